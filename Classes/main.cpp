@@ -1,0 +1,18 @@
+// The player's entry point. It brings up the engine's memory system, shows what it holds, and shuts
+// it down again in the engine's order; the player loop and the game come later.
+#include <cstdio>
+
+#include "Runtime/Foundation/Containers/EngineString.h"
+#include "Runtime/Foundation/Memory/MemoryManager.h"
+
+int main() {
+  InitializeMainThreadMemory();
+  {
+    TempString overview;
+    GetMemoryManager().PrintMemoryOverview(overview);
+    std::fputs(overview.c_str(), stdout);
+  }
+  GetMemoryManager().FrameMaintenance(true);
+  CleanupThreadMemory();
+  return 0;
+}

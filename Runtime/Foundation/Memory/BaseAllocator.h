@@ -1,0 +1,61 @@
+#pragma once
+// The interface every allocator of the memory manager implements, with the statistics it keeps.
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+#include "Runtime/Foundation/Utilities/NonCopyable.h"
+
+class BaseAllocator : public NonCopyable {
+ public:
+  explicit BaseAllocator(const char* name) : m_Name(name) {}
+  virtual ~BaseAllocator() = default;
+
+  virtual void* Allocate(size_t size, int alignment) = 0;
+  // Null when the block cannot be resized; the old block then stays allocated and unchanged.
+  virtual void* Reallocate(void* p, size_t size, int alignment) = 0;
+  virtual void Deallocate(void* p) = 0;
+  // Frees the block when this allocator owns it; false leaves it alone.
+  virtual bool TryDeallocate(void* p);
+  virtual bool Contains(const void* p) const = 0;
+  virtual size_t GetPtrSize(const void* p) const = 0;
+
+  virtual bool IsUsable() const { return true; }
+  virtual bool CheckIntegrity() { return true; }
+
+  virtual size_t GetAllocatedMemorySize() const { return Read(m_AllocatedBytes); }
+  virtual size_t GetReservedMemorySize() const { return Read(m_ReservedBytes); }
+  virtual size_t GetPeakAllocatedMemorySize() const { return Read(m_PeakAllocatedBytes); }
+  virtual size_t GetBookKeepingMemorySize() const { return Read(m_BookKeepingBytes); }
+  virtual int GetNumberOfAllocations() const { return m_NumAllocations.load(std::memory_order_relaxed); }
+
+  // Per-thread and per-frame upkeep, called by the memory manager.
+  virtual void ThreadInitialize(BaseAllocator* /*allocator*/) {}
+  virtual void ThreadCleanup() {}
+  virtual void FrameMaintenance(bool /*cleanup*/) {}
+
+  const char* GetName() const { return m_Name; }
+
+ protected:
+  // Statistics are written by one writer at a time (under the allocator's lock, or by the owning thread)
+  // and read from anywhere; relaxed atomics make those unlocked reads well-defined at no cost on x86-64.
+  using Stat = std::atomic<uint64_t>;
+  static uint64_t Read(const Stat& s) { return s.load(std::memory_order_relaxed); }
+  static void Add(Stat& s, uint64_t v) { s.store(s.load(std::memory_order_relaxed) + v, std::memory_order_relaxed); }
+  static void Sub(Stat& s, uint64_t v) { s.store(s.load(std::memory_order_relaxed) - v, std::memory_order_relaxed); }
+  void AddAllocated(uint64_t bytes) {
+    Add(m_AllocatedBytes, bytes);
+    if (Read(m_AllocatedBytes) > Read(m_PeakAllocatedBytes))
+      m_PeakAllocatedBytes.store(Read(m_AllocatedBytes), std::memory_order_relaxed);
+  }
+  void AddAllocationCount(int n) {
+    m_NumAllocations.store(m_NumAllocations.load(std::memory_order_relaxed) + n, std::memory_order_relaxed);
+  }
+
+  const char* m_Name;
+  std::atomic<int32_t> m_NumAllocations{0};
+  Stat m_AllocatedBytes{0};
+  Stat m_ReservedBytes{0};
+  Stat m_PeakAllocatedBytes{0};
+  Stat m_BookKeepingBytes{0};
+};

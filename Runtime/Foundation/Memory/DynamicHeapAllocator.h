@@ -1,0 +1,95 @@
+#pragma once
+// The heap that serves everything before the engine's allocators exist ("ALLOC_FALLBACK"): requests
+// are carved out of large pools managed with TLSF, and requests large compared to a pool go to the
+// system heap as blocks of their own.
+//
+// It is built in static storage by the memory manager on the very first allocation of the process,
+// so it never allocates through the memory manager: pools and the records that describe pools and
+// large blocks all come from LLAlloc.
+#include <cstddef>
+#include <cstdint>
+
+#include "Runtime/Foundation/Memory/BaseAllocator.h"
+#include "Runtime/Foundation/Memory/TlsfAllocator.h"
+#include "Runtime/Foundation/Threads/Mutex.h"
+
+struct LowLevelAllocator;
+
+template <class LLAlloc>
+class DynamicHeapAllocator : public BaseAllocator {
+ public:
+  // Pools are poolSize bytes (at most 4 GiB) or, when the system cannot give that much, halves of it.
+  // Without locking the caller guarantees that one thread at a time uses the allocator.
+  DynamicHeapAllocator(size_t poolSize, bool useLocking, const char* name);
+  // Releases the pools. Large blocks are left to the system.
+  ~DynamicHeapAllocator() override;
+
+  void* Allocate(size_t size, int alignment) override;
+  void* Reallocate(void* p, size_t size, int alignment) override;
+  void Deallocate(void* p) override;
+  bool TryDeallocate(void* p) override;
+  bool Contains(const void* p) const override;
+  size_t GetPtrSize(const void* p) const override;
+  bool CheckIntegrity() override;
+
+  // The size a request is rounded to before the pool search: a multiple of the alignment and, above
+  // 32 bytes, of 2^(f - 5) for the highest set bit f, so that requests fall into few size classes and
+  // freed blocks fit later requests. False when the rounding overflows.
+  static bool RoundRequestSize(size_t size, size_t alignment, size_t* requestSize);
+
+  size_t GetPoolSize() const { return m_PoolSize; }
+  int GetPoolCount() const;
+  int GetLargeBlockCount() const;
+
+ private:
+  struct PoolElement {
+    PoolElement* prev;
+    PoolElement* next;
+    tlsf_t tlsf;
+    void* memory;
+    uint32_t size;
+    // Live blocks in this pool; the pool is released when it reaches 0.
+    uint32_t allocationCount;
+  };
+  struct LargeAllocation {
+    LargeAllocation* next;
+    void* allocation;
+    void* userPtr;
+    size_t rawSize;
+    size_t size;
+  };
+
+  // Takes the mutex when the condition holds, for the scope.
+  class ScopedLock : public NonCopyable {
+   public:
+    ScopedLock(Mutex& mutex, bool lock) : m_Mutex(lock ? &mutex : nullptr) {
+      if (m_Mutex) m_Mutex->Lock();
+    }
+    ~ScopedLock() {
+      if (m_Mutex) m_Mutex->Unlock();
+    }
+
+   private:
+    Mutex* m_Mutex;
+  };
+
+  void* AllocateFromPools(size_t size, size_t alignment, size_t requestSize);
+  PoolElement* CreatePool(size_t size);
+  void* AllocateLarge(size_t size, size_t alignment);
+  PoolElement* FindPool(const void* p) const;
+  LargeAllocation* FindLarge(const void* p) const;
+  void PushFront(PoolElement* pool);
+  void Unlink(PoolElement* pool);
+  void ReleasePool(PoolElement* pool);
+
+  // Doubly linked; the pool that served last stands first.
+  PoolElement* m_FirstPool = nullptr;
+  PoolElement* m_LastPool = nullptr;
+  // Newest first.
+  LargeAllocation* m_LargeAllocations = nullptr;
+  mutable Mutex m_Mutex;
+  bool m_UseLocking;
+  size_t m_PoolSize;
+};
+
+extern template class DynamicHeapAllocator<LowLevelAllocator>;

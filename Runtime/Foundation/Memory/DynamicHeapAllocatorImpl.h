@@ -1,0 +1,310 @@
+#pragma once
+// Template definitions of DynamicHeapAllocator. The engine compiles them once, for the system heap;
+// tests include this file to run the allocator over a heap they control.
+#include "Runtime/Foundation/Memory/DynamicHeapAllocator.h"
+
+#include <cassert>
+#include <cstring>
+
+#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Foundation/Memory/SystemBlockHeader.h"
+#include "Runtime/Foundation/Threads/Thread.h"
+
+template <class LLAlloc>
+DynamicHeapAllocator<LLAlloc>::DynamicHeapAllocator(size_t poolSize, bool useLocking, const char* name)
+    : BaseAllocator(name), m_UseLocking(useLocking), m_PoolSize(poolSize) {
+  // A pool record holds its size in 32 bits.
+  assert(poolSize <= UINT32_MAX);
+}
+
+template <class LLAlloc>
+DynamicHeapAllocator<LLAlloc>::~DynamicHeapAllocator() {
+  Mutex::AutoLock lock(m_Mutex);
+  while (m_FirstPool != nullptr) ReleasePool(m_FirstPool);
+}
+
+template <class LLAlloc>
+bool DynamicHeapAllocator<LLAlloc>::RoundRequestSize(size_t size, size_t alignment, size_t* requestSize) {
+  size_t rounded;
+  if (__builtin_add_overflow(size, alignment - 1, &rounded)) return false;
+  rounded &= ~(alignment - 1);
+  if (rounded > 32) {
+    const int f = 63 - __builtin_clzll(rounded);
+    const size_t step = size_t(1) << (f - 5);
+    if (__builtin_add_overflow(rounded, step - 1, &rounded)) return false;
+    rounded &= ~(step - 1);
+  }
+  *requestSize = rounded;
+  return true;
+}
+
+template <class LLAlloc>
+void* DynamicHeapAllocator<LLAlloc>::Allocate(size_t size, int alignment) {
+  ScopedLock lock(m_Mutex, m_UseLocking);
+  const size_t align = alignment > 0 ? size_t(alignment) : 1;
+  assert((align & (align - 1)) == 0);
+  // The memory manager never asks for 0 bytes; a direct caller still gets a distinct block.
+  if (size == 0) size = 1;
+
+  size_t requestSize;
+  if (!RoundRequestSize(size, align, &requestSize)) {
+    ReportLogMessage("Size overflow in allocator.", 0, "", __LINE__, kLogModeSizeOverflow, 0, 0, nullptr);
+    return nullptr;
+  }
+
+  if (void* p = AllocateFromPools(size, align, requestSize)) {
+    m_FirstPool->allocationCount += 1;
+    AddAllocated(tlsf_block_size(p));
+    AddAllocationCount(1);
+    return p;
+  }
+  return AllocateLarge(size, align);
+}
+
+// On success the pool that served stands first.
+template <class LLAlloc>
+void* DynamicHeapAllocator<LLAlloc>::AllocateFromPools(size_t size, size_t alignment, size_t requestSize) {
+  if (size < m_PoolSize && m_FirstPool != nullptr) {
+    if (void* p = tlsf_memalign(m_FirstPool->tlsf, alignment, requestSize)) return p;
+  }
+  // Requests above a quarter of a pool would waste pools: they have had their one try.
+  if (size >= m_PoolSize / 4) return nullptr;
+
+  // The first pool has just failed; the others are tried from the oldest.
+  for (PoolElement* pool = m_LastPool; pool != nullptr && pool != m_FirstPool; pool = pool->prev) {
+    if (void* p = tlsf_memalign(pool->tlsf, alignment, requestSize)) {
+      Unlink(pool);
+      PushFront(pool);
+      return p;
+    }
+  }
+
+  if (PoolElement* pool = CreatePool(size)) return tlsf_memalign(pool->tlsf, alignment, requestSize);
+  return nullptr;
+}
+
+template <class LLAlloc>
+typename DynamicHeapAllocator<LLAlloc>::PoolElement* DynamicHeapAllocator<LLAlloc>::CreatePool(size_t size) {
+  // Halving stops at twice the request, and at the smallest area TLSF can manage: below that no
+  // pool can exist, so the request goes to the system as a large block.
+  for (size_t n = m_PoolSize; n > 2 * size && n >= kTlsfMinAreaSize; n /= 2) {
+    void* memory = LLAlloc::Malloc(n);
+    if (memory == nullptr) continue;
+    PoolElement* pool = static_cast<PoolElement*>(LLAlloc::Malloc(sizeof(PoolElement)));
+    if (pool == nullptr) {
+      LLAlloc::Free(memory, n);
+      return nullptr;
+    }
+    pool->tlsf = tlsf_create(memory, n);
+    assert(pool->tlsf != nullptr && "n lies between the smallest area and 4 GiB");
+    pool->memory = memory;
+    pool->size = uint32_t(n);
+    pool->allocationCount = 0;
+    Add(m_ReservedBytes, n);
+    PushFront(pool);
+    return pool;
+  }
+  return nullptr;
+}
+
+template <class LLAlloc>
+void* DynamicHeapAllocator<LLAlloc>::AllocateLarge(size_t size, size_t alignment) {
+  size_t rawSize;
+  if (__builtin_add_overflow(size, alignment - 1 + SystemBlockHeader::kHeaderSize, &rawSize)) {
+    ReportLogMessage("Size overflow in allocator.", 0, "", __LINE__, kLogModeSizeOverflow, 0, 0, nullptr);
+    return nullptr;
+  }
+
+  // Memory may come back as other threads free theirs: probe a few times with growing pauses.
+  constexpr int kProbes = 5;
+  void* raw = nullptr;
+  for (int attempt = 1; raw == nullptr; ++attempt) {
+    raw = LLAlloc::Malloc(rawSize);
+    if (raw != nullptr) break;
+    if (attempt == kProbes) {
+      ConsolePrintf("DynamicHeapAllocator out of memory - Could not get memory for large allocation %llu!\n",
+                    static_cast<unsigned long long>(size));
+      return nullptr;
+    }
+    ConsolePrintf("DynamicHeapAllocator allocation probe %d failed - Could not get memory for large allocation %llu.\n",
+                  attempt, static_cast<unsigned long long>(size));
+    Thread::Sleep(attempt * 0.05);
+  }
+
+  LargeAllocation* record = static_cast<LargeAllocation*>(LLAlloc::Malloc(sizeof(LargeAllocation)));
+  if (record == nullptr) {
+    LLAlloc::Free(raw, rawSize);
+    return nullptr;
+  }
+  record->allocation = raw;
+  record->userPtr = SystemBlockHeader::Write(raw, size, alignment);
+  record->rawSize = rawSize;
+  record->size = size;
+  record->next = m_LargeAllocations;
+  m_LargeAllocations = record;
+
+  Add(m_ReservedBytes, size);
+  AddAllocated(size);
+  Add(m_BookKeepingBytes, rawSize - size);
+  AddAllocationCount(1);
+  return record->userPtr;
+}
+
+template <class LLAlloc>
+bool DynamicHeapAllocator<LLAlloc>::TryDeallocate(void* p) {
+  if (p == nullptr) return true;
+  ScopedLock lock(m_Mutex, m_UseLocking);
+
+  if (PoolElement* pool = FindPool(p)) {
+    Sub(m_AllocatedBytes, tlsf_block_size(p));
+    AddAllocationCount(-1);
+    assert(pool->allocationCount > 0);
+    pool->allocationCount -= 1;
+    tlsf_free(pool->tlsf, p);
+    if (pool->allocationCount == 0) ReleasePool(pool);
+    return true;
+  }
+
+  for (LargeAllocation** link = &m_LargeAllocations; *link != nullptr; link = &(*link)->next) {
+    LargeAllocation* record = *link;
+    if (record->userPtr != p) continue;
+    Sub(m_AllocatedBytes, record->size);
+    Sub(m_BookKeepingBytes, record->rawSize - record->size);
+    AddAllocationCount(-1);
+    *link = record->next;
+    Sub(m_ReservedBytes, record->size);
+    LLAlloc::Free(record->allocation, record->rawSize);
+    LLAlloc::Free(record, sizeof(LargeAllocation));
+    return true;
+  }
+  return false;
+}
+
+template <class LLAlloc>
+void DynamicHeapAllocator<LLAlloc>::Deallocate(void* p) {
+  TryDeallocate(p);
+}
+
+template <class LLAlloc>
+void* DynamicHeapAllocator<LLAlloc>::Reallocate(void* p, size_t size, int alignment) {
+  if (p == nullptr) return Allocate(size, alignment);
+  if (size == 0) {
+    Deallocate(p);
+    return nullptr;
+  }
+  ScopedLock lock(m_Mutex, m_UseLocking);
+  const size_t align = alignment > 0 ? size_t(alignment) : 1;
+
+  PoolElement* pool = FindPool(p);
+  const size_t oldSize = pool != nullptr ? tlsf_block_size(p) : SystemBlockHeader::RequestedSize(p);
+  size_t alignedSize;
+  if (pool != nullptr && !__builtin_add_overflow(size, align - 1, &alignedSize)) {
+    alignedSize &= ~(align - 1);
+    if (void* resized = tlsf_realloc(pool->tlsf, p, align, alignedSize)) {
+      AddAllocated(tlsf_block_size(resized));
+      Sub(m_AllocatedBytes, oldSize);
+      return resized;
+    }
+  }
+
+  // The pool cannot hold the new size (or the block is large): move it, keeping the old block when
+  // no new one can be had.
+  void* moved = Allocate(size, alignment);
+  if (moved == nullptr) return nullptr;
+  std::memcpy(moved, p, size < oldSize ? size : oldSize);
+  Deallocate(p);
+  return moved;
+}
+
+template <class LLAlloc>
+bool DynamicHeapAllocator<LLAlloc>::Contains(const void* p) const {
+  ScopedLock lock(m_Mutex, m_UseLocking || !Thread::CurrentThreadIsMainThread());
+  return FindPool(p) != nullptr || FindLarge(p) != nullptr;
+}
+
+template <class LLAlloc>
+size_t DynamicHeapAllocator<LLAlloc>::GetPtrSize(const void* p) const {
+  if (p == nullptr) return 0;
+  ScopedLock lock(m_Mutex, m_UseLocking || !Thread::CurrentThreadIsMainThread());
+  if (FindPool(p) != nullptr) return tlsf_block_size(const_cast<void*>(p));
+  return SystemBlockHeader::RequestedSize(p);
+}
+
+template <class LLAlloc>
+bool DynamicHeapAllocator<LLAlloc>::CheckIntegrity() {
+  Mutex::AutoLock lock(m_Mutex);
+  for (PoolElement* pool = m_FirstPool; pool != nullptr; pool = pool->next) {
+    const int failedTests = tlsf_check(pool->tlsf);
+    assert(failedTests == 0 && "a TLSF pool is corrupt");
+    (void)failedTests;
+    tlsf_walk_heap(pool->tlsf, [](void*, size_t, int, void*) {}, nullptr);
+  }
+  return true;
+}
+
+template <class LLAlloc>
+int DynamicHeapAllocator<LLAlloc>::GetPoolCount() const {
+  Mutex::AutoLock lock(m_Mutex);
+  int count = 0;
+  for (PoolElement* pool = m_FirstPool; pool != nullptr; pool = pool->next) ++count;
+  return count;
+}
+
+template <class LLAlloc>
+int DynamicHeapAllocator<LLAlloc>::GetLargeBlockCount() const {
+  Mutex::AutoLock lock(m_Mutex);
+  int count = 0;
+  for (LargeAllocation* record = m_LargeAllocations; record != nullptr; record = record->next) ++count;
+  return count;
+}
+
+template <class LLAlloc>
+typename DynamicHeapAllocator<LLAlloc>::PoolElement* DynamicHeapAllocator<LLAlloc>::FindPool(const void* p) const {
+  const char* c = static_cast<const char*>(p);
+  for (PoolElement* pool = m_FirstPool; pool != nullptr; pool = pool->next) {
+    const char* start = static_cast<const char*>(pool->memory);
+    if (c >= start && c < start + pool->size) return pool;
+  }
+  return nullptr;
+}
+
+template <class LLAlloc>
+typename DynamicHeapAllocator<LLAlloc>::LargeAllocation* DynamicHeapAllocator<LLAlloc>::FindLarge(
+    const void* p) const {
+  for (LargeAllocation* record = m_LargeAllocations; record != nullptr; record = record->next)
+    if (record->userPtr == p) return record;
+  return nullptr;
+}
+
+template <class LLAlloc>
+void DynamicHeapAllocator<LLAlloc>::PushFront(PoolElement* pool) {
+  pool->prev = nullptr;
+  pool->next = m_FirstPool;
+  if (m_FirstPool != nullptr)
+    m_FirstPool->prev = pool;
+  else
+    m_LastPool = pool;
+  m_FirstPool = pool;
+}
+
+template <class LLAlloc>
+void DynamicHeapAllocator<LLAlloc>::Unlink(PoolElement* pool) {
+  if (pool->prev != nullptr)
+    pool->prev->next = pool->next;
+  else
+    m_FirstPool = pool->next;
+  if (pool->next != nullptr)
+    pool->next->prev = pool->prev;
+  else
+    m_LastPool = pool->prev;
+  pool->prev = pool->next = nullptr;
+}
+
+template <class LLAlloc>
+void DynamicHeapAllocator<LLAlloc>::ReleasePool(PoolElement* pool) {
+  Unlink(pool);
+  tlsf_destroy(pool->tlsf);
+  LLAlloc::Free(pool->memory, pool->size);
+  Sub(m_ReservedBytes, pool->size);
+  LLAlloc::Free(pool, sizeof(PoolElement));
+}

@@ -1,0 +1,22 @@
+#include "Runtime/Foundation/Memory/LowLevelAllocator.h"
+
+#include <cstdlib>
+
+#include "Runtime/Foundation/Logging/LogAssert.h"
+
+void* LowLevelAllocator::Malloc(size_t size) { return std::malloc(size); }
+
+void* LowLevelAllocator::Realloc(void* p, size_t newSize, size_t /*oldSize*/) { return std::realloc(p, newSize); }
+
+void LowLevelAllocator::Free(void* p, size_t /*size*/) {
+  if (p) std::free(p);
+}
+
+void* LowLevelAllocator::CallocChecked(size_t count, size_t size) {
+  size_t bytes;
+  if (__builtin_mul_overflow(count, size, &bytes)) {
+    ReportLogMessage("Overflow in memory allocator.", 0, "", __LINE__, kLogModeSizeOverflow, 0, 0, nullptr);
+    return nullptr;
+  }
+  return std::calloc(1, bytes);
+}

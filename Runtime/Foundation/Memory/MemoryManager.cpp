@@ -1,0 +1,358 @@
+#include "Runtime/Foundation/Memory/MemoryManager.h"
+
+#include <cassert>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "Runtime/Foundation/Containers/EngineString.h"
+#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Foundation/Memory/BaseAllocator.h"
+#include "Runtime/Foundation/Memory/DynamicHeapAllocator.h"
+#include "Runtime/Foundation/Memory/IphoneNewLabelAllocator.h"
+#include "Runtime/Foundation/Memory/LowLevelAllocator.h"
+#include "Runtime/Foundation/Memory/OrvexDefaultAllocator.h"
+#include "Runtime/Foundation/Memory/StackAllocator.h"
+#include "Runtime/Foundation/Memory/StaticArea.h"
+#include "Runtime/Foundation/Memory/TLSAllocator.h"
+#include "Runtime/Foundation/Memory/ThreadsafeLinearAllocator.h"
+#include "Runtime/Foundation/Threads/Thread.h"
+#include "Runtime/Foundation/Utilities/FormatString.h"
+
+namespace {
+constexpr size_t kFallbackPoolSize = 1048576;
+constexpr size_t kMainThreadTempSize = 1048576;
+constexpr size_t kThreadTempSize = 65536;
+constexpr int kTempJobBlockSize = 262144;
+constexpr int kTempJobMaxBlocks = 64;
+
+constinit MemoryManager* gMemoryManager = nullptr;
+
+using DefaultAllocator = OrvexDefaultAllocator<LowLevelAllocator>;
+using FallbackAllocator = DynamicHeapAllocator<LowLevelAllocator>;
+
+inline bool IsCustomSlotAllocator(uintptr_t slot) { return slot > uintptr_t(kMemCustomAllocatorSlots); }
+}  // namespace
+
+MemoryManager& GetMemoryManager() {
+  if (gMemoryManager == nullptr) {
+    // The first allocation of the process lands here, typically from a static constructor while the
+    // program loads on one thread; nothing can race this construction.
+    gMemoryManager = StaticArea::New<MemoryManager>();
+  }
+  return *gMemoryManager;
+}
+
+MemoryManager::MemoryManager() {
+  m_FallbackAllocator = StaticArea::New<FallbackAllocator>(kFallbackPoolSize, true, "ALLOC_FALLBACK");
+  for (int i = 0; i < kMemCustomAllocatorSlots; ++i) m_CustomSlots[i] = uintptr_t(i + 1);
+  m_FirstEmptyCustomSlot = 0;
+  for (BaseAllocator*& entry : m_LabelAllocators) entry = m_FallbackAllocator;
+}
+
+BaseAllocator* MemoryManager::GetFallbackAllocator() const { return m_FallbackAllocator; }
+
+BaseAllocator* MemoryManager::GetAllocator(MemLabel label) {
+  if (label >= 0 && label < kMemLabelCount) return m_LabelAllocators[label];
+  if (label >= kMemFirstCustomLabel && label - kMemFirstCustomLabel < kMemCustomAllocatorSlots) {
+    uintptr_t slot = m_CustomSlots[label - kMemFirstCustomLabel];
+    if (IsCustomSlotAllocator(slot)) return reinterpret_cast<BaseAllocator*>(slot);
+  }
+  return nullptr;
+}
+
+bool MemoryManager::CheckSizeOverflow(size_t size, size_t alignment, int options) {
+  if (alignment + 65536 <= SIZE_MAX - size) return false;
+  EngineString text = FormatString("Overflow in memory allocator.");
+  const bool acceptsFailure = (options & kAllocateOptionReturnNullIfOutOfMemory) != 0;
+  ReportLogMessage(text.c_str(), 0, "", __LINE__, acceptsFailure ? kLogModeWarning : kLogModeSizeOverflow, 0, 0,
+                   nullptr);
+  return true;
+}
+
+void* MemoryManager::Allocate(size_t size, size_t alignment, MemLabel label, int options, const char* file,
+                              int line) {
+  if (size == 0) size = 1;
+  alignment = AdjustAlignment(alignment ? alignment : 1);
+  if (CheckSizeOverflow(size, alignment, options)) return nullptr;
+  if (!m_Routing) return m_FallbackAllocator->Allocate(size, int(alignment));
+
+  void* p = nullptr;
+  if (label == kMemTempAlloc) {
+    p = m_TempAllocator->Allocate(size, int(alignment));
+    if (p != nullptr) return p;
+    return Allocate(size, alignment, kMemTempOverflow, options, file, line);
+  }
+
+  BaseAllocator* allocator = GetAllocator(label);
+  // A custom label whose slot is empty names no allocator; the default heap serves it, and frees find
+  // the block through the owner search.
+  if (allocator == nullptr) allocator = m_LabelAllocators[kMemDefault];
+  p = allocator->Allocate(size, int(alignment));
+  if (p == nullptr && (options & kAllocateOptionReturnNullIfOutOfMemory) == 0)
+    ReportOutOfMemory(size, alignment, label, line, file);
+  return p;
+}
+
+void MemoryManager::Deallocate(void* p, MemLabel label) {
+  if (p == nullptr) return;
+  if (!m_Routing) {
+    DeallocateFromOwner(p);
+    return;
+  }
+  if (label > kMemTempOverflow || label < 0) {
+    BaseAllocator* allocator = GetAllocator(label);
+    if (allocator == nullptr || !allocator->TryDeallocate(p)) DeallocateFromOwner(p);
+    return;
+  }
+  if (label == kMemTempAlloc) {
+    if (m_TempAllocator->TryDeallocate(p)) return;
+    // Not in this thread's stack: a block of another thread's stack or of an overflow allocator. Only
+    // its real owner may free it; a temporary block that nobody owns is never handed to the system.
+    if (m_TempAllocator->TryDeallocateFromAnyThread(p)) return;
+    if (BaseAllocator* owner = GetAllocatorContainingPtr(p)) owner->Deallocate(p);
+    return;
+  }
+  m_LabelAllocators[label]->Deallocate(p);
+}
+
+void MemoryManager::DeallocateFromOwner(void* p) {
+  if (p == nullptr) return;
+  if (BaseAllocator* owner = GetAllocatorContainingPtr(p)) {
+    owner->Deallocate(p);
+    return;
+  }
+  // After the shutdown clean-up, blocks of the destroyed allocators are left alone.
+  if (m_Routing) std::free(p);
+}
+
+BaseAllocator* MemoryManager::GetAllocatorContainingPtr(const void* p) {
+  for (int i = 0; i < m_AllocatorCount; ++i) {
+    BaseAllocator* allocator = m_Allocators[i];
+    if (allocator->IsUsable() && allocator->Contains(p)) return allocator;
+  }
+  if (m_FallbackAllocator->Contains(p)) return m_FallbackAllocator;
+  {
+    Mutex::AutoLock lock(m_CustomSlotsMutex);
+    for (uintptr_t slot : m_CustomSlots) {
+      if (!IsCustomSlotAllocator(slot)) continue;
+      BaseAllocator* allocator = reinterpret_cast<BaseAllocator*>(slot);
+      if (allocator->Contains(p)) return allocator;
+    }
+  }
+  if (m_TempAllocator != nullptr && m_TempAllocator->Contains(p)) return m_TempAllocator;
+  return nullptr;
+}
+
+void* MemoryManager::Reallocate(void* p, size_t size, size_t alignment, MemLabel label, int options,
+                                const char* file, int line) {
+  if (p == nullptr) return Allocate(size, alignment, label, options, file, line);
+  if (size == 0) {
+    Deallocate(p, label);
+    return nullptr;
+  }
+  alignment = AdjustAlignment(alignment ? alignment : 1);
+  if (CheckSizeOverflow(size, alignment, options)) return nullptr;
+  const bool reportFailure = (options & kAllocateOptionReturnNullIfOutOfMemory) == 0;
+  if (!m_Routing) {
+    void* q = m_FallbackAllocator->Reallocate(p, size, int(alignment));
+    if (q == nullptr && reportFailure) ReportOutOfMemory(size, alignment, label, line, file);
+    return q;
+  }
+
+  if (label == kMemTempAlloc) {
+    if (void* q = m_TempAllocator->Reallocate(p, size, int(alignment))) return q;
+    // The stack could not serve it. Asking the TempOverflow allocator to resize a block it does not
+    // own would corrupt it, so such a block moves into a new TempOverflow block instead.
+    label = kMemTempOverflow;
+    if (!m_LabelAllocators[label]->Contains(p)) {
+      BaseAllocator* owner = GetAllocatorContainingPtr(p);
+      if (owner == nullptr) return nullptr;
+      void* q = Allocate(size, alignment, label, options, file, line);
+      if (q == nullptr) return nullptr;
+      size_t oldSize = owner->GetPtrSize(p);
+      std::memcpy(q, p, oldSize < size ? oldSize : size);
+      owner->Deallocate(p);
+      return q;
+    }
+  }
+
+  if (label >= 0 && label <= kMemTempOverflow) {
+    void* q = m_LabelAllocators[label]->Reallocate(p, size, int(alignment));
+    if (q == nullptr && reportFailure) ReportOutOfMemory(size, alignment, label, line, file);
+    return q;
+  }
+
+  BaseAllocator* allocator = GetAllocator(label);
+  if (allocator == nullptr) allocator = m_LabelAllocators[kMemDefault];
+  if (allocator->Contains(p)) {
+    void* q = allocator->Reallocate(p, size, int(alignment));
+    if (q == nullptr && reportFailure) ReportOutOfMemory(size, alignment, label, line, file);
+    return q;
+  }
+
+  // The block belongs to another allocator: move it into a new block of this label.
+  BaseAllocator* owner = GetAllocatorContainingPtr(p);
+  if (owner == nullptr) {
+    // Its size is unknown, so nothing can be copied: fail rather than hand back a block without the data.
+    ReportLogMessage("Could not reallocate a block that no allocator owns.", 0, "", line, kLogModeError, 0, 0,
+                     nullptr);
+    return nullptr;
+  }
+  void* q = Allocate(size, alignment, label, options, file, line);
+  if (q == nullptr) return nullptr;
+  size_t oldSize = owner->GetPtrSize(p);
+  std::memcpy(q, p, oldSize < size ? oldSize : size);
+  owner->Deallocate(p);
+  return q;
+}
+
+void MemoryManager::ReportOutOfMemory(size_t size, size_t alignment, MemLabel label, int line, const char* file) {
+  // Building the report allocates; when that fails too, the nested failure must not report again.
+  static thread_local bool reporting = false;
+  if (reporting) return;
+  reporting = true;
+  if (file == nullptr) file = "";
+  try {
+    TempString text;
+    text.reserve(30720);
+    text += "Could not allocate memory: System out of memory!\n";
+    text += FormatString("Trying to allocate: %zuB with %d alignment. MemoryLabel: %s\n", size, int(alignment),
+                         GetMemLabelName(label));
+    text += FormatString("Allocation happend at: Line:%d in %s\n", line, file);
+    PrintMemoryOverview(text);
+    ConsolePrintf("%s", text.c_str());
+    ReportLogMessage(text.c_str(), 0, "", line, kLogModeFatal, 0, 0, nullptr);
+  } catch (const std::bad_alloc&) {
+    // Not even the report's text could be had: say the essentials without building anything.
+    ConsolePrintf("Could not allocate memory: System out of memory!\n"
+                  "Trying to allocate: %zuB with %d alignment. MemoryLabel: %s\n"
+                  "Allocation happend at: Line:%d in %s\n",
+                  size, int(alignment), GetMemLabelName(label), line, file);
+  }
+  reporting = false;
+}
+
+void MemoryManager::PrintMemoryOverview(TempString& text) {
+  text += "Memory overview\n\n";
+  for (int i = 0; i < m_AllocatorCount; ++i) {
+    BaseAllocator* allocator = m_Allocators[i];
+    if (allocator == nullptr) continue;
+    text += FormatString("[ %s ] used: %zuB | peak: %zuB | reserved: %zuB \n", allocator->GetName(),
+                         allocator->GetAllocatedMemorySize(), allocator->GetPeakAllocatedMemorySize(),
+                         allocator->GetReservedMemorySize());
+  }
+}
+
+void MemoryManager::AddAllocator(BaseAllocator* allocator) {
+  assert(m_AllocatorCount < kMaxAllocators);
+  m_Allocators[m_AllocatorCount++] = allocator;
+}
+
+void MemoryManager::InitializeDefaultAllocators() {
+  BaseAllocator* defaultAllocator = StaticArea::New<DefaultAllocator>("ALLOC_DEFAULT");
+  AddAllocator(defaultAllocator);
+  for (BaseAllocator*& entry : m_LabelAllocators) entry = defaultAllocator;
+
+  BaseAllocator* tempJob = StaticArea::New<ThreadsafeLinearAllocator>(kTempJobBlockSize, kTempJobMaxBlocks,
+                                                                        "ALLOC_TEMP_JOB");
+  AddAllocator(tempJob);
+  m_LabelAllocators[kMemTempJobAlloc] = tempJob;
+
+  BaseAllocator* newDelete = StaticArea::New<IphoneNewLabelAllocator>("IOS new_delete");
+  AddAllocator(newDelete);
+  m_LabelAllocators[kMemNewDelete] = newDelete;
+
+  BaseAllocator* gameObject = StaticArea::New<DefaultAllocator>("ALLOC_GAMEOBJECT");
+  AddAllocator(gameObject);
+  BaseAllocator* gfx = StaticArea::New<DefaultAllocator>("ALLOC_GFX");
+  AddAllocator(gfx);
+  BaseAllocator* profiler = StaticArea::New<DefaultAllocator>("ALLOC_PROFILER");
+  AddAllocator(profiler);
+  for (MemLabel label : {kMemDynamicGeometry, kMemVertexData, kMemImmediateGeometry, kMemGeometry,
+                         kMemBatchedGeometry, kMemTexture})
+    m_LabelAllocators[label] = gfx;
+  m_LabelAllocators[kMemBaseObject] = gameObject;
+  for (MemLabel label : {kMemProfiler, kMemMemoryProfiler, kMemMemoryProfilerString})
+    m_LabelAllocators[label] = profiler;
+}
+
+void MemoryManager::InitializeMainThreadAllocators() {
+  InitializeDefaultAllocators();
+  m_TempAllocator = StaticArea::New<TLSAllocator<StackAllocator>>("ALLOC_TEMP_THREAD");
+  m_LabelAllocators[kMemTempAlloc] = m_TempAllocator;
+  AddAllocator(m_TempAllocator);
+  m_AllocatorsCreated = true;
+  m_Routing = true;
+}
+
+void MemoryManager::ThreadInitialize(size_t tempSize) {
+  const bool mainThread = Thread::CurrentThreadIsMainThread();
+  size_t blockSize = kThreadTempSize;
+  if (mainThread && !m_AllocatorsCreated) {
+    InitializeMainThreadAllocators();
+    blockSize = kMainThreadTempSize;
+  }
+  if (tempSize != 0) blockSize = tempSize;
+  // Threads that start before the allocators exist, or after shutdown, have no temporary allocator to
+  // attach to; their temporary requests are served under TempOverflow.
+  if (m_TempAllocator == nullptr) return;
+  void* memory = AllocateWithLabel(sizeof(StackAllocator), 16, kMemManager, 0, "", __LINE__);
+  if (memory == nullptr) return;
+  StackAllocator* stack = new (memory) StackAllocator(blockSize, mainThread ? kMemTempJobAlloc : kMemTempOverflow,
+                                                      "ALLOC_TEMP_THREAD");
+  m_TempAllocator->ThreadInitialize(stack);
+}
+
+void MemoryManager::ThreadCleanup() {
+  for (int i = 0; i < m_AllocatorCount; ++i) m_Allocators[i]->ThreadCleanup();
+  if (!Thread::CurrentThreadIsMainThread()) return;
+
+  m_TempAllocator = nullptr;
+  m_Routing = false;
+  for (int i = m_AllocatorCount - 1; i >= 0; --i) {
+    m_Allocators[i]->~BaseAllocator();
+    m_Allocators[i] = nullptr;
+  }
+  m_AllocatorCount = 0;
+  for (BaseAllocator*& entry : m_LabelAllocators) entry = m_FallbackAllocator;
+}
+
+void MemoryManager::FrameMaintenance(bool cleanup) {
+  for (int i = 0; i < m_AllocatorCount; ++i) m_Allocators[i]->FrameMaintenance(cleanup);
+}
+
+void MemoryManager::SetCurrentThreadTempAllocatorSize(size_t size) {
+  if (m_TempAllocator == nullptr) return;
+  if (StackAllocator* stack = m_TempAllocator->GetCurrentAllocator()) stack->ResizeBlock(size);
+}
+
+void MemoryManager::ThreadTempAllocatorFrameMaintenance() {
+  if (m_TempAllocator == nullptr) return;
+  if (StackAllocator* stack = m_TempAllocator->GetCurrentAllocator()) stack->FrameMaintenance(false);
+}
+
+void* AllocateWithLabel(size_t size, size_t alignment, MemLabel label, int options, const char* file, int line) {
+  return GetMemoryManager().Allocate(size, alignment, label, options, file, line);
+}
+
+void* NewWithLabel(size_t size, MemLabel label, size_t alignment, const char* file, int line) {
+  return GetMemoryManager().Allocate(size, alignment, label, 0, file, line);
+}
+
+void FreeWithLabel(void* p, MemLabel label) { GetMemoryManager().Deallocate(p, label); }
+
+void DeleteWithLabel(void* p, MemLabel label) noexcept { GetMemoryManager().Deallocate(p, label); }
+
+void* ReallocateWithLabel(void* p, size_t size, size_t alignment, MemLabel label, int options, const char* file,
+                          int line) {
+  return GetMemoryManager().Reallocate(p, size, alignment, label, options, file, line);
+}
+
+void InitializeMainThreadMemory() { GetMemoryManager().ThreadInitialize(0); }
+
+void CleanupThreadMemory() { GetMemoryManager().ThreadCleanup(); }
+
+void SetCurrentThreadTempAllocatorSize(size_t size) { GetMemoryManager().SetCurrentThreadTempAllocatorSize(size); }
+
+void ThreadTempAllocatorFrameMaintenance() { GetMemoryManager().ThreadTempAllocatorFrameMaintenance(); }

@@ -1,0 +1,108 @@
+#pragma once
+// The memory manager: maps every label to the allocator that serves it.
+//
+// It builds itself in a static area on the first allocation of the process, serves everything from the
+// fallback heap "ALLOC_FALLBACK" until the main thread calls InitializeMainThreadMemory, and returns to
+// the fallback once the main thread's memory is cleaned up at shutdown.
+#include <cstddef>
+#include <cstdint>
+#include <new>
+
+#include "Runtime/Foundation/Memory/MemLabel.h"
+#include "Runtime/Foundation/Threads/Mutex.h"
+#include "Runtime/Foundation/Utilities/NonCopyable.h"
+
+class BaseAllocator;
+class StackAllocator;
+template <class T>
+class TLSAllocator;
+struct LowLevelAllocator;
+template <class LLAlloc>
+class DynamicHeapAllocator;
+template <MemLabel Label>
+class LabelledString;
+using TempString = LabelledString<kMemTempAlloc>;
+
+class MemoryManager : public NonCopyable {
+ public:
+  static constexpr int kMaxAllocators = 16;
+
+  MemoryManager();
+
+  void* Allocate(size_t size, size_t alignment, MemLabel label, int options, const char* file, int line);
+  void Deallocate(void* p, MemLabel label);
+  void* Reallocate(void* p, size_t size, size_t alignment, MemLabel label, int options, const char* file, int line);
+
+  void ThreadInitialize(size_t tempSize);
+  void ThreadCleanup();
+  void FrameMaintenance(bool cleanup);
+
+  BaseAllocator* GetAllocator(MemLabel label);
+  BaseAllocator* GetAllocatorContainingPtr(const void* p);
+  void DeallocateFromOwner(void* p);
+
+  void ReportOutOfMemory(size_t size, size_t alignment, MemLabel label, int line, const char* file);
+  // Appends "Memory overview" and one line per listed allocator.
+  void PrintMemoryOverview(TempString& text);
+
+  // Allocators in creation order; the fallback is never listed.
+  int GetAllocatorCount() const { return m_AllocatorCount; }
+  BaseAllocator* GetAllocatorAt(int index) const { return m_Allocators[index]; }
+  BaseAllocator* GetFallbackAllocator() const;
+  TLSAllocator<StackAllocator>* GetTempAllocator() const { return m_TempAllocator; }
+  bool AreAllocatorsCreated() const { return m_AllocatorsCreated; }
+  bool IsRouting() const { return m_Routing; }
+
+  // Resizes the calling thread's stack-allocator block; nothing when the thread has none.
+  void SetCurrentThreadTempAllocatorSize(size_t size);
+  void ThreadTempAllocatorFrameMaintenance();
+
+ private:
+  void InitializeMainThreadAllocators();
+  void InitializeDefaultAllocators();
+  void AddAllocator(BaseAllocator* allocator);
+  static size_t AdjustAlignment(size_t alignment) { return ((alignment - 1) | 15) + 1; }
+  bool CheckSizeOverflow(size_t size, size_t alignment, int options);
+
+  int m_AllocatorCount = 0;
+  BaseAllocator* m_Allocators[kMaxAllocators] = {};
+  bool m_AllocatorsCreated = false;
+  bool m_Routing = false;
+  TLSAllocator<StackAllocator>* m_TempAllocator = nullptr;
+  DynamicHeapAllocator<LowLevelAllocator>* m_FallbackAllocator = nullptr;
+  Mutex m_CustomSlotsMutex;
+  // A slot holds an allocator, or while empty the index of the next empty slot: any value up to
+  // kMemCustomAllocatorSlots is an empty slot.
+  uintptr_t m_CustomSlots[kMemCustomAllocatorSlots];
+  int m_FirstEmptyCustomSlot = 0;
+  BaseAllocator* m_LabelAllocators[kMemLabelCount] = {};
+};
+
+MemoryManager& GetMemoryManager();
+
+void* AllocateWithLabel(size_t size, size_t alignment, MemLabel label, int options, const char* file, int line);
+void* NewWithLabel(size_t size, MemLabel label, size_t alignment, const char* file, int line);
+void FreeWithLabel(void* p, MemLabel label);
+void DeleteWithLabel(void* p, MemLabel label) noexcept;
+void* ReallocateWithLabel(void* p, size_t size, size_t alignment, MemLabel label, int options, const char* file,
+                          int line);
+
+void InitializeMainThreadMemory();
+void CleanupThreadMemory();
+void SetCurrentThreadTempAllocatorSize(size_t size);
+void ThreadTempAllocatorFrameMaintenance();
+
+// Engine objects are built in labelled memory and destroyed the same way.
+template <class T, class... Args>
+T* NewObjectWithLabel(MemLabel label, int line, Args&&... args) {
+  void* p = NewWithLabel(sizeof(T), label, alignof(T), "", line);
+  if (p == nullptr) return nullptr;
+  return new (p) T(static_cast<Args&&>(args)...);
+}
+
+template <class T>
+void DeleteObjectWithLabel(T* object, MemLabel label) {
+  if (object == nullptr) return;
+  object->~T();
+  FreeWithLabel(object, label);
+}

@@ -1,0 +1,62 @@
+#pragma once
+// The allocator behind almost every label: blocks come from the system heap with a small header, and
+// an address table records every live block so that Contains answers in four table steps without
+// touching the block. That answer is what lets the manager find a block's owner when it is freed
+// under the wrong label.
+#include <cstdint>
+
+#include "Runtime/Foundation/Memory/BaseAllocator.h"
+#include "Runtime/Foundation/Threads/Mutex.h"
+
+struct LowLevelAllocator;
+
+template <class LLAlloc>
+class OrvexDefaultAllocator : public BaseAllocator {
+ public:
+  explicit OrvexDefaultAllocator(const char* name);
+  ~OrvexDefaultAllocator() override;
+
+  void* Allocate(size_t size, int alignment) override;
+  void* Reallocate(void* p, size_t size, int alignment) override;
+  void Deallocate(void* p) override;
+  bool Contains(const void* p) const override;
+  size_t GetPtrSize(const void* p) const override;
+
+  // Bookkeeping bytes charged for every live block, beside the address tables.
+  static constexpr uint64_t kBlockBookkeeping = 23;
+  static constexpr int kFixedRegions = 5;
+
+ private:
+  // A region covers the 4 GiB of addresses that share the upper 32 bits. Table words: word 0 counts
+  // the registered addresses beneath, the rest point to the next level (levels 1-3) or hold 32-bit
+  // masks of 16-byte slots (level 4).
+  struct Region {
+    uint32_t upper;
+    uint64_t* table;
+  };
+  enum : size_t { kLevel1Words = 129, kLevel2Words = 129, kLevel3Words = 33, kLevel4Words = 17, kLevels = 4 };
+
+  bool RegisterAllocation(const void* p, size_t size);
+  void UnregisterAllocation(const void* p, size_t size);
+  bool SetBit(const void* p);
+  void ClearBit(const void* p);
+  Region* FindRegion(uint32_t upper) const;
+  Region* ClaimRegion(uint32_t upper);
+  uint64_t* NewTable(int level);
+  void FreeTable(uint64_t* table, int level);
+  bool EnsureReserve();
+  bool GrowExtraRegions();
+  bool HasFreeRegion() const;
+
+  Region m_Regions[kFixedRegions] = {};
+  // Regions past the fixed five, for processes that spread over more address space than expected.
+  Region* m_ExtraRegions = nullptr;
+  int m_ExtraRegionCount = 0;
+  int m_ExtraRegionCapacity = 0;
+  // One spare table per level: a reallocation that has moved its block must be able to register the
+  // new address even when the system has no memory left for tables.
+  uint64_t* m_ReserveTables[kLevels] = {};
+  mutable Mutex m_Mutex;
+};
+
+extern template class OrvexDefaultAllocator<LowLevelAllocator>;

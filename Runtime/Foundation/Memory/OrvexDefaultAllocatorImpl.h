@@ -1,0 +1,293 @@
+#pragma once
+// Template definitions of OrvexDefaultAllocator. The engine compiles them once, for the system heap;
+// tests include this file to run the allocator over a heap they control.
+#include "Runtime/Foundation/Memory/OrvexDefaultAllocator.h"
+
+#include <cassert>
+#include <cstring>
+
+#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Foundation/Memory/LowLevelAllocator.h"
+#include "Runtime/Foundation/Memory/SystemBlockHeader.h"
+
+namespace OrvexDefaultAllocatorDetail {
+constexpr size_t kTableWords[4] = {129, 129, 33, 17};
+
+inline uint32_t Upper(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p) >> 32); }
+inline uint32_t Lower(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
+inline uint64_t* Child(const uint64_t* table, size_t index) { return reinterpret_cast<uint64_t*>(table[index]); }
+// Word index of the next step at each level (word 0 is the count).
+inline size_t Index(uint32_t a, int level) {
+  switch (level) {
+    case 0: return 1 + ((a >> 25) & 127);
+    case 1: return 1 + ((a >> 18) & 127);
+    case 2: return 1 + ((a >> 13) & 31);
+    default: return 1 + ((a >> 9) & 15);
+  }
+}
+inline uint64_t BitOf(uint32_t a) { return uint64_t{1} << ((a >> 4) & 31); }
+}  // namespace OrvexDefaultAllocatorDetail
+
+using namespace OrvexDefaultAllocatorDetail;
+
+template <class LLAlloc>
+OrvexDefaultAllocator<LLAlloc>::OrvexDefaultAllocator(const char* name) : BaseAllocator(name) {}
+
+template <class LLAlloc>
+OrvexDefaultAllocator<LLAlloc>::~OrvexDefaultAllocator() {
+  for (int level = 0; level < int(kLevels); ++level)
+    if (m_ReserveTables[level]) LLAlloc::Free(m_ReserveTables[level], kTableWords[level] * 8);
+  if (m_ExtraRegions) LLAlloc::Free(m_ExtraRegions, m_ExtraRegionCapacity * sizeof(Region));
+}
+
+template <class LLAlloc>
+uint64_t* OrvexDefaultAllocator<LLAlloc>::NewTable(int level) {
+  const size_t bytes = kTableWords[level] * 8;
+  uint64_t* table = static_cast<uint64_t*>(LLAlloc::CallocChecked(kTableWords[level], 8));
+  if (table == nullptr) {
+    table = m_ReserveTables[level];
+    m_ReserveTables[level] = nullptr;
+    if (table == nullptr) return nullptr;
+    std::memset(table, 0, bytes);
+  }
+  Add(m_BookKeepingBytes, bytes);
+  return table;
+}
+
+template <class LLAlloc>
+void OrvexDefaultAllocator<LLAlloc>::FreeTable(uint64_t* table, int level) {
+  Sub(m_BookKeepingBytes, kTableWords[level] * 8);
+  if (m_ReserveTables[level] == nullptr)
+    m_ReserveTables[level] = table;
+  else
+    LLAlloc::Free(table, kTableWords[level] * 8);
+}
+
+template <class LLAlloc>
+bool OrvexDefaultAllocator<LLAlloc>::EnsureReserve() {
+  for (int level = 0; level < int(kLevels); ++level) {
+    if (m_ReserveTables[level] == nullptr) {
+      m_ReserveTables[level] = static_cast<uint64_t*>(LLAlloc::CallocChecked(kTableWords[level], 8));
+      if (m_ReserveTables[level] == nullptr) return false;
+    }
+  }
+  return true;
+}
+
+template <class LLAlloc>
+bool OrvexDefaultAllocator<LLAlloc>::GrowExtraRegions() {
+  int capacity = m_ExtraRegionCapacity ? m_ExtraRegionCapacity * 2 : 8;
+  void* grown = LLAlloc::Realloc(m_ExtraRegions, capacity * sizeof(Region), m_ExtraRegionCapacity * sizeof(Region));
+  if (grown == nullptr) return false;
+  m_ExtraRegions = static_cast<Region*>(grown);
+  std::memset(m_ExtraRegions + m_ExtraRegionCapacity, 0, (capacity - m_ExtraRegionCapacity) * sizeof(Region));
+  m_ExtraRegionCapacity = capacity;
+  return true;
+}
+
+template <class LLAlloc>
+bool OrvexDefaultAllocator<LLAlloc>::HasFreeRegion() const {
+  for (const Region& r : m_Regions)
+    if (r.table == nullptr) return true;
+  for (int i = 0; i < m_ExtraRegionCount; ++i)
+    if (m_ExtraRegions[i].table == nullptr) return true;
+  return m_ExtraRegionCount < m_ExtraRegionCapacity;
+}
+
+template <class LLAlloc>
+typename OrvexDefaultAllocator<LLAlloc>::Region* OrvexDefaultAllocator<LLAlloc>::FindRegion(uint32_t upper) const {
+  for (const Region& r : m_Regions)
+    if (r.table && r.upper == upper) return const_cast<Region*>(&r);
+  for (int i = 0; i < m_ExtraRegionCount; ++i)
+    if (m_ExtraRegions[i].table && m_ExtraRegions[i].upper == upper) return &m_ExtraRegions[i];
+  return nullptr;
+}
+
+template <class LLAlloc>
+typename OrvexDefaultAllocator<LLAlloc>::Region* OrvexDefaultAllocator<LLAlloc>::ClaimRegion(uint32_t upper) {
+  // Every upper half, 0 included, owns a region of its own: sharing one would alias addresses 4 GiB
+  // apart onto the same bit.
+  for (Region& r : m_Regions)
+    if (r.table == nullptr) {
+      r.upper = upper;
+      return &r;
+    }
+  for (int i = 0; i < m_ExtraRegionCount; ++i)
+    if (m_ExtraRegions[i].table == nullptr) {
+      m_ExtraRegions[i].upper = upper;
+      return &m_ExtraRegions[i];
+    }
+  ReportLogMessage("Using memoryadresses from more that 16GB of memory", 0, "", __LINE__, kLogModeError, 0, 0,
+                   nullptr);
+  if (m_ExtraRegionCount == m_ExtraRegionCapacity && !GrowExtraRegions()) return nullptr;
+  Region& r = m_ExtraRegions[m_ExtraRegionCount++];
+  r.upper = upper;
+  r.table = nullptr;
+  return &r;
+}
+
+template <class LLAlloc>
+bool OrvexDefaultAllocator<LLAlloc>::SetBit(const void* p) {
+  const uint32_t a = Lower(p);
+  Region* region = FindRegion(Upper(p));
+  if (region == nullptr) {
+    region = ClaimRegion(Upper(p));
+    if (region == nullptr) return false;
+  }
+  // Create the missing tables before counting, so that a failure leaves the counts untouched.
+  uint64_t* path[kLevels];
+  for (int level = 0; level < int(kLevels); ++level) {
+    uint64_t* table = level == 0 ? region->table : Child(path[level - 1], Index(a, level - 1));
+    if (table == nullptr) {
+      table = NewTable(level);
+      if (table == nullptr) {
+        // Tables made on the way down still count 0: take them back so none is left without an entry.
+        for (int up = level - 1; up >= 0 && path[up][0] == 0; --up) {
+          FreeTable(path[up], up);
+          if (up == 0)
+            region->table = nullptr;
+          else
+            path[up - 1][Index(a, up - 1)] = 0;
+        }
+        return false;
+      }
+      if (level == 0)
+        region->table = table;
+      else
+        path[level - 1][Index(a, level - 1)] = reinterpret_cast<uintptr_t>(table);
+    }
+    path[level] = table;
+  }
+  uint64_t& word = path[kLevels - 1][Index(a, kLevels - 1)];
+  assert((word & BitOf(a)) == 0 && "block registered twice");
+  word |= BitOf(a);
+  for (uint64_t* table : path) ++table[0];
+  return true;
+}
+
+template <class LLAlloc>
+void OrvexDefaultAllocator<LLAlloc>::ClearBit(const void* p) {
+  const uint32_t a = Lower(p);
+  Region* region = FindRegion(Upper(p));
+  assert(region != nullptr);
+  uint64_t* path[kLevels];
+  uint64_t* table = region->table;
+  for (int level = 0; level < int(kLevels); ++level) {
+    assert(table != nullptr);
+    path[level] = table;
+    if (level + 1 < int(kLevels)) table = Child(table, Index(a, level));
+  }
+  uint64_t& word = path[kLevels - 1][Index(a, kLevels - 1)];
+  assert((word & BitOf(a)) != 0 && "block not registered");
+  word &= ~BitOf(a);
+  for (int level = int(kLevels) - 1; level >= 0; --level) {
+    if (--path[level][0] != 0) continue;
+    uint64_t* parentSlot = level == 0 ? nullptr : &path[level - 1][Index(a, level - 1)];
+    FreeTable(path[level], level);
+    if (parentSlot)
+      *parentSlot = 0;
+    else
+      region->table = nullptr;
+  }
+}
+
+template <class LLAlloc>
+bool OrvexDefaultAllocator<LLAlloc>::RegisterAllocation(const void* p, size_t size) {
+  Mutex::AutoLock lock(m_Mutex);
+  if (!SetBit(p)) return false;
+  AddAllocated(size);
+  Add(m_BookKeepingBytes, kBlockBookkeeping);
+  AddAllocationCount(1);
+  Add(m_ReservedBytes, size + kBlockBookkeeping);
+  return true;
+}
+
+template <class LLAlloc>
+void OrvexDefaultAllocator<LLAlloc>::UnregisterAllocation(const void* p, size_t size) {
+  Mutex::AutoLock lock(m_Mutex);
+  Sub(m_AllocatedBytes, size);
+  Sub(m_BookKeepingBytes, kBlockBookkeeping);
+  AddAllocationCount(-1);
+  Sub(m_ReservedBytes, size + kBlockBookkeeping);
+  ClearBit(p);
+}
+
+template <class LLAlloc>
+void* OrvexDefaultAllocator<LLAlloc>::Allocate(size_t size, int alignment) {
+  assert(alignment >= 16 && (alignment & (alignment - 1)) == 0);
+  void* raw = LLAlloc::Malloc(SystemBlockHeader::RawSize(size, alignment));
+  if (raw == nullptr) return nullptr;
+  void* user = SystemBlockHeader::Write(raw, size, alignment);
+  if (!RegisterAllocation(user, size)) {
+    LLAlloc::Free(raw, SystemBlockHeader::RawSize(size, alignment));
+    return nullptr;
+  }
+  return user;
+}
+
+template <class LLAlloc>
+void OrvexDefaultAllocator<LLAlloc>::Deallocate(void* p) {
+  if (p == nullptr) return;
+  const size_t size = SystemBlockHeader::RequestedSize(p);
+  UnregisterAllocation(p, size);
+  LLAlloc::Free(SystemBlockHeader::RawStart(p), size);
+}
+
+template <class LLAlloc>
+void* OrvexDefaultAllocator<LLAlloc>::Reallocate(void* p, size_t size, int alignment) {
+  if (p == nullptr) return Allocate(size, alignment);
+  assert(alignment >= 16 && (alignment & (alignment - 1)) == 0);
+  const size_t oldSize = SystemBlockHeader::RequestedSize(p);
+  const size_t oldPad = SystemBlockHeader::Pad(p);
+  char* oldRaw = static_cast<char*>(SystemBlockHeader::RawStart(p));
+  {
+    // After the resize the block may sit at an address that needs new tables or a new region, and the
+    // old block is gone by then: secure both now, while failing still leaves the old block intact.
+    Mutex::AutoLock lock(m_Mutex);
+    if (!EnsureReserve()) return nullptr;
+    if (!HasFreeRegion() && !GrowExtraRegions()) return nullptr;
+  }
+  UnregisterAllocation(p, oldSize);
+  // The bytes are moved to the new pad only after the resize, so the resized block must still hold them
+  // at the old pad: that is more than the new raw size when the old alignment was larger.
+  const size_t kept = size < oldSize ? size : oldSize;
+  size_t rawSize = SystemBlockHeader::RawSize(size, alignment);
+  if (oldPad + SystemBlockHeader::kHeaderSize + kept > rawSize) rawSize = oldPad + SystemBlockHeader::kHeaderSize + kept;
+  char* raw = static_cast<char*>(LLAlloc::Realloc(oldRaw, rawSize, oldPad + SystemBlockHeader::kHeaderSize + oldSize));
+  if (raw == nullptr) {
+    bool registered = RegisterAllocation(p, oldSize);
+    assert(registered && "the address tables were just released and are held in reserve");
+    (void)registered;
+    return nullptr;
+  }
+  const size_t newPad = SystemBlockHeader::ComputePad(raw, alignment);
+  if (newPad != oldPad)
+    std::memmove(raw + newPad + SystemBlockHeader::kHeaderSize, raw + oldPad + SystemBlockHeader::kHeaderSize, kept);
+  void* user = SystemBlockHeader::Write(raw, size, alignment);
+  bool registered = RegisterAllocation(user, size);
+  assert(registered && "one spare table per level covers any single registration");
+  (void)registered;
+  return user;
+}
+
+template <class LLAlloc>
+bool OrvexDefaultAllocator<LLAlloc>::Contains(const void* p) const {
+  // User pointers are 16-byte aligned, and the table ignores the low four bits: anything else would
+  // be taken for the block it points into.
+  if (p == nullptr || (reinterpret_cast<uintptr_t>(p) & 15) != 0) return false;
+  Mutex::AutoLock lock(m_Mutex);
+  const uint32_t a = Lower(p);
+  Region* region = FindRegion(Upper(p));
+  if (region == nullptr) return false;
+  const uint64_t* table = region->table;
+  for (int level = 0; level + 1 < int(kLevels); ++level) {
+    table = Child(table, Index(a, level));
+    if (table == nullptr) return false;
+  }
+  return (table[Index(a, kLevels - 1)] & BitOf(a)) != 0;
+}
+
+template <class LLAlloc>
+size_t OrvexDefaultAllocator<LLAlloc>::GetPtrSize(const void* p) const {
+  return SystemBlockHeader::RequestedSize(p);
+}

@@ -1,0 +1,55 @@
+#pragma once
+// The header the heap allocators put in front of every block they take from the system heap.
+//
+// A raw block of size + alignment - 1 + 8 bytes holds, from its start: pad bytes (0xAA; when there are
+// any, the last 4 of them hold the pad length), one 64-bit header word ((size << 1) | (pad != 0)), then
+// the user's bytes. The pad makes raw + pad + 8 a multiple of the alignment.
+#include <cassert>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace SystemBlockHeader {
+
+constexpr size_t kHeaderSize = 8;
+
+inline size_t RawSize(size_t size, size_t alignment) { return size + alignment - 1 + kHeaderSize; }
+
+inline size_t ComputePad(const void* raw, size_t alignment) {
+  return (alignment - 1) & (0 - (reinterpret_cast<uintptr_t>(raw) + kHeaderSize));
+}
+
+// Writes pad and header into the raw block and returns the user pointer.
+inline void* Write(void* raw, size_t size, size_t alignment) {
+  char* base = static_cast<char*>(raw);
+  size_t pad = ComputePad(raw, alignment);
+  if (pad != 0) {
+    std::memset(base, 0xAA, pad);
+    // The system heap hands out 8-byte-aligned blocks, so a pad is 0 or at least 8 bytes wide.
+    assert(pad >= 4);
+    uint32_t padLength = static_cast<uint32_t>(pad);
+    std::memcpy(base + pad - 4, &padLength, 4);
+  }
+  uint64_t header = (static_cast<uint64_t>(size) << 1) | (pad != 0 ? 1u : 0u);
+  std::memcpy(base + pad, &header, 8);
+  return base + pad + kHeaderSize;
+}
+
+inline uint64_t HeaderWord(const void* user) {
+  uint64_t header;
+  std::memcpy(&header, static_cast<const char*>(user) - kHeaderSize, 8);
+  return header;
+}
+
+inline size_t RequestedSize(const void* user) { return static_cast<size_t>(HeaderWord(user) >> 1); }
+
+inline size_t Pad(const void* user) {
+  if ((HeaderWord(user) & 1) == 0) return 0;
+  uint32_t padLength;
+  std::memcpy(&padLength, static_cast<const char*>(user) - kHeaderSize - 4, 4);
+  return padLength;
+}
+
+inline void* RawStart(void* user) { return static_cast<char*>(user) - kHeaderSize - Pad(user); }
+
+}  // namespace SystemBlockHeader

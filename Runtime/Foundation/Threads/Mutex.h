@@ -1,0 +1,27 @@
+#pragma once
+// A recursive lock: the same thread may take it again and must release it as often.
+#include <pthread.h>
+
+#include "Runtime/Foundation/Utilities/NonCopyable.h"
+
+class Mutex : public NonCopyable {
+ public:
+  Mutex();
+  ~Mutex();
+
+  void Lock() { pthread_mutex_lock(&m_Mutex); }
+  void Unlock() { pthread_mutex_unlock(&m_Mutex); }
+  bool TryLock() { return pthread_mutex_trylock(&m_Mutex) == 0; }
+
+  class AutoLock : public NonCopyable {
+   public:
+    explicit AutoLock(Mutex& mutex) : m_Mutex(&mutex) { m_Mutex->Lock(); }
+    ~AutoLock() { m_Mutex->Unlock(); }
+
+   private:
+    Mutex* m_Mutex;
+  };
+
+ private:
+  pthread_mutex_t m_Mutex;
+};

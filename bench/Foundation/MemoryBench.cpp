@@ -1,0 +1,188 @@
+// Allocate+free of mixed small sizes through the engine's allocators, measured in the same run beside
+// glibc malloc, jemalloc and mimalloc on 1 and 8 threads. Each iteration takes a batch of blocks and
+// frees them in reverse order, the pattern engine code follows for temporary work. At the end the
+// program prints each allocator's time per pair as a ratio of the peers'.
+#include <benchmark/benchmark.h>
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "Runtime/Foundation/Memory/BaseAllocator.h"
+#include "Runtime/Foundation/Memory/DynamicHeapAllocator.h"
+#include "Runtime/Foundation/Memory/LowLevelAllocator.h"
+#include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Foundation/Memory/TLSAllocator.h"
+#include "Runtime/Foundation/Memory/StackAllocator.h"
+#include "Runtime/Foundation/Threads/Thread.h"
+
+extern "C" void* __libc_malloc(size_t);
+extern "C" void __libc_free(void*);
+#if ORVEX_BENCH_JEMALLOC
+extern "C" void* bench_jemalloc_malloc(size_t);
+extern "C" void bench_jemalloc_free(void*);
+#endif
+
+namespace {
+
+constexpr int kBatch = 16;
+constexpr int kSizeCount = 4096;
+
+struct Sizes {
+  size_t values[kSizeCount];
+  Sizes() {
+    std::mt19937 rng(42);
+    for (size_t& v : values) v = 8 + rng() % 505;  // 8 to 512 bytes
+  }
+};
+const Sizes gSizes;
+
+using MallocFn = void* (*)(size_t);
+using FreeFn = void (*)(void*);
+
+struct Mimalloc {
+  MallocFn malloc = nullptr;
+  FreeFn free = nullptr;
+  Mimalloc() {
+    // Loaded privately: linked normally it would replace malloc for the whole process.
+    void* lib = dlopen("libmimalloc.so.2", RTLD_NOW | RTLD_LOCAL | RTLD_DEEPBIND);
+    if (lib == nullptr) return;
+    malloc = reinterpret_cast<MallocFn>(dlsym(lib, "mi_malloc"));
+    free = reinterpret_cast<FreeFn>(dlsym(lib, "mi_free"));
+  }
+};
+Mimalloc& GetMimalloc() {
+  static Mimalloc m;
+  return m;
+}
+
+DynamicHeapAllocator<LowLevelAllocator>& BenchDynamicHeap() {
+  static DynamicHeapAllocator<LowLevelAllocator> heap(1048576, true, "BENCH_DYNAMIC_HEAP");
+  return heap;
+}
+
+// Benchmark threads are plain threads: give each a temporary allocator as engine threads have.
+struct EngineThreadScope {
+  bool attached = false;
+  EngineThreadScope() {
+    if (!GetMemoryManager().GetTempAllocator()->IsUsable()) {
+      GetMemoryManager().ThreadInitialize(0);
+      attached = true;
+    }
+  }
+  ~EngineThreadScope() {
+    if (attached && !Thread::CurrentThreadIsMainThread()) GetMemoryManager().ThreadCleanup();
+  }
+};
+
+template <class Alloc, class Free>
+void RunPairs(benchmark::State& state, Alloc alloc, Free release) {
+  EngineThreadScope scope;
+  void* blocks[kBatch];
+  size_t next = size_t(state.thread_index()) * 977;
+  for (auto _ : state) {
+    for (int i = 0; i < kBatch; ++i) {
+      blocks[i] = alloc(gSizes.values[(next + i) & (kSizeCount - 1)]);
+      benchmark::DoNotOptimize(blocks[i]);
+    }
+    for (int i = kBatch - 1; i >= 0; --i) release(blocks[i]);
+    next += kBatch;
+  }
+  state.SetItemsProcessed(state.iterations() * kBatch);
+}
+
+void Glibc(benchmark::State& state) {
+  RunPairs(state, [](size_t n) { return __libc_malloc(n); }, [](void* p) { __libc_free(p); });
+}
+#if ORVEX_BENCH_JEMALLOC
+void Jemalloc(benchmark::State& state) {
+  RunPairs(state, [](size_t n) { return bench_jemalloc_malloc(n); }, [](void* p) { bench_jemalloc_free(p); });
+}
+#endif
+void MimallocPeer(benchmark::State& state) {
+  Mimalloc& mi = GetMimalloc();
+  if (mi.malloc == nullptr) {
+    state.SkipWithError("libmimalloc.so.2 could not be loaded");
+    return;
+  }
+  RunPairs(state, [&](size_t n) { return mi.malloc(n); }, [&](void* p) { mi.free(p); });
+}
+void DefaultAllocator(benchmark::State& state) {
+  RunPairs(
+      state, [](size_t n) { return AllocateWithLabel(n, 16, kMemDefault, 0, "", __LINE__); },
+      [](void* p) { FreeWithLabel(p, kMemDefault); });
+}
+void DynamicHeap(benchmark::State& state) {
+  BaseAllocator& heap = BenchDynamicHeap();
+  RunPairs(state, [&](size_t n) { return heap.Allocate(n, 16); }, [&](void* p) { heap.Deallocate(p); });
+}
+void TempAllocator(benchmark::State& state) {
+  RunPairs(
+      state, [](size_t n) { return AllocateWithLabel(n, 16, kMemTempAlloc, 0, "", __LINE__); },
+      [](void* p) { FreeWithLabel(p, kMemTempAlloc); });
+}
+
+// Remembers nanoseconds per pair and thread for every run, for the ratio table.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      auto it = run.counters.find("items_per_second");
+      if (run.error_occurred || it == run.counters.end() || it->second.value <= 0) continue;
+      const std::string name = run.run_name.function_name;
+      m_NsPerPair[{name, run.threads}] = 1e9 * run.threads / it->second.value;
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+
+  void PrintRatios() const {
+    const char* ours[] = {"alloc_free/temp", "alloc_free/dynamic_heap", "alloc_free/default"};
+    const char* peers[] = {"alloc_free/glibc", "alloc_free/jemalloc", "alloc_free/mimalloc"};
+    std::printf("\nTime per allocate+free pair, as a ratio of the peer's (below 1: ours is faster)\n");
+    for (int threads : {1, 8}) {
+      for (const char* mine : ours) {
+        auto m = m_NsPerPair.find({mine, threads});
+        if (m == m_NsPerPair.end()) continue;
+        std::printf("  %-26s %d thread%s: %6.2f ns", mine, threads, threads == 1 ? " " : "s", m->second);
+        for (const char* peer : peers) {
+          auto p = m_NsPerPair.find({peer, threads});
+          if (p != m_NsPerPair.end()) std::printf(" | vs %s %.2f", peer + 11, m->second / p->second);
+        }
+        std::printf("\n");
+      }
+    }
+  }
+
+ private:
+  std::map<std::pair<std::string, int>, double> m_NsPerPair;
+};
+
+void Register(const char* name, void (*fn)(benchmark::State&)) {
+  benchmark::RegisterBenchmark(name, fn)->Threads(1)->Threads(8)->UseRealTime();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  InitializeMainThreadMemory();
+  Register("alloc_free/glibc", Glibc);
+#if ORVEX_BENCH_JEMALLOC
+  Register("alloc_free/jemalloc", Jemalloc);
+#endif
+  Register("alloc_free/mimalloc", MimallocPeer);
+  Register("alloc_free/default", DefaultAllocator);
+  Register("alloc_free/dynamic_heap", DynamicHeap);
+  Register("alloc_free/temp", TempAllocator);
+
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.PrintRatios();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,19 @@
+# Compiler settings shared by every target.
+
+find_program(ORVEX_CCACHE ccache)
+if(ORVEX_CCACHE)
+  set(CMAKE_C_COMPILER_LAUNCHER "${ORVEX_CCACHE}")
+  set(CMAKE_CXX_COMPILER_LAUNCHER "${ORVEX_CCACHE}")
+endif()
+
+# Release keeps assertions on: CI runs it, and a broken invariant must stop there, not in a user's game.
+set(CMAKE_C_FLAGS_RELEASE "-O2 -g1" CACHE STRING "" FORCE)
+set(CMAKE_CXX_FLAGS_RELEASE "-O2 -g1" CACHE STRING "" FORCE)
+
+add_compile_options(-Wall -Wextra -mcx16 -fno-strict-aliasing)
+# The global operator new returns null on exhaustion instead of throwing; -fcheck-new keeps a
+# constructor from ever running on that null.
+add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-fcheck-new>)
+
+set(THREADS_PREFER_PTHREAD_FLAG ON)
+find_package(Threads REQUIRED)

@@ -1,0 +1,278 @@
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include "LogCapture.h"
+#include "Runtime/Foundation/Memory/IphoneNewLabelAllocator.h"
+#include "Runtime/Foundation/Memory/LowLevelAllocator.h"
+#include "Runtime/Foundation/Memory/OrvexDefaultAllocatorImpl.h"
+#include "Runtime/Foundation/Memory/SystemBlockHeader.h"
+
+namespace {
+
+using SystemDefaultAllocator = OrvexDefaultAllocator<LowLevelAllocator>;
+
+// A system heap that hands out blocks from arenas mapped at addresses the test chooses, so that the
+// address table can be driven across many 4 GiB regions.
+struct ArenaHeap {
+  static inline char* arena = nullptr;
+  static inline size_t used = 0;
+  static constexpr size_t kArenaSize = 1 << 20;
+
+  static void* Malloc(size_t size) {
+    size = (size + 15) & ~size_t{15};
+    if (arena == nullptr || used + size > kArenaSize) return nullptr;
+    void* p = arena + used;
+    used += size;
+    return p;
+  }
+  static void* Realloc(void* p, size_t newSize, size_t oldSize) {
+    void* q = Malloc(newSize);
+    if (q && p) std::memcpy(q, p, oldSize < newSize ? oldSize : newSize);
+    return q;
+  }
+  static void Free(void*, size_t) {}
+  static void* CallocChecked(size_t count, size_t size) { return std::calloc(count, size); }
+};
+
+// Maps one arena at the given address; null when the address range is taken.
+char* MapArenaAt(uintptr_t address) {
+  void* p = mmap(reinterpret_cast<void*>(address), ArenaHeap::kArenaSize, PROT_READ | PROT_WRITE,
+                 MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
+  if (p == MAP_FAILED) return nullptr;
+  if (p != reinterpret_cast<void*>(address)) {
+    munmap(p, ArenaHeap::kArenaSize);
+    return nullptr;
+  }
+  return static_cast<char*>(p);
+}
+
+TEST(OrvexDefaultAllocator, HeaderPadsTheBlockToItsAlignment) {
+  SystemDefaultAllocator allocator("test");
+  for (int alignment : {16, 32, 64}) {
+    void* p = allocator.Allocate(100, alignment);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % alignment, 0u);
+    EXPECT_EQ(allocator.GetPtrSize(p), 100u);
+    const size_t pad = SystemBlockHeader::Pad(p);
+    EXPECT_GE(pad, 8u);  // glibc blocks are 16-aligned: the header alone never aligns the user pointer
+    EXPECT_EQ(SystemBlockHeader::HeaderWord(p), (uint64_t{100} << 1) | 1);
+    allocator.Deallocate(p);
+  }
+}
+
+TEST(OrvexDefaultAllocator, SixteenByteAlignedRawBlockGetsAnEightBytePad) {
+  alignas(16) unsigned char raw[256];
+  void* user = SystemBlockHeader::Write(raw, 40, 16);
+  EXPECT_EQ(user, raw + 16);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(raw[i], 0xAA);
+  uint32_t padLength;
+  std::memcpy(&padLength, raw + 4, 4);
+  EXPECT_EQ(padLength, 8u);
+  EXPECT_EQ(SystemBlockHeader::HeaderWord(user) & 1, 1u);
+  EXPECT_EQ(SystemBlockHeader::RequestedSize(user), 40u);
+  EXPECT_EQ(SystemBlockHeader::RawStart(user), static_cast<void*>(raw));
+}
+
+TEST(OrvexDefaultAllocator, StatisticsCountBlocksAndTablesAndReturnToZero) {
+  SystemDefaultAllocator allocator("test");
+  std::vector<void*> blocks;
+  size_t bytes = 0;
+  for (int i = 0; i < 200; ++i) {
+    size_t size = 16 + (i * 37) % 3000;
+    blocks.push_back(allocator.Allocate(size, 16));
+    bytes += size;
+  }
+  EXPECT_EQ(allocator.GetNumberOfAllocations(), 200);
+  EXPECT_EQ(allocator.GetAllocatedMemorySize(), bytes);
+  EXPECT_EQ(allocator.GetReservedMemorySize(), bytes + 23 * 200);
+  // The tables: at least one of each level, and whole tables only (1032, 1032, 264 and 136 bytes).
+  const size_t tables = allocator.GetBookKeepingMemorySize() - 23 * 200;
+  EXPECT_GE(tables, 1032u + 1032u + 264u + 136u);
+  EXPECT_EQ(allocator.GetPeakAllocatedMemorySize(), bytes);
+  for (void* p : blocks) allocator.Deallocate(p);
+  EXPECT_EQ(allocator.GetNumberOfAllocations(), 0);
+  EXPECT_EQ(allocator.GetAllocatedMemorySize(), 0u);
+  EXPECT_EQ(allocator.GetBookKeepingMemorySize(), 0u);
+  EXPECT_EQ(allocator.GetReservedMemorySize(), 0u);
+  EXPECT_EQ(allocator.GetPeakAllocatedMemorySize(), bytes);
+}
+
+TEST(OrvexDefaultAllocator, ContainsOnlyItsOwnLiveUserPointers) {
+  SystemDefaultAllocator allocator("test");
+  SystemDefaultAllocator other("other");
+  char* p = static_cast<char*>(allocator.Allocate(256, 16));
+  void* foreign = other.Allocate(256, 16);
+  EXPECT_TRUE(allocator.Contains(p));
+  EXPECT_FALSE(allocator.Contains(p + 16));
+  EXPECT_FALSE(allocator.Contains(p + 1));
+  EXPECT_FALSE(allocator.Contains(foreign));
+  EXPECT_FALSE(allocator.Contains(nullptr));
+  allocator.Deallocate(p);
+  EXPECT_FALSE(allocator.Contains(p));
+  other.Deallocate(foreign);
+}
+
+TEST(OrvexDefaultAllocator, ReallocateKeepsBytesAndRegistration) {
+  // Alignments change between steps: a block that was aligned to 64 and shrinks under alignment 16
+  // keeps its bytes although they sit behind a large pad while the block is resized.
+  SystemDefaultAllocator allocator("test");
+  std::mt19937 rng(7);
+  auto pattern = [](size_t i) { return char(i * 13 + 5); };
+  size_t size = 64;
+  char* p = static_cast<char*>(allocator.Allocate(size, 64));
+  for (size_t i = 0; i < size; ++i) p[i] = pattern(i);
+  for (int step = 0; step < 200; ++step) {
+    size_t next = 1 + rng() % (step % 2 ? 600 : 20000);
+    int alignment = 16 << (rng() % 3);
+    char* q = static_cast<char*>(allocator.Reallocate(p, next, alignment));
+    ASSERT_NE(q, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(q) % alignment, 0u);
+    const size_t kept = next < size ? next : size;
+    for (size_t i = 0; i < kept; ++i) ASSERT_EQ(q[i], pattern(i)) << "step " << step << " byte " << i;
+    for (size_t i = kept; i < next; ++i) q[i] = pattern(i);
+    if (q != p) {
+      EXPECT_FALSE(allocator.Contains(p));
+    }
+    EXPECT_TRUE(allocator.Contains(q));
+    EXPECT_EQ(allocator.GetPtrSize(q), next);
+    EXPECT_EQ(allocator.GetAllocatedMemorySize(), next);
+    p = q;
+    size = next;
+  }
+  allocator.Deallocate(p);
+  EXPECT_EQ(allocator.GetBookKeepingMemorySize(), 0u);
+}
+
+TEST(OrvexDefaultAllocator, ConcurrentUseKeepsTheTableConsistent) {
+  SystemDefaultAllocator allocator("test");
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([&allocator, t] {
+      std::mt19937 rng(t);
+      std::vector<void*> live;
+      for (int i = 0; i < 4000; ++i) {
+        if (live.empty() || rng() % 3 != 0) {
+          live.push_back(allocator.Allocate(16 + rng() % 512, 16));
+        } else {
+          size_t k = rng() % live.size();
+          EXPECT_TRUE(allocator.Contains(live[k]));
+          allocator.Deallocate(live[k]);
+          live[k] = live.back();
+          live.pop_back();
+        }
+      }
+      for (void* p : live) allocator.Deallocate(p);
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(allocator.GetNumberOfAllocations(), 0);
+  EXPECT_EQ(allocator.GetBookKeepingMemorySize(), 0u);
+}
+
+class OrvexDefaultAllocatorRegions : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // Upper halves 0 and 2 to 8: eight distinct 4 GiB regions, three more than the fixed five.
+    for (uintptr_t upper : {0u, 2u, 3u, 4u, 5u, 6u, 7u, 8u}) {
+      char* arena = MapArenaAt((upper << 32) + 0x40000000u);
+      if (arena == nullptr) GTEST_SKIP() << "address range " << upper << " is in use";
+      m_Arenas.push_back(arena);
+    }
+  }
+  void TearDown() override {
+    for (char* a : m_Arenas) munmap(a, ArenaHeap::kArenaSize);
+    ArenaHeap::arena = nullptr;
+  }
+  void* AllocateIn(OrvexDefaultAllocator<ArenaHeap>& allocator, size_t arena, size_t size) {
+    ArenaHeap::arena = m_Arenas[arena];
+    ArenaHeap::used = 0;
+    return allocator.Allocate(size, 16);
+  }
+  std::vector<char*> m_Arenas;
+};
+
+TEST_F(OrvexDefaultAllocatorRegions, BlocksBeyondFiveRegionsAreReportedAndStillFreedCorrectly) {
+  OrvexDefaultAllocator<ArenaHeap> allocator("regions");
+  LogCapture capture;
+  std::vector<void*> blocks;
+  for (size_t i = 0; i < m_Arenas.size(); ++i) {
+    blocks.push_back(AllocateIn(allocator, i, 64));
+    ASSERT_NE(blocks.back(), nullptr);
+  }
+  // The same low 32 bits in every region: no region may answer for another's block.
+  for (size_t i = 1; i < blocks.size(); ++i)
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(blocks[i]) & 0xFFFFFFFFu, reinterpret_cast<uintptr_t>(blocks[0]) & 0xFFFFFFFFu);
+  EXPECT_TRUE(capture.Contains("Using memoryadresses from more that 16GB of memory"));
+  EXPECT_EQ(capture.LevelOf("Using memoryadresses"), 0);
+  for (void* p : blocks) EXPECT_TRUE(allocator.Contains(p));
+
+  // Free every other block: exactly the freed ones disappear.
+  for (size_t i = 0; i < blocks.size(); i += 2) allocator.Deallocate(blocks[i]);
+  for (size_t i = 0; i < blocks.size(); ++i) EXPECT_EQ(allocator.Contains(blocks[i]), i % 2 == 1) << i;
+  for (size_t i = 1; i < blocks.size(); i += 2) allocator.Deallocate(blocks[i]);
+  EXPECT_EQ(allocator.GetNumberOfAllocations(), 0);
+  EXPECT_EQ(allocator.GetBookKeepingMemorySize(), 0u);
+  // Regions freed by their last block serve new upper halves again.
+  void* again = AllocateIn(allocator, 7, 32);
+  EXPECT_TRUE(allocator.Contains(again));
+  allocator.Deallocate(again);
+}
+
+TEST(IphoneNewLabelAllocator, ContainsOnlyItsOwnBlocks) {
+  IphoneNewLabelAllocator allocator;
+  SystemDefaultAllocator defaults("defaults");
+  for (int alignment : {16, 32, 64, 128}) {
+    char* p = static_cast<char*>(allocator.Allocate(1000, alignment));
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % alignment, 0u);
+    EXPECT_TRUE(allocator.Contains(p));
+    EXPECT_FALSE(allocator.Contains(p + 16));
+    EXPECT_FALSE(allocator.Contains(p + 512));
+    EXPECT_FALSE(allocator.Contains(p + 3));
+    EXPECT_EQ(allocator.GetPtrSize(p), 1000u);
+    allocator.Deallocate(p);
+  }
+  void* other = defaults.Allocate(64, 16);
+  EXPECT_FALSE(allocator.Contains(other));
+  defaults.Deallocate(other);
+  void* plain = std::malloc(64);
+  std::memset(plain, 0, 64);
+  EXPECT_FALSE(allocator.Contains(static_cast<char*>(plain) + 16));
+  std::free(plain);
+  EXPECT_EQ(allocator.GetAllocatedMemorySize(), 0u);
+  EXPECT_EQ(allocator.GetNumberOfAllocations(), 0);
+}
+
+TEST(IphoneNewLabelAllocator, ReallocateKeepsBytesAndAlignment) {
+  IphoneNewLabelAllocator allocator;
+  for (int alignment : {16, 64}) {
+    char* p = static_cast<char*>(allocator.Allocate(32, alignment));
+    for (int i = 0; i < 32; ++i) p[i] = char(i);
+    for (size_t size : {size_t(64), size_t(100000), size_t(8)}) {
+      char* q = static_cast<char*>(allocator.Reallocate(p, size, alignment));
+      ASSERT_NE(q, nullptr);
+      EXPECT_EQ(reinterpret_cast<uintptr_t>(q) % alignment, 0u);
+      for (size_t i = 0; i < 8; ++i) ASSERT_EQ(q[i], char(i));
+      EXPECT_TRUE(allocator.Contains(q));
+      EXPECT_EQ(allocator.GetPtrSize(q), size);
+      p = q;
+    }
+    allocator.Deallocate(p);
+  }
+  // A refused resize leaves the old block allocated and intact.
+  char* small = static_cast<char*>(allocator.Allocate(8, 16));
+  std::memcpy(small, "abcdefg", 8);
+  EXPECT_EQ(allocator.Reallocate(small, size_t{1} << 60, 16), nullptr);
+  EXPECT_STREQ(small, "abcdefg");
+  EXPECT_TRUE(allocator.Contains(small));
+  allocator.Deallocate(small);
+}
+
+}  // namespace
