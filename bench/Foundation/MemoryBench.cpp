@@ -1,7 +1,8 @@
 // Allocate+free of mixed small sizes through the engine's allocators, measured in the same run beside
 // glibc malloc, jemalloc and mimalloc on 1 and 8 threads. Each iteration takes a batch of blocks and
 // frees them in reverse order, the pattern engine code follows for temporary work. At the end the
-// program prints each allocator's time per pair as a ratio of the peers'.
+// program prints each allocator's time per pair as a ratio of the peers'. Run it on an idle machine:
+// the peers and ours share the run, but not the noise of other work.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 
@@ -30,6 +31,7 @@ extern "C" void bench_jemalloc_free(void*);
 namespace {
 
 constexpr int kBatch = 16;
+constexpr int kWorkingSet = 64;
 constexpr int kSizeCount = 4096;
 
 struct Sizes {
@@ -82,6 +84,11 @@ struct EngineThreadScope {
 template <class Alloc, class Free>
 void RunPairs(benchmark::State& state, Alloc alloc, Free release) {
   EngineThreadScope scope;
+  // A heap in use holds live data: each thread keeps a working set alive underneath the measured
+  // pairs, the same for every allocator, so that no allocator is measured creating and dropping its
+  // first page or pool on every batch.
+  void* workingSet[kWorkingSet];
+  for (int i = 0; i < kWorkingSet; ++i) workingSet[i] = alloc(gSizes.values[(i * 131) & (kSizeCount - 1)]);
   void* blocks[kBatch];
   size_t next = size_t(state.thread_index()) * 977;
   for (auto _ : state) {
@@ -92,6 +99,7 @@ void RunPairs(benchmark::State& state, Alloc alloc, Free release) {
     for (int i = kBatch - 1; i >= 0; --i) release(blocks[i]);
     next += kBatch;
   }
+  for (int i = kWorkingSet - 1; i >= 0; --i) release(workingSet[i]);
   state.SetItemsProcessed(state.iterations() * kBatch);
 }
 

@@ -26,15 +26,15 @@ constexpr size_t kThreadTempSize = 65536;
 constexpr int kTempJobBlockSize = 262144;
 constexpr int kTempJobMaxBlocks = 64;
 
-constinit MemoryManager* gMemoryManager = nullptr;
-
 using DefaultAllocator = OrvexDefaultAllocator<LowLevelAllocator>;
 using FallbackAllocator = DynamicHeapAllocator<LowLevelAllocator>;
 
 inline bool IsCustomSlotAllocator(uintptr_t slot) { return slot > uintptr_t(kMemCustomAllocatorSlots); }
 }  // namespace
 
-MemoryManager& GetMemoryManager() {
+constinit MemoryManager* gMemoryManager = nullptr;
+
+MemoryManager& CreateMemoryManager() {
   if (gMemoryManager == nullptr) {
     // The first allocation of the process lands here, typically from a static constructor while the
     // program loads on one thread; nothing can race this construction.
@@ -61,13 +61,11 @@ BaseAllocator* MemoryManager::GetAllocator(MemLabel label) {
   return nullptr;
 }
 
-bool MemoryManager::CheckSizeOverflow(size_t size, size_t alignment, int options) {
-  if (alignment + 65536 <= SIZE_MAX - size) return false;
+void MemoryManager::ReportSizeOverflow(int options) {
   EngineString text = FormatString("Overflow in memory allocator.");
   const bool acceptsFailure = (options & kAllocateOptionReturnNullIfOutOfMemory) != 0;
   ReportLogMessage(text.c_str(), 0, "", __LINE__, acceptsFailure ? kLogModeWarning : kLogModeSizeOverflow, 0, 0,
                    nullptr);
-  return true;
 }
 
 void* MemoryManager::Allocate(size_t size, size_t alignment, MemLabel label, int options, const char* file,
@@ -140,7 +138,10 @@ BaseAllocator* MemoryManager::GetAllocatorContainingPtr(const void* p) {
       if (allocator->Contains(p)) return allocator;
     }
   }
-  if (m_TempAllocator != nullptr && m_TempAllocator->Contains(p)) return m_TempAllocator;
+  // Any thread's stack, not only the caller's: a temporary block freed or moved on another thread must
+  // still find its owner, which then frees it without racing the thread that took it.
+  if (m_TempAllocator != nullptr && (m_TempAllocator->Contains(p) || m_TempAllocator->ContainsInAnyThread(p)))
+    return m_TempAllocator;
   return nullptr;
 }
 
@@ -330,23 +331,6 @@ void MemoryManager::SetCurrentThreadTempAllocatorSize(size_t size) {
 void MemoryManager::ThreadTempAllocatorFrameMaintenance() {
   if (m_TempAllocator == nullptr) return;
   if (StackAllocator* stack = m_TempAllocator->GetCurrentAllocator()) stack->FrameMaintenance(false);
-}
-
-void* AllocateWithLabel(size_t size, size_t alignment, MemLabel label, int options, const char* file, int line) {
-  return GetMemoryManager().Allocate(size, alignment, label, options, file, line);
-}
-
-void* NewWithLabel(size_t size, MemLabel label, size_t alignment, const char* file, int line) {
-  return GetMemoryManager().Allocate(size, alignment, label, 0, file, line);
-}
-
-void FreeWithLabel(void* p, MemLabel label) { GetMemoryManager().Deallocate(p, label); }
-
-void DeleteWithLabel(void* p, MemLabel label) noexcept { GetMemoryManager().Deallocate(p, label); }
-
-void* ReallocateWithLabel(void* p, size_t size, size_t alignment, MemLabel label, int options, const char* file,
-                          int line) {
-  return GetMemoryManager().Reallocate(p, size, alignment, label, options, file, line);
 }
 
 void InitializeMainThreadMemory() { GetMemoryManager().ThreadInitialize(0); }

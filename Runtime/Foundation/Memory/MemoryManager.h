@@ -62,7 +62,13 @@ class MemoryManager : public NonCopyable {
   void InitializeDefaultAllocators();
   void AddAllocator(BaseAllocator* allocator);
   static size_t AdjustAlignment(size_t alignment) { return ((alignment - 1) | 15) + 1; }
-  bool CheckSizeOverflow(size_t size, size_t alignment, int options);
+  // True, after reporting it, when size and alignment would overflow the allocators' arithmetic.
+  bool CheckSizeOverflow(size_t size, size_t alignment, int options) {
+    if (__builtin_expect(alignment + 65536 <= SIZE_MAX - size, 1)) return false;
+    ReportSizeOverflow(options);
+    return true;
+  }
+  void ReportSizeOverflow(int options);
 
   int m_AllocatorCount = 0;
   BaseAllocator* m_Allocators[kMaxAllocators] = {};
@@ -78,14 +84,26 @@ class MemoryManager : public NonCopyable {
   BaseAllocator* m_LabelAllocators[kMemLabelCount] = {};
 };
 
-MemoryManager& GetMemoryManager();
+// The manager, built on the first call of the process.
+MemoryManager& CreateMemoryManager();
+extern constinit MemoryManager* gMemoryManager;
+inline MemoryManager& GetMemoryManager() {
+  return __builtin_expect(gMemoryManager != nullptr, 1) ? *gMemoryManager : CreateMemoryManager();
+}
 
-void* AllocateWithLabel(size_t size, size_t alignment, MemLabel label, int options, const char* file, int line);
-void* NewWithLabel(size_t size, MemLabel label, size_t alignment, const char* file, int line);
-void FreeWithLabel(void* p, MemLabel label);
-void DeleteWithLabel(void* p, MemLabel label) noexcept;
-void* ReallocateWithLabel(void* p, size_t size, size_t alignment, MemLabel label, int options, const char* file,
-                          int line);
+inline void* AllocateWithLabel(size_t size, size_t alignment, MemLabel label, int options, const char* file,
+                               int line) {
+  return GetMemoryManager().Allocate(size, alignment, label, options, file, line);
+}
+inline void* NewWithLabel(size_t size, MemLabel label, size_t alignment, const char* file, int line) {
+  return GetMemoryManager().Allocate(size, alignment, label, 0, file, line);
+}
+inline void FreeWithLabel(void* p, MemLabel label) { GetMemoryManager().Deallocate(p, label); }
+inline void DeleteWithLabel(void* p, MemLabel label) noexcept { GetMemoryManager().Deallocate(p, label); }
+inline void* ReallocateWithLabel(void* p, size_t size, size_t alignment, MemLabel label, int options,
+                                 const char* file, int line) {
+  return GetMemoryManager().Reallocate(p, size, alignment, label, options, file, line);
+}
 
 void InitializeMainThreadMemory();
 void CleanupThreadMemory();

@@ -83,7 +83,6 @@ void* StackAllocator::Allocate(size_t size, int alignment) {
       char* user = reinterpret_cast<char*>(start + headerSpace);
       StackHeader* header = HeaderOf(user);
       header->previousTop = m_Top;
-      header->unused = 0;
       SizeWord(user).store(uint32_t(size) << 1, std::memory_order_relaxed);
       m_Top = user;
       AddAllocated(size);
@@ -123,11 +122,21 @@ bool StackAllocator::TryDeallocate(void* p) {
   return true;
 }
 
+bool StackAllocator::HasUserPointerShape(const void* p) const {
+  // Every user pointer is 16-byte aligned and has its header inside the block; anything else is not an
+  // allocation of this stack, and an atomic access to its header would be misaligned.
+  const uintptr_t address = reinterpret_cast<uintptr_t>(p);
+  return (address & (kMinAlignment - 1)) == 0 && address - reinterpret_cast<uintptr_t>(m_Block) >= kHeaderSize;
+}
+
 void StackAllocator::FreeInBlock(void* p) {
   // Above the top lies only popped space: a pointer there is no live allocation.
-  if (m_Top == nullptr || p > m_Top) return;
-  const uint32_t word = SizeWord(p).fetch_or(kFreedBit, std::memory_order_relaxed);
+  if (m_Top == nullptr || p > m_Top || !HasUserPointerShape(p)) return;
+  // A plain load and store, not a locked read-modify-write: only this thread and a thread freeing this
+  // very block touch its size word, and two frees of one block are a double free either way.
+  const uint32_t word = SizeWord(p).load(std::memory_order_relaxed);
   if ((word & kFreedBit) != 0) return;  // freed twice; counting it again would corrupt the statistics
+  SizeWord(p).store(word | kFreedBit, std::memory_order_relaxed);
   Sub(m_AllocatedBytes, word >> 1);
   Sub(m_BookKeepingBytes, kHeaderSize);
   AddAllocationCount(-1);
@@ -140,10 +149,7 @@ void StackAllocator::PopFreedRun() {
 
 void StackAllocator::DeallocateFromOtherThread(void* p) {
   assert(IsInBlock(p));
-  // Every user pointer is 16-byte aligned and has its header inside the block; anything else is not an
-  // allocation of this stack, and an atomic access to it would be misaligned.
-  const uintptr_t address = reinterpret_cast<uintptr_t>(p);
-  if ((address & (kMinAlignment - 1)) != 0 || address - reinterpret_cast<uintptr_t>(m_Block) < kHeaderSize) return;
+  if (!HasUserPointerShape(p)) return;
   const uint32_t word = SizeWord(p).fetch_or(kFreedBit, std::memory_order_release);
   if ((word & kFreedBit) != 0) return;
   m_RemoteFreedBytes.fetch_add(word >> 1, std::memory_order_relaxed);
@@ -168,7 +174,7 @@ bool StackAllocator::Contains(const void* p) const {
 }
 
 size_t StackAllocator::GetPtrSize(const void* p) const {
-  if (IsInBlock(p)) return SizeOf(p);
+  if (IsInBlock(p)) return HasUserPointerShape(p) ? SizeOf(p) : 0;
   BaseAllocator* overflow = GetOverflowAllocator();
   if (overflow != nullptr && overflow->Contains(p)) return overflow->GetPtrSize(p);
   return 0;
@@ -192,7 +198,7 @@ void* StackAllocator::Reallocate(void* p, size_t size, int alignment) {
     return q;
   }
 
-  if (m_Top == nullptr || p > m_Top) return nullptr;  // popped space, no live allocation
+  if (m_Top == nullptr || p > m_Top || !HasUserPointerShape(p)) return nullptr;  // no live allocation
   const size_t oldSize = SizeOf(p);
   if (size <= kMaxStackAllocationSize && (oldSize >= size || p == m_Top) &&
       reinterpret_cast<uintptr_t>(p) % align == 0) {

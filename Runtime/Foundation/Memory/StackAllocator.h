@@ -15,7 +15,7 @@
 
 class Mutex;
 
-class StackAllocator : public BaseAllocator {
+class StackAllocator final : public BaseAllocator {
  public:
   // Every allocation is preceded by this many bytes of header ending at its user pointer.
   static constexpr size_t kHeaderSize = 16;
@@ -64,6 +64,7 @@ class StackAllocator : public BaseAllocator {
  private:
   BaseAllocator* GetOverflowAllocator() const;
   void* AllocateOverflow(size_t size, size_t alignment);
+  bool HasUserPointerShape(const void* p) const;
   void FreeInBlock(void* p);
   void PopFreedRun();
   void CollectRemoteFrees();

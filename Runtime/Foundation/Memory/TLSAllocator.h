@@ -13,7 +13,7 @@
 class StackAllocator;
 
 template <class T>
-class TLSAllocator : public BaseAllocator {
+class TLSAllocator final : public BaseAllocator {
  public:
   static constexpr int kMaxThreads = 128;
 
