@@ -168,13 +168,7 @@ void* MemoryManager::Reallocate(void* p, size_t size, size_t alignment, MemLabel
     label = kMemTempOverflow;
     if (!m_LabelAllocators[label]->Contains(p)) {
       BaseAllocator* owner = GetAllocatorContainingPtr(p);
-      if (owner == nullptr) return nullptr;
-      void* q = Allocate(size, alignment, label, options, file, line);
-      if (q == nullptr) return nullptr;
-      size_t oldSize = owner->GetPtrSize(p);
-      std::memcpy(q, p, oldSize < size ? oldSize : size);
-      owner->Deallocate(p);
-      return q;
+      return owner ? MoveToNewBlock(p, owner, size, alignment, label, options, file, line) : nullptr;
     }
   }
 
@@ -200,6 +194,11 @@ void* MemoryManager::Reallocate(void* p, size_t size, size_t alignment, MemLabel
                      nullptr);
     return nullptr;
   }
+  return MoveToNewBlock(p, owner, size, alignment, label, options, file, line);
+}
+
+void* MemoryManager::MoveToNewBlock(void* p, BaseAllocator* owner, size_t size, size_t alignment, MemLabel label,
+                                    int options, const char* file, int line) {
   void* q = Allocate(size, alignment, label, options, file, line);
   if (q == nullptr) return nullptr;
   size_t oldSize = owner->GetPtrSize(p);

@@ -69,6 +69,9 @@ class MemoryManager : public NonCopyable {
     return true;
   }
   void ReportSizeOverflow(int options);
+  // Reallocates a block of another allocator by moving its bytes into a new block under label.
+  void* MoveToNewBlock(void* p, BaseAllocator* owner, size_t size, size_t alignment, MemLabel label, int options,
+                       const char* file, int line);
 
   int m_AllocatorCount = 0;
   BaseAllocator* m_Allocators[kMaxAllocators] = {};

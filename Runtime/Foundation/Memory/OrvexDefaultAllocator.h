@@ -19,6 +19,8 @@ class OrvexDefaultAllocator : public BaseAllocator {
   void* Allocate(size_t size, int alignment) override;
   void* Reallocate(void* p, size_t size, int alignment) override;
   void Deallocate(void* p) override;
+  // The ownership test and the unregistering under one hold of the lock.
+  bool TryDeallocate(void* p) override;
   bool Contains(const void* p) const override;
   size_t GetPtrSize(const void* p) const override;
 
@@ -37,6 +39,7 @@ class OrvexDefaultAllocator : public BaseAllocator {
   enum : size_t { kLevel1Words = 129, kLevel2Words = 129, kLevel3Words = 33, kLevel4Words = 17, kLevels = 4 };
 
   bool RegisterAllocation(const void* p, size_t size);
+  bool ContainsLocked(const void* p) const;
   void UnregisterAllocation(const void* p, size_t size);
   bool SetBit(const void* p);
   void ClearBit(const void* p);

@@ -272,10 +272,15 @@ void* OrvexDefaultAllocator<LLAlloc>::Reallocate(void* p, size_t size, int align
 
 template <class LLAlloc>
 bool OrvexDefaultAllocator<LLAlloc>::Contains(const void* p) const {
+  Mutex::AutoLock lock(m_Mutex);
+  return ContainsLocked(p);
+}
+
+template <class LLAlloc>
+bool OrvexDefaultAllocator<LLAlloc>::ContainsLocked(const void* p) const {
   // User pointers are 16-byte aligned, and the table ignores the low four bits: anything else would
   // be taken for the block it points into.
   if (p == nullptr || (reinterpret_cast<uintptr_t>(p) & 15) != 0) return false;
-  Mutex::AutoLock lock(m_Mutex);
   const uint32_t a = Lower(p);
   Region* region = FindRegion(Upper(p));
   if (region == nullptr) return false;
@@ -285,6 +290,19 @@ bool OrvexDefaultAllocator<LLAlloc>::Contains(const void* p) const {
     if (table == nullptr) return false;
   }
   return (table[Index(a, kLevels - 1)] & BitOf(a)) != 0;
+}
+
+template <class LLAlloc>
+bool OrvexDefaultAllocator<LLAlloc>::TryDeallocate(void* p) {
+  size_t size;
+  {
+    Mutex::AutoLock lock(m_Mutex);
+    if (!ContainsLocked(p)) return false;
+    size = SystemBlockHeader::RequestedSize(p);
+    UnregisterAllocation(p, size);
+  }
+  LLAlloc::Free(SystemBlockHeader::RawStart(p), size);
+  return true;
 }
 
 template <class LLAlloc>

@@ -9,7 +9,9 @@ class Mutex : public NonCopyable {
   Mutex();
   ~Mutex();
 
-  void Lock() { pthread_mutex_lock(&m_Mutex); }
+  void Lock() {
+    if (pthread_mutex_trylock(&m_Mutex) != 0) LockContended();
+  }
   void Unlock() { pthread_mutex_unlock(&m_Mutex); }
   bool TryLock() { return pthread_mutex_trylock(&m_Mutex) == 0; }
 
@@ -23,5 +25,7 @@ class Mutex : public NonCopyable {
   };
 
  private:
+  void LockContended();
+
   pthread_mutex_t m_Mutex;
 };
