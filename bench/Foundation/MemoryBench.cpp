@@ -141,6 +141,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
     for (const Run& run : runs) {
       auto it = run.counters.find("items_per_second");
       if (run.error_occurred || it == run.counters.end() || it->second.value <= 0) continue;
+      // With repetitions the median stands for the run; the other aggregates are not times.
+      if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
       const std::string name = run.run_name.function_name;
       m_NsPerPair[{name, run.threads}] = 1e9 * run.threads / it->second.value;
     }
