@@ -3,10 +3,12 @@
 #include <cstdio>
 
 #include "Runtime/Foundation/Containers/EngineString.h"
+#include "Runtime/Foundation/Logging/CommandLine.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 
-int main() {
+int main(int argc, char** argv) {
   InitializeMainThreadMemory();
+  SetupCommandLine(argc, argv);
   {
     TempString overview;
     GetMemoryManager().PrintMemoryOverview(overview);

@@ -6,7 +6,8 @@ set -euo pipefail
 packages=(
   g++ cmake ninja-build make pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  libjemalloc-dev libmimalloc-dev
+  libjemalloc-dev libmimalloc-dev libconcurrentqueue-dev
+  python3
 )
 
 missing=()

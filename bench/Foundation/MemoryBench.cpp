@@ -8,12 +8,12 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "Runtime/Foundation/Memory/BaseAllocator.h"
+#include "bench/Common/RatioReporter.h"
 #include "Runtime/Foundation/Memory/DynamicHeapAllocator.h"
 #include "Runtime/Foundation/Memory/LowLevelAllocator.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
@@ -134,42 +134,23 @@ void TempAllocator(benchmark::State& state) {
       [](void* p) { FreeWithLabel(p, kMemTempAlloc); });
 }
 
-// Remembers nanoseconds per pair and thread for every run, for the ratio table.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      auto it = run.counters.find("items_per_second");
-      if (run.error_occurred || it == run.counters.end() || it->second.value <= 0) continue;
-      // With repetitions the median stands for the run; the other aggregates are not times.
-      if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
-      const std::string name = run.run_name.function_name;
-      m_NsPerPair[{name, run.threads}] = 1e9 * run.threads / it->second.value;
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-
-  void PrintRatios() const {
-    const char* ours[] = {"alloc_free/temp", "alloc_free/dynamic_heap", "alloc_free/default"};
-    const char* peers[] = {"alloc_free/glibc", "alloc_free/jemalloc", "alloc_free/mimalloc"};
-    std::printf("\nTime per allocate+free pair, as a ratio of the peer's (below 1: ours is faster)\n");
-    for (int threads : {1, 8}) {
-      for (const char* mine : ours) {
-        auto m = m_NsPerPair.find({mine, threads});
-        if (m == m_NsPerPair.end()) continue;
-        std::printf("  %-26s %d thread%s: %6.2f ns", mine, threads, threads == 1 ? " " : "s", m->second);
-        for (const char* peer : peers) {
-          auto p = m_NsPerPair.find({peer, threads});
-          if (p != m_NsPerPair.end()) std::printf(" | vs %s %.2f", peer + 11, m->second / p->second);
-        }
-        std::printf("\n");
+void PrintRatios(const RatioReporter& reporter) {
+  const char* ours[] = {"alloc_free/temp", "alloc_free/dynamic_heap", "alloc_free/default"};
+  const char* peers[] = {"alloc_free/glibc", "alloc_free/jemalloc", "alloc_free/mimalloc"};
+  std::printf("\nTime per allocate+free pair, as a ratio of the peer's (below 1: ours is faster)\n");
+  for (int threads : {1, 8}) {
+    for (const char* mine : ours) {
+      const double m = reporter.NsPerItem(mine, "", threads);
+      if (m < 0) continue;
+      std::printf("  %-26s %d thread%s: %6.2f ns", mine, threads, threads == 1 ? " " : "s", m);
+      for (const char* peer : peers) {
+        const double p = reporter.NsPerItem(peer, "", threads);
+        if (p > 0) std::printf(" | vs %s %.2f", peer + 11, m / p);
       }
+      std::printf("\n");
     }
   }
-
- private:
-  std::map<std::pair<std::string, int>, double> m_NsPerPair;
-};
+}
 
 void Register(const char* name, void (*fn)(benchmark::State&)) {
   benchmark::RegisterBenchmark(name, fn)->Threads(1)->Threads(8)->UseRealTime();
@@ -192,7 +173,7 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatios();
+  PrintRatios(reporter);
   benchmark::Shutdown();
   return 0;
 }

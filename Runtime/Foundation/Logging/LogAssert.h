@@ -1,10 +1,18 @@
 #pragma once
 // The engine's one diagnostic report and its console.
 //
-// Stand-in for the full log report: this prints every report to the console with the real entry
-// formats and console levels and drops a report made while its thread is already reporting, but it has
-// no log callbacks, no pre-processing hook and no LogMessageOnce yet. The full report replaces it.
+// Every error, warning and message of native code goes through ReportLogMessage: it is classified by
+// its mode flags, offered to the scripting bridge's pre-processing hook (which may attach managed stack
+// traces), handed to every LogMessageCallbacks entry and printed as one console entry. A report made
+// while the same thread is already reporting is dropped, so allocation failures or callbacks that
+// report cannot recurse. Reports never stop the process.
 #include <cstdarg>
+
+#include "Runtime/Foundation/Memory/MemLabel.h"
+
+template <MemLabel Label>
+class LabelledString;
+using EngineString = LabelledString<kMemString>;
 
 // Mode flags of a report, as callers pass them.
 enum : int {
@@ -13,16 +21,71 @@ enum : int {
   kLogModeLog = 0x4,
   kLogModeFatal = 0x8011,  // out of memory, corrupt data files
   kLogModeWarning = 0x200,
+  kLogModeScriptCache = 0x804,       // error type, printed at the log level
+  kLogModeNoManagedTrace = 0x40001,  // error the bridge must not attach a managed stack trace to
+  kLogModeException = 0x20104,       // managed exception, dispatched by the scripting bridge
 };
 
+// What a report is, as log callbacks and scripts see it.
+enum LogType : int {
+  kLogTypeError = 0,
+  kLogTypeAssert = 1,
+  kLogTypeWarning = 2,
+  kLogTypeLog = 3,
+  kLogTypeException = 4,
+};
+
+// Console levels of printed entries; plain console output uses kConsoleLevelPlain.
+enum : int {
+  kConsoleLevelError = 0,
+  kConsoleLevelAssert = 1,
+  kConsoleLevelWarning = 2,
+  kConsoleLevelLog = 3,
+  kConsoleLevelPlain = 5,
+};
+
+enum StackTraceLogType : int {
+  kStackTraceLogNone = 0,
+  kStackTraceLogScriptOnly = 1,  // initial
+  kStackTraceLogFull = 2,
+};
+
+LogType LogTypeForMode(int mode);
+int ConsoleLevelForMode(int mode);
+
+// identifier and extra are accepted for the callers' sake and not used. message and file may be null
+// (taken as empty).
 void ReportLogMessage(const char* message, int errorNum, const char* file, int line, int mode, int instanceID,
                       int identifier, void* extra);
+
+// The body of a report, without the pre-processing hook. A null stack-trace text is "not given": with a
+// null strippedStackTrace the printed text is the message alone, so a one-line message is printed in
+// the one-line entry form.
+void FormatAndDispatchLogMessage(const char* message, const char* stackTrace, const char* strippedStackTrace,
+                                 int errorNum, const char* file, int line, int mode, int instanceID, int identifier,
+                                 void* extra);
+
+// Reports (message, 0, "", 0, mode, instanceID) unless the same (message, mode, instance ID) was
+// reported through here before. Safe from any thread.
+void LogMessageOnce(const EngineString& message, int mode, int instanceID);
+void ClearLogMessageOnceSet();
+
+// Lets the scripting bridge attach the managed stack traces and redirect file and line. stackTrace goes
+// to the log callbacks, strippedStackTrace into the printed entry; both arrive empty.
+using LogPreprocessHook = void (*)(const EngineString& message, EngineString& stackTrace,
+                                   EngineString& strippedStackTrace, int errorNum, EngineString& file, int& line,
+                                   int mode, int instanceID);
+void SetLogPreprocessHook(LogPreprocessHook hook);  // null removes it
 
 // Console output. A hook may take it over: a hook that returns 0 consumed the text.
 using ConsoleHook = int (*)(int level, const char* format, va_list args);
 void SetConsoleHook(ConsoleHook hook);
 int ConsoleVPrintf(int level, const char* format, va_list args);
 void ConsolePrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Prints text line by line, cutting lines into pieces of at most maxLength characters (-1 for 1023);
+// empty lines are skipped. Driver logs and shader sources exceed what one console line may hold.
+void ConsolePrintLongText(const char* text, int maxLength = -1);
 
 // 0 "None", 1 "ScriptOnly" (initial), 2 "Full".
 void SetStackTraceLogType(int type);

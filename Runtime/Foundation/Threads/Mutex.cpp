@@ -1,5 +1,7 @@
 #include "Runtime/Foundation/Threads/Mutex.h"
 
+#include "Runtime/Foundation/Threads/SpinWaitHint.h"
+
 Mutex::Mutex() {
   pthread_mutexattr_t attr;
   pthread_mutexattr_init(&attr);
@@ -15,9 +17,7 @@ void Mutex::LockContended() {
   // cycles, far sooner than a sleeping waiter can be woken, so spin briefly before sleeping: without
   // it, contended locks convoy through the kernel at microseconds per hand-over.
   for (int spin = 0; spin < 128; ++spin) {
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#endif
+    SpinWaitHint();
     if (pthread_mutex_trylock(&m_Mutex) == 0) return;
   }
   pthread_mutex_lock(&m_Mutex);

@@ -1,0 +1,67 @@
+#include "Runtime/Foundation/Threads/MainThreadMessageQueue.h"
+
+#include <cassert>
+
+#include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Foundation/Threads/LockFreeQueue.h"
+
+namespace {
+
+constexpr int kInitialNodes = 8;
+MainThreadMessageQueue* gMainThreadMessageQueue = nullptr;
+
+}  // namespace
+
+MainThreadMessageQueue::MainThreadMessageQueue() : m_Queue(LockFreeQueue::Create()) {
+  assert(m_Queue != nullptr);
+  m_Nodes.Init(kInitialNodes, kMemMessageLoop);
+}
+
+MainThreadMessageQueue::~MainThreadMessageQueue() {
+  // Messages never run are still destroyed: their owners handed them over.
+  while (AtomicNode* node = m_Queue->Dequeue()) {
+    MainThreadMessage* message = static_cast<MainThreadMessage*>(node->GetData(0));
+    DeleteObjectWithLabel(message, kMemMessageLoop);
+    m_Nodes.Release(node);
+  }
+  LockFreeQueue::Destroy(m_Queue);
+  m_Nodes.Destroy();
+}
+
+bool MainThreadMessageQueue::Post(MainThreadMessage* message) {
+  assert(message != nullptr);
+  AtomicNode* node = m_Nodes.Acquire();
+  if (node == nullptr) return false;
+  // The node may have been in the queue before, where a late consumer can still read its payload.
+  node->SetData(0, message);
+  m_Queue->Enqueue(node);
+  return true;
+}
+
+bool MainThreadMessageQueue::IsEmpty() const {
+  return m_Queue->IsEmpty();
+}
+
+void CreateMainThreadMessageQueue() {
+  if (gMainThreadMessageQueue == nullptr)
+    gMainThreadMessageQueue = NewObjectWithLabel<MainThreadMessageQueue>(kMemMessageLoop, __LINE__);
+}
+
+void DestroyMainThreadMessageQueue() {
+  DeleteObjectWithLabel(gMainThreadMessageQueue, kMemMessageLoop);
+  gMainThreadMessageQueue = nullptr;
+}
+
+MainThreadMessageQueue* GetMainThreadMessageQueue() {
+  return gMainThreadMessageQueue;
+}
+
+bool ProcessMainThreadMessages(MainThreadMessageQueue& queue) {
+  while (AtomicNode* node = queue.m_Queue->Dequeue()) {
+    MainThreadMessage* message = static_cast<MainThreadMessage*>(node->GetData(0));
+    message->Execute();
+    DeleteObjectWithLabel(message, kMemMessageLoop);
+    queue.m_Nodes.Release(node);
+  }
+  return true;
+}

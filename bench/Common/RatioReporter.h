@@ -1,0 +1,36 @@
+#pragma once
+// A console reporter that also remembers, for every run, the nanoseconds one item took on one thread
+// (from items_per_second), so that a benchmark program can print its results as ratios of the peers
+// measured in the same run. With repetitions the median stands for the run.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      auto it = run.counters.find("items_per_second");
+      if (run.error_occurred || it == run.counters.end() || it->second.value <= 0) continue;
+      if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
+      m_NsPerItem[Key(run.run_name.function_name, run.run_name.args, int(run.threads))] =
+          1e9 * double(run.threads) / it->second.value;
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+
+  // Nanoseconds per item of a run, or a negative value when it did not run.
+  double NsPerItem(const std::string& name, const std::string& args, int threads) const {
+    auto it = m_NsPerItem.find(Key(name, args, threads));
+    return it == m_NsPerItem.end() ? -1.0 : it->second;
+  }
+
+ private:
+  static std::string Key(const std::string& name, const std::string& args, int threads) {
+    return name + "|" + args + "|" + std::to_string(threads);
+  }
+  std::map<std::string, double> m_NsPerItem;
+};
