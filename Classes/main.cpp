@@ -5,15 +5,18 @@
 #include "Runtime/Foundation/Containers/EngineString.h"
 #include "Runtime/Foundation/Logging/CommandLine.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Foundation/Utilities/StaticInitializers.h"
 
 int main(int argc, char** argv) {
   InitializeMainThreadMemory();
   SetupCommandLine(argc, argv);
+  RunStaticInitializers();
   {
     TempString overview;
     GetMemoryManager().PrintMemoryOverview(overview);
     std::fputs(overview.c_str(), stdout);
   }
+  CleanupStaticInitializers();
   GetMemoryManager().FrameMaintenance(true);
   CleanupThreadMemory();
   return 0;

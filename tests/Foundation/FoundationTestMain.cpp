@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Foundation/Utilities/StaticInitializers.h"
 
 int main(int argc, char** argv) {
   InitializeMainThreadMemory();
+  RunStaticInitializers();
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

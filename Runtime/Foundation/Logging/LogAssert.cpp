@@ -13,6 +13,7 @@
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Threads/Mutex.h"
 #include "Runtime/Foundation/Threads/Thread.h"
+#include "Runtime/Foundation/Utilities/RuntimeStatic.h"
 
 namespace {
 // Hooks and the stack-trace type are set during start-up and read by every thread that reports; atomics
@@ -135,9 +136,12 @@ Mutex& LogMessageOnceMutex() {
   static Mutex* mutex = new (storage) Mutex();
   return *mutex;
 }
-// Created on first use under the lock and kept for the rest of the process; only its nodes come and
-// go. Guarded by LogMessageOnceMutex.
-LogMessageOnceSet* gLogMessageOnceSet = nullptr;
+// Created when the static initialisers run and destroyed with their clean-ups; until it exists every
+// message is reported. Its contents are guarded by LogMessageOnceMutex.
+constinit RuntimeStatic<LogMessageOnceSet> gLogMessages(kMemUtility, 16);
+struct RegisterLogMessages {
+  RegisterLogMessages() { gLogMessages.Initialize("Logging", "LogMessages", kRuntimeStaticCreateAtStartup, 0); }
+} gRegisterLogMessages;
 }  // namespace
 
 LogType LogTypeForMode(int mode) {
@@ -269,10 +273,8 @@ void LogMessageOnce(const EngineString& message, int mode, int instanceID) {
   {
     Mutex::AutoLock lock(LogMessageOnceMutex());
     try {
-      if (gLogMessageOnceSet == nullptr)
-        gLogMessageOnceSet = NewObjectWithLabel<LogMessageOnceSet>(kMemUtility, __LINE__);
-      // Without a set (its allocation failed) every message is reported, as before the set exists.
-      if (gLogMessageOnceSet != nullptr && !gLogMessageOnceSet->insert({message, mode, instanceID}).second) return;
+      LogMessageOnceSet* set = gLogMessages.GetIfCreated();
+      if (set != nullptr && !set->insert({message, mode, instanceID}).second) return;
     } catch (const std::bad_alloc&) {
       // The key could not be stored; reporting it again later beats losing this report.
     }
@@ -283,5 +285,5 @@ void LogMessageOnce(const EngineString& message, int mode, int instanceID) {
 
 void ClearLogMessageOnceSet() {
   Mutex::AutoLock lock(LogMessageOnceMutex());
-  if (gLogMessageOnceSet != nullptr) gLogMessageOnceSet->clear();
+  if (LogMessageOnceSet* set = gLogMessages.GetIfCreated()) set->clear();
 }

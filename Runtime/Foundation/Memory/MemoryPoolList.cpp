@@ -5,12 +5,16 @@
 #include "Runtime/Foundation/Containers/LabelledStlAllocator.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Memory/MemoryPool.h"
+#include "Runtime/Foundation/Utilities/StaticInitializers.h"
 
 namespace {
 
 using MemoryPoolVector = std::vector<MemoryPool*, LabelledStlAllocator<MemoryPool*, kMemPoolAlloc>>;
 // Start-up and shutdown only, on the main thread: no lock.
 MemoryPoolVector* gMemoryPools = nullptr;
+
+const StaticInitRegistrar gMemoryPoolListRegistrar([](void*) { CreateMemoryPoolList(); },
+                                                   [](void*) { DestroyMemoryPoolList(); }, 0, nullptr);
 
 }  // namespace
 

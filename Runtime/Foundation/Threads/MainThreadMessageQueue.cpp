@@ -4,11 +4,18 @@
 
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Threads/LockFreeQueue.h"
+#include "Runtime/Foundation/Utilities/RuntimeStatic.h"
 
 namespace {
 
 constexpr int kInitialNodes = 8;
-MainThreadMessageQueue* gMainThreadMessageQueue = nullptr;
+// Created when the static initialisers run and destroyed with their clean-ups.
+constinit RuntimeStatic<MainThreadMessageQueue> gMainThreadMessageQueue(kMemMessageLoop, 16);
+struct RegisterMainThreadMessageQueue {
+  RegisterMainThreadMessageQueue() {
+    gMainThreadMessageQueue.Initialize("Threads", "MainThreadMessageQueue", kRuntimeStaticCreateAtStartup, 0);
+  }
+} gRegisterMainThreadMessageQueue;
 
 }  // namespace
 
@@ -42,19 +49,11 @@ bool MainThreadMessageQueue::IsEmpty() const {
   return m_Queue->IsEmpty();
 }
 
-void CreateMainThreadMessageQueue() {
-  if (gMainThreadMessageQueue == nullptr)
-    gMainThreadMessageQueue = NewObjectWithLabel<MainThreadMessageQueue>(kMemMessageLoop, __LINE__);
-}
+void CreateMainThreadMessageQueue() { gMainThreadMessageQueue.Create(); }
 
-void DestroyMainThreadMessageQueue() {
-  DeleteObjectWithLabel(gMainThreadMessageQueue, kMemMessageLoop);
-  gMainThreadMessageQueue = nullptr;
-}
+void DestroyMainThreadMessageQueue() { gMainThreadMessageQueue.Destroy(); }
 
-MainThreadMessageQueue* GetMainThreadMessageQueue() {
-  return gMainThreadMessageQueue;
-}
+MainThreadMessageQueue* GetMainThreadMessageQueue() { return gMainThreadMessageQueue.GetIfCreated(); }
 
 bool ProcessMainThreadMessages(MainThreadMessageQueue& queue) {
   while (AtomicNode* node = queue.m_Queue->Dequeue()) {

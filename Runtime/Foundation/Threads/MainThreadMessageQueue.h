@@ -1,9 +1,9 @@
 #pragma once
 // Work handed from any thread to the main thread, which runs it once per frame.
 //
-// Stand-in for the runtime-static holder: CreateMainThreadMessageQueue and
-// DestroyMainThreadMessageQueue are the creation and destruction the static initialisers will make;
-// until then the owner of start-up and shutdown calls them.
+// The queue is an engine singleton: the static initialisers create it at start-up and their clean-ups
+// destroy it. CreateMainThreadMessageQueue and DestroyMainThreadMessageQueue are those two steps, also
+// the reset path for tests.
 #include "Runtime/Foundation/Memory/AtomicNodePool.h"
 #include "Runtime/Foundation/Utilities/NonCopyable.h"
 
