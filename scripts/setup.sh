@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   g++ cmake ninja-build make pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  libjemalloc-dev libmimalloc-dev libconcurrentqueue-dev
+  libjemalloc-dev libmimalloc-dev libconcurrentqueue-dev libutfcpp-dev
   python3
 )
 

@@ -26,7 +26,13 @@ class OrvexDefaultAllocator : public BaseAllocator {
 
   // Bookkeeping bytes charged for every live block, beside the address tables.
   static constexpr uint64_t kBlockBookkeeping = 23;
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  // The sanitizers' heaps give every size class an address range of its own, spread far apart: the
+  // budget of a normal heap would report on almost every new size.
+  static constexpr int kFixedRegions = 64;
+#else
   static constexpr int kFixedRegions = 5;
+#endif
 
  private:
   // A region covers the 4 GiB of addresses that share the upper 32 bits. Table words: word 0 counts

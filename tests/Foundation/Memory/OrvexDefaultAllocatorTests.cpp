@@ -179,8 +179,10 @@ TEST(OrvexDefaultAllocator, ConcurrentUseKeepsTheTableConsistent) {
 class OrvexDefaultAllocatorRegions : public ::testing::Test {
  protected:
   void SetUp() override {
-    // Upper halves 0 and 2 to 8: eight distinct 4 GiB regions, three more than the fixed five.
-    for (uintptr_t upper : {0u, 2u, 3u, 4u, 5u, 6u, 7u, 8u}) {
+    // Upper halves 0 and 2 on: distinct 4 GiB regions, three more than the fixed ones.
+    std::vector<uintptr_t> uppers = {0};
+    for (uintptr_t u = 2; uppers.size() < size_t(SystemDefaultAllocator::kFixedRegions) + 3; ++u) uppers.push_back(u);
+    for (uintptr_t upper : uppers) {
       char* arena = MapArenaAt((upper << 32) + 0x40000000u);
       if (arena == nullptr) GTEST_SKIP() << "address range " << upper << " is in use";
       m_Arenas.push_back(arena);
@@ -220,7 +222,7 @@ TEST_F(OrvexDefaultAllocatorRegions, BlocksBeyondFiveRegionsAreReportedAndStillF
   EXPECT_EQ(allocator.GetNumberOfAllocations(), 0);
   EXPECT_EQ(allocator.GetBookKeepingMemorySize(), 0u);
   // Regions freed by their last block serve new upper halves again.
-  void* again = AllocateIn(allocator, 7, 32);
+  void* again = AllocateIn(allocator, m_Arenas.size() - 1, 32);
   EXPECT_TRUE(allocator.Contains(again));
   allocator.Deallocate(again);
 }

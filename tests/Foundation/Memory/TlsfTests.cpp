@@ -17,7 +17,9 @@ namespace {
 // An area of system memory, 16-byte aligned, released with the test.
 class Area {
  public:
-  explicit Area(size_t bytes) : m_Bytes(bytes), m_Memory(static_cast<char*>(std::aligned_alloc(16, Round(bytes)))) {}
+  // Page-aligned, so that where blocks fall relative to larger alignments does not depend on the heap.
+  explicit Area(size_t bytes)
+      : m_Bytes(bytes), m_Memory(static_cast<char*>(std::aligned_alloc(kAreaAlignment, Round(bytes)))) {}
   ~Area() { std::free(m_Memory); }
   Area(const Area&) = delete;
   Area& operator=(const Area&) = delete;
@@ -28,7 +30,8 @@ class Area {
   char* end() const { return m_Memory + m_Bytes; }
 
  private:
-  static size_t Round(size_t bytes) { return (bytes + 15) & ~size_t(15); }
+  static constexpr size_t kAreaAlignment = 4096;
+  static size_t Round(size_t bytes) { return (bytes + kAreaAlignment - 1) & ~(kAreaAlignment - 1); }
   size_t m_Bytes;
   char* m_Memory;
 };
