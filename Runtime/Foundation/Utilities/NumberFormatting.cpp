@@ -86,7 +86,9 @@ unsigned ReleaseTypeCode(char type) {
     case 'a': case 'A': return 4;
     case 'b': case 'B': return 6;
     case 'f': case 'F': case 'r': case 'R': return 8;
-    case 'p': case 'P': return 10;
+    // 'z' marks this engine's own patch builds ("5.3.5z7" packs to 0x535A007): they rank with 'p', so a
+    // patched engine never looks older than the release it patches.
+    case 'p': case 'P': case 'z': case 'Z': return 10;
     default: return 0;
   }
 }

@@ -115,7 +115,8 @@ TEST(NumberFormatting, VersionStringToNumberTable) {
   } cases[] = {
       {"", 0},
       {"5.3.5p7", 0x535A007},
-      {"5.3.5z7", 0x5350007},  // 'z' is no release type
+      {"5.3.5z7", 0x535A007},  // the engine's own version: patch builds rank with 'p'
+      {"5.3.5c7", 0x5350007},  // any other letter is type 0
       {"4.6", 0x4608000},
       {"5.3.5f", 0x5358000},
       {"10.1.2b4", 0x10126004},
