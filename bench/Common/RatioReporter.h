@@ -34,3 +34,16 @@ class RatioReporter : public benchmark::ConsoleReporter {
   }
   std::map<std::string, double> m_NsPerItem;
 };
+
+// Runs the registered benchmarks with a RatioReporter and hands it to print afterwards; the exit code
+// for main.
+template <class PrintRatios>
+int RunBenchmarksAndPrintRatios(int argc, char** argv, PrintRatios print) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  print(reporter);
+  benchmark::Shutdown();
+  return 0;
+}

@@ -114,16 +114,11 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("pool/default", PoolPeerDefault)->Arg(24)->Arg(264);
   benchmark::RegisterBenchmark("pool/memorypool", PoolOurs)->Arg(24)->Arg(264);
 
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  PrintRatios(reporter);
-  benchmark::Shutdown();
+  const int result = RunBenchmarksAndPrintRatios(argc, argv, PrintRatios);
 
   delete gPeerQueue;
   while (AtomicNode* node = gSpareNodes->Pop()) FreeWithLabel(node, kMemThread);
   LockFreeStack::Destroy(gSpareNodes);
   LockFreeQueue::Destroy(gQueue);
-  return 0;
+  return result;
 }

@@ -169,11 +169,5 @@ int main(int argc, char** argv) {
   Register("alloc_free/dynamic_heap", DynamicHeap);
   Register("alloc_free/temp", TempAllocator);
 
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  PrintRatios(reporter);
-  benchmark::Shutdown();
-  return 0;
+  return RunBenchmarksAndPrintRatios(argc, argv, PrintRatios);
 }
