@@ -7,7 +7,8 @@ packages=(
   g++ cmake ninja-build make pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libjemalloc-dev libmimalloc-dev libconcurrentqueue-dev libutfcpp-dev
-  python3
+  python3 python3-numpy python3-scipy
+  libtbb-dev
 )
 
 missing=()
