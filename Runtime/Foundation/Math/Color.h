@@ -36,6 +36,18 @@ struct ColorRGBA32 {
 
   constexpr bool operator==(const ColorRGBA32& o) const { return r == o.r && g == o.g && b == o.b && a == o.a; }
   constexpr bool operator!=(const ColorRGBA32& o) const { return !(*this == o); }
+
+  static const char* GetTypeString() { return "ColorRGBA"; }
+
+  // The four bytes travel as one packed word, so a byte-swapping reader reverses them as a 32-bit value
+  // and the bytes land back in r, g, b, a order on any host.
+  template <class TransferFunction>
+  void Transfer(TransferFunction& transfer) {
+    transfer.SetVersion(2);
+    uint32_t rgba = GetPacked();
+    transfer.Transfer(rgba, "rgba");
+    if constexpr (TransferFunction::IsReading()) *this = FromPacked(rgba);
+  }
 };
 
 static_assert(sizeof(ColorRGBA32) == 4, "the 32-bit colour is one packed word");
