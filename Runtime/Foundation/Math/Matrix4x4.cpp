@@ -1,6 +1,10 @@
 #include "Runtime/Foundation/Math/Matrix4x4.h"
 
+#include <cmath>
+#include <cstring>
+
 #include "Runtime/Foundation/Math/Matrix3x3.h"
+#include "Runtime/Foundation/Math/Quaternion.h"
 
 namespace {
 constexpr Matrix4x4f MakeIdentity() {
@@ -83,4 +87,286 @@ bool InvertAffineMatrix(const Matrix4x4f& in, Matrix4x4f& out) {
   r.Get(3, 3) = 1.0f;
   out = r;
   return true;
+}
+
+Matrix4x4f& Matrix4x4f::SetScale(const Vector3f& scale) {
+  SetIdentity();
+  m_Data[0] = scale.x;
+  m_Data[5] = scale.y;
+  m_Data[10] = scale.z;
+  return *this;
+}
+
+Matrix4x4f& Matrix4x4f::SetTranslate(const Vector3f& t) {
+  SetIdentity();
+  m_Data[12] = t.x;
+  m_Data[13] = t.y;
+  m_Data[14] = t.z;
+  return *this;
+}
+
+Matrix4x4f& Matrix4x4f::SetAxes(const Vector3f& x, const Vector3f& y, const Vector3f& z) {
+  return SetPositionAndAxes(Vector3f::zero, x, y, z);
+}
+
+Matrix4x4f& Matrix4x4f::SetRowAxes(const Vector3f& x, const Vector3f& y, const Vector3f& z) {
+  SetIdentity();
+  for (int c = 0; c < 3; ++c) {
+    Get(0, c) = x[c];
+    Get(1, c) = y[c];
+    Get(2, c) = z[c];
+  }
+  return *this;
+}
+
+Matrix4x4f& Matrix4x4f::SetPositionAndAxes(const Vector3f& position, const Vector3f& x, const Vector3f& y,
+                                           const Vector3f& z) {
+  for (int r = 0; r < 3; ++r) {
+    Get(r, 0) = x[r];
+    Get(r, 1) = y[r];
+    Get(r, 2) = z[r];
+    Get(r, 3) = position[r];
+  }
+  Get(3, 0) = Get(3, 1) = Get(3, 2) = 0.0f;
+  Get(3, 3) = 1.0f;
+  return *this;
+}
+
+Matrix4x4f& Matrix4x4f::SetTR(const Vector3f& translation, const Quaternionf& rotation) {
+  QuaternionToMatrix(rotation, *this);
+  m_Data[12] = translation.x;
+  m_Data[13] = translation.y;
+  m_Data[14] = translation.z;
+  return *this;
+}
+
+Matrix4x4f& Matrix4x4f::SetTRS(const Vector3f& translation, const Quaternionf& rotation, const Vector3f& scale) {
+  QuaternionToMatrix(rotation, *this);
+  for (int c = 0; c < 3; ++c)
+    for (int r = 0; r < 3; ++r) Get(r, c) *= scale[c];
+  m_Data[12] = translation.x;
+  m_Data[13] = translation.y;
+  m_Data[14] = translation.z;
+  return *this;
+}
+
+Matrix4x4f& Matrix4x4f::SetTRInverse(const Vector3f& translation, const Quaternionf& rotation) {
+  QuaternionToMatrix(Conjugate(rotation), *this);
+  return Translate(-translation);
+}
+
+Matrix4x4f& Matrix4x4f::Scale(const Vector3f& scale) {
+  for (int c = 0; c < 3; ++c)
+    for (int r = 0; r < 4; ++r) Get(r, c) *= scale[c];
+  return *this;
+}
+
+Matrix4x4f& Matrix4x4f::Translate(const Vector3f& v) {
+  for (int r = 0; r < 4; ++r) Get(r, 3) += Get(r, 0) * v.x + Get(r, 1) * v.y + Get(r, 2) * v.z;
+  return *this;
+}
+
+Matrix4x4f& Matrix4x4f::MultiplyInPlace(const Matrix4x4f& other) {
+  // Every column of the product reads all of this, so it is built apart and copied in at the end.
+  // std::fmaf keeps the rounding identical whether or not the target has a fused instruction.
+  float result[16];
+  for (int c = 0; c < 4; ++c) {
+    const float o0 = other.Get(0, c), o1 = other.Get(1, c), o2 = other.Get(2, c), o3 = other.Get(3, c);
+    for (int r = 0; r < 4; ++r) {
+      float sum = Get(r, 0) * o0;
+      sum = std::fmaf(Get(r, 1), o1, sum);
+      sum = std::fmaf(Get(r, 2), o2, sum);
+      sum = std::fmaf(Get(r, 3), o3, sum);
+      result[c * 4 + r] = sum;
+    }
+  }
+  for (int i = 0; i < 16; ++i) m_Data[i] = result[i];
+  return *this;
+}
+
+Matrix4x4f& Matrix4x4f::Transpose() {
+  for (int r = 0; r < 4; ++r)
+    for (int c = r + 1; c < 4; ++c) {
+      const float t = Get(r, c);
+      Get(r, c) = Get(c, r);
+      Get(c, r) = t;
+    }
+  return *this;
+}
+
+void Matrix4x4f::CopyTo(float* destination) const {
+  for (int i = 0; i < 16; ++i) destination[i] = m_Data[i];
+}
+
+Matrix4x4f& Matrix4x4f::SetPerspective(float fovDegrees, float aspect, float zNear, float zFar) {
+  const float halfAngle = ((fovDegrees * 0.5f) / 360.0f) * 2.0f * 3.1415927f;
+  const float cotangent = std::cos(halfAngle) / std::sin(halfAngle);
+  SetPerspectiveCotan(cotangent, zNear, zFar);
+  m_Data[0] = cotangent / aspect;
+  return *this;
+}
+
+Matrix4x4f& Matrix4x4f::SetPerspectiveCotan(float cotangent, float zNear, float zFar) {
+  for (float& v : m_Data) v = 0.0f;
+  const float depth = zNear - zFar;
+  Get(0, 0) = cotangent;
+  Get(1, 1) = cotangent;
+  Get(2, 2) = (zNear + zFar) / depth;
+  Get(2, 3) = 2.0f * zNear * zFar / depth;
+  Get(3, 2) = -1.0f;
+  return *this;
+}
+
+Matrix4x4f& Matrix4x4f::SetFrustum(float left, float right, float top, float bottom, float zNear, float zFar) {
+  for (float& v : m_Data) v = 0.0f;
+  const float width = right - left;
+  const float height = top - bottom;
+  const float depth = zFar - zNear;
+  Get(0, 0) = 2.0f * zNear / width;
+  Get(0, 2) = (left + right) / width;
+  Get(1, 1) = 2.0f * zNear / height;
+  Get(1, 2) = (top + bottom) / height;
+  Get(2, 2) = -(zNear + zFar) / depth;
+  Get(2, 3) = -(2.0f * zFar * zNear) / depth;
+  Get(3, 2) = -1.0f;
+  return *this;
+}
+
+Matrix4x4f& Matrix4x4f::SetOrtho(float left, float right, float bottom, float top, float zNear, float zFar) {
+  for (float& v : m_Data) v = 0.0f;
+  const float width = right - left;
+  const float height = top - bottom;
+  const float depth = zFar - zNear;
+  Get(0, 0) = 2.0f / width;
+  Get(0, 3) = -(left + right) / width;
+  Get(1, 1) = 2.0f / height;
+  Get(1, 3) = -(top + bottom) / height;
+  Get(2, 2) = -2.0f / depth;
+  Get(2, 3) = -(zNear + zFar) / depth;
+  Get(3, 3) = 1.0f;
+  return *this;
+}
+
+bool InvertMatrix4x4Full(const Matrix4x4f& in, Matrix4x4f& out) {
+  // Rows of the augmented system [M | I]; the pivot search reorders row pointers, not the data.
+  float storage[4][8];
+  float* rows[4];
+  for (int r = 0; r < 4; ++r) {
+    for (int c = 0; c < 4; ++c) {
+      storage[r][c] = in.Get(r, c);
+      storage[r][4 + c] = r == c ? 1.0f : 0.0f;
+    }
+    rows[r] = storage[r];
+  }
+
+  for (int k = 0; k < 4; ++k) {
+    // One bubble pass from the bottom brings the largest remaining entry of column k up to row k.
+    for (int r = 3; r > k; --r)
+      if (std::fabs(rows[r][k]) > std::fabs(rows[r - 1][k])) {
+        float* t = rows[r];
+        rows[r] = rows[r - 1];
+        rows[r - 1] = t;
+      }
+    const float* pivotRow = rows[k];
+    if (pivotRow[k] == 0.0f) {
+      for (float& v : out.m_Data) v = 0.0f;
+      return false;
+    }
+    for (int r = k + 1; r < 4; ++r) {
+      float* row = rows[r];
+      const float factor = row[k] / pivotRow[k];
+      for (int c = k + 1; c < 4; ++c) row[c] -= factor * pivotRow[c];
+      // The right-hand side starts as the identity and stays sparse for a while: skip its zeros.
+      for (int c = 4; c < 8; ++c)
+        if (pivotRow[c] != 0.0f) row[c] -= factor * pivotRow[c];
+    }
+  }
+
+  for (int k = 3; k >= 0; --k) {
+    float* pivotRow = rows[k];
+    const float inversePivot = 1.0f / pivotRow[k];
+    for (int c = 4; c < 8; ++c) pivotRow[c] *= inversePivot;
+    for (int r = 0; r < k; ++r) {
+      float* row = rows[r];
+      const float factor = row[k];
+      for (int c = 4; c < 8; ++c) row[c] -= pivotRow[c] * factor;
+    }
+  }
+
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 4; ++c) out.Get(r, c) = rows[r][4 + c];
+  return true;
+}
+
+void MultiplyMatrices3x4(const Matrix4x4f& a, const Matrix4x4f& b, Matrix4x4f& out) {
+  Matrix4x4f result;
+  for (int c = 0; c < 4; ++c)
+    for (int r = 0; r < 3; ++r) {
+      float sum = a.Get(r, 0) * b.Get(0, c) + a.Get(r, 1) * b.Get(1, c) + a.Get(r, 2) * b.Get(2, c);
+      if (c == 3) sum += a.Get(r, 3);
+      result.Get(r, c) = sum;
+    }
+  result.Get(3, 0) = result.Get(3, 1) = result.Get(3, 2) = 0.0f;
+  result.Get(3, 3) = 1.0f;
+  out = result;
+}
+
+void TransposeMatrix4x4(const Matrix4x4f& source, Matrix4x4f& destination) {
+  Matrix4x4f result;
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 4; ++c) result.Get(r, c) = source.Get(c, r);
+  destination = result;
+}
+
+bool CompareApproximately(const Matrix4x4f& a, const Matrix4x4f& b, float epsilon) {
+  for (int i = 0; i < 16; ++i)
+    if (!(std::fabs(a.m_Data[i] - b.m_Data[i]) <= epsilon)) return false;
+  return true;
+}
+
+int ClassifyAxisScale(const Matrix4x4f& m, float epsilon) {
+  const float lengths[3] = {Magnitude(m.GetAxis(0)), Magnitude(m.GetAxis(1)), Magnitude(m.GetAxis(2))};
+  float minLength = lengths[0], maxLength = lengths[0];
+  for (int i = 1; i < 3; ++i) {
+    if (lengths[i] < minLength) minLength = lengths[i];
+    if (lengths[i] > maxLength) maxLength = lengths[i];
+  }
+  const double eps = epsilon;
+  if (static_cast<double>(minLength) >= 1.0 - eps && static_cast<double>(maxLength) <= 1.0 + eps) return 0;
+  if (minLength == 0.0f) return 2;
+  const float ratio = maxLength / minLength;
+  if (static_cast<double>(ratio) < 1.0 + eps) return 1;
+  return 2;
+}
+
+namespace {
+template <bool kTranslate>
+void TransformStrided(const Matrix4x4f& m, const Vector3f* in, size_t inStride, Vector3f* out, size_t outStride,
+                      int count) {
+  const unsigned char* source = reinterpret_cast<const unsigned char*>(in);
+  unsigned char* destination = reinterpret_cast<unsigned char*>(out);
+  for (int i = 0; i < count; ++i) {
+    // Strides need not keep float alignment (interleaved vertex data), so the points move by copy.
+    Vector3f v;
+    std::memcpy(&v, source, sizeof(v));
+    const Vector3f r = kTranslate ? m.MultiplyPoint3(v) : m.MultiplyVector3(v);
+    std::memcpy(destination, &r, sizeof(r));
+    source += inStride;
+    destination += outStride;
+  }
+}
+}  // namespace
+
+void TransformPoints3x3(const Matrix4x4f& m, const Vector3f* in, Vector3f* out, int count) {
+  for (int i = 0; i < count; ++i) out[i] = m.MultiplyVector3(in[i]);
+}
+
+void TransformPoints3x3Strided(const Matrix4x4f& m, const Vector3f* in, size_t inStride, Vector3f* out,
+                               size_t outStride, int count) {
+  TransformStrided<false>(m, in, inStride, out, outStride, count);
+}
+
+void TransformPoints3x4Strided(const Matrix4x4f& m, const Vector3f* in, size_t inStride, Vector3f* out,
+                               size_t outStride, int count) {
+  TransformStrided<true>(m, in, inStride, out, outStride, count);
 }

@@ -45,3 +45,15 @@ void QuaternionToMatrix(const Quaternionf& q, Matrix4x4f& out);
 void QuaternionToMatrix3x3(const Quaternionf& q, Matrix3x3f& out);
 // q applied to a vector: the rotation without building a matrix.
 Vector3f RotateVectorByQuat(const Quaternionf& q, const Vector3f& v);
+
+// Shoemake's conversion of a rotation matrix (the upper 3x3 of the 4x4 form); the result is normalised.
+void Matrix3x3ToQuaternion(const Matrix3x3f& m, Quaternionf& out);
+void MatrixToQuaternion(const Matrix4x4f& m, Quaternionf& out);
+// LookRotationToMatrix, then Matrix3x3ToQuaternion; out is left untouched when it fails.
+bool LookRotationToQuaternion(const Vector3f& view, const Vector3f& up, Quaternionf& out);
+// Spherical interpolation along the shorter arc; nearly parallel inputs fall back to a normalised lerp.
+Quaternionf QuaternionSlerp(const Quaternionf& a, const Quaternionf& b, float t);
+// a * b * c: rotates by c first, a last.
+inline Quaternionf MultiplyQuaternions3(const Quaternionf& a, const Quaternionf& b, const Quaternionf& c) {
+  return (a * b) * c;
+}

@@ -45,7 +45,7 @@ constexpr Vector3f Cross(const Vector3f& a, const Vector3f& b) {
 constexpr Vector3f Scale(const Vector3f& a, const Vector3f& b) { return {a.x * b.x, a.y * b.y, a.z * b.z}; }
 constexpr float SqrMagnitude(const Vector3f& v) { return Dot(v, v); }
 inline float Magnitude(const Vector3f& v) { return std::sqrt(SqrMagnitude(v)); }
-// Callers guarantee a non-zero vector; NormalizeRobust (below the rotation helpers) is the guarded form.
+// Callers guarantee a non-zero vector; NormalizeRobust (VectorFunctions.h) is the guarded form.
 inline Vector3f Normalize(const Vector3f& v) { return v / Magnitude(v); }
 inline Vector3f Abs(const Vector3f& v) { return {std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)}; }
 inline Vector3f Min(const Vector3f& a, const Vector3f& b) {
