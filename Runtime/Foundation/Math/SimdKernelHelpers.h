@@ -1,0 +1,76 @@
+#pragma once
+// Shared pieces of the SSE2 vertex and skinning kernels. Every access goes through unaligned-safe
+// intrinsics or memcpy: vertex streams have arbitrary strides and matrices are only 4-byte aligned.
+// Internal to the Math kernels; not part of their interface.
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#include <xmmintrin.h>
+
+#include <cstring>
+
+namespace simd_kernels {
+
+inline __m128 LoadSplat(const unsigned char* p) {
+  float v;
+  std::memcpy(&v, p, sizeof(v));
+  return _mm_set1_ps(v);
+}
+inline __m128 Load16(const void* p) { return _mm_loadu_ps(static_cast<const float*>(p)); }
+template <int kLane>
+inline __m128 Splat(__m128 v) {
+  return _mm_shuffle_ps(v, v, _MM_SHUFFLE(kLane, kLane, kLane, kLane));
+}
+
+// A 12-byte item stored with 16 bytes: the surplus lane lands on the start of the next item, which is
+// stored afterwards and overwrites it.
+inline void Store16(unsigned char* p, __m128 v) { _mm_storeu_ps(reinterpret_cast<float*>(p), v); }
+// The exact form for the last item of the output, whose next bytes belong to someone else.
+inline void Store12(unsigned char* p, __m128 v) {
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_castps_si128(v));
+  _mm_storeu_si32(p + 8, _mm_castps_si128(_mm_movehl_ps(v, v)));
+}
+
+// c3 + c0·x + c1·y + c2·z, summed in that order (the scalar reference sums the same way).
+inline __m128 TransformPoint(__m128 c0, __m128 c1, __m128 c2, __m128 c3, __m128 x, __m128 y, __m128 z) {
+  return _mm_add_ps(_mm_add_ps(_mm_add_ps(c3, _mm_mul_ps(c0, x)), _mm_mul_ps(c1, y)), _mm_mul_ps(c2, z));
+}
+inline __m128 TransformDirection(__m128 c0, __m128 c1, __m128 c2, __m128 x, __m128 y, __m128 z) {
+  return _mm_add_ps(_mm_add_ps(_mm_mul_ps(c0, x), _mm_mul_ps(c1, y)), _mm_mul_ps(c2, z));
+}
+// Lanes x, y, z of xyz and lane w of w, moved rather than computed so the sign of a tangent is kept
+// bit for bit (adding it to a zero lane would turn -0 into +0).
+inline __m128 WithW(__m128 xyz, __m128 w) {
+  const __m128 zw = _mm_shuffle_ps(xyz, w, _MM_SHUFFLE(3, 3, 2, 2));  // (z, z, w, w)
+  return _mm_shuffle_ps(xyz, zw, _MM_SHUFFLE(2, 0, 1, 0));           // (x, y, z, w)
+}
+// The direction part of a tangent transformed, its sign copied.
+inline __m128 TransformTangent(__m128 c0, __m128 c1, __m128 c2, __m128 t) {
+  return WithW(TransformDirection(c0, c1, c2, Splat<0>(t), Splat<1>(t), Splat<2>(t)), t);
+}
+
+// 0 to 20 bytes (a multiple of 4) carried through registers with loads and stores of exactly that
+// size, so neither the source's nor the output's neighbours are touched.
+template <int kBytes>
+struct CopiedBytes {
+  static_assert(kBytes >= 0 && kBytes <= 20 && kBytes % 4 == 0, "0 to 20 bytes in steps of 4");
+  static constexpr int kHead = kBytes >= 16 ? 16 : kBytes >= 8 ? 8 : kBytes;
+  static constexpr int kTail = kBytes - kHead;  // 0 or 4
+  __m128i head, tail;
+
+  void Load(const unsigned char* p) {
+    if constexpr (kHead == 16) head = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    if constexpr (kHead == 8) head = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+    if constexpr (kHead == 4) head = _mm_loadu_si32(p);
+    if constexpr (kTail == 4) tail = _mm_loadu_si32(p + kHead);
+  }
+  void Store(unsigned char* p) const {
+    if constexpr (kHead == 16) _mm_storeu_si128(reinterpret_cast<__m128i*>(p), head);
+    if constexpr (kHead == 8) _mm_storel_epi64(reinterpret_cast<__m128i*>(p), head);
+    if constexpr (kHead == 4) _mm_storeu_si32(p, head);
+    if constexpr (kTail == 4) _mm_storeu_si32(p + kHead, tail);
+  }
+};
+
+}  // namespace simd_kernels
+
+#endif

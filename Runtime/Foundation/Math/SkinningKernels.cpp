@@ -1,0 +1,260 @@
+// SSE2 skinning kernels and matrix-array products. The blended matrix is built column by column (one
+// multiply and up to three multiply-adds per column) and applied like the vertex transforms. As there,
+// the loop is software-pipelined: the next vertex's influence record, its first bone matrix and its
+// stream values are loaded before the current vertex is stored, the loop end is the only branch, and
+// the last vertex is stored after the loop with exact-size stores.
+#include "Runtime/Foundation/Math/SkinningKernels.h"
+
+#include <cassert>
+
+#if defined(__SSE2__)
+#include "Runtime/Foundation/Math/SimdKernelHelpers.h"
+
+namespace {
+
+using namespace simd_kernels;
+
+struct Columns {
+  __m128 c0, c1, c2, c3;
+  void Load(const float* m) {
+    c0 = Load16(m);
+    c1 = Load16(m + 4);
+    c2 = Load16(m + 8);
+    c3 = Load16(m + 12);
+  }
+  void Store(float* m) const {
+    _mm_storeu_ps(m, c0);
+    _mm_storeu_ps(m + 4, c1);
+    _mm_storeu_ps(m + 8, c2);
+    _mm_storeu_ps(m + 12, c3);
+  }
+};
+
+// One column of l · r: l's columns weighted by the four elements of r's column.
+inline __m128 MultiplyColumn(const Columns& l, __m128 r) {
+  return _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(l.c0, Splat<0>(r)), _mm_mul_ps(l.c1, Splat<1>(r))),
+                               _mm_mul_ps(l.c2, Splat<2>(r))),
+                    _mm_mul_ps(l.c3, Splat<3>(r)));
+}
+inline Columns Multiply(const Columns& l, const Columns& r) {
+  return {MultiplyColumn(l, r.c0), MultiplyColumn(l, r.c1), MultiplyColumn(l, r.c2), MultiplyColumn(l, r.c3)};
+}
+
+template <int kBones>
+struct InfluenceOf;
+template <>
+struct InfluenceOf<1> {
+  using Type = BoneInfluence1;
+};
+template <>
+struct InfluenceOf<2> {
+  using Type = BoneInfluence2;
+};
+template <>
+struct InfluenceOf<4> {
+  using Type = BoneInfluence4;
+};
+
+template <int kBones, int kChannels>
+struct SkinVertex {
+  using Influence = typename InfluenceOf<kBones>::Type;
+  Columns first;                // the first bone's matrix, loaded with the record
+  const float* others[kBones];  // every bone of the record (unused with one bone); [0] only feeds `first`
+  __m128 weights;
+  __m128 px, py, pz, nx, ny, nz, tangent;
+
+  void Load(const Matrix4x4f* bones, const Influence* influence, const unsigned char* in) {
+    if constexpr (kBones == 1) {
+      first.Load(bones[influence->boneIndex].GetPtr());
+    } else {
+      // Spelled out rather than looped: a loop here would be a branch per vertex.
+      others[0] = bones[influence->boneIndex[0]].GetPtr();
+      others[1] = bones[influence->boneIndex[1]].GetPtr();
+      if constexpr (kBones == 4) {
+        others[2] = bones[influence->boneIndex[2]].GetPtr();
+        others[3] = bones[influence->boneIndex[3]].GetPtr();
+      }
+      if constexpr (kBones == 2) {
+        weights = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(influence->weight)));
+      } else {
+        weights = Load16(influence->weight);
+      }
+      first.Load(others[0]);
+    }
+    px = LoadSplat(in);
+    py = LoadSplat(in + 4);
+    pz = LoadSplat(in + 8);
+    if constexpr (kChannels >= 2) {
+      nx = LoadSplat(in + 12);
+      ny = LoadSplat(in + 16);
+      nz = LoadSplat(in + 20);
+    }
+    if constexpr (kChannels == 3) tangent = Load16(in + 24);
+  }
+
+  template <int kBone>
+  __m128 Weight() const {
+    return Splat<kBone>(weights);
+  }
+
+  Columns Blend() const {
+    if constexpr (kBones == 1) {
+      return first;
+    } else {
+      const __m128 w0 = Weight<0>(), w1 = Weight<1>();
+      Columns m = {_mm_mul_ps(first.c0, w0), _mm_mul_ps(first.c1, w0), _mm_mul_ps(first.c2, w0),
+                   _mm_mul_ps(first.c3, w0)};
+      auto add = [&m](const float* bone, __m128 w) {
+        m.c0 = _mm_add_ps(m.c0, _mm_mul_ps(Load16(bone), w));
+        m.c1 = _mm_add_ps(m.c1, _mm_mul_ps(Load16(bone + 4), w));
+        m.c2 = _mm_add_ps(m.c2, _mm_mul_ps(Load16(bone + 8), w));
+        m.c3 = _mm_add_ps(m.c3, _mm_mul_ps(Load16(bone + 12), w));
+      };
+      add(others[1], w1);
+      if constexpr (kBones == 4) {
+        add(others[2], Weight<2>());
+        add(others[3], Weight<3>());
+      }
+      return m;
+    }
+  }
+};
+
+template <int kChannels>
+struct SkinResult {
+  __m128 position, normal, tangent;
+
+  template <bool kLast>
+  void Store(unsigned char* out) const {
+    if constexpr (kLast) {
+      Store12(out, position);
+      if constexpr (kChannels >= 2) Store12(out + 12, normal);
+    } else {
+      Store16(out, position);
+      if constexpr (kChannels >= 2) Store16(out + 12, normal);
+    }
+    if constexpr (kChannels == 3) Store16(out + 24, tangent);
+  }
+};
+
+template <int kBones, int kChannels>
+void Skin(const Matrix4x4f* bones, const void* inputStart, const void* inputEnd,
+          const typename InfluenceOf<kBones>::Type* influences, void* output) {
+  static_assert(kChannels >= 1 && kChannels <= 3, "position; position, normal; position, normal, tangent");
+  assert(inputStart < inputEnd);
+  constexpr size_t kVertexBytes = kChannels == 1 ? 12 : kChannels == 2 ? 24 : 40;
+  const unsigned char* in = static_cast<const unsigned char*>(inputStart);
+  const unsigned char* const end = static_cast<const unsigned char*>(inputEnd);
+  unsigned char* out = static_cast<unsigned char*>(output);
+
+  SkinVertex<kBones, kChannels> v;
+  SkinResult<kChannels> r;
+  v.Load(bones, influences, in);
+  for (;;) {
+    const Columns m = v.Blend();
+    r.position = TransformPoint(m.c0, m.c1, m.c2, m.c3, v.px, v.py, v.pz);
+    if constexpr (kChannels >= 2) r.normal = TransformDirection(m.c0, m.c1, m.c2, v.nx, v.ny, v.nz);
+    if constexpr (kChannels == 3) r.tangent = TransformTangent(m.c0, m.c1, m.c2, v.tangent);
+    in += kVertexBytes;
+    if (in == end) break;
+    ++influences;
+    v.Load(bones, influences, in);
+    r.template Store<false>(out);
+    out += kVertexBytes;
+  }
+  r.template Store<true>(out);
+}
+
+}  // namespace
+
+void MultiplyMatrixArray4x4(const Matrix4x4f* a, const Matrix4x4f* b, Matrix4x4f* out, size_t count) {
+  assert(count > 0);
+  Columns l, r;
+  l.Load(a[0].GetPtr());
+  r.Load(b[0].GetPtr());
+  for (size_t i = 0;;) {
+    const Columns product = Multiply(l, r);
+    if (++i == count) {
+      product.Store(out[i - 1].GetPtr());
+      return;
+    }
+    l.Load(a[i].GetPtr());
+    r.Load(b[i].GetPtr());
+    product.Store(out[i - 1].GetPtr());
+  }
+}
+
+void MultiplyMatrixArrayWithBase4x4(const Matrix4x4f& base, const Matrix4x4f* a, const Matrix4x4f* b,
+                                    Matrix4x4f* out, size_t count) {
+  assert(count > 0);
+  Columns baseColumns, l, r;
+  baseColumns.Load(base.GetPtr());
+  l.Load(a[0].GetPtr());
+  r.Load(b[0].GetPtr());
+  for (size_t i = 0;;) {
+    const Columns product = Multiply(Multiply(baseColumns, l), r);
+    if (++i == count) {
+      product.Store(out[i - 1].GetPtr());
+      return;
+    }
+    // a[i] is in registers before out[i - 1] is written: with out == a the next bone is read intact.
+    l.Load(a[i].GetPtr());
+    r.Load(b[i].GetPtr());
+    product.Store(out[i - 1].GetPtr());
+  }
+}
+
+template <int kChannels>
+void SkinVertices1Bone(const Matrix4x4f* bones, const void* inputStart, const void* inputEnd,
+                       const BoneInfluence1* influences, void* output) {
+  Skin<1, kChannels>(bones, inputStart, inputEnd, influences, output);
+}
+template <int kChannels>
+void SkinVertices2Bones(const Matrix4x4f* bones, const void* inputStart, const void* inputEnd,
+                        const BoneInfluence2* influences, void* output) {
+  Skin<2, kChannels>(bones, inputStart, inputEnd, influences, output);
+}
+template <int kChannels>
+void SkinVertices4Bones(const Matrix4x4f* bones, const void* inputStart, const void* inputEnd,
+                        const BoneInfluence4* influences, void* output) {
+  Skin<4, kChannels>(bones, inputStart, inputEnd, influences, output);
+}
+
+#else  // no SSE2: the scalar loops are the kernels
+
+void MultiplyMatrixArray4x4(const Matrix4x4f* a, const Matrix4x4f* b, Matrix4x4f* out, size_t count) {
+  MultiplyMatrixArray4x4Scalar(a, b, out, count);
+}
+void MultiplyMatrixArrayWithBase4x4(const Matrix4x4f& base, const Matrix4x4f* a, const Matrix4x4f* b,
+                                    Matrix4x4f* out, size_t count) {
+  MultiplyMatrixArrayWithBase4x4Scalar(base, a, b, out, count);
+}
+template <int kChannels>
+void SkinVertices1Bone(const Matrix4x4f* bones, const void* inputStart, const void* inputEnd,
+                       const BoneInfluence1* influences, void* output) {
+  SkinVertices1BoneScalar<kChannels>(bones, inputStart, inputEnd, influences, output);
+}
+template <int kChannels>
+void SkinVertices2Bones(const Matrix4x4f* bones, const void* inputStart, const void* inputEnd,
+                        const BoneInfluence2* influences, void* output) {
+  SkinVertices2BonesScalar<kChannels>(bones, inputStart, inputEnd, influences, output);
+}
+template <int kChannels>
+void SkinVertices4Bones(const Matrix4x4f* bones, const void* inputStart, const void* inputEnd,
+                        const BoneInfluence4* influences, void* output) {
+  SkinVertices4BonesScalar<kChannels>(bones, inputStart, inputEnd, influences, output);
+}
+
+#endif
+
+#define ORVEX_INSTANTIATE_SKINNING(channels)                                                                     \
+  template void SkinVertices1Bone<channels>(const Matrix4x4f*, const void*, const void*, const BoneInfluence1*,  \
+                                            void*);                                                              \
+  template void SkinVertices2Bones<channels>(const Matrix4x4f*, const void*, const void*, const BoneInfluence2*, \
+                                             void*);                                                             \
+  template void SkinVertices4Bones<channels>(const Matrix4x4f*, const void*, const void*, const BoneInfluence4*, \
+                                             void*);
+ORVEX_INSTANTIATE_SKINNING(kSkinPosition)
+ORVEX_INSTANTIATE_SKINNING(kSkinPositionNormal)
+ORVEX_INSTANTIATE_SKINNING(kSkinPositionNormalTangent)
+#undef ORVEX_INSTANTIATE_SKINNING

@@ -1,0 +1,94 @@
+#pragma once
+// Loops that transform a run of interleaved vertices by one matrix into a tightly packed destination,
+// so that the common vertex layouts never go through a per-channel loop. They trust their arguments:
+// no checks beyond a once-per-call assert that the run is not empty.
+//
+// Stream kernels read vertices with a byte stride: the position is the first 3 floats of a vertex, the
+// normal the 3 floats after it, the tangent (4 floats, the fourth the handedness sign) is read through
+// its own pointer and the copied bytes through a further one, both advancing by the same stride. The
+// output vertex is packed without gaps in the order position (12 bytes), normal (12, when
+// transformed), copied bytes (4k), tangent (16, when transformed). Positions take the translation;
+// normals and tangent directions take the upper 3x3 only, without inverse-transpose or
+// renormalisation; the tangent sign is copied bit for bit.
+//
+// Nothing is written past N x (output bytes per vertex), and nothing is read from a vertex beyond the
+// bytes the kernel uses, so exactly sized buffers are fine. Pointers need no particular alignment.
+#include <cstddef>
+#include <cstdint>
+
+#include "Runtime/Foundation/Math/Matrix4x4.h"
+
+// One signature for all eighteen entries, so that a caller indexes the table without caring about the
+// group: the tangent source is only read by the tangent group and ignored by the other two (pass
+// null). The copy source may be null when no bytes are copied. inputEnd = inputStart + count x stride,
+// count >= 1.
+using TransformVerticesFunction = void (*)(const void* inputStart, const void* inputEnd, const void* copySource,
+                                           const Matrix4x4f& matrix, void* output, size_t stride,
+                                           const void* tangentSource);
+
+// Entry (group x 6 + k) copies 4k bytes (k = 0 ... 5):
+//   0 - 5   position                     output 12 + 4k bytes per vertex
+//   6 - 11  position, normal             output 24 + 4k
+//   12 - 17 position, normal, tangent    output 40 + 4k (tangent last)
+struct VertexTransformKernelTable {
+  static constexpr int kCopyVariants = 6;
+  static constexpr int kPositionGroup = 0;
+  static constexpr int kPositionNormalGroup = 6;
+  static constexpr int kPositionNormalTangentGroup = 12;
+  TransformVerticesFunction kernels[18];
+};
+
+// The SIMD kernels on SSE2 builds, the scalar ones elsewhere.
+extern const VertexTransformKernelTable gVertexTransformKernels;
+// The plain per-vertex loops: the reference the SIMD kernels are checked and measured against.
+extern const VertexTransformKernelTable gVertexTransformKernelsScalar;
+
+// kCopiedBytes is 0, 4, ..., 20 (explicitly instantiated for those).
+template <int kCopiedBytes>
+void TransformVerticesPosition(const void* inputStart, const void* inputEnd, const void* copySource,
+                               const Matrix4x4f& matrix, void* output, size_t stride, const void* tangentSource);
+template <int kCopiedBytes>
+void TransformVerticesPositionNormal(const void* inputStart, const void* inputEnd, const void* copySource,
+                                     const Matrix4x4f& matrix, void* output, size_t stride,
+                                     const void* tangentSource);
+template <int kCopiedBytes>
+void TransformVerticesPositionNormalTangent(const void* inputStart, const void* inputEnd, const void* copySource,
+                                            const Matrix4x4f& matrix, void* output, size_t stride,
+                                            const void* tangentSource);
+
+template <int kCopiedBytes>
+void TransformVerticesPositionScalar(const void* inputStart, const void* inputEnd, const void* copySource,
+                                     const Matrix4x4f& matrix, void* output, size_t stride,
+                                     const void* tangentSource);
+template <int kCopiedBytes>
+void TransformVerticesPositionNormalScalar(const void* inputStart, const void* inputEnd, const void* copySource,
+                                           const Matrix4x4f& matrix, void* output, size_t stride,
+                                           const void* tangentSource);
+template <int kCopiedBytes>
+void TransformVerticesPositionNormalTangentScalar(const void* inputStart, const void* inputEnd,
+                                                  const void* copySource, const Matrix4x4f& matrix, void* output,
+                                                  size_t stride, const void* tangentSource);
+
+// Sprite vertices: 20 bytes in (position, 2 floats of texture coordinate), packed out with a constant
+// 32-bit colour:
+//   TransformSpriteVertices               position, colour, uv                   24 bytes
+//   TransformSpriteVerticesNormal         position, normal -c2, colour, uv       36 bytes
+//   TransformSpriteVerticesNormalTangent  ... then tangent (c0.xyz, -1)          52 bytes
+// where c0 and c2 are the matrix's first and third columns. inputEnd = inputStart + count x 20,
+// count >= 1.
+using TransformSpriteVerticesFunction = void (*)(const void* inputStart, const void* inputEnd,
+                                                 const Matrix4x4f& matrix, void* output, uint32_t color);
+
+void TransformSpriteVertices(const void* inputStart, const void* inputEnd, const Matrix4x4f& matrix, void* output,
+                             uint32_t color);
+void TransformSpriteVerticesNormal(const void* inputStart, const void* inputEnd, const Matrix4x4f& matrix,
+                                   void* output, uint32_t color);
+void TransformSpriteVerticesNormalTangent(const void* inputStart, const void* inputEnd, const Matrix4x4f& matrix,
+                                          void* output, uint32_t color);
+
+void TransformSpriteVerticesScalar(const void* inputStart, const void* inputEnd, const Matrix4x4f& matrix,
+                                   void* output, uint32_t color);
+void TransformSpriteVerticesNormalScalar(const void* inputStart, const void* inputEnd, const Matrix4x4f& matrix,
+                                         void* output, uint32_t color);
+void TransformSpriteVerticesNormalTangentScalar(const void* inputStart, const void* inputEnd,
+                                                const Matrix4x4f& matrix, void* output, uint32_t color);
