@@ -1,0 +1,43 @@
+#pragma once
+// A second job system for long-running work that must not hold up the frame's jobs: one lowest-priority
+// worker per processor and queues of its own, sharing the process-wide free lists of the engine's job
+// system (which must therefore exist before it starts and outlive it). It also keeps callbacks that the
+// player loop runs on the main thread once per frame.
+#include "Runtime/Foundation/Containers/dynamic_array.h"
+#include "Runtime/Foundation/Jobs/JobSystem.h"
+#include "Runtime/Foundation/Threads/Mutex.h"
+#include "Runtime/Foundation/Utilities/NonCopyable.h"
+
+class BackgroundWorkers : public NonCopyable {
+ public:
+  struct MainThreadCallback {
+    void (*function)(void* data);
+    void* data;
+  };
+
+  BackgroundWorkers();
+  ~BackgroundWorkers();
+
+  // False when already started.
+  bool Start();
+  // Stops at once: queued jobs that have not started are discarded and never run.
+  void Stop();
+  bool IsStarted() const { return m_Started; }
+  // Queues the job for the workers; when stopped nothing is scheduled and the fence is empty.
+  JobFence ScheduleJob(JobFunction function, void* data);
+  JobSystem* GetJobSystem() const { return m_JobSystem; }
+
+  // Runs on the following call of RunMainThreadCallbacks.
+  void AddMainThreadCallback(void (*function)(void* data), void* data);
+  // Main thread, once per frame: runs and forgets the callbacks added before the call.
+  void RunMainThreadCallbacks();
+
+ private:
+  JobSystem* m_JobSystem = nullptr;
+  dynamic_array<MainThreadCallback> m_MainThreadCallbacks{kMemDynamicArray};
+  Mutex m_Lock;
+  bool m_Started = false;
+};
+
+// The instance, created (and started) on the first call.
+BackgroundWorkers& GetBackgroundWorkers();

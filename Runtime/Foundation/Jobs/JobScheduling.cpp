@@ -1,0 +1,240 @@
+#include "Runtime/Foundation/Jobs/JobScheduling.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cstddef>
+
+#include "Runtime/Foundation/Memory/MemoryManager.h"
+
+namespace {
+
+struct Dependency {
+  JobGroup* group;
+  int32_t tag;
+};
+
+Dependency ChooseDependency(JobSystem& system, const JobFence* dependsOn, int32_t flags) {
+  if (dependsOn != nullptr && IsFenceArmed(*dependsOn)) return {dependsOn->group, dependsOn->tag};
+  if ((flags & kJobScheduleNoDefaultDependency) == 0)
+    return {system.GetDefaultDependency(), system.GetDefaultDependencyTag()};
+  return {nullptr, 0};
+}
+
+int32_t KickModeOf(int32_t flags) { return flags & ~kJobScheduleNoDefaultDependency; }
+
+void SyncIfArmed(JobFence& fence) {
+  if (IsFenceArmed(fence)) SyncFence(fence);
+}
+
+void ScheduleForEach(JobFence& fence, JobForEachFunction function, void* data, int32_t jobCount,
+                     const JobFence* dependsOn, JobCombineFunction combine, int32_t flags) {
+  SyncIfArmed(fence);
+  JobSystem& system = *GetJobSystem();
+  const Dependency dependency = ChooseDependency(system, dependsOn, flags);
+  JobGroup* group = system.CreateForEachGroup(function, data, jobCount, combine, dependency.group, dependency.tag);
+  fence = system.KickJobGroup(group, KickModeOf(flags));
+}
+
+size_t MultiFenceListSize(int32_t capacity) {
+  return offsetof(MultiFence::List, entries) + sizeof(MultiFence::Entry) * static_cast<size_t>(capacity);
+}
+
+MultiFence::List* ListOf(const JobFence& fence) { return reinterpret_cast<MultiFence::List*>(fence.group); }
+
+// Runs as a job: the fence it closes stands for every listed use.
+void WaitForMultiFenceList(void* data) {
+  MultiFence::List* list = static_cast<MultiFence::List*>(data);
+  JobSystem& system = *GetJobSystem();
+  for (int32_t i = 0; i < list->count; ++i) system.WaitForGroup(list->entries[i].group, list->entries[i].tag);
+  FreeWithLabel(list, kMemTempJobAlloc);
+}
+
+}  // namespace
+
+void ClearFenceWithoutSync(JobFence& fence) { fence.group = nullptr; }
+
+void SyncFence(JobFence& fence) {
+  if (!IsFenceArmed(fence)) return;
+  GetJobSystem()->WaitForGroup(fence.group, fence.tag);
+  ClearFenceWithoutSync(fence);
+}
+
+bool IsFenceDone(const JobFence& fence) { return JobSystem::IsGroupDone(fence.group, fence.tag); }
+
+void ScheduleJob(JobFence& fence, JobFunction function, void* data, int32_t flags) {
+  SyncIfArmed(fence);
+  JobSystem& system = *GetJobSystem();
+  const Dependency dependency = ChooseDependency(system, nullptr, flags);
+  fence = system.ScheduleJob(function, data, dependency.group, dependency.tag, KickModeOf(flags));
+}
+
+void ScheduleJobDepends(JobFence& fence, JobFunction function, void* data, const JobFence& dependsOn,
+                        int32_t flags) {
+  // Read before the sync: the dependency may be the very fence being overwritten.
+  const JobFence dependency = dependsOn;
+  SyncIfArmed(fence);
+  JobSystem& system = *GetJobSystem();
+  const Dependency chosen = ChooseDependency(system, &dependency, flags);
+  fence = system.ScheduleJob(function, data, chosen.group, chosen.tag, KickModeOf(flags));
+}
+
+void ScheduleMultipleJobs(JobFence& fence, const JobFunctionAndData* jobs, int32_t count, const JobFence& dependsOn,
+                          int32_t flags) {
+  if (count <= 0) return;
+  const JobFence dependency = dependsOn;
+  SyncIfArmed(fence);
+  JobSystem& system = *GetJobSystem();
+  const Dependency chosen = ChooseDependency(system, &dependency, flags);
+  JobGroup* group = system.CreateJobGroup(count, chosen.group, chosen.tag);
+  int32_t i = 0;
+  for (JobInfo* job = JobInfo::FromNode(group->state.Peek()); job != nullptr; job = job->LoadNext(), ++i) {
+    job->function = reinterpret_cast<void*>(jobs[i].function);
+    job->data = jobs[i].data;
+    job->index = 0;
+  }
+  fence = system.KickJobGroup(group, KickModeOf(flags));
+}
+
+void ScheduleMultipleJobsNoDepends(JobFence& fence, const JobFunctionAndData* jobs, int32_t count, int32_t flags) {
+  ScheduleMultipleJobs(fence, jobs, count, JobFence{}, flags);
+}
+
+void ScheduleJobForEach(JobFence& fence, JobForEachFunction function, void* data, int32_t jobCount,
+                        JobCombineFunction combine, int32_t flags) {
+  ScheduleForEach(fence, function, data, jobCount, nullptr, combine, flags);
+}
+
+void ScheduleJobForEachDepends(JobFence& fence, JobForEachFunction function, void* data, int32_t jobCount,
+                               const JobFence& dependsOn, JobCombineFunction combine, int32_t flags) {
+  const JobFence dependency = dependsOn;
+  ScheduleForEach(fence, function, data, jobCount, &dependency, combine, flags);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Ranges
+
+int32_t GetJobCountForRanges(int32_t itemCount, int32_t minimumItemsPerJob) {
+  assert(minimumItemsPerJob > 0);
+  const int32_t workers = GetJobWorkerThreadCount();
+  if (workers == 0) return 1;
+  const int32_t jobs = (itemCount + minimumItemsPerJob - 1) / minimumItemsPerJob;
+  return std::min({jobs, 2 * workers + 2, kMaxJobRanges});
+}
+
+int32_t FillJobRanges(JobRange* ranges, int32_t itemCount, int32_t jobCount) {
+  // No items make no jobs (with workers GetJobCountForRanges then asks for 0, which must not divide).
+  if (itemCount <= 0 || jobCount <= 0) return 0;
+  const int32_t perJob = (itemCount + jobCount - 1) / jobCount;
+  const uint64_t count = (static_cast<uint64_t>(itemCount) + perJob - 1) / static_cast<uint64_t>(perJob);
+  for (uint64_t i = 0; i < count; ++i) {
+    ranges[i].startIndex = static_cast<int64_t>(i) * perJob;
+    ranges[i].itemCount = i + 1 < count ? perJob : itemCount - static_cast<int64_t>(count - 1) * perJob;
+    ranges[i].totalRanges = static_cast<int64_t>(count);
+  }
+  return static_cast<int32_t>(count);
+}
+
+int32_t ConfigureJobRanges(JobRange* ranges, int32_t itemCount, int32_t minimumItemsPerJob) {
+  return FillJobRanges(ranges, itemCount, GetJobCountForRanges(itemCount, minimumItemsPerJob));
+}
+
+JobRangePacker::Added JobRangePacker::AddItems(int64_t itemCount, dynamic_array<JobRange>& ranges,
+                                               dynamic_array<int32_t>& owners) {
+  const int64_t first = static_cast<int64_t>(ranges.size());
+  int64_t done = 0;
+  while (done < itemCount) {
+    if (static_cast<uint64_t>(usedInBatch) >= static_cast<uint64_t>(batchCapacity)) {
+      ++batchIndex;
+      batches[batchIndex] = Batch{static_cast<int64_t>(ranges.size()), 0};
+      usedInBatch = 0;
+    }
+    const int64_t n = std::min(batchCapacity - usedInBatch, itemCount - done);
+    ranges.push_back(JobRange{done, n, 0});
+    owners.push_back(static_cast<int32_t>(ownerCounter));
+    batches[batchIndex].rangeCount += 1;
+    usedInBatch += n;
+    done += n;
+  }
+  ownerCounter += 1;
+  return Added{first, static_cast<int64_t>(ranges.size()) - first};
+}
+
+// ---------------------------------------------------------------------------------------------------
+// JobBatch
+
+JobBatch::JobBatch(int32_t flags, int32_t kickThreshold) : m_KickThreshold(kickThreshold) {
+  JobSystem& system = *GetJobSystem();
+  if ((flags & kJobScheduleNoDefaultDependency) == 0) {
+    m_DefaultDependency = system.GetDefaultDependency();
+    m_DefaultDependencyTag = system.GetDefaultDependencyTag();
+  }
+  if (m_KickThreshold == kKickAtWorkerCount) m_KickThreshold = std::max(system.GetWorkerCount(), 1);
+}
+
+JobBatch::~JobBatch() { Kick(); }
+
+void JobBatch::ScheduleJobDepends(JobFence& fence, JobFunction function, void* data, const JobFence& dependsOn) {
+  const JobFence dependency = dependsOn;
+  SyncIfArmed(fence);
+  JobSystem& system = *GetJobSystem();
+  JobGroup* group = IsFenceArmed(dependency) ? system.CreateJobGroup(1, dependency.group, dependency.tag)
+                                             : system.CreateJobGroup(1, m_DefaultDependency, m_DefaultDependencyTag);
+  JobInfo* job = JobInfo::FromNode(group->state.Peek());
+  job->function = reinterpret_cast<void*>(function);
+  job->data = data;
+  job->index = 0;
+  // The batch's link chain counts as a queue reference from here on.
+  group->jobCount.fetch_or(kJobHighBit, std::memory_order_relaxed);
+  if (m_Last != nullptr) m_Last->link.load(std::memory_order_relaxed)->StoreNext(group->link.load(std::memory_order_relaxed));
+  if (m_First == nullptr) m_First = group;
+  m_Last = group;
+  fence = JobFence{group, static_cast<int32_t>(group->state.GetTag() + 2)};
+  m_ScheduledCount += 1;
+  if (m_KickThreshold != kNeverKick && m_ScheduledCount >= m_KickThreshold) Kick();
+}
+
+void JobBatch::Kick() {
+  if (m_First == nullptr || m_ScheduledCount < 1) return;
+  GetJobSystem()->KickBatch(m_First, m_Last);
+  m_ScheduledCount = 0;
+  m_First = nullptr;
+  m_Last = nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// MultiFence
+
+void MultiFence::Allocate(JobFence& fence, int32_t capacity) {
+  SyncIfArmed(fence);
+  if (capacity <= 0) return;
+  void* memory = AllocateWithLabel(MultiFenceListSize(capacity), 16, kMemTempJobAlloc, 0, "", 27);
+  assert(memory != nullptr);
+  List* list = static_cast<List*>(memory);
+  list->capacity = capacity;
+  list->count = 0;
+  list->closed = 0;
+  fence.group = reinterpret_cast<JobGroup*>(list);
+  fence.tag = 0;
+}
+
+void MultiFence::ScheduleJobForEachDepends(JobFence& fence, JobForEachFunction function, void* data,
+                                           int32_t jobCount, const JobFence& dependsOn, JobCombineFunction combine,
+                                           int32_t flags) {
+  List* list = ListOf(fence);
+  assert(list != nullptr && list->closed == 0 && list->count < list->capacity);
+  JobFence local;
+  ::ScheduleJobForEachDepends(local, function, data, jobCount, dependsOn, combine, flags);
+  list->entries[list->count] = Entry{local.group, local.tag};
+  list->count += 1;
+  ClearFenceWithoutSync(local);
+}
+
+void MultiFence::Close(JobFence& fence, int32_t flags) {
+  List* list = ListOf(fence);
+  if (list == nullptr) return;
+  assert(list->count >= 1 && "the first entry becomes the closing job's dependency");
+  fence.group = nullptr;
+  list->closed = 1;
+  const JobFence first{list->entries[0].group, list->entries[0].tag};
+  ::ScheduleJobDepends(fence, &WaitForMultiFenceList, list, first, flags);
+}

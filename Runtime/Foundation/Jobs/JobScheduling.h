@@ -1,0 +1,126 @@
+#pragma once
+// How engine code runs work on the engine's job system: one job, several independent jobs or a
+// parallel-for into a JobFence; waiting for a fence or testing it; a JobBatch handing many jobs to the
+// workers in one step; a MultiFence standing for several fences; and splitting item counts into job
+// ranges. Everything acts on GetJobSystem(), which must exist.
+//
+// Fences are plain values owned by the caller. A fence must be synced or cleared before it is
+// overwritten; every call below that writes a fence first syncs one that is still armed.
+#include <cstdint>
+
+#include "Runtime/Foundation/Containers/dynamic_array.h"
+#include "Runtime/Foundation/Jobs/JobSystem.h"
+#include "Runtime/Foundation/Utilities/NonCopyable.h"
+
+// Schedule flags: bit 1 asks for no dependency at all where none is given (instead of the system's
+// default dependency, which also means none); the other bits are the kick mode (kJobKickQueued or
+// kJobKickNow).
+enum : int32_t { kJobScheduleNoDefaultDependency = 2 };
+
+// Range splitting never makes more jobs than this.
+constexpr int32_t kMaxJobRanges = 16;
+
+struct JobFunctionAndData {
+  JobFunction function;
+  void* data;
+};
+
+struct JobRange {
+  int64_t startIndex;
+  int64_t itemCount;
+  int64_t totalRanges;
+};
+
+inline bool IsFenceArmed(const JobFence& fence) { return fence.group != nullptr; }
+void ClearFenceWithoutSync(JobFence& fence);
+// Returns once the fenced work has completed, running jobs meanwhile; the fence is then empty.
+void SyncFence(JobFence& fence);
+bool IsFenceDone(const JobFence& fence);
+
+void ScheduleJob(JobFence& fence, JobFunction function, void* data, int32_t flags = 0);
+void ScheduleJobDepends(JobFence& fence, JobFunction function, void* data, const JobFence& dependsOn,
+                        int32_t flags = 0);
+// One group of count jobs; nothing at all happens for count 0 (the fence is left as it is).
+void ScheduleMultipleJobs(JobFence& fence, const JobFunctionAndData* jobs, int32_t count, const JobFence& dependsOn,
+                          int32_t flags = 0);
+void ScheduleMultipleJobsNoDepends(JobFence& fence, const JobFunctionAndData* jobs, int32_t count, int32_t flags = 0);
+// jobCount jobs calling function(data, i); combine(data), when given, runs once after all of them.
+void ScheduleJobForEach(JobFence& fence, JobForEachFunction function, void* data, int32_t jobCount,
+                        JobCombineFunction combine = nullptr, int32_t flags = 0);
+void ScheduleJobForEachDepends(JobFence& fence, JobForEachFunction function, void* data, int32_t jobCount,
+                               const JobFence& dependsOn, JobCombineFunction combine = nullptr, int32_t flags = 0);
+
+// Jobs for items with at least minimumItemsPerJob each: at most 2 per worker plus 2, at most 16, and 1
+// without workers.
+int32_t GetJobCountForRanges(int32_t itemCount, int32_t minimumItemsPerJob);
+// Writes equal ranges (the last takes the rest) into ranges, which has room for jobCount records;
+// returns how many were written, which may be fewer than jobCount.
+int32_t FillJobRanges(JobRange* ranges, int32_t itemCount, int32_t jobCount);
+// FillJobRanges with GetJobCountForRanges' job count; ranges has room for kMaxJobRanges records.
+int32_t ConfigureJobRanges(JobRange* ranges, int32_t itemCount, int32_t minimumItemsPerJob);
+
+// Packs the items of successive owners into batches of a fixed item capacity, one batch per job.
+struct JobRangePacker {
+  struct Batch {
+    int64_t firstRange;
+    int64_t rangeCount;
+  };
+  struct Added {
+    int64_t firstRange;
+    int64_t rangeCount;
+  };
+
+  int64_t batchIndex = -1;
+  // Starting at the capacity's "full" side forces a new batch at the first item.
+  int64_t usedInBatch = -1;
+  int64_t ownerCounter = 0;
+  // Caller-owned, with room for every batch the items will fill.
+  Batch* batches = nullptr;
+  int64_t batchCapacity = 0;
+
+  Added AddItems(int64_t itemCount, dynamic_array<JobRange>& ranges, dynamic_array<int32_t>& owners);
+};
+
+// Collects one-job groups and queues them with one enqueue and one wake-up.
+class JobBatch : public NonCopyable {
+ public:
+  enum : int32_t { kNeverKick = -1, kKickAtWorkerCount = -2 };
+
+  explicit JobBatch(int32_t flags = 0, int32_t kickThreshold = kKickAtWorkerCount);
+  ~JobBatch();
+
+  void ScheduleJobDepends(JobFence& fence, JobFunction function, void* data, const JobFence& dependsOn);
+  void Kick();
+
+  int32_t GetScheduledCount() const { return m_ScheduledCount; }
+  int32_t GetKickThreshold() const { return m_KickThreshold; }
+
+ private:
+  JobGroup* m_First = nullptr;
+  JobGroup* m_Last = nullptr;
+  JobGroup* m_DefaultDependency = nullptr;
+  int32_t m_DefaultDependencyTag = 0;
+  int32_t m_KickThreshold;
+  int32_t m_ScheduledCount = 0;
+};
+
+// One fence standing for several for-each schedules. While it is filled, the fence holds the list in
+// place of a group: it must be closed before it is synced or tested.
+struct MultiFence {
+  struct Entry {
+    JobGroup* group;
+    int32_t tag;
+  };
+  struct alignas(16) List {
+    int32_t capacity;
+    int32_t count;
+    int32_t closed;
+    Entry entries[1];
+  };
+
+  static void Allocate(JobFence& fence, int32_t capacity);
+  static void ScheduleJobForEachDepends(JobFence& fence, JobForEachFunction function, void* data, int32_t jobCount,
+                                        const JobFence& dependsOn, JobCombineFunction combine = nullptr,
+                                        int32_t flags = 0);
+  static void Close(JobFence& fence, int32_t flags = 0);
+};

@@ -1,0 +1,150 @@
+#include "Runtime/Foundation/Jobs/BackgroundWorkers.h"
+
+#include <gtest/gtest.h>
+#include <pthread.h>
+
+#include <atomic>
+#include <cstring>
+#include <vector>
+
+#include "Runtime/Foundation/Jobs/JobScheduling.h"
+#include "Runtime/Foundation/Jobs/ProcessorCount.h"
+#include "Runtime/Foundation/Threads/Semaphore.h"
+#include "Runtime/Foundation/Threads/Thread.h"
+#include "tests/Foundation/Jobs/JobTestSupport.h"
+
+namespace {
+
+class BackgroundWorkersTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // The instance may have been created (and stopped) by an earlier test.
+    GetBackgroundWorkers().Start();
+  }
+  ScopedJobSystem m_Scope{GetProcessorCount()};
+};
+
+struct BackgroundRun {
+  Semaphore done;
+  std::atomic<int> ran{0};
+  std::atomic<int> onMainThread{0};
+  char systemName[32] = {};
+};
+
+void BackgroundJob(void* data) {
+  BackgroundRun& run = *static_cast<BackgroundRun*>(data);
+  if (Thread::CurrentThreadIsMainThread()) run.onMainThread.fetch_add(1);
+  if (run.ran.fetch_add(1) == 0) pthread_getname_np(pthread_self(), run.systemName, sizeof(run.systemName));
+  run.done.Signal();
+}
+
+TEST_F(BackgroundWorkersTest, OneLowestPriorityWorkerPerProcessorRunsTheJobs) {
+  BackgroundWorkers& workers = GetBackgroundWorkers();
+  ASSERT_TRUE(workers.IsStarted());
+  JobSystem* system = workers.GetJobSystem();
+  ASSERT_NE(system, nullptr);
+  EXPECT_NE(system, GetJobSystem());
+  EXPECT_STREQ(system->GetName(), "Background Workers");
+  ASSERT_EQ(system->GetWorkerCount(), GetProcessorCount());
+  for (int i = 0; i < system->GetWorkerCount(); ++i) {
+    EXPECT_EQ(system->GetWorker(i).GetPriority(), kLowestPriority);
+    EXPECT_STREQ(system->GetWorker(i).GetName(), "BackgroundWorker");
+  }
+
+  BackgroundRun run;
+  constexpr int kJobs = 50;
+  for (int i = 0; i < kJobs; ++i) {
+    const JobFence fence = workers.ScheduleJob(&BackgroundJob, &run);
+    EXPECT_NE(fence.group, nullptr);
+  }
+  // Waiting on the semaphore, not on the fences, keeps the main thread from running the jobs itself.
+  for (int i = 0; i < kJobs; ++i) run.done.WaitForSignal();
+  EXPECT_EQ(run.ran.load(), kJobs);
+  EXPECT_EQ(run.onMainThread.load(), 0);
+  // The system sees the engine's name cut to 15 bytes.
+  EXPECT_STREQ(run.systemName, "BackgroundWorke");
+  // Joined before run goes away: a worker may still be inside its last Signal.
+  workers.Stop();
+}
+
+TEST_F(BackgroundWorkersTest, StartTwiceChangesNothingAndStoppedWorkersScheduleNothing) {
+  BackgroundWorkers& workers = GetBackgroundWorkers();
+  JobSystem* system = workers.GetJobSystem();
+  EXPECT_FALSE(workers.Start());
+  EXPECT_EQ(workers.GetJobSystem(), system);
+
+  workers.Stop();
+  EXPECT_FALSE(workers.IsStarted());
+  EXPECT_EQ(workers.GetJobSystem(), nullptr);
+  BackgroundRun run;
+  const JobFence fence = workers.ScheduleJob(&BackgroundJob, &run);
+  EXPECT_EQ(fence.group, nullptr);
+  workers.Stop();  // stopped already: nothing
+  EXPECT_TRUE(workers.Start());
+  workers.Stop();
+  EXPECT_EQ(run.ran.load(), 0);
+}
+
+TEST_F(BackgroundWorkersTest, StartAndStopLeaveNoThreadBehind) {
+  BackgroundWorkers& workers = GetBackgroundWorkers();
+  for (int round = 0; round < 5; ++round) {
+    workers.Stop();
+    ASSERT_TRUE(workers.Start());
+    BackgroundRun run;
+    workers.ScheduleJob(&BackgroundJob, &run);
+    run.done.WaitForSignal();
+    workers.Stop();
+  }
+  ASSERT_TRUE(workers.Start());
+  // Stop joins every worker; the fixture then destroys the job system under them, which asserts that
+  // no other system is alive.
+}
+
+struct CallbackLog {
+  std::vector<int> calls;
+  BackgroundWorkers* workers;
+};
+
+void SecondCallback(void* data) { static_cast<CallbackLog*>(data)->calls.push_back(2); }
+
+void FirstCallback(void* data) {
+  CallbackLog& log = *static_cast<CallbackLog*>(data);
+  log.calls.push_back(1);
+  log.workers->AddMainThreadCallback(&SecondCallback, &log);
+}
+
+TEST_F(BackgroundWorkersTest, CallbacksAddedWhileRunningWaitForTheNextFrame) {
+  BackgroundWorkers& workers = GetBackgroundWorkers();
+  CallbackLog log{{}, &workers};
+  workers.AddMainThreadCallback(&FirstCallback, &log);
+  workers.RunMainThreadCallbacks();
+  EXPECT_EQ(log.calls, (std::vector<int>{1}));
+  workers.RunMainThreadCallbacks();
+  EXPECT_EQ(log.calls, (std::vector<int>{1, 2}));
+  workers.RunMainThreadCallbacks();
+  EXPECT_EQ(log.calls, (std::vector<int>{1, 2}));
+}
+
+TEST(JobWorkerNameTest, EngineWorkersCarryTheirNameToTheSystem) {
+  ScopedJobSystem scope(2);
+  struct Probe {
+    char name[32] = {};
+    std::atomic<bool> onWorker{false};
+  } probe;
+  JobFence fence;
+  // Kicked now and polled: the only worker runs it.
+  ScheduleJob(
+      fence,
+      [](void* data) {
+        Probe& p = *static_cast<Probe*>(data);
+        pthread_getname_np(pthread_self(), p.name, sizeof(p.name));
+        p.onWorker = !Thread::CurrentThreadIsMainThread();
+      },
+      &probe, kJobKickNow);
+  while (!IsFenceDone(fence)) Thread::Sleep(0.0005);
+  ClearFenceWithoutSync(fence);
+  EXPECT_TRUE(probe.onWorker.load());
+  EXPECT_STREQ(probe.name, "Worker Thread");
+}
+
+}  // namespace

@@ -1,0 +1,540 @@
+#include "Runtime/Foundation/Jobs/JobSystem.h"
+
+#include <gtest/gtest.h>
+#include <pthread.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <iterator>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "Runtime/Foundation/Jobs/JobScheduling.h"
+#include "Runtime/Foundation/Jobs/ProcessorCount.h"
+#include "Runtime/Foundation/Threads/SpinWaitHint.h"
+#include "Runtime/Foundation/Threads/Thread.h"
+#include "tests/Foundation/Jobs/JobTestSupport.h"
+
+namespace {
+
+TEST(JobWorkerCountTest, KeepsOneProcessorForTheMainThreadAndCapsAt128) {
+  struct Case {
+    int processors;
+    int workers;
+  };
+  const Case cases[] = {{0, 0}, {1, 0}, {2, 1}, {8, 7}, {129, 128}, {500, 128}};
+  for (const Case& c : cases) EXPECT_EQ(ComputeJobWorkerCount(c.processors), c.workers) << c.processors;
+}
+
+TEST(JobSystemLifecycleTest, CreateUseDestroyRepeatedly) {
+  for (int round = 0; round < 3; ++round) {
+    EXPECT_FALSE(IsJobSystemCreated());
+    {
+      ScopedJobSystem scope(GetProcessorCount());
+      ASSERT_TRUE(IsJobSystemCreated());
+      EXPECT_EQ(GetJobWorkerThreadCount(), ComputeJobWorkerCount(GetProcessorCount()));
+      EXPECT_STREQ(GetJobSystem()->GetName(), "Orvex Job System");
+      std::atomic<int> ran{0};
+      JobFence fence;
+      ScheduleJob(fence, [](void* d) { static_cast<std::atomic<int>*>(d)->fetch_add(1); }, &ran);
+      SyncFence(fence);
+      EXPECT_EQ(ran.load(), 1);
+    }
+    EXPECT_EQ(GetJobSystem(), nullptr);
+    EXPECT_EQ(GetJobWorkerThreadCount(), 0);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Stress: random dependency chains over all workers.
+
+constexpr int kStressGroups = 100000;
+constexpr int kNoDependency = -1;
+
+struct StressRun;
+
+struct StressGroup {
+  StressRun* run;
+  int index;
+  int firstJob;
+  int jobCount;
+  int dependency;
+  bool hasCombine;
+};
+
+struct StressRun {
+  std::vector<StressGroup> groups;
+  std::unique_ptr<std::atomic<int>[]> jobRuns;
+  std::unique_ptr<std::atomic<int64_t>[]> jobStart;
+  std::unique_ptr<std::atomic<int>[]> jobsDone;
+  std::unique_ptr<std::atomic<int>[]> combineRuns;
+  // Stamp taken when the group's last job (or its combine) finished its work.
+  std::unique_ptr<std::atomic<int64_t>[]> groupFinish;
+  std::atomic<int64_t> clock{0};
+  std::atomic<int> violations{0};
+
+  explicit StressRun(int groupCount) : jobsDone(new std::atomic<int>[groupCount]) {
+    combineRuns.reset(new std::atomic<int>[groupCount]);
+    groupFinish.reset(new std::atomic<int64_t>[groupCount]);
+    for (int i = 0; i < groupCount; ++i) {
+      jobsDone[i] = 0;
+      combineRuns[i] = 0;
+      groupFinish[i] = -1;
+    }
+  }
+
+  bool GroupComplete(int g) const {
+    const StressGroup& group = groups[g];
+    return jobsDone[g].load() == group.jobCount && (!group.hasCombine || combineRuns[g].load() == 1);
+  }
+};
+
+void StressJob(void* data, unsigned index) {
+  StressGroup& group = *static_cast<StressGroup*>(data);
+  StressRun& run = *group.run;
+  const int job = group.firstJob + static_cast<int>(index);
+  run.jobStart[job] = run.clock.fetch_add(1);
+  run.jobRuns[job].fetch_add(1);
+  if (group.dependency != kNoDependency && !run.GroupComplete(group.dependency)) run.violations.fetch_add(1);
+  if (run.jobsDone[group.index].fetch_add(1) + 1 == group.jobCount && !group.hasCombine)
+    run.groupFinish[group.index] = run.clock.fetch_add(1);
+}
+
+void StressCombine(void* data) {
+  StressGroup& group = *static_cast<StressGroup*>(data);
+  StressRun& run = *group.run;
+  if (run.jobsDone[group.index].load() != group.jobCount) run.violations.fetch_add(1);
+  run.combineRuns[group.index].fetch_add(1);
+  run.groupFinish[group.index] = run.clock.fetch_add(1);
+}
+
+class JobStressTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(JobStressTest, EveryJobRunsOnceAfterItsDependencyAndFencesReportOnlyCompletion) {
+  ScopedJobSystem scope(GetParam());
+  std::mt19937 random(12345);
+  StressRun run(kStressGroups);
+  run.groups.resize(kStressGroups);
+  int jobs = 0;
+  for (int i = 0; i < kStressGroups; ++i) {
+    StressGroup& group = run.groups[i];
+    group.run = &run;
+    group.index = i;
+    group.firstJob = jobs;
+    group.jobCount = 1 + static_cast<int>(random() % 4);
+    // Mostly short chains onto recent groups (often still running), some onto long-finished ones.
+    const unsigned pick = random() % 8;
+    if (i == 0 || pick == 0) {
+      group.dependency = kNoDependency;
+    } else if (pick == 1) {
+      group.dependency = static_cast<int>(random() % i);
+    } else {
+      group.dependency = i - 1 - static_cast<int>(random() % std::min(i, 16));
+    }
+    group.hasCombine = random() % 5 == 0;
+    jobs += group.jobCount;
+  }
+  run.jobRuns.reset(new std::atomic<int>[jobs]);
+  run.jobStart.reset(new std::atomic<int64_t>[jobs]);
+  for (int j = 0; j < jobs; ++j) {
+    run.jobRuns[j] = 0;
+    run.jobStart[j] = -1;
+  }
+
+  std::vector<JobFence> fences(kStressGroups);
+  int earlyDoneChecked = 0;
+  for (int i = 0; i < kStressGroups; ++i) {
+    StressGroup& group = run.groups[i];
+    const JobFence dependency = group.dependency == kNoDependency ? JobFence{} : fences[group.dependency];
+    // Both kick modes: through the workers' queue, and straight to the ready stack or behind the dependency.
+    const int32_t flags = (random() % 3 == 0) ? kJobKickNow : kJobKickQueued;
+    ScheduleJobForEachDepends(fences[i], &StressJob, &group, group.jobCount, dependency,
+                              group.hasCombine ? &StressCombine : nullptr, flags);
+    if (i % 7 == 0) {
+      const int probe = static_cast<int>(random() % (i + 1));
+      if (IsFenceDone(fences[probe])) {
+        ++earlyDoneChecked;
+        if (!run.GroupComplete(probe)) run.violations.fetch_add(1);
+      }
+    }
+  }
+
+  std::vector<int> order(kStressGroups);
+  for (int i = 0; i < kStressGroups; ++i) order[i] = i;
+  std::shuffle(order.begin(), order.end(), random);
+  for (int g : order) {
+    JobFence copy = fences[g];
+    SyncFence(copy);
+    EXPECT_FALSE(IsFenceArmed(copy));
+    if (!run.GroupComplete(g)) run.violations.fetch_add(1);
+  }
+
+  EXPECT_EQ(run.violations.load(), 0);
+  int wrongRuns = 0;
+  for (int j = 0; j < jobs; ++j) wrongRuns += run.jobRuns[j].load() != 1;
+  EXPECT_EQ(wrongRuns, 0);
+  int misordered = 0;
+  int doneFences = 0;
+  for (int i = 0; i < kStressGroups; ++i) {
+    const StressGroup& group = run.groups[i];
+    doneFences += IsFenceDone(fences[i]);
+    if (group.dependency == kNoDependency) continue;
+    for (int j = group.firstJob; j < group.firstJob + group.jobCount; ++j)
+      misordered += run.jobStart[j].load() <= run.groupFinish[group.dependency].load();
+  }
+  EXPECT_EQ(misordered, 0);
+  EXPECT_EQ(doneFences, kStressGroups);
+  // Not an assertion on scheduling speed: only that the probes above were not all vacuous.
+  RecordProperty("early_done_probes", earlyDoneChecked);
+}
+
+// All processors of this machine, and a single-processor device (no workers).
+INSTANTIATE_TEST_SUITE_P(Processors, JobStressTest, ::testing::Values(GetProcessorCount(), 1));
+
+// ---------------------------------------------------------------------------------------------------
+// Waiting inside jobs
+
+struct NestedState {
+  std::atomic<int> leaves{0};
+};
+
+struct NestedParent {
+  NestedState* state;
+  int depth;
+};
+
+void NestedJob(void* data, unsigned index) {
+  NestedParent& self = static_cast<NestedParent*>(data)[index];
+  if (self.depth == 0) {
+    self.state->leaves.fetch_add(1);
+    return;
+  }
+  // Each level waits on its own children's fence from inside a job.
+  NestedParent children[4];
+  for (NestedParent& child : children) child = NestedParent{self.state, self.depth - 1};
+  JobFence fence;
+  ScheduleJobForEach(fence, &NestedJob, children, 4);
+  SyncFence(fence);
+}
+
+class JobNestedWaitTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(JobNestedWaitTest, JobsWaitingOnChildFencesDoNotDeadlock) {
+  ScopedJobSystem scope(GetParam());
+  NestedState state;
+  NestedParent roots[16];
+  for (NestedParent& root : roots) root = NestedParent{&state, 3};
+  JobFence fence;
+  ScheduleJobForEach(fence, &NestedJob, roots, 16);
+  SyncFence(fence);
+  EXPECT_EQ(state.leaves.load(), 16 * 4 * 4 * 4);
+}
+
+// One worker, and none: with one worker every waiting job is on that worker.
+INSTANTIATE_TEST_SUITE_P(Processors, JobNestedWaitTest, ::testing::Values(GetProcessorCount(), 2, 1));
+
+struct WorkerWaitState {
+  pthread_t parent;
+  std::atomic<int> childrenOnParentThread{0};
+  std::atomic<int> children{0};
+};
+
+void ChildOnWaiter(void* data, unsigned) {
+  WorkerWaitState& state = *static_cast<WorkerWaitState*>(data);
+  state.children.fetch_add(1);
+  if (pthread_equal(pthread_self(), state.parent)) state.childrenOnParentThread.fetch_add(1);
+}
+
+void ParentWaitingOnWorker(void* data) {
+  WorkerWaitState& state = *static_cast<WorkerWaitState*>(data);
+  state.parent = pthread_self();
+  JobFence fence;
+  ScheduleJobForEach(fence, &ChildOnWaiter, &state, 8);
+  SyncFence(fence);
+}
+
+TEST(JobWorkerWaitTest, AWorkerWaitingOnAFenceRunsTheJobsItself) {
+  // One worker and a main thread that only polls: the waiting worker is the only thread left to run
+  // the children.
+  ScopedJobSystem scope(2);
+  WorkerWaitState state;
+  JobFence fence;
+  ScheduleJob(fence, &ParentWaitingOnWorker, &state);
+  while (!IsFenceDone(fence)) Thread::Sleep(0.0005);
+  ClearFenceWithoutSync(fence);
+  EXPECT_FALSE(pthread_equal(state.parent, pthread_self()));
+  EXPECT_EQ(state.children.load(), 8);
+  EXPECT_EQ(state.childrenOnParentThread.load(), 8);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Without workers: the waiting thread does everything, in a deterministic order.
+
+struct Recorder {
+  std::vector<int> order;
+  std::vector<pthread_t> threads;
+  static void Record(Recorder& r, int id) {
+    r.order.push_back(id);
+    r.threads.push_back(pthread_self());
+  }
+};
+
+struct RecordedJob {
+  Recorder* recorder;
+  int id;
+};
+
+void RecordJob(void* data) {
+  RecordedJob& job = *static_cast<RecordedJob*>(data);
+  Recorder::Record(*job.recorder, job.id);
+}
+
+void RecordForEach(void* data, unsigned index) {
+  RecordedJob& job = *static_cast<RecordedJob*>(data);
+  Recorder::Record(*job.recorder, job.id + static_cast<int>(index));
+}
+
+class NoWorkerJobTest : public ::testing::Test {
+ protected:
+  // Queue links of groups that already ran are still queued; taking them returns the groups.
+  void TearDown() override {
+    while (ExecuteOneJob()) {
+    }
+  }
+
+  ScopedJobSystem m_Scope{1};
+  Recorder m_Recorder;
+};
+
+TEST_F(NoWorkerJobTest, EverythingRunsOnTheWaitingThreadAndEachWaitMovesOneQueuedGroup) {
+  ASSERT_EQ(GetJobWorkerThreadCount(), 0);
+  RecordedJob a{&m_Recorder, 10};
+  RecordedJob b{&m_Recorder, 20};
+  RecordedJob c{&m_Recorder, 30};
+  JobFence fa, fb, fc;
+  ScheduleJobForEach(fa, &RecordForEach, &a, 3);
+  ScheduleJob(fb, &RecordJob, &b);
+  ScheduleJob(fc, &RecordJob, &c);
+  EXPECT_TRUE(m_Recorder.order.empty());
+  EXPECT_FALSE(IsFenceDone(fa));
+
+  // The waiter runs the group's first job itself, then the rest from the ready stack (last pushed
+  // first); the wait ends by moving the oldest queued group along: that is fa's own link, already
+  // started, so nothing new becomes ready.
+  SyncFence(fa);
+  EXPECT_EQ(m_Recorder.order, (std::vector<int>{10, 11, 12}));
+  // The next wait moves fb's group to the ready stack without running it ...
+  SyncFence(fc);
+  EXPECT_EQ(m_Recorder.order, (std::vector<int>{10, 11, 12, 30}));
+  EXPECT_FALSE(IsFenceDone(fb));
+  // ... where any thread helping with jobs finds it.
+  EXPECT_TRUE(ExecuteOneJob());
+  EXPECT_EQ(m_Recorder.order, (std::vector<int>{10, 11, 12, 30, 20}));
+  EXPECT_TRUE(IsFenceDone(fb));
+  ClearFenceWithoutSync(fb);
+  for (pthread_t t : m_Recorder.threads) EXPECT_TRUE(pthread_equal(t, pthread_self()));
+}
+
+TEST_F(NoWorkerJobTest, KickNowBehindAnUnstartedDependencyStartsItAndQueuesBehindIt) {
+  JobSystem& system = *GetJobSystem();
+  RecordedJob a{&m_Recorder, 1};
+  RecordedJob b{&m_Recorder, 100};
+  JobGroup* groupA = system.CreateForEachGroup(&RecordForEach, &a, 2, nullptr, nullptr, 0);
+  const JobFence fa = system.KickJobGroup(groupA, kJobKickQueued);
+  JobGroup* groupB = system.CreateJobGroup(1, fa.group, fa.tag);
+  JobInfo* jobB = JobInfo::FromNode(groupB->state.Peek());
+  jobB->function = reinterpret_cast<void*>(&RecordJob);
+  jobB->data = &b;
+  const JobFence fb = system.KickJobGroup(groupB, kJobKickNow);
+
+  // A is running now (its jobs ready), B's job sits among A's waiters.
+  EXPECT_EQ(groupA->state.GetTag() & 1, 1u);
+  EXPECT_FALSE(JobSystem::IsGroupDone(fa.group, fa.tag));
+  ASSERT_TRUE(system.RunNextJob());
+  EXPECT_EQ(m_Recorder.order.size(), 1u);
+  EXPECT_FALSE(JobSystem::IsGroupDone(fb.group, fb.tag));
+  ASSERT_TRUE(system.RunNextJob());
+  EXPECT_TRUE(JobSystem::IsGroupDone(fa.group, fa.tag));
+  ASSERT_TRUE(system.RunNextJob());
+  ASSERT_EQ(m_Recorder.order.size(), 3u);
+  EXPECT_EQ(m_Recorder.order[2], 100);
+  EXPECT_TRUE(JobSystem::IsGroupDone(fb.group, fb.tag));
+  // A's queue link is still in the kick queue; taking it drops the last reference.
+  EXPECT_FALSE(system.RunNextJob());
+  EXPECT_TRUE(system.ProcessKickedGroup());
+  EXPECT_FALSE(ExecuteOneJob());
+}
+
+TEST_F(NoWorkerJobTest, AFenceStaysDoneAfterItsGroupIsRecycledAndReused) {
+  RecordedJob a{&m_Recorder, 1};
+  RecordedJob b{&m_Recorder, 2};
+  JobFence first, kept;
+  ScheduleJob(first, &RecordJob, &a);
+  kept = first;
+  SyncFence(first);
+  EXPECT_FALSE(IsFenceArmed(first));
+  JobFence second;
+  ScheduleJob(second, &RecordJob, &b);
+  // The free list is last in, first out: the second job reuses the first one's group.
+  ASSERT_EQ(second.group, kept.group);
+  EXPECT_TRUE(IsFenceDone(kept));
+  EXPECT_FALSE(IsFenceDone(second));
+  // Waiting on the stale fence returns at once without running the new use.
+  JobFence stale = kept;
+  SyncFence(stale);
+  SyncFence(second);
+  EXPECT_EQ(m_Recorder.order, (std::vector<int>{1, 2}));
+}
+
+TEST_F(NoWorkerJobTest, KickingAGroupWithoutJobsGivesTheEmptyFence) {
+  JobSystem& system = *GetJobSystem();
+  const JobFence fence = system.KickJobGroup(system.CreateJobGroup(0, nullptr, 0), kJobKickQueued);
+  EXPECT_EQ(fence.group, nullptr);
+  EXPECT_EQ(fence.tag, 0);
+  EXPECT_TRUE(IsFenceDone(fence));
+}
+
+// ---------------------------------------------------------------------------------------------------
+
+struct CombineState {
+  std::atomic<int> jobs{0};
+  std::atomic<int> combines{0};
+  std::atomic<int> jobsSeenByCombine{-1};
+  pthread_t jobThreads[4];
+  pthread_t combineThread;
+};
+
+void CombineCountJob(void* data, unsigned index) {
+  CombineState& s = *static_cast<CombineState*>(data);
+  s.jobThreads[index] = pthread_self();
+  s.jobs.fetch_add(1);
+}
+
+void CombineCountCombine(void* data) {
+  CombineState& s = *static_cast<CombineState*>(data);
+  s.jobsSeenByCombine = s.jobs.load();
+  s.combineThread = pthread_self();
+  s.combines.fetch_add(1);
+}
+
+// Which job drops the count last is not observable from inside the jobs, so the test only asks for one
+// of the threads that ran them.
+TEST(JobCombineTest, RunsOnceAfterTheLastJobOnAThreadThatRanAJob) {
+  ScopedJobSystem scope(GetProcessorCount());
+  JobSystem& system = *GetJobSystem();
+  for (int round = 0; round < 200; ++round) {
+    CombineState state;
+    JobGroup* group = system.CreateForEachGroup(&CombineCountJob, &state, 4, &CombineCountCombine,
+                                                system.GetDefaultDependency(), system.GetDefaultDependencyTag());
+    ASSERT_EQ(group->jobCount.load() & ~kJobHighBit, 5u);
+    JobFence fence = system.KickJobGroup(group, kJobKickQueued);
+    SyncFence(fence);
+    ASSERT_EQ(state.combines.load(), 1);
+    ASSERT_EQ(state.jobsSeenByCombine.load(), 4);
+    ASSERT_TRUE(std::any_of(std::begin(state.jobThreads), std::end(state.jobThreads),
+                            [&](pthread_t t) { return pthread_equal(t, state.combineThread) != 0; }));
+  }
+}
+
+// ---------------------------------------------------------------------------------------------------
+
+void CountUp(void* data) { static_cast<std::atomic<int>*>(data)->fetch_add(1); }
+
+TEST(JobShutdownTest, StopWhenIdleRunsKickedWorkAndASecondShutdownDoesNothing) {
+  ScopedJobSystem scope(1);  // only for the free lists
+  std::atomic<int> ran{0};
+  {
+    JobSystem system(3, -1, 3, "Test System", "Test Worker");
+    for (int i = 0; i < 500; ++i) system.ScheduleJob(&CountUp, &ran, nullptr, 0, kJobKickQueued);
+    system.Shutdown(JobSystem::kQuitWhenIdle);
+    EXPECT_EQ(ran.load(), 500);
+    system.Shutdown(JobSystem::kQuitNow);
+  }
+  EXPECT_EQ(ran.load(), 500);
+}
+
+// ---------------------------------------------------------------------------------------------------
+
+void TinyJob(void* data) { static_cast<std::atomic<int>*>(data)->fetch_add(1, std::memory_order_relaxed); }
+void TinyForEach(void* data, unsigned) { static_cast<std::atomic<int>*>(data)->fetch_add(1, std::memory_order_relaxed); }
+void TinyCombine(void*) {}
+
+// One round of everything the scheduling calls do: single jobs, dependent jobs, for-each groups with
+// and without combine, multiple jobs, an empty for-each and a batch.
+void ScheduleMixedRound(std::atomic<int>& counter, JobFence* fences, int count) {
+  const JobFunctionAndData pairs[3] = {{&TinyJob, &counter}, {&TinyJob, &counter}, {&TinyJob, &counter}};
+  for (int i = 0; i < count; i += 6) {
+    ScheduleJob(fences[i], &TinyJob, &counter);
+    ScheduleJobDepends(fences[i + 1], &TinyJob, &counter, fences[i], kJobKickNow);
+    ScheduleJobForEachDepends(fences[i + 2], &TinyForEach, &counter, 4, fences[i + 1], &TinyCombine);
+    ScheduleMultipleJobsNoDepends(fences[i + 3], pairs, 3);
+    ScheduleJobForEach(fences[i + 4], &TinyForEach, &counter, 0);
+    JobBatch batch;
+    batch.ScheduleJobDepends(fences[i + 5], &TinyJob, &counter, fences[i + 3]);
+  }
+}
+
+// Holds every worker in one job at once: proof that each has started and made its thread memory, which
+// would otherwise be an allocation counted against the scheduling that happens to run meanwhile.
+void WaitForEveryWorkerToRun() {
+  const int workers = GetJobWorkerThreadCount();
+  if (workers == 0) return;
+  struct Barrier {
+    std::atomic<int> arrived{0};
+    int expected;
+  } barrier;
+  barrier.expected = workers;
+  JobFence fence;
+  ScheduleJobForEach(
+      fence,
+      [](void* data, unsigned) {
+        Barrier& b = *static_cast<Barrier*>(data);
+        b.arrived.fetch_add(1);
+        while (b.arrived.load() < b.expected) Thread::Sleep(0);
+      },
+      &barrier, workers, nullptr, kJobKickNow);
+  // Polling instead of syncing: the main thread must not take one of the barrier's jobs.
+  while (!IsFenceDone(fence)) Thread::Sleep(0.0005);
+  ClearFenceWithoutSync(fence);
+}
+
+class JobSteadyStateTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(JobSteadyStateTest, SchedulingAllocatesNothingOnceTheFreeListsAreWarm) {
+  ScopedJobSystem scope(GetParam());
+  constexpr int kRound = 60;
+  constexpr int kWarm = 3000;
+  std::atomic<int> counter{0};
+  std::vector<JobFence> fences(kWarm);
+  // Warm far beyond one round's needs: a batch that is not kicked holds all its groups and records at
+  // once. Groups of completed fences can stay out of the free list for a while (their queue link not
+  // yet taken by a worker), so a warm-up that only ran rounds would leave the margin to chance.
+  {
+    JobBatch batch(0, JobBatch::kNeverKick);
+    for (JobFence& f : fences) batch.ScheduleJobDepends(f, &TinyJob, &counter, JobFence{});
+  }
+  for (JobFence& f : fences) SyncFence(f);
+  WaitForEveryWorkerToRun();
+  ScheduleMixedRound(counter, fences.data(), kRound);
+  for (int i = 0; i < kRound; ++i) SyncFence(fences[i]);
+
+  const long before = LiveAllocationCount();
+  for (int round = 0; round < 200; ++round) {
+    ScheduleMixedRound(counter, fences.data(), kRound);
+    for (int i = 0; i < kRound; ++i) SyncFence(fences[i]);
+    // A group this thread ran itself returns to the free list only once its queue link is taken; on a
+    // busy machine the workers may not get to that for a long time, so this thread takes the links.
+    while (ExecuteOneJob()) {
+    }
+  }
+  const long after = LiveAllocationCount();
+  EXPECT_EQ(after, before);
+  // 1 + 1 + 4 + 3 + 0 + 1 jobs per six fences.
+  EXPECT_EQ(counter.load(), kWarm + 201 * kRound / 6 * 10);
+}
+
+INSTANTIATE_TEST_SUITE_P(Processors, JobSteadyStateTest, ::testing::Values(GetProcessorCount(), 1));
+
+}  // namespace
