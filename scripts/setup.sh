@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libjemalloc-dev libmimalloc-dev libconcurrentqueue-dev libutfcpp-dev
   python3 python3-numpy python3-scipy
-  libtbb-dev libsparsehash-dev
+  libtbb-dev libsparsehash-dev uuid-dev libglu1-mesa-dev
 )
 
 missing=()
