@@ -1,0 +1,186 @@
+#pragma once
+// The interfaces through which the core reaches its optional modules. Each module derives one
+// implementation and stores it in its slot (ModuleSlots.h); the core never includes a module's own
+// headers, so every engine type named here stays incomplete. Operations are declared in the order the
+// modules implement them.
+#include <cstddef>
+#include <cstdint>
+
+#include "Runtime/Foundation/Utilities/NonCopyable.h"
+
+class Animator;
+class AudioClip;
+class AudioCustomFilter;
+class Camera;
+class CapsuleCollider;
+class Collider;
+class Collision2DInfo;
+class CollisionInfo;
+class Font;
+class GameObject;
+class GUIState;
+class IAnimationBinding;
+class Mesh;
+class MonoBehaviour;
+class Renderer;
+class Rigidbody;
+class SceneHandle;
+class SkinnedCloth;
+class TextMeshGenerator;
+class WWW;
+struct JobFence;
+struct Ray;
+struct RaycastHit;
+struct RaycastHit2D;
+struct RigidbodyState;
+struct Vector2f;
+struct Vector3f;
+struct DSPHandle;
+struct GUIContent;
+struct GUIStyle;
+struct PhysicsMeshData;
+struct RaycastBatchRecord;
+struct ScriptingObject;
+
+class IAnimation : public NonCopyable {
+ public:
+  virtual bool PathHashesToSkeletonIndices(Animator& animator, const uint32_t* pathHashes, int32_t count,
+                                           uint16_t* outSkeletonIndices) = 0;
+  virtual void RegisterAnimationBinding(int32_t classID, int32_t bindingType, IAnimationBinding* binding) = 0;
+  // The address of the animator's pending-evaluation fence.
+  virtual JobFence* GetAnimatorField(Animator& animator) = 0;
+  virtual ~IAnimation() = default;
+};
+
+class IEnlighten {
+ public:
+  virtual bool SetRendererEmission(Renderer& renderer, const float emission[4]) = 0;
+  virtual bool ScheduleSystemUpdate(int32_t systemIdentifier) = 0;
+  virtual void LoadSceneGIData(SceneHandle& scene) = 0;
+  virtual void LoadGIData(const char* folderPath) = 0;
+  virtual void ScheduleAllSystemsUpdate() = 0;
+
+ protected:
+  // The module frees its object itself; the core never deletes through this interface.
+  ~IEnlighten() = default;
+};
+
+class IIMGUI : public NonCopyable {
+ public:
+  virtual void DoGUI(MonoBehaviour& behaviour, int32_t layoutType, int32_t skinMode) = 0;
+  virtual void AddGUIScript(MonoBehaviour& behaviour) = 0;
+  virtual int32_t GetGUIStateValue(GUIState& state) = 0;
+  virtual void Unused0() = 0;
+  virtual void Unused1() = 0;
+  virtual bool Unused2() = 0;
+  virtual bool HasOnGUIMethod(MonoBehaviour& behaviour) = 0;
+
+ protected:
+  ~IIMGUI() = default;
+};
+
+class IPhysics2D {
+ public:
+  virtual ~IPhysics2D() = default;
+  virtual void FixedUpdate() = 0;
+  virtual void Update() = 0;
+  virtual ScriptingObject* CreateScriptCollision2D(const Collision2DInfo& collision) = 0;
+  virtual int32_t Raycast(const Vector2f& origin, const Vector2f& direction, float distance, int32_t layerMask,
+                          float minDepth, float maxDepth, RaycastHit2D* outHits, int32_t maxHits) = 0;
+  virtual GameObject* GetHitRigidbodyObject(const RaycastHit2D& hit) = 0;
+  virtual void RaycastCameraRays(Camera* const* cameras, int32_t count) = 0;
+};
+
+class IPhysics : public NonCopyable {
+ public:
+  virtual void SetRigidbodyState(Rigidbody& body, const RigidbodyState& state) = 0;
+  virtual void GetRigidbodyState(Rigidbody& body, RigidbodyState& outState) = 0;
+  virtual Vector3f GetRigidbodyVelocity(Rigidbody& body) = 0;
+  virtual Vector3f GetGravity() = 0;
+  virtual void SetCapsuleColliderHeight(CapsuleCollider& collider, float height) = 0;
+  virtual ScriptingObject* CreateScriptCollision(const CollisionInfo& collision) = 0;
+  virtual int32_t GetColliderMaterialID(Collider& collider) = 0;
+  virtual int32_t GetMeshColliderMeshID(Collider& collider) = 0;
+  virtual void* CreateMeshCollisionData(Mesh& mesh, int32_t flags) = 0;
+  virtual void UpdateCookingParams() = 0;
+  virtual void UpdateClothFromSkin(SkinnedCloth& cloth) = 0;
+  virtual void ReleasePhysicsObject(void* physicsObject) = 0;
+  virtual void* CreatePhysicsObject(const PhysicsMeshData& data) = 0;
+  virtual void ReleaseTriangleMesh(void* triangleMesh) = 0;
+  virtual void ReleaseConvexMesh(void* convexMesh) = 0;
+  virtual void* CreateMeshFromCookedData(const void* data, size_t size) = 0;
+  virtual void FreeMemory(void* memory) = 0;
+
+ protected:
+  ~IPhysics() = default;
+};
+
+namespace TextRendering {
+class ITextRendering {
+ public:
+  virtual TextMeshGenerator* GetTextMeshGenerator(const char* text, Font& font, int32_t fontSize) = 0;
+  virtual Vector2f GetCursorPosition(const GUIContent& content, const GUIStyle& style, int32_t cursorIndex) = 0;
+  virtual int32_t GetCursorIndexAtPosition(const GUIContent& content, const GUIStyle& style,
+                                           const Vector2f& position) = 0;
+  virtual void TextGeneratorCacheFlush() = 0;
+  virtual float GetTextWidth(Font& font, const char* text, int32_t fontSize, int32_t style) = 0;
+
+ protected:
+  ~ITextRendering() = default;
+};
+}  // namespace TextRendering
+
+class IRaycast : public NonCopyable {
+ public:
+  virtual ~IRaycast() = default;
+  virtual void BatchIntersect(const RaycastBatchRecord* records, int32_t count, RaycastHit* outHits,
+                              int32_t layerMask) = 0;
+  virtual bool Raycast(const Ray& ray, float distance, RaycastHit& outHit, int32_t layerMask) = 0;
+  virtual int32_t RaycastAll(const Ray& ray, float distance, RaycastHit* outHits, int32_t maxHits,
+                             int32_t layerMask) = 0;
+  virtual GameObject* GetHitRigidbodyObject(const RaycastHit& hit) = 0;
+};
+
+class IAudio {
+ public:
+  virtual void SetPause(bool pause) = 0;
+  virtual void SetApplicationPause(bool pause) = 0;
+  virtual void FixedUpdate() = 0;
+  virtual void Update() = 0;
+  virtual void StopClipPlayers() = 0;
+  virtual void UpdateClipPlayers() = 0;
+  virtual void NotifyClipPlayersSceneChange() = 0;
+  virtual void NotifyClipPlayers0() = 0;
+  virtual void NotifyClipPlayers1() = 0;
+  virtual AudioClip* CreateAudioClipFromSource(WWW& request, bool stream, bool compressed, int32_t audioType) = 0;
+  virtual bool IsFormatSupported(const char* extension) = 0;
+  virtual DSPHandle* GetOrCreateCustomFilterDSP(AudioCustomFilter& filter) = 0;
+  virtual AudioCustomFilter* CreateAudioCustomFilter(MonoBehaviour& behaviour) = 0;
+  virtual void DestroyAudioCustomFilter(AudioCustomFilter* filter) = 0;
+  virtual DSPHandle* GetCustomFilterDSP(AudioCustomFilter* filter) = 0;
+  virtual void SetDSPBypass(DSPHandle& dsp, bool bypass) = 0;
+  virtual void AudioManagerCall(int32_t call) = 0;
+  virtual bool SelectOutputDriver(int32_t driver) = 0;
+  virtual void SetPendingOutputDriver(int32_t driver) = 0;
+  virtual int32_t GetOutputDriverCount() = 0;
+
+ protected:
+  ~IAudio() = default;
+};
+
+class IParticleSystem {
+ public:
+  // Waits for the outstanding particle update jobs.
+  virtual void SyncJobs() = 0;
+
+ protected:
+  ~IParticleSystem() = default;
+};
+
+// Interfaces of slots no module of this engine fills; their readers only ever see null.
+class IAnimationStateSync;
+class IHostHooks;
+class IClass218Module;
+class IRenderExtension;
+class IFrameTimingOverride;
+class IVRDevice;
