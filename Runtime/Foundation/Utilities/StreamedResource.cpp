@@ -1,0 +1,39 @@
+#include "Runtime/Foundation/Utilities/StreamedResource.h"
+
+#include <cinttypes>
+
+#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Foundation/Utilities/FileSystemSeam.h"
+#include "Runtime/Foundation/Utilities/FormatString.h"
+
+bool IsStreamedResourceWithinFile(const StreamedResource& resource) {
+  const int64_t length = GetFileLength(resource.m_Source.c_str());
+  if (length < 0) {
+    const EngineString message = FormatString("Could not open file %s for read", resource.m_Source.c_str());
+    ReportLogMessage(message.c_str(), 0, "", __LINE__, kLogModeError, 0, 0, nullptr);
+    return false;
+  }
+  const uint64_t fileLength = static_cast<uint64_t>(length);
+  // Written so that no sum can wrap around.
+  if (resource.m_Offset <= fileLength && resource.m_Size <= fileLength - resource.m_Offset) return true;
+  const EngineString message =
+      FormatString("Streamed resource range (offset %" PRIu64 ", size %" PRIu64
+                   ") runs past the end of its file '%s' (%" PRIu64 " bytes); nothing was read.",
+                   resource.m_Offset, resource.m_Size, resource.m_Source.c_str(), fileLength);
+  ReportLogMessage(message.c_str(), 0, "", __LINE__, kLogModeError, 0, 0, nullptr);
+  return false;
+}
+
+bool RequestStreamedResourceRead(const StreamedResource& resource, void* buffer, AsyncReadCommand& command) {
+  command.path.assign(resource.m_Source.c_str(), resource.m_Source.size());
+  command.offset = resource.m_Offset;
+  command.size = resource.m_Size;
+  command.buffer = buffer;
+  command.kind = kAsyncReadBytes;
+  if (!IsStreamedResourceWithinFile(resource)) {
+    command.status.store(kAsyncReadFailed, std::memory_order_release);
+    return false;
+  }
+  AsyncReadRequest(command);
+  return true;
+}
