@@ -1,0 +1,3 @@
+#include "Runtime/Objects/EditorExtension.h"
+
+EditorExtension::~EditorExtension() = default;

@@ -1,0 +1,74 @@
+#pragma once
+// The bases of the engine's singleton managers. A manager lives in a slot of the manager table
+// (ManagerContext.h) and leaves it when destroyed. Global managers are loaded once per run from the
+// global managers file; level managers belong to a loaded scene. Only concrete managers are produced.
+#include "Runtime/Objects/Object.h"
+
+class GameManager : public Object {
+ public:
+  using Super = Object;
+  static constexpr int kStaticClassID = kClassIDGameManager;
+
+  GameManager(MemLabel label, CreationMode mode) : Object(label, mode) {}
+  ~GameManager() override;
+
+  // Clears every manager slot that holds this object.
+  void ReleaseBeforeDestroy() override;
+  int GetClassID() const override { return kClassIDGameManager; }
+
+  // Appended after Object's operations, in this order.
+  virtual bool GetManagerTraitA() const { return true; }
+  // The network managers drop their connections and poll the network through these.
+  virtual void NetworkOnApplicationQuit() {}
+  virtual void NetworkUpdate() {}
+};
+
+class GlobalGameManager : public GameManager {
+ public:
+  using Super = GameManager;
+  static constexpr int kStaticClassID = kClassIDGlobalGameManager;
+
+  GlobalGameManager(MemLabel label, CreationMode mode) : GameManager(label, mode) {}
+  ~GlobalGameManager() override;
+
+  int GetClassID() const override { return kClassIDGlobalGameManager; }
+  // The class name, for example "TimeManager".
+  const char* GetName() const override { return GetClassName(); }
+
+  void VirtualTransfer(StreamedWriter& transfer) override;
+  void VirtualTransfer(StreamedReader& transfer) override;
+  void VirtualTransfer(ReferenceRemapper& transfer) override;
+  void VirtualTransfer(TypeTreeGenerator& transfer) override;
+  void VirtualTransfer(SwappedStreamedReader& transfer) override;
+  void VirtualTransfer(TypeTreeMatchingReader& transfer) override;
+
+  // No fields: derived managers transfer theirs after calling this.
+  template <class TransferFunction>
+  void Transfer(TransferFunction& transfer) {
+    Super::Transfer(transfer);
+  }
+};
+
+class LevelGameManager : public GameManager {
+ public:
+  using Super = GameManager;
+  static constexpr int kStaticClassID = kClassIDLevelGameManager;
+
+  LevelGameManager(MemLabel label, CreationMode mode) : GameManager(label, mode) {}
+  ~LevelGameManager() override;
+
+  int GetClassID() const override { return kClassIDLevelGameManager; }
+  const char* GetName() const override { return GetClassName(); }
+
+  void VirtualTransfer(StreamedWriter& transfer) override;
+  void VirtualTransfer(StreamedReader& transfer) override;
+  void VirtualTransfer(ReferenceRemapper& transfer) override;
+  void VirtualTransfer(TypeTreeGenerator& transfer) override;
+  void VirtualTransfer(SwappedStreamedReader& transfer) override;
+  void VirtualTransfer(TypeTreeMatchingReader& transfer) override;
+
+  template <class TransferFunction>
+  void Transfer(TransferFunction& transfer) {
+    Super::Transfer(transfer);
+  }
+};

@@ -1,0 +1,34 @@
+#include "Runtime/Objects/InstanceIDMap.h"
+
+#include <cassert>
+
+#include "Runtime/Objects/Object.h"
+
+InstanceIDMap::InstanceIDMap(size_t bucketCount) : m_Table(bucketCount / 2 - 1) {
+  // The table sizes itself for an expected entry count: one less than half the buckets gives exactly
+  // bucketCount buckets at its maximum load of one half.
+  assert(bucketCount >= kMinBucketCount && (bucketCount & (bucketCount - 1)) == 0);
+  m_Table.set_empty_key(kEmptyKey);
+  m_Table.set_deleted_key(kDeletedKey);
+  assert(m_Table.bucket_count() == bucketCount);
+}
+
+bool InstanceIDMap::Insert(Object* object) { return Insert(object->GetInstanceID(), object); }
+
+bool InstanceIDMap::Insert(int32_t instanceID, Object* object) {
+  assert(!IsSentinel(instanceID) && instanceID != 0);
+  return m_Table.insert(Table::value_type(instanceID, object)).second;
+}
+
+bool InstanceIDMap::Erase(int32_t instanceID, const Object* object) {
+  if (IsSentinel(instanceID)) return false;
+  Table::iterator it = m_Table.find(instanceID);
+  if (it == m_Table.end() || it->second != object) return false;
+  m_Table.erase(it);
+  return true;
+}
+
+bool InstanceIDMap::Erase(int32_t instanceID) {
+  if (IsSentinel(instanceID)) return false;
+  return m_Table.erase(instanceID) != 0;
+}

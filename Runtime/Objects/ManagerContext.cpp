@@ -1,0 +1,21 @@
+#include "Runtime/Objects/ManagerContext.h"
+
+#include <cassert>
+
+namespace {
+ManagerContext gManagerContext = {};
+}  // namespace
+
+ManagerContext& GetManagerContext() { return gManagerContext; }
+
+void SetManagerInContext(int index, Object* manager) {
+  assert(index >= 0 && index < kManagerSlotCount);
+  gManagerContext.managers[index] = manager;
+}
+
+Object* ManagerPtrByIndex(int index) {
+  assert(index >= 0 && index < kManagerSlotCount);
+  return gManagerContext.managers[index];
+}
+
+bool IsManagerLoaded(int index) { return ManagerPtrByIndex(index) != nullptr; }

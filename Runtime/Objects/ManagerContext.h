@@ -1,0 +1,16 @@
+#pragma once
+// The table of global manager slots. The player subsystem owns its contents (which manager goes in
+// which slot, and when); the object layer keeps the table because destroyed managers must leave it.
+// Main thread only.
+#include "Runtime/Objects/Object.h"
+
+constexpr int kManagerSlotCount = 27;
+
+struct ManagerContext {
+  Object* managers[kManagerSlotCount];
+};
+
+ManagerContext& GetManagerContext();
+void SetManagerInContext(int index, Object* manager);  // null empties the slot
+Object* ManagerPtrByIndex(int index);
+bool IsManagerLoaded(int index);

@@ -1,0 +1,22 @@
+#include "Runtime/Objects/NamedObject.h"
+
+#include <cstring>
+
+NamedObject::NamedObject(MemLabel label, CreationMode mode) : EditorExtension(label, mode) {}
+
+NamedObject::~NamedObject() = default;
+
+void NamedObject::SetName(const char* name) {
+  if (name == nullptr) name = "";
+  if (std::strcmp(m_Name.c_str(), name) == 0) return;
+  m_Name.assign(name, GetMemoryLabel());
+}
+
+// The serialization change fills these with Transfer (the type-tree generator and the matching reader
+// inside a "Base" node of type "NamedObject"); until its back ends exist they transfer nothing.
+void NamedObject::VirtualTransfer(StreamedWriter&) {}
+void NamedObject::VirtualTransfer(StreamedReader&) {}
+void NamedObject::VirtualTransfer(ReferenceRemapper&) {}
+void NamedObject::VirtualTransfer(TypeTreeGenerator&) {}
+void NamedObject::VirtualTransfer(SwappedStreamedReader&) {}
+void NamedObject::VirtualTransfer(TypeTreeMatchingReader&) {}

@@ -1,0 +1,54 @@
+#pragma once
+// The base of assets that carry a serialized name (textures, meshes, materials, clips, fonts and the
+// rest). The name is a SharedConstString: names equal to a common string cost no memory.
+#include <cstdint>
+
+#include "Runtime/Foundation/Containers/EngineString.h"
+#include "Runtime/Foundation/Containers/SharedConstString.h"
+#include "Runtime/Objects/EditorExtension.h"
+
+class NamedObject : public EditorExtension {
+ public:
+  using Super = EditorExtension;
+  static constexpr int kStaticClassID = kClassIDNamedObject;
+  // The meta flags of the "m_Name" field.
+  static constexpr uint32_t kNameMetaFlags = 1;
+
+  NamedObject(MemLabel label, CreationMode mode);
+  ~NamedObject() override;
+
+  int GetClassID() const override { return kClassIDNamedObject; }
+  // Never null; the empty string when unnamed.
+  const char* GetName() const override { return m_Name.c_str(); }
+  // Text equal to the current name changes nothing; other text is stored under the object's own label.
+  void SetName(const char* name) override;
+
+  // The back ends' entries; they run Transfer once the serialization back ends exist.
+  void VirtualTransfer(StreamedWriter& transfer) override;
+  void VirtualTransfer(StreamedReader& transfer) override;
+  void VirtualTransfer(ReferenceRemapper& transfer) override;
+  void VirtualTransfer(TypeTreeGenerator& transfer) override;
+  void VirtualTransfer(SwappedStreamedReader& transfer) override;
+  void VirtualTransfer(TypeTreeMatchingReader& transfer) override;
+
+  // "m_Name" as a "string", aligned after. A name read back is stored under label String.
+  template <class TransferFunction>
+  void Transfer(TransferFunction& transfer);
+
+ private:
+  SharedConstString m_Name;
+};
+
+template <class TransferFunction>
+void NamedObject::Transfer(TransferFunction& transfer) {
+  Super::Transfer(transfer);
+  if constexpr (TransferFunction::IsReading()) {
+    EngineString name;
+    transfer.Transfer(name, "m_Name", kNameMetaFlags);
+    m_Name.assign(name.c_str(), kMemString);
+  } else {
+    EngineString name(m_Name.c_str());
+    transfer.Transfer(name, "m_Name", kNameMetaFlags);
+  }
+  transfer.Align();
+}

@@ -1,0 +1,357 @@
+#include "Runtime/Objects/Object.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cassert>
+
+#include "Runtime/Foundation/Containers/dynamic_array.h"
+#include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Foundation/Memory/MemoryPool.h"
+#include "Runtime/Foundation/Threads/Mutex.h"
+#include "Runtime/Foundation/Utilities/AsyncOperation.h"
+#include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Objects/InstanceIDMap.h"
+#include "Runtime/Objects/ObjectHooks.h"
+#include "Runtime/Objects/PPtr.h"
+
+namespace {
+
+constexpr int32_t kFirstRuntimeCounter = -10;
+constexpr int32_t kReservedRuntimeCounter = -10000;
+
+Mutex* gObjectRegistryLock = nullptr;
+InstanceIDMap* gInstanceIDMap = nullptr;
+MemoryPool* gEventNodePool = nullptr;
+// Every decrease happens under the registry lock; the counter is atomic so that a caller of
+// AllocateRuntimeInstanceID that does not hold the lock cannot race one that does.
+std::atomic<int32_t> gRuntimeInstanceIDCounter{kFirstRuntimeCounter};
+bool gImmediateDestroyForbidden = false;
+
+PersistentManagerHooks gPersistentManagerHooks = {};
+ScriptingObjectHooks gScriptingObjectHooks = {};
+
+int32_t NextRuntimeInstanceID() { return gRuntimeInstanceIDCounter.fetch_sub(2, std::memory_order_relaxed) - 2; }
+
+Object* LookupUnderLock(int32_t instanceID) {
+  Mutex::AutoLock lock(*gObjectRegistryLock);
+  return gInstanceIDMap->Lookup(instanceID);
+}
+
+void* ResolveForAsyncOperation(int instanceID) { return PPtr<Object>(instanceID).Resolve(); }
+
+template <class Collect>
+void CollectObjectsOfType(int classID, Collect collect) {
+  Mutex::AutoLock lock(*gObjectRegistryLock);
+  for (InstanceIDMap::Iterator it = gInstanceIDMap->Begin(); it != gInstanceIDMap->End(); ++it) {
+    Object* object = it->second;
+    if (object != nullptr && IsDerivedFrom(object->GetCachedClassID(), classID)) collect(object);
+  }
+}
+
+}  // namespace
+
+// Hooks.
+
+void SetPersistentManagerHooks(const PersistentManagerHooks& hooks) { gPersistentManagerHooks = hooks; }
+const PersistentManagerHooks& GetPersistentManagerHooks() { return gPersistentManagerHooks; }
+void SetScriptingObjectHooks(const ScriptingObjectHooks& hooks) { gScriptingObjectHooks = hooks; }
+const ScriptingObjectHooks& GetScriptingObjectHooks() { return gScriptingObjectHooks; }
+
+// Static set-up.
+
+void InitializeObjectModel(void*) {
+  gObjectRegistryLock = NewObjectWithLabel<Mutex>(kMemBaseObject, __LINE__);
+  gInstanceIDMap = NewObjectWithLabel<InstanceIDMap>(kMemBaseObject, __LINE__, InstanceIDMap::kInitialBucketCount);
+  CreateClassRegistryContainers();
+  SetInstanceIDResolver(&ResolveForAsyncOperation);
+}
+
+void CleanupObjectModel(void*) {
+  // Objects still alive are left alone: their memory belongs to allocators that are going away.
+  SetInstanceIDResolver(nullptr);
+  DestroyClassRegistryContainers();
+  DeleteObjectWithLabel(gInstanceIDMap, kMemBaseObject);
+  gInstanceIDMap = nullptr;
+  DeleteObjectWithLabel(gObjectRegistryLock, kMemBaseObject);
+  gObjectRegistryLock = nullptr;
+}
+
+void CreateEventNodePool(void*) {
+  static_assert(sizeof(ObjectEventNode) == 24 || sizeof(void*) != 8);
+  gEventNodePool = NewObjectWithLabel<MemoryPool>(kMemManager, __LINE__, false, "EventManager",
+                                                  static_cast<int>(sizeof(ObjectEventNode)), 4096, kMemPoolAlloc, 16);
+}
+
+void DestroyEventNodePool(void*) {
+  DeleteObjectWithLabel(gEventNodePool, kMemManager);
+  gEventNodePool = nullptr;
+}
+
+MemoryPool* GetEventNodePool() { return gEventNodePool; }
+
+Mutex& GetObjectRegistryLock() {
+  assert(gObjectRegistryLock != nullptr && "the object model's static initialiser has not run");
+  return *gObjectRegistryLock;
+}
+void LockObjectRegistry() { GetObjectRegistryLock().Lock(); }
+void UnlockObjectRegistry() { GetObjectRegistryLock().Unlock(); }
+
+InstanceIDMap& GetInstanceIDMap() {
+  assert(gInstanceIDMap != nullptr && "the object model's static initialiser has not run");
+  return *gInstanceIDMap;
+}
+
+// Object.
+
+Object::Object(MemLabel label, CreationMode)
+    // The class ID bits start at zero: the class is written when the object is registered.
+    : m_InstanceID(0),
+      m_Flags(static_cast<uint32_t>(label) & kMemLabelMask),
+      m_EventList(nullptr),
+      m_GCHandle(0),
+      m_CachedScriptingObject(nullptr) {
+  assert(static_cast<uint32_t>(label) <= kMemLabelMask);
+}
+
+Object::~Object() = default;
+
+void Object::SetHideFlags(int flags) {
+  m_Flags = (m_Flags & ~kHideFlagsMask) | ((static_cast<uint32_t>(flags) << kHideFlagsShift) & kHideFlagsMask);
+}
+
+void Object::SetInstanceIDAndClassBits(int32_t instanceID) {
+  m_InstanceID = instanceID;
+  m_Flags = (m_Flags & ~kClassIDMask) | (static_cast<uint32_t>(GetClassID()) << kClassIDShift);
+}
+
+void Object::AllocateInstanceID() {
+  Mutex::AutoLock lock(GetObjectRegistryLock());
+  SetInstanceIDAndClassBits(NextRuntimeInstanceID());
+  gInstanceIDMap->Insert(this);
+}
+
+void Object::RegisterInstanceID() {
+  Mutex::AutoLock lock(GetObjectRegistryLock());
+  gInstanceIDMap->Insert(this);
+}
+
+void Object::SetClassIDAndRegister() {
+  SetInstanceIDAndClassBits(m_InstanceID);
+  GetInstanceIDMap().Insert(this);
+}
+
+void Object::SetCachedScriptingObject(void* managedObject) {
+  if (managedObject != nullptr) {
+    // The binding code only gives a wrapper to objects without one; a second would leak the first handle.
+    assert(m_CachedScriptingObject == nullptr);
+    m_GCHandle = gScriptingObjectHooks.gcHandleNew != nullptr ? gScriptingObjectHooks.gcHandleNew(managedObject) : 0;
+    m_CachedScriptingObject = managedObject;
+    return;
+  }
+  if (m_CachedScriptingObject == nullptr) return;
+  if (gScriptingObjectHooks.setCachedPtr != nullptr) gScriptingObjectHooks.setCachedPtr(m_CachedScriptingObject, nullptr);
+  if (m_GCHandle != 0 && gScriptingObjectHooks.gcHandleFree != nullptr) gScriptingObjectHooks.gcHandleFree(m_GCHandle);
+  m_GCHandle = 0;
+  m_CachedScriptingObject = nullptr;
+}
+
+void Object::PrepareDestroy() {
+  if (m_EventList != nullptr) {
+    InvokeEvent(kObjectEventDestroy);
+    for (ObjectEventNode* node = m_EventList; node != nullptr;) {
+      ObjectEventNode* next = node->next;
+      gEventNodePool->Deallocate(node);
+      node = next;
+    }
+    m_EventList = nullptr;
+  }
+  GetInstanceIDMap().Erase(m_InstanceID, this);
+  ReleaseBeforeDestroy();
+  m_InstanceID = 0;
+  if (m_CachedScriptingObject != nullptr) {
+    if (gScriptingObjectHooks.setInstanceID != nullptr) gScriptingObjectHooks.setInstanceID(m_CachedScriptingObject, 0);
+    SetCachedScriptingObject(nullptr);
+  }
+}
+
+void Object::AddEventCallback(ObjectEventCallback callback, void* userData) {
+  void* block = gEventNodePool->AllocateBlock();
+  if (block == nullptr) return;  // out of memory, already reported
+  m_EventList = new (block) ObjectEventNode{userData, m_EventList, callback};
+}
+
+void Object::RemoveEventCallback(ObjectEventCallback callback, void* userData) {
+  for (ObjectEventNode** link = &m_EventList; *link != nullptr; link = &(*link)->next) {
+    ObjectEventNode* node = *link;
+    if (node->callback == callback && node->userData == userData) {
+      *link = node->next;
+      gEventNodePool->Deallocate(node);
+      return;
+    }
+  }
+}
+
+bool Object::HasEventCallback(ObjectEventCallback callback, void* userData) const {
+  for (const ObjectEventNode* node = m_EventList; node != nullptr; node = node->next)
+    if (node->callback == callback && node->userData == userData) return true;
+  return false;
+}
+
+void Object::InvokeEvent(int eventKind) {
+  for (ObjectEventNode* node = m_EventList; node != nullptr;) {
+    // Read before the call: the callback may remove its own node.
+    ObjectEventNode* next = node->next;
+    node->callback(node->userData, this, eventKind);
+    node = next;
+  }
+}
+
+void Object::FindObjectsOfType(int classID, dynamic_array<Object*>& result, bool sort) {
+  const size_t first = result.size();
+  CollectObjectsOfType(classID, [&](Object* object) { result.push_back(object); });
+  if (sort)
+    std::sort(result.begin() + first, result.end(),
+              [](const Object* a, const Object* b) { return a->GetInstanceID() < b->GetInstanceID(); });
+}
+
+void Object::FindAllInstanceIDsOfType(int classID, dynamic_array<int32_t>& result, bool sort) {
+  const size_t first = result.size();
+  CollectObjectsOfType(classID, [&](Object* object) { result.push_back(object->GetInstanceID()); });
+  if (sort) std::sort(result.begin() + first, result.end());
+}
+
+// Creation.
+
+Object* ProduceObject(int classID, int32_t instanceID, MemLabel label, CreationMode mode) {
+  const ClassRecord* record = FindClassRecord(classID);
+  if (record == nullptr || record->factory == nullptr) return nullptr;
+  Object* object = record->factory(label, mode);
+  if (object == nullptr) return nullptr;
+
+  if (instanceID != 0) {
+    object->SetInstanceIDAndClassBits(instanceID);
+    if (mode == CreationMode::Register) {
+      Mutex::AutoLock lock(GetObjectRegistryLock());
+      gInstanceIDMap->Insert(object);
+    } else if (mode == CreationMode::LockHeld) {
+      GetInstanceIDMap().Insert(object);
+    }
+  } else if (mode == CreationMode::LockHeld) {
+    object->SetInstanceIDAndClassBits(NextRuntimeInstanceID());
+    GetInstanceIDMap().Insert(object);
+  } else {
+    object->AllocateInstanceID();
+  }
+  return object;
+}
+
+int32_t AllocateRuntimeInstanceID() { return NextRuntimeInstanceID(); }
+
+void ReserveLowInstanceIDs() {
+  Mutex::AutoLock lock(GetObjectRegistryLock());
+  int32_t current = gRuntimeInstanceIDCounter.load(std::memory_order_relaxed);
+  while (current > kReservedRuntimeCounter &&
+         !gRuntimeInstanceIDCounter.compare_exchange_weak(current, kReservedRuntimeCounter, std::memory_order_relaxed)) {
+  }
+}
+
+// Lookup.
+
+Object* ResolvePPtr(const int32_t* instanceID) {
+  const int32_t id = *instanceID;
+  if (id == 0) return nullptr;
+  if (Object* object = LookupUnderLock(id)) return object;
+  return ReadObjectByInstanceID(id);
+}
+
+Object* ReadObjectByInstanceID(int32_t instanceID) {
+  // Runtime objects are never on disk.
+  if (instanceID <= 0) return nullptr;
+  if (gPersistentManagerHooks.loadObjectByInstanceID == nullptr) return nullptr;
+  return gPersistentManagerHooks.loadObjectByInstanceID(instanceID);
+}
+
+Object* LookupObjectLocked(int32_t instanceID, int flags) {
+  if ((flags & 1) == 0) return PPtr<Object>(instanceID).Resolve();
+  if (Object* object = LookupUnderLock(instanceID)) return object;
+  return gPersistentManagerHooks.getObjectBeingLoaded != nullptr ? gPersistentManagerHooks.getObjectBeingLoaded(instanceID)
+                                                                 : nullptr;
+}
+
+bool IsObjectAvailable(int32_t instanceID) {
+  if (LookupUnderLock(instanceID) != nullptr) return true;
+  return gPersistentManagerHooks.isInstanceIDOnDisk != nullptr && gPersistentManagerHooks.isInstanceIDOnDisk(instanceID);
+}
+
+void FilterOutLoadedInstanceIDs(int32_t* instanceIDs, int count) {
+  Mutex::AutoLock lock(GetObjectRegistryLock());
+  for (int i = 0; i < count; ++i)
+    if (gInstanceIDMap->Lookup(instanceIDs[i]) != nullptr) instanceIDs[i] = 0;
+}
+
+FileReference InstanceIDToFileReference(int32_t instanceID) {
+  if (instanceID == 0) return {0, 0};
+  if (gPersistentManagerHooks.instanceIDToFileReference != nullptr)
+    return gPersistentManagerHooks.instanceIDToFileReference(instanceID);
+  return {0, instanceID};
+}
+
+int32_t FileReferenceToInstanceID(FileReference reference) {
+  if (gPersistentManagerHooks.fileReferenceToInstanceID != nullptr)
+    return gPersistentManagerHooks.fileReferenceToInstanceID(reference);
+  if (reference.fileID != 0 || reference.pathID < INT32_MIN || reference.pathID > INT32_MAX) return 0;
+  return static_cast<int32_t>(reference.pathID);
+}
+
+Object* ResolveReferenceForTransfer(int32_t instanceID, bool withoutLoad) {
+  if (!withoutLoad) return PPtr<Object>(instanceID).Resolve();
+  if (instanceID == 0) return nullptr;
+  if (gPersistentManagerHooks.findOrProduceObjectNoLoad != nullptr)
+    return gPersistentManagerHooks.findOrProduceObjectNoLoad(instanceID);
+  return LookupUnderLock(instanceID);
+}
+
+// Destruction.
+
+void DestroySingleObject(Object* object) {
+  if (object == nullptr) return;
+  if (object->IsPersistent()) {
+    if (gPersistentManagerHooks.makeObjectUnpersistent != nullptr)
+      gPersistentManagerHooks.makeObjectUnpersistent(object->GetInstanceID(), 1);
+    object->SetIsPersistent(false);
+  }
+  Mutex::AutoLock lock(GetObjectRegistryLock());
+  DeleteObjectNoLock(object);
+}
+
+void UnloadObject(int32_t instanceID) {
+  if (gPersistentManagerHooks.makeObjectUnpersistent != nullptr)
+    gPersistentManagerHooks.makeObjectUnpersistent(instanceID, 0);
+  // Looked up and deleted under one take of the lock, so no other thread can delete it in between.
+  Mutex::AutoLock lock(GetObjectRegistryLock());
+  Object* object = gInstanceIDMap->Lookup(instanceID);
+  if (object == nullptr) return;
+  object->SetIsPersistent(false);
+  DeleteObjectNoLock(object);
+}
+
+void DeleteObjectUnderLock(Object* object) {
+  Mutex::AutoLock lock(GetObjectRegistryLock());
+  DeleteObjectNoLock(object);
+}
+
+void DeleteObjectNoLock(Object* object) {
+  if (object == nullptr) return;
+  object->PrepareDestroy();
+  DeleteObjectMemory(object);
+}
+
+void DeleteObjectMemory(Object* object) {
+  if (object == nullptr) return;
+  const MemLabel label = object->GetMemoryLabel();
+  object->~Object();
+  FreeWithLabel(object, label);
+}
+
+void SetImmediateDestroyForbidden(bool forbidden) { gImmediateDestroyForbidden = forbidden; }
+bool IsImmediateDestroyForbidden() { return gImmediateDestroyForbidden; }

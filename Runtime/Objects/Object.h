@@ -1,0 +1,227 @@
+#pragma once
+// The root of every engine object. An object is named for its whole life by a 32-bit instance ID,
+// entered in one global map from ID to object, created only through its class's factory
+// (ProduceObject) and destroyed only through DestroySingleObject or the batch path built on
+// PrepareDestroy and DeleteObjectMemory.
+#include <cstdint>
+
+#include "Runtime/Foundation/Memory/MemLabel.h"
+#include "Runtime/Objects/ClassID.h"
+
+template <class T>
+class dynamic_array;
+class InstanceIDMap;
+class MemoryPool;
+class Mutex;
+struct FileReference;
+
+// The six transfer back ends. Every class has one virtual entry per back end; a class's single
+// Transfer template serves all six.
+class StreamedWriter;
+class StreamedReader;
+class ReferenceRemapper;
+class TypeTreeGenerator;
+class SwappedStreamedReader;
+class TypeTreeMatchingReader;
+
+// How a new object enters the instance-ID map.
+enum class CreationMode : int {
+  Register = 0,  // at once, under the object-registry lock
+  Deferred = 1,  // later, by its loader (RegisterInstanceID, SetClassIDAndRegister)
+  LockHeld = 2,  // at once, without locking: the caller holds the lock
+};
+
+enum ObjectEventKind : int {
+  kObjectEventBecameVisible = 0,    // sent by renderers
+  kObjectEventBecameInvisible = 1,  // sent by renderers
+  kObjectEventDestroy = 2,          // sent by Object::PrepareDestroy
+  kObjectEventDropAnimatorState = 3,
+};
+
+class Object;
+using ObjectEventCallback = void (*)(void* userData, Object* object, int eventKind);
+
+struct ObjectEventNode {
+  void* userData;
+  ObjectEventNode* next;
+  ObjectEventCallback callback;
+};
+
+class Object {
+ public:
+  static constexpr int kStaticClassID = kClassIDObject;
+
+  // The flags word.
+  static constexpr uint32_t kMemLabelMask = 0xFFFu;  // bits 0-11
+  static constexpr int kHideFlagsShift = 14;         // bits 14-19
+  static constexpr uint32_t kHideFlagsMask = 0x3Fu << kHideFlagsShift;
+  static constexpr uint32_t kPersistentBit = 1u << 20;
+  static constexpr int kClassIDShift = 21;  // bits 21-31
+  static constexpr uint32_t kClassIDMask = 0x7FFu << kClassIDShift;
+
+  // The creation mode is for the classes' sake; Object itself does not use it.
+  Object(MemLabel label, CreationMode mode);
+  Object(const Object&) = delete;
+  Object& operator=(const Object&) = delete;
+
+  // Virtual operations, in table order; subclasses append theirs after these.
+  virtual ~Object();
+  // Called by PrepareDestroy while the object is still whole.
+  virtual void ReleaseBeforeDestroy() {}
+  // After the object was read or created, and when its game object's activity changes.
+  virtual void AfterLoad(int mode) { (void)mode; }
+  // The loading thread's share of the after-load work.
+  virtual void AfterLoadThreaded() {}
+  // Repairs an object after loading.
+  virtual void CheckConsistency() {}
+  virtual void Reset() {}
+  // Defaults derived from the object's surroundings.
+  virtual void SmartReset() {}
+  // Never null.
+  virtual const char* GetName() const { return ""; }
+  virtual void SetName(const char* name) { (void)name; }
+  virtual bool HasNoObjectReferences() const { return false; }
+  // Stores the low 6 bits.
+  virtual void SetHideFlags(int flags);
+  // Bytes of engine memory the object accounts for.
+  virtual int GetMemorySize() const { return 0; }
+  virtual int GetClassID() const { return kClassIDObject; }
+  virtual void SetCachedScriptingObject(void* managedObject);
+  virtual bool IsScriptComponent() const { return false; }
+  // Object transfers nothing.
+  virtual void VirtualTransfer(StreamedWriter& transfer) { (void)transfer; }
+  virtual void VirtualTransfer(StreamedReader& transfer) { (void)transfer; }
+  virtual void VirtualTransfer(ReferenceRemapper& transfer) { (void)transfer; }
+  virtual void VirtualTransfer(TypeTreeGenerator& transfer) { (void)transfer; }
+  virtual void VirtualTransfer(SwappedStreamedReader& transfer) { (void)transfer; }
+  virtual void VirtualTransfer(TypeTreeMatchingReader& transfer) { (void)transfer; }
+  // Keeps the shape of the table; nothing overrides or calls it.
+  virtual void UnusedVirtualSlot() {}
+
+  // Every class's transfer runs its base's first; Object's step is empty for all back ends.
+  template <class TransferFunction>
+  void Transfer(TransferFunction& transfer) {
+    (void)transfer;
+  }
+
+  // 0 = none: not given yet, or already destroyed.
+  int32_t GetInstanceID() const { return m_InstanceID; }
+  uint32_t GetFlags() const { return m_Flags; }
+  MemLabel GetMemoryLabel() const { return static_cast<MemLabel>(m_Flags & kMemLabelMask); }
+  int GetHideFlags() const { return static_cast<int>((m_Flags & kHideFlagsMask) >> kHideFlagsShift); }
+  bool IsPersistent() const { return (m_Flags & kPersistentBit) != 0; }
+  void SetIsPersistent(bool persistent) {
+    m_Flags = persistent ? (m_Flags | kPersistentBit) : (m_Flags & ~kPersistentBit);
+  }
+  // The class ID written when the object was registered; derivation tests and enumeration read this
+  // instead of calling GetClassID.
+  int GetCachedClassID() const { return static_cast<int>(m_Flags >> kClassIDShift); }
+  uint32_t GetGCHandle() const { return m_GCHandle; }
+  void* GetCachedScriptingObject() const { return m_CachedScriptingObject; }
+  const ObjectEventNode* GetEventList() const { return m_EventList; }
+
+  // Registration.
+  // Under the lock: takes the next runtime ID, writes it and the class ID bits, enters the object.
+  void AllocateInstanceID();
+  // Under the lock: enters an object whose ID and class bits are already set.
+  void RegisterInstanceID();
+  // Writes the class ID bits and enters the object; the caller holds the lock.
+  void SetClassIDAndRegister();
+
+  // The first steps of destruction, up to but not including the destructor; the caller holds the lock.
+  void PrepareDestroy();
+
+  // Event callbacks; main thread only. The newest registration runs first.
+  void AddEventCallback(ObjectEventCallback callback, void* userData);
+  // Removes the first node matching both; nothing when none does.
+  void RemoveEventCallback(ObjectEventCallback callback, void* userData);
+  bool HasEventCallback(ObjectEventCallback callback, void* userData) const;
+  // A callback may remove its own node; nodes added during the walk are not called in it.
+  void InvokeEvent(int eventKind);
+
+  // The class name of the class ID bits; "" when unregistered.
+  const char* GetClassName() const;
+  // The base class's ID; 0 when the class has no base or is not registered.
+  static int GetSuperClassID(int classID);
+
+  // Appends every object in the map whose class derives from classID, in bucket order or, with sort,
+  // by ascending instance ID.
+  static void FindObjectsOfType(int classID, dynamic_array<Object*>& result, bool sort);
+  static void FindAllInstanceIDsOfType(int classID, dynamic_array<int32_t>& result, bool sort);
+
+ private:
+  friend Object* ProduceObject(int classID, int32_t instanceID, MemLabel label, CreationMode mode);
+  void SetInstanceIDAndClassBits(int32_t instanceID);
+
+  int32_t m_InstanceID;
+  uint32_t m_Flags;
+  ObjectEventNode* m_EventList;
+  uint32_t m_GCHandle;
+  void* m_CachedScriptingObject;  // the managed wrapper
+};
+
+// Creation and registration.
+
+// A new object of a registered class, or null for an unregistered class, a class without a factory
+// (abstract classes, and classes whose type is not built yet) or a factory that failed. instanceID 0
+// asks for a runtime ID.
+Object* ProduceObject(int classID, int32_t instanceID, MemLabel label, CreationMode mode);
+// The next runtime ID, without an object. Safe from any thread.
+int32_t AllocateRuntimeInstanceID();
+// Moves the runtime counter to -10000 when it is still above it: runtime IDs then start at -10002.
+void ReserveLowInstanceIDs();
+
+// The object-registry lock: one recursive mutex over the instance-ID map, the runtime counter and object
+// creation and deletion. Callers that need several steps to be atomic take it around them.
+Mutex& GetObjectRegistryLock();
+void LockObjectRegistry();
+void UnlockObjectRegistry();
+// The global map; take the registry lock around any use.
+InstanceIDMap& GetInstanceIDMap();
+
+// Lookup.
+
+// The slow path of reference resolution: null for IDs of 0 or less, else the persistent manager's load.
+Object* ReadObjectByInstanceID(int32_t instanceID);
+// With flag bit 0 clear, resolves like a reference; with it set, the object in the map or the one the
+// persistent manager is loading under the ID, never starting a load.
+Object* LookupObjectLocked(int32_t instanceID, int flags);
+// The map holds the object, or the persistent manager can load it.
+bool IsObjectAvailable(int32_t instanceID);
+// Sets to 0 every entry whose object is in the map.
+void FilterOutLoadedInstanceIDs(int32_t* instanceIDs, int count);
+
+// File references of the file being written or read; (0, 0) for ID 0.
+FileReference InstanceIDToFileReference(int32_t instanceID);
+int32_t FileReferenceToInstanceID(FileReference reference);
+// For reference fields that hold direct pointers. withoutLoad: the object in memory, the one being
+// loaded or a new one read later, never a nested load; otherwise resolution as a reference.
+Object* ResolveReferenceForTransfer(int32_t instanceID, bool withoutLoad);
+
+// Destruction.
+
+// Null does nothing. A persistent object is first forgotten by (and recorded as destroyed in) its file.
+void DestroySingleObject(Object* object);
+// Forgets the object's file mapping without recording it as destroyed, then deletes the object when it
+// is in memory.
+void UnloadObject(int32_t instanceID);
+void DeleteObjectUnderLock(Object* object);
+// PrepareDestroy, destructor, free under the object's label; the caller holds the lock. Null is ignored.
+void DeleteObjectNoLock(Object* object);
+// Destructor and free only, for objects whose PrepareDestroy already ran.
+void DeleteObjectMemory(Object* object);
+
+// Code that must not have objects destroyed under it (physics callbacks, animation events) sets this
+// while it runs; main thread only.
+void SetImmediateDestroyForbidden(bool forbidden);
+bool IsImmediateDestroyForbidden();
+
+// The pool of event-callback nodes ("EventManager").
+MemoryPool* GetEventNodePool();
+
+// The object model's static-initialiser pairs: the registry lock, the instance-ID map and the class
+// registry's containers in one; the event-node pool in the other.
+void InitializeObjectModel(void* userData);
+void CleanupObjectModel(void* userData);
+void CreateEventNodePool(void* userData);
+void DestroyEventNodePool(void* userData);

@@ -1,0 +1,189 @@
+// The object model against plain peers, measured in the same run:
+// - reference resolution (PPtr through the locked instance-ID map) against std::unordered_map<int,
+//   Object*> and the bare dense_hash_map of the same configuration, both unlocked, over the same IDs
+//   visited in the same shuffled order;
+// - object creation and destruction through ProduceObject / DestroySingleObject (class factory, labelled
+//   allocation, registry lock, map insert and erase) against new and delete of a plain struct of the
+//   same size (the global operator new of the build, guarded by nothing), on 1 and 8 threads;
+// - the derivation test (one bit of the matrix) against walking the class record's base chain.
+// At the end the program prints our time per operation as a ratio of the peer's.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Foundation/Utilities/StaticInitializers.h"
+#include "Runtime/Objects/ClassRegistration.h"
+#include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Objects/EditorExtension.h"
+#include "Runtime/Objects/InstanceIDMap.h"
+#include "Runtime/Objects/Object.h"
+#include "Runtime/Objects/PPtr.h"
+#include "bench/Common/RatioReporter.h"
+
+namespace {
+
+constexpr int kResolveObjects = 20000;
+
+std::vector<Object*> gObjects;
+std::vector<int32_t> gLookupOrder;
+std::unordered_map<int, Object*>* gPeerUnorderedMap = nullptr;
+InstanceIDMap* gPeerDenseMap = nullptr;
+
+struct DerivationQuery {
+  int classID;
+  int baseID;
+};
+std::vector<DerivationQuery> gQueries;
+
+void SetUp() {
+  for (int i = 0; i < kResolveObjects; ++i)
+    gObjects.push_back(ProduceObject(kClassIDEditorExtension, 0, kMemBaseObject, CreationMode::Register));
+  gPeerUnorderedMap = new std::unordered_map<int, Object*>();
+  gPeerDenseMap = new InstanceIDMap();
+  for (Object* object : gObjects) {
+    gLookupOrder.push_back(object->GetInstanceID());
+    (*gPeerUnorderedMap)[object->GetInstanceID()] = object;
+    gPeerDenseMap->Insert(object);
+  }
+  std::mt19937 random(12345);
+  std::shuffle(gLookupOrder.begin(), gLookupOrder.end(), random);
+
+  std::vector<int> registered;
+  for (int id = 0; id < kClassIDCount; ++id)
+    if (FindClassRecord(id) != nullptr) registered.push_back(id);
+  for (int i = 0; i < 4096; ++i)
+    gQueries.push_back({registered[random() % registered.size()], registered[random() % registered.size()]});
+}
+
+void TearDown() {
+  for (Object* object : gObjects) DestroySingleObject(object);
+  delete gPeerUnorderedMap;
+  delete gPeerDenseMap;
+}
+
+template <class Lookup>
+void RunLookups(benchmark::State& state, Lookup lookup) {
+  size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(lookup(gLookupOrder[i]));
+    if (++i == gLookupOrder.size()) i = 0;
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+void ResolvePPtr(benchmark::State& state) {
+  RunLookups(state, [](int32_t id) { return PPtr<Object>(id).Resolve(); });
+}
+void ResolveUnorderedMap(benchmark::State& state) {
+  RunLookups(state, [](int32_t id) {
+    auto it = gPeerUnorderedMap->find(id);
+    return it == gPeerUnorderedMap->end() ? nullptr : it->second;
+  });
+}
+void ResolveDenseHashMap(benchmark::State& state) {
+  RunLookups(state, [](int32_t id) { return gPeerDenseMap->Lookup(id); });
+}
+
+void CreateOurs(benchmark::State& state) {
+  for (auto _ : state) {
+    Object* object = ProduceObject(kClassIDEditorExtension, 0, kMemBaseObject, CreationMode::Register);
+    benchmark::DoNotOptimize(object);
+    DestroySingleObject(object);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+struct PlainObject {
+  unsigned char bytes[sizeof(EditorExtension)];
+};
+
+void CreatePlain(benchmark::State& state) {
+  for (auto _ : state) {
+    PlainObject* object = new PlainObject();
+    benchmark::DoNotOptimize(object);
+    delete object;
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+template <class Test>
+void RunDerivation(benchmark::State& state, Test test) {
+  size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(test(gQueries[i]));
+    if (++i == gQueries.size()) i = 0;
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+void DerivationMatrix(benchmark::State& state) {
+  RunDerivation(state, [](const DerivationQuery& q) { return IsDerivedFrom(q.classID, q.baseID); });
+}
+
+void DerivationChainWalk(benchmark::State& state) {
+  // The records are looked up once, as a caller holding them would; only the walk is measured.
+  std::vector<std::pair<const ClassRecord*, const ClassRecord*>> records;
+  for (const DerivationQuery& q : gQueries) records.push_back({FindClassRecord(q.classID), FindClassRecord(q.baseID)});
+  size_t i = 0;
+  for (auto _ : state) {
+    bool derives = false;
+    for (const ClassRecord* walk = records[i].first; walk != nullptr; walk = walk->base)
+      if (walk == records[i].second) {
+        derives = true;
+        break;
+      }
+    benchmark::DoNotOptimize(derives);
+    if (++i == records.size()) i = 0;
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+void PrintRatio(const RatioReporter& reporter, const std::string& label, const char* ours, const char* peer,
+                int threads) {
+  const double m = reporter.NsPerItem(ours, "", threads);
+  const double p = reporter.NsPerItem(peer, "", threads);
+  if (m < 0 || p <= 0) return;
+  std::printf("  %-44s %8.2f ns vs %8.2f ns: ratio %.2f\n", label.c_str(), m, p, m / p);
+}
+
+void PrintRatios(const RatioReporter& reporter) {
+  std::printf("\nTime per operation, ours as a ratio of the peer's (below 1: ours is faster)\n");
+  PrintRatio(reporter, "resolve vs std::unordered_map", "resolve/pptr", "resolve/unordered_map", 1);
+  PrintRatio(reporter, "resolve vs bare dense_hash_map", "resolve/pptr", "resolve/dense_hash_map", 1);
+  for (int threads : {1, 8})
+    PrintRatio(reporter, "create+destroy vs new+delete, " + std::to_string(threads) + (threads == 1 ? " thread" : " threads"),
+               "create/produce_destroy", "create/new_delete", threads);
+  PrintRatio(reporter, "IsDerivedFrom vs base-chain walk", "derived/matrix", "derived/chain_walk", 1);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  InitializeMainThreadMemory();
+  RunStaticInitializers();
+  RegisterEngineClassCallbacks();
+  RegisterAllClasses();
+  SetUp();
+
+  benchmark::RegisterBenchmark("resolve/pptr", ResolvePPtr);
+  benchmark::RegisterBenchmark("resolve/unordered_map", ResolveUnorderedMap);
+  benchmark::RegisterBenchmark("resolve/dense_hash_map", ResolveDenseHashMap);
+  benchmark::RegisterBenchmark("create/produce_destroy", CreateOurs)->Threads(1)->Threads(8)->UseRealTime();
+  benchmark::RegisterBenchmark("create/new_delete", CreatePlain)->Threads(1)->Threads(8)->UseRealTime();
+  benchmark::RegisterBenchmark("derived/matrix", DerivationMatrix);
+  benchmark::RegisterBenchmark("derived/chain_walk", DerivationChainWalk);
+
+  const int result = RunBenchmarksAndPrintRatios(argc, argv, PrintRatios);
+
+  TearDown();
+  CleanupAllClasses();
+  CleanupStaticInitializers();
+  return result;
+}

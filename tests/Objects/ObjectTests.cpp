@@ -1,0 +1,399 @@
+// Instance IDs, creation modes, resolution, destruction and enumeration.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "ObjectTestHelpers.h"
+#include "Runtime/Foundation/Containers/dynamic_array.h"
+#include "Runtime/Foundation/Threads/Mutex.h"
+#include "Runtime/Foundation/Utilities/AsyncOperation.h"
+#include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Objects/InstanceIDMap.h"
+#include "Runtime/Objects/NamedObject.h"
+#include "Runtime/Objects/ObjectHooks.h"
+#include "Runtime/Objects/PPtr.h"
+
+namespace {
+
+Object* ProduceRuntime(CreationMode mode = CreationMode::Register) {
+  return ProduceObject(kClassIDEditorExtension, 0, kMemBaseObject, mode);
+}
+
+Object* Resolve(int32_t instanceID) { return PPtr<Object>(instanceID).Resolve(); }
+
+// The absolute start of the counter needs a process in which no object was made yet: the child of a
+// re-executing death test runs only this test's body after the test main's start-up.
+TEST(InstanceIDDeathTest, RuntimeIDsStartAtMinus12AndJumpPastTheReservedRange) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        Object* first = ProduceRuntime();
+        Object* second = ProduceRuntime();
+        ReserveLowInstanceIDs();
+        Object* afterReserve = ProduceRuntime();
+        ReserveLowInstanceIDs();  // already below -10000: nothing changes
+        Object* afterSecondReserve = ProduceRuntime();
+        std::fprintf(stderr, "ids %d %d %d %d\n", first->GetInstanceID(), second->GetInstanceID(),
+                     afterReserve->GetInstanceID(), afterSecondReserve->GetInstanceID());
+        std::fflush(stderr);
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(0), "ids -12 -14 -10002 -10004");
+}
+
+TEST(InstanceID, ObjectsAndBareIDsShareOneCounterSteppingBy2) {
+  ScopedObjects objects;
+  const int32_t bare = AllocateRuntimeInstanceID();
+  Object* object = objects.Add(ProduceRuntime());
+  const int32_t nextBare = AllocateRuntimeInstanceID();
+  EXPECT_LT(bare, 0);
+  EXPECT_EQ(bare % 2, 0);
+  EXPECT_EQ(object->GetInstanceID(), bare - 2);
+  EXPECT_EQ(nextBare, bare - 4);
+}
+
+TEST(InstanceID, ConstructorStoresTheLabelAndRegistrationTheClass) {
+  ScopedObjects objects;
+  Object* object = objects.Add(ProduceObject(kClassIDEditorExtension, 0, kMemFont, CreationMode::Register));
+  ASSERT_NE(object, nullptr);
+  EXPECT_EQ(object->GetMemoryLabel(), kMemFont);
+  EXPECT_EQ(object->GetCachedClassID(), kClassIDEditorExtension);
+  EXPECT_EQ(object->GetHideFlags(), 0);
+  EXPECT_FALSE(object->IsPersistent());
+  object->SetHideFlags(0x7F);  // only the low 6 bits are kept
+  object->SetIsPersistent(true);
+  EXPECT_EQ(object->GetHideFlags(), 0x3F);
+  EXPECT_TRUE(object->IsPersistent());
+  EXPECT_EQ(object->GetMemoryLabel(), kMemFont);
+  EXPECT_EQ(object->GetCachedClassID(), kClassIDEditorExtension);
+  object->SetIsPersistent(false);
+}
+
+struct CreationCase {
+  const char* name;
+  CreationMode mode;
+  bool givenID;
+  bool resolvesAtOnce;
+};
+
+class CreationModes : public ::testing::TestWithParam<CreationCase> {};
+
+TEST_P(CreationModes, EnterTheMapAsTheModeSays) {
+  const CreationCase& c = GetParam();
+  static int32_t nextGivenID = 70000;
+  const int32_t given = c.givenID ? (nextGivenID += 2) : 0;
+
+  if (c.mode == CreationMode::LockHeld) LockObjectRegistry();
+  Object* object = ProduceObject(kClassIDEditorExtension, given, kMemBaseObject, c.mode);
+  if (c.mode == CreationMode::LockHeld) UnlockObjectRegistry();
+  ASSERT_NE(object, nullptr);
+  ScopedObjects objects;
+  objects.Add(object);
+
+  if (c.givenID) EXPECT_EQ(object->GetInstanceID(), given);
+  else EXPECT_LT(object->GetInstanceID(), 0);
+  EXPECT_EQ(object->GetCachedClassID(), kClassIDEditorExtension);
+  EXPECT_EQ(Resolve(object->GetInstanceID()), c.resolvesAtOnce ? object : nullptr);
+  if (!c.resolvesAtOnce) {
+    object->RegisterInstanceID();  // the loader's step
+    EXPECT_EQ(Resolve(object->GetInstanceID()), object);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    All, CreationModes,
+    ::testing::Values(CreationCase{"RegisterGivenID", CreationMode::Register, true, true},
+                      CreationCase{"DeferredGivenID", CreationMode::Deferred, true, false},
+                      CreationCase{"LockHeldGivenID", CreationMode::LockHeld, true, true},
+                      CreationCase{"RegisterRuntimeID", CreationMode::Register, false, true},
+                      CreationCase{"DeferredRuntimeID", CreationMode::Deferred, false, true},
+                      CreationCase{"LockHeldRuntimeID", CreationMode::LockHeld, false, true}),
+    [](const ::testing::TestParamInfo<CreationCase>& info) { return info.param.name; });
+
+TEST(InstanceID, LockHeldRuntimeIDComesFromTheSameCounter) {
+  ScopedObjects objects;
+  LockObjectRegistry();
+  const int32_t before = AllocateRuntimeInstanceID();
+  Object* object = objects.Add(ProduceRuntime(CreationMode::LockHeld));
+  UnlockObjectRegistry();
+  EXPECT_EQ(object->GetInstanceID(), before - 2);
+}
+
+TEST(InstanceID, ATakenIDKeepsItsFirstObject) {
+  ScopedObjects objects;
+  Object* first = objects.Add(ProduceObject(kClassIDEditorExtension, 71001, kMemBaseObject, CreationMode::Register));
+  Object* second = ProduceObject(kClassIDEditorExtension, 71001, kMemBaseObject, CreationMode::Register);
+  EXPECT_EQ(Resolve(71001), first);
+  // Destroying the intruder must not unregister the first object.
+  DestroySingleObject(second);
+  EXPECT_EQ(Resolve(71001), first);
+}
+
+TEST(ProduceObject, GivesNullForClassesThatCannotBeProduced) {
+  EXPECT_EQ(ProduceObject(7, 0, kMemBaseObject, CreationMode::Register), nullptr);  // unregistered
+  EXPECT_EQ(ProduceObject(kClassIDNamedObject, 0, kMemBaseObject, CreationMode::Register), nullptr);  // abstract
+  EXPECT_EQ(ProduceObject(kClassIDGlobalGameManager, 0, kMemBaseObject, CreationMode::Register), nullptr);
+  // Registered, but its type is built by a later change.
+  EXPECT_EQ(ProduceObject(kClassIDTransform, 0, kMemBaseObject, CreationMode::Register), nullptr);
+}
+
+TEST(Destroy, ADestroyedObjectResolvesToNullAndNullIsIgnored) {
+  Object* object = ProduceRuntime();
+  const int32_t id = object->GetInstanceID();
+  ASSERT_EQ(Resolve(id), object);
+  DestroySingleObject(object);
+  EXPECT_EQ(Resolve(id), nullptr);
+  EXPECT_FALSE(IsObjectAvailable(id));
+  DestroySingleObject(nullptr);
+  DeleteObjectUnderLock(nullptr);
+}
+
+// Counts what the object layer asks of the persistent manager; restores the absent manager after.
+class PersistentHooksTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    s_Loads.clear();
+    s_Unpersist.clear();
+    s_LoadResult = nullptr;
+    PersistentManagerHooks hooks = {};
+    hooks.loadObjectByInstanceID = [](int32_t id) -> Object* {
+      s_Loads.push_back(id);
+      return s_LoadResult;
+    };
+    hooks.makeObjectUnpersistent = [](int32_t id, int mode) { s_Unpersist.push_back({id, mode}); };
+    hooks.isInstanceIDOnDisk = [](int32_t id) { return id == 424242; };
+    SetPersistentManagerHooks(hooks);
+  }
+  void TearDown() override { SetPersistentManagerHooks(PersistentManagerHooks{}); }
+
+  struct Unpersist {
+    int32_t id;
+    int mode;
+  };
+  static inline std::vector<int32_t> s_Loads;
+  static inline std::vector<Unpersist> s_Unpersist;
+  static inline Object* s_LoadResult = nullptr;
+};
+
+TEST_F(PersistentHooksTest, OnlyPositiveIDsMissingFromTheMapAreLoaded) {
+  ScopedObjects objects;
+  Object* mapped = objects.Add(ProduceObject(kClassIDEditorExtension, 72001, kMemBaseObject, CreationMode::Register));
+  Object* loaded = objects.Add(ProduceObject(kClassIDEditorExtension, 72003, kMemBaseObject, CreationMode::Deferred));
+  s_LoadResult = loaded;
+
+  EXPECT_EQ(Resolve(0), nullptr);
+  EXPECT_EQ(Resolve(-999998), nullptr);  // runtime IDs are never on disk
+  EXPECT_EQ(Resolve(72001), mapped);
+  EXPECT_TRUE(s_Loads.empty());
+  EXPECT_EQ(Resolve(72003), loaded);
+  EXPECT_EQ(s_Loads, std::vector<int32_t>{72003});
+
+  // The no-load lookup never asks for a load.
+  EXPECT_EQ(LookupObjectLocked(72005, 1), nullptr);
+  EXPECT_EQ(s_Loads.size(), 1u);
+  EXPECT_TRUE(IsObjectAvailable(424242));
+  EXPECT_FALSE(IsObjectAvailable(72005));
+  loaded->RegisterInstanceID();
+}
+
+TEST_F(PersistentHooksTest, DestroyRecordsAPersistentObjectAsDestroyedAndUnloadDoesNot) {
+  Object* destroyed = ProduceObject(kClassIDEditorExtension, 73001, kMemBaseObject, CreationMode::Register);
+  Object* unloaded = ProduceObject(kClassIDEditorExtension, 73003, kMemBaseObject, CreationMode::Register);
+  Object* runtime = ProduceRuntime();
+  destroyed->SetIsPersistent(true);
+  unloaded->SetIsPersistent(true);
+
+  DestroySingleObject(destroyed);
+  UnloadObject(73003);
+  DestroySingleObject(runtime);  // not persistent: the manager is not asked
+
+  ASSERT_EQ(s_Unpersist.size(), 2u);
+  EXPECT_EQ(s_Unpersist[0].id, 73001);
+  EXPECT_EQ(s_Unpersist[0].mode, 1);
+  EXPECT_EQ(s_Unpersist[1].id, 73003);
+  EXPECT_EQ(s_Unpersist[1].mode, 0);
+  EXPECT_EQ(Resolve(73001), nullptr);
+  EXPECT_EQ(Resolve(73003), nullptr);
+}
+
+TEST(FileReferences, WithoutAPersistentManagerReferencesCarryTheInstanceID) {
+  EXPECT_EQ(InstanceIDToFileReference(0).fileID, 0);
+  EXPECT_EQ(InstanceIDToFileReference(0).pathID, 0);
+  const FileReference reference = InstanceIDToFileReference(-40);
+  EXPECT_EQ(reference.fileID, 0);
+  EXPECT_EQ(FileReferenceToInstanceID(reference), -40);
+  EXPECT_EQ(FileReferenceToInstanceID(FileReference{3, 7}), 0);  // another file: nothing to name it
+  EXPECT_EQ(FileReferenceToInstanceID(FileReference{0, int64_t{1} << 40}), 0);
+}
+
+TEST(Lookup, MapQueriesSeeOnlyRegisteredObjects) {
+  ScopedObjects objects;
+  Object* object = objects.Add(ProduceRuntime());
+  const int32_t id = object->GetInstanceID();
+  EXPECT_EQ(ResolveReferenceForTransfer(id, true), object);
+  EXPECT_EQ(ResolveReferenceForTransfer(id, false), object);
+  EXPECT_EQ(LookupObjectLocked(id, 1), object);
+  EXPECT_EQ(LookupObjectLocked(id, 0), object);
+  int32_t ids[] = {id, AllocateRuntimeInstanceID(), 0};
+  const int32_t unused = ids[1];
+  FilterOutLoadedInstanceIDs(ids, 3);
+  EXPECT_EQ(ids[0], 0);
+  EXPECT_EQ(ids[1], unused);
+  // The sentinel keys of the map are never objects.
+  EXPECT_EQ(Resolve(InstanceIDMap::kEmptyKey), nullptr);
+  EXPECT_EQ(Resolve(InstanceIDMap::kDeletedKey), nullptr);
+}
+
+TEST(Lookup, TypedReferencesOnlyYieldObjectsOfTheirClass) {
+  ScopedObjects objects;
+  Object* plain = objects.Add(ProduceRuntime());
+  auto* material = objects.Add(NewRegisteredObject<TestObjectOfClass<kClassIDMaterial, NamedObject>>());
+  EXPECT_EQ(PPtr<NamedObject>(plain->GetInstanceID()).Get(), nullptr);
+  EXPECT_EQ(PPtr<NamedObject>(material->GetInstanceID()).Get(), material);
+  EXPECT_EQ(PPtr<EditorExtension>(material).Get(), material);
+  EXPECT_EQ(PPtr<NamedObject>().Get(), nullptr);
+}
+
+TEST(Lookup, AsyncOperationsResolveThroughTheObjectModel) {
+  ScopedObjects objects;
+  Object* object = objects.Add(ProduceRuntime());
+  InstanceIDResolver resolver = GetInstanceIDResolver();
+  ASSERT_NE(resolver, nullptr);
+  EXPECT_EQ(resolver(object->GetInstanceID()), object);
+  EXPECT_EQ(resolver(0), nullptr);
+}
+
+TEST(Enumeration, FindsObjectsByDerivationWithAndWithoutSort) {
+  ScopedObjects objects;
+  using FakeTransform = TestObjectOfClass<kClassIDTransform>;
+  using FakeGameObject = TestObjectOfClass<kClassIDGameObject>;
+  Object* transform = objects.Add(NewRegisteredObject<FakeTransform>());
+  Object* gameObject = objects.Add(NewRegisteredObject<FakeGameObject>());
+  Object* fromFile = objects.Add(ProduceObject(kClassIDEditorExtension, 74001, kMemBaseObject, CreationMode::Register));
+  Object* rectTransform = objects.Add(NewRegisteredObject<TestObjectOfClass<kClassIDRectTransform>>());
+
+  dynamic_array<Object*> components;
+  Object::FindObjectsOfType(kClassIDComponent, components, false);
+  const std::set<Object*> found(components.begin(), components.end());
+  EXPECT_EQ(found, (std::set<Object*>{transform, rectTransform}));
+
+  dynamic_array<Object*> all;
+  Object::FindObjectsOfType(kClassIDObject, all, true);
+  EXPECT_EQ(all.size(), GetInstanceIDMap().Size());
+  for (size_t i = 1; i < all.size(); ++i) EXPECT_LT(all[i - 1]->GetInstanceID(), all[i]->GetInstanceID());
+  // Runtime objects come first, newest first; file objects after them.
+  std::vector<Object*> ours;
+  for (Object* object : all)
+    if (object == transform || object == gameObject || object == fromFile || object == rectTransform)
+      ours.push_back(object);
+  EXPECT_EQ(ours, (std::vector<Object*>{rectTransform, gameObject, transform, fromFile}));
+
+  dynamic_array<int32_t> ids;
+  ids.push_back(12345);  // results are appended
+  Object::FindAllInstanceIDsOfType(kClassIDTransform, ids, true);
+  EXPECT_EQ(ids.size(), 3u);
+  EXPECT_EQ(ids[0], 12345);
+  EXPECT_EQ(ids[1], rectTransform->GetInstanceID());
+  EXPECT_EQ(ids[2], transform->GetInstanceID());
+}
+
+TEST(Policy, ImmediateDestroyFlag) {
+  EXPECT_FALSE(IsImmediateDestroyForbidden());
+  SetImmediateDestroyForbidden(true);
+  EXPECT_TRUE(IsImmediateDestroyForbidden());
+  SetImmediateDestroyForbidden(false);
+  EXPECT_FALSE(IsImmediateDestroyForbidden());
+}
+
+// Records what the object layer writes into managed wrappers.
+struct FakeWrapper {
+  int32_t instanceID = 77;
+  void* native = nullptr;
+  uint32_t handle = 0;
+  bool handleFreed = false;
+};
+
+class ScriptingHooksTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ScriptingObjectHooks hooks = {};
+    hooks.gcHandleNew = [](void* managed) -> uint32_t {
+      static_cast<FakeWrapper*>(managed)->handle = 5;
+      s_Wrapper = static_cast<FakeWrapper*>(managed);
+      return 5;
+    };
+    hooks.gcHandleFree = [](uint32_t handle) {
+      if (s_Wrapper != nullptr && s_Wrapper->handle == handle) s_Wrapper->handleFreed = true;
+    };
+    hooks.setInstanceID = [](void* managed, int32_t id) { static_cast<FakeWrapper*>(managed)->instanceID = id; };
+    hooks.setCachedPtr = [](void* managed, void* native) { static_cast<FakeWrapper*>(managed)->native = native; };
+    SetScriptingObjectHooks(hooks);
+  }
+  void TearDown() override {
+    SetScriptingObjectHooks(ScriptingObjectHooks{});
+    s_Wrapper = nullptr;
+  }
+  static inline FakeWrapper* s_Wrapper = nullptr;
+};
+
+TEST_F(ScriptingHooksTest, DestructionLeavesAnEmptyWrapper) {
+  FakeWrapper wrapper;
+  Object* object = ProduceRuntime();
+  wrapper.native = object;
+  object->SetCachedScriptingObject(&wrapper);
+  EXPECT_EQ(object->GetGCHandle(), 5u);
+  EXPECT_EQ(object->GetCachedScriptingObject(), &wrapper);
+
+  DestroySingleObject(object);
+  EXPECT_EQ(wrapper.instanceID, 0);
+  EXPECT_EQ(wrapper.native, nullptr);
+  EXPECT_TRUE(wrapper.handleFreed);
+}
+
+TEST_F(ScriptingHooksTest, ClearingWithoutAWrapperDoesNothing) {
+  ScopedObjects objects;
+  Object* object = objects.Add(ProduceRuntime());
+  object->SetCachedScriptingObject(nullptr);
+  EXPECT_EQ(object->GetGCHandle(), 0u);
+  EXPECT_EQ(s_Wrapper, nullptr);
+}
+
+// Objects are produced on the loading thread while the main thread creates and resolves its own; every
+// thread here does both at once.
+TEST(Concurrency, ThreadsCreateResolveAndDestroyAtOnce) {
+  constexpr int kThreads = 8;
+  constexpr int kObjectsPerThread = 500;
+  std::vector<std::vector<int32_t>> ids(kThreads);
+  std::vector<int> failures(kThreads, 0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([t, &ids, &failures] {
+      std::vector<Object*> mine;
+      for (int i = 0; i < kObjectsPerThread; ++i) {
+        Object* object = ProduceRuntime();
+        mine.push_back(object);
+        ids[t].push_back(object->GetInstanceID());
+        if (Resolve(object->GetInstanceID()) != object) ++failures[t];
+      }
+      for (Object* object : mine) {
+        const int32_t id = object->GetInstanceID();
+        DestroySingleObject(object);
+        if (Resolve(id) != nullptr) ++failures[t];
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+
+  std::set<int32_t> unique;
+  for (int t = 0; t < kThreads; ++t) {
+    EXPECT_EQ(failures[t], 0);
+    unique.insert(ids[t].begin(), ids[t].end());
+  }
+  EXPECT_EQ(unique.size(), size_t{kThreads} * kObjectsPerThread);
+}
+
+}  // namespace
