@@ -12,6 +12,7 @@
 #include <new>
 #include <utility>
 
+#include "Runtime/Foundation/Containers/SparseHashAllocator.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Utilities/IntegerHash.h"
 
@@ -23,50 +24,10 @@ struct InstanceIDHash {
   size_t operator()(int32_t instanceID) const { return IntegerHash32(static_cast<uint32_t>(instanceID)); }
 };
 
-// The hash table's allocator: its bucket arrays come from the memory manager under one label. The table
-// cannot handle a null block, so running out of memory (already reported) throws.
-template <class T, MemLabel Label>
-class SparseHashLabelledAllocator {
- public:
-  using value_type = T;
-  using pointer = T*;
-  using const_pointer = const T*;
-  using reference = T&;
-  using const_reference = const T&;
-  using size_type = size_t;
-  using difference_type = ptrdiff_t;
-  template <class U>
-  struct rebind {
-    using other = SparseHashLabelledAllocator<U, Label>;
-  };
-
-  SparseHashLabelledAllocator() noexcept = default;
-  template <class U>
-  SparseHashLabelledAllocator(const SparseHashLabelledAllocator<U, Label>&) noexcept {}  // NOLINT: rebinding
-
-  pointer allocate(size_type n) {
-    if (n > max_size()) throw std::bad_array_new_length();
-    void* p = AllocateWithLabel(n * sizeof(T), alignof(T) < 16 ? 16 : alignof(T), Label, 0, "", __LINE__);
-    if (p == nullptr) throw std::bad_alloc();
-    return static_cast<pointer>(p);
-  }
-  void deallocate(pointer p, size_type) noexcept { FreeWithLabel(p, Label); }
-  size_type max_size() const noexcept { return std::numeric_limits<size_type>::max() / sizeof(T); }
-
-  template <class U>
-  bool operator==(const SparseHashLabelledAllocator<U, Label>&) const noexcept {
-    return true;
-  }
-  template <class U>
-  bool operator!=(const SparseHashLabelledAllocator<U, Label>&) const noexcept {
-    return false;
-  }
-};
-
 class InstanceIDMap {
  public:
   using Table = google::dense_hash_map<int32_t, Object*, InstanceIDHash, std::equal_to<int32_t>,
-                                       SparseHashLabelledAllocator<std::pair<const int32_t, Object*>, kMemSTL>>;
+                                       SparseHashAllocator<std::pair<const int32_t, Object*>, kMemSTL>>;
   using Iterator = Table::const_iterator;
 
   // Neither is ever an instance ID: runtime IDs are -12 and below, file IDs positive.
