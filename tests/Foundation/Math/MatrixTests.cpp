@@ -14,6 +14,7 @@
 #include "Runtime/Foundation/Math/Matrix3x3.h"
 #include "Runtime/Foundation/Math/Matrix4x4.h"
 #include "Runtime/Foundation/Math/Quaternion.h"
+#include "Math/MathReferenceSupport.h"
 #include "Utilities/PythonReference.h"
 
 namespace {
@@ -93,66 +94,20 @@ for line in sys.stdin:
         raise SystemExit('unknown tag ' + tag)
 )PY";
 
-void Put(std::string& line, float v) {
-  char buffer[32];
-  std::snprintf(buffer, sizeof(buffer), " %.9g", v);
-  line += buffer;
-}
+using math_reference::Put;
 
-void Put(std::string& line, const Matrix4x4f& m) {
-  for (float v : m.m_Data) Put(line, v);
-}
-
-std::vector<std::vector<double>> RunReference(const std::string& input) {
-  std::vector<std::string> lines;
-  std::vector<std::vector<double>> rows;
-  if (!python_reference::Run(kReferenceScript, input, &lines)) return rows;
-  for (const std::string& text : lines) {
-    std::vector<double> row;
-    const char* p = text.c_str();
-    char* end = nullptr;
-    for (double v = std::strtod(p, &end); end != p; v = std::strtod(p, &end)) {
-      row.push_back(v);
-      p = end;
-    }
-    rows.push_back(row);
-  }
-  return rows;
-}
-
-class MatrixReference : public ::testing::Test {
+class MatrixReference : public math_reference::ReferenceTest {
  protected:
-  void SetUp() override {
-    if (!python_reference::InterpreterAvailable())
-      GTEST_SKIP() << "no " << python_reference::kInterpreter << ": the numpy and scipy references cannot run";
-  }
+  MatrixReference() : ReferenceTest(20261215u) {}
 
-  float Uniform(float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(m_Random); }
-  Vector3f RandomVector(float range) { return {Uniform(-range, range), Uniform(-range, range), Uniform(-range, range)}; }
-  Quaternionf RandomRotation() {
-    Quaternionf q;
-    do q = Quaternionf(Uniform(-1, 1), Uniform(-1, 1), Uniform(-1, 1), Uniform(-1, 1));
-    while (Dot(q, q) < 0.01f);
-    return Normalize(q);
-  }
-  Matrix4x4f RandomMatrix(float range) {
-    Matrix4x4f m;
-    for (float& v : m.m_Data) v = Uniform(-range, range);
-    return m;
-  }
   Matrix4x4f RandomAffine() {
     Matrix4x4f m;
     m.SetTRS(RandomVector(10), RandomRotation(), {Uniform(0.2f, 3), Uniform(-3, -0.2f), Uniform(0.2f, 3)});
     return m;
   }
 
-  // Runs the script and checks that it answered every line with the expected number of values.
   std::vector<std::vector<double>> Reference(const std::string& input, size_t lines, size_t values) {
-    std::vector<std::vector<double>> rows = RunReference(input);
-    EXPECT_EQ(rows.size(), lines) << "the Python reference failed";
-    for (const auto& row : rows) EXPECT_EQ(row.size(), values);
-    if (rows.size() != lines) rows.assign(lines, std::vector<double>(values, std::nan("")));
-    return rows;
+    return ReferenceTest::Reference(kReferenceScript, input, lines, values);
   }
 
   static void ExpectMatrixNear(const Matrix4x4f& actual, const std::vector<double>& expected, double tolerance,
@@ -160,8 +115,6 @@ class MatrixReference : public ::testing::Test {
     for (int i = 0; i < 16; ++i)
       EXPECT_NEAR(actual.m_Data[i], expected[i], tolerance) << "case " << caseIndex << " element " << i;
   }
-
-  std::mt19937 m_Random{20261215u};
 };
 
 Matrix4x4f FromValues(std::initializer_list<float> columnMajor) {
@@ -235,8 +188,13 @@ TEST_F(MatrixReference, TinyDeterminantDefeatsOnlyTheAffineInverse) {
   input += "\nDET";
   Put(input, m);
   input += "\n";
-  const std::vector<std::vector<double>> expected = RunReference(input);
-  ASSERT_EQ(expected.size(), 2u);
+  std::vector<std::string> lines;
+  ASSERT_TRUE(python_reference::Run(kReferenceScript, input, &lines));
+  ASSERT_EQ(lines.size(), 2u);
+  const std::vector<double> expected[2] = {math_reference::ParseNumbers(lines[0]),
+                                           math_reference::ParseNumbers(lines[1])};
+  ASSERT_EQ(expected[0].size(), 17u);
+  ASSERT_EQ(expected[1].size(), 1u);
   ASSERT_NEAR(expected[1][0], 1e-13, 1e-15);
 
   Matrix4x4f affine;

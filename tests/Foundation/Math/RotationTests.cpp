@@ -14,6 +14,7 @@
 #include "Runtime/Foundation/Math/Quaternion.h"
 #include "Runtime/Foundation/Math/RotationOrder.h"
 #include "Runtime/Foundation/Math/VectorFunctions.h"
+#include "Math/MathReferenceSupport.h"
 #include "Utilities/PythonReference.h"
 
 namespace {
@@ -77,17 +78,7 @@ for line in sys.stdin:
         raise SystemExit('unknown tag ' + tag)
 )PY";
 
-void Put(std::string& line, float v) {
-  char buffer[32];
-  std::snprintf(buffer, sizeof(buffer), " %.9g", v);
-  line += buffer;
-}
-void Put(std::string& line, const Vector3f& v) {
-  for (int i = 0; i < 3; ++i) Put(line, v[i]);
-}
-void Put(std::string& line, const Quaternionf& q) {
-  for (int i = 0; i < 4; ++i) Put(line, q[i]);
-}
+using math_reference::Put;
 
 constexpr float kPi = 3.14159265f;
 constexpr double kTwoPi = 6.283185307179586;
@@ -107,44 +98,13 @@ double RotationDistance(const Quaternionf& q, const double* r) {
   return largest;
 }
 
-class RotationReference : public ::testing::Test {
+class RotationReference : public math_reference::ReferenceTest {
  protected:
-  void SetUp() override {
-    if (!python_reference::InterpreterAvailable())
-      GTEST_SKIP() << "no " << python_reference::kInterpreter << ": the scipy references cannot run";
-  }
-
-  float Uniform(float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(m_Random); }
-  Vector3f RandomVector(float range) { return {Uniform(-range, range), Uniform(-range, range), Uniform(-range, range)}; }
-  Quaternionf RandomRotation() {
-    Quaternionf q;
-    do q = Quaternionf(Uniform(-1, 1), Uniform(-1, 1), Uniform(-1, 1), Uniform(-1, 1));
-    while (Dot(q, q) < 0.01f);
-    return Normalize(q);
-  }
+  RotationReference() : ReferenceTest(1121u) {}
 
   std::vector<std::vector<double>> Reference(const std::string& input, size_t lines, size_t values) {
-    std::vector<std::string> text;
-    std::vector<std::vector<double>> rows;
-    EXPECT_TRUE(python_reference::Run(kReferenceScript, input, &text)) << "the Python reference failed";
-    for (const std::string& t : text) {
-      std::vector<double> row;
-      const char* p = t.c_str();
-      char* end = nullptr;
-      for (double v = std::strtod(p, &end); end != p; v = std::strtod(p, &end)) {
-        row.push_back(v);
-        p = end;
-      }
-      EXPECT_EQ(row.size(), values);
-      row.resize(values, std::nan(""));
-      rows.push_back(row);
-    }
-    EXPECT_EQ(rows.size(), lines);
-    rows.resize(lines, std::vector<double>(values, std::nan("")));
-    return rows;
+    return ReferenceTest::Reference(kReferenceScript, input, lines, values);
   }
-
-  std::mt19937 m_Random{1121u};
 };
 
 // The middle axis of each order (the one whose angle comes from an arcsine) and the first-applied one.
