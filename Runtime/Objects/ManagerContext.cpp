@@ -2,6 +2,8 @@
 
 #include <cassert>
 
+#include "Runtime/Objects/GameObjects/TagManager.h"
+
 namespace {
 ManagerContext gManagerContext = {};
 }  // namespace
@@ -19,3 +21,5 @@ Object* ManagerPtrByIndex(int index) {
 }
 
 bool IsManagerLoaded(int index) { return ManagerPtrByIndex(index) != nullptr; }
+
+TagManager* GetTagManager() { return static_cast<TagManager*>(ManagerPtrByIndex(kManagerSlotTagManager)); }

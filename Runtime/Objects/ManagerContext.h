@@ -4,7 +4,10 @@
 // Main thread only.
 #include "Runtime/Objects/Object.h"
 
+class TagManager;
+
 constexpr int kManagerSlotCount = 27;
+constexpr int kManagerSlotTagManager = 2;
 
 struct ManagerContext {
   Object* managers[kManagerSlotCount];
@@ -14,3 +17,6 @@ ManagerContext& GetManagerContext();
 void SetManagerInContext(int index, Object* manager);  // null empties the slot
 Object* ManagerPtrByIndex(int index);
 bool IsManagerLoaded(int index);
+
+// Null while the slot is empty (before the global managers are loaded, after the manager is destroyed).
+TagManager* GetTagManager();
