@@ -40,21 +40,6 @@ inline Columns Multiply(const Columns& l, const Columns& r) {
   return {MultiplyColumn(l, r.c0), MultiplyColumn(l, r.c1), MultiplyColumn(l, r.c2), MultiplyColumn(l, r.c3)};
 }
 
-template <int kBones>
-struct InfluenceOf;
-template <>
-struct InfluenceOf<1> {
-  using Type = BoneInfluence1;
-};
-template <>
-struct InfluenceOf<2> {
-  using Type = BoneInfluence2;
-};
-template <>
-struct InfluenceOf<4> {
-  using Type = BoneInfluence4;
-};
-
 template <int kBones, int kChannels>
 struct SkinVertex {
   using Influence = typename InfluenceOf<kBones>::Type;

@@ -34,6 +34,22 @@ static_assert(sizeof(BoneInfluence2) == 16 && offsetof(BoneInfluence2, boneIndex
 static_assert(sizeof(BoneInfluence4) == 32 && offsetof(BoneInfluence4, boneIndex) == 16,
               "four weights, then four bone indices, packed");
 
+// The influence record of a bone count, for kernels written once over the count.
+template <int kBones>
+struct InfluenceOf;
+template <>
+struct InfluenceOf<1> {
+  using Type = BoneInfluence1;
+};
+template <>
+struct InfluenceOf<2> {
+  using Type = BoneInfluence2;
+};
+template <>
+struct InfluenceOf<4> {
+  using Type = BoneInfluence4;
+};
+
 // Channel counts of the skinning kernels' template argument.
 constexpr int kSkinPosition = 1;
 constexpr int kSkinPositionNormal = 2;

@@ -17,21 +17,6 @@ void Multiply(const float* a, const float* b, float* r) {
 }
 
 template <int kBones>
-struct InfluenceOf;
-template <>
-struct InfluenceOf<1> {
-  using Type = BoneInfluence1;
-};
-template <>
-struct InfluenceOf<2> {
-  using Type = BoneInfluence2;
-};
-template <>
-struct InfluenceOf<4> {
-  using Type = BoneInfluence4;
-};
-
-template <int kBones>
 void Blend(const Matrix4x4f* bones, const typename InfluenceOf<kBones>::Type& influence, float* m) {
   if constexpr (kBones == 1) {
     std::memcpy(m, bones[influence.boneIndex].GetPtr(), 64);
