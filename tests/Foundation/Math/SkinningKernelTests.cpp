@@ -10,12 +10,17 @@
 #include <vector>
 
 #include "Runtime/Foundation/Math/SkinningKernels.h"
+#include "Math/KernelTestSupport.h"
 #include "Utilities/PythonReference.h"
 
 namespace {
 
-constexpr unsigned char kSentinel = 0xA5;
-constexpr size_t kSentinelBytes = 64;
+using kernel_test::Counts;
+using kernel_test::ExpectSentinelIntact;
+using kernel_test::kSentinel;
+using kernel_test::kSentinelBytes;
+using kernel_test::RandomMatrix;
+
 constexpr int kBoneCount = 7;
 
 Matrix4x4f Identity() {
@@ -28,12 +33,6 @@ Matrix4x4f Translation(float x, float y, float z) {
   m[12] = x;
   m[13] = y;
   m[14] = z;
-  return m;
-}
-Matrix4x4f RandomMatrix(std::mt19937& rng) {
-  std::uniform_real_distribution<float> d(-2.0f, 2.0f);
-  Matrix4x4f m;
-  for (int i = 0; i < 16; ++i) m[i] = d(rng);
   return m;
 }
 
@@ -104,14 +103,6 @@ void ExpectNearFloats(const float* actual, const float* expected, size_t n) {
   for (size_t i = 0; i < n; ++i)
     ASSERT_NEAR(actual[i], expected[i], 1e-5f * (1.0f + std::fabs(expected[i]))) << "float " << i;
 }
-
-void ExpectSentinelIntact(const std::vector<unsigned char>& buffer, size_t written) {
-  for (size_t i = written; i < buffer.size(); ++i)
-    ASSERT_EQ(kSentinel, buffer[i]) << "byte " << i - written << " past the output was written";
-}
-
-// The short runs where a pipelined loop goes wrong first, and one of random length.
-std::vector<size_t> Counts(std::mt19937& rng) { return {1, 2, 3, 5, 16, 17, 1 + rng() % 400}; }
 
 TEST(SkinningKernels, EveryKernelMatchesTheScalarLoop) {
   std::mt19937 rng(1125);

@@ -10,12 +10,16 @@
 #include <vector>
 
 #include "Runtime/Foundation/Math/VertexTransformKernels.h"
+#include "Math/KernelTestSupport.h"
 #include "Utilities/PythonReference.h"
 
 namespace {
 
-constexpr unsigned char kSentinel = 0xA5;
-constexpr size_t kSentinelBytes = 64;
+using kernel_test::Counts;
+using kernel_test::ExpectSentinelIntact;
+using kernel_test::kSentinel;
+using kernel_test::kSentinelBytes;
+using kernel_test::RandomMatrix;
 
 float ReadFloat(const unsigned char* p) {
   float v;
@@ -27,13 +31,6 @@ void WriteFloat(unsigned char* p, float v) { std::memcpy(p, &v, 4); }
 Matrix4x4f Identity() {
   Matrix4x4f m;
   for (int i = 0; i < 16; ++i) m[i] = (i % 5 == 0) ? 1.0f : 0.0f;
-  return m;
-}
-
-Matrix4x4f RandomMatrix(std::mt19937& rng) {
-  std::uniform_real_distribution<float> d(-2.0f, 2.0f);
-  Matrix4x4f m;
-  for (int i = 0; i < 16; ++i) m[i] = d(rng);
   return m;
 }
 
@@ -142,14 +139,6 @@ std::vector<Span> StreamSpans(const StreamLayout& layout) {
   }
   return spans;
 }
-
-void ExpectSentinelIntact(const std::vector<unsigned char>& buffer, size_t written) {
-  for (size_t i = written; i < buffer.size(); ++i)
-    ASSERT_EQ(kSentinel, buffer[i]) << "byte " << i - written << " past the output was written";
-}
-
-// The short runs where a pipelined loop goes wrong first, and one of random length.
-std::vector<size_t> Counts(std::mt19937& rng) { return {1, 2, 3, 5, 16, 17, 1 + rng() % 400}; }
 
 TEST(VertexTransformKernels, EveryTableEntryMatchesTheScalarLoop) {
   std::mt19937 rng(1124);
