@@ -15,16 +15,6 @@ LevelGameManager::~LevelGameManager() = default;
 
 // The serialization change fills these with Transfer inside a "Base" node whose type is the class
 // name; until its back ends exist they transfer nothing.
-void GlobalGameManager::VirtualTransfer(StreamedWriter&) {}
-void GlobalGameManager::VirtualTransfer(StreamedReader&) {}
-void GlobalGameManager::VirtualTransfer(ReferenceRemapper&) {}
-void GlobalGameManager::VirtualTransfer(TypeTreeGenerator&) {}
-void GlobalGameManager::VirtualTransfer(SwappedStreamedReader&) {}
-void GlobalGameManager::VirtualTransfer(TypeTreeMatchingReader&) {}
+ORVEX_DEFINE_VIRTUAL_TRANSFERS(GlobalGameManager)
 
-void LevelGameManager::VirtualTransfer(StreamedWriter&) {}
-void LevelGameManager::VirtualTransfer(StreamedReader&) {}
-void LevelGameManager::VirtualTransfer(ReferenceRemapper&) {}
-void LevelGameManager::VirtualTransfer(TypeTreeGenerator&) {}
-void LevelGameManager::VirtualTransfer(SwappedStreamedReader&) {}
-void LevelGameManager::VirtualTransfer(TypeTreeMatchingReader&) {}
+ORVEX_DEFINE_VIRTUAL_TRANSFERS(LevelGameManager)

@@ -35,12 +35,7 @@ class GlobalGameManager : public GameManager {
   // The class name, for example "TimeManager".
   const char* GetName() const override { return GetClassName(); }
 
-  void VirtualTransfer(StreamedWriter& transfer) override;
-  void VirtualTransfer(StreamedReader& transfer) override;
-  void VirtualTransfer(ReferenceRemapper& transfer) override;
-  void VirtualTransfer(TypeTreeGenerator& transfer) override;
-  void VirtualTransfer(SwappedStreamedReader& transfer) override;
-  void VirtualTransfer(TypeTreeMatchingReader& transfer) override;
+  ORVEX_DECLARE_VIRTUAL_TRANSFERS()
 
   // No fields: derived managers transfer theirs after calling this.
   template <class TransferFunction>
@@ -60,12 +55,7 @@ class LevelGameManager : public GameManager {
   int GetClassID() const override { return kClassIDLevelGameManager; }
   const char* GetName() const override { return GetClassName(); }
 
-  void VirtualTransfer(StreamedWriter& transfer) override;
-  void VirtualTransfer(StreamedReader& transfer) override;
-  void VirtualTransfer(ReferenceRemapper& transfer) override;
-  void VirtualTransfer(TypeTreeGenerator& transfer) override;
-  void VirtualTransfer(SwappedStreamedReader& transfer) override;
-  void VirtualTransfer(TypeTreeMatchingReader& transfer) override;
+  ORVEX_DECLARE_VIRTUAL_TRANSFERS()
 
   template <class TransferFunction>
   void Transfer(TransferFunction& transfer) {

@@ -14,9 +14,4 @@ void NamedObject::SetName(const char* name) {
 
 // The serialization change fills these with Transfer (the type-tree generator and the matching reader
 // inside a "Base" node of type "NamedObject"); until its back ends exist they transfer nothing.
-void NamedObject::VirtualTransfer(StreamedWriter&) {}
-void NamedObject::VirtualTransfer(StreamedReader&) {}
-void NamedObject::VirtualTransfer(ReferenceRemapper&) {}
-void NamedObject::VirtualTransfer(TypeTreeGenerator&) {}
-void NamedObject::VirtualTransfer(SwappedStreamedReader&) {}
-void NamedObject::VirtualTransfer(TypeTreeMatchingReader&) {}
+ORVEX_DEFINE_VIRTUAL_TRANSFERS(NamedObject)

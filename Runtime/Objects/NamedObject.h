@@ -24,12 +24,7 @@ class NamedObject : public EditorExtension {
   void SetName(const char* name) override;
 
   // The back ends' entries; they run Transfer once the serialization back ends exist.
-  void VirtualTransfer(StreamedWriter& transfer) override;
-  void VirtualTransfer(StreamedReader& transfer) override;
-  void VirtualTransfer(ReferenceRemapper& transfer) override;
-  void VirtualTransfer(TypeTreeGenerator& transfer) override;
-  void VirtualTransfer(SwappedStreamedReader& transfer) override;
-  void VirtualTransfer(TypeTreeMatchingReader& transfer) override;
+  ORVEX_DECLARE_VIRTUAL_TRANSFERS()
 
   // "m_Name" as a "string", aligned after. A name read back is stored under label String.
   template <class TransferFunction>

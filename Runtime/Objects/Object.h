@@ -15,14 +15,29 @@ class MemoryPool;
 class Mutex;
 struct FileReference;
 
-// The six transfer back ends. Every class has one virtual entry per back end; a class's single
-// Transfer template serves all six.
-class StreamedWriter;
-class StreamedReader;
-class ReferenceRemapper;
-class TypeTreeGenerator;
-class SwappedStreamedReader;
-class TypeTreeMatchingReader;
+// The six transfer back ends, in the order of their virtual entries. Every class has one virtual entry
+// per back end; a class's single Transfer template serves all six. X is called as X(argument, BackEnd).
+#define ORVEX_TRANSFER_BACK_ENDS(X, argument) \
+  X(argument, StreamedWriter)                 \
+  X(argument, StreamedReader)                 \
+  X(argument, ReferenceRemapper)              \
+  X(argument, TypeTreeGenerator)              \
+  X(argument, SwappedStreamedReader)          \
+  X(argument, TypeTreeMatchingReader)
+
+#define ORVEX_FORWARD_DECLARE_BACK_END(unused, BackEnd) class BackEnd;
+ORVEX_TRANSFER_BACK_ENDS(ORVEX_FORWARD_DECLARE_BACK_END, )
+#undef ORVEX_FORWARD_DECLARE_BACK_END
+
+// In the class body of every serialized class: its six overrides.
+#define ORVEX_DECLARE_VIRTUAL_TRANSFER(unused, BackEnd) void VirtualTransfer(BackEnd& transfer) override;
+#define ORVEX_DECLARE_VIRTUAL_TRANSFERS() ORVEX_TRANSFER_BACK_ENDS(ORVEX_DECLARE_VIRTUAL_TRANSFER, )
+
+// In the class's source file. The back ends do not exist yet, so the entries transfer nothing; the
+// serialization layer turns this one definition into runs of the class's Transfer template.
+#define ORVEX_DEFINE_VIRTUAL_TRANSFER(Class, BackEnd) \
+  void Class::VirtualTransfer(BackEnd&) {}
+#define ORVEX_DEFINE_VIRTUAL_TRANSFERS(Class) ORVEX_TRANSFER_BACK_ENDS(ORVEX_DEFINE_VIRTUAL_TRANSFER, Class)
 
 // How a new object enters the instance-ID map.
 enum class CreationMode : int {
@@ -89,12 +104,10 @@ class Object {
   virtual void SetCachedScriptingObject(void* managedObject);
   virtual bool IsScriptComponent() const { return false; }
   // Object transfers nothing.
-  virtual void VirtualTransfer(StreamedWriter& transfer) { (void)transfer; }
-  virtual void VirtualTransfer(StreamedReader& transfer) { (void)transfer; }
-  virtual void VirtualTransfer(ReferenceRemapper& transfer) { (void)transfer; }
-  virtual void VirtualTransfer(TypeTreeGenerator& transfer) { (void)transfer; }
-  virtual void VirtualTransfer(SwappedStreamedReader& transfer) { (void)transfer; }
-  virtual void VirtualTransfer(TypeTreeMatchingReader& transfer) { (void)transfer; }
+#define ORVEX_OBJECT_VIRTUAL_TRANSFER(unused, BackEnd) \
+  virtual void VirtualTransfer(BackEnd& transfer) { (void)transfer; }
+  ORVEX_TRANSFER_BACK_ENDS(ORVEX_OBJECT_VIRTUAL_TRANSFER, )
+#undef ORVEX_OBJECT_VIRTUAL_TRANSFER
   // Keeps the shape of the table; nothing overrides or calls it.
   virtual void UnusedVirtualSlot() {}
 

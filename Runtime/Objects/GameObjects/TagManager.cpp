@@ -65,12 +65,7 @@ void TagManager::Reset() {
 }
 
 // The serialization change fills these with Transfer; until its back ends exist they transfer nothing.
-void TagManager::VirtualTransfer(StreamedWriter&) {}
-void TagManager::VirtualTransfer(StreamedReader&) {}
-void TagManager::VirtualTransfer(ReferenceRemapper&) {}
-void TagManager::VirtualTransfer(TypeTreeGenerator&) {}
-void TagManager::VirtualTransfer(SwappedStreamedReader&) {}
-void TagManager::VirtualTransfer(TypeTreeMatchingReader&) {}
+ORVEX_DEFINE_VIRTUAL_TRANSFERS(TagManager)
 
 int32_t TagManager::StringToTag(std::string_view name) const {
   auto it = m_Maps->tagNames.find(name);

@@ -84,12 +84,7 @@ class TagManager : public GlobalGameManager {
   bool HasNoObjectReferences() const override { return true; }
   int GetClassID() const override { return kClassIDTagManager; }
 
-  void VirtualTransfer(StreamedWriter& transfer) override;
-  void VirtualTransfer(StreamedReader& transfer) override;
-  void VirtualTransfer(ReferenceRemapper& transfer) override;
-  void VirtualTransfer(TypeTreeGenerator& transfer) override;
-  void VirtualTransfer(SwappedStreamedReader& transfer) override;
-  void VirtualTransfer(TypeTreeMatchingReader& transfer) override;
+  ORVEX_DECLARE_VIRTUAL_TRANSFERS()
 
   // Version 2: "tags" and "layers" (lists of strings) and "m_SortingLayers". Reading rebuilds every map
   // from the built-in names and the stored ones.
