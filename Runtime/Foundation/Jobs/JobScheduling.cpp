@@ -185,7 +185,7 @@ void JobBatch::ScheduleJobDepends(JobFence& fence, JobFunction function, void* d
   job->index = 0;
   // The batch's link chain counts as a queue reference from here on.
   group->jobCount.fetch_or(kJobHighBit, std::memory_order_relaxed);
-  if (m_Last != nullptr) m_Last->link.load(std::memory_order_relaxed)->StoreNext(group->link.load(std::memory_order_relaxed));
+  if (m_Last != nullptr) m_Last->link.load(std::memory_order_relaxed)->StoreNext(group->link.load(std::memory_order_relaxed), __ATOMIC_RELEASE);
   if (m_First == nullptr) m_First = group;
   m_Last = group;
   fence = JobFence{group, static_cast<int32_t>(group->state.GetTag() + 2)};

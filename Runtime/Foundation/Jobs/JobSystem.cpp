@@ -67,7 +67,15 @@ JobInfo* TakeJobInfo() {
   if (AtomicNode* node = gJobFreeList->Pop()) return JobInfo::FromNode(node);
   void* memory = AllocateWithLabel(sizeof(JobInfo), alignof(JobInfo), kMemThread, 0, "", __LINE__);
   assert(memory != nullptr && "out of memory for a job record");
-  return new (memory) JobInfo{nullptr, nullptr, nullptr, 0, nullptr};
+  JobInfo* job = new (memory) JobInfo;
+  // The link atomically, like every other access to it: a popper holding a stale record can follow
+  // links into this one.
+  job->StoreNext(nullptr);
+  job->function = nullptr;
+  job->data = nullptr;
+  job->index = 0;
+  job->group = nullptr;
+  return job;
 }
 
 void ReleaseJobInfo(JobInfo* job) { gJobFreeList->Push(job->AsNode()); }
@@ -172,7 +180,14 @@ JobGroup* JobSystem::CreateJobGroup(int32_t jobCount, JobGroup* dependency, int3
     assert(linkMemory != nullptr && groupMemory != nullptr && "out of memory for a job group");
     group = new (groupMemory) JobGroup();
     group->state.Clear();
-    link = new (linkMemory) AtomicNode{nullptr, {group, nullptr, nullptr}};
+    // Written atomically even though the link is new: a consumer holding a stale node of the kick queue
+    // or the free list can follow links into this one before the queue hands it over, and its reads are
+    // atomic (the values are thrown away when its compare-and-swap fails).
+    link = new (linkMemory) AtomicNode;
+    link->StoreNext(nullptr);
+    link->SetData(0, group);
+    link->SetData(1, nullptr);
+    link->SetData(2, nullptr);
   }
   group->link.store(link, std::memory_order_relaxed);
   link->StoreNext(nullptr);

@@ -21,7 +21,12 @@ void AtomicNodePool::Init(int count, MemLabel label) {
 AtomicNode* AtomicNodePool::NewNode() {
   void* memory = NewWithLabel(sizeof(AtomicNode), m_Label, 16, "", __LINE__);
   if (memory == nullptr) return nullptr;
-  return new (memory) AtomicNode{nullptr, {nullptr, nullptr, nullptr}};
+  // Atomic stores even for a new node: a consumer holding a stale node can follow links into this one,
+  // and its reads are atomic.
+  AtomicNode* node = new (memory) AtomicNode;
+  node->StoreNext(nullptr);
+  for (int i = 0; i < 3; ++i) node->SetData(i, nullptr);
+  return node;
 }
 
 AtomicNode* AtomicNodePool::Acquire() {

@@ -30,7 +30,10 @@ void LockFreeStack::Push(AtomicNode* node) {
 void LockFreeStack::PushRange(AtomicNode* first, AtomicNode* last) {
   Pair seen = m_Top.LoadHalves();
   do {
-    last->StoreNext(seen.head);
+    // Release, though the swap publishes the link: a queue consumer holding a stale node reads its
+    // link with acquire and then the payload of the node it leads to, which must be ordered after
+    // whatever made that node (free on x86, where every store is a release).
+    last->StoreNext(seen.head, __ATOMIC_RELEASE);
   } while (!m_Top.Swap(seen, first, seen.tag + 1));
 }
 
@@ -56,7 +59,7 @@ AtomicNode* LockFreeStack::PopAll() {
 bool LockFreeStack::PushRangeIfTag(AtomicNode* first, AtomicNode* last, uint64_t expectedTag) {
   Pair seen = m_Top.LoadHalves();
   while (seen.tag == expectedTag) {
-    last->StoreNext(seen.head);
+    last->StoreNext(seen.head, __ATOMIC_RELEASE);
     if (m_Top.Swap(seen, first, expectedTag)) return true;
   }
   return false;
