@@ -33,6 +33,18 @@ inline void Put(std::string& line, const Matrix4x4f& m) {
   for (float v : m.m_Data) Put(line, v);
 }
 
+// One input line per value: the tag, then the value's floats.
+template <class T>
+std::string TaggedLines(const char* tag, const std::vector<T>& values) {
+  std::string input;
+  for (const T& value : values) {
+    input += tag;
+    Put(input, value);
+    input += "\n";
+  }
+  return input;
+}
+
 inline std::vector<double> ParseNumbers(const std::string& text) {
   std::vector<double> row;
   const char* p = text.c_str();

@@ -133,12 +133,7 @@ TEST_F(MatrixReference, FullInverseMatchesNumpyAndMayWorkInPlace) {
   // Zero leading diagonal: solvable only by exchanging rows.
   cases.push_back(FromValues({0, 1, 0, 0, 1, 0, 0, 0, 0, 0, 0, 2, 0, 0, 3, 0}));
   cases.push_back(FromValues({0, 0, 0, 4, 0, 0, 5, 0, 0, 6, 0, 0, 7, 0, 0, 1}));
-  std::string input;
-  for (const Matrix4x4f& m : cases) {
-    input += "INV";
-    Put(input, m);
-    input += "\n";
-  }
+  const std::string input = math_reference::TaggedLines("INV", cases);
   const auto expected = Reference(input, cases.size(), 17);
   for (size_t i = 0; i < cases.size(); ++i) {
     Matrix4x4f inverse;
@@ -159,12 +154,7 @@ TEST_F(MatrixReference, AffineInverseMatchesNumpy) {
   for (int i = 0; i < 60; ++i) cases.push_back(RandomAffine());
   // An upper 3x3 with a zero diagonal exercises the negative terms of the determinant.
   cases.push_back(FromValues({0, 2, 1, 0, 3, 0, -1, 0, 1, 1, 0, 0, 5, -6, 7, 1}));
-  std::string input;
-  for (const Matrix4x4f& m : cases) {
-    input += "INV";
-    Put(input, m);
-    input += "\n";
-  }
+  const std::string input = math_reference::TaggedLines("INV", cases);
   const auto expected = Reference(input, cases.size(), 17);
   for (size_t i = 0; i < cases.size(); ++i) {
     Matrix4x4f inverse;
@@ -231,12 +221,7 @@ TEST_F(MatrixReference, Matrix3x3InverseAndInverseTransposeMatchNumpy) {
     m.m_Data[15] = 1.0f;
     embedded.push_back(m);
   }
-  std::string input;
-  for (const Matrix4x4f& m : embedded) {
-    input += "INV";
-    Put(input, m);
-    input += "\n";
-  }
+  const std::string input = math_reference::TaggedLines("INV", embedded);
   const auto expected = Reference(input, embedded.size(), 17);
   for (size_t i = 0; i < embedded.size(); ++i) {
     Matrix3x3f m, mt;
@@ -257,12 +242,7 @@ TEST_F(MatrixReference, DeterminantMatchesNumpy) {
   std::vector<Matrix4x4f> cases;
   for (int i = 0; i < 60; ++i) cases.push_back(RandomMatrix(3));
   cases.push_back(FromValues({0, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 0}));  // odd permutation: +1
-  std::string input;
-  for (const Matrix4x4f& m : cases) {
-    input += "DET";
-    Put(input, m);
-    input += "\n";
-  }
+  const std::string input = math_reference::TaggedLines("DET", cases);
   const auto expected = Reference(input, cases.size(), 1);
   for (size_t i = 0; i < cases.size(); ++i)
     EXPECT_NEAR(cases[i].GetDeterminant(), expected[i][0], 1e-6 * std::max(1.0, std::fabs(expected[i][0])))

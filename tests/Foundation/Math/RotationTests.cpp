@@ -284,12 +284,7 @@ TEST_F(RotationReference, ShoemakeConversionRecoversTheRotationOfScipyMatrices) 
       Normalize(Quaternionf(2e-3f, 1e-3f, 1, 0.01f)), Normalize(Quaternionf(1e-3f, 1, 2e-3f, 0)),
       Normalize(Quaternionf(2e-3f, 1, 1e-3f, 0))};
   for (int i = 0; i < 150; ++i) cases.push_back(RandomRotation());
-  std::string input;
-  for (const Quaternionf& q : cases) {
-    input += "QM";
-    Put(input, q);
-    input += "\n";
-  }
+  const std::string input = math_reference::TaggedLines("QM", cases);
   const auto matrices = Reference(input, cases.size(), 9);
   for (size_t i = 0; i < cases.size(); ++i) {
     Matrix3x3f m;
@@ -556,12 +551,7 @@ TEST_F(RotationReference, NormalizeRobustMatchesNumpyFromTinyToHuge) {
       cases.push_back(v * magnitude);
     }
   }
-  std::string input;
-  for (const Vector3f& v : cases) {
-    input += "NR";
-    Put(input, v);
-    input += "\n";
-  }
+  const std::string input = math_reference::TaggedLines("NR", cases);
   const auto expected = Reference(input, cases.size(), 4);
   for (size_t i = 0; i < cases.size(); ++i) {
     float inverse;
