@@ -1,0 +1,32 @@
+#pragma once
+// Conversions for fields whose type changed since a file was written: the registry maps (stored type
+// name, wanted type name) to a function that reads the stored value and writes the wanted one.
+//
+// The registry is filled once at start-up and emptied at shutdown; in between it is only read, so
+// lookups take no lock.
+#include <cstddef>
+
+class TypeTreeMatchingReader;
+
+// Reads the stored value of the field the reader matched last and writes the converted value, with
+// the wanted type's width, to destination. Every registered function answers true.
+using TypeConverter = bool (*)(void* destination, TypeTreeMatchingReader& reader);
+
+// The reader side of a conversion. The matching reader installs this hook once (before any file is
+// read): it fills bytes with width (1, 2, 4 or 8) bytes taken, unreversed, from the position it
+// recorded for the field it just matched (a positioned read of its block reader), and answers
+// whether the data is byte-swapped relative to the machine (its TransferFlags bit 0x200). The
+// converters reverse the bytes themselves. Without a hook the stored value reads as zero.
+using TypeConverterStoredBytesHook = bool (*)(TypeTreeMatchingReader& reader, void* bytes, int width);
+void SetTypeConverterStoredBytesHook(TypeConverterStoredBytesHook hook);
+TypeConverterStoredBytesHook GetTypeConverterStoredBytesHook();
+
+// The names are not copied: pass common names or string literals. Registering a pair again replaces
+// its function.
+void RegisterTypeConverter(const char* storedType, const char* wantedType, TypeConverter converter);
+// Null when the pair is not registered.
+TypeConverter FindTypeConverter(const char* storedType, const char* wantedType);
+// The 75 conversions: float to double, double to float, int to float, and every integer or bool
+// stored type to every integer or bool wanted type.
+void RegisterAllTypeConverters();
+void ClearTypeConverters();
