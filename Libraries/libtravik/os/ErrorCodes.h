@@ -15,6 +15,7 @@ enum ErrorCode : int32_t {
   kErrorCodeAccessDenied = 5,
   kErrorCodeInvalidHandle = 6,
   kErrorCodeBadFormat = 11,
+  kErrorCodeNotSameDevice = 17,
   kErrorCodeSeekError = 25,
   kErrorCodeWriteFault = 29,
   kErrorCodeGeneralFailure = 31,
@@ -24,7 +25,9 @@ enum ErrorCode : int32_t {
   kErrorCodeNotSupported = 50,
   kErrorCodeFileExists = 80,
   kErrorCodeCannotMake = 82,
+  kErrorCodeInvalidParameter = 87,
   kErrorCodeDirectoryNotEmpty = 145,
+  kErrorCodeAlreadyExists = 183,
   kErrorCodeFileNameTooLong = 206,
   kErrorCodeIOPending = 997,
 };

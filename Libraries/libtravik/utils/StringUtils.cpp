@@ -79,9 +79,11 @@ std::string StringUtils::Utf16ToUtf8(const char16_t* units) {
   return result;
 }
 
+bool StringUtils::IsValidUtf8(const char* bytes, size_t length) { return utf8::is_valid(bytes, bytes + length); }
+
 UTF16String StringUtils::Utf8ToUtf16(const char* bytes, size_t length) {
   UTF16String result;
-  if (!utf8::is_valid(bytes, bytes + length)) return result;
+  if (!IsValidUtf8(bytes, length)) return result;
   utf8::unchecked::utf8to16(bytes, bytes + length, std::back_inserter(result));
   return result;
 }

@@ -17,6 +17,9 @@ class StringUtils {
 
   // NUL-terminated UTF-16 in, UTF-8 out.
   static std::string Utf16ToUtf8(const char16_t* units);
+  // Strict: over-long forms, surrogates, code points above U+10FFFF and cut or stray sequences fail.
+  static bool IsValidUtf8(const char* bytes, size_t length);
+  static bool IsValidUtf8(const std::string& text) { return IsValidUtf8(text.data(), text.size()); }
   // Strict: any ill-formed sequence makes the whole result empty.
   static UTF16String Utf8ToUtf16(const char* bytes, size_t length);
   static UTF16String Utf8ToUtf16(const std::string& text) { return Utf8ToUtf16(text.data(), text.size()); }
