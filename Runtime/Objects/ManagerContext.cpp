@@ -2,6 +2,7 @@
 
 #include <cassert>
 
+#include "Runtime/Objects/Lifecycle/DelayedCallManager.h"
 #include "Runtime/Objects/GameObjects/TagManager.h"
 
 namespace {
@@ -23,3 +24,7 @@ Object* ManagerPtrByIndex(int index) {
 bool IsManagerLoaded(int index) { return ManagerPtrByIndex(index) != nullptr; }
 
 TagManager* GetTagManager() { return static_cast<TagManager*>(ManagerPtrByIndex(kManagerSlotTagManager)); }
+
+DelayedCallManager* GetDelayedCallManager() {
+  return static_cast<DelayedCallManager*>(ManagerPtrByIndex(kManagerSlotDelayedCallManager));
+}

@@ -4,10 +4,12 @@
 // Main thread only.
 #include "Runtime/Objects/Object.h"
 
+class DelayedCallManager;
 class TagManager;
 
 constexpr int kManagerSlotCount = 27;
 constexpr int kManagerSlotTagManager = 2;
+constexpr int kManagerSlotDelayedCallManager = 8;
 
 struct ManagerContext {
   Object* managers[kManagerSlotCount];
@@ -20,3 +22,4 @@ bool IsManagerLoaded(int index);
 
 // Null while the slot is empty (before the global managers are loaded, after the manager is destroyed).
 TagManager* GetTagManager();
+DelayedCallManager* GetDelayedCallManager();
