@@ -13,8 +13,6 @@ void GameManager::ReleaseBeforeDestroy() {
 GlobalGameManager::~GlobalGameManager() = default;
 LevelGameManager::~LevelGameManager() = default;
 
-// The serialization change fills these with Transfer inside a "Base" node whose type is the class
-// name; until its back ends exist they transfer nothing.
 ORVEX_DEFINE_VIRTUAL_TRANSFERS(GlobalGameManager)
 
 ORVEX_DEFINE_VIRTUAL_TRANSFERS(LevelGameManager)

@@ -12,6 +12,4 @@ void NamedObject::SetName(const char* name) {
   m_Name.assign(name, GetMemoryLabel());
 }
 
-// The serialization change fills these with Transfer (the type-tree generator and the matching reader
-// inside a "Base" node of type "NamedObject"); until its back ends exist they transfer nothing.
 ORVEX_DEFINE_VIRTUAL_TRANSFERS(NamedObject)

@@ -23,7 +23,6 @@ class NamedObject : public EditorExtension {
   // Text equal to the current name changes nothing; other text is stored under the object's own label.
   void SetName(const char* name) override;
 
-  // The back ends' entries; they run Transfer once the serialization back ends exist.
   ORVEX_DECLARE_VIRTUAL_TRANSFERS()
 
   // "m_Name" as a "string", aligned after. A name read back is stored under label String.

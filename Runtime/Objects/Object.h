@@ -33,10 +33,10 @@ ORVEX_TRANSFER_BACK_ENDS(ORVEX_FORWARD_DECLARE_BACK_END, )
 #define ORVEX_DECLARE_VIRTUAL_TRANSFER(unused, BackEnd) void VirtualTransfer(BackEnd& transfer) override;
 #define ORVEX_DECLARE_VIRTUAL_TRANSFERS() ORVEX_TRANSFER_BACK_ENDS(ORVEX_DECLARE_VIRTUAL_TRANSFER, )
 
-// In the class's source file. The back ends do not exist yet, so the entries transfer nothing; the
-// serialization layer turns this one definition into runs of the class's Transfer template.
+// In the class's source file: each entry runs the class's Transfer template on its back end, the way
+// ObjectTransferEntries.h describes (the type-tree back ends inside a "Base" root node).
 #define ORVEX_DEFINE_VIRTUAL_TRANSFER(Class, BackEnd) \
-  void Class::VirtualTransfer(BackEnd&) {}
+  void Class::VirtualTransfer(BackEnd& transfer) { RunObjectTransfer(*this, transfer); }
 #define ORVEX_DEFINE_VIRTUAL_TRANSFERS(Class) ORVEX_TRANSFER_BACK_ENDS(ORVEX_DEFINE_VIRTUAL_TRANSFER, Class)
 
 // How a new object enters the instance-ID map.
@@ -238,3 +238,6 @@ void InitializeObjectModel(void* userData);
 void CleanupObjectModel(void* userData);
 void CreateEventNodePool(void* userData);
 void DestroyEventNodePool(void* userData);
+
+// The entries' bodies need the back ends and a complete Object.
+#include "Runtime/Objects/ObjectTransferEntries.h"

@@ -2,8 +2,25 @@
 // library, so that a static archive cannot drop them.
 #include "Runtime/Foundation/Utilities/StaticInitializers.h"
 #include "Runtime/Objects/Object.h"
+#include "Runtime/Objects/ObjectHooks.h"
+#include "Runtime/Serialize/TransferReferenceHooks.h"
 
 namespace {
+
+// References in transfers convert through the object model, which asks the persistent manager.
+int32_t TransferFileToInstance(int32_t fileID, int64_t pathID) { return FileReferenceToInstanceID({fileID, pathID}); }
+void TransferInstanceToFile(int32_t instanceID, int32_t* fileID, int64_t* pathID) {
+  const FileReference reference = InstanceIDToFileReference(instanceID);
+  *fileID = reference.fileID;
+  *pathID = reference.pathID;
+}
+void InstallTransferReferenceHooks(void*) {
+  SetTransferReferenceHooks({&TransferFileToInstance, &TransferInstanceToFile});
+}
+void RemoveTransferReferenceHooks(void*) { SetTransferReferenceHooks({}); }
+
+const StaticInitRegistrar gTransferReferenceRegistrar(&InstallTransferReferenceHooks, &RemoveTransferReferenceHooks,
+                                                      0, nullptr);
 const StaticInitRegistrar gObjectModelRegistrar(&InitializeObjectModel, &CleanupObjectModel, 0, nullptr);
 const StaticInitRegistrar gEventNodePoolRegistrar(&CreateEventNodePool, &DestroyEventNodePool, 0, nullptr);
 }  // namespace

@@ -3,6 +3,7 @@
 // finds the object in the instance-ID map or, for an object of a serialized file, has the persistent
 // manager load it.
 #include <cstdint>
+#include <cstdio>
 #include <type_traits>
 
 #include "Runtime/Objects/ClassRegistry.h"
@@ -14,6 +15,9 @@ Object* ResolvePPtr(const int32_t* instanceID);
 template <class T>
 class PPtr {
  public:
+  // Transfers treat the type as an object reference (Runtime/Serialize/TransferTraits.h).
+  static constexpr bool kIsObjectReference = true;
+
   PPtr() = default;
   explicit PPtr(int32_t instanceID) : m_InstanceID(instanceID) {}
   PPtr(const T* object) : m_InstanceID(object != nullptr ? object->GetInstanceID() : 0) {}  // NOLINT: implicit
@@ -36,6 +40,17 @@ class PPtr {
 
   bool operator==(const PPtr& other) const { return m_InstanceID == other.m_InstanceID; }
 
+  // "PPtr<" + the referenced class's registered name + ">"; built on first use, after registration.
+  static const char* GetTypeString() {
+    static const TypeName name;
+    return name.text;
+  }
+
  private:
+  struct TypeName {
+    TypeName() { std::snprintf(text, sizeof(text), "PPtr<%s>", ClassIDToName(T::kStaticClassID)); }
+    char text[128];
+  };
+
   int32_t m_InstanceID = 0;
 };

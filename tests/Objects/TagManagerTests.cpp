@@ -108,7 +108,7 @@ class MatchingTreeReader {
 
   void SetVersion(int) {}
   void Align() {}
-  bool IsStoredVersion(int version) const { return m_Open.back()->version == version; }
+  bool IsOldVersion(int version) const { return m_Open.back()->version == version; }
   bool DidReadLastField() const { return m_DidReadLastField; }
 
   template <class T>
@@ -196,6 +196,8 @@ class StreamReader {
     Read(value);
   }
   bool AtEnd() const { return m_Position == m_Bytes.size(); }
+  bool DidReadLastField() const { return true; }
+  bool IsOldVersion(int) const { return false; }
 
  private:
   void Read(uint32_t& value) {

@@ -64,7 +64,6 @@ void TagManager::Reset() {
   RegisterDefaultLayer(5, "UI");
 }
 
-// The serialization change fills these with Transfer; until its back ends exist they transfer nothing.
 ORVEX_DEFINE_VIRTUAL_TRANSFERS(TagManager)
 
 int32_t TagManager::StringToTag(std::string_view name) const {

@@ -31,29 +31,6 @@ struct SortingLayerEntry {
   }
 };
 
-namespace tag_manager_detail {
-
-// Only the type-tree matching reader can meet a stored tree that lacks a field or has an older layout;
-// the streamed readers always read exactly the current layout, so for them every field is present and
-// no older version occurs.
-template <class TransferFunction>
-bool DidReadLastField(TransferFunction& transfer) {
-  if constexpr (requires { transfer.DidReadLastField(); })
-    return transfer.DidReadLastField();
-  else
-    return true;
-}
-
-template <class TransferFunction>
-bool IsStoredVersion(TransferFunction& transfer, int version) {
-  if constexpr (requires { transfer.IsStoredVersion(version); })
-    return transfer.IsStoredVersion(version);
-  else
-    return false;
-}
-
-}  // namespace tag_manager_detail
-
 class TagManager : public GlobalGameManager {
  public:
   using Super = GlobalGameManager;
@@ -156,13 +133,13 @@ void TagManager::ReadNames(TransferFunction& transfer) {
 
   dynamic_array<EngineString> tags;
   transfer.Transfer(tags, "tags", kNameListMetaFlags);
-  if (tag_manager_detail::DidReadLastField(transfer)) {
+  if (transfer.DidReadLastField()) {
     int32_t next = kFirstUserTag;
     for (const EngineString& name : tags)
       if (!name.empty()) RegisterDefaultTag(next++, name);
   }
 
-  if (tag_manager_detail::IsStoredVersion(transfer, 1)) {
+  if (transfer.IsOldVersion(1)) {
     // The first layout stored every layer as a field of its own.
     for (int index = 0; index < kLayerCount; ++index) {
       char fieldName[32];
@@ -171,7 +148,7 @@ void TagManager::ReadNames(TransferFunction& transfer) {
       EngineString name = m_LayerNames[index];
       transfer.Transfer(name, fieldName);
       transfer.Align();
-      if (index >= kFirstUserLayer && tag_manager_detail::DidReadLastField(transfer))
+      if (index >= kFirstUserLayer && transfer.DidReadLastField())
         RegisterDefaultLayer(index, name);
     }
   } else {
@@ -179,7 +156,7 @@ void TagManager::ReadNames(TransferFunction& transfer) {
     layers.reserve(kLayerCount);
     for (const EngineString& name : m_LayerNames) layers.push_back(name);
     transfer.Transfer(layers, "layers", kNameListMetaFlags);
-    if (tag_manager_detail::DidReadLastField(transfer)) {
+    if (transfer.DidReadLastField()) {
       // The stored count is outside input: never index past the 32 slots.
       const int count = static_cast<int>(std::min<size_t>(layers.size(), kLayerCount));
       for (int index = kFirstUserLayer; index < count; ++index) RegisterDefaultLayer(index, layers[index]);

@@ -1,0 +1,48 @@
+#pragma once
+// What each of an object's six transfer entries does with its back end. The streamed back ends and the
+// remapper run the class's Transfer template as it is; the type-tree back ends wrap it in a root node
+// named "Base" and typed with the class's registered name.
+#include "Runtime/Objects/Object.h"
+#include "Runtime/Serialize/TransferBackEnds.h"
+
+template <class T>
+void RunObjectTransfer(T& object, StreamedWriter& transfer) {
+  object.Transfer(transfer);
+}
+
+template <class T>
+void RunObjectTransfer(T& object, StreamedReader& transfer) {
+  object.Transfer(transfer);
+}
+
+template <class T>
+void RunObjectTransfer(T& object, ReferenceRemapper& transfer) {
+  object.Transfer(transfer);
+}
+
+template <class T>
+void RunObjectTransfer(T& object, TypeTreeGenerator& transfer) {
+  transfer.BeginTransfer("Base", object.GetClassName(), &object, 0);
+  object.Transfer(transfer);
+  transfer.EndTransfer();
+}
+
+template <class T>
+void RunObjectTransfer(T& object, SwappedStreamedReader& transfer) {
+  object.Transfer(transfer);
+}
+
+// 0: the stored data has no root of that name; -1: the stored root has another type, which only a
+// converter can read; otherwise the class reads its fields.
+template <class T>
+void RunObjectTransfer(T& object, TypeTreeMatchingReader& transfer) {
+  TypeConverter converter = nullptr;
+  const int32_t result = transfer.BeginTransfer("Base", object.GetClassName(), &converter, true);
+  if (result == 0) return;
+  if (result == -1) {
+    if (converter != nullptr) converter(&object, transfer);
+  } else {
+    object.Transfer(transfer);
+  }
+  transfer.EndTransfer();
+}

@@ -1,0 +1,165 @@
+#include "Runtime/Serialize/CachedBlockReader.h"
+
+#include <algorithm>
+
+#include "Runtime/Foundation/Logging/LogAssert.h"
+
+namespace {
+
+uint64_t SaturatingAdd(uint64_t a, uint64_t b) { return a + b < a ? UINT64_MAX : a + b; }
+
+void ReportCorrupted(const CacheReaderBase& cache) {
+  const EngineString message = EngineString("The file '") + cache.GetPathName().view() +
+                               "' is corrupted! Remove it and launch orvex again!\n[Position out of bounds!]";
+  ReportLogMessage(message.c_str(), 0, __FILE__, __LINE__, kLogModeFatal, 0, 0, nullptr);
+}
+
+}  // namespace
+
+CachedBlockReader::~CachedBlockReader() {
+  if (m_Block >= 0 && m_Cache != nullptr) m_Cache->UnlockCacheBlock(m_Block);
+}
+
+void CachedBlockReader::LockBlock(int32_t block) {
+  if (m_Block >= 0) m_Cache->UnlockCacheBlock(m_Block);
+  m_Block = block;
+  m_Cache->LockCacheBlock(block, &m_BlockStart, &m_BlockEnd);
+}
+
+void CachedBlockReader::InitRead(CacheReaderBase& cache, uint64_t position, uint64_t size) {
+  if (m_Block >= 0 && m_Cache != nullptr) m_Cache->UnlockCacheBlock(m_Block);
+  m_Block = -1;
+  m_Cache = &cache;
+  m_BlockSize = cache.GetCacheSize();
+  m_RangeStart = position;
+  m_RangeEnd = SaturatingAdd(position, size);
+  const auto block = static_cast<int32_t>(position / m_BlockSize);
+  LockBlock(block);
+  const uint64_t blockBegin = static_cast<uint64_t>(block) * m_BlockSize;
+  // Only this block is pulled in to the range end; later blocks keep the cache's end.
+  if (m_RangeEnd - blockBegin < static_cast<uint64_t>(m_BlockEnd - m_BlockStart))
+    m_BlockEnd = m_BlockStart + (m_RangeEnd - blockBegin);
+  m_Current = m_BlockStart;
+  SetPosition(position);
+}
+
+void CachedBlockReader::CheckBounds(uint64_t position, uint64_t size) {
+  if (m_OutOfBounds) return;
+  const uint64_t end = SaturatingAdd(position, size);
+  if (end > m_Cache->GetFileLength()) {
+    ReportCorrupted(*m_Cache);
+    m_OutOfBounds = true;
+  }
+  if (end > m_RangeEnd) {
+    ReportCorrupted(*m_Cache);
+    m_OutOfBounds = true;
+  }
+  if (position < m_RangeStart) {
+    ReportCorrupted(*m_Cache);
+    m_OutOfBounds = true;
+  }
+}
+
+void CachedBlockReader::SetPosition(uint64_t position) {
+  CheckBounds(position, 0);
+  if (m_OutOfBounds) return;
+  const auto block = static_cast<int32_t>(position / m_BlockSize);
+  if (block != m_Block) LockBlock(block);
+  m_Current = m_BlockStart + (position - static_cast<uint64_t>(m_Block) * m_BlockSize);
+}
+
+uint64_t CachedBlockReader::End() {
+  const uint64_t position = GetPosition();
+  CheckBounds(position, 0);
+  if (m_Block >= 0) m_Cache->UnlockCacheBlock(m_Block);
+  m_Block = -1;
+  return position;
+}
+
+void CachedBlockReader::Skip(uint64_t count) {
+  if (m_Current <= m_BlockEnd && count <= static_cast<uint64_t>(m_BlockEnd - m_Current)) {
+    m_Current += count;
+    return;
+  }
+  SetPosition(SaturatingAdd(GetPosition(), count));
+}
+
+uint64_t CachedBlockReader::GetBytesLeft() const {
+  const uint64_t position = GetPosition();
+  const uint64_t limit = std::min(m_RangeEnd, m_Cache->GetFileLength());
+  return position < limit ? limit - position : 0;
+}
+
+bool CachedBlockReader::CanRead(uint64_t size) {
+  if (size <= GetBytesLeft()) return true;
+  CheckBounds(GetPosition(), size);
+  return false;
+}
+
+void CachedBlockReader::ReadAcrossBlocks(void* destination, uint64_t size) {
+  ReadAcrossBlocksAt(destination, GetPosition(), size);
+}
+
+void CachedBlockReader::ReadAcrossBlocksAt(void* destination, uint64_t position, uint64_t size) {
+  CheckBounds(position, size);
+  if (m_OutOfBounds) {
+    std::memset(destination, 0, size);
+    return;
+  }
+  auto* out = static_cast<uint8_t*>(destination);
+  SetPosition(position);
+  const uint64_t inBlock = std::min<uint64_t>(size, static_cast<uint64_t>(m_BlockEnd - m_Current));
+  std::memcpy(out, m_Current, inBlock);
+  if (inBlock == size) {
+    m_Current += size;
+    return;
+  }
+  // The rest lies in the next block; the cursor ends after the read.
+  SetPosition(position + size);
+  const uint64_t rest = size - inBlock;
+  if (m_OutOfBounds) {
+    std::memset(out + inBlock, 0, rest);
+    return;
+  }
+  std::memcpy(out + inBlock, m_Current - rest, rest);
+}
+
+void CachedBlockReader::ReadDirect(void* destination, uint64_t size) {
+  if (m_Current <= m_BlockEnd && size <= static_cast<uint64_t>(m_BlockEnd - m_Current)) {
+    if (size != 0) std::memcpy(destination, m_Current, size);
+    m_Current += size;
+    return;
+  }
+  uint64_t position = GetPosition();
+  CheckBounds(position, size);
+  if (m_OutOfBounds) {
+    std::memset(destination, 0, size);
+    return;
+  }
+  auto* out = static_cast<uint8_t*>(destination);
+  uint64_t remaining = size;
+  if (position % m_BlockSize != 0) {
+    const uint64_t head = std::min(remaining, m_BlockSize - position % m_BlockSize);
+    ReadAcrossBlocksAt(out, position, head);
+    out += head;
+    position += head;
+    remaining -= head;
+  }
+  const uint64_t whole = (std::min(m_Cache->GetFileLength(), position + remaining) - position) / m_BlockSize;
+  if (whole > 0) {
+    const uint64_t bytes = whole * m_BlockSize;
+    m_Cache->DirectRead(out, position, bytes);
+    out += bytes;
+    position += bytes;
+    remaining -= bytes;
+    // The cursor may now stand past the locked block; the next read that leaves it relocks by position.
+    m_Current += bytes;
+  }
+  while (remaining > 0) {
+    const uint64_t piece = std::min(remaining, m_BlockSize);
+    ReadAcrossBlocksAt(out, position, piece);
+    out += piece;
+    position += piece;
+    remaining -= piece;
+  }
+}

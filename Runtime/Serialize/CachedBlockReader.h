@@ -1,0 +1,97 @@
+#pragma once
+// The read cursor over a CacheReaderBase. It guards the byte range it was opened on: the first read
+// outside it (or past the cache's length) reports the file as corrupted, and that read and every later
+// read that leaves the locked block yields zero bytes. Values that lie inside the locked block are
+// copied inline.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "Runtime/Serialize/BlockCaches.h"
+
+class CachedBlockReader {
+ public:
+  CachedBlockReader() = default;
+  CachedBlockReader(const CachedBlockReader&) = delete;
+  CachedBlockReader& operator=(const CachedBlockReader&) = delete;
+  ~CachedBlockReader();
+
+  // Opens [position, position + size) and locks the block holding position.
+  void InitRead(CacheReaderBase& cache, uint64_t position, uint64_t size);
+  void SetPosition(uint64_t position);
+  uint64_t GetPosition() const {
+    return static_cast<uint64_t>(m_Current - m_BlockStart) + static_cast<uint64_t>(m_Block) * m_BlockSize;
+  }
+  // Unlocks the block and answers the final position, which the caller compares with the range.
+  uint64_t End();
+
+  void Skip(uint64_t count);
+  // To the next multiple of 4 of the absolute position.
+  void Align() {
+    const uint64_t offset = static_cast<uint64_t>(m_Current - m_BlockStart);
+    m_Current = m_BlockStart + ((offset + 3) & ~uint64_t{3});
+  }
+
+  void ReadDirect(void* destination, uint64_t size);
+  // At most one block size, crossing the end of the locked block.
+  void ReadAcrossBlocks(void* destination, uint64_t size);
+
+  template <class T>
+  void Read(T& value) {
+    if (m_BlockEnd - m_Current >= static_cast<ptrdiff_t>(sizeof(T))) {
+      std::memcpy(&value, m_Current, sizeof(T));
+      m_Current += sizeof(T);
+    } else {
+      ReadAcrossBlocks(&value, sizeof(T));
+    }
+  }
+
+  // Reads at an absolute position and leaves the cursor after the value. A value inside the locked block
+  // is read even after a failed read.
+  template <class T>
+  void ReadAt(T& value, uint64_t position) {
+    const uint64_t blockBegin = static_cast<uint64_t>(m_Block) * m_BlockSize;
+    if (m_Block >= 0 && position >= blockBegin &&
+        position - blockBegin <= static_cast<uint64_t>(m_BlockEnd - m_BlockStart) &&
+        static_cast<uint64_t>(m_BlockEnd - m_BlockStart) - (position - blockBegin) >= sizeof(T)) {
+      m_Current = m_BlockStart + (position - blockBegin);
+      std::memcpy(&value, m_Current, sizeof(T));
+      m_Current += sizeof(T);
+    } else {
+      ReadAcrossBlocksAt(&value, position, sizeof(T));
+    }
+  }
+  void ReadInt64At(int64_t& value, uint64_t position) { ReadAt(value, position); }
+
+  // Reports and sets the failure flag once when [position, position + size) leaves the range or the
+  // data. The sum saturates, so a crafted size cannot wrap around.
+  void CheckBounds(uint64_t position, uint64_t size);
+
+  // Bytes from the current position to the end of the range (and of the data).
+  uint64_t GetBytesLeft() const;
+  // Whether size more bytes can be read from here; when not, reports the corruption (once) and answers
+  // false. Callers ask before trusting a stored count or size.
+  bool CanRead(uint64_t size);
+
+  bool IsOutOfBounds() const { return m_OutOfBounds; }
+  CacheReaderBase* GetCache() const { return m_Cache; }
+  uint64_t GetRangeStart() const { return m_RangeStart; }
+  uint64_t GetRangeEnd() const { return m_RangeEnd; }
+
+  // Carried for the serialized-file reader; nothing here reads them.
+  void* m_ResourceImages[3] = {nullptr, nullptr, nullptr};
+
+ private:
+  void LockBlock(int32_t block);
+  void ReadAcrossBlocksAt(void* destination, uint64_t position, uint64_t size);
+
+  uint8_t* m_Current = nullptr;
+  uint8_t* m_BlockStart = nullptr;
+  uint8_t* m_BlockEnd = nullptr;
+  CacheReaderBase* m_Cache = nullptr;
+  int32_t m_Block = -1;
+  uint64_t m_BlockSize = 0;
+  uint64_t m_RangeStart = 0;
+  uint64_t m_RangeEnd = 0;
+  bool m_OutOfBounds = false;
+};

@@ -1,0 +1,6 @@
+#pragma once
+// The six transfer back ends, in the order of Object's virtual entries.
+#include "Runtime/Serialize/ProvisionalTreeBackEnds.h"
+#include "Runtime/Serialize/ReferenceRemapper.h"
+#include "Runtime/Serialize/StreamedReader.h"
+#include "Runtime/Serialize/StreamedWriter.h"

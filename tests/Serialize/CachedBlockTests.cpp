@@ -1,0 +1,226 @@
+// The block cursors and the two memory caches: range guarding, reads across block ends, the writer's
+// block moves, and the block-wise copy.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Foundation/LogCapture.h"
+#include "Runtime/Serialize/CachedBlockReader.h"
+#include "Runtime/Serialize/CachedBlockWriter.h"
+#include "SerializeTestSupport.h"
+
+using namespace serialize_test;
+
+namespace {
+
+std::vector<uint8_t> Counting(size_t length) {
+  std::vector<uint8_t> bytes(length);
+  for (size_t i = 0; i < length; ++i) bytes[i] = static_cast<uint8_t>(i * 7 + 1);
+  return bytes;
+}
+
+int CorruptionReports(const LogCapture& capture) {
+  int reports = 0;
+  const std::string all = capture.All();
+  for (size_t at = all.find("is corrupted!"); at != std::string::npos; at = all.find("is corrupted!", at + 1)) ++reports;
+  return reports;
+}
+
+// Records the calls the cursor makes of its cache.
+class LoggingCache : public MemoryCacherReadBlocks {
+ public:
+  using MemoryCacherReadBlocks::MemoryCacherReadBlocks;
+  void LockCacheBlock(int32_t block, uint8_t** start, uint8_t** end) override {
+    calls.push_back("lock " + std::to_string(block));
+    MemoryCacherReadBlocks::LockCacheBlock(block, start, end);
+  }
+  void UnlockCacheBlock(int32_t block) override { calls.push_back("unlock " + std::to_string(block)); }
+  void DirectRead(void* destination, uint64_t position, uint64_t size) override {
+    calls.push_back("direct " + std::to_string(position) + " " + std::to_string(size));
+    MemoryCacherReadBlocks::DirectRead(destination, position, size);
+  }
+  std::vector<std::string> calls;
+};
+
+struct Blocks {
+  explicit Blocks(std::vector<uint8_t> data, uint64_t blockSize) : bytes(std::move(data)) {
+    for (uint64_t at = 0; at < bytes.size(); at += blockSize) pointers.push_back(bytes.data() + at);
+  }
+  std::vector<uint8_t> bytes;
+  std::vector<uint8_t*> pointers;
+};
+
+TEST(CachedBlockReader, ARangeInsideABlockIsGuardedAtItsEnd) {
+  Blocks blocks(Counting(256), 64);
+  MemoryCacherReadBlocks cache(blocks.pointers.data(), 256, 64);
+  {
+    LogCapture capture;
+    CachedBlockReader reader;
+    reader.InitRead(cache, 100, 20);
+    uint8_t out[20];
+    reader.ReadDirect(out, 20);
+    EXPECT_EQ(std::vector<uint8_t>(out, out + 20), std::vector<uint8_t>(blocks.bytes.begin() + 100, blocks.bytes.begin() + 120));
+    EXPECT_FALSE(reader.IsOutOfBounds());
+    EXPECT_EQ(reader.End(), 120u);
+    EXPECT_EQ(CorruptionReports(capture), 0);
+  }
+  {
+    LogCapture capture;
+    CachedBlockReader reader;
+    reader.InitRead(cache, 100, 20);
+    uint8_t out[30];
+    std::fill(out, out + 30, 0xAA);
+    reader.ReadDirect(out, 30);
+    EXPECT_EQ(std::vector<uint8_t>(out, out + 30), std::vector<uint8_t>(30, 0));
+    EXPECT_TRUE(reader.IsOutOfBounds());
+    EXPECT_EQ(CorruptionReports(capture), 1);
+    EXPECT_TRUE(capture.Contains("The file 'none' is corrupted! Remove it and launch orvex again!\n[Position out of bounds!]"));
+    // The position stays at the failing read; later reads that leave the block are zeros and report
+    // nothing more.
+    EXPECT_EQ(reader.GetPosition(), 100u);
+    reader.Skip(18);
+    uint32_t value = 7;
+    reader.Read(value);
+    EXPECT_EQ(value, 0u);
+    EXPECT_EQ(CorruptionReports(capture), 1);
+    EXPECT_EQ(reader.End(), 118u);
+  }
+}
+
+TEST(CachedBlockReader, ValuesStraddlingABlockEndAreReadInTwoPieces) {
+  Blocks blocks(Counting(128), 16);
+  LoggingCache cache(blocks.pointers.data(), 128, 16);
+  CachedBlockReader reader;
+  reader.InitRead(cache, 0, 128);
+  reader.SetPosition(14);
+  uint32_t value = 0;
+  reader.Read(value);
+  uint32_t expected;
+  std::memcpy(&expected, blocks.bytes.data() + 14, 4);
+  EXPECT_EQ(value, expected);
+  EXPECT_EQ(reader.GetPosition(), 18u);
+  uint64_t wide = 0;
+  reader.ReadAt(wide, 28);
+  uint64_t expectedWide;
+  std::memcpy(&expectedWide, blocks.bytes.data() + 28, 8);
+  EXPECT_EQ(wide, expectedWide);
+  EXPECT_EQ(reader.End(), 36u);
+  EXPECT_EQ(cache.calls, (std::vector<std::string>{"lock 0", "unlock 0", "lock 1", "unlock 1", "lock 2", "unlock 2"}));
+}
+
+TEST(CachedBlockReader, AfterAFailureOnlyReadsInsideTheLockedBlockSeeData) {
+  Blocks blocks(Counting(64), 64);
+  MemoryCacherReadBlocks cache(blocks.pointers.data(), 64, 64);
+  LogCapture capture;
+  CachedBlockReader reader;
+  reader.InitRead(cache, 0, 32);
+  reader.SetPosition(30);
+  uint32_t value = 5;
+  reader.Read(value);  // 30..34 leaves the range
+  EXPECT_EQ(value, 0u);
+  ASSERT_TRUE(reader.IsOutOfBounds());
+  uint16_t positioned = 0;
+  reader.ReadAt(positioned, 8);
+  uint16_t expected;
+  std::memcpy(&expected, blocks.bytes.data() + 8, 2);
+  EXPECT_EQ(positioned, expected);
+  value = 5;
+  reader.ReadAt(value, 30);
+  EXPECT_EQ(value, 0u);
+  EXPECT_EQ(CorruptionReports(capture), 1);
+  reader.End();
+}
+
+TEST(CachedBlockReader, LongReadsCopyWholeBlocksStraightFromTheCache) {
+  Blocks blocks(Counting(1000), 64);
+  LoggingCache cache(blocks.pointers.data(), 1000, 64);
+  CachedBlockReader reader;
+  reader.InitRead(cache, 0, 1000);
+  reader.SetPosition(10);
+  std::vector<uint8_t> out(900);
+  reader.ReadDirect(out.data(), out.size());
+  EXPECT_EQ(out, std::vector<uint8_t>(blocks.bytes.begin() + 10, blocks.bytes.begin() + 910));
+  EXPECT_EQ(reader.GetPosition(), 910u);
+  // Head to the block boundary, thirteen whole blocks direct, then the tail through the blocks.
+  EXPECT_NE(std::find(cache.calls.begin(), cache.calls.end(), "direct 64 832"), cache.calls.end());
+  uint8_t next = 0;
+  reader.Read(next);
+  EXPECT_EQ(next, blocks.bytes[910]);
+  EXPECT_EQ(reader.End(), 911u);
+}
+
+TEST(CachedBlockReader, ReadingUpToTheEndOfTheDataLocksNoBlockBeyondIt) {
+  Blocks blocks(Counting(128), 64);
+  MemoryCacherReadBlocks cache(blocks.pointers.data(), 128, 64);
+  CachedBlockReader reader;
+  reader.InitRead(cache, 0, 128);
+  std::vector<uint8_t> out(128);
+  reader.ReadDirect(out.data(), 64);
+  reader.Skip(64);
+  EXPECT_EQ(reader.GetPosition(), 128u);
+  EXPECT_FALSE(reader.IsOutOfBounds());
+  EXPECT_EQ(reader.End(), 128u);
+}
+
+TEST(ReadFromCache, LocksAndUnlocksEachBlockOnceInOrder) {
+  Blocks blocks(Counting(192), 64);
+  LoggingCache cache(blocks.pointers.data(), 192, 64);
+  std::vector<uint8_t> out(130);
+  ReadFromCache(cache, out.data(), 40, 130);
+  EXPECT_EQ(out, std::vector<uint8_t>(blocks.bytes.begin() + 40, blocks.bytes.begin() + 170));
+  EXPECT_EQ(cache.calls, (std::vector<std::string>{"lock 0", "unlock 0", "lock 1", "unlock 1", "lock 2", "unlock 2"}));
+  cache.calls.clear();
+  ReadFromCache(cache, out.data(), 10, 0);
+  EXPECT_TRUE(cache.calls.empty());
+}
+
+TEST(CachedBlockWriter, AWriteFillingABlockMovesToTheNextOne) {
+  BlockMemoryCacheWriter cache(kMemTempAlloc);
+  CachedBlockWriter writer;
+  writer.InitWrite(cache);
+  const std::vector<uint8_t> data = Counting(300);
+  writer.Write(data.data(), 256);
+  EXPECT_EQ(writer.GetPosition(), 256u);
+  EXPECT_EQ(cache.GetBlockCount(), 2u);
+  writer.Write(data.data() + 256, 44);
+  writer.CompleteWriting();
+  EXPECT_EQ(cache.GetFileLength(), 300u);
+  EXPECT_EQ(cache.GetBlockCount(), 2u);
+  EXPECT_EQ(cache.GetLockCount(), 0);
+  MemoryCacherReadBlocks reader(cache.GetBlocks(), 300, 256);
+  std::vector<uint8_t> out(300);
+  ReadFromCache(reader, out.data(), 0, 300);
+  EXPECT_EQ(out, data);
+}
+
+TEST(CachedBlockWriter, ValuesAcrossBlockEndsAndAlignmentPadding) {
+  BlockMemoryCacheWriter cache(kMemTempAlloc);
+  CachedBlockWriter writer;
+  writer.InitWrite(cache);
+  for (int i = 0; i < 85; ++i) writer.Write(static_cast<uint8_t>(0x11));  // 85 bytes
+  writer.Align();                                                          // to 88
+  for (int i = 0; i < 60; ++i) writer.Write(static_cast<uint64_t>(0x0102030405060708ULL + i));
+  writer.CompleteWriting();
+  ASSERT_EQ(cache.GetFileLength(), 88u + 480u);
+  MemoryCacherReadBlocks reader(cache.GetBlocks(), static_cast<int32_t>(cache.GetFileLength()), 256);
+  std::vector<uint8_t> out(cache.GetFileLength());
+  ReadFromCache(reader, out.data(), 0, out.size());
+  EXPECT_EQ(out[84], 0x11);
+  EXPECT_EQ(out[85] | out[86] | out[87], 0);
+  for (int i = 0; i < 60; ++i) {
+    uint64_t value;
+    std::memcpy(&value, out.data() + 88 + 8 * i, 8);
+    EXPECT_EQ(value, 0x0102030405060708ULL + i);
+  }
+}
+
+TEST(CacheBase, AddressOfMemoryIsAnErrorWhereThereIsNone) {
+  LogCapture capture;
+  BlockMemoryCacheWriter cache(kMemTempAlloc);
+  EXPECT_EQ(cache.GetAddressOfMemory(), nullptr);
+  EXPECT_TRUE(capture.Contains("GetAddressOfMemory called on CacheWriterBase which does not support it"));
+}
+
+}  // namespace

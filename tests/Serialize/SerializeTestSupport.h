@@ -1,0 +1,90 @@
+#pragma once
+// Streams in memory for the serialization tests: write a value with the real StreamedWriter into a
+// BlockMemoryCacheWriter, and read bytes back through either streamed reader over blocks of a chosen
+// size, so values straddle block ends.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Runtime/Serialize/BlockCaches.h"
+#include "Runtime/Serialize/StreamedReader.h"
+#include "Runtime/Serialize/StreamedWriter.h"
+
+namespace serialize_test {
+
+template <class T>
+std::vector<uint8_t> WriteStream(T& value, uint32_t flags = 0) {
+  BlockMemoryCacheWriter cache(kMemTempAlloc);
+  StreamedWriter writer(flags);
+  writer.GetCachedWriter().InitWrite(cache);
+  writer.Transfer(value, "Base");
+  writer.GetCachedWriter().CompleteWriting();
+  std::vector<uint8_t> bytes(cache.GetFileLength());
+  MemoryCacherReadBlocks blocks(cache.GetBlocks(), static_cast<int32_t>(bytes.size()), cache.GetCacheSize());
+  ReadFromCache(blocks, bytes.data(), 0, bytes.size());
+  return bytes;
+}
+
+// A contiguous buffer presented as blocks of blockSize bytes.
+class BufferBlocks {
+ public:
+  BufferBlocks(const std::vector<uint8_t>& bytes, uint64_t blockSize) : m_Bytes(bytes) {
+    if (m_Bytes.empty()) m_Bytes.reserve(1);
+    for (uint64_t at = 0; at < m_Bytes.size() || m_Pointers.empty(); at += blockSize)
+      m_Pointers.push_back(m_Bytes.data() + at);
+    m_Cache.emplace_back(m_Pointers.data(), static_cast<int32_t>(m_Bytes.size()), blockSize);
+  }
+  MemoryCacherReadBlocks& Cache() { return m_Cache.front(); }
+
+ private:
+  std::vector<uint8_t> m_Bytes;
+  std::vector<uint8_t*> m_Pointers;
+  std::vector<MemoryCacherReadBlocks> m_Cache;
+};
+
+struct ReadOutcome {
+  bool failed;        // the reader's failure flag
+  uint64_t position;  // where the reader ended
+};
+
+template <class Reader, class T>
+ReadOutcome ReadStream(const std::vector<uint8_t>& bytes, T& value, uint32_t flags = 0, uint64_t blockSize = 4096,
+                       MemLabel label = kMemTempAlloc) {
+  BufferBlocks blocks(bytes, blockSize);
+  Reader reader(flags, label);
+  reader.GetCachedReader().InitRead(blocks.Cache(), 0, bytes.size());
+  reader.Transfer(value, "Base");
+  // End checks the final position too: padding skipped by Align past the range is caught there.
+  const uint64_t position = reader.GetCachedReader().End();
+  return {reader.DidFail(), position};
+}
+
+// Little-endian stream bytes built by hand.
+class ByteBuilder {
+ public:
+  template <class T>
+  ByteBuilder& Put(T value) {
+    const auto* p = reinterpret_cast<const uint8_t*>(&value);
+    bytes.insert(bytes.end(), p, p + sizeof(T));
+    return *this;
+  }
+  ByteBuilder& Text(const std::string& text) {
+    Put(static_cast<int32_t>(text.size()));
+    bytes.insert(bytes.end(), text.begin(), text.end());
+    return *this;
+  }
+  ByteBuilder& Align() {
+    while (bytes.size() % 4 != 0) bytes.push_back(0);
+    return *this;
+  }
+  std::vector<uint8_t> bytes;
+};
+
+inline std::vector<uint8_t> FromHex(const std::string& hex) {
+  std::vector<uint8_t> bytes;
+  if (hex == "-") return bytes;
+  for (size_t i = 0; i + 1 < hex.size(); i += 2) bytes.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+  return bytes;
+}
+
+}  // namespace serialize_test
