@@ -11,12 +11,9 @@
 #include "Runtime/Serialize/StreamingInfo.h"
 #include "Runtime/Serialize/TransferBase.h"
 #include "Runtime/Serialize/TransferTraits.h"
+#include "Runtime/Serialize/TypeConversion.h"
 
 class TypeTree;
-class TypeTreeMatchingReader;
-
-// Reads the stored value of the field the matching reader just matched and stores it converted.
-using TypeConverter = bool (*)(void* data, TypeTreeMatchingReader& reader);
 
 class TypeTreeGenerator : public TransferBase {
  public:
