@@ -15,6 +15,14 @@ struct Vector3f {
   float* GetPtr() { return &x; }
   const float* GetPtr() const { return &x; }
 
+  static const char* GetTypeString() { return "Vector3f"; }
+  template <class TransferFunction>
+  void Transfer(TransferFunction& transfer) {
+    transfer.Transfer(x, "x");
+    transfer.Transfer(y, "y");
+    transfer.Transfer(z, "z");
+  }
+
   constexpr Vector3f operator+(const Vector3f& o) const { return {x + o.x, y + o.y, z + o.z}; }
   constexpr Vector3f operator-(const Vector3f& o) const { return {x - o.x, y - o.y, z - o.z}; }
   constexpr Vector3f operator-() const { return {-x, -y, -z}; }
