@@ -1,0 +1,211 @@
+#include "vm/Class.h"
+
+#include <cstring>
+
+#include "metadata/MetadataFileFormat.h"
+#include "utils/Memory.h"
+#include "vm/GenericClass.h"
+#include "vm/Image.h"
+#include "vm/MetadataCache.h"
+
+namespace travik {
+namespace vm {
+
+namespace {
+
+using utils::Memory;
+
+void SetBit(TravikClass* klass, uint16_t bit) { __atomic_fetch_or(&klass->bits, bit, __ATOMIC_RELEASE); }
+
+}  // namespace
+
+os::NativeMutex& Class::SetupMutex() {
+  static os::NativeMutex* mutex = new os::NativeMutex();
+  return *mutex;
+}
+
+TravikClass* Class::FromType(const TravikType* type) {
+  if (type == nullptr) return nullptr;
+  switch (TravikTypeKind(type)) {
+    case kTravikTypeVoid: case kTravikTypeBoolean: case kTravikTypeChar: case kTravikTypeI1: case kTravikTypeU1:
+    case kTravikTypeI2: case kTravikTypeU2: case kTravikTypeI4: case kTravikTypeU4: case kTravikTypeI8:
+    case kTravikTypeU8: case kTravikTypeR4: case kTravikTypeR8: case kTravikTypeString: case kTravikTypeI:
+    case kTravikTypeU: case kTravikTypeObject: case kTravikTypeTypedByRef: case kTravikTypeValueType:
+    case kTravikTypeClass:
+      return MetadataCache::GetClassFromTypeDefinitionIndex(type->data.typeDefinitionIndex);
+    case kTravikTypeGenericInst:
+      return GenericClass::GetClass(type->data.genericClass);
+    default:
+      // Array, pointer and generic-parameter classes are made by the array and class set-up subsystems.
+      return nullptr;
+  }
+}
+
+TravikClass* Class::FromName(const TravikImage* image, const char* namespaze, const char* name) {
+  return Image::ClassFromName(image, namespaze, name);
+}
+
+int32_t Class::FirstFieldIndex(const TravikClass* klass) {
+  return klass->typeDefinition != nullptr ? klass->typeDefinition->fieldStart : -1;
+}
+
+void Class::SetupFields(TravikClass* klass) {
+  if (TravikClassHasBit(klass, kTravikClassFieldsLaidOut)) return;
+  os::NativeMutexLock lock(SetupMutex());
+  if (TravikClassHasBit(klass, kTravikClassFieldsLaidOut)) return;
+  const TravikTypeDefinition* def = klass->typeDefinition;
+  if (def == nullptr) return;  // generic instances: the field-layout subsystem
+  if (klass->static_fields_size > 0) klass->static_fields = Memory::Calloc(1, klass->static_fields_size);
+  if (klass->field_count > 0) {
+    FieldInfo* fields = static_cast<FieldInfo*>(Memory::Calloc(klass->field_count, sizeof(FieldInfo)));
+    for (uint16_t i = 0; i < klass->field_count; ++i) {
+      const int32_t index = def->fieldStart + i;
+      const TravikFieldDefinition* field = MetadataCache::GetFieldDefinitionFromIndex(index);
+      fields[i].name = MetadataCache::GetStringFromIndex(field->nameIndex);
+      fields[i].type = MetadataCache::GetTypeFromIndex(field->typeIndex);
+      fields[i].parent = klass;
+      fields[i].offset = MetadataCache::GetFieldOffsetFromIndex(index);
+      fields[i].customAttributeIndex = field->customAttributeIndex;
+      fields[i].token = field->token;
+    }
+    __atomic_store_n(&klass->fields, fields, __ATOMIC_RELEASE);
+  }
+  SetBit(klass, kTravikClassFieldsLaidOut);
+}
+
+void Class::SetupMethods(TravikClass* klass) {
+  if (__atomic_load_n(&klass->methods, __ATOMIC_ACQUIRE) != nullptr || klass->method_count == 0) return;
+  os::NativeMutexLock lock(SetupMutex());
+  if (klass->methods != nullptr) return;
+  const TravikTypeDefinition* def = klass->typeDefinition;
+  if (def == nullptr) return;  // generic instances: the generic-instance subsystem inflates them
+  const MethodInfo** methods = static_cast<const MethodInfo**>(Memory::Calloc(klass->method_count, sizeof(MethodInfo*)));
+  MethodInfo* records = static_cast<MethodInfo*>(Memory::Calloc(klass->method_count, sizeof(MethodInfo)));
+  for (uint16_t i = 0; i < klass->method_count; ++i) {
+    const TravikMethodDefinition* m = MetadataCache::GetMethodDefinitionFromIndex(def->methodStart + i);
+    MethodInfo& method = records[i];
+    method.methodPointer = MetadataCache::GetMethodPointerFromIndex(m->methodIndex);
+    method.invoker_method = MetadataCache::GetMethodInvokerFromIndex(m->invokerIndex);
+    method.name = MetadataCache::GetStringFromIndex(m->nameIndex);
+    method.klass = klass;
+    method.return_type = MetadataCache::GetTypeFromIndex(m->returnType);
+    if (m->parameterCount > 0) {
+      ParameterInfo* params = static_cast<ParameterInfo*>(Memory::Calloc(m->parameterCount, sizeof(ParameterInfo)));
+      for (uint16_t p = 0; p < m->parameterCount; ++p) {
+        const TravikParameterDefinition* param = MetadataCache::GetParameterDefinitionFromIndex(m->parameterStart + p);
+        params[p].name = MetadataCache::GetStringFromIndex(param->nameIndex);
+        params[p].position = p;
+        params[p].token = param->token;
+        params[p].customAttributeIndex = param->customAttributeIndex;
+        params[p].parameter_type = MetadataCache::GetTypeFromIndex(param->typeIndex);
+      }
+      method.parameters = params;
+    }
+    method.methodDefinition = m;
+    method.genericContainer = MetadataCache::GetGenericContainerFromIndex(m->genericContainerIndex);
+    method.customAttributeIndex = m->customAttributeIndex;
+    method.token = m->token;
+    method.flags = m->flags;
+    method.iflags = m->iflags;
+    method.slot = m->slot;
+    method.parameters_count = static_cast<uint8_t>(m->parameterCount);
+    method.bits = m->genericContainerIndex != -1 ? 1 : 0;
+    methods[i] = &method;
+  }
+  __atomic_store_n(&klass->methods, methods, __ATOMIC_RELEASE);
+}
+
+void Class::Init(TravikClass* klass) {
+  if (TravikClassHasBit(klass, kTravikClassInitialized)) return;
+  os::NativeMutexLock lock(SetupMutex());
+  if (TravikClassHasBit(klass, kTravikClassInitialized)) return;
+  SetupFields(klass);
+  SetupMethods(klass);
+  SetBit(klass, kTravikClassInitialized);
+}
+
+FieldInfo* Class::GetFieldFromName(TravikClass* klass, const char* name) {
+  for (TravikClass* k = klass; k != nullptr; k = k->parent) {
+    SetupFields(k);
+    FieldInfo* fields = __atomic_load_n(&k->fields, __ATOMIC_ACQUIRE);
+    if (fields == nullptr) continue;
+    for (uint16_t i = 0; i < k->field_count; ++i)
+      if (strcmp(fields[i].name, name) == 0) return &fields[i];
+  }
+  return nullptr;
+}
+
+const MethodInfo* Class::GetMethodFromName(TravikClass* klass, const char* name, int parameterCount) {
+  for (TravikClass* k = klass; k != nullptr; k = k->parent) {
+    SetupMethods(k);
+    const MethodInfo** methods = __atomic_load_n(&k->methods, __ATOMIC_ACQUIRE);
+    if (methods == nullptr) continue;
+    for (uint16_t i = 0; i < k->method_count; ++i)
+      if (strcmp(methods[i]->name, name) == 0 && (parameterCount < 0 || methods[i]->parameters_count == parameterCount))
+        return methods[i];
+  }
+  return nullptr;
+}
+
+TravikClass* GenericClass::GetDefinition(const TravikGenericClass* genericClass) {
+  return MetadataCache::GetClassFromTypeDefinitionIndex(genericClass->typeDefinitionIndex);
+}
+
+TravikClass* GenericClass::GetClass(TravikGenericClass* genericClass) {
+  TravikClass* cached = __atomic_load_n(&genericClass->cached_class, __ATOMIC_ACQUIRE);
+  if (cached != nullptr) return cached;
+  os::NativeMutexLock lock(Class::SetupMutex());
+  cached = __atomic_load_n(&genericClass->cached_class, __ATOMIC_ACQUIRE);
+  if (cached != nullptr) return cached;
+  // A definition unknown to the metadata is the nesting NotSupportedException of the exceptions
+  // subsystem; until it exists the instance has no class.
+  TravikClass* definition = GetDefinition(genericClass);
+  if (definition == nullptr) return nullptr;
+  TravikClass* klass = static_cast<TravikClass*>(utils::Memory::Calloc(1, sizeof(TravikClass)));
+  klass->image = definition->image;
+  klass->name = definition->name;
+  klass->namespaze = definition->namespaze;
+  klass->flags = definition->flags;
+  klass->customAttributeIndex = definition->customAttributeIndex;
+  klass->token = definition->token;
+  klass->method_count = definition->method_count;
+  klass->property_count = definition->property_count;
+  klass->field_count = definition->field_count;
+  klass->event_count = definition->event_count;
+  klass->interfaces_count = definition->interfaces_count;
+  klass->generic_class = genericClass;
+  klass->genericContainerIndex = -1;
+  TravikType* byval = static_cast<TravikType*>(utils::Memory::Calloc(2, sizeof(TravikType)));
+  byval[0].data.genericClass = genericClass;
+  byval[0].bits = static_cast<uint32_t>(kTravikTypeGenericInst) << 16;
+  byval[1] = byval[0];
+  byval[1].bits |= kTravikTypeByRefBit;
+  klass->byval_arg = &byval[0];
+  klass->this_arg = &byval[1];
+  klass->bits = definition->bits & (kTravikClassEnum | kTravikClassValueType | kTravikClassHasStaticConstructor |
+                                    kTravikClassHasFinalizer);
+  klass->element_class = klass;
+  klass->castClass = klass;
+  klass->thread_static_fields_offset = -1;
+  klass->native_size = -1;
+  __atomic_store_n(&genericClass->cached_class, klass, __ATOMIC_RELEASE);
+  // The parent is taken as declared when it is closed; an open parent (Base<T>) waits for inflation.
+  const TravikTypeDefinition* def = definition->typeDefinition;
+  const TravikType* parent = MetadataCache::GetTypeFromIndex(def->parentIndex);
+  if (parent != nullptr && TravikTypeKind(parent) != kTravikTypeGenericInst) klass->parent = Class::FromType(parent);
+  if (strcmp(klass->name, "Nullable`1") == 0 && genericClass->context.class_inst != nullptr &&
+      genericClass->context.class_inst->type_argc == 1) {
+    TravikClass* argument = Class::FromType(genericClass->context.class_inst->type_argv[0]);
+    if (argument != nullptr) {
+      klass->element_class = argument;
+      klass->castClass = argument;
+    }
+  } else if (definition->bits & kTravikClassEnum) {
+    klass->element_class = definition->element_class;
+    klass->castClass = definition->element_class;
+  }
+  return klass;
+}
+
+}  // namespace vm
+}  // namespace travik

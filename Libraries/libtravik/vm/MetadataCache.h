@@ -1,0 +1,82 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "TravikCodegen.h"
+#include "metadata/MetadataFileFormat.h"
+
+namespace travik {
+namespace vm {
+
+// The single owner of the mapped metadata file and of the generated registration tables. Indexes become
+// runtime records on first request and stay cached for the process.
+//
+// Not built here yet, and taken over by later subsystems: the loaded-assembly list and the method address
+// table for stack traces (start-up), interning of instantiations and generic methods and the generic code
+// lookups (generic instances), collector-scanned storage for literals and attribute objects (the
+// collector glue).
+class MetadataCache {
+ public:
+  // Generated start-up callback: keeps the three pointers.
+  static void Register(const TravikCodeRegistration* code, const TravikMetadataRegistration* metadata,
+                       const TravikCodeGenOptions* options);
+
+  // Maps "<data folder>/Metadata/global-metadata.dat", checks it against the registered tables and builds
+  // the image table. False with a message for the start-up error when the file is missing or damaged;
+  // nothing stays mapped then.
+  static bool Initialize(const std::string& dataFolder, std::string* error);
+  // The mapped file or null; `size` receives its length.
+  static const void* LoadMetadataFile(const std::string& path, size_t* size);
+
+  // Raw file records; indexes were checked at load.
+  static const char* GetStringFromIndex(int32_t index);
+  static const TravikTypeDefinition* GetTypeDefinitionFromIndex(int32_t index);  // -1 gives null
+  static const TravikMethodDefinition* GetMethodDefinitionFromIndex(int32_t index);
+  static const TravikFieldDefinition* GetFieldDefinitionFromIndex(int32_t index);
+  static const TravikParameterDefinition* GetParameterDefinitionFromIndex(int32_t index);
+  static const TravikPropertyDefinition* GetPropertyDefinitionFromIndex(int32_t index);
+  static const TravikEventDefinition* GetEventDefinitionFromIndex(int32_t index);
+  static const TravikGenericContainer* GetGenericContainerFromIndex(int32_t index);  // -1 gives null
+  static const TravikGenericParameter* GetGenericParameterFromIndex(int32_t index);  // -1 gives null
+  static const TravikAssemblyDefinition* GetAssemblyDefinitionFromIndex(int32_t index);  // -1 gives null
+  static const TravikStringLiteral* GetStringLiteralFromIndex(int32_t index);
+  static const uint8_t* GetStringLiteralData(const TravikStringLiteral* literal);
+  static TravikClass* GetNestedTypeFromIndex(int32_t index);
+  static const TravikType* GetInterfaceFromIndex(int32_t index);
+  static uint32_t GetVTableMethodFromIndex(int32_t index);
+  static const TravikInterfaceOffsetPair* GetInterfaceOffsetsFromIndex(int32_t index);
+  static const uint8_t* GetFieldDefaultValueDataFromIndex(int32_t index);  // -1 gives null
+  static const uint8_t* GetParameterDefaultValueDataFromIndex(int32_t index);
+  static int32_t GetIndexForTypeDefinition(const TravikClass* klass);
+  static uint32_t GetTypeDefinitionCount();
+  static uint32_t GetImageCount();
+
+  // Generated tables.
+  static const TravikType* GetTypeFromIndex(int32_t index);  // -1 gives null
+  static int32_t GetFieldOffsetFromIndex(int32_t index);
+  static TravikMethodPointer GetMethodPointerFromIndex(int32_t index);  // -1 gives null
+  static TravikInvoker GetMethodInvokerFromIndex(int32_t index);        // -1 gives null
+  static const TravikTypeDefinitionSizes* GetTypeDefinitionSizes(int32_t index);
+  static const TravikMetadataRegistration* GetMetadataRegistration();
+  static const TravikCodeRegistration* GetCodeRegistration();
+
+  // Runtime records.
+  static const TravikImage* GetImageFromIndex(int32_t index);  // -1 gives null
+  static TravikClass* GetClassFromTypeDefinitionIndex(int32_t index);  // -1 gives null
+  static TravikClass* GetClassFromTypeIndex(int32_t index);  // made and initialised on first use
+  static const MethodInfo* GetMethodFromDefinitionIndex(int32_t index);
+  static const MethodInfo* GetMethodFromEncodedIndex(uint32_t encoded);
+  static FieldInfo* GetFieldFromIndex(int32_t fieldRefIndex);
+  static TravikString* GetStringLiteral(int32_t index);
+  static const TravikFieldDefaultValue* GetFieldDefaultValueForField(const FieldInfo* field);
+  static const TravikParameterDefaultValue* GetParameterDefaultValueForParameter(const MethodInfo* method,
+                                                                                const ParameterInfo* parameter);
+  static TravikCustomAttributesCache* GetCustomAttributesCache(int32_t index);  // 0 gives null
+  static const TravikCustomAttributesCache* GetCustomAttributeTypes(int32_t index);  // 0 gives null; holds classes
+
+  static void ResolveMethodUsages(uint32_t listIndex);
+};
+
+}  // namespace vm
+}  // namespace travik

@@ -1,0 +1,579 @@
+"""Everything indexed that the metadata file and the generated C++ share: the type table, custom
+attributes, usage lists, code and invoker tables, and the layout that the mirror structs must have."""
+
+from .errors import DeclError
+from . import model as M
+from .model import sig_kind, sig_name, sig_mangled, substitute, sig_is_open
+
+
+def align_up(value, alignment):
+    return (value + alignment - 1) // alignment * alignment
+
+
+class Tables:
+    def __init__(self, model):
+        self.m = model
+        self.types = []  # (sig, attrs, byref)
+        self._type_index = {}
+        self.generic_classes = []  # inst sigs
+        self._gc_index = {}
+        self.insts = []  # tuples of sigs
+        self._inst_index = {}
+        self.method_specs = []  # (method def index, class inst index, method inst index)
+        self.generic_method_table = []  # (spec index, code index, invoker index)
+        self.generic_code = []  # C++ symbols
+        self.code = []  # C++ symbols, by method-pointer index
+        self.invokers = []  # shapes
+        self._invoker_index = {}
+        self.cattr_gens = [None]  # index 0: none; else (list of resolved attribute uses)
+        self.layouts = {}
+        self.shared_instances = []  # shared instance sigs that get code
+
+    # ---- types ---------------------------------------------------------------------------------------------
+
+    def type_index(self, sig, attrs=0, byref=False):
+        key = (sig, attrs, byref)
+        if key not in self._type_index:
+            # Element and argument types first, so the table reads bottom-up.
+            if sig[0] in ("sz", "ptr", "arr"):
+                self.type_index(sig[1])
+            if sig[0] == "inst":
+                self.generic_class(sig)
+            self._type_index[key] = len(self.types)
+            self.types.append(key)
+        return self._type_index[key]
+
+    def generic_class(self, sig):
+        if sig not in self._gc_index:
+            self.inst(sig[2])
+            self._gc_index[sig] = len(self.generic_classes)
+            self.generic_classes.append(sig)
+        return self._gc_index[sig]
+
+    def inst(self, args):
+        if args not in self._inst_index:
+            for a in args:
+                self.type_index(a)
+            self._inst_index[args] = len(self.insts)
+            self.insts.append(args)
+        return self._inst_index[args]
+
+    # ---- build ---------------------------------------------------------------------------------------------
+
+    def build(self):
+        m = self.m
+        for td in m.typedefs:
+            td.byval = self.type_index(("def", td))
+            td.byref = self.type_index(("def", td), 0, True)
+        for td in m.typedefs:
+            td.parent_index = self.type_index(td.parent) if td.parent is not None else -1
+            td.declaring_index = self.type_index(("def", td.declaring)) if td.declaring is not None else -1
+            td.element_index = self.type_index(td.underlying) if td.is_enum else td.byval
+            td.interface_indexes = [self.type_index(i) for i in td.interfaces]
+            for f in td.fields:
+                f.type_index = self.type_index(f.sig, f.flags & 0xFFFF)
+            for meth in td.methods:
+                meth.ret_index = self.type_index(meth.ret)
+                for p in meth.params:
+                    p.type_index = self.type_index(p.sig, p.flags & 0xFFFF, p.byref)
+            for p in td.properties:
+                p.type_index = self.type_index(p.sig)
+            for e in td.events:
+                e.type_index = self.type_index(e.sig)
+        for sig in m.instances:
+            self.type_index(sig)
+        self._layout_all()
+        self._code()
+        self._vtables()
+        self._custom_attributes()
+        self._usages()
+        self._defaults()
+
+    # ---- code and invokers ---------------------------------------------------------------------------------
+
+    def invoker(self, shape):
+        if shape not in self._invoker_index:
+            self._invoker_index[shape] = len(self.invokers)
+            self.invokers.append(shape)
+        return self._invoker_index[shape]
+
+    def shape_of(self, meth, args=()):
+        ret = self.ctype(substitute(meth.ret, args))
+        params = tuple(self.ctype(substitute(p.sig, args), p.byref) for p in meth.params)
+        # Every pointer travels the same way through an invoker.
+        norm = lambda t: "void*" if t.endswith("*") else t
+        return (norm(ret), tuple(norm(p) for p in params))
+
+    def _code(self):
+        m = self.m
+        symbols = {}
+
+        def claim(symbol, where):
+            if symbol in symbols:
+                raise DeclError(where, "body symbol %s is used by two methods (the other at %s:%d); "
+                                "give one an explicit '= Symbol'" % (symbol, symbols[symbol][0], symbols[symbol][1]))
+            symbols[symbol] = where
+
+        for meth in m.methods[1:]:
+            if not meth.has_code or meth.owner.is_generic:
+                continue
+            claim(meth.base_symbol, meth.where)
+            meth.pointer_index = len(self.code)
+            self.code.append(meth.base_symbol)
+            meth.invoker_index = self.invoker(self.shape_of(meth))
+        # Methods of generic types get code per shared instance: reference type arguments share the code
+        # of the System.Object instance.
+        seen = set()
+        for sig in m.instances:
+            shared = m.shared_form(sig)
+            if shared in seen:
+                continue
+            seen.add(shared)
+            td = shared[1]
+            if not any(meth.has_code for meth in td.methods):
+                continue
+            self.shared_instances.append(shared)
+            m.note_instance(shared, td.where)
+            self.type_index(shared)
+            ci = self.inst(shared[2])
+            for meth in td.methods:
+                if not meth.has_code:
+                    continue
+                symbol = meth.base_symbol + "_" + "_".join(sig_mangled(a) for a in shared[2])
+                claim(symbol, meth.where)
+                spec = self.method_spec(meth.index, ci)
+                code_index = len(self.generic_code)
+                self.generic_code.append((symbol, meth, shared))
+                self.generic_method_table.append((spec, code_index, self.invoker(self.shape_of(meth, shared[2]))))
+        for sig in m.instances:
+            self.type_index(sig)
+        self._layout_all()
+
+    def method_spec(self, method_index, class_inst):
+        key = (method_index, class_inst, -1)
+        if not hasattr(self, "_spec_index"):
+            self._spec_index = {}
+        if key not in self._spec_index:
+            self._spec_index[key] = len(self.method_specs)
+            self.method_specs.append(key)
+        return self._spec_index[key]
+
+    # ---- virtual tables ------------------------------------------------------------------------------------
+    # Entries are (method, owner sig): the owner is the type whose method fills the slot, as seen from the
+    # class (a generic base appears as its instance), so a slot of an inherited instance method is written
+    # as a method spec.
+
+    def _vtables(self):
+        self.vtables = {}
+        for td in self.m.typedefs:
+            if td.decl is not None:
+                self._vtable(td)
+
+    def _signature(self, meth, args):
+        return (meth.name, tuple((substitute(p.sig, args), p.byref) for p in meth.params), len(meth.generic_params))
+
+    def _vtable(self, td):
+        if td in self.vtables:
+            return self.vtables[td]
+        self.vtables[td] = ([], [])  # a cycle cannot happen: the hierarchy was checked
+        self_sig = ("def", td) if not td.is_generic else ("inst", td, tuple(("var", gp) for gp in td.generic_params))
+        if td.is_interface:
+            entries = []
+            for meth in td.methods:
+                if meth.flags & M.MA_VIRTUAL:
+                    meth.slot = len(entries)
+                    entries.append((meth, self_sig))
+            self.vtables[td] = (entries, [])
+            return self.vtables[td]
+        entries, offsets = [], []
+        if td.parent is not None:
+            parent_entries, parent_offsets = self._vtable(td.parent[1])
+            args = td.parent[2] if td.parent[0] == "inst" else ()
+            for meth, owner in parent_entries:
+                entries.append((meth, substitute(owner, args)))
+            for iface, offset in parent_offsets:
+                offsets.append((substitute(iface, args), offset))
+        own_args = self_sig[2] if self_sig[0] == "inst" else ()
+        for meth in td.methods:
+            if not meth.flags & M.MA_VIRTUAL or meth.flags & M.MA_STATIC:
+                continue
+            if meth.flags & M.MA_NEWSLOT:
+                meth.slot = len(entries)
+                entries.append((meth, self_sig))
+                continue
+            wanted = self._signature(meth, own_args)
+            for i in range(len(entries) - 1, -1, -1):
+                base, owner = entries[i]
+                base_args = owner[2] if owner[0] == "inst" else ()
+                if self._signature(base, base_args) == wanted:
+                    if base.flags & M.MA_FINAL:
+                        raise DeclError(meth.where, "%s::%s cannot override the sealed %s::%s"
+                                        % (td.full, meth.name, base.owner.full, base.name))
+                    meth.slot = i
+                    entries[i] = (meth, self_sig)
+                    break
+            else:
+                raise DeclError(meth.where, "%s::%s%s is marked override but no base class has a virtual method to override"
+                                % (td.full, meth.name, self.m.param_text(meth)))
+        # Interfaces the class lists, with the interfaces they extend, each once.
+        listed = []
+
+        def add(iface):
+            if iface in listed:
+                return
+            listed.append(iface)
+            iargs = iface[2] if iface[0] == "inst" else ()
+            for base in iface[1].interfaces:
+                add(substitute(base, iargs))
+
+        for iface in td.interfaces:
+            add(iface)
+        known = [i for i, _ in offsets]
+        for iface in listed:
+            if iface in known:
+                continue
+            offsets.append((iface, len(entries)))
+            itd = iface[1]
+            iargs = iface[2] if iface[0] == "inst" else ()
+            for imeth, _ in self._vtable(itd)[0]:
+                wanted = self._signature(imeth, iargs)
+                impl = self._implementation(td, entries, own_args, itd, wanted)
+                if impl is None:
+                    raise DeclError(td.where, "%s does not implement %s::%s%s" % (
+                        td.full, sig_name(iface), imeth.name,
+                        "(" + ",".join(sig_name(s) + ("&" if r else "") for s, r in wanted[1]) + ")"))
+                entries.append(impl)
+        self.vtables[td] = (entries, offsets)
+        return self.vtables[td]
+
+    def _implementation(self, td, entries, own_args, itd, wanted):
+        name, params, arity = wanted
+        explicit = {itd.simple + "." + name, itd.full.replace("/", ".") + "." + name}
+        # An explicit implementation first, then a public instance method of the class, then an inherited
+        # virtual one.
+        for meth in td.methods:
+            if meth.name in explicit and self._signature(meth, own_args)[1:] == (params, arity):
+                self._make_interface_slot(meth)
+                return (meth, ("def", td) if not td.is_generic else ("inst", td, own_args))
+        for meth in td.methods:
+            if meth.flags & M.MA_STATIC or (meth.flags & 0x7) != 0x6:
+                continue
+            if self._signature(meth, own_args) == wanted:
+                self._make_interface_slot(meth)
+                return (meth, ("def", td) if not td.is_generic else ("inst", td, own_args))
+        for i in range(len(entries) - 1, -1, -1):
+            base, owner = entries[i]
+            base_args = owner[2] if owner[0] == "inst" else ()
+            if self._signature(base, base_args) == wanted:
+                return (base, owner)
+        return None
+
+    def _make_interface_slot(self, meth):
+        # A plain public method that implements an interface method becomes virtual and final, as a C#
+        # compiler would emit it.
+        if not meth.flags & M.MA_VIRTUAL:
+            meth.flags |= M.MA_VIRTUAL | M.MA_FINAL | M.MA_NEWSLOT
+
+    def vtable_encoded(self, td):
+        entries, offsets = self.vtables.get(td, ([], []))
+        encoded = []
+        for meth, owner in entries:
+            if owner[0] == "inst" and not (owner[1] is td and td.is_generic):
+                spec = self.method_spec(meth.index, self.inst(owner[2]))
+                encoded.append((6 << 29) | spec)
+            else:
+                encoded.append(meth.index)
+        return encoded, [(self.type_index(i), o) for i, o in offsets]
+
+    # ---- C++ types and layout ------------------------------------------------------------------------------
+
+    def ctype(self, sig, byref=False):
+        if byref:
+            return self.ctype(sig) + "*"
+        tag = sig[0]
+        if tag == "def":
+            td = sig[1]
+            k = sig_kind(sig)
+            if k == M.K_VOID:
+                return "void"
+            if k in M.PRIMITIVE_LAYOUT:
+                return M.PRIMITIVE_LAYOUT[k][2]
+            if k == M.K_STRING:
+                return "TravikString*"
+            if k == M.K_OBJECT or td.is_interface:
+                return "TravikObject*"
+            if td.is_enum:
+                return self.ctype(td.underlying)
+            if td.is_value:
+                return td.mangled + "_t"
+            return td.mangled + "_o*"
+        if tag == "inst":
+            td = sig[1]
+            if td.is_interface:
+                return "TravikObject*"
+            return sig_mangled(sig) + ("_t" if td.is_value else "_o*")
+        if tag in ("sz", "arr"):
+            return "TravikArray*"
+        if tag == "ptr":
+            inner = self.ctype(sig[1])
+            return inner + "*"
+        raise DeclError(None, "internal: no C++ type for an open generic parameter")
+
+    def value_layout(self, sig):
+        """(size, alignment) of a value stored inline: a field, an array element, an unboxed value."""
+        k = sig_kind(sig)
+        if k in M.PRIMITIVE_LAYOUT:
+            return M.PRIMITIVE_LAYOUT[k][:2]
+        if sig[0] in ("def", "inst") and sig[1].is_value:
+            if sig[0] == "def" and sig[1].is_enum:
+                return self.value_layout(sig[1].underlying)
+            lay = self.layout(sig)
+            return lay["size"], lay["align"]
+        return 8, 8
+
+    def layout(self, sig):
+        """Field offsets, sizes and alignment that the compiler must give the mirror structs."""
+        if sig in self.layouts:
+            return self.layouts[sig]
+        td = sig[1]
+        args = sig[2] if sig[0] == "inst" else ()
+        lay = {"fields": {}, "statics": {}, "threadstatics": {}}
+        self.layouts[sig] = lay
+        inst_fields = [f for f in td.fields if not f.is_static]
+        if td.is_value:
+            offset, align = 0, 1
+            pack = td.decl.pack if td.decl is not None else 0
+            for f in inst_fields:
+                size, a = self.value_layout(substitute(f.sig, args))
+                if pack:
+                    a = min(a, pack)
+                offset = align_up(offset, a)
+                lay["fields"][f] = offset
+                offset += size
+                align = max(align, a)
+            lay["size"] = max(1, align_up(offset, align))
+            lay["align"] = align
+            lay["instance"] = M.HEADER_SIZE + lay["size"]
+        else:
+            if td.parent is not None:
+                parent = self.layout(substitute(td.parent, args))
+                offset, align = parent["actual"], parent["align"]
+            else:
+                offset, align = M.HEADER_SIZE, 8
+            for f in inst_fields:
+                size, a = self.value_layout(substitute(f.sig, args))
+                offset = align_up(offset, a)
+                lay["fields"][f] = offset
+                offset += size
+                align = max(align, a)
+            lay["actual"] = offset
+            lay["align"] = align
+            lay["instance"] = align_up(offset, align)
+        for key, pick in (("statics", lambda f: f.is_static and not f.is_literal and not f.is_thread_static),
+                          ("threadstatics", lambda f: f.is_thread_static)):
+            offset, align = 0, 1
+            for f in td.fields:
+                if not pick(f):
+                    continue
+                size, a = self.value_layout(substitute(f.sig, args))
+                offset = align_up(offset, a)
+                lay[key][f] = offset
+                offset += size
+                align = max(align, a)
+            lay[key + "_size"] = align_up(offset, align) if offset else 0
+        return lay
+
+    def _layout_all(self):
+        for td in self.m.typedefs:
+            if td.decl is not None and not td.is_generic:
+                self.layout(("def", td))
+        for sig in self.m.instances:
+            self.layout(sig)
+
+    # ---- custom attributes ---------------------------------------------------------------------------------
+
+    def _attribute_owners(self):
+        m = self.m
+        for asm in m.assemblies:
+            # Assembly attributes are kept on the image's "<Module>" type.
+            yield asm.types[0], asm.decl.attributes, asm.decl.where, asm.types[0]
+            for td in asm.types:
+                if td.decl is None:
+                    continue
+                yield td, td.decl.attributes, td.where, td
+                for f in td.fields:
+                    attrs = f.decl.attributes if f.decl is not None else getattr(f, "attrs_decl", [])
+                    yield f, attrs, td.where, td
+                for meth in td.methods:
+                    yield meth, meth.decl.attributes, meth.where, td
+                    for p in meth.params:
+                        yield p, p.decl.attributes if p.decl is not None else [], meth.where, td
+                for p in td.properties:
+                    yield p, p.decl.attributes, p.decl.where, td
+                for e in td.events:
+                    yield e, e.decl.attributes, e.decl.where, td
+
+    def _custom_attributes(self):
+        m = self.m
+        attribute_base = m.core.get("System.Attribute")
+        for owner, uses, where, ctx_td in self._attribute_owners():
+            if not uses:
+                owner.cattr = 0
+                continue
+            resolved = []
+            for use in uses:
+                ctx = m.ctx_of(ctx_td) if ctx_td.decl is not None else (None, None, ctx_td.assembly.decl.usings)
+                sig = self._resolve_attribute_type(use, ctx)
+                td = sig[1]
+                if attribute_base is not None:
+                    t = td
+                    while t is not None and t is not attribute_base:
+                        t = t.parent[1] if t.parent is not None else None
+                    if t is None:
+                        raise DeclError(use.where, "%s is not an attribute class (it does not derive from System.Attribute)" % td.full)
+                if td.decl is not None and "abstract" in td.decl.modifiers:
+                    raise DeclError(use.where, "attribute %s is abstract" % td.full)
+                ctors = [x for x in td.methods if x.name == ".ctor" and len(x.params) == len(use.args)]
+                ctor, values = None, None
+                errors = []
+                for c in ctors:
+                    try:
+                        values = [m.constant(v, p.sig, "argument %d of %s" % (i + 1, td.full))
+                                  for i, (v, p) in enumerate(zip(use.args, c.params))]
+                        ctor = c
+                        break
+                    except DeclError as e:
+                        errors.append(e)
+                if ctor is None:
+                    if errors:
+                        raise errors[0]
+                    raise DeclError(use.where, "attribute %s has no constructor taking %d argument(s)" % (td.full, len(use.args)))
+                if not ctor.has_code or ctor.engine_icall:
+                    raise DeclError(use.where, "the constructor of attribute %s has no C++ body" % td.full)
+                named = []
+                for key, v in use.named:
+                    target = self._named_target(td, key)
+                    if target is None:
+                        raise DeclError(use.where, "attribute %s has no field or settable property %s" % (td.full, key))
+                    tsig = target.sig
+                    named.append((target, m.constant(v, tsig, "%s of %s" % (key, td.full))))
+                resolved.append((sig, ctor, values, named))
+            owner.cattr = len(self.cattr_gens)
+            self.cattr_gens.append(resolved)
+
+    def _resolve_attribute_type(self, use, ctx):
+        m = self.m
+        ref = use.type_ref
+        for name in (ref.name + "Attribute", ref.name):
+            try:
+                from .parse import TypeRef
+                probe = TypeRef(name, ref.args, ref.where)
+                probe.suffixes = ref.suffixes
+                sig = m.resolve(probe, ctx)
+                if sig[0] != "def":
+                    raise DeclError(ref.where, "attribute %s must be a non-generic class" % ref)
+                return sig
+            except DeclError as e:
+                if "unknown type" not in e.message:
+                    raise
+        raise DeclError(ref.where, "unknown attribute type '%s'" % ref.name)
+
+    def _named_target(self, td, key):
+        t = td
+        while t is not None:
+            for f in t.fields:
+                if f.name == key and not f.is_static and not f.is_literal:
+                    return f
+            for p in t.properties:
+                if p.name == key and p.setter is not None and p.setter.has_code:
+                    return p
+            t = t.parent[1] if t.parent is not None else None
+        return None
+
+    # ---- usages --------------------------------------------------------------------------------------------
+
+    def _usages(self):
+        m = self.m
+        for meth in m.methods[1:]:
+            if not meth.decl.uses:
+                continue
+            aliases = set()
+            first = len(m.usage_pairs)
+            ctx = m.ctx_of(meth.owner, meth)
+            for use in meth.decl.uses:
+                if use.alias in aliases:
+                    raise DeclError(use.where, "slot %s is used twice in %s" % (use.alias, meth.name))
+                aliases.add(use.alias)
+                slot_name = meth.base_symbol + "_use_" + use.alias
+                if use.kind in ("class", "type"):
+                    sig = m.resolve(use.target, ctx)
+                    self._closed(sig, use)
+                    m.note_instance(sig, use.where)
+                    ti = self.type_index(sig)
+                    kind = 1 if use.kind == "class" else 2
+                    source, ctype = (kind << 29) | ti, "TravikClass*" if kind == 1 else "const TravikType*"
+                elif use.kind == "string":
+                    source, ctype = (5 << 29) | m.literal(use.target), "TravikString*"
+                elif use.kind == "field":
+                    owner_ref, name, _ = use.target
+                    sig = m.resolve(owner_ref, ctx)
+                    self._closed(sig, use)
+                    if sig[0] not in ("def", "inst"):
+                        raise DeclError(use.where, "%s has no fields" % sig_name(sig))
+                    numbers = [i for i, f in enumerate(sig[1].fields) if f.name == name]
+                    if not numbers:
+                        raise DeclError(use.where, "unknown field %s::%s" % (sig_name(sig), name))
+                    m.note_instance(sig, use.where)
+                    self.type_index(sig)
+                    source, ctype = (4 << 29) | m.field_ref(sig, numbers[0]), "FieldInfo*"
+                else:
+                    owner_ref, name, params = use.target
+                    sig = m.resolve(owner_ref, ctx)
+                    if sig[0] != "def":
+                        raise DeclError(use.where, "use method on a generic instance is not supported yet; "
+                                        "name a method of a non-generic type")
+                    found = [x for x in sig[1].methods if x.name == name]
+                    if params is not None:
+                        want = [m.resolve(p, ctx) for p in params]
+                        found = [x for x in found if [p.sig for p in x.params] == want]
+                    if not found:
+                        raise DeclError(use.where, "unknown method %s::%s" % (sig_name(sig), name))
+                    if len(found) > 1:
+                        raise DeclError(use.where, "%s::%s is overloaded; give the parameter types" % (sig_name(sig), name))
+                    source, ctype = (3 << 29) | found[0].index, "const MethodInfo*"
+                slot = len(m.usage_slots)
+                m.usage_slots.append((slot_name, ctype))
+                m.usage_pairs.append((slot, source))
+            meth.usage_list = len(m.usage_lists)
+            m.usage_lists.append((first, len(meth.decl.uses)))
+
+    def _closed(self, sig, use):
+        if sig_is_open(sig):
+            raise DeclError(use.where, "a usage slot cannot name an open generic type (%s)" % sig_name(sig))
+
+    # ---- defaults ------------------------------------------------------------------------------------------
+
+    def _defaults(self):
+        m = self.m
+        for f in m.fields:
+            if f.is_literal:
+                vsig = f.sig[1].underlying if f.sig[0] == "def" and f.sig[1].is_enum else f.sig
+                m.field_defaults.append((f.index, self.type_index(vsig), encode_constant(vsig, f.const)))
+        for p in m.params:
+            if p.default is not None or (p.flags & M.PA_HASDEFAULT):
+                vsig = p.sig[1].underlying if p.sig[0] == "def" and p.sig[1].is_enum else p.sig
+                m.param_defaults.append((p.index, self.type_index(vsig), encode_constant(vsig, p.default)))
+
+
+def encode_constant(sig, value):
+    """Bytes as the runtime's blob reader decodes them; None for a null reference."""
+    import struct
+    k = sig_kind(sig)
+    if value is None:
+        return None
+    if k == M.K_STRING:
+        data = value.encode("utf-8")
+        return struct.pack("<I", len(data)) + data
+    fmt = {M.K_BOOL: "<B", M.K_CHAR: "<H", M.K_I1: "<b", M.K_U1: "<B", M.K_I2: "<h", M.K_U2: "<H",
+           M.K_I4: "<i", M.K_U4: "<I", M.K_I8: "<q", M.K_U8: "<Q", M.K_R4: "<f", M.K_R8: "<d"}[k]
+    return struct.pack(fmt, int(value) if k not in (M.K_R4, M.K_R8) else value)

@@ -1,0 +1,314 @@
+"""metagen's checks of declaration sources, and the determinism of its output.
+
+Run by ctest: /usr/bin/python3 -m unittest metagen_tests (METAGEN and METAGEN_DECL name the tool and the
+test assembly's declaration).
+"""
+
+import filecmp
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+METAGEN = os.environ.get("METAGEN", os.path.join(HERE, "..", "..", "..", "Tools", "metagen", "metagen.py"))
+TEST_DECL = os.environ.get("METAGEN_DECL", os.path.join(HERE, "mscorlib.decl"))
+
+PRELUDE = """assembly mscorlib
+using System
+namespace System
+  public class Object
+    public method .ctor()
+  public abstract class ValueType
+  public abstract class Enum : ValueType
+  public struct Void
+  public struct Boolean
+    private field m_value : bool
+  public struct Byte
+    private field m_value : byte
+  public struct Char
+    private field m_value : char
+  public struct Int32
+    private field m_value : int
+  public struct Single
+    private field m_value : float
+  public sealed class String
+    private field m_stringLength : int
+    private field m_firstChar : char
+  public abstract class Attribute
+    protected method .ctor()
+  public sealed class NoteAttribute : Attribute
+    public field Level : int
+    public method .ctor(text: string)
+namespace Test
+"""
+PRELUDE_LINES = PRELUDE.count("\n")
+
+
+def run(sources, env=None, out=None):
+    """sources: list of (file name, text). Returns (exit status, stderr)."""
+    with tempfile.TemporaryDirectory() as folder:
+        paths = []
+        for name, text in sources:
+            path = os.path.join(folder, name)
+            with open(path, "w", encoding="utf-8") as f:
+                f.write(text)
+            paths.append(path)
+        result = subprocess.run([sys.executable, METAGEN, "--set", "t", "--out", out or os.path.join(folder, "out")] + paths,
+                                capture_output=True, text=True, env=env)
+        return result.returncode, result.stderr
+
+
+# (what, declarations after the prelude, message fragment, line within the declarations or None)
+BAD = [
+    ("unknown type", "  public class A\n    public field x : Missing\n", "unknown type 'Missing'", 2),
+    ("unknown base", "  public class A : Nowhere\n", "unknown type 'Nowhere'", 1),
+    ("duplicate field", "  public class A\n    public field x : int\n    public field x : string\n",
+     "duplicate member x in Test.A", 3),
+    ("duplicate method",
+     "  public class A\n    public method M(a: int) = A_M1\n    public method M(b: int) = A_M2\n",
+     "duplicate member M(System.Int32) in Test.A", 3),
+    ("field and method share a name", "  public class A\n    public field M : int\n    public method M()\n",
+     "a field and a method share the name", None),
+    ("overloads need their own symbols", "  public class A\n    public method M(a: int)\n    public method M(a: string)\n",
+     "body symbol Test_A_M is used by two methods", None),
+    ("duplicate type", "  public class A\n  public class A\n", "duplicate type Test.A", 2),
+    ("bad generic arity", "  public class List<T>\n  public class B\n    public field l : List<int, int>\n",
+     "bad generic arity: Test.List`1 takes 1 type argument(s), 2 given", 3),
+    ("type arguments on a non-generic type", "  public class A\n  public class B\n    public field l : A<int>\n",
+     "bad generic arity: Test.A takes 0 type argument(s), 1 given", 3),
+    ("struct containing itself", "  public struct S\n    public field s : S\n", "value type Test.S contains itself", 2),
+    ("struct cycle through another", "  public struct S\n    public field t : T\n  public struct T\n    public field s : S\n",
+     "contains itself", None),
+    ("constant out of range", "  public class A\n    public const c : byte = 300\n", "300 does not fit System.Byte", 2),
+    ("constant of the wrong kind", "  public class A\n    public const c : int = \"x\"\n", "System.Int32 takes an integer", 2),
+    ("const without a value", "  public class A\n    public const c : int\n", "const 'c' needs a value", 2),
+    ("field with a value", "  public class A\n    public field f : int = 3\n", "only a const has a value", 2),
+    ("class deriving from a struct", "  public struct S\n  public class A : S\n", "cannot derive from the value type Test.S", 2),
+    ("deriving from a sealed class", "  public sealed class S\n  public class A : S\n", "cannot derive from the sealed class Test.S", 2),
+    ("struct with a base class", "  public class B\n  public struct S : B\n", "struct Test.S cannot have a base class", 2),
+    ("class listed after an interface", "  public interface I\n  public class B\n  public class A : I, B\n",
+     "the base class Test.B must come first", 3),
+    ("abstract method in a concrete class", "  public class A\n    public abstract method M()\n",
+     "abstract method M in class Test.A, which is not abstract", 2),
+    ("abstract method with a body", "  public abstract class A\n    public abstract method M() = A_M\n",
+     "abstract method M has no body", 2),
+    ("enum of a non-integral type", "  public enum E : float\n    X\n", "must be an integral type", 1),
+    ("enum value out of range", "  public enum E : byte\n    X = 256\n", "does not fit", 2),
+    ("duplicate enum member", "  public enum E\n    X\n    X\n", "duplicate member X in Test.E", 3),
+    ("unknown attribute", "  [Nope]\n  public class A\n", "unknown attribute type 'Nope'", 1),
+    ("attribute constructor arity", "  [Note(\"a\", 2)]\n  public class A\n",
+     "attribute System.NoteAttribute has no constructor taking 2 argument(s)", 1),
+    ("attribute argument type", "  [Note(3)]\n  public class A\n", "argument 1 of System.NoteAttribute: System.String takes a string", 1),
+    ("unknown named argument", "  [Note(\"a\", Colour = 2)]\n  public class A\n",
+     "attribute System.NoteAttribute has no field or settable property Colour", 1),
+    ("attribute class that is not an attribute", "  public class Plain\n    public method .ctor()\n  [Plain]\n  public class A\n",
+     "Test.Plain is not an attribute class", 3),
+    ("dangling attribute", "  public class A\n    public field x : int\n    [Note(\"a\")]\n", "apply to nothing", None),
+    ("use of an unknown method", "  public class A\n    public static method M()\n      use method m = System.Object::Nope\n",
+     "unknown method System.Object::Nope", 3),
+    ("use of an unknown field", "  public class A\n    public static method M()\n      use field f = System.Object::nope\n",
+     "unknown field System.Object::nope", 3),
+    ("ambiguous method use",
+     "  public class A\n    public method N(a: int) = A_N1\n    public method N(a: string) = A_N2\n"
+     "    public static method M()\n      use method m = Test.A::N\n",
+     "Test.A::N is overloaded; give the parameter types", 5),
+    ("duplicate usage slot", "  public class A\n    public static method M()\n      use string s = \"a\"\n      use string s = \"b\"\n",
+     "slot s is used twice in M", 4),
+    ("usage slots on a method without code", "  public abstract class A\n    public abstract method M()\n      use string s = \"a\"\n",
+     "has no code, so it has no usage slots", 3),
+    ("internalcall without its native", "  public class A\n    public static internalcall method M()\n",
+     "internalcall M needs '= Symbol'", 2),
+    ("generic method with a body", "  public class A\n    public method M<T>(x: T) = A_M\n",
+     "code for generic method instances is not generated yet", 2),
+    ("instance of a non-generic type", "  public class A\n  instance A\n", "'instance' names a generic instance", 2),
+    ("void field", "  public class A\n    public field v : void\n", "void is only a return type", 2),
+    ("tab indentation", "  public class A\n\tpublic field x : int\n", "indent with spaces, not tabs", 2),
+    ("inconsistent indentation", "  public class A\n      public field x : int\n    public field y : int\n",
+     "inconsistent indentation", 3),
+    ("unknown member keyword", "  public class A\n    public widget w : int\n", "expected field, const, method", 2),
+    ("unterminated string", "  public class A\n    public const s : string = \"abc\n", "unterminated string literal", 2),
+    ("override without a virtual base method", "  public class A\n    public override method M()\n",
+     "Test.A::M() is marked override but no base class has a virtual method to override", 2),
+    ("override of a sealed method",
+     "  public class B\n    public virtual method M()\n  public class C : B\n    public sealed override method M()\n"
+     "  public class D : C\n    public override method M()\n",
+     "Test.D::M cannot override the sealed Test.C::M", 6),
+    ("interface method left unimplemented", "  public interface I\n    public method M(x: int)\n  public class A : I\n",
+     "Test.A does not implement Test.I::M(System.Int32)", 3),
+    ("C++ name collision", "  public class A_B\nnamespace Test.A\n  public class B\n", "both become the C++ name Test_A_B", None),
+]
+
+
+class BadDeclarationTest(unittest.TestCase):
+    def test_each_bad_declaration_fails_with_its_message(self):
+        for what, text, fragment, line in BAD:
+            with self.subTest(what):
+                status, stderr = run([("mscorlib.decl", PRELUDE + text)])
+                self.assertEqual(1, status, stderr)
+                self.assertIn("error: ", stderr)
+                self.assertIn(fragment, stderr)
+                if line is not None:
+                    self.assertIn("mscorlib.decl:%d: error:" % (PRELUDE_LINES + line), stderr)
+                self.assertNotIn("Traceback", stderr)
+
+    def test_the_prelude_alone_is_valid(self):
+        status, stderr = run([("mscorlib.decl", PRELUDE + "  public class A\n")])
+        self.assertEqual(0, status, stderr)
+
+    def test_a_missing_source_line_is_reported(self):
+        status, stderr = run([("mscorlib.decl", "namespace System\n  public class Object\n")])
+        self.assertEqual(1, status)
+        self.assertIn("mscorlib.decl:1: error: the source must begin with 'assembly <name>'", stderr)
+
+    def test_the_file_name_must_be_the_assembly_name(self):
+        status, stderr = run([("corlib.decl", PRELUDE)])
+        self.assertEqual(1, status)
+        self.assertIn("assembly mscorlib is declared in corlib.decl; the file must be named mscorlib.decl", stderr)
+
+    def test_core_types_belong_to_the_first_assembly(self):
+        status, stderr = run([("mscorlib.decl", PRELUDE), ("Game.decl", "assembly Game\nnamespace System\n  public struct Int64\n")])
+        self.assertEqual(1, status)
+        self.assertIn("System.Int64 belongs in the first assembly of the set", stderr)
+
+    def test_an_assembly_cannot_name_a_later_one(self):
+        core = PRELUDE + "  public class A\n    public field g : Game.Thing\n"
+        status, stderr = run([("mscorlib.decl", core), ("Game.decl", "assembly Game\nnamespace Game\n  public class Thing\n")])
+        self.assertEqual(1, status)
+        self.assertIn("assembly mscorlib names Game.Thing of assembly Game, which comes later in the set", stderr)
+
+    def test_a_later_assembly_uses_the_core_library(self):
+        game = "assembly Game\nusing System\nnamespace Game\n  [Note(\"hi\", Level = 2)]\n  public class Thing\n    public field n : int\n"
+        status, stderr = run([("mscorlib.decl", PRELUDE), ("Game.decl", game)])
+        self.assertEqual(0, status, stderr)
+
+
+# Most of the format in one source: its generated unit must compile cleanly against the runtime headers,
+# including every layout assertion.
+RICH = """assembly mscorlib
+using System
+using System.Collections.Generic
+namespace System
+  public class Object
+    public method .ctor()
+    public virtual method ToString() : string
+  public abstract class ValueType
+  public abstract class Enum : ValueType
+  public struct Void
+  public struct Boolean
+    private field m_value : bool
+  public struct Int32
+    private field m_value : int
+  public struct Int64
+    private field m_value : long
+  public struct Single
+    private field m_value : float
+  public struct Double
+    private field m_value : double
+  public struct Byte
+    private field m_value : byte
+  public struct Char
+    private field m_value : char
+  public sealed class String
+    private field m_stringLength : int
+    private field m_firstChar : char
+  public abstract class Attribute
+    protected method .ctor()
+  public abstract class Delegate
+  public abstract class MulticastDelegate : Delegate
+  public sealed class Action : MulticastDelegate
+    public method Invoke()
+  public interface IComparable
+    public method CompareTo(other: object) : int
+  public struct Vector3 pack 4
+    public field tag : byte
+    public field x : float
+    public field y : float
+    public field z : float
+  public enum Flags : byte
+    A = 1
+    B = 2
+  public struct Packed pack 1
+    public field a : byte
+    public field b : double
+  public struct KeyValuePair<TKey, TValue>
+    public field key : TKey
+    public field value : TValue
+namespace System.Collections.Generic
+  public interface IList<T>
+    public method get_Item(index: int) : T
+  public class Dictionary<TKey, TValue>
+    private field entries : KeyValuePair<TKey, TValue>[]
+    private field count : int
+    public method Add(key: TKey, value: TValue)
+    public method TryGetValue(key: TKey, out value: TValue) : bool
+namespace Game
+  public sealed class Holder : Object, IComparable
+    public field position : Vector3
+    public field ptr : int*
+    public field grid : float[,]
+    public field flags : Flags
+    public field pairs : Dictionary<string, Vector3>
+    public field pair : KeyValuePair<long, byte>
+    public field nested : List<List<int>>[]
+    public method CompareTo(other: object) : int
+    public static method Move(by: ref Vector3, out moved: bool, scale: double = 1.5, f: Flags = B) : Vector3
+    public property Count : int
+      get
+      private set
+    public event Changed : Action
+      add
+      remove
+    public static method Get(i: int) : Vector3 icall
+    public method INTERNAL_get_position(value: ref Vector3) icall
+  public class List<T>
+    private field items : T[]
+"""
+
+
+class GeneratedCodeTest(unittest.TestCase):
+    @unittest.skipUnless(shutil.which("g++"), "no C++ compiler")
+    def test_a_rich_declaration_compiles_with_its_layout_checks(self):
+        runtime = os.path.join(os.path.dirname(METAGEN), "..", "..", "Libraries", "libtravik")
+        with tempfile.TemporaryDirectory() as folder:
+            source = os.path.join(folder, "mscorlib.decl")
+            with open(source, "w", encoding="utf-8") as f:
+                f.write(RICH)
+            out = os.path.join(folder, "out")
+            result = subprocess.run([sys.executable, METAGEN, "--set", "rich", "--out", out, source],
+                                    capture_output=True, text=True)
+            self.assertEqual(0, result.returncode, result.stderr)
+            result = subprocess.run(["g++", "-std=c++20", "-Wall", "-Wextra", "-Werror", "-fsyntax-only",
+                                     "-I", runtime, "-I", os.path.join(runtime, "include"),
+                                     "-I", os.path.join(out, "include"), os.path.join(out, "TravikRegistration.cpp")],
+                                    capture_output=True, text=True)
+            self.assertEqual(0, result.returncode, result.stderr)
+
+
+class DeterminismTest(unittest.TestCase):
+    def test_two_runs_write_the_same_bytes(self):
+        with tempfile.TemporaryDirectory() as folder:
+            outputs = []
+            for seed in ("1", "2"):
+                out = os.path.join(folder, "run" + seed)
+                env = dict(os.environ, PYTHONHASHSEED=seed)
+                result = subprocess.run([sys.executable, METAGEN, "--set", "t", "--out", out, TEST_DECL],
+                                        capture_output=True, text=True, env=env)
+                self.assertEqual(0, result.returncode, result.stderr)
+                outputs.append(out)
+            names = []
+            for root, _, files in os.walk(outputs[0]):
+                for name in files:
+                    names.append(os.path.relpath(os.path.join(root, name), outputs[0]))
+            self.assertIn("global-metadata.dat", names)
+            self.assertIn("TravikRegistration.cpp", names)
+            self.assertIn(os.path.join("include", "mscorlib.h"), names)
+            match, mismatch, errors = filecmp.cmpfiles(outputs[0], outputs[1], names, shallow=False)
+            self.assertEqual([], mismatch)
+            self.assertEqual([], errors)
+
+
+if __name__ == "__main__":
+    unittest.main()
