@@ -6,7 +6,8 @@ namespace vm {
 
 class LibraryLoader {
  public:
-  // Opens the library with the name unchanged; null when it cannot be opened.
+  // Hands the name unchanged to the OS layer's loader, which also tries its usual name forms; null when
+  // nothing opens.
   static void* LoadDynamicLibrary(const char* name, size_t length);
 };
 

@@ -1,13 +1,11 @@
 #include "vm/MetadataCache.h"
 
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstring>
 
 #include "metadata/MetadataValidation.h"
+#include "os/ErrorCodes.h"
+#include "os/File.h"
+#include "os/MemoryMappedFile.h"
 #include "os/NativeMutex.h"
 #include "utils/Memory.h"
 #include "utils/PathUtils.h"
@@ -86,7 +84,8 @@ uint32_t SectionCount(uint32_t slot) {
 }
 
 void Unmap() {
-  if (g_State.file != nullptr) munmap(const_cast<uint8_t*>(g_State.file), g_State.fileSize);
+  if (g_State.file != nullptr)
+    os::MemoryMappedFile::Unmap(const_cast<uint8_t*>(g_State.file), static_cast<int64_t>(g_State.fileSize));
   g_State.file = nullptr;
   g_State.fileSize = 0;
 }
@@ -106,27 +105,27 @@ namespace {
 bool MapFile(const std::string& path, const void** mapped, size_t* size) {
   *mapped = nullptr;
   *size = 0;
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat info;
-  if (fstat(fd, &info) != 0) {
-    close(fd);
-    return false;
-  }
+  int32_t error = os::kErrorCodeSuccess;
+  // Sharing allows everything: the handle lives only until the map is made, and it must not refuse a file
+  // that another part of the process happens to hold open.
+  os::FileHandle* handle =
+      os::File::Open(path, os::File::kModeOpen, os::File::kAccessRead, os::File::kShareReadWrite, 0, &error);
+  if (handle == os::File::InvalidHandle()) return false;
+  const int64_t length = os::File::GetLength(handle, &error);
+  bool loaded = error == os::kErrorCodeSuccess;
   void* memory = nullptr;
-  if (info.st_size > 0) {
-    memory = mmap(nullptr, static_cast<size_t>(info.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
-    if (memory == MAP_FAILED) {
-      close(fd);
-      return false;
-    }
+  if (loaded && length > 0) {
+    memory = os::MemoryMappedFile::Map(handle, length, 0);
+    loaded = memory != nullptr;
   }
-  if (close(fd) != 0) {
-    if (memory != nullptr) munmap(memory, static_cast<size_t>(info.st_size));
+  // The map does not need the handle; a failed close still fails the load, as it may mean a bad file system.
+  if (!os::File::Close(handle, &error) && loaded) {
+    if (memory != nullptr) os::MemoryMappedFile::Unmap(memory, length);
     return false;
   }
+  if (!loaded) return false;
   *mapped = memory;
-  *size = static_cast<size_t>(info.st_size);
+  *size = static_cast<size_t>(length);
   return true;
 }
 

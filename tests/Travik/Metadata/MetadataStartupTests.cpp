@@ -116,6 +116,14 @@ TEST_F(MetadataStartupTest, AMissingFileStopsStartUp) {
   EXPECT_EXIT(StartAndExit(folder.Path()), ::testing::ExitedWithCode(1), "global-metadata.dat\" cannot be opened");
 }
 
+// A folder opens (read-only) like a file but has no length to map: it must not pass for an empty file.
+TEST_F(MetadataStartupTest, AFolderInPlaceOfTheFileStopsStartUp) {
+  DataFolder folder(nullptr);
+  ASSERT_EQ(0, mkdir(folder.File().c_str(), 0700));
+  EXPECT_EXIT(StartAndExit(folder.Path()), ::testing::ExitedWithCode(1), "global-metadata.dat\" cannot be opened");
+  rmdir(folder.File().c_str());
+}
+
 TEST_F(MetadataStartupTest, DamagedFilesStopStartUpWithAClearMessage) {
   const Damage cases[] = {
       {"empty", [](Bytes* b) { b->clear(); }, "is damaged: the file is truncated"},

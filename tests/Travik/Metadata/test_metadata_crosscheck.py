@@ -1,0 +1,669 @@
+"""Cross-check of the generated "global-metadata.dat" against the declarations it was made from.
+
+The independent reader (read_global_metadata.py) decodes the file; the expectations below are written by hand
+from mscorlib.decl and the declaration format, never from the generator's code, so a wrong idea of the layout
+or of a declaration's meaning shows up as a disagreement here.
+
+Type indexes point into the generated type table, not into the file; the table of the registration unit written
+next to the file ("TravikRegistration.cpp") is read only to name the type behind an index and its attribute
+word, and is itself checked against the file's type definitions.
+
+Run by ctest: /usr/bin/python3 -m unittest test_metadata_crosscheck, with
+  TRAVIK_METADATA_FILE   the generated "global-metadata.dat" of mscorlib.decl
+  METAGEN                the generator, for the small fixture with events and a second assembly.
+"""
+
+import json
+import os
+import re
+import struct
+import subprocess
+import sys
+import tempfile
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+READER = os.path.join(HERE, "read_global_metadata.py")
+METADATA_FILE = os.environ.get("TRAVIK_METADATA_FILE", "")
+METAGEN = os.environ.get("METAGEN", os.path.join(HERE, "..", "..", "..", "Tools", "metagen", "metagen.py"))
+
+# ECMA-335 attribute bits the declarations decide.
+PUBLIC, PRIVATE, FAMILY, ASSEMBLY = 6, 1, 4, 3
+T_PUBLIC, T_NESTED_PUBLIC, T_INTERFACE, T_ABSTRACT, T_SEALED, T_SERIALIZABLE = 0x1, 0x2, 0x20, 0x80, 0x100, 0x2000
+T_MASK = 0x7 | T_INTERFACE | T_ABSTRACT | T_SEALED | T_SERIALIZABLE | 0x100000
+F_STATIC, F_INITONLY, F_LITERAL, F_SPECIAL, F_HAS_DEFAULT = 0x10, 0x20, 0x40, 0x600, 0x8000
+F_MASK = 0x7 | F_STATIC | F_INITONLY | F_LITERAL | F_SPECIAL | F_HAS_DEFAULT
+M_STATIC, M_FINAL, M_VIRTUAL, M_NEWSLOT, M_ABSTRACT, M_SPECIAL, M_RTSPECIAL = \
+    0x10, 0x20, 0x40, 0x100, 0x400, 0x800, 0x1000
+M_MASK = 0x7 | M_STATIC | M_FINAL | M_VIRTUAL | M_NEWSLOT | M_ABSTRACT | M_SPECIAL | M_RTSPECIAL
+MI_INTERNAL_CALL = 0x1000
+P_IN, P_OUT, P_HAS_DEFAULT = 0x1, 0x2, 0x1000
+BY_REFERENCE = 1 << 30
+
+NONE = object()  # "no default value", as opposed to a default of null
+
+
+def run_reader(path):
+    """The reader's JSON for a file, through its command line as any other user runs it."""
+    result = subprocess.run([sys.executable, READER, path], capture_output=True, text=True)
+    if result.returncode != 0:
+        raise AssertionError("read_global_metadata.py failed on %s: %s" % (path, result.stderr.strip()))
+    return json.loads(result.stdout)
+
+
+TYPE_LINE = re.compile(r"^\s*\{\{\.(\w+) = ([^}]*)\}, 0x([0-9A-Fa-f]+)u\},\s*// (\d+): (.*)$")
+
+
+def read_type_table(registration):
+    """index -> (name, attribute word, data kind, data text) from the registration unit's type table."""
+    table = {}
+    with open(registration, encoding="utf-8") as f:
+        for line in f:
+            m = TYPE_LINE.match(line)
+            if m:
+                table[int(m.group(4))] = (m.group(5).strip(), int(m.group(3), 16), m.group(1), m.group(2).strip())
+    return table
+
+
+class Metadata:
+    """The reader's output with the look-ups the checks need."""
+
+    def __init__(self, data, table):
+        self.d = data
+        self.table = table
+        self.types = {}  # full name ("Ns.Outer/Inner") -> type-definition index
+        by_value = {t["byValueType"]: i for i, t in enumerate(data["typeDefinitions"])}
+        self.by_value = by_value
+
+        def full(i):
+            t = data["typeDefinitions"][i]
+            if t["declaringType"] != -1:
+                return full(by_value[t["declaringType"]]) + "/" + t["name"]
+            return (t["namespace"] + "." if t["namespace"] else "") + t["name"]
+        for i in range(len(data["typeDefinitions"])):
+            self.types[full(i)] = i
+
+    def typedef(self, name):
+        return self.d["typeDefinitions"][self.types[name]]
+
+    def type_name(self, index):
+        return self.table[index][0] if index != -1 else None
+
+    def type_attrs(self, index):
+        return self.table[index][1] & 0xFFFF
+
+    @staticmethod
+    def span(first, count):
+        # A type without members stores -1 as its first index.
+        return list(range(first, first + count)) if count else []
+
+    def fields(self, name):
+        t = self.typedef(name)
+        return self.span(t["firstField"], t["fieldCount"])
+
+    def methods(self, name):
+        t = self.typedef(name)
+        return self.span(t["firstMethod"], t["methodCount"])
+
+    def method(self, type_name, method_name, params=None):
+        found = [i for i in self.methods(type_name) if self.d["methodDefinitions"][i]["name"] == method_name and
+                 (params is None or self.d["methodDefinitions"][i]["parameterCount"] == params)]
+        if len(found) != 1:
+            raise AssertionError("%s::%s (%s parameters) found %d times" % (type_name, method_name, params, len(found)))
+        return found[0]
+
+    def params(self, method_index):
+        m = self.d["methodDefinitions"][method_index]
+        return self.span(m["firstParameter"], m["parameterCount"])
+
+    def attribute_types(self, index):
+        return [self.type_name(t) for t in self.d["customAttributeTypeRanges"][index]["types"]] if index else []
+
+    @staticmethod
+    def default_entry(section, key, index):
+        found = [e for e in section if e[key] == index]
+        return found[0] if found else None
+
+
+# Encodings of constants by the value's type: fixed-size little-endian, a string as a 32-bit byte length and
+# its UTF-8 bytes.
+CONSTANT_FORMAT = {"System.Boolean": "<?", "System.Char": "<H", "System.Byte": "<B", "System.Int16": "<h",
+                   "System.Int32": "<i", "System.Int64": "<q", "System.Single": "<f", "System.Double": "<d"}
+
+
+def encode(type_name, value):
+    if type_name == "System.String":
+        raw = value.encode("utf-8")
+        return struct.pack("<I", len(raw)) + raw
+    if type_name == "System.Char":
+        value = ord(value)
+    return struct.pack(CONSTANT_FORMAT[type_name], value)
+
+
+# ---- Expectations, from mscorlib.decl -------------------------------------------------------------------
+
+def F(name, type_name, attrs, default=NONE, value_type=None):
+    """A field: attrs are its ECMA bits; a const's default is stored as value_type (enums: underlying)."""
+    return (name, type_name, attrs, default, value_type or type_name)
+
+
+def M(name, params=(), ret="System.Void", attrs=PUBLIC, impl=0):
+    """A method: params are (name, type, attribute bits, default, stored type of the default)."""
+    return (name, list(params), ret, attrs, impl)
+
+
+def P(name, type_name, default=NONE, value_type=None, attrs=0):
+    if default is not NONE:
+        attrs |= P_HAS_DEFAULT
+    return (name, type_name, attrs, default, value_type or type_name)
+
+
+CONST = PUBLIC | F_STATIC | F_LITERAL | F_HAS_DEFAULT
+CTOR = PUBLIC | M_SPECIAL | M_RTSPECIAL
+GETTER = PUBLIC | M_SPECIAL
+VIRTUAL = PUBLIC | M_VIRTUAL | M_NEWSLOT
+OVERRIDE = PUBLIC | M_VIRTUAL
+STRUCT = T_PUBLIC | T_SEALED
+
+def VALUE_FIELD(type_name):
+    return [F("m_value", type_name, PRIVATE)]
+
+
+def enum_fields(enum, members):
+    """An enum: its instance field of the underlying type, then one literal per member."""
+    return [F("value__", "System.Int32", PUBLIC | F_SPECIAL)] + \
+        [F(name, enum, CONST, value, "System.Int32") for name, value in members]
+
+
+LIST_INT = "System.Collections.Generic.List`1<System.Int32>"
+LIST_STRING = "System.Collections.Generic.List`1<System.String>"
+
+# full name -> dict of: attrs (type attributes), parent (default System.ValueType / System.Enum), value, enum,
+# underlying (of an enum, default System.Int32), interfaces, attributes (custom-attribute classes in order),
+# cctor, packing, generic (parameter names), nested, fields, methods (declared order, accessors where declared),
+# properties {name: (type, getter?, setter?)}, events {name: (type, accessors)}.
+TYPES = {
+    "System.Object": dict(attrs=T_PUBLIC | T_SERIALIZABLE, parent=None, attributes=["System.SerializableAttribute"],
+                          methods=[M(".ctor", attrs=CTOR), M("ToString", ret="System.String", attrs=VIRTUAL),
+                                   M("GetHashCode", ret="System.Int32", attrs=VIRTUAL),
+                                   M("Equals", [P("obj", "System.Object")], "System.Boolean", VIRTUAL),
+                                   M("Finalize", attrs=FAMILY | M_VIRTUAL | M_NEWSLOT)]),
+    "System.ValueType": dict(attrs=T_PUBLIC | T_ABSTRACT, parent="System.Object"),
+    "System.IComparable": dict(attrs=T_PUBLIC | T_INTERFACE | T_ABSTRACT, parent=None,
+                               methods=[M("CompareTo", [P("obj", "System.Object")], "System.Int32",
+                                          VIRTUAL | M_ABSTRACT)]),
+    "System.Enum": dict(attrs=T_PUBLIC | T_ABSTRACT, parent="System.ValueType"),
+    "System.Void": dict(attrs=STRUCT, value=True),
+    "System.Boolean": dict(attrs=STRUCT, value=True, fields=VALUE_FIELD("System.Boolean")),
+    "System.Char": dict(attrs=STRUCT, value=True, fields=VALUE_FIELD("System.Char") +
+                        [F("MaxValue", "System.Char", CONST, "\uffff")]),
+    "System.Byte": dict(attrs=STRUCT, value=True, fields=VALUE_FIELD("System.Byte")),
+    "System.Int16": dict(attrs=STRUCT, value=True, fields=VALUE_FIELD("System.Int16")),
+    "System.Int32": dict(attrs=STRUCT, value=True, fields=VALUE_FIELD("System.Int32") +
+                         [F("MaxValue", "System.Int32", CONST, 2147483647),
+                          F("MinValue", "System.Int32", CONST, -2147483648)],
+                         methods=[M("ToString", ret="System.String")]),
+    "System.Int64": dict(attrs=STRUCT, value=True, fields=VALUE_FIELD("System.Int64") +
+                         [F("MinValue", "System.Int64", CONST, -9223372036854775808)]),
+    "System.Single": dict(attrs=STRUCT, value=True, fields=VALUE_FIELD("System.Single")),
+    "System.Double": dict(attrs=STRUCT, value=True, fields=VALUE_FIELD("System.Double") +
+                          [F("Epsilon", "System.Double", CONST, 4.94065645841247e-324)]),
+    "System.IntPtr": dict(attrs=STRUCT, value=True, fields=VALUE_FIELD("System.Void*")),
+    "System.String": dict(attrs=T_PUBLIC | T_SEALED, parent="System.Object",
+                          fields=[F("m_stringLength", "System.Int32", PRIVATE),
+                                  F("m_firstChar", "System.Char", PRIVATE),
+                                  F("Empty", "System.String", PUBLIC | F_STATIC | F_INITONLY)],
+                          methods=[M("get_Length", ret="System.Int32", attrs=GETTER)],
+                          properties={"Length": ("System.Int32", True, False)}),
+    "System.TimeSpan": dict(attrs=STRUCT, value=True,
+                            fields=[F("_ticks", "System.Int64", PRIVATE),
+                                    F("TicksPerSecond", "System.Int64", CONST, 10000000),
+                                    F("Zero", "System.TimeSpan", PUBLIC | F_STATIC | F_INITONLY)]),
+    "System.DayOfWeek": dict(attrs=STRUCT, value=True, enum=True, fields=enum_fields("System.DayOfWeek", [
+        ("Sunday", 0), ("Monday", 1), ("Tuesday", 2), ("Wednesday", 3), ("Thursday", 4), ("Friday", 5),
+        ("Saturday", 6)])),
+    "System.AttributeTargets": dict(attrs=STRUCT, value=True, enum=True, fields=enum_fields(
+        "System.AttributeTargets", [("Assembly", 1), ("Module", 2), ("Class", 4), ("Struct", 8), ("Enum", 16),
+                                    ("Method", 64), ("Field", 256), ("All", 32767)])),
+    "System.Attribute": dict(attrs=T_PUBLIC | T_ABSTRACT, parent="System.Object",
+                             methods=[M(".ctor", attrs=FAMILY | M_SPECIAL | M_RTSPECIAL)]),
+    "System.SerializableAttribute": dict(attrs=T_PUBLIC | T_SEALED, parent="System.Attribute",
+                                         methods=[M(".ctor", attrs=CTOR)]),
+    "System.ObsoleteAttribute": dict(
+        attrs=T_PUBLIC | T_SEALED, parent="System.Attribute",
+        fields=[F("_message", "System.String", PRIVATE), F("_error", "System.Boolean", PRIVATE)],
+        methods=[M(".ctor", [P("message", "System.String")], attrs=CTOR),
+                 M(".ctor", [P("message", "System.String"), P("error", "System.Boolean")], attrs=CTOR),
+                 M("get_IsError", ret="System.Boolean", attrs=GETTER)],
+        properties={"IsError": ("System.Boolean", True, False)}),
+    "System.AttributeUsageAttribute": dict(
+        attrs=T_PUBLIC | T_SEALED, parent="System.Attribute", attributes=["System.AttributeUsageAttribute"],
+        fields=[F("m_attributeTarget", "System.AttributeTargets", PRIVATE),
+                F("m_allowMultiple", "System.Boolean", PRIVATE)],
+        methods=[M(".ctor", [P("validOn", "System.AttributeTargets")], attrs=CTOR),
+                 M("get_AllowMultiple", ret="System.Boolean", attrs=GETTER),
+                 M("set_AllowMultiple", [P("value", "System.Boolean")], attrs=GETTER)],
+        properties={"AllowMultiple": ("System.Boolean", True, True)}),
+    "System.Nullable`1": dict(attrs=STRUCT, value=True, generic=["T"],
+                              fields=[F("hasValue", "System.Boolean", PRIVATE), F("value", "T", PRIVATE)]),
+    "System.Collections.Generic.List`1": dict(
+        attrs=T_PUBLIC, parent="System.Object", generic=["T"],
+        fields=[F("_items", "T[]", PRIVATE), F("_size", "System.Int32", PRIVATE),
+                F("_version", "System.Int32", PRIVATE), F("s_emptyArray", "T[]", PRIVATE | F_STATIC)],
+        methods=[M(".ctor", attrs=CTOR), M("Add", [P("item", "T")]), M("Clear", attrs=VIRTUAL),
+                 M("get_Count", ret="System.Int32", attrs=GETTER)],
+        properties={"Count": ("System.Int32", True, False)}),
+    "Travik.Tests.Mixed": dict(attrs=STRUCT, value=True,
+                               fields=[F("a", "System.Byte", PUBLIC), F("b", "System.Double", PUBLIC),
+                                       F("c", "System.Int16", PUBLIC), F("d", "System.TimeSpan", PUBLIC)]),
+    "Travik.Tests.Counter": dict(
+        attrs=T_PUBLIC, parent="System.Object", interfaces=["System.IComparable"], cctor=True,
+        attributes=["System.ObsoleteAttribute", "System.AttributeUsageAttribute"],
+        nested=["Travik.Tests.Counter/Nested"],
+        fields=[F("name", "System.String", PUBLIC), F("day", "System.DayOfWeek", PUBLIC),
+                F("maybe", "System.Nullable`1<System.Int32>", PUBLIC), F("numbers", LIST_INT, PUBLIC),
+                F("words", LIST_STRING, PUBLIC), F("s_count", "System.Int32", PUBLIC | F_STATIC),
+                F("s_total", "System.Int64", PUBLIC | F_STATIC), F("s_label", "System.String", PUBLIC | F_STATIC),
+                F("t_depth", "System.Int32", PUBLIC | F_STATIC), F("Limit", "System.Int32", CONST, 42),
+                F("Greeting", "System.String", CONST, "h\u00e9llo"),
+                F("Today", "System.DayOfWeek", CONST, 3, "System.Int32")],
+        methods=[M(".cctor", attrs=PRIVATE | M_STATIC | M_SPECIAL | M_RTSPECIAL), M(".ctor", attrs=CTOR),
+                 M("ToString", ret="System.String", attrs=OVERRIDE),
+                 # Implements IComparable::CompareTo: emitted virtual and final.
+                 M("CompareTo", [P("obj", "System.Object")], "System.Int32", VIRTUAL | M_FINAL),
+                 M("Add", [P("a", "System.Int32"), P("b", "System.Int32", 5), P("label", "System.String", "sum"),
+                           P("day", "System.DayOfWeek", 5, "System.Int32")], "System.Int32", PUBLIC | M_STATIC),
+                 M("Describe", ret="System.String", attrs=PUBLIC | M_STATIC)]),
+    "Travik.Tests.Counter/Nested": dict(attrs=T_NESTED_PUBLIC, parent="System.Object", namespace="",
+                                        fields=[F("owner", "Travik.Tests.Counter", PUBLIC)]),
+    "Travik.Tests.Derived": dict(attrs=T_PUBLIC, parent="Travik.Tests.Counter",
+                                 fields=[F("extra", "System.Byte", PUBLIC)]),
+    "Travik.Tests.IntList": dict(attrs=T_PUBLIC | T_SEALED, parent=LIST_INT,
+                                 methods=[M("Clear", attrs=OVERRIDE)]),
+    "Travik.Tests.PlainIntList": dict(attrs=T_PUBLIC, parent=LIST_INT),
+    "Travik.Tests.NativeCalls": dict(
+        attrs=T_PUBLIC, parent="System.Object",
+        methods=[M("Twice", [P("x", "System.Int32")], "System.Int32", PUBLIC | M_STATIC, MI_INTERNAL_CALL),
+                 M("Scale", [P("factor", "System.Single"), P("value", "Travik.Tests.Mixed&")], "System.Single",
+                   PUBLIC, MI_INTERNAL_CALL),
+                 M("Missing", ret="System.Int32", attrs=PUBLIC | M_STATIC, impl=MI_INTERNAL_CALL)]),
+}
+
+# The module type every image starts with is not declared.
+IMPLICIT_TYPES = {"<Module>"}
+
+# Describe's usage slots: (kind, what the source names).
+DESCRIBE_USAGES = [
+    (5, "Hello, metadata"), (5, ""),
+    (1, "System.Int32"), (1, LIST_INT), (2, LIST_STRING),
+    (4, ("Travik.Tests.Counter", "s_count")),
+    (3, ("System.Object", "ToString", 0)), (3, ("System.Object", "Equals", 1)),
+]
+
+
+def default_parent(name, spec):
+    if "parent" in spec:
+        return spec["parent"]
+    return "System.Enum" if spec.get("enum") else "System.ValueType"
+
+
+class MetadataChecks:
+    """Checks shared by the test assembly and the fixture; self.md is a Metadata."""
+
+    def check_type(self, name, spec):
+        md = self.md
+        self.assertIn(name, md.types, "declared type %s is missing" % name)
+        index = md.types[name]
+        t = md.d["typeDefinitions"][index]
+        with self.subTest(type=name):
+            namespace = spec.get("namespace", name.rpartition(".")[0] if "/" not in name else None)
+            self.assertEqual(t["namespace"], namespace)
+            self.assertEqual(t["name"], name.rpartition("/")[2].rpartition(".")[2])
+            self.assertEqual(md.type_name(t["byValueType"]), name)
+            self.assertEqual(md.type_name(t["byReferenceType"]), name + "&")
+            self.assertEqual(md.type_name(t["parent"]), default_parent(name, spec))
+            outer = name.rpartition("/")[0] or None
+            self.assertEqual(md.type_name(t["declaringType"]), outer)
+            self.assertEqual(t["typeAttributes"] & T_MASK, spec["attrs"], hex(t["typeAttributes"]))
+            self.assertEqual(t["valueType"], spec.get("value", False))
+            self.assertEqual(t["enum"], spec.get("enum", False))
+            self.assertEqual(t["hasStaticConstructor"], spec.get("cctor", False))
+            self.assertEqual(t["packing"], spec.get("packing"))
+            underlying = spec.get("underlying", "System.Int32") if spec.get("enum") else name
+            self.assertEqual(md.type_name(t["elementType"]), underlying)
+            self.assertEqual([md.type_name(i) for i in md.d["interfaces"][
+                t["firstInterface"]:t["firstInterface"] + t["interfaceCount"]]], spec.get("interfaces", []))
+            self.assertEqual(md.attribute_types(t["customAttributeIndex"]), spec.get("attributes", []))
+            nested = md.d["nestedTypes"][t["firstNestedType"]:t["firstNestedType"] + t["nestedTypeCount"]]
+            self.assertEqual(nested, [md.types[n] for n in spec.get("nested", [])])
+            self.check_generic(index, t, spec.get("generic"))
+            self.check_fields(name, spec.get("fields", []))
+            self.check_methods(name, index, spec.get("methods", []))
+            self.check_properties(name, spec.get("properties", {}))
+            self.check_events(name, spec.get("events", {}))
+
+    def check_generic(self, index, t, parameters):
+        md = self.md
+        if not parameters:
+            self.assertEqual(t["genericContainerIndex"], -1)
+            return
+        container_index = t["genericContainerIndex"]
+        container = md.d["genericContainers"][container_index]
+        self.assertEqual(container["ownerIndex"], index)
+        self.assertFalse(container["isMethod"])
+        self.assertEqual(container["typeArgumentCount"], len(parameters))
+        first = container["firstGenericParameter"]
+        got = md.d["genericParameters"][first:first + len(parameters)]
+        self.assertEqual([(p["owner"], p["name"], p["number"]) for p in got],
+                         [(container_index, n, i) for i, n in enumerate(parameters)])
+        # A field of type T names this container's parameter, not another type's T.
+        for f in md.fields(self.full_name(index)):
+            kind, data = md.table[md.d["fields"][f]["type"]][2:]
+            if kind == "genericParameterIndex":
+                self.assertIn(int(data), range(first, first + len(parameters)))
+
+    def full_name(self, index):
+        return next(n for n, i in self.md.types.items() if i == index)
+
+    def check_fields(self, type_name, expected):
+        md = self.md
+        rows = md.fields(type_name)
+        self.assertEqual([md.d["fields"][i]["name"] for i in rows], [e[0] for e in expected],
+                         "fields of %s" % type_name)
+        for i, (name, field_type, attrs, default, value_type) in zip(rows, expected):
+            with self.subTest(field="%s::%s" % (type_name, name)):
+                f = md.d["fields"][i]
+                self.assertEqual(md.type_name(f["type"]), field_type)
+                self.assertEqual(md.type_attrs(f["type"]) & F_MASK, attrs, hex(md.type_attrs(f["type"])))
+                self.assertEqual(f["customAttributeIndex"], 0)
+                entry = md.default_entry(md.d["fieldDefaultValues"], "fieldIndex", i)
+                self.check_default(entry, default, value_type)
+
+    def check_default(self, entry, default, value_type):
+        if default is NONE:
+            self.assertIsNone(entry)
+            return
+        self.assertIsNotNone(entry, "no default-value entry")
+        self.assertEqual(self.md.type_name(entry["type"]), value_type)
+        if default is None:
+            self.assertEqual(entry["dataIndex"], -1, "an explicit null has no data")
+            return
+        self.assertTrue(bytes.fromhex(entry["data"]).startswith(encode(value_type, default)),
+                        "%s stored as %s" % (default, entry["data"]))
+
+    def check_methods(self, type_name, type_index, expected):
+        md = self.md
+        rows = md.methods(type_name)
+        self.assertEqual([md.d["methodDefinitions"][i]["name"] for i in rows], [e[0] for e in expected],
+                         "methods of %s" % type_name)
+        for i, (name, params, ret, attrs, impl) in zip(rows, expected):
+            with self.subTest(method="%s::%s" % (type_name, name)):
+                m = md.d["methodDefinitions"][i]
+                self.assertEqual(m["declaringType"], type_index)
+                self.assertEqual(md.type_name(m["returnType"]), ret)
+                self.assertEqual(m["methodAttributes"] & M_MASK, attrs, hex(m["methodAttributes"]))
+                self.assertEqual(m["implementationAttributes"] & MI_INTERNAL_CALL, impl)
+                self.assertEqual(m["genericContainerIndex"], -1)
+                self.assertEqual(m["customAttributeIndex"], 0)
+                self.assertEqual(m["parameterCount"], len(params))
+                for p_index, (p_name, p_type, p_attrs, default, value_type) in zip(md.params(i), params):
+                    p = md.d["parameters"][p_index]
+                    self.assertEqual(p["name"], p_name)
+                    self.assertEqual(md.type_name(p["type"]), p_type)
+                    self.assertEqual(md.type_attrs(p["type"]) & (P_IN | P_OUT | P_HAS_DEFAULT), p_attrs)
+                    self.assertEqual(bool(md.table[p["type"]][1] & BY_REFERENCE), p_type.endswith("&"))
+                    entry = md.default_entry(md.d["parameterDefaultValues"], "parameterIndex", p_index)
+                    self.check_default(entry, default, value_type)
+
+    def accessor(self, type_name, relative, prefix, name):
+        """Name of the method a property or event names by its number within the type."""
+        t = self.md.typedef(type_name)
+        if relative == -1:
+            return None
+        self.assertIn(relative, range(t["methodCount"]), "%s%s points outside %s" % (prefix, name, type_name))
+        return self.md.d["methodDefinitions"][t["firstMethod"] + relative]["name"]
+
+    def check_properties(self, type_name, expected):
+        md = self.md
+        t = md.typedef(type_name)
+        rows = md.d["properties"][t["firstProperty"]:t["firstProperty"] + t["propertyCount"]]
+        self.assertEqual([p["name"] for p in rows], list(expected))
+        for p in rows:
+            prop_type, has_get, has_set = expected[p["name"]]
+            getter = self.accessor(type_name, p["getter"], "get_", p["name"])
+            setter = self.accessor(type_name, p["setter"], "set_", p["name"])
+            self.assertEqual(getter, "get_" + p["name"] if has_get else None)
+            self.assertEqual(setter, "set_" + p["name"] if has_set else None)
+            if has_get:
+                method = md.d["methodDefinitions"][t["firstMethod"] + p["getter"]]
+                self.assertEqual(md.type_name(method["returnType"]), prop_type)
+
+    def check_events(self, type_name, expected):
+        md = self.md
+        t = md.typedef(type_name)
+        rows = md.d["events"][t["firstEvent"]:t["firstEvent"] + t["eventCount"]]
+        self.assertEqual([e["name"] for e in rows], list(expected))
+        for e in rows:
+            event_type, accessors = expected[e["name"]]
+            self.assertEqual(md.type_name(e["type"]), event_type)
+            for kind in ("add", "remove", "raise"):
+                name = self.accessor(type_name, e[kind], kind + "_", e["name"])
+                self.assertEqual(name, kind + "_" + e["name"] if kind in accessors else None, kind)
+
+
+class TestAgainstDeclarations(MetadataChecks, unittest.TestCase):
+    """The test assembly's file against mscorlib.decl."""
+
+    @classmethod
+    def setUpClass(cls):
+        if not METADATA_FILE or not os.path.isfile(METADATA_FILE):
+            raise AssertionError("generated metadata file %r is missing: set TRAVIK_METADATA_FILE and build "
+                                 "travik_tests first" % METADATA_FILE)
+        registration = os.path.join(os.path.dirname(METADATA_FILE), "TravikRegistration.cpp")
+        if not os.path.isfile(registration):
+            raise AssertionError("registration unit %r next to the metadata file is missing" % registration)
+        cls.md = Metadata(run_reader(METADATA_FILE), read_type_table(registration))
+
+    def test_every_declared_type_and_no_other(self):
+        self.assertEqual(set(self.md.types), set(TYPES) | IMPLICIT_TYPES)
+
+    def test_types_and_their_members(self):
+        for name, spec in TYPES.items():
+            self.check_type(name, spec)
+
+    def test_type_table_agrees_with_type_definitions(self):
+        # The table names each definition's own index; a shifted table would rename every check above.
+        for i, t in enumerate(self.md.d["typeDefinitions"]):
+            for key in ("byValueType", "byReferenceType"):
+                kind, data = self.md.table[t[key]][2:]
+                self.assertEqual((kind, int(data)), ("typeDefinitionIndex", i), "%s of type %d" % (key, i))
+
+    def test_string_literals(self):
+        self.assertEqual(sorted(l["value"] for l in self.md.d["stringLiterals"]), ["", "Hello, metadata"])
+        for literal in self.md.d["stringLiterals"]:
+            self.assertEqual(literal["length"], len(literal["value"].encode("utf-8")))
+
+    def test_describe_usages(self):
+        md = self.md
+        lists = md.d["metadataUsageLists"]
+        self.assertEqual(len(lists), 1, "only Describe declares usage slots")
+        pairs = md.d["metadataUsagePairs"][lists[0]["firstPair"]:lists[0]["firstPair"] + lists[0]["pairCount"]]
+        destinations = [p["destination"] for p in pairs]
+        self.assertEqual(len(set(destinations)), len(destinations), "two usages share a slot")
+
+        def source(pair):
+            kind, index = pair["kind"], pair["index"]
+            if kind == 5:
+                return kind, md.d["stringLiterals"][index]["value"]
+            if kind in (1, 2):
+                return kind, md.type_name(index)
+            if kind == 4:
+                ref = md.d["fieldReferences"][index]
+                owner = md.type_name(ref["type"])
+                return kind, (owner, md.d["fields"][md.fields(owner)[ref["fieldNumber"]]]["name"])
+            if kind == 3:
+                m = md.d["methodDefinitions"][index]
+                owner = self.full_name(m["declaringType"])
+                return kind, (owner, m["name"], m["parameterCount"])
+            return kind, index
+        self.assertEqual(sorted(map(source, pairs), key=repr), sorted(DESCRIBE_USAGES, key=repr))
+
+    def test_image_and_assembly(self):
+        md = self.md
+        images, assemblies = md.d["images"], md.d["assemblies"]
+        self.assertEqual([(i["name"], i["assemblyIndex"], i["firstTypeDefinition"], i["typeDefinitionCount"],
+                           i["entryPointMethodIndex"]) for i in images],
+                         [("mscorlib.dll", 0, 0, len(md.d["typeDefinitions"]), -1)])
+        self.assertEqual([(a["name"], a["imageIndex"], (a["major"], a["minor"], a["build"], a["revision"]),
+                           a["culture"], a["retargetable"], a["publicKeyToken"]) for a in assemblies],
+                         [("mscorlib", 0, (2, 0, 5, 0), None, False, "7cec85d7bea7798e")])
+
+    def test_only_declared_owners_carry_attributes(self):
+        owners = {name for name, spec in TYPES.items() if spec.get("attributes")}
+        for section in ("fields", "methodDefinitions", "parameters", "properties", "events"):
+            self.assertEqual([r["customAttributeIndex"] for r in self.md.d[section]
+                              if r["customAttributeIndex"]], [], section)
+        carrying = {name for name, i in self.md.types.items()
+                    if self.md.d["typeDefinitions"][i]["customAttributeIndex"]}
+        self.assertEqual(carrying, owners)
+        # Every range past "none" belongs to exactly one owner.
+        used = sorted(self.md.d["typeDefinitions"][self.md.types[n]]["customAttributeIndex"] for n in owners)
+        self.assertEqual(used, list(range(1, len(self.md.d["customAttributeTypeRanges"]))))
+
+
+# A second assembly with what mscorlib.decl does not declare: events, out and in parameters, an explicit null
+# default, constants of a byte enum, a float and a bool, packing, a culture and the retargetable flag.
+FIXTURE_CORLIB = """assembly mscorlib
+  version 4.0.0.0
+namespace System
+  public class Object
+    public method .ctor()
+  public abstract class ValueType
+  public abstract class Enum : ValueType
+  public struct Void
+  public struct Boolean
+    private field m_value : bool
+  public struct Byte
+    private field m_value : byte
+  public struct Int32
+    private field m_value : int
+  public struct Single
+    private field m_value : float
+  public sealed class String
+    private field m_stringLength : int
+    private field m_firstChar : char
+  public struct Char
+    private field m_value : char
+  public abstract class Delegate
+  public sealed class Action : Delegate
+    public method Invoke()
+"""
+
+FIXTURE_GAME = """assembly Game
+  version 1.2.3.4
+  culture en
+  retargetable
+
+using System
+
+namespace Game
+  public enum Level : byte
+    Low
+    High = 200
+
+  public struct Packed pack 2
+    public field a : byte
+    public field b : int
+
+  public class Door
+    public const Top : Level = High
+    public const Ratio : float = 1.5
+    public const Open : bool = true
+    public method Knock(times: int, out heard: bool, in level: Level, who: string = null, loud: bool = false)
+    public event Opened : Action
+      add
+      remove
+      raise
+    public event Closed : System.Action
+      add
+      remove
+    public property Code : int
+      set
+"""
+
+FIXTURE_TYPES = {
+    "Game.Packed": dict(attrs=STRUCT, value=True, packing=2,
+                        fields=[F("a", "System.Byte", PUBLIC), F("b", "System.Int32", PUBLIC)]),
+    "Game.Level": dict(attrs=STRUCT, value=True, enum=True, underlying="System.Byte", fields=[
+        F("value__", "System.Byte", PUBLIC | F_SPECIAL), F("Low", "Game.Level", CONST, 0, "System.Byte"),
+        F("High", "Game.Level", CONST, 200, "System.Byte")]),
+    "Game.Door": dict(
+        attrs=T_PUBLIC, parent="System.Object",
+        fields=[F("Top", "Game.Level", CONST, 200, "System.Byte"), F("Ratio", "System.Single", CONST, 1.5),
+                F("Open", "System.Boolean", CONST, True)],
+        methods=[M("Knock", [P("times", "System.Int32"), P("heard", "System.Boolean&", attrs=P_OUT),
+                             P("level", "Game.Level&", attrs=P_IN), P("who", "System.String", None),
+                             P("loud", "System.Boolean", False)]),
+                 M("add_Opened", [P("value", "System.Action")], attrs=GETTER),
+                 M("remove_Opened", [P("value", "System.Action")], attrs=GETTER),
+                 M("raise_Opened", attrs=GETTER),
+                 M("add_Closed", [P("value", "System.Action")], attrs=GETTER),
+                 M("remove_Closed", [P("value", "System.Action")], attrs=GETTER),
+                 M("set_Code", [P("value", "System.Int32")], attrs=GETTER)],
+        properties={"Code": ("System.Int32", False, True)},
+        events={"Opened": ("System.Action", {"add", "remove", "raise"}),
+                "Closed": ("System.Action", {"add", "remove"})}),
+}
+
+
+class TestFixtureAssemblies(MetadataChecks, unittest.TestCase):
+    """A two-assembly set made by the generator here, for the records the test assembly leaves empty."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.folder = tempfile.TemporaryDirectory()
+        paths = []
+        for name, text in (("mscorlib.decl", FIXTURE_CORLIB), ("Game.decl", FIXTURE_GAME)):
+            paths.append(os.path.join(cls.folder.name, name))
+            with open(paths[-1], "w", encoding="utf-8") as f:
+                f.write(text)
+        out = os.path.join(cls.folder.name, "out")
+        result = subprocess.run([sys.executable, METAGEN, "--set", "fixture", "--out", out] + paths,
+                                capture_output=True, text=True)
+        if result.returncode != 0:
+            raise AssertionError("metagen failed on the fixture: " + result.stderr)
+        cls.md = Metadata(run_reader(os.path.join(out, "global-metadata.dat")),
+                          read_type_table(os.path.join(out, "TravikRegistration.cpp")))
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.folder.cleanup()
+
+    def test_game_types(self):
+        for name, spec in FIXTURE_TYPES.items():
+            self.check_type(name, spec)
+
+    def test_images_and_assemblies(self):
+        md = self.md
+        images = {i["name"]: i for i in md.d["images"]}
+        self.assertEqual(sorted(images), ["Game.dll", "mscorlib.dll"])
+        # Each image's range holds exactly its own assembly's types.
+        game = images["Game.dll"]
+        in_game = {n for n, i in md.types.items()
+                   if game["firstTypeDefinition"] <= i < game["firstTypeDefinition"] + game["typeDefinitionCount"]}
+        self.assertEqual(in_game - IMPLICIT_TYPES, set(FIXTURE_TYPES))
+        self.assertEqual(sum(i["typeDefinitionCount"] for i in md.d["images"]), len(md.d["typeDefinitions"]))
+        rows = {a["name"]: a for a in md.d["assemblies"]}
+        self.assertEqual(sorted(rows), ["Game", "mscorlib"])
+        for name, version, culture, retargetable in (("Game", (1, 2, 3, 4), "en", True),
+                                                     ("mscorlib", (4, 0, 0, 0), None, False)):
+            with self.subTest(assembly=name):
+                a = rows[name]
+                self.assertEqual((a["major"], a["minor"], a["build"], a["revision"]), version)
+                self.assertEqual((a["culture"], a["retargetable"], a["publicKeyToken"]), (culture, retargetable, None))
+                self.assertEqual(md.d["images"][a["imageIndex"]]["name"], name + ".dll")
+                self.assertEqual(md.d["assemblies"][md.d["images"][a["imageIndex"]]["assemblyIndex"]]["name"], name)
+
+
+if __name__ == "__main__":
+    unittest.main()
