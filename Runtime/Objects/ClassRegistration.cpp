@@ -5,6 +5,7 @@
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/EditorExtension.h"
+#include "Runtime/Objects/GameObjects/Behaviour.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/Lifecycle/DelayedCallManager.h"
 #include "Runtime/Objects/GameObjects/Component.h"
@@ -55,11 +56,31 @@ constexpr ClassFactory FactoryOf() {
 #include "Runtime/Objects/ClassIDs.inc"
 #undef ORVEX_CLASS
 
+// The classes with work of their own in the later phases.
+struct ClassPhaseCallbacks {
+  int classID;
+  ClassCallback initialization;
+  ClassCallback postInitialization;
+  ClassCallback cleanup;
+};
+constexpr ClassPhaseCallbacks kClassPhaseCallbacks[] = {
+    {kClassIDBehaviour, &CreateBehaviourManagers, nullptr, &DestroyBehaviourManagers},
+};
+
+void RegisterEngineClass(int classID, ClassCallback registration) {
+  for (const ClassPhaseCallbacks& entry : kClassPhaseCallbacks)
+    if (entry.classID == classID) {
+      RegisterClassCallbacks(classID, registration, entry.initialization, entry.postInitialization, entry.cleanup);
+      return;
+    }
+  RegisterClassCallbacks(classID, registration, nullptr, nullptr, nullptr);
+}
+
 }  // namespace
 
 void RegisterEngineClassCallbacks() {
 #define ORVEX_CLASS(id, name, base, abstract, flag, type) \
-  if (id != kClassIDObject) RegisterClassCallbacks(id, &RegisterClassStub_##name, nullptr, nullptr, nullptr);
+  if (id != kClassIDObject) RegisterEngineClass(id, &RegisterClassStub_##name);
 #include "Runtime/Objects/ClassIDs.inc"
 #undef ORVEX_CLASS
 }

@@ -43,6 +43,31 @@ class IntrusiveList {
 
   bool empty() const { return m_Root.next == &m_Root; }
   void push_back(Node& node) { node.InsertBefore(m_Root); }
+  // Unlinks the first member and links it at the end of target; null, and nothing moved, when this
+  // list is empty.
+  Node* move_front_to_back_of(IntrusiveList& target) {
+    Node* node = m_Root.next;
+    if (node == &m_Root) return nullptr;
+    m_Root.next = node->next;
+    node->next->previous = &m_Root;
+    node->previous = target.m_Root.previous;
+    node->next = &target.m_Root;
+    target.m_Root.previous->next = node;
+    target.m_Root.previous = node;
+    return node;
+  }
+  // Moves every member of other, in order, to the end of this list in constant time; other is left
+  // empty.
+  void append(IntrusiveList& other) {
+    if (&other == this || other.empty()) return;
+    Node* first = other.m_Root.next;
+    Node* last = other.m_Root.previous;
+    first->previous = m_Root.previous;
+    m_Root.previous->next = first;
+    last->next = &m_Root;
+    m_Root.previous = last;
+    other.m_Root.previous = other.m_Root.next = &other.m_Root;
+  }
   // Unlinks every member.
   void clear() {
     while (!empty()) m_Root.next->RemoveFromList();
