@@ -3,6 +3,7 @@
 #include <new>
 
 #include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/EditorExtension.h"
 #include "Runtime/Objects/GameManager.h"
@@ -10,6 +11,8 @@
 #include "Runtime/Objects/GameObjects/TagManager.h"
 #include "Runtime/Objects/NamedObject.h"
 #include "Runtime/Objects/Object.h"
+#include "Runtime/Player/PreloadData.h"
+#include "Runtime/Text/Font.h"
 
 namespace {
 
