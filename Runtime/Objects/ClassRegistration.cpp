@@ -3,6 +3,7 @@
 #include <new>
 
 #include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/EditorExtension.h"
 #include "Runtime/Objects/GameObjects/Behaviour.h"
@@ -14,6 +15,8 @@
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/NamedObject.h"
 #include "Runtime/Objects/Object.h"
+#include "Runtime/Player/PreloadData.h"
+#include "Runtime/Text/Font.h"
 
 namespace {
 

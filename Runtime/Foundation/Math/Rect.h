@@ -14,6 +14,17 @@ struct Rectf {
     return x == o.x && y == o.y && width == o.width && height == o.height;
   }
   constexpr bool operator!=(const Rectf& o) const { return !(*this == o); }
+
+  static const char* GetTypeString() { return "Rectf"; }
+
+  template <class TransferFunction>
+  void Transfer(TransferFunction& transfer) {
+    transfer.SetVersion(2);
+    transfer.Transfer(x, "x");
+    transfer.Transfer(y, "y");
+    transfer.Transfer(width, "width");
+    transfer.Transfer(height, "height");
+  }
 };
 
 static_assert(sizeof(Rectf) == 16, "Rectf is four packed floats in files and managed records");

@@ -7,6 +7,18 @@
 struct Hash128 {
   uint8_t bytes[16] = {};
   friend bool operator==(const Hash128&, const Hash128&) = default;
+
+  static const char* GetTypeString() { return "Hash128"; }
+
+  // Sixteen single bytes in hash order: object data never byte-swaps a hash, so a big-endian file holds
+  // the same bytes as a little-endian one.
+  template <class TransferFunction>
+  void Transfer(TransferFunction& transfer) {
+    static constexpr const char* kByteNames[16] = {
+        "bytes[0]", "bytes[1]", "bytes[2]",  "bytes[3]",  "bytes[4]",  "bytes[5]",  "bytes[6]",  "bytes[7]",
+        "bytes[8]", "bytes[9]", "bytes[10]", "bytes[11]", "bytes[12]", "bytes[13]", "bytes[14]", "bytes[15]"};
+    for (int i = 0; i < 16; ++i) transfer.Transfer(bytes[i], kByteNames[i]);
+  }
 };
 static_assert(sizeof(Hash128) == 16);
 

@@ -12,6 +12,16 @@ struct StreamedResource {
   uint64_t m_Size = 0;
 
   friend bool operator==(const StreamedResource&, const StreamedResource&) = default;
+
+  static const char* GetTypeString() { return "StreamedResource"; }
+
+  template <class TransferFunction>
+  void Transfer(TransferFunction& transfer) {
+    transfer.Transfer(m_Source, "m_Source");
+    transfer.Align();
+    transfer.Transfer(m_Offset, "m_Offset");
+    transfer.Transfer(m_Size, "m_Size");
+  }
 };
 
 // True when [offset, offset + size) lies inside the source file; otherwise an error naming the file,

@@ -1,0 +1,150 @@
+#pragma once
+// The font asset: glyph table, kerning pairs, the font file's bytes and the rendering settings, as its
+// serialized layout holds them. What the text system does with them (glyph lookup, dynamic fonts,
+// rendering) lives with the text system.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <utility>
+
+#include "Runtime/Foundation/Containers/EngineString.h"
+#include "Runtime/Foundation/Containers/LabelledStlAllocator.h"
+#include "Runtime/Foundation/Containers/dynamic_array.h"
+#include "Runtime/Foundation/Math/Rect.h"
+#include "Runtime/Objects/NamedObject.h"
+#include "Runtime/Objects/NamedPPtr.h"
+#include "Runtime/Objects/PPtr.h"
+
+// One glyph.
+struct CharacterInfo {
+  uint32_t index = 0;  // character code
+  Rectf uv{0, 0, 0, 0};    // where the glyph lies in the font texture
+  Rectf vert{0, 0, 0, 0};  // the quad drawn for it
+  float advance = 0;
+  bool flipped = false;  // stored rotated in the texture
+
+  static const char* GetTypeString() { return "CharacterInfo"; }
+
+  template <class TransferFunction>
+  void Transfer(TransferFunction& transfer) {
+    transfer.SetVersion(2);
+    transfer.Transfer(index, "index");
+    transfer.Transfer(uv, "uv");
+    transfer.Transfer(vert, "vert");
+    transfer.Transfer(advance, "advance");
+    transfer.Transfer(flipped, "flipped");
+    transfer.Align();
+    // Records older than version 2 kept the advance in the quad's width.
+    if constexpr (TransferFunction::IsReading())
+      if (!transfer.IsCurrentVersion()) advance = vert.width;
+  }
+};
+
+class Font : public NamedObject {
+ public:
+  using Super = NamedObject;
+  static constexpr int kStaticClassID = kClassIDFont;
+  static constexpr int kSerializedVersion = 4;
+  // "m_ConvertCase" of a dynamic font: its glyphs are made at run time and never serialized.
+  static constexpr int32_t kDynamicFont = -2;
+  // The meta flags of the fields from "m_Texture" on, except "m_FontRenderingMode".
+  static constexpr uint32_t kLateFieldMetaFlags = 1;
+
+  // Two character codes to the kerning amount between them.
+  using KerningKey = std::pair<uint16_t, uint16_t>;
+  using KerningValues =
+      std::map<KerningKey, float, std::less<KerningKey>, LabelledStlAllocator<std::pair<const KerningKey, float>, kMemFont>>;
+
+  Font(MemLabel label, CreationMode mode);
+  ~Font() override;
+
+  int GetClassID() const override { return kClassIDFont; }
+
+  ORVEX_DECLARE_VIRTUAL_TRANSFERS()
+
+  template <class TransferFunction>
+  void Transfer(TransferFunction& transfer);
+
+  int32_t m_AsciiStartOffset = 0;
+  float m_Tracking = 0;
+  float m_LineSpacing = 0;
+  int32_t m_CharacterSpacing = 0;
+  int32_t m_CharacterPadding = 0;
+  int32_t m_ConvertCase = 0;
+  NamedPPtr<"PPtr<Material>"> m_DefaultMaterial;
+  dynamic_array<CharacterInfo> m_CharacterRects;
+  NamedPPtr<"PPtr<Texture>"> m_Texture;
+  KerningValues m_KerningValues;
+  float m_PixelScale = 0;
+  dynamic_array<char> m_FontData;
+  int32_t m_FontSize = 0;  // a float in stored data
+  float m_Ascent = 0;
+  uint32_t m_DefaultStyle = 0;
+  dynamic_array<EngineString> m_FontNames;
+  dynamic_array<PPtr<Font>> m_FallbackFonts;
+  int32_t m_FontRenderingMode = 0;
+
+ private:
+  // Layouts up to version 3 could describe a bitmap font as a grid of cx by cy equal cells, one glyph per
+  // cell from the top left; per-character kerning replaced the advance of the cell it named.
+  void AppendGridGlyphs(int32_t countX, int32_t countY, const dynamic_array<std::pair<int32_t, float>>& kerning);
+};
+
+// A stored size read back: truncated toward zero; NaN reads as 0 and sizes beyond the int range clamp to
+// it, since converting those to int is undefined.
+int32_t FontSizeFromStored(float storedSize);
+
+template <class TransferFunction>
+void Font::Transfer(TransferFunction& transfer) {
+  Super::Transfer(transfer);
+  transfer.SetVersion(kSerializedVersion);
+  transfer.Transfer(m_AsciiStartOffset, "m_AsciiStartOffset");
+  transfer.Transfer(m_Tracking, "m_Tracking");
+  transfer.Transfer(m_LineSpacing, "m_LineSpacing");
+  transfer.Transfer(m_CharacterSpacing, "m_CharacterSpacing");
+  transfer.Transfer(m_CharacterPadding, "m_CharacterPadding");
+  transfer.Transfer(m_ConvertCase, "m_ConvertCase");
+  transfer.Transfer(m_DefaultMaterial, "m_DefaultMaterial");
+  if (m_ConvertCase == kDynamicFont) {
+    // The glyphs made at run time stay out of the data; stored ones are read and dropped.
+    dynamic_array<CharacterInfo> unused(kMemTempAlloc);
+    transfer.Transfer(unused, "m_CharacterRects");
+  } else {
+    transfer.Transfer(m_CharacterRects, "m_CharacterRects");
+  }
+  transfer.Transfer(m_Texture, "m_Texture", kLateFieldMetaFlags);
+  transfer.Transfer(m_KerningValues, "m_KerningValues", kLateFieldMetaFlags);
+  if constexpr (TransferFunction::IsReading()) {
+    // Version 1 counted line spacing from one line height less.
+    if (transfer.IsOldVersion(1)) m_LineSpacing += 1.0f;
+  }
+  transfer.Transfer(m_PixelScale, "m_PixelScale", kLateFieldMetaFlags);
+  if constexpr (TransferFunction::IsReading()) {
+    if (transfer.IsStoredVersionAtMost(3)) {
+      bool gridFont = false;
+      transfer.Transfer(gridFont, "m_GridFont");
+      if (gridFont) {
+        int32_t countX = 0;
+        int32_t countY = 0;
+        transfer.Transfer(countX, "m_FontCountX");
+        transfer.Transfer(countY, "m_FontCountY");
+        m_PixelScale = -static_cast<float>(countX);
+        dynamic_array<std::pair<int32_t, float>> kerning(kMemTempAlloc);
+        transfer.Transfer(kerning, "m_PerCharacterKerning");
+        AppendGridGlyphs(countX, countY, kerning);
+      }
+    }
+  }
+  transfer.Align();
+  transfer.Transfer(m_FontData, "m_FontData", kLateFieldMetaFlags);
+  transfer.Align();
+  float fontSize = static_cast<float>(m_FontSize);
+  transfer.Transfer(fontSize, "m_FontSize", kLateFieldMetaFlags);
+  if constexpr (TransferFunction::IsReading()) m_FontSize = FontSizeFromStored(fontSize);
+  transfer.Transfer(m_Ascent, "m_Ascent", kLateFieldMetaFlags);
+  transfer.Transfer(m_DefaultStyle, "m_DefaultStyle", kLateFieldMetaFlags);
+  transfer.Transfer(m_FontNames, "m_FontNames", kLateFieldMetaFlags);
+  transfer.Transfer(m_FallbackFonts, "m_FallbackFonts", kLateFieldMetaFlags);
+  transfer.Align();
+  transfer.Transfer(m_FontRenderingMode, "m_FontRenderingMode");
+}
