@@ -7,9 +7,32 @@
 #include <vector>
 
 #include "ObjectTestHelpers.h"
+#include "Runtime/Objects/GameObjects/AddComponent.h"
 #include "Runtime/Objects/GameObjects/GameObject.h"
 #include "Runtime/Objects/GameObjects/MessageHandler.h"
 #include "Runtime/Objects/Transform/Transform.h"
+
+// Lets ProduceObject make T for a class whose type the engine has not built yet, for the lifetime of the
+// object; the class's own record is restored afterwards.
+template <class T>
+class ScopedClassFactory {
+ public:
+  explicit ScopedClassFactory(int classID)
+      : m_Record(const_cast<ClassRecord*>(FindClassRecord(classID))), m_Saved(m_Record->factory) {
+    m_Record->factory = &Produce;
+  }
+  ~ScopedClassFactory() { m_Record->factory = m_Saved; }
+  ScopedClassFactory(const ScopedClassFactory&) = delete;
+  ScopedClassFactory& operator=(const ScopedClassFactory&) = delete;
+
+ private:
+  static Object* Produce(MemLabel label, CreationMode mode) {
+    void* memory = AllocateWithLabel(sizeof(T), 16, label, 0, "", __LINE__);
+    return memory != nullptr ? new (memory) T(label, mode) : nullptr;
+  }
+  ClassRecord* m_Record;
+  ClassFactory m_Saved;
+};
 
 namespace game_object_tests {
 
@@ -70,7 +93,8 @@ inline void BuildMessageTable(const std::function<void()>& registerMore = {}) {
   ReceivedMessages().clear();
 }
 
-// Game objects made through CreateGameObject (a game object with a Transform), destroyed at the end.
+// Game objects with a Transform, made inactive so that a test decides when they activate, destroyed at
+// the end.
 class TestWorld {
  public:
   ~TestWorld() {
@@ -78,7 +102,7 @@ class TestWorld {
   }
 
   GameObject& Make(const char* name, Transform* parent = nullptr, bool withListener = false) {
-    GameObject* gameObject = CreateGameObject(name);
+    GameObject* gameObject = CreateGameObjectWithHideFlags(name, false, 0, "Transform", nullptr);
     m_Objects.push_back(gameObject);
     m_Objects.push_back(gameObject->GetTransform());
     if (withListener) AddListener(*gameObject);

@@ -419,12 +419,13 @@ struct FakeManagedClass {
 
 TEST_F(GameObjectTest, ScriptsAddEngineComponentsByClassNameAndAreToldWhenTheNameIsNoEngineClass) {
   static Object* wrapped = nullptr;
+  static void* scriptMadeFor = nullptr;
   GameObjectScriptingHooks hooks = {};
   hooks.getClassOfType = [](void* type) -> void* { return type; };
   hooks.isScriptComponentClass = [](void* c) { return static_cast<FakeManagedClass*>(c)->isScript; };
   hooks.getClassName = [](void* c) { return static_cast<FakeManagedClass*>(c)->name; };
-  hooks.addScriptComponent = [](GameObject&, void*, EngineString& error) -> Component* {
-    error = "the script class cannot be added";
+  hooks.ensureScriptForClass = [](void* c) -> Object* {
+    scriptMadeFor = c;
     return nullptr;
   };
   hooks.getManagedWrapper = [](Object& object) -> void* {
@@ -432,9 +433,10 @@ TEST_F(GameObjectTest, ScriptsAddEngineComponentsByClassNameAndAreToldWhenTheNam
     return &wrapped;
   };
   SetGameObjectScriptingHooks(hooks);
+  ScopedClassFactory<TestObjectOfClass<kClassIDMeshFilter, Component>> meshFilters(kClassIDMeshFilter);
   GameObject& g = world.Make("g");
 
-  FakeManagedClass component{"Component", false};
+  FakeManagedClass component{"MeshFilter", false};
   EXPECT_EQ(AddComponentFromManagedType(g, &component), &wrapped);
   ASSERT_EQ(g.GetComponentCount(), 2);
   EXPECT_EQ(wrapped, &g.GetComponentAtIndex(1));
@@ -446,9 +448,14 @@ TEST_F(GameObjectTest, ScriptsAddEngineComponentsByClassNameAndAreToldWhenTheNam
   EXPECT_TRUE(log.Contains("AddComponent asking for \"Dictionary\" which is not a Orvex engine type."));
   EXPECT_EQ(AddComponentFromManagedType(g, nullptr), nullptr);
   EXPECT_TRUE(log.Contains("AddComponent asking for invalid type"));
+  // The rules' refusal reaches the log: a second MeshFilter.
+  EXPECT_EQ(AddComponentFromManagedType(g, &component), nullptr);
+  EXPECT_TRUE(log.Contains("Can't add component 'MeshFilter' to g because such a component is already added to the game object!"));
+  // Script components are made sure of their script first; this build cannot produce them.
   FakeManagedClass script{"PlayerController", true};
   EXPECT_EQ(AddComponentFromManagedType(g, &script), nullptr);
-  EXPECT_TRUE(log.Contains("the script class cannot be added"));
+  EXPECT_EQ(scriptMadeFor, &script);
+  EXPECT_TRUE(log.Contains("Can't add component because the component 'MonoBehaviour' can't be produced."));
   EXPECT_EQ(g.GetComponentCount(), 2);
   SetGameObjectScriptingHooks(GameObjectScriptingHooks{});
 }

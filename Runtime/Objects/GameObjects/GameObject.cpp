@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Objects/GameObjects/AddComponent.h"
 #include "Runtime/Objects/Transform/Transform.h"
 
 namespace {
@@ -17,21 +18,6 @@ bool IsTransformClass(int classID) { return classID == kClassIDTransform || clas
 int32_t InstanceIDOf(const Component* component) { return component != nullptr ? component->GetInstanceID() : 0; }
 
 GameObjectScriptingHooks gScriptingHooks = {};
-
-// Stands in for the engine's add-component operation and its rule tables: produces the component,
-// resets it and appends it. Null when the class cannot be produced.
-Component* AddComponentOfClass(GameObject& gameObject, int classID) {
-  Object* produced = ProduceObject(classID, 0, gameObject.GetMemoryLabel(), CreationMode::Register);
-  if (produced == nullptr) return nullptr;
-  if (!IsDerivedFrom(produced->GetCachedClassID(), kClassIDComponent)) {
-    DestroySingleObject(produced);
-    return nullptr;
-  }
-  Component* component = static_cast<Component*>(produced);
-  component->Reset();
-  gameObject.AddComponentInternal(component);
-  return component;
-}
 
 }  // namespace
 
@@ -418,7 +404,7 @@ bool GameObject::EnsureUniqueTransform(bool keepAddedTransform, bool alsoPersist
 
   if (survivor == nullptr) {
     ReportGameObjectError("Transform component could not be found on game object. Adding one!", GetInstanceID());
-    Component* added = AddComponentOfClass(*this, kClassIDTransform);
+    Component* added = AddComponent(*this, kClassIDTransform, nullptr, nullptr);
     survivor = added != nullptr && GetComponentIndex(added) >= 0 ? static_cast<Transform*>(added) : nullptr;
   }
 
@@ -434,13 +420,7 @@ bool GameObject::EnsureUniqueTransform(bool keepAddedTransform, bool alsoPersist
 }
 
 GameObject* CreateGameObject(const char* name) {
-  Object* produced = ProduceObject(kClassIDGameObject, 0, kMemBaseObject, CreationMode::Register);
-  if (produced == nullptr) return nullptr;
-  GameObject* gameObject = static_cast<GameObject*>(produced);
-  gameObject->Reset();
-  gameObject->SetName(name != nullptr ? name : "New Game Object");
-  AddComponentOfClass(*gameObject, kClassIDTransform);
-  return gameObject;
+  return CreateGameObjectWithComponents(name != nullptr ? name : "New Game Object", "Transform", nullptr);
 }
 
 void SetGameObjectScriptingHooks(const GameObjectScriptingHooks& hooks) { gScriptingHooks = hooks; }
@@ -457,7 +437,8 @@ void* AddComponentFromManagedType(GameObject& gameObject, void* managedType) {
   EngineString error;
   Component* added = nullptr;
   if (gScriptingHooks.isScriptComponentClass != nullptr && gScriptingHooks.isScriptComponentClass(managedClass)) {
-    if (gScriptingHooks.addScriptComponent != nullptr) added = gScriptingHooks.addScriptComponent(gameObject, managedClass, error);
+    if (gScriptingHooks.ensureScriptForClass != nullptr) gScriptingHooks.ensureScriptForClass(managedClass);
+    added = AddComponent(gameObject, kClassIDMonoBehaviour, managedClass, &error);
   } else {
     const char* className = gScriptingHooks.getClassName != nullptr ? gScriptingHooks.getClassName(managedClass) : "";
     const int classID = ClassNameToID(className != nullptr ? className : "");
@@ -468,7 +449,7 @@ void* AddComponentFromManagedType(GameObject& gameObject, void* managedType) {
       ReportLogMessage(message, 0, "", __LINE__, kLogModeWarning, 0, 0, nullptr);
       return nullptr;
     }
-    added = AddComponentOfClass(gameObject, classID);
+    added = AddComponent(gameObject, classID, nullptr, &error);
   }
   if (added != nullptr)
     return gScriptingHooks.getManagedWrapper != nullptr ? gScriptingHooks.getManagedWrapper(*added) : nullptr;

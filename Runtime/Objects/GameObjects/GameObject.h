@@ -98,6 +98,8 @@ class GameObject : public EditorExtension {
   }
   Transform* GetTransform() const;
   uint32_t CountDerivedComponents(int classID) const;
+  // The first component, in list order, of a class that the class conflicts with; null when none.
+  Component* FindConflictingComponent(int classID) const;
 
   // Messages.
   void SendMessageAny(const MessageIdentifier& message, MessageData& data);
@@ -174,9 +176,8 @@ struct GameObjectScriptingHooks {
   // The class derives from the script component base class.
   bool (*isScriptComponentClass)(void* managedClass);
   const char* (*getClassName)(void* managedClass);
-  // Makes sure a script asset exists for the class and adds a script component running it; null, with
-  // the reason in error, when the component cannot be added.
-  Component* (*addScriptComponent)(GameObject& gameObject, void* managedClass, EngineString& error);
+  // Makes sure a script asset exists for the class (finds it, else creates it); null when it cannot.
+  Object* (*ensureScriptForClass)(void* managedClass);
   // The managed wrapper of an object, made when it has none yet.
   void* (*getManagedWrapper)(Object& object);
 };
