@@ -47,3 +47,13 @@ int RunBenchmarksAndPrintRatios(int argc, char** argv, PrintRatios print) {
   benchmark::Shutdown();
   return 0;
 }
+
+// One line "label: ours vs peer: ratio" for two runs of the same arguments and thread count; nothing when
+// either did not run.
+inline void PrintRatioLine(const RatioReporter& reporter, const std::string& label, const char* ours, const char* peer,
+                           const std::string& args = "", int threads = 1) {
+  const double m = reporter.NsPerItem(ours, args, threads);
+  const double p = reporter.NsPerItem(peer, args, threads);
+  if (m < 0 || p <= 0) return;
+  std::printf("  %-52s %8.2f ns vs %8.2f ns: ratio %.2f\n", label.c_str(), m, p, m / p);
+}

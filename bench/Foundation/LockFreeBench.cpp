@@ -83,22 +83,14 @@ void PoolPeerDefault(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kPoolBatch);
 }
 
-void PrintRatio(const RatioReporter& reporter, const std::string& label, const char* ours, const char* peer,
-                const std::string& args, int threads) {
-  const double m = reporter.NsPerItem(ours, args, threads);
-  const double p = reporter.NsPerItem(peer, args, threads);
-  if (m < 0 || p <= 0) return;
-  std::printf("  %-34s %8.2f ns vs %8.2f ns: ratio %.2f\n", label.c_str(), m, p, m / p);
-}
-
 void PrintRatios(const RatioReporter& reporter) {
   std::printf("\nTime per operation pair, ours as a ratio of the peer's (below 1: ours is faster)\n");
   for (int threads : {1, 8}) {
-    PrintRatio(reporter, "queue enqueue+dequeue, " + std::to_string(threads) + (threads == 1 ? " thread" : " threads"),
+    PrintRatioLine(reporter, "queue enqueue+dequeue, " + std::to_string(threads) + (threads == 1 ? " thread" : " threads"),
                "queue/lockfree", "queue/concurrentqueue", "", threads);
   }
   for (const char* size : {"24", "264"})
-    PrintRatio(reporter, std::string("pool allocate+free, ") + size + " bytes", "pool/memorypool", "pool/default", size, 1);
+    PrintRatioLine(reporter, std::string("pool allocate+free, ") + size + " bytes", "pool/memorypool", "pool/default", size, 1);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameObjects/Behaviour.h"
 #include "bench/Common/RatioReporter.h"
+#include "bench/Objects/EngineBenchmarkScope.h"
 
 namespace {
 
@@ -145,27 +146,17 @@ void VirtualPeer(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kBehaviourCount);
 }
 
-void PrintRatio(const RatioReporter& reporter, const char* label, const char* ours, const char* peer) {
-  const double m = reporter.NsPerItem(ours, "", 1);
-  const double p = reporter.NsPerItem(peer, "", 1);
-  if (m < 0 || p < 0) return;
-  std::printf("  %-52s %8.2f ns vs %8.2f ns: ratio %.2f\n", label, m, p, m / p);
-}
-
 void PrintRatios(const RatioReporter& reporter) {
   std::printf("\nTime per behaviour, ours as a ratio of the peer's (below 1: ours is faster)\n");
-  PrintRatio(reporter, "manager update vs function-pointer array", "behaviours/update/10000",
+  PrintRatioLine(reporter, "manager update vs function-pointer array", "behaviours/update/10000",
              "behaviours/function_pointer_peer");
-  PrintRatio(reporter, "manager update vs virtual-call array", "behaviours/update/10000", "behaviours/virtual_peer");
+  PrintRatioLine(reporter, "manager update vs virtual-call array", "behaviours/update/10000", "behaviours/virtual_peer");
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  InitializeMainThreadMemory();
-  RunStaticInitializers();
-  RegisterEngineClassCallbacks();
-  RegisterAllClasses();
+  EngineBenchmarkScope engine;
   SetUp();
 
   benchmark::RegisterBenchmark("behaviours/update/10000", UpdateOurs);
@@ -175,7 +166,5 @@ int main(int argc, char** argv) {
   const int result = RunBenchmarksAndPrintRatios(argc, argv, PrintRatios);
 
   TearDown();
-  CleanupAllClasses();
-  CleanupStaticInitializers();
   return result;
 }

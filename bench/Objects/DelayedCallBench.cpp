@@ -23,6 +23,7 @@
 #include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/Object.h"
 #include "bench/Common/RatioReporter.h"
+#include "bench/Objects/EngineBenchmarkScope.h"
 
 namespace {
 
@@ -102,10 +103,7 @@ void PrintRatios(const RatioReporter& reporter) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  InitializeMainThreadMemory();
-  RunStaticInitializers();
-  RegisterEngineClassCallbacks();
-  RegisterAllClasses();
+  EngineBenchmarkScope engine;
 
   std::mt19937 random(4711);
   std::uniform_real_distribution<float> delay(0.0f, 1.0f);
@@ -119,7 +117,5 @@ int main(int argc, char** argv) {
   benchmark::DoNotOptimize(gCalls);
 
   DestroySingleObject(gOwner);
-  CleanupAllClasses();
-  CleanupStaticInitializers();
   return result;
 }

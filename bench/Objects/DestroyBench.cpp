@@ -21,6 +21,7 @@
 #include "Runtime/Objects/GameObjects/GameObject.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "bench/Common/RatioReporter.h"
+#include "bench/Objects/EngineBenchmarkScope.h"
 
 namespace {
 
@@ -132,28 +133,18 @@ void DeletePeer(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kObjects);
 }
 
-void PrintRatio(const RatioReporter& reporter, const char* label, const char* ours, const char* peer) {
-  const double m = reporter.NsPerItem(ours, "", 1);
-  const double p = reporter.NsPerItem(peer, "", 1);
-  if (m < 0 || p < 0) return;
-  std::printf("  %-48s %8.2f ns vs %8.2f ns per object: ratio %.2f\n", label, m, p, m / p);
-}
-
 void PrintRatios(const RatioReporter& reporter) {
   std::printf("\nTime per destroyed object, ours as a ratio of the peer's (below 1: ours is faster)\n");
-  PrintRatio(reporter, "main thread vs delete loop", "destroy/main_thread", "destroy/delete_loop_peer");
-  PrintRatio(reporter, "total with the deletion thread vs delete loop", "destroy/total", "destroy/delete_loop_peer");
-  PrintRatio(reporter, "(of the total: idle thread shutdown vs delete loop)", "destroy/thread_shutdown_only",
+  PrintRatioLine(reporter, "main thread vs delete loop", "destroy/main_thread", "destroy/delete_loop_peer");
+  PrintRatioLine(reporter, "total with the deletion thread vs delete loop", "destroy/total", "destroy/delete_loop_peer");
+  PrintRatioLine(reporter, "(of the total: idle thread shutdown vs delete loop)", "destroy/thread_shutdown_only",
              "destroy/delete_loop_peer");
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  InitializeMainThreadMemory();
-  RunStaticInitializers();
-  RegisterEngineClassCallbacks();
-  RegisterAllClasses();
+  EngineBenchmarkScope engine;
 
   benchmark::RegisterBenchmark("destroy/main_thread", DestroyMainThread)->UseRealTime()->Iterations(40);
   benchmark::RegisterBenchmark("destroy/total", DestroyTotal)->UseRealTime()->Iterations(40);
@@ -162,7 +153,5 @@ int main(int argc, char** argv) {
 
   const int result = RunBenchmarksAndPrintRatios(argc, argv, PrintRatios);
 
-  CleanupAllClasses();
-  CleanupStaticInitializers();
   return result;
 }

@@ -29,6 +29,7 @@
 #include "Runtime/Objects/GameObjects/MessageHandler.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "bench/Common/RatioReporter.h"
+#include "bench/Objects/EngineBenchmarkScope.h"
 
 namespace {
 
@@ -269,31 +270,21 @@ void SendVirtualPeer(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 
-void PrintRatio(const RatioReporter& reporter, const std::string& label, const char* ours, const char* peer) {
-  const double m = reporter.NsPerItem(ours, "", 1);
-  const double p = reporter.NsPerItem(peer, "", 1);
-  if (m < 0 || p < 0) return;
-  std::printf("  %-52s %8.2f ns vs %8.2f ns: ratio %.2f\n", label.c_str(), m, p, m / p);
-}
-
 void PrintRatios(const RatioReporter& reporter) {
   std::printf("\nTime per operation, ours as a ratio of the peer's (below 1: ours is faster)\n");
-  PrintRatio(reporter, "cached world matrix vs flat array copy", "matrix/cached", "matrix/cached_flat_peer");
-  PrintRatio(reporter, "world matrix after a root move vs flat recompute", "matrix/after_change", "matrix/after_change_flat_peer");
-  PrintRatio(reporter, "world position walk vs flat walk", "position/walk", "position/flat_peer");
-  PrintRatio(reporter, "SetLocalPosition per transform vs flat write", "set_local_position/10000", "set_local_position/flat_peer");
-  PrintRatio(reporter, "QueryComponentByClass vs unordered_map find", "query/by_class", "query/unordered_map_peer");
-  PrintRatio(reporter, "SendMessageAny vs direct receiver list", "send/message", "send/receiver_list_peer");
-  PrintRatio(reporter, "SendMessageAny vs a virtual call per component", "send/message", "send/virtual_per_component_peer");
+  PrintRatioLine(reporter, "cached world matrix vs flat array copy", "matrix/cached", "matrix/cached_flat_peer");
+  PrintRatioLine(reporter, "world matrix after a root move vs flat recompute", "matrix/after_change", "matrix/after_change_flat_peer");
+  PrintRatioLine(reporter, "world position walk vs flat walk", "position/walk", "position/flat_peer");
+  PrintRatioLine(reporter, "SetLocalPosition per transform vs flat write", "set_local_position/10000", "set_local_position/flat_peer");
+  PrintRatioLine(reporter, "QueryComponentByClass vs unordered_map find", "query/by_class", "query/unordered_map_peer");
+  PrintRatioLine(reporter, "SendMessageAny vs direct receiver list", "send/message", "send/receiver_list_peer");
+  PrintRatioLine(reporter, "SendMessageAny vs a virtual call per component", "send/message", "send/virtual_per_component_peer");
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  InitializeMainThreadMemory();
-  RunStaticInitializers();
-  RegisterEngineClassCallbacks();
-  RegisterAllClasses();
+  EngineBenchmarkScope engine;
   SetUp();
 
   benchmark::RegisterBenchmark("matrix/cached", CachedMatrixOurs);
@@ -313,7 +304,5 @@ int main(int argc, char** argv) {
   const int result = RunBenchmarksAndPrintRatios(argc, argv, PrintRatios);
 
   TearDown();
-  CleanupAllClasses();
-  CleanupStaticInitializers();
   return result;
 }

@@ -26,6 +26,7 @@
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Objects/PPtr.h"
 #include "bench/Common/RatioReporter.h"
+#include "bench/Objects/EngineBenchmarkScope.h"
 
 namespace {
 
@@ -145,31 +146,20 @@ void DerivationChainWalk(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 
-void PrintRatio(const RatioReporter& reporter, const std::string& label, const char* ours, const char* peer,
-                int threads) {
-  const double m = reporter.NsPerItem(ours, "", threads);
-  const double p = reporter.NsPerItem(peer, "", threads);
-  if (m < 0 || p <= 0) return;
-  std::printf("  %-44s %8.2f ns vs %8.2f ns: ratio %.2f\n", label.c_str(), m, p, m / p);
-}
-
 void PrintRatios(const RatioReporter& reporter) {
   std::printf("\nTime per operation, ours as a ratio of the peer's (below 1: ours is faster)\n");
-  PrintRatio(reporter, "resolve vs std::unordered_map", "resolve/pptr", "resolve/unordered_map", 1);
-  PrintRatio(reporter, "resolve vs bare dense_hash_map", "resolve/pptr", "resolve/dense_hash_map", 1);
+  PrintRatioLine(reporter, "resolve vs std::unordered_map", "resolve/pptr", "resolve/unordered_map");
+  PrintRatioLine(reporter, "resolve vs bare dense_hash_map", "resolve/pptr", "resolve/dense_hash_map");
   for (int threads : {1, 8})
-    PrintRatio(reporter, "create+destroy vs new+delete, " + std::to_string(threads) + (threads == 1 ? " thread" : " threads"),
-               "create/produce_destroy", "create/new_delete", threads);
-  PrintRatio(reporter, "IsDerivedFrom vs base-chain walk", "derived/matrix", "derived/chain_walk", 1);
+    PrintRatioLine(reporter, "create+destroy vs new+delete, " + std::to_string(threads) + (threads == 1 ? " thread" : " threads"),
+               "create/produce_destroy", "create/new_delete", "", threads);
+  PrintRatioLine(reporter, "IsDerivedFrom vs base-chain walk", "derived/matrix", "derived/chain_walk");
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  InitializeMainThreadMemory();
-  RunStaticInitializers();
-  RegisterEngineClassCallbacks();
-  RegisterAllClasses();
+  EngineBenchmarkScope engine;
   SetUp();
 
   benchmark::RegisterBenchmark("resolve/pptr", ResolvePPtr);
@@ -183,7 +173,5 @@ int main(int argc, char** argv) {
   const int result = RunBenchmarksAndPrintRatios(argc, argv, PrintRatios);
 
   TearDown();
-  CleanupAllClasses();
-  CleanupStaticInitializers();
   return result;
 }
