@@ -13,14 +13,6 @@ using namespace game_object_tests;
 
 namespace {
 
-template <int ClassID>
-class ComponentOfClass : public Component {
- public:
-  using Component::Component;
-  static constexpr int kStaticClassID = ClassID;
-  int GetClassID() const override { return ClassID; }
-};
-
 using Renderer = ComponentOfClass<kClassIDRenderer>;
 using MeshRenderer = ComponentOfClass<kClassIDMeshRenderer>;
 using TrailRenderer = ComponentOfClass<kClassIDTrailRenderer>;

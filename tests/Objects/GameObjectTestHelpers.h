@@ -36,6 +36,10 @@ class ScopedClassFactory {
 
 namespace game_object_tests {
 
+// A plain component that reports a class the engine has not built yet.
+template <int ClassID>
+using ComponentOfClass = TestObjectOfClass<ClassID, Component>;
+
 struct ReceivedMessage {
   int32_t receiverID;
   std::string message;

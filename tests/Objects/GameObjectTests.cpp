@@ -14,14 +14,6 @@ using namespace game_object_tests;
 
 namespace {
 
-template <int ClassID>
-class ComponentOfClass : public Component {
- public:
-  using Component::Component;
-  static constexpr int kStaticClassID = ClassID;
-  int GetClassID() const override { return ClassID; }
-};
-
 std::vector<GameObject*> ListContents(GameObjectList& list) {
   std::vector<GameObject*> result;
   for (GameObject* g : list) result.push_back(g);

@@ -12,6 +12,7 @@ template <int ClassID, class Base = EditorExtension>
 class TestObjectOfClass : public Base {
  public:
   using Base::Base;
+  static constexpr int kStaticClassID = ClassID;
   int GetClassID() const override { return ClassID; }
 };
 
