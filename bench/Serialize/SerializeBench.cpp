@@ -2,18 +2,25 @@
 // the upper bound: plain-data arrays (one block copy per array), the same arrays byte-swapped, one array
 // of small records (every field on the inline path), and many small objects each read with a reader of
 // its own opened on its byte range, as the serialized-file reader does. The source is one buffer seen as
-// 1 MiB cache blocks. At the end the program prints each reader's time per byte as a ratio of memcpy's.
+// 1 MiB cache blocks. The type-tree matching reader reads the same sources under the classes' generated
+// trees (the path taken for objects whose stored layout differs from the current one), beside the
+// streamed reader. At the end the program prints each reader's time per byte as a ratio of memcpy's,
+// and the matching reader's as a ratio of the streamed reader's.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Serialize/BlockCaches.h"
 #include "Runtime/Serialize/StreamedReader.h"
+#include "Runtime/Serialize/TypeTree.h"
+#include "Runtime/Serialize/TypeTreeGenerator.h"
+#include "Runtime/Serialize/TypeTreeMatchingReader.h"
 #include "bench/Common/RatioReporter.h"
 
 namespace {
@@ -168,6 +175,68 @@ void ReadWhole(Source& source, T& target) {
   if (reader.GetCachedReader().End() != source.bytes.size() || reader.DidFail()) std::abort();
 }
 
+template <class T>
+TypeTree* GenerateTree() {
+  T value;
+  auto* tree = new TypeTree(kMemTypeTree);
+  TypeTreeGenerator generator(*tree, 0, &value, int32_t(sizeof(T)));
+  generator.BeginTransfer("Base", T::GetTypeString(), &value, 0);
+  value.Transfer(generator);
+  generator.EndTransfer();
+  return tree;
+}
+
+template <class T>
+bool MatchRange(const TypeTree& tree, MemoryCacherReadBlocks& cache, uint64_t start, uint64_t size, T& target,
+                uint32_t flags = 0) {
+  TypeTreeMatchingReader reader;
+  reader.Init(tree.Root(), int64_t(start), int64_t(size), flags, kMemDefault).InitRead(cache, start, size);
+  TypeConverter converter = nullptr;
+  if (reader.BeginTransfer("Base", T::GetTypeString(), &converter, true) != 0) {
+    target.Transfer(reader);
+    reader.EndTransfer();
+  }
+  reader.GetCachedReader().End();
+  return !reader.DidFail();
+}
+
+template <class T>
+void MatchWhole(const TypeTree& tree, Source& source, T& target, uint32_t flags = 0) {
+  MemoryCacherReadBlocks cache(source.blocks.data(), int32_t(source.bytes.size()), kBlockSize);
+  if (!MatchRange(tree, cache, 0, source.bytes.size(), target, flags)) std::abort();
+}
+
+template <class T>
+void MatchSource(benchmark::State& state, Source* source, uint32_t flags) {
+  static TypeTree* tree = GenerateTree<T>();
+  T target;
+  MatchWhole(*tree, *source, target, flags);  // sized once, as for the streamed reader
+  for (auto _ : state) {
+    MatchWhole(*tree, *source, target, flags);
+    benchmark::DoNotOptimize(&target);
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(source->bytes.size()));
+}
+
+void MatchPlainArrays(benchmark::State& state) { MatchSource<PlainArrays>(state, gArrays, 0); }
+void MatchSwappedPlainArrays(benchmark::State& state) {
+  MatchSource<PlainArrays>(state, gSwappedArrays, kTransferSwapEndianess);
+}
+void MatchSmallRecords(benchmark::State& state) { MatchSource<SmallRecords>(state, gRecords, 0); }
+
+void MatchSmallObjects(benchmark::State& state) {
+  static TypeTree* tree = GenerateTree<SmallObject>();
+  const size_t count = gObjects->bytes.size() / kSmallObjectBytes;
+  std::vector<SmallObject> targets(1024);
+  MemoryCacherReadBlocks cache(gObjects->blocks.data(), int32_t(gObjects->bytes.size()), kBlockSize);
+  for (auto _ : state) {
+    for (size_t i = 0; i < count; ++i)
+      if (!MatchRange(*tree, cache, i * kSmallObjectBytes, kSmallObjectBytes, targets[i & 1023])) std::abort();
+    benchmark::DoNotOptimize(targets.data());
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(gObjects->bytes.size()));
+}
+
 void ReadPlainArrays(benchmark::State& state) {
   PlainArrays target;
   ReadWhole<StreamedReader>(*gArrays, target);  // sized once: the timed reads allocate nothing
@@ -231,6 +300,13 @@ void PrintRatios(const RatioReporter& reporter) {
     if (ours <= 0) continue;
     std::printf("  %-28s %7.4f ns/B: ratio %5.2f, speed %.2f of memcpy\n", name, ours, ours / copy, copy / ours);
   }
+  std::printf("\nMatching reader against the streamed reader on the same bytes (time ratio; above 1 is slower)\n");
+  for (const char* kind : {"plain_arrays", "plain_arrays_swapped", "small_records", "small_objects"}) {
+    const double streamed = reporter.NsPerItem(std::string("read/") + kind, "", 1);
+    const double matched = reporter.NsPerItem(std::string("match/") + kind, "", 1);
+    if (streamed <= 0 || matched <= 0) continue;
+    std::printf("  %-28s %7.4f ns/B against %7.4f ns/B: ratio %5.2f\n", kind, matched, streamed, matched / streamed);
+  }
 }
 
 }  // namespace
@@ -243,6 +319,10 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("read/plain_arrays_swapped", ReadSwappedPlainArrays)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("read/small_records", ReadSmallRecords)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("read/small_objects", ReadSmallObjects)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("match/plain_arrays", MatchPlainArrays)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("match/plain_arrays_swapped", MatchSwappedPlainArrays)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("match/small_records", MatchSmallRecords)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("match/small_objects", MatchSmallObjects)->Unit(benchmark::kMillisecond);
   const int result = RunBenchmarksAndPrintRatios(argc, argv, PrintRatios);
   for (Source* s : {gArrays, gSwappedArrays, gRecords, gObjects}) delete s;
   delete gCopy;

@@ -145,14 +145,30 @@ TEST(ValueTypeTransfers, CurvesMatchTheTestWriterAndReadBack) {
   EXPECT_EQ(read.GetRotationOrder(), 2);
 }
 
-// The type-tree back ends are stand-ins until they are built: the entries run, and the matching reader
-// finds no stored root, so the object keeps its state.
-TEST(ObjectEntryPoints, TheTypeTreeStandInsLeaveTheObjectAlone) {
-  NamedObject named(kMemFont, CreationMode::Register);
-  named.SetName("Kept");
+// The type-tree entries: the generator's tree of an object describes what its writer entry wrote, so
+// the matching-reader entry reads the bytes back under it. A reader never given a stored tree finds no
+// root and leaves the object alone.
+TEST(ObjectEntryPoints, TheMatchingReaderEntryReadsUnderTheGeneratedTree) {
+  NamedObject source(kMemFont, CreationMode::Register);
+  source.SetName("Written");
+  TypeTree tree(kMemTypeTree);
+  TypeTreeGenerator generator(tree, 0, &source, sizeof(NamedObject));
+  source.VirtualTransfer(generator);
+  const std::vector<uint8_t> bytes = EntryBytes(source);
+
+  NamedObject target(kMemFont, CreationMode::Register);
+  target.SetName("Kept");
+  TypeTreeMatchingReader untouched;
+  target.VirtualTransfer(untouched);
+  EXPECT_STREQ(target.GetName(), "Kept");
+
+  BufferBlocks blocks(bytes, 8);
   TypeTreeMatchingReader reader;
-  named.VirtualTransfer(reader);
-  EXPECT_STREQ(named.GetName(), "Kept");
+  reader.Init(tree.Root(), 0, static_cast<int64_t>(bytes.size()), 0, target.GetMemoryLabel())
+      .InitRead(blocks.Cache(), 0, bytes.size());
+  target.VirtualTransfer(reader);
+  EXPECT_FALSE(reader.DidFail());
+  EXPECT_STREQ(target.GetName(), "Written");
 }
 
 }  // namespace

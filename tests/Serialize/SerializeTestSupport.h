@@ -1,7 +1,8 @@
 #pragma once
 // Streams in memory for the serialization tests: write a value with the real StreamedWriter into a
 // BlockMemoryCacheWriter, and read bytes back through either streamed reader over blocks of a chosen
-// size, so values straddle block ends.
+// size, so values straddle block ends; describe a value with the type-tree generator and read bytes
+// through the matching reader under a stored tree.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -9,6 +10,9 @@
 #include "Runtime/Serialize/BlockCaches.h"
 #include "Runtime/Serialize/StreamedReader.h"
 #include "Runtime/Serialize/StreamedWriter.h"
+#include "Runtime/Serialize/TypeTree.h"
+#include "Runtime/Serialize/TypeTreeGenerator.h"
+#include "Runtime/Serialize/TypeTreeMatchingReader.h"
 
 namespace serialize_test {
 
@@ -55,6 +59,37 @@ ReadOutcome ReadStream(const std::vector<uint8_t>& bytes, T& value, uint32_t fla
   reader.GetCachedReader().InitRead(blocks.Cache(), 0, bytes.size());
   reader.Transfer(value, "Base");
   // End checks the final position too: padding skipped by Align past the range is caught there.
+  const uint64_t position = reader.GetCachedReader().End();
+  return {reader.DidFail(), position};
+}
+
+// The tree of a record as an object's type-tree entry declares it: a "Base" root typed with the
+// record's name, offsets taken inside the value.
+template <class T>
+TypeTree GenerateTree(T& value, uint32_t flags = 0) {
+  TypeTree tree(kMemTypeTree);
+  TypeTreeGenerator generator(tree, flags, &value, static_cast<int32_t>(sizeof(T)));
+  generator.BeginTransfer("Base", T::GetTypeString(), &value, 0);
+  value.Transfer(generator);
+  generator.EndTransfer();
+  return tree;
+}
+
+// Reads value from bytes[base, base + size) stored under the tree rooted at storedRoot, the way an
+// object's matching-reader entry does ("Base" accepting any stored type).
+template <class T>
+ReadOutcome ReadMatching(TypeTreeIterator storedRoot, const std::vector<uint8_t>& bytes, T& value, uint32_t flags = 0,
+                         uint64_t base = 0, uint64_t size = UINT64_MAX, uint64_t blockSize = 4096) {
+  if (size == UINT64_MAX) size = bytes.size() - base;
+  BufferBlocks blocks(bytes, blockSize);
+  TypeTreeMatchingReader reader;
+  reader.Init(storedRoot, static_cast<int64_t>(base), static_cast<int64_t>(size), flags, kMemTempAlloc)
+      .InitRead(blocks.Cache(), base, size);
+  TypeConverter converter = nullptr;
+  if (reader.BeginTransfer("Base", T::GetTypeString(), &converter, true) != 0) {
+    value.Transfer(reader);
+    reader.EndTransfer();
+  }
   const uint64_t position = reader.GetCachedReader().End();
   return {reader.DidFail(), position};
 }

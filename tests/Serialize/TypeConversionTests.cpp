@@ -54,13 +54,16 @@ constexpr uint8_t kSentinel = 0xA5;
 
 class TypeConversion : public ::testing::Test {
  protected:
+  TypeConverterStoredBytesHook m_InstalledHook = nullptr;
   void SetUp() override {
     ClearTypeConverters();
     RegisterAllTypeConverters();
+    m_InstalledHook = GetTypeConverterStoredBytesHook();
     SetTypeConverterStoredBytesHook(&FakeStoredBytes);
   }
+  // The matching reader's hook, installed at start-up, serves the other tests of this process.
   void TearDown() override {
-    SetTypeConverterStoredBytesHook(nullptr);
+    SetTypeConverterStoredBytesHook(m_InstalledHook);
     ClearTypeConverters();
   }
 

@@ -1,0 +1,303 @@
+#pragma once
+// The reader for data stored under an older layout. The file keeps that layout as a TypeTree; the
+// class's transfer function runs as usual, and for every field it names the reader looks the field up
+// among the stored node's children (by name, or by a former name from RenamedFieldTable), computes
+// where its bytes lie, and answers whether to read it there, descend into it, convert it from another
+// stored type, or leave it alone because the old layout lacks it. Nothing is read sequentially: every
+// value is fetched at a computed absolute position.
+//
+// Stored trees and data are outside input. Every read is confined to the object's stored byte range
+// (reads outside it yield zeros and report the file as corrupted, once); a stored count whose elements
+// cannot fit in the bytes after it is reported the same way and taken as 0, before anything is
+// allocated or looped over. After such a failure DidFail() is true and the object is not whole.
+#include <cstdint>
+#include <cstring>
+#include <set>
+#include <type_traits>
+#include <utility>
+
+#include "Runtime/Foundation/Containers/LabelledStlAllocator.h"
+#include "Runtime/Foundation/Containers/dynamic_array.h"
+#include "Runtime/Serialize/CachedBlockReader.h"
+#include "Runtime/Serialize/StreamingInfo.h"
+#include "Runtime/Serialize/TransferBase.h"
+#include "Runtime/Serialize/TransferReferenceHooks.h"
+#include "Runtime/Serialize/TransferTraits.h"
+#include "Runtime/Serialize/TypeConversion.h"
+#include "Runtime/Serialize/TypeTree.h"
+
+// Former names of fields, per (class type name, current field name). Filled by class initialisers at
+// start-up and only read afterwards, so it takes no lock. The strings are not copied.
+struct RenamedFieldNameLess {
+  bool operator()(const char* a, const char* b) const { return std::strcmp(a, b) < 0; }
+};
+using RenamedFieldNames =
+    std::set<const char*, RenamedFieldNameLess, LabelledStlAllocator<const char*, kMemSerialization>>;
+
+// Registering the same former name twice keeps one entry.
+void RegisterRenamedField(const char* classTypeName, const char* formerName, const char* currentName);
+// Null when the field was never renamed.
+const RenamedFieldNames* FindRenamedFieldNames(const char* classTypeName, const char* currentName);
+
+class TypeTreeMatchingReader : public TransferBase {
+ public:
+  TypeTreeMatchingReader();
+
+  static constexpr bool IsReading() { return true; }
+  static constexpr bool IsWriting() { return false; }
+
+  // Stores the stored root and the object's range [basePosition, basePosition + storedSize); the caller
+  // opens the returned block reader on that range.
+  CachedBlockReader& Init(TypeTreeIterator storedRoot, int64_t basePosition, int64_t storedSize, uint32_t flags,
+                          MemLabel label);
+  CachedBlockReader& GetCachedReader() { return m_Cache; }
+  // A read left the range or a stored count did not fit.
+  bool DidFail() const { return m_Cache.IsOutOfBounds(); }
+
+  // 0: no such stored field (nothing opened); 1: found, variable size or aligned; 2: found, fixed
+  // size; -1: found under another type name, *converter set when a conversion is registered.
+  int32_t BeginTransfer(const char* name, const char* typeName, TypeConverter* converter, bool acceptAnyType);
+  void EndTransfer() {
+    if (!m_Fields.empty()) m_Fields.pop_back();
+    m_DidReadLastField = true;
+  }
+  // False when the array is not stored. count keeps its value when "size" is not stored.
+  bool BeginArrayTransfer(const char* name, const char* typeName, int32_t& count);
+  void EndArrayTransfer();
+
+  void SetVersion(int version);
+  bool IsCurrentVersion() const;
+  bool IsOldVersion(int version) const;
+  bool IsStoredVersionAtMost(int version) const;
+  bool DidReadLastField() const { return m_DidReadLastField; }
+  // Replaces the class name of the open field, used for former-name lookups of its children.
+  void SetCurrentTypeName(const char* typeName);
+
+  // Every field is read at its recorded position, so padding needs no handling here.
+  void Align() {}
+
+  template <class T>
+  void Transfer(T& data, const char* name = nullptr, uint32_t metaFlags = 0) {
+    (void)metaFlags;
+    constexpr bool kPlain = TransferKindOf<T> == TransferKind::Plain;
+    TypeConverter converter = nullptr;
+    const int32_t result = BeginTransfer(name, GetTransferTypeString<T>(), &converter, !kPlain);
+    if (result == 0) return;
+    if (result == -1) {
+      if (converter != nullptr) converter(&data, *this);
+    } else {
+      ReadBody(data);
+    }
+    EndTransfer();
+  }
+
+  // The plain value of the open field, at its stored position.
+  template <class T>
+  void TransferBasicData(T& data) {
+    ReadPlainAt(data, m_Fields.back().position);
+  }
+
+  void TransferTypeless(uint32_t& byteCount, const char* name = nullptr, uint32_t metaFlags = 0);
+  void TransferTypelessData(uint32_t byteCount, void* destination);
+  void TransferStreamingInfo(const char* name, StreamingInfo& info);
+
+  template <MemLabel Label>
+  void TransferString(LabelledString<Label>& text) {
+    int32_t count = static_cast<int32_t>(text.size());
+    if (!BeginArrayTransfer("Array", "Array", count)) return;
+    text.resize(static_cast<size_t>(count));
+    if (count > 0)
+      ReadElements<char>(count, text.data(), [&](int32_t k, bool placed) {
+        char& c = text[static_cast<size_t>(k)];
+        if (placed)
+          ReadBody(c);
+        else
+          Transfer(c, "data");
+      });
+    EndArrayTransfer();
+  }
+
+  // The converter hook: width bytes, unreversed, at the position of the field matched last; answers
+  // whether the data is byte-swapped.
+  static bool ReadStoredBytesForConverter(TypeTreeMatchingReader& reader, void* bytes, int width);
+
+  // Absolute position of the open field's stored data.
+  int64_t GetCurrentPosition() const { return m_Fields.empty() ? m_Base : m_Fields.back().position; }
+
+ private:
+  struct FieldEntry {
+    TypeTreeIterator node;
+    const char* typeName;
+    int64_t position;
+    int32_t expectedVersion;
+    TypeTreeIterator searchNode;
+    int64_t searchPosition;
+  };
+  struct ArrayEntry {
+    int32_t elementIndex;
+    int64_t cachedPosition;
+    int32_t cachedIndex;
+    size_t arrayNode;  // the stored array the entry walks, so element placement never uses another's
+  };
+
+  // The value's own read with its node open on top.
+  template <class T>
+  void ReadBody(T& data) {
+    constexpr TransferKind kind = TransferKindOf<T>;
+    if constexpr (kind == TransferKind::Plain) {
+      TransferBasicData(data);
+    } else if constexpr (kind == TransferKind::String) {
+      TransferString(data);
+    } else if constexpr (kind == TransferKind::Array) {
+      ReadArray(data);
+    } else if constexpr (kind == TransferKind::Map) {
+      ReadMap(data);
+    } else if constexpr (kind == TransferKind::Pair) {
+      Transfer(const_cast<std::remove_const_t<typename T::first_type>&>(data.first), "first");
+      Transfer(data.second, "second");
+    } else if constexpr (kind == TransferKind::ObjectReference) {
+      ReadReference(data);
+    } else {
+      data.Transfer(*this);
+    }
+  }
+
+  template <class C>
+  void ReadArray(C& array) {
+    using Traits = ArrayTransferTraits<C>;
+    using E = typename Traits::Element;
+    int32_t count = static_cast<int32_t>(array.size());
+    if (!BeginArrayTransfer("Array", "Array", count)) return;
+    Traits::ResizeForRead(array, static_cast<size_t>(count), m_MemLabel);
+    if (count > 0)
+      ReadElements<E>(count, array.data(), [&](int32_t k, bool placed) {
+        E& element = array[static_cast<size_t>(k)];
+        if (placed)
+          ReadBody(element);
+        else
+          Transfer(element, "data");
+      });
+    EndArrayTransfer();
+  }
+
+  // Entries are stored in key order and inserted at the end without searching.
+  template <class M>
+  void ReadMap(M& map) {
+    using Entry = std::pair<typename M::key_type, typename M::mapped_type>;
+    int32_t count = static_cast<int32_t>(map.size());
+    if (!BeginArrayTransfer("Array", "Array", count)) return;
+    map.clear();
+    if (count > 0)
+      ReadElements<Entry>(count, static_cast<Entry*>(nullptr), [&](int32_t, bool placed) {
+        Entry entry{};
+        if (placed)
+          ReadBody(entry);
+        else
+          Transfer(entry, "data");
+        map.emplace_hint(map.end(), std::move(entry));
+      });
+    EndArrayTransfer();
+  }
+
+  // Visits count elements of the open array as each (k, placed): placed means the element's node is
+  // open with its position computed, so only its body is read; otherwise each element is looked up.
+  // A fixed-size stored element is placed by arithmetic; plain elements whose stored form equals
+  // their memory form arrive in one block read when contiguous is given.
+  template <class E, class Each>
+  void ReadElements(int32_t count, E* contiguous, Each&& each) {
+    constexpr bool kComposite = TransferKindOf<E> != TransferKind::Plain;
+    const int32_t probe = BeginTransfer("data", GetTransferTypeString<E>(), nullptr, kComposite);
+    if (probe == 2) {
+      const TypeTreeIterator elementNode = m_Fields.back().node;
+      const int64_t first = m_Fields.back().position;
+      const int64_t size = elementNode.Node().m_ByteSize;
+      if constexpr (kIsBlockCopyElement<E>) {
+        if (contiguous != nullptr && size == static_cast<int64_t>(sizeof(E))) {
+          ReadBytesAt(contiguous, first, static_cast<uint64_t>(count) * sizeof(E));
+          if (HasFlag(kTransferSwapEndianess) && sizeof(E) > 1)
+            for (int32_t k = 0; k < count; ++k) contiguous[k] = ByteSwapped(contiguous[k]);
+          EndTransfer();
+          return;
+        }
+      }
+      const TypeTreeIterator firstChild = elementNode.FirstChild();
+      for (int32_t k = 0; k < count; ++k) {
+        FieldEntry& top = m_Fields.back();
+        top.position = first + static_cast<int64_t>(k) * size;
+        top.searchPosition = top.position;
+        top.searchNode = firstChild;
+        if (!m_Arrays.empty()) m_Arrays.back().elementIndex = k + 1;
+        each(k, true);
+      }
+      EndTransfer();
+      return;
+    }
+    if (probe != 0) EndTransfer();
+    if (!m_Arrays.empty()) m_Arrays.back().elementIndex = 0;
+    for (int32_t k = 0; k < count; ++k) each(k, false);
+  }
+
+  // With file-local references the stored pair becomes an instance ID; otherwise "m_FileID" is the
+  // instance ID itself and "m_PathID" is read and dropped.
+  template <class R>
+  void ReadReference(R& reference) {
+    if (NeedsInstanceIDRemapping()) {
+      int32_t fileID = 0;
+      int64_t pathID = 0;
+      Transfer(fileID, "m_FileID");
+      Transfer(pathID, "m_PathID");
+      SetTransferredInstanceID(reference, TransferFileReferenceToInstanceID(fileID, pathID), m_Flags);
+    } else {
+      int32_t instanceID = reference.GetInstanceID();
+      Transfer(instanceID, "m_FileID");
+      const bool found = DidReadLastField();
+      int64_t dropped = 0;
+      Transfer(dropped, "m_PathID");
+      if (found) SetTransferredInstanceID(reference, instanceID, m_Flags);
+    }
+  }
+
+  template <class T>
+  void ReadPlainAt(T& data, int64_t position) {
+    if constexpr (std::is_same_v<T, bool>) {
+      // Any stored byte but 0 is true; a bool must never hold another bit pattern.
+      uint8_t byte;
+      ReadRawAt(byte, position);
+      data = byte != 0;
+    } else {
+      ReadRawAt(data, position);
+      if (HasFlag(kTransferSwapEndianess)) data = ByteSwapped(data);
+    }
+  }
+
+  template <class T>
+  void ReadRawAt(T& value, int64_t position) {
+    if (InRange(position, sizeof(T))) {
+      m_Cache.ReadAt(value, static_cast<uint64_t>(position));
+    } else {
+      ReportOutOfRange(position);
+      std::memset(&value, 0, sizeof(T));
+    }
+  }
+
+  bool InRange(int64_t position, uint64_t size) const {
+    return position >= m_Base && position <= m_End && static_cast<uint64_t>(m_End - position) >= size;
+  }
+  void ReadBytesAt(void* destination, int64_t position, uint64_t size);
+  void ReportOutOfRange(int64_t position);
+
+  // Position after the stored data of node that starts at position.
+  int64_t SkipStored(TypeTreeIterator node, int64_t position);
+  // Reads and checks a stored element count at position: a negative count, or one whose elements
+  // (at least one byte each) cannot fit before the range end, is reported and answered as 0.
+  int32_t ReadCheckedCount(int32_t count, int64_t dataPosition, TypeTreeIterator elementNode);
+
+  CachedBlockReader m_Cache;
+  int64_t m_Base = 0;
+  int64_t m_End = 0;
+  TypeTreeIterator m_StoredRoot;
+  dynamic_array<FieldEntry> m_Fields;
+  dynamic_array<ArrayEntry> m_Arrays;
+  int64_t m_TypelessDataPosition = 0;
+  bool m_DidReadLastField = false;
+};
