@@ -95,21 +95,24 @@ class StreamedReaderImpl : public TransferBase {
     m_Cache.Align();
   }
 
+  // The writer pads after every string; so does the reader.
   template <MemLabel Label>
   void TransferString(LabelledString<Label>& text) {
     int32_t length;
     ReadCount(length, 1);
     text.resize(static_cast<size_t>(length));
-    if (length == 0) return;
-    if constexpr (kSwapped) {
-      for (int32_t i = 0; i < length; ++i) {
-        uint8_t byte;
-        m_Cache.Read(byte);
-        text[static_cast<size_t>(i)] = static_cast<char>(byte);
+    if (length > 0) {
+      if constexpr (kSwapped) {
+        for (int32_t i = 0; i < length; ++i) {
+          uint8_t byte;
+          m_Cache.Read(byte);
+          text[static_cast<size_t>(i)] = static_cast<char>(byte);
+        }
+      } else {
+        m_Cache.ReadDirect(text.data(), static_cast<uint64_t>(length));
       }
-    } else {
-      m_Cache.ReadDirect(text.data(), static_cast<uint64_t>(length));
     }
+    m_Cache.Align();
   }
 
   // Reads a stored count; a negative one, or one whose elements could not fit in the bytes left, is
@@ -143,10 +146,7 @@ class StreamedReaderImpl : public TransferBase {
       if constexpr (kSwapped && sizeof(E) > 1)
         for (E& element : array) element = ByteSwapped(element);
     } else {
-      for (E& element : array) {
-        Transfer(element, "data");
-        if constexpr (TransferKindOf<E> == TransferKind::String) m_Cache.Align();
-      }
+      for (E& element : array) Transfer(element, "data");
     }
   }
 

@@ -73,11 +73,13 @@ class StreamedWriter : public TransferBase {
     m_Cache.Align();
   }
 
-  // No alignment of its own: the caller's Align follows.
+  // A string is padded to a multiple of 4 wherever it stands, also as an element of a container: that is
+  // what the generated tree says of it (its character array carries the align-after mark).
   template <MemLabel Label>
   void TransferString(const LabelledString<Label>& text) {
     TransferBasicData(static_cast<int32_t>(text.size()));
     if (!text.empty()) m_Cache.Write(text.data(), text.size());
+    m_Cache.Align();
   }
 
  private:
@@ -88,10 +90,7 @@ class StreamedWriter : public TransferBase {
     if constexpr (kIsBlockCopyElement<E>) {
       if (!array.empty()) m_Cache.Write(array.data(), static_cast<uint64_t>(array.size()) * sizeof(E));
     } else {
-      for (E& element : array) {
-        Transfer(element, "data");
-        if constexpr (TransferKindOf<E> == TransferKind::String) m_Cache.Align();
-      }
+      for (E& element : array) Transfer(element, "data");
     }
   }
 

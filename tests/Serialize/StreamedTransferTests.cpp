@@ -254,9 +254,11 @@ def encode(order):
         while len(out) % 4:
             out.append(0)
     def string(text):
+        # Every string is padded to 4 bytes, also a map key or a container element.
         data = text.encode('utf-8')
         put('i', len(data))
         out.extend(data)
+        align()
     def nested(n):
         put('i', n['id']); put('f', n['weight']); string(n['label']); align()
     def reference(instance_id):

@@ -370,6 +370,48 @@ TEST_F(MatchingReader, CurrentLayoutReadsLikeTheStreamedReader) {
   }
 }
 
+// Strings pad themselves in a stream even where the class calls no Align (a map key, a string right
+// before a byte), as their generated nodes say; the matching reader then finds every later field.
+struct UnalignedStrings {
+  std::map<EngineString, int32_t> m_Counts;
+  EngineString m_Label;
+  uint8_t m_Flag = 0;
+  int32_t m_After = 0;
+
+  static const char* GetTypeString() { return "UnalignedStrings"; }
+  template <class TransferFunction>
+  void Transfer(TransferFunction& transfer) {
+    transfer.Transfer(m_Counts, "m_Counts");
+    transfer.Transfer(m_Label, "m_Label");
+    transfer.Transfer(m_Flag, "m_Flag");
+    transfer.Align();
+    transfer.Transfer(m_After, "m_After");
+  }
+};
+
+TEST_F(MatchingReader, StringsArePaddedWhereverTheyStand) {
+  UnalignedStrings source;
+  source.m_Counts[EngineString("a")] = 1;
+  source.m_Counts[EngineString("bcdef")] = 2;
+  source.m_Label = "xyz";
+  source.m_Flag = 9;
+  source.m_After = -3;
+  const TypeTree tree = GenerateTree(source);
+  const std::vector<uint8_t> bytes = WriteStream(source);
+  // count, ("a" 4+1+3, 1), ("bcdef" 4+5+3, 2), "xyz" 4+3+1, flag + 3, after.
+  EXPECT_EQ(bytes.size(), 4u + (8 + 4) + (12 + 4) + 8 + 4 + 4);
+
+  UnalignedStrings streamed, matched;
+  EXPECT_FALSE(ReadStream<StreamedReader>(bytes, streamed).failed);
+  EXPECT_FALSE(ReadMatching(tree.Root(), bytes, matched).failed);
+  for (const UnalignedStrings* r : {&streamed, &matched}) {
+    EXPECT_EQ(r->m_Counts, source.m_Counts);
+    EXPECT_STREQ(r->m_Label.c_str(), "xyz");
+    EXPECT_EQ(r->m_Flag, 9);
+    EXPECT_EQ(r->m_After, -3);
+  }
+}
+
 // A stored type without a conversion leaves the field alone; the fields after it are still found.
 TEST_F(MatchingReader, StoredTypeWithoutConversionKeepsTheValue) {
   OldLayout old;
