@@ -77,7 +77,7 @@ def write(model, tables, path):
         sec["methods"] += struct.pack("<iiiiiiiiiiiIHHHH", name(meth.name), meth.owner.index, meth.ret_index,
                                       meth.first_param, meth.cattr, meth.container, meth.pointer_index,
                                       meth.invoker_index, -1, -1, 0, meth.token, meth.flags, meth.iflags,
-                                      getattr(meth, "slot", 0xFFFF), len(meth.params))
+                                      0xFFFF if meth.slot is None else meth.slot, len(meth.params))
         for p in meth.params:
             sec["parameters"] += struct.pack("<iIii", name(p.name), p.token, p.cattr, p.type_index)
 
@@ -118,6 +118,8 @@ def write(model, tables, path):
         if any(x.name == ".cctor" for x in td.methods):
             bits |= 8
         pack_codes = {1: 1, 2: 2, 4: 3, 8: 4, 16: 5, 32: 6, 64: 7, 128: 8}
+        if td.decl is not None and t.is_blittable(("def", td)):
+            bits |= 16
         if td.decl is not None and td.decl.pack:
             bits |= pack_codes[td.decl.pack] << 6
         if td.decl is not None and "import" in td.decl.modifiers:

@@ -181,6 +181,7 @@ class Method:
         self.pointer_index = -1
         self.invoker_index = -1
         self.usage_list = -1
+        self.slot = None  # virtual-table slot; None for a method that fills none
         self.uses = []  # (UseDecl, resolved)
         self.cattr = 0
         self.token = 0

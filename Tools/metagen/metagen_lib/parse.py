@@ -740,7 +740,7 @@ def _parse_member(line, cur, keyword):
                 params = parse_params(c) if c.is_punct("(") else []
             else:
                 params = []
-            acc = MethodDecl(which, [], params, None, amods or list(mods), child.where)
+            acc = MethodDecl(which, [], params, None, accessor_modifiers(mods, amods), child.where)
             acc.attributes = attrs
             parse_body_clause(c, acc)
             c.expect_end()
@@ -754,6 +754,20 @@ def _parse_member(line, cur, keyword):
             raise DeclError(line.where, "property '%s' needs a get or set accessor" % name)
         return decl
     raise DeclError(line.where, "unknown member '%s'" % keyword)
+
+
+ACCESS_MODIFIERS = ("public", "internal", "private", "protected")
+
+
+def accessor_modifiers(member_mods, own_mods):
+    """An accessor's modifiers: its own access word replaces the property's or event's; every other
+    modifier of either applies (a static property has static accessors)."""
+    own_access = [m for m in own_mods if m in ACCESS_MODIFIERS]
+    merged = own_access or [m for m in member_mods if m in ACCESS_MODIFIERS]
+    for m in list(member_mods) + list(own_mods):
+        if m not in ACCESS_MODIFIERS and m not in merged:
+            merged.append(m)
+    return merged
 
 
 USE_KINDS = ("class", "type", "method", "field", "string")

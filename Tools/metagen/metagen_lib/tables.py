@@ -242,6 +242,10 @@ class Tables:
                     raise DeclError(td.where, "%s does not implement %s::%s%s" % (
                         td.full, sig_name(iface), imeth.name,
                         "(" + ",".join(sig_name(s) + ("&" if r else "") for s, r in wanted[1]) + ")"))
+                # A method of the class that first gets its slot here records it: a call through the method
+                # record finds the implementation in that slot.
+                if impl[0].owner is td and impl[0].slot is None:
+                    impl[0].slot = len(entries)
                 entries.append(impl)
         self.vtables[td] = (entries, offsets)
         return self.vtables[td]
@@ -330,6 +334,29 @@ class Tables:
             lay = self.layout(sig)
             return lay["size"], lay["align"]
         return 8, 8
+
+    # Kinds whose managed bytes are also their native form. bool and char are not among them: their native
+    # form depends on how they are marshalled.
+    BLITTABLE_KINDS = {M.K_I1, M.K_U1, M.K_I2, M.K_U2, M.K_I4, M.K_U4, M.K_I8, M.K_U8, M.K_R4, M.K_R8, M.K_I, M.K_U}
+
+    def is_blittable(self, sig):
+        """Whether a value of this type is copied unchanged to and from native code: the blittable primitives,
+        pointers, enums over a blittable integer, and structs (and their closed instances) whose instance fields
+        are all blittable. Classes, strings, arrays and open generic types are not."""
+        tag = sig[0]
+        if tag == "ptr":
+            return True
+        if tag not in ("def", "inst") or sig_is_open(sig):
+            return False
+        td = sig[1]
+        if td.core_kind is not None:
+            return td.core_kind in self.BLITTABLE_KINDS
+        if td.is_enum:
+            return sig_kind(td.underlying) in self.BLITTABLE_KINDS
+        if td.kind != "struct" or (tag == "def" and td.is_generic):
+            return False
+        args = sig[2] if tag == "inst" else ()
+        return all(self.is_blittable(substitute(f.sig, args)) for f in td.fields if not f.is_static)
 
     def layout(self, sig):
         """Field offsets, sizes and alignment that the compiler must give the mirror structs."""

@@ -93,6 +93,12 @@ TEST_F(MetadataTest, ValueTypesEnumsAndPrimitivesCarryTheirKinds) {
   EXPECT_TRUE(mixed->bits & kTravikClassValueType);
   EXPECT_FALSE(mixed->bits & kTravikClassEnum);
   EXPECT_EQ(mixed, mixed->element_class);
+  // Structs of blittable fields, enums and the numeric primitives are blittable; bool and classes are not.
+  EXPECT_TRUE(mixed->bits & kTravikClassBlittable);
+  EXPECT_TRUE(day->bits & kTravikClassBlittable);
+  EXPECT_TRUE(int32->bits & kTravikClassBlittable);
+  EXPECT_FALSE(Get("System", "Boolean")->bits & kTravikClassBlittable);
+  EXPECT_FALSE(Get("Travik.Tests", "Counter")->bits & kTravikClassBlittable);
   // The by-reference descriptor differs only in bit 30.
   EXPECT_EQ(mixed->byval_arg->bits | kTravikTypeByRefBit, mixed->this_arg->bits);
   EXPECT_NE(mixed->byval_arg, mixed->this_arg);
@@ -457,6 +463,7 @@ TEST_F(MetadataTest, VirtualTablesHoldOverridesInheritedSlotsAndInterfaceOffsets
   const MethodInfo* compareTo = SlotMethod(counter, 4);
   EXPECT_STREQ("CompareTo", compareTo->name);
   EXPECT_EQ(counter, compareTo->klass);
+  EXPECT_EQ(4, compareTo->slot);
   // A plain public method that implements an interface method is emitted virtual and final.
   EXPECT_EQ(0x0040 | 0x0020, compareTo->flags & (0x0040 | 0x0020));
   // Derived inherits the whole table and the interface offset.

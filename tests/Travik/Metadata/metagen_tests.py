@@ -5,6 +5,7 @@ test assembly's declaration).
 """
 
 import filecmp
+import json
 import os
 import shutil
 import subprocess
@@ -183,6 +184,99 @@ class BadDeclarationTest(unittest.TestCase):
         game = "assembly Game\nusing System\nnamespace Game\n  [Note(\"hi\", Level = 2)]\n  public class Thing\n    public field n : int\n"
         status, stderr = run([("mscorlib.decl", PRELUDE), ("Game.decl", game)])
         self.assertEqual(0, status, stderr)
+
+
+def read_metadata(sources):
+    """Runs metagen on sources; returns the reader's JSON of the file and a full name -> type index map."""
+    with tempfile.TemporaryDirectory() as folder:
+        out = os.path.join(folder, "out")
+        status, stderr = run(sources, out=out)
+        if status != 0:
+            raise AssertionError("metagen failed: " + stderr)
+        result = subprocess.run([sys.executable, os.path.join(HERE, "read_global_metadata.py"),
+                                 os.path.join(out, "global-metadata.dat")], capture_output=True, text=True)
+        if result.returncode != 0:
+            raise AssertionError("read_global_metadata.py failed: " + result.stderr)
+    data = json.loads(result.stdout)
+    types = {(t["namespace"] + "." if t["namespace"] else "") + t["name"]: i
+             for i, t in enumerate(data["typeDefinitions"])}
+    return data, types
+
+
+# (type name, its declaration after the prelude, whether its type-definition record is marked blittable)
+BLITTABLE = [
+    ("Ints", "public struct Ints\n    public field a : byte\n    public field b : int", True),
+    ("Floats", "public struct Floats pack 1\n    public field a : float\n    public field b : byte", True),
+    ("Pointer", "public struct Pointer\n    public field p : int*", True),
+    ("Statics", "public struct Statics\n    public field a : int\n    public static field s : string", True),
+    ("Outer", "public struct Outer\n    public field inner : Ints\n    public field pair : Pair<int, byte>", True),
+    ("Small", "public enum Small : byte\n    A", True),
+    ("Plain", "public enum Plain\n    A", True),
+    ("WithBool", "public struct WithBool\n    public field a : int\n    public field b : bool", False),
+    ("WithChar", "public struct WithChar\n    public field c : char", False),
+    ("WithString", "public struct WithString\n    public field s : string", False),
+    ("WithArray", "public struct WithArray\n    public field a : int[]", False),
+    ("WithClass", "public struct WithClass\n    public field c : Holder", False),
+    ("OuterOfBool", "public struct OuterOfBool\n    public field inner : WithBool", False),
+    ("OuterOfPair", "public struct OuterOfPair\n    public field pair : Pair<int, string>", False),
+    ("Pair`2", "public struct Pair<A, B>\n    public field a : A\n    public field b : B", False),
+    ("Holder", "public class Holder\n    public field a : int", False),
+]
+
+
+class BlittableTest(unittest.TestCase):
+    def test_the_blittable_bit_follows_the_instance_fields(self):
+        text = PRELUDE + "".join("  %s\n" % decl for _, decl, _ in BLITTABLE)
+        data, types = read_metadata([("mscorlib.decl", text)])
+        expected = [("Test." + name, blittable) for name, _, blittable in BLITTABLE] + [
+            ("System.Int32", True), ("System.Byte", True), ("System.Single", True), ("System.Boolean", False),
+            ("System.Char", False), ("System.String", False), ("System.Object", False)]
+        for name, blittable in expected:
+            with self.subTest(name):
+                self.assertEqual(blittable, data["typeDefinitions"][types[name]]["blittable"])
+
+
+# Which slot each method record names. The prelude's Object has no virtual methods, so A's table is I.M (0),
+# J.M (1), J.N (2); B adds V (3); C opens its own slot for M (0), then I.M (1).
+SLOTS_SOURCE = """  public interface I
+    public method M() : int
+  public interface J
+    public method M() : int
+    public method N()
+  public class A : I, J
+    public method M() : int
+    private method J.N()
+    public method Plain()
+  public class B : A
+    public virtual method V()
+  public class C : I
+    public virtual method M() : int
+"""
+
+# (type, method, the slot its record names; 0xFFFF for none)
+SLOTS = [
+    ("Test.I", "M", 0), ("Test.J", "M", 0), ("Test.J", "N", 1),
+    ("Test.A", "M", 0),  # fills I.M, then J.M too: its record names the first
+    ("Test.A", "J.N", 2),  # an explicit implementation
+    ("Test.A", "Plain", 0xFFFF),
+    ("Test.B", "V", 3),
+    ("Test.C", "M", 0),  # already virtual: keeps its own slot; I.M's slot holds it as well
+]
+
+
+class SlotTest(unittest.TestCase):
+    def test_a_method_record_names_the_slot_it_fills(self):
+        data, types = read_metadata([("mscorlib.decl", PRELUDE + SLOTS_SOURCE)])
+        for type_name, method, slot in SLOTS:
+            with self.subTest("%s::%s" % (type_name, method)):
+                t = data["typeDefinitions"][types[type_name]]
+                rows = [i for i in range(t["firstMethod"], t["firstMethod"] + t["methodCount"])
+                        if data["methodDefinitions"][i]["name"] == method]
+                self.assertEqual(1, len(rows))
+                self.assertEqual(slot, data["methodDefinitions"][rows[0]]["virtualTableSlot"])
+                if slot != 0xFFFF:
+                    entry = data["virtualTableMethods"][t["firstVirtualTableMethod"] + slot]
+                    self.assertEqual((0, rows[0]), (entry["kind"], entry["index"]))
 
 
 # Most of the format in one source: its generated unit must compile cleanly against the runtime headers,

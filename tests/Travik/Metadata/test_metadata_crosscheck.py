@@ -179,17 +179,19 @@ LIST_INT = "System.Collections.Generic.List`1<System.Int32>"
 LIST_STRING = "System.Collections.Generic.List`1<System.String>"
 
 # full name -> dict of: attrs (type attributes), parent (default System.ValueType / System.Enum), value, enum,
-# underlying (of an enum, default System.Int32), interfaces, attributes (custom-attribute classes in order),
-# cctor, packing, generic (parameter names), nested, fields, methods (declared order, accessors where declared),
-# properties {name: (type, getter?, setter?)}, events {name: (type, accessors)}.
+# underlying (of an enum, default System.Int32), blittable, interfaces, attributes (custom-attribute classes in
+# order), cctor, packing, generic (parameter names), nested, fields, methods (declared order, accessors where
+# declared), slots {method name: virtual-table slot; every other method has none}, properties
+# {name: (type, getter?, setter?)}, events {name: (type, accessors)}.
 TYPES = {
     "System.Object": dict(attrs=T_PUBLIC | T_SERIALIZABLE, parent=None, attributes=["System.SerializableAttribute"],
+                          slots={"ToString": 0, "GetHashCode": 1, "Equals": 2, "Finalize": 3},
                           methods=[M(".ctor", attrs=CTOR), M("ToString", ret="System.String", attrs=VIRTUAL),
                                    M("GetHashCode", ret="System.Int32", attrs=VIRTUAL),
                                    M("Equals", [P("obj", "System.Object")], "System.Boolean", VIRTUAL),
                                    M("Finalize", attrs=FAMILY | M_VIRTUAL | M_NEWSLOT)]),
     "System.ValueType": dict(attrs=T_PUBLIC | T_ABSTRACT, parent="System.Object"),
-    "System.IComparable": dict(attrs=T_PUBLIC | T_INTERFACE | T_ABSTRACT, parent=None,
+    "System.IComparable": dict(attrs=T_PUBLIC | T_INTERFACE | T_ABSTRACT, parent=None, slots={"CompareTo": 0},
                                methods=[M("CompareTo", [P("obj", "System.Object")], "System.Int32",
                                           VIRTUAL | M_ABSTRACT)]),
     "System.Enum": dict(attrs=T_PUBLIC | T_ABSTRACT, parent="System.ValueType"),
@@ -197,32 +199,32 @@ TYPES = {
     "System.Boolean": dict(attrs=STRUCT, value=True, fields=VALUE_FIELD("System.Boolean")),
     "System.Char": dict(attrs=STRUCT, value=True, fields=VALUE_FIELD("System.Char") +
                         [F("MaxValue", "System.Char", CONST, "\uffff")]),
-    "System.Byte": dict(attrs=STRUCT, value=True, fields=VALUE_FIELD("System.Byte")),
-    "System.Int16": dict(attrs=STRUCT, value=True, fields=VALUE_FIELD("System.Int16")),
-    "System.Int32": dict(attrs=STRUCT, value=True, fields=VALUE_FIELD("System.Int32") +
+    "System.Byte": dict(attrs=STRUCT, value=True, blittable=True, fields=VALUE_FIELD("System.Byte")),
+    "System.Int16": dict(attrs=STRUCT, value=True, blittable=True, fields=VALUE_FIELD("System.Int16")),
+    "System.Int32": dict(attrs=STRUCT, value=True, blittable=True, fields=VALUE_FIELD("System.Int32") +
                          [F("MaxValue", "System.Int32", CONST, 2147483647),
                           F("MinValue", "System.Int32", CONST, -2147483648)],
                          methods=[M("ToString", ret="System.String")]),
-    "System.Int64": dict(attrs=STRUCT, value=True, fields=VALUE_FIELD("System.Int64") +
+    "System.Int64": dict(attrs=STRUCT, value=True, blittable=True, fields=VALUE_FIELD("System.Int64") +
                          [F("MinValue", "System.Int64", CONST, -9223372036854775808)]),
-    "System.Single": dict(attrs=STRUCT, value=True, fields=VALUE_FIELD("System.Single")),
-    "System.Double": dict(attrs=STRUCT, value=True, fields=VALUE_FIELD("System.Double") +
+    "System.Single": dict(attrs=STRUCT, value=True, blittable=True, fields=VALUE_FIELD("System.Single")),
+    "System.Double": dict(attrs=STRUCT, value=True, blittable=True, fields=VALUE_FIELD("System.Double") +
                           [F("Epsilon", "System.Double", CONST, 4.94065645841247e-324)]),
-    "System.IntPtr": dict(attrs=STRUCT, value=True, fields=VALUE_FIELD("System.Void*")),
+    "System.IntPtr": dict(attrs=STRUCT, value=True, blittable=True, fields=VALUE_FIELD("System.Void*")),
     "System.String": dict(attrs=T_PUBLIC | T_SEALED, parent="System.Object",
                           fields=[F("m_stringLength", "System.Int32", PRIVATE),
                                   F("m_firstChar", "System.Char", PRIVATE),
                                   F("Empty", "System.String", PUBLIC | F_STATIC | F_INITONLY)],
                           methods=[M("get_Length", ret="System.Int32", attrs=GETTER)],
                           properties={"Length": ("System.Int32", True, False)}),
-    "System.TimeSpan": dict(attrs=STRUCT, value=True,
+    "System.TimeSpan": dict(attrs=STRUCT, value=True, blittable=True,
                             fields=[F("_ticks", "System.Int64", PRIVATE),
                                     F("TicksPerSecond", "System.Int64", CONST, 10000000),
                                     F("Zero", "System.TimeSpan", PUBLIC | F_STATIC | F_INITONLY)]),
-    "System.DayOfWeek": dict(attrs=STRUCT, value=True, enum=True, fields=enum_fields("System.DayOfWeek", [
+    "System.DayOfWeek": dict(attrs=STRUCT, value=True, enum=True, blittable=True, fields=enum_fields("System.DayOfWeek", [
         ("Sunday", 0), ("Monday", 1), ("Tuesday", 2), ("Wednesday", 3), ("Thursday", 4), ("Friday", 5),
         ("Saturday", 6)])),
-    "System.AttributeTargets": dict(attrs=STRUCT, value=True, enum=True, fields=enum_fields(
+    "System.AttributeTargets": dict(attrs=STRUCT, value=True, enum=True, blittable=True, fields=enum_fields(
         "System.AttributeTargets", [("Assembly", 1), ("Module", 2), ("Class", 4), ("Struct", 8), ("Enum", 16),
                                     ("Method", 64), ("Field", 256), ("All", 32767)])),
     "System.Attribute": dict(attrs=T_PUBLIC | T_ABSTRACT, parent="System.Object",
@@ -247,17 +249,19 @@ TYPES = {
     "System.Nullable`1": dict(attrs=STRUCT, value=True, generic=["T"],
                               fields=[F("hasValue", "System.Boolean", PRIVATE), F("value", "T", PRIVATE)]),
     "System.Collections.Generic.List`1": dict(
-        attrs=T_PUBLIC, parent="System.Object", generic=["T"],
+        attrs=T_PUBLIC, parent="System.Object", generic=["T"], slots={"Clear": 4},
         fields=[F("_items", "T[]", PRIVATE), F("_size", "System.Int32", PRIVATE),
                 F("_version", "System.Int32", PRIVATE), F("s_emptyArray", "T[]", PRIVATE | F_STATIC)],
         methods=[M(".ctor", attrs=CTOR), M("Add", [P("item", "T")]), M("Clear", attrs=VIRTUAL),
                  M("get_Count", ret="System.Int32", attrs=GETTER)],
         properties={"Count": ("System.Int32", True, False)}),
-    "Travik.Tests.Mixed": dict(attrs=STRUCT, value=True,
+    "Travik.Tests.Mixed": dict(attrs=STRUCT, value=True, blittable=True,
                                fields=[F("a", "System.Byte", PUBLIC), F("b", "System.Double", PUBLIC),
                                        F("c", "System.Int16", PUBLIC), F("d", "System.TimeSpan", PUBLIC)]),
     "Travik.Tests.Counter": dict(
         attrs=T_PUBLIC, parent="System.Object", interfaces=["System.IComparable"], cctor=True,
+        # CompareTo is made virtual to fill IComparable's slot, the first after Object's four.
+        slots={"ToString": 0, "CompareTo": 4},
         attributes=["System.ObsoleteAttribute", "System.AttributeUsageAttribute"],
         nested=["Travik.Tests.Counter/Nested"],
         fields=[F("name", "System.String", PUBLIC), F("day", "System.DayOfWeek", PUBLIC),
@@ -278,7 +282,7 @@ TYPES = {
                                         fields=[F("owner", "Travik.Tests.Counter", PUBLIC)]),
     "Travik.Tests.Derived": dict(attrs=T_PUBLIC, parent="Travik.Tests.Counter",
                                  fields=[F("extra", "System.Byte", PUBLIC)]),
-    "Travik.Tests.IntList": dict(attrs=T_PUBLIC | T_SEALED, parent=LIST_INT,
+    "Travik.Tests.IntList": dict(attrs=T_PUBLIC | T_SEALED, parent=LIST_INT, slots={"Clear": 4},
                                  methods=[M("Clear", attrs=OVERRIDE)]),
     "Travik.Tests.PlainIntList": dict(attrs=T_PUBLIC, parent=LIST_INT),
     "Travik.Tests.NativeCalls": dict(
@@ -327,6 +331,7 @@ class MetadataChecks:
             self.assertEqual(t["typeAttributes"] & T_MASK, spec["attrs"], hex(t["typeAttributes"]))
             self.assertEqual(t["valueType"], spec.get("value", False))
             self.assertEqual(t["enum"], spec.get("enum", False))
+            self.assertEqual(t["blittable"], spec.get("blittable", False))
             self.assertEqual(t["hasStaticConstructor"], spec.get("cctor", False))
             self.assertEqual(t["packing"], spec.get("packing"))
             underlying = spec.get("underlying", "System.Int32") if spec.get("enum") else name
@@ -339,6 +344,7 @@ class MetadataChecks:
             self.check_generic(index, t, spec.get("generic"))
             self.check_fields(name, spec.get("fields", []))
             self.check_methods(name, index, spec.get("methods", []))
+            self.check_slots(name, spec.get("slots", {}))
             self.check_properties(name, spec.get("properties", {}))
             self.check_events(name, spec.get("events", {}))
 
@@ -414,6 +420,23 @@ class MetadataChecks:
                     self.assertEqual(bool(md.table[p["type"]][1] & BY_REFERENCE), p_type.endswith("&"))
                     entry = md.default_entry(md.d["parameterDefaultValues"], "parameterIndex", p_index)
                     self.check_default(entry, default, value_type)
+
+    def check_slots(self, type_name, expected):
+        md = self.md
+        got = {}
+        for i in md.methods(type_name):
+            m = md.d["methodDefinitions"][i]
+            if m["virtualTableSlot"] != 0xFFFF:
+                got[m["name"]] = m["virtualTableSlot"]
+        self.assertEqual(got, expected, "virtual-table slots of %s" % type_name)
+        # A type's own method sits in its table at the slot its record names.
+        t = md.typedef(type_name)
+        for i in md.methods(type_name):
+            slot = md.d["methodDefinitions"][i]["virtualTableSlot"]
+            if slot != 0xFFFF:
+                self.assertLess(slot, t["virtualTableSlotCount"])
+                entry = md.d["virtualTableMethods"][t["firstVirtualTableMethod"] + slot]
+                self.assertEqual((entry["kind"], entry["index"]), (0, i), "slot %d of %s" % (slot, type_name))
 
     def accessor(self, type_name, relative, prefix, name):
         """Name of the method a property or event names by its number within the type."""
@@ -532,7 +555,8 @@ class TestAgainstDeclarations(MetadataChecks, unittest.TestCase):
 
 
 # A second assembly with what mscorlib.decl does not declare: events, out and in parameters, an explicit null
-# default, constants of a byte enum, a float and a bool, packing, a culture and the retargetable flag.
+# default, constants of a byte enum, a float and a bool, packing, a culture and the retargetable flag, and an
+# accessor with its own access.
 FIXTURE_CORLIB = """assembly mscorlib
   version 4.0.0.0
 namespace System
@@ -589,12 +613,15 @@ namespace Game
       remove
     public property Code : int
       set
+    public static property Count : int
+      get
+      private set
 """
 
 FIXTURE_TYPES = {
-    "Game.Packed": dict(attrs=STRUCT, value=True, packing=2,
+    "Game.Packed": dict(attrs=STRUCT, value=True, blittable=True, packing=2,
                         fields=[F("a", "System.Byte", PUBLIC), F("b", "System.Int32", PUBLIC)]),
-    "Game.Level": dict(attrs=STRUCT, value=True, enum=True, underlying="System.Byte", fields=[
+    "Game.Level": dict(attrs=STRUCT, value=True, enum=True, blittable=True, underlying="System.Byte", fields=[
         F("value__", "System.Byte", PUBLIC | F_SPECIAL), F("Low", "Game.Level", CONST, 0, "System.Byte"),
         F("High", "Game.Level", CONST, 200, "System.Byte")]),
     "Game.Door": dict(
@@ -609,8 +636,11 @@ FIXTURE_TYPES = {
                  M("raise_Opened", attrs=GETTER),
                  M("add_Closed", [P("value", "System.Action")], attrs=GETTER),
                  M("remove_Closed", [P("value", "System.Action")], attrs=GETTER),
-                 M("set_Code", [P("value", "System.Int32")], attrs=GETTER)],
-        properties={"Code": ("System.Int32", False, True)},
+                 M("set_Code", [P("value", "System.Int32")], attrs=GETTER),
+                 # An accessor's own access replaces the property's; the property's static still applies.
+                 M("get_Count", ret="System.Int32", attrs=GETTER | M_STATIC),
+                 M("set_Count", [P("value", "System.Int32")], attrs=PRIVATE | M_SPECIAL | M_STATIC)],
+        properties={"Code": ("System.Int32", False, True), "Count": ("System.Int32", True, True)},
         events={"Opened": ("System.Action", {"add", "remove", "raise"}),
                 "Closed": ("System.Action", {"add", "remove"})}),
 }
