@@ -18,24 +18,24 @@ typedef void (*TravikCustomAttributesGenerator)(TravikCustomAttributesCache* cac
 
 // Each count is a 32-bit value in a pointer-size word, followed by its array.
 struct TravikCodeRegistration {
-  uint32_t methodPointersCount;
-  const TravikMethodPointer* methodPointers;
-  uint32_t reversePInvokeWrapperCount;
-  const TravikMethodPointer* reversePInvokeWrappers;
-  uint32_t delegateWrappersFromManagedToNativeCount;
-  const TravikMethodPointer* delegateWrappersFromManagedToNative;
+  uint32_t methodCodeCount;
+  const TravikMethodPointer* methodCode;
+  uint32_t nativeToManagedWrapperCount;
+  const TravikMethodPointer* nativeToManagedWrappers;
+  uint32_t managedToNativeDelegateWrapperCount;
+  const TravikMethodPointer* managedToNativeDelegateWrappers;
   uint32_t marshalingFunctionsCount;
   const void* marshalingFunctions;
-  uint32_t ccwMarshalingFunctionsCount;
-  const TravikMethodPointer* ccwMarshalingFunctions;
-  uint32_t genericMethodPointersCount;
-  const TravikMethodPointer* genericMethodPointers;
-  uint32_t invokerPointersCount;
-  const TravikInvoker* invokerPointers;
+  uint32_t comWrapperFactoryCount;
+  const TravikMethodPointer* comWrapperFactories;
+  uint32_t genericMethodCodeCount;
+  const TravikMethodPointer* genericMethodCode;
+  uint32_t invokerCount;
+  const TravikInvoker* invokers;
   uint32_t customAttributeCount;
   const TravikCustomAttributesGenerator* customAttributeGenerators;
-  uint32_t guidCount;
-  const void* const* guids;
+  uint32_t interfaceGuidCount;
+  const void* const* interfaceGuids;
 };
 
 struct TravikGenericMethodFunctions {
@@ -46,22 +46,22 @@ struct TravikGenericMethodFunctions {
 
 struct TravikMethodSpec {
   int32_t methodDefinitionIndex;
-  int32_t classIndexIndex;   // into the instantiations; -1 for none
-  int32_t methodIndexIndex;  // into the instantiations; -1 for none
+  int32_t classInstantiationIndex;   // into the instantiations; -1 for none
+  int32_t methodInstantiationIndex;  // into the instantiations; -1 for none
 };
 
 struct TravikTypeDefinitionSizes {
-  int32_t instance_size;
-  int32_t native_size;
-  int32_t static_fields_size;
-  int32_t thread_static_fields_size;
+  int32_t instanceSize;
+  int32_t nativeSize;
+  int32_t staticFieldsSize;
+  int32_t threadStaticFieldsSize;
 };
 
 struct TravikMetadataRegistration {
   uint32_t genericClassesCount;
   TravikGenericClass* const* genericClasses;
-  uint32_t genericInstsCount;
-  const TravikGenericInst* const* genericInsts;
+  uint32_t instantiationCount;
+  const TravikGenericInst* const* instantiations;
   uint32_t genericMethodTableCount;
   const TravikGenericMethodFunctions* genericMethodTable;
   uint32_t typesCount;
@@ -70,14 +70,14 @@ struct TravikMetadataRegistration {
   const TravikMethodSpec* methodSpecs;
   uint32_t fieldOffsetsCount;
   const int32_t* fieldOffsets;
-  uint32_t typeDefinitionsSizesCount;
-  const TravikTypeDefinitionSizes* typeDefinitionsSizes;
-  uint32_t metadataUsagesCount;
-  void* const* metadataUsages;  // each entry is the address of one pointer-size usage slot
+  uint32_t typeDefinitionSizeCount;
+  const TravikTypeDefinitionSizes* typeDefinitionSizes;
+  uint32_t usageSlotCount;
+  void* const* usageSlots;  // each entry is the address of one pointer-size usage slot
 };
 
 struct TravikCodeGenOptions {
-  uint8_t enablePrimitiveValueTypeGenericSharing;
+  uint8_t sharesSmallValueTypes;
 };
 
 // Called by the generated start-up callback.

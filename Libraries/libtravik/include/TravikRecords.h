@@ -29,12 +29,12 @@ struct TravikObject {
 };
 
 struct TravikArrayType {
-  const TravikType* etype;
+  const TravikType* elementType;
   uint8_t rank;
-  uint8_t numsizes;
-  uint8_t numlobounds;
+  uint8_t sizeCount;
+  uint8_t lowerBoundCount;
   const int32_t* sizes;
-  const int32_t* lobounds;
+  const int32_t* lowerBounds;
 };
 
 union TravikTypeData {
@@ -75,19 +75,19 @@ const uint16_t kTravikFieldHasRva = 0x0100;
 const uint16_t kTravikFieldHasDefault = 0x8000;
 
 struct TravikGenericInst {
-  uint32_t type_argc;
-  const TravikType* const* type_argv;
+  uint32_t argumentCount;
+  const TravikType* const* arguments;
 };
 
 struct TravikGenericContext {
-  const TravikGenericInst* class_inst;
-  const TravikGenericInst* method_inst;
+  const TravikGenericInst* classInstantiation;
+  const TravikGenericInst* methodInstantiation;
 };
 
 struct TravikGenericClass {
   int32_t typeDefinitionIndex;  // -1 when the definition is unknown to the metadata
   TravikGenericContext context;
-  TravikClass* cached_class;    // published with release, read with acquire
+  TravikClass* cachedClass;    // published with release, read with acquire
 };
 
 struct TravikGenericMethod {
@@ -100,7 +100,7 @@ struct ParameterInfo {
   int32_t position;
   uint32_t token;
   int32_t customAttributeIndex;
-  const TravikType* parameter_type;
+  const TravikType* parameterType;
 };
 
 struct FieldInfo {
@@ -135,13 +135,13 @@ struct PropertyInfo {
 
 struct MethodInfo {
   TravikMethodPointer methodPointer;
-  TravikInvoker invoker_method;
+  TravikInvoker invoker;
   const char* name;
   TravikClass* klass;
-  const TravikType* return_type;
+  const TravikType* returnType;
   const ParameterInfo* parameters;
   union {
-    const void* rgctx_data;                         // an instance of a generic method
+    const void* genericContextData;                         // an instance of a generic method
     const TravikMethodDefinition* methodDefinition;  // every other method made from metadata
   };
   union {
@@ -151,69 +151,69 @@ struct MethodInfo {
   int32_t customAttributeIndex;
   uint32_t token;
   uint16_t flags;
-  uint16_t iflags;
+  uint16_t implementationFlags;
   uint16_t slot;
-  uint8_t parameters_count;
+  uint8_t parameterCount;
   uint8_t bits;  // bit 0 generic method definition, bit 1 inflated
 };
 
-struct VirtualInvokeData {
-  TravikMethodPointer methodPtr;
+struct TravikVirtualTableSlot {
+  TravikMethodPointer code;
   const MethodInfo* method;
 };
 
-struct TravikRuntimeInterfaceOffsetPair {
+struct TravikInterfaceOffset {
   TravikClass* interfaceType;
   int32_t offset;
 };
 
 struct TravikClass {
   const TravikImage* image;
-  void* gc_desc;
+  void* collectorDescriptor;
   const char* name;
-  const char* namespaze;
-  const TravikType* byval_arg;
-  const TravikType* this_arg;
-  TravikClass* element_class;
-  TravikClass* castClass;
+  const char* namespaceName;
+  const TravikType* byValueType;
+  const TravikType* byReferenceType;
+  TravikClass* elementClass;
+  TravikClass* castTargetClass;
   TravikClass* declaringType;
   TravikClass* parent;
-  TravikGenericClass* generic_class;
+  TravikGenericClass* genericClass;
   const TravikTypeDefinition* typeDefinition;
   FieldInfo* fields;
   const EventInfo* events;
   const PropertyInfo* properties;
   const MethodInfo** methods;
   TravikClass** nestedTypes;
-  TravikClass** implementedInterfaces;
-  VirtualInvokeData* vtable;
-  TravikRuntimeInterfaceOffsetPair* interfaceOffsets;
-  void* static_fields;
-  void** rgctx_data;
-  TravikClass** typeHierarchy;
-  uint32_t cctor_started;
-  uint32_t cctor_finished;
-  uint64_t cctor_thread;
+  TravikClass** interfaces;
+  TravikVirtualTableSlot* vtable;
+  TravikInterfaceOffset* interfaceOffsets;
+  void* staticFields;
+  void** genericContextData;
+  TravikClass** hierarchy;
+  uint32_t staticConstructorStarted;
+  uint32_t staticConstructorFinished;
+  uint64_t staticConstructorThread;
   int32_t genericContainerIndex;
   int32_t customAttributeIndex;
-  uint32_t instance_size;
-  uint32_t actualSize;
-  uint32_t element_size;
-  int32_t native_size;
-  uint32_t static_fields_size;
-  uint32_t thread_static_fields_size;
-  int32_t thread_static_fields_offset;
+  uint32_t instanceSize;
+  uint32_t allocationSize;
+  uint32_t elementSize;
+  int32_t nativeSize;
+  uint32_t staticFieldsSize;
+  uint32_t threadStaticFieldsSize;
+  int32_t threadStaticFieldsOffset;
   uint32_t flags;
   uint32_t token;
-  uint16_t method_count;
-  uint16_t property_count;
-  uint16_t field_count;
-  uint16_t event_count;
-  uint16_t nested_type_count;
-  uint16_t vtable_count;
-  uint16_t interfaces_count;
-  uint16_t interface_offsets_count;
-  uint8_t typeHierarchyDepth;
+  uint16_t methodCount;
+  uint16_t propertyCount;
+  uint16_t fieldCount;
+  uint16_t eventCount;
+  uint16_t nestedTypeCount;
+  uint16_t virtualTableCount;
+  uint16_t interfaceCount;
+  uint16_t interfaceOffsetCount;
+  uint8_t hierarchyDepth;
   uint8_t rank;
   uint8_t minimumAlignment;
   uint8_t packingSize;
@@ -240,12 +240,12 @@ inline bool TravikClassHasBit(const TravikClass* klass, uint16_t bit) {
 
 struct TravikArrayBounds {
   uint32_t length;
-  int32_t lower_bound;
+  int32_t lowerBound;
 };
 
 struct TravikArray : TravikObject {
   TravikArrayBounds* bounds;  // null for a one-dimensional zero-based array
-  uint32_t max_length;
+  uint32_t length;
 };
 
 // Elements start here, whatever their type: the header is padded to 32 bytes.
@@ -274,6 +274,6 @@ struct TravikImage {
   int32_t typeStart;
   uint32_t typeCount;
   int32_t entryPointIndex;
-  void* nameToClassHashTable;  // built on first lookup, published with release
+  void* classesByName;  // built on first lookup, published with release
   uint32_t token;
 };

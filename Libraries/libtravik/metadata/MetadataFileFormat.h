@@ -25,7 +25,7 @@ enum TravikMetadataSection : uint32_t {
   kTravikSectionVTableMethods = 144,
   kTravikSectionInterfaceOffsets = 152,
   kTravikSectionTypeDefinitions = 160,
-  kTravikSectionRgctxEntries = 168,
+  kTravikSectionGenericContextEntries = 168,
   kTravikSectionImages = 176,
   kTravikSectionAssemblies = 184,
   kTravikSectionUsageLists = 192,
@@ -70,12 +70,12 @@ struct TravikMethodDefinition {
   int32_t genericContainerIndex;
   int32_t methodIndex;
   int32_t invokerIndex;
-  int32_t reversePInvokeWrapperIndex;
-  int32_t rgctxStartIndex;
-  int32_t rgctxCount;
+  int32_t nativeToManagedWrapperIndex;
+  int32_t genericContextStart;
+  int32_t genericContextCount;
   uint32_t token;
   uint16_t flags;
-  uint16_t iflags;
+  uint16_t implementationFlags;
   uint16_t slot;
   uint16_t parameterCount;
 };
@@ -117,8 +117,8 @@ struct TravikGenericParameter {
 
 struct TravikGenericContainer {
   int32_t ownerIndex;
-  int32_t type_argc;
-  int32_t is_method;
+  int32_t argumentCount;
+  int32_t isMethod;
   int32_t genericParameterStart;
 };
 
@@ -131,17 +131,17 @@ struct TravikTypeDefinition {
   int32_t nameIndex;
   int32_t namespaceIndex;
   int32_t customAttributeIndex;
-  int32_t byvalTypeIndex;
-  int32_t byrefTypeIndex;
+  int32_t byValueTypeIndex;
+  int32_t byReferenceTypeIndex;
   int32_t declaringTypeIndex;
   int32_t parentIndex;
   int32_t elementTypeIndex;
-  int32_t rgctxStartIndex;
-  int32_t rgctxCount;
+  int32_t genericContextStart;
+  int32_t genericContextCount;
   int32_t genericContainerIndex;
-  int32_t delegateWrapperFromManagedToNativeIndex;
+  int32_t managedToNativeDelegateWrapperIndex;
   int32_t unused48;
-  int32_t ccwFactoryIndex;
+  int32_t comWrapperFactoryIndex;
   int32_t guidIndex;
   uint32_t flags;
   int32_t fieldStart;
@@ -152,14 +152,14 @@ struct TravikTypeDefinition {
   int32_t interfacesStart;
   int32_t vtableStart;
   int32_t interfaceOffsetsStart;
-  uint16_t method_count;
-  uint16_t property_count;
-  uint16_t field_count;
-  uint16_t event_count;
-  uint16_t nested_type_count;
-  uint16_t vtable_count;
-  uint16_t interfaces_count;
-  uint16_t interface_offsets_count;
+  uint16_t methodCount;
+  uint16_t propertyCount;
+  uint16_t fieldCount;
+  uint16_t eventCount;
+  uint16_t nestedTypeCount;
+  uint16_t virtualTableCount;
+  uint16_t interfaceCount;
+  uint16_t interfaceOffsetCount;
   uint32_t bitfield;
   uint32_t token;
 };
@@ -168,13 +168,13 @@ struct TravikTypeDefinition {
 const uint32_t kTravikTypeDefValueType = 1u << 0;
 const uint32_t kTravikTypeDefEnum = 1u << 1;
 const uint32_t kTravikTypeDefHasFinalizer = 1u << 2;
-const uint32_t kTravikTypeDefHasCctor = 1u << 3;
+const uint32_t kTravikTypeDefHasStaticConstructor = 1u << 3;
 const uint32_t kTravikTypeDefBlittable = 1u << 4;
 const uint32_t kTravikTypeDefComImport = 1u << 5;
 const uint32_t kTravikTypeDefPackingShift = 6;
 const uint32_t kTravikTypeDefPackingMask = 0xF;
 
-struct TravikRgctxDefinition {
+struct TravikGenericContextEntry {
   int32_t type;
   int32_t data;
 };
@@ -234,7 +234,7 @@ static_assert(sizeof(TravikGenericParameter) == 16, "generic parameter record");
 static_assert(sizeof(TravikGenericContainer) == 16, "generic container record");
 static_assert(sizeof(TravikInterfaceOffsetPair) == 8, "interface offset record");
 static_assert(sizeof(TravikTypeDefinition) == 120, "type definition record");
-static_assert(sizeof(TravikRgctxDefinition) == 8, "rgctx record");
+static_assert(sizeof(TravikGenericContextEntry) == 8, "generic-context entry record");
 static_assert(sizeof(TravikImageDefinition) == 24, "image record");
 static_assert(sizeof(TravikAssemblyDefinition) == 68, "assembly record");
 static_assert(sizeof(TravikMetadataUsageList) == 8, "usage list record");

@@ -38,7 +38,7 @@ const SectionInfo kSections[] = {
     {kTravikSectionVTableMethods, "virtual-table methods", sizeof(uint32_t)},
     {kTravikSectionInterfaceOffsets, "interface offsets", sizeof(TravikInterfaceOffsetPair)},
     {kTravikSectionTypeDefinitions, "type definitions", sizeof(TravikTypeDefinition)},
-    {kTravikSectionRgctxEntries, "runtime-generic-context entries", sizeof(TravikRgctxDefinition)},
+    {kTravikSectionGenericContextEntries, "runtime-generic-context entries", sizeof(TravikGenericContextEntry)},
     {kTravikSectionImages, "images", sizeof(TravikImageDefinition)},
     {kTravikSectionAssemblies, "assemblies", sizeof(TravikAssemblyDefinition)},
     {kTravikSectionUsageLists, "metadata-usage lists", sizeof(TravikMetadataUsageList)},
@@ -144,9 +144,9 @@ class Validator {
   // The generated tables must come from the same build as the file.
   bool CheckRegistration() {
     const uint32_t typeDefinitions = Count(kTravikSectionTypeDefinitions);
-    if (m_Metadata.typeDefinitionsSizesCount != typeDefinitions)
+    if (m_Metadata.typeDefinitionSizeCount != typeDefinitions)
       return Fail(StringUtils::Printf("the file has %u type definitions but the generated code sizes %u: they come from different builds",
-                                      typeDefinitions, m_Metadata.typeDefinitionsSizesCount));
+                                      typeDefinitions, m_Metadata.typeDefinitionSizeCount));
     if (m_Metadata.fieldOffsetsCount != Count(kTravikSectionFields))
       return Fail(StringUtils::Printf("the file has %u fields but the generated code lays out %u: they come from different builds",
                                       Count(kTravikSectionFields), m_Metadata.fieldOffsetsCount));
@@ -177,24 +177,24 @@ class Validator {
     for (uint32_t i = 0; i < Count(kTravikSectionTypeDefinitions); ++i) {
       const TravikTypeDefinition& t = types[i];
       if (!String(t.nameIndex, false, kName, i, "name") || !String(t.namespaceIndex, false, kName, i, "namespace") ||
-          !Attribute(t.customAttributeIndex, kName, i) || !Type(t.byvalTypeIndex, true, kName, i, "by-value type") ||
-          !Type(t.byrefTypeIndex, true, kName, i, "by-reference type") ||
+          !Attribute(t.customAttributeIndex, kName, i) || !Type(t.byValueTypeIndex, true, kName, i, "by-value type") ||
+          !Type(t.byReferenceTypeIndex, true, kName, i, "by-reference type") ||
           !Type(t.declaringTypeIndex, true, kName, i, "declaring type") || !Type(t.parentIndex, true, kName, i, "parent") ||
           !Type(t.elementTypeIndex, true, kName, i, "element type") ||
           !InRange(t.genericContainerIndex, Count(kTravikSectionGenericContainers), true, kName, i, "generic container") ||
-          !Range(t.fieldStart, t.field_count, kTravikSectionFields, kName, i, "fields") ||
-          !Range(t.methodStart, t.method_count, kTravikSectionMethods, kName, i, "methods") ||
-          !Range(t.eventStart, t.event_count, kTravikSectionEvents, kName, i, "events") ||
-          !Range(t.propertyStart, t.property_count, kTravikSectionProperties, kName, i, "properties") ||
-          !Range(t.nestedTypesStart, t.nested_type_count, kTravikSectionNestedTypes, kName, i, "nested types") ||
-          !Range(t.interfacesStart, t.interfaces_count, kTravikSectionInterfaces, kName, i, "interfaces") ||
-          !Range(t.vtableStart, t.vtable_count, kTravikSectionVTableMethods, kName, i, "virtual-table methods") ||
-          !Range(t.interfaceOffsetsStart, t.interface_offsets_count, kTravikSectionInterfaceOffsets, kName, i,
+          !Range(t.fieldStart, t.fieldCount, kTravikSectionFields, kName, i, "fields") ||
+          !Range(t.methodStart, t.methodCount, kTravikSectionMethods, kName, i, "methods") ||
+          !Range(t.eventStart, t.eventCount, kTravikSectionEvents, kName, i, "events") ||
+          !Range(t.propertyStart, t.propertyCount, kTravikSectionProperties, kName, i, "properties") ||
+          !Range(t.nestedTypesStart, t.nestedTypeCount, kTravikSectionNestedTypes, kName, i, "nested types") ||
+          !Range(t.interfacesStart, t.interfaceCount, kTravikSectionInterfaces, kName, i, "interfaces") ||
+          !Range(t.vtableStart, t.virtualTableCount, kTravikSectionVTableMethods, kName, i, "virtual-table methods") ||
+          !Range(t.interfaceOffsetsStart, t.interfaceOffsetCount, kTravikSectionInterfaceOffsets, kName, i,
                  "interface offsets") ||
-          !Range(t.rgctxStartIndex, t.rgctxCount > 0 ? static_cast<uint32_t>(t.rgctxCount) : 0,
-                 kTravikSectionRgctxEntries, kName, i, "runtime-generic-context entries"))
+          !Range(t.genericContextStart, t.genericContextCount > 0 ? static_cast<uint32_t>(t.genericContextCount) : 0,
+                 kTravikSectionGenericContextEntries, kName, i, "runtime-generic-context entries"))
         return false;
-      if (t.method_count > 0 && t.methodStart == 0)
+      if (t.methodCount > 0 && t.methodStart == 0)
         return Fail(StringUtils::Printf("%s entry %u: methods start at the reserved index 0", kName, i));
     }
     return true;
@@ -212,9 +212,9 @@ class Validator {
           !Range(m.parameterStart, m.parameterCount, kTravikSectionParameters, kName, i, "parameters") ||
           !Attribute(m.customAttributeIndex, kName, i) ||
           !InRange(m.genericContainerIndex, Count(kTravikSectionGenericContainers), true, kName, i, "generic container") ||
-          !InRange(m.methodIndex, m_Code.methodPointersCount, true, kName, i, "method-pointer index") ||
-          !InRange(m.invokerIndex, m_Code.invokerPointersCount, true, kName, i, "invoker index") ||
-          !InRange(m.reversePInvokeWrapperIndex, m_Code.reversePInvokeWrapperCount, true, kName, i,
+          !InRange(m.methodIndex, m_Code.methodCodeCount, true, kName, i, "method-pointer index") ||
+          !InRange(m.invokerIndex, m_Code.invokerCount, true, kName, i, "invoker index") ||
+          !InRange(m.nativeToManagedWrapperIndex, m_Code.nativeToManagedWrapperCount, true, kName, i,
                    "reverse-callback wrapper index"))
         return false;
       if (m.parameterCount > 255)
@@ -222,8 +222,8 @@ class Validator {
                                         m.parameterCount));
       // A method must lie inside its declaring type's method range, which is how the runtime finds it.
       const TravikTypeDefinition& owner = Records<TravikTypeDefinition>(kTravikSectionTypeDefinitions)[m.declaringType];
-      if (owner.method_count == 0 || static_cast<int64_t>(i) < owner.methodStart ||
-          static_cast<int64_t>(i) >= static_cast<int64_t>(owner.methodStart) + owner.method_count)
+      if (owner.methodCount == 0 || static_cast<int64_t>(i) < owner.methodStart ||
+          static_cast<int64_t>(i) >= static_cast<int64_t>(owner.methodStart) + owner.methodCount)
         return Fail(StringUtils::Printf("%s entry %u: not among the methods of its declaring type %d", kName, i,
                                         m.declaringType));
     }
@@ -247,8 +247,8 @@ class Validator {
     const TravikPropertyDefinition* properties = Records<TravikPropertyDefinition>(kTravikSectionProperties);
     const TravikEventDefinition* events = Records<TravikEventDefinition>(kTravikSectionEvents);
     for (uint32_t t = 0; t < Count(kTravikSectionTypeDefinitions); ++t) {
-      const int64_t methods = types[t].method_count;
-      for (uint32_t p = 0; p < types[t].property_count; ++p) {
+      const int64_t methods = types[t].methodCount;
+      for (uint32_t p = 0; p < types[t].propertyCount; ++p) {
         const uint32_t i = types[t].propertyStart + p;
         if (!String(properties[i].nameIndex, false, "properties", i, "name") ||
             !InRange(properties[i].get, methods, true, "properties", i, "getter") ||
@@ -256,7 +256,7 @@ class Validator {
             !Attribute(properties[i].customAttributeIndex, "properties", i))
           return false;
       }
-      for (uint32_t e = 0; e < types[t].event_count; ++e) {
+      for (uint32_t e = 0; e < types[t].eventCount; ++e) {
         const uint32_t i = types[t].eventStart + e;
         if (!String(events[i].nameIndex, false, "events", i, "name") || !Type(events[i].typeIndex, false, "events", i, "type") ||
             !InRange(events[i].add, methods, true, "events", i, "add method") ||
@@ -315,9 +315,9 @@ class Validator {
     const TravikGenericContainer* containers = Records<TravikGenericContainer>(kTravikSectionGenericContainers);
     for (uint32_t i = 0; i < Count(kTravikSectionGenericContainers); ++i) {
       const TravikGenericContainer& c = containers[i];
-      const uint32_t owners = c.is_method ? Count(kTravikSectionMethods) : Count(kTravikSectionTypeDefinitions);
+      const uint32_t owners = c.isMethod ? Count(kTravikSectionMethods) : Count(kTravikSectionTypeDefinitions);
       if (!InRange(c.ownerIndex, owners, false, "generic containers", i, "owner") ||
-          !Range(c.genericParameterStart, c.type_argc > 0 ? static_cast<uint32_t>(c.type_argc) : 0,
+          !Range(c.genericParameterStart, c.argumentCount > 0 ? static_cast<uint32_t>(c.argumentCount) : 0,
                  kTravikSectionGenericParameters, "generic containers", i, "generic parameters"))
         return false;
     }
@@ -326,10 +326,10 @@ class Validator {
       if (!InRange(params[i].ownerIndex, Count(kTravikSectionGenericContainers), false, "generic parameters", i, "owner") ||
           !String(params[i].nameIndex, false, "generic parameters", i, "name"))
         return false;
-    const TravikRgctxDefinition* rgctx = Records<TravikRgctxDefinition>(kTravikSectionRgctxEntries);
-    for (uint32_t i = 0; i < Count(kTravikSectionRgctxEntries); ++i) {
-      const bool ok = rgctx[i].type == 3 ? InRange(rgctx[i].data, m_Metadata.methodSpecsCount, false, "runtime-generic-context entries", i, "method spec")
-                                         : Type(rgctx[i].data, false, "runtime-generic-context entries", i, "type");
+    const TravikGenericContextEntry* contextEntries = Records<TravikGenericContextEntry>(kTravikSectionGenericContextEntries);
+    for (uint32_t i = 0; i < Count(kTravikSectionGenericContextEntries); ++i) {
+      const bool ok = contextEntries[i].type == 3 ? InRange(contextEntries[i].data, m_Metadata.methodSpecsCount, false, "runtime-generic-context entries", i, "method spec")
+                                         : Type(contextEntries[i].data, false, "runtime-generic-context entries", i, "type");
       if (!ok) return false;
     }
     return true;
@@ -387,7 +387,7 @@ class Validator {
     const TravikMetadataUsagePair* pairs = Records<TravikMetadataUsagePair>(kTravikSectionUsagePairs);
     for (uint32_t i = 0; i < Count(kTravikSectionUsagePairs); ++i) {
       const char* kName = "metadata-usage pairs";
-      if (!InRange(pairs[i].destinationIndex, m_Metadata.metadataUsagesCount, false, kName, i, "usage slot")) return false;
+      if (!InRange(pairs[i].destinationIndex, m_Metadata.usageSlotCount, false, kName, i, "usage slot")) return false;
       const uint32_t encoded = pairs[i].encodedSourceIndex;
       const uint32_t index = TravikEncodedIndex(encoded);
       bool ok = true;
@@ -416,7 +416,7 @@ class Validator {
         definition = type->data.typeDefinitionIndex;
       if (definition < 0)
         return Fail(StringUtils::Printf("field references entry %u: type %d has no fields", i, refs[i].typeIndex));
-      if (!InRange(refs[i].fieldIndex, types[definition].field_count, false, "field references", i, "field number"))
+      if (!InRange(refs[i].fieldIndex, types[definition].fieldCount, false, "field references", i, "field number"))
         return false;
     }
     return true;

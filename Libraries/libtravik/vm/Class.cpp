@@ -41,8 +41,8 @@ TravikClass* Class::FromType(const TravikType* type) {
   }
 }
 
-TravikClass* Class::FromName(const TravikImage* image, const char* namespaze, const char* name) {
-  return Image::ClassFromName(image, namespaze, name);
+TravikClass* Class::FromName(const TravikImage* image, const char* namespaceName, const char* name) {
+  return Image::ClassFromName(image, namespaceName, name);
 }
 
 int32_t Class::FirstFieldIndex(const TravikClass* klass) {
@@ -55,10 +55,10 @@ void Class::SetupFields(TravikClass* klass) {
   if (TravikClassHasBit(klass, kTravikClassFieldsLaidOut)) return;
   const TravikTypeDefinition* def = klass->typeDefinition;
   if (def == nullptr) return;  // generic instances: the field-layout subsystem
-  if (klass->static_fields_size > 0) klass->static_fields = Memory::Calloc(1, klass->static_fields_size);
-  if (klass->field_count > 0) {
-    FieldInfo* fields = static_cast<FieldInfo*>(Memory::Calloc(klass->field_count, sizeof(FieldInfo)));
-    for (uint16_t i = 0; i < klass->field_count; ++i) {
+  if (klass->staticFieldsSize > 0) klass->staticFields = Memory::Calloc(1, klass->staticFieldsSize);
+  if (klass->fieldCount > 0) {
+    FieldInfo* fields = static_cast<FieldInfo*>(Memory::Calloc(klass->fieldCount, sizeof(FieldInfo)));
+    for (uint16_t i = 0; i < klass->fieldCount; ++i) {
       const int32_t index = def->fieldStart + i;
       const TravikFieldDefinition* field = MetadataCache::GetFieldDefinitionFromIndex(index);
       fields[i].name = MetadataCache::GetStringFromIndex(field->nameIndex);
@@ -74,21 +74,21 @@ void Class::SetupFields(TravikClass* klass) {
 }
 
 void Class::SetupMethods(TravikClass* klass) {
-  if (__atomic_load_n(&klass->methods, __ATOMIC_ACQUIRE) != nullptr || klass->method_count == 0) return;
+  if (__atomic_load_n(&klass->methods, __ATOMIC_ACQUIRE) != nullptr || klass->methodCount == 0) return;
   os::NativeMutexLock lock(SetupMutex());
   if (klass->methods != nullptr) return;
   const TravikTypeDefinition* def = klass->typeDefinition;
   if (def == nullptr) return;  // generic instances: the generic-instance subsystem inflates them
-  const MethodInfo** methods = static_cast<const MethodInfo**>(Memory::Calloc(klass->method_count, sizeof(MethodInfo*)));
-  MethodInfo* records = static_cast<MethodInfo*>(Memory::Calloc(klass->method_count, sizeof(MethodInfo)));
-  for (uint16_t i = 0; i < klass->method_count; ++i) {
+  const MethodInfo** methods = static_cast<const MethodInfo**>(Memory::Calloc(klass->methodCount, sizeof(MethodInfo*)));
+  MethodInfo* records = static_cast<MethodInfo*>(Memory::Calloc(klass->methodCount, sizeof(MethodInfo)));
+  for (uint16_t i = 0; i < klass->methodCount; ++i) {
     const TravikMethodDefinition* m = MetadataCache::GetMethodDefinitionFromIndex(def->methodStart + i);
     MethodInfo& method = records[i];
     method.methodPointer = MetadataCache::GetMethodPointerFromIndex(m->methodIndex);
-    method.invoker_method = MetadataCache::GetMethodInvokerFromIndex(m->invokerIndex);
+    method.invoker = MetadataCache::GetMethodInvokerFromIndex(m->invokerIndex);
     method.name = MetadataCache::GetStringFromIndex(m->nameIndex);
     method.klass = klass;
-    method.return_type = MetadataCache::GetTypeFromIndex(m->returnType);
+    method.returnType = MetadataCache::GetTypeFromIndex(m->returnType);
     if (m->parameterCount > 0) {
       ParameterInfo* params = static_cast<ParameterInfo*>(Memory::Calloc(m->parameterCount, sizeof(ParameterInfo)));
       for (uint16_t p = 0; p < m->parameterCount; ++p) {
@@ -97,7 +97,7 @@ void Class::SetupMethods(TravikClass* klass) {
         params[p].position = p;
         params[p].token = param->token;
         params[p].customAttributeIndex = param->customAttributeIndex;
-        params[p].parameter_type = MetadataCache::GetTypeFromIndex(param->typeIndex);
+        params[p].parameterType = MetadataCache::GetTypeFromIndex(param->typeIndex);
       }
       method.parameters = params;
     }
@@ -106,9 +106,9 @@ void Class::SetupMethods(TravikClass* klass) {
     method.customAttributeIndex = m->customAttributeIndex;
     method.token = m->token;
     method.flags = m->flags;
-    method.iflags = m->iflags;
+    method.implementationFlags = m->implementationFlags;
     method.slot = m->slot;
-    method.parameters_count = static_cast<uint8_t>(m->parameterCount);
+    method.parameterCount = static_cast<uint8_t>(m->parameterCount);
     method.bits = m->genericContainerIndex != -1 ? 1 : 0;
     methods[i] = &method;
   }
@@ -129,7 +129,7 @@ FieldInfo* Class::GetFieldFromName(TravikClass* klass, const char* name) {
     SetupFields(k);
     FieldInfo* fields = __atomic_load_n(&k->fields, __ATOMIC_ACQUIRE);
     if (fields == nullptr) continue;
-    for (uint16_t i = 0; i < k->field_count; ++i)
+    for (uint16_t i = 0; i < k->fieldCount; ++i)
       if (strcmp(fields[i].name, name) == 0) return &fields[i];
   }
   return nullptr;
@@ -140,8 +140,8 @@ const MethodInfo* Class::GetMethodFromName(TravikClass* klass, const char* name,
     SetupMethods(k);
     const MethodInfo** methods = __atomic_load_n(&k->methods, __ATOMIC_ACQUIRE);
     if (methods == nullptr) continue;
-    for (uint16_t i = 0; i < k->method_count; ++i)
-      if (strcmp(methods[i]->name, name) == 0 && (parameterCount < 0 || methods[i]->parameters_count == parameterCount))
+    for (uint16_t i = 0; i < k->methodCount; ++i)
+      if (strcmp(methods[i]->name, name) == 0 && (parameterCount < 0 || methods[i]->parameterCount == parameterCount))
         return methods[i];
   }
   return nullptr;
@@ -152,10 +152,10 @@ TravikClass* GenericClass::GetDefinition(const TravikGenericClass* genericClass)
 }
 
 TravikClass* GenericClass::GetClass(TravikGenericClass* genericClass) {
-  TravikClass* cached = __atomic_load_n(&genericClass->cached_class, __ATOMIC_ACQUIRE);
+  TravikClass* cached = __atomic_load_n(&genericClass->cachedClass, __ATOMIC_ACQUIRE);
   if (cached != nullptr) return cached;
   os::NativeMutexLock lock(Class::SetupMutex());
-  cached = __atomic_load_n(&genericClass->cached_class, __ATOMIC_ACQUIRE);
+  cached = __atomic_load_n(&genericClass->cachedClass, __ATOMIC_ACQUIRE);
   if (cached != nullptr) return cached;
   // A definition unknown to the metadata is the nesting NotSupportedException of the exceptions
   // subsystem; until it exists the instance has no class.
@@ -164,45 +164,45 @@ TravikClass* GenericClass::GetClass(TravikGenericClass* genericClass) {
   TravikClass* klass = static_cast<TravikClass*>(utils::Memory::Calloc(1, sizeof(TravikClass)));
   klass->image = definition->image;
   klass->name = definition->name;
-  klass->namespaze = definition->namespaze;
+  klass->namespaceName = definition->namespaceName;
   klass->flags = definition->flags;
   klass->customAttributeIndex = definition->customAttributeIndex;
   klass->token = definition->token;
-  klass->method_count = definition->method_count;
-  klass->property_count = definition->property_count;
-  klass->field_count = definition->field_count;
-  klass->event_count = definition->event_count;
-  klass->interfaces_count = definition->interfaces_count;
-  klass->generic_class = genericClass;
+  klass->methodCount = definition->methodCount;
+  klass->propertyCount = definition->propertyCount;
+  klass->fieldCount = definition->fieldCount;
+  klass->eventCount = definition->eventCount;
+  klass->interfaceCount = definition->interfaceCount;
+  klass->genericClass = genericClass;
   klass->genericContainerIndex = -1;
   TravikType* byval = static_cast<TravikType*>(utils::Memory::Calloc(2, sizeof(TravikType)));
   byval[0].data.genericClass = genericClass;
   byval[0].bits = static_cast<uint32_t>(kTravikTypeGenericInst) << 16;
   byval[1] = byval[0];
   byval[1].bits |= kTravikTypeByRefBit;
-  klass->byval_arg = &byval[0];
-  klass->this_arg = &byval[1];
+  klass->byValueType = &byval[0];
+  klass->byReferenceType = &byval[1];
   klass->bits = definition->bits & (kTravikClassEnum | kTravikClassValueType | kTravikClassHasStaticConstructor |
                                     kTravikClassHasFinalizer);
-  klass->element_class = klass;
-  klass->castClass = klass;
-  klass->thread_static_fields_offset = -1;
-  klass->native_size = -1;
-  __atomic_store_n(&genericClass->cached_class, klass, __ATOMIC_RELEASE);
+  klass->elementClass = klass;
+  klass->castTargetClass = klass;
+  klass->threadStaticFieldsOffset = -1;
+  klass->nativeSize = -1;
+  __atomic_store_n(&genericClass->cachedClass, klass, __ATOMIC_RELEASE);
   // The parent is taken as declared when it is closed; an open parent (Base<T>) waits for inflation.
   const TravikTypeDefinition* def = definition->typeDefinition;
   const TravikType* parent = MetadataCache::GetTypeFromIndex(def->parentIndex);
   if (parent != nullptr && TravikTypeKind(parent) != kTravikTypeGenericInst) klass->parent = Class::FromType(parent);
-  if (strcmp(klass->name, "Nullable`1") == 0 && genericClass->context.class_inst != nullptr &&
-      genericClass->context.class_inst->type_argc == 1) {
-    TravikClass* argument = Class::FromType(genericClass->context.class_inst->type_argv[0]);
+  if (strcmp(klass->name, "Nullable`1") == 0 && genericClass->context.classInstantiation != nullptr &&
+      genericClass->context.classInstantiation->argumentCount == 1) {
+    TravikClass* argument = Class::FromType(genericClass->context.classInstantiation->arguments[0]);
     if (argument != nullptr) {
-      klass->element_class = argument;
-      klass->castClass = argument;
+      klass->elementClass = argument;
+      klass->castTargetClass = argument;
     }
   } else if (definition->bits & kTravikClassEnum) {
-    klass->element_class = definition->element_class;
-    klass->castClass = definition->element_class;
+    klass->elementClass = definition->elementClass;
+    klass->castTargetClass = definition->elementClass;
   }
   return klass;
 }

@@ -17,7 +17,7 @@ class Class {
   static os::NativeMutex& SetupMutex();
 
   static TravikClass* FromType(const TravikType* type);
-  static TravikClass* FromName(const TravikImage* image, const char* namespaze, const char* name);
+  static TravikClass* FromName(const TravikImage* image, const char* namespaceName, const char* name);
   static const TravikImage* GetImage(const TravikClass* klass) { return klass->image; }
 
   static void SetupFields(TravikClass* klass);

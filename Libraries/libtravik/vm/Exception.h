@@ -8,7 +8,7 @@ namespace vm {
 // exception. The exceptions subsystem replaces it with the managed exception wrapper; callers of the
 // raise functions do not change.
 struct PendingManagedException {
-  std::string namespaze;
+  std::string namespaceName;
   std::string name;
   std::string message;
 };

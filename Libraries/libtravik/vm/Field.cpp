@@ -18,7 +18,7 @@ bool IsLiteral(const FieldInfo* field) { return (TravikTypeAttributes(field->typ
 // The value size of a value type: its boxed size less the header. Generic instances have none until the
 // field-layout subsystem lays them out, and then nothing is copied.
 size_t UnboxedSize(const TravikClass* klass) {
-  return klass->instance_size > sizeof(TravikObject) ? klass->instance_size - sizeof(TravikObject) : 0;
+  return klass->instanceSize > sizeof(TravikObject) ? klass->instanceSize - sizeof(TravikObject) : 0;
 }
 
 void CopyOrZero(void* destination, const void* source, size_t size) {
@@ -58,7 +58,7 @@ void Field::SetValueRaw(const TravikType* type, void* destination, const void* s
     case kTravikTypeValueType: {
       TravikClass* klass = Class::FromType(type);
       if (klass->bits & kTravikClassEnum) {
-        SetValueRaw(klass->element_class->byval_arg, destination, source, dereference);
+        SetValueRaw(klass->elementClass->byValueType, destination, source, dereference);
         return;
       }
       CopyOrZero(destination, source, UnboxedSize(klass));
@@ -69,12 +69,12 @@ void Field::SetValueRaw(const TravikType* type, void* destination, const void* s
       // its own size: the definition's says nothing about the instance's layout.
       TravikClass* definition = GenericClass::GetDefinition(type->data.genericClass);
       if ((definition->bits & kTravikClassValueType) == 0) {
-        SetValueRaw(definition->byval_arg, destination, source, dereference);
+        SetValueRaw(definition->byValueType, destination, source, dereference);
         return;
       }
       TravikClass* instance = GenericClass::GetClass(type->data.genericClass);
       if (instance->bits & kTravikClassEnum) {
-        SetValueRaw(instance->element_class->byval_arg, destination, source, dereference);
+        SetValueRaw(instance->elementClass->byValueType, destination, source, dereference);
         return;
       }
       CopyOrZero(destination, source, UnboxedSize(instance));
@@ -108,7 +108,7 @@ void Field::StaticGetValue(const FieldInfo* field, void* destination) {
     SetValueRaw(field->type, destination, nullptr, false);
     return;
   }
-  SetValueRaw(field->type, destination, static_cast<char*>(field->parent->static_fields) + field->offset, true);
+  SetValueRaw(field->type, destination, static_cast<char*>(field->parent->staticFields) + field->offset, true);
 }
 
 const uint8_t* Field::GetData(const FieldInfo* field) {

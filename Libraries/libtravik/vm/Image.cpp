@@ -14,19 +14,19 @@ namespace vm {
 namespace {
 
 struct NameKey {
-  const char* namespaze;
+  const char* namespaceName;
   const char* name;
 };
 
 struct NameKeyHash {
   size_t operator()(const NameKey& key) const {
-    return static_cast<size_t>(utils::StringUtils::Hash(key.namespaze) * 486187739u + utils::StringUtils::Hash(key.name));
+    return static_cast<size_t>(utils::StringUtils::Hash(key.namespaceName) * 486187739u + utils::StringUtils::Hash(key.name));
   }
 };
 
 struct NameKeyEqual {
   bool operator()(const NameKey& a, const NameKey& b) const {
-    return strcmp(a.namespaze, b.namespaze) == 0 && strcmp(a.name, b.name) == 0;
+    return strcmp(a.namespaceName, b.namespaceName) == 0 && strcmp(a.name, b.name) == 0;
   }
 };
 
@@ -39,7 +39,7 @@ os::NativeMutex& IndexMutex() {
 
 const NameIndex* GetNameIndex(const TravikImage* image) {
   // The image table belongs to the metadata cache; only this lazily built field changes after start-up.
-  void** slot = const_cast<void**>(&image->nameToClassHashTable);
+  void** slot = const_cast<void**>(&image->classesByName);
   const NameIndex* index = static_cast<const NameIndex*>(__atomic_load_n(slot, __ATOMIC_ACQUIRE));
   if (index != nullptr) return index;
   os::NativeMutexLock lock(IndexMutex());
@@ -71,10 +71,10 @@ const TravikImage* Image::GetByName(const char* name) {
 
 const TravikImage* Image::GetCorlib() { return GetByName("mscorlib.dll"); }
 
-TravikClass* Image::ClassFromName(const TravikImage* image, const char* namespaze, const char* name) {
+TravikClass* Image::ClassFromName(const TravikImage* image, const char* namespaceName, const char* name) {
   if (image == nullptr) return nullptr;
   const NameIndex* index = GetNameIndex(image);
-  auto found = index->find(NameKey{namespaze, name});
+  auto found = index->find(NameKey{namespaceName, name});
   if (found == index->end()) return nullptr;
   return MetadataCache::GetClassFromTypeDefinitionIndex(found->second);
 }

@@ -12,7 +12,7 @@ class Image {
   static const TravikImage* GetCorlib();
   static const TravikImage* GetByName(const char* name);
   // Top-level types only; the first of two equal names in image order wins.
-  static TravikClass* ClassFromName(const TravikImage* image, const char* namespaze, const char* name);
+  static TravikClass* ClassFromName(const TravikImage* image, const char* namespaceName, const char* name);
   // Every type of the image in image order, except "<Module>".
   static void GetTypes(const TravikImage* image, bool unused, std::vector<TravikClass*>* types);
 };

@@ -183,7 +183,7 @@ bool MetadataCache::Initialize(const std::string& dataFolder, std::string* error
     image.typeStart = images[i].typeStart;
     image.typeCount = images[i].typeCount;
     image.entryPointIndex = images[i].entryPointIndex;
-    image.nameToClassHashTable = nullptr;
+    image.classesByName = nullptr;
     image.token = images[i].token;
   }
   return true;
@@ -278,15 +278,15 @@ const TravikType* MetadataCache::GetTypeFromIndex(int32_t index) {
 int32_t MetadataCache::GetFieldOffsetFromIndex(int32_t index) { return g_State.metadata->fieldOffsets[index]; }
 
 TravikMethodPointer MetadataCache::GetMethodPointerFromIndex(int32_t index) {
-  return index == -1 ? nullptr : g_State.code->methodPointers[index];
+  return index == -1 ? nullptr : g_State.code->methodCode[index];
 }
 
 TravikInvoker MetadataCache::GetMethodInvokerFromIndex(int32_t index) {
-  return index == -1 ? nullptr : g_State.code->invokerPointers[index];
+  return index == -1 ? nullptr : g_State.code->invokers[index];
 }
 
 const TravikTypeDefinitionSizes* MetadataCache::GetTypeDefinitionSizes(int32_t index) {
-  return &g_State.metadata->typeDefinitionsSizes[index];
+  return &g_State.metadata->typeDefinitionSizes[index];
 }
 
 const TravikMetadataRegistration* MetadataCache::GetMetadataRegistration() { return g_State.metadata; }
@@ -315,28 +315,28 @@ TravikClass* MetadataCache::GetClassFromTypeDefinitionIndex(int32_t index) {
     }
   }
   klass->name = GetStringFromIndex(def->nameIndex);
-  klass->namespaze = GetStringFromIndex(def->namespaceIndex);
+  klass->namespaceName = GetStringFromIndex(def->namespaceIndex);
   klass->customAttributeIndex = def->customAttributeIndex;
-  klass->byval_arg = GetTypeFromIndex(def->byvalTypeIndex);
-  klass->this_arg = GetTypeFromIndex(def->byrefTypeIndex);
+  klass->byValueType = GetTypeFromIndex(def->byValueTypeIndex);
+  klass->byReferenceType = GetTypeFromIndex(def->byReferenceTypeIndex);
   klass->typeDefinition = def;
   klass->genericContainerIndex = def->genericContainerIndex;
-  klass->instance_size = static_cast<uint32_t>(sizes->instance_size);
-  klass->actualSize = static_cast<uint32_t>(sizes->instance_size);
-  klass->native_size = sizes->native_size;
-  klass->static_fields_size = static_cast<uint32_t>(sizes->static_fields_size);
-  klass->thread_static_fields_size = static_cast<uint32_t>(sizes->thread_static_fields_size);
-  klass->thread_static_fields_offset = -1;
+  klass->instanceSize = static_cast<uint32_t>(sizes->instanceSize);
+  klass->allocationSize = static_cast<uint32_t>(sizes->instanceSize);
+  klass->nativeSize = sizes->nativeSize;
+  klass->staticFieldsSize = static_cast<uint32_t>(sizes->staticFieldsSize);
+  klass->threadStaticFieldsSize = static_cast<uint32_t>(sizes->threadStaticFieldsSize);
+  klass->threadStaticFieldsOffset = -1;
   klass->flags = def->flags;
   klass->token = def->token;
-  klass->method_count = def->method_count;
-  klass->property_count = def->property_count;
-  klass->field_count = def->field_count;
-  klass->event_count = def->event_count;
-  klass->nested_type_count = def->nested_type_count;
-  klass->vtable_count = def->vtable_count;
-  klass->interfaces_count = def->interfaces_count;
-  klass->interface_offsets_count = def->interface_offsets_count;
+  klass->methodCount = def->methodCount;
+  klass->propertyCount = def->propertyCount;
+  klass->fieldCount = def->fieldCount;
+  klass->eventCount = def->eventCount;
+  klass->nestedTypeCount = def->nestedTypeCount;
+  klass->virtualTableCount = def->virtualTableCount;
+  klass->interfaceCount = def->interfaceCount;
+  klass->interfaceOffsetCount = def->interfaceOffsetCount;
   const uint32_t packing = (def->bitfield >> kTravikTypeDefPackingShift) & kTravikTypeDefPackingMask;
   klass->packingSize = packing >= 1 && packing <= 8 ? static_cast<uint8_t>(1u << (packing - 1)) : 0;
   uint16_t bits = 0;
@@ -344,12 +344,12 @@ TravikClass* MetadataCache::GetClassFromTypeDefinitionIndex(int32_t index) {
   if (def->bitfield & kTravikTypeDefEnum) bits |= kTravikClassEnum;
   if (def->genericContainerIndex != -1) bits |= kTravikClassGenericTypeDefinition;
   if (def->bitfield & kTravikTypeDefHasFinalizer) bits |= kTravikClassHasFinalizer;
-  if (def->bitfield & kTravikTypeDefHasCctor) bits |= kTravikClassHasStaticConstructor;
+  if (def->bitfield & kTravikTypeDefHasStaticConstructor) bits |= kTravikClassHasStaticConstructor;
   if (def->bitfield & kTravikTypeDefBlittable) bits |= kTravikClassBlittable;
   if (def->bitfield & kTravikTypeDefComImport) bits |= kTravikClassComImport;
   klass->bits = bits;
-  klass->element_class = klass;
-  klass->castClass = klass;
+  klass->elementClass = klass;
+  klass->castTargetClass = klass;
   // Published before the parent and declaring class are made, so a cycle through them (a nested type
   // whose parent is its declaring type) finds this record; the class set-up mutex is recursive.
   __atomic_store_n(&g_State.classesByDefinition[index], klass, __ATOMIC_RELEASE);
@@ -357,8 +357,8 @@ TravikClass* MetadataCache::GetClassFromTypeDefinitionIndex(int32_t index) {
   if (def->declaringTypeIndex != -1) klass->declaringType = Class::FromType(GetTypeFromIndex(def->declaringTypeIndex));
   if (bits & kTravikClassEnum) {
     TravikClass* underlying = Class::FromType(GetTypeFromIndex(def->elementTypeIndex));
-    klass->element_class = underlying;
-    klass->castClass = underlying;
+    klass->elementClass = underlying;
+    klass->castTargetClass = underlying;
   }
   return klass;
 }
@@ -410,8 +410,8 @@ TravikString* MetadataCache::GetStringLiteral(int32_t index) {
 
 const TravikFieldDefaultValue* MetadataCache::GetFieldDefaultValueForField(const FieldInfo* field) {
   TravikClass* owner = field->parent;
-  if (owner->generic_class != nullptr)
-    owner = GetClassFromTypeDefinitionIndex(owner->generic_class->typeDefinitionIndex);
+  if (owner->genericClass != nullptr)
+    owner = GetClassFromTypeDefinitionIndex(owner->genericClass->typeDefinitionIndex);
   if (owner == nullptr || owner->typeDefinition == nullptr) return nullptr;
   const TravikClass* declaring = field->parent;
   const int32_t key = owner->typeDefinition->fieldStart + static_cast<int32_t>(field - declaring->fields);
@@ -512,7 +512,7 @@ void MetadataCache::ResolveMethodUsages(uint32_t listIndex) {
       case kTravikUsageStringLiteral: value = GetStringLiteral(index); break;
       default: continue;
     }
-    void** slot = static_cast<void**>(g_State.metadata->metadataUsages[pair.destinationIndex]);
+    void** slot = static_cast<void**>(g_State.metadata->usageSlots[pair.destinationIndex]);
     Publish(slot, value);
   }
 }

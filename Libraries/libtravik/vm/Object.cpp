@@ -34,7 +34,7 @@ void* AllocateManaged(size_t size) {
 
 TravikObject* Object::New(TravikClass* klass) {
   Class::Init(klass);
-  const size_t size = klass->instance_size < sizeof(TravikObject) ? sizeof(TravikObject) : klass->instance_size;
+  const size_t size = klass->instanceSize < sizeof(TravikObject) ? sizeof(TravikObject) : klass->instanceSize;
   TravikObject* object = static_cast<TravikObject*>(AllocateManaged(size));
   object->klass = klass;
   return object;

@@ -77,7 +77,7 @@ TEST(InternalCallsTest, AnUnregisteredCallRaisesMissingMethodWithItsSignatureAnd
     Travik_Tests_NativeCalls_Missing(nullptr, nullptr);
     FAIL() << "no exception";
   } catch (const PendingManagedException& e) {
-    EXPECT_EQ("System", e.namespaze);
+    EXPECT_EQ("System", e.namespaceName);
     EXPECT_EQ("MissingMethodException", e.name);
     EXPECT_EQ("Travik.Tests.NativeCalls::Missing()", e.message);
   }

@@ -28,9 +28,9 @@ class MetadataTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(metadata_test::EnsureStarted()); }
 
-  static TravikClass* Get(const char* namespaze, const char* name) {
-    TravikClass* klass = Image::ClassFromName(Image::GetCorlib(), namespaze, name);
-    EXPECT_NE(nullptr, klass) << namespaze << "." << name;
+  static TravikClass* Get(const char* namespaceName, const char* name) {
+    TravikClass* klass = Image::ClassFromName(Image::GetCorlib(), namespaceName, name);
+    EXPECT_NE(nullptr, klass) << namespaceName << "." << name;
     return klass;
   }
 };
@@ -43,7 +43,7 @@ TEST_F(MetadataTest, ClassesResolveByNamespaceAndName) {
   TravikClass* counter = Get("Travik.Tests", "Counter");
   ASSERT_TRUE(object && counter);
   EXPECT_STREQ("Counter", counter->name);
-  EXPECT_STREQ("Travik.Tests", counter->namespaze);
+  EXPECT_STREQ("Travik.Tests", counter->namespaceName);
   EXPECT_EQ(corlib, counter->image);
   EXPECT_EQ(object, counter->parent);
   EXPECT_EQ(nullptr, object->parent);
@@ -59,7 +59,7 @@ TEST_F(MetadataTest, NestedTypesAreNotFoundByTheirSimpleName) {
   EXPECT_EQ(nullptr, Image::ClassFromName(Image::GetCorlib(), "Travik.Tests", "Nested"));
   EXPECT_EQ(nullptr, Image::ClassFromName(Image::GetCorlib(), "", "Nested"));
   TravikClass* counter = Get("Travik.Tests", "Counter");
-  ASSERT_EQ(1, counter->nested_type_count);
+  ASSERT_EQ(1, counter->nestedTypeCount);
   TravikClass* nested = MetadataCache::GetNestedTypeFromIndex(counter->typeDefinition->nestedTypesStart);
   EXPECT_STREQ("Nested", nested->name);
   EXPECT_EQ(counter, nested->declaringType);
@@ -78,21 +78,21 @@ TEST_F(MetadataTest, ValueTypesEnumsAndPrimitivesCarryTheirKinds) {
   TravikClass* day = Get("System", "DayOfWeek");
   TravikClass* mixed = Get("Travik.Tests", "Mixed");
   ASSERT_TRUE(int32 && day && mixed);
-  EXPECT_EQ(kTravikTypeI4, TravikTypeKind(int32->byval_arg));
-  EXPECT_EQ(kTravikTypeString, TravikTypeKind(Get("System", "String")->byval_arg));
-  EXPECT_EQ(kTravikTypeObject, TravikTypeKind(Get("System", "Object")->byval_arg));
-  EXPECT_EQ(kTravikTypeValueType, TravikTypeKind(mixed->byval_arg));
-  EXPECT_EQ(kTravikTypeClass, TravikTypeKind(Get("Travik.Tests", "Counter")->byval_arg));
+  EXPECT_EQ(kTravikTypeI4, TravikTypeKind(int32->byValueType));
+  EXPECT_EQ(kTravikTypeString, TravikTypeKind(Get("System", "String")->byValueType));
+  EXPECT_EQ(kTravikTypeObject, TravikTypeKind(Get("System", "Object")->byValueType));
+  EXPECT_EQ(kTravikTypeValueType, TravikTypeKind(mixed->byValueType));
+  EXPECT_EQ(kTravikTypeClass, TravikTypeKind(Get("Travik.Tests", "Counter")->byValueType));
   // An enum keeps kind 0x11 but its element and cast class are the underlying integral class.
-  EXPECT_EQ(kTravikTypeValueType, TravikTypeKind(day->byval_arg));
-  EXPECT_EQ(int32, day->element_class);
-  EXPECT_EQ(int32, day->castClass);
+  EXPECT_EQ(kTravikTypeValueType, TravikTypeKind(day->byValueType));
+  EXPECT_EQ(int32, day->elementClass);
+  EXPECT_EQ(int32, day->castTargetClass);
   EXPECT_TRUE(day->bits & kTravikClassEnum);
   EXPECT_TRUE(day->bits & kTravikClassValueType);
   EXPECT_EQ(Get("System", "Enum"), day->parent);
   EXPECT_TRUE(mixed->bits & kTravikClassValueType);
   EXPECT_FALSE(mixed->bits & kTravikClassEnum);
-  EXPECT_EQ(mixed, mixed->element_class);
+  EXPECT_EQ(mixed, mixed->elementClass);
   // Structs of blittable fields, enums and the numeric primitives are blittable; bool and classes are not.
   EXPECT_TRUE(mixed->bits & kTravikClassBlittable);
   EXPECT_TRUE(day->bits & kTravikClassBlittable);
@@ -100,8 +100,8 @@ TEST_F(MetadataTest, ValueTypesEnumsAndPrimitivesCarryTheirKinds) {
   EXPECT_FALSE(Get("System", "Boolean")->bits & kTravikClassBlittable);
   EXPECT_FALSE(Get("Travik.Tests", "Counter")->bits & kTravikClassBlittable);
   // The by-reference descriptor differs only in bit 30.
-  EXPECT_EQ(mixed->byval_arg->bits | kTravikTypeByRefBit, mixed->this_arg->bits);
-  EXPECT_NE(mixed->byval_arg, mixed->this_arg);
+  EXPECT_EQ(mixed->byValueType->bits | kTravikTypeByRefBit, mixed->byReferenceType->bits);
+  EXPECT_NE(mixed->byValueType, mixed->byReferenceType);
   // The declared [Serializable] sets the type attribute bit.
   EXPECT_TRUE(Get("System", "Object")->flags & 0x2000);
   EXPECT_TRUE(Get("System", "String")->flags & 0x100);  // sealed
@@ -111,7 +111,7 @@ TEST_F(MetadataTest, ValueTypesEnumsAndPrimitivesCarryTheirKinds) {
 // the next multiple of its alignment.
 TEST_F(MetadataTest, InstanceFieldOffsetsFollowNaturalAlignment) {
   struct Expected {
-    const char* namespaze;
+    const char* namespaceName;
     const char* klass;
     const char* field;
     int32_t offset;
@@ -126,17 +126,17 @@ TEST_F(MetadataTest, InstanceFieldOffsetsFollowNaturalAlignment) {
       {"System", "Int32", "m_value", 16},
   };
   for (const Expected& c : cases) {
-    TravikClass* klass = Get(c.namespaze, c.klass);
+    TravikClass* klass = Get(c.namespaceName, c.klass);
     ASSERT_NE(nullptr, klass);
     const FieldInfo* field = Class::GetFieldFromName(klass, c.field);
     ASSERT_NE(nullptr, field) << c.klass << "::" << c.field;
     EXPECT_EQ(c.offset, field->offset) << c.klass << "::" << c.field;
     EXPECT_TRUE(Field::IsInstance(field));
   }
-  EXPECT_EQ(56u, Get("Travik.Tests", "Counter")->instance_size);
-  EXPECT_EQ(64u, Get("Travik.Tests", "Derived")->instance_size);
-  EXPECT_EQ(16u + 32u, Get("Travik.Tests", "Mixed")->instance_size);  // boxed: header + unboxed size
-  EXPECT_EQ(20u, Get("System", "Int32")->instance_size);
+  EXPECT_EQ(56u, Get("Travik.Tests", "Counter")->instanceSize);
+  EXPECT_EQ(64u, Get("Travik.Tests", "Derived")->instanceSize);
+  EXPECT_EQ(16u + 32u, Get("Travik.Tests", "Mixed")->instanceSize);  // boxed: header + unboxed size
+  EXPECT_EQ(20u, Get("System", "Int32")->instanceSize);
   // The runtime's string record and the declared System.String agree.
   EXPECT_EQ(kTravikStringCharsOffset, static_cast<size_t>(Class::GetFieldFromName(Get("System", "String"), "m_firstChar")->offset));
 }
@@ -146,8 +146,8 @@ TEST_F(MetadataTest, FieldsComeInDeclarationOrderWithStaticAndThreadStaticOffset
   Class::Init(counter);
   const char* names[] = {"name", "day", "maybe", "numbers", "words", "s_count", "s_total", "s_label",
                          "t_depth", "Limit", "Greeting", "Today"};
-  ASSERT_EQ(sizeof(names) / sizeof(names[0]), counter->field_count);
-  for (size_t i = 0; i < counter->field_count; ++i) {
+  ASSERT_EQ(sizeof(names) / sizeof(names[0]), counter->fieldCount);
+  for (size_t i = 0; i < counter->fieldCount; ++i) {
     EXPECT_STREQ(names[i], counter->fields[i].name);
     EXPECT_EQ(counter, counter->fields[i].parent);
   }
@@ -159,14 +159,14 @@ TEST_F(MetadataTest, FieldsComeInDeclarationOrderWithStaticAndThreadStaticOffset
   EXPECT_EQ(0, count->offset);
   EXPECT_EQ(8, total->offset);
   EXPECT_EQ(16, label->offset);
-  EXPECT_EQ(24u, counter->static_fields_size);
-  ASSERT_NE(nullptr, counter->static_fields);
+  EXPECT_EQ(24u, counter->staticFieldsSize);
+  ASSERT_NE(nullptr, counter->staticFields);
   EXPECT_TRUE(Field::IsNormalStatic(count));
   EXPECT_FALSE(Field::IsThreadStatic(count));
   EXPECT_EQ(-1, depth->offset);
   EXPECT_TRUE(Field::IsThreadStatic(depth));
   EXPECT_FALSE(Field::IsNormalStatic(depth));
-  EXPECT_EQ(4u, counter->thread_static_fields_size);
+  EXPECT_EQ(4u, counter->threadStaticFieldsSize);
   EXPECT_FALSE(Field::IsInstance(limit));
   EXPECT_FALSE(Field::IsNormalStatic(limit));
   EXPECT_FALSE(Field::IsThreadStatic(limit));
@@ -213,15 +213,15 @@ TEST_F(MetadataTest, FieldValuesCopyTheirTypesWidth) {
   Travik_Tests_Mixed_t source = {7, 2.5, -3, {99}};
   unsigned char destination[sizeof(Travik_Tests_Mixed_t) + 8];
   memset(destination, 0xAB, sizeof(destination));
-  Field::SetValueRaw(mixed->byval_arg, destination, &source, true);
+  Field::SetValueRaw(mixed->byValueType, destination, &source, true);
   EXPECT_EQ(0, memcmp(destination, &source, sizeof(source)));
   EXPECT_EQ(0xAB, destination[sizeof(source)]);
-  Field::SetValueRaw(mixed->byval_arg, destination, nullptr, true);
+  Field::SetValueRaw(mixed->byValueType, destination, nullptr, true);
   for (size_t i = 0; i < sizeof(source); ++i) ASSERT_EQ(0, destination[i]);
   EXPECT_EQ(0xAB, destination[sizeof(source)]);
 
   // Static storage: set through the mirror, read through the field record.
-  static_cast<Travik_Tests_Counter_StaticFields*>(counter->static_fields)->s_total = 1234567890123LL;
+  static_cast<Travik_Tests_Counter_StaticFields*>(counter->staticFields)->s_total = 1234567890123LL;
   int64_t total = 0;
   Field::StaticGetValue(Class::GetFieldFromName(counter, "s_total"), &total);
   EXPECT_EQ(1234567890123LL, total);
@@ -275,21 +275,21 @@ TEST_F(MetadataTest, MethodsCarryTheirCodeInvokerAndParameters) {
   ASSERT_NE(nullptr, add);
   EXPECT_EQ(reinterpret_cast<TravikMethodPointer>(&Travik_Tests_Counter_Add), add->methodPointer);
   EXPECT_EQ(counter, add->klass);
-  EXPECT_EQ(kTravikTypeI4, TravikTypeKind(add->return_type));
+  EXPECT_EQ(kTravikTypeI4, TravikTypeKind(add->returnType));
   EXPECT_TRUE(add->flags & 0x0010);  // static
-  ASSERT_EQ(4, add->parameters_count);
+  ASSERT_EQ(4, add->parameterCount);
   const char* names[] = {"a", "b", "label", "day"};
   for (int i = 0; i < 4; ++i) {
     EXPECT_STREQ(names[i], add->parameters[i].name);
     EXPECT_EQ(i, add->parameters[i].position);
   }
-  EXPECT_EQ(kTravikTypeString, TravikTypeKind(add->parameters[2].parameter_type));
+  EXPECT_EQ(kTravikTypeString, TravikTypeKind(add->parameters[2].parameterType));
   // Called through its invoker, as the embedding API will: value arguments by address.
   int32_t a = 7, b = 5, day = 1;
   void* args[] = {&a, &b, nullptr, &day};
   int32_t result = 0;
-  ASSERT_NE(nullptr, add->invoker_method);
-  add->invoker_method(add->methodPointer, add, nullptr, args, &result);
+  ASSERT_NE(nullptr, add->invoker);
+  add->invoker(add->methodPointer, add, nullptr, args, &result);
   EXPECT_EQ(12, result);
   // The record is the one the definition index gives.
   const int32_t index = static_cast<int32_t>(add->methodDefinition - MetadataCache::GetMethodDefinitionFromIndex(0));
@@ -307,12 +307,12 @@ TEST_F(MetadataTest, MethodsCarryTheirCodeInvokerAndParameters) {
   const MethodInfo* listAdd = Class::GetMethodFromName(Get("System.Collections.Generic", "List`1"), "Add", 1);
   ASSERT_NE(nullptr, listAdd);
   EXPECT_EQ(nullptr, listAdd->methodPointer);
-  EXPECT_EQ(kTravikTypeVar, TravikTypeKind(listAdd->parameters[0].parameter_type));
+  EXPECT_EQ(kTravikTypeVar, TravikTypeKind(listAdd->parameters[0].parameterType));
   // An engine internal call's code is its generated wrapper.
   const MethodInfo* twice = Class::GetMethodFromName(Get("Travik.Tests", "NativeCalls"), "Twice", 1);
   ASSERT_NE(nullptr, twice);
   EXPECT_EQ(reinterpret_cast<TravikMethodPointer>(&Travik_Tests_NativeCalls_Twice), twice->methodPointer);
-  EXPECT_TRUE(twice->iflags & 0x1000);
+  EXPECT_TRUE(twice->implementationFlags & 0x1000);
 }
 
 TEST_F(MetadataTest, ParameterDefaultsDecode) {
@@ -353,16 +353,16 @@ TEST_F(MetadataTest, UsageListFillsEverySlotOnTheMethodsFirstRun) {
   TravikClass* listOfInt = Travik_Tests_Counter_Describe_use_listOfInt;
   ASSERT_NE(nullptr, listOfInt);
   EXPECT_STREQ("List`1", listOfInt->name);
-  ASSERT_NE(nullptr, listOfInt->generic_class);
-  EXPECT_EQ(Get("System.Collections.Generic", "List`1"), GenericClass::GetDefinition(listOfInt->generic_class));
-  ASSERT_EQ(1u, listOfInt->generic_class->context.class_inst->type_argc);
-  EXPECT_EQ(kTravikTypeI4, TravikTypeKind(listOfInt->generic_class->context.class_inst->type_argv[0]));
-  EXPECT_EQ(kTravikTypeGenericInst, TravikTypeKind(listOfInt->byval_arg));
+  ASSERT_NE(nullptr, listOfInt->genericClass);
+  EXPECT_EQ(Get("System.Collections.Generic", "List`1"), GenericClass::GetDefinition(listOfInt->genericClass));
+  ASSERT_EQ(1u, listOfInt->genericClass->context.classInstantiation->argumentCount);
+  EXPECT_EQ(kTravikTypeI4, TravikTypeKind(listOfInt->genericClass->context.classInstantiation->arguments[0]));
+  EXPECT_EQ(kTravikTypeGenericInst, TravikTypeKind(listOfInt->byValueType));
 
   const TravikType* listOfString = Travik_Tests_Counter_Describe_use_listOfString;
   ASSERT_NE(nullptr, listOfString);
   EXPECT_EQ(kTravikTypeGenericInst, TravikTypeKind(listOfString));
-  EXPECT_EQ(kTravikTypeString, TravikTypeKind(listOfString->data.genericClass->context.class_inst->type_argv[0]));
+  EXPECT_EQ(kTravikTypeString, TravikTypeKind(listOfString->data.genericClass->context.classInstantiation->arguments[0]));
   // Two instances of one definition are two classes.
   EXPECT_NE(listOfInt, Class::FromType(listOfString));
 
@@ -371,7 +371,7 @@ TEST_F(MetadataTest, UsageListFillsEverySlotOnTheMethodsFirstRun) {
   EXPECT_STREQ("ToString", Travik_Tests_Counter_Describe_use_toString->name);
   EXPECT_EQ(Get("System", "Object"), Travik_Tests_Counter_Describe_use_toString->klass);
   ASSERT_NE(nullptr, Travik_Tests_Counter_Describe_use_equals);
-  EXPECT_EQ(1, Travik_Tests_Counter_Describe_use_equals->parameters_count);
+  EXPECT_EQ(1, Travik_Tests_Counter_Describe_use_equals->parameterCount);
 
   // Resolving again stores nothing new.
   const void* before[] = {Travik_Tests_Counter_Describe_use_hello, Travik_Tests_Counter_Describe_use_int32Class,
@@ -392,19 +392,19 @@ TEST_F(MetadataTest, GenericInstanceClassesAreMadeOnceWithTheirArguments) {
   ASSERT_NE(nullptr, nullableOfInt);
   EXPECT_EQ(nullableOfInt, Class::FromType(maybe));
   EXPECT_STREQ("Nullable`1", nullableOfInt->name);
-  EXPECT_STREQ("System", nullableOfInt->namespaze);
+  EXPECT_STREQ("System", nullableOfInt->namespaceName);
   EXPECT_TRUE(nullableOfInt->bits & kTravikClassValueType);
   // Nullable<T>'s element and cast class are T's class.
-  EXPECT_EQ(Get("System", "Int32"), nullableOfInt->element_class);
-  EXPECT_EQ(Get("System", "Int32"), nullableOfInt->castClass);
-  EXPECT_EQ(-1, nullableOfInt->thread_static_fields_offset);
+  EXPECT_EQ(Get("System", "Int32"), nullableOfInt->elementClass);
+  EXPECT_EQ(Get("System", "Int32"), nullableOfInt->castTargetClass);
+  EXPECT_EQ(-1, nullableOfInt->threadStaticFieldsOffset);
 
   TravikClass* words = Class::FromType(Class::GetFieldFromName(counter, "words")->type);
   ASSERT_NE(nullptr, words);
-  EXPECT_EQ(words, words->element_class);
+  EXPECT_EQ(words, words->elementClass);
   EXPECT_EQ(Get("System", "Object"), words->parent);
-  EXPECT_EQ(kTravikTypeGenericInst, TravikTypeKind(words->byval_arg));
-  EXPECT_EQ(words->byval_arg->bits | kTravikTypeByRefBit, words->this_arg->bits);
+  EXPECT_EQ(kTravikTypeGenericInst, TravikTypeKind(words->byValueType));
+  EXPECT_EQ(words->byValueType->bits | kTravikTypeByRefBit, words->byReferenceType->bits);
 }
 
 TEST_F(MetadataTest, GenericInstanceCodeIsRegisteredPerSharedInstance) {
@@ -415,9 +415,9 @@ TEST_F(MetadataTest, GenericInstanceCodeIsRegisteredPerSharedInstance) {
   std::vector<TravikMethodPointer> pointers;
   for (uint32_t i = 0; i < registration->genericMethodTableCount; ++i) {
     const TravikGenericMethodFunctions& entry = registration->genericMethodTable[i];
-    ASSERT_LT(static_cast<uint32_t>(entry.methodIndex), code->genericMethodPointersCount);
-    ASSERT_LT(static_cast<uint32_t>(entry.invokerIndex), code->invokerPointersCount);
-    pointers.push_back(code->genericMethodPointers[entry.methodIndex]);
+    ASSERT_LT(static_cast<uint32_t>(entry.methodIndex), code->genericMethodCodeCount);
+    ASSERT_LT(static_cast<uint32_t>(entry.invokerIndex), code->invokerCount);
+    pointers.push_back(code->genericMethodCode[entry.methodIndex]);
   }
   auto has = [&](TravikMethodPointer p) { return std::find(pointers.begin(), pointers.end(), p) != pointers.end(); };
   EXPECT_TRUE(has(reinterpret_cast<TravikMethodPointer>(&System_Collections_Generic_List_1_Add_System_Int32)));
@@ -425,13 +425,13 @@ TEST_F(MetadataTest, GenericInstanceCodeIsRegisteredPerSharedInstance) {
   // Calling one through its invoker with a value argument.
   for (uint32_t i = 0; i < registration->genericMethodTableCount; ++i) {
     const TravikGenericMethodFunctions& entry = registration->genericMethodTable[i];
-    if (code->genericMethodPointers[entry.methodIndex] !=
+    if (code->genericMethodCode[entry.methodIndex] !=
         reinterpret_cast<TravikMethodPointer>(&System_Collections_Generic_List_1_Add_System_Int32))
       continue;
     System_Collections_Generic_List_1_System_Int32_o list = {};
     int32_t item = 3;
     void* args[] = {&item};
-    code->invokerPointers[entry.invokerIndex](code->genericMethodPointers[entry.methodIndex], nullptr, &list, args, nullptr);
+    code->invokers[entry.invokerIndex](code->genericMethodCode[entry.methodIndex], nullptr, &list, args, nullptr);
     EXPECT_EQ(1, list._size);
   }
 }
@@ -444,7 +444,7 @@ const MethodInfo* SlotMethod(const TravikClass* klass, int slot) {
 TEST_F(MetadataTest, VirtualTablesHoldOverridesInheritedSlotsAndInterfaceOffsets) {
   TravikClass* object = Get("System", "Object");
   TravikClass* counter = Get("Travik.Tests", "Counter");
-  ASSERT_EQ(4, object->typeDefinition->vtable_count);
+  ASSERT_EQ(4, object->typeDefinition->virtualTableCount);
   const char* objectSlots[] = {"ToString", "GetHashCode", "Equals", "Finalize"};
   for (int i = 0; i < 4; ++i) {
     EXPECT_STREQ(objectSlots[i], SlotMethod(object, i)->name);
@@ -452,11 +452,11 @@ TEST_F(MetadataTest, VirtualTablesHoldOverridesInheritedSlotsAndInterfaceOffsets
     EXPECT_EQ(i, SlotMethod(object, i)->slot);
   }
   // Counter overrides ToString in slot 0, inherits 1-3, and puts IComparable's one method at 4.
-  ASSERT_EQ(5, counter->typeDefinition->vtable_count);
+  ASSERT_EQ(5, counter->typeDefinition->virtualTableCount);
   EXPECT_EQ(counter, SlotMethod(counter, 0)->klass);
   EXPECT_EQ(reinterpret_cast<TravikMethodPointer>(&Travik_Tests_Counter_ToString), SlotMethod(counter, 0)->methodPointer);
   for (int i = 1; i < 4; ++i) EXPECT_EQ(SlotMethod(object, i), SlotMethod(counter, i));
-  ASSERT_EQ(1, counter->typeDefinition->interface_offsets_count);
+  ASSERT_EQ(1, counter->typeDefinition->interfaceOffsetCount);
   const TravikInterfaceOffsetPair* pair = MetadataCache::GetInterfaceOffsetsFromIndex(counter->typeDefinition->interfaceOffsetsStart);
   EXPECT_EQ(Get("System", "IComparable"), Class::FromType(MetadataCache::GetTypeFromIndex(pair->interfaceTypeIndex)));
   EXPECT_EQ(4, pair->offset);
@@ -468,9 +468,9 @@ TEST_F(MetadataTest, VirtualTablesHoldOverridesInheritedSlotsAndInterfaceOffsets
   EXPECT_EQ(0x0040 | 0x0020, compareTo->flags & (0x0040 | 0x0020));
   // Derived inherits the whole table and the interface offset.
   TravikClass* derived = Get("Travik.Tests", "Derived");
-  ASSERT_EQ(5, derived->typeDefinition->vtable_count);
+  ASSERT_EQ(5, derived->typeDefinition->virtualTableCount);
   for (int i = 0; i < 5; ++i) EXPECT_EQ(SlotMethod(counter, i), SlotMethod(derived, i));
-  EXPECT_EQ(1, derived->typeDefinition->interface_offsets_count);
+  EXPECT_EQ(1, derived->typeDefinition->interfaceOffsetCount);
   // Non-virtual methods have no slot.
   EXPECT_EQ(0xFFFF, Class::GetMethodFromName(counter, "Add", 4)->slot);
 }
@@ -479,20 +479,20 @@ TEST_F(MetadataTest, InheritedSlotsOfAGenericInstanceAreMethodSpecs) {
   TravikClass* list = Get("System.Collections.Generic", "List`1");
   TravikClass* plain = Get("Travik.Tests", "PlainIntList");
   TravikClass* overriding = Get("Travik.Tests", "IntList");
-  ASSERT_EQ(5, list->typeDefinition->vtable_count);
+  ASSERT_EQ(5, list->typeDefinition->virtualTableCount);
   const MethodInfo* clear = SlotMethod(list, 4);
   ASSERT_NE(nullptr, clear);
   EXPECT_STREQ("Clear", clear->name);
   EXPECT_EQ(overriding, SlotMethod(overriding, 4)->klass);
-  ASSERT_EQ(5, plain->typeDefinition->vtable_count);
+  ASSERT_EQ(5, plain->typeDefinition->virtualTableCount);
   const uint32_t encoded = MetadataCache::GetVTableMethodFromIndex(plain->typeDefinition->vtableStart + 4);
   ASSERT_EQ(6u, encoded >> 29);
   const TravikMethodSpec& spec = MetadataCache::GetMetadataRegistration()->methodSpecs[encoded & 0x1FFFFFFF];
   EXPECT_EQ(clear, MetadataCache::GetMethodFromDefinitionIndex(spec.methodDefinitionIndex));
-  const TravikGenericInst* inst = MetadataCache::GetMetadataRegistration()->genericInsts[spec.classIndexIndex];
-  ASSERT_EQ(1u, inst->type_argc);
-  EXPECT_EQ(kTravikTypeI4, TravikTypeKind(inst->type_argv[0]));
-  EXPECT_EQ(-1, spec.methodIndexIndex);
+  const TravikGenericInst* inst = MetadataCache::GetMetadataRegistration()->instantiations[spec.classInstantiationIndex];
+  ASSERT_EQ(1u, inst->argumentCount);
+  EXPECT_EQ(kTravikTypeI4, TravikTypeKind(inst->arguments[0]));
+  EXPECT_EQ(-1, spec.methodInstantiationIndex);
 }
 
 TEST_F(MetadataTest, CustomAttributesResolveToClassesAndConstructedObjects) {

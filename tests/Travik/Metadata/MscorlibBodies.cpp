@@ -15,7 +15,7 @@ TravikString* NewString(const std::string& text) {
 
 void System_Object_ctor(TravikObject*, const MethodInfo*) {}
 TravikString* System_Object_ToString(TravikObject* self, const MethodInfo*) {
-  return NewString(std::string(self->klass->namespaze) + "." + self->klass->name);
+  return NewString(std::string(self->klass->namespaceName) + "." + self->klass->name);
 }
 int32_t System_Object_GetHashCode(TravikObject* self, const MethodInfo*) {
   return static_cast<int32_t>(reinterpret_cast<uintptr_t>(self) >> 3);
