@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Foundation/Utilities/FileOperations.h"
+#include "Runtime/Foundation/Utilities/PlayerGlueSeam.h"
 
 namespace {
 
@@ -43,4 +45,11 @@ void FileSystem::Unmount(FileSystemHandler* handler) {
 const char* GetSharedCacheFolderName() {
   // The folder may or may not exist yet; callers create it under that name either way.
   return "Shared";
+}
+
+EngineString GetPersistentDataFolder() {
+  EngineString folder = GetDocumentsPath();
+  if (folder.empty()) return folder;
+  if (DirectoryExists(folder.c_str()) || CreateDirectoryRecursive(folder)) return folder;
+  return EngineString();
 }

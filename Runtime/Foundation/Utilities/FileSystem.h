@@ -32,3 +32,6 @@ class FileSystem : public NonCopyable {
 
 // Always "Shared".
 const char* GetSharedCacheFolderName();
+
+// The documents folder when it exists or can be created with its missing parents, else the empty string.
+EngineString GetPersistentDataFolder();
