@@ -88,5 +88,8 @@ void travik_codegen_resolve_usages(uint32_t listIndex);
 // The native function registered for an engine internal call; raises System.MissingMethodException with
 // the signature as its message when none is registered (and then does not return).
 TravikMethodPointer travik_codegen_resolve_icall(const char* signature);
+// The System.Type object of a type descriptor, for the typeof arguments of custom attributes. Defined by
+// the reflection layer; a set whose attributes take typeof arguments needs it to link.
+TravikObject* travik_codegen_type_object(const TravikType* type);
 // A managed string of UTF-8 bytes, for the string arguments of custom attributes.
 TravikString* travik_codegen_string_new(const char* utf8, uint32_t length);

@@ -13,8 +13,7 @@ namespace vm {
 // runtime records on first request and stay cached for the process.
 //
 // Not built here yet, and taken over by later subsystems: the loaded-assembly list and the method address
-// table for stack traces (start-up), interning of instantiations and generic methods and the generic code
-// lookups (generic instances), collector-scanned storage for literals and attribute objects (the
+// table for stack traces (start-up), the shared-form generic code lookup (generic instances), collector-scanned storage for literals and attribute objects (the
 // collector glue).
 class MetadataCache {
  public:
@@ -74,6 +73,17 @@ class MetadataCache {
                                                                                 const ParameterInfo* parameter);
   static TravikCustomAttributesCache* GetCustomAttributesCache(int32_t index);  // 0 gives null
   static const TravikCustomAttributesCache* GetCustomAttributeTypes(int32_t index);  // 0 gives null; holds classes
+
+  // Generic instances: instantiations and generic-method records are interned (equal keys give the same
+  // record); method specs give the record of their method and instantiations.
+  static const TravikGenericInst* GetGenericInst(const TravikType* const* arguments, uint32_t count);
+  static const TravikGenericMethod* GetGenericMethod(const MethodInfo* method, const TravikGenericInst* classInst,
+                                                     const TravikGenericInst* methodInst);
+  static const TravikGenericMethod* GetGenericMethodFromIndex(int32_t methodSpecIndex);
+  // The generated code and invoker of (method definition, context) from the generic-method table; null
+  // when the instance has no entry of its own.
+  static TravikMethodPointer GetGenericMethodPointer(const MethodInfo* method, const TravikGenericContext* context);
+  static TravikInvoker GetGenericMethodInvoker(const MethodInfo* method, const TravikGenericContext* context);
 
   static void ResolveMethodUsages(uint32_t listIndex);
 };

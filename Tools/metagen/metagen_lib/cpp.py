@@ -9,6 +9,7 @@ import struct
 from .errors import DeclError
 from . import model as M
 from .model import sig_kind, sig_name, sig_mangled, substitute
+from .tables import TypeArgument
 
 CPP_KEYWORDS = set("""alignas alignof and and_eq asm auto bitand bitor bool break case catch char char8_t char16_t
 char32_t class compl concept const consteval constexpr constinit const_cast continue co_await co_return co_yield
@@ -71,11 +72,11 @@ class Writer:
         ct = self.t.ctype(owner_sig)
         return ct + "*" if owner_sig[1].is_value else ct
 
-    def prototype(self, meth, symbol, owner_sig, args=()):
-        ret = self.t.ctype(substitute(meth.ret, args))
+    def prototype(self, meth, symbol, owner_sig, args=(), margs=()):
+        ret = self.t.ctype(substitute(meth.ret, args, margs))
         params = ["%s self" % self.self_type(meth, owner_sig)]
         for p in meth.params:
-            params.append("%s %s" % (self.t.ctype(substitute(p.sig, args), p.byref), ident(p.name)))
+            params.append("%s %s" % (self.t.ctype(substitute(p.sig, args, margs), p.byref), ident(p.name)))
         params.append("const MethodInfo* method")
         return "%s %s(%s)" % (ret, symbol, ", ".join(params))
 
@@ -85,6 +86,8 @@ class Writer:
             return self.value_literal(sig[1].underlying, value)
         if value is None:
             return "nullptr"
+        if isinstance(value, TypeArgument):
+            return "static_cast<%s>(travik_codegen_type_object(&g_Types[%d]))" % (self.t.ctype(sig), value.type_index)
         if k == M.K_BOOL:
             return "true" if value else "false"
         if k == M.K_STRING:
@@ -122,12 +125,13 @@ class Writer:
             (b["values"] if sig[1].is_value else b["objects"]).append(sig)
             b["statics"].append(sig)
         for meth in m.methods[1:]:
-            if meth.has_code and not meth.owner.is_generic:
+            if meth.has_code and not meth.owner.is_generic and not meth.generic_params:
                 owner_sig = ("def", meth.owner)
                 buckets[meth.owner.assembly.index]["protos"].append(
                     self.prototype(meth, meth.base_symbol, owner_sig))
-        for symbol, meth, shared in t.generic_code:
-            buckets[self.home(shared)]["protos"].append(self.prototype(meth, symbol, shared, shared[2]))
+        for symbol, meth, owner, cargs, margs in t.generic_code:
+            home = max([self.home(owner)] + [self.home(a) for a in margs])
+            buckets[home]["protos"].append(self.prototype(meth, symbol, owner, cargs, margs))
         slot_owner = {}
         for meth in m.methods[1:]:
             if meth.usage_list >= 0:
@@ -475,7 +479,7 @@ class Writer:
         code, ncode = array("const TravikMethodPointer g_MethodPointers[]",
                             ["reinterpret_cast<TravikMethodPointer>(&%s)" % s for s in t.code])
         gcode, ngcode = array("const TravikMethodPointer g_GenericMethodPointers[]",
-                              ["reinterpret_cast<TravikMethodPointer>(&%s)" % s for s, _, _ in t.generic_code])
+                              ["reinterpret_cast<TravikMethodPointer>(&%s)" % e[0] for e in t.generic_code])
         inv, ninv = array("const TravikInvoker g_Invokers[]", ["&Invoker%d" % i for i in range(len(t.invokers))])
         gens = ["nullptr"] + ["&AttributeGenerator%d" % i for i in range(1, len(t.cattr_gens))]
         agen, nagen = array("const TravikCustomAttributesGenerator g_AttributeGenerators[]", gens)

@@ -196,6 +196,6 @@ def type_attributes(td):
         attrs |= 0x1000
     if "beforefieldinit" in mods:
         attrs |= 0x00100000
-    if td.decl.pack:
-        attrs |= 0x8  # sequential layout with a declared packing
+    if td.kind == "struct":
+        attrs |= 0x8  # sequential layout, as C# compilers give every struct
     return attrs

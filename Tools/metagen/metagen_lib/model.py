@@ -49,13 +49,13 @@ HEADER_SIZE = 16
 
 # ECMA-335 attribute bits.
 FA_PRIVATE, FA_FAMILY, FA_ASSEMBLY, FA_PUBLIC = 0x0001, 0x0004, 0x0003, 0x0006
-FA_STATIC, FA_INITONLY, FA_LITERAL, FA_HASDEFAULT = 0x0010, 0x0020, 0x0040, 0x8000
+FA_STATIC, FA_INITONLY, FA_LITERAL, FA_HASDEFAULT, FA_HASFIELDRVA = 0x0010, 0x0020, 0x0040, 0x8000, 0x0100
 MA_STATIC, MA_FINAL, MA_VIRTUAL, MA_HIDEBYSIG, MA_NEWSLOT, MA_ABSTRACT = 0x0010, 0x0020, 0x0040, 0x0080, 0x0100, 0x0400
 MA_SPECIALNAME, MA_RTSPECIALNAME = 0x0800, 0x1000
 MIA_INTERNALCALL = 0x1000
 PA_IN, PA_OUT, PA_HASDEFAULT = 0x0001, 0x0002, 0x1000
 TA_PUBLIC, TA_NESTED_PUBLIC, TA_NESTED_PRIVATE, TA_NESTED_FAMILY, TA_NESTED_ASSEMBLY = 1, 2, 3, 4, 5
-TA_INTERFACE, TA_ABSTRACT, TA_SEALED, TA_SERIALIZABLE, TA_IMPORT = 0x20, 0x80, 0x100, 0x2000, 0x1000
+TA_SEQUENTIAL, TA_INTERFACE, TA_ABSTRACT, TA_SEALED, TA_SERIALIZABLE, TA_IMPORT = 0x8, 0x20, 0x80, 0x100, 0x2000, 0x1000
 TA_BEFOREFIELDINIT = 0x00100000
 
 
@@ -132,6 +132,7 @@ class Field:
         self.flags = flags
         self.decl = decl
         self.const = None  # (kind, python value) of a literal
+        self.data = None  # initial bytes (RVA data) of a static field
         self.index = -1
         self.cattr = 0
         self.token = 0
@@ -337,6 +338,8 @@ class Model:
         self.containers = []  # (owner index, count, is_method, first param)
         self.gparams = []
         self.instances = []  # generic instance sigs in first-use order
+        self.method_instances = []  # (Method, class args, method args) of generic method instances, first use first
+        self._method_instance_set = set()
         self._instance_set = set()
         self.cattrs = [None]  # index 0 stands for none: list of AttributeUse with resolution
         self.literals = []  # str
@@ -663,9 +666,25 @@ class Model:
         if "threadstatic" in mods and "literal" in mods:
             raise DeclError(member.where, "a const cannot be thread-static")
         f = Field(td, member.name, sig, flags, member)
+        if member.data is not None:
+            self._field_data(td, f, member)
         if member.const_value is not None:
             f.const = self.constant(member.const_value, sig, "const %s" % member.name)
         td.fields.append(f)
+
+    def _field_data(self, td, f, member):
+        """Initial bytes of a static field: checked here against the field's kind; their count is checked
+        against the type's size once layouts are known."""
+        if not f.is_static or f.is_literal or f.is_thread_static:
+            raise DeclError(member.where, "field %s: only a static field (not thread-static) has initial data" % f.name)
+        if td.is_generic:
+            raise DeclError(member.where, "field %s: a static field of a generic type has no initial data" % f.name)
+        s = f.sig
+        if not (s[0] == "def" and (s[1].is_value or sig_kind(s) in PRIMITIVE_LAYOUT)):
+            raise DeclError(member.where, "field %s: initial data needs a primitive or struct type, not %s"
+                            % (f.name, sig_name(s)))
+        f.data = member.data
+        f.flags |= FA_HASFIELDRVA
 
     def _declare_method(self, td, decl, name, mods):
         m = Method(td, decl, name)
@@ -730,10 +749,10 @@ class Model:
             raise DeclError(decl.where, "abstract method %s has no body" % name)
         if abstract and td.decl is not None and not td.is_interface and "abstract" not in td.decl.modifiers:
             raise DeclError(decl.where, "abstract method %s in class %s, which is not abstract" % (name, td.full))
-        if m.generic_params and (decl.body is not None or decl.engine_icall):
-            raise DeclError(decl.where, "generic method %s: code for generic method instances is not generated yet; "
-                            "declare it abstract or without a body" % name)
-        m.has_code = not abstract and not m.generic_params
+        if m.generic_params and (td.is_interface or "virtual" in mods or "override" in mods):
+            raise DeclError(decl.where, "generic method %s: virtual generic methods are not generated yet" % name)
+        # A generic method gets one body per shared instance it is used with, like the methods of generic types.
+        m.has_code = not abstract
         if m.has_code:
             stem = td.mangled + "_" + mangle(name.lstrip("."))
             m.base_symbol = decl.body if decl.body is not None else stem
@@ -781,6 +800,8 @@ class Model:
         """Checks a constant against its type; returns the Python value (enums: their integer)."""
         kind = sig_kind(sig)
         where = value.where
+        if value.kind == "type":
+            raise DeclError(where, "%s: typeof(...) is only an argument of a custom attribute" % what)
         if sig[0] == "def" and sig[1].is_enum:
             td = sig[1]
             if value.kind == "name":
@@ -845,6 +866,59 @@ class Model:
         for f in td.fields:
             self.note_instance(substitute(f.sig, sig[2]), where)
 
+    def note_method_instance(self, meth, cargs, margs, where):
+        """Records a closed generic method instance and the instances its signature names."""
+        if len(margs) != len(meth.generic_params):
+            raise DeclError(where, "bad generic arity: %s::%s takes %d type argument(s), %d given"
+                            % (meth.owner.full, meth.name, len(meth.generic_params), len(margs)))
+        for a in cargs + margs:
+            if sig_is_open(a):
+                raise DeclError(where, "the generic method instance %s::%s is open" % (meth.owner.full, meth.name))
+        key = (meth, cargs, margs)
+        if key in self._method_instance_set:
+            return
+        self._method_instance_set.add(key)
+        self.method_instances.append(key)
+        if cargs:
+            self.note_instance(("inst", meth.owner, cargs), where)
+        self.note_instance(substitute(meth.ret, cargs, margs), where)
+        for p in meth.params:
+            self.note_instance(substitute(p.sig, cargs, margs), where)
+
+    def resolve_method_ref(self, ref, ctx, what):
+        """MethodRef -> (owner sig, Method, method args). Overloads need the parameter types, written as the
+        declaration writes them (generic parameters by name)."""
+        sig = self.resolve(ref.owner, ctx)
+        if sig[0] not in ("def", "inst"):
+            raise DeclError(ref.where, "%s has no methods" % sig_name(sig))
+        cargs = sig[2] if sig[0] == "inst" else ()
+        found = [x for x in sig[1].methods if x.name == ref.name]
+        if ref.params is not None:
+            def matches(x):
+                # Names as the user's context sees them; generic parameters as the method's declaration does.
+                want = []
+                for p in ref.params:
+                    try:
+                        want.append(self.resolve(p, ctx))
+                    except DeclError:
+                        want.append(self.resolve(p, self.ctx_of(sig[1], x)))
+                return [p.sig for p in x.params] == want
+            found = [x for x in found if matches(x)]
+        if not found:
+            raise DeclError(ref.where, "unknown method %s::%s" % (sig_name(sig), ref.name))
+        if len(found) > 1:
+            raise DeclError(ref.where, "%s::%s is overloaded; give the parameter types" % (sig_name(sig), ref.name))
+        meth = found[0]
+        margs = tuple(self.resolve(a, ctx) for a in ref.args)
+        if meth.generic_params or margs:
+            if len(margs) != len(meth.generic_params):
+                raise DeclError(ref.where, "bad generic arity: %s::%s takes %d type argument(s), %d given"
+                                % (sig_name(sig), ref.name, len(meth.generic_params), len(margs)))
+        for a, r in zip(margs, ref.args):
+            if a[0] == "ptr":
+                raise DeclError(r.where, "a pointer cannot be a type argument")
+        return sig, meth, margs
+
     def collect_instances(self):
         for asm in self.assemblies:
             for td in asm.types:
@@ -872,6 +946,23 @@ class Model:
                 if sig_is_open(sig):
                     raise DeclError(ref.where, "'instance %s' is open" % ref)
                 self.note_instance(sig, ref.where)
+            for ns, ref in asm.decl.method_instances:
+                prefixes = []
+                while ns:
+                    prefixes.append(ns)
+                    ns = ns.rpartition(".")[0]
+                sig, meth, margs = self.resolve_method_ref(ref, (None, None, prefixes + list(asm.decl.usings)),
+                                                           "instance method")
+                if not margs:
+                    raise DeclError(ref.where, "'instance method' names a generic method with its type arguments, "
+                                    "such as Util::Identity<int32>; %s is not generic" % ref)
+                if sig_is_open(sig) or any(sig_is_open(a) for a in margs):
+                    raise DeclError(ref.where, "'instance method %s' is open" % ref)
+                self.note_method_instance(meth, sig[2] if sig[0] == "inst" else (), margs, ref.where)
+
+    def shared_args(self, args):
+        """Reference type arguments share code: they become System.Object."""
+        return self.shared_form(("inst", None, tuple(args)))[2]
 
     def shared_form(self, sig):
         """Reference type arguments share code: they become System.Object."""

@@ -245,6 +245,7 @@ class AssemblyDecl:
         self.usings = []
         self.types = []
         self.instances = []  # (namespace the line stands in, TypeRef)
+        self.method_instances = []  # (namespace, MethodRef)
 
 
 class TypeDecl:
@@ -272,6 +273,7 @@ class FieldDecl:
         self.const_value = const_value
         self.where = where
         self.attributes = []
+        self.data = None  # initial bytes of a static field (its RVA data)
 
 
 class ParamDecl:
@@ -284,11 +286,52 @@ class ParamDecl:
         self.attributes = []
 
 
+class MethodRef:
+    """Owner::Name<Args>(ParamTypes) as written; args and params may be empty, params None when not given."""
+
+    def __init__(self, owner, name, args, params, where):
+        self.owner = owner
+        self.name = name
+        self.args = args
+        self.params = params
+        self.where = where
+
+    def __str__(self):
+        s = "%s::%s" % (self.owner, self.name)
+        if self.args:
+            s += "<" + ", ".join(str(a) for a in self.args) + ">"
+        return s
+
+
+def parse_method_ref(cur):
+    """After the owner type: '::' Name ['<' types '>'] ['(' types ')']."""
+    owner = parse_type_ref(cur)
+    cur.expect_punct("::")
+    name = cur.expect_name("a member name")
+    args = []
+    if cur.accept_punct("<"):
+        while True:
+            args.append(parse_type_ref(cur))
+            if cur.accept_punct(">"):
+                break
+            cur.expect_punct(",")
+    params = None
+    if cur.accept_punct("("):
+        params = []
+        if not cur.accept_punct(")"):
+            while True:
+                params.append(parse_type_ref(cur))
+                if cur.accept_punct(")"):
+                    break
+                cur.expect_punct(",")
+    return MethodRef(owner, name, args, params, cur.where)
+
+
 class UseDecl:
     def __init__(self, kind, alias, target, where):
         self.kind = kind  # class, type, method, field, string
         self.alias = alias
-        self.target = target  # TypeRef, (TypeRef, name, [TypeRef] or None), or str
+        self.target = target  # TypeRef, (TypeRef, name, [TypeRef] or None), MethodRef, or str
         self.where = where
 
 
@@ -375,6 +418,11 @@ def parse_value(cur):
             return Value("bool", t.text == "true", cur.where)
         if t.text == "null":
             return Value("null", None, cur.where)
+        if t.text == "typeof" and cur.is_punct("("):
+            cur.next()
+            ref = parse_type_ref(cur)
+            cur.expect_punct(")")
+            return Value("type", ref, cur.where)
         return Value("name", t.text, cur.where)
     raise DeclError(cur.where, "expected a value before '%s'" % t.text)
 
@@ -558,8 +606,7 @@ def parse_source(text, filename):
             _parse_namespace_body(line.children, ns, assembly)
         elif word == "instance":
             cur.next()
-            assembly.instances.append(("", parse_type_ref(cur)))
-            cur.expect_end()
+            _parse_instance(cur, "", assembly)
         else:
             t = _parse_type(line, cur, "", pending)
             assembly.types.append(t)
@@ -568,6 +615,15 @@ def parse_source(text, filename):
     if pending:
         raise DeclError(lines[-1].where, "attributes at the end of the file apply to nothing")
     return assembly
+
+
+def _parse_instance(cur, ns, assembly):
+    """'instance List<int>' or 'instance Owner::Method<int>' (a generic method instance)."""
+    if cur.accept_name("method"):
+        assembly.method_instances.append((ns, parse_method_ref(cur)))
+    else:
+        assembly.instances.append((ns, parse_type_ref(cur)))
+    cur.expect_end()
 
 
 def _parse_assembly_options(cur, line, assembly):
@@ -608,8 +664,7 @@ def _parse_namespace_body(children, ns, assembly):
         pending.extend(attrs)
         if cur.is_name("instance"):
             cur.next()
-            assembly.instances.append((ns, parse_type_ref(cur)))
-            cur.expect_end()
+            _parse_instance(cur, ns, assembly)
             continue
         if cur.is_name("using"):
             raise DeclError(line.where, "'using' belongs at the top of the file")
@@ -693,8 +748,15 @@ def _parse_member(line, cur, keyword):
         cur.expect_punct(":")
         type_ref = parse_type_ref(cur)
         value = None
+        data = None
         if cur.accept_punct("="):
             value = parse_value(cur)
+        elif keyword == "field" and cur.accept_name("data"):
+            t = cur.next()
+            digits = t.value.replace(" ", "") if t.kind == "string" else ""
+            if not digits or len(digits) % 2 or any(x not in "0123456789abcdefABCDEF" for x in digits):
+                raise DeclError(line.where, "data takes a string of hexadecimal byte pairs such as \"01 02 ff\"")
+            data = bytes.fromhex(digits)
         cur.expect_end()
         if keyword == "const":
             if value is None:
@@ -704,7 +766,9 @@ def _parse_member(line, cur, keyword):
             raise DeclError(line.where, "only a const has a value; a field's initial value belongs to a constructor")
         if line.children:
             raise DeclError(line.children[0].where, "unexpected indented line under a field")
-        return FieldDecl(name, type_ref, mods, value, line.where)
+        f = FieldDecl(name, type_ref, mods, value, line.where)
+        f.data = data
+        return f
     if keyword == "method":
         mods = parse_modifiers(cur, METHOD_MODIFIERS, "method")
         cur.expect_name("method")
@@ -791,20 +855,13 @@ def _parse_use(line):
         target = t.value
     elif kind in ("class", "type"):
         target = parse_type_ref(cur)
+    elif kind == "method":
+        target = parse_method_ref(cur)
     else:
         owner = parse_type_ref(cur)
         cur.expect_punct("::")
         member = cur.expect_name("a member name")
-        params = None
-        if kind == "method" and cur.accept_punct("("):
-            params = []
-            if not cur.accept_punct(")"):
-                while True:
-                    params.append(parse_type_ref(cur))
-                    if cur.accept_punct(")"):
-                        break
-                    cur.expect_punct(",")
-        target = (owner, member, params)
+        target = (owner, member, None)
     cur.expect_end()
     if line.children:
         raise DeclError(line.children[0].where, "unexpected indented line")

@@ -21,13 +21,15 @@ class Tables:
         self._inst_index = {}
         self.method_specs = []  # (method def index, class inst index, method inst index)
         self.generic_method_table = []  # (spec index, code index, invoker index)
-        self.generic_code = []  # C++ symbols
+        self.generic_code = []  # (C++ symbol, method, owner sig, class args, method args)
         self.code = []  # C++ symbols, by method-pointer index
         self.invokers = []  # shapes
         self._invoker_index = {}
         self.cattr_gens = [None]  # index 0: none; else (list of resolved attribute uses)
         self.layouts = {}
         self.shared_instances = []  # shared instance sigs that get code
+        self._spec_index = {}
+        self.exact_method_uses = []  # (method, class args, method args) named by usage slots
 
     # ---- types ---------------------------------------------------------------------------------------------
 
@@ -97,9 +99,9 @@ class Tables:
             self.invokers.append(shape)
         return self._invoker_index[shape]
 
-    def shape_of(self, meth, args=()):
-        ret = self.ctype(substitute(meth.ret, args))
-        params = tuple(self.ctype(substitute(p.sig, args), p.byref) for p in meth.params)
+    def shape_of(self, meth, args=(), margs=()):
+        ret = self.ctype(substitute(meth.ret, args, margs))
+        params = tuple(self.ctype(substitute(p.sig, args, margs), p.byref) for p in meth.params)
         # Every pointer travels the same way through an invoker.
         norm = lambda t: "void*" if t.endswith("*") else t
         return (norm(ret), tuple(norm(p) for p in params))
@@ -114,8 +116,9 @@ class Tables:
                                 "give one an explicit '= Symbol'" % (symbol, symbols[symbol][0], symbols[symbol][1]))
             symbols[symbol] = where
 
+        self._note_usage_instances()
         for meth in m.methods[1:]:
-            if not meth.has_code or meth.owner.is_generic:
+            if not meth.has_code or meth.owner.is_generic or meth.generic_params:
                 continue
             claim(meth.base_symbol, meth.where)
             meth.pointer_index = len(self.code)
@@ -124,35 +127,69 @@ class Tables:
         # Methods of generic types get code per shared instance: reference type arguments share the code
         # of the System.Object instance.
         seen = set()
+        shared_code = {}  # (method, shared class args, shared method args) -> (code index, invoker index)
         for sig in m.instances:
             shared = m.shared_form(sig)
             if shared in seen:
                 continue
             seen.add(shared)
             td = shared[1]
-            if not any(meth.has_code for meth in td.methods):
+            if not any(meth.has_code and not meth.generic_params for meth in td.methods):
                 continue
             self.shared_instances.append(shared)
             m.note_instance(shared, td.where)
             self.type_index(shared)
             ci = self.inst(shared[2])
             for meth in td.methods:
-                if not meth.has_code:
+                if not meth.has_code or meth.generic_params:
                     continue
                 symbol = meth.base_symbol + "_" + "_".join(sig_mangled(a) for a in shared[2])
                 claim(symbol, meth.where)
                 spec = self.method_spec(meth.index, ci)
                 code_index = len(self.generic_code)
-                self.generic_code.append((symbol, meth, shared))
-                self.generic_method_table.append((spec, code_index, self.invoker(self.shape_of(meth, shared[2]))))
+                self.generic_code.append((symbol, meth, shared, shared[2], ()))
+                invoker = self.invoker(self.shape_of(meth, shared[2]))
+                self.generic_method_table.append((spec, code_index, invoker))
+                shared_code[(meth, shared[2], ())] = (code_index, invoker)
+        # Generic method instances: one body per shared instance (class and method arguments both shared).
+        # The shared instance's method spec and each exact instance's own spec name that body in the
+        # generic-method table, so an exact instance finds its code without sharing at run time.
+        for meth, cargs, margs in list(m.method_instances):
+            if not meth.has_code:
+                continue
+            scargs, smargs = m.shared_args(cargs), m.shared_args(margs)
+            key = (meth, scargs, smargs)
+            if key not in shared_code:
+                if scargs:
+                    m.note_instance(("inst", meth.owner, scargs), meth.where)
+                m.note_method_instance(meth, scargs, smargs, meth.where)
+                owner = ("inst", meth.owner, scargs) if scargs else ("def", meth.owner)
+                symbol = meth.base_symbol + "_" + "_".join(sig_mangled(a) for a in scargs + smargs)
+                claim(symbol, meth.where)
+                spec = self.method_spec(meth.index, self.inst(scargs) if scargs else -1, self.inst(smargs))
+                code_index = len(self.generic_code)
+                self.generic_code.append((symbol, meth, owner, scargs, smargs))
+                invoker = self.invoker(self.shape_of(meth, scargs, smargs))
+                self.generic_method_table.append((spec, code_index, invoker))
+                shared_code[key] = (code_index, invoker)
+            self._exact_entry(meth, cargs, margs, shared_code[key])
+        # Methods of generic type instances named by usage slots find their shared body the same way.
+        for meth, cargs, margs in self.exact_method_uses:
+            key = (meth, m.shared_args(cargs), m.shared_args(margs))
+            if key in shared_code:
+                self._exact_entry(meth, cargs, margs, shared_code[key])
         for sig in m.instances:
             self.type_index(sig)
         self._layout_all()
 
-    def method_spec(self, method_index, class_inst):
-        key = (method_index, class_inst, -1)
-        if not hasattr(self, "_spec_index"):
-            self._spec_index = {}
+    def _exact_entry(self, meth, cargs, margs, code):
+        spec = self.method_spec(meth.index, self.inst(cargs) if cargs else -1, self.inst(margs) if margs else -1)
+        entry = (spec, code[0], code[1])
+        if not any(e[0] == spec for e in self.generic_method_table):
+            self.generic_method_table.append(entry)
+
+    def method_spec(self, method_index, class_inst, method_inst=-1):
+        key = (method_index, class_inst, method_inst)
         if key not in self._spec_index:
             self._spec_index[key] = len(self.method_specs)
             self.method_specs.append(key)
@@ -465,7 +502,7 @@ class Tables:
                 errors = []
                 for c in ctors:
                     try:
-                        values = [m.constant(v, p.sig, "argument %d of %s" % (i + 1, td.full))
+                        values = [self._attribute_value(v, p.sig, "argument %d of %s" % (i + 1, td.full), ctx)
                                   for i, (v, p) in enumerate(zip(use.args, c.params))]
                         ctor = c
                         break
@@ -483,10 +520,28 @@ class Tables:
                     if target is None:
                         raise DeclError(use.where, "attribute %s has no field or settable property %s" % (td.full, key))
                     tsig = target.sig
-                    named.append((target, m.constant(v, tsig, "%s of %s" % (key, td.full))))
+                    named.append((target, self._attribute_value(v, tsig, "%s of %s" % (key, td.full), ctx)))
                 resolved.append((sig, ctor, values, named))
             owner.cattr = len(self.cattr_gens)
             self.cattr_gens.append(resolved)
+
+    def _attribute_value(self, value, sig, what, ctx):
+        """A constant, or for typeof(T) a TypeArgument; a System.Type parameter takes typeof or null."""
+        m = self.m
+        is_type = sig[0] == "def" and sig[1].full == "System.Type"
+        if value.kind == "type":
+            if not is_type:
+                raise DeclError(value.where, "%s: typeof(...) needs a System.Type, not %s" % (what, sig_name(sig)))
+            target = m.resolve(value.value, ctx, allow_void=True)
+            if sig_is_open(target):
+                raise DeclError(value.where, "%s: typeof(%s) is open" % (what, value.value))
+            m.note_instance(target, value.where)
+            return TypeArgument(target, self.type_index(target))
+        if is_type:
+            if value.kind == "null":
+                return None
+            raise DeclError(value.where, "%s: System.Type takes typeof(...) or null" % what)
+        return m.constant(value, sig, what)
 
     def _resolve_attribute_type(self, use, ctx):
         m = self.m
@@ -554,25 +609,45 @@ class Tables:
                     self.type_index(sig)
                     source, ctype = (4 << 29) | m.field_ref(sig, numbers[0]), "FieldInfo*"
                 else:
-                    owner_ref, name, params = use.target
-                    sig = m.resolve(owner_ref, ctx)
-                    if sig[0] != "def":
-                        raise DeclError(use.where, "use method on a generic instance is not supported yet; "
-                                        "name a method of a non-generic type")
-                    found = [x for x in sig[1].methods if x.name == name]
-                    if params is not None:
-                        want = [m.resolve(p, ctx) for p in params]
-                        found = [x for x in found if [p.sig for p in x.params] == want]
-                    if not found:
-                        raise DeclError(use.where, "unknown method %s::%s" % (sig_name(sig), name))
-                    if len(found) > 1:
-                        raise DeclError(use.where, "%s::%s is overloaded; give the parameter types" % (sig_name(sig), name))
-                    source, ctype = (3 << 29) | found[0].index, "const MethodInfo*"
+                    sig, target, margs = m.resolve_method_ref(use.target, ctx, "use method")
+                    if sig[0] == "def" and not margs:
+                        source = (3 << 29) | target.index
+                    else:
+                        # A method of a generic instance or a generic method instance: a method spec.
+                        cargs = sig[2] if sig[0] == "inst" else ()
+                        if sig_is_open(sig) or any(sig_is_open(a) for a in margs):
+                            raise DeclError(use.where, "a usage slot cannot name an open generic method (%s)"
+                                            % use.target)
+                        spec = self.method_spec(target.index, self.inst(cargs) if cargs else -1,
+                                                self.inst(margs) if margs else -1)
+                        source = (6 << 29) | spec
+                    ctype = "const MethodInfo*"
                 slot = len(m.usage_slots)
                 m.usage_slots.append((slot_name, ctype))
                 m.usage_pairs.append((slot, source))
             meth.usage_list = len(m.usage_lists)
             m.usage_lists.append((first, len(meth.decl.uses)))
+
+    def _note_usage_instances(self):
+        """Before code is assigned: the instances that usage slots name, so that they get code too."""
+        m = self.m
+        for meth in m.methods[1:]:
+            ctx = m.ctx_of(meth.owner, meth)
+            for use in meth.decl.uses:
+                if use.kind in ("class", "type"):
+                    sig = m.resolve(use.target, ctx)
+                    self._closed(sig, use)
+                    m.note_instance(sig, use.where)
+                elif use.kind == "method":
+                    sig, target, margs = m.resolve_method_ref(use.target, ctx, "use method")
+                    cargs = sig[2] if sig[0] == "inst" else ()
+                    if sig_is_open(sig) or any(sig_is_open(a) for a in margs):
+                        raise DeclError(use.where, "a usage slot cannot name an open generic method (%s)" % use.target)
+                    if margs:
+                        m.note_method_instance(target, cargs, margs, use.where)
+                    elif cargs:
+                        m.note_instance(sig, use.where)
+                        self.exact_method_uses.append((target, cargs, ()))
 
     def _closed(self, sig, use):
         if sig_is_open(sig):
@@ -583,6 +658,12 @@ class Tables:
     def _defaults(self):
         m = self.m
         for f in m.fields:
+            if f.data is not None:
+                size = self.value_layout(f.sig)[0]
+                if len(f.data) != size:
+                    raise DeclError(f.decl.where, "field %s: %d byte(s) of initial data for %s, which takes %d"
+                                    % (f.name, len(f.data), sig_name(f.sig), size))
+                m.field_defaults.append((f.index, self.type_index(f.sig), bytes(f.data)))
             if f.is_literal:
                 vsig = f.sig[1].underlying if f.sig[0] == "def" and f.sig[1].is_enum else f.sig
                 m.field_defaults.append((f.index, self.type_index(vsig), encode_constant(vsig, f.const)))
@@ -590,6 +671,14 @@ class Tables:
             if p.default is not None or (p.flags & M.PA_HASDEFAULT):
                 vsig = p.sig[1].underlying if p.sig[0] == "def" and p.sig[1].is_enum else p.sig
                 m.param_defaults.append((p.index, self.type_index(vsig), encode_constant(vsig, p.default)))
+
+
+class TypeArgument:
+    """A typeof(T) argument of a custom attribute: the type and its index in the type table."""
+
+    def __init__(self, sig, type_index):
+        self.sig = sig
+        self.type_index = type_index
 
 
 def encode_constant(sig, value):

@@ -7,6 +7,7 @@ test assembly's declaration).
 import filecmp
 import json
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -122,8 +123,28 @@ BAD = [
      "has no code, so it has no usage slots", 3),
     ("internalcall without its native", "  public class A\n    public static internalcall method M()\n",
      "internalcall M needs '= Symbol'", 2),
-    ("generic method with a body", "  public class A\n    public method M<T>(x: T) = A_M\n",
-     "code for generic method instances is not generated yet", 2),
+    ("virtual generic method", "  public class A\n    public virtual method M<T>(x: T)\n",
+     "virtual generic methods are not generated yet", 2),
+    ("generic method instance of the wrong arity",
+     "  public static class A\n    public static method M<T>(x: T)\n  instance method A::M<int, int>\n",
+     "bad generic arity: Test.A::M takes 1 type argument(s), 2 given", 3),
+    ("method instance of a non-generic method", "  public static class A\n    public static method M()\n"
+     "  instance method A::M\n", "'instance method' names a generic method", 3),
+    ("open generic method in a usage slot",
+     "  public static class A\n    public static method M<T>(x: T)\n    public static method N<U>()\n"
+     "      use method m = Test.A::M<U>\n", "cannot name an open generic method", 4),
+    ("initial data of an instance field", "  public class A\n    public field f : int data \"01020304\"\n",
+     "only a static field (not thread-static) has initial data", 2),
+    ("initial data of the wrong size", "  public class A\n    private static field f : int data \"0102\"\n",
+     "field f: 2 byte(s) of initial data for System.Int32, which takes 4", 2),
+    ("initial data that is not hexadecimal", "  public class A\n    private static field f : int data \"xyz1\"\n",
+     "data takes a string of hexadecimal byte pairs", 2),
+    ("initial data of a reference type", "  public class A\n    private static field f : string data \"00\"\n",
+     "initial data needs a primitive or struct type", 2),
+    ("typeof for a string parameter", "  [Note(typeof(int))]\n  public class A\n",
+     "argument 1 of System.NoteAttribute: typeof(...) needs a System.Type, not System.String", 1),
+    ("typeof outside an attribute", "  public class A\n    public const c : int = typeof(int)\n",
+     "typeof(...) is only an argument of a custom attribute", 2),
     ("instance of a non-generic type", "  public class A\n  instance A\n", "'instance' names a generic instance", 2),
     ("void field", "  public class A\n    public field v : void\n", "void is only a return type", 2),
     ("tab indentation", "  public class A\n\tpublic field x : int\n", "indent with spaces, not tabs", 2),
@@ -360,6 +381,142 @@ namespace Game
   public class List<T>
     private field items : T[]
 """
+
+
+# Generic methods with code, method specs of generic instances, typeof arguments and static initial data.
+GENERIC_METHODS = PRELUDE + """  public sealed class KindAttribute : Attribute
+    public field Other : Type
+    public method .ctor(kind: Type)
+  public struct Block4
+    public field a : int
+  public class Box<T>
+    public field item : T
+    public method .ctor()
+    public method Get() : T
+    public method Convert<U>(value: U) : T
+  [Kind(typeof(Box<int>), Other = typeof(int[]))]
+  public static class Util
+    private static field s_table : Block4 data "01 02 03 04"
+    private static field s_word : int data "ffffffff"
+    public static method Identity<T>(value: T) : T
+    public static method Pair<A, B>(a: A, b: B) : A
+    public static method Run() : int
+      use method idInt = Util::Identity<int>
+      use method idString = Util::Identity<string>
+      use method idObject = Util::Identity<object>
+      use method boxGet = Box<string>::Get
+      use method convert = Box<int>::Convert<string>
+  instance method Util::Pair<int, Block4>
+namespace System
+  public class Type
+"""
+
+# (usage slot, C++ body symbol its method spec names in the generic-method table, parameter type of that body)
+GENERIC_METHOD_USES = [
+    ("idInt", "Test_Util_Identity_System_Int32", "int32_t value"),
+    ("idString", "Test_Util_Identity_System_Object", "TravikObject* value"),
+    ("idObject", "Test_Util_Identity_System_Object", "TravikObject* value"),
+    ("boxGet", "Test_Box_1_Get_System_Object", "Test_Box_1_System_Object_o* self"),
+    ("convert", "Test_Box_1_Convert_System_Int32_System_Object", "TravikObject* value"),
+]
+
+
+def parse_registration(text):
+    import re
+
+    def rows(name):
+        body = re.search(r"%s\[\] = \{\n(.*?)\n\};" % name, text, re.S).group(1)
+        return [line.strip().rstrip(",").split("  //")[0] for line in body.splitlines()]
+
+    def triples(name):
+        return [tuple(int(x) for x in row.strip("{}").split(",")) for row in rows(name)]
+
+    code = [re.search(r"&(\w+)\)", row).group(1) for row in rows("g_GenericMethodPointers")]
+    slots = [row.lstrip("&") for row in rows("g_UsageSlots")]
+    return triples("g_MethodSpecs"), triples("g_GenericMethodTable"), code, slots
+
+
+class GenericMethodTest(unittest.TestCase):
+    def generate(self, folder):
+        source = os.path.join(folder, "mscorlib.decl")
+        with open(source, "w", encoding="utf-8") as f:
+            f.write(GENERIC_METHODS)
+        out = os.path.join(folder, "out")
+        result = subprocess.run([sys.executable, METAGEN, "--set", "g", "--out", out, source],
+                                capture_output=True, text=True)
+        self.assertEqual(0, result.returncode, result.stderr)
+        return out
+
+    def test_method_spec_usages_name_the_code_of_their_shared_instance(self):
+        with tempfile.TemporaryDirectory() as folder:
+            out = self.generate(folder)
+            with open(os.path.join(out, "TravikRegistration.cpp"), encoding="utf-8") as f:
+                specs, table, code, slots = parse_registration(f.read())
+            with open(os.path.join(out, "include", "mscorlib.h"), encoding="utf-8") as f:
+                header = f.read()
+            data = json.loads(subprocess.run([sys.executable, os.path.join(HERE, "read_global_metadata.py"),
+                                              os.path.join(out, "global-metadata.dat")],
+                                             capture_output=True, text=True, check=True).stdout)
+        # Each spec has one table entry; the usage pairs are kind 6 and, slot by slot, reach their body.
+        self.assertEqual(len(specs), len({e[0] for e in table}))
+        by_spec = {e[0]: e for e in table}
+        pairs = {slots[p["destination"]]: p["encodedSource"] for p in data["metadataUsagePairs"]}
+        seen_specs = {}
+        for slot, symbol, parameter in GENERIC_METHOD_USES:
+            with self.subTest(slot=slot):
+                encoded = pairs["Test_Util_Run_use_" + slot]
+                self.assertEqual(6, encoded >> 29)
+                spec = encoded & 0x1FFFFFFF
+                self.assertEqual(symbol, code[by_spec[spec][1]])
+                self.assertRegex(header, r"\b%s\([^;]*%s" % (symbol, re.escape(parameter)))
+                seen_specs[slot] = spec
+        # Equal instances share a spec; string and object arguments have their own specs but share code.
+        self.assertNotEqual(seen_specs["idString"], seen_specs["idObject"])
+        self.assertEqual(by_spec[seen_specs["idString"]][1:], by_spec[seen_specs["idObject"]][1:])
+        self.assertIn("Test_Util_Pair_System_Int32_Test_Block4", code)
+        # A method instance's spec: no class instantiation, a method instantiation; Box<int>::Convert<string>
+        # has both.
+        names = {i: m["name"] for i, m in enumerate(data["methodDefinitions"])}
+        self.assertEqual(-1, specs[seen_specs["idInt"]][1])
+        self.assertNotEqual(-1, specs[seen_specs["idInt"]][2])
+        self.assertNotEqual(-1, specs[seen_specs["convert"]][1])
+        self.assertNotEqual(-1, specs[seen_specs["convert"]][2])
+        self.assertEqual(-1, specs[seen_specs["boxGet"]][2])
+        self.assertEqual("Identity", names[specs[seen_specs["idInt"]][0]])
+        self.assertEqual("Convert", names[specs[seen_specs["convert"]][0]])
+
+    def test_static_initial_data_is_field_rva_data(self):
+        with tempfile.TemporaryDirectory() as folder:
+            out = self.generate(folder)
+            data = json.loads(subprocess.run([sys.executable, os.path.join(HERE, "read_global_metadata.py"),
+                                              os.path.join(out, "global-metadata.dat")],
+                                             capture_output=True, text=True, check=True).stdout)
+            with open(os.path.join(out, "TravikRegistration.cpp"), encoding="utf-8") as f:
+                registration = f.read()
+        names = [f["name"] for f in data["fields"]]
+        defaults = {names[d["fieldIndex"]]: d["data"] for d in data["fieldDefaultValues"]}
+        self.assertEqual("01020304", defaults["s_table"])
+        self.assertEqual("ffffffff", defaults["s_word"])
+        # The has-RVA field attribute sits in the field's type-table entry.
+        for name in ("s_table", "s_word"):
+            type_index = data["fields"][names.index(name)]["type"]
+            bits = int(re.search(r"\{[^\n]*, 0x([0-9A-F]{8})u\},  // %d: " % type_index, registration).group(1), 16)
+            self.assertEqual(0x0100, bits & 0x0100, name)
+            self.assertEqual(0x0011, bits & 0x0017, name)  # private static
+
+    @unittest.skipUnless(shutil.which("g++"), "no C++ compiler")
+    def test_generic_method_bodies_and_typeof_arguments_compile(self):
+        runtime = os.path.join(os.path.dirname(METAGEN), "..", "..", "Libraries", "libtravik")
+        with tempfile.TemporaryDirectory() as folder:
+            out = self.generate(folder)
+            with open(os.path.join(out, "TravikRegistration.cpp"), encoding="utf-8") as f:
+                registration = f.read()
+            self.assertIn("static_cast<System_Type_o*>(travik_codegen_type_object(&g_Types[", registration)
+            result = subprocess.run(["g++", "-std=c++20", "-Wall", "-Wextra", "-Werror", "-fsyntax-only",
+                                     "-I", runtime, "-I", os.path.join(runtime, "include"),
+                                     "-I", os.path.join(out, "include"), os.path.join(out, "TravikRegistration.cpp")],
+                                    capture_output=True, text=True)
+            self.assertEqual(0, result.returncode, result.stderr)
 
 
 class GeneratedCodeTest(unittest.TestCase):
