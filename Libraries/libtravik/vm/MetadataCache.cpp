@@ -1,6 +1,7 @@
 #include "vm/MetadataCache.h"
 
 #include <cstring>
+#include <unordered_set>
 
 #include "metadata/MetadataValidation.h"
 #include "os/ErrorCodes.h"
@@ -10,6 +11,7 @@
 #include "utils/Memory.h"
 #include "utils/PathUtils.h"
 #include "utils/StringUtils.h"
+#include "vm/Assembly.h"
 #include "vm/Class.h"
 #include "vm/Object.h"
 
@@ -41,6 +43,97 @@ struct State {
 };
 
 State g_State;
+
+// Structural type hash and equality, as the generic caches key them: descriptors made separately for the
+// same type hash and compare alike.
+uint64_t Combine(uint64_t hash, uint64_t value) { return hash * 486187739u + value; }
+
+uint64_t TypeHash(const TravikType* type) {
+  uint64_t hash = Combine(TravikTypeKind(type), TravikTypeIsByRef(type) ? 1 : 0);
+  switch (TravikTypeKind(type)) {
+    case kTravikTypePtr: case kTravikTypeSzArray:
+      return Combine(hash, TypeHash(type->data.type));
+    case kTravikTypeValueType: case kTravikTypeClass:
+      return Combine(hash, static_cast<uint64_t>(static_cast<int64_t>(type->data.typeDefinitionIndex)));
+    case kTravikTypeGenericInst: {
+      const TravikGenericClass* generic = type->data.genericClass;
+      hash = Combine(hash, static_cast<uint64_t>(static_cast<int64_t>(generic->typeDefinitionIndex)));
+      const TravikGenericInst* inst = generic->context.classInstantiation;
+      if (inst != nullptr)
+        for (uint32_t i = 0; i < inst->argumentCount; ++i) hash = Combine(hash, TypeHash(inst->arguments[i]));
+      return hash;
+    }
+    default:
+      return hash;
+  }
+}
+
+bool TypesEqual(const TravikType* a, const TravikType* b);
+
+bool ArgumentsEqual(const TravikType* const* a, uint32_t aCount, const TravikType* const* b, uint32_t bCount) {
+  if (aCount != bCount) return false;
+  for (uint32_t i = 0; i < aCount; ++i)
+    if (!TypesEqual(a[i], b[i])) return false;
+  return true;
+}
+
+bool TypesEqual(const TravikType* a, const TravikType* b) {
+  if (TravikTypeKind(a) != TravikTypeKind(b) || TravikTypeIsByRef(a) != TravikTypeIsByRef(b)) return false;
+  switch (TravikTypeKind(a)) {
+    case kTravikTypeVoid: case kTravikTypeBoolean: case kTravikTypeChar: case kTravikTypeI1: case kTravikTypeU1:
+    case kTravikTypeI2: case kTravikTypeU2: case kTravikTypeI4: case kTravikTypeU4: case kTravikTypeI8:
+    case kTravikTypeU8: case kTravikTypeR4: case kTravikTypeR8: case kTravikTypeString: case kTravikTypeTypedByRef:
+    case kTravikTypeI: case kTravikTypeU: case kTravikTypeObject:
+      return true;
+    case kTravikTypeValueType: case kTravikTypeClass:
+      return a->data.typeDefinitionIndex == b->data.typeDefinitionIndex;
+    case kTravikTypeVar: case kTravikTypeMVar:
+      return a->data.genericParameterIndex == b->data.genericParameterIndex;
+    case kTravikTypeArray:
+      return a->data.array->rank == b->data.array->rank && TypesEqual(a->data.array->elementType, b->data.array->elementType);
+    case kTravikTypePtr: case kTravikTypeSzArray:
+      return TypesEqual(a->data.type, b->data.type);
+    case kTravikTypeGenericInst: {
+      const TravikGenericClass* x = a->data.genericClass;
+      const TravikGenericClass* y = b->data.genericClass;
+      if (x->typeDefinitionIndex != y->typeDefinitionIndex) return false;
+      const TravikGenericInst* xi = x->context.classInstantiation;
+      const TravikGenericInst* yi = y->context.classInstantiation;
+      if (xi == nullptr || yi == nullptr) return xi == yi;
+      return ArgumentsEqual(xi->arguments, xi->argumentCount, yi->arguments, yi->argumentCount);
+    }
+    default:
+      return false;
+  }
+}
+
+uint64_t ArgumentsHash(const TravikType* const* arguments, uint32_t count) {
+  uint64_t hash = count;
+  for (uint32_t i = 0; i < count; ++i) hash = Combine(hash, TypeHash(arguments[i]));
+  return hash;
+}
+
+struct InstHash {
+  size_t operator()(const TravikGenericInst* inst) const {
+    return static_cast<size_t>(ArgumentsHash(inst->arguments, inst->argumentCount));
+  }
+};
+
+struct InstEqual {
+  bool operator()(const TravikGenericInst* a, const TravikGenericInst* b) const {
+    return ArgumentsEqual(a->arguments, a->argumentCount, b->arguments, b->argumentCount);
+  }
+};
+
+struct InstantiationSet {
+  os::NativeMutex mutex;
+  std::unordered_set<const TravikGenericInst*, InstHash, InstEqual> set;
+};
+
+InstantiationSet& Instantiations() {
+  static InstantiationSet* const instantiations = new InstantiationSet();
+  return *instantiations;
+}
 
 os::NativeMutex& AttributeMutex() {
   static os::NativeMutex* mutex = new os::NativeMutex();
@@ -97,6 +190,26 @@ void MetadataCache::Register(const TravikCodeRegistration* code, const TravikMet
   g_State.code = code;
   g_State.metadata = metadata;
   g_State.options = options;
+  InstantiationSet& instantiations = Instantiations();
+  os::NativeMutexLock lock(instantiations.mutex);
+  // A later equal list does not replace the first: generated code may hold either, and lookups must
+  // agree on one.
+  for (uint32_t i = 0; i < metadata->instantiationCount; ++i) instantiations.set.insert(metadata->instantiations[i]);
+}
+
+const TravikGenericInst* MetadataCache::GetGenericInst(const TravikType* const* arguments, uint32_t count) {
+  InstantiationSet& instantiations = Instantiations();
+  const TravikGenericInst key = {count, arguments};
+  os::NativeMutexLock lock(instantiations.mutex);
+  auto found = instantiations.set.find(&key);
+  if (found != instantiations.set.end()) return *found;
+  const TravikType** copy = static_cast<const TravikType**>(Memory::Calloc(count + 1, sizeof(TravikType*)));
+  for (uint32_t i = 0; i < count; ++i) copy[i] = arguments[i];
+  TravikGenericInst* inst = static_cast<TravikGenericInst*>(Memory::Calloc(1, sizeof(TravikGenericInst)));
+  inst->argumentCount = count;
+  inst->arguments = copy;
+  instantiations.set.insert(inst);
+  return inst;
 }
 
 namespace {
@@ -163,6 +276,10 @@ bool MetadataCache::Initialize(const std::string& dataFolder, std::string* error
     *error = utils::StringUtils::Printf("the metadata file \"%s\" is damaged: %s", path.c_str(), problem.c_str());
     return false;
   }
+
+  const TravikAssemblyDefinition* assemblies = Section<TravikAssemblyDefinition>(kTravikSectionAssemblies);
+  for (uint32_t i = 0; i < SectionCount<TravikAssemblyDefinition>(kTravikSectionAssemblies); ++i)
+    Assembly::Register(&assemblies[i]);
 
   const TravikMetadataRegistration& reg = *g_State.metadata;
   g_State.classesByTypeIndex = static_cast<TravikClass**>(Memory::Calloc(reg.typesCount + 1, sizeof(TravikClass*)));
@@ -261,6 +378,14 @@ const uint8_t* MetadataCache::GetParameterDefaultValueDataFromIndex(int32_t inde
   return GetFieldDefaultValueDataFromIndex(index);
 }
 
+const TravikGenericContextEntry* MetadataCache::GetRuntimeGenericContextEntryFromIndex(int32_t index) {
+  return Section<TravikGenericContextEntry>(kTravikSectionGenericContextEntries) + index;
+}
+
+int32_t MetadataCache::GetIndexForGenericParameter(const TravikGenericParameter* parameter) {
+  return static_cast<int32_t>(parameter - Section<TravikGenericParameter>(kTravikSectionGenericParameters));
+}
+
 int32_t MetadataCache::GetIndexForTypeDefinition(const TravikClass* klass) {
   return static_cast<int32_t>(klass->typeDefinition - Section<TravikTypeDefinition>(kTravikSectionTypeDefinitions));
 }
@@ -283,6 +408,22 @@ TravikMethodPointer MetadataCache::GetMethodPointerFromIndex(int32_t index) {
 
 TravikInvoker MetadataCache::GetMethodInvokerFromIndex(int32_t index) {
   return index == -1 ? nullptr : g_State.code->invokers[index];
+}
+
+TravikMethodPointer MetadataCache::GetNativeToManagedWrapperFromIndex(int32_t index) {
+  return index == -1 ? nullptr : g_State.code->nativeToManagedWrappers[index];
+}
+
+TravikMethodPointer MetadataCache::GetManagedToNativeWrapperFromIndex(int32_t index) {
+  return index == -1 ? nullptr : g_State.code->managedToNativeDelegateWrappers[index];
+}
+
+TravikMethodPointer MetadataCache::GetCcwFactoryFromIndex(int32_t index) {
+  return index == -1 ? nullptr : g_State.code->comWrapperFactories[index];
+}
+
+const void* MetadataCache::GetGuidFromIndex(int32_t index) {
+  return index == -1 ? nullptr : g_State.code->interfaceGuids[index];
 }
 
 const TravikTypeDefinitionSizes* MetadataCache::GetTypeDefinitionSizes(int32_t index) {
