@@ -4,6 +4,7 @@
 
 #include "metadata/MetadataFileFormat.h"
 #include "utils/Memory.h"
+#include "vm/Exception.h"
 #include "vm/GenericClass.h"
 #include "vm/Image.h"
 #include "vm/MetadataCache.h"
@@ -147,6 +148,52 @@ const MethodInfo* Class::GetMethodFromName(TravikClass* klass, const char* name,
   return nullptr;
 }
 
+// An unknown definition answers false: only making the instance's class raises.
+bool GenericClass::IsValueType(const TravikGenericClass* genericClass) {
+  const TravikClass* definition = GetDefinition(genericClass);
+  return definition != nullptr && (definition->bits & kTravikClassValueType) != 0;
+}
+
+bool GenericClass::IsEnum(const TravikGenericClass* genericClass) {
+  const TravikClass* definition = GetDefinition(genericClass);
+  return definition != nullptr && (definition->bits & kTravikClassEnum) != 0;
+}
+
+TravikClass* Class::GetGenericTypeDefinition(const TravikGenericClass* genericClass) {
+  return GenericClass::GetDefinition(genericClass);
+}
+
+TravikClass* GenericContainer::GetDeclaringType(const TravikGenericContainer* container) {
+  if (container->isMethod) {
+    const TravikMethodDefinition* method = MetadataCache::GetMethodDefinitionFromIndex(container->ownerIndex);
+    return MetadataCache::GetClassFromTypeDefinitionIndex(method->declaringType);
+  }
+  return MetadataCache::GetClassFromTypeDefinitionIndex(container->ownerIndex);
+}
+
+const TravikGenericParameter* GenericContainer::GetGenericParameter(const TravikGenericContainer* container,
+                                                                    int32_t index) {
+  return MetadataCache::GetGenericParameterFromIndex(container->genericParameterStart + index);
+}
+
+void Class::GetNestedTypes(const TravikClass* klass, std::vector<TravikClass*>* nested) {
+  const TravikTypeDefinition* def = klass->typeDefinition;
+  if (def == nullptr) return;
+  for (uint16_t i = 0; i < def->nestedTypeCount; ++i)
+    nested->push_back(MetadataCache::GetNestedTypeFromIndex(def->nestedTypesStart + i));
+}
+
+const MethodInfo* Class::GetCCtor(TravikClass* klass) {
+  for (TravikClass* k = klass; k != nullptr; k = k->parent) {
+    SetupMethods(k);
+    const MethodInfo** methods = __atomic_load_n(&k->methods, __ATOMIC_ACQUIRE);
+    if (methods == nullptr) continue;
+    for (uint16_t i = 0; i < k->methodCount; ++i)
+      if ((methods[i]->flags & 0x0800) != 0 && strcmp(methods[i]->name, ".cctor") == 0) return methods[i];
+  }
+  return nullptr;
+}
+
 TravikClass* GenericClass::GetDefinition(const TravikGenericClass* genericClass) {
   return MetadataCache::GetClassFromTypeDefinitionIndex(genericClass->typeDefinitionIndex);
 }
@@ -157,10 +204,8 @@ TravikClass* GenericClass::GetClass(TravikGenericClass* genericClass) {
   os::NativeMutexLock lock(Class::SetupMutex());
   cached = __atomic_load_n(&genericClass->cachedClass, __ATOMIC_ACQUIRE);
   if (cached != nullptr) return cached;
-  // A definition unknown to the metadata is the nesting NotSupportedException of the exceptions
-  // subsystem; until it exists the instance has no class.
   TravikClass* definition = GetDefinition(genericClass);
-  if (definition == nullptr) return nullptr;
+  if (definition == nullptr) Exception::RaiseMaxGenericNestingException();
   TravikClass* klass = static_cast<TravikClass*>(utils::Memory::Calloc(1, sizeof(TravikClass)));
   klass->image = definition->image;
   klass->name = definition->name;
@@ -193,6 +238,11 @@ TravikClass* GenericClass::GetClass(TravikGenericClass* genericClass) {
   const TravikTypeDefinition* def = definition->typeDefinition;
   const TravikType* parent = MetadataCache::GetTypeFromIndex(def->parentIndex);
   if (parent != nullptr && TravikTypeKind(parent) != kTravikTypeGenericInst) klass->parent = Class::FromType(parent);
+  // Likewise the declaring class: a nested type of a generic type is itself generic over the outer
+  // arguments, so only a non-generic declaring type is taken before inflation exists.
+  const TravikType* declaring = MetadataCache::GetTypeFromIndex(def->declaringTypeIndex);
+  if (declaring != nullptr && TravikTypeKind(declaring) != kTravikTypeGenericInst)
+    klass->declaringType = Class::FromType(declaring);
   if (strcmp(klass->name, "Nullable`1") == 0 && genericClass->context.classInstantiation != nullptr &&
       genericClass->context.classInstantiation->argumentCount == 1) {
     TravikClass* argument = Class::FromType(genericClass->context.classInstantiation->arguments[0]);

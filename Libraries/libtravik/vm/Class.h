@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "TravikRecords.h"
 #include "os/NativeMutex.h"
@@ -19,6 +20,12 @@ class Class {
   static TravikClass* FromType(const TravikType* type);
   static TravikClass* FromName(const TravikImage* image, const char* namespaceName, const char* name);
   static const TravikImage* GetImage(const TravikClass* klass) { return klass->image; }
+  // The definition class of a generic instance.
+  static TravikClass* GetGenericTypeDefinition(const TravikGenericClass* genericClass);
+  // The nested types of a type definition in declaration order; none for classes made at run time.
+  static void GetNestedTypes(const TravikClass* klass, std::vector<TravikClass*>* nested);
+  // The method named ".cctor" with the special-name flag, in the class or its parents; null when none.
+  static const MethodInfo* GetCCtor(TravikClass* klass);
 
   static void SetupFields(TravikClass* klass);
   static void SetupMethods(TravikClass* klass);

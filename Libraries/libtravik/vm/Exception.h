@@ -16,6 +16,8 @@ struct PendingManagedException {
 class Exception {
  public:
   [[noreturn]] static void RaiseMissingMethodException(const char* message);
+  // System.NotSupportedException for a generic instance whose definition has no class record.
+  [[noreturn]] static void RaiseMaxGenericNestingException();
 };
 
 }  // namespace vm

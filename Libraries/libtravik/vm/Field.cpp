@@ -4,8 +4,11 @@
 
 #include "utils/BlobReader.h"
 #include "vm/Class.h"
+#include "vm/Exception.h"
 #include "vm/GenericClass.h"
 #include "vm/MetadataCache.h"
+#include "vm/Object.h"
+#include "vm/Runtime.h"
 
 namespace travik {
 namespace vm {
@@ -68,6 +71,7 @@ void Field::SetValueRaw(const TravikType* type, void* destination, const void* s
       // A reference-type instance copies like its definition (a reference). A value-type instance must copy
       // its own size: the definition's says nothing about the instance's layout.
       TravikClass* definition = GenericClass::GetDefinition(type->data.genericClass);
+      if (definition == nullptr) Exception::RaiseMaxGenericNestingException();
       if ((definition->bits & kTravikClassValueType) == 0) {
         SetValueRaw(definition->byValueType, destination, source, dereference);
         return;
@@ -109,6 +113,49 @@ void Field::StaticGetValue(const FieldInfo* field, void* destination) {
     return;
   }
   SetValueRaw(field->type, destination, static_cast<char*>(field->parent->staticFields) + field->offset, true);
+}
+
+namespace {
+
+TravikObject* BoxFrom(TravikClass* klass, const void* value) {
+  // Classes of arrays and pointers are not made yet; their values are references all the same.
+  if (klass == nullptr) {
+    TravikObject* reference;
+    memcpy(&reference, value, sizeof(reference));
+    return reference;
+  }
+  return Object::Box(klass, value);
+}
+
+}  // namespace
+
+TravikObject* Field::GetValueObject(const FieldInfo* field, TravikObject* object) {
+  TravikClass* klass = Class::FromType(field->type);
+  if (IsLiteral(field)) {
+    // Large enough for any constant: the blob holds primitives and string references only.
+    uint64_t buffer[2] = {0, 0};
+    StaticGetValue(field, buffer);
+    return BoxFrom(klass, buffer);
+  }
+  if (IsStatic(field)) {
+    if (field->offset == -1) return nullptr;
+    Runtime::RunStaticConstructor(field->parent);
+    Class::SetupFields(field->parent);
+    // Generic instances get their static storage from the field-layout subsystem; until then there is no
+    // value to read.
+    if (field->parent->staticFields == nullptr) return nullptr;
+    return BoxFrom(klass, static_cast<char*>(field->parent->staticFields) + field->offset);
+  }
+  return BoxFrom(klass, reinterpret_cast<char*>(object) + field->offset);
+}
+
+bool Field::HasAttribute(const FieldInfo* field, const TravikClass* attributeClass) {
+  const TravikCustomAttributesCache* types = MetadataCache::GetCustomAttributeTypes(field->customAttributeIndex);
+  if (types == nullptr) return false;
+  for (int32_t i = 0; i < types->count; ++i)
+    for (const TravikClass* k = reinterpret_cast<const TravikClass*>(types->attributes[i]); k != nullptr; k = k->parent)
+      if (k == attributeClass) return true;
+  return false;
 }
 
 const uint8_t* Field::GetData(const FieldInfo* field) {

@@ -6,8 +6,8 @@
 namespace travik {
 namespace vm {
 
-// Field services. Boxed values (GetValueObject) and the static-constructor run before a static read
-// belong to the object and type-initialisation subsystems and are not here yet.
+// Field services. A static read through StaticGetValue never runs the static constructor; a boxed read
+// through GetValueObject does.
 class Field {
  public:
   static const char* GetName(const FieldInfo* field) { return field->name; }
@@ -21,7 +21,13 @@ class Field {
   // Literal fields decode their constant; others copy from the class's static storage (thread-static
   // fields read as zero).
   static void StaticGetValue(const FieldInfo* field, void* destination);
+  // The field's value as an object: boxed for value types, the reference itself for reference types;
+  // null for a thread-static field. `object` is used only for instance fields.
+  static TravikObject* GetValueObject(const FieldInfo* field, TravikObject* object);
   static const uint8_t* GetData(const FieldInfo* field);
+  // True when one of the field's custom attributes is of the class or of a class derived from it. An
+  // interface as the tested class needs the type-compatibility subsystem and answers false until then.
+  static bool HasAttribute(const FieldInfo* field, const TravikClass* attributeClass);
 
   static bool IsInstance(const FieldInfo* field);
   static bool IsNormalStatic(const FieldInfo* field);

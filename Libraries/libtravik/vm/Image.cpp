@@ -1,11 +1,15 @@
 #include "vm/Image.h"
 
 #include <cstring>
+#include <map>
+#include <string>
 #include <unordered_map>
 
 #include "metadata/MetadataFileFormat.h"
+#include "os/MemoryMappedFile.h"
 #include "os/NativeMutex.h"
 #include "utils/StringUtils.h"
+#include "vm/Class.h"
 #include "vm/MetadataCache.h"
 
 namespace travik {
@@ -59,6 +63,28 @@ const NameIndex* GetNameIndex(const TravikImage* image) {
   return built;
 }
 
+struct ResourceEntry {
+  const TravikAssemblyDefinition* assembly;
+  std::string name;
+  int32_t value;
+  void* data;
+};
+
+struct ResourceCaches {
+  os::NativeMutex mutex;
+  std::map<const TravikAssemblyDefinition*, void*> mappedFiles;
+  std::vector<ResourceEntry> entries;
+};
+
+ResourceCaches& Resources() {
+  static ResourceCaches* const caches = new ResourceCaches();
+  return *caches;
+}
+
+bool NamesEqual(const char* a, const std::string& b, bool ignoreCase) {
+  return ignoreCase ? utils::StringUtils::EqualsIgnoringCase(a, b.c_str()) : strcmp(a, b.c_str()) == 0;
+}
+
 }  // namespace
 
 const TravikImage* Image::GetByName(const char* name) {
@@ -85,6 +111,70 @@ void Image::GetTypes(const TravikImage* image, bool, std::vector<TravikClass*>* 
     if (strcmp(klass->name, "<Module>") == 0) continue;
     types->push_back(klass);
   }
+}
+
+TravikClass* Image::FromParsedTypeName(const TravikImage* image, const ParsedTypeName& name, bool ignoreCase) {
+  for (uint32_t i = 0; i < image->typeCount; ++i) {
+    TravikClass* klass = MetadataCache::GetClassFromTypeDefinitionIndex(image->typeStart + static_cast<int32_t>(i));
+    if (klass->declaringType != nullptr) continue;
+    if (!NamesEqual(klass->namespaceName, name.namespaceName, ignoreCase) || !NamesEqual(klass->name, name.name, ignoreCase))
+      continue;
+    for (const std::string& nestedName : name.nested) {
+      std::vector<TravikClass*> nested;
+      Class::GetNestedTypes(klass, &nested);
+      TravikClass* match = nullptr;
+      for (TravikClass* candidate : nested) {
+        if (strcmp(candidate->name, nestedName.c_str()) == 0) {
+          match = candidate;
+          break;
+        }
+      }
+      if (match == nullptr) return nullptr;
+      klass = match;
+    }
+    return klass;
+  }
+  return nullptr;
+}
+
+const TravikImage* Image::GetExecutingImage() { return GetCorlib(); }
+
+void Image::CacheResourceData(const TravikAssemblyDefinition* assembly, void* data) {
+  ResourceCaches& caches = Resources();
+  os::NativeMutexLock lock(caches.mutex);
+  caches.mappedFiles[assembly] = data;
+}
+
+void* Image::GetCachedResourceData(const TravikAssemblyDefinition* assembly) {
+  ResourceCaches& caches = Resources();
+  os::NativeMutexLock lock(caches.mutex);
+  auto found = caches.mappedFiles.find(assembly);
+  return found != caches.mappedFiles.end() ? found->second : nullptr;
+}
+
+void Image::CacheMemoryMappedResourceFile(const TravikAssemblyDefinition* assembly, const char* name, int32_t value,
+                                          void* data) {
+  ResourceCaches& caches = Resources();
+  os::NativeMutexLock lock(caches.mutex);
+  caches.entries.push_back(ResourceEntry{assembly, name, value, data});
+}
+
+void* Image::GetCachedMemoryMappedResourceFile(const TravikAssemblyDefinition* assembly, const char* name) {
+  ResourceCaches& caches = Resources();
+  os::NativeMutexLock lock(caches.mutex);
+  for (const ResourceEntry& entry : caches.entries)
+    if (entry.assembly == assembly && entry.name == name) return entry.data;
+  return nullptr;
+}
+
+void Image::ClearCachedResourceData() {
+  ResourceCaches& caches = Resources();
+  os::NativeMutexLock lock(caches.mutex);
+  for (const auto& file : caches.mappedFiles)
+    if (file.second != nullptr) os::MemoryMappedFile::Unmap(file.second, 0);
+  caches.mappedFiles.clear();
+  // The entries point into data their owners map and unmap; only the records go.
+  caches.entries.clear();
 }
 
 }  // namespace vm

@@ -2,6 +2,8 @@
 #include <vector>
 
 #include "TravikRecords.h"
+#include "metadata/MetadataFileFormat.h"
+#include "vm/ParsedTypeName.h"
 
 namespace travik {
 namespace vm {
@@ -15,6 +17,22 @@ class Image {
   static TravikClass* ClassFromName(const TravikImage* image, const char* namespaceName, const char* name);
   // Every type of the image in image order, except "<Module>".
   static void GetTypes(const TravikImage* image, bool unused, std::vector<TravikClass*>* types);
+  // A top-level type by namespace and name (case-insensitively with ignoreCase), then its nested types
+  // by name, always case-sensitively. Null when a step finds nothing.
+  static TravikClass* FromParsedTypeName(const TravikImage* image, const ParsedTypeName& name, bool ignoreCase);
+  // The image of the calling managed code. Without stack walking there are no managed frames to look at,
+  // so this is the core library's image, as for a thread without managed frames; the stack-trace subsystem
+  // makes it walk the frames.
+  static const TravikImage* GetExecutingImage();
+
+  // Resource data of the class library's resource calls, so that each resource file is mapped once. The
+  // assembly map holds mapped files; ClearCachedResourceData unmaps them and forgets every entry.
+  static void CacheResourceData(const TravikAssemblyDefinition* assembly, void* data);
+  static void* GetCachedResourceData(const TravikAssemblyDefinition* assembly);
+  static void CacheMemoryMappedResourceFile(const TravikAssemblyDefinition* assembly, const char* name, int32_t value,
+                                            void* data);
+  static void* GetCachedMemoryMappedResourceFile(const TravikAssemblyDefinition* assembly, const char* name);
+  static void ClearCachedResourceData();
 };
 
 }  // namespace vm

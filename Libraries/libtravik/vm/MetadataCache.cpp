@@ -12,6 +12,7 @@
 #include "utils/Memory.h"
 #include "utils/PathUtils.h"
 #include "utils/StringUtils.h"
+#include "vm/Assembly.h"
 #include "vm/Class.h"
 #include "vm/GenericMethod.h"
 #include "vm/Object.h"
@@ -44,6 +45,9 @@ struct State {
 };
 
 State g_State;
+
+// Defined with the interned generic records below.
+void InternInstantiations(const TravikGenericInst* const* list, uint32_t count);
 
 os::NativeMutex& AttributeMutex() {
   static os::NativeMutex* mutex = new os::NativeMutex();
@@ -100,6 +104,7 @@ void MetadataCache::Register(const TravikCodeRegistration* code, const TravikMet
   g_State.code = code;
   g_State.metadata = metadata;
   g_State.options = options;
+  InternInstantiations(metadata->instantiations, metadata->instantiationCount);
 }
 
 namespace {
@@ -166,6 +171,10 @@ bool MetadataCache::Initialize(const std::string& dataFolder, std::string* error
     *error = utils::StringUtils::Printf("the metadata file \"%s\" is damaged: %s", path.c_str(), problem.c_str());
     return false;
   }
+
+  const TravikAssemblyDefinition* assemblies = Section<TravikAssemblyDefinition>(kTravikSectionAssemblies);
+  for (uint32_t i = 0; i < SectionCount<TravikAssemblyDefinition>(kTravikSectionAssemblies); ++i)
+    Assembly::Register(&assemblies[i]);
 
   const TravikMetadataRegistration& reg = *g_State.metadata;
   g_State.classesByTypeIndex = static_cast<TravikClass**>(Memory::Calloc(reg.typesCount + 1, sizeof(TravikClass*)));
@@ -264,6 +273,14 @@ const uint8_t* MetadataCache::GetParameterDefaultValueDataFromIndex(int32_t inde
   return GetFieldDefaultValueDataFromIndex(index);
 }
 
+const TravikGenericContextEntry* MetadataCache::GetRuntimeGenericContextEntryFromIndex(int32_t index) {
+  return Section<TravikGenericContextEntry>(kTravikSectionGenericContextEntries) + index;
+}
+
+int32_t MetadataCache::GetIndexForGenericParameter(const TravikGenericParameter* parameter) {
+  return static_cast<int32_t>(parameter - Section<TravikGenericParameter>(kTravikSectionGenericParameters));
+}
+
 int32_t MetadataCache::GetIndexForTypeDefinition(const TravikClass* klass) {
   return static_cast<int32_t>(klass->typeDefinition - Section<TravikTypeDefinition>(kTravikSectionTypeDefinitions));
 }
@@ -286,6 +303,22 @@ TravikMethodPointer MetadataCache::GetMethodPointerFromIndex(int32_t index) {
 
 TravikInvoker MetadataCache::GetMethodInvokerFromIndex(int32_t index) {
   return index == -1 ? nullptr : g_State.code->invokers[index];
+}
+
+TravikMethodPointer MetadataCache::GetNativeToManagedWrapperFromIndex(int32_t index) {
+  return index == -1 ? nullptr : g_State.code->nativeToManagedWrappers[index];
+}
+
+TravikMethodPointer MetadataCache::GetManagedToNativeWrapperFromIndex(int32_t index) {
+  return index == -1 ? nullptr : g_State.code->managedToNativeDelegateWrappers[index];
+}
+
+TravikMethodPointer MetadataCache::GetCcwFactoryFromIndex(int32_t index) {
+  return index == -1 ? nullptr : g_State.code->comWrapperFactories[index];
+}
+
+const void* MetadataCache::GetGuidFromIndex(int32_t index) {
+  return index == -1 ? nullptr : g_State.code->interfaceGuids[index];
 }
 
 const TravikTypeDefinitionSizes* MetadataCache::GetTypeDefinitionSizes(int32_t index) {
@@ -541,6 +574,14 @@ struct GenericSets {
 GenericSets& Sets() {
   static GenericSets* sets = new GenericSets();
   return *sets;
+}
+
+// Generated code may hold any of the registered lists; a later equal list does not replace the first,
+// so lookups agree on one record.
+void InternInstantiations(const TravikGenericInst* const* list, uint32_t count) {
+  GenericSets& sets = Sets();
+  os::NativeMutexLock lock(sets.instMutex);
+  for (uint32_t i = 0; i < count; ++i) sets.insts.insert(list[i]);
 }
 
 const TravikGenericMethodFunctions* FindGenericMethodEntry(const MethodInfo* method, const TravikGenericContext* context) {

@@ -12,18 +12,20 @@ namespace vm {
 // The single owner of the mapped metadata file and of the generated registration tables. Indexes become
 // runtime records on first request and stay cached for the process.
 //
-// Not built here yet, and taken over by later subsystems: the loaded-assembly list and the method address
-// table for stack traces (start-up), the shared-form generic code lookup (generic instances), collector-scanned storage for literals and attribute objects (the
-// collector glue).
+// Not built here yet, and taken over by later subsystems: the method address table for stack traces
+// (stack traces), handing the registered generic-class records to the generic-class cache and the
+// shared-form generic code lookup (generic instances), collector-scanned storage for literals and
+// attribute objects (the collector glue).
 class MetadataCache {
  public:
-  // Generated start-up callback: keeps the three pointers.
+  // Generated start-up callback: keeps the three pointers and interns the registered instantiations, so
+  // that later lookups of an equal argument list return the generated record.
   static void Register(const TravikCodeRegistration* code, const TravikMetadataRegistration* metadata,
                        const TravikCodeGenOptions* options);
 
-  // Maps "<data folder>/Metadata/global-metadata.dat", checks it against the registered tables and builds
-  // the image table. False with a message for the start-up error when the file is missing or damaged;
-  // nothing stays mapped then.
+  // Maps "<data folder>/Metadata/global-metadata.dat", checks it against the registered tables, registers
+  // every assembly in the loaded-assembly list and builds the image table. False with a message for the
+  // start-up error when the file is missing or damaged; nothing stays mapped then.
   static bool Initialize(const std::string& dataFolder, std::string* error);
   // The mapped file or null; `size` receives its length.
   static const void* LoadMetadataFile(const std::string& path, size_t* size);
@@ -47,7 +49,9 @@ class MetadataCache {
   static const TravikInterfaceOffsetPair* GetInterfaceOffsetsFromIndex(int32_t index);
   static const uint8_t* GetFieldDefaultValueDataFromIndex(int32_t index);  // -1 gives null
   static const uint8_t* GetParameterDefaultValueDataFromIndex(int32_t index);
+  static const TravikGenericContextEntry* GetRuntimeGenericContextEntryFromIndex(int32_t index);
   static int32_t GetIndexForTypeDefinition(const TravikClass* klass);
+  static int32_t GetIndexForGenericParameter(const TravikGenericParameter* parameter);
   static uint32_t GetTypeDefinitionCount();
   static uint32_t GetImageCount();
 
@@ -56,6 +60,10 @@ class MetadataCache {
   static int32_t GetFieldOffsetFromIndex(int32_t index);
   static TravikMethodPointer GetMethodPointerFromIndex(int32_t index);  // -1 gives null
   static TravikInvoker GetMethodInvokerFromIndex(int32_t index);        // -1 gives null
+  static TravikMethodPointer GetNativeToManagedWrapperFromIndex(int32_t index);  // -1 gives null
+  static TravikMethodPointer GetManagedToNativeWrapperFromIndex(int32_t index);  // -1 gives null
+  static TravikMethodPointer GetCcwFactoryFromIndex(int32_t index);              // -1 gives null
+  static const void* GetGuidFromIndex(int32_t index);                            // -1 gives null
   static const TravikTypeDefinitionSizes* GetTypeDefinitionSizes(int32_t index);
   static const TravikMetadataRegistration* GetMetadataRegistration();
   static const TravikCodeRegistration* GetCodeRegistration();

@@ -9,6 +9,7 @@
 #include "utils/StringUtils.h"
 #include "vm/Class.h"
 #include "vm/Image.h"
+#include "vm/Runtime.h"
 
 namespace travik {
 namespace vm {
@@ -37,6 +38,40 @@ TravikObject* Object::New(TravikClass* klass) {
   const size_t size = klass->instanceSize < sizeof(TravikObject) ? sizeof(TravikObject) : klass->instanceSize;
   TravikObject* object = static_cast<TravikObject*>(AllocateManaged(size));
   object->klass = klass;
+  return object;
+}
+
+namespace {
+
+size_t ValueSize(const TravikClass* klass) {
+  return klass->instanceSize > sizeof(TravikObject) ? klass->instanceSize - sizeof(TravikObject) : 0;
+}
+
+// The core library's Nullable`1 instance: T's value first, its has-value byte right after it.
+TravikClass* NullableArgument(const TravikClass* klass) {
+  if (klass->genericClass == nullptr || strcmp(klass->name, "Nullable`1") != 0 ||
+      strcmp(klass->namespaceName, "System") != 0 || klass->image != Image::GetCorlib())
+    return nullptr;
+  return klass->elementClass != klass ? klass->elementClass : nullptr;
+}
+
+}  // namespace
+
+TravikObject* Object::Box(TravikClass* klass, const void* value) {
+  Class::Init(klass);
+  if ((klass->bits & kTravikClassValueType) == 0) {
+    TravikObject* reference;
+    memcpy(&reference, value, sizeof(reference));
+    return reference;
+  }
+  if (TravikClass* argument = NullableArgument(klass)) {
+    Class::Init(argument);
+    if (static_cast<const uint8_t*>(value)[ValueSize(argument)] == 0) return nullptr;
+    klass = argument;
+  }
+  TravikObject* object = New(klass);
+  memcpy(Unbox(object), value, ValueSize(klass));
+  Runtime::RunStaticConstructor(klass);
   return object;
 }
 

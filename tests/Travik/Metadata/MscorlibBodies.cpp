@@ -47,7 +47,9 @@ void System_AttributeUsageAttribute_set_AllowMultiple(System_AttributeUsageAttri
   self->m_allowMultiple = value;
 }
 
-void Travik_Tests_Counter_cctor(TravikObject*, const MethodInfo*) {}
+// Counted so that tests can tell whether and how often the static constructor ran.
+int g_CounterStaticConstructorRuns = 0;
+void Travik_Tests_Counter_cctor(TravikObject*, const MethodInfo*) { ++g_CounterStaticConstructorRuns; }
 void Travik_Tests_Counter_ctor(Travik_Tests_Counter_o*, const MethodInfo*) {}
 TravikString* Travik_Tests_Counter_ToString(Travik_Tests_Counter_o*, const MethodInfo*) { return NewString("Counter"); }
 int32_t Travik_Tests_Counter_CompareTo(Travik_Tests_Counter_o* self, TravikObject* obj, const MethodInfo*) {

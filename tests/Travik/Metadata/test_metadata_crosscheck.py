@@ -247,7 +247,7 @@ TYPES = {
                  M("set_AllowMultiple", [P("value", "System.Boolean")], attrs=GETTER)],
         properties={"AllowMultiple": ("System.Boolean", True, True)}),
     "System.Nullable`1": dict(attrs=STRUCT, value=True, generic=["T"],
-                              fields=[F("hasValue", "System.Boolean", PRIVATE), F("value", "T", PRIVATE)]),
+                              fields=[F("value", "T", PRIVATE), F("hasValue", "System.Boolean", PRIVATE)]),
     "System.Collections.Generic.List`1": dict(
         attrs=T_PUBLIC, parent="System.Object", generic=["T"], slots={"Clear": 4},
         fields=[F("_items", "T[]", PRIVATE), F("_size", "System.Int32", PRIVATE),

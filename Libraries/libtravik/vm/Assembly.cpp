@@ -1,0 +1,26 @@
+#include "vm/Assembly.h"
+
+#include "vm/MetadataCache.h"
+
+namespace travik {
+namespace vm {
+
+namespace {
+
+std::vector<const TravikAssemblyDefinition*>& LoadedAssemblies() {
+  static std::vector<const TravikAssemblyDefinition*>* const list = new std::vector<const TravikAssemblyDefinition*>();
+  return *list;
+}
+
+}  // namespace
+
+void Assembly::Register(const TravikAssemblyDefinition* assembly) { LoadedAssemblies().push_back(assembly); }
+
+const std::vector<const TravikAssemblyDefinition*>& Assembly::GetAllAssemblies() { return LoadedAssemblies(); }
+
+const TravikImage* Assembly::GetImage(const TravikAssemblyDefinition* assembly) {
+  return MetadataCache::GetImageFromIndex(assembly->imageIndex);
+}
+
+}  // namespace vm
+}  // namespace travik
