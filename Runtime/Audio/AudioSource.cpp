@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Runtime/Objects/GameObjects/GameObject.h"
+
 AudioSource::AudioSource(MemLabel label, CreationMode mode)
-    : EditorExtension(label, mode),
+    : AudioBehaviour(label, mode),
       m_RolloffCustomCurve(label),
       m_PanLevelCustomCurve(label),
       m_SpreadCustomCurve(label),

@@ -3,16 +3,14 @@
 // over normalized distance, as its serialized layout holds them. Playback lives with the audio system.
 #include <cstdint>
 
+#include "Runtime/Audio/AudioBehaviour.h"
 #include "Runtime/Foundation/Math/AnimationCurve.h"
-#include "Runtime/Objects/EditorExtension.h"
 #include "Runtime/Objects/NamedPPtr.h"
 
-// The class registers as an AudioBehaviour, a Behaviour and so a Component. Until those are built its C++
-// base is EditorExtension and it carries the two fields a Behaviour streams first itself; its class line
-// stays Pending, so the registry never produces one that a cast by class ID would take for a Component.
-class AudioSource : public EditorExtension {
+// Its stored data starts with Behaviour's fields ("m_GameObject", "m_Enabled"), which its base streams.
+class AudioSource : public AudioBehaviour {
  public:
-  using Super = EditorExtension;
+  using Super = AudioBehaviour;
   static constexpr int kStaticClassID = kClassIDAudioSource;
   static constexpr int kSerializedVersion = 4;
   // "rolloffMode" of a source attenuated by its own rolloff curve.
@@ -37,10 +35,6 @@ class AudioSource : public EditorExtension {
   void RescaleDistanceCurves();
 
   bool WasLoadedFromLegacyData() const { return m_LoadedFromLegacyData; }
-
-  // Behaviour's fields, until Behaviour is the base.
-  NamedPPtr<"PPtr<GameObject>"> m_GameObject;
-  uint8_t m_Enabled = 1;
 
   NamedPPtr<"PPtr<AudioMixerGroup>"> m_OutputAudioMixerGroup;
   NamedPPtr<"PPtr<AudioClip>"> m_AudioClip;
@@ -75,10 +69,6 @@ class AudioSource : public EditorExtension {
 template <class TransferFunction>
 void AudioSource::Transfer(TransferFunction& transfer) {
   Super::Transfer(transfer);
-  transfer.Transfer(m_GameObject, "m_GameObject");
-  transfer.Transfer(m_Enabled, "m_Enabled");
-  transfer.Align();
-
   transfer.SetVersion(kSerializedVersion);
   if constexpr (TransferFunction::IsReading()) {
     if (!transfer.IsCurrentVersion()) m_LoadedFromLegacyData = true;

@@ -2,6 +2,8 @@
 
 #include <new>
 
+#include "Runtime/Audio/AudioBehaviour.h"
+#include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Objects/ClassRegistry.h"
@@ -16,6 +18,7 @@
 #include "Runtime/Objects/NamedObject.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Player/PreloadData.h"
+#include "Runtime/Serialize/TypeTreeMatchingReader.h"
 #include "Runtime/Text/Font.h"
 
 namespace {
@@ -45,6 +48,51 @@ constexpr ClassFactory FactoryOf() {
 #define ORVEX_CLASS_FACTORY_Built(name, abstract) FactoryOf<name, abstract>()
 #define ORVEX_CLASS_FACTORY_Pending(name, abstract) nullptr
 
+// Former names of fields of the engine's own classes, so that data written before a rename still reads.
+// Each row belongs to the class whose registration enters it; it is keyed by the type name its field's
+// enclosing transfer passes, which for a value record is the record's own name, whoever embeds it (the
+// glyph record of fonts, the constants of avatars and controllers, the skin of script assets). Rows of
+// classes whose C++ type is not built yet are entered all the same, so their data reads once they are.
+struct BuiltinRenamedField {
+  int registeringClassID;
+  const char* classTypeName;
+  const char* formerName;
+  const char* currentName;
+};
+constexpr BuiltinRenamedField kBuiltinRenamedFields[] = {
+    {kClassIDCamera, "Camera", "is ortho graphic", "orthographic"},
+    {kClassIDLight, "Light", "m_IndirectIntensity", "m_BounceIntensity"},
+    {kClassIDRenderSettings, "RenderSettings", "m_Ambient", "m_AmbientLight"},
+    {kClassIDRenderSettings, "RenderSettings", "m_AmbientSkyboxAmount", "m_AmbientIntensity"},
+    {kClassIDSkinnedMeshRenderer, "SkinnedMeshRenderer", "m_LodMesh", "m_Mesh"},
+    {kClassIDSkinnedMeshRenderer, "SkinnedMeshRenderer", "m_Animation", "m_DisableAnimationWhenOffscreen"},
+    {kClassIDMeshFilter, "MeshFilter", "m_LodMesh", "m_Mesh"},
+    {kClassIDRectTransform, "RectTransform", "m_Position", "m_AnchoredPosition"},
+    {kClassIDPlayerSettings, "PlayerSettings", "defaultWebScreenWidth", "defaultScreenWidthWeb"},
+    {kClassIDPlayerSettings, "PlayerSettings", "defaultWebScreenHeight", "defaultScreenHeightWeb"},
+    {kClassIDPlayerSettings, "PlayerSettings", "iPhoneBundleIdentifier", "bundleIdentifier"},
+    {kClassIDPlayerSettings, "PlayerSettings", "iPhoneBundleVersion", "bundleVersion"},
+    {kClassIDPlayerSettings, "PlayerSettings", "enableHWStatistics", "submitAnalytics"},
+    {kClassIDMonoBehaviour, "GUISkin", "customStyles", "m_CustomStyles"},
+    {kClassIDMonoBehaviour, "MonoBehaviour", "m_EditorClassIdentifier", "m_ScriptingClassIdentifier"},
+    {kClassIDPhysicMaterial, "PhysicMaterial", "bouncyness", "bounciness"},
+    {kClassIDPhysicsManager, "PhysicsManager", "m_BounceTreshold", "m_BounceThreshold"},
+    {kClassIDPhysics2DSettings, "Physics2DSettings", "m_DeleteStopsCallbacks", "m_ChangeStopsCallbacks"},
+    {kClassIDAnimationClip, "AnimationClip", "m_UseCompression", "m_Compressed"},
+    {kClassIDAnimationClip, "AnimationClip", "m_MuscleClipInfo", "m_AnimationClipSettings"},
+    {kClassIDAvatar, "AvatarConstant", "m_Skeleton", "m_AvatarSkeleton"},
+    {kClassIDAvatar, "AvatarConstant", "m_SkeletonPose", "m_AvatarSkeletonPose"},
+    {kClassIDAnimatorController, "ControllerConstant", "m_HumanLayerCount", "m_LayerCount"},
+    {kClassIDAnimatorController, "ControllerConstant", "m_HumanLayerArray", "m_LayerArray"},
+    {kClassIDAnimatorController, "StateConstant", "m_ID", "m_PathID"},
+    {kClassIDFont, "CharacterInfo", "width", "advance"},
+};
+
+void RegisterBuiltinRenamedFields(int classID) {
+  for (const BuiltinRenamedField& row : kBuiltinRenamedFields)
+    if (row.registeringClassID == classID) RegisterRenamedField(row.classTypeName, row.formerName, row.currentName);
+}
+
 #define ORVEX_CLASS(id, name, base, abstract, flag, type) void RegisterClassStub_##name();
 #include "Runtime/Objects/ClassIDs.inc"
 #undef ORVEX_CLASS
@@ -55,6 +103,7 @@ constexpr ClassFactory FactoryOf() {
       RegisterClassStub_##base();                                                                    \
     RegisterClass(id, kClassID##base, #name, ORVEX_CLASS_SIZE_##type(name),                          \
                   ORVEX_CLASS_FACTORY_##type(name, abstract), abstract, flag);                        \
+    RegisterBuiltinRenamedFields(id);                                                                \
   }
 #include "Runtime/Objects/ClassIDs.inc"
 #undef ORVEX_CLASS

@@ -9,6 +9,7 @@
 
 #include "Foundation/Math/TransferFakes.h"
 #include "GameObjectTestHelpers.h"
+#include "Runtime/Objects/GameObjects/AddComponent.h"
 #include "Runtime/Objects/GameObjects/Behaviour.h"
 
 using namespace game_object_tests;
@@ -355,6 +356,27 @@ TEST_F(BehaviourTest, DestroyingTheManagersUnlistsTheirBehaviours) {
   EXPECT_FALSE(s.node.IsInList());
   // The behaviour outlives the managers; destroying it later must not touch them.
   CreateBehaviourManagers();
+}
+
+// The audio source is made by the registry like any component and lives as a behaviour; its hooks join
+// nothing yet, so switching it only moves its live state.
+TEST_F(BehaviourTest, AnAudioSourceFromTheRegistryFollowsTheSwitchAndTheGameObject) {
+  GameObject& g = world.Make("g");
+  g.SetActive(true);
+  Component* added = AddComponent(g, kClassIDAudioSource, nullptr, nullptr);
+  ASSERT_NE(added, nullptr);
+  world.Keep(added);
+  EXPECT_EQ(added->GetGameObjectPtr(), &g);
+  auto* source = dynamic_cast<Behaviour*>(added);
+  ASSERT_NE(source, nullptr);
+  EXPECT_TRUE(source->IsAddedToManager());
+  source->SetEnabled(false);
+  EXPECT_FALSE(source->IsAddedToManager());
+  source->SetEnabled(true);
+  EXPECT_TRUE(source->IsAddedToManager());
+  g.SetActive(false);
+  EXPECT_FALSE(source->IsAddedToManager());
+  EXPECT_TRUE(source->GetEnabled());
 }
 
 }  // namespace

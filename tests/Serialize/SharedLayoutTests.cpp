@@ -19,6 +19,7 @@
 #include "Runtime/Foundation/Utilities/StreamedResource.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Objects/GameObjects/GameObject.h"
 #include "Runtime/Player/PreloadData.h"
 #include "Runtime/Text/Font.h"
 #include "Runtime/Serialize/ReferenceRemapper.h"
@@ -399,9 +400,18 @@ TEST(PreloadDataLayout, DeclaresAVectorOfReferencesAndOneOfStrings) {
 // ---------------------------------------------------------------------------------------------------
 // AudioSource
 
-void FillSource(AudioSource& source) {
-  source.m_GameObject.SetInstanceID(-400);
-  source.m_Enabled = 1;
+// A game object for a source to belong to, made and destroyed through the registry.
+struct OwnerObject {
+  OwnerObject() : object(ProduceObject(kClassIDGameObject, 0, kMemBaseObject, CreationMode::Register)) {}
+  ~OwnerObject() {
+    if (object != nullptr) DestroySingleObject(object);
+  }
+  GameObject* get() const { return static_cast<GameObject*>(object); }
+  Object* object;
+};
+
+void FillSource(AudioSource& source, GameObject* owner) {
+  source.SetGameObjectInternal(owner);
   source.m_OutputAudioMixerGroup.SetInstanceID(77);
   source.m_AudioClip.SetInstanceID(-12);
   source.m_PlayOnAwake = false;
@@ -438,7 +448,7 @@ def encode(order):
         put('i', len(keys))
         for key in keys: put('4f', *key)
         put('3i', 2, 2, 4)
-    reference(-400); put('B', 1); align()
+    reference(GAME_OBJECT_ID); put('B', 1); align()
     reference(77); reference(-12); put('?', False); align()
     put('f', 0.75); put('f', 1.5); put('???', True, False, True); align()
     put('i', 64); put('4f', 0.5, 2.0, 250.0, -0.25); put('i', 2)
@@ -453,8 +463,8 @@ print(encode('>'))
 )PY";
 
 void ExpectSameSource(const AudioSource& a, const AudioSource& b) {
-  EXPECT_EQ(a.m_GameObject.GetInstanceID(), b.m_GameObject.GetInstanceID());
-  EXPECT_EQ(a.m_Enabled, b.m_Enabled);
+  EXPECT_EQ(a.GetGameObjectPtr(), b.GetGameObjectPtr());
+  EXPECT_EQ(a.GetEnabled(), b.GetEnabled());
   EXPECT_EQ(a.m_OutputAudioMixerGroup.GetInstanceID(), b.m_OutputAudioMixerGroup.GetInstanceID());
   EXPECT_EQ(a.m_AudioClip.GetInstanceID(), b.m_AudioClip.GetInstanceID());
   EXPECT_EQ(a.m_PlayOnAwake, b.m_PlayOnAwake);
@@ -480,10 +490,16 @@ void ExpectSameSource(const AudioSource& a, const AudioSource& b) {
 
 TEST(AudioSourceLayout, StreamsLikeAnIndependentWriterInBothByteOrders) {
   if (!python_reference::InterpreterAvailable()) GTEST_SKIP() << "no /usr/bin/python3";
-  const layout_test::ReferenceStreams reference = layout_test::RunReferenceWriter(kSourceWriter);
+  // The game object's stream form without file-local references is its instance ID.
+  const OwnerObject owner;
+  ASSERT_NE(owner.get(), nullptr);
+  std::string script = kSourceWriter;
+  const std::string placeholder = "GAME_OBJECT_ID";
+  script.replace(script.find(placeholder), placeholder.size(), std::to_string(owner.object->GetInstanceID()));
+  const layout_test::ReferenceStreams reference = layout_test::RunReferenceWriter(script.c_str());
   ASSERT_TRUE(reference.ok);
   AudioSource source(kMemAudio, CreationMode::Register);
-  FillSource(source);
+  FillSource(source, owner.get());
   EXPECT_EQ(ObjectBytes(source), reference.little);
 
   AudioSource native(kMemAudio, CreationMode::Register), swapped(kMemAudio, CreationMode::Register);
@@ -495,6 +511,7 @@ TEST(AudioSourceLayout, StreamsLikeAnIndependentWriterInBothByteOrders) {
   EXPECT_FALSE(outcome.failed);
   EXPECT_EQ(outcome.position, reference.big.size());
   ExpectSameSource(swapped, source);
+  EXPECT_EQ(native.GetGameObjectPtr(), owner.get());
   // The streamed readers always see the current layout.
   EXPECT_FALSE(native.WasLoadedFromLegacyData());
   EXPECT_FALSE(swapped.WasLoadedFromLegacyData());
@@ -505,8 +522,8 @@ TEST(AudioSourceLayout, DeclaresTheVersionFourTable) {
   LayoutRecorder recorder;
   recorder.Root(source, "AudioSource");
   std::vector<std::string> expected = {"0 Base AudioSource v4 0x8000",
-                                       "1 m_GameObject PPtr<GameObject>",
-                                       "1 m_Enabled UInt8 0x4000",
+                                       "1 m_GameObject PPtr<GameObject> 0x10041",
+                                       "1 m_Enabled UInt8 0x4101",
                                        "1 OutputAudioMixerGroup PPtr<AudioMixerGroup>",
                                        "1 m_audioClip PPtr<AudioClip>",
                                        "1 m_PlayOnAwake bool 0x4800",
@@ -674,7 +691,8 @@ TEST(LayoutClassRegistration, TheLayoutClassesAreProducedUnderTheirRegisteredNam
     int base;
   } cases[] = {{kClassIDFont, "Font", kClassIDNamedObject},
                {kClassIDMonoScript, "MonoScript", kClassIDTextAsset},
-               {kClassIDPreloadData, "PreloadData", kClassIDNamedObject}};
+               {kClassIDPreloadData, "PreloadData", kClassIDNamedObject},
+               {kClassIDAudioSource, "AudioSource", kClassIDAudioBehaviour}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Object* object = ProduceObject(c.classID, 0, kMemBaseObject, CreationMode::Register);
@@ -684,9 +702,15 @@ TEST(LayoutClassRegistration, TheLayoutClassesAreProducedUnderTheirRegisteredNam
     EXPECT_TRUE(IsDerivedFrom(c.classID, c.base));
     DestroySingleObject(object);
   }
-  // Not produced until its Behaviour base exists: a registry cast would take it for a Component.
-  EXPECT_EQ(ProduceObject(kClassIDAudioSource, 0, kMemBaseObject, CreationMode::Register), nullptr);
-  EXPECT_STREQ(ClassIDToName(kClassIDAudioSource), "AudioSource");
+  // A source is a real behaviour, so a cast by class ID that takes it for one is right.
+  Object* source = ProduceObject(kClassIDAudioSource, 0, kMemBaseObject, CreationMode::Register);
+  ASSERT_NE(source, nullptr);
+  EXPECT_TRUE(IsDerivedFrom(kClassIDAudioSource, kClassIDBehaviour));
+  EXPECT_NE(dynamic_cast<Behaviour*>(source), nullptr);
+  DestroySingleObject(source);
+  // Its base is abstract: nothing is produced for it.
+  EXPECT_EQ(ProduceObject(kClassIDAudioBehaviour, 0, kMemBaseObject, CreationMode::Register), nullptr);
+  EXPECT_TRUE(IsDerivedFrom(kClassIDAudioBehaviour, kClassIDBehaviour));
 }
 
 }  // namespace
