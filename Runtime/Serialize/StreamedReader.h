@@ -33,23 +33,7 @@ class StreamedReaderImpl : public TransferBase {
   void Transfer(T& data, const char* name = nullptr, uint32_t metaFlags = 0) {
     (void)name;
     (void)metaFlags;
-    constexpr TransferKind kind = TransferKindOf<T>;
-    if constexpr (kind == TransferKind::Plain) {
-      TransferBasicData(data);
-    } else if constexpr (kind == TransferKind::String) {
-      TransferString(data);
-    } else if constexpr (kind == TransferKind::Array) {
-      TransferArray(data);
-    } else if constexpr (kind == TransferKind::Map) {
-      TransferMap(data);
-    } else if constexpr (kind == TransferKind::Pair) {
-      Transfer(data.first, "first");
-      Transfer(data.second, "second");
-    } else if constexpr (kind == TransferKind::ObjectReference) {
-      TransferReference(data);
-    } else {
-      data.Transfer(static_cast<Derived&>(*this));
-    }
+    TransferDispatch::ByKind(*this, static_cast<Derived&>(*this), data);
   }
 
   template <class T>
@@ -133,6 +117,8 @@ class StreamedReaderImpl : public TransferBase {
   }
 
  private:
+  friend struct TransferDispatch;
+
   template <class C>
   void TransferArray(C& array) {
     using Traits = ArrayTransferTraits<C>;

@@ -25,23 +25,7 @@ class StreamedWriter : public TransferBase {
   void Transfer(T& data, const char* name = nullptr, uint32_t metaFlags = 0) {
     (void)name;
     (void)metaFlags;
-    constexpr TransferKind kind = TransferKindOf<T>;
-    if constexpr (kind == TransferKind::Plain) {
-      TransferBasicData(data);
-    } else if constexpr (kind == TransferKind::String) {
-      TransferString(data);
-    } else if constexpr (kind == TransferKind::Array) {
-      TransferArray(data);
-    } else if constexpr (kind == TransferKind::Map) {
-      TransferMap(data);
-    } else if constexpr (kind == TransferKind::Pair) {
-      Transfer(const_cast<std::remove_const_t<typename T::first_type>&>(data.first), "first");
-      Transfer(data.second, "second");
-    } else if constexpr (kind == TransferKind::ObjectReference) {
-      TransferReference(data);
-    } else {
-      data.Transfer(*this);
-    }
+    TransferDispatch::ByKind(*this, *this, data);
   }
 
   template <class T>
@@ -83,6 +67,8 @@ class StreamedWriter : public TransferBase {
   }
 
  private:
+  friend struct TransferDispatch;
+
   template <class C>
   void TransferArray(C& array) {
     using E = typename ArrayTransferTraits<C>::Element;

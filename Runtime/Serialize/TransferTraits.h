@@ -204,3 +204,30 @@ inline T ByteSwapped(T value) {
     return value;
   }
 }
+
+// The step every moving back end takes per kind of value, in one place. The back end (self) supplies
+// TransferBasicData, TransferString, TransferArray, TransferMap and TransferReference; pairs and records
+// are visited field by field through visitor, the back end as the class's transfer sees it. A back end
+// that keeps those steps private names this struct its friend.
+struct TransferDispatch {
+  template <class Self, class Visitor, class T>
+  static void ByKind(Self& self, Visitor& visitor, T& data) {
+    constexpr TransferKind kind = TransferKindOf<T>;
+    if constexpr (kind == TransferKind::Plain) {
+      self.TransferBasicData(data);
+    } else if constexpr (kind == TransferKind::String) {
+      self.TransferString(data);
+    } else if constexpr (kind == TransferKind::Array) {
+      self.TransferArray(data);
+    } else if constexpr (kind == TransferKind::Map) {
+      self.TransferMap(data);
+    } else if constexpr (kind == TransferKind::Pair) {
+      visitor.Transfer(const_cast<std::remove_const_t<typename T::first_type>&>(data.first), "first");
+      visitor.Transfer(data.second, "second");
+    } else if constexpr (kind == TransferKind::ObjectReference) {
+      self.TransferReference(data);
+    } else {
+      data.Transfer(visitor);
+    }
+  }
+};

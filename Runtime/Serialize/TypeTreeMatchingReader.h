@@ -125,6 +125,8 @@ class TypeTreeMatchingReader : public TransferBase {
   int64_t GetCurrentPosition() const { return m_Fields.empty() ? m_Base : m_Fields.back().position; }
 
  private:
+  friend struct TransferDispatch;
+
   struct FieldEntry {
     TypeTreeIterator node;
     const char* typeName;
@@ -143,27 +145,11 @@ class TypeTreeMatchingReader : public TransferBase {
   // The value's own read with its node open on top.
   template <class T>
   void ReadBody(T& data) {
-    constexpr TransferKind kind = TransferKindOf<T>;
-    if constexpr (kind == TransferKind::Plain) {
-      TransferBasicData(data);
-    } else if constexpr (kind == TransferKind::String) {
-      TransferString(data);
-    } else if constexpr (kind == TransferKind::Array) {
-      ReadArray(data);
-    } else if constexpr (kind == TransferKind::Map) {
-      ReadMap(data);
-    } else if constexpr (kind == TransferKind::Pair) {
-      Transfer(const_cast<std::remove_const_t<typename T::first_type>&>(data.first), "first");
-      Transfer(data.second, "second");
-    } else if constexpr (kind == TransferKind::ObjectReference) {
-      ReadReference(data);
-    } else {
-      data.Transfer(*this);
-    }
+    TransferDispatch::ByKind(*this, *this, data);
   }
 
   template <class C>
-  void ReadArray(C& array) {
+  void TransferArray(C& array) {
     using Traits = ArrayTransferTraits<C>;
     using E = typename Traits::Element;
     int32_t count = static_cast<int32_t>(array.size());
@@ -182,7 +168,7 @@ class TypeTreeMatchingReader : public TransferBase {
 
   // Entries are stored in key order and inserted at the end without searching.
   template <class M>
-  void ReadMap(M& map) {
+  void TransferMap(M& map) {
     using Entry = std::pair<typename M::key_type, typename M::mapped_type>;
     int32_t count = static_cast<int32_t>(map.size());
     if (!BeginArrayTransfer("Array", "Array", count)) return;
@@ -240,7 +226,7 @@ class TypeTreeMatchingReader : public TransferBase {
   // With file-local references the stored pair becomes an instance ID; otherwise "m_FileID" is the
   // instance ID itself and "m_PathID" is read and dropped.
   template <class R>
-  void ReadReference(R& reference) {
+  void TransferReference(R& reference) {
     if (NeedsInstanceIDRemapping()) {
       int32_t fileID = 0;
       int64_t pathID = 0;
