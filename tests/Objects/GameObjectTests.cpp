@@ -9,6 +9,7 @@
 #include "Foundation/Math/TransferFakes.h"
 #include "GameObjectTestHelpers.h"
 #include "Runtime/Objects/GameObjects/GameObjectBounds.h"
+#include "Runtime/Serialize/ReferenceRemapper.h"
 
 using namespace game_object_tests;
 
@@ -140,6 +141,36 @@ TEST_F(GameObjectTest, QueriesScanThePairsByExactClassOrDerivation) {
   EXPECT_EQ(g.CountDerivedComponents(kClassIDComponent), 3u);
   EXPECT_EQ(g.GetComponentIndex(&trail), 2);
   EXPECT_EQ(g.GetTransform(), g.QueryComponentByClass(kClassIDTransform));
+}
+
+// Records what the reachability collector is told, in order.
+struct RecordingCollector : GenerateIDFunctor {
+  int32_t GenerateInstanceID(int32_t instanceID, uint32_t metaFlags) override {
+    ids.push_back(instanceID);
+    flags.push_back(metaFlags);
+    return instanceID;
+  }
+  std::vector<int32_t> ids;
+  std::vector<uint32_t> flags;
+};
+
+TEST_F(GameObjectTest, TheCollectorFastPathsReportComponentsAndTheirGameObject) {
+  GameObject& g = world.Make("g");
+  auto& filter = world.Keep(NewRegisteredObject<ComponentOfClass<kClassIDMeshFilter>>());
+  g.AddComponentInternal(&filter);
+  RecordingCollector fromObject;
+  g.CollectReferences(fromObject);
+  EXPECT_EQ(fromObject.ids, (std::vector<int32_t>{g.GetTransform()->GetInstanceID(), filter.GetInstanceID()}));
+  EXPECT_EQ(fromObject.flags, (std::vector<uint32_t>{0, 0}));
+
+  RecordingCollector fromComponent;
+  filter.CollectReferences(fromComponent);
+  EXPECT_EQ(fromComponent.ids, std::vector<int32_t>{g.GetInstanceID()});
+
+  auto& loose = world.Keep(NewRegisteredObject<ComponentOfClass<kClassIDMeshFilter>>());
+  RecordingCollector unattached;
+  loose.CollectReferences(unattached);
+  EXPECT_EQ(unattached.ids, std::vector<int32_t>{0});
 }
 
 TEST_F(GameObjectTest, RemovingAComponentAnnouncesItAfterItLeftTheList) {

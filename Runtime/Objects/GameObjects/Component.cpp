@@ -4,6 +4,7 @@
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Objects/GameObjects/GameObject.h"
+#include "Runtime/Serialize/ReferenceRemapper.h"
 
 Component::~Component() = default;
 
@@ -29,4 +30,8 @@ void Component::CheckConsistency() {
                 GetClassName());
   ReportLogMessage(message, 0, "", __LINE__, kLogModeError, m_GameObject->GetInstanceID(), 0, nullptr);
   m_GameObject->AddComponentInternal(this);
+}
+
+void Component::CollectReferences(GenerateIDFunctor& collector) const {
+  collector.GenerateInstanceID(m_GameObject != nullptr ? m_GameObject->GetInstanceID() : 0, 0);
 }

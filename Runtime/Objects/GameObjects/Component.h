@@ -8,6 +8,7 @@
 #include "Runtime/Objects/PPtr.h"
 
 class GameObject;
+class GenerateIDFunctor;
 struct MessageIdentifier;
 struct MessageData;
 
@@ -82,6 +83,9 @@ class Component : public EditorExtension {
   GameObject* GetGameObjectPtr() const { return m_GameObject; }
   GameObject& GetGameObject() const { return *m_GameObject; }
   bool IsAttached() const { return m_GameObject != nullptr; }
+  // The reachability collector's fast path: the game object is reported (instance ID 0 when not
+  // attached).
+  void CollectReferences(GenerateIDFunctor& collector) const;
   // Only the game object's component list keeps this consistent.
   void SetGameObjectInternal(GameObject* gameObject) { m_GameObject = gameObject; }
 

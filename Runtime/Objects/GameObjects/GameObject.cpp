@@ -6,6 +6,7 @@
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Objects/GameObjects/AddComponent.h"
 #include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Serialize/ReferenceRemapper.h"
 
 namespace {
 
@@ -457,4 +458,9 @@ void* AddComponentFromManagedType(GameObject& gameObject, void* managedType) {
   const int context = PPtr<GameObject>(gameObjectID).Resolve() != nullptr ? gameObjectID : 0;
   ReportLogMessage(error.c_str(), 0, "", __LINE__, kLogModeLog, context, 0, nullptr);
   return nullptr;
+}
+
+void GameObject::CollectReferences(GenerateIDFunctor& collector) const {
+  for (const ComponentPair& pair : m_Component)
+    collector.GenerateInstanceID(pair.component != nullptr ? pair.component->GetInstanceID() : 0, 0);
 }

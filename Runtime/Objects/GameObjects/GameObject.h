@@ -13,6 +13,7 @@
 #include "Runtime/Objects/GameObjects/IntrusiveList.h"
 #include "Runtime/Objects/GameObjects/MessageHandler.h"
 
+class GenerateIDFunctor;
 class Transform;
 
 // A component list entry. The class ID duplicates the component's class bits so that class queries do
@@ -100,6 +101,9 @@ class GameObject : public EditorExtension {
   uint32_t CountDerivedComponents(int classID) const;
   // The first component, in list order, of a class that the class conflicts with; null when none.
   Component* FindConflictingComponent(int classID) const;
+  // The reachability collector's fast path: every component is reported, in list order. The collector
+  // marks through GenerateInstanceID (metaFlags 0).
+  void CollectReferences(GenerateIDFunctor& collector) const;
 
   // Messages.
   void SendMessageAny(const MessageIdentifier& message, MessageData& data);
