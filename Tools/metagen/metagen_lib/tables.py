@@ -19,7 +19,9 @@ class Tables:
         self._gc_index = {}
         self.insts = []  # tuples of sigs
         self._inst_index = {}
-        self.method_specs = []  # (method def index, class inst index, method inst index)
+        # (method def index, class inst index, method inst index); entry 0 is empty (method definition 0, no
+        # instantiations), as an encoded method index 0 means no method whatever its kind.
+        self.method_specs = [(0, -1, -1)]
         self.generic_method_table = []  # (spec index, code index, invoker index)
         self.generic_code = []  # (C++ symbol, method, owner sig, class args, method args)
         self.code = []  # C++ symbols, by method-pointer index

@@ -377,7 +377,7 @@ TEST_F(MetadataTest, UsageListFillsEverySlotOnTheMethodsFirstRun) {
   const void* before[] = {Travik_Tests_Counter_Describe_use_hello, Travik_Tests_Counter_Describe_use_int32Class,
                           Travik_Tests_Counter_Describe_use_listOfInt, Travik_Tests_Counter_Describe_use_countField,
                           Travik_Tests_Counter_Describe_use_toString};
-  // Describe's is the only usage list of the test assembly.
+  // Describe's is the first usage list of the test assembly.
   MetadataCache::ResolveMethodUsages(0);
   const void* after[] = {Travik_Tests_Counter_Describe_use_hello, Travik_Tests_Counter_Describe_use_int32Class,
                          Travik_Tests_Counter_Describe_use_listOfInt, Travik_Tests_Counter_Describe_use_countField,
@@ -408,10 +408,11 @@ TEST_F(MetadataTest, GenericInstanceClassesAreMadeOnceWithTheirArguments) {
 }
 
 TEST_F(MetadataTest, GenericInstanceCodeIsRegisteredPerSharedInstance) {
-  // List<int> has its own code; List<string> shares List<object>'s.
+  // List<int> has its own code; List<string> shares List<object>'s. Four methods of List<T> for each of
+  // List<int> and List<object>, and Util::Identity<T> for int, string and object.
   const TravikMetadataRegistration* registration = MetadataCache::GetMetadataRegistration();
   const TravikCodeRegistration* code = MetadataCache::GetCodeRegistration();
-  ASSERT_EQ(8u, registration->genericMethodTableCount);
+  ASSERT_EQ(11u, registration->genericMethodTableCount);
   std::vector<TravikMethodPointer> pointers;
   for (uint32_t i = 0; i < registration->genericMethodTableCount; ++i) {
     const TravikGenericMethodFunctions& entry = registration->genericMethodTable[i];

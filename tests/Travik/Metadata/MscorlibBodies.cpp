@@ -91,3 +91,15 @@ int32_t System_Collections_Generic_List_1_get_Count_System_Object(System_Collect
                                                                   const MethodInfo*) {
   return self->_size;
 }
+
+// Util::Identity<T>: the int instance has its own body; reference type arguments share the object one.
+int32_t Travik_Tests_Util_Identity_System_Int32(TravikObject*, int32_t value, const MethodInfo*) { return value; }
+TravikObject* Travik_Tests_Util_Identity_System_Object(TravikObject*, TravikObject* value, const MethodInfo*) {
+  return value;
+}
+int32_t Travik_Tests_Util_Run(TravikObject*, const MethodInfo*) {
+  Travik_Tests_Util_Run_ResolveUsages();
+  const MethodInfo* identity = Travik_Tests_Util_Run_use_idInt;
+  return reinterpret_cast<int32_t (*)(TravikObject*, int32_t, const MethodInfo*)>(identity->methodPointer)(nullptr, 7,
+                                                                                                           identity);
+}

@@ -457,8 +457,11 @@ class GenericMethodTest(unittest.TestCase):
             data = json.loads(subprocess.run([sys.executable, os.path.join(HERE, "read_global_metadata.py"),
                                               os.path.join(out, "global-metadata.dat")],
                                              capture_output=True, text=True, check=True).stdout)
-        # Each spec has one table entry; the usage pairs are kind 6 and, slot by slot, reach their body.
-        self.assertEqual(len(specs), len({e[0] for e in table}))
+        # Spec 0 is the empty one (an encoded index 0 means no method) and has no table entry; each other spec
+        # has one; the usage pairs are kind 6 and, slot by slot, reach their body.
+        self.assertEqual((0, -1, -1), specs[0])
+        self.assertEqual(set(range(1, len(specs))), {e[0] for e in table})
+        self.assertEqual(len(table), len(specs) - 1)
         by_spec = {e[0]: e for e in table}
         pairs = {slots[p["destination"]]: p["encodedSource"] for p in data["metadataUsagePairs"]}
         seen_specs = {}

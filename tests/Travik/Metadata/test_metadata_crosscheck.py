@@ -65,6 +65,43 @@ def read_type_table(registration):
     return table
 
 
+SPEC_LINE = re.compile(r"^\s*\{(-?\d+), (-?\d+), (-?\d+)\},\s*$")
+INST_ARGS_LINE = re.compile(r"^const TravikType\* const g_InstArgs(\d+)\[\] = \{(.*)\};$")
+INST_LINE = re.compile(r"^\s*\{(\d+)u, g_InstArgs(\d+)\},\s*$")
+LIST_LINE = re.compile(r"^\s*&g_Insts\[(\d+)\],\s*$")
+
+
+def read_method_specs(registration, table):
+    """The registration unit's method specs, (method-definition index, class arguments, method arguments),
+    the arguments as type names (None for no instantiation); and its generic-method table's spec indexes."""
+    arguments, insts, inst_list, specs, entries = {}, [], [], [], []
+    section = None
+    with open(registration, encoding="utf-8") as f:
+        for line in f:
+            m = INST_ARGS_LINE.match(line)
+            if m:
+                arguments[int(m.group(1))] = [table[int(k)][0] for k in re.findall(r"&g_Types\[(\d+)\]", m.group(2))]
+                continue
+            if line.startswith("const ") or line.startswith("TravikGenericClass"):
+                section = line.split("[]")[0].split()[-1]
+                continue
+            if line.startswith("};"):
+                section = None
+                continue
+            if section == "g_Insts" and INST_LINE.match(line):
+                count, args = map(int, INST_LINE.match(line).groups())
+                insts.append(arguments[args][:count])
+            elif section == "g_InstList" and LIST_LINE.match(line):
+                inst_list.append(int(LIST_LINE.match(line).group(1)))
+            elif section in ("g_MethodSpecs", "g_GenericMethodTable") and SPEC_LINE.match(line):
+                row = tuple(map(int, SPEC_LINE.match(line).groups()))
+                (specs if section == "g_MethodSpecs" else entries).append(row)
+
+    def inst(i):
+        return None if i == -1 else insts[inst_list[i]]
+    return [(d, inst(c), inst(m)) for d, c, m in specs], [e[0] for e in entries]
+
+
 class Metadata:
     """The reader's output with the look-ups the checks need."""
 
@@ -147,9 +184,10 @@ def F(name, type_name, attrs, default=NONE, value_type=None):
     return (name, type_name, attrs, default, value_type or type_name)
 
 
-def M(name, params=(), ret="System.Void", attrs=PUBLIC, impl=0):
-    """A method: params are (name, type, attribute bits, default, stored type of the default)."""
-    return (name, list(params), ret, attrs, impl)
+def M(name, params=(), ret="System.Void", attrs=PUBLIC, impl=0, generic=None):
+    """A method: params are (name, type, attribute bits, default, stored type of the default); generic names
+    the parameters of a generic method."""
+    return (name, list(params), ret, attrs, impl, generic)
 
 
 def P(name, type_name, default=NONE, value_type=None, attrs=0):
@@ -291,6 +329,11 @@ TYPES = {
                  M("Scale", [P("factor", "System.Single"), P("value", "Travik.Tests.Mixed&")], "System.Single",
                    PUBLIC, MI_INTERNAL_CALL),
                  M("Missing", ret="System.Int32", attrs=PUBLIC | M_STATIC, impl=MI_INTERNAL_CALL)]),
+    # A static class is abstract and sealed.
+    "Travik.Tests.Util": dict(
+        attrs=T_PUBLIC | T_ABSTRACT | T_SEALED, parent="System.Object",
+        methods=[M("Identity", [P("value", "T")], "T", PUBLIC | M_STATIC, generic=["T"]),
+                 M("Run", ret="System.Int32", attrs=PUBLIC | M_STATIC)]),
 }
 
 # The module type every image starts with is not declared.
@@ -303,6 +346,17 @@ DESCRIBE_USAGES = [
     (4, ("Travik.Tests.Counter", "s_count")),
     (3, ("System.Object", "ToString", 0)), (3, ("System.Object", "Equals", 1)),
 ]
+
+# A method spec as a usage source: (kind 6, (owner, method, parameter count, class arguments, method arguments)).
+IDENTITY_INT = (6, ("Travik.Tests.Util", "Identity", 1, None, ["System.Int32"]))
+IDENTITY_STRING = (6, ("Travik.Tests.Util", "Identity", 1, None, ["System.String"]))
+# Util::Run's usage slots: Identity<int> named twice, in other words, is still two slots; a method of a
+# generic instance is a method spec with a class instantiation.
+RUN_USAGES = [IDENTITY_INT, IDENTITY_STRING, IDENTITY_INT,
+              (6, ("System.Collections.Generic.List`1", ".ctor", 0, ["System.Int32"], None))]
+
+# Every method's usage list, in declaration order.
+USAGE_LISTS = [("Travik.Tests.Counter::Describe", DESCRIBE_USAGES), ("Travik.Tests.Util::Run", RUN_USAGES)]
 
 
 def default_parent(name, spec):
@@ -341,30 +395,35 @@ class MetadataChecks:
             self.assertEqual(md.attribute_types(t["customAttributeIndex"]), spec.get("attributes", []))
             nested = md.d["nestedTypes"][t["firstNestedType"]:t["firstNestedType"] + t["nestedTypeCount"]]
             self.assertEqual(nested, [md.types[n] for n in spec.get("nested", [])])
-            self.check_generic(index, t, spec.get("generic"))
+            self.check_generic(index, t["genericContainerIndex"], spec.get("generic"), False)
             self.check_fields(name, spec.get("fields", []))
             self.check_methods(name, index, spec.get("methods", []))
             self.check_slots(name, spec.get("slots", {}))
             self.check_properties(name, spec.get("properties", {}))
             self.check_events(name, spec.get("events", {}))
 
-    def check_generic(self, index, t, parameters):
+    def check_generic(self, index, container_index, parameters, is_method):
+        """The generic container of a type or method definition (owner index); the parameters it has."""
         md = self.md
         if not parameters:
-            self.assertEqual(t["genericContainerIndex"], -1)
+            self.assertEqual(container_index, -1)
             return
-        container_index = t["genericContainerIndex"]
         container = md.d["genericContainers"][container_index]
         self.assertEqual(container["ownerIndex"], index)
-        self.assertFalse(container["isMethod"])
+        self.assertEqual(container["isMethod"], is_method)
         self.assertEqual(container["typeArgumentCount"], len(parameters))
         first = container["firstGenericParameter"]
         got = md.d["genericParameters"][first:first + len(parameters)]
         self.assertEqual([(p["owner"], p["name"], p["number"]) for p in got],
                          [(container_index, n, i) for i, n in enumerate(parameters)])
-        # A field of type T names this container's parameter, not another type's T.
-        for f in md.fields(self.full_name(index)):
-            kind, data = md.table[md.d["fields"][f]["type"]][2:]
+        # A field, parameter or return of type T names this container's parameter, not another owner's T.
+        if is_method:
+            m = md.d["methodDefinitions"][index]
+            uses = [m["returnType"]] + [md.d["parameters"][p]["type"] for p in md.params(index)]
+        else:
+            uses = [md.d["fields"][f]["type"] for f in md.fields(self.full_name(index))]
+        for use in uses:
+            kind, data = md.table[use][2:]
             if kind == "genericParameterIndex":
                 self.assertIn(int(data), range(first, first + len(parameters)))
 
@@ -402,14 +461,14 @@ class MetadataChecks:
         rows = md.methods(type_name)
         self.assertEqual([md.d["methodDefinitions"][i]["name"] for i in rows], [e[0] for e in expected],
                          "methods of %s" % type_name)
-        for i, (name, params, ret, attrs, impl) in zip(rows, expected):
+        for i, (name, params, ret, attrs, impl, generic) in zip(rows, expected):
             with self.subTest(method="%s::%s" % (type_name, name)):
                 m = md.d["methodDefinitions"][i]
                 self.assertEqual(m["declaringType"], type_index)
                 self.assertEqual(md.type_name(m["returnType"]), ret)
                 self.assertEqual(m["methodAttributes"] & M_MASK, attrs, hex(m["methodAttributes"]))
                 self.assertEqual(m["implementationAttributes"] & MI_INTERNAL_CALL, impl)
-                self.assertEqual(m["genericContainerIndex"], -1)
+                self.check_generic(i, m["genericContainerIndex"], generic, True)
                 self.assertEqual(m["customAttributeIndex"], 0)
                 self.assertEqual(m["parameterCount"], len(params))
                 for p_index, (p_name, p_type, p_attrs, default, value_type) in zip(md.params(i), params):
@@ -486,6 +545,12 @@ class TestAgainstDeclarations(MetadataChecks, unittest.TestCase):
         if not os.path.isfile(registration):
             raise AssertionError("registration unit %r next to the metadata file is missing" % registration)
         cls.md = Metadata(run_reader(METADATA_FILE), read_type_table(registration))
+        cls.method_specs, cls.generic_method_entries = read_method_specs(registration, cls.md.table)
+
+    def spec_source(self, index):
+        definition, class_args, method_args = self.method_specs[index]
+        m = self.md.d["methodDefinitions"][definition]
+        return self.full_name(m["declaringType"]), m["name"], m["parameterCount"], class_args, method_args
 
     def test_every_declared_type_and_no_other(self):
         self.assertEqual(set(self.md.types), set(TYPES) | IMPLICIT_TYPES)
@@ -506,30 +571,55 @@ class TestAgainstDeclarations(MetadataChecks, unittest.TestCase):
         for literal in self.md.d["stringLiterals"]:
             self.assertEqual(literal["length"], len(literal["value"].encode("utf-8")))
 
-    def test_describe_usages(self):
+    def test_usage_lists(self):
         md = self.md
         lists = md.d["metadataUsageLists"]
-        self.assertEqual(len(lists), 1, "only Describe declares usage slots")
-        pairs = md.d["metadataUsagePairs"][lists[0]["firstPair"]:lists[0]["firstPair"] + lists[0]["pairCount"]]
-        destinations = [p["destination"] for p in pairs]
-        self.assertEqual(len(set(destinations)), len(destinations), "two usages share a slot")
+        self.assertEqual(len(lists), len(USAGE_LISTS), "methods with usage slots: %s" % [n for n, _ in USAGE_LISTS])
+        all_destinations = []
+        for (method, expected), usage_list in zip(USAGE_LISTS, lists):
+            with self.subTest(method=method):
+                pairs = md.d["metadataUsagePairs"][usage_list["firstPair"]:
+                                                   usage_list["firstPair"] + usage_list["pairCount"]]
+                all_destinations += [p["destination"] for p in pairs]
+                self.assertEqual(sorted(map(self.usage_source, pairs), key=repr), sorted(expected, key=repr))
+        self.assertEqual(len(set(all_destinations)), len(all_destinations), "two usages share a slot")
 
-        def source(pair):
-            kind, index = pair["kind"], pair["index"]
-            if kind == 5:
-                return kind, md.d["stringLiterals"][index]["value"]
-            if kind in (1, 2):
-                return kind, md.type_name(index)
-            if kind == 4:
-                ref = md.d["fieldReferences"][index]
-                owner = md.type_name(ref["type"])
-                return kind, (owner, md.d["fields"][md.fields(owner)[ref["fieldNumber"]]]["name"])
-            if kind == 3:
-                m = md.d["methodDefinitions"][index]
-                owner = self.full_name(m["declaringType"])
-                return kind, (owner, m["name"], m["parameterCount"])
-            return kind, index
-        self.assertEqual(sorted(map(source, pairs), key=repr), sorted(DESCRIBE_USAGES, key=repr))
+    def test_generic_method_specs(self):
+        # No usage source or virtual-table entry names spec 0.
+        sources = [(p["kind"], p["index"]) for p in self.md.d["metadataUsagePairs"]] + \
+            [(e["kind"], e["index"]) for e in self.md.d["virtualTableMethods"]]
+        self.assertNotIn((6, 0), sources)
+        # Identity<T> is named for int and string (instances and usage slots, each instance once), and its
+        # shared instance for reference types is object's; each of these has a generic-method table entry.
+        # Spec 0 is empty (method definition 0, no instantiations): an encoded method index 0 means no method.
+        self.assertEqual(self.method_specs[0], (0, None, None))
+        identity = [i for i in range(1, len(self.method_specs))
+                    if self.spec_source(i)[:2] == ("Travik.Tests.Util", "Identity")]
+        self.assertEqual(sorted(self.spec_source(i) for i in identity),
+                         sorted([IDENTITY_INT[1], IDENTITY_STRING[1],
+                                 ("Travik.Tests.Util", "Identity", 1, None, ["System.Object"])]))
+        for i in identity:
+            self.assertEqual(self.generic_method_entries.count(i), 1, "table entries of spec %d" % i)
+
+    def usage_source(self, pair):
+        """(kind, what the source names) of a usage pair."""
+        md = self.md
+        kind, index = pair["kind"], pair["index"]
+        if kind == 5:
+            return kind, md.d["stringLiterals"][index]["value"]
+        if kind in (1, 2):
+            return kind, md.type_name(index)
+        if kind == 4:
+            ref = md.d["fieldReferences"][index]
+            owner = md.type_name(ref["type"])
+            return kind, (owner, md.d["fields"][md.fields(owner)[ref["fieldNumber"]]]["name"])
+        if kind == 3:
+            m = md.d["methodDefinitions"][index]
+            owner = self.full_name(m["declaringType"])
+            return kind, (owner, m["name"], m["parameterCount"])
+        if kind == 6:
+            return kind, self.spec_source(index)
+        return kind, index
 
     def test_image_and_assembly(self):
         md = self.md
