@@ -47,19 +47,7 @@ TEST(CorruptStreams, CraftedCountsFailTheReadWithoutAllocating) {
                                           : ReadStream<StreamedReader>(stream, read);
       EXPECT_TRUE(outcome.failed);
       EXPECT_TRUE(capture.Contains("is corrupted! Remove it and launch orvex again!\n[Position out of bounds!]"));
-      // The damaged count sized nothing. Fields after it are read from the wrong place, but nothing can
-      // claim more elements than the stream has bytes.
-      const size_t sizes[] = {read.text.size(),
-                              read.numbers.capacity(),
-                              read.doubles.capacity(),
-                              read.words.capacity(),
-                              read.lists.size(),
-                              read.inners.capacity(),
-                              read.lists.empty() ? 0 : read.lists.begin()->second.capacity(),
-                              read.targets.capacity(),
-                              read.payload.capacity()};
-      EXPECT_EQ(sizes[c.field], 0u);
-      for (size_t size : sizes) EXPECT_LE(size, stream.size());
+      ExpectNoCountBeyondTheStream(read, c.field, stream.size());
     }
   }
 }

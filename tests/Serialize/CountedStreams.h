@@ -1,6 +1,9 @@
 #pragma once
 // A record with one field of each counted kind and its stream with one count damaged, shared by the
 // corrupt-input tests of the streamed readers and of the matching reader.
+#include <gtest/gtest.h>
+
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <vector>
@@ -90,5 +93,21 @@ inline const CorruptCase kCorruptCases[] = {
     {"count inside a map value", 6, 0x20000000},   {"reference list of 2^28 entries", 7, 0x10000000},
     {"typeless block of 2 GiB", 8, 0x7FFFFFF0},
 };
+
+// After a read whose count at field was damaged: that count sized nothing, and no container claims
+// more elements than the stream has bytes (fields after it are read from the wrong place).
+inline void ExpectNoCountBeyondTheStream(const Counted& read, int field, size_t streamSize) {
+  const size_t sizes[] = {read.text.size(),
+                          read.numbers.capacity(),
+                          read.doubles.capacity(),
+                          read.words.capacity(),
+                          read.lists.size(),
+                          read.inners.capacity(),
+                          read.lists.empty() ? 0 : read.lists.begin()->second.capacity(),
+                          read.targets.capacity(),
+                          read.payload.capacity()};
+  EXPECT_EQ(sizes[field], 0u);
+  for (size_t size : sizes) EXPECT_LE(size, streamSize);
+}
 
 }  // namespace serialize_test

@@ -533,17 +533,7 @@ TEST_F(MatchingReader, CraftedCountsFailTheReadWithoutAllocating) {
       EXPECT_TRUE(
           ReadMatching(tree.Root(), stream, read, swapped ? static_cast<uint32_t>(kTransferSwapEndianess) : 0u).failed);
       EXPECT_TRUE(capture.Contains("is corrupted! Remove it and launch orvex again!\n[Position out of bounds!]"));
-      const size_t sizes[] = {read.text.size(),
-                              read.numbers.capacity(),
-                              read.doubles.capacity(),
-                              read.words.capacity(),
-                              read.lists.size(),
-                              read.inners.capacity(),
-                              read.lists.empty() ? 0 : read.lists.begin()->second.capacity(),
-                              read.targets.capacity(),
-                              read.payload.capacity()};
-      EXPECT_EQ(sizes[c.field], 0u);
-      for (size_t size : sizes) EXPECT_LE(size, stream.size());
+      ExpectNoCountBeyondTheStream(read, c.field, stream.size());
     }
   }
   Counted clean;

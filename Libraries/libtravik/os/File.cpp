@@ -218,18 +218,23 @@ bool File::Close(FileHandle* handle, int32_t* error) {
   return true;
 }
 
-int32_t File::Read(FileHandle* handle, void* buffer, int32_t count, int32_t* error) {
+namespace {
+
+// Read and write share their checks: a usable handle opened for the direction, then the system call
+// repeated while a signal interrupts it.
+template <class Transfer>
+int32_t TransferBytes(FileHandle* handle, int32_t neededAccess, int32_t count, int32_t* error, Transfer transfer) {
   if (!IsUsable(handle)) {
     SetError(error, kErrorCodeInvalidHandle);
     return 0;
   }
-  if ((handle->access & kAccessRead) == 0) {
+  if ((handle->access & neededAccess) == 0) {
     SetError(error, kErrorCodeAccessDenied);
     return 0;
   }
   ssize_t n;
   do {
-    n = read(handle->fd, buffer, count < 0 ? 0 : static_cast<size_t>(count));
+    n = transfer(handle->fd, count < 0 ? 0 : static_cast<size_t>(count));
   } while (n < 0 && errno == EINTR);
   if (n < 0) {
     SetError(error, ErrorFromErrno(errno));
@@ -239,25 +244,16 @@ int32_t File::Read(FileHandle* handle, void* buffer, int32_t count, int32_t* err
   return static_cast<int32_t>(n);
 }
 
+}  // namespace
+
+int32_t File::Read(FileHandle* handle, void* buffer, int32_t count, int32_t* error) {
+  return TransferBytes(handle, kAccessRead, count, error,
+                       [buffer](int fd, size_t length) { return read(fd, buffer, length); });
+}
+
 int32_t File::Write(FileHandle* handle, const void* buffer, int32_t count, int32_t* error) {
-  if (!IsUsable(handle)) {
-    SetError(error, kErrorCodeInvalidHandle);
-    return 0;
-  }
-  if ((handle->access & kAccessWrite) == 0) {
-    SetError(error, kErrorCodeAccessDenied);
-    return 0;
-  }
-  ssize_t n;
-  do {
-    n = write(handle->fd, buffer, count < 0 ? 0 : static_cast<size_t>(count));
-  } while (n < 0 && errno == EINTR);
-  if (n < 0) {
-    SetError(error, ErrorFromErrno(errno));
-    return 0;
-  }
-  SetError(error, kErrorCodeSuccess);
-  return static_cast<int32_t>(n);
+  return TransferBytes(handle, kAccessWrite, count, error,
+                       [buffer](int fd, size_t length) { return write(fd, buffer, length); });
 }
 
 int64_t File::Seek(FileHandle* handle, int64_t offset, int32_t origin, int32_t* error) {

@@ -24,16 +24,7 @@ using travik::vm::MetadataCache;
 
 namespace {
 
-class MetadataTest : public ::testing::Test {
- protected:
-  void SetUp() override { ASSERT_TRUE(metadata_test::EnsureStarted()); }
-
-  static TravikClass* Get(const char* namespaceName, const char* name) {
-    TravikClass* klass = Image::ClassFromName(Image::GetCorlib(), namespaceName, name);
-    EXPECT_NE(nullptr, klass) << namespaceName << "." << name;
-    return klass;
-  }
-};
+class MetadataTest : public metadata_test::StartedRuntimeTest {};
 
 TEST_F(MetadataTest, ClassesResolveByNamespaceAndName) {
   const TravikImage* corlib = Image::GetCorlib();

@@ -40,16 +40,8 @@ using travik::vm::PendingManagedException;
 
 namespace {
 
-class MetadataServicesTest : public ::testing::Test {
+class MetadataServicesTest : public metadata_test::StartedRuntimeTest {
  protected:
-  void SetUp() override { ASSERT_TRUE(metadata_test::EnsureStarted()); }
-
-  static TravikClass* Get(const char* namespaceName, const char* name) {
-    TravikClass* klass = Image::ClassFromName(Image::GetCorlib(), namespaceName, name);
-    EXPECT_NE(nullptr, klass) << namespaceName << "." << name;
-    return klass;
-  }
-
   static const FieldInfo* CounterField(const char* name) {
     const FieldInfo* field = Class::GetFieldFromName(Get("Travik.Tests", "Counter"), name);
     EXPECT_NE(nullptr, field) << name;

@@ -7,6 +7,7 @@
 
 #include "TravikRecords.h"
 #include "utils/StartupCallbacks.h"
+#include "vm/Image.h"
 #include "vm/MetadataCache.h"
 
 namespace metadata_test {
@@ -28,5 +29,17 @@ inline bool EnsureStarted() {
 inline std::u16string Chars(TravikString* string) {
   return std::u16string(TravikStringChars(string), static_cast<size_t>(string->length));
 }
+
+// Tests of the started runtime: the shared start, and classes of the core library by name.
+class StartedRuntimeTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(EnsureStarted()); }
+
+  static TravikClass* Get(const char* namespaceName, const char* name) {
+    TravikClass* klass = travik::vm::Image::ClassFromName(travik::vm::Image::GetCorlib(), namespaceName, name);
+    EXPECT_NE(nullptr, klass) << namespaceName << "." << name;
+    return klass;
+  }
+};
 
 }  // namespace metadata_test
