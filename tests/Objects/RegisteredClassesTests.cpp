@@ -1,0 +1,78 @@
+// The classes the player's libraries register. The tables are what the engine registered when every
+// class was still entered from the object model, so a library that stops registering one of its
+// classes, or enters a factory under the wrong class ID, shows up here.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Objects/Object.h"
+
+namespace {
+
+struct ListedClass {
+  int classID;
+  const char* name;
+};
+
+// The classes the player can produce.
+constexpr ListedClass kClassesWithFactories[] = {
+    {1, "GameObject"},    {2, "Component"},   {4, "Transform"},          {18, "EditorExtension"},
+    {78, "TagManager"},   {82, "AudioSource"}, {98, "DelayedCallManager"}, {115, "MonoScript"},
+    {128, "Font"},        {150, "PreloadData"},
+};
+
+// The classes whose C++ type is linked (abstract ones included): their records carry an instance size.
+constexpr ListedClass kClassesWithTypes[] = {
+    {0, "Object"},          {1, "GameObject"},     {2, "Component"},   {3, "LevelGameManager"},
+    {4, "Transform"},       {6, "GlobalGameManager"}, {8, "Behaviour"}, {9, "GameManager"},
+    {18, "EditorExtension"}, {78, "TagManager"},   {82, "AudioSource"}, {98, "DelayedCallManager"},
+    {115, "MonoScript"},    {128, "Font"},         {130, "NamedObject"}, {150, "PreloadData"},
+    {180, "AudioBehaviour"},
+};
+
+template <size_t N>
+std::vector<std::string> Describe(const ListedClass (&classes)[N]) {
+  std::vector<std::string> lines;
+  for (const ListedClass& c : classes) lines.push_back(std::to_string(c.classID) + " " + c.name);
+  return lines;
+}
+
+// The engine's classes; IDs no engine class uses (test classes) are not looked at.
+constexpr int kEngineClassIDs[] = {
+#define ORVEX_CLASS(id, ...) id,
+#include "Runtime/Objects/ClassIDs.inc"
+#undef ORVEX_CLASS
+};
+
+template <class Predicate>
+std::vector<std::string> RegisteredClassesWhere(Predicate predicate) {
+  std::vector<std::string> lines;
+  for (int id : kEngineClassIDs) {
+    const ClassRecord* record = FindClassRecord(id);
+    if (record != nullptr && predicate(*record)) lines.push_back(std::to_string(id) + " " + record->name);
+  }
+  return lines;
+}
+
+TEST(RegisteredClasses, ThePlayerProducesTheClassesItProducedBefore) {
+  EXPECT_EQ(RegisteredClassesWhere([](const ClassRecord& r) { return r.factory != nullptr; }),
+            Describe(kClassesWithFactories));
+}
+
+TEST(RegisteredClasses, TheLinkedTypesAreTheOnesLinkedBefore) {
+  EXPECT_EQ(RegisteredClassesWhere([](const ClassRecord& r) { return r.size != 0; }), Describe(kClassesWithTypes));
+}
+
+TEST(RegisteredClasses, EachFactoryMakesAnObjectOfItsOwnClass) {
+  for (const ListedClass& c : kClassesWithFactories) {
+    Object* object = ProduceObject(c.classID, 0, kMemBaseObject, CreationMode::Register);
+    ASSERT_NE(object, nullptr) << c.name;
+    EXPECT_EQ(object->GetClassID(), c.classID) << c.name;
+    EXPECT_STREQ(object->GetClassName(), c.name);
+    DestroySingleObject(object);
+  }
+}
+
+}  // namespace
