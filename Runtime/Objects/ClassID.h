@@ -7,11 +7,11 @@
 constexpr int kClassIDCount = 327;
 
 enum : int {
-#define ORVEX_CLASS(id, name, base, abstract, flag, type) kClassID##name = id,
+#define ORVEX_CLASS(id, name, base, abstract, flag) kClassID##name = id,
 #include "Runtime/Objects/ClassIDs.inc"
 #undef ORVEX_CLASS
 };
 
-#define ORVEX_CLASS(id, name, base, abstract, flag, type) static_assert(id >= 0 && id < kClassIDCount);
+#define ORVEX_CLASS(id, name, base, abstract, flag) static_assert(id >= 0 && id < kClassIDCount);
 #include "Runtime/Objects/ClassIDs.inc"
 #undef ORVEX_CLASS

@@ -1,9 +1,102 @@
 #pragma once
-// The registration stubs of the engine classes, one per line of ClassIDs.inc. A stub registers its
-// class after making sure its base is registered, so bases are always registered before the classes
-// derived from them, whatever the order the phase meets them in. A stub also enters its class's former
-// field names (RegisterRenamedField), so that they are all known before any object is read.
+// Class registration. ClassIDs.inc lists every engine class; the object model turns each line into a
+// registration stub, and a stub registers its class after making sure its base is registered, so bases
+// are always registered before the classes derived from them, whatever the order the phase meets them
+// in. A stub also enters its class's former field names (RegisterRenamedField), so that they are all
+// known before any object is read.
+//
+// What a class is beyond its line comes from the subsystem that owns it: each subsystem's library has a
+// registration unit of its own (one ClassRegistrationUnit over a table of ClassImplementation entries),
+// linked as an object library so that no archive drops it. The unit's table gives, per class, the C++
+// type (instance size and factory), the former field names and the work of the later phases. A class no
+// linked unit names registers with size 0 and no factory, and ProduceObject returns null for it.
+#include <cstddef>
+#include <new>
+#include <span>
 
-// Registers the callbacks of every engine class except Object, which is registered only as a base.
-// The player calls it just before the registration phase (RegisterAllClasses).
+#include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Objects/ClassRegistry.h"
+
+// A field name one of the class's transfers used to write, so that data written before the rename still
+// reads. The row is keyed by the type name the field's enclosing transfer passes, which for a value record
+// is the record's own name, whoever embeds it (the glyph record of fonts, the skin of script assets).
+struct RenamedFieldEntry {
+  const char* classTypeName;
+  const char* formerName;
+  const char* currentName;
+};
+
+// The class's work in the phases after registration; each may be null.
+struct ClassPhaseCallbacks {
+  ClassCallback initialization = nullptr;
+  ClassCallback postInitialization = nullptr;
+  ClassCallback cleanup = nullptr;
+};
+
+struct ClassImplementation {
+  int classID;
+  int size;               // instance size in bytes; 0 while the C++ type is not built
+  ClassFactory factory;   // null for abstract classes and classes whose type is not built
+  std::span<const RenamedFieldEntry> renamedFields;
+  ClassPhaseCallbacks phases;
+};
+
+// The abstract column of ClassIDs.inc: an abstract class registers without a factory even when its C++
+// type could be constructed.
+constexpr bool IsAbstractClassID(int classID) {
+  switch (classID) {
+#define ORVEX_CLASS(id, name, base, abstract, flag) \
+  case id:                                          \
+    return abstract;
+#include "Runtime/Objects/ClassIDs.inc"
+#undef ORVEX_CLASS
+  }
+  return false;
+}
+
+template <class T>
+Object* ProduceInstance(MemLabel label, CreationMode mode) {
+  static_assert(alignof(T) <= 16);
+  void* memory = AllocateWithLabel(sizeof(T), 16, label, 0, "", __LINE__);
+  if (memory == nullptr) return nullptr;
+  return new (memory) T(label, mode);
+}
+
+// A class whose C++ type T is built: its size, and its factory unless the class is abstract.
+template <class T>
+constexpr ClassImplementation ImplementedClass(std::span<const RenamedFieldEntry> renamedFields = {},
+                                               ClassPhaseCallbacks phases = {}) {
+  ClassFactory factory = nullptr;
+  if constexpr (!IsAbstractClassID(T::kStaticClassID)) factory = &ProduceInstance<T>;
+  return {T::kStaticClassID, static_cast<int>(sizeof(T)), factory, renamedFields, phases};
+}
+
+// A class the subsystem owns but has not built yet: what it already knows of the class's data.
+constexpr ClassImplementation UnbuiltClass(int classID, std::span<const RenamedFieldEntry> renamedFields = {},
+                                           ClassPhaseCallbacks phases = {}) {
+  return {classID, 0, nullptr, renamedFields, phases};
+}
+
+// One subsystem's registration unit. A static instance enters its table while the program loads (the
+// list it joins is constant-initialised, so the order of static initialisation does not matter); the
+// tables are read when the player registers the class callbacks. At most one unit names a class.
+class ClassRegistrationUnit {
+ public:
+  template <size_t N>
+  explicit ClassRegistrationUnit(const ClassImplementation (&classes)[N]) : ClassRegistrationUnit(std::span(classes)) {}
+  explicit ClassRegistrationUnit(std::span<const ClassImplementation> classes);
+  ClassRegistrationUnit(const ClassRegistrationUnit&) = delete;
+  ClassRegistrationUnit& operator=(const ClassRegistrationUnit&) = delete;
+
+  std::span<const ClassImplementation> Classes() const { return m_Classes; }
+  const ClassRegistrationUnit* Next() const { return m_Next; }
+
+ private:
+  std::span<const ClassImplementation> m_Classes;
+  const ClassRegistrationUnit* m_Next;
+};
+
+// Registers the callbacks of every engine class except Object, which is registered only as a base, with
+// the phase callbacks the linked units give. The player calls it just before the registration phase
+// (RegisterAllClasses).
 void RegisterEngineClassCallbacks();

@@ -29,8 +29,11 @@ struct ClassRecord {
   const char* name;  // static
   int size;          // instance size in bytes
   bool isAbstract;
-  bool secondFlag;  // stored, read by nothing
-  bool marked;      // set by MarkClass, read by nothing
+  // Read by nothing in the engine, yet kept: both belong to the registry's interface. RegisterClass takes
+  // the second flag and stores it with the class (true for the classes whose line in ClassIDs.inc says so),
+  // and MarkClass, which the network view's initialisation calls, sets the mark.
+  bool secondFlag;
+  bool marked;
 };
 
 // Enters a class; a class ID already registered keeps its first record, which is returned.
@@ -71,7 +74,6 @@ using ClassCallback = void (*)();
 
 struct ClassCallbacks {
   ClassCallback registration;
-  void* unused;  // a word nothing sets
   ClassCallback initialization;
   ClassCallback postInitialization;
   ClassCallback cleanup;

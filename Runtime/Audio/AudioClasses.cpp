@@ -1,0 +1,15 @@
+// The audio classes the engine registers; linked as an object library so that no archive drops it.
+#include "Runtime/Audio/AudioBehaviour.h"
+#include "Runtime/Audio/AudioSource.h"
+#include "Runtime/Objects/ClassRegistration.h"
+
+namespace {
+
+constexpr ClassImplementation kAudioClasses[] = {
+    ImplementedClass<AudioSource>(),
+    ImplementedClass<AudioBehaviour>(),
+};
+
+const ClassRegistrationUnit gAudioClasses(kAudioClasses);
+
+}  // namespace

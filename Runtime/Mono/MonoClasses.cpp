@@ -1,0 +1,21 @@
+// The scripting bridge's classes the engine registers; linked as an object library so that no archive
+// drops it.
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Objects/ClassRegistration.h"
+
+namespace {
+
+// The skin of script assets is a script object's data, so its rename belongs to MonoBehaviour.
+constexpr RenamedFieldEntry kMonoBehaviourRenamedFields[] = {
+    {"GUISkin", "customStyles", "m_CustomStyles"},
+    {"MonoBehaviour", "m_EditorClassIdentifier", "m_ScriptingClassIdentifier"},
+};
+
+constexpr ClassImplementation kMonoClasses[] = {
+    UnbuiltClass(kClassIDMonoBehaviour, kMonoBehaviourRenamedFields),
+    ImplementedClass<MonoScript>(),
+};
+
+const ClassRegistrationUnit gMonoClasses(kMonoClasses);
+
+}  // namespace

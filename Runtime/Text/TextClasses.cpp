@@ -1,0 +1,18 @@
+// The text classes the engine registers; linked as an object library so that no archive drops it.
+#include "Runtime/Objects/ClassRegistration.h"
+#include "Runtime/Text/Font.h"
+
+namespace {
+
+// Keyed by the glyph record's own name, which fonts embed.
+constexpr RenamedFieldEntry kFontRenamedFields[] = {
+    {"CharacterInfo", "width", "advance"},
+};
+
+constexpr ClassImplementation kTextClasses[] = {
+    ImplementedClass<Font>(kFontRenamedFields),
+};
+
+const ClassRegistrationUnit gTextClasses(kTextClasses);
+
+}  // namespace
