@@ -8,7 +8,6 @@
 #include "Foundation/LogCapture.h"
 #include "Foundation/Math/TransferFakes.h"
 #include "GameObjectTestHelpers.h"
-#include "Runtime/Objects/GameObjects/GameObjectBounds.h"
 #include "Runtime/Serialize/ReferenceRemapper.h"
 
 using namespace game_object_tests;
@@ -481,39 +480,6 @@ TEST_F(GameObjectTest, ScriptsAddEngineComponentsByClassNameAndAreToldWhenTheNam
   EXPECT_TRUE(log.Contains("Can't add component because the component 'MonoBehaviour' can't be produced."));
   EXPECT_EQ(g.GetComponentCount(), 2);
   SetGameObjectScriptingHooks(GameObjectScriptingHooks{});
-}
-
-// Bounds through the renderer's hooks
-
-TEST_F(GameObjectTest, BoundsComeFromTheFirstRendererAndAnEmptyBoxAnswersFalse) {
-  static AABB worldBox;
-  RendererBoundsHooks hooks = {};
-  hooks.getWorldAABB = [](Component&) { return worldBox; };
-  hooks.getLocalAABBAndMatrix = [](Component&, AABB& box, Matrix4x4f& m) {
-    box = AABB(Vector3f(1, 0, 0), Vector3f(1, 1, 1));
-    m.SetTranslate(Vector3f(10, 0, 0));
-  };
-  SetRendererBoundsHooks(hooks);
-  GameObject& g = world.Make("g");
-  AABB out(Vector3f(5, 5, 5), Vector3f(5, 5, 5));
-  EXPECT_FALSE(CalculateWorldAABB(g, out));
-  EXPECT_EQ(out, AABB::zero);
-
-  auto& renderer = world.Keep(NewRegisteredObject<ComponentOfClass<kClassIDMeshRenderer>>());
-  g.AddComponentInternal(&renderer);
-  worldBox = AABB(Vector3f(1, 2, 3), Vector3f(0, 0, 0));
-  out = AABB(Vector3f(5, 5, 5), Vector3f(5, 5, 5));
-  EXPECT_FALSE(CalculateWorldAABB(g, out));
-  EXPECT_EQ(out, AABB::zero);
-  worldBox = AABB(Vector3f(1, 2, 3), Vector3f(0, 0.5f, 0));
-  EXPECT_TRUE(CalculateWorldAABB(g, out));
-  EXPECT_EQ(out, worldBox);
-
-  // The renderer sits at x = 10 in the world, the game object at x = 4: the box lands at 1 + 6.
-  g.GetTransform()->SetLocalPosition(Vector3f(4, 0, 0));
-  EXPECT_TRUE(CalculateLocalAABB(g, out));
-  EXPECT_EQ(out, AABB(Vector3f(7, 0, 0), Vector3f(1, 1, 1)));
-  SetRendererBoundsHooks(RendererBoundsHooks{});
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 // which tests count touching as intersecting, so each function states it.
 //
 // The game-object bounds functions (CalculateWorldAABB, CalculateLocalAABB) read a game object's
-// renderer and live with the game objects: Runtime/Objects/GameObjects/GameObjectBounds.h.
+// renderer, so they live with the renderers above the object model (GameObjectBounds.h).
 #include "Runtime/Foundation/Geometry/AABB.h"
 #include "Runtime/Foundation/Math/Matrix4x4.h"
 #include "Runtime/Foundation/Math/Quaternion.h"

@@ -1,12 +1,23 @@
 #include "Runtime/Foundation/Utilities/FileSystem.h"
 
 #include <algorithm>
+#include <string>
 
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Utilities/FileOperations.h"
-#include "Runtime/Foundation/Utilities/PlayerGlueSeam.h"
 
 namespace {
+
+// Function-local statics: the folder may be asked for from static initialisers of other units.
+Mutex& DocumentsPathLock() {
+  static Mutex lock;
+  return lock;
+}
+
+std::string& DocumentsPath() {
+  static std::string path;
+  return path;
+}
 
 void DeleteHandler(FileSystemHandler* handler) {
   if (handler == nullptr) return;
@@ -45,6 +56,16 @@ void FileSystem::Unmount(FileSystemHandler* handler) {
 const char* GetSharedCacheFolderName() {
   // The folder may or may not exist yet; callers create it under that name either way.
   return "Shared";
+}
+
+EngineString GetDocumentsPath() {
+  Mutex::AutoLock lock(DocumentsPathLock());
+  return EngineString(std::string_view(DocumentsPath()));
+}
+
+void SetDocumentsPath(const char* path) {
+  Mutex::AutoLock lock(DocumentsPathLock());
+  DocumentsPath() = path != nullptr ? path : "";
 }
 
 EngineString GetPersistentDataFolder() {

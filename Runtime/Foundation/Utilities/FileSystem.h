@@ -33,5 +33,10 @@ class FileSystem : public NonCopyable {
 // Always "Shared".
 const char* GetSharedCacheFolderName();
 
+// The application's documents folder, the base of the persistent data folder; empty (no persistent data
+// folder) until the platform layer names one at start-up.
+EngineString GetDocumentsPath();
+void SetDocumentsPath(const char* path);
+
 // The documents folder when it exists or can be created with its missing parents, else the empty string.
 EngineString GetPersistentDataFolder();

@@ -1,0 +1,32 @@
+#include "Runtime/IMGUI/InputEvent.h"
+
+#include <cstring>
+
+namespace {
+// A new buffer of length + 1 from the global array new; null stays null.
+char* DuplicateText(const char* text) {
+  if (text == nullptr) return nullptr;
+  const size_t size = std::strlen(text) + 1;
+  char* copy = new char[size];
+  // The engine's global new reports and returns null instead of throwing.
+  if (copy != nullptr) std::memcpy(copy, text, size);
+  return copy;
+}
+}  // namespace
+
+InputEvent::InputEvent(int32_t target) : type(kInputEventTypeNone), targetIndex(target), text(nullptr) {}
+
+InputEvent::InputEvent(const InputEvent& other)
+    : type(other.type), targetIndex(other.targetIndex), text(DuplicateText(other.text)) {}
+
+InputEvent& InputEvent::operator=(const InputEvent& other) {
+  // Duplicate before freeing: assigning a record to itself must not read the buffer it just freed.
+  char* copy = DuplicateText(other.text);
+  delete[] text;
+  type = other.type;
+  targetIndex = other.targetIndex;
+  text = copy;
+  return *this;
+}
+
+InputEvent::~InputEvent() { delete[] text; }

@@ -1,0 +1,49 @@
+// The application information record: cached on first use from the start-up settings.
+#include <gtest/gtest.h>
+
+#include "Runtime/iOS/ApplicationInfo.h"
+
+namespace {
+
+class ApplicationInfoTest : public testing::Test {
+ protected:
+  void TearDown() override { SetApplicationInfoSettings(ApplicationInfoSettings()); }
+  ApplicationInfo info;  // a fresh record, as the static-initialisation pass creates it
+};
+
+TEST_F(ApplicationInfoTest, FieldsAreEmptyUntilFirstAskedFor) {
+  EXPECT_TRUE(info.applicationIdentifier.empty());
+  EXPECT_TRUE(info.applicationVersion.empty());
+  EXPECT_EQ(info.installMode, 0);
+}
+
+TEST_F(ApplicationInfoTest, DefaultSettingsAnswerTheDefaults) {
+  const ApplicationInfoSettings defaults;
+  EXPECT_EQ(GetApplicationIdentifier(info).view(), defaults.applicationIdentifier);
+  EXPECT_EQ(GetApplicationVersion(info).view(), defaults.applicationVersion);
+  EXPECT_EQ(GetInstallMode(info), defaults.installMode);
+  EXPECT_EQ(std::string_view(defaults.advertisingIdentifier), "");
+  EXPECT_FALSE(defaults.advertisingTrackingEnabled);
+}
+
+TEST_F(ApplicationInfoTest, ConfiguredValuesAreReadOnceAndThenCached) {
+  ApplicationInfoSettings settings;
+  settings.applicationIdentifier = "com.example.cup";
+  settings.applicationVersion = "2.3.1";
+  settings.installMode = 3;
+  SetApplicationInfoSettings(settings);
+  EXPECT_EQ(GetApplicationIdentifier(info).view(), "com.example.cup");
+  EXPECT_EQ(GetApplicationVersion(info).view(), "2.3.1");
+  EXPECT_EQ(GetInstallMode(info), 3);
+  EXPECT_EQ(info.applicationIdentifier.view(), "com.example.cup");
+
+  // The platform is asked once: later settings do not change what the record answers.
+  SetApplicationInfoSettings(ApplicationInfoSettings());
+  EXPECT_EQ(GetApplicationIdentifier(info).view(), "com.example.cup");
+  EXPECT_EQ(GetApplicationVersion(info).view(), "2.3.1");
+  EXPECT_EQ(GetInstallMode(info), 3);
+}
+
+TEST(ApplicationInfoInstance, ExistsAfterTheStaticInitialisationPass) { EXPECT_NE(GetApplicationInfo(), nullptr); }
+
+}  // namespace
