@@ -18,7 +18,7 @@
 #include "Runtime/Objects/NamedObject.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Player/PreloadData.h"
-#include "Runtime/Serialize/TypeTreeMatchingReader.h"
+#include "Runtime/Serialize/RenamedFields.h"
 #include "Runtime/Text/Font.h"
 
 namespace {
