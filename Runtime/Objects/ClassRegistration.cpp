@@ -3,7 +3,7 @@
 #include <cassert>
 
 #include "Runtime/Objects/ClassRegistry.h"
-#include "Runtime/Serialize/TypeTreeMatchingReader.h"
+#include "Runtime/Serialize/RenamedFields.h"
 
 namespace {
 

@@ -9,7 +9,6 @@
 #include "Runtime/Foundation/Containers/LabelledStlAllocator.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
-#include "Runtime/Objects/Object.h"
 
 namespace {
 
@@ -54,10 +53,6 @@ bool IsRegistered(int classID) {
   const dynamic_array<uint32_t>& bits = Registry().registered;
   const size_t word = static_cast<size_t>(classID) >> 5;
   return word < bits.size() && ((bits[word] >> (classID & 31)) & 1u);
-}
-
-Object* CastIfDerived(Object* object, int classID) {
-  return object != nullptr && IsDerivedFrom(object->GetCachedClassID(), classID) ? object : nullptr;
 }
 
 }  // namespace
@@ -117,13 +112,6 @@ int ClassNameToID(const char* name) {
 
 int ClassNameToID(const EngineString& name) { return ClassNameToID(name.c_str()); }
 
-int Object::GetSuperClassID(int classID) {
-  const ClassRecord* record = FindClassRecord(classID);
-  return record != nullptr && record->base != nullptr ? record->base->classID : 0;
-}
-
-const char* Object::GetClassName() const { return ClassIDToName(GetCachedClassID()); }
-
 void FindAllDerivedClasses(int baseClassID, dynamic_array<int32_t>& result, bool onlyNonAbstract) {
   // The class-ID map is ordered, so the result comes out ascending.
   for (const auto& [classID, record] : Registry().classes) {
@@ -163,10 +151,6 @@ void BuildClassDerivationMatrix() {
   }
   gClassDerivationMatrix = registry.matrix.data();
 }
-
-Object* CastToGameObject(Object* object) { return CastIfDerived(object, kClassIDGameObject); }
-Object* CastToComponent(Object* object) { return CastIfDerived(object, kClassIDComponent); }
-Object* CastToMonoBehaviour(Object* object) { return CastIfDerived(object, kClassIDMonoBehaviour); }
 
 void ClassCallbackTable::Register(int classID, ClassCallback registration, ClassCallback initialization,
                                   ClassCallback postInitialization, ClassCallback cleanup) {

@@ -39,6 +39,10 @@ Object* LookupUnderLock(int32_t instanceID) {
 
 void* ResolveForAsyncOperation(int instanceID) { return PPtr<Object>(instanceID).Resolve(); }
 
+Object* CastIfDerived(Object* object, int classID) {
+  return object != nullptr && IsDerivedFrom(object->GetCachedClassID(), classID) ? object : nullptr;
+}
+
 template <class Collect>
 void CollectObjectsOfType(int classID, Collect collect) {
   Mutex::AutoLock lock(*gObjectRegistryLock);
@@ -114,6 +118,13 @@ Object::Object(MemLabel label, CreationMode)
 }
 
 Object::~Object() = default;
+
+int Object::GetSuperClassID(int classID) {
+  const ClassRecord* record = FindClassRecord(classID);
+  return record != nullptr && record->base != nullptr ? record->base->classID : 0;
+}
+
+const char* Object::GetClassName() const { return ClassIDToName(GetCachedClassID()); }
 
 void Object::SetHideFlags(int flags) {
   m_Flags = (m_Flags & ~kHideFlagsMask) | ((static_cast<uint32_t>(flags) << kHideFlagsShift) & kHideFlagsMask);
@@ -355,3 +366,9 @@ void DeleteObjectMemory(Object* object) {
 
 void SetImmediateDestroyForbidden(bool forbidden) { gImmediateDestroyForbidden = forbidden; }
 bool IsImmediateDestroyForbidden() { return gImmediateDestroyForbidden; }
+
+// Casts.
+
+Object* CastToGameObject(Object* object) { return CastIfDerived(object, kClassIDGameObject); }
+Object* CastToComponent(Object* object) { return CastIfDerived(object, kClassIDComponent); }
+Object* CastToMonoBehaviour(Object* object) { return CastIfDerived(object, kClassIDMonoBehaviour); }

@@ -7,6 +7,7 @@
 
 #include "Runtime/Foundation/Memory/MemLabel.h"
 #include "Runtime/Objects/ClassID.h"
+#include "Runtime/Serialize/TransferBackEndList.h"
 
 template <class T>
 class dynamic_array;
@@ -15,21 +16,11 @@ class MemoryPool;
 class Mutex;
 struct FileReference;
 
-// The six transfer back ends, in the order of their virtual entries. Every class has one virtual entry
-// per back end; a class's single Transfer template serves all six. X is called as X(argument, BackEnd).
-#define ORVEX_TRANSFER_BACK_ENDS(X, argument) \
-  X(argument, StreamedWriter)                 \
-  X(argument, StreamedReader)                 \
-  X(argument, ReferenceRemapper)              \
-  X(argument, TypeTreeGenerator)              \
-  X(argument, SwappedStreamedReader)          \
-  X(argument, TypeTreeMatchingReader)
-
 #define ORVEX_FORWARD_DECLARE_BACK_END(unused, BackEnd) class BackEnd;
 ORVEX_TRANSFER_BACK_ENDS(ORVEX_FORWARD_DECLARE_BACK_END, )
 #undef ORVEX_FORWARD_DECLARE_BACK_END
 
-// In the class body of every serialized class: its six overrides.
+// In the class body of every serialized class: its override for each listed back end.
 #define ORVEX_DECLARE_VIRTUAL_TRANSFER(unused, BackEnd) void VirtualTransfer(BackEnd& transfer) override;
 #define ORVEX_DECLARE_VIRTUAL_TRANSFERS() ORVEX_TRANSFER_BACK_ENDS(ORVEX_DECLARE_VIRTUAL_TRANSFER, )
 

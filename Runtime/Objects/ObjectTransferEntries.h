@@ -1,22 +1,13 @@
 #pragma once
-// What each of an object's six transfer entries does with its back end. The streamed back ends and the
-// remapper run the class's Transfer template as it is; the type-tree back ends wrap it in a root node
-// named "Base" and typed with the class's registered name.
+// What each of an object's transfer entries does with its back end. A listed back end runs the class's
+// Transfer template as it is, except the two type-tree back ends, which wrap it in a root node named
+// "Base" and typed with the class's registered name.
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Serialize/TransferBackEnds.h"
 
-template <class T>
-void RunObjectTransfer(T& object, StreamedWriter& transfer) {
-  object.Transfer(transfer);
-}
-
-template <class T>
-void RunObjectTransfer(T& object, StreamedReader& transfer) {
-  object.Transfer(transfer);
-}
-
-template <class T>
-void RunObjectTransfer(T& object, ReferenceRemapper& transfer) {
+template <class T, class TransferFunction>
+  requires kIsTransferBackEnd<TransferFunction>
+void RunObjectTransfer(T& object, TransferFunction& transfer) {
   object.Transfer(transfer);
 }
 
@@ -25,11 +16,6 @@ void RunObjectTransfer(T& object, TypeTreeGenerator& transfer) {
   transfer.BeginTransfer("Base", object.GetClassName(), &object, 0);
   object.Transfer(transfer);
   transfer.EndTransfer();
-}
-
-template <class T>
-void RunObjectTransfer(T& object, SwappedStreamedReader& transfer) {
-  object.Transfer(transfer);
 }
 
 // 0: the stored data has no root of that name; -1: the stored root has another type, which only a

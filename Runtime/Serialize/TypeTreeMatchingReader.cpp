@@ -9,38 +9,13 @@
 
 namespace {
 
-// ---------------------------------------------------------------------------------------------------
-// Former field names
-
-struct RenamedFieldKeyLess {
-  bool operator()(const std::pair<const char*, const char*>& a, const std::pair<const char*, const char*>& b) const {
-    const int byClass = std::strcmp(a.first, b.first);
-    if (byClass != 0) return byClass < 0;
-    return std::strcmp(a.second, b.second) < 0;
-  }
-};
-using RenamedFieldKey = std::pair<const char*, const char*>;
-using RenamedFieldTable =
-    std::map<RenamedFieldKey, RenamedFieldNames, RenamedFieldKeyLess,
-             LabelledStlAllocator<std::pair<const RenamedFieldKey, RenamedFieldNames>, kMemSerialization>>;
-
-// Freed by the static clean-up, never by an exit-time destructor that could outlive the memory manager.
-RenamedFieldTable* gRenamedFields = nullptr;
-
-void CreateRenamedFieldTable() {
-  if (gRenamedFields == nullptr) gRenamedFields = NewObjectWithLabel<RenamedFieldTable>(kMemSerialization, __LINE__);
-}
-
 void InitializeMatchingReader(void*) {
-  CreateRenamedFieldTable();
   SetTypeConverterStoredBytesHook(&TypeTreeMatchingReader::ReadStoredBytesForConverter);
 }
 
 void CleanupMatchingReader(void*) {
   if (GetTypeConverterStoredBytesHook() == &TypeTreeMatchingReader::ReadStoredBytesForConverter)
     SetTypeConverterStoredBytesHook(nullptr);
-  DeleteObjectWithLabel(gRenamedFields, kMemSerialization);
-  gRenamedFields = nullptr;
 }
 
 const StaticInitRegistrar gMatchingReaderRegistrar(&InitializeMatchingReader, &CleanupMatchingReader, 0, nullptr);
@@ -86,19 +61,6 @@ inline size_t NextSiblingIndex(const TypeTreeNode* nodes, size_t count, size_t i
 }
 
 }  // namespace
-
-void RegisterRenamedField(const char* classTypeName, const char* formerName, const char* currentName) {
-  assert(classTypeName != nullptr && formerName != nullptr && currentName != nullptr);
-  CreateRenamedFieldTable();
-  if (gRenamedFields == nullptr) return;  // out of memory, already reported by the memory manager
-  (*gRenamedFields)[RenamedFieldKey(classTypeName, currentName)].insert(formerName);
-}
-
-const RenamedFieldNames* FindRenamedFieldNames(const char* classTypeName, const char* currentName) {
-  if (gRenamedFields == nullptr || classTypeName == nullptr || currentName == nullptr) return nullptr;
-  const auto found = gRenamedFields->find(RenamedFieldKey(classTypeName, currentName));
-  return found == gRenamedFields->end() ? nullptr : &found->second;
-}
 
 // ---------------------------------------------------------------------------------------------------
 // TypeTreeMatchingReader

@@ -12,32 +12,19 @@
 // allocated or looped over. After such a failure DidFail() is true and the object is not whole.
 #include <cstdint>
 #include <cstring>
-#include <set>
 #include <type_traits>
 #include <utility>
 
 #include "Runtime/Foundation/Containers/LabelledStlAllocator.h"
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Serialize/CachedBlockReader.h"
+#include "Runtime/Serialize/RenamedFields.h"
 #include "Runtime/Serialize/StreamingInfo.h"
 #include "Runtime/Serialize/TransferBase.h"
 #include "Runtime/Serialize/TransferReferenceHooks.h"
 #include "Runtime/Serialize/TransferTraits.h"
 #include "Runtime/Serialize/TypeConversion.h"
 #include "Runtime/Serialize/TypeTree.h"
-
-// Former names of fields, per (class type name, current field name). Filled by class initialisers at
-// start-up and only read afterwards, so it takes no lock. The strings are not copied.
-struct RenamedFieldNameLess {
-  bool operator()(const char* a, const char* b) const { return std::strcmp(a, b) < 0; }
-};
-using RenamedFieldNames =
-    std::set<const char*, RenamedFieldNameLess, LabelledStlAllocator<const char*, kMemSerialization>>;
-
-// Registering the same former name twice keeps one entry.
-void RegisterRenamedField(const char* classTypeName, const char* formerName, const char* currentName);
-// Null when the field was never renamed.
-const RenamedFieldNames* FindRenamedFieldNames(const char* classTypeName, const char* currentName);
 
 class TypeTreeMatchingReader : public TransferBase {
  public:

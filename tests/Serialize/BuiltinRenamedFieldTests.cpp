@@ -10,6 +10,7 @@
 #include "LayoutTestSupport.h"
 #include "Runtime/Text/Font.h"
 #include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Serialize/RenamedFields.h"
 #include "SerializeTestSupport.h"
 
 namespace {

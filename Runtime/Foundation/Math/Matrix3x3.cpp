@@ -10,6 +10,13 @@ Matrix3x3f& Matrix3x3f::SetIdentity() {
   return *this;
 }
 
+Matrix3x3f operator*(const Matrix3x3f& a, const Matrix3x3f& b) {
+  Matrix3x3f out;
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c) out.Get(r, c) = a.Get(r, 0) * b.Get(0, c) + a.Get(r, 1) * b.Get(1, c) + a.Get(r, 2) * b.Get(2, c);
+  return out;
+}
+
 Matrix3x3f& Matrix3x3f::SetFromMatrix4x4(const Matrix4x4f& m) {
   for (int c = 0; c < 3; ++c)
     for (int r = 0; r < 3; ++r) Get(r, c) = m.Get(r, c);

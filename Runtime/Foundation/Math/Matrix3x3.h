@@ -38,6 +38,9 @@ struct Matrix3x3f {
   bool InvertTranspose();
 };
 
+// The product acting as b first, then a.
+Matrix3x3f operator*(const Matrix3x3f& a, const Matrix3x3f& b);
+
 // Ry(y) * Rx(x) * Rz(z): z is applied first, then x, then y.
 void EulerToMatrix(const Vector3f& euler, Matrix3x3f& out);
 

@@ -48,6 +48,12 @@ constexpr float Dot(const Quaternionf& a, const Quaternionf& b) { return a.x * b
 constexpr Quaternionf Conjugate(const Quaternionf& q) { return {-q.x, -q.y, -q.z, q.w}; }
 inline float Magnitude(const Quaternionf& q) { return std::sqrt(Dot(q, q)); }
 inline Quaternionf Normalize(const Quaternionf& q) { return q / Magnitude(q); }
+// The guarded form for rotations that may be degenerate (stored or computed): shorter than 1e-5 gives
+// the identity.
+inline Quaternionf NormalizeSafe(const Quaternionf& q) {
+  const float length = Magnitude(q);
+  return length < 1e-5f ? Quaternionf::identity() : q / length;
+}
 
 // The rotation matrix of a unit quaternion; the 4x4 form has no translation and bottom row (0, 0, 0, 1).
 void QuaternionToMatrix(const Quaternionf& q, Matrix4x4f& out);

@@ -3,6 +3,8 @@
 #include <cassert>
 #include <cmath>
 
+#include "Runtime/Foundation/Math/Angles.h"
+
 namespace {
 
 // asin of an argument that rounding may have pushed just outside [-1, 1].
@@ -11,16 +13,6 @@ float ClampedAsin(float v) {
   if (d > 1.0) d = 1.0;
   if (d < -1.0) d = -1.0;
   return static_cast<float>(std::asin(d));
-}
-
-// Keeps angles non-negative while letting values a hair below zero stand, so that an angle of 0 that
-// came back as -1e-7 is not turned into a full turn.
-float WrapAngle(float a) {
-  if (a < -0.0001f)
-    a += 6.2831855f;
-  else if (a > 6.2830853f)
-    a -= 6.2831855f;
-  return a;
 }
 
 }  // namespace

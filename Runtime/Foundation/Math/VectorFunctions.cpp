@@ -91,3 +91,9 @@ Vector3f NormalizeRobustWithInverseLength(const Vector3f& v, float& inverseLengt
   inverseLength = scale / largest;
   return result;
 }
+
+namespace {
+float InverseSafeComponent(float s) { return std::fabs(s) > 1e-5f ? 1.0f / s : 0.0f; }
+}  // namespace
+
+Vector3f InverseSafe(const Vector3f& v) { return {InverseSafeComponent(v.x), InverseSafeComponent(v.y), InverseSafeComponent(v.z)}; }

@@ -21,3 +21,7 @@ Vector3f Vector3Slerp(const Vector3f& a, const Vector3f& b, float t);
 Vector3f NormalizeRobust(const Vector3f& v, float& scale, float& largest);
 // As above, writing 1 / |v| instead (0 for the zero vector).
 Vector3f NormalizeRobustWithInverseLength(const Vector3f& v, float& inverseLength);
+
+// 1 / v per component, with components of magnitude up to 1e-5 giving 0: undoing a scale that may be
+// collapsed on an axis.
+Vector3f InverseSafe(const Vector3f& v);

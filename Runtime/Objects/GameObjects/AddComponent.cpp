@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdarg>
+#include <cstdio>
 #include <cstring>
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
@@ -17,6 +18,7 @@
 namespace {
 
 ComponentScriptingHooks gHooks = {};
+GameObjectScriptingHooks gScriptingHooks = {};
 
 // The rule tables. Rows are kept sorted and free of duplicates so that queries hand them out as they
 // are and conflict reports name classes in ascending order.
@@ -500,4 +502,47 @@ bool FindDisallowMultipleConflict(const GameObject& gameObject, ScriptingClassPt
     return false;
   }
   return true;
+}
+
+// The game object interface's creation entry points: a new game object with a transform, and a
+// component added from a managed type
+
+GameObject* CreateGameObject(const char* name) {
+  return CreateGameObjectWithComponents(name != nullptr ? name : "New Game Object", "Transform", nullptr);
+}
+
+void SetGameObjectScriptingHooks(const GameObjectScriptingHooks& hooks) { gScriptingHooks = hooks; }
+
+void* AddComponentFromManagedType(GameObject& gameObject, void* managedType) {
+  void* managedClass = gScriptingHooks.getClassOfType != nullptr && managedType != nullptr
+                           ? gScriptingHooks.getClassOfType(managedType)
+                           : nullptr;
+  if (managedClass == nullptr) {
+    ReportLogMessage("AddComponent asking for invalid type", 0, "", __LINE__, kLogModeWarning, 0, 0, nullptr);
+    return nullptr;
+  }
+  const int32_t gameObjectID = gameObject.GetInstanceID();
+  EngineString error;
+  Component* added = nullptr;
+  if (gScriptingHooks.isScriptComponentClass != nullptr && gScriptingHooks.isScriptComponentClass(managedClass)) {
+    if (gScriptingHooks.ensureScriptForClass != nullptr) gScriptingHooks.ensureScriptForClass(managedClass);
+    added = AddComponent(gameObject, kClassIDMonoBehaviour, managedClass, &error);
+  } else {
+    const char* className = gScriptingHooks.getClassName != nullptr ? gScriptingHooks.getClassName(managedClass) : "";
+    const int classID = ClassNameToID(className != nullptr ? className : "");
+    if (classID == -1) {
+      char message[1024];
+      std::snprintf(message, sizeof(message), "AddComponent asking for \"%s\" which is not a Orvex engine type.",
+                    className != nullptr ? className : "");
+      ReportLogMessage(message, 0, "", __LINE__, kLogModeWarning, 0, 0, nullptr);
+      return nullptr;
+    }
+    added = AddComponent(gameObject, classID, nullptr, &error);
+  }
+  if (added != nullptr)
+    return gScriptingHooks.getManagedWrapper != nullptr ? gScriptingHooks.getManagedWrapper(*added) : nullptr;
+  // A handler run while adding may have destroyed the game object.
+  const int context = PPtr<GameObject>(gameObjectID).Resolve() != nullptr ? gameObjectID : 0;
+  ReportLogMessage(error.c_str(), 0, "", __LINE__, kLogModeLog, context, 0, nullptr);
+  return nullptr;
 }

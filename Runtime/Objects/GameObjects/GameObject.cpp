@@ -18,8 +18,6 @@ bool IsTransformClass(int classID) { return classID == kClassIDTransform || clas
 
 int32_t InstanceIDOf(const Component* component) { return component != nullptr ? component->GetInstanceID() : 0; }
 
-GameObjectScriptingHooks gScriptingHooks = {};
-
 }  // namespace
 
 GameObjectList& GetActiveTaggedGameObjects() {
@@ -418,46 +416,6 @@ bool GameObject::EnsureUniqueTransform(bool keepAddedTransform, bool alsoPersist
     }
   }
   return transforms.size() == 1;
-}
-
-GameObject* CreateGameObject(const char* name) {
-  return CreateGameObjectWithComponents(name != nullptr ? name : "New Game Object", "Transform", nullptr);
-}
-
-void SetGameObjectScriptingHooks(const GameObjectScriptingHooks& hooks) { gScriptingHooks = hooks; }
-
-void* AddComponentFromManagedType(GameObject& gameObject, void* managedType) {
-  void* managedClass = gScriptingHooks.getClassOfType != nullptr && managedType != nullptr
-                           ? gScriptingHooks.getClassOfType(managedType)
-                           : nullptr;
-  if (managedClass == nullptr) {
-    ReportLogMessage("AddComponent asking for invalid type", 0, "", __LINE__, kLogModeWarning, 0, 0, nullptr);
-    return nullptr;
-  }
-  const int32_t gameObjectID = gameObject.GetInstanceID();
-  EngineString error;
-  Component* added = nullptr;
-  if (gScriptingHooks.isScriptComponentClass != nullptr && gScriptingHooks.isScriptComponentClass(managedClass)) {
-    if (gScriptingHooks.ensureScriptForClass != nullptr) gScriptingHooks.ensureScriptForClass(managedClass);
-    added = AddComponent(gameObject, kClassIDMonoBehaviour, managedClass, &error);
-  } else {
-    const char* className = gScriptingHooks.getClassName != nullptr ? gScriptingHooks.getClassName(managedClass) : "";
-    const int classID = ClassNameToID(className != nullptr ? className : "");
-    if (classID == -1) {
-      char message[1024];
-      std::snprintf(message, sizeof(message), "AddComponent asking for \"%s\" which is not a Orvex engine type.",
-                    className != nullptr ? className : "");
-      ReportLogMessage(message, 0, "", __LINE__, kLogModeWarning, 0, 0, nullptr);
-      return nullptr;
-    }
-    added = AddComponent(gameObject, classID, nullptr, &error);
-  }
-  if (added != nullptr)
-    return gScriptingHooks.getManagedWrapper != nullptr ? gScriptingHooks.getManagedWrapper(*added) : nullptr;
-  // A handler run while adding may have destroyed the game object.
-  const int context = PPtr<GameObject>(gameObjectID).Resolve() != nullptr ? gameObjectID : 0;
-  ReportLogMessage(error.c_str(), 0, "", __LINE__, kLogModeLog, context, 0, nullptr);
-  return nullptr;
 }
 
 void GameObject::CollectReferences(GenerateIDFunctor& collector) const {
