@@ -1,5 +1,6 @@
 // Writes the seed corpora with the project's own writers: the streamed writer for object data, the
-// type-tree generator and the tree writer for stored trees. Run it as
+// type-tree generator and the tree writer for stored trees (the metadata seed is metagen's output for
+// the test assembly, build/<preset>/fuzz/fuzz_metadata_assembly/global-metadata.dat). Run it as
 // `fuzz_corpus_writer fuzz/corpus` after a layout changes, and commit what it writes; the text seeds
 // are written as they are used. Each seed is named after what it holds.
 #include <cstdint>
