@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Runtime/Foundation/Containers/EngineString.h"
+#include "Runtime/Foundation/Containers/SortedVectorMap.h"
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 
 enum class TransferKind {
@@ -103,6 +104,8 @@ template <class T>
 struct IsTransferMap : std::false_type {};
 template <class K, class V, class C, class A>
 struct IsTransferMap<std::map<K, V, C, A>> : std::true_type {};
+template <class K, class V, MemLabel L, class C>
+struct IsTransferMap<SortedVectorMap<K, V, L, C>> : std::true_type {};
 
 template <class T>
 struct IsTransferPair : std::false_type {};

@@ -34,7 +34,8 @@ void Font::AppendGridGlyphs(int32_t countX, int32_t countY, const dynamic_array<
   if (cells > kMaxGridCells) return;
   const float cx = static_cast<float>(countX);
   const float cy = static_cast<float>(countY);
-  m_CharacterRects.reserve(m_CharacterRects.size() + static_cast<size_t>(cells));
+  const size_t first = m_CharacterRects.size();
+  m_CharacterRects.reserve(first + static_cast<size_t>(cells));
   for (int32_t i = 0; i < static_cast<int32_t>(cells); ++i) {
     const float col = static_cast<float>(static_cast<int16_t>(i % countX));
     const float row = static_cast<float>(static_cast<int16_t>(i / countX));
@@ -46,10 +47,14 @@ void Font::AppendGridGlyphs(int32_t countX, int32_t countY, const dynamic_array<
     glyph.uv.height = (1.0f - row / cy) - glyph.uv.y;
     glyph.vert = Rectf(0, 0, 1, -1);
     glyph.advance = 1.0f;
-    for (const std::pair<int32_t, float>& entry : kerning)
-      if (static_cast<int64_t>(entry.first) - m_AsciiStartOffset == i) glyph.advance = entry.second;
     glyph.flipped = false;
     m_CharacterRects.push_back(glyph);
+  }
+  // Each kerning entry names its cell directly, so one pass in stored order applies them all and the
+  // last entry for a cell wins; a scan of the whole list per cell made large grids quadratic.
+  for (const std::pair<int32_t, float>& entry : kerning) {
+    const int64_t cell = static_cast<int64_t>(entry.first) - m_AsciiStartOffset;
+    if (cell >= 0 && cell < cells) m_CharacterRects[first + static_cast<size_t>(cell)].advance = entry.second;
   }
 }
 

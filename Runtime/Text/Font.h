@@ -3,12 +3,10 @@
 // serialized layout holds them. What the text system does with them (glyph lookup, dynamic fonts,
 // rendering) lives with the text system.
 #include <cstdint>
-#include <functional>
-#include <map>
 #include <utility>
 
 #include "Runtime/Foundation/Containers/EngineString.h"
-#include "Runtime/Foundation/Containers/LabelledStlAllocator.h"
+#include "Runtime/Foundation/Containers/SortedVectorMap.h"
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Foundation/Math/Rect.h"
 #include "Runtime/Objects/NamedObject.h"
@@ -50,10 +48,10 @@ class Font : public NamedObject {
   // The meta flags of the fields from "m_Texture" on, except "m_FontRenderingMode".
   static constexpr uint32_t kLateFieldMetaFlags = 1;
 
-  // Two character codes to the kerning amount between them.
+  // Two character codes to the kerning amount between them, sorted by the pair; stored data that is
+  // out of order stays as stored, so reading and writing it again keeps its bytes.
   using KerningKey = std::pair<uint16_t, uint16_t>;
-  using KerningValues =
-      std::map<KerningKey, float, std::less<KerningKey>, LabelledStlAllocator<std::pair<const KerningKey, float>, kMemFont>>;
+  using KerningValues = SortedVectorMap<KerningKey, float, kMemFont>;
 
   Font(MemLabel label, CreationMode mode);
   ~Font() override;

@@ -57,12 +57,13 @@ void FillFont(Font& font) {
 }
 
 // MODE selects the glyph table: "plain" the sample's, "dynamic" a dynamic font that stores none,
-// "dynamic-stored" a dynamic font whose data nevertheless holds the sample's glyphs.
+// "dynamic-stored" a dynamic font whose data nevertheless holds the sample's glyphs; "unsorted-kerning"
+// is the sample with kerning stored out of key order and with a repeated pair.
 const char* kFontWriter = R"PY(
 import struct
 glyphs = [(65, (0, 0.5, 0.25, 0.5), (0, -1, 8, -12), 9, True),
           (66, (0.25, 0.5, 0.125, 0.5), (1, -2, 7, -11), 7.5, False)]
-convert_case = 0 if MODE == 'plain' else -2
+convert_case = -2 if MODE.startswith('dynamic') else 0
 stored_glyphs = [] if MODE == 'dynamic' else glyphs
 def encode(order):
     out = bytearray()
@@ -78,10 +79,12 @@ def encode(order):
     for index, uv, vert, advance, flipped in stored_glyphs:
         put('I', index); put('4f', *uv); put('4f', *vert); put('f', advance); put('?', flipped); align()
     reference(-8)
-    kerning = {(84, 111): -0.75, (65, 86): -1.5}
+    kerning = sorted({(84, 111): -0.75, (65, 86): -1.5}.items())
+    if MODE == 'unsorted-kerning':
+        kerning = [((84, 111), -0.75), ((65, 86), -1.5), ((65, 86), 2.0), ((1, 2), 0.5)]
     put('i', len(kerning))
-    for (left, right) in sorted(kerning):
-        put('H', left); put('H', right); put('f', kerning[(left, right)])
+    for (left, right), amount in kerning:
+        put('H', left); put('H', right); put('f', amount)
     put('f', 0.125); align()
     data = bytes([0, 1, 2, 0xFF, 0x7F])
     put('i', len(data)); out.extend(data); align()
@@ -194,6 +197,27 @@ TEST_F(FontStream, ADynamicFontKeepsItsGlyphsOutOfTheData) {
     ExpectSameSettings(read, sample);
     ASSERT_EQ(read.m_CharacterRects.size(), 1u);
     EXPECT_EQ(read.m_CharacterRects[0].index, 7u);
+  }
+}
+
+// Kerning is kept as stored: data whose pairs are out of order (or repeated) reads back in that order
+// and writes the same bytes again, whichever byte order it was read from.
+TEST_F(FontStream, KerningStoredOutOfOrderWritesBackTheSameBytes) {
+  const layout_test::ReferenceStreams reference = FontStreams("unsorted-kerning");
+  ASSERT_TRUE(reference.ok);
+  const std::vector<std::pair<Font::KerningKey, float>> stored = {
+      {{84, 111}, -0.75f}, {{65, 86}, -1.5f}, {{65, 86}, 2.0f}, {{1, 2}, 0.5f}};
+  for (const std::vector<uint8_t>* bytes : {&reference.little, &reference.big}) {
+    const bool little = bytes == &reference.little;
+    SCOPED_TRACE(little ? "little" : "big");
+    Font read(kMemFont, CreationMode::Register);
+    const ReadOutcome outcome = little ? ReadObject<StreamedReader>(*bytes, read)
+                                       : ReadObject<SwappedStreamedReader>(*bytes, read);
+    ASSERT_FALSE(outcome.failed);
+    EXPECT_EQ(outcome.position, bytes->size());
+    const std::vector<std::pair<Font::KerningKey, float>> kept(read.m_KerningValues.begin(), read.m_KerningValues.end());
+    EXPECT_EQ(kept, stored);
+    EXPECT_EQ(ObjectBytes(read), reference.little);  // the writer streams in native order
   }
 }
 
@@ -383,6 +407,28 @@ TEST(FontOldLayouts, PerCharacterKerningReplacesTheAdvanceOfItsCell) {
   EXPECT_FLOAT_EQ(font.m_CharacterRects[2].uv.width, 1.0f / 3.0f);
   EXPECT_EQ(font.m_CharacterRects[2].uv.y, 0.0f);
   EXPECT_EQ(font.m_CharacterRects[2].uv.height, 1.0f);
+}
+
+// The largest grid with a long kerning list (all entries for the first cell, the last one winning):
+// one pass over the list, where scanning it for each of the 65,536 cells took minutes.
+TEST(FontOldLayouts, AFullGridWithLongKerningIsBuiltInOnePass) {
+  constexpr int32_t kEntries = 200000;
+  StoredLayoutReader stored;
+  stored.StoredVersion("", 3)
+      .Put("m_AsciiStartOffset", int32_t{0})
+      .Put("m_GridFont", true)
+      .Put("m_FontCountX", int32_t{256})
+      .Put("m_FontCountY", int32_t{256})
+      .PutCount("m_PerCharacterKerning", kEntries)
+      .Put("m_PerCharacterKerning/" + std::to_string(kEntries - 1) + "/second", 0.5f)
+      .Put("m_PerCharacterKerning/7/first", int32_t{65535})
+      .Put("m_PerCharacterKerning/7/second", 2.0f);
+  Font font(kMemFont, CreationMode::Register);
+  stored.Read(font);
+  ASSERT_EQ(font.m_CharacterRects.size(), 65536u);
+  EXPECT_EQ(font.m_CharacterRects[0].advance, 0.5f);  // entries missing from the fake read as (0, 0)
+  EXPECT_EQ(font.m_CharacterRects[1].advance, 1.0f);
+  EXPECT_EQ(font.m_CharacterRects[65535].advance, 2.0f);
 }
 
 // Stored grid sizes are outside input: grids without cells give no glyphs (and divide by nothing), and

@@ -175,21 +175,33 @@ bool StringUtils::EqualsIgnoringCase(const char* a, const char* b) {
 
 namespace {
 
+// Greedy matching with one remembered star: when a literal run fails, only the latest star needs to
+// take one more byte, because any match found by stretching an earlier star is also found by stretching
+// the latest one. Each restart moves the star's start one byte on, so the work is bounded by the text
+// length times the pattern length, never by the combinations of stars (trying every split took
+// exponential time on patterns from managed callers such as "*a*a*a*a*a*a*a*a*b").
 bool MatchFrom(const char* text, const char* pattern) {
-  for (;;) {
-    if (*pattern == 0) return *text == 0;
+  const char* starPattern = nullptr;  // the pattern just after the latest star
+  const char* starText = nullptr;     // where the text stood when that star last started matching
+  while (*text != 0) {
     if (*pattern == '*') {
-      if (pattern[1] == 0) return true;
-      for (const char* from = text;; ++from) {
-        if (MatchFrom(from, pattern + 1)) return true;
-        if (*from == 0) return false;
-      }
+      while (*pattern == '*') ++pattern;
+      if (*pattern == 0) return true;
+      starPattern = pattern;
+      starText = text;
+      continue;
     }
-    if (*text == 0) return false;
-    if (*pattern != '?' && *pattern != *text) return false;
-    ++pattern;
-    ++text;
+    if (*pattern != 0 && (*pattern == '?' || *pattern == *text)) {
+      ++pattern;
+      ++text;
+      continue;
+    }
+    if (starPattern == nullptr) return false;
+    pattern = starPattern;
+    text = ++starText;
   }
+  while (*pattern == '*') ++pattern;
+  return *pattern == 0;
 }
 
 }  // namespace

@@ -16,6 +16,8 @@ std::vector<const TravikAssemblyDefinition*>& LoadedAssemblies() {
 
 void Assembly::Register(const TravikAssemblyDefinition* assembly) { LoadedAssemblies().push_back(assembly); }
 
+void Assembly::UnregisterAll() { LoadedAssemblies().clear(); }
+
 const std::vector<const TravikAssemblyDefinition*>& Assembly::GetAllAssemblies() { return LoadedAssemblies(); }
 
 const TravikImage* Assembly::GetImage(const TravikAssemblyDefinition* assembly) {

@@ -14,6 +14,8 @@ class Assembly {
  public:
   // Appends; start-up calls it for every assembly before other threads run managed code.
   static void Register(const TravikAssemblyDefinition* assembly);
+  // Empties the list, for the metadata cache's shutdown.
+  static void UnregisterAll();
   // Read without a lock: the list changes only during start-up.
   static const std::vector<const TravikAssemblyDefinition*>& GetAllAssemblies();
   static const TravikImage* GetImage(const TravikAssemblyDefinition* assembly);

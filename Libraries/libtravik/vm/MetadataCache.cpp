@@ -201,6 +201,25 @@ bool MetadataCache::Initialize(const std::string& dataFolder, std::string* error
   return true;
 }
 
+void MetadataCache::Shutdown() {
+  Unmap();
+  Memory::Free(g_State.classesByTypeIndex);
+  Memory::Free(g_State.classesByDefinition);
+  Memory::Free(g_State.methodsByDefinition);
+  Memory::Free(g_State.stringLiterals);
+  Memory::Free(g_State.images);
+  Memory::Free(g_State.attributeObjects);
+  Memory::Free(g_State.attributeClasses);
+  const TravikCodeRegistration* code = g_State.code;
+  const TravikMetadataRegistration* metadata = g_State.metadata;
+  const TravikCodeGenOptions* options = g_State.options;
+  g_State = State();
+  g_State.code = code;
+  g_State.metadata = metadata;
+  g_State.options = options;
+  Assembly::UnregisterAll();
+}
+
 const char* MetadataCache::GetStringFromIndex(int32_t index) {
   return reinterpret_cast<const char*>(g_State.file + SectionOffset(kTravikSectionStrings) + index);
 }

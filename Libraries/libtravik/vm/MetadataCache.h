@@ -27,6 +27,11 @@ class MetadataCache {
   // every assembly in the loaded-assembly list and builds the image table. False with a message for the
   // start-up error when the file is missing or damaged; nothing stays mapped then.
   static bool Initialize(const std::string& dataFolder, std::string* error);
+  // Undoes Initialize so that it can run again in the same process (tests, fuzzing): unmaps the file,
+  // frees the tables Initialize made and empties the loaded-assembly list. The registered tables stay.
+  // Records made on first use (classes, methods, literal strings, attribute lists) are dropped, not
+  // freed: nothing may hold one across the call.
+  static void Shutdown();
   // The mapped file or null; `size` receives its length.
   static const void* LoadMetadataFile(const std::string& path, size_t* size);
 

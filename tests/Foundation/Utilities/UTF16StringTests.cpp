@@ -33,6 +33,8 @@ TEST(UTF16String, ConvertsEveryEncodingLength) {
   EXPECT_TRUE(clean);
 }
 
+// One U+FFFD per maximal invalid subpart: the longest start of a well-formed sequence, or a single byte
+// that starts none. The byte that ends a subpart is read again, so it can start text of its own.
 TEST(UTF16String, MalformedInputBecomesReplacementCharacters) {
   struct Case {
     const char* name;
@@ -40,12 +42,17 @@ TEST(UTF16String, MalformedInputBecomesReplacementCharacters) {
     std::u16string expected;
   } cases[] = {
       {"stray continuation", "a\x80z", u"a\uFFFDz"},
+      {"run of continuations", "\x80\x80", u"\uFFFD\uFFFD"},
       {"truncated at end", "a\xE2\x82", u"a\uFFFD"},
       {"truncated before ASCII", "\xE2\x82z", u"\uFFFDz"},
-      {"overlong slash", "\xC0\xAFz", u"\uFFFDz"},
-      {"overlong three bytes", "\xE0\x80\xAF", u"\uFFFD"},
-      {"encoded surrogate", "x\xED\xA0\x80y", u"x\uFFFDy"},
-      {"above U+10FFFF", "\xF4\x90\x80\x80", u"\uFFFD"},
+      {"truncated four bytes", "\xF0\x9F\x98", u"\uFFFD"},
+      {"overlong slash", "\xC0\xAFz", u"\uFFFD\uFFFDz"},
+      {"overlong three bytes", "\xE0\x80\xAF", u"\uFFFD\uFFFD\uFFFD"},
+      {"encoded surrogate", "x\xED\xA0\x80y", u"x\uFFFD\uFFFD\uFFFDy"},
+      {"above U+10FFFF", "\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},
+      {"bad second byte after four-byte lead", "\xF0\x80\x80\x41\xED\xA0\x80",
+       u"\uFFFD\uFFFD\uFFFD\u0041\uFFFD\uFFFD\uFFFD"},
+      {"truncated before a valid sequence", "\xE2\x82\xC3\xA9", u"\uFFFD\u00e9"},
       {"invalid lead", "\xFF", u"\uFFFD"},
       {"two broken sequences", "\xFF\xE2\x82\xC3\xA9", u"\uFFFD\uFFFD\u00e9"},
   };
@@ -53,6 +60,45 @@ TEST(UTF16String, MalformedInputBecomesReplacementCharacters) {
     bool clean = true;
     EXPECT_EQ(Convert(c.utf8, &clean), c.expected) << c.name;
     EXPECT_FALSE(clean) << c.name;
+  }
+}
+
+// Python's "replace" error handler substitutes per maximal invalid subpart too; random bytes biased
+// towards lead and continuation bytes reach every branch of the lead table.
+TEST(UTF16String, ReplacementAgreesWithPythonOnRandomBytes) {
+  ASSERT_TRUE(python_reference::InterpreterAvailable()) << python_reference::kInterpreter << " is missing";
+  const char* script = R"PY(
+import sys
+for line in sys.stdin:
+    h = line.strip()
+    data = b'' if h == '-' else bytes.fromhex(h)
+    out = data.decode('utf-8', 'replace').encode('utf-16-le')
+    print(out.hex() if out else '-')
+)PY";
+  const unsigned char interesting[] = {0x41, 0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0, 0xC1, 0xC2, 0xDF,
+                                       0xE0, 0xE1, 0xEC, 0xED, 0xEE, 0xEF, 0xF0, 0xF1, 0xF3, 0xF4, 0xF5, 0xFF};
+  std::mt19937 rng(41);
+  std::vector<std::string> inputs;
+  std::string request;
+  for (int round = 0; round < 4000; ++round) {
+    std::string text;
+    const int count = static_cast<int>(rng() % 10);
+    for (int i = 0; i < count; ++i) {
+      text.push_back(rng() % 2 ? char(interesting[rng() % sizeof(interesting)]) : char(rng() & 0xFF));
+    }
+    inputs.push_back(text);
+    request += python_reference::ToHex(reinterpret_cast<const unsigned char*>(text.data()), text.size()) + "\n";
+  }
+  std::vector<std::string> lines;
+  ASSERT_TRUE(python_reference::Run(script, request, &lines));
+  ASSERT_EQ(lines.size(), inputs.size());
+  for (size_t i = 0; i < inputs.size(); ++i) {
+    const std::u16string units = Convert(inputs[i]);
+    const std::string hex = python_reference::ToHex(reinterpret_cast<const unsigned char*>(units.data()),
+                                                    units.size() * sizeof(char16_t));
+    EXPECT_EQ(hex, lines[i]) << "input " << python_reference::ToHex(
+                                              reinterpret_cast<const unsigned char*>(inputs[i].data()),
+                                              inputs[i].size());
   }
 }
 

@@ -1,0 +1,150 @@
+// Writes the seed corpora with the project's own writers: the streamed writer for object data, the
+// type-tree generator and the tree writer for stored trees (the metadata seed is metagen's output for
+// the test assembly, build/<preset>/fuzz/fuzz_metadata_assembly/global-metadata.dat). Run it as
+// `fuzz_corpus_writer fuzz/corpus` after a layout changes, and commit what it writes; the text seeds
+// are written as they are used. Each seed is named after what it holds.
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "EngineSetup.h"
+#include "SerializedClasses.h"
+
+namespace {
+
+std::filesystem::path gRoot;
+
+void Save(const char* target, const std::string& name, const std::vector<uint8_t>& bytes) {
+  const std::filesystem::path folder = gRoot / target;
+  std::filesystem::create_directories(folder);
+  std::ofstream out(folder / name, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<uint8_t> Prefixed(std::vector<uint8_t> prefix, const std::vector<uint8_t>& rest) {
+  prefix.insert(prefix.end(), rest.begin(), rest.end());
+  return prefix;
+}
+
+std::vector<uint8_t> TreeBytes(const TypeTree& tree, int format, bool swapped) {
+  dynamic_array<uint8_t> out(kMemTempAlloc);
+  tree.Write(out, format, swapped);
+  return std::vector<uint8_t>(out.begin(), out.end());
+}
+
+// Objects with a little of everything their layouts hold, so the seeds reach past the defaults.
+void Fill(Font& font) {
+  font.SetName("Seed");
+  font.m_AsciiStartOffset = 32;
+  font.m_LineSpacing = 12.5f;
+  CharacterInfo glyph;
+  glyph.index = 65;
+  glyph.advance = 7;
+  font.m_CharacterRects.push_back(glyph);
+  font.m_KerningValues[{65, 86}] = -1.5f;
+  font.m_KerningValues[{84, 111}] = -0.75f;
+  for (char c : {'t', 't', 'f'}) font.m_FontData.push_back(c);
+  font.m_FontSize = 12;
+  font.m_FontNames.emplace_back("Seed Sans");
+  font.m_FallbackFonts.push_back(PPtr<Font>(5));
+}
+void Fill(MonoScript& script) {
+  script.SetName("Mover");
+  script.m_ClassName = "Mover";
+  script.m_Namespace = "Game";
+  script.m_AssemblyName = "Game.dll";
+  script.m_ExecutionOrder = -3;
+}
+void Fill(PreloadData& preload) {
+  preload.SetName("preload");
+  preload.m_Assets.push_back(3);
+  preload.m_Assets.push_back(-9);
+  preload.m_Dependencies.emplace_back();
+  preload.m_Dependencies.back().assign("sharedassets0.assets", kMemBaseObject);
+}
+void Fill(AudioSource& source) {
+  source.m_Volume = 0.5f;
+  source.m_Loop = true;
+  source.m_RolloffCustomCurve.AddKey(Keyframe(0.0f, 1.0f));
+  source.m_RolloffCustomCurve.AddKey(Keyframe(1.0f, 0.0f));
+}
+void Fill(TagManager& tags) { tags.EnsureDefaultSortingLayer(); }
+void Fill(TypelessBlock& block) {
+  block.storage = {1, 2, 3, 4, 5};
+  block.count = 5;
+  block.after = 77;
+}
+
+template <class T>
+void WriteSeeds(SerializedClass which, const char* name) {
+  WithFresh<T>([&](T& value) {
+    const uint8_t selector = static_cast<uint8_t>(which);
+    for (bool filled : {false, true}) {
+      if (filled) Fill(value);
+      const std::string suffix = filled ? "-filled" : "-default";
+      const std::vector<uint8_t> data = WrittenBytes(value);
+      // Options: little-endian data in 4096-byte blocks, and in 8-byte blocks.
+      Save("streamed", name + suffix, Prefixed({selector, 0}, data));
+      Save("streamed", name + suffix + "-blocks8", Prefixed({selector, 2}, data));
+      const TypeTree tree = GeneratedTree(value);
+      const std::vector<uint8_t> blob = TreeBytes(tree, 15, false);
+      const uint32_t treeSize = static_cast<uint32_t>(blob.size());
+      std::vector<uint8_t> matching = {selector, 0};
+      for (int shift = 0; shift < 32; shift += 8) matching.push_back(static_cast<uint8_t>(treeSize >> shift));
+      Save("matching", name + suffix, Prefixed(matching, Prefixed(blob, data)));
+      if (filled) {
+        // Type-tree selectors: low four bits pick 15, 10, 7, 3 or 2; bit 4 the opposite byte order.
+        const struct {
+          uint8_t index;
+          int format;
+        } forms[] = {{0, 15}, {5, 10}, {8, 7}, {12, 3}, {13, 2}};
+        for (const auto& form : forms)
+          for (bool swapped : {false, true}) {
+            const std::string tag = std::string(name) + "-format" + std::to_string(form.format) + (swapped ? "-swapped" : "");
+            Save("type_tree", tag,
+                 Prefixed({static_cast<uint8_t>(form.index | (swapped ? 16 : 0))}, TreeBytes(tree, form.format, swapped)));
+          }
+      }
+    }
+  });
+}
+
+void WriteText(const char* target, const std::string& name, const std::string& text) {
+  Save(target, name, std::vector<uint8_t>(text.begin(), text.end()));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s corpus-directory\n", argv[0]);
+    return 2;
+  }
+  gRoot = argv[1];
+  StartEngineForFuzzing();
+  WriteSeeds<TagManager>(SerializedClass::kTagManager, "tag-manager");
+  WriteSeeds<Font>(SerializedClass::kFont, "font");
+  WriteSeeds<AudioSource>(SerializedClass::kAudioSource, "audio-source");
+  WriteSeeds<MonoScript>(SerializedClass::kMonoScript, "mono-script");
+  WriteSeeds<PreloadData>(SerializedClass::kPreloadData, "preload-data");
+  WriteSeeds<TypelessBlock>(SerializedClass::kTypeless, "typeless");
+
+  WriteText("engine_text", "utf8-mixed", "h\xC3\xA9llo \xF0\x9F\x98\x80 \xE2\x82 \x80\x80");
+  WriteText("engine_text", "colour", "#ff8800cc");
+  WriteText("engine_text", "colour-name", "orange");
+  WriteText("engine_text", "version", "2019.4.31f1");
+  WriteText("engine_text", "float", "-12.375");
+  WriteText("engine_text", "hex", "00ff7Ac3");
+  WriteText("engine_text", "command-line", "player\n-batchmode\n-logFile\nlog.txt\n-stackTraceLogType\nFull");
+  WriteText("engine_text", "path", "Data/Managed/mscorlib.dll");
+  WriteText("runtime_text", "utf8", "caf\xC3\xA9 \xF0\x9F\x98\x80");
+  WriteText("runtime_text", "utf16", std::string("h\0i\0\x3D\xD8\x00\xDE", 8));
+  WriteText("runtime_text", "wildcard", std::string("mscorlib.dll\0*.dll", 18));
+  WriteText("runtime_text", "wildcard-stars", std::string("aaaaaaaaaaaaaaaaaaaaaaaaaaaa\0*a*a*a*a*a*a*a*b", 45));
+  WriteText("runtime_text", "case", std::string("Assembly-CSharp\0assembly-csharp", 31));
+  WriteText("runtime_text", "paths", std::string("/data/Managed/\0System.dll", 25));
+  return 0;
+}

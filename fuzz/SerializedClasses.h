@@ -1,0 +1,120 @@
+#pragma once
+// The classes that have a serialized layout today, for the serialization targets: each input picks
+// one with its first byte. Typeless data, which a class reads itself between a count and its bytes,
+// stands in as a record of its own.
+#include <cstdint>
+#include <type_traits>
+#include <vector>
+
+#include "LayoutTestSupport.h"
+#include "Runtime/Audio/AudioSource.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Objects/GameObjects/TagManager.h"
+#include "Runtime/Player/PreloadData.h"
+#include "Runtime/Text/Font.h"
+
+struct TypelessBlock {
+  uint32_t count = 0;
+  std::vector<uint8_t> storage;
+  int32_t after = 0;
+  static const char* GetTypeString() { return "TypelessBlock"; }
+  template <class TransferFunction>
+  void Transfer(TransferFunction& transfer) {
+    transfer.TransferTypeless(count, "data");
+    // The class allocates the destination between the two calls; a failed count reads nothing.
+    if constexpr (TransferFunction::IsReading()) storage.resize(transfer.DidFail() ? 0 : count);
+    transfer.TransferTypelessData(count, storage.empty() ? nullptr : storage.data());
+    transfer.Transfer(after, "after");
+  }
+};
+
+enum class SerializedClass : uint8_t { kTagManager, kFont, kAudioSource, kMonoScript, kPreloadData, kTypeless, kCount };
+
+template <class T>
+constexpr MemLabel kLabelOf = std::is_same_v<T, Font>          ? kMemFont
+                              : std::is_same_v<T, AudioSource> ? kMemAudio
+                              : std::is_same_v<T, MonoScript>  ? kMemMono
+                                                               : kMemBaseObject;
+
+// Calls visit with a fresh value of type T: an object created the way a loader creates it, or a record.
+template <class T, class Visit>
+void WithFresh(Visit&& visit) {
+  if constexpr (std::is_base_of_v<Object, T>) {
+    T object(kLabelOf<T>, CreationMode::Register);
+    visit(object);
+  } else {
+    T record;
+    visit(record);
+  }
+}
+
+// Calls visit with a fresh value of the chosen class (selectors past the last class pick typeless data).
+template <class Visit>
+void WithFreshOfClass(SerializedClass which, Visit&& visit) {
+  switch (which) {
+    case SerializedClass::kTagManager: return WithFresh<TagManager>(visit);
+    case SerializedClass::kFont: return WithFresh<Font>(visit);
+    case SerializedClass::kAudioSource: return WithFresh<AudioSource>(visit);
+    case SerializedClass::kMonoScript: return WithFresh<MonoScript>(visit);
+    case SerializedClass::kPreloadData: return WithFresh<PreloadData>(visit);
+    default: return WithFresh<TypelessBlock>(visit);
+  }
+}
+
+// The stream of a value through its writer entry: an object's own, or a record written as "Base".
+template <class T>
+std::vector<uint8_t> WrittenBytes(T& value) {
+  if constexpr (std::is_base_of_v<Object, T>)
+    return layout_test::ObjectBytes(value);
+  else
+    return serialize_test::WriteStream(value);
+}
+
+// Reads bytes into value through the streamed reader of that byte order, the way a loader does: open
+// the range, read, End(), then check DidFail().
+template <class T>
+serialize_test::ReadOutcome StreamedRead(const std::vector<uint8_t>& bytes, T& value, bool swapped,
+                                         uint64_t blockSize) {
+  if constexpr (std::is_base_of_v<Object, T>) {
+    return swapped ? layout_test::ReadObject<SwappedStreamedReader>(bytes, value, blockSize)
+                   : layout_test::ReadObject<StreamedReader>(bytes, value, blockSize);
+  } else {
+    return swapped ? serialize_test::ReadStream<SwappedStreamedReader>(bytes, value, 0, blockSize)
+                   : serialize_test::ReadStream<StreamedReader>(bytes, value, 0, blockSize);
+  }
+}
+
+// The tree the generator declares for the value: an object's through its entry, a record's as "Base".
+template <class T>
+TypeTree GeneratedTree(T& value) {
+  if constexpr (std::is_base_of_v<Object, T>) {
+    TypeTree tree(kMemTypeTree);
+    TypeTreeGenerator generator(tree, 0, &value, static_cast<int32_t>(sizeof(T)));
+    value.VirtualTransfer(generator);
+    return tree;
+  } else {
+    return serialize_test::GenerateTree(value);
+  }
+}
+
+// Reads bytes into value under a stored tree through the matching reader.
+template <class T>
+serialize_test::ReadOutcome MatchingRead(TypeTreeIterator storedRoot, const std::vector<uint8_t>& bytes, T& value,
+                                         uint32_t flags, uint64_t blockSize) {
+  if constexpr (std::is_base_of_v<Object, T>) {
+    serialize_test::BufferBlocks blocks(bytes, blockSize);
+    TypeTreeMatchingReader reader;
+    reader.Init(storedRoot, 0, static_cast<int64_t>(bytes.size()), flags, value.GetMemoryLabel())
+        .InitRead(blocks.Cache(), 0, bytes.size());
+    value.VirtualTransfer(reader);
+    const uint64_t position = reader.GetCachedReader().End();
+    return {reader.DidFail(), position};
+  } else {
+    return serialize_test::ReadMatching(storedRoot, bytes, value, flags, 0, UINT64_MAX, blockSize);
+  }
+}
+
+inline uint64_t BlockSizeFromByte(uint8_t selector) {
+  static const uint64_t kSizes[] = {4096, 8, 16, 64, 512, 1 << 16, 12, 4};
+  return kSizes[selector % 8];
+}

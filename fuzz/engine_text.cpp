@@ -1,0 +1,146 @@
+// The engine's text readers over one input: UTF-8 to UTF-16, rich-text colour strings, version
+// strings, number parsing, hex decoding, the command line and the path helpers. Each is handed the
+// bytes the way its caller hands them (NUL-terminated where the caller passes a C string).
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <utf8cpp/utf8.h>
+
+#include "EngineSetup.h"
+#include "FuzzCheck.h"
+#include "Runtime/Foundation/Logging/CommandLine.h"
+#include "Runtime/Foundation/Math/HtmlColor.h"
+#include "Runtime/Foundation/Utilities/NumberFormatting.h"
+#include "Runtime/Foundation/Utilities/PathNameUtility.h"
+#include "Runtime/Foundation/Utilities/UTF16String.h"
+
+namespace {
+
+bool EndsWith(std::string_view text, std::string_view suffix) {
+  return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
+}
+
+void CheckUtf8ToUtf16(std::string_view bytes) {
+  // Exactly as many units as bytes: the documented bound, so one unit more is an overrun.
+  std::vector<UTF16> out(bytes.size());
+  int length = -1;
+  const bool clean = ConvertUTF8toUTF16(bytes.data(), bytes.size(), out.data(), length);
+  FUZZ_CHECK(length >= 0 && static_cast<size_t>(length) <= bytes.size());
+  FUZZ_CHECK(clean == utf8::is_valid(bytes.begin(), bytes.end()));
+  out.resize(static_cast<size_t>(length));
+  if (clean) {
+    std::string back;
+    utf8::utf16to8(out.begin(), out.end(), std::back_inserter(back));
+    FUZZ_CHECK(back == bytes);
+  } else {
+    bool replaced = false;
+    for (UTF16 unit : out) replaced |= unit == 0xFFFD;
+    FUZZ_CHECK(replaced);
+  }
+}
+
+void CheckColour(const std::string& text) {
+  ColorRGBA32 colour;
+  colour.r = colour.g = colour.b = colour.a = 7;
+  if (!ParseHtmlColor(text.c_str(), colour))
+    FUZZ_CHECK(colour.r == 255 && colour.g == 255 && colour.b == 255 && colour.a == 255);
+}
+
+void CheckNumbers(const std::string& text) {
+  int consumed = -1;
+  const float value = SimpleStringToFloat(text.c_str(), &consumed);
+  FUZZ_CHECK(consumed >= 0 && static_cast<size_t>(consumed) <= std::strlen(text.c_str()));
+  if (consumed == 0) FUZZ_CHECK(value == 0.0f);
+  (void)ParseLong(text.c_str());
+  (void)VersionStringToNumber(text);
+}
+
+void CheckHex(std::string_view text) {
+  const size_t count = text.size() / 2;
+  std::vector<uint8_t> decoded(count);
+  HexStringToBytes(text.data(), count, decoded.data());
+  // Whatever the digits were, the bytes they gave encode and decode back to themselves.
+  const EngineString hex = BytesToHexString(decoded.data(), count);
+  FUZZ_CHECK(hex.size() == 2 * count);
+  std::vector<uint8_t> again(count);
+  HexStringToBytes(hex.c_str(), count, again.data());
+  FUZZ_CHECK(again == decoded);
+}
+
+// Arguments are the input's lines; each flag found is asked about the way start-up asks.
+void CheckCommandLine(std::string_view text) {
+  std::vector<std::string> arguments;
+  size_t start = 0;
+  while (start <= text.size() && arguments.size() < 64) {
+    size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    arguments.emplace_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  std::vector<const char*> argv;
+  for (const std::string& argument : arguments) argv.push_back(argument.c_str());
+  argv.push_back(nullptr);
+  SetupCommandLine(static_cast<int>(arguments.size()), argv.data());
+  for (size_t i = 1; i < arguments.size(); ++i) {
+    const char* argument = arguments[i].c_str();
+    if (argument[0] != '-') continue;
+    FUZZ_CHECK(HasCommandLineArgument(argument + 1));
+    const dynamic_array<EngineString> values = GetValuesForCommandLineArgument(argument + 1);
+    for (const EngineString& value : values) FUZZ_CHECK(value.empty() || value.c_str()[0] != '-');
+    (void)GetFirstValueForCommandLineArgument(argument + 1);
+  }
+  (void)IsInteractiveSession();
+  // The stored list points into this call's strings.
+  SetupCommandLine(0, nullptr);
+}
+
+void CheckPaths(std::string_view text) {
+  const size_t half = text.size() / 2;
+  const std::string_view a = text.substr(0, half), b = text.substr(half);
+  (void)JoinPath(a, b);
+  EngineString joined(a);
+  JoinPathInto(joined, b, joined);
+  FUZZ_CHECK(EndsWith(std::string_view(joined.c_str(), joined.size()), b));
+  const EngineString extension = GetPathExtension(text);
+  const EngineString stem = RemovePathExtension(text);
+  FUZZ_CHECK(stem.size() <= text.size());
+  (void)AppendPathExtension(stem, extension);
+  (void)ParentDirectory(text);
+  (void)ParentDirectoryWithSeparators(text, "/\\");
+  const EngineString last = LastPathComponent(text);
+  FUZZ_CHECK(EndsWith(text, std::string_view(last.c_str(), last.size())));
+  const EngineString rest = StripFirstPathComponent(text);
+  FUZZ_CHECK(EndsWith(text, std::string_view(rest.c_str(), rest.size())));
+  const EngineString unslashed = RemoveLeadingSlash(text);
+  FUZZ_CHECK(EndsWith(text, std::string_view(unslashed.c_str(), unslashed.size())));
+  std::string terminated(text);
+  ConvertToForwardSlashes(terminated.data());
+  const size_t length = std::strlen(terminated.c_str());
+  FUZZ_CHECK(std::memchr(terminated.c_str(), '\\', length) == nullptr);
+  for (bool atStart : {true, false}) {
+    const char* skipped = SkipPathPrefix(terminated.c_str(), b.data(), std::min<size_t>(b.size(), 8), atStart);
+    FUZZ_CHECK(skipped >= terminated.c_str() && skipped <= terminated.c_str() + length);
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  StartFoundationForFuzzing();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  const std::string terminated(bytes);
+  CheckUtf8ToUtf16(bytes);
+  CheckColour(terminated);
+  CheckNumbers(terminated);
+  CheckHex(bytes);
+  CheckCommandLine(bytes);
+  CheckPaths(bytes);
+  return 0;
+}

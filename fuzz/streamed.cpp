@@ -1,0 +1,52 @@
+// The streamed and byte-swapped readers over the block cache, on every class with a serialized layout
+// and on typeless data. Input: class selector, a byte of options (bit 0: big-endian data, bits 1-3:
+// block size), then the stream. A read that reports success stayed inside its range and gives an
+// object whose bytes read back and write again the same; the matching reader, under the tree the
+// generator declares, reads the same bytes to the same object.
+#include <cstdint>
+#include <vector>
+
+#include "EngineSetup.h"
+#include "FuzzCheck.h"
+#include "SerializedClasses.h"
+
+namespace {
+
+template <class T>
+void Check(T& object, const std::vector<uint8_t>& bytes, bool swapped, uint64_t blockSize) {
+  const serialize_test::ReadOutcome outcome = StreamedRead(bytes, object, swapped, blockSize);
+  if (outcome.failed) return;
+  FUZZ_CHECK(outcome.position <= bytes.size());
+  const std::vector<uint8_t> written = WrittenBytes(object);
+
+  WithFresh<T>([&](T& reread) {
+    const serialize_test::ReadOutcome back = StreamedRead(written, reread, false, blockSize);
+    FUZZ_CHECK(!back.failed && back.position == written.size());
+    FUZZ_CHECK(WrittenBytes(reread) == written);
+  });
+
+  WithFresh<T>([&](T& matched) {
+    const TypeTree tree = GeneratedTree(matched);
+    const serialize_test::ReadOutcome back =
+        MatchingRead(tree.Root(), bytes, matched, swapped ? uint32_t{kTransferSwapEndianess} : 0u, blockSize);
+    FUZZ_CHECK(!back.failed);
+    FUZZ_CHECK(WrittenBytes(matched) == written);
+  });
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  StartEngineForFuzzing();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 2) return 0;
+  const auto which = static_cast<SerializedClass>(data[0] % static_cast<uint8_t>(SerializedClass::kCount));
+  const bool swapped = (data[1] & 1) != 0;
+  const uint64_t blockSize = BlockSizeFromByte(static_cast<uint8_t>(data[1] >> 1));
+  const std::vector<uint8_t> bytes(data + 2, data + size);
+  WithFreshOfClass(which, [&](auto& value) { Check(value, bytes, swapped, blockSize); });
+  return 0;
+}
