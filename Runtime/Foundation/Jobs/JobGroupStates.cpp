@@ -4,6 +4,7 @@
 #include <pthread.h>
 
 #include <cassert>
+#include <chrono>
 
 #include "Runtime/Foundation/Jobs/JobRecords.h"
 #include "Runtime/Foundation/Jobs/JobSystem.h"
@@ -11,6 +12,9 @@
 #include "Runtime/Foundation/Threads/SpinWaitHint.h"
 
 namespace {
+
+// How long the main thread polls a running group before it sleeps on it.
+constexpr std::chrono::microseconds kWaitSpin{50};
 
 // The key holding each thread's waiter semaphore. Only the main thread ever sleeps on a group, so in
 // practice one semaphore exists.
@@ -301,9 +305,17 @@ void JobSystem::WaitForGroup(JobGroup* group, int32_t fenceTag) {
   }
   if (!done) {
     const bool mainThread = Thread::CurrentThreadIsMainThread();
+    // The main thread polls for a while before it sleeps on the group: most groups a frame waits for
+    // finish within microseconds, far less than a sleep and a wake-up cost.
+    std::chrono::steady_clock::time_point sleepAfter{};
+    uint32_t polls = 0;
     while (TagIs(group->state.GetTag(), fenceTag, 1)) {
       if (RunNextJob()) continue;
       if (!mainThread) {
+        SpinWaitHint();
+      } else if (polls++ == 0) {
+        sleepAfter = std::chrono::steady_clock::now() + kWaitSpin;
+      } else if ((polls & 15) != 0 || std::chrono::steady_clock::now() < sleepAfter) {
         SpinWaitHint();
       } else {
         Semaphore* waiter = GetThreadJobWaiter();

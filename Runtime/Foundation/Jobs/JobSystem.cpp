@@ -3,8 +3,20 @@
 
 #include <algorithm>
 #include <cassert>
+#include <chrono>
 
 #include "Runtime/Foundation/Jobs/JobRecords.h"
+#include "Runtime/Foundation/Threads/SpinWaitHint.h"
+
+namespace {
+
+// How long an idle worker keeps looking for work before it sleeps. A frame kicks its jobs in bursts a
+// few microseconds apart; a worker that slept at the first empty look would make nearly every kick pay
+// for a wake-up and a context switch. Short enough that an idle system gives its processors back at
+// once on any human scale.
+constexpr std::chrono::microseconds kIdleSpin{50};
+
+}  // namespace
 
 JobSystem::JobSystem(int32_t workerCount, int32_t firstProcessor, int32_t /*flags*/, const char* name,
                      const char* workerThreadName)
@@ -39,8 +51,33 @@ JobSystem::~JobSystem() {
 void JobSystem::PushReady(JobInfo* first, JobInfo* last) { m_ReadyJobs->PushRange(first->AsNode(), last->AsNode()); }
 
 void JobSystem::WakeWorkers(uint32_t jobs) {
-  const int32_t n = static_cast<int32_t>(std::min<uint32_t>(static_cast<uint32_t>(m_WorkerCount), jobs));
+  int32_t n = static_cast<int32_t>(std::min<uint32_t>(static_cast<uint32_t>(m_WorkerCount), jobs));
+  if (n <= 0) return;
+  // Paired with the fence in SpinForWork: either a worker leaving its spin sees the work published
+  // before this call, or this call sees it still spinning. A spinning worker takes the work without
+  // the semaphore's system call.
+  std::atomic_thread_fence(std::memory_order_seq_cst);
+  n -= m_SpinningWorkers.load(std::memory_order_relaxed);
   if (n > 0) m_WakeSemaphore.Release(n);
+}
+
+bool JobSystem::HasWork() const { return !m_ReadyJobs->IsEmpty() || !m_KickQueue->IsEmpty(); }
+
+bool JobSystem::SpinForWork() {
+  m_SpinningWorkers.fetch_add(1, std::memory_order_seq_cst);
+  const auto end = std::chrono::steady_clock::now() + kIdleSpin;
+  bool found = false;
+  for (uint32_t round = 1; m_QuitMode.load(std::memory_order_relaxed) == kQuitRunning; ++round) {
+    if (HasWork()) {
+      found = true;
+      break;
+    }
+    for (int i = 0; i < 8; ++i) SpinWaitHint();
+    if ((round & 15) == 0 && std::chrono::steady_clock::now() > end) break;
+  }
+  m_SpinningWorkers.fetch_sub(1, std::memory_order_seq_cst);
+  std::atomic_thread_fence(std::memory_order_seq_cst);
+  return found || HasWork();
 }
 
 bool JobSystem::RunNextJob() {
@@ -94,6 +131,7 @@ void* JobSystem::WorkerLoop(void* argument) {
   while (system->m_QuitMode.load(std::memory_order_acquire) != kQuitNow) {
     if (system->RunNextJob() || system->ProcessKickedGroup()) continue;
     if (system->m_QuitMode.load(std::memory_order_acquire) == kQuitWhenIdle) break;
+    if (system->SpinForWork()) continue;
     if (system->m_PendingJobs.load(std::memory_order_seq_cst) < system->m_ActiveWorkers.load(std::memory_order_seq_cst)) {
       system->m_ActiveWorkers.fetch_sub(1, std::memory_order_seq_cst);
       system->m_WakeSemaphore.Acquire();
@@ -103,6 +141,7 @@ void* JobSystem::WorkerLoop(void* argument) {
     }
   }
   system->m_ActiveWorkers.fetch_sub(1, std::memory_order_seq_cst);
+  FlushThreadJobRecords();
   return nullptr;
 }
 

@@ -17,7 +17,7 @@
 #include "Runtime/Foundation/Threads/Thread.h"
 #include "Runtime/Foundation/Utilities/NonCopyable.h"
 
-class alignas(16) JobSystem : public NonCopyable {
+class alignas(64) JobSystem : public NonCopyable {
  public:
   // firstProcessor -1 means no affinity; otherwise worker i is asked to run on firstProcessor + i.
   // flags belongs to the constructor's interface as its callers know it (the engine passes 3, the
@@ -70,6 +70,9 @@ class alignas(16) JobSystem : public NonCopyable {
   void MoveKickedGroupToReady();
   void PushReady(JobInfo* first, JobInfo* last);
   void WakeWorkers(uint32_t jobs);
+  bool HasWork() const;
+  // An idle worker's bounded look for work before it sleeps; true when it found some.
+  bool SpinForWork();
   static void* WorkerLoop(void* system);
 
   LockFreeStack* m_ReadyJobs = nullptr;
@@ -78,13 +81,17 @@ class alignas(16) JobSystem : public NonCopyable {
   int32_t m_DefaultDependencyTag = 0;
   int32_t m_WorkerCount = 0;
   Thread* m_Workers = nullptr;
-  WorkerSemaphore m_WakeSemaphore;
-  std::atomic<int32_t> m_PendingJobs{0};
-  std::atomic<int32_t> m_ActiveWorkers{0};
   std::atomic<int32_t> m_QuitMode{kQuitRunning};
   const char* m_Name;
   const char* m_WorkerThreadName;
   std::atomic<bool> m_ShutDown{false};
+  // The counters every kick and every job writes sit on lines of their own, away from the fields every
+  // thread only reads.
+  alignas(64) std::atomic<int32_t> m_PendingJobs{0};
+  alignas(64) std::atomic<int32_t> m_ActiveWorkers{0};
+  // Workers in SpinForWork: a kick wakes sleepers only for the jobs these cannot take.
+  std::atomic<int32_t> m_SpinningWorkers{0};
+  alignas(64) WorkerSemaphore m_WakeSemaphore;
 };
 
 // Workers for a device with this many processors: one processor stays with the main thread, at most
