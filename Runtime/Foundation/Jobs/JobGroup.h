@@ -132,5 +132,11 @@ inline LockFreeStack::Pair ReadState(const JobGroup* group) {
 // (the job's results) visible to this one. The tag only grows, so the read agrees with the poll.
 inline void SynchronizeWithCompletion(const JobGroup* group) { (void)group->state.Read(); }
 
+// Jobs of a group that has not run yet: its records, without the combine function's count.
+inline uint32_t RunnableJobs(const JobGroup* group) {
+  return (group->jobCount.load(std::memory_order_relaxed) & kJobCountMask) -
+         (group->combineFunction.load(std::memory_order_relaxed) != nullptr ? 1u : 0u);
+}
+
 // The calling thread's waiter semaphore, made on first use; it lives as long as the process.
 Semaphore* GetThreadJobWaiter();

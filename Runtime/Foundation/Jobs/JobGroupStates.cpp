@@ -24,12 +24,6 @@ struct WaiterKey {
   ~WaiterKey() { pthread_key_delete(key); }
 } gWaiterKey;
 
-// Jobs of a group the kick gives to the workers: its records, without the combine function's count.
-uint32_t RunnableJobs(const JobGroup* group) {
-  return (group->jobCount.load(std::memory_order_relaxed) & kJobCountMask) -
-         (group->combineFunction.load(std::memory_order_relaxed) != nullptr ? 1u : 0u);
-}
-
 }  // namespace
 
 Semaphore* GetThreadJobWaiter() {
@@ -110,8 +104,6 @@ JobFence JobSystem::KickJobGroup(JobGroup* group, JobKickMode kickMode) {
   const JobFence fence{group, static_cast<int32_t>(state.tag + 2)};
   JobInfo* first = JobInfo::FromNode(state.head);
   JobInfo* last = group->lastJob.load(std::memory_order_relaxed);
-  const uint32_t jobs = RunnableJobs(group);
-  m_PendingJobs.fetch_add(static_cast<int32_t>(jobs), std::memory_order_seq_cst);
   group->kickMode.store(kickMode, std::memory_order_relaxed);
 
   if (kickMode == JobKickMode::kNow) {
@@ -119,13 +111,14 @@ JobFence JobSystem::KickJobGroup(JobGroup* group, JobKickMode kickMode) {
     if (HasRealDependency(group)) {
       ScheduleBehindDependency(group, first, last);
     } else {
-      PushReady(first, last);
+      PushReady(first, last, RunnableJobs(group));
     }
   } else {
+    const uint32_t jobs = RunnableJobs(group);
     group->jobCount.fetch_or(kJobQueueReference, std::memory_order_relaxed);
     m_KickQueue->Enqueue(group->link.load(std::memory_order_relaxed));
+    WakeWorkers(jobs);
   }
-  WakeWorkers(jobs);
   return fence;
 }
 
@@ -143,7 +136,6 @@ void JobSystem::KickBatch(JobGroup* first, JobGroup* last) {
     jobs += RunnableJobs(GroupOfLink(link));
     if (link == lastLink) break;
   }
-  m_PendingJobs.fetch_add(static_cast<int32_t>(jobs), std::memory_order_seq_cst);
   m_KickQueue->EnqueueRange(first->link.load(std::memory_order_relaxed), lastLink);
   WakeWorkers(jobs);
 }
@@ -154,7 +146,7 @@ int JobSystem::TryStartGroup(JobGroup* group, JobInfo* jobs, uint64_t tag, uint3
     if (!HasRealDependency(group)) {
       int result = 1;
       if (JobInfo* second = jobs->LoadNext()) {
-        PushReady(second, last);
+        PushReady(second, last, RunnableJobs(group) - 1);
         result = -1;
       }
       ExecuteJob(jobs, tag + 2, decrement);
@@ -169,6 +161,8 @@ int JobSystem::TryStartGroup(JobGroup* group, JobInfo* jobs, uint64_t tag, uint3
 void JobSystem::ScheduleBehindDependency(JobGroup* group, JobInfo* first, JobInfo* last) {
   JobGroup* dependency = group->dependency.load(std::memory_order_relaxed);
   int32_t fenceTag = group->dependencyTag.load(std::memory_order_relaxed);
+  // The group whose jobs are being carried.
+  const JobGroup* carried = group;
   for (;;) {
     if (dependency == nullptr || dependency == m_DefaultDependency) break;
     LockFreeStack::Pair state = ReadState(dependency);
@@ -180,6 +174,7 @@ void JobSystem::ScheduleBehindDependency(JobGroup* group, JobInfo* first, JobInf
         (void)attached;
         first = JobInfo::FromNode(state.head);
         last = dependency->lastJob.load(std::memory_order_relaxed);
+        carried = dependency;
         JobGroup* next = dependency->dependency.load(std::memory_order_relaxed);
         fenceTag = dependency->dependencyTag.load(std::memory_order_relaxed);
         if (next == nullptr || next == m_DefaultDependency) break;
@@ -195,14 +190,13 @@ void JobSystem::ScheduleBehindDependency(JobGroup* group, JobInfo* first, JobInf
     SynchronizeWithCompletion(dependency);
     break;
   }
-  PushReady(first, last);
+  PushReady(first, last, RunnableJobs(carried));
 }
 
 // ---------------------------------------------------------------------------------------------------
 // Running
 
 bool JobSystem::ExecuteJob(JobInfo* job, uint64_t completionTag, uint32_t decrement) {
-  m_PendingJobs.fetch_sub(1, std::memory_order_seq_cst);
   JobGroup* group = job->group;
   if (HasRealDependency(group)) HelpUntilDependencyDone(group);
 
@@ -267,8 +261,7 @@ void JobSystem::CompleteGroup(JobGroup* group, uint64_t completionTag) {
     record = next;
   }
   if (readyFirst != nullptr) {
-    PushReady(readyFirst, readyLast);
-    WakeWorkers(readyCount);
+    PushReady(readyFirst, readyLast, readyCount);
   }
   if (doneFirst != nullptr) ReleaseJobInfos(doneFirst, doneLast);
 }

@@ -48,7 +48,10 @@ JobSystem::~JobSystem() {
   RemoveJobRecordUser();
 }
 
-void JobSystem::PushReady(JobInfo* first, JobInfo* last) { m_ReadyJobs->PushRange(first->AsNode(), last->AsNode()); }
+void JobSystem::PushReady(JobInfo* first, JobInfo* last, uint32_t count) {
+  m_ReadyJobs->PushRange(first->AsNode(), last->AsNode());
+  WakeWorkers(count);
+}
 
 void JobSystem::WakeWorkers(uint32_t jobs) {
   int32_t n = static_cast<int32_t>(std::min<uint32_t>(static_cast<uint32_t>(m_WorkerCount), jobs));
@@ -114,12 +117,13 @@ void JobSystem::MoveKickedGroupToReady() {
       group->state.PopAllIfUnchanged(state.head, state.tag) != nullptr) {
     JobInfo* first = JobInfo::FromNode(state.head);
     JobInfo* last = group->lastJob.load(std::memory_order_relaxed);
+    const uint32_t jobs = RunnableJobs(group);
     // Behind the dependency rather than on the ready stack: a thread that popped such a job while the
     // dependency's own job sat lower on its stack would wait for it forever.
     if (HasRealDependency(group)) {
       ScheduleBehindDependency(group, first, last);
     } else {
-      PushReady(first, last);
+      PushReady(first, last, jobs);
     }
   }
   DropQueueReference(group);
@@ -127,20 +131,14 @@ void JobSystem::MoveKickedGroupToReady() {
 
 void* JobSystem::WorkerLoop(void* argument) {
   JobSystem* system = static_cast<JobSystem*>(argument);
-  system->m_ActiveWorkers.fetch_add(1, std::memory_order_seq_cst);
   while (system->m_QuitMode.load(std::memory_order_acquire) != kQuitNow) {
     if (system->RunNextJob() || system->ProcessKickedGroup()) continue;
     if (system->m_QuitMode.load(std::memory_order_acquire) == kQuitWhenIdle) break;
     if (system->SpinForWork()) continue;
-    if (system->m_PendingJobs.load(std::memory_order_seq_cst) < system->m_ActiveWorkers.load(std::memory_order_seq_cst)) {
-      system->m_ActiveWorkers.fetch_sub(1, std::memory_order_seq_cst);
-      system->m_WakeSemaphore.Acquire();
-      system->m_ActiveWorkers.fetch_add(1, std::memory_order_seq_cst);
-    } else {
-      Thread::Sleep(0);
-    }
+    // Nothing visible after the spin: whatever becomes runnable later is published through PushReady
+    // or a kick, and both wake a sleeper unless a spinning worker will take it.
+    system->m_WakeSemaphore.Acquire();
   }
-  system->m_ActiveWorkers.fetch_sub(1, std::memory_order_seq_cst);
   FlushThreadJobRecords();
   return nullptr;
 }

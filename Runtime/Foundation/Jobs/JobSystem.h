@@ -68,7 +68,8 @@ class alignas(64) JobSystem : public NonCopyable {
 
   // The workers and the queues (JobSystem.cpp).
   void MoveKickedGroupToReady();
-  void PushReady(JobInfo* first, JobInfo* last);
+  // Puts count jobs chained first..last on the ready jobs and wakes workers for them.
+  void PushReady(JobInfo* first, JobInfo* last, uint32_t count);
   void WakeWorkers(uint32_t jobs);
   bool HasWork() const;
   // An idle worker's bounded look for work before it sleeps; true when it found some.
@@ -85,12 +86,9 @@ class alignas(64) JobSystem : public NonCopyable {
   const char* m_Name;
   const char* m_WorkerThreadName;
   std::atomic<bool> m_ShutDown{false};
-  // The counters every kick and every job writes sit on lines of their own, away from the fields every
-  // thread only reads.
-  alignas(64) std::atomic<int32_t> m_PendingJobs{0};
-  alignas(64) std::atomic<int32_t> m_ActiveWorkers{0};
-  // Workers in SpinForWork: a kick wakes sleepers only for the jobs these cannot take.
-  std::atomic<int32_t> m_SpinningWorkers{0};
+  // Workers in SpinForWork: a kick wakes sleepers only for the jobs these cannot take. On a line of
+  // its own, away from the fields every thread only reads.
+  alignas(64) std::atomic<int32_t> m_SpinningWorkers{0};
   alignas(64) WorkerSemaphore m_WakeSemaphore;
 };
 
