@@ -1,7 +1,7 @@
 // The job system against a widely used task library with the same number of threads, and against a
 // plain serial loop, measured in the same run: empty jobs scheduled one by one (the per-job cost) and
-// through a batch, a fan-out of 10 000 tiny jobs in one step, and a parallel range over about 1 ms of
-// work (the speed-up). The program ends by printing our times as ratios of the peer's and the
+// through a batch, a fan-out of 10 000 tiny jobs in one step, a frame's dependency chain of 20 groups
+// of 64 small jobs, and a parallel range over about 1 ms of work (the speed-up). The program ends by printing our times as ratios of the peer's and the
 // speed-ups.
 #include <benchmark/benchmark.h>
 #include <oneapi/tbb/blocked_range.h>
@@ -28,6 +28,8 @@ namespace {
 constexpr int kEmptyJobs = 1000;
 constexpr int kFanOutJobs = 10000;
 constexpr int kRangeMinimumItems = 1;
+constexpr int kFrameGroups = 20;
+constexpr int kFrameJobsPerGroup = 64;
 
 std::atomic<uint64_t> gSink{0};
 int64_t gItemsPerMillisecond = 1;
@@ -137,6 +139,57 @@ void FanOutSerial(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kFanOutJobs);
 }
 
+// --- a frame: a chain of groups, each starting once the one before has completed --------------------
+
+std::vector<uint64_t> gFrameSlots(kFrameGroups * kFrameJobsPerGroup);
+
+// Each job reads what its slot's job in the group before wrote, as a frame's passes read the last one.
+void FrameJob(void* data, unsigned index) {
+  const int group = static_cast<int>(reinterpret_cast<intptr_t>(data));
+  const size_t slot = static_cast<size_t>(group * kFrameJobsPerGroup) + index;
+  const uint64_t before = group > 0 ? gFrameSlots[slot - kFrameJobsPerGroup] : index;
+  gFrameSlots[slot] = ItemWork(before);
+}
+
+void FrameOurs(benchmark::State& state) {
+  JobFence fences[kFrameGroups];
+  for (auto _ : state) {
+    // Everything is scheduled up front, as a frame does, and only the last fence is waited for.
+    for (int g = 0; g < kFrameGroups; ++g) {
+      const JobFence dependency = g > 0 ? fences[g - 1] : JobFence{};
+      ScheduleJobForEachDepends(fences[g], &FrameJob, reinterpret_cast<void*>(static_cast<intptr_t>(g)),
+                                kFrameJobsPerGroup, dependency);
+    }
+    SyncFence(fences[kFrameGroups - 1]);
+    for (JobFence& fence : fences) ClearFenceWithoutSync(fence);
+  }
+  state.SetItemsProcessed(state.iterations() * kFrameGroups * kFrameJobsPerGroup);
+}
+
+// The peer's way to say "this group after that one": one task group per step, waited for before the
+// next step starts.
+void FramePeer(benchmark::State& state) {
+  for (auto _ : state) {
+    tbb::task_group group;
+    for (int g = 0; g < kFrameGroups; ++g) {
+      for (int i = 0; i < kFrameJobsPerGroup; ++i)
+        group.run([g, i] { FrameJob(reinterpret_cast<void*>(static_cast<intptr_t>(g)), static_cast<unsigned>(i)); });
+      group.wait();
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * kFrameGroups * kFrameJobsPerGroup);
+}
+
+void FrameSerial(benchmark::State& state) {
+  for (auto _ : state) {
+    for (int g = 0; g < kFrameGroups; ++g)
+      for (int i = 0; i < kFrameJobsPerGroup; ++i)
+        FrameJob(reinterpret_cast<void*>(static_cast<intptr_t>(g)), static_cast<unsigned>(i));
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * kFrameGroups * kFrameJobsPerGroup);
+}
+
 // --- a parallel range over about 1 ms of work -------------------------------------------------------
 
 struct RangeWork {
@@ -190,6 +243,7 @@ void PrintRatios(const RatioReporter& reporter) {
       {"empty job, scheduled singly", "empty/ours", "empty/peer", "empty/serial"},
       {"empty job, through a batch", "empty/ours-batch", "empty/peer", "empty/serial"},
       {"fan-out of 10000 tiny jobs", "fanout/ours", "fanout/peer", "fanout/serial"},
+      {"chain of 20 groups of 64 jobs", "frame/ours", "frame/peer", "frame/serial"},
       {"parallel range over ~1 ms", "range/ours", "range/peer", "range/serial"},
   };
   for (const Row& row : rows) {
@@ -220,6 +274,9 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("fanout/serial", FanOutSerial)->UseRealTime();
   benchmark::RegisterBenchmark("fanout/peer", FanOutPeer)->UseRealTime();
   benchmark::RegisterBenchmark("fanout/ours", FanOutOurs)->UseRealTime();
+  benchmark::RegisterBenchmark("frame/serial", FrameSerial)->UseRealTime();
+  benchmark::RegisterBenchmark("frame/peer", FramePeer)->UseRealTime();
+  benchmark::RegisterBenchmark("frame/ours", FrameOurs)->UseRealTime();
   benchmark::RegisterBenchmark("range/serial", RangeSerial)->UseRealTime();
   benchmark::RegisterBenchmark("range/peer", RangePeer)->UseRealTime();
   benchmark::RegisterBenchmark("range/ours", RangeOurs)->UseRealTime();

@@ -44,7 +44,7 @@ void BackgroundWorkers::Stop() {
 
 JobFence BackgroundWorkers::ScheduleJob(JobFunction function, void* data) {
   if (!m_Started) return JobFence{};
-  return m_JobSystem->ScheduleJob(function, data, nullptr, 0, kJobKickQueued);
+  return m_JobSystem->ScheduleJob(function, data, nullptr, 0, JobKickMode::kQueued);
 }
 
 void BackgroundWorkers::AddMainThreadCallback(void (*function)(void* data), void* data) {

@@ -20,7 +20,7 @@ Dependency ChooseDependency(JobSystem& system, const JobFence* dependsOn, int32_
   return {nullptr, 0};
 }
 
-int32_t KickModeOf(int32_t flags) { return flags & ~kJobScheduleNoDefaultDependency; }
+JobKickMode KickModeOf(int32_t flags) { return static_cast<JobKickMode>(flags & ~kJobScheduleNoDefaultDependency); }
 
 void SyncIfArmed(JobFence& fence) {
   if (IsFenceArmed(fence)) SyncFence(fence);
@@ -87,11 +87,8 @@ void ScheduleMultipleJobs(JobFence& fence, const JobFunctionAndData* jobs, int32
   const Dependency chosen = ChooseDependency(system, &dependency, flags);
   JobGroup* group = system.CreateJobGroup(count, chosen.group, chosen.tag);
   int32_t i = 0;
-  for (JobInfo* job = JobInfo::FromNode(group->state.Peek()); job != nullptr; job = job->LoadNext(), ++i) {
-    job->function = reinterpret_cast<void*>(jobs[i].function);
-    job->data = jobs[i].data;
-    job->index = 0;
-  }
+  for (JobInfo* job = JobInfo::FromNode(group->state.Peek()); job != nullptr; job = job->LoadNext(), ++i)
+    job->SetFunction(jobs[i].function, jobs[i].data);
   fence = system.KickJobGroup(group, KickModeOf(flags));
 }
 
@@ -179,12 +176,9 @@ void JobBatch::ScheduleJobDepends(JobFence& fence, JobFunction function, void* d
   JobSystem& system = *GetJobSystem();
   JobGroup* group = IsFenceArmed(dependency) ? system.CreateJobGroup(1, dependency.group, dependency.tag)
                                              : system.CreateJobGroup(1, m_DefaultDependency, m_DefaultDependencyTag);
-  JobInfo* job = JobInfo::FromNode(group->state.Peek());
-  job->function = reinterpret_cast<void*>(function);
-  job->data = data;
-  job->index = 0;
+  JobInfo::FromNode(group->state.Peek())->SetFunction(function, data);
   // The batch's link chain counts as a queue reference from here on.
-  group->jobCount.fetch_or(kJobHighBit, std::memory_order_relaxed);
+  group->jobCount.fetch_or(kJobQueueReference, std::memory_order_relaxed);
   if (m_Last != nullptr) m_Last->link.load(std::memory_order_relaxed)->StoreNext(group->link.load(std::memory_order_relaxed), __ATOMIC_RELEASE);
   if (m_First == nullptr) m_First = group;
   m_Last = group;

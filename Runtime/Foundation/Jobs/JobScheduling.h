@@ -13,9 +13,12 @@
 #include "Runtime/Foundation/Utilities/NonCopyable.h"
 
 // Schedule flags: bit 1 asks for no dependency at all where none is given (instead of the system's
-// default dependency, which also means none); the other bits are the kick mode (kJobKickQueued or
-// kJobKickNow).
-enum : int32_t { kJobScheduleNoDefaultDependency = 2 };
+// default dependency, which also means none); the other bits carry the JobKickMode's value, 0 for
+// kQueued (the usual one) or kJobScheduleKickNow.
+enum : int32_t {
+  kJobScheduleKickNow = static_cast<int32_t>(JobKickMode::kNow),
+  kJobScheduleNoDefaultDependency = 2,
+};
 
 // Range splitting never makes more jobs than this.
 constexpr int32_t kMaxJobRanges = 16;

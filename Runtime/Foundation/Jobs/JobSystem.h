@@ -2,96 +2,26 @@
 // A pool of worker threads running short jobs (a function and a data pointer) in groups. A group may
 // wait for one other group; its completion is observed through a JobFence. No path takes a lock: the
 // ready jobs, the kicked groups and every group's own state are lock-free containers, and groups and
-// job records are recycled through process-wide free lists so that scheduling allocates nothing once
-// the lists are warm. A thread waiting for a fence runs ready jobs itself until the fence is done;
-// only the main thread ever goes to sleep on one.
+// job records are recycled through process-wide free lists (JobRecords.h) so that scheduling
+// allocates nothing once the lists are warm. A thread waiting for a fence runs ready jobs itself
+// until the fence is done; only the main thread ever goes to sleep on one.
 //
-// Group state and tags. A group's state is a (pointer, tag) pair with the layout of a LockFreeStack.
-// With t the tag when a use begins (t is even): at t the pointer holds the group's own job chain; at
-// t + 1 the jobs are running and the pointer holds the waiters (jobs of dependent groups and waiter
-// records of sleeping threads); at t + 2 the group is complete, and the next use of the recycled group
-// begins there. A fence carries t + 2, so it stays done after its group has been recycled and reused:
-// tags only grow.
+// The group state, its tags and its job count are described in JobGroup.h.
 #include <atomic>
 #include <cstdint>
 
-#include "Runtime/Foundation/Threads/AtomicNode.h"
+#include "Runtime/Foundation/Jobs/JobGroup.h"
+#include "Runtime/Foundation/Jobs/WorkerSemaphore.h"
 #include "Runtime/Foundation/Threads/LockFreeQueue.h"
 #include "Runtime/Foundation/Threads/LockFreeStack.h"
-#include "Runtime/Foundation/Threads/Semaphore.h"
 #include "Runtime/Foundation/Threads/Thread.h"
 #include "Runtime/Foundation/Utilities/NonCopyable.h"
 
-using JobFunction = void (*)(void* data);
-using JobForEachFunction = void (*)(void* data, unsigned index);
-using JobCombineFunction = void (*)(void* data);
-
-struct JobGroup;
-
-// Kick modes of JobSystem::KickJobGroup.
-enum : int32_t {
-  kJobKickQueued = 0,  // through the kick queue: a worker (or a waiting thread) starts the group
-  kJobKickNow = 1,     // the jobs go straight to the ready stack, or behind the dependency
-};
-
-// Bit 31 of a for-each record's index, and of a group's job count while a queue link refers to it.
-constexpr uint32_t kJobHighBit = 0x80000000u;
-
-// The completion handle of scheduled jobs. An empty fence (null group) is done.
-struct JobFence {
-  JobGroup* group = nullptr;
-  int32_t tag = 0;
-};
-
-// A job record. The first word is the link, so records travel through LockFreeStacks cast to
-// AtomicNode*; the link is only ever accessed atomically, since a popper may still read it after the
-// record has left a stack.
-struct alignas(16) JobInfo {
-  JobInfo* next;
-  void* function;  // JobFunction, or JobForEachFunction when bit 31 of index is set
-  void* data;
-  int32_t index;
-  JobGroup* group;
-
-  AtomicNode* AsNode() { return reinterpret_cast<AtomicNode*>(this); }
-  static JobInfo* FromNode(AtomicNode* node) { return reinterpret_cast<JobInfo*>(node); }
-  JobInfo* LoadNext() const { return __atomic_load_n(&next, __ATOMIC_RELAXED); }
-  void StoreNext(JobInfo* value) { __atomic_store_n(&next, value, __ATOMIC_RELAXED); }
-};
-
-// Allocated with its link, recycled, and freed only when the engine's job system is destroyed. The
-// fields other than the state are written by whoever holds the group (its creator before the kick,
-// the thread that starts it) and may be read by threads holding a stale pointer, so they are relaxed
-// atomics; the ordering comes from the state's compare-and-swap.
-struct alignas(16) JobGroup {
-  LockFreeStack state;
-  // Jobs not yet finished, + 1 for the combine function; bit 31 while a queue link refers to the group.
-  std::atomic<uint32_t> jobCount{0};
-  std::atomic<JobInfo*> lastJob{nullptr};
-  std::atomic<JobCombineFunction> combineFunction{nullptr};
-  std::atomic<void*> combineData{nullptr};
-  // The node that carries the group through the queues and the free list (payload word 0 = group).
-  std::atomic<AtomicNode*> link{nullptr};
-  std::atomic<JobGroup*> dependency{nullptr};
-  std::atomic<int32_t> dependencyTag{0};
-  std::atomic<int32_t> kickMode{0};
-};
-
-// Lets sleeping workers through one at a time; the count goes negative by the number of sleepers, and
-// positive (at most the maximum) for wake-ups banked before a worker went to sleep.
-struct WorkerSemaphore {
-  std::atomic<int32_t> count{0};
-  uint64_t maximum = 0;
-  Semaphore semaphore;
-
-  void Release(int32_t n);
-  void Acquire();
-};
-
-class alignas(16) JobSystem : public NonCopyable {
+class alignas(64) JobSystem : public NonCopyable {
  public:
   // firstProcessor -1 means no affinity; otherwise worker i is asked to run on firstProcessor + i.
-  // flags has no effect. name and workerThreadName are not copied.
+  // flags belongs to the constructor's interface as its callers know it (the engine passes 3, the
+  // background workers 2) and selects nothing. name and workerThreadName are not copied.
   JobSystem(int32_t workerCount, int32_t firstProcessor, int32_t flags, const char* name,
             const char* workerThreadName);
   ~JobSystem();
@@ -99,9 +29,9 @@ class alignas(16) JobSystem : public NonCopyable {
   // A group of jobCount records (function and data still to be filled in by the caller) that starts
   // once the dependency's use with fence tag dependencyTag has completed.
   JobGroup* CreateJobGroup(int32_t jobCount, JobGroup* dependency, int32_t dependencyTag);
-  JobFence KickJobGroup(JobGroup* group, int32_t kickMode);
+  JobFence KickJobGroup(JobGroup* group, JobKickMode kickMode);
   JobFence ScheduleJob(JobFunction function, void* data, JobGroup* dependency, int32_t dependencyTag,
-                       int32_t kickMode);
+                       JobKickMode kickMode);
   // Record i calls function(data, i); a combine function runs once, after all of them.
   JobGroup* CreateForEachGroup(JobForEachFunction function, void* data, int32_t jobCount,
                                JobCombineFunction combine, JobGroup* dependency, int32_t dependencyTag);
@@ -126,16 +56,24 @@ class alignas(16) JobSystem : public NonCopyable {
   enum : int32_t { kQuitRunning = 0, kQuitNow = 1, kQuitWhenIdle = 2 };
 
  private:
+  // The group state machine (JobGroupStates.cpp).
   bool ExecuteJob(JobInfo* job, uint64_t completionTag, uint32_t decrement);
+  void CompleteGroup(JobGroup* group, uint64_t completionTag);
   int TryStartGroup(JobGroup* group, JobInfo* jobs, uint64_t tag, uint32_t decrement);
   void ScheduleBehindDependency(JobGroup* group, JobInfo* first, JobInfo* last);
   void HelpUntilDependencyDone(JobGroup* group);
   void DropQueueReference(JobGroup* group);
   bool AddWaiter(JobGroup* group, int32_t fenceTag, Semaphore* waiter);
-  void MoveKickedGroupToReady();
   bool HasRealDependency(const JobGroup* group) const;
-  void PushReady(JobInfo* first, JobInfo* last);
+
+  // The workers and the queues (JobSystem.cpp).
+  void MoveKickedGroupToReady();
+  // Puts count jobs chained first..last on the ready jobs and wakes workers for them.
+  void PushReady(JobInfo* first, JobInfo* last, uint32_t count);
   void WakeWorkers(uint32_t jobs);
+  bool HasWork() const;
+  // An idle worker's bounded look for work before it sleeps; true when it found some.
+  bool SpinForWork();
   static void* WorkerLoop(void* system);
 
   LockFreeStack* m_ReadyJobs = nullptr;
@@ -144,13 +82,14 @@ class alignas(16) JobSystem : public NonCopyable {
   int32_t m_DefaultDependencyTag = 0;
   int32_t m_WorkerCount = 0;
   Thread* m_Workers = nullptr;
-  WorkerSemaphore m_WakeSemaphore;
-  std::atomic<int32_t> m_PendingJobs{0};
-  std::atomic<int32_t> m_ActiveWorkers{0};
   std::atomic<int32_t> m_QuitMode{kQuitRunning};
   const char* m_Name;
   const char* m_WorkerThreadName;
   std::atomic<bool> m_ShutDown{false};
+  // Workers in SpinForWork: a kick wakes sleepers only for the jobs these cannot take. On a line of
+  // its own, away from the fields every thread only reads.
+  alignas(64) std::atomic<int32_t> m_SpinningWorkers{0};
+  alignas(64) WorkerSemaphore m_WakeSemaphore;
 };
 
 // Workers for a device with this many processors: one processor stays with the main thread, at most

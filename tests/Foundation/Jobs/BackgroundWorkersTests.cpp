@@ -140,7 +140,7 @@ TEST(JobWorkerNameTest, EngineWorkersCarryTheirNameToTheSystem) {
         pthread_getname_np(pthread_self(), p.name, sizeof(p.name));
         p.onWorker = !Thread::CurrentThreadIsMainThread();
       },
-      &probe, kJobKickNow);
+      &probe, kJobScheduleKickNow);
   while (!IsFenceDone(fence)) Thread::Sleep(0.0005);
   ClearFenceWithoutSync(fence);
   EXPECT_TRUE(probe.onWorker.load());

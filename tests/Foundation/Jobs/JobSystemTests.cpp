@@ -149,7 +149,7 @@ TEST_P(JobStressTest, EveryJobRunsOnceAfterItsDependencyAndFencesReportOnlyCompl
     StressGroup& group = run.groups[i];
     const JobFence dependency = group.dependency == kNoDependency ? JobFence{} : fences[group.dependency];
     // Both kick modes: through the workers' queue, and straight to the ready stack or behind the dependency.
-    const int32_t flags = (random() % 3 == 0) ? kJobKickNow : kJobKickQueued;
+    const int32_t flags = (random() % 3 == 0) ? kJobScheduleKickNow : 0;
     ScheduleJobForEachDepends(fences[i], &StressJob, &group, group.jobCount, dependency,
                               group.hasCombine ? &StressCombine : nullptr, flags);
     if (i % 7 == 0) {
@@ -342,12 +342,10 @@ TEST_F(NoWorkerJobTest, KickNowBehindAnUnstartedDependencyStartsItAndQueuesBehin
   RecordedJob a{&m_Recorder, 1};
   RecordedJob b{&m_Recorder, 100};
   JobGroup* groupA = system.CreateForEachGroup(&RecordForEach, &a, 2, nullptr, nullptr, 0);
-  const JobFence fa = system.KickJobGroup(groupA, kJobKickQueued);
+  const JobFence fa = system.KickJobGroup(groupA, JobKickMode::kQueued);
   JobGroup* groupB = system.CreateJobGroup(1, fa.group, fa.tag);
-  JobInfo* jobB = JobInfo::FromNode(groupB->state.Peek());
-  jobB->function = reinterpret_cast<void*>(&RecordJob);
-  jobB->data = &b;
-  const JobFence fb = system.KickJobGroup(groupB, kJobKickNow);
+  JobInfo::FromNode(groupB->state.Peek())->SetFunction(&RecordJob, &b);
+  const JobFence fb = system.KickJobGroup(groupB, JobKickMode::kNow);
 
   // A is running now (its jobs ready), B's job sits among A's waiters.
   EXPECT_EQ(groupA->state.GetTag() & 1, 1u);
@@ -390,7 +388,7 @@ TEST_F(NoWorkerJobTest, AFenceStaysDoneAfterItsGroupIsRecycledAndReused) {
 
 TEST_F(NoWorkerJobTest, KickingAGroupWithoutJobsGivesTheEmptyFence) {
   JobSystem& system = *GetJobSystem();
-  const JobFence fence = system.KickJobGroup(system.CreateJobGroup(0, nullptr, 0), kJobKickQueued);
+  const JobFence fence = system.KickJobGroup(system.CreateJobGroup(0, nullptr, 0), JobKickMode::kQueued);
   EXPECT_EQ(fence.group, nullptr);
   EXPECT_EQ(fence.tag, 0);
   EXPECT_TRUE(IsFenceDone(fence));
@@ -428,8 +426,8 @@ TEST(JobCombineTest, RunsOnceAfterTheLastJobOnAThreadThatRanAJob) {
     CombineState state;
     JobGroup* group = system.CreateForEachGroup(&CombineCountJob, &state, 4, &CombineCountCombine,
                                                 system.GetDefaultDependency(), system.GetDefaultDependencyTag());
-    ASSERT_EQ(group->jobCount.load() & ~kJobHighBit, 5u);
-    JobFence fence = system.KickJobGroup(group, kJobKickQueued);
+    ASSERT_EQ(group->jobCount.load() & kJobCountMask, 5u);
+    JobFence fence = system.KickJobGroup(group, JobKickMode::kQueued);
     SyncFence(fence);
     ASSERT_EQ(state.combines.load(), 1);
     ASSERT_EQ(state.jobsSeenByCombine.load(), 4);
@@ -447,7 +445,7 @@ TEST(JobShutdownTest, StopWhenIdleRunsKickedWorkAndASecondShutdownDoesNothing) {
   std::atomic<int> ran{0};
   {
     JobSystem system(3, -1, 3, "Test System", "Test Worker");
-    for (int i = 0; i < 500; ++i) system.ScheduleJob(&CountUp, &ran, nullptr, 0, kJobKickQueued);
+    for (int i = 0; i < 500; ++i) system.ScheduleJob(&CountUp, &ran, nullptr, 0, JobKickMode::kQueued);
     system.Shutdown(JobSystem::kQuitWhenIdle);
     EXPECT_EQ(ran.load(), 500);
     system.Shutdown(JobSystem::kQuitNow);
@@ -467,7 +465,7 @@ void ScheduleMixedRound(std::atomic<int>& counter, JobFence* fences, int count) 
   const JobFunctionAndData pairs[3] = {{&TinyJob, &counter}, {&TinyJob, &counter}, {&TinyJob, &counter}};
   for (int i = 0; i < count; i += 6) {
     ScheduleJob(fences[i], &TinyJob, &counter);
-    ScheduleJobDepends(fences[i + 1], &TinyJob, &counter, fences[i], kJobKickNow);
+    ScheduleJobDepends(fences[i + 1], &TinyJob, &counter, fences[i], kJobScheduleKickNow);
     ScheduleJobForEachDepends(fences[i + 2], &TinyForEach, &counter, 4, fences[i + 1], &TinyCombine);
     ScheduleMultipleJobsNoDepends(fences[i + 3], pairs, 3);
     ScheduleJobForEach(fences[i + 4], &TinyForEach, &counter, 0);
@@ -494,7 +492,7 @@ void WaitForEveryWorkerToRun() {
         b.arrived.fetch_add(1);
         while (b.arrived.load() < b.expected) Thread::Sleep(0);
       },
-      &barrier, workers, nullptr, kJobKickNow);
+      &barrier, workers, nullptr, kJobScheduleKickNow);
   // Polling instead of syncing: the main thread must not take one of the barrier's jobs.
   while (!IsFenceDone(fence)) Thread::Sleep(0.0005);
   ClearFenceWithoutSync(fence);

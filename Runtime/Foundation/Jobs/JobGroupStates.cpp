@@ -1,0 +1,330 @@
+// The life of a group: created with its job chain, started (its jobs taken out, behind its dependency
+// when that has not completed), running, completed (its waiters released), and back on the free list
+// once no job and no queue link refers to it. The tag protocol is in JobGroup.h.
+#include <pthread.h>
+
+#include <cassert>
+#include <chrono>
+
+#include "Runtime/Foundation/Jobs/JobRecords.h"
+#include "Runtime/Foundation/Jobs/JobSystem.h"
+#include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Foundation/Threads/SpinWaitHint.h"
+
+namespace {
+
+// How long the main thread polls a running group before it sleeps on it.
+constexpr std::chrono::microseconds kWaitSpin{50};
+
+// The key holding each thread's waiter semaphore. Only the main thread ever sleeps on a group, so in
+// practice one semaphore exists.
+struct WaiterKey {
+  pthread_key_t key;
+  WaiterKey() { pthread_key_create(&key, nullptr); }
+  ~WaiterKey() { pthread_key_delete(key); }
+} gWaiterKey;
+
+}  // namespace
+
+Semaphore* GetThreadJobWaiter() {
+  Semaphore* waiter = static_cast<Semaphore*>(pthread_getspecific(gWaiterKey.key));
+  if (waiter == nullptr) {
+    waiter = NewObjectWithLabel<Semaphore>(kMemThread, __LINE__);
+    assert(waiter != nullptr);
+    pthread_setspecific(gWaiterKey.key, waiter);
+  }
+  return waiter;
+}
+
+bool JobSystem::HasRealDependency(const JobGroup* group) const {
+  const JobGroup* dependency = group->dependency.load(std::memory_order_relaxed);
+  return dependency != nullptr && dependency != m_DefaultDependency;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Created
+
+JobGroup* JobSystem::CreateJobGroup(int32_t jobCount, JobGroup* dependency, int32_t dependencyTag) {
+  assert(jobCount >= 0);
+  JobGroup* group = TakeJobGroup();
+  group->combineFunction.store(nullptr, std::memory_order_relaxed);
+  group->combineData.store(nullptr, std::memory_order_relaxed);
+  group->dependency.store(dependency, std::memory_order_relaxed);
+  group->dependencyTag.store(dependencyTag, std::memory_order_relaxed);
+  group->kickMode.store(JobKickMode::kQueued, std::memory_order_relaxed);
+  group->jobCount.store(static_cast<uint32_t>(jobCount), std::memory_order_relaxed);
+
+  if (jobCount == 0) {
+    group->lastJob.store(nullptr, std::memory_order_relaxed);
+    return group;
+  }
+
+  JobInfo* first = nullptr;
+  JobInfo* last = nullptr;
+  for (int32_t i = 0; i < jobCount; ++i) {
+    JobInfo* job = TakeJobInfo();
+    job->group = group;
+    if (last == nullptr) {
+      first = job;
+    } else {
+      last->StoreNext(job);
+    }
+    last = job;
+  }
+  group->lastJob.store(last, std::memory_order_relaxed);
+  // The compare-and-swap publishes the fields above to whoever takes the chain.
+  group->state.Set(first->AsNode(), group->state.GetTag());
+  return group;
+}
+
+JobGroup* JobSystem::CreateForEachGroup(JobForEachFunction function, void* data, int32_t jobCount,
+                                        JobCombineFunction combine, JobGroup* dependency, int32_t dependencyTag) {
+  JobGroup* group = CreateJobGroup(jobCount, dependency, dependencyTag);
+  uint32_t index = 0;
+  for (JobInfo* job = JobInfo::FromNode(group->state.Peek()); job != nullptr; job = job->LoadNext(), ++index)
+    job->SetForEach(function, data, index);
+  if (combine != nullptr && jobCount > 0) {
+    group->combineFunction.store(combine, std::memory_order_relaxed);
+    group->combineData.store(data, std::memory_order_relaxed);
+    group->jobCount.fetch_add(1, std::memory_order_relaxed);
+  }
+  return group;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Kicked and started
+
+JobFence JobSystem::KickJobGroup(JobGroup* group, JobKickMode kickMode) {
+  const LockFreeStack::Pair state = ReadState(group);
+  if (state.head == nullptr) {
+    // No jobs: nobody else can reach the group, so it goes straight back to the free list.
+    ReleaseJobGroup(group);
+    return JobFence{};
+  }
+  const JobFence fence{group, static_cast<int32_t>(state.tag + 2)};
+  JobInfo* first = JobInfo::FromNode(state.head);
+  JobInfo* last = group->lastJob.load(std::memory_order_relaxed);
+  group->kickMode.store(kickMode, std::memory_order_relaxed);
+
+  if (kickMode == JobKickMode::kNow) {
+    group->state.ExchangeAll(state.tag + 1);
+    if (HasRealDependency(group)) {
+      ScheduleBehindDependency(group, first, last);
+    } else {
+      PushReady(first, last, RunnableJobs(group));
+    }
+  } else {
+    const uint32_t jobs = RunnableJobs(group);
+    group->jobCount.fetch_or(kJobQueueReference, std::memory_order_relaxed);
+    m_KickQueue->Enqueue(group->link.load(std::memory_order_relaxed));
+    WakeWorkers(jobs);
+  }
+  return fence;
+}
+
+JobFence JobSystem::ScheduleJob(JobFunction function, void* data, JobGroup* dependency, int32_t dependencyTag,
+                                JobKickMode kickMode) {
+  JobGroup* group = CreateJobGroup(1, dependency, dependencyTag);
+  JobInfo::FromNode(group->state.Peek())->SetFunction(function, data);
+  return KickJobGroup(group, kickMode);
+}
+
+void JobSystem::KickBatch(JobGroup* first, JobGroup* last) {
+  uint32_t jobs = 0;
+  AtomicNode* lastLink = last->link.load(std::memory_order_relaxed);
+  for (AtomicNode* link = first->link.load(std::memory_order_relaxed);; link = link->LoadNext()) {
+    jobs += RunnableJobs(GroupOfLink(link));
+    if (link == lastLink) break;
+  }
+  m_KickQueue->EnqueueRange(first->link.load(std::memory_order_relaxed), lastLink);
+  WakeWorkers(jobs);
+}
+
+int JobSystem::TryStartGroup(JobGroup* group, JobInfo* jobs, uint64_t tag, uint32_t decrement) {
+  if (group->state.PopAllIfUnchanged(jobs->AsNode(), tag) != nullptr) {
+    JobInfo* last = group->lastJob.load(std::memory_order_relaxed);
+    if (!HasRealDependency(group)) {
+      int result = 1;
+      if (JobInfo* second = jobs->LoadNext()) {
+        PushReady(second, last, RunnableJobs(group) - 1);
+        result = -1;
+      }
+      ExecuteJob(jobs, tag + 2, decrement);
+      return result;
+    }
+    ScheduleBehindDependency(group, jobs, last);
+  }
+  if (decrement & kJobQueueReference) DropQueueReference(group);
+  return 0;
+}
+
+void JobSystem::ScheduleBehindDependency(JobGroup* group, JobInfo* first, JobInfo* last) {
+  JobGroup* dependency = group->dependency.load(std::memory_order_relaxed);
+  int32_t fenceTag = group->dependencyTag.load(std::memory_order_relaxed);
+  // The group whose jobs are being carried.
+  const JobGroup* carried = group;
+  for (;;) {
+    if (dependency == nullptr || dependency == m_DefaultDependency) break;
+    LockFreeStack::Pair state = ReadState(dependency);
+    if (TagIs(state.tag, fenceTag, 2)) {
+      if (state.head != nullptr && dependency->state.PopAllIfUnchanged(state.head, state.tag) != nullptr) {
+        // This thread started the dependency, so it cannot complete before its waiters are in.
+        const bool attached = dependency->state.PushRangeIfTag(first->AsNode(), last->AsNode(), state.tag + 1);
+        assert(attached);
+        (void)attached;
+        first = JobInfo::FromNode(state.head);
+        last = dependency->lastJob.load(std::memory_order_relaxed);
+        carried = dependency;
+        JobGroup* next = dependency->dependency.load(std::memory_order_relaxed);
+        fenceTag = dependency->dependencyTag.load(std::memory_order_relaxed);
+        if (next == nullptr || next == m_DefaultDependency) break;
+        dependency = next;
+        continue;
+      }
+      // Somebody else started it meanwhile; it may also have completed.
+      if (dependency->state.PushRangeIfTag(first->AsNode(), last->AsNode(), state.tag + 1)) return;
+    } else if (TagIs(state.tag, fenceTag, 1)) {
+      if (dependency->state.PushRangeIfTag(first->AsNode(), last->AsNode(), state.tag)) return;
+    }
+    // Complete: the carried jobs may run at once, after what the dependency wrote.
+    SynchronizeWithCompletion(dependency);
+    break;
+  }
+  PushReady(first, last, RunnableJobs(carried));
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Running
+
+bool JobSystem::ExecuteJob(JobInfo* job, uint64_t completionTag, uint32_t decrement) {
+  JobGroup* group = job->group;
+  if (HasRealDependency(group)) HelpUntilDependencyDone(group);
+
+  // Read before the count drops: once another thread finishes the group it may be recycled.
+  const JobCombineFunction combine = group->combineFunction.load(std::memory_order_relaxed);
+  job->Call();
+
+  uint32_t remaining = group->jobCount.fetch_sub(decrement, std::memory_order_acq_rel) - decrement;
+  bool completed = false;
+  if (combine != nullptr && (remaining & kJobCountMask) == 1) {
+    combine(group->combineData.load(std::memory_order_relaxed));
+    remaining = group->jobCount.fetch_sub(1, std::memory_order_acq_rel) - 1;
+    completed = true;
+  } else if ((remaining & kJobCountMask) == 0) {
+    completed = true;
+  }
+
+  if (completed) {
+    CompleteGroup(group, completionTag);
+    // With the queue reference still set, the thread holding the queue link returns the group instead.
+    if (remaining == 0) ReleaseJobGroup(group);
+  }
+  ReleaseJobInfo(job);
+  return completed;
+}
+
+void JobSystem::HelpUntilDependencyDone(JobGroup* group) {
+  JobGroup* dependency = group->dependency.load(std::memory_order_relaxed);
+  const int32_t fenceTag = group->dependencyTag.load(std::memory_order_relaxed);
+  const LockFreeStack::Pair state = ReadState(dependency);
+  if (TagIs(state.tag, fenceTag, 2) && state.head != nullptr) {
+    if (TryStartGroup(dependency, JobInfo::FromNode(state.head), state.tag, 1) > 0) return;
+  }
+  while (TagIs(dependency->state.GetTag(), fenceTag, 1)) {
+    if (!RunNextJob()) SpinWaitHint();
+  }
+  SynchronizeWithCompletion(dependency);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Completed
+
+void JobSystem::CompleteGroup(JobGroup* group, uint64_t completionTag) {
+  AtomicNode* waiters = group->state.ExchangeAll(completionTag);
+  JobInfo* readyFirst = nullptr;
+  JobInfo* readyLast = nullptr;
+  uint32_t readyCount = 0;
+  JobInfo* doneFirst = nullptr;
+  JobInfo* doneLast = nullptr;
+  for (JobInfo* record = JobInfo::FromNode(waiters); record != nullptr;) {
+    JobInfo* next = record->LoadNext();
+    record->StoreNext(nullptr);
+    if (record->kind == JobKind::kWaiter) {
+      static_cast<Semaphore*>(record->data)->Signal();
+      if (doneLast == nullptr) doneFirst = record; else doneLast->StoreNext(record);
+      doneLast = record;
+    } else {
+      if (readyLast == nullptr) readyFirst = record; else readyLast->StoreNext(record);
+      readyLast = record;
+      ++readyCount;
+    }
+    record = next;
+  }
+  if (readyFirst != nullptr) {
+    PushReady(readyFirst, readyLast, readyCount);
+  }
+  if (doneFirst != nullptr) ReleaseJobInfos(doneFirst, doneLast);
+}
+
+void JobSystem::DropQueueReference(JobGroup* group) {
+  const uint32_t after = group->jobCount.fetch_add(kJobQueueReference, std::memory_order_acq_rel) + kJobQueueReference;
+  if (after != 0) return;
+  // The last job has finished but its thread may still be taking the waiters: the group is free only
+  // once the completion tag is in.
+  while (group->state.GetTag() & 1) SpinWaitHint();
+  SynchronizeWithCompletion(group);
+  ReleaseJobGroup(group);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Waiting for completion
+
+bool JobSystem::AddWaiter(JobGroup* group, int32_t fenceTag, Semaphore* waiter) {
+  const uint64_t tag = group->state.GetTag();
+  if (!TagIs(tag, fenceTag, 1)) return false;
+  JobInfo* record = TakeJobInfo();
+  record->SetWaiter(waiter);
+  if (group->state.PushRangeIfTag(record->AsNode(), record->AsNode(), tag)) return true;
+  ReleaseJobInfo(record);
+  return false;
+}
+
+void JobSystem::WaitForGroup(JobGroup* group, int32_t fenceTag) {
+  if (group == nullptr) return;
+  const LockFreeStack::Pair state = ReadState(group);
+  bool done = false;
+  if (TagIs(state.tag, fenceTag, 2) && state.head != nullptr) {
+    done = TryStartGroup(group, JobInfo::FromNode(state.head), state.tag, 1) >= 1;
+  }
+  if (!done) {
+    const bool mainThread = Thread::CurrentThreadIsMainThread();
+    // The main thread polls for a while before it sleeps on the group: most groups a frame waits for
+    // finish within microseconds, far less than a sleep and a wake-up cost.
+    std::chrono::steady_clock::time_point sleepAfter{};
+    uint32_t polls = 0;
+    while (TagIs(group->state.GetTag(), fenceTag, 1)) {
+      if (RunNextJob()) continue;
+      if (!mainThread) {
+        SpinWaitHint();
+      } else if (polls++ == 0) {
+        sleepAfter = std::chrono::steady_clock::now() + kWaitSpin;
+      } else if ((polls & 15) != 0 || std::chrono::steady_clock::now() < sleepAfter) {
+        SpinWaitHint();
+      } else {
+        Semaphore* waiter = GetThreadJobWaiter();
+        if (AddWaiter(group, fenceTag, waiter)) waiter->WaitForSignal();
+      }
+    }
+    SynchronizeWithCompletion(group);
+  }
+  // Without workers nobody else takes groups from the kick queue: every wait moves one along.
+  if (m_WorkerCount == 0) MoveKickedGroupToReady();
+}
+
+bool JobSystem::IsGroupDone(const JobGroup* group, int32_t fenceTag) {
+  if (group == nullptr) return true;
+  const uint64_t tag = group->state.GetTag();
+  if (TagIs(tag, fenceTag, 2) || TagIs(tag, fenceTag, 1)) return false;
+  SynchronizeWithCompletion(group);
+  return true;
+}

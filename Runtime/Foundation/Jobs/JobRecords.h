@@ -1,0 +1,38 @@
+#pragma once
+// The process-wide free lists of job groups (with their links) and job records, with a small cache
+// per thread in front of them. Every job system takes from and gives back to the same lists: a group
+// or record may be recycled by a different system than the one that took it, and a thread holding a
+// stale pointer may still read one after it left a list, so nothing is freed while any system runs.
+// Records are made in chunks as scheduling first needs them; once warm, scheduling allocates nothing.
+//
+// Why a cache per thread: records are taken by the threads that schedule and given back by the ones
+// that run, so a single list is a line every thread fights over, once per job. Each thread keeps up to
+// two batches of its own and trades whole batches with the shared lists, one compare-and-swap per
+// batch. A cache lives as long as its thread or the lists, whichever ends first: a thread's exit gives
+// its batches back, and the lists' destruction frees every chunk, whatever cache still names it.
+#include "Runtime/Foundation/Jobs/JobGroup.h"
+
+void CreateJobRecordLists();
+// Frees every group, link and record ever made. No job system may be running.
+void DestroyJobRecordLists();
+bool AreJobRecordListsCreated();
+
+// Counts the job systems running on the lists, so that freeing them under a running one is caught.
+void AddJobRecordUser();
+void RemoveJobRecordUser();
+
+// A cleared record (null link, no group).
+JobInfo* TakeJobInfo();
+void ReleaseJobInfo(JobInfo* job);
+// first..last linked through next.
+void ReleaseJobInfos(JobInfo* first, JobInfo* last);
+
+// A group with its link (null next, spare words cleared), ready to be filled.
+JobGroup* TakeJobGroup();
+// Gives the group back through its current link.
+void ReleaseJobGroup(JobGroup* group);
+
+// Hands the calling thread's cached batches back to the shared lists (a worker leaving its loop).
+void FlushThreadJobRecords();
+
+inline JobGroup* GroupOfLink(AtomicNode* link) { return static_cast<JobGroup*>(link->GetData(0)); }
