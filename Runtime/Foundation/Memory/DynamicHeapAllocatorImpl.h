@@ -6,7 +6,7 @@
 #include <cassert>
 #include <cstring>
 
-#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Foundation/Memory/MemoryReport.h"
 #include "Runtime/Foundation/Memory/SystemBlockHeader.h"
 #include "Runtime/Foundation/Threads/Thread.h"
 
@@ -48,7 +48,7 @@ void* DynamicHeapAllocator<LLAlloc>::Allocate(size_t size, int alignment) {
 
   size_t requestSize;
   if (!RoundRequestSize(size, align, &requestSize)) {
-    ReportLogMessage("Size overflow in allocator.", 0, "", __LINE__, kLogModeSizeOverflow, 0, 0, nullptr);
+    MemoryReport::Message(MemoryReport::kLevelError, "Size overflow in allocator.", "", __LINE__);
     return nullptr;
   }
 
@@ -111,7 +111,7 @@ template <class LLAlloc>
 void* DynamicHeapAllocator<LLAlloc>::AllocateLarge(size_t size, size_t alignment) {
   size_t rawSize;
   if (__builtin_add_overflow(size, alignment - 1 + SystemBlockHeader::kHeaderSize, &rawSize)) {
-    ReportLogMessage("Size overflow in allocator.", 0, "", __LINE__, kLogModeSizeOverflow, 0, 0, nullptr);
+    MemoryReport::Message(MemoryReport::kLevelError, "Size overflow in allocator.", "", __LINE__);
     return nullptr;
   }
 
@@ -122,11 +122,11 @@ void* DynamicHeapAllocator<LLAlloc>::AllocateLarge(size_t size, size_t alignment
     raw = LLAlloc::Malloc(rawSize);
     if (raw != nullptr) break;
     if (attempt == kProbes) {
-      ConsolePrintf("DynamicHeapAllocator out of memory - Could not get memory for large allocation %llu!\n",
+      MemoryReport::Print("DynamicHeapAllocator out of memory - Could not get memory for large allocation %llu!\n",
                     static_cast<unsigned long long>(size));
       return nullptr;
     }
-    ConsolePrintf("DynamicHeapAllocator allocation probe %d failed - Could not get memory for large allocation %llu.\n",
+    MemoryReport::Print("DynamicHeapAllocator allocation probe %d failed - Could not get memory for large allocation %llu.\n",
                   attempt, static_cast<unsigned long long>(size));
     Thread::Sleep(attempt * 0.05);
   }
@@ -233,13 +233,28 @@ size_t DynamicHeapAllocator<LLAlloc>::GetPtrSize(const void* p) const {
 template <class LLAlloc>
 bool DynamicHeapAllocator<LLAlloc>::CheckIntegrity() {
   Mutex::AutoLock lock(m_Mutex);
+  bool intact = true;
+  uint64_t allocated = 0;
+  uint64_t reserved = 0;
+  int64_t count = 0;
   for (PoolElement* pool = m_FirstPool; pool != nullptr; pool = pool->next) {
-    const int failedTests = tlsf_check(pool->tlsf);
-    assert(failedTests == 0 && "a TLSF pool is corrupt");
-    (void)failedTests;
-    tlsf_walk_heap(pool->tlsf, [](void*, size_t, int, void*) {}, nullptr);
+    size_t usedBlocks, usedBytes;
+    if (tlsf_check_area(pool->tlsf, pool->size, &usedBlocks, &usedBytes) != 0) intact = false;
+    if (usedBlocks != pool->allocationCount) intact = false;
+    allocated += usedBytes;
+    count += int64_t(usedBlocks);
+    reserved += pool->size;
   }
-  return true;
+  for (LargeAllocation* record = m_LargeAllocations; record != nullptr; record = record->next) {
+    // The header in front of the block is all that its owner's writes can reach of ours.
+    if (!SystemBlockHeader::Describes(record->userPtr, record->allocation, record->size)) intact = false;
+    allocated += record->size;
+    reserved += record->size;
+    ++count;
+  }
+  // The statistics the overview prints must be what the pools and large blocks hold.
+  return intact && allocated == Read(m_AllocatedBytes) && reserved == Read(m_ReservedBytes) &&
+         count == m_NumAllocations.load(std::memory_order_relaxed);
 }
 
 template <class LLAlloc>
