@@ -50,6 +50,7 @@ class OrvexDefaultAllocator : public BaseAllocator {
   bool RegisterAllocation(const void* p, size_t size);
   bool ContainsLocked(const void* p) const;
   void UnregisterAllocation(const void* p, size_t size);
+  void UnregisterLocked(const void* p, size_t size);
   bool SetBit(const void* p);
   void ClearBit(const void* p);
   Region* FindRegion(uint32_t upper) const;

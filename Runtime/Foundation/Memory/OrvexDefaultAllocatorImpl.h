@@ -204,6 +204,11 @@ bool OrvexDefaultAllocator<LLAlloc>::RegisterAllocation(const void* p, size_t si
 template <class LLAlloc>
 void OrvexDefaultAllocator<LLAlloc>::UnregisterAllocation(const void* p, size_t size) {
   Mutex::AutoLock lock(m_Mutex);
+  UnregisterLocked(p, size);
+}
+
+template <class LLAlloc>
+void OrvexDefaultAllocator<LLAlloc>::UnregisterLocked(const void* p, size_t size) {
   Sub(m_AllocatedBytes, size);
   Sub(m_BookKeepingBytes, kBlockBookkeeping);
   AddAllocationCount(-1);
@@ -298,7 +303,8 @@ bool OrvexDefaultAllocator<LLAlloc>::TryDeallocate(void* p) {
     Mutex::AutoLock lock(m_Mutex);
     if (!ContainsLocked(p)) return false;
     size = SystemBlockHeader::RequestedSize(p);
-    UnregisterAllocation(p, size);
+    // Under the hold that found the block: taking the lock again would cost a third lock per pair.
+    UnregisterLocked(p, size);
   }
   LLAlloc::Free(SystemBlockHeader::RawStart(p), size);
   return true;
