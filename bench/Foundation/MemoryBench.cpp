@@ -1,5 +1,5 @@
 // Allocate+free of mixed small sizes through the engine's allocators, measured in the same run beside
-// glibc malloc, jemalloc and mimalloc on 1 and 8 threads. Each iteration takes a batch of blocks and
+// glibc malloc, jemalloc and mimalloc on 1 and kParallelThreads threads. Each iteration takes a batch of blocks and
 // frees them in reverse order, the pattern engine code follows for temporary work. At the end the
 // program prints each allocator's time per pair as a ratio of the peers'. Run it on an idle machine:
 // the peers and ours share the run, but not the noise of other work.
@@ -31,6 +31,9 @@ extern "C" void bench_jemalloc_free(void*);
 namespace {
 
 constexpr int kBatch = 16;
+// The parallel case runs one thread per core of the six the benchmarks are pinned to (taskset -c 2-7):
+// more threads than cores would measure the scheduler, not the allocators.
+constexpr int kParallelThreads = 6;
 constexpr int kWorkingSet = 64;
 constexpr int kSizeCount = 4096;
 
@@ -113,10 +116,6 @@ void Jemalloc(benchmark::State& state) {
 #endif
 void MimallocPeer(benchmark::State& state) {
   Mimalloc& mi = GetMimalloc();
-  if (mi.malloc == nullptr) {
-    state.SkipWithError("libmimalloc.so.2 could not be loaded");
-    return;
-  }
   RunPairs(state, [&](size_t n) { return mi.malloc(n); }, [&](void* p) { mi.free(p); });
 }
 void DefaultAllocator(benchmark::State& state) {
@@ -138,7 +137,7 @@ void PrintRatios(const RatioReporter& reporter) {
   const char* ours[] = {"alloc_free/temp", "alloc_free/dynamic_heap", "alloc_free/default"};
   const char* peers[] = {"alloc_free/glibc", "alloc_free/jemalloc", "alloc_free/mimalloc"};
   std::printf("\nTime per allocate+free pair, as a ratio of the peer's (below 1: ours is faster)\n");
-  for (int threads : {1, 8}) {
+  for (int threads : {1, kParallelThreads}) {
     for (const char* mine : ours) {
       const double m = reporter.NsPerItem(mine, "", threads);
       if (m < 0) continue;
@@ -153,13 +152,22 @@ void PrintRatios(const RatioReporter& reporter) {
 }
 
 void Register(const char* name, void (*fn)(benchmark::State&)) {
-  benchmark::RegisterBenchmark(name, fn)->Threads(1)->Threads(8)->UseRealTime();
+  benchmark::RegisterBenchmark(name, fn)->Threads(1)->Threads(kParallelThreads)->UseRealTime();
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   InitializeMainThreadMemory();
+  // A missing peer is a broken set-up: without it the ratios mean nothing.
+#if !ORVEX_BENCH_JEMALLOC
+  std::fprintf(stderr, "memory_bench: built without the jemalloc peer\n");
+  return 1;
+#endif
+  if (GetMimalloc().malloc == nullptr) {
+    std::fprintf(stderr, "memory_bench: libmimalloc.so.2 could not be loaded\n");
+    return 1;
+  }
   Register("alloc_free/glibc", Glibc);
 #if ORVEX_BENCH_JEMALLOC
   Register("alloc_free/jemalloc", Jemalloc);

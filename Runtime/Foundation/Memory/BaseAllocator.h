@@ -21,6 +21,9 @@ class BaseAllocator : public NonCopyable {
   virtual size_t GetPtrSize(const void* p) const = 0;
 
   virtual bool IsUsable() const { return true; }
+  // Walks what the allocator owns and compares it with its statistics; false when anything disagrees.
+  // Allocators that keep nothing they could walk answer true. Meant for quiet moments: an allocator
+  // without a lock of its own may answer false while another thread is using it.
   virtual bool CheckIntegrity() { return true; }
 
   virtual size_t GetAllocatedMemorySize() const { return Read(m_AllocatedBytes); }

@@ -50,6 +50,8 @@ class DynamicHeapAllocator : public BaseAllocator {
     uint32_t size;
     // Live blocks in this pool; the pool is released when it reaches 0.
     uint32_t allocationCount;
+    // Every payload of the pool is 16-byte aligned: see PoolAllocate.
+    bool evenGrid;
   };
   struct LargeAllocation {
     LargeAllocation* next;
@@ -74,6 +76,10 @@ class DynamicHeapAllocator : public BaseAllocator {
   };
 
   void* AllocateFromPools(size_t size, size_t alignment, size_t requestSize);
+  static void* PoolAllocate(PoolElement* pool, size_t alignment, size_t requestSize);
+  static void* PoolReallocate(PoolElement* pool, void* p, size_t alignment, size_t size);
+  // A pool block's size as the statistics and GetPtrSize count it.
+  static size_t PoolBlockSize(const PoolElement* pool, const void* p);
   PoolElement* CreatePool(size_t size);
   void* AllocateLarge(size_t size, size_t alignment);
   PoolElement* FindPool(const void* p) const;

@@ -6,7 +6,7 @@
 #include <cassert>
 #include <cstring>
 
-#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Foundation/Memory/MemoryReport.h"
 #include "Runtime/Foundation/Memory/SystemBlockHeader.h"
 #include "Runtime/Foundation/Threads/Thread.h"
 
@@ -48,13 +48,13 @@ void* DynamicHeapAllocator<LLAlloc>::Allocate(size_t size, int alignment) {
 
   size_t requestSize;
   if (!RoundRequestSize(size, align, &requestSize)) {
-    ReportLogMessage("Size overflow in allocator.", 0, "", __LINE__, kLogModeSizeOverflow, 0, 0, nullptr);
+    MemoryReport::Message(MemoryReport::kLevelError, "Size overflow in allocator.", "", __LINE__);
     return nullptr;
   }
 
   if (void* p = AllocateFromPools(size, align, requestSize)) {
     m_FirstPool->allocationCount += 1;
-    AddAllocated(tlsf_block_size(p));
+    AddAllocated(PoolBlockSize(m_FirstPool, p));
     AddAllocationCount(1);
     return p;
   }
@@ -65,22 +65,51 @@ void* DynamicHeapAllocator<LLAlloc>::Allocate(size_t size, int alignment) {
 template <class LLAlloc>
 void* DynamicHeapAllocator<LLAlloc>::AllocateFromPools(size_t size, size_t alignment, size_t requestSize) {
   if (size < m_PoolSize && m_FirstPool != nullptr) {
-    if (void* p = tlsf_memalign(m_FirstPool->tlsf, alignment, requestSize)) return p;
+    if (void* p = PoolAllocate(m_FirstPool, alignment, requestSize)) return p;
   }
   // Requests above a quarter of a pool would waste pools: they have had their one try.
   if (size >= m_PoolSize / 4) return nullptr;
 
   // The first pool has just failed; the others are tried from the oldest.
   for (PoolElement* pool = m_LastPool; pool != nullptr && pool != m_FirstPool; pool = pool->prev) {
-    if (void* p = tlsf_memalign(pool->tlsf, alignment, requestSize)) {
+    if (void* p = PoolAllocate(pool, alignment, requestSize)) {
       Unlink(pool);
       PushFront(pool);
       return p;
     }
   }
 
-  if (PoolElement* pool = CreatePool(size)) return tlsf_memalign(pool->tlsf, alignment, requestSize);
+  if (PoolElement* pool = CreatePool(size)) return PoolAllocate(pool, alignment, requestSize);
   return nullptr;
+}
+
+// TLSF keeps payloads on an 8-byte grid: a block's payload lies its size plus an 8-byte size word past
+// the one before. Asked for 16-byte alignment it searches for size + alignment + 32 and cuts a gap off
+// the front of every other block. But when the first payload is 16-byte aligned and every block size
+// is 8 more than a multiple of 16, every payload stays 16-byte aligned through all splits and merges:
+// so in such a pool each request is taken 8 bytes larger, at TLSF's own alignment, and those 8 bytes
+// are left out of the size the heap reports.
+constexpr size_t kEvenGridPad = 8;
+
+template <class LLAlloc>
+void* DynamicHeapAllocator<LLAlloc>::PoolAllocate(PoolElement* pool, size_t alignment, size_t requestSize) {
+  if (!pool->evenGrid) return tlsf_memalign(pool->tlsf, alignment, requestSize);
+  const size_t size = ((requestSize + 15) & ~size_t(15)) + kEvenGridPad;
+  if (size < requestSize) return nullptr;
+  return tlsf_memalign(pool->tlsf, alignment <= 16 ? kTlsfAlignment : alignment, size);
+}
+
+template <class LLAlloc>
+void* DynamicHeapAllocator<LLAlloc>::PoolReallocate(PoolElement* pool, void* p, size_t alignment, size_t size) {
+  if (!pool->evenGrid) return tlsf_realloc(pool->tlsf, p, alignment, size);
+  const size_t padded = ((size + 15) & ~size_t(15)) + kEvenGridPad;
+  if (padded < size) return nullptr;
+  return tlsf_realloc(pool->tlsf, p, alignment <= 16 ? kTlsfAlignment : alignment, padded);
+}
+
+template <class LLAlloc>
+size_t DynamicHeapAllocator<LLAlloc>::PoolBlockSize(const PoolElement* pool, const void* p) {
+  return tlsf_block_size(const_cast<void*>(p)) - (pool->evenGrid ? kEvenGridPad : 0);
 }
 
 template <class LLAlloc>
@@ -100,6 +129,10 @@ typename DynamicHeapAllocator<LLAlloc>::PoolElement* DynamicHeapAllocator<LLAllo
     pool->memory = memory;
     pool->size = uint32_t(n);
     pool->allocationCount = 0;
+    // The first payload lies kTlsfFirstPayloadOffset into the area, the one block spans the rest.
+    const size_t firstBlock = (n - kTlsfAreaOverhead) & ~(kTlsfAlignment - 1);
+    pool->evenGrid = (reinterpret_cast<uintptr_t>(memory) + kTlsfFirstPayloadOffset) % 16 == 0 &&
+                     firstBlock % 16 == kEvenGridPad;
     Add(m_ReservedBytes, n);
     PushFront(pool);
     return pool;
@@ -111,7 +144,7 @@ template <class LLAlloc>
 void* DynamicHeapAllocator<LLAlloc>::AllocateLarge(size_t size, size_t alignment) {
   size_t rawSize;
   if (__builtin_add_overflow(size, alignment - 1 + SystemBlockHeader::kHeaderSize, &rawSize)) {
-    ReportLogMessage("Size overflow in allocator.", 0, "", __LINE__, kLogModeSizeOverflow, 0, 0, nullptr);
+    MemoryReport::Message(MemoryReport::kLevelError, "Size overflow in allocator.", "", __LINE__);
     return nullptr;
   }
 
@@ -122,11 +155,11 @@ void* DynamicHeapAllocator<LLAlloc>::AllocateLarge(size_t size, size_t alignment
     raw = LLAlloc::Malloc(rawSize);
     if (raw != nullptr) break;
     if (attempt == kProbes) {
-      ConsolePrintf("DynamicHeapAllocator out of memory - Could not get memory for large allocation %llu!\n",
+      MemoryReport::Print("DynamicHeapAllocator out of memory - Could not get memory for large allocation %llu!\n",
                     static_cast<unsigned long long>(size));
       return nullptr;
     }
-    ConsolePrintf("DynamicHeapAllocator allocation probe %d failed - Could not get memory for large allocation %llu.\n",
+    MemoryReport::Print("DynamicHeapAllocator allocation probe %d failed - Could not get memory for large allocation %llu.\n",
                   attempt, static_cast<unsigned long long>(size));
     Thread::Sleep(attempt * 0.05);
   }
@@ -156,7 +189,7 @@ bool DynamicHeapAllocator<LLAlloc>::TryDeallocate(void* p) {
   ScopedLock lock(m_Mutex, m_UseLocking);
 
   if (PoolElement* pool = FindPool(p)) {
-    Sub(m_AllocatedBytes, tlsf_block_size(p));
+    Sub(m_AllocatedBytes, PoolBlockSize(pool, p));
     AddAllocationCount(-1);
     assert(pool->allocationCount > 0);
     pool->allocationCount -= 1;
@@ -196,12 +229,12 @@ void* DynamicHeapAllocator<LLAlloc>::Reallocate(void* p, size_t size, int alignm
   const size_t align = alignment > 0 ? size_t(alignment) : 1;
 
   PoolElement* pool = FindPool(p);
-  const size_t oldSize = pool != nullptr ? tlsf_block_size(p) : SystemBlockHeader::RequestedSize(p);
+  const size_t oldSize = pool != nullptr ? PoolBlockSize(pool, p) : SystemBlockHeader::RequestedSize(p);
   size_t alignedSize;
   if (pool != nullptr && !__builtin_add_overflow(size, align - 1, &alignedSize)) {
     alignedSize &= ~(align - 1);
-    if (void* resized = tlsf_realloc(pool->tlsf, p, align, alignedSize)) {
-      AddAllocated(tlsf_block_size(resized));
+    if (void* resized = PoolReallocate(pool, p, align, alignedSize)) {
+      AddAllocated(PoolBlockSize(pool, resized));
       Sub(m_AllocatedBytes, oldSize);
       return resized;
     }
@@ -226,20 +259,35 @@ template <class LLAlloc>
 size_t DynamicHeapAllocator<LLAlloc>::GetPtrSize(const void* p) const {
   if (p == nullptr) return 0;
   ScopedLock lock(m_Mutex, m_UseLocking || !Thread::CurrentThreadIsMainThread());
-  if (FindPool(p) != nullptr) return tlsf_block_size(const_cast<void*>(p));
+  if (const PoolElement* pool = FindPool(p)) return PoolBlockSize(pool, p);
   return SystemBlockHeader::RequestedSize(p);
 }
 
 template <class LLAlloc>
 bool DynamicHeapAllocator<LLAlloc>::CheckIntegrity() {
   Mutex::AutoLock lock(m_Mutex);
+  bool intact = true;
+  uint64_t allocated = 0;
+  uint64_t reserved = 0;
+  int64_t count = 0;
   for (PoolElement* pool = m_FirstPool; pool != nullptr; pool = pool->next) {
-    const int failedTests = tlsf_check(pool->tlsf);
-    assert(failedTests == 0 && "a TLSF pool is corrupt");
-    (void)failedTests;
-    tlsf_walk_heap(pool->tlsf, [](void*, size_t, int, void*) {}, nullptr);
+    size_t usedBlocks, usedBytes;
+    if (tlsf_check_area(pool->tlsf, pool->size, &usedBlocks, &usedBytes) != 0) intact = false;
+    if (usedBlocks != pool->allocationCount) intact = false;
+    allocated += usedBytes - (pool->evenGrid ? usedBlocks * kEvenGridPad : 0);
+    count += int64_t(usedBlocks);
+    reserved += pool->size;
   }
-  return true;
+  for (LargeAllocation* record = m_LargeAllocations; record != nullptr; record = record->next) {
+    // The header in front of the block is all that its owner's writes can reach of ours.
+    if (!SystemBlockHeader::Describes(record->userPtr, record->allocation, record->size)) intact = false;
+    allocated += record->size;
+    reserved += record->size;
+    ++count;
+  }
+  // The statistics the overview prints must be what the pools and large blocks hold.
+  return intact && allocated == Read(m_AllocatedBytes) && reserved == Read(m_ReservedBytes) &&
+         count == m_NumAllocations.load(std::memory_order_relaxed);
 }
 
 template <class LLAlloc>

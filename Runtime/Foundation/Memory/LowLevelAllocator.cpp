@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Foundation/Memory/MemoryReport.h"
 
 void* LowLevelAllocator::Malloc(size_t size) { return std::malloc(size); }
 
@@ -15,7 +15,7 @@ void LowLevelAllocator::Free(void* p, size_t /*size*/) {
 void* LowLevelAllocator::CallocChecked(size_t count, size_t size) {
   size_t bytes;
   if (__builtin_mul_overflow(count, size, &bytes)) {
-    ReportLogMessage("Overflow in memory allocator.", 0, "", __LINE__, kLogModeSizeOverflow, 0, 0, nullptr);
+    MemoryReport::Message(MemoryReport::kLevelError, "Overflow in memory allocator.", "", __LINE__);
     return nullptr;
   }
   return std::calloc(1, bytes);

@@ -1,23 +1,23 @@
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 
 #include <cassert>
+#include <cstdarg>
+#include <cstdio>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
-#include "Runtime/Foundation/Containers/EngineString.h"
-#include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Memory/BaseAllocator.h"
 #include "Runtime/Foundation/Memory/DynamicHeapAllocator.h"
 #include "Runtime/Foundation/Memory/IphoneNewLabelAllocator.h"
 #include "Runtime/Foundation/Memory/LowLevelAllocator.h"
+#include "Runtime/Foundation/Memory/MemoryReport.h"
 #include "Runtime/Foundation/Memory/OrvexDefaultAllocator.h"
 #include "Runtime/Foundation/Memory/StackAllocator.h"
 #include "Runtime/Foundation/Memory/StaticArea.h"
 #include "Runtime/Foundation/Memory/TLSAllocator.h"
 #include "Runtime/Foundation/Memory/ThreadsafeLinearAllocator.h"
 #include "Runtime/Foundation/Threads/Thread.h"
-#include "Runtime/Foundation/Utilities/FormatString.h"
 
 namespace {
 constexpr size_t kFallbackPoolSize = 1048576;
@@ -25,11 +25,25 @@ constexpr size_t kMainThreadTempSize = 1048576;
 constexpr size_t kThreadTempSize = 65536;
 constexpr int kTempJobBlockSize = 262144;
 constexpr int kTempJobMaxBlocks = 64;
+// The out-of-memory report: three lines of at most a few hundred characters, then the overview.
+constexpr size_t kOutOfMemoryReportCapacity = 1024 + MemoryManager::kOverviewCapacity;
 
 using DefaultAllocator = OrvexDefaultAllocator<LowLevelAllocator>;
 using FallbackAllocator = DynamicHeapAllocator<LowLevelAllocator>;
 
 inline bool IsCustomSlotAllocator(uintptr_t slot) { return slot > uintptr_t(kMemCustomAllocatorSlots); }
+
+// snprintf at buffer + used, keeping used within the buffer when the text is cut.
+size_t Append(char* buffer, size_t capacity, size_t used, const char* format, ...) __attribute__((format(printf, 4, 5)));
+size_t Append(char* buffer, size_t capacity, size_t used, const char* format, ...) {
+  if (used + 1 >= capacity) return used;
+  va_list args;
+  va_start(args, format);
+  const int written = std::vsnprintf(buffer + used, capacity - used, format, args);
+  va_end(args);
+  if (written < 0) return used;
+  return used + size_t(written) < capacity ? used + size_t(written) : capacity - 1;
+}
 }  // namespace
 
 constinit MemoryManager* gMemoryManager = nullptr;
@@ -62,10 +76,9 @@ BaseAllocator* MemoryManager::GetAllocator(MemLabel label) {
 }
 
 void MemoryManager::ReportSizeOverflow(int options) {
-  EngineString text = FormatString("Overflow in memory allocator.");
   const bool acceptsFailure = (options & kAllocateOptionReturnNullIfOutOfMemory) != 0;
-  ReportLogMessage(text.c_str(), 0, "", __LINE__, acceptsFailure ? kLogModeWarning : kLogModeSizeOverflow, 0, 0,
-                   nullptr);
+  MemoryReport::Message(acceptsFailure ? MemoryReport::kLevelWarning : MemoryReport::kLevelError,
+                        "Overflow in memory allocator.", "", __LINE__);
 }
 
 void* MemoryManager::Allocate(size_t size, size_t alignment, MemLabel label, int options, const char* file,
@@ -190,8 +203,7 @@ void* MemoryManager::Reallocate(void* p, size_t size, size_t alignment, MemLabel
   BaseAllocator* owner = GetAllocatorContainingPtr(p);
   if (owner == nullptr) {
     // Its size is unknown, so nothing can be copied: fail rather than hand back a block without the data.
-    ReportLogMessage("Could not reallocate a block that no allocator owns.", 0, "", line, kLogModeError, 0, 0,
-                     nullptr);
+    MemoryReport::Message(MemoryReport::kLevelError, "Could not reallocate a block that no allocator owns.", "", line);
     return nullptr;
   }
   return MoveToNewBlock(p, owner, size, alignment, label, options, file, line);
@@ -208,40 +220,36 @@ void* MemoryManager::MoveToNewBlock(void* p, BaseAllocator* owner, size_t size, 
 }
 
 void MemoryManager::ReportOutOfMemory(size_t size, size_t alignment, MemLabel label, int line, const char* file) {
-  // Building the report allocates; when that fails too, the nested failure must not report again.
+  // Reading the statistics for the overview may itself fail somewhere below; that nested failure must
+  // not report again.
   static thread_local bool reporting = false;
   if (reporting) return;
   reporting = true;
   if (file == nullptr) file = "";
-  try {
-    TempString text;
-    text.reserve(30720);
-    text += "Could not allocate memory: System out of memory!\n";
-    text += FormatString("Trying to allocate: %zuB with %d alignment. MemoryLabel: %s\n", size, int(alignment),
-                         GetMemLabelName(label));
-    text += FormatString("Allocation happend at: Line:%d in %s\n", line, file);
-    PrintMemoryOverview(text);
-    ConsolePrintf("%s", text.c_str());
-    ReportLogMessage(text.c_str(), 0, "", line, kLogModeFatal, 0, 0, nullptr);
-  } catch (const std::bad_alloc&) {
-    // Not even the report's text could be had: say the essentials without building anything.
-    ConsolePrintf("Could not allocate memory: System out of memory!\n"
-                  "Trying to allocate: %zuB with %d alignment. MemoryLabel: %s\n"
-                  "Allocation happend at: Line:%d in %s\n",
-                  size, int(alignment), GetMemLabelName(label), line, file);
-  }
+  char text[kOutOfMemoryReportCapacity];
+  size_t used = Append(text, sizeof(text), 0,
+                       "Could not allocate memory: System out of memory!\n"
+                       "Trying to allocate: %zuB with %d alignment. MemoryLabel: %s\n"
+                       "Allocation happend at: Line:%d in %s\n",
+                       size, int(alignment), GetMemLabelName(label), line, file);
+  FormatMemoryOverview(text + used, sizeof(text) - used);
+  MemoryReport::Print("%s", text);
+  MemoryReport::Message(MemoryReport::kLevelError, text, "", line);
   reporting = false;
 }
 
-void MemoryManager::PrintMemoryOverview(TempString& text) {
-  text += "Memory overview\n\n";
+size_t MemoryManager::FormatMemoryOverview(char* buffer, size_t capacity) {
+  if (capacity == 0) return 0;
+  buffer[0] = '\0';
+  size_t used = Append(buffer, capacity, 0, "Memory overview\n\n");
   for (int i = 0; i < m_AllocatorCount; ++i) {
     BaseAllocator* allocator = m_Allocators[i];
     if (allocator == nullptr) continue;
-    text += FormatString("[ %s ] used: %zuB | peak: %zuB | reserved: %zuB \n", allocator->GetName(),
-                         allocator->GetAllocatedMemorySize(), allocator->GetPeakAllocatedMemorySize(),
-                         allocator->GetReservedMemorySize());
+    used = Append(buffer, capacity, used, "[ %s ] used: %zuB | peak: %zuB | reserved: %zuB \n", allocator->GetName(),
+                  allocator->GetAllocatedMemorySize(), allocator->GetPeakAllocatedMemorySize(),
+                  allocator->GetReservedMemorySize());
   }
+  return used;
 }
 
 void MemoryManager::AddAllocator(BaseAllocator* allocator) {

@@ -19,13 +19,12 @@ class TLSAllocator;
 struct LowLevelAllocator;
 template <class LLAlloc>
 class DynamicHeapAllocator;
-template <MemLabel Label>
-class LabelledString;
-using TempString = LabelledString<kMemTempAlloc>;
 
 class MemoryManager : public NonCopyable {
  public:
   static constexpr int kMaxAllocators = 16;
+  // Room for the overview's heading and one line per allocator.
+  static constexpr size_t kOverviewCapacity = 4096;
 
   MemoryManager();
 
@@ -42,8 +41,17 @@ class MemoryManager : public NonCopyable {
   void DeallocateFromOwner(void* p);
 
   void ReportOutOfMemory(size_t size, size_t alignment, MemLabel label, int line, const char* file);
-  // Appends "Memory overview" and one line per listed allocator.
-  void PrintMemoryOverview(TempString& text);
+  // Writes "Memory overview" and one line per listed allocator into the buffer, cut to fit and always
+  // terminated; returns the length written. Nothing is allocated, so the overview can be had when the
+  // memory has run out.
+  size_t FormatMemoryOverview(char* buffer, size_t capacity);
+  // Appends the overview to any text that takes a C string with +=, such as the engine strings.
+  template <class Text>
+  void PrintMemoryOverview(Text& text) {
+    char overview[kOverviewCapacity];
+    FormatMemoryOverview(overview, sizeof(overview));
+    text += overview;
+  }
 
   // Allocators in creation order; the fallback is never listed.
   int GetAllocatorCount() const { return m_AllocatorCount; }

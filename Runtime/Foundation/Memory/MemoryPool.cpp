@@ -2,8 +2,7 @@
 
 #include <cassert>
 
-#include "Runtime/Foundation/Logging/LogAssert.h"
-#include "Runtime/Foundation/Utilities/FormatString.h"
+#include "Runtime/Foundation/Memory/MemoryReport.h"
 
 MemoryPool::MemoryPool(bool, const char*, int blockSize, int chunkSize, MemLabel label, int alignment)
     : m_BlockSize(blockSize < kMinBlockSize ? kMinBlockSize : blockSize),
@@ -24,9 +23,9 @@ MemoryPool::~MemoryPool() {
 
 void* MemoryPool::Allocate(size_t size) {
   if (size > static_cast<size_t>(m_BlockSize)) {
-    EngineString message = FormatString("requested larger amount than block size! requested: %d, blocksize: %d",
-                                        static_cast<int>(size), m_BlockSize);
-    ReportLogMessage(message.c_str(), 0, "", __LINE__, kLogModeError, 0, 0, nullptr);
+    MemoryReport::Messagef(MemoryReport::kLevelError, "", __LINE__,
+                           "requested larger amount than block size! requested: %d, blocksize: %d",
+                           static_cast<int>(size), m_BlockSize);
     return nullptr;
   }
   if (m_FreeList == nullptr) AllocateChunk();
@@ -48,7 +47,7 @@ void MemoryPool::AllocateChunk() {
   char* chunk = static_cast<char*>(AllocateWithLabel(static_cast<size_t>(m_ChunkSize),
                                                      static_cast<size_t>(m_Alignment), m_Label, 0, "", __LINE__));
   if (chunk == nullptr) {
-    ReportLogMessage("out of memory!", 0, "", __LINE__, kLogModeError, 0, 0, nullptr);
+    MemoryReport::Message(MemoryReport::kLevelError, "out of memory!", "", __LINE__);
     return;
   }
   m_Chunks.push_back(chunk);

@@ -23,6 +23,9 @@ class OrvexDefaultAllocator : public BaseAllocator {
   bool TryDeallocate(void* p) override;
   bool Contains(const void* p) const override;
   size_t GetPtrSize(const void* p) const override;
+  // Walks the address tables: every count must be what its tables beneath hold, and the registered
+  // blocks' headers must add up to the statistics.
+  bool CheckIntegrity() override;
 
   // Bookkeeping bytes charged for every live block, beside the address tables.
   static constexpr uint64_t kBlockBookkeeping = 23;
@@ -47,6 +50,7 @@ class OrvexDefaultAllocator : public BaseAllocator {
   bool RegisterAllocation(const void* p, size_t size);
   bool ContainsLocked(const void* p) const;
   void UnregisterAllocation(const void* p, size_t size);
+  void UnregisterLocked(const void* p, size_t size);
   bool SetBit(const void* p);
   void ClearBit(const void* p);
   Region* FindRegion(uint32_t upper) const;
@@ -56,6 +60,8 @@ class OrvexDefaultAllocator : public BaseAllocator {
   bool EnsureReserve();
   bool GrowExtraRegions();
   bool HasFreeRegion() const;
+  // Adds the blocks beneath one table to the sums; false when a count disagrees with what it counts.
+  bool CheckTable(const uint64_t* table, int level, uintptr_t address, uint64_t* bytes, uint64_t* tableBytes) const;
 
   Region m_Regions[kFixedRegions] = {};
   // Regions past the fixed five, for processes that spread over more address space than expected.

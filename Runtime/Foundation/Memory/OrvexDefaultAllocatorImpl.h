@@ -6,8 +6,8 @@
 #include <cassert>
 #include <cstring>
 
-#include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Memory/LowLevelAllocator.h"
+#include "Runtime/Foundation/Memory/MemoryReport.h"
 #include "Runtime/Foundation/Memory/SystemBlockHeader.h"
 
 namespace OrvexDefaultAllocatorDetail {
@@ -117,8 +117,7 @@ typename OrvexDefaultAllocator<LLAlloc>::Region* OrvexDefaultAllocator<LLAlloc>:
       m_ExtraRegions[i].upper = upper;
       return &m_ExtraRegions[i];
     }
-  ReportLogMessage("Using memoryadresses from more that 16GB of memory", 0, "", __LINE__, kLogModeError, 0, 0,
-                   nullptr);
+  MemoryReport::Message(MemoryReport::kLevelError, "Using memoryadresses from more that 16GB of memory", "", __LINE__);
   if (m_ExtraRegionCount == m_ExtraRegionCapacity && !GrowExtraRegions()) return nullptr;
   Region& r = m_ExtraRegions[m_ExtraRegionCount++];
   r.upper = upper;
@@ -205,6 +204,11 @@ bool OrvexDefaultAllocator<LLAlloc>::RegisterAllocation(const void* p, size_t si
 template <class LLAlloc>
 void OrvexDefaultAllocator<LLAlloc>::UnregisterAllocation(const void* p, size_t size) {
   Mutex::AutoLock lock(m_Mutex);
+  UnregisterLocked(p, size);
+}
+
+template <class LLAlloc>
+void OrvexDefaultAllocator<LLAlloc>::UnregisterLocked(const void* p, size_t size) {
   Sub(m_AllocatedBytes, size);
   Sub(m_BookKeepingBytes, kBlockBookkeeping);
   AddAllocationCount(-1);
@@ -299,10 +303,58 @@ bool OrvexDefaultAllocator<LLAlloc>::TryDeallocate(void* p) {
     Mutex::AutoLock lock(m_Mutex);
     if (!ContainsLocked(p)) return false;
     size = SystemBlockHeader::RequestedSize(p);
-    UnregisterAllocation(p, size);
+    // Under the hold that found the block: taking the lock again would cost a third lock per pair.
+    UnregisterLocked(p, size);
   }
   LLAlloc::Free(SystemBlockHeader::RawStart(p), size);
   return true;
+}
+
+template <class LLAlloc>
+bool OrvexDefaultAllocator<LLAlloc>::CheckTable(const uint64_t* table, int level, uintptr_t address, uint64_t* bytes,
+                                                uint64_t* tableBytes) const {
+  // Address bits below each level's index: 25, 18, 13 and 9; a leaf word's bits are 16-byte slots.
+  static constexpr int kShift[kLevels] = {25, 18, 13, 9};
+  *tableBytes += kTableWords[level] * 8;
+  uint64_t counted = 0;
+  for (size_t word = 1; word < kTableWords[level]; ++word) {
+    const uintptr_t base = address | (uintptr_t(word - 1) << kShift[level]);
+    if (level + 1 < int(kLevels)) {
+      const uint64_t* child = Child(table, word);
+      if (child == nullptr) continue;
+      if (child[0] == 0 || !CheckTable(child, level + 1, base, bytes, tableBytes)) return false;
+      counted += child[0];
+      continue;
+    }
+    const uint64_t mask = table[word];
+    if ((mask >> 32) != 0) return false;
+    counted += uint64_t(__builtin_popcountll(mask));
+    for (uint64_t rest = mask; rest != 0; rest &= rest - 1) {
+      const void* user = reinterpret_cast<const void*>(base | (uintptr_t(__builtin_ctzll(rest)) << 4));
+      *bytes += SystemBlockHeader::RequestedSize(user);
+    }
+  }
+  return counted == table[0];
+}
+
+template <class LLAlloc>
+bool OrvexDefaultAllocator<LLAlloc>::CheckIntegrity() {
+  Mutex::AutoLock lock(m_Mutex);
+  uint64_t bytes = 0, blocks = 0, tableBytes = 0;
+  auto check = [&](const Region& region) {
+    return region.table == nullptr ||
+           (region.table[0] != 0 &&
+            CheckTable(region.table, 0, uintptr_t(region.upper) << 32, &bytes, &tableBytes));
+  };
+  for (const Region& region : m_Regions)
+    if (!check(region)) return false;
+  for (int i = 0; i < m_ExtraRegionCount; ++i)
+    if (!check(m_ExtraRegions[i])) return false;
+  for (const Region& region : m_Regions) blocks += region.table ? region.table[0] : 0;
+  for (int i = 0; i < m_ExtraRegionCount; ++i) blocks += m_ExtraRegions[i].table ? m_ExtraRegions[i].table[0] : 0;
+  return bytes == Read(m_AllocatedBytes) && blocks == uint64_t(m_NumAllocations.load(std::memory_order_relaxed)) &&
+         Read(m_ReservedBytes) == bytes + blocks * kBlockBookkeeping &&
+         Read(m_BookKeepingBytes) == tableBytes + blocks * kBlockBookkeeping;
 }
 
 template <class LLAlloc>

@@ -167,6 +167,30 @@ void StackAllocator::CollectRemoteFrees() {
   PopFreedRun();
 }
 
+bool StackAllocator::CheckIntegrity() {
+  CollectRemoteFreesIfAny();
+  // Freed allocations at the top are popped at once.
+  if (m_Top != nullptr && IsFreed(m_Top)) return false;
+  uintptr_t limit = reinterpret_cast<uintptr_t>(m_Block) + m_BlockSize;
+  uint64_t liveBytes = 0;
+  int64_t live = 0;
+  for (char* p = m_Top; p != nullptr; p = HeaderOf(p)->previousTop) {
+    const uintptr_t address = reinterpret_cast<uintptr_t>(p);
+    // Below the allocation above (or the block end), with the header inside the block: a header
+    // overwritten with anything else sends the walk out of that range. Only then is it read.
+    if (address >= limit || !IsInBlock(p) || !HasUserPointerShape(p)) return false;
+    const size_t size = SizeOf(p);
+    if (size > limit - address) return false;
+    if (!IsFreed(p)) {
+      liveBytes += size;
+      ++live;
+    }
+    limit = address - kHeaderSize;
+  }
+  return liveBytes == Read(m_AllocatedBytes) && live == m_NumAllocations.load(std::memory_order_relaxed) &&
+         Read(m_BookKeepingBytes) == uint64_t(live) * kHeaderSize;
+}
+
 bool StackAllocator::Contains(const void* p) const {
   if (p == nullptr) return false;
   if (m_Top != nullptr && (p == m_Top || IsInBlock(p))) return true;

@@ -33,6 +33,10 @@ class StackAllocator final : public BaseAllocator {
   bool Contains(const void* p) const override;
   size_t GetPtrSize(const void* p) const override;
   void FrameMaintenance(bool cleanup) override;
+  // Walks the headers from the top down: every allocation lies inside the block, below the one above
+  // it, with its header in front; the live ones add up to the statistics. The owning thread asks, while
+  // no other thread frees into the stack.
+  bool CheckIntegrity() override;
 
   // Gives an empty stack a block of the new size. False, block unchanged, when the stack holds live
   // allocations (they would move with it) or the system has no memory.

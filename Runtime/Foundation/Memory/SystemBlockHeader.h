@@ -52,4 +52,13 @@ inline size_t Pad(const void* user) {
 
 inline void* RawStart(void* user) { return static_cast<char*>(user) - kHeaderSize - Pad(user); }
 
+// Whether the header in front of user still describes a block of size bytes taken at raw. Reads only
+// between raw and user, whatever the header holds.
+inline bool Describes(const void* user, const void* raw, size_t size) {
+  const size_t pad = size_t(static_cast<const char*>(user) - static_cast<const char*>(raw)) - kHeaderSize;
+  const uint64_t header = HeaderWord(user);
+  if ((header >> 1) != size || (header & 1) != (pad != 0 ? 1u : 0u)) return false;
+  return pad == 0 || Pad(user) == pad;
+}
+
 }  // namespace SystemBlockHeader

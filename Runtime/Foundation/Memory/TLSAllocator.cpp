@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Foundation/Memory/MemoryReport.h"
 #include "Runtime/Foundation/Memory/StackAllocator.h"
 
 namespace {
@@ -20,8 +20,8 @@ constinit std::atomic<int> gTLSAllocatorInstances{0};
 template <class T>
 TLSAllocator<T>::TLSAllocator(const char* name) : BaseAllocator(name) {
   if (gTLSAllocatorInstances.fetch_add(1) != 0)
-    ReportLogMessage("Only one instance of the TLS allocator is allowed because of TLS implementation", 0, "",
-                     __LINE__, kLogModeError, 0, 0, nullptr);
+    MemoryReport::Message(MemoryReport::kLevelError,
+                          "Only one instance of the TLS allocator is allowed because of TLS implementation", "", __LINE__);
   for (std::atomic<T*>& slot : m_Registry) slot.store(nullptr, std::memory_order_relaxed);
 }
 
@@ -139,8 +139,22 @@ size_t TLSAllocator<T>::GetReservedMemorySize() const {
 }
 
 template <class T>
+size_t TLSAllocator<T>::GetPeakAllocatedMemorySize() const {
+  Mutex::AutoLock lock(m_RegistryMutex);
+  const size_t live = Sum([](const T& a) { return a.GetPeakAllocatedMemorySize(); });
+  const size_t recorded = Read(m_PeakAllocatedBytes);
+  return live > recorded ? live : recorded;
+}
+
+template <class T>
 size_t TLSAllocator<T>::GetBookKeepingMemorySize() const {
   return Sum([](const T& a) { return a.GetBookKeepingMemorySize(); });
+}
+
+template <class T>
+bool TLSAllocator<T>::CheckIntegrity() {
+  T* allocator = GetCurrentAllocator();
+  return allocator == nullptr || allocator->CheckIntegrity();
 }
 
 template <class T>
@@ -173,6 +187,8 @@ void TLSAllocator<T>::ThreadCleanup() {
   if (allocator == nullptr) return;
   tTLSAllocatorKey<T> = nullptr;
   Mutex::AutoLock lock(m_RegistryMutex);
+  // The sum of the peaks only grows while the registry keeps its members; it is recorded before one leaves.
+  m_PeakAllocatedBytes.store(GetPeakAllocatedMemorySize(), std::memory_order_relaxed);
   for (std::atomic<T*>& slot : m_Registry)
     if (slot.load(std::memory_order_relaxed) == allocator) slot.store(nullptr, std::memory_order_relaxed);
   allocator->~T();

@@ -30,12 +30,17 @@ class TLSAllocator final : public BaseAllocator {
   bool Contains(const void* p) const override;
   size_t GetPtrSize(const void* p) const override;
   bool IsUsable() const override { return GetCurrentAllocator() != nullptr; }
-  bool CheckIntegrity() override { return true; }
+  // The calling thread's stack: the others belong to threads that use them without a lock.
+  bool CheckIntegrity() override;
 
   // Sums over the registered allocators.
   size_t GetAllocatedMemorySize() const override;
   size_t GetReservedMemorySize() const override;
   size_t GetBookKeepingMemorySize() const override;
+  // The highest sum of the registered allocators' own peaks, including allocators that have left the
+  // registry since: never below the current use, and never below the true peak of the sum. Taking
+  // the true peak would put one counter shared by all threads on every temporary allocation.
+  size_t GetPeakAllocatedMemorySize() const override;
 
   // Attaches the allocator (created under label Manager) to the calling thread and registers it. A
   // thread that has one already keeps it, and the new one is destroyed.

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <new>
 
-#include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Memory/LowLevelAllocator.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Foundation/Memory/MemoryReport.h"
 
 // Atomics on the block records use the default sequentially consistent order throughout: the
 // reasoning that a block is reset only while nobody holds a reference to it rests on one total order
@@ -43,8 +43,8 @@ size_t EffectiveAlignment(int alignment) {
 }
 
 void ReportInvalidPointer() {
-  ReportLogMessage("Invalid memory pointer was detected in ThreadsafeLinearAllocator::Deallocate!", 0, "", __LINE__,
-                   kLogModeError, 0, 0, nullptr);
+  MemoryReport::Message(MemoryReport::kLevelError,
+                        "Invalid memory pointer was detected in ThreadsafeLinearAllocator::Deallocate!", "", __LINE__);
 }
 
 }  // namespace
@@ -113,6 +113,8 @@ void ThreadsafeLinearAllocator::ReleaseBlockReference(int index) {
 void ThreadsafeLinearAllocator::SwitchFromFullBlock(int index) {
   Mutex::AutoLock lock(m_Mutex);
   if (m_CurrentBlock.load() != index) return;  // another thread has switched already
+  // A full block is the use at its height: later frees only lower it.
+  NotePeak(SumAllocated());
   if (SelectFreeBlock()) return;
   int expected = index;
   m_CurrentBlock.compare_exchange_strong(expected, -1);
@@ -171,6 +173,15 @@ void* ThreadsafeLinearAllocator::WriteHeader(char* raw, size_t size, size_t alig
   const int slot = m_FrameSlot.load(std::memory_order_relaxed);
   const uint64_t tag = uint64_t(blockIndex) | (overflow ? kTagOverflowBit : 0) | (distance << kTagDistanceShift) |
                        (kLiveMarker << kTagMarkerShift) | (uint64_t(slot) << kTagFrameShift);
+  if (!overflow) {
+    // Where a smaller alignment would have put the header, the padding may still hold a tag of the
+    // block's earlier use from this very raw start: clear it, so that the integrity walk, which finds a
+    // header by trying the alignments from the smallest, meets this one first.
+    for (size_t smaller = kMinAlignment; smaller < alignment; smaller *= 2) {
+      const uintptr_t place = (reinterpret_cast<uintptr_t>(raw) + smaller + 15) & ~(uintptr_t(smaller) - 1);
+      if (place != userAddress) TagOf(reinterpret_cast<void*>(place)).store(0, std::memory_order_relaxed);
+    }
+  }
   *SizeWordOf(user) = size;
   TagOf(user).store(tag, std::memory_order_relaxed);
   m_FrameLive[slot].fetch_add(1);
@@ -249,7 +260,66 @@ bool ThreadsafeLinearAllocator::OverflowOwns(const void* p) const {
 
 size_t ThreadsafeLinearAllocator::GetPtrSize(const void* p) const { return size_t(*SizeWordOf(p)); }
 
+uintptr_t ThreadsafeLinearAllocator::FindAllocationAt(uintptr_t raw, uintptr_t end, int blockIndex) const {
+  // The header's place depends on the alignment, which only the header could tell: try each, nearest
+  // first, and take the one whose tag names this raw start.
+  for (size_t alignment = kMinAlignment; alignment <= kMaxAlignment; alignment *= 2) {
+    const uintptr_t user = (raw + alignment + 15) & ~(uintptr_t(alignment) - 1);
+    if (user > end) break;
+    const uint64_t tag = TagOf(reinterpret_cast<void*>(user)).load(std::memory_order_relaxed);
+    const uint64_t marker = MarkerOf(tag);
+    if (DistanceOf(tag) == user - raw && (tag & kTagOverflowBit) == 0 && int(tag & kTagBlockIndexMask) == blockIndex &&
+        (marker == kLiveMarker || marker == kFreedMarker))
+      return user;
+  }
+  return 0;
+}
+
+bool ThreadsafeLinearAllocator::CheckIntegrity() {
+  Mutex::AutoLock lock(m_Mutex);
+  const int count = m_BlockCount.load();
+  for (int index = 0; index < count; ++index) {
+    const Block& block = m_Blocks[index];
+    const int32_t used = block.used.load();
+    const bool full = used > m_BlockSize;
+    const uintptr_t start = reinterpret_cast<uintptr_t>(block.memory);
+    const uintptr_t end = start + uintptr_t(full ? m_BlockSize : used);
+    int32_t live = 0;
+    uintptr_t raw = start;
+    while (raw < end) {
+      const uintptr_t user = FindAllocationAt(raw, end, index);
+      // Past the last allocation that fitted, a full block holds only space no request could use.
+      if (user == 0) break;
+      if (MarkerOf(TagOf(reinterpret_cast<void*>(user)).load(std::memory_order_relaxed)) == kLiveMarker) ++live;
+      const uint64_t size = *SizeWordOf(reinterpret_cast<void*>(user));
+      if (size > end - user) return false;
+      // Requests took size + alignment + 15 bytes. Several alignments can put the user pointer at the
+      // same place; the right one is where the next allocation (or the used end) starts.
+      uintptr_t next = 0, last = 0;
+      for (size_t alignment = kMinAlignment; alignment <= kMaxAlignment && next == 0; alignment *= 2) {
+        if (((raw + alignment + 15) & ~(uintptr_t(alignment) - 1)) != user) continue;
+        if (size + alignment + 15 > end - raw) break;
+        const uintptr_t candidate = raw + size + alignment + 15;
+        if (last == 0) last = candidate;
+        if (candidate == end || FindAllocationAt(candidate, end, index) != 0) next = candidate;
+      }
+      // Only the last allocation of a full block may be followed by nothing.
+      if (next == 0 && !(full && last != 0)) return false;
+      raw = next != 0 ? next : last;
+    }
+    if ((!full && raw != end) || live != block.live.load()) return false;
+  }
+  return true;
+}
+
 size_t ThreadsafeLinearAllocator::GetAllocatedMemorySize() const {
+  // Noted as a peak too: a use once printed is never above the peak printed after it.
+  const size_t allocated = SumAllocated();
+  NotePeak(allocated);
+  return allocated;
+}
+
+size_t ThreadsafeLinearAllocator::SumAllocated() const {
   size_t sum = 0;
   const int count = m_BlockCount.load();
   for (int i = 0; i < count; ++i) {
@@ -260,6 +330,15 @@ size_t ThreadsafeLinearAllocator::GetAllocatedMemorySize() const {
   }
   return sum;
 }
+
+size_t ThreadsafeLinearAllocator::NotePeak(size_t allocated) const {
+  uint64_t known = m_ObservedPeak.load(std::memory_order_relaxed);
+  while (known < allocated && !m_ObservedPeak.compare_exchange_weak(known, allocated, std::memory_order_relaxed)) {
+  }
+  return known > allocated ? size_t(known) : allocated;
+}
+
+size_t ThreadsafeLinearAllocator::GetPeakAllocatedMemorySize() const { return NotePeak(SumAllocated()); }
 
 size_t ThreadsafeLinearAllocator::GetReservedMemorySize() const {
   return size_t(m_BlockSize) * size_t(m_BlockCount.load());
@@ -278,6 +357,7 @@ void ThreadsafeLinearAllocator::FrameMaintenance(bool cleanup) {
   m_FrameLive[(slot + kFrameSlots - 1) % kFrameSlots].store(0);
   m_FrameSlot.store((slot + 1) % kFrameSlots);
   if (cleanup && HasLiveAllocations())
-    ReportLogMessage("There are remaining Allocations on the JobTempAlloc. This is a leak, and will impact performance",
-                     0, "", __LINE__, kLogModeError, 0, 0, nullptr);
+    MemoryReport::Message(MemoryReport::kLevelError,
+                          "There are remaining Allocations on the JobTempAlloc. This is a leak, and will impact performance",
+                          "", __LINE__);
 }

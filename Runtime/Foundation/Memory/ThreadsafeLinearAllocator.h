@@ -38,7 +38,14 @@ class ThreadsafeLinearAllocator : public BaseAllocator {
   size_t GetPtrSize(const void* p) const override;
   size_t GetAllocatedMemorySize() const override;
   size_t GetReservedMemorySize() const override;
+  // The highest use seen when a block filled up or the statistics were read: never below the current
+  // use. Following every allocation would put one more shared counter on the lock-free path.
+  size_t GetPeakAllocatedMemorySize() const override;
   void FrameMaintenance(bool cleanup) override;
+  // Walks every block's allocations in the order they were cut: each header where its predecessor's
+  // end puts it, tagged with the block, live or freed; the walk must end where the block's offset does
+  // and count the block's live allocations. Meant for moments when no other thread allocates or frees.
+  bool CheckIntegrity() override;
 
   int GetBlockCount() const { return m_BlockCount.load(); }
   // -1 while every block is full.
@@ -62,6 +69,10 @@ class ThreadsafeLinearAllocator : public BaseAllocator {
   void SwitchFromFullBlock(int index);
   void ReleaseBlockReference(int index);
   void* AllocateOverflow(size_t size, size_t alignment, size_t need);
+  size_t NotePeak(size_t allocated) const;
+  // The user pointer of the allocation cut at raw in the block, or 0 when no header there names it.
+  uintptr_t FindAllocationAt(uintptr_t raw, uintptr_t end, int blockIndex) const;
+  size_t SumAllocated() const;
   void* WriteHeader(char* raw, size_t size, size_t alignment, int blockIndex, bool overflow);
   bool OverflowOwns(const void* p) const;
   bool HasLiveAllocations() const;
@@ -77,4 +88,5 @@ class ThreadsafeLinearAllocator : public BaseAllocator {
   std::atomic<int32_t> m_FrameLive[kFrameSlots] = {};
   // The largest raw-start-to-user distance of any overflow allocation: bounds the search in Contains.
   std::atomic<uint32_t> m_MaxOverflowDistance{0};
+  mutable std::atomic<uint64_t> m_ObservedPeak{0};
 };

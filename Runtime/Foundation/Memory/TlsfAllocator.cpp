@@ -461,6 +461,77 @@ int tlsf_check(tlsf_t tlsf) {
   return status;
 }
 
+int tlsf_check_area(tlsf_t tlsf, size_t bytes, size_t* usedBlocks, size_t* usedBytes) {
+  *usedBlocks = 0;
+  *usedBytes = 0;
+  if (bytes < kTlsfMinAreaSize) return -1;
+  Control* control = static_cast<Control*>(tlsf);
+  const uintptr_t areaStart = reinterpret_cast<uintptr_t>(tlsf);
+  const uintptr_t sentinelAddress = areaStart + sizeof(Control) + AlignDown(bytes - kTlsfAreaOverhead, kAlignSize);
+  int status = 0;
+  auto insist = [&status](bool condition) {
+    if (!condition) --status;
+    return condition;
+  };
+  // A listed block's size word and links lie inside the area when it starts before the sentinel.
+  auto inArea = [&](const BlockHeader* block) {
+    const uintptr_t address = reinterpret_cast<uintptr_t>(block);
+    return address % kAlignSize == 0 && address >= reinterpret_cast<uintptr_t>(FirstBlock(tlsf)) &&
+           address < sentinelAddress;
+  };
+
+  size_t freeBlocks = 0;
+  bool prevFree = false;
+  BlockHeader* prev = nullptr;
+  for (BlockHeader* block = FirstBlock(tlsf);;) {
+    if (!insist(BlockIsPrevFree(block) == prevFree)) break;
+    if (prevFree && !insist(block->prevPhys == prev)) break;
+    if (reinterpret_cast<uintptr_t>(block) == sentinelAddress) {
+      insist(BlockIsLast(block) && !BlockIsFree(block));
+      break;
+    }
+    const size_t size = BlockSize(block);
+    // Past the size word the block reaches at most the sentinel: a larger size would walk out of the area.
+    if (!insist(size >= kBlockSizeMin && size % kAlignSize == 0 &&
+                size <= sentinelAddress - reinterpret_cast<uintptr_t>(block) - kBlockHeaderOverhead))
+      break;
+    prevFree = BlockIsFree(block);
+    if (prevFree) {
+      ++freeBlocks;
+    } else {
+      ++*usedBlocks;
+      *usedBytes += size;
+    }
+    prev = block;
+    block = BlockNext(block);
+  }
+  if (status != 0) return status;
+
+  // Every list holds only free blocks of its own size class, inside the area; together they hold every
+  // free block once, so a cycle or a block listed twice overruns the count.
+  size_t listed = 0;
+  for (int i = 0; i < kFlIndexCount; ++i) {
+    insist(((control->flBitmap >> i) & 1) == (control->slBitmap[i] != 0));
+    for (int j = 0; j < kSlIndexCount; ++j) {
+      const bool mapped = ((control->slBitmap[i] >> j) & 1) != 0;
+      const BlockHeader* block = control->blocks[i][j];
+      insist(mapped == (block != &control->blockNull));
+      const BlockHeader* expectedPrev = &control->blockNull;
+      while (block != &control->blockNull && status == 0) {
+        if (!insist(inArea(block) && ++listed <= freeBlocks)) break;
+        insist(BlockIsFree(block) && block->prevFree == expectedPrev);
+        int fli, sli;
+        MappingInsert(BlockSize(block), &fli, &sli);
+        insist(fli == i && sli == j);
+        expectedPrev = block;
+        block = block->nextFree;
+      }
+    }
+  }
+  insist(listed == freeBlocks);
+  return status;
+}
+
 void tlsf_walk_heap(tlsf_t tlsf, tlsf_walker walker, void* user) {
   if (walker == nullptr) walker = PrintBlock;
   for (BlockHeader* block = FirstBlock(tlsf); !BlockIsLast(block); block = BlockNext(block))

@@ -40,5 +40,11 @@ size_t tlsf_block_size(void* ptr);
 
 // 0 when the free lists, bitmaps and block flags agree; otherwise minus the number of failed tests.
 int tlsf_check(tlsf_t tlsf);
+// tlsf_check's tests, plus a walk of every block of an area of the given size that never reads outside
+// it: the blocks must tile the area up to the end sentinel, each with a plausible size word, free
+// blocks linked back from their successors and found in exactly one list, every list link inside the
+// area. Counts the used blocks and their usable bytes. 0 when everything agrees; otherwise minus the
+// number of failed tests, and the counts cover only the blocks before the first broken one.
+int tlsf_check_area(tlsf_t tlsf, size_t bytes, size_t* usedBlocks, size_t* usedBytes);
 // Without a walker every block is printed as "\t%p %s size: %x (%p)\n".
 void tlsf_walk_heap(tlsf_t tlsf, tlsf_walker walker, void* user);

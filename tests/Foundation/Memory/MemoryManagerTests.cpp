@@ -56,6 +56,59 @@ TEST(MemoryManager, OverviewListsTheSevenStartUpAllocatorsInOrder) {
                                              "ALLOC_GFX", "ALLOC_PROFILER", "ALLOC_TEMP_THREAD"}));
 }
 
+struct OverviewLine {
+  std::string name;
+  unsigned long long used, peak;
+};
+
+std::vector<OverviewLine> OverviewLines() {
+  TempString text;
+  MM().PrintMemoryOverview(text);
+  std::vector<OverviewLine> lines;
+  const std::string overview(text.view());
+  for (size_t at = overview.find("\n\n") + 2, end; (end = overview.find('\n', at)) != std::string::npos; at = end + 1) {
+    char name[64];
+    unsigned long long used, peak, reserved;
+    if (std::sscanf(overview.substr(at, end - at).c_str(), "[ %63[^]]] used: %lluB | peak: %lluB | reserved: %lluB",
+                    name, &used, &peak, &reserved) == 4)
+      lines.push_back({name, used, peak});
+  }
+  return lines;
+}
+
+// The allocators that add up their use from parts (the threads' stacks, the linear allocator's blocks)
+// once printed a peak of 0 beside it.
+TEST(MemoryManager, OverviewNeverPrintsAPeakBelowTheUse) {
+  // A thread whose temporary use ends before the overview: its height still counts in the peak.
+  constexpr size_t kThreadUse = 40000;
+  std::thread worker([] {
+    MM().ThreadInitialize(0);
+    void* p = AllocateWithLabel(kThreadUse, 16, kMemTempAlloc, 0, "", __LINE__);
+    FreeWithLabel(p, kMemTempAlloc);
+    MM().ThreadCleanup();
+  });
+  worker.join();
+  void* temp = AllocateWithLabel(384, 16, kMemTempAlloc, 0, "", __LINE__);
+  void* job = AllocateWithLabel(1000, 16, kMemTempJobAlloc, 0, "", __LINE__);
+  void* heap = AllocateWithLabel(5000, 16, kMemDefault, 0, "", __LINE__);
+
+  const std::vector<OverviewLine> lines = OverviewLines();
+  ASSERT_EQ(lines.size(), 7u);
+  for (const OverviewLine& line : lines) EXPECT_GE(line.peak, line.used) << line.name;
+  for (const OverviewLine& line : lines) {
+    if (line.name == "ALLOC_TEMP_THREAD ") {
+      EXPECT_GE(line.used, 384u);
+      EXPECT_GE(line.peak, kThreadUse);
+    }
+    if (line.name == "ALLOC_TEMP_JOB ") {
+      EXPECT_GE(line.peak, 1000u);
+    }
+  }
+  FreeWithLabel(heap, kMemDefault);
+  FreeWithLabel(job, kMemTempJobAlloc);
+  FreeWithLabel(temp, kMemTempAlloc);
+}
+
 TEST(MemoryManager, LabelsRouteToTheirAllocators) {
   for (MemLabel label = 0; label < kMemLabelCount; ++label) {
     const char* expected = "ALLOC_DEFAULT";
