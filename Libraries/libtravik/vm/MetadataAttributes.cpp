@@ -2,6 +2,7 @@
 // classes, allocated on first use.
 #include "vm/MetadataCache.h"
 
+#include "gc/GarbageCollector.h"
 #include "os/NativeMutex.h"
 #include "utils/Memory.h"
 #include "vm/MetadataCacheState.h"
@@ -50,7 +51,9 @@ TravikCustomAttributesCache* NewAttributeList(int32_t index, bool objects) {
   TravikCustomAttributesCache* cache =
       static_cast<TravikCustomAttributesCache*>(Memory::Calloc(1, sizeof(TravikCustomAttributesCache)));
   cache->count = static_cast<int32_t>(range.count);
-  cache->attributes = static_cast<TravikObject**>(Memory::Calloc(range.count + 1, sizeof(TravikObject*)));
+  // Attribute objects live in the collector's heap: the list holding them is scanned fixed memory.
+  cache->attributes = static_cast<TravikObject**>(
+      gc::GarbageCollector::AllocateFixed((range.count + 1) * sizeof(TravikObject*), nullptr));
   const int32_t* types = Section<int32_t>(kTravikSectionAttributeTypes);
   for (uint32_t i = 0; i < range.count; ++i) {
     TravikClass* klass = MetadataCache::GetClassFromTypeIndex(types[range.start + i]);
@@ -60,7 +63,7 @@ TravikCustomAttributesCache* NewAttributeList(int32_t index, bool objects) {
 }
 
 void FreeAttributeList(TravikCustomAttributesCache* cache) {
-  Memory::Free(cache->attributes);
+  gc::GarbageCollector::FreeFixed(cache->attributes);
   Memory::Free(cache);
 }
 

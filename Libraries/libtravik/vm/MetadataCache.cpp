@@ -1,6 +1,7 @@
 // Registration of the generated tables, mapping of "global-metadata.dat" and start-up of the cache.
 #include "vm/MetadataCache.h"
 
+#include "gc/GarbageCollector.h"
 #include "metadata/MetadataValidation.h"
 #include "os/ErrorCodes.h"
 #include "os/File.h"
@@ -112,8 +113,9 @@ bool MetadataCache::Initialize(const std::string& dataFolder, std::string* error
       Memory::Calloc(SectionCount<TravikTypeDefinition>(kTravikSectionTypeDefinitions) + 1, sizeof(TravikClass*)));
   g_State.methodsByDefinition = static_cast<const MethodInfo**>(
       Memory::Calloc(SectionCount<TravikMethodDefinition>(kTravikSectionMethods) + 1, sizeof(MethodInfo*)));
-  g_State.stringLiterals = static_cast<TravikString**>(
-      Memory::Calloc(SectionCount<TravikStringLiteral>(kTravikSectionStringLiterals) + 1, sizeof(TravikString*)));
+  // Literals live in the collector's heap: their table is fixed memory, which the collector scans.
+  g_State.stringLiterals = static_cast<TravikString**>(gc::GarbageCollector::AllocateFixed(
+      (SectionCount<TravikStringLiteral>(kTravikSectionStringLiterals) + 1) * sizeof(TravikString*), nullptr));
 
   g_State.imageCount = SectionCount<TravikImageDefinition>(kTravikSectionImages);
   g_State.images = static_cast<TravikImage*>(Memory::Calloc(g_State.imageCount + 1, sizeof(TravikImage)));

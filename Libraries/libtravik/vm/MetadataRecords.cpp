@@ -8,6 +8,7 @@
 #include "vm/GenericMethod.h"
 #include "vm/MetadataCacheState.h"
 #include "vm/Object.h"
+#include "vm/String.h"
 
 namespace travik {
 namespace vm {
