@@ -249,8 +249,12 @@ class Tables:
                     if base.flags & M.MA_FINAL:
                         raise DeclError(meth.where, "%s::%s cannot override the sealed %s::%s"
                                         % (td.full, meth.name, base.owner.full, base.name))
-                    meth.slot = i
-                    entries[i] = (meth, self_sig)
+                    # The base method may fill interface slots as well as its own: the override takes
+                    # every entry of it, and names the slot the base method opened.
+                    meth.slot = base.slot if base.slot is not None and entries[base.slot][0] is base else i
+                    for j, (other, _) in enumerate(entries):
+                        if other is base:
+                            entries[j] = (meth, self_sig)
                     break
             else:
                 raise DeclError(meth.where, "%s::%s%s is marked override but no base class has a virtual method to override"
