@@ -127,7 +127,9 @@ TEST_F(ClassSetupTest, ReferenceBitsAndDescriptorsNameExactlyTheReferenceFields)
   EXPECT_FALSE(square->bits & kTravikClassHasReferences);
   EXPECT_EQ(nullptr, square->collectorDescriptor);
   // A struct field with a reference inside makes its holder hold references (Counter holds a string too).
-  EXPECT_TRUE(Get("Travik.Tests", "Counter")->bits & kTravikClassHasReferences);
+  TravikClass* counter = Get("Travik.Tests", "Counter");
+  Class::Init(counter);
+  EXPECT_TRUE(counter->bits & kTravikClassHasReferences);
   // Strings are never typed: their characters are not references.
   TravikClass* string = Get("System", "String");
   Class::Init(string);
