@@ -7,6 +7,7 @@ packages=(
   g++ cmake ninja-build make pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libjemalloc-dev libmimalloc-dev libconcurrentqueue-dev libutfcpp-dev
+  libgc-dev
   python3 python3-numpy python3-scipy
   libtbb-dev libsparsehash-dev uuid-dev libglu1-mesa-dev
   clang libclang-rt-dev

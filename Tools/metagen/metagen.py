@@ -17,20 +17,20 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from metagen_lib.errors import DeclError  # noqa: E402
 from metagen_lib import parse, model, tables, dat, cpp  # noqa: E402
+from metagen_lib.sigs import DefSig, ELEMENT, NAMED  # noqa: E402
 
 
 def check_reference_order(m):
     """An assembly may only name types of itself and of the assemblies before it."""
     def visit(sig, asm, where):
-        tag = sig[0]
-        if tag in ("def", "inst"):
-            if sig[1].assembly.index > asm.index:
+        if isinstance(sig, NAMED):
+            if sig.td.assembly.index > asm.index:
                 raise DeclError(where, "assembly %s names %s of assembly %s, which comes later in the set"
-                                % (asm.name, sig[1].full, sig[1].assembly.name))
-            for a in sig[2] if tag == "inst" else ():
+                                % (asm.name, sig.td.full, sig.td.assembly.name))
+            for a in sig.args:
                 visit(a, asm, where)
-        elif tag in ("sz", "ptr", "arr"):
-            visit(sig[1], asm, where)
+        elif isinstance(sig, ELEMENT):
+            visit(sig.element, asm, where)
 
     for td in m.typedefs:
         if td.decl is None:
@@ -70,10 +70,10 @@ def generate(sources, set_name, out_dir):
     t = tables.Tables(m)
     t.build()
     mangled = {}
-    for sig in [("def", td) for td in m.typedefs if td.decl is not None] + list(m.instances):
+    for sig in [DefSig(td) for td in m.typedefs if td.decl is not None] + list(m.instances):
         key = model.sig_mangled(sig)
         if key in mangled and mangled[key] != sig:
-            raise DeclError(sig[1].where, "%s and %s both become the C++ name %s; rename one"
+            raise DeclError(sig.td.where, "%s and %s both become the C++ name %s; rename one"
                             % (model.sig_name(sig), model.sig_name(mangled[key]), key))
         mangled[key] = sig
     include_dir = os.path.join(out_dir, "include")

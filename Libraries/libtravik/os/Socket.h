@@ -164,6 +164,9 @@ class Socket : public utils::NonCopyable {
  private:
   WaitResult Fail(int error);
   WaitResult FailWithCode(int32_t code);
+  // The start every option setter shares: false, with the answer to give, for an option that never
+  // reaches the system (an ignored one succeeds, an unsupported one fails with the protocol-option error).
+  bool MapSetOption(int32_t level, int32_t name, int* systemLevel, int* systemName, WaitResult* answer);
   WaitResult ConnectAddress(const void* address, uint32_t length);
   WaitResult SendToAddress(const void* address, uint32_t length, const uint8_t* buffer, int32_t count, int32_t flags,
                            int32_t* sent);

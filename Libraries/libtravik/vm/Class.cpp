@@ -1,11 +1,13 @@
 #include "vm/Class.h"
 
 #include <cstring>
+#include <vector>
 
 #include "metadata/MetadataFileFormat.h"
 #include "utils/Memory.h"
 #include "vm/Exception.h"
 #include "vm/GenericClass.h"
+#include "vm/GenericMethod.h"
 #include "vm/Image.h"
 #include "vm/MetadataCache.h"
 
@@ -36,8 +38,16 @@ TravikClass* Class::FromType(const TravikType* type) {
       return MetadataCache::GetClassFromTypeDefinitionIndex(type->data.typeDefinitionIndex);
     case kTravikTypeGenericInst:
       return GenericClass::GetClass(type->data.genericClass);
+    case kTravikTypeSzArray: {
+      TravikClass* element = FromType(type->data.type);
+      return element != nullptr ? GetArrayClass(element, 1) : nullptr;
+    }
+    case kTravikTypeArray: {
+      TravikClass* element = FromType(type->data.array->elementType);
+      return element != nullptr ? GetBoundedArrayClass(element, type->data.array->rank, true) : nullptr;
+    }
     default:
-      // Array, pointer and generic-parameter classes are made by the array and class set-up subsystems.
+      // Pointer and generic-parameter classes are not made yet.
       return nullptr;
   }
 }
@@ -50,36 +60,10 @@ int32_t Class::FirstFieldIndex(const TravikClass* klass) {
   return klass->typeDefinition != nullptr ? klass->typeDefinition->fieldStart : -1;
 }
 
-void Class::SetupFields(TravikClass* klass) {
-  if (TravikClassHasBit(klass, kTravikClassFieldsLaidOut)) return;
-  os::NativeMutexLock lock(SetupMutex());
-  if (TravikClassHasBit(klass, kTravikClassFieldsLaidOut)) return;
-  const TravikTypeDefinition* def = klass->typeDefinition;
-  if (def == nullptr) return;  // generic instances: the field-layout subsystem
-  if (klass->staticFieldsSize > 0) klass->staticFields = Memory::Calloc(1, klass->staticFieldsSize);
-  if (klass->fieldCount > 0) {
-    FieldInfo* fields = static_cast<FieldInfo*>(Memory::Calloc(klass->fieldCount, sizeof(FieldInfo)));
-    for (uint16_t i = 0; i < klass->fieldCount; ++i) {
-      const int32_t index = def->fieldStart + i;
-      const TravikFieldDefinition* field = MetadataCache::GetFieldDefinitionFromIndex(index);
-      fields[i].name = MetadataCache::GetStringFromIndex(field->nameIndex);
-      fields[i].type = MetadataCache::GetTypeFromIndex(field->typeIndex);
-      fields[i].parent = klass;
-      fields[i].offset = MetadataCache::GetFieldOffsetFromIndex(index);
-      fields[i].customAttributeIndex = field->customAttributeIndex;
-      fields[i].token = field->token;
-    }
-    __atomic_store_n(&klass->fields, fields, __ATOMIC_RELEASE);
-  }
-  SetBit(klass, kTravikClassFieldsLaidOut);
-}
+namespace {
 
-void Class::SetupMethods(TravikClass* klass) {
-  if (__atomic_load_n(&klass->methods, __ATOMIC_ACQUIRE) != nullptr || klass->methodCount == 0) return;
-  os::NativeMutexLock lock(SetupMutex());
-  if (klass->methods != nullptr) return;
-  const TravikTypeDefinition* def = klass->typeDefinition;
-  if (def == nullptr) return;  // generic instances: the generic-instance subsystem inflates them
+// Methods of a type definition, one record per method definition.
+void SetupDefinitionMethods(TravikClass* klass, const TravikTypeDefinition* def) {
   const MethodInfo** methods = static_cast<const MethodInfo**>(Memory::Calloc(klass->methodCount, sizeof(MethodInfo*)));
   MethodInfo* records = static_cast<MethodInfo*>(Memory::Calloc(klass->methodCount, sizeof(MethodInfo)));
   for (uint16_t i = 0; i < klass->methodCount; ++i) {
@@ -116,13 +100,203 @@ void Class::SetupMethods(TravikClass* klass) {
   __atomic_store_n(&klass->methods, methods, __ATOMIC_RELEASE);
 }
 
+// Classes whose set-up runs on this thread right now (the mutex is held throughout): a dependency that
+// leads back to one of them takes it as it stands instead of starting over.
+std::vector<TravikClass*>& InProgress() {
+  static auto* classes = new std::vector<TravikClass*>();
+  return *classes;
+}
+
+struct InProgressEntry {
+  explicit InProgressEntry(TravikClass* klass) { InProgress().push_back(klass); }
+  ~InProgressEntry() { InProgress().pop_back(); }
+};
+
+bool IsInProgress(const TravikClass* klass) {
+  for (const TravikClass* k : InProgress())
+    if (k == klass) return true;
+  return false;
+}
+
+const TravikGenericContext* ContextOf(const TravikClass* klass) {
+  return klass->genericClass != nullptr ? &klass->genericClass->context : nullptr;
+}
+
+TravikClass* Inflated(const TravikType* type, const TravikClass* klass) {
+  const TravikGenericContext* context = ContextOf(klass);
+  return Class::FromType(context != nullptr ? GenericMethod::InflateIfNeeded(type, context) : type);
+}
+
+// A method named by a generic definition's virtual table, for an instance of that definition: methods of
+// generic types and method specs with open arguments are inflated with the instance's arguments.
+const MethodInfo* InflateSlotMethod(const MethodInfo* method, uint32_t encoded, const TravikClass* klass) {
+  if (method == nullptr) return nullptr;
+  const TravikGenericContext* context = ContextOf(klass);
+  if (TravikEncodedKind(encoded) == kTravikEncodedMethodSpec && (method->bits & 2) != 0) {
+    const TravikGenericMethod* record = method->genericMethod;
+    const TravikGenericInst* classInst = record->context.classInstantiation;
+    if (classInst != nullptr) {
+      std::vector<const TravikType*> arguments(classInst->argumentCount);
+      for (uint32_t i = 0; i < classInst->argumentCount; ++i)
+        arguments[i] = GenericMethod::InflateIfNeeded(classInst->arguments[i], context);
+      classInst = MetadataCache::GetGenericInst(arguments.data(), classInst->argumentCount);
+    }
+    return GenericMethod::GetMethod(MetadataCache::GetGenericMethod(record->methodDefinition, classInst,
+                                                                    record->context.methodInstantiation));
+  }
+  if (TravikClassHasBit(method->klass, kTravikClassGenericTypeDefinition))
+    return GenericMethod::GetMethod(MetadataCache::GetGenericMethod(method, context->classInstantiation, nullptr));
+  return method;
+}
+
+TravikClass* g_ObjectClass = nullptr;
+int32_t g_FinalizerSlot = -1;
+
+}  // namespace
+
+void Class::SetupMethods(TravikClass* klass) {
+  if (__atomic_load_n(&klass->methods, __ATOMIC_ACQUIRE) != nullptr) return;
+  os::NativeMutexLock lock(SetupMutex());
+  if (klass->methods != nullptr || klass->methodCount == 0) return;
+  if (klass->genericClass != nullptr) {
+    TravikClass* definition = GenericClass::GetDefinition(klass->genericClass);
+    SetupMethods(definition);
+    const MethodInfo** methods =
+        static_cast<const MethodInfo**>(Memory::Calloc(klass->methodCount, sizeof(MethodInfo*)));
+    for (uint16_t i = 0; i < klass->methodCount; ++i)
+      methods[i] = GenericMethod::GetMethod(MetadataCache::GetGenericMethod(
+          definition->methods[i], klass->genericClass->context.classInstantiation, nullptr));
+    __atomic_store_n(&klass->methods, methods, __ATOMIC_RELEASE);
+    return;
+  }
+  if (klass->typeDefinition != nullptr) SetupDefinitionMethods(klass, klass->typeDefinition);
+}
+
+void Class::SetupInterfaces(TravikClass* klass) {
+  if (__atomic_load_n(&klass->interfaces, __ATOMIC_ACQUIRE) != nullptr || klass->interfaceCount == 0) return;
+  os::NativeMutexLock lock(SetupMutex());
+  if (klass->interfaces != nullptr) return;
+  const TravikTypeDefinition* def = klass->typeDefinition;
+  if (klass->genericClass != nullptr) def = GenericClass::GetDefinition(klass->genericClass)->typeDefinition;
+  if (def == nullptr) return;
+  TravikClass** interfaces = static_cast<TravikClass**>(Memory::Calloc(klass->interfaceCount, sizeof(TravikClass*)));
+  for (uint16_t i = 0; i < klass->interfaceCount; ++i)
+    interfaces[i] = Inflated(MetadataCache::GetInterfaceFromIndex(def->interfacesStart + i), klass);
+  __atomic_store_n(&klass->interfaces, interfaces, __ATOMIC_RELEASE);
+}
+
+void Class::SetupTypeHierarchy(TravikClass* klass) {
+  if (__atomic_load_n(&klass->hierarchy, __ATOMIC_ACQUIRE) != nullptr) return;
+  os::NativeMutexLock lock(SetupMutex());
+  if (klass->hierarchy != nullptr) return;
+  TravikClass* parent = klass->parent;
+  if (parent != nullptr) SetupTypeHierarchy(parent);
+  const uint8_t depth = parent != nullptr ? static_cast<uint8_t>(parent->hierarchyDepth + 1) : 1;
+  TravikClass** hierarchy = static_cast<TravikClass**>(Memory::Calloc(depth, sizeof(TravikClass*)));
+  for (uint8_t i = 0; i + 1 < depth; ++i) hierarchy[i] = parent->hierarchy[i];
+  hierarchy[depth - 1] = klass;
+  klass->hierarchyDepth = depth;
+  __atomic_store_n(&klass->hierarchy, hierarchy, __ATOMIC_RELEASE);
+}
+
+void Class::SetupVTable(TravikClass* klass) {
+  if (klass->vtable != nullptr) return;
+  if (klass->rank != 0) return SetupArrayVTable(klass);
+  TravikClass* definition = klass->genericClass != nullptr ? GenericClass::GetDefinition(klass->genericClass) : klass;
+  const TravikTypeDefinition* def = definition->typeDefinition;
+  if (def == nullptr) return;
+  if (def->interfaceOffsetCount != 0 && klass->interfaceOffsets == nullptr) {
+    TravikInterfaceOffset* offsets =
+        static_cast<TravikInterfaceOffset*>(Memory::Calloc(def->interfaceOffsetCount, sizeof(TravikInterfaceOffset)));
+    for (uint16_t i = 0; i < def->interfaceOffsetCount; ++i) {
+      const TravikInterfaceOffsetPair* pair = MetadataCache::GetInterfaceOffsetsFromIndex(def->interfaceOffsetsStart + i);
+      offsets[i].interfaceType = Inflated(MetadataCache::GetTypeFromIndex(pair->interfaceTypeIndex), klass);
+      offsets[i].offset = pair->offset;
+    }
+    klass->interfaceOffsetCount = def->interfaceOffsetCount;
+    klass->interfaceOffsets = offsets;
+  }
+  if (def->virtualTableCount == 0) return;
+  TravikVirtualTableSlot* vtable =
+      static_cast<TravikVirtualTableSlot*>(Memory::Calloc(def->virtualTableCount, sizeof(TravikVirtualTableSlot)));
+  for (uint16_t i = 0; i < def->virtualTableCount; ++i) {
+    const uint32_t encoded = MetadataCache::GetVTableMethodFromIndex(def->vtableStart + i);
+    const MethodInfo* method = MetadataCache::GetMethodFromEncodedIndex(encoded);
+    if (klass->genericClass != nullptr) method = InflateSlotMethod(method, encoded, klass);
+    vtable[i].method = method;
+    vtable[i].code = method != nullptr ? method->methodPointer : nullptr;
+  }
+  klass->virtualTableCount = def->virtualTableCount;
+  klass->vtable = vtable;
+}
+
+void Class::SetupClassLocked(TravikClass* klass) {
+  if (TravikClassHasBit(klass, kTravikClassInitialized) || IsInProgress(klass)) return;
+  InProgressEntry entry(klass);
+  SetBit(klass, kTravikClassInitPending);
+  if (klass->genericClass != nullptr) {
+    TravikClass* definition = GenericClass::GetDefinition(klass->genericClass);
+    SetupClassLocked(definition);
+    // An open parent (Base<T>) is named by the definition and inflated with the instance's arguments.
+    const TravikType* parent = MetadataCache::GetTypeFromIndex(definition->typeDefinition->parentIndex);
+    if (klass->parent == nullptr && parent != nullptr) klass->parent = Inflated(parent, klass);
+  }
+  if (klass->rank != 0) SetupClassLocked(klass->elementClass);
+  SetupInterfaces(klass);
+  if (klass->parent != nullptr) SetupClassLocked(klass->parent);
+  SetupMethods(klass);
+  SetupTypeHierarchy(klass);
+  SetupVTable(klass);
+  SetupFieldsLocked(klass);
+  if (klass->genericClass == nullptr && klass->typeDefinition != nullptr && klass->nestedTypeCount != 0 &&
+      klass->nestedTypes == nullptr) {
+    TravikClass** nested = static_cast<TravikClass**>(Memory::Calloc(klass->nestedTypeCount, sizeof(TravikClass*)));
+    for (uint16_t i = 0; i < klass->nestedTypeCount; ++i)
+      nested[i] = MetadataCache::GetNestedTypeFromIndex(klass->typeDefinition->nestedTypesStart + i);
+    klass->nestedTypes = nested;
+  }
+  if (klass->parent == nullptr && klass->image == Image::GetCorlib() && strcmp(klass->name, "Object") == 0 &&
+      strcmp(klass->namespaceName, "System") == 0) {
+    g_ObjectClass = klass;
+    for (uint16_t i = 0; i < klass->virtualTableCount; ++i)
+      if (klass->vtable[i].method != nullptr && strcmp(klass->vtable[i].method->name, "Finalize") == 0)
+        g_FinalizerSlot = i;
+  }
+  if (!TravikClassHasBit(klass, kTravikClassGenericTypeDefinition)) SetupGCDescriptor(klass);
+  // One store: every set-up field is written before the bit that lets readers skip the lock.
+  const uint16_t bits = static_cast<uint16_t>((klass->bits & ~kTravikClassInitPending) | kTravikClassInitialized);
+  __atomic_store_n(&klass->bits, bits, __ATOMIC_RELEASE);
+}
+
 void Class::Init(TravikClass* klass) {
   if (TravikClassHasBit(klass, kTravikClassInitialized)) return;
   os::NativeMutexLock lock(SetupMutex());
-  if (TravikClassHasBit(klass, kTravikClassInitialized)) return;
-  SetupFields(klass);
-  SetupMethods(klass);
-  SetBit(klass, kTravikClassInitialized);
+  SetupClassLocked(klass);
+}
+
+const MethodInfo* Class::GetFinalizer(TravikClass* klass) {
+  Init(klass);
+  if (!TravikClassHasBit(klass, kTravikClassHasFinalizer) || g_FinalizerSlot < 0 ||
+      static_cast<uint32_t>(g_FinalizerSlot) >= klass->virtualTableCount)
+    return nullptr;
+  return klass->vtable[g_FinalizerSlot].method;
+}
+
+const MethodInfo* Class::GetMethodFromNameFlags(TravikClass* klass, const char* name, int parameterCount,
+                                                uint16_t flags) {
+  Init(klass);
+  for (TravikClass* k = klass; k != nullptr; k = k->parent) {
+    SetupMethods(k);
+    const MethodInfo** methods = __atomic_load_n(&k->methods, __ATOMIC_ACQUIRE);
+    if (methods == nullptr) continue;
+    for (uint16_t i = 0; i < k->methodCount; ++i) {
+      const MethodInfo* m = methods[i];
+      if (m == nullptr || strcmp(m->name, name) != 0) continue;
+      if (parameterCount >= 0 && m->parameterCount != parameterCount) continue;
+      if ((m->flags & flags) == flags) return m;
+    }
+  }
+  return nullptr;
 }
 
 FieldInfo* Class::GetFieldFromName(TravikClass* klass, const char* name) {

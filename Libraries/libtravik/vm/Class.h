@@ -8,10 +8,10 @@
 namespace travik {
 namespace vm {
 
-// The least of class set-up that the metadata needs: fields with their generated offsets and static
-// storage, and method records with their code and invokers. Virtual tables, interfaces, the type
-// hierarchy, collector descriptors, static constructors and the set-up of generic instances' members are
-// the class set-up subsystem's, which replaces Init.
+// Class records are made cheaply from the metadata (MetadataCache); everything that needs other classes
+// is filled here on demand, once per class, under the one recursive class set-up mutex. A bit or a
+// non-null pointer marks each finished step and is read without the lock (acquire) once published
+// (release).
 class Class {
  public:
   // The recursive class set-up mutex.
@@ -26,16 +26,52 @@ class Class {
   static void GetNestedTypes(const TravikClass* klass, std::vector<TravikClass*>* nested);
   // The method named ".cctor" with the special-name flag, in the class or its parents; null when none.
   static const MethodInfo* GetCCtor(TravikClass* klass);
+  // The method in the class's virtual-table entry at System.Object's "Finalize" slot, for classes with the
+  // has-finalizer bit; null for every other class.
+  static const MethodInfo* GetFinalizer(TravikClass* klass);
 
+  // Whole set-up: returns at once without a lock once the initialized bit is set.
+  static void Init(TravikClass* klass);
+  // The steps; each is idempotent and takes the mutex itself.
   static void SetupFields(TravikClass* klass);
   static void SetupMethods(TravikClass* klass);
-  // Sets up fields and methods and publishes the initialized bit.
-  static void Init(TravikClass* klass);
+  static void SetupInterfaces(TravikClass* klass);
+  static void SetupTypeHierarchy(TravikClass* klass);
 
   static FieldInfo* GetFieldFromName(TravikClass* klass, const char* name);  // searches the parents too
   static const MethodInfo* GetMethodFromName(TravikClass* klass, const char* name, int parameterCount);
+  // Also requires every bit of `flags` in the method's attribute flags.
+  static const MethodInfo* GetMethodFromNameFlags(TravikClass* klass, const char* name, int parameterCount,
+                                                  uint16_t flags);
   // Index of the class's first field in the metadata's field section, -1 without one.
   static int32_t FirstFieldIndex(const TravikClass* klass);
+
+  // Arrays: one class per element class and shape, made on first request. A vector (rank 1, not
+  // bounded) is named "E[]", a bounded rank-1 array "E[*]", rank 2 "E[,]".
+  static TravikClass* GetBoundedArrayClass(TravikClass* elementClass, uint32_t rank, bool bounded);
+  static TravikClass* GetArrayClass(TravikClass* elementClass, uint32_t rank);
+  static uint32_t GetArrayElementSize(const TravikClass* arrayClass) { return arrayClass->elementSize; }
+
+  // Size of a value of the class's type: 1, 2, 4 or 8 for primitives and references, the unboxed size of
+  // a struct, -1 for kinds that have no value.
+  static int32_t GetValueSize(TravikClass* klass);
+
+  // Type compatibility: whether a value of class `source` may be stored where `target` is expected.
+  static bool IsAssignableFrom(TravikClass* target, TravikClass* source);
+  static bool IsSubclassOf(TravikClass* klass, TravikClass* ancestor, bool checkInterfaces);
+  static bool HasParent(TravikClass* klass, TravikClass* parent);
+  static bool IsInterface(const TravikClass* klass);
+  static bool IsNullable(const TravikClass* klass);
+  static TravikClass* GetNullableArgument(const TravikClass* klass);
+  static bool IsValueType(const TravikClass* klass) { return (klass->bits & kTravikClassValueType) != 0; }
+
+ private:
+  friend class FieldLayout;
+  static void SetupClassLocked(TravikClass* klass);
+  static void SetupFieldsLocked(TravikClass* klass);
+  static void SetupGCDescriptor(TravikClass* klass);
+  static void SetupVTable(TravikClass* klass);
+  static void SetupArrayVTable(TravikClass* klass);
 };
 
 }  // namespace vm

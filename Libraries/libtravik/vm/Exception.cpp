@@ -14,5 +14,17 @@ void Exception::RaiseMaxGenericNestingException() {
       "types which are nested beyond the maximum depth which can be converted."};
 }
 
+void Exception::RaiseOverflowException() {
+  throw PendingManagedException{"System", "OverflowException", "Arithmetic operation resulted in an overflow."};
+}
+
+void Exception::RaiseOutOfMemoryException() {
+  throw PendingManagedException{"System", "OutOfMemoryException", "Insufficient memory to continue the execution of the program."};
+}
+
+void Exception::RaiseArgumentException(const char* message) {
+  throw PendingManagedException{"System", "ArgumentException", message};
+}
+
 }  // namespace vm
 }  // namespace travik

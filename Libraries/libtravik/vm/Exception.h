@@ -18,6 +18,9 @@ class Exception {
   [[noreturn]] static void RaiseMissingMethodException(const char* message);
   // System.NotSupportedException for a generic instance whose definition has no class record.
   [[noreturn]] static void RaiseMaxGenericNestingException();
+  [[noreturn]] static void RaiseOverflowException();
+  [[noreturn]] static void RaiseOutOfMemoryException();
+  [[noreturn]] static void RaiseArgumentException(const char* message);
 };
 
 }  // namespace vm

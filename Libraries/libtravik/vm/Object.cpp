@@ -1,14 +1,10 @@
 #include "vm/Object.h"
 
 #include <cstring>
-#include <vector>
 
-#include "TravikCodegen.h"
-#include "os/NativeMutex.h"
-#include "utils/Memory.h"
-#include "utils/StringUtils.h"
+#include "gc/GarbageCollector.h"
 #include "vm/Class.h"
-#include "vm/Image.h"
+#include "vm/Exception.h"
 #include "vm/Runtime.h"
 
 namespace travik {
@@ -16,46 +12,75 @@ namespace vm {
 
 namespace {
 
-// Until the collector exists this list is the managed heap: every object stays reachable and lives for
-// the process, as an object the collector never collects would.
-struct Heap {
-  os::NativeMutex mutex;
-  std::vector<void*> objects;
-};
+uint64_t g_AllocationCount = 0;
 
-void* AllocateManaged(size_t size) {
-  static Heap* heap = new Heap();
-  void* memory = utils::Memory::Calloc(1, size);
-  os::NativeMutexLock lock(heap->mutex);
-  heap->objects.push_back(memory);
-  return memory;
+void Count() { __atomic_store_n(&g_AllocationCount, __atomic_load_n(&g_AllocationCount, __ATOMIC_RELAXED) + 1, __ATOMIC_RELAXED); }
+
+TravikObject* Checked(void* memory) {
+  if (memory == nullptr) Exception::RaiseOutOfMemoryException();
+  return static_cast<TravikObject*>(memory);
 }
-
-}  // namespace
-
-TravikObject* Object::New(TravikClass* klass) {
-  Class::Init(klass);
-  const size_t size = klass->instanceSize < sizeof(TravikObject) ? sizeof(TravikObject) : klass->instanceSize;
-  TravikObject* object = static_cast<TravikObject*>(AllocateManaged(size));
-  object->klass = klass;
-  return object;
-}
-
-namespace {
 
 size_t ValueSize(const TravikClass* klass) {
   return klass->instanceSize > sizeof(TravikObject) ? klass->instanceSize - sizeof(TravikObject) : 0;
 }
 
-// The core library's Nullable`1 instance: T's value first, its has-value byte right after it.
-TravikClass* NullableArgument(const TravikClass* klass) {
-  if (klass->genericClass == nullptr || strcmp(klass->name, "Nullable`1") != 0 ||
-      strcmp(klass->namespaceName, "System") != 0 || klass->image != Image::GetCorlib())
-    return nullptr;
-  return klass->elementClass != klass ? klass->elementClass : nullptr;
+// By the class's kind: pointer-free memory is not cleared by the collector, so it is cleared here.
+TravikObject* AllocateInstance(TravikClass* klass) {
+  const size_t size = klass->instanceSize < sizeof(TravikObject) ? sizeof(TravikObject) : klass->instanceSize;
+  if ((klass->bits & kTravikClassHasReferences) == 0) {
+    TravikObject* object = Object::AllocatePtrFree(size, klass);
+    memset(reinterpret_cast<char*>(object) + sizeof(TravikObject), 0, size - sizeof(TravikObject));
+    return object;
+  }
+  if (klass->collectorDescriptor != nullptr) return Object::AllocateTyped(size, klass);
+  return Object::AllocateScanned(size, klass);
 }
 
 }  // namespace
+
+TravikObject* Object::AllocateScanned(size_t size, TravikClass* klass) {
+  TravikObject* object = Checked(gc::GarbageCollector::AllocateScanned(size));
+  object->klass = klass;
+  Count();
+  return object;
+}
+
+TravikObject* Object::AllocatePtrFree(size_t size, TravikClass* klass) {
+  TravikObject* object = Checked(gc::GarbageCollector::AllocatePtrFree(size));
+  object->klass = klass;
+  object->monitor = nullptr;
+  Count();
+  return object;
+}
+
+TravikObject* Object::AllocateTyped(size_t size, TravikClass* klass) {
+  TravikObject* object = Checked(gc::GarbageCollector::AllocateTyped(size, klass));
+  Count();
+  return object;
+}
+
+uint64_t Object::GetAllocationCount() { return __atomic_load_n(&g_AllocationCount, __ATOMIC_RELAXED); }
+
+TravikObject* Object::New(TravikClass* klass) {
+  Class::Init(klass);
+  TravikObject* object = AllocateInstance(klass);
+  if (klass->bits & kTravikClassHasFinalizer) gc::GarbageCollector::RegisterFinalizer(object);
+  Runtime::RunStaticConstructor(klass);
+  return object;
+}
+
+TravikObject* Object::Clone(TravikObject* object) {
+  TravikClass* klass = object->klass;
+  const size_t size = klass->rank != 0 || klass->instanceSize < sizeof(TravikObject) ? sizeof(TravikObject)
+                                                                                        : klass->instanceSize;
+  TravikObject* copy = AllocateScanned(size, klass);
+  memcpy(reinterpret_cast<char*>(copy) + sizeof(TravikObject), reinterpret_cast<char*>(object) + sizeof(TravikObject),
+         size - sizeof(TravikObject));
+  copy->monitor = nullptr;
+  if (klass->bits & kTravikClassHasFinalizer) gc::GarbageCollector::RegisterFinalizer(copy);
+  return copy;
+}
 
 TravikObject* Object::Box(TravikClass* klass, const void* value) {
   Class::Init(klass);
@@ -64,31 +89,61 @@ TravikObject* Object::Box(TravikClass* klass, const void* value) {
     memcpy(&reference, value, sizeof(reference));
     return reference;
   }
-  if (TravikClass* argument = NullableArgument(klass)) {
+  if (Class::IsNullable(klass)) {
+    TravikClass* argument = Class::GetNullableArgument(klass);
     Class::Init(argument);
     if (static_cast<const uint8_t*>(value)[ValueSize(argument)] == 0) return nullptr;
     klass = argument;
   }
   TravikObject* object = New(klass);
   memcpy(Unbox(object), value, ValueSize(klass));
-  Runtime::RunStaticConstructor(klass);
   return object;
 }
 
-TravikString* String::NewLen(const char* utf8, uint32_t length) {
-  static TravikClass* s_StringClass = Image::ClassFromName(Image::GetCorlib(), "System", "String");
-  const utils::UTF16String units = utils::StringUtils::Utf8ToUtf16(utf8, length);
-  const size_t size = kTravikStringCharsOffset + (units.size() + 1) * sizeof(char16_t);
-  TravikString* string = static_cast<TravikString*>(AllocateManaged(size));
-  string->klass = s_StringClass;
-  string->length = static_cast<int32_t>(units.size());
-  if (!units.empty()) memcpy(TravikStringChars(string), units.data(), units.size() * sizeof(char16_t));
-  return string;
+void Object::NullableInit(void* destination, TravikObject* boxed, TravikClass* nullableClass) {
+  TravikClass* argument = Class::GetNullableArgument(nullableClass);
+  Class::Init(argument);
+  const size_t size = ValueSize(argument);
+  uint8_t* bytes = static_cast<uint8_t*>(destination);
+  if (boxed != nullptr) {
+    memcpy(bytes, Unbox(boxed), size);
+    bytes[size] = 1;
+  } else {
+    bytes[size] = 0;
+  }
+}
+
+uint32_t Object::GetHash(const TravikObject* object) {
+  const uint32_t low = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(object));
+  return (low >> 3) * 2654435761u;
+}
+
+TravikObject* Object::IsInst(TravikObject* object, TravikClass* klass) {
+  if (object == nullptr) return nullptr;
+  // COM identities are not part of this runtime: a COM-import interface matches only as declared.
+  return Class::IsAssignableFrom(klass, object->klass) ? object : nullptr;
+}
+
+const MethodInfo* Object::GetVirtualMethod(const TravikObject* object, const MethodInfo* method) {
+  if ((method->flags & 0x0040) == 0 || (method->flags & 0x0020) != 0) return method;
+  TravikClass* klass = object->klass;
+  Class::Init(klass);
+  uint32_t index = method->slot;
+  if (Class::IsInterface(method->klass)) {
+    int32_t offset = -1;
+    for (uint16_t i = 0; i < klass->interfaceOffsetCount; ++i) {
+      if (klass->interfaceOffsets[i].interfaceType == method->klass) {
+        offset = klass->interfaceOffsets[i].offset;
+        break;
+      }
+    }
+    // Slot -1 of the table would be read otherwise: the class does not implement the interface.
+    if (offset < 0) return nullptr;
+    index += static_cast<uint32_t>(offset);
+  }
+  if (index >= klass->virtualTableCount) return nullptr;
+  return klass->vtable[index].method;
 }
 
 }  // namespace vm
 }  // namespace travik
-
-TravikString* travik_codegen_string_new(const char* utf8, uint32_t length) {
-  return travik::vm::String::NewLen(utf8, length);
-}

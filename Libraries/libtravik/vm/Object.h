@@ -1,28 +1,43 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "TravikRecords.h"
+#include "vm/String.h"
 
 namespace travik {
 namespace vm {
 
-// Stand-ins for object and string allocation, enough for string literals, custom attributes and boxed
-// field values. The collector glue and the object operations take over allocation (and New's run of the
-// static constructor); until then objects are zero-filled runtime memory kept for the whole process.
+// The operations on managed objects that generated code calls on almost every line. Objects live in the
+// collector's heap, which never moves them. The fast paths take no lock.
 class Object {
  public:
+  // Zeroed fields, finalizer registered when the class has one, the static constructor run.
   static TravikObject* New(TravikClass* klass);
+  // The allocation primitives the array and string operations build on; `size` includes the header.
+  static TravikObject* AllocateScanned(size_t size, TravikClass* klass);
+  // Class stored and monitor null; the caller clears or fills the rest.
+  static TravikObject* AllocatePtrFree(size_t size, TravikClass* klass);
+  static TravikObject* AllocateTyped(size_t size, TravikClass* klass);
+
+  static TravikObject* Clone(TravikObject* object);
   // A reference type gives the reference stored at `value`; a Nullable gives null without a value, else
   // its boxed argument; another value type a new object holding a copy of the value, after the class's
   // static constructor has run.
   static TravikObject* Box(TravikClass* klass, const void* value);
   static void* Unbox(TravikObject* object) { return reinterpret_cast<char*>(object) + sizeof(TravikObject); }
-};
+  static void NullableInit(void* destination, TravikObject* boxed, TravikClass* nullableClass);
+  static TravikClass* GetClass(const TravikObject* object) { return object->klass; }
+  // Stable for the object's life: the collector never moves objects.
+  static uint32_t GetHash(const TravikObject* object);
+  // The object when it is an instance of the class, else null.
+  static TravikObject* IsInst(TravikObject* object, TravikClass* klass);
+  // The method a virtual call on the object reaches; null for an interface method whose interface the
+  // object's class does not implement.
+  static const MethodInfo* GetVirtualMethod(const TravikObject* object, const MethodInfo* method);
 
-class String {
- public:
-  // UTF-8 in; ill-formed input gives the empty string.
-  static TravikString* NewLen(const char* utf8, uint32_t length);
+  // Objects allocated so far; updated without synchronisation, so approximate under concurrent use.
+  static uint64_t GetAllocationCount();
 };
 
 }  // namespace vm

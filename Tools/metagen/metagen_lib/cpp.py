@@ -8,7 +8,8 @@ import struct
 
 from .errors import DeclError
 from . import model as M
-from .model import sig_kind, sig_name, sig_mangled, substitute
+from .sigs import (ArraySig, DefSig, ELEMENT, InstSig, NAMED, PtrSig, SzArraySig, sig_kind, sig_mangled, sig_name,
+                   substitute)
 from .tables import TypeArgument
 
 CPP_KEYWORDS = set("""alignas alignof and and_eq asm auto bitand bitor bool break case catch char char8_t char16_t
@@ -57,20 +58,19 @@ class Writer:
 
     def home(self, sig):
         """Index of the assembly whose header holds the mirror of `sig`: the latest one it mentions."""
-        tag = sig[0]
-        if tag == "def":
-            return sig[1].assembly.index
-        if tag == "inst":
-            return max([sig[1].assembly.index] + [self.home(a) for a in sig[2]])
-        if tag in ("sz", "ptr", "arr"):
-            return self.home(sig[1])
+        if isinstance(sig, DefSig):
+            return sig.td.assembly.index
+        if isinstance(sig, InstSig):
+            return max([sig.td.assembly.index] + [self.home(a) for a in sig.args])
+        if isinstance(sig, ELEMENT):
+            return self.home(sig.element)
         return 0
 
     def self_type(self, meth, owner_sig):
         if meth.is_static:
             return "TravikObject*"
         ct = self.t.ctype(owner_sig)
-        return ct + "*" if owner_sig[1].is_value else ct
+        return ct + "*" if owner_sig.td.is_value else ct
 
     def prototype(self, meth, symbol, owner_sig, args=(), margs=()):
         ret = self.t.ctype(substitute(meth.ret, args, margs))
@@ -82,8 +82,8 @@ class Writer:
 
     def value_literal(self, sig, value):
         k = sig_kind(sig)
-        if sig[0] == "def" and sig[1].is_enum:
-            return self.value_literal(sig[1].underlying, value)
+        if isinstance(sig, DefSig) and sig.td.is_enum:
+            return self.value_literal(sig.td.underlying, value)
         if value is None:
             return "nullptr"
         if isinstance(value, TypeArgument):
@@ -118,15 +118,15 @@ class Writer:
         for td in m.typedefs:
             if td.decl is None or td.is_generic:
                 continue
-            mirrored.append(("def", td))
+            mirrored.append(DefSig(td))
         mirrored.extend(m.instances)
         for sig in mirrored:
             b = buckets[self.home(sig)]
-            (b["values"] if sig[1].is_value else b["objects"]).append(sig)
+            (b["values"] if sig.td.is_value else b["objects"]).append(sig)
             b["statics"].append(sig)
         for meth in m.methods[1:]:
             if meth.has_code and not meth.owner.is_generic and not meth.generic_params:
-                owner_sig = ("def", meth.owner)
+                owner_sig = DefSig(meth.owner)
                 buckets[meth.owner.assembly.index]["protos"].append(
                     self.prototype(meth, meth.base_symbol, owner_sig))
         for symbol, meth, owner, cargs, margs in t.generic_code:
@@ -181,7 +181,10 @@ class Writer:
             paths.append(path)
         return paths
 
-    def _value_order(self, sigs):
+    @staticmethod
+    def _dependencies_first(sigs, dependencies):
+        """`sigs` in an order where each comes after those of `dependencies(sig)` that are among them, else
+        in the given order: a depth-first walk."""
         present = set(sigs)
         done, order = set(), []
 
@@ -189,48 +192,36 @@ class Writer:
             if sig in done:
                 return
             done.add(sig)
-            td = sig[1]
-            args = sig[2] if sig[0] == "inst" else ()
-            for f in td.fields:
-                if f.is_static:
-                    continue
-                s = substitute(f.sig, args)
-                if s in present and s[1].is_value:
-                    visit(s)
+            for d in dependencies(sig):
+                if d in present:
+                    visit(d)
             order.append(sig)
 
         for s in sigs:
             visit(s)
         return order
+
+    def _value_order(self, sigs):
+        # A struct holds the structs of its instance fields by value: they are defined before it.
+        def inline_fields(sig):
+            return [s for s in (substitute(f.sig, sig.args) for f in sig.td.fields if not f.is_static)
+                    if isinstance(s, NAMED) and s.td.is_value]
+        return self._dependencies_first(sigs, inline_fields)
 
     def _object_order(self, sigs):
-        present = set(sigs)
-        done, order = set(), []
-
-        def visit(sig):
-            if sig in done:
-                return
-            done.add(sig)
-            td = sig[1]
-            args = sig[2] if sig[0] == "inst" else ()
-            if td.parent is not None:
-                p = substitute(td.parent, args)
-                if p in present:
-                    visit(p)
-            order.append(sig)
-
-        for s in sigs:
-            visit(s)
-        return order
+        # An object mirror derives from its parent's.
+        def parent(sig):
+            return [substitute(sig.td.parent, sig.args)] if sig.td.parent is not None else []
+        return self._dependencies_first(sigs, parent)
 
     def _fields_of(self, sig, pick):
-        td = sig[1]
-        args = sig[2] if sig[0] == "inst" else ()
+        td = sig.td
+        args = sig.args
         return [(f, substitute(f.sig, args)) for f in td.fields if pick(f)]
 
     def _value_struct(self, sig):
         name = sig_mangled(sig) + "_t"
-        pack = sig[1].decl.pack if sig[1].decl is not None else 0
+        pack = sig.td.decl.pack if sig.td.decl is not None else 0
         lines = ["// %s, unboxed." % sig_name(sig)]
         if pack:
             lines.append("#pragma pack(push, %d)" % pack)
@@ -244,8 +235,8 @@ class Writer:
         return lines
 
     def _object_struct(self, sig):
-        td = sig[1]
-        args = sig[2] if sig[0] == "inst" else ()
+        td = sig.td
+        args = sig.args
         name = sig_mangled(sig) + "_o"
         if td.parent is not None:
             base = sig_mangled(substitute(td.parent, args)) + "_o"
@@ -297,10 +288,10 @@ class Writer:
     def _layout_checks(self):
         m, t = self.m, self.t
         out = ["// The runtime lays out generic instances itself with the same natural-alignment rule these pin."]
-        sigs = [("def", td) for td in m.typedefs if td.decl is not None and not td.is_generic] + list(m.instances)
+        sigs = [DefSig(td) for td in m.typedefs if td.decl is not None and not td.is_generic] + list(m.instances)
         for sig in sigs:
             lay = t.layout(sig)
-            td = sig[1]
+            td = sig.td
             mname = sig_mangled(sig)
             label = sig_name(sig)
             if td.is_value:
@@ -348,7 +339,7 @@ class Writer:
         for meth in m.methods[1:]:
             if not meth.engine_icall:
                 continue
-            owner_sig = ("def", meth.owner)
+            owner_sig = DefSig(meth.owner)
             signature = "%s::%s%s" % (meth.owner.full, meth.name, m.param_text(meth))
             native_params = ([] if meth.is_static else [self.self_type(meth, owner_sig)]) + \
                 [t.ctype(p.sig, p.byref) for p in meth.params]
@@ -388,26 +379,25 @@ class Writer:
             out.append("TravikGenericClass g_GenericClasses[] = {")
             for sig in t.generic_classes:
                 out.append("  {%d, {&g_Insts[%d], nullptr}, nullptr},  // %s"
-                           % (sig[1].index, t.inst(sig[2]), sig_name(sig)))
+                           % (sig.td.index, t.inst(sig.args), sig_name(sig)))
             out.append("};")
-        arrays = [(sig, i) for i, (sig, _, _) in enumerate(t.types) if sig[0] == "arr"]
+        arrays = [(sig, i) for i, (sig, _, _) in enumerate(t.types) if isinstance(sig, ArraySig)]
         for sig, i in arrays:
             out.append("const TravikArrayType g_ArrayType%d = {&g_Types[%d], %d, 0, 0, nullptr, nullptr};"
-                       % (i, t.type_index(sig[1]), sig[2]))
+                       % (i, t.type_index(sig.element), sig.rank))
         out.append("const TravikType g_Types[] = {")
         for i, (sig, attrs, byref) in enumerate(t.types):
             kind = sig_kind(sig)
-            tag = sig[0]
-            if tag == "def":
-                data = "{.typeDefinitionIndex = %d}" % sig[1].index
-            elif tag == "inst":
+            if isinstance(sig, DefSig):
+                data = "{.typeDefinitionIndex = %d}" % sig.td.index
+            elif isinstance(sig, InstSig):
                 data = "{.genericClass = &g_GenericClasses[%d]}" % t.generic_class(sig)
-            elif tag in ("sz", "ptr"):
-                data = "{.type = &g_Types[%d]}" % t.type_index(sig[1])
-            elif tag == "arr":
+            elif isinstance(sig, (SzArraySig, PtrSig)):
+                data = "{.type = &g_Types[%d]}" % t.type_index(sig.element)
+            elif isinstance(sig, ArraySig):
                 data = "{.array = &g_ArrayType%d}" % i
             else:
-                data = "{.genericParameterIndex = %d}" % sig[1].index
+                data = "{.genericParameterIndex = %d}" % sig.param.index
             bits = attrs | (kind << 16) | ((1 << 30) if byref else 0)
             out.append("  {%s, 0x%08Xu},  // %d: %s%s" % (data, bits, i, sig_name(sig), "&" if byref else ""))
         out.append("};")
@@ -543,7 +533,7 @@ class Writer:
         label = "  // %s" % td.full
         if td.decl is None or td.is_generic or td.is_interface:
             return "{0, -1, 0, 0}" + label
-        lay = self.t.layout(("def", td))
+        lay = self.t.layout(DefSig(td))
         name = td.mangled
         inst = "static_cast<int32_t>(sizeof(TravikObject) + sizeof(%s_t))" % name if td.is_value \
             else "static_cast<int32_t>(sizeof(%s_o))" % name

@@ -2,6 +2,8 @@
 
 import struct
 
+from .sigs import DefSig
+
 # Header slot (byte offset of the pair) -> section name. Slots 80, 112 and 216 are not read by the runtime
 # and stay {0, 0}.
 SECTIONS = [
@@ -118,7 +120,7 @@ def write(model, tables, path):
         if any(x.name == ".cctor" for x in td.methods):
             bits |= 8
         pack_codes = {1: 1, 2: 2, 4: 3, 8: 4, 16: 5, 32: 6, 64: 7, 128: 8}
-        if td.decl is not None and t.is_blittable(("def", td)):
+        if td.decl is not None and t.is_blittable(DefSig(td)):
             bits |= 16
         if td.decl is not None and td.decl.pack:
             bits |= pack_codes[td.decl.pack] << 6

@@ -3,7 +3,8 @@ attributes, usage lists, code and invoker tables, and the layout that the mirror
 
 from .errors import DeclError
 from . import model as M
-from .model import sig_kind, sig_name, sig_mangled, substitute, sig_is_open
+from .sigs import (ArraySig, DefSig, ELEMENT, InstSig, NAMED, PtrSig, SzArraySig, VarSig, sig_is_open, sig_kind,
+                   sig_mangled, sig_name, substitute)
 
 
 def align_up(value, alignment):
@@ -39,9 +40,9 @@ class Tables:
         key = (sig, attrs, byref)
         if key not in self._type_index:
             # Element and argument types first, so the table reads bottom-up.
-            if sig[0] in ("sz", "ptr", "arr"):
-                self.type_index(sig[1])
-            if sig[0] == "inst":
+            if isinstance(sig, ELEMENT):
+                self.type_index(sig.element)
+            if isinstance(sig, InstSig):
                 self.generic_class(sig)
             self._type_index[key] = len(self.types)
             self.types.append(key)
@@ -49,7 +50,7 @@ class Tables:
 
     def generic_class(self, sig):
         if sig not in self._gc_index:
-            self.inst(sig[2])
+            self.inst(sig.args)
             self._gc_index[sig] = len(self.generic_classes)
             self.generic_classes.append(sig)
         return self._gc_index[sig]
@@ -67,11 +68,11 @@ class Tables:
     def build(self):
         m = self.m
         for td in m.typedefs:
-            td.byval = self.type_index(("def", td))
-            td.byref = self.type_index(("def", td), 0, True)
+            td.byval = self.type_index(DefSig(td))
+            td.byref = self.type_index(DefSig(td), 0, True)
         for td in m.typedefs:
             td.parent_index = self.type_index(td.parent) if td.parent is not None else -1
-            td.declaring_index = self.type_index(("def", td.declaring)) if td.declaring is not None else -1
+            td.declaring_index = self.type_index(DefSig(td.declaring)) if td.declaring is not None else -1
             td.element_index = self.type_index(td.underlying) if td.is_enum else td.byval
             td.interface_indexes = [self.type_index(i) for i in td.interfaces]
             for f in td.fields:
@@ -135,24 +136,24 @@ class Tables:
             if shared in seen:
                 continue
             seen.add(shared)
-            td = shared[1]
+            td = shared.td
             if not any(meth.has_code and not meth.generic_params for meth in td.methods):
                 continue
             self.shared_instances.append(shared)
             m.note_instance(shared, td.where)
             self.type_index(shared)
-            ci = self.inst(shared[2])
+            ci = self.inst(shared.args)
             for meth in td.methods:
                 if not meth.has_code or meth.generic_params:
                     continue
-                symbol = meth.base_symbol + "_" + "_".join(sig_mangled(a) for a in shared[2])
+                symbol = meth.base_symbol + "_" + "_".join(sig_mangled(a) for a in shared.args)
                 claim(symbol, meth.where)
                 spec = self.method_spec(meth.index, ci)
                 code_index = len(self.generic_code)
-                self.generic_code.append((symbol, meth, shared, shared[2], ()))
-                invoker = self.invoker(self.shape_of(meth, shared[2]))
+                self.generic_code.append((symbol, meth, shared, shared.args, ()))
+                invoker = self.invoker(self.shape_of(meth, shared.args))
                 self.generic_method_table.append((spec, code_index, invoker))
-                shared_code[(meth, shared[2], ())] = (code_index, invoker)
+                shared_code[(meth, shared.args, ())] = (code_index, invoker)
         # Generic method instances: one body per shared instance (class and method arguments both shared).
         # The shared instance's method spec and each exact instance's own spec name that body in the
         # generic-method table, so an exact instance finds its code without sharing at run time.
@@ -163,9 +164,9 @@ class Tables:
             key = (meth, scargs, smargs)
             if key not in shared_code:
                 if scargs:
-                    m.note_instance(("inst", meth.owner, scargs), meth.where)
+                    m.note_instance(InstSig(meth.owner, scargs), meth.where)
                 m.note_method_instance(meth, scargs, smargs, meth.where)
-                owner = ("inst", meth.owner, scargs) if scargs else ("def", meth.owner)
+                owner = InstSig(meth.owner, scargs) if scargs else DefSig(meth.owner)
                 symbol = meth.base_symbol + "_" + "_".join(sig_mangled(a) for a in scargs + smargs)
                 claim(symbol, meth.where)
                 spec = self.method_spec(meth.index, self.inst(scargs) if scargs else -1, self.inst(smargs))
@@ -215,7 +216,7 @@ class Tables:
         if td in self.vtables:
             return self.vtables[td]
         self.vtables[td] = ([], [])  # a cycle cannot happen: the hierarchy was checked
-        self_sig = ("def", td) if not td.is_generic else ("inst", td, tuple(("var", gp) for gp in td.generic_params))
+        self_sig = DefSig(td) if not td.is_generic else InstSig(td, tuple(VarSig(gp) for gp in td.generic_params))
         if td.is_interface:
             entries = []
             for meth in td.methods:
@@ -226,13 +227,13 @@ class Tables:
             return self.vtables[td]
         entries, offsets = [], []
         if td.parent is not None:
-            parent_entries, parent_offsets = self._vtable(td.parent[1])
-            args = td.parent[2] if td.parent[0] == "inst" else ()
+            parent_entries, parent_offsets = self._vtable(td.parent.td)
+            args = td.parent.args
             for meth, owner in parent_entries:
                 entries.append((meth, substitute(owner, args)))
             for iface, offset in parent_offsets:
                 offsets.append((substitute(iface, args), offset))
-        own_args = self_sig[2] if self_sig[0] == "inst" else ()
+        own_args = self_sig.args
         for meth in td.methods:
             if not meth.flags & M.MA_VIRTUAL or meth.flags & M.MA_STATIC:
                 continue
@@ -243,13 +244,17 @@ class Tables:
             wanted = self._signature(meth, own_args)
             for i in range(len(entries) - 1, -1, -1):
                 base, owner = entries[i]
-                base_args = owner[2] if owner[0] == "inst" else ()
+                base_args = owner.args
                 if self._signature(base, base_args) == wanted:
                     if base.flags & M.MA_FINAL:
                         raise DeclError(meth.where, "%s::%s cannot override the sealed %s::%s"
                                         % (td.full, meth.name, base.owner.full, base.name))
-                    meth.slot = i
-                    entries[i] = (meth, self_sig)
+                    # The base method may fill interface slots as well as its own: the override takes
+                    # every entry of it, and names the slot the base method opened.
+                    meth.slot = base.slot if base.slot is not None and entries[base.slot][0] is base else i
+                    for j, (other, _) in enumerate(entries):
+                        if other is base:
+                            entries[j] = (meth, self_sig)
                     break
             else:
                 raise DeclError(meth.where, "%s::%s%s is marked override but no base class has a virtual method to override"
@@ -261,8 +266,8 @@ class Tables:
             if iface in listed:
                 return
             listed.append(iface)
-            iargs = iface[2] if iface[0] == "inst" else ()
-            for base in iface[1].interfaces:
+            iargs = iface.args
+            for base in iface.td.interfaces:
                 add(substitute(base, iargs))
 
         for iface in td.interfaces:
@@ -272,8 +277,8 @@ class Tables:
             if iface in known:
                 continue
             offsets.append((iface, len(entries)))
-            itd = iface[1]
-            iargs = iface[2] if iface[0] == "inst" else ()
+            itd = iface.td
+            iargs = iface.args
             for imeth, _ in self._vtable(itd)[0]:
                 wanted = self._signature(imeth, iargs)
                 impl = self._implementation(td, entries, own_args, itd, wanted)
@@ -297,16 +302,16 @@ class Tables:
         for meth in td.methods:
             if meth.name in explicit and self._signature(meth, own_args)[1:] == (params, arity):
                 self._make_interface_slot(meth)
-                return (meth, ("def", td) if not td.is_generic else ("inst", td, own_args))
+                return (meth, DefSig(td) if not td.is_generic else InstSig(td, own_args))
         for meth in td.methods:
             if meth.flags & M.MA_STATIC or (meth.flags & 0x7) != 0x6:
                 continue
             if self._signature(meth, own_args) == wanted:
                 self._make_interface_slot(meth)
-                return (meth, ("def", td) if not td.is_generic else ("inst", td, own_args))
+                return (meth, DefSig(td) if not td.is_generic else InstSig(td, own_args))
         for i in range(len(entries) - 1, -1, -1):
             base, owner = entries[i]
-            base_args = owner[2] if owner[0] == "inst" else ()
+            base_args = owner.args
             if self._signature(base, base_args) == wanted:
                 return (base, owner)
         return None
@@ -321,8 +326,8 @@ class Tables:
         entries, offsets = self.vtables.get(td, ([], []))
         encoded = []
         for meth, owner in entries:
-            if owner[0] == "inst" and not (owner[1] is td and td.is_generic):
-                spec = self.method_spec(meth.index, self.inst(owner[2]))
+            if isinstance(owner, InstSig) and not (owner.td is td and td.is_generic):
+                spec = self.method_spec(meth.index, self.inst(owner.args))
                 encoded.append((6 << 29) | spec)
             else:
                 encoded.append(meth.index)
@@ -333,9 +338,8 @@ class Tables:
     def ctype(self, sig, byref=False):
         if byref:
             return self.ctype(sig) + "*"
-        tag = sig[0]
-        if tag == "def":
-            td = sig[1]
+        if isinstance(sig, DefSig):
+            td = sig.td
             k = sig_kind(sig)
             if k == M.K_VOID:
                 return "void"
@@ -350,15 +354,15 @@ class Tables:
             if td.is_value:
                 return td.mangled + "_t"
             return td.mangled + "_o*"
-        if tag == "inst":
-            td = sig[1]
+        if isinstance(sig, InstSig):
+            td = sig.td
             if td.is_interface:
                 return "TravikObject*"
             return sig_mangled(sig) + ("_t" if td.is_value else "_o*")
-        if tag in ("sz", "arr"):
+        if isinstance(sig, (SzArraySig, ArraySig)):
             return "TravikArray*"
-        if tag == "ptr":
-            inner = self.ctype(sig[1])
+        if isinstance(sig, PtrSig):
+            inner = self.ctype(sig.element)
             return inner + "*"
         raise DeclError(None, "internal: no C++ type for an open generic parameter")
 
@@ -367,9 +371,9 @@ class Tables:
         k = sig_kind(sig)
         if k in M.PRIMITIVE_LAYOUT:
             return M.PRIMITIVE_LAYOUT[k][:2]
-        if sig[0] in ("def", "inst") and sig[1].is_value:
-            if sig[0] == "def" and sig[1].is_enum:
-                return self.value_layout(sig[1].underlying)
+        if isinstance(sig, NAMED) and sig.td.is_value:
+            if isinstance(sig, DefSig) and sig.td.is_enum:
+                return self.value_layout(sig.td.underlying)
             lay = self.layout(sig)
             return lay["size"], lay["align"]
         return 8, 8
@@ -382,27 +386,25 @@ class Tables:
         """Whether a value of this type is copied unchanged to and from native code: the blittable primitives,
         pointers, enums over a blittable integer, and structs (and their closed instances) whose instance fields
         are all blittable. Classes, strings, arrays and open generic types are not."""
-        tag = sig[0]
-        if tag == "ptr":
+        if isinstance(sig, PtrSig):
             return True
-        if tag not in ("def", "inst") or sig_is_open(sig):
+        if not isinstance(sig, NAMED) or sig_is_open(sig):
             return False
-        td = sig[1]
+        td = sig.td
         if td.core_kind is not None:
             return td.core_kind in self.BLITTABLE_KINDS
         if td.is_enum:
             return sig_kind(td.underlying) in self.BLITTABLE_KINDS
-        if td.kind != "struct" or (tag == "def" and td.is_generic):
+        if td.kind != "struct" or (isinstance(sig, DefSig) and td.is_generic):
             return False
-        args = sig[2] if tag == "inst" else ()
-        return all(self.is_blittable(substitute(f.sig, args)) for f in td.fields if not f.is_static)
+        return all(self.is_blittable(substitute(f.sig, sig.args)) for f in td.fields if not f.is_static)
 
     def layout(self, sig):
         """Field offsets, sizes and alignment that the compiler must give the mirror structs."""
         if sig in self.layouts:
             return self.layouts[sig]
-        td = sig[1]
-        args = sig[2] if sig[0] == "inst" else ()
+        td = sig.td
+        args = sig.args
         lay = {"fields": {}, "statics": {}, "threadstatics": {}}
         self.layouts[sig] = lay
         inst_fields = [f for f in td.fields if not f.is_static]
@@ -452,7 +454,7 @@ class Tables:
     def _layout_all(self):
         for td in self.m.typedefs:
             if td.decl is not None and not td.is_generic:
-                self.layout(("def", td))
+                self.layout(DefSig(td))
         for sig in self.m.instances:
             self.layout(sig)
 
@@ -490,11 +492,11 @@ class Tables:
             for use in uses:
                 ctx = m.ctx_of(ctx_td) if ctx_td.decl is not None else (None, None, ctx_td.assembly.decl.usings)
                 sig = self._resolve_attribute_type(use, ctx)
-                td = sig[1]
+                td = sig.td
                 if attribute_base is not None:
                     t = td
                     while t is not None and t is not attribute_base:
-                        t = t.parent[1] if t.parent is not None else None
+                        t = t.parent.td if t.parent is not None else None
                     if t is None:
                         raise DeclError(use.where, "%s is not an attribute class (it does not derive from System.Attribute)" % td.full)
                 if td.decl is not None and "abstract" in td.decl.modifiers:
@@ -530,7 +532,7 @@ class Tables:
     def _attribute_value(self, value, sig, what, ctx):
         """A constant, or for typeof(T) a TypeArgument; a System.Type parameter takes typeof or null."""
         m = self.m
-        is_type = sig[0] == "def" and sig[1].full == "System.Type"
+        is_type = isinstance(sig, DefSig) and sig.td.full == "System.Type"
         if value.kind == "type":
             if not is_type:
                 raise DeclError(value.where, "%s: typeof(...) needs a System.Type, not %s" % (what, sig_name(sig)))
@@ -554,7 +556,7 @@ class Tables:
                 probe = TypeRef(name, ref.args, ref.where)
                 probe.suffixes = ref.suffixes
                 sig = m.resolve(probe, ctx)
-                if sig[0] != "def":
+                if not isinstance(sig, DefSig):
                     raise DeclError(ref.where, "attribute %s must be a non-generic class" % ref)
                 return sig
             except DeclError as e:
@@ -571,7 +573,7 @@ class Tables:
             for p in t.properties:
                 if p.name == key and p.setter is not None and p.setter.has_code:
                     return p
-            t = t.parent[1] if t.parent is not None else None
+            t = t.parent.td if t.parent is not None else None
         return None
 
     # ---- usages --------------------------------------------------------------------------------------------
@@ -602,9 +604,9 @@ class Tables:
                     owner_ref, name, _ = use.target
                     sig = m.resolve(owner_ref, ctx)
                     self._closed(sig, use)
-                    if sig[0] not in ("def", "inst"):
+                    if not isinstance(sig, NAMED):
                         raise DeclError(use.where, "%s has no fields" % sig_name(sig))
-                    numbers = [i for i, f in enumerate(sig[1].fields) if f.name == name]
+                    numbers = [i for i, f in enumerate(sig.td.fields) if f.name == name]
                     if not numbers:
                         raise DeclError(use.where, "unknown field %s::%s" % (sig_name(sig), name))
                     m.note_instance(sig, use.where)
@@ -612,11 +614,11 @@ class Tables:
                     source, ctype = (4 << 29) | m.field_ref(sig, numbers[0]), "FieldInfo*"
                 else:
                     sig, target, margs = m.resolve_method_ref(use.target, ctx, "use method")
-                    if sig[0] == "def" and not margs:
+                    if isinstance(sig, DefSig) and not margs:
                         source = (3 << 29) | target.index
                     else:
                         # A method of a generic instance or a generic method instance: a method spec.
-                        cargs = sig[2] if sig[0] == "inst" else ()
+                        cargs = sig.args
                         if sig_is_open(sig) or any(sig_is_open(a) for a in margs):
                             raise DeclError(use.where, "a usage slot cannot name an open generic method (%s)"
                                             % use.target)
@@ -642,7 +644,7 @@ class Tables:
                     m.note_instance(sig, use.where)
                 elif use.kind == "method":
                     sig, target, margs = m.resolve_method_ref(use.target, ctx, "use method")
-                    cargs = sig[2] if sig[0] == "inst" else ()
+                    cargs = sig.args
                     if sig_is_open(sig) or any(sig_is_open(a) for a in margs):
                         raise DeclError(use.where, "a usage slot cannot name an open generic method (%s)" % use.target)
                     if margs:
@@ -667,11 +669,11 @@ class Tables:
                                     % (f.name, len(f.data), sig_name(f.sig), size))
                 m.field_defaults.append((f.index, self.type_index(f.sig), bytes(f.data)))
             if f.is_literal:
-                vsig = f.sig[1].underlying if f.sig[0] == "def" and f.sig[1].is_enum else f.sig
+                vsig = f.sig.td.underlying if isinstance(f.sig, DefSig) and f.sig.td.is_enum else f.sig
                 m.field_defaults.append((f.index, self.type_index(vsig), encode_constant(vsig, f.const)))
         for p in m.params:
             if p.default is not None or (p.flags & M.PA_HASDEFAULT):
-                vsig = p.sig[1].underlying if p.sig[0] == "def" and p.sig[1].is_enum else p.sig
+                vsig = p.sig.td.underlying if isinstance(p.sig, DefSig) and p.sig.td.is_enum else p.sig
                 m.param_defaults.append((p.index, self.type_index(vsig), encode_constant(vsig, p.default)))
 
 

@@ -171,7 +171,7 @@ TEST_F(MetadataTest, FieldsComeInDeclarationOrderWithStaticAndThreadStaticOffset
 
 TEST_F(MetadataTest, FieldValuesCopyTheirTypesWidth) {
   TravikClass* counter = Get("Travik.Tests", "Counter");
-  TravikObject* object = travik::vm::Object::New(counter);
+  TravikObject* object = metadata_test::NewWithoutStaticConstructor(counter);
   auto* mirror = static_cast<Travik_Tests_Counter_o*>(object);
   mirror->day = 4;
   mirror->name = travik_codegen_string_new("n", 1);

@@ -169,7 +169,7 @@ TEST_F(MetadataServicesTest, ResourceCachesKeepDataUntilClearedAndClearingUnmaps
 
 TEST_F(MetadataServicesTest, InstanceFieldValuesBoxValueTypesAndPassReferencesThrough) {
   TravikClass* counter = Get("Travik.Tests", "Counter");
-  TravikObject* object = travik::vm::Object::New(counter);
+  TravikObject* object = metadata_test::NewWithoutStaticConstructor(counter);
   auto* mirror = static_cast<Travik_Tests_Counter_o*>(object);
   mirror->day = 5;
   mirror->name = travik_codegen_string_new("counter", 7);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "MetadataTestSupport.h"
+#include "gc/GarbageCollector.h"
 #include "metadata/MetadataFileFormat.h"
 #include "utils/StartupCallbacks.h"
 #include "vm/Class.h"
@@ -180,6 +181,7 @@ TEST_F(MetadataStartupTest, DamagedFilesStopStartUpWithAClearMessage) {
 // First use from many threads at once, in a fresh process so that nothing is cached yet: every thread must
 // see the same records. Under the thread sanitizer a racy fill ends the child with its report.
 [[noreturn]] void ConcurrentFirstUse() {
+  travik::gc::GarbageCollector::Initialize();
   travik::utils::StartupCallbacks::RunAll();
   std::string error;
   if (!MetadataCache::Initialize(metadata_test::DataFolder(), &error)) _exit(3);
@@ -190,6 +192,10 @@ TEST_F(MetadataStartupTest, DamagedFilesStopStartUpWithAClearMessage) {
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&, t] {
+      // Set-up allocates in the collector's heap: like every thread that runs managed code, these are
+      // registered with the collector first.
+      int stackTop = 0;
+      travik::gc::GarbageCollector::RegisterThread(&stackTop);
       start.arrive_and_wait();
       std::vector<const void*>& mine = seen[t];
       mine.push_back(travik::vm::Image::ClassFromName(travik::vm::Image::GetCorlib(), "Travik.Tests", "Counter"));
@@ -205,6 +211,7 @@ TEST_F(MetadataStartupTest, DamagedFilesStopStartUpWithAClearMessage) {
       mine.push_back(MetadataCache::GetCustomAttributesCache(counter->customAttributeIndex));
       mine.push_back(MetadataCache::GetCustomAttributeTypes(counter->customAttributeIndex));
       mine.push_back(MetadataCache::GetStringLiteral(0));
+      travik::gc::GarbageCollector::UnregisterThread();
     });
   }
   for (std::thread& thread : threads) thread.join();

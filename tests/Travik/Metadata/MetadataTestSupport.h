@@ -6,8 +6,11 @@
 #include <string>
 
 #include "TravikRecords.h"
+#include "gc/GarbageCollector.h"
 #include "utils/StartupCallbacks.h"
+#include "vm/Class.h"
 #include "vm/Image.h"
+#include "vm/Object.h"
 #include "vm/MetadataCache.h"
 
 namespace metadata_test {
@@ -19,6 +22,8 @@ inline std::string MetadataFilePath() { return std::string(TRAVIK_TEST_DATA_DIR)
 inline bool EnsureStarted() {
   static std::string error;
   static const bool started = [] {
+    // The collector starts on the test main thread, which it registers.
+    travik::gc::GarbageCollector::Initialize();
     travik::utils::StartupCallbacks::RunAll();
     return travik::vm::MetadataCache::Initialize(DataFolder(), &error);
   }();
@@ -28,6 +33,13 @@ inline bool EnsureStarted() {
 
 inline std::u16string Chars(TravikString* string) {
   return std::u16string(TravikStringChars(string), static_cast<size_t>(string->length));
+}
+
+// An object of the class with zeroed fields, without running the class's static constructor (which
+// Object::New runs): for tests that must leave the constructor for a later test to observe.
+inline TravikObject* NewWithoutStaticConstructor(TravikClass* klass) {
+  travik::vm::Class::Init(klass);
+  return travik::vm::Object::AllocateScanned(klass->instanceSize, klass);
 }
 
 // Tests of the started runtime: the shared start, and classes of the core library by name.

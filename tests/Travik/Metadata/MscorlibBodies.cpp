@@ -1,5 +1,8 @@
 // Method bodies of the test assembly, written the way ahead-of-time compiled code is: free functions over
 // the mirror structs, `self` first, the method record last.
+#include <pthread.h>
+
+#include <atomic>
 #include <cstring>
 #include <string>
 
@@ -102,4 +105,21 @@ int32_t Travik_Tests_Util_Run(TravikObject*, const MethodInfo*) {
   const MethodInfo* identity = Travik_Tests_Util_Run_use_idInt;
   return reinterpret_cast<int32_t (*)(TravikObject*, int32_t, const MethodInfo*)>(identity->methodPointer)(nullptr, 7,
                                                                                                            identity);
+}
+
+int32_t Travik_Tests_Shape_Describe(Travik_Tests_Shape_o*, const MethodInfo*) { return 1; }
+int32_t Travik_Tests_Square_Area(Travik_Tests_Square_o* self, const MethodInfo*) { return self->side * self->side; }
+int32_t Travik_Tests_Square_Describe(Travik_Tests_Square_o* self, const MethodInfo*) { return 100 + self->sides; }
+
+// What the finalizer saw: how often it ran and the name of the thread it ran on.
+std::atomic<int> g_FinalizerRuns{0};
+std::atomic<bool> g_FinalizerOffThread{false};
+char g_FinalizerThreadName[16];
+
+void Travik_Tests_Finalizable_Finalize(Travik_Tests_Finalizable_o*, const MethodInfo*) {
+  char name[16] = {};
+  pthread_getname_np(pthread_self(), name, sizeof(name));
+  if (strcmp(name, "GC Finalizer") != 0) g_FinalizerOffThread.store(true);
+  memcpy(g_FinalizerThreadName, name, sizeof(name));
+  g_FinalizerRuns.fetch_add(1);
 }

@@ -234,6 +234,9 @@ TYPES = {
                                           VIRTUAL | M_ABSTRACT)]),
     "System.Enum": dict(attrs=T_PUBLIC | T_ABSTRACT, parent="System.ValueType"),
     "System.Void": dict(attrs=STRUCT, value=True),
+    "System.Array": dict(attrs=T_PUBLIC | T_ABSTRACT, parent="System.Object"),
+    "System.SByte": dict(attrs=STRUCT, value=True, blittable=True, fields=VALUE_FIELD("System.SByte")),
+    "System.UInt32": dict(attrs=STRUCT, value=True, blittable=True, fields=VALUE_FIELD("System.UInt32")),
     "System.Boolean": dict(attrs=STRUCT, value=True, fields=VALUE_FIELD("System.Boolean")),
     "System.Char": dict(attrs=STRUCT, value=True, fields=VALUE_FIELD("System.Char") +
                         [F("MaxValue", "System.Char", CONST, "\uffff")]),
@@ -334,6 +337,25 @@ TYPES = {
         attrs=T_PUBLIC | T_ABSTRACT | T_SEALED, parent="System.Object",
         methods=[M("Identity", [P("value", "T")], "T", PUBLIC | M_STATIC, generic=["T"]),
                  M("Run", ret="System.Int32", attrs=PUBLIC | M_STATIC)]),
+    "Travik.Tests.IShape": dict(attrs=T_PUBLIC | T_INTERFACE | T_ABSTRACT, parent=None, slots={"Area": 0},
+                                methods=[M("Area", ret="System.Int32", attrs=VIRTUAL | M_ABSTRACT)]),
+    "Travik.Tests.INamed": dict(attrs=T_PUBLIC | T_INTERFACE | T_ABSTRACT, parent=None, slots={"Name": 0},
+                                methods=[M("Name", ret="System.String", attrs=VIRTUAL | M_ABSTRACT)]),
+    # Area opens its own slot after Object's four, and also fills IShape's.
+    "Travik.Tests.Shape": dict(attrs=T_PUBLIC | T_ABSTRACT, parent="System.Object", interfaces=["Travik.Tests.IShape"],
+                               slots={"Area": 4, "Describe": 5}, fields=[F("sides", "System.Int32", PUBLIC)],
+                               methods=[M("Area", ret="System.Int32", attrs=VIRTUAL | M_ABSTRACT),
+                                        M("Describe", ret="System.Int32", attrs=VIRTUAL)]),
+    "Travik.Tests.Square": dict(attrs=T_PUBLIC, parent="Travik.Tests.Shape", slots={"Area": 4, "Describe": 5},
+                                fields=[F("side", "System.Int32", PUBLIC)],
+                                methods=[M("Area", ret="System.Int32", attrs=OVERRIDE),
+                                         M("Describe", ret="System.Int32", attrs=OVERRIDE)]),
+    "Travik.Tests.Finalizable": dict(attrs=T_PUBLIC | T_SEALED, parent="System.Object", slots={"Finalize": 3},
+                                     fields=[F("payload", "System.Object", PUBLIC)],
+                                     methods=[M("Finalize", attrs=FAMILY | M_VIRTUAL)]),
+    "Travik.Tests.Node": dict(attrs=T_PUBLIC, parent="System.Object",
+                              fields=[F("next", "Travik.Tests.Node", PUBLIC), F("label", "System.String", PUBLIC),
+                                      F("value", "System.Int64", PUBLIC), F("items", "System.Int32[]", PUBLIC)]),
 }
 
 # The module type every image starts with is not declared.

@@ -1,0 +1,165 @@
+// Interned generic records: instantiations and generic-method records (equal keys give one record), the
+// records of method specs, and the generic-method table of generated code and invokers.
+#include "vm/MetadataCache.h"
+
+#include <unordered_map>
+#include <unordered_set>
+
+#include "os/NativeMutex.h"
+#include "utils/Memory.h"
+#include "vm/Class.h"
+#include "vm/GenericMethod.h"
+#include "vm/MetadataCacheState.h"
+
+namespace travik {
+namespace vm {
+
+using namespace metadata_cache;
+
+namespace {
+
+using utils::Memory;
+
+struct InstHash {
+  size_t operator()(const TravikGenericInst* inst) const { return static_cast<size_t>(TypeHash::Hash(inst)); }
+};
+struct InstEqual {
+  bool operator()(const TravikGenericInst* a, const TravikGenericInst* b) const { return TypeCompare::Equal(a, b); }
+};
+uint64_t ContextHash(const TravikGenericContext& context) {
+  uint64_t hash = 0;
+  if (context.classInstantiation != nullptr) hash = TypeHash::Hash(context.classInstantiation) * 486187739u;
+  if (context.methodInstantiation != nullptr) hash += TypeHash::Hash(context.methodInstantiation);
+  return hash;
+}
+struct MethodHash {
+  size_t operator()(const TravikGenericMethod* m) const {
+    return static_cast<size_t>(ContextHash(m->context) + static_cast<uint64_t>(m->methodDefinition->token) * 486187739u);
+  }
+};
+struct MethodEqual {
+  bool operator()(const TravikGenericMethod* a, const TravikGenericMethod* b) const {
+    return a->methodDefinition == b->methodDefinition &&
+           TypeCompare::Equal(a->context.classInstantiation, b->context.classInstantiation) &&
+           TypeCompare::Equal(a->context.methodInstantiation, b->context.methodInstantiation);
+  }
+};
+
+// Interned records, each set under its own mutex; records are never freed.
+struct GenericSets {
+  os::NativeMutex instMutex;
+  std::unordered_set<const TravikGenericInst*, InstHash, InstEqual> insts;
+  os::NativeMutex methodMutex;
+  std::unordered_set<const TravikGenericMethod*, MethodHash, MethodEqual> methods;
+  // Per method-spec index, filled without a lock (interned values: racing fills are equal).
+  const TravikGenericMethod** bySpec = nullptr;
+  // Generic-method table, keyed by interned record; built once, on first lookup, under the class set-up
+  // mutex (making the records sets up classes, which takes that mutex too).
+  bool tableReady = false;
+  std::unordered_map<const TravikGenericMethod*, const TravikGenericMethodFunctions*> table;
+};
+
+GenericSets& Sets() {
+  static GenericSets* sets = new GenericSets();
+  return *sets;
+}
+
+}  // namespace
+
+// Generated code may hold any of the registered lists; a later equal list does not replace the first,
+// so lookups agree on one record.
+void metadata_cache::InternInstantiations(const TravikGenericInst* const* list, uint32_t count) {
+  GenericSets& sets = Sets();
+  os::NativeMutexLock lock(sets.instMutex);
+  for (uint32_t i = 0; i < count; ++i) sets.insts.insert(list[i]);
+}
+
+namespace {
+
+const TravikGenericMethodFunctions* FindGenericMethodEntry(const MethodInfo* method, const TravikGenericContext* context) {
+  GenericSets& sets = Sets();
+  os::NativeMutexLock lock(Class::SetupMutex());
+  if (!sets.tableReady) {
+    const TravikMetadataRegistration* registration = g_State.metadata;
+    for (uint32_t i = 0; i < registration->genericMethodTableCount; ++i) {
+      const TravikGenericMethodFunctions& entry = registration->genericMethodTable[i];
+      // A later equal key does not replace the first.
+      sets.table.emplace(MetadataCache::GetGenericMethodFromIndex(entry.genericMethodIndex), &entry);
+    }
+    sets.tableReady = true;
+  }
+  const TravikGenericMethod* key =
+      MetadataCache::GetGenericMethod(method, context->classInstantiation, context->methodInstantiation);
+  auto found = sets.table.find(key);
+  return found != sets.table.end() ? found->second : nullptr;
+}
+
+}  // namespace
+
+const TravikGenericInst* MetadataCache::GetGenericInst(const TravikType* const* arguments, uint32_t count) {
+  GenericSets& sets = Sets();
+  const TravikGenericInst probe = {count, arguments};
+  os::NativeMutexLock lock(sets.instMutex);
+  auto found = sets.insts.find(&probe);
+  if (found != sets.insts.end()) return *found;
+  TravikGenericInst* inst = static_cast<TravikGenericInst*>(Memory::Calloc(1, sizeof(TravikGenericInst)));
+  const TravikType** copy = static_cast<const TravikType**>(Memory::Calloc(count + 1, sizeof(TravikType*)));
+  for (uint32_t i = 0; i < count; ++i) copy[i] = arguments[i];
+  inst->argumentCount = count;
+  inst->arguments = copy;
+  sets.insts.insert(inst);
+  return inst;
+}
+
+const TravikGenericMethod* MetadataCache::GetGenericMethod(const MethodInfo* method, const TravikGenericInst* classInst,
+                                                           const TravikGenericInst* methodInst) {
+  GenericSets& sets = Sets();
+  const TravikGenericMethod probe = {method, {classInst, methodInst}};
+  os::NativeMutexLock lock(sets.methodMutex);
+  auto found = sets.methods.find(&probe);
+  if (found != sets.methods.end()) return *found;
+  TravikGenericMethod* record = static_cast<TravikGenericMethod*>(Memory::Calloc(1, sizeof(TravikGenericMethod)));
+  *record = probe;
+  sets.methods.insert(record);
+  return record;
+}
+
+const TravikGenericMethod* MetadataCache::GetGenericMethodFromIndex(int32_t methodSpecIndex) {
+  GenericSets& sets = Sets();
+  const TravikMetadataRegistration* registration = g_State.metadata;
+  const TravikGenericMethod** bySpec = Load(&sets.bySpec);
+  if (bySpec == nullptr) {
+    const TravikGenericMethod** fresh = static_cast<const TravikGenericMethod**>(
+        Memory::Calloc(registration->methodSpecsCount + 1, sizeof(TravikGenericMethod*)));
+    bySpec = Publish(&sets.bySpec, fresh);
+    if (bySpec != fresh) Memory::Free(fresh);
+  }
+  const TravikGenericMethod* record = Load(&bySpec[methodSpecIndex]);
+  if (record != nullptr) return record;
+  const TravikMethodSpec& spec = registration->methodSpecs[methodSpecIndex];
+  const MethodInfo* method = GetMethodFromDefinitionIndex(spec.methodDefinitionIndex);
+  const TravikGenericInst* classInst =
+      spec.classInstantiationIndex == -1 ? nullptr : registration->instantiations[spec.classInstantiationIndex];
+  const TravikGenericInst* methodInst =
+      spec.methodInstantiationIndex == -1 ? nullptr : registration->instantiations[spec.methodInstantiationIndex];
+  record = GetGenericMethod(method, classInst, methodInst);
+  return Publish(&bySpec[methodSpecIndex], record);
+}
+
+TravikMethodPointer MetadataCache::GetGenericMethodPointer(const MethodInfo* method, const TravikGenericContext* context) {
+  const TravikGenericMethodFunctions* entry = FindGenericMethodEntry(method, context);
+  if (entry == nullptr || entry->methodIndex < 0 ||
+      static_cast<uint32_t>(entry->methodIndex) >= g_State.code->genericMethodCodeCount)
+    return nullptr;
+  return g_State.code->genericMethodCode[entry->methodIndex];
+}
+
+TravikInvoker MetadataCache::GetGenericMethodInvoker(const MethodInfo* method, const TravikGenericContext* context) {
+  const TravikGenericMethodFunctions* entry = FindGenericMethodEntry(method, context);
+  if (entry == nullptr || entry->invokerIndex < 0 || static_cast<uint32_t>(entry->invokerIndex) >= g_State.code->invokerCount)
+    return nullptr;
+  return g_State.code->invokers[entry->invokerIndex];
+}
+
+}  // namespace vm
+}  // namespace travik

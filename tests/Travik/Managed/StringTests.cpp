@@ -1,0 +1,78 @@
+// Strings from UTF-8 and of a given length.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <string>
+
+#include "Metadata/MetadataTestSupport.h"
+#include "vm/Exception.h"
+#include "vm/String.h"
+
+using metadata_test::Chars;
+using travik::vm::PendingManagedException;
+using travik::vm::String;
+
+namespace {
+
+class StringTest : public metadata_test::StartedRuntimeTest {};
+
+TEST_F(StringTest, Utf8ConvertsToUtf16WithATerminator) {
+  struct Case {
+    std::string utf8;
+    std::u16string units;
+  };
+  const Case cases[] = {{"", u""}, {"abc", u"abc"}, {"h\xC3\xA9llo", u"h\u00e9llo"}, {"\xF0\x9F\x98\x80", u"\U0001F600"}};
+  for (const Case& c : cases) {
+    TravikString* string = String::NewLen(c.utf8.data(), static_cast<uint32_t>(c.utf8.size()));
+    ASSERT_NE(nullptr, string);
+    EXPECT_EQ(Get("System", "String"), string->klass);
+    EXPECT_EQ(c.units, Chars(string));
+    EXPECT_EQ(0, TravikStringChars(string)[string->length]);
+  }
+  EXPECT_EQ(2, String::New("\xF0\x9F\x98\x80")->length);
+  EXPECT_EQ(u"nul", Chars(String::NewUtf8("nul")));
+}
+
+TEST_F(StringTest, InvalidUtf8IsReportedNotTurnedIntoAnEmptyString) {
+  const std::string bad[] = {"\xC0\x80", "ab\xFF", "\xED\xA0\x80", "\xE2\x82"};
+  for (const std::string& text : bad) {
+    try {
+      String::NewLen(text.data(), static_cast<uint32_t>(text.size()));
+      ADD_FAILURE() << "no exception for a bad sequence of " << text.size() << " bytes";
+    } catch (const PendingManagedException& e) {
+      EXPECT_EQ("System", e.namespaceName);
+      EXPECT_EQ("ArgumentException", e.name);
+    }
+  }
+}
+
+TEST_F(StringTest, NewSizeGivesClearedCharacters) {
+  for (int round = 0; round < 32; ++round) {
+    TravikString* string = String::NewSize(5);
+    ASSERT_EQ(5, string->length);
+    for (int i = 0; i <= 5; ++i) ASSERT_EQ(0, TravikStringChars(string)[i]) << "unit " << i;
+    // Dirty it, so a recycled block that is not cleared shows in a later round.
+    for (int i = 0; i < 5; ++i) TravikStringChars(string)[i] = u'x';
+  }
+  EXPECT_EQ(0, String::NewSize(0)->length);
+}
+
+TEST_F(StringTest, ImpossibleLengthsAreOutOfMemory) {
+  for (int32_t length : {-1, INT32_MAX, INT32_MAX / 2}) {
+    try {
+      String::NewSize(length);
+      ADD_FAILURE() << "length " << length;
+    } catch (const PendingManagedException& e) {
+      EXPECT_EQ("OutOfMemoryException", e.name) << length;
+    }
+  }
+}
+
+TEST_F(StringTest, HashIsTimes31PlusUnit) {
+  EXPECT_EQ(0u, String::GetHash(String::New("")));
+  EXPECT_EQ(97u * 31u + 98u, String::GetHash(String::New("ab")));
+  EXPECT_EQ(u'a', String::GetChars(String::New("a"))[0]);
+  EXPECT_EQ(3, String::GetLength(String::New("abc")));
+}
+
+}  // namespace
