@@ -2,7 +2,8 @@
 // The class registry: every engine class's ID, name, base and factory, and a precomputed derivation
 // matrix that answers "does class c derive from class b" with one bit test.
 //
-// Classes do not register at static initialisation: each contributes callbacks (ClassRegistration.h)
+// Classes do not register at static initialisation: a subsystem's registration unit only makes its
+// classes known while the program loads, and each class contributes callbacks (ClassRegistration.h)
 // that the player runs in four phases. After the registration phase the registry is read-only and is
 // read from any thread without a lock.
 #include <cassert>

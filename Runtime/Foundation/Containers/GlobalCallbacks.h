@@ -2,6 +2,8 @@
 // The process-wide block of named callback arrays through which modules hear of each other's events
 // (scene loads, graphics start-up, camera rendering, pauses, log messages). The owner of an event runs
 // its array; interested modules register from their class initialisation or manager constructor.
+// Camera is an opaque handle here: the foundation only hands it from the array's owner to the
+// registered callbacks and never dereferences it.
 #include <cstdint>
 
 #include "Runtime/Foundation/Containers/CallbackArray.h"

@@ -1,8 +1,10 @@
 #pragma once
 // The interfaces through which the core reaches its optional modules. Each module derives one
 // implementation and stores it in its slot (ModuleSlots.h); the core never includes a module's own
-// headers, so every engine type named here stays incomplete. Operations are declared in the order the
-// modules implement them.
+// headers, so every engine type named here stays incomplete. The engine classes among them (Camera,
+// GameObject, Mesh, Renderer, MonoBehaviour and the rest) are opaque handles here: the foundation only
+// passes them between a caller and a module and never dereferences them, so it needs none of their
+// layers. Operations are declared in the order the modules implement them.
 #include <cstddef>
 #include <cstdint>
 
