@@ -170,19 +170,27 @@ LiveMemory MeasureLiveMemory() {
   return total;
 }
 
+// The instance-ID map grows or sheds its tombstones in steps of a whole bucket array; that step is
+// taken out of the objects' figure and shown as the map's share per live object instead.
 void PrintMemoryPerGameObject() {
   constexpr int kCount = 10000;
+  constexpr size_t kBucketBytes = sizeof(InstanceIDMap::Table::value_type);
   std::vector<GameObject*> made;
   made.reserve(kCount);  // before the first reading: the vector's own block is not the objects'
   const LiveMemory before = MeasureLiveMemory();
+  const size_t bucketsBefore = GetInstanceIDMap().BucketCount();
   for (int i = 0; i < kCount; ++i) made.push_back(CreateGameObject("node"));
   const LiveMemory after = MeasureLiveMemory();
+  const size_t bucketsAfter = GetInstanceIDMap().BucketCount();
+  const double mapShare = double(bucketsAfter * kBucketBytes) / double(GetInstanceIDMap().Size());
   for (GameObject* gameObject : made) DestroyObjectImmediate(gameObject, false);
-  const double allocated = double(after.allocated - before.allocated) / kCount;
+  const double allocated =
+      (double(after.allocated - before.allocated) - double(bucketsAfter) * kBucketBytes + double(bucketsBefore) * kBucketBytes) /
+      kCount;
   const double bookKeeping = double(after.bookKeeping - before.bookKeeping) / kCount;
   std::printf("  memory per live game object with a transform          %7.1f B allocated, %.1f B more in allocator "
-              "bookkeeping (the two records alone: %zu B)\n",
-              allocated, bookKeeping, sizeof(GameObject) + sizeof(Transform));
+              "bookkeeping (the two records alone: %zu B; the instance-ID map's buckets: %.1f B per live object)\n",
+              allocated, bookKeeping, sizeof(GameObject) + sizeof(Transform), mapShare);
 }
 
 void PrintRatios(const RatioReporter& reporter) {
