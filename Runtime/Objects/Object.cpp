@@ -331,24 +331,35 @@ void DestroySingleObject(Object* object) {
       gPersistentManagerHooks.makeObjectUnpersistent(object->GetInstanceID(), 1);
     object->SetIsPersistent(false);
   }
-  Mutex::AutoLock lock(GetObjectRegistryLock());
-  DeleteObjectNoLock(object);
+  DeleteObjectUnderLock(object);
 }
 
 void UnloadObject(int32_t instanceID) {
   if (gPersistentManagerHooks.makeObjectUnpersistent != nullptr)
     gPersistentManagerHooks.makeObjectUnpersistent(instanceID, 0);
-  // Looked up and deleted under one take of the lock, so no other thread can delete it in between.
-  Mutex::AutoLock lock(GetObjectRegistryLock());
-  Object* object = gInstanceIDMap->Lookup(instanceID);
-  if (object == nullptr) return;
-  object->SetIsPersistent(false);
-  DeleteObjectNoLock(object);
+  Object* object = nullptr;
+  {
+    // Looked up and taken out of the map under one take of the lock, so no other thread can delete it
+    // in between.
+    Mutex::AutoLock lock(GetObjectRegistryLock());
+    object = gInstanceIDMap->Lookup(instanceID);
+    if (object == nullptr) return;
+    object->SetIsPersistent(false);
+    object->PrepareDestroy();
+  }
+  DeleteObjectMemory(object);
 }
 
+// Once PrepareDestroy has taken the object out of the map no other thread can reach it, so its
+// destructor and its free run after unlocking: the allocators' locks never nest inside the registry
+// lock, and other threads wait only for the map update.
 void DeleteObjectUnderLock(Object* object) {
-  Mutex::AutoLock lock(GetObjectRegistryLock());
-  DeleteObjectNoLock(object);
+  if (object == nullptr) return;
+  {
+    Mutex::AutoLock lock(GetObjectRegistryLock());
+    object->PrepareDestroy();
+  }
+  DeleteObjectMemory(object);
 }
 
 void DeleteObjectNoLock(Object* object) {

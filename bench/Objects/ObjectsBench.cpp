@@ -6,7 +6,9 @@
 //   allocation, registry lock, map insert and erase) against new and delete of a plain struct of the
 //   same size (the global operator new of the build, guarded by nothing), on 1 and 8 threads;
 // - the derivation test (one bit of the matrix) against walking the class record's base chain.
-// At the end the program prints our time per operation as a ratio of the peer's.
+// At the end the program prints our time per operation as a ratio of the peer's, and the memory one live
+// game object with a transform holds: the growth of every allocator's allocated bytes (and of their
+// bookkeeping) over 10,000 of them, beside the size of the two records alone.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -17,14 +19,18 @@
 #include <utility>
 #include <vector>
 
+#include "Runtime/Foundation/Memory/BaseAllocator.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Utilities/StaticInitializers.h"
 #include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/EditorExtension.h"
+#include "Runtime/Objects/GameObjects/DestroyObject.h"
+#include "Runtime/Objects/GameObjects/GameObject.h"
 #include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Objects/PPtr.h"
+#include "Runtime/Objects/Transform/Transform.h"
 #include "bench/Common/RatioReporter.h"
 #include "bench/Objects/EngineBenchmarkScope.h"
 
@@ -146,6 +152,47 @@ void DerivationChainWalk(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 
+struct LiveMemory {
+  size_t allocated = 0;
+  size_t bookKeeping = 0;
+};
+
+LiveMemory MeasureLiveMemory() {
+  MemoryManager& manager = GetMemoryManager();
+  LiveMemory total;
+  auto add = [&](const BaseAllocator* allocator) {
+    if (allocator == nullptr) return;
+    total.allocated += allocator->GetAllocatedMemorySize();
+    total.bookKeeping += allocator->GetBookKeepingMemorySize();
+  };
+  for (int i = 0; i < manager.GetAllocatorCount(); ++i) add(manager.GetAllocatorAt(i));
+  add(manager.GetFallbackAllocator());
+  return total;
+}
+
+// The instance-ID map grows or sheds its tombstones in steps of a whole bucket array; that step is
+// taken out of the objects' figure and shown as the map's share per live object instead.
+void PrintMemoryPerGameObject() {
+  constexpr int kCount = 10000;
+  constexpr size_t kBucketBytes = sizeof(InstanceIDMap::Table::value_type);
+  std::vector<GameObject*> made;
+  made.reserve(kCount);  // before the first reading: the vector's own block is not the objects'
+  const LiveMemory before = MeasureLiveMemory();
+  const size_t bucketsBefore = GetInstanceIDMap().BucketCount();
+  for (int i = 0; i < kCount; ++i) made.push_back(CreateGameObject("node"));
+  const LiveMemory after = MeasureLiveMemory();
+  const size_t bucketsAfter = GetInstanceIDMap().BucketCount();
+  const double mapShare = double(bucketsAfter * kBucketBytes) / double(GetInstanceIDMap().Size());
+  for (GameObject* gameObject : made) DestroyObjectImmediate(gameObject, false);
+  const double allocated =
+      (double(after.allocated - before.allocated) - double(bucketsAfter) * kBucketBytes + double(bucketsBefore) * kBucketBytes) /
+      kCount;
+  const double bookKeeping = double(after.bookKeeping - before.bookKeeping) / kCount;
+  std::printf("  memory per live game object with a transform          %7.1f B allocated, %.1f B more in allocator "
+              "bookkeeping (the two records alone: %zu B; the instance-ID map's buckets: %.1f B per live object)\n",
+              allocated, bookKeeping, sizeof(GameObject) + sizeof(Transform), mapShare);
+}
+
 void PrintRatios(const RatioReporter& reporter) {
   std::printf("\nTime per operation, ours as a ratio of the peer's (below 1: ours is faster)\n");
   PrintRatioLine(reporter, "resolve vs std::unordered_map", "resolve/pptr", "resolve/unordered_map");
@@ -154,6 +201,7 @@ void PrintRatios(const RatioReporter& reporter) {
     PrintRatioLine(reporter, "create+destroy vs new+delete, " + std::to_string(threads) + (threads == 1 ? " thread" : " threads"),
                "create/produce_destroy", "create/new_delete", "", threads);
   PrintRatioLine(reporter, "IsDerivedFrom vs base-chain walk", "derived/matrix", "derived/chain_walk");
+  PrintMemoryPerGameObject();
 }
 
 }  // namespace

@@ -152,6 +152,47 @@ TEST(Destroy, ADestroyedObjectResolvesToNullAndNullIsIgnored) {
   DeleteObjectUnderLock(nullptr);
 }
 
+// A destructor that waits for another thread which needs the registry (a loader, a job resolving a
+// reference) must not find the lock held by the thread destroying it.
+class ProbesTheRegistryWhenDestroyed : public EditorExtension {
+ public:
+  using EditorExtension::EditorExtension;
+  ~ProbesTheRegistryWhenDestroyed() override {
+    std::thread other([] {
+      s_LockWasFree = GetObjectRegistryLock().TryLock();
+      if (s_LockWasFree) GetObjectRegistryLock().Unlock();
+    });
+    other.join();
+    ++s_Destroyed;
+  }
+  static inline bool s_LockWasFree = false;
+  static inline int s_Destroyed = 0;
+};
+
+struct DestroyPath {
+  const char* name;
+  void (*destroy)(Object* object);
+};
+
+TEST(Destroy, DestructorsRunOutsideTheRegistryLockOnEveryPath) {
+  const DestroyPath paths[] = {
+      {"DestroySingleObject", [](Object* object) { DestroySingleObject(object); }},
+      {"DeleteObjectUnderLock", [](Object* object) { DeleteObjectUnderLock(object); }},
+      {"UnloadObject", [](Object* object) { UnloadObject(object->GetInstanceID()); }},
+  };
+  for (const DestroyPath& path : paths) {
+    SCOPED_TRACE(path.name);
+    ProbesTheRegistryWhenDestroyed::s_LockWasFree = false;
+    const int destroyedBefore = ProbesTheRegistryWhenDestroyed::s_Destroyed;
+    Object* object = NewRegisteredObject<ProbesTheRegistryWhenDestroyed>();
+    const int32_t id = object->GetInstanceID();
+    path.destroy(object);
+    EXPECT_EQ(ProbesTheRegistryWhenDestroyed::s_Destroyed, destroyedBefore + 1);
+    EXPECT_TRUE(ProbesTheRegistryWhenDestroyed::s_LockWasFree);
+    EXPECT_EQ(Resolve(id), nullptr);
+  }
+}
+
 // Counts what the object layer asks of the persistent manager; restores the absent manager after.
 class PersistentHooksTest : public ::testing::Test {
  protected:

@@ -17,19 +17,19 @@ constexpr float kScaleBitsEpsilon = 1e-4f;
 
 Transform::Transform(MemLabel label, CreationMode mode)
     : Component(label, mode),
-      m_LocalRotation(Quaternionf::identity()),
+      m_Children(label),
       m_LocalPosition(0.0f, 0.0f, 0.0f),
-      m_LocalScale(1.0f, 1.0f, 1.0f),
       m_SendsChangeMessage(0),
-      m_CachedLocalToWorld(Matrix4x4f::identity),
-      m_CachedWorldScaleBits(0),
       m_HasCachedMatrix(false),
       m_PendingChanges(kChangedPosition | kChangedRotation | kChangedScale),
       m_ScaleBits(0),
-      m_Children(label),
+      m_LocalRotation(Quaternionf::identity()),
+      m_LocalScale(1.0f, 1.0f, 1.0f),
+      m_CachedWorldScaleBits(0),
       m_Father(nullptr),
       m_SceneRootLink(this),
-      m_Scene(nullptr) {}
+      m_Scene(nullptr),
+      m_CachedLocalToWorld(Matrix4x4f::identity) {}
 
 Transform::~Transform() = default;
 
@@ -66,6 +66,12 @@ void Transform::UpdateScaleBits() {
 void Transform::SetLocalPosition(const Vector3f& position) {
   if (position == m_LocalPosition) return;
   m_LocalPosition = position;
+  // The common case, a leaf nobody listens to with nothing deferred, is where NotifyChanged would only
+  // drop the cached matrix; the rest of it stays out of the hot loop.
+  if ((m_PendingChanges | m_SendsChangeMessage) == 0 && m_Children.empty()) {
+    m_HasCachedMatrix = false;
+    return;
+  }
   NotifyChanged(kChangedPosition);
 }
 

@@ -156,19 +156,21 @@ class Transform : public Component {
   static TransformScaleBits CalculateLocalToWorldLongChain(Transform& transform);
   void JoinSceneRoots(Scene* scene);
 
-  Quaternionf m_LocalRotation;
+  // What a change of position reads and writes (the child count, the position and the flags) sits in 24
+  // adjacent bytes, so that moving many transforms touches one cache line of most; the cached matrix, read only by matrix queries, comes last.
+  TransformComList m_Children;
   Vector3f m_LocalPosition;
-  Vector3f m_LocalScale;
   uint8_t m_SendsChangeMessage;
-  Matrix4x4f m_CachedLocalToWorld;
-  uint8_t m_CachedWorldScaleBits;
   bool m_HasCachedMatrix;
   uint8_t m_PendingChanges;
   uint8_t m_ScaleBits;
-  TransformComList m_Children;
+  Quaternionf m_LocalRotation;
+  Vector3f m_LocalScale;
+  uint8_t m_CachedWorldScaleBits;
   Transform* m_Father;
   IntrusiveListNode<Transform> m_SceneRootLink;
   Scene* m_Scene;
+  Matrix4x4f m_CachedLocalToWorld;
 };
 
 // The active game object whose transform the path names, searched from the roots.
