@@ -37,9 +37,7 @@ void ReadEverything(const uint8_t* file) {
   for (uint32_t i = 0; i < types; ++i) {
     TravikClass* klass = MetadataCache::GetClassFromTypeDefinitionIndex(static_cast<int32_t>(i));
     FUZZ_CHECK(klass != nullptr);
-    // Generic definitions are set up through their instances, never on their own.
-    if (klass->genericContainerIndex != -1) continue;
-    Class::SetupFields(klass);
+    Class::Init(klass);
     for (uint16_t f = 0; f < klass->fieldCount && klass->fields != nullptr; ++f) {
       const TravikFieldDefaultValue* constant = MetadataCache::GetFieldDefaultValueForField(&klass->fields[f]);
       if (constant != nullptr) (void)MetadataCache::GetFieldDefaultValueDataFromIndex(constant->dataIndex);

@@ -412,7 +412,7 @@ TEST(FontOldLayouts, PerCharacterKerningReplacesTheAdvanceOfItsCell) {
 // The largest grid with a long kerning list (all entries for the first cell, the last one winning):
 // one pass over the list, where scanning it for each of the 65,536 cells took minutes.
 TEST(FontOldLayouts, AFullGridWithLongKerningIsBuiltInOnePass) {
-  constexpr int32_t kEntries = 200000;
+  constexpr int32_t kEntries = 1000000;
   StoredLayoutReader stored;
   stored.StoredVersion("", 3)
       .Put("m_AsciiStartOffset", int32_t{0})

@@ -20,6 +20,7 @@
 #include "gc/GarbageCollector.h"
 #include "metadata/MetadataFileFormat.h"
 #include "utils/StartupCallbacks.h"
+#include "vm/Assembly.h"
 #include "vm/Class.h"
 #include "vm/Image.h"
 #include "vm/MetadataCache.h"
@@ -110,6 +111,27 @@ class MetadataStartupTest : public ::testing::Test {
 TEST_F(MetadataStartupTest, AnUndamagedCopyStarts) {
   DataFolder folder(&m_Good);
   EXPECT_EXIT(StartAndExit(folder.Path()), ::testing::ExitedWithCode(0), "");
+}
+
+// Shutdown undoes the start, so the same process can start again (as the fuzz target does per input):
+// the second start sees one entry per stored assembly and sets every class up afresh.
+TEST_F(MetadataStartupTest, AShutDownCacheStartsAgain) {
+  DataFolder folder(&m_Good);
+  const size_t assemblies = SectionSize(m_Good, kTravikSectionAssemblies) / sizeof(TravikAssemblyDefinition);
+  auto startTwice = [&] {
+    travik::utils::StartupCallbacks::RunAll();
+    std::string error;
+    for (int round = 0; round < 2; ++round) {
+      if (!MetadataCache::Initialize(folder.Path(), &error)) _exit(1);
+      if (travik::vm::Assembly::GetAllAssemblies().size() != assemblies) _exit(2);
+      for (uint32_t i = 0; i < MetadataCache::GetTypeDefinitionCount(); ++i)
+        travik::vm::Class::Init(MetadataCache::GetClassFromTypeDefinitionIndex(static_cast<int32_t>(i)));
+      MetadataCache::Shutdown();
+      if (MetadataCache::GetImageCount() != 0) _exit(3);
+    }
+    _exit(0);
+  };
+  EXPECT_EXIT(startTwice(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(MetadataStartupTest, AMissingFileStopsStartUp) {
