@@ -39,8 +39,9 @@ enum class JobKind : int32_t {
 
 // A job record. The first word is the link, so records travel through LockFreeStacks cast to
 // AtomicNode*; the link is only ever accessed atomically, since a popper may still read it after the
-// record has left a stack. The other fields belong to whoever holds the record.
-struct alignas(16) JobInfo {
+// record has left a stack. The other fields belong to whoever holds the record. A cache line each:
+// neighbouring records are mostly held by different threads.
+struct alignas(64) JobInfo {
   JobInfo* next;
   union {
     JobFunction function;
@@ -97,8 +98,9 @@ enum class JobKickMode : int32_t {
 // Allocated with its link, recycled, and freed only when the engine's job system is destroyed. The
 // fields other than the state are written by whoever holds the group (its creator before the kick,
 // the thread that starts it) and may be read by threads holding a stale pointer, so they are relaxed
-// atomics; the ordering comes from the state's compare-and-swap.
-struct alignas(16) JobGroup {
+// atomics; the ordering comes from the state's compare-and-swap. Whole cache lines, for the same
+// reason as the records.
+struct alignas(64) JobGroup {
   LockFreeStack state;
   std::atomic<uint32_t> jobCount{0};
   std::atomic<JobInfo*> lastJob{nullptr};

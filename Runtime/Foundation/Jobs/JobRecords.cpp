@@ -10,8 +10,8 @@ namespace {
 // Records per batch and per chunk.
 constexpr int32_t kBatch = 32;
 
-// The header of a chunk of records; the records follow at the next 16-byte boundary.
-struct alignas(16) RecordChunk {
+// The header of a chunk of records; the records follow on the next cache line.
+struct alignas(64) RecordChunk {
   RecordChunk* next;
 };
 
@@ -132,7 +132,7 @@ void PushChunk(std::atomic<RecordChunk*>& chunks, RecordChunk* chunk) {
 }
 
 void* AllocateChunk(size_t recordSize, std::atomic<RecordChunk*>& chunks) {
-  void* memory = AllocateWithLabel(sizeof(RecordChunk) + recordSize * kBatch, 16, kMemThread, 0, "", __LINE__);
+  void* memory = AllocateWithLabel(sizeof(RecordChunk) + recordSize * kBatch, alignof(RecordChunk), kMemThread, 0, "", __LINE__);
   assert(memory != nullptr && "out of memory for job records");
   RecordChunk* chunk = new (memory) RecordChunk;
   PushChunk(chunks, chunk);
