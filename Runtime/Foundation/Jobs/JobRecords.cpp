@@ -33,6 +33,7 @@ struct JobTraits {
   static void SetChain(JobInfo* job, JobInfo* next) { job->data = next; }
   static AtomicNode* Node(JobInfo* job) { return job->AsNode(); }
   static JobInfo* FromNode(AtomicNode* node) { return JobInfo::FromNode(node); }
+  static void Prefetch(JobInfo* job) { __builtin_prefetch(job, 1); }
 };
 
 struct LinkTraits {
@@ -42,6 +43,11 @@ struct LinkTraits {
   static void SetChain(AtomicNode* link, AtomicNode* next) { link->SetData(1, next); }
   static AtomicNode* Node(AtomicNode* link) { return link; }
   static AtomicNode* FromNode(AtomicNode* node) { return node; }
+  static void Prefetch(AtomicNode* link) {
+    JobGroup* group = GroupOfLink(link);
+    __builtin_prefetch(group, 1);
+    __builtin_prefetch(reinterpret_cast<char*>(group) + 64, 1);
+  }
 };
 
 // At most two batches: the one being taken from or filled, and a full one in reserve, so a thread
@@ -71,6 +77,9 @@ struct RecordCache {
     Record* record = current;
     current = Traits::Chain(record);
     currentCount = current != nullptr ? currentCount - 1 : 0;
+    // The next record was most likely last written by another thread; fetching its line now hides
+    // that miss behind this record's use, as a scheduling loop takes one record after another.
+    if (current != nullptr) Traits::Prefetch(current);
     return record;
   }
 
