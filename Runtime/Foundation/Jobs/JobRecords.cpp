@@ -23,7 +23,8 @@ LockFreeStack* gJobFreeList = nullptr;
 std::atomic<RecordChunk*> gJobChunks{nullptr};
 std::atomic<RecordChunk*> gGroupChunks{nullptr};
 // Moves on whenever the lists are made or destroyed; a cache from another generation names records
-// that are gone and is dropped unread.
+// that are gone and is dropped unread. Released after the lists are made and read with acquire, so a
+// thread that sees a generation also sees its lists.
 std::atomic<uint64_t> gGeneration{0};
 std::atomic<int32_t> gRecordUsers{0};
 
@@ -250,7 +251,6 @@ void ReleaseJobInfo(JobInfo* job) { tCaches.Current().jobs.Give(job, gJobFreeLis
 void ReleaseJobInfos(JobInfo* first, JobInfo* last) {
   RecordCache<JobTraits>& cache = tCaches.Current().jobs;
   for (JobInfo* job = first;;) {
-    // Read before giving the record away: the cache reuses no word the chain needs, but stays tidy.
     JobInfo* next = job == last ? nullptr : job->LoadNext();
     cache.Give(job, gJobFreeList);
     if (next == nullptr) break;
