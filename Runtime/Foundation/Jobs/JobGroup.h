@@ -8,7 +8,8 @@
 // begins there. A fence carries t + 2, so it stays done after its group has been recycled and reused:
 // tags only grow.
 //
-// Job count. A group counts its jobs not yet finished, + 1 for the combine function; bit 31 is set
+// Job count. A group counts its jobs not yet finished, + 1 for the combine function (a record of a
+// for-each group may stand for a range of its jobs and counts as that many); bit 31 is set
 // while a queue link (the kick queue, or a batch's chain on its way there) still refers to the group.
 // The group goes back to the free list when the count reaches 0 with bit 31 clear, which only the
 // thread that brings it there may do.
@@ -32,14 +33,15 @@ constexpr uint32_t kJobCountMask = ~kJobQueueReference;
 // What a job record calls when it runs.
 enum class JobKind : int32_t {
   kSingle,   // function(data)
-  kForEach,  // forEachFunction(data, index)
+  kForEach,  // forEachFunction(data, i) for every i in [index, indexEnd)
   kWaiter,   // not a job: signals the semaphore in data when the group it waits for completes
 };
 
 // A job record. The first word is the link, so records travel through LockFreeStacks cast to
 // AtomicNode*; the link is only ever accessed atomically, since a popper may still read it after the
-// record has left a stack. The other fields belong to whoever holds the record.
-struct alignas(16) JobInfo {
+// record has left a stack. The other fields belong to whoever holds the record. A cache line each:
+// neighbouring records are mostly held by different threads.
+struct alignas(64) JobInfo {
   JobInfo* next;
   union {
     JobFunction function;
@@ -49,6 +51,7 @@ struct alignas(16) JobInfo {
   JobKind kind;
   int32_t index;
   JobGroup* group;
+  uint32_t indexEnd;
 
   void SetFunction(JobFunction f, void* d) {
     kind = JobKind::kSingle;
@@ -56,11 +59,12 @@ struct alignas(16) JobInfo {
     data = d;
     index = 0;
   }
-  void SetForEach(JobForEachFunction f, void* d, uint32_t i) {
+  void SetForEach(JobForEachFunction f, void* d, uint32_t first, uint32_t end) {
     kind = JobKind::kForEach;
     forEachFunction = f;
     data = d;
-    index = static_cast<int32_t>(i);
+    index = static_cast<int32_t>(first);
+    indexEnd = end;
   }
   void SetWaiter(Semaphore* waiter) {
     kind = JobKind::kWaiter;
@@ -69,12 +73,14 @@ struct alignas(16) JobInfo {
     index = 0;
     group = nullptr;
   }
-  void Call() const {
-    if (kind == JobKind::kForEach) {
-      forEachFunction(data, static_cast<unsigned>(index));
-    } else {
+  // Runs the record's jobs; returns how many, the amount its group's job count drops by.
+  uint32_t Call() const {
+    if (kind != JobKind::kForEach) {
       function(data);
+      return 1;
     }
+    for (uint32_t i = static_cast<uint32_t>(index); i < indexEnd; ++i) forEachFunction(data, i);
+    return indexEnd - static_cast<uint32_t>(index);
   }
 
   AtomicNode* AsNode() { return reinterpret_cast<AtomicNode*>(this); }
@@ -92,8 +98,9 @@ enum class JobKickMode : int32_t {
 // Allocated with its link, recycled, and freed only when the engine's job system is destroyed. The
 // fields other than the state are written by whoever holds the group (its creator before the kick,
 // the thread that starts it) and may be read by threads holding a stale pointer, so they are relaxed
-// atomics; the ordering comes from the state's compare-and-swap.
-struct alignas(16) JobGroup {
+// atomics; the ordering comes from the state's compare-and-swap. Whole cache lines, for the same
+// reason as the records.
+struct alignas(64) JobGroup {
   LockFreeStack state;
   std::atomic<uint32_t> jobCount{0};
   std::atomic<JobInfo*> lastJob{nullptr};
@@ -132,7 +139,7 @@ inline LockFreeStack::Pair ReadState(const JobGroup* group) {
 // (the job's results) visible to this one. The tag only grows, so the read agrees with the poll.
 inline void SynchronizeWithCompletion(const JobGroup* group) { (void)group->state.Read(); }
 
-// Jobs of a group that has not run yet: its records, without the combine function's count.
+// Jobs of a group that has not run yet, without the combine function's count.
 inline uint32_t RunnableJobs(const JobGroup* group) {
   return (group->jobCount.load(std::memory_order_relaxed) & kJobCountMask) -
          (group->combineFunction.load(std::memory_order_relaxed) != nullptr ? 1u : 0u);

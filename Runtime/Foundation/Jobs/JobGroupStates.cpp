@@ -3,6 +3,7 @@
 // once no job and no queue link refers to it. The tag protocol is in JobGroup.h.
 #include <pthread.h>
 
+#include <algorithm>
 #include <cassert>
 #include <chrono>
 
@@ -12,6 +13,9 @@
 #include "Runtime/Foundation/Threads/SpinWaitHint.h"
 
 namespace {
+
+// Records a for-each group makes per thread that can run them.
+constexpr int64_t kForEachRangesPerThread = 4;
 
 // How long the main thread polls a running group before it sleeps on it.
 constexpr std::chrono::microseconds kWaitSpin{50};
@@ -39,6 +43,12 @@ Semaphore* GetThreadJobWaiter() {
 bool JobSystem::HasRealDependency(const JobGroup* group) const {
   const JobGroup* dependency = group->dependency.load(std::memory_order_relaxed);
   return dependency != nullptr && dependency != m_DefaultDependency;
+}
+
+bool JobSystem::IsDependencyComplete(const JobGroup* group) {
+  const uint64_t tag = group->dependency.load(std::memory_order_relaxed)->state.GetTag();
+  const int32_t fenceTag = group->dependencyTag.load(std::memory_order_relaxed);
+  return !TagIs(tag, fenceTag, 2) && !TagIs(tag, fenceTag, 1);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -79,10 +89,19 @@ JobGroup* JobSystem::CreateJobGroup(int32_t jobCount, JobGroup* dependency, int3
 
 JobGroup* JobSystem::CreateForEachGroup(JobForEachFunction function, void* data, int32_t jobCount,
                                         JobCombineFunction combine, JobGroup* dependency, int32_t dependencyTag) {
-  JobGroup* group = CreateJobGroup(jobCount, dependency, dependencyTag);
-  uint32_t index = 0;
-  for (JobInfo* job = JobInfo::FromNode(group->state.Peek()); job != nullptr; job = job->LoadNext(), ++index)
-    job->SetForEach(function, data, index);
+  // A record per range of jobs rather than per job: a few ranges per thread that can run them keep the
+  // threads evenly busy when jobs differ in length, while a fan-out of thousands of tiny jobs costs a
+  // few dozen records, pushes and pops instead of thousands.
+  const int64_t threads = int64_t(m_WorkerCount) + 1;
+  const int32_t records = static_cast<int32_t>(std::min<int64_t>(jobCount, kForEachRangesPerThread * threads));
+  JobGroup* group = CreateJobGroup(records, dependency, dependencyTag);
+  group->jobCount.store(static_cast<uint32_t>(std::max(jobCount, 0)), std::memory_order_relaxed);
+  int64_t r = 0;
+  for (JobInfo* job = JobInfo::FromNode(group->state.Peek()); job != nullptr; job = job->LoadNext(), ++r) {
+    const uint32_t first = static_cast<uint32_t>(r * jobCount / records);
+    const uint32_t end = static_cast<uint32_t>((r + 1) * jobCount / records);
+    job->SetForEach(function, data, first, end);
+  }
   if (combine != nullptr && jobCount > 0) {
     group->combineFunction.store(combine, std::memory_order_relaxed);
     group->combineData.store(data, std::memory_order_relaxed);
@@ -115,7 +134,9 @@ JobFence JobSystem::KickJobGroup(JobGroup* group, JobKickMode kickMode) {
     }
   } else {
     const uint32_t jobs = RunnableJobs(group);
-    group->jobCount.fetch_or(kJobQueueReference, std::memory_order_relaxed);
+    // No other thread can reach the group before the enqueue, so no locked operation is needed.
+    group->jobCount.store(group->jobCount.load(std::memory_order_relaxed) | kJobQueueReference,
+                          std::memory_order_relaxed);
     m_KickQueue->Enqueue(group->link.load(std::memory_order_relaxed));
     WakeWorkers(jobs);
   }
@@ -140,21 +161,16 @@ void JobSystem::KickBatch(JobGroup* first, JobGroup* last) {
   WakeWorkers(jobs);
 }
 
-int JobSystem::TryStartGroup(JobGroup* group, JobInfo* jobs, uint64_t tag, uint32_t decrement) {
+int JobSystem::TryStartGroup(JobGroup* group, JobInfo* jobs, uint64_t tag, uint32_t queueReference) {
   if (group->state.PopAllIfUnchanged(jobs->AsNode(), tag) != nullptr) {
     JobInfo* last = group->lastJob.load(std::memory_order_relaxed);
     if (!HasRealDependency(group)) {
-      int result = 1;
-      if (JobInfo* second = jobs->LoadNext()) {
-        PushReady(second, last, RunnableJobs(group) - 1);
-        result = -1;
-      }
-      ExecuteJob(jobs, tag + 2, decrement);
-      return result;
+      if (JobInfo* second = jobs->LoadNext()) PushReady(second, last, RunnableJobs(group) - 1);
+      return ExecuteJob(jobs, tag + 2, queueReference) ? 1 : -1;
     }
     ScheduleBehindDependency(group, jobs, last);
   }
-  if (decrement & kJobQueueReference) DropQueueReference(group);
+  if (queueReference != 0) DropQueueReference(group);
   return 0;
 }
 
@@ -196,13 +212,16 @@ void JobSystem::ScheduleBehindDependency(JobGroup* group, JobInfo* first, JobInf
 // ---------------------------------------------------------------------------------------------------
 // Running
 
-bool JobSystem::ExecuteJob(JobInfo* job, uint64_t completionTag, uint32_t decrement) {
+bool JobSystem::ExecuteJob(JobInfo* job, uint64_t completionTag, uint32_t queueReference) {
   JobGroup* group = job->group;
-  if (HasRealDependency(group)) HelpUntilDependencyDone(group);
+  // A guard only: jobs of a group with a dependency become ready once the dependency has completed, by
+  // a thread that synchronised with the completion before pushing them, so the pop that brought this
+  // job here already orders it after the dependency's work, and a look at the tag is enough.
+  if (HasRealDependency(group) && !IsDependencyComplete(group)) HelpUntilDependencyDone(group);
 
   // Read before the count drops: once another thread finishes the group it may be recycled.
   const JobCombineFunction combine = group->combineFunction.load(std::memory_order_relaxed);
-  job->Call();
+  const uint32_t decrement = job->Call() + queueReference;
 
   uint32_t remaining = group->jobCount.fetch_sub(decrement, std::memory_order_acq_rel) - decrement;
   bool completed = false;
@@ -228,7 +247,7 @@ void JobSystem::HelpUntilDependencyDone(JobGroup* group) {
   const int32_t fenceTag = group->dependencyTag.load(std::memory_order_relaxed);
   const LockFreeStack::Pair state = ReadState(dependency);
   if (TagIs(state.tag, fenceTag, 2) && state.head != nullptr) {
-    if (TryStartGroup(dependency, JobInfo::FromNode(state.head), state.tag, 1) > 0) return;
+    if (TryStartGroup(dependency, JobInfo::FromNode(state.head), state.tag, 0) > 0) return;
   }
   while (TagIs(dependency->state.GetTag(), fenceTag, 1)) {
     if (!RunNextJob()) SpinWaitHint();
@@ -294,7 +313,7 @@ void JobSystem::WaitForGroup(JobGroup* group, int32_t fenceTag) {
   const LockFreeStack::Pair state = ReadState(group);
   bool done = false;
   if (TagIs(state.tag, fenceTag, 2) && state.head != nullptr) {
-    done = TryStartGroup(group, JobInfo::FromNode(state.head), state.tag, 1) >= 1;
+    done = TryStartGroup(group, JobInfo::FromNode(state.head), state.tag, 0) >= 1;
   }
   if (!done) {
     const bool mainThread = Thread::CurrentThreadIsMainThread();

@@ -10,8 +10,8 @@ namespace {
 // Records per batch and per chunk.
 constexpr int32_t kBatch = 32;
 
-// The header of a chunk of records; the records follow at the next 16-byte boundary.
-struct alignas(16) RecordChunk {
+// The header of a chunk of records; the records follow on the next cache line.
+struct alignas(64) RecordChunk {
   RecordChunk* next;
 };
 
@@ -23,7 +23,8 @@ LockFreeStack* gJobFreeList = nullptr;
 std::atomic<RecordChunk*> gJobChunks{nullptr};
 std::atomic<RecordChunk*> gGroupChunks{nullptr};
 // Moves on whenever the lists are made or destroyed; a cache from another generation names records
-// that are gone and is dropped unread.
+// that are gone and is dropped unread. Released after the lists are made and read with acquire, so a
+// thread that sees a generation also sees its lists.
 std::atomic<uint64_t> gGeneration{0};
 std::atomic<int32_t> gRecordUsers{0};
 
@@ -33,6 +34,7 @@ struct JobTraits {
   static void SetChain(JobInfo* job, JobInfo* next) { job->data = next; }
   static AtomicNode* Node(JobInfo* job) { return job->AsNode(); }
   static JobInfo* FromNode(AtomicNode* node) { return JobInfo::FromNode(node); }
+  static void Prefetch(JobInfo* job) { __builtin_prefetch(job, 1); }
 };
 
 struct LinkTraits {
@@ -42,6 +44,11 @@ struct LinkTraits {
   static void SetChain(AtomicNode* link, AtomicNode* next) { link->SetData(1, next); }
   static AtomicNode* Node(AtomicNode* link) { return link; }
   static AtomicNode* FromNode(AtomicNode* node) { return node; }
+  static void Prefetch(AtomicNode* link) {
+    JobGroup* group = GroupOfLink(link);
+    __builtin_prefetch(group, 1);
+    __builtin_prefetch(reinterpret_cast<char*>(group) + 64, 1);
+  }
 };
 
 // At most two batches: the one being taken from or filled, and a full one in reserve, so a thread
@@ -71,6 +78,9 @@ struct RecordCache {
     Record* record = current;
     current = Traits::Chain(record);
     currentCount = current != nullptr ? currentCount - 1 : 0;
+    // The next record was most likely last written by another thread; fetching its line now hides
+    // that miss behind this record's use, as a scheduling loop takes one record after another.
+    if (current != nullptr) Traits::Prefetch(current);
     return record;
   }
 
@@ -132,7 +142,7 @@ void PushChunk(std::atomic<RecordChunk*>& chunks, RecordChunk* chunk) {
 }
 
 void* AllocateChunk(size_t recordSize, std::atomic<RecordChunk*>& chunks) {
-  void* memory = AllocateWithLabel(sizeof(RecordChunk) + recordSize * kBatch, 16, kMemThread, 0, "", __LINE__);
+  void* memory = AllocateWithLabel(sizeof(RecordChunk) + recordSize * kBatch, alignof(RecordChunk), kMemThread, 0, "", __LINE__);
   assert(memory != nullptr && "out of memory for job records");
   RecordChunk* chunk = new (memory) RecordChunk;
   PushChunk(chunks, chunk);
@@ -241,7 +251,6 @@ void ReleaseJobInfo(JobInfo* job) { tCaches.Current().jobs.Give(job, gJobFreeLis
 void ReleaseJobInfos(JobInfo* first, JobInfo* last) {
   RecordCache<JobTraits>& cache = tCaches.Current().jobs;
   for (JobInfo* job = first;;) {
-    // Read before giving the record away: the cache reuses no word the chain needs, but stays tidy.
     JobInfo* next = job == last ? nullptr : job->LoadNext();
     cache.Give(job, gJobFreeList);
     if (next == nullptr) break;

@@ -177,8 +177,10 @@ void JobBatch::ScheduleJobDepends(JobFence& fence, JobFunction function, void* d
   JobGroup* group = IsFenceArmed(dependency) ? system.CreateJobGroup(1, dependency.group, dependency.tag)
                                              : system.CreateJobGroup(1, m_DefaultDependency, m_DefaultDependencyTag);
   JobInfo::FromNode(group->state.Peek())->SetFunction(function, data);
-  // The batch's link chain counts as a queue reference from here on.
-  group->jobCount.fetch_or(kJobQueueReference, std::memory_order_relaxed);
+  // The batch's link chain counts as a queue reference from here on. No other thread can reach the
+  // group before the kick, so no locked operation is needed.
+  group->jobCount.store(group->jobCount.load(std::memory_order_relaxed) | kJobQueueReference,
+                        std::memory_order_relaxed);
   if (m_Last != nullptr) m_Last->link.load(std::memory_order_relaxed)->StoreNext(group->link.load(std::memory_order_relaxed), __ATOMIC_RELEASE);
   if (m_First == nullptr) m_First = group;
   m_Last = group;

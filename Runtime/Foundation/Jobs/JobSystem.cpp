@@ -88,7 +88,7 @@ bool JobSystem::RunNextJob() {
   if (node == nullptr) return false;
   JobInfo* job = JobInfo::FromNode(node);
   // A ready job's group is running, so its tag is odd and the completion tag the next one.
-  ExecuteJob(job, job->group->state.GetTag() + 1, 1);
+  ExecuteJob(job, job->group->state.GetTag() + 1, 0);
   return true;
 }
 
@@ -100,7 +100,7 @@ bool JobSystem::ProcessKickedGroup() {
   group->link.store(link, std::memory_order_relaxed);
   const LockFreeStack::Pair state = ReadState(group);
   if (state.head != nullptr && (state.tag & 1) == 0) {
-    TryStartGroup(group, JobInfo::FromNode(state.head), state.tag, 1 + kJobQueueReference);
+    TryStartGroup(group, JobInfo::FromNode(state.head), state.tag, kJobQueueReference);
   } else {
     DropQueueReference(group);
   }

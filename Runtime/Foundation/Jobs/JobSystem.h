@@ -32,7 +32,8 @@ class alignas(64) JobSystem : public NonCopyable {
   JobFence KickJobGroup(JobGroup* group, JobKickMode kickMode);
   JobFence ScheduleJob(JobFunction function, void* data, JobGroup* dependency, int32_t dependencyTag,
                        JobKickMode kickMode);
-  // Record i calls function(data, i); a combine function runs once, after all of them.
+  // Job i calls function(data, i); a combine function runs once, after all of them. The records
+  // stand for ranges of jobs, a few per thread that can run them.
   JobGroup* CreateForEachGroup(JobForEachFunction function, void* data, int32_t jobCount,
                                JobCombineFunction combine, JobGroup* dependency, int32_t dependencyTag);
   // Queues the groups linked first..last through their links in one step.
@@ -57,14 +58,21 @@ class alignas(64) JobSystem : public NonCopyable {
 
  private:
   // The group state machine (JobGroupStates.cpp).
-  bool ExecuteJob(JobInfo* job, uint64_t completionTag, uint32_t decrement);
+  // Runs the record and drops its group's count by the jobs it ran, and by the queue reference when
+  // queueReference is kJobQueueReference (0 otherwise); true when this completed the group.
+  bool ExecuteJob(JobInfo* job, uint64_t completionTag, uint32_t queueReference);
   void CompleteGroup(JobGroup* group, uint64_t completionTag);
-  int TryStartGroup(JobGroup* group, JobInfo* jobs, uint64_t tag, uint32_t decrement);
+  // Takes the group's jobs if they are still (jobs, tag) and runs the first: 1 when that completed the
+  // group, -1 when it did not, 0 when this call did not start it (taken meanwhile, or queued behind its
+  // dependency). queueReference as for ExecuteJob; it is dropped in every case.
+  int TryStartGroup(JobGroup* group, JobInfo* jobs, uint64_t tag, uint32_t queueReference);
   void ScheduleBehindDependency(JobGroup* group, JobInfo* first, JobInfo* last);
   void HelpUntilDependencyDone(JobGroup* group);
   void DropQueueReference(JobGroup* group);
   bool AddWaiter(JobGroup* group, int32_t fenceTag, Semaphore* waiter);
   bool HasRealDependency(const JobGroup* group) const;
+  // From the dependency's tag alone, without synchronising with its completion.
+  static bool IsDependencyComplete(const JobGroup* group);
 
   // The workers and the queues (JobSystem.cpp).
   void MoveKickedGroupToReady();

@@ -454,6 +454,110 @@ TEST(JobShutdownTest, StopWhenIdleRunsKickedWorkAndASecondShutdownDoesNothing) {
 }
 
 // ---------------------------------------------------------------------------------------------------
+// For-each groups far larger than their records: every index once, the combine after all of them.
+
+struct WideForEach {
+  std::unique_ptr<std::atomic<int>[]> runs;
+  std::atomic<int> done{0};
+  std::atomic<int> combines{0};
+  std::atomic<int> doneSeenByCombine{-1};
+};
+
+void WideJob(void* data, unsigned index) {
+  WideForEach& w = *static_cast<WideForEach*>(data);
+  w.runs[index].fetch_add(1);
+  w.done.fetch_add(1);
+}
+
+void WideCombine(void* data) {
+  WideForEach& w = *static_cast<WideForEach*>(data);
+  w.doneSeenByCombine = w.done.load();
+  w.combines.fetch_add(1);
+}
+
+class JobWideForEachTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(JobWideForEachTest, EveryIndexRunsOnceAndTheCombineAfterAll) {
+  ScopedJobSystem scope(GetParam());
+  // Counts around the number of records a group makes, and far above it, behind a running dependency.
+  const int counts[] = {1, 7, 31, 33, 64, 1000, 10007};
+  for (int count : counts) {
+    WideForEach wide;
+    wide.runs.reset(new std::atomic<int>[count]);
+    for (int i = 0; i < count; ++i) wide.runs[i] = 0;
+    JobFence before, fence;
+    std::atomic<int> ran{0};
+    ScheduleJobForEach(before, [](void* d, unsigned) { static_cast<std::atomic<int>*>(d)->fetch_add(1); }, &ran, 3);
+    ScheduleJobForEachDepends(fence, &WideJob, &wide, count, before, &WideCombine);
+    SyncFence(fence);
+    SyncFence(before);
+    int wrong = 0;
+    for (int i = 0; i < count; ++i) wrong += wide.runs[i].load() != 1;
+    EXPECT_EQ(wrong, 0) << count;
+    EXPECT_EQ(wide.combines.load(), 1) << count;
+    EXPECT_EQ(wide.doneSeenByCombine.load(), count) << count;
+    EXPECT_EQ(ran.load(), 3);
+  }
+  // Created, not kicked: the count stands for every job and the combine, whatever the records.
+  JobSystem& system = *GetJobSystem();
+  WideForEach wide;
+  wide.runs.reset(new std::atomic<int>[1000]);
+  for (int i = 0; i < 1000; ++i) wide.runs[i] = 0;
+  JobGroup* group = system.CreateForEachGroup(&WideJob, &wide, 1000, &WideCombine, nullptr, 0);
+  EXPECT_EQ(group->jobCount.load() & kJobCountMask, 1001u);
+  JobFence fence = system.KickJobGroup(group, JobKickMode::kQueued);
+  SyncFence(fence);
+  EXPECT_EQ(wide.done.load(), 1000);
+  EXPECT_EQ(wide.combines.load(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Processors, JobWideForEachTest, ::testing::Values(GetProcessorCount(), 2, 1));
+
+// ---------------------------------------------------------------------------------------------------
+// Records held in a thread's own cache when the job system goes.
+
+struct CachingThread {
+  std::atomic<int> stage{0};
+  std::atomic<int> ran{0};
+};
+
+void* ScheduleThenWaitForTheSystemToGo(void* data) {
+  CachingThread& state = *static_cast<CachingThread*>(data);
+  std::vector<JobFence> fences(200);
+  for (JobFence& f : fences) ScheduleJob(f, &CountUp, &state.ran);
+  for (JobFence& f : fences) SyncFence(f);
+  state.stage = 1;
+  // Still alive, its cache holding records, while the system is destroyed; then it exits.
+  while (state.stage.load() != 2) Thread::Sleep(0.0005);
+  return nullptr;
+}
+
+TEST(JobRecordCacheTest, DestroyingTheSystemFreesRecordsStillCachedByALiveThread) {
+  // Once for the allocations a first system makes only once per process (the main thread's waiter).
+  { ScopedJobSystem warm(4); }
+  const long before = LiveAllocationCount();
+  CachingThread state;
+  Thread helper;
+  {
+    ScopedJobSystem scope(4);
+    helper.Run(&ScheduleThenWaitForTheSystemToGo, &state);
+    while (state.stage.load() != 1) Thread::Sleep(0.0005);
+  }
+  // Counted only once the thread is gone, with its own thread memory: its exit must neither give the
+  // freed records back nor leave any behind.
+  state.stage = 2;
+  helper.WaitForExit(false);
+  EXPECT_EQ(state.ran.load(), 200);
+  EXPECT_EQ(LiveAllocationCount(), before);
+  // A new system starts from empty lists; the thread's stale cache was never used again.
+  ScopedJobSystem again(4);
+  JobFence fence;
+  ScheduleJob(fence, &CountUp, &state.ran);
+  SyncFence(fence);
+  EXPECT_EQ(state.ran.load(), 201);
+}
+
+// ---------------------------------------------------------------------------------------------------
 
 void TinyJob(void* data) { static_cast<std::atomic<int>*>(data)->fetch_add(1, std::memory_order_relaxed); }
 void TinyForEach(void* data, unsigned) { static_cast<std::atomic<int>*>(data)->fetch_add(1, std::memory_order_relaxed); }
