@@ -9,6 +9,8 @@ packages=(
   libjemalloc-dev libmimalloc-dev libconcurrentqueue-dev libutfcpp-dev
   python3 python3-numpy python3-scipy
   libtbb-dev libsparsehash-dev uuid-dev libglu1-mesa-dev
+  # Profiling the hot paths.
+  linux-perf
 )
 
 missing=()
