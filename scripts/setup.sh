@@ -11,6 +11,8 @@ packages=(
   python3 python3-numpy python3-scipy
   libtbb-dev libsparsehash-dev uuid-dev libglu1-mesa-dev
   clang libclang-rt-dev
+  # Profiling the hot paths.
+  linux-perf
 )
 
 missing=()

@@ -5,3 +5,10 @@ bool BaseAllocator::TryDeallocate(void* p) {
   Deallocate(p);
   return true;
 }
+
+size_t BaseAllocator::TryDeallocateBatch(void** blocks, size_t count) {
+  size_t others = 0;
+  for (size_t i = 0; i < count; ++i)
+    if (blocks[i] != nullptr && !TryDeallocate(blocks[i])) blocks[others++] = blocks[i];
+  return others;
+}

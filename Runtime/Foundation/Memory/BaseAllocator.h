@@ -17,6 +17,10 @@ class BaseAllocator : public NonCopyable {
   virtual void Deallocate(void* p) = 0;
   // Frees the block when this allocator owns it; false leaves it alone.
   virtual bool TryDeallocate(void* p);
+  // Frees the blocks of the array that this allocator owns. The others move to the front of the array,
+  // in their order, and their number is returned, for the caller to free through their owners.
+  // Null entries are dropped. Allocators with a lock take it once per batch rather than once per block.
+  virtual size_t TryDeallocateBatch(void** blocks, size_t count);
   virtual bool Contains(const void* p) const = 0;
   virtual size_t GetPtrSize(const void* p) const = 0;
 

@@ -11,7 +11,7 @@
 
 #include "Runtime/Foundation/Memory/BaseAllocator.h"
 #include "Runtime/Foundation/Memory/TlsfAllocator.h"
-#include "Runtime/Foundation/Threads/Mutex.h"
+#include "Runtime/Foundation/Memory/AllocatorLock.h"
 
 struct LowLevelAllocator;
 
@@ -28,6 +28,7 @@ class DynamicHeapAllocator : public BaseAllocator {
   void* Reallocate(void* p, size_t size, int alignment) override;
   void Deallocate(void* p) override;
   bool TryDeallocate(void* p) override;
+  size_t TryDeallocateBatch(void** blocks, size_t count) override;
   bool Contains(const void* p) const override;
   size_t GetPtrSize(const void* p) const override;
   bool CheckIntegrity() override;
@@ -61,20 +62,21 @@ class DynamicHeapAllocator : public BaseAllocator {
     size_t size;
   };
 
-  // Takes the mutex when the condition holds, for the scope.
+  // Takes the lock when the condition holds, for the scope.
   class ScopedLock : public NonCopyable {
    public:
-    ScopedLock(Mutex& mutex, bool lock) : m_Mutex(lock ? &mutex : nullptr) {
-      if (m_Mutex) m_Mutex->Lock();
+    ScopedLock(AllocatorLock& lock, bool take) : m_Lock(take ? &lock : nullptr) {
+      if (m_Lock) m_Lock->Lock();
     }
     ~ScopedLock() {
-      if (m_Mutex) m_Mutex->Unlock();
+      if (m_Lock) m_Lock->Unlock();
     }
 
    private:
-    Mutex* m_Mutex;
+    AllocatorLock* m_Lock;
   };
 
+  bool TryDeallocateLocked(void* p);
   void* AllocateFromPools(size_t size, size_t alignment, size_t requestSize);
   static void* PoolAllocate(PoolElement* pool, size_t alignment, size_t requestSize);
   static void* PoolReallocate(PoolElement* pool, void* p, size_t alignment, size_t size);
@@ -93,7 +95,9 @@ class DynamicHeapAllocator : public BaseAllocator {
   PoolElement* m_LastPool = nullptr;
   // Newest first.
   LargeAllocation* m_LargeAllocations = nullptr;
-  mutable Mutex m_Mutex;
+  // Guards the pools and the large-block list. Not recursive: nothing under it allocates from this heap
+  // or reports, so that a console hook may allocate here while a report is printed.
+  mutable AllocatorLock m_Lock;
   bool m_UseLocking;
   size_t m_PoolSize;
 };

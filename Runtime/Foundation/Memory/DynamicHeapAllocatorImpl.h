@@ -19,7 +19,7 @@ DynamicHeapAllocator<LLAlloc>::DynamicHeapAllocator(size_t poolSize, bool useLoc
 
 template <class LLAlloc>
 DynamicHeapAllocator<LLAlloc>::~DynamicHeapAllocator() {
-  Mutex::AutoLock lock(m_Mutex);
+  AllocatorLock::AutoLock lock(m_Lock);
   while (m_FirstPool != nullptr) ReleasePool(m_FirstPool);
 }
 
@@ -40,7 +40,6 @@ bool DynamicHeapAllocator<LLAlloc>::RoundRequestSize(size_t size, size_t alignme
 
 template <class LLAlloc>
 void* DynamicHeapAllocator<LLAlloc>::Allocate(size_t size, int alignment) {
-  ScopedLock lock(m_Mutex, m_UseLocking);
   const size_t align = alignment > 0 ? size_t(alignment) : 1;
   assert((align & (align - 1)) == 0);
   // The memory manager never asks for 0 bytes; a direct caller still gets a distinct block.
@@ -52,12 +51,16 @@ void* DynamicHeapAllocator<LLAlloc>::Allocate(size_t size, int alignment) {
     return nullptr;
   }
 
-  if (void* p = AllocateFromPools(size, align, requestSize)) {
-    m_FirstPool->allocationCount += 1;
-    AddAllocated(PoolBlockSize(m_FirstPool, p));
-    AddAllocationCount(1);
-    return p;
+  {
+    ScopedLock lock(m_Lock, m_UseLocking);
+    if (void* p = AllocateFromPools(size, align, requestSize)) {
+      m_FirstPool->allocationCount += 1;
+      AddAllocated(PoolBlockSize(m_FirstPool, p));
+      AddAllocationCount(1);
+      return p;
+    }
   }
+  // Outside the lock: the system may take its time, with probes, pauses and messages between them.
   return AllocateLarge(size, align);
 }
 
@@ -173,6 +176,7 @@ void* DynamicHeapAllocator<LLAlloc>::AllocateLarge(size_t size, size_t alignment
   record->userPtr = SystemBlockHeader::Write(raw, size, alignment);
   record->rawSize = rawSize;
   record->size = size;
+  ScopedLock lock(m_Lock, m_UseLocking);
   record->next = m_LargeAllocations;
   m_LargeAllocations = record;
 
@@ -186,7 +190,21 @@ void* DynamicHeapAllocator<LLAlloc>::AllocateLarge(size_t size, size_t alignment
 template <class LLAlloc>
 bool DynamicHeapAllocator<LLAlloc>::TryDeallocate(void* p) {
   if (p == nullptr) return true;
-  ScopedLock lock(m_Mutex, m_UseLocking);
+  ScopedLock lock(m_Lock, m_UseLocking);
+  return TryDeallocateLocked(p);
+}
+
+template <class LLAlloc>
+size_t DynamicHeapAllocator<LLAlloc>::TryDeallocateBatch(void** blocks, size_t count) {
+  ScopedLock lock(m_Lock, m_UseLocking);
+  size_t others = 0;
+  for (size_t i = 0; i < count; ++i)
+    if (blocks[i] != nullptr && !TryDeallocateLocked(blocks[i])) blocks[others++] = blocks[i];
+  return others;
+}
+
+template <class LLAlloc>
+bool DynamicHeapAllocator<LLAlloc>::TryDeallocateLocked(void* p) {
 
   if (PoolElement* pool = FindPool(p)) {
     Sub(m_AllocatedBytes, PoolBlockSize(pool, p));
@@ -225,18 +243,20 @@ void* DynamicHeapAllocator<LLAlloc>::Reallocate(void* p, size_t size, int alignm
     Deallocate(p);
     return nullptr;
   }
-  ScopedLock lock(m_Mutex, m_UseLocking);
   const size_t align = alignment > 0 ? size_t(alignment) : 1;
-
-  PoolElement* pool = FindPool(p);
-  const size_t oldSize = pool != nullptr ? PoolBlockSize(pool, p) : SystemBlockHeader::RequestedSize(p);
-  size_t alignedSize;
-  if (pool != nullptr && !__builtin_add_overflow(size, align - 1, &alignedSize)) {
-    alignedSize &= ~(align - 1);
-    if (void* resized = PoolReallocate(pool, p, align, alignedSize)) {
-      AddAllocated(PoolBlockSize(pool, resized));
-      Sub(m_AllocatedBytes, oldSize);
-      return resized;
+  size_t oldSize;
+  {
+    ScopedLock lock(m_Lock, m_UseLocking);
+    PoolElement* pool = FindPool(p);
+    oldSize = pool != nullptr ? PoolBlockSize(pool, p) : SystemBlockHeader::RequestedSize(p);
+    size_t alignedSize;
+    if (pool != nullptr && !__builtin_add_overflow(size, align - 1, &alignedSize)) {
+      alignedSize &= ~(align - 1);
+      if (void* resized = PoolReallocate(pool, p, align, alignedSize)) {
+        AddAllocated(PoolBlockSize(pool, resized));
+        Sub(m_AllocatedBytes, oldSize);
+        return resized;
+      }
     }
   }
 
@@ -251,21 +271,21 @@ void* DynamicHeapAllocator<LLAlloc>::Reallocate(void* p, size_t size, int alignm
 
 template <class LLAlloc>
 bool DynamicHeapAllocator<LLAlloc>::Contains(const void* p) const {
-  ScopedLock lock(m_Mutex, m_UseLocking || !Thread::CurrentThreadIsMainThread());
+  ScopedLock lock(m_Lock, m_UseLocking || !Thread::CurrentThreadIsMainThread());
   return FindPool(p) != nullptr || FindLarge(p) != nullptr;
 }
 
 template <class LLAlloc>
 size_t DynamicHeapAllocator<LLAlloc>::GetPtrSize(const void* p) const {
   if (p == nullptr) return 0;
-  ScopedLock lock(m_Mutex, m_UseLocking || !Thread::CurrentThreadIsMainThread());
+  ScopedLock lock(m_Lock, m_UseLocking || !Thread::CurrentThreadIsMainThread());
   if (const PoolElement* pool = FindPool(p)) return PoolBlockSize(pool, p);
   return SystemBlockHeader::RequestedSize(p);
 }
 
 template <class LLAlloc>
 bool DynamicHeapAllocator<LLAlloc>::CheckIntegrity() {
-  Mutex::AutoLock lock(m_Mutex);
+  AllocatorLock::AutoLock lock(m_Lock);
   bool intact = true;
   uint64_t allocated = 0;
   uint64_t reserved = 0;
@@ -292,7 +312,7 @@ bool DynamicHeapAllocator<LLAlloc>::CheckIntegrity() {
 
 template <class LLAlloc>
 int DynamicHeapAllocator<LLAlloc>::GetPoolCount() const {
-  Mutex::AutoLock lock(m_Mutex);
+  AllocatorLock::AutoLock lock(m_Lock);
   int count = 0;
   for (PoolElement* pool = m_FirstPool; pool != nullptr; pool = pool->next) ++count;
   return count;
@@ -300,7 +320,7 @@ int DynamicHeapAllocator<LLAlloc>::GetPoolCount() const {
 
 template <class LLAlloc>
 int DynamicHeapAllocator<LLAlloc>::GetLargeBlockCount() const {
-  Mutex::AutoLock lock(m_Mutex);
+  AllocatorLock::AutoLock lock(m_Lock);
   int count = 0;
   for (LargeAllocation* record = m_LargeAllocations; record != nullptr; record = record->next) ++count;
   return count;

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "Runtime/Foundation/Memory/BaseAllocator.h"
-#include "Runtime/Foundation/Threads/Mutex.h"
+#include "Runtime/Foundation/Memory/AllocatorLock.h"
 
 struct LowLevelAllocator;
 
@@ -21,6 +21,7 @@ class OrvexDefaultAllocator : public BaseAllocator {
   void Deallocate(void* p) override;
   // The ownership test and the unregistering under one hold of the lock.
   bool TryDeallocate(void* p) override;
+  size_t TryDeallocateBatch(void** blocks, size_t count) override;
   bool Contains(const void* p) const override;
   size_t GetPtrSize(const void* p) const override;
   // Walks the address tables: every count must be what its tables beneath hold, and the registered
@@ -71,7 +72,11 @@ class OrvexDefaultAllocator : public BaseAllocator {
   // One spare table per level: a reallocation that has moved its block must be able to register the
   // new address even when the system has no memory left for tables.
   uint64_t* m_ReserveTables[kLevels] = {};
-  mutable Mutex m_Mutex;
+  // Guards the tables, the regions and the statistics. Not recursive: nothing under it allocates from
+  // this allocator or reports (the message about regions beyond the fixed ones is printed after it).
+  mutable AllocatorLock m_Lock;
+  // Set under the lock when a block needed a region beyond the fixed ones; printed once unlocked.
+  bool m_ExtraRegionClaimed = false;
 };
 
 extern template class OrvexDefaultAllocator<LowLevelAllocator>;

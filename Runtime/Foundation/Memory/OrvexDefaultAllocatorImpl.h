@@ -117,7 +117,7 @@ typename OrvexDefaultAllocator<LLAlloc>::Region* OrvexDefaultAllocator<LLAlloc>:
       m_ExtraRegions[i].upper = upper;
       return &m_ExtraRegions[i];
     }
-  MemoryReport::Message(MemoryReport::kLevelError, "Using memoryadresses from more that 16GB of memory", "", __LINE__);
+  m_ExtraRegionClaimed = true;
   if (m_ExtraRegionCount == m_ExtraRegionCapacity && !GrowExtraRegions()) return nullptr;
   Region& r = m_ExtraRegions[m_ExtraRegionCount++];
   r.upper = upper;
@@ -192,18 +192,27 @@ void OrvexDefaultAllocator<LLAlloc>::ClearBit(const void* p) {
 
 template <class LLAlloc>
 bool OrvexDefaultAllocator<LLAlloc>::RegisterAllocation(const void* p, size_t size) {
-  Mutex::AutoLock lock(m_Mutex);
-  if (!SetBit(p)) return false;
-  AddAllocated(size);
-  Add(m_BookKeepingBytes, kBlockBookkeeping);
-  AddAllocationCount(1);
-  Add(m_ReservedBytes, size + kBlockBookkeeping);
-  return true;
+  bool registered, extraRegion;
+  {
+    AllocatorLock::AutoLock lock(m_Lock);
+    registered = SetBit(p);
+    if (registered) {
+      AddAllocated(size);
+      Add(m_BookKeepingBytes, kBlockBookkeeping);
+      AddAllocationCount(1);
+      Add(m_ReservedBytes, size + kBlockBookkeeping);
+    }
+    extraRegion = m_ExtraRegionClaimed;
+    m_ExtraRegionClaimed = false;
+  }
+  if (extraRegion)
+    MemoryReport::Message(MemoryReport::kLevelError, "Using memoryadresses from more that 16GB of memory", "", __LINE__);
+  return registered;
 }
 
 template <class LLAlloc>
 void OrvexDefaultAllocator<LLAlloc>::UnregisterAllocation(const void* p, size_t size) {
-  Mutex::AutoLock lock(m_Mutex);
+  AllocatorLock::AutoLock lock(m_Lock);
   UnregisterLocked(p, size);
 }
 
@@ -247,7 +256,7 @@ void* OrvexDefaultAllocator<LLAlloc>::Reallocate(void* p, size_t size, int align
   {
     // After the resize the block may sit at an address that needs new tables or a new region, and the
     // old block is gone by then: secure both now, while failing still leaves the old block intact.
-    Mutex::AutoLock lock(m_Mutex);
+    AllocatorLock::AutoLock lock(m_Lock);
     if (!EnsureReserve()) return nullptr;
     if (!HasFreeRegion() && !GrowExtraRegions()) return nullptr;
   }
@@ -276,7 +285,7 @@ void* OrvexDefaultAllocator<LLAlloc>::Reallocate(void* p, size_t size, int align
 
 template <class LLAlloc>
 bool OrvexDefaultAllocator<LLAlloc>::Contains(const void* p) const {
-  Mutex::AutoLock lock(m_Mutex);
+  AllocatorLock::AutoLock lock(m_Lock);
   return ContainsLocked(p);
 }
 
@@ -300,7 +309,7 @@ template <class LLAlloc>
 bool OrvexDefaultAllocator<LLAlloc>::TryDeallocate(void* p) {
   size_t size;
   {
-    Mutex::AutoLock lock(m_Mutex);
+    AllocatorLock::AutoLock lock(m_Lock);
     if (!ContainsLocked(p)) return false;
     size = SystemBlockHeader::RequestedSize(p);
     // Under the hold that found the block: taking the lock again would cost a third lock per pair.
@@ -339,7 +348,7 @@ bool OrvexDefaultAllocator<LLAlloc>::CheckTable(const uint64_t* table, int level
 
 template <class LLAlloc>
 bool OrvexDefaultAllocator<LLAlloc>::CheckIntegrity() {
-  Mutex::AutoLock lock(m_Mutex);
+  AllocatorLock::AutoLock lock(m_Lock);
   uint64_t bytes = 0, blocks = 0, tableBytes = 0;
   auto check = [&](const Region& region) {
     return region.table == nullptr ||
@@ -355,6 +364,35 @@ bool OrvexDefaultAllocator<LLAlloc>::CheckIntegrity() {
   return bytes == Read(m_AllocatedBytes) && blocks == uint64_t(m_NumAllocations.load(std::memory_order_relaxed)) &&
          Read(m_ReservedBytes) == bytes + blocks * kBlockBookkeeping &&
          Read(m_BookKeepingBytes) == tableBytes + blocks * kBlockBookkeeping;
+}
+
+template <class LLAlloc>
+size_t OrvexDefaultAllocator<LLAlloc>::TryDeallocateBatch(void** blocks, size_t count) {
+  // The blocks go back to the system outside the lock, a chunk at a time.
+  constexpr size_t kChunk = 64;
+  void* raw[kChunk];
+  size_t rawSize[kChunk];
+  size_t others = 0;
+  for (size_t start = 0; start < count; start += kChunk) {
+    const size_t end = count - start < kChunk ? count : start + kChunk;
+    size_t freed = 0;
+    {
+      AllocatorLock::AutoLock lock(m_Lock);
+      for (size_t i = start; i < end; ++i) {
+        void* p = blocks[i];
+        if (p == nullptr) continue;
+        if (!ContainsLocked(p)) {
+          blocks[others++] = p;
+          continue;
+        }
+        rawSize[freed] = SystemBlockHeader::RequestedSize(p);
+        raw[freed++] = SystemBlockHeader::RawStart(p);
+        UnregisterLocked(p, rawSize[freed - 1]);
+      }
+    }
+    for (size_t i = 0; i < freed; ++i) LLAlloc::Free(raw[i], rawSize[i]);
+  }
+  return others;
 }
 
 template <class LLAlloc>
