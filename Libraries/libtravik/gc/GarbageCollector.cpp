@@ -60,7 +60,8 @@ void FinalizerBody(void*) {
   os::Thread::GetCurrentThread()->SetName("GC Finalizer");
   state.started.Set();
   while (!state.stop.load(std::memory_order_acquire)) {
-    state.wakeUp.Wait(false);
+    // Waiting holds no managed object: collections need not stop this thread meanwhile.
+    GarbageCollector::Blocking([&state] { state.wakeUp.Wait(false); });
     GarbageCollector::InvokeFinalizers();
   }
   GarbageCollector::UnregisterThread();
@@ -129,6 +130,8 @@ bool GarbageCollector::RegisterThread(void* stackAddressHint) {
 }
 
 bool GarbageCollector::UnregisterThread() { return GC_unregister_my_thread() == GC_SUCCESS; }
+
+void GarbageCollector::DoBlocking(void* (*function)(void*), void* argument) { GC_do_blocking(function, argument); }
 
 void GarbageCollector::AddWeakLink(void** slot, TravikObject* object, bool) {
   *slot = reinterpret_cast<void*>(GC_HIDE_POINTER(object));

@@ -30,6 +30,13 @@ class GarbageCollector {
   // Stack base from the collector (the hint when it cannot tell); true when registered or already so.
   static bool RegisterThread(void* stackAddressHint);
   static bool UnregisterThread();
+  // Runs `wait` as a blocking region: the collector does not stop the thread for a collection meanwhile
+  // (it scans the stack as it was on entry), so a registered thread may block without holding up one.
+  // The code inside must not touch managed objects.
+  template <typename Wait>
+  static void Blocking(Wait&& wait) {
+    DoBlocking(&CallBlocking<Wait>, &wait);
+  }
 
   // A weak slot holds the complement of the address, which the collector does not take for a pointer,
   // and is cleared by the collector once the object is unreachable.
@@ -64,6 +71,14 @@ class GarbageCollector {
   static void Disable();
   static void Enable();
   static size_t GetHeapSize();
+
+ private:
+  template <typename Wait>
+  static void* CallBlocking(void* wait) {
+    (*static_cast<Wait*>(wait))();
+    return nullptr;
+  }
+  static void DoBlocking(void* (*function)(void*), void* argument);
 };
 
 }  // namespace gc

@@ -18,8 +18,8 @@ namespace {
 bool IsStatic(const FieldInfo* field) { return (TravikTypeAttributes(field->type) & kTravikFieldStatic) != 0; }
 bool IsLiteral(const FieldInfo* field) { return (TravikTypeAttributes(field->type) & kTravikFieldLiteral) != 0; }
 
-// The value size of a value type: its boxed size less the header. Generic instances have none until the
-// field-layout subsystem lays them out, and then nothing is copied.
+// The value size of a value type: its boxed size less the header (generic instances have theirs once
+// their fields are laid out).
 size_t UnboxedSize(const TravikClass* klass) {
   return klass->instanceSize > sizeof(TravikObject) ? klass->instanceSize - sizeof(TravikObject) : 0;
 }
@@ -141,8 +141,7 @@ TravikObject* Field::GetValueObject(const FieldInfo* field, TravikObject* object
     if (field->offset == -1) return nullptr;
     Runtime::RunStaticConstructor(field->parent);
     Class::SetupFields(field->parent);
-    // Generic instances get their static storage from the field-layout subsystem; until then there is no
-    // value to read.
+    // A class without static storage has no value to read.
     if (field->parent->staticFields == nullptr) return nullptr;
     return BoxFrom(klass, static_cast<char*>(field->parent->staticFields) + field->offset);
   }

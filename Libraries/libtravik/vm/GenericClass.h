@@ -6,9 +6,8 @@ namespace travik {
 namespace vm {
 
 // Class records of generic instance types. What is made here is what the metadata gives directly (names,
-// counts, the definition's flags, the instance's own type descriptors). Inflating members and base types
-// with the instance's arguments and laying out its fields belong to the generic-instance and field-layout
-// subsystems, which complete these records.
+// counts, the definition's flags, the instance's own type descriptors); class set-up completes them with
+// inflated methods, interfaces, virtual table and parent, and the field set-up lays out their fields.
 class GenericClass {
  public:
   // Raises System.NotSupportedException when the definition has no class record.

@@ -14,8 +14,8 @@ namespace vm {
 //
 // Not built here yet, and taken over by later subsystems: the method address table for stack traces
 // (stack traces), handing the registered generic-class records to the generic-class cache and the
-// shared-form generic code lookup (generic instances), collector-scanned storage for literals and
-// attribute objects (the collector glue).
+// shared-form generic code lookup (generic instances). String literals and attribute objects live in the
+// collector's heap, held from scanned fixed memory.
 class MetadataCache {
  public:
   // Generated start-up callback: keeps the three pointers and interns the registered instantiations, so

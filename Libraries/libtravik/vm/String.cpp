@@ -5,7 +5,6 @@
 #include <cstring>
 #include <limits>
 
-#include "utils/StringUtils.h"
 #include "vm/Exception.h"
 #include "vm/Image.h"
 #include "vm/Object.h"
@@ -32,6 +31,19 @@ TravikString* Allocate(int64_t length) {
   return string;
 }
 
+// Eight bytes at a time: most texts from native code are plain ASCII, which needs no validation.
+bool IsAscii(const char* bytes, uint32_t length) {
+  uint64_t seen = 0;
+  uint32_t i = 0;
+  for (; i + 8 <= length; i += 8) {
+    uint64_t word;
+    memcpy(&word, bytes + i, sizeof(word));
+    seen |= word;
+  }
+  for (; i < length; ++i) seen |= static_cast<uint8_t>(bytes[i]);
+  return (seen & 0x8080808080808080ull) == 0;
+}
+
 }  // namespace
 
 TravikString* String::New(const char* utf8) { return NewLen(utf8, static_cast<uint32_t>(strlen(utf8))); }
@@ -39,11 +51,24 @@ TravikString* String::New(const char* utf8) { return NewLen(utf8, static_cast<ui
 TravikString* String::NewUtf8(const char* utf8) { return New(utf8); }
 
 TravikString* String::NewLen(const char* utf8, uint32_t length) {
+  if (IsAscii(utf8, length)) {
+    TravikString* string = Allocate(length);
+    char16_t* chars = TravikStringChars(string);
+    for (uint32_t i = 0; i < length; ++i) chars[i] = static_cast<char16_t>(utf8[i]);
+    return string;
+  }
   // The converter gives the empty text for bad input, which would pass unnoticed as a real empty string.
   if (!utf8::is_valid(utf8, utf8 + length)) Exception::RaiseArgumentException("The text is not valid UTF-8.");
-  const utils::UTF16String units = utils::StringUtils::Utf8ToUtf16(utf8, length);
-  TravikString* string = Allocate(static_cast<int64_t>(units.size()));
-  if (!units.empty()) memcpy(TravikStringChars(string), units.data(), units.size() * sizeof(char16_t));
+  // Well-formed input: one unit per sequence, two for a 4-byte one. Counted first, so the characters are
+  // converted straight into the string.
+  int64_t units = 0;
+  for (uint32_t i = 0; i < length; ++i) {
+    const uint8_t byte = static_cast<uint8_t>(utf8[i]);
+    units += (byte & 0xC0) != 0x80;
+    units += byte >= 0xF0;
+  }
+  TravikString* string = Allocate(units);
+  utf8::unchecked::utf8to16(utf8, utf8 + length, TravikStringChars(string));
   return string;
 }
 

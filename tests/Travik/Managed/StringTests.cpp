@@ -21,7 +21,8 @@ TEST_F(StringTest, Utf8ConvertsToUtf16WithATerminator) {
     std::string utf8;
     std::u16string units;
   };
-  const Case cases[] = {{"", u""}, {"abc", u"abc"}, {"h\xC3\xA9llo", u"h\u00e9llo"}, {"\xF0\x9F\x98\x80", u"\U0001F600"}};
+  const Case cases[] = {{"", u""}, {"abc", u"abc"}, {"h\xC3\xA9llo", u"h\u00e9llo"}, {"\xF0\x9F\x98\x80", u"\U0001F600"},
+                      {"abcdefgh\xC3\xA9ijklmnopq", u"abcdefgh\u00e9ijklmnopq"}, {"0123456789abcdefXYZ", u"0123456789abcdefXYZ"}};
   for (const Case& c : cases) {
     TravikString* string = String::NewLen(c.utf8.data(), static_cast<uint32_t>(c.utf8.size()));
     ASSERT_NE(nullptr, string);
@@ -34,7 +35,7 @@ TEST_F(StringTest, Utf8ConvertsToUtf16WithATerminator) {
 }
 
 TEST_F(StringTest, InvalidUtf8IsReportedNotTurnedIntoAnEmptyString) {
-  const std::string bad[] = {"\xC0\x80", "ab\xFF", "\xED\xA0\x80", "\xE2\x82"};
+  const std::string bad[] = {"\xC0\x80", "ab\xFF", "\xED\xA0\x80", "\xE2\x82", "abcdefghijklmnop\x80"};
   for (const std::string& text : bad) {
     try {
       String::NewLen(text.data(), static_cast<uint32_t>(text.size()));
