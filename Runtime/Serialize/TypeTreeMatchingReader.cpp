@@ -66,7 +66,7 @@ inline size_t NextSiblingIndex(const TypeTreeNode* nodes, size_t count, size_t i
 // TypeTreeMatchingReader
 
 TypeTreeMatchingReader::TypeTreeMatchingReader()
-    : TransferBase(0, kMemDefault), m_Fields(kMemTempAlloc), m_Arrays(kMemTempAlloc) {
+    : TransferBase(0, kMemDefault), m_Fields(kMemTempAlloc), m_Arrays(kMemTempAlloc), m_Replay(kMemTempAlloc) {
   m_Fields.reserve(64);
   m_Arrays.reserve(64);
 }
@@ -80,12 +80,54 @@ CachedBlockReader& TypeTreeMatchingReader::Init(TypeTreeIterator storedRoot, int
   m_MemLabel = label;
   m_Fields.clear();
   m_Arrays.clear();
+  m_Replay.mode = Replay::kOff;
+  m_Replay.usable = false;
   m_DidReadLastField = false;
   return m_Cache;
 }
 
-int32_t TypeTreeMatchingReader::BeginTransfer(const char* name, const char* typeName, TypeConverter* converter,
-                                              bool acceptAnyType) {
+void TypeTreeMatchingReader::RecordStep(const char* name, const char* typeName, TypeConverter* converter,
+                                        bool acceptAnyType, int32_t result) {
+  // The opened field sits on top (the root is never opened inside an element).
+  const size_t depth = m_Fields.size() - (result != 0 ? 1 : 0);
+  if (depth == 0) {
+    AbandonReplay();
+    return;
+  }
+  ReplayedLookup step{name,  typeName, acceptAnyType, converter != nullptr, result,
+                      converter != nullptr ? *converter : nullptr, depth, TypeTreeIterator(), TypeTreeIterator(), 0};
+  if (result != 0) {
+    const FieldEntry& opened = m_Fields.back();
+    step.node = opened.node;
+    step.firstChild = opened.searchNode;
+    step.position = opened.position - m_Replay.base;
+  }
+  m_Replay.steps.push_back(step);
+}
+
+int32_t TypeTreeMatchingReader::ReplayStep(const char* name, const char* typeName, TypeConverter* converter,
+                                           bool acceptAnyType) {
+  if (m_Replay.cursor < m_Replay.steps.size()) {
+    const ReplayedLookup& step = m_Replay.steps[m_Replay.cursor];
+    if (step.name == name && step.typeName == typeName && step.acceptAnyType == acceptAnyType &&
+        step.wantsConverter == (converter != nullptr) && step.depth == m_Fields.size()) {
+      ++m_Replay.cursor;
+      m_DidReadLastField = false;
+      if (converter != nullptr) *converter = step.converter;
+      if (step.result != 0) {
+        const int64_t position = m_Replay.base + step.position;
+        m_Fields.push_back({step.node, typeName, position, 1, step.firstChild, position});
+      }
+      return step.result;
+    }
+  }
+  // This element takes another path: the lookups answer the rest of it.
+  m_Replay.mode = Replay::kOff;
+  return kNotReplayed;
+}
+
+int32_t TypeTreeMatchingReader::LookUpField(const char* name, const char* typeName, TypeConverter* converter,
+                                            bool acceptAnyType) {
   if (converter != nullptr) *converter = nullptr;
   m_DidReadLastField = false;
   if (name == nullptr) name = "";
@@ -300,6 +342,8 @@ bool TypeTreeMatchingReader::IsStoredVersionAtMost(int version) const {
 }
 
 void TypeTreeMatchingReader::SetCurrentTypeName(const char* typeName) {
+  // Former-name lookups below now use another type name, which no recorded call shows.
+  if (m_Replay.mode != Replay::kOff) AbandonReplay();
   if (!m_Fields.empty()) m_Fields.back().typeName = typeName;
 }
 

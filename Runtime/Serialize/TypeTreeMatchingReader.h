@@ -43,7 +43,15 @@ class TypeTreeMatchingReader : public TransferBase {
 
   // 0: no such stored field (nothing opened); 1: found, variable size or aligned; 2: found, fixed
   // size; -1: found under another type name, *converter set when a conversion is registered.
-  int32_t BeginTransfer(const char* name, const char* typeName, TypeConverter* converter, bool acceptAnyType);
+  int32_t BeginTransfer(const char* name, const char* typeName, TypeConverter* converter, bool acceptAnyType) {
+    if (m_Replay.mode == Replay::kReplaying) {
+      const int32_t replayed = ReplayStep(name, typeName, converter, acceptAnyType);
+      if (replayed != kNotReplayed) return replayed;
+    }
+    const int32_t result = LookUpField(name, typeName, converter, acceptAnyType);
+    if (m_Replay.mode == Replay::kRecording) RecordStep(name, typeName, converter, acceptAnyType, result);
+    return result;
+  }
   void EndTransfer() {
     if (!m_Fields.empty()) m_Fields.pop_back();
     m_DidReadLastField = true;
@@ -128,6 +136,46 @@ class TypeTreeMatchingReader : public TransferBase {
     int32_t cachedIndex;
     size_t arrayNode;  // the stored array the entry walks, so element placement never uses another's
   };
+  // The lookups of one element of an array whose stored elements have a fixed size and no padding,
+  // recorded on the first element and replayed on the others. Inside such an element every position is
+  // its start plus a constant, and a lookup depends only on the calls before it in the element, so an
+  // element that makes the same calls (the same name and type strings, at the same depth) gets the same
+  // answers at shifted positions. A call that differs ends the replay for that element and the lookups
+  // answer the rest of it.
+  struct ReplayedLookup {
+    const char* name;
+    const char* typeName;
+    bool acceptAnyType;
+    bool wantsConverter;
+    int32_t result;
+    TypeConverter converter;
+    size_t depth;  // fields open before the call
+    // The opened field, when result != 0. The parents' search state is left as it is: any node with
+    // its own position is a valid place for a lookup to start, so a lookup after a replay stays right.
+    TypeTreeIterator node;
+    TypeTreeIterator firstChild;
+    int64_t position;
+  };
+  struct Replay {
+    enum Mode { kOff, kRecording, kReplaying };
+    Mode mode = kOff;
+    bool usable = false;  // the recording may be replayed
+    size_t cursor = 0;
+    int64_t base = 0;  // start of the element recorded or replayed; positions are kept relative to it
+    dynamic_array<ReplayedLookup> steps;
+    explicit Replay(MemLabel label) : steps(label) {}
+  };
+  static constexpr int32_t kNotReplayed = 0x7fffffff;
+  int32_t LookUpField(const char* name, const char* typeName, TypeConverter* converter, bool acceptAnyType);
+  void RecordStep(const char* name, const char* typeName, TypeConverter* converter, bool acceptAnyType,
+                  int32_t result);
+  int32_t ReplayStep(const char* name, const char* typeName, TypeConverter* converter, bool acceptAnyType);
+  // Something the recording cannot reproduce happened inside the element (a renamed type, a nested
+  // array): the recording is dropped and the lookups do the work.
+  void AbandonReplay() {
+    m_Replay.mode = Replay::kOff;
+    m_Replay.usable = false;
+  }
 
   // The value's own read with its node open on top.
   template <class T>
@@ -194,13 +242,34 @@ class TypeTreeMatchingReader : public TransferBase {
         }
       }
       const TypeTreeIterator firstChild = elementNode.FirstChild();
+      // Only the outermost placed array replays; one nested inside an element (not possible for a
+      // fixed-size element, but cheap to rule out) gives up the outer recording.
+      const bool replay = m_Replay.mode == Replay::kOff;
+      if (!replay) AbandonReplay();
+      const size_t elementDepth = m_Fields.size();
       for (int32_t k = 0; k < count; ++k) {
         FieldEntry& top = m_Fields.back();
         top.position = first + static_cast<int64_t>(k) * size;
         top.searchPosition = top.position;
         top.searchNode = firstChild;
         if (!m_Arrays.empty()) m_Arrays.back().elementIndex = k + 1;
+        if (replay) {
+          m_Replay.base = top.position;
+          m_Replay.cursor = 0;
+          if (k == 0) {
+            m_Replay.steps.clear();
+            m_Replay.usable = true;
+            m_Replay.mode = Replay::kRecording;
+          } else {
+            m_Replay.mode = m_Replay.usable ? Replay::kReplaying : Replay::kOff;
+          }
+        }
         each(k, true);
+        if (replay) {
+          // An element that left fields open, or closed its own, is not one the recording describes.
+          if (m_Fields.size() != elementDepth) m_Replay.usable = false;
+          m_Replay.mode = Replay::kOff;
+        }
       }
       EndTransfer();
       return;
@@ -271,6 +340,7 @@ class TypeTreeMatchingReader : public TransferBase {
   TypeTreeIterator m_StoredRoot;
   dynamic_array<FieldEntry> m_Fields;
   dynamic_array<ArrayEntry> m_Arrays;
+  Replay m_Replay;
   int64_t m_TypelessDataPosition = 0;
   bool m_DidReadLastField = false;
 };

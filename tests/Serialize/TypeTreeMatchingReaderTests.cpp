@@ -678,3 +678,80 @@ TEST_F(MatchingReader, MalformedTreesNeverReachOutsideTheData) {
 }
 
 }  // namespace
+
+// Elements of one array that take different paths through their transfer: the lookups recorded on the
+// first element are replayed on the others only while they make the same calls, so an element that
+// reads other fields, reads them out of stored order, or reads one through a conversion still gets its
+// own values.
+struct StoredBranchRecord {
+  int32_t kind = 0;
+  int32_t a = 0;  // read as a float by the current class
+  float b = 0;
+  int32_t c = 0;
+  static const char* GetTypeString() { return "BranchRecord"; }
+  template <class TransferFunction>
+  void Transfer(TransferFunction& transfer) {
+    transfer.Transfer(kind, "kind");
+    transfer.Transfer(a, "a");
+    transfer.Transfer(b, "b");
+    transfer.Transfer(c, "c");
+  }
+};
+struct BranchRecord {
+  int32_t kind = 0;
+  float a = -1;
+  float b = -1;
+  int32_t c = -1;
+  static const char* GetTypeString() { return "BranchRecord"; }
+  template <class TransferFunction>
+  void Transfer(TransferFunction& transfer) {
+    transfer.Transfer(kind, "kind");
+    if (kind % 3 == 0) {
+      transfer.Transfer(a, "a");
+      transfer.Transfer(b, "b");
+    } else if (kind % 3 == 1) {
+      transfer.Transfer(b, "b");
+      transfer.Transfer(a, "a");  // before b in the stored layout
+    }
+    transfer.Transfer(c, "c");
+  }
+};
+template <class Record>
+struct BranchRecords {
+  dynamic_array<Record> records;
+  int32_t tail = 0;
+  static const char* GetTypeString() { return "BranchRecords"; }
+  template <class TransferFunction>
+  void Transfer(TransferFunction& transfer) {
+    transfer.Transfer(records, "records");
+    transfer.Transfer(tail, "tail");
+  }
+};
+
+TEST_F(MatchingReader, ElementsThatTakeOtherPathsReadTheirOwnFields) {
+  // Runs of equal kinds and single changes, so replays both hold for a while and break at once.
+  const int32_t kinds[] = {0, 0, 0, 1, 1, 2, 0, 2, 2, 1, 0, 1, 5, 3, 4, 0};
+  BranchRecords<StoredBranchRecord> source;
+  for (int32_t i = 0; i < int32_t(std::size(kinds)); ++i)
+    source.records.push_back({kinds[i], 100 + i, 0.5f * float(i), -i});
+  source.tail = 0x5EED;
+  const TypeTree tree = GenerateTree(source);
+  const std::vector<uint8_t> bytes = WriteStream(source);
+
+  for (uint64_t blockSize : {4096u, 8u}) {
+    SCOPED_TRACE(blockSize);
+    BranchRecords<BranchRecord> read;
+    EXPECT_FALSE(ReadMatching(tree.Root(), bytes, read, 0, 0, UINT64_MAX, blockSize).failed);
+    ASSERT_EQ(read.records.size(), std::size(kinds));
+    for (size_t i = 0; i < std::size(kinds); ++i) {
+      SCOPED_TRACE(i);
+      const BranchRecord& r = read.records[i];
+      const bool readsAB = kinds[i] % 3 != 2;
+      EXPECT_EQ(r.kind, kinds[i]);
+      EXPECT_EQ(r.a, readsAB ? float(100 + int32_t(i)) : -1.0f);  // int to float
+      EXPECT_EQ(r.b, readsAB ? 0.5f * float(i) : -1.0f);
+      EXPECT_EQ(r.c, -int32_t(i));
+    }
+    EXPECT_EQ(read.tail, 0x5EED);
+  }
+}
