@@ -33,7 +33,7 @@ struct WaiterKey {
 Semaphore* GetThreadWaiter() {
   Semaphore* waiter = static_cast<Semaphore*>(pthread_getspecific(gWaiterKey.key));
   if (waiter == nullptr) {
-    waiter = NewObjectWithLabel<Semaphore>(kMemThread, __LINE__);
+    waiter = NewObjectWithLabel<Semaphore>(kMemThread, __FILE__, __LINE__);
     assert(waiter != nullptr);
     pthread_setspecific(gWaiterKey.key, waiter);
   }
@@ -576,8 +576,9 @@ void CreateJobSystem(int32_t processorCount) {
   gGroupFreeList = LockFreeStack::Create();
   gJobFreeList = LockFreeStack::Create();
   assert(gGroupFreeList != nullptr && gJobFreeList != nullptr);
-  JobSystem* system = NewObjectWithLabel<JobSystem>(kMemThread, __LINE__, ComputeJobWorkerCount(processorCount), -1,
-                                                    3, "Orvex Job System", "Worker Thread");
+  JobSystem* system =
+      NewObjectWithLabel<JobSystem>(kMemThread, __FILE__, __LINE__, ComputeJobWorkerCount(processorCount), -1, 3,
+                                    "Orvex Job System", "Worker Thread");
   assert(system != nullptr);
   // The main thread is the one thread that sleeps on groups; making its waiter now keeps a wait in the
   // middle of a frame from allocating.

@@ -48,7 +48,7 @@ void* DynamicHeapAllocator<LLAlloc>::Allocate(size_t size, int alignment) {
 
   size_t requestSize;
   if (!RoundRequestSize(size, align, &requestSize)) {
-    ReportLogMessage("Size overflow in allocator.", 0, "", __LINE__, kLogModeSizeOverflow, 0, 0, nullptr);
+    ORVEX_LOG_REPORT(kLogModeSizeOverflow, "Size overflow in allocator.", 0);
     return nullptr;
   }
 
@@ -111,7 +111,7 @@ template <class LLAlloc>
 void* DynamicHeapAllocator<LLAlloc>::AllocateLarge(size_t size, size_t alignment) {
   size_t rawSize;
   if (__builtin_add_overflow(size, alignment - 1 + SystemBlockHeader::kHeaderSize, &rawSize)) {
-    ReportLogMessage("Size overflow in allocator.", 0, "", __LINE__, kLogModeSizeOverflow, 0, 0, nullptr);
+    ORVEX_LOG_REPORT(kLogModeSizeOverflow, "Size overflow in allocator.", 0);
     return nullptr;
   }
 

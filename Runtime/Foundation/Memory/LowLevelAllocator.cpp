@@ -15,7 +15,7 @@ void LowLevelAllocator::Free(void* p, size_t /*size*/) {
 void* LowLevelAllocator::CallocChecked(size_t count, size_t size) {
   size_t bytes;
   if (__builtin_mul_overflow(count, size, &bytes)) {
-    ReportLogMessage("Overflow in memory allocator.", 0, "", __LINE__, kLogModeSizeOverflow, 0, 0, nullptr);
+    ORVEX_LOG_REPORT(kLogModeSizeOverflow, "Overflow in memory allocator.", 0);
     return nullptr;
   }
   return std::calloc(1, bytes);

@@ -64,8 +64,7 @@ BaseAllocator* MemoryManager::GetAllocator(MemLabel label) {
 void MemoryManager::ReportSizeOverflow(int options) {
   EngineString text = FormatString("Overflow in memory allocator.");
   const bool acceptsFailure = (options & kAllocateOptionReturnNullIfOutOfMemory) != 0;
-  ReportLogMessage(text.c_str(), 0, "", __LINE__, acceptsFailure ? kLogModeWarning : kLogModeSizeOverflow, 0, 0,
-                   nullptr);
+  ORVEX_LOG_REPORT(acceptsFailure ? kLogModeWarning : kLogModeSizeOverflow, text.c_str(), 0);
 }
 
 void* MemoryManager::Allocate(size_t size, size_t alignment, MemLabel label, int options, const char* file,
@@ -190,7 +189,8 @@ void* MemoryManager::Reallocate(void* p, size_t size, size_t alignment, MemLabel
   BaseAllocator* owner = GetAllocatorContainingPtr(p);
   if (owner == nullptr) {
     // Its size is unknown, so nothing can be copied: fail rather than hand back a block without the data.
-    ReportLogMessage("Could not reallocate a block that no allocator owns.", 0, "", line, kLogModeError, 0, 0,
+    // Reported at the reallocation's call site, which is what the reader has to find.
+    ReportLogMessage("Could not reallocate a block that no allocator owns.", 0, file, line, kLogModeError, 0, 0,
                      nullptr);
     return nullptr;
   }
@@ -222,7 +222,7 @@ void MemoryManager::ReportOutOfMemory(size_t size, size_t alignment, MemLabel la
     text += FormatString("Allocation happend at: Line:%d in %s\n", line, file);
     PrintMemoryOverview(text);
     ConsolePrintf("%s", text.c_str());
-    ReportLogMessage(text.c_str(), 0, "", line, kLogModeFatal, 0, 0, nullptr);
+    ReportLogMessage(text.c_str(), 0, file, line, kLogModeFatal, 0, 0, nullptr);
   } catch (const std::bad_alloc&) {
     // Not even the report's text could be had: say the essentials without building anything.
     ConsolePrintf("Could not allocate memory: System out of memory!\n"

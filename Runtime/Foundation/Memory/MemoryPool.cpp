@@ -26,7 +26,7 @@ void* MemoryPool::Allocate(size_t size) {
   if (size > static_cast<size_t>(m_BlockSize)) {
     EngineString message = FormatString("requested larger amount than block size! requested: %d, blocksize: %d",
                                         static_cast<int>(size), m_BlockSize);
-    ReportLogMessage(message.c_str(), 0, "", __LINE__, kLogModeError, 0, 0, nullptr);
+    ORVEX_LOG_ERROR(message.c_str());
     return nullptr;
   }
   if (m_FreeList == nullptr) AllocateChunk();
@@ -48,7 +48,7 @@ void MemoryPool::AllocateChunk() {
   char* chunk = static_cast<char*>(AllocateWithLabel(static_cast<size_t>(m_ChunkSize),
                                                      static_cast<size_t>(m_Alignment), m_Label, 0, "", __LINE__));
   if (chunk == nullptr) {
-    ReportLogMessage("out of memory!", 0, "", __LINE__, kLogModeError, 0, 0, nullptr);
+    ORVEX_LOG_ERROR("out of memory!");
     return;
   }
   m_Chunks.push_back(chunk);

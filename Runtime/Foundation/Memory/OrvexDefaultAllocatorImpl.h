@@ -117,8 +117,7 @@ typename OrvexDefaultAllocator<LLAlloc>::Region* OrvexDefaultAllocator<LLAlloc>:
       m_ExtraRegions[i].upper = upper;
       return &m_ExtraRegions[i];
     }
-  ReportLogMessage("Using memoryadresses from more that 16GB of memory", 0, "", __LINE__, kLogModeError, 0, 0,
-                   nullptr);
+  ORVEX_LOG_ERROR("Using memoryadresses from more that 16GB of memory");
   if (m_ExtraRegionCount == m_ExtraRegionCapacity && !GrowExtraRegions()) return nullptr;
   Region& r = m_ExtraRegions[m_ExtraRegionCount++];
   r.upper = upper;

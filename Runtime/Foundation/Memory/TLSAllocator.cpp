@@ -20,8 +20,7 @@ constinit std::atomic<int> gTLSAllocatorInstances{0};
 template <class T>
 TLSAllocator<T>::TLSAllocator(const char* name) : BaseAllocator(name) {
   if (gTLSAllocatorInstances.fetch_add(1) != 0)
-    ReportLogMessage("Only one instance of the TLS allocator is allowed because of TLS implementation", 0, "",
-                     __LINE__, kLogModeError, 0, 0, nullptr);
+    ORVEX_LOG_ERROR("Only one instance of the TLS allocator is allowed because of TLS implementation");
   for (std::atomic<T*>& slot : m_Registry) slot.store(nullptr, std::memory_order_relaxed);
 }
 

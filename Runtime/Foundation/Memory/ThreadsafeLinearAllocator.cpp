@@ -43,8 +43,7 @@ size_t EffectiveAlignment(int alignment) {
 }
 
 void ReportInvalidPointer() {
-  ReportLogMessage("Invalid memory pointer was detected in ThreadsafeLinearAllocator::Deallocate!", 0, "", __LINE__,
-                   kLogModeError, 0, 0, nullptr);
+  ORVEX_LOG_ERROR("Invalid memory pointer was detected in ThreadsafeLinearAllocator::Deallocate!");
 }
 
 }  // namespace
@@ -278,6 +277,5 @@ void ThreadsafeLinearAllocator::FrameMaintenance(bool cleanup) {
   m_FrameLive[(slot + kFrameSlots - 1) % kFrameSlots].store(0);
   m_FrameSlot.store((slot + 1) % kFrameSlots);
   if (cleanup && HasLiveAllocations())
-    ReportLogMessage("There are remaining Allocations on the JobTempAlloc. This is a leak, and will impact performance",
-                     0, "", __LINE__, kLogModeError, 0, 0, nullptr);
+    ORVEX_LOG_ERROR("There are remaining Allocations on the JobTempAlloc. This is a leak, and will impact performance");
 }

@@ -62,7 +62,7 @@ void AddConflictBothWays(int a, int b) {
 }
 
 void BuildTables() {
-  gTables = NewObjectWithLabel<ComponentRequirementTables>(kMemBaseObject, __LINE__);
+  gTables = NewObjectWithLabel<ComponentRequirementTables>(kMemBaseObject, __FILE__, __LINE__);
 
   for (int c : {kClassIDRenderer, kClassIDMeshFilter, kClassIDParticleSystem, kClassIDParticleSystemRenderer,
                 kClassIDCamera, kClassIDLight, kClassIDSpriteRenderer, kClassIDRigidbody, kClassIDRigidbody2D,
@@ -227,7 +227,7 @@ void AddComponentsByNameV(GameObject& gameObject, const char* firstName, va_list
   for (const char* name = firstName; name != nullptr; name = va_arg(names, const char*)) {
     EngineString error;
     if (AddComponentByName(gameObject, name, &error) == nullptr)
-      ReportLogMessage(error.c_str(), 0, "", __LINE__, kLogModeError, gameObject.GetInstanceID(), 0, nullptr);
+      ORVEX_LOG_ERROR_OBJECT(error.c_str(), gameObject.GetInstanceID());
   }
 }
 

@@ -10,10 +10,6 @@
 
 namespace {
 
-void ReportGameObjectError(const char* message, int instanceID) {
-  ReportLogMessage(message, 0, "", __LINE__, kLogModeError, instanceID, 0, nullptr);
-}
-
 bool IsTransformClass(int classID) { return classID == kClassIDTransform || classID == kClassIDRectTransform; }
 
 int32_t InstanceIDOf(const Component* component) { return component != nullptr ? component->GetInstanceID() : 0; }
@@ -205,7 +201,7 @@ void GameObject::ActivateAwakeRecursively(int mode) {
 
 void GameObject::ActivateAwakeRecursivelyInternal(int mode, AwakeQueue& queue) {
   if (m_Activating) {
-    ReportGameObjectError("GameObject is already being activated or deactivated.", GetInstanceID());
+    ORVEX_LOG_ERROR_OBJECT("GameObject is already being activated or deactivated.", GetInstanceID());
     return;
   }
   m_Activating = 1;
@@ -256,7 +252,7 @@ void GameObject::UpdateActiveListMembership() {
 
 void GameObject::SetLayer(uint32_t layer) {
   if (layer >= 32) {
-    ReportGameObjectError("A game object can only be in one layer. The layer needs to be in the range [0...31]", 0);
+    ORVEX_LOG_ERROR("A game object can only be in one layer. The layer needs to be in the range [0...31]");
     return;
   }
   m_Layer = layer;
@@ -306,7 +302,7 @@ void GameObject::CheckConsistency() {
         std::snprintf(message, sizeof(message),
                       "Object %s (named '%s') has multiple entries of the same %s component. Removing it!",
                       GetClassName(), GetName(), ClassIDToName(m_Component[i].classID));
-        ReportGameObjectError(message, self);
+        ORVEX_LOG_ERROR_OBJECT(message, self);
         m_Component.erase(m_Component.begin() + static_cast<ptrdiff_t>(j));
       } else {
         ++j;
@@ -328,7 +324,7 @@ void GameObject::CheckConsistency() {
     } else {
       std::snprintf(message, sizeof(message), "Component %s could not be loaded when loading game object. Cleaning up!",
                     ClassIDToName(classID));
-      ReportGameObjectError(message, self);
+      ORVEX_LOG_ERROR_OBJECT(message, self);
     }
   }
 
@@ -347,14 +343,14 @@ void GameObject::CheckConsistency() {
       component->SetGameObjectInternal(this);
       std::snprintf(message, sizeof(message), "Component (%s) has a broken GameObject reference. Fixing!",
                     component->GetClassName());
-      ReportGameObjectError(message, self);
+      ORVEX_LOG_ERROR_OBJECT(message, self);
       ++i;
       continue;
     }
     if (component != nullptr) component->SetHideFlags(61);
     std::snprintf(message, sizeof(message), "Failed to load component (%s)! Removing it!",
                   component != nullptr ? component->GetClassName() : ClassIDToName(m_Component[i].classID));
-    ReportGameObjectError(message, self);
+    ORVEX_LOG_ERROR_OBJECT(message, self);
     m_Component.erase(m_Component.begin() + static_cast<ptrdiff_t>(i));
   }
 
@@ -363,10 +359,10 @@ void GameObject::CheckConsistency() {
   for (const ComponentPair& pair : m_Component)
     if (pair.component != nullptr && IsTransformClass(pair.component->GetCachedClassID())) ++found;
   if (!EnsureUniqueTransform(false, false) && found > 1)
-    ReportGameObjectError(IsPersistent() ? "Prefab has multiple Transform components! Removing them automatically "
-                                           "would not be safe."
-                                         : "GameObject has multiple Transform components! Merged into single one.",
-                          self);
+    ORVEX_LOG_ERROR_OBJECT(IsPersistent() ? "Prefab has multiple Transform components! Removing them automatically "
+                                            "would not be safe."
+                                          : "GameObject has multiple Transform components! Merged into single one.",
+                           self);
 }
 
 bool GameObject::EnsureUniqueTransform(bool keepAddedTransform, bool alsoPersistent) {
@@ -404,7 +400,7 @@ bool GameObject::EnsureUniqueTransform(bool keepAddedTransform, bool alsoPersist
   }
 
   if (survivor == nullptr) {
-    ReportGameObjectError("Transform component could not be found on game object. Adding one!", GetInstanceID());
+    ORVEX_LOG_ERROR_OBJECT("Transform component could not be found on game object. Adding one!", GetInstanceID());
     Component* added = AddComponent(*this, kClassIDTransform, nullptr, nullptr);
     survivor = added != nullptr && GetComponentIndex(added) >= 0 ? static_cast<Transform*>(added) : nullptr;
   }
@@ -431,7 +427,7 @@ void* AddComponentFromManagedType(GameObject& gameObject, void* managedType) {
                            ? gScriptingHooks.getClassOfType(managedType)
                            : nullptr;
   if (managedClass == nullptr) {
-    ReportLogMessage("AddComponent asking for invalid type", 0, "", __LINE__, kLogModeWarning, 0, 0, nullptr);
+    ORVEX_LOG_WARNING("AddComponent asking for invalid type");
     return nullptr;
   }
   const int32_t gameObjectID = gameObject.GetInstanceID();
@@ -447,7 +443,7 @@ void* AddComponentFromManagedType(GameObject& gameObject, void* managedType) {
       char message[1024];
       std::snprintf(message, sizeof(message), "AddComponent asking for \"%s\" which is not a Orvex engine type.",
                     className != nullptr ? className : "");
-      ReportLogMessage(message, 0, "", __LINE__, kLogModeWarning, 0, 0, nullptr);
+      ORVEX_LOG_WARNING(message);
       return nullptr;
     }
     added = AddComponent(gameObject, classID, nullptr, &error);
@@ -456,7 +452,7 @@ void* AddComponentFromManagedType(GameObject& gameObject, void* managedType) {
     return gScriptingHooks.getManagedWrapper != nullptr ? gScriptingHooks.getManagedWrapper(*added) : nullptr;
   // A handler run while adding may have destroyed the game object.
   const int context = PPtr<GameObject>(gameObjectID).Resolve() != nullptr ? gameObjectID : 0;
-  ReportLogMessage(error.c_str(), 0, "", __LINE__, kLogModeLog, context, 0, nullptr);
+  ORVEX_LOG_MESSAGE_OBJECT(error.c_str(), context);
   return nullptr;
 }
 

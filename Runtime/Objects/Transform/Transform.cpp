@@ -45,10 +45,6 @@ bool IsFiniteBits(float value) {
   return (bits & 0x7F800000u) != 0x7F800000u;
 }
 
-void ReportTransformError(const char* message, int instanceID) {
-  ReportLogMessage(message, 0, "", __LINE__, kLogModeError, instanceID, 0, nullptr);
-}
-
 void SendToGameObject(Transform& transform, const MessageIdentifier& message) {
   if (GameObject* gameObject = transform.GetGameObjectPtr()) {
     MessageData empty;
@@ -547,7 +543,8 @@ bool Transform::SetParent(Transform* newParent, bool keepWorldPose) {
     return false;
   if ((oldParentObject != nullptr && oldParentObject->IsActivating()) ||
       (newParentObject != nullptr && newParentObject->IsActivating())) {
-    ReportTransformError("Cannot change GameObject hierarchy while activating or deactivating the parent.", GetInstanceID());
+    ORVEX_LOG_ERROR_OBJECT("Cannot change GameObject hierarchy while activating or deactivating the parent.",
+                           GetInstanceID());
     return false;
   }
   if (newParent != nullptr && newParent->IsChildOf(*this)) return false;
@@ -724,13 +721,13 @@ void Transform::CheckConsistency() {
   for (size_t i = 0; i < m_Children.size();) {
     Transform* child = m_Children[i];
     if (child == nullptr) {
-      ReportTransformError("CheckConsistency: Transform child can't be loaded", GetInstanceID());
+      ORVEX_LOG_ERROR_OBJECT("CheckConsistency: Transform child can't be loaded", GetInstanceID());
       m_Children.erase(m_Children.begin() + static_cast<ptrdiff_t>(i));
       continue;
     }
     if (child->m_Father != this) {
       m_Children.erase(m_Children.begin() + static_cast<ptrdiff_t>(i));
-      ReportTransformError("CheckConsistency: Transform child has another parent", child->GetInstanceID());
+      ORVEX_LOG_ERROR_OBJECT("CheckConsistency: Transform child has another parent", child->GetInstanceID());
       continue;
     }
     bool removed = false;
@@ -743,7 +740,7 @@ void Transform::CheckConsistency() {
       }
     }
     if (removed)
-      ReportTransformError(
+      ORVEX_LOG_ERROR_OBJECT(
           "CheckConsistency: Transform child is linked multiple times to parent; removed extraneous links from parent",
           child->GetInstanceID());
     ++i;
