@@ -11,6 +11,15 @@ set(CMAKE_C_FLAGS_RELEASE "-O2 -g1" CACHE STRING "" FORCE)
 set(CMAKE_CXX_FLAGS_RELEASE "-O2 -g1" CACHE STRING "" FORCE)
 
 add_compile_options(-Wall -Wextra -mcx16 -fno-strict-aliasing)
+# __FILE__ in a log report reads as the path inside the source tree, the same in every checkout and build
+# folder. Ninja names sources relative to a build folder inside the tree ("../../Runtime/..."), and by
+# their absolute path otherwise.
+add_compile_options(-fmacro-prefix-map=${CMAKE_SOURCE_DIR}/=)
+file(RELATIVE_PATH ORVEX_SOURCE_FROM_BUILD ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR})
+string(REGEX REPLACE "/$" "" ORVEX_SOURCE_FROM_BUILD "${ORVEX_SOURCE_FROM_BUILD}")
+if(ORVEX_SOURCE_FROM_BUILD AND NOT IS_ABSOLUTE "${ORVEX_SOURCE_FROM_BUILD}")
+  add_compile_options(-fmacro-prefix-map=${ORVEX_SOURCE_FROM_BUILD}/=)
+endif()
 # The global operator new returns null on exhaustion instead of throwing; -fcheck-new keeps a
 # constructor from ever running on that null.
 add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-fcheck-new>)

@@ -62,7 +62,7 @@ int gClassDerivationMatrixCount = 0;
 
 void CreateClassRegistryContainers() {
   assert(gRegistry == nullptr);
-  gRegistry = NewObjectWithLabel<ClassRegistryContainers>(kMemBaseObject, __LINE__);
+  gRegistry = NewObjectWithLabel<ClassRegistryContainers>(kMemBaseObject, __FILE__, __LINE__);
 }
 
 void DestroyClassRegistryContainers() {
@@ -163,7 +163,7 @@ void ClassCallbackTable::Register(int classID, ClassCallback registration, Class
     char message[kMessageBufferSize];
     std::snprintf(message, sizeof(message), "ClassID: %d is already registered. ClassID's have to be unique",
                   classID);
-    ReportLogMessage(message, 0, "", __LINE__, kLogModeFatal, 0, 0, nullptr);
+    ORVEX_LOG_REPORT(kLogModeFatal, message, 0);
   }
   entry.registration = registration;
   entry.initialization = initialization;
@@ -193,7 +193,7 @@ void ClassCallbackTable::RunCleanup() {
 
 void RegisterClassCallbacks(int classID, ClassCallback registration, ClassCallback initialization,
                             ClassCallback postInitialization, ClassCallback cleanup) {
-  if (gCallbacks == nullptr) gCallbacks = NewObjectWithLabel<ClassCallbackTable>(kMemBaseObject, __LINE__);
+  if (gCallbacks == nullptr) gCallbacks = NewObjectWithLabel<ClassCallbackTable>(kMemBaseObject, __FILE__, __LINE__);
   gCallbacks->Register(classID, registration, initialization, postInitialization, cleanup);
 }
 

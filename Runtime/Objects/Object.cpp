@@ -64,8 +64,9 @@ const ScriptingObjectHooks& GetScriptingObjectHooks() { return gScriptingObjectH
 // Static set-up.
 
 void InitializeObjectModel(void*) {
-  gObjectRegistryLock = NewObjectWithLabel<Mutex>(kMemBaseObject, __LINE__);
-  gInstanceIDMap = NewObjectWithLabel<InstanceIDMap>(kMemBaseObject, __LINE__, InstanceIDMap::kInitialBucketCount);
+  gObjectRegistryLock = NewObjectWithLabel<Mutex>(kMemBaseObject, __FILE__, __LINE__);
+  gInstanceIDMap =
+      NewObjectWithLabel<InstanceIDMap>(kMemBaseObject, __FILE__, __LINE__, InstanceIDMap::kInitialBucketCount);
   CreateClassRegistryContainers();
   SetInstanceIDResolver(&ResolveForAsyncOperation);
 }
@@ -82,7 +83,7 @@ void CleanupObjectModel(void*) {
 
 void CreateEventNodePool(void*) {
   static_assert(sizeof(ObjectEventNode) == 24 || sizeof(void*) != 8);
-  gEventNodePool = NewObjectWithLabel<MemoryPool>(kMemManager, __LINE__, false, "EventManager",
+  gEventNodePool = NewObjectWithLabel<MemoryPool>(kMemManager, __FILE__, __LINE__, false, "EventManager",
                                                   static_cast<int>(sizeof(ObjectEventNode)), 4096, kMemPoolAlloc, 16);
 }
 

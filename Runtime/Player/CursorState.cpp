@@ -10,7 +10,7 @@ CursorState* GetCursorState() { return gCursorState; }
 
 void SetDefaultCursor(int32_t textureInstanceID, float hotSpotX, float hotSpotY) {
   if (gCursorState == nullptr) {
-    gCursorState = NewObjectWithLabel<CursorState>(kMemNewDelete, __LINE__);
+    gCursorState = NewObjectWithLabel<CursorState>(kMemNewDelete, __FILE__, __LINE__);
     if (gCursorState == nullptr) return;  // out of memory, already reported
   }
   if (textureInstanceID == 0) return;

@@ -7,14 +7,12 @@
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 
 void* CacheReaderBase::GetAddressOfMemory() {
-  ReportLogMessage("GetAddressOfMemory called on CacheReaderBase which does not support it", 0, __FILE__,
-                   __LINE__, kLogModeError, 0, 0, nullptr);
+  ORVEX_LOG_ERROR("GetAddressOfMemory called on CacheReaderBase which does not support it");
   return nullptr;
 }
 
 void* CacheWriterBase::GetAddressOfMemory() {
-  ReportLogMessage("GetAddressOfMemory called on CacheWriterBase which does not support it", 0, __FILE__,
-                   __LINE__, kLogModeError, 0, 0, nullptr);
+  ORVEX_LOG_ERROR("GetAddressOfMemory called on CacheWriterBase which does not support it");
   return nullptr;
 }
 

@@ -11,7 +11,7 @@ uint64_t SaturatingAdd(uint64_t a, uint64_t b) { return a + b < a ? UINT64_MAX :
 void ReportCorrupted(const CacheReaderBase& cache) {
   const EngineString message = EngineString("The file '") + cache.GetPathName().view() +
                                "' is corrupted! Remove it and launch orvex again!\n[Position out of bounds!]";
-  ReportLogMessage(message.c_str(), 0, __FILE__, __LINE__, kLogModeFatal, 0, 0, nullptr);
+  ORVEX_LOG_REPORT(kLogModeFatal, message.c_str(), 0);
 }
 
 }  // namespace

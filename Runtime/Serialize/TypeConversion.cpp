@@ -122,7 +122,7 @@ void SetTypeConverterStoredBytesHook(TypeConverterStoredBytesHook hook) { gStore
 TypeConverterStoredBytesHook GetTypeConverterStoredBytesHook() { return gStoredBytesHook; }
 
 void RegisterTypeConverter(const char* storedType, const char* wantedType, TypeConverter converter) {
-  if (gConverters == nullptr) gConverters = NewObjectWithLabel<ConverterMap>(kMemSerialization, __LINE__);
+  if (gConverters == nullptr) gConverters = NewObjectWithLabel<ConverterMap>(kMemSerialization, __FILE__, __LINE__);
   if (gConverters == nullptr) return;  // out of memory, already reported by the memory manager
   (*gConverters)[TypePair(storedType, wantedType)] = converter;
 }

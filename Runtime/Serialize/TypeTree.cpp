@@ -12,10 +12,6 @@ namespace {
 
 constexpr char kHeaderInvalidMessage[] = "Fatal error while reading file. Header is invalid!";
 
-void ReportTypeTreeError(const char* message, int line) {
-  ReportLogMessage(message, 0, __FILE__, line, kLogModeError, 0, 0, nullptr);
-}
-
 uint16_t Swap16(uint16_t v) { return __builtin_bswap16(v); }
 uint32_t Swap32(uint32_t v) { return __builtin_bswap32(v); }
 
@@ -235,7 +231,7 @@ bool TypeTree::Validate() const {
   char message[256];
   const size_t count = m_Nodes.size();
   if (count == 0) {
-    ReportTypeTreeError("Type tree is invalid: it has no root node", __LINE__);
+    ORVEX_LOG_ERROR("Type tree is invalid: it has no root node");
     return false;
   }
   for (size_t i = 0; i < count; ++i) {
@@ -246,7 +242,7 @@ bool TypeTree::Validate() const {
     if (!depthOk) {
       std::snprintf(message, sizeof(message), "Type tree is invalid: node %zu has depth %u after depth %u", i,
                     static_cast<unsigned>(node.m_Depth), i == 0 ? 0u : static_cast<unsigned>(m_Nodes[i - 1].m_Depth));
-      ReportTypeTreeError(message, __LINE__);
+      ORVEX_LOG_ERROR(message);
       return false;
     }
     const int32_t offsets[2] = {node.m_TypeOffset, node.m_NameOffset};
@@ -261,7 +257,7 @@ bool TypeTree::Validate() const {
       if (!ok) {
         std::snprintf(message, sizeof(message), "Type tree is invalid: node %zu has a bad %s string offset 0x%08x", i,
                       k == 0 ? "type" : "name", raw);
-        ReportTypeTreeError(message, __LINE__);
+        ORVEX_LOG_ERROR(message);
         return false;
       }
     }
@@ -276,7 +272,7 @@ bool TypeTree::Validate() const {
     if (!ok) {
       std::snprintf(message, sizeof(message),
                     "Type tree is invalid: array node %zu needs exactly a 4-byte size child and a data child", i);
-      ReportTypeTreeError(message, __LINE__);
+      ORVEX_LOG_ERROR(message);
       return false;
     }
   }
@@ -300,7 +296,7 @@ bool TypeTree::ReadBlob(const uint8_t*& cursor, const uint8_t* end, bool swapped
   const uint64_t total = 8 + 24 * static_cast<uint64_t>(nodeCount) + stringSize;
   if (total > available) return false;
   if (nodeCount == 0) {
-    ReportTypeTreeError("Type tree is invalid: it has no root node", __LINE__);
+    ORVEX_LOG_ERROR("Type tree is invalid: it has no root node");
     return false;
   }
 
@@ -338,7 +334,7 @@ bool TypeTree::ReadNodeOldFormat(const uint8_t*& cursor, const uint8_t* end, int
   const char* name = type ? ReadCString(cursor, end) : nullptr;
   const size_t fieldCount = formatVersion == 3 ? 4 : formatVersion == 2 ? 7 : 6;
   if (name == nullptr || static_cast<size_t>(end - cursor) < 4 * fieldCount) {
-    ReportTypeTreeError("Type tree is invalid: a node runs past the end of the data", __LINE__);
+    ORVEX_LOG_ERROR("Type tree is invalid: a node runs past the end of the data");
     return false;
   }
   // Interning may grow the string buffer, so the node is looked up afterwards.
@@ -367,7 +363,7 @@ bool TypeTree::ReadNodeOldFormat(const uint8_t*& cursor, const uint8_t* end, int
   }
 
   if (childCount > kMaxOldFormatChildren || nesting >= kMaxOldFormatNesting) {
-    ReportTypeTreeError(kHeaderInvalidMessage, __LINE__);
+    ORVEX_LOG_ERROR(kHeaderInvalidMessage);
     return false;
   }
   for (uint32_t i = 0; i < childCount; ++i) {

@@ -135,8 +135,7 @@ int32_t TypeTreeMatchingReader::LookUpField(const char* name, const char* typeNa
   if (m_Fields.empty()) {
     // A reader that was never given a stored tree has nothing to match.
     if (m_StoredRoot.IsNull()) return 0;
-    if (!CommonStringEqual(m_StoredRoot.Name(), name))
-      ReportLogMessage("name != m_OldBaseType.Name ()", 0, __FILE__, __LINE__, kLogModeError, 0, 0, nullptr);
+    if (!CommonStringEqual(m_StoredRoot.Name(), name)) ORVEX_LOG_ERROR("name != m_OldBaseType.Name ()");
     m_Fields.push_back({m_StoredRoot, typeName, m_Base, 1, m_StoredRoot.FirstChild(), m_Base});
     return 1;
   }

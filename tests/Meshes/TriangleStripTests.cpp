@@ -81,7 +81,7 @@ for line in sys.stdin:
 )PY";
 
 TEST(TriangleStrips, MatchesPythonReference) {
-  if (!python_reference::InterpreterAvailable()) GTEST_SKIP() << "no Python interpreter";
+  ORVEX_REQUIRE_PYTHON_REFERENCE();
   std::vector<Indices> strips;
   std::mt19937 random(20261215);
   // Lengths of both parities, with few distinct indices so degenerate windows turn up in runs, and

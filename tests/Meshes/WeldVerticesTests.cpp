@@ -135,7 +135,7 @@ std::string Hex(uint32_t bits) {
 }
 
 TEST(WeldVertices, MatchesPythonReference) {
-  if (!python_reference::InterpreterAvailable()) GTEST_SKIP() << "no Python interpreter";
+  ORVEX_REQUIRE_PYTHON_REFERENCE();
   // A small pool of coordinates so that many positions repeat: signed zeros, denormals, an infinity, a
   // NaN, and a pair that differs only in its lowest bit.
   const float pool[] = {0.0f, -0.0f, 1.0f, -1.0f, 0.5f, std::nextafter(0.5f, 1.0f), 1e-40f, -1e-40f,

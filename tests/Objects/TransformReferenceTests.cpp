@@ -83,9 +83,7 @@ struct Node {
 
 class TransformReference : public ::testing::Test {
  protected:
-  void SetUp() override {
-    if (!python_reference::InterpreterAvailable()) GTEST_SKIP() << "no python3";
-  }
+  void SetUp() override { ORVEX_REQUIRE_PYTHON_REFERENCE(); }
 
   // Mild non-uniform scales keep deep chains well conditioned for float32; mirrors and uniform scales
   // cost no conditioning.

@@ -147,7 +147,7 @@ void ExpectSameSettings(const Font& a, const Font& b) {
 class FontStream : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!python_reference::InterpreterAvailable()) GTEST_SKIP() << "no /usr/bin/python3";
+    ORVEX_REQUIRE_PYTHON_REFERENCE();
     FillFont(sample);
   }
   Font sample{kMemFont, CreationMode::Register};

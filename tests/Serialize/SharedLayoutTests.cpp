@@ -139,7 +139,7 @@ void ExpectSameCurve(const AnimationCurve& a, const AnimationCurve& b) {
 }
 
 TEST(CurveLayout, StreamsLikeAnIndependentWriterInBothByteOrders) {
-  if (!python_reference::InterpreterAvailable()) GTEST_SKIP() << "no /usr/bin/python3";
+  ORVEX_REQUIRE_PYTHON_REFERENCE();
   const layout_test::ReferenceStreams reference = layout_test::RunReferenceWriter(kCurveWriter);
   ASSERT_TRUE(reference.ok);
   AnimationCurve curve = SampleCurve();
@@ -244,7 +244,7 @@ print(encode('>'))
 )PY";
 
 TEST(MonoScriptLayout, StreamsLikeAnIndependentWriterInBothByteOrders) {
-  if (!python_reference::InterpreterAvailable()) GTEST_SKIP() << "no /usr/bin/python3";
+  ORVEX_REQUIRE_PYTHON_REFERENCE();
   const layout_test::ReferenceStreams reference = layout_test::RunReferenceWriter(kScriptWriter);
   ASSERT_TRUE(reference.ok);
   MonoScript script(kMemMono, CreationMode::Register);
@@ -489,7 +489,7 @@ void ExpectSameSource(const AudioSource& a, const AudioSource& b) {
 }
 
 TEST(AudioSourceLayout, StreamsLikeAnIndependentWriterInBothByteOrders) {
-  if (!python_reference::InterpreterAvailable()) GTEST_SKIP() << "no /usr/bin/python3";
+  ORVEX_REQUIRE_PYTHON_REFERENCE();
   // The game object's stream form without file-local references is its instance ID.
   const OwnerObject owner;
   ASSERT_NE(owner.get(), nullptr);

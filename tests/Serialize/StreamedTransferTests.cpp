@@ -301,7 +301,7 @@ print(encode('>'))
 class StreamedTransfer : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!python_reference::InterpreterAvailable()) GTEST_SKIP() << "no /usr/bin/python3";
+    ORVEX_REQUIRE_PYTHON_REFERENCE();
     std::vector<std::string> lines;
     ASSERT_TRUE(python_reference::Run(kPythonWriter, ToJson(sample), &lines));
     ASSERT_EQ(lines.size(), 2u);

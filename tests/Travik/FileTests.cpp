@@ -307,7 +307,7 @@ TEST_F(FileTest, AttributesFollowTheNameAndThePermissions) {
 
 // Times are checked against Python's own calendar arithmetic from 1601-01-01.
 TEST_F(FileTest, StatTimesAreWholeSecondsSince1601) {
-  if (!python_reference::InterpreterAvailable()) GTEST_SKIP() << "no Python interpreter";
+  ORVEX_REQUIRE_PYTHON_REFERENCE();
   const std::string path = MakeFile("stamped", "12345");
   ASSERT_EQ(0, mkdir(PathOf("folder").c_str(), 0777));
   FileStat status;
@@ -467,7 +467,7 @@ TEST_F(DirectoryTest, CreateAndCurrent) {
 
 // Listings are checked against Python's fnmatch over the same folder.
 TEST_F(DirectoryTest, ListingMatchesPatternsLikeFnmatch) {
-  if (!python_reference::InterpreterAvailable()) GTEST_SKIP() << "no Python interpreter";
+  ORVEX_REQUIRE_PYTHON_REFERENCE();
   for (const char* name : {"abc", "ac", "ABC", "abbc", "a.txt", "b.c", "noext", "a.b.c", ".hidden", "x.", "name"})
     MakeFile(name);
   ASSERT_EQ(0, mkdir(PathOf("sub.dir").c_str(), 0777));

@@ -50,7 +50,7 @@ std::vector<std::string> PythonVerdicts() {
 }
 
 TEST(OsUtf8Test, EnvironmentValuesMustBeWellFormed) {
-  if (!python_reference::InterpreterAvailable()) GTEST_SKIP() << "no Python interpreter";
+  ORVEX_REQUIRE_PYTHON_REFERENCE();
   const std::vector<std::string> verdicts = PythonVerdicts();
   ASSERT_EQ(sizeof(kCorpus) / sizeof(kCorpus[0]), verdicts.size());
   const char* previous = getenv("TRAVIK_UTF8_VALUE");
@@ -68,7 +68,7 @@ TEST(OsUtf8Test, EnvironmentValuesMustBeWellFormed) {
 }
 
 TEST(OsUtf8Test, ListingLeavesOutNamesThatAreNotWellFormed) {
-  if (!python_reference::InterpreterAvailable()) GTEST_SKIP() << "no Python interpreter";
+  ORVEX_REQUIRE_PYTHON_REFERENCE();
   const std::vector<std::string> verdicts = PythonVerdicts();
   ASSERT_EQ(sizeof(kCorpus) / sizeof(kCorpus[0]), verdicts.size());
   char folder[] = "/tmp/travik_utf8_XXXXXX";

@@ -364,7 +364,7 @@ class SocketEchoTest : public ::testing::TestWithParam<EchoCase> {};
 TEST_P(SocketEchoTest, EchoesThroughAPythonServer) {
   const EchoCase& c = GetParam();
   PythonPeer peer;
-  if (!peer.Start(kEchoServer, c.ipv6 ? "6" : "4")) GTEST_SKIP() << "no Python interpreter";
+  ASSERT_TRUE(peer.Start(kEchoServer, c.ipv6 ? "6" : "4")) << "the Python peer did not start";
   std::string line;
   ASSERT_TRUE(peer.ReadLine(&line));
   if (line == "unavailable") GTEST_SKIP() << c.name << " loopback is not configured";
@@ -454,7 +454,7 @@ TEST(SocketServerTest, AcceptsAPythonClient) {
   SocketEndpoint endpoint = {};
   ASSERT_EQ(kWaitSuccess, listener.LocalAddress(endpoint));
   PythonPeer peer;
-  if (!peer.Start(kGreetingClient, std::to_string(endpoint.data.ipv4.port))) GTEST_SKIP() << "no Python interpreter";
+  ASSERT_TRUE(peer.Start(kGreetingClient, std::to_string(endpoint.data.ipv4.port))) << "the Python peer did not start";
   Socket* accepted = nullptr;
   ASSERT_EQ(kWaitSuccess, listener.Accept(&accepted));
   std::unique_ptr<Socket> connection(accepted);
@@ -496,7 +496,7 @@ print(sender[1], flush=True)
 
 TEST(SocketDatagramTest, SendToAndRecvFromAPythonPeer) {
   PythonPeer peer;
-  if (!peer.Start(kDatagramPeer)) GTEST_SKIP() << "no Python interpreter";
+  ASSERT_TRUE(peer.Start(kDatagramPeer)) << "the Python peer did not start";
   std::string line;
   ASSERT_TRUE(peer.ReadLine(&line));
   const uint16_t peerPort = static_cast<uint16_t>(std::stoi(line));
@@ -842,8 +842,9 @@ std::vector<std::string> RunPython(const char* script, const std::string& argume
 }
 
 TEST(SocketResolveTest, LocalhostMatchesThePythonResolver) {
+  ORVEX_REQUIRE_PYTHON_REFERENCE();
   const std::vector<std::string> expected = RunPython(kResolver, "localhost");
-  if (expected.empty()) GTEST_SKIP() << "no Python interpreter";
+  ASSERT_FALSE(expected.empty()) << "the Python resolver failed";
   if (expected[0] == "unknown") GTEST_SKIP() << "localhost does not resolve here";
   ASSERT_EQ(2u, expected.size());
   std::string official;
@@ -895,8 +896,9 @@ print(' '.join(sorted(found)))
 )PY";
 
 TEST(SocketResolveTest, TheMachinesOwnNameGivesItsInterfaceAddresses) {
+  ORVEX_REQUIRE_PYTHON_REFERENCE();
   const std::vector<std::string> expected = RunPython(kInterfaces, "");
-  if (expected.empty()) GTEST_SKIP() << "no Python interpreter";
+  ASSERT_FALSE(expected.empty()) << "the Python interface listing failed";
   ASSERT_EQ(2u, expected.size());
   std::vector<std::string> interfaces = Split(expected[1]);
   if (interfaces.empty()) GTEST_SKIP() << "no interface with an IPv4 address is up";
@@ -924,8 +926,9 @@ print(' '.join(e[4][0] for e in kept))
 )PY";
 
 TEST(SocketResolveTest, AnAddressResolvesLikeThePythonResolver) {
+  ORVEX_REQUIRE_PYTHON_REFERENCE();
   const std::vector<std::string> expected = RunPython(kReverse, "127.0.0.1");
-  if (expected.size() != 2u) GTEST_SKIP() << "no Python interpreter or no name for 127.0.0.1";
+  if (expected.size() != 2u) GTEST_SKIP() << "no name for 127.0.0.1";
   std::string official;
   std::vector<std::string> aliases;
   std::vector<std::string> addresses;

@@ -43,7 +43,7 @@ TEST(StringUtilsTest, HashIsDjb2OverTheBytes) {
 }
 
 TEST(StringUtilsTest, HashAgreesWithPythonOnLongTexts) {
-  if (!python_reference::InterpreterAvailable()) GTEST_SKIP() << "no Python interpreter";
+  ORVEX_REQUIRE_PYTHON_REFERENCE();
   const std::vector<std::string> texts = {"System.Object", "mscorlib", std::string(200, 'x'), "\xC3\xA9t\xC3\xA9"};
   std::string input;
   for (const std::string& text : texts) input += BytesHex(text) + "\n";
@@ -170,7 +170,7 @@ std::vector<std::string> Utf8Corpus() {
 }
 
 TEST(StringUtilsTest, Utf8ToUtf16AgreesWithPythonsStrictCodec) {
-  if (!python_reference::InterpreterAvailable()) GTEST_SKIP() << "no Python interpreter";
+  ORVEX_REQUIRE_PYTHON_REFERENCE();
   const std::vector<std::string> corpus = Utf8Corpus();
   std::string input;
   for (const std::string& hex : corpus) input += (hex.empty() ? "-" : hex) + "\n";
@@ -205,7 +205,7 @@ TEST(StringUtilsTest, OverLongNulConvertsToAnEmptyText) {
 }
 
 TEST(StringUtilsTest, Utf16ToUtf8AgreesWithPythonIncludingLoneSurrogates) {
-  if (!python_reference::InterpreterAvailable()) GTEST_SKIP() << "no Python interpreter";
+  ORVEX_REQUIRE_PYTHON_REFERENCE();
   const std::vector<UTF16String> corpus = {
       u"", u"A", u"\u00E9t\u00E9", u"\u20AC", u"\U0001F600x", u"\uFFFF",
       UTF16String(1, char16_t(0xDC00)),                                // lone low

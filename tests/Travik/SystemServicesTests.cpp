@@ -73,7 +73,7 @@ TEST(EnvironmentTest, HomeFolderIsCachedOnceSet) {
 }
 
 TEST(EnvironmentTest, SystemFactsAgreeWithPython) {
-  if (!python_reference::InterpreterAvailable()) GTEST_SKIP() << "no Python interpreter";
+  ORVEX_REQUIRE_PYTHON_REFERENCE();
   const char* script =
       "import os, sys, platform\n"
       "pid = int(sys.stdin.readline())\n"
@@ -91,7 +91,7 @@ TEST(EnvironmentTest, SystemFactsAgreeWithPython) {
 // The peer reads the executable's ELF type and its lowest file mapping from /proc: a position-independent
 // executable (linked at 0) is moved by exactly where its first page lies.
 TEST(EnvironmentTest, SlideIsWhereThePositionIndependentExecutableWasLoaded) {
-  if (!python_reference::InterpreterAvailable()) GTEST_SKIP() << "no Python interpreter";
+  ORVEX_REQUIRE_PYTHON_REFERENCE();
   const char* script =
       "import sys\n"
       "pid = int(sys.stdin.readline())\n"
@@ -156,7 +156,7 @@ TEST(LocaleTest, StringToDoubleStopsWhereTheNumberEnds) {
 }
 
 TEST(NativeLibrariesTest, LoadsASystemLibraryAndFindsItsSymbols) {
-  if (!python_reference::InterpreterAvailable()) GTEST_SKIP() << "no Python interpreter";
+  ORVEX_REQUIRE_PYTHON_REFERENCE();
   void* library = NativeLibraries::Load("libm.so.6");
   ASSERT_NE(nullptr, library);
   typedef double (*UnaryFunction)(double);

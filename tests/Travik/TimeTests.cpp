@@ -97,7 +97,7 @@ const char* kZonePeer =
     "          int(s.dst().total_seconds()) * 10**7, e.tzname(), s.tzname())\n";
 
 TEST(TimeZoneTest, YearlyRulesAgreeWithPythonsZoneinfo) {
-  if (!python_reference::InterpreterAvailable()) GTEST_SKIP() << "no Python interpreter";
+  ORVEX_REQUIRE_PYTHON_REFERENCE();
   const char* zones[] = {"Europe/Berlin", "America/New_York", "Australia/Sydney", "UTC",
                          "America/Sao_Paulo", "Asia/Kolkata", "Europe/Moscow"};
   const int years[] = {1969, 1975, 2000, 2006, 2007, 2008, 2011, 2014, 2018, 2024, 2037, 2038, 2040};
@@ -140,7 +140,7 @@ TEST(TimeZoneTest, SouthernZoneStartsDaylightTimeLateInTheYear) {
 }
 
 TEST(TimeTest, ClocksAgreeWithPythonsCalendar) {
-  if (!python_reference::InterpreterAvailable()) GTEST_SKIP() << "no Python interpreter";
+  ORVEX_REQUIRE_PYTHON_REFERENCE();
   const int64_t before = Time::GetUtcNowTicks();
   std::vector<std::string> lines;
   ASSERT_TRUE(python_reference::Run(

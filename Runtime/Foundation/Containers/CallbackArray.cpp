@@ -3,6 +3,5 @@
 #include "Runtime/Foundation/Logging/LogAssert.h"
 
 void ReportCallbackRegistrationFailed() {
-  ReportLogMessage("Callback registration failed. Increase kMaxCallback.", 0, "", __LINE__, kLogModeSizeOverflow, 0, 0,
-                   nullptr);
+  ORVEX_LOG_REPORT(kLogModeSizeOverflow, "Callback registration failed. Increase kMaxCallback.", 0);
 }

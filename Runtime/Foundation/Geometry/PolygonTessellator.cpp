@@ -67,7 +67,7 @@ _GLUfuncptr Callback(F f) {
 
 }  // namespace
 
-PolygonTessellator* tessNewTess() { return NewObjectWithLabel<PolygonTessellator>(kMemDefault, __LINE__); }
+PolygonTessellator* tessNewTess() { return NewObjectWithLabel<PolygonTessellator>(kMemDefault, __FILE__, __LINE__); }
 
 void tessDeleteTess(PolygonTessellator* tess) { DeleteObjectWithLabel(tess, kMemDefault); }
 

@@ -26,8 +26,8 @@ bool BackgroundWorkers::Start() {
   if (m_Started) return false;
   // Every processor: this work yields to everything else by priority instead.
   const int32_t workers = GetProcessorCount();
-  m_JobSystem = NewObjectWithLabel<JobSystem>(kMemJobScheduler, __LINE__, workers, -1, 2, "Background Workers",
-                                              "BackgroundWorker");
+  m_JobSystem = NewObjectWithLabel<JobSystem>(kMemJobScheduler, __FILE__, __LINE__, workers, -1, 2,
+                                              "Background Workers", "BackgroundWorker");
   assert(m_JobSystem != nullptr);
   m_JobSystem->SetWorkerPriority(kLowestPriority);
   m_Started = true;

@@ -53,14 +53,28 @@ enum StackTraceLogType : int {
 LogType LogTypeForMode(int mode);
 int ConsoleLevelForMode(int mode);
 
-// identifier and extra are accepted for the callers' sake and not used. message and file may be null
-// (taken as empty).
+// message and file may be null (taken as empty). identifier and extra are part of the report's
+// documented signature, which the scripting bridge and the subsystems call with it; they are accepted and
+// not used, and stay until no documented caller passes them.
 void ReportLogMessage(const char* message, int errorNum, const char* file, int line, int mode, int instanceID,
                       int identifier, void* extra);
 
-// The body of a report, without the pre-processing hook. A null stack-trace text is "not given": with a
-// null strippedStackTrace the printed text is the message alone, so a one-line message is printed in
-// the one-line entry form.
+// How engine code reports: each report names the file and line it is made from. message is a C string;
+// the _OBJECT forms tie the report to the object with that instance ID (0 for none). ORVEX_LOG_REPORT
+// takes any mode, for the fatal and size-overflow reports.
+#define ORVEX_LOG_REPORT(mode, message, instanceID) \
+  ReportLogMessage((message), 0, __FILE__, __LINE__, (mode), (instanceID), 0, nullptr)
+#define ORVEX_LOG_ERROR(message) ORVEX_LOG_REPORT(kLogModeError, message, 0)
+#define ORVEX_LOG_ERROR_OBJECT(message, instanceID) ORVEX_LOG_REPORT(kLogModeError, message, instanceID)
+#define ORVEX_LOG_WARNING(message) ORVEX_LOG_REPORT(kLogModeWarning, message, 0)
+#define ORVEX_LOG_WARNING_OBJECT(message, instanceID) ORVEX_LOG_REPORT(kLogModeWarning, message, instanceID)
+#define ORVEX_LOG_MESSAGE(message) ORVEX_LOG_REPORT(kLogModeLog, message, 0)
+#define ORVEX_LOG_MESSAGE_OBJECT(message, instanceID) ORVEX_LOG_REPORT(kLogModeLog, message, instanceID)
+
+// The body of a report, without the pre-processing hook; the scripting bridge calls it directly for
+// managed exceptions, with the same documented signature as ReportLogMessage. A null stack-trace text is "not given":
+// with a null strippedStackTrace the printed text is the message alone, so a one-line message is printed in the
+// one-line entry form.
 void FormatAndDispatchLogMessage(const char* message, const char* stackTrace, const char* strippedStackTrace,
                                  int errorNum, const char* file, int line, int mode, int instanceID, int identifier,
                                  void* extra);

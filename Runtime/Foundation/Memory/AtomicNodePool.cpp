@@ -19,7 +19,7 @@ void AtomicNodePool::Init(int count, MemLabel label) {
 }
 
 AtomicNode* AtomicNodePool::NewNode() {
-  void* memory = NewWithLabel(sizeof(AtomicNode), m_Label, 16, "", __LINE__);
+  void* memory = NewWithLabel(sizeof(AtomicNode), m_Label, 16, __FILE__, __LINE__);
   if (memory == nullptr) return nullptr;
   // Atomic stores even for a new node: a consumer holding a stale node can follow links into this one,
   // and its reads are atomic.

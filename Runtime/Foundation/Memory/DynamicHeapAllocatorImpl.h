@@ -47,7 +47,7 @@ void* DynamicHeapAllocator<LLAlloc>::Allocate(size_t size, int alignment) {
 
   size_t requestSize;
   if (!RoundRequestSize(size, align, &requestSize)) {
-    MemoryReport::Message(MemoryReport::kLevelError, "Size overflow in allocator.", "", __LINE__);
+    MemoryReport::Message(MemoryReport::kLevelError, "Size overflow in allocator.", __FILE__, __LINE__);
     return nullptr;
   }
 
@@ -147,7 +147,7 @@ template <class LLAlloc>
 void* DynamicHeapAllocator<LLAlloc>::AllocateLarge(size_t size, size_t alignment) {
   size_t rawSize;
   if (__builtin_add_overflow(size, alignment - 1 + SystemBlockHeader::kHeaderSize, &rawSize)) {
-    MemoryReport::Message(MemoryReport::kLevelError, "Size overflow in allocator.", "", __LINE__);
+    MemoryReport::Message(MemoryReport::kLevelError, "Size overflow in allocator.", __FILE__, __LINE__);
     return nullptr;
   }
 

@@ -78,7 +78,7 @@ BaseAllocator* MemoryManager::GetAllocator(MemLabel label) {
 void MemoryManager::ReportSizeOverflow(int options) {
   const bool acceptsFailure = (options & kAllocateOptionReturnNullIfOutOfMemory) != 0;
   MemoryReport::Message(acceptsFailure ? MemoryReport::kLevelWarning : MemoryReport::kLevelError,
-                        "Overflow in memory allocator.", "", __LINE__);
+                        "Overflow in memory allocator.", __FILE__, __LINE__);
 }
 
 void* MemoryManager::Allocate(size_t size, size_t alignment, MemLabel label, int options, const char* file,
@@ -203,7 +203,7 @@ void* MemoryManager::Reallocate(void* p, size_t size, size_t alignment, MemLabel
   BaseAllocator* owner = GetAllocatorContainingPtr(p);
   if (owner == nullptr) {
     // Its size is unknown, so nothing can be copied: fail rather than hand back a block without the data.
-    MemoryReport::Message(MemoryReport::kLevelError, "Could not reallocate a block that no allocator owns.", "", line);
+    MemoryReport::Message(MemoryReport::kLevelError, "Could not reallocate a block that no allocator owns.", file, line);
     return nullptr;
   }
   return MoveToNewBlock(p, owner, size, alignment, label, options, file, line);
@@ -234,7 +234,7 @@ void MemoryManager::ReportOutOfMemory(size_t size, size_t alignment, MemLabel la
                        size, int(alignment), GetMemLabelName(label), line, file);
   FormatMemoryOverview(text + used, sizeof(text) - used);
   MemoryReport::Print("%s", text);
-  MemoryReport::Message(MemoryReport::kLevelError, text, "", line);
+  MemoryReport::Message(MemoryReport::kLevelError, text, file, line);
   reporting = false;
 }
 
@@ -305,7 +305,7 @@ void MemoryManager::ThreadInitialize(size_t tempSize) {
   // Threads that start before the allocators exist, or after shutdown, have no temporary allocator to
   // attach to; their temporary requests are served under TempOverflow.
   if (m_TempAllocator == nullptr) return;
-  void* memory = AllocateWithLabel(sizeof(StackAllocator), 16, kMemManager, 0, "", __LINE__);
+  void* memory = AllocateWithLabel(sizeof(StackAllocator), 16, kMemManager, 0, __FILE__, __LINE__);
   if (memory == nullptr) return;
   StackAllocator* stack = new (memory) StackAllocator(blockSize, mainThread ? kMemTempJobAlloc : kMemTempOverflow,
                                                       "ALLOC_TEMP_THREAD");

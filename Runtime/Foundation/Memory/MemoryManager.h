@@ -121,10 +121,11 @@ void CleanupThreadMemory();
 void SetCurrentThreadTempAllocatorSize(size_t size);
 void ThreadTempAllocatorFrameMaintenance();
 
-// Engine objects are built in labelled memory and destroyed the same way.
+// Engine objects are built in labelled memory and destroyed the same way. file and line name the call
+// site, which the out-of-memory report shows.
 template <class T, class... Args>
-T* NewObjectWithLabel(MemLabel label, int line, Args&&... args) {
-  void* p = NewWithLabel(sizeof(T), label, alignof(T), "", line);
+T* NewObjectWithLabel(MemLabel label, const char* file, int line, Args&&... args) {
+  void* p = NewWithLabel(sizeof(T), label, alignof(T), file, line);
   if (p == nullptr) return nullptr;
   return new (p) T(static_cast<Args&&>(args)...);
 }

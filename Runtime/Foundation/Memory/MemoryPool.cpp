@@ -23,7 +23,7 @@ MemoryPool::~MemoryPool() {
 
 void* MemoryPool::Allocate(size_t size) {
   if (size > static_cast<size_t>(m_BlockSize)) {
-    MemoryReport::Messagef(MemoryReport::kLevelError, "", __LINE__,
+    MemoryReport::Messagef(MemoryReport::kLevelError, __FILE__, __LINE__,
                            "requested larger amount than block size! requested: %d, blocksize: %d",
                            static_cast<int>(size), m_BlockSize);
     return nullptr;
@@ -45,9 +45,9 @@ void MemoryPool::Deallocate(void* block) {
 void MemoryPool::AllocateChunk() {
   if (!m_GrowthAllowed) return;
   char* chunk = static_cast<char*>(AllocateWithLabel(static_cast<size_t>(m_ChunkSize),
-                                                     static_cast<size_t>(m_Alignment), m_Label, 0, "", __LINE__));
+                                                     static_cast<size_t>(m_Alignment), m_Label, 0, __FILE__, __LINE__));
   if (chunk == nullptr) {
-    MemoryReport::Message(MemoryReport::kLevelError, "out of memory!", "", __LINE__);
+    MemoryReport::Message(MemoryReport::kLevelError, "out of memory!", __FILE__, __LINE__);
     return;
   }
   m_Chunks.push_back(chunk);

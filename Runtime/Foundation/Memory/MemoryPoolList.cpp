@@ -19,7 +19,7 @@ const StaticInitRegistrar gMemoryPoolListRegistrar([](void*) { CreateMemoryPoolL
 }  // namespace
 
 void CreateMemoryPoolList() {
-  if (gMemoryPools == nullptr) gMemoryPools = NewObjectWithLabel<MemoryPoolVector>(kMemPoolAlloc, __LINE__);
+  if (gMemoryPools == nullptr) gMemoryPools = NewObjectWithLabel<MemoryPoolVector>(kMemPoolAlloc, __FILE__, __LINE__);
 }
 
 void DestroyMemoryPoolList() {

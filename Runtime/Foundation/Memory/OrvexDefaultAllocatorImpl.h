@@ -206,7 +206,7 @@ bool OrvexDefaultAllocator<LLAlloc>::RegisterAllocation(const void* p, size_t si
     m_ExtraRegionClaimed = false;
   }
   if (extraRegion)
-    MemoryReport::Message(MemoryReport::kLevelError, "Using memoryadresses from more that 16GB of memory", "", __LINE__);
+    MemoryReport::Message(MemoryReport::kLevelError, "Using memoryadresses from more that 16GB of memory", __FILE__, __LINE__);
   return registered;
 }
 

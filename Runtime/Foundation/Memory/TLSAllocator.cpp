@@ -21,7 +21,7 @@ template <class T>
 TLSAllocator<T>::TLSAllocator(const char* name) : BaseAllocator(name) {
   if (gTLSAllocatorInstances.fetch_add(1) != 0)
     MemoryReport::Message(MemoryReport::kLevelError,
-                          "Only one instance of the TLS allocator is allowed because of TLS implementation", "", __LINE__);
+                          "Only one instance of the TLS allocator is allowed because of TLS implementation", __FILE__, __LINE__);
   for (std::atomic<T*>& slot : m_Registry) slot.store(nullptr, std::memory_order_relaxed);
 }
 

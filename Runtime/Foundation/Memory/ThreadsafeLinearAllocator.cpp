@@ -44,7 +44,7 @@ size_t EffectiveAlignment(int alignment) {
 
 void ReportInvalidPointer() {
   MemoryReport::Message(MemoryReport::kLevelError,
-                        "Invalid memory pointer was detected in ThreadsafeLinearAllocator::Deallocate!", "", __LINE__);
+                        "Invalid memory pointer was detected in ThreadsafeLinearAllocator::Deallocate!", __FILE__, __LINE__);
 }
 
 }  // namespace
@@ -151,7 +151,7 @@ void* ThreadsafeLinearAllocator::Allocate(size_t size, int alignment) {
 
 void* ThreadsafeLinearAllocator::AllocateOverflow(size_t size, size_t alignment, size_t need) {
   m_OverflowCount.fetch_add(1);
-  char* raw = static_cast<char*>(AllocateWithLabel(need, 16, kMemTempOverflow, 0, "", __LINE__));
+  char* raw = static_cast<char*>(AllocateWithLabel(need, 16, kMemTempOverflow, 0, __FILE__, __LINE__));
   if (raw == nullptr) {
     m_OverflowCount.fetch_sub(1);
     return nullptr;
@@ -359,5 +359,5 @@ void ThreadsafeLinearAllocator::FrameMaintenance(bool cleanup) {
   if (cleanup && HasLiveAllocations())
     MemoryReport::Message(MemoryReport::kLevelError,
                           "There are remaining Allocations on the JobTempAlloc. This is a leak, and will impact performance",
-                          "", __LINE__);
+                          __FILE__, __LINE__);
 }

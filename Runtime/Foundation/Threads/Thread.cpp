@@ -102,7 +102,7 @@ void Thread::Run(EntryFunction entry, void* userData, size_t stackSize, int proc
     char message[512];
     std::snprintf(message, sizeof(message), "Failed to create thread '%s': %s", m_Name != nullptr ? m_Name : "unnamed",
                   reasonText);
-    ReportLogMessage(message, 0, "", __LINE__, kLogModeError, 0, 0, nullptr);
+    ORVEX_LOG_ERROR(message);
     return;
   }
 
@@ -141,7 +141,7 @@ void Thread::WaitForExit(bool signalQuit) {
     char message[512];
     std::snprintf(message, sizeof(message), "***Thread '%s' tried to join itself!***",
                   m_Name != nullptr ? m_Name : "unnamed");
-    ReportLogMessage(message, 0, "", __LINE__, kLogModeError, 0, 0, nullptr);
+    ORVEX_LOG_ERROR(message);
     // Joining oneself is undefined behaviour for POSIX threads (a deadlock or a crash, depending on the
     // system), and it can never succeed. The thread goes on running, so its handle and running flag
     // stay for the owner's join; dropping them would leave the thread unjoinable for good.
@@ -153,7 +153,7 @@ void Thread::WaitForExit(bool signalQuit) {
     if (result != 0) {
       char message[64];
       std::snprintf(message, sizeof(message), "Error joining threads: %d", result);
-      ReportLogMessage(message, 0, "", __LINE__, kLogModeError, 0, 0, nullptr);
+      ORVEX_LOG_ERROR(message);
     }
     m_Thread = 0;
   }

@@ -149,7 +149,7 @@ class AsyncReadManager : public NonCopyable {
       return &victim->file;
     }
     const EngineString message = FormatString("Could not open file %s for read", path.c_str());
-    ReportLogMessage(message.c_str(), 0, "", __LINE__, kLogModeError, 0, 0, nullptr);
+    ORVEX_LOG_ERROR(message.c_str());
     victim->stamp = 0;
     victim->path.clear();
     return nullptr;

@@ -61,12 +61,12 @@ EngineString CreateTemporaryCacheFolder(const char* base, int attempts) {
     FileEntry entry(path.c_str());
     if (entry.Exists()) {
       const EngineString message = FormatString("Temporary cache directory '%s' exists", path.c_str());
-      ReportLogMessage(message.c_str(), 0, "", __LINE__, kLogModeWarning, 0, 0, nullptr);
+      ORVEX_LOG_WARNING(message.c_str());
       continue;
     }
     if (entry.CreateDirectory()) return path;
     const EngineString message = FormatString("Failed to create temporary cache directory '%s'", path.c_str());
-    ReportLogMessage(message.c_str(), 0, "", __LINE__, kLogModeWarning, 0, 0, nullptr);
+    ORVEX_LOG_WARNING(message.c_str());
   }
   return EngineString();
 }

@@ -27,7 +27,7 @@ void DeleteHandler(FileSystemHandler* handler) {
 
 }  // namespace
 
-FileSystem::FileSystem() { m_LocalHandler = NewObjectWithLabel<LocalFileSystemiPhone>(kMemFile, __LINE__); }
+FileSystem::FileSystem() { m_LocalHandler = NewObjectWithLabel<LocalFileSystemiPhone>(kMemFile, __FILE__, __LINE__); }
 
 FileSystem::~FileSystem() {
   DeleteHandler(m_MemoryFileSystem);

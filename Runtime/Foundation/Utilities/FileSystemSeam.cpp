@@ -76,7 +76,7 @@ bool FileEntry::Move(FileEntry& destination, int options) {
     if (!backupEntry.Delete(true)) {
       const EngineString message =
           FormatString("Unable to delete backup after file move operation from '%s' to '%s'.", from, to);
-      ReportLogMessage(message.c_str(), 0, "", __LINE__, kLogModeError, 0, 0, nullptr);
+      ORVEX_LOG_ERROR(message.c_str());
     }
     return true;
   }
@@ -84,7 +84,7 @@ bool FileEntry::Move(FileEntry& destination, int options) {
     const EngineString message = FormatString(
         "Error while rolling data back after failed file move operation from '%s' to '%s'. Backup is located at '%s'",
         from, to, backup.c_str());
-    ReportLogMessage(message.c_str(), 0, "", __LINE__, kLogModeSizeOverflow, 0, 0, nullptr);
+    ORVEX_LOG_REPORT(kLogModeSizeOverflow, message.c_str(), 0);
   }
   return false;
 }
@@ -162,7 +162,7 @@ bool File::Close() {
   m_Descriptor = -1;
   if (!closed) {
     const EngineString message = EngineString("Closing file ") + m_Path;
-    ReportLogMessage(message.c_str(), 0, "", __LINE__, kLogModeError, 0, 0, nullptr);
+    ORVEX_LOG_ERROR(message.c_str());
   }
   m_Path.clear();
   return closed;

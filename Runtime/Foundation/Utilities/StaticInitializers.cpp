@@ -13,8 +13,7 @@ constinit StaticInitRegistry gStaticInitRegistry;
 void StaticInitRegistry::Register(StaticInitFunction initialize, StaticInitFunction cleanup, int32_t order,
                                   void* userData) {
   if (m_Count >= kCapacity) {
-    ReportLogMessage("Too many static initializers registered (the table holds 350).", 0, "", __LINE__,
-                     kLogModeFatal, 0, 0, nullptr);
+    ORVEX_LOG_REPORT(kLogModeFatal, "Too many static initializers registered (the table holds 350).", 0);
     std::exit(-1);
   }
   m_Entries[m_Count++] = StaticInitEntry{order, userData, initialize, cleanup, false};

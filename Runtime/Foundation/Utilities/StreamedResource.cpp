@@ -10,7 +10,7 @@ bool IsStreamedResourceWithinFile(const StreamedResource& resource) {
   const int64_t length = GetFileLength(resource.m_Source.c_str());
   if (length < 0) {
     const EngineString message = FormatString("Could not open file %s for read", resource.m_Source.c_str());
-    ReportLogMessage(message.c_str(), 0, "", __LINE__, kLogModeError, 0, 0, nullptr);
+    ORVEX_LOG_ERROR(message.c_str());
     return false;
   }
   const uint64_t fileLength = static_cast<uint64_t>(length);
@@ -20,7 +20,7 @@ bool IsStreamedResourceWithinFile(const StreamedResource& resource) {
       FormatString("Streamed resource range (offset %" PRIu64 ", size %" PRIu64
                    ") runs past the end of its file '%s' (%" PRIu64 " bytes); nothing was read.",
                    resource.m_Offset, resource.m_Size, resource.m_Source.c_str(), fileLength);
-  ReportLogMessage(message.c_str(), 0, "", __LINE__, kLogModeError, 0, 0, nullptr);
+  ORVEX_LOG_ERROR(message.c_str());
   return false;
 }
 

@@ -64,7 +64,7 @@ void AddConflictBothWays(int a, int b) {
 }
 
 void BuildTables() {
-  gTables = NewObjectWithLabel<ComponentRequirementTables>(kMemBaseObject, __LINE__);
+  gTables = NewObjectWithLabel<ComponentRequirementTables>(kMemBaseObject, __FILE__, __LINE__);
 
   for (int c : {kClassIDRenderer, kClassIDMeshFilter, kClassIDParticleSystem, kClassIDParticleSystemRenderer,
                 kClassIDCamera, kClassIDLight, kClassIDSpriteRenderer, kClassIDRigidbody, kClassIDRigidbody2D,
@@ -229,7 +229,7 @@ void AddComponentsByNameV(GameObject& gameObject, const char* firstName, va_list
   for (const char* name = firstName; name != nullptr; name = va_arg(names, const char*)) {
     EngineString error;
     if (AddComponentByName(gameObject, name, &error) == nullptr)
-      ReportLogMessage(error.c_str(), 0, "", __LINE__, kLogModeError, gameObject.GetInstanceID(), 0, nullptr);
+      ORVEX_LOG_ERROR_OBJECT(error.c_str(), gameObject.GetInstanceID());
   }
 }
 
@@ -518,7 +518,7 @@ void* AddComponentFromManagedType(GameObject& gameObject, void* managedType) {
                            ? gScriptingHooks.getClassOfType(managedType)
                            : nullptr;
   if (managedClass == nullptr) {
-    ReportLogMessage("AddComponent asking for invalid type", 0, "", __LINE__, kLogModeWarning, 0, 0, nullptr);
+    ORVEX_LOG_WARNING("AddComponent asking for invalid type");
     return nullptr;
   }
   const int32_t gameObjectID = gameObject.GetInstanceID();
@@ -534,7 +534,7 @@ void* AddComponentFromManagedType(GameObject& gameObject, void* managedType) {
       char message[1024];
       std::snprintf(message, sizeof(message), "AddComponent asking for \"%s\" which is not a Orvex engine type.",
                     className != nullptr ? className : "");
-      ReportLogMessage(message, 0, "", __LINE__, kLogModeWarning, 0, 0, nullptr);
+      ORVEX_LOG_WARNING(message);
       return nullptr;
     }
     added = AddComponent(gameObject, classID, nullptr, &error);
@@ -543,6 +543,6 @@ void* AddComponentFromManagedType(GameObject& gameObject, void* managedType) {
     return gScriptingHooks.getManagedWrapper != nullptr ? gScriptingHooks.getManagedWrapper(*added) : nullptr;
   // A handler run while adding may have destroyed the game object.
   const int context = PPtr<GameObject>(gameObjectID).Resolve() != nullptr ? gameObjectID : 0;
-  ReportLogMessage(error.c_str(), 0, "", __LINE__, kLogModeLog, context, 0, nullptr);
+  ORVEX_LOG_MESSAGE_OBJECT(error.c_str(), context);
   return nullptr;
 }

@@ -28,7 +28,7 @@ void Component::CheckConsistency() {
   char message[512];
   std::snprintf(message, sizeof(message), "CheckConsistency: GameObject does not reference component %s. Fixing.",
                 GetClassName());
-  ReportLogMessage(message, 0, "", __LINE__, kLogModeError, m_GameObject->GetInstanceID(), 0, nullptr);
+  ORVEX_LOG_ERROR_OBJECT(message, m_GameObject->GetInstanceID());
   m_GameObject->AddComponentInternal(this);
 }
 

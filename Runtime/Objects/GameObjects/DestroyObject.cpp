@@ -28,10 +28,6 @@ constexpr const char* kGameObjectBeingActivated =
 constexpr uint32_t kStreamBufferSize = 0x100000;
 constexpr int32_t kDelayedDestroyFlags = kDelayedCallFixedStep | kDelayedCallFrame | kDelayedCallRunOnClear;
 
-void ReportDestroyError(const char* message, int32_t instanceID) {
-  ReportLogMessage(message, 0, "", __LINE__, kLogModeError, instanceID, 0, nullptr);
-}
-
 // Script code run by a destroy step may destroy the object itself; only the map knows.
 bool IsAlive(int32_t instanceID) {
   if (instanceID == 0) return false;
@@ -88,7 +84,7 @@ bool IsScriptBeingDestroyed(const Component& component) {
 void DestroyComponent(Component& component, bool force) {
   const int32_t id = component.GetInstanceID();
   if (IsScriptBeingDestroyed(component)) {
-    ReportDestroyError(kDestroyedMultipleTimes, 0);
+    ORVEX_LOG_ERROR(kDestroyedMultipleTimes);
     return;
   }
   GameObject* gameObject = component.GetGameObjectPtr();
@@ -98,25 +94,25 @@ void DestroyComponent(Component& component, bool force) {
     return;
   }
   if (IsImmediateDestroyForbidden()) {
-    ReportDestroyError(
+    ORVEX_LOG_ERROR_OBJECT(
         "Destroying components immediately is not permitted during physics trigger/contact, animation event callbacks "
         "or OnValidate. You must use Destroy instead.",
         id);
     return;
   }
   if (gameObject->IsDestroying()) {
-    ReportDestroyError(kDestroyedMultipleTimes, 0);
+    ORVEX_LOG_ERROR(kDestroyedMultipleTimes);
     return;
   }
   if (gameObject->IsActivating()) {
-    ReportDestroyError("Cannot destroy Component while GameObject is being activated or deactivated.",
-                       gameObject->GetInstanceID());
+    ORVEX_LOG_ERROR_OBJECT("Cannot destroy Component while GameObject is being activated or deactivated.",
+                           gameObject->GetInstanceID());
     return;
   }
   if (!force) {
     EngineString error;
     if (!CanRemoveComponent(component, &error)) {
-      ReportDestroyError(error.c_str(), id);
+      ORVEX_LOG_ERROR_OBJECT(error.c_str(), id);
       return;
     }
   }
@@ -125,7 +121,7 @@ void DestroyComponent(Component& component, bool force) {
         "Can't destroy RectTransform component of '%s'. If you want to destroy the game object, please call 'Destroy' "
         "on the game object instead. Destroying the RectTransform component is not allowed.",
         gameObject->GetName());
-    ReportDestroyError(text.c_str(), id);
+    ORVEX_LOG_ERROR_OBJECT(text.c_str(), id);
     return;
   }
 
@@ -139,7 +135,7 @@ void DestroyComponent(Component& component, bool force) {
   GameObject* owner = component.GetGameObjectPtr();
   const int index = owner != nullptr ? owner->GetComponentIndex(&component) : -1;
   if (index < 0)
-    ReportDestroyError("Component Removing internal failure", id);
+    ORVEX_LOG_ERROR_OBJECT("Component Removing internal failure", id);
   else
     owner->RemoveComponentAtIndex(index);
   DestroySingleObject(&component);
@@ -155,18 +151,18 @@ bool IsParentBeingActivated(GameObject& gameObject) {
 void DestroyGameObject(GameObject& gameObject) {
   const int32_t id = gameObject.GetInstanceID();
   if (IsImmediateDestroyForbidden()) {
-    ReportDestroyError(
+    ORVEX_LOG_ERROR_OBJECT(
         "Destroying GameObjects immediately is not permitted during physics trigger/contact, animation event callbacks "
         "or OnValidate. You must use Destroy instead.",
         id);
     return;
   }
   if (gameObject.IsDestroying()) {
-    ReportDestroyError(kDestroyedMultipleTimes, 0);
+    ORVEX_LOG_ERROR(kDestroyedMultipleTimes);
     return;
   }
   if (gameObject.IsActivating() || IsParentBeingActivated(gameObject)) {
-    ReportDestroyError(kGameObjectBeingActivated, id);
+    ORVEX_LOG_ERROR_OBJECT(kGameObjectBeingActivated, id);
     return;
   }
   DestroyGameObjectHierarchy(gameObject);
@@ -182,7 +178,7 @@ void CopyChildren(GameObject& gameObject, dynamic_array<GameObject*>& children) 
 
 void WillDestroyGameObjectHierarchy(GameObject& gameObject, int& counter) {
   if (gameObject.IsActivating()) {
-    ReportDestroyError(kGameObjectBeingActivated, gameObject.GetInstanceID());
+    ORVEX_LOG_ERROR_OBJECT(kGameObjectBeingActivated, gameObject.GetInstanceID());
     return;
   }
   gameObject.WillDestroyGameObject();
@@ -209,7 +205,7 @@ void DetachSurvivor(GameObject& gameObject) {
 void CollectGameObjectHierarchyForDestroy(GameObject& gameObject, BatchDelete& batch) {
   if (gameObject.IsActivating()) {
     DetachSurvivor(gameObject);
-    ReportDestroyError(kGameObjectBeingActivated, gameObject.GetInstanceID());
+    ORVEX_LOG_ERROR_OBJECT(kGameObjectBeingActivated, gameObject.GetInstanceID());
     return;
   }
   dynamic_array<GameObject*> children(kMemTempAlloc);
@@ -229,7 +225,7 @@ void DestroyObjectImmediate(Object* object, bool force) {
   } else if (IsDerivedFrom(classID, kClassIDGameObject)) {
     DestroyGameObject(*static_cast<GameObject*>(object));
   } else if (IsDerivedFrom(classID, kClassIDAssetBundle)) {
-    ReportDestroyError(
+    ORVEX_LOG_ERROR_OBJECT(
         "Destroying AssetBundle directly is not permitted.\nUse AssetBundle.UnloadBundle to destroy an AssetBundle.",
         object->GetInstanceID());
   } else {

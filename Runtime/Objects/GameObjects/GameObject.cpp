@@ -10,10 +10,6 @@
 
 namespace {
 
-void ReportGameObjectError(const char* message, int instanceID) {
-  ReportLogMessage(message, 0, "", __LINE__, kLogModeError, instanceID, 0, nullptr);
-}
-
 bool IsTransformClass(int classID) { return classID == kClassIDTransform || classID == kClassIDRectTransform; }
 
 int32_t InstanceIDOf(const Component* component) { return component != nullptr ? component->GetInstanceID() : 0; }
@@ -203,7 +199,7 @@ void GameObject::ActivateAwakeRecursively(int mode) {
 
 void GameObject::ActivateAwakeRecursivelyInternal(int mode, AwakeQueue& queue) {
   if (m_Activating) {
-    ReportGameObjectError("GameObject is already being activated or deactivated.", GetInstanceID());
+    ORVEX_LOG_ERROR_OBJECT("GameObject is already being activated or deactivated.", GetInstanceID());
     return;
   }
   m_Activating = 1;
@@ -254,7 +250,7 @@ void GameObject::UpdateActiveListMembership() {
 
 void GameObject::SetLayer(uint32_t layer) {
   if (layer >= 32) {
-    ReportGameObjectError("A game object can only be in one layer. The layer needs to be in the range [0...31]", 0);
+    ORVEX_LOG_ERROR("A game object can only be in one layer. The layer needs to be in the range [0...31]");
     return;
   }
   m_Layer = layer;
@@ -304,7 +300,7 @@ void GameObject::CheckConsistency() {
         std::snprintf(message, sizeof(message),
                       "Object %s (named '%s') has multiple entries of the same %s component. Removing it!",
                       GetClassName(), GetName(), ClassIDToName(m_Component[i].classID));
-        ReportGameObjectError(message, self);
+        ORVEX_LOG_ERROR_OBJECT(message, self);
         m_Component.erase(m_Component.begin() + static_cast<ptrdiff_t>(j));
       } else {
         ++j;
@@ -326,7 +322,7 @@ void GameObject::CheckConsistency() {
     } else {
       std::snprintf(message, sizeof(message), "Component %s could not be loaded when loading game object. Cleaning up!",
                     ClassIDToName(classID));
-      ReportGameObjectError(message, self);
+      ORVEX_LOG_ERROR_OBJECT(message, self);
     }
   }
 
@@ -345,14 +341,14 @@ void GameObject::CheckConsistency() {
       component->SetGameObjectInternal(this);
       std::snprintf(message, sizeof(message), "Component (%s) has a broken GameObject reference. Fixing!",
                     component->GetClassName());
-      ReportGameObjectError(message, self);
+      ORVEX_LOG_ERROR_OBJECT(message, self);
       ++i;
       continue;
     }
     if (component != nullptr) component->SetHideFlags(61);
     std::snprintf(message, sizeof(message), "Failed to load component (%s)! Removing it!",
                   component != nullptr ? component->GetClassName() : ClassIDToName(m_Component[i].classID));
-    ReportGameObjectError(message, self);
+    ORVEX_LOG_ERROR_OBJECT(message, self);
     m_Component.erase(m_Component.begin() + static_cast<ptrdiff_t>(i));
   }
 
@@ -361,10 +357,10 @@ void GameObject::CheckConsistency() {
   for (const ComponentPair& pair : m_Component)
     if (pair.component != nullptr && IsTransformClass(pair.component->GetCachedClassID())) ++found;
   if (!EnsureUniqueTransform(false, false) && found > 1)
-    ReportGameObjectError(IsPersistent() ? "Prefab has multiple Transform components! Removing them automatically "
-                                           "would not be safe."
-                                         : "GameObject has multiple Transform components! Merged into single one.",
-                          self);
+    ORVEX_LOG_ERROR_OBJECT(IsPersistent() ? "Prefab has multiple Transform components! Removing them automatically "
+                                            "would not be safe."
+                                          : "GameObject has multiple Transform components! Merged into single one.",
+                           self);
 }
 
 bool GameObject::EnsureUniqueTransform(bool keepAddedTransform, bool alsoPersistent) {
@@ -402,7 +398,7 @@ bool GameObject::EnsureUniqueTransform(bool keepAddedTransform, bool alsoPersist
   }
 
   if (survivor == nullptr) {
-    ReportGameObjectError("Transform component could not be found on game object. Adding one!", GetInstanceID());
+    ORVEX_LOG_ERROR_OBJECT("Transform component could not be found on game object. Adding one!", GetInstanceID());
     Component* added = AddComponent(*this, kClassIDTransform, nullptr, nullptr);
     survivor = added != nullptr && GetComponentIndex(added) >= 0 ? static_cast<Transform*>(added) : nullptr;
   }

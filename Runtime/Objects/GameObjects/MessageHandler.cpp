@@ -26,17 +26,15 @@ MessageHandlerTable* gMessageHandlerTable = nullptr;
 dynamic_array<MessageForwarder>* gRegistration = nullptr;
 int gLargestComponentClassID = -1;
 
-void ReportError(const std::string& message) {
-  ReportLogMessage(message.c_str(), 0, "", __LINE__, kLogModeError, 0, 0, nullptr);
-}
-
 bool SameScriptClass(const char* a, const char* b) {
   if (a == nullptr || b == nullptr) return a == b;
   return std::strcmp(a, b) == 0;
 }
 
 dynamic_array<MessageForwarder>& RegistrationEntryArray(int classID) {
-  if (gRegistration == nullptr) gRegistration = NewObjectWithLabel<dynamic_array<MessageForwarder>>(kMemPermanent, __LINE__, kMemPermanent);
+  if (gRegistration == nullptr)
+    gRegistration =
+        NewObjectWithLabel<dynamic_array<MessageForwarder>>(kMemPermanent, __FILE__, __LINE__, kMemPermanent);
   const size_t needed = static_cast<size_t>(std::max(classID, GetLargestComponentClassID()) + 1);
   if (gRegistration->size() < needed) gRegistration->resize_initialized(needed);
   return *gRegistration;
@@ -116,13 +114,15 @@ void MessageHandlerTable::Initialize() {
       if (inserted) continue;
       const MessageIdentifier& first = it->second;
       if (first.parameterType != message->parameterType)
-        ReportError(std::string("There are conflicting definitions of the message: ") + message->name +
-                    ". The parameter of one message has to be the same across all definitions of that message.");
+        ORVEX_LOG_ERROR((std::string("There are conflicting definitions of the message: ") + message->name +
+                         ". The parameter of one message has to be the same across all definitions of that message.")
+                            .c_str());
       if (!SameScriptClass(first.scriptParameterClass, message->scriptParameterClass))
-        ReportError(std::string("There are conflicting definitions of the message: ") + message->name +
-                    ". The parameter of one message has to be the same across all definitions of that message.");
+        ORVEX_LOG_ERROR((std::string("There are conflicting definitions of the message: ") + message->name +
+                         ". The parameter of one message has to be the same across all definitions of that message.")
+                            .c_str());
       if (first.options != message->options)
-        ReportError(std::string("There are conflicting options of the message: ") + message->name);
+        ORVEX_LOG_ERROR((std::string("There are conflicting options of the message: ") + message->name).c_str());
     }
   }
 
@@ -166,7 +166,7 @@ void MessageHandlerTable::InitializeClassHandlers(const dynamic_array<MessageFor
                         "The message: %s in the class with classID: %d uses a parameter type that is different from "
                         "the message's parameter type: %d != %d.",
                         message.name, classID, registered, message.parameterType);
-          ReportError(buffer);
+          ORVEX_LOG_ERROR(buffer);
           handled = false;
         }
       }
@@ -194,7 +194,8 @@ void MessageHandlerTable::SetMessageEnabled(int classID, int32_t messageIndex, b
 RegisteredMessageList* GetRegisteredMessageList() { return gRegisteredMessages; }
 
 void RegisterMessageIdentifier(MessageIdentifier* message) {
-  if (gRegisteredMessages == nullptr) gRegisteredMessages = NewObjectWithLabel<RegisteredMessageList>(kMemPermanent, __LINE__);
+  if (gRegisteredMessages == nullptr)
+    gRegisteredMessages = NewObjectWithLabel<RegisteredMessageList>(kMemPermanent, __FILE__, __LINE__);
   gRegisteredMessages->messages.push_back(message);
 }
 
@@ -221,7 +222,8 @@ void SendMessageDirect(Object& object, const MessageIdentifier& message, Message
 // Start-up, on GameObject's behalf
 
 void GameObject::InitializeMessageIdentifiers() {
-  if (gMessageHandlerTable == nullptr) gMessageHandlerTable = NewObjectWithLabel<MessageHandlerTable>(kMemPermanent, __LINE__);
+  if (gMessageHandlerTable == nullptr)
+    gMessageHandlerTable = NewObjectWithLabel<MessageHandlerTable>(kMemPermanent, __FILE__, __LINE__);
   else *gMessageHandlerTable = MessageHandlerTable();
   if (gRegistration != nullptr) gRegistration->clear();
   gMessageHandlerTable->Initialize();
@@ -243,7 +245,9 @@ void GameObject::InitializeMessageHandlers() {
   for (int id = 0; id < kClassIDCount; ++id)
     if (FindClassRecord(id) != nullptr) largest = id;
   const size_t n = static_cast<size_t>(largest + 1);
-  if (gRegistration == nullptr) gRegistration = NewObjectWithLabel<dynamic_array<MessageForwarder>>(kMemPermanent, __LINE__, kMemPermanent);
+  if (gRegistration == nullptr)
+    gRegistration =
+        NewObjectWithLabel<dynamic_array<MessageForwarder>>(kMemPermanent, __FILE__, __LINE__, kMemPermanent);
   gRegistration->resize_initialized(n);
   dynamic_array<MessageForwarder>& forwarders = *gRegistration;
   for (size_t i = 0; i < n; ++i) {

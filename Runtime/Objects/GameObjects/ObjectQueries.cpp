@@ -51,7 +51,7 @@ void CollectComponentsInChildren(GameObject& gameObject, bool includeInactive, i
 // gets -1 and the message is reported instead.
 int32_t RaiseTagError(void (*raise)(const char*), const char* message) {
   if (raise != nullptr) raise(message);
-  ReportLogMessage(message, 0, "", __LINE__, kLogModeError, 0, 0, nullptr);
+  ORVEX_LOG_ERROR(message);
   return -1;
 }
 

@@ -16,14 +16,14 @@ void ReportRegistrationClash(const char* prefix, const EngineString& name, int i
   EngineString message(prefix);
   message += name.view();
   message += " already registered";
-  ReportLogMessage(message.c_str(), 0, "", __LINE__, kLogModeLog, instanceID, 0, nullptr);
+  ORVEX_LOG_MESSAGE_OBJECT(message.c_str(), instanceID);
 }
 
 }  // namespace
 
 TagManager::TagManager(MemLabel label, CreationMode mode)
     : GlobalGameManager(label, mode), m_Maps(nullptr), m_SortingLayers(label), m_DefaultSortingLayerIndex(0) {
-  m_Maps = NewObjectWithLabel<Maps>(kMemResource, __LINE__);
+  m_Maps = NewObjectWithLabel<Maps>(kMemResource, __FILE__, __LINE__);
   // The memory manager has reported the failure; like the engine's containers, do not go on with a
   // null block.
   if (m_Maps == nullptr) throw std::bad_alloc();
@@ -78,7 +78,7 @@ const EngineString& TagManager::TagToString(int32_t tag) const {
 
 const EngineString& TagManager::LayerToString(int index) const {
   if (index < 0 || index >= kLayerCount) {
-    ReportLogMessage("Layer index out of bounds", 0, "", __LINE__, kLogModeError, 0, 0, nullptr);
+    ORVEX_LOG_ERROR("Layer index out of bounds");
     return EmptyName();
   }
   return m_LayerNames[index];
@@ -111,7 +111,7 @@ void TagManager::RegisterDefaultLayer(int index, const EngineString& name) {
   // Callers pass built-in indices or stored ones already bounded to the 32 slots; anything else would
   // write outside them.
   if (index < 0 || index >= kLayerCount) {
-    ReportLogMessage("Layer index out of bounds", 0, "", __LINE__, kLogModeError, 0, 0, nullptr);
+    ORVEX_LOG_ERROR("Layer index out of bounds");
     return;
   }
   if (!m_Maps->layerNames.emplace(name, index).second && !name.empty())

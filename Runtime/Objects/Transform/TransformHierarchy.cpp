@@ -74,7 +74,7 @@ bool Transform::SetParent(Transform* newParent, bool keepWorldPose) {
     return false;
   if ((oldParentObject != nullptr && oldParentObject->IsActivating()) ||
       (newParentObject != nullptr && newParentObject->IsActivating())) {
-    ReportTransformError("Cannot change GameObject hierarchy while activating or deactivating the parent.", GetInstanceID());
+    ORVEX_LOG_ERROR_OBJECT("Cannot change GameObject hierarchy while activating or deactivating the parent.", GetInstanceID());
     return false;
   }
   if (newParent != nullptr && newParent->IsChildOf(*this)) return false;

@@ -37,13 +37,13 @@ void Transform::CheckConsistency() {
   for (size_t i = 0; i < m_Children.size();) {
     Transform* child = m_Children[i];
     if (child == nullptr) {
-      ReportTransformError("CheckConsistency: Transform child can't be loaded", GetInstanceID());
+      ORVEX_LOG_ERROR_OBJECT("CheckConsistency: Transform child can't be loaded", GetInstanceID());
       m_Children.erase(m_Children.begin() + static_cast<ptrdiff_t>(i));
       continue;
     }
     if (child->m_Father != this) {
       m_Children.erase(m_Children.begin() + static_cast<ptrdiff_t>(i));
-      ReportTransformError("CheckConsistency: Transform child has another parent", child->GetInstanceID());
+      ORVEX_LOG_ERROR_OBJECT("CheckConsistency: Transform child has another parent", child->GetInstanceID());
       continue;
     }
     bool removed = false;
@@ -56,7 +56,7 @@ void Transform::CheckConsistency() {
       }
     }
     if (removed)
-      ReportTransformError(
+      ORVEX_LOG_ERROR_OBJECT(
           "CheckConsistency: Transform child is linked multiple times to parent; removed extraneous links from parent",
           child->GetInstanceID());
     ++i;

@@ -45,7 +45,10 @@ TEST(CallbackArrayTests, FullArrayReportsAndKeepsItsEntries) {
   const std::vector<LogCapture::Entry> entries = capture.Entries();
   ASSERT_EQ(entries.size(), 1u);
   EXPECT_EQ(entries[0].level, 0);
-  EXPECT_EQ(entries[0].text.rfind("Callback registration failed. Increase kMaxCallback.\n \n(Filename:  Line: ", 0), 0u)
+  EXPECT_EQ(entries[0].text.rfind("Callback registration failed. Increase kMaxCallback.\n \n"
+                                  "(Filename: Runtime/Foundation/Containers/CallbackArray.cpp Line: ",
+                                  0),
+            0u)
       << entries[0].text;
   ASSERT_EQ(array.size(), 64u);
   for (uint32_t i = 0; i < array.size(); ++i) EXPECT_EQ(array[i], &Record<1>);

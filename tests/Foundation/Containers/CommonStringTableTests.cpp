@@ -136,7 +136,7 @@ TEST_F(CommonStringTableTest, BucketsHoldEveryStringOnceAtItsHashAndFitExactly) 
 }
 
 TEST(CommonStringTable, ElfHashMatchesPythonReference) {
-  if (!python_reference::InterpreterAvailable()) GTEST_SKIP() << "no python3";
+  ORVEX_REQUIRE_PYTHON_REFERENCE();
   const char* script = R"PY(
 import sys
 for line in sys.stdin:

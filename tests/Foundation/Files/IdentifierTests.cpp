@@ -59,7 +59,7 @@ std::string HexOf(const void* data, size_t length) {
 }
 
 TEST(GUIDAndHash128Text, MatchPythonOnRandomValues) {
-  if (!python_reference::InterpreterAvailable()) GTEST_SKIP() << "no python3";
+  ORVEX_REQUIRE_PYTHON_REFERENCE();
   std::mt19937 random(99);
   std::vector<GUID> guids(200);
   std::string input;
@@ -90,7 +90,7 @@ TEST(GUIDAndHash128Text, KnownTexts) {
 }
 
 TEST(GenerateGUID, GivesDistinctRandomVersion4Uuids) {
-  if (!python_reference::InterpreterAvailable()) GTEST_SKIP() << "no python3";
+  ORVEX_REQUIRE_PYTHON_REFERENCE();
   std::string input;
   std::vector<std::string> texts;
   for (int i = 0; i < 50; ++i) {

@@ -188,7 +188,7 @@ TEST(BoundsFunctions, TransformAABBCornersOfEmptyBoxStaysEmpty) {
 }
 
 TEST(BoundsFunctions, TransformedBoxesMatchNumpyCornerTransforms) {
-  if (!python_reference::InterpreterAvailable()) GTEST_SKIP() << "no python3";
+  ORVEX_REQUIRE_PYTHON_REFERENCE();
   Random rnd(1301);
   struct Input {
     AABB box;
@@ -254,7 +254,7 @@ TEST(BoundsFunctions, TransformedBoxSphereAroundCentreOfFlatStretchedBox) {
 }
 
 TEST(BoundsFunctions, TransformedBoxSphereMatchesClosestPointReference) {
-  if (!python_reference::InterpreterAvailable()) GTEST_SKIP() << "no python3";
+  ORVEX_REQUIRE_PYTHON_REFERENCE();
   Random rnd(1302);
   enum Kind { kRotation, kUniform, kUniformMirrored, kNonUniform, kNonUniformMirrored, kSheared, kKindCount };
   struct Input {

@@ -106,7 +106,7 @@ TEST(FrustumFunctions, CornerWithWNearZeroIsAtOrigin) {
 }
 
 TEST(FrustumFunctions, CornersMatchNumpyInverseOfRandomViewProjections) {
-  if (!python_reference::InterpreterAvailable()) GTEST_SKIP() << "no python3";
+  ORVEX_REQUIRE_PYTHON_REFERENCE();
   // "seed": line 1 the inverse view-projection (row-major, rounded to float32), line 2 its eight world
   // corners (ring order, near first) computed from that rounded matrix in double precision.
   const char* script = R"PY(
@@ -201,7 +201,7 @@ TEST(FrustumFunctions, BoundingSphereBranches) {
 }
 
 TEST(FrustumFunctions, CircumsphereMatchesNumpyLinearSolve) {
-  if (!python_reference::InterpreterAvailable()) GTEST_SKIP() << "no python3";
+  ORVEX_REQUIRE_PYTHON_REFERENCE();
   // Four points; prints the centre solved from 2 (p_i - p_0) . c = |p_i|^2 - |p_0|^2, and the radius.
   const char* script = R"PY(
 import sys

@@ -54,7 +54,7 @@ TEST(Intersection, RayTriangleCases) {
 }
 
 TEST(Intersection, RayTriangleMatchesPythonMollerTrumbore) {
-  if (!python_reference::InterpreterAvailable()) GTEST_SKIP() << "no python3";
+  ORVEX_REQUIRE_PYTHON_REFERENCE();
   // Per line: origin, direction, three corners. Prints hit flag, u, v, t and det in double precision.
   const char* script = R"PY(
 import sys

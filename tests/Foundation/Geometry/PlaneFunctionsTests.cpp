@@ -176,7 +176,7 @@ TEST(PlaneFunctions, PrepareOptimizedPlanesPacksAndPadsWithTheLastPlane) {
 }
 
 TEST(PlaneFunctions, PackedTestsMatchScalarAndNumpyOnRandomFrusta) {
-  if (!python_reference::InterpreterAvailable()) GTEST_SKIP() << "no python3";
+  ORVEX_REQUIRE_PYTHON_REFERENCE();
   const int kSets = 48;
   std::string request;
   for (int i = 0; i < kSets; ++i) request += "P " + std::to_string(1 + i % 9) + " " + std::to_string(7000 + i) + "\n";
@@ -362,7 +362,7 @@ TEST(PlaneFunctions, ClipPolygonByPlaneCases) {
 }
 
 TEST(PlaneFunctions, ClipPolygonByPlaneMatchesPythonSutherlandHodgman) {
-  if (!python_reference::InterpreterAvailable()) GTEST_SKIP() << "no python3";
+  ORVEX_REQUIRE_PYTHON_REFERENCE();
   // "n verts plane": the clipped polygon on one line, then the cut points on the next ("-" when none).
   const char* script = R"PY(
 import sys

@@ -135,6 +135,51 @@ TEST_F(LogReportTest, PrintsEachModeWithItsFormatLevelAndLogType) {
   }
 }
 
+std::vector<int> gHookInstanceIDs;
+void RecordingInstancePreprocessHook(const EngineString&, EngineString&, EngineString&, int, EngineString&, int&,
+                                     int /*mode*/, int instanceID) {
+  gHookInstanceIDs.push_back(instanceID);
+}
+
+TEST_F(LogReportTest, MacrosReportTheirCallSiteModeAndObject) {
+  gHookInstanceIDs.clear();
+  SetLogPreprocessHook(&RecordingInstancePreprocessHook);
+  struct Case {
+    const char* name;
+    int line;
+    int level;
+    int logType;
+    int instanceID;
+  };
+  std::vector<Case> cases;
+  // Each report is made on the line recorded next to it, so the printed location must name that line.
+#define ORVEX_TEST_REPORT(statement, name, level, logType, instanceID) \
+  statement;                                                           \
+  cases.push_back({name, __LINE__, level, logType, instanceID})
+  ORVEX_TEST_REPORT(ORVEX_LOG_ERROR("Foo"), "error", 0, kLogTypeError, 0);
+  ORVEX_TEST_REPORT(ORVEX_LOG_ERROR_OBJECT("Foo", 7), "error of an object", 0, kLogTypeError, 7);
+  ORVEX_TEST_REPORT(ORVEX_LOG_WARNING("Foo"), "warning", 2, kLogTypeWarning, 0);
+  ORVEX_TEST_REPORT(ORVEX_LOG_WARNING_OBJECT("Foo", -12), "warning of an object", 2, kLogTypeWarning, -12);
+  ORVEX_TEST_REPORT(ORVEX_LOG_MESSAGE("Foo"), "log", 3, kLogTypeLog, 0);
+  ORVEX_TEST_REPORT(ORVEX_LOG_MESSAGE_OBJECT("Foo", 3), "log of an object", 3, kLogTypeLog, 3);
+  ORVEX_TEST_REPORT(ORVEX_LOG_REPORT(kLogModeFatal, "Foo", 5), "any mode", 0, kLogTypeError, 5);
+#undef ORVEX_TEST_REPORT
+
+  const std::vector<ConsoleCall> console = Console();
+  const std::vector<CallbackCall> callbacks = Callbacks();
+  ASSERT_EQ(console.size(), cases.size());
+  ASSERT_EQ(callbacks.size(), cases.size());
+  ASSERT_EQ(gHookInstanceIDs.size(), cases.size());
+  for (size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    EXPECT_EQ(console[i].text, "Foo\n \n(Filename: tests/Foundation/Logging/LogAssertTests.cpp Line: " +
+                                   std::to_string(cases[i].line) + ")\n\n");
+    EXPECT_EQ(console[i].level, cases[i].level);
+    EXPECT_EQ(callbacks[i].logType, cases[i].logType);
+    EXPECT_EQ(gHookInstanceIDs[i], cases[i].instanceID);
+  }
+}
+
 TEST(LogClassificationTest, FirstMatchingTestWins) {
   struct Case {
     int mode;

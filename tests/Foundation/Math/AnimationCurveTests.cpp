@@ -138,7 +138,7 @@ TEST(AnimationCurve, ZeroSlopeSegmentEasesInAndOut) {
 // Inside the keys, cached (in sweep order, so the cache and its search hints are reused, and in random
 // order) and direct evaluation against scipy, segment by segment.
 TEST(AnimationCurve, SegmentsMatchCubicHermiteSplines) {
-  if (!python_reference::InterpreterAvailable()) GTEST_SKIP() << "no python3";
+  ORVEX_REQUIRE_PYTHON_REFERENCE();
   std::mt19937 rng(1122);
   std::vector<Query> queries;
   std::vector<AnimationCurve> curves;  // one object per curve, evaluated query after query
@@ -175,7 +175,7 @@ TEST(AnimationCurve, SegmentsMatchCubicHermiteSplines) {
 
 // Outside the keys, every pair of wrap modes (7 is not a mode and behaves as repeat).
 TEST(AnimationCurve, WrapModesMatchTheirDefinition) {
-  if (!python_reference::InterpreterAvailable()) GTEST_SKIP() << "no python3";
+  ORVEX_REQUIRE_PYTHON_REFERENCE();
   std::mt19937 rng(9001);
   std::vector<Query> queries;
   const int32_t modes[] = {kCurveWrapPingPong, kCurveWrapRepeat, kCurveWrapClamp, 7};

@@ -245,7 +245,7 @@ for line in sys.stdin:
 )PY";
 
 TEST(OptimizedGradient, MatchesIntegerReference) {
-  if (!python_reference::InterpreterAvailable()) GTEST_SKIP() << "no python3";
+  ORVEX_REQUIRE_PYTHON_REFERENCE();
   std::mt19937 rng(20240611);
   std::vector<Gradient> cases;
   for (int i = 0; i < 400; ++i) {

@@ -180,7 +180,7 @@ sys.stdout.write('\n'.join(out) + '\n')
 )PY";
 
 TEST_F(HalfFloatTest, MatchesIeeeTruncationReferenceOnBoundaryAndRandomBitPatterns) {
-  if (!python_reference::InterpreterAvailable()) GTEST_SKIP() << "no python3";
+  ORVEX_REQUIRE_PYTHON_REFERENCE();
   std::mt19937 rng(0x5EEDF00Du);
   std::vector<uint32_t> patterns;
   // Every exponent and sign with mantissas at the edges of the dropped bits.

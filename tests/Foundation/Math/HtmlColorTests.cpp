@@ -127,7 +127,7 @@ for line in sys.stdin:
 )PY";
 
 TEST(ParseHtmlColor, RandomHashStringsMatchPythonReference) {
-  if (!python_reference::InterpreterAvailable()) GTEST_SKIP() << "no python3";
+  ORVEX_REQUIRE_PYTHON_REFERENCE();
   std::mt19937 rng(77u);
   const std::string hexDigits = "0123456789abcdefABCDEF";
   const std::string intruders = "gGxX_ +-#z\xc3\xa9";

@@ -56,16 +56,13 @@ inline std::vector<double> ParseNumbers(const std::string& text) {
   return row;
 }
 
-// Skips without the interpreter; draws every random input from one seeded generator so a failing case
+// Fails without the interpreter; draws every random input from one seeded generator so a failing case
 // can be replayed.
 class ReferenceTest : public ::testing::Test {
  protected:
   explicit ReferenceTest(uint32_t seed) : m_Random(seed) {}
 
-  void SetUp() override {
-    if (!python_reference::InterpreterAvailable())
-      GTEST_SKIP() << "no " << python_reference::kInterpreter << ": the numpy and scipy references cannot run";
-  }
+  void SetUp() override { ORVEX_REQUIRE_PYTHON_REFERENCE(); }
 
   float Uniform(float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(m_Random); }
   Vector3f RandomVector(float range) { return {Uniform(-range, range), Uniform(-range, range), Uniform(-range, range)}; }

@@ -308,7 +308,7 @@ for line in sys.stdin.read().splitlines():
 )";
 
 TEST(MatrixArrayKernels, ScalarLoopsMatchNumpy) {
-  if (!python_reference::InterpreterAvailable()) GTEST_SKIP() << "no python3";
+  ORVEX_REQUIRE_PYTHON_REFERENCE();
   std::mt19937 rng(5);
   constexpr size_t kCount = 40;
   const MatrixArrays m(rng, kCount);
@@ -349,7 +349,7 @@ for f in lines[1 + count:]:
 )";
 
 TEST(SkinningKernels, ScalarFourBoneLoopMatchesNumpy) {
-  if (!python_reference::InterpreterAvailable()) GTEST_SKIP() << "no python3";
+  ORVEX_REQUIRE_PYTHON_REFERENCE();
   std::mt19937 rng(6);
   const SkinKernel& k = kSkinKernels[8];  // 4 bones, 3 channels
   constexpr size_t kCount = 64;

@@ -126,7 +126,7 @@ for line in sys.stdin:
 )PY";
 
 TEST(SphericalHarmonicsL2, DirectionalLightsMatchScipyRealBasisOnRandomDirectionsAndColours) {
-  if (!python_reference::InterpreterAvailable()) GTEST_SKIP() << "no python3";
+  ORVEX_REQUIRE_PYTHON_REFERENCE();
   std::mt19937 rng(20240611u);
   std::normal_distribution<float> gauss(0.0f, 1.0f);
   std::uniform_real_distribution<float> colour(0.0f, 2.0f);

@@ -370,7 +370,7 @@ for fields in lines[1:]:
 
 // The reference the kernels are held to is itself held to numpy, which computes in double precision.
 TEST(VertexTransformKernels, ScalarLoopMatchesNumpy) {
-  if (!python_reference::InterpreterAvailable()) GTEST_SKIP() << "no python3";
+  ORVEX_REQUIRE_PYTHON_REFERENCE();
   std::mt19937 rng(1);
   const Matrix4x4f m = RandomMatrix(rng);
   const StreamLayout layout{2, 0, 0, 24, 40};  // position, normal, tangent

@@ -248,6 +248,22 @@ TEST(MemoryManager, ExhaustedMemoryIsReportedUnlessTheCallerAcceptsFailure) {
   EXPECT_NE(entries[0].text.find("[ ALLOC_GFX ] used: "), std::string::npos);
 }
 
+// 64 TiB, as above: the object can never be built.
+struct UnbuildableObject {
+  char bytes[size_t{1} << 46];
+};
+
+TEST(MemoryManager, NewObjectWithLabelReportsItsCallSite) {
+  LogCapture capture;
+  const int line = __LINE__ + 1;
+  EXPECT_EQ(NewObjectWithLabel<UnbuildableObject>(kMemTexture, __FILE__, line), nullptr);
+  const std::string site =
+      "Allocation happend at: Line:" + std::to_string(line) + " in tests/Foundation/Memory/MemoryManagerTests.cpp\n";
+  auto entries = capture.Entries();
+  ASSERT_FALSE(entries.empty());
+  EXPECT_NE(entries[0].text.find(site), std::string::npos) << entries[0].text;
+}
+
 TEST(MemoryManager, ReallocateOfExhaustedMemoryKeepsTheOldBlock) {
   char* p = static_cast<char*>(AllocateWithLabel(100, 16, kMemDefault, 0, "", __LINE__));
   std::memset(p, 0x5C, 100);

@@ -114,8 +114,8 @@ TEST(MemoryPoolList, RegisteredPoolsAreDestroyedWithTheList) {
   CreateMemoryPoolList();
   EXPECT_EQ(GetRegisteredMemoryPoolCount(), 0);
   for (int blockSize : {16, 64}) {
-    auto* pool = NewObjectWithLabel<MemoryPool>(kMemPoolAlloc, __LINE__, false, "mempoolalloc", blockSize, 32768,
-                                                kMemPoolAlloc, 16);
+    auto* pool = NewObjectWithLabel<MemoryPool>(kMemPoolAlloc, __FILE__, __LINE__, false, "mempoolalloc", blockSize,
+                                                32768, kMemPoolAlloc, 16);
     ASSERT_NE(pool->AllocateBlock(), nullptr);  // its chunk is freed with it (leak checker in ASan builds)
     RegisterMemoryPool(pool);
   }

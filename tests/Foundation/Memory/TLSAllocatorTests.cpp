@@ -32,7 +32,7 @@ struct EngineThreadMemory {
 };
 
 StackAllocator* NewStack(size_t blockSize) {
-  return NewObjectWithLabel<StackAllocator>(kMemManager, __LINE__, blockSize, kMemTempOverflow, "TEST_STACK");
+  return NewObjectWithLabel<StackAllocator>(kMemManager, __FILE__, __LINE__, blockSize, kMemTempOverflow, "TEST_STACK");
 }
 
 void* TempAlloc(size_t size) { return AllocateWithLabel(size, 16, kMemTempAlloc, 0, "", __LINE__); }

@@ -172,7 +172,7 @@ struct QueueStress {
 };
 
 TEST(LockFreeQueueStress, EightThreadsDeliverEveryValueOnceInProducerOrder) {
-  auto* stress = NewObjectWithLabel<QueueStress>(kMemDefault, __LINE__);
+  auto* stress = NewObjectWithLabel<QueueStress>(kMemDefault, __FILE__, __LINE__);
   for (int i = 0; i < QueueStress::kNodes; ++i) stress->freeNodes->Push(NewNode());
 
   Thread threads[QueueStress::kProducers + QueueStress::kConsumers];

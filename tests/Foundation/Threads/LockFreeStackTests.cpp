@@ -171,7 +171,7 @@ struct StackStress {
 };
 
 TEST(LockFreeStackStress, EveryValuePushedIsPoppedExactlyOnceUnderNodeRecycling) {
-  auto* stress = NewObjectWithLabel<StackStress>(kMemDefault, __LINE__);
+  auto* stress = NewObjectWithLabel<StackStress>(kMemDefault, __FILE__, __LINE__);
   for (AtomicNode& node : stress->nodes) stress->freeNodes->Push(&node);
 
   Thread threads[StackStress::kThreads];

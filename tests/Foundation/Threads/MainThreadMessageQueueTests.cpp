@@ -54,7 +54,7 @@ TEST_F(MainThreadMessageQueueTest, MessagesRunInPostOrderAndAreDestroyed) {
   Journal journal;
   // More than the eight nodes the queue starts with.
   for (int i = 0; i < 12; ++i)
-    ASSERT_TRUE(Queue().Post(NewObjectWithLabel<RecordingMessage>(kMemMessageLoop, __LINE__, &journal, i)));
+    ASSERT_TRUE(Queue().Post(NewObjectWithLabel<RecordingMessage>(kMemMessageLoop, __FILE__, __LINE__, &journal, i)));
   EXPECT_FALSE(Queue().IsEmpty());
   EXPECT_TRUE(ProcessMainThreadMessages(Queue()));
   EXPECT_TRUE(Queue().IsEmpty());
@@ -69,7 +69,8 @@ struct Poster {
   static void* Run(void* userData) {
     Poster& p = *static_cast<Poster*>(userData);
     for (int i = 0; i < p.count; ++i)
-      GetMainThreadMessageQueue()->Post(NewObjectWithLabel<RecordingMessage>(kMemMessageLoop, __LINE__, p.journal, i));
+      GetMainThreadMessageQueue()->Post(
+          NewObjectWithLabel<RecordingMessage>(kMemMessageLoop, __FILE__, __LINE__, p.journal, i));
     return nullptr;
   }
 };
@@ -89,7 +90,7 @@ TEST_F(MainThreadMessageQueueTest, OtherThreadsPostWhileTheMainThreadProcesses) 
 
 TEST_F(MainThreadMessageQueueTest, MessagesLeftAtDestructionAreDestroyedUnrun) {
   Journal journal;
-  Queue().Post(NewObjectWithLabel<RecordingMessage>(kMemMessageLoop, __LINE__, &journal, 0));
+  Queue().Post(NewObjectWithLabel<RecordingMessage>(kMemMessageLoop, __FILE__, __LINE__, &journal, 0));
   DestroyMainThreadMessageQueue();
   EXPECT_EQ(journal.executed.load(), 0);
   EXPECT_EQ(journal.destroyed.load(), 1);

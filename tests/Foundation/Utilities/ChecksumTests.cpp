@@ -77,7 +77,7 @@ TEST(CRC32, KnownValues) {
 }
 
 TEST(CRC32, MatchesZlibOnManyLengthsUnalignedStartsAndSplitUpdates) {
-  if (!python_reference::InterpreterAvailable()) GTEST_SKIP() << "no python3";
+  ORVEX_REQUIRE_PYTHON_REFERENCE();
   std::mt19937 rng(109);
   std::vector<size_t> lengths;
   for (size_t n = 0; n <= 130; ++n) lengths.push_back(n);
@@ -139,7 +139,7 @@ TEST(HashStringToUInt32, HighBytesDifferFromPlainFnv1a) {
 }
 
 TEST(HashStringToUInt32, MatchesPythonReferenceIncludingHighBytes) {
-  if (!python_reference::InterpreterAvailable()) GTEST_SKIP() << "no python3";
+  ORVEX_REQUIRE_PYTHON_REFERENCE();
   std::mt19937 rng(1109);
   std::vector<std::string> texts = {"", "a", "Horizontal", "Mouse ScrollWheel", "\x80", "\xff\xfe", "Jump"};
   for (int i = 0; i < 400; ++i) {
@@ -156,7 +156,7 @@ TEST(HashStringToUInt32, MatchesPythonReferenceIncludingHighBytes) {
 }
 
 TEST(IntegerHash32, MatchesPythonReference) {
-  if (!python_reference::InterpreterAvailable()) GTEST_SKIP() << "no python3";
+  ORVEX_REQUIRE_PYTHON_REFERENCE();
   std::mt19937 rng(3573);
   // Instance IDs are small, even and of either sign; the map's sentinels are -1 and -2.
   std::vector<uint32_t> keys = {0u, 1u, 2u, 0xFFFFFFFFu, 0xFFFFFFFEu, 0x80000000u, 0x7FFFFFFFu,

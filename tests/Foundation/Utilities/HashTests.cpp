@@ -180,8 +180,7 @@ std::string Hex32(uint32_t v) {
 class HashReferenceTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!python_reference::InterpreterAvailable())
-      GTEST_SKIP() << "no " << python_reference::kInterpreter << ": the Python hash references cannot run";
+    ORVEX_REQUIRE_PYTHON_REFERENCE();
     std::mt19937_64 random(0x5EED1234u);
     m_Buffer.resize(70000);
     for (uint8_t& b : m_Buffer) b = static_cast<uint8_t>(random());

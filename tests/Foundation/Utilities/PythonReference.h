@@ -2,6 +2,7 @@
 // Runs a reference implementation written in Python (Debian's interpreter, standard modules only) over
 // lines of input and returns its output lines, so engine results are checked against code written
 // apart from them.
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -76,3 +77,9 @@ inline bool Run(const std::string& script, const std::string& input, std::vector
 }
 
 }  // namespace python_reference
+
+// The set-up script installs the interpreter and every module the references import, so a missing one
+// is a broken machine: the test fails instead of passing without its check.
+#define ORVEX_REQUIRE_PYTHON_REFERENCE()                \
+  ASSERT_TRUE(python_reference::InterpreterAvailable()) \
+      << "no " << python_reference::kInterpreter << ": scripts/setup.sh installs it"

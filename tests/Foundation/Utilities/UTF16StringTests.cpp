@@ -103,7 +103,7 @@ for line in sys.stdin:
 }
 
 TEST(UTF16String, ConversionAgreesWithPython) {
-  if (!python_reference::InterpreterAvailable()) GTEST_SKIP() << "no python3";
+  ORVEX_REQUIRE_PYTHON_REFERENCE();
   // Valid text of every encoding length, surrogate pairs included, against Python's own codecs.
   const char* script = R"PY(
 import sys
