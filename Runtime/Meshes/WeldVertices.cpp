@@ -28,7 +28,7 @@ bool WeldVertices(dynamic_array<Vector3f>& vertices, dynamic_array<uint16_t>& in
   while (bucketCount < n) bucketCount <<= 1;
   // Bucket heads, then one chain link per kept vertex, in one temporary block.
   uint32_t* block = static_cast<uint32_t*>(
-      AllocateWithLabel((bucketCount + n) * sizeof(uint32_t), alignof(uint32_t), kMemTempAlloc, 0, "", __LINE__));
+      AllocateWithLabel((bucketCount + n) * sizeof(uint32_t), alignof(uint32_t), kMemTempAlloc, 0, __FILE__, __LINE__));
   if (block == nullptr) {
     // Out of memory (already reported): nothing welded.
     for (size_t i = 0; i < n; ++i) remap[i] = static_cast<uint16_t>(i);

@@ -57,7 +57,7 @@ constexpr bool IsAbstractClassID(int classID) {
 template <class T>
 Object* ProduceInstance(MemLabel label, CreationMode mode) {
   static_assert(alignof(T) <= 16);
-  void* memory = AllocateWithLabel(sizeof(T), 16, label, 0, "", __LINE__);
+  void* memory = AllocateWithLabel(sizeof(T), 16, label, 0, __FILE__, __LINE__);
   if (memory == nullptr) return nullptr;
   return new (memory) T(label, mode);
 }

@@ -25,7 +25,7 @@ using RenamedFieldTable =
 RenamedFieldTable* gRenamedFields = nullptr;
 
 void CreateRenamedFieldTable() {
-  if (gRenamedFields == nullptr) gRenamedFields = NewObjectWithLabel<RenamedFieldTable>(kMemSerialization, __LINE__);
+  if (gRenamedFields == nullptr) gRenamedFields = NewObjectWithLabel<RenamedFieldTable>(kMemSerialization, __FILE__, __LINE__);
 }
 
 void InitializeRenamedFieldTable(void*) { CreateRenamedFieldTable(); }

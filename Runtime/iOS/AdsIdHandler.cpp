@@ -18,7 +18,7 @@ struct RegisterAdsIdHandler {
 
 template <class Node>
 Node* NewNode() {
-  void* p = NewWithLabel(sizeof(Node), kMemDefault, alignof(Node), "", __LINE__);
+  void* p = NewWithLabel(sizeof(Node), kMemDefault, alignof(Node), __FILE__, __LINE__);
   return p != nullptr ? new (p) Node() : nullptr;
 }
 

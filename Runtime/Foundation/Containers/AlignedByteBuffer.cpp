@@ -6,7 +6,7 @@
 
 AlignedByteBuffer::AlignedByteBuffer(const AlignedByteBuffer& other)
     : capacity(other.capacity), size(other.size), reserved(other.reserved) {
-  data = static_cast<uint8_t*>(AllocateWithLabel(capacity, 64, kMemUtility, 0, "", __LINE__));
+  data = static_cast<uint8_t*>(AllocateWithLabel(capacity, 64, kMemUtility, 0, __FILE__, __LINE__));
   // A failed copy is an empty buffer rather than one whose size claims bytes it does not have.
   if (data == nullptr) {
     capacity = 0;

@@ -84,7 +84,7 @@ uint32_t CommonStringTable::Hash(const char* text) {
 
 void CommonStringTable::Build() {
   Destroy();
-  void* block = AllocateWithLabel(kBucketCount * sizeof(Bucket), 16, kMemString, 0, "", __LINE__);
+  void* block = AllocateWithLabel(kBucketCount * sizeof(Bucket), 16, kMemString, 0, __FILE__, __LINE__);
   if (block == nullptr) return;
   Bucket* buckets = static_cast<Bucket*>(block);
   for (int i = 0; i < kBucketCount; ++i) new (buckets + i) Bucket(kMemString);

@@ -245,7 +245,7 @@ class LabelledString {
     }
   }
   static char* AllocateBuffer(size_t bytes) {
-    void* p = AllocateWithLabel(bytes, 16, Label, 0, "", __LINE__);
+    void* p = AllocateWithLabel(bytes, 16, Label, 0, __FILE__, __LINE__);
     if (p == nullptr) throw std::bad_alloc();
     return static_cast<char*>(p);
   }

@@ -21,7 +21,7 @@ class LabelledStlAllocator {
 
   T* allocate(size_t n) {
     if (n > static_cast<size_t>(-1) / sizeof(T)) throw std::bad_array_new_length();
-    void* p = AllocateWithLabel(n * sizeof(T), 16, Label, 0, "", __LINE__);
+    void* p = AllocateWithLabel(n * sizeof(T), 16, Label, 0, __FILE__, __LINE__);
     // The manager has reported the failure; containers expect an exception, never a null block.
     if (p == nullptr) throw std::bad_alloc();
     return static_cast<T*>(p);

@@ -38,7 +38,7 @@ const char* SharedConstString::assign(const char* text, MemLabel label) {
   const char* fresh = text == nullptr ? GetCommonEmptyString() : GetCommonStringTable().Find(text);
   if (fresh == nullptr) {
     const size_t length = std::strlen(text);
-    void* block = AllocateWithLabel(sizeof(SharedConstStringHeader) + length + 1, 16, label, 0, "", __LINE__);
+    void* block = AllocateWithLabel(sizeof(SharedConstStringHeader) + length + 1, 16, label, 0, __FILE__, __LINE__);
     if (block == nullptr) {
       fresh = GetCommonEmptyString();
     } else {

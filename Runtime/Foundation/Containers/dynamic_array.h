@@ -87,11 +87,11 @@ class dynamic_array {
     if (n <= capacity()) return;
     if (n > kBorrowedFlag / sizeof(T)) throw std::bad_alloc();
     if (owns_data() && std::is_trivially_copyable_v<T>) {
-      void* p = ReallocateWithLabel(m_Data, n * sizeof(T), alignof(T), m_Label, 0, "", __LINE__);
+      void* p = ReallocateWithLabel(m_Data, n * sizeof(T), alignof(T), m_Label, 0, __FILE__, __LINE__);
       if (p == nullptr) throw std::bad_alloc();
       m_Data = static_cast<T*>(p);
     } else {
-      T* fresh = static_cast<T*>(AllocateWithLabel(n * sizeof(T), alignof(T), m_Label, 0, "", __LINE__));
+      T* fresh = static_cast<T*>(AllocateWithLabel(n * sizeof(T), alignof(T), m_Label, 0, __FILE__, __LINE__));
       if (fresh == nullptr) throw std::bad_alloc();
       if constexpr (std::is_trivially_copyable_v<T>) {
         if (m_Size) std::memcpy(static_cast<void*>(fresh), m_Data, m_Size * sizeof(T));

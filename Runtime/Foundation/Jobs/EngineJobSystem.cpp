@@ -24,7 +24,7 @@ void CreateJobSystem() { CreateJobSystem(GetProcessorCount()); }
 void CreateJobSystem(int32_t processorCount) {
   assert(gJobSystem.load() == nullptr && "the job system exists already");
   CreateJobRecordLists();
-  JobSystem* system = NewObjectWithLabel<JobSystem>(kMemThread, __LINE__, ComputeJobWorkerCount(processorCount), -1,
+  JobSystem* system = NewObjectWithLabel<JobSystem>(kMemThread, __FILE__, __LINE__, ComputeJobWorkerCount(processorCount), -1,
                                                     3, "Orvex Job System", "Worker Thread");
   assert(system != nullptr);
   // The main thread is the one thread that sleeps on groups; making its waiter now keeps a wait in the

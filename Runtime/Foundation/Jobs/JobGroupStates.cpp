@@ -33,7 +33,7 @@ struct WaiterKey {
 Semaphore* GetThreadJobWaiter() {
   Semaphore* waiter = static_cast<Semaphore*>(pthread_getspecific(gWaiterKey.key));
   if (waiter == nullptr) {
-    waiter = NewObjectWithLabel<Semaphore>(kMemThread, __LINE__);
+    waiter = NewObjectWithLabel<Semaphore>(kMemThread, __FILE__, __LINE__);
     assert(waiter != nullptr);
     pthread_setspecific(gWaiterKey.key, waiter);
   }

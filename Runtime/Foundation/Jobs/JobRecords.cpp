@@ -142,7 +142,7 @@ void PushChunk(std::atomic<RecordChunk*>& chunks, RecordChunk* chunk) {
 }
 
 void* AllocateChunk(size_t recordSize, std::atomic<RecordChunk*>& chunks) {
-  void* memory = AllocateWithLabel(sizeof(RecordChunk) + recordSize * kBatch, alignof(RecordChunk), kMemThread, 0, "", __LINE__);
+  void* memory = AllocateWithLabel(sizeof(RecordChunk) + recordSize * kBatch, alignof(RecordChunk), kMemThread, 0, __FILE__, __LINE__);
   assert(memory != nullptr && "out of memory for job records");
   RecordChunk* chunk = new (memory) RecordChunk;
   PushChunk(chunks, chunk);
@@ -170,7 +170,7 @@ void RefillGroups(RecordCache<LinkTraits>& cache) {
     JobGroup* group = new (&groups[i]) JobGroup();
     group->state.Clear();
     // Links one by one: a queue frees its last dummy node when it goes, and any link may end as one.
-    void* memory = AllocateWithLabel(sizeof(AtomicNode), 16, kMemThread, 0, "", __LINE__);
+    void* memory = AllocateWithLabel(sizeof(AtomicNode), 16, kMemThread, 0, __FILE__, __LINE__);
     assert(memory != nullptr && "out of memory for a job group link");
     // Written atomically even though the link is new: a consumer holding a stale node of the kick queue
     // or the free list can follow links into this one before the queue hands it over, and its reads are

@@ -57,7 +57,7 @@ class PrintedText {
     char* buffer = m_Local;
     size_t capacity = sizeof(m_Local) - 1;
     if (total > capacity) {
-      m_Heap = static_cast<char*>(AllocateWithLabel(total + 1, 16, kMemLog, 0, "", __LINE__));
+      m_Heap = static_cast<char*>(AllocateWithLabel(total + 1, 16, kMemLog, 0, __FILE__, __LINE__));
       if (m_Heap != nullptr) {
         buffer = m_Heap;
         capacity = total;
@@ -191,7 +191,7 @@ void ConsolePrintLongText(const char* text, int maxLength) {
   char local[1024];
   char* piece = local;
   if (pieceLength >= sizeof(local)) {
-    piece = static_cast<char*>(AllocateWithLabel(pieceLength + 1, 16, kMemLog, 0, "", __LINE__));
+    piece = static_cast<char*>(AllocateWithLabel(pieceLength + 1, 16, kMemLog, 0, __FILE__, __LINE__));
     if (piece == nullptr) return;  // the manager has reported the failure
   }
   const char* p = text;

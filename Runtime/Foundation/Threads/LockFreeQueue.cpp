@@ -5,9 +5,9 @@
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 
 LockFreeQueue* LockFreeQueue::Create() {
-  void* memory = AllocateWithLabel(sizeof(LockFreeQueue), alignof(LockFreeQueue), kMemThread, 0, "", __LINE__);
+  void* memory = AllocateWithLabel(sizeof(LockFreeQueue), alignof(LockFreeQueue), kMemThread, 0, __FILE__, __LINE__);
   if (memory == nullptr) return nullptr;
-  void* dummyMemory = AllocateWithLabel(sizeof(AtomicNode), 16, kMemThread, 0, "", __LINE__);
+  void* dummyMemory = AllocateWithLabel(sizeof(AtomicNode), 16, kMemThread, 0, __FILE__, __LINE__);
   if (dummyMemory == nullptr) {
     FreeWithLabel(memory, kMemThread);
     return nullptr;

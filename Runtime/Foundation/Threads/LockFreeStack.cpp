@@ -5,7 +5,7 @@
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 
 LockFreeStack* LockFreeStack::Create() {
-  void* p = AllocateWithLabel(sizeof(LockFreeStack), alignof(LockFreeStack), kMemThread, 0, "", __LINE__);
+  void* p = AllocateWithLabel(sizeof(LockFreeStack), alignof(LockFreeStack), kMemThread, 0, __FILE__, __LINE__);
   if (p == nullptr) return nullptr;
   return new (p) LockFreeStack();
 }

@@ -61,7 +61,7 @@ void ThreadedStreamBuffer::Create(Mode mode, uint32_t size) {
   assert(mode != kModeThreaded || size > 0);
   m_Mode = mode;
   m_Size = size;
-  m_Buffer = size > 0 ? static_cast<uint8_t*>(AllocateWithLabel(size, 64, kMemUtility, 0, "", __LINE__)) : nullptr;
+  m_Buffer = size > 0 ? static_cast<uint8_t*>(AllocateWithLabel(size, 64, kMemUtility, 0, __FILE__, __LINE__)) : nullptr;
   m_ReaderPosition = m_ReaderLimit = m_ReaderBase = 0;
   m_WriterPosition = m_WriterBase = 0;
   m_WriterLimit = size;
@@ -134,7 +134,7 @@ void ThreadedStreamBuffer::HandleWriteOverflow(uint32_t& position, uint32_t& end
     // An alignment gap can put the position past the old end; the storage must still reach the end.
     if (m_Size + growth < end) growth = end - m_Size;
     m_Size += growth;
-    m_Buffer = static_cast<uint8_t*>(ReallocateWithLabel(m_Buffer, m_Size, 16, kMemUtility, 0, "", __LINE__));
+    m_Buffer = static_cast<uint8_t*>(ReallocateWithLabel(m_Buffer, m_Size, 16, kMemUtility, 0, __FILE__, __LINE__));
     m_WriterLimit = m_Size;
     return;
   }

@@ -23,7 +23,7 @@ void RuntimeStaticBase::SetUpAndRegister(const char* areaName, const char* objec
 }
 
 void* RuntimeStaticBase::AllocateInstance(size_t size, size_t alignment) const {
-  return NewWithLabel(size, m_Label, alignment, "", __LINE__);
+  return NewWithLabel(size, m_Label, alignment, __FILE__, __LINE__);
 }
 
 void RuntimeStaticBase::FreeInstance(void* p) const { FreeWithLabel(p, m_Label); }

@@ -71,7 +71,7 @@ bool ConvertUTF8toUTF16(const char* utf8, size_t utf8Length, UTF16* out, int& ou
 UTF16String::UTF16String(std::string_view utf8) {
   if (utf8.empty()) return;
   assert(utf8.size() <= 0x7FFFFFFF);  // the unit count, at most the byte count, must fit the int32 length
-  void* buffer = AllocateWithLabel(utf8.size() * sizeof(UTF16), alignof(UTF16), kMemUTF16String, 0, "", __LINE__);
+  void* buffer = AllocateWithLabel(utf8.size() * sizeof(UTF16), alignof(UTF16), kMemUTF16String, 0, __FILE__, __LINE__);
   if (buffer == nullptr) return;  // the manager has reported it; stay an empty string
   data = static_cast<UTF16*>(buffer);
   owns = true;

@@ -293,7 +293,7 @@ void DestroyGameObjectHierarchy(GameObject& gameObject) {
 void InitializeBatchDelete() {
   assert(gBatchDelete == nullptr);
   void* block =
-      AllocateWithLabel(kBatchDeleteBlockSize, alignof(BatchDeleteThread), kMemGarbageCollector, 0, "", __LINE__);
+      AllocateWithLabel(kBatchDeleteBlockSize, alignof(BatchDeleteThread), kMemGarbageCollector, 0, __FILE__, __LINE__);
   if (block == nullptr) return;
   BatchDeleteThread* state = new (block) BatchDeleteThread();
   state->stream.Create(ThreadedStreamBuffer::kModeThreaded, kStreamBufferSize);

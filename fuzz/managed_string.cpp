@@ -1,0 +1,52 @@
+// Managed strings made from the UTF-8 that native code and scripts hand the runtime (String::NewLen):
+// valid text becomes exactly the UTF-16 units an independent converter gives, terminated; anything
+// else raises ArgumentException and makes no string. The characters are counted before the string is
+// allocated and then converted into it unchecked, so a count that disagreed with the conversion would
+// write past the string: the sanitizer sees that.
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <iterator>
+#include <string>
+
+#include <utf8.h>
+
+#include "FuzzCheck.h"
+#include "TravikRecords.h"
+#include "gc/GarbageCollector.h"
+#include "utils/StartupCallbacks.h"
+#include "vm/Exception.h"
+#include "vm/MetadataCache.h"
+#include "vm/String.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  travik::gc::GarbageCollector::Initialize();
+  travik::utils::StartupCallbacks::RunAll();
+  // The cache maps "<data folder>/Metadata/global-metadata.dat"; the test assembly's file is copied there.
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("orvex-fuzz-string-" + std::to_string(getpid()));
+  std::filesystem::create_directories(folder / "Metadata");
+  std::filesystem::copy_file(ORVEX_FUZZ_METADATA_FILE, folder / "Metadata" / "global-metadata.dat",
+                             std::filesystem::copy_options::overwrite_existing);
+  std::string error;
+  FUZZ_CHECK(travik::vm::MetadataCache::Initialize(folder.string(), &error));
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const char* text = reinterpret_cast<const char*>(data != nullptr ? data : reinterpret_cast<const uint8_t*>(""));
+  const bool valid = utf8::is_valid(text, text + size);
+  try {
+    TravikString* string = travik::vm::String::NewLen(text, static_cast<uint32_t>(size));
+    FUZZ_CHECK(valid);
+    std::u16string expected;
+    utf8::utf8to16(text, text + size, std::back_inserter(expected));
+    FUZZ_CHECK(string->length == static_cast<int32_t>(expected.size()));
+    FUZZ_CHECK(std::u16string(TravikStringChars(string), expected.size()) == expected);
+    FUZZ_CHECK(TravikStringChars(string)[string->length] == 0);
+  } catch (const travik::vm::PendingManagedException& e) {
+    FUZZ_CHECK(!valid);
+  }
+  return 0;
+}
