@@ -15,12 +15,12 @@
 #include <atomic>
 #include <cstdint>
 
+#include "Runtime/Foundation/Base/NonCopyable.h"
 #include "Runtime/Foundation/Threads/AtomicNode.h"
 #include "Runtime/Foundation/Threads/LockFreeQueue.h"
 #include "Runtime/Foundation/Threads/LockFreeStack.h"
 #include "Runtime/Foundation/Threads/Semaphore.h"
 #include "Runtime/Foundation/Threads/Thread.h"
-#include "Runtime/Foundation/Utilities/NonCopyable.h"
 
 using JobFunction = void (*)(void* data);
 using JobForEachFunction = void (*)(void* data, unsigned index);

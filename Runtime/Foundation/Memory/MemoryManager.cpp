@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "Runtime/Foundation/Base/FormatString.h"
 #include "Runtime/Foundation/Containers/EngineString.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Memory/BaseAllocator.h"
@@ -17,7 +18,6 @@
 #include "Runtime/Foundation/Memory/TLSAllocator.h"
 #include "Runtime/Foundation/Memory/ThreadsafeLinearAllocator.h"
 #include "Runtime/Foundation/Threads/Thread.h"
-#include "Runtime/Foundation/Utilities/FormatString.h"
 
 namespace {
 constexpr size_t kFallbackPoolSize = 1048576;

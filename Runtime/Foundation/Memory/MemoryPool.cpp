@@ -2,8 +2,9 @@
 
 #include <cassert>
 
+#include "Runtime/Foundation/Base/FormatString.h"
+#include "Runtime/Foundation/Containers/EngineString.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
-#include "Runtime/Foundation/Utilities/FormatString.h"
 
 MemoryPool::MemoryPool(bool, const char*, int blockSize, int chunkSize, MemLabel label, int alignment)
     : m_BlockSize(blockSize < kMinBlockSize ? kMinBlockSize : blockSize),

@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <limits>
 
+#include "Runtime/Foundation/Base/MurmurHash.h"
 #include "Runtime/Foundation/Memory/BaseAllocator.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Utilities/CollisionCellCache.h"
-#include "Runtime/Foundation/Utilities/MurmurHash.h"
 
 namespace {
 
