@@ -3,10 +3,10 @@
 // game come later.
 #include <cstdio>
 
+#include "Runtime/Foundation/Base/StaticInitializers.h"
 #include "Runtime/Foundation/Containers/EngineString.h"
 #include "Runtime/Foundation/Logging/CommandLine.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
-#include "Runtime/Foundation/Utilities/StaticInitializers.h"
 #include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Objects/ClassRegistry.h"
 

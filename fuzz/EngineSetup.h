@@ -3,7 +3,7 @@
 // its memory system (StartFoundationForFuzzing) or also create objects (StartEngineForFuzzing). The
 // process never shuts it down: a fuzzing run ends by exiting.
 #include "Runtime/Foundation/Memory/MemoryManager.h"
-#include "Runtime/Foundation/Utilities/StaticInitializers.h"
+#include "Runtime/Foundation/Base/StaticInitializers.h"
 
 inline void StartFoundationForFuzzing() {
   InitializeMainThreadMemory();

@@ -2,7 +2,7 @@
 
 #include <cassert>
 
-#include "Runtime/Foundation/Utilities/RuntimeStatic.h"
+#include "Runtime/Foundation/Base/RuntimeStatic.h"
 
 namespace {
 

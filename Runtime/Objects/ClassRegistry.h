@@ -10,8 +10,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "Runtime/Foundation/Base/MemLabel.h"
 #include "Runtime/Foundation/Containers/dynamic_array.h"
-#include "Runtime/Foundation/Memory/MemLabel.h"
 #include "Runtime/Objects/ClassID.h"
 
 class Object;

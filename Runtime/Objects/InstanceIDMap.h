@@ -3,18 +3,17 @@
 // open-addressing table with one flat bucket array: one hash, a few probes and no allocation per find.
 //
 // No lock of its own: the global map is guarded by the object-registry lock (Object.h).
-#include <sparsehash/dense_hash_map>
-
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <limits>
 #include <new>
+#include <sparsehash/dense_hash_map>
 #include <utility>
 
+#include "Runtime/Foundation/Base/IntegerHash.h"
 #include "Runtime/Foundation/Containers/SparseHashAllocator.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
-#include "Runtime/Foundation/Utilities/IntegerHash.h"
 
 class Object;
 

@@ -5,7 +5,7 @@
 // PrepareDestroy and DeleteObjectMemory.
 #include <cstdint>
 
-#include "Runtime/Foundation/Memory/MemLabel.h"
+#include "Runtime/Foundation/Base/MemLabel.h"
 #include "Runtime/Objects/ClassID.h"
 #include "Runtime/Serialize/TransferBackEndList.h"
 
@@ -99,7 +99,9 @@ class Object {
   virtual void VirtualTransfer(BackEnd& transfer) { (void)transfer; }
   ORVEX_TRANSFER_BACK_ENDS(ORVEX_OBJECT_VIRTUAL_TRANSFER, )
 #undef ORVEX_OBJECT_VIRTUAL_TRANSFER
-  // Keeps the shape of the table; nothing overrides or calls it.
+  // Nothing overrides or calls it, yet it stays: Object's table of virtual operations is documented as an
+  // interface, in this order and ending in this empty operation, and the classes above append their own
+  // operations after it.
   virtual void UnusedVirtualSlot() {}
 
   // Every class's transfer runs its base's first; Object's step is empty for all back ends.

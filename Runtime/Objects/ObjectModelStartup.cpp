@@ -1,6 +1,6 @@
 // The object model's static-initialiser pairs. They live in a unit of their own, linked as an object
 // library, so that a static archive cannot drop them.
-#include "Runtime/Foundation/Utilities/StaticInitializers.h"
+#include "Runtime/Foundation/Base/StaticInitializers.h"
 #include "Runtime/Objects/GameObjects/MessageHandler.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Objects/ObjectHooks.h"

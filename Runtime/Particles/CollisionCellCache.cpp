@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "Runtime/Foundation/Utilities/MurmurHash.h"
+#include "Runtime/Foundation/Base/MurmurHash.h"
 
 namespace {
 

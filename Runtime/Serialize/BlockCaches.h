@@ -3,9 +3,9 @@
 // CachedBlockReader.h and CachedBlockWriter.h copy values out of or into the locked block.
 #include <cstdint>
 
+#include "Runtime/Foundation/Base/MemLabel.h"
 #include "Runtime/Foundation/Containers/EngineString.h"
 #include "Runtime/Foundation/Containers/dynamic_array.h"
-#include "Runtime/Foundation/Memory/MemLabel.h"
 
 class CacheReaderBase {
  public:

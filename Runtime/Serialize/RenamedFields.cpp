@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "Runtime/Foundation/Memory/MemoryManager.h"
-#include "Runtime/Foundation/Utilities/StaticInitializers.h"
+#include "Runtime/Foundation/Base/StaticInitializers.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 // current layout, so upgrade branches of transfer functions never run on them).
 #include <cstdint>
 
-#include "Runtime/Foundation/Memory/MemLabel.h"
+#include "Runtime/Foundation/Base/MemLabel.h"
 
 // Options of one transfer run. A back end passes bits it does not interpret through unchanged; classes
 // read them with GetFlags().

@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "Runtime/Foundation/Base/MemLabel.h"
 #include "Runtime/Foundation/Containers/dynamic_array.h"
-#include "Runtime/Foundation/Memory/MemLabel.h"
 
 // Laid out exactly as the blob form stores it.
 struct TypeTreeNode {

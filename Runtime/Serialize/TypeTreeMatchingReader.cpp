@@ -3,9 +3,9 @@
 #include <cassert>
 #include <map>
 
+#include "Runtime/Foundation/Base/StaticInitializers.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
-#include "Runtime/Foundation/Utilities/StaticInitializers.h"
 
 namespace {
 

@@ -2,9 +2,10 @@
 
 #include <cassert>
 
-#include "Runtime/Foundation/Memory/MemLabel.h"
+#include "Runtime/Foundation/Base/MemLabel.h"
+#include "Runtime/Foundation/Base/RuntimeStatic.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
-#include "Runtime/Foundation/Utilities/RuntimeStatic.h"
+#include "Runtime/Foundation/Base/RuntimeStatic.h"
 #include "Runtime/iOS/ApplicationInfo.h"
 
 namespace {

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <string_view>
 
+#include "Runtime/Foundation/Base/NonCopyable.h"
 #include "Runtime/Foundation/Containers/EngineString.h"
 #include "Runtime/Foundation/Threads/Mutex.h"
-#include "Runtime/Foundation/Utilities/NonCopyable.h"
 
 struct ScriptingObject;  // a managed object; opaque to native code
 

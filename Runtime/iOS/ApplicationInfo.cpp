@@ -1,7 +1,7 @@
 #include "Runtime/iOS/ApplicationInfo.h"
 
-#include "Runtime/Foundation/Memory/MemLabel.h"
-#include "Runtime/Foundation/Utilities/RuntimeStatic.h"
+#include "Runtime/Foundation/Base/MemLabel.h"
+#include "Runtime/Foundation/Base/RuntimeStatic.h"
 
 namespace {
 

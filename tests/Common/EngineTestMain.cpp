@@ -3,8 +3,8 @@
 // object, so a test run in a fresh process sees the runtime instance-ID counter untouched.
 #include <gtest/gtest.h>
 
+#include "Runtime/Foundation/Base/StaticInitializers.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
-#include "Runtime/Foundation/Utilities/StaticInitializers.h"
 #include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Objects/ClassRegistry.h"
 

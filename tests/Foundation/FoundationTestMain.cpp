@@ -1,8 +1,8 @@
 // Brings up the engine's memory system the way the player's start-up does, then runs the tests.
 #include <gtest/gtest.h>
 
+#include "Runtime/Foundation/Base/StaticInitializers.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
-#include "Runtime/Foundation/Utilities/StaticInitializers.h"
 
 int main(int argc, char** argv) {
   InitializeMainThreadMemory();

@@ -5,9 +5,10 @@
 #include <cstdint>
 #include <limits>
 
+#include "Runtime/Foundation/Base/MurmurHash.h"
 #include "Runtime/Foundation/Memory/BaseAllocator.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
-#include "Runtime/Foundation/Utilities/MurmurHash.h"
+#include "Runtime/Foundation/Base/MurmurHash.h"
 #include "Runtime/Particles/CollisionCellCache.h"
 
 namespace {

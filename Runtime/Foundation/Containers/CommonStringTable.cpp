@@ -6,8 +6,8 @@
 #include <new>
 #include <string_view>
 
+#include "Runtime/Foundation/Base/StaticInitializers.h"
 #include "Runtime/Foundation/Containers/dynamic_array.h"
-#include "Runtime/Foundation/Utilities/StaticInitializers.h"
 
 // Each entry is its text and a NUL. The literal's own terminator lands one byte past the buffer, so
 // the array is one byte longer than the buffer it holds.

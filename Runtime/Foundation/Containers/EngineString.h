@@ -15,7 +15,7 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "Runtime/Foundation/Memory/MemLabel.h"
+#include "Runtime/Foundation/Base/MemLabel.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the inline/heap flag lives in the last byte");

@@ -8,7 +8,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "Runtime/Foundation/Memory/MemLabel.h"
+#include "Runtime/Foundation/Base/MemLabel.h"
 
 struct SharedConstStringHeader {
   std::atomic<uint32_t> holders;

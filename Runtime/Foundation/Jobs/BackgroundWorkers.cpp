@@ -3,9 +3,9 @@
 #include <cassert>
 #include <utility>
 
+#include "Runtime/Foundation/Base/RuntimeStatic.h"
 #include "Runtime/Foundation/Jobs/ProcessorCount.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
-#include "Runtime/Foundation/Utilities/RuntimeStatic.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 // worker per processor and queues of its own, sharing the process-wide free lists of the engine's job
 // system (which must therefore exist before it starts and outlive it). It also keeps callbacks that the
 // player loop runs on the main thread once per frame.
+#include "Runtime/Foundation/Base/NonCopyable.h"
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Foundation/Jobs/JobSystem.h"
 #include "Runtime/Foundation/Threads/Mutex.h"
-#include "Runtime/Foundation/Utilities/NonCopyable.h"
 
 class BackgroundWorkers : public NonCopyable {
  public:

@@ -8,9 +8,9 @@
 // overwritten; every call below that writes a fence first syncs one that is still armed.
 #include <cstdint>
 
+#include "Runtime/Foundation/Base/NonCopyable.h"
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Foundation/Jobs/JobSystem.h"
-#include "Runtime/Foundation/Utilities/NonCopyable.h"
 
 // Schedule flags: bit 1 asks for no dependency at all where none is given (instead of the system's
 // default dependency, which also means none); the other bits carry the JobKickMode's value, 0 for

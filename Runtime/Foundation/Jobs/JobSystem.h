@@ -10,12 +10,13 @@
 #include <atomic>
 #include <cstdint>
 
+#include "Runtime/Foundation/Base/NonCopyable.h"
 #include "Runtime/Foundation/Jobs/JobGroup.h"
 #include "Runtime/Foundation/Jobs/WorkerSemaphore.h"
+#include "Runtime/Foundation/Threads/AtomicNode.h"
 #include "Runtime/Foundation/Threads/LockFreeQueue.h"
 #include "Runtime/Foundation/Threads/LockFreeStack.h"
 #include "Runtime/Foundation/Threads/Thread.h"
-#include "Runtime/Foundation/Utilities/NonCopyable.h"
 
 class alignas(64) JobSystem : public NonCopyable {
  public:

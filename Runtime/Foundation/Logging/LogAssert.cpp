@@ -7,13 +7,13 @@
 #include <new>
 #include <set>
 
+#include "Runtime/Foundation/Base/RuntimeStatic.h"
 #include "Runtime/Foundation/Containers/EngineString.h"
 #include "Runtime/Foundation/Containers/GlobalCallbacks.h"
 #include "Runtime/Foundation/Containers/LabelledStlAllocator.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Threads/Mutex.h"
 #include "Runtime/Foundation/Threads/Thread.h"
-#include "Runtime/Foundation/Utilities/RuntimeStatic.h"
 
 namespace {
 // Hooks and the stack-trace type are set during start-up and read by every thread that reports; atomics

@@ -8,7 +8,7 @@
 // report cannot recurse. Reports never stop the process.
 #include <cstdarg>
 
-#include "Runtime/Foundation/Memory/MemLabel.h"
+#include "Runtime/Foundation/Base/MemLabel.h"
 
 template <MemLabel Label>
 class LabelledString;
@@ -19,7 +19,7 @@ enum : int {
   kLogModeError = 0x1,
   kLogModeSizeOverflow = 0x11,
   kLogModeLog = 0x4,
-  kLogModeFatal = 0x8011,  // out of memory, corrupt data files
+  kLogModeFatal = 0x8011,  // out of memory, corrupt data files; Base/StaticInitializers.cpp spells it itself
   kLogModeWarning = 0x200,
   kLogModeScriptCache = 0x804,       // error type, printed at the log level
   kLogModeNoManagedTrace = 0x40001,  // error the bridge must not attach a managed stack trace to

@@ -8,10 +8,10 @@
 #include <limits>
 #include <type_traits>
 
+#include "Runtime/Foundation/Base/MemLabel.h"
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Foundation/Math/Quaternion.h"
 #include "Runtime/Foundation/Math/Vector3.h"
-#include "Runtime/Foundation/Memory/MemLabel.h"
 
 template <class T>
 constexpr T AnimationCurveZero();

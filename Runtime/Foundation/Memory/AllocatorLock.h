@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "Runtime/Foundation/Threads/SpinWaitHint.h"
-#include "Runtime/Foundation/Utilities/NonCopyable.h"
+#include "Runtime/Foundation/Base/NonCopyable.h"
 
 class AllocatorLock : public NonCopyable {
  public:

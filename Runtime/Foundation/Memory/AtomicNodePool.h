@@ -2,9 +2,9 @@
 // A thread-safe free list of 32-byte AtomicNodes for the lock-free containers. Any thread may acquire
 // and release nodes. Nodes are only freed by Destroy, which the owner calls once no other thread can
 // reach the pool or any container its nodes have been in.
-#include "Runtime/Foundation/Memory/MemLabel.h"
+#include "Runtime/Foundation/Base/MemLabel.h"
+#include "Runtime/Foundation/Base/NonCopyable.h"
 #include "Runtime/Foundation/Threads/AtomicNode.h"
-#include "Runtime/Foundation/Utilities/NonCopyable.h"
 
 class LockFreeStack;
 

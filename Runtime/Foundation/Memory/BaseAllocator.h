@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "Runtime/Foundation/Utilities/NonCopyable.h"
+#include "Runtime/Foundation/Base/NonCopyable.h"
 
 class BaseAllocator : public NonCopyable {
  public:

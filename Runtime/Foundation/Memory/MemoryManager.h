@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <new>
 
-#include "Runtime/Foundation/Memory/MemLabel.h"
+#include "Runtime/Foundation/Base/MemLabel.h"
+#include "Runtime/Foundation/Base/NonCopyable.h"
 #include "Runtime/Foundation/Threads/Mutex.h"
-#include "Runtime/Foundation/Utilities/NonCopyable.h"
 
 class BaseAllocator;
 class StackAllocator;

@@ -6,9 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "Runtime/Foundation/Base/MemLabel.h"
+#include "Runtime/Foundation/Base/NonCopyable.h"
 #include "Runtime/Foundation/Containers/dynamic_array.h"
-#include "Runtime/Foundation/Memory/MemLabel.h"
-#include "Runtime/Foundation/Utilities/NonCopyable.h"
 
 class MemoryPool : public NonCopyable {
  public:

@@ -2,10 +2,10 @@
 
 #include <vector>
 
+#include "Runtime/Foundation/Base/StaticInitializers.h"
 #include "Runtime/Foundation/Containers/LabelledStlAllocator.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Memory/MemoryPool.h"
-#include "Runtime/Foundation/Utilities/StaticInitializers.h"
 
 namespace {
 

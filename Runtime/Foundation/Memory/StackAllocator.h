@@ -10,8 +10,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "Runtime/Foundation/Base/MemLabel.h"
 #include "Runtime/Foundation/Memory/BaseAllocator.h"
-#include "Runtime/Foundation/Memory/MemLabel.h"
 
 class Mutex;
 

@@ -11,9 +11,9 @@
 // freed while other threads can still reach it (a consumer may read a node that has just left).
 #include <cstdint>
 
+#include "Runtime/Foundation/Base/NonCopyable.h"
 #include "Runtime/Foundation/Threads/AtomicNode.h"
 #include "Runtime/Foundation/Threads/TaggedNodePointer.h"
-#include "Runtime/Foundation/Utilities/NonCopyable.h"
 
 class alignas(16) LockFreeQueue : public NonCopyable {
  public:

@@ -8,9 +8,9 @@
 // the stack: a popper may read the next link of a node that another thread has just taken.
 #include <cstdint>
 
+#include "Runtime/Foundation/Base/NonCopyable.h"
 #include "Runtime/Foundation/Threads/AtomicNode.h"
 #include "Runtime/Foundation/Threads/TaggedNodePointer.h"
-#include "Runtime/Foundation/Utilities/NonCopyable.h"
 
 class alignas(16) LockFreeStack : public NonCopyable {
  public:

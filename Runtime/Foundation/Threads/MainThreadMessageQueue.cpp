@@ -2,9 +2,9 @@
 
 #include <cassert>
 
+#include "Runtime/Foundation/Base/RuntimeStatic.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Threads/LockFreeQueue.h"
-#include "Runtime/Foundation/Utilities/RuntimeStatic.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 // The queue is an engine singleton: the static initialisers create it at start-up and their clean-ups
 // destroy it. CreateMainThreadMessageQueue and DestroyMainThreadMessageQueue are those two steps, also
 // the reset path for tests.
+#include "Runtime/Foundation/Base/NonCopyable.h"
 #include "Runtime/Foundation/Memory/AtomicNodePool.h"
-#include "Runtime/Foundation/Utilities/NonCopyable.h"
 
 class LockFreeQueue;
 

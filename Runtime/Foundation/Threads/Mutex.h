@@ -2,7 +2,7 @@
 // A recursive lock: the same thread may take it again and must release it as often.
 #include <pthread.h>
 
-#include "Runtime/Foundation/Utilities/NonCopyable.h"
+#include "Runtime/Foundation/Base/NonCopyable.h"
 
 class Mutex : public NonCopyable {
  public:

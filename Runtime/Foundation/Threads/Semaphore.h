@@ -2,7 +2,7 @@
 // A counting semaphore: every Signal, from any thread, lets one WaitForSignal through.
 #include <semaphore.h>
 
-#include "Runtime/Foundation/Utilities/NonCopyable.h"
+#include "Runtime/Foundation/Base/NonCopyable.h"
 
 class Semaphore : public NonCopyable {
  public:

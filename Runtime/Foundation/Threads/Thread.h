@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "Runtime/Foundation/Utilities/NonCopyable.h"
+#include "Runtime/Foundation/Base/NonCopyable.h"
 
 enum ThreadPriority : int32_t {
   kLowestPriority = 0,

@@ -23,7 +23,7 @@
 #include <new>
 #include <type_traits>
 
-#include "Runtime/Foundation/Utilities/NonCopyable.h"
+#include "Runtime/Foundation/Base/NonCopyable.h"
 
 class Semaphore;
 

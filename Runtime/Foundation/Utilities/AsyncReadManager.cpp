@@ -2,12 +2,13 @@
 
 #include <cassert>
 
+#include "Runtime/Foundation/Base/FormatString.h"
+#include "Runtime/Foundation/Containers/EngineString.h"
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Threads/Mutex.h"
 #include "Runtime/Foundation/Threads/Thread.h"
 #include "Runtime/Foundation/Utilities/FileSystemSeam.h"
-#include "Runtime/Foundation/Utilities/FormatString.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "Runtime/Foundation/Base/NonCopyable.h"
 #include "Runtime/Foundation/Threads/Semaphore.h"
-#include "Runtime/Foundation/Utilities/NonCopyable.h"
 
 enum AsyncReadStatus : int32_t {
   kAsyncReadCompleted = 0,

@@ -1,8 +1,9 @@
 #include "Runtime/Foundation/Utilities/FileOperations.h"
 
+#include "Runtime/Foundation/Base/FormatString.h"
+#include "Runtime/Foundation/Containers/EngineString.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Utilities/FileSystemSeam.h"
-#include "Runtime/Foundation/Utilities/FormatString.h"
 #include "Runtime/Foundation/Utilities/GUID.h"
 #include "Runtime/Foundation/Utilities/PathNameUtility.h"
 

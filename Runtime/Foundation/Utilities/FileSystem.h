@@ -1,10 +1,10 @@
 #pragma once
 // The file-system root: its own local handler, an optional second handler, and the handlers mounted at
 // start-up (such as the asset catalog under "res:"), asked from the last mounted to the first.
+#include "Runtime/Foundation/Base/NonCopyable.h"
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Foundation/Threads/Mutex.h"
 #include "Runtime/Foundation/Utilities/FileSystemSeam.h"
-#include "Runtime/Foundation/Utilities/NonCopyable.h"
 
 class FileSystem : public NonCopyable {
  public:

@@ -11,8 +11,9 @@
 #include <cstring>
 #include <limits>
 
+#include "Runtime/Foundation/Base/FormatString.h"
+#include "Runtime/Foundation/Containers/EngineString.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
-#include "Runtime/Foundation/Utilities/FormatString.h"
 #include "Runtime/Foundation/Utilities/PathNameUtility.h"
 
 namespace {

@@ -3,8 +3,8 @@
 // reused is recognisably stale. Not thread-safe: an owner that shares one locks it.
 #include <cstdint>
 
+#include "Runtime/Foundation/Base/MemLabel.h"
 #include "Runtime/Foundation/Containers/dynamic_array.h"
-#include "Runtime/Foundation/Memory/MemLabel.h"
 
 class HandleAllocator {
  public:

@@ -2,9 +2,10 @@
 
 #include <cinttypes>
 
+#include "Runtime/Foundation/Base/FormatString.h"
+#include "Runtime/Foundation/Containers/EngineString.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Utilities/FileSystemSeam.h"
-#include "Runtime/Foundation/Utilities/FormatString.h"
 
 bool IsStreamedResourceWithinFile(const StreamedResource& resource) {
   const int64_t length = GetFileLength(resource.m_Source.c_str());

@@ -1,11 +1,11 @@
 #include "Runtime/Foundation/Utilities/UTF16String.h"
 
+#include <utf8cpp/utf8.h>
+
 #include <cassert>
 #include <cstring>
 
-#include <utf8cpp/utf8.h>
-
-#include "Runtime/Foundation/Memory/MemLabel.h"
+#include "Runtime/Foundation/Base/MemLabel.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 
 namespace {

@@ -7,10 +7,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Runtime/Foundation/Base/FormatString.h"
+#include "Runtime/Foundation/Base/StaticInitializers.h"
+#include "Runtime/Foundation/Containers/EngineString.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
-#include "Runtime/Foundation/Utilities/FormatString.h"
-#include "Runtime/Foundation/Utilities/StaticInitializers.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameObjects/GameObject.h"
 #include "Runtime/Objects/PPtr.h"

@@ -3,10 +3,10 @@
 #include <cstring>
 #include <string>
 
+#include "Runtime/Foundation/Base/FormatString.h"
 #include "Runtime/Foundation/Containers/EngineString.h"
 #include "Runtime/Foundation/Memory/BaseAllocator.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
-#include "Runtime/Foundation/Utilities/FormatString.h"
 
 namespace {
 

@@ -1,5 +1,3 @@
-#include "Runtime/Foundation/Threads/ThreadedStreamBuffer.h"
-
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -10,9 +8,10 @@
 #include <utility>
 #include <vector>
 
+#include "Runtime/Foundation/Base/CRC32.h"
 #include "Runtime/Foundation/Threads/SpinWaitHint.h"
 #include "Runtime/Foundation/Threads/Thread.h"
-#include "Runtime/Foundation/Utilities/CRC32.h"
+#include "Runtime/Foundation/Threads/ThreadedStreamBuffer.h"
 
 namespace {
 

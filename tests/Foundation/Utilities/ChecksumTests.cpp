@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Foundation/Utilities/CRC32.h"
-#include "Runtime/Foundation/Utilities/IntegerHash.h"
-#include "Runtime/Foundation/Utilities/StringHash.h"
+#include "Runtime/Foundation/Base/CRC32.h"
+#include "Runtime/Foundation/Base/IntegerHash.h"
+#include "Runtime/Foundation/Base/StringHash.h"
 #include "Utilities/PythonReference.h"
 
 namespace {

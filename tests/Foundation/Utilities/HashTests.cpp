@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Foundation/Utilities/MurmurHash.h"
-#include "Runtime/Foundation/Utilities/SpookyHash.h"
+#include "Runtime/Foundation/Base/MurmurHash.h"
+#include "Runtime/Foundation/Base/SpookyHash.h"
 #include "Utilities/PythonReference.h"
 
 namespace {

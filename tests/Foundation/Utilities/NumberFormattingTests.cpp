@@ -8,7 +8,8 @@
 #include <random>
 #include <string>
 
-#include "Runtime/Foundation/Utilities/FormatString.h"
+#include "Runtime/Foundation/Base/FormatString.h"
+#include "Runtime/Foundation/Containers/EngineString.h"
 #include "Runtime/Foundation/Utilities/NumberFormatting.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "Runtime/Foundation/Utilities/RuntimeStatic.h"
+#include "Runtime/Foundation/Base/RuntimeStatic.h"
 
 namespace {
 

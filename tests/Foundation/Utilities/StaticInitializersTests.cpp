@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Foundation/Utilities/StaticInitializers.h"
+#include "Runtime/Foundation/Base/StaticInitializers.h"
 
 namespace {
 

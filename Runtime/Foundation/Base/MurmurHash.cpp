@@ -1,4 +1,4 @@
-#include "Runtime/Foundation/Utilities/MurmurHash.h"
+#include "Runtime/Foundation/Base/MurmurHash.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "Runtime/Foundation/Utilities/CRC32.h"
+#include "Runtime/Foundation/Base/CRC32.h"
 
 #include <array>
 

@@ -6,7 +6,7 @@ using MemLabel = int32_t;
 
 enum : MemLabel {
 #define ORVEX_MEMORY_LABEL(name) kMem##name,
-#include "Runtime/Foundation/Memory/MemoryLabels.inc"
+#include "Runtime/Foundation/Base/MemoryLabels.inc"
 #undef ORVEX_MEMORY_LABEL
   kMemLabelCount
 };

@@ -1,4 +1,4 @@
-#include "Runtime/Foundation/Utilities/StringHash.h"
+#include "Runtime/Foundation/Base/StringHash.h"
 
 #include <cassert>
 

@@ -1,8 +1,6 @@
-#include "Runtime/Foundation/Utilities/RuntimeStatic.h"
+#include "Runtime/Foundation/Base/RuntimeStatic.h"
 
 #include <cstring>
-
-#include "Runtime/Foundation/Memory/MemoryManager.h"
 
 namespace {
 void CopyTruncated(char (&destination)[RuntimeStaticBase::kMaxNameLength + 1], const char* source) {
@@ -22,8 +20,4 @@ void RuntimeStaticBase::SetUpAndRegister(const char* areaName, const char* objec
   registry.Register(mode == kRuntimeStaticCreateAtStartup ? create : nullptr, destroy, order, holder);
 }
 
-void* RuntimeStaticBase::AllocateInstance(size_t size, size_t alignment) const {
-  return NewWithLabel(size, m_Label, alignment, __FILE__, __LINE__);
-}
-
-void RuntimeStaticBase::FreeInstance(void* p) const { FreeWithLabel(p, m_Label); }
+// AllocateInstance and FreeInstance are defined with the memory manager (Memory/RuntimeStaticMemory.cpp).

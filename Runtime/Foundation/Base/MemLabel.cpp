@@ -1,9 +1,9 @@
-#include "Runtime/Foundation/Memory/MemLabel.h"
+#include "Runtime/Foundation/Base/MemLabel.h"
 
 namespace {
 const char* const kMemLabelNames[] = {
 #define ORVEX_MEMORY_LABEL(name) #name,
-#include "Runtime/Foundation/Memory/MemoryLabels.inc"
+#include "Runtime/Foundation/Base/MemoryLabels.inc"
 #undef ORVEX_MEMORY_LABEL
 };
 static_assert(sizeof(kMemLabelNames) / sizeof(kMemLabelNames[0]) == kMemLabelCount);

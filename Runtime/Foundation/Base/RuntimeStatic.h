@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <new>
 
-#include "Runtime/Foundation/Memory/MemLabel.h"
-#include "Runtime/Foundation/Utilities/NonCopyable.h"
-#include "Runtime/Foundation/Utilities/StaticInitializers.h"
+#include "Runtime/Foundation/Base/MemLabel.h"
+#include "Runtime/Foundation/Base/NonCopyable.h"
+#include "Runtime/Foundation/Base/StaticInitializers.h"
 
 enum RuntimeStaticMode : int {
   kRuntimeStaticCreateNow = 0,         // created by Initialize itself
@@ -33,6 +33,7 @@ class RuntimeStaticBase : public NonCopyable {
   void SetUpAndRegister(const char* areaName, const char* objectName, RuntimeStaticMode mode, int32_t order,
                         StaticInitFunction create, StaticInitFunction destroy, void* holder,
                         StaticInitRegistry& registry);
+  // In the holder's label. Defined with the memory manager, above this folder (Memory/RuntimeStaticMemory.cpp).
   void* AllocateInstance(size_t size, size_t alignment) const;
   void FreeInstance(void* p) const;
 

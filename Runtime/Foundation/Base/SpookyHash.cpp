@@ -1,4 +1,4 @@
-#include "Runtime/Foundation/Utilities/SpookyHash.h"
+#include "Runtime/Foundation/Base/SpookyHash.h"
 
 #include <cstring>
 
