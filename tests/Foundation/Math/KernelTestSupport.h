@@ -26,6 +26,6 @@ inline void ExpectSentinelIntact(const std::vector<unsigned char>& buffer, size_
 }
 
 // The short runs where a pipelined loop goes wrong first, and one of random length.
-inline std::vector<size_t> Counts(std::mt19937& rng) { return {1, 2, 3, 5, 16, 17, 1 + rng() % 400}; }
+inline std::vector<size_t> Counts(std::mt19937& rng) { return {1, 2, 3, 4, 5, 6, 7, 8, 9, 16, 17, 1 + rng() % 400}; }
 
 }  // namespace kernel_test

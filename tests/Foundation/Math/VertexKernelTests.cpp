@@ -157,6 +157,8 @@ TEST(VertexTransformKernels, EveryTableEntryMatchesTheScalarLoop) {
       std::vector<unsigned char> exact(bytes);
       RunStream(layout.Kernel(gVertexTransformKernels), layout, input, matrix, exact.data());
       ExpectOutputsMatch(exact.data(), expected.data(), count, layout.OutputBytes(), StreamSpans(layout));
+      // Both sum in the same order without fused multiply-adds, so the floats agree to the bit.
+      ASSERT_EQ(0, std::memcmp(exact.data(), expected.data(), bytes));
 
       std::vector<unsigned char> guarded(bytes + kSentinelBytes, kSentinel);
       RunStream(layout.Kernel(gVertexTransformKernels), layout, input, matrix, guarded.data());
