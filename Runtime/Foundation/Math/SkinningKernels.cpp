@@ -66,13 +66,20 @@ struct SkinVertex {
       }
       first.Load(others[0]);
     }
-    px = LoadSplat(in);
-    py = LoadSplat(in + 4);
-    pz = LoadSplat(in + 8);
     if constexpr (kChannels >= 2) {
-      nx = LoadSplat(in + 12);
-      ny = LoadSplat(in + 16);
-      nz = LoadSplat(in + 20);
+      // Two overlapping loads cover exactly the 24 bytes of position and normal.
+      const __m128 a = Load16(in);      // x, y, z, normal x
+      const __m128 b = Load16(in + 8);  // z, normal x, y, z
+      px = Splat<0>(a);
+      py = Splat<1>(a);
+      pz = Splat<2>(a);
+      nx = Splat<3>(a);
+      ny = Splat<2>(b);
+      nz = Splat<3>(b);
+    } else {
+      px = LoadSplat(in);
+      py = LoadSplat(in + 4);
+      pz = LoadSplat(in + 8);
     }
     if constexpr (kChannels == 3) tangent = Load16(in + 24);
   }
