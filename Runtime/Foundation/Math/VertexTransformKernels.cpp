@@ -23,24 +23,19 @@ using namespace simd_kernels;
 
 template <bool kNormal, bool kTangent, int kCopiedBytes>
 struct StreamVertex {
-  __m128 px, py, pz;
-  __m128 nx, ny, nz;
+  __m128 px, py, pz;           // positions only: splatted as loaded
+  __m128 positionNormal[2];    // with a normal: x, y, z, normal x | z, normal x, y, z; splatted when used
   __m128 tangent;
   CopiedBytes<kCopiedBytes> copied;
 
   // Reads exactly the bytes the vertex uses: with a normal, two overlapping 16-byte loads cover its 24
-  // bytes, and the six splats come from registers instead of six separate loads. `offset` is added to the sources only when they are read: the unused ones may be null.
+  // bytes, and they are kept unsplatted so that the vertex loaded ahead holds two registers, not six.
+  // `offset` is added to the sources only when they are read: the unused ones may be null.
   void Load(const unsigned char* in, const unsigned char* copy, const unsigned char* tangentIn, size_t offset) {
     in += offset;
     if constexpr (kNormal) {
-      const __m128 a = Load16(in);      // x, y, z, normal x
-      const __m128 b = Load16(in + 8);  // z, normal x, y, z
-      px = Splat<0>(a);
-      py = Splat<1>(a);
-      pz = Splat<2>(a);
-      nx = Splat<3>(a);
-      ny = Splat<2>(b);
-      nz = Splat<3>(b);
+      positionNormal[0] = Load16(in);
+      positionNormal[1] = Load16(in + 8);
     } else {
       px = LoadSplat(in);
       py = LoadSplat(in + 4);
@@ -94,8 +89,13 @@ void TransformStream(const void* inputStart, const void* inputEnd, const void* c
   using Vertex = StreamVertex<kNormal, kTangent, kCopiedBytes>;
   using Result = StreamResult<kNormal, kTangent, kCopiedBytes>;
   auto transform = [&](const Vertex& v, Result& r) {
-    r.position = TransformPoint(c0, c1, c2, c3, v.px, v.py, v.pz);
-    if constexpr (kNormal) r.normal = TransformDirection(c0, c1, c2, v.nx, v.ny, v.nz);
+    if constexpr (kNormal) {
+      const __m128 a = v.positionNormal[0], b = v.positionNormal[1];
+      r.position = TransformPoint(c0, c1, c2, c3, Splat<0>(a), Splat<1>(a), Splat<2>(a));
+      r.normal = TransformDirection(c0, c1, c2, Splat<3>(a), Splat<2>(b), Splat<3>(b));
+    } else {
+      r.position = TransformPoint(c0, c1, c2, c3, v.px, v.py, v.pz);
+    }
     if constexpr (kTangent) r.tangent = TransformTangent(c0, c1, c2, v.tangent);
     if constexpr (kCopiedBytes > 0) r.copied = v.copied;
   };
