@@ -16,9 +16,11 @@ inline __m128 LoadSplat(const unsigned char* p) {
   return _mm_set1_ps(v);
 }
 inline __m128 Load16(const void* p) { return _mm_loadu_ps(static_cast<const float*>(p)); }
+// The integer shuffle takes a separate source and destination, so splatting several lanes of one
+// register costs no register copies.
 template <int kLane>
 inline __m128 Splat(__m128 v) {
-  return _mm_shuffle_ps(v, v, _MM_SHUFFLE(kLane, kLane, kLane, kLane));
+  return _mm_castsi128_ps(_mm_shuffle_epi32(_mm_castps_si128(v), _MM_SHUFFLE(kLane, kLane, kLane, kLane)));
 }
 
 // A 12-byte item stored with 16 bytes: the surplus lane lands on the start of the next item, which is
@@ -37,11 +39,13 @@ inline __m128 TransformPoint(__m128 c0, __m128 c1, __m128 c2, __m128 c3, __m128 
 inline __m128 TransformDirection(__m128 c0, __m128 c1, __m128 c2, __m128 x, __m128 y, __m128 z) {
   return _mm_add_ps(_mm_add_ps(_mm_mul_ps(c0, x), _mm_mul_ps(c1, y)), _mm_mul_ps(c2, z));
 }
-// Lanes x, y, z of xyz and lane w of w, moved rather than computed so the sign of a tangent is kept
-// bit for bit (adding it to a zero lane would turn -0 into +0).
+// Lanes x, y, z of xyz and lane w of w, selected bitwise rather than computed so the sign of a tangent
+// is kept bit for bit (adding it to a zero lane would turn -0 into +0). Masks rather than shuffles: the
+// kernels already keep the single shuffle port busy with their splats, while the logic operations
+// issue on any vector port.
 inline __m128 WithW(__m128 xyz, __m128 w) {
-  const __m128 zw = _mm_shuffle_ps(xyz, w, _MM_SHUFFLE(3, 3, 2, 2));  // (z, z, w, w)
-  return _mm_shuffle_ps(xyz, zw, _MM_SHUFFLE(2, 0, 1, 0));           // (x, y, z, w)
+  const __m128 wLane = _mm_castsi128_ps(_mm_set_epi32(-1, 0, 0, 0));
+  return _mm_or_ps(_mm_andnot_ps(wLane, xyz), _mm_and_ps(wLane, w));
 }
 // The direction part of a tangent transformed, its sign copied.
 inline __m128 TransformTangent(__m128 c0, __m128 c1, __m128 c2, __m128 t) {

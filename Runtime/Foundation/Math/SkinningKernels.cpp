@@ -46,7 +46,9 @@ struct SkinVertex {
   Columns first;                // the first bone's matrix, loaded with the record
   const float* others[kBones];  // every bone of the record (unused with one bone); [0] only feeds `first`
   __m128 weights;
-  __m128 px, py, pz, nx, ny, nz, tangent;
+  __m128 px, py, pz;         // one channel: splatted as loaded
+  __m128 positionNormal[2];  // two or three channels: splatted when used
+  __m128 tangent;
 
   void Load(const Matrix4x4f* bones, const Influence* influence, const unsigned char* in) {
     if constexpr (kBones == 1) {
@@ -66,13 +68,15 @@ struct SkinVertex {
       }
       first.Load(others[0]);
     }
-    px = LoadSplat(in);
-    py = LoadSplat(in + 4);
-    pz = LoadSplat(in + 8);
     if constexpr (kChannels >= 2) {
-      nx = LoadSplat(in + 12);
-      ny = LoadSplat(in + 16);
-      nz = LoadSplat(in + 20);
+      // Two overlapping loads cover exactly the 24 bytes of position and normal; kept unsplatted, the
+      // vertex loaded ahead holds two registers instead of six.
+      positionNormal[0] = Load16(in);      // x, y, z, normal x
+      positionNormal[1] = Load16(in + 8);  // z, normal x, y, z
+    } else {
+      px = LoadSplat(in);
+      py = LoadSplat(in + 4);
+      pz = LoadSplat(in + 8);
     }
     if constexpr (kChannels == 3) tangent = Load16(in + 24);
   }
@@ -137,8 +141,13 @@ void Skin(const Matrix4x4f* bones, const void* inputStart, const void* inputEnd,
   v.Load(bones, influences, in);
   for (;;) {
     const Columns m = v.Blend();
-    r.position = TransformPoint(m.c0, m.c1, m.c2, m.c3, v.px, v.py, v.pz);
-    if constexpr (kChannels >= 2) r.normal = TransformDirection(m.c0, m.c1, m.c2, v.nx, v.ny, v.nz);
+    if constexpr (kChannels >= 2) {
+      const __m128 a = v.positionNormal[0], b = v.positionNormal[1];
+      r.position = TransformPoint(m.c0, m.c1, m.c2, m.c3, Splat<0>(a), Splat<1>(a), Splat<2>(a));
+      r.normal = TransformDirection(m.c0, m.c1, m.c2, Splat<3>(a), Splat<2>(b), Splat<3>(b));
+    } else {
+      r.position = TransformPoint(m.c0, m.c1, m.c2, m.c3, v.px, v.py, v.pz);
+    }
     if constexpr (kChannels == 3) r.tangent = TransformTangent(m.c0, m.c1, m.c2, v.tangent);
     in += kVertexBytes;
     if (in == end) break;

@@ -1,7 +1,15 @@
 // SSE2 vertex transform kernels. The matrix columns live in registers for the whole run; each vertex
 // costs three four-lane multiply-adds per transformed item. The loop is software-pipelined: the next
-// vertex is loaded before the current one is stored, and the only branch is the loop end, which is why
-// the last vertex leaves the loop already computed and is stored after it with exact-size stores.
+// vertex is loaded before the current one is stored (so a store whose address aliases a later load in
+// the low 12 bits does not hold that load back), and it is unrolled by four while more than four
+// vertices remain, which pays the loop's bookkeeping once per four vertices. The only branch is the loop
+// end, which is why the last vertex leaves the loop already computed and is stored after it with
+// exact-size stores.
+//
+// The splats, not the arithmetic, bound these loops on cores with a single shuffle port: a vertex needs
+// three per transformed item. Gathering four vertices into one register per coordinate would save a
+// quarter of the multiplies and adds, but its transposes in and out take more shuffles than the splats
+// they replace.
 #include "Runtime/Foundation/Math/VertexTransformKernels.h"
 
 #include <cassert>
@@ -15,22 +23,26 @@ using namespace simd_kernels;
 
 template <bool kNormal, bool kTangent, int kCopiedBytes>
 struct StreamVertex {
-  __m128 px, py, pz;
-  __m128 nx, ny, nz;
+  __m128 px, py, pz;           // positions only: splatted as loaded
+  __m128 positionNormal[2];    // with a normal: x, y, z, normal x | z, normal x, y, z; splatted when used
   __m128 tangent;
   CopiedBytes<kCopiedBytes> copied;
 
-  void Load(const unsigned char* in, const unsigned char* copy, const unsigned char* tangentIn) {
-    px = LoadSplat(in);
-    py = LoadSplat(in + 4);
-    pz = LoadSplat(in + 8);
+  // Reads exactly the bytes the vertex uses: with a normal, two overlapping 16-byte loads cover its 24
+  // bytes, and they are kept unsplatted so that the vertex loaded ahead holds two registers, not six.
+  // `offset` is added to the sources only when they are read: the unused ones may be null.
+  void Load(const unsigned char* in, const unsigned char* copy, const unsigned char* tangentIn, size_t offset) {
+    in += offset;
     if constexpr (kNormal) {
-      nx = LoadSplat(in + 12);
-      ny = LoadSplat(in + 16);
-      nz = LoadSplat(in + 20);
+      positionNormal[0] = Load16(in);
+      positionNormal[1] = Load16(in + 8);
+    } else {
+      px = LoadSplat(in);
+      py = LoadSplat(in + 4);
+      pz = LoadSplat(in + 8);
     }
-    if constexpr (kTangent) tangent = Load16(tangentIn);
-    if constexpr (kCopiedBytes > 0) copied.Load(copy);
+    if constexpr (kTangent) tangent = Load16(tangentIn + offset);
+    if constexpr (kCopiedBytes > 0) copied.Load(copy + offset);
   }
 };
 
@@ -74,22 +86,50 @@ void TransformStream(const void* inputStart, const void* inputEnd, const void* c
   const unsigned char* tangentIn = static_cast<const unsigned char*>(tangentSource);
   unsigned char* out = static_cast<unsigned char*>(output);
 
-  StreamVertex<kNormal, kTangent, kCopiedBytes> v;
-  StreamResult<kNormal, kTangent, kCopiedBytes> r;
-  v.Load(in, copy, tangentIn);
-  for (;;) {
-    r.position = TransformPoint(c0, c1, c2, c3, v.px, v.py, v.pz);
-    if constexpr (kNormal) r.normal = TransformDirection(c0, c1, c2, v.nx, v.ny, v.nz);
+  using Vertex = StreamVertex<kNormal, kTangent, kCopiedBytes>;
+  using Result = StreamResult<kNormal, kTangent, kCopiedBytes>;
+  auto transform = [&](const Vertex& v, Result& r) {
+    if constexpr (kNormal) {
+      const __m128 a = v.positionNormal[0], b = v.positionNormal[1];
+      r.position = TransformPoint(c0, c1, c2, c3, Splat<0>(a), Splat<1>(a), Splat<2>(a));
+      r.normal = TransformDirection(c0, c1, c2, Splat<3>(a), Splat<2>(b), Splat<3>(b));
+    } else {
+      r.position = TransformPoint(c0, c1, c2, c3, v.px, v.py, v.pz);
+    }
     if constexpr (kTangent) r.tangent = TransformTangent(c0, c1, c2, v.tangent);
     if constexpr (kCopiedBytes > 0) r.copied = v.copied;
-    in += stride;
-    // The unused sources may be null: only the ones the kernel reads are advanced.
-    if constexpr (kCopiedBytes > 0) copy += stride;
-    if constexpr (kTangent) tangentIn += stride;
+  };
+  // The unused sources may be null: only the ones the kernel reads are advanced.
+  auto advance = [&](size_t vertices) {
+    in += vertices * stride;
+    if constexpr (kCopiedBytes > 0) copy += vertices * stride;
+    if constexpr (kTangent) tangentIn += vertices * stride;
+  };
+
+  constexpr int kBlock = 4;
+  Vertex v;
+  Result r;
+  v.Load(in, copy, tangentIn, 0);
+  while (static_cast<size_t>(end - in) > kBlock * stride) {
+#pragma GCC unroll 4
+    for (int i = 0; i < kBlock; ++i) {
+      transform(v, r);
+      // For the block's last vertex this is the first of the next block, which exists: more than four
+      // vertices remained.
+      v.Load(in, copy, tangentIn, (i + 1) * stride);
+      r.template Store<false>(out + i * Result::kOutputBytes);
+    }
+    advance(kBlock);
+    out += kBlock * Result::kOutputBytes;
+  }
+
+  for (;;) {
+    transform(v, r);
+    advance(1);
     if (in == end) break;
-    v.Load(in, copy, tangentIn);
+    v.Load(in, copy, tangentIn, 0);
     r.template Store<false>(out);
-    out += r.kOutputBytes;
+    out += Result::kOutputBytes;
   }
   r.template Store<true>(out);
 }

@@ -25,7 +25,7 @@ inline void ExpectSentinelIntact(const std::vector<unsigned char>& buffer, size_
     ASSERT_EQ(kSentinel, buffer[i]) << "byte " << i - written << " past the output was written";
 }
 
-// The short runs where a pipelined loop goes wrong first, and one of random length.
-inline std::vector<size_t> Counts(std::mt19937& rng) { return {1, 2, 3, 5, 16, 17, 1 + rng() % 400}; }
+// Every run up to 9, where a pipelined loop unrolled by four goes wrong first, and longer ones.
+inline std::vector<size_t> Counts(std::mt19937& rng) { return {1, 2, 3, 4, 5, 6, 7, 8, 9, 16, 17, 1 + rng() % 400}; }
 
 }  // namespace kernel_test

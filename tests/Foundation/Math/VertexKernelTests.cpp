@@ -2,7 +2,9 @@
 // gathering under identity-like matrices, and the scalar loops themselves against numpy.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <random>
@@ -48,6 +50,13 @@ struct StreamLayout {
   size_t OutputBytes() const {
     return 12 + (Normal() ? 12 : 0) + size_t(copiedBytes) + (Tangent() ? 16 : 0);
   }
+  // The end of the last byte a vertex is read for.
+  size_t UsedBytes() const {
+    size_t used = Normal() ? 24 : 12;
+    if (copiedBytes > 0) used = std::max(used, copyOffset + size_t(copiedBytes));
+    if (Tangent()) used = std::max(used, tangentOffset + 16);
+    return used;
+  }
   TransformVerticesFunction Kernel(const VertexTransformKernelTable& table) const {
     return table.kernels[group * VertexTransformKernelTable::kCopyVariants + copiedBytes / 4];
   }
@@ -92,11 +101,16 @@ std::vector<unsigned char> RandomStream(std::mt19937& rng, const StreamLayout& l
   return data;
 }
 
+void RunStream(TransformVerticesFunction kernel, const StreamLayout& layout, const unsigned char* in, size_t count,
+               const Matrix4x4f& matrix, unsigned char* output) {
+  // The end is only compared against, never read: with a cut input it lies past the buffer.
+  const void* end = reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(in) + count * layout.stride);
+  kernel(in, end, layout.copiedBytes ? in + layout.copyOffset : nullptr, matrix, output, layout.stride,
+         layout.Tangent() ? in + layout.tangentOffset : nullptr);
+}
 void RunStream(TransformVerticesFunction kernel, const StreamLayout& layout, const std::vector<unsigned char>& input,
          const Matrix4x4f& matrix, unsigned char* output) {
-  const unsigned char* in = input.data();
-  kernel(in, in + input.size(), layout.copiedBytes ? in + layout.copyOffset : nullptr, matrix, output,
-         layout.stride, layout.Tangent() ? in + layout.tangentOffset : nullptr);
+  RunStream(kernel, layout, input.data(), input.size() / layout.stride, matrix, output);
 }
 
 // One output vertex as spans: runs of floats compared with a tolerance, runs of bytes compared exactly.
@@ -157,11 +171,21 @@ TEST(VertexTransformKernels, EveryTableEntryMatchesTheScalarLoop) {
       std::vector<unsigned char> exact(bytes);
       RunStream(layout.Kernel(gVertexTransformKernels), layout, input, matrix, exact.data());
       ExpectOutputsMatch(exact.data(), expected.data(), count, layout.OutputBytes(), StreamSpans(layout));
+      // Both sum in the same order without fused multiply-adds, so the floats agree to the bit.
+      ASSERT_EQ(0, std::memcmp(exact.data(), expected.data(), bytes));
 
       std::vector<unsigned char> guarded(bytes + kSentinelBytes, kSentinel);
       RunStream(layout.Kernel(gVertexTransformKernels), layout, input, matrix, guarded.data());
       ExpectSentinelIntact(guarded, bytes);
       ASSERT_EQ(0, std::memcmp(guarded.data(), exact.data(), bytes));
+
+      // The input cut right after the last byte the kernel uses: under the address sanitizer a read
+      // beyond it stops the test.
+      const std::vector<unsigned char> cut(input.begin(),
+                                           input.begin() + ptrdiff_t((count - 1) * layout.stride + layout.UsedBytes()));
+      std::vector<unsigned char> fromCut(bytes);
+      RunStream(layout.Kernel(gVertexTransformKernels), layout, cut.data(), count, matrix, fromCut.data());
+      ASSERT_EQ(0, std::memcmp(fromCut.data(), exact.data(), bytes));
     }
   }
 }
