@@ -1,8 +1,7 @@
 # Entry points for a fresh Debian machine: `make run` and `make test` install what is missing first.
 JOBS ?= $(shell nproc)
-SANITIZER_PRESETS ?= asan tsan
 
-.PHONY: setup configure build run test test-release test-sanitizers bench fuzz clean
+.PHONY: setup configure build run test test-full test-release test-sanitizers bench fuzz clean
 
 setup:
 	bash scripts/setup.sh
@@ -16,19 +15,51 @@ build: configure
 run: build
 	./build/release/Classes/orvex-player
 
-# The whole suite in Release (assertions on), each benchmark once briefly, then the foundation under
-# the sanitizers.
-test: test-release test-sanitizers
+# What `make test` runs, one test preset after the other:
+#   release    builds everything (assertions on) and runs every test, each benchmark once briefly among them;
+#   asan       AddressSanitizer with UndefinedBehaviorSanitizer: every engine and runtime test executable,
+#              with every test but the pure arithmetic ones (COMPUTE in cmake/OrvexTesting.cmake) and the
+#              Python checks (label "python"), which run no engine code;
+#   tsan       ThreadSanitizer: builds and runs only the tests labelled "threads".
+# A new multi-threaded suite gets the "threads" label from the THREADED list of its executable's
+# orvex_discover_tests() call in tests/**/CMakeLists.txt (see cmake/OrvexTesting.cmake); a file in a folder
+# listed there (Threads/, Jobs/) has it already.
+# `make test-full` runs every test under both sanitizers as well. Both end with the time of each stage.
+TEST_PRESETS ?= release asan tsan
+FULL_TEST_PRESETS ?= release asan-full tsan-full
+STAGE_TIMES := build/stage-times.txt
 
-test-release: build
-	ctest --preset release -j $(JOBS)
+# $(call run_test_presets,<test presets>): configure, build and test each preset in turn, stopping at the
+# first failure, then print how long each stage took, failed or not.
+define run_test_presets
+	@mkdir -p build; : > $(STAGE_TIMES); \
+	stage() { name="$$1"; shift; echo "$$*"; t0=$$(date +%s); "$$@"; rc=$$?; \
+	  echo "$$name $$(( $$(date +%s) - t0 ))" >> $(STAGE_TIMES); return $$rc; }; \
+	status=0; \
+	stage "setup -" bash scripts/setup.sh || status=$$?; \
+	for p in $(1); do \
+	  [ $$status -eq 0 ] || break; \
+	  stage "$$p configure" cmake --preset $$p || { status=$$?; break; }; \
+	  stage "$$p build" cmake --build --preset $$p -j $(JOBS) || { status=$$?; break; }; \
+	  stage "$$p tests" ctest --preset $$p -j $(JOBS) || { status=$$?; break; }; \
+	done; \
+	echo; echo "Stage times (seconds):"; \
+	awk '{ printf "  %-10s %-10s %6d\n", $$1, $$2, $$3; total += $$3 } \
+	  END { printf "  %-21s %6d  (%d min %02d s)\n", "total", total, total / 60, total % 60 }' $(STAGE_TIMES); \
+	exit $$status
+endef
 
-test-sanitizers: setup
-	@set -e; for p in $(SANITIZER_PRESETS); do \
-	  cmake --preset $$p; \
-	  cmake --build --preset $$p -j $(JOBS); \
-	  ctest --preset $$p -j $(JOBS); \
-	done
+test:
+	$(call run_test_presets,$(TEST_PRESETS))
+
+test-full:
+	$(call run_test_presets,$(FULL_TEST_PRESETS))
+
+test-release:
+	$(call run_test_presets,release)
+
+test-sanitizers:
+	$(call run_test_presets,asan tsan)
 
 # Full benchmark runs with their ratios (not part of the tests).
 bench: build
@@ -38,7 +69,7 @@ bench: build
 # build/fuzz/corpus/<target>/ (the committed seeds stay as they are); a finding stops that target and
 # leaves its reproducer in build/fuzz/findings/<target>/, to be fixed and committed to fuzz/corpus/.
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS = type_tree streamed matching metadata engine_text runtime_text
+FUZZ_TARGETS = type_tree streamed matching metadata managed_string engine_text runtime_text
 
 fuzz: setup
 	cmake --preset fuzz

@@ -2,8 +2,15 @@
 
 find_program(ORVEX_CCACHE ccache)
 if(ORVEX_CCACHE)
-  set(CMAKE_C_COMPILER_LAUNCHER "${ORVEX_CCACHE}")
-  set(CMAKE_CXX_COMPILER_LAUNCHER "${ORVEX_CCACHE}")
+  # Paths under the clone are hashed relative to it and the working directory is left out, so a fresh clone
+  # elsewhere on the same machine (CI's) reuses what an earlier build of the same sources compiled. The
+  # sloppiness lets units built with a precompiled header be cached at all.
+  set(ORVEX_CCACHE_LAUNCHER env CCACHE_BASEDIR=${CMAKE_SOURCE_DIR} CCACHE_NOHASHDIR=1
+    CCACHE_SLOPPINESS=pch_defines,time_macros ${ORVEX_CCACHE})
+  set(CMAKE_C_COMPILER_LAUNCHER ${ORVEX_CCACHE_LAUNCHER})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${ORVEX_CCACHE_LAUNCHER})
+  # Debug information then names the clone-relative path instead of the first clone's.
+  add_compile_options(-fdebug-prefix-map=${CMAKE_SOURCE_DIR}=.)
 endif()
 
 # Release keeps assertions on: CI runs it, and a broken invariant must stop there, not in a user's game.

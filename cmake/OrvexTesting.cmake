@@ -1,0 +1,165 @@
+# Test executables: which of their tests start threads, which of them a preset builds, and the build
+# settings they all share.
+#
+#   orvex_discover_tests(<target> [THREADED <file or glob>...] [COMPUTE <file or glob>...]
+#                        [PROPERTIES <prop> <value>...] [<other gtest_discover_tests arguments>])
+#
+# registers the GoogleTest cases of <target> with CTest. The suites defined in the THREADED files (paths
+# relative to the calling CMakeLists.txt) carry the CTest label "threads"; the thread sanitizer runs those
+# and nothing else, because its cost is in the threads it watches, not in single-threaded code.
+#
+# How a new multi-threaded suite gets its label: write it in a file under a folder its executable already
+# lists as THREADED (for example Threads/*.cpp), or add the file to that list. Nothing else is needed: the
+# tsan preset then builds and runs it. A new test executable with no THREADED files is simply not built
+# under tsan.
+#
+# COMPUTE files hold arithmetic on values the test makes itself (math, geometry): no outside bytes, no
+# memory or container code of their own. The address sanitizer leaves them to the Release run; every
+# other test, a new one included, runs under it.
+#
+# ORVEX_TEST_SELECTION picks the test files a preset compiles (files that hold no test, such as a shared
+# main, are always kept) and leaves out the executables left with no test:
+#   threads  (tsan)  the THREADED files only;
+#   address  (asan)  every file but the COMPUTE ones.
+
+set(ORVEX_TEST_SELECTION "" CACHE STRING
+  "Test files to build: empty for all, \"threads\" for the multi-threaded ones, \"address\" for all but COMPUTE")
+set_property(CACHE ORVEX_TEST_SELECTION PROPERTY STRINGS "" threads address)
+if(NOT ORVEX_TEST_SELECTION MATCHES "^(|threads|address)$")
+  message(FATAL_ERROR "ORVEX_TEST_SELECTION must be empty, \"threads\" or \"address\", not \"${ORVEX_TEST_SELECTION}\"")
+endif()
+
+# Absolute paths of the files that <patterns> (relative to the calling CMakeLists.txt) name.
+function(orvex_test_files out target)
+  set(files)
+  foreach(pattern IN LISTS ARGN)
+    if(pattern MATCHES "[*?]")
+      file(GLOB matched CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${pattern})
+    else()
+      set(matched ${CMAKE_CURRENT_SOURCE_DIR}/${pattern})
+      if(NOT EXISTS ${matched})
+        message(FATAL_ERROR "orvex_discover_tests(${target}): ${pattern} does not exist")
+      endif()
+    endif()
+    list(APPEND files ${matched})
+  endforeach()
+  set(${out} ${files} PARENT_SCOPE)
+endfunction()
+
+# Headers nearly every test unit includes, parsed once per test executable instead of once per unit.
+# Only GoogleTest and the C++ library: an engine header here would hide a test's missing include and
+# rebuild every test whenever it changes.
+set(ORVEX_TEST_PRECOMPILED_HEADERS
+  <gtest/gtest.h>
+  <algorithm> <atomic> <cmath> <cstdint> <cstdio> <cstdlib> <cstring> <functional> <limits> <map>
+  <memory> <random> <set> <sstream> <string> <thread> <vector>)
+
+function(orvex_discover_tests target)
+  cmake_parse_arguments(PARSE_ARGV 1 ARG "" "" "THREADED;COMPUTE;PROPERTIES")
+  orvex_test_files(threaded_files ${target} ${ARG_THREADED})
+  orvex_test_files(compute_files ${target} ${ARG_COMPUTE})
+
+  get_target_property(sources ${target} SOURCES)
+  get_target_property(source_dir ${target} SOURCE_DIR)
+  set(source_paths)
+  foreach(file IN LISTS sources)
+    get_filename_component(path ${file} ABSOLUTE BASE_DIR ${source_dir})
+    list(APPEND source_paths ${path})
+  endforeach()
+  foreach(file IN LISTS threaded_files compute_files)
+    if(NOT file IN_LIST source_paths)
+      message(FATAL_ERROR "orvex_discover_tests(${target}): ${file} is not a source of ${target}")
+    endif()
+  endforeach()
+
+  # The suites of the threaded files are read from their sources; a change to those files reconfigures,
+  # so a suite added to one of them is labelled at the next build.
+  set(kept_sources)
+  set(threaded_suites)
+  set(has_selected OFF)
+  foreach(source path IN ZIP_LISTS sources source_paths)
+    set(test_lines)
+    if(path MATCHES "\\.(cpp|cc|cxx)$" AND EXISTS ${path})
+      file(STRINGS ${path} test_lines REGEX "^[ \t]*(TYPED_)?TEST(_F|_P)?[ \t]*\\(")
+    endif()
+    if(NOT test_lines)
+      # A shared main or helper unit: every build of the executable needs it.
+      list(APPEND kept_sources ${source})
+      continue()
+    endif()
+    set(threaded OFF)
+    if(path IN_LIST threaded_files)
+      set(threaded ON)
+      set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${path})
+      foreach(line IN LISTS test_lines)
+        if(line MATCHES "\\([ \t]*([A-Za-z_][A-Za-z0-9_]*)")
+          list(APPEND threaded_suites ${CMAKE_MATCH_1})
+        endif()
+      endforeach()
+    endif()
+    if(ORVEX_TEST_SELECTION STREQUAL ""
+       OR (ORVEX_TEST_SELECTION STREQUAL "threads" AND threaded)
+       OR (ORVEX_TEST_SELECTION STREQUAL "address" AND NOT path IN_LIST compute_files))
+      list(APPEND kept_sources ${source})
+      set(has_selected ON)
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES threaded_suites)
+  set_property(TARGET ${target} PROPERTY ORVEX_HAS_SELECTED_TESTS ${has_selected})
+
+  if(NOT ORVEX_TEST_SELECTION STREQUAL "")
+    if(NOT has_selected)
+      return()
+    endif()
+    set_property(TARGET ${target} PROPERTY SOURCES ${kept_sources})
+  endif()
+
+  # Plain, fixture and typed or parameterised names: Suite.Case, Suite/0.Case, Prefix/Suite.Case/0.
+  set(filter)
+  foreach(suite IN LISTS threaded_suites)
+    list(APPEND filter "${suite}.*" "${suite}/*" "*/${suite}.*" "*/${suite}/*")
+  endforeach()
+  list(JOIN filter ":" filter)
+
+  if(filter)
+    gtest_discover_tests(${target} ${ARG_UNPARSED_ARGUMENTS} TEST_FILTER "${filter}"
+      PROPERTIES ${ARG_PROPERTIES} LABELS threads)
+    if(NOT ORVEX_TEST_SELECTION STREQUAL "threads")
+      gtest_discover_tests(${target} ${ARG_UNPARSED_ARGUMENTS} TEST_FILTER "-${filter}"
+        PROPERTIES ${ARG_PROPERTIES})
+    endif()
+  else()
+    gtest_discover_tests(${target} ${ARG_UNPARSED_ARGUMENTS} PROPERTIES ${ARG_PROPERTIES})
+  endif()
+endfunction()
+
+# Settings every test executable under <dir> gets, however it was declared: the precompiled headers, and
+# under a test selection the executables with no selected test left out of the build. Called once, after
+# the test folders are added.
+function(orvex_finish_test_targets dir)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    if(NOT type STREQUAL "EXECUTABLE")
+      continue()
+    endif()
+    target_precompile_headers(${target} PRIVATE ${ORVEX_TEST_PRECOMPILED_HEADERS})
+    get_target_property(has_selected ${target} ORVEX_HAS_SELECTED_TESTS)
+    if(has_selected STREQUAL "has_selected-NOTFOUND")
+      # Declared without orvex_discover_tests: none of its tests is known to start threads, and none is
+      # known to be pure arithmetic.
+      if(ORVEX_TEST_SELECTION STREQUAL "threads")
+        set(has_selected OFF)
+      else()
+        set(has_selected ON)
+      endif()
+    endif()
+    if(NOT ORVEX_TEST_SELECTION STREQUAL "" AND NOT has_selected)
+      set_property(TARGET ${target} PROPERTY EXCLUDE_FROM_ALL ON)
+    endif()
+  endforeach()
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(subdir IN LISTS subdirs)
+    orvex_finish_test_targets(${subdir})
+  endforeach()
+endfunction()
