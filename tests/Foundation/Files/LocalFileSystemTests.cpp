@@ -247,15 +247,24 @@ TEST_F(LocalFileSystemTest, DeleteTable) {
   EXPECT_FALSE(DeletePath(Path("full").c_str()));
 }
 
+// Makes the file impossible to unlink: immutable for root, who passes permission checks, else through
+// a folder without write permission.
+void Pin(const std::string& folder, const std::string& file, bool pinned) {
+  if (geteuid() == 0) {
+    ASSERT_EQ(std::system(("chattr " + std::string(pinned ? "+i " : "-i ") + file).c_str()), 0);
+  } else {
+    ASSERT_EQ(chmod(folder.c_str(), pinned ? 0555 : 0755), 0);
+  }
+}
+
 TEST_F(LocalFileSystemTest, DeleteRecursiveReportsAFailedDeletion) {
   ASSERT_EQ(mkdir(Path("full").c_str(), 0755), 0);
   ASSERT_TRUE(WriteWholeFile(Path("full/f"), "x"));
-  // An immutable file refuses its unlink even to root, so the folder cannot go.
-  ASSERT_EQ(std::system(("chattr +i " + Path("full/f") + " 2>/dev/null").c_str()), 0);
+  Pin(Path("full"), Path("full/f"), true);
   const FileEntry full(Path("full").c_str());
   EXPECT_FALSE(full.GetHandler()->DeleteRecursive(full));
   EXPECT_TRUE(PathExists(Path("full/f").c_str()));
-  ASSERT_EQ(std::system(("chattr -i " + Path("full/f")).c_str()), 0);
+  Pin(Path("full"), Path("full/f"), false);
   EXPECT_TRUE(full.GetHandler()->DeleteRecursive(full));
   EXPECT_FALSE(PathExists(Path("full").c_str()));
 }
