@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <pwd.h>
+#include <stdio_ext.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -63,7 +64,14 @@ bool CloseStream(LocalStream* open) {
   return closed;
 }
 
-// The code of the stream's last operation: errno when its error indicator is set, else none.
+// Written bytes still in the buffer count for the file's length. A stream with nothing to write is left
+// alone: flushing it would drop its read-ahead and cost a seek.
+void FlushPendingOutput(FILE* stream) {
+  if (stream != nullptr && __fpending(stream) > 0) std::fflush(stream);
+}
+
+// The code of the stream's last operation (its error indicator is cleared before each): errno when the
+// indicator is set, else none.
 FileSystemError StreamError(FILE* stream) {
   return std::ferror(stream) ? FileSystemErrorFromErrno(errno) : kFileErrorNone;
 }
@@ -157,6 +165,7 @@ bool LocalFileSystemPosix::ReadAt(FileEntry& entry, uint64_t position, uint64_t 
     entry.SetError(FileSystemErrorFromErrno(errno));
     return false;
   }
+  std::clearerr(stream);
   bytesRead = std::fread(buffer, 1, size, stream);
   entry.SetError(StreamError(stream));
   return entry.GetError() == kFileErrorNone;
@@ -165,6 +174,7 @@ bool LocalFileSystemPosix::ReadAt(FileEntry& entry, uint64_t position, uint64_t 
 bool LocalFileSystemPosix::Read(FileEntry& entry, uint64_t size, void* buffer, uint64_t& bytesRead) {
   FILE* stream = StreamOf(entry);
   if (stream == nullptr) return false;
+  std::clearerr(stream);
   bytesRead = std::fread(buffer, 1, size, stream);
   entry.SetError(StreamError(stream));
   return entry.GetError() == kFileErrorNone && bytesRead > 0;
@@ -185,6 +195,7 @@ bool LocalFileSystemPosix::WriteAt(FileEntry& entry, uint64_t position, uint64_t
 bool LocalFileSystemPosix::Write(FileEntry& entry, uint64_t size, const void* data, uint64_t& bytesWritten) {
   FILE* stream = StreamOf(entry);
   if (stream == nullptr) return false;
+  std::clearerr(stream);
   bytesWritten = std::fwrite(data, 1, size, stream);
   entry.SetError(StreamError(stream));
   return entry.GetError() == kFileErrorNone;
@@ -215,12 +226,12 @@ uint64_t LocalFileSystemPosix::GetPosition(const FileEntry& entry) {
 
 bool LocalFileSystemPosix::SetFileLength(FileEntry& entry, uint64_t size) {
   // Buffered bytes would land after the cut otherwise.
-  if (FILE* stream = StreamOf(entry)) std::fflush(stream);
+  FlushPendingOutput(StreamOf(entry));
   return truncate(entry.Path(), static_cast<off_t>(size)) == 0;
 }
 
 uint64_t LocalFileSystemPosix::Size(const FileEntry& entry) {
-  if (FILE* stream = StreamOf(entry)) std::fflush(stream);
+  FlushPendingOutput(StreamOf(entry));
   struct stat info;
   if (stat(entry.Path(), &info) != 0) return 0;
   return static_cast<uint64_t>(info.st_size);
