@@ -16,6 +16,7 @@
 #include "Files/TemporaryFolder.h"
 #include "LogCapture.h"
 #include "Runtime/Foundation/Files/FileEntry.h"
+#include "Runtime/Foundation/Files/FileMove.h"
 #include "Runtime/Foundation/Files/FileSystem.h"
 #include "Runtime/Foundation/Files/LocalFileSystem.h"
 #include "Runtime/Foundation/Files/PathFunctions.h"
@@ -376,6 +377,14 @@ TEST_F(LocalFileSystemTest, LongAndDeepPaths) {
   EXPECT_FALSE(refused.Delete(true));
   EXPECT_FALSE(DeletePath(tooLong.c_str()));
   EXPECT_FALSE(FileExists(tooLong.c_str()));
+  {
+    LogCapture log;
+    FileEntry from(tooLong.c_str());
+    FileEntry onto(fitting.c_str());
+    EXPECT_FALSE(MoveFileOrDirectory(from, onto, kMoveReplaceWithBackup));
+    EXPECT_FALSE(MoveFileOrDirectory(onto, from, kMoveReplaceWithBackup));
+    EXPECT_EQ(log.All(), "");
+  }
   EXPECT_EQ(ReadWholeFile(fitting), "fits");
 
   // A folder whose children's paths would pass the limit: cut, "longname" would read as its sibling
