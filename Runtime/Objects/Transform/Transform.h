@@ -153,6 +153,8 @@ class Transform : public Component {
 
  private:
   friend void MergeTransformInto(Transform& source, Transform& target, bool copy);
+  // Its rectangle owns the local x and y, which it stores and reports itself.
+  friend class RectTransform;
   static TransformScaleBits CalculateLocalToWorldLongChain(Transform& transform);
   void JoinSceneRoots(Scene* scene);
 
