@@ -193,8 +193,10 @@ void Transform::Transfer(TransferFunction& transfer) {
   for (Transform* child : m_Children) children.push_back(PPtr<Transform>(child));
   transfer.Transfer(children, "m_Children", kStructuralReferenceMetaFlags);
   if constexpr (transfer_detail::StoresReferencesBack<TransferFunction>()) {
-    m_Children.resize_initialized(children.size(), nullptr);
-    for (size_t i = 0; i < children.size(); ++i) m_Children[i] = transfer_detail::ResolvePointer(transfer, children[i]);
+    if (transfer_detail::HandsReferencesBack(transfer)) {
+      m_Children.resize_initialized(children.size(), nullptr);
+      for (size_t i = 0; i < children.size(); ++i) m_Children[i] = transfer_detail::ResolvePointer(transfer, children[i]);
+    }
   }
   transfer_detail::TransferPointer(transfer, m_Father, "m_Father", kFatherMetaFlags);
 }
