@@ -206,8 +206,8 @@ int main(int argc, char** argv) {
   EngineBenchmarkScope engine;
   InstallFactories();
 
-  benchmark::RegisterBenchmark("clone/hierarchy_1000", CloneHierarchy)->UseRealTime()->Iterations(20)->Repetitions(11);
-  benchmark::RegisterBenchmark("clone/deep_copy_peer", DeepCopyPeer)->UseRealTime()->Iterations(20)->Repetitions(11);
+  benchmark::RegisterBenchmark("clone/hierarchy_1000", CloneHierarchy)->UseRealTime()->Iterations(50)->Repetitions(15);
+  benchmark::RegisterBenchmark("clone/deep_copy_peer", DeepCopyPeer)->UseRealTime()->Iterations(50)->Repetitions(15);
 
   std::vector<char*> args(argv, argv + argc);
   char interleave[] = "--benchmark_enable_random_interleaving=true";

@@ -3,9 +3,11 @@
 #include <algorithm>
 
 #include "Runtime/Foundation/Containers/EngineString.h"
+#include "Runtime/Foundation/Threads/Mutex.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameObjects/AddComponent.h"
 #include "Runtime/Objects/GameObjects/GameObject.h"
+#include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Objects/Transform/Transform.h"
@@ -182,13 +184,26 @@ Object* CloneObjectWithTable(Object* object, TempRemapTable& table) {
   ReferenceRemapper remapper(kCloneWriteFlags, true);
   remapper.SetGenerateIDFunctor(&functor);
 
-  for (const TempRemapPair& pair : table) {
-    Object* source = Resolve(pair.source);
-    if (source == nullptr) continue;
+  // Every source and clone is in memory: the set was walked and made just now. One take of the lock
+  // finds them all.
+  struct Objects {
+    Object* source;
+    Object* clone;
+  };
+  dynamic_array<Objects> objects(kMemTempAlloc);
+  objects.resize_uninitialized(table.Size());
+  {
+    Mutex::AutoLock lock(GetObjectRegistryLock());
+    const InstanceIDMap& map = GetInstanceIDMap();
+    for (size_t i = 0; i < table.Size(); ++i) objects[i] = Objects{map.Lookup(table[i].source), map.Lookup(table[i].clone)};
+  }
+
+  for (const Objects& pair : objects) {
+    if (pair.source == nullptr || pair.clone == nullptr) continue;
     // Their state and links were copied while the set was made; a rect transform's own fields were not.
-    const int classID = source->GetCachedClassID();
+    const int classID = pair.source->GetCachedClassID();
     if (classID == kClassIDGameObject || classID == kClassIDTransform) continue;
-    if (Object* clone = Resolve(pair.clone)) CopyObjectData(*source, *clone, blocks, remapper);
+    CopyObjectData(*pair.source, *pair.clone, blocks, remapper);
   }
   return Resolve(table.Find(object->GetInstanceID()));
 }
@@ -232,12 +247,14 @@ Object* InstantiateObject(Object* object, const Vector3f& position, const Quater
 void AwakeClones(const TempRemapTable& table) {
   dynamic_array<Object*> clones(kMemTempAlloc);
   clones.reserve(table.Size());
-  for (const TempRemapPair& pair : table) {
-    Object* clone = Resolve(pair.clone);
-    if (clone == nullptr) continue;
-    clone->SetHideFlags(0);
-    clones.push_back(clone);
+  {
+    // Clones never live on disk: the map alone holds them.
+    Mutex::AutoLock lock(GetObjectRegistryLock());
+    const InstanceIDMap& map = GetInstanceIDMap();
+    for (const TempRemapPair& pair : table)
+      if (Object* clone = map.Lookup(pair.clone)) clones.push_back(clone);
   }
+  for (Object* clone : clones) clone->SetHideFlags(0);
   if (gAfterLoadBatchRunner != nullptr) {
     gAfterLoadBatchRunner(clones.data(), clones.size(), kCloneAfterLoadMode, false);
     return;
