@@ -45,6 +45,25 @@ class Referrer : public Component {
 };
 ORVEX_DEFINE_VIRTUAL_TRANSFERS(Referrer)
 
+// A component whose data spans several of the writer's 256-byte blocks.
+class Payload : public Component {
+ public:
+  using Super = Component;
+  static constexpr int kStaticClassID = kClassIDBoxCollider;
+  using Component::Component;
+  int GetClassID() const override { return kClassIDBoxCollider; }
+  ORVEX_DECLARE_VIRTUAL_TRANSFERS()
+  template <class TransferFunction>
+  void Transfer(TransferFunction& transfer) {
+    Super::Transfer(transfer);
+    transfer.Transfer(samples, "samples");
+    transfer.Transfer(target, "target");
+  }
+  dynamic_array<float> samples{kMemBaseObject};
+  PPtr<Object> target;
+};
+ORVEX_DEFINE_VIRTUAL_TRANSFERS(Payload)
+
 using Asset = TestObjectOfClass<kClassIDMaterial, NamedObject>;
 
 size_t ObjectCount() {
@@ -265,6 +284,32 @@ TEST_F(CloneTest, AClassThatCannotBeProducedFailsTheWholeCopyAndLeavesNothing) {
   const size_t before = ObjectCount();
   EXPECT_EQ(CloneObject(&root), nullptr);
   EXPECT_EQ(ObjectCount(), before);
+}
+
+TEST_F(CloneTest, ObjectsLargerAndSmallerThanABlockShareTheWriterWithoutMixingTheirBytes) {
+  ScopedClassFactory<Payload> payloads{kClassIDBoxCollider};
+  GameObject& source = MakeNode("Sampler", nullptr, Vector3f(0, 0, 0));
+  // Both go through the same writer blocks, one after the other.
+  Payload& big = world.Keep(NewRegisteredObject<Payload>());
+  source.AddComponentInternal(&big);
+  Referrer& small = AddReferrer(source);
+  for (int i = 0; i < 300; ++i) big.samples.push_back(static_cast<float>(i) * 0.5f);
+  big.target = PPtr<Object>(&small);
+  small.value = -2.0f;
+  small.first = PPtr<Object>(&big);
+
+  Object* made = CloneObject(&source);
+  ASSERT_NE(made, nullptr);
+  GameObject& clone = static_cast<GameObject&>(*made);
+  auto& bigClone = static_cast<Payload&>(clone.GetComponentAtIndex(1));
+  auto& smallClone = static_cast<Referrer&>(clone.GetComponentAtIndex(2));
+  ASSERT_EQ(bigClone.samples.size(), 300u);
+  for (int i = 0; i < 300; ++i) ASSERT_EQ(bigClone.samples[static_cast<size_t>(i)], static_cast<float>(i) * 0.5f) << i;
+  EXPECT_EQ(bigClone.target.Resolve(), &smallClone);
+  EXPECT_EQ(smallClone.first.Resolve(), &bigClone);
+  EXPECT_EQ(smallClone.value, -2.0f);
+  EXPECT_EQ(smallClone.second.GetInstanceID(), 0);
+  DestroyClone(made);
 }
 
 TEST(TempRemapTable, UnknownIDsStayAndSourceIDsMapToTheirClones) {
