@@ -223,8 +223,14 @@ bool ArchiveStorageReader::ReadBlockData(uint32_t block, uint32_t offset, uint32
     return true;
   }
   int status = 0;
+  // The miss and the claim of a new entry happen under one hold of the mutex, so that readers of the
+  // same block arriving together find the entry and wait for its one decode.
+  m_CacheMutex.Lock();
   ArchiveCachedBlock* entry = FindCachedBlock(block, offset);
-  if (entry == nullptr) entry = AcquireCachedBlock(block, &status);
+  if (entry != nullptr)
+    m_CacheMutex.Unlock();
+  else
+    entry = AcquireCachedBlock(block, &status);
   if (entry == nullptr) return status >= 0;
   uint32_t copied = 0;
   while (copied < size) {
@@ -253,16 +259,15 @@ bool ArchiveStorageReader::ReadBlockData(uint32_t block, uint32_t offset, uint32
 
 ArchiveCachedBlock* ArchiveStorageReader::FindCachedBlock(uint32_t block, uint32_t offset) {
   const bool streamed = IsStreamedCompressed(m_Layout.blocksInfo.blocks[block]);
-  m_CacheMutex.Lock();
   for (ArchiveCachedBlock* entry : m_Cache) {
     if (entry->block != int32_t(block)) continue;
     if (streamed) {
       int32_t expected = 0;
       if (!entry->busy.compare_exchange_strong(expected, 1, std::memory_order_acquire)) continue;
-      if (entry->windowStart <= offset && offset <= entry->windowStart + entry->data.size()) {
+      // Any later position is reached by decoding on; only an earlier one needs a fresh start.
+      if (entry->windowStart <= offset) {
         entry->users.fetch_add(1, std::memory_order_relaxed);
         entry->stamp = ++m_StampCounter;
-        m_CacheMutex.Unlock();
         return entry;
       }
       entry->busy.store(0, std::memory_order_release);
@@ -274,22 +279,19 @@ ArchiveCachedBlock* ArchiveStorageReader::FindCachedBlock(uint32_t block, uint32
     while (entry->busy.load(std::memory_order_acquire) != 0) usleep(10000);
     m_CacheMutex.Lock();
     if (entry->block != int32_t(block)) {
+      // Its decode failed and emptied it; the caller decodes again.
       entry->users.fetch_sub(1, std::memory_order_relaxed);
-      m_CacheMutex.Unlock();
       return nullptr;
     }
     entry->stamp = ++m_StampCounter;
-    m_CacheMutex.Unlock();
     return entry;
   }
-  m_CacheMutex.Unlock();
   return nullptr;
 }
 
 ArchiveCachedBlock* ArchiveStorageReader::AcquireCachedBlock(uint32_t block, int* status) {
   ArchiveCachedBlock* victim = nullptr;
   {
-    Mutex::AutoLock lock(m_CacheMutex);
     for (ArchiveCachedBlock* entry : m_Cache) {
       int32_t expected = 0;
       if (!entry->busy.compare_exchange_strong(expected, 1, std::memory_order_acquire)) continue;
@@ -308,6 +310,7 @@ ArchiveCachedBlock* ArchiveStorageReader::AcquireCachedBlock(uint32_t block, int
     }
     ResetCachedBlock(*victim, int32_t(block));
     victim->users.store(1, std::memory_order_relaxed);
+    m_CacheMutex.Unlock();
   }
   const bool streamed = IsStreamedCompressed(m_Layout.blocksInfo.blocks[block]);
   *status = streamed ? StreamNextChunk(*victim) : LoadWholeBlock(*victim);

@@ -85,7 +85,9 @@ class ArchiveStorageReader : public NonCopyable {
   bool ReadStored(uint64_t offset, uint64_t size, void* buffer, uint64_t* bytesRead);
   uint64_t StoredBytesAvailable(uint64_t offset);
   bool ReadBlockData(uint32_t block, uint32_t offset, uint32_t size, uint8_t* buffer, uint32_t* bytesRead);
+  // Called with the cache mutex held, which it may drop while it waits; returns with it held.
   ArchiveCachedBlock* FindCachedBlock(uint32_t block, uint32_t offset);
+  // Called with the cache mutex held; drops it before decoding.
   ArchiveCachedBlock* AcquireCachedBlock(uint32_t block, int* status);
   void ResetCachedBlock(ArchiveCachedBlock& entry, int32_t block);
   int LoadWholeBlock(ArchiveCachedBlock& entry);
