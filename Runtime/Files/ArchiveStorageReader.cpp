@@ -9,33 +9,25 @@
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Threads/Clock.h"
-#include "Runtime/Foundation/Utilities/FileSystemSeam.h"
+#include "Runtime/Foundation/Files/FileEntry.h"
 
 namespace {
 
-// A local file read at absolute positions.
-class LocalArchiveFile final : public ArchiveFileSource {
+// The archive file reached through the file system: the entry names it, the accessor reads it.
+class EntryArchiveFile final : public ArchiveFileSource {
  public:
-  explicit LocalArchiveFile(const char* path) : m_Path(path) {}
-  bool Open() override {
-    if (!m_File.Open(m_Path.c_str(), File::kReadPermission, 0)) return false;
-    const int64_t length = GetFileLength(m_Path.c_str());
-    m_Size = length < 0 ? 0 : uint64_t(length);
-    return true;
-  }
-  void Close() override { m_File.Close(); }
+  explicit EntryArchiveFile(const FileEntry& entry) : m_Entry(entry) {}
+  bool Open() override { return m_Accessor.Open(m_Entry, kFileOpenRead, 0); }
+  void Close() override { m_Accessor.Close(); }
   bool ReadAt(uint64_t offset, uint64_t size, void* buffer, uint64_t* bytesRead) override {
-    if (!m_File.IsOpen()) return false;
-    *bytesRead = m_File.Read(offset, buffer, size);
-    return true;
+    return m_Accessor.ReadAt(offset, size, buffer, *bytesRead);
   }
-  // Archives are read, never written, while open.
-  uint64_t GetSize() override { return m_Size; }
+  // Asked each time: an archive that is still downloading grows while it is read.
+  uint64_t GetSize() override { return m_Accessor.Size(); }
 
  private:
-  EngineString m_Path;
-  uint64_t m_Size = 0;
-  File m_File;
+  FileEntry m_Entry;
+  FileAccessor m_Accessor;
 };
 
 bool IsStreamedCompressed(const ArchiveBlock& block) {
@@ -55,12 +47,13 @@ ArchiveStorageReader::~ArchiveStorageReader() {
   }
 }
 
-void ArchiveStorageReader::Release() {
-  if (m_References.fetch_sub(1, std::memory_order_acq_rel) == 1) DeleteObjectWithLabel(this, kMemFile);
+int ArchiveStorageReader::Open(const char* path, uint64_t base) {
+  const FileEntry entry(path);
+  return ReadHeader(entry, base);
 }
 
-int ArchiveStorageReader::Open(const char* path, uint64_t base) {
-  return ReadHeader(NewObjectWithLabel<LocalArchiveFile>(kMemFile, __FILE__, __LINE__, path), path, base);
+int ArchiveStorageReader::ReadHeader(const FileEntry& entry, uint64_t base) {
+  return ReadHeader(NewObjectWithLabel<EntryArchiveFile>(kMemFile, __FILE__, __LINE__, entry), entry.Path(), base);
 }
 
 int ArchiveStorageReader::ReadHeader(ArchiveFileSource* source, const char* path, uint64_t base) {
@@ -146,7 +139,11 @@ IDecompressor* ArchiveStorageReader::GetDecompressor(CompressionType type) {
 // ---- stored bytes --------------------------------------------------------------------------------------
 
 uint64_t ArchiveStorageReader::StoredBytesAvailable(uint64_t offset) {
-  const uint64_t size = m_Source->GetSize();
+  uint64_t size;
+  {
+    Mutex::AutoLock lock(m_FileMutex);
+    size = m_Source->GetSize();
+  }
   uint64_t at = m_DataStart + offset;
   if (m_SkipLegacySize) at += offset <= 4 ? 0 : 8;
   if (at >= size) return 0;

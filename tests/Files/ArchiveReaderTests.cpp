@@ -12,7 +12,7 @@ namespace {
 
 struct ReaderHandle {
   ArchiveStorageReader* reader = NewObjectWithLabel<ArchiveStorageReader>(kMemFile, __FILE__, __LINE__);
-  ~ReaderHandle() { reader->Release(); }
+  ~ReaderHandle() { ThreadSharedObject::Release(reader, kMemFile); }
   ArchiveStorageReader* operator->() const { return reader; }
 };
 

@@ -33,5 +33,5 @@ TEST(ArchiveStorageReaderThreads, ReadersOfOneWholeBlockShareItsSingleDecode) {
   for (std::thread& thread : threads) thread.join();
   EXPECT_EQ(matches.load(), kThreads);
   EXPECT_EQ(reader->GetDecodeCount(), 1u);
-  reader->Release();
+  ThreadSharedObject::Release(reader, kMemFile);
 }
