@@ -269,6 +269,12 @@ def main():
          small, "ok")
     emit("container_empty", container_archive([("empty", b"", 0)], []), [("empty", b"", 0)], "ok")
 
+    # A folder tree for listings: "dir-x" sorts between "dir" and "dir/a", "dir2" after "dir/sub/b".
+    tree_names = ["dir", "dir/a", "dir/sub", "dir/sub/b", "dir2", "dir-x", "dir/.hidden", "dir/c.TMP"]
+    tree = [(p, d, 1 if p in ("dir", "dir/sub") else 0)
+            for p, (_, d, _) in zip(tree_names, make_nodes(4, [0, 10, 0, 20, 30, 40, 5, 6]))]
+    emit("fs_tree", fs_archive(tree, [(None, LZ4, False)]), tree, "ok")
+
     # Damaged archives: each must fail cleanly.
     emit("bad_signature", b"OrvexFZ\0" + bytes(64), None, "invalid")
     emit("bad_version", fs_archive(small, chunks(LZ4), version=7), None, "invalid")
