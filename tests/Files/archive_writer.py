@@ -4,12 +4,13 @@
 Every integer is big-endian; blocks are compressed with Python's lzma (the raw LZMA1 filter behind the
 5 property bytes, or the classic 13-byte header for legacy streams) and python3-lz4's block functions.
 
-    archive_writer.py <folder> [--fuzz]
+    archive_writer.py <folder> [--fuzz | --fuzz-blocks]
 
 writes <folder>/cases.txt, one line per case:  name <TAB> file <TAB> base offset <TAB> expectation
 (ok, nodirectory, invalid, early, readfail), and for every readable case <name>.nodes with one line per
 node:  path <TAB> flags <TAB> size <TAB> file holding the node's expected bytes.
-With --fuzz it writes only the archives, as seeds for the fuzz targets.
+With --fuzz it writes only the small archives, as seeds for the archive fuzz target; with --fuzz-blocks
+the seeds of the block-decoding target.
 """
 import lzma
 import os
@@ -215,8 +216,26 @@ def header_change(fn):
     return apply
 
 
+def write_block_seeds(folder):
+    """Seeds of the block-decoding fuzz target: mode byte, uncompressed size (little-endian), stored bytes."""
+    os.makedirs(folder, exist_ok=True)
+    rng = random.Random(9)
+    plain = payload(rng, 20000)
+    for kind, name in ((NONE, "none"), (LZMA, "lzma"), (LZ4, "lz4"), (LZ4HC, "lz4hc")):
+        for streamed in (False, True):
+            if streamed and kind in (NONE, LZ4, LZ4HC):
+                continue
+            mode = kind | (4 if streamed else 0) | (3 << 3)
+            seed = bytes([mode]) + struct.pack("<I", len(plain)) + compress(plain, kind)
+            with open(os.path.join(folder, "%s%s" % (name, "_stream" if streamed else "")), "wb") as f:
+                f.write(seed)
+
+
 def main():
     folder = sys.argv[1]
+    if "--fuzz-blocks" in sys.argv:
+        write_block_seeds(folder)
+        return
     fuzz = "--fuzz" in sys.argv
     os.makedirs(folder, exist_ok=True)
     cases = []
@@ -225,7 +244,7 @@ def main():
         file = name + ".orvex"
         if fuzz:
             # Seeds stay small; the large cases only differ in length.
-            if len(prefix + body) <= 65536:
+            if len(prefix + body) <= 32768:
                 with open(os.path.join(folder, name), "wb") as f:
                     f.write(prefix + body)
             return
@@ -241,32 +260,35 @@ def main():
                     f.write(data)
                 listing.write("%s\t%d\t%d\t%s\n" % (path, flags, len(data), expected))
 
-    small = make_nodes(1, [5000, 12000, 0, 7000])
-    # Blocks of 4096 bytes cut through the nodes, so that nodes span blocks.
+    # Fuzz seeds keep the same shapes at a tenth of the size.
+    unit = 10 if fuzz else 1
+    small = make_nodes(1, [5000 // unit, 12000 // unit, 0, 7000 // unit])
+    # Blocks cut through the nodes, so that nodes span blocks.
     def chunks(kind, count=7):
-        return [(4096, kind, False)] * (count - 1) + [(None, kind, False)]
+        return [(4096 // unit, kind, False)] * (count - 1) + [(None, kind, False)]
 
     emit("fs_none", fs_archive(small, chunks(NONE)), small, "ok")
     emit("fs_lz4", fs_archive(small, chunks(LZ4), bi_type=LZ4HC), small, "ok")
     emit("fs_lz4hc_trailing", fs_archive(small, chunks(LZ4HC), bi_type=LZ4, trailing=True), small, "ok")
     emit("fs_lzma", fs_archive(small, chunks(LZMA), bi_type=LZMA), small, "ok")
-    big = make_nodes(2, [150000, 300000, 70000])
+    big = make_nodes(2, [150000 // unit, 300000 // unit, 70000 // unit])
     emit("fs_lzma_stream", fs_archive(big, [(None, LZMA, True)], bi_type=LZ4), big, "ok")
     emit("fs_none_stream", fs_archive(big, [(None, NONE, True)], trailing=True), big, "ok")
     emit("web6_lz4", fs_archive(small, chunks(LZ4), bi_type=LZ4, web=True), small, "ok")
     # One block of each kind; the LZ4 block at index 2 is stored raw with its type kept.
-    mixed_spec = [(6000, NONE, False), (6000, LZMA, False), (6000, LZ4, False), (6000, LZ4HC, False),
-                  (None, LZMA, True)]
+    mixed_spec = [(6000 // unit, NONE, False), (6000 // unit, LZMA, False), (6000 // unit, LZ4, False),
+                  (6000 // unit, LZ4HC, False), (None, LZMA, True)]
     emit("fs_mixed", fs_archive(small, mixed_spec, bi_type=LZ4HC, store_raw=(2,)), small, "ok")
     prefix = bytes(range(37))
     emit("fs_at_offset", fs_archive(small, chunks(LZ4)), small, "ok", base=len(prefix), prefix=prefix)
-    legacy = make_nodes(3, [3000, 9000, 150000], ["CAB-legacy", "sharedassets0.assets", "data.resS"])
+    legacy = make_nodes(3, [3000 // unit, 9000 // unit, 150000 // unit],
+                        ["CAB-legacy", "sharedassets0.assets", "data.resS"])
     legacy_flags = [(p, d, 4 if i < 2 else 0) for i, (p, d, _) in enumerate(legacy)]
     emit("raw_legacy", legacy_archive(legacy, web=False), legacy_flags, "ok")
     emit("raw_legacy_v4", legacy_archive(legacy, web=False, version=4), legacy_flags, "ok")
     emit("web_legacy", legacy_archive(legacy, web=True), legacy_flags, "nodirectory")
-    emit("container", container_archive(small, [(8000, LZ4, False), (8000, LZMA, True), (None, NONE, False)]),
-         small, "ok")
+    emit("container", container_archive(small, [(8000 // unit, LZ4, False), (8000 // unit, LZMA, True),
+                                                (None, NONE, False)]), small, "ok")
     emit("container_empty", container_archive([("empty", b"", 0)], []), [("empty", b"", 0)], "ok")
 
     # A folder tree for listings: "dir-x" sorts between "dir" and "dir/a", "dir2" after "dir/sub/b".
