@@ -4,7 +4,7 @@
 Every integer is big-endian; blocks are compressed with Python's lzma (the raw LZMA1 filter behind the
 5 property bytes, or the classic 13-byte header for legacy streams) and python3-lz4's block functions.
 
-    archive_writer.py <folder> [--fuzz | --fuzz-blocks]
+    archive_writer.py <folder> [--fuzz | --fuzz-blocks | --bench <megabytes> <LZMA megabytes>]
 
 writes <folder>/cases.txt, one line per case:  name <TAB> file <TAB> base offset <TAB> expectation
 (ok, nodirectory, invalid, early, readfail), and for every readable case <name>.nodes with one line per
@@ -231,8 +231,53 @@ def write_block_seeds(folder):
                 f.write(seed)
 
 
+def write_bench(folder, megabytes, lzma_megabytes):
+    """The benchmark's data, its archives and the command-line peers' files of the same bytes: raw.bin,
+    raw.lz4 (lz4 tool) and bench_lz4.orvex (LZ4 blocks of 131072 bytes); its first lzma_megabytes as
+    raw_lzma.bin, raw.lzma (xz --format=lzma) and bench_lzma.orvex (one streamed LZMA block made of
+    raw.lzma's stream)."""
+    import subprocess
+    os.makedirs(folder, exist_ok=True)
+    size = megabytes << 20
+    rng = random.Random(11)
+    words = [b"orvex ", b"archive ", b"block ", b"stream ", b"\x00\x00\x00\x01"]
+    parts, total = [], 0
+    while total < size:
+        chunk = rng.choice(words) * rng.randint(1, 40) if rng.random() < 0.8 else rng.randbytes(rng.randint(16, 128))
+        parts.append(chunk)
+        total += len(chunk)
+    raw = b"".join(parts)[:size]
+    raw_path = os.path.join(folder, "raw.bin")
+    with open(raw_path, "wb") as f:
+        f.write(raw)
+    subprocess.run(["lz4", "-q", "-f", raw_path, os.path.join(folder, "raw.lz4")], check=True)
+    lzma_size = min(size, lzma_megabytes << 20)
+    lzma_raw_path = os.path.join(folder, "raw_lzma.bin")
+    with open(lzma_raw_path, "wb") as f:
+        f.write(raw[:lzma_size])
+    with open(os.path.join(folder, "raw.lzma"), "wb") as f:
+        subprocess.run(["xz", "--format=lzma", "-1", "-c", lzma_raw_path], check=True, stdout=f)
+    nodes = [("CAB-bench/data", raw, 4)]
+    with open(os.path.join(folder, "bench_lz4.orvex"), "wb") as f:
+        f.write(fs_archive(nodes, [(131072, LZ4, False)] * ((size - 1) // 131072) + [(None, LZ4, False)]))
+    with open(os.path.join(folder, "raw.lzma"), "rb") as f:
+        alone = f.read()
+    # The classic header's 8 length bytes go; properties and stream stay as xz wrote them.
+    unit = alone[:5] + alone[13:]
+    info = bytes(16) + be32(1) + be32(lzma_size) + be32(len(unit)) + struct.pack(">H", LZMA | STREAM)
+    info += be32(1) + be64(0) + be64(lzma_size) + be32(4) + cstr("CAB-bench/data")
+    header = (cstr("OrvexFS") + be32(6) + cstr("5.x.x") + cstr("5.3.5z7") + be64(46 + len(info) + len(unit)) +
+              be32(len(info)) + be32(len(info)) + be32(0x40))
+    with open(os.path.join(folder, "bench_lzma.orvex"), "wb") as f:
+        f.write(header + info + unit)
+
+
 def main():
     folder = sys.argv[1]
+    if "--bench" in sys.argv:
+        at = sys.argv.index("--bench")
+        write_bench(folder, int(sys.argv[at + 1]), int(sys.argv[at + 2]))
+        return
     if "--fuzz-blocks" in sys.argv:
         write_block_seeds(folder)
         return
