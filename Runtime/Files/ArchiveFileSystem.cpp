@@ -74,9 +74,16 @@ void CopyPath(char (&destination)[kFilePathBufferSize], std::string_view text) {
 
 }  // namespace
 
-ArchiveFileSystem::ArchiveFileSystem(const char* mountPoint) : m_MountPoint(mountPoint) {
-  if (!m_MountPoint.empty() && m_MountPoint.view().back() == '/') m_MountPoint.resize(m_MountPoint.size() - 1);
+namespace {
+
+std::string_view WithoutTrailingSlash(std::string_view path) {
+  if (!path.empty() && path.back() == '/') path.remove_suffix(1);
+  return path;
 }
+
+}  // namespace
+
+ArchiveFileSystem::ArchiveFileSystem(const char* mountPoint) : m_MountPoint(WithoutTrailingSlash(mountPoint)) {}
 
 ArchiveFileSystem::~ArchiveFileSystem() {
   for (auto& [path, reader] : m_MountedArchives) ThreadSharedObject::Release(reader, kMemFile);

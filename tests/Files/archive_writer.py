@@ -62,7 +62,7 @@ def payload(rng, size):
         if rng.random() < 0.5:
             out += rng.choice(words)
         else:
-            out += bytes(rng.getrandbits(8) for _ in range(rng.randint(1, 24)))
+            out += rng.randbytes(rng.randint(1, 24))
     return bytes(out[:size])
 
 
