@@ -186,6 +186,21 @@ bool ParseLegacyDirectory(const uint8_t* data, size_t size, dynamic_array<Archiv
   return true;
 }
 
+uint64_t GetMaxDecodedSize(CompressionType type, uint64_t storedSize) {
+  switch (type) {
+    case kCompressionLz4:
+    case kCompressionLz4HC:
+      // One stored byte of an LZ4 sequence turns into at most 255 bytes of output.
+      return (storedSize + 1) * 255;
+    case kCompressionLzma:
+      // At the coder's most confident, a longest match (273 bytes) costs 14 decisions of about 0.022 bits
+      // each: some 7100 bytes per stored byte, which zeros compressed at the strongest preset reach.
+      return (storedSize + 16) * 8192;
+    default:
+      return UINT64_MAX;  // undefined codes fail when decoded
+  }
+}
+
 bool ValidateArchiveLayout(const ArchiveLayout& layout, EngineString& reason) {
   uint64_t streamSize = 0;
   uint64_t storedSize = 0;
@@ -205,11 +220,9 @@ bool ValidateArchiveLayout(const ArchiveLayout& layout, EngineString& reason) {
       continue;
     }
     if (block.IsStreamed()) continue;  // decoded in bounded windows
-    // An LZ4 sequence turns one stored byte into at most 255 bytes of output.
-    if ((type == kCompressionLz4 || type == kCompressionLz4HC) &&
-        block.uncompressedSize > (uint64_t(block.compressedSize) + 1) * 255) {
-      reason = FormatString("block %zu claims %u uncompressed bytes from %u LZ4 bytes", i, block.uncompressedSize,
-                            block.compressedSize);
+    if (block.uncompressedSize > GetMaxDecodedSize(type, block.compressedSize)) {
+      reason = FormatString("block %zu claims %u uncompressed bytes from %u stored bytes, more than its codec makes",
+                            i, block.uncompressedSize, block.compressedSize);
       return false;
     }
     if (block.uncompressedSize > kArchiveMaxWholeBlockSize) {
@@ -263,6 +276,12 @@ ArchiveReadStatus ReadCurrentLayout(ArchiveSourceCursor& cursor, uint64_t base, 
   if (stored > size) return kArchiveReadInvalid;
   if (size > kArchiveMaxBlocksInfoSize) {
     reason = FormatString("its blocks info claims %u bytes, more than the %u allowed", size, kArchiveMaxBlocksInfoSize);
+    return kArchiveReadInvalid;
+  }
+  const CompressionType blocksInfoType = CompressionType(header.flags & kArchiveCompressionMask);
+  if (blocksInfoType != kCompressionNone && size > GetMaxDecodedSize(blocksInfoType, stored)) {
+    reason = FormatString("its blocks info claims %u bytes from %u stored bytes, more than its codec makes", size,
+                          stored);
     return kArchiveReadInvalid;
   }
   const uint64_t headerSize = GetArchiveHeaderSize(header);

@@ -177,6 +177,10 @@ bool ParseArchiveBlocksInfo(const uint8_t* data, size_t size, bool withDirectory
 // The directory at the start of a legacy archive's data: true once complete in the bytes given.
 bool ParseLegacyDirectory(const uint8_t* data, size_t size, dynamic_array<ArchiveNode>& nodes);
 
+// The most bytes a codec can make of that many stored bytes: sizes above it are corrupt, and are refused
+// before anything is allocated by them.
+uint64_t GetMaxDecodedSize(CompressionType type, uint64_t storedSize);
+
 // Checks a layout's sizes against each other and the limits above; the reason on failure.
 bool ValidateArchiveLayout(const ArchiveLayout& layout, EngineString& reason);
 

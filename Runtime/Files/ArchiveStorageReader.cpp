@@ -72,6 +72,7 @@ int ArchiveStorageReader::ReadHeader(ArchiveFileSource* source, const char* path
     return status;
   }
   m_DataStart = base + m_Layout.dataOffset;
+  m_DirectoryRead.store(m_Layout.directoryRead, std::memory_order_release);
   m_SkipLegacySize = m_Layout.skipLegacySize;
   const dynamic_array<ArchiveBlock>& blocks = m_Layout.blocksInfo.blocks;
   m_UncompressedOffsets.resize_uninitialized(blocks.size() + 1);
@@ -204,7 +205,7 @@ bool ArchiveStorageReader::ReadAt(uint64_t offset, uint64_t size, void* buffer, 
     position += got;
     if (got < want) break;
   }
-  if (done > 0 && !m_Layout.directoryRead) FeedDirectoryData(offset, out, done);
+  if (done > 0 && !m_DirectoryRead.load(std::memory_order_acquire)) FeedDirectoryData(offset, out, done);
   *bytesRead = done;
   return true;
 }
@@ -441,7 +442,7 @@ void ArchiveStorageReader::ReleaseCachedBlock(ArchiveCachedBlock& entry) {
 
 void ArchiveStorageReader::FeedDirectoryData(uint64_t offset, const uint8_t* bytes, uint64_t size) {
   Mutex::AutoLock lock(m_DirectoryMutex);
-  if (m_Layout.directoryRead) return;
+  if (m_DirectoryRead.load(std::memory_order_relaxed)) return;
   dynamic_array<ArchiveNode> nodes(kMemFile);
   bool parsed = false;
   if (offset == 0 && m_PendingDirectory.empty()) {
@@ -464,10 +465,12 @@ void ArchiveStorageReader::FeedDirectoryData(uint64_t offset, const uint8_t* byt
       ORVEX_LOG_ERROR(FormatString("Archive file %s: node '%s' lies outside the %llu bytes of the data stream",
                                    m_Path.c_str(), node.path.c_str(), static_cast<unsigned long long>(streamSize))
                           .c_str());
-      m_Layout.directoryRead = true;  // a bad directory is not parsed again on every read
+      m_DirectoryRead.store(true, std::memory_order_release);  // a bad directory is not parsed again
       return;
     }
   }
   m_Layout.nodes = std::move(nodes);
   m_Layout.directoryRead = true;
+  // Publishes the nodes to the readers that see the flag.
+  m_DirectoryRead.store(true, std::memory_order_release);
 }

@@ -68,7 +68,8 @@ class ArchiveStorageReader : public ThreadSharedObject {
   const ArchiveHeader& GetHeader() const { return m_Layout.header; }
   const dynamic_array<ArchiveBlock>& GetBlocks() const { return m_Layout.blocksInfo.blocks; }
   const dynamic_array<ArchiveNode>& GetNodes() const { return m_Layout.nodes; }
-  bool IsDirectoryRead() const { return m_Layout.directoryRead; }
+  // Nodes are complete once this answers true; a legacy stream's arrive with its first bytes.
+  bool IsDirectoryRead() const { return m_DirectoryRead.load(std::memory_order_acquire); }
   const EngineString& GetPath() const { return m_Path; }
   const EngineString& GetMountPrefix() const { return m_MountPrefix; }
   void SetMountPrefix(const char* prefix) { m_MountPrefix = prefix != nullptr ? prefix : ""; }
@@ -110,6 +111,7 @@ class ArchiveStorageReader : public ThreadSharedObject {
   uint32_t m_StampCounter = 0;
   std::atomic<IDecompressor*> m_Decompressors[kCompressionTypeCount] = {};
   Mutex m_DirectoryMutex;
+  std::atomic<bool> m_DirectoryRead{false};
   dynamic_array<uint8_t> m_PendingDirectory{kMemFile};
   std::atomic<uint64_t> m_DecodeCount{0};
 };

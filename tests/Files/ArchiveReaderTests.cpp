@@ -102,8 +102,9 @@ TEST(ArchiveStorageReader, HugeClaimsAreReportedWithTheirReason) {
     const char* name;
     const char* reason;
   } cases[] = {
-      {"bad_lz4_block_claims_4gib", "claims 4294967280 uncompressed bytes from"},
-      {"bad_lzma_block_claims_4gib", "more than the 268435456 a block may hold"},
+      {"bad_lz4_block_claims_4gib", "block 0 claims 4294967280 uncompressed bytes from"},
+      {"bad_lzma_block_claims_4gib", "stored bytes, more than its codec makes"},
+      {"bad_lzma_block_over_limit", "claims 314572800 uncompressed bytes, more than the 268435456 a block may hold"},
       {"bad_raw_block_larger_than_stored", "but claims 4294967280 uncompressed bytes"},
       {"bad_huge_blocks_info", "blocks info claims 4294967280 bytes"},
       {"bad_node_outside_stream", "lies outside the"},

@@ -54,6 +54,13 @@ def compress(data, kind, dict_size=1 << 16):
     raise ValueError(kind)
 
 
+def strongest_lzma(data):
+    """LZMA at its highest ratio: longest matches, extreme preset."""
+    filters = [{"id": lzma.FILTER_LZMA1, "preset": 9 | lzma.PRESET_EXTREME, "dict_size": 1 << 20,
+                "nice_len": 273, "lc": 0, "lp": 0, "pb": 0}]
+    return lzma_props(1 << 20, 0, 0, 0) + lzma.compress(data, format=lzma.FORMAT_RAW, filters=filters)
+
+
 def payload(rng, size):
     """Half text that compresses, half noise that does not."""
     words = [b"orvex", b"block", b"archive", b"node", b"stream", b"\x00\x01\x02"]
@@ -88,7 +95,7 @@ def cut_blocks(stream, spec):
 
 
 def fs_archive(nodes, spec, bi_type=NONE, trailing=False, web=False, version=6, store_raw=(),
-               mutate=None):
+               mutate=None, strongest=False):
     stream = b"".join(data for _, data, _ in nodes)
     directory, offset = [], 0
     for path, data, flags in nodes:
@@ -96,7 +103,7 @@ def fs_archive(nodes, spec, bi_type=NONE, trailing=False, web=False, version=6, 
         offset += len(data)
     blocks = []
     for i, (raw, kind, streamed) in enumerate(cut_blocks(stream, spec)):
-        stored = raw if i in store_raw else compress(raw, kind)
+        stored = raw if i in store_raw else strongest_lzma(raw) if strongest else compress(raw, kind)
         blocks.append([len(raw), len(stored), kind | (STREAM if streamed else 0), stored])
     state = {"blocks": blocks, "directory": directory, "bi_type": bi_type, "version": version,
              "trailing": trailing, "web": web}
@@ -342,6 +349,11 @@ def main():
             for p, (_, d, _) in zip(tree_names, make_nodes(4, [0, 10, 0, 20, 30, 40, 5, 6]))]
     emit("fs_tree", fs_archive(tree, [(None, LZ4, False)]), tree, "ok")
 
+    # Zeros at LZMA's highest ratio, decoded whole: the size check must let the strongest real data in.
+    if not fuzz:
+        zeros = [("zeros", bytes(8 << 20), 0)]
+        emit("fs_lzma_zeros", fs_archive(zeros, [(None, LZMA, False)], strongest=True), zeros, "ok")
+
     # Damaged archives: each must fail cleanly.
     emit("bad_signature", b"OrvexFZ\0" + bytes(64), None, "invalid")
     emit("bad_version", fs_archive(small, chunks(LZ4), version=7), None, "invalid")
@@ -361,6 +373,11 @@ def main():
     emit("bad_lz4_block_claims_4gib", fs_archive(small, chunks(LZ4), mutate=layout_change(huge_block)),
          None, "invalid")
     emit("bad_lzma_block_claims_4gib", fs_archive(small, chunks(LZMA), mutate=layout_change(huge_block)),
+         None, "invalid")
+    def over_limit(s):
+        s["blocks"][0][0] = 300 << 20
+    noise = [("noise", random.Random(5).randbytes(40000), 0)]
+    emit("bad_lzma_block_over_limit", fs_archive(noise, [(None, LZMA, False)], mutate=layout_change(over_limit)),
          None, "invalid")
     emit("bad_raw_block_larger_than_stored", fs_archive(small, chunks(NONE), mutate=layout_change(huge_block)),
          None, "invalid")
