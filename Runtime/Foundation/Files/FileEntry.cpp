@@ -115,8 +115,11 @@ bool FileAccessor::Open(const FileEntry& entry, uint32_t mode, uint32_t flags) {
 }
 
 bool FileAccessor::OpenPath(const char* path, uint32_t mode, uint32_t flags) {
-  const FileEntry entry(path);
-  return Open(entry, mode, flags);
+  // Bound in place: the same as opening a copy of an entry made from the path, without the copy.
+  m_Entry.Set(path);
+  m_OpenAttempted = true;
+  FileAccessorHandler* handler = m_Entry.GetAccessorHandler();
+  return handler != nullptr && handler->Open(m_Entry, mode, flags);
 }
 
 void FileAccessor::BorrowOpenFile(const FileEntry& owner) {

@@ -25,7 +25,43 @@
 
 namespace {
 
-FILE* StreamOf(const FileEntry& entry) { return static_cast<FILE*>(entry.GetFileHandle()); }
+// The open file of an entry: a C stream with a buffer of its own. Given a buffer, the C library never
+// asks the system for the file's block size, which would cost every open one more system call. The
+// buffer is part of the stream and comes from the C library's heap like the stream itself: the engine
+// allocator's bookkeeping cost an open of a small file a measurable share of its time.
+struct LocalStream {
+  static constexpr size_t kBufferSize = 4096;
+  FILE* stream;
+  alignas(16) char buffer[kBufferSize];
+};
+
+FILE* StreamOf(const FileEntry& entry) {
+  const LocalStream* open = static_cast<const LocalStream*>(entry.GetFileHandle());
+  return open != nullptr ? open->stream : nullptr;
+}
+
+LocalStream* OpenStream(const char* path, const char* mode) {
+  FILE* stream = std::fopen(path, mode);
+  if (stream == nullptr) return nullptr;
+  LocalStream* open = static_cast<LocalStream*>(std::malloc(sizeof(LocalStream)));
+  if (open == nullptr) {
+    std::fclose(stream);
+    errno = ENOMEM;
+    return nullptr;
+  }
+  open->stream = stream;
+  setvbuf(stream, open->buffer, _IOFBF, LocalStream::kBufferSize);
+  return open;
+}
+
+// The close's errno survives the free.
+bool CloseStream(LocalStream* open) {
+  const bool closed = std::fclose(open->stream) == 0;
+  const int error = errno;
+  std::free(open);
+  errno = error;
+  return closed;
+}
 
 // The code of the stream's last operation: errno when its error indicator is set, else none.
 FileSystemError StreamError(FILE* stream) {
@@ -85,21 +121,21 @@ void SetCurrentDirectory(const char* path) { ExchangeCurrentDirectoryBuffer(path
 void ResetCurrentDirectory() { ExchangeCurrentDirectoryBuffer(""); }
 
 bool LocalFileSystemPosix::Open(FileEntry& entry, uint32_t mode, uint32_t) {
-  FILE* stream = nullptr;
+  LocalStream* stream = nullptr;
   switch (mode) {
     case kFileOpenRead:
-      stream = std::fopen(entry.Path(), "rb");
+      stream = OpenStream(entry.Path(), "rb");
       break;
     case kFileOpenWrite:
-      stream = std::fopen(entry.Path(), "wb");
+      stream = OpenStream(entry.Path(), "wb");
       break;
     case kFileOpenReadWrite:
-      stream = std::fopen(entry.Path(), "r+b");
-      if (stream == nullptr) stream = std::fopen(entry.Path(), "w+b");
+      stream = OpenStream(entry.Path(), "r+b");
+      if (stream == nullptr) stream = OpenStream(entry.Path(), "w+b");
       break;
     case kFileOpenAppend:
-      stream = std::fopen(entry.Path(), "ab");
-      if (stream != nullptr) std::fseek(stream, 0, SEEK_END);
+      stream = OpenStream(entry.Path(), "ab");
+      if (stream != nullptr) std::fseek(stream->stream, 0, SEEK_END);
       break;
     default:
       errno = EINVAL;
@@ -155,11 +191,11 @@ bool LocalFileSystemPosix::Write(FileEntry& entry, uint64_t size, const void* da
 }
 
 bool LocalFileSystemPosix::Close(FileEntry& entry) {
-  FILE* stream = StreamOf(entry);
+  LocalStream* stream = static_cast<LocalStream*>(entry.GetFileHandle());
   if (stream == nullptr) return true;
   entry.SetError(kFileErrorNone);
   entry.SetFileHandle(nullptr);
-  if (std::fclose(stream) != 0) entry.SetError(FileSystemErrorFromErrno(errno));
+  if (!CloseStream(stream)) entry.SetError(FileSystemErrorFromErrno(errno));
   return entry.GetError() == kFileErrorNone;
 }
 
