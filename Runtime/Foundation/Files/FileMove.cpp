@@ -117,7 +117,9 @@ bool CopyFileOrDirectory(FileEntry& from, FileEntry& to, uint32_t flags) {
 }
 
 bool MoveFileOrDirectory(FileEntry& from, FileEntry& to, uint32_t flags) {
-  if (SameHandlers(from, to) && from.IsBound()) {
+  // An unbound entry (a refused path) has nothing to move or to clean up.
+  if (!from.IsBound() || !to.IsBound()) return false;
+  if (SameHandlers(from, to)) {
     if (from.GetHandler()->Move(from, to)) return true;
     if (!IsFallbackError(from.GetError())) return false;
   } else {

@@ -1,12 +1,15 @@
 #include "Runtime/Foundation/Files/LocalFileSystem.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <pwd.h>
+#include <stdio_ext.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -25,25 +28,61 @@
 
 namespace {
 
-// The open file of an entry: a C stream with a buffer of its own. Given a buffer, the C library never
-// asks the system for the file's block size, which would cost every open one more system call. The
-// buffer is part of the stream and comes from the C library's heap like the stream itself: the engine
-// allocator's bookkeeping cost an open of a small file a measurable share of its time.
+// The open file of an entry. Files opened for reading only are read with pread at a position kept here,
+// through a small read-ahead buffer: that spares an open the C stream's allocation, its global list and
+// the system call it makes to size its buffer, which together cost a small file's open, read and close
+// a fifth of its time. Every mode that writes is a C stream, given this buffer so that it too never asks
+// for the file's block size. The object comes from the C library's heap like the stream it may hold.
 struct LocalStream {
   static constexpr size_t kBufferSize = 4096;
-  FILE* stream;
+  FILE* stream;     // the modes that write; null when read-only
+  int descriptor;   // read-only
+  uint64_t position;
+  uint64_t bufferStart;  // file position of buffer[0]
+  size_t bufferLength;   // valid bytes in the buffer
   alignas(16) char buffer[kBufferSize];
+
+  int Descriptor() const { return stream != nullptr ? fileno(stream) : descriptor; }
 };
 
+LocalStream* HandleOf(const FileEntry& entry) { return static_cast<LocalStream*>(entry.GetFileHandle()); }
+
 FILE* StreamOf(const FileEntry& entry) {
-  const LocalStream* open = static_cast<const LocalStream*>(entry.GetFileHandle());
+  const LocalStream* open = HandleOf(entry);
   return open != nullptr ? open->stream : nullptr;
 }
 
+LocalStream* NewLocalStream() {
+  LocalStream* open = static_cast<LocalStream*>(std::malloc(sizeof(LocalStream)));
+  if (open == nullptr) {
+    errno = ENOMEM;
+    return nullptr;
+  }
+  open->stream = nullptr;
+  open->descriptor = -1;
+  open->position = open->bufferStart = 0;
+  open->bufferLength = 0;
+  return open;
+}
+
+LocalStream* OpenReadOnly(const char* path) {
+  const int descriptor = open(path, O_RDONLY | O_CLOEXEC);
+  if (descriptor < 0) return nullptr;
+  LocalStream* open = NewLocalStream();
+  if (open == nullptr) {
+    close(descriptor);
+    errno = ENOMEM;
+    return nullptr;
+  }
+  open->descriptor = descriptor;
+  return open;
+}
+
+// "e": a lock taken through the stream must not live on in a child process that inherited it.
 LocalStream* OpenStream(const char* path, const char* mode) {
   FILE* stream = std::fopen(path, mode);
   if (stream == nullptr) return nullptr;
-  LocalStream* open = static_cast<LocalStream*>(std::malloc(sizeof(LocalStream)));
+  LocalStream* open = NewLocalStream();
   if (open == nullptr) {
     std::fclose(stream);
     errno = ENOMEM;
@@ -56,14 +95,53 @@ LocalStream* OpenStream(const char* path, const char* mode) {
 
 // The close's errno survives the free.
 bool CloseStream(LocalStream* open) {
-  const bool closed = std::fclose(open->stream) == 0;
+  const bool closed = open->stream != nullptr ? std::fclose(open->stream) == 0 : close(open->descriptor) == 0;
   const int error = errno;
   std::free(open);
   errno = error;
   return closed;
 }
 
-// The code of the stream's last operation: errno when its error indicator is set, else none.
+// Reads of a read-only file as the C library would read them: up to size bytes at the position, fewer
+// only at the end of the file or on an error (errno set, false).
+bool ReadReadOnly(LocalStream& open, uint64_t position, uint64_t size, void* destination, uint64_t& bytesRead) {
+  char* out = static_cast<char*>(destination);
+  bytesRead = 0;
+  while (bytesRead < size) {
+    const uint64_t at = position + bytesRead;
+    if (at >= open.bufferStart && at < open.bufferStart + open.bufferLength) {
+      const uint64_t offset = at - open.bufferStart;
+      const uint64_t chunk = std::min<uint64_t>(size - bytesRead, open.bufferLength - offset);
+      std::memcpy(out + bytesRead, open.buffer + offset, static_cast<size_t>(chunk));
+      bytesRead += chunk;
+      continue;
+    }
+    const uint64_t wanted = size - bytesRead;
+    // Large requests go straight into the caller's memory; small ones fill the read-ahead.
+    const bool direct = wanted >= LocalStream::kBufferSize;
+    const size_t request = direct ? static_cast<size_t>(std::min<uint64_t>(wanted, 1u << 30)) : LocalStream::kBufferSize;
+    const ssize_t n = pread(open.descriptor, direct ? out + bytesRead : open.buffer, request, static_cast<off_t>(at));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) break;
+    if (direct) {
+      bytesRead += static_cast<uint64_t>(n);
+    } else {
+      open.bufferStart = at;
+      open.bufferLength = static_cast<size_t>(n);
+    }
+  }
+  return true;
+}
+
+// Written bytes still in the buffer count for the file's length. A stream with nothing to write is left
+// alone: flushing it would drop its read-ahead and cost a seek.
+void FlushPendingOutput(FILE* stream) {
+  if (stream != nullptr && __fpending(stream) > 0) std::fflush(stream);
+}
+
+// The code of the stream's last operation (its error indicator is cleared before each): errno when the
+// indicator is set, else none.
 FileSystemError StreamError(FILE* stream) {
   return std::ferror(stream) ? FileSystemErrorFromErrno(errno) : kFileErrorNone;
 }
@@ -124,17 +202,17 @@ bool LocalFileSystemPosix::Open(FileEntry& entry, uint32_t mode, uint32_t) {
   LocalStream* stream = nullptr;
   switch (mode) {
     case kFileOpenRead:
-      stream = OpenStream(entry.Path(), "rb");
+      stream = OpenReadOnly(entry.Path());
       break;
     case kFileOpenWrite:
-      stream = OpenStream(entry.Path(), "wb");
+      stream = OpenStream(entry.Path(), "wbe");
       break;
     case kFileOpenReadWrite:
-      stream = OpenStream(entry.Path(), "r+b");
-      if (stream == nullptr) stream = OpenStream(entry.Path(), "w+b");
+      stream = OpenStream(entry.Path(), "r+be");
+      if (stream == nullptr) stream = OpenStream(entry.Path(), "w+be");
       break;
     case kFileOpenAppend:
-      stream = OpenStream(entry.Path(), "ab");
+      stream = OpenStream(entry.Path(), "abe");
       if (stream != nullptr) std::fseek(stream->stream, 0, SEEK_END);
       break;
     default:
@@ -150,21 +228,37 @@ bool LocalFileSystemPosix::Open(FileEntry& entry, uint32_t mode, uint32_t) {
 
 bool LocalFileSystemPosix::ReadAt(FileEntry& entry, uint64_t position, uint64_t size, void* buffer,
                                   uint64_t& bytesRead) {
-  FILE* stream = StreamOf(entry);
-  if (stream == nullptr) return false;
+  LocalStream* open = HandleOf(entry);
+  if (open == nullptr) return false;
   bytesRead = 0;
+  if (open->stream == nullptr) {
+    const bool ok = ReadReadOnly(*open, position, size, buffer, bytesRead);
+    open->position = position + bytesRead;
+    entry.SetError(ok ? kFileErrorNone : FileSystemErrorFromErrno(errno));
+    return ok;
+  }
+  FILE* stream = open->stream;
   if (fseeko(stream, static_cast<off_t>(position), SEEK_SET) != 0) {
     entry.SetError(FileSystemErrorFromErrno(errno));
     return false;
   }
+  std::clearerr(stream);
   bytesRead = std::fread(buffer, 1, size, stream);
   entry.SetError(StreamError(stream));
   return entry.GetError() == kFileErrorNone;
 }
 
 bool LocalFileSystemPosix::Read(FileEntry& entry, uint64_t size, void* buffer, uint64_t& bytesRead) {
-  FILE* stream = StreamOf(entry);
-  if (stream == nullptr) return false;
+  LocalStream* open = HandleOf(entry);
+  if (open == nullptr) return false;
+  if (open->stream == nullptr) {
+    const bool ok = ReadReadOnly(*open, open->position, size, buffer, bytesRead);
+    open->position += bytesRead;
+    entry.SetError(ok ? kFileErrorNone : FileSystemErrorFromErrno(errno));
+    return ok && bytesRead > 0;
+  }
+  FILE* stream = open->stream;
+  std::clearerr(stream);
   bytesRead = std::fread(buffer, 1, size, stream);
   entry.SetError(StreamError(stream));
   return entry.GetError() == kFileErrorNone && bytesRead > 0;
@@ -172,9 +266,14 @@ bool LocalFileSystemPosix::Read(FileEntry& entry, uint64_t size, void* buffer, u
 
 bool LocalFileSystemPosix::WriteAt(FileEntry& entry, uint64_t position, uint64_t size, const void* data,
                                    uint64_t& bytesWritten) {
-  FILE* stream = StreamOf(entry);
-  if (stream == nullptr) return false;
+  LocalStream* open = HandleOf(entry);
+  if (open == nullptr) return false;
   bytesWritten = 0;
+  if (open->stream == nullptr) {
+    open->position = position;
+    return Write(entry, size, data, bytesWritten);
+  }
+  FILE* stream = open->stream;
   if (fseeko(stream, static_cast<off_t>(position), SEEK_SET) != 0) {
     entry.SetError(FileSystemErrorFromErrno(errno));
     return false;
@@ -183,8 +282,16 @@ bool LocalFileSystemPosix::WriteAt(FileEntry& entry, uint64_t position, uint64_t
 }
 
 bool LocalFileSystemPosix::Write(FileEntry& entry, uint64_t size, const void* data, uint64_t& bytesWritten) {
-  FILE* stream = StreamOf(entry);
-  if (stream == nullptr) return false;
+  LocalStream* open = HandleOf(entry);
+  if (open == nullptr) return false;
+  if (open->stream == nullptr) {
+    // Opened for reading only.
+    bytesWritten = 0;
+    entry.SetError(FileSystemErrorFromErrno(EBADF));
+    return false;
+  }
+  FILE* stream = open->stream;
+  std::clearerr(stream);
   bytesWritten = std::fwrite(data, 1, size, stream);
   entry.SetError(StreamError(stream));
   return entry.GetError() == kFileErrorNone;
@@ -200,27 +307,43 @@ bool LocalFileSystemPosix::Close(FileEntry& entry) {
 }
 
 bool LocalFileSystemPosix::Seek(FileEntry& entry, int64_t offset, uint32_t origin) {
-  FILE* stream = StreamOf(entry);
-  if (stream == nullptr) return false;
+  LocalStream* open = HandleOf(entry);
+  if (open == nullptr) return false;
+  if (open->stream == nullptr) {
+    int64_t base = 0;
+    if (origin == kFileSeekCurrent) {
+      base = static_cast<int64_t>(open->position);
+    } else if (origin == kFileSeekEnd) {
+      struct stat info;
+      if (fstat(open->descriptor, &info) != 0) return false;
+      base = static_cast<int64_t>(info.st_size);
+    }
+    if (offset < 0 && base + offset < 0) return false;
+    open->position = static_cast<uint64_t>(base + offset);
+    return true;
+  }
+  FILE* stream = open->stream;
   const int whence = origin == kFileSeekCurrent ? SEEK_CUR : origin == kFileSeekEnd ? SEEK_END : SEEK_SET;
   return fseeko(stream, static_cast<off_t>(offset), whence) == 0;
 }
 
 uint64_t LocalFileSystemPosix::GetPosition(const FileEntry& entry) {
-  FILE* stream = StreamOf(entry);
-  if (stream == nullptr) return 0;
+  const LocalStream* open = HandleOf(entry);
+  if (open == nullptr) return 0;
+  if (open->stream == nullptr) return open->position;
+  FILE* stream = open->stream;
   const off_t position = ftello(stream);
   return position < 0 ? 0 : static_cast<uint64_t>(position);
 }
 
 bool LocalFileSystemPosix::SetFileLength(FileEntry& entry, uint64_t size) {
   // Buffered bytes would land after the cut otherwise.
-  if (FILE* stream = StreamOf(entry)) std::fflush(stream);
+  FlushPendingOutput(StreamOf(entry));
   return truncate(entry.Path(), static_cast<off_t>(size)) == 0;
 }
 
 uint64_t LocalFileSystemPosix::Size(const FileEntry& entry) {
-  if (FILE* stream = StreamOf(entry)) std::fflush(stream);
+  FlushPendingOutput(StreamOf(entry));
   struct stat info;
   if (stat(entry.Path(), &info) != 0) return 0;
   return static_cast<uint64_t>(info.st_size);
@@ -296,7 +419,7 @@ bool LocalFileSystemPosix::IsLocked(const FileEntry& entry) {
   probe.CopyFrom(entry);
   // A file that cannot even be read is as good as locked to the caller.
   if (!Open(probe, kFileOpenRead, 0)) return true;
-  const int descriptor = fileno(StreamOf(probe));
+  const int descriptor = HandleOf(probe)->Descriptor();
   const bool refused = flock(descriptor, LOCK_EX | LOCK_NB) != 0;
   flock(descriptor, LOCK_UN | LOCK_NB);
   Close(probe);
@@ -358,12 +481,12 @@ bool LocalFileSystemPosix::ResolveSymlink(const FileEntry& entry, FileEntry& tar
 
 bool LocalFileSystemPosix::Lock(FileEntry& entry, uint32_t mode) {
   if (mode == kFileLockRelease) {
-    FILE* stream = StreamOf(entry);
-    if (stream == nullptr || flock(fileno(stream), LOCK_UN) != 0) return false;
+    const LocalStream* open = HandleOf(entry);
+    if (open == nullptr || flock(open->Descriptor(), LOCK_UN) != 0) return false;
     return Close(entry);
   }
-  if (StreamOf(entry) == nullptr && !Open(entry, kFileOpenReadWrite, 1)) return false;
-  if (flock(fileno(StreamOf(entry)), static_cast<int>(mode) | LOCK_NB) == 0) return true;
+  if (HandleOf(entry) == nullptr && !Open(entry, kFileOpenReadWrite, 1)) return false;
+  if (flock(HandleOf(entry)->Descriptor(), static_cast<int>(mode) | LOCK_NB) == 0) return true;
   Close(entry);
   return false;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The device's own file system: every path no mounted handler claims. A thin layer over the C library
-// and POSIX: open files are C streams kept in the entry, errors come from errno, locks are advisory
-// flock locks between processes and streams, and paths go to the system unchanged.
+// and POSIX: an open file kept in the entry is a C stream, or for reading only a descriptor read with
+// pread; errors come from errno, locks are advisory flock locks between processes and open files, and
+// paths go to the system unchanged.
 //
 // Besides the handler this holds the process-wide current directory that relative local paths resolve
 // against. The handler keeps no lock: its only state is the home folder, filled once.

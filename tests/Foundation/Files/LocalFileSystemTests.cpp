@@ -16,6 +16,7 @@
 #include "Files/TemporaryFolder.h"
 #include "LogCapture.h"
 #include "Runtime/Foundation/Files/FileEntry.h"
+#include "Runtime/Foundation/Files/FileMove.h"
 #include "Runtime/Foundation/Files/FileSystem.h"
 #include "Runtime/Foundation/Files/LocalFileSystem.h"
 #include "Runtime/Foundation/Files/PathFunctions.h"
@@ -119,6 +120,40 @@ TEST_F(LocalFileSystemTest, ReadsAtTheEndAndSeeks) {
   ASSERT_TRUE(accessor.Seek(-3, kFileSeekEnd));
   EXPECT_TRUE(accessor.Read(8, buffer, bytesRead));
   EXPECT_EQ(std::string(buffer, bytesRead), "789");
+}
+
+TEST_F(LocalFileSystemTest, SmallAndLargeReadsAgreeWithTheFile) {
+  std::string contents(10007, '\0');
+  for (size_t i = 0; i < contents.size(); ++i) contents[i] = static_cast<char>(i * 7 + i / 251);
+  ASSERT_TRUE(WriteWholeFile(Path("pattern"), contents));
+  FileAccessor accessor;
+  ASSERT_TRUE(accessor.OpenPath(Path("pattern").c_str(), kFileOpenRead, 0));
+  // Steps that straddle the read-ahead's edges, then jumps back and forth.
+  std::string sequential;
+  char buffer[8192];
+  uint64_t bytesRead = 0;
+  while (accessor.Read(7, buffer, bytesRead)) sequential.append(buffer, bytesRead);
+  EXPECT_EQ(sequential, contents);
+  struct Step {
+    int64_t seek;
+    uint32_t origin;
+    uint64_t size;
+  };
+  for (const Step& step : {Step{4090, kFileSeekBegin, 12}, Step{-20, kFileSeekCurrent, 8192}, Step{-5000, kFileSeekEnd, 4096},
+                           Step{1, kFileSeekBegin, 3}, Step{0, kFileSeekCurrent, 5000}}) {
+    ASSERT_TRUE(accessor.Seek(step.seek, step.origin));
+    const uint64_t at = accessor.GetPosition();
+    ASSERT_TRUE(accessor.Read(step.size, buffer, bytesRead));
+    EXPECT_EQ(std::string(buffer, bytesRead), contents.substr(at, step.size));
+    EXPECT_EQ(accessor.GetPosition(), at + bytesRead);
+  }
+  ASSERT_TRUE(accessor.ReadAt(10000, 100, buffer, bytesRead));
+  EXPECT_EQ(std::string(buffer, bytesRead), contents.substr(10000));
+  EXPECT_FALSE(accessor.Seek(-1, kFileSeekBegin));
+  // A file open for reading refuses writing.
+  uint64_t written = 0;
+  EXPECT_FALSE(accessor.Write(1, "x", written));
+  EXPECT_EQ(accessor.GetEntry().GetError(), kFileErrorOther);
 }
 
 TEST_F(LocalFileSystemTest, WritesLengthAndSizeOfAnOpenFile) {
@@ -376,6 +411,14 @@ TEST_F(LocalFileSystemTest, LongAndDeepPaths) {
   EXPECT_FALSE(refused.Delete(true));
   EXPECT_FALSE(DeletePath(tooLong.c_str()));
   EXPECT_FALSE(FileExists(tooLong.c_str()));
+  {
+    LogCapture log;
+    FileEntry from(tooLong.c_str());
+    FileEntry onto(fitting.c_str());
+    EXPECT_FALSE(MoveFileOrDirectory(from, onto, kMoveReplaceWithBackup));
+    EXPECT_FALSE(MoveFileOrDirectory(onto, from, kMoveReplaceWithBackup));
+    EXPECT_EQ(log.All(), "");
+  }
   EXPECT_EQ(ReadWholeFile(fitting), "fits");
 
   // A folder whose children's paths would pass the limit: cut, "longname" would read as its sibling
