@@ -182,3 +182,44 @@ TEST(ArchiveStorageReader, MissingFileIsReported) {
   EXPECT_EQ(reader->Open("/nonexistent/orvex/archive.orvex3d", 0), -1);
   EXPECT_TRUE(log.Contains("Unable to open archive file: /nonexistent/orvex/archive.orvex3d")) << log.All();
 }
+
+TEST(ArchiveStorageReader, ArchiveCutShortReadsWhatItsStoredBytesHold) {
+  ORVEX_REQUIRE_WRITTEN_ARCHIVES();
+  // A download that has not finished: the header and blocks info are there, the later blocks are not.
+  for (const char* name : {"fs_lz4", "fs_lzma_stream"}) {
+    SCOPED_TRACE(name);
+    const ArchiveCase* c = WrittenArchives::Get().Find(name);
+    const std::string whole = ReadWholeFile(c->file);
+    TemporaryFolder folder;
+    const std::string cut = folder / "cut.orvex";
+    ASSERT_TRUE(WriteWholeFile(cut, whole.substr(0, whole.size() * 6 / 10)));
+    ReaderHandle reader;
+    ASSERT_EQ(reader->Open(cut.c_str(), 0), 0);
+    std::string expected;
+    for (const ArchiveCaseNode& node : c->nodes) expected += node.bytes;
+    bool ok = false;
+    const std::string bytes = ReadRange(*reader.reader, 0, expected.size(), &ok);
+    EXPECT_TRUE(ok);
+    EXPECT_GT(bytes.size(), 0u);
+    EXPECT_LT(bytes.size(), expected.size());
+    EXPECT_TRUE(bytes == expected.substr(0, bytes.size()));
+  }
+}
+
+TEST(ArchiveStorageReader, OpenFileOfAVanishedArchiveReportsAndFailsEveryRead) {
+  ORVEX_REQUIRE_WRITTEN_ARCHIVES();
+  const ArchiveCase* c = WrittenArchives::Get().Find("fs_none");
+  TemporaryFolder folder;
+  const std::string path = folder / "gone.orvex";
+  ASSERT_TRUE(WriteWholeFile(path, ReadWholeFile(c->file)));
+  ReaderHandle reader;
+  ASSERT_EQ(reader->Open(path.c_str(), 0), 0);
+  reader->ReleaseFile();
+  ASSERT_EQ(unlink(path.c_str()), 0);
+  LogCapture log;
+  EXPECT_FALSE(reader->AcquireFile());
+  EXPECT_TRUE(log.Contains("Unable to open archive file: " + path));
+  char byte;
+  uint64_t read = 0;
+  EXPECT_FALSE(reader->ReadAt(0, 1, &byte, &read));
+}
