@@ -223,3 +223,44 @@ TEST(ArchiveStorageReader, OpenFileOfAVanishedArchiveReportsAndFailsEveryRead) {
   uint64_t read = 0;
   EXPECT_FALSE(reader->ReadAt(0, 1, &byte, &read));
 }
+
+namespace {
+
+class BytesSource final : public ArchiveByteSource {
+ public:
+  explicit BytesSource(std::string bytes) : m_Bytes(std::move(bytes)) {}
+  bool ReadAt(uint64_t offset, uint64_t size, void* buffer, uint64_t* bytesRead) override {
+    *bytesRead = offset >= m_Bytes.size() ? 0 : std::min<uint64_t>(size, m_Bytes.size() - offset);
+    std::memcpy(buffer, m_Bytes.data() + std::min<uint64_t>(offset, m_Bytes.size()), *bytesRead);
+    return true;
+  }
+  uint64_t GetSize() override { return m_Bytes.size(); }
+
+ private:
+  std::string m_Bytes;
+};
+
+}  // namespace
+
+TEST(ArchiveFormat, SignatureTestReadsUpToTheZeroByte) {
+  const struct {
+    std::string bytes;
+    bool archive;
+  } cases[] = {
+      {std::string("OrvexFS\0\0\0\0\6", 12), true},
+      {std::string("OrvexWeb\0", 9), true},
+      {std::string("OrvexRaw\0", 9), true},
+      {std::string("OrvexArchive\0", 13), true},
+      {"OrvexFS", true},  // the input ends where the zero byte would be
+      {std::string("OrvexFSX\0", 9), false},
+      {std::string("Orvex\0FS\0", 9), false},
+      {std::string("OrvexArchiveOrvexArchive\0", 25), false},
+      {"", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    BytesSource source(c.bytes);
+    ArchiveSourceCursor cursor(source, 0);
+    EXPECT_EQ(IsArchiveFile(cursor), c.archive);
+  }
+}
