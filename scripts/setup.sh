@@ -11,6 +11,8 @@ packages=(
   python3 python3-numpy python3-scipy
   libtbb-dev libsparsehash-dev uuid-dev libglu1-mesa-dev
   clang libclang-rt-dev
+  # Archive block codecs (the LZMA SDK's decoder sources), their Python peers and the command-line peers.
+  liblz4-dev lzma-dev python3-lz4 lz4 xz-utils
   # Profiling the hot paths.
   linux-perf
 )
