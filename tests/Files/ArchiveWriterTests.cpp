@@ -5,55 +5,20 @@
 #include <unistd.h>
 
 #include <cstdint>
-#include <random>
 #include <string>
 #include <vector>
 
+#include "Files/ArchiveFixtures.h"
 #include "Files/ArchivePython.h"
 #include "Foundation/Files/TemporaryFolder.h"
 #include "Foundation/LogCapture.h"
-#include "Runtime/Files/ArchiveStorageReader.h"
-#include "Runtime/Foundation/Base/CRC32.h"
 
 namespace {
 
-// Text repeats well under LZ4; noise does not shrink at all.
-std::vector<uint8_t> Compressible(size_t size, uint32_t seed) {
-  std::vector<uint8_t> bytes(size);
-  const char* words[] = {"goal ", "pass ", "kick ", "ball ", "team "};
-  std::mt19937 random(seed);
-  for (size_t i = 0; i < size;) {
-    for (const char* c = words[random() % 5]; *c && i < size; ++c) bytes[i++] = static_cast<uint8_t>(*c);
-  }
-  return bytes;
-}
-std::vector<uint8_t> Noise(size_t size, uint32_t seed) {
-  std::vector<uint8_t> bytes(size);
-  std::mt19937 random(seed);
-  for (uint8_t& b : bytes) b = static_cast<uint8_t>(random());
-  return bytes;
-}
-
-uint32_t Crc(const std::vector<uint8_t>& bytes) {
-  return CRC32End(CRC32Update(CRC32Begin(), bytes.data(), bytes.size()));
-}
-
-// The whole stream as our reader serves it.
-std::vector<uint8_t> ReadStream(const std::string& path) {
-  ArchiveStorageReader* reader = NewObjectWithLabel<ArchiveStorageReader>(kMemFile, __FILE__, __LINE__);
-  std::vector<uint8_t> stream;
-  if (reader->Open(path.c_str(), 0) == 0) {
-    stream.resize(reader->GetStreamSize());
-    uint64_t got = 0;
-    if (!stream.empty() && (!reader->ReadAt(0, stream.size(), stream.data(), &got) || got != stream.size()))
-      stream.assign({0xBA, 0xD0});
-    reader->ReleaseFile();
-  } else {
-    stream.assign({0xBA, 0xD1});
-  }
-  reader->Release();
-  return stream;
-}
+using archive_fixtures::Compressible;
+using archive_fixtures::Crc;
+using archive_fixtures::Noise;
+using archive_fixtures::ReadStream;
 
 TEST(ArchiveWriter, ChunksCompressWithLz4AndReadBackThroughBothReaders) {
   ORVEX_REQUIRE_PYTHON_REFERENCE();
