@@ -2,7 +2,10 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <iterator>
 
 #include "Runtime/Files/ArchiveOutputFile.h"
 #include "Runtime/Foundation/Base/CRC32.h"
@@ -82,6 +85,8 @@ void ArchiveStorageWriter::DestroyCompressor() {
 bool ArchiveStorageWriter::Initialize(const char* path, bool blocksInfoAtStart, bool webSignature) {
   m_Path = path;
   m_NodeNames.clear();
+  m_FilledNodes.clear();
+  m_EmptyNodes.clear();
   m_BlocksInfo.blocks.clear();
   std::memset(m_BlocksInfo.hash, 0, sizeof(m_BlocksInfo.hash));
   m_Nodes.clear();
@@ -273,19 +278,39 @@ bool ArchiveStorageWriter::AddNode(const char* path, uint32_t flags, uint64_t of
     ORVEX_LOG_ERROR(FormatString("Node '%s' already exists in the archive", path).c_str());
     return false;
   }
-  for (const ArchiveNode& node : m_Nodes) {
-    if (node.offset < offset + size && offset < node.offset + node.size) {
-      ORVEX_LOG_ERROR(
-          FormatString("Node '%s' overlaps with existing node '%s' in the archive", path, node.path.c_str()).c_str());
-      return false;
-    }
+  if (const ArchiveNode* existing = FindOverlap(offset, size)) {
+    ORVEX_LOG_ERROR(
+        FormatString("Node '%s' overlaps with existing node '%s' in the archive", path, existing->path.c_str()).c_str());
+    return false;
   }
+  if (size != 0)
+    m_FilledNodes.emplace(offset, m_Nodes.size());
+  else
+    m_EmptyNodes.emplace(offset, m_Nodes.size());
   ArchiveNode& node = m_Nodes.emplace_back();
   node.offset = offset;
   node.size = size;
   node.flags = flags;
   node.path = name;
   return true;
+}
+
+const ArchiveNode* ArchiveStorageWriter::FindOverlap(uint64_t offset, uint64_t size) const {
+  // A node meets the range when it starts before the range ends and ends after the range starts.
+  const uint64_t end = offset + size;
+  size_t first = SIZE_MAX;
+  // Nodes with bytes are disjoint: of those starting before the range only the last can reach into it;
+  // every one starting inside it meets it.
+  auto filled = m_FilledNodes.lower_bound(offset);
+  if (filled != m_FilledNodes.begin()) {
+    const auto before = std::prev(filled);
+    if (m_Nodes[before->second].offset + m_Nodes[before->second].size > offset) first = std::min(first, before->second);
+  }
+  for (; filled != m_FilledNodes.end() && filled->first < end; ++filled) first = std::min(first, filled->second);
+  // An empty node meets the range when it lies strictly inside it.
+  for (auto empty = m_EmptyNodes.upper_bound(offset); empty != m_EmptyNodes.end() && empty->first < end; ++empty)
+    first = std::min(first, empty->second);
+  return first == SIZE_MAX ? nullptr : &m_Nodes[first];
 }
 
 bool ArchiveStorageWriter::Finalize(uint32_t* crc) {

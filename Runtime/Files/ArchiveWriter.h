@@ -54,6 +54,8 @@ class ArchiveStorageWriter : public NonCopyable {
   void CloseStreamBlock();
   void DestroyCompressor();
   bool Report(const char* format, const char* path) const;
+  // The first node in directory order whose range meets [offset, offset + size), or null.
+  const ArchiveNode* FindOverlap(uint64_t offset, uint64_t size) const;
 
   EngineString m_Path;
   EngineString m_TargetPath;
@@ -63,6 +65,11 @@ class ArchiveStorageWriter : public NonCopyable {
   };
   std::map<EngineString, size_t, NameLess, LabelledStlAllocator<std::pair<const EngineString, size_t>, kMemFile>>
       m_NodeNames;
+  // Node offsets to directory indices, so that an overlap is found without visiting every node: nodes
+  // with bytes never overlap each other, empty nodes are kept apart.
+  using OffsetIndex = LabelledStlAllocator<std::pair<const uint64_t, size_t>, kMemFile>;
+  std::map<uint64_t, size_t, std::less<uint64_t>, OffsetIndex> m_FilledNodes;
+  std::multimap<uint64_t, size_t, std::less<uint64_t>, OffsetIndex> m_EmptyNodes;
   ArchiveHeader m_Header;
   ArchiveBlocksInfo m_BlocksInfo;
   dynamic_array<ArchiveNode> m_Nodes{kMemFile};

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -135,6 +136,40 @@ TEST(ArchiveWriter, NodesMustNotOverlapOrRepeat) {
   EXPECT_FALSE(writer.AddNode("c", 0, 100, 1));  // the refused name stays taken
   EXPECT_TRUE(log.Contains("Node 'c' already exists in the archive"));
   EXPECT_EQ(writer.GetNodes().size(), 3u);
+}
+
+TEST(ArchiveWriter, OverlapsAreFoundAsAWalkOverEveryNodeFindsThem) {
+  // Against the plain rule: a new range is refused when it meets any accepted node, and the message
+  // names the first such node in directory order.
+  TemporaryFolder folder;
+  ArchiveStorageWriter writer;
+  ASSERT_TRUE(writer.Initialize((folder / "many.orvex").c_str(), false, false));
+  struct Range {
+    uint64_t offset, size;
+    std::string name;
+  };
+  std::vector<Range> accepted;
+  std::mt19937 random(11);
+  for (int i = 0; i < 3000; ++i) {
+    const Range range{random() % 5000, random() % 4 == 0 ? 0 : 1 + random() % 40, "n" + std::to_string(i)};
+    const Range* first = nullptr;
+    for (const Range& node : accepted)
+      if (node.offset < range.offset + range.size && range.offset < node.offset + node.size) {
+        first = &node;
+        break;
+      }
+    LogCapture log;
+    const bool added = writer.AddNode(range.name.c_str(), 0, range.offset, range.size);
+    ASSERT_EQ(added, first == nullptr) << range.offset << "+" << range.size;
+    if (first != nullptr) {
+      ASSERT_TRUE(log.Contains("Node '" + range.name + "' overlaps with existing node '" + first->name + "'"))
+          << log.All();
+    } else {
+      accepted.push_back(range);
+    }
+  }
+  EXPECT_GT(accepted.size(), 100u);
+  EXPECT_EQ(writer.GetNodes().size(), accepted.size());
 }
 
 TEST(ArchiveWriter, RefusesDataBeforeABlockAndUnwritablePaths) {
