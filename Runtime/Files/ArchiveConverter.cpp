@@ -289,7 +289,8 @@ int ArchiveStorageConverter::ParseHeader() {
 
 bool ArchiveStorageConverter::DeliverDirectoryIfRead() {
   if (m_DirectoryDelivered.load(std::memory_order_relaxed) || !m_Reader->IsDirectoryRead()) return true;
-  m_DirectoryDelivered.store(true, std::memory_order_release);
+  m_DirectoryKnown.store(true, std::memory_order_release);
+  m_DirectoryDelivered.store(true, std::memory_order_relaxed);
   return m_Listener == nullptr || m_Listener->OnDirectoryReady(*this);
 }
 
@@ -297,6 +298,7 @@ int ArchiveStorageConverter::Process() {
   if (!m_HeaderParsed.load(std::memory_order_relaxed)) {
     const int status = ParseHeader();
     if (status != 0) return status;
+    if (m_Reader->IsDirectoryRead()) m_DirectoryKnown.store(true, std::memory_order_release);
     if (m_Listener != nullptr && !m_Listener->OnHeaderReady(*this, *m_Reader)) return -1;
   }
   if (!DeliverDirectoryIfRead()) return -1;
@@ -432,8 +434,8 @@ bool ArchiveStorageConverter::Finish(uint32_t* crc) {
 }
 
 const dynamic_array<ArchiveNode>* ArchiveStorageConverter::GetDirectory() const {
-  if (!m_HeaderParsed.load(std::memory_order_acquire) || !m_Reader->IsDirectoryRead()) return nullptr;
-  return &m_Reader->GetNodes();
+  // The nodes do not change once known; the flag is this converter's, so any thread may ask.
+  return m_DirectoryKnown.load(std::memory_order_acquire) ? &m_Reader->GetNodes() : nullptr;
 }
 
 uint64_t ArchiveStorageConverter::GetArchiveSize() const {
@@ -446,7 +448,8 @@ uint64_t ArchiveStorageConverter::GetRequiredOutputSize() const {
   ArchiveHeader header;
   uint64_t size = m_End.load(std::memory_order_relaxed) + GetArchiveHeaderSize(header);
   size += 16 + 4 + kArchiveBlockStoredSize * m_Reader->GetBlocks().size() + 4;
-  for (const ArchiveNode& node : m_Reader->GetNodes()) size += kArchiveNodeStoredMinSize + node.path.size();
+  if (const dynamic_array<ArchiveNode>* nodes = GetDirectory())
+    for (const ArchiveNode& node : *nodes) size += kArchiveNodeStoredMinSize + node.path.size();
   return size;
 }
 

@@ -81,6 +81,7 @@ class ArchiveStorageConverter : public NonCopyable {
   ArchiveIncomingSource* m_Source = nullptr;  // owned by the reader
   std::atomic<bool> m_HeaderParsed{false};
   std::atomic<bool> m_DirectoryDelivered{false};
+  std::atomic<bool> m_DirectoryKnown{false};
   uint64_t m_HeaderBytesNeeded = 0;
   std::atomic<uint64_t> m_Processed{0};
   std::atomic<uint64_t> m_End{0};
