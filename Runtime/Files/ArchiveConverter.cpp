@@ -245,6 +245,7 @@ int ArchiveStorageConverter::FindHeaderSize(uint64_t* needed) {
     header.uncompressedBlocksInfoSize = cursor.ReadU32();
     header.flags = cursor.ReadU32();
     if (cursor.Failed()) return 1;
+    m_LegacyHeader = false;
     *needed = (header.flags & kArchiveBlocksInfoTrailing) != 0
                   ? header.totalSize
                   : GetArchiveHeaderSize(header) + header.compressedBlocksInfoSize;
@@ -252,6 +253,7 @@ int ArchiveStorageConverter::FindHeaderSize(uint64_t* needed) {
   }
   // Legacy streamed and uncompressed archives: their data, and with them the directory, start at the
   // header size they store after a hash and checksum (format 4 on) and one ignored word.
+  m_LegacyHeader = true;
   cursor.Seek(cursor.Position() + (header.formatVersion >= 4 ? 20 : 0) + 4);
   *needed = cursor.ReadU32();
   return cursor.Failed() ? 1 : 0;
@@ -273,7 +275,9 @@ int ArchiveStorageConverter::ParseHeader() {
   const int status = reader->ReadHeader(source, "", 0);
   if (status != 0) {
     reader->Release();
-    // Parts read beyond the header (a legacy directory) may still be arriving: try again with more.
+    // A legacy directory read with the header may still be arriving: try again with more. The blocks
+    // info of a current archive is all there by now, so one that cannot be read never will be.
+    if (status > 0 && !m_LegacyHeader) return -1;
     if (status > 0) m_HeaderBytesNeeded = fed + 1;
     return status;
   }

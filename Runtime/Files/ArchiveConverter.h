@@ -83,6 +83,7 @@ class ArchiveStorageConverter : public NonCopyable {
   std::atomic<bool> m_DirectoryDelivered{false};
   std::atomic<bool> m_DirectoryKnown{false};
   uint64_t m_HeaderBytesNeeded = 0;
+  bool m_LegacyHeader = false;
   std::atomic<uint64_t> m_Processed{0};
   std::atomic<uint64_t> m_End{0};
   ArchiveOutputFile* m_CopyOutput = nullptr;
