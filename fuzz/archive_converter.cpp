@@ -46,7 +46,7 @@ bool ChecksumOfOutput(uint32_t* crc) {
     *crc = CRC32End(state);
     reader->ReleaseFile();
   }
-  reader->Release();
+  ThreadSharedObject::Release(reader, kMemFile);
   return ok;
 }
 

@@ -178,7 +178,7 @@ ArchiveStorageConverter::~ArchiveStorageConverter() {
   DeleteObjectWithLabel(m_Writer, kMemFile);
   if (m_Reader != nullptr) {
     m_Reader->ReleaseFile();
-    m_Reader->Release();  // its source reads the incoming data, so it goes first
+    ThreadSharedObject::Release(m_Reader, kMemFile);  // its source reads the incoming data, so it goes first
   }
   DeleteObjectWithLabel(m_Incoming, kMemFile);
 }
@@ -274,7 +274,7 @@ int ArchiveStorageConverter::ParseHeader() {
   ArchiveIncomingSource* source = NewObjectWithLabel<ArchiveIncomingSource>(kMemFile, __FILE__, __LINE__, *m_Incoming);
   const int status = reader->ReadHeader(source, "", 0);
   if (status != 0) {
-    reader->Release();
+    ThreadSharedObject::Release(reader, kMemFile);
     // A legacy directory read with the header may still be arriving: try again with more. The blocks
     // info of a current archive is all there by now, so one that cannot be read never will be.
     if (status > 0 && !m_LegacyHeader) return -1;
@@ -405,7 +405,7 @@ bool ArchiveStorageConverter::ChecksumCopiedArchive(uint32_t* crc) {
     reader->ReleaseFile();
     if (ok) *crc = CRC32End(state);
   }
-  reader->Release();
+  ThreadSharedObject::Release(reader, kMemFile);
   if (!ok) ORVEX_LOG_ERROR(FormatString("Failed to read archive file after conversion: '%s'", m_CopyPath.c_str()).c_str());
   return ok;
 }

@@ -9,33 +9,25 @@
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Threads/Clock.h"
-#include "Runtime/Foundation/Utilities/FileSystemSeam.h"
+#include "Runtime/Foundation/Files/FileEntry.h"
 
 namespace {
 
-// A local file read at absolute positions.
-class LocalArchiveFile final : public ArchiveFileSource {
+// The archive file reached through the file system: the entry names it, the accessor reads it.
+class EntryArchiveFile final : public ArchiveFileSource {
  public:
-  explicit LocalArchiveFile(const char* path) : m_Path(path) {}
-  bool Open() override {
-    if (!m_File.Open(m_Path.c_str(), File::kReadPermission, 0)) return false;
-    const int64_t length = GetFileLength(m_Path.c_str());
-    m_Size = length < 0 ? 0 : uint64_t(length);
-    return true;
-  }
-  void Close() override { m_File.Close(); }
+  explicit EntryArchiveFile(const FileEntry& entry) : m_Entry(entry) {}
+  bool Open() override { return m_Accessor.Open(m_Entry, kFileOpenRead, 0); }
+  void Close() override { m_Accessor.Close(); }
   bool ReadAt(uint64_t offset, uint64_t size, void* buffer, uint64_t* bytesRead) override {
-    if (!m_File.IsOpen()) return false;
-    *bytesRead = m_File.Read(offset, buffer, size);
-    return true;
+    return m_Accessor.ReadAt(offset, size, buffer, *bytesRead);
   }
-  // Archives are read, never written, while open.
-  uint64_t GetSize() override { return m_Size; }
+  // Asked each time: an archive that is still downloading grows while it is read.
+  uint64_t GetSize() override { return m_Accessor.Size(); }
 
  private:
-  EngineString m_Path;
-  uint64_t m_Size = 0;
-  File m_File;
+  FileEntry m_Entry;
+  FileAccessor m_Accessor;
 };
 
 bool IsStreamedCompressed(const ArchiveBlock& block) {
@@ -55,12 +47,13 @@ ArchiveStorageReader::~ArchiveStorageReader() {
   }
 }
 
-void ArchiveStorageReader::Release() {
-  if (m_References.fetch_sub(1, std::memory_order_acq_rel) == 1) DeleteObjectWithLabel(this, kMemFile);
+int ArchiveStorageReader::Open(const char* path, uint64_t base) {
+  const FileEntry entry(path);
+  return ReadHeader(entry, base);
 }
 
-int ArchiveStorageReader::Open(const char* path, uint64_t base) {
-  return ReadHeader(NewObjectWithLabel<LocalArchiveFile>(kMemFile, __FILE__, __LINE__, path), path, base);
+int ArchiveStorageReader::ReadHeader(const FileEntry& entry, uint64_t base) {
+  return ReadHeader(NewObjectWithLabel<EntryArchiveFile>(kMemFile, __FILE__, __LINE__, entry), entry.Path(), base);
 }
 
 int ArchiveStorageReader::ReadHeader(ArchiveFileSource* source, const char* path, uint64_t base) {
@@ -146,7 +139,11 @@ IDecompressor* ArchiveStorageReader::GetDecompressor(CompressionType type) {
 // ---- stored bytes --------------------------------------------------------------------------------------
 
 uint64_t ArchiveStorageReader::StoredBytesAvailable(uint64_t offset) {
-  const uint64_t size = m_Source->GetSize();
+  uint64_t size;
+  {
+    Mutex::AutoLock lock(m_FileMutex);
+    size = m_Source->GetSize();
+  }
   uint64_t at = m_DataStart + offset;
   if (m_SkipLegacySize) at += offset <= 4 ? 0 : 8;
   if (at >= size) return 0;
@@ -223,8 +220,14 @@ bool ArchiveStorageReader::ReadBlockData(uint32_t block, uint32_t offset, uint32
     return true;
   }
   int status = 0;
+  // The miss and the claim of a new entry happen under one hold of the mutex, so that readers of the
+  // same block arriving together find the entry and wait for its one decode.
+  m_CacheMutex.Lock();
   ArchiveCachedBlock* entry = FindCachedBlock(block, offset);
-  if (entry == nullptr) entry = AcquireCachedBlock(block, &status);
+  if (entry != nullptr)
+    m_CacheMutex.Unlock();
+  else
+    entry = AcquireCachedBlock(block, &status);
   if (entry == nullptr) return status >= 0;
   uint32_t copied = 0;
   while (copied < size) {
@@ -253,16 +256,15 @@ bool ArchiveStorageReader::ReadBlockData(uint32_t block, uint32_t offset, uint32
 
 ArchiveCachedBlock* ArchiveStorageReader::FindCachedBlock(uint32_t block, uint32_t offset) {
   const bool streamed = IsStreamedCompressed(m_Layout.blocksInfo.blocks[block]);
-  m_CacheMutex.Lock();
   for (ArchiveCachedBlock* entry : m_Cache) {
     if (entry->block != int32_t(block)) continue;
     if (streamed) {
       int32_t expected = 0;
       if (!entry->busy.compare_exchange_strong(expected, 1, std::memory_order_acquire)) continue;
-      if (entry->windowStart <= offset && offset <= entry->windowStart + entry->data.size()) {
+      // Any later position is reached by decoding on; only an earlier one needs a fresh start.
+      if (entry->windowStart <= offset) {
         entry->users.fetch_add(1, std::memory_order_relaxed);
         entry->stamp = ++m_StampCounter;
-        m_CacheMutex.Unlock();
         return entry;
       }
       entry->busy.store(0, std::memory_order_release);
@@ -274,22 +276,19 @@ ArchiveCachedBlock* ArchiveStorageReader::FindCachedBlock(uint32_t block, uint32
     while (entry->busy.load(std::memory_order_acquire) != 0) usleep(10000);
     m_CacheMutex.Lock();
     if (entry->block != int32_t(block)) {
+      // Its decode failed and emptied it; the caller decodes again.
       entry->users.fetch_sub(1, std::memory_order_relaxed);
-      m_CacheMutex.Unlock();
       return nullptr;
     }
     entry->stamp = ++m_StampCounter;
-    m_CacheMutex.Unlock();
     return entry;
   }
-  m_CacheMutex.Unlock();
   return nullptr;
 }
 
 ArchiveCachedBlock* ArchiveStorageReader::AcquireCachedBlock(uint32_t block, int* status) {
   ArchiveCachedBlock* victim = nullptr;
   {
-    Mutex::AutoLock lock(m_CacheMutex);
     for (ArchiveCachedBlock* entry : m_Cache) {
       int32_t expected = 0;
       if (!entry->busy.compare_exchange_strong(expected, 1, std::memory_order_acquire)) continue;
@@ -308,6 +307,7 @@ ArchiveCachedBlock* ArchiveStorageReader::AcquireCachedBlock(uint32_t block, int
     }
     ResetCachedBlock(*victim, int32_t(block));
     victim->users.store(1, std::memory_order_relaxed);
+    m_CacheMutex.Unlock();
   }
   const bool streamed = IsStreamedCompressed(m_Layout.blocksInfo.blocks[block]);
   *status = streamed ? StreamNextChunk(*victim) : LoadWholeBlock(*victim);

@@ -13,10 +13,12 @@
 
 #include "Runtime/Files/ArchiveFormat.h"
 #include "Runtime/Files/Compression.h"
-#include "Runtime/Foundation/Base/NonCopyable.h"
 #include "Runtime/Foundation/Containers/EngineString.h"
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Foundation/Threads/Mutex.h"
+#include "Runtime/Foundation/Threads/ThreadSharedObject.h"
+
+class FileEntry;
 
 constexpr uint32_t kArchiveStreamWindowSize = 131072;
 
@@ -40,19 +42,18 @@ struct ArchiveCachedBlock {
   uint32_t inputRead = 0;  // stored bytes of the block read so far
 };
 
-class ArchiveStorageReader : public NonCopyable {
+// Made with one reference under label File; ThreadSharedObject::Release(reader, kMemFile) drops one.
+class ArchiveStorageReader : public ThreadSharedObject {
  public:
-  // Made with one reference.
   ArchiveStorageReader();
+  ~ArchiveStorageReader() override;
 
-  void Retain() { m_References.fetch_add(1, std::memory_order_relaxed); }
-  // The last release destroys the reader (it lives under label File).
-  void Release();
-
-  // Opens the local file at path and reads the header of the archive starting at base.
+  // Binds an entry to path and reads the header of the archive starting at base.
   // 0 success (the file stays acquired once), -1 not a readable archive (reported), 1 input ended early or
   // a read failed (not reported).
   int Open(const char* path, uint64_t base);
+  // As Open, for an entry the caller already has.
+  int ReadHeader(const FileEntry& entry, uint64_t base);
   // As Open, over a source the caller made; the reader owns it from now on, whatever the result.
   int ReadHeader(ArchiveFileSource* source, const char* path, uint64_t base);
 
@@ -78,14 +79,12 @@ class ArchiveStorageReader : public NonCopyable {
   uint64_t GetDecodeCount() const { return m_DecodeCount.load(std::memory_order_relaxed); }
 
  private:
-  ~ArchiveStorageReader();
-  template <class T>
-  friend void DeleteObjectWithLabel(T*, MemLabel);
-
   bool ReadStored(uint64_t offset, uint64_t size, void* buffer, uint64_t* bytesRead);
   uint64_t StoredBytesAvailable(uint64_t offset);
   bool ReadBlockData(uint32_t block, uint32_t offset, uint32_t size, uint8_t* buffer, uint32_t* bytesRead);
+  // Called with the cache mutex held, which it may drop while it waits; returns with it held.
   ArchiveCachedBlock* FindCachedBlock(uint32_t block, uint32_t offset);
+  // Called with the cache mutex held; drops it before decoding.
   ArchiveCachedBlock* AcquireCachedBlock(uint32_t block, int* status);
   void ResetCachedBlock(ArchiveCachedBlock& entry, int32_t block);
   int LoadWholeBlock(ArchiveCachedBlock& entry);
@@ -96,7 +95,6 @@ class ArchiveStorageReader : public NonCopyable {
   void FreeCacheEntries();
   void FeedDirectoryData(uint64_t offset, const uint8_t* bytes, uint64_t size);
 
-  std::atomic<int32_t> m_References{1};
   EngineString m_Path;
   ArchiveFileSource* m_Source = nullptr;
   ArchiveLayout m_Layout;

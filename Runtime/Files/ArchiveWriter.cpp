@@ -1,7 +1,5 @@
 #include "Runtime/Files/ArchiveWriter.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -373,7 +371,7 @@ bool ArchiveStorageWriter::Finalize(uint32_t* crc) {
     }
     if (copied != m_DataWritten) return Report("Copying data failed when creating archive file: '%s'", m_Path.c_str());
     temporary.Close();
-    ::unlink(m_TargetPath.c_str());
+    FileEntry(m_TargetPath.c_str()).Delete(false);
   }
 
   if (!m_File->SeekTo(0)) return Report("Unable to seek archive file: '%s'", m_Path.c_str());

@@ -7,9 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "Files/ArchiveFixtures.h"
+#include "Files/ArchiveConversionFixtures.h"
 #include "Files/ArchivePython.h"
 #include "Foundation/LogCapture.h"
+#include "Runtime/Foundation/Files/FileEntry.h"
+#include "Runtime/Foundation/Files/FileSystem.h"
 
 namespace {
 
@@ -115,6 +117,29 @@ TEST(ArchiveConverter, UncompressedOutputIsOneStreamBlock) {
   EXPECT_EQ(lines[1], "block 370000 370000 64");
   EXPECT_EQ(lines[4], "stream 370000 " + std::to_string(Crc(Joined(nodes))));
   EXPECT_EQ(result.crc, Crc(Joined(nodes)));
+}
+
+TEST(ArchiveConverter, WritesIntoTheMemoryFileSystem) {
+  ORVEX_REQUIRE_PYTHON_REFERENCE();
+  TemporaryFolder folder;
+  GetFileSystem().AcquireMemoryFileSystem();
+  ASSERT_TRUE(FileEntry("mem:/bundles").CreateAsDirectory());
+  const std::vector<Node> nodes = {{"level0", Compressible(200000, 31)}};
+  ASSERT_GT(WriteLegacyArchive("web", folder / "legacy.orvex", nodes), 0u);
+  ASSERT_TRUE(WriteCurrentArchive(folder / "current.orvex", nodes, kCompressionLz4, 131072));
+  struct Case {
+    const char* input;
+    const char* output;
+  };
+  for (const Case c : {Case{"legacy.orvex", "mem:/bundles/recompressed"}, Case{"current.orvex", "mem:/bundles/copied"}}) {
+    SCOPED_TRACE(c.output);
+    const Conversion result = Convert(folder / c.input, c.output, kCompressionLz4, 65536, false);
+    ASSERT_TRUE(result.finished);
+    const std::vector<uint8_t> stream = ReadStream(c.output);
+    EXPECT_EQ(result.crc, Crc(stream));
+    EXPECT_EQ(std::vector<uint8_t>(stream.end() - 200000, stream.end()), nodes[0].bytes);
+  }
+  EXPECT_TRUE(FileEntry("mem:/bundles").Delete(true));
 }
 
 TEST(ArchiveConverter, RefusesWhatItCannotConvert) {

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "Files/ArchiveFixtures.h"
+#include "Files/ArchiveConversionFixtures.h"
 #include "Runtime/Files/ArchiveConverter.h"
 
 namespace {

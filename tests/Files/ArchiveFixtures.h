@@ -1,136 +1,93 @@
 #pragma once
-// Archives for the writer and converter tests: data that LZ4 shrinks or cannot shrink, current archives
-// made with the writer, legacy archives made by the Python peer, and a converter run that feeds an
-// archive in pieces of a chosen size.
-#include <cstdint>
-#include <random>
+// The archives the independent Python writer makes, written once per test executable into a temporary
+// folder, with the cases it lists and the bytes every node must read as.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <string>
-#include <utility>
 #include <vector>
 
-#include "Files/ArchivePython.h"
 #include "Foundation/Files/TemporaryFolder.h"
-#include "Runtime/Files/ArchiveConverter.h"
-#include "Runtime/Files/ArchiveStorageReader.h"
-#include "Runtime/Files/ArchiveWriter.h"
-#include "Runtime/Foundation/Base/CRC32.h"
+#include "Foundation/Utilities/PythonReference.h"
 
-namespace archive_fixtures {
-
-// Text repeats well under LZ4; noise does not shrink at all.
-inline std::vector<uint8_t> Compressible(size_t size, uint32_t seed) {
-  std::vector<uint8_t> bytes(size);
-  const char* words[] = {"goal ", "pass ", "kick ", "ball ", "team ", "offside ", "corner ", "keeper "};
-  std::mt19937 random(seed);
-  for (size_t i = 0; i < size;) {
-    for (const char* c = words[random() % 8]; *c && i < size; ++c) bytes[i++] = static_cast<uint8_t>(*c);
-  }
-  return bytes;
-}
-inline std::vector<uint8_t> Noise(size_t size, uint32_t seed) {
-  std::vector<uint8_t> bytes(size);
-  std::mt19937 random(seed);
-  for (uint8_t& b : bytes) b = static_cast<uint8_t>(random());
-  return bytes;
-}
-
-inline uint32_t Crc(const std::vector<uint8_t>& bytes) {
-  return CRC32End(CRC32Update(CRC32Begin(), bytes.data(), bytes.size()));
-}
-inline std::vector<uint8_t> Bytes(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
-
-struct Node {
-  std::string name;
-  std::vector<uint8_t> bytes;
+struct ArchiveCaseNode {
+  std::string path;
+  uint32_t flags = 0;
+  uint64_t size = 0;
+  std::string bytes;
 };
 
-// A current archive of the nodes, one after the other, in chunks of blockSize.
-inline bool WriteCurrentArchive(const std::string& path, const std::vector<Node>& nodes, CompressionType type,
-                                uint64_t blockSize) {
-  ArchiveStorageWriter writer;
-  if (!writer.Initialize(path.c_str(), true, false) || !writer.BeginBlock(false, type, 1, blockSize)) return false;
-  uint64_t offset = 0;
-  for (const Node& node : nodes) {
-    if (!writer.AddData(node.bytes.data(), node.bytes.size()) ||
-        !writer.AddNode(node.name.c_str(), 4, offset, node.bytes.size()))
-      return false;
-    offset += node.bytes.size();
-  }
-  return writer.Finalize(nullptr);
-}
+struct ArchiveCase {
+  std::string name;
+  std::string file;  // absolute path
+  uint64_t base = 0;
+  std::string expect;  // ok, nodirectory, invalid, early, readfail
+  std::vector<ArchiveCaseNode> nodes;
+};
 
-// A legacy archive ("web": one LZMA stream, "raw": uncompressed) of the nodes, made by the Python peer.
-// Its data stream is the legacy directory followed by the nodes; the result is that stream's length.
-inline uint64_t WriteLegacyArchive(const std::string& kind, const std::string& path, const std::vector<Node>& nodes) {
-  std::string input = kind + "\n" + path + "\n" + std::to_string(nodes.size()) + "\n";
-  for (const Node& node : nodes) input += node.name + " " + python_reference::ToHex(node.bytes.data(), node.bytes.size()) + "\n";
-  std::vector<std::string> lines;
-  if (!python_reference::Run(archive_python::kLegacyWriter, input, &lines) || lines.size() != 1) return 0;
-  return std::stoull(lines[0].substr(6));
-}
-
-// Chooses the output when the header is known, and notes what it saw.
-class OutputListener : public IArchiveStorageConverterListener {
+class WrittenArchives {
  public:
-  OutputListener(std::string path, CompressionType type, bool accept = true)
-      : m_Path(std::move(path)), m_Type(type), m_Accept(accept) {}
-  bool OnHeaderReady(ArchiveStorageConverter& converter, ArchiveStorageReader&) override {
-    events.push_back(converter.GetDirectory() != nullptr ? "header, directory known" : "header");
-    return m_Accept && converter.SetOutput(m_Path.c_str(), m_Type, 131072);
+  // Runs the writer on first use; a writer that cannot run fails the calling test.
+  static WrittenArchives& Get() {
+    static WrittenArchives archives;
+    return archives;
   }
-  bool OnDirectoryReady(ArchiveStorageConverter& converter) override {
-    events.push_back("directory " + std::to_string(converter.GetDirectory()->size()));
-    return true;
+
+  bool IsValid() const { return m_Valid; }
+  const std::vector<ArchiveCase>& Cases() const { return m_Cases; }
+  const ArchiveCase* Find(const std::string& name) const {
+    for (const ArchiveCase& c : m_Cases)
+      if (c.name == name) return &c;
+    return nullptr;
   }
-  std::vector<std::string> events;
+  const TemporaryFolder& Folder() const { return m_Folder; }
 
  private:
-  std::string m_Path;
-  CompressionType m_Type;
-  bool m_Accept;
+  WrittenArchives() {
+    if (!m_Folder.IsValid() || !python_reference::InterpreterAvailable()) return;
+    const std::string command =
+        std::string(python_reference::kInterpreter) + " " ORVEX_ARCHIVE_WRITER " " + m_Folder.Path();
+    if (std::system(command.c_str()) != 0) return;
+    std::ifstream cases(m_Folder / "cases.txt");
+    std::string line;
+    while (std::getline(cases, line)) {
+      std::istringstream fields(line);
+      ArchiveCase c;
+      std::getline(fields, c.name, '\t');
+      std::getline(fields, c.file, '\t');
+      c.file = m_Folder / c.file;
+      std::string base;
+      std::getline(fields, base, '\t');
+      c.base = std::stoull(base);
+      std::getline(fields, c.expect, '\t');
+      std::ifstream nodes(m_Folder / (c.name + ".nodes"));
+      std::string nodeLine;
+      while (std::getline(nodes, nodeLine)) {
+        std::istringstream nodeFields(nodeLine);
+        ArchiveCaseNode node;
+        std::string flags, size, expected;
+        std::getline(nodeFields, node.path, '\t');
+        std::getline(nodeFields, flags, '\t');
+        std::getline(nodeFields, size, '\t');
+        std::getline(nodeFields, expected, '\t');
+        node.flags = uint32_t(std::stoul(flags));
+        node.size = std::stoull(size);
+        node.bytes = ReadWholeFile(m_Folder / expected);
+        c.nodes.push_back(std::move(node));
+      }
+      m_Cases.push_back(std::move(c));
+    }
+    m_Valid = !m_Cases.empty();
+  }
+
+  TemporaryFolder m_Folder;
+  std::vector<ArchiveCase> m_Cases;
+  bool m_Valid = false;
 };
 
-struct Conversion {
-  bool finished = false;
-  uint32_t crc = 0;
-  int lastResult = 0;
-  std::vector<std::string> events;
-  float progressBefore = -1, progressAfter = -1;
-};
-
-// Feeds the archive at input in pieces of pieceSize bytes and finishes.
-inline Conversion Convert(const std::string& input, const std::string& output, CompressionType type, size_t pieceSize,
-                          bool useWorker) {
-  const std::string bytes = ReadWholeFile(input);
-  OutputListener listener(output, type);
-  ArchiveStorageConverter converter(&listener, useWorker);
-  Conversion result;
-  result.progressBefore = converter.GetProgress();
-  for (size_t at = 0; at < bytes.size(); at += pieceSize) {
-    result.lastResult = converter.ProcessData(bytes.data() + at, std::min(pieceSize, bytes.size() - at));
-    if (result.lastResult < 0) break;
-  }
-  result.finished = result.lastResult >= 0 && converter.Finish(&result.crc);
-  result.progressAfter = converter.GetProgress();
-  result.events = listener.events;
-  return result;
-}
-
-// The whole stream as our reader serves it.
-inline std::vector<uint8_t> ReadStream(const std::string& path) {
-  ArchiveStorageReader* reader = NewObjectWithLabel<ArchiveStorageReader>(kMemFile, __FILE__, __LINE__);
-  std::vector<uint8_t> stream;
-  if (reader->Open(path.c_str(), 0) == 0) {
-    stream.resize(reader->GetStreamSize());
-    uint64_t got = 0;
-    if (!stream.empty() && (!reader->ReadAt(0, stream.size(), stream.data(), &got) || got != stream.size()))
-      stream.assign({0xBA, 0xD0});
-    reader->ReleaseFile();
-  } else {
-    stream.assign({0xBA, 0xD1});
-  }
-  reader->Release();
-  return stream;
-}
-
-}  // namespace archive_fixtures
+#define ORVEX_REQUIRE_WRITTEN_ARCHIVES()                                          \
+  ORVEX_REQUIRE_PYTHON_REFERENCE();                                              \
+  ASSERT_TRUE(WrittenArchives::Get().IsValid())                                  \
+      << "the archive writer did not run: scripts/setup.sh installs python3-lz4"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "Files/ArchiveFixtures.h"
+#include "Files/ArchiveConversionFixtures.h"
 #include "Files/ArchivePython.h"
 #include "Foundation/Files/TemporaryFolder.h"
 #include "Foundation/LogCapture.h"
