@@ -1,7 +1,7 @@
 #pragma once
 // Archives for the writer and converter tests: data that LZ4 shrinks or cannot shrink, current archives
-// made with the writer, legacy archives made by the Python peer, and a converter run that feeds an
-// archive in pieces of a chosen size.
+// made with the writer, and a converter run that feeds an archive in pieces of a chosen size. Legacy
+// archives come from the Python writer (ArchiveFixtures.h).
 #include <cstdint>
 #include <random>
 #include <string>
@@ -57,16 +57,6 @@ inline bool WriteCurrentArchive(const std::string& path, const std::vector<Node>
     offset += node.bytes.size();
   }
   return writer.Finalize(nullptr);
-}
-
-// A legacy archive ("web": one LZMA stream, "raw": uncompressed) of the nodes, made by the Python peer.
-// Its data stream is the legacy directory followed by the nodes; the result is that stream's length.
-inline uint64_t WriteLegacyArchive(const std::string& kind, const std::string& path, const std::vector<Node>& nodes) {
-  std::string input = kind + "\n" + path + "\n" + std::to_string(nodes.size()) + "\n";
-  for (const Node& node : nodes) input += node.name + " " + python_reference::ToHex(node.bytes.data(), node.bytes.size()) + "\n";
-  std::vector<std::string> lines;
-  if (!python_reference::Run(archive_python::kLegacyWriter, input, &lines) || lines.size() != 1) return 0;
-  return std::stoull(lines[0].substr(6));
 }
 
 // Chooses the output when the header is known, and notes what it saw.

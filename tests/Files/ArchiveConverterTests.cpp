@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Files/ArchiveConversionFixtures.h"
+#include "Files/ArchiveFixtures.h"
 #include "Files/ArchivePython.h"
 #include "Foundation/LogCapture.h"
 #include "Runtime/Foundation/Files/FileEntry.h"
@@ -45,63 +46,61 @@ TEST(ArchiveConverter, AnArchiveThatSuitsTheOutputIsCopiedAndStillGetsItsChecksu
   EXPECT_EQ(ReadWholeFile(folder / "bytewise.orvex"), ReadWholeFile(folder / "in.orvex"));
 }
 
-TEST(ArchiveConverter, LegacyStreamBecomesLz4ChunksReadableByBothReaders) {
-  ORVEX_REQUIRE_PYTHON_REFERENCE();
+TEST(ArchiveConverter, LegacyArchivesBecomeLz4ChunksWhateverPiecesTheyArriveIn) {
+  ORVEX_REQUIRE_WRITTEN_ARCHIVES();
   TemporaryFolder folder;
-  const std::vector<Node> nodes = {{"level0", Compressible(400000, 7)}, {"sharedassets0.assets", Compressible(90000, 8)},
-                                   {"photo.png", Noise(3000, 9)}};
-  const uint64_t streamSize = WriteLegacyArchive("web", folder / "legacy.orvex", nodes);
-  ASSERT_GT(streamSize, 493000u);
-
-  struct Feed {
+  struct Case {
     const char* name;
-    size_t piece;
+    std::vector<std::string> events;  // the stream's directory is known only once its start is decoded
   };
-  std::string firstOutput;
-  uint32_t firstCrc = 0;
-  for (const Feed feed : {Feed{"whole.orvex", 1 << 24}, Feed{"bytewise.orvex", 1}, Feed{"pieces.orvex", 4093}}) {
-    SCOPED_TRACE(feed.name);
-    const std::string out = folder / feed.name;
-    const Conversion result = Convert(folder / "legacy.orvex", out, kCompressionLz4, feed.piece, false);
-    ASSERT_TRUE(result.finished) << result.lastResult << " " << testing::PrintToString(result.events);
-    // The directory lives inside the stream: known only once its start has been decoded.
-    EXPECT_EQ(result.events, (std::vector<std::string>{"header", "directory 3"}));
-    const std::vector<uint8_t> stream = ReadStream(out);
-    ASSERT_EQ(stream.size(), streamSize);
-    EXPECT_EQ(result.crc, Crc(stream));
-    if (firstOutput.empty()) {
-      firstOutput = ReadWholeFile(out);
-      firstCrc = result.crc;
-    } else {
-      EXPECT_EQ(ReadWholeFile(out), firstOutput);
-      EXPECT_EQ(result.crc, firstCrc);
+  for (const Case& c : {Case{"web_legacy", {"header", "directory 3"}},
+                        Case{"raw_legacy", {"header, directory known", "directory 3"}}}) {
+    SCOPED_TRACE(c.name);
+    const ArchiveCase* legacy = WrittenArchives::Get().Find(c.name);
+    ASSERT_NE(legacy, nullptr);
+    std::string firstOutput;
+    uint32_t firstCrc = 0;
+    for (size_t piece : {size_t{1} << 24, size_t{1}, size_t{4093}}) {
+      SCOPED_TRACE(piece);
+      const std::string out = folder / (std::string(c.name) + std::to_string(piece));
+      const Conversion result = Convert(legacy->file, out, kCompressionLz4, piece, false);
+      ASSERT_TRUE(result.finished) << result.lastResult;
+      EXPECT_EQ(result.events, c.events);
+      EXPECT_EQ(result.crc, Crc(ReadStream(out)));
+      if (firstOutput.empty()) {
+        firstOutput = ReadWholeFile(out);
+        firstCrc = result.crc;
+      } else {
+        EXPECT_EQ(ReadWholeFile(out), firstOutput);
+        EXPECT_EQ(result.crc, firstCrc);
+      }
     }
-  }
 
-  const std::vector<std::string> lines = archive_python::Read(folder / "whole.orvex");
-  ASSERT_GE(lines.size(), 5u) << testing::PrintToString(lines);
-  EXPECT_EQ(lines.back(), "stream " + std::to_string(streamSize) + " " + std::to_string(firstCrc));
-  // Chunks of 131072 bytes, each LZ4 or (when it does not shrink) raw.
-  size_t blocks = 0;
-  for (const std::string& line : lines)
-    if (line.rfind("block ", 0) == 0) {
+    // The independent reader sees LZ4 chunks of 131072 bytes (raw where they do not shrink), the nodes
+    // with their flags and bytes, and the stream whose checksum the converter gave.
+    const std::string out = folder / (std::string(c.name) + "1");
+    const std::vector<std::string> lines = archive_python::Read(out);
+    ASSERT_GE(lines.size(), 6u) << testing::PrintToString(lines);
+    const uint64_t streamSize = ReadStream(out).size();
+    EXPECT_EQ(lines.back(), "stream " + std::to_string(streamSize) + " " + std::to_string(firstCrc));
+    size_t blocks = 0;
+    for (const std::string& line : lines) {
+      if (line.rfind("block ", 0) != 0) continue;
       ++blocks;
       if (blocks * 131072 <= streamSize) {
         EXPECT_EQ(line.substr(0, 13), "block 131072 ");
       }
-      EXPECT_TRUE(line.substr(line.size() - 2) == " 2" || line.substr(line.size() - 2) == " 0") << line;
+      EXPECT_TRUE(line.ends_with(" 2") || line.ends_with(" 0")) << line;
     }
-  EXPECT_EQ(blocks, (streamSize + 131071) / 131072);
-  for (const Node& node : nodes) {
-    bool found = false;
-    for (const std::string& line : lines)
-      if (line.rfind("node " + node.name + " ", 0) == 0) {
-        found = true;
-        EXPECT_EQ(line.substr(line.rfind(' ') + 1), std::to_string(Crc(node.bytes))) << line;
-        const bool serialized = node.name.find('.') == std::string::npos || node.name.ends_with(".assets");
-        EXPECT_NE(line.find(std::to_string(node.bytes.size()) + (serialized ? " 4 " : " 0 ")), std::string::npos) << line;
-      }
-    EXPECT_TRUE(found) << node.name;
+    EXPECT_EQ(blocks, (streamSize + 131071) / 131072);
+    for (const ArchiveCaseNode& node : legacy->nodes) {
+      const std::vector<uint8_t> bytes(node.bytes.begin(), node.bytes.end());
+      const std::string tail = std::to_string(node.size) + " " + std::to_string(node.flags) + " " + std::to_string(Crc(bytes));
+      bool found = false;
+      for (const std::string& line : lines)
+        found |= line.rfind("node " + node.path + " ", 0) == 0 && line.ends_with(tail);
+      EXPECT_TRUE(found) << node.path << " " << tail << " in " << testing::PrintToString(lines);
+    }
   }
 }
 
@@ -120,24 +119,29 @@ TEST(ArchiveConverter, UncompressedOutputIsOneStreamBlock) {
 }
 
 TEST(ArchiveConverter, WritesIntoTheMemoryFileSystem) {
-  ORVEX_REQUIRE_PYTHON_REFERENCE();
+  ORVEX_REQUIRE_WRITTEN_ARCHIVES();
   TemporaryFolder folder;
   GetFileSystem().AcquireMemoryFileSystem();
   ASSERT_TRUE(FileEntry("mem:/bundles").CreateAsDirectory());
   const std::vector<Node> nodes = {{"level0", Compressible(200000, 31)}};
-  ASSERT_GT(WriteLegacyArchive("web", folder / "legacy.orvex", nodes), 0u);
   ASSERT_TRUE(WriteCurrentArchive(folder / "current.orvex", nodes, kCompressionLz4, 131072));
+  const ArchiveCase* legacy = WrittenArchives::Get().Find("web_legacy");
+  ASSERT_NE(legacy, nullptr);
   struct Case {
-    const char* input;
+    std::string input;
     const char* output;
+    std::string lastNode;
   };
-  for (const Case c : {Case{"legacy.orvex", "mem:/bundles/recompressed"}, Case{"current.orvex", "mem:/bundles/copied"}}) {
+  for (const Case& c : {Case{legacy->file, "mem:/bundles/recompressed", legacy->nodes.back().bytes},
+                        Case{folder / "current.orvex", "mem:/bundles/copied",
+                             std::string(nodes[0].bytes.begin(), nodes[0].bytes.end())}}) {
     SCOPED_TRACE(c.output);
-    const Conversion result = Convert(folder / c.input, c.output, kCompressionLz4, 65536, false);
+    const Conversion result = Convert(c.input, c.output, kCompressionLz4, 65536, false);
     ASSERT_TRUE(result.finished);
     const std::vector<uint8_t> stream = ReadStream(c.output);
     EXPECT_EQ(result.crc, Crc(stream));
-    EXPECT_EQ(std::vector<uint8_t>(stream.end() - 200000, stream.end()), nodes[0].bytes);
+    ASSERT_GE(stream.size(), c.lastNode.size());
+    EXPECT_EQ(std::string(stream.end() - c.lastNode.size(), stream.end()), c.lastNode);
   }
   EXPECT_TRUE(FileEntry("mem:/bundles").Delete(true));
 }

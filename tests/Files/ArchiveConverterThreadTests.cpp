@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Files/ArchiveConversionFixtures.h"
+#include "Files/ArchiveFixtures.h"
 #include "Runtime/Files/ArchiveConverter.h"
 
 namespace {
@@ -39,24 +40,26 @@ class Watchdog {
 };
 
 TEST(ArchiveConverterWorker, FeedingInAnyPiecesGivesTheSameFileAsWithoutWorker) {
+  ORVEX_REQUIRE_WRITTEN_ARCHIVES();
   TemporaryFolder folder;
   const std::vector<Node> nodes = {{"level0", Compressible(600000, 21)}, {"level0.resS", Noise(20000, 22)}};
-  ASSERT_GT(WriteLegacyArchive("web", folder / "legacy.orvex", nodes), 0u);
   ASSERT_TRUE(WriteCurrentArchive(folder / "current.orvex", nodes, kCompressionLz4, 131072));
+  const ArchiveCase* legacy = WrittenArchives::Get().Find("web_legacy");
+  ASSERT_NE(legacy, nullptr);
   Watchdog watchdog(120);
   struct Case {
-    const char* input;
+    std::string input;
     CompressionType type;
   };
-  for (const Case c : {Case{"legacy.orvex", kCompressionLz4}, Case{"current.orvex", kCompressionLz4},
-                       Case{"current.orvex", kCompressionNone}}) {
+  for (const Case& c : {Case{legacy->file, kCompressionLz4}, Case{folder / "current.orvex", kCompressionLz4},
+                        Case{folder / "current.orvex", kCompressionNone}}) {
     SCOPED_TRACE(testing::Message() << c.input << " to type " << c.type);
-    const Conversion reference = Convert(folder / c.input, folder / "reference.orvex", c.type, 1 << 24, false);
+    const Conversion reference = Convert(c.input, folder / "reference.orvex", c.type, 1 << 24, false);
     ASSERT_TRUE(reference.finished);
     const std::string expected = ReadWholeFile(folder / "reference.orvex");
     for (size_t piece : {size_t{1}, size_t{777}, size_t{1} << 24}) {
       SCOPED_TRACE(piece);
-      const Conversion result = Convert(folder / c.input, folder / "worker.orvex", c.type, piece, true);
+      const Conversion result = Convert(c.input, folder / "worker.orvex", c.type, piece, true);
       ASSERT_TRUE(result.finished);
       EXPECT_EQ(result.crc, reference.crc);
       EXPECT_EQ(ReadWholeFile(folder / "worker.orvex"), expected);

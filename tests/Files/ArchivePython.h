@@ -1,7 +1,6 @@
 #pragma once
-// Archive peers written in Python apart from the engine's code (struct, zlib, lzma and Debian's lz4): a
-// reader of current archives that prints what it finds, and a writer of legacy streamed and
-// uncompressed archives for the converter's fixtures.
+// A reader of current archives written in Python apart from the engine's code (struct, zlib, lzma and
+// Debian's lz4) that prints what it finds; tests/Files/archive_writer.py is the matching writer.
 #include <string>
 #include <vector>
 
@@ -95,42 +94,5 @@ inline std::vector<std::string> Read(const std::string& path) {
   if (!python_reference::Run(kReader, path + "\n", &lines)) lines.insert(lines.begin(), "<reader failed>");
   return lines;
 }
-
-// Input lines: kind ("web" or "raw"), output path, node count, then per node its name and the hex of its
-// bytes. Writes a legacy archive of format version 3 whose nodes follow the legacy directory.
-inline const char* kLegacyWriter = R"PY(
-import struct, sys, lzma
-
-lines = sys.stdin.read().split('\n')
-kind, path, count = lines[0], lines[1], int(lines[2])
-nodes = []
-for i in range(count):
-    name, hexdata = lines[3 + i].split(' ')
-    nodes.append((name, bytes.fromhex('' if hexdata == '-' else hexdata)))
-dir_size = 4 + sum(len(n.encode()) + 1 + 8 for n, _ in nodes)
-directory = struct.pack('>I', len(nodes))
-body = b''
-offset = dir_size
-for name, content in nodes:
-    directory += name.encode() + b'\0' + struct.pack('>II', offset, len(content))
-    body += content
-    offset += len(content)
-plain = directory + body
-if kind == 'web':
-    stored = lzma.compress(plain, format=lzma.FORMAT_ALONE)
-    sig = b'OrvexWeb\0'
-else:
-    stored = plain
-    sig = b'OrvexRaw\0'
-head = sig + struct.pack('>I', 3) + b'5.x.x\0' + b'5.3.5z7\0'
-rest_size = 4 + 4 + 4 + 4 + 8 + 4 + 4
-header_size = len(head) + rest_size
-head += struct.pack('>IIII', 0, header_size, 1, 1)
-head += struct.pack('>II', len(stored), len(plain))
-head += struct.pack('>II', header_size + len(stored), 0)
-assert len(head) == header_size
-open(path, 'wb').write(head + stored)
-print('plain %d' % len(plain))
-)PY";
 
 }  // namespace archive_python
