@@ -14,7 +14,8 @@
 
 // The bytes fed so far and not yet released, in blocks of a fixed size: one producer (the feeder)
 // appends, one consumer (the converter) reads and releases what it no longer needs. The lists and
-// counters change under the mutex; bytes are copied into and out of blocks outside it.
+// counters change under the mutex; the feeder copies into a block outside it, so a reader is never held
+// up by a large write.
 //
 // In blocking mode a writer waits while more than the window is held, unless the consumer has said it
 // is waiting for data itself: then the bytes it waits for lie beyond the window, and holding the writer
