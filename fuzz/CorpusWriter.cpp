@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "EngineSetup.h"
+#include "Runtime/Files/ArchiveWriter.h"
 #include "SerializedClasses.h"
 
 namespace {
@@ -126,6 +127,33 @@ void WriteText(const char* target, const std::string& name, const std::string& t
 
 }  // namespace
 
+// Archives the writer makes, each behind the control byte of the converter target: bits 0-1 the piece
+// size the bytes arrive in, bit 2 LZ4 output.
+void WriteArchiveSeeds() {
+  const std::string path = (std::filesystem::temp_directory_path() / "orvex_corpus_archive.orvex").string();
+  std::vector<uint8_t> text;
+  for (int i = 0; i < 600; ++i) for (const char* c = i % 3 ? "kick off " : "goal! "; *c; ++c) text.push_back(uint8_t(*c));
+  struct Seed {
+    const char* name;
+    bool atStart, web;
+    CompressionType type;
+    uint8_t control;
+  };
+  for (const Seed seed : {Seed{"lz4-leading-bytewise-to-lz4", true, false, kCompressionLz4, 0x04 | 0},
+                          Seed{"lz4-trailing-pieces-to-raw", false, false, kCompressionLz4, 0x00 | 1},
+                          Seed{"raw-web-whole-to-lz4", false, true, kCompressionNone, 0x04 | 3}}) {
+    ArchiveStorageWriter writer;
+    if (!writer.Initialize(path.c_str(), seed.atStart, seed.web) || !writer.BeginBlock(false, seed.type, 1, 1024) ||
+        !writer.AddData(text.data(), text.size()) || !writer.AddNode("CAB-a", 4, 0, 2000) ||
+        !writer.AddNode("CAB-a.resS", 0, 2000, text.size() - 2000) || !writer.Finalize(nullptr))
+      continue;
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<uint8_t> archive((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    Save("archive_converter", seed.name, Prefixed({seed.control}, archive));
+  }
+  std::filesystem::remove(path);
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: %s corpus-directory\n", argv[0]);
@@ -140,6 +168,8 @@ int main(int argc, char** argv) {
   WriteSeeds<PreloadData>(SerializedClass::kPreloadData, "preload-data");
   WriteSeeds<TypelessBlock>(SerializedClass::kTypeless, "typeless");
   WriteSeeds<RectTransform>(SerializedClass::kRectTransform, "rect-transform");
+
+  WriteArchiveSeeds();
 
   WriteText("engine_text", "utf8-mixed", "h\xC3\xA9llo \xF0\x9F\x98\x80 \xE2\x82 \x80\x80");
   WriteText("engine_text", "colour", "#ff8800cc");
