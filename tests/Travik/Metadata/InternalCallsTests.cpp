@@ -8,7 +8,6 @@
 #include "vm/InternalCalls.h"
 
 using travik::vm::InternalCalls;
-using travik::vm::PendingManagedException;
 
 namespace {
 
@@ -76,7 +75,8 @@ TEST(InternalCallsTest, AnUnregisteredCallRaisesMissingMethodWithItsSignatureAnd
   try {
     Travik_Tests_NativeCalls_Missing(nullptr, nullptr);
     FAIL() << "no exception";
-  } catch (const PendingManagedException& e) {
+  } catch (const TravikExceptionWrapper& wrapper) {
+      const metadata_test::Raised e = metadata_test::Describe(wrapper);
     EXPECT_EQ("System", e.namespaceName);
     EXPECT_EQ("MissingMethodException", e.name);
     EXPECT_EQ("Travik.Tests.NativeCalls::Missing()", e.message);
