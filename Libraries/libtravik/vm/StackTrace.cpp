@@ -132,8 +132,11 @@ StackTrace::Frames& FramesOfCurrentThread() {
   return *t_Frames;
 }
 
+// Each walked address is a return address: the instruction after the call. A call that never returns
+// (a raise) is often a function's last instruction, so its return address is already the start of the
+// next function; one byte back is always inside the caller.
 bool CollectFrame(void* address, void* context) {
-  const MethodInfo* method = StackTrace::GetMethodForAddress(reinterpret_cast<uintptr_t>(address));
+  const MethodInfo* method = StackTrace::GetMethodForAddress(reinterpret_cast<uintptr_t>(address) - 1);
   if (method != nullptr) static_cast<StackTrace::Frames*>(context)->push_back(method);
   return true;
 }

@@ -1,5 +1,6 @@
 // Method bodies of the test assembly, written the way ahead-of-time compiled code is: free functions over
 // the mirror structs, `self` first, the method record last.
+#include <execinfo.h>
 #include <pthread.h>
 
 #include <atomic>
@@ -153,7 +154,11 @@ void System_UnhandledExceptionEventHandler_Invoke(System_UnhandledExceptionEvent
 
 // Each body calls the next through a real frame (never inlined, never a tail call), as generated code
 // does, so that the native stack holds one frame per managed method.
+// The native return addresses Inner saw before it raised, for checks against an independent symboliser.
+void* g_InnerBacktrace[128];
+int g_InnerBacktraceCount = 0;
 __attribute__((noinline)) int32_t Travik_Tests_Thrower_Inner(TravikObject*, const MethodInfo*) {
+  g_InnerBacktraceCount = backtrace(g_InnerBacktrace, 128);
   travik::vm::Exception::Raise(travik::vm::Exception::GetInvalidOperationException("inner"));
 }
 __attribute__((noinline)) int32_t Travik_Tests_Thrower_Middle(TravikObject*, const MethodInfo*) {
