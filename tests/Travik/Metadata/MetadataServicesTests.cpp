@@ -431,7 +431,7 @@ TEST_F(MetadataServicesTest, GenericRecordsAnswerFromTheirDefinition) {
     GenericClass::GetClass(&unknown);
     FAIL() << "no exception";
   } catch (const TravikExceptionWrapper& wrapper) {
-      const metadata_test::Raised exception = metadata_test::Describe(wrapper);
+    const metadata_test::Raised exception = metadata_test::Describe(wrapper);
     EXPECT_EQ("System", exception.namespaceName);
     EXPECT_EQ("NotSupportedException", exception.name);
     EXPECT_NE(std::string::npos, exception.message.find("nested beyond the maximum depth"));
