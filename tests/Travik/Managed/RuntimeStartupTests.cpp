@@ -79,7 +79,9 @@ TEST_F(RuntimeStartupTest, SettingsAndNames) {
     EXPECT_STREQ(c.friendly, friendly) << c.name;
     free(friendly);
   }
-  EXPECT_EQ(std::string(metadata_test::DataFolder()) + "/etc", Runtime::GetConfigDir());
+  std::string configFolder = metadata_test::DataFolder();
+  configFolder += "/etc";
+  EXPECT_EQ(configFolder, Runtime::GetConfigDir());
   EXPECT_STREQ("2.0", Runtime::GetFrameworkVersion());
   EXPECT_EQ(0, Runtime::GetLastError());
   Runtime::SetLastError(5);
