@@ -152,9 +152,13 @@ void StackTrace::FreeMethodAddressTable() {
   g_Table = AddressTable();
 }
 
-const MethodInfo* StackTrace::GetMethodForAddress(uintptr_t address) {
+bool StackTrace::UsesSymbolMap() {
   std::call_once(g_MapTried, LoadSymbolMap);
-  if (g_Map.records != nullptr && g_Map.count >= 1 && g_Map.slide != 0) return ExactLookup(g_Map, address);
+  return g_Map.records != nullptr && g_Map.count >= 1 && g_Map.slide != 0;
+}
+
+const MethodInfo* StackTrace::GetMethodForAddress(uintptr_t address) {
+  if (UsesSymbolMap()) return ExactLookup(g_Map, address);
   return ApproximateLookup(address);
 }
 

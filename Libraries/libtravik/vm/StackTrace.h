@@ -23,6 +23,8 @@ class StackTrace {
   static void BuildMethodAddressTable(const MethodAddress* entries, size_t count);
   static void FreeMethodAddressTable();
   static const MethodInfo* GetMethodForAddress(uintptr_t address);
+  // Whether lookups go through a loaded symbol map (tried on the first call).
+  static bool UsesSymbolMap();
 
   static void InitializeForCurrentThread();
   static void CleanupForCurrentThread();

@@ -85,6 +85,7 @@ TEST_F(StackTraceTest, FrameNamesAgreeWithAddr2Line) {
   ASSERT_FALSE(executable.empty());
   ASSERT_EQ(0, access((travik::utils::PathUtils::DirectoryName(executable) + "/SymbolMap-64").c_str(), R_OK))
       << "the build step writes the symbol map beside the test binary";
+  ASSERT_TRUE(StackTrace::UsesSymbolMap());
   try {
     Travik_Tests_Thrower_Outer(nullptr, nullptr);
   } catch (const TravikExceptionWrapper&) {
