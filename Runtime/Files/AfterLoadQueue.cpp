@@ -73,7 +73,8 @@ void AfterLoadQueue::Clear() {
 }
 
 int32_t ScriptExecutionOrderOfObject(int32_t instanceID) {
-  // Script behaviours have no native type yet, so no behaviour can name a script: every order is 0.
+  // Script behaviours have no native type yet, so no behaviour can name a
+  // script: every order is 0.
   (void)instanceID;
   return 0;
 }

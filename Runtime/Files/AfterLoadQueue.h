@@ -1,8 +1,9 @@
 #pragma once
-// Objects that arrive together are woken in a fixed class order: game managers, assets, canvases, rect
-// transforms, rigid bodies, 2D colliders, game objects and other components, animators, script
-// behaviours. Waking resolves each item again by instance ID, so an object destroyed by an earlier
-// wake-up of the same batch is skipped.
+// Objects that arrive together are woken in a fixed class order: game managers,
+// assets, canvases, rect transforms, rigid bodies, 2D colliders, game objects
+// and other components, animators, script behaviours. Waking resolves each item
+// again by instance ID, so an object destroyed by an earlier wake-up of the
+// same batch is skipped.
 #include <cstdint>
 
 #include "Runtime/Foundation/Base/MemLabel.h"
@@ -30,7 +31,8 @@ class AfterLoadQueue {
   void RegisterAllInInstanceIDMap();
   // List by list, each sorted by ascending instance ID.
   void RunAfterLoadSortedByInstanceID(int mode);
-  // List by list in the order added, script behaviours sorted by execution order.
+  // List by list in the order added, script behaviours sorted by execution
+  // order.
   void RunAfterLoad(int mode, bool checkConsistency);
   void Clear();
 

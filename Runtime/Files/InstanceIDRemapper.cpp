@@ -19,7 +19,8 @@ bool InstanceIDRemapper::InstanceIDToIdentifier(int32_t instanceID, SerializedOb
 int32_t InstanceIDRemapper::IdentifierToInstanceID(const SerializedObjectIdentifier& identifier) {
   if (identifier.serializedFileIndex == -1) return 0;
   if (m_BlockFile != -1 && identifier.serializedFileIndex == m_BlockFile) {
-    // A stored local ID outside the block would land on another object's ID: it names nothing.
+    // A stored local ID outside the block would land on another object's ID: it
+    // names nothing.
     const int64_t local = identifier.localIdentifierInFile;
     if (local < 0 || local > (int64_t{m_BlockEnd} - m_BlockStart) / 2) return 0;
     return static_cast<int32_t>(m_BlockStart + 2 * local);

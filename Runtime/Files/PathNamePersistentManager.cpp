@@ -28,7 +28,8 @@ int32_t PathNamePersistentManager::InsertPathName(const char* path, bool create)
 }
 
 EngineString PathNamePersistentManager::PathNameAtIndex(int32_t index) const {
-  return index >= 0 && static_cast<size_t>(index) < m_Paths.size() ? m_Paths[static_cast<size_t>(index)] : EngineString();
+  return index >= 0 && static_cast<size_t>(index) < m_Paths.size() ? m_Paths[static_cast<size_t>(index)]
+                                                                   : EngineString();
 }
 
 FileIdentifier PathNamePersistentManager::FileIdentifierAtIndex(int32_t index) const {

@@ -1,6 +1,6 @@
 #pragma once
-// The persistent manager over paths: a path's index is found regardless of the letter case of A-Z, and
-// the path keeps the case it was first given in.
+// The persistent manager over paths: a path's index is found regardless of the
+// letter case of A-Z, and the path keeps the case it was first given in.
 #include <map>
 #include <string>
 #include <vector>

@@ -197,7 +197,8 @@ EngineString PersistentManager::ErrorMessageForFile(const char* path) {
   char message[1400];
   if (error == 1)
     std::snprintf(message, sizeof(message),
-                  "Failed to load '%s' because its serialized file version is higher than what this version of Orvex "
+                  "Failed to load '%s' because its serialized file version is "
+                  "higher than what this version of Orvex "
                   "supports.",
                   path);
   else if (error == -1)
@@ -230,7 +231,10 @@ void PersistentManager::UnloadUnusedSerializedFiles() {
     ClearSlot(static_cast<int32_t>(i), true);
     ++released;
   }
-  ConsolePrintf("Unloading %d Unused Serialized files (Serialized files now loaded: %d)\n", released, kept);
+  ConsolePrintf(
+      "Unloading %d Unused Serialized files (Serialized files now "
+      "loaded: %d)\n",
+      released, kept);
 }
 
 // Instance IDs.
@@ -277,7 +281,9 @@ void PersistentManager::GetLocalIDsOfFile(const char* path, std::vector<int64_t>
   if (slot.destroyed != nullptr) {
     const std::vector<int64_t>& destroyed = *slot.destroyed;
     localIDs.erase(std::remove_if(localIDs.begin() + static_cast<ptrdiff_t>(first), localIDs.end(),
-                                  [&](int64_t id) { return std::find(destroyed.begin(), destroyed.end(), id) != destroyed.end(); }),
+                                  [&](int64_t id) {
+                                    return std::find(destroyed.begin(), destroyed.end(), id) != destroyed.end();
+                                  }),
                    localIDs.end());
   }
 }
@@ -354,7 +360,8 @@ void PersistentManager::MakeObjectPersistent(int32_t instanceID, const char* pat
 bool PersistentManager::WriteFile(const char* path, SerializedFileWriter& writer) {
   Mutex::AutoLock lock(m_MainMutex);
   const int32_t index = InsertPathName(path, true);
-  // The file as written gets tables of its own; an open file of that path keeps its tables.
+  // The file as written gets tables of its own; an open file of that path keeps
+  // its tables.
   auto savedGlobalToLocal = std::move(m_GlobalToLocal[static_cast<size_t>(index)]);
   auto savedLocalToGlobal = std::move(m_LocalToGlobal[static_cast<size_t>(index)]);
   m_GlobalToLocal[static_cast<size_t>(index)] = {{index, 0}};

@@ -1,12 +1,14 @@
 #pragma once
-// The one place that knows which serialized files exist, which are open, and which engine object lives
-// where. Every file object has an instance ID and an identifier (serialized-file index, local ID);
-// objects are produced and read under the main lock (on the main thread or the preload thread), kept in
-// the loading-object map, then integrated: entered in the instance-ID map and woken in class order.
+// The one place that knows which serialized files exist, which are open, and
+// which engine object lives where. Every file object has an instance ID and an
+// identifier (serialized-file index, local ID); objects are produced and read
+// under the main lock (on the main thread or the preload thread), kept in the
+// loading-object map, then integrated: entered in the instance-ID map and woken
+// in class order.
 //
-// Locks, always taken in this order: the main mutex (file table, file-ID tables, remapper, paths), the
-// loading mutex (the loading-object map), then the object-registry lock of the object model. All three
-// are recursive.
+// Locks, always taken in this order: the main mutex (file table, file-ID
+// tables, remapper, paths), the loading mutex (the loading-object map), then
+// the object-registry lock of the object model. All three are recursive.
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -29,7 +31,7 @@ class TypeTree;
 struct SerializedFileSlot {
   SerializedFile* file = nullptr;
   std::unique_ptr<std::vector<int64_t>> destroyed;  // null until the first entry
-  int32_t loadError = 0;  // 0 ok, 1 format too new, -1 unreadable
+  int32_t loadError = 0;                            // 0 ok, 1 format too new, -1 unreadable
 };
 
 struct LoadProgress {
@@ -71,7 +73,8 @@ class PersistentManager {
   void SetPathRemap(const char* storedPath, const char* filePath);
   EngineString ResolvePath(const char* storedPath) const;
 
-  // Files. The slot returned may have no file (missing, failed). Caller holds the main lock.
+  // Files. The slot returned may have no file (missing, failed). Caller holds
+  // the main lock.
   SerializedFileSlot& GetSerializedFileSlot(int32_t index);
   SerializedFile* GetSerializedFile(const char* path);
   SerializedFile* FileContainingObject(int32_t index, int64_t localID);
@@ -105,8 +108,9 @@ class PersistentManager {
   Object* CompletedLoadingObject(int32_t instanceID);
   Object* LoadingObject(int32_t instanceID);
   void LoadObjectsThreaded(const int32_t* instanceIDs, int count, LoadProgress& progress);
-  // count -1 loads every object of the file (localIDs and instanceIDs then unused). Flags bit 0: scene
-  // mode. True when the file cannot be opened or its local IDs cannot be given instance IDs.
+  // count -1 loads every object of the file (localIDs and instanceIDs then
+  // unused). Flags bit 0: scene mode. True when the file cannot be opened or
+  // its local IDs cannot be given instance IDs.
   bool LoadAllObjectsOfFileThreaded(const char* path, const int64_t* localIDs, int32_t* instanceIDs, int count,
                                     int flags, LoadProgress& progress);
   bool LoadAllObjectsOfFile(const char* path);
@@ -117,8 +121,9 @@ class PersistentManager {
   void DiscardInstanceIDsAlreadyLoaded(int32_t* instanceIDs, int count);
   bool ReloadFromDisk(Object& object);
 
-  // Writing: an object made in memory is given its place in a file, then the file is written with the
-  // references of its objects turned into file references.
+  // Writing: an object made in memory is given its place in a file, then the
+  // file is written with the references of its objects turned into file
+  // references.
   void MakeObjectPersistent(int32_t instanceID, const char* path, int64_t localID);
   bool WriteFile(const char* path, SerializedFileWriter& writer);
 
@@ -157,9 +162,9 @@ class PersistentManager {
   std::unordered_map<int32_t, LoadingObjectRecord> m_Loading;
 };
 
-// The process's manager: created by InitPersistentManager, which also fills the object layer's
-// persistent-manager hooks; CleanupPersistentManager removes the hooks, destroys the manager and then
-// the asynchronous reader.
+// The process's manager: created by InitPersistentManager, which also fills the
+// object layer's persistent-manager hooks; CleanupPersistentManager removes the
+// hooks, destroys the manager and then the asynchronous reader.
 void InitPersistentManager();
 void CleanupPersistentManager();
 PersistentManager& GetPersistentManager();

@@ -1,5 +1,5 @@
-// The second half of the persistent manager: producing, reading and integrating file objects, and the
-// hooks through which the object layer reaches it.
+// The second half of the persistent manager: producing, reading and integrating
+// file objects, and the hooks through which the object layer reaches it.
 #include <algorithm>
 #include <cstdio>
 
@@ -35,13 +35,16 @@ Object* PersistentManager::ProduceObject(SerializedFile& file, int32_t fileIndex
   if (object == nullptr) {
     char message[512];
     std::snprintf(message, sizeof(message),
-                  "Could not produce class with ID %d.\nThis could be caused by a class being stripped from the build "
-                  "even though it is needed. Try disabling 'Strip Engine Code' in Player Settings.",
+                  "Could not produce class with ID %d.\nThis could be caused "
+                  "by a class being stripped from the build "
+                  "even though it is needed. Try disabling 'Strip Engine Code' "
+                  "in Player Settings.",
                   classID);
     ORVEX_LOG_ERROR(message);
     return nullptr;
   }
-  // Script behaviours have no native type yet, so nothing links a behaviour to its script here.
+  // Script behaviours have no native type yet, so nothing links a behaviour to
+  // its script here.
   (void)fileIndex;
   return object;
 }
@@ -57,7 +60,8 @@ LoadingObjectRecord* PersistentManager::FindOrProduceLoadingObject(SerializedFil
   }
   Object* object = ProduceObject(file, fileIndex, localID, instanceID);
   if (object == nullptr) return nullptr;
-  auto inserted = m_Loading.emplace(instanceID, LoadingObjectRecord{instanceID, nullptr, object, false, false, requestRead});
+  auto inserted =
+      m_Loading.emplace(instanceID, LoadingObjectRecord{instanceID, nullptr, object, false, false, requestRead});
   return &inserted.first->second;
 }
 
@@ -71,8 +75,8 @@ void PersistentManager::MarkObjectLoaded(int32_t instanceID, const TypeTree* tre
   found->second.completed = true;
 }
 
-// A file that cannot deliver an object's bytes fails that object's load: it leaves the map and is
-// deleted, and references to it resolve to null.
+// A file that cannot deliver an object's bytes fails that object's load: it
+// leaves the map and is deleted, and references to it resolve to null.
 void PersistentManager::DropFailedObject(int32_t instanceID) {
   Object* object = nullptr;
   {
@@ -112,8 +116,8 @@ Object* PersistentManager::ReadObjectThreaded(int32_t instanceID) {
   Object* object = record->object;
   const TypeTree* tree;
   bool matching;
-  const bool whole =
-      ReadOneObject(*file, identifier.serializedFileIndex, identifier.localIdentifierInFile, *object, true, true, &tree, &matching);
+  const bool whole = ReadOneObject(*file, identifier.serializedFileIndex, identifier.localIdentifierInFile, *object,
+                                   true, true, &tree, &matching);
   if (!whole) {
     DropFailedObject(instanceID);
     return nullptr;
@@ -141,8 +145,10 @@ Object* PersistentManager::LoadObject(int32_t instanceID) {
   Mutex::AutoLock lock(m_MainMutex);
   if (m_LoadingFileIndex != -1) {
     ORVEX_LOG_ERROR(
-        "Recursive Serialization is not supported. You can't dereference a PPtr while loading. (Constructors of C# "
-        "classes may not load objects either eg. EditorGUIUtility.TextContent should be moved to OnEnable. See "
+        "Recursive Serialization is not supported. You can't dereference a "
+        "PPtr while loading. (Constructors of C# "
+        "classes may not load objects either eg. EditorGUIUtility.TextContent "
+        "should be moved to OnEnable. See "
         "stacktrace.)");
     return nullptr;
   }
@@ -286,15 +292,17 @@ bool PersistentManager::LoadAllObjectsOfFileThreaded(const char* path, const int
   }
   const bool sceneMode = (flags & 1) != 0;
   if (sceneMode) {
-    // Instance IDs are block start + 2 x local ID: every local ID must be positive and the block must fit
-    // in 32 bits, or two objects (or a scene and a file) would share IDs.
+    // Instance IDs are block start + 2 x local ID: every local ID must be
+    // positive and the block must fit in 32 bits, or two objects (or a scene
+    // and a file) would share IDs.
     int64_t largest = 0;
     for (int i = 0; i < count; ++i) {
       if (localIDs[i] <= 0) {
         char message[1400];
         std::snprintf(message, sizeof(message),
-                      "The serialized file '%s' cannot be loaded as a scene: its local ID %lld is not positive.", path,
-                      static_cast<long long>(localIDs[i]));
+                      "The serialized file '%s' cannot be loaded as a scene: "
+                      "its local ID %lld is not positive.",
+                      path, static_cast<long long>(localIDs[i]));
         ORVEX_LOG_ERROR(message);
         return true;
       }
@@ -303,13 +311,13 @@ bool PersistentManager::LoadAllObjectsOfFileThreaded(const char* path, const int
     if (!m_Remapper.SetBlock(index, largest)) {
       char message[1400];
       std::snprintf(message, sizeof(message),
-                    "The serialized file '%s' cannot be loaded as a scene: its local IDs do not fit in instance IDs.",
+                    "The serialized file '%s' cannot be loaded as a scene: its "
+                    "local IDs do not fit in instance IDs.",
                     path);
       ORVEX_LOG_ERROR(message);
       return true;
     }
-    for (int i = 0; i < count; ++i)
-      instanceIDs[i] = static_cast<int32_t>(m_Remapper.GetBlockStart() + 2 * localIDs[i]);
+    for (int i = 0; i < count; ++i) instanceIDs[i] = static_cast<int32_t>(m_Remapper.GetBlockStart() + 2 * localIDs[i]);
   } else {
     for (int i = 0; i < count; ++i) instanceIDs[i] = m_Remapper.IdentifierToInstanceID({index, localIDs[i]});
     DiscardInstanceIDsAlreadyLoaded(instanceIDs, count);
@@ -396,8 +404,8 @@ int32_t HookFromFile(FileReference reference) { return gManager->FileReferenceTo
 void InitPersistentManager() {
   assert(gManager == nullptr);
   gManager = NewObjectWithLabel<PathNamePersistentManager>(kMemManager, __FILE__, __LINE__);
-  SetPersistentManagerHooks({&HookLoad, &HookFindOrProduce, &HookBeingLoaded, &HookOnDisk, &HookUnpersistent,
-                             &HookToFile, &HookFromFile});
+  SetPersistentManagerHooks(
+      {&HookLoad, &HookFindOrProduce, &HookBeingLoaded, &HookOnDisk, &HookUnpersistent, &HookToFile, &HookFromFile});
 }
 
 void CleanupPersistentManager() {

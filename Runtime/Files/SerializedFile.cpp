@@ -21,8 +21,9 @@ uint32_t LoadBigEndian32(const uint8_t* p) {
   return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | uint32_t{p[3]};
 }
 
-// Reads fixed-width values and strings of the metadata block in the file's byte order. Every read is
-// checked against the end of the block; after the first short read the cursor stays failed.
+// Reads fixed-width values and strings of the metadata block in the file's byte
+// order. Every read is checked against the end of the block; after the first
+// short read the cursor stays failed.
 class MetadataCursor {
  public:
   MetadataCursor(const uint8_t* begin, const uint8_t* end, bool swapped)
@@ -63,7 +64,8 @@ class MetadataCursor {
     }
     return true;
   }
-  // A stored count whose entries, each at least elementSize bytes, fit in what is left.
+  // A stored count whose entries, each at least elementSize bytes, fit in what
+  // is left.
   bool ReadCount(int32_t& count, size_t elementSize) {
     if (!Read(count)) return false;
     if (count < 0 || static_cast<uint64_t>(count) * elementSize > Left()) return Fail();
@@ -92,13 +94,16 @@ void ReportSerializationSizeMismatch(int classID, uint32_t expected, uint64_t re
   char message[512];
   if (classID == kClassIDMonoBehaviourValue) {
     std::snprintf(message, sizeof(message),
-                  "A script behaviour (%s) has a different serialization layout when loading. (Read %d bytes but "
-                  "expected %d bytes)\nDid you #ifdef ORVEX_EDITOR a section of your serialized properties in any "
+                  "A script behaviour (%s) has a different serialization "
+                  "layout when loading. (Read %d bytes but "
+                  "expected %d bytes)\nDid you #ifdef ORVEX_EDITOR a section "
+                  "of your serialized properties in any "
                   "of your scripts?",
                   "script unknown or not yet loaded", static_cast<int>(read), static_cast<int>(expected));
   } else {
     std::snprintf(message, sizeof(message),
-                  "Mismatched serialization in the builtin class '%s'. (Read %d bytes but expected %d bytes)",
+                  "Mismatched serialization in the builtin class '%s'. (Read "
+                  "%d bytes but expected %d bytes)",
                   ClassIDToName(classID), static_cast<int>(read), static_cast<int>(expected));
   }
   ORVEX_LOG_ERROR(message);
@@ -139,9 +144,12 @@ int SerializedFile::InitializeRead(const char* path, ResourceImage** resourceIma
   m_FileOffset = offset;
   const uint64_t fileLength = m_Reader->GetFileLength();
   m_AvailableLength = length < 0 ? (fileLength > offset ? fileLength - offset : 0) : static_cast<uint64_t>(length);
-  // A range that reaches past the underlying file is cut at its end: nothing beyond it can be read.
-  if (offset > fileLength) m_AvailableLength = 0;
-  else if (m_AvailableLength > fileLength - offset) m_AvailableLength = fileLength - offset;
+  // A range that reaches past the underlying file is cut at its end: nothing
+  // beyond it can be read.
+  if (offset > fileLength)
+    m_AvailableLength = 0;
+  else if (m_AvailableLength > fileLength - offset)
+    m_AvailableLength = fileLength - offset;
   m_Options = options | 0x100;
   m_Swapped = (options & kTransferSwapEndianess) != 0;
   if (resourceImages != nullptr)
@@ -169,7 +177,8 @@ int SerializedFile::ReadHeader() {
   if (version >= 9) {
     if (dataOffset > fileSize || uint64_t{fileSize} > m_AvailableLength || fileSize == 0 || fileSize == 0xFFFFFFFFu)
       return kOpenFailed;
-    // The metadata lies between the header and the object data, inside the file.
+    // The metadata lies between the header and the object data, inside the
+    // file.
     if (uint64_t{20} + metadataSize > fileSize) {
       Fail("the metadata reaches past the end of the file");
       return kOpenFailed;
@@ -227,8 +236,10 @@ bool SerializedFile::ReadMetadata(const uint8_t* begin, const uint8_t* end, uint
     if (m_TargetPlatform != kSerializedFileTargetPlatform) {
       char message[512];
       std::snprintf(message, sizeof(message),
-                    "The file can not be loaded because it was created for another build target that is not "
-                    "compatible with this platform.\nPlease make sure to build AssetBundles using the build target "
+                    "The file can not be loaded because it was created for another build "
+                    "target that is not "
+                    "compatible with this platform.\nPlease make sure to build "
+                    "AssetBundles using the build target "
                     "platform that it is used by.\nFile's Build target is: %d\n",
                     m_TargetPlatform);
       ORVEX_LOG_ERROR(message);
@@ -302,7 +313,8 @@ bool SerializedFile::ReadMetadata(const uint8_t* begin, const uint8_t* end, uint
       return Fail("an object's data lies outside the file");
     if (start < dataBegin) return Fail("an object's data lies outside the data area");
     info.byteStart = static_cast<uint32_t>(start);
-    // Objects are found by binary search: the table must be in ascending path ID order.
+    // Objects are found by binary search: the table must be in ascending path
+    // ID order.
     if (!m_Objects.empty() && m_Objects.back().pathID >= info.pathID)
       return Fail("the object table is not in ascending path ID order");
     m_Objects.push_back(info);
@@ -331,7 +343,8 @@ bool SerializedFile::ReadMetadata(const uint8_t* begin, const uint8_t* end, uint
     if (!matches) {
       char message[1400];
       std::snprintf(message, sizeof(message),
-                    "Invalid serialized file version. File: \"%s\". Expected version: %s. Actual version: %s.",
+                    "Invalid serialized file version. File: \"%s\". Expected "
+                    "version: %s. Actual version: %s.",
                     GetPath().c_str(), kSerializedFileEngineVersion, engineVersion.c_str());
       ORVEX_LOG_ERROR(message);
       return false;
@@ -356,7 +369,8 @@ bool SerializedFile::ReadMetadata(const uint8_t* begin, const uint8_t* end, uint
 
   int32_t externalCount;
   const size_t externalSize = version >= 6 ? 1 + 16 + 4 + 1 : version >= 5 ? 16 + 4 + 1 : 1;
-  if (!in.ReadCount(externalCount, externalSize)) return Fail("the external reference count does not fit in the metadata");
+  if (!in.ReadCount(externalCount, externalSize))
+    return Fail("the external reference count does not fit in the metadata");
   for (int32_t i = 0; i < externalCount; ++i) {
     FileIdentifier identifier;
     if (version >= 6 && !in.ReadString(nullptr)) return Fail("the metadata ends inside the external references");
@@ -372,7 +386,8 @@ bool SerializedFile::ReadMetadata(const uint8_t* begin, const uint8_t* end, uint
 
   // Indices into the tables just read.
   for (const ObjectInfo& info : m_Objects)
-    if (info.scriptTypeIndex < -1 || (info.scriptTypeIndex >= 0 && static_cast<size_t>(info.scriptTypeIndex) >= m_ScriptTypes.size()))
+    if (info.scriptTypeIndex < -1 ||
+        (info.scriptTypeIndex >= 0 && static_cast<size_t>(info.scriptTypeIndex) >= m_ScriptTypes.size()))
       return Fail("an object's script type index is out of range");
   for (const LocalIdentifier& script : m_ScriptTypes)
     if (script.fileID < 0 || static_cast<size_t>(script.fileID) > m_Externals.size())
@@ -390,7 +405,8 @@ bool SerializedFile::ExtractScriptTypes() {
     }
     int64_t offset = 0;
     bool found = false;
-    for (TypeTreeIterator child = type->second.tree->Root().FirstChild(); !child.IsNull(); child = child.NextSibling()) {
+    for (TypeTreeIterator child = type->second.tree->Root().FirstChild(); !child.IsNull();
+         child = child.NextSibling()) {
       if (std::strcmp(child.Name(), "m_Script") == 0) {
         found = true;
         break;
@@ -429,7 +445,8 @@ bool SerializedFile::ExtractScriptTypes() {
 
 int ClassIDForBuiltinScript(const FileIdentifier& reference, int64_t pathID) {
   if (pathID != 12000) return -1;
-  const bool byGuid = reference.guid[0] == 0 && reference.guid[1] == 0 && reference.guid[2] == 14 && reference.guid[3] == 0;
+  const bool byGuid =
+      reference.guid[0] == 0 && reference.guid[1] == 0 && reference.guid[2] == 14 && reference.guid[3] == 0;
   return byGuid || reference.path == "library/orvex default resources" ? 218 : -1;
 }
 
@@ -444,11 +461,20 @@ void SerializedFile::PatchClassIDs() {
       }
     }
     switch (info.classID) {
-      case 241: info.classID = 240; break;
-      case 243: info.classID = 273; break;
-      case 245: info.classID = 272; break;
-      case 1012: info.classID = 1011; break;
-      default: break;
+      case 241:
+        info.classID = 240;
+        break;
+      case 243:
+        info.classID = 273;
+        break;
+      case 245:
+        info.classID = 272;
+        break;
+      case 1012:
+        info.classID = 1011;
+        break;
+      default:
+        break;
     }
   }
 }
@@ -468,7 +494,8 @@ bool SerializedFile::GetObjectInfo(int64_t pathID, int* classID, LocalIdentifier
   const ObjectInfo* info = FindObject(pathID);
   if (info == nullptr) return false;
   *classID = info->classID;
-  *script = info->scriptTypeIndex >= 0 ? m_ScriptTypes[static_cast<size_t>(info->scriptTypeIndex)] : LocalIdentifier{-1, 0};
+  *script =
+      info->scriptTypeIndex >= 0 ? m_ScriptTypes[static_cast<size_t>(info->scriptTypeIndex)] : LocalIdentifier{-1, 0};
   *memoryLabel = kMemBaseObject;
   return true;
 }
@@ -517,8 +544,9 @@ bool SerializedFile::ReadObject(int64_t pathID, int readMode, bool persistent, c
   bool whole = true;
   if (type.tree != nullptr && type.layoutState != 0) {
     TypeTreeMatchingReader reader;
-    reader.Init(type.tree->Root(), static_cast<int64_t>(position), static_cast<int64_t>(size), flags,
-                object.GetMemoryLabel())
+    reader
+        .Init(type.tree->Root(), static_cast<int64_t>(position), static_cast<int64_t>(size), flags,
+              object.GetMemoryLabel())
         .InitRead(*m_Reader, position, size);
     object.Reset();
     object.VirtualTransfer(reader);

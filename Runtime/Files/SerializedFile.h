@@ -1,12 +1,15 @@
 #pragma once
-// One opened serialized file: header, metadata (types with their stored trees, the object table, script
-// types, external references) and, on request, one object's data read into an engine object with the
-// back end its stored layout needs.
+// One opened serialized file: header, metadata (types with their stored trees,
+// the object table, script types, external references) and, on request, one
+// object's data read into an engine object with the back end its stored layout
+// needs.
 //
-// Everything in a file is outside input. Sizes are checked against the file before anything is read or
-// allocated, counts against the bytes left in the metadata, indices against the tables they point into,
-// and each object's range against the data area (object ranges never overlap). A file that fails a check
-// fails to open with a message naming the file and the fault; it never touches objects loaded before.
+// Everything in a file is outside input. Sizes are checked against the file
+// before anything is read or allocated, counts against the bytes left in the
+// metadata, indices against the tables they point into, and each object's range
+// against the data area (object ranges never overlap). A file that fails a
+// check fails to open with a message naming the file and the fault; it never
+// touches objects loaded before.
 #include <atomic>
 #include <cstdint>
 #include <deque>
@@ -28,14 +31,16 @@ inline constexpr int32_t kSerializedFileTargetPlatform = 9;
 inline constexpr uint32_t kSerializedFileNewestFormat = 15;
 // The block size of every file's cache.
 inline constexpr uint64_t kSerializedFileCacheSize = 7168;
-// Options bit: skip the engine-version check and hide every object read (the built-in resources).
+// Options bit: skip the engine-version check and hide every object read (the
+// built-in resources).
 inline constexpr uint32_t kSerializedFileBuiltinResources = 0x1000000;
 
 struct SerializedType {
   Hash128 scriptID;
   Hash128 typeHash;
   std::unique_ptr<TypeTree> tree;  // null when the file stores none for the type
-  int32_t layoutState = -1;        // -1 not known yet, 0 the stored tree is the class's own, 1 it differs
+  int32_t layoutState = -1;        // -1 not known yet, 0 the stored tree is the
+                                   // class's own, 1 it differs
 };
 
 struct ObjectInfo {
@@ -72,8 +77,9 @@ class SerializedFile {
   SerializedFile(const SerializedFile&) = delete;
   SerializedFile& operator=(const SerializedFile&) = delete;
 
-  // Opens [offset, offset + length) of the file at path (length -1: to the end). Takes ownership of the
-  // resource images (three entries, any may be null).
+  // Opens [offset, offset + length) of the file at path (length -1: to the
+  // end). Takes ownership of the resource images (three entries, any may be
+  // null).
   int InitializeRead(const char* path, ResourceImage** resourceImages, uint64_t cacheSize, uint32_t options,
                      uint32_t offset, int64_t length);
 
@@ -83,8 +89,9 @@ class SerializedFile {
   int64_t GetHighestID() const { return m_Objects.empty() ? 0 : m_Objects.back().pathID; }
   void ListInstantiableObjects(std::vector<int64_t>& out) const;
 
-  // Reads the object's data into object; false when the path ID is absent or the data could not be read
-  // whole (the file failed underneath, or the stream ran out): the caller must not trust the object then.
+  // Reads the object's data into object; false when the path ID is absent or
+  // the data could not be read whole (the file failed underneath, or the stream
+  // ran out): the caller must not trust the object then.
   bool ReadObject(int64_t pathID, int readMode, bool persistent, const TypeTree** storedTree, bool* usedMatching,
                   Object& object);
 
@@ -137,7 +144,8 @@ class SerializedFile {
   std::atomic<int32_t> m_ReferenceCount{1};
 };
 
-// The class's current tree: a fresh root filled by the object's type-tree generator entry.
+// The class's current tree: a fresh root filled by the object's type-tree
+// generator entry.
 void GenerateTypeTree(Object& object, TypeTree& tree, uint32_t flags);
 // 218 for the built-in script of the built-in resources file, else -1.
 int ClassIDForBuiltinScript(const FileIdentifier& reference, int64_t pathID);

@@ -72,7 +72,8 @@ std::vector<uint8_t> SerializedFileWriter::Build() {
   std::vector<Placed> placed;
   std::map<int32_t, std::unique_ptr<TypeTree>> trees;
   for (const Entry& entry : m_Objects) {
-    // Objects start on 8 bytes so that a reader may map their 8-byte fields in place.
+    // Objects start on 8 bytes so that a reader may map their 8-byte fields in
+    // place.
     while (data.size() % 8 != 0) data.push_back(0);
     const std::vector<uint8_t> stream = ObjectStream(*entry.object);
     const int32_t classID = entry.object->GetClassID();

@@ -1,8 +1,9 @@
 #pragma once
-// Writes a serialized file of the newest format, little-endian, with a type tree for every class: the
-// objects through their streamed-writer entries, then the metadata. References are written as file
-// references by the persistent manager (PersistentManager::WriteFile), which adds the external files
-// the objects point into while they are written.
+// Writes a serialized file of the newest format, little-endian, with a type
+// tree for every class: the objects through their streamed-writer entries, then
+// the metadata. References are written as file references by the persistent
+// manager (PersistentManager::WriteFile), which adds the external files the
+// objects point into while they are written.
 #include <cstdint>
 #include <vector>
 
@@ -12,11 +13,13 @@ class Object;
 
 class SerializedFileWriter {
  public:
-  // Objects are written in ascending local ID, whatever the order they are added in.
+  // Objects are written in ascending local ID, whatever the order they are
+  // added in.
   void AddObject(Object& object, int64_t localID);
   // The external's file ID: the count of externals after it is appended.
   int32_t AddExternal(const FileIdentifier& identifier);
-  // The whole file. Called with the manager's writing file set, so references resolve.
+  // The whole file. Called with the manager's writing file set, so references
+  // resolve.
   std::vector<uint8_t> Build();
 
  private:

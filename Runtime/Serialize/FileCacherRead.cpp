@@ -39,7 +39,8 @@ void FileCacherRead::Request(Slot& slot, int32_t block) {
 void FileCacherRead::Wait(Slot& slot) {
   AsyncReadWaitDone(slot.command);
   if (slot.command.GetStatus() == kAsyncReadFailed) {
-    // What the failed read left in the buffer is either the previous block or a partial read.
+    // What the failed read left in the buffer is either the previous block or a
+    // partial read.
     std::memset(slot.memory, 0, slot.size);
     m_ReadFailed = true;
     // Not kept as a valid block: locking it again reads it again.

@@ -1,10 +1,12 @@
 #pragma once
-// The block cache over a file on disk: two blocks in memory, the next block read ahead on the
-// asynchronous reader's thread, long ranges copied straight from the file.
+// The block cache over a file on disk: two blocks in memory, the next block
+// read ahead on the asynchronous reader's thread, long ranges copied straight
+// from the file.
 //
-// A read that fails (the file shrank, an I/O error) must never hand out the bytes a slot held before:
-// the failed block is zero-filled, the failure is kept, and the reader of the file asks HasReadFailed()
-// after each step, so a load fails instead of decoding stale data.
+// A read that fails (the file shrank, an I/O error) must never hand out the
+// bytes a slot held before: the failed block is zero-filled, the failure is
+// kept, and the reader of the file asks HasReadFailed() after each step, so a
+// load fails instead of decoding stale data.
 #include <cstdint>
 
 #include "Runtime/Foundation/Utilities/AsyncReadManager.h"
@@ -25,9 +27,11 @@ class FileCacherRead : public CacheReaderBase {
   const EngineString& GetPath() const { return m_Path; }
   uint64_t GetFileLength() const override { return m_FileSize; }
 
-  // Some read since construction did not deliver all its bytes (a missing file counts).
+  // Some read since construction did not deliver all its bytes (a missing file
+  // counts).
   bool HasReadFailed() const { return m_ReadFailed; }
-  // How many block reads were handed to the reader thread; for tests of the read-ahead.
+  // How many block reads were handed to the reader thread; for tests of the
+  // read-ahead.
   uint32_t GetBlockReadCount() const { return m_BlockReads; }
 
  private:

@@ -1,7 +1,8 @@
 #pragma once
-// How the data builder turns one description block into an engine object. Each buildable class has one
-// ClassBuilder, defined in a file of its own under Classes/ and entered in the table by a static
-// ClassBuilderRegistrar: adding a class is adding one such file.
+// How the data builder turns one description block into an engine object. Each
+// buildable class has one ClassBuilder, defined in a file of its own under
+// Classes/ and entered in the table by a static ClassBuilderRegistrar: adding a
+// class is adding one such file.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -20,7 +21,8 @@ struct Property {
 class BuildContext {
  public:
   virtual ~BuildContext() = default;
-  // The instance ID of the object described as (file, local ID); 0 with an error when there is none.
+  // The instance ID of the object described as (file, local ID); 0 with an
+  // error when there is none.
   virtual int32_t ReferenceTo(const std::string& file, const std::string& localID, int line) = 0;
   // Reports "<source>:<line>: error: <message>" and marks the build failed.
   virtual void Error(int line, const std::string& message) = 0;
@@ -29,7 +31,8 @@ class BuildContext {
 struct ClassBuilder {
   const char* className;  // as the description names it: the registered class name
   int classID;
-  // Applies one property; false (after reporting through the context) when the key or value is bad.
+  // Applies one property; false (after reporting through the context) when the
+  // key or value is bad.
   bool (*apply)(Object& object, const Property& property, BuildContext& context);
 };
 

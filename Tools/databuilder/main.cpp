@@ -1,9 +1,11 @@
-// The data builder: reads the descriptions (*.desc) of a content folder, builds the objects they
-// describe in code, and writes each described file through the engine's serialized-file writer.
+// The data builder: reads the descriptions (*.desc) of a content folder, builds
+// the objects they describe in code, and writes each described file through the
+// engine's serialized-file writer.
 //
 //   orvex-databuilder <content folder> <output folder>
 //
-// Errors are printed as "<file>:<line>: error: <message>"; any error writes nothing and exits 1.
+// Errors are printed as "<file>:<line>: error: <message>"; any error writes
+// nothing and exits 1.
 #include <dirent.h>
 
 #include <algorithm>
@@ -43,7 +45,8 @@ struct FileDescription {
   std::vector<ObjectDescription> objects;
 };
 
-// Splits a line into words; "double quoted" words may hold spaces, and # starts a comment.
+// Splits a line into words; "double quoted" words may hold spaces, and # starts
+// a comment.
 bool SplitWords(const std::string& line, std::vector<std::string>* words) {
   size_t i = 0;
   while (i < line.size()) {
@@ -130,7 +133,8 @@ class Builder : public BuildContext {
     return !m_Failed;
   }
 
-  // Every object first, so that references may point forward and across files; then the properties.
+  // Every object first, so that references may point forward and across files;
+  // then the properties.
   bool Build(const std::string& outputFolder) {
     PersistentManager& manager = GetPersistentManager();
     for (FileDescription& file : m_Files) {
@@ -164,13 +168,14 @@ class Builder : public BuildContext {
     return true;
   }
 
-  void DestroyObjects() {
-    for (FileDescription& file : m_Files)
+  void DestroyObjects(const std::string& outputFolder) {
+    for (FileDescription& file : m_Files) {
+      GetPersistentManager().ForgetInstanceIDsOfFile((outputFolder + "/" + file.name).c_str());
       for (ObjectDescription& description : file.objects) {
-        if (description.object != nullptr) GetPersistentManager().DetachObjectFromFile(description.object->GetInstanceID(), 0);
         DestroySingleObject(description.object);
         description.object = nullptr;
       }
+    }
   }
 
  private:
@@ -218,7 +223,7 @@ int main(int argc, char** argv) {
     for (const std::string& path : descriptions) ok = builder.Parse(path) && ok;
     ok = ok && CreateDirectoryAtPath(argv[2], true);
     ok = ok && builder.Build(argv[2]);
-    builder.DestroyObjects();
+    builder.DestroyObjects(argv[2]);
   }
 
   CleanupPersistentManager();

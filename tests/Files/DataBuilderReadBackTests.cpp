@@ -1,5 +1,6 @@
-// The data builder's files (Content/TestData) read back through the engine as described, and written
-// again from the loaded objects they give the same bytes.
+// The data builder's files (Content/TestData) read back through the engine as
+// described, and written again from the loaded objects they give the same
+// bytes.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -49,7 +50,8 @@ TEST_F(PersistentManagerTest, BuiltTestDataReadsBackAsDescribed) {
   auto* idle = PPtr<GameObject>(manager.InstanceIDFromPathAndLocalID(mainPath.c_str(), 4)).Get();
   ASSERT_NE(idle, nullptr);
   EXPECT_FALSE(idle->IsSelfActive());
-  // The stored trees are the classes' own: the objects were read with the plain streamed reader.
+  // The stored trees are the classes' own: the objects were read with the plain
+  // streamed reader.
   for (const auto& [typeID, type] : file->GetTypes()) EXPECT_EQ(type.layoutState, 0) << "type " << typeID;
   EXPECT_FALSE(log.Contains("rror")) << log.All();
 }
@@ -67,8 +69,8 @@ TEST_F(PersistentManagerTest, BuiltFilesWrittenAgainFromLoadedObjectsAreByteIden
       ASSERT_NE(object, nullptr);
       writer.AddObject(*object, localID);
     }
-    // Written under the same stored path, so references number their externals the same way, but to a
-    // scratch file.
+    // Written under the same stored path, so references number their externals
+    // the same way, but to a scratch file.
     const std::string copy = PathOf(name);
     manager.SetPathRemap(path.c_str(), copy.c_str());
     ASSERT_TRUE(manager.WriteFile(path.c_str(), writer));

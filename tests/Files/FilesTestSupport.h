@@ -1,6 +1,7 @@
 #pragma once
-// A fresh persistent manager (and asynchronous reader) per test, a scratch folder, the independent
-// Python writer of fixtures, and recording stand-ins that log the order in which objects wake.
+// A fresh persistent manager (and asynchronous reader) per test, a scratch
+// folder, the independent Python writer of fixtures, and recording stand-ins
+// that log the order in which objects wake.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -39,7 +40,8 @@ inline void WriteBytes(const std::string& path, const std::vector<uint8_t>& byte
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-// Runs tests/Files/fixture_writer.py: OUTDIR/main.assets and OUTDIR/shared.assets.
+// Runs tests/Files/fixture_writer.py: OUTDIR/main.assets and
+// OUTDIR/shared.assets.
 inline bool WriteFixtures(const std::string& folder, int format, bool bigEndian, bool trees) {
   const std::string command = std::string(python_reference::kInterpreter) + " " ORVEX_FILES_FIXTURE_WRITER " '" +
                               folder + "' " + std::to_string(format) + (bigEndian ? " be " : " le ") +
@@ -47,7 +49,8 @@ inline bool WriteFixtures(const std::string& folder, int format, bool bigEndian,
   return std::system(command.c_str()) == 0;
 }
 
-// Destroys every file object (positive ID) left in memory, so the next test starts from an empty map.
+// Destroys every file object (positive ID) left in memory, so the next test
+// starts from an empty map.
 inline void DestroyFileObjects() {
   dynamic_array<Object*> objects(kMemTempAlloc);
   Object::FindObjectsOfType(kClassIDObject, objects, false);

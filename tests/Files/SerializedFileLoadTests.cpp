@@ -1,6 +1,7 @@
-// Files written by an independent Python writer, in every format, both byte orders, with and without
-// stored trees, loaded through the persistent manager: objects come on demand by reference, across files,
-// with the instance IDs the manager hands out in order.
+// Files written by an independent Python writer, in every format, both byte
+// orders, with and without stored trees, loaded through the persistent manager:
+// objects come on demand by reference, across files, with the instance IDs the
+// manager hands out in order.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -45,7 +46,8 @@ TEST_P(FixtureLoadTest, ReferenceResolvesAcrossFilesWithIDsInOrder) {
   EXPECT_STREQ(gamma->GetName(), "gamma");
   EXPECT_TRUE(gamma->IsPersistent());
 
-  // References are numbered as the read meets them: main 1, shared 7, shared 99.
+  // References are numbered as the read meets them: main 1, shared 7,
+  // shared 99.
   ASSERT_EQ(gamma->m_Assets.size(), 3u);
   EXPECT_EQ(gamma->m_Assets[0], 4);
   EXPECT_EQ(gamma->m_Assets[1], 6);
@@ -80,7 +82,8 @@ TEST_P(FixtureLoadTest, ReferenceResolvesAcrossFilesWithIDsInOrder) {
     ASSERT_EQ(beta->m_Dependencies.size(), 1u);
     EXPECT_STREQ(beta->m_Dependencies[0].c_str(), "z");
   } else {
-    // The stored layout lacks the dependencies: they keep the value the reset gave them.
+    // The stored layout lacks the dependencies: they keep the value the reset
+    // gave them.
     EXPECT_TRUE(gamma->m_Dependencies.empty());
   }
   EXPECT_FALSE(log.Contains("rror")) << log.All();
@@ -103,7 +106,8 @@ TEST_F(PersistentManagerTest, SceneLoadTakesBlockIDsAndWakesByClassThenID) {
   using files_test::Recording;
   files_test::ScopedRecordingFactory preload(kClassIDPreloadData, &ProduceInstance<Recording<PreloadData>>);
   files_test::ScopedRecordingFactory gameObject(kClassIDGameObject, &ProduceInstance<Recording<GameObject>>);
-  files_test::ScopedRecordingFactory manager(kClassIDDelayedCallManager, &ProduceInstance<Recording<DelayedCallManager>>);
+  files_test::ScopedRecordingFactory manager(kClassIDDelayedCallManager,
+                                             &ProduceInstance<Recording<DelayedCallManager>>);
   files_test::WakeLog().clear();
 
   PersistentManager& persistent = GetPersistentManager();
@@ -113,7 +117,8 @@ TEST_F(PersistentManagerTest, SceneLoadTakesBlockIDsAndWakesByClassThenID) {
   const std::string mainPath = PathOf("main.assets");
   LoadProgress progress;
   std::vector<Object*> read;
-  progress.callbacks.push_back({[](Object* object, void* out) { static_cast<std::vector<Object*>*>(out)->push_back(object); }, &read});
+  progress.callbacks.push_back(
+      {[](Object* object, void* out) { static_cast<std::vector<Object*>*>(out)->push_back(object); }, &read});
   ASSERT_FALSE(persistent.LoadAllObjectsOfFileThreaded(mainPath.c_str(), nullptr, nullptr, -1, 1, progress));
   persistent.IntegrateLoadedObjects();
 
@@ -123,14 +128,15 @@ TEST_F(PersistentManagerTest, SceneLoadTakesBlockIDsAndWakesByClassThenID) {
   EXPECT_EQ(read[1]->GetInstanceID(), start + 4);
   EXPECT_EQ(read[2]->GetInstanceID(), start + 6);
   for (Object* object : read) EXPECT_FALSE(object->IsPersistent());
-  // The block is gone after the load: scene objects do not map back to the file.
+  // The block is gone after the load: scene objects do not map back to the
+  // file.
   SerializedObjectIdentifier identifier;
   EXPECT_FALSE(persistent.IdentifierOfInstanceID(start + 4, &identifier));
-  // Game managers, then assets (the preload table and the shared file's objects it produced), then game
-  // objects; inside a list by ascending ID.
+  // Game managers, then assets (the preload table and the shared file's objects
+  // it produced), then game objects; inside a list by ascending ID.
   EXPECT_EQ(files_test::WakeLog(), (std::vector<int32_t>{start + 6, start + 4, start + 2}));
-  // A reference into the block resolves by arithmetic; one into the shared file got an ordinary ID past the
-  // block, and loads (and wakes) on first use.
+  // A reference into the block resolves by arithmetic; one into the shared file
+  // got an ordinary ID past the block, and loads (and wakes) on first use.
   auto* gamma = static_cast<PreloadData*>(read[1]);
   ASSERT_EQ(gamma->m_Assets.size(), 3u);
   EXPECT_EQ(gamma->m_Assets[0], start + 2);

@@ -1,4 +1,5 @@
-// "PreloadData": name, asset <file> <local ID> (repeated, in order), dependency <text> (repeated).
+// "PreloadData": name, asset <file> <local ID> (repeated, in order), dependency
+// <text> (repeated).
 #include "Runtime/Player/PreloadData.h"
 #include "Tools/databuilder/ClassBuilder.h"
 
