@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "Foundation/Files/TemporaryFolder.h"
 #include "Foundation/Utilities/PythonReference.h"
 #include "Runtime/Files/PersistentManager.h"
 #include "Runtime/Foundation/Containers/dynamic_array.h"
@@ -20,15 +21,6 @@
 #include "Runtime/Objects/Object.h"
 
 namespace files_test {
-
-inline std::string MakeScratchFolder() {
-  char name[] = "/tmp/orvex_files_XXXXXX";
-  return mkdtemp(name) != nullptr ? std::string(name) : std::string();
-}
-
-inline void RemoveFolder(const std::string& path) {
-  if (!path.empty()) std::system(("rm -rf '" + path + "'").c_str());
-}
 
 inline std::vector<uint8_t> ReadBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -63,16 +55,16 @@ class PersistentManagerTest : public ::testing::Test {
   void SetUp() override {
     CreateAsyncReadManager();
     InitPersistentManager();
-    m_Folder = MakeScratchFolder();
-    ASSERT_FALSE(m_Folder.empty());
+    ASSERT_TRUE(m_Scratch.IsValid());
+    m_Folder = m_Scratch.Path();
   }
   void TearDown() override {
     DestroyFileObjects();
     CleanupPersistentManager();
-    RemoveFolder(m_Folder);
   }
   std::string PathOf(const char* name) const { return m_Folder + "/" + name; }
 
+  TemporaryFolder m_Scratch;
   std::string m_Folder;
 };
 
