@@ -134,7 +134,11 @@ bool SerializedFile::Fail(const char* fault) const {
 }
 
 bool SerializedFile::ReadBytes(void* destination, uint64_t position, uint64_t size) {
-  ReadFromCache(*m_Reader, destination, position, size);
+  // A long range (the metadata of a big file) is one read of its own rather than a wait per block.
+  if (size > 2 * m_Reader->GetCacheSize())
+    m_Reader->DirectRead(destination, position, size);
+  else
+    ReadFromCache(*m_Reader, destination, position, size);
   return !m_Reader->HasReadFailed();
 }
 
