@@ -110,9 +110,9 @@ INSTANTIATE_TEST_SUITE_P(
     Table, CorruptFileTest,
     ::testing::Values(
         Corruption{"TruncatedHeader", "",
-                   [](auto &b, auto &) { b.resize(12); }},
+                   [](auto &b, auto &) { b.erase(b.begin() + 12, b.end()); }},
         Corruption{"FileCutInsideObjectData", "",
-                   [](auto &b, auto &) { b.resize(b.size() - 10); }},
+                   [](auto &b, auto &) { b.erase(b.end() - 10, b.end()); }},
         Corruption{"MetadataPastEndOfFile",
                    "the metadata reaches past the end of the file",
                    [](auto &b, auto &) {
