@@ -171,3 +171,20 @@ TEST_F(PersistentManagerTest, NewPathsOnTheMainThreadDoNotDisturbAPreloadBatch) 
 }
 
 }  // namespace
+
+namespace {
+
+// The built-in resources are found by their stored path through a remap, and every object read from
+// them is hidden.
+TEST_F(PersistentManagerTest, BuiltinResourcesOpenThroughTheirRemapAndHideTheirObjects) {
+  PersistentManager& manager = GetPersistentManager();
+  const std::string mainPath = kDataFolder + "/main.assets";
+  manager.SetPathRemap("library/orvex default resources", mainPath.c_str());
+  EXPECT_STREQ(manager.ResolvePath("Library/Orvex Default Resources").c_str(), mainPath.c_str());
+  Object* gamma = PPtr<Object>(manager.InstanceIDFromPathAndLocalID("Library/Orvex Default Resources", 2)).Resolve();
+  ASSERT_NE(gamma, nullptr);
+  EXPECT_STREQ(gamma->GetName(), "gamma");
+  EXPECT_EQ(gamma->GetHideFlags(), 0x3F);
+}
+
+}  // namespace
