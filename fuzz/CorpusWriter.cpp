@@ -72,6 +72,14 @@ void Fill(AudioSource& source) {
   source.m_RolloffCustomCurve.AddKey(Keyframe(1.0f, 0.0f));
 }
 void Fill(TagManager& tags) { tags.EnsureDefaultSortingLayer(); }
+void Fill(RectTransform& rect) {
+  rect.SetLocalPosition(Vector3f(4, -2, 1));
+  rect.SetAnchorMin(Vector2f(0, 0.25f));
+  rect.SetAnchorMax(Vector2f(1, 0.75f));
+  rect.SetSizeDelta(Vector2f(-12, 30));
+  rect.SetPivot(Vector2f(0, 1));
+  rect.SetAnchoredPosition(Vector2f(7, -3));
+}
 void Fill(TypelessBlock& block) {
   block.storage = {1, 2, 3, 4, 5};
   block.count = 5;
@@ -131,6 +139,7 @@ int main(int argc, char** argv) {
   WriteSeeds<MonoScript>(SerializedClass::kMonoScript, "mono-script");
   WriteSeeds<PreloadData>(SerializedClass::kPreloadData, "preload-data");
   WriteSeeds<TypelessBlock>(SerializedClass::kTypeless, "typeless");
+  WriteSeeds<RectTransform>(SerializedClass::kRectTransform, "rect-transform");
 
   WriteText("engine_text", "utf8-mixed", "h\xC3\xA9llo \xF0\x9F\x98\x80 \xE2\x82 \x80\x80");
   WriteText("engine_text", "colour", "#ff8800cc");

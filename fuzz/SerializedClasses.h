@@ -10,6 +10,7 @@
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Objects/GameObjects/TagManager.h"
+#include "Runtime/Objects/Transform/RectTransform.h"
 #include "Runtime/Player/PreloadData.h"
 #include "Runtime/Text/Font.h"
 
@@ -28,7 +29,17 @@ struct TypelessBlock {
   }
 };
 
-enum class SerializedClass : uint8_t { kTagManager, kFont, kAudioSource, kMonoScript, kPreloadData, kTypeless, kCount };
+// Append only: the first byte of every committed seed is one of these values.
+enum class SerializedClass : uint8_t {
+  kTagManager,
+  kFont,
+  kAudioSource,
+  kMonoScript,
+  kPreloadData,
+  kTypeless,
+  kRectTransform,
+  kCount
+};
 
 template <class T>
 constexpr MemLabel kLabelOf = std::is_same_v<T, Font>          ? kMemFont
@@ -57,6 +68,7 @@ void WithFreshOfClass(SerializedClass which, Visit&& visit) {
     case SerializedClass::kAudioSource: return WithFresh<AudioSource>(visit);
     case SerializedClass::kMonoScript: return WithFresh<MonoScript>(visit);
     case SerializedClass::kPreloadData: return WithFresh<PreloadData>(visit);
+    case SerializedClass::kRectTransform: return WithFresh<RectTransform>(visit);
     default: return WithFresh<TypelessBlock>(visit);
   }
 }

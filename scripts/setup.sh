@@ -11,6 +11,8 @@ packages=(
   python3 python3-numpy python3-scipy
   libtbb-dev libsparsehash-dev uuid-dev libglu1-mesa-dev
   clang libclang-rt-dev
+  # The file-system tests lock files from another process (flock) and make files immutable (chattr).
+  util-linux e2fsprogs
   # Profiling the hot paths.
   linux-perf
 )

@@ -2,14 +2,13 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 
 #include "Runtime/Files/AfterLoadQueue.h"
 #include "Runtime/Files/PathNamePersistentManager.h"
 #include "Runtime/Files/SerializedFileWriter.h"
+#include "Runtime/Foundation/Files/PathFunctions.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Utilities/AsyncReadManager.h"
-#include "Runtime/Foundation/Utilities/FileSystemSeam.h"
 #include "Runtime/Foundation/Utilities/PathNameUtility.h"
 #include "Runtime/Foundation/Utilities/StringUtility.h"
 #include "Runtime/Objects/ClassRegistry.h"
@@ -26,13 +25,9 @@ bool IsBuiltinResourcePath(const EngineString& path) {
 // A companion file read whole; null when there is none or it cannot be read.
 ResourceImage* ReadResourceImage(const char* path) {
   if (!FileExists(path)) return nullptr;
-  const int64_t length = GetFileLength(path);
-  if (length < 0) return nullptr;
   auto* image = new ResourceImage;
-  image->bytes.resize(static_cast<size_t>(length));
-  File file;
-  if (!file.Open(path, File::kReadPermission, 0) ||
-      file.Read(0, image->bytes.data(), image->bytes.size()) != image->bytes.size()) {
+  image->bytes.resize(static_cast<size_t>(GetFileLength(path)));
+  if (!image->bytes.empty() && !ReadFromFile(path, image->bytes.data(), 0, image->bytes.size())) {
     delete image;
     return nullptr;
   }
@@ -92,7 +87,7 @@ void PersistentManager::SetPathRemap(const char* storedPath, const char* filePat
 EngineString PersistentManager::ResolvePath(const char* storedPath) const {
   for (const auto& [stored, file] : m_PathRemap)
     if (CompareCaseInsensitive(stored.c_str(), storedPath) == 0) return file;
-  return storedPath;
+  return ToAbsolutePath(storedPath);
 }
 
 // Files.
@@ -377,10 +372,7 @@ bool PersistentManager::WriteFile(const char* path, SerializedFileWriter& writer
   m_GlobalToLocal[static_cast<size_t>(index)] = std::move(savedGlobalToLocal);
   m_LocalToGlobal[static_cast<size_t>(index)] = std::move(savedLocalToGlobal);
 
-  std::ofstream out(ResolvePath(path).c_str(), std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  if (!out) {
+  if (!WriteBytesToFile(bytes.data(), bytes.size(), ResolvePath(path).c_str())) {
     char message[1400];
     std::snprintf(message, sizeof(message), "Could not write the serialized file '%s'.", path);
     ORVEX_LOG_ERROR(message);

@@ -12,6 +12,7 @@
 #include "Runtime/Objects/Lifecycle/DelayedCallManager.h"
 #include "Runtime/Objects/NamedObject.h"
 #include "Runtime/Objects/Object.h"
+#include "Runtime/Objects/Transform/RectTransform.h"
 #include "Runtime/Objects/Transform/Transform.h"
 
 namespace {
@@ -33,7 +34,7 @@ constexpr ClassImplementation kObjectModelClasses[] = {
     ImplementedClass<TagManager>(),
     ImplementedClass<DelayedCallManager>(),
     ImplementedClass<NamedObject>(),
-    UnbuiltClass(kClassIDRectTransform, kRectTransformRenamedFields),
+    ImplementedClass<RectTransform>(kRectTransformRenamedFields, {&RectTransform::InitializeClass, nullptr, nullptr}),
 };
 
 const ClassRegistrationUnit gObjectModelClasses(kObjectModelClasses);

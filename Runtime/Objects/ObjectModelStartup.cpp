@@ -2,6 +2,7 @@
 // library, so that a static archive cannot drop them.
 #include "Runtime/Foundation/Base/StaticInitializers.h"
 #include "Runtime/Objects/GameObjects/MessageHandler.h"
+#include "Runtime/Objects/Lifecycle/ScreenCapture.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Objects/ObjectHooks.h"
 #include "Runtime/Serialize/TransferReferenceHooks.h"
@@ -26,4 +27,6 @@ const StaticInitRegistrar gObjectModelRegistrar(&InitializeObjectModel, &Cleanup
 const StaticInitRegistrar gEventNodePoolRegistrar(&CreateEventNodePool, &DestroyEventNodePool, 0, nullptr);
 // The declared component messages, listed before any class indexes them.
 const StaticInitRegistrar gBuiltinMessagesRegistrar(&RegisterBuiltinMessages, &CleanupRegisteredMessageList, 0, nullptr);
+// Encodes and writes screenshots, one file at a time.
+const StaticInitRegistrar gScreenshotThreadRegistrar(&CreateScreenshotThread, &DestroyScreenshotThread, 0, nullptr);
 }  // namespace

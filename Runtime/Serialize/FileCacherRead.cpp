@@ -2,14 +2,14 @@
 
 #include <cstring>
 
+#include "Runtime/Foundation/Files/PathFunctions.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
-#include "Runtime/Foundation/Utilities/FileSystemSeam.h"
 
-FileCacherRead::FileCacherRead(const char* path, uint64_t blockSize) : m_Path(path), m_BlockSize(blockSize) {
-  const int64_t length = ::GetFileLength(path);
-  m_FileSize = length > 0 ? static_cast<uint64_t>(length) : 0;
-  if (length < 0) m_ReadFailed = true;
+FileCacherRead::FileCacherRead(const char* path, uint64_t blockSize)
+    : m_Path(ToAbsolutePath(path)), m_BlockSize(blockSize) {
+  m_FileSize = ::GetFileLength(m_Path.c_str());
+  if (!FileExists(m_Path.c_str())) m_ReadFailed = true;
   for (Slot& slot : m_Slots)
     slot.memory = static_cast<uint8_t*>(AllocateWithLabel(blockSize, 16, kMemFile, 0, __FILE__, __LINE__));
 }

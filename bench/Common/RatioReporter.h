@@ -4,6 +4,7 @@
 // measured in the same run. With repetitions the median stands for the run.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -16,10 +17,19 @@ class RatioReporter : public benchmark::ConsoleReporter {
       auto it = run.counters.find("items_per_second");
       if (run.error_occurred || it == run.counters.end() || it->second.value <= 0) continue;
       if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
-      m_NsPerItem[Key(run.run_name.function_name, run.run_name.args, int(run.threads))] =
-          1e9 * double(run.threads) / it->second.value;
+      const std::string key = Key(run.run_name.function_name, run.run_name.args, int(run.threads));
+      const double ns = 1e9 * double(run.threads) / it->second.value;
+      m_NsPerItem[key] = ns;
+      if (run.run_type == Run::RT_Iteration) m_Repetitions[key].push_back(ns);
     }
     ConsoleReporter::ReportRuns(runs);
+  }
+
+  // Nanoseconds per item of every repetition of a run, in the order they ran.
+  const std::vector<double>& Repetitions(const std::string& name, const std::string& args, int threads) const {
+    static const std::vector<double> none;
+    auto it = m_Repetitions.find(Key(name, args, threads));
+    return it == m_Repetitions.end() ? none : it->second;
   }
 
   // Nanoseconds per item of a run, or a negative value when it did not run.
@@ -33,6 +43,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
     return name + "|" + args + "|" + std::to_string(threads);
   }
   std::map<std::string, double> m_NsPerItem;
+  std::map<std::string, std::vector<double>> m_Repetitions;
 };
 
 // Runs the registered benchmarks with a RatioReporter and hands it to print afterwards; the exit code
@@ -56,4 +67,23 @@ inline void PrintRatioLine(const RatioReporter& reporter, const std::string& lab
   const double p = reporter.NsPerItem(peer, args, threads);
   if (m < 0 || p <= 0) return;
   std::printf("  %-52s %8.2f ns vs %8.2f ns: ratio %.2f\n", label.c_str(), m, p, m / p);
+}
+
+// The ratio of ours to the peer per repetition (repetition k of each, run side by side when the
+// benchmarks interleave their repetitions): median, lowest and highest.
+inline void PrintRatioSpreadLine(const RatioReporter& reporter, const std::string& label, const char* ours,
+                                 const char* peer, const std::string& args = "", int threads = 1) {
+  const std::vector<double>& m = reporter.Repetitions(ours, args, threads);
+  const std::vector<double>& p = reporter.Repetitions(peer, args, threads);
+  const size_t count = m.size() < p.size() ? m.size() : p.size();
+  if (count == 0) return;
+  std::vector<double> ratios;
+  for (size_t k = 0; k < count; ++k)
+    if (p[k] > 0) ratios.push_back(m[k] / p[k]);
+  if (ratios.empty()) return;
+  std::sort(ratios.begin(), ratios.end());
+  const size_t n = ratios.size();
+  const double median = n % 2 ? ratios[n / 2] : 0.5 * (ratios[n / 2 - 1] + ratios[n / 2]);
+  std::printf("  %-52s ratio median %.2f (%.2f to %.2f over %zu runs)\n", label.c_str(), median, ratios.front(),
+              ratios.back(), n);
 }

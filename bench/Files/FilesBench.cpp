@@ -17,8 +17,8 @@
 #include "Runtime/Files/PersistentManager.h"
 #include "Runtime/Files/SerializedFileWriter.h"
 #include "Runtime/Foundation/Containers/dynamic_array.h"
+#include "Runtime/Foundation/Files/PathFunctions.h"
 #include "Runtime/Foundation/Utilities/AsyncReadManager.h"
-#include "Runtime/Foundation/Utilities/FileSystemSeam.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Player/PreloadData.h"
 #include "Runtime/Text/Font.h"
@@ -77,7 +77,7 @@ void DestroyFileObjects() {
 
 void LoadFile(benchmark::State& state, const std::string& path) {
   PersistentManager& manager = GetPersistentManager();
-  const int64_t bytes = GetFileLength(path.c_str());
+  const auto bytes = static_cast<int64_t>(GetFileLength(path.c_str()));
   for (auto _ : state) {
     manager.LoadAllObjectsOfFile(path.c_str());
     state.PauseTiming();
@@ -90,7 +90,7 @@ void LoadFile(benchmark::State& state, const std::string& path) {
 }
 
 void ReadWithSystemCall(benchmark::State& state, const std::string& path) {
-  const int64_t bytes = GetFileLength(path.c_str());
+  const auto bytes = static_cast<int64_t>(GetFileLength(path.c_str()));
   std::vector<char> buffer(static_cast<size_t>(bytes));
   for (auto _ : state) {
     const int fd = open(path.c_str(), O_RDONLY);

@@ -10,7 +10,7 @@
 #include "Files/FilesTestSupport.h"
 #include "Foundation/LogCapture.h"
 #include "Runtime/Files/SerializedFileWriter.h"
-#include "Runtime/Foundation/Utilities/FileSystemSeam.h"
+#include "Runtime/Foundation/Files/PathFunctions.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Player/PreloadData.h"
 
@@ -263,7 +263,7 @@ TEST_F(PersistentManagerTest, ReadErrorUnderTheBlockCacheFailsTheLoad) {
     manager.ForgetInstanceIDsOfFile(path.c_str());
     for (Object* object : made) DestroySingleObject(object);
   }
-  const int64_t length = GetFileLength(path.c_str());
+  const auto length = static_cast<int64_t>(GetFileLength(path.c_str()));
   ASSERT_GT(length, 4 * static_cast<int64_t>(kSerializedFileCacheSize));
   const int32_t lastID = manager.InstanceIDFromPathAndLocalID(path.c_str(), 4);
   ASSERT_NE(manager.GetSerializedFile(path.c_str()), nullptr);

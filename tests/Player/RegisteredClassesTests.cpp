@@ -1,6 +1,6 @@
 // The classes the player's libraries register. The tables are what the engine registered when every
 // class was still entered from the object model, so a library that stops registering one of its
-// classes, or enters a factory under the wrong class ID, shows up here.
+// classes, or enters a factory under the wrong class ID, shows up here. A class built since joins them.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -20,7 +20,7 @@ struct ListedClass {
 constexpr ListedClass kClassesWithFactories[] = {
     {1, "GameObject"},    {2, "Component"},   {4, "Transform"},          {18, "EditorExtension"},
     {78, "TagManager"},   {82, "AudioSource"}, {98, "DelayedCallManager"}, {115, "MonoScript"},
-    {128, "Font"},        {150, "PreloadData"},
+    {128, "Font"},        {150, "PreloadData"}, {224, "RectTransform"},
 };
 
 // The classes whose C++ type is linked (abstract ones included): their records carry an instance size.
@@ -29,7 +29,7 @@ constexpr ListedClass kClassesWithTypes[] = {
     {4, "Transform"},       {6, "GlobalGameManager"}, {8, "Behaviour"}, {9, "GameManager"},
     {18, "EditorExtension"}, {78, "TagManager"},   {82, "AudioSource"}, {98, "DelayedCallManager"},
     {115, "MonoScript"},    {128, "Font"},         {130, "NamedObject"}, {150, "PreloadData"},
-    {180, "AudioBehaviour"},
+    {180, "AudioBehaviour"}, {224, "RectTransform"},
 };
 
 template <size_t N>

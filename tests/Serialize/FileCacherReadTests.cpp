@@ -83,18 +83,19 @@ TEST_F(FileCacherReadTest, DirectReadPastTheEndReportsAndReadsOnlyWhatExists) {
 }
 
 TEST_F(FileCacherReadTest, FailedBlockReadGivesZerosNotTheSlotsOldBytes) {
-  const std::string path = MakeFile(64);
+  const std::string path = MakeFile(64 * 1024);
   FileCacherRead cache(path.c_str(), 16);
   uint8_t* start;
   uint8_t* end;
-  // Blocks 0 and 1 are read; then the file shrinks, so block 2 cannot be read into the slot that held 0.
+  // Blocks 0 and 1 are read; then the file shrinks, so block 1000 (far past what the file layer reads
+  // ahead) cannot be read into the slot that held block 0.
   cache.LockCacheBlock(0, &start, &end);
   cache.UnlockCacheBlock(0);
   ASSERT_EQ(truncate(path.c_str(), 20), 0);
-  cache.LockCacheBlock(2, &start, &end);
+  cache.LockCacheBlock(1000, &start, &end);
   ASSERT_EQ(end - start, 16);
   for (uint8_t* p = start; p < end; ++p) EXPECT_EQ(*p, 0);
-  cache.UnlockCacheBlock(2);
+  cache.UnlockCacheBlock(1000);
   EXPECT_TRUE(cache.HasReadFailed());
 }
 

@@ -12,6 +12,13 @@ struct Vector2f {
   float& operator[](int i) { return (&x)[i]; }
   const float& operator[](int i) const { return (&x)[i]; }
 
+  static const char* GetTypeString() { return "Vector2f"; }
+  template <class TransferFunction>
+  void Transfer(TransferFunction& transfer) {
+    transfer.Transfer(x, "x");
+    transfer.Transfer(y, "y");
+  }
+
   constexpr Vector2f operator+(const Vector2f& o) const { return {x + o.x, y + o.y}; }
   constexpr Vector2f operator-(const Vector2f& o) const { return {x - o.x, y - o.y}; }
   constexpr Vector2f operator-() const { return {-x, -y}; }

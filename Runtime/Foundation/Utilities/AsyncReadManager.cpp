@@ -5,10 +5,11 @@
 #include "Runtime/Foundation/Base/FormatString.h"
 #include "Runtime/Foundation/Containers/EngineString.h"
 #include "Runtime/Foundation/Containers/dynamic_array.h"
+#include "Runtime/Foundation/Files/File.h"
+#include "Runtime/Foundation/Files/FileSystemHandler.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Threads/Mutex.h"
 #include "Runtime/Foundation/Threads/Thread.h"
-#include "Runtime/Foundation/Utilities/FileSystemSeam.h"
 
 namespace {
 
@@ -104,7 +105,7 @@ class AsyncReadManager : public NonCopyable {
           Complete(command, kAsyncReadFailed);
           return;
         }
-        const uint64_t read = file->Read(command.offset, command.buffer, command.size);
+        const uint64_t read = file->ReadAt(command.offset, command.buffer, command.size);
         Complete(command, read == command.size ? kAsyncReadCompleted : kAsyncReadFailed);
         return;
       }
@@ -144,7 +145,7 @@ class AsyncReadManager : public NonCopyable {
     for (CachedFile& slot : m_Files)
       if (slot.stamp < victim->stamp) victim = &slot;
     if (victim->file.IsOpen()) victim->file.Close();
-    if (victim->file.Open(path.c_str(), File::kReadPermission, 0)) {
+    if (victim->file.Open(path.c_str(), kFileOpenRead, 0)) {
       victim->stamp = m_UseCounter;
       victim->path = path;
       return &victim->file;

@@ -3,21 +3,24 @@
 #include "Runtime/Foundation/Base/FormatString.h"
 #include "Runtime/Foundation/Containers/EngineString.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
-#include "Runtime/Foundation/Utilities/FileSystemSeam.h"
+#include "Runtime/Foundation/Files/FileEntry.h"
+#include "Runtime/Foundation/Files/FileMove.h"
+#include "Runtime/Foundation/Files/PathFunctions.h"
 #include "Runtime/Foundation/Utilities/GUID.h"
 #include "Runtime/Foundation/Utilities/PathNameUtility.h"
 
 bool CreateDirectoryAtPath(const char* path, bool recursive) {
   FileEntry entry(path);
   if (entry.Exists()) return entry.IsDirectory();
-  return recursive ? CreateDirectoryRecursive(EngineString(path)) : entry.CreateDirectory();
+  return recursive ? CreateDirectoryRecursive(EngineString(path)) : entry.CreateAsDirectory();
 }
 
 namespace {
 
 bool CreateDirectoryInExistingParent(const EngineString& path) {
   if (FileExists(path.c_str())) return false;
-  return CreateDirectoryAtAbsolutePath(path.c_str());
+  // Another thread or process may have made it meanwhile.
+  return CreateDirectory(path.c_str()) || DirectoryExists(path.c_str());
 }
 
 }  // namespace
@@ -35,7 +38,7 @@ bool CreateDirectoryRecursive(const EngineString& path) {
 bool CreateFileAtPath(const char* path) {
   FileEntry entry(path);
   if (entry.Exists()) return !entry.IsDirectory();
-  return entry.CreateFile();
+  return entry.CreateAsFile();
 }
 
 bool DeleteFileOrDirectory(const char* path, bool recursive) {
@@ -52,7 +55,7 @@ bool MoveFileOrDirectory(const char* source, const char* destination) {
     return false;
   FileEntry from(source);
   FileEntry to(destination);
-  return from.Move(to, FileEntry::kFileMoveReplace);
+  return MoveFileOrDirectory(from, to, kMoveReplaceWithBackup);
 }
 
 EngineString CreateTemporaryCacheFolder(const char* base, int attempts) {
@@ -65,7 +68,7 @@ EngineString CreateTemporaryCacheFolder(const char* base, int attempts) {
       ORVEX_LOG_WARNING(message.c_str());
       continue;
     }
-    if (entry.CreateDirectory()) return path;
+    if (entry.CreateAsDirectory()) return path;
     const EngineString message = FormatString("Failed to create temporary cache directory '%s'", path.c_str());
     ORVEX_LOG_WARNING(message.c_str());
   }

@@ -5,16 +5,16 @@
 #include "Runtime/Foundation/Base/FormatString.h"
 #include "Runtime/Foundation/Containers/EngineString.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
-#include "Runtime/Foundation/Utilities/FileSystemSeam.h"
+#include "Runtime/Foundation/Files/PathFunctions.h"
 
 bool IsStreamedResourceWithinFile(const StreamedResource& resource) {
-  const int64_t length = GetFileLength(resource.m_Source.c_str());
-  if (length < 0) {
+  // A missing file and an empty one both have length 0; only the second can hold an empty range.
+  if (!FileExists(resource.m_Source.c_str())) {
     const EngineString message = FormatString("Could not open file %s for read", resource.m_Source.c_str());
     ORVEX_LOG_ERROR(message.c_str());
     return false;
   }
-  const uint64_t fileLength = static_cast<uint64_t>(length);
+  const uint64_t fileLength = GetFileLength(resource.m_Source.c_str());
   // Written so that no sum can wrap around.
   if (resource.m_Offset <= fileLength && resource.m_Size <= fileLength - resource.m_Offset) return true;
   const EngineString message =

@@ -37,6 +37,16 @@ constexpr bool StoresReferencesBack() {
   return TransferFunction::IsReading() || std::is_same_v<TransferFunction, ReferenceRemapper>;
 }
 
+// Whether this run hands references back: a remapper that only visits them (a reachability walk)
+// leaves direct pointers alone, so resolving them again would be wasted lookups.
+template <class TransferFunction>
+bool HandsReferencesBack(TransferFunction& transfer) {
+  if constexpr (std::is_same_v<TransferFunction, ReferenceRemapper>)
+    return transfer.StoresBack();
+  else
+    return StoresReferencesBack<TransferFunction>();
+}
+
 template <class T, class TransferFunction>
 T* ResolvePointer(TransferFunction& transfer, const PPtr<T>& reference) {
   const bool withoutLoad = TransferFunction::IsReading() && (Flags(transfer) & kTransferFlagResolveWithoutLoad) != 0;
@@ -50,7 +60,8 @@ template <class T, class TransferFunction>
 void TransferPointer(TransferFunction& transfer, T*& pointer, const char* name, uint32_t metaFlags) {
   PPtr<T> reference(pointer);
   transfer.Transfer(reference, name, metaFlags);
-  if constexpr (StoresReferencesBack<TransferFunction>()) pointer = ResolvePointer(transfer, reference);
+  if constexpr (StoresReferencesBack<TransferFunction>())
+    if (HandsReferencesBack(transfer)) pointer = ResolvePointer(transfer, reference);
 }
 
 }  // namespace transfer_detail

@@ -217,10 +217,12 @@ void GameObject::Transfer(TransferFunction& transfer) {
     }
     transfer.Transfer(pairs, "m_Component", kStructuralReferenceMetaFlags);
     if constexpr (transfer_detail::StoresReferencesBack<TransferFunction>()) {
-      m_Component.resize_initialized(pairs.size(), ComponentPair{0, nullptr});
-      for (size_t i = 0; i < pairs.size(); ++i) {
-        m_Component[i].classID = pairs[i].first;
-        m_Component[i].component = transfer_detail::ResolvePointer(transfer, pairs[i].second);
+      if (transfer_detail::HandsReferencesBack(transfer)) {
+        m_Component.resize_initialized(pairs.size(), ComponentPair{0, nullptr});
+        for (size_t i = 0; i < pairs.size(); ++i) {
+          m_Component[i].classID = pairs[i].first;
+          m_Component[i].component = transfer_detail::ResolvePointer(transfer, pairs[i].second);
+        }
       }
     }
   }

@@ -153,6 +153,8 @@ class Transform : public Component {
 
  private:
   friend void MergeTransformInto(Transform& source, Transform& target, bool copy);
+  // Its rectangle owns the local x and y, which it stores and reports itself.
+  friend class RectTransform;
   static TransformScaleBits CalculateLocalToWorldLongChain(Transform& transform);
   void JoinSceneRoots(Scene* scene);
 
@@ -191,8 +193,10 @@ void Transform::Transfer(TransferFunction& transfer) {
   for (Transform* child : m_Children) children.push_back(PPtr<Transform>(child));
   transfer.Transfer(children, "m_Children", kStructuralReferenceMetaFlags);
   if constexpr (transfer_detail::StoresReferencesBack<TransferFunction>()) {
-    m_Children.resize_initialized(children.size(), nullptr);
-    for (size_t i = 0; i < children.size(); ++i) m_Children[i] = transfer_detail::ResolvePointer(transfer, children[i]);
+    if (transfer_detail::HandsReferencesBack(transfer)) {
+      m_Children.resize_initialized(children.size(), nullptr);
+      for (size_t i = 0; i < children.size(); ++i) m_Children[i] = transfer_detail::ResolvePointer(transfer, children[i]);
+    }
   }
   transfer_detail::TransferPointer(transfer, m_Father, "m_Father", kFatherMetaFlags);
 }

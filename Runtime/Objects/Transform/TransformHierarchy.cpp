@@ -1,6 +1,7 @@
 #include "Runtime/Objects/Transform/Transform.h"
 
 #include "Runtime/Objects/GameObjects/GameObject.h"
+#include "Runtime/Objects/Transform/RectTransform.h"
 #include "Runtime/Objects/Transform/TransformMessages.h"
 
 // Parents, children and their order, the scene root lists, and merging two transforms of one game
@@ -88,6 +89,10 @@ bool Transform::SetParent(Transform* newParent, bool keepWorldPose) {
     GetPositionAndRotation(worldPosition, worldRotation);
     worldRotationAndScale = GetWorldRotationAndScale();
   }
+  RectTransform* rect = GetCachedClassID() == kClassIDRectTransform ? static_cast<RectTransform*>(this) : nullptr;
+  Vector3f rectWorldPosition;
+  Rectf rectBefore;
+  if (rect != nullptr) rect->SaveForReparent(rectWorldPosition, rectBefore);
 
   Transform* oldParent = m_Father;
   if (oldParent != nullptr) oldParent->RemoveChild(this);
@@ -98,6 +103,7 @@ bool Transform::SetParent(Transform* newParent, bool keepWorldPose) {
   if (keepWorldPose) {
     SetPositionAndRotationWithoutNotification(worldPosition, worldRotation);
     SetWorldRotationAndScale(worldRotationAndScale);
+    if (rect != nullptr) rect->RestoreAfterReparent(rectWorldPosition, rectBefore);
     mask = kChangedParent;
   }
 

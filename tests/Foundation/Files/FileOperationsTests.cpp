@@ -9,7 +9,7 @@
 #include "Files/TemporaryFolder.h"
 #include "LogCapture.h"
 #include "Runtime/Foundation/Utilities/FileOperations.h"
-#include "Runtime/Foundation/Utilities/FileSystemSeam.h"
+#include "Runtime/Foundation/Files/FileEntry.h"
 
 namespace {
 

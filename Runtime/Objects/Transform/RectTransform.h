@@ -1,0 +1,114 @@
+#pragma once
+// The transform of user-interface objects: a rectangle placed relative to its parent's rectangle by two
+// anchors (fractions of the parent's rectangle), an anchored position of its pivot, a size delta added
+// to the anchors' span and a pivot (a fraction of its own rectangle). From these it derives its local x
+// and y and a cached rectangle in its own space, relative to the pivot; z, rotation and scale stay plain
+// transform state. Size changes are announced bottom-up with "OnRectTransformDimensionsChange".
+// Main thread only.
+#include <cstdint>
+
+#include "Runtime/Foundation/Math/Rect.h"
+#include "Runtime/Foundation/Math/Vector2.h"
+#include "Runtime/Objects/Transform/Transform.h"
+
+class RectTransform;
+
+// What the rectangle needs from the subsystems above the object model. All null until they fill the
+// table: a sprite renderer then has no sprite, and no script re-applies driven properties.
+struct RectTransformHooks {
+  struct SpriteFacts {
+    float rectWidth, rectHeight;  // the sprite's rectangle, in pixels
+    float pixelsPerUnit;
+    Vector2f boundsCentre, boundsExtent;  // of the sprite's bounds, offset (0, 0), not mirrored
+  };
+  // The sprite of a sprite renderer; false when it has none.
+  bool (*getRendererSprite)(Component& spriteRenderer, SpriteFacts& sprite);
+  // The managed layout's static "SendReapplyDrivenProperties" with the transform's wrapper; the bridge
+  // handles a managed exception itself.
+  void (*sendReapplyDrivenProperties)(RectTransform& transform);
+};
+void SetRectTransformHooks(const RectTransformHooks& hooks);
+
+class RectTransform : public Transform {
+ public:
+  using Super = Transform;
+  static constexpr int kStaticClassID = kClassIDRectTransform;
+  // UpdateRect's result bits.
+  static constexpr int kPositionMoved = 1;
+  static constexpr int kRectChanged = 2;
+
+  RectTransform(MemLabel label, CreationMode mode);
+  ~RectTransform() override;
+
+  void AfterLoad(int mode) override;
+  void Reset() override;
+  void SmartReset() override;
+  int GetClassID() const override { return kClassIDRectTransform; }
+  ORVEX_DECLARE_VIRTUAL_TRANSFERS()
+  void SupportedMessagesDidChange(uint32_t mask) override;
+  void Deactivate(int mode) override;
+
+  template <class TransferFunction>
+  void Transfer(TransferFunction& transfer);
+
+  // Registers the handler of "OnTransformChanged"; the class's initialisation.
+  static void InitializeClass();
+
+  // Recomputed first when all four cached values are 0, so reading a fresh rectangle may move the
+  // transform and notify.
+  const Rectf& GetRect();
+  Rectf GetRectInParentSpace();
+  Vector3f GetPivotLocalPosition();
+  int UpdateRect();
+  void UpdateRectAndNotify();
+  static void UpdateChildRects(RectTransform& root, Transform& transform);
+
+  const Vector2f& GetAnchorMin() const { return m_AnchorMin; }
+  const Vector2f& GetAnchorMax() const { return m_AnchorMax; }
+  const Vector2f& GetAnchoredPosition() const { return m_AnchoredPosition; }
+  const Vector2f& GetSizeDelta() const { return m_SizeDelta; }
+  const Vector2f& GetPivot() const { return m_Pivot; }
+  // A value approximately equal to the stored one changes nothing.
+  void SetAnchorMin(const Vector2f& value) { SetField(m_AnchorMin, value); }
+  void SetAnchorMax(const Vector2f& value) { SetField(m_AnchorMax, value); }
+  void SetAnchoredPosition(const Vector2f& value) { SetField(m_AnchoredPosition, value); }
+  void SetSizeDelta(const Vector2f& value) { SetField(m_SizeDelta, value); }
+  void SetPivot(const Vector2f& value) { SetField(m_Pivot, value); }
+
+  void OnTransformChanged(int32_t mask);
+  // Transform::SetParent keeps the rectangle's size and the pivot's world place through these.
+  void SaveForReparent(Vector3f& worldPosition, Rectf& rect);
+  void RestoreAfterReparent(const Vector3f& worldPosition, const Rectf& rect);
+  void SendReapplyDrivenProperties();
+
+  // Driven-property bookkeeping of the canvas: nothing is recorded here.
+  void SetDrivenByObject(Object* driver) { (void)driver; }
+  void SetDrivenProperties(int32_t mask) { (void)mask; }
+  Object* GetDrivenByObject() const { return nullptr; }
+
+ private:
+  void SetField(Vector2f& field, const Vector2f& value);
+
+  Rectf m_CachedRect;
+  Vector2f m_AnchorMin;
+  Vector2f m_AnchorMax;
+  Vector2f m_AnchoredPosition;
+  Vector2f m_SizeDelta;
+  Vector2f m_Pivot;
+};
+
+// The transform itself when its class derives from RectTransform, else null. Null stays null.
+RectTransform* AsRectTransform(Transform* transform);
+
+// Both components differ by less than max(1e-6 x the larger magnitude, 8e-5).
+bool RectFieldApproximatelyEqual(const Vector2f& a, const Vector2f& b);
+
+template <class TransferFunction>
+void RectTransform::Transfer(TransferFunction& transfer) {
+  Super::Transfer(transfer);
+  transfer.Transfer(m_AnchorMin, "m_AnchorMin");
+  transfer.Transfer(m_AnchorMax, "m_AnchorMax");
+  transfer.Transfer(m_AnchoredPosition, "m_AnchoredPosition");
+  transfer.Transfer(m_SizeDelta, "m_SizeDelta");
+  transfer.Transfer(m_Pivot, "m_Pivot");
+}
