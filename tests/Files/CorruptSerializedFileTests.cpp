@@ -321,3 +321,29 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<TrailingCorruption>& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+// An object whose table entry claims 4 bytes more than its stream holds reads what is there and reports
+// the mismatch, naming the class.
+TEST_F(PersistentManagerTest, StreamShorterThanItsEntryIsReported) {
+  std::vector<uint8_t> bytes = files_test::ReadBytes(kDataFolder + "/main.assets");
+  const Layout layout = Walk(bytes);
+  ASSERT_EQ(layout.entries.size(), 3u);
+  const uint32_t size = Get32(bytes, layout.entries[0] + 12);
+  ASSERT_EQ(size, 19u);  // the game object "Root"; the next object starts 8-aligned, 5 bytes later
+  Put32(bytes, layout.entries[0] + 12, size + 4);
+  const std::string path = PathOf("main.assets");
+  files_test::WriteBytes(path, bytes);
+
+  LogCapture log;
+  Object* root = PPtr<Object>(GetPersistentManager().InstanceIDFromPathAndLocalID(path.c_str(), 1)).Resolve();
+  ASSERT_NE(root, nullptr);
+  EXPECT_STREQ(root->GetName(), "Root");
+  EXPECT_TRUE(
+      log.Contains("Mismatched serialization in the builtin class 'GameObject'. (Read 19 bytes but expected "
+                   "23 bytes)"))
+      << log.All();
+}
+
+}  // namespace

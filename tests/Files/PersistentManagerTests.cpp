@@ -188,3 +188,38 @@ TEST_F(PersistentManagerTest, BuiltinResourcesOpenThroughTheirRemapAndHideTheirO
 }
 
 }  // namespace
+
+namespace {
+
+// A preload list with an object already in memory and a 0: both are skipped but still advance the
+// progress; the rest are read and wait in the loading map until integrated.
+TEST_F(PersistentManagerTest, PreloadListSkipsLoadedAndNullButCountsThem) {
+  PersistentManager& manager = GetPersistentManager();
+  const std::string mainPath = kDataFolder + "/main.assets";
+  const int32_t rootID = manager.InstanceIDFromPathAndLocalID(mainPath.c_str(), 1);
+  const int32_t idleID = manager.InstanceIDFromPathAndLocalID(mainPath.c_str(), 4);
+  ASSERT_NE(PPtr<Object>(rootID).Resolve(), nullptr);
+
+  float reported = -1;
+  LoadProgress progress;
+  progress.output = &reported;
+  progress.total = 3;
+  std::vector<Object*> read;
+  progress.callbacks.push_back(
+      {[](Object* object, void* out) { static_cast<std::vector<Object*>*>(out)->push_back(object); }, &read});
+  const int32_t ids[] = {rootID, 0, idleID};
+  manager.LoadObjectsThreaded(ids, 3, progress);
+  EXPECT_EQ(progress.current, 3.0f);
+  EXPECT_EQ(reported, 1.0f);
+  ASSERT_EQ(read.size(), 1u);
+  EXPECT_EQ(read[0]->GetInstanceID(), idleID);
+  EXPECT_EQ(manager.CompletedLoadingObject(idleID), read[0]);
+
+  manager.Lock();
+  manager.IntegrateLoadedObjects();
+  manager.Unlock();
+  EXPECT_EQ(manager.LoadingObject(idleID), nullptr);
+  EXPECT_EQ(PPtr<Object>(idleID).Resolve(), read[0]);
+}
+
+}  // namespace
