@@ -4,13 +4,11 @@
 
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "Utilities/PythonReference.h"
+#include "TextReference.h"
 #include "icalls/mscorlib/System/Decimal.h"
 #include "mscorlib/System/DecimalText.h"
 
@@ -251,20 +249,7 @@ TEST(DecimalReference, RandomOperationsAgreeWithExactArithmeticAndPythonDecimal)
     lines.push_back("parse " + digits + " " + std::to_string(position) + " " + std::to_string(sign) + " -> " +
                     std::to_string(code) + " " + Field(parsed));
   }
-  std::ifstream script(std::string(ORVEX_MSCORLIB_TEST_DIR) + "/decimal_reference.py");
-  ASSERT_TRUE(script.good());
-  std::stringstream source;
-  source << script.rdbuf();
-  std::string input;
-  for (const std::string& line : lines) input += line + "\n";
-  std::vector<std::string> verdicts;
-  ASSERT_TRUE(python_reference::Run(source.str(), input, &verdicts));
-  ASSERT_EQ(lines.size(), verdicts.size());
-  int failures = 0;
-  for (size_t i = 0; i < lines.size(); ++i) {
-    if (verdicts[i] != "ok" && ++failures <= 20) ADD_FAILURE() << lines[i] << ": " << verdicts[i];
-  }
-  EXPECT_EQ(0, failures);
+  classlib_test::ExpectPythonVerdictsOk("decimal_reference.py", lines);
 }
 
 }  // namespace
