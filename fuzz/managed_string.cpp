@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(string->length == static_cast<int32_t>(expected.size()));
     FUZZ_CHECK(std::u16string(TravikStringChars(string), expected.size()) == expected);
     FUZZ_CHECK(TravikStringChars(string)[string->length] == 0);
-  } catch (const travik::vm::PendingManagedException& e) {
+  } catch (const TravikExceptionWrapper&) {
     FUZZ_CHECK(!valid);
   }
   return 0;

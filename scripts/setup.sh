@@ -5,6 +5,8 @@ set -euo pipefail
 
 packages=(
   g++ cmake ninja-build make pkg-config ccache
+  # nm for the runtime's symbol map, addr2line for the stack-trace checks.
+  binutils
   libgtest-dev libgmock-dev libbenchmark-dev
   libjemalloc-dev libmimalloc-dev libconcurrentqueue-dev libutfcpp-dev
   libgc-dev

@@ -3,14 +3,19 @@
 #include <gc/gc.h>
 #include <gc/gc_gcj.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <map>
+#include <vector>
 #include <cstring>
 #include <string>
 
 #include "RatioReporter.h"
 #include "gc/GarbageCollector.h"
 #include "mscorlib.h"
+#include "TravikApi.h"
 #include "utils/StartupCallbacks.h"
+#include "vm/Exception.h"
 #include "vm/Class.h"
 #include "vm/Image.h"
 #include "vm/MetadataCache.h"
@@ -161,17 +166,85 @@ void BM_PeerMemcpy(benchmark::State& state) {
 }
 BENCHMARK(BM_PeerMemcpy)->Arg(16)->Arg(256);
 
+// ---- exceptions ------------------------------------------------------------------------------------
+
+// What a managed `throw new FormatException()` costs end to end: the exception made from the core
+// library, the managed frames captured from the native stack, the wrapper thrown and caught.
+__attribute__((noinline)) void RaiseManaged() {
+  travik::vm::Exception::Raise(travik::vm::Exception::GetFormatException(nullptr));
+}
+
+void BM_RaiseAndCatch(benchmark::State& state) {
+  for (auto _ : state) {
+    try {
+      RaiseManaged();
+    } catch (const TravikExceptionWrapper& wrapper) {
+      benchmark::DoNotOptimize(wrapper.exception);
+    }
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_RaiseAndCatch)->Repetitions(7)->ReportAggregatesOnly(false);
+
+struct NativeError {
+  void* payload;
+};
+
+__attribute__((noinline)) void ThrowNative(void* payload) { throw NativeError{payload}; }
+
+void BM_PeerCppThrowAndCatch(benchmark::State& state) {
+  int payload = 0;
+  for (auto _ : state) {
+    try {
+      ThrowNative(&payload);
+    } catch (const NativeError& error) {
+      benchmark::DoNotOptimize(error.payload);
+    }
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_PeerCppThrowAndCatch)->Repetitions(7)->ReportAggregatesOnly(false);
+
+// The ratio of each repetition pair, so that the spread of the ratio shows beside its median.
+class SpreadReporter : public RatioReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      auto it = run.counters.find("items_per_second");
+      if (run.run_type != Run::RT_Iteration || run.error_occurred || it == run.counters.end() || it->second.value <= 0)
+        continue;
+      m_Repetitions[run.run_name.function_name].push_back(1e9 / it->second.value);
+    }
+    RatioReporter::ReportRuns(runs);
+  }
+
+  void PrintSpread(const char* label, const std::string& ours, const std::string& peer) const {
+    auto a = m_Repetitions.find(ours), b = m_Repetitions.find(peer);
+    if (a == m_Repetitions.end() || b == m_Repetitions.end()) return;
+    std::vector<double> ratios;
+    for (size_t i = 0; i < a->second.size() && i < b->second.size(); ++i) ratios.push_back(a->second[i] / b->second[i]);
+    if (ratios.empty()) return;
+    std::sort(ratios.begin(), ratios.end());
+    std::printf("  %-52s median ratio %.2f, spread %.2f .. %.2f over %zu repetitions\n", label,
+                ratios[ratios.size() / 2], ratios.front(), ratios.back(), ratios.size());
+  }
+
+ private:
+  std::map<std::string, std::vector<double>> m_Repetitions;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  travik::gc::GarbageCollector::Initialize();
-  travik::utils::StartupCallbacks::RunAll();
-  std::string error;
-  if (!travik::vm::MetadataCache::Initialize(TRAVIK_BENCH_DATA_DIR, &error)) {
-    std::fprintf(stderr, "travik_bench: %s\n", error.c_str());
-    return 1;
-  }
-  return RunBenchmarksAndPrintRatios(argc, argv, [](const RatioReporter& r) {
+  // The whole runtime start: raising needs the core library's exception classes and an attached thread.
+  travik_set_data_dir(TRAVIK_BENCH_DATA_DIR);
+  travik_init("Travik Root Domain");
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  SpreadReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  [](const SpreadReporter& r) {
     std::printf("\nRatios (ours / peer; below 1 is faster than the peer):\n");
     PrintRatioLine(r, "object allocation, typed, vs GC_gcj_malloc", "BM_ObjectNewTyped", "BM_PeerGcjMalloc");
     PrintRatioLine(r, "object allocation, pointer-free, vs GC_malloc", "BM_ObjectNewPointerFree", "BM_PeerGcMalloc");
@@ -181,5 +254,8 @@ int main(int argc, char** argv) {
     PrintRatioLine(r, "GetVirtualMethod + call vs C++ virtual call", "BM_GetVirtualMethodCall", "BM_PeerCppVirtualCall");
     PrintRatioLine(r, "string of 16 bytes vs memcpy", "BM_StringNewLen", "BM_PeerMemcpy", "16");
     PrintRatioLine(r, "string of 256 bytes vs memcpy", "BM_StringNewLen", "BM_PeerMemcpy", "256");
-  });
+    PrintRatioLine(r, "raise and catch, frames captured, vs C++ throw", "BM_RaiseAndCatch", "BM_PeerCppThrowAndCatch");
+    r.PrintSpread("raise and catch, frames captured, vs C++ throw", "BM_RaiseAndCatch", "BM_PeerCppThrowAndCatch");
+  }(reporter);
+  return 0;
 }

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+
+#include <clocale>
 #include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -138,6 +140,8 @@ TEST(LocaleTest, NameComesFromTheEnvironment) {
   // Neither variable: the C library's own locale, which is "C" in a test process.
   unsetenv("LC_ALL");
   unsetenv("LANG");
+  // The runtime start that other tests of this binary share sets the process locale from the environment.
+  setlocale(LC_ALL, "C");
   EXPECT_EQ("", Locale::CurrentName());
   EXPECT_STREQ("UTF-8", Locale::GetCharacterSetName());
 }

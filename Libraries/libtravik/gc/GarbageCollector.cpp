@@ -46,10 +46,11 @@ void RunFinalizer(void* object, void*) {
   if (finalizer == nullptr || finalizer->methodPointer == nullptr || finalizer->invoker == nullptr) return;
   try {
     finalizer->invoker(finalizer->methodPointer, finalizer, target, nullptr, nullptr);
-  } catch (const vm::PendingManagedException& exception) {
+  } catch (const TravikExceptionWrapper& wrapper) {
     // A throwing finalizer must not end the finalizer thread: the exception is reported and dropped.
+    const TravikClass* klass = wrapper.exception->klass;
     std::fprintf(stderr, "Unhandled exception in a finalizer of %s: %s.%s: %s\n", target->klass->name,
-                 exception.namespaceName.c_str(), exception.name.c_str(), exception.message.c_str());
+                 klass->namespaceName, klass->name, vm::Exception::GetMessageUtf8(wrapper.exception).c_str());
   }
 }
 
@@ -116,6 +117,11 @@ void GarbageCollector::UnregisterFinalizer(TravikObject* object) {
 }
 
 int GarbageCollector::InvokeFinalizers() { return GC_invoke_finalizers(); }
+
+bool GarbageCollector::IsFinalizerThreadId(uint64_t threadId) {
+  FinalizerThread& state = Finalizer();
+  return state.running.load() && pthread_equal(state.id.load(), static_cast<pthread_t>(threadId));
+}
 
 bool GarbageCollector::IsFinalizerThread() {
   FinalizerThread& state = Finalizer();

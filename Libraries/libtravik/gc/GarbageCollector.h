@@ -26,6 +26,7 @@ class GarbageCollector {
   // Runs the queue of finalization-ready objects on the calling thread; the number run.
   static int InvokeFinalizers();
   static bool IsFinalizerThread();
+  static bool IsFinalizerThreadId(uint64_t threadId);
 
   // Stack base from the collector (the hint when it cannot tell); true when registered or already so.
   static bool RegisterThread(void* stackAddressHint);

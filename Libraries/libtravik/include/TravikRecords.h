@@ -232,6 +232,7 @@ enum TravikClassBit : uint16_t {
   kTravikClassHasStaticConstructor = 1u << 8,
   kTravikClassBlittable = 1u << 9,
   kTravikClassComImport = 1u << 10,
+  kTravikClassStaticConstructorFailed = 1u << 11,  // the static constructor threw; set before finished
 };
 
 inline bool TravikClassHasBit(const TravikClass* klass, uint16_t bit) {
@@ -276,4 +277,47 @@ struct TravikImage {
   int32_t entryPointIndex;
   void* classesByName;  // built on first lookup, published with release
   uint32_t token;
+};
+
+// The fields of System.Exception the runtime reads and writes, in the class's storage order; the core
+// library declares the class with exactly this layout (the static_asserts of its generated tables pin it).
+struct TravikException : TravikObject {
+  TravikArray* trace;  // System.IntPtr[] of method records, innermost frame first; null until first raised
+  TravikException* innerException;
+  TravikString* message;
+  void* helpLink;
+  void* className;
+  void* stackTraceText;
+  void* remoteStackTrace;
+  int32_t remoteStackIndex;
+  int32_t hresult;
+  void* source;
+  void* data;
+};
+
+struct TravikArgumentException : TravikException {
+  TravikString* paramName;
+};
+
+// The one native exception type a managed exception crosses native frames as: generated try blocks catch
+// it by reference, the runtime's entry points turn it into an exception slot. Thrown by value, no base, no
+// destructor, so every catch site in every module matches the same type.
+struct TravikExceptionWrapper {
+  TravikException* exception;  // never null
+};
+
+// The fields of System.Threading.Thread the runtime reads and writes, in the class's storage order.
+struct TravikThread : TravikObject {
+  void* osThread;  // travik::os::Thread
+  bool threadPoolThread;
+  char16_t* name;  // NUL-terminated, native memory; null for none
+  int32_t state;   // ThreadState bits, under the thread's own lock
+  TravikException* abortException;
+  uint64_t threadId;
+  void** threadStaticData;  // one slot per registered thread-static block, or null
+  TravikObject* currentContext;
+  int32_t interruptionRequested;
+  void* synchronizationLock;  // the thread's recursive runtime mutex
+  void* serializedCulture;
+  uint8_t apartmentState;
 };

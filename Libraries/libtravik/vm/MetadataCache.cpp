@@ -1,6 +1,10 @@
 // Registration of the generated tables, mapping of "global-metadata.dat" and start-up of the cache.
 #include "vm/MetadataCache.h"
 
+#include <vector>
+
+#include "vm/StackTrace.h"
+
 #include "gc/GarbageCollector.h"
 #include "metadata/MetadataValidation.h"
 #include "os/ErrorCodes.h"
@@ -130,10 +134,24 @@ bool MetadataCache::Initialize(const std::string& dataFolder, std::string* error
     image.classesByName = nullptr;
     image.token = images[i].token;
   }
+  BuildMethodAddressTable();
   return true;
 }
 
+void MetadataCache::BuildMethodAddressTable() {
+  std::vector<StackTrace::MethodAddress> entries;
+  const uint32_t count = SectionCount<TravikMethodDefinition>(kTravikSectionMethods);
+  // Definition 0 stands for "no method".
+  for (uint32_t i = 1; i < count; ++i) {
+    const TravikMethodPointer code = GetMethodPointerFromIndex(GetMethodDefinitionFromIndex(static_cast<int32_t>(i))->methodIndex);
+    if (code != nullptr)
+      entries.push_back({reinterpret_cast<uint64_t>(code), static_cast<int32_t>(i)});
+  }
+  StackTrace::BuildMethodAddressTable(entries.data(), entries.size());
+}
+
 void MetadataCache::Shutdown() {
+  StackTrace::FreeMethodAddressTable();
   Unmap();
   Memory::Free(g_State.classesByTypeIndex);
   Memory::Free(g_State.classesByDefinition);

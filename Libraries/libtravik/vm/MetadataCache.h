@@ -12,8 +12,7 @@ namespace vm {
 // The single owner of the mapped metadata file and of the generated registration tables. Indexes become
 // runtime records on first request and stay cached for the process.
 //
-// Not built here yet, and taken over by later subsystems: the method address table for stack traces
-// (stack traces), handing the registered generic-class records to the generic-class cache and the
+// Not built here yet, and taken over by later subsystems: handing the registered generic-class records to the generic-class cache and the
 // shared-form generic code lookup (generic instances). String literals and attribute objects live in the
 // collector's heap, held from scanned fixed memory.
 class MetadataCache {
@@ -32,6 +31,8 @@ class MetadataCache {
   // Records made on first use (classes, methods, literal strings, attribute lists) are dropped, not
   // freed: nothing may hold one across the call.
   static void Shutdown();
+  // Hands every method with code to the stack traces' address table; Initialize calls it.
+  static void BuildMethodAddressTable();
   // The mapped file or null; `size` receives its length.
   static const void* LoadMetadataFile(const std::string& path, size_t* size);
 

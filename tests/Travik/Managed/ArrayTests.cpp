@@ -12,7 +12,6 @@
 
 using travik::vm::Array;
 using travik::vm::Class;
-using travik::vm::PendingManagedException;
 
 namespace {
 
@@ -21,7 +20,8 @@ class ArrayTest : public metadata_test::StartedRuntimeTest {
   static std::string RaisedBy(const std::function<void()>& call) {
     try {
       call();
-    } catch (const PendingManagedException& e) {
+    } catch (const TravikExceptionWrapper& wrapper) {
+      const metadata_test::Raised e = metadata_test::Describe(wrapper);
       return e.name + ": " + e.message;
     }
     return "";

@@ -9,7 +9,6 @@
 #include "vm/String.h"
 
 using metadata_test::Chars;
-using travik::vm::PendingManagedException;
 using travik::vm::String;
 
 namespace {
@@ -40,7 +39,8 @@ TEST_F(StringTest, InvalidUtf8IsReportedNotTurnedIntoAnEmptyString) {
     try {
       String::NewLen(text.data(), static_cast<uint32_t>(text.size()));
       ADD_FAILURE() << "no exception for a bad sequence of " << text.size() << " bytes";
-    } catch (const PendingManagedException& e) {
+    } catch (const TravikExceptionWrapper& wrapper) {
+      const metadata_test::Raised e = metadata_test::Describe(wrapper);
       EXPECT_EQ("System", e.namespaceName);
       EXPECT_EQ("ArgumentException", e.name);
     }
@@ -63,7 +63,8 @@ TEST_F(StringTest, ImpossibleLengthsAreOutOfMemory) {
     try {
       String::NewSize(length);
       ADD_FAILURE() << "length " << length;
-    } catch (const PendingManagedException& e) {
+    } catch (const TravikExceptionWrapper& wrapper) {
+      const metadata_test::Raised e = metadata_test::Describe(wrapper);
       EXPECT_EQ("OutOfMemoryException", e.name) << length;
     }
   }

@@ -8,7 +8,6 @@
 #include "vm/InternalCalls.h"
 
 using travik::vm::InternalCalls;
-using travik::vm::PendingManagedException;
 
 namespace {
 
@@ -73,10 +72,13 @@ TEST(InternalCallsTest, GeneratedWrappersResolveByTheirSignatureOnce) {
 int32_t NativeMissing() { return 7; }
 
 TEST(InternalCallsTest, AnUnregisteredCallRaisesMissingMethodWithItsSignatureAndRetriesLater) {
+  // The exception is a managed object of the core library.
+  ASSERT_TRUE(metadata_test::EnsureStarted());
   try {
     Travik_Tests_NativeCalls_Missing(nullptr, nullptr);
     FAIL() << "no exception";
-  } catch (const PendingManagedException& e) {
+  } catch (const TravikExceptionWrapper& wrapper) {
+    const metadata_test::Raised e = metadata_test::Describe(wrapper);
     EXPECT_EQ("System", e.namespaceName);
     EXPECT_EQ("MissingMethodException", e.name);
     EXPECT_EQ("Travik.Tests.NativeCalls::Missing()", e.message);

@@ -36,7 +36,6 @@ using travik::vm::GenericContainer;
 using travik::vm::Image;
 using travik::vm::MetadataCache;
 using travik::vm::ParsedTypeName;
-using travik::vm::PendingManagedException;
 
 namespace {
 
@@ -291,21 +290,35 @@ TEST(MetadataStaticConstructorTest, RunsOnceReentersOnItsThreadAndMakesOthersWai
   EXPECT_EQ(1, g_Runs);
 }
 
-TEST(MetadataStaticConstructorTest, AnEscapingExceptionBecomesATypeInitializationException) {
-  HandMadeClass made([] { throw PendingManagedException{"System", "InvalidOperationException", "boom"}; });
-  try {
-    travik::vm::Runtime::RunStaticConstructor(&made.klass);
-    FAIL() << "no exception";
-  } catch (const PendingManagedException& exception) {
-    EXPECT_EQ("TypeInitializationException", exception.name);
-    EXPECT_EQ("The type initializer for 'Travik.Tests.HandMade' threw an exception.", exception.message);
+// The failure is kept: a later access raises the same exception again instead of running on statics the
+// constructor left half set, and the constructor does not run a second time.
+TEST_F(MetadataServicesTest, AnEscapingExceptionBecomesATypeInitializationExceptionOnEveryAccess) {
+  g_Runs = 0;
+  HandMadeClass made([] {
+    ++g_Runs;
+    travik::vm::Exception::Raise(travik::vm::Exception::GetInvalidOperationException("boom"));
+  });
+  TravikException* first = nullptr;
+  for (int access = 0; access < 3; ++access) {
+    try {
+      travik::vm::Runtime::RunStaticConstructor(&made.klass);
+      ADD_FAILURE() << "no exception on access " << access;
+    } catch (const TravikExceptionWrapper& wrapper) {
+      const metadata_test::Raised exception = metadata_test::Describe(wrapper);
+      EXPECT_EQ("TypeInitializationException", exception.name);
+      EXPECT_EQ("The type initializer for 'Travik.Tests.HandMade' threw an exception.", exception.message);
+      const metadata_test::Raised inner = metadata_test::Describe(wrapper.exception->innerException);
+      EXPECT_EQ("InvalidOperationException", inner.name);
+      EXPECT_EQ("boom", inner.message);
+      if (first == nullptr) first = wrapper.exception;
+      EXPECT_EQ(first, wrapper.exception) << access;
+    }
   }
   EXPECT_EQ(1u, made.klass.staticConstructorFinished);
-  // Finished, even though it failed: it is not run again.
-  EXPECT_NO_THROW(travik::vm::Runtime::RunStaticConstructor(&made.klass));
+  EXPECT_EQ(1, g_Runs);
 }
 
-TEST(MetadataStaticConstructorTest, WithoutTheBitOrWithoutCodeNothingOrAnEngineErrorHappens) {
+TEST_F(MetadataServicesTest, WithoutTheBitNothingRunsAndWithoutCodeAnEngineErrorIsInside) {
   g_Runs = 0;
   HandMadeClass unflagged([] { ++g_Runs; });
   unflagged.klass.bits = kTravikClassInitialized;
@@ -314,7 +327,17 @@ TEST(MetadataStaticConstructorTest, WithoutTheBitOrWithoutCodeNothingOrAnEngineE
   EXPECT_EQ(0u, unflagged.klass.staticConstructorStarted);
 
   HandMadeClass noCode(nullptr);
-  EXPECT_THROW(travik::vm::Runtime::RunStaticConstructor(&noCode.klass), PendingManagedException);
+  try {
+    travik::vm::Runtime::RunStaticConstructor(&noCode.klass);
+    FAIL() << "no exception";
+  } catch (const TravikExceptionWrapper& wrapper) {
+    EXPECT_EQ("TypeInitializationException", metadata_test::Describe(wrapper).name);
+    const metadata_test::Raised inner = metadata_test::Describe(wrapper.exception->innerException);
+    EXPECT_EQ("ExecutionEngineException", inner.name);
+    EXPECT_EQ("Attempting to call method 'Travik.Tests.HandMade::.cctor' for which no ahead of time (AOT) code was "
+              "generated.",
+              inner.message);
+  }
 }
 
 TEST_F(MetadataServicesTest, BoxingCopiesValueTypesAndLoadsReferences) {
@@ -407,7 +430,8 @@ TEST_F(MetadataServicesTest, GenericRecordsAnswerFromTheirDefinition) {
   try {
     GenericClass::GetClass(&unknown);
     FAIL() << "no exception";
-  } catch (const PendingManagedException& exception) {
+  } catch (const TravikExceptionWrapper& wrapper) {
+    const metadata_test::Raised exception = metadata_test::Describe(wrapper);
     EXPECT_EQ("System", exception.namespaceName);
     EXPECT_EQ("NotSupportedException", exception.name);
     EXPECT_NE(std::string::npos, exception.message.find("nested beyond the maximum depth"));
@@ -419,7 +443,7 @@ TEST_F(MetadataServicesTest, GenericRecordsAnswerFromTheirDefinition) {
   unknownType.data.genericClass = &unknown;
   unknownType.bits = static_cast<uint32_t>(kTravikTypeGenericInst) << 16;
   uint64_t destination = 0;
-  EXPECT_THROW(Field::SetValueRaw(&unknownType, &destination, &destination, true), PendingManagedException);
+  EXPECT_THROW(Field::SetValueRaw(&unknownType, &destination, &destination, true), TravikExceptionWrapper);
 }
 
 TEST_F(MetadataServicesTest, GeneratedWrapperTablesAnswerNullForMinusOne) {

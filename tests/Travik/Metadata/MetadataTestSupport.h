@@ -5,7 +5,9 @@
 
 #include <string>
 
+#include "TravikApi.h"
 #include "TravikRecords.h"
+#include "vm/Exception.h"
 #include "gc/GarbageCollector.h"
 #include "utils/StartupCallbacks.h"
 #include "vm/Class.h"
@@ -19,17 +21,31 @@ inline const char* DataFolder() { return TRAVIK_TEST_DATA_DIR; }
 
 inline std::string MetadataFilePath() { return std::string(TRAVIK_TEST_DATA_DIR) + "/Metadata/global-metadata.dat"; }
 
+// The whole runtime start, on the test main thread, which it attaches; a start that fails ends the
+// process with its message.
 inline bool EnsureStarted() {
-  static std::string error;
   static const bool started = [] {
-    // The collector starts on the test main thread, which it registers.
-    travik::gc::GarbageCollector::Initialize();
-    travik::utils::StartupCallbacks::RunAll();
-    return travik::vm::MetadataCache::Initialize(DataFolder(), &error);
+    travik_set_data_dir(DataFolder());
+    travik_init("Travik Root Domain");
+    return true;
   }();
-  EXPECT_TRUE(started) << error;
   return started;
 }
+
+// What a test reads of a raised managed exception.
+struct Raised {
+  std::string namespaceName;
+  std::string name;
+  std::string message;
+};
+
+inline Raised Describe(const TravikException* exception) {
+  if (exception == nullptr) return Raised{};
+  return Raised{exception->klass->namespaceName, exception->klass->name,
+                travik::vm::Exception::GetMessageUtf8(exception)};
+}
+
+inline Raised Describe(const TravikExceptionWrapper& wrapper) { return Describe(wrapper.exception); }
 
 inline std::u16string Chars(TravikString* string) {
   return std::u16string(TravikStringChars(string), static_cast<size_t>(string->length));

@@ -1,5 +1,6 @@
 // Method bodies of the test assembly, written the way ahead-of-time compiled code is: free functions over
 // the mirror structs, `self` first, the method record last.
+#include <execinfo.h>
 #include <pthread.h>
 
 #include <atomic>
@@ -7,6 +8,10 @@
 #include <string>
 
 #include "mscorlib.h"
+#include "utils/StringUtils.h"
+#include "vm/Class.h"
+#include "vm/Exception.h"
+#include "vm/Image.h"
 
 namespace {
 
@@ -122,4 +127,99 @@ void Travik_Tests_Finalizable_Finalize(Travik_Tests_Finalizable_o*, const Method
   if (strcmp(name, "GC Finalizer") != 0) g_FinalizerOffThread.store(true);
   memcpy(g_FinalizerThreadName, name, sizeof(name));
   g_FinalizerRuns.fetch_add(1);
+}
+
+void System_Exception_ctor(System_Exception_o*, const MethodInfo*) {}
+// A general failure code, so that a test can tell the given HRESULT was stored after the constructor ran.
+void System_Runtime_InteropServices_COMException_ctor(System_Runtime_InteropServices_COMException_o* self,
+                                                      const MethodInfo*) {
+  self->hresult = static_cast<int32_t>(0x80004005u);
+}
+void System_UnhandledExceptionEventArgs_ctor(System_UnhandledExceptionEventArgs_o* self, TravikObject* exception,
+                                             bool isTerminating, const MethodInfo*) {
+  self->exception = exception;
+  self->isTerminating = isTerminating;
+}
+
+// What the last unhandled-exception handler call received; a handler set to throw raises after recording.
+TravikObject* g_HandlerSender = nullptr;
+System_UnhandledExceptionEventArgs_o* g_HandlerArgs = nullptr;
+bool g_HandlerThrows = false;
+void System_UnhandledExceptionEventHandler_Invoke(System_UnhandledExceptionEventHandler_o*, TravikObject* sender,
+                                                  System_UnhandledExceptionEventArgs_o* e, const MethodInfo*) {
+  g_HandlerSender = sender;
+  g_HandlerArgs = e;
+  if (g_HandlerThrows) travik::vm::Exception::Raise(travik::vm::Exception::GetInvalidOperationException("handler"));
+}
+
+// Each body calls the next through a real frame (never inlined, never a tail call), as generated code
+// does, so that the native stack holds one frame per managed method.
+// The native return addresses Inner saw before it raised, for checks against an independent symboliser.
+void* g_InnerBacktrace[128];
+int g_InnerBacktraceCount = 0;
+__attribute__((noinline)) int32_t Travik_Tests_Thrower_Inner(TravikObject*, const MethodInfo*) {
+  g_InnerBacktraceCount = backtrace(g_InnerBacktrace, 128);
+  travik::vm::Exception::Raise(travik::vm::Exception::GetInvalidOperationException("inner"));
+}
+__attribute__((noinline)) int32_t Travik_Tests_Thrower_Middle(TravikObject*, const MethodInfo*) {
+  volatile int32_t result = Travik_Tests_Thrower_Inner(nullptr, nullptr);
+  return result + 1;
+}
+__attribute__((noinline)) int32_t Travik_Tests_Thrower_Outer(TravikObject*, const MethodInfo*) {
+  volatile int32_t result = Travik_Tests_Thrower_Middle(nullptr, nullptr);
+  return result + 1;
+}
+// A managed catch clause that does not match: the same object travels on without a new raise.
+__attribute__((noinline)) int32_t Travik_Tests_Thrower_CatchAndRethrow(TravikObject*, const MethodInfo*) {
+  try {
+    volatile int32_t result = Travik_Tests_Thrower_Outer(nullptr, nullptr);
+    return result;
+  } catch (TravikExceptionWrapper& wrapper) {
+    TravikClass* caught = travik::vm::Class::FromName(travik::vm::Image::GetCorlib(), "System", "FormatException");
+    if (travik::vm::Class::IsAssignableFrom(caught, wrapper.exception->klass)) return -1;
+    throw TravikExceptionWrapper{wrapper.exception};
+  }
+}
+// A finally block: keeps the exception, runs its code, raises the kept object again.
+__attribute__((noinline)) int32_t Travik_Tests_Thrower_FinallyRaisesAgain(TravikObject*, const MethodInfo*) {
+  TravikException* kept = nullptr;
+  try {
+    volatile int32_t result = Travik_Tests_Thrower_Outer(nullptr, nullptr);
+    return result;
+  } catch (TravikExceptionWrapper& wrapper) {
+    kept = wrapper.exception;
+  }
+  travik::vm::Exception::Raise(kept);
+}
+// A generated null check: a comparison followed by the raise.
+__attribute__((noinline)) int64_t Travik_Tests_Thrower_Dereference(TravikObject*, Travik_Tests_Node_o* target,
+                                                                   const MethodInfo*) {
+  if (target == nullptr) travik::vm::Exception::RaiseNullReferenceException();
+  return target->value;
+}
+
+int g_BadInitRuns = 0;
+void Travik_Tests_BadInit_cctor(TravikObject*, const MethodInfo*) {
+  ++g_BadInitRuns;
+  TravikClass* klass = travik::vm::Class::FromName(travik::vm::Image::GetCorlib(), "Travik.Tests", "BadInit");
+  static_cast<Travik_Tests_BadInit_StaticFields*>(klass->staticFields)->s_value = 1;
+  travik::vm::Exception::Raise(travik::vm::Exception::GetFormatException("half done"));
+}
+
+void Travik_Tests_ThrowingCtorException_ctor(Travik_Tests_ThrowingCtorException_o*, const MethodInfo*) {
+  travik::vm::Exception::Raise(travik::vm::Exception::GetInvalidOperationException("from the constructor"));
+}
+
+void Travik_Tests_Pair_ctor(Travik_Tests_Pair_t* self, int32_t a, int32_t b, const MethodInfo*) {
+  self->a = a;
+  self->b = b;
+}
+int32_t Travik_Tests_Calls_Sum(TravikObject*, int32_t a, int32_t b, const MethodInfo*) { return a + b; }
+int32_t Travik_Tests_Calls_Fail(TravikObject*, TravikString* message, const MethodInfo*) {
+  travik::vm::Exception::Raise(travik::vm::Exception::GetInvalidOperationException(
+      travik::utils::StringUtils::Utf16ToUtf8(TravikStringChars(message)).c_str()));
+}
+void Travik_Tests_Calls_Replace(TravikObject*, TravikString** slot, const MethodInfo*) { *slot = NewString("replaced"); }
+int64_t Travik_Tests_Calls_Label(TravikObject*, Travik_Tests_Pair_t value, const MethodInfo*) {
+  return static_cast<int64_t>(value.a) * 1000 + value.b;
 }

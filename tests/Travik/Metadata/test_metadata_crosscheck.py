@@ -358,6 +358,100 @@ TYPES = {
                                       F("value", "System.Int64", PUBLIC), F("items", "System.Int32[]", PUBLIC)]),
 }
 
+
+# Classes whose layout the runtime reads in place (exceptions, the thread, the domain), the exception family
+# its factories name, and the test classes that raise, catch and invoke.
+def _simple(parent, attrs=T_PUBLIC, **spec):
+    return dict(attrs=attrs, parent=parent, **spec)
+
+
+_SYS_EXC = "System.SystemException"
+TYPES.update({
+    "System.MarshalByRefObject": _simple("System.Object", fields=[F("identity", "System.Object", PRIVATE)]),
+    "System.EventArgs": _simple("System.Object"),
+    "System.Delegate": _simple("System.Object", T_PUBLIC | T_ABSTRACT,
+                               fields=[F("target", "System.Object", PRIVATE), F("code", "System.Void*", PRIVATE)]),
+    "System.MulticastDelegate": _simple("System.Delegate", T_PUBLIC | T_ABSTRACT),
+    "System.Exception": _simple("System.Object", fields=[
+        F("trace", "System.IntPtr[]", PRIVATE), F("innerException", "System.Exception", PRIVATE),
+        F("message", "System.String", PRIVATE), F("helpLink", "System.String", PRIVATE),
+        F("className", "System.String", PRIVATE), F("stackTraceText", "System.String", PRIVATE),
+        F("remoteStackTrace", "System.String", PRIVATE), F("remoteStackIndex", "System.Int32", PRIVATE),
+        F("hresult", "System.Int32", PRIVATE), F("source", "System.String", PRIVATE),
+        F("data", "System.Object", PRIVATE)], methods=[M(".ctor", attrs=CTOR)]),
+    "System.SystemException": _simple("System.Exception"),
+    "System.ArgumentException": _simple(_SYS_EXC, fields=[F("paramName", "System.String", PRIVATE)]),
+    "System.ArgumentNullException": _simple("System.ArgumentException"),
+    "System.ArithmeticException": _simple(_SYS_EXC),
+    "System.OverflowException": _simple("System.ArithmeticException"),
+    "System.NullReferenceException": _simple(_SYS_EXC, T_PUBLIC | T_SEALED),
+    "System.IndexOutOfRangeException": _simple(_SYS_EXC, T_PUBLIC | T_SEALED),
+    "System.InvalidCastException": _simple(_SYS_EXC),
+    "System.OutOfMemoryException": _simple(_SYS_EXC),
+    "System.TypeInitializationException": _simple(_SYS_EXC, T_PUBLIC | T_SEALED),
+    "System.ExecutionEngineException": _simple(_SYS_EXC, T_PUBLIC | T_SEALED),
+    "System.NotSupportedException": _simple(_SYS_EXC),
+    "System.NotImplementedException": _simple(_SYS_EXC),
+    "System.MemberAccessException": _simple(_SYS_EXC),
+    "System.MissingMemberException": _simple("System.MemberAccessException"),
+    "System.MissingMethodException": _simple("System.MissingMemberException"),
+    "System.InvalidOperationException": _simple(_SYS_EXC),
+    "System.ObjectDisposedException": _simple("System.InvalidOperationException"),
+    "System.OperationCanceledException": _simple(_SYS_EXC),
+    "System.UnauthorizedAccessException": _simple(_SYS_EXC),
+    "System.FormatException": _simple(_SYS_EXC),
+    "System.TypeLoadException": _simple(_SYS_EXC),
+    "System.EntryPointNotFoundException": _simple("System.TypeLoadException"),
+    "System.DllNotFoundException": _simple("System.TypeLoadException"),
+    "System.ArrayTypeMismatchException": _simple(_SYS_EXC),
+    "System.UnhandledExceptionEventArgs": _simple(
+        "System.EventArgs", fields=[F("exception", "System.Object", PRIVATE), F("isTerminating", "System.Boolean", PRIVATE)],
+        methods=[M(".ctor", [P("exception", "System.Object"), P("isTerminating", "System.Boolean")], attrs=CTOR)]),
+    "System.UnhandledExceptionEventHandler": _simple(
+        "System.MulticastDelegate", T_PUBLIC | T_SEALED, slots={"Invoke": 4},
+        methods=[M("Invoke", [P("sender", "System.Object"), P("e", "System.UnhandledExceptionEventArgs")],
+                   attrs=VIRTUAL)]),
+    "System.AppDomainSetup": _simple("System.Object", T_PUBLIC | T_SEALED),
+    "System.AppDomain": _simple("System.MarshalByRefObject", T_PUBLIC | T_SEALED, fields=[
+        F("domainRecord", "System.Void*", PRIVATE),
+        F("UnhandledException", "System.UnhandledExceptionEventHandler", PRIVATE)]),
+    "System.Threading.Thread": _simple("System.Object", T_PUBLIC | T_SEALED, fields=[
+        F("osThread", "System.Void*", PRIVATE), F("threadPoolThread", "System.Boolean", PRIVATE),
+        F("name", "System.Void*", PRIVATE), F("state", "System.Int32", PRIVATE),
+        F("abortException", "System.Exception", PRIVATE), F("threadId", "System.Int64", PRIVATE),
+        F("threadStaticData", "System.Void*", PRIVATE), F("currentContext", "System.Object", PRIVATE),
+        F("interruptionRequested", "System.Int32", PRIVATE), F("synchronizationLock", "System.Void*", PRIVATE),
+        F("serializedCulture", "System.Void*", PRIVATE), F("apartmentState", "System.Byte", PRIVATE)]),
+    "System.Threading.ThreadAbortException": _simple(_SYS_EXC, T_PUBLIC | T_SEALED),
+    "System.Threading.ThreadInterruptedException": _simple(_SYS_EXC),
+    "System.Threading.ThreadStateException": _simple(_SYS_EXC),
+    "System.Threading.SynchronizationLockException": _simple(_SYS_EXC),
+    "System.Runtime.InteropServices.ExternalException": _simple(_SYS_EXC),
+    "System.Runtime.InteropServices.COMException": _simple("System.Runtime.InteropServices.ExternalException",
+                                                           methods=[M(".ctor", attrs=CTOR)]),
+    "System.Runtime.InteropServices.MarshalDirectiveException": _simple(_SYS_EXC),
+    "System.Runtime.Remoting.Contexts.Context": _simple("System.Object", fields=[
+        F("domainId", "System.Int32", PRIVATE), F("contextId", "System.Int32", PRIVATE)]),
+    "System.Reflection.TargetException": _simple(_SYS_EXC),
+    "Travik.Tests.Thrower": _simple("System.Object", T_PUBLIC | T_ABSTRACT | T_SEALED, methods=[
+        M("Outer", ret="System.Int32", attrs=PUBLIC | M_STATIC), M("Middle", ret="System.Int32", attrs=PUBLIC | M_STATIC),
+        M("Inner", ret="System.Int32", attrs=PUBLIC | M_STATIC),
+        M("CatchAndRethrow", ret="System.Int32", attrs=PUBLIC | M_STATIC),
+        M("FinallyRaisesAgain", ret="System.Int32", attrs=PUBLIC | M_STATIC),
+        M("Dereference", [P("target", "Travik.Tests.Node")], "System.Int64", PUBLIC | M_STATIC)]),
+    "Travik.Tests.BadInit": _simple("System.Object", cctor=True, fields=[F("s_value", "System.Int32", PUBLIC | F_STATIC)],
+                                    methods=[M(".cctor", attrs=PRIVATE | M_STATIC | M_SPECIAL | M_RTSPECIAL)]),
+    "Travik.Tests.ThrowingCtorException": _simple("System.Exception", methods=[M(".ctor", attrs=CTOR)]),
+    "Travik.Tests.Pair": dict(attrs=STRUCT, value=True, blittable=True,
+                              fields=[F("a", "System.Int32", PUBLIC), F("b", "System.Int32", PUBLIC)],
+                              methods=[M(".ctor", [P("a", "System.Int32"), P("b", "System.Int32")], attrs=CTOR)]),
+    "Travik.Tests.Calls": _simple("System.Object", T_PUBLIC | T_ABSTRACT | T_SEALED, methods=[
+        M("Sum", [P("a", "System.Int32"), P("b", "System.Int32")], "System.Int32", PUBLIC | M_STATIC),
+        M("Fail", [P("message", "System.String")], "System.Int32", PUBLIC | M_STATIC),
+        M("Replace", [P("slot", "System.String&")], attrs=PUBLIC | M_STATIC),
+        M("Label", [P("value", "Travik.Tests.Pair")], "System.Int64", PUBLIC | M_STATIC)]),
+})
+
 # The module type every image starts with is not declared.
 IMPLICIT_TYPES = {"<Module>"}
 

@@ -1,0 +1,204 @@
+#include "vm/StackTrace.h"
+
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "os/Environment.h"
+#include "os/SystemServices.h"
+#include "utils/PathUtils.h"
+#include "vm/MetadataCache.h"
+#include "vm/Runtime.h"
+
+namespace travik {
+namespace vm {
+
+namespace {
+
+const char kSymbolMapName[] = "SymbolMap-64";
+const size_t kSymbolRecordSize = 12;
+const size_t kInitialFrameCapacity = 64;
+
+// Code addresses are compared with their two lowest bits cleared, when sorting and when searching.
+inline uint64_t Masked(uint64_t address) { return address & ~uint64_t{3}; }
+
+struct AddressTable {
+  StackTrace::MethodAddress* entries = nullptr;
+  size_t count = 0;
+};
+AddressTable g_Table;
+
+struct SymbolMap {
+  const uint8_t* records = nullptr;
+  int32_t count = 0;
+  intptr_t slide = 0;
+};
+SymbolMap g_Map;
+std::once_flag g_MapTried;
+
+uint64_t RecordStart(const uint8_t* record) {
+  uint64_t start;
+  memcpy(&start, record, sizeof(start));
+  return start;
+}
+
+uint64_t RecordEnd(const uint8_t* record) {
+  uint32_t length;
+  memcpy(&length, record + 8, sizeof(length));
+  return RecordStart(record) + length;
+}
+
+bool TryMapFile(const std::string& path) {
+  size_t size = 0;
+  const void* data = MetadataCache::LoadMetadataFile(path, &size);
+  if (data == nullptr) return false;
+  // A damaged map is not used; the mapping stays, as a good one would.
+  if (StackTrace::CheckSymbolMap(data, size)) {
+    g_Map.records = static_cast<const uint8_t*>(data) + 4;
+    memcpy(&g_Map.count, data, sizeof(g_Map.count));
+  }
+  return true;
+}
+
+void LoadSymbolMap() {
+  const std::string executable = os::Path::GetExecutablePath();
+  bool opened = !executable.empty() &&
+                TryMapFile(utils::PathUtils::Combine(utils::PathUtils::DirectoryName(executable), kSymbolMapName));
+  if (!opened) opened = TryMapFile(utils::PathUtils::Combine(Runtime::GetDataDir(), kSymbolMapName));
+  if (opened) g_Map.slide = os::Image::GetSlide();
+}
+
+const MethodInfo* MethodOfEntry(const StackTrace::MethodAddress& entry) {
+  return MetadataCache::GetMethodFromDefinitionIndex(entry.methodDefinitionIndex);
+}
+
+// First entry whose masked address is not below `target`.
+const StackTrace::MethodAddress* LowerBound(uint64_t target) {
+  return std::lower_bound(g_Table.entries, g_Table.entries + g_Table.count, target,
+                          [](const StackTrace::MethodAddress& entry, uint64_t value) { return Masked(entry.address) < value; });
+}
+
+const MethodInfo* ExactLookup(const SymbolMap& map, uintptr_t address) {
+  if (address < static_cast<uintptr_t>(map.slide)) return nullptr;
+  const uint64_t offset = address - static_cast<uintptr_t>(map.slide);
+  // First record whose end lies beyond the offset.
+  size_t low = 0, high = static_cast<size_t>(map.count);
+  while (low < high) {
+    const size_t middle = low + (high - low) / 2;
+    if (RecordEnd(map.records + middle * kSymbolRecordSize) > offset) high = middle;
+    else low = middle + 1;
+  }
+  if (low == static_cast<size_t>(map.count)) return nullptr;
+  const uint8_t* record = map.records + low * kSymbolRecordSize;
+  // An address in the padding before a function is not inside that function.
+  if (RecordStart(record) > offset) return nullptr;
+  const uint64_t target = Masked(static_cast<uint64_t>(map.slide) + RecordStart(record));
+  const StackTrace::MethodAddress* entry = LowerBound(target);
+  if (entry == g_Table.entries + g_Table.count || Masked(entry->address) != target) return nullptr;
+  return MethodOfEntry(*entry);
+}
+
+bool SameModule(uintptr_t a, uintptr_t b) {
+  Dl_info first, second;
+  if (dladdr(reinterpret_cast<void*>(a), &first) == 0 || dladdr(reinterpret_cast<void*>(b), &second) == 0) return false;
+  return first.dli_fbase == second.dli_fbase;
+}
+
+const MethodInfo* ApproximateLookup(uintptr_t address) {
+  if (g_Table.count == 0) return nullptr;
+  const uint64_t value = address;
+  const StackTrace::MethodAddress* end = g_Table.entries + g_Table.count;
+  const StackTrace::MethodAddress* above = std::upper_bound(
+      static_cast<const StackTrace::MethodAddress*>(g_Table.entries), end, value,
+      [](uint64_t v, const StackTrace::MethodAddress& entry) { return v < Masked(entry.address); });
+  if (above == g_Table.entries) return nullptr;
+  // Past the last method's start the table alone cannot tell where its code ends; the address is taken
+  // for it when it lies in the same loaded image at least, not in some library mapped above.
+  if (above == end && !SameModule(address, static_cast<uintptr_t>(end[-1].address))) return nullptr;
+  return MethodOfEntry(above[-1]);
+}
+
+struct FramesDeleter {
+  void operator()(StackTrace::Frames* frames) const { delete frames; }
+};
+thread_local std::unique_ptr<StackTrace::Frames, FramesDeleter> t_Frames;
+
+StackTrace::Frames& FramesOfCurrentThread() {
+  if (!t_Frames) StackTrace::InitializeForCurrentThread();
+  return *t_Frames;
+}
+
+// Each walked address is a return address: the instruction after the call. A call that never returns
+// (a raise) is often a function's last instruction, so its return address is already the start of the
+// next function; one byte back is always inside the caller.
+bool CollectFrame(void* address, void* context) {
+  const MethodInfo* method = StackTrace::GetMethodForAddress(reinterpret_cast<uintptr_t>(address) - 1);
+  if (method != nullptr) static_cast<StackTrace::Frames*>(context)->push_back(method);
+  return true;
+}
+
+}  // namespace
+
+void StackTrace::BuildMethodAddressTable(const MethodAddress* entries, size_t count) {
+  FreeMethodAddressTable();
+  MethodAddress* copy = new MethodAddress[count > 0 ? count : 1];
+  std::copy(entries, entries + count, copy);
+  std::sort(copy, copy + count,
+            [](const MethodAddress& a, const MethodAddress& b) { return Masked(a.address) < Masked(b.address); });
+  g_Table.entries = copy;
+  g_Table.count = count;
+}
+
+void StackTrace::FreeMethodAddressTable() {
+  delete[] g_Table.entries;
+  g_Table = AddressTable();
+}
+
+const MethodInfo* StackTrace::GetMethodForAddress(uintptr_t address) {
+  std::call_once(g_MapTried, LoadSymbolMap);
+  if (g_Map.records != nullptr && g_Map.count >= 1 && g_Map.slide != 0) return ExactLookup(g_Map, address);
+  return ApproximateLookup(address);
+}
+
+void StackTrace::InitializeForCurrentThread() {
+  if (t_Frames) return;
+  t_Frames.reset(new Frames());
+  t_Frames->reserve(kInitialFrameCapacity);
+}
+
+void StackTrace::CleanupForCurrentThread() { t_Frames.reset(); }
+
+const StackTrace::Frames& StackTrace::GetCurrentFrames() {
+  Frames& frames = FramesOfCurrentThread();
+  frames.clear();
+  os::NativeStack::Walk(&CollectFrame, &frames, 0);
+  return frames;
+}
+
+bool StackTrace::CheckSymbolMap(const void* data, size_t size) {
+  if (data == nullptr || size < 4) return false;
+  int32_t count;
+  memcpy(&count, data, sizeof(count));
+  if (count < 1) return false;
+  // The records must lie inside the file: a count larger than the file would send the search past it.
+  return static_cast<uint64_t>(count) * kSymbolRecordSize <= size - 4;
+}
+
+const MethodInfo* StackTrace::GetMethodForAddressInMap(const void* map, size_t size, intptr_t slide,
+                                                      uintptr_t address) {
+  if (!CheckSymbolMap(map, size)) return nullptr;
+  SymbolMap given;
+  given.records = static_cast<const uint8_t*>(map) + 4;
+  memcpy(&given.count, map, sizeof(given.count));
+  given.slide = slide;
+  return ExactLookup(given, address);
+}
+
+const MethodInfo* StackTrace::GetMethodForAddressApproximate(uintptr_t address) { return ApproximateLookup(address); }
+
+}  // namespace vm
+}  // namespace travik

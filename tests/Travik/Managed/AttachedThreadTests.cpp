@@ -1,0 +1,121 @@
+// Attaching native threads: one managed object per thread, thread-static blocks for every attached
+// thread, abort and interruption requests.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <latch>
+#include <thread>
+#include <vector>
+
+#include "Metadata/MetadataTestSupport.h"
+#include "vm/CoreClassTable.h"
+#include "vm/Object.h"
+#include "vm/Thread.h"
+
+using metadata_test::Describe;
+using travik::vm::Thread;
+
+namespace {
+
+class AttachedThreadTest : public metadata_test::StartedRuntimeTest {
+ protected:
+  static bool IsAttached(TravikThread* thread) {
+    for (int32_t i = 0; i < Thread::GetAttachedCount(); ++i)
+      if (Thread::GetAttached(i) == thread) return true;
+    return false;
+  }
+};
+
+TEST_F(AttachedThreadTest, AttachGivesOneObjectPerThreadUntilDetached) {
+  std::thread worker([] {
+    EXPECT_EQ(nullptr, travik_thread_current());
+    TravikThread* thread = travik_thread_attach(travik_domain_get());
+    ASSERT_NE(nullptr, thread);
+    EXPECT_EQ(thread, travik_thread_attach(travik_domain_get()));
+    EXPECT_EQ(thread, travik_thread_current());
+    EXPECT_NE(travik_thread_current(), nullptr);
+    EXPECT_EQ(travik::vm::g_CoreClasses.threadClass, thread->klass);
+    EXPECT_EQ(0, Thread::GetState(thread));
+    EXPECT_EQ(2, thread->apartmentState);
+    EXPECT_TRUE(IsAttached(thread));
+    travik_thread_detach(thread);
+    EXPECT_EQ(nullptr, travik_thread_current());
+    EXPECT_FALSE(IsAttached(thread));
+  });
+  worker.join();
+}
+
+TEST_F(AttachedThreadTest, ABlockRegisteredLaterReachesEveryAttachedThread) {
+  std::latch attached(3), registered(1), checked(3);
+  std::atomic<int32_t> slot{-1};
+  std::atomic<int> zeroedBlocks{0};
+  std::vector<std::thread> workers;
+  for (int i = 0; i < 3; ++i) {
+    workers.emplace_back([&] {
+      TravikThread* thread = travik_thread_attach(travik_domain_get());
+      attached.count_down();
+      registered.wait();
+      const uint8_t* block = static_cast<const uint8_t*>(Thread::GetThreadStaticData(slot.load()));
+      if (block != nullptr && std::all_of(block, block + 24, [](uint8_t b) { return b == 0; })) ++zeroedBlocks;
+      checked.count_down();
+      checked.wait();
+      travik_thread_detach(thread);
+    });
+  }
+  attached.wait();
+  slot = Thread::RegisterThreadStaticBlock(24);
+  registered.count_down();
+  for (std::thread& worker : workers) worker.join();
+  EXPECT_EQ(3, zeroedBlocks.load());
+  // A thread attached afterwards gets its block when it is set up.
+  std::thread late([&] {
+    TravikThread* thread = travik_thread_attach(travik_domain_get());
+    EXPECT_NE(nullptr, Thread::GetThreadStaticData(slot.load()));
+    EXPECT_NE(Thread::GetThreadStaticData(slot.load()), nullptr);
+    travik_thread_detach(thread);
+  });
+  late.join();
+}
+
+TEST_F(AttachedThreadTest, AbortsOfThreadsNeverStartedAndResetsWithoutAbort) {
+  auto* unstarted = reinterpret_cast<TravikThread*>(travik::vm::Object::New(travik::vm::g_CoreClasses.threadClass));
+  Thread::CreateSynchronizationLock(unstarted);
+  Thread::RequestAbort(unstarted);
+  EXPECT_EQ(Thread::kAborted, Thread::GetState(unstarted));
+  // Already stopping or aborting: nothing changes.
+  Thread::SetState(unstarted, Thread::kAbortRequested);
+  Thread::RequestAbort(unstarted);
+  EXPECT_EQ(Thread::kAborted | Thread::kAbortRequested, Thread::GetState(unstarted));
+  try {
+    Thread::ResetAbort(unstarted);
+    FAIL() << "no exception";
+  } catch (const TravikExceptionWrapper& wrapper) {
+    EXPECT_EQ("ThreadStateException", Describe(wrapper).name);
+    EXPECT_EQ("Unable to reset abort because no abort was requested.", Describe(wrapper).message);
+  }
+  EXPECT_EQ(Thread::kAborted, Thread::GetState(unstarted));
+}
+
+// An interruption requested while the thread runs waits for its next wait-sleep-join state.
+TEST_F(AttachedThreadTest, AnInterruptionIsRaisedOnlyOnceTheThreadWaits) {
+  std::thread worker([] {
+    TravikThread* thread = travik_thread_attach(travik_domain_get());
+    thread->interruptionRequested = 1;
+    EXPECT_NO_THROW(Thread::CheckInterruption());
+    Thread::SetState(thread, Thread::kWaitSleepJoin);
+    try {
+      Thread::CheckInterruption();
+      ADD_FAILURE() << "no exception";
+    } catch (const TravikExceptionWrapper& wrapper) {
+      EXPECT_EQ("ThreadInterruptedException", Describe(wrapper).name);
+    }
+    EXPECT_EQ(0, Thread::GetState(thread));
+    EXPECT_EQ(0, thread->interruptionRequested);
+    travik_thread_detach(thread);
+  });
+  worker.join();
+}
+
+}  // namespace
