@@ -1,51 +1,56 @@
 #include "icalls/Raise.h"
 
 #include "vm/Exception.h"
+#include "vm/String.h"
 
 namespace travik {
 namespace icalls {
 
 namespace {
 
-[[noreturn]] void Raise(const char* namespaceName, const char* name, const std::string& message) {
-  throw vm::PendingManagedException{namespaceName, name, message};
+[[noreturn]] void Raise(const char* namespaceName, const char* name, const char* message) {
+  vm::Exception::Raise(vm::Exception::Get(namespaceName, name, message));
+}
+
+// The argument exceptions that have no factory of their own, with their parameter name.
+[[noreturn]] void RaiseWithParameter(const char* name, const char* parameterName, const char* message) {
+  TravikArgumentException* exception =
+      static_cast<TravikArgumentException*>(vm::Exception::Get("System", name, message));
+  if (parameterName != nullptr) exception->paramName = vm::String::New(parameterName);
+  vm::Exception::Raise(exception);
 }
 
 }  // namespace
 
 void RaiseArgumentNull(const char* parameterName) {
-  Raise("System", "ArgumentNullException",
-        std::string("Argument cannot be null.\nParameter name: ") + parameterName);
+  vm::Exception::Raise(vm::Exception::GetArgumentNullException(parameterName));
 }
 
 void RaiseArgument(const char* parameterName, const char* message) {
-  std::string text = message != nullptr ? message : "Value does not fall within the expected range.";
-  if (parameterName != nullptr) text += std::string("\nParameter name: ") + parameterName;
-  Raise("System", "ArgumentException", text);
+  vm::Exception::Raise(vm::Exception::GetArgumentException(parameterName, message));
 }
 
 void RaiseArgumentOutOfRange(const char* parameterName) {
-  Raise("System", "ArgumentOutOfRangeException",
-        std::string("Argument is out of range.\nParameter name: ") + parameterName);
+  RaiseWithParameter("ArgumentOutOfRangeException", parameterName, nullptr);
 }
 
 void RaiseOverflow(const char* message) { Raise("System", "OverflowException", message); }
 
-void RaiseDivideByZero() { Raise("System", "DivideByZeroException", "Division by zero"); }
+void RaiseDivideByZero() { Raise("System", "DivideByZeroException", nullptr); }
 
 void RaiseArrayTypeMismatch(const char* message) { Raise("System", "ArrayTypeMismatchException", message); }
 
 void RaiseRank(const char* message) { Raise("System", "RankException", message); }
 
-void RaiseIndexOutOfRange() {
-  Raise("System", "IndexOutOfRangeException", "Array index is out of range.");
+void RaiseIndexOutOfRange() { vm::Exception::RaiseIndexOutOfRangeException(); }
+
+void RaiseInvalidCast(const std::string& message) { vm::Exception::RaiseInvalidCastException(message.c_str()); }
+
+void RaiseFormat(const char* message) { vm::Exception::Raise(vm::Exception::GetFormatException(message)); }
+
+void RaiseInvalidOperation(const std::string& message) {
+  vm::Exception::Raise(vm::Exception::GetInvalidOperationException(message.c_str()));
 }
-
-void RaiseInvalidCast(const std::string& message) { Raise("System", "InvalidCastException", message); }
-
-void RaiseFormat(const char* message) { Raise("System", "FormatException", message); }
-
-void RaiseInvalidOperation(const std::string& message) { Raise("System", "InvalidOperationException", message); }
 
 std::string UnsupportedInternalCallMessage(const char* sourcePath, int line, const char* classAndMethod,
                                            const char* reason) {
@@ -54,7 +59,8 @@ std::string UnsupportedInternalCallMessage(const char* sourcePath, int line, con
 }
 
 void RaiseUnsupportedInternalCall(const char* sourcePath, int line, const char* classAndMethod, const char* reason) {
-  Raise("System", "NotSupportedException", UnsupportedInternalCallMessage(sourcePath, line, classAndMethod, reason));
+  vm::Exception::RaiseNotSupportedException(
+      UnsupportedInternalCallMessage(sourcePath, line, classAndMethod, reason).c_str());
 }
 
 }  // namespace icalls

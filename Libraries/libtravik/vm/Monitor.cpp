@@ -83,7 +83,7 @@ void DetachIfUnused(TravikObject* object, MonitorRecord* record, std::unique_loc
 }
 
 [[noreturn]] void RaiseSynchronizationLock(const char* message) {
-  throw PendingManagedException{"System.Threading", "SynchronizationLockException", message};
+  Exception::Raise(Exception::GetSynchronizationLockException(message));
 }
 
 MonitorRecord* LockOwned(TravikObject* object, std::unique_lock<std::mutex>* lock) {

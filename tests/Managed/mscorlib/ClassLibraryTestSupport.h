@@ -8,6 +8,7 @@
 #include "TravikRecords.h"
 #include "gc/GarbageCollector.h"
 #include "utils/StartupCallbacks.h"
+#include "vm/Class.h"
 #include "vm/Exception.h"
 #include "vm/Image.h"
 #include "vm/MetadataCache.h"
@@ -36,13 +37,23 @@ inline std::string Utf8(TravikString* string) {
   return text;
 }
 
-// The class and message of the managed exception `call` raises; empty when it raises none.
+// "Namespace.Class: message" of the managed exception `call` raises (no ": " without a message), then
+// " (parameter)" for argument exceptions that name one; empty when it raises none.
 template <typename Call>
 std::string Raised(Call&& call) {
   try {
     call();
-  } catch (const travik::vm::PendingManagedException& exception) {
-    return exception.namespaceName + "." + exception.name + ": " + exception.message;
+  } catch (const TravikExceptionWrapper& wrapper) {
+    const TravikClass* klass = wrapper.exception->klass;
+    std::string text = std::string(klass->namespaceName) + "." + klass->name;
+    const std::string message = travik::vm::Exception::GetMessageUtf8(wrapper.exception);
+    if (!message.empty()) text += ": " + message;
+    TravikClass* argument = travik::vm::Image::ClassFromName(travik::vm::Image::GetCorlib(), "System", "ArgumentException");
+    if (travik::vm::Class::IsSubclassOf(wrapper.exception->klass, argument, false) || wrapper.exception->klass == argument) {
+      TravikString* parameter = reinterpret_cast<TravikArgumentException*>(wrapper.exception)->paramName;
+      if (parameter != nullptr) text += " (" + Utf8(parameter) + ")";
+    }
+    return text;
   }
   return std::string();
 }

@@ -96,7 +96,7 @@ TEST_F(StringTest, AllocationConcatenationAndEquality) {
   EXPECT_TRUE(System_String_Equals_Pair(nullptr, joined, Managed("ab"), nullptr));
   EXPECT_FALSE(System_String_Equals_Pair(nullptr, joined, nullptr, nullptr));
   EXPECT_EQ(20, travik::icalls::mscorlib::System::Runtime::CompilerServices::RuntimeHelpers::get_OffsetToStringData());
-  EXPECT_EQ("System.IndexOutOfRangeException: Array index is out of range.",
+  EXPECT_EQ("System.IndexOutOfRangeException",
             Raised([&] { System_String_get_Chars(joined, 2, nullptr); }));
 }
 
@@ -154,8 +154,8 @@ TEST_F(ArrayTest, BoundsCloneAndClearOfAMultiDimensionalArray) {
   EXPECT_EQ(2, Array::GetRank(matrix));
   EXPECT_EQ(3, Array::GetLength(matrix, 1));
   EXPECT_EQ(2, Array::GetLowerBound(matrix, 0));
-  EXPECT_EQ("System.IndexOutOfRangeException: Array index is out of range.", Raised([&] { Array::GetLength(matrix, 2); }));
-  EXPECT_EQ("System.IndexOutOfRangeException: Array index is out of range.", Raised([&] { Array::GetLowerBound(matrix, -1); }));
+  EXPECT_EQ("System.IndexOutOfRangeException", Raised([&] { Array::GetLength(matrix, 2); }));
+  EXPECT_EQ("System.IndexOutOfRangeException", Raised([&] { Array::GetLowerBound(matrix, -1); }));
 
   TravikArray* copy = Array::Clone(matrix);
   ASSERT_NE(matrix, copy);
@@ -185,10 +185,10 @@ TEST_F(ArrayTest, BlockCopyChecksRangesWithoutWrapping) {
   EXPECT_EQ(1, static_cast<uint8_t*>(TravikArrayElements(small))[1]);
   EXPECT_EQ(9, static_cast<uint8_t*>(TravikArrayElements(small))[9]);
   EXPECT_EQ(160, System_Buffer_ByteLength(nullptr, reinterpret_cast<System_Array_o*>(Ints(std::vector<int32_t>(40), Get("System", "Int32"))), nullptr));
-  EXPECT_EQ("System.ArgumentNullException: Argument cannot be null.\nParameter name: dest",
+  EXPECT_EQ("System.ArgumentNullException (dest)",
             Raised([&] { System_Buffer_BlockCopyInternal(nullptr, src, 0, nullptr, 0, 1, nullptr); }));
   TravikArray* objects = travik::vm::Array::New(Get("System", "Object"), 1);
-  EXPECT_EQ("System.ArgumentException: Object must be an array of primitives.\nParameter name: src",
+  EXPECT_EQ("System.ArgumentException: Object must be an array of primitives. (src)",
             Raised([&] { System_Buffer_BlockCopy(nullptr, reinterpret_cast<System_Array_o*>(objects), 0, dst, 0, 1, nullptr); }));
 }
 
@@ -197,10 +197,10 @@ TEST_F(ArrayTest, InitializeArrayRefusesReferencesAndFieldsWithoutData) {
   const FieldInfo* lengthField = travik::vm::Class::GetFieldFromName(Get("System", "String"), "length");
   ASSERT_NE(nullptr, lengthField);
   TravikArray* objects = travik::vm::Array::New(Get("System", "Object"), 2);
-  EXPECT_EQ("System.ArgumentException: Cannot initialize array containing references\nParameter name: array",
+  EXPECT_EQ("System.ArgumentException: Cannot initialize array containing references (array)",
             Raised([&] { helpers::RuntimeHelpers::InitializeArray(objects, lengthField); }));
   TravikArray* bytes = travik::vm::Array::New(Get("System", "Byte"), 2);
-  EXPECT_EQ("System.ArgumentException: Field doesn't have an RVA\nParameter name: field_handle",
+  EXPECT_EQ("System.ArgumentException: Field doesn't have an RVA (field_handle)",
             Raised([&] { helpers::RuntimeHelpers::InitializeArray(bytes, lengthField); }));
 }
 
@@ -220,7 +220,7 @@ TEST_F(ObjectServicesTest, HashCloneFinalizerSuppressionAndCodePage) {
   // A shallow copy: the seed table is shared, so the two draw from one state.
   EXPECT_EQ(reinterpret_cast<System_Random_o*>(random)->SeedArray, reinterpret_cast<System_Random_o*>(twin)->SeedArray);
 
-  EXPECT_EQ("System.ArgumentNullException: Argument cannot be null.\nParameter name: obj",
+  EXPECT_EQ("System.ArgumentNullException (obj)",
             Raised([] { System_GC_SuppressFinalize(nullptr, nullptr, nullptr); }));
   EXPECT_EQ(0, System_GC_get_MaxGeneration(nullptr, nullptr));
 
@@ -255,7 +255,7 @@ TEST_F(ObjectServicesTest, RandomRepeatsItsSequenceForOneSeedAndKeepsToItsRanges
     differs = differs || next != System_Random_Next(make(1), nullptr);
   }
   EXPECT_TRUE(differs);
-  EXPECT_EQ("System.ArgumentOutOfRangeException: Argument is out of range.\nParameter name: minValue",
+  EXPECT_EQ("System.ArgumentOutOfRangeException (minValue)",
             Raised([&] { System_Random_Next_Range(a, 2, 1, nullptr); }));
 }
 

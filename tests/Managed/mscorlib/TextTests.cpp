@@ -187,7 +187,7 @@ TEST_F(Utf8Test, TheSharedEncodingWritesLoneSurrogatesAsReplacements) {
   EXPECT_EQ(Utf8Encoding(), Utf8Encoding());
   const std::u16string text = {u'a', 0xD800, u'b', 0xD83D, 0xDE00};
   EXPECT_EQ("a\xEF\xBF\xBD" "b\xF0\x9F\x98\x80", Contents(System_Text_UTF8Encoding_GetBytes(Utf8Encoding(), Managed(text), nullptr)));
-  EXPECT_EQ("System.ArgumentNullException: Argument cannot be null.\nParameter name: bytes",
+  EXPECT_EQ("System.ArgumentNullException (bytes)",
             Raised([] { System_Text_UTF8Encoding_GetString(Utf8Encoding(), nullptr, nullptr); }));
 }
 

@@ -105,7 +105,7 @@ TEST_F(MonitorTest, MisuseRaisesTheClassLibraryExceptions) {
   EXPECT_TRUE(System_Threading_Monitor_Monitor_test_synchronised(nullptr, lock, nullptr));
   release.store(true);
   owner.join();
-  EXPECT_EQ("System.ArgumentNullException: Argument cannot be null.\nParameter name: obj",
+  EXPECT_EQ("System.ArgumentNullException (obj)",
             Raised([&] { System_Threading_Monitor_Enter(nullptr, nullptr, nullptr); }));
 }
 
