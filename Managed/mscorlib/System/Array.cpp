@@ -53,12 +53,28 @@ void System_Array_Copy(TravikObject*, System_Array_o* sourceArray, int32_t sourc
   if (source->klass->rank != destination->klass->rank)
     travik::icalls::RaiseRank("Only single dimension arrays are supported here.");
   if (Array::FastCopy(source, sourceIndex, destination, destinationIndex, length)) return;
-  // Element-by-element copies with widening (int[] into long[], boxed values into other value types)
-  // are not written yet: refuse them instead of copying wrong bytes.
-  travik::icalls::RaiseArrayTypeMismatch("Source array type cannot be assigned to destination array type.");
+  if (source->bounds != nullptr || destination->bounds != nullptr)
+    travik::icalls::RaiseRank("Only single dimension arrays are supported here.");
+  // Element by element, each store widening or checking its cast; a failure leaves the elements before
+  // it copied. Distinct arrays only reach here (one array has one element class), so order is free.
+  for (int32_t i = 0; i < length; ++i)
+    Array::SetValueImpl(destination, Array::GetValueImpl(source, sourceIndex + i), destinationIndex + i);
 }
 
 bool System_Array_FastCopy(TravikObject*, System_Array_o* source, int32_t source_idx, System_Array_o* dest,
                            int32_t dest_idx, int32_t length, const MethodInfo*) {
   return Array::FastCopy(Raw(source), source_idx, Raw(dest), dest_idx, length);
+}
+
+TravikObject* System_Array_GetValue(System_Array_o* self, TravikArray* indices, const MethodInfo*) {
+  return Array::GetValue(Raw(self), indices);
+}
+void System_Array_SetValue(System_Array_o* self, TravikObject* value, TravikArray* indices, const MethodInfo*) {
+  Array::SetValue(Raw(self), value, indices);
+}
+TravikObject* System_Array_GetValueImpl(System_Array_o* self, int32_t pos, const MethodInfo*) {
+  return Array::GetValueImpl(Raw(self), pos);
+}
+void System_Array_SetValueImpl(System_Array_o* self, TravikObject* value, int32_t pos, const MethodInfo*) {
+  Array::SetValueImpl(Raw(self), value, pos);
 }

@@ -260,3 +260,91 @@ TEST_F(ObjectServicesTest, RandomRepeatsItsSequenceForOneSeedAndKeepsToItsRanges
 }
 
 }  // namespace
+
+namespace {
+
+using classlib_test::ClassLibraryTest;
+using classlib_test::Raised;
+using travik::icalls::mscorlib::System::Array;
+
+class ArrayElementTest : public ClassLibraryTest {
+ protected:
+  template <typename T>
+  TravikObject* Box(const char* name, T value) {
+    return travik::vm::Object::Box(Get("System", name), &value);
+  }
+  TravikArray* Of(const char* name, int32_t length) { return travik::vm::Array::New(Get("System", name), length); }
+};
+
+TEST_F(ArrayElementTest, SetValueWidensPrimitivesAndRefusesNarrowing) {
+  TravikArray* shorts = Of("Int16", 1);
+  Array::SetValueImpl(shorts, Box("Byte", uint8_t{200}), 0);
+  EXPECT_EQ(200, static_cast<int16_t*>(TravikArrayElements(shorts))[0]);
+  Array::SetValueImpl(shorts, Box("SByte", int8_t{-3}), 0);
+  EXPECT_EQ(-3, static_cast<int16_t*>(TravikArrayElements(shorts))[0]);
+  TravikArray* floats = Of("Single", 1);
+  Array::SetValueImpl(floats, Box("Int32", int32_t{16777217}), 0);
+  EXPECT_EQ(16777216.0f, static_cast<float*>(TravikArrayElements(floats))[0]);
+  TravikArray* doubles = Of("Double", 1);
+  Array::SetValueImpl(doubles, Box("UInt64", uint64_t{1} << 63), 0);
+  EXPECT_EQ(9223372036854775808.0, static_cast<double*>(TravikArrayElements(doubles))[0]);
+
+  struct Refused {
+    TravikArray* array;
+    TravikObject* value;
+  };
+  const Refused refused[] = {
+      {Of("Int32", 1), Box("UInt32", uint32_t{1})},   // same size, unsigned into signed
+      {Of("Single", 1), Box("Double", 1.0)},
+      {Of("Byte", 1), Box("Int16", int16_t{1})},
+      {Of("UInt16", 1), Box("SByte", int8_t{1})},
+      {Of("Boolean", 1), Box("Int32", int32_t{1})},
+  };
+  for (const Refused& r : refused)
+    EXPECT_EQ("System.ArgumentException: not a widening conversion (value)",
+              Raised([&] { Array::SetValueImpl(r.array, r.value, 0); }))
+        << r.array->klass->name << " " << r.value->klass->name;
+  EXPECT_EQ("System.InvalidCastException: Unable to cast object of type 'String' to type 'Int32'.",
+            Raised([&] { Array::SetValueImpl(Of("Int32", 1), reinterpret_cast<TravikObject*>(travik::vm::String::New("1")), 0); }));
+  EXPECT_EQ("System.InvalidCastException: Unable to cast object of type 'Int32' to type 'String'.",
+            Raised([&] { Array::SetValueImpl(Of("String", 1), Box("Int32", int32_t{1}), 0); }));
+  // A null clears the slot.
+  TravikArray* ints = Of("Int32", 1);
+  static_cast<int32_t*>(TravikArrayElements(ints))[0] = 5;
+  Array::SetValueImpl(ints, nullptr, 0);
+  EXPECT_EQ(0, static_cast<int32_t*>(TravikArrayElements(ints))[0]);
+
+  // Array.Copy falls back to these stores when the element classes differ.
+  TravikArray* longs = Of("Int64", 2);
+  TravikArray* source = Of("Int32", 2);
+  static_cast<int32_t*>(TravikArrayElements(source))[0] = -7;
+  static_cast<int32_t*>(TravikArrayElements(source))[1] = 9;
+  System_Array_Copy(nullptr, reinterpret_cast<System_Array_o*>(source), 0, reinterpret_cast<System_Array_o*>(longs), 0, 2, nullptr);
+  EXPECT_EQ(-7, static_cast<int64_t*>(TravikArrayElements(longs))[0]);
+  EXPECT_EQ(9, static_cast<int64_t*>(TravikArrayElements(longs))[1]);
+}
+
+TEST_F(ArrayElementTest, GetValueChecksEachIndexAgainstItsDimension) {
+  TravikClass* intClass = Get("System", "Int32");
+  const int32_t lengths[] = {2, 2};
+  const int32_t lowerBounds[] = {2, 0};
+  TravikArray* matrix =
+      travik::vm::Array::NewMultiDimensional(travik::vm::Class::GetArrayClass(intClass, 2), lengths, lowerBounds);
+  for (int i = 0; i < 4; ++i) static_cast<int32_t*>(TravikArrayElements(matrix))[i] = 10 + i;
+  auto indices = [&](int32_t a, int32_t b) {
+    TravikArray* array = Of("Int32", 2);
+    static_cast<int32_t*>(TravikArrayElements(array))[0] = a;
+    static_cast<int32_t*>(TravikArrayElements(array))[1] = b;
+    return array;
+  };
+  TravikObject* element = Array::GetValue(matrix, indices(3, 1));
+  EXPECT_EQ(13, *static_cast<int32_t*>(travik::vm::Object::Unbox(element)));
+  EXPECT_EQ("System.IndexOutOfRangeException", Raised([&] { Array::GetValue(matrix, indices(1, 0)); }));
+  EXPECT_EQ("System.IndexOutOfRangeException", Raised([&] { Array::GetValue(matrix, indices(2, 2)); }));
+  EXPECT_EQ("System.ArgumentException", Raised([&] { Array::GetValue(matrix, Of("Int32", 1)); }));
+  EXPECT_EQ("System.ArgumentNullException (idxs)", Raised([&] { Array::SetValue(matrix, nullptr, nullptr); }));
+  Array::SetValue(matrix, Box("Int16", int16_t{-1}), indices(2, 1));
+  EXPECT_EQ(-1, static_cast<int32_t*>(TravikArrayElements(matrix))[1]);
+}
+
+}  // namespace
