@@ -1,5 +1,6 @@
 #include "icalls/CoreClasses.h"
 
+#include "vm/CoreClassTable.h"
 #include "vm/Image.h"
 
 namespace travik {
@@ -7,24 +8,18 @@ namespace icalls {
 
 namespace {
 
-TravikClass* System(const char* name) { return vm::Image::ClassFromName(vm::Image::GetCorlib(), "System", name); }
+// The runtime's start-up fills the core class table; a process that only loaded the metadata (the class
+// library's tests, the fuzz targets) finds the classes by name instead.
+TravikClass* Either(TravikClass* fromTable, const char* name) {
+  if (fromTable != nullptr) return fromTable;
+  return vm::Image::ClassFromName(vm::Image::GetCorlib(), "System", name);
+}
 
 }  // namespace
 
-TravikClass* ByteClass() {
-  static TravikClass* const klass = System("Byte");
-  return klass;
-}
-
-TravikClass* StringClass() {
-  static TravikClass* const klass = System("String");
-  return klass;
-}
-
-TravikClass* ObjectClass() {
-  static TravikClass* const klass = System("Object");
-  return klass;
-}
+TravikClass* ByteClass() { return Either(vm::g_CoreClasses.byteClass, "Byte"); }
+TravikClass* StringClass() { return Either(vm::g_CoreClasses.stringClass, "String"); }
+TravikClass* ObjectClass() { return Either(vm::g_CoreClasses.objectClass, "Object"); }
 
 }  // namespace icalls
 }  // namespace travik
