@@ -134,3 +134,47 @@ TravikObject* System_AppDomain_LoadAssemblyRaw(System_AppDomain_o*, TravikArray*
                                                const MethodInfo*) {
   AppDomain::LoadAssemblyRaw();
 }
+
+TravikString* System_AppDomain_getFriendlyName(System_AppDomain_o* self, const MethodInfo*) {
+  return AppDomain::getFriendlyName(self);
+}
+System_Runtime_Remoting_Contexts_Context_o* System_AppDomain_InternalGetContext(TravikObject*, const MethodInfo*) {
+  return reinterpret_cast<System_Runtime_Remoting_Contexts_Context_o*>(AppDomain::InternalGetContext());
+}
+System_Runtime_Remoting_Contexts_Context_o* System_AppDomain_InternalGetDefaultContext(TravikObject*, const MethodInfo*) {
+  return reinterpret_cast<System_Runtime_Remoting_Contexts_Context_o*>(AppDomain::InternalGetDefaultContext());
+}
+TravikString* System_AppDomain_get_FriendlyName(System_AppDomain_o* self, const MethodInfo*) {
+  return AppDomain::getFriendlyName(self);
+}
+
+using travik::icalls::mscorlib::System::SecurityOff;
+
+bool System_Security_SecurityManager_get_SecurityEnabled(TravikObject*, const MethodInfo*) {
+  return SecurityOff::get_SecurityEnabled();
+}
+intptr_t System_Security_Principal_WindowsIdentity_GetCurrentToken(TravikObject*, const MethodInfo*) {
+  return SecurityOff::GetCurrentToken();
+}
+TravikString* System_Security_Principal_WindowsIdentity_GetTokenName(TravikObject*, intptr_t, const MethodInfo*) {
+  return nullptr;
+}
+TravikArray* System_Security_Principal_WindowsIdentity__GetRoles(TravikObject*, intptr_t, const MethodInfo*) {
+  return nullptr;
+}
+TravikString* Mono_Runtime_GetDisplayName(TravikObject*, const MethodInfo*) { return SecurityOff::GetDisplayName(); }
+bool Mono_Security_Cryptography_KeyPairPersistence_CanSecure(TravikObject*, TravikString* root, const MethodInfo*) {
+  return SecurityOff::KeyStoreNeverSecured(root);
+}
+bool Mono_Security_Cryptography_KeyPairPersistence_IsMachineProtected(TravikObject*, TravikString* path, const MethodInfo*) {
+  return SecurityOff::KeyStoreNeverSecured(path);
+}
+bool Mono_Security_Cryptography_KeyPairPersistence_IsUserProtected(TravikObject*, TravikString* path, const MethodInfo*) {
+  return SecurityOff::KeyStoreNeverSecured(path);
+}
+bool Mono_Security_Cryptography_KeyPairPersistence_ProtectMachine(TravikObject*, TravikString* path, const MethodInfo*) {
+  return SecurityOff::KeyStoreNeverSecured(path);
+}
+bool Mono_Security_Cryptography_KeyPairPersistence_ProtectUser(TravikObject*, TravikString* path, const MethodInfo*) {
+  return SecurityOff::KeyStoreNeverSecured(path);
+}

@@ -104,6 +104,15 @@ TEST_F(InteropTest, TheRandomProviderFillsEveryByteRequested) {
   EXPECT_NE(std::string(64, '\0'), std::string(static_cast<char*>(TravikArrayElements(a)), 64));
 }
 
+TEST_F(InteropTest, ARuntimeWithoutSecurityOrKeyStoresSaysSo) {
+  EXPECT_EQ("Orvex Travik (Jul  6 2016 17:39:33)", classlib_test::Utf8(Mono_Runtime_GetDisplayName(nullptr, nullptr)));
+  EXPECT_FALSE(System_Security_SecurityManager_get_SecurityEnabled(nullptr, nullptr));
+  EXPECT_EQ(0, System_Security_Principal_WindowsIdentity_GetCurrentToken(nullptr, nullptr));
+  TravikString* path = travik::vm::String::New("/keys");
+  EXPECT_FALSE(Mono_Security_Cryptography_KeyPairPersistence_CanSecure(nullptr, path, nullptr));
+  EXPECT_FALSE(Mono_Security_Cryptography_KeyPairPersistence_ProtectUser(nullptr, path, nullptr));
+}
+
 class WaitHandleTest : public ClassLibraryTest {};
 
 TEST_F(WaitHandleTest, EventsAndMutexesWaitAsTheirStateSays) {
