@@ -133,8 +133,8 @@ TEST_F(WaitHandleTest, EventsAndMutexesWaitAsTheirStateSays) {
   void* mutex = threading::Mutex::CreateMutex_internal(true, nullptr, &created);
   std::thread other([&] { EXPECT_TRUE(threading::Mutex::ReleaseMutex_internal(mutex)); });
   other.join();
-  std::thread taker([&] { EXPECT_TRUE(threading::WaitHandle::WaitOne_internal(nullptr, mutex, 1000, false)); });
-  taker.join();
+  // Free again: this thread takes it back at once (a thread the runtime did not start keeps no OS record).
+  EXPECT_TRUE(threading::WaitHandle::WaitOne_internal(nullptr, mutex, 1000, false));
   threading::NativeEventCalls::CloseEvent_internal(mutex);
 
   const int32_t first = threading::Thread::GetNewManagedId_internal();

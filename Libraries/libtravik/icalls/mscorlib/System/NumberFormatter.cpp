@@ -92,8 +92,8 @@ NumberFormatterTables* Build() {
     tables->digitLower[i] = static_cast<char16_t>(lower[i]);
     tables->digitUpper[i] = static_cast<char16_t>(upper[i]);
   }
-  int64_t power = 1;
-  for (int i = 0; i < 19; ++i, power *= 10) tables->tenPowers[i] = power;
+  tables->tenPowers[0] = 1;
+  for (int i = 1; i < 19; ++i) tables->tenPowers[i] = tables->tenPowers[i - 1] * 10;
   for (int i = 0; i < 100; ++i) tables->decHexDigits[i] = (i / 10) * 16 + i % 10;
   return tables;
 }
