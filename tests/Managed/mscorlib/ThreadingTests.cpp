@@ -121,7 +121,7 @@ TEST_F(InterlockedTest, IncrementsAndCompareExchangeLoopsAreExactUnderEightThrea
       System_Threading_Interlocked_Increment(nullptr, &increments, nullptr);
       System_Threading_Interlocked_Decrement(nullptr, &decrements, nullptr);
       // A 64-bit add built from compare-exchange, as the class library's other operations are.
-      int64_t seen = wide;
+      int64_t seen = __atomic_load_n(&wide, __ATOMIC_RELAXED);
       for (;;) {
         const int64_t found = System_Threading_Interlocked_CompareExchange_Int64(nullptr, &wide, seen + t + 1, seen, nullptr);
         if (found == seen) break;
