@@ -47,5 +47,11 @@ function(travik_add_metadata set)
   add_library(${ARG_TARGET} OBJECT ${ARG_OUTPUT_DIR}/TravikRegistration.cpp)
   target_include_directories(${ARG_TARGET} PUBLIC ${ARG_OUTPUT_DIR}/include)
   target_link_libraries(${ARG_TARGET} PUBLIC travik_runtime)
+  # An invoker calls each body through a pointer whose self parameter is void*: the same call on every
+  # ABI, but not the declared type that clang's function sanitizer compares when a raise constructs its
+  # exception through the invoker.
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    target_compile_options(${ARG_TARGET} PRIVATE -fno-sanitize=function)
+  endif()
   set(${set}_METADATA_DIR ${ARG_OUTPUT_DIR} PARENT_SCOPE)
 endfunction()

@@ -66,7 +66,8 @@ TravikException* Exception::FromNameMsg(const TravikImage* image, const char* na
 }
 
 TravikException* Exception::Get(const char* namespaceName, const char* name, const char* message) {
-  return Create(Image::GetCorlib(), namespaceName, name, message);
+  const TravikImage* corlib = g_CoreClasses.corlib != nullptr ? g_CoreClasses.corlib : Image::GetCorlib();
+  return Create(corlib, namespaceName, name, message);
 }
 
 void Exception::RaiseNullReferenceException() { Raise(Get("System", "NullReferenceException", nullptr)); }

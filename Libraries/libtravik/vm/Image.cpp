@@ -11,6 +11,7 @@
 #include "utils/StringUtils.h"
 #include "vm/Class.h"
 #include "vm/MetadataCache.h"
+#include "vm/StackTrace.h"
 
 namespace travik {
 namespace vm {
@@ -137,7 +138,19 @@ TravikClass* Image::FromParsedTypeName(const TravikImage* image, const ParsedTyp
   return nullptr;
 }
 
-const TravikImage* Image::GetExecutingImage() { return GetCorlib(); }
+// Frames of System.Type and System.Reflection.Assembly are the reflection calls asking, not the code that
+// called them.
+const TravikImage* Image::GetExecutingImage() {
+  const StackTrace::Frames& frames = StackTrace::GetCurrentFrames();
+  for (auto frame = frames.rbegin(); frame != frames.rend(); ++frame) {
+    const TravikClass* klass = (*frame)->klass;
+    if (klass == nullptr || klass->image == nullptr) continue;
+    if (strcmp(klass->namespaceName, "System") == 0 && strcmp(klass->name, "Type") == 0) continue;
+    if (strcmp(klass->namespaceName, "System.Reflection") == 0 && strcmp(klass->name, "Assembly") == 0) continue;
+    return klass->image;
+  }
+  return GetCorlib();
+}
 
 void Image::CacheResourceData(const TravikAssemblyDefinition* assembly, void* data) {
   ResourceCaches& caches = Resources();

@@ -20,9 +20,8 @@ class Image {
   // A top-level type by namespace and name (case-insensitively with ignoreCase), then its nested types
   // by name, always case-sensitively. Null when a step finds nothing.
   static TravikClass* FromParsedTypeName(const TravikImage* image, const ParsedTypeName& name, bool ignoreCase);
-  // The image of the calling managed code. Without stack walking there are no managed frames to look at,
-  // so this is the core library's image, as for a thread without managed frames; the stack-trace subsystem
-  // makes it walk the frames.
+  // The image of the innermost managed frame's class, reflection's own frames skipped; the core library's
+  // image without managed frames.
   static const TravikImage* GetExecutingImage();
 
   // Resource data of the class library's resource calls, so that each resource file is mapped once. The

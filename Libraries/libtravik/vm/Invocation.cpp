@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "utils/StringUtils.h"
+#include "vm/Array.h"
 #include "vm/Class.h"
 #include "vm/CoreClassTable.h"
 #include "vm/Domain.h"
@@ -153,6 +154,13 @@ TravikObject* Runtime::InvokeArray(const MethodInfo* method, void* instance, Tra
     result = pointer;
   }
   return result;
+}
+
+TravikObject* Runtime::InvokeWithArgumentArray(const MethodInfo* method, void* instance, TravikArray* args,
+                                               TravikException** exception) {
+  if (args == nullptr) return InvokeArray(method, instance, nullptr, 0, exception);
+  return InvokeArray(method, instance, static_cast<TravikObject**>(Array::GetFirstElementAddress(args)),
+                     static_cast<int>(Array::GetLength(args)), exception);
 }
 
 void Runtime::ObjectInitException(TravikObject* object, TravikException** exception) {

@@ -38,6 +38,7 @@ struct Settings {
   const char* const* commandLine = nullptr;
   bool initialized = false;
   int32_t lastErrorSlot = -1;
+  char* friendlyName = nullptr;
 };
 Settings& TheSettings() {
   static Settings* const settings = new Settings();
@@ -130,7 +131,10 @@ void Runtime::Init(const char* domainName, const char*) {
     reinterpret_cast<void**>(Object::Unbox(domain->domainObject))[1] = domain;
   }
   domain->domainId = 1;
-  domain->friendlyName = GetFriendlyDomainName(domainName != nullptr ? domainName : "");
+  // Held in the settings too: the domain record lies in collector memory, which leak checkers do not
+  // look into.
+  settings.friendlyName = GetFriendlyDomainName(domainName != nullptr ? domainName : "");
+  domain->friendlyName = settings.friendlyName;
 
   if (settings.lastErrorSlot < 0) settings.lastErrorSlot = Thread::RegisterThreadStaticBlock(sizeof(int32_t));
   gc::GarbageCollector::InitializeFinalizer();

@@ -50,6 +50,9 @@ class Runtime {
   // written back into `objects`. A constructor with no instance constructs and returns a new object.
   static TravikObject* InvokeArray(const MethodInfo* method, void* instance, TravikObject** objects, int count,
                                    TravikException** exception);
+  // Reflection's invoke: the managed array's elements as the argument objects, none for a null array.
+  static TravikObject* InvokeWithArgumentArray(const MethodInfo* method, void* instance, TravikArray* args,
+                                               TravikException** exception);
   static void ObjectInit(TravikObject* object);
   static void ObjectInitException(TravikObject* object, TravikException** exception);
   static TravikObject* DelegateInvoke(TravikObject* delegate, void** args, TravikException** exception);

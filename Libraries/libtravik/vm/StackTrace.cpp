@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <memory>
 #include <mutex>
 #include <string>
 
@@ -122,19 +121,14 @@ const MethodInfo* ApproximateLookup(uintptr_t address) {
   return MethodOfEntry(above[-1]);
 }
 
-struct FramesDeleter {
-  void operator()(StackTrace::Frames* frames) const { delete frames; }
-};
-thread_local std::unique_ptr<StackTrace::Frames, FramesDeleter> t_Frames;
+// A plain pointer, not an object with a destructor: a native thread that ends attached frees its list
+// from the runtime's exit hook, which runs after the C++ thread-local destructors.
+thread_local StackTrace::Frames* t_Frames = nullptr;
+// For a thread that walks without being attached: its own list, freed with the thread.
+thread_local StackTrace::Frames t_UnattachedFrames;
 
-StackTrace::Frames& FramesOfCurrentThread() {
-  if (!t_Frames) StackTrace::InitializeForCurrentThread();
-  return *t_Frames;
-}
+StackTrace::Frames& FramesOfCurrentThread() { return t_Frames != nullptr ? *t_Frames : t_UnattachedFrames; }
 
-// Each walked address is a return address: the instruction after the call. A call that never returns
-// (a raise) is often a function's last instruction, so its return address is already the start of the
-// next function; one byte back is always inside the caller.
 bool CollectFrame(void* address, void* context) {
   const MethodInfo* method = StackTrace::GetMethodForAddress(reinterpret_cast<uintptr_t>(address) - 1);
   if (method != nullptr) static_cast<StackTrace::Frames*>(context)->push_back(method);
@@ -165,12 +159,15 @@ const MethodInfo* StackTrace::GetMethodForAddress(uintptr_t address) {
 }
 
 void StackTrace::InitializeForCurrentThread() {
-  if (t_Frames) return;
-  t_Frames.reset(new Frames());
+  if (t_Frames != nullptr) return;
+  t_Frames = new Frames();
   t_Frames->reserve(kInitialFrameCapacity);
 }
 
-void StackTrace::CleanupForCurrentThread() { t_Frames.reset(); }
+void StackTrace::CleanupForCurrentThread() {
+  delete t_Frames;
+  t_Frames = nullptr;
+}
 
 const StackTrace::Frames& StackTrace::GetCurrentFrames() {
   Frames& frames = FramesOfCurrentThread();

@@ -1,6 +1,7 @@
 #include "vm/Thread.h"
 
 #include <cstring>
+#include <unordered_set>
 #include <vector>
 
 #include "gc/GarbageCollector.h"
@@ -40,6 +41,33 @@ std::vector<int32_t>& StaticSizes() {
 
 thread_local TravikThread* t_Current = nullptr;
 
+// The slot tables, held from native memory too: the thread objects that point at them live in the
+// collector's heap, which leak checkers do not look into.
+std::unordered_set<void**>& LiveTables() {
+  static auto* const tables = new std::unordered_set<void**>();
+  return *tables;
+}
+
+// The OS thread objects of attached threads (adopted for native threads): the managed objects keep
+// pointing at them after their thread detached, so they are never freed, and listed here for the same
+// reason as the locks.
+std::unordered_set<os::Thread*>& AdoptedThreads() {
+  static auto* const threads = new std::unordered_set<os::Thread*>();
+  return *threads;
+}
+
+std::vector<os::NativeMutex*>& AllLocks() {
+  static auto* const locks = new std::vector<os::NativeMutex*>();
+  return *locks;
+}
+
+// Under the threads mutex.
+void** NewTable() {
+  void** table = static_cast<void**>(utils::Memory::Calloc(Thread::kMaxThreadStaticBlocks, sizeof(void*)));
+  LiveTables().insert(table);
+  return table;
+}
+
 void Append(TravikThread* thread) {
   os::NativeMutexLock lock(ThreadsMutex());
   if (g_Threads.count == g_Threads.capacity) {
@@ -74,8 +102,7 @@ bool Contains(TravikThread* thread) {
 
 // Under the threads mutex.
 void AllocateStaticBlocks(TravikThread* thread) {
-  if (thread->threadStaticData == nullptr)
-    thread->threadStaticData = static_cast<void**>(utils::Memory::Calloc(Thread::kMaxThreadStaticBlocks, sizeof(void*)));
+  if (thread->threadStaticData == nullptr) thread->threadStaticData = NewTable();
   const std::vector<int32_t>& sizes = StaticSizes();
   for (size_t i = 0; i < sizes.size(); ++i)
     if (thread->threadStaticData[i] == nullptr)
@@ -87,6 +114,7 @@ void FreeStaticBlocks(TravikThread* thread) {
   if (thread->threadStaticData == nullptr) return;
   for (size_t i = 0; i < StaticSizes().size(); ++i)
     if (thread->threadStaticData[i] != nullptr) gc::GarbageCollector::FreeFixed(thread->threadStaticData[i]);
+  LiveTables().erase(thread->threadStaticData);
   utils::Memory::Free(thread->threadStaticData);
   thread->threadStaticData = nullptr;
 }
@@ -114,6 +142,10 @@ TravikThread* Thread::Attach(TravikDomain* domain) {
   gc::GarbageCollector::RegisterThread(&stackMarker);
   StackTrace::InitializeForCurrentThread();
   os::Thread* osThread = os::Thread::GetCurrentThread();
+  {
+    os::NativeMutexLock lock(ThreadsMutex());
+    AdoptedThreads().insert(osThread);
+  }
   TravikClass* klass = g_CoreClasses.threadClass != nullptr
                            ? g_CoreClasses.threadClass
                            : Class::FromName(Image::GetCorlib(), "System.Threading", "Thread");
@@ -129,8 +161,14 @@ TravikThread* Thread::Attach(TravikDomain* domain) {
 TravikThread* Thread::Current() { return t_Current; }
 
 void Thread::CreateSynchronizationLock(TravikThread* thread) {
-  // Native memory the collector does not see; freed never, as the object may outlive its thread.
-  thread->synchronizationLock = new os::NativeMutex();
+  // Never freed: other threads may take it for as long as they hold the object. Listed from native
+  // memory as well, since the object that points at it lives in the collector's heap.
+  os::NativeMutex* lock = new os::NativeMutex();
+  {
+    os::NativeMutexLock guard(ThreadsMutex());
+    AllLocks().push_back(lock);
+  }
+  thread->synchronizationLock = lock;
   thread->apartmentState = os::Thread::kApartmentUnknown;
 }
 
@@ -250,8 +288,7 @@ int32_t Thread::RegisterThreadStaticBlock(int32_t size) {
       sizes.push_back(size);
       for (int32_t i = 0; i < g_Threads.count; ++i) {
         TravikThread* thread = g_Threads.items[i];
-        if (thread->threadStaticData == nullptr)
-          thread->threadStaticData = static_cast<void**>(utils::Memory::Calloc(kMaxThreadStaticBlocks, sizeof(void*)));
+        if (thread->threadStaticData == nullptr) thread->threadStaticData = NewTable();
         thread->threadStaticData[index] = gc::GarbageCollector::AllocateFixed(static_cast<size_t>(size), nullptr);
       }
       return index;

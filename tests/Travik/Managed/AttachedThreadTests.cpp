@@ -6,10 +6,12 @@
 #include <atomic>
 #include <cstring>
 #include <latch>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "Metadata/MetadataTestSupport.h"
+#include "os/Thread.h"
 #include "vm/CoreClassTable.h"
 #include "vm/Object.h"
 #include "vm/Thread.h"
@@ -45,6 +47,45 @@ TEST_F(AttachedThreadTest, AttachGivesOneObjectPerThreadUntilDetached) {
     EXPECT_FALSE(IsAttached(thread));
   });
   worker.join();
+}
+
+// A native thread that ends attached is detached by the exit hook: it leaves the list of threads.
+TEST_F(AttachedThreadTest, AThreadEndingAttachedLeavesTheList) {
+  TravikThread* ended = nullptr;
+  std::thread worker([&] { ended = travik_thread_attach(travik_domain_get()); });
+  worker.join();
+  ASSERT_NE(nullptr, ended);
+  EXPECT_FALSE(IsAttached(ended));
+  EXPECT_EQ(nullptr, ended->threadStaticData);
+}
+
+// An abort reaches a running thread at its next interruptible wait, as a ThreadAbortException raised on
+// that thread itself and kept as its abort exception.
+TEST_F(AttachedThreadTest, AnAbortIsRaisedInTheTargetsNextInterruptibleWait) {
+  std::atomic<TravikThread*> target{nullptr};
+  std::atomic<bool> requested{false};
+  std::string raised;
+  TravikException* kept = nullptr;
+  std::thread worker([&] {
+    TravikThread* self = travik_thread_attach(travik_domain_get());
+    target = self;
+    while (!requested) std::this_thread::yield();
+    try {
+      for (int i = 0; i < 1000; ++i) travik::os::Thread::Sleep(10, true);
+    } catch (const TravikExceptionWrapper& wrapper) {
+      raised = Describe(wrapper).name;
+      kept = wrapper.exception;
+    }
+    EXPECT_EQ(kept, self->abortException);
+    EXPECT_EQ(0, Thread::GetState(self) & Thread::kAbortRequested);
+    travik_thread_detach(self);
+  });
+  while (target.load() == nullptr) std::this_thread::yield();
+  Thread::RequestAbort(target);
+  EXPECT_NE(0, Thread::GetState(target) & Thread::kAbortRequested);
+  requested = true;
+  worker.join();
+  EXPECT_EQ("ThreadAbortException", raised);
 }
 
 TEST_F(AttachedThreadTest, ABlockRegisteredLaterReachesEveryAttachedThread) {

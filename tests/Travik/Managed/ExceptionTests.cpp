@@ -139,7 +139,9 @@ TEST_F(ExceptionTest, HResultsRaiseTheirException) {
     EXPECT_EQ(c.expected.name, got.name) << std::hex << c.hresult;
     EXPECT_EQ(c.expected.message, got.message) << std::hex << c.hresult;
     EXPECT_EQ(c.messageIsNull, exception->message == nullptr) << std::hex << c.hresult;
-    if (got.name == "COMException") EXPECT_EQ(static_cast<int32_t>(c.hresult), exception->hresult) << std::hex << c.hresult;
+    if (got.name == "COMException") {
+      EXPECT_EQ(static_cast<int32_t>(c.hresult), exception->hresult) << std::hex << c.hresult;
+    }
   }
 }
 
@@ -202,6 +204,8 @@ TEST_F(ExceptionTest, ANullCheckRaisesNullReferenceWithoutMessage) {
 }
 
 // The runtime's view of the exception and thread records must be the layout the class library declares.
+// Both sides derive from the object header; offsetof on them is what this comparison reads.
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
 static_assert(offsetof(TravikException, trace) == offsetof(System_Exception_o, trace));
 static_assert(offsetof(TravikException, innerException) == offsetof(System_Exception_o, innerException));
 static_assert(offsetof(TravikException, message) == offsetof(System_Exception_o, message));

@@ -7,6 +7,7 @@
 
 #include "Metadata/MetadataTestSupport.h"
 #include "mscorlib.h"
+#include "vm/Array.h"
 #include "vm/Class.h"
 #include "vm/CoreClassTable.h"
 #include "vm/Domain.h"
@@ -102,6 +103,17 @@ TEST_F(InvocationTest, InvokeArrayPassesNullStructsAsZeroAndWritesReferencesBack
   TravikObject* slot[] = {travik::vm::String::New("before")};
   EXPECT_EQ(nullptr, Runtime::InvokeArray(Method("Calls", "Replace"), nullptr, slot, 1, &exception));
   EXPECT_EQ(u"replaced", metadata_test::Chars(reinterpret_cast<TravikString*>(slot[0])));
+}
+
+TEST_F(InvocationTest, AManagedArgumentArrayIsUnpackedLikeArgumentObjects) {
+  TravikArray* args = travik::vm::Array::New(Get("System", "Object"), 2);
+  const int32_t a = 30, b = 12;
+  TravikObject** elements = static_cast<TravikObject**>(travik::vm::Array::GetFirstElementAddress(args));
+  elements[0] = Object::Box(Get("System", "Int32"), &a);
+  elements[1] = Object::Box(Get("System", "Int32"), &b);
+  TravikException* exception = nullptr;
+  EXPECT_EQ(42, Int(Runtime::InvokeWithArgumentArray(Method("Calls", "Sum"), nullptr, args, &exception)));
+  EXPECT_EQ(nullptr, exception);
 }
 
 TEST_F(InvocationTest, ObjectInitCatchesTheConstructorsException) {

@@ -14,6 +14,7 @@
 #include "mscorlib.h"
 #include "os/Environment.h"
 #include "os/Thread.h"
+#include "utils/PathUtils.h"
 #include "vm/Assembly.h"
 #include "vm/CoreClassTable.h"
 #include "vm/Domain.h"
@@ -79,7 +80,16 @@ TEST_F(RuntimeStartupTest, SettingsAndNames) {
     EXPECT_STREQ(c.friendly, friendly) << c.name;
     free(friendly);
   }
-  EXPECT_EQ(std::string(metadata_test::DataFolder()) + "/etc", Runtime::GetConfigDir());
+  std::string configFolder = metadata_test::DataFolder();
+  configFolder += "/etc";
+  EXPECT_EQ(configFolder, Runtime::GetConfigDir());
+  // Without a set folder: "Data" beside the executable, and "etc" in that.
+  Runtime::SetDataDir("");
+  const std::string beside =
+      travik::utils::PathUtils::DirectoryName(travik::os::Path::GetExecutablePath()) + "/Data";
+  EXPECT_EQ(beside, Runtime::GetDataDir());
+  EXPECT_EQ(beside + "/etc", Runtime::GetConfigDir());
+  Runtime::SetDataDir(metadata_test::DataFolder());
   EXPECT_STREQ("2.0", Runtime::GetFrameworkVersion());
   EXPECT_EQ(0, Runtime::GetLastError());
   Runtime::SetLastError(5);

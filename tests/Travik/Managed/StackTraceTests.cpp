@@ -204,10 +204,9 @@ TEST_F(StackTraceTest, AMapWhoseCountDisagreesWithItsLengthIsRefused) {
     std::vector<uint8_t> bytes;
     bool usable;
   };
-  std::vector<uint8_t> cut = two;
-  cut.pop_back();
+  const std::vector<uint8_t> cut(two.begin(), two.end() - 1);
   std::vector<uint8_t> longer = two;
-  longer.push_back(0);
+  longer.insert(longer.end(), 1, 0);
   const Case cases[] = {
       {"exact", two, true},
       {"count 0", Map(0, {}), false},

@@ -19,7 +19,11 @@ namespace metadata_test {
 
 inline const char* DataFolder() { return TRAVIK_TEST_DATA_DIR; }
 
-inline std::string MetadataFilePath() { return std::string(TRAVIK_TEST_DATA_DIR) + "/Metadata/global-metadata.dat"; }
+inline std::string MetadataFilePath() {
+  std::string path = DataFolder();
+  path += "/Metadata/global-metadata.dat";
+  return path;
+}
 
 // The whole runtime start, on the test main thread, which it attaches; a start that fails ends the
 // process with its message.
