@@ -40,6 +40,8 @@ class EventHandle : public Handle {
   // True unless the wait timed out.
   bool Wait(uint32_t ms) override;
   void Signal() override;
+  // For the operations a handle has no verb for (reset).
+  Event& Get() { return *m_Event; }
 
  private:
   Event* m_Event;

@@ -1,0 +1,45 @@
+// The exception classes' own code: the runtime makes them through their parameterless constructors and
+// fills the fields of its exception record.
+#include <string>
+
+#include "mscorlib.h"
+#include "vm/String.h"
+
+void System_Exception_ctor(System_Exception_o*, const MethodInfo*) {}
+TravikString* System_Exception_get_Message(System_Exception_o* self, const MethodInfo*) { return self->message; }
+System_Exception_o* System_Exception_get_InnerException(System_Exception_o* self, const MethodInfo*) {
+  return self->innerException;
+}
+
+TravikString* System_ArgumentException_get_Message(System_ArgumentException_o* self, const MethodInfo*) {
+  if (self->paramName == nullptr || self->paramName->length == 0) return self->message;
+  std::u16string text;
+  if (self->message != nullptr) text.assign(TravikStringChars(self->message), static_cast<size_t>(self->message->length));
+  text += u"\nParameter name: ";
+  text.append(TravikStringChars(self->paramName), static_cast<size_t>(self->paramName->length));
+  return travik::vm::String::NewUtf16(text.data(), static_cast<int32_t>(text.size()));
+}
+
+TravikString* System_ArgumentException_get_ParamName(System_ArgumentException_o* self, const MethodInfo*) {
+  return self->paramName;
+}
+
+// The general failure code; a raise from an HRESULT stores its own code after the constructor.
+void System_Runtime_InteropServices_COMException_ctor(System_Runtime_InteropServices_COMException_o* self,
+                                                      const MethodInfo*) {
+  self->hresult = static_cast<int32_t>(0x80004005u);
+}
+
+void System_UnhandledExceptionEventArgs_ctor(System_UnhandledExceptionEventArgs_o* self, TravikObject* exception,
+                                             bool isTerminating, const MethodInfo*) {
+  self->exception = exception;
+  self->isTerminating = isTerminating;
+}
+
+// One target and one code pointer: the handler the domain holds is a single method, called with its
+// target first as every instance body takes it.
+void System_UnhandledExceptionEventHandler_Invoke(System_UnhandledExceptionEventHandler_o* self, TravikObject* sender,
+                                                  System_UnhandledExceptionEventArgs_o* e, const MethodInfo*) {
+  typedef void (*Handler)(TravikObject*, TravikObject*, System_UnhandledExceptionEventArgs_o*, const MethodInfo*);
+  if (self->code != nullptr) reinterpret_cast<Handler>(self->code)(self->target, sender, e, nullptr);
+}

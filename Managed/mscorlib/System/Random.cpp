@@ -1,0 +1,87 @@
+// System.Random: Knuth's subtractive generator (lag 55, 24) over 31-bit integers.
+#include <cstdlib>
+
+#include "icalls/Raise.h"
+#include "mscorlib.h"
+#include "vm/Array.h"
+
+namespace {
+
+const int32_t kModulus = INT32_MAX;
+const int32_t kSeed = 161803398;
+
+int32_t* Seeds(System_Random_o* self) { return static_cast<int32_t*>(TravikArrayElements(self->SeedArray)); }
+
+int32_t InternalSample(System_Random_o* self) {
+  int32_t* seeds = Seeds(self);
+  if (++self->inext >= 56) self->inext = 1;
+  if (++self->inextp >= 56) self->inextp = 1;
+  int32_t value = seeds[self->inext] - seeds[self->inextp];
+  if (value < 0) value += kModulus;
+  seeds[self->inext] = value;
+  return value;
+}
+
+}  // namespace
+
+void System_Random_ctor(System_Random_o* self, int32_t Seed, const MethodInfo*) {
+  System_Random_ctor_ResolveUsages();
+  self->SeedArray = travik::vm::Array::New(System_Random_ctor_use_int32Class, 56);
+  int32_t* seeds = Seeds(self);
+  const int32_t subtraction = Seed == INT32_MIN ? INT32_MAX : std::abs(Seed);
+  int32_t mj = kSeed - subtraction;
+  seeds[55] = mj;
+  int32_t mk = 1;
+  for (int i = 1; i < 55; ++i) {
+    const int ii = (21 * i) % 55;
+    seeds[ii] = mk;
+    mk = mj - mk;
+    if (mk < 0) mk += kModulus;
+    mj = seeds[ii];
+  }
+  for (int k = 1; k < 5; ++k) {
+    for (int i = 1; i < 56; ++i) {
+      seeds[i] -= seeds[1 + (i + 30) % 55];
+      if (seeds[i] < 0) seeds[i] += kModulus;
+    }
+  }
+  self->inext = 0;
+  self->inextp = 21;
+}
+
+double System_Random_Sample(System_Random_o* self, const MethodInfo*) {
+  return InternalSample(self) * (1.0 / kModulus);
+}
+
+namespace {
+
+// A virtual call through the object's table, so that a subclass's Sample is the one used.
+double VirtualSample(System_Random_o* self, const MethodInfo* sample) {
+  const TravikVirtualTableSlot& slot = self->klass->vtable[sample->slot];
+  return reinterpret_cast<double (*)(System_Random_o*, const MethodInfo*)>(slot.code)(self, slot.method);
+}
+
+}  // namespace
+
+int32_t System_Random_Next(System_Random_o* self, const MethodInfo*) {
+  System_Random_Next_ResolveUsages();
+  return static_cast<int32_t>(VirtualSample(self, System_Random_Next_use_sample) * kModulus);
+}
+
+int32_t System_Random_Next_Max(System_Random_o* self, int32_t maxValue, const MethodInfo*) {
+  System_Random_Next_Max_ResolveUsages();
+  if (maxValue < 0) travik::icalls::RaiseArgumentOutOfRange("maxValue");
+  return static_cast<int32_t>(VirtualSample(self, System_Random_Next_Max_use_sample) * maxValue);
+}
+
+int32_t System_Random_Next_Range(System_Random_o* self, int32_t minValue, int32_t maxValue, const MethodInfo*) {
+  System_Random_Next_Range_ResolveUsages();
+  if (minValue > maxValue) travik::icalls::RaiseArgumentOutOfRange("minValue");
+  const int64_t range = static_cast<int64_t>(maxValue) - minValue;
+  return static_cast<int32_t>(minValue + static_cast<int64_t>(VirtualSample(self, System_Random_Next_Range_use_sample) * static_cast<double>(range)));
+}
+
+double System_Random_NextDouble(System_Random_o* self, const MethodInfo*) {
+  System_Random_NextDouble_ResolveUsages();
+  return VirtualSample(self, System_Random_NextDouble_use_sample);
+}
