@@ -89,7 +89,7 @@ Hash128 BuildSettings::GetScriptHash(const Hash128& scriptKey) const {
 
 BuildSettings* GetBuildSettingsPtr() {
   Object* manager = ManagerPtrByIndex(kManagerSlotBuildSettings);
-  if (manager == nullptr || manager->GetCachedClassID() != kClassIDBuildSettings) return nullptr;
+  if (manager == nullptr || manager->GetClassID() != kClassIDBuildSettings) return nullptr;
   return static_cast<BuildSettings*>(manager);
 }
 

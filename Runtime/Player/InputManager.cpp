@@ -410,7 +410,7 @@ void InputManager::ResetInput() {
 
 InputManager* GetInputManagerPtr() {
   Object* manager = ManagerPtrByIndex(kManagerSlotInputManager);
-  if (manager == nullptr || manager->GetCachedClassID() != kClassIDInputManager) return nullptr;
+  if (manager == nullptr || manager->GetClassID() != kClassIDInputManager) return nullptr;
   return static_cast<InputManager*>(manager);
 }
 

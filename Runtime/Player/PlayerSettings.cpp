@@ -90,7 +90,7 @@ int32_t PlayerSettings::GetDesiredColorSpace() const {
 
 PlayerSettings* GetPlayerSettingsPtr() {
   Object* manager = ManagerPtrByIndex(kManagerSlotPlayerSettings);
-  if (manager == nullptr || manager->GetCachedClassID() != kClassIDPlayerSettings) return nullptr;
+  if (manager == nullptr || manager->GetClassID() != kClassIDPlayerSettings) return nullptr;
   return static_cast<PlayerSettings*>(manager);
 }
 

@@ -167,7 +167,7 @@ void QualitySettings::ApplyExpensiveChanges() {
 
 QualitySettings* GetQualitySettingsPtr() {
   Object* manager = ManagerPtrByIndex(kManagerSlotQualitySettings);
-  if (manager == nullptr || manager->GetCachedClassID() != kClassIDQualitySettings) return nullptr;
+  if (manager == nullptr || manager->GetClassID() != kClassIDQualitySettings) return nullptr;
   return static_cast<QualitySettings*>(manager);
 }
 

@@ -168,7 +168,7 @@ void TimeManager::PublishFrameClock() const {
 
 TimeManager* GetTimeManagerPtr() {
   Object* manager = ManagerPtrByIndex(kManagerSlotTimeManager);
-  if (manager == nullptr || manager->GetCachedClassID() != kClassIDTimeManager) return nullptr;
+  if (manager == nullptr || manager->GetClassID() != kClassIDTimeManager) return nullptr;
   return static_cast<TimeManager*>(manager);
 }
 
