@@ -1,0 +1,46 @@
+#pragma once
+// Objects that arrive together are woken in a fixed class order: game managers,
+// assets, canvases, rect transforms, rigid bodies, 2D colliders, game objects
+// and other components, animators, script behaviours. Waking resolves each item
+// again by instance ID, so an object destroyed by an earlier wake-up of the
+// same batch is skipped.
+#include <cstdint>
+
+#include "Runtime/Foundation/Base/MemLabel.h"
+#include "Runtime/Foundation/Containers/dynamic_array.h"
+
+class Object;
+
+class AfterLoadQueue {
+ public:
+  struct Item {
+    Object* object;
+    int32_t instanceID;
+    int32_t classID;
+  };
+  static constexpr int kListCount = 10;
+
+  explicit AfterLoadQueue(MemLabel label);
+
+  static int QueueIndexOfClass(int classID);
+
+  void Add(Object& object);
+  // Room for count items in lists 1 to 9; game managers are few.
+  void Reserve(size_t count);
+  // Under the object-registry lock: every item enters the instance-ID map.
+  void RegisterAllInInstanceIDMap();
+  // List by list, each sorted by ascending instance ID.
+  void RunAfterLoadSortedByInstanceID(int mode);
+  // List by list in the order added, script behaviours sorted by execution
+  // order.
+  void RunAfterLoad(int mode, bool checkConsistency);
+  void Clear();
+
+  const dynamic_array<Item>& List(int index) const { return m_Lists[index]; }
+
+ private:
+  dynamic_array<Item> m_Lists[kListCount];
+};
+
+// The execution order of a behaviour's script; 0 for anything else.
+int32_t ScriptExecutionOrderOfObject(int32_t instanceID);

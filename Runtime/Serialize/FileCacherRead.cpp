@@ -1,0 +1,106 @@
+#include "Runtime/Serialize/FileCacherRead.h"
+
+#include <cstring>
+
+#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Foundation/Utilities/FileSystemSeam.h"
+
+FileCacherRead::FileCacherRead(const char* path, uint64_t blockSize) : m_Path(path), m_BlockSize(blockSize) {
+  const int64_t length = ::GetFileLength(path);
+  m_FileSize = length > 0 ? static_cast<uint64_t>(length) : 0;
+  if (length < 0) m_ReadFailed = true;
+  for (Slot& slot : m_Slots)
+    slot.memory = static_cast<uint8_t*>(AllocateWithLabel(blockSize, 16, kMemFile, 0, __FILE__, __LINE__));
+}
+
+FileCacherRead::~FileCacherRead() {
+  for (Slot& slot : m_Slots) {
+    AsyncReadWaitDone(slot.command);
+    FreeWithLabel(slot.memory, kMemFile);
+  }
+  AsyncReadCloseFile(m_Path.c_str());
+}
+
+void FileCacherRead::Request(Slot& slot, int32_t block) {
+  const uint64_t begin = static_cast<uint64_t>(block) * m_BlockSize;
+  if (begin >= m_FileSize) return;
+  const uint64_t size = m_FileSize - begin < m_BlockSize ? m_FileSize - begin : m_BlockSize;
+  slot.command.path = m_Path.c_str();
+  slot.command.buffer = slot.memory;
+  slot.command.size = size;
+  slot.command.offset = begin;
+  slot.size = size;
+  slot.block = block;
+  ++m_BlockReads;
+  AsyncReadRequest(slot.command);
+}
+
+void FileCacherRead::Wait(Slot& slot) {
+  AsyncReadWaitDone(slot.command);
+  if (slot.command.GetStatus() == kAsyncReadFailed) {
+    // What the failed read left in the buffer is either the previous block or a
+    // partial read.
+    std::memset(slot.memory, 0, slot.size);
+    m_ReadFailed = true;
+    // Not kept as a valid block: locking it again reads it again.
+    slot.command.status.store(kAsyncReadNotRequested, std::memory_order_release);
+    slot.block = -1;
+  }
+}
+
+void FileCacherRead::LockCacheBlock(int32_t block, uint8_t** blockStart, uint8_t** blockEnd) {
+  int chosen = -1;
+  for (int i = 0; i < 2; ++i)
+    if (m_Slots[i].block == block) chosen = i;
+  if (chosen < 0) {
+    for (int i = 0; i < 2; ++i)
+      if (m_Slots[i].command.GetStatus() != kAsyncReadQueued) chosen = i;
+    if (chosen < 0) {
+      Wait(m_Slots[0]);
+      chosen = 0;
+    }
+    Slot& slot = m_Slots[chosen];
+    const uint64_t begin = static_cast<uint64_t>(block) * m_BlockSize;
+    if (begin >= m_FileSize) {
+      // Past the end: an empty block, never the stale content of the slot.
+      *blockStart = slot.memory;
+      *blockEnd = slot.memory;
+      return;
+    }
+    Request(slot, block);
+  }
+  Slot& other = m_Slots[1 - chosen];
+  if (other.command.GetStatus() != kAsyncReadQueued && other.block != block + 1) Request(other, block + 1);
+
+  Slot& slot = m_Slots[chosen];
+  Wait(slot);
+  slot.locked = 1;
+  *blockStart = slot.memory;
+  *blockEnd = slot.memory + slot.size;
+}
+
+void FileCacherRead::UnlockCacheBlock(int32_t block) {
+  for (Slot& slot : m_Slots)
+    if (slot.locked != 0 && (slot.block == block || slot.block == -1)) slot.locked = 0;
+}
+
+void FileCacherRead::DirectRead(void* destination, uint64_t position, uint64_t size) {
+  if (m_FileSize < position || m_FileSize - position < size) {
+    ORVEX_LOG_ERROR("m_FileSize - position < size");
+    m_ReadFailed = true;
+    if (position >= m_FileSize) return;
+    size = m_FileSize - position;
+  }
+  if (size == 0) return;
+  m_DirectCommand.path = m_Path.c_str();
+  m_DirectCommand.buffer = destination;
+  m_DirectCommand.size = size;
+  m_DirectCommand.offset = position;
+  AsyncReadRequest(m_DirectCommand);
+  AsyncReadWaitDone(m_DirectCommand);
+  if (m_DirectCommand.GetStatus() == kAsyncReadFailed) {
+    std::memset(destination, 0, size);
+    m_ReadFailed = true;
+  }
+}

@@ -1,0 +1,50 @@
+#pragma once
+// How the data builder turns one description block into an engine object. Each
+// buildable class has one ClassBuilder, defined in a file of its own under
+// Classes/ and entered in the table by a static ClassBuilderRegistrar: adding a
+// class is adding one such file.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class Object;
+
+namespace databuilder {
+
+// One "key value..." line of an object's description.
+struct Property {
+  std::string key;
+  std::vector<std::string> values;
+  int line;
+};
+
+class BuildContext {
+ public:
+  virtual ~BuildContext() = default;
+  // The instance ID of the object described as (file, local ID); 0 with an
+  // error when there is none.
+  virtual int32_t ReferenceTo(const std::string& file, const std::string& localID, int line) = 0;
+  // Reports "<source>:<line>: error: <message>" and marks the build failed.
+  virtual void Error(int line, const std::string& message) = 0;
+};
+
+struct ClassBuilder {
+  const char* className;  // as the description names it: the registered class name
+  int classID;
+  // Applies one property; false (after reporting through the context) when the
+  // key or value is bad.
+  bool (*apply)(Object& object, const Property& property, BuildContext& context);
+};
+
+const ClassBuilder* FindClassBuilder(const std::string& className);
+
+class ClassBuilderRegistrar {
+ public:
+  explicit ClassBuilderRegistrar(const ClassBuilder& builder);
+};
+
+// Helpers for the class files: one value of a property, checked.
+bool SingleValue(const Property& property, BuildContext& context);
+bool ParseInteger(const Property& property, BuildContext& context, int64_t minimum, int64_t maximum, int64_t* value);
+
+}  // namespace databuilder

@@ -1,0 +1,140 @@
+// The file table, paths and instance IDs of the persistent manager, and the class order of the
+// after-load queue.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Files/FilesTestSupport.h"
+#include "Foundation/LogCapture.h"
+#include "Runtime/Files/AfterLoadQueue.h"
+#include "Runtime/Files/InstanceIDRemapper.h"
+#include "Runtime/Objects/PPtr.h"
+#include "Runtime/Player/PreloadData.h"
+
+using files_test::PersistentManagerTest;
+
+namespace {
+
+const std::string kDataFolder = ORVEX_TEST_DATA_DIR;
+
+TEST_F(PersistentManagerTest, PathsDifferingInLetterCaseShareAnIndex) {
+  PersistentManager& manager = GetPersistentManager();
+  EXPECT_EQ(manager.InsertPathName("Assets/Level.Data", false), -1);
+  const int32_t index = manager.InsertPathName("Assets/Level.Data", true);
+  EXPECT_EQ(manager.InsertPathName("assets/level.data", true), index);
+  EXPECT_EQ(manager.InsertPathName("ASSETS/LEVEL.DATA", false), index);
+  EXPECT_STREQ(manager.PathNameAtIndex(index).c_str(), "Assets/Level.Data");
+  EXPECT_NE(manager.InsertPathName("assets/level.datä", true), index);
+}
+
+TEST_F(PersistentManagerTest, InstanceIDsAreHandedOutEvenAndInOrder) {
+  PersistentManager& manager = GetPersistentManager();
+  EXPECT_EQ(manager.InstanceIDFromPathAndLocalID("never/opened", 1), 2);
+  EXPECT_EQ(manager.InstanceIDFromPathAndLocalID("never/opened", 5), 4);
+  EXPECT_EQ(manager.InstanceIDFromPathAndLocalID("Never/Opened", 1), 2);
+  EXPECT_FALSE(manager.IsStreamLoaded("never/opened"));
+  manager.ReserveLowInstanceIDs();
+  EXPECT_EQ(manager.InstanceIDFromPathAndLocalID("never/opened", 6), 10002);
+}
+
+TEST(InstanceIDRemapperTest, SceneBlockMapsLocalIDsByArithmetic) {
+  InstanceIDRemapper remapper;
+  remapper.SetHighestID(100);
+  ASSERT_TRUE(remapper.SetBlock(3, 5));
+  EXPECT_EQ(remapper.GetBlockStart(), 102);
+  EXPECT_EQ(remapper.IdentifierToInstanceID({3, 1}), 104);
+  EXPECT_EQ(remapper.IdentifierToInstanceID({3, 2}), 106);
+  EXPECT_EQ(remapper.IdentifierToInstanceID({3, 5}), 112);
+  EXPECT_EQ(remapper.GetHighestID(), 112);
+  // A stored reference outside the block would collide with other IDs: it names nothing.
+  EXPECT_EQ(remapper.IdentifierToInstanceID({3, 6}), 0);
+  EXPECT_EQ(remapper.IdentifierToInstanceID({3, -4}), 0);
+  SerializedObjectIdentifier identifier;
+  ASSERT_TRUE(remapper.InstanceIDToIdentifier(106, &identifier));
+  EXPECT_EQ(identifier, (SerializedObjectIdentifier{3, 2}));
+  remapper.ClearBlock();
+  EXPECT_FALSE(remapper.InstanceIDToIdentifier(106, &identifier));
+  EXPECT_EQ(remapper.IdentifierToInstanceID({3, 1}), 114);
+  // A block that cannot fit in 32-bit IDs is refused and leaves the counter alone.
+  EXPECT_FALSE(remapper.SetBlock(3, int64_t{1} << 31));
+  EXPECT_FALSE(remapper.SetBlock(3, (INT32_MAX - 114) / 2));
+  EXPECT_EQ(remapper.GetHighestID(), 114);
+}
+
+TEST_F(PersistentManagerTest, FileReferencesResolveOnlyWhileAFileIsRead) {
+  PersistentManager& manager = GetPersistentManager();
+  EXPECT_EQ(manager.FileReferenceToInstanceID({0, 5}), 0);
+  EXPECT_EQ(manager.InstanceIDToFileReference(2).pathID, 0);
+}
+
+TEST_F(PersistentManagerTest, UnloadedFileReopensWithTheSameIDs) {
+  PersistentManager& manager = GetPersistentManager();
+  const std::string sharedPath = kDataFolder + "/shared.assets";
+  const int32_t betaID = manager.InstanceIDFromPathAndLocalID(sharedPath.c_str(), 7);
+  Object* beta = PPtr<Object>(betaID).Resolve();
+  ASSERT_NE(beta, nullptr);
+  const int32_t alphaID = static_cast<PreloadData*>(beta)->m_Assets[0];
+  ASSERT_TRUE(manager.IsStreamLoaded(sharedPath.c_str()));
+
+  LogCapture log;
+  manager.UnloadUnusedSerializedFiles();
+  EXPECT_TRUE(log.Contains("Unloading 1 Unused Serialized files (Serialized files now loaded: 0)")) << log.All();
+  EXPECT_FALSE(manager.IsStreamLoaded(sharedPath.c_str()));
+  Object* alpha = PPtr<Object>(alphaID).Resolve();
+  ASSERT_NE(alpha, nullptr);
+  EXPECT_STREQ(alpha->GetName(), "alpha");
+  EXPECT_EQ(manager.InstanceIDFromPathAndLocalID(sharedPath.c_str(), 1), alphaID);
+
+  // A destroyed object keeps its file open and is never read from it again.
+  DestroySingleObject(alpha);
+  manager.UnloadUnusedSerializedFiles();
+  EXPECT_TRUE(manager.IsStreamLoaded(sharedPath.c_str()));
+  std::vector<int64_t> localIDs;
+  manager.GetLocalIDsOfFile(sharedPath.c_str(), localIDs);
+  EXPECT_EQ(localIDs, std::vector<int64_t>{7});
+}
+
+TEST_F(PersistentManagerTest, LoadingAStreamTwiceIsReported) {
+  PersistentManager& manager = GetPersistentManager();
+  const std::string sharedPath = kDataFolder + "/shared.assets";
+  ASSERT_TRUE(manager.LoadStreamAtPath("archive:/bundle/shared", sharedPath.c_str(), 0, 0, -1));
+  EXPECT_TRUE(manager.IsExternalStreamPath("archive:/bundle/shared"));
+  LogCapture log;
+  EXPECT_FALSE(manager.LoadStreamAtPath("archive:/bundle/shared", sharedPath.c_str(), 0, 0, -1));
+  EXPECT_TRUE(log.Contains("Tryng to load a stream which is already loaded."));
+  manager.UnloadStream("archive:/bundle/shared", true);
+  EXPECT_FALSE(manager.IsExternalStreamPath("archive:/bundle/shared"));
+}
+
+TEST_F(PersistentManagerTest, ReloadingARuntimeObjectIsReported) {
+  Object* object = ProduceObject(kClassIDPreloadData, 0, kMemBaseObject, CreationMode::Register);
+  ASSERT_NE(object, nullptr);
+  LogCapture log;
+  EXPECT_FALSE(GetPersistentManager().ReloadFromDisk(*object));
+  EXPECT_TRUE(log.Contains("Trying to reload asset from disk that is not stored on disk"));
+  DestroySingleObject(object);
+}
+
+TEST(AfterLoadQueueTest, ClassesGoToTheirLists) {
+  struct Case {
+    int classID;
+    int list;
+  };
+  const Case cases[] = {
+      {kClassIDTagManager, 0},    {kClassIDDelayedCallManager, 0},
+      {kClassIDTexture2D, 2},     {kClassIDPreloadData, 2},
+      {kClassIDCanvas, 3},        {kClassIDRectTransform, 4},
+      {kClassIDRigidbody, 5},     {kClassIDRigidbody2D, 5},
+      {kClassIDTransform, 7},     {kClassIDGameObject, 7},
+      {kClassIDAudioSource, 7},   {kClassIDAnimator, 8},
+      {kClassIDMonoBehaviour, 9}, {156, 1},
+  };
+  for (const Case& c : cases) EXPECT_EQ(AfterLoadQueue::QueueIndexOfClass(c.classID), c.list) << "class " << c.classID;
+  // Every class deriving from Collider2D goes to list 6.
+  dynamic_array<int32_t> colliders(kMemTempAlloc);
+  FindAllDerivedClasses(kClassIDCollider2D, colliders, false);
+  ASSERT_FALSE(colliders.empty());
+  for (int32_t classID : colliders) EXPECT_EQ(AfterLoadQueue::QueueIndexOfClass(classID), 6) << "class " << classID;
+}
+
+}  // namespace

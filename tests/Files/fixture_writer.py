@@ -1,0 +1,242 @@
+#!/usr/bin/python3
+"""Writes the serialized-file fixtures of the loading tests, independently of the engine's writer.
+
+usage: fixture_writer.py OUTDIR FORMAT ENDIAN TREES
+  FORMAT  2..15; ENDIAN  le | be; TREES  0 | 1
+
+Two files: OUTDIR/shared.assets, and OUTDIR/main.assets, which refers to the first.
+  main.assets    1 GameObject "Root" (layer 3, tag 5, active), 2 PreloadData "gamma" (assets: main 1,
+                 shared 7, shared 99 (absent); dependencies "alpha", "be"), 3 DelayedCallManager
+  shared.assets  1 PreloadData "alpha" (empty), 7 PreloadData "beta" (assets: shared 1; dependency "z")
+With TREES=1 every type carries a stored tree that describes a shorter layout than the class's own (the
+game object stores only its name, the preload table its name and assets), and the data follows it.
+"""
+import os
+import struct
+import sys
+
+CLASS_GAME_OBJECT = 1
+CLASS_DELAYED_CALL_MANAGER = 98
+CLASS_PRELOAD_DATA = 150
+
+
+class Stream:
+    # Format 3 trees carry no meta flags, so nothing in them says to pad: data of that format is unpadded.
+    pad_strings = True
+
+    def __init__(self, order):
+        self.order = order
+        self.data = bytearray()
+
+    def put(self, fmt, *values):
+        self.data += struct.pack(self.order + fmt, *values)
+
+    def align(self):
+        while len(self.data) % 4:
+            self.data.append(0)
+
+    def string(self, text):
+        raw = text.encode()
+        self.put("i", len(raw))
+        self.data += raw
+        if Stream.pad_strings:
+            self.align()
+
+    def pptr(self, file_id, path_id):
+        self.put("iq", file_id, path_id)
+
+
+def game_object(order, trees, name):
+    s = Stream(order)
+    if not trees:
+        s.put("i", 0)       # no components
+        s.put("I", 3)       # layer
+    s.string(name)
+    if not trees:
+        s.put("H", 5)       # tag
+        s.put("B", 1)       # active
+    return bytes(s.data)
+
+
+def preload_data(order, trees, name, assets, dependencies):
+    s = Stream(order)
+    s.string(name)
+    s.put("i", len(assets))
+    for file_id, path_id in assets:
+        s.pptr(file_id, path_id)
+    if not trees:
+        s.put("i", len(dependencies))
+        for dependency in dependencies:
+            s.string(dependency)
+    return bytes(s.data)
+
+
+# Stored trees as (depth, type, name, byte size, is array, version, meta flags) in pre-order.
+STRING_NODES = lambda depth, name, flags: [
+    (depth, "string", name, -1, 0, 1, flags),
+    (depth + 1, "Array", "Array", -1, 1, 1, 0x4001),
+    (depth + 2, "int", "size", 4, 0, 1, 1),
+    (depth + 2, "char", "data", 1, 0, 1, 1),
+]
+TREES = {
+    CLASS_GAME_OBJECT: [(0, "GameObject", "Base", -1, 0, 1, 0x8000)] + STRING_NODES(1, "m_Name", 0xC000),
+    CLASS_PRELOAD_DATA: [(0, "PreloadData", "Base", -1, 0, 1, 0x8000)] + STRING_NODES(1, "m_Name", 0xC001) + [
+        (1, "vector", "m_Assets", -1, 0, 1, 0),
+        (2, "Array", "Array", -1, 1, 1, 0),
+        (3, "int", "size", 4, 0, 1, 0),
+        (3, "PPtr<Object>", "data", 12, 0, 1, 0),
+        (4, "int", "m_FileID", 4, 0, 1, 0),
+        (4, "SInt64", "m_PathID", 8, 0, 1, 0),
+    ],
+    CLASS_DELAYED_CALL_MANAGER: [(0, "DelayedCallManager", "Base", -1, 0, 1, 0)],
+}
+
+
+def tree_blob(nodes, order):
+    strings = bytearray()
+    offsets = {}
+
+    def offset(text):
+        if text not in offsets:
+            offsets[text] = len(strings)
+            strings.extend(text.encode() + b"\0")
+        return offsets[text]
+
+    out = bytearray()
+    records = bytearray()
+    for index, (depth, type_name, name, size, is_array, version, flags) in enumerate(nodes):
+        records += struct.pack(order + "HBBiiiiI", version, depth, is_array, offset(type_name), offset(name), size,
+                               index, flags)
+    out += struct.pack(order + "II", len(nodes), len(strings))
+    return bytes(out + records + strings)
+
+
+def tree_old(nodes, order, version):
+    """The recursive form: type, name, then the fixed fields, then the children."""
+    out = bytearray()
+
+    def emit(i):
+        depth, type_name, name, size, is_array, node_version, flags = nodes[i]
+        children = []
+        j = i + 1
+        while j < len(nodes) and nodes[j][0] > depth:
+            if nodes[j][0] == depth + 1:
+                children.append(j)
+            j += 1
+        out.extend(type_name.encode() + b"\0" + name.encode() + b"\0")
+        if version == 3:
+            out.extend(struct.pack(order + "iIII", size, is_array, node_version, len(children)))
+        else:
+            fields = [size, i, is_array, node_version, flags, len(children)]
+            if version == 2:
+                fields.insert(1, 0)
+            out.extend(struct.pack(order + "i" + "I" * (len(fields) - 1), *fields))
+        for child in children:
+            emit(child)
+
+    emit(0)
+    return bytes(out)
+
+
+def serialized_file(version, order, trees, objects, externals):
+    """objects: list of (path ID, class ID, data bytes) in ascending path ID order."""
+    meta = Stream(order)
+    if version >= 7:
+        meta.data += b"5.3.5z7\0"
+    if version >= 8:
+        meta.put("i", 9)
+    classes = sorted({class_id for _, class_id, _ in objects})
+    if version >= 13:
+        meta.put("B", 1 if trees else 0)
+        meta.put("i", len(classes))
+        for class_id in classes:
+            meta.put("i", class_id)
+            meta.data += bytes(16)
+            if trees:
+                meta.data += tree_blob(TREES[class_id], order)
+    else:
+        listed = classes if trees else []
+        meta.put("i", len(listed))
+        for class_id in listed:
+            meta.put("i", class_id)
+            if version in (10, 12):
+                meta.data += tree_blob(TREES[class_id], order)
+            else:
+                meta.data += tree_old(TREES[class_id], order, version)
+    if 7 <= version <= 13:
+        meta.data += bytes(4)
+
+    new_placement = version >= 9
+    data = bytearray()
+    data_start = 0 if new_placement else 32  # old files count from the file start
+    placed = []
+    for path_id, class_id, blob in objects:
+        while len(data) % 8:
+            data.append(0)
+        placed.append((path_id, class_id, data_start + len(data), len(blob)))
+        data += blob
+
+    meta.put("i", len(placed))
+    for path_id, class_id, start, size in placed:
+        if version >= 14:
+            meta.align()
+            meta.put("q", path_id)
+        else:
+            meta.put("i", path_id)
+        meta.put("IIiH", start, size, class_id, class_id)
+        if version >= 11:
+            meta.put("h", -1)
+        else:
+            meta.data += bytes(2)
+        if version >= 15:
+            meta.put("B", 0)
+    if version >= 11:
+        meta.put("i", 0)
+    meta.put("i", len(externals))
+    for path in externals:
+        if version >= 6:
+            meta.data += b"\0"
+        if version >= 5:
+            meta.put("IIII", 0, 0, 0, 0)
+            meta.put("i", 0)
+        meta.data += path.encode() + b"\0"
+    if version >= 5:
+        meta.data += b"\0"
+
+    endian_byte = 1 if order == ">" else 0
+    if new_placement:
+        metadata = bytes(meta.data)
+        data_offset = 20 + len(metadata)
+        data_offset = (data_offset + 15) // 16 * 16
+        body = metadata + bytes(data_offset - 20 - len(metadata)) + bytes(data)
+        header = struct.pack(">IIII", len(metadata), 20 + len(body), version, data_offset)
+        return header + bytes([endian_byte, 0, 0, 0]) + body
+    block = bytes([endian_byte]) + bytes(meta.data)
+    body = bytes(12) + bytes(data)  # header (20) + 12 padding = data from offset 32
+    file_size = 20 + len(body) + len(block)
+    header = struct.pack(">IIII", len(block), file_size, version, 0)
+    return header + bytes(4) + body + block
+
+
+def main():
+    outdir, version, endian, trees = sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[4] == "1"
+    order = ">" if endian == "be" else "<"
+    Stream.pad_strings = not (trees and version == 3)
+    shared_path = os.path.join(outdir, "shared.assets")
+    main_file = serialized_file(version, order, trees, [
+        (1, CLASS_GAME_OBJECT, game_object(order, trees, "Root")),
+        (2, CLASS_PRELOAD_DATA, preload_data(order, trees, "gamma", [(0, 1), (1, 7), (1, 99)], ["alpha", "be"])),
+        (3, CLASS_DELAYED_CALL_MANAGER, b""),
+    ], [shared_path])
+    shared_file = serialized_file(version, order, trees, [
+        (1, CLASS_PRELOAD_DATA, preload_data(order, trees, "alpha", [], [])),
+        (7, CLASS_PRELOAD_DATA, preload_data(order, trees, "beta", [(0, 1)], ["z"])),
+    ], [])
+    with open(os.path.join(outdir, "main.assets"), "wb") as f:
+        f.write(main_file)
+    with open(shared_path, "wb") as f:
+        f.write(shared_file)
+
+
+if __name__ == "__main__":
+    main()
