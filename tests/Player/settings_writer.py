@@ -1,12 +1,21 @@
 # Writes the settings managers of "globalgamemanagers" with Python's struct module alone, apart from the
-# engine's writers. Each manager's object data is one line: its class ID, then its bytes in hex, for
-# the byte order named by the first argument ("<" or ">"); with a second argument "unsorted" the build
-# settings list their hash maps out of key order.
+# engine's writers.
+#
+#   settings_writer.py ORDER            each manager's object data as a line: its class ID, then its
+#                                       bytes in hex, in the byte order ORDER ("<" or ">"); references
+#                                       hold instance IDs
+#   settings_writer.py file OUTDIR      OUTDIR/globalgamemanagers (format 15, little-endian, no type
+#                                       trees: the five managers at local ID = manager slot + 1, with
+#                                       file-local references), OUTDIR/globalgamemanagers-be (the same
+#                                       big-endian) and OUTDIR/globalgamemanagers-old (with type trees of
+#                                       older layouts: a time manager storing its fields in another
+#                                       order and an input manager of version 1)
+import os
 import struct
 import sys
 
-ORDER = sys.argv[1] if len(sys.argv) > 1 else '<'
-UNSORTED = len(sys.argv) > 2 and sys.argv[2] == 'unsorted'
+FILE_MODE = len(sys.argv) > 2 and sys.argv[1] == 'file'
+ORDER = '<' if FILE_MODE or len(sys.argv) < 2 else sys.argv[1]
 
 
 class Out:
@@ -29,9 +38,12 @@ class Out:
     def boolean(self, value):
         self.data.append(1 if value else 0)
 
-    def reference(self, instance_id):
-        self.put('i', instance_id)
-        self.put('q', 0)
+    def reference(self, instance_id, local_id=0):
+        # In a file a reference is (file index, local ID); in object data alone, the instance ID.
+        if FILE_MODE:
+            self.put('iq', 0, local_id)
+        else:
+            self.put('iq', instance_id, 0)
 
 
 def hash128(seed):
@@ -87,9 +99,6 @@ def build_settings():
     script_keys = [hash128(9), hash128(30), hash128(77)]
     script_keys.sort(key=lambda key: (struct.unpack('<Q', key[:8])[0], struct.unpack('<Q', key[8:])[0]))
     script_hashes = [(key, hash128(i + 50)) for i, key in enumerate(script_keys)]
-    if UNSORTED:
-        class_hashes.reverse()
-        script_hashes.reverse()
     o.put('i', len(class_hashes))
     for class_id, value in class_hashes:
         o.put('i', class_id)
@@ -146,7 +155,7 @@ def player_settings():
     b(False); align()                      # on-demand resources
     i(30); align()                         # accelerometer frequency
     o.string('Orvex Sports'); o.string('Cup Kick')
-    o.reference(7)                         # default cursor
+    o.reference(7, 0)                      # default cursor (none in the file)
     o.put('ff', 3.5, 4.25)                 # hotspot
     o.reference(0)                         # splash screen
     for v in (1334, 750, 960, 600, 2, 1, 1):
@@ -181,7 +190,7 @@ def player_settings():
         b(v)                               # 4:3, 5:4, 16:10, 16:9, others
     align()
     o.string('com.orvex.cupkick'); o.string('2.1')
-    o.put('i', 2); o.reference(11); o.reference(12)
+    o.put('i', 2); o.reference(11, 2); o.reference(12, 8)
     b(False); b(True); b(False); align()
     b(False); align()
     o.string('abc-123'); o.string('cupkick'); o.string('orvex')
@@ -191,6 +200,63 @@ def player_settings():
 
 MANAGERS = [(5, time_manager), (13, input_manager), (141, build_settings), (47, quality_settings),
             (129, player_settings)]
+# Local IDs in "globalgamemanagers": manager slot + 1.
+LOCAL_IDS = {129: 1, 13: 2, 5: 8, 141: 11, 47: 12}
 
-for class_id, writer in MANAGERS:
-    print(class_id, bytes(writer()).hex())
+
+def old_time_manager():
+    o = Out()
+    o.put('f', 1.5)     # m_TimeScale first
+    o.put('f', 0.0125)  # Fixed Timestep; no Maximum Allowed Timestep stored
+    return o.data
+
+
+# Type trees as (depth, type, name, byte size, is array, version, meta flags) in pre-order.
+def string_nodes(depth, name, flags=0x4000):
+    return [(depth, 'string', name, -1, 0, 1, flags),
+            (depth + 1, 'Array', 'Array', -1, 1, 1, 0x4001),
+            (depth + 2, 'int', 'size', 4, 0, 1, 1),
+            (depth + 2, 'char', 'data', 1, 0, 1, 1)]
+
+
+OLD_TREES = {
+    5: [(0, 'TimeManager', 'Base', 8, 0, 1, 0),
+        (1, 'float', 'm_TimeScale', 4, 0, 1, 0),
+        (1, 'float', 'Fixed Timestep', 4, 0, 1, 0)],
+    13: [(0, 'InputManager', 'Base', -1, 0, 1, 0x8000),
+         (1, 'vector', 'm_Axes', -1, 0, 1, 0x8800),
+         (2, 'Array', 'Array', -1, 1, 1, 0x8000),
+         (3, 'int', 'size', 4, 0, 1, 0),
+         (3, 'InputAxis', 'data', -1, 0, 3, 0x8000)]
+        + string_nodes(4, 'm_Name') + string_nodes(4, 'descriptiveName')
+        + string_nodes(4, 'descriptiveNegativeName') + string_nodes(4, 'negativeButton', 0x4800)
+        + string_nodes(4, 'positiveButton', 0x4800) + string_nodes(4, 'altNegativeButton', 0x4800)
+        + string_nodes(4, 'altPositiveButton', 0x4800)
+        + [(4, 'float', 'gravity', 4, 0, 1, 0), (4, 'float', 'dead', 4, 0, 1, 0),
+           (4, 'float', 'sensitivity', 4, 0, 1, 0x800), (4, 'bool', 'snap', 1, 0, 1, 0),
+           (4, 'bool', 'invert', 1, 0, 1, 0x4000), (4, 'int', 'type', 4, 0, 1, 0x800),
+           (4, 'int', 'axis', 4, 0, 1, 0), (4, 'int', 'joyNum', 4, 0, 1, 0)],
+}
+
+
+def write_files(outdir):
+    global ORDER
+    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'Files'))
+    import fixture_writer
+    for order, name in (('<', 'globalgamemanagers'), ('>', 'globalgamemanagers-be')):
+        ORDER = order
+        objects = sorted((LOCAL_IDS[class_id], class_id, bytes(writer())) for class_id, writer in MANAGERS)
+        with open(os.path.join(outdir, name), 'wb') as f:
+            f.write(fixture_writer.serialized_file(15, order, False, objects, []))
+    ORDER = '<'
+    fixture_writer.TREES.update(OLD_TREES)
+    objects = [(2, 13, bytes(input_manager())), (8, 5, bytes(old_time_manager()))]
+    with open(os.path.join(outdir, 'globalgamemanagers-old'), 'wb') as f:
+        f.write(fixture_writer.serialized_file(15, '<', True, objects, []))
+
+
+if FILE_MODE:
+    write_files(sys.argv[2])
+else:
+    for class_id, writer in MANAGERS:
+        print(class_id, bytes(writer()).hex())
