@@ -257,12 +257,13 @@ TEST_F(PlayerSettingsTest, TheDefaultCursorIsInstalledOnlyWithADeviceAndATexture
   player.AfterLoad(1);
   EXPECT_EQ(GetCursorState(), nullptr);
   // A reference to something that is not a texture installs nothing either.
-  PlayerSettings notATexture(kMemBaseObject, CreationMode::Register);
-  notATexture.AllocateInstanceID();
-  player.defaultCursor.instanceID = notATexture.GetInstanceID();
+  Object* notATexture = ProduceObject(kClassIDTimeManager, 0, kMemBaseObject, CreationMode::Register);
+  ASSERT_NE(notATexture, nullptr);
+  player.defaultCursor.instanceID = notATexture->GetInstanceID();
   GetPlayerSettingsDeviceQueries().hasGfxDevice = [] { return true; };
   player.AfterLoad(2);
   EXPECT_EQ(GetCursorState(), nullptr);
+  DestroySingleObject(notATexture);
 }
 
 }  // namespace
