@@ -69,7 +69,7 @@ bench: build
 # build/fuzz/corpus/<target>/ (the committed seeds stay as they are); a finding stops that target and
 # leaves its reproducer in build/fuzz/findings/<target>/, to be fixed and committed to fuzz/corpus/.
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS = type_tree streamed matching metadata managed_string engine_text runtime_text serialized_file
+FUZZ_TARGETS = type_tree streamed matching metadata managed_string engine_text runtime_text serialized_file player_prefs
 
 fuzz: setup
 	cmake --preset fuzz

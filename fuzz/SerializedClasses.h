@@ -10,7 +10,12 @@
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Objects/GameObjects/TagManager.h"
+#include "Runtime/Player/BuildSettings.h"
+#include "Runtime/Player/InputManager.h"
+#include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/PreloadData.h"
+#include "Runtime/Player/QualitySettings.h"
+#include "Runtime/Player/TimeManager.h"
 #include "Runtime/Text/Font.h"
 
 struct TypelessBlock {
@@ -28,7 +33,22 @@ struct TypelessBlock {
   }
 };
 
-enum class SerializedClass : uint8_t { kTagManager, kFont, kAudioSource, kMonoScript, kPreloadData, kTypeless, kCount };
+// Classes added later come after the typeless block, so that the selectors of earlier seeds keep their
+// meaning.
+enum class SerializedClass : uint8_t {
+  kTagManager,
+  kFont,
+  kAudioSource,
+  kMonoScript,
+  kPreloadData,
+  kTypeless,
+  kTimeManager,
+  kInputManager,
+  kBuildSettings,
+  kQualitySettings,
+  kPlayerSettings,
+  kCount
+};
 
 template <class T>
 constexpr MemLabel kLabelOf = std::is_same_v<T, Font>          ? kMemFont
@@ -57,6 +77,11 @@ void WithFreshOfClass(SerializedClass which, Visit&& visit) {
     case SerializedClass::kAudioSource: return WithFresh<AudioSource>(visit);
     case SerializedClass::kMonoScript: return WithFresh<MonoScript>(visit);
     case SerializedClass::kPreloadData: return WithFresh<PreloadData>(visit);
+    case SerializedClass::kTimeManager: return WithFresh<TimeManager>(visit);
+    case SerializedClass::kInputManager: return WithFresh<InputManager>(visit);
+    case SerializedClass::kBuildSettings: return WithFresh<BuildSettings>(visit);
+    case SerializedClass::kQualitySettings: return WithFresh<QualitySettings>(visit);
+    case SerializedClass::kPlayerSettings: return WithFresh<PlayerSettings>(visit);
     default: return WithFresh<TypelessBlock>(visit);
   }
 }
