@@ -1,13 +1,40 @@
 #include "Runtime/Files/InstanceIDRemapper.h"
 
+#include <algorithm>
+
 #include "Runtime/Foundation/Logging/LogAssert.h"
+
+InstanceIDRemapper::InstanceIDRemapper() {
+  m_IDToIdentifier.set_empty_key(kEmptyID);
+  m_IDToIdentifier.set_deleted_key(kDeletedID);
+}
+
+InstanceIDRemapper::LocalTable* InstanceIDRemapper::FileTable(int32_t serializedFileIndex, bool create) {
+  if (serializedFileIndex < 0) return nullptr;
+  const auto index = static_cast<size_t>(serializedFileIndex);
+  if (index >= m_IdentifierToID.size()) {
+    if (!create) return nullptr;
+    while (m_IdentifierToID.size() <= index) {
+      LocalTable& table = m_IdentifierToID.emplace_back();
+      table.set_empty_key(kEmptyLocalID);
+      table.set_deleted_key(kDeletedLocalID);
+    }
+  }
+  return &m_IdentifierToID[index];
+}
+
+const InstanceIDRemapper::LocalTable* InstanceIDRemapper::FileTable(int32_t serializedFileIndex) const {
+  if (serializedFileIndex < 0 || static_cast<size_t>(serializedFileIndex) >= m_IdentifierToID.size()) return nullptr;
+  return &m_IdentifierToID[static_cast<size_t>(serializedFileIndex)];
+}
 
 bool InstanceIDRemapper::InstanceIDToIdentifier(int32_t instanceID, SerializedObjectIdentifier* identifier) const {
   if (m_BlockFile != -1 && instanceID >= m_BlockStart && instanceID <= m_BlockEnd) {
     *identifier = {m_BlockFile, (instanceID - m_BlockStart) / 2};
     return true;
   }
-  auto found = m_IDToIdentifier.find(instanceID);
+  auto found =
+      instanceID == kEmptyID || instanceID == kDeletedID ? m_IDToIdentifier.end() : m_IDToIdentifier.find(instanceID);
   if (found == m_IDToIdentifier.end()) {
     *identifier = {-1, 0};
     return false;
@@ -17,56 +44,67 @@ bool InstanceIDRemapper::InstanceIDToIdentifier(int32_t instanceID, SerializedOb
 }
 
 int32_t InstanceIDRemapper::IdentifierToInstanceID(const SerializedObjectIdentifier& identifier) {
-  if (identifier.serializedFileIndex == -1) return 0;
+  if (identifier.serializedFileIndex < 0) return 0;
+  const int64_t local = identifier.localIdentifierInFile;
   if (m_BlockFile != -1 && identifier.serializedFileIndex == m_BlockFile) {
-    // A stored local ID outside the block would land on another object's ID: it
-    // names nothing.
-    const int64_t local = identifier.localIdentifierInFile;
+    // A stored local ID outside the block would land on another object's ID: it names nothing.
     if (local < 0 || local > (int64_t{m_BlockEnd} - m_BlockStart) / 2) return 0;
     return static_cast<int32_t>(m_BlockStart + 2 * local);
   }
-  auto found = m_IdentifierToID.find(identifier);
-  if (found != m_IdentifierToID.end()) return found->second;
+  if (local == kEmptyLocalID || local == kDeletedLocalID) return 0;
+  LocalTable& table = *FileTable(identifier.serializedFileIndex, true);
+  auto [entry, inserted] = table.insert({local, 0});
+  if (!inserted) return entry->second;
   m_HighestID += 2;
-  m_IdentifierToID.emplace(identifier, m_HighestID);
-  m_IDToIdentifier.emplace(m_HighestID, identifier);
+  entry->second = m_HighestID;
+  m_IDToIdentifier[m_HighestID] = identifier;
   return m_HighestID;
 }
 
 void InstanceIDRemapper::SetIdentifier(int32_t instanceID, const SerializedObjectIdentifier& identifier) {
+  const int64_t local = identifier.localIdentifierInFile;
+  if (instanceID == kEmptyID || instanceID == kDeletedID || local == kEmptyLocalID || local == kDeletedLocalID) return;
+  LocalTable* table = FileTable(identifier.serializedFileIndex, true);
+  if (table == nullptr) return;
   Remove(instanceID);
-  auto previous = m_IdentifierToID.find(identifier);
-  if (previous != m_IdentifierToID.end()) {
+  auto previous = table->find(local);
+  if (previous != table->end()) {
     m_IDToIdentifier.erase(previous->second);
-    m_IdentifierToID.erase(previous);
+    table->erase(previous);
   }
-  m_IdentifierToID.emplace(identifier, instanceID);
-  m_IDToIdentifier.emplace(instanceID, identifier);
+  (*table)[local] = instanceID;
+  m_IDToIdentifier[instanceID] = identifier;
 }
 
 void InstanceIDRemapper::RemoveFile(int32_t serializedFileIndex, std::vector<int32_t>* removed) {
-  auto begin = m_IdentifierToID.lower_bound({serializedFileIndex, INT64_MIN});
-  auto end = m_IdentifierToID.lower_bound({serializedFileIndex + 1, INT64_MIN});
-  for (auto i = begin; i != end; ++i) {
-    if (i->first.serializedFileIndex != serializedFileIndex)
-      ORVEX_LOG_ERROR("i->first.serializedFileIndex != serializedFileIndex");
-    m_IDToIdentifier.erase(i->second);
-    if (removed != nullptr) removed->push_back(i->second);
+  LocalTable* table = FileTable(serializedFileIndex, false);
+  if (table == nullptr) return;
+  const size_t first = removed != nullptr ? removed->size() : 0;
+  for (const auto& [local, id] : *table) {
+    auto found = m_IDToIdentifier.find(id);
+    if (found != m_IDToIdentifier.end()) {
+      if (found->second.serializedFileIndex != serializedFileIndex)
+        ORVEX_LOG_ERROR("i->first.serializedFileIndex != serializedFileIndex");
+      m_IDToIdentifier.erase(found);
+    }
+    if (removed != nullptr) removed->push_back(id);
   }
-  m_IdentifierToID.erase(begin, end);
+  table->clear();
+  if (removed != nullptr) std::sort(removed->begin() + static_cast<ptrdiff_t>(first), removed->end());
 }
 
 void InstanceIDRemapper::Remove(int32_t instanceID) {
+  if (instanceID == kEmptyID || instanceID == kDeletedID) return;
   auto found = m_IDToIdentifier.find(instanceID);
   if (found == m_IDToIdentifier.end()) return;
-  m_IdentifierToID.erase(found->second);
+  if (LocalTable* table = FileTable(found->second.serializedFileIndex, false))
+    table->erase(found->second.localIdentifierInFile);
   m_IDToIdentifier.erase(found);
 }
 
 void InstanceIDRemapper::CollectIDsOfFile(int32_t serializedFileIndex, std::vector<int32_t>& out) const {
-  auto begin = m_IdentifierToID.lower_bound({serializedFileIndex, INT64_MIN});
-  auto end = m_IdentifierToID.lower_bound({serializedFileIndex + 1, INT64_MIN});
-  for (auto i = begin; i != end; ++i) out.push_back(i->second);
+  if (const LocalTable* table = FileTable(serializedFileIndex))
+    for (const auto& entry : *table) out.push_back(entry.second);
 }
 
 bool InstanceIDRemapper::SetBlock(int32_t serializedFileIndex, int64_t largestLocalID) {

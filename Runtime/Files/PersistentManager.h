@@ -13,13 +13,15 @@
 #include <map>
 #include <memory>
 #include <set>
-#include <unordered_map>
+#include <sparsehash/dense_hash_map>
 #include <utility>
 #include <vector>
 
 #include "Runtime/Files/InstanceIDRemapper.h"
 #include "Runtime/Files/SerializedFile.h"
+#include "Runtime/Foundation/Base/IntegerHash.h"
 #include "Runtime/Foundation/Containers/EngineString.h"
+#include "Runtime/Foundation/Containers/SparseHashAllocator.h"
 #include "Runtime/Foundation/Threads/Mutex.h"
 #include "Runtime/Objects/ObjectHooks.h"
 
@@ -159,7 +161,14 @@ class PersistentManager {
   Mutex m_MainMutex;
   Mutex m_LoadingMutex;
   Mutex m_StreamSetMutex;
-  std::unordered_map<int32_t, LoadingObjectRecord> m_Loading;
+  struct LoadingHash {
+    size_t operator()(int32_t id) const { return IntegerHash32(static_cast<uint32_t>(id)); }
+  };
+  // Open addressing without an allocation per entry; -1 and -2 are never IDs of loaded objects.
+  using LoadingMap =
+      google::dense_hash_map<int32_t, LoadingObjectRecord, LoadingHash, std::equal_to<int32_t>,
+                             SparseHashAllocator<std::pair<const int32_t, LoadingObjectRecord>, kMemSerialization>>;
+  LoadingMap m_Loading;
 };
 
 // The process's manager: created by InitPersistentManager, which also fills the

@@ -61,7 +61,7 @@ LoadingObjectRecord* PersistentManager::FindOrProduceLoadingObject(SerializedFil
   Object* object = ProduceObject(file, fileIndex, localID, instanceID);
   if (object == nullptr) return nullptr;
   auto inserted =
-      m_Loading.emplace(instanceID, LoadingObjectRecord{instanceID, nullptr, object, false, false, requestRead});
+      m_Loading.insert({instanceID, LoadingObjectRecord{instanceID, nullptr, object, false, false, requestRead}});
   return &inserted.first->second;
 }
 

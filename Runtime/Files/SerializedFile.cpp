@@ -135,7 +135,11 @@ bool SerializedFile::Fail(const char* fault) const {
 }
 
 bool SerializedFile::ReadBytes(void* destination, uint64_t position, uint64_t size) {
-  ReadFromCache(*m_Reader, destination, position, size);
+  // A long range (the metadata of a big file) is one read of its own rather than a wait per block.
+  if (size > 2 * m_Reader->GetCacheSize())
+    m_Reader->DirectRead(destination, position, size);
+  else
+    ReadFromCache(*m_Reader, destination, position, size);
   return !m_Reader->HasReadFailed();
 }
 
@@ -195,16 +199,13 @@ int SerializedFile::ReadHeader() {
     dataLimit = fileSize;
   } else {
     if (metadataSize == 0 || metadataSize > fileSize || uint64_t{fileSize} > m_AvailableLength) return kOpenFailed;
-    if (fileSize - metadataSize < 20) {
-      Fail("the metadata overlaps the header");
-      return kOpenFailed;
-    }
     const uint64_t blockStart = fileSize - metadataSize;
     if (!ReadBytes(&endianness, m_FileOffset + blockStart, 1)) return kOpenFailed;
     metadataStart = blockStart + 1;
     metadataLength = metadataSize - 1;
     dataOffset = 0;
-    dataBegin = 20;
+    // Old writers are not known to have kept object data clear of the header: only the end is checked.
+    dataBegin = 0;
     dataLimit = blockStart;
   }
   if (endianness > 1) return kOpenFailed;

@@ -110,9 +110,9 @@ INSTANTIATE_TEST_SUITE_P(
     Table, CorruptFileTest,
     ::testing::Values(
         Corruption{"TruncatedHeader", "",
-                   [](auto &b, auto &) { b.resize(12); }},
+                   [](auto &b, auto &) { b.erase(b.begin() + 12, b.end()); }},
         Corruption{"FileCutInsideObjectData", "",
-                   [](auto &b, auto &) { b.resize(b.size() - 10); }},
+                   [](auto &b, auto &) { b.erase(b.end() - 10, b.end()); }},
         Corruption{"MetadataPastEndOfFile",
                    "the metadata reaches past the end of the file",
                    [](auto &b, auto &) {
@@ -273,5 +273,51 @@ TEST_F(PersistentManagerTest, ReadErrorUnderTheBlockCacheFailsTheLoad) {
   EXPECT_EQ(PPtr<Object>(lastID).Resolve(), nullptr);
   EXPECT_TRUE(log.Contains("could not be read")) << log.All();
 }
+
+}  // namespace
+
+namespace {
+
+// The same faults where the metadata trails the data (format 8, written by the independent writer).
+struct TrailingCorruption {
+  const char* name;
+  const char* report;
+  std::function<void(std::vector<uint8_t>&)> apply;
+};
+
+class TrailingMetadataCorruptionTest : public PersistentManagerTest,
+                                       public ::testing::WithParamInterface<TrailingCorruption> {};
+
+TEST_P(TrailingMetadataCorruptionTest, FailsToOpen) {
+  ORVEX_REQUIRE_PYTHON_REFERENCE();
+  ASSERT_TRUE(files_test::WriteFixtures(m_Folder, 8, false, false));
+  const std::string path = PathOf("main.assets");
+  std::vector<uint8_t> bytes = files_test::ReadBytes(path);
+  ASSERT_GT(bytes.size(), 64u);
+  GetParam().apply(bytes);
+  files_test::WriteBytes(path, bytes);
+  LogCapture log;
+  EXPECT_EQ(GetPersistentManager().GetSerializedFile(path.c_str()), nullptr);
+  if (GetParam().report[0] != '\0') {
+    EXPECT_TRUE(log.Contains(GetParam().report)) << log.All();
+  }
+}
+
+// The trailing block: the endianness byte, the version string, the platform, the type count (0), four
+// skipped bytes, then the object count and the entries (path ID, start, size, type, class, 2 bytes).
+size_t TrailingBlock(const std::vector<uint8_t>& b) { return b.size() - GetBig32(b, 0); }
+size_t FirstEntry(const std::vector<uint8_t>& b) { return TrailingBlock(b) + 1 + 8 + 4 + 4 + 4 + 4; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, TrailingMetadataCorruptionTest,
+    ::testing::Values(TrailingCorruption{"MetadataLargerThanFile", "",
+                                         [](auto& b) { PutBig32(b, 0, static_cast<uint32_t>(b.size() + 1)); }},
+                      TrailingCorruption{"NoMetadata", "", [](auto& b) { PutBig32(b, 0, 0); }},
+                      TrailingCorruption{"EndiannessByteOutOfRange", "", [](auto& b) { b[TrailingBlock(b)] = 7; }},
+                      TrailingCorruption{"ObjectReachesIntoMetadata", "an object's data lies outside the file",
+                                         [](auto& b) { Put32(b, FirstEntry(b) + 8, static_cast<uint32_t>(b.size())); }},
+                      TrailingCorruption{"HugeObjectCount", "the object count does not fit in the metadata",
+                                         [](auto& b) { Put32(b, FirstEntry(b) - 4, 0x20000000); }}),
+    [](const ::testing::TestParamInfo<TrailingCorruption>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "Files/FilesTestSupport.h"
 #include "Foundation/LogCapture.h"
@@ -135,6 +137,54 @@ TEST(AfterLoadQueueTest, ClassesGoToTheirLists) {
   FindAllDerivedClasses(kClassIDCollider2D, colliders, false);
   ASSERT_FALSE(colliders.empty());
   for (int32_t classID : colliders) EXPECT_EQ(AfterLoadQueue::QueueIndexOfClass(classID), 6) << "class " << classID;
+}
+
+}  // namespace
+
+namespace {
+
+// The preload thread reads objects under the main lock while the main thread asks for messages and files
+// of paths never seen, which grows the file table: the table must not move under the reader.
+TEST_F(PersistentManagerTest, NewPathsOnTheMainThreadDoNotDisturbAPreloadBatch) {
+  PersistentManager& manager = GetPersistentManager();
+  const std::string sharedPath = kDataFolder + "/shared.assets";
+  const std::string mainPath = kDataFolder + "/main.assets";
+  std::vector<int32_t> ids = {manager.InstanceIDFromPathAndLocalID(sharedPath.c_str(), 7),
+                              manager.InstanceIDFromPathAndLocalID(mainPath.c_str(), 2),
+                              manager.InstanceIDFromPathAndLocalID(mainPath.c_str(), 1)};
+  std::thread preload([&] {
+    for (int round = 0; round < 20; ++round) {
+      LoadProgress progress;
+      manager.LoadObjectsThreaded(ids.data(), static_cast<int>(ids.size()), progress);
+    }
+  });
+  for (int i = 0; i < 300; ++i) {
+    const std::string path = PathOf(("absent" + std::to_string(i)).c_str());
+    EXPECT_STREQ(manager.ErrorMessageForFile(path.c_str()).c_str(), "");
+    EXPECT_EQ(manager.GetSerializedFile((path + "b").c_str()), nullptr);
+  }
+  preload.join();
+  manager.Lock();
+  manager.IntegrateLoadedObjects();
+  manager.Unlock();
+  for (int32_t id : ids) EXPECT_NE(PPtr<Object>(id).Resolve(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The built-in resources are found by their stored path through a remap, and every object read from
+// them is hidden.
+TEST_F(PersistentManagerTest, BuiltinResourcesOpenThroughTheirRemapAndHideTheirObjects) {
+  PersistentManager& manager = GetPersistentManager();
+  const std::string mainPath = kDataFolder + "/main.assets";
+  manager.SetPathRemap("library/orvex default resources", mainPath.c_str());
+  EXPECT_STREQ(manager.ResolvePath("Library/Orvex Default Resources").c_str(), mainPath.c_str());
+  Object* gamma = PPtr<Object>(manager.InstanceIDFromPathAndLocalID("Library/Orvex Default Resources", 2)).Resolve();
+  ASSERT_NE(gamma, nullptr);
+  EXPECT_STREQ(gamma->GetName(), "gamma");
+  EXPECT_EQ(gamma->GetHideFlags(), 0x3F);
 }
 
 }  // namespace

@@ -147,3 +147,34 @@ TEST_F(PersistentManagerTest, SceneLoadTakesBlockIDsAndWakesByClassThenID) {
 }
 
 }  // namespace
+
+namespace {
+
+// Old files get their script types from the behaviour's stored reference; class IDs of retired classes
+// and of the built-in script are brought up to date when the metadata is read.
+TEST_F(PersistentManagerTest, ScriptTypesAndClassIDsAreBroughtUpToDate) {
+  ORVEX_REQUIRE_PYTHON_REFERENCE();
+  const std::string command =
+      std::string(python_reference::kInterpreter) + " " ORVEX_FILES_FIXTURE_WRITER " '" + m_Folder + "' scripts";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  PersistentManager& manager = GetPersistentManager();
+
+  SerializedFile* ok = manager.GetSerializedFile(PathOf("scripts_ok.assets").c_str());
+  ASSERT_NE(ok, nullptr);
+  ASSERT_EQ(ok->GetScriptTypes().size(), 1u);
+  EXPECT_EQ(ok->GetScriptTypes()[0].fileID, 1);
+  EXPECT_EQ(ok->GetScriptTypes()[0].pathID, 55);
+  EXPECT_EQ(ok->GetObjects()[0].scriptTypeIndex, 0);
+
+  LogCapture log;
+  EXPECT_EQ(manager.GetSerializedFile(PathOf("scripts_bad.assets").c_str()), nullptr);
+  EXPECT_TRUE(log.Contains("Script extraction failure")) << log.All();
+
+  SerializedFile* patched = manager.GetSerializedFile(PathOf("patched.assets").c_str());
+  ASSERT_NE(patched, nullptr);
+  EXPECT_EQ(patched->GetClassID(1), 272);
+  EXPECT_EQ(patched->GetClassID(2), 218);
+  EXPECT_EQ(patched->GetObjects()[1].scriptTypeIndex, -1);
+}
+
+}  // namespace

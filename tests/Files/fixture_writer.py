@@ -2,12 +2,19 @@
 """Writes the serialized-file fixtures of the loading tests, independently of the engine's writer.
 
 usage: fixture_writer.py OUTDIR FORMAT ENDIAN TREES
+       fixture_writer.py OUTDIR scripts
   FORMAT  2..15; ENDIAN  le | be; TREES  0 | 1
 
 Two files: OUTDIR/shared.assets, and OUTDIR/main.assets, which refers to the first.
   main.assets    1 GameObject "Root" (layer 3, tag 5, active), 2 PreloadData "gamma" (assets: main 1,
                  shared 7, shared 99 (absent); dependencies "alpha", "be"), 3 DelayedCallManager
   shared.assets  1 PreloadData "alpha" (empty), 7 PreloadData "beta" (assets: shared 1; dependency "z")
+The "scripts" form writes files whose class IDs the reader brings up to date:
+  scripts_ok.assets   format 10: 1 script behaviour whose stored reference (file 1, path 55) follows an
+                      aligned one-byte field
+  scripts_bad.assets  format 10: the same behaviour with a string before its script reference
+  patched.assets      format 15: 1 an object of class 245, 2 a script behaviour whose script is path
+                      12000 of "library/orvex default resources"
 With TREES=1 every type carries a stored tree that describes a shorter layout than the class's own (the
 game object stores only its name, the preload table its name and assets), and the data follows it.
 """
@@ -138,14 +145,27 @@ def tree_old(nodes, order, version):
     return bytes(out)
 
 
-def serialized_file(version, order, trees, objects, externals):
-    """objects: list of (path ID, class ID, data bytes) in ascending path ID order."""
+CLASS_MONO_BEHAVIOUR = 114
+SCRIPT_REFERENCE = [
+    (1, "PPtr<MonoScript>", "m_Script", 8, 0, 1, 0),
+    (2, "int", "m_FileID", 4, 0, 1, 0),
+    (2, "int", "m_PathID", 4, 0, 1, 0),
+]
+SCRIPT_TREES = {
+    "ok": [(0, "MonoBehaviour", "Base", -1, 0, 1, 0), (1, "UInt8", "m_Enabled", 1, 0, 1, 0x4000)] + SCRIPT_REFERENCE,
+    "bad": [(0, "MonoBehaviour", "Base", -1, 0, 1, 0)] + STRING_NODES(1, "m_Name", 0x4000) + SCRIPT_REFERENCE,
+}
+
+
+def serialized_file(version, order, trees, objects, externals, script_types=(), tree_table=None):
+    """objects: (path ID, class ID, data bytes[, script type index]) in ascending path ID order."""
+    TREES_USED = tree_table or TREES
     meta = Stream(order)
     if version >= 7:
         meta.data += b"5.3.5z7\0"
     if version >= 8:
         meta.put("i", 9)
-    classes = sorted({class_id for _, class_id, _ in objects})
+    classes = sorted({entry[1] for entry in objects})
     if version >= 13:
         meta.put("B", 1 if trees else 0)
         meta.put("i", len(classes))
@@ -153,16 +173,16 @@ def serialized_file(version, order, trees, objects, externals):
             meta.put("i", class_id)
             meta.data += bytes(16)
             if trees:
-                meta.data += tree_blob(TREES[class_id], order)
+                meta.data += tree_blob(TREES_USED[class_id], order)
     else:
         listed = classes if trees else []
         meta.put("i", len(listed))
         for class_id in listed:
             meta.put("i", class_id)
             if version in (10, 12):
-                meta.data += tree_blob(TREES[class_id], order)
+                meta.data += tree_blob(TREES_USED[class_id], order)
             else:
-                meta.data += tree_old(TREES[class_id], order, version)
+                meta.data += tree_old(TREES_USED[class_id], order, version)
     if 7 <= version <= 13:
         meta.data += bytes(4)
 
@@ -170,14 +190,16 @@ def serialized_file(version, order, trees, objects, externals):
     data = bytearray()
     data_start = 0 if new_placement else 32  # old files count from the file start
     placed = []
-    for path_id, class_id, blob in objects:
+    for entry in objects:
+        path_id, class_id, blob = entry[:3]
+        script_index = entry[3] if len(entry) > 3 else -1
         while len(data) % 8:
             data.append(0)
-        placed.append((path_id, class_id, data_start + len(data), len(blob)))
+        placed.append((path_id, class_id, data_start + len(data), len(blob), script_index))
         data += blob
 
     meta.put("i", len(placed))
-    for path_id, class_id, start, size in placed:
+    for path_id, class_id, start, size, script_index in placed:
         if version >= 14:
             meta.align()
             meta.put("q", path_id)
@@ -185,13 +207,20 @@ def serialized_file(version, order, trees, objects, externals):
             meta.put("i", path_id)
         meta.put("IIiH", start, size, class_id, class_id)
         if version >= 11:
-            meta.put("h", -1)
+            meta.put("h", script_index)
         else:
             meta.data += bytes(2)
         if version >= 15:
             meta.put("B", 0)
     if version >= 11:
-        meta.put("i", 0)
+        meta.put("i", len(script_types))
+        for file_id, path_id in script_types:
+            meta.put("i", file_id)
+            if version >= 14:
+                meta.align()
+                meta.put("q", path_id)
+            else:
+                meta.put("i", path_id)
     meta.put("i", len(externals))
     for path in externals:
         if version >= 6:
@@ -218,7 +247,28 @@ def serialized_file(version, order, trees, objects, externals):
     return header + bytes(4) + body + block
 
 
+def write(path, contents):
+    with open(path, "wb") as f:
+        f.write(contents)
+
+
+def write_scripts(outdir):
+    order = "<"
+    behaviour = struct.pack("<B3xii", 1, 1, 55)
+    for kind in ("ok", "bad"):
+        data = behaviour if kind == "ok" else struct.pack("<i4s", 4, b"name") + struct.pack("<ii", 1, 55)
+        write(os.path.join(outdir, "scripts_%s.assets" % kind),
+              serialized_file(10, order, True, [(1, CLASS_MONO_BEHAVIOUR, data)], ["other.assets"],
+                              tree_table={CLASS_MONO_BEHAVIOUR: SCRIPT_TREES[kind]}))
+    write(os.path.join(outdir, "patched.assets"),
+          serialized_file(15, order, False, [(1, 245, b""), (2, CLASS_MONO_BEHAVIOUR, b"", 0)],
+                          ["library/orvex default resources"], script_types=[(1, 12000)]))
+
+
 def main():
+    if sys.argv[2] == "scripts":
+        write_scripts(sys.argv[1])
+        return
     outdir, version, endian, trees = sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[4] == "1"
     order = ">" if endian == "be" else "<"
     Stream.pad_strings = not (trees and version == 3)

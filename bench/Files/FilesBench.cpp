@@ -1,0 +1,183 @@
+// Loading serialized files through the persistent manager beside reading the same bytes with read(2) in
+// the same run: a file of 10,000 small objects (aim: at most 10 times read(2)'s time for its bytes) and
+// one of a few large arrays (aim: at least half of read(2)'s speed). Each load opens the file, reads every
+// object and integrates it; the objects are destroyed and the file forgotten outside the timed part. The
+// files sit in the page cache, for the loads and for read(2) alike. At the end the program prints the
+// ratios, median and spread over the repetitions (run with --benchmark_repetitions for a spread).
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "Runtime/Files/PersistentManager.h"
+#include "Runtime/Files/SerializedFileWriter.h"
+#include "Runtime/Foundation/Containers/dynamic_array.h"
+#include "Runtime/Foundation/Utilities/AsyncReadManager.h"
+#include "Runtime/Foundation/Utilities/FileSystemSeam.h"
+#include "Runtime/Objects/Object.h"
+#include "Runtime/Player/PreloadData.h"
+#include "Runtime/Text/Font.h"
+#include "bench/Common/RatioReporter.h"
+#include "bench/Objects/EngineBenchmarkScope.h"
+
+namespace {
+
+std::string gFolder;
+std::string gSmallPath;
+std::string gLargePath;
+
+void WriteFile(const std::string& path, std::vector<Object*>& objects) {
+  PersistentManager& manager = GetPersistentManager();
+  SerializedFileWriter writer;
+  for (size_t i = 0; i < objects.size(); ++i) {
+    manager.MakeObjectPersistent(objects[i]->GetInstanceID(), path.c_str(), static_cast<int64_t>(i + 1));
+    writer.AddObject(*objects[i], static_cast<int64_t>(i + 1));
+  }
+  manager.WriteFile(path.c_str(), writer);
+  manager.ForgetInstanceIDsOfFile(path.c_str());
+  for (Object* object : objects) DestroySingleObject(object);
+  objects.clear();
+}
+
+void BuildFiles() {
+  char folder[] = "/tmp/orvex_files_bench_XXXXXX";
+  gFolder = mkdtemp(folder);
+  gSmallPath = gFolder + "/small.assets";
+  gLargePath = gFolder + "/large.assets";
+  std::vector<Object*> objects;
+  for (int i = 0; i < 10000; ++i) {
+    auto* preload =
+        static_cast<PreloadData*>(ProduceObject(kClassIDPreloadData, 0, kMemBaseObject, CreationMode::Register));
+    char name[32];
+    std::snprintf(name, sizeof(name), "object-%05d", i);
+    preload->SetName(name);
+    preload->m_Dependencies.emplace_back().assign("dependency", kMemString);
+    objects.push_back(preload);
+  }
+  WriteFile(gSmallPath, objects);
+  for (int i = 0; i < 4; ++i) {
+    auto* font = static_cast<Font*>(ProduceObject(kClassIDFont, 0, kMemFont, CreationMode::Register));
+    font->m_FontData.resize_initialized(16u << 20, static_cast<char>(i));
+    objects.push_back(font);
+  }
+  WriteFile(gLargePath, objects);
+}
+
+void DestroyFileObjects() {
+  dynamic_array<Object*> objects(kMemTempAlloc);
+  Object::FindObjectsOfType(kClassIDObject, objects, false);
+  for (Object* object : objects)
+    if (object->GetInstanceID() > 0) DestroySingleObject(object);
+}
+
+void LoadFile(benchmark::State& state, const std::string& path) {
+  PersistentManager& manager = GetPersistentManager();
+  const int64_t bytes = GetFileLength(path.c_str());
+  for (auto _ : state) {
+    manager.LoadAllObjectsOfFile(path.c_str());
+    state.PauseTiming();
+    DestroyFileObjects();
+    manager.UnloadStream(path.c_str(), true);
+    manager.ForgetInstanceIDsOfFile(path.c_str());
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * bytes);
+}
+
+void ReadWithSystemCall(benchmark::State& state, const std::string& path) {
+  const int64_t bytes = GetFileLength(path.c_str());
+  std::vector<char> buffer(static_cast<size_t>(bytes));
+  for (auto _ : state) {
+    const int fd = open(path.c_str(), O_RDONLY);
+    size_t done = 0;
+    while (done < buffer.size()) {
+      const ssize_t n = read(fd, buffer.data() + done, buffer.size() - done);
+      if (n <= 0) break;
+      done += static_cast<size_t>(n);
+    }
+    close(fd);
+    benchmark::DoNotOptimize(buffer.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * bytes);
+}
+
+// Keeps every repetition's time per byte, so that ratios can be given with their spread.
+class SpreadReporter : public RatioReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      auto it = run.counters.find("items_per_second");
+      if (run.run_type != Run::RT_Iteration || run.error_occurred || it == run.counters.end() || it->second.value <= 0)
+        continue;
+      m_Samples[run.run_name.function_name].push_back(1e9 / it->second.value);
+    }
+    RatioReporter::ReportRuns(runs);
+  }
+
+  // Ratios ours / peer of the repetitions paired in order: median, lowest and highest.
+  bool Ratios(const std::string& ours, const std::string& peer, double* median, double* low, double* high) const {
+    auto a = m_Samples.find(ours);
+    auto b = m_Samples.find(peer);
+    if (a == m_Samples.end() || b == m_Samples.end()) return false;
+    std::vector<double> ratios;
+    for (size_t i = 0; i < std::min(a->second.size(), b->second.size()); ++i)
+      ratios.push_back(a->second[i] / b->second[i]);
+    if (ratios.empty()) return false;
+    std::sort(ratios.begin(), ratios.end());
+    *median = ratios[ratios.size() / 2];
+    *low = ratios.front();
+    *high = ratios.back();
+    return true;
+  }
+
+ private:
+  std::map<std::string, std::vector<double>> m_Samples;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  EngineBenchmarkScope engine;
+  CreateAsyncReadManager();
+  InitPersistentManager();
+  BuildFiles();
+
+  benchmark::RegisterBenchmark("load/small_objects", [](benchmark::State& s) { LoadFile(s, gSmallPath); })
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
+  benchmark::RegisterBenchmark("read2/small_objects", [](benchmark::State& s) { ReadWithSystemCall(s, gSmallPath); })
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
+  benchmark::RegisterBenchmark("load/large_arrays", [](benchmark::State& s) { LoadFile(s, gLargePath); })
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
+  benchmark::RegisterBenchmark("read2/large_arrays", [](benchmark::State& s) { ReadWithSystemCall(s, gLargePath); })
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
+
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  SpreadReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  std::printf("\nLoading through the persistent manager against read(2) of the same bytes (time ratio)\n");
+  double median, low, high;
+  if (reporter.Ratios("load/small_objects", "read2/small_objects", &median, &low, &high))
+    std::printf("  10,000 small objects: %.2f (spread %.2f to %.2f); aim at most 10\n", median, low, high);
+  if (reporter.Ratios("load/large_arrays", "read2/large_arrays", &median, &low, &high))
+    std::printf("  4 large arrays:       %.2f (spread %.2f to %.2f), speed %.2f of read(2); aim speed at least 0.5\n",
+                median, low, high, 1.0 / median);
+  benchmark::Shutdown();
+
+  DestroyFileObjects();
+  CleanupPersistentManager();
+  unlink(gSmallPath.c_str());
+  unlink(gLargePath.c_str());
+  rmdir(gFolder.c_str());
+  return 0;
+}
