@@ -30,6 +30,9 @@ class InputManager;
 struct InputAxis {
   enum AxisType : int32_t { kKeyOrMouseButton = 0, kMouseMovement = 1, kJoystickAxis = 2 };
   static constexpr int kSerializedVersion = 3;
+  // Seven empty strings, three floats, two flags padded to four bytes and three ints: stored axis counts
+  // are refused when fewer bytes than this per axis are left.
+  static constexpr uint64_t kMinimumStreamedSize = 7 * 4 + 3 * 4 + 4 + 3 * 4;
 
   InputAxis() = default;
   explicit InputAxis(std::string_view name) { SetName(name); }

@@ -15,6 +15,9 @@
 // The default constructor gives the "Fastest" level.
 struct QualitySetting {
   static constexpr int kSerializedVersion = 2;
+  // An empty name, fifteen ints and floats, four flags padded to four bytes, then six ints and floats:
+  // stored level counts are refused when fewer bytes than this per level are left.
+  static constexpr uint64_t kMinimumStreamedSize = 4 + 15 * 4 + 4 + 6 * 4;
   static const char* GetTypeString() { return "QualitySetting"; }
 
   EngineString name{"Fastest"};

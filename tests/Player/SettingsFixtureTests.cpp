@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Foundation/LogCapture.h"
 #include "Foundation/Utilities/PythonReference.h"
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/InputManager.h"
@@ -312,6 +313,56 @@ TEST_F(SettingsFixture, PlayerSettings) {
   EXPECT_EQ(player.defaultCursor.instanceID, 7);
   ASSERT_EQ(player.preloadedAssets.size(), 2u);
   EXPECT_EQ(player.preloadedAssets[1].GetInstanceID(), 12);
+}
+
+}  // namespace
+
+namespace {
+
+// The smallest stream of an axis and of a level is what their stored counts are checked against: it
+// must be exactly what the writer gives for empty names, never more.
+TEST(SettingsStoredCounts, TheStatedMinimumIsTheWritersSmallestRecord) {
+  InputAxis axis;
+  EXPECT_EQ(serialize_test::WriteStream(axis).size(), InputAxis::kMinimumStreamedSize);
+  QualitySetting level;
+  level.name.clear();
+  EXPECT_EQ(serialize_test::WriteStream(level).size(), QualitySetting::kMinimumStreamedSize);
+}
+
+// A count whose records could not fit in the bytes after it is refused before anything is allocated
+// for it, even when one byte per record would fit.
+TEST(SettingsStoredCounts, ACountLargerThanTheBytesLeftCanHoldIsRefused) {
+  struct Case {
+    const char* what;
+    int32_t count;
+    size_t bytesAfter;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"axes: 100 in 5000 bytes", 100, 5000, true},
+      {"axes: 2 in exactly two minimal axes", 2, 2 * InputAxis::kMinimumStreamedSize, false},
+  };
+  for (const Case& c : cases) {
+    serialize_test::ByteBuilder stored;
+    stored.Put(c.count);
+    for (size_t i = 0; i < c.bytesAfter; ++i) stored.Put(uint8_t{0});
+    InputManager input(kMemBaseObject, CreationMode::Register);
+    LogCapture log;
+    const serialize_test::ReadOutcome outcome = ReadObject<StreamedReader>(stored.bytes, input);
+    EXPECT_EQ(outcome.failed, c.refused) << c.what;
+    EXPECT_EQ(input.GetAxes().size(), c.refused ? 0u : static_cast<size_t>(c.count)) << c.what;
+  }
+  serialize_test::ByteBuilder quality;
+  quality.Put(int32_t{0}).Put(int32_t{50});
+  for (size_t i = 0; i < 49 * QualitySetting::kMinimumStreamedSize; ++i) quality.Put(uint8_t{0});
+  QualitySettings levels(kMemBaseObject, CreationMode::Register);
+  levels.Reset();
+  LogCapture log;
+  EXPECT_TRUE(ReadObject<StreamedReader>(quality.bytes, levels).failed);
+  EXPECT_EQ(levels.GetQualitySettingsCount(), 0);
+  // A list emptied by a refused count is repaired before use.
+  levels.CheckConsistency();
+  EXPECT_EQ(levels.GetCurrent().name, "Good");
 }
 
 }  // namespace
