@@ -80,6 +80,7 @@ void Fill(RectTransform& rect) {
   rect.SetSizeDelta(Vector2f(-12, 30));
   rect.SetPivot(Vector2f(0, 1));
   rect.SetAnchoredPosition(Vector2f(7, -3));
+}
 void Fill(TimeManager& time) { time.SetTimeScale(0.5f); }
 void Fill(InputManager& input) {
   InputAxis& axis = input.GetAxes().emplace_back("Seed");
