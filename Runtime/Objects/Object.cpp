@@ -376,6 +376,28 @@ void DeleteObjectMemory(Object* object) {
   FreeWithLabel(object, label);
 }
 
+void DeleteObjectsMemory(Object** objects, size_t count) {
+  // Destructors run in the array's order, as one by one; a block is freed only later, when the run of its
+  // label ends, so no destructor ever sees memory that the one-by-one order would have kept.
+  void** blocks = reinterpret_cast<void**>(objects);
+  size_t runStart = 0;
+  MemLabel runLabel = kMemDefault;
+  size_t kept = 0;
+  for (size_t i = 0; i < count; ++i) {
+    Object* object = objects[i];
+    if (object == nullptr) continue;
+    const MemLabel label = object->GetMemoryLabel();
+    if (kept > runStart && label != runLabel) {
+      GetMemoryManager().DeallocateBatch(blocks + runStart, kept - runStart, runLabel);
+      runStart = kept;
+    }
+    runLabel = label;
+    object->~Object();
+    blocks[kept++] = object;
+  }
+  if (kept > runStart) GetMemoryManager().DeallocateBatch(blocks + runStart, kept - runStart, runLabel);
+}
+
 void SetImmediateDestroyForbidden(bool forbidden) { gImmediateDestroyForbidden = forbidden; }
 bool IsImmediateDestroyForbidden() { return gImmediateDestroyForbidden; }
 

@@ -3,6 +3,7 @@
 // entered in one global map from ID to object, created only through its class's factory
 // (ProduceObject) and destroyed only through DestroySingleObject or the batch path built on
 // PrepareDestroy and DeleteObjectMemory.
+#include <cstddef>
 #include <cstdint>
 
 #include "Runtime/Foundation/Base/MemLabel.h"
@@ -216,6 +217,9 @@ void DeleteObjectUnderLock(Object* object);
 void DeleteObjectNoLock(Object* object);
 // Destructor and free only, for objects whose PrepareDestroy already ran.
 void DeleteObjectMemory(Object* object);
+// The same for many objects: the frees of neighbours under one label share one allocator lock. Null
+// entries are ignored; the array's contents are left unspecified.
+void DeleteObjectsMemory(Object** objects, size_t count);
 
 // Code that must not have objects destroyed under it (physics callbacks, animation events) sets this
 // while it runs; main thread only.

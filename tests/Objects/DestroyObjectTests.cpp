@@ -430,6 +430,27 @@ TEST_F(DestroyTest, ObjectsByInstanceIDAreFreedInBatchesWithoutLeavingTheirFiles
   SetPersistentManagerHooks(PersistentManagerHooks{});
 }
 
+// Objects of one batch under several labels, in runs and alone, on the deletion thread and without it:
+// each block goes back to the allocator of its own label, and nothing is left over anywhere.
+TEST_F(DestroyTest, ABatchOfObjectsUnderMixedLabelsReturnsEveryAllocatorToItsBaseline) {
+  for (bool thread : {true, false}) {
+    SCOPED_TRACE(thread ? "deletion thread" : "at commit");
+    ShutdownBatchDelete();
+    const std::vector<int> baseline = LiveAllocationCounts();
+    if (thread) InitializeBatchDelete();
+    const MemLabel labels[] = {kMemBaseObject, kMemBaseObject, kMemDefault, kMemTexture, kMemTexture, kMemBaseObject};
+    std::vector<int32_t> ids;
+    for (int i = 0; i < 300; ++i)
+      ids.push_back(NewRegisteredObject<EditorExtension>(labels[(i * 7 / 3) % 6])->GetInstanceID());
+    BatchDeleteObjectsByInstanceID(ids.data(), static_cast<int>(ids.size()));
+    ShutdownBatchDelete();  // waits for the thread to free what it was given
+    EXPECT_EQ(LiveAllocationCounts(), baseline);
+    for (int i = 0; i < GetMemoryManager().GetAllocatorCount(); ++i)
+      EXPECT_TRUE(GetMemoryManager().GetAllocatorAt(i)->CheckIntegrity()) << GetMemoryManager().GetAllocatorAt(i)->GetName();
+  }
+  InitializeBatchDelete();
+}
+
 class DelayedDestroyTest : public DestroyTest {
  protected:
   void SetUp() override {

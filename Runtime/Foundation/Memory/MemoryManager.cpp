@@ -127,6 +127,17 @@ void MemoryManager::Deallocate(void* p, MemLabel label) {
   m_LabelAllocators[label]->Deallocate(p);
 }
 
+void MemoryManager::DeallocateBatch(void** blocks, size_t count, MemLabel label) {
+  // Temporary blocks belong to a thread's stack, which frees in its own order: one at a time.
+  BaseAllocator* allocator = m_Routing && label != kMemTempAlloc ? GetAllocator(label) : nullptr;
+  if (allocator == nullptr) {
+    for (size_t i = 0; i < count; ++i) Deallocate(blocks[i], label);
+    return;
+  }
+  const size_t others = allocator->TryDeallocateBatch(blocks, count);
+  for (size_t i = 0; i < others; ++i) DeallocateFromOwner(blocks[i]);
+}
+
 void MemoryManager::DeallocateFromOwner(void* p) {
   if (p == nullptr) return;
   if (BaseAllocator* owner = GetAllocatorContainingPtr(p)) {

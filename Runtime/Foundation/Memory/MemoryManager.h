@@ -30,6 +30,10 @@ class MemoryManager : public NonCopyable {
 
   void* Allocate(size_t size, size_t alignment, MemLabel label, int options, const char* file, int line);
   void Deallocate(void* p, MemLabel label);
+  // Frees blocks that were all allocated under label, taking the label's allocator lock once for the
+  // lot; blocks that allocator does not own go to their owners one by one. Null entries are skipped.
+  // The array's contents are left unspecified.
+  void DeallocateBatch(void** blocks, size_t count, MemLabel label);
   void* Reallocate(void* p, size_t size, size_t alignment, MemLabel label, int options, const char* file, int line);
 
   void ThreadInitialize(size_t tempSize);

@@ -1,7 +1,6 @@
 #include "Runtime/Objects/GameObjects/DestroyObject.h"
 
 #include <algorithm>
-#include <cstring>
 #include <new>
 
 #include "Runtime/Foundation/Base/FormatString.h"
@@ -53,12 +52,10 @@ void* BatchDeleteThreadMain(void* userData) {
   for (;;) {
     const uint32_t count = stream.ReadValueType<uint32_t>();
     if (count == 0) break;
+    // The slots were written as Object* at an 8-byte aligned address, and nobody reads them again
+    // before PublishReads: they are used in place.
     const uint8_t* slots = stream.GetReadDataPointer(count * sizeof(Object*), 8);
-    for (uint32_t i = 0; i < count; ++i) {
-      Object* object;
-      std::memcpy(&object, slots + i * sizeof(Object*), sizeof(Object*));
-      DeleteObjectMemory(object);
-    }
+    DeleteObjectsMemory(reinterpret_cast<Object**>(const_cast<uint8_t*>(slots)), count);
     stream.PublishReads();
   }
   return nullptr;
@@ -358,7 +355,7 @@ void CommitBatchDelete(BatchDelete& batch) {
   if (gBatchDelete != nullptr) {
     gBatchDelete->stream.PublishWrites();
   } else {
-    for (int i = 0; i < batch.capacity; ++i) DeleteObjectMemory(batch.objects[i]);
+    DeleteObjectsMemory(batch.objects, size_t(batch.capacity));
   }
 }
 

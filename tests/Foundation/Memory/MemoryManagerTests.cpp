@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "LogCapture.h"
@@ -293,6 +294,35 @@ TEST(MemoryManager, BlockFreedUnderTheWrongLabelIsFreedByItsOwner) {
   EXPECT_EQ(gameObject->GetNumberOfAllocations(), gameObjectCount);
   EXPECT_EQ(defaults->GetNumberOfAllocations(), defaultCount);
   EXPECT_FALSE(gameObject->Contains(p));
+}
+
+// A batch under one label may hold blocks of other allocators (a stray label, a temporary block); each
+// must go back to its owner, and every count and byte total must end where it began.
+TEST(MemoryManager, BatchFreeUnderOneLabelReturnsEveryBlockToItsOwner) {
+  struct Case {
+    MemLabel batchLabel;
+  };
+  for (Case c : {Case{kMemBaseObject}, Case{kMemDefault}, Case{kMemTempAlloc}, Case{kMemFirstCustomLabel}}) {
+    SCOPED_TRACE(GetMemLabelName(c.batchLabel));
+    std::vector<BaseAllocator*> watched = {Named("ALLOC_GAMEOBJECT"), Named("ALLOC_DEFAULT"), Named("ALLOC_GFX"),
+                                           Named("ALLOC_TEMP_THREAD")};
+    std::vector<std::pair<int, size_t>> before;
+    for (BaseAllocator* a : watched) before.emplace_back(a->GetNumberOfAllocations(), a->GetAllocatedMemorySize());
+    void* temp = AllocateWithLabel(64, 16, kMemTempAlloc, 0, "", __LINE__);
+    std::vector<void*> blocks;
+    for (int i = 0; i < 40; ++i) {
+      const MemLabel label = i % 5 == 1 ? kMemDefault : i % 5 == 3 ? kMemTexture : kMemBaseObject;
+      blocks.push_back(AllocateWithLabel(16 + 24 * size_t(i), 16, label, 0, "", __LINE__));
+      if (i == 7) blocks.push_back(nullptr);
+    }
+    blocks.push_back(temp);
+    MM().DeallocateBatch(blocks.data(), blocks.size(), c.batchLabel);
+    for (size_t i = 0; i < watched.size(); ++i) {
+      EXPECT_EQ(watched[i]->GetNumberOfAllocations(), before[i].first) << watched[i]->GetName();
+      EXPECT_EQ(watched[i]->GetAllocatedMemorySize(), before[i].second) << watched[i]->GetName();
+      EXPECT_TRUE(watched[i]->CheckIntegrity()) << watched[i]->GetName();
+    }
+  }
 }
 
 TEST(MemoryManager, ReallocateOfNullAllocatesAndToZeroFrees) {
