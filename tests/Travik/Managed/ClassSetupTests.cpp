@@ -2,6 +2,7 @@
 // the generated layout of every other class, virtual tables, hierarchies and type compatibility.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <string>
@@ -12,6 +13,7 @@
 #include "vm/FieldLayout.h"
 #include "vm/Image.h"
 #include "vm/MetadataCache.h"
+#include "vm/Thread.h"
 
 // Mirrors derive from their parents' mirrors, as the generated registration unit's own checks do: offsetof
 // on them is what the compiler gives every generated body.
@@ -110,6 +112,51 @@ TEST_F(ClassSetupTest, GenericInstanceStaticsGetStorage) {
   ASSERT_NE(nullptr, list);
   EXPECT_EQ(sizeof(System_Collections_Generic_List_1_System_Int32_StaticFields), list->staticFieldsSize);
   EXPECT_NE(nullptr, list->staticFields);
+}
+
+// Thread-static storage: the size is the mirror's, the fields keep offset -1 and the class owns one block in
+// every thread's table, registered once however often the class is set up.
+TEST_F(ClassSetupTest, ThreadStaticFieldsGetOneBlockPerClass) {
+  struct Case {
+    TravikClass* klass;
+    size_t size;
+    std::vector<const char*> fields;
+  };
+  const Case cases[] = {
+      {Get("Travik.Tests", "Counter"), sizeof(Travik_Tests_Counter_ThreadStaticFields), {"t_depth"}},
+      // Laid out at run time, with no generated sizes to copy.
+      {Instance("Travik_Tests_PerThread_1_System_Int64"), sizeof(Travik_Tests_PerThread_1_System_Int64_ThreadStaticFields),
+       {"t_last", "t_hits"}},
+      {Instance("Travik_Tests_PerThread_1_System_String"), sizeof(Travik_Tests_PerThread_1_System_String_ThreadStaticFields),
+       {"t_last", "t_hits"}},
+  };
+  std::vector<int32_t> blocks;
+  for (const Case& c : cases) {
+    ASSERT_NE(nullptr, c.klass);
+    Class::Init(c.klass);
+    EXPECT_EQ(c.size, c.klass->threadStaticFieldsSize) << c.klass->name;
+    for (const char* name : c.fields) {
+      const FieldInfo* field = Class::GetFieldFromName(c.klass, name);
+      ASSERT_NE(nullptr, field) << name;
+      EXPECT_EQ(-1, field->offset) << c.klass->name << "::" << name;
+    }
+    ASSERT_GE(c.klass->threadStaticFieldsOffset, 0) << c.klass->name;
+    const int32_t block = c.klass->threadStaticFieldsOffset;
+    Class::SetupFields(c.klass);
+    Class::Init(c.klass);
+    EXPECT_EQ(block, c.klass->threadStaticFieldsOffset) << c.klass->name;
+    const uint8_t* data = static_cast<const uint8_t*>(travik::vm::Thread::GetThreadStaticData(block));
+    ASSERT_NE(nullptr, data) << c.klass->name;
+    EXPECT_TRUE(std::all_of(data, data + c.size, [](uint8_t b) { return b == 0; })) << c.klass->name;
+    blocks.push_back(block);
+  }
+  std::sort(blocks.begin(), blocks.end());
+  EXPECT_EQ(blocks.end(), std::adjacent_find(blocks.begin(), blocks.end())) << "two classes share a block";
+  // Normal statics of the same instance stay in the class's own storage.
+  TravikClass* perThread = cases[1].klass;
+  EXPECT_EQ(sizeof(Travik_Tests_PerThread_1_System_Int64_StaticFields), perThread->staticFieldsSize);
+  EXPECT_EQ(static_cast<int32_t>(offsetof(Travik_Tests_PerThread_1_System_Int64_StaticFields, s_shared)),
+            Class::GetFieldFromName(perThread, "s_shared")->offset);
 }
 
 TEST_F(ClassSetupTest, ReferenceBitsAndDescriptorsNameExactlyTheReferenceFields) {
