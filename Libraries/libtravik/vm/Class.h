@@ -5,6 +5,8 @@
 #include "TravikRecords.h"
 #include "os/NativeMutex.h"
 
+struct TravikGenericParameter;
+
 namespace travik {
 namespace vm {
 
@@ -50,6 +52,9 @@ class Class {
   // bounded) is named "E[]", a bounded rank-1 array "E[*]", rank 2 "E[,]".
   static TravikClass* GetBoundedArrayClass(TravikClass* elementClass, uint32_t rank, bool bounded);
   static TravikClass* GetArrayClass(TravikClass* elementClass, uint32_t rank);
+  // The pointer class of a class, named "E*", made on first request.
+  static TravikClass* GetPtrClass(TravikClass* elementClass);
+  static TravikClass* FromGenericParameter(const TravikGenericParameter* parameter);
   static uint32_t GetArrayElementSize(const TravikClass* arrayClass) { return arrayClass->elementSize; }
 
   // Size of a value of the class's type: 1, 2, 4 or 8 for primitives and references, the unboxed size of

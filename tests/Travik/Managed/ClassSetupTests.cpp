@@ -324,6 +324,75 @@ TEST_F(ClassSetupTest, ArrayClassesAreMadeOncePerShapeWithReducedCastClasses) {
   EXPECT_EQ(vector, Class::FromType(vector->byValueType));
 }
 
+// A pointer class is made once per element class and names it; its type descriptor leads back to it.
+TEST_F(ClassSetupTest, PointerClassesAreMadeOncePerElement) {
+  TravikClass* int32 = Get("System", "Int32");
+  TravikClass* pointer = Class::GetPtrClass(int32);
+  ASSERT_NE(nullptr, pointer);
+  EXPECT_EQ(pointer, Class::GetPtrClass(int32));
+  EXPECT_STREQ("Int32*", pointer->name);
+  EXPECT_STREQ("System", pointer->namespaceName);
+  EXPECT_EQ(int32->image, pointer->image);
+  EXPECT_EQ(int32, pointer->elementClass);
+  EXPECT_EQ(int32, pointer->castTargetClass);
+  EXPECT_EQ(nullptr, pointer->parent);
+  EXPECT_EQ(sizeof(void*), pointer->instanceSize);
+  EXPECT_EQ(int32->flags & 0x7, pointer->flags);
+  EXPECT_TRUE(pointer->bits & kTravikClassInitialized);
+  EXPECT_EQ(kTravikTypePtr, TravikTypeKind(pointer->byValueType));
+  EXPECT_EQ(int32->byValueType, pointer->byValueType->data.type);
+  EXPECT_TRUE(TravikTypeIsByRef(pointer->byReferenceType));
+  EXPECT_EQ(pointer, Class::FromType(pointer->byValueType));
+  // A pointer to a pointer is a class of its own.
+  TravikClass* twice = Class::GetPtrClass(pointer);
+  EXPECT_NE(pointer, twice);
+  EXPECT_STREQ("Int32**", twice->name);
+}
+
+// Generic parameters of a type and of a method each get one class, found from either descriptor kind.
+TEST_F(ClassSetupTest, GenericParameterClassesStandForTheirParameter) {
+  TravikClass* list = Get("System.Collections.Generic", "List`1");
+  Class::Init(list);
+  const FieldInfo* items = Class::GetFieldFromName(list, "_items");
+  ASSERT_NE(nullptr, items);
+  ASSERT_EQ(kTravikTypeSzArray, TravikTypeKind(items->type));
+  const TravikType* typeParameter = items->type->data.type;
+  ASSERT_EQ(kTravikTypeVar, TravikTypeKind(typeParameter));
+
+  const MethodInfo* identity = Class::GetMethodFromName(Get("Travik.Tests", "Util"), "Identity", 1);
+  ASSERT_NE(nullptr, identity);
+  const TravikType* methodParameter = identity->parameters[0].parameterType;
+  ASSERT_EQ(kTravikTypeMVar, TravikTypeKind(methodParameter));
+
+  struct Case {
+    const TravikType* type;
+    TravikClass* owner;
+  };
+  const Case cases[] = {{typeParameter, list}, {methodParameter, Get("Travik.Tests", "Util")}};
+  for (const Case& c : cases) {
+    TravikClass* klass = Class::FromType(c.type);
+    ASSERT_NE(nullptr, klass);
+    EXPECT_EQ(klass, Class::FromType(c.type));
+    EXPECT_STREQ("T", klass->name);
+    EXPECT_STREQ("", klass->namespaceName);
+    EXPECT_EQ(c.owner->image, klass->image);
+    EXPECT_EQ(Get("System", "Object"), klass->parent);
+    EXPECT_EQ(klass, klass->elementClass);
+    EXPECT_EQ(klass, klass->castTargetClass);
+    EXPECT_EQ(sizeof(void*), klass->instanceSize);
+    EXPECT_EQ(-1, klass->nativeSize);
+    EXPECT_EQ(TravikTypeKind(c.type), TravikTypeKind(klass->byValueType));
+    EXPECT_EQ(c.type->data.genericParameterIndex, klass->byValueType->data.genericParameterIndex);
+    EXPECT_TRUE(TravikTypeIsByRef(klass->byReferenceType));
+    const uint32_t ready = kTravikClassInitialized | kTravikClassFieldsLaidOut;
+    EXPECT_EQ(ready, klass->bits & ready);
+    // Set up already: initialising it again changes nothing and registers no storage.
+    Class::Init(klass);
+    EXPECT_EQ(-1, klass->threadStaticFieldsOffset);
+  }
+  EXPECT_NE(Class::FromType(typeParameter), Class::FromType(methodParameter));
+}
+
 TEST_F(ClassSetupTest, ValueSizes) {
   EXPECT_EQ(8, Class::GetValueSize(Get("Travik.Tests", "Square")));
   EXPECT_EQ(4, Class::GetValueSize(Get("System", "DayOfWeek")));
