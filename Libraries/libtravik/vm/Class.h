@@ -39,6 +39,19 @@ class Class {
   static void SetupMethods(TravikClass* klass);
   static void SetupInterfaces(TravikClass* klass);
   static void SetupTypeHierarchy(TravikClass* klass);
+  // Property and event records; a generic instance's come from its definition's, with its own methods.
+  static void SetupProperties(TravikClass* klass);
+  static void SetupEvents(TravikClass* klass);
+
+  // Member enumerators: `iterator` starts at null; each call returns the next member, null past the end.
+  // The first call sets the list up.
+  static FieldInfo* GetFields(TravikClass* klass, void** iterator);
+  static const MethodInfo* GetMethods(TravikClass* klass, void** iterator);
+  static const PropertyInfo* GetProperties(TravikClass* klass, void** iterator);
+  static const EventInfo* GetEvents(TravikClass* klass, void** iterator);
+  static TravikClass* GetInterfaces(TravikClass* klass, void** iterator);
+  // Null at once for generic instances: their nested types are not enumerated.
+  static TravikClass* GetNestedTypes(TravikClass* klass, void** iterator);
 
   static FieldInfo* GetFieldFromName(TravikClass* klass, const char* name);  // searches the parents too
   static const MethodInfo* GetMethodFromName(TravikClass* klass, const char* name, int parameterCount);
