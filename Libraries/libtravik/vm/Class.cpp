@@ -59,6 +59,12 @@ TravikClass* Class::FromType(const TravikType* type) {
   }
 }
 
+TravikClass* Class::FromSystemType(const TravikObject* typeObject) {
+  const TravikType* type;
+  memcpy(&type, reinterpret_cast<const uint8_t*>(typeObject) + sizeof(TravikObject), sizeof(type));
+  return FromType(type);
+}
+
 TravikClass* Class::FromGenericParameter(const TravikGenericParameter* parameter) {
   return MetadataCache::GetClassFromGenericParameter(parameter);
 }

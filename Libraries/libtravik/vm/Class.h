@@ -20,6 +20,8 @@ class Class {
   static os::NativeMutex& SetupMutex();
 
   static TravikClass* FromType(const TravikType* type);
+  // The class of a System.Type object: its first field holds the type descriptor.
+  static TravikClass* FromSystemType(const TravikObject* typeObject);
   static TravikClass* FromName(const TravikImage* image, const char* namespaceName, const char* name);
   static const TravikImage* GetImage(const TravikClass* klass) { return klass->image; }
   // The definition class of a generic instance.

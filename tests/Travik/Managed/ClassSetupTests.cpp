@@ -393,6 +393,19 @@ TEST_F(ClassSetupTest, GenericParameterClassesStandForTheirParameter) {
   EXPECT_NE(Class::FromType(typeParameter), Class::FromType(methodParameter));
 }
 
+// A type object's class is the class of the descriptor in its first field.
+TEST_F(ClassSetupTest, ATypeObjectGivesTheClassOfItsDescriptor) {
+  struct TypeObject {
+    TravikObject header;
+    const TravikType* type;
+  };
+  TravikClass* square = Get("Travik.Tests", "Square");
+  const TypeObject byValue = {{}, square->byValueType};
+  const TypeObject pointer = {{}, Class::GetPtrClass(square)->byValueType};
+  EXPECT_EQ(square, Class::FromSystemType(&byValue.header));
+  EXPECT_EQ(Class::GetPtrClass(square), Class::FromSystemType(&pointer.header));
+}
+
 TEST_F(ClassSetupTest, ValueSizes) {
   EXPECT_EQ(8, Class::GetValueSize(Get("Travik.Tests", "Square")));
   EXPECT_EQ(4, Class::GetValueSize(Get("System", "DayOfWeek")));
