@@ -7,8 +7,11 @@
 #include <gc/gc_gcj.h>
 #include <gc/gc_mark.h>
 
+#include <sched.h>
+
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 
 #include "os/Event.h"
 #include "os/Semaphore.h"
@@ -79,6 +82,12 @@ void GarbageCollector::Initialize() {
     return;
   }
   GC_set_no_dls(1);
+  // The collector counts the machine's processors, not the ones this process may run on: with fewer
+  // allowed, the surplus marker threads only wait for one another in every collection. An explicit
+  // GC_MARKERS setting still wins.
+  cpu_set_t allowed;
+  if (getenv("GC_MARKERS") == nullptr && sched_getaffinity(0, sizeof(allowed), &allowed) == 0 && CPU_COUNT(&allowed) > 0)
+    GC_set_markers_count(static_cast<unsigned>(CPU_COUNT(&allowed)));
   GC_INIT();
   GC_set_finalize_on_demand(1);
   GC_set_finalizer_notifier(&GarbageCollector::NotifyFinalizers);

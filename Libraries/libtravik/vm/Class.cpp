@@ -1,6 +1,8 @@
 #include "vm/Class.h"
 
 #include <cstring>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "metadata/MetadataFileFormat.h"
@@ -46,10 +48,55 @@ TravikClass* Class::FromType(const TravikType* type) {
       TravikClass* element = FromType(type->data.array->elementType);
       return element != nullptr ? GetBoundedArrayClass(element, type->data.array->rank, true) : nullptr;
     }
+    case kTravikTypePtr: {
+      TravikClass* element = FromType(type->data.type);
+      return element != nullptr ? GetPtrClass(element) : nullptr;
+    }
+    case kTravikTypeVar: case kTravikTypeMVar:
+      return FromGenericParameter(MetadataCache::GetGenericParameterFromIndex(type->data.genericParameterIndex));
     default:
-      // Pointer and generic-parameter classes are not made yet.
       return nullptr;
   }
+}
+
+TravikClass* Class::FromSystemType(const TravikObject* typeObject) {
+  const TravikType* type;
+  memcpy(&type, reinterpret_cast<const uint8_t*>(typeObject) + sizeof(TravikObject), sizeof(type));
+  return FromType(type);
+}
+
+TravikClass* Class::FromGenericParameter(const TravikGenericParameter* parameter) {
+  return MetadataCache::GetClassFromGenericParameter(parameter);
+}
+
+TravikClass* Class::GetPtrClass(TravikClass* elementClass) {
+  // Keyed by the element record, which is never freed, so a key is never reused by another class.
+  static auto* pointerClasses = new std::unordered_map<const TravikClass*, TravikClass*>();
+  os::NativeMutexLock lock(SetupMutex());
+  auto found = pointerClasses->find(elementClass);
+  if (found != pointerClasses->end()) return found->second;
+  TravikClass* klass = static_cast<TravikClass*>(Memory::Calloc(1, sizeof(TravikClass)));
+  klass->namespaceName = elementClass->namespaceName;
+  const std::string name = std::string(elementClass->name) + "*";
+  char* stored = static_cast<char*>(Memory::Calloc(name.size() + 1, 1));
+  memcpy(stored, name.c_str(), name.size());
+  klass->name = stored;
+  klass->image = elementClass->image;
+  klass->bits = kTravikClassInitialized;
+  klass->flags = elementClass->flags & 0x7;
+  klass->instanceSize = sizeof(void*);
+  TravikType* types = static_cast<TravikType*>(Memory::Calloc(2, sizeof(TravikType)));
+  types[0].data.type = elementClass->byValueType;
+  types[0].bits = static_cast<uint32_t>(kTravikTypePtr) << 16;
+  types[1] = types[0];
+  types[1].bits |= kTravikTypeByRefBit;
+  klass->byValueType = &types[0];
+  klass->byReferenceType = &types[1];
+  klass->elementClass = elementClass;
+  klass->castTargetClass = elementClass;
+  klass->threadStaticFieldsOffset = -1;
+  pointerClasses->emplace(elementClass, klass);
+  return klass;
 }
 
 TravikClass* Class::FromName(const TravikImage* image, const char* namespaceName, const char* name) {

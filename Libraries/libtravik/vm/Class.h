@@ -5,6 +5,8 @@
 #include "TravikRecords.h"
 #include "os/NativeMutex.h"
 
+struct TravikGenericParameter;
+
 namespace travik {
 namespace vm {
 
@@ -18,6 +20,8 @@ class Class {
   static os::NativeMutex& SetupMutex();
 
   static TravikClass* FromType(const TravikType* type);
+  // The class of a System.Type object: its first field holds the type descriptor.
+  static TravikClass* FromSystemType(const TravikObject* typeObject);
   static TravikClass* FromName(const TravikImage* image, const char* namespaceName, const char* name);
   static const TravikImage* GetImage(const TravikClass* klass) { return klass->image; }
   // The definition class of a generic instance.
@@ -37,6 +41,19 @@ class Class {
   static void SetupMethods(TravikClass* klass);
   static void SetupInterfaces(TravikClass* klass);
   static void SetupTypeHierarchy(TravikClass* klass);
+  // Property and event records; a generic instance's come from its definition's, with its own methods.
+  static void SetupProperties(TravikClass* klass);
+  static void SetupEvents(TravikClass* klass);
+
+  // Member enumerators: `iterator` starts at null; each call returns the next member, null past the end.
+  // The first call sets the list up.
+  static FieldInfo* GetFields(TravikClass* klass, void** iterator);
+  static const MethodInfo* GetMethods(TravikClass* klass, void** iterator);
+  static const PropertyInfo* GetProperties(TravikClass* klass, void** iterator);
+  static const EventInfo* GetEvents(TravikClass* klass, void** iterator);
+  static TravikClass* GetInterfaces(TravikClass* klass, void** iterator);
+  // Null at once for generic instances: their nested types are not enumerated.
+  static TravikClass* GetNestedTypes(TravikClass* klass, void** iterator);
 
   static FieldInfo* GetFieldFromName(TravikClass* klass, const char* name);  // searches the parents too
   static const MethodInfo* GetMethodFromName(TravikClass* klass, const char* name, int parameterCount);
@@ -50,6 +67,9 @@ class Class {
   // bounded) is named "E[]", a bounded rank-1 array "E[*]", rank 2 "E[,]".
   static TravikClass* GetBoundedArrayClass(TravikClass* elementClass, uint32_t rank, bool bounded);
   static TravikClass* GetArrayClass(TravikClass* elementClass, uint32_t rank);
+  // The pointer class of a class, named "E*", made on first request.
+  static TravikClass* GetPtrClass(TravikClass* elementClass);
+  static TravikClass* FromGenericParameter(const TravikGenericParameter* parameter);
   static uint32_t GetArrayElementSize(const TravikClass* arrayClass) { return arrayClass->elementSize; }
 
   // Size of a value of the class's type: 1, 2, 4 or 8 for primitives and references, the unboxed size of

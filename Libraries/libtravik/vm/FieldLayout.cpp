@@ -14,6 +14,7 @@
 #include "vm/GenericMethod.h"
 #include "vm/Image.h"
 #include "vm/MetadataCache.h"
+#include "vm/Thread.h"
 
 namespace travik {
 namespace vm {
@@ -197,7 +198,7 @@ void Class::SetupFieldsLocked(TravikClass* klass) {
     startSize = parent->allocationSize;
     alignment = valueType ? 1 : parent->minimumAlignment;
   }
-  std::vector<const TravikType*> instanceTypes, staticTypes;
+  std::vector<const TravikType*> instanceTypes, staticTypes, threadStaticTypes;
   std::vector<FieldInfo*> instanceFields, staticFields, threadStaticFields;
   for (uint16_t i = 0; i < klass->fieldCount; ++i) {
     FieldInfo& field = klass->fields[i];
@@ -226,6 +227,7 @@ void Class::SetupFieldsLocked(TravikClass* klass) {
       instanceFields.push_back(&field);
     } else if (!IsLiteral(field)) {
       if (field.offset == -1) {
+        threadStaticTypes.push_back(type);
         threadStaticFields.push_back(&field);
       } else {
         staticTypes.push_back(type);
@@ -244,6 +246,10 @@ void Class::SetupFieldsLocked(TravikClass* klass) {
       for (size_t i = 0; i < staticFields.size(); ++i) staticFields[i]->offset = static_cast<int32_t>(statics.offsets[i]);
     }
     klass->staticFieldsSize = staticTypes.empty() ? 0 : statics.instanceSize;
+    const FieldLayout::Result threadStatics = FieldLayout::LayoutFields(0, 1, threadStaticTypes);
+    klass->threadStaticFieldsSize = threadStaticTypes.empty() ? 0 : threadStatics.instanceSize;
+    // Per-thread storage is found through the class's block, never through the field.
+    for (FieldInfo* field : threadStaticFields) field->offset = -1;
   }
   klass->allocationSize = instance.actualSize;
   // Static storage is a collector root: references stored there keep their objects alive.
@@ -251,6 +257,9 @@ void Class::SetupFieldsLocked(TravikClass* klass) {
     klass->staticFields = gc::GarbageCollector::AllocateFixed(klass->staticFieldsSize, nullptr);
     StaticFieldClasses().push_back(klass);
   }
+  // Every attached thread gets a zeroed block of this size now, and each thread attached later at its start.
+  if (klass->threadStaticFieldsSize != 0 && klass->threadStaticFieldsOffset == -1)
+    klass->threadStaticFieldsOffset = Thread::RegisterThreadStaticBlock(static_cast<int32_t>(klass->threadStaticFieldsSize));
   SetBit(klass, kTravikClassFieldsLaidOut);
 }
 

@@ -110,7 +110,12 @@ const TravikType* GenericMethod::InflateIfNeeded(const TravikType* type, const T
           kind == kTravikTypeVar ? context->classInstantiation : context->methodInstantiation;
       const TravikGenericParameter* parameter = MetadataCache::GetGenericParameterFromIndex(type->data.genericParameterIndex);
       if (inst == nullptr || parameter == nullptr || parameter->num >= inst->argumentCount) return type;
-      TravikType* copy = CopyOf(inst->arguments[parameter->num]);
+      // The argument itself when it already carries the parameter's attributes: a copy here would be
+      // dropped unreferenced whenever the instantiation it goes into is interned already.
+      const TravikType* argument = inst->arguments[parameter->num];
+      const uint32_t kept = kTravikTypeByRefBit | 0xFFFFu;
+      if ((argument->bits & kept) == (type->bits & kept)) return argument;
+      TravikType* copy = CopyOf(argument);
       copy->bits = (copy->bits & ~(kTravikTypeByRefBit | 0xFFFFu)) | (type->bits & (kTravikTypeByRefBit | 0xFFFFu));
       return copy;
     }

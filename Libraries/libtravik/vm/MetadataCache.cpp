@@ -115,6 +115,8 @@ bool MetadataCache::Initialize(const std::string& dataFolder, std::string* error
   g_State.classesByTypeIndex = static_cast<TravikClass**>(Memory::Calloc(reg.typesCount + 1, sizeof(TravikClass*)));
   g_State.classesByDefinition = static_cast<TravikClass**>(
       Memory::Calloc(SectionCount<TravikTypeDefinition>(kTravikSectionTypeDefinitions) + 1, sizeof(TravikClass*)));
+  g_State.genericParameterClasses = static_cast<TravikClass**>(
+      Memory::Calloc(SectionCount<TravikGenericParameter>(kTravikSectionGenericParameters) + 1, sizeof(TravikClass*)));
   g_State.methodsByDefinition = static_cast<const MethodInfo**>(
       Memory::Calloc(SectionCount<TravikMethodDefinition>(kTravikSectionMethods) + 1, sizeof(MethodInfo*)));
   // Literals live in the collector's heap: their table is fixed memory, which the collector scans.
@@ -155,6 +157,7 @@ void MetadataCache::Shutdown() {
   Unmap();
   Memory::Free(g_State.classesByTypeIndex);
   Memory::Free(g_State.classesByDefinition);
+  Memory::Free(g_State.genericParameterClasses);
   Memory::Free(g_State.methodsByDefinition);
   if (g_State.stringLiterals != nullptr) gc::GarbageCollector::FreeFixed(g_State.stringLiterals);
   Memory::Free(g_State.images);

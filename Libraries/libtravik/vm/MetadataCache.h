@@ -78,6 +78,8 @@ class MetadataCache {
   static const TravikImage* GetImageFromIndex(int32_t index);  // -1 gives null
   static TravikClass* GetClassFromTypeDefinitionIndex(int32_t index);  // -1 gives null
   static TravikClass* GetClassFromTypeIndex(int32_t index);  // made and initialised on first use
+  // The class standing for a generic parameter of a type (kind 0x13) or a method (0x1E), made on first use.
+  static TravikClass* GetClassFromGenericParameter(const TravikGenericParameter* parameter);
   static const MethodInfo* GetMethodFromDefinitionIndex(int32_t index);
   static const MethodInfo* GetMethodFromEncodedIndex(uint32_t encoded);
   static FieldInfo* GetFieldFromIndex(int32_t fieldRefIndex);

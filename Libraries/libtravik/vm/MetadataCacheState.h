@@ -20,6 +20,9 @@ struct State {
 
   TravikClass** classesByTypeIndex = nullptr;
   TravikClass** classesByDefinition = nullptr;
+  // Indexed by generic-parameter index: the records are in the mapped file, so a later mapping may reuse
+  // their addresses and the classes must go with the mapping.
+  TravikClass** genericParameterClasses = nullptr;
   const MethodInfo** methodsByDefinition = nullptr;
   TravikString** stringLiterals = nullptr;
   TravikImage* images = nullptr;

@@ -5,7 +5,9 @@
 #include "os/NativeMutex.h"
 #include "utils/Memory.h"
 #include "vm/Class.h"
+#include "vm/GenericClass.h"
 #include "vm/GenericMethod.h"
+#include "vm/Image.h"
 #include "vm/MetadataCacheState.h"
 #include "vm/Object.h"
 #include "vm/String.h"
@@ -16,6 +18,42 @@ namespace vm {
 using namespace metadata_cache;
 
 using utils::Memory;
+
+TravikClass* MetadataCache::GetClassFromGenericParameter(const TravikGenericParameter* parameter) {
+  if (parameter == nullptr) return nullptr;
+  const int32_t index = GetIndexForGenericParameter(parameter);
+  TravikClass* klass = Load(&g_State.genericParameterClasses[index]);
+  if (klass != nullptr) return klass;
+
+  os::NativeMutexLock lock(Class::SetupMutex());
+  klass = Load(&g_State.genericParameterClasses[index]);
+  if (klass != nullptr) return klass;
+  const TravikGenericContainer* container = GetGenericContainerFromIndex(parameter->ownerIndex);
+  const TravikClass* owner = GenericContainer::GetDeclaringType(container);
+  klass = static_cast<TravikClass*>(Memory::Calloc(1, sizeof(TravikClass)));
+  klass->name = GetStringFromIndex(parameter->nameIndex);
+  klass->namespaceName = "";
+  klass->image = owner != nullptr ? owner->image : nullptr;
+  // Nothing to set up: a parameter has no members of its own and stands for a reference.
+  klass->bits = kTravikClassInitialized | kTravikClassFieldsLaidOut;
+  klass->parent = Image::ClassFromName(Image::GetCorlib(), "System", "Object");
+  klass->elementClass = klass;
+  klass->castTargetClass = klass;
+  klass->flags = 0x0001;
+  TravikType* types = static_cast<TravikType*>(Memory::Calloc(2, sizeof(TravikType)));
+  types[0].data.genericParameterIndex = index;
+  types[0].bits = static_cast<uint32_t>(container->isMethod ? kTravikTypeMVar : kTravikTypeVar) << 16;
+  types[1] = types[0];
+  types[1].bits |= kTravikTypeByRefBit;
+  klass->byValueType = &types[0];
+  klass->byReferenceType = &types[1];
+  klass->instanceSize = sizeof(void*);
+  klass->nativeSize = -1;
+  klass->threadStaticFieldsSize = static_cast<uint32_t>(-1);
+  klass->threadStaticFieldsOffset = -1;
+  __atomic_store_n(&g_State.genericParameterClasses[index], klass, __ATOMIC_RELEASE);
+  return klass;
+}
 
 TravikClass* MetadataCache::GetClassFromTypeDefinitionIndex(int32_t index) {
   if (index == -1) return nullptr;

@@ -516,12 +516,13 @@ class Writer:
     def _field_offset(self, f):
         td = f.owner
         label = "  // %s::%s" % (td.full, f.name)
+        # Checked first: the runtime tells a thread-static field of a generic type by this mark too.
+        if f.is_thread_static:
+            return "-1" + label + " (thread-static)"
         if td.decl is None or td.is_generic:
             return "0" + label + " (laid out by the runtime per instance)"
         if f.is_literal:
             return "0" + label + " (constant: no storage)"
-        if f.is_thread_static:
-            return "-1" + label + " (thread-static)"
         name = td.mangled
         if f.is_static:
             return "static_cast<int32_t>(offsetof(%s_StaticFields, %s))%s" % (name, ident(f.name), label)

@@ -12,6 +12,7 @@
 
 #include "Metadata/MetadataTestSupport.h"
 #include "os/Thread.h"
+#include "vm/Class.h"
 #include "vm/CoreClassTable.h"
 #include "vm/Object.h"
 #include "vm/Thread.h"
@@ -157,6 +158,32 @@ TEST_F(AttachedThreadTest, AnInterruptionIsRaisedOnlyOnceTheThreadWaits) {
     travik_thread_detach(thread);
   });
   worker.join();
+}
+
+
+// A class's thread-static fields are per thread: what one thread stores is not seen by another, and a thread
+// attached after the class was set up starts from zero.
+TEST_F(AttachedThreadTest, ThreadStaticFieldsOfAClassArePerThread) {
+  TravikClass* counter = Get("Travik.Tests", "Counter");
+  travik::vm::Class::Init(counter);
+  const int32_t block = counter->threadStaticFieldsOffset;
+  ASSERT_GE(block, 0);
+  auto* mine = static_cast<int32_t*>(Thread::GetThreadStaticData(block));
+  *mine = 7;
+  int32_t seen = -1;
+  void* theirs = nullptr;
+  std::thread worker([&] {
+    TravikThread* thread = travik_thread_attach(travik_domain_get());
+    theirs = Thread::GetThreadStaticData(block);
+    seen = *static_cast<int32_t*>(theirs);
+    *static_cast<int32_t*>(theirs) = 9;
+    travik_thread_detach(thread);
+  });
+  worker.join();
+  EXPECT_EQ(0, seen);
+  EXPECT_NE(static_cast<void*>(mine), theirs);
+  EXPECT_EQ(7, *mine);
+  *mine = 0;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // the generated layout of every other class, virtual tables, hierarchies and type compatibility.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <string>
@@ -12,6 +13,7 @@
 #include "vm/FieldLayout.h"
 #include "vm/Image.h"
 #include "vm/MetadataCache.h"
+#include "vm/Thread.h"
 
 // Mirrors derive from their parents' mirrors, as the generated registration unit's own checks do: offsetof
 // on them is what the compiler gives every generated body.
@@ -110,6 +112,51 @@ TEST_F(ClassSetupTest, GenericInstanceStaticsGetStorage) {
   ASSERT_NE(nullptr, list);
   EXPECT_EQ(sizeof(System_Collections_Generic_List_1_System_Int32_StaticFields), list->staticFieldsSize);
   EXPECT_NE(nullptr, list->staticFields);
+}
+
+// Thread-static storage: the size is the mirror's, the fields keep offset -1 and the class owns one block in
+// every thread's table, registered once however often the class is set up.
+TEST_F(ClassSetupTest, ThreadStaticFieldsGetOneBlockPerClass) {
+  struct Case {
+    TravikClass* klass;
+    size_t size;
+    std::vector<const char*> fields;
+  };
+  const Case cases[] = {
+      {Get("Travik.Tests", "Counter"), sizeof(Travik_Tests_Counter_ThreadStaticFields), {"t_depth"}},
+      // Laid out at run time, with no generated sizes to copy.
+      {Instance("Travik_Tests_PerThread_1_System_Int64"), sizeof(Travik_Tests_PerThread_1_System_Int64_ThreadStaticFields),
+       {"t_last", "t_hits"}},
+      {Instance("Travik_Tests_PerThread_1_System_String"), sizeof(Travik_Tests_PerThread_1_System_String_ThreadStaticFields),
+       {"t_last", "t_hits"}},
+  };
+  std::vector<int32_t> blocks;
+  for (const Case& c : cases) {
+    ASSERT_NE(nullptr, c.klass);
+    Class::Init(c.klass);
+    EXPECT_EQ(c.size, c.klass->threadStaticFieldsSize) << c.klass->name;
+    for (const char* name : c.fields) {
+      const FieldInfo* field = Class::GetFieldFromName(c.klass, name);
+      ASSERT_NE(nullptr, field) << name;
+      EXPECT_EQ(-1, field->offset) << c.klass->name << "::" << name;
+    }
+    ASSERT_GE(c.klass->threadStaticFieldsOffset, 0) << c.klass->name;
+    const int32_t block = c.klass->threadStaticFieldsOffset;
+    Class::SetupFields(c.klass);
+    Class::Init(c.klass);
+    EXPECT_EQ(block, c.klass->threadStaticFieldsOffset) << c.klass->name;
+    const uint8_t* data = static_cast<const uint8_t*>(travik::vm::Thread::GetThreadStaticData(block));
+    ASSERT_NE(nullptr, data) << c.klass->name;
+    EXPECT_TRUE(std::all_of(data, data + c.size, [](uint8_t b) { return b == 0; })) << c.klass->name;
+    blocks.push_back(block);
+  }
+  std::sort(blocks.begin(), blocks.end());
+  EXPECT_EQ(blocks.end(), std::adjacent_find(blocks.begin(), blocks.end())) << "two classes share a block";
+  // Normal statics of the same instance stay in the class's own storage.
+  TravikClass* perThread = cases[1].klass;
+  EXPECT_EQ(sizeof(Travik_Tests_PerThread_1_System_Int64_StaticFields), perThread->staticFieldsSize);
+  EXPECT_EQ(static_cast<int32_t>(offsetof(Travik_Tests_PerThread_1_System_Int64_StaticFields, s_shared)),
+            Class::GetFieldFromName(perThread, "s_shared")->offset);
 }
 
 TEST_F(ClassSetupTest, ReferenceBitsAndDescriptorsNameExactlyTheReferenceFields) {
@@ -275,6 +322,88 @@ TEST_F(ClassSetupTest, ArrayClassesAreMadeOncePerShapeWithReducedCastClasses) {
   EXPECT_FALSE(vector->bits & kTravikClassHasReferences);
   // The class of an array type descriptor is the same record.
   EXPECT_EQ(vector, Class::FromType(vector->byValueType));
+}
+
+// A pointer class is made once per element class and names it; its type descriptor leads back to it.
+TEST_F(ClassSetupTest, PointerClassesAreMadeOncePerElement) {
+  TravikClass* int32 = Get("System", "Int32");
+  TravikClass* pointer = Class::GetPtrClass(int32);
+  ASSERT_NE(nullptr, pointer);
+  EXPECT_EQ(pointer, Class::GetPtrClass(int32));
+  EXPECT_STREQ("Int32*", pointer->name);
+  EXPECT_STREQ("System", pointer->namespaceName);
+  EXPECT_EQ(int32->image, pointer->image);
+  EXPECT_EQ(int32, pointer->elementClass);
+  EXPECT_EQ(int32, pointer->castTargetClass);
+  EXPECT_EQ(nullptr, pointer->parent);
+  EXPECT_EQ(sizeof(void*), pointer->instanceSize);
+  EXPECT_EQ(int32->flags & 0x7, pointer->flags);
+  EXPECT_TRUE(pointer->bits & kTravikClassInitialized);
+  EXPECT_EQ(kTravikTypePtr, TravikTypeKind(pointer->byValueType));
+  EXPECT_EQ(int32->byValueType, pointer->byValueType->data.type);
+  EXPECT_TRUE(TravikTypeIsByRef(pointer->byReferenceType));
+  EXPECT_EQ(pointer, Class::FromType(pointer->byValueType));
+  // A pointer to a pointer is a class of its own.
+  TravikClass* twice = Class::GetPtrClass(pointer);
+  EXPECT_NE(pointer, twice);
+  EXPECT_STREQ("Int32**", twice->name);
+}
+
+// Generic parameters of a type and of a method each get one class, found from either descriptor kind.
+TEST_F(ClassSetupTest, GenericParameterClassesStandForTheirParameter) {
+  TravikClass* list = Get("System.Collections.Generic", "List`1");
+  Class::Init(list);
+  const FieldInfo* items = Class::GetFieldFromName(list, "_items");
+  ASSERT_NE(nullptr, items);
+  ASSERT_EQ(kTravikTypeSzArray, TravikTypeKind(items->type));
+  const TravikType* typeParameter = items->type->data.type;
+  ASSERT_EQ(kTravikTypeVar, TravikTypeKind(typeParameter));
+
+  const MethodInfo* identity = Class::GetMethodFromName(Get("Travik.Tests", "Util"), "Identity", 1);
+  ASSERT_NE(nullptr, identity);
+  const TravikType* methodParameter = identity->parameters[0].parameterType;
+  ASSERT_EQ(kTravikTypeMVar, TravikTypeKind(methodParameter));
+
+  struct Case {
+    const TravikType* type;
+    TravikClass* owner;
+  };
+  const Case cases[] = {{typeParameter, list}, {methodParameter, Get("Travik.Tests", "Util")}};
+  for (const Case& c : cases) {
+    TravikClass* klass = Class::FromType(c.type);
+    ASSERT_NE(nullptr, klass);
+    EXPECT_EQ(klass, Class::FromType(c.type));
+    EXPECT_STREQ("T", klass->name);
+    EXPECT_STREQ("", klass->namespaceName);
+    EXPECT_EQ(c.owner->image, klass->image);
+    EXPECT_EQ(Get("System", "Object"), klass->parent);
+    EXPECT_EQ(klass, klass->elementClass);
+    EXPECT_EQ(klass, klass->castTargetClass);
+    EXPECT_EQ(sizeof(void*), klass->instanceSize);
+    EXPECT_EQ(-1, klass->nativeSize);
+    EXPECT_EQ(TravikTypeKind(c.type), TravikTypeKind(klass->byValueType));
+    EXPECT_EQ(c.type->data.genericParameterIndex, klass->byValueType->data.genericParameterIndex);
+    EXPECT_TRUE(TravikTypeIsByRef(klass->byReferenceType));
+    const uint32_t ready = kTravikClassInitialized | kTravikClassFieldsLaidOut;
+    EXPECT_EQ(ready, klass->bits & ready);
+    // Set up already: initialising it again changes nothing and registers no storage.
+    Class::Init(klass);
+    EXPECT_EQ(-1, klass->threadStaticFieldsOffset);
+  }
+  EXPECT_NE(Class::FromType(typeParameter), Class::FromType(methodParameter));
+}
+
+// A type object's class is the class of the descriptor in its first field.
+TEST_F(ClassSetupTest, ATypeObjectGivesTheClassOfItsDescriptor) {
+  struct TypeObject {
+    TravikObject header;
+    const TravikType* type;
+  };
+  TravikClass* square = Get("Travik.Tests", "Square");
+  const TypeObject byValue = {{}, square->byValueType};
+  const TypeObject pointer = {{}, Class::GetPtrClass(square)->byValueType};
+  EXPECT_EQ(square, Class::FromSystemType(&byValue.header));
+  EXPECT_EQ(Class::GetPtrClass(square), Class::FromSystemType(&pointer.header));
 }
 
 TEST_F(ClassSetupTest, ValueSizes) {

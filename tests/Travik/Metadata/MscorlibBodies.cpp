@@ -223,3 +223,20 @@ void Travik_Tests_Calls_Replace(TravikObject*, TravikString** slot, const Method
 int64_t Travik_Tests_Calls_Label(TravikObject*, Travik_Tests_Pair_t value, const MethodInfo*) {
   return static_cast<int64_t>(value.a) * 1000 + value.b;
 }
+
+// Only their records are looked at; the accessors do nothing.
+void Travik_Tests_Notifier_Touch(Travik_Tests_Notifier_o*, const MethodInfo*) {}
+int32_t Travik_Tests_Notifier_get_Level(Travik_Tests_Notifier_o*, const MethodInfo*) { return 0; }
+void Travik_Tests_Notifier_set_Level(Travik_Tests_Notifier_o*, int32_t, const MethodInfo*) {}
+TravikString* Travik_Tests_Notifier_get_Name(Travik_Tests_Notifier_o*, const MethodInfo*) { return nullptr; }
+void Travik_Tests_Notifier_add_Failed(Travik_Tests_Notifier_o*, System_UnhandledExceptionEventHandler_o*, const MethodInfo*) {}
+void Travik_Tests_Notifier_remove_Failed(Travik_Tests_Notifier_o*, System_UnhandledExceptionEventHandler_o*,
+                                         const MethodInfo*) {}
+int32_t Travik_Tests_Source_1_get_Current_System_Int32(Travik_Tests_Source_1_System_Int32_o*, const MethodInfo*) {
+  return 0;
+}
+void Travik_Tests_Source_1_add_Changed_System_Int32(Travik_Tests_Source_1_System_Int32_o*,
+                                                    System_Collections_Generic_List_1_System_Int32_o*, const MethodInfo*) {}
+void Travik_Tests_Source_1_remove_Changed_System_Int32(Travik_Tests_Source_1_System_Int32_o*,
+                                                       System_Collections_Generic_List_1_System_Int32_o*,
+                                                       const MethodInfo*) {}

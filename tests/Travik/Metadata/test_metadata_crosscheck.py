@@ -450,6 +450,24 @@ TYPES.update({
         M("Fail", [P("message", "System.String")], "System.Int32", PUBLIC | M_STATIC),
         M("Replace", [P("slot", "System.String&")], attrs=PUBLIC | M_STATIC),
         M("Label", [P("value", "Travik.Tests.Pair")], "System.Int64", PUBLIC | M_STATIC)]),
+    "Travik.Tests.PerThread`1": dict(
+        attrs=T_PUBLIC, parent="System.Object", generic=["T"],
+        fields=[F("owner", "T", PUBLIC), F("s_shared", "System.Int32", PUBLIC | F_STATIC),
+                F("t_last", "T", PUBLIC | F_STATIC), F("t_hits", "System.Int32", PUBLIC | F_STATIC)]),
+    "Travik.Tests.Notifier": _simple("System.Object", methods=[
+        M("Touch"), M("get_Level", ret="System.Int32", attrs=GETTER),
+        M("set_Level", [P("value", "System.Int32")], attrs=GETTER), M("get_Name", ret="System.String", attrs=GETTER),
+        M("add_Failed", [P("value", "System.UnhandledExceptionEventHandler")], attrs=GETTER),
+        M("remove_Failed", [P("value", "System.UnhandledExceptionEventHandler")], attrs=GETTER)],
+        properties={"Level": ("System.Int32", True, True), "Name": ("System.String", True, False)},
+        events={"Failed": ("System.UnhandledExceptionEventHandler", {"add", "remove"})}),
+    "Travik.Tests.Source`1": dict(
+        attrs=T_PUBLIC, parent="System.Object", generic=["T"],
+        methods=[M("get_Current", ret="T", attrs=GETTER),
+                 M("add_Changed", [P("value", "System.Collections.Generic.List`1<T>")], attrs=GETTER),
+                 M("remove_Changed", [P("value", "System.Collections.Generic.List`1<T>")], attrs=GETTER)],
+        properties={"Current": ("T", True, False)},
+        events={"Changed": ("System.Collections.Generic.List`1<T>", {"add", "remove"})}),
 })
 
 # The module type every image starts with is not declared.
