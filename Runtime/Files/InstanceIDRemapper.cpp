@@ -43,6 +43,13 @@ bool InstanceIDRemapper::InstanceIDToIdentifier(int32_t instanceID, SerializedOb
   return true;
 }
 
+void InstanceIDRemapper::Reserve(int32_t serializedFileIndex, size_t count) {
+  LocalTable* table = FileTable(serializedFileIndex, true);
+  if (table == nullptr) return;
+  table->resize(table->size() + count);
+  m_IDToIdentifier.resize(m_IDToIdentifier.size() + count);
+}
+
 int32_t InstanceIDRemapper::IdentifierToInstanceID(const SerializedObjectIdentifier& identifier) {
   if (identifier.serializedFileIndex < 0) return 0;
   const int64_t local = identifier.localIdentifierInFile;

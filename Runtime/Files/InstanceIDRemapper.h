@@ -32,6 +32,9 @@ class InstanceIDRemapper {
   // Hands out the next ID for an identifier not seen before; 0 for index -1 and for the two local IDs the
   // tables reserve (the lowest two 64-bit values), which no writer gives an object.
   int32_t IdentifierToInstanceID(const SerializedObjectIdentifier& identifier);
+  // Makes room for count more identifiers of the file, so that handing out a whole file's IDs does not
+  // grow the tables step by step.
+  void Reserve(int32_t serializedFileIndex, size_t count);
   // Maps an ID the caller chose (an object made in memory and then stored in a file).
   void SetIdentifier(int32_t instanceID, const SerializedObjectIdentifier& identifier);
   // Drops every pair of the file; their IDs are appended to removed (when given) in ascending order.

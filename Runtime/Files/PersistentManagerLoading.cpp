@@ -319,10 +319,16 @@ bool PersistentManager::LoadAllObjectsOfFileThreaded(const char* path, const int
     }
     for (int i = 0; i < count; ++i) instanceIDs[i] = static_cast<int32_t>(m_Remapper.GetBlockStart() + 2 * localIDs[i]);
   } else {
+    m_Remapper.Reserve(index, static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) instanceIDs[i] = m_Remapper.IdentifierToInstanceID({index, localIDs[i]});
     DiscardInstanceIDsAlreadyLoaded(instanceIDs, count);
   }
 
+  {
+    // Every object of the file passes through the table; growing it once is cheaper than step by step.
+    Mutex::AutoLock loading(m_LoadingMutex);
+    m_Loading.resize(m_Loading.size() + static_cast<size_t>(count));
+  }
   m_LoadingFileIndex = index;
   for (int i = 0; i < count; ++i) {
     progress.Step();

@@ -138,22 +138,21 @@ void CachedBlockReader::ReadDirect(void* destination, uint64_t size) {
   }
   auto* out = static_cast<uint8_t*>(destination);
   uint64_t remaining = size;
-  if (position % m_BlockSize != 0) {
-    const uint64_t head = std::min(remaining, m_BlockSize - position % m_BlockSize);
-    ReadAcrossBlocksAt(out, position, head);
+  // What the locked block already holds is copied from it; a long rest goes from the file straight into
+  // the destination, so that large arrays are not copied twice through cache blocks.
+  if (m_Current >= m_BlockStart && m_Current < m_BlockEnd) {
+    const uint64_t head = static_cast<uint64_t>(m_BlockEnd - m_Current);
+    std::memcpy(out, m_Current, head);
+    m_Current += head;
     out += head;
     position += head;
     remaining -= head;
   }
-  const uint64_t whole = (std::min(m_Cache->GetFileLength(), position + remaining) - position) / m_BlockSize;
-  if (whole > 0) {
-    const uint64_t bytes = whole * m_BlockSize;
-    m_Cache->DirectRead(out, position, bytes);
-    out += bytes;
-    position += bytes;
-    remaining -= bytes;
+  if (remaining >= m_BlockSize) {
+    m_Cache->DirectRead(out, position, remaining);
     // The cursor may now stand past the locked block; the next read that leaves it relocks by position.
-    m_Current += bytes;
+    m_Current += remaining;
+    return;
   }
   while (remaining > 0) {
     const uint64_t piece = std::min(remaining, m_BlockSize);

@@ -1,10 +1,28 @@
 #include "Runtime/Serialize/FileCacherRead.h"
 
+#include <sys/mman.h>
+
 #include <cstring>
 
 #include "Runtime/Foundation/Files/PathFunctions.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
+
+namespace {
+
+// A long read usually lands in memory fresh from the system, where touching every small page for the
+// first time costs about as much as the copy itself. The whole huge pages inside the destination are
+// about to be written entirely, so asking for huge pages there costs no memory and saves most faults.
+void PreferHugePages(void* destination, uint64_t size) {
+  constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
+  if (size < 2 * kHugePage) return;
+  const auto begin = reinterpret_cast<uintptr_t>(destination);
+  const uintptr_t first = (begin + kHugePage - 1) & ~(kHugePage - 1);
+  const uintptr_t last = (begin + size) & ~(kHugePage - 1);
+  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);  // a hint only
+}
+
+}  // namespace
 
 FileCacherRead::FileCacherRead(const char* path, uint64_t blockSize)
     : m_Path(ToAbsolutePath(path)), m_BlockSize(blockSize) {
@@ -93,6 +111,7 @@ void FileCacherRead::DirectRead(void* destination, uint64_t position, uint64_t s
     size = m_FileSize - position;
   }
   if (size == 0) return;
+  PreferHugePages(destination, size);
   m_DirectCommand.path = m_Path.c_str();
   m_DirectCommand.buffer = destination;
   m_DirectCommand.size = size;

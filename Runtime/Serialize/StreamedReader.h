@@ -125,13 +125,14 @@ class StreamedReaderImpl : public TransferBase {
     using E = typename Traits::Element;
     int32_t count;
     ReadCount(count, MinimumStreamedSize<E>());
-    Traits::ResizeForRead(array, static_cast<size_t>(count), m_MemLabel);
     if constexpr (kIsBlockCopyElement<E>) {
+      Traits::ResizeForOverwrite(array, static_cast<size_t>(count), m_MemLabel);
       if (count == 0) return;
       m_Cache.ReadDirect(array.data(), static_cast<uint64_t>(count) * sizeof(E));
       if constexpr (kSwapped && sizeof(E) > 1)
         for (E& element : array) element = ByteSwapped(element);
     } else {
+      Traits::ResizeForRead(array, static_cast<size_t>(count), m_MemLabel);
       for (E& element : array) Transfer(element, "data");
     }
   }

@@ -85,6 +85,23 @@ struct ArrayTransferTraits<dynamic_array<E>> {
     trimmed.resize_initialized(count);
     array = std::move(trimmed);
   }
+  // For a reader that writes every element right after: plain elements are not filled first (the reader
+  // itself leaves zeros wherever the data runs short). Otherwise as ResizeForRead.
+  static void ResizeForOverwrite(dynamic_array<E>& array, size_t count, MemLabel label) {
+    if constexpr (std::is_trivially_copyable_v<E>) {
+      if (array.capacity() == 0) array = dynamic_array<E>(label);
+      if (count == array.size()) return;
+      if (count > array.size() && array.capacity() <= count) {
+        array.resize_uninitialized(count);  // reserves exactly count
+        return;
+      }
+      dynamic_array<E> trimmed(array.label());
+      trimmed.resize_uninitialized(count);
+      array = std::move(trimmed);
+    } else {
+      ResizeForRead(array, count, label);
+    }
+  }
 };
 
 template <class E, class A>
@@ -97,6 +114,9 @@ struct ArrayTransferTraits<std::vector<E, A>> {
     if (count == array.size()) return;
     array.resize(count);
     array.shrink_to_fit();
+  }
+  static void ResizeForOverwrite(std::vector<E, A>& array, size_t count, MemLabel label) {
+    ResizeForRead(array, count, label);
   }
 };
 

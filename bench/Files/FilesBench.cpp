@@ -2,8 +2,12 @@
 // the same run: a file of 10,000 small objects (aim: at most 10 times read(2)'s time for its bytes) and
 // one of a few large arrays (aim: at least half of read(2)'s speed). Each load opens the file, reads every
 // object and integrates it; the objects are destroyed and the file forgotten outside the timed part. The
-// files sit in the page cache, for the loads and for read(2) alike. At the end the program prints the
-// ratios, median and spread over the repetitions (run with --benchmark_repetitions for a spread).
+// files sit in the page cache, for the loads and for read(2) alike. read(2) fills one buffer kept warm
+// across iterations: it is the cost of moving the bytes and nothing else. A load cannot do that, since the
+// objects own their arrays and the previous objects' memory went back to the system, so the load's side
+// includes first touches of fresh memory. The small objects are also produced without any file, to show
+// the part of their time that is the class's own work. At the end the program prints the ratios, median
+// and spread over the repetitions (run with --benchmark_repetitions for a spread).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -89,6 +93,30 @@ void LoadFile(benchmark::State& state, const std::string& path) {
   state.SetItemsProcessed(int64_t(state.iterations()) * bytes);
 }
 
+// What the small objects cost without any file: producing and registering each one and giving it the
+// name and dependency it is stored with. No reader can go below this; the load's time beside it shows
+// what reading and integrating add.
+void ProduceWithoutFile(benchmark::State& state) {
+  const auto bytes = static_cast<int64_t>(GetFileLength(gSmallPath.c_str()));
+  char name[32];
+  for (auto _ : state) {
+    for (int i = 0; i < 10000; ++i) {
+      auto* preload =
+          static_cast<PreloadData*>(ProduceObject(kClassIDPreloadData, 0, kMemBaseObject, CreationMode::Register));
+      std::snprintf(name, sizeof(name), "object-%05d", i);
+      preload->SetName(name);
+      preload->m_Dependencies.emplace_back().assign("dependency", kMemString);
+      preload->AfterLoad(3);
+    }
+    state.PauseTiming();
+    dynamic_array<Object*> produced(kMemTempAlloc);
+    Object::FindObjectsOfType(kClassIDPreloadData, produced, false);
+    for (Object* object : produced) DestroySingleObject(object);
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * bytes);
+}
+
 void ReadWithSystemCall(benchmark::State& state, const std::string& path) {
   const auto bytes = static_cast<int64_t>(GetFileLength(path.c_str()));
   std::vector<char> buffer(static_cast<size_t>(bytes));
@@ -154,6 +182,9 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("read2/small_objects", [](benchmark::State& s) { ReadWithSystemCall(s, gSmallPath); })
       ->Unit(benchmark::kMillisecond)
       ->UseRealTime();
+  benchmark::RegisterBenchmark("produce/small_objects", [](benchmark::State& s) { ProduceWithoutFile(s); })
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
   benchmark::RegisterBenchmark("load/large_arrays", [](benchmark::State& s) { LoadFile(s, gLargePath); })
       ->Unit(benchmark::kMillisecond)
       ->UseRealTime();
@@ -169,6 +200,8 @@ int main(int argc, char** argv) {
   double median, low, high;
   if (reporter.Ratios("load/small_objects", "read2/small_objects", &median, &low, &high))
     std::printf("  10,000 small objects: %.2f (spread %.2f to %.2f); aim at most 10\n", median, low, high);
+  if (reporter.Ratios("produce/small_objects", "read2/small_objects", &median, &low, &high))
+    std::printf("  the same objects produced without a file: %.2f (spread %.2f to %.2f)\n", median, low, high);
   if (reporter.Ratios("load/large_arrays", "read2/large_arrays", &median, &low, &high))
     std::printf("  4 large arrays:       %.2f (spread %.2f to %.2f), speed %.2f of read(2); aim speed at least 0.5\n",
                 median, low, high, 1.0 / median);

@@ -191,12 +191,56 @@ TEST(CachedBlockReader, LongReadsCopyWholeBlocksStraightFromTheCache) {
   reader.ReadDirect(out.data(), out.size());
   EXPECT_EQ(out, std::vector<uint8_t>(blocks.bytes.begin() + 10, blocks.bytes.begin() + 910));
   EXPECT_EQ(reader.GetPosition(), 910u);
-  // Head to the block boundary, thirteen whole blocks direct, then the tail through the blocks.
-  EXPECT_NE(std::find(cache.calls.begin(), cache.calls.end(), "direct 64 832"), cache.calls.end());
+  // The head from the locked block, then everything else in one direct read, tail included.
+  EXPECT_NE(std::find(cache.calls.begin(), cache.calls.end(), "direct 64 846"), cache.calls.end());
   uint8_t next = 0;
   reader.Read(next);
   EXPECT_EQ(next, blocks.bytes[910]);
   EXPECT_EQ(reader.End(), 911u);
+}
+
+// Long reads from every kind of starting point: inside the locked block, on a block boundary, with the
+// cursor already past the locked block after an earlier long read, and ending exactly at the data's end.
+// Each must deliver the stored bytes and leave the cursor after them; one leaving the range yields zeros.
+TEST(CachedBlockReader, LongReadsDeliverTheStoredBytesFromAnyStart) {
+  struct Case {
+    uint64_t first;   // a read before the long one, from 0
+    uint64_t second;  // the long read right after it
+    bool fits;
+  };
+  const Case cases[] = {
+      {10, 200, true}, {64, 128, true},  {0, 1000, true},  {3, 997, true},
+      {10, 63, true},  {200, 65, true},  {500, 600, false}, {0, 1001, false},
+  };
+  Blocks blocks(Counting(1000), 64);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.first) + " then " + std::to_string(c.second));
+    LogCapture capture;
+    LoggingCache cache(blocks.pointers.data(), 1000, 64);
+    CachedBlockReader reader;
+    reader.InitRead(cache, 0, 1000);
+    std::vector<uint8_t> head(c.first, 0xEE);
+    reader.ReadDirect(head.data(), head.size());
+    std::vector<uint8_t> out(c.second, 0xEE);
+    reader.ReadDirect(out.data(), out.size());
+    EXPECT_EQ(head, std::vector<uint8_t>(blocks.bytes.begin(), blocks.bytes.begin() + c.first));
+    if (c.fits) {
+      EXPECT_EQ(out, std::vector<uint8_t>(blocks.bytes.begin() + c.first, blocks.bytes.begin() + c.first + c.second));
+      EXPECT_EQ(reader.GetPosition(), c.first + c.second);
+      if (c.first + c.second < 1000) {
+        uint8_t next = 0;
+        reader.Read(next);
+        EXPECT_EQ(next, blocks.bytes[c.first + c.second]);
+      }
+      EXPECT_FALSE(reader.IsOutOfBounds());
+      EXPECT_EQ(CorruptionReports(capture), 0);
+    } else {
+      EXPECT_EQ(out, std::vector<uint8_t>(c.second, 0));
+      EXPECT_TRUE(reader.IsOutOfBounds());
+      EXPECT_GT(CorruptionReports(capture), 0);
+    }
+    reader.End();
+  }
 }
 
 TEST(CachedBlockReader, ReadingUpToTheEndOfTheDataLocksNoBlockBeyondIt) {
