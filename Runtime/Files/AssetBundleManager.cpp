@@ -5,6 +5,8 @@
 
 #include "Runtime/Files/ArchiveStorageReader.h"
 #include "Runtime/Files/AssetBundle.h"
+#include "Runtime/Files/PersistentManager.h"
+#include "Runtime/Objects/Object.h"
 #include "Runtime/Foundation/Base/FormatString.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
@@ -87,6 +89,78 @@ EngineString AssetBundleManager::GetLevelPath(std::string_view sceneName) {
   EngineString scene("BuildPlayer-");
   scene.append(sceneName.data(), sceneName.size());
   return JoinPath(GetArchiveMountPath(std::string_view(first.c_str(), first.size())).c_str(), scene.c_str());
+}
+
+namespace {
+
+struct PreloadRecord {
+  int32_t instanceID;
+  int32_t fileIndex;
+  int64_t localID;
+  int32_t sortKey;  // -1 for scripts, 0 otherwise
+};
+
+void MakePreloadRecord(int32_t id, int mode, std::vector<PreloadRecord>& records) {
+  PersistentManager& manager = GetPersistentManager();
+  const bool script = manager.ClassIDOfInstanceID(id) == kClassIDMonoScript;
+  if (mode == 1 && !script) return;
+  SerializedObjectIdentifier identifier;
+  manager.IdentifierOfInstanceID(id, &identifier);
+  records.push_back({id, identifier.serializedFileIndex, identifier.localIdentifierInFile, script ? -1 : 0});
+}
+
+std::vector<EngineString> DependencyNames(const AssetBundle& bundle) {
+  std::vector<EngineString> names;
+  for (const SharedConstString& name : bundle.m_Dependencies) names.emplace_back(name.c_str());
+  return names;
+}
+
+}  // namespace
+
+void AssetBundleManager::CollectPreloadObjects(AssetBundle* bundle, const std::vector<EngineString>& dependencies,
+                                               int mode, dynamic_array<int32_t>& ids) {
+  if (ids.empty()) return;
+  std::vector<PreloadRecord> records;
+  if (dependencies.empty()) {
+    for (int32_t id : ids) MakePreloadRecord(id, mode, records);
+  } else {
+    std::unordered_set<int32_t> seen;
+    ExpandDependencies(bundle, dependencies, ids, seen);
+    for (int32_t id : seen) MakePreloadRecord(id, mode, records);
+  }
+  std::sort(records.begin(), records.end(), [](const PreloadRecord& a, const PreloadRecord& b) {
+    if (a.sortKey != b.sortKey) return a.sortKey < b.sortKey;
+    if (a.fileIndex != b.fileIndex) return a.fileIndex < b.fileIndex;
+    return a.localID < b.localID;
+  });
+  ids.resize_uninitialized(records.size());
+  for (size_t i = 0; i < records.size(); ++i) ids[i] = records[i].instanceID;
+}
+
+void AssetBundleManager::ExpandDependencies(AssetBundle* bundle, const std::vector<EngineString>& names,
+                                            const dynamic_array<int32_t>& ids, std::unordered_set<int32_t>& seen) {
+  dynamic_array<int32_t> slice(kMemTempAlloc);
+  for (int32_t id : ids) {
+    if (!seen.insert(id).second) continue;
+    // An object already in memory brings what it needs with it.
+    if (LookupObjectLocked(id, 1) != nullptr) continue;
+    AssetBundle* found = FindPreloadData(id, bundle, names, slice);
+    if (found != nullptr) {
+      ExpandDependencies(found, DependencyNames(*found), slice, seen);
+      slice.clear();
+    }
+  }
+}
+
+AssetBundle* AssetBundleManager::FindPreloadData(int32_t id, AssetBundle* bundle, const std::vector<EngineString>& names,
+                                                 dynamic_array<int32_t>& out) {
+  Mutex::AutoLock lock(m_Mutex);
+  if (bundle != nullptr && bundle->GetPreloadData(id, out)) return bundle;
+  for (const EngineString& name : names) {
+    auto at = LowerBound(name.view());
+    if (at != m_Names.end() && at->name.view() == name.view() && at->bundle->GetPreloadData(id, out)) return at->bundle;
+  }
+  return nullptr;
 }
 
 EngineString GetArchiveRootFolder(std::string_view p) {

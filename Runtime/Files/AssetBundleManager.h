@@ -4,6 +4,7 @@
 // archive's entries to folders under "archive:/".
 #include <map>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "Runtime/Foundation/Containers/EngineString.h"
@@ -20,6 +21,11 @@ class AssetBundleManager {
   AssetBundle* FindByName(std::string_view name);
   // The scene file's path inside its bundle, or empty.
   EngineString GetLevelPath(std::string_view sceneName);
+  // Expands the instance IDs through the preload slices of the bundle and of the named bundles (and
+  // their own dependencies) when names are given, then sorts them into disk order: scripts first, then
+  // by file and local ID. Mode 1 keeps only scripts.
+  void CollectPreloadObjects(AssetBundle* bundle, const std::vector<EngineString>& dependencies, int mode,
+                             dynamic_array<int32_t>& ids);
 
  private:
   struct NameEntry {
@@ -27,6 +33,10 @@ class AssetBundleManager {
     AssetBundle* bundle;
   };
   std::vector<NameEntry>::iterator LowerBound(std::string_view name);
+  void ExpandDependencies(AssetBundle* bundle, const std::vector<EngineString>& names,
+                          const dynamic_array<int32_t>& ids, std::unordered_set<int32_t>& seen);
+  AssetBundle* FindPreloadData(int32_t id, AssetBundle* bundle, const std::vector<EngineString>& names,
+                               dynamic_array<int32_t>& out);
 
   Mutex m_Mutex;
   std::vector<NameEntry> m_Names;  // sorted by the names' bytes

@@ -1,9 +1,11 @@
 // The bundle object's indexes, the manager's tables and the naming rules of archive entries.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "Files/FilesTestSupport.h"
 #include "Foundation/LogCapture.h"
 #include "Runtime/Files/AssetBundle.h"
 #include "Runtime/Files/AssetBundleManager.h"
@@ -160,6 +162,55 @@ TEST(AssetBundleManager, NamesAndScenesRegisterReplaceAndUnregister) {
   manager.UnregisterAssetBundle(*second);
   manager.UnregisterAssetBundle(*unnamed);
   for (AssetBundle* b : {first, second, unnamed}) DestroySingleObject(b);
+}
+
+// The records ask the persistent manager where each object lives.
+using AssetBundlePreloadTest = files_test::PersistentManagerTest;
+
+TEST_F(AssetBundlePreloadTest, ListExpandsThroughNamedBundlesAndTheirDependencies) {
+  AssetBundleManager& manager = GetAssetBundleManager();
+  AssetBundle* a = MakeBundle();
+  AssetBundle* b = MakeBundle();
+  a->m_AssetBundleName.assign("preload-a", kMemString);
+  b->m_AssetBundleName.assign("preload-b", kMemString);
+  a->m_Dependencies.emplace_back().assign("preload-b", kMemString);
+  // IDs no object or file has, except the bundle b itself, which is loaded.
+  const int32_t loaded = b->GetInstanceID();
+  for (int32_t id : {-7002, -7003, -7005}) a->m_PreloadTable.push_back(id);
+  b->m_PreloadTable.push_back(-7004);
+  Add(*a, "x/first", 0, 2, -7001);
+  Add(*a, "x/loaded", 2, 1, loaded);
+  Add(*b, "y/second", 0, 1, -7003);
+  a->BuildLookups();
+  b->BuildLookups();
+  manager.RegisterAssetBundle(*a);
+  manager.RegisterAssetBundle(*b);
+
+  const auto collect = [&](std::vector<int32_t> in, int mode) {
+    dynamic_array<int32_t> ids(kMemTempAlloc);
+    for (int32_t id : in) ids.push_back(id);
+    manager.CollectPreloadObjects(nullptr, {EngineString("preload-a")}, mode, ids);
+    std::vector<int32_t> out(ids.begin(), ids.end());
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  // -7001's slice, then -7003's slice found in b through a's own dependencies; duplicates once.
+  EXPECT_EQ(collect({-7001, -7001}, 0), (std::vector<int32_t>{-7004, -7003, -7002, -7001}));
+  // A loaded object stays but its slice (-7005) is not expanded.
+  EXPECT_EQ(collect({loaded}, 0), (std::vector<int32_t>{loaded}));
+  // Mode 1 keeps scripts only.
+  EXPECT_TRUE(collect({-7001}, 1).empty());
+  // Without names the list is only sorted.
+  dynamic_array<int32_t> plain(kMemTempAlloc);
+  plain.push_back(-7001);
+  manager.CollectPreloadObjects(a, {}, 0, plain);
+  ASSERT_EQ(plain.size(), 1u);
+  EXPECT_EQ(plain[0], -7001);
+
+  manager.UnregisterAssetBundle(*a);
+  manager.UnregisterAssetBundle(*b);
+  DestroySingleObject(a);
+  DestroySingleObject(b);
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ struct ListedClass {
 constexpr ListedClass kClassesWithFactories[] = {
     {1, "GameObject"},    {2, "Component"},   {4, "Transform"},          {18, "EditorExtension"},
     {78, "TagManager"},   {82, "AudioSource"}, {98, "DelayedCallManager"}, {115, "MonoScript"},
-    {128, "Font"},        {150, "PreloadData"}, {224, "RectTransform"},
+    {128, "Font"},        {142, "AssetBundle"}, {150, "PreloadData"}, {224, "RectTransform"},
 };
 
 // The classes whose C++ type is linked (abstract ones included): their records carry an instance size.
@@ -28,7 +28,7 @@ constexpr ListedClass kClassesWithTypes[] = {
     {0, "Object"},          {1, "GameObject"},     {2, "Component"},   {3, "LevelGameManager"},
     {4, "Transform"},       {6, "GlobalGameManager"}, {8, "Behaviour"}, {9, "GameManager"},
     {18, "EditorExtension"}, {78, "TagManager"},   {82, "AudioSource"}, {98, "DelayedCallManager"},
-    {115, "MonoScript"},    {128, "Font"},         {130, "NamedObject"}, {150, "PreloadData"},
+    {115, "MonoScript"},    {128, "Font"},         {130, "NamedObject"}, {142, "AssetBundle"}, {150, "PreloadData"},
     {180, "AudioBehaviour"}, {224, "RectTransform"},
 };
 
