@@ -124,6 +124,9 @@ template <class T>
 struct IsTransferMap : std::false_type {};
 template <class K, class V, class C, class A>
 struct IsTransferMap<std::map<K, V, C, A>> : std::true_type {};
+// Entries with equal keys keep the order they are read in: readers insert each at the end.
+template <class K, class V, class C, class A>
+struct IsTransferMap<std::multimap<K, V, C, A>> : std::true_type {};
 template <class K, class V, MemLabel L, class C>
 struct IsTransferMap<SortedVectorMap<K, V, L, C>> : std::true_type {};
 

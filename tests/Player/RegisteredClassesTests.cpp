@@ -21,7 +21,8 @@ constexpr ListedClass kClassesWithFactories[] = {
     {1, "GameObject"}, {2, "Component"}, {4, "Transform"}, {5, "TimeManager"},
     {13, "InputManager"}, {18, "EditorExtension"}, {47, "QualitySettings"}, {78, "TagManager"},
     {82, "AudioSource"}, {98, "DelayedCallManager"}, {115, "MonoScript"}, {128, "Font"},
-    {129, "PlayerSettings"}, {141, "BuildSettings"}, {150, "PreloadData"}, {224, "RectTransform"},
+    {129, "PlayerSettings"}, {141, "BuildSettings"}, {142, "AssetBundle"}, {150, "PreloadData"},
+    {224, "RectTransform"},
 };
 
 // The classes whose C++ type is linked (abstract ones included): their records carry an instance size.
@@ -31,7 +32,7 @@ constexpr ListedClass kClassesWithTypes[] = {
     {9, "GameManager"}, {13, "InputManager"}, {18, "EditorExtension"}, {47, "QualitySettings"},
     {78, "TagManager"}, {82, "AudioSource"}, {98, "DelayedCallManager"}, {115, "MonoScript"},
     {128, "Font"}, {129, "PlayerSettings"}, {130, "NamedObject"}, {141, "BuildSettings"},
-    {150, "PreloadData"}, {180, "AudioBehaviour"}, {224, "RectTransform"},
+    {142, "AssetBundle"}, {150, "PreloadData"}, {180, "AudioBehaviour"}, {224, "RectTransform"},
 };
 
 template <size_t N>
