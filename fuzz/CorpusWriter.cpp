@@ -81,6 +81,27 @@ void Fill(RectTransform& rect) {
   rect.SetPivot(Vector2f(0, 1));
   rect.SetAnchoredPosition(Vector2f(7, -3));
 }
+void Fill(TimeManager& time) { time.SetTimeScale(0.5f); }
+void Fill(InputManager& input) {
+  InputAxis& axis = input.GetAxes().emplace_back("Seed");
+  axis.positiveButton = StringToKey("joystick 4 button 7");
+  axis.type = InputAxis::kJoystickAxis;
+}
+void Fill(BuildSettings& build) {
+  build.scenes.emplace_back("Assets/Seed.scene");
+  build.runtimeClassHashes.emplace(std::make_pair(4, Hash128{}));
+  build.scriptHashes.emplace(std::make_pair(Hash128{}, Hash128{}));
+  build.m_GraphicsAPIs.push_back(kGraphicsAPIMetal);
+}
+void Fill(QualitySettings& quality) {
+  quality.Reset();
+  quality.m_CurrentQuality = 2;
+}
+void Fill(PlayerSettings& player) {
+  player.Reset();
+  player.companyName = "Seed";
+  player.preloadedAssets.push_back(PPtr<Object>(3));
+}
 void Fill(TypelessBlock& block) {
   block.storage = {1, 2, 3, 4, 5};
   block.count = 5;
@@ -168,6 +189,11 @@ int main(int argc, char** argv) {
   WriteSeeds<PreloadData>(SerializedClass::kPreloadData, "preload-data");
   WriteSeeds<TypelessBlock>(SerializedClass::kTypeless, "typeless");
   WriteSeeds<RectTransform>(SerializedClass::kRectTransform, "rect-transform");
+  WriteSeeds<TimeManager>(SerializedClass::kTimeManager, "time-manager");
+  WriteSeeds<InputManager>(SerializedClass::kInputManager, "input-manager");
+  WriteSeeds<BuildSettings>(SerializedClass::kBuildSettings, "build-settings");
+  WriteSeeds<QualitySettings>(SerializedClass::kQualitySettings, "quality-settings");
+  WriteSeeds<PlayerSettings>(SerializedClass::kPlayerSettings, "player-settings");
 
   WriteArchiveSeeds();
 
@@ -179,6 +205,8 @@ int main(int argc, char** argv) {
   WriteText("engine_text", "hex", "00ff7Ac3");
   WriteText("engine_text", "command-line", "player\n-batchmode\n-logFile\nlog.txt\n-stackTraceLogType\nFull");
   WriteText("engine_text", "path", "Data/Managed/mscorlib.dll");
+  WriteText("player_prefs", "store", std::string("OrvexPrefs 1\ni 20 1\nOrvexGraphicsQuality3\ns 4 6\nname\nline2\n"));
+  WriteText("player_prefs", "damaged", "OrvexPrefs 1\ni 1 1\na5\ns 18446744073709551615 1\nb");
   WriteText("runtime_text", "utf8", "caf\xC3\xA9 \xF0\x9F\x98\x80");
   WriteText("runtime_text", "utf16", std::string("h\0i\0\x3D\xD8\x00\xDE", 8));
   WriteText("runtime_text", "wildcard", std::string("mscorlib.dll\0*.dll", 18));

@@ -11,7 +11,12 @@
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Objects/GameObjects/TagManager.h"
 #include "Runtime/Objects/Transform/RectTransform.h"
+#include "Runtime/Player/BuildSettings.h"
+#include "Runtime/Player/InputManager.h"
+#include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/PreloadData.h"
+#include "Runtime/Player/QualitySettings.h"
+#include "Runtime/Player/TimeManager.h"
 #include "Runtime/Text/Font.h"
 
 struct TypelessBlock {
@@ -38,6 +43,11 @@ enum class SerializedClass : uint8_t {
   kPreloadData,
   kTypeless,
   kRectTransform,
+  kTimeManager,
+  kInputManager,
+  kBuildSettings,
+  kQualitySettings,
+  kPlayerSettings,
   kCount
 };
 
@@ -69,6 +79,11 @@ void WithFreshOfClass(SerializedClass which, Visit&& visit) {
     case SerializedClass::kMonoScript: return WithFresh<MonoScript>(visit);
     case SerializedClass::kPreloadData: return WithFresh<PreloadData>(visit);
     case SerializedClass::kRectTransform: return WithFresh<RectTransform>(visit);
+    case SerializedClass::kTimeManager: return WithFresh<TimeManager>(visit);
+    case SerializedClass::kInputManager: return WithFresh<InputManager>(visit);
+    case SerializedClass::kBuildSettings: return WithFresh<BuildSettings>(visit);
+    case SerializedClass::kQualitySettings: return WithFresh<QualitySettings>(visit);
+    case SerializedClass::kPlayerSettings: return WithFresh<PlayerSettings>(visit);
     default: return WithFresh<TypelessBlock>(visit);
   }
 }

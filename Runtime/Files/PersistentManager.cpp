@@ -25,10 +25,9 @@ bool IsBuiltinResourcePath(const EngineString& path) {
 // A companion file read whole; null when there is none or it cannot be read.
 ResourceImage* ReadResourceImage(const char* path) {
   if (!FileExists(path)) return nullptr;
-  auto* image = new ResourceImage;
-  image->bytes.resize(static_cast<size_t>(GetFileLength(path)));
-  if (!image->bytes.empty() && !ReadFromFile(path, image->bytes.data(), 0, image->bytes.size())) {
-    delete image;
+  auto* image = NewObjectWithLabel<ResourceImage>(kMemFile, __FILE__, __LINE__, path);
+  if (image != nullptr && !image->IsValid()) {
+    DeleteObjectWithLabel(image, kMemFile);
     return nullptr;
   }
   return image;

@@ -114,7 +114,8 @@ void ReportSerializationSizeMismatch(int classID, uint32_t expected, uint64_t re
 SerializedFile::SerializedFile() = default;
 
 SerializedFile::~SerializedFile() {
-  for (ResourceImage* image : m_ResourceImages) delete image;
+  for (ResourceImage* image : m_ResourceImages)
+    if (image != nullptr) DeleteObjectWithLabel(image, kMemFile);
 }
 
 void SerializedFile::Release() {
@@ -564,7 +565,9 @@ bool SerializedFile::ReadObject(int64_t pathID, int readMode, bool persistent, c
     whole = !reader.DidFail();
   } else {
     StreamedReader reader(flags, object.GetMemoryLabel());
-    for (int i = 0; i < 3; ++i) reader.GetCachedReader().m_ResourceImages[i] = m_ResourceImages[i];
+    CompanionFileBuffers companions;
+    for (int i = 0; i < CompanionFileBuffers::kSlotCount; ++i) companions.buffers[i] = m_ResourceImages[i];
+    reader.GetCachedReader().SetCompanionBuffers(companions);
     reader.GetCachedReader().InitRead(*m_Reader, position, size);
     object.VirtualTransfer(reader);
     const uint64_t end = reader.GetCachedReader().End();

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "Runtime/Foundation/Containers/EngineString.h"
+#include "Runtime/Serialize/FileBuffer.h"
 #include "Runtime/Foundation/Utilities/Hash128.h"
 #include "Runtime/Serialize/TypeTree.h"
 
@@ -64,10 +65,8 @@ struct LocalIdentifier {
   int64_t pathID;
 };
 
-// A companion file read whole when the serialized file is opened.
-struct ResourceImage {
-  std::vector<uint8_t> bytes;
-};
+// A companion file read whole when the serialized file is opened (allocated under label File).
+using ResourceImage = FileBuffer;
 
 class SerializedFile {
  public:

@@ -1,6 +1,11 @@
 // The player's classes the engine registers; linked as an object library so that no archive drops it.
 #include "Runtime/Objects/ClassRegistration.h"
+#include "Runtime/Player/BuildSettings.h"
+#include "Runtime/Player/InputManager.h"
+#include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/PreloadData.h"
+#include "Runtime/Player/QualitySettings.h"
+#include "Runtime/Player/TimeManager.h"
 
 namespace {
 
@@ -13,7 +18,13 @@ constexpr RenamedFieldEntry kPlayerSettingsRenamedFields[] = {
 };
 
 constexpr ClassImplementation kPlayerClasses[] = {
-    UnbuiltClass(kClassIDPlayerSettings, kPlayerSettingsRenamedFields),
+    ImplementedClass<PlayerSettings>(kPlayerSettingsRenamedFields,
+                                     {.postInitialization = &PlayerSettings::PostInitializeClass}),
+    ImplementedClass<InputManager>({}, {.initialization = &InputManager::InitializeClass,
+                                        .cleanup = &InputManager::CleanupClass}),
+    ImplementedClass<TimeManager>(),
+    ImplementedClass<BuildSettings>(),
+    ImplementedClass<QualitySettings>(),
     ImplementedClass<PreloadData>(),
 };
 

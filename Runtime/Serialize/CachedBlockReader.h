@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "Runtime/Serialize/BlockCaches.h"
+#include "Runtime/Serialize/FileBuffer.h"
 
 class CachedBlockReader {
  public:
@@ -78,8 +79,11 @@ class CachedBlockReader {
   uint64_t GetRangeStart() const { return m_RangeStart; }
   uint64_t GetRangeEnd() const { return m_RangeEnd; }
 
-  // Carried for the serialized-file reader; nothing here reads them.
-  void* m_ResourceImages[3] = {nullptr, nullptr, nullptr};
+  // The serialized file's companion buffers, carried for the transfers that read them; the cursor
+  // never reads them and the file keeps owning them. Independent of the range, so they may be given
+  // before or after InitRead.
+  void SetCompanionBuffers(const CompanionFileBuffers& buffers) { m_Companion = buffers; }
+  const CompanionFileBuffers& GetCompanionBuffers() const { return m_Companion; }
 
  private:
   void LockBlock(int32_t block);
@@ -94,4 +98,5 @@ class CachedBlockReader {
   uint64_t m_RangeStart = 0;
   uint64_t m_RangeEnd = 0;
   bool m_OutOfBounds = false;
+  CompanionFileBuffers m_Companion;
 };

@@ -155,10 +155,13 @@ const char* GetTransferTypeString() {
 // Bytes in a stream that are known before reading a value, used to refuse stored counts that claim
 // more elements than the remaining bytes could hold. A record may in principle stream nothing, but no
 // array of such records is ever stored; one byte per element bounds what a crafted count can allocate.
+// A record whose in-memory form is much larger than its smallest stream states that smallest stream as
+// kMinimumStreamedSize, which must never exceed what its writer produces (tests pin it to the writer).
 template <class T>
 constexpr uint64_t MinimumStreamedSize() {
   constexpr TransferKind kind = TransferKindOf<T>;
-  if constexpr (kind == TransferKind::Plain) return sizeof(T);
+  if constexpr (kind == TransferKind::Record && requires { T::kMinimumStreamedSize; }) return T::kMinimumStreamedSize;
+  else if constexpr (kind == TransferKind::Plain) return sizeof(T);
   else if constexpr (kind == TransferKind::String || kind == TransferKind::Array || kind == TransferKind::Map)
     return 4;
   else if constexpr (kind == TransferKind::Pair)

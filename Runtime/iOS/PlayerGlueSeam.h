@@ -1,14 +1,37 @@
 #pragma once
 // Stands in for the platform's user defaults behind the player preferences until the player glue
-// exists. The preferences live in memory for the life of the process. (The documents folder, which the glue
-// also names, is kept by the file system that needs it: FileSystem.h.)
+// exists; the glue replaces this file. The preferences live in memory; once a store file is named they
+// are read from it and Sync writes them back. (The documents folder, which the glue also names, is kept
+// by the file system that needs it: FileSystem.h.)
+//
+// The store file is text: a first line "OrvexPrefs 1", then per key a line "<kind> <key length> <value
+// length>" (kind s for text, i for an integer written in decimal) followed by the key's bytes, the
+// value's bytes and a line end.
+#include <cstddef>
+#include <cstdint>
+
 #include "Runtime/Foundation/Containers/EngineString.h"
 
 namespace PlayerPrefs {
-// The text stored under the key, or defaultValue when nothing is stored there.
+// The text stored under the key, or defaultValue when nothing or no text is stored there.
 EngineString GetString(const char* key, const char* defaultValue);
 // Always true.
 bool SetString(const char* key, const char* value);
-// Forgets every key (tests, shutdown).
+// The integer stored under the key, or defaultValue when nothing or no integer is stored there.
+int32_t GetInt(const char* key, int32_t defaultValue);
+void SetInt(const char* key, int32_t value);
+bool HasKey(const char* key);
+// Forgets every key (tests, shutdown); the store file, if any, is left until the next Sync.
 void DeleteAll();
+
+// Names the store file (null: memory only) and replaces the preferences with its contents; a missing
+// file gives none. A damaged file is reported; the entries before the damage are kept.
+void SetStoreFile(const char* path);
+// Writes the preferences to the store file when they changed since it was read or written; true when
+// nothing needed writing or the write succeeded. The file is replaced as a whole, never half written.
+bool Sync();
+
+// The entries of a store file's bytes, added to the preferences in memory; false at the first damaged
+// entry (those before it are kept).
+bool ParseStore(const char* bytes, size_t size);
 }  // namespace PlayerPrefs

@@ -34,6 +34,9 @@ struct ClassBuilder {
   // Applies one property; false (after reporting through the context) when the
   // key or value is bad.
   bool (*apply)(Object& object, const Property& property, BuildContext& context);
+  // Runs once on the new object before its properties; the settings managers start from their Reset
+  // values, as a new manager does.
+  void (*prepare)(Object& object) = nullptr;
 };
 
 const ClassBuilder* FindClassBuilder(const std::string& className);

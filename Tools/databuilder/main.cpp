@@ -148,6 +148,7 @@ class Builder : public BuildContext {
           continue;
         }
         manager.MakeObjectPersistent(description.object->GetInstanceID(), path.c_str(), description.localID);
+        if (description.builder->prepare != nullptr) description.builder->prepare(*description.object);
       }
     }
     if (m_Failed) return false;

@@ -18,18 +18,20 @@ struct ListedClass {
 
 // The classes the player can produce.
 constexpr ListedClass kClassesWithFactories[] = {
-    {1, "GameObject"},    {2, "Component"},   {4, "Transform"},          {18, "EditorExtension"},
-    {78, "TagManager"},   {82, "AudioSource"}, {98, "DelayedCallManager"}, {115, "MonoScript"},
-    {128, "Font"},        {150, "PreloadData"}, {224, "RectTransform"},
+    {1, "GameObject"},    {2, "Component"},   {4, "Transform"},          {5, "TimeManager"},
+    {13, "InputManager"}, {18, "EditorExtension"}, {47, "QualitySettings"}, {78, "TagManager"},
+    {82, "AudioSource"},  {98, "DelayedCallManager"}, {115, "MonoScript"}, {128, "Font"},
+    {129, "PlayerSettings"}, {141, "BuildSettings"}, {150, "PreloadData"}, {224, "RectTransform"},
 };
 
 // The classes whose C++ type is linked (abstract ones included): their records carry an instance size.
 constexpr ListedClass kClassesWithTypes[] = {
     {0, "Object"},          {1, "GameObject"},     {2, "Component"},   {3, "LevelGameManager"},
-    {4, "Transform"},       {6, "GlobalGameManager"}, {8, "Behaviour"}, {9, "GameManager"},
-    {18, "EditorExtension"}, {78, "TagManager"},   {82, "AudioSource"}, {98, "DelayedCallManager"},
-    {115, "MonoScript"},    {128, "Font"},         {130, "NamedObject"}, {150, "PreloadData"},
-    {180, "AudioBehaviour"}, {224, "RectTransform"},
+    {4, "Transform"},       {5, "TimeManager"},    {6, "GlobalGameManager"}, {8, "Behaviour"},
+    {9, "GameManager"},     {13, "InputManager"},  {18, "EditorExtension"}, {47, "QualitySettings"},
+    {78, "TagManager"},     {82, "AudioSource"},   {98, "DelayedCallManager"}, {115, "MonoScript"},
+    {128, "Font"},          {129, "PlayerSettings"}, {130, "NamedObject"}, {141, "BuildSettings"},
+    {150, "PreloadData"},   {180, "AudioBehaviour"}, {224, "RectTransform"},
 };
 
 template <size_t N>

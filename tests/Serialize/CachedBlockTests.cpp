@@ -89,6 +89,54 @@ TEST(CachedBlockReader, ARangeInsideABlockIsGuardedAtItsEnd) {
   }
 }
 
+TEST(CachedBlockReader, SeeksLockOnlyOnABlockChangeAndOnlyTheFirstBlockIsClipped) {
+  Blocks blocks(Counting(256), 64);
+  LoggingCache cache(blocks.pointers.data(), 256, 64);
+  LogCapture capture;
+  CachedBlockReader reader;
+  reader.InitRead(cache, 40, 50);  // [40, 90): ends inside block 1
+  EXPECT_EQ(reader.GetPosition(), 40u);
+  reader.SetPosition(60);
+  EXPECT_EQ(cache.calls, std::vector<std::string>{"lock 0"});
+  uint8_t first = 0;
+  reader.Read(first);
+  EXPECT_EQ(first, blocks.bytes[60]);
+  reader.SetPosition(70);
+  EXPECT_EQ(cache.calls, (std::vector<std::string>{"lock 0", "unlock 0", "lock 1"}));
+  // Block 1 keeps the cache's end although the range ends at 90: a value at 89 is read inline.
+  reader.SetPosition(89);
+  uint8_t last = 0;
+  reader.Read(last);
+  EXPECT_EQ(last, blocks.bytes[89]);
+  reader.SetPosition(90);  // the range end itself is a valid place to stand
+  EXPECT_FALSE(reader.IsOutOfBounds());
+  for (uint64_t outside : {uint64_t{91}, uint64_t{39}}) {
+    reader.SetPosition(outside);
+    EXPECT_TRUE(reader.IsOutOfBounds()) << outside;
+    EXPECT_EQ(reader.GetPosition(), 90u) << outside;
+  }
+  EXPECT_EQ(CorruptionReports(capture), 1);
+  reader.SetPosition(50);  // sticky: the cursor no longer moves
+  EXPECT_EQ(reader.GetPosition(), 90u);
+  EXPECT_EQ(reader.End(), 90u);
+  EXPECT_EQ(cache.calls.back(), "unlock 1");
+  EXPECT_EQ(reader.GetRangeEnd(), 90u);
+}
+
+TEST(CachedBlockReader, CompanionBuffersAreCarriedNotRead) {
+  CachedBlockReader reader;
+  EXPECT_EQ(reader.GetCompanionBuffers().buffers[0], nullptr);
+  CompanionFileBuffers buffers;
+  buffers.buffers[CompanionFileBuffers::kResources] = reinterpret_cast<FileBuffer*>(uintptr_t{0x10});
+  reader.SetCompanionBuffers(buffers);
+  Blocks blocks(Counting(16), 16);
+  MemoryCacherReadBlocks cache(blocks.pointers.data(), 16, 16);
+  reader.InitRead(cache, 0, 16);
+  EXPECT_EQ(reader.GetCompanionBuffers().buffers[1], buffers.buffers[1]);
+  EXPECT_EQ(reader.GetCompanionBuffers().buffers[2], nullptr);
+  EXPECT_EQ(reader.End(), 0u);
+}
+
 TEST(CachedBlockReader, ValuesStraddlingABlockEndAreReadInTwoPieces) {
   Blocks blocks(Counting(128), 16);
   LoggingCache cache(blocks.pointers.data(), 128, 16);

@@ -1,0 +1,26 @@
+#include "Runtime/Serialize/FileBuffer.h"
+
+#include <cstring>
+
+#include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Foundation/Utilities/FileSystemSeam.h"
+
+FileBuffer::FileBuffer(const char* path) : m_Data(nullptr), m_Size(0), m_Valid(false) {
+  const int64_t length = GetFileLength(path);
+  const bool fits = length >= 0 && length <= int64_t{UINT32_MAX};
+  m_Size = fits ? static_cast<uint32_t>(length) : 0;
+  // A size of 0 still allocates, so the data pointer is never null.
+  m_Data = static_cast<uint8_t*>(AllocateWithLabel(m_Size == 0 ? 1 : m_Size, 16, kMemResource, 0, __FILE__, __LINE__));
+  if (!fits) return;
+  File file;
+  if (file.Open(path, File::kReadPermission, 0)) {
+    m_Valid = file.Read(0, m_Data, m_Size) == m_Size;
+    file.Close();
+  }
+  // A failed or short read never hands out what the allocator left in the buffer.
+  if (!m_Valid) std::memset(m_Data, 0, m_Size);
+}
+
+FileBuffer::~FileBuffer() {
+  if (m_Data != nullptr) FreeWithLabel(m_Data, kMemResource);
+}
