@@ -12,8 +12,11 @@ configure: setup
 build: configure
 	cmake --build --preset release -j $(JOBS)
 
+# `make run FRAMES=N`: bakes the data folder, then runs the player headless on it for N frames and quits.
+FRAMES ?= 300
 run: build
-	./build/release/Classes/orvex-player
+	cmake --build --preset release -j $(JOBS) --target orvex_test_data
+	./build/release/Classes/orvex-player -data build/release/Data/TestData -frames $(FRAMES)
 
 # What `make test` runs, one test preset after the other:
 #   release    builds everything (assertions on) and runs every test, each benchmark once briefly among them;

@@ -3,18 +3,20 @@
 #include <cstring>
 
 #include "Runtime/Foundation/Memory/MemoryManager.h"
-#include "Runtime/Foundation/Utilities/FileSystemSeam.h"
+#include "Runtime/Foundation/Files/File.h"
+#include "Runtime/Foundation/Files/FileSystemHandler.h"
+#include "Runtime/Foundation/Files/PathFunctions.h"
 
 FileBuffer::FileBuffer(const char* path) : m_Data(nullptr), m_Size(0), m_Valid(false) {
-  const int64_t length = GetFileLength(path);
-  const bool fits = length >= 0 && length <= int64_t{UINT32_MAX};
+  const uint64_t length = GetFileLength(path);
+  const bool fits = length <= uint64_t{UINT32_MAX};
   m_Size = fits ? static_cast<uint32_t>(length) : 0;
   // A size of 0 still allocates, so the data pointer is never null.
   m_Data = static_cast<uint8_t*>(AllocateWithLabel(m_Size == 0 ? 1 : m_Size, 16, kMemResource, 0, __FILE__, __LINE__));
   if (!fits) return;
   File file;
-  if (file.Open(path, File::kReadPermission, 0)) {
-    m_Valid = file.Read(0, m_Data, m_Size) == m_Size;
+  if (file.Open(path, kFileOpenRead, 0)) {
+    m_Valid = file.ReadAt(0, m_Data, m_Size) == m_Size;
     file.Close();
   }
   // A failed or short read never hands out what the allocator left in the buffer.
