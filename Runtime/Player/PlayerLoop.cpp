@@ -1,5 +1,9 @@
 #include "Runtime/Player/PlayerLoop.h"
 
+#if defined(__x86_64__)
+#include <x86intrin.h>
+#endif
+
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Threads/Clock.h"
@@ -26,13 +30,26 @@ inline void Call(PlayerLoopCallbacks::Hook hook) {
   if (hook != nullptr) hook();
 }
 
-inline uint64_t Ticks() { return static_cast<uint64_t>(GetMonotonicTimeSeconds() * 1e9); }
+// A frame reads the tick counter a dozen times or more; the processor's invariant time-stamp counter
+// costs a few cycles where the system clock costs tens of nanoseconds.
+inline uint64_t Ticks() {
+#if defined(__x86_64__)
+  return __rdtsc();
+#else
+  return static_cast<uint64_t>(GetMonotonicTimeSeconds() * 1e9);
+#endif
+}
+
+// Only the present hook reads the timings; without one, a frame reads no tick at all.
+bool gTimed = false;
 
 // Adds the time from construction to destruction to one field of the timings.
 class TickScope {
  public:
-  explicit TickScope(uint64_t& field) : m_Field(field), m_Start(Ticks()) {}
-  ~TickScope() { m_Field += Ticks() - m_Start; }
+  explicit TickScope(uint64_t& field) : m_Field(field), m_Start(gTimed ? Ticks() : 0) {}
+  ~TickScope() {
+    if (gTimed) m_Field += Ticks() - m_Start;
+  }
   TickScope(const TickScope&) = delete;
   TickScope& operator=(const TickScope&) = delete;
 
@@ -108,6 +125,7 @@ void PlayerLoop() {
     return;
   }
   LoopGuard guard;
+  gTimed = gPresentHook != nullptr;
 
   TimeManager* time = GetTimeManagerPtr();
   InputManager* input = GetInputManagerPtr();
@@ -187,12 +205,12 @@ void PlayerLoop() {
   Call(gCallbacks.prepareCameraCanvases);
 
   {
-    const uint64_t start = Ticks();
+    const uint64_t start = gTimed ? Ticks() : 0;
     RenderFrame();
     EndOfFrame();
     PresentFrame();
     gFirstFramePresented = true;
-    gTimings.renderTicks += Ticks() - start;
+    if (gTimed) gTimings.renderTicks += Ticks() - start;
   }
 
   if (screen != nullptr && screen->ApplyPendingResolution()) {

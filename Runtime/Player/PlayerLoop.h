@@ -37,7 +37,8 @@ struct PlayerLoopCallbacks {
 };
 PlayerLoopCallbacks& GetPlayerLoopCallbacks();
 
-// Ticks of the monotonic clock per phase of the frame, handed to the present hook and then reset.
+// Ticks of the processor's monotonic tick counter (the time-stamp counter on x86-64, else nanoseconds)
+// per phase of the frame, handed to the present hook and then reset.
 struct PlayerLoopTimings {
   uint64_t fixedBehaviourTicks;
   uint64_t fixedPhysicsTicks;
@@ -51,7 +52,8 @@ struct PlayerLoopTimings {
 };
 PlayerLoopTimings& GetPlayerLoopTimings();
 
-// What the platform does with a finished frame; called before the timings are reset.
+// What the platform does with a finished frame; called before the timings are reset. The phases are
+// timed only while a hook is set, since nothing else reads their ticks.
 using PresentHook = void (*)(const PlayerLoopTimings& timings);
 void SetPresentHook(PresentHook hook);
 
