@@ -13,7 +13,7 @@ build: configure
 	cmake --build --preset release -j $(JOBS)
 
 # `make run FRAMES=N`: bakes the data folder, then runs the player headless on it for N frames and quits.
-FRAMES ?= 300
+FRAMES ?= 60
 run: build
 	cmake --build --preset release -j $(JOBS) --target orvex_test_data
 	./build/release/Classes/orvex-player -data build/release/Data/TestData -frames $(FRAMES)

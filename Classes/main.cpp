@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
       for (int64_t frame = 0; arguments.frames < 0 || frame < arguments.frames; ++frame) {
         HostEvent event;
         while (host.PollEvent(event)) {
-          // Focus messages reach scripts once the scripting bridge exists.
+          if (event == HostEvent::kActivate || event == HostEvent::kResign) SetPlayerFocus(event == HostEvent::kActivate);
         }
         if (host.QuitRequested()) break;
         PlayerLoop();

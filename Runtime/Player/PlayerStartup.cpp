@@ -19,6 +19,10 @@
 #include "Runtime/Objects/GameObjects/GameObject.h"
 #include "Runtime/Objects/Lifecycle/PlayerPause.h"
 #include "Runtime/Objects/Object.h"
+#include "Runtime/Foundation/Utilities/NumberFormatting.h"
+#include "Runtime/Objects/GameObjects/MessageHandler.h"
+#include "Runtime/Objects/GameObjects/ObjectQueries.h"
+#include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/InputManager.h"
 #include "Runtime/Player/ManagerTable.h"
 #include "Runtime/Player/PlayerSettings.h"
@@ -144,11 +148,25 @@ void LoadFirstScene() {
   if (TimeManager* time = GetTimeManagerPtr()) time->ResetTime(true);
 }
 
+void SetPlayerFocus(bool focused) {
+  const BuildSettings* build = GetBuildSettingsPtr();
+  if (build == nullptr) return;
+  // Data built by engines up to 2.6.1f3 never received focus messages; the decision holds for the process.
+  static const bool sendFocus = static_cast<uint32_t>(build->GetIntVersion()) > VersionStringToNumber("2.6.1f3");
+  if (!sendFocus) return;
+  MessageData data;
+  data.type = kMessageParamBool;
+  data.intValue = focused ? 1 : 0;
+  SendMessageToAllActiveGameObjects(Messages::kOnApplicationFocus, data);
+}
+
 bool SendQuitMessage(bool force) {
   if (!IsManagerLoaded(0)) return true;
   InputManager* input = GetInputManagerPtr();
   if (input != nullptr) input->quitRequested = true;
-  // Scripts receive the quit message once the scripting bridge exists.
+  MessageData data;
+  SendMessageToAllActiveGameObjects(Messages::kOnApplicationQuit, data);
+  // A script handler that clears the flag cancels the quit.
   if (!force && input != nullptr && !input->quitRequested) return false;
   if (ScreenManager* screen = GetScreenManagerPtr()) {
     screen->SetShowCursor(true);

@@ -24,6 +24,8 @@ bool InitializeEngineGraphics();
 bool IsEngineGraphicsInitialized();
 void SetDefaultResourcePaths(const char* applicationFolder);
 void LoadFirstScene();
+// "OnApplicationFocus" to the active game objects, unless the data predates focus messages.
+void SetPlayerFocus(bool focused);
 // False when a script cancelled the quit.
 bool SendQuitMessage(bool force);
 bool PlayerCleanup(bool force);
