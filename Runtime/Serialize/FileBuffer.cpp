@@ -2,10 +2,10 @@
 
 #include <cstring>
 
-#include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Files/File.h"
 #include "Runtime/Foundation/Files/FileSystemHandler.h"
 #include "Runtime/Foundation/Files/PathFunctions.h"
+#include "Runtime/Foundation/Memory/MemoryManager.h"
 
 FileBuffer::FileBuffer(const char* path) : m_Data(nullptr), m_Size(0), m_Valid(false) {
   // A folder or a missing path reads as an empty, invalid buffer.
