@@ -44,13 +44,14 @@ int main(int argc, char** argv) {
   InitializeMainThreadMemory();
   RuntimeInitialize();
   SetupCommandLine(argc, argv);
-  HostArguments arguments = ParseHostArguments(argc, argv);
-  if (!arguments.error.empty()) {
-    std::fprintf(stderr, "orvex-player: %s\n", arguments.error.c_str());
-    return 2;
-  }
   int status = 0;
   {
+    // Engine strings live inside this scope: the memory system is torn down after it.
+    const HostArguments arguments = ParseHostArguments(argc, argv);
+    if (!arguments.error.empty()) {
+      std::fprintf(stderr, "orvex-player: %s\n", arguments.error.c_str());
+      return 2;
+    }
     const EngineString applicationFolder = GetHostBundlePath();
     // The platform hands the engine absolute folders; a relative one is the shell's, joined to its folder.
     const EngineString dataFolder = arguments.dataFolder.empty()
