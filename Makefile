@@ -12,8 +12,11 @@ configure: setup
 build: configure
 	cmake --build --preset release -j $(JOBS)
 
+# `make run FRAMES=N`: bakes the data folder, then runs the player headless on it for N frames and quits.
+FRAMES ?= 60
 run: build
-	./build/release/Classes/orvex-player
+	cmake --build --preset release -j $(JOBS) --target orvex_test_data
+	./build/release/Classes/orvex-player -data build/release/Data/TestData -frames $(FRAMES)
 
 # What `make test` runs, one test preset after the other:
 #   release    builds everything (assertions on) and runs every test, each benchmark once briefly among them;
@@ -69,7 +72,7 @@ bench: build
 # build/fuzz/corpus/<target>/ (the committed seeds stay as they are); a finding stops that target and
 # leaves its reproducer in build/fuzz/findings/<target>/, to be fixed and committed to fuzz/corpus/.
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS = archive_header archive_block archive_converter type_tree gpu_program streamed matching metadata managed_string engine_text runtime_text file_paths symbol_map serialized_file classlib_text player_prefs bundle_paths
+FUZZ_TARGETS = archive_header archive_block archive_converter type_tree gpu_program streamed matching metadata managed_string engine_text runtime_text file_paths symbol_map serialized_file classlib_text player_prefs bundle_paths host_arguments
 
 fuzz: setup
 	cmake --preset fuzz

@@ -1,29 +1,83 @@
-// The player's entry point. It brings up the engine's memory system and the class registry, shows what
-// the memory system holds, and shuts both down again in the engine's order; the player loop and the
-// game come later.
+// The player's entry point on the headless host: brings the runtime and the engine up in their two
+// phases on the data folder, runs the player loop once per display-link tick until the host is asked to
+// quit (or for the number of frames the command line gives), then shuts down in reverse.
 #include <cstdio>
+#include <filesystem>
 
-#include "Runtime/Foundation/Base/StaticInitializers.h"
-#include "Runtime/Foundation/Containers/EngineString.h"
+#include "Platform/Host/HeadlessHost.h"
+#include "Runtime/Foundation/Files/PlatformHost.h"
 #include "Runtime/Foundation/Logging/CommandLine.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
-#include "Runtime/Objects/ClassRegistration.h"
-#include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Player/HeadlessScreenManager.h"
+#include "Runtime/Player/PlayerLoop.h"
+#include "Runtime/Player/PlayerSettings.h"
+#include "Runtime/Player/PlayerStartup.h"
+#include "Runtime/Player/ScreenManager.h"
+#include "Runtime/Player/TimeManager.h"
+
+namespace {
+
+ScreenManager* MakeHeadlessScreenManager() { return new HeadlessScreenManager(*GetHeadlessHost()); }
+
+void FollowTargetFrameRate(int32_t rate) { GetHeadlessHost()->SetTargetFrameRate(rate); }
+
+// Both phases, the platform's orientation set-up in between, then the first scene.
+bool StartPlayer(const EngineString& dataFolder, const EngineString& applicationFolder) {
+  if (!PlayerInitEngineNoGraphics(dataFolder.c_str(), applicationFolder.c_str())) return false;
+  if (const PlayerSettings* settings = GetPlayerSettingsPtr()) {
+    ScreenManager& screen = GetScreenManager();
+    screen.EnableOrientationsFromPlayerSettings();
+    if (settings->defaultScreenOrientation == 4)
+      screen.RequestOrientation(kAutoRotation);
+    else
+      screen.ApplyDefaultOrientation(settings->defaultScreenOrientation);
+  }
+  if (!PlayerInitEngineGraphics()) return false;
+  if (TimeManager* time = GetTimeManagerPtr()) time->SetClock(&HeadlessHost::CurrentHostTime);
+  LoadFirstScene();
+  return true;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   InitializeMainThreadMemory();
+  RuntimeInitialize();
   SetupCommandLine(argc, argv);
-  RunStaticInitializers();
-  RegisterEngineClassCallbacks();
-  RegisterAllClasses();
+  int status = 0;
   {
-    TempString overview;
-    GetMemoryManager().PrintMemoryOverview(overview);
-    std::fputs(overview.c_str(), stdout);
+    // Engine strings live inside this scope: the memory system is torn down after it.
+    const HostArguments arguments = ParseHostArguments(argc, argv);
+    if (!arguments.error.empty()) {
+      std::fprintf(stderr, "orvex-player: %s\n", arguments.error.c_str());
+      return 2;
+    }
+    const EngineString applicationFolder = GetHostBundlePath();
+    // The platform hands the engine absolute folders; a relative one is the shell's, joined to its folder.
+    const EngineString dataFolder = arguments.dataFolder.empty()
+                                        ? applicationFolder + "/Data"
+                                        : EngineString(std::filesystem::absolute(arguments.dataFolder.c_str()).c_str());
+    HeadlessHost host(arguments.config);
+    SetScreenManagerFactory(&MakeHeadlessScreenManager);
+    SetTargetFrameRateHook(&FollowTargetFrameRate);
+    if (StartPlayer(dataFolder, applicationFolder)) {
+      for (int64_t frame = 0; arguments.frames < 0 || frame < arguments.frames; ++frame) {
+        HostEvent event;
+        while (host.PollEvent(event)) {
+          if (event == HostEvent::kActivate || event == HostEvent::kResign) SetPlayerFocus(event == HostEvent::kActivate);
+        }
+        if (host.QuitRequested()) break;
+        PlayerLoop();
+        host.EndFrame();
+      }
+      PlayerCleanup(true);
+    } else {
+      status = 1;
+    }
+    SetTargetFrameRateHook(nullptr);
   }
-  CleanupAllClasses();
-  CleanupStaticInitializers();
+  RuntimeCleanup();
   GetMemoryManager().FrameMaintenance(true);
   CleanupThreadMemory();
-  return 0;
+  return status;
 }

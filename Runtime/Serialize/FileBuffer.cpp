@@ -2,14 +2,14 @@
 
 #include <cstring>
 
-#include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Files/PathFunctions.h"
+#include "Runtime/Foundation/Memory/MemoryManager.h"
 
 FileBuffer::FileBuffer(const char* path) : m_Data(nullptr), m_Size(0), m_Valid(false) {
-  // A length of 0 also stands for "cannot be examined", so existence is asked first.
-  const bool exists = FileExists(path);
-  const uint64_t length = exists ? GetFileLength(path) : 0;
-  const bool fits = exists && length <= uint64_t{UINT32_MAX};
+  // A folder or a missing path reads as an empty, invalid buffer.
+  const bool isFile = FileExists(path);
+  const uint64_t length = isFile ? GetFileLength(path) : 0;
+  const bool fits = isFile && length <= uint64_t{UINT32_MAX};
   m_Size = fits ? static_cast<uint32_t>(length) : 0;
   // A size of 0 still allocates, so the data pointer is never null.
   m_Data = static_cast<uint8_t*>(AllocateWithLabel(m_Size == 0 ? 1 : m_Size, 16, kMemResource, 0, __FILE__, __LINE__));

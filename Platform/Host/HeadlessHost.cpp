@@ -1,0 +1,152 @@
+#include "Platform/Host/HeadlessHost.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cstdint>
+#include <cstring>
+
+#include "Runtime/Foundation/Files/PlatformHost.h"
+#include "Runtime/Foundation/Threads/Clock.h"
+#include "Runtime/Foundation/Threads/Thread.h"
+
+namespace {
+HeadlessHost* gHost = nullptr;
+}  // namespace
+
+HeadlessHost::HeadlessHost(const HostConfig& config) : m_Config(config) {
+  assert(gHost == nullptr);
+  gHost = this;
+  // Events are taken in frame order; equal frames keep the order they were given in.
+  std::stable_sort(m_Config.events.begin(), m_Config.events.end(),
+                   [](const HostScriptedEvent& a, const HostScriptedEvent& b) { return a.frame < b.frame; });
+  if (!m_Config.bundlePath.empty()) SetHostBundlePath(m_Config.bundlePath.c_str());
+  m_NextTick = Now() + m_FrameInterval;
+}
+
+HeadlessHost::~HeadlessHost() {
+  if (!m_Config.bundlePath.empty()) SetHostBundlePath("");
+  gHost = nullptr;
+}
+
+double HeadlessHost::Now() const {
+  return m_Config.clock == HostClockMode::kVirtual ? m_VirtualTime : GetMonotonicTimeSeconds();
+}
+
+double HeadlessHost::CurrentHostTime() { return gHost != nullptr ? gHost->Now() : GetMonotonicTimeSeconds(); }
+
+void HeadlessHost::SetTargetFrameRate(int32_t rate) {
+  const int32_t fps = rate <= 0 ? 30 : std::min(rate, 60);
+  m_FrameInterval = 1.0 / fps;
+}
+
+void HeadlessHost::EndFrame() {
+  ++m_Frame;
+  if (m_Config.clock == HostClockMode::kVirtual) {
+    m_VirtualTime += m_FrameInterval;
+    return;
+  }
+  if (m_Config.pacing == HostPacing::kUnpaced) return;
+  const double now = Now();
+  if (now < m_NextTick) Thread::Sleep(m_NextTick - now);
+  // A late frame does not make the next ones hurry to catch up.
+  m_NextTick = std::max(m_NextTick, now) + m_FrameInterval;
+}
+
+bool HeadlessHost::PollEvent(HostEvent& event) {
+  if (m_NextEvent >= m_Config.events.size() || m_Config.events[m_NextEvent].frame > m_Frame) return false;
+  event = m_Config.events[m_NextEvent++].event;
+  if (event == HostEvent::kActivate) m_Active = true;
+  if (event == HostEvent::kResign) m_Active = false;
+  if (event == HostEvent::kQuit) m_QuitRequested = true;
+  return true;
+}
+
+void HeadlessHost::SetScreenSize(int32_t width, int32_t height) {
+  m_Config.screenWidth = width;
+  m_Config.screenHeight = height;
+}
+
+HeadlessHost* GetHeadlessHost() { return gHost; }
+
+namespace {
+
+// Whole decimal numbers only, from 0 to limit.
+bool ParseCount(const char* text, int64_t limit, int64_t& value) {
+  if (text == nullptr || *text == '\0') return false;
+  int64_t result = 0;
+  for (const char* c = text; *c != '\0'; ++c) {
+    if (*c < '0' || *c > '9') return false;
+    result = result * 10 + (*c - '0');
+    if (result > limit) return false;
+  }
+  value = result;
+  return true;
+}
+
+bool ParseScreen(const char* text, int32_t& width, int32_t& height) {
+  if (text == nullptr) return false;
+  const char* x = std::strchr(text, 'x');
+  if (x == nullptr) return false;
+  const EngineString first(text, static_cast<size_t>(x - text));
+  int64_t w = 0;
+  int64_t h = 0;
+  constexpr int64_t kMaxSide = 16384;
+  if (!ParseCount(first.c_str(), kMaxSide, w) || !ParseCount(x + 1, kMaxSide, h) || w == 0 || h == 0) return false;
+  width = static_cast<int32_t>(w);
+  height = static_cast<int32_t>(h);
+  return true;
+}
+
+bool ParseEvent(const char* text, HostScriptedEvent& event) {
+  if (text == nullptr) return false;
+  const char* colon = std::strchr(text, ':');
+  if (colon == nullptr) return false;
+  const EngineString frame(text, static_cast<size_t>(colon - text));
+  if (!ParseCount(frame.c_str(), INT32_MAX, event.frame)) return false;
+  const char* name = colon + 1;
+  if (std::strcmp(name, "activate") == 0) event.event = HostEvent::kActivate;
+  else if (std::strcmp(name, "resign") == 0) event.event = HostEvent::kResign;
+  else if (std::strcmp(name, "quit") == 0) event.event = HostEvent::kQuit;
+  else return false;
+  return true;
+}
+
+}  // namespace
+
+HostArguments ParseHostArguments(int argc, const char* const* argv) {
+  HostArguments arguments;
+  for (int i = 1; i < argc; ++i) {
+    const char* option = argv[i];
+    const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+    bool ok = true;
+    if (std::strcmp(option, "-unpaced") == 0) {
+      arguments.config.pacing = HostPacing::kUnpaced;
+      continue;
+    }
+    if (std::strcmp(option, "-virtual-clock") == 0) {
+      arguments.config.clock = HostClockMode::kVirtual;
+      continue;
+    }
+    if (std::strcmp(option, "-data") == 0) {
+      ok = value != nullptr && *value != '\0';
+      if (ok) arguments.dataFolder = value;
+    } else if (std::strcmp(option, "-frames") == 0) {
+      ok = ParseCount(value, INT32_MAX, arguments.frames);
+    } else if (std::strcmp(option, "-screen") == 0) {
+      ok = ParseScreen(value, arguments.config.screenWidth, arguments.config.screenHeight);
+    } else if (std::strcmp(option, "-event") == 0) {
+      HostScriptedEvent event{};
+      ok = ParseEvent(value, event);
+      if (ok) arguments.config.events.push_back(event);
+    } else {
+      arguments.error = EngineString("unknown option ") + option;
+      return arguments;
+    }
+    if (!ok) {
+      arguments.error = EngineString("bad value for ") + option;
+      return arguments;
+    }
+    ++i;
+  }
+  return arguments;
+}

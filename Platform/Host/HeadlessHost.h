@@ -1,0 +1,96 @@
+#pragma once
+// The headless platform host: what the platform's application and run-loop kit gives the player on a
+// device (a frame clock, a display link that paces frames, a screen of some size, and the application's
+// activate / resign / quit events), here without any window or display, for servers, tests and CI.
+// It also fills the file system's platform-path table with the folders of this process.
+//
+// Main thread only. It knows nothing of the engine above the foundation.
+#include <cstdint>
+#include <vector>
+
+#include "Runtime/Foundation/Containers/EngineString.h"
+
+enum class HostClockMode : uint8_t {
+  kReal,     // the monotonic clock of the machine
+  kVirtual,  // starts at 0 and moves only when the pacer ends a frame, by one frame interval
+};
+
+enum class HostPacing : uint8_t {
+  kPaced,    // each frame waits for its display-link tick
+  kUnpaced,  // frames follow each other at once (tests, benchmarks)
+};
+
+enum class HostEvent : uint8_t { kActivate, kResign, kQuit };
+
+struct HostScriptedEvent {
+  int64_t frame;  // delivered before that frame runs (frames count from 0)
+  HostEvent event;
+};
+
+struct HostConfig {
+  HostClockMode clock = HostClockMode::kReal;
+  HostPacing pacing = HostPacing::kPaced;
+  int32_t screenWidth = 1136;
+  int32_t screenHeight = 640;
+  float screenDPI = 326.0f;
+  // The folder of the application bundle; empty keeps the platform-path table's default.
+  EngineString bundlePath;
+  std::vector<HostScriptedEvent> events;
+};
+
+class HeadlessHost {
+ public:
+  explicit HeadlessHost(const HostConfig& config);
+  ~HeadlessHost();
+  HeadlessHost(const HeadlessHost&) = delete;
+  HeadlessHost& operator=(const HeadlessHost&) = delete;
+
+  // Seconds on the host's clock.
+  double Now() const;
+  // A plain function over the current host's clock, for readers that take a function pointer.
+  static double CurrentHostTime();
+
+  // The display link follows the scripts' target frame rate: 30 when it is 0 or less, at most 60.
+  void SetTargetFrameRate(int32_t rate);
+  double GetFrameInterval() const { return m_FrameInterval; }
+  // Ends the current frame: waits for the next display-link tick when paced, and moves the virtual clock
+  // by one interval.
+  void EndFrame();
+  int64_t GetFrameIndex() const { return m_Frame; }
+
+  // The events scripted for the current frame, one per call, in the order given; false when none is left.
+  bool PollEvent(HostEvent& event);
+  bool IsActive() const { return m_Active; }
+  bool QuitRequested() const { return m_QuitRequested; }
+  void RequestQuit() { m_QuitRequested = true; }
+
+  int32_t GetScreenWidth() const { return m_Config.screenWidth; }
+  int32_t GetScreenHeight() const { return m_Config.screenHeight; }
+  float GetScreenDPI() const { return m_Config.screenDPI; }
+  void SetScreenSize(int32_t width, int32_t height);
+
+ private:
+  HostConfig m_Config;
+  double m_VirtualTime = 0.0;
+  double m_NextTick = 0.0;
+  double m_FrameInterval = 1.0 / 30.0;
+  int64_t m_Frame = 0;
+  size_t m_NextEvent = 0;
+  bool m_Active = true;
+  bool m_QuitRequested = false;
+};
+
+// The host of this process, null when none exists.
+HeadlessHost* GetHeadlessHost();
+
+// What the player's command line asks of the host.
+struct HostArguments {
+  HostConfig config;
+  EngineString dataFolder;  // empty: the bundle's "Data" folder
+  int64_t frames = -1;      // -1: until a quit event
+  EngineString error;       // set, and the rest unspecified, when the line is malformed
+};
+
+// "-data <folder>", "-frames <n>", "-screen <w>x<h>", "-unpaced", "-virtual-clock" and
+// "-event <frame>:<activate|resign|quit>"; anything else is an error.
+HostArguments ParseHostArguments(int argc, const char* const* argv);

@@ -1,0 +1,225 @@
+#include "Runtime/Player/PlayerLoop.h"
+
+#if defined(__x86_64__)
+#include <x86intrin.h>
+#endif
+
+#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Foundation/Threads/Clock.h"
+#include "Runtime/Foundation/Threads/Thread.h"
+#include "Runtime/Objects/GameObjects/BehaviourManager.h"
+#include "Runtime/Objects/Lifecycle/DelayedCallManager.h"
+#include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Player/InputManager.h"
+#include "Runtime/Player/ScreenManager.h"
+#include "Runtime/Player/TimeManager.h"
+
+namespace {
+
+PlayerLoopCallbacks gCallbacks = {};
+PlayerLoopTimings gTimings = {};
+PresentHook gPresentHook = nullptr;
+TargetFrameRateHook gTargetFrameRateHook = nullptr;
+int32_t gTargetFrameRate = -1;
+bool gInPlayerLoop = false;
+bool gFramePendingPresent = false;
+bool gFirstFramePresented = false;
+
+inline void Call(PlayerLoopCallbacks::Hook hook) {
+  if (hook != nullptr) hook();
+}
+
+// A frame reads the tick counter a dozen times or more; the processor's invariant time-stamp counter
+// costs a few cycles where the system clock costs tens of nanoseconds.
+inline uint64_t Ticks() {
+#if defined(__x86_64__)
+  return __rdtsc();
+#else
+  return static_cast<uint64_t>(GetMonotonicTimeSeconds() * 1e9);
+#endif
+}
+
+// Only the present hook reads the timings; without one, a frame reads no tick at all.
+bool gTimed = false;
+
+// Adds the time from construction to destruction to one field of the timings.
+class TickScope {
+ public:
+  explicit TickScope(uint64_t& field) : m_Field(field), m_Start(gTimed ? Ticks() : 0) {}
+  ~TickScope() {
+    if (gTimed) m_Field += Ticks() - m_Start;
+  }
+  TickScope(const TickScope&) = delete;
+  TickScope& operator=(const TickScope&) = delete;
+
+ private:
+  uint64_t& m_Field;
+  uint64_t m_Start;
+};
+
+// Cleared on every way out of the frame, an exception included.
+class LoopGuard {
+ public:
+  LoopGuard() { gInPlayerLoop = true; }
+  ~LoopGuard() { gInPlayerLoop = false; }
+  LoopGuard(const LoopGuard&) = delete;
+  LoopGuard& operator=(const LoopGuard&) = delete;
+};
+
+void RunDelayedCalls(int mode) {
+  if (DelayedCallManager* calls = GetDelayedCallManager()) calls->Update(mode);
+}
+
+void UpdateCursorInsideWindow(ScreenManager* screen, const InputManager* input) {
+  if (screen == nullptr || input == nullptr) return;
+  const float x = input->mousePosition.x;
+  const float y = input->mousePosition.y;
+  screen->SetCursorInsideWindow(x >= 0 && x <= screen->GetWidth() && y >= 0 && y <= screen->GetHeight());
+}
+
+}  // namespace
+
+PlayerLoopCallbacks& GetPlayerLoopCallbacks() { return gCallbacks; }
+PlayerLoopTimings& GetPlayerLoopTimings() { return gTimings; }
+void SetPresentHook(PresentHook hook) { gPresentHook = hook; }
+bool IsInPlayerLoop() { return gInPlayerLoop; }
+bool IsFramePendingPresent() { return gFramePendingPresent; }
+bool IsFirstFramePresented() { return gFirstFramePresented; }
+int32_t GetTargetFrameRate() { return gTargetFrameRate; }
+void SetTargetFrameRateHook(TargetFrameRateHook hook) { gTargetFrameRateHook = hook; }
+
+void SetTargetFrameRate(int32_t rate) {
+  gTargetFrameRate = rate;
+  if (gTargetFrameRateHook != nullptr) gTargetFrameRateHook(rate);
+}
+
+void WaitOneTick() { Thread::Sleep(0.01); }
+
+void RenderFrame() {
+  // The null device is always valid and always inside a frame: only the display's slots draw.
+  ScreenManager* screen = GetScreenManagerPtr();
+  if (screen != nullptr) screen->SetCurrentDisplay(0);
+  if (gCallbacks.renderOverlayCanvases != nullptr) gCallbacks.renderOverlayCanvases(0);
+  if (gCallbacks.guiRepaint != nullptr) gCallbacks.guiRepaint(0);
+  if (screen != nullptr) screen->SetCurrentDisplay(0);
+  gFramePendingPresent = true;
+}
+
+void EndOfFrame() { RunDelayedCalls(kDelayedCallEndOfFrame); }
+
+void PresentFrame() {
+  if (gPresentHook != nullptr) gPresentHook(gTimings);
+  gFramePendingPresent = false;
+  gTimings = {};
+}
+
+void PlayerLoop() {
+  // Tested before anything moves: a refused recursive call must leave the clock and the loaders as
+  // they were.
+  if (gInPlayerLoop) {
+    ORVEX_LOG_ERROR(
+        "An abnormal situation has occurred: the PlayerLoop internal function has been called recursively. "
+        "Please contact Customer Support with a sample project so that we can reproduce the problem and "
+        "troubleshoot it.");
+    return;
+  }
+  LoopGuard guard;
+  gTimed = gPresentHook != nullptr;
+
+  TimeManager* time = GetTimeManagerPtr();
+  InputManager* input = GetInputManagerPtr();
+  ScreenManager* screen = GetScreenManagerPtr();
+  // The upload manager's time slice comes with the graphics device; the null device uploads nothing.
+  if (time != nullptr) time->Update();
+
+  Call(gCallbacks.cloudWebServicesUpdate);
+  UpdateCursorInsideWindow(screen, input);
+  Call(gCallbacks.textGeneratorCacheCleanup);
+  Call(gCallbacks.updateCanvasRectTransforms);
+  if (input != nullptr) input->Update();
+  {
+    TickScope scope(gTimings.coroutineTicks);
+    RunDelayedCalls(kDelayedCallEarlyFrame);
+  }
+
+  Call(gCallbacks.directorBeginFixedLoop);
+  int32_t fixedSteps = 0;
+  while (time != nullptr && time->StepFixedTime()) {
+    Call(gCallbacks.directorFixedStep);
+    if (fixedSteps == 0) Call(gCallbacks.physicsFirstFixedStep);
+    {
+      TickScope scope(gTimings.fixedBehaviourTicks);
+      GetFixedBehaviourManager().Update();
+      Call(gCallbacks.directorStage0);
+    }
+    {
+      TickScope scope(gTimings.fixedPhysicsTicks);
+      Call(gCallbacks.physics2DFixedUpdate);
+    }
+    Call(gCallbacks.directorStage1);
+    {
+      TickScope scope(gTimings.coroutineTicks);
+      RunDelayedCalls(kDelayedCallFixedStep);
+    }
+    ++fixedSteps;
+  }
+  gTimings.fixedUpdateCount = fixedSteps;
+  Call(gCallbacks.physics2DAfterFixedLoop);
+
+  const bool textFieldInputBefore = input != nullptr && input->textFieldInput;
+  Call(gCallbacks.guiInputEvents);
+  Call(gCallbacks.speedTreeWindUpdate);
+  {
+    TickScope scope(gTimings.behaviourTicks);
+    GetBehaviourManager().Update();
+    Call(gCallbacks.directorStage2);
+  }
+  {
+    TickScope scope(gTimings.coroutineTicks);
+    RunDelayedCalls(kDelayedCallFrame);
+  }
+  {
+    TickScope scope(gTimings.animationTicks);
+    Call(gCallbacks.directorStage3);
+    Call(gCallbacks.directorStage4);
+  }
+  Call(gCallbacks.particleSystemBeginUpdateAll);
+  {
+    TickScope scope(gTimings.behaviourTicks);
+    GetLateBehaviourManager().Update();
+    Call(gCallbacks.directorStage5);
+  }
+  {
+    TickScope scope(gTimings.coroutineTicks);
+    RunDelayedCalls(kDelayedCallFrame);
+  }
+  Call(gCallbacks.updateCanvasRectTransforms);
+  Call(gCallbacks.updateCanvasScales);
+  Call(gCallbacks.willRenderCanvases);
+  Call(gCallbacks.particleSystemEndUpdateAll);
+  Call(gCallbacks.globalIlluminationUpdate);
+  GetUpdateManager().Update();
+  Call(gCallbacks.directorStage6);
+  Call(gCallbacks.prepareWorldSpaceCanvases);
+  Call(gCallbacks.prepareCameraCanvases);
+
+  {
+    const uint64_t start = gTimed ? Ticks() : 0;
+    RenderFrame();
+    EndOfFrame();
+    PresentFrame();
+    gFirstFramePresented = true;
+    if (gTimed) gTimings.renderTicks += Ticks() - start;
+  }
+
+  if (screen != nullptr && screen->ApplyPendingResolution()) {
+    gFramePendingPresent = false;
+    gFirstFramePresented = false;
+  }
+  if (input != nullptr) {
+    input->EndFrame();
+    if (!textFieldInputBefore && input->textFieldInput) input->ResetInput();
+  }
+  GetMemoryManager().FrameMaintenance(false);
+}

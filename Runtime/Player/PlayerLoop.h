@@ -1,0 +1,78 @@
+#pragma once
+// One engine frame, in one fixed order: the frame clock, the loaders, input, the fixed-step loop, the
+// scripts' update phases, the engine systems, rendering, presenting and the end-of-frame resets.
+// Optional modules take part only through the slots of PlayerLoopCallbacks, which they fill when they
+// initialise; an empty slot costs one null test. Main thread only.
+#include <cstdint>
+
+struct PlayerLoopCallbacks {
+  using Hook = void (*)();
+  using DisplayHook = void (*)(int display);
+  Hook cloudWebServicesUpdate;
+  Hook textGeneratorCacheCleanup;
+  Hook updateCanvasRectTransforms;
+  Hook directorBeginFixedLoop;
+  Hook directorFixedStep;
+  Hook physicsFirstFixedStep;
+  Hook directorStage0;
+  Hook physics2DFixedUpdate;
+  Hook directorStage1;
+  Hook physics2DAfterFixedLoop;
+  Hook guiInputEvents;
+  Hook speedTreeWindUpdate;
+  Hook directorStage2;
+  Hook directorStage3;
+  Hook directorStage4;
+  Hook particleSystemBeginUpdateAll;
+  Hook directorStage5;
+  Hook updateCanvasScales;
+  Hook willRenderCanvases;
+  Hook particleSystemEndUpdateAll;
+  Hook globalIlluminationUpdate;
+  Hook directorStage6;
+  Hook prepareWorldSpaceCanvases;
+  Hook prepareCameraCanvases;
+  DisplayHook renderOverlayCanvases;
+  DisplayHook guiRepaint;
+};
+PlayerLoopCallbacks& GetPlayerLoopCallbacks();
+
+// Ticks of the processor's monotonic tick counter (the time-stamp counter on x86-64, else nanoseconds)
+// per phase of the frame, handed to the present hook and then reset.
+struct PlayerLoopTimings {
+  uint64_t fixedBehaviourTicks;
+  uint64_t fixedPhysicsTicks;
+  uint64_t behaviourTicks;
+  uint64_t coroutineTicks;
+  uint64_t skinningTicks;
+  uint64_t animationTicks;
+  // Added after the present reset the record: each present hands over the render time of the frame before.
+  uint64_t renderTicks;
+  int32_t fixedUpdateCount;
+};
+PlayerLoopTimings& GetPlayerLoopTimings();
+
+// What the platform does with a finished frame; called before the timings are reset. The phases are
+// timed only while a hook is set, since nothing else reads their ticks.
+using PresentHook = void (*)(const PlayerLoopTimings& timings);
+void SetPresentHook(PresentHook hook);
+
+void PlayerLoop();
+void RenderFrame();
+// The end-of-frame delayed calls.
+void EndOfFrame();
+void PresentFrame();
+
+bool IsInPlayerLoop();
+bool IsFramePendingPresent();
+bool IsFirstFramePresented();
+
+// -1 until scripts set it; the platform's display link treats 0 or less as 30 and caps it at 60.
+int32_t GetTargetFrameRate();
+void SetTargetFrameRate(int32_t rate);
+// Told of every change of the target frame rate.
+using TargetFrameRateHook = void (*)(int32_t rate);
+void SetTargetFrameRateHook(TargetFrameRateHook hook);
+
+// Sleeps 0.01 seconds.
+void WaitOneTick();

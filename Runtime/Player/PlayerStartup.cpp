@@ -1,0 +1,214 @@
+#include "Runtime/Player/PlayerStartup.h"
+
+#include <cstdlib>
+
+#include "Runtime/Files/ArchiveFileSystem.h"
+#include "Runtime/Files/PersistentManager.h"
+#include "Runtime/Foundation/Base/StaticInitializers.h"
+#include "Runtime/Foundation/Containers/GlobalCallbacks.h"
+#include "Runtime/Foundation/Containers/dynamic_array.h"
+#include "Runtime/Foundation/Files/FileSystem.h"
+#include "Runtime/Foundation/Files/PathFunctions.h"
+#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Foundation/Threads/Thread.h"
+#include "Runtime/Foundation/Utilities/AsyncReadManager.h"
+#include "Runtime/Objects/ClassRegistration.h"
+#include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/GameObjects/DestroyObject.h"
+#include "Runtime/Objects/GameObjects/GameObject.h"
+#include "Runtime/Objects/Lifecycle/PlayerPause.h"
+#include "Runtime/Objects/Object.h"
+#include "Runtime/Foundation/Utilities/NumberFormatting.h"
+#include "Runtime/Objects/GameObjects/MessageHandler.h"
+#include "Runtime/Objects/GameObjects/ObjectQueries.h"
+#include "Runtime/Player/BuildSettings.h"
+#include "Runtime/Player/InputManager.h"
+#include "Runtime/Player/ManagerTable.h"
+#include "Runtime/Player/PlayerSettings.h"
+#include "Runtime/Player/ScreenManager.h"
+#include "Runtime/Player/TimeManager.h"
+
+namespace {
+bool gRuntimeInitialized = false;
+bool gEngineGraphicsInitialized = false;
+bool gClassesRegistered = false;
+bool gGiveChanceToAttachDebugger = false;
+ScreenManagerFactory gScreenManagerFactory = nullptr;
+
+void DestroyAllOfType(int classID, bool keepGameManagers) {
+  dynamic_array<Object*> objects(kMemTempAlloc);
+  Object::FindObjectsOfType(classID, objects, false);
+  for (Object* object : objects) {
+    if (keepGameManagers && IsDerivedFrom(object->GetClassID(), kClassIDGameManager)) continue;
+    DestroySingleObject(object);
+  }
+}
+}  // namespace
+
+const char* GetEngineVersionText() { return "5.3.5z7 (headless)"; }
+
+void RuntimeInitialize() {
+  if (gRuntimeInitialized) return;
+  gRuntimeInitialized = true;
+  Thread::SetMainThread();
+  RunStaticInitializers();
+}
+
+void RuntimeCleanup() {
+  if (!gRuntimeInitialized) return;
+  gRuntimeInitialized = false;
+  CleanupStaticInitializers();
+  GetFileSystem().SetCurrentDirectory("");
+}
+
+void SetScreenManagerFactory(ScreenManagerFactory factory) { gScreenManagerFactory = factory; }
+
+void SetDefaultResourcePaths(const char* applicationFolder) {
+  PersistentManager& persistent = GetPersistentManager();
+  const EngineString builtin = EngineString(applicationFolder) + "/Data/orvex default resources";
+  persistent.SetPathRemap("library/orvex default resources", builtin.c_str());
+  persistent.SetPathRemap("resources/orvex_builtin_extra", "Resources/orvex_builtin_extra");
+}
+
+bool InitializeEngine() {
+  Thread::SetMainThread();
+  InitializeBatchDelete();
+  CreateAsyncReadManager();
+  // Registration happens once per process; a second start-up in the same process reuses it.
+  if (!gClassesRegistered) {
+    RegisterEngineClassCallbacks();
+    RegisterAllClasses();
+    gClassesRegistered = true;
+  }
+  // The classes' initialise callbacks register their message handlers into the indexed messages.
+  GameObject::InitializeMessageIdentifiers();
+  InitializeManagerContext();
+  if (gScreenManagerFactory != nullptr) SetScreenManager(gScreenManagerFactory());
+  InitializeAllClasses();
+  GameObject::InitializeMessageHandlers();
+  return true;
+}
+
+bool PlayerInitEngineNoGraphics(const char* dataFolderPath, const char* applicationFolder) {
+  gGiveChanceToAttachDebugger = std::getenv("ORVEX_GIVE_CHANCE_TO_ATTACH_DEBUGGER") != nullptr;
+  // Taken whole before it becomes the current folder, which a relative path would otherwise be joined to.
+  const EngineString dataFolderText = ToAbsolutePath(dataFolderPath);
+  const char* dataFolder = dataFolderText.c_str();
+  GetFileSystem().SetCurrentDirectory(dataFolder);
+  InitPersistentManager();
+  SetDefaultResourcePaths(applicationFolder);
+  if (!InitializeEngine()) {
+    ConsolePrintf("PlayerInitEngineNoGraphics: InitializeEngine failed\n");
+    return false;
+  }
+  const EngineString archive = EngineString(dataFolder) + "/data.orvex3d";
+  MountPlayerDataArchive(GetFileSystem(), dataFolder, archive.c_str());
+  const EngineString managers = EngineString(dataFolder) + "/globalgamemanagers";
+  if (!FileExists(managers.c_str())) {
+    ConsolePrintf("No GlobalGameManagers file was found, quitting player!\n");
+    return false;
+  }
+  const EngineString error = LoadGameManagersNoGraphics("globalgamemanagers");
+  if (!error.empty()) {
+    ConsolePrintf("PlayerInitEngineNoGraphics settings: %s\n", error.c_str());
+    return false;
+  }
+  GetGlobalCallbacks().PlayerInitNoGraphicsCallbacks.Invoke();
+  return true;
+}
+
+bool InitializeEngineGraphics() {
+  if (gEngineGraphicsInitialized) return true;
+  ConsolePrintf("Initialize engine version: %s\n", GetEngineVersionText());
+  PostInitializeAllClasses();
+  gEngineGraphicsInitialized = true;
+  GetGlobalCallbacks().EngineGraphicsInitializedCallbacks.Invoke();
+  return true;
+}
+
+bool IsEngineGraphicsInitialized() { return gEngineGraphicsInitialized; }
+
+bool PlayerInitEngineGraphics() {
+  if (!InitializeEngineGraphics()) {
+    ConsolePrintf("PlayerInitEngineGraphics: InitializeEngineGraphics failed\n");
+    return false;
+  }
+  // The null device supports everything, so no GPU refusal is possible yet.
+  const EngineString error = LoadGameManagersGraphics("globalgamemanagers", "globalgamemanagers.assets", ~0u);
+  if (!error.empty()) {
+    ConsolePrintf("PlayerInitEngineGraphics: %s\n", error.c_str());
+    return false;
+  }
+  return true;
+}
+
+void LoadFirstScene() {
+  // Scenes come with the scene manager; until then the first scene is the empty one.
+  if (TimeManager* time = GetTimeManagerPtr()) time->ResetTime(true);
+}
+
+void SetPlayerFocus(bool focused) {
+  const BuildSettings* build = GetBuildSettingsPtr();
+  if (build == nullptr) return;
+  // Data built by engines up to 2.6.1f3 never received focus messages; the decision holds for the process.
+  static const bool sendFocus = static_cast<uint32_t>(build->GetIntVersion()) > VersionStringToNumber("2.6.1f3");
+  if (!sendFocus) return;
+  MessageData data;
+  data.type = kMessageParamBool;
+  data.intValue = focused ? 1 : 0;
+  SendMessageToAllActiveGameObjects(Messages::kOnApplicationFocus, data);
+}
+
+bool SendQuitMessage(bool force) {
+  if (!IsManagerLoaded(0)) return true;
+  InputManager* input = GetInputManagerPtr();
+  if (input != nullptr) input->quitRequested = true;
+  MessageData data;
+  SendMessageToAllActiveGameObjects(Messages::kOnApplicationQuit, data);
+  // A script handler that clears the flag cancels the quit.
+  if (!force && input != nullptr && !input->quitRequested) return false;
+  if (ScreenManager* screen = GetScreenManagerPtr()) {
+    screen->SetShowCursor(true);
+    screen->SetCursorInsideWindow(false);
+    screen->SetCursorLockMode(0);
+    screen->SetAllowCursorLock(false);
+  }
+  return true;
+}
+
+bool PlayerCleanup(bool force) {
+  SetPlayerPause(kPlayerPaused, false);
+  if (!SendQuitMessage(force)) {
+    SetPlayerPause(kPlayerRunning, false);
+    return false;
+  }
+  GetGlobalCallbacks().PlayerQuitCallbacks.Invoke();
+  CleanupEngine();
+  if (HasPersistentManager()) CleanupPersistentManager();
+  return true;
+}
+
+void DestroyAllObjects() {
+  // Game objects first, whole hierarchies at a time, then every object that is not a manager.
+  DestroyAllOfType(kClassIDGameObject, false);
+  DestroyAllOfType(kClassIDObject, true);
+  for (int slot = kManagerSlotCount - 1; slot >= 1; --slot) {
+    Object* manager = ManagerPtrByIndex(slot);
+    if (manager == nullptr) continue;
+    DestroySingleObject(manager);
+    SetManagerInContext(slot, nullptr);
+  }
+  DestroyAllOfType(kClassIDObject, false);
+  ClearManagerContext();
+}
+
+void CleanupEngine() {
+  DestroyAllObjects();
+  CleanupAllClasses();
+  gClassesRegistered = false;
+  gEngineGraphicsInitialized = false;
+  ShutdownBatchDelete();
+  SetScreenManager(nullptr);
+  UnmountPlayerDataArchive(GetFileSystem());
+}

@@ -1,0 +1,33 @@
+#pragma once
+// The engine side of the player's life: the steps the platform layer calls in a fixed order to bring the
+// engine up in two phases (without graphics, then with the graphics device), to load the first scene,
+// to pass focus changes and to shut everything down. Every failing step prints one console line and
+// returns false; the platform layer then ends the process. Main thread only.
+#include "Runtime/Foundation/Containers/EngineString.h"
+
+class ScreenManager;
+
+// "5.3.5z7" and the build revision in parentheses.
+const char* GetEngineVersionText();
+
+void RuntimeInitialize();
+void RuntimeCleanup();
+
+// The platform's concrete screen manager, made during engine initialisation.
+using ScreenManagerFactory = ScreenManager* (*)();
+void SetScreenManagerFactory(ScreenManagerFactory factory);
+
+bool PlayerInitEngineNoGraphics(const char* dataFolder, const char* applicationFolder);
+bool InitializeEngine();
+bool PlayerInitEngineGraphics();
+bool InitializeEngineGraphics();
+bool IsEngineGraphicsInitialized();
+void SetDefaultResourcePaths(const char* applicationFolder);
+void LoadFirstScene();
+// "OnApplicationFocus" to the active game objects, unless the data predates focus messages.
+void SetPlayerFocus(bool focused);
+// False when a script cancelled the quit.
+bool SendQuitMessage(bool force);
+bool PlayerCleanup(bool force);
+void CleanupEngine();
+void DestroyAllObjects();

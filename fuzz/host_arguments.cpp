@@ -1,0 +1,32 @@
+// The player's command line as the headless host reads it: the input is split at NUL bytes into the
+// argument vector after the program name. Whatever it holds, the parse ends with an error or with values
+// inside their stated ranges.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "EngineSetup.h"
+#include "FuzzCheck.h"
+#include "Platform/Host/HeadlessHost.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const bool started = (StartFoundationForFuzzing(), true);
+  (void)started;
+  std::vector<std::string> words(1, "orvex-player");
+  words.emplace_back();
+  for (size_t i = 0; i < size; ++i) {
+    if (data[i] == 0)
+      words.emplace_back();
+    else
+      words.back().push_back(static_cast<char>(data[i]));
+  }
+  std::vector<const char*> argv;
+  for (const std::string& word : words) argv.push_back(word.c_str());
+  const HostArguments arguments = ParseHostArguments(static_cast<int>(argv.size()), argv.data());
+  if (!arguments.error.empty()) return 0;
+  FUZZ_CHECK(arguments.frames >= -1 && arguments.frames <= INT32_MAX);
+  FUZZ_CHECK(arguments.config.screenWidth > 0 && arguments.config.screenWidth <= 16384);
+  FUZZ_CHECK(arguments.config.screenHeight > 0 && arguments.config.screenHeight <= 16384);
+  for (const HostScriptedEvent& event : arguments.config.events) FUZZ_CHECK(event.frame >= 0 && event.frame <= INT32_MAX);
+  return 0;
+}

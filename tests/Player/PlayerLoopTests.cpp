@@ -1,0 +1,230 @@
+// The player loop: the order of its steps and hook slots in a frame, the fixed-step count, the
+// recursion guard, and a steady frame that allocates nothing. The clock is the headless host's virtual
+// one, so every frame lasts exactly one display-link interval.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Foundation/LogCapture.h"
+#include "Platform/Host/HeadlessHost.h"
+#include "Runtime/Foundation/Memory/BaseAllocator.h"
+#include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Objects/GameObjects/BehaviourManager.h"
+#include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Player/GlobalManagerSlots.h"
+#include "Runtime/Player/PlayerLoop.h"
+#include "Runtime/Player/TimeManager.h"
+
+namespace {
+
+// A fixed record, so that recording allocates nothing.
+constexpr int kMaxRecorded = 256;
+const char* gRecorded[kMaxRecorded];
+int gRecordedCount = 0;
+void Record(const char* name) {
+  if (gRecordedCount < kMaxRecorded) gRecorded[gRecordedCount++] = name;
+}
+std::vector<std::string> Recorded() { return std::vector<std::string>(gRecorded, gRecorded + gRecordedCount); }
+
+#define RECORDER(slot) \
+  void slot##Hook() { Record(#slot); }
+RECORDER(cloudWebServicesUpdate)
+RECORDER(textGeneratorCacheCleanup)
+RECORDER(updateCanvasRectTransforms)
+RECORDER(directorBeginFixedLoop)
+RECORDER(directorFixedStep)
+RECORDER(physicsFirstFixedStep)
+RECORDER(directorStage0)
+RECORDER(physics2DFixedUpdate)
+RECORDER(directorStage1)
+RECORDER(physics2DAfterFixedLoop)
+RECORDER(guiInputEvents)
+RECORDER(speedTreeWindUpdate)
+RECORDER(directorStage2)
+RECORDER(directorStage3)
+RECORDER(directorStage4)
+RECORDER(particleSystemBeginUpdateAll)
+RECORDER(directorStage5)
+RECORDER(updateCanvasScales)
+RECORDER(willRenderCanvases)
+RECORDER(particleSystemEndUpdateAll)
+RECORDER(globalIlluminationUpdate)
+RECORDER(directorStage6)
+RECORDER(prepareWorldSpaceCanvases)
+RECORDER(prepareCameraCanvases)
+#undef RECORDER
+void RenderOverlay(int display) { Record(display == 0 ? "renderOverlayCanvases(0)" : "renderOverlayCanvases(?)"); }
+void GuiRepaint(int display) { Record(display == 0 ? "guiRepaint(0)" : "guiRepaint(?)"); }
+
+int32_t gPresentedFixedCount = -1;
+void Present(const PlayerLoopTimings& timings) {
+  Record("present");
+  gPresentedFixedCount = timings.fixedUpdateCount;
+}
+
+PlayerLoopCallbacks RecordingCallbacks() {
+  PlayerLoopCallbacks c{};
+#define FILL(slot) c.slot = &slot##Hook;
+  FILL(cloudWebServicesUpdate) FILL(textGeneratorCacheCleanup) FILL(updateCanvasRectTransforms)
+  FILL(directorBeginFixedLoop) FILL(directorFixedStep) FILL(physicsFirstFixedStep) FILL(directorStage0)
+  FILL(physics2DFixedUpdate) FILL(directorStage1) FILL(physics2DAfterFixedLoop) FILL(guiInputEvents)
+  FILL(speedTreeWindUpdate) FILL(directorStage2) FILL(directorStage3) FILL(directorStage4)
+  FILL(particleSystemBeginUpdateAll) FILL(directorStage5) FILL(updateCanvasScales) FILL(willRenderCanvases)
+  FILL(particleSystemEndUpdateAll) FILL(globalIlluminationUpdate) FILL(directorStage6)
+  FILL(prepareWorldSpaceCanvases) FILL(prepareCameraCanvases)
+#undef FILL
+  c.renderOverlayCanvases = &RenderOverlay;
+  c.guiRepaint = &GuiRepaint;
+  return c;
+}
+
+HostConfig VirtualUnpaced() {
+  HostConfig config;
+  config.clock = HostClockMode::kVirtual;
+  config.pacing = HostPacing::kUnpaced;
+  return config;
+}
+
+class PlayerLoopTest : public ::testing::Test {
+ protected:
+  PlayerLoopTest() : host(VirtualUnpaced()), time(kMemBaseObject, CreationMode::Register) {}
+  void SetUp() override {
+    CreateBehaviourManagers();
+    // 1/60 s fixed steps under 1/30 s frames: two fixed steps per steady frame.
+    host.SetTargetFrameRate(30);
+    time.SetFixedDeltaTime(1.0f / 60.0f);
+    time.SetClock(&HeadlessHost::CurrentHostTime);
+    time.ResetTime(true);
+    SetManagerInContext(kManagerSlotTimeManager, &time);
+    GetPlayerLoopCallbacks() = RecordingCallbacks();
+    SetPresentHook(&Present);
+    gRecordedCount = 0;
+  }
+  void TearDown() override {
+    GetPlayerLoopCallbacks() = {};
+    SetPresentHook(nullptr);
+    SetManagerInContext(kManagerSlotTimeManager, nullptr);
+    DestroyBehaviourManagers();
+  }
+  // Runs frames as the platform does: the loop, then the display link's tick.
+  void Frames(int count) {
+    for (int i = 0; i < count; ++i) {
+      PlayerLoop();
+      host.EndFrame();
+    }
+  }
+
+  HeadlessHost host;
+  TimeManager time;
+};
+
+TEST_F(PlayerLoopTest, ASteadyFrameCallsEverySlotInOrder) {
+  Frames(3);  // after a reset the clock holds one frame and then takes a short start-up step
+  gRecordedCount = 0;
+  Frames(1);
+  const std::vector<std::string> fixedStep = {"directorFixedStep", "directorStage0", "physics2DFixedUpdate",
+                                              "directorStage1"};
+  std::vector<std::string> expected = {"cloudWebServicesUpdate", "textGeneratorCacheCleanup",
+                                       "updateCanvasRectTransforms", "directorBeginFixedLoop",
+                                       "directorFixedStep", "physicsFirstFixedStep", "directorStage0",
+                                       "physics2DFixedUpdate", "directorStage1"};
+  expected.insert(expected.end(), fixedStep.begin(), fixedStep.end());
+  for (const char* name :
+       {"physics2DAfterFixedLoop", "guiInputEvents", "speedTreeWindUpdate", "directorStage2", "directorStage3",
+        "directorStage4", "particleSystemBeginUpdateAll", "directorStage5", "updateCanvasRectTransforms",
+        "updateCanvasScales", "willRenderCanvases", "particleSystemEndUpdateAll", "globalIlluminationUpdate",
+        "directorStage6", "prepareWorldSpaceCanvases", "prepareCameraCanvases", "renderOverlayCanvases(0)",
+        "guiRepaint(0)", "present"})
+    expected.push_back(name);
+  EXPECT_EQ(Recorded(), expected);
+  EXPECT_EQ(gPresentedFixedCount, 2);
+  EXPECT_TRUE(IsFirstFramePresented());
+  EXPECT_FALSE(IsFramePendingPresent());
+  EXPECT_FALSE(IsInPlayerLoop());
+}
+
+TEST_F(PlayerLoopTest, FixedStepsFollowTheClockAndTheFirstPhysicsStepOnlyFramesThatHaveThem) {
+  // Frame 1 holds its clock but takes the reset's one fixed step, frame 2 advances by the 0.02 s start-up
+  // delta (one step), then 1/30 s each (two).
+  const int expectedSteps[] = {1, 1, 2, 2, 2};
+  int totalSteps = 0;
+  for (int expected : expectedSteps) {
+    gRecordedCount = 0;
+    Frames(1);
+    int firstPhysics = 0;
+    for (const std::string& name : Recorded()) firstPhysics += name == "physicsFirstFixedStep";
+    EXPECT_EQ(gPresentedFixedCount, expected);
+    EXPECT_EQ(firstPhysics, expected > 0 ? 1 : 0);
+    totalSteps += gPresentedFixedCount;
+  }
+  EXPECT_EQ(totalSteps, 8);
+}
+
+TEST_F(PlayerLoopTest, ATimeScaleOfZeroRunsNoFixedStepAndNoFirstPhysicsStep) {
+  time.SetTimeScale(0.0f);
+  Frames(1);  // the reset's own fixed step
+  for (int i = 0; i < 4; ++i) {
+    gRecordedCount = 0;
+    Frames(1);
+    EXPECT_EQ(gPresentedFixedCount, 0);
+    for (const std::string& name : Recorded()) {
+      EXPECT_NE(name, "physicsFirstFixedStep");
+      EXPECT_NE(name, "directorFixedStep");
+    }
+  }
+}
+
+void ReenterLoop() {
+  Record("reenter");
+  PlayerLoop();
+}
+
+TEST_F(PlayerLoopTest, ARecursiveCallIsRefusedBeforeItChangesAnything) {
+  Frames(3);
+  GetPlayerLoopCallbacks().speedTreeWindUpdate = &ReenterLoop;
+  const int32_t framesBefore = time.GetFrameCount();
+  const double clockBefore = time.GetCurTime();
+  LogCapture log;
+  gRecordedCount = 0;
+  Frames(1);
+  EXPECT_EQ(time.GetFrameCount(), framesBefore + 1);  // the refused call did not advance the clock
+  EXPECT_NEAR(time.GetCurTime() - clockBefore, 1.0 / 30.0, 1e-9);
+  EXPECT_EQ(log.Entries().size(), 1u) << log.All();
+  EXPECT_TRUE(log.Contains("the PlayerLoop internal function has been called recursively")) << log.All();
+  // The outer frame went on and the inner one ran nothing.
+  const std::vector<std::string> recorded = Recorded();
+  int cloudCalls = 0;
+  for (const std::string& name : recorded) cloudCalls += name == "cloudWebServicesUpdate";
+  EXPECT_EQ(cloudCalls, 1);
+  EXPECT_EQ(recorded.back(), "present");
+  EXPECT_FALSE(IsInPlayerLoop());
+}
+
+struct AllocatorCounts {
+  int64_t allocations = 0;
+  uint64_t bytes = 0;
+  bool operator==(const AllocatorCounts&) const = default;
+};
+
+AllocatorCounts CountAllocations() {
+  AllocatorCounts counts;
+  MemoryManager& memory = GetMemoryManager();
+  for (int i = 0; i < memory.GetAllocatorCount(); ++i) {
+    counts.allocations += memory.GetAllocatorAt(i)->GetNumberOfAllocations();
+    counts.bytes += memory.GetAllocatorAt(i)->GetAllocatedMemorySize();
+  }
+  return counts;
+}
+
+TEST_F(PlayerLoopTest, FramesAfterTheFirstAllocateNothing) {
+  Frames(2);
+  const AllocatorCounts before = CountAllocations();
+  for (int i = 0; i < 100; ++i) {
+    gRecordedCount = 0;
+    Frames(1);
+    ASSERT_EQ(CountAllocations(), before) << "frame " << i;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,184 @@
+// The screen manager's base behaviour over a recording stand-in for the platform's screen, and the
+// headless host's screen, clock, pacing and scripted events.
+#include <gtest/gtest.h>
+
+#include <tuple>
+#include <vector>
+
+#include "Platform/Host/HeadlessHost.h"
+#include "Runtime/Player/HeadlessScreenManager.h"
+#include "Runtime/Player/ScreenManager.h"
+
+namespace {
+
+int gRotationRequests = 0;
+void CountRotation() { ++gRotationRequests; }
+
+class RecordingScreen : public ScreenManager {
+ public:
+  int32_t GetWidth() const override { return 1136; }
+  int32_t GetHeight() const override { return 640; }
+  Resolution GetCurrentResolution() const override { return {1136, 640, 60}; }
+  bool SetResolutionImmediate(int32_t width, int32_t height, bool fullScreen, int32_t refreshRate) override {
+    applied.emplace_back(width, height, fullScreen, refreshRate);
+    return true;
+  }
+  int32_t GetCursorLockMode() const override { return lockMode; }
+  void SetCursorLockMode(int32_t mode) override { lockMode = mode; }
+  void SetShowCursor(bool show) override { shown.push_back(show); }
+
+  std::vector<std::tuple<int32_t, int32_t, bool, int32_t>> applied;
+  std::vector<bool> shown;
+  int32_t lockMode = 1;
+};
+
+TEST(ScreenManager, NothingRequestedAppliesNothing) {
+  RecordingScreen screen;
+  EXPECT_FALSE(screen.ApplyPendingResolution());
+  EXPECT_TRUE(screen.applied.empty());
+}
+
+TEST(ScreenManager, PendingRequestsFillTheirGapsFromTheCurrentScreenAndApplyOnce) {
+  struct Case {
+    int32_t width, height, fullScreen, refreshRate;
+    std::tuple<int32_t, int32_t, bool, int32_t> applied;
+  };
+  const Case cases[] = {
+      {-1, -1, 1, -1, {1136, 640, true, 60}},
+      {800, -1, 0, -1, {800, 640, false, 60}},
+      {-1, 320, 2, 30, {1136, 320, false, 30}},  // any value but 1 is windowed
+      {-1, -1, -1, 50, {1136, 640, false, 50}},
+  };
+  for (const Case& c : cases) {
+    RecordingScreen screen;
+    screen.RequestResolution(c.width, c.height, c.fullScreen, c.refreshRate);
+    EXPECT_TRUE(screen.ApplyPendingResolution());
+    EXPECT_FALSE(screen.ApplyPendingResolution());
+    ASSERT_EQ(screen.applied.size(), 1u);
+    EXPECT_EQ(screen.applied[0], c.applied) << c.width << " " << c.height << " " << c.fullScreen;
+  }
+}
+
+TEST(ScreenManager, RequestingTheCurrentResolutionKeepsItPendingUntilApplied) {
+  RecordingScreen screen;
+  screen.RequestCurrentResolution();
+  EXPECT_TRUE(screen.ApplyPendingResolution());
+  ASSERT_EQ(screen.applied.size(), 1u);
+  EXPECT_EQ(screen.applied[0], std::make_tuple(1136, 640, false, 60));
+}
+
+TEST(ScreenManager, OrientationMaskAndDefaultOrientations) {
+  ScreenManager::SetRotationHook(&CountRotation);
+  gRotationRequests = 0;
+  RecordingScreen screen;
+  screen.SetIsOrientationEnabled(4, true);
+  EXPECT_TRUE(screen.IsOrientationEnabled(kLandscapeLeft));
+  screen.SetIsOrientationEnabled(4, false);
+  EXPECT_EQ(screen.GetEnabledOrientations(), 0u);
+  EXPECT_EQ(gRotationRequests, 2);
+  ScreenManager::SetRotationHook(nullptr);
+
+  const std::pair<int32_t, int32_t> defaults[] = {{0, kPortrait}, {1, kPortraitUpsideDown}, {2, kLandscapeRight},
+                                                  {3, kLandscapeLeft}, {7, 0}, {-1, 0}};
+  for (const auto& [index, orientation] : defaults) {
+    RecordingScreen fresh;
+    fresh.ApplyDefaultOrientation(index);
+    EXPECT_EQ(fresh.GetRequestedOrientation(), orientation) << index;
+  }
+}
+
+TEST(ScreenManager, CursorLockAndVisibility) {
+  RecordingScreen screen;
+  screen.SetAllowCursorLock(true);
+  EXPECT_EQ(screen.lockMode, 1);  // allowing leaves the lock as it is
+  // A locked cursor is hidden even inside the window.
+  screen.SetCursorInsideWindow(true);
+  EXPECT_TRUE(screen.GetCursorInsideWindow());
+  screen.SetAllowCursorLock(false);
+  EXPECT_EQ(screen.lockMode, 0);
+  screen.SetCursorInsideWindow(false);
+  EXPECT_EQ(screen.shown, (std::vector<bool>{false, true}));
+}
+
+TEST(HeadlessHost, TheScreenIsConfigurableAndResizedByAppliedResolutions) {
+  HostConfig config;
+  EXPECT_EQ(config.screenWidth, 1136);
+  EXPECT_EQ(config.screenHeight, 640);
+  config.screenWidth = 640;
+  config.screenHeight = 480;
+  HeadlessHost host(config);
+  HeadlessScreenManager screen(host);
+  EXPECT_EQ(screen.GetWidth(), 640);
+  screen.RequestResolution(1024, 768, 1, -1);
+  EXPECT_TRUE(screen.ApplyPendingResolution());
+  EXPECT_EQ(screen.GetWidth(), 1024);
+  EXPECT_EQ(screen.GetHeight(), 768);
+  EXPECT_TRUE(screen.IsFullScreen());
+}
+
+TEST(HeadlessHost, TheVirtualClockMovesOneIntervalPerFrameAtTheClampedRate) {
+  HostConfig config;
+  config.clock = HostClockMode::kVirtual;
+  HeadlessHost host(config);
+  const std::pair<int32_t, double> rates[] = {{-1, 1.0 / 30}, {0, 1.0 / 30}, {45, 1.0 / 45}, {120, 1.0 / 60}};
+  for (const auto& [rate, interval] : rates) {
+    host.SetTargetFrameRate(rate);
+    const double before = host.Now();
+    host.EndFrame();
+    EXPECT_DOUBLE_EQ(host.Now() - before, interval) << rate;
+    EXPECT_DOUBLE_EQ(HeadlessHost::CurrentHostTime(), host.Now());
+  }
+}
+
+TEST(HeadlessHost, ThePacedRealClockWaitsForTheDisplayLink) {
+  HostConfig config;  // real clock, paced
+  HeadlessHost host(config);
+  host.SetTargetFrameRate(60);
+  const double start = host.Now();
+  for (int i = 0; i < 3; ++i) host.EndFrame();
+  // The first tick was due one interval after the host started; the later ones follow at the interval.
+  EXPECT_GE(host.Now() - start, 2.0 / 60.0);
+}
+
+TEST(HeadlessHost, ScriptedEventsArriveAtTheirFramesInOrder) {
+  HostConfig config;
+  config.clock = HostClockMode::kVirtual;
+  config.events = {{2, HostEvent::kQuit}, {1, HostEvent::kResign}, {1, HostEvent::kActivate}, {0, HostEvent::kResign}};
+  HeadlessHost host(config);
+  std::vector<std::pair<int64_t, HostEvent>> seen;
+  while (!host.QuitRequested()) {
+    HostEvent event;
+    while (host.PollEvent(event)) seen.emplace_back(host.GetFrameIndex(), event);
+    if (host.GetFrameIndex() == 0) EXPECT_FALSE(host.IsActive());
+    host.EndFrame();
+  }
+  const std::vector<std::pair<int64_t, HostEvent>> expected = {
+      {0, HostEvent::kResign}, {1, HostEvent::kResign}, {1, HostEvent::kActivate}, {2, HostEvent::kQuit}};
+  EXPECT_EQ(seen, expected);
+  EXPECT_TRUE(host.IsActive());
+}
+
+TEST(HeadlessHost, CommandLines) {
+  const char* good[] = {"orvex-player", "-data", "/d", "-frames", "12", "-screen", "320x200", "-unpaced",
+                        "-virtual-clock", "-event", "5:quit"};
+  const HostArguments parsed = ParseHostArguments(11, good);
+  EXPECT_TRUE(parsed.error.empty()) << parsed.error.c_str();
+  EXPECT_EQ(parsed.dataFolder, "/d");
+  EXPECT_EQ(parsed.frames, 12);
+  EXPECT_EQ(parsed.config.screenWidth, 320);
+  EXPECT_EQ(parsed.config.screenHeight, 200);
+  EXPECT_EQ(parsed.config.pacing, HostPacing::kUnpaced);
+  EXPECT_EQ(parsed.config.clock, HostClockMode::kVirtual);
+  ASSERT_EQ(parsed.config.events.size(), 1u);
+  EXPECT_EQ(parsed.config.events[0].frame, 5);
+
+  const std::vector<std::vector<const char*>> bad = {
+      {"p", "-frames", "99999999999"}, {"p", "-screen", "20000x10"}, {"p", "-screen", "x10"}, {"p", "-data", ""},
+      {"p", "-event", "1:"}, {"p", "-data"}};
+  for (const auto& line : bad) {
+    const HostArguments refused = ParseHostArguments(static_cast<int>(line.size()), line.data());
+    EXPECT_FALSE(refused.error.empty()) << line[1] << " " << (line.size() > 2 ? line[2] : "");
+  }
+}
+
+}  // namespace
