@@ -8,7 +8,7 @@
 #include "Runtime/Foundation/Files/PlatformHost.h"
 #include "Runtime/Foundation/Logging/CommandLine.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
-#include "Runtime/Player/HeadlessScreenManager.h"
+#include "Platform/Host/HeadlessScreenManager.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/PlayerStartup.h"

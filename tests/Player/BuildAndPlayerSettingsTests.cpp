@@ -44,7 +44,7 @@ TEST(BuildSettings, ConstructionGivesTheDefaults) {
 
 TEST(BuildSettings, LevelNamesAndSceneLookup) {
   BuildSettings build(kMemBaseObject, CreationMode::Register);
-  for (const char* scene : {"Data/Scenes/Menu.scene", "Other/Menu.unity", "Data/Levels/Pitch.v2.scene"})
+  for (const char* scene : {"Data/Scenes/Menu.scene", "Other/Menu.level", "Data/Levels/Pitch.v2.scene"})
     build.scenes.emplace_back(scene);
   build.AfterLoad(0);
   EXPECT_EQ(build.GetLevelPathName(0), "level0");

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "Platform/Host/HeadlessHost.h"
-#include "Runtime/Player/HeadlessScreenManager.h"
+#include "Platform/Host/HeadlessScreenManager.h"
 #include "Runtime/Player/ScreenManager.h"
 
 namespace {
@@ -149,7 +149,9 @@ TEST(HeadlessHost, ScriptedEventsArriveAtTheirFramesInOrder) {
   while (!host.QuitRequested()) {
     HostEvent event;
     while (host.PollEvent(event)) seen.emplace_back(host.GetFrameIndex(), event);
-    if (host.GetFrameIndex() == 0) EXPECT_FALSE(host.IsActive());
+    if (host.GetFrameIndex() == 0) {
+      EXPECT_FALSE(host.IsActive());
+    }
     host.EndFrame();
   }
   const std::vector<std::pair<int64_t, HostEvent>> expected = {

@@ -1,4 +1,4 @@
-#include "Runtime/Player/HeadlessScreenManager.h"
+#include "Platform/Host/HeadlessScreenManager.h"
 
 #include "Platform/Host/HeadlessHost.h"
 
