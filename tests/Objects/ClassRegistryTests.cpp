@@ -14,9 +14,14 @@ namespace {
 bool Contains(const dynamic_array<int32_t>& ids, int id) { return std::find(ids.begin(), ids.end(), id) != ids.end(); }
 
 TEST(ClassRegistry, EveryListedClassIsRegisteredIncludingTheAssetBundle) {
-  int registered = 0;
-  for (int id = 0; id < kClassIDCount; ++id) registered += FindClassRecord(id) != nullptr;
-  EXPECT_EQ(registered, 96);
+  // Walk the list itself: other tests of this executable register classes of their own outside it.
+  const int listed[] = {
+#define ORVEX_CLASS(id, name, base, abstract, flag) id,
+#include "Runtime/Objects/ClassIDs.inc"
+#undef ORVEX_CLASS
+  };
+  EXPECT_EQ(std::size(listed), 96u);
+  for (int id : listed) EXPECT_NE(FindClassRecord(id), nullptr) << "class " << id;
   const ClassRecord* bundle = FindClassRecord(kClassIDAssetBundle);
   ASSERT_NE(bundle, nullptr);
   EXPECT_EQ(kClassIDAssetBundle, 142);
