@@ -330,6 +330,12 @@ AssetBundleLoadFromStreamAsyncOperation::AssetBundleLoadFromStreamAsyncOperation
 AssetBundleLoadFromStreamAsyncOperation::~AssetBundleLoadFromStreamAsyncOperation() {
   if (m_Converter != nullptr) DeleteObjectWithLabel(m_Converter, kMemFile);
   CloseLockFile(false);
+  // A cache output that never reached its entry is still this operation's own temporary folder: it
+  // holds nothing the cache knows, so it goes now rather than at the next start.
+  if (m_Cached && !m_Folder.empty() && m_Folder != m_CacheEntryFolder) {
+    DeleteFileOrDirectory(m_Folder.c_str(), true);
+    m_Folder.clear();
+  }
 }
 
 void AssetBundleLoadFromStreamAsyncOperation::CloseLockFile(bool deleteIt) {

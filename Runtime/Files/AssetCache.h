@@ -7,6 +7,7 @@
 // folders in use. Used bytes, the index and the in-use set are touched only under the cache's mutex, so
 // loads on background workers and the main thread may share it. Folders in use are never evicted, and
 // while any folder is in use the cache is not cleaned.
+#include <atomic>
 #include <cstdint>
 #include <set>
 #include <string>
@@ -89,14 +90,15 @@ class CachingManager : public NonCopyable {
   // Replaces the current cache by one over the relative folder (items in use there stay on disk).
   void SetCurrentCache(const char* relativeFolder, int64_t maximumBytes);
   // Archives written by stream loads are compressed (LZ4) while on, stored while off.
-  bool GetCompressionEnabled() const { return m_CompressionEnabled; }
-  void SetCompressionEnabled(bool enabled) { m_CompressionEnabled = enabled; }
+  // Read by converters on their own threads.
+  bool GetCompressionEnabled() const { return m_CompressionEnabled.load(std::memory_order_relaxed); }
+  void SetCompressionEnabled(bool enabled) { m_CompressionEnabled.store(enabled, std::memory_order_relaxed); }
   // A loaded item's folder is released: it may be evicted again.
   void RemoveFromIndex(const char* folder);
 
  private:
   Cache* m_CurrentCache = nullptr;
-  bool m_CompressionEnabled = true;
+  std::atomic<bool> m_CompressionEnabled{true};
 };
 
 // Created on first use, with the default cache "Shared" and an emptied temporary folder.

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -372,6 +373,26 @@ TEST_F(AssetBundleLoadTest, CacheThatCannotTakeTheArchiveWarnsAndFallsBackToAMem
     EXPECT_TRUE(CurrentCache().GetIndex().empty()) << c.name;
     UnloadAssetBundle(bundle, true);
   }
+}
+
+TEST_F(AssetBundleLoadTest, FailedCacheWriteLeavesNoTemporaryFolderBehind) {
+  const BuiltBundle built = WriteEngineBundle(m_Folder, "CAB-tempcrc", 1);
+  auto* op = new AssetBundleLoadFromStreamAsyncOperation("http://host/tempcrc", false);
+  op->SetExpectedCRC(built.crc ^ 1);
+  op->SetCacheEntryName(Cache::GetEntryName("http://host/tempcrc", Hash128{}).c_str());
+  EXPECT_TRUE(op->FeedData(built.bytes.data(), built.bytes.size()));
+  EXPECT_FALSE(op->FinishData());
+  EXPECT_EQ(op->GetResult(), 2);
+  const std::string temp = m_Folder + "/caches/OrvexCache/Temp";
+  std::set<EngineString> contents;
+  GetFolderContents(temp.c_str(), 0, contents);
+  EXPECT_EQ(contents.size(), 1u) << "written in the cache's temporary folder";
+  op->Release();
+  contents.clear();
+  GetFolderContents(temp.c_str(), 0, contents);
+  EXPECT_TRUE(contents.empty());
+  EXPECT_FALSE(PathExists(EntryFolder("http://host/tempcrc").c_str()));
+  EXPECT_TRUE(CurrentCache().GetIndex().empty());
 }
 
 TEST_F(AssetBundleLoadTest, CompressionSwitchChoosesHowTheCachedArchiveIsStored) {
