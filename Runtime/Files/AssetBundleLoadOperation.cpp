@@ -416,7 +416,9 @@ bool AssetBundleLoadFromStreamAsyncOperation::PrepareCacheOutput(ArchiveStorageC
   if (m_CacheEntryName.empty() || cache == nullptr) return false;
   const EngineString entry = cache->GetFullPath(m_CacheEntryName.c_str(), false);
   if (entry.empty()) return false;
-  if (PathExists(entry.c_str()) && !DeleteFileOrDirectory(entry.c_str(), true)) {
+  // An entry a loaded bundle still reads from is as undeletable as a locked one: its archive reopens
+  // "__data" on demand.
+  if (PathExists(entry.c_str()) && (cache->IsInUse(entry.c_str()) || !DeleteFileOrDirectory(entry.c_str(), true))) {
     ORVEX_LOG_WARNING(FormatString("Couldn't remove existing cached file '%s'.", entry.c_str()).c_str());
     return false;
   }

@@ -375,6 +375,19 @@ TEST_F(AssetBundleLoadTest, CacheThatCannotTakeTheArchiveWarnsAndFallsBackToAMem
   }
 }
 
+TEST_F(AssetBundleLoadTest, EntryInUseIsNotReplacedByAnotherDownload) {
+  const BuiltBundle built = WriteEngineBundle(m_Folder, "CAB-inuse", 1);
+  AssetBundleLoadFromStreamAsyncOperation* first = LoadStream(built.bytes, "http://host/inuse", 0, true);
+  ASSERT_EQ(first->GetResult(), 0) << first->GetErrorString().c_str();
+  const std::string entry = EntryFolder("http://host/inuse");
+  LogCapture log;
+  AssetBundleLoadFromStreamAsyncOperation* second = LoadStream(built.bytes, "http://host/inuse", 0, true);
+  EXPECT_TRUE(log.Contains("Couldn't remove existing cached file '" + entry + "'.")) << log.All();
+  EXPECT_EQ(second->GetResult(), 7);
+  EXPECT_TRUE(FileExists((entry + "/__data").c_str())) << "the loaded bundle still reads it";
+  ExpectEngineContents(first->GetAssetBundle(), "CAB-inuse");
+}
+
 TEST_F(AssetBundleLoadTest, FailedCacheWriteLeavesNoTemporaryFolderBehind) {
   const BuiltBundle built = WriteEngineBundle(m_Folder, "CAB-tempcrc", 1);
   auto* op = new AssetBundleLoadFromStreamAsyncOperation("http://host/tempcrc", false);
