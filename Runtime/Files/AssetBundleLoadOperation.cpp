@@ -412,8 +412,9 @@ bool AssetBundleLoadFromStreamAsyncOperation::OnDirectoryReady(ArchiveStorageCon
 }
 
 bool AssetBundleLoadFromStreamAsyncOperation::PrepareCacheOutput(ArchiveStorageConverter& converter) {
+  if (m_CacheEntryName.empty()) return false;
   Cache* cache = GetCachingManager().GetCurrentCache();
-  if (m_CacheEntryName.empty() || cache == nullptr) return false;
+  if (cache == nullptr) return false;
   const EngineString entry = cache->GetFullPath(m_CacheEntryName.c_str(), false);
   if (entry.empty()) return false;
   // An entry a loaded bundle still reads from is as undeletable as a locked one: its archive reopens
