@@ -14,6 +14,7 @@
 #include "Runtime/Files/ArchiveStorageReader.h"
 #include "Runtime/Files/AssetBundleLoadOperation.h"
 #include "Runtime/Files/AssetBundleManager.h"
+#include "Runtime/Files/AssetCache.h"
 
 namespace {
 

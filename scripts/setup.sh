@@ -15,6 +15,8 @@ packages=(
   clang libclang-rt-dev
   # Archive block codecs (the LZMA SDK's decoder sources), their Python peers and the command-line peers.
   liblz4-dev lzma-dev python3-lz4 lz4 xz-utils
+  # SHA-1 of the asset cache's entry names.
+  nettle-dev
   # The file-system tests lock files from another process (flock) and make files immutable (chattr).
   util-linux e2fsprogs
   # Profiling the hot paths.

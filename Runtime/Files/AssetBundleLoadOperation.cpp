@@ -5,14 +5,17 @@
 
 #include "Runtime/Files/ArchiveStorageReader.h"
 #include "Runtime/Files/AssetBundle.h"
+#include "Runtime/Files/AssetCache.h"
 #include "Runtime/Files/AssetBundleFileSystem.h"
 #include "Runtime/Files/AssetBundleManager.h"
 #include "Runtime/Files/PersistentManager.h"
+#include "Runtime/Files/SerializedFile.h"
 #include "Runtime/Foundation/Base/CRC32.h"
 #include "Runtime/Foundation/Base/FormatString.h"
 #include "Runtime/Foundation/Files/File.h"
 #include "Runtime/Foundation/Files/FileSystem.h"
 #include "Runtime/Foundation/Files/PathFunctions.h"
+#include "Runtime/Foundation/Jobs/BackgroundWorkers.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Utilities/FileOperations.h"
@@ -57,6 +60,18 @@ bool HasSerializedFileEntry(const dynamic_array<ArchiveNode>& nodes) {
 
 EngineString InFolder(const EngineString& folder, const char* name) { return JoinPath(folder.c_str(), name); }
 
+// A folder given up before a bundle took it: a cache entry is released for the cache to keep or evict,
+// a private folder is deleted.
+void ReleaseFolder(const EngineString& folder, bool cached) {
+  if (folder.empty()) return;
+  if (cached)
+    GetCachingManager().RemoveFromIndex(folder.c_str());
+  else
+    DeleteFileOrDirectory(folder.c_str(), true);
+}
+
+std::atomic<const RuntimeTypeHashes*> gRuntimeTypeHashes{nullptr};
+
 }  // namespace
 
 // --- the base: opening an archive and making the bundle ---
@@ -66,8 +81,7 @@ AssetBundleLoadFromAsyncOperation::AssetBundleLoadFromAsyncOperation(const char*
 
 AssetBundleLoadFromAsyncOperation::~AssetBundleLoadFromAsyncOperation() {
   DestroyArchive();
-  // A folder never handed to a bundle: a cache entry stays for the cache, a private folder goes.
-  if (!m_Folder.empty() && !m_Cached) DeleteFileOrDirectory(m_Folder.c_str(), true);
+  ReleaseFolder(m_Folder, m_Cached);
 }
 
 void AssetBundleLoadFromAsyncOperation::DestroyArchive() {
@@ -236,6 +250,19 @@ bool AssetBundleLoadFromAsyncOperation::ConvertToAssetBundle() {
       }
       loaded.push_back(path);
     }
+    if (m_CompatibilityChecks) {
+      for (const EngineString& path : files) {
+        const SerializedFile* file = manager.GetSerializedFile(path.c_str());
+        EngineString message;
+        if (file == nullptr || CheckSerializedFileCompatibility(*file, m_Name.c_str(), &message)) continue;
+        SetResult(kAssetBundleLoadIncompatible, message.c_str());
+        UnloadSerializedFiles(loaded);
+        bundles->RemoveArchive(m_Archive);
+        manager.Unlock();
+        DestroyArchive();
+        return false;
+      }
+    }
     manager.Unlock();
   }
   return CreateAssetBundle(files[0]);
@@ -303,6 +330,12 @@ AssetBundleLoadFromStreamAsyncOperation::AssetBundleLoadFromStreamAsyncOperation
 AssetBundleLoadFromStreamAsyncOperation::~AssetBundleLoadFromStreamAsyncOperation() {
   if (m_Converter != nullptr) DeleteObjectWithLabel(m_Converter, kMemFile);
   CloseLockFile(false);
+  // A cache output that never reached its entry is still this operation's own temporary folder: it
+  // holds nothing the cache knows, so it goes now rather than at the next start.
+  if (m_Cached && !m_Folder.empty() && m_Folder != m_CacheEntryFolder) {
+    DeleteFileOrDirectory(m_Folder.c_str(), true);
+    m_Folder.clear();
+  }
 }
 
 void AssetBundleLoadFromStreamAsyncOperation::CloseLockFile(bool deleteIt) {
@@ -346,7 +379,7 @@ bool AssetBundleLoadFromStreamAsyncOperation::OnHeaderReady(ArchiveStorageConver
     if (m_LockFile->Open(InFolder(m_Folder, "__lock").c_str(), kFileOpenWrite, 0)) {
       // Advisory only: the memory file system has no locks, and its folders are private anyway.
       m_LockFile->Lock(kFileLockExclusive);
-      const CompressionType type = kCompressionLz4;
+      const CompressionType type = GetCachingManager().GetCompressionEnabled() ? kCompressionLz4 : kCompressionNone;
       if (converter.SetOutput(InFolder(m_Folder, "__data").c_str(), type, kOutputBlockSize)) return true;
       failure = kAssetBundleLoadDecompressFailed;
     } else {
@@ -378,31 +411,40 @@ bool AssetBundleLoadFromStreamAsyncOperation::OnDirectoryReady(ArchiveStorageCon
   return true;
 }
 
-bool AssetBundleLoadFromStreamAsyncOperation::PrepareCacheOutput(ArchiveStorageConverter&) {
-  if (m_CacheEntryFolder.empty()) return false;
-  if (PathExists(m_CacheEntryFolder.c_str()) && !DeleteFileOrDirectory(m_CacheEntryFolder.c_str(), true)) {
-    ORVEX_LOG_WARNING(FormatString("Couldn't remove existing cached file '%s'.", m_CacheEntryFolder.c_str()).c_str());
+bool AssetBundleLoadFromStreamAsyncOperation::PrepareCacheOutput(ArchiveStorageConverter& converter) {
+  if (m_CacheEntryName.empty()) return false;
+  Cache* cache = GetCachingManager().GetCurrentCache();
+  if (cache == nullptr) return false;
+  const EngineString entry = cache->GetFullPath(m_CacheEntryName.c_str(), false);
+  if (entry.empty()) return false;
+  // An entry a loaded bundle still reads from is as undeletable as a locked one: its archive reopens
+  // "__data" on demand.
+  if (PathExists(entry.c_str()) && (cache->IsInUse(entry.c_str()) || !DeleteFileOrDirectory(entry.c_str(), true))) {
+    ORVEX_LOG_WARNING(FormatString("Couldn't remove existing cached file '%s'.", entry.c_str()).c_str());
     return false;
   }
-  // The archive is written beside its entry and moved into place once complete, so a half-written entry
-  // never looks valid.
-  const EngineString parent = ParentDirectory(m_CacheEntryFolder.c_str());
-  if (!CreateDirectoryRecursive(parent)) {
-    ORVEX_LOG_WARNING(FormatString("Couldn't create temporary cache directory '%s'!", parent.c_str()).c_str());
+  const uint64_t needed = converter.GetRequiredOutputSize();
+  if (cache->GetAvailableSpace() < needed && !cache->FreeSpace(needed)) {
+    ORVEX_LOG_WARNING("Not enough space in cache to write file.");
     return false;
   }
-  const EngineString base = JoinPath(parent.c_str(), ".temp-");
-  const EngineString folder = CreateTemporaryCacheFolder(base.c_str(), kTemporaryFolderAttempts);
+  // The archive is written in the cache's temporary folder and moved into place once complete, so a
+  // half-written entry never looks valid.
+  const EngineString folder = GetCachingTempFolder();
   if (folder.empty()) {
-    ORVEX_LOG_WARNING(FormatString("Couldn't create temporary cache directory '%s'!", base.c_str()).c_str());
+    ORVEX_LOG_WARNING(
+        FormatString("Couldn't create temporary cache directory '%s'!", GetCachingFolderPath("Temp", false).c_str())
+            .c_str());
     return false;
   }
+  m_CacheEntryFolder = entry;
   m_Folder = folder;
   m_Cached = true;
   return true;
 }
 
 bool AssetBundleLoadFromStreamAsyncOperation::PrepareMemoryOutput(ArchiveStorageConverter& converter) {
+  m_CacheEntryName.clear();
   m_CacheEntryFolder.clear();
   GetFileSystem().AcquireMemoryFileSystem();
   const dynamic_array<ArchiveNode>* nodes = converter.GetDirectory();
@@ -440,22 +482,31 @@ bool AssetBundleLoadFromStreamAsyncOperation::FinishConversion() {
 }
 
 bool AssetBundleLoadFromStreamAsyncOperation::StoreInCache() {
-  if (m_CacheEntryFolder.empty()) return true;
-  const uint32_t infoBytes =
-      WriteCacheInfoFile(m_Folder.c_str(), {EngineString("__data")}, static_cast<int32_t>(std::time(nullptr)));
+  if (m_CacheEntryName.empty()) return true;
+  const uint32_t infoBytes = WriteCacheInfoFileNow(m_Folder.c_str(), {EngineString("__data")});
   if (infoBytes == 0) {
     SetResult(kAssetBundleLoadCacheFailed,
               FormatString("Couldn't write cache header file when caching AssetBundle '%s'.", m_Name.c_str()).c_str());
     return false;
   }
+  const uint64_t dataBytes = GetFileLength(InFolder(m_Folder, "__data").c_str());
   CloseLockFile(true);
-  if (!MoveFileOrDirectory(m_Folder.c_str(), m_CacheEntryFolder.c_str())) {
+  Cache* cache = GetCachingManager().GetCurrentCache();
+  if (cache == nullptr || cache->GetFullPath("", true).empty()) {
+    SetResult(kAssetBundleLoadCacheFailed, FormatString("Couldn't create cache folder '%s' when caching AssetBundle '%s'.",
+                                                        m_Folder.c_str(), m_Name.c_str())
+                                               .c_str());
+    return false;
+  }
+  if (!MoveCacheFolder(m_Folder.c_str(), m_CacheEntryFolder.c_str())) {
     SetResult(kAssetBundleLoadCacheFailed,
               FormatString("Couldn't move cache data '%s' into place '%s' when caching AssetBundle '%s'.",
                            m_Folder.c_str(), m_CacheEntryFolder.c_str(), m_Name.c_str())
                   .c_str());
     return false;
   }
+  cache->MarkInUse(m_CacheEntryFolder.c_str());
+  cache->DeleteIfExpired(m_CacheEntryFolder.c_str(), static_cast<int64_t>(infoBytes + dataBytes));
   m_Folder = m_CacheEntryFolder;
   m_Cached = true;
   return true;
@@ -463,19 +514,44 @@ bool AssetBundleLoadFromStreamAsyncOperation::StoreInCache() {
 
 // --- from a cache entry ---
 
-AssetBundleLoadFromCacheAsyncOperation::AssetBundleLoadFromCacheAsyncOperation(const char* name,
-                                                                               const char* entryFolder)
-    : AssetBundleLoadFromStreamAsyncOperation(name, true) {
-  SetCacheEntryFolder(entryFolder);
+AssetBundleLoadFromCacheAsyncOperation::AssetBundleLoadFromCacheAsyncOperation(const char* url,
+                                                                               const Hash128& versionHash)
+    : AssetBundleLoadFromStreamAsyncOperation(url, true), m_VersionHash(versionHash), m_URL(url != nullptr ? url : "") {
+  m_CacheEntryName = Cache::GetEntryName(m_URL.view(), m_VersionHash);
+}
+
+void AssetBundleLoadFromCacheAsyncOperation::Start() {
+  Retain();
+  // Stopped workers schedule nothing; the load then runs here, or the operation would never complete.
+  if (GetBackgroundWorkers().ScheduleJob(&LoadJob, this).group == nullptr) LoadJob(this);
+}
+
+void AssetBundleLoadFromCacheAsyncOperation::LoadJob(void* data) {
+  auto* op = static_cast<AssetBundleLoadFromCacheAsyncOperation*>(data);
+  if (op->GetResult() != kAssetBundleLoadCancelled) op->LoadFromCache();
+  // The reference the job holds passes to the main-thread step.
+  GetBackgroundWorkers().AddMainThreadCallback(&IntegrateOnMainThread, op);
+}
+
+void AssetBundleLoadFromCacheAsyncOperation::IntegrateOnMainThread(void* data) {
+  auto* op = static_cast<AssetBundleLoadFromCacheAsyncOperation*>(data);
+  op->IntegrateMainThread();
+  op->m_Done.store(true, std::memory_order_release);
+  op->InvokeCoroutine();
+  op->Release();
 }
 
 void AssetBundleLoadFromCacheAsyncOperation::LoadFromCache() {
   if (GetResult() == kAssetBundleLoadCancelled) return;
-  const EngineString entry = m_CacheEntryFolder;
+  Cache* cache = GetCachingManager().GetCurrentCache();
+  const EngineString entry =
+      cache != nullptr && !m_CacheEntryName.empty() ? cache->GetFullPath(m_CacheEntryName.c_str(), false) : EngineString();
   std::vector<EngineString> lines;
   if (!entry.empty() && ReadCacheInfoFile(entry.c_str(), nullptr, &lines)) {
-    WriteCacheInfoFile(entry.c_str(), lines, static_cast<int32_t>(std::time(nullptr)));
+    WriteCacheInfoFileNow(entry.c_str(), lines);
+    cache->TouchEntry(entry.c_str(), static_cast<int64_t>(std::time(nullptr)));
     if (OpenArchive(InFolder(entry, "__data").c_str(), 0) == 0) {
+      cache->MarkInUse(entry.c_str());
       m_Folder = entry;
       m_Cached = true;
       return;
@@ -485,56 +561,32 @@ void AssetBundleLoadFromCacheAsyncOperation::LoadFromCache() {
   DestroyArchive();
 }
 
-// --- the item "__info" of a cache entry ---
+// --- compatibility of the stored type hashes ---
 
-uint32_t WriteCacheInfoFile(const char* folder, const std::vector<EngineString>& lines, int32_t timeStamp) {
-  EngineString text = FormatString("-1\n%d\n%d\n", timeStamp, static_cast<int>(lines.size()));
-  for (const EngineString& line : lines) {
-    text.append(line.c_str(), line.size());
-    text.append("\n");
-  }
-  const EngineString path = InFolder(EngineString(folder), "__info");
-  if (!WriteBytesToFile(text.c_str(), text.size(), path.c_str())) return 0;
-  return static_cast<uint32_t>(text.size());
-}
+void SetRuntimeTypeHashes(const RuntimeTypeHashes* hashes) { gRuntimeTypeHashes.store(hashes, std::memory_order_release); }
 
-bool ParseCacheInfo(std::string_view text, int32_t* timeStamp, std::vector<EngineString>* lines) {
-  std::vector<std::string_view> pieces;
-  for (size_t at = 0; at < text.size();) {
-    size_t end = text.find('\n', at);
-    if (end == std::string_view::npos) end = text.size();
-    if (end > at) pieces.push_back(text.substr(at, end - at));
-    at = end + 1;
-  }
-  const auto number = [](std::string_view piece, long long* value) {
-    const EngineString copy(piece.data(), piece.size());
-    char* end = nullptr;
-    *value = std::strtoll(copy.c_str(), &end, 10);
-    return end != copy.c_str();
-  };
-  long long value = 0;
-  if (pieces.empty() || !number(pieces[0], &value) || value >= 0) return false;
-  if (pieces.size() > 1 && timeStamp != nullptr && number(pieces[1], &value)) *timeStamp = static_cast<int32_t>(value);
-  if (pieces.size() < 3) return false;
-  if (lines == nullptr) return true;
-  if (!number(pieces[2], &value)) value = 0;
-  if (value <= 0) {
-    lines->clear();
-    return pieces.size() > 3 || value <= 0;
-  }
-  if (pieces.size() < 4) return false;
-  // The count is stored text: never size the list from it beyond the lines that are there.
-  const size_t available = pieces.size() - 3;
-  const size_t count = static_cast<size_t>(std::min<long long>(value, static_cast<long long>(available)));
-  lines->clear();
-  for (size_t i = 0; i < count; ++i) lines->emplace_back(pieces[3 + i].data(), pieces[3 + i].size());
-  return static_cast<long long>(available) >= value;
-}
+const RuntimeTypeHashes* GetRuntimeTypeHashes() { return gRuntimeTypeHashes.load(std::memory_order_acquire); }
 
-bool ReadCacheInfoFile(const char* folder, int32_t* timeStamp, std::vector<EngineString>* lines) {
-  EngineString text;
-  if (!ReadStringFromFile(text, InFolder(EngineString(folder), "__info").c_str())) return false;
-  return ParseCacheInfo(std::string_view(text.c_str(), text.size()), timeStamp, lines);
+bool CheckSerializedFileCompatibility(const SerializedFile& file, const char* bundleName, EngineString* message) {
+  // Objects read through their stored trees are converted field by field; only stripped files must
+  // match the runtime's layouts exactly.
+  if (file.HasTypeTrees()) return true;
+  const RuntimeTypeHashes* hashes = gRuntimeTypeHashes.load(std::memory_order_acquire);
+  for (const auto& [typeID, type] : file.GetTypes()) {
+    const bool script = typeID < 0;
+    Hash128 expected;
+    if (hashes != nullptr) expected = script ? hashes->scriptHash(type.scriptID) : hashes->classHash(typeID);
+    if (expected == type.typeHash) continue;
+    if (message != nullptr)
+      *message = FormatString(script ? "The AssetBundle '%s' could not be loaded because it references scripts that are "
+                                       "not compatible with the currently loaded ones. Rebuild the AssetBundle to fix "
+                                       "this error."
+                                     : "The AssetBundle '%s' could not be loaded because it contains run-time classes "
+                                       "of incompatible version. Rebuild the AssetBundle to fix this error.",
+                              bundleName);
+    return false;
+  }
+  return true;
 }
 
 // --- unloading ---
@@ -568,6 +620,5 @@ void UnloadAssetBundle(AssetBundle* bundle, bool unloadAllObjects) {
   UnloadSerializedFiles(files);
   GetAssetBundleFileSystem()->RemoveArchive(archive);
   ThreadSharedObject::Release(archive, kMemFile);
-  // A cache entry stays for the cache to keep or evict; a private folder goes with the bundle.
-  if (!folder.empty() && !cached) DeleteFileOrDirectory(folder.c_str(), true);
+  ReleaseFolder(folder, cached);
 }

@@ -13,10 +13,12 @@
 #include "Runtime/Foundation/Containers/EngineString.h"
 #include "Runtime/Foundation/Threads/Mutex.h"
 #include "Runtime/Foundation/Utilities/AsyncOperation.h"
+#include "Runtime/Foundation/Utilities/Hash128.h"
 
 class AssetBundle;
 class ArchiveStorageReader;
 class File;
+class SerializedFile;
 
 enum AssetBundleLoadResult : int32_t {
   kAssetBundleLoadSuccess = 0,
@@ -82,8 +84,9 @@ class AssetBundleLoadFromStreamAsyncOperation : public AssetBundleLoadFromAsyncO
   explicit AssetBundleLoadFromStreamAsyncOperation(const char* name, bool threadedConversion = false);
   ~AssetBundleLoadFromStreamAsyncOperation() override;
 
-  // The cache entry folder the archive is stored in once converted; empty keeps it in memory only.
-  void SetCacheEntryFolder(const char* folder) { m_CacheEntryFolder = folder != nullptr ? folder : ""; }
+  // The asset-cache entry the archive is stored in once converted (Cache::GetEntryName); empty keeps it
+  // in memory only.
+  void SetCacheEntryName(const char* name) { m_CacheEntryName = name != nullptr ? name : ""; }
   const EngineString& GetFolder() const { return m_Folder; }
   bool IsCached() const { return m_Cached; }
 
@@ -103,6 +106,8 @@ class AssetBundleLoadFromStreamAsyncOperation : public AssetBundleLoadFromAsyncO
 
   ArchiveStorageConverter* m_Converter = nullptr;
   File* m_LockFile = nullptr;
+  EngineString m_CacheEntryName;
+  // The entry's folder in the cache, known once the cache output is prepared.
   EngineString m_CacheEntryFolder;
   bool m_ThreadedConversion;
   bool m_UsesMemoryFileSystem = false;
@@ -110,16 +115,41 @@ class AssetBundleLoadFromStreamAsyncOperation : public AssetBundleLoadFromAsyncO
 
 class AssetBundleLoadFromCacheAsyncOperation : public AssetBundleLoadFromStreamAsyncOperation {
  public:
-  AssetBundleLoadFromCacheAsyncOperation(const char* name, const char* entryFolder);
+  // The URL names the operation; the version hash and the URL name the cache entry.
+  AssetBundleLoadFromCacheAsyncOperation(const char* url, const Hash128& versionHash);
+
+  // Loads the entry on the background workers; the loaded operation is integrated on the
+  // main thread at the workers' next main-thread callbacks, and then completes. The job holds one
+  // reference until then.
+  void Start();
   // Opens the entry's "__data" when its "__info" is valid; otherwise deletes the entry, and the
   // main-thread step then ends with result 5.
   void LoadFromCache();
+  // The main-thread step after the load has run.
+  bool IsDone() const { return m_Done.load(std::memory_order_acquire); }
+
+ private:
+  static void LoadJob(void* data);
+  static void IntegrateOnMainThread(void* data);
+
+  Hash128 m_VersionHash;
+  EngineString m_URL;
+  std::atomic<bool> m_Done{false};
 };
 
-// The item "__info" of a cache entry folder: "-1", the time stamp, the number of lines, the lines.
-uint32_t WriteCacheInfoFile(const char* folder, const std::vector<EngineString>& lines, int32_t timeStamp);
-bool ReadCacheInfoFile(const char* folder, int32_t* timeStamp, std::vector<EngineString>* lines);
-bool ParseCacheInfo(std::string_view text, int32_t* timeStamp, std::vector<EngineString>* lines);
+// Where the runtime's own type hashes come from (the build settings of the player): the hash of a class
+// and of a script identity. Not installed, every hash is zero, which is what a build without recorded
+// hashes writes.
+struct RuntimeTypeHashes {
+  Hash128 (*classHash)(int32_t classID);
+  Hash128 (*scriptHash)(const Hash128& scriptID);
+};
+void SetRuntimeTypeHashes(const RuntimeTypeHashes* hashes);
+const RuntimeTypeHashes* GetRuntimeTypeHashes();
+
+// True when the file stores its type trees (its objects are read through them) or when every stored type
+// hash equals the runtime's; otherwise false with the message naming the bundle.
+bool CheckSerializedFileCompatibility(const SerializedFile& file, const char* bundleName, EngineString* message);
 
 // Unregisters the bundle, optionally destroys the objects loaded from it, unloads its files, unmounts
 // and frees its archive and releases or deletes its folder.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "Runtime/Files/AssetBundleLoadOperation.h"
 #include "Runtime/Foundation/Base/FormatString.h"
 #include "Runtime/Foundation/Utilities/NumberFormatting.h"
 #include "Runtime/Foundation/Utilities/PathNameUtility.h"
@@ -73,6 +74,27 @@ int32_t BuildSettings::GetSceneIndex(std::string_view name) const {
   }
   return -1;
 }
+
+namespace {
+
+// Without build settings (no data loaded yet) nothing was recorded: every hash is zero.
+Hash128 RuntimeClassHash(int32_t classID) {
+  const BuildSettings* settings = GetBuildSettingsPtr();
+  return settings != nullptr ? settings->GetRuntimeClassHash(classID) : Hash128{};
+}
+
+Hash128 RuntimeScriptHash(const Hash128& scriptID) {
+  const BuildSettings* settings = GetBuildSettingsPtr();
+  return settings != nullptr ? settings->GetScriptHash(scriptID) : Hash128{};
+}
+
+constexpr RuntimeTypeHashes kBuildSettingsHashes = {&RuntimeClassHash, &RuntimeScriptHash};
+
+}  // namespace
+
+void BuildSettings::InitializeClass() { SetRuntimeTypeHashes(&kBuildSettingsHashes); }
+
+void BuildSettings::CleanupClass() { SetRuntimeTypeHashes(nullptr); }
 
 Hash128 BuildSettings::GetRuntimeClassHash(int32_t classID) const {
   auto found = std::lower_bound(m_SortedClassHashes.begin(), m_SortedClassHashes.end(), classID,

@@ -41,6 +41,9 @@ class BuildSettings : public GlobalGameManager {
   ~BuildSettings() override;
 
   int GetClassID() const override { return kClassIDBuildSettings; }
+  // Installs the stored hashes as the runtime's own for the bundle loader's compatibility check.
+  static void InitializeClass();
+  static void CleanupClass();
   bool HasNoObjectReferences() const override { return true; }
   void AfterLoad(int mode) override;
 

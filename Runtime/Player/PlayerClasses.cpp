@@ -23,7 +23,8 @@ constexpr ClassImplementation kPlayerClasses[] = {
     ImplementedClass<InputManager>({}, {.initialization = &InputManager::InitializeClass,
                                         .cleanup = &InputManager::CleanupClass}),
     ImplementedClass<TimeManager>(),
-    ImplementedClass<BuildSettings>(),
+    ImplementedClass<BuildSettings>({}, {.initialization = &BuildSettings::InitializeClass,
+                                         .cleanup = &BuildSettings::CleanupClass}),
     ImplementedClass<QualitySettings>(),
     ImplementedClass<PreloadData>(),
 };

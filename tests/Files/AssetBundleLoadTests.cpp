@@ -3,19 +3,27 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "Files/FilesTestSupport.h"
 #include "Foundation/LogCapture.h"
+#include "Runtime/Files/ArchiveStorageReader.h"
 #include "Runtime/Files/ArchiveWriter.h"
 #include "Runtime/Files/AssetBundle.h"
 #include "Runtime/Files/AssetBundleLoadOperation.h"
 #include "Runtime/Files/AssetBundleManager.h"
+#include "Runtime/Files/AssetCache.h"
+#include "Runtime/Files/PersistentManager.h"
 #include "Runtime/Files/SerializedFileWriter.h"
 #include "Runtime/Foundation/Base/CRC32.h"
 #include "Runtime/Foundation/Files/PathFunctions.h"
+#include "Runtime/Foundation/Files/PlatformHost.h"
+#include "Runtime/Foundation/Jobs/BackgroundWorkers.h"
+#include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Player/PreloadData.h"
 
 namespace {
@@ -76,12 +84,25 @@ BuiltBundle WriteEngineBundle(const std::string& folder, const char* entry, uint
 
 class AssetBundleLoadTest : public PersistentManagerTest {
  protected:
+  // The asset cache lives in the scratch folder; each test starts with a fresh manager.
+  void SetUp() override {
+    PersistentManagerTest::SetUp();
+    SetHostCachesPath((m_Folder + "/caches").c_str());
+    CleanupCachingManager();
+  }
   void TearDown() override {
     for (AssetBundleLoadFromAsyncOperation* op : m_Operations) {
       UnloadAssetBundle(op->GetAssetBundle(), true);
       op->Release();
     }
+    CleanupCachingManager();
+    SetHostCachesPath("");
     PersistentManagerTest::TearDown();
+  }
+
+  static Cache& CurrentCache() { return *GetCachingManager().GetCurrentCache(); }
+  static std::string EntryFolder(const char* url) {
+    return CurrentCache().GetFullPath(Cache::GetEntryName(url, Hash128{}).c_str(), false).c_str();
   }
 
   template <class Op>
@@ -99,11 +120,11 @@ class AssetBundleLoadTest : public PersistentManagerTest {
   }
 
   AssetBundleLoadFromStreamAsyncOperation* LoadStream(const std::vector<uint8_t>& bytes, const char* name,
-                                                      uint32_t crc = 0, const std::string& cacheEntry = "",
+                                                      uint32_t crc = 0, bool cached = false,
                                                       bool checks = true, bool threaded = false) {
     auto* op = Keep(new AssetBundleLoadFromStreamAsyncOperation(name, threaded));
     op->SetExpectedCRC(crc);
-    op->SetCacheEntryFolder(cacheEntry.c_str());
+    if (cached) op->SetCacheEntryName(Cache::GetEntryName(name, Hash128{}).c_str());
     if (!checks) op->DisableCompatibilityChecks();
     bool fed = true;
     for (size_t at = 0; at < bytes.size() && fed; at += 100)
@@ -112,8 +133,9 @@ class AssetBundleLoadTest : public PersistentManagerTest {
     return op;
   }
 
-  AssetBundleLoadFromCacheAsyncOperation* LoadCache(const std::string& entry, bool checks = true) {
-    auto* op = Keep(new AssetBundleLoadFromCacheAsyncOperation("cached", entry.c_str()));
+  // The load the background job makes, run in place.
+  AssetBundleLoadFromCacheAsyncOperation* LoadCache(const char* url, bool checks = true) {
+    auto* op = Keep(new AssetBundleLoadFromCacheAsyncOperation(url, Hash128{}));
     if (!checks) op->DisableCompatibilityChecks();
     op->LoadFromCache();
     op->IntegrateMainThread();
@@ -170,9 +192,9 @@ TEST_F(AssetBundleLoadTest, EngineBundleLoadsByFileStreamAndCache) {
     UnloadAssetBundle(bundle, true);
     EXPECT_FALSE(PathExists(folder.c_str())) << "a private folder goes with its bundle";
   }
-  const std::string entry = m_Folder + "/cache/entry-engine";
+  const std::string entry = EntryFolder("http://host/engine");
   {
-    AssetBundleLoadFromStreamAsyncOperation* op = LoadStream(built.bytes, "http://host/engine", 0, entry, true, true);
+    AssetBundleLoadFromStreamAsyncOperation* op = LoadStream(built.bytes, "http://host/engine", 0, true, true, true);
     EXPECT_EQ(op->GetResult(), 0) << op->GetErrorString().c_str();
     ExpectEngineContents(op->GetAssetBundle(), "CAB-engine");
     int32_t stamp = 0;
@@ -181,11 +203,20 @@ TEST_F(AssetBundleLoadTest, EngineBundleLoadsByFileStreamAndCache) {
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0], "__data");
     EXPECT_FALSE(FileExists((entry + "/__lock").c_str()));
+    // Indexed with the bytes of both files, and in use while loaded.
+    const std::vector<CacheIndexEntry> index = CurrentCache().GetIndex();
+    ASSERT_EQ(index.size(), 1u);
+    EXPECT_EQ(std::string(index[0].path.c_str()), entry);
+    EXPECT_EQ(index[0].size, static_cast<int64_t>(GetFileLength((entry + "/__data").c_str()) +
+                                                  GetFileLength((entry + "/__info").c_str())));
+    EXPECT_EQ(CurrentCache().GetUsedSpace(), index[0].size);
+    EXPECT_TRUE(CurrentCache().IsInUse(entry.c_str()));
     UnloadAssetBundle(op->GetAssetBundle(), true);
+    EXPECT_FALSE(CurrentCache().IsInUse(entry.c_str())) << "unloading releases the entry";
     EXPECT_TRUE(FileExists((entry + "/__data").c_str())) << "a cache entry stays for the cache";
   }
   {
-    AssetBundleLoadFromCacheAsyncOperation* op = LoadCache(entry);
+    AssetBundleLoadFromCacheAsyncOperation* op = LoadCache("http://host/engine");
     EXPECT_EQ(op->GetResult(), 0) << op->GetErrorString().c_str();
     ExpectEngineContents(op->GetAssetBundle(), "CAB-engine");
   }
@@ -287,16 +318,146 @@ TEST_F(AssetBundleLoadTest, CorruptAndUnsafeBundlesFailCleanly) {
 
 TEST_F(AssetBundleLoadTest, CacheEntryWithoutValidInfoIsDeletedAndEndsWithNoSerializedData) {
   const BuiltBundle built = WriteEngineBundle(m_Folder, "CAB-info", 1);
-  const std::string entry = m_Folder + "/cache/entry-info";
-  AssetBundleLoadFromStreamAsyncOperation* stored = LoadStream(built.bytes, "store", 0, entry);
+  const std::string entry = EntryFolder("http://host/info");
+  const struct {
+    const char* name;
+    std::vector<uint8_t> info;  // empty: no "__info" at all
+  } cases[] = {{"garbage", {'x', '\n'}}, {"no-list", {'-', '1', '\n', '7', '\n'}}, {"missing", {}}};
+  for (const auto& c : cases) {
+    AssetBundleLoadFromStreamAsyncOperation* stored = LoadStream(built.bytes, "http://host/info", 0, true);
+    ASSERT_EQ(stored->GetResult(), 0) << stored->GetErrorString().c_str();
+    UnloadAssetBundle(stored->GetAssetBundle(), true);
+    if (c.info.empty())
+      DeletePath((entry + "/__info").c_str());
+    else
+      files_test::WriteBytes(entry + "/__info", c.info);
+    LogCapture log;
+    AssetBundleLoadFromCacheAsyncOperation* op = LoadCache("http://host/info");
+    EXPECT_EQ(op->GetResult(), 5) << c.name;
+    EXPECT_FALSE(PathExists(entry.c_str())) << c.name;
+    EXPECT_FALSE(CurrentCache().IsInUse(entry.c_str())) << c.name;
+    EXPECT_TRUE(log.Contains("The AssetBundle 'http://host/info' can't be loaded because it doesn't have serialized data."))
+        << log.All();
+  }
+}
+
+TEST_F(AssetBundleLoadTest, CacheThatCannotTakeTheArchiveWarnsAndFallsBackToAMemoryFolder) {
+  const BuiltBundle built = WriteEngineBundle(m_Folder, "CAB-nospace", 1);
+  const std::string plain = m_Folder + "/plain";
+  files_test::WriteBytes(plain, {1});
+  const struct {
+    const char* name;
+    bool quota;  // else the caches folder lies under a plain file
+    std::string warning;
+  } cases[] = {
+      {"quota", true, "Not enough space in cache to write file."},
+      {"temp", false, "Couldn't create temporary cache directory '" + plain + "/OrvexCache/Temp'!"},
+  };
+  for (const auto& c : cases) {
+    if (c.quota) {
+      CurrentCache().SetMaximumBytes(10);
+    } else {
+      SetHostCachesPath(plain.c_str());
+      CleanupCachingManager();
+    }
+    const std::string entry = EntryFolder("http://host/nospace");
+    LogCapture log;
+    AssetBundleLoadFromStreamAsyncOperation* op = LoadStream(built.bytes, "http://host/nospace", 0, true);
+    EXPECT_EQ(op->GetResult(), 0) << c.name << ": " << op->GetErrorString().c_str();
+    EXPECT_TRUE(log.Contains(c.warning)) << c.name << ": " << log.All();
+    AssetBundle* bundle = op->GetAssetBundle();
+    ASSERT_NE(bundle, nullptr) << c.name;
+    EXPECT_EQ(std::string(bundle->m_ExtractedFolder.c_str()).rfind("mem:/CAB-nospace/", 0), 0u) << c.name;
+    EXPECT_FALSE(bundle->m_IsCached) << c.name;
+    EXPECT_FALSE(PathExists(entry.c_str())) << c.name << ": nothing is cached";
+    EXPECT_TRUE(CurrentCache().GetIndex().empty()) << c.name;
+    UnloadAssetBundle(bundle, true);
+  }
+}
+
+TEST_F(AssetBundleLoadTest, EntryInUseIsNotReplacedByAnotherDownload) {
+  const BuiltBundle built = WriteEngineBundle(m_Folder, "CAB-inuse", 1);
+  AssetBundleLoadFromStreamAsyncOperation* first = LoadStream(built.bytes, "http://host/inuse", 0, true);
+  ASSERT_EQ(first->GetResult(), 0) << first->GetErrorString().c_str();
+  const std::string entry = EntryFolder("http://host/inuse");
+  LogCapture log;
+  AssetBundleLoadFromStreamAsyncOperation* second = LoadStream(built.bytes, "http://host/inuse", 0, true);
+  EXPECT_TRUE(log.Contains("Couldn't remove existing cached file '" + entry + "'.")) << log.All();
+  EXPECT_EQ(second->GetResult(), 7);
+  EXPECT_TRUE(FileExists((entry + "/__data").c_str())) << "the loaded bundle still reads it";
+  ExpectEngineContents(first->GetAssetBundle(), "CAB-inuse");
+}
+
+TEST_F(AssetBundleLoadTest, FailedCacheWriteLeavesNoTemporaryFolderBehind) {
+  const BuiltBundle built = WriteEngineBundle(m_Folder, "CAB-tempcrc", 1);
+  auto* op = new AssetBundleLoadFromStreamAsyncOperation("http://host/tempcrc", false);
+  op->SetExpectedCRC(built.crc ^ 1);
+  op->SetCacheEntryName(Cache::GetEntryName("http://host/tempcrc", Hash128{}).c_str());
+  EXPECT_TRUE(op->FeedData(built.bytes.data(), built.bytes.size()));
+  EXPECT_FALSE(op->FinishData());
+  EXPECT_EQ(op->GetResult(), 2);
+  const std::string temp = m_Folder + "/caches/OrvexCache/Temp";
+  std::set<EngineString> contents;
+  GetFolderContents(temp.c_str(), 0, contents);
+  EXPECT_EQ(contents.size(), 1u) << "written in the cache's temporary folder";
+  op->Release();
+  contents.clear();
+  GetFolderContents(temp.c_str(), 0, contents);
+  EXPECT_TRUE(contents.empty());
+  EXPECT_FALSE(PathExists(EntryFolder("http://host/tempcrc").c_str()));
+  EXPECT_TRUE(CurrentCache().GetIndex().empty());
+}
+
+TEST_F(AssetBundleLoadTest, CompressionSwitchChoosesHowTheCachedArchiveIsStored) {
+  const BuiltBundle built = WriteEngineBundle(m_Folder, "CAB-switch", 1);
+  for (const bool compressed : {true, false}) {
+    GetCachingManager().SetCompressionEnabled(compressed);
+    AssetBundleLoadFromStreamAsyncOperation* op = LoadStream(built.bytes, "http://host/switch", 0, true);
+    ASSERT_EQ(op->GetResult(), 0) << op->GetErrorString().c_str();
+    UnloadAssetBundle(op->GetAssetBundle(), true);
+    ArchiveStorageReader* reader = NewObjectWithLabel<ArchiveStorageReader>(kMemFile, __FILE__, __LINE__);
+    ASSERT_EQ(reader->Open((EntryFolder("http://host/switch") + "/__data").c_str(), 0), 0);
+    for (const ArchiveBlock& block : reader->GetBlocks())
+      EXPECT_EQ(block.GetCompressionType(), compressed ? kCompressionLz4 : kCompressionNone);
+    ThreadSharedObject::Release(reader, kMemFile);
+  }
+  EXPECT_EQ(CurrentCache().GetIndex().size(), 1u) << "stored again under the same name, indexed once";
+}
+
+TEST_F(AssetBundleLoadTest, CacheLoadRunsOnTheBackgroundWorkersAndIntegratesOnTheMainThread) {
+  const bool ownJobSystem = !IsJobSystemCreated();
+  if (ownJobSystem) CreateJobSystem(2);
+  GetBackgroundWorkers().Start();
+  const BuiltBundle built = WriteEngineBundle(m_Folder, "CAB-worker", 1);
+  AssetBundleLoadFromStreamAsyncOperation* stored = LoadStream(built.bytes, "http://host/worker?x=1", 0, true);
   ASSERT_EQ(stored->GetResult(), 0) << stored->GetErrorString().c_str();
   UnloadAssetBundle(stored->GetAssetBundle(), true);
-  files_test::WriteBytes(entry + "/__info", {'x', '\n'});
-  LogCapture log;
-  AssetBundleLoadFromCacheAsyncOperation* op = LoadCache(entry);
-  EXPECT_EQ(op->GetResult(), 5);
-  EXPECT_FALSE(PathExists(entry.c_str()));
-  EXPECT_TRUE(log.Contains("doesn't have serialized data")) << log.All();
+  const std::string entry = EntryFolder("http://host/worker");
+  int32_t before = 0;
+  ASSERT_TRUE(ReadCacheInfoFile(entry.c_str(), &before, nullptr));
+  WriteCacheInfoFile(entry.c_str(), {EngineString("__data")}, before - 1000);
+  CurrentCache().TouchEntry(entry.c_str(), before - 1000);
+
+  auto* op = Keep(new AssetBundleLoadFromCacheAsyncOperation("http://other/worker", Hash128{}));
+  op->Start();
+  for (int i = 0; i < 2000 && !op->IsDone(); ++i) {
+    GetBackgroundWorkers().RunMainThreadCallbacks();
+    usleep(1000);
+  }
+  ASSERT_TRUE(op->IsDone());
+  EXPECT_EQ(op->GetResult(), 0) << op->GetErrorString().c_str();
+  ExpectEngineContents(op->GetAssetBundle(), "CAB-worker");
+  EXPECT_TRUE(CurrentCache().IsInUse(entry.c_str()));
+  // The load renewed the entry's time stamp, on disk and in the index.
+  int32_t after = 0;
+  ASSERT_TRUE(ReadCacheInfoFile(entry.c_str(), &after, nullptr));
+  EXPECT_GE(after, before);
+  ASSERT_EQ(CurrentCache().GetIndex().size(), 1u);
+  EXPECT_GE(CurrentCache().GetIndex()[0].timeStamp, before);
+  UnloadAssetBundle(op->GetAssetBundle(), true);
+  EXPECT_FALSE(CurrentCache().IsInUse(entry.c_str()));
+  GetBackgroundWorkers().Stop();
+  if (ownJobSystem) DestroyJobSystem();
 }
 
 TEST(CacheInfo, ParsesWhatTheWriterWritesAndRejectsMalformedText) {
@@ -308,7 +469,8 @@ TEST(CacheInfo, ParsesWhatTheWriterWritesAndRejectsMalformedText) {
   } cases[] = {
       {"-1\n77\n1\n__data\n", true, 77, {"__data"}},
       {"-1\n77\n2\na\n\nb\n", true, 77, {"a", "b"}},
-      {"-1\n77\n0\n", true, 77, {}},
+      {"-1\n77\n0\n", false, 77, {}},
+      {"-1\n77\n0\nx\n", true, 77, {}},
       {"-1\n77\n3\na\n", false, 77, {"a"}},
       {"-1\n77\n999999999999\na\n", false, 77, {"a"}},
       {"1\n77\n1\na\n", false, 0, {}},
@@ -326,6 +488,9 @@ TEST(CacheInfo, ParsesWhatTheWriterWritesAndRejectsMalformedText) {
       EXPECT_EQ(got, c.lines) << c.text;
     }
   }
+  // Without a list asked for, the time stamp and the count line are enough.
+  EXPECT_TRUE(ParseCacheInfo("-1\n77\n0\n", nullptr, nullptr));
+  EXPECT_FALSE(ParseCacheInfo("5\n77\n0\n", nullptr, nullptr));
 }
 
 // Archives from the independent writer: a serialized file without an AssetBundle object, so the loader
@@ -366,15 +531,14 @@ TEST_F(PythonBundleTest, LoadsByFileStreamAndCacheWithTheIndependentCRC) {
   // A streamed block is not usable as stored from disk; the stream route converts it.
   AssetBundleLoadFromAsyncOperation probe("probe");
   EXPECT_EQ(probe.OpenArchive((m_Folder + "/python_stream.orvex").c_str(), 0), 1);
-  const std::string entry = m_Folder + "/cache/python";
   {
     AssetBundleLoadFromStreamAsyncOperation* op =
-        LoadStream(ReadBytes(m_Folder + "/python_stream.orvex"), "python-stream", m_CRC, entry, false);
+        LoadStream(ReadBytes(m_Folder + "/python_stream.orvex"), "python-stream", m_CRC, true, false);
     ExpectPythonContents(op);
     UnloadAssetBundle(op->GetAssetBundle(), true);
   }
   {
-    AssetBundleLoadFromCacheAsyncOperation* op = LoadCache(entry, false);
+    AssetBundleLoadFromCacheAsyncOperation* op = LoadCache("python-stream", false);
     ExpectPythonContents(op);
     UnloadAssetBundle(op->GetAssetBundle(), true);
   }
@@ -384,13 +548,75 @@ TEST_F(PythonBundleTest, LoadsByFileStreamAndCacheWithTheIndependentCRC) {
   EXPECT_EQ(LoadFile(lz4)->GetResult(), 6);
 }
 
+// The stripped file stores PreloadData with hash 0x11 * 16 and a script (identity 0xab * 16) with
+// 0x22 * 16; the runtime's hashes come from the table's case.
+struct TestTypeHashes {
+  static inline Hash128 classHash;
+  static inline Hash128 scriptHash;
+  static Hash128 Class(int32_t classID) { return classID == kClassIDPreloadData ? classHash : Hash128{}; }
+  static Hash128 Script(const Hash128& id) {
+    Hash128 expected;
+    std::memset(expected.bytes, 0xab, 16);
+    return id == expected ? scriptHash : Hash128{};
+  }
+};
+
+Hash128 Filled(uint8_t value) {
+  Hash128 hash;
+  std::memset(hash.bytes, value, 16);
+  return hash;
+}
+
+TEST_F(PythonBundleTest, StoredTypeHashesMustMatchTheRuntimesUnlessChecksAreOff) {
+  const RuntimeTypeHashes* installed = GetRuntimeTypeHashes();
+  static constexpr RuntimeTypeHashes kTestHashes = {&TestTypeHashes::Class, &TestTypeHashes::Script};
+  SetRuntimeTypeHashes(&kTestHashes);
+  const std::string path = m_Folder + "/python_stripped.orvex";
+  const std::string scripts = "The AssetBundle '" + path +
+                              "' could not be loaded because it references scripts that are not compatible with the "
+                              "currently loaded ones. Rebuild the AssetBundle to fix this error.";
+  const std::string classes = "The AssetBundle '" + path +
+                              "' could not be loaded because it contains run-time classes of incompatible version. "
+                              "Rebuild the AssetBundle to fix this error.";
+  // The file holds no AssetBundle object: past the hash check the empty bundle made for it is refused
+  // as too old, which shows that the hashes passed.
+  const std::string newer = "is not compatible with this newer version";
+  const struct {
+    uint8_t classHash, scriptHash;
+    bool checks;
+    int32_t result;
+    std::string message;
+  } cases[] = {
+      {0x11, 0x22, true, 6, newer},  {0x11, 0x33, true, 6, scripts}, {0x44, 0x22, true, 6, classes},
+      {0x44, 0x33, true, 6, scripts}, {0x44, 0x33, false, 0, ""},
+  };
+  for (const auto& c : cases) {
+    TestTypeHashes::classHash = Filled(c.classHash);
+    TestTypeHashes::scriptHash = Filled(c.scriptHash);
+    LogCapture log;
+    AssetBundleLoadFromAsyncOperation* op = LoadFile(path, 0, c.checks);
+    EXPECT_EQ(op->GetResult(), c.result) << int(c.classHash) << " " << int(c.scriptHash);
+    const std::string message = op->GetErrorString().c_str();
+    if (c.message == newer)
+      EXPECT_NE(message.find(newer), std::string::npos) << message;
+    else
+      EXPECT_EQ(message, c.message);
+    if (c.result != 0) {
+      EXPECT_TRUE(log.Contains(message.c_str())) << "logged as an error";
+      EXPECT_FALSE(GetPersistentManager().IsStreamLoaded("archive:/CAB-stripped/CAB-stripped")) << "unloaded again";
+    }
+    UnloadAssetBundle(op->GetAssetBundle(), true);
+  }
+  SetRuntimeTypeHashes(installed);
+}
+
 TEST_F(PythonBundleTest, EscapingAndUnflaggedEntriesAreRefused) {
   const struct {
     const char* file;
     int32_t streamResult;
   } cases[] = {{"python_escape.orvex", 4}, {"python_noserial.orvex", 4}};
   for (const auto& c : cases) {
-    AssetBundleLoadFromStreamAsyncOperation* op = LoadStream(ReadBytes(m_Folder + "/" + c.file), c.file, 0, "", false);
+    AssetBundleLoadFromStreamAsyncOperation* op = LoadStream(ReadBytes(m_Folder + "/" + c.file), c.file, 0, false, false);
     EXPECT_EQ(op->GetResult(), c.streamResult) << c.file;
     EXPECT_EQ(op->GetAssetBundle(), nullptr) << c.file;
   }

@@ -157,9 +157,12 @@ SCRIPT_TREES = {
 }
 
 
-def serialized_file(version, order, trees, objects, externals, script_types=(), tree_table=None):
-    """objects: (path ID, class ID, data bytes[, script type index]) in ascending path ID order."""
+def serialized_file(version, order, trees, objects, externals, script_types=(), tree_table=None, type_hashes=None):
+    """objects: (path ID, class ID, data bytes[, script type index]) in ascending path ID order.
+    type_hashes (format 13 and later): type ID -> (script identity or None, 16-byte hash); negative IDs
+    are script types, listed even when no object uses them. Unlisted types store a zero hash."""
     TREES_USED = tree_table or TREES
+    type_hashes = type_hashes or {}
     meta = Stream(order)
     if version >= 7:
         meta.data += b"5.3.5z7\0"
@@ -167,11 +170,15 @@ def serialized_file(version, order, trees, objects, externals, script_types=(), 
         meta.put("i", 9)
     classes = sorted({entry[1] for entry in objects})
     if version >= 13:
+        listed = sorted(set(classes) | set(type_hashes))
         meta.put("B", 1 if trees else 0)
-        meta.put("i", len(classes))
-        for class_id in classes:
+        meta.put("i", len(listed))
+        for class_id in listed:
             meta.put("i", class_id)
-            meta.data += bytes(16)
+            script_id, type_hash = type_hashes.get(class_id, (None, bytes(16)))
+            if class_id < 0:
+                meta.data += script_id
+            meta.data += type_hash
             if trees:
                 meta.data += tree_blob(TREES_USED[class_id], order)
     else:
