@@ -26,6 +26,7 @@
 #include "Runtime/Objects/ObjectHooks.h"
 
 class AfterLoadQueue;
+class ConcurrentIDQueue;
 class Object;
 class SerializedFileWriter;
 class TypeTree;
@@ -94,6 +95,10 @@ class PersistentManager {
   int ClassIDAtPathAndLocalID(const char* path, int64_t localID);
   bool IsObjectAvailable(int32_t instanceID);
   void GetLocalIDsOfFile(const char* path, std::vector<int64_t>& localIDs);
+  // The same objects, with the class ID of each in the parallel list.
+  void GetLocalIDsAndClassIDsOfFile(const char* path, std::vector<int64_t>& localIDs, std::vector<int>& classIDs);
+  // Adds the file's instance IDs whose objects are in memory; nothing for a path never seen.
+  void CollectLoadedInstanceIDsOfFile(const char* path, std::set<int32_t>& instanceIDs);
   bool ForgetInstanceIDsOfFile(const char* path);
   void DetachObjectFromFile(int32_t instanceID, int mode);
   void AddToDestroyedList(int32_t instanceID);
@@ -121,6 +126,8 @@ class PersistentManager {
   void LoadRemainingObjects();
   void ExtractObjectsForIntegration(const int32_t* instanceIDs, int count, AfterLoadQueue& queue);
   void DiscardInstanceIDsAlreadyLoaded(int32_t* instanceIDs, int count);
+  // Pushes the ID of every object in the loading-object map, read or only produced.
+  void CollectLoadingInstanceIDs(ConcurrentIDQueue& queue);
   bool ReloadFromDisk(Object& object);
 
   // Writing: an object made in memory is given its place in a file, then the
@@ -136,6 +143,8 @@ class PersistentManager {
 
  private:
   void AddExternalReferences(int32_t index);
+  // Appends the file's instantiable, not destroyed local IDs; the open file, or null.
+  SerializedFile* ListLocalIDsOfFile(const char* path, std::vector<int64_t>& localIDs);
   SerializedFile* OpenFile(const char* filePath, ResourceImage** images, uint32_t flags, uint32_t offset, int64_t size,
                            int32_t* loadError);
   Object* ProduceObject(SerializedFile& file, int32_t fileIndex, int64_t localID, int32_t instanceID);

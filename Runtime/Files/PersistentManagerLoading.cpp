@@ -8,6 +8,7 @@
 #include "Runtime/Files/PersistentManager.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Foundation/Threads/ConcurrentIDQueue.h"
 #include "Runtime/Foundation/Utilities/AsyncReadManager.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/InstanceIDMap.h"
@@ -239,6 +240,11 @@ void PersistentManager::DiscardInstanceIDsAlreadyLoaded(int32_t* instanceIDs, in
       if (std::binary_search(keys.begin(), keys.end(), instanceIDs[i])) instanceIDs[i] = 0;
   }
   FilterOutLoadedInstanceIDs(instanceIDs, count);
+}
+
+void PersistentManager::CollectLoadingInstanceIDs(ConcurrentIDQueue& queue) {
+  Mutex::AutoLock loading(m_LoadingMutex);
+  for (const auto& entry : m_Loading) queue.Push(entry.first);
 }
 
 void PersistentManager::LoadObjectsThreaded(const int32_t* instanceIDs, int count, LoadProgress& progress) {
