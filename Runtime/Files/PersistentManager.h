@@ -148,9 +148,14 @@ class PersistentManager {
   SerializedFile* OpenFile(const char* filePath, ResourceImage** images, uint32_t flags, uint32_t offset, int64_t size,
                            int32_t* loadError);
   Object* ProduceObject(SerializedFile& file, int32_t fileIndex, int64_t localID, int32_t instanceID);
+  // movesAfter (when given) receives the move count the record is good for.
   LoadingObjectRecord* FindOrProduceLoadingObject(SerializedFile& file, int32_t fileIndex, int64_t localID,
-                                                  int32_t instanceID, bool requestRead);
+                                                  int32_t instanceID, bool requestRead,
+                                                  uint64_t* movesAfter = nullptr);
   void MarkObjectLoaded(int32_t instanceID, const TypeTree* tree, bool readThroughTypeTree);
+  // The same for a record found before the read, which may have moved since if the read produced objects.
+  void MarkObjectLoaded(int32_t instanceID, LoadingObjectRecord* record, uint64_t movesBefore, const TypeTree* tree,
+                        bool readThroughTypeTree);
   bool ReadOneObject(SerializedFile& file, int32_t fileIndex, int64_t localID, Object& object, bool persistent,
                      bool resetIndexBeforeMark, const TypeTree** tree, bool* matching);
   void DropFailedObject(int32_t instanceID);
@@ -171,13 +176,16 @@ class PersistentManager {
   Mutex m_LoadingMutex;
   Mutex m_StreamSetMutex;
   struct LoadingHash {
-    size_t operator()(int32_t id) const { return IntegerHash32(static_cast<uint32_t>(id)); }
+    size_t operator()(int32_t id) const { return RunIntegerHash32<1>(static_cast<uint32_t>(id)); }
   };
   // Open addressing without an allocation per entry; -1 and -2 are never IDs of loaded objects.
   using LoadingMap =
       google::dense_hash_map<int32_t, LoadingObjectRecord, LoadingHash, std::equal_to<int32_t>,
                              SparseHashAllocator<std::pair<const int32_t, LoadingObjectRecord>, kMemSerialization>>;
   LoadingMap m_Loading;
+  // Counts the changes that can move or remove records (insertions, erasures, resizes, clears), so that
+  // a record pointer kept across a read is known to be still good.
+  uint64_t m_LoadingMoves = 0;
 };
 
 // The process's manager: created by InitPersistentManager, which also fills the
