@@ -2,25 +2,25 @@
 // references, then every object read through the persistent manager. Input: a whole serialized file.
 // A file that opens has every object range inside it, in ascending path ID order and without overlap;
 // loading it never touches objects loaded before; each input leaves nothing behind for the next one.
-#include <unistd.h>
-
 #include <cstdarg>
 #include <cstdint>
-#include <cstdio>
-#include <string>
 #include <vector>
 
 #include "EngineSetup.h"
 #include "FuzzCheck.h"
 #include "Runtime/Files/PersistentManager.h"
 #include "Runtime/Foundation/Containers/dynamic_array.h"
+#include "Runtime/Foundation/Files/FileSystem.h"
+#include "Runtime/Foundation/Files/PathFunctions.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Utilities/AsyncReadManager.h"
 #include "Runtime/Objects/Object.h"
 
 namespace {
 
-std::string gPath;
+// The input lives in the memory file system: replays and fuzzing runs leave no file on disk, and a run
+// that dies half-way leaves nothing either.
+const char* const kPath = "mem:/serialized_file.assets";
 
 int Silent(int, const char*, va_list) { return 0; }
 
@@ -37,22 +37,17 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   StartEngineForFuzzing();
   CreateAsyncReadManager();
   InitPersistentManager();
-  char name[] = "/tmp/orvex_fuzz_serialized_XXXXXX";
-  const int fd = mkstemp(name);
-  if (fd >= 0) close(fd);
-  gPath = name;
+  GetFileSystem().AcquireMemoryFileSystem();
   // Damaged files are reported; thousands of reports a second would only slow the run.
   SetConsoleHook(&Silent);
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (FILE* file = std::fopen(gPath.c_str(), "wb")) {
-    if (size != 0) std::fwrite(data, 1, size, file);
-    std::fclose(file);
-  }
+  static const uint8_t kNothing = 0;
+  FUZZ_CHECK(WriteBytesToFile(size != 0 ? data : &kNothing, size, kPath));
   PersistentManager& manager = GetPersistentManager();
-  if (SerializedFile* file = manager.GetSerializedFile(gPath.c_str())) {
+  if (SerializedFile* file = manager.GetSerializedFile(kPath)) {
     int64_t previousID = INT64_MIN;
     bool first = true;
     for (const ObjectInfo& info : file->GetObjects()) {
@@ -61,10 +56,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       previousID = info.pathID;
       first = false;
     }
-    manager.LoadAllObjectsOfFile(gPath.c_str());
+    manager.LoadAllObjectsOfFile(kPath);
   }
   DestroyFileObjects();
-  manager.UnloadStream(gPath.c_str(), true);
-  manager.ForgetInstanceIDsOfFile(gPath.c_str());
+  manager.UnloadStream(kPath, true);
+  manager.ForgetInstanceIDsOfFile(kPath);
+  DeletePath(kPath);
   return 0;
 }

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Objects/InstanceIDMap.h"
+#include "Runtime/Objects/Object.h"
 
 InstanceIDRemapper::InstanceIDRemapper() {
   m_IDToIdentifier.set_empty_key(kEmptyID);
@@ -109,9 +111,13 @@ void InstanceIDRemapper::Remove(int32_t instanceID) {
   m_IDToIdentifier.erase(found);
 }
 
-void InstanceIDRemapper::CollectIDsOfFile(int32_t serializedFileIndex, std::vector<int32_t>& out) const {
-  if (const LocalTable* table = FileTable(serializedFileIndex))
-    for (const auto& entry : *table) out.push_back(entry.second);
+void InstanceIDRemapper::CollectLoadedIDsOfFile(int32_t serializedFileIndex, std::set<int32_t>& out) const {
+  const LocalTable* table = FileTable(serializedFileIndex);
+  if (table == nullptr) return;
+  Mutex::AutoLock lock(GetObjectRegistryLock());
+  const InstanceIDMap& objects = GetInstanceIDMap();
+  for (const auto& entry : *table)
+    if (objects.Find(entry.second) != objects.End()) out.insert(entry.second);
 }
 
 bool InstanceIDRemapper::SetBlock(int32_t serializedFileIndex, int64_t largestLocalID) {

@@ -8,6 +8,7 @@
 // proportional to that file.
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <sparsehash/dense_hash_map>
 #include <vector>
 
@@ -40,7 +41,9 @@ class InstanceIDRemapper {
   // Drops every pair of the file; their IDs are appended to removed (when given) in ascending order.
   void RemoveFile(int32_t serializedFileIndex, std::vector<int32_t>* removed);
   void Remove(int32_t instanceID);
-  void CollectIDsOfFile(int32_t serializedFileIndex, std::vector<int32_t>& out) const;
+  // Adds the file's IDs whose objects are in memory (in the instance-ID map); takes the object-registry
+  // lock.
+  void CollectLoadedIDsOfFile(int32_t serializedFileIndex, std::set<int32_t>& out) const;
 
   int32_t GetHighestID() const { return m_HighestID; }
   void SetHighestID(int32_t id) { m_HighestID = id; }

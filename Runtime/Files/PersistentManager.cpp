@@ -268,11 +268,11 @@ bool PersistentManager::IsObjectAvailable(int32_t instanceID) {
   return record != nullptr && !record->isAbstract;
 }
 
-void PersistentManager::GetLocalIDsOfFile(const char* path, std::vector<int64_t>& localIDs) {
-  Mutex::AutoLock lock(m_MainMutex);
+SerializedFile* PersistentManager::ListLocalIDsOfFile(const char* path, std::vector<int64_t>& localIDs) {
   const int32_t index = InsertPathName(path, true);
+  if (index < 0) return nullptr;
   SerializedFileSlot& slot = GetSerializedFileSlot(index);
-  if (slot.file == nullptr) return;
+  if (slot.file == nullptr) return nullptr;
   const size_t first = localIDs.size();
   slot.file->ListInstantiableObjects(localIDs);
   if (slot.destroyed != nullptr) {
@@ -283,6 +283,28 @@ void PersistentManager::GetLocalIDsOfFile(const char* path, std::vector<int64_t>
                                   }),
                    localIDs.end());
   }
+  return slot.file;
+}
+
+void PersistentManager::GetLocalIDsOfFile(const char* path, std::vector<int64_t>& localIDs) {
+  Mutex::AutoLock lock(m_MainMutex);
+  ListLocalIDsOfFile(path, localIDs);
+}
+
+void PersistentManager::GetLocalIDsAndClassIDsOfFile(const char* path, std::vector<int64_t>& localIDs,
+                                                     std::vector<int>& classIDs) {
+  Mutex::AutoLock lock(m_MainMutex);
+  const size_t first = localIDs.size();
+  SerializedFile* file = ListLocalIDsOfFile(path, localIDs);
+  if (file == nullptr) return;
+  classIDs.reserve(classIDs.size() + localIDs.size() - first);
+  for (size_t i = first; i < localIDs.size(); ++i) classIDs.push_back(file->GetClassID(localIDs[i]));
+}
+
+void PersistentManager::CollectLoadedInstanceIDsOfFile(const char* path, std::set<int32_t>& instanceIDs) {
+  Mutex::AutoLock lock(m_MainMutex);
+  const int32_t index = InsertPathName(path, false);
+  if (index >= 0) m_Remapper.CollectLoadedIDsOfFile(index, instanceIDs);
 }
 
 bool PersistentManager::ForgetInstanceIDsOfFile(const char* path) {

@@ -26,6 +26,7 @@
 #include "Runtime/Objects/ObjectHooks.h"
 
 class AfterLoadQueue;
+class ConcurrentIDQueue;
 class Object;
 class SerializedFileWriter;
 class TypeTree;
@@ -94,6 +95,10 @@ class PersistentManager {
   int ClassIDAtPathAndLocalID(const char* path, int64_t localID);
   bool IsObjectAvailable(int32_t instanceID);
   void GetLocalIDsOfFile(const char* path, std::vector<int64_t>& localIDs);
+  // The same objects, with the class ID of each in the parallel list.
+  void GetLocalIDsAndClassIDsOfFile(const char* path, std::vector<int64_t>& localIDs, std::vector<int>& classIDs);
+  // Adds the file's instance IDs whose objects are in memory; nothing for a path never seen.
+  void CollectLoadedInstanceIDsOfFile(const char* path, std::set<int32_t>& instanceIDs);
   bool ForgetInstanceIDsOfFile(const char* path);
   void DetachObjectFromFile(int32_t instanceID, int mode);
   void AddToDestroyedList(int32_t instanceID);
@@ -121,6 +126,8 @@ class PersistentManager {
   void LoadRemainingObjects();
   void ExtractObjectsForIntegration(const int32_t* instanceIDs, int count, AfterLoadQueue& queue);
   void DiscardInstanceIDsAlreadyLoaded(int32_t* instanceIDs, int count);
+  // Pushes the ID of every object in the loading-object map, read or only produced.
+  void CollectLoadingInstanceIDs(ConcurrentIDQueue& queue);
   bool ReloadFromDisk(Object& object);
 
   // Writing: an object made in memory is given its place in a file, then the
@@ -136,12 +143,19 @@ class PersistentManager {
 
  private:
   void AddExternalReferences(int32_t index);
+  // Appends the file's instantiable, not destroyed local IDs; the open file, or null.
+  SerializedFile* ListLocalIDsOfFile(const char* path, std::vector<int64_t>& localIDs);
   SerializedFile* OpenFile(const char* filePath, ResourceImage** images, uint32_t flags, uint32_t offset, int64_t size,
                            int32_t* loadError);
   Object* ProduceObject(SerializedFile& file, int32_t fileIndex, int64_t localID, int32_t instanceID);
+  // movesAfter (when given) receives the move count the record is good for.
   LoadingObjectRecord* FindOrProduceLoadingObject(SerializedFile& file, int32_t fileIndex, int64_t localID,
-                                                  int32_t instanceID, bool requestRead);
+                                                  int32_t instanceID, bool requestRead,
+                                                  uint64_t* movesAfter = nullptr);
   void MarkObjectLoaded(int32_t instanceID, const TypeTree* tree, bool readThroughTypeTree);
+  // The same for a record found before the read, which may have moved since if the read produced objects.
+  void MarkObjectLoaded(int32_t instanceID, LoadingObjectRecord* record, uint64_t movesBefore, const TypeTree* tree,
+                        bool readThroughTypeTree);
   bool ReadOneObject(SerializedFile& file, int32_t fileIndex, int64_t localID, Object& object, bool persistent,
                      bool resetIndexBeforeMark, const TypeTree** tree, bool* matching);
   void DropFailedObject(int32_t instanceID);
@@ -162,13 +176,16 @@ class PersistentManager {
   Mutex m_LoadingMutex;
   Mutex m_StreamSetMutex;
   struct LoadingHash {
-    size_t operator()(int32_t id) const { return IntegerHash32(static_cast<uint32_t>(id)); }
+    size_t operator()(int32_t id) const { return RunIntegerHash32<1>(static_cast<uint32_t>(id)); }
   };
   // Open addressing without an allocation per entry; -1 and -2 are never IDs of loaded objects.
   using LoadingMap =
       google::dense_hash_map<int32_t, LoadingObjectRecord, LoadingHash, std::equal_to<int32_t>,
                              SparseHashAllocator<std::pair<const int32_t, LoadingObjectRecord>, kMemSerialization>>;
   LoadingMap m_Loading;
+  // Counts the changes that can move or remove records (insertions, erasures, resizes, clears), so that
+  // a record pointer kept across a read is known to be still good.
+  uint64_t m_LoadingMoves = 0;
 };
 
 // The process's manager: created by InitPersistentManager, which also fills the

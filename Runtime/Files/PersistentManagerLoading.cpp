@@ -8,6 +8,7 @@
 #include "Runtime/Files/PersistentManager.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Foundation/Threads/ConcurrentIDQueue.h"
 #include "Runtime/Foundation/Utilities/AsyncReadManager.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/InstanceIDMap.h"
@@ -51,18 +52,35 @@ Object* PersistentManager::ProduceObject(SerializedFile& file, int32_t fileIndex
 
 LoadingObjectRecord* PersistentManager::FindOrProduceLoadingObject(SerializedFile& file, int32_t fileIndex,
                                                                    int64_t localID, int32_t instanceID,
-                                                                   bool requestRead) {
+                                                                   bool requestRead, uint64_t* movesAfter) {
   Mutex::AutoLock lock(m_LoadingMutex);
-  auto found = m_Loading.find(instanceID);
-  if (found != m_Loading.end()) {
-    if (requestRead) found->second.readRequested = true;
-    return &found->second;
+  // One probe finds the record or makes its place; the place holds no object until production succeeds.
+  ++m_LoadingMoves;
+  auto [entry, inserted] =
+      m_Loading.insert({instanceID, LoadingObjectRecord{instanceID, nullptr, nullptr, false, false, requestRead}});
+  if (!inserted) {
+    if (requestRead) entry->second.readRequested = true;
+  } else {
+    const uint64_t moves = m_LoadingMoves;
+    Object* object = ProduceObject(file, fileIndex, localID, instanceID);
+    if (moves != m_LoadingMoves) {
+      entry = m_Loading.find(instanceID);
+      if (entry == m_Loading.end()) {
+        ++m_LoadingMoves;
+        entry = m_Loading
+                    .insert({instanceID, LoadingObjectRecord{instanceID, nullptr, nullptr, false, false, requestRead}})
+                    .first;
+      }
+    }
+    if (object == nullptr) {
+      ++m_LoadingMoves;
+      m_Loading.erase(entry);
+      return nullptr;
+    }
+    entry->second.object = object;
   }
-  Object* object = ProduceObject(file, fileIndex, localID, instanceID);
-  if (object == nullptr) return nullptr;
-  auto inserted =
-      m_Loading.insert({instanceID, LoadingObjectRecord{instanceID, nullptr, object, false, false, requestRead}});
-  return &inserted.first->second;
+  if (movesAfter != nullptr) *movesAfter = m_LoadingMoves;
+  return &entry->second;
 }
 
 void PersistentManager::MarkObjectLoaded(int32_t instanceID, const TypeTree* tree, bool readThroughTypeTree) {
@@ -75,6 +93,16 @@ void PersistentManager::MarkObjectLoaded(int32_t instanceID, const TypeTree* tre
   found->second.completed = true;
 }
 
+void PersistentManager::MarkObjectLoaded(int32_t instanceID, LoadingObjectRecord* record, uint64_t movesBefore,
+                                         const TypeTree* tree, bool readThroughTypeTree) {
+  Mutex::AutoLock lock(m_LoadingMutex);
+  if (movesBefore != m_LoadingMoves) return MarkObjectLoaded(instanceID, tree, readThroughTypeTree);
+  record->object->AfterLoadThreaded();
+  record->typeTree = tree;
+  record->readThroughTypeTree = readThroughTypeTree;
+  record->completed = true;
+}
+
 // A file that cannot deliver an object's bytes fails that object's load: it
 // leaves the map and is deleted, and references to it resolve to null.
 void PersistentManager::DropFailedObject(int32_t instanceID) {
@@ -84,6 +112,7 @@ void PersistentManager::DropFailedObject(int32_t instanceID) {
     auto found = m_Loading.find(instanceID);
     if (found == m_Loading.end()) return;
     object = found->second.object;
+    ++m_LoadingMoves;
     m_Loading.erase(found);
   }
   Mutex::AutoLock registry(GetObjectRegistryLock());
@@ -110,8 +139,9 @@ Object* PersistentManager::ReadObjectThreaded(int32_t instanceID) {
   if (!m_Remapper.InstanceIDToIdentifier(instanceID, &identifier)) return nullptr;
   SerializedFile* file = FileContainingObject(identifier.serializedFileIndex, identifier.localIdentifierInFile);
   if (file == nullptr) return nullptr;
+  uint64_t moves;
   LoadingObjectRecord* record = FindOrProduceLoadingObject(*file, identifier.serializedFileIndex,
-                                                           identifier.localIdentifierInFile, instanceID, true);
+                                                           identifier.localIdentifierInFile, instanceID, true, &moves);
   if (record == nullptr) return nullptr;
   Object* object = record->object;
   const TypeTree* tree;
@@ -122,7 +152,7 @@ Object* PersistentManager::ReadObjectThreaded(int32_t instanceID) {
     DropFailedObject(instanceID);
     return nullptr;
   }
-  MarkObjectLoaded(instanceID, tree, matching);
+  MarkObjectLoaded(instanceID, record, moves, tree, matching);
   return object;
 }
 
@@ -133,6 +163,7 @@ Object* PersistentManager::TakeCompletedObject(int32_t instanceID) {
     auto found = m_Loading.find(instanceID);
     if (found == m_Loading.end() || !found->second.completed) return nullptr;
     object = found->second.object;
+    ++m_LoadingMoves;
     m_Loading.erase(found);
     object->RegisterInstanceID();
   }
@@ -210,6 +241,7 @@ void PersistentManager::FillAfterLoadQueue(AfterLoadQueue& queue) {
   queue.Reserve(m_Loading.size());
   for (const auto& [id, record] : m_Loading)
     if (record.object != nullptr) queue.Add(*record.object);
+  ++m_LoadingMoves;
   m_Loading.clear();
 }
 
@@ -241,6 +273,11 @@ void PersistentManager::DiscardInstanceIDsAlreadyLoaded(int32_t* instanceIDs, in
   FilterOutLoadedInstanceIDs(instanceIDs, count);
 }
 
+void PersistentManager::CollectLoadingInstanceIDs(ConcurrentIDQueue& queue) {
+  Mutex::AutoLock loading(m_LoadingMutex);
+  for (const auto& entry : m_Loading) queue.Push(entry.first);
+}
+
 void PersistentManager::LoadObjectsThreaded(const int32_t* instanceIDs, int count, LoadProgress& progress) {
   if (count == 0) return;
   Mutex::AutoLock lock(m_MainMutex);
@@ -253,8 +290,9 @@ void PersistentManager::LoadObjectsThreaded(const int32_t* instanceIDs, int coun
     if (!m_Remapper.InstanceIDToIdentifier(id, &identifier)) continue;
     SerializedFile* file = FileContainingObject(identifier.serializedFileIndex, identifier.localIdentifierInFile);
     if (file == nullptr) continue;
-    LoadingObjectRecord* record =
-        FindOrProduceLoadingObject(*file, identifier.serializedFileIndex, identifier.localIdentifierInFile, id, true);
+    uint64_t moves;
+    LoadingObjectRecord* record = FindOrProduceLoadingObject(*file, identifier.serializedFileIndex,
+                                                             identifier.localIdentifierInFile, id, true, &moves);
     if (record == nullptr) continue;
     Object* object = record->object;
     const TypeTree* tree;
@@ -266,7 +304,7 @@ void PersistentManager::LoadObjectsThreaded(const int32_t* instanceIDs, int coun
       DropFailedObject(id);
       continue;
     }
-    MarkObjectLoaded(id, tree, matching);
+    MarkObjectLoaded(id, record, moves, tree, matching);
     m_LoadingFileIndex = -1;
     progress.Call(object);
   }
@@ -327,13 +365,16 @@ bool PersistentManager::LoadAllObjectsOfFileThreaded(const char* path, const int
   {
     // Every object of the file passes through the table; growing it once is cheaper than step by step.
     Mutex::AutoLock loading(m_LoadingMutex);
+    ++m_LoadingMoves;
     m_Loading.resize(m_Loading.size() + static_cast<size_t>(count));
   }
   m_LoadingFileIndex = index;
   for (int i = 0; i < count; ++i) {
     progress.Step();
     if (instanceIDs[i] == 0) continue;
-    LoadingObjectRecord* record = FindOrProduceLoadingObject(*file, index, localIDs[i], instanceIDs[i], true);
+    uint64_t moves;
+    LoadingObjectRecord* record =
+        FindOrProduceLoadingObject(*file, index, localIDs[i], instanceIDs[i], true, &moves);
     if (record == nullptr) continue;
     Object* object = record->object;
     const TypeTree* tree;
@@ -342,7 +383,7 @@ bool PersistentManager::LoadAllObjectsOfFileThreaded(const char* path, const int
       DropFailedObject(instanceIDs[i]);
       continue;
     }
-    MarkObjectLoaded(instanceIDs[i], tree, matching);
+    MarkObjectLoaded(instanceIDs[i], record, moves, tree, matching);
     progress.Call(object);
   }
   m_LoadingFileIndex = -1;
@@ -366,6 +407,7 @@ void PersistentManager::ExtractObjectsForIntegration(const int32_t* instanceIDs,
     auto found = m_Loading.find(instanceIDs[i]);
     if (found == m_Loading.end()) continue;
     if (found->second.object != nullptr) queue.Add(*found->second.object);
+    ++m_LoadingMoves;
     m_Loading.erase(found);
   }
 }

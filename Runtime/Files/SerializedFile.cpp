@@ -482,9 +482,17 @@ void SerializedFile::PatchClassIDs() {
 }
 
 const ObjectInfo* SerializedFile::FindObject(int64_t pathID) const {
+  const size_t last = m_LastFound.load(std::memory_order_relaxed);
+  for (size_t i = last; i < last + 2 && i < m_Objects.size(); ++i)
+    if (m_Objects[i].pathID == pathID) {
+      if (i != last) m_LastFound.store(i, std::memory_order_relaxed);
+      return &m_Objects[i];
+    }
   auto found = std::lower_bound(m_Objects.begin(), m_Objects.end(), pathID,
                                 [](const ObjectInfo& info, int64_t id) { return info.pathID < id; });
-  return found != m_Objects.end() && found->pathID == pathID ? &*found : nullptr;
+  if (found == m_Objects.end() || found->pathID != pathID) return nullptr;
+  m_LastFound.store(static_cast<size_t>(found - m_Objects.begin()), std::memory_order_relaxed);
+  return &*found;
 }
 
 int SerializedFile::GetClassID(int64_t pathID) const {

@@ -136,6 +136,9 @@ class SerializedFile {
   bool m_IsExternalStream = false;
   std::map<int32_t, SerializedType> m_Types;
   std::vector<ObjectInfo> m_Objects;
+  // Where the last lookup ended: whole-file loads ask for the objects in table order, each asked for
+  // several times, so the entry is usually this one or the next.
+  mutable std::atomic<size_t> m_LastFound{0};
   std::vector<LocalIdentifier> m_ScriptTypes;
   // A deque, so that an entry never moves once added.
   std::deque<FileIdentifier> m_Externals;

@@ -2,6 +2,8 @@
 // after-load queue.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -10,6 +12,8 @@
 #include "Foundation/LogCapture.h"
 #include "Runtime/Files/AfterLoadQueue.h"
 #include "Runtime/Files/InstanceIDRemapper.h"
+#include "Runtime/Foundation/Threads/ConcurrentIDQueue.h"
+#include "Runtime/Objects/GameObjects/GameObject.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Player/PreloadData.h"
 
@@ -220,6 +224,119 @@ TEST_F(PersistentManagerTest, PreloadListSkipsLoadedAndNullButCountsThem) {
   manager.Unlock();
   EXPECT_EQ(manager.LoadingObject(idleID), nullptr);
   EXPECT_EQ(PPtr<Object>(idleID).Resolve(), read[0]);
+}
+
+}  // namespace
+
+namespace {
+
+// The objects of a file as listed for loading, with their classes: destroyed objects are left out, and
+// the lists are appended to, staying parallel.
+TEST_F(PersistentManagerTest, LocalIDsComeWithTheirClassIDs) {
+  PersistentManager& manager = GetPersistentManager();
+  const std::string mainPath = kDataFolder + "/main.assets";
+  const std::string sharedPath = kDataFolder + "/shared.assets";
+  const std::string missingPath = PathOf("missing.assets");
+  // shared.assets loses its object 1 before it is listed.
+  Object* alpha = PPtr<Object>(manager.InstanceIDFromPathAndLocalID(sharedPath.c_str(), 1)).Resolve();
+  ASSERT_NE(alpha, nullptr);
+  DestroySingleObject(alpha);
+
+  struct Case {
+    const std::string& path;
+    std::vector<int64_t> localIDs;
+    std::vector<int> classIDs;
+  };
+  const Case cases[] = {
+      {mainPath, {1, 2, 4}, {kClassIDGameObject, kClassIDPreloadData, kClassIDGameObject}},
+      {sharedPath, {7}, {kClassIDPreloadData}},
+      {missingPath, {}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    std::vector<int64_t> localIDs = {-9};
+    std::vector<int> classIDs = {-9};
+    manager.GetLocalIDsAndClassIDsOfFile(c.path.c_str(), localIDs, classIDs);
+    std::vector<int64_t> expectedLocal = {-9};
+    expectedLocal.insert(expectedLocal.end(), c.localIDs.begin(), c.localIDs.end());
+    std::vector<int> expectedClass = {-9};
+    expectedClass.insert(expectedClass.end(), c.classIDs.begin(), c.classIDs.end());
+    EXPECT_EQ(localIDs, expectedLocal);
+    EXPECT_EQ(classIDs, expectedClass);
+  }
+}
+
+// Only IDs whose objects are in memory are collected: an ID handed out for a reference that was never
+// followed is not, nor one of another file, nor one whose object was destroyed; an unknown path is not
+// registered by asking.
+TEST_F(PersistentManagerTest, LoadedInstanceIDsOfAFileAreThoseInMemory) {
+  PersistentManager& manager = GetPersistentManager();
+  const std::string mainPath = kDataFolder + "/main.assets";
+  const std::string sharedPath = kDataFolder + "/shared.assets";
+  auto collect = [&](const std::string& path) {
+    std::set<int32_t> ids;
+    manager.CollectLoadedInstanceIDsOfFile(path.c_str(), ids);
+    return ids;
+  };
+
+  EXPECT_TRUE(collect(PathOf("never.assets")).empty());
+  EXPECT_EQ(manager.InsertPathName(PathOf("never.assets").c_str(), false), -1);
+
+  // gamma refers to main 1 and to two objects of shared.assets: they get IDs but stay on disk.
+  const int32_t gammaID = manager.InstanceIDFromPathAndLocalID(mainPath.c_str(), 2);
+  ASSERT_NE(PPtr<Object>(gammaID).Resolve(), nullptr);
+  const int32_t rootID = manager.InstanceIDFromPathAndLocalID(mainPath.c_str(), 1);
+  const int32_t betaID = manager.InstanceIDFromPathAndLocalID(sharedPath.c_str(), 7);
+  EXPECT_EQ(collect(mainPath), (std::set<int32_t>{gammaID}));
+  EXPECT_TRUE(collect(sharedPath).empty());
+
+  ASSERT_NE(PPtr<Object>(rootID).Resolve(), nullptr);
+  ASSERT_NE(PPtr<Object>(betaID).Resolve(), nullptr);
+  EXPECT_EQ(collect(mainPath), (std::set<int32_t>{rootID, gammaID}));
+  EXPECT_EQ(collect(sharedPath), (std::set<int32_t>{betaID}));
+
+  DestroySingleObject(PPtr<Object>(gammaID).Resolve());
+  std::set<int32_t> ids = {7};  // added to, not replaced
+  manager.CollectLoadedInstanceIDsOfFile(mainPath.c_str(), ids);
+  EXPECT_EQ(ids, (std::set<int32_t>{7, rootID}));
+}
+
+// A preload batch learns every object waiting for integration, whichever way it got into the loading
+// map; once integrated, there is nothing left to collect.
+TEST_F(PersistentManagerTest, LoadingInstanceIDsAreCollectedUntilIntegrated) {
+  PersistentManager& manager = GetPersistentManager();
+  const std::string mainPath = kDataFolder + "/main.assets";
+  const int32_t rootID = manager.InstanceIDFromPathAndLocalID(mainPath.c_str(), 1);
+  const int32_t gammaID = manager.InstanceIDFromPathAndLocalID(mainPath.c_str(), 2);
+  const int32_t idleID = manager.InstanceIDFromPathAndLocalID(mainPath.c_str(), 4);
+  auto drain = [](ConcurrentIDQueue& queue) {
+    std::vector<int32_t> ids;
+    int32_t id;
+    while (queue.TryPop(&id)) ids.push_back(id);
+    std::sort(ids.begin(), ids.end());
+    return ids;
+  };
+
+  ConcurrentIDQueue queue;
+  manager.CollectLoadingInstanceIDs(queue);
+  EXPECT_TRUE(queue.IsEmpty());
+
+  LoadProgress progress;
+  const int32_t ids[] = {rootID, idleID};
+  manager.LoadObjectsThreaded(ids, 2, progress);
+  // Produced only: no read was asked for it.
+  manager.Lock();
+  ASSERT_NE(manager.GetOrProduceObject(gammaID), nullptr);
+  manager.Unlock();
+  manager.CollectLoadingInstanceIDs(queue);
+  EXPECT_EQ(drain(queue), (std::vector<int32_t>{rootID, gammaID, idleID}));
+
+  manager.Lock();
+  manager.IntegrateUntilEmpty();
+  manager.Unlock();
+  manager.CollectLoadingInstanceIDs(queue);
+  EXPECT_TRUE(queue.IsEmpty());
+  EXPECT_NE(PPtr<Object>(gammaID).Resolve(), nullptr);
 }
 
 }  // namespace

@@ -13,3 +13,13 @@ constexpr uint32_t IntegerHash32(uint32_t a) {
   a = (a ^ 0xb55a4f09u) ^ (a >> 16);
   return a;
 }
+
+// For tables whose keys mostly come in runs (instance IDs handed out 2 apart, local IDs 1 apart): the
+// keys of a run of eight share one group of eight neighbouring buckets, so walking a run touches a few
+// cache lines instead of one per key, while the groups themselves are spread by the full hash. step is
+// the usual distance between neighbouring keys (a power of two).
+template <uint32_t kStepShift>
+constexpr uint32_t RunIntegerHash32(uint32_t key) {
+  const uint32_t slot = key >> kStepShift;
+  return (IntegerHash32(slot >> 3) << 3) | (slot & 7u);
+}
