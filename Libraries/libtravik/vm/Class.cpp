@@ -204,7 +204,15 @@ int32_t g_FinalizerSlot = -1;
 void Class::SetupMethods(TravikClass* klass) {
   if (__atomic_load_n(&klass->methods, __ATOMIC_ACQUIRE) != nullptr) return;
   os::NativeMutexLock lock(SetupMutex());
-  if (klass->methods != nullptr || klass->methodCount == 0) return;
+  if (klass->methods != nullptr) return;
+  // An array's methods fill its virtual table, so they are made with it.
+  if (klass->rank != 0) {
+    SetupClassLocked(klass->elementClass);
+    if (klass->parent != nullptr) SetupClassLocked(klass->parent);
+    SetupArrayVTable(klass);
+    return;
+  }
+  if (klass->methodCount == 0) return;
   if (klass->genericClass != nullptr) {
     TravikClass* definition = GenericClass::GetDefinition(klass->genericClass);
     SetupMethods(definition);
@@ -223,6 +231,7 @@ void Class::SetupInterfaces(TravikClass* klass) {
   if (__atomic_load_n(&klass->interfaces, __ATOMIC_ACQUIRE) != nullptr || klass->interfaceCount == 0) return;
   os::NativeMutexLock lock(SetupMutex());
   if (klass->interfaces != nullptr) return;
+  if (klass->rank != 0) return SetupArrayInterfaces(klass);
   const TravikTypeDefinition* def = klass->typeDefinition;
   if (klass->genericClass != nullptr) def = GenericClass::GetDefinition(klass->genericClass)->typeDefinition;
   if (def == nullptr) return;

@@ -71,6 +71,12 @@ class Class {
   static TravikClass* GetPtrClass(TravikClass* elementClass);
   static TravikClass* FromGenericParameter(const TravikGenericParameter* parameter);
   static uint32_t GetArrayElementSize(const TravikClass* arrayClass) { return arrayClass->elementSize; }
+  // The classes whose generic collection interfaces a vector takes: the element class and each of its
+  // declared interfaces, then the same for each parent up to the first value type, System.ValueType or
+  // System.Enum. Empty for general arrays; a class may appear more than once.
+  static void CollectArrayElementClasses(TravikClass* arrayClass, std::vector<TravikClass*>* classes);
+  // The class of a generic definition instantiated with the given type arguments, made on first request.
+  static TravikClass* GetGenericInstance(TravikClass* definition, const TravikType* const* arguments, uint32_t count);
 
   // Size of a value of the class's type: 1, 2, 4 or 8 for primitives and references, the unboxed size of
   // a struct, -1 for kinds that have no value.
@@ -91,7 +97,15 @@ class Class {
   static void SetupFieldsLocked(TravikClass* klass);
   static void SetupGCDescriptor(TravikClass* klass);
   static void SetupVTable(TravikClass* klass);
+  // A vector's interfaces are IList<E>, ICollection<E> and IEnumerable<E>; its interface offsets and
+  // virtual table extend System.Array's with one block per element class, whose slots are System.Array's
+  // "InternalArray__" methods instantiated for that class.
+  static void SetupArrayInterfaces(TravikClass* klass);
+  static void SetupArrayElementInfo(TravikClass* klass);
   static void SetupArrayVTable(TravikClass* klass);
+  static void SetupArrayMethods(TravikClass* klass);
+  static MethodInfo* NewArrayMethod(TravikClass* klass, const char* name, const TravikType* returnType,
+                                    uint32_t parameterCount, const TravikType* lastParameterType);
 };
 
 }  // namespace vm

@@ -1,6 +1,8 @@
 #include "vm/GenericMethod.h"
 
+#include <map>
 #include <unordered_map>
+#include <utility>
 
 #include "utils/Memory.h"
 #include "vm/Class.h"
@@ -17,8 +19,16 @@ using utils::Memory;
 uint64_t Combine(uint64_t hash, uint64_t value) { return hash * 486187739u + value; }
 uint64_t Signed(int32_t value) { return static_cast<uint64_t>(static_cast<int64_t>(value)); }
 
-// The generated generic-class record of a definition and class instantiation; null when the generator
-// made none (the generic-instance subsystem's generic-class cache makes the others).
+// Generic-class records made at run time, for instances the generator never named (the collection
+// interfaces of an array of any element type). Keyed by definition index and interned instantiation,
+// guarded by the class set-up mutex; never freed.
+std::map<std::pair<int32_t, const TravikGenericInst*>, TravikGenericClass*>& MadeGenericClasses() {
+  static auto* records = new std::map<std::pair<int32_t, const TravikGenericInst*>, TravikGenericClass*>();
+  return *records;
+}
+
+// The generic-class record of a definition and class instantiation: the generated one, else one made at
+// run time; null when neither exists.
 TravikGenericClass* FindGenericClass(int32_t definitionIndex, const TravikGenericInst* inst) {
   const TravikMetadataRegistration* registration = MetadataCache::GetMetadataRegistration();
   for (uint32_t i = 0; i < registration->genericClassesCount; ++i) {
@@ -26,7 +36,10 @@ TravikGenericClass* FindGenericClass(int32_t definitionIndex, const TravikGeneri
     if (record->typeDefinitionIndex == definitionIndex && TypeCompare::Equal(record->context.classInstantiation, inst))
       return record;
   }
-  return nullptr;
+  os::NativeMutexLock lock(Class::SetupMutex());
+  const TravikGenericInst* interned = inst != nullptr ? MetadataCache::GetGenericInst(inst->arguments, inst->argumentCount) : nullptr;
+  auto found = MadeGenericClasses().find(std::make_pair(definitionIndex, interned));
+  return found != MadeGenericClasses().end() ? found->second : nullptr;
 }
 
 TravikType* CopyOf(const TravikType* type) {
@@ -162,6 +175,18 @@ const TravikType* GenericMethod::InflateIfNeeded(const TravikType* type, const T
     }
     default: return type;
   }
+}
+
+TravikGenericClass* GenericMethod::GetGenericClass(int32_t definitionIndex, const TravikGenericInst* inst) {
+  os::NativeMutexLock lock(Class::SetupMutex());
+  TravikGenericClass* found = FindGenericClass(definitionIndex, inst);
+  if (found != nullptr) return found;
+  const TravikGenericInst* interned = MetadataCache::GetGenericInst(inst->arguments, inst->argumentCount);
+  TravikGenericClass* record = static_cast<TravikGenericClass*>(Memory::Calloc(1, sizeof(TravikGenericClass)));
+  record->typeDefinitionIndex = definitionIndex;
+  record->context.classInstantiation = interned;
+  MadeGenericClasses().emplace(std::make_pair(definitionIndex, interned), record);
+  return record;
 }
 
 const MethodInfo* GenericMethod::GetMethod(const TravikGenericMethod* genericMethod) {

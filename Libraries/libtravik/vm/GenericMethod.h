@@ -30,6 +30,9 @@ class GenericMethod {
  public:
   // Null when the declaring class of a class-instantiated method cannot be made.
   static const MethodInfo* GetMethod(const TravikGenericMethod* genericMethod);
+  // The generic-class record of (definition, class instantiation): the generated one when the generator
+  // made it, else one made now and kept for the process.
+  static TravikGenericClass* GetGenericClass(int32_t definitionIndex, const TravikGenericInst* inst);
   // A type with the context's generic parameters replaced; the type itself when nothing changes.
   static const TravikType* InflateIfNeeded(const TravikType* type, const TravikGenericContext* context);
 };

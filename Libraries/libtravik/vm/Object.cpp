@@ -5,6 +5,7 @@
 #include "gc/GarbageCollector.h"
 #include "vm/Class.h"
 #include "vm/Exception.h"
+#include "vm/Profiler.h"
 #include "vm/Runtime.h"
 
 namespace travik {
@@ -66,9 +67,12 @@ TravikObject* Object::New(TravikClass* klass) {
   Class::Init(klass);
   TravikObject* object = AllocateInstance(klass);
   if (klass->bits & kTravikClassHasFinalizer) gc::GarbageCollector::RegisterFinalizer(object);
+  if (Profiler::WantsAllocations()) Profiler::NotifyAllocation(object, klass);
   Runtime::RunStaticConstructor(klass);
   return object;
 }
+
+TravikObject* Object::NewInternal(TravikClass* klass) { return New(klass); }
 
 TravikObject* Object::Clone(TravikObject* object) {
   TravikClass* klass = object->klass;
@@ -79,6 +83,7 @@ TravikObject* Object::Clone(TravikObject* object) {
          size - sizeof(TravikObject));
   copy->monitor = nullptr;
   if (klass->bits & kTravikClassHasFinalizer) gc::GarbageCollector::RegisterFinalizer(copy);
+  if (Profiler::WantsAllocations()) Profiler::NotifyAllocation(copy, klass);
   return copy;
 }
 

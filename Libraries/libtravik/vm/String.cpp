@@ -8,6 +8,7 @@
 #include "vm/Exception.h"
 #include "vm/Image.h"
 #include "vm/Object.h"
+#include "vm/Profiler.h"
 
 namespace travik {
 namespace vm {
@@ -28,6 +29,7 @@ TravikString* Allocate(int64_t length) {
       static_cast<TravikString*>(Object::AllocatePtrFree(static_cast<size_t>(bytes), StringClass()));
   string->length = static_cast<int32_t>(length);
   TravikStringChars(string)[length] = 0;
+  if (Profiler::WantsAllocations()) Profiler::NotifyAllocation(string, string->klass);
   return string;
 }
 
