@@ -319,6 +319,11 @@ void Class::SetupClassLocked(TravikClass* klass) {
         g_FinalizerSlot = i;
   }
   if (!TravikClassHasBit(klass, kTravikClassGenericTypeDefinition)) SetupGCDescriptor(klass);
+  if (klass->genericClass != nullptr && klass->genericContextData == nullptr) {
+    const TravikTypeDefinition* def = GenericClass::GetDefinition(klass->genericClass)->typeDefinition;
+    klass->genericContextData = GenericMethod::InflateRuntimeGenericContext(
+        def->genericContextStart, def->genericContextCount, &klass->genericClass->context);
+  }
   // One store: every set-up field is written before the bit that lets readers skip the lock.
   const uint16_t bits = static_cast<uint16_t>((klass->bits & ~kTravikClassInitPending) | kTravikClassInitialized);
   __atomic_store_n(&klass->bits, bits, __ATOMIC_RELEASE);

@@ -3,7 +3,9 @@
 #include <map>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
+#include "metadata/MetadataFileFormat.h"
 #include "utils/Memory.h"
 #include "vm/Class.h"
 #include "vm/GenericClass.h"
@@ -177,6 +179,45 @@ const TravikType* GenericMethod::InflateIfNeeded(const TravikType* type, const T
   }
 }
 
+namespace {
+
+const TravikGenericInst* InflateInst(const TravikGenericInst* inst, const TravikGenericContext* context) {
+  if (inst == nullptr) return nullptr;
+  std::vector<const TravikType*> arguments(inst->argumentCount);
+  for (uint32_t i = 0; i < inst->argumentCount; ++i) arguments[i] = GenericMethod::InflateIfNeeded(inst->arguments[i], context);
+  return MetadataCache::GetGenericInst(arguments.data(), inst->argumentCount);
+}
+
+}  // namespace
+
+void** GenericMethod::InflateRuntimeGenericContext(int32_t first, int32_t count, const TravikGenericContext* context) {
+  if (first == -1 || count <= 0) return nullptr;
+  void** entries = static_cast<void**>(Memory::Calloc(static_cast<size_t>(count), sizeof(void*)));
+  for (int32_t i = 0; i < count; ++i) {
+    const TravikGenericContextEntry* entry = MetadataCache::GetRuntimeGenericContextEntryFromIndex(first + i);
+    switch (entry->type) {
+      case 1:
+        entries[i] = const_cast<TravikType*>(InflateIfNeeded(MetadataCache::GetTypeFromIndex(entry->data), context));
+        break;
+      case 2:
+        entries[i] = Class::FromType(InflateIfNeeded(MetadataCache::GetTypeFromIndex(entry->data), context));
+        break;
+      case 3: {
+        const TravikGenericMethod* spec = MetadataCache::GetGenericMethodFromIndex(entry->data);
+        if (spec == nullptr) break;
+        const TravikGenericMethod* inflated =
+            MetadataCache::GetGenericMethod(spec->methodDefinition, InflateInst(spec->context.classInstantiation, context),
+                                            InflateInst(spec->context.methodInstantiation, context));
+        entries[i] = const_cast<MethodInfo*>(GetMethod(inflated));
+        break;
+      }
+      default:
+        break;
+    }
+  }
+  return entries;
+}
+
 TravikGenericClass* GenericMethod::GetGenericClass(int32_t definitionIndex, const TravikGenericInst* inst) {
   os::NativeMutexLock lock(Class::SetupMutex());
   TravikGenericClass* found = FindGenericClass(definitionIndex, inst);
@@ -227,6 +268,10 @@ const MethodInfo* GenericMethod::GetMethod(const TravikGenericMethod* genericMet
     method->parameters = parameters;
   }
   method->genericMethod = genericMethod;
+  // Only a definition made from metadata carries its definition record in the field the context takes.
+  if (context->methodInstantiation != nullptr && (definition->bits & 2) == 0 && definition->methodDefinition != nullptr)
+    method->genericContextData = InflateRuntimeGenericContext(definition->methodDefinition->genericContextStart,
+                                                             definition->methodDefinition->genericContextCount, context);
   if (context->methodInstantiation == nullptr) {
     // A method of a generic instance type; a generic method there stays a definition until instantiated.
     if (definition->bits & 1) method->bits |= 1;
