@@ -411,6 +411,18 @@ const TravikGenericParameter* GenericContainer::GetGenericParameter(const Travik
   return MetadataCache::GetGenericParameterFromIndex(container->genericParameterStart + index);
 }
 
+const TravikGenericContainer* Class::GetGenericContainer(const TravikClass* klass) {
+  return MetadataCache::GetGenericContainerFromIndex(klass->genericContainerIndex);
+}
+
+const TravikType* Class::GetElementType(const TravikClass* klass) {
+  return klass->elementClass == klass || klass->elementClass == nullptr ? nullptr : klass->elementClass->byValueType;
+}
+
+bool Class::HasAttribute(const TravikClass* klass, const TravikClass* attributeClass) {
+  return MetadataCache::AttributesInclude(klass->customAttributeIndex, attributeClass);
+}
+
 void Class::GetNestedTypes(const TravikClass* klass, std::vector<TravikClass*>* nested) {
   const TravikTypeDefinition* def = klass->typeDefinition;
   if (def == nullptr) return;
