@@ -30,6 +30,13 @@ std::map<std::tuple<const TravikClass*, uint32_t, bool>, TravikClass*>& ArrayCla
 
 TravikClass* Corlib(const char* name) { return Image::ClassFromName(Image::GetCorlib(), "System", name); }
 
+// A core class from the start-up table, or by name when the table is not filled (metadata loaded without
+// the whole start); null types when the core library lacks it.
+const TravikType* CoreType(TravikClass* fromTable, const char* name) {
+  TravikClass* klass = fromTable != nullptr ? fromTable : Corlib(name);
+  return klass != nullptr ? klass->byValueType : nullptr;
+}
+
 bool IsReferenceType(const TravikType* type) {
   switch (TravikTypeKind(type)) {
     case kTravikTypeString: case kTravikTypeClass: case kTravikTypeArray: case kTravikTypeObject:
@@ -304,7 +311,7 @@ MethodInfo* Class::NewArrayMethod(TravikClass* klass, const char* name, const Tr
     ParameterInfo* parameters = static_cast<ParameterInfo*>(Memory::Calloc(total, sizeof(ParameterInfo)));
     for (uint32_t i = 0; i < total; ++i) {
       parameters[i].position = static_cast<int32_t>(i);
-      parameters[i].parameterType = i < parameterCount ? g_CoreClasses.int32Class->byValueType : lastParameterType;
+      parameters[i].parameterType = i < parameterCount ? CoreType(g_CoreClasses.int32Class, "Int32") : lastParameterType;
     }
     method->parameters = parameters;
   }
@@ -315,7 +322,7 @@ void Class::SetupArrayMethods(TravikClass* klass) {
   if (klass->methods != nullptr) return;
   TravikClass* element = klass->elementClass;
   const uint32_t rank = klass->rank;
-  const TravikType* voidType = g_CoreClasses.voidClass->byValueType;
+  const TravikType* voidType = CoreType(g_CoreClasses.voidClass, "Void");
   std::vector<const MethodInfo*> methods;
   methods.push_back(NewArrayMethod(klass, ".ctor", voidType, rank, nullptr));
   if (rank > 1) methods.push_back(NewArrayMethod(klass, ".ctor", voidType, 2 * rank, nullptr));

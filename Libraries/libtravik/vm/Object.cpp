@@ -3,8 +3,11 @@
 #include <cstring>
 
 #include "gc/GarbageCollector.h"
+#include "metadata/MetadataFileFormat.h"
 #include "vm/Class.h"
+#include "vm/ComObject.h"
 #include "vm/Exception.h"
+#include "vm/MetadataCache.h"
 #include "vm/Profiler.h"
 #include "vm/Runtime.h"
 
@@ -125,8 +128,18 @@ uint32_t Object::GetHash(const TravikObject* object) {
 
 TravikObject* Object::IsInst(TravikObject* object, TravikClass* klass) {
   if (object == nullptr) return nullptr;
-  // COM identities are not part of this runtime: a COM-import interface matches only as declared.
-  return Class::IsAssignableFrom(klass, object->klass) ? object : nullptr;
+  if (Class::IsAssignableFrom(klass, object->klass)) return object;
+  // An imported object may implement more than its class declares: its native identity is asked.
+  if (!TravikClassHasBit(klass, kTravikClassComImport) || !TravikClassHasBit(object->klass, kTravikClassComImport) ||
+      !Class::IsInterface(klass) || klass->typeDefinition == nullptr)
+    return nullptr;
+  const TravikGuid* iid = static_cast<const TravikGuid*>(MetadataCache::GetGuidFromIndex(klass->typeDefinition->guidIndex));
+  if (iid == nullptr) return nullptr;
+  TravikIUnknown* identity = ComObject::NativeIdentity(object);
+  void* found = nullptr;
+  if (identity == nullptr || identity->QueryInterface(*iid, &found) < 0 || found == nullptr) return nullptr;
+  static_cast<TravikIUnknown*>(found)->Release();
+  return object;
 }
 
 const MethodInfo* Object::GetVirtualMethod(const TravikObject* object, const MethodInfo* method) {
