@@ -168,9 +168,15 @@ const TravikType* GenericMethod::InflateIfNeeded(const TravikType* type, const T
       }
       const TravikGenericInst* interned = MetadataCache::GetGenericInst(arguments, inst->argumentCount);
       Memory::Free(arguments);
-      TravikGenericClass* found = FindGenericClass(record->typeDefinitionIndex, interned);
-      // Without a generated record the instance stays as written until the generic-class cache exists.
-      if (found == nullptr) return type;
+      // An unknown definition stays as written: making its class raises, which is left to the caller.
+      if (record->typeDefinitionIndex == -1) return type;
+      TravikGenericClass* found = GetGenericClass(record->typeDefinitionIndex, interned);
+      // Without attributes of its own the instance is its class's own descriptor, so no copy is made.
+      const uint32_t own = type->bits & ~(0x00FF0000u | kTravikTypeByRefBit);
+      if (own == 0) {
+        const TravikClass* klass = GenericClass::GetClass(found);
+        return TravikTypeIsByRef(type) ? klass->byReferenceType : klass->byValueType;
+      }
       TravikType* copy = CopyOf(type);
       copy->data.genericClass = found;
       return copy;

@@ -16,6 +16,12 @@ struct ObserverList {
 
 ObserverList* g_Observers = nullptr;
 
+// Lists replaced by a later change; kept, as a walk may still be reading one.
+std::vector<ObserverList*>& Retired() {
+  static auto* lists = new std::vector<ObserverList*>();
+  return *lists;
+}
+
 std::mutex& ChangeMutex() {
   static auto* mutex = new std::mutex();
   return *mutex;
@@ -33,7 +39,8 @@ uint8_t Republish(Change change) {
   uint8_t flag = 0;
   for (const ProfilerObserver* observer : next->observers)
     if (observer->eventMask & Profiler::kAllocationEvents) flag = 0x80;
-  __atomic_store_n(&g_Observers, next, __ATOMIC_RELEASE);
+  ObserverList* previous = __atomic_exchange_n(&g_Observers, next, __ATOMIC_ACQ_REL);
+  if (previous != nullptr) Retired().push_back(previous);
   return flag;
 }
 
