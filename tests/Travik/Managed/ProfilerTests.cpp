@@ -2,6 +2,8 @@
 // notification reaches, and that nothing reports while no observer asks for allocations.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
 #include <vector>
 
 #include "Metadata/MetadataTestSupport.h"
@@ -139,6 +141,29 @@ TEST_F(ProfilerTest, CollectorNotificationsReachObserversWithTheirCallbacks) {
   full.events.clear();
   travik::gc::GarbageCollector::Collect();
   EXPECT_GE(full.events.size(), 2u);
+}
+
+// Observers come and go while another thread is notified: one installed throughout sees every event.
+TEST_F(ProfilerTest, InstallingAndRemovingDoNotDisturbANotificationInProgress) {
+  std::atomic<int> steady{0}, passing{0};
+  auto count = [](void* user, int, int) { static_cast<std::atomic<int>*>(user)->fetch_add(1); };
+  ProfilerObserver always{&steady, Profiler::kCollectorEvents, nullptr, count, nullptr};
+  ProfilerObserver sometimes{&passing, Profiler::kCollectorEvents, nullptr, count, nullptr};
+  Installed installed(&always);
+  const int kEvents = 20000;
+  std::atomic<bool> done{false};
+  // No collector memory is touched on this thread, so it needs no registration with the collector.
+  std::thread notifier([&] {
+    for (int i = 0; i < kEvents; ++i) Profiler::NotifyCollectorEvent(1);
+    done = true;
+  });
+  while (!done) {
+    Profiler::Install(&sometimes);
+    Profiler::Remove(&sometimes);
+  }
+  notifier.join();
+  EXPECT_EQ(kEvents, steady.load());
+  EXPECT_LE(passing.load(), kEvents);
 }
 
 }  // namespace
