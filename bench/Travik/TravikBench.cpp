@@ -166,6 +166,20 @@ void BM_PeerMemcpy(benchmark::State& state) {
 }
 BENCHMARK(BM_PeerMemcpy)->Arg(16)->Arg(256);
 
+// The collector's own pointer-free allocation of the string's byte size, then the same copy: what any
+// string creation on this heap costs before the runtime does anything of its own.
+void BM_PeerGcMallocAtomicCopy(benchmark::State& state) {
+  const std::string& text = Text(static_cast<size_t>(state.range(0)));
+  const size_t bytes = sizeof(TravikString) + (text.size() + 1) * sizeof(char16_t);
+  for (auto _ : state) {
+    char* memory = static_cast<char*>(GC_malloc_atomic(bytes));
+    memcpy(memory + sizeof(TravikString), text.data(), text.size());
+    benchmark::DoNotOptimize(memory);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_PeerGcMallocAtomicCopy)->Arg(16)->Arg(256);
+
 // ---- exceptions ------------------------------------------------------------------------------------
 
 // What a managed `throw new FormatException()` costs end to end: the exception made from the core
@@ -254,6 +268,10 @@ int main(int argc, char** argv) {
     PrintRatioLine(r, "GetVirtualMethod + call vs C++ virtual call", "BM_GetVirtualMethodCall", "BM_PeerCppVirtualCall");
     PrintRatioLine(r, "string of 16 bytes vs memcpy", "BM_StringNewLen", "BM_PeerMemcpy", "16");
     PrintRatioLine(r, "string of 256 bytes vs memcpy", "BM_StringNewLen", "BM_PeerMemcpy", "256");
+    PrintRatioLine(r, "string of 16 bytes vs GC_malloc_atomic + memcpy", "BM_StringNewLen",
+                   "BM_PeerGcMallocAtomicCopy", "16");
+    PrintRatioLine(r, "string of 256 bytes vs GC_malloc_atomic + memcpy", "BM_StringNewLen",
+                   "BM_PeerGcMallocAtomicCopy", "256");
     PrintRatioLine(r, "raise and catch, frames captured, vs C++ throw", "BM_RaiseAndCatch", "BM_PeerCppThrowAndCatch");
     r.PrintSpread("raise and catch, frames captured, vs C++ throw", "BM_RaiseAndCatch", "BM_PeerCppThrowAndCatch");
   }(reporter);

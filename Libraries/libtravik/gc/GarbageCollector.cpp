@@ -18,6 +18,7 @@
 #include "os/Thread.h"
 #include "vm/Class.h"
 #include "vm/Exception.h"
+#include "vm/Profiler.h"
 
 namespace travik {
 namespace gc {
@@ -71,6 +72,9 @@ void FinalizerBody(void*) {
   GarbageCollector::UnregisterThread();
 }
 
+void GC_CALLBACK ForwardCollectionEvent(GC_EventType event) { vm::Profiler::NotifyCollectorEvent(static_cast<int>(event)); }
+void GC_CALLBACK ForwardHeapResize(GC_word newSize) { vm::Profiler::NotifyHeapResize(static_cast<size_t>(newSize)); }
+
 void* ReadLink(void* slot) { return *static_cast<void**>(slot); }
 
 }  // namespace
@@ -82,6 +86,8 @@ void GarbageCollector::Initialize() {
     return;
   }
   GC_set_no_dls(1);
+  GC_set_on_collection_event(&ForwardCollectionEvent);
+  GC_set_on_heap_resize(&ForwardHeapResize);
   // The collector counts the machine's processors, not the ones this process may run on: with fewer
   // allowed, the surplus marker threads only wait for one another in every collection. An explicit
   // GC_MARKERS setting still wins.

@@ -5,6 +5,7 @@
 #include "vm/Class.h"
 #include "vm/Exception.h"
 #include "vm/Object.h"
+#include "vm/Profiler.h"
 
 namespace travik {
 namespace vm {
@@ -40,6 +41,7 @@ TravikArray* Array::NewOfClass(TravikClass* arrayClass, int32_t length) {
   TravikArray* array = Allocate(arrayClass, bytes);
   array->bounds = nullptr;
   array->length = static_cast<uint32_t>(length);
+  if (Profiler::WantsAllocations()) Profiler::NotifyAllocation(array, arrayClass);
   return array;
 }
 
@@ -55,6 +57,7 @@ TravikArray* Array::NewMultiDimensional(TravikClass* arrayClass, const int32_t* 
     TravikArray* array = Allocate(arrayClass, total * elementSize + kTravikArrayElementsOffset);
     array->bounds = nullptr;
     array->length = static_cast<uint32_t>(total);
+    if (Profiler::WantsAllocations()) Profiler::NotifyAllocation(array, arrayClass);
     return array;
   }
   uint64_t total = 1;
@@ -70,6 +73,7 @@ TravikArray* Array::NewMultiDimensional(TravikClass* arrayClass, const int32_t* 
     array->bounds[i].length = static_cast<uint32_t>(lengths[i]);
     array->bounds[i].lowerBound = lowerBounds != nullptr ? lowerBounds[i] : 0;
   }
+  if (Profiler::WantsAllocations()) Profiler::NotifyAllocation(array, arrayClass);
   return array;
 }
 

@@ -204,7 +204,15 @@ int32_t g_FinalizerSlot = -1;
 void Class::SetupMethods(TravikClass* klass) {
   if (__atomic_load_n(&klass->methods, __ATOMIC_ACQUIRE) != nullptr) return;
   os::NativeMutexLock lock(SetupMutex());
-  if (klass->methods != nullptr || klass->methodCount == 0) return;
+  if (klass->methods != nullptr) return;
+  // An array's methods fill its virtual table, so they are made with it.
+  if (klass->rank != 0) {
+    SetupClassLocked(klass->elementClass);
+    if (klass->parent != nullptr) SetupClassLocked(klass->parent);
+    SetupArrayVTable(klass);
+    return;
+  }
+  if (klass->methodCount == 0) return;
   if (klass->genericClass != nullptr) {
     TravikClass* definition = GenericClass::GetDefinition(klass->genericClass);
     SetupMethods(definition);
@@ -223,6 +231,7 @@ void Class::SetupInterfaces(TravikClass* klass) {
   if (__atomic_load_n(&klass->interfaces, __ATOMIC_ACQUIRE) != nullptr || klass->interfaceCount == 0) return;
   os::NativeMutexLock lock(SetupMutex());
   if (klass->interfaces != nullptr) return;
+  if (klass->rank != 0) return SetupArrayInterfaces(klass);
   const TravikTypeDefinition* def = klass->typeDefinition;
   if (klass->genericClass != nullptr) def = GenericClass::GetDefinition(klass->genericClass)->typeDefinition;
   if (def == nullptr) return;
@@ -310,6 +319,11 @@ void Class::SetupClassLocked(TravikClass* klass) {
         g_FinalizerSlot = i;
   }
   if (!TravikClassHasBit(klass, kTravikClassGenericTypeDefinition)) SetupGCDescriptor(klass);
+  if (klass->genericClass != nullptr && klass->genericContextData == nullptr) {
+    const TravikTypeDefinition* def = GenericClass::GetDefinition(klass->genericClass)->typeDefinition;
+    klass->genericContextData = GenericMethod::InflateRuntimeGenericContext(
+        def->genericContextStart, def->genericContextCount, &klass->genericClass->context);
+  }
   // One store: every set-up field is written before the bit that lets readers skip the lock.
   const uint16_t bits = static_cast<uint16_t>((klass->bits & ~kTravikClassInitPending) | kTravikClassInitialized);
   __atomic_store_n(&klass->bits, bits, __ATOMIC_RELEASE);
@@ -395,6 +409,18 @@ TravikClass* GenericContainer::GetDeclaringType(const TravikGenericContainer* co
 const TravikGenericParameter* GenericContainer::GetGenericParameter(const TravikGenericContainer* container,
                                                                     int32_t index) {
   return MetadataCache::GetGenericParameterFromIndex(container->genericParameterStart + index);
+}
+
+const TravikGenericContainer* Class::GetGenericContainer(const TravikClass* klass) {
+  return MetadataCache::GetGenericContainerFromIndex(klass->genericContainerIndex);
+}
+
+const TravikType* Class::GetElementType(const TravikClass* klass) {
+  return klass->elementClass == klass || klass->elementClass == nullptr ? nullptr : klass->elementClass->byValueType;
+}
+
+bool Class::HasAttribute(const TravikClass* klass, const TravikClass* attributeClass) {
+  return MetadataCache::AttributesInclude(klass->customAttributeIndex, attributeClass);
 }
 
 void Class::GetNestedTypes(const TravikClass* klass, std::vector<TravikClass*>* nested) {

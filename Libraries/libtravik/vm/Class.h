@@ -71,6 +71,43 @@ class Class {
   static TravikClass* GetPtrClass(TravikClass* elementClass);
   static TravikClass* FromGenericParameter(const TravikGenericParameter* parameter);
   static uint32_t GetArrayElementSize(const TravikClass* arrayClass) { return arrayClass->elementSize; }
+  // The classes whose generic collection interfaces a vector takes: the element class and each of its
+  // declared interfaces, then the same for each parent up to the first value type, System.ValueType or
+  // System.Enum. Empty for general arrays; a class may appear more than once.
+  static void CollectArrayElementClasses(TravikClass* arrayClass, std::vector<TravikClass*>* classes);
+  // The class of a generic definition instantiated with the given type arguments, made on first request.
+  static TravikClass* GetGenericInstance(TravikClass* definition, const TravikType* const* arguments, uint32_t count);
+
+  // Plain reads of the class record; no set-up runs.
+  static const char* GetName(const TravikClass* klass) { return klass->name; }
+  static const char* GetNamespace(const TravikClass* klass) { return klass->namespaceName; }
+  static TravikClass* GetParent(const TravikClass* klass) { return klass->parent; }
+  static TravikClass* GetDeclaringType(const TravikClass* klass) { return klass->declaringType; }
+  static TravikClass* GetElementClass(const TravikClass* klass) { return klass->elementClass; }
+  static const TravikType* GetType(const TravikClass* klass) { return klass->byValueType; }
+  static uint32_t GetFlags(const TravikClass* klass) { return klass->flags; }
+  static bool IsAbstract(const TravikClass* klass) { return (klass->flags & 0x0080) != 0; }
+  static bool IsEnum(const TravikClass* klass) { return (klass->bits & kTravikClassEnum) != 0; }
+  static bool IsGeneric(const TravikClass* klass) { return (klass->bits & kTravikClassGenericTypeDefinition) != 0; }
+  static bool IsInflated(const TravikClass* klass) { return klass->genericClass != nullptr; }
+  static uint32_t GetInstanceSize(const TravikClass* klass) { return klass->instanceSize; }
+  static uint16_t GetNumFields(const TravikClass* klass) { return klass->fieldCount; }
+  static const TravikGenericContainer* GetGenericContainer(const TravikClass* klass);
+  // The name of the class's image.
+  static const char* GetAssemblyName(const TravikClass* klass) { return klass->image->name; }
+  // Null when the element class is the class itself, else the element class's type: an enum's
+  // underlying type, an array's element type.
+  static const TravikType* GetElementType(const TravikClass* klass);
+  // True when one of the class's custom attributes is of the attribute class or derives from it.
+  static bool HasAttribute(const TravikClass* klass, const TravikClass* attributeClass);
+
+  // (instance size minus the header, minimum alignment) of a value-type class; set up first unless its
+  // set-up is running.
+  static void GetValueSizeAndAlignment(TravikClass* klass, uint32_t* size, uint32_t* alignment);
+  // The field's default-value bytes in the metadata and the type they are stored as; null without one.
+  static const uint8_t* GetDefaultFieldValue(const FieldInfo* field, const TravikType** type);
+  // The classes that have static storage, in the order it was made: roots of the liveness walk.
+  static std::vector<TravikClass*> GetStaticFieldClasses();
 
   // Size of a value of the class's type: 1, 2, 4 or 8 for primitives and references, the unboxed size of
   // a struct, -1 for kinds that have no value.
@@ -91,7 +128,15 @@ class Class {
   static void SetupFieldsLocked(TravikClass* klass);
   static void SetupGCDescriptor(TravikClass* klass);
   static void SetupVTable(TravikClass* klass);
+  // A vector's interfaces are IList<E>, ICollection<E> and IEnumerable<E>; its interface offsets and
+  // virtual table extend System.Array's with one block per element class, whose slots are System.Array's
+  // "InternalArray__" methods instantiated for that class.
+  static void SetupArrayInterfaces(TravikClass* klass);
+  static void SetupArrayElementInfo(TravikClass* klass);
   static void SetupArrayVTable(TravikClass* klass);
+  static void SetupArrayMethods(TravikClass* klass);
+  static MethodInfo* NewArrayMethod(TravikClass* klass, const char* name, const TravikType* returnType,
+                                    uint32_t parameterCount, const TravikType* lastParameterType);
 };
 
 }  // namespace vm

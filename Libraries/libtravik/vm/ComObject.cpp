@@ -34,8 +34,7 @@ ComObject::~ComObject() {
 void* ComObject::QueryInterfaceForObject(TravikObject* object, const TravikGuid& iid) {
   if (object == nullptr) return nullptr;
   if (TravikClassHasBit(object->klass, kTravikClassComImport)) {
-    // An imported class wraps a native object: its identity pointer is the object's first field.
-    TravikIUnknown* identity = *static_cast<TravikIUnknown**>(static_cast<void*>(object + 1));
+    TravikIUnknown* identity = NativeIdentity(object);
     void* result = nullptr;
     const int32_t hresult = identity->QueryInterface(iid, &result);
     if (hresult < 0) Exception::RaiseFromHResult(hresult);

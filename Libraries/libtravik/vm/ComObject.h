@@ -59,6 +59,10 @@ class ComObject final : public TravikIMarshal, public TravikIManagedObject {
   // factory's for a class that has one, else a new wrapper's. A failing HRESULT is raised as its managed
   // exception (the wrapper freed first). Null for a null object.
   static void* QueryInterfaceForObject(TravikObject* object, const TravikGuid& iid);
+  // The native object an imported class wraps: its identity pointer is the object's first field.
+  static TravikIUnknown* NativeIdentity(TravikObject* object) {
+    return *reinterpret_cast<TravikIUnknown**>(reinterpret_cast<char*>(object) + sizeof(TravikObject));
+  }
 
   int32_t QueryInterface(const TravikGuid& iid, void** object) override;
   uint32_t AddRef() override;

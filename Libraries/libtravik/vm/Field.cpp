@@ -149,12 +149,7 @@ TravikObject* Field::GetValueObject(const FieldInfo* field, TravikObject* object
 }
 
 bool Field::HasAttribute(const FieldInfo* field, const TravikClass* attributeClass) {
-  const TravikCustomAttributesCache* types = MetadataCache::GetCustomAttributeTypes(field->customAttributeIndex);
-  if (types == nullptr) return false;
-  for (int32_t i = 0; i < types->count; ++i)
-    for (const TravikClass* k = reinterpret_cast<const TravikClass*>(types->attributes[i]); k != nullptr; k = k->parent)
-      if (k == attributeClass) return true;
-  return false;
+  return MetadataCache::AttributesInclude(field->customAttributeIndex, attributeClass);
 }
 
 const uint8_t* Field::GetData(const FieldInfo* field) {

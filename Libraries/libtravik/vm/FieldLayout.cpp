@@ -145,8 +145,9 @@ FieldLayout::SizeAndAlignment FieldLayout::GetTypeSizeAndAlignment(const TravikT
         return {8, 8};
       TravikClass* klass = Class::FromType(type);
       if (klass->bits & kTravikClassEnum) return GetTypeSizeAndAlignment(klass->elementClass->byValueType);
-      if (!TravikClassHasBit(klass, kTravikClassInitPending)) Class::Init(klass);
-      return {klass->instanceSize - kHeaderSize, klass->minimumAlignment};
+      SizeAndAlignment result;
+      Class::GetValueSizeAndAlignment(klass, &result.size, &result.alignment);
+      return result;
     }
     default:
       return {0, 0};
@@ -272,6 +273,28 @@ void Class::SetupGCDescriptor(TravikClass* klass) {
   int32_t highest = 0;
   MarkReferenceFields(klass, bitmap.data(), &highest, 0);
   klass->collectorDescriptor = gc::GarbageCollector::MakeDescriptorForObject(bitmap.data(), highest + 1);
+}
+
+void Class::GetValueSizeAndAlignment(TravikClass* klass, uint32_t* size, uint32_t* alignment) {
+  if (!TravikClassHasBit(klass, kTravikClassInitPending)) Class::Init(klass);
+  *size = klass->instanceSize - kHeaderSize;
+  *alignment = klass->minimumAlignment;
+}
+
+std::vector<TravikClass*> Class::GetStaticFieldClasses() {
+  // A copy: the list grows under the set-up mutex while other classes are set up.
+  os::NativeMutexLock lock(SetupMutex());
+  return StaticFieldClasses();
+}
+
+const uint8_t* Class::GetDefaultFieldValue(const FieldInfo* field, const TravikType** type) {
+  const TravikFieldDefaultValue* entry = MetadataCache::GetFieldDefaultValueForField(field);
+  if (entry == nullptr) {
+    *type = nullptr;
+    return nullptr;
+  }
+  *type = MetadataCache::GetTypeFromIndex(entry->typeIndex);
+  return MetadataCache::GetFieldDefaultValueDataFromIndex(entry->dataIndex);
 }
 
 int32_t Class::GetValueSize(TravikClass* klass) {

@@ -1,7 +1,11 @@
 #include "vm/GenericMethod.h"
 
+#include <map>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
+#include "metadata/MetadataFileFormat.h"
 #include "utils/Memory.h"
 #include "vm/Class.h"
 #include "vm/GenericClass.h"
@@ -17,8 +21,16 @@ using utils::Memory;
 uint64_t Combine(uint64_t hash, uint64_t value) { return hash * 486187739u + value; }
 uint64_t Signed(int32_t value) { return static_cast<uint64_t>(static_cast<int64_t>(value)); }
 
-// The generated generic-class record of a definition and class instantiation; null when the generator
-// made none (the generic-instance subsystem's generic-class cache makes the others).
+// Generic-class records made at run time, for instances the generator never named (the collection
+// interfaces of an array of any element type). Keyed by definition index and interned instantiation,
+// guarded by the class set-up mutex; never freed.
+std::map<std::pair<int32_t, const TravikGenericInst*>, TravikGenericClass*>& MadeGenericClasses() {
+  static auto* records = new std::map<std::pair<int32_t, const TravikGenericInst*>, TravikGenericClass*>();
+  return *records;
+}
+
+// The generic-class record of a definition and class instantiation: the generated one, else one made at
+// run time; null when neither exists.
 TravikGenericClass* FindGenericClass(int32_t definitionIndex, const TravikGenericInst* inst) {
   const TravikMetadataRegistration* registration = MetadataCache::GetMetadataRegistration();
   for (uint32_t i = 0; i < registration->genericClassesCount; ++i) {
@@ -26,7 +38,10 @@ TravikGenericClass* FindGenericClass(int32_t definitionIndex, const TravikGeneri
     if (record->typeDefinitionIndex == definitionIndex && TypeCompare::Equal(record->context.classInstantiation, inst))
       return record;
   }
-  return nullptr;
+  os::NativeMutexLock lock(Class::SetupMutex());
+  const TravikGenericInst* interned = inst != nullptr ? MetadataCache::GetGenericInst(inst->arguments, inst->argumentCount) : nullptr;
+  auto found = MadeGenericClasses().find(std::make_pair(definitionIndex, interned));
+  return found != MadeGenericClasses().end() ? found->second : nullptr;
 }
 
 TravikType* CopyOf(const TravikType* type) {
@@ -153,15 +168,72 @@ const TravikType* GenericMethod::InflateIfNeeded(const TravikType* type, const T
       }
       const TravikGenericInst* interned = MetadataCache::GetGenericInst(arguments, inst->argumentCount);
       Memory::Free(arguments);
-      TravikGenericClass* found = FindGenericClass(record->typeDefinitionIndex, interned);
-      // Without a generated record the instance stays as written until the generic-class cache exists.
-      if (found == nullptr) return type;
+      // An unknown definition stays as written: making its class raises, which is left to the caller.
+      if (record->typeDefinitionIndex == -1) return type;
+      TravikGenericClass* found = GetGenericClass(record->typeDefinitionIndex, interned);
+      // Without attributes of its own the instance is its class's own descriptor, so no copy is made.
+      const uint32_t own = type->bits & ~(0x00FF0000u | kTravikTypeByRefBit);
+      if (own == 0) {
+        const TravikClass* klass = GenericClass::GetClass(found);
+        return TravikTypeIsByRef(type) ? klass->byReferenceType : klass->byValueType;
+      }
       TravikType* copy = CopyOf(type);
       copy->data.genericClass = found;
       return copy;
     }
     default: return type;
   }
+}
+
+namespace {
+
+const TravikGenericInst* InflateInst(const TravikGenericInst* inst, const TravikGenericContext* context) {
+  if (inst == nullptr) return nullptr;
+  std::vector<const TravikType*> arguments(inst->argumentCount);
+  for (uint32_t i = 0; i < inst->argumentCount; ++i) arguments[i] = GenericMethod::InflateIfNeeded(inst->arguments[i], context);
+  return MetadataCache::GetGenericInst(arguments.data(), inst->argumentCount);
+}
+
+}  // namespace
+
+void** GenericMethod::InflateRuntimeGenericContext(int32_t first, int32_t count, const TravikGenericContext* context) {
+  if (first == -1 || count <= 0) return nullptr;
+  void** entries = static_cast<void**>(Memory::Calloc(static_cast<size_t>(count), sizeof(void*)));
+  for (int32_t i = 0; i < count; ++i) {
+    const TravikGenericContextEntry* entry = MetadataCache::GetRuntimeGenericContextEntryFromIndex(first + i);
+    switch (entry->type) {
+      case 1:
+        entries[i] = const_cast<TravikType*>(InflateIfNeeded(MetadataCache::GetTypeFromIndex(entry->data), context));
+        break;
+      case 2:
+        entries[i] = Class::FromType(InflateIfNeeded(MetadataCache::GetTypeFromIndex(entry->data), context));
+        break;
+      case 3: {
+        const TravikGenericMethod* spec = MetadataCache::GetGenericMethodFromIndex(entry->data);
+        if (spec == nullptr) break;
+        const TravikGenericMethod* inflated =
+            MetadataCache::GetGenericMethod(spec->methodDefinition, InflateInst(spec->context.classInstantiation, context),
+                                            InflateInst(spec->context.methodInstantiation, context));
+        entries[i] = const_cast<MethodInfo*>(GetMethod(inflated));
+        break;
+      }
+      default:
+        break;
+    }
+  }
+  return entries;
+}
+
+TravikGenericClass* GenericMethod::GetGenericClass(int32_t definitionIndex, const TravikGenericInst* inst) {
+  os::NativeMutexLock lock(Class::SetupMutex());
+  TravikGenericClass* found = FindGenericClass(definitionIndex, inst);
+  if (found != nullptr) return found;
+  const TravikGenericInst* interned = MetadataCache::GetGenericInst(inst->arguments, inst->argumentCount);
+  TravikGenericClass* record = static_cast<TravikGenericClass*>(Memory::Calloc(1, sizeof(TravikGenericClass)));
+  record->typeDefinitionIndex = definitionIndex;
+  record->context.classInstantiation = interned;
+  MadeGenericClasses().emplace(std::make_pair(definitionIndex, interned), record);
+  return record;
 }
 
 const MethodInfo* GenericMethod::GetMethod(const TravikGenericMethod* genericMethod) {
@@ -202,6 +274,10 @@ const MethodInfo* GenericMethod::GetMethod(const TravikGenericMethod* genericMet
     method->parameters = parameters;
   }
   method->genericMethod = genericMethod;
+  // Only a definition made from metadata carries its definition record in the field the context takes.
+  if (context->methodInstantiation != nullptr && (definition->bits & 2) == 0 && definition->methodDefinition != nullptr)
+    method->genericContextData = InflateRuntimeGenericContext(definition->methodDefinition->genericContextStart,
+                                                             definition->methodDefinition->genericContextCount, context);
   if (context->methodInstantiation == nullptr) {
     // A method of a generic instance type; a generic method there stays a definition until instantiated.
     if (definition->bits & 1) method->bits |= 1;

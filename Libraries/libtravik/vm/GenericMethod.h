@@ -30,6 +30,13 @@ class GenericMethod {
  public:
   // Null when the declaring class of a class-instantiated method cannot be made.
   static const MethodInfo* GetMethod(const TravikGenericMethod* genericMethod);
+  // The generic-class record of (definition, class instantiation): the generated one when the generator
+  // made it, else one made now and kept for the process.
+  static TravikGenericClass* GetGenericClass(int32_t definitionIndex, const TravikGenericInst* inst);
+  // The runtime generic context of a generic instance class or a method instance: for each of the
+  // metadata's entries first .. first + count - 1, the inflated type (kind 1), its class (kind 2) or the
+  // inflated method (kind 3); null entries for other kinds, and no array at all when first is -1.
+  static void** InflateRuntimeGenericContext(int32_t first, int32_t count, const TravikGenericContext* context);
   // A type with the context's generic parameters replaced; the type itself when nothing changes.
   static const TravikType* InflateIfNeeded(const TravikType* type, const TravikGenericContext* context);
 };

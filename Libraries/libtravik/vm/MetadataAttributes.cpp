@@ -100,5 +100,14 @@ void metadata_cache::ForgetAttributeCaches() {
   g_Attributes = AttributeTables();
 }
 
+bool MetadataCache::AttributesInclude(int32_t index, const TravikClass* attributeClass) {
+  const TravikCustomAttributesCache* types = GetCustomAttributeTypes(index);
+  if (types == nullptr) return false;
+  for (int32_t i = 0; i < types->count; ++i)
+    for (const TravikClass* k = reinterpret_cast<const TravikClass*>(types->attributes[i]); k != nullptr; k = k->parent)
+      if (k == attributeClass) return true;
+  return false;
+}
+
 }  // namespace vm
 }  // namespace travik

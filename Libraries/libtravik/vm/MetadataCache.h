@@ -89,6 +89,8 @@ class MetadataCache {
                                                                                 const ParameterInfo* parameter);
   static TravikCustomAttributesCache* GetCustomAttributesCache(int32_t index);  // 0 gives null
   static const TravikCustomAttributesCache* GetCustomAttributeTypes(int32_t index);  // 0 gives null; holds classes
+  // True when one of the attributes of the list is of the attribute class or derives from it.
+  static bool AttributesInclude(int32_t index, const TravikClass* attributeClass);
 
   // Generic instances: instantiations and generic-method records are interned (equal keys give the same
   // record); method specs give the record of their method and instantiations.

@@ -3,8 +3,12 @@
 #include <cstring>
 
 #include "gc/GarbageCollector.h"
+#include "metadata/MetadataFileFormat.h"
 #include "vm/Class.h"
+#include "vm/ComObject.h"
 #include "vm/Exception.h"
+#include "vm/MetadataCache.h"
+#include "vm/Profiler.h"
 #include "vm/Runtime.h"
 
 namespace travik {
@@ -66,9 +70,12 @@ TravikObject* Object::New(TravikClass* klass) {
   Class::Init(klass);
   TravikObject* object = AllocateInstance(klass);
   if (klass->bits & kTravikClassHasFinalizer) gc::GarbageCollector::RegisterFinalizer(object);
+  if (Profiler::WantsAllocations()) Profiler::NotifyAllocation(object, klass);
   Runtime::RunStaticConstructor(klass);
   return object;
 }
+
+TravikObject* Object::NewInternal(TravikClass* klass) { return New(klass); }
 
 TravikObject* Object::Clone(TravikObject* object) {
   TravikClass* klass = object->klass;
@@ -79,6 +86,7 @@ TravikObject* Object::Clone(TravikObject* object) {
          size - sizeof(TravikObject));
   copy->monitor = nullptr;
   if (klass->bits & kTravikClassHasFinalizer) gc::GarbageCollector::RegisterFinalizer(copy);
+  if (Profiler::WantsAllocations()) Profiler::NotifyAllocation(copy, klass);
   return copy;
 }
 
@@ -120,8 +128,18 @@ uint32_t Object::GetHash(const TravikObject* object) {
 
 TravikObject* Object::IsInst(TravikObject* object, TravikClass* klass) {
   if (object == nullptr) return nullptr;
-  // COM identities are not part of this runtime: a COM-import interface matches only as declared.
-  return Class::IsAssignableFrom(klass, object->klass) ? object : nullptr;
+  if (Class::IsAssignableFrom(klass, object->klass)) return object;
+  // An imported object may implement more than its class declares: its native identity is asked.
+  if (!TravikClassHasBit(klass, kTravikClassComImport) || !TravikClassHasBit(object->klass, kTravikClassComImport) ||
+      !Class::IsInterface(klass) || klass->typeDefinition == nullptr)
+    return nullptr;
+  const TravikGuid* iid = static_cast<const TravikGuid*>(MetadataCache::GetGuidFromIndex(klass->typeDefinition->guidIndex));
+  if (iid == nullptr) return nullptr;
+  TravikIUnknown* identity = ComObject::NativeIdentity(object);
+  void* found = nullptr;
+  if (identity == nullptr || identity->QueryInterface(*iid, &found) < 0 || found == nullptr) return nullptr;
+  static_cast<TravikIUnknown*>(found)->Release();
+  return object;
 }
 
 const MethodInfo* Object::GetVirtualMethod(const TravikObject* object, const MethodInfo* method) {

@@ -14,6 +14,8 @@ class Object {
  public:
   // Zeroed fields, finalizer registered when the class has one, the static constructor run.
   static TravikObject* New(TravikClass* klass);
+  // The same as New; runtime start-up makes the domain's two managed objects through it.
+  static TravikObject* NewInternal(TravikClass* klass);
   // The allocation primitives the array and string operations build on; `size` includes the header.
   static TravikObject* AllocateScanned(size_t size, TravikClass* klass);
   // Class stored and monitor null; the caller clears or fills the rest.

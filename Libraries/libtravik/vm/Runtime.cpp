@@ -124,9 +124,9 @@ void Runtime::Init(const char* domainName, const char*) {
 
   TravikDomain* domain = Domain::GetCurrent();
   Thread::Attach(domain);
-  if (g_CoreClasses.appDomainSetupClass != nullptr) domain->setupObject = Object::New(g_CoreClasses.appDomainSetupClass);
+  if (g_CoreClasses.appDomainSetupClass != nullptr) domain->setupObject = Object::NewInternal(g_CoreClasses.appDomainSetupClass);
   if (g_CoreClasses.appDomainClass != nullptr) {
-    domain->domainObject = Object::New(g_CoreClasses.appDomainClass);
+    domain->domainObject = Object::NewInternal(g_CoreClasses.appDomainClass);
     // The native-domain field is the AppDomain's second pointer-size word after the header.
     reinterpret_cast<void**>(Object::Unbox(domain->domainObject))[1] = domain;
   }

@@ -2,12 +2,17 @@
 
 #include <utf8.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <cstring>
 #include <limits>
 
 #include "vm/Exception.h"
 #include "vm/Image.h"
 #include "vm/Object.h"
+#include "vm/Profiler.h"
 
 namespace travik {
 namespace vm {
@@ -28,6 +33,7 @@ TravikString* Allocate(int64_t length) {
       static_cast<TravikString*>(Object::AllocatePtrFree(static_cast<size_t>(bytes), StringClass()));
   string->length = static_cast<int32_t>(length);
   TravikStringChars(string)[length] = 0;
+  if (Profiler::WantsAllocations()) Profiler::NotifyAllocation(string, string->klass);
   return string;
 }
 
@@ -44,6 +50,21 @@ bool IsAscii(const char* bytes, uint32_t length) {
   return (seen & 0x8080808080808080ull) == 0;
 }
 
+// ASCII bytes to UTF-16 units, sixteen at a time where the vector unit allows: the compiler does not
+// vectorise the plain loop, as the byte source may alias the destination.
+void WidenAscii(const char* bytes, uint32_t length, char16_t* units) {
+  uint32_t i = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  for (; i + 16 <= length; i += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(units + i), _mm_unpacklo_epi8(block, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(units + i + 8), _mm_unpackhi_epi8(block, zero));
+  }
+#endif
+  for (; i < length; ++i) units[i] = static_cast<char16_t>(static_cast<uint8_t>(bytes[i]));
+}
+
 }  // namespace
 
 TravikString* String::New(const char* utf8) { return NewLen(utf8, static_cast<uint32_t>(strlen(utf8))); }
@@ -53,8 +74,7 @@ TravikString* String::NewUtf8(const char* utf8) { return New(utf8); }
 TravikString* String::NewLen(const char* utf8, uint32_t length) {
   if (IsAscii(utf8, length)) {
     TravikString* string = Allocate(length);
-    char16_t* chars = TravikStringChars(string);
-    for (uint32_t i = 0; i < length; ++i) chars[i] = static_cast<char16_t>(utf8[i]);
+    WidenAscii(utf8, length, TravikStringChars(string));
     return string;
   }
   // The converter gives the empty text for bad input, which would pass unnoticed as a real empty string.

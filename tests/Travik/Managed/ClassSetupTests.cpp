@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "Metadata/MetadataTestSupport.h"
 #include "mscorlib.h"
@@ -412,6 +413,74 @@ TEST_F(ClassSetupTest, ValueSizes) {
   EXPECT_EQ(1, Class::GetValueSize(Get("System", "Boolean")));
   EXPECT_EQ(static_cast<int32_t>(sizeof(Travik_Tests_Mixed_t)), Class::GetValueSize(Get("Travik.Tests", "Mixed")));
   EXPECT_EQ(0, Class::GetValueSize(Get("System", "Void")));
+}
+
+TEST_F(ClassSetupTest, ValueSizeAndAlignmentOfValueTypes) {
+  const struct {
+    const char* namespaceName;
+    const char* name;
+    uint32_t size;
+    uint32_t alignment;
+  } kCases[] = {{"Travik.Tests", "Mixed", sizeof(Travik_Tests_Mixed_t), alignof(Travik_Tests_Mixed_t)},
+                {"System", "Int32", 4, 4},
+                {"System", "Boolean", 1, 1},
+                {"System", "TimeSpan", 8, 8},
+                {"Travik.Tests", "Pair", 8, 4}};
+  for (const auto& c : kCases) {
+    uint32_t size = 0, alignment = 0;
+    Class::GetValueSizeAndAlignment(Get(c.namespaceName, c.name), &size, &alignment);
+    EXPECT_EQ(c.size, size) << c.name;
+    EXPECT_EQ(c.alignment, alignment) << c.name;
+  }
+}
+
+TEST_F(ClassSetupTest, DefaultFieldValuesComeWithTheTypeTheyAreStoredAs) {
+  TravikClass* counter = Get("Travik.Tests", "Counter");
+  const TravikType* type = nullptr;
+  const uint8_t* limit = Class::GetDefaultFieldValue(Class::GetFieldFromName(counter, "Limit"), &type);
+  ASSERT_NE(nullptr, limit);
+  ASSERT_NE(nullptr, type);
+  EXPECT_EQ(kTravikTypeI4, TravikTypeKind(type));
+  int32_t value = 0;
+  memcpy(&value, limit, sizeof(value));
+  EXPECT_EQ(42, value);
+  // An enum constant is stored as its underlying type.
+  const uint8_t* today = Class::GetDefaultFieldValue(Class::GetFieldFromName(counter, "Today"), &type);
+  ASSERT_NE(nullptr, today);
+  EXPECT_EQ(kTravikTypeI4, TravikTypeKind(type));
+  memcpy(&value, today, sizeof(value));
+  EXPECT_EQ(3, value);
+  EXPECT_EQ(nullptr, Class::GetDefaultFieldValue(Class::GetFieldFromName(counter, "name"), &type));
+  EXPECT_EQ(nullptr, type);
+}
+
+TEST_F(ClassSetupTest, StaticStorageClassesAreListedOnceInTheOrderTheirStorageWasMade) {
+  TravikClass* counter = Get("Travik.Tests", "Counter");
+  Class::Init(counter);
+  const std::vector<TravikClass*> classes = Class::GetStaticFieldClasses();
+  EXPECT_EQ(1, std::count(classes.begin(), classes.end(), counter));
+  for (TravikClass* klass : classes) EXPECT_NE(nullptr, klass->staticFields) << klass->name;
+  // A class without static fields has no storage and is not listed.
+  TravikClass* square = Get("Travik.Tests", "Square");
+  Class::Init(square);
+  EXPECT_EQ(0, std::count(classes.begin(), classes.end(), square));
+}
+
+TEST_F(ClassSetupTest, ElementTypesAndAttributesOfClasses) {
+  TravikClass* int32 = Get("System", "Int32");
+  EXPECT_EQ(nullptr, Class::GetElementType(Get("System", "Object")));
+  EXPECT_EQ(nullptr, Class::GetElementType(int32));
+  EXPECT_EQ(int32->byValueType, Class::GetElementType(Get("System", "DayOfWeek")));
+  EXPECT_EQ(int32->byValueType, Class::GetElementType(Class::GetArrayClass(int32, 1)));
+  TravikClass* counter = Get("Travik.Tests", "Counter");
+  EXPECT_TRUE(Class::HasAttribute(counter, Get("System", "ObsoleteAttribute")));
+  EXPECT_TRUE(Class::HasAttribute(counter, Get("System", "Attribute")));  // a base of the attribute
+  EXPECT_FALSE(Class::HasAttribute(counter, Get("System", "SerializableAttribute")));
+  EXPECT_TRUE(Class::IsAbstract(Get("Travik.Tests", "Shape")));
+  EXPECT_FALSE(Class::IsAbstract(Get("Travik.Tests", "Square")));
+  EXPECT_NE(nullptr, Class::GetGenericContainer(Get("System.Collections.Generic", "List`1")));
+  EXPECT_EQ(nullptr, Class::GetGenericContainer(counter));
+  EXPECT_STREQ(Image::GetCorlib()->name, Class::GetAssemblyName(counter));
 }
 
 TEST(FieldLayoutTest, SequentialLayoutRoundsTheInstanceToTheLargestAlignment) {

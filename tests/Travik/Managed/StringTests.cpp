@@ -33,6 +33,22 @@ TEST_F(StringTest, Utf8ConvertsToUtf16WithATerminator) {
   EXPECT_EQ(u"nul", Chars(String::NewUtf8("nul")));
 }
 
+TEST_F(StringTest, AsciiTextsOfEveryLengthAroundTheBlockSizeWidenUnitForUnit) {
+  // Every printable character plus DEL and controls, at lengths around the 16-byte blocks ASCII is widened in.
+  std::string all;
+  for (int c = 1; c < 128; ++c) all.push_back(static_cast<char>(c));
+  for (size_t length : {0, 1, 7, 15, 16, 17, 31, 32, 33, 63, 127}) {
+    for (size_t start : {0, 3}) {
+      if (start + length > all.size()) continue;
+      const std::string text = all.substr(start, length);
+      TravikString* string = String::NewLen(text.data(), static_cast<uint32_t>(text.size()));
+      ASSERT_EQ(static_cast<int32_t>(length), string->length);
+      EXPECT_EQ(std::u16string(text.begin(), text.end()), Chars(string)) << length << " from " << start;
+      EXPECT_EQ(0, TravikStringChars(string)[length]);
+    }
+  }
+}
+
 TEST_F(StringTest, InvalidUtf8IsReportedNotTurnedIntoAnEmptyString) {
   const std::string bad[] = {"\xC0\x80", "ab\xFF", "\xED\xA0\x80", "\xE2\x82", "abcdefghijklmnop\x80"};
   for (const std::string& text : bad) {

@@ -400,10 +400,11 @@ TEST_F(MetadataTest, GenericInstanceClassesAreMadeOnceWithTheirArguments) {
 
 TEST_F(MetadataTest, GenericInstanceCodeIsRegisteredPerSharedInstance) {
   // List<int> has its own code; List<string> shares List<object>'s. Four methods of List<T> for each of
-  // List<int> and List<object>, Util::Identity<T> for int, string and object, and Source<int>'s three.
+  // List<int> and List<object>, Util::Identity<T> for int, string and object, Source<int>'s three, and
+  // System.Array's get_Item<int>, IndexOf<string> and the IndexOf<object> it shares.
   const TravikMetadataRegistration* registration = MetadataCache::GetMetadataRegistration();
   const TravikCodeRegistration* code = MetadataCache::GetCodeRegistration();
-  ASSERT_EQ(14u, registration->genericMethodTableCount);
+  ASSERT_EQ(17u, registration->genericMethodTableCount);
   std::vector<TravikMethodPointer> pointers;
   for (uint32_t i = 0; i < registration->genericMethodTableCount; ++i) {
     const TravikGenericMethodFunctions& entry = registration->genericMethodTable[i];

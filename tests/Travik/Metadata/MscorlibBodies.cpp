@@ -34,6 +34,21 @@ void System_Object_Finalize(TravikObject*, const MethodInfo*) {}
 TravikString* System_Int32_ToString(int32_t* self, const MethodInfo*) { return NewString(std::to_string(*self)); }
 int32_t System_String_get_Length(TravikString* self, const MethodInfo*) { return self->length; }
 
+// What an array answers through its collection interfaces: the length, an element, an element's index.
+int32_t System_Array_InternalArray__ICollection_get_Count(System_Array_o* self, const MethodInfo*) {
+  return static_cast<int32_t>(reinterpret_cast<TravikArray*>(self)->length);
+}
+int32_t System_Array_InternalArray__get_Item_System_Int32(System_Array_o* self, int32_t index, const MethodInfo*) {
+  return static_cast<int32_t*>(TravikArrayElements(reinterpret_cast<TravikArray*>(self)))[index];
+}
+int32_t System_Array_InternalArray__IndexOf_System_Object(System_Array_o* self, TravikObject* item, const MethodInfo*) {
+  TravikArray* array = reinterpret_cast<TravikArray*>(self);
+  TravikObject** elements = static_cast<TravikObject**>(TravikArrayElements(array));
+  for (uint32_t i = 0; i < array->length; ++i)
+    if (elements[i] == item) return static_cast<int32_t>(i);
+  return -1;
+}
+
 void System_Attribute_ctor(System_Attribute_o*, const MethodInfo*) {}
 void System_SerializableAttribute_ctor(System_SerializableAttribute_o*, const MethodInfo*) {}
 void System_ObsoleteAttribute_ctor_message(System_ObsoleteAttribute_o* self, TravikString* message, const MethodInfo*) {
