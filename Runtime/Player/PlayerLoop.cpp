@@ -67,8 +67,31 @@ class LoopGuard {
   LoopGuard& operator=(const LoopGuard&) = delete;
 };
 
-void RunDelayedCalls(int mode) {
+inline void RunDelayedCalls(int mode) {
   if (DelayedCallManager* calls = GetDelayedCallManager()) calls->Update(mode);
+}
+
+// A manager nothing ever joined has no pass to run; most frames of a small game meet several.
+template <class Manager>
+inline void RunBehaviours(Manager& manager) {
+  if (!manager.IsEmpty()) manager.Update();
+}
+
+// The bodies of the render step's public entry points, inlined into the frame.
+inline void RenderPrimaryDisplay() {
+  // The null device is always valid and always inside a frame: only the display's slots draw.
+  ScreenManager* screen = GetScreenManagerPtr();
+  if (screen != nullptr) screen->SetCurrentDisplay(0);
+  if (gCallbacks.renderOverlayCanvases != nullptr) gCallbacks.renderOverlayCanvases(0);
+  if (gCallbacks.guiRepaint != nullptr) gCallbacks.guiRepaint(0);
+  if (screen != nullptr) screen->SetCurrentDisplay(0);
+  gFramePendingPresent = true;
+}
+
+inline void Present() {
+  if (gPresentHook != nullptr) gPresentHook(gTimings);
+  gFramePendingPresent = false;
+  gTimings = {};
 }
 
 void UpdateCursorInsideWindow(ScreenManager* screen, const InputManager* input) {
@@ -96,23 +119,11 @@ void SetTargetFrameRate(int32_t rate) {
 
 void WaitOneTick() { Thread::Sleep(0.01); }
 
-void RenderFrame() {
-  // The null device is always valid and always inside a frame: only the display's slots draw.
-  ScreenManager* screen = GetScreenManagerPtr();
-  if (screen != nullptr) screen->SetCurrentDisplay(0);
-  if (gCallbacks.renderOverlayCanvases != nullptr) gCallbacks.renderOverlayCanvases(0);
-  if (gCallbacks.guiRepaint != nullptr) gCallbacks.guiRepaint(0);
-  if (screen != nullptr) screen->SetCurrentDisplay(0);
-  gFramePendingPresent = true;
-}
+void RenderFrame() { RenderPrimaryDisplay(); }
 
 void EndOfFrame() { RunDelayedCalls(kDelayedCallEndOfFrame); }
 
-void PresentFrame() {
-  if (gPresentHook != nullptr) gPresentHook(gTimings);
-  gFramePendingPresent = false;
-  gTimings = {};
-}
+void PresentFrame() { Present(); }
 
 void PlayerLoop() {
   // Tested before anything moves: a refused recursive call must leave the clock and the loaders as
@@ -150,7 +161,7 @@ void PlayerLoop() {
     if (fixedSteps == 0) Call(gCallbacks.physicsFirstFixedStep);
     {
       TickScope scope(gTimings.fixedBehaviourTicks);
-      GetFixedBehaviourManager().Update();
+      RunBehaviours(GetFixedBehaviourManager());
       Call(gCallbacks.directorStage0);
     }
     {
@@ -172,7 +183,7 @@ void PlayerLoop() {
   Call(gCallbacks.speedTreeWindUpdate);
   {
     TickScope scope(gTimings.behaviourTicks);
-    GetBehaviourManager().Update();
+    RunBehaviours(GetBehaviourManager());
     Call(gCallbacks.directorStage2);
   }
   {
@@ -187,7 +198,7 @@ void PlayerLoop() {
   Call(gCallbacks.particleSystemBeginUpdateAll);
   {
     TickScope scope(gTimings.behaviourTicks);
-    GetLateBehaviourManager().Update();
+    RunBehaviours(GetLateBehaviourManager());
     Call(gCallbacks.directorStage5);
   }
   {
@@ -199,16 +210,16 @@ void PlayerLoop() {
   Call(gCallbacks.willRenderCanvases);
   Call(gCallbacks.particleSystemEndUpdateAll);
   Call(gCallbacks.globalIlluminationUpdate);
-  GetUpdateManager().Update();
+  RunBehaviours(GetUpdateManager());
   Call(gCallbacks.directorStage6);
   Call(gCallbacks.prepareWorldSpaceCanvases);
   Call(gCallbacks.prepareCameraCanvases);
 
   {
     const uint64_t start = gTimed ? Ticks() : 0;
-    RenderFrame();
-    EndOfFrame();
-    PresentFrame();
+    RenderPrimaryDisplay();
+    RunDelayedCalls(kDelayedCallEndOfFrame);
+    Present();
     gFirstFramePresented = true;
     if (gTimed) gTimings.renderTicks += Ticks() - start;
   }

@@ -83,7 +83,10 @@ void TimeManager::Update() {
     return;
   }
 
-  const double last = m_DynamicTime.curFrameTime;
+  // The holder is worked on in a copy and stored whole into both places: copying the freshly written
+  // dynamic holder into the active one would read back stores still on their way to memory.
+  TimeHolder dynamic = m_DynamicTime;
+  const double last = dynamic.curFrameTime;
   double time;
   if (m_FirstFrameAfterPause) {
     time = last + static_cast<double>(m_TimeScale * kStartupDeltaTime);
@@ -103,7 +106,6 @@ void TimeManager::Update() {
     }
   }
 
-  TimeHolder& dynamic = m_DynamicTime;
   dynamic.lastFrameTime = last;
   dynamic.curFrameTime = time;
   dynamic.deltaTime = static_cast<float>(time - last);
@@ -120,21 +122,26 @@ void TimeManager::Update() {
     m_FirstFrameAfterPause = false;
     dynamic.smoothingWeight = 0.0f;
   }
+  m_DynamicTime = dynamic;
   PublishFrameClock();
 }
 
 bool TimeManager::StepFixedTime() {
-  const double next = m_FixedTime.curFrameTime + static_cast<double>(m_FixedTime.deltaTime);
+  // Worked on in a copy, as in Update: the active holder is stored from it, not read back from the
+  // fixed holder just written.
+  TimeHolder fixed = m_FixedTime;
+  const double next = fixed.curFrameTime + static_cast<double>(fixed.deltaTime);
   if (next > m_DynamicTime.curFrameTime && !m_FirstFixedFrame) {
     m_ActiveTime = m_DynamicTime;
     m_InFixedTimeStep = false;
     PublishFrameClock();
     return false;
   }
-  m_FixedTime.lastFrameTime = m_FixedTime.curFrameTime;
+  fixed.lastFrameTime = fixed.curFrameTime;
   // The first step after a reset runs at the current fixed time without advancing it.
-  if (!m_FirstFixedFrame) m_FixedTime.curFrameTime = next;
-  m_ActiveTime = m_FixedTime;
+  if (!m_FirstFixedFrame) fixed.curFrameTime = next;
+  m_FixedTime = fixed;
+  m_ActiveTime = fixed;
   m_InFixedTimeStep = true;
   m_FirstFixedFrame = false;
   PublishFrameClock();
@@ -158,18 +165,13 @@ void TimeManager::SetTimeScale(float scale) {
 void TimeManager::PublishFrameClock() const {
   // Only the manager in the table drives the shared record; a manager a test or a loader holds on the
   // side leaves it alone.
-  if (GetTimeManagerPtr() != this) return;
+  // The slot holding this very manager says it is a time manager: no class test needed.
+  if (ManagerPtrByIndex(kManagerSlotTimeManager) != this) return;
   FrameClock& clock = GetFrameClock();
   clock.fixedStepTime = m_FixedTime.curFrameTime;
   clock.frameTime = m_DynamicTime.curFrameTime;
   clock.frameCount = m_FrameCount;
   clock.inFixedStep = m_InFixedTimeStep;
-}
-
-TimeManager* GetTimeManagerPtr() {
-  Object* manager = ManagerPtrByIndex(kManagerSlotTimeManager);
-  if (manager == nullptr || manager->GetClassID() != kClassIDTimeManager) return nullptr;
-  return static_cast<TimeManager*>(manager);
 }
 
 TimeManager& GetTimeManager() { return *GetTimeManagerPtr(); }

@@ -8,6 +8,8 @@
 #include <cstdint>
 
 #include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Player/GlobalManagerSlots.h"
 
 struct TimeHolder {
   double curFrameTime = 0.0;
@@ -117,6 +119,10 @@ class TimeManager : public GlobalGameManager {
   ClockFunction m_Clock;
 };
 
-// Null before the global managers are loaded.
-TimeManager* GetTimeManagerPtr();
+// Null before the global managers are loaded. Inline: the frame's first step.
+inline TimeManager* GetTimeManagerPtr() {
+  Object* manager = ManagerPtrByIndex(kManagerSlotTimeManager);
+  if (manager == nullptr || manager->GetClassID() != kClassIDTimeManager) return nullptr;
+  return static_cast<TimeManager*>(manager);
+}
 TimeManager& GetTimeManager();

@@ -249,7 +249,8 @@ void* StackAllocator::Reallocate(void* p, size_t size, int alignment) {
 
 void StackAllocator::FrameMaintenance(bool /*cleanup*/) {
   CollectRemoteFreesIfAny();
-  GrowAfterOverflow();
+  // Without an overflow since the last growth there is nothing to grow: no call every frame.
+  if (m_OverflowPeak != 0) GrowAfterOverflow();
 }
 
 void StackAllocator::GrowAfterOverflow() {

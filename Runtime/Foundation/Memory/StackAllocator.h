@@ -33,6 +33,7 @@ class StackAllocator final : public BaseAllocator {
   bool Contains(const void* p) const override;
   size_t GetPtrSize(const void* p) const override;
   void FrameMaintenance(bool cleanup) override;
+  bool HasFrameMaintenance() const override { return true; }
   // Walks the headers from the top down: every allocation lies inside the block, below the one above
   // it, with its header in front; the live ones add up to the statistics. The owning thread asks, while
   // no other thread frees into the stack.
