@@ -126,28 +126,6 @@ void TimeManager::Update() {
   PublishFrameClock();
 }
 
-bool TimeManager::StepFixedTime() {
-  // Worked on in a copy, as in Update: the active holder is stored from it, not read back from the
-  // fixed holder just written.
-  TimeHolder fixed = m_FixedTime;
-  const double next = fixed.curFrameTime + static_cast<double>(fixed.deltaTime);
-  if (next > m_DynamicTime.curFrameTime && !m_FirstFixedFrame) {
-    m_ActiveTime = m_DynamicTime;
-    m_InFixedTimeStep = false;
-    PublishFrameClock();
-    return false;
-  }
-  fixed.lastFrameTime = fixed.curFrameTime;
-  // The first step after a reset runs at the current fixed time without advancing it.
-  if (!m_FirstFixedFrame) fixed.curFrameTime = next;
-  m_FixedTime = fixed;
-  m_ActiveTime = fixed;
-  m_InFixedTimeStep = true;
-  m_FirstFixedFrame = false;
-  PublishFrameClock();
-  return true;
-}
-
 void TimeManager::DidFinishLoadingLevel() {
   m_LevelLoadOffset = -m_DynamicTime.curFrameTime;
   m_FirstFrameAfterReset = true;
@@ -160,18 +138,6 @@ void TimeManager::SetTimeScale(float scale) {
     return;
   }
   ORVEX_LOG_ERROR("Time.timeScale is out of range. Needs to be between 0 and 100.");
-}
-
-void TimeManager::PublishFrameClock() const {
-  // Only the manager in the table drives the shared record; a manager a test or a loader holds on the
-  // side leaves it alone.
-  // The slot holding this very manager says it is a time manager: no class test needed.
-  if (ManagerPtrByIndex(kManagerSlotTimeManager) != this) return;
-  FrameClock& clock = GetFrameClock();
-  clock.fixedStepTime = m_FixedTime.curFrameTime;
-  clock.frameTime = m_DynamicTime.curFrameTime;
-  clock.frameCount = m_FrameCount;
-  clock.inFixedStep = m_InFixedTimeStep;
 }
 
 TimeManager& GetTimeManager() { return *GetTimeManagerPtr(); }

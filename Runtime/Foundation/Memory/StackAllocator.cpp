@@ -247,12 +247,6 @@ void* StackAllocator::Reallocate(void* p, size_t size, int alignment) {
   return q;
 }
 
-void StackAllocator::FrameMaintenance(bool /*cleanup*/) {
-  CollectRemoteFreesIfAny();
-  // Without an overflow since the last growth there is nothing to grow: no call every frame.
-  if (m_OverflowPeak != 0) GrowAfterOverflow();
-}
-
 void StackAllocator::GrowAfterOverflow() {
   if (m_Top != nullptr || m_OverflowAllocated != 0 || m_OverflowPeak == 0) return;
   const size_t target = m_BlockSize + m_OverflowPeak;
