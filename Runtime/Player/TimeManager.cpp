@@ -1,5 +1,6 @@
 #include "Runtime/Player/TimeManager.h"
 
+#include <bit>
 #include <cmath>
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
@@ -109,10 +110,21 @@ void TimeManager::Update() {
   dynamic.lastFrameTime = last;
   dynamic.curFrameTime = time;
   dynamic.deltaTime = static_cast<float>(time - last);
-  dynamic.invDeltaTime = dynamic.deltaTime > static_cast<float>(kMinimumDeltaTime) ? 1.0f / dynamic.deltaTime : 1.0f;
+  // A steady frame rate repeats the delta, and the smoothing weight settles at 1: the two quotients
+  // are taken again only when the bits of their operands change, so the results are the same bits.
+  if (std::bit_cast<uint32_t>(dynamic.deltaTime) != m_QuotientCache.deltaBits) {
+    m_QuotientCache.deltaBits = std::bit_cast<uint32_t>(dynamic.deltaTime);
+    m_QuotientCache.invDelta =
+        dynamic.deltaTime > static_cast<float>(kMinimumDeltaTime) ? 1.0f / dynamic.deltaTime : 1.0f;
+  }
+  dynamic.invDeltaTime = m_QuotientCache.invDelta;
 
   dynamic.smoothingWeight = dynamic.smoothingWeight * 0.8f + 0.2f;
-  const float weight = 0.2f / dynamic.smoothingWeight;
+  if (std::bit_cast<uint32_t>(dynamic.smoothingWeight) != m_QuotientCache.smoothingWeightBits) {
+    m_QuotientCache.smoothingWeightBits = std::bit_cast<uint32_t>(dynamic.smoothingWeight);
+    m_QuotientCache.weight = 0.2f / dynamic.smoothingWeight;
+  }
+  const float weight = m_QuotientCache.weight;
   dynamic.smoothDeltaTime = (1.0f - weight) * dynamic.smoothDeltaTime + weight * dynamic.deltaTime;
 
   m_ActiveTime = dynamic;

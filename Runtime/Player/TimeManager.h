@@ -118,6 +118,14 @@ class TimeManager : public GlobalGameManager {
   float m_TimeScale = 1.0f;
   float m_MaximumTimestep = kDefaultMaximumTimestep;
   ClockFunction m_Clock;
+  // The bits of the last operands of Update's two divisions, and their quotients; the start pairs are
+  // true ones (a delta of +0 gives 1, a weight of 1 gives 0.2), so no pair is ever stale.
+  struct QuotientCache {
+    uint32_t deltaBits = 0x00000000u;
+    float invDelta = 1.0f;
+    uint32_t smoothingWeightBits = 0x3F800000u;
+    float weight = 0.2f;
+  } m_QuotientCache;
 };
 
 // Inline: the player loop asks once per fixed step and once more.
