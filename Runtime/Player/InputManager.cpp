@@ -408,10 +408,4 @@ void InputManager::ResetInput() {
   mouseScrollDelta = {};
 }
 
-InputManager* GetInputManagerPtr() {
-  Object* manager = ManagerPtrByIndex(kManagerSlotInputManager);
-  if (manager == nullptr || manager->GetClassID() != kClassIDInputManager) return nullptr;
-  return static_cast<InputManager*>(manager);
-}
-
 InputManager& GetInputManager() { return *GetInputManagerPtr(); }

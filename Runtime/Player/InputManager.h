@@ -14,6 +14,8 @@
 #include "Runtime/Foundation/Containers/EngineString.h"
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Player/GlobalManagerSlots.h"
 
 constexpr int kKeyCodeCount = 570;
 constexpr int kMouseButtonKeyCode0 = 323;
@@ -170,7 +172,12 @@ class InputManager : public GlobalGameManager {
   float m_JoystickAxes[kJoystickRowCount][kJoystickAxisCount] = {};
 };
 
-InputManager* GetInputManagerPtr();
+// Null before the global managers are loaded. Inline: every frame asks.
+inline InputManager* GetInputManagerPtr() {
+  Object* manager = ManagerPtrByIndex(kManagerSlotInputManager);
+  if (manager == nullptr || manager->GetClassID() != kClassIDInputManager) return nullptr;
+  return static_cast<InputManager*>(manager);
+}
 InputManager& GetInputManager();
 
 template <class TransferFunction>

@@ -40,22 +40,27 @@ inline uint64_t Ticks() {
 #endif
 }
 
-// Only the present hook reads the timings; without one, a frame reads no tick at all.
-bool gTimed = false;
-
-// Adds the time from construction to destruction to one field of the timings.
+// Adds the time from construction to destruction to one field of the timings. Only the present hook
+// reads the timings: a frame without one runs the untimed form, which reads no tick and keeps nothing.
+template <bool kTimed>
 class TickScope {
  public:
-  explicit TickScope(uint64_t& field) : m_Field(field), m_Start(gTimed ? Ticks() : 0) {}
-  ~TickScope() {
-    if (gTimed) m_Field += Ticks() - m_Start;
-  }
+  explicit TickScope(uint64_t& field) : m_Field(field), m_Start(Ticks()) {}
+  ~TickScope() { m_Field += Ticks() - m_Start; }
   TickScope(const TickScope&) = delete;
   TickScope& operator=(const TickScope&) = delete;
 
  private:
   uint64_t& m_Field;
   uint64_t m_Start;
+};
+
+template <>
+class TickScope<false> {
+ public:
+  explicit TickScope(uint64_t&) {}
+  TickScope(const TickScope&) = delete;
+  TickScope& operator=(const TickScope&) = delete;
 };
 
 // Cleared on every way out of the frame, an exception included.
@@ -67,8 +72,31 @@ class LoopGuard {
   LoopGuard& operator=(const LoopGuard&) = delete;
 };
 
-void RunDelayedCalls(int mode) {
+inline void RunDelayedCalls(int mode) {
   if (DelayedCallManager* calls = GetDelayedCallManager()) calls->Update(mode);
+}
+
+// A manager nothing ever joined has no pass to run; most frames of a small game meet several.
+template <class Manager>
+inline void RunBehaviours(Manager& manager) {
+  if (!manager.IsEmpty()) manager.Update();
+}
+
+// The bodies of the render step's public entry points, inlined into the frame.
+inline void RenderPrimaryDisplay() {
+  // The null device is always valid and always inside a frame: only the display's slots draw.
+  ScreenManager* screen = GetScreenManagerPtr();
+  if (screen != nullptr) screen->SetCurrentDisplay(0);
+  if (gCallbacks.renderOverlayCanvases != nullptr) gCallbacks.renderOverlayCanvases(0);
+  if (gCallbacks.guiRepaint != nullptr) gCallbacks.guiRepaint(0);
+  if (screen != nullptr) screen->SetCurrentDisplay(0);
+  gFramePendingPresent = true;
+}
+
+inline void Present() {
+  if (gPresentHook != nullptr) gPresentHook(gTimings);
+  gFramePendingPresent = false;
+  gTimings = {};
 }
 
 void UpdateCursorInsideWindow(ScreenManager* screen, const InputManager* input) {
@@ -96,37 +124,18 @@ void SetTargetFrameRate(int32_t rate) {
 
 void WaitOneTick() { Thread::Sleep(0.01); }
 
-void RenderFrame() {
-  // The null device is always valid and always inside a frame: only the display's slots draw.
-  ScreenManager* screen = GetScreenManagerPtr();
-  if (screen != nullptr) screen->SetCurrentDisplay(0);
-  if (gCallbacks.renderOverlayCanvases != nullptr) gCallbacks.renderOverlayCanvases(0);
-  if (gCallbacks.guiRepaint != nullptr) gCallbacks.guiRepaint(0);
-  if (screen != nullptr) screen->SetCurrentDisplay(0);
-  gFramePendingPresent = true;
-}
+void RenderFrame() { RenderPrimaryDisplay(); }
 
 void EndOfFrame() { RunDelayedCalls(kDelayedCallEndOfFrame); }
 
-void PresentFrame() {
-  if (gPresentHook != nullptr) gPresentHook(gTimings);
-  gFramePendingPresent = false;
-  gTimings = {};
-}
+void PresentFrame() { Present(); }
 
-void PlayerLoop() {
-  // Tested before anything moves: a refused recursive call must leave the clock and the loaders as
-  // they were.
-  if (gInPlayerLoop) {
-    ORVEX_LOG_ERROR(
-        "An abnormal situation has occurred: the PlayerLoop internal function has been called recursively. "
-        "Please contact Customer Support with a sample project so that we can reproduce the problem and "
-        "troubleshoot it.");
-    return;
-  }
-  LoopGuard guard;
-  gTimed = gPresentHook != nullptr;
+namespace {
 
+// The frame after the recursion guard.
+template <bool kTimed>
+void RunFrame() {
+  using Scope = TickScope<kTimed>;
   TimeManager* time = GetTimeManagerPtr();
   InputManager* input = GetInputManagerPtr();
   ScreenManager* screen = GetScreenManagerPtr();
@@ -139,7 +148,7 @@ void PlayerLoop() {
   Call(gCallbacks.updateCanvasRectTransforms);
   if (input != nullptr) input->Update();
   {
-    TickScope scope(gTimings.coroutineTicks);
+    Scope scope(gTimings.coroutineTicks);
     RunDelayedCalls(kDelayedCallEarlyFrame);
   }
 
@@ -149,17 +158,17 @@ void PlayerLoop() {
     Call(gCallbacks.directorFixedStep);
     if (fixedSteps == 0) Call(gCallbacks.physicsFirstFixedStep);
     {
-      TickScope scope(gTimings.fixedBehaviourTicks);
-      GetFixedBehaviourManager().Update();
+      Scope scope(gTimings.fixedBehaviourTicks);
+      RunBehaviours(GetFixedBehaviourManager());
       Call(gCallbacks.directorStage0);
     }
     {
-      TickScope scope(gTimings.fixedPhysicsTicks);
+      Scope scope(gTimings.fixedPhysicsTicks);
       Call(gCallbacks.physics2DFixedUpdate);
     }
     Call(gCallbacks.directorStage1);
     {
-      TickScope scope(gTimings.coroutineTicks);
+      Scope scope(gTimings.coroutineTicks);
       RunDelayedCalls(kDelayedCallFixedStep);
     }
     ++fixedSteps;
@@ -171,27 +180,27 @@ void PlayerLoop() {
   Call(gCallbacks.guiInputEvents);
   Call(gCallbacks.speedTreeWindUpdate);
   {
-    TickScope scope(gTimings.behaviourTicks);
-    GetBehaviourManager().Update();
+    Scope scope(gTimings.behaviourTicks);
+    RunBehaviours(GetBehaviourManager());
     Call(gCallbacks.directorStage2);
   }
   {
-    TickScope scope(gTimings.coroutineTicks);
+    Scope scope(gTimings.coroutineTicks);
     RunDelayedCalls(kDelayedCallFrame);
   }
   {
-    TickScope scope(gTimings.animationTicks);
+    Scope scope(gTimings.animationTicks);
     Call(gCallbacks.directorStage3);
     Call(gCallbacks.directorStage4);
   }
   Call(gCallbacks.particleSystemBeginUpdateAll);
   {
-    TickScope scope(gTimings.behaviourTicks);
-    GetLateBehaviourManager().Update();
+    Scope scope(gTimings.behaviourTicks);
+    RunBehaviours(GetLateBehaviourManager());
     Call(gCallbacks.directorStage5);
   }
   {
-    TickScope scope(gTimings.coroutineTicks);
+    Scope scope(gTimings.coroutineTicks);
     RunDelayedCalls(kDelayedCallFrame);
   }
   Call(gCallbacks.updateCanvasRectTransforms);
@@ -199,18 +208,18 @@ void PlayerLoop() {
   Call(gCallbacks.willRenderCanvases);
   Call(gCallbacks.particleSystemEndUpdateAll);
   Call(gCallbacks.globalIlluminationUpdate);
-  GetUpdateManager().Update();
+  RunBehaviours(GetUpdateManager());
   Call(gCallbacks.directorStage6);
   Call(gCallbacks.prepareWorldSpaceCanvases);
   Call(gCallbacks.prepareCameraCanvases);
 
   {
-    const uint64_t start = gTimed ? Ticks() : 0;
-    RenderFrame();
-    EndOfFrame();
-    PresentFrame();
+    const uint64_t start = kTimed ? Ticks() : 0;
+    RenderPrimaryDisplay();
+    RunDelayedCalls(kDelayedCallEndOfFrame);
+    Present();
     gFirstFramePresented = true;
-    if (gTimed) gTimings.renderTicks += Ticks() - start;
+    if (kTimed) gTimings.renderTicks += Ticks() - start;
   }
 
   if (screen != nullptr && screen->ApplyPendingResolution()) {
@@ -222,4 +231,23 @@ void PlayerLoop() {
     if (!textFieldInputBefore && input->textFieldInput) input->ResetInput();
   }
   GetMemoryManager().FrameMaintenance(false);
+}
+
+}  // namespace
+
+void PlayerLoop() {
+  // Tested before anything moves: a refused recursive call must leave the clock and the loaders as
+  // they were.
+  if (gInPlayerLoop) {
+    ORVEX_LOG_ERROR(
+        "An abnormal situation has occurred: the PlayerLoop internal function has been called recursively. "
+        "Please contact Customer Support with a sample project so that we can reproduce the problem and "
+        "troubleshoot it.");
+    return;
+  }
+  LoopGuard guard;
+  if (gPresentHook != nullptr)
+    RunFrame<true>();
+  else
+    RunFrame<false>();
 }

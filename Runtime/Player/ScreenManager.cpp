@@ -4,8 +4,9 @@
 
 #include "Runtime/Player/PlayerSettings.h"
 
-namespace {
 ScreenManager* gScreenManager = nullptr;
+
+namespace {
 ScreenManager::RotationHook gRotationHook = nullptr;
 }  // namespace
 
@@ -76,8 +77,6 @@ ScreenManager& GetScreenManager() {
   assert(gScreenManager != nullptr);
   return *gScreenManager;
 }
-
-ScreenManager* GetScreenManagerPtr() { return gScreenManager; }
 
 void SetScreenManager(ScreenManager* manager) {
   delete gScreenManager;

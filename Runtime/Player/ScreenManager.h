@@ -85,6 +85,7 @@ class ScreenManager {
 
 // Null outside engine initialisation and clean-up.
 ScreenManager& GetScreenManager();
-ScreenManager* GetScreenManagerPtr();
+extern ScreenManager* gScreenManager;
+inline ScreenManager* GetScreenManagerPtr() { return gScreenManager; }
 // Takes ownership; null releases the current one.
 void SetScreenManager(ScreenManager* manager);

@@ -1,5 +1,6 @@
 #include "Runtime/Player/TimeManager.h"
 
+#include <bit>
 #include <cmath>
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
@@ -83,7 +84,10 @@ void TimeManager::Update() {
     return;
   }
 
-  const double last = m_DynamicTime.curFrameTime;
+  // The holder is worked on in a copy and stored whole into both places: copying the freshly written
+  // dynamic holder into the active one would read back stores still on their way to memory.
+  TimeHolder dynamic = m_DynamicTime;
+  const double last = dynamic.curFrameTime;
   double time;
   if (m_FirstFrameAfterPause) {
     time = last + static_cast<double>(m_TimeScale * kStartupDeltaTime);
@@ -103,14 +107,24 @@ void TimeManager::Update() {
     }
   }
 
-  TimeHolder& dynamic = m_DynamicTime;
   dynamic.lastFrameTime = last;
   dynamic.curFrameTime = time;
   dynamic.deltaTime = static_cast<float>(time - last);
-  dynamic.invDeltaTime = dynamic.deltaTime > static_cast<float>(kMinimumDeltaTime) ? 1.0f / dynamic.deltaTime : 1.0f;
+  // A steady frame rate repeats the delta, and the smoothing weight settles at 1: the two quotients
+  // are taken again only when the bits of their operands change, so the results are the same bits.
+  if (std::bit_cast<uint32_t>(dynamic.deltaTime) != m_QuotientCache.deltaBits) {
+    m_QuotientCache.deltaBits = std::bit_cast<uint32_t>(dynamic.deltaTime);
+    m_QuotientCache.invDelta =
+        dynamic.deltaTime > static_cast<float>(kMinimumDeltaTime) ? 1.0f / dynamic.deltaTime : 1.0f;
+  }
+  dynamic.invDeltaTime = m_QuotientCache.invDelta;
 
   dynamic.smoothingWeight = dynamic.smoothingWeight * 0.8f + 0.2f;
-  const float weight = 0.2f / dynamic.smoothingWeight;
+  if (std::bit_cast<uint32_t>(dynamic.smoothingWeight) != m_QuotientCache.smoothingWeightBits) {
+    m_QuotientCache.smoothingWeightBits = std::bit_cast<uint32_t>(dynamic.smoothingWeight);
+    m_QuotientCache.weight = 0.2f / dynamic.smoothingWeight;
+  }
+  const float weight = m_QuotientCache.weight;
   dynamic.smoothDeltaTime = (1.0f - weight) * dynamic.smoothDeltaTime + weight * dynamic.deltaTime;
 
   m_ActiveTime = dynamic;
@@ -120,25 +134,8 @@ void TimeManager::Update() {
     m_FirstFrameAfterPause = false;
     dynamic.smoothingWeight = 0.0f;
   }
+  m_DynamicTime = dynamic;
   PublishFrameClock();
-}
-
-bool TimeManager::StepFixedTime() {
-  const double next = m_FixedTime.curFrameTime + static_cast<double>(m_FixedTime.deltaTime);
-  if (next > m_DynamicTime.curFrameTime && !m_FirstFixedFrame) {
-    m_ActiveTime = m_DynamicTime;
-    m_InFixedTimeStep = false;
-    PublishFrameClock();
-    return false;
-  }
-  m_FixedTime.lastFrameTime = m_FixedTime.curFrameTime;
-  // The first step after a reset runs at the current fixed time without advancing it.
-  if (!m_FirstFixedFrame) m_FixedTime.curFrameTime = next;
-  m_ActiveTime = m_FixedTime;
-  m_InFixedTimeStep = true;
-  m_FirstFixedFrame = false;
-  PublishFrameClock();
-  return true;
 }
 
 void TimeManager::DidFinishLoadingLevel() {
@@ -153,23 +150,6 @@ void TimeManager::SetTimeScale(float scale) {
     return;
   }
   ORVEX_LOG_ERROR("Time.timeScale is out of range. Needs to be between 0 and 100.");
-}
-
-void TimeManager::PublishFrameClock() const {
-  // Only the manager in the table drives the shared record; a manager a test or a loader holds on the
-  // side leaves it alone.
-  if (GetTimeManagerPtr() != this) return;
-  FrameClock& clock = GetFrameClock();
-  clock.fixedStepTime = m_FixedTime.curFrameTime;
-  clock.frameTime = m_DynamicTime.curFrameTime;
-  clock.frameCount = m_FrameCount;
-  clock.inFixedStep = m_InFixedTimeStep;
-}
-
-TimeManager* GetTimeManagerPtr() {
-  Object* manager = ManagerPtrByIndex(kManagerSlotTimeManager);
-  if (manager == nullptr || manager->GetClassID() != kClassIDTimeManager) return nullptr;
-  return static_cast<TimeManager*>(manager);
 }
 
 TimeManager& GetTimeManager() { return *GetTimeManagerPtr(); }

@@ -8,6 +8,9 @@
 #include <cstdint>
 
 #include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/Lifecycle/FrameClock.h"
+#include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Player/GlobalManagerSlots.h"
 
 struct TimeHolder {
   double curFrameTime = 0.0;
@@ -115,8 +118,54 @@ class TimeManager : public GlobalGameManager {
   float m_TimeScale = 1.0f;
   float m_MaximumTimestep = kDefaultMaximumTimestep;
   ClockFunction m_Clock;
+  // The bits of the last operands of Update's two divisions, and their quotients; the start pairs are
+  // true ones (a delta of +0 gives 1, a weight of 1 gives 0.2), so no pair is ever stale.
+  struct QuotientCache {
+    uint32_t deltaBits = 0x00000000u;
+    float invDelta = 1.0f;
+    uint32_t smoothingWeightBits = 0x3F800000u;
+    float weight = 0.2f;
+  } m_QuotientCache;
 };
 
-// Null before the global managers are loaded.
-TimeManager* GetTimeManagerPtr();
+// Inline: the player loop asks once per fixed step and once more.
+inline bool TimeManager::StepFixedTime() {
+  // Worked on in a copy, as in Update: the active holder is stored from it, not read back from the
+  // fixed holder just written.
+  TimeHolder fixed = m_FixedTime;
+  const double next = fixed.curFrameTime + static_cast<double>(fixed.deltaTime);
+  if (next > m_DynamicTime.curFrameTime && !m_FirstFixedFrame) {
+    m_ActiveTime = m_DynamicTime;
+    m_InFixedTimeStep = false;
+    PublishFrameClock();
+    return false;
+  }
+  fixed.lastFrameTime = fixed.curFrameTime;
+  // The first step after a reset runs at the current fixed time without advancing it.
+  if (!m_FirstFixedFrame) fixed.curFrameTime = next;
+  m_FixedTime = fixed;
+  m_ActiveTime = fixed;
+  m_InFixedTimeStep = true;
+  m_FirstFixedFrame = false;
+  PublishFrameClock();
+  return true;
+}
+
+inline void TimeManager::PublishFrameClock() const {
+  // Only the manager in the table drives the shared record; a manager a test or a loader holds on the
+  // side leaves it alone. The slot holding this very manager says it is a time manager: no class test.
+  if (ManagerPtrByIndex(kManagerSlotTimeManager) != this) return;
+  FrameClock& clock = GetFrameClock();
+  clock.fixedStepTime = m_FixedTime.curFrameTime;
+  clock.frameTime = m_DynamicTime.curFrameTime;
+  clock.frameCount = m_FrameCount;
+  clock.inFixedStep = m_InFixedTimeStep;
+}
+
+// Null before the global managers are loaded. Inline: the frame's first step.
+inline TimeManager* GetTimeManagerPtr() {
+  Object* manager = ManagerPtrByIndex(kManagerSlotTimeManager);
+  if (manager == nullptr || manager->GetClassID() != kClassIDTimeManager) return nullptr;
+  return static_cast<TimeManager*>(manager);
+}
 TimeManager& GetTimeManager();

@@ -1,7 +1,11 @@
 // One player-loop frame on the headless host's virtual clock (two fixed steps per frame), with every
 // hook slot empty and with every slot filled by a no-op, against a plain loop that makes as many
 // indirect calls as the filled frame makes into its slots. The ratio shows what the loop's own work
-// (clock, fixed-step bookkeeping, timings, the engine's per-frame managers) costs beyond the calls.
+// (clock, fixed-step bookkeeping, the engine's per-frame managers) costs beyond the calls.
+//
+// The peer's call count is counted, not assumed: one steady filled frame with counting hooks (31 with
+// two fixed steps). Its calls go through a table behind a volatile pointer, so the compiler knows
+// neither target nor count, and the no-op ends in a memory clobber, so no call can be folded away.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>

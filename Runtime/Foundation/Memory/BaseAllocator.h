@@ -40,6 +40,8 @@ class BaseAllocator : public NonCopyable {
   virtual void ThreadInitialize(BaseAllocator* /*allocator*/) {}
   virtual void ThreadCleanup() {}
   virtual void FrameMaintenance(bool /*cleanup*/) {}
+  // True for allocators whose FrameMaintenance does anything: the memory manager calls only those.
+  virtual bool HasFrameMaintenance() const { return false; }
 
   const char* GetName() const { return m_Name; }
 

@@ -266,6 +266,7 @@ size_t MemoryManager::FormatMemoryOverview(char* buffer, size_t capacity) {
 void MemoryManager::AddAllocator(BaseAllocator* allocator) {
   assert(m_AllocatorCount < kMaxAllocators);
   m_Allocators[m_AllocatorCount++] = allocator;
+  if (allocator->HasFrameMaintenance()) m_Maintained[m_MaintainedCount++] = allocator;
 }
 
 void MemoryManager::InitializeDefaultAllocators() {
@@ -334,11 +335,12 @@ void MemoryManager::ThreadCleanup() {
     m_Allocators[i] = nullptr;
   }
   m_AllocatorCount = 0;
+  m_MaintainedCount = 0;
   for (BaseAllocator*& entry : m_LabelAllocators) entry = m_FallbackAllocator;
 }
 
 void MemoryManager::FrameMaintenance(bool cleanup) {
-  for (int i = 0; i < m_AllocatorCount; ++i) m_Allocators[i]->FrameMaintenance(cleanup);
+  for (int i = 0; i < m_MaintainedCount; ++i) m_Maintained[i]->FrameMaintenance(cleanup);
 }
 
 void MemoryManager::SetCurrentThreadTempAllocatorSize(size_t size) {

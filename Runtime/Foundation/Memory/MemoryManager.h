@@ -87,6 +87,9 @@ class MemoryManager : public NonCopyable {
 
   int m_AllocatorCount = 0;
   BaseAllocator* m_Allocators[kMaxAllocators] = {};
+  // The allocators with per-frame upkeep, in creation order: a frame skips the others' empty calls.
+  int m_MaintainedCount = 0;
+  BaseAllocator* m_Maintained[kMaxAllocators] = {};
   bool m_AllocatorsCreated = false;
   bool m_Routing = false;
   TLSAllocator<StackAllocator>* m_TempAllocator = nullptr;

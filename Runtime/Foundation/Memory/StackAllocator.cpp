@@ -247,11 +247,6 @@ void* StackAllocator::Reallocate(void* p, size_t size, int alignment) {
   return q;
 }
 
-void StackAllocator::FrameMaintenance(bool /*cleanup*/) {
-  CollectRemoteFreesIfAny();
-  GrowAfterOverflow();
-}
-
 void StackAllocator::GrowAfterOverflow() {
   if (m_Top != nullptr || m_OverflowAllocated != 0 || m_OverflowPeak == 0) return;
   const size_t target = m_BlockSize + m_OverflowPeak;

@@ -32,7 +32,13 @@ class StackAllocator final : public BaseAllocator {
   bool TryDeallocate(void* p) override;
   bool Contains(const void* p) const override;
   size_t GetPtrSize(const void* p) const override;
-  void FrameMaintenance(bool cleanup) override;
+  // Inline: the main thread's stack is maintained every frame, mostly with nothing to do.
+  void FrameMaintenance(bool /*cleanup*/) override {
+    CollectRemoteFreesIfAny();
+    // Without an overflow since the last growth there is nothing to grow.
+    if (m_OverflowPeak != 0) GrowAfterOverflow();
+  }
+  bool HasFrameMaintenance() const override { return true; }
   // Walks the headers from the top down: every allocation lies inside the block, below the one above
   // it, with its header in front; the live ones add up to the statistics. The owning thread asks, while
   // no other thread frees into the stack.

@@ -48,6 +48,7 @@ class TLSAllocator final : public BaseAllocator {
   // Unregisters the calling thread's allocator, then destroys it and frees it under label Manager.
   void ThreadCleanup() override;
   void FrameMaintenance(bool cleanup) override;
+  bool HasFrameMaintenance() const override { return true; }
 
   T* GetCurrentAllocator() const;
 

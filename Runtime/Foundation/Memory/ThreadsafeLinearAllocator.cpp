@@ -353,9 +353,11 @@ bool ThreadsafeLinearAllocator::HasLiveAllocations() const {
 }
 
 void ThreadsafeLinearAllocator::FrameMaintenance(bool cleanup) {
-  const int slot = m_FrameSlot.load();
-  m_FrameLive[(slot + kFrameSlots - 1) % kFrameSlots].store(0);
-  m_FrameSlot.store((slot + 1) % kFrameSlots);
+  // Only the frame's owner turns the slot and allocating threads read it relaxed: ordered plain stores
+  // are enough, where sequentially consistent ones would cost a full fence each, every frame.
+  const int slot = m_FrameSlot.load(std::memory_order_acquire);
+  m_FrameLive[(slot + kFrameSlots - 1) % kFrameSlots].store(0, std::memory_order_relaxed);
+  m_FrameSlot.store((slot + 1) % kFrameSlots, std::memory_order_release);
   if (cleanup && HasLiveAllocations())
     MemoryReport::Message(MemoryReport::kLevelError,
                           "There are remaining Allocations on the JobTempAlloc. This is a leak, and will impact performance",

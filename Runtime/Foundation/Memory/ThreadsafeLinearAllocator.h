@@ -42,6 +42,7 @@ class ThreadsafeLinearAllocator : public BaseAllocator {
   // use. Following every allocation would put one more shared counter on the lock-free path.
   size_t GetPeakAllocatedMemorySize() const override;
   void FrameMaintenance(bool cleanup) override;
+  bool HasFrameMaintenance() const override { return true; }
   // Walks every block's allocations in the order they were cut: each header where its predecessor's
   // end puts it, tagged with the block, live or freed; the walk must end where the block's offset does
   // and count the block's live allocations. Meant for moments when no other thread allocates or frees.

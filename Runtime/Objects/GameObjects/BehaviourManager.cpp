@@ -4,12 +4,12 @@
 
 #include "Runtime/Objects/GameObjects/Behaviour.h"
 
-namespace {
-
 BehaviourManager* gBehaviourManager = nullptr;
 FixedBehaviourManager* gFixedBehaviourManager = nullptr;
 LateBehaviourManager* gLateBehaviourManager = nullptr;
 UpdateManager* gUpdateManager = nullptr;
+
+namespace {
 
 template <class T>
 void DeleteManager(T*& manager) {
@@ -53,23 +53,6 @@ void BehaviourManager::Update() { CommonUpdate<&Behaviour::Update>(); }
 void FixedBehaviourManager::Update() { CommonUpdate<&Behaviour::FixedUpdate>(); }
 void LateBehaviourManager::Update() { CommonUpdate<&Behaviour::LateUpdate>(); }
 void UpdateManager::Update() { CommonUpdate<&Behaviour::Update>(); }
-
-BehaviourManager& GetBehaviourManager() {
-  assert(gBehaviourManager != nullptr);
-  return *gBehaviourManager;
-}
-FixedBehaviourManager& GetFixedBehaviourManager() {
-  assert(gFixedBehaviourManager != nullptr);
-  return *gFixedBehaviourManager;
-}
-LateBehaviourManager& GetLateBehaviourManager() {
-  assert(gLateBehaviourManager != nullptr);
-  return *gLateBehaviourManager;
-}
-UpdateManager& GetUpdateManager() {
-  assert(gUpdateManager != nullptr);
-  return *gUpdateManager;
-}
 
 void CreateBehaviourManagers() {
   gBehaviourManager = new BehaviourManager;

@@ -4,6 +4,7 @@
 // remove, enable and disable behaviours of the very manager walking them; the walk moves each node
 // through a private list so that whatever a hook does to other nodes, the walk never follows a stale
 // link. Main thread only.
+#include <cassert>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -51,6 +52,8 @@ class BaseBehaviourManager {
   void RemoveBehaviour(BehaviourListNode& node);
   // Moves each key's pending list, in order, to the end of its active list.
   void IntegrateLists();
+  // Nothing has ever joined: a pass would integrate and walk nothing, so the frame skips it.
+  bool IsEmpty() const { return m_Lists.empty(); }
 
  protected:
   // The pass: integrate, then walk each key's active list in ascending key order calling Hook.
@@ -67,34 +70,51 @@ class BaseBehaviourManager {
 };
 
 // Per-frame update (the script update step).
-class BehaviourManager : public BaseBehaviourManager {
+class BehaviourManager final : public BaseBehaviourManager {
  public:
   void Update() override;
 };
 
 // Fixed-step update, once per step of the fixed-step loop.
-class FixedBehaviourManager : public BaseBehaviourManager {
+class FixedBehaviourManager final : public BaseBehaviourManager {
  public:
   void Update() override;
 };
 
 // Late update, after the script update step.
-class LateBehaviourManager : public BaseBehaviourManager {
+class LateBehaviourManager final : public BaseBehaviourManager {
  public:
   void Update() override;
 };
 
 // A further per-frame update after the native send-message queue.
-class UpdateManager : public BaseBehaviourManager {
+class UpdateManager final : public BaseBehaviourManager {
  public:
   void Update() override;
 };
 
-// The global instances. Valid between CreateBehaviourManagers and DestroyBehaviourManagers.
-BehaviourManager& GetBehaviourManager();
-FixedBehaviourManager& GetFixedBehaviourManager();
-LateBehaviourManager& GetLateBehaviourManager();
-UpdateManager& GetUpdateManager();
+// The global instances. Valid between CreateBehaviourManagers and DestroyBehaviourManagers. Inline:
+// every frame asks for each of them.
+extern BehaviourManager* gBehaviourManager;
+extern FixedBehaviourManager* gFixedBehaviourManager;
+extern LateBehaviourManager* gLateBehaviourManager;
+extern UpdateManager* gUpdateManager;
+inline BehaviourManager& GetBehaviourManager() {
+  assert(gBehaviourManager != nullptr);
+  return *gBehaviourManager;
+}
+inline FixedBehaviourManager& GetFixedBehaviourManager() {
+  assert(gFixedBehaviourManager != nullptr);
+  return *gFixedBehaviourManager;
+}
+inline LateBehaviourManager& GetLateBehaviourManager() {
+  assert(gLateBehaviourManager != nullptr);
+  return *gLateBehaviourManager;
+}
+inline UpdateManager& GetUpdateManager() {
+  assert(gUpdateManager != nullptr);
+  return *gUpdateManager;
+}
 
 // Behaviour's class initialisation and clean-up callbacks.
 void CreateBehaviourManagers();

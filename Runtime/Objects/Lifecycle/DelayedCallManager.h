@@ -12,6 +12,7 @@
 
 #include "Runtime/Foundation/Containers/LabelledStlAllocator.h"
 #include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/ManagerContext.h"
 
 using DelayedCallback = void (*)(Object* object, void* userData);
 // Releases the user data; runs exactly once per call, however the call ends.
@@ -107,3 +108,9 @@ class DelayedCallManager : public GlobalGameManager {
   Queue::iterator m_Next;
   int32_t m_RunCounter;
 };
+
+// Null while the slot is empty (before the global managers are loaded, after the manager is destroyed).
+// Inline: a frame asks five times.
+inline DelayedCallManager* GetDelayedCallManager() {
+  return static_cast<DelayedCallManager*>(ManagerPtrByIndex(kManagerSlotDelayedCallManager));
+}

@@ -1,7 +1,3 @@
 #include "Runtime/Objects/Lifecycle/FrameClock.h"
 
-namespace {
-FrameClock gFrameClock;
-}  // namespace
-
-FrameClock& GetFrameClock() { return gFrameClock; }
+constinit FrameClock gFrameClock;

@@ -16,7 +16,9 @@ struct FrameClock {
   bool inFixedStep = false;
 };
 
-FrameClock& GetFrameClock();
+// Written by the time manager several times per frame: an inline access rather than a call.
+extern constinit FrameClock gFrameClock;
+inline FrameClock& GetFrameClock() { return gFrameClock; }
 
 // The fixed-step time while the fixed-step loop runs, the frame time otherwise.
 inline double GetFrameClockCurrentTime() {

@@ -9,6 +9,9 @@
 #include "LogCapture.h"
 #include "Runtime/Foundation/Memory/BaseAllocator.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Foundation/Memory/StackAllocator.h"
+#include "Runtime/Foundation/Memory/TLSAllocator.h"
+#include "Runtime/Foundation/Memory/ThreadsafeLinearAllocator.h"
 
 namespace {
 
@@ -54,6 +57,26 @@ TEST(MemoryLifecycle, FromProgramLoadToShutdown) {
   void* routed = AllocateWithLabel(64, 16, kMemDefault, 0, "", __LINE__);
   EXPECT_STREQ(mm.GetAllocatorContainingPtr(routed)->GetName(), "ALLOC_DEFAULT");
   EXPECT_FALSE(fallback->Contains(routed));
+
+  SCOPED_TRACE("a frame's upkeep reaches the allocators that have any: the job slot turns, the stack grows");
+  {
+    ThreadsafeLinearAllocator* job = nullptr;
+    for (int i = 0; i < mm.GetAllocatorCount(); ++i)
+      if (std::strcmp(mm.GetAllocatorAt(i)->GetName(), "ALLOC_TEMP_JOB") == 0)
+        job = static_cast<ThreadsafeLinearAllocator*>(mm.GetAllocatorAt(i));
+    ASSERT_NE(job, nullptr);
+    StackAllocator* stack = mm.GetTempAllocator()->GetCurrentAllocator();
+    ASSERT_NE(stack, nullptr);
+    const size_t blockSize = stack->GetBlockSize();
+    void* big = AllocateWithLabel(blockSize + 4096, 16, kMemTempAlloc, 0, "", __LINE__);
+    ASSERT_NE(big, nullptr);
+    EXPECT_FALSE(stack->IsInBlock(big));
+    FreeWithLabel(big, kMemTempAlloc);
+    const int slot = job->GetFrameSlot();
+    mm.FrameMaintenance(false);
+    EXPECT_EQ(job->GetFrameSlot(), (slot + 1) % ThreadsafeLinearAllocator::kFrameSlots);
+    EXPECT_GT(stack->GetBlockSize(), blockSize);
+  }
 
   SCOPED_TRACE("shutdown reports temporary job blocks still alive");
   void* leaked = AllocateWithLabel(64, 16, kMemTempJobAlloc, 0, "", __LINE__);
