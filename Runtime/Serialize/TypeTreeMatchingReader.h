@@ -29,6 +29,9 @@
 class TypeTreeMatchingReader : public TransferBase {
  public:
   TypeTreeMatchingReader();
+  ~TypeTreeMatchingReader();
+  TypeTreeMatchingReader(const TypeTreeMatchingReader&) = delete;
+  TypeTreeMatchingReader& operator=(const TypeTreeMatchingReader&) = delete;
 
   static constexpr bool IsReading() { return true; }
   static constexpr bool IsWriting() { return false; }
@@ -47,6 +50,8 @@ class TypeTreeMatchingReader : public TransferBase {
     if (m_Replay.mode == Replay::kReplaying) {
       const int32_t replayed = ReplayStep(name, typeName, converter, acceptAnyType);
       if (replayed != kNotReplayed) return replayed;
+    } else if (m_Layout.mode != Layout::kOff) {
+      return LayoutLookUp(name, typeName, converter, acceptAnyType);
     }
     const int32_t result = LookUpField(name, typeName, converter, acceptAnyType);
     if (m_Replay.mode == Replay::kRecording) RecordStep(name, typeName, converter, acceptAnyType, result);
@@ -55,6 +60,7 @@ class TypeTreeMatchingReader : public TransferBase {
   void EndTransfer() {
     if (!m_Fields.empty()) m_Fields.pop_back();
     m_DidReadLastField = true;
+    if (m_Fields.empty() && m_Layout.mode != Layout::kOff) FinishLayout();
   }
   // False when the array is not stored. count keeps its value when "size" is not stored.
   bool BeginArrayTransfer(const char* name, const char* typeName, int32_t& count);
@@ -166,6 +172,47 @@ class TypeTreeMatchingReader : public TransferBase {
     explicit Replay(MemLabel label) : steps(label) {}
   };
   static constexpr int32_t kNotReplayed = 0x7fffffff;
+
+  // The lookups of a whole object, remembered per (stored tree, class) on the stored tree and shared by
+  // every later object of that class read under it. A lookup's answer depends only on the open field's
+  // stored node and search node, the parent's type name when the former-name table was consulted, and
+  // the call's strings and flags; each recorded step keeps those and is taken only when all of them are
+  // the same (strings by content), so an object that takes another path gets the plain lookup for that
+  // call. Positions are never recorded: the stored nodes skipped to reach a match are, and variable-size
+  // ones are skipped again over this object's bytes. The elements of a container are left to the
+  // element replay above.
+  struct Layout {
+    enum Mode : uint8_t { kOff, kRecording, kReplaying };
+    Mode mode = kOff;
+    uint32_t cursor = 0;  // next step expected while replaying
+    const TypeTreeLookupRecording* replaying = nullptr;
+    TypeTreeLookupRecording* recording = nullptr;  // owned until published
+  };
+  // Pauses the object's recording or replay while a container's elements are read.
+  class LayoutPause {
+   public:
+    explicit LayoutPause(Layout& layout) : m_Layout(layout), m_Mode(layout.mode) { layout.mode = Layout::kOff; }
+    ~LayoutPause() { m_Layout.mode = m_Mode; }
+    LayoutPause(const LayoutPause&) = delete;
+    LayoutPause& operator=(const LayoutPause&) = delete;
+
+   private:
+    Layout& m_Layout;
+    Layout::Mode m_Mode;
+  };
+  int32_t LayoutLookUp(const char* name, const char* typeName, TypeConverter* converter, bool acceptAnyType);
+  int32_t ReplayLayoutStep(const char* name, const char* typeName, TypeConverter* converter, bool acceptAnyType);
+  void RecordLayoutStep(const char* name, const char* typeName, TypeConverter* converter, bool acceptAnyType,
+                        size_t parentNode, size_t searchNode, const char* parentTypeName, int32_t result);
+  // Called with the root open: replays the class's recording, or starts one.
+  void BeginLayout(const char* classTypeName);
+  // Called when the root closes: publishes what was recorded.
+  void FinishLayout();
+  void DiscardLayout();
+  // Element i of an open array lies after i elements: places position (the element node's) there and
+  // counts the element, when parent is the array the innermost array entry walks.
+  int64_t PlaceArrayElement(const FieldEntry& parent, TypeTreeIterator match, int64_t position);
+
   int32_t LookUpField(const char* name, const char* typeName, TypeConverter* converter, bool acceptAnyType);
   void RecordStep(const char* name, const char* typeName, TypeConverter* converter, bool acceptAnyType,
                   int32_t result);
@@ -241,6 +288,7 @@ class TypeTreeMatchingReader : public TransferBase {
           return;
         }
       }
+      const LayoutPause pause(m_Layout);
       const TypeTreeIterator firstChild = elementNode.FirstChild();
       // Only the outermost placed array replays; one nested inside an element (not possible for a
       // fixed-size element, but cheap to rule out) gives up the outer recording.
@@ -276,6 +324,7 @@ class TypeTreeMatchingReader : public TransferBase {
     }
     if (probe != 0) EndTransfer();
     if (!m_Arrays.empty()) m_Arrays.back().elementIndex = 0;
+    const LayoutPause pause(m_Layout);
     for (int32_t k = 0; k < count; ++k) each(k, false);
   }
 
@@ -341,6 +390,8 @@ class TypeTreeMatchingReader : public TransferBase {
   dynamic_array<FieldEntry> m_Fields;
   dynamic_array<ArrayEntry> m_Arrays;
   Replay m_Replay;
+  Layout m_Layout;
   int64_t m_TypelessDataPosition = 0;
   bool m_DidReadLastField = false;
+  bool m_LookupUsedFormerNames = false;  // the last lookup's fast scan failed, so the parent's type name counted
 };
