@@ -206,8 +206,11 @@ void FreeTypeTreeLookupRecordings(TypeTreeLookupRecording* list) {
 
 TypeTreeMatchingReader::TypeTreeMatchingReader()
     : TransferBase(0, kMemDefault), m_Fields(kMemTempAlloc), m_Arrays(kMemTempAlloc), m_Replay(kMemTempAlloc) {
-  m_Fields.reserve(64);
-  m_Arrays.reserve(64);
+  static_assert(std::is_trivially_copyable_v<FieldEntry> && std::is_trivially_copyable_v<ArrayEntry>);
+  m_Fields.assign_external(reinterpret_cast<FieldEntry*>(m_InlineFields), kInlineFields);
+  m_Fields.clear();
+  m_Arrays.assign_external(reinterpret_cast<ArrayEntry*>(m_InlineArrays), kInlineArrays);
+  m_Arrays.clear();
 }
 
 TypeTreeMatchingReader::~TypeTreeMatchingReader() { DiscardLayout(); }
@@ -245,27 +248,6 @@ void TypeTreeMatchingReader::RecordStep(const char* name, const char* typeName, 
     step.position = opened.position - m_Replay.base;
   }
   m_Replay.steps.push_back(step);
-}
-
-int32_t TypeTreeMatchingReader::ReplayStep(const char* name, const char* typeName, TypeConverter* converter,
-                                           bool acceptAnyType) {
-  if (m_Replay.cursor < m_Replay.steps.size()) {
-    const ReplayedLookup& step = m_Replay.steps[m_Replay.cursor];
-    if (step.name == name && step.typeName == typeName && step.acceptAnyType == acceptAnyType &&
-        step.wantsConverter == (converter != nullptr) && step.depth == m_Fields.size()) {
-      ++m_Replay.cursor;
-      m_DidReadLastField = false;
-      if (converter != nullptr) *converter = step.converter;
-      if (step.result != 0) {
-        const int64_t position = m_Replay.base + step.position;
-        m_Fields.push_back({step.node, typeName, position, 1, step.firstChild, position});
-      }
-      return step.result;
-    }
-  }
-  // This element takes another path: the lookups answer the rest of it.
-  m_Replay.mode = Replay::kOff;
-  return kNotReplayed;
 }
 
 int32_t TypeTreeMatchingReader::LookUpField(const char* name, const char* typeName, TypeConverter* converter,
@@ -438,15 +420,23 @@ void TypeTreeMatchingReader::DiscardLayout() {
   m_Layout = Layout{};
 }
 
-int32_t TypeTreeMatchingReader::LayoutLookUp(const char* name, const char* typeName, TypeConverter* converter,
-                                             bool acceptAnyType) {
-  if (m_Fields.empty()) {
-    DiscardLayout();
-    return LookUpField(name, typeName, converter, acceptAnyType);
-  }
+int32_t TypeTreeMatchingReader::BeginTransferOutOfLine(const char* name, const char* typeName,
+                                                       TypeConverter* converter, bool acceptAnyType) {
   if (m_Layout.mode == Layout::kReplaying) {
     const int32_t replayed = ReplayLayoutStep(name, typeName, converter, acceptAnyType);
     if (replayed != kNotReplayed) return replayed;
+  } else if (m_Layout.mode == Layout::kRecording) {
+    return RecordLayoutLookUp(name, typeName, converter, acceptAnyType);
+  }
+  const int32_t result = LookUpField(name, typeName, converter, acceptAnyType);
+  if (m_Replay.mode == Replay::kRecording) RecordStep(name, typeName, converter, acceptAnyType, result);
+  return result;
+}
+
+int32_t TypeTreeMatchingReader::RecordLayoutLookUp(const char* name, const char* typeName, TypeConverter* converter,
+                                                   bool acceptAnyType) {
+  if (m_Fields.empty()) {
+    DiscardLayout();
     return LookUpField(name, typeName, converter, acceptAnyType);
   }
   const FieldEntry& parent = m_Fields.back();
@@ -525,6 +515,10 @@ void TypeTreeMatchingReader::RecordLayoutStep(const char* name, const char* type
 int32_t TypeTreeMatchingReader::ReplayLayoutStep(const char* name, const char* typeName, TypeConverter* converter,
                                                  bool acceptAnyType) {
   using Recording = TypeTreeLookupRecording;
+  if (m_Fields.empty()) {
+    DiscardLayout();
+    return kNotReplayed;
+  }
   const Recording& recording = *m_Layout.replaying;
   FieldEntry& parent = m_Fields.back();
   const uint64_t state =

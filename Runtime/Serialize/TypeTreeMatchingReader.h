@@ -46,16 +46,14 @@ class TypeTreeMatchingReader : public TransferBase {
 
   // 0: no such stored field (nothing opened); 1: found, variable size or aligned; 2: found, fixed
   // size; -1: found under another type name, *converter set when a conversion is registered.
+  // The replayed elements of a container stay inline; the rest is out of line. (Either replay is off
+  // while the other runs: the object's pauses for a container's elements.)
   int32_t BeginTransfer(const char* name, const char* typeName, TypeConverter* converter, bool acceptAnyType) {
     if (m_Replay.mode == Replay::kReplaying) {
       const int32_t replayed = ReplayStep(name, typeName, converter, acceptAnyType);
       if (replayed != kNotReplayed) return replayed;
-    } else if (m_Layout.mode != Layout::kOff) {
-      return LayoutLookUp(name, typeName, converter, acceptAnyType);
     }
-    const int32_t result = LookUpField(name, typeName, converter, acceptAnyType);
-    if (m_Replay.mode == Replay::kRecording) RecordStep(name, typeName, converter, acceptAnyType, result);
-    return result;
+    return BeginTransferOutOfLine(name, typeName, converter, acceptAnyType);
   }
   void EndTransfer() {
     if (!m_Fields.empty()) m_Fields.pop_back();
@@ -200,7 +198,9 @@ class TypeTreeMatchingReader : public TransferBase {
     Layout& m_Layout;
     Layout::Mode m_Mode;
   };
-  int32_t LayoutLookUp(const char* name, const char* typeName, TypeConverter* converter, bool acceptAnyType);
+  int32_t BeginTransferOutOfLine(const char* name, const char* typeName, TypeConverter* converter,
+                                 bool acceptAnyType);
+  int32_t RecordLayoutLookUp(const char* name, const char* typeName, TypeConverter* converter, bool acceptAnyType);
   int32_t ReplayLayoutStep(const char* name, const char* typeName, TypeConverter* converter, bool acceptAnyType);
   void RecordLayoutStep(const char* name, const char* typeName, TypeConverter* converter, bool acceptAnyType,
                         size_t parentNode, size_t searchNode, const char* parentTypeName, int32_t result);
@@ -216,7 +216,25 @@ class TypeTreeMatchingReader : public TransferBase {
   int32_t LookUpField(const char* name, const char* typeName, TypeConverter* converter, bool acceptAnyType);
   void RecordStep(const char* name, const char* typeName, TypeConverter* converter, bool acceptAnyType,
                   int32_t result);
-  int32_t ReplayStep(const char* name, const char* typeName, TypeConverter* converter, bool acceptAnyType);
+  int32_t ReplayStep(const char* name, const char* typeName, TypeConverter* converter, bool acceptAnyType) {
+    if (m_Replay.cursor < m_Replay.steps.size()) {
+      const ReplayedLookup& step = m_Replay.steps[m_Replay.cursor];
+      if (step.name == name && step.typeName == typeName && step.acceptAnyType == acceptAnyType &&
+          step.wantsConverter == (converter != nullptr) && step.depth == m_Fields.size()) {
+        ++m_Replay.cursor;
+        m_DidReadLastField = false;
+        if (converter != nullptr) *converter = step.converter;
+        if (step.result != 0) {
+          const int64_t position = m_Replay.base + step.position;
+          m_Fields.push_back({step.node, typeName, position, 1, step.firstChild, position});
+        }
+        return step.result;
+      }
+    }
+    // This element takes another path: the lookups answer the rest of it.
+    m_Replay.mode = Replay::kOff;
+    return kNotReplayed;
+  }
   // Something the recording cannot reproduce happened inside the element (a renamed type, a nested
   // array): the recording is dropped and the lookups do the work.
   void AbandonReplay() {
@@ -391,6 +409,12 @@ class TypeTreeMatchingReader : public TransferBase {
   dynamic_array<ArrayEntry> m_Arrays;
   Replay m_Replay;
   Layout m_Layout;
+  // The stacks start in the reader itself, so reading a small object allocates nothing; deeper nesting
+  // moves them to the temporary allocator.
+  static constexpr size_t kInlineFields = 16;
+  static constexpr size_t kInlineArrays = 8;
+  alignas(FieldEntry) unsigned char m_InlineFields[kInlineFields * sizeof(FieldEntry)];
+  alignas(ArrayEntry) unsigned char m_InlineArrays[kInlineArrays * sizeof(ArrayEntry)];
   int64_t m_TypelessDataPosition = 0;
   bool m_DidReadLastField = false;
   bool m_LookupUsedFormerNames = false;  // the last lookup's fast scan failed, so the parent's type name counted
