@@ -3,7 +3,7 @@
 // and data, bits 1-3: block size, bits 4-7: tree format), the tree's byte count as four bytes
 // (little-endian), the stored tree, then the object's data. A stored tree that reads is valid; a read
 // that reports success stayed inside its range and gives an object whose bytes read back and write
-// again the same.
+// again the same, and a second object read under the same tree comes out as the first.
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -21,6 +21,14 @@ void Check(T& object, const TypeTree& stored, const std::vector<uint8_t>& bytes,
   const serialize_test::ReadOutcome outcome =
       MatchingRead(stored.Root(), bytes, object, swapped ? uint32_t{kTransferSwapEndianess} : 0u, blockSize);
   FUZZ_CHECK(outcome.position <= bytes.size() || outcome.failed);
+  // A second object read under the same tree replays what the reader remembered of the first one's
+  // lookups; it must come out the same.
+  WithFresh<T>([&](T& again) {
+    const serialize_test::ReadOutcome second =
+        MatchingRead(stored.Root(), bytes, again, swapped ? uint32_t{kTransferSwapEndianess} : 0u, blockSize);
+    FUZZ_CHECK(second.failed == outcome.failed && second.position == outcome.position);
+    if (!outcome.failed) FUZZ_CHECK(WrittenBytes(again) == WrittenBytes(object));
+  });
   if (outcome.failed) return;
   const std::vector<uint8_t> written = WrittenBytes(object);
   WithFresh<T>([&](T& reread) {

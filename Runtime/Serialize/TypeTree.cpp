@@ -69,33 +69,11 @@ bool CommonStringEqual(const char* a, const char* b) {
 // ---------------------------------------------------------------------------------------------------
 // TypeTreeIterator
 
-const TypeTreeNode& TypeTreeIterator::Node() const {
-  assert(m_Tree != nullptr && m_Index < m_Tree->m_Nodes.size());
-  return m_Tree->m_Nodes[m_Index];
-}
 
 const char* TypeTreeIterator::Name() const { return m_Tree->StringAt(Node().m_NameOffset); }
 const char* TypeTreeIterator::Type() const { return m_Tree->StringAt(Node().m_TypeOffset); }
 
-TypeTreeIterator TypeTreeIterator::FirstChild() const {
-  assert(m_Tree != nullptr);
-  const size_t next = m_Index + 1;
-  if (next < m_Tree->m_Nodes.size() && m_Tree->m_Nodes[next].m_Depth == Node().m_Depth + 1)
-    return TypeTreeIterator(m_Tree, next);
-  return TypeTreeIterator();
-}
 
-TypeTreeIterator TypeTreeIterator::NextSibling() const {
-  assert(m_Tree != nullptr);
-  const int depth = Node().m_Depth;
-  const dynamic_array<TypeTreeNode>& nodes = m_Tree->m_Nodes;
-  for (size_t i = m_Index + 1; i < nodes.size(); ++i) {
-    if (nodes[i].m_Depth > depth) continue;
-    if (nodes[i].m_Depth == depth) return TypeTreeIterator(m_Tree, i);
-    break;
-  }
-  return TypeTreeIterator();
-}
 
 TypeTreeIterator TypeTreeIterator::Parent() const {
   assert(m_Tree != nullptr);
@@ -128,8 +106,11 @@ TypeTree::TypeTree(const TypeTree& other)
   *this = other;
 }
 
+TypeTree::~TypeTree() { DropLookupRecordings(); }
+
 TypeTree& TypeTree::operator=(const TypeTree& other) {
   if (this != &other) {
+    DropLookupRecordings();
     m_Nodes = other.m_Nodes;
     m_Strings = other.m_Strings;
     m_ByteOffsets = other.m_ByteOffsets;
@@ -138,11 +119,13 @@ TypeTree& TypeTree::operator=(const TypeTree& other) {
 }
 
 TypeTreeNode& TypeTree::GetNode(TypeTreeIterator it) {
+  DropLookupRecordings();
   assert(it.Tree() == this && it.Index() < m_Nodes.size());
   return m_Nodes[it.Index()];
 }
 
 void TypeTree::AppendNode(const TypeTreeNode& node) {
+  DropLookupRecordings();
   // dynamic_array grows by doubling from 1, which is the growth the node array wants.
   m_Nodes.push_back(node);
 }
@@ -310,6 +293,7 @@ bool TypeTree::ReadBlob(const uint8_t*& cursor, const uint8_t* end, bool swapped
     for (TypeTreeNode& node : read.m_Nodes) SwapNode(node);
   if (!read.Validate()) return false;
 
+  DropLookupRecordings();
   m_Nodes = std::move(read.m_Nodes);
   m_Strings = std::move(read.m_Strings);
   cursor += total;
@@ -322,6 +306,7 @@ bool TypeTree::ReadOldFormat(const uint8_t*& cursor, const uint8_t* end, int for
   const uint8_t* at = cursor;
   if (!read.ReadNodeOldFormat(at, end, formatVersion, swapped, 0, 0)) return false;
   if (!read.Validate()) return false;
+  DropLookupRecordings();
   m_Nodes = std::move(read.m_Nodes);
   m_Strings = std::move(read.m_Strings);
   cursor = at;

@@ -2,6 +2,8 @@
 // The serialized layout of one class: a flat pre-order array of field nodes, the tree's own string
 // buffer, and the byte offsets the generator records. Stored files keep one per type, so the node
 // record, the common-string offsets (bit 31) and both stored forms are part of the file format.
+#include <atomic>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 
@@ -30,6 +32,10 @@ constexpr uint32_t kTypeTreeCommonStringBit = 0x80000000u;
 bool CommonStringEqual(const char* a, const char* b);
 
 class TypeTree;
+
+// What the matching reader remembered of the lookups one class's transfer makes against a stored tree.
+struct TypeTreeLookupRecording;
+void FreeTypeTreeLookupRecordings(TypeTreeLookupRecording* list);
 
 class TypeTreeIterator {
  public:
@@ -64,6 +70,7 @@ class TypeTree {
   explicit TypeTree(MemLabel label);
   TypeTree(const TypeTree& other);
   TypeTree& operator=(const TypeTree& other);
+  ~TypeTree();
 
   MemLabel GetLabel() const { return m_Label; }
   TypeTreeIterator Root() const { return TypeTreeIterator(this, 0); }
@@ -102,6 +109,11 @@ class TypeTree {
 
   static bool Equals(TypeTreeIterator a, TypeTreeIterator b);
 
+  // The matching reader's recordings for this tree, one per class read under it. Each is published
+  // whole and never changed afterwards, so readers on several threads may share them; every change
+  // of the tree drops them, and a copy starts without any.
+  std::atomic<TypeTreeLookupRecording*>& LookupRecordings() const { return m_LookupRecordings; }
+
   // Checks what a stored tree must satisfy before anything walks it (string offsets, pre-order
   // depths, array children); reports the first fault found and answers false.
   bool Validate() const;
@@ -116,9 +128,42 @@ class TypeTree {
                          size_t node, int nesting);
   void WriteNodeOldFormat(dynamic_array<uint8_t>& out, size_t node, int formatVersion, bool swapped) const;
   void AppendNode(const TypeTreeNode& node);
+  void DropLookupRecordings() {
+    if (m_LookupRecordings.load(std::memory_order_relaxed) != nullptr)
+      FreeTypeTreeLookupRecordings(m_LookupRecordings.exchange(nullptr, std::memory_order_acq_rel));
+  }
 
   MemLabel m_Label;
   dynamic_array<TypeTreeNode> m_Nodes;
   dynamic_array<char> m_Strings;
   dynamic_array<int32_t> m_ByteOffsets;
+  mutable std::atomic<TypeTreeLookupRecording*> m_LookupRecordings{nullptr};
 };
+
+// The walks every reader makes per field, kept inline.
+inline const TypeTreeNode& TypeTreeIterator::Node() const {
+  assert(m_Tree != nullptr && m_Index < m_Tree->m_Nodes.size());
+  return m_Tree->m_Nodes.data()[m_Index];
+}
+
+inline TypeTreeIterator TypeTreeIterator::FirstChild() const {
+  assert(m_Tree != nullptr);
+  const size_t next = m_Index + 1;
+  const TypeTreeNode* nodes = m_Tree->m_Nodes.data();
+  if (next < m_Tree->m_Nodes.size() && nodes[next].m_Depth == nodes[m_Index].m_Depth + 1)
+    return TypeTreeIterator(m_Tree, next);
+  return TypeTreeIterator();
+}
+
+inline TypeTreeIterator TypeTreeIterator::NextSibling() const {
+  assert(m_Tree != nullptr);
+  const TypeTreeNode* nodes = m_Tree->m_Nodes.data();
+  const size_t count = m_Tree->m_Nodes.size();
+  const int depth = nodes[m_Index].m_Depth;
+  for (size_t i = m_Index + 1; i < count; ++i) {
+    if (nodes[i].m_Depth > depth) continue;
+    if (nodes[i].m_Depth == depth) return TypeTreeIterator(m_Tree, i);
+    break;
+  }
+  return TypeTreeIterator();
+}

@@ -1,7 +1,13 @@
 #include "Runtime/Serialize/TypeTreeMatchingReader.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cassert>
 #include <map>
+
+#if defined(__linux__)
+#include <link.h>
+#endif
 
 #include "Runtime/Foundation/Base/StaticInitializers.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
@@ -60,19 +66,158 @@ inline size_t NextSiblingIndex(const TypeTreeNode* nodes, size_t count, size_t i
   return count;
 }
 
+// Content equality of two C strings.
+inline bool SameText(const char* a, const char* b) {
+  for (;; ++a, ++b) {
+    if (*a != *b) return false;
+    if (*a == 0) return true;
+  }
+}
+
+// The read-only segments of the executable, which holds the engine's string literals. A pointer into
+// them names the same text for the whole run; any other string may be freed and its address reused for
+// another, so a recorded pointer there proves nothing and the text is compared.
+struct ReadOnlyImage {
+  static constexpr int kMaxSegments = 8;
+  uintptr_t begin[kMaxSegments] = {};
+  uintptr_t end[kMaxSegments] = {};
+  int count = 0;
+};
+
+const ReadOnlyImage& ExecutableReadOnlyImage() {
+  static const ReadOnlyImage image = [] {
+    ReadOnlyImage found;
+#if defined(__linux__)
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* data) -> int {
+          auto& out = *static_cast<ReadOnlyImage*>(data);
+          for (int i = 0; i < info->dlpi_phnum && out.count < ReadOnlyImage::kMaxSegments; ++i) {
+            const ElfW(Phdr)& segment = info->dlpi_phdr[i];
+            if (segment.p_type != PT_LOAD || (segment.p_flags & PF_W) != 0) continue;
+            out.begin[out.count] = info->dlpi_addr + segment.p_vaddr;
+            out.end[out.count] = out.begin[out.count] + segment.p_memsz;
+            ++out.count;
+          }
+          return 1;  // the first image listed is the executable
+        },
+        &found);
+#endif
+    return found;
+  }();
+  return image;
+}
+
+bool IsFixedText(const char* text) {
+  const ReadOnlyImage& image = ExecutableReadOnlyImage();
+  const auto at = reinterpret_cast<uintptr_t>(text);
+  for (int i = 0; i < image.count; ++i)
+    if (at >= image.begin[i] && at < image.end[i]) return true;
+  return false;
+}
+
+// A recorded string against the caller's: the same fixed text, or the same content.
+inline bool SameRecordedText(const char* caller, const char* recordedPointer, bool fixed, const char* copy) {
+  if (caller == recordedPointer && fixed) return true;
+  return SameText(caller, copy);
+}
+
+constexpr size_t kNoNode = SIZE_MAX;
+constexpr uint32_t kNoNode32 = UINT32_MAX;
+constexpr uint32_t kNoText = UINT32_MAX;
+
+// A call's state: the open field's stored node and its search node (kNoNode: none). Indices beyond
+// 32 bits are never recorded, and give a state no recording holds.
+inline uint64_t CallState(size_t parentNode, size_t searchNode) {
+  if (parentNode >= kNoNode32 || (searchNode != kNoNode && searchNode >= kNoNode32)) return UINT64_MAX;
+  const uint64_t search = searchNode == kNoNode ? kNoNode32 : searchNode;
+  return (static_cast<uint64_t>(parentNode) << 32) | search;
+}
+// Bounds on what one tree remembers: the classes read under it, and the steps of one class (an object
+// transferring its elements one call each, outside the container readers, stops recording there).
+constexpr size_t kMaxRecordingsPerTree = 8;
+constexpr size_t kMaxRecordedSteps = 1024;
+
 }  // namespace
+
+struct TypeTreeLookupRecording {
+  enum StepFlags : uint8_t {
+    kAcceptAnyType = 1,
+    kWantsConverter = 2,
+    kFromParentStart = 4,  // the match was found by the scan from the parent's first child
+    kArrayElement = 8,     // the match is an array's element node: placed by the open array entry
+    kNameFixed = 16,       // the pointers are into the executable's read-only image
+    kTypeFixed = 32,
+    kParentTypeFixed = 64,
+  };
+  struct Step {
+    // The call's strings by pointer (a quick first test; then by content unless fixed).
+    const char* name;
+    const char* typeName;
+    // The state it met: the open field's stored node (high half) and search node.
+    uint64_t state;
+    // The answer, when result != 0: the matched node, its first child, and the nodes skipped to reach
+    // it, as skips[skipBegin, skipEnd) (a fixed byte count when >= 0, else ~node to skip over the data).
+    uint32_t match;
+    uint32_t firstChild;
+    uint32_t skipBegin;
+    uint32_t skipEnd;
+    int32_t result;
+    uint8_t call;  // kAcceptAnyType | kWantsConverter of the call
+    uint8_t flags;
+    TypeConverter converter;
+    // Read only when a pointer is not fixed, or the answer consulted the former names.
+    uint32_t nameText;
+    uint32_t typeText;
+    uint32_t parentTypeText;  // kNoText when the answer did not consult the former names
+    const char* parentTypeName;
+  };
+
+  explicit TypeTreeLookupRecording(MemLabel memLabel) : label(memLabel), steps(memLabel), skips(memLabel), text(memLabel) {}
+
+  uint32_t AddText(const char* value) {
+    const size_t at = text.size();
+    const size_t length = std::strlen(value) + 1;
+    text.resize_uninitialized(at + length);
+    std::memcpy(text.data() + at, value, length);
+    return static_cast<uint32_t>(at);
+  }
+  const char* Text(uint32_t at) const { return text.data() + at; }
+
+  TypeTreeLookupRecording* next = nullptr;
+  MemLabel label;
+  const char* classTypeName = nullptr;
+  uint32_t classText = 0;
+  bool classFixed = false;
+  dynamic_array<Step> steps;
+  dynamic_array<int64_t> skips;
+  dynamic_array<char> text;
+};
+
+void FreeTypeTreeLookupRecordings(TypeTreeLookupRecording* list) {
+  while (list != nullptr) {
+    TypeTreeLookupRecording* next = list->next;
+    DeleteObjectWithLabel(list, list->label);
+    list = next;
+  }
+}
 
 // ---------------------------------------------------------------------------------------------------
 // TypeTreeMatchingReader
 
 TypeTreeMatchingReader::TypeTreeMatchingReader()
     : TransferBase(0, kMemDefault), m_Fields(kMemTempAlloc), m_Arrays(kMemTempAlloc), m_Replay(kMemTempAlloc) {
-  m_Fields.reserve(64);
-  m_Arrays.reserve(64);
+  static_assert(std::is_trivially_copyable_v<FieldEntry> && std::is_trivially_copyable_v<ArrayEntry>);
+  m_Fields.assign_external(reinterpret_cast<FieldEntry*>(m_InlineFields), kInlineFields);
+  m_Fields.clear();
+  m_Arrays.assign_external(reinterpret_cast<ArrayEntry*>(m_InlineArrays), kInlineArrays);
+  m_Arrays.clear();
 }
+
+TypeTreeMatchingReader::~TypeTreeMatchingReader() { DiscardLayout(); }
 
 CachedBlockReader& TypeTreeMatchingReader::Init(TypeTreeIterator storedRoot, int64_t basePosition, int64_t storedSize,
                                                 uint32_t flags, MemLabel label) {
+  DiscardLayout();
   m_StoredRoot = storedRoot;
   m_Base = basePosition;
   m_End = basePosition + (storedSize > 0 ? storedSize : 0);
@@ -105,27 +250,6 @@ void TypeTreeMatchingReader::RecordStep(const char* name, const char* typeName, 
   m_Replay.steps.push_back(step);
 }
 
-int32_t TypeTreeMatchingReader::ReplayStep(const char* name, const char* typeName, TypeConverter* converter,
-                                           bool acceptAnyType) {
-  if (m_Replay.cursor < m_Replay.steps.size()) {
-    const ReplayedLookup& step = m_Replay.steps[m_Replay.cursor];
-    if (step.name == name && step.typeName == typeName && step.acceptAnyType == acceptAnyType &&
-        step.wantsConverter == (converter != nullptr) && step.depth == m_Fields.size()) {
-      ++m_Replay.cursor;
-      m_DidReadLastField = false;
-      if (converter != nullptr) *converter = step.converter;
-      if (step.result != 0) {
-        const int64_t position = m_Replay.base + step.position;
-        m_Fields.push_back({step.node, typeName, position, 1, step.firstChild, position});
-      }
-      return step.result;
-    }
-  }
-  // This element takes another path: the lookups answer the rest of it.
-  m_Replay.mode = Replay::kOff;
-  return kNotReplayed;
-}
-
 int32_t TypeTreeMatchingReader::LookUpField(const char* name, const char* typeName, TypeConverter* converter,
                                             bool acceptAnyType) {
   if (converter != nullptr) *converter = nullptr;
@@ -137,9 +261,11 @@ int32_t TypeTreeMatchingReader::LookUpField(const char* name, const char* typeNa
     if (m_StoredRoot.IsNull()) return 0;
     if (!CommonStringEqual(m_StoredRoot.Name(), name)) ORVEX_LOG_ERROR("name != m_OldBaseType.Name ()");
     m_Fields.push_back({m_StoredRoot, typeName, m_Base, 1, m_StoredRoot.FirstChild(), m_Base});
+    BeginLayout(typeName);
     return 1;
   }
 
+  m_LookupUsedFormerNames = false;
   FieldEntry& parent = m_Fields.back();
   TypeTreeIterator match;
   int64_t position = parent.searchPosition;
@@ -162,6 +288,7 @@ int32_t TypeTreeMatchingReader::LookUpField(const char* name, const char* typeNa
     }
   }
   if (match.IsNull()) {
+    m_LookupUsedFormerNames = true;
     const RenamedFieldNames* former = FindRenamedFieldNames(parent.typeName, name);
     const TypeTreeIterator firstChild = parent.node.FirstChild();
     // The scan above already covered every child by its current name.
@@ -184,35 +311,7 @@ int32_t TypeTreeMatchingReader::LookUpField(const char* name, const char* typeNa
   const size_t nodeCount = tree.Nodes().size();
   const TypeTreeNode& matched = nodes[match.Index()];
 
-  // The element node of an array: element i lies after i elements, placed by arithmetic when they have
-  // a fixed size, else by skipping from the last element placed. A first child sits right after its
-  // parent, so any other match is the element, not "size".
-  if (nodes[parent.node.Index()].m_IsArray && match.Index() != parent.node.Index() + 1 && !m_Arrays.empty() &&
-      m_Arrays.back().arrayNode == parent.node.Index()) {
-    ArrayEntry& array = m_Arrays.back();
-    const int32_t i = array.elementIndex;
-    const TypeTreeNode& element = matched;
-    if (IsPlacedByArithmetic(element)) {
-      position += static_cast<int64_t>(i) * element.m_ByteSize;
-    } else {
-      int32_t from = 0;
-      int64_t at = position;
-      if (array.cachedIndex <= i) {
-        from = array.cachedIndex;
-        at = array.cachedPosition;
-      }
-      for (; from < i; ++from) {
-        const int64_t next = SkipStored(match, at);
-        // Skipping depends only on the node and the position: no progress now means none later.
-        if (next == at) break;
-        at = next;
-      }
-      array.cachedIndex = i;
-      array.cachedPosition = at;
-      position = at;
-    }
-    ++array.elementIndex;
-  }
+  position = PlaceArrayElement(parent, match, position);
 
   const size_t next = match.Index() + 1;
   const TypeTreeIterator firstChild = next < nodeCount && nodes[next].m_Depth == matched.m_Depth + 1
@@ -227,6 +326,239 @@ int32_t TypeTreeMatchingReader::LookUpField(const char* name, const char* typeNa
   }
   if (converter != nullptr) *converter = FindTypeConverter(storedType, typeName);
   return -1;
+}
+
+// The element node of an array: element i lies after i elements, placed by arithmetic when they have a
+// fixed size, else by skipping from the last element placed. A first child sits right after its parent,
+// so any other match is the element, not "size".
+int64_t TypeTreeMatchingReader::PlaceArrayElement(const FieldEntry& parent, TypeTreeIterator match, int64_t position) {
+  const TypeTreeNode* nodes = match.Tree()->Nodes().data();
+  if (!nodes[parent.node.Index()].m_IsArray || match.Index() == parent.node.Index() + 1 || m_Arrays.empty() ||
+      m_Arrays.back().arrayNode != parent.node.Index())
+    return position;
+  ArrayEntry& array = m_Arrays.back();
+  const int32_t i = array.elementIndex;
+  const TypeTreeNode& element = nodes[match.Index()];
+  if (IsPlacedByArithmetic(element)) {
+    position += static_cast<int64_t>(i) * element.m_ByteSize;
+  } else {
+    int32_t from = 0;
+    int64_t at = position;
+    if (array.cachedIndex <= i) {
+      from = array.cachedIndex;
+      at = array.cachedPosition;
+    }
+    for (; from < i; ++from) {
+      const int64_t next = SkipStored(match, at);
+      // Skipping depends only on the node and the position: no progress now means none later.
+      if (next == at) break;
+      at = next;
+    }
+    array.cachedIndex = i;
+    array.cachedPosition = at;
+    position = at;
+  }
+  ++array.elementIndex;
+  return position;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Whole-object recordings
+
+void TypeTreeMatchingReader::BeginLayout(const char* classTypeName) {
+  DiscardLayout();
+  const TypeTree* tree = m_StoredRoot.Tree();
+  if (tree == nullptr || classTypeName == nullptr) return;
+  size_t count = 0;
+  for (const TypeTreeLookupRecording* r = tree->LookupRecordings().load(std::memory_order_acquire); r != nullptr;
+       r = r->next, ++count) {
+    if (SameRecordedText(classTypeName, r->classTypeName, r->classFixed, r->Text(r->classText))) {
+      m_Layout.mode = Layout::kReplaying;
+      m_Layout.replaying = r;
+      return;
+    }
+  }
+  if (count >= kMaxRecordingsPerTree) return;
+  auto* recording = NewObjectWithLabel<TypeTreeLookupRecording>(tree->GetLabel(), __FILE__, __LINE__, tree->GetLabel());
+  if (recording == nullptr) return;
+  recording->classTypeName = classTypeName;
+  recording->classText = recording->AddText(classTypeName);
+  recording->classFixed = IsFixedText(classTypeName);
+  m_Layout.recording = recording;
+  m_Layout.mode = Layout::kRecording;
+}
+
+void TypeTreeMatchingReader::FinishLayout() {
+  TypeTreeLookupRecording* recording = m_Layout.recording;
+  m_Layout = Layout{};
+  if (recording == nullptr) return;
+  if (recording->steps.empty() || m_StoredRoot.IsNull()) {
+    FreeTypeTreeLookupRecordings(recording);
+    return;
+  }
+  std::atomic<TypeTreeLookupRecording*>& head = m_StoredRoot.Tree()->LookupRecordings();
+  TypeTreeLookupRecording* first = head.load(std::memory_order_acquire);
+  for (;;) {
+    // Another reader may have published this class meanwhile; one recording per class is enough.
+    size_t count = 0;
+    for (const TypeTreeLookupRecording* r = first; r != nullptr; r = r->next, ++count) {
+      if (SameText(r->Text(r->classText), recording->Text(recording->classText)))
+        count = kMaxRecordingsPerTree;
+      if (count >= kMaxRecordingsPerTree) break;
+    }
+    if (count >= kMaxRecordingsPerTree) {
+      FreeTypeTreeLookupRecordings(recording);
+      return;
+    }
+    recording->next = first;
+    if (head.compare_exchange_weak(first, recording, std::memory_order_release, std::memory_order_acquire)) return;
+  }
+}
+
+void TypeTreeMatchingReader::DiscardLayout() {
+  if (m_Layout.recording != nullptr) FreeTypeTreeLookupRecordings(m_Layout.recording);
+  m_Layout = Layout{};
+}
+
+int32_t TypeTreeMatchingReader::BeginTransferOutOfLine(const char* name, const char* typeName,
+                                                       TypeConverter* converter, bool acceptAnyType) {
+  if (m_Layout.mode == Layout::kReplaying) {
+    const int32_t replayed = ReplayLayoutStep(name, typeName, converter, acceptAnyType);
+    if (replayed != kNotReplayed) return replayed;
+  } else if (m_Layout.mode == Layout::kRecording) {
+    return RecordLayoutLookUp(name, typeName, converter, acceptAnyType);
+  }
+  const int32_t result = LookUpField(name, typeName, converter, acceptAnyType);
+  if (m_Replay.mode == Replay::kRecording) RecordStep(name, typeName, converter, acceptAnyType, result);
+  return result;
+}
+
+int32_t TypeTreeMatchingReader::RecordLayoutLookUp(const char* name, const char* typeName, TypeConverter* converter,
+                                                   bool acceptAnyType) {
+  if (m_Fields.empty()) {
+    DiscardLayout();
+    return LookUpField(name, typeName, converter, acceptAnyType);
+  }
+  const FieldEntry& parent = m_Fields.back();
+  const size_t parentNode = parent.node.Index();
+  const size_t searchNode = parent.searchNode.IsNull() ? kNoNode : parent.searchNode.Index();
+  const char* parentTypeName = parent.typeName;
+  const int32_t result = LookUpField(name, typeName, converter, acceptAnyType);
+  RecordLayoutStep(name, typeName, converter, acceptAnyType, parentNode, searchNode, parentTypeName, result);
+  return result;
+}
+
+void TypeTreeMatchingReader::RecordLayoutStep(const char* name, const char* typeName, TypeConverter* converter,
+                                              bool acceptAnyType, size_t parentNode, size_t searchNode,
+                                              const char* parentTypeName, int32_t result) {
+  using Recording = TypeTreeLookupRecording;
+  Recording* recording = m_Layout.recording;
+  if (recording == nullptr || recording->steps.size() >= kMaxRecordedSteps) return;
+  // A call the lookup read differently (a missing name) or a parent whose type name is unknown is left
+  // to the lookups, and so is a tree too large for the compact form.
+  if (name == nullptr || typeName == nullptr || (m_LookupUsedFormerNames && parentTypeName == nullptr)) return;
+  if (parentNode >= kNoNode32 || (searchNode != kNoNode && searchNode >= kNoNode32)) return;
+  Recording::Step step{};
+  step.name = name;
+  step.typeName = typeName;
+  step.state = CallState(parentNode, searchNode);
+  step.match = kNoNode32;
+  step.firstChild = kNoNode32;
+  step.result = result;
+  step.call = static_cast<uint8_t>((acceptAnyType ? Recording::kAcceptAnyType : 0) |
+                                   (converter != nullptr ? Recording::kWantsConverter : 0));
+  step.converter = converter != nullptr ? *converter : nullptr;
+  uint8_t flags = 0;
+  if (IsFixedText(name)) flags |= Recording::kNameFixed;
+  if (IsFixedText(typeName)) flags |= Recording::kTypeFixed;
+  step.parentTypeText = kNoText;
+  if (m_LookupUsedFormerNames) {
+    flags |= Recording::kFromParentStart;
+    if (IsFixedText(parentTypeName)) flags |= Recording::kParentTypeFixed;
+    step.parentTypeText = recording->AddText(parentTypeName);
+    step.parentTypeName = parentTypeName;
+  }
+  step.nameText = recording->AddText(name);
+  step.typeText = recording->AddText(typeName);
+  step.skipBegin = step.skipEnd = static_cast<uint32_t>(recording->skips.size());
+  if (result != 0) {
+    const FieldEntry& opened = m_Fields.back();
+    const TypeTree& tree = *opened.node.Tree();
+    const TypeTreeNode* nodes = tree.Nodes().data();
+    const size_t nodeCount = tree.Nodes().size();
+    const size_t match = opened.node.Index();
+    if (match >= kNoNode32 || nodeCount >= kNoNode32) return;
+    step.match = static_cast<uint32_t>(match);
+    step.firstChild = opened.searchNode.IsNull() ? kNoNode32 : static_cast<uint32_t>(opened.searchNode.Index());
+    if (nodes[parentNode].m_IsArray && match != parentNode + 1) flags |= Recording::kArrayElement;
+    size_t from = m_LookupUsedFormerNames ? parentNode + 1 : searchNode;
+    for (; from != match; from = NextSiblingIndex(nodes, nodeCount, from)) {
+      if (from >= nodeCount) {  // not a sibling before the match: nothing to remember
+        recording->skips.resize_uninitialized(step.skipBegin);
+        return;
+      }
+      const TypeTreeNode& skipped = nodes[from];
+      if (!IsPlacedByArithmetic(skipped)) {
+        recording->skips.push_back(~static_cast<int64_t>(from));
+      } else if (recording->skips.size() > step.skipBegin && recording->skips.back() >= 0) {
+        recording->skips.back() += skipped.m_ByteSize;
+      } else {
+        recording->skips.push_back(skipped.m_ByteSize);
+      }
+    }
+    step.skipEnd = static_cast<uint32_t>(recording->skips.size());
+  }
+  step.flags = flags;
+  recording->steps.push_back(step);
+}
+
+int32_t TypeTreeMatchingReader::ReplayLayoutStep(const char* name, const char* typeName, TypeConverter* converter,
+                                                 bool acceptAnyType) {
+  using Recording = TypeTreeLookupRecording;
+  if (m_Fields.empty()) {
+    DiscardLayout();
+    return kNotReplayed;
+  }
+  const Recording& recording = *m_Layout.replaying;
+  FieldEntry& parent = m_Fields.back();
+  const uint64_t state =
+      CallState(parent.node.Index(), parent.searchNode.IsNull() ? kNoNode : parent.searchNode.Index());
+  const uint8_t call = static_cast<uint8_t>((acceptAnyType ? Recording::kAcceptAnyType : 0) |
+                                            (converter != nullptr ? Recording::kWantsConverter : 0));
+  // The expected step, or the one after it when this object skipped a call (an empty container asks
+  // nothing about its elements).
+  const size_t last = std::min(recording.steps.size(), size_t{m_Layout.cursor} + 2);
+  for (size_t at = m_Layout.cursor; at < last; ++at) {
+    const Recording::Step& step = recording.steps[at];
+    if (step.name != name || step.typeName != typeName || step.state != state || step.call != call) continue;
+    if (((step.flags & Recording::kNameFixed) == 0 && !SameText(name, recording.Text(step.nameText))) ||
+        ((step.flags & Recording::kTypeFixed) == 0 && !SameText(typeName, recording.Text(step.typeText))))
+      continue;
+    if (step.parentTypeText != kNoText &&
+        (parent.typeName == nullptr ||
+         !SameRecordedText(parent.typeName, step.parentTypeName, (step.flags & Recording::kParentTypeFixed) != 0,
+                           recording.Text(step.parentTypeText))))
+      continue;
+    m_Layout.cursor = static_cast<uint32_t>(at + 1);
+    m_DidReadLastField = false;
+    if (converter != nullptr) *converter = step.converter;
+    if (step.result == 0) return 0;
+    const TypeTree* tree = parent.node.Tree();
+    int64_t position = (step.flags & Recording::kFromParentStart) != 0 ? parent.position : parent.searchPosition;
+    for (uint32_t k = step.skipBegin; k < step.skipEnd; ++k) {
+      const int64_t skip = recording.skips[k];
+      position = skip >= 0 ? position + skip : SkipStored(TypeTreeIterator(tree, static_cast<size_t>(~skip)), position);
+    }
+    const TypeTreeIterator match(tree, step.match);
+    parent.searchNode = match;
+    parent.searchPosition = position;
+    if ((step.flags & Recording::kArrayElement) != 0) position = PlaceArrayElement(parent, match, position);
+    const TypeTreeIterator firstChild =
+        step.firstChild == kNoNode32 ? TypeTreeIterator() : TypeTreeIterator(tree, step.firstChild);
+    m_Fields.push_back({match, typeName, position, 1, firstChild, position});
+    return step.result;
+  }
+  return kNotReplayed;
 }
 
 bool TypeTreeMatchingReader::BeginArrayTransfer(const char* name, const char* typeName, int32_t& count) {

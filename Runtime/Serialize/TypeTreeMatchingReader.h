@@ -29,6 +29,9 @@
 class TypeTreeMatchingReader : public TransferBase {
  public:
   TypeTreeMatchingReader();
+  ~TypeTreeMatchingReader();
+  TypeTreeMatchingReader(const TypeTreeMatchingReader&) = delete;
+  TypeTreeMatchingReader& operator=(const TypeTreeMatchingReader&) = delete;
 
   static constexpr bool IsReading() { return true; }
   static constexpr bool IsWriting() { return false; }
@@ -43,18 +46,19 @@ class TypeTreeMatchingReader : public TransferBase {
 
   // 0: no such stored field (nothing opened); 1: found, variable size or aligned; 2: found, fixed
   // size; -1: found under another type name, *converter set when a conversion is registered.
+  // The replayed elements of a container stay inline; the rest is out of line. (Either replay is off
+  // while the other runs: the object's pauses for a container's elements.)
   int32_t BeginTransfer(const char* name, const char* typeName, TypeConverter* converter, bool acceptAnyType) {
     if (m_Replay.mode == Replay::kReplaying) {
       const int32_t replayed = ReplayStep(name, typeName, converter, acceptAnyType);
       if (replayed != kNotReplayed) return replayed;
     }
-    const int32_t result = LookUpField(name, typeName, converter, acceptAnyType);
-    if (m_Replay.mode == Replay::kRecording) RecordStep(name, typeName, converter, acceptAnyType, result);
-    return result;
+    return BeginTransferOutOfLine(name, typeName, converter, acceptAnyType);
   }
   void EndTransfer() {
     if (!m_Fields.empty()) m_Fields.pop_back();
     m_DidReadLastField = true;
+    if (m_Fields.empty() && m_Layout.mode != Layout::kOff) FinishLayout();
   }
   // False when the array is not stored. count keeps its value when "size" is not stored.
   bool BeginArrayTransfer(const char* name, const char* typeName, int32_t& count);
@@ -166,10 +170,71 @@ class TypeTreeMatchingReader : public TransferBase {
     explicit Replay(MemLabel label) : steps(label) {}
   };
   static constexpr int32_t kNotReplayed = 0x7fffffff;
+
+  // The lookups of a whole object, remembered per (stored tree, class) on the stored tree and shared by
+  // every later object of that class read under it. A lookup's answer depends only on the open field's
+  // stored node and search node, the parent's type name when the former-name table was consulted, and
+  // the call's strings and flags; each recorded step keeps those and is taken only when all of them are
+  // the same (strings by content), so an object that takes another path gets the plain lookup for that
+  // call. Positions are never recorded: the stored nodes skipped to reach a match are, and variable-size
+  // ones are skipped again over this object's bytes. The elements of a container are left to the
+  // element replay above.
+  struct Layout {
+    enum Mode : uint8_t { kOff, kRecording, kReplaying };
+    Mode mode = kOff;
+    uint32_t cursor = 0;  // next step expected while replaying
+    const TypeTreeLookupRecording* replaying = nullptr;
+    TypeTreeLookupRecording* recording = nullptr;  // owned until published
+  };
+  // Pauses the object's recording or replay while a container's elements are read.
+  class LayoutPause {
+   public:
+    explicit LayoutPause(Layout& layout) : m_Layout(layout), m_Mode(layout.mode) { layout.mode = Layout::kOff; }
+    ~LayoutPause() { m_Layout.mode = m_Mode; }
+    LayoutPause(const LayoutPause&) = delete;
+    LayoutPause& operator=(const LayoutPause&) = delete;
+
+   private:
+    Layout& m_Layout;
+    Layout::Mode m_Mode;
+  };
+  int32_t BeginTransferOutOfLine(const char* name, const char* typeName, TypeConverter* converter,
+                                 bool acceptAnyType);
+  int32_t RecordLayoutLookUp(const char* name, const char* typeName, TypeConverter* converter, bool acceptAnyType);
+  int32_t ReplayLayoutStep(const char* name, const char* typeName, TypeConverter* converter, bool acceptAnyType);
+  void RecordLayoutStep(const char* name, const char* typeName, TypeConverter* converter, bool acceptAnyType,
+                        size_t parentNode, size_t searchNode, const char* parentTypeName, int32_t result);
+  // Called with the root open: replays the class's recording, or starts one.
+  void BeginLayout(const char* classTypeName);
+  // Called when the root closes: publishes what was recorded.
+  void FinishLayout();
+  void DiscardLayout();
+  // Element i of an open array lies after i elements: places position (the element node's) there and
+  // counts the element, when parent is the array the innermost array entry walks.
+  int64_t PlaceArrayElement(const FieldEntry& parent, TypeTreeIterator match, int64_t position);
+
   int32_t LookUpField(const char* name, const char* typeName, TypeConverter* converter, bool acceptAnyType);
   void RecordStep(const char* name, const char* typeName, TypeConverter* converter, bool acceptAnyType,
                   int32_t result);
-  int32_t ReplayStep(const char* name, const char* typeName, TypeConverter* converter, bool acceptAnyType);
+  int32_t ReplayStep(const char* name, const char* typeName, TypeConverter* converter, bool acceptAnyType) {
+    if (m_Replay.cursor < m_Replay.steps.size()) {
+      const ReplayedLookup& step = m_Replay.steps[m_Replay.cursor];
+      if (step.name == name && step.typeName == typeName && step.acceptAnyType == acceptAnyType &&
+          step.wantsConverter == (converter != nullptr) && step.depth == m_Fields.size()) {
+        ++m_Replay.cursor;
+        m_DidReadLastField = false;
+        if (converter != nullptr) *converter = step.converter;
+        if (step.result != 0) {
+          const int64_t position = m_Replay.base + step.position;
+          m_Fields.push_back({step.node, typeName, position, 1, step.firstChild, position});
+        }
+        return step.result;
+      }
+    }
+    // This element takes another path: the lookups answer the rest of it.
+    m_Replay.mode = Replay::kOff;
+    return kNotReplayed;
+  }
   // Something the recording cannot reproduce happened inside the element (a renamed type, a nested
   // array): the recording is dropped and the lookups do the work.
   void AbandonReplay() {
@@ -241,6 +306,7 @@ class TypeTreeMatchingReader : public TransferBase {
           return;
         }
       }
+      const LayoutPause pause(m_Layout);
       const TypeTreeIterator firstChild = elementNode.FirstChild();
       // Only the outermost placed array replays; one nested inside an element (not possible for a
       // fixed-size element, but cheap to rule out) gives up the outer recording.
@@ -276,6 +342,7 @@ class TypeTreeMatchingReader : public TransferBase {
     }
     if (probe != 0) EndTransfer();
     if (!m_Arrays.empty()) m_Arrays.back().elementIndex = 0;
+    const LayoutPause pause(m_Layout);
     for (int32_t k = 0; k < count; ++k) each(k, false);
   }
 
@@ -341,6 +408,14 @@ class TypeTreeMatchingReader : public TransferBase {
   dynamic_array<FieldEntry> m_Fields;
   dynamic_array<ArrayEntry> m_Arrays;
   Replay m_Replay;
+  Layout m_Layout;
+  // The stacks start in the reader itself, so reading a small object allocates nothing; deeper nesting
+  // moves them to the temporary allocator.
+  static constexpr size_t kInlineFields = 16;
+  static constexpr size_t kInlineArrays = 8;
+  alignas(FieldEntry) unsigned char m_InlineFields[kInlineFields * sizeof(FieldEntry)];
+  alignas(ArrayEntry) unsigned char m_InlineArrays[kInlineArrays * sizeof(ArrayEntry)];
   int64_t m_TypelessDataPosition = 0;
   bool m_DidReadLastField = false;
+  bool m_LookupUsedFormerNames = false;  // the last lookup's fast scan failed, so the parent's type name counted
 };

@@ -5,7 +5,9 @@
 //   parent-indexed local matrices top-down; and the world position walk against the same peer
 //   restricted to positions;
 // - setting the local position of 10,000 root transforms (each a notification and a cache drop)
-//   against writing positions and dirty flags into flat arrays;
+//   against writing positions and dirty flags into flat arrays, and against the same writes into
+//   memory laid out as the transforms are (each record at its transform's distance from the first, so
+//   the same lines, pages and strides are touched);
 // - a component query by class on an 8-component game object (target last) against
 //   std::unordered_map<int, Component*>::find;
 // - a message send to that game object (two receivers) against calling the two receivers' handlers
@@ -14,7 +16,10 @@
 // At the end the program prints our time per operation as a ratio of the peer's.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <new>
 #include <string>
 #include <unordered_map>
@@ -62,6 +67,11 @@ struct FlatHierarchy {
 FlatHierarchy gPeerChain;
 std::vector<Vector3f> gPeerPositions;
 std::vector<uint8_t> gPeerDirty;
+// The scattered peer: a buffer spanning the transforms, 64-byte aligned like the heap's lines, and the
+// offset of each record's position in it.
+std::vector<char> gPeerScatteredBuffer;
+char* gPeerScattered = nullptr;
+std::vector<size_t> gPeerScatteredOffsets;
 std::unordered_map<int, Component*> gPeerComponents;
 using PeerHandler = void (*)(Object*, int32_t, MessageData*);
 std::vector<std::pair<Object*, PeerHandler>> gPeerReceivers;
@@ -123,6 +133,19 @@ void SetUp() {
   for (int i = 0; i < kFlatTransforms; ++i) gFlat.push_back(MakeGameObject()->GetTransform());
   gPeerPositions.resize(kFlatTransforms);
   gPeerDirty.resize(kFlatTransforms);
+  {
+    uintptr_t lowest = UINTPTR_MAX, highest = 0;
+    for (Transform* t : gFlat) {
+      const auto at = reinterpret_cast<uintptr_t>(&t->GetLocalPosition());
+      lowest = std::min(lowest, at);
+      highest = std::max(highest, at);
+    }
+    const uintptr_t lineStart = lowest & ~uintptr_t{63};
+    gPeerScatteredBuffer.resize(highest - lineStart + 64 + 64);
+    gPeerScattered = reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(gPeerScatteredBuffer.data()) + 63) & ~uintptr_t{63});
+    for (Transform* t : gFlat)
+      gPeerScatteredOffsets.push_back(reinterpret_cast<uintptr_t>(&t->GetLocalPosition()) - lineStart);
+  }
 
   gTarget = MakeGameObject();
   AddComponent<kClassIDMeshRenderer>(*gTarget);
@@ -230,6 +253,21 @@ void SetLocalPositionPeer(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kFlatTransforms);
 }
 
+void SetLocalPositionScatteredPeer(benchmark::State& state) {
+  float x = 0;
+  for (auto _ : state) {
+    x += 1.0f;
+    for (size_t offset : gPeerScatteredOffsets) {
+      char* record = gPeerScattered + offset;
+      const Vector3f position(x, 0, 0);
+      std::memcpy(record, &position, sizeof(position));
+      record[sizeof(Vector3f)] = 1;
+    }
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * kFlatTransforms);
+}
+
 void QueryOurs(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(gTarget->QueryComponentByClass(kClassIDAnimator));
   state.SetItemsProcessed(state.iterations());
@@ -276,6 +314,9 @@ void PrintRatios(const RatioReporter& reporter) {
   PrintRatioLine(reporter, "world matrix after a root move vs flat recompute", "matrix/after_change", "matrix/after_change_flat_peer");
   PrintRatioLine(reporter, "world position walk vs flat walk", "position/walk", "position/flat_peer");
   PrintRatioLine(reporter, "SetLocalPosition per transform vs flat write", "set_local_position/10000", "set_local_position/flat_peer");
+  PrintRatioSpreadLine(reporter, "  the same, repetition by repetition", "set_local_position/10000", "set_local_position/flat_peer");
+  PrintRatioLine(reporter, "SetLocalPosition vs the write laid out as transforms", "set_local_position/10000", "set_local_position/scattered_peer");
+  PrintRatioSpreadLine(reporter, "  the same, repetition by repetition", "set_local_position/10000", "set_local_position/scattered_peer");
   PrintRatioLine(reporter, "QueryComponentByClass vs unordered_map find", "query/by_class", "query/unordered_map_peer");
   PrintRatioLine(reporter, "SendMessageAny vs direct receiver list", "send/message", "send/receiver_list_peer");
   PrintRatioLine(reporter, "SendMessageAny vs a virtual call per component", "send/message", "send/virtual_per_component_peer");
@@ -295,6 +336,7 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("position/flat_peer", PositionPeer);
   benchmark::RegisterBenchmark("set_local_position/10000", SetLocalPositionOurs);
   benchmark::RegisterBenchmark("set_local_position/flat_peer", SetLocalPositionPeer);
+  benchmark::RegisterBenchmark("set_local_position/scattered_peer", SetLocalPositionScatteredPeer);
   benchmark::RegisterBenchmark("query/by_class", QueryOurs);
   benchmark::RegisterBenchmark("query/unordered_map_peer", QueryPeer);
   benchmark::RegisterBenchmark("send/message", SendOurs);

@@ -293,12 +293,14 @@ void CopyMemcpy(benchmark::State& state) {
 
 void PrintRatios(const RatioReporter& reporter) {
   const double copy = reporter.NsPerItem("memcpy", "", 1);
-  if (copy <= 0) return;
-  std::printf("\nTime per byte as a ratio of memcpy's (%.4f ns/B); speed as a fraction of memcpy's\n", copy);
-  for (const char* name : {"read/plain_arrays", "read/plain_arrays_swapped", "read/small_records", "read/small_objects"}) {
-    const double ours = reporter.NsPerItem(name, "", 1);
-    if (ours <= 0) continue;
-    std::printf("  %-28s %7.4f ns/B: ratio %5.2f, speed %.2f of memcpy\n", name, ours, ours / copy, copy / ours);
+  if (copy > 0) {
+    std::printf("\nTime per byte as a ratio of memcpy's (%.4f ns/B); speed as a fraction of memcpy's\n", copy);
+    for (const char* name :
+         {"read/plain_arrays", "read/plain_arrays_swapped", "read/small_records", "read/small_objects"}) {
+      const double ours = reporter.NsPerItem(name, "", 1);
+      if (ours <= 0) continue;
+      std::printf("  %-28s %7.4f ns/B: ratio %5.2f, speed %.2f of memcpy\n", name, ours, ours / copy, copy / ours);
+    }
   }
   std::printf("\nMatching reader against the streamed reader on the same bytes (time ratio; above 1 is slower)\n");
   for (const char* kind : {"plain_arrays", "plain_arrays_swapped", "small_records", "small_objects"}) {
@@ -306,6 +308,12 @@ void PrintRatios(const RatioReporter& reporter) {
     const double matched = reporter.NsPerItem(std::string("match/") + kind, "", 1);
     if (streamed <= 0 || matched <= 0) continue;
     std::printf("  %-28s %7.4f ns/B against %7.4f ns/B: ratio %5.2f\n", kind, matched, streamed, matched / streamed);
+  }
+  // Repetition by repetition (side by side with --benchmark_enable_random_interleaving).
+  for (const char* kind : {"plain_arrays", "plain_arrays_swapped", "small_records", "small_objects"}) {
+    const std::string streamed = std::string("read/") + kind;
+    const std::string matched = std::string("match/") + kind;
+    PrintRatioSpreadLine(reporter, kind, matched.c_str(), streamed.c_str());
   }
 }
 

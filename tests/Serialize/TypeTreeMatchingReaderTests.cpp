@@ -755,3 +755,133 @@ TEST_F(MatchingReader, ElementsThatTakeOtherPathsReadTheirOwnFields) {
     EXPECT_EQ(read.tail, 0x5EED);
   }
 }
+
+// Objects of one class read one after another under the same stored tree, each with a reader of its
+// own as a serialized file reads them: the lookups the first object made are remembered on the tree and
+// replayed for the others only while their calls and the state they meet are the same, so an object
+// that reads other fields, reads them out of stored order, converts one, or asks for a field the old
+// layout lacks still gets its own values, and the variable-size name shifts every later position.
+struct StoredBranchObject {
+  int32_t kind = 0;
+  EngineString name;
+  int32_t a = 0;  // read as a float by the current class
+  float b = 0;
+  int32_t c = 0;
+  static const char* GetTypeString() { return "BranchObject"; }
+  template <class TransferFunction>
+  void Transfer(TransferFunction& transfer) {
+    transfer.Transfer(kind, "kind");
+    transfer.Transfer(name, "name");
+    transfer.Align();
+    transfer.Transfer(a, "a");
+    transfer.Transfer(b, "b");
+    transfer.Transfer(c, "c");
+  }
+};
+// A field name the transfer builds at run time, in writable memory that later objects overwrite.
+char gBuiltFieldName[4] = "a";
+struct BranchObject {
+  int32_t kind = 0;
+  EngineString name = "unread";
+  float a = -1;
+  float b = -1;
+  int32_t c = -1;
+  int32_t added = -1;  // not in the old layout
+  float built = -1;
+  bool addedWasRead = true;
+  static const char* GetTypeString() { return "BranchObject"; }
+  template <class TransferFunction>
+  void Transfer(TransferFunction& transfer) {
+    transfer.Transfer(kind, "kind");
+    switch (kind % 4) {
+      case 0:
+        transfer.Transfer(name, "name");
+        transfer.Align();
+        transfer.Transfer(a, "a");
+        transfer.Transfer(b, "b");
+        break;
+      case 1:
+        transfer.Transfer(b, "b");
+        transfer.Transfer(a, "a");  // before b in the stored layout
+        transfer.Transfer(name, "name");
+        transfer.Transfer(added, "added");
+        addedWasRead = transfer.DidReadLastField();
+        break;
+      case 2:
+        break;
+      default:
+        // "a" for one object, "b" for the next, through the same pointer.
+        std::strcpy(gBuiltFieldName, kind % 8 == 3 ? "a" : "b");
+        transfer.Transfer(built, gBuiltFieldName);
+        transfer.Transfer(name, "name");
+        break;
+    }
+    transfer.Align();
+    transfer.Transfer(c, "c");
+  }
+};
+
+TEST_F(MatchingReader, ObjectsThatTakeOtherPathsReadTheirOwnFields) {
+  // The first object of a sequence is the one remembered; the run-time name is remembered in the second.
+  const std::vector<int32_t> sequences[] = {{0, 0, 0, 1, 1, 2, 0, 3, 7, 3, 2, 1, 0, 5, 4, 0, 11, 6},
+                                            {3, 7, 3, 0, 1, 11, 2, 3}};
+  for (const std::vector<int32_t>& kinds : sequences) {
+    StoredBranchObject prototype;
+    const TypeTree tree = GenerateTree(prototype);
+    std::vector<std::vector<uint8_t>> objects;
+    for (size_t i = 0; i < kinds.size(); ++i) {
+      StoredBranchObject source{kinds[i], EngineString(i % 7, char('p' + i % 5)), 100 + int32_t(i), 0.5f * float(i),
+                                -int32_t(i)};
+      objects.push_back(WriteStream(source));
+    }
+    for (uint64_t blockSize : {4096u, 8u}) {
+      SCOPED_TRACE(blockSize);
+      for (size_t i = 0; i < kinds.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "object " << i << " of kind " << kinds[i]);
+        BranchObject read;
+        EXPECT_FALSE(ReadMatching(tree.Root(), objects[i], read, 0, 0, UINT64_MAX, blockSize).failed);
+        const int32_t path = kinds[i] % 4;
+        const std::string name(i % 7, char('p' + i % 5));
+        EXPECT_EQ(read.kind, kinds[i]);
+        EXPECT_EQ(std::string(read.name.c_str()), path == 2 ? std::string("unread") : name);
+        EXPECT_EQ(read.a, path < 2 ? float(100 + int32_t(i)) : -1.0f);  // int to float
+        EXPECT_EQ(read.b, path < 2 ? 0.5f * float(i) : -1.0f);
+        EXPECT_EQ(read.built, path == 3 ? (kinds[i] % 8 == 3 ? float(100 + int32_t(i)) : 0.5f * float(i)) : -1.0f);
+        EXPECT_EQ(read.c, -int32_t(i));
+        EXPECT_EQ(read.added, -1);
+        EXPECT_EQ(read.addedWasRead, path != 1);
+      }
+    }
+  }
+}
+
+// The same class and field names as StoredBranchRecord, some left out and the rest in another order.
+struct ReorderedBranchRecord {
+  int32_t c = 0;
+  int32_t kind = 0;
+  static const char* GetTypeString() { return "BranchRecord"; }
+  template <class TransferFunction>
+  void Transfer(TransferFunction& transfer) {
+    transfer.Transfer(c, "c");
+    transfer.Transfer(kind, "kind");
+  }
+};
+
+// What a tree remembers of the objects read under it goes when the tree changes: the same tree object
+// given another layout reads the next object by that layout.
+TEST_F(MatchingReader, AChangedTreeForgetsWhatItRemembered) {
+  StoredBranchRecord stored{7, 8, 9.5f, 10};
+  TypeTree tree = GenerateTree(stored);
+  BranchRecord read;
+  ASSERT_FALSE(ReadMatching(tree.Root(), WriteStream(stored), read).failed);
+  EXPECT_EQ(read.c, 10);
+
+  ReorderedBranchRecord reordered{21, 1};
+  tree = GenerateTree(reordered);
+  BranchRecord again;
+  ASSERT_FALSE(ReadMatching(tree.Root(), WriteStream(reordered), again).failed);
+  EXPECT_EQ(again.kind, 1);
+  EXPECT_EQ(again.c, 21);
+  EXPECT_EQ(again.a, -1.0f);
+  EXPECT_EQ(again.b, -1.0f);
+}
