@@ -97,7 +97,9 @@ void RunPairs(benchmark::State& state, Alloc alloc, Free release) {
   for (auto _ : state) {
     for (int i = 0; i < kBatch; ++i) {
       blocks[i] = alloc(gSizes.values[(next + i) & (kSizeCount - 1)]);
-      benchmark::DoNotOptimize(blocks[i]);
+      // The block escapes through memory: GCC has dropped the store to the array when the allocation
+      // was inlined and the value was only passed to a read-write asm operand.
+      asm volatile("" : : "r"(blocks[i]) : "memory");
     }
     for (int i = kBatch - 1; i >= 0; --i) release(blocks[i]);
     next += kBatch;
