@@ -1,10 +1,17 @@
 #pragma once
-// The lock of the heap allocators: not recursive, and one compare-and-swap to take when it is free.
+// The lock of the heap allocators: not recursive, one compare-and-swap to take when it is free and a
+// plain release store to give back.
 //
-// Allocator sections are a few dozen instructions. A waiter first spins on a plain load, so that the
-// waiters do not pull the lock's cache line from the holder with a locked instruction on every turn,
-// and sleeps on the word only when the holder is slow (descheduled, or paging). Nothing in a locked
-// section may allocate from the same allocator or report: the lock would be taken again.
+// Allocator sections are a few dozen instructions, and an allocation and its free take the lock twice:
+// a locked instruction on the way out as well would double the cost of every uncontended pair. So the
+// holder never learns whether anyone waits, and nobody sleeps on the word: a waiter spins on a plain
+// load (not pulling the line from the holder with locked instructions), then yields its core, which
+// lets a descheduled holder run, and only when the holder stays away for long (paging) naps briefly
+// between looks. Nothing in a locked section may allocate from the same allocator or report: the lock
+// would be taken again.
+#include <sched.h>
+#include <time.h>
+
 #include <atomic>
 #include <cstdint>
 
@@ -18,10 +25,7 @@ class AllocatorLock : public NonCopyable {
     if (__builtin_expect(m_State.compare_exchange_strong(expected, kHeld, std::memory_order_acquire), 1)) return;
     LockContended();
   }
-  void Unlock() {
-    if (__builtin_expect(m_State.exchange(kFree, std::memory_order_release) == kHeldWithSleepers, 0))
-      m_State.notify_one();
-  }
+  void Unlock() { m_State.store(kFree, std::memory_order_release); }
 
   class AutoLock : public NonCopyable {
    public:
@@ -33,20 +37,25 @@ class AllocatorLock : public NonCopyable {
   };
 
  private:
-  enum : uint32_t { kFree = 0, kHeld = 1, kHeldWithSleepers = 2 };
+  enum : uint32_t { kFree = 0, kHeld = 1 };
+  static constexpr int kSpins = 256;
+  static constexpr int kYields = 64;
 
-  void LockContended() {
-    for (int spin = 0; spin < 256; ++spin) {
-      SpinWaitHint();
+  __attribute__((noinline)) void LockContended() {
+    for (int round = 0;; ++round) {
       uint32_t expected = kFree;
       if (m_State.load(std::memory_order_relaxed) == kFree &&
           m_State.compare_exchange_weak(expected, kHeld, std::memory_order_acquire))
         return;
+      if (round < kSpins) {
+        SpinWaitHint();
+      } else if (round < kSpins + kYields) {
+        sched_yield();
+      } else {
+        timespec nap = {0, 50000};
+        nanosleep(&nap, nullptr);
+      }
     }
-    // Marked as slept on before sleeping, so that the holder's unlock wakes someone; whoever takes the
-    // lock from here keeps the mark, since other sleepers may remain.
-    while (m_State.exchange(kHeldWithSleepers, std::memory_order_acquire) != kFree)
-      m_State.wait(kHeldWithSleepers, std::memory_order_relaxed);
   }
 
   std::atomic<uint32_t> m_State{kFree};

@@ -54,6 +54,9 @@ class OrvexDefaultAllocator : public BaseAllocator {
   void UnregisterLocked(const void* p, size_t size);
   bool SetBit(const void* p);
   void ClearBit(const void* p);
+  // Clears p's bit when it is set; false, nothing changed, when p is not a registered block.
+  bool TryClearBit(const void* p);
+  void SubtractBlock(size_t size);
   Region* FindRegion(uint32_t upper) const;
   Region* ClaimRegion(uint32_t upper);
   uint64_t* NewTable(int level);

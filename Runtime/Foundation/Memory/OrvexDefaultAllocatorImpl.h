@@ -166,18 +166,28 @@ bool OrvexDefaultAllocator<LLAlloc>::SetBit(const void* p) {
 
 template <class LLAlloc>
 void OrvexDefaultAllocator<LLAlloc>::ClearBit(const void* p) {
+  bool cleared = TryClearBit(p);
+  assert(cleared && "block not registered");
+  (void)cleared;
+}
+
+template <class LLAlloc>
+bool OrvexDefaultAllocator<LLAlloc>::TryClearBit(const void* p) {
+  // User pointers are 16-byte aligned, and the table ignores the low four bits: anything else would
+  // be taken for the block it points into.
+  if (p == nullptr || (reinterpret_cast<uintptr_t>(p) & 15) != 0) return false;
   const uint32_t a = Lower(p);
   Region* region = FindRegion(Upper(p));
-  assert(region != nullptr);
+  if (region == nullptr) return false;
   uint64_t* path[kLevels];
   uint64_t* table = region->table;
   for (int level = 0; level < int(kLevels); ++level) {
-    assert(table != nullptr);
+    if (table == nullptr) return false;
     path[level] = table;
     if (level + 1 < int(kLevels)) table = Child(table, Index(a, level));
   }
   uint64_t& word = path[kLevels - 1][Index(a, kLevels - 1)];
-  assert((word & BitOf(a)) != 0 && "block not registered");
+  if ((word & BitOf(a)) == 0) return false;
   word &= ~BitOf(a);
   for (int level = int(kLevels) - 1; level >= 0; --level) {
     if (--path[level][0] != 0) continue;
@@ -188,6 +198,7 @@ void OrvexDefaultAllocator<LLAlloc>::ClearBit(const void* p) {
     else
       region->table = nullptr;
   }
+  return true;
 }
 
 template <class LLAlloc>
@@ -218,11 +229,16 @@ void OrvexDefaultAllocator<LLAlloc>::UnregisterAllocation(const void* p, size_t 
 
 template <class LLAlloc>
 void OrvexDefaultAllocator<LLAlloc>::UnregisterLocked(const void* p, size_t size) {
+  SubtractBlock(size);
+  ClearBit(p);
+}
+
+template <class LLAlloc>
+void OrvexDefaultAllocator<LLAlloc>::SubtractBlock(size_t size) {
   Sub(m_AllocatedBytes, size);
   Sub(m_BookKeepingBytes, kBlockBookkeeping);
   AddAllocationCount(-1);
   Sub(m_ReservedBytes, size + kBlockBookkeeping);
-  ClearBit(p);
 }
 
 template <class LLAlloc>
@@ -310,10 +326,10 @@ bool OrvexDefaultAllocator<LLAlloc>::TryDeallocate(void* p) {
   size_t size;
   {
     AllocatorLock::AutoLock lock(m_Lock);
-    if (!ContainsLocked(p)) return false;
+    // One walk down the table both finds the block and takes it out, under the hold that found it.
+    if (!TryClearBit(p)) return false;
     size = SystemBlockHeader::RequestedSize(p);
-    // Under the hold that found the block: taking the lock again would cost a third lock per pair.
-    UnregisterLocked(p, size);
+    SubtractBlock(size);
   }
   LLAlloc::Free(SystemBlockHeader::RawStart(p), size);
   return true;
@@ -381,13 +397,13 @@ size_t OrvexDefaultAllocator<LLAlloc>::TryDeallocateBatch(void** blocks, size_t 
       for (size_t i = start; i < end; ++i) {
         void* p = blocks[i];
         if (p == nullptr) continue;
-        if (!ContainsLocked(p)) {
+        if (!TryClearBit(p)) {
           blocks[others++] = p;
           continue;
         }
         rawSize[freed] = SystemBlockHeader::RequestedSize(p);
         raw[freed++] = SystemBlockHeader::RawStart(p);
-        UnregisterLocked(p, rawSize[freed - 1]);
+        SubtractBlock(rawSize[freed - 1]);
       }
     }
     for (size_t i = 0; i < freed; ++i) LLAlloc::Free(raw[i], rawSize[i]);
