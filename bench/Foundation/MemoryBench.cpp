@@ -151,6 +151,12 @@ void PrintRatios(const RatioReporter& reporter) {
       std::printf("\n");
     }
   }
+  // Repetitions (--benchmark_repetitions) give each ratio to glibc a spread as well.
+  std::printf("\nPer repetition, as a ratio of glibc's\n");
+  for (int threads : {1, kParallelThreads})
+    for (const char* mine : ours)
+      PrintRatioSpreadLine(reporter, std::string(mine) + ", " + std::to_string(threads) + " thread(s)", mine,
+                           "alloc_free/glibc", "", threads);
 }
 
 void Register(const char* name, void (*fn)(benchmark::State&)) {
