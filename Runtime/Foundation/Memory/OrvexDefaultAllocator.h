@@ -75,6 +75,13 @@ class OrvexDefaultAllocator : public BaseAllocator {
   // One spare table per level: a reallocation that has moved its block must be able to register the
   // new address even when the system has no memory left for tables.
   uint64_t* m_ReserveTables[kLevels] = {};
+  // Tables emptied and kept for the next one a level needs, linked through their first word: a block
+  // freed alone in its 8 KiB (or 256 KiB) of addresses would otherwise cost a table freed to the
+  // system and taken again at the next block there. They are out of the bookkeeping bytes like any
+  // freed table; at most kSpareTablesPerLevel per level.
+  static constexpr int kSpareTablesPerLevel = 8;
+  uint64_t* m_SpareTables[kLevels] = {};
+  int m_SpareTableCount[kLevels] = {};
   // Guards the tables, the regions and the statistics. Not recursive: nothing under it allocates from
   // this allocator or reports (the message about regions beyond the fixed ones is printed after it).
   mutable AllocatorLock m_Lock;

@@ -37,13 +37,26 @@ template <class LLAlloc>
 OrvexDefaultAllocator<LLAlloc>::~OrvexDefaultAllocator() {
   for (int level = 0; level < int(kLevels); ++level)
     if (m_ReserveTables[level]) LLAlloc::Free(m_ReserveTables[level], kTableWords[level] * 8);
+  for (int level = 0; level < int(kLevels); ++level)
+    while (uint64_t* table = m_SpareTables[level]) {
+      m_SpareTables[level] = reinterpret_cast<uint64_t*>(table[0]);
+      LLAlloc::Free(table, kTableWords[level] * 8);
+    }
   if (m_ExtraRegions) LLAlloc::Free(m_ExtraRegions, m_ExtraRegionCapacity * sizeof(Region));
 }
 
 template <class LLAlloc>
 uint64_t* OrvexDefaultAllocator<LLAlloc>::NewTable(int level) {
   const size_t bytes = kTableWords[level] * 8;
-  uint64_t* table = static_cast<uint64_t*>(LLAlloc::CallocChecked(kTableWords[level], 8));
+  uint64_t* table = m_SpareTables[level];
+  if (table != nullptr) {
+    m_SpareTables[level] = reinterpret_cast<uint64_t*>(table[0]);
+    m_SpareTableCount[level] -= 1;
+    // Emptied tables hold only zeros past the link: every bit and child was cleared on the way out.
+    table[0] = 0;
+  } else {
+    table = static_cast<uint64_t*>(LLAlloc::CallocChecked(kTableWords[level], 8));
+  }
   if (table == nullptr) {
     table = m_ReserveTables[level];
     m_ReserveTables[level] = nullptr;
@@ -57,10 +70,15 @@ uint64_t* OrvexDefaultAllocator<LLAlloc>::NewTable(int level) {
 template <class LLAlloc>
 void OrvexDefaultAllocator<LLAlloc>::FreeTable(uint64_t* table, int level) {
   Sub(m_BookKeepingBytes, kTableWords[level] * 8);
-  if (m_ReserveTables[level] == nullptr)
+  if (m_ReserveTables[level] == nullptr) {
     m_ReserveTables[level] = table;
-  else
+  } else if (m_SpareTableCount[level] < kSpareTablesPerLevel) {
+    table[0] = reinterpret_cast<uintptr_t>(m_SpareTables[level]);
+    m_SpareTables[level] = table;
+    m_SpareTableCount[level] += 1;
+  } else {
     LLAlloc::Free(table, kTableWords[level] * 8);
+  }
 }
 
 template <class LLAlloc>
