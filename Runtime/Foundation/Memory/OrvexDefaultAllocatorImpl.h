@@ -68,7 +68,14 @@ uint64_t* OrvexDefaultAllocator<LLAlloc>::NewTable(int level) {
 }
 
 template <class LLAlloc>
+void OrvexDefaultAllocator<LLAlloc>::ForgetPaths() {
+  for (PathCacheEntry& entry : m_PathCache) entry.key = 0;
+}
+
+template <class LLAlloc>
 void OrvexDefaultAllocator<LLAlloc>::FreeTable(uint64_t* table, int level) {
+  // A remembered path may run through this table.
+  ForgetPaths();
   Sub(m_BookKeepingBytes, kTableWords[level] * 8);
   if (m_ReserveTables[level] == nullptr) {
     m_ReserveTables[level] = table;
@@ -146,6 +153,15 @@ typename OrvexDefaultAllocator<LLAlloc>::Region* OrvexDefaultAllocator<LLAlloc>:
 template <class LLAlloc>
 bool OrvexDefaultAllocator<LLAlloc>::SetBit(const void* p) {
   const uint32_t a = Lower(p);
+  const uintptr_t key = reinterpret_cast<uintptr_t>(p) >> 13;
+  PathCacheEntry& cached = PathCacheSlot(key);
+  if (cached.key == key + 1) {
+    uint64_t& word = cached.path[kLevels - 1][Index(a, kLevels - 1)];
+    assert((word & BitOf(a)) == 0 && "block registered twice");
+    word |= BitOf(a);
+    for (uint64_t* table : cached.path) ++table[0];
+    return true;
+  }
   Region* region = FindRegion(Upper(p));
   if (region == nullptr) {
     region = ClaimRegion(Upper(p));
@@ -179,6 +195,8 @@ bool OrvexDefaultAllocator<LLAlloc>::SetBit(const void* p) {
   assert((word & BitOf(a)) == 0 && "block registered twice");
   word |= BitOf(a);
   for (uint64_t* table : path) ++table[0];
+  cached.key = key + 1;
+  for (int level = 0; level < int(kLevels); ++level) cached.path[level] = path[level];
   return true;
 }
 
@@ -195,6 +213,16 @@ bool OrvexDefaultAllocator<LLAlloc>::TryClearBit(const void* p) {
   // be taken for the block it points into.
   if (p == nullptr || (reinterpret_cast<uintptr_t>(p) & 15) != 0) return false;
   const uint32_t a = Lower(p);
+  const uintptr_t key = reinterpret_cast<uintptr_t>(p) >> 13;
+  PathCacheEntry& cached = PathCacheSlot(key);
+  // A leaf that keeps other blocks frees no table: the remembered path serves.
+  if (cached.key == key + 1 && cached.path[kLevels - 1][0] > 1) {
+    uint64_t& word = cached.path[kLevels - 1][Index(a, kLevels - 1)];
+    if ((word & BitOf(a)) == 0) return false;
+    word &= ~BitOf(a);
+    for (uint64_t* table : cached.path) --table[0];
+    return true;
+  }
   Region* region = FindRegion(Upper(p));
   if (region == nullptr) return false;
   uint64_t* path[kLevels];
