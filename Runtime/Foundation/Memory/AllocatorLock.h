@@ -4,13 +4,12 @@
 //
 // Allocator sections are a few dozen instructions, and an allocation and its free take the lock twice:
 // a locked instruction on the way out as well would double the cost of every uncontended pair. So the
-// holder never learns whether anyone waits, and nobody sleeps on the word: a waiter spins on a plain
-// load (not pulling the line from the holder with locked instructions), then yields its core, which
-// lets a descheduled holder run, and only when the holder stays away for long (paging) naps briefly
-// between looks. Nothing in a locked section may allocate from the same allocator or report: the lock
-// would be taken again.
+// holder never learns whether anyone waits, and nobody sleeps on the word: a waiter looks at it with
+// plain loads (not pulling the line from the holder with locked instructions), backing off longer
+// after each look, and once past its spin budget yields its core between looks, which lets a
+// descheduled holder run. Nothing in a locked section may allocate from the same allocator or report:
+// the lock would be taken again.
 #include <sched.h>
-#include <time.h>
 
 #include <atomic>
 #include <cstdint>
@@ -18,7 +17,9 @@
 #include "Runtime/Foundation/Threads/SpinWaitHint.h"
 #include "Runtime/Foundation/Base/NonCopyable.h"
 
-class AllocatorLock : public NonCopyable {
+// A cache line of its own: waiters read the word while the holder writes the allocator's fields, and
+// sharing a line with any of those would make every such write a miss.
+class alignas(64) AllocatorLock : public NonCopyable {
  public:
   void Lock() {
     uint32_t expected = kFree;
@@ -38,25 +39,28 @@ class AllocatorLock : public NonCopyable {
 
  private:
   enum : uint32_t { kFree = 0, kHeld = 1 };
-  static constexpr int kSpins = 256;
-  static constexpr int kYields = 64;
+  static constexpr int kSpinBudget = 4096;
+  static constexpr int kMaxPause = 64;
 
   __attribute__((noinline)) void LockContended() {
-    for (int round = 0;; ++round) {
+    // Waiters back off between looks, longer each time, so that a released lock is not stormed by all
+    // of them at once; past the spin budget they give their core away between looks.
+    int pause = 1;
+    for (int spent = 0;;) {
       uint32_t expected = kFree;
       if (m_State.load(std::memory_order_relaxed) == kFree &&
           m_State.compare_exchange_weak(expected, kHeld, std::memory_order_acquire))
         return;
-      if (round < kSpins) {
-        SpinWaitHint();
-      } else if (round < kSpins + kYields) {
-        sched_yield();
+      if (spent < kSpinBudget) {
+        for (int i = 0; i < pause; ++i) SpinWaitHint();
+        spent += pause;
+        if (pause < kMaxPause) pause *= 2;
       } else {
-        timespec nap = {0, 50000};
-        nanosleep(&nap, nullptr);
+        sched_yield();
       }
     }
   }
 
   std::atomic<uint32_t> m_State{kFree};
+  char m_Padding[64 - sizeof(std::atomic<uint32_t>)];
 };
