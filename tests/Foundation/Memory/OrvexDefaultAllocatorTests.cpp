@@ -125,8 +125,11 @@ TEST(OrvexDefaultAllocator, EmptiedTablesServeAgainWithoutStaleEntries) {
   EXPECT_EQ(allocator.GetAllocatedMemorySize(), bytes);
   const size_t tables = allocator.GetBookKeepingMemorySize() - 23 * 300;
   EXPECT_EQ(tables % 8, 0u);
-  for (void* p : first)
-    if (std::find(second.begin(), second.end(), p) == second.end()) EXPECT_FALSE(allocator.Contains(p));
+  for (void* p : first) {
+    if (std::find(second.begin(), second.end(), p) == second.end()) {
+      EXPECT_FALSE(allocator.Contains(p));
+    }
+  }
   for (void* p : second) EXPECT_TRUE(allocator.Contains(p));
   for (void* p : second) allocator.Deallocate(p);
   EXPECT_EQ(allocator.GetBookKeepingMemorySize(), 0u);
