@@ -32,6 +32,12 @@ class StackAllocator final : public BaseAllocator {
   bool TryDeallocate(void* p) override;
   bool Contains(const void* p) const override;
   size_t GetPtrSize(const void* p) const override;
+  // A header per live allocation, and nothing else: counted from the live allocations, so that no
+  // allocation or free pays a second counter.
+  size_t GetBookKeepingMemorySize() const override {
+    const int32_t live = m_NumAllocations.load(std::memory_order_relaxed);
+    return live > 0 ? size_t(live) * kHeaderSize : 0;
+  }
   void FrameMaintenance(bool cleanup) override;
   // Walks the headers from the top down: every allocation lies inside the block, below the one above
   // it, with its header in front; the live ones add up to the statistics. The owning thread asks, while
@@ -77,7 +83,6 @@ class StackAllocator final : public BaseAllocator {
     SizeWordOf(user).store(uint32_t(size) << 1, std::memory_order_relaxed);
     m_Top = user;
     AddAllocated(size);
-    Add(m_BookKeepingBytes, kHeaderSize);
     AddAllocationCount(1);
     return user;
   }
@@ -87,7 +92,6 @@ class StackAllocator final : public BaseAllocator {
     if ((word & 1) != 0) return false;
     SizeWordOf(p).store(word | 1, std::memory_order_relaxed);
     Sub(m_AllocatedBytes, word >> 1);
-    Sub(m_BookKeepingBytes, kHeaderSize);
     AddAllocationCount(-1);
     m_Top = PreviousTopOf(p);
     if (m_Top != nullptr && (SizeWordOf(m_Top).load(std::memory_order_acquire) & 1) != 0) PopFreedRun();
