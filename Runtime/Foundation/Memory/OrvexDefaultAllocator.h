@@ -82,7 +82,7 @@ class OrvexDefaultAllocator : public BaseAllocator {
   static constexpr int kSpareTablesPerLevel = 8;
   // The table paths down to the leaves used last, by the leaf's 8 KiB of addresses (direct-mapped):
   // blocks come and go mostly near each other, and a hit sets or clears a bit without the walk. An
-  // entry holds the key + 1 (0: empty); every table freed empties the whole cache.
+  // entry holds the key + 1 (0: empty); a table freed takes the entries through it along.
   struct PathCacheEntry {
     uintptr_t key;
     uint64_t* path[4];
@@ -90,7 +90,7 @@ class OrvexDefaultAllocator : public BaseAllocator {
   static constexpr size_t kPathCacheSize = 8;
   PathCacheEntry m_PathCache[kPathCacheSize] = {};
   PathCacheEntry& PathCacheSlot(uintptr_t key) { return m_PathCache[key & (kPathCacheSize - 1)]; }
-  void ForgetPaths();
+  void ForgetPaths(const uint64_t* table, int level);
   uint64_t* m_SpareTables[kLevels] = {};
   int m_SpareTableCount[kLevels] = {};
   // Guards the tables, the regions and the statistics. Not recursive: nothing under it allocates from

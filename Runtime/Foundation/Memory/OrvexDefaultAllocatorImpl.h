@@ -68,14 +68,15 @@ uint64_t* OrvexDefaultAllocator<LLAlloc>::NewTable(int level) {
 }
 
 template <class LLAlloc>
-void OrvexDefaultAllocator<LLAlloc>::ForgetPaths() {
-  for (PathCacheEntry& entry : m_PathCache) entry.key = 0;
+void OrvexDefaultAllocator<LLAlloc>::ForgetPaths(const uint64_t* table, int level) {
+  for (PathCacheEntry& entry : m_PathCache)
+    if (entry.path[level] == table) entry.key = 0;
 }
 
 template <class LLAlloc>
 void OrvexDefaultAllocator<LLAlloc>::FreeTable(uint64_t* table, int level) {
-  // A remembered path may run through this table.
-  ForgetPaths();
+  // Remembered paths through this table go with it.
+  ForgetPaths(table, level);
   Sub(m_BookKeepingBytes, kTableWords[level] * 8);
   if (m_ReserveTables[level] == nullptr) {
     m_ReserveTables[level] = table;
