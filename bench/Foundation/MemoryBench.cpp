@@ -97,7 +97,9 @@ void RunPairs(benchmark::State& state, Alloc alloc, Free release) {
   for (auto _ : state) {
     for (int i = 0; i < kBatch; ++i) {
       blocks[i] = alloc(gSizes.values[(next + i) & (kSizeCount - 1)]);
-      benchmark::DoNotOptimize(blocks[i]);
+      // The block escapes through memory: GCC has dropped the store to the array when the allocation
+      // was inlined and the value was only passed to a read-write asm operand.
+      asm volatile("" : : "r"(blocks[i]) : "memory");
     }
     for (int i = kBatch - 1; i >= 0; --i) release(blocks[i]);
     next += kBatch;
@@ -149,6 +151,12 @@ void PrintRatios(const RatioReporter& reporter) {
       std::printf("\n");
     }
   }
+  // Repetitions (--benchmark_repetitions) give each ratio to glibc a spread as well.
+  std::printf("\nPer repetition, as a ratio of glibc's\n");
+  for (int threads : {1, kParallelThreads})
+    for (const char* mine : ours)
+      PrintRatioSpreadLine(reporter, std::string(mine) + ", " + std::to_string(threads) + " thread(s)", mine,
+                           "alloc_free/glibc", "", threads);
 }
 
 void Register(const char* name, void (*fn)(benchmark::State&)) {

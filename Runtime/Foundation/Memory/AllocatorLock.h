@@ -1,27 +1,32 @@
 #pragma once
-// The lock of the heap allocators: not recursive, and one compare-and-swap to take when it is free.
+// The lock of the heap allocators: not recursive, one compare-and-swap to take when it is free and a
+// plain release store to give back.
 //
-// Allocator sections are a few dozen instructions. A waiter first spins on a plain load, so that the
-// waiters do not pull the lock's cache line from the holder with a locked instruction on every turn,
-// and sleeps on the word only when the holder is slow (descheduled, or paging). Nothing in a locked
-// section may allocate from the same allocator or report: the lock would be taken again.
+// Allocator sections are a few dozen instructions, and an allocation and its free take the lock twice:
+// a locked instruction on the way out as well would double the cost of every uncontended pair. So the
+// holder never learns whether anyone waits, and nobody sleeps on the word: a waiter looks at it with
+// plain loads (not pulling the line from the holder with locked instructions), backing off longer
+// after each look, and once past its spin budget yields its core between looks, which lets a
+// descheduled holder run. Nothing in a locked section may allocate from the same allocator or report:
+// the lock would be taken again.
+#include <sched.h>
+
 #include <atomic>
 #include <cstdint>
 
 #include "Runtime/Foundation/Threads/SpinWaitHint.h"
 #include "Runtime/Foundation/Base/NonCopyable.h"
 
-class AllocatorLock : public NonCopyable {
+// A cache line of its own: waiters read the word while the holder writes the allocator's fields, and
+// sharing a line with any of those would make every such write a miss.
+class alignas(64) AllocatorLock : public NonCopyable {
  public:
   void Lock() {
     uint32_t expected = kFree;
     if (__builtin_expect(m_State.compare_exchange_strong(expected, kHeld, std::memory_order_acquire), 1)) return;
     LockContended();
   }
-  void Unlock() {
-    if (__builtin_expect(m_State.exchange(kFree, std::memory_order_release) == kHeldWithSleepers, 0))
-      m_State.notify_one();
-  }
+  void Unlock() { m_State.store(kFree, std::memory_order_release); }
 
   class AutoLock : public NonCopyable {
    public:
@@ -33,21 +38,29 @@ class AllocatorLock : public NonCopyable {
   };
 
  private:
-  enum : uint32_t { kFree = 0, kHeld = 1, kHeldWithSleepers = 2 };
+  enum : uint32_t { kFree = 0, kHeld = 1 };
+  static constexpr int kSpinBudget = 4096;
+  static constexpr int kMaxPause = 64;
 
-  void LockContended() {
-    for (int spin = 0; spin < 256; ++spin) {
-      SpinWaitHint();
+  __attribute__((noinline)) void LockContended() {
+    // Waiters back off between looks, longer each time, so that a released lock is not stormed by all
+    // of them at once; past the spin budget they give their core away between looks.
+    int pause = 1;
+    for (int spent = 0;;) {
       uint32_t expected = kFree;
       if (m_State.load(std::memory_order_relaxed) == kFree &&
           m_State.compare_exchange_weak(expected, kHeld, std::memory_order_acquire))
         return;
+      if (spent < kSpinBudget) {
+        for (int i = 0; i < pause; ++i) SpinWaitHint();
+        spent += pause;
+        if (pause < kMaxPause) pause *= 2;
+      } else {
+        sched_yield();
+      }
     }
-    // Marked as slept on before sleeping, so that the holder's unlock wakes someone; whoever takes the
-    // lock from here keeps the mark, since other sleepers may remain.
-    while (m_State.exchange(kHeldWithSleepers, std::memory_order_acquire) != kFree)
-      m_State.wait(kHeldWithSleepers, std::memory_order_relaxed);
   }
 
   std::atomic<uint32_t> m_State{kFree};
+  char m_Padding[64 - sizeof(std::atomic<uint32_t>)];
 };

@@ -43,6 +43,10 @@ class DynamicHeapAllocator : public BaseAllocator {
   int GetLargeBlockCount() const;
 
  private:
+  // Block sizes up to 16 * kRecycleBins bytes are recycled: that covers the small requests that make
+  // up most of the traffic, at a bounded cost per pool record.
+  static constexpr size_t kRecycleBins = 64;
+  static constexpr uint8_t kRecycleDepth = 32;
   struct PoolElement {
     PoolElement* prev;
     PoolElement* next;
@@ -78,7 +82,7 @@ class DynamicHeapAllocator : public BaseAllocator {
 
   bool TryDeallocateLocked(void* p);
   void* AllocateFromPools(size_t size, size_t alignment, size_t requestSize);
-  static void* PoolAllocate(PoolElement* pool, size_t alignment, size_t requestSize);
+  void* PoolAllocate(PoolElement* pool, size_t alignment, size_t requestSize);
   static void* PoolReallocate(PoolElement* pool, void* p, size_t alignment, size_t size);
   // A pool block's size as the statistics and GetPtrSize count it.
   static size_t PoolBlockSize(const PoolElement* pool, const void* p);
@@ -89,6 +93,11 @@ class DynamicHeapAllocator : public BaseAllocator {
   void PushFront(PoolElement* pool);
   void Unlink(PoolElement* pool);
   void ReleasePool(PoolElement* pool);
+  // Recycles a freed block of the pool, or answers false when it must go back to TLSF.
+  bool Recycle(PoolElement* pool, void* p);
+  // Hands every recycled block back to TLSF; false when there were none.
+  bool ReturnRecycled();
+  void DropRecycled();
 
   // Doubly linked; the pool that served last stands first.
   PoolElement* m_FirstPool = nullptr;
@@ -100,6 +109,16 @@ class DynamicHeapAllocator : public BaseAllocator {
   mutable AllocatorLock m_Lock;
   bool m_UseLocking;
   size_t m_PoolSize;
+  // Blocks of the first pool freed by their owners and kept, still taken in the TLSF area, for the
+  // next request of their exact block size: a list per size (block size / 16, singly linked through
+  // the payloads), each at most kRecycleDepth long. They count as free in every statistic; they go
+  // back to TLSF as soon as the first pool cannot serve a request, so that no other pool, new pool or
+  // large block is ever taken for want of the space they hold, and they vanish with their pool when
+  // its last live block is freed. Only even-grid pools recycle.
+  PoolElement* m_RecyclePool = nullptr;
+  uint32_t m_RecycledCount = 0;
+  uint8_t m_RecycledDepth[kRecycleBins] = {};
+  void* m_Recycled[kRecycleBins] = {};
 };
 
 extern template class DynamicHeapAllocator<LowLevelAllocator>;

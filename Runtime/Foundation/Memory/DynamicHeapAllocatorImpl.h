@@ -20,6 +20,7 @@ DynamicHeapAllocator<LLAlloc>::DynamicHeapAllocator(size_t poolSize, bool useLoc
 template <class LLAlloc>
 DynamicHeapAllocator<LLAlloc>::~DynamicHeapAllocator() {
   AllocatorLock::AutoLock lock(m_Lock);
+  DropRecycled();
   while (m_FirstPool != nullptr) ReleasePool(m_FirstPool);
 }
 
@@ -69,6 +70,10 @@ template <class LLAlloc>
 void* DynamicHeapAllocator<LLAlloc>::AllocateFromPools(size_t size, size_t alignment, size_t requestSize) {
   if (size < m_PoolSize && m_FirstPool != nullptr) {
     if (void* p = PoolAllocate(m_FirstPool, alignment, requestSize)) return p;
+    // Recycled blocks are free space TLSF cannot see: it gets them back before the search goes on, so
+    // that what is tried next, and any new pool or large block, is as if they had never been kept.
+    if (ReturnRecycled())
+      if (void* p = PoolAllocate(m_FirstPool, alignment, requestSize)) return p;
   }
   // Requests above a quarter of a pool would waste pools: they have had their one try.
   if (size >= m_PoolSize / 4) return nullptr;
@@ -99,7 +104,62 @@ void* DynamicHeapAllocator<LLAlloc>::PoolAllocate(PoolElement* pool, size_t alig
   if (!pool->evenGrid) return tlsf_memalign(pool->tlsf, alignment, requestSize);
   const size_t size = ((requestSize + 15) & ~size_t(15)) + kEvenGridPad;
   if (size < requestSize) return nullptr;
+  // Every payload of the pool is 16-byte aligned, so a recycled block of this very size serves any
+  // request up to that alignment.
+  const size_t bin = size >> 4;
+  if (pool == m_RecyclePool && alignment <= 16 && bin < kRecycleBins && m_Recycled[bin] != nullptr) {
+    void* p = m_Recycled[bin];
+    m_Recycled[bin] = *static_cast<void**>(p);
+    m_RecycledDepth[bin] -= 1;
+    m_RecycledCount -= 1;
+    return p;
+  }
   return tlsf_memalign(pool->tlsf, alignment <= 16 ? kTlsfAlignment : alignment, size);
+}
+
+template <class LLAlloc>
+bool DynamicHeapAllocator<LLAlloc>::Recycle(PoolElement* pool, void* p) {
+  if (pool != m_FirstPool || !pool->evenGrid) return false;
+  const size_t bin = tlsf_block_size(p) >> 4;
+  if (bin >= kRecycleBins || m_RecycledDepth[bin] >= kRecycleDepth) return false;
+  if (m_RecyclePool != pool) {
+    ReturnRecycled();
+    m_RecyclePool = pool;
+  }
+  *static_cast<void**>(p) = m_Recycled[bin];
+  m_Recycled[bin] = p;
+  m_RecycledDepth[bin] += 1;
+  m_RecycledCount += 1;
+  return true;
+}
+
+template <class LLAlloc>
+bool DynamicHeapAllocator<LLAlloc>::ReturnRecycled() {
+  if (m_RecycledCount == 0) {
+    m_RecyclePool = nullptr;
+    return false;
+  }
+  for (size_t bin = 0; bin < kRecycleBins; ++bin) {
+    for (void* p = m_Recycled[bin]; p != nullptr;) {
+      void* next = *static_cast<void**>(p);
+      tlsf_free(m_RecyclePool->tlsf, p);
+      p = next;
+    }
+    m_Recycled[bin] = nullptr;
+    m_RecycledDepth[bin] = 0;
+  }
+  m_RecycledCount = 0;
+  m_RecyclePool = nullptr;
+  return true;
+}
+
+template <class LLAlloc>
+void DynamicHeapAllocator<LLAlloc>::DropRecycled() {
+  // Their pool is going away, and its memory with them.
+  std::memset(m_Recycled, 0, sizeof(m_Recycled));
+  std::memset(m_RecycledDepth, 0, sizeof(m_RecycledDepth));
+  m_RecycledCount = 0;
+  m_RecyclePool = nullptr;
 }
 
 template <class LLAlloc>
@@ -211,8 +271,13 @@ bool DynamicHeapAllocator<LLAlloc>::TryDeallocateLocked(void* p) {
     AddAllocationCount(-1);
     assert(pool->allocationCount > 0);
     pool->allocationCount -= 1;
-    tlsf_free(pool->tlsf, p);
-    if (pool->allocationCount == 0) ReleasePool(pool);
+    // The last live block releases the pool, recycled blocks and all.
+    if (pool->allocationCount == 0) {
+      if (pool == m_RecyclePool) DropRecycled();
+      ReleasePool(pool);
+    } else if (!Recycle(pool, p)) {
+      tlsf_free(pool->tlsf, p);
+    }
     return true;
   }
 
@@ -252,7 +317,11 @@ void* DynamicHeapAllocator<LLAlloc>::Reallocate(void* p, size_t size, int alignm
     size_t alignedSize;
     if (pool != nullptr && !__builtin_add_overflow(size, align - 1, &alignedSize)) {
       alignedSize &= ~(align - 1);
-      if (void* resized = PoolReallocate(pool, p, align, alignedSize)) {
+      void* resized = PoolReallocate(pool, p, align, alignedSize);
+      // A move inside the pool may need the space recycled blocks hold.
+      if (resized == nullptr && pool == m_RecyclePool && ReturnRecycled())
+        resized = PoolReallocate(pool, p, align, alignedSize);
+      if (resized != nullptr) {
         AddAllocated(PoolBlockSize(pool, resized));
         Sub(m_AllocatedBytes, oldSize);
         return resized;
@@ -293,6 +362,27 @@ bool DynamicHeapAllocator<LLAlloc>::CheckIntegrity() {
   for (PoolElement* pool = m_FirstPool; pool != nullptr; pool = pool->next) {
     size_t usedBlocks, usedBytes;
     if (tlsf_check_area(pool->tlsf, pool->size, &usedBlocks, &usedBytes) != 0) intact = false;
+    // Recycled blocks are used to TLSF and free to everyone else.
+    size_t recycled = 0;
+    for (size_t bin = 0; bin < kRecycleBins && intact && pool == m_RecyclePool; ++bin) {
+      size_t depth = 0;
+      for (void* p = m_Recycled[bin]; p != nullptr && intact; p = *static_cast<void**>(p)) {
+        const char* start = static_cast<const char*>(pool->memory);
+        if (static_cast<const char*>(p) < start || static_cast<const char*>(p) >= start + pool->size ||
+            (tlsf_block_size(p) >> 4) != bin || ++depth > kRecycleDepth) {
+          intact = false;
+          break;
+        }
+        usedBytes -= tlsf_block_size(p);
+        ++recycled;
+      }
+      if (depth != m_RecycledDepth[bin]) intact = false;
+    }
+    if (!intact || (pool == m_RecyclePool && recycled != m_RecycledCount) || recycled > usedBlocks) {
+      intact = false;
+      continue;
+    }
+    usedBlocks -= recycled;
     if (usedBlocks != pool->allocationCount) intact = false;
     allocated += usedBytes - (pool->evenGrid ? usedBlocks * kEvenGridPad : 0);
     count += int64_t(usedBlocks);

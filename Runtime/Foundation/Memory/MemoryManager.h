@@ -10,12 +10,11 @@
 
 #include "Runtime/Foundation/Base/MemLabel.h"
 #include "Runtime/Foundation/Base/NonCopyable.h"
+#include "Runtime/Foundation/Memory/StackAllocator.h"
+#include "Runtime/Foundation/Memory/TLSAllocator.h"
 #include "Runtime/Foundation/Threads/Mutex.h"
 
 class BaseAllocator;
-class StackAllocator;
-template <class T>
-class TLSAllocator;
 struct LowLevelAllocator;
 template <class LLAlloc>
 class DynamicHeapAllocator;
@@ -109,15 +108,39 @@ inline MemoryManager& GetMemoryManager() {
   return __builtin_expect(gMemoryManager != nullptr, 1) ? *gMemoryManager : CreateMemoryManager();
 }
 
+// Temporary work allocates and frees in pairs on hot paths: the common case of label TempAlloc, a block
+// that fits the calling thread's stack and a free of its top, is served here without a call. Anything
+// else takes the manager's full path, which gives the same result.
+namespace MemoryManagerInline {
+inline StackAllocator* CurrentTempStack() {
+  return gMemoryManager != nullptr && gMemoryManager->IsRouting() ? TLSAllocator<StackAllocator>::TLSAllocatorKey
+                                                                  : nullptr;
+}
+inline void* TryTempAllocate(size_t size, size_t alignment) {
+  if (alignment > 16) return nullptr;
+  StackAllocator* stack = CurrentTempStack();
+  return stack != nullptr ? stack->TryAllocateInline(size) : nullptr;
+}
+inline bool TryTempDeallocate(void* p) {
+  StackAllocator* stack = CurrentTempStack();
+  return stack != nullptr && stack->TryDeallocateTopInline(p);
+}
+}  // namespace MemoryManagerInline
+
 inline void* AllocateWithLabel(size_t size, size_t alignment, MemLabel label, int options, const char* file,
                                int line) {
+  if (label == kMemTempAlloc)
+    if (void* p = MemoryManagerInline::TryTempAllocate(size, alignment)) return p;
   return GetMemoryManager().Allocate(size, alignment, label, options, file, line);
 }
 inline void* NewWithLabel(size_t size, MemLabel label, size_t alignment, const char* file, int line) {
-  return GetMemoryManager().Allocate(size, alignment, label, 0, file, line);
+  return AllocateWithLabel(size, alignment, label, 0, file, line);
 }
-inline void FreeWithLabel(void* p, MemLabel label) { GetMemoryManager().Deallocate(p, label); }
-inline void DeleteWithLabel(void* p, MemLabel label) noexcept { GetMemoryManager().Deallocate(p, label); }
+inline void FreeWithLabel(void* p, MemLabel label) {
+  if (label == kMemTempAlloc && MemoryManagerInline::TryTempDeallocate(p)) return;
+  GetMemoryManager().Deallocate(p, label);
+}
+inline void DeleteWithLabel(void* p, MemLabel label) noexcept { FreeWithLabel(p, label); }
 inline void* ReallocateWithLabel(void* p, size_t size, size_t alignment, MemLabel label, int options,
                                  const char* file, int line) {
   return GetMemoryManager().Reallocate(p, size, alignment, label, options, file, line);

@@ -54,6 +54,9 @@ class OrvexDefaultAllocator : public BaseAllocator {
   void UnregisterLocked(const void* p, size_t size);
   bool SetBit(const void* p);
   void ClearBit(const void* p);
+  // Clears p's bit when it is set; false, nothing changed, when p is not a registered block.
+  bool TryClearBit(const void* p);
+  void SubtractBlock(size_t size);
   Region* FindRegion(uint32_t upper) const;
   Region* ClaimRegion(uint32_t upper);
   uint64_t* NewTable(int level);
@@ -72,6 +75,24 @@ class OrvexDefaultAllocator : public BaseAllocator {
   // One spare table per level: a reallocation that has moved its block must be able to register the
   // new address even when the system has no memory left for tables.
   uint64_t* m_ReserveTables[kLevels] = {};
+  // Tables emptied and kept for the next one a level needs, linked through their first word: a block
+  // freed alone in its 8 KiB (or 256 KiB) of addresses would otherwise cost a table freed to the
+  // system and taken again at the next block there. They are out of the bookkeeping bytes like any
+  // freed table; at most kSpareTablesPerLevel per level.
+  static constexpr int kSpareTablesPerLevel = 8;
+  // The table paths down to the leaves used last, by the leaf's 8 KiB of addresses (direct-mapped):
+  // blocks come and go mostly near each other, and a hit sets or clears a bit without the walk. An
+  // entry holds the key + 1 (0: empty); a table freed takes the entries through it along.
+  struct PathCacheEntry {
+    uintptr_t key;
+    uint64_t* path[4];
+  };
+  static constexpr size_t kPathCacheSize = 8;
+  PathCacheEntry m_PathCache[kPathCacheSize] = {};
+  PathCacheEntry& PathCacheSlot(uintptr_t key) { return m_PathCache[key & (kPathCacheSize - 1)]; }
+  void ForgetPaths(const uint64_t* table, int level);
+  uint64_t* m_SpareTables[kLevels] = {};
+  int m_SpareTableCount[kLevels] = {};
   // Guards the tables, the regions and the statistics. Not recursive: nothing under it allocates from
   // this allocator or reports (the message about regions beyond the fixed ones is printed after it).
   mutable AllocatorLock m_Lock;

@@ -37,13 +37,26 @@ template <class LLAlloc>
 OrvexDefaultAllocator<LLAlloc>::~OrvexDefaultAllocator() {
   for (int level = 0; level < int(kLevels); ++level)
     if (m_ReserveTables[level]) LLAlloc::Free(m_ReserveTables[level], kTableWords[level] * 8);
+  for (int level = 0; level < int(kLevels); ++level)
+    while (uint64_t* table = m_SpareTables[level]) {
+      m_SpareTables[level] = reinterpret_cast<uint64_t*>(table[0]);
+      LLAlloc::Free(table, kTableWords[level] * 8);
+    }
   if (m_ExtraRegions) LLAlloc::Free(m_ExtraRegions, m_ExtraRegionCapacity * sizeof(Region));
 }
 
 template <class LLAlloc>
 uint64_t* OrvexDefaultAllocator<LLAlloc>::NewTable(int level) {
   const size_t bytes = kTableWords[level] * 8;
-  uint64_t* table = static_cast<uint64_t*>(LLAlloc::CallocChecked(kTableWords[level], 8));
+  uint64_t* table = m_SpareTables[level];
+  if (table != nullptr) {
+    m_SpareTables[level] = reinterpret_cast<uint64_t*>(table[0]);
+    m_SpareTableCount[level] -= 1;
+    // Emptied tables hold only zeros past the link: every bit and child was cleared on the way out.
+    table[0] = 0;
+  } else {
+    table = static_cast<uint64_t*>(LLAlloc::CallocChecked(kTableWords[level], 8));
+  }
   if (table == nullptr) {
     table = m_ReserveTables[level];
     m_ReserveTables[level] = nullptr;
@@ -55,12 +68,25 @@ uint64_t* OrvexDefaultAllocator<LLAlloc>::NewTable(int level) {
 }
 
 template <class LLAlloc>
+void OrvexDefaultAllocator<LLAlloc>::ForgetPaths(const uint64_t* table, int level) {
+  for (PathCacheEntry& entry : m_PathCache)
+    if (entry.path[level] == table) entry.key = 0;
+}
+
+template <class LLAlloc>
 void OrvexDefaultAllocator<LLAlloc>::FreeTable(uint64_t* table, int level) {
+  // Remembered paths through this table go with it.
+  ForgetPaths(table, level);
   Sub(m_BookKeepingBytes, kTableWords[level] * 8);
-  if (m_ReserveTables[level] == nullptr)
+  if (m_ReserveTables[level] == nullptr) {
     m_ReserveTables[level] = table;
-  else
+  } else if (m_SpareTableCount[level] < kSpareTablesPerLevel) {
+    table[0] = reinterpret_cast<uintptr_t>(m_SpareTables[level]);
+    m_SpareTables[level] = table;
+    m_SpareTableCount[level] += 1;
+  } else {
     LLAlloc::Free(table, kTableWords[level] * 8);
+  }
 }
 
 template <class LLAlloc>
@@ -128,6 +154,15 @@ typename OrvexDefaultAllocator<LLAlloc>::Region* OrvexDefaultAllocator<LLAlloc>:
 template <class LLAlloc>
 bool OrvexDefaultAllocator<LLAlloc>::SetBit(const void* p) {
   const uint32_t a = Lower(p);
+  const uintptr_t key = reinterpret_cast<uintptr_t>(p) >> 13;
+  PathCacheEntry& cached = PathCacheSlot(key);
+  if (cached.key == key + 1) {
+    uint64_t& word = cached.path[kLevels - 1][Index(a, kLevels - 1)];
+    assert((word & BitOf(a)) == 0 && "block registered twice");
+    word |= BitOf(a);
+    for (uint64_t* table : cached.path) ++table[0];
+    return true;
+  }
   Region* region = FindRegion(Upper(p));
   if (region == nullptr) {
     region = ClaimRegion(Upper(p));
@@ -161,23 +196,45 @@ bool OrvexDefaultAllocator<LLAlloc>::SetBit(const void* p) {
   assert((word & BitOf(a)) == 0 && "block registered twice");
   word |= BitOf(a);
   for (uint64_t* table : path) ++table[0];
+  cached.key = key + 1;
+  for (int level = 0; level < int(kLevels); ++level) cached.path[level] = path[level];
   return true;
 }
 
 template <class LLAlloc>
 void OrvexDefaultAllocator<LLAlloc>::ClearBit(const void* p) {
+  bool cleared = TryClearBit(p);
+  assert(cleared && "block not registered");
+  (void)cleared;
+}
+
+template <class LLAlloc>
+bool OrvexDefaultAllocator<LLAlloc>::TryClearBit(const void* p) {
+  // User pointers are 16-byte aligned, and the table ignores the low four bits: anything else would
+  // be taken for the block it points into.
+  if (p == nullptr || (reinterpret_cast<uintptr_t>(p) & 15) != 0) return false;
   const uint32_t a = Lower(p);
+  const uintptr_t key = reinterpret_cast<uintptr_t>(p) >> 13;
+  PathCacheEntry& cached = PathCacheSlot(key);
+  // A leaf that keeps other blocks frees no table: the remembered path serves.
+  if (cached.key == key + 1 && cached.path[kLevels - 1][0] > 1) {
+    uint64_t& word = cached.path[kLevels - 1][Index(a, kLevels - 1)];
+    if ((word & BitOf(a)) == 0) return false;
+    word &= ~BitOf(a);
+    for (uint64_t* table : cached.path) --table[0];
+    return true;
+  }
   Region* region = FindRegion(Upper(p));
-  assert(region != nullptr);
+  if (region == nullptr) return false;
   uint64_t* path[kLevels];
   uint64_t* table = region->table;
   for (int level = 0; level < int(kLevels); ++level) {
-    assert(table != nullptr);
+    if (table == nullptr) return false;
     path[level] = table;
     if (level + 1 < int(kLevels)) table = Child(table, Index(a, level));
   }
   uint64_t& word = path[kLevels - 1][Index(a, kLevels - 1)];
-  assert((word & BitOf(a)) != 0 && "block not registered");
+  if ((word & BitOf(a)) == 0) return false;
   word &= ~BitOf(a);
   for (int level = int(kLevels) - 1; level >= 0; --level) {
     if (--path[level][0] != 0) continue;
@@ -188,6 +245,7 @@ void OrvexDefaultAllocator<LLAlloc>::ClearBit(const void* p) {
     else
       region->table = nullptr;
   }
+  return true;
 }
 
 template <class LLAlloc>
@@ -218,11 +276,16 @@ void OrvexDefaultAllocator<LLAlloc>::UnregisterAllocation(const void* p, size_t 
 
 template <class LLAlloc>
 void OrvexDefaultAllocator<LLAlloc>::UnregisterLocked(const void* p, size_t size) {
+  SubtractBlock(size);
+  ClearBit(p);
+}
+
+template <class LLAlloc>
+void OrvexDefaultAllocator<LLAlloc>::SubtractBlock(size_t size) {
   Sub(m_AllocatedBytes, size);
   Sub(m_BookKeepingBytes, kBlockBookkeeping);
   AddAllocationCount(-1);
   Sub(m_ReservedBytes, size + kBlockBookkeeping);
-  ClearBit(p);
 }
 
 template <class LLAlloc>
@@ -310,10 +373,10 @@ bool OrvexDefaultAllocator<LLAlloc>::TryDeallocate(void* p) {
   size_t size;
   {
     AllocatorLock::AutoLock lock(m_Lock);
-    if (!ContainsLocked(p)) return false;
+    // One walk down the table both finds the block and takes it out, under the hold that found it.
+    if (!TryClearBit(p)) return false;
     size = SystemBlockHeader::RequestedSize(p);
-    // Under the hold that found the block: taking the lock again would cost a third lock per pair.
-    UnregisterLocked(p, size);
+    SubtractBlock(size);
   }
   LLAlloc::Free(SystemBlockHeader::RawStart(p), size);
   return true;
@@ -381,13 +444,13 @@ size_t OrvexDefaultAllocator<LLAlloc>::TryDeallocateBatch(void** blocks, size_t 
       for (size_t i = start; i < end; ++i) {
         void* p = blocks[i];
         if (p == nullptr) continue;
-        if (!ContainsLocked(p)) {
+        if (!TryClearBit(p)) {
           blocks[others++] = p;
           continue;
         }
         rawSize[freed] = SystemBlockHeader::RequestedSize(p);
         raw[freed++] = SystemBlockHeader::RawStart(p);
-        UnregisterLocked(p, rawSize[freed - 1]);
+        SubtractBlock(rawSize[freed - 1]);
       }
     }
     for (size_t i = 0; i < freed; ++i) LLAlloc::Free(raw[i], rawSize[i]);

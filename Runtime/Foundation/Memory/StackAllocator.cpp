@@ -86,7 +86,6 @@ void* StackAllocator::Allocate(size_t size, int alignment) {
       SizeWord(user).store(uint32_t(size) << 1, std::memory_order_relaxed);
       m_Top = user;
       AddAllocated(size);
-      Add(m_BookKeepingBytes, kHeaderSize);
       AddAllocationCount(1);
       return user;
     }
@@ -138,7 +137,6 @@ void StackAllocator::FreeInBlock(void* p) {
   if ((word & kFreedBit) != 0) return;  // freed twice; counting it again would corrupt the statistics
   SizeWord(p).store(word | kFreedBit, std::memory_order_relaxed);
   Sub(m_AllocatedBytes, word >> 1);
-  Sub(m_BookKeepingBytes, kHeaderSize);
   AddAllocationCount(-1);
   if (p == m_Top) PopFreedRun();
 }
@@ -162,7 +160,6 @@ void StackAllocator::CollectRemoteFrees() {
   // Bytes of a free whose count is not added yet may come along early; its count follows next time.
   const uint64_t bytes = m_RemoteFreedBytes.exchange(0, std::memory_order_acquire);
   Sub(m_AllocatedBytes, bytes);
-  Sub(m_BookKeepingBytes, uint64_t(count) * kHeaderSize);
   AddAllocationCount(-count);
   PopFreedRun();
 }
@@ -188,7 +185,7 @@ bool StackAllocator::CheckIntegrity() {
     limit = address - kHeaderSize;
   }
   return liveBytes == Read(m_AllocatedBytes) && live == m_NumAllocations.load(std::memory_order_relaxed) &&
-         Read(m_BookKeepingBytes) == uint64_t(live) * kHeaderSize;
+         GetBookKeepingMemorySize() == uint64_t(live) * kHeaderSize;
 }
 
 bool StackAllocator::Contains(const void* p) const {

@@ -32,6 +32,12 @@ class StackAllocator final : public BaseAllocator {
   bool TryDeallocate(void* p) override;
   bool Contains(const void* p) const override;
   size_t GetPtrSize(const void* p) const override;
+  // A header per live allocation, and nothing else: counted from the live allocations, so that no
+  // allocation or free pays a second counter.
+  size_t GetBookKeepingMemorySize() const override {
+    const int32_t live = m_NumAllocations.load(std::memory_order_relaxed);
+    return live > 0 ? size_t(live) * kHeaderSize : 0;
+  }
   // Inline: the main thread's stack is maintained every frame, mostly with nothing to do.
   void FrameMaintenance(bool /*cleanup*/) override {
     CollectRemoteFreesIfAny();
@@ -65,6 +71,39 @@ class StackAllocator final : public BaseAllocator {
   // Set by the owner before the stack becomes visible to them.
   void SetBlockChangeLock(Mutex* lock) { m_BlockChangeLock = lock; }
 
+  // The owner thread's common cases, inlined into the memory manager's callers. Each answers null (or
+  // false) without touching anything when the request needs the full path: an allocation that does not
+  // fit the block, a free that is not of the top, or frees from other threads still to be folded in.
+  // Alignments up to 16 only.
+  void* TryAllocateInline(size_t size) {
+    if (m_RemoteFreedCount.load(std::memory_order_relaxed) != 0 || size - 1 >= kMaxInlineSize) return nullptr;
+    const uintptr_t top = reinterpret_cast<uintptr_t>(m_Top);
+    const uintptr_t freeStart = top != 0 ? top + (SizeWordOf(m_Top).load(std::memory_order_relaxed) >> 1)
+                                         : reinterpret_cast<uintptr_t>(m_Block);
+    const uintptr_t start = (freeStart + 15) & ~uintptr_t(15);
+    const uintptr_t blockEnd = reinterpret_cast<uintptr_t>(m_Block) + m_BlockSize;
+    const size_t needed = (size + 15 + kHeaderSize) & ~size_t(15);
+    if (start >= blockEnd || blockEnd - start < needed) return nullptr;
+    char* user = reinterpret_cast<char*>(start + kHeaderSize);
+    PreviousTopOf(user) = m_Top;
+    SizeWordOf(user).store(uint32_t(size) << 1, std::memory_order_relaxed);
+    m_Top = user;
+    AddAllocated(size);
+    AddAllocationCount(1);
+    return user;
+  }
+  bool TryDeallocateTopInline(void* p) {
+    if (p != m_Top || p == nullptr || m_RemoteFreedCount.load(std::memory_order_relaxed) != 0) return false;
+    const uint32_t word = SizeWordOf(p).load(std::memory_order_relaxed);
+    if ((word & 1) != 0) return false;
+    SizeWordOf(p).store(word | 1, std::memory_order_relaxed);
+    Sub(m_AllocatedBytes, word >> 1);
+    AddAllocationCount(-1);
+    m_Top = PreviousTopOf(p);
+    if (m_Top != nullptr && (SizeWordOf(m_Top).load(std::memory_order_acquire) & 1) != 0) PopFreedRun();
+    return true;
+  }
+
   size_t GetBlockSize() const { return m_BlockSize; }
   MemLabel GetOverflowLabel() const { return m_OverflowLabel; }
   uint64_t GetOverflowAllocatedSize() const { return m_OverflowAllocated; }
@@ -72,6 +111,13 @@ class StackAllocator final : public BaseAllocator {
   bool IsEmpty() const { return m_Top == nullptr; }
 
  private:
+  // Below the size word's 31-bit limit, and small enough that no sum above can wrap.
+  static constexpr size_t kMaxInlineSize = 0x7FFFFFFF;
+  // The header's fields: the previous top, then the size word (requested size << 1, bit 0 once freed).
+  static char*& PreviousTopOf(void* p) { return *reinterpret_cast<char**>(static_cast<char*>(p) - kHeaderSize); }
+  static std::atomic_ref<uint32_t> SizeWordOf(const void* p) {
+    return std::atomic_ref<uint32_t>(*reinterpret_cast<uint32_t*>(static_cast<char*>(const_cast<void*>(p)) - 8));
+  }
   BaseAllocator* GetOverflowAllocator() const;
   void* AllocateOverflow(size_t size, size_t alignment);
   bool HasUserPointerShape(const void* p) const;

@@ -8,11 +8,6 @@
 
 namespace {
 
-// TLSAllocatorKey: the calling thread's allocator. Zero-initialised thread-local storage, valid from
-// the first allocation of the process, before any constructor has run.
-template <class T>
-constinit thread_local T* tTLSAllocatorKey = nullptr;
-
 constinit std::atomic<int> gTLSAllocatorInstances{0};
 
 }  // namespace
@@ -32,7 +27,7 @@ TLSAllocator<T>::~TLSAllocator() {
 
 template <class T>
 T* TLSAllocator<T>::GetCurrentAllocator() const {
-  return tTLSAllocatorKey<T>;
+  return TLSAllocatorKey;
 }
 
 template <class T>
@@ -170,7 +165,7 @@ void TLSAllocator<T>::ThreadInitialize(BaseAllocator* base) {
   // Before the allocator becomes visible to other threads, so that every block change it makes from
   // then on is seen whole by them.
   allocator->SetBlockChangeLock(&m_RegistryMutex);
-  tTLSAllocatorKey<T> = allocator;
+  TLSAllocatorKey = allocator;
   Mutex::AutoLock lock(m_RegistryMutex);
   for (std::atomic<T*>& slot : m_Registry) {
     if (slot.load(std::memory_order_relaxed) == nullptr) {
@@ -185,7 +180,7 @@ template <class T>
 void TLSAllocator<T>::ThreadCleanup() {
   T* allocator = GetCurrentAllocator();
   if (allocator == nullptr) return;
-  tTLSAllocatorKey<T> = nullptr;
+  TLSAllocatorKey = nullptr;
   Mutex::AutoLock lock(m_RegistryMutex);
   // The sum of the peaks only grows while the registry keeps its members; it is recorded before one leaves.
   m_PeakAllocatedBytes.store(GetPeakAllocatedMemorySize(), std::memory_order_relaxed);

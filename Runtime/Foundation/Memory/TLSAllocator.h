@@ -52,6 +52,11 @@ class TLSAllocator final : public BaseAllocator {
 
   T* GetCurrentAllocator() const;
 
+  // The calling thread's allocator. Zero-initialised thread-local storage, valid from the first
+  // allocation of the process, before any constructor has run; visible here so that the temporary
+  // allocation fast path can be inlined into its callers.
+  static inline constinit thread_local T* TLSAllocatorKey = nullptr;
+
   // The owner search for blocks of other threads' allocators. Frees p in the registered allocator
   // whose block holds it (a remote free when that is another thread's); false when none holds it.
   bool TryDeallocateFromAnyThread(void* p);

@@ -583,6 +583,43 @@ TEST_F(DynamicHeapAllocatorTest, CheckIntegrityWalksEveryPool) {
   EXPECT_TRUE(heap().CheckIntegrity());
 }
 
+TEST_F(DynamicHeapAllocatorTest, FreedSmallBlocksNeverCostANewPool) {
+  // Fill the first pool with small blocks: the one that opens a second pool is freed again, which
+  // releases that pool and leaves the first nearly full.
+  std::vector<void*> blocks;
+  while (heap().GetPoolCount() < 2) blocks.push_back(heap().Allocate(250, 16));
+  heap().Deallocate(blocks.back());
+  blocks.pop_back();
+  ASSERT_EQ(heap().GetPoolCount(), 1);
+  const size_t blockSize = heap().GetPtrSize(blocks[0]);
+
+  // A run of neighbours freed: they would merge into room for a larger block, even while kept for
+  // later small requests.
+  for (size_t i = 100; i < 140; ++i) heap().Deallocate(blocks[i]);
+  const size_t live = blocks.size() - 40;
+  EXPECT_EQ(heap().GetNumberOfAllocations(), int(live));
+  EXPECT_EQ(heap().GetAllocatedMemorySize(), live * blockSize);
+  EXPECT_TRUE(heap().CheckIntegrity());
+
+  // One small request is served from the freed space; a larger one needs all of it merged.
+  void* small = heap().Allocate(250, 16);
+  EXPECT_TRUE(Near(small, blocks[120], 40 * blockSize));
+  void* larger = heap().Allocate(4 * kKiB, 16);
+  ASSERT_NE(larger, nullptr);
+  EXPECT_EQ(heap().GetPoolCount(), 1);
+  EXPECT_EQ(heap().GetLargeBlockCount(), 0);
+  EXPECT_EQ(heap().GetReservedMemorySize(), kPoolSize);
+  EXPECT_TRUE(heap().CheckIntegrity());
+
+  heap().Deallocate(small);
+  heap().Deallocate(larger);
+  for (size_t i = 0; i < blocks.size(); ++i)
+    if (i < 100 || i >= 140) heap().Deallocate(blocks[i]);
+  EXPECT_EQ(heap().GetPoolCount(), 0);
+  EXPECT_EQ(heap().GetReservedMemorySize(), 0u);
+  EXPECT_EQ(heap().GetAllocatedMemorySize(), 0u);
+}
+
 TEST_F(DynamicHeapAllocatorTest, DestructorReleasesPoolsButLeavesLargeBlocks) {
   heap().Allocate(100, 16);
   heap().Allocate(200000, 16);

@@ -12,6 +12,7 @@
 #include "Runtime/Foundation/Containers/EngineString.h"
 #include "Runtime/Foundation/Memory/BaseAllocator.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Foundation/Memory/StackAllocator.h"
 #include "Runtime/Foundation/Memory/TLSAllocator.h"
 
 namespace {
@@ -412,6 +413,46 @@ TEST(MemoryManager, TempAllocFreedOnAnotherThreadIsFreedByItsOwner) {
   void* c = AllocateWithLabel(16, 16, kMemTempAlloc, 0, "", __LINE__);
   FreeWithLabel(c, kMemTempAlloc);
   EXPECT_EQ(temp->GetAllocatedMemorySize(), before);
+}
+
+TEST(MemoryManager, TempAllocPairsKeepTheStackAndItsStatisticsExact) {
+  // Requests the short path serves (a fit at alignment up to 16, a free of the top) mixed with ones
+  // it leaves to the stack allocator (size 0, alignment 64, a free below the top).
+  StackAllocator* stack = GetMemoryManager().GetTempAllocator()->GetCurrentAllocator();
+  ASSERT_NE(stack, nullptr);
+  const size_t allocated = stack->GetAllocatedMemorySize();
+  const size_t bookkeeping = stack->GetBookKeepingMemorySize();
+  const int count = stack->GetNumberOfAllocations();
+  void* a = AllocateWithLabel(40, 1, kMemTempAlloc, 0, "", __LINE__);
+  void* b = AllocateWithLabel(100, 16, kMemTempAlloc, 0, "", __LINE__);
+  void* c = AllocateWithLabel(0, 16, kMemTempAlloc, 0, "", __LINE__);
+  void* d = AllocateWithLabel(24, 64, kMemTempAlloc, 0, "", __LINE__);
+  for (void* p : {a, b, c, d}) {
+    ASSERT_NE(p, nullptr);
+    EXPECT_TRUE(stack->IsInBlock(p));
+  }
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(a) % 16, 0u);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(d) % 64, 0u);
+  EXPECT_TRUE(a < b && b < c && c < d);
+  EXPECT_EQ(stack->GetAllocatedMemorySize(), allocated + 40 + 100 + 1 + 24);
+  EXPECT_EQ(stack->GetBookKeepingMemorySize(), bookkeeping + 4 * StackAllocator::kHeaderSize);
+  EXPECT_EQ(stack->GetNumberOfAllocations(), count + 4);
+
+  FreeWithLabel(b, kMemTempAlloc);  // below the top: only marked
+  FreeWithLabel(d, kMemTempAlloc);
+  EXPECT_EQ(stack->GetAllocatedMemorySize(), allocated + 40 + 1);
+  FreeWithLabel(c, kMemTempAlloc);  // the top, and b beneath it goes with it
+  void* e = AllocateWithLabel(100, 16, kMemTempAlloc, 0, "", __LINE__);
+  EXPECT_EQ(e, b);
+  FreeWithLabel(e, kMemTempAlloc);
+  FreeWithLabel(a, kMemTempAlloc);
+  EXPECT_EQ(stack->GetAllocatedMemorySize(), allocated);
+  EXPECT_EQ(stack->GetBookKeepingMemorySize(), bookkeeping);
+  EXPECT_EQ(stack->GetNumberOfAllocations(), count);
+  EXPECT_TRUE(stack->CheckIntegrity());
+  void* again = AllocateWithLabel(40, 16, kMemTempAlloc, 0, "", __LINE__);
+  EXPECT_EQ(again, a);
+  FreeWithLabel(again, kMemTempAlloc);
 }
 
 TEST(MemoryManager, TempAllocOnAThreadWithoutAStackIsServedAsOverflow) {

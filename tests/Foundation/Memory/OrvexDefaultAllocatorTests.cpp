@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -102,6 +103,39 @@ TEST(OrvexDefaultAllocator, StatisticsCountBlocksAndTablesAndReturnToZero) {
   EXPECT_EQ(allocator.GetBookKeepingMemorySize(), 0u);
   EXPECT_EQ(allocator.GetReservedMemorySize(), 0u);
   EXPECT_EQ(allocator.GetPeakAllocatedMemorySize(), bytes);
+}
+
+TEST(OrvexDefaultAllocator, EmptiedTablesServeAgainWithoutStaleEntries) {
+  // Tables emptied by one round of blocks are kept and serve the next round, which lies partly at
+  // other addresses: nothing of the first round may show through them.
+  SystemDefaultAllocator allocator("test");
+  std::vector<void*> first, second;
+  for (int i = 0; i < 300; ++i) first.push_back(allocator.Allocate(16 + (i * 53) % 4000, 16));
+  for (void* p : first) allocator.Deallocate(p);
+  EXPECT_EQ(allocator.GetBookKeepingMemorySize(), 0u);
+  std::vector<void*> holes;  // keeps the system from handing the same addresses out again
+  for (int i = 0; i < 50; ++i) holes.push_back(std::malloc(64 + i * 200));
+  size_t bytes = 0;
+  for (int i = 0; i < 300; ++i) {
+    const size_t size = 16 + (i * 29) % 6000;
+    second.push_back(allocator.Allocate(size, 16));
+    bytes += size;
+  }
+  EXPECT_TRUE(allocator.CheckIntegrity());
+  EXPECT_EQ(allocator.GetAllocatedMemorySize(), bytes);
+  const size_t tables = allocator.GetBookKeepingMemorySize() - 23 * 300;
+  EXPECT_EQ(tables % 8, 0u);
+  for (void* p : first) {
+    if (std::find(second.begin(), second.end(), p) == second.end()) {
+      EXPECT_FALSE(allocator.Contains(p));
+    }
+  }
+  for (void* p : second) EXPECT_TRUE(allocator.Contains(p));
+  for (void* p : second) allocator.Deallocate(p);
+  EXPECT_EQ(allocator.GetBookKeepingMemorySize(), 0u);
+  EXPECT_EQ(allocator.GetReservedMemorySize(), 0u);
+  EXPECT_TRUE(allocator.CheckIntegrity());
+  for (void* p : holes) std::free(p);
 }
 
 TEST(OrvexDefaultAllocator, ContainsOnlyItsOwnLiveUserPointers) {
