@@ -3,6 +3,8 @@
 #include <cassert>
 #include <cstring>
 #include <new>
+#include <unordered_set>
+#include <vector>
 
 #include "Runtime/Foundation/Memory/LowLevelAllocator.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
@@ -175,8 +177,8 @@ void* ThreadsafeLinearAllocator::WriteHeader(char* raw, size_t size, size_t alig
                        (kLiveMarker << kTagMarkerShift) | (uint64_t(slot) << kTagFrameShift);
   if (!overflow) {
     // Where a smaller alignment would have put the header, the padding may still hold a tag of the
-    // block's earlier use from this very raw start: clear it, so that the integrity walk, which finds a
-    // header by trying the alignments from the smallest, meets this one first.
+    // block's earlier use from this very raw start: clear it, so that the integrity walk, which tries the
+    // alignments from the smallest, meets this one first and seldom has to go back.
     for (size_t smaller = kMinAlignment; smaller < alignment; smaller *= 2) {
       const uintptr_t place = (reinterpret_cast<uintptr_t>(raw) + smaller + 15) & ~(uintptr_t(smaller) - 1);
       if (place != userAddress) TagOf(reinterpret_cast<void*>(place)).store(0, std::memory_order_relaxed);
@@ -260,21 +262,6 @@ bool ThreadsafeLinearAllocator::OverflowOwns(const void* p) const {
 
 size_t ThreadsafeLinearAllocator::GetPtrSize(const void* p) const { return size_t(*SizeWordOf(p)); }
 
-uintptr_t ThreadsafeLinearAllocator::FindAllocationAt(uintptr_t raw, uintptr_t end, int blockIndex) const {
-  // The header's place depends on the alignment, which only the header could tell: try each, nearest
-  // first, and take the one whose tag names this raw start.
-  for (size_t alignment = kMinAlignment; alignment <= kMaxAlignment; alignment *= 2) {
-    const uintptr_t user = (raw + alignment + 15) & ~(uintptr_t(alignment) - 1);
-    if (user > end) break;
-    const uint64_t tag = TagOf(reinterpret_cast<void*>(user)).load(std::memory_order_relaxed);
-    const uint64_t marker = MarkerOf(tag);
-    if (DistanceOf(tag) == user - raw && (tag & kTagOverflowBit) == 0 && int(tag & kTagBlockIndexMask) == blockIndex &&
-        (marker == kLiveMarker || marker == kFreedMarker))
-      return user;
-  }
-  return 0;
-}
-
 bool ThreadsafeLinearAllocator::CheckIntegrity() {
   Mutex::AutoLock lock(m_Mutex);
   const int count = m_BlockCount.load();
@@ -284,32 +271,58 @@ bool ThreadsafeLinearAllocator::CheckIntegrity() {
     const bool full = used > m_BlockSize;
     const uintptr_t start = reinterpret_cast<uintptr_t>(block.memory);
     const uintptr_t end = start + uintptr_t(full ? m_BlockSize : used);
-    int32_t live = 0;
-    uintptr_t raw = start;
-    while (raw < end) {
-      const uintptr_t user = FindAllocationAt(raw, end, index);
-      // Past the last allocation that fitted, a full block holds only space no request could use.
-      if (user == 0) break;
-      if (MarkerOf(TagOf(reinterpret_cast<void*>(user)).load(std::memory_order_relaxed)) == kLiveMarker) ++live;
-      const uint64_t size = *SizeWordOf(reinterpret_cast<void*>(user));
-      if (size > end - user) return false;
-      // Requests took size + alignment + 15 bytes. Several alignments can put the user pointer at the
-      // same place; the right one is where the next allocation (or the used end) starts.
-      uintptr_t next = 0, last = 0;
-      for (size_t alignment = kMinAlignment; alignment <= kMaxAlignment && next == 0; alignment *= 2) {
-        if (((raw + alignment + 15) & ~(uintptr_t(alignment) - 1)) != user) continue;
-        if (size + alignment + 15 > end - raw) break;
-        const uintptr_t candidate = raw + size + alignment + 15;
-        if (last == 0) last = candidate;
-        if (candidate == end || FindAllocationAt(candidate, end, index) != 0) next = candidate;
-      }
-      // Only the last allocation of a full block may be followed by nothing.
-      if (next == 0 && !(full && last != 0)) return false;
-      raw = next != 0 ? next : last;
-    }
-    if ((!full && raw != end) || live != block.live.load()) return false;
+    if (!WalkBlock(index, start, end, full, block.live.load())) return false;
   }
   return true;
+}
+
+bool ThreadsafeLinearAllocator::WalkBlock(int index, uintptr_t start, uintptr_t end, bool full, int32_t live) const {
+  // A header tells the size but not the alignment of its request, and a block is reused from its start,
+  // so the padding and slack of today's allocations may still hold headers of earlier ones. Several
+  // readings of a block can therefore look plausible for a while: search them, depth first, for one that
+  // cuts the block into allocations up to the used end (or, in a full block, up to where no request
+  // fitted any more) with as many live ones as the block counts. A reading that failed from a position
+  // with a given live count fails again, so each is tried once.
+  struct Position {
+    uintptr_t raw;
+    int32_t live;         // live allocations before raw on this reading
+    size_t nextAlignment; // the next alignment to try for the allocation at raw
+  };
+  std::vector<Position> path{{start, 0, kMinAlignment}};
+  std::unordered_set<uint64_t> failed;
+  const auto key = [start](uintptr_t raw, int32_t liveBefore) {
+    return (uint64_t(raw - start) << 32) | uint32_t(liveBefore);
+  };
+  while (!path.empty()) {
+    Position& at = path.back();
+    bool advanced = false;
+    for (; at.live <= live && at.nextAlignment <= kMaxAlignment; at.nextAlignment *= 2) {
+      const size_t alignment = at.nextAlignment;
+      const uintptr_t user = (at.raw + alignment + 15) & ~(uintptr_t(alignment) - 1);
+      if (user > end) break;
+      const uint64_t tag = TagOf(reinterpret_cast<void*>(user)).load(std::memory_order_relaxed);
+      const uint64_t marker = MarkerOf(tag);
+      if (DistanceOf(tag) != user - at.raw || (tag & kTagOverflowBit) != 0 || int(tag & kTagBlockIndexMask) != index ||
+          (marker != kLiveMarker && marker != kFreedMarker))
+        continue;
+      const uint64_t size = *SizeWordOf(reinterpret_cast<void*>(user));
+      if (size > end - user || size + alignment + 15 > end - at.raw) continue;
+      const uintptr_t next = at.raw + size + alignment + 15;
+      const int32_t liveAfter = at.live + (marker == kLiveMarker ? 1 : 0);
+      if (failed.count(key(next, liveAfter)) != 0) continue;
+      at.nextAlignment *= 2;
+      path.push_back({next, liveAfter, kMinAlignment});
+      advanced = true;
+      break;
+    }
+    if (advanced) continue;
+    // No allocation continues this reading from here: it is the right one when it reached the used end,
+    // or, in a full block, stopped where only space no request could use is left; the live count agrees.
+    if ((at.raw == end || full) && at.live == live) return true;
+    failed.insert(key(at.raw, at.live));
+    path.pop_back();
+  }
+  return false;
 }
 
 size_t ThreadsafeLinearAllocator::GetAllocatedMemorySize() const {

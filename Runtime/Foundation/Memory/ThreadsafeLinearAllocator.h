@@ -71,8 +71,8 @@ class ThreadsafeLinearAllocator : public BaseAllocator {
   void ReleaseBlockReference(int index);
   void* AllocateOverflow(size_t size, size_t alignment, size_t need);
   size_t NotePeak(size_t allocated) const;
-  // The user pointer of the allocation cut at raw in the block, or 0 when no header there names it.
-  uintptr_t FindAllocationAt(uintptr_t raw, uintptr_t end, int blockIndex) const;
+  // Whether the headers of block index, from start to end, read as allocations with live of them live.
+  bool WalkBlock(int index, uintptr_t start, uintptr_t end, bool full, int32_t live) const;
   size_t SumAllocated() const;
   void* WriteHeader(char* raw, size_t size, size_t alignment, int blockIndex, bool overflow);
   bool OverflowOwns(const void* p) const;

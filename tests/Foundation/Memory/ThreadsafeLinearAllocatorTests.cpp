@@ -323,3 +323,32 @@ TEST(ThreadsafeLinearAllocator, ConcurrentAllocationAndCrossThreadFrees) {
 }
 
 }  // namespace
+
+namespace {
+
+// Blocks are reused from their start, so the padding and slack of new allocations still hold the
+// headers of earlier ones. The integrity walk must not take such a stale header for a live one, whatever
+// mix of sizes and alignments put it there.
+TEST(ThreadsafeLinearAllocator, IntegrityWalkIsNotMisledByHeadersOfABlocksEarlierUse) {
+  TLA linear(4096, 2, "TEST_LINEAR");
+  std::mt19937 rng(20261216);
+  std::vector<void*> live;
+  int lastBlock = 0;
+  for (int step = 0; step < 20000; ++step) {
+    const int alignment = 16 << (rng() % 3);
+    void* p = linear.Allocate(rng() % 97, alignment);
+    ASSERT_NE(p, nullptr);
+    ASSERT_FALSE(IsOverflow(p));
+    if (BlockIndex(p) != lastBlock) {
+      // The other block is current now: let the previous one empty, so that it starts over next time.
+      for (void* q : live) linear.Deallocate(q);
+      live.clear();
+      lastBlock = BlockIndex(p);
+    }
+    live.push_back(p);
+    ASSERT_TRUE(linear.CheckIntegrity()) << "step " << step;
+  }
+  for (void* q : live) linear.Deallocate(q);
+}
+
+}  // namespace
