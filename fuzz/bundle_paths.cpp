@@ -11,29 +11,13 @@
 
 #include "EngineSetup.h"
 #include "FuzzCheck.h"
+#include "MemoryArchive.h"
 #include "Runtime/Files/ArchiveStorageReader.h"
 #include "Runtime/Files/AssetBundleLoadOperation.h"
 #include "Runtime/Files/AssetBundleManager.h"
 #include "Runtime/Files/AssetCache.h"
 
 namespace {
-
-class MemoryArchive final : public ArchiveFileSource {
- public:
-  MemoryArchive(const uint8_t* data, size_t size) : m_Data(data), m_Size(size) {}
-  bool Open() override { return true; }
-  void Close() override {}
-  bool ReadAt(uint64_t offset, uint64_t size, void* buffer, uint64_t* bytesRead) override {
-    *bytesRead = offset >= m_Size ? 0 : std::min<uint64_t>(size, m_Size - offset);
-    if (*bytesRead > 0) std::memcpy(buffer, m_Data + offset, *bytesRead);
-    return true;
-  }
-  uint64_t GetSize() override { return m_Size; }
-
- private:
-  const uint8_t* m_Data;
-  size_t m_Size;
-};
 
 // Resolves "." and ".." the way a file system would; false when ".." climbs above the start.
 bool Normalize(std::string_view path, std::vector<std::string>& out) {
