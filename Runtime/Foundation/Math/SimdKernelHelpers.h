@@ -2,18 +2,67 @@
 // Shared pieces of the SSE2 vertex and skinning kernels. Every access goes through unaligned-safe
 // intrinsics or memcpy: vertex streams have arbitrary strides and matrices are only 4-byte aligned.
 // Internal to the Math kernels; not part of their interface.
+//
+// Each kernel is built twice from the same source: once as plain SSE2 and once with the AVX encoding
+// (still 128-bit lanes, still separate multiplies and adds, so both produce the same bits). The AVX
+// build is the same template instantiated with `kBroadcast` set and wrapped in an entry point marked
+// ORVEX_AVX_KERNEL, which compiles that entry and everything inlined into it for AVX: there a splat
+// read from memory is a single broadcast load instead of a load and a shuffle. The loops are bound by
+// the number of instructions the core issues per vertex, so one fewer per coordinate shows directly.
+// Nothing outside those entries is compiled for AVX, so no
+// AVX instruction can leak into code shared with the SSE2 path. The entry points pick the build per
+// call from a flag set once at start-up (it reads false before that, which selects SSE2: safe
+// everywhere).
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #include <xmmintrin.h>
 
 #include <cstring>
 
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+#define ORVEX_HAS_AVX_KERNELS 1
+// No "fma": fused multiply-adds would round differently from the SSE2 build, so the compiler must not
+// contract the multiplies and adds of the AVX build either.
+#define ORVEX_AVX_KERNEL __attribute__((target("avx"), flatten))
+#else
+#define ORVEX_HAS_AVX_KERNELS 0
+#endif
+
 namespace simd_kernels {
 
+// Whether the entry points run their AVX build: set once by a static initializer from the CPU's
+// features, changed afterwards only by SetSimdKernelSet.
+extern bool gUseAvx;
+
+// A load and a shuffle (compiled for AVX it may become one broadcast load; LoadBroadcast makes sure).
 inline __m128 LoadSplat(const unsigned char* p) {
   float v;
   std::memcpy(&v, p, sizeof(v));
   return _mm_set1_ps(v);
+}
+#if ORVEX_HAS_AVX_KERNELS
+// The broadcast form's splat load, spelled as the instruction: left to itself the compiler often picks
+// a scalar load and a shuffle for LoadSplat, the very shuffle the AVX build exists to drop. Written as
+// an instruction rather than the intrinsic because the intrinsic may only be inlined into functions
+// compiled for AVX, and the templates that reach it are shared with the SSE2 build (which never
+// instantiates this branch). Only the AVX entries run it. Under the address sanitizer the plain splat stands in (same bits): the sanitizer cannot see inside an
+// instruction written out, and the tests rely on it to catch a read past the input.
+inline __m128 LoadBroadcast(const unsigned char* p) {
+#if defined(__SANITIZE_ADDRESS__)
+  return LoadSplat(p);
+#else
+  __m128 v;
+  __asm__("vbroadcastss %1, %0" : "=x"(v) : "m"(*reinterpret_cast<const float*>(p)));
+  return v;
+#endif
+}
+#endif
+template <bool kBroadcast>
+inline __m128 LoadSplatAs(const unsigned char* p) {
+#if ORVEX_HAS_AVX_KERNELS
+  if constexpr (kBroadcast) return LoadBroadcast(p);
+#endif
+  return LoadSplat(p);
 }
 inline __m128 Load16(const void* p) { return _mm_loadu_ps(static_cast<const float*>(p)); }
 // The integer shuffle takes a separate source and destination, so splatting several lanes of one
@@ -51,6 +100,20 @@ inline __m128 WithW(__m128 xyz, __m128 w) {
 inline __m128 TransformTangent(__m128 c0, __m128 c1, __m128 c2, __m128 t) {
   return WithW(TransformDirection(c0, c1, c2, Splat<0>(t), Splat<1>(t), Splat<2>(t)), t);
 }
+// A tangent as four splats: each float broadcast on its own (the broadcast form of the kernels).
+struct TangentSplats {
+  __m128 x, y, z, w;
+  void Load(const unsigned char* p) {
+    x = LoadSplatAs<true>(p);
+    y = LoadSplatAs<true>(p + 4);
+    z = LoadSplatAs<true>(p + 8);
+    w = LoadSplatAs<true>(p + 12);
+  }
+};
+inline __m128 TransformTangent(__m128 c0, __m128 c1, __m128 c2, const TangentSplats& t) {
+  return WithW(TransformDirection(c0, c1, c2, t.x, t.y, t.z), t.w);
+}
+
 
 // 0 to 20 bytes (a multiple of 4) carried through registers with loads and stores of exactly that
 // size, so neither the source's nor the output's neighbours are touched.

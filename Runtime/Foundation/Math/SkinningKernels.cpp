@@ -2,7 +2,10 @@
 // multiply and up to three multiply-adds per column) and applied like the vertex transforms. As there,
 // the loop is software-pipelined: the next vertex's influence record, its first bone matrix and its
 // stream values are loaded before the current vertex is stored, the loop end is the only branch, and
-// the last vertex is stored after the loop with exact-size stores.
+// the last vertex is stored after the loop with exact-size stores. Where the CPU has AVX the skinning
+// loops run in their broadcast form (see SimdKernelHelpers.h): weights and coordinates are read with
+// broadcast loads instead of being splatted by shuffles. The matrix products have only one build: their
+// splats are of values in registers.
 #include "Runtime/Foundation/Math/SkinningKernels.h"
 
 #include <cassert>
@@ -40,17 +43,22 @@ inline Columns Multiply(const Columns& l, const Columns& r) {
   return {MultiplyColumn(l, r.c0), MultiplyColumn(l, r.c1), MultiplyColumn(l, r.c2), MultiplyColumn(l, r.c3)};
 }
 
-template <int kBones, int kChannels>
+// kBroadcast: the broadcast form; the weights are then broadcast from the record when blended.
+template <bool kBroadcast, int kBones, int kChannels>
 struct SkinVertex {
   using Influence = typename InfluenceOf<kBones>::Type;
+  static constexpr bool kSplatNormalOnLoad = kBroadcast || kChannels == 1;
   Columns first;                // the first bone's matrix, loaded with the record
   const float* others[kBones];  // every bone of the record (unused with one bone); [0] only feeds `first`
-  __m128 weights;
-  __m128 px, py, pz;         // one channel: splatted as loaded
-  __m128 positionNormal[2];  // two or three channels: splatted when used
+  __m128 weights;               // SSE2 form
+  const float* weightSource;    // broadcast form
+  __m128 px, py, pz;            // splatted as loaded: one channel, or the broadcast form
+  __m128 nx, ny, nz;            // the broadcast form's normal
+  __m128 positionNormal[2];     // SSE2 with two or three channels: splatted when used
   __m128 tangent;
+  TangentSplats tangentSplats;  // the broadcast form's tangent
 
-  void Load(const Matrix4x4f* bones, const Influence* influence, const unsigned char* in) {
+  void LoadBones(const Matrix4x4f* bones, const Influence* influence) {
     if constexpr (kBones == 1) {
       first.Load(bones[influence->boneIndex].GetPtr());
     } else {
@@ -61,29 +69,54 @@ struct SkinVertex {
         others[2] = bones[influence->boneIndex[2]].GetPtr();
         others[3] = bones[influence->boneIndex[3]].GetPtr();
       }
-      if constexpr (kBones == 2) {
+      if constexpr (kBroadcast) {
+        weightSource = influence->weight;
+      } else if constexpr (kBones == 2) {
         weights = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(influence->weight)));
       } else {
         weights = Load16(influence->weight);
       }
       first.Load(others[0]);
     }
-    if constexpr (kChannels >= 2) {
+  }
+
+  void LoadStream(const unsigned char* in) {
+    if constexpr (kSplatNormalOnLoad) {
+      px = LoadSplatAs<kBroadcast>(in);
+      py = LoadSplatAs<kBroadcast>(in + 4);
+      pz = LoadSplatAs<kBroadcast>(in + 8);
+      if constexpr (kChannels >= 2) {
+        nx = LoadSplatAs<kBroadcast>(in + 12);
+        ny = LoadSplatAs<kBroadcast>(in + 16);
+        nz = LoadSplatAs<kBroadcast>(in + 20);
+      }
+    } else {
       // Two overlapping loads cover exactly the 24 bytes of position and normal; kept unsplatted, the
       // vertex loaded ahead holds two registers instead of six.
       positionNormal[0] = Load16(in);      // x, y, z, normal x
       positionNormal[1] = Load16(in + 8);  // z, normal x, y, z
-    } else {
-      px = LoadSplat(in);
-      py = LoadSplat(in + 4);
-      pz = LoadSplat(in + 8);
     }
-    if constexpr (kChannels == 3) tangent = Load16(in + 24);
+    if constexpr (kChannels == 3) {
+      if constexpr (kBroadcast) {
+        tangentSplats.Load(in + 24);
+      } else {
+        tangent = Load16(in + 24);
+      }
+    }
+  }
+
+  void Load(const Matrix4x4f* bones, const Influence* influence, const unsigned char* in) {
+    LoadBones(bones, influence);
+    LoadStream(in);
   }
 
   template <int kBone>
   __m128 Weight() const {
-    return Splat<kBone>(weights);
+    if constexpr (kBroadcast) {
+      return LoadSplatAs<true>(reinterpret_cast<const unsigned char*>(weightSource + kBone));
+    } else {
+      return Splat<kBone>(weights);
+    }
   }
 
   Columns Blend() const {
@@ -126,8 +159,8 @@ struct SkinResult {
   }
 };
 
-template <int kBones, int kChannels>
-void Skin(const Matrix4x4f* bones, const void* inputStart, const void* inputEnd,
+template <bool kBroadcast, int kBones, int kChannels>
+inline void Skin(const Matrix4x4f* bones, const void* inputStart, const void* inputEnd,
           const typename InfluenceOf<kBones>::Type* influences, void* output) {
   static_assert(kChannels >= 1 && kChannels <= 3, "position; position, normal; position, normal, tangent");
   assert(inputStart < inputEnd);
@@ -136,27 +169,68 @@ void Skin(const Matrix4x4f* bones, const void* inputStart, const void* inputEnd,
   const unsigned char* const end = static_cast<const unsigned char*>(inputEnd);
   unsigned char* out = static_cast<unsigned char*>(output);
 
-  SkinVertex<kBones, kChannels> v;
+  using Vertex = SkinVertex<kBroadcast, kBones, kChannels>;
+  Vertex v;
   SkinResult<kChannels> r;
-  v.Load(bones, influences, in);
+  // The broadcast form of a tangent vertex holds ten registers of splats; loaded ahead beside the
+  // blended matrix it would spill, so its stream values are read just before use (the record and the
+  // first bone still come ahead).
+  constexpr bool kStreamAhead = !kBroadcast || kChannels < 3;
+  if constexpr (kStreamAhead) {
+    v.Load(bones, influences, in);
+  } else {
+    v.LoadBones(bones, influences);
+  }
   for (;;) {
+    if constexpr (!kStreamAhead) v.LoadStream(in);
     const Columns m = v.Blend();
-    if constexpr (kChannels >= 2) {
+    if constexpr (Vertex::kSplatNormalOnLoad) {
+      r.position = TransformPoint(m.c0, m.c1, m.c2, m.c3, v.px, v.py, v.pz);
+      if constexpr (kChannels >= 2) r.normal = TransformDirection(m.c0, m.c1, m.c2, v.nx, v.ny, v.nz);
+    } else {
       const __m128 a = v.positionNormal[0], b = v.positionNormal[1];
       r.position = TransformPoint(m.c0, m.c1, m.c2, m.c3, Splat<0>(a), Splat<1>(a), Splat<2>(a));
       r.normal = TransformDirection(m.c0, m.c1, m.c2, Splat<3>(a), Splat<2>(b), Splat<3>(b));
-    } else {
-      r.position = TransformPoint(m.c0, m.c1, m.c2, m.c3, v.px, v.py, v.pz);
     }
-    if constexpr (kChannels == 3) r.tangent = TransformTangent(m.c0, m.c1, m.c2, v.tangent);
+    if constexpr (kChannels == 3) {
+      if constexpr (kBroadcast) {
+        r.tangent = TransformTangent(m.c0, m.c1, m.c2, v.tangentSplats);
+      } else {
+        r.tangent = TransformTangent(m.c0, m.c1, m.c2, v.tangent);
+      }
+    }
     in += kVertexBytes;
     if (in == end) break;
     ++influences;
-    v.Load(bones, influences, in);
+    if constexpr (kStreamAhead) {
+      v.Load(bones, influences, in);
+    } else {
+      v.LoadBones(bones, influences);
+    }
     r.template Store<false>(out);
     out += kVertexBytes;
   }
   r.template Store<true>(out);
+}
+
+#if ORVEX_HAS_AVX_KERNELS
+template <int kBones, int kChannels>
+ORVEX_AVX_KERNEL void SkinAvx(const Matrix4x4f* bones, const void* inputStart, const void* inputEnd,
+                              const typename InfluenceOf<kBones>::Type* influences, void* output) {
+  Skin<true, kBones, kChannels>(bones, inputStart, inputEnd, influences, output);
+}
+#endif
+
+template <int kBones, int kChannels>
+void SkinEntry(const Matrix4x4f* bones, const void* inputStart, const void* inputEnd,
+               const typename InfluenceOf<kBones>::Type* influences, void* output) {
+#if ORVEX_HAS_AVX_KERNELS
+  if (gUseAvx) {
+    SkinAvx<kBones, kChannels>(bones, inputStart, inputEnd, influences, output);
+    return;
+  }
+#endif
+  Skin<false, kBones, kChannels>(bones, inputStart, inputEnd, influences, output);
 }
 
 }  // namespace
@@ -201,17 +275,17 @@ void MultiplyMatrixArrayWithBase4x4(const Matrix4x4f& base, const Matrix4x4f* a,
 template <int kChannels>
 void SkinVertices1Bone(const Matrix4x4f* bones, const void* inputStart, const void* inputEnd,
                        const BoneInfluence1* influences, void* output) {
-  Skin<1, kChannels>(bones, inputStart, inputEnd, influences, output);
+  SkinEntry<1, kChannels>(bones, inputStart, inputEnd, influences, output);
 }
 template <int kChannels>
 void SkinVertices2Bones(const Matrix4x4f* bones, const void* inputStart, const void* inputEnd,
                         const BoneInfluence2* influences, void* output) {
-  Skin<2, kChannels>(bones, inputStart, inputEnd, influences, output);
+  SkinEntry<2, kChannels>(bones, inputStart, inputEnd, influences, output);
 }
 template <int kChannels>
 void SkinVertices4Bones(const Matrix4x4f* bones, const void* inputStart, const void* inputEnd,
                         const BoneInfluence4* influences, void* output) {
-  Skin<4, kChannels>(bones, inputStart, inputEnd, influences, output);
+  SkinEntry<4, kChannels>(bones, inputStart, inputEnd, influences, output);
 }
 
 #else  // no SSE2: the scalar loops are the kernels

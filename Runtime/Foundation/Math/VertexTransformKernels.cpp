@@ -6,10 +6,13 @@
 // end, which is why the last vertex leaves the loop already computed and is stored after it with
 // exact-size stores.
 //
-// The splats, not the arithmetic, bound these loops on cores with a single shuffle port: a vertex needs
-// three per transformed item. Gathering four vertices into one register per coordinate would save a
-// quarter of the multiplies and adds, but its transposes in and out take more shuffles than the splats
-// they replace.
+// The loops are bound by the instructions issued per vertex, and in SSE2 a third of them are splats: a
+// load and a shuffle per coordinate. Gathering four vertices into one register per coordinate would
+// save a quarter of the multiplies and adds, but its transposes in and out take more shuffles than the
+// splats they replace. Where the CPU has AVX the same loops run in their broadcast form instead (see
+// SimdKernelHelpers.h): every coordinate is read with one broadcast load, and no shuffle is left. What
+// remains per position is three loads, three multiplies, three adds and a store; without fused
+// multiply-adds (which would change the results' rounding) that is the floor of a 128-bit loop.
 #include "Runtime/Foundation/Math/VertexTransformKernels.h"
 
 #include <cassert>
@@ -21,11 +24,21 @@ namespace {
 
 using namespace simd_kernels;
 
-template <bool kNormal, bool kTangent, int kCopiedBytes>
+// Whether the next vertex is loaded before the current one is stored. The broadcast form of a vertex
+// with a tangent holds ten registers of splats, which beside the matrix and the results would spill:
+// that one is loaded just before use and left to the core's reordering.
+template <bool kBroadcast, bool kTangent>
+constexpr bool kLoadAhead = !kBroadcast || !kTangent;
+
+// kBroadcast: the broadcast form, every coordinate loaded splatted (one broadcast load each under AVX).
+template <bool kBroadcast, bool kNormal, bool kTangent, int kCopiedBytes>
 struct StreamVertex {
-  __m128 px, py, pz;           // positions only: splatted as loaded
-  __m128 positionNormal[2];    // with a normal: x, y, z, normal x | z, normal x, y, z; splatted when used
+  static constexpr bool kSplatNormalOnLoad = kBroadcast || !kNormal;
+  __m128 px, py, pz;           // splatted as loaded: positions only, or the broadcast form
+  __m128 nx, ny, nz;           // the broadcast form's normal
+  __m128 positionNormal[2];    // SSE2 with a normal: x, y, z, normal x | z, normal x, y, z; splatted when used
   __m128 tangent;
+  TangentSplats tangentSplats;  // the broadcast form's tangent
   CopiedBytes<kCopiedBytes> copied;
 
   // Reads exactly the bytes the vertex uses: with a normal, two overlapping 16-byte loads cover its 24
@@ -33,15 +46,26 @@ struct StreamVertex {
   // `offset` is added to the sources only when they are read: the unused ones may be null.
   void Load(const unsigned char* in, const unsigned char* copy, const unsigned char* tangentIn, size_t offset) {
     in += offset;
-    if constexpr (kNormal) {
+    if constexpr (kSplatNormalOnLoad) {
+      px = LoadSplatAs<kBroadcast>(in);
+      py = LoadSplatAs<kBroadcast>(in + 4);
+      pz = LoadSplatAs<kBroadcast>(in + 8);
+      if constexpr (kNormal) {
+        nx = LoadSplatAs<kBroadcast>(in + 12);
+        ny = LoadSplatAs<kBroadcast>(in + 16);
+        nz = LoadSplatAs<kBroadcast>(in + 20);
+      }
+    } else {
       positionNormal[0] = Load16(in);
       positionNormal[1] = Load16(in + 8);
-    } else {
-      px = LoadSplat(in);
-      py = LoadSplat(in + 4);
-      pz = LoadSplat(in + 8);
     }
-    if constexpr (kTangent) tangent = Load16(tangentIn + offset);
+    if constexpr (kTangent) {
+      if constexpr (kBroadcast) {
+        tangentSplats.Load(tangentIn + offset);
+      } else {
+        tangent = Load16(tangentIn + offset);
+      }
+    }
     if constexpr (kCopiedBytes > 0) copied.Load(copy + offset);
   }
 };
@@ -74,8 +98,8 @@ struct StreamResult {
   }
 };
 
-template <bool kNormal, bool kTangent, int kCopiedBytes>
-void TransformStream(const void* inputStart, const void* inputEnd, const void* copySource, const Matrix4x4f& matrix,
+template <bool kBroadcast, bool kNormal, bool kTangent, int kCopiedBytes>
+inline void TransformStream(const void* inputStart, const void* inputEnd, const void* copySource, const Matrix4x4f& matrix,
                      void* output, size_t stride, const void* tangentSource) {
   assert(inputStart < inputEnd);
   const float* m = matrix.GetPtr();
@@ -86,17 +110,24 @@ void TransformStream(const void* inputStart, const void* inputEnd, const void* c
   const unsigned char* tangentIn = static_cast<const unsigned char*>(tangentSource);
   unsigned char* out = static_cast<unsigned char*>(output);
 
-  using Vertex = StreamVertex<kNormal, kTangent, kCopiedBytes>;
+  using Vertex = StreamVertex<kBroadcast, kNormal, kTangent, kCopiedBytes>;
   using Result = StreamResult<kNormal, kTangent, kCopiedBytes>;
   auto transform = [&](const Vertex& v, Result& r) {
-    if constexpr (kNormal) {
+    if constexpr (Vertex::kSplatNormalOnLoad) {
+      r.position = TransformPoint(c0, c1, c2, c3, v.px, v.py, v.pz);
+      if constexpr (kNormal) r.normal = TransformDirection(c0, c1, c2, v.nx, v.ny, v.nz);
+    } else {
       const __m128 a = v.positionNormal[0], b = v.positionNormal[1];
       r.position = TransformPoint(c0, c1, c2, c3, Splat<0>(a), Splat<1>(a), Splat<2>(a));
       r.normal = TransformDirection(c0, c1, c2, Splat<3>(a), Splat<2>(b), Splat<3>(b));
-    } else {
-      r.position = TransformPoint(c0, c1, c2, c3, v.px, v.py, v.pz);
     }
-    if constexpr (kTangent) r.tangent = TransformTangent(c0, c1, c2, v.tangent);
+    if constexpr (kTangent) {
+      if constexpr (kBroadcast) {
+        r.tangent = TransformTangent(c0, c1, c2, v.tangentSplats);
+      } else {
+        r.tangent = TransformTangent(c0, c1, c2, v.tangent);
+      }
+    }
     if constexpr (kCopiedBytes > 0) r.copied = v.copied;
   };
   // The unused sources may be null: only the ones the kernel reads are advanced.
@@ -109,27 +140,47 @@ void TransformStream(const void* inputStart, const void* inputEnd, const void* c
   constexpr int kBlock = 4;
   Vertex v;
   Result r;
-  v.Load(in, copy, tangentIn, 0);
-  while (static_cast<size_t>(end - in) > kBlock * stride) {
-#pragma GCC unroll 4
-    for (int i = 0; i < kBlock; ++i) {
-      transform(v, r);
-      // For the block's last vertex this is the first of the next block, which exists: more than four
-      // vertices remained.
-      v.Load(in, copy, tangentIn, (i + 1) * stride);
-      r.template Store<false>(out + i * Result::kOutputBytes);
-    }
-    advance(kBlock);
-    out += kBlock * Result::kOutputBytes;
-  }
-
-  for (;;) {
-    transform(v, r);
-    advance(1);
-    if (in == end) break;
+  if constexpr (kLoadAhead<kBroadcast, kTangent>) {
     v.Load(in, copy, tangentIn, 0);
-    r.template Store<false>(out);
-    out += Result::kOutputBytes;
+    while (static_cast<size_t>(end - in) > kBlock * stride) {
+#pragma GCC unroll 4
+      for (int i = 0; i < kBlock; ++i) {
+        transform(v, r);
+        // For the block's last vertex this is the first of the next block, which exists: more than four
+        // vertices remained.
+        v.Load(in, copy, tangentIn, (i + 1) * stride);
+        r.template Store<false>(out + i * Result::kOutputBytes);
+      }
+      advance(kBlock);
+      out += kBlock * Result::kOutputBytes;
+    }
+    for (;;) {
+      transform(v, r);
+      advance(1);
+      if (in == end) break;
+      v.Load(in, copy, tangentIn, 0);
+      r.template Store<false>(out);
+      out += Result::kOutputBytes;
+    }
+  } else {
+    while (static_cast<size_t>(end - in) > kBlock * stride) {
+#pragma GCC unroll 4
+      for (int i = 0; i < kBlock; ++i) {
+        v.Load(in, copy, tangentIn, i * stride);
+        transform(v, r);
+        r.template Store<false>(out + i * Result::kOutputBytes);
+      }
+      advance(kBlock);
+      out += kBlock * Result::kOutputBytes;
+    }
+    for (;;) {
+      v.Load(in, copy, tangentIn, 0);
+      transform(v, r);
+      advance(1);
+      if (in == end) break;
+      r.template Store<false>(out);
+      out += Result::kOutputBytes;
+    }
   }
   r.template Store<true>(out);
 }
@@ -138,8 +189,8 @@ enum SpriteOutput { kSpritePlain, kSpriteNormal, kSpriteNormalTangent };
 
 // Every 16-byte store of a sprite vertex ends inside the same vertex (the colour follows the position or
 // the normal), so the last vertex needs no exact form.
-template <SpriteOutput kOutput>
-void TransformSprite(const void* inputStart, const void* inputEnd, const Matrix4x4f& matrix, void* output,
+template <SpriteOutput kOutput, bool kBroadcast>
+inline void TransformSprite(const void* inputStart, const void* inputEnd, const Matrix4x4f& matrix, void* output,
                      uint32_t color) {
   assert(inputStart < inputEnd);
   constexpr size_t kOutputBytes = kOutput == kSpritePlain ? 24 : kOutput == kSpriteNormal ? 36 : 52;
@@ -153,7 +204,7 @@ void TransformSprite(const void* inputStart, const void* inputEnd, const Matrix4
   const unsigned char* const end = static_cast<const unsigned char*>(inputEnd);
   unsigned char* out = static_cast<unsigned char*>(output);
 
-  __m128 x = LoadSplat(in), y = LoadSplat(in + 4), z = LoadSplat(in + 8);
+  __m128 x = LoadSplatAs<kBroadcast>(in), y = LoadSplatAs<kBroadcast>(in + 4), z = LoadSplatAs<kBroadcast>(in + 8);
   __m128i uv = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(in + 12));
   __m128 position;
   __m128i currentUv;
@@ -173,9 +224,9 @@ void TransformSprite(const void* inputStart, const void* inputEnd, const Matrix4
     currentUv = uv;
     in += 20;
     if (in == end) break;
-    x = LoadSplat(in);
-    y = LoadSplat(in + 4);
-    z = LoadSplat(in + 8);
+    x = LoadSplatAs<kBroadcast>(in);
+    y = LoadSplatAs<kBroadcast>(in + 4);
+    z = LoadSplatAs<kBroadcast>(in + 8);
     uv = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(in + 12));
     store(out);
     out += kOutputBytes;
@@ -183,40 +234,112 @@ void TransformSprite(const void* inputStart, const void* inputEnd, const Matrix4
   store(out);
 }
 
+#if ORVEX_HAS_AVX_KERNELS
+template <bool kNormal, bool kTangent, int kCopiedBytes>
+ORVEX_AVX_KERNEL void TransformStreamAvx(const void* inputStart, const void* inputEnd, const void* copySource,
+                                         const Matrix4x4f& matrix, void* output, size_t stride,
+                                         const void* tangentSource) {
+  TransformStream<true, kNormal, kTangent, kCopiedBytes>(inputStart, inputEnd, copySource, matrix, output, stride,
+                                                         tangentSource);
+}
+template <SpriteOutput kOutput>
+ORVEX_AVX_KERNEL void TransformSpriteAvx(const void* inputStart, const void* inputEnd, const Matrix4x4f& matrix,
+                                         void* output, uint32_t color) {
+  TransformSprite<kOutput, true>(inputStart, inputEnd, matrix, output, color);
+}
+
+bool CpuHasAvx() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx");
+}
+#endif
+
+template <bool kNormal, bool kTangent, int kCopiedBytes>
+void TransformStreamEntry(const void* inputStart, const void* inputEnd, const void* copySource,
+                          const Matrix4x4f& matrix, void* output, size_t stride, const void* tangentSource) {
+#if ORVEX_HAS_AVX_KERNELS
+  if (gUseAvx) {
+    TransformStreamAvx<kNormal, kTangent, kCopiedBytes>(inputStart, inputEnd, copySource, matrix, output, stride,
+                                                        tangentSource);
+    return;
+  }
+#endif
+  TransformStream<false, kNormal, kTangent, kCopiedBytes>(inputStart, inputEnd, copySource, matrix, output, stride,
+                                                          tangentSource);
+}
+template <SpriteOutput kOutput>
+void TransformSpriteEntry(const void* inputStart, const void* inputEnd, const Matrix4x4f& matrix, void* output,
+                          uint32_t color) {
+#if ORVEX_HAS_AVX_KERNELS
+  if (gUseAvx) {
+    TransformSpriteAvx<kOutput>(inputStart, inputEnd, matrix, output, color);
+    return;
+  }
+#endif
+  TransformSprite<kOutput, false>(inputStart, inputEnd, matrix, output, color);
+}
+
 }  // namespace
+
+namespace simd_kernels {
+#if ORVEX_HAS_AVX_KERNELS
+bool gUseAvx = CpuHasAvx();
+#else
+bool gUseAvx = false;
+#endif
+}  // namespace simd_kernels
+
+SimdKernelSet GetSimdKernelSet() { return gUseAvx ? SimdKernelSet::kAvx : SimdKernelSet::kSse2; }
+
+bool SetSimdKernelSet(SimdKernelSet set) {
+  if (set == SimdKernelSet::kAvx) {
+#if ORVEX_HAS_AVX_KERNELS
+    if (!CpuHasAvx()) return false;
+    gUseAvx = true;
+    return true;
+#else
+    return false;
+#endif
+  }
+  gUseAvx = false;
+  return true;
+}
 
 template <int kCopiedBytes>
 void TransformVerticesPosition(const void* inputStart, const void* inputEnd, const void* copySource,
                                const Matrix4x4f& matrix, void* output, size_t stride, const void*) {
-  TransformStream<false, false, kCopiedBytes>(inputStart, inputEnd, copySource, matrix, output, stride, nullptr);
+  TransformStreamEntry<false, false, kCopiedBytes>(inputStart, inputEnd, copySource, matrix, output, stride, nullptr);
 }
 template <int kCopiedBytes>
 void TransformVerticesPositionNormal(const void* inputStart, const void* inputEnd, const void* copySource,
                                      const Matrix4x4f& matrix, void* output, size_t stride, const void*) {
-  TransformStream<true, false, kCopiedBytes>(inputStart, inputEnd, copySource, matrix, output, stride, nullptr);
+  TransformStreamEntry<true, false, kCopiedBytes>(inputStart, inputEnd, copySource, matrix, output, stride, nullptr);
 }
 template <int kCopiedBytes>
 void TransformVerticesPositionNormalTangent(const void* inputStart, const void* inputEnd, const void* copySource,
                                             const Matrix4x4f& matrix, void* output, size_t stride,
                                             const void* tangentSource) {
-  TransformStream<true, true, kCopiedBytes>(inputStart, inputEnd, copySource, matrix, output, stride,
-                                            tangentSource);
+  TransformStreamEntry<true, true, kCopiedBytes>(inputStart, inputEnd, copySource, matrix, output, stride,
+                                                 tangentSource);
 }
 
 void TransformSpriteVertices(const void* inputStart, const void* inputEnd, const Matrix4x4f& matrix, void* output,
                              uint32_t color) {
-  TransformSprite<kSpritePlain>(inputStart, inputEnd, matrix, output, color);
+  TransformSpriteEntry<kSpritePlain>(inputStart, inputEnd, matrix, output, color);
 }
 void TransformSpriteVerticesNormal(const void* inputStart, const void* inputEnd, const Matrix4x4f& matrix,
                                    void* output, uint32_t color) {
-  TransformSprite<kSpriteNormal>(inputStart, inputEnd, matrix, output, color);
+  TransformSpriteEntry<kSpriteNormal>(inputStart, inputEnd, matrix, output, color);
 }
 void TransformSpriteVerticesNormalTangent(const void* inputStart, const void* inputEnd, const Matrix4x4f& matrix,
                                           void* output, uint32_t color) {
-  TransformSprite<kSpriteNormalTangent>(inputStart, inputEnd, matrix, output, color);
+  TransformSpriteEntry<kSpriteNormalTangent>(inputStart, inputEnd, matrix, output, color);
 }
 
 #else  // no SSE2: the scalar loops are the kernels
+
+SimdKernelSet GetSimdKernelSet() { return SimdKernelSet::kSse2; }
+bool SetSimdKernelSet(SimdKernelSet set) { return set == SimdKernelSet::kSse2; }
 
 template <int kCopiedBytes>
 void TransformVerticesPosition(const void* inputStart, const void* inputEnd, const void* copySource,

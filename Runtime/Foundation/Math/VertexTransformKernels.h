@@ -40,6 +40,16 @@ struct VertexTransformKernelTable {
 
 // The SIMD kernels on SSE2 builds, the scalar ones elsewhere.
 extern const VertexTransformKernelTable gVertexTransformKernels;
+
+// The instruction set the SIMD vertex and skinning kernels run with. Chosen once at start-up: AVX where
+// the CPU has it, SSE2 otherwise (the scalar loops where even SSE2 is missing). Both produce the same
+// bits; only their speed differs.
+enum class SimdKernelSet { kSse2, kAvx };
+SimdKernelSet GetSimdKernelSet();
+// Switches every kernel to `set`, so that each build can be checked against the other on one machine.
+// Returns false, changing nothing, when this CPU or build cannot run it. Not for use while kernels run
+// on other threads.
+bool SetSimdKernelSet(SimdKernelSet set);
 // The plain per-vertex loops: the reference the SIMD kernels are checked and measured against.
 extern const VertexTransformKernelTable gVertexTransformKernelsScalar;
 

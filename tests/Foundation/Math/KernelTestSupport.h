@@ -1,12 +1,14 @@
 #pragma once
 // What the vertex-kernel tests share: random matrices, the sentinel bytes laid after every output to
-// catch a store past its end, and the vertex counts where a software-pipelined loop goes wrong first.
+// catch a store past its end, the vertex counts where a software-pipelined loop goes wrong first, and
+// running a check under each SIMD build this machine has.
 #include <gtest/gtest.h>
 
 #include <random>
 #include <vector>
 
 #include "Runtime/Foundation/Math/Matrix4x4.h"
+#include "Runtime/Foundation/Math/VertexTransformKernels.h"
 
 namespace kernel_test {
 
@@ -27,5 +29,34 @@ inline void ExpectSentinelIntact(const std::vector<unsigned char>& buffer, size_
 
 // Every run up to 9, where a pipelined loop unrolled by four goes wrong first, and longer ones.
 inline std::vector<size_t> Counts(std::mt19937& rng) { return {1, 2, 3, 4, 5, 6, 7, 8, 9, 16, 17, 1 + rng() % 400}; }
+
+inline bool CpuHasAvx() {
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__) && defined(__SSE2__)
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx");
+#else
+  return false;
+#endif
+}
+
+// SSE2 always; AVX too where the CPU has it, and there its selection must succeed.
+inline std::vector<SimdKernelSet> RunnableKernelSets() {
+  std::vector<SimdKernelSet> sets{SimdKernelSet::kSse2};
+  if (CpuHasAvx()) sets.push_back(SimdKernelSet::kAvx);
+  return sets;
+}
+
+// Runs `body` once under each runnable build, then restores the build chosen at start-up.
+template <class Body>
+void ForEachKernelSet(Body body) {
+  const SimdKernelSet chosen = GetSimdKernelSet();
+  for (SimdKernelSet set : RunnableKernelSets()) {
+    ASSERT_TRUE(SetSimdKernelSet(set));
+    SCOPED_TRACE(set == SimdKernelSet::kAvx ? "AVX build" : "SSE2 build");
+    body();
+    if (::testing::Test::HasFatalFailure()) break;
+  }
+  SetSimdKernelSet(chosen);
+}
 
 }  // namespace kernel_test

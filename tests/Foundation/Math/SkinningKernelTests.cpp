@@ -16,7 +16,9 @@
 namespace {
 
 using kernel_test::Counts;
+using kernel_test::CpuHasAvx;
 using kernel_test::ExpectSentinelIntact;
+using kernel_test::ForEachKernelSet;
 using kernel_test::kSentinel;
 using kernel_test::kSentinelBytes;
 using kernel_test::RandomMatrix;
@@ -105,8 +107,45 @@ void ExpectNearFloats(const float* actual, const float* expected, size_t n) {
 }
 
 TEST(SkinningKernels, EveryKernelMatchesTheScalarLoop) {
-  std::mt19937 rng(1125);
-  // Exactly sized bone array: a read of a bone past the array stops the test under the sanitizer.
+  ForEachKernelSet([&] {
+    std::mt19937 rng(1125);
+    // Exactly sized bone array: a read of a bone past the array stops the test under the sanitizer.
+    std::vector<Matrix4x4f> bones(kBoneCount);
+    for (Matrix4x4f& m : bones) m = RandomMatrix(rng);
+    for (const SkinKernel& k : kSkinKernels) {
+      for (size_t count : Counts(rng)) {
+        SCOPED_TRACE(k.Name() + ", " + std::to_string(count) + " vertices");
+        const std::vector<float> input = RandomStream(rng, k, count);
+        const std::vector<unsigned char> influences = RandomInfluences(rng, k, count);
+        const size_t bytes = count * k.VertexBytes();
+        const float* in = input.data();
+        const void* inEnd = reinterpret_cast<const unsigned char*>(in) + bytes;
+
+        std::vector<float> expected(bytes / 4);
+        k.scalar(bones.data(), in, inEnd, influences.data(), expected.data());
+        // Exactly sized output and influence records: overruns of either stop the test under the sanitizer.
+        std::vector<float> exact(bytes / 4);
+        k.simd(bones.data(), in, inEnd, influences.data(), exact.data());
+        ExpectNearFloats(exact.data(), expected.data(), bytes / 4);
+        if (k.channels == 3) {
+          for (size_t v = 0; v < count; ++v) ASSERT_EQ(input[v * 10 + 9], exact[v * 10 + 9]) << "tangent sign";
+        }
+
+        for (SkinFunction fn : {k.simd, k.scalar}) {
+          std::vector<unsigned char> guarded(bytes + kSentinelBytes, kSentinel);
+          fn(bones.data(), in, inEnd, influences.data(), guarded.data());
+          ExpectSentinelIntact(guarded, bytes);
+        }
+      }
+    }
+  });
+}
+
+// The AVX build must reproduce the SSE2 build bit for bit: the same multiplies and adds in the same
+// order, only read differently.
+TEST(SkinningKernels, AvxBuildMatchesTheSse2BuildToTheBit) {
+  if (!CpuHasAvx()) GTEST_SKIP() << "this CPU has no AVX";
+  std::mt19937 rng(11250);
   std::vector<Matrix4x4f> bones(kBoneCount);
   for (Matrix4x4f& m : bones) m = RandomMatrix(rng);
   for (const SkinKernel& k : kSkinKernels) {
@@ -114,25 +153,13 @@ TEST(SkinningKernels, EveryKernelMatchesTheScalarLoop) {
       SCOPED_TRACE(k.Name() + ", " + std::to_string(count) + " vertices");
       const std::vector<float> input = RandomStream(rng, k, count);
       const std::vector<unsigned char> influences = RandomInfluences(rng, k, count);
-      const size_t bytes = count * k.VertexBytes();
-      const float* in = input.data();
-      const void* inEnd = reinterpret_cast<const unsigned char*>(in) + bytes;
-
-      std::vector<float> expected(bytes / 4);
-      k.scalar(bones.data(), in, inEnd, influences.data(), expected.data());
-      // Exactly sized output and influence records: overruns of either stop the test under the sanitizer.
-      std::vector<float> exact(bytes / 4);
-      k.simd(bones.data(), in, inEnd, influences.data(), exact.data());
-      ExpectNearFloats(exact.data(), expected.data(), bytes / 4);
-      if (k.channels == 3) {
-        for (size_t v = 0; v < count; ++v) ASSERT_EQ(input[v * 10 + 9], exact[v * 10 + 9]) << "tangent sign";
-      }
-
-      for (SkinFunction fn : {k.simd, k.scalar}) {
-        std::vector<unsigned char> guarded(bytes + kSentinelBytes, kSentinel);
-        fn(bones.data(), in, inEnd, influences.data(), guarded.data());
-        ExpectSentinelIntact(guarded, bytes);
-      }
+      const void* inEnd = input.data() + input.size();
+      std::vector<float> sse2(input.size()), avx(input.size());
+      ASSERT_TRUE(SetSimdKernelSet(SimdKernelSet::kSse2));
+      k.simd(bones.data(), input.data(), inEnd, influences.data(), sse2.data());
+      ASSERT_TRUE(SetSimdKernelSet(SimdKernelSet::kAvx));
+      k.simd(bones.data(), input.data(), inEnd, influences.data(), avx.data());
+      ASSERT_EQ(0, std::memcmp(sse2.data(), avx.data(), input.size() * sizeof(float)));
     }
   }
 }
@@ -157,56 +184,62 @@ void SkinOne(const SkinKernel& k, SkinFunction fn, const BoneSetup& setup, const
 }
 
 TEST(SkinningKernels, IdentityBoneCopiesTheStream) {
-  std::mt19937 rng(2);
-  const Matrix4x4f bones[1] = {Identity()};
-  for (const SkinKernel& k : kSkinKernels) {
-    if (k.bones != 1) continue;
-    for (SkinFunction fn : {k.simd, k.scalar}) {
-      SCOPED_TRACE(k.Name());
-      const std::vector<float> input = RandomStream(rng, k, 6);
-      const std::vector<unsigned char> influences(6 * 4, 0);
-      std::vector<float> out(input.size());
-      fn(bones, input.data(), input.data() + input.size(), influences.data(), out.data());
-      EXPECT_EQ(input, out);
+  ForEachKernelSet([&] {
+    std::mt19937 rng(2);
+    const Matrix4x4f bones[1] = {Identity()};
+    for (const SkinKernel& k : kSkinKernels) {
+      if (k.bones != 1) continue;
+      for (SkinFunction fn : {k.simd, k.scalar}) {
+        SCOPED_TRACE(k.Name());
+        const std::vector<float> input = RandomStream(rng, k, 6);
+        const std::vector<unsigned char> influences(6 * 4, 0);
+        std::vector<float> out(input.size());
+        fn(bones, input.data(), input.data() + input.size(), influences.data(), out.data());
+        EXPECT_EQ(input, out);
+      }
     }
-  }
+  });
 }
 
 TEST(SkinningKernels, HalfAndHalfOfTwoTranslationsMeetsInTheMiddle) {
-  BoneSetup setup{"", {Translation(2, 0, 0), Translation(0, 2, 0), Identity(), Identity()}, {0.5f, 0.5f, 0, 0}};
-  const float vertex[10] = {0, 0, 0, 0, 0, 1, 1, 0, 0, -1};
-  for (const SkinKernel& k : kSkinKernels) {
-    if (k.bones != 2) continue;
-    for (SkinFunction fn : {k.simd, k.scalar}) {
-      SCOPED_TRACE(k.Name());
-      float out[10] = {};
-      SkinOne(k, fn, setup, vertex, out);
-      const float expected[10] = {1, 1, 0, 0, 0, 1, 1, 0, 0, -1};
-      for (size_t i = 0; i < k.VertexBytes() / 4; ++i) EXPECT_EQ(expected[i], out[i]) << i;
+  ForEachKernelSet([&] {
+    BoneSetup setup{"", {Translation(2, 0, 0), Translation(0, 2, 0), Identity(), Identity()}, {0.5f, 0.5f, 0, 0}};
+    const float vertex[10] = {0, 0, 0, 0, 0, 1, 1, 0, 0, -1};
+    for (const SkinKernel& k : kSkinKernels) {
+      if (k.bones != 2) continue;
+      for (SkinFunction fn : {k.simd, k.scalar}) {
+        SCOPED_TRACE(k.Name());
+        float out[10] = {};
+        SkinOne(k, fn, setup, vertex, out);
+        const float expected[10] = {1, 1, 0, 0, 0, 1, 1, 0, 0, -1};
+        for (size_t i = 0; i < k.VertexBytes() / 4; ++i) EXPECT_EQ(expected[i], out[i]) << i;
+      }
     }
-  }
+  });
 }
 
 // Weights are used as stored: summing to 2 doubles everything, translation included.
 TEST(SkinningKernels, WeightsSummingToTwoAreNotRenormalised) {
-  const Matrix4x4f t = Translation(1, -2, 3);
-  const BoneSetup setups[] = {
-      {"two bones", {t, t, Identity(), Identity()}, {1, 1, 0, 0}},
-      {"four bones", {t, t, t, t}, {0.5f, 0.5f, 0.5f, 0.5f}},
-  };
-  const float vertex[10] = {1, 2, 3, 0.5f, -1, 2, 0, 1, 0, -1};
-  for (const BoneSetup& setup : setups) {
-    for (const SkinKernel& k : kSkinKernels) {
-      if (k.bones != (std::string(setup.name) == "two bones" ? 2 : 4)) continue;
-      for (SkinFunction fn : {k.simd, k.scalar}) {
-        SCOPED_TRACE(std::string(setup.name) + ", " + k.Name());
-        float out[10] = {};
-        SkinOne(k, fn, setup, vertex, out);
-        const float expected[10] = {4, 0, 12, 1, -2, 4, 0, 2, 0, -1};
-        for (size_t i = 0; i < k.VertexBytes() / 4; ++i) EXPECT_EQ(expected[i], out[i]) << i;
+  ForEachKernelSet([&] {
+    const Matrix4x4f t = Translation(1, -2, 3);
+    const BoneSetup setups[] = {
+        {"two bones", {t, t, Identity(), Identity()}, {1, 1, 0, 0}},
+        {"four bones", {t, t, t, t}, {0.5f, 0.5f, 0.5f, 0.5f}},
+    };
+    const float vertex[10] = {1, 2, 3, 0.5f, -1, 2, 0, 1, 0, -1};
+    for (const BoneSetup& setup : setups) {
+      for (const SkinKernel& k : kSkinKernels) {
+        if (k.bones != (std::string(setup.name) == "two bones" ? 2 : 4)) continue;
+        for (SkinFunction fn : {k.simd, k.scalar}) {
+          SCOPED_TRACE(std::string(setup.name) + ", " + k.Name());
+          float out[10] = {};
+          SkinOne(k, fn, setup, vertex, out);
+          const float expected[10] = {4, 0, 12, 1, -2, 4, 0, 2, 0, -1};
+          for (size_t i = 0; i < k.VertexBytes() / 4; ++i) EXPECT_EQ(expected[i], out[i]) << i;
+        }
       }
     }
-  }
+  });
 }
 
 struct MatrixArrays {

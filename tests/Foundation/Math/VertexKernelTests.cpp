@@ -18,7 +18,9 @@
 namespace {
 
 using kernel_test::Counts;
+using kernel_test::CpuHasAvx;
 using kernel_test::ExpectSentinelIntact;
+using kernel_test::ForEachKernelSet;
 using kernel_test::kSentinel;
 using kernel_test::kSentinelBytes;
 using kernel_test::RandomMatrix;
@@ -154,40 +156,50 @@ std::vector<Span> StreamSpans(const StreamLayout& layout) {
   return spans;
 }
 
+TEST(VertexTransformKernels, StartUpPicksAvxWhereTheCpuHasIt) {
+  EXPECT_EQ(CpuHasAvx() ? SimdKernelSet::kAvx : SimdKernelSet::kSse2, GetSimdKernelSet());
+  EXPECT_EQ(CpuHasAvx(), SetSimdKernelSet(SimdKernelSet::kAvx));
+  EXPECT_TRUE(SetSimdKernelSet(SimdKernelSet::kSse2));
+  EXPECT_EQ(SimdKernelSet::kSse2, GetSimdKernelSet());
+  SetSimdKernelSet(CpuHasAvx() ? SimdKernelSet::kAvx : SimdKernelSet::kSse2);
+}
+
 TEST(VertexTransformKernels, EveryTableEntryMatchesTheScalarLoop) {
-  std::mt19937 rng(1124);
-  for (int entry = 0; entry < 18; ++entry) {
-    for (size_t count : Counts(rng)) {
-      SCOPED_TRACE("entry " + std::to_string(entry) + ", " + std::to_string(count) + " vertices");
-      const StreamLayout layout = RandomLayout(rng, entry / 6, 4 * (entry % 6));
-      const std::vector<unsigned char> input = RandomStream(rng, layout, count);
-      const Matrix4x4f matrix = RandomMatrix(rng);
-      const size_t bytes = count * layout.OutputBytes();
+  ForEachKernelSet([] {
+    std::mt19937 rng(1124);
+    for (int entry = 0; entry < 18; ++entry) {
+      for (size_t count : Counts(rng)) {
+        SCOPED_TRACE("entry " + std::to_string(entry) + ", " + std::to_string(count) + " vertices");
+        const StreamLayout layout = RandomLayout(rng, entry / 6, 4 * (entry % 6));
+        const std::vector<unsigned char> input = RandomStream(rng, layout, count);
+        const Matrix4x4f matrix = RandomMatrix(rng);
+        const size_t bytes = count * layout.OutputBytes();
 
-      std::vector<unsigned char> expected(bytes);
-      RunStream(layout.Kernel(gVertexTransformKernelsScalar), layout, input, matrix, expected.data());
+        std::vector<unsigned char> expected(bytes);
+        RunStream(layout.Kernel(gVertexTransformKernelsScalar), layout, input, matrix, expected.data());
 
-      // Exactly sized: under the address sanitizer a store past the end stops the test.
-      std::vector<unsigned char> exact(bytes);
-      RunStream(layout.Kernel(gVertexTransformKernels), layout, input, matrix, exact.data());
-      ExpectOutputsMatch(exact.data(), expected.data(), count, layout.OutputBytes(), StreamSpans(layout));
-      // Both sum in the same order without fused multiply-adds, so the floats agree to the bit.
-      ASSERT_EQ(0, std::memcmp(exact.data(), expected.data(), bytes));
+        // Exactly sized: under the address sanitizer a store past the end stops the test.
+        std::vector<unsigned char> exact(bytes);
+        RunStream(layout.Kernel(gVertexTransformKernels), layout, input, matrix, exact.data());
+        ExpectOutputsMatch(exact.data(), expected.data(), count, layout.OutputBytes(), StreamSpans(layout));
+        // Both sum in the same order without fused multiply-adds, so the floats agree to the bit.
+        ASSERT_EQ(0, std::memcmp(exact.data(), expected.data(), bytes));
 
-      std::vector<unsigned char> guarded(bytes + kSentinelBytes, kSentinel);
-      RunStream(layout.Kernel(gVertexTransformKernels), layout, input, matrix, guarded.data());
-      ExpectSentinelIntact(guarded, bytes);
-      ASSERT_EQ(0, std::memcmp(guarded.data(), exact.data(), bytes));
+        std::vector<unsigned char> guarded(bytes + kSentinelBytes, kSentinel);
+        RunStream(layout.Kernel(gVertexTransformKernels), layout, input, matrix, guarded.data());
+        ExpectSentinelIntact(guarded, bytes);
+        ASSERT_EQ(0, std::memcmp(guarded.data(), exact.data(), bytes));
 
-      // The input cut right after the last byte the kernel uses: under the address sanitizer a read
-      // beyond it stops the test.
-      const std::vector<unsigned char> cut(input.begin(),
-                                           input.begin() + ptrdiff_t((count - 1) * layout.stride + layout.UsedBytes()));
-      std::vector<unsigned char> fromCut(bytes);
-      RunStream(layout.Kernel(gVertexTransformKernels), layout, cut.data(), count, matrix, fromCut.data());
-      ASSERT_EQ(0, std::memcmp(fromCut.data(), exact.data(), bytes));
+        // The input cut right after the last byte the kernel uses: under the address sanitizer a read
+        // beyond it stops the test.
+        const std::vector<unsigned char> cut(input.begin(),
+                                             input.begin() + ptrdiff_t((count - 1) * layout.stride + layout.UsedBytes()));
+        std::vector<unsigned char> fromCut(bytes);
+        RunStream(layout.Kernel(gVertexTransformKernels), layout, cut.data(), count, matrix, fromCut.data());
+        ASSERT_EQ(0, std::memcmp(fromCut.data(), exact.data(), bytes));
+      }
     }
-  }
+  });
 }
 
 TEST(VertexTransformKernels, ScalarLoopWritesOnlyItsOutput) {
@@ -220,56 +232,60 @@ struct TableUnderTest {
 const TableUnderTest kTables[] = {{"simd", &gVertexTransformKernels}, {"scalar", &gVertexTransformKernelsScalar}};
 
 TEST(VertexTransformKernels, IdentityReproducesEveryItem) {
-  std::mt19937 rng(11);
-  for (const TableUnderTest& t : kTables) {
-    for (int entry = 0; entry < 18; ++entry) {
-      SCOPED_TRACE(std::string(t.name) + " entry " + std::to_string(entry));
-      const StreamLayout layout = RandomLayout(rng, entry / 6, 4 * (entry % 6));
-      const std::vector<unsigned char> input = RandomStream(rng, layout, 9);
-      std::vector<unsigned char> out(9 * layout.OutputBytes());
-      RunStream(layout.Kernel(*t.table), layout, input, Identity(), out.data());
-      EXPECT_EQ(Gather(layout, input, 9), out);
+  ForEachKernelSet([&] {
+    std::mt19937 rng(11);
+    for (const TableUnderTest& t : kTables) {
+      for (int entry = 0; entry < 18; ++entry) {
+        SCOPED_TRACE(std::string(t.name) + " entry " + std::to_string(entry));
+        const StreamLayout layout = RandomLayout(rng, entry / 6, 4 * (entry % 6));
+        const std::vector<unsigned char> input = RandomStream(rng, layout, 9);
+        std::vector<unsigned char> out(9 * layout.OutputBytes());
+        RunStream(layout.Kernel(*t.table), layout, input, Identity(), out.data());
+        EXPECT_EQ(Gather(layout, input, 9), out);
+      }
     }
-  }
+  });
 }
 
 // Translation moves positions only; a scale scales positions, normals and tangent directions alike
 // (no renormalisation) and leaves the tangent sign alone.
 TEST(VertexTransformKernels, TranslationAndScaleAffectTheRightItems) {
-  struct Case {
-    const char* name;
-    float scale[3];
-    float translation[3];
-  };
-  const Case cases[] = {{"translation", {1, 1, 1}, {3.5f, -2.0f, 0.25f}}, {"scale", {2, -3, 0.5f}, {0, 0, 0}}};
-  std::mt19937 rng(12);
-  for (const TableUnderTest& t : kTables) {
-    for (const Case& c : cases) {
-      Matrix4x4f m = Identity();
-      for (int i = 0; i < 3; ++i) {
-        m.Get(i, i) = c.scale[i];
-        m.Get(i, 3) = c.translation[i];
-      }
-      SCOPED_TRACE(std::string(t.name) + " " + c.name);
-      const StreamLayout layout = RandomLayout(rng, 2, 8);
-      const std::vector<unsigned char> input = RandomStream(rng, layout, 4);
-      std::vector<unsigned char> out(4 * layout.OutputBytes());
-      RunStream(layout.Kernel(*t.table), layout, input, m, out.data());
-      const std::vector<unsigned char> source = Gather(layout, input, 4);
-      for (size_t v = 0; v < 4; ++v) {
-        const unsigned char* o = out.data() + v * 48;
-        const unsigned char* s = source.data() + v * 48;
+  ForEachKernelSet([&] {
+    struct Case {
+      const char* name;
+      float scale[3];
+      float translation[3];
+    };
+    const Case cases[] = {{"translation", {1, 1, 1}, {3.5f, -2.0f, 0.25f}}, {"scale", {2, -3, 0.5f}, {0, 0, 0}}};
+    std::mt19937 rng(12);
+    for (const TableUnderTest& t : kTables) {
+      for (const Case& c : cases) {
+        Matrix4x4f m = Identity();
         for (int i = 0; i < 3; ++i) {
-          EXPECT_FLOAT_EQ(ReadFloat(s + 4 * i) * c.scale[i] + c.translation[i], ReadFloat(o + 4 * i));
-          EXPECT_FLOAT_EQ(ReadFloat(s + 12 + 4 * i) * c.scale[i], ReadFloat(o + 12 + 4 * i));
-          EXPECT_FLOAT_EQ(ReadFloat(s + 32 + 4 * i) * c.scale[i], ReadFloat(o + 32 + 4 * i));
+          m.Get(i, i) = c.scale[i];
+          m.Get(i, 3) = c.translation[i];
         }
-        EXPECT_EQ(0, std::memcmp(o + 24, s + 24, 8)) << "copied bytes";
-        EXPECT_EQ(0, std::memcmp(o + 44, s + 44, 4)) << "tangent sign";
-        EXPECT_EQ(1.0f, std::fabs(ReadFloat(o + 44)));
+        SCOPED_TRACE(std::string(t.name) + " " + c.name);
+        const StreamLayout layout = RandomLayout(rng, 2, 8);
+        const std::vector<unsigned char> input = RandomStream(rng, layout, 4);
+        std::vector<unsigned char> out(4 * layout.OutputBytes());
+        RunStream(layout.Kernel(*t.table), layout, input, m, out.data());
+        const std::vector<unsigned char> source = Gather(layout, input, 4);
+        for (size_t v = 0; v < 4; ++v) {
+          const unsigned char* o = out.data() + v * 48;
+          const unsigned char* s = source.data() + v * 48;
+          for (int i = 0; i < 3; ++i) {
+            EXPECT_FLOAT_EQ(ReadFloat(s + 4 * i) * c.scale[i] + c.translation[i], ReadFloat(o + 4 * i));
+            EXPECT_FLOAT_EQ(ReadFloat(s + 12 + 4 * i) * c.scale[i], ReadFloat(o + 12 + 4 * i));
+            EXPECT_FLOAT_EQ(ReadFloat(s + 32 + 4 * i) * c.scale[i], ReadFloat(o + 32 + 4 * i));
+          }
+          EXPECT_EQ(0, std::memcmp(o + 24, s + 24, 8)) << "copied bytes";
+          EXPECT_EQ(0, std::memcmp(o + 44, s + 44, 4)) << "tangent sign";
+          EXPECT_EQ(1.0f, std::fabs(ReadFloat(o + 44)));
+        }
       }
     }
-  }
+  });
 }
 
 struct SpriteKernel {
@@ -303,80 +319,87 @@ std::vector<unsigned char> RandomSprite(std::mt19937& rng, size_t count) {
 }
 
 TEST(SpriteVertexKernels, MatchTheScalarLoopAndWriteOnlyTheirOutput) {
-  std::mt19937 rng(20);
-  for (const SpriteKernel& k : kSpriteKernels) {
-    for (size_t count : Counts(rng)) {
-      SCOPED_TRACE(std::string(k.name) + ", " + std::to_string(count) + " vertices");
-      const std::vector<unsigned char> input = RandomSprite(rng, count);
-      const Matrix4x4f matrix = RandomMatrix(rng);
-      const uint32_t color = rng();
-      const size_t bytes = count * k.OutputBytes();
-      const unsigned char* in = input.data();
+  ForEachKernelSet([&] {
+    std::mt19937 rng(20);
+    for (const SpriteKernel& k : kSpriteKernels) {
+      for (size_t count : Counts(rng)) {
+        SCOPED_TRACE(std::string(k.name) + ", " + std::to_string(count) + " vertices");
+        const std::vector<unsigned char> input = RandomSprite(rng, count);
+        const Matrix4x4f matrix = RandomMatrix(rng);
+        const uint32_t color = rng();
+        const size_t bytes = count * k.OutputBytes();
+        const unsigned char* in = input.data();
 
-      std::vector<unsigned char> expected(bytes);
-      k.scalar(in, in + input.size(), matrix, expected.data(), color);
-      std::vector<unsigned char> exact(bytes);
-      k.simd(in, in + input.size(), matrix, exact.data(), color);
-      ExpectOutputsMatch(exact.data(), expected.data(), count, k.OutputBytes(), k.Spans());
+        std::vector<unsigned char> expected(bytes);
+        k.scalar(in, in + input.size(), matrix, expected.data(), color);
+        std::vector<unsigned char> exact(bytes);
+        k.simd(in, in + input.size(), matrix, exact.data(), color);
+        ExpectOutputsMatch(exact.data(), expected.data(), count, k.OutputBytes(), k.Spans());
+        ASSERT_EQ(0, std::memcmp(exact.data(), expected.data(), bytes)) << "the same sums in the same order";
 
-      for (auto fn : {k.simd, k.scalar}) {
-        std::vector<unsigned char> guarded(bytes + kSentinelBytes, kSentinel);
-        fn(in, in + input.size(), matrix, guarded.data(), color);
-        ExpectSentinelIntact(guarded, bytes);
+        for (auto fn : {k.simd, k.scalar}) {
+          std::vector<unsigned char> guarded(bytes + kSentinelBytes, kSentinel);
+          fn(in, in + input.size(), matrix, guarded.data(), color);
+          ExpectSentinelIntact(guarded, bytes);
+        }
       }
     }
-  }
+  });
 }
 
 TEST(SpriteVertexKernels, IdentityWritesTheFixedNormalAndTangent) {
-  std::mt19937 rng(21);
-  const uint32_t color = 0x80402010u;
-  for (const SpriteKernel& k : kSpriteKernels) {
-    for (auto fn : {k.simd, k.scalar}) {
-      SCOPED_TRACE(k.name);
-      const std::vector<unsigned char> input = RandomSprite(rng, 3);
-      std::vector<unsigned char> out(3 * k.OutputBytes());
-      fn(input.data(), input.data() + input.size(), Identity(), out.data(), color);
-      for (size_t v = 0; v < 3; ++v) {
-        const unsigned char* o = out.data() + v * k.OutputBytes();
-        const unsigned char* s = input.data() + v * 20;
-        EXPECT_EQ(0, std::memcmp(o, s, 12)) << "position";
-        size_t at = 12;
-        if (k.normal) {
-          EXPECT_EQ(0.0f, ReadFloat(o + 12));
-          EXPECT_EQ(0.0f, ReadFloat(o + 16));
-          EXPECT_EQ(-1.0f, ReadFloat(o + 20));
-          at = 24;
-        }
-        uint32_t written;
-        std::memcpy(&written, o + at, 4);
-        EXPECT_EQ(color, written);
-        EXPECT_EQ(0, std::memcmp(o + at + 4, s + 12, 8)) << "texture coordinate";
-        if (k.tangent) {
-          const float expected[4] = {1, 0, 0, -1};
-          for (int i = 0; i < 4; ++i) EXPECT_EQ(expected[i], ReadFloat(o + at + 12 + 4 * i));
+  ForEachKernelSet([&] {
+    std::mt19937 rng(21);
+    const uint32_t color = 0x80402010u;
+    for (const SpriteKernel& k : kSpriteKernels) {
+      for (auto fn : {k.simd, k.scalar}) {
+        SCOPED_TRACE(k.name);
+        const std::vector<unsigned char> input = RandomSprite(rng, 3);
+        std::vector<unsigned char> out(3 * k.OutputBytes());
+        fn(input.data(), input.data() + input.size(), Identity(), out.data(), color);
+        for (size_t v = 0; v < 3; ++v) {
+          const unsigned char* o = out.data() + v * k.OutputBytes();
+          const unsigned char* s = input.data() + v * 20;
+          EXPECT_EQ(0, std::memcmp(o, s, 12)) << "position";
+          size_t at = 12;
+          if (k.normal) {
+            EXPECT_EQ(0.0f, ReadFloat(o + 12));
+            EXPECT_EQ(0.0f, ReadFloat(o + 16));
+            EXPECT_EQ(-1.0f, ReadFloat(o + 20));
+            at = 24;
+          }
+          uint32_t written;
+          std::memcpy(&written, o + at, 4);
+          EXPECT_EQ(color, written);
+          EXPECT_EQ(0, std::memcmp(o + at + 4, s + 12, 8)) << "texture coordinate";
+          if (k.tangent) {
+            const float expected[4] = {1, 0, 0, -1};
+            for (int i = 0; i < 4; ++i) EXPECT_EQ(expected[i], ReadFloat(o + at + 12 + 4 * i));
+          }
         }
       }
     }
-  }
+  });
 }
 
 // The sprite constants follow the matrix: the normal is its third column negated, the tangent its first.
 TEST(SpriteVertexKernels, NormalAndTangentComeFromTheMatrixColumns) {
-  std::mt19937 rng(22);
-  const Matrix4x4f m = RandomMatrix(rng);
-  const std::vector<unsigned char> input = RandomSprite(rng, 2);
-  for (auto fn : {TransformSpriteVerticesNormalTangent, TransformSpriteVerticesNormalTangentScalar}) {
-    std::vector<unsigned char> out(2 * 52);
-    fn(input.data(), input.data() + input.size(), m, out.data(), 0);
-    for (size_t v = 0; v < 2; ++v) {
-      for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(-m.Get(i, 2), ReadFloat(out.data() + v * 52 + 12 + 4 * i));
-        EXPECT_EQ(m.Get(i, 0), ReadFloat(out.data() + v * 52 + 36 + 4 * i));
+  ForEachKernelSet([&] {
+    std::mt19937 rng(22);
+    const Matrix4x4f m = RandomMatrix(rng);
+    const std::vector<unsigned char> input = RandomSprite(rng, 2);
+    for (auto fn : {TransformSpriteVerticesNormalTangent, TransformSpriteVerticesNormalTangentScalar}) {
+      std::vector<unsigned char> out(2 * 52);
+      fn(input.data(), input.data() + input.size(), m, out.data(), 0);
+      for (size_t v = 0; v < 2; ++v) {
+        for (int i = 0; i < 3; ++i) {
+          EXPECT_EQ(-m.Get(i, 2), ReadFloat(out.data() + v * 52 + 12 + 4 * i));
+          EXPECT_EQ(m.Get(i, 0), ReadFloat(out.data() + v * 52 + 36 + 4 * i));
+        }
+        EXPECT_EQ(-1.0f, ReadFloat(out.data() + v * 52 + 48));
       }
-      EXPECT_EQ(-1.0f, ReadFloat(out.data() + v * 52 + 48));
     }
-  }
+  });
 }
 
 const char kTransformScript[] = R"(
