@@ -1,11 +1,13 @@
 // The SIMD vertex transform and skinning kernels, measured in the same run beside the scalar loops
 // they replace and beside memcpy of the same output byte count (the bandwidth ceiling of a pass that
-// writes that much), on a batch that stays in cache (1k vertices) and one that does not (1M). At the
-// end the program prints, per kernel and batch, the kernel's bandwidth as a fraction of memcpy's and
-// its speed-up over the scalar loop. Run it on an idle machine: the peers share the run, not the noise
+// writes that much), on a batch that stays in cache (1k vertices) and one that does not (1M). Where the
+// kernels run their AVX build, the SSE2 build is measured beside it as well. At the end the program
+// prints, per kernel and batch, the kernel's bandwidth as a fraction of memcpy's (the median and the
+// range over the repetitions), its speed-up over the scalar loop and over the SSE2 build. Run it on an idle machine: the peers share the run, not the noise
 // of other work.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <random>
@@ -123,6 +125,30 @@ void Transform(benchmark::State& state, const VertexTransformKernelTable* table,
   Finish(state, c->outputBytes);
 }
 
+struct SpriteCase {
+  const char* name;
+  TransformSpriteVerticesFunction simd;
+  TransformSpriteVerticesFunction scalar;
+  size_t outputBytes;
+};
+const SpriteCase kSprites[] = {
+    {"sprite/plain", TransformSpriteVertices, TransformSpriteVerticesScalar, 24},
+    {"sprite/normal", TransformSpriteVerticesNormal, TransformSpriteVerticesNormalScalar, 36},
+    {"sprite/normal_tangent", TransformSpriteVerticesNormalTangent, TransformSpriteVerticesNormalTangentScalar, 52},
+};
+
+// Sprite vertices are 20 bytes in: position and texture coordinate.
+void Sprite(benchmark::State& state, TransformSpriteVerticesFunction kernel, size_t outputBytes) {
+  Data& d = GetData();
+  const unsigned char* in = reinterpret_cast<const unsigned char*>(d.mesh.data());
+  const unsigned char* end = in + size_t(state.range(0)) * 20;
+  for (auto _ : state) {
+    kernel(in, end, d.matrix, d.out.data(), 0xff8040c0u);
+    benchmark::ClobberMemory();
+  }
+  Finish(state, outputBytes);
+}
+
 template <int kBones, int kChannels, bool kScalar>
 void Skin(benchmark::State& state) {
   Data& d = GetData();
@@ -174,25 +200,57 @@ void Register(const std::string& name, Fn fn) {
   benchmark::RegisterBenchmark(name.c_str(), fn)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMicrosecond);
 }
 
+// The same benchmark with the kernels switched to their SSE2 build for its duration.
+template <class Fn>
+auto UnderSse2(Fn fn) {
+  return [fn](benchmark::State& state) {
+    const SimdKernelSet chosen = GetSimdKernelSet();
+    SetSimdKernelSet(SimdKernelSet::kSse2);
+    fn(state);
+    SetSimdKernelSet(chosen);
+  };
+}
+
+// Median and range of peer / ours over the repetitions, as "(a to b)", or nothing without repetitions.
+std::string RatioRange(const RatioReporter& r, const std::string& ours, const std::string& peer,
+                       const std::string& args) {
+  const std::vector<double>& m = r.Repetitions(ours, args, 1);
+  const std::vector<double>& p = r.Repetitions(peer, args, 1);
+  std::vector<double> ratios;
+  for (size_t k = 0; k < std::min(m.size(), p.size()); ++k)
+    if (m[k] > 0) ratios.push_back(p[k] / m[k]);
+  if (ratios.size() < 2) return "";
+  std::sort(ratios.begin(), ratios.end());
+  char text[64];
+  std::snprintf(text, sizeof(text), " (%.2f to %.2f)", ratios.front(), ratios.back());
+  return text;
+}
+
 void PrintLine(const RatioReporter& r, const std::string& name) {
   for (int n : {kSmall, kLarge}) {
     const std::string args = std::to_string(n);
     const double simd = r.NsPerItem(name + "/simd", args, 1);
     const double scalar = r.NsPerItem(name + "/scalar", args, 1);
     const double copy = r.NsPerItem(name + "/memcpy", args, 1);
+    const double sse2 = r.NsPerItem(name + "/sse2", args, 1);
     if (simd <= 0) continue;
     std::printf("  %-44s %8d: %6.2f ns/vertex", name.c_str(), n, simd);
-    if (copy > 0) std::printf(" | bandwidth vs memcpy %.2f", copy / simd);
+    if (copy > 0)
+      std::printf(" | bandwidth vs memcpy %.2f%s", copy / simd, RatioRange(r, name + "/simd", name + "/memcpy", args).c_str());
     if (scalar > 0) std::printf(" | speed-up vs scalar %.2f", scalar / simd);
+    if (sse2 > 0)
+      std::printf(" | vs SSE2 build %.2f%s", sse2 / simd, RatioRange(r, name + "/simd", name + "/sse2", args).c_str());
     std::printf("\n");
   }
 }
 
 void PrintRatios(const RatioReporter& r) {
   std::printf(
-      "\nSIMD kernels: output bandwidth as a fraction of memcpy of the same bytes (1 = memcpy speed), and "
-      "speed-up over the scalar loop\n");
+      "\nSIMD kernels (%s build): output bandwidth as a fraction of memcpy of the same bytes (1 = memcpy speed; "
+      "median, and range over the repetitions), speed-up over the scalar loop and over the SSE2 build\n",
+      GetSimdKernelSet() == SimdKernelSet::kAvx ? "AVX" : "SSE2");
   for (const TransformCase& c : kTransforms) PrintLine(r, c.name);
+  for (const SpriteCase& c : kSprites) PrintLine(r, c.name);
   for (const SkinCase& c : kSkins) PrintLine(r, c.name);
   const double simd = r.NsPerItem("matrix_array_with_base/simd", "", 1);
   const double scalar = r.NsPerItem("matrix_array_with_base/scalar", "", 1);
@@ -207,12 +265,23 @@ int main(int argc, char** argv) {
   InitializeMainThreadMemory();
   for (const TransformCase& c : kTransforms) {
     const std::string name = c.name;
-    Register(name + "/simd", [&c](benchmark::State& s) { Transform(s, &gVertexTransformKernels, &c); });
+    auto simd = [&c](benchmark::State& s) { Transform(s, &gVertexTransformKernels, &c); };
+    Register(name + "/simd", simd);
+    if (GetSimdKernelSet() != SimdKernelSet::kSse2) Register(name + "/sse2", UnderSse2(simd));
     Register(name + "/scalar", [&c](benchmark::State& s) { Transform(s, &gVertexTransformKernelsScalar, &c); });
+    Register(name + "/memcpy", [&c](benchmark::State& s) { Memcpy(s, c.outputBytes); });
+  }
+  for (const SpriteCase& c : kSprites) {
+    const std::string name = c.name;
+    auto simd = [&c](benchmark::State& s) { Sprite(s, c.simd, c.outputBytes); };
+    Register(name + "/simd", simd);
+    if (GetSimdKernelSet() != SimdKernelSet::kSse2) Register(name + "/sse2", UnderSse2(simd));
+    Register(name + "/scalar", [&c](benchmark::State& s) { Sprite(s, c.scalar, c.outputBytes); });
     Register(name + "/memcpy", [&c](benchmark::State& s) { Memcpy(s, c.outputBytes); });
   }
   for (const SkinCase& c : kSkins) {
     Register(c.name + "/simd", c.simd);
+    if (GetSimdKernelSet() != SimdKernelSet::kSse2) Register(c.name + "/sse2", UnderSse2(c.simd));
     Register(c.name + "/scalar", c.scalar);
     Register(c.name + "/memcpy", [&c](benchmark::State& s) { Memcpy(s, c.vertexBytes); });
   }
