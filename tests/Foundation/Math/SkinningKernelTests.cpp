@@ -145,6 +145,7 @@ TEST(SkinningKernels, EveryKernelMatchesTheScalarLoop) {
 // order, only read differently.
 TEST(SkinningKernels, AvxBuildMatchesTheSse2BuildToTheBit) {
   if (!CpuHasAvx()) GTEST_SKIP() << "this CPU has no AVX";
+  const SimdKernelSet chosen = GetSimdKernelSet();
   std::mt19937 rng(11250);
   std::vector<Matrix4x4f> bones(kBoneCount);
   for (Matrix4x4f& m : bones) m = RandomMatrix(rng);
@@ -162,6 +163,7 @@ TEST(SkinningKernels, AvxBuildMatchesTheSse2BuildToTheBit) {
       ASSERT_EQ(0, std::memcmp(sse2.data(), avx.data(), input.size() * sizeof(float)));
     }
   }
+  SetSimdKernelSet(chosen);
 }
 
 // Hand-worked cases, each run through every bone count it applies to, SIMD and scalar alike.
