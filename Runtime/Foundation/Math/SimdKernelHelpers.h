@@ -100,20 +100,6 @@ inline __m128 WithW(__m128 xyz, __m128 w) {
 inline __m128 TransformTangent(__m128 c0, __m128 c1, __m128 c2, __m128 t) {
   return WithW(TransformDirection(c0, c1, c2, Splat<0>(t), Splat<1>(t), Splat<2>(t)), t);
 }
-// A tangent as four splats: each float broadcast on its own (the broadcast form of the kernels).
-struct TangentSplats {
-  __m128 x, y, z, w;
-  void Load(const unsigned char* p) {
-    x = LoadSplatAs<true>(p);
-    y = LoadSplatAs<true>(p + 4);
-    z = LoadSplatAs<true>(p + 8);
-    w = LoadSplatAs<true>(p + 12);
-  }
-};
-inline __m128 TransformTangent(__m128 c0, __m128 c1, __m128 c2, const TangentSplats& t) {
-  return WithW(TransformDirection(c0, c1, c2, t.x, t.y, t.z), t.w);
-}
-
 
 // 0 to 20 bytes (a multiple of 4) carried through registers with loads and stores of exactly that
 // size, so neither the source's nor the output's neighbours are touched.

@@ -3,8 +3,8 @@
 // the loop is software-pipelined: the next vertex's influence record, its first bone matrix and its
 // stream values are loaded before the current vertex is stored, the loop end is the only branch, and
 // the last vertex is stored after the loop with exact-size stores. Where the CPU has AVX the skinning
-// loops run in their broadcast form (see SimdKernelHelpers.h): weights and coordinates are read with
-// broadcast loads instead of being splatted by shuffles. The matrix products have only one build: their
+// loops run in their broadcast form (see SimdKernelHelpers.h): weights and the coordinates of positions
+// and normals are read with broadcast loads instead of being splatted by shuffles. The matrix products have only one build: their
 // splats are of values in registers.
 #include "Runtime/Foundation/Math/SkinningKernels.h"
 
@@ -55,10 +55,9 @@ struct SkinVertex {
   __m128 px, py, pz;            // splatted as loaded: one channel, or the broadcast form
   __m128 nx, ny, nz;            // the broadcast form's normal
   __m128 positionNormal[2];     // SSE2 with two or three channels: splatted when used
-  __m128 tangent;
-  TangentSplats tangentSplats;  // the broadcast form's tangent
+  __m128 tangent;               // splatted by shuffles in both forms (see the vertex transforms)
 
-  void LoadBones(const Matrix4x4f* bones, const Influence* influence) {
+  void Load(const Matrix4x4f* bones, const Influence* influence, const unsigned char* in) {
     if constexpr (kBones == 1) {
       first.Load(bones[influence->boneIndex].GetPtr());
     } else {
@@ -78,9 +77,6 @@ struct SkinVertex {
       }
       first.Load(others[0]);
     }
-  }
-
-  void LoadStream(const unsigned char* in) {
     if constexpr (kSplatNormalOnLoad) {
       px = LoadSplatAs<kBroadcast>(in);
       py = LoadSplatAs<kBroadcast>(in + 4);
@@ -96,18 +92,7 @@ struct SkinVertex {
       positionNormal[0] = Load16(in);      // x, y, z, normal x
       positionNormal[1] = Load16(in + 8);  // z, normal x, y, z
     }
-    if constexpr (kChannels == 3) {
-      if constexpr (kBroadcast) {
-        tangentSplats.Load(in + 24);
-      } else {
-        tangent = Load16(in + 24);
-      }
-    }
-  }
-
-  void Load(const Matrix4x4f* bones, const Influence* influence, const unsigned char* in) {
-    LoadBones(bones, influence);
-    LoadStream(in);
+    if constexpr (kChannels == 3) tangent = Load16(in + 24);
   }
 
   template <int kBone>
@@ -172,17 +157,8 @@ inline void Skin(const Matrix4x4f* bones, const void* inputStart, const void* in
   using Vertex = SkinVertex<kBroadcast, kBones, kChannels>;
   Vertex v;
   SkinResult<kChannels> r;
-  // The broadcast form of a tangent vertex holds ten registers of splats; loaded ahead beside the
-  // blended matrix it would spill, so its stream values are read just before use (the record and the
-  // first bone still come ahead).
-  constexpr bool kStreamAhead = !kBroadcast || kChannels < 3;
-  if constexpr (kStreamAhead) {
-    v.Load(bones, influences, in);
-  } else {
-    v.LoadBones(bones, influences);
-  }
+  v.Load(bones, influences, in);
   for (;;) {
-    if constexpr (!kStreamAhead) v.LoadStream(in);
     const Columns m = v.Blend();
     if constexpr (Vertex::kSplatNormalOnLoad) {
       r.position = TransformPoint(m.c0, m.c1, m.c2, m.c3, v.px, v.py, v.pz);
@@ -192,21 +168,11 @@ inline void Skin(const Matrix4x4f* bones, const void* inputStart, const void* in
       r.position = TransformPoint(m.c0, m.c1, m.c2, m.c3, Splat<0>(a), Splat<1>(a), Splat<2>(a));
       r.normal = TransformDirection(m.c0, m.c1, m.c2, Splat<3>(a), Splat<2>(b), Splat<3>(b));
     }
-    if constexpr (kChannels == 3) {
-      if constexpr (kBroadcast) {
-        r.tangent = TransformTangent(m.c0, m.c1, m.c2, v.tangentSplats);
-      } else {
-        r.tangent = TransformTangent(m.c0, m.c1, m.c2, v.tangent);
-      }
-    }
+    if constexpr (kChannels == 3) r.tangent = TransformTangent(m.c0, m.c1, m.c2, v.tangent);
     in += kVertexBytes;
     if (in == end) break;
     ++influences;
-    if constexpr (kStreamAhead) {
-      v.Load(bones, influences, in);
-    } else {
-      v.LoadBones(bones, influences);
-    }
+    v.Load(bones, influences, in);
     r.template Store<false>(out);
     out += kVertexBytes;
   }

@@ -10,9 +10,10 @@
 // load and a shuffle per coordinate. Gathering four vertices into one register per coordinate would
 // save a quarter of the multiplies and adds, but its transposes in and out take more shuffles than the
 // splats they replace. Where the CPU has AVX the same loops run in their broadcast form instead (see
-// SimdKernelHelpers.h): every coordinate is read with one broadcast load, and no shuffle is left. What
-// remains per position is three loads, three multiplies, three adds and a store; without fused
-// multiply-adds (which would change the results' rounding) that is the floor of a 128-bit loop.
+// SimdKernelHelpers.h): every position and normal coordinate is read with one broadcast load, and no
+// shuffle is left for them. What remains per position is three loads, three multiplies, three adds and
+// a store; without fused multiply-adds (which would change the results' rounding) that is the floor of
+// a 128-bit loop.
 #include "Runtime/Foundation/Math/VertexTransformKernels.h"
 
 #include <cassert>
@@ -24,13 +25,8 @@ namespace {
 
 using namespace simd_kernels;
 
-// Whether the next vertex is loaded before the current one is stored. The broadcast form of a vertex
-// with a tangent holds ten registers of splats, which beside the matrix and the results would spill:
-// that one is loaded just before use and left to the core's reordering.
-template <bool kBroadcast, bool kTangent>
-constexpr bool kLoadAhead = !kBroadcast || !kTangent;
-
-// kBroadcast: the broadcast form, every coordinate loaded splatted (one broadcast load each under AVX).
+// kBroadcast: the broadcast form, position and normal coordinates loaded splatted (one broadcast load
+// each under AVX).
 template <bool kBroadcast, bool kNormal, bool kTangent, int kCopiedBytes>
 struct StreamVertex {
   static constexpr bool kSplatNormalOnLoad = kBroadcast || !kNormal;
@@ -38,7 +34,6 @@ struct StreamVertex {
   __m128 nx, ny, nz;           // the broadcast form's normal
   __m128 positionNormal[2];    // SSE2 with a normal: x, y, z, normal x | z, normal x, y, z; splatted when used
   __m128 tangent;
-  TangentSplats tangentSplats;  // the broadcast form's tangent
   CopiedBytes<kCopiedBytes> copied;
 
   // Reads exactly the bytes the vertex uses: with a normal, two overlapping 16-byte loads cover its 24
@@ -59,13 +54,9 @@ struct StreamVertex {
       positionNormal[0] = Load16(in);
       positionNormal[1] = Load16(in + 8);
     }
-    if constexpr (kTangent) {
-      if constexpr (kBroadcast) {
-        tangentSplats.Load(tangentIn + offset);
-      } else {
-        tangent = Load16(tangentIn + offset);
-      }
-    }
+    // Splatted by shuffles in both forms: four more broadcast registers per vertex loaded ahead would
+    // spill, and loading them just before use instead was slower on batches that miss the cache.
+    if constexpr (kTangent) tangent = Load16(tangentIn + offset);
     if constexpr (kCopiedBytes > 0) copied.Load(copy + offset);
   }
 };
@@ -121,13 +112,7 @@ inline void TransformStream(const void* inputStart, const void* inputEnd, const 
       r.position = TransformPoint(c0, c1, c2, c3, Splat<0>(a), Splat<1>(a), Splat<2>(a));
       r.normal = TransformDirection(c0, c1, c2, Splat<3>(a), Splat<2>(b), Splat<3>(b));
     }
-    if constexpr (kTangent) {
-      if constexpr (kBroadcast) {
-        r.tangent = TransformTangent(c0, c1, c2, v.tangentSplats);
-      } else {
-        r.tangent = TransformTangent(c0, c1, c2, v.tangent);
-      }
-    }
+    if constexpr (kTangent) r.tangent = TransformTangent(c0, c1, c2, v.tangent);
     if constexpr (kCopiedBytes > 0) r.copied = v.copied;
   };
   // The unused sources may be null: only the ones the kernel reads are advanced.
@@ -140,47 +125,26 @@ inline void TransformStream(const void* inputStart, const void* inputEnd, const 
   constexpr int kBlock = 4;
   Vertex v;
   Result r;
-  if constexpr (kLoadAhead<kBroadcast, kTangent>) {
+  v.Load(in, copy, tangentIn, 0);
+  while (static_cast<size_t>(end - in) > kBlock * stride) {
+#pragma GCC unroll 4
+    for (int i = 0; i < kBlock; ++i) {
+      transform(v, r);
+      // For the block's last vertex this is the first of the next block, which exists: more than four
+      // vertices remained.
+      v.Load(in, copy, tangentIn, (i + 1) * stride);
+      r.template Store<false>(out + i * Result::kOutputBytes);
+    }
+    advance(kBlock);
+    out += kBlock * Result::kOutputBytes;
+  }
+  for (;;) {
+    transform(v, r);
+    advance(1);
+    if (in == end) break;
     v.Load(in, copy, tangentIn, 0);
-    while (static_cast<size_t>(end - in) > kBlock * stride) {
-#pragma GCC unroll 4
-      for (int i = 0; i < kBlock; ++i) {
-        transform(v, r);
-        // For the block's last vertex this is the first of the next block, which exists: more than four
-        // vertices remained.
-        v.Load(in, copy, tangentIn, (i + 1) * stride);
-        r.template Store<false>(out + i * Result::kOutputBytes);
-      }
-      advance(kBlock);
-      out += kBlock * Result::kOutputBytes;
-    }
-    for (;;) {
-      transform(v, r);
-      advance(1);
-      if (in == end) break;
-      v.Load(in, copy, tangentIn, 0);
-      r.template Store<false>(out);
-      out += Result::kOutputBytes;
-    }
-  } else {
-    while (static_cast<size_t>(end - in) > kBlock * stride) {
-#pragma GCC unroll 4
-      for (int i = 0; i < kBlock; ++i) {
-        v.Load(in, copy, tangentIn, i * stride);
-        transform(v, r);
-        r.template Store<false>(out + i * Result::kOutputBytes);
-      }
-      advance(kBlock);
-      out += kBlock * Result::kOutputBytes;
-    }
-    for (;;) {
-      v.Load(in, copy, tangentIn, 0);
-      transform(v, r);
-      advance(1);
-      if (in == end) break;
-      r.template Store<false>(out);
-      out += Result::kOutputBytes;
-    }
+    r.template Store<false>(out);
+    out += Result::kOutputBytes;
   }
   r.template Store<true>(out);
 }
