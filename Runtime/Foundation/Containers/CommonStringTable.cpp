@@ -1,8 +1,8 @@
 #include "Runtime/Foundation/Containers/CommonStringTable.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstdint>
-#include <algorithm>
 #include <cstring>
 #include <new>
 #include <string_view>

@@ -48,7 +48,8 @@ class CommonStringTable {
   // the middle of a string. Before Build only that case is recognised.
   const char* Find(const char* text) const;
   // The common copy of the length bytes at text (not necessarily NUL-terminated, and holding no NUL),
-  // or null. Never answers a pointer into text itself.
+  // or null. A range of the buffer itself is looked up like any other text: the answer is always the
+  // start of an entry.
   const char* Find(const char* text, size_t length) const;
 
   // ELF (PJW) hash of the text's bytes.
