@@ -1,11 +1,53 @@
 #include "Runtime/Files/AfterLoadQueue.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "Runtime/Foundation/Threads/Mutex.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Objects/PPtr.h"
+
+namespace {
+
+// Ascending instance ID. The IDs of a batch are unique, so every correct sort gives the same order; a
+// large list (a whole file's objects, which arrive in the loading map's bucket order) is sorted by the
+// bits of its IDs in at most three passes instead of by comparisons.
+void SortByInstanceID(dynamic_array<AfterLoadQueue::Item>& list) {
+  using Item = AfterLoadQueue::Item;
+  const auto byID = [](const Item& a, const Item& b) { return a.instanceID < b.instanceID; };
+  if (std::is_sorted(list.begin(), list.end(), byID)) return;
+  if (list.size() < 256) {
+    std::sort(list.begin(), list.end(), byID);
+    return;
+  }
+  constexpr int kDigitBits = 11;
+  constexpr uint32_t kDigitMask = (1u << kDigitBits) - 1;
+  // Flipping the sign bit orders signed IDs as unsigned keys.
+  const auto key = [](const Item& item) { return static_cast<uint32_t>(item.instanceID) ^ 0x80000000u; };
+  dynamic_array<Item> scratch(list.label());
+  scratch.resize_uninitialized(list.size());
+  Item* from = list.data();
+  Item* to = scratch.data();
+  const size_t count = list.size();
+  for (int shift = 0; shift < 32; shift += kDigitBits) {
+    size_t starts[kDigitMask + 1] = {};
+    for (size_t i = 0; i < count; ++i) ++starts[(key(from[i]) >> shift) & kDigitMask];
+    // A digit every ID shares (the high bits of a batch, mostly) leaves the order as it is.
+    if (starts[(key(from[0]) >> shift) & kDigitMask] == count) continue;
+    size_t at = 0;
+    for (size_t& start : starts) {
+      const size_t n = start;
+      start = at;
+      at += n;
+    }
+    for (size_t i = 0; i < count; ++i) to[starts[(key(from[i]) >> shift) & kDigitMask]++] = from[i];
+    std::swap(from, to);
+  }
+  if (from != list.data()) std::memcpy(static_cast<void*>(list.data()), from, count * sizeof(Item));
+}
+
+}  // namespace
 
 AfterLoadQueue::AfterLoadQueue(MemLabel label) {
   for (dynamic_array<Item>& list : m_Lists) list = dynamic_array<Item>(label);
@@ -27,7 +69,11 @@ int AfterLoadQueue::QueueIndexOfClass(int classID) {
 
 void AfterLoadQueue::Add(Object& object) {
   const int classID = object.GetCachedClassID();
-  dynamic_array<Item>& list = m_Lists[QueueIndexOfClass(classID)];
+  if (classID != m_LastClassID) {
+    m_LastListIndex = QueueIndexOfClass(classID);
+    m_LastClassID = classID;
+  }
+  dynamic_array<Item>& list = m_Lists[m_LastListIndex];
   if (list.size() == list.capacity()) list.reserve(std::max<size_t>(1, list.capacity() * 2));
   list.push_back({&object, object.GetInstanceID(), classID});
 }
@@ -44,7 +90,7 @@ void AfterLoadQueue::RegisterAllInInstanceIDMap() {
 
 void AfterLoadQueue::RunAfterLoadSortedByInstanceID(int mode) {
   for (dynamic_array<Item>& list : m_Lists) {
-    std::sort(list.begin(), list.end(), [](const Item& a, const Item& b) { return a.instanceID < b.instanceID; });
+    SortByInstanceID(list);
     for (const Item& item : list)
       if (Object* object = PPtr<Object>(item.instanceID).Resolve()) object->AfterLoad(mode);
   }

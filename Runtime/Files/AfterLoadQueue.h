@@ -40,6 +40,10 @@ class AfterLoadQueue {
 
  private:
   dynamic_array<Item> m_Lists[kListCount];
+  // The list of the class added last: a batch mostly holds runs of one class, and deciding a class's
+  // list walks the class registry up to three times.
+  int m_LastClassID = -1;
+  int m_LastListIndex = 0;
 };
 
 // The execution order of a behaviour's script; 0 for anything else.

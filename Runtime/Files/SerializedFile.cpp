@@ -321,8 +321,21 @@ bool SerializedFile::ReadMetadata(const uint8_t* begin, const uint8_t* end, uint
       return Fail("the object table is not in ascending path ID order");
     m_Objects.push_back(info);
   }
-  {
-    // Two objects sharing bytes would read each other's data.
+  // Two objects sharing bytes would read each other's data. Writers lay objects out in table order, so
+  // the table itself is usually already ordered by start and needs no sorted copy.
+  bool ascendingStarts = true;
+  const ObjectInfo* previous = nullptr;
+  for (const ObjectInfo& info : m_Objects) {
+    if (info.byteSize == 0) continue;
+    if (previous != nullptr && previous->byteStart > info.byteStart) {
+      ascendingStarts = false;
+      break;
+    }
+    if (previous != nullptr && uint64_t{previous->byteStart} + previous->byteSize > info.byteStart)
+      return Fail("two objects' data overlap");
+    previous = &info;
+  }
+  if (!ascendingStarts) {
     std::vector<const ObjectInfo*> byStart;
     byStart.reserve(m_Objects.size());
     for (const ObjectInfo& info : m_Objects)

@@ -36,7 +36,10 @@ class NamedObject : public EditorExtension {
 template <class TransferFunction>
 void NamedObject::Transfer(TransferFunction& transfer) {
   Super::Transfer(transfer);
-  if constexpr (TransferFunction::IsReading()) {
+  if constexpr (requires { transfer.ReadSharedString(m_Name, kMemString); }) {
+    // The streamed readers put the stored bytes straight into the name.
+    transfer.ReadSharedString(m_Name, kMemString);
+  } else if constexpr (TransferFunction::IsReading()) {
     EngineString name;
     transfer.Transfer(name, "m_Name", kNameMetaFlags);
     m_Name.assign(name.c_str(), kMemString);

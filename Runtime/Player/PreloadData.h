@@ -32,6 +32,22 @@ void PreloadData::Transfer(TransferFunction& transfer) {
   Super::Transfer(transfer);
   if constexpr (requires { TransferFunction::IsRemapping(); }) {
     transfer.TransferPPtrArray(m_Assets.data(), m_Assets.size(), "m_Assets", 0);
+  } else if constexpr (requires(SharedConstString& text) { transfer.ReadSharedString(text, kMemString); }) {
+    // The streamed readers find every field in their data, so both lists are filled in place, with the
+    // sizes and capacities the temporaries below would give them; each dependency's bytes go straight
+    // into its shared string.
+    int32_t count;
+    transfer.ReadCount(count, MinimumStreamedSize<PPtr<Object>>());
+    m_Assets.resize_uninitialized(static_cast<size_t>(count));
+    for (int32_t& instanceID : m_Assets) {
+      PPtr<Object> asset;
+      transfer.Transfer(asset, "data");
+      instanceID = asset.GetInstanceID();
+    }
+    transfer.ReadCount(count, MinimumStreamedSize<EngineString>());
+    m_Dependencies.clear();
+    m_Dependencies.resize_initialized(static_cast<size_t>(count));
+    for (SharedConstString& dependency : m_Dependencies) transfer.ReadSharedString(dependency, kMemString);
   } else {
     // Both lists are held in memory in a form the stream does not have; they go through temporaries that
     // start from the current contents, so a field that a reader does not find keeps them.

@@ -34,6 +34,16 @@ class CachedBlockReader {
   }
 
   void ReadDirect(void* destination, uint64_t size);
+  // The next size bytes where they lie in the locked block, with the cursor moved past them; null, and
+  // the cursor unmoved, when they do not lie wholly inside it. Lets a reader take bytes without copying
+  // them first.
+  const uint8_t* TakeInBlock(uint64_t size) {
+    if (m_Current < m_BlockStart || m_Current > m_BlockEnd || size > static_cast<uint64_t>(m_BlockEnd - m_Current))
+      return nullptr;
+    const uint8_t* bytes = m_Current;
+    m_Current += size;
+    return bytes;
+  }
   // At most one block size, crossing the end of the locked block.
   void ReadAcrossBlocks(void* destination, uint64_t size);
 

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "Runtime/Foundation/Containers/SharedConstString.h"
 #include "Runtime/Serialize/CachedBlockReader.h"
 #include "Runtime/Serialize/StreamingInfo.h"
 #include "Runtime/Serialize/TransferBase.h"
@@ -95,6 +96,23 @@ class StreamedReaderImpl : public TransferBase {
       } else {
         m_Cache.ReadDirect(text.data(), static_cast<uint64_t>(length));
       }
+    }
+    m_Cache.Align();
+  }
+
+  // A stored string read into a shared name, padded after like every string. The bytes are looked up
+  // among the common strings and copied into the name's block where they lie in the locked block; no
+  // string is built in between.
+  void ReadSharedString(SharedConstString& text, MemLabel label) {
+    int32_t length;
+    ReadCount(length, 1);
+    const auto size = static_cast<uint64_t>(length);
+    if (const uint8_t* bytes = m_Cache.TakeInBlock(size)) {
+      text.assign(reinterpret_cast<const char*>(bytes), size, label);
+    } else {
+      TempString across(size, '\0');
+      if (size > 0) m_Cache.ReadDirect(across.data(), size);
+      text.assign(across.data(), size, label);
     }
     m_Cache.Align();
   }

@@ -176,6 +176,11 @@ INSTANTIATE_TEST_SUITE_P(
                    [](auto &b, const Layout &l) {
                      Put32(b, l.entries[1] + 8, Get32(b, l.entries[0] + 8) + 2);
                    }},
+        // The table no longer runs in data order, so only the sorted check sees the overlap.
+        Corruption{"OverlappingObjectsOutOfDataOrder", "two objects' data overlap",
+                   [](auto &b, const Layout &l) {
+                     Put32(b, l.entries[0] + 8, Get32(b, l.entries[1] + 8) + 2);
+                   }},
         Corruption{"PathIDsOutOfOrder",
                    "the object table is not in ascending path ID order",
                    [](auto &b, const Layout &l) { Put32(b, l.entries[2], 1); }},

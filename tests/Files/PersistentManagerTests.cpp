@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <set>
 #include <string>
 #include <thread>
@@ -141,6 +142,44 @@ TEST(AfterLoadQueueTest, ClassesGoToTheirLists) {
   FindAllDerivedClasses(kClassIDCollider2D, colliders, false);
   ASSERT_FALSE(colliders.empty());
   for (int32_t classID : colliders) EXPECT_EQ(AfterLoadQueue::QueueIndexOfClass(classID), 6) << "class " << classID;
+}
+
+// A batch large enough to be sorted by the bits of its IDs, with IDs of every sign and spread over
+// the whole 32-bit range, wakes in ascending ID order; an object destroyed after it was added is
+// skipped.
+TEST(AfterLoadQueueTest, ALargeBatchWakesInAscendingInstanceIDOrder) {
+  files_test::ScopedRecordingFactory recording(kClassIDPreloadData,
+                                               &ProduceInstance<files_test::Recording<PreloadData>>);
+  std::mt19937 rng(4113);
+  std::set<int32_t> chosen;
+  while (chosen.size() < 1500) {
+    const auto id = static_cast<int32_t>(rng() & ~1u);
+    if (id != 0 && id != INT32_MIN) chosen.insert(id);
+  }
+  // Runs of neighbours as a file's objects have them, besides the scattered ones.
+  for (int32_t id = 1000000; id < 1000000 + 2 * 600; id += 2) chosen.insert(id);
+  std::vector<int32_t> ids(chosen.begin(), chosen.end());
+  std::shuffle(ids.begin(), ids.end(), rng);
+  std::vector<Object*> objects;
+  for (int32_t id : ids)
+    if (PPtr<Object>(id).Resolve() == nullptr)
+      objects.push_back(ProduceObject(kClassIDPreloadData, id, kMemBaseObject, CreationMode::Register));
+  AfterLoadQueue queue(kMemTempAlloc);
+  queue.Reserve(objects.size());
+  for (Object* object : objects) queue.Add(*object);
+  // Gone before waking: its item no longer resolves.
+  const int32_t destroyed = objects[7]->GetInstanceID();
+  DestroySingleObject(objects[7]);
+  objects.erase(objects.begin() + 7);
+  files_test::WakeLog().clear();
+  queue.RunAfterLoadSortedByInstanceID(3);
+  std::vector<int32_t> expected;
+  for (Object* object : objects) expected.push_back(object->GetInstanceID());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(files_test::WakeLog(), expected);
+  EXPECT_EQ(std::count(files_test::WakeLog().begin(), files_test::WakeLog().end(), destroyed), 0);
+  queue.Clear();
+  for (Object* object : objects) DestroySingleObject(object);
 }
 
 }  // namespace

@@ -341,6 +341,7 @@ TEST(PreloadDataLayout, StreamsReferencesAndAlignedDependencies) {
   const ReadOutcome outcome = ReadObject<StreamedReader>(bytes, read, 4);
   EXPECT_FALSE(outcome.failed);
   EXPECT_EQ(outcome.position, bytes.size());
+  EXPECT_STREQ(read.GetName(), "pre");
   ASSERT_EQ(read.m_Assets.size(), 2u);
   EXPECT_EQ(read.m_Assets[0], 1234);
   EXPECT_EQ(read.m_Assets[1], -7);
@@ -358,6 +359,7 @@ TEST(PreloadDataLayout, StreamsReferencesAndAlignedDependencies) {
   EXPECT_FALSE(ReadObject<SwappedStreamedReader>(big, swapped).failed);
   ASSERT_EQ(swapped.m_Assets.size(), 1u);
   EXPECT_EQ(swapped.m_Assets[0], 9);
+  EXPECT_STREQ(swapped.GetName(), "pre");
   ASSERT_EQ(swapped.m_Dependencies.size(), 1u);
   EXPECT_STREQ(swapped.m_Dependencies[0].c_str(), "x");
 }

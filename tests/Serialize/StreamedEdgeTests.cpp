@@ -1,10 +1,15 @@
 // Byte-level rules of the streamed back ends: byte order, string and typeless padding, bools.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <string>
 #include <vector>
 
+#include "Foundation/LogCapture.h"
+#include "Runtime/Foundation/Containers/CommonStringTable.h"
 #include "Runtime/Foundation/Containers/EngineString.h"
+#include "Runtime/Foundation/Containers/SharedConstString.h"
 #include "SerializeTestSupport.h"
 
 using namespace serialize_test;
@@ -41,6 +46,68 @@ struct AlignedText {
     transfer.Transfer(after, "after");
   }
 };
+
+struct SharedText {
+  SharedConstString text;
+  int32_t after = 0;
+  static const char* GetTypeString() { return "SharedText"; }
+  template <class TransferFunction>
+  void Transfer(TransferFunction& transfer) {
+    transfer.ReadSharedString(text, kMemString);
+    transfer.Transfer(after, "after");
+  }
+};
+
+// A string read straight into a shared name, whether its bytes lie inside one block or straddle
+// several, in either byte order: the name, the padding after it and the next value all come out as
+// from an engine string.
+TEST(StreamedReader, SharedStringsReadLikeEngineStringsInAnyBlockSize) {
+  if (!GetCommonStringTable().IsBuilt()) CreateCommonStringTable(nullptr);
+  struct Case {
+    std::string stored;
+    std::string expected;
+    bool common;
+  };
+  const Case cases[] = {
+      {"object-00001", "object-00001", false},
+      {"Transform", "Transform", true},
+      {"", "", true},
+      {std::string("ab\0cd", 5), "ab", false},
+      {std::string(45, 'q'), std::string(45, 'q'), false},
+  };
+  for (const Case& c : cases) {
+    for (uint64_t blockSize : {4u, 8u, 4096u}) {
+      SCOPED_TRACE(c.expected + " in blocks of " + std::to_string(blockSize));
+      const std::vector<uint8_t> bytes = ByteBuilder().Text(c.stored).Align().Put<int32_t>(77).bytes;
+      SharedText read;
+      read.text.assign("stale", kMemString);
+      const ReadOutcome outcome = ReadStream<StreamedReader>(bytes, read, 0, blockSize);
+      EXPECT_FALSE(outcome.failed);
+      EXPECT_EQ(outcome.position, bytes.size());
+      EXPECT_EQ(std::string(read.text.c_str()), c.expected);
+      EXPECT_EQ(IsInCommonStringBuffer(read.text.c_str()), c.common);
+      EXPECT_EQ(read.after, 77);
+
+      std::vector<uint8_t> big = bytes;  // the two 32-bit values turned, the text not
+      std::reverse(big.begin(), big.begin() + 4);
+      std::reverse(big.end() - 4, big.end());
+      SharedText swapped;
+      EXPECT_FALSE(ReadStream<SwappedStreamedReader>(big, swapped, 0, blockSize).failed);
+      EXPECT_EQ(std::string(swapped.text.c_str()), c.expected);
+      EXPECT_EQ(swapped.after, 77);
+    }
+  }
+}
+
+TEST(StreamedReader, ASharedStringLongerThanTheDataFailsAndReadsEmpty) {
+  const std::vector<uint8_t> bytes = ByteBuilder().Put<int32_t>(1000).Put<int32_t>(0x64636261).bytes;
+  SharedText read;
+  read.text.assign("stale", kMemString);
+  LogCapture capture;
+  EXPECT_TRUE(ReadStream<StreamedReader>(bytes, read).failed);
+  EXPECT_TRUE(capture.Contains("is corrupted!"));
+  EXPECT_STREQ(read.text.c_str(), "");
+}
 
 TEST(StreamedWriter, StringsTakeTheirLengthWordCharactersAndPadding) {
   struct Case {

@@ -1,5 +1,6 @@
 #include "Runtime/Foundation/Containers/CommonStringTable.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstdint>
 #include <cstring>
@@ -52,6 +53,30 @@ constexpr size_t ListedOffsetOf(const char* text) {
   return SIZE_MAX;
 }
 
+// Which (length, first byte) pairs some common string has. Most texts looked up (object names, paths)
+// fail this test, and then neither hashing them nor scanning a bucket can change the answer.
+constexpr size_t kLongestCommonString = [] {
+  size_t longest = 0;
+  for (const ListedCommonString& s : kListedCommonStrings) longest = std::max(longest, ConstexprLength(s.text));
+  return longest;
+}();
+
+struct LeadFilter {
+  uint64_t bits[kLongestCommonString + 1][4] = {};
+  constexpr bool Has(size_t length, unsigned char lead) const {
+    return length <= kLongestCommonString && ((bits[length][lead >> 6] >> (lead & 63)) & 1) != 0;
+  }
+};
+
+constexpr LeadFilter kLeadFilter = [] {
+  LeadFilter filter;
+  for (const ListedCommonString& s : kListedCommonStrings) {
+    const auto lead = static_cast<unsigned char>(s.text[0]);
+    filter.bits[ConstexprLength(s.text)][lead >> 6] |= uint64_t{1} << (lead & 63);
+  }
+  return filter;
+}();
+
 }  // namespace
 
 static_assert(sizeof(kListedCommonStrings) / sizeof(kListedCommonStrings[0]) == kCommonStringCount);
@@ -71,10 +96,12 @@ CommonStringTable& GetCommonStringTable() { return gCommonStringTable; }
 void CreateCommonStringTable(void*) { gCommonStringTable.Build(); }
 void DestroyCommonStringTable(void*) { gCommonStringTable.Destroy(); }
 
-uint32_t CommonStringTable::Hash(const char* text) {
+uint32_t CommonStringTable::Hash(const char* text) { return Hash(text, std::strlen(text)); }
+
+uint32_t CommonStringTable::Hash(const char* text, size_t length) {
   uint32_t h = 0;
-  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p != 0; ++p) {
-    h = (h << 4) + *p;
+  for (size_t i = 0; i < length; ++i) {
+    h = (h << 4) + static_cast<unsigned char>(text[i]);
     const uint32_t g = h & 0xF0000000u;
     if (g != 0) h ^= g >> 24;
     h &= ~g;
@@ -119,9 +146,26 @@ const char* CommonStringTable::Find(const char* text) const {
   if (text == nullptr) return nullptr;
   if (IsInCommonStringBuffer(text)) return text;
   if (m_Buckets == nullptr) return nullptr;
-  const uint32_t hash = Hash(text);
+  // Only the first bytes up to one past the longest common string decide the filter.
+  const size_t length = strnlen(text, kLongestCommonString + 1);
+  if (!kLeadFilter.Has(length, static_cast<unsigned char>(text[0]))) return nullptr;
+  return FindInBucket(text, length);
+}
+
+const char* CommonStringTable::Find(const char* text, size_t length) const {
+  if (text == nullptr) return nullptr;
+  if (m_Buckets == nullptr) return nullptr;
+  if (!kLeadFilter.Has(length, length == 0 ? 0 : static_cast<unsigned char>(text[0]))) return nullptr;
+  return FindInBucket(text, length);
+}
+
+const char* CommonStringTable::FindInBucket(const char* text, size_t length) const {
+  const uint32_t hash = Hash(text, length);
+  // strncmp stops at the entry's NUL, so a shorter entry is never read past; the entry must end where
+  // the text does.
   for (const Entry& entry : m_Buckets[hash % kBucketCount])
-    if (entry.hash == hash && std::strcmp(entry.text, text) == 0) return entry.text;
+    if (entry.hash == hash && std::strncmp(entry.text, text, length) == 0 && entry.text[length] == '\0')
+      return entry.text;
   return nullptr;
 }
 

@@ -47,13 +47,21 @@ class CommonStringTable {
   // The common copy of text, or null. A pointer already inside the buffer is its own answer, even in
   // the middle of a string. Before Build only that case is recognised.
   const char* Find(const char* text) const;
+  // The common copy of the length bytes at text (not necessarily NUL-terminated, and holding no NUL),
+  // or null. A range of the buffer itself is looked up like any other text: the answer is always the
+  // start of an entry.
+  const char* Find(const char* text, size_t length) const;
 
   // ELF (PJW) hash of the text's bytes.
   static uint32_t Hash(const char* text);
+  // The same hash over exactly length bytes.
+  static uint32_t Hash(const char* text, size_t length);
 
   const Bucket& GetBucket(int index) const;
 
  private:
+  const char* FindInBucket(const char* text, size_t length) const;
+
   Bucket* m_Buckets = nullptr;  // kBucketCount arrays in one block under label String
 };
 

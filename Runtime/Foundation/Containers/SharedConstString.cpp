@@ -34,20 +34,33 @@ void SharedConstString::AddHolder() const {
 }
 
 const char* SharedConstString::assign(const char* text, MemLabel label) {
+  if (text == nullptr) return Replace(GetCommonEmptyString());
   // The new text is settled before the old one is released: text may point into the old heap block.
-  const char* fresh = text == nullptr ? GetCommonEmptyString() : GetCommonStringTable().Find(text);
-  if (fresh == nullptr) {
-    const size_t length = std::strlen(text);
-    void* block = AllocateWithLabel(sizeof(SharedConstStringHeader) + length + 1, 16, label, 0, __FILE__, __LINE__);
-    if (block == nullptr) {
-      fresh = GetCommonEmptyString();
-    } else {
-      SharedConstStringHeader* header = new (block) SharedConstStringHeader{{1}, label};
-      char* copy = reinterpret_cast<char*>(header + 1);
-      std::memcpy(copy, text, length + 1);
-      fresh = copy;
-    }
-  }
+  const char* common = GetCommonStringTable().Find(text);
+  return Replace(common != nullptr ? common : CopyToBlock(text, std::strlen(text), label));
+}
+
+const char* SharedConstString::assign(const char* text, size_t length, MemLabel label) {
+  if (text == nullptr) return Replace(GetCommonEmptyString());
+  // The name ends at its first NUL, as it does when it is given as a C string.
+  if (const void* nul = std::memchr(text, 0, length)) length = static_cast<size_t>(static_cast<const char*>(nul) - text);
+  const char* common = IsInCommonStringBuffer(text) && text[length] == '\0'
+                           ? text
+                           : GetCommonStringTable().Find(text, length);
+  return Replace(common != nullptr ? common : CopyToBlock(text, length, label));
+}
+
+const char* SharedConstString::CopyToBlock(const char* text, size_t length, MemLabel label) {
+  void* block = AllocateWithLabel(sizeof(SharedConstStringHeader) + length + 1, 16, label, 0, __FILE__, __LINE__);
+  if (block == nullptr) return GetCommonEmptyString();
+  SharedConstStringHeader* header = new (block) SharedConstStringHeader{{1}, label};
+  char* copy = reinterpret_cast<char*>(header + 1);
+  std::memcpy(copy, text, length);
+  copy[length] = '\0';
+  return copy;
+}
+
+const char* SharedConstString::Replace(const char* fresh) {
   Release();
   m_Text = fresh;
   return m_Text;

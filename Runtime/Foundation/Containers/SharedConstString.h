@@ -6,6 +6,7 @@
 // label are separate words: a count packed beside the label in one word overflows into the label past
 // 65535 holders, and the block is then freed too early and under the wrong label.
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 
 #include "Runtime/Foundation/Base/MemLabel.h"
@@ -27,6 +28,9 @@ class SharedConstString {
   // Replaces the text; returns the new text. Null assigns the empty string, and so does running out of
   // memory (already reported by the memory manager). The text may lie in the string's own current text.
   const char* assign(const char* text, MemLabel label);
+  // The same for the length bytes at text, which need not be NUL-terminated (a reader hands the bytes
+  // where they lie in its block); the text ends at a NUL among them.
+  const char* assign(const char* text, size_t length, MemLabel label);
   // Drops the text; the pointer stays null until the next assignment.
   void Release();
 
@@ -44,6 +48,10 @@ class SharedConstString {
     return reinterpret_cast<SharedConstStringHeader*>(const_cast<char*>(text) - sizeof(SharedConstStringHeader));
   }
   void AddHolder() const;
+  // A fresh block holding a copy of the text, or the empty string when out of memory.
+  static const char* CopyToBlock(const char* text, size_t length, MemLabel label);
+  // Releases the current text and takes fresh.
+  const char* Replace(const char* fresh);
 
   const char* m_Text;
 };

@@ -111,6 +111,57 @@ TEST_F(CommonStringTableTest, FindEdgeCases) {
     EXPECT_EQ(table.Find(std::string(miss).c_str()), nullptr) << miss;
 }
 
+// Both lookups against a plain scan of the published list, over texts that share a length and a first
+// byte with common strings (so no cheap test can tell them apart) and over near misses. The counted
+// lookup reads its text from a buffer that goes on after it without a NUL.
+TEST_F(CommonStringTableTest, LookupsAgreeWithAScanOfThePublishedList) {
+  const std::vector<Published> entries = ParsePublishedList();
+  const auto scan = [&](const std::string& text) -> const char* {
+    for (const Published& e : entries)
+      if (e.text == text) return kCommonStringBuffer + e.offset;
+    return nullptr;
+  };
+  std::vector<std::string> texts;
+  std::mt19937 rng(2024);
+  for (const Published& e : entries) {
+    texts.push_back(e.text);
+    texts.push_back(e.text + "x");
+    if (!e.text.empty()) {
+      texts.push_back(e.text.substr(0, e.text.size() - 1));
+      texts.push_back(e.text.substr(1));
+      std::string lastChanged = e.text;
+      lastChanged.back() = char(lastChanged.back() ^ 0x20);
+      texts.push_back(lastChanged);
+      std::string random(e.text.size(), ' ');  // same length and first byte, other bytes
+      random[0] = e.text[0];
+      for (size_t i = 1; i < random.size(); ++i) random[i] = char(1 + rng() % 255);
+      texts.push_back(random);
+    }
+  }
+  texts.push_back(std::string(27, 'm'));
+  texts.push_back("m_ScriptingClassIdentifierX");
+  const CommonStringTable& table = GetCommonStringTable();
+  for (const std::string& text : texts) {
+    const char* expected = scan(text);
+    EXPECT_EQ(table.Find(text.c_str()), expected) << text;
+    const std::string followed = text + "trailing bytes, no terminator here";
+    EXPECT_EQ(table.Find(followed.data(), text.size()), expected) << text;
+  }
+}
+
+TEST_F(CommonStringTableTest, CountedLookupEdgeCases) {
+  const CommonStringTable& table = GetCommonStringTable();
+  EXPECT_EQ(table.Find(nullptr, 0), nullptr);
+  EXPECT_EQ(table.Find("Transformer", 9), kCommonStringBuffer + 884);
+  EXPECT_EQ(table.Find("Transformer", 0), GetCommonEmptyString());
+  // A range of the buffer itself is answered with the entry, not with the range: "Texture" inside
+  // "Texture2D" is the entry at 866.
+  EXPECT_EQ(table.Find(kCommonStringBuffer + 874, 7), kCommonStringBuffer + 866);
+  EXPECT_EQ(table.Find(kCommonStringBuffer + 884 + 3, 6), nullptr);  // "nsform"
+  CommonStringTable unbuilt;
+  EXPECT_EQ(unbuilt.Find("Base", 4), nullptr);
+}
+
 TEST_F(CommonStringTableTest, BucketsHoldEveryStringOnceAtItsHashAndFitExactly) {
   const CommonStringTable& table = GetCommonStringTable();
   std::vector<int> seen(kCommonStringBufferSize, 0);

@@ -55,6 +55,48 @@ TEST_F(SharedConstStringTest, CommonTextPointsIntoTheBufferAndAllocatesNothing) 
   }
 }
 
+// Counted text, as a reader hands it over from its block: the bytes that follow are not part of it, and
+// the text ends at a NUL inside it, just as the C-string form would see it.
+TEST_F(SharedConstStringTest, CountedAssignTakesExactlyItsBytesUpToANul) {
+  struct Case {
+    std::string bytes;  // followed by more bytes, never by a NUL
+    size_t length;
+    std::string expected;
+    bool common;
+  };
+  const Case cases[] = {
+      {"Transformer", 9, "Transform", true},
+      {"object-00001-and-more", 12, "object-00001", false},
+      {std::string("m_Name\0tail", 11), 11, "m_Name", true},
+      {std::string("abc\0def", 7), 7, "abc", false},
+      {"anything", 0, "", true},
+      {std::string(300, 'z'), 300, std::string(300, 'z'), false},
+  };
+  for (const Case& c : cases) {
+    const std::string held = c.bytes + "0123";  // nothing after the text is a terminator
+    const int before = AllocationsOf(kMemString);
+    {
+      SharedConstString s;
+      s.assign(held.data(), c.length, kMemString);
+      EXPECT_EQ(std::string(s.c_str()), c.expected) << c.expected;
+      EXPECT_EQ(IsInCommonStringBuffer(s.c_str()), c.common) << c.expected;
+      EXPECT_EQ(AllocationsOf(kMemString), before + (c.common ? 0 : 1)) << c.expected;
+      if (!c.common) {
+        EXPECT_EQ(s.GetHeapLabel(), kMemString);
+      }
+    }
+    EXPECT_EQ(AllocationsOf(kMemString), before) << c.expected;
+  }
+  // Counted text that lies in the common buffer and ends at an entry's end is taken as it is.
+  SharedConstString inside;
+  EXPECT_EQ(inside.assign(kCommonStringBuffer + 884 + 3, 6, kMemString), kCommonStringBuffer + 887);
+  // Its own text handed back, counted, keeps the text.
+  SharedConstString own;
+  own.assign("a name of its own", kMemString);
+  own.assign(own.c_str(), std::strlen(own.c_str()), kMemString);
+  EXPECT_STREQ(own.c_str(), "a name of its own");
+}
+
 TEST_F(SharedConstStringTest, SeparateAssignmentsMakeSeparateBlocksAndCopiesShareOne) {
   const int before = AllocationsOf(kMemString);
   SharedConstString a, b;
