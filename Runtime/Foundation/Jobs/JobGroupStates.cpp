@@ -17,10 +17,8 @@ namespace {
 // Records a for-each group makes per thread that can run them.
 constexpr int64_t kForEachRangesPerThread = 4;
 
-// How long the main thread polls a running group before it sleeps on it, and how long any waiting
-// thread polls with pauses alone.
+// How long the main thread polls a running group before it sleeps on it.
 constexpr std::chrono::microseconds kWaitSpin{50};
-constexpr std::chrono::microseconds kWaitPauseSpin{5};
 
 // The key holding each thread's waiter semaphore. Only the main thread ever sleeps on a group, so in
 // practice one semaphore exists.
@@ -320,32 +318,20 @@ void JobSystem::WaitForGroup(JobGroup* group, int32_t fenceTag) {
   if (!done) {
     const bool mainThread = Thread::CurrentThreadIsMainThread();
     // The main thread polls for a while before it sleeps on the group: most groups a frame waits for
-    // finish within microseconds, far less than a sleep and a wake-up cost. Past a short pause-only
-    // spin every waiter gives its processor up between polls, as idle workers do, so that on a busy
-    // machine the threads running the awaited jobs get it.
-    std::chrono::steady_clock::time_point yieldAfter{};
+    // finish within microseconds, far less than a sleep and a wake-up cost.
     std::chrono::steady_clock::time_point sleepAfter{};
-    bool yielding = false;
     uint32_t polls = 0;
     while (TagIs(group->state.GetTag(), fenceTag, 1)) {
       if (RunNextJob()) continue;
-      if (polls++ == 0) {
-        const auto now = std::chrono::steady_clock::now();
-        yieldAfter = now + kWaitPauseSpin;
-        sleepAfter = now + kWaitSpin;
-      } else if ((polls & 15) == 0) {
-        const auto now = std::chrono::steady_clock::now();
-        if (mainThread && now >= sleepAfter) {
-          Semaphore* waiter = GetThreadJobWaiter();
-          if (AddWaiter(group, fenceTag, waiter)) waiter->WaitForSignal();
-          continue;
-        }
-        yielding = now >= yieldAfter;
-      }
-      if (yielding) {
-        Thread::Sleep(0);
-      } else {
+      if (!mainThread) {
         SpinWaitHint();
+      } else if (polls++ == 0) {
+        sleepAfter = std::chrono::steady_clock::now() + kWaitSpin;
+      } else if ((polls & 15) != 0 || std::chrono::steady_clock::now() < sleepAfter) {
+        SpinWaitHint();
+      } else {
+        Semaphore* waiter = GetThreadJobWaiter();
+        if (AddWaiter(group, fenceTag, waiter)) waiter->WaitForSignal();
       }
     }
     SynchronizeWithCompletion(group);
