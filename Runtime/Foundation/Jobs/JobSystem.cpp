@@ -19,7 +19,7 @@ constexpr std::chrono::microseconds kIdleSpin{50};
 // burst at once. After it, it gives its processor up between polls: on a busy machine a worker spinning
 // in pauses keeps the threads it is waiting for (the one scheduling the work, or another worker's job)
 // from running.
-constexpr std::chrono::microseconds kPauseSpin{5};
+constexpr std::chrono::microseconds kPauseSpin{20};
 
 // Sleepers one kick wakes at most. Each worker woken with work still waiting wakes the next, so a large
 // kick reaches every sleeper without the scheduling thread paying for every wake-up, and on a busy
