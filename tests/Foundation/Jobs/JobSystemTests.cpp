@@ -14,6 +14,7 @@
 
 #include "Runtime/Foundation/Jobs/JobScheduling.h"
 #include "Runtime/Foundation/Jobs/ProcessorCount.h"
+#include "Runtime/Foundation/Jobs/WorkerSemaphore.h"
 #include "Runtime/Foundation/Threads/SpinWaitHint.h"
 #include "Runtime/Foundation/Threads/Thread.h"
 #include "tests/Foundation/Jobs/JobTestSupport.h"
@@ -517,6 +518,25 @@ INSTANTIATE_TEST_SUITE_P(Processors, JobWideForEachTest, ::testing::Values(GetPr
 // ---------------------------------------------------------------------------------------------------
 // Waking sleeping workers. The main thread here only looks at fences and never runs a job, so a
 // wake-up that goes astray leaves work nobody runs: each wait gives up at a deadline instead of hanging.
+
+TEST(WorkerSemaphoreTest, WakeUpsGivenBeforeASleepAreBankedUpToTheMaximumAndLaterOnesReachTheSleeper) {
+  WorkerSemaphore semaphore;
+  semaphore.maximum = 2;
+  semaphore.Release(5);
+  EXPECT_EQ(semaphore.count.load(), 2);
+  EXPECT_FALSE(semaphore.HasSleepers());
+  // Two banked wake-ups let two workers through without sleeping.
+  EXPECT_FALSE(semaphore.AnnounceSleep());
+  EXPECT_FALSE(semaphore.AnnounceSleep());
+  // The third counts as a sleeper until a wake-up comes; the one given then is a signal, not banked,
+  // so its sleep returns at once.
+  EXPECT_TRUE(semaphore.AnnounceSleep());
+  EXPECT_TRUE(semaphore.HasSleepers());
+  semaphore.Release(1);
+  EXPECT_EQ(semaphore.count.load(), 0);
+  semaphore.Sleep();
+  EXPECT_FALSE(semaphore.HasSleepers());
+}
 
 bool WaitUntilDoneWithoutHelping(const JobFence& fence, std::chrono::steady_clock::time_point deadline) {
   while (!IsFenceDone(fence)) {
