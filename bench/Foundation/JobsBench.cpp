@@ -10,6 +10,8 @@
 #include <oneapi/tbb/partitioner.h>
 #include <oneapi/tbb/task_group.h>
 
+#include <sched.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -20,6 +22,7 @@
 
 #include "Runtime/Foundation/Jobs/JobScheduling.h"
 #include "Runtime/Foundation/Jobs/JobSystem.h"
+#include "Runtime/Foundation/Jobs/ProcessorCount.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "bench/Common/RatioReporter.h"
 
@@ -257,11 +260,19 @@ void PrintRatios(const RatioReporter& reporter) {
     std::printf("  parallel-range speed-up per worker: %.2f\n", s / o / GetJobWorkerThreadCount());
 }
 
+// The processors this process may run on: a run pinned with taskset gives both systems the same few.
+int AllowedProcessorCount() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof(set), &set) != 0) return GetProcessorCount();
+  return CPU_COUNT(&set);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   InitializeMainThreadMemory();
-  CreateJobSystem();
+  CreateJobSystem(AllowedProcessorCount());
   // The peer counts the calling thread among its threads, as our waiting thread runs jobs too.
   tbb::global_control peerThreads(tbb::global_control::max_allowed_parallelism,
                                   static_cast<size_t>(GetJobWorkerThreadCount() + 1));

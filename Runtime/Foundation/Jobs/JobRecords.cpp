@@ -9,6 +9,7 @@ namespace {
 
 // Records per batch and per chunk.
 constexpr int32_t kBatch = 32;
+constexpr size_t kLinkSize = 64;
 
 // The header of a chunk of records; the records follow on the next cache line.
 struct alignas(64) RecordChunk {
@@ -35,6 +36,7 @@ struct JobTraits {
   static AtomicNode* Node(JobInfo* job) { return job->AsNode(); }
   static JobInfo* FromNode(AtomicNode* node) { return JobInfo::FromNode(node); }
   static void Prefetch(JobInfo* job) { __builtin_prefetch(job, 1); }
+  static void PrefetchTaken(JobInfo*) {}
 };
 
 struct LinkTraits {
@@ -44,7 +46,11 @@ struct LinkTraits {
   static void SetChain(AtomicNode* link, AtomicNode* next) { link->SetData(1, next); }
   static AtomicNode* Node(AtomicNode* link) { return link; }
   static AtomicNode* FromNode(AtomicNode* node) { return node; }
-  static void Prefetch(AtomicNode* link) {
+  // The next link's own line only: reading it here to find its group would wait for the very miss the
+  // prefetch is meant to hide.
+  static void Prefetch(AtomicNode* link) { __builtin_prefetch(link, 1); }
+  // The group of the link being handed out, whose fields the caller fills next.
+  static void PrefetchTaken(AtomicNode* link) {
     JobGroup* group = GroupOfLink(link);
     __builtin_prefetch(group, 1);
     __builtin_prefetch(reinterpret_cast<char*>(group) + 64, 1);
@@ -81,6 +87,7 @@ struct RecordCache {
     // The next record was most likely last written by another thread; fetching its line now hides
     // that miss behind this record's use, as a scheduling loop takes one record after another.
     if (current != nullptr) Traits::Prefetch(current);
+    Traits::PrefetchTaken(record);
     return record;
   }
 
@@ -170,7 +177,8 @@ void RefillGroups(RecordCache<LinkTraits>& cache) {
     JobGroup* group = new (&groups[i]) JobGroup();
     group->state.Clear();
     // Links one by one: a queue frees its last dummy node when it goes, and any link may end as one.
-    void* memory = AllocateWithLabel(sizeof(AtomicNode), 16, kMemThread, 0, __FILE__, __LINE__);
+    // A line each: neighbouring links soon carry groups that different threads kick and dequeue.
+    void* memory = AllocateWithLabel(kLinkSize, kLinkSize, kMemThread, 0, __FILE__, __LINE__);
     assert(memory != nullptr && "out of memory for a job group link");
     // Written atomically even though the link is new: a consumer holding a stale node of the kick queue
     // or the free list can follow links into this one before the queue hands it over, and its reads are

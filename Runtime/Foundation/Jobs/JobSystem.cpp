@@ -15,6 +15,16 @@ namespace {
 // for a wake-up and a context switch. Short enough that an idle system gives its processors back at
 // once on any human scale.
 constexpr std::chrono::microseconds kIdleSpin{50};
+// For the first part of that look a worker only pauses between polls, which catches the next job of a
+// burst at once. After it, it gives its processor up between polls: on a busy machine a worker spinning
+// in pauses keeps the threads it is waiting for (the one scheduling the work, or another worker's job)
+// from running.
+constexpr std::chrono::microseconds kPauseSpin{20};
+
+// Sleepers one kick wakes at most. Each worker woken with work still waiting wakes the next, so a large
+// kick reaches every sleeper without the scheduling thread paying for every wake-up, and on a busy
+// machine workers come in as fast as they get a processor rather than all at once.
+constexpr int32_t kWakesPerKick = 2;
 
 }  // namespace
 
@@ -56,45 +66,84 @@ void JobSystem::PushReady(JobInfo* first, JobInfo* last, uint32_t count) {
 void JobSystem::WakeWorkers(uint32_t jobs) {
   int32_t n = static_cast<int32_t>(std::min<uint32_t>(static_cast<uint32_t>(m_WorkerCount), jobs));
   if (n <= 0) return;
-  // Paired with the fence in SpinForWork: either a worker leaving its spin sees the work published
-  // before this call, or this call sees it still spinning. A spinning worker takes the work without
-  // the semaphore's system call.
+  // Paired with the fences in SpinForWork and SleepUntilWoken: a worker that stops looking either saw
+  // the work published before this call, or is seen here, spinning or counted as a sleeper.
   std::atomic_thread_fence(std::memory_order_seq_cst);
-  n -= m_SpinningWorkers.load(std::memory_order_relaxed);
+  // While every worker is awake the semaphore's line sits unchanged in every cache, so a busy frame's
+  // kicks read it for free; the spinning count changes with nearly every job and is read only when
+  // somebody could be woken.
+  if (!m_WakeSemaphore.HasSleepers()) return;
+  n = std::min(n - m_SpinningWorkers.load(std::memory_order_relaxed), kWakesPerKick);
   if (n > 0) m_WakeSemaphore.Release(n);
+}
+
+void JobSystem::SleepUntilWoken() {
+  if (!m_WakeSemaphore.AnnounceSleep()) return;
+  // Counted as a sleeper from here on, so a kick that this look misses wakes somebody.
+  std::atomic_thread_fence(std::memory_order_seq_cst);
+  // Work that came in after the spin looked, and whose kick saw no sleeper: give the wake-up back.
+  // It may let another sleeper through instead of this one, which then takes the work.
+  if (HasWork()) m_WakeSemaphore.Release(1);
+  m_WakeSemaphore.Sleep();
 }
 
 bool JobSystem::HasWork() const { return !m_ReadyJobs->IsEmpty() || !m_KickQueue->IsEmpty(); }
 
 bool JobSystem::SpinForWork() {
   m_SpinningWorkers.fetch_add(1, std::memory_order_seq_cst);
-  const auto end = std::chrono::steady_clock::now() + kIdleSpin;
+  const auto start = std::chrono::steady_clock::now();
+  const auto yieldAfter = start + kPauseSpin;
+  const auto end = start + kIdleSpin;
   bool found = false;
+  bool yielding = false;
   for (uint32_t round = 1; m_QuitMode.load(std::memory_order_relaxed) == kQuitRunning; ++round) {
     if (HasWork()) {
       found = true;
       break;
     }
+    if (yielding) {
+      Thread::Sleep(0);
+      if ((round & 3) == 0 && std::chrono::steady_clock::now() > end) break;
+      continue;
+    }
     for (int i = 0; i < 8; ++i) SpinWaitHint();
-    if ((round & 15) == 0 && std::chrono::steady_clock::now() > end) break;
+    if ((round & 15) == 0) {
+      const auto now = std::chrono::steady_clock::now();
+      if (now > end) break;
+      yielding = now > yieldAfter;
+    }
   }
   m_SpinningWorkers.fetch_sub(1, std::memory_order_seq_cst);
   std::atomic_thread_fence(std::memory_order_seq_cst);
   return found || HasWork();
 }
 
-bool JobSystem::RunNextJob() {
+bool JobSystem::RunNextJob() { return RunNextJob(false); }
+
+bool JobSystem::ProcessKickedGroup() { return ProcessKickedGroup(false); }
+
+// Called by a worker that has just found work after looking for it: when more is waiting and nobody is
+// spinning to take it, it passes a wake-up on before it runs its own job.
+void JobSystem::WakeAnotherIfWorkRemains() {
+  if (!m_WakeSemaphore.HasSleepers() || !HasWork()) return;
+  if (m_SpinningWorkers.load(std::memory_order_relaxed) > 0) return;
+  m_WakeSemaphore.Release(1);
+}
+
+bool JobSystem::RunNextJob(bool wakeAnother) {
   AtomicNode* node = m_ReadyJobs->Pop();
   if (node == nullptr) return false;
+  if (wakeAnother) WakeAnotherIfWorkRemains();
   JobInfo* job = JobInfo::FromNode(node);
   // A ready job's group is running, so its tag is odd and the completion tag the next one.
   ExecuteJob(job, job->group->state.GetTag() + 1, 0);
   return true;
 }
 
-bool JobSystem::ProcessKickedGroup() {
+bool JobSystem::ProcessKickedGroup(bool wakeAnother) {
   AtomicNode* link = m_KickQueue->Dequeue();
   if (link == nullptr) return false;
+  if (wakeAnother) WakeAnotherIfWorkRemains();
   JobGroup* group = GroupOfLink(link);
   // The queue hands out a different node than the one enqueued; it is the group's link from now on.
   group->link.store(link, std::memory_order_relaxed);
@@ -131,13 +180,18 @@ void JobSystem::MoveKickedGroupToReady() {
 
 void* JobSystem::WorkerLoop(void* argument) {
   JobSystem* system = static_cast<JobSystem*>(argument);
+  bool idle = false;
   while (system->m_QuitMode.load(std::memory_order_acquire) != kQuitNow) {
-    if (system->RunNextJob() || system->ProcessKickedGroup()) continue;
+    if (system->RunNextJob(idle) || system->ProcessKickedGroup(idle)) {
+      idle = false;
+      continue;
+    }
     if (system->m_QuitMode.load(std::memory_order_acquire) == kQuitWhenIdle) break;
+    idle = true;
     if (system->SpinForWork()) continue;
     // Nothing visible after the spin: whatever becomes runnable later is published through PushReady
     // or a kick, and both wake a sleeper unless a spinning worker will take it.
-    system->m_WakeSemaphore.Acquire();
+    system->SleepUntilWoken();
   }
   FlushThreadJobRecords();
   return nullptr;

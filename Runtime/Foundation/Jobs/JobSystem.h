@@ -83,6 +83,11 @@ class alignas(64) JobSystem : public NonCopyable {
   bool HasWork() const;
   // An idle worker's bounded look for work before it sleeps; true when it found some.
   bool SpinForWork();
+  bool RunNextJob(bool wakeAnother);
+  bool ProcessKickedGroup(bool wakeAnother);
+  void WakeAnotherIfWorkRemains();
+  // Sleeps on the wake semaphore unless work turns up once the worker counts as a sleeper.
+  void SleepUntilWoken();
   static void* WorkerLoop(void* system);
 
   LockFreeStack* m_ReadyJobs = nullptr;

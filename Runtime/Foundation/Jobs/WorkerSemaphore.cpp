@@ -16,10 +16,16 @@ void WorkerSemaphore::Release(int32_t n) {
 }
 
 void WorkerSemaphore::Acquire() {
+  if (AnnounceSleep()) Sleep();
+}
+
+bool WorkerSemaphore::AnnounceSleep() {
   int32_t old = count.load(std::memory_order_relaxed);
   do {
-    if (old == INT32_MIN + 1) return;
+    if (old == INT32_MIN + 1) return false;
   } while (!count.compare_exchange_weak(old, old - 1, std::memory_order_seq_cst, std::memory_order_relaxed));
-  // The semaphore's wait orders what follows after the signalling thread's release.
-  if (old <= 0) semaphore.WaitForSignal();
+  return old <= 0;
 }
+
+// The semaphore's wait orders what follows after the signalling thread's release.
+void WorkerSemaphore::Sleep() { semaphore.WaitForSignal(); }

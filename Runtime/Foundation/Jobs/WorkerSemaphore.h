@@ -16,4 +16,10 @@ struct WorkerSemaphore {
   void Release(int32_t n);
   // Takes a banked wake-up, or sleeps until one is given.
   void Acquire();
+  // Acquire in two steps, so a worker can look for work once more between them: counts the caller as
+  // a sleeper (true) unless it took a banked wake-up (false); only after true does it call Sleep.
+  bool AnnounceSleep();
+  void Sleep();
+  // Whether a worker sleeps or has announced it will; a banked wake-up means none does.
+  bool HasSleepers() const { return count.load(std::memory_order_relaxed) < 0; }
 };

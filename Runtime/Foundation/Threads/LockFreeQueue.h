@@ -15,7 +15,7 @@
 #include "Runtime/Foundation/Threads/AtomicNode.h"
 #include "Runtime/Foundation/Threads/TaggedNodePointer.h"
 
-class alignas(16) LockFreeQueue : public NonCopyable {
+class alignas(64) LockFreeQueue : public NonCopyable {
  public:
   // Allocates the queue and its first dummy node under label Thread; null when out of memory.
   static LockFreeQueue* Create();
@@ -36,5 +36,7 @@ class alignas(16) LockFreeQueue : public NonCopyable {
 
   // The dummy and its tag.
   TaggedNodePointer m_Head;
-  AtomicNode* m_Tail = nullptr;
+  // Producers exchange the tail on a line of their own: consumers swap and poll the head all the
+  // time, and sharing one line made every enqueue wait for the consumers' copies to be taken back.
+  alignas(64) AtomicNode* m_Tail = nullptr;
 };

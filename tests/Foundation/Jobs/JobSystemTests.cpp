@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <iterator>
 #include <memory>
@@ -13,6 +14,7 @@
 
 #include "Runtime/Foundation/Jobs/JobScheduling.h"
 #include "Runtime/Foundation/Jobs/ProcessorCount.h"
+#include "Runtime/Foundation/Jobs/WorkerSemaphore.h"
 #include "Runtime/Foundation/Threads/SpinWaitHint.h"
 #include "Runtime/Foundation/Threads/Thread.h"
 #include "tests/Foundation/Jobs/JobTestSupport.h"
@@ -512,6 +514,96 @@ TEST_P(JobWideForEachTest, EveryIndexRunsOnceAndTheCombineAfterAll) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Processors, JobWideForEachTest, ::testing::Values(GetProcessorCount(), 2, 1));
+
+// ---------------------------------------------------------------------------------------------------
+// Waking sleeping workers. The main thread here only looks at fences and never runs a job, so a
+// wake-up that goes astray leaves work nobody runs: each wait gives up at a deadline instead of hanging.
+
+TEST(WorkerSemaphoreTest, WakeUpsGivenBeforeASleepAreBankedUpToTheMaximumAndLaterOnesReachTheSleeper) {
+  WorkerSemaphore semaphore;
+  semaphore.maximum = 2;
+  semaphore.Release(5);
+  EXPECT_EQ(semaphore.count.load(), 2);
+  EXPECT_FALSE(semaphore.HasSleepers());
+  // Two banked wake-ups let two workers through without sleeping.
+  EXPECT_FALSE(semaphore.AnnounceSleep());
+  EXPECT_FALSE(semaphore.AnnounceSleep());
+  // The third counts as a sleeper until a wake-up comes; the one given then is a signal, not banked,
+  // so its sleep returns at once.
+  EXPECT_TRUE(semaphore.AnnounceSleep());
+  EXPECT_TRUE(semaphore.HasSleepers());
+  semaphore.Release(1);
+  EXPECT_EQ(semaphore.count.load(), 0);
+  semaphore.Sleep();
+  EXPECT_FALSE(semaphore.HasSleepers());
+}
+
+bool WaitUntilDoneWithoutHelping(const JobFence& fence, std::chrono::steady_clock::time_point deadline) {
+  while (!IsFenceDone(fence)) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    Thread::Sleep(0);
+  }
+  return true;
+}
+
+TEST(JobWakeTest, AKickAsTheWorkersFallAsleepStillReachesOne) {
+  ScopedJobSystem scope(3);
+  std::atomic<int> ran{0};
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  constexpr int kRounds = 400;
+  for (int round = 0; round < kRounds; ++round) {
+    // Pauses from nothing to well past the time idle workers poll before they sleep, so that kicks
+    // land before, during and after their move to the semaphore.
+    const auto kickAt = std::chrono::steady_clock::now() + std::chrono::microseconds(round % 200);
+    while (std::chrono::steady_clock::now() < kickAt) SpinWaitHint();
+    JobFence fence;
+    ScheduleJob(fence, &CountUp, &ran);
+    ASSERT_TRUE(WaitUntilDoneWithoutHelping(fence, deadline)) << "round " << round;
+    ClearFenceWithoutSync(fence);
+  }
+  EXPECT_EQ(ran.load(), kRounds);
+}
+
+// Every job of the batch stays running until all of them are, which only every worker together can do.
+struct Rendezvous {
+  int expected;
+  std::atomic<int> arrived{0};
+  std::atomic<int> met{0};
+  std::chrono::steady_clock::time_point deadline;
+};
+
+void MeetTheOthers(void* data) {
+  Rendezvous& r = *static_cast<Rendezvous*>(data);
+  r.arrived.fetch_add(1);
+  while (r.arrived.load() < r.expected) {
+    if (std::chrono::steady_clock::now() > r.deadline) return;
+    SpinWaitHint();
+  }
+  r.met.fetch_add(1);
+}
+
+TEST(JobWakeTest, ABatchWakesEverySleepingWorker) {
+  ScopedJobSystem scope(4);
+  const int workers = GetJobWorkerThreadCount();
+  ASSERT_EQ(workers, 3);
+  for (int round = 0; round < 20; ++round) {
+    // Long enough for every worker to have stopped polling and gone to sleep.
+    Thread::Sleep(0.002);
+    Rendezvous r;
+    r.expected = workers;
+    r.deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    std::vector<JobFence> fences(static_cast<size_t>(workers));
+    {
+      JobBatch batch(0, JobBatch::kNeverKick);
+      for (JobFence& f : fences) batch.ScheduleJobDepends(f, &MeetTheOthers, &r, JobFence{});
+    }
+    for (JobFence& f : fences) {
+      ASSERT_TRUE(WaitUntilDoneWithoutHelping(f, r.deadline + std::chrono::seconds(1))) << "round " << round;
+      ClearFenceWithoutSync(f);
+    }
+    ASSERT_EQ(r.met.load(), workers) << "round " << round;
+  }
+}
 
 // ---------------------------------------------------------------------------------------------------
 // Records held in a thread's own cache when the job system goes.
