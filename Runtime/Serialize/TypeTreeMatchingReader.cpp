@@ -148,6 +148,7 @@ struct TypeTreeLookupRecording {
     kNameFixed = 16,       // the pointers are into the executable's read-only image
     kTypeFixed = 32,
     kParentTypeFixed = 64,
+    kSkipsFixed = 128,  // every node skipped to reach the match has a fixed length, fixedSkip in all
   };
   struct Step {
     // The call's strings by pointer (a quick first test; then by content unless fixed).
@@ -162,6 +163,7 @@ struct TypeTreeLookupRecording {
     uint32_t skipBegin;
     uint32_t skipEnd;
     int32_t result;
+    int64_t fixedSkip;
     uint8_t call;  // kAcceptAnyType | kWantsConverter of the call
     uint8_t flags;
     TypeConverter converter;
@@ -227,6 +229,8 @@ CachedBlockReader& TypeTreeMatchingReader::Init(TypeTreeIterator storedRoot, int
   m_Arrays.clear();
   m_Replay.mode = Replay::kOff;
   m_Replay.usable = false;
+  m_Replay.bytes = nullptr;
+  m_PendingCursor = -1;
   m_DidReadLastField = false;
   return m_Cache;
 }
@@ -260,7 +264,7 @@ int32_t TypeTreeMatchingReader::LookUpField(const char* name, const char* typeNa
     // A reader that was never given a stored tree has nothing to match.
     if (m_StoredRoot.IsNull()) return 0;
     if (!CommonStringEqual(m_StoredRoot.Name(), name)) ORVEX_LOG_ERROR("name != m_OldBaseType.Name ()");
-    m_Fields.push_back({m_StoredRoot, typeName, m_Base, 1, m_StoredRoot.FirstChild(), m_Base});
+    PushField(m_StoredRoot, typeName, m_Base, m_StoredRoot.FirstChild());
     BeginLayout(typeName);
     return 1;
   }
@@ -317,7 +321,7 @@ int32_t TypeTreeMatchingReader::LookUpField(const char* name, const char* typeNa
   const TypeTreeIterator firstChild = next < nodeCount && nodes[next].m_Depth == matched.m_Depth + 1
                                           ? TypeTreeIterator(&tree, next)
                                           : TypeTreeIterator();
-  m_Fields.push_back({match, typeName, position, 1, firstChild, position});
+  PushField(match, typeName, position, firstChild);
 
   const char* storedType = tree.StringAt(matched.m_TypeOffset);
   if (acceptAnyType || SameName(storedType, typeName)) {
@@ -507,20 +511,22 @@ void TypeTreeMatchingReader::RecordLayoutStep(const char* name, const char* type
       }
     }
     step.skipEnd = static_cast<uint32_t>(recording->skips.size());
+    if (step.skipEnd == step.skipBegin) {
+      flags |= Recording::kSkipsFixed;
+    } else if (step.skipEnd == step.skipBegin + 1 && recording->skips[step.skipBegin] >= 0) {
+      flags |= Recording::kSkipsFixed;
+      step.fixedSkip = recording->skips[step.skipBegin];
+    }
   }
   step.flags = flags;
   recording->steps.push_back(step);
 }
 
-int32_t TypeTreeMatchingReader::ReplayLayoutStep(const char* name, const char* typeName, TypeConverter* converter,
-                                                 bool acceptAnyType) {
+uint32_t TypeTreeMatchingReader::MatchLayoutStep(const char* name, const char* typeName, TypeConverter* converter,
+                                                bool acceptAnyType) {
   using Recording = TypeTreeLookupRecording;
-  if (m_Fields.empty()) {
-    DiscardLayout();
-    return kNotReplayed;
-  }
   const Recording& recording = *m_Layout.replaying;
-  FieldEntry& parent = m_Fields.back();
+  const FieldEntry& parent = m_Fields.back();
   const uint64_t state =
       CallState(parent.node.Index(), parent.searchNode.IsNull() ? kNoNode : parent.searchNode.Index());
   const uint8_t call = static_cast<uint8_t>((acceptAnyType ? Recording::kAcceptAnyType : 0) |
@@ -540,25 +546,69 @@ int32_t TypeTreeMatchingReader::ReplayLayoutStep(const char* name, const char* t
                            recording.Text(step.parentTypeText))))
       continue;
     m_Layout.cursor = static_cast<uint32_t>(at + 1);
-    m_DidReadLastField = false;
-    if (converter != nullptr) *converter = step.converter;
-    if (step.result == 0) return 0;
-    const TypeTree* tree = parent.node.Tree();
-    int64_t position = (step.flags & Recording::kFromParentStart) != 0 ? parent.position : parent.searchPosition;
+    return static_cast<uint32_t>(at);
+  }
+  return kNoLayoutStep;
+}
+
+int64_t TypeTreeMatchingReader::ApplyLayoutStep(uint32_t index) {
+  using Recording = TypeTreeLookupRecording;
+  const Recording::Step& step = m_Layout.replaying->steps[index];
+  FieldEntry& parent = m_Fields.back();
+  const TypeTree* tree = parent.node.Tree();
+  int64_t position = (step.flags & Recording::kFromParentStart) != 0 ? parent.position : parent.searchPosition;
+  if ((step.flags & Recording::kSkipsFixed) != 0) {
+    position += step.fixedSkip;
+  } else {
+    const Recording& recording = *m_Layout.replaying;
     for (uint32_t k = step.skipBegin; k < step.skipEnd; ++k) {
       const int64_t skip = recording.skips[k];
       position = skip >= 0 ? position + skip : SkipStored(TypeTreeIterator(tree, static_cast<size_t>(~skip)), position);
     }
-    const TypeTreeIterator match(tree, step.match);
-    parent.searchNode = match;
-    parent.searchPosition = position;
-    if ((step.flags & Recording::kArrayElement) != 0) position = PlaceArrayElement(parent, match, position);
-    const TypeTreeIterator firstChild =
-        step.firstChild == kNoNode32 ? TypeTreeIterator() : TypeTreeIterator(tree, step.firstChild);
-    m_Fields.push_back({match, typeName, position, 1, firstChild, position});
-    return step.result;
   }
-  return kNotReplayed;
+  const TypeTreeIterator match(tree, step.match);
+  parent.searchNode = match;
+  parent.searchPosition = position;
+  if ((step.flags & Recording::kArrayElement) != 0) position = PlaceArrayElement(parent, match, position);
+  return position;
+}
+
+int32_t TypeTreeMatchingReader::ReplayLayoutStep(const char* name, const char* typeName, TypeConverter* converter,
+                                                 bool acceptAnyType) {
+  if (m_Fields.empty()) {
+    DiscardLayout();
+    return kNotReplayed;
+  }
+  const uint32_t index = MatchLayoutStep(name, typeName, converter, acceptAnyType);
+  if (index == kNoLayoutStep) return kNotReplayed;
+  const TypeTreeLookupRecording::Step* step = &m_Layout.replaying->steps[index];
+  m_DidReadLastField = false;
+  if (converter != nullptr) *converter = step->converter;
+  if (step->result == 0) return 0;
+  const int64_t position = ApplyLayoutStep(index);
+  const TypeTree* tree = m_Fields.back().node.Tree();
+  const TypeTreeIterator firstChild =
+      step->firstChild == kNoNode32 ? TypeTreeIterator() : TypeTreeIterator(tree, step->firstChild);
+  PushField(TypeTreeIterator(tree, step->match), typeName, position, firstChild);
+  return step->result;
+}
+
+int32_t TypeTreeMatchingReader::ReplayLayoutPlainField(const char* name, const char* typeName, int64_t& position) {
+  if (m_Fields.empty()) return kNotReplayed;
+  TypeConverter unused = nullptr;
+  const uint32_t cursor = m_Layout.cursor;
+  const uint32_t index = MatchLayoutStep(name, typeName, &unused, false);
+  if (index == kNoLayoutStep) return kNotReplayed;
+  const TypeTreeLookupRecording::Step* step = &m_Layout.replaying->steps[index];
+  if (step->result == -1) {
+    // A conversion needs the field open: BeginTransfer replays the step again.
+    m_Layout.cursor = cursor;
+    return kNotReplayed;
+  }
+  m_DidReadLastField = false;
+  if (step->result == 0) return 0;
+  position = ApplyLayoutStep(index);
+  return step->result;
 }
 
 bool TypeTreeMatchingReader::BeginArrayTransfer(const char* name, const char* typeName, int32_t& count) {
@@ -638,6 +688,7 @@ int64_t TypeTreeMatchingReader::SkipStored(TypeTreeIterator node, int64_t positi
 
 void TypeTreeMatchingReader::ReadBytesAt(void* destination, int64_t position, uint64_t size) {
   if (size == 0) return;
+  SyncCursor();
   if (!InRange(position, size)) {
     ReportOutOfRange(position);
     std::memset(destination, 0, size);

@@ -40,7 +40,10 @@ class TypeTreeMatchingReader : public TransferBase {
   // opens the returned block reader on that range.
   CachedBlockReader& Init(TypeTreeIterator storedRoot, int64_t basePosition, int64_t storedSize, uint32_t flags,
                           MemLabel label);
-  CachedBlockReader& GetCachedReader() { return m_Cache; }
+  CachedBlockReader& GetCachedReader() {
+    SyncCursor();
+    return m_Cache;
+  }
   // A read left the range or a stored count did not fit.
   bool DidFail() const { return m_Cache.IsOutOfBounds(); }
 
@@ -79,6 +82,21 @@ class TypeTreeMatchingReader : public TransferBase {
   void Transfer(T& data, const char* name = nullptr, uint32_t metaFlags = 0) {
     (void)metaFlags;
     constexpr bool kPlain = TransferKindOf<T> == TransferKind::Plain;
+    if constexpr (kPlain) {
+      if (m_Replay.mode == Replay::kReplaying) {
+        if (ReplayPlainField(data, name)) return;
+      } else if (m_Layout.mode == Layout::kReplaying) {
+        // As the element replay: a found plain field is read where the recording places it, unopened.
+        int64_t position = 0;
+        const int32_t replayed = ReplayLayoutPlainField(name, GetTransferTypeString<T>(), position);
+        if (replayed == 0) return;
+        if (replayed != kNotReplayed) {
+          ReadPlainAt(data, position);
+          m_DidReadLastField = true;
+          return;
+        }
+      }
+    }
     TypeConverter converter = nullptr;
     const int32_t result = BeginTransfer(name, GetTransferTypeString<T>(), &converter, !kPlain);
     if (result == 0) return;
@@ -166,6 +184,9 @@ class TypeTreeMatchingReader : public TransferBase {
     bool usable = false;  // the recording may be replayed
     size_t cursor = 0;
     int64_t base = 0;  // start of the element recorded or replayed; positions are kept relative to it
+    // The replayed element's stored bytes when they all lie in range and in the locked block, else null.
+    const uint8_t* bytes = nullptr;
+    int64_t size = 0;
     dynamic_array<ReplayedLookup> steps;
     explicit Replay(MemLabel label) : steps(label) {}
   };
@@ -200,8 +221,29 @@ class TypeTreeMatchingReader : public TransferBase {
   };
   int32_t BeginTransferOutOfLine(const char* name, const char* typeName, TypeConverter* converter,
                                  bool acceptAnyType);
+  // Written in place: an entry built aside and copied in is read back before its stores have landed.
+  [[gnu::always_inline]] void PushField(TypeTreeIterator node, const char* typeName, int64_t position,
+                                        TypeTreeIterator firstChild) {
+    FieldEntry& entry = m_Fields.emplace_back();
+    entry.node = node;
+    entry.typeName = typeName;
+    entry.position = position;
+    entry.expectedVersion = 1;
+    entry.searchNode = firstChild;
+    entry.searchPosition = position;
+  }
   int32_t RecordLayoutLookUp(const char* name, const char* typeName, TypeConverter* converter, bool acceptAnyType);
   int32_t ReplayLayoutStep(const char* name, const char* typeName, TypeConverter* converter, bool acceptAnyType);
+  // A plain field's call (a converter wanted, no type but its own accepted): 0 when not stored, a
+  // result above 0 with its position when found, kNotReplayed when the recording does not answer it
+  // unopened (nothing changed then).
+  int32_t ReplayLayoutPlainField(const char* name, const char* typeName, int64_t& position);
+  // The index of the recorded step that answers this call in the state met, the cursor moved past it;
+  // or kNoLayoutStep.
+  static constexpr uint32_t kNoLayoutStep = UINT32_MAX;
+  uint32_t MatchLayoutStep(const char* name, const char* typeName, TypeConverter* converter, bool acceptAnyType);
+  // What the step's lookup does to the open field; answers the matched field's position.
+  int64_t ApplyLayoutStep(uint32_t step);
   void RecordLayoutStep(const char* name, const char* typeName, TypeConverter* converter, bool acceptAnyType,
                         size_t parentNode, size_t searchNode, const char* parentTypeName, int32_t result);
   // Called with the root open: replays the class's recording, or starts one.
@@ -226,7 +268,7 @@ class TypeTreeMatchingReader : public TransferBase {
         if (converter != nullptr) *converter = step.converter;
         if (step.result != 0) {
           const int64_t position = m_Replay.base + step.position;
-          m_Fields.push_back({step.node, typeName, position, 1, step.firstChild, position});
+          PushField(step.node, typeName, position, step.firstChild);
         }
         return step.result;
       }
@@ -235,6 +277,42 @@ class TypeTreeMatchingReader : public TransferBase {
     m_Replay.mode = Replay::kOff;
     return kNotReplayed;
   }
+  // A plain field of a replayed element, read without opening its entry: nothing runs between its
+  // opening and closing, so only what both leave behind is done. Calls the replay does not answer this
+  // way (another path, a conversion) go through BeginTransfer.
+  template <class T>
+  [[gnu::always_inline]] bool ReplayPlainField(T& data, const char* name) {
+    if (m_Replay.cursor >= m_Replay.steps.size()) return false;
+    const ReplayedLookup& step = m_Replay.steps[m_Replay.cursor];
+    if (step.name != name || step.typeName != GetTransferTypeString<T>() || step.acceptAnyType ||
+        !step.wantsConverter || step.depth != m_Fields.size() || step.result == -1)
+      return false;
+    ++m_Replay.cursor;
+    if (step.result == 0) {
+      m_DidReadLastField = false;
+      return true;
+    }
+    const int64_t offset = step.position;
+    if (m_Replay.bytes != nullptr && offset >= 0 && offset <= m_Replay.size - static_cast<int64_t>(sizeof(T))) {
+      T raw;
+      std::memcpy(&raw, m_Replay.bytes + offset, sizeof(T));
+      StorePlain(data, raw);
+      m_PendingCursor = m_Replay.base + offset + static_cast<int64_t>(sizeof(T));
+    } else {
+      ReadPlainAt(data, m_Replay.base + offset);
+    }
+    m_DidReadLastField = true;
+    return true;
+  }
+  // Reads straight from the locked block leave the block reader's cursor behind; it is put where the
+  // last of them ended before anyone can see it.
+  void SyncCursor() {
+    if (m_PendingCursor < 0) return;
+    uint8_t last;
+    m_Cache.ReadAt(last, static_cast<uint64_t>(m_PendingCursor - 1));
+    m_PendingCursor = -1;
+  }
+
   // Something the recording cannot reproduce happened inside the element (a renamed type, a nested
   // array): the recording is dropped and the lookups do the work.
   void AbandonReplay() {
@@ -328,6 +406,10 @@ class TypeTreeMatchingReader : public TransferBase {
             m_Replay.mode = Replay::kRecording;
           } else {
             m_Replay.mode = m_Replay.usable ? Replay::kReplaying : Replay::kOff;
+            m_Replay.bytes = InRange(top.position, static_cast<uint64_t>(size))
+                                 ? m_Cache.LockedBytesAt(static_cast<uint64_t>(top.position), static_cast<uint64_t>(size))
+                                 : nullptr;
+            m_Replay.size = size;
           }
         }
         each(k, true);
@@ -337,6 +419,7 @@ class TypeTreeMatchingReader : public TransferBase {
           m_Replay.mode = Replay::kOff;
         }
       }
+      SyncCursor();
       EndTransfer();
       return;
     }
@@ -378,9 +461,21 @@ class TypeTreeMatchingReader : public TransferBase {
       if (HasFlag(kTransferSwapEndianess)) data = ByteSwapped(data);
     }
   }
+  // The stored bytes of a plain value, as ReadPlainAt leaves them.
+  template <class T>
+  void StorePlain(T& data, const T& raw) {
+    if constexpr (std::is_same_v<T, bool>) {
+      uint8_t byte;
+      std::memcpy(&byte, &raw, 1);
+      data = byte != 0;
+    } else {
+      data = HasFlag(kTransferSwapEndianess) ? ByteSwapped(raw) : raw;
+    }
+  }
 
   template <class T>
   void ReadRawAt(T& value, int64_t position) {
+    SyncCursor();
     if (InRange(position, sizeof(T))) {
       m_Cache.ReadAt(value, static_cast<uint64_t>(position));
     } else {
@@ -416,6 +511,7 @@ class TypeTreeMatchingReader : public TransferBase {
   alignas(FieldEntry) unsigned char m_InlineFields[kInlineFields * sizeof(FieldEntry)];
   alignas(ArrayEntry) unsigned char m_InlineArrays[kInlineArrays * sizeof(ArrayEntry)];
   int64_t m_TypelessDataPosition = 0;
+  int64_t m_PendingCursor = -1;  // where the block reader's cursor belongs, when reads left it behind
   bool m_DidReadLastField = false;
   bool m_LookupUsedFormerNames = false;  // the last lookup's fast scan failed, so the parent's type name counted
 };
