@@ -139,62 +139,6 @@ constexpr size_t kMaxRecordedSteps = 1024;
 
 }  // namespace
 
-struct TypeTreeLookupRecording {
-  enum StepFlags : uint8_t {
-    kAcceptAnyType = 1,
-    kWantsConverter = 2,
-    kFromParentStart = 4,  // the match was found by the scan from the parent's first child
-    kArrayElement = 8,     // the match is an array's element node: placed by the open array entry
-    kNameFixed = 16,       // the pointers are into the executable's read-only image
-    kTypeFixed = 32,
-    kParentTypeFixed = 64,
-    kSkipsFixed = 128,  // every node skipped to reach the match has a fixed length, fixedSkip in all
-  };
-  struct Step {
-    // The call's strings by pointer (a quick first test; then by content unless fixed).
-    const char* name;
-    const char* typeName;
-    // The state it met: the open field's stored node (high half) and search node.
-    uint64_t state;
-    // The answer, when result != 0: the matched node, its first child, and the nodes skipped to reach
-    // it, as skips[skipBegin, skipEnd) (a fixed byte count when >= 0, else ~node to skip over the data).
-    uint32_t match;
-    uint32_t firstChild;
-    uint32_t skipBegin;
-    uint32_t skipEnd;
-    int32_t result;
-    int64_t fixedSkip;
-    uint8_t call;  // kAcceptAnyType | kWantsConverter of the call
-    uint8_t flags;
-    TypeConverter converter;
-    // Read only when a pointer is not fixed, or the answer consulted the former names.
-    uint32_t nameText;
-    uint32_t typeText;
-    uint32_t parentTypeText;  // kNoText when the answer did not consult the former names
-    const char* parentTypeName;
-  };
-
-  explicit TypeTreeLookupRecording(MemLabel memLabel) : label(memLabel), steps(memLabel), skips(memLabel), text(memLabel) {}
-
-  uint32_t AddText(const char* value) {
-    const size_t at = text.size();
-    const size_t length = std::strlen(value) + 1;
-    text.resize_uninitialized(at + length);
-    std::memcpy(text.data() + at, value, length);
-    return static_cast<uint32_t>(at);
-  }
-  const char* Text(uint32_t at) const { return text.data() + at; }
-
-  TypeTreeLookupRecording* next = nullptr;
-  MemLabel label;
-  const char* classTypeName = nullptr;
-  uint32_t classText = 0;
-  bool classFixed = false;
-  dynamic_array<Step> steps;
-  dynamic_array<int64_t> skips;
-  dynamic_array<char> text;
-};
-
 void FreeTypeTreeLookupRecordings(TypeTreeLookupRecording* list) {
   while (list != nullptr) {
     TypeTreeLookupRecording* next = list->next;
@@ -466,6 +410,8 @@ void TypeTreeMatchingReader::RecordLayoutStep(const char* name, const char* type
   step.name = name;
   step.typeName = typeName;
   step.state = CallState(parentNode, searchNode);
+  step.parentNode = static_cast<uint32_t>(parentNode);
+  step.searchNode = searchNode == kNoNode ? Recording::kNoNode : static_cast<uint32_t>(searchNode);
   step.match = kNoNode32;
   step.firstChild = kNoNode32;
   step.result = result;
@@ -519,6 +465,9 @@ void TypeTreeMatchingReader::RecordLayoutStep(const char* name, const char* type
     }
   }
   step.flags = flags;
+  step.quick = (flags & Recording::kNameFixed) != 0 && (flags & Recording::kTypeFixed) != 0 &&
+               step.parentTypeText == kNoText &&
+               (result == 0 || ((flags & Recording::kSkipsFixed) != 0 && (flags & Recording::kArrayElement) == 0));
   recording->steps.push_back(step);
 }
 

@@ -26,6 +26,70 @@
 #include "Runtime/Serialize/TypeConversion.h"
 #include "Runtime/Serialize/TypeTree.h"
 
+// The lookups of one class read under one stored tree, in call order (see TypeTreeMatchingReader).
+struct TypeTreeLookupRecording {
+  enum StepFlags : uint8_t {
+    kAcceptAnyType = 1,
+    kWantsConverter = 2,
+    kFromParentStart = 4,  // the match was found by the scan from the parent's first child
+    kArrayElement = 8,     // the match is an array's element node: placed by the open array entry
+    kNameFixed = 16,       // the pointers are into the executable's read-only image
+    kTypeFixed = 32,
+    kParentTypeFixed = 64,
+    kSkipsFixed = 128,  // every node skipped to reach the match has a fixed length, fixedSkip in all
+  };
+  static constexpr uint32_t kNoNode = UINT32_MAX;
+  struct Step {
+    // The call's strings by pointer (a quick first test; then by content unless fixed).
+    const char* name;
+    const char* typeName;
+    // The state it met: the open field's stored node (high half) and search node.
+    uint64_t state;
+    // The same two apart (kNoNode: no search node), for the inline replay.
+    uint32_t parentNode;
+    uint32_t searchNode;
+    // Fixed strings, no former names, and nothing to skip over this object's bytes or to place by an
+    // open array: the inline replay answers it.
+    bool quick;
+    // The answer, when result != 0: the matched node, its first child, and the nodes skipped to reach
+    // it, as skips[skipBegin, skipEnd) (a fixed byte count when >= 0, else ~node to skip over the data).
+    uint32_t match;
+    uint32_t firstChild;
+    uint32_t skipBegin;
+    uint32_t skipEnd;
+    int32_t result;
+    int64_t fixedSkip;
+    uint8_t call;  // kAcceptAnyType | kWantsConverter of the call
+    uint8_t flags;
+    TypeConverter converter;
+    // Read only when a pointer is not fixed, or the answer consulted the former names.
+    uint32_t nameText;
+    uint32_t typeText;
+    uint32_t parentTypeText;  // kNoText when the answer did not consult the former names
+    const char* parentTypeName;
+  };
+
+  explicit TypeTreeLookupRecording(MemLabel memLabel) : label(memLabel), steps(memLabel), skips(memLabel), text(memLabel) {}
+
+  uint32_t AddText(const char* value) {
+    const size_t at = text.size();
+    const size_t length = std::strlen(value) + 1;
+    text.resize_uninitialized(at + length);
+    std::memcpy(text.data() + at, value, length);
+    return static_cast<uint32_t>(at);
+  }
+  const char* Text(uint32_t at) const { return text.data() + at; }
+
+  TypeTreeLookupRecording* next = nullptr;
+  MemLabel label;
+  const char* classTypeName = nullptr;
+  uint32_t classText = 0;
+  bool classFixed = false;
+  dynamic_array<Step> steps;
+  dynamic_array<int64_t> skips;
+  dynamic_array<char> text;
+};
+
 class TypeTreeMatchingReader : public TransferBase {
  public:
   TypeTreeMatchingReader();
@@ -55,6 +119,21 @@ class TypeTreeMatchingReader : public TransferBase {
     if (m_Replay.mode == Replay::kReplaying) {
       const int32_t replayed = ReplayStep(name, typeName, converter, acceptAnyType);
       if (replayed != kNotReplayed) return replayed;
+    } else if (m_Layout.mode == Layout::kReplaying) {
+      int64_t position = 0;
+      const TypeTreeLookupRecording::Step* step =
+          QuickLayoutStep(name, typeName, converter != nullptr, acceptAnyType, true, position);
+      if (step != nullptr) {
+        m_DidReadLastField = false;
+        if (converter != nullptr) *converter = step->converter;
+        if (step->result != 0) {
+          const TypeTree* tree = m_Fields.back().node.Tree();
+          PushField(TypeTreeIterator(tree, step->match), typeName, position,
+                    step->firstChild == TypeTreeLookupRecording::kNoNode ? TypeTreeIterator()
+                                                                          : TypeTreeIterator(tree, step->firstChild));
+        }
+        return step->result;
+      }
     }
     return BeginTransferOutOfLine(name, typeName, converter, acceptAnyType);
   }
@@ -88,6 +167,17 @@ class TypeTreeMatchingReader : public TransferBase {
       } else if (m_Layout.mode == Layout::kReplaying) {
         // As the element replay: a found plain field is read where the recording places it, unopened.
         int64_t position = 0;
+        const TypeTreeLookupRecording::Step* step =
+            QuickLayoutStep(name, GetTransferTypeString<T>(), true, false, false, position);
+        if (step != nullptr) {
+          if (step->result == 0) {
+            m_DidReadLastField = false;
+            return;
+          }
+          ReadPlainAt(data, position);
+          m_DidReadLastField = true;
+          return;
+        }
         const int32_t replayed = ReplayLayoutPlainField(name, GetTransferTypeString<T>(), position);
         if (replayed == 0) return;
         if (replayed != kNotReplayed) {
@@ -238,6 +328,34 @@ class TypeTreeMatchingReader : public TransferBase {
   // result above 0 with its position when found, kNotReplayed when the recording does not answer it
   // unopened (nothing changed then).
   int32_t ReplayLayoutPlainField(const char* name, const char* typeName, int64_t& position);
+  // The recorded step at the cursor when it answers this call inline (a conversion only when
+  // mayConvert): the cursor moves past it, the open field's search state moves to the match, and position
+  // is the match's. Null, with nothing changed, otherwise.
+  [[gnu::always_inline]] const TypeTreeLookupRecording::Step* QuickLayoutStep(const char* name, const char* typeName,
+                                                                              bool wantsConverter, bool acceptAnyType,
+                                                                              bool mayConvert, int64_t& position) {
+    using Recording = TypeTreeLookupRecording;
+    const Recording& recording = *m_Layout.replaying;
+    if (m_Layout.cursor >= recording.steps.size() || m_Fields.empty()) return nullptr;
+    const Recording::Step& step = recording.steps.data()[m_Layout.cursor];
+    const uint8_t call = static_cast<uint8_t>((acceptAnyType ? Recording::kAcceptAnyType : 0) |
+                                              (wantsConverter ? Recording::kWantsConverter : 0));
+    if (!step.quick || step.name != name || step.typeName != typeName || step.call != call) return nullptr;
+    if (!mayConvert && step.result == -1) return nullptr;
+    FieldEntry& parent = m_Fields.back();
+    const uint32_t searchNode =
+        parent.searchNode.IsNull() ? Recording::kNoNode : static_cast<uint32_t>(parent.searchNode.Index());
+    if (parent.node.Index() != step.parentNode || parent.searchNode.Index() > UINT32_MAX - 1 ||
+        searchNode != step.searchNode)
+      return nullptr;
+    ++m_Layout.cursor;
+    if (step.result != 0) {
+      position = parent.searchPosition + step.fixedSkip;
+      parent.searchNode = TypeTreeIterator(parent.node.Tree(), step.match);
+      parent.searchPosition = position;
+    }
+    return &step;
+  }
   // The index of the recorded step that answers this call in the state met, the cursor moved past it;
   // or kNoLayoutStep.
   static constexpr uint32_t kNoLayoutStep = UINT32_MAX;
