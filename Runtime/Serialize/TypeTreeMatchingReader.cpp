@@ -175,6 +175,7 @@ CachedBlockReader& TypeTreeMatchingReader::Init(TypeTreeIterator storedRoot, int
   m_Replay.usable = false;
   m_Replay.bytes = nullptr;
   m_PendingCursor = -1;
+  m_SkippedArray = SkippedArray{};
   m_DidReadLastField = false;
   return m_Cache;
 }
@@ -466,8 +467,7 @@ void TypeTreeMatchingReader::RecordLayoutStep(const char* name, const char* type
   }
   step.flags = flags;
   step.quick = (flags & Recording::kNameFixed) != 0 && (flags & Recording::kTypeFixed) != 0 &&
-               step.parentTypeText == kNoText &&
-               (result == 0 || ((flags & Recording::kSkipsFixed) != 0 && (flags & Recording::kArrayElement) == 0));
+               step.parentTypeText == kNoText && (result == 0 || (flags & Recording::kSkipsFixed) != 0);
   recording->steps.push_back(step);
 }
 
@@ -563,6 +563,7 @@ int32_t TypeTreeMatchingReader::ReplayLayoutPlainField(const char* name, const c
 bool TypeTreeMatchingReader::BeginArrayTransfer(const char* name, const char* typeName, int32_t& count) {
   if (BeginTransfer(name, typeName, nullptr, false) == 0) return false;
   const TypeTreeIterator arrayNode = m_Fields.back().node;
+  const int64_t arrayPosition = m_Fields.back().position;
   TypeConverter converter = nullptr;
   const int32_t result = BeginTransfer("size", "int", &converter, false);
   if (result != 0) {
@@ -572,14 +573,31 @@ bool TypeTreeMatchingReader::BeginArrayTransfer(const char* name, const char* ty
     } else {
       ReadPlainAt(stored, m_Fields.back().position);
     }
-    const int64_t dataPosition = m_Fields.back().position + 4;
+    const FieldEntry& size = m_Fields.back();
+    const int64_t dataPosition = size.position + 4;
+    // The count where skipping the array would read it, from its first child.
+    const bool skipsTheSame = result != -1 && size.position == arrayPosition && size.node.Index() == arrayNode.Index() + 1;
     m_TypelessDataPosition = dataPosition;
     EndTransfer();
     const TypeTreeIterator sizeNode = arrayNode.FirstChild();
     const TypeTreeIterator elementNode = sizeNode.IsNull() ? TypeTreeIterator() : sizeNode.NextSibling();
     count = ReadCheckedCount(stored, dataPosition, elementNode);
+    if (skipsTheSame && count == stored && !sizeNode.IsNull()) {
+      // A skip over this array later (to reach a field after it) ends where its elements end, known now.
+      const bool none = elementNode.IsNull() || count == 0;
+      if (none || IsPlacedByArithmetic(elementNode.Node())) {
+        m_SkippedArray.node = arrayNode.Index();
+        m_SkippedArray.position = arrayPosition;
+        m_SkippedArray.end =
+            dataPosition + (none ? 0 : static_cast<int64_t>(count) * elementNode.Node().m_ByteSize);
+      }
+    }
   }
-  m_Arrays.push_back({0, -1, kNoCachedElement, arrayNode.Index()});
+  ArrayEntry& entry = m_Arrays.emplace_back();
+  entry.elementIndex = 0;
+  entry.cachedPosition = -1;
+  entry.cachedIndex = kNoCachedElement;
+  entry.arrayNode = arrayNode.Index();
   return true;
 }
 
@@ -595,7 +613,9 @@ int32_t TypeTreeMatchingReader::ReadCheckedCount(int32_t count, int64_t dataPosi
     ReportOutOfRange(dataPosition);
     return 0;
   }
-  uint64_t elementBytes = elementNode.IsNull() ? 1 : MinimumStoredLength(elementNode);
+  uint64_t elementBytes = elementNode.IsNull()                  ? 1
+                          : elementNode.Node().m_ByteSize >= 0 ? static_cast<uint64_t>(elementNode.Node().m_ByteSize)
+                                                               : MinimumStoredLength(elementNode);
   if (elementBytes == 0) elementBytes = 1;
   // A count is below 2^31; a minimum length that large already fails for one element.
   if (elementBytes > (uint64_t{1} << 32) || !InRange(dataPosition, static_cast<uint64_t>(count) * elementBytes)) {
@@ -609,6 +629,11 @@ int64_t TypeTreeMatchingReader::SkipStored(TypeTreeIterator node, int64_t positi
   const TypeTreeNode& n = node.Node();
   if (n.m_ByteSize >= 0 && (n.m_MetaFlags & kMetaFlagAnyChildAligned) == 0) {
     position += n.m_ByteSize;
+  } else if (n.m_IsArray && node.Index() == m_SkippedArray.node && position == m_SkippedArray.position &&
+             InRange(position, 4) && m_Cache.LockedBytesAt(static_cast<uint64_t>(position), 4) != nullptr) {
+    // Read already: its count would be read again where it was, and in range, so only the cursor moves.
+    m_PendingCursor = position + 4;
+    position = m_SkippedArray.end;
   } else if (n.m_IsArray) {
     int32_t stored;
     ReadPlainAt(stored, position);
@@ -637,6 +662,15 @@ int64_t TypeTreeMatchingReader::SkipStored(TypeTreeIterator node, int64_t positi
 
 void TypeTreeMatchingReader::ReadBytesAt(void* destination, int64_t position, uint64_t size) {
   if (size == 0) return;
+  if (!m_Cache.IsOutOfBounds() && InRange(position, size) &&
+      static_cast<uint64_t>(position) >= m_Cache.GetRangeStart() && static_cast<uint64_t>(position) <= m_Cache.GetRangeEnd()) {
+    // Bytes inside the locked block are copied from it as the block reader would, without moving there.
+    if (const uint8_t* bytes = m_Cache.LockedBytesAt(static_cast<uint64_t>(position), size)) {
+      std::memcpy(destination, bytes, size);
+      m_PendingCursor = position + static_cast<int64_t>(size);
+      return;
+    }
+  }
   SyncCursor();
   if (!InRange(position, size)) {
     ReportOutOfRange(position);

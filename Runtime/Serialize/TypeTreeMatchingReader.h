@@ -127,7 +127,7 @@ class TypeTreeMatchingReader : public TransferBase {
         m_DidReadLastField = false;
         if (converter != nullptr) *converter = step->converter;
         if (step->result != 0) {
-          const TypeTree* tree = m_Fields.back().node.Tree();
+          const TypeTree* tree = TopField().node.Tree();
           PushField(TypeTreeIterator(tree, step->match), typeName, position,
                     step->firstChild == TypeTreeLookupRecording::kNoNode ? TypeTreeIterator()
                                                                           : TypeTreeIterator(tree, step->firstChild));
@@ -311,6 +311,9 @@ class TypeTreeMatchingReader : public TransferBase {
   };
   int32_t BeginTransferOutOfLine(const char* name, const char* typeName, TypeConverter* converter,
                                  bool acceptAnyType);
+  // The open field; callers make sure one is open (the stack's own checked access costs every field).
+  FieldEntry& TopField() { return m_Fields.data()[m_Fields.size() - 1]; }
+  const FieldEntry& TopField() const { return m_Fields.data()[m_Fields.size() - 1]; }
   // Written in place: an entry built aside and copied in is read back before its stores have landed.
   [[gnu::always_inline]] void PushField(TypeTreeIterator node, const char* typeName, int64_t position,
                                         TypeTreeIterator firstChild) {
@@ -342,7 +345,7 @@ class TypeTreeMatchingReader : public TransferBase {
                                               (wantsConverter ? Recording::kWantsConverter : 0));
     if (!step.quick || step.name != name || step.typeName != typeName || step.call != call) return nullptr;
     if (!mayConvert && step.result == -1) return nullptr;
-    FieldEntry& parent = m_Fields.back();
+    FieldEntry& parent = TopField();
     const uint32_t searchNode =
         parent.searchNode.IsNull() ? Recording::kNoNode : static_cast<uint32_t>(parent.searchNode.Index());
     if (parent.node.Index() != step.parentNode || parent.searchNode.Index() > UINT32_MAX - 1 ||
@@ -353,6 +356,7 @@ class TypeTreeMatchingReader : public TransferBase {
       position = parent.searchPosition + step.fixedSkip;
       parent.searchNode = TypeTreeIterator(parent.node.Tree(), step.match);
       parent.searchPosition = position;
+      if ((step.flags & Recording::kArrayElement) != 0) position = PlaceArrayElement(parent, parent.searchNode, position);
     }
     return &step;
   }
@@ -378,7 +382,7 @@ class TypeTreeMatchingReader : public TransferBase {
                   int32_t result);
   int32_t ReplayStep(const char* name, const char* typeName, TypeConverter* converter, bool acceptAnyType) {
     if (m_Replay.cursor < m_Replay.steps.size()) {
-      const ReplayedLookup& step = m_Replay.steps[m_Replay.cursor];
+      const ReplayedLookup& step = m_Replay.steps.data()[m_Replay.cursor];
       if (step.name == name && step.typeName == typeName && step.acceptAnyType == acceptAnyType &&
           step.wantsConverter == (converter != nullptr) && step.depth == m_Fields.size()) {
         ++m_Replay.cursor;
@@ -401,7 +405,7 @@ class TypeTreeMatchingReader : public TransferBase {
   template <class T>
   [[gnu::always_inline]] bool ReplayPlainField(T& data, const char* name) {
     if (m_Replay.cursor >= m_Replay.steps.size()) return false;
-    const ReplayedLookup& step = m_Replay.steps[m_Replay.cursor];
+    const ReplayedLookup& step = m_Replay.steps.data()[m_Replay.cursor];
     if (step.name != name || step.typeName != GetTransferTypeString<T>() || step.acceptAnyType ||
         !step.wantsConverter || step.depth != m_Fields.size() || step.result == -1)
       return false;
@@ -490,8 +494,8 @@ class TypeTreeMatchingReader : public TransferBase {
     constexpr bool kComposite = TransferKindOf<E> != TransferKind::Plain;
     const int32_t probe = BeginTransfer("data", GetTransferTypeString<E>(), nullptr, kComposite);
     if (probe == 2) {
-      const TypeTreeIterator elementNode = m_Fields.back().node;
-      const int64_t first = m_Fields.back().position;
+      const TypeTreeIterator elementNode = TopField().node;
+      const int64_t first = TopField().position;
       const int64_t size = elementNode.Node().m_ByteSize;
       if constexpr (kIsBlockCopyElement<E>) {
         if (contiguous != nullptr && size == static_cast<int64_t>(sizeof(E))) {
@@ -510,7 +514,7 @@ class TypeTreeMatchingReader : public TransferBase {
       if (!replay) AbandonReplay();
       const size_t elementDepth = m_Fields.size();
       for (int32_t k = 0; k < count; ++k) {
-        FieldEntry& top = m_Fields.back();
+        FieldEntry& top = TopField();
         top.position = first + static_cast<int64_t>(k) * size;
         top.searchPosition = top.position;
         top.searchNode = firstChild;
@@ -630,6 +634,13 @@ class TypeTreeMatchingReader : public TransferBase {
   alignas(ArrayEntry) unsigned char m_InlineArrays[kInlineArrays * sizeof(ArrayEntry)];
   int64_t m_TypelessDataPosition = 0;
   int64_t m_PendingCursor = -1;  // where the block reader's cursor belongs, when reads left it behind
+  // The array read last whose stored length its read settled: where it starts and ends.
+  struct SkippedArray {
+    size_t node = SIZE_MAX;
+    int64_t position = 0;
+    int64_t end = 0;
+  };
+  SkippedArray m_SkippedArray;
   bool m_DidReadLastField = false;
   bool m_LookupUsedFormerNames = false;  // the last lookup's fast scan failed, so the parent's type name counted
 };
