@@ -317,7 +317,10 @@ class TypeTreeMatchingReader : public TransferBase {
   // Written in place: an entry built aside and copied in is read back before its stores have landed.
   [[gnu::always_inline]] void PushField(TypeTreeIterator node, const char* typeName, int64_t position,
                                         TypeTreeIterator firstChild) {
-    FieldEntry& entry = m_Fields.emplace_back();
+    const size_t size = m_Fields.size();
+    if (__builtin_expect(size == m_Fields.capacity(), 0)) m_Fields.reserve(size * 2);
+    m_Fields.resize_uninitialized(size + 1);
+    FieldEntry& entry = m_Fields.data()[size];
     entry.node = node;
     entry.typeName = typeName;
     entry.position = position;
