@@ -104,8 +104,11 @@ class TypeTreeMatchingReader : public TransferBase {
   // opens the returned block reader on that range.
   CachedBlockReader& Init(TypeTreeIterator storedRoot, int64_t basePosition, int64_t storedSize, uint32_t flags,
                           MemLabel label);
+  // Whoever takes the block reader may move it to another block: a replayed element then stops reading
+  // from the one it found locked.
   CachedBlockReader& GetCachedReader() {
     SyncCursor();
+    m_Replay.bytes = nullptr;
     return m_Cache;
   }
   // A read left the range or a stored count did not fit.
