@@ -564,21 +564,43 @@ bool TypeTreeMatchingReader::BeginArrayTransfer(const char* name, const char* ty
   if (BeginTransfer(name, typeName, nullptr, false) == 0) return false;
   const TypeTreeIterator arrayNode = m_Fields.back().node;
   const int64_t arrayPosition = m_Fields.back().position;
+  static const char kSize[] = "size";
+  static const char kInt[] = "int";
   TypeConverter converter = nullptr;
-  const int32_t result = BeginTransfer("size", "int", &converter, false);
-  if (result != 0) {
-    int32_t stored = count;
-    if (result == -1) {
-      if (converter != nullptr) converter(&stored, *this);
-    } else {
-      ReadPlainAt(stored, m_Fields.back().position);
+  int32_t result;
+  int64_t sizePosition = 0;
+  size_t sizeNodeIndex = 0;
+  int32_t stored = count;
+  int64_t quickPosition = 0;
+  const TypeTreeLookupRecording::Step* quick =
+      m_Layout.mode == Layout::kReplaying ? QuickLayoutStep(kSize, kInt, true, false, false, quickPosition) : nullptr;
+  if (quick != nullptr) {
+    // A count found where the recording places it is read as a plain field, unopened.
+    result = quick->result;
+    m_DidReadLastField = result != 0;
+    if (result != 0) {
+      sizePosition = quickPosition;
+      sizeNodeIndex = quick->match;
+      ReadPlainAt(stored, sizePosition);
     }
-    const FieldEntry& size = m_Fields.back();
-    const int64_t dataPosition = size.position + 4;
+  } else {
+    result = BeginTransfer(kSize, kInt, &converter, false);
+    if (result != 0) {
+      if (result == -1) {
+        if (converter != nullptr) converter(&stored, *this);
+      } else {
+        ReadPlainAt(stored, m_Fields.back().position);
+      }
+      sizePosition = m_Fields.back().position;
+      sizeNodeIndex = m_Fields.back().node.Index();
+      EndTransfer();
+    }
+  }
+  if (result != 0) {
+    const int64_t dataPosition = sizePosition + 4;
     // The count where skipping the array would read it, from its first child.
-    const bool skipsTheSame = result != -1 && size.position == arrayPosition && size.node.Index() == arrayNode.Index() + 1;
+    const bool skipsTheSame = result != -1 && sizePosition == arrayPosition && sizeNodeIndex == arrayNode.Index() + 1;
     m_TypelessDataPosition = dataPosition;
-    EndTransfer();
     const TypeTreeIterator sizeNode = arrayNode.FirstChild();
     const TypeTreeIterator elementNode = sizeNode.IsNull() ? TypeTreeIterator() : sizeNode.NextSibling();
     count = ReadCheckedCount(stored, dataPosition, elementNode);
