@@ -284,6 +284,8 @@ class TypeTreeMatchingReader : public TransferBase {
     explicit Replay(MemLabel label) : steps(label) {}
   };
   static constexpr int32_t kNotReplayed = 0x7fffffff;
+  // The element node's name, one address wherever containers are read, so its recorded lookups match.
+  static constexpr char kElementName[] = "data";
 
   // The lookups of a whole object, remembered per (stored tree, class) on the stored tree and shared by
   // every later object of that class read under it. A lookup's answer depends only on the open field's
@@ -498,7 +500,32 @@ class TypeTreeMatchingReader : public TransferBase {
   template <class E, class Each>
   void ReadElements(int32_t count, E* contiguous, Each&& each) {
     constexpr bool kComposite = TransferKindOf<E> != TransferKind::Plain;
-    const int32_t probe = BeginTransfer("data", GetTransferTypeString<E>(), nullptr, kComposite);
+    int32_t probe = kNotReplayed;
+    if constexpr (kIsBlockCopyElement<E>) {
+      int64_t position = 0;
+      const TypeTreeLookupRecording::Step* quick =
+          contiguous != nullptr && m_Replay.mode != Replay::kReplaying && m_Layout.mode == Layout::kReplaying
+              ? QuickLayoutStep(kElementName, GetTransferTypeString<E>(), false, kComposite, true, position)
+              : nullptr;
+      if (quick != nullptr) {
+        // The elements' node is opened only when they are not read as one block.
+        m_DidReadLastField = false;
+        probe = quick->result;
+        const TypeTree* tree = TopField().node.Tree();
+        if (probe == 2 && tree->Nodes().data()[quick->match].m_ByteSize == static_cast<int32_t>(sizeof(E))) {
+          ReadBytesAt(contiguous, position, static_cast<uint64_t>(count) * sizeof(E));
+          if (HasFlag(kTransferSwapEndianess) && sizeof(E) > 1)
+            for (int32_t k = 0; k < count; ++k) contiguous[k] = ByteSwapped(contiguous[k]);
+          m_DidReadLastField = true;
+          return;
+        }
+        if (probe != 0)
+          PushField(TypeTreeIterator(tree, quick->match), GetTransferTypeString<E>(), position,
+                    quick->firstChild == TypeTreeLookupRecording::kNoNode ? TypeTreeIterator()
+                                                                           : TypeTreeIterator(tree, quick->firstChild));
+      }
+    }
+    if (probe == kNotReplayed) probe = BeginTransfer(kElementName, GetTransferTypeString<E>(), nullptr, kComposite);
     if (probe == 2) {
       const TypeTreeIterator elementNode = TopField().node;
       const int64_t first = TopField().position;
