@@ -73,6 +73,15 @@ class CachedBlockReader {
     }
   }
   void ReadInt64At(int64_t& value, uint64_t position) { ReadAt(value, position); }
+  // The locked block's bytes for [position, position + size) when all of them lie in it, else null.
+  // Neither the cursor nor the block moves.
+  const uint8_t* LockedBytesAt(uint64_t position, uint64_t size) const {
+    const uint64_t blockBegin = static_cast<uint64_t>(m_Block) * m_BlockSize;
+    const uint64_t length = static_cast<uint64_t>(m_BlockEnd - m_BlockStart);
+    if (m_Block < 0 || position < blockBegin || position - blockBegin > length || length - (position - blockBegin) < size)
+      return nullptr;
+    return m_BlockStart + (position - blockBegin);
+  }
 
   // Reports and sets the failure flag once when [position, position + size) leaves the range or the
   // data. The sum saturates, so a crafted size cannot wrap around.

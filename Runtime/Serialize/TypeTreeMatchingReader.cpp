@@ -139,60 +139,6 @@ constexpr size_t kMaxRecordedSteps = 1024;
 
 }  // namespace
 
-struct TypeTreeLookupRecording {
-  enum StepFlags : uint8_t {
-    kAcceptAnyType = 1,
-    kWantsConverter = 2,
-    kFromParentStart = 4,  // the match was found by the scan from the parent's first child
-    kArrayElement = 8,     // the match is an array's element node: placed by the open array entry
-    kNameFixed = 16,       // the pointers are into the executable's read-only image
-    kTypeFixed = 32,
-    kParentTypeFixed = 64,
-  };
-  struct Step {
-    // The call's strings by pointer (a quick first test; then by content unless fixed).
-    const char* name;
-    const char* typeName;
-    // The state it met: the open field's stored node (high half) and search node.
-    uint64_t state;
-    // The answer, when result != 0: the matched node, its first child, and the nodes skipped to reach
-    // it, as skips[skipBegin, skipEnd) (a fixed byte count when >= 0, else ~node to skip over the data).
-    uint32_t match;
-    uint32_t firstChild;
-    uint32_t skipBegin;
-    uint32_t skipEnd;
-    int32_t result;
-    uint8_t call;  // kAcceptAnyType | kWantsConverter of the call
-    uint8_t flags;
-    TypeConverter converter;
-    // Read only when a pointer is not fixed, or the answer consulted the former names.
-    uint32_t nameText;
-    uint32_t typeText;
-    uint32_t parentTypeText;  // kNoText when the answer did not consult the former names
-    const char* parentTypeName;
-  };
-
-  explicit TypeTreeLookupRecording(MemLabel memLabel) : label(memLabel), steps(memLabel), skips(memLabel), text(memLabel) {}
-
-  uint32_t AddText(const char* value) {
-    const size_t at = text.size();
-    const size_t length = std::strlen(value) + 1;
-    text.resize_uninitialized(at + length);
-    std::memcpy(text.data() + at, value, length);
-    return static_cast<uint32_t>(at);
-  }
-  const char* Text(uint32_t at) const { return text.data() + at; }
-
-  TypeTreeLookupRecording* next = nullptr;
-  MemLabel label;
-  const char* classTypeName = nullptr;
-  uint32_t classText = 0;
-  bool classFixed = false;
-  dynamic_array<Step> steps;
-  dynamic_array<int64_t> skips;
-  dynamic_array<char> text;
-};
-
 void FreeTypeTreeLookupRecordings(TypeTreeLookupRecording* list) {
   while (list != nullptr) {
     TypeTreeLookupRecording* next = list->next;
@@ -227,6 +173,9 @@ CachedBlockReader& TypeTreeMatchingReader::Init(TypeTreeIterator storedRoot, int
   m_Arrays.clear();
   m_Replay.mode = Replay::kOff;
   m_Replay.usable = false;
+  m_Replay.bytes = nullptr;
+  m_PendingCursor = -1;
+  m_SkippedArray = SkippedArray{};
   m_DidReadLastField = false;
   return m_Cache;
 }
@@ -260,7 +209,7 @@ int32_t TypeTreeMatchingReader::LookUpField(const char* name, const char* typeNa
     // A reader that was never given a stored tree has nothing to match.
     if (m_StoredRoot.IsNull()) return 0;
     if (!CommonStringEqual(m_StoredRoot.Name(), name)) ORVEX_LOG_ERROR("name != m_OldBaseType.Name ()");
-    m_Fields.push_back({m_StoredRoot, typeName, m_Base, 1, m_StoredRoot.FirstChild(), m_Base});
+    PushField(m_StoredRoot, typeName, m_Base, m_StoredRoot.FirstChild());
     BeginLayout(typeName);
     return 1;
   }
@@ -317,7 +266,7 @@ int32_t TypeTreeMatchingReader::LookUpField(const char* name, const char* typeNa
   const TypeTreeIterator firstChild = next < nodeCount && nodes[next].m_Depth == matched.m_Depth + 1
                                           ? TypeTreeIterator(&tree, next)
                                           : TypeTreeIterator();
-  m_Fields.push_back({match, typeName, position, 1, firstChild, position});
+  PushField(match, typeName, position, firstChild);
 
   const char* storedType = tree.StringAt(matched.m_TypeOffset);
   if (acceptAnyType || SameName(storedType, typeName)) {
@@ -462,6 +411,8 @@ void TypeTreeMatchingReader::RecordLayoutStep(const char* name, const char* type
   step.name = name;
   step.typeName = typeName;
   step.state = CallState(parentNode, searchNode);
+  step.parentNode = static_cast<uint32_t>(parentNode);
+  step.searchNode = searchNode == kNoNode ? Recording::kNoNode : static_cast<uint32_t>(searchNode);
   step.match = kNoNode32;
   step.firstChild = kNoNode32;
   step.result = result;
@@ -507,20 +458,24 @@ void TypeTreeMatchingReader::RecordLayoutStep(const char* name, const char* type
       }
     }
     step.skipEnd = static_cast<uint32_t>(recording->skips.size());
+    if (step.skipEnd == step.skipBegin) {
+      flags |= Recording::kSkipsFixed;
+    } else if (step.skipEnd == step.skipBegin + 1 && recording->skips[step.skipBegin] >= 0) {
+      flags |= Recording::kSkipsFixed;
+      step.fixedSkip = recording->skips[step.skipBegin];
+    }
   }
   step.flags = flags;
+  step.quick = (flags & Recording::kNameFixed) != 0 && (flags & Recording::kTypeFixed) != 0 &&
+               step.parentTypeText == kNoText && (result == 0 || (flags & Recording::kSkipsFixed) != 0);
   recording->steps.push_back(step);
 }
 
-int32_t TypeTreeMatchingReader::ReplayLayoutStep(const char* name, const char* typeName, TypeConverter* converter,
-                                                 bool acceptAnyType) {
+uint32_t TypeTreeMatchingReader::MatchLayoutStep(const char* name, const char* typeName, TypeConverter* converter,
+                                                bool acceptAnyType) {
   using Recording = TypeTreeLookupRecording;
-  if (m_Fields.empty()) {
-    DiscardLayout();
-    return kNotReplayed;
-  }
   const Recording& recording = *m_Layout.replaying;
-  FieldEntry& parent = m_Fields.back();
+  const FieldEntry& parent = m_Fields.back();
   const uint64_t state =
       CallState(parent.node.Index(), parent.searchNode.IsNull() ? kNoNode : parent.searchNode.Index());
   const uint8_t call = static_cast<uint8_t>((acceptAnyType ? Recording::kAcceptAnyType : 0) |
@@ -540,47 +495,131 @@ int32_t TypeTreeMatchingReader::ReplayLayoutStep(const char* name, const char* t
                            recording.Text(step.parentTypeText))))
       continue;
     m_Layout.cursor = static_cast<uint32_t>(at + 1);
-    m_DidReadLastField = false;
-    if (converter != nullptr) *converter = step.converter;
-    if (step.result == 0) return 0;
-    const TypeTree* tree = parent.node.Tree();
-    int64_t position = (step.flags & Recording::kFromParentStart) != 0 ? parent.position : parent.searchPosition;
+    return static_cast<uint32_t>(at);
+  }
+  return kNoLayoutStep;
+}
+
+int64_t TypeTreeMatchingReader::ApplyLayoutStep(uint32_t index) {
+  using Recording = TypeTreeLookupRecording;
+  const Recording::Step& step = m_Layout.replaying->steps[index];
+  FieldEntry& parent = m_Fields.back();
+  const TypeTree* tree = parent.node.Tree();
+  int64_t position = (step.flags & Recording::kFromParentStart) != 0 ? parent.position : parent.searchPosition;
+  if ((step.flags & Recording::kSkipsFixed) != 0) {
+    position += step.fixedSkip;
+  } else {
+    const Recording& recording = *m_Layout.replaying;
     for (uint32_t k = step.skipBegin; k < step.skipEnd; ++k) {
       const int64_t skip = recording.skips[k];
       position = skip >= 0 ? position + skip : SkipStored(TypeTreeIterator(tree, static_cast<size_t>(~skip)), position);
     }
-    const TypeTreeIterator match(tree, step.match);
-    parent.searchNode = match;
-    parent.searchPosition = position;
-    if ((step.flags & Recording::kArrayElement) != 0) position = PlaceArrayElement(parent, match, position);
-    const TypeTreeIterator firstChild =
-        step.firstChild == kNoNode32 ? TypeTreeIterator() : TypeTreeIterator(tree, step.firstChild);
-    m_Fields.push_back({match, typeName, position, 1, firstChild, position});
-    return step.result;
   }
-  return kNotReplayed;
+  const TypeTreeIterator match(tree, step.match);
+  parent.searchNode = match;
+  parent.searchPosition = position;
+  if ((step.flags & Recording::kArrayElement) != 0) position = PlaceArrayElement(parent, match, position);
+  return position;
+}
+
+int32_t TypeTreeMatchingReader::ReplayLayoutStep(const char* name, const char* typeName, TypeConverter* converter,
+                                                 bool acceptAnyType) {
+  if (m_Fields.empty()) {
+    DiscardLayout();
+    return kNotReplayed;
+  }
+  const uint32_t index = MatchLayoutStep(name, typeName, converter, acceptAnyType);
+  if (index == kNoLayoutStep) return kNotReplayed;
+  const TypeTreeLookupRecording::Step* step = &m_Layout.replaying->steps[index];
+  m_DidReadLastField = false;
+  if (converter != nullptr) *converter = step->converter;
+  if (step->result == 0) return 0;
+  const int64_t position = ApplyLayoutStep(index);
+  const TypeTree* tree = m_Fields.back().node.Tree();
+  const TypeTreeIterator firstChild =
+      step->firstChild == kNoNode32 ? TypeTreeIterator() : TypeTreeIterator(tree, step->firstChild);
+  PushField(TypeTreeIterator(tree, step->match), typeName, position, firstChild);
+  return step->result;
+}
+
+int32_t TypeTreeMatchingReader::ReplayLayoutPlainField(const char* name, const char* typeName, int64_t& position) {
+  if (m_Fields.empty()) return kNotReplayed;
+  TypeConverter unused = nullptr;
+  const uint32_t cursor = m_Layout.cursor;
+  const uint32_t index = MatchLayoutStep(name, typeName, &unused, false);
+  if (index == kNoLayoutStep) return kNotReplayed;
+  const TypeTreeLookupRecording::Step* step = &m_Layout.replaying->steps[index];
+  if (step->result == -1) {
+    // A conversion needs the field open: BeginTransfer replays the step again.
+    m_Layout.cursor = cursor;
+    return kNotReplayed;
+  }
+  m_DidReadLastField = false;
+  if (step->result == 0) return 0;
+  position = ApplyLayoutStep(index);
+  return step->result;
 }
 
 bool TypeTreeMatchingReader::BeginArrayTransfer(const char* name, const char* typeName, int32_t& count) {
   if (BeginTransfer(name, typeName, nullptr, false) == 0) return false;
   const TypeTreeIterator arrayNode = m_Fields.back().node;
+  const int64_t arrayPosition = m_Fields.back().position;
+  static const char kSize[] = "size";
+  static const char kInt[] = "int";
   TypeConverter converter = nullptr;
-  const int32_t result = BeginTransfer("size", "int", &converter, false);
-  if (result != 0) {
-    int32_t stored = count;
-    if (result == -1) {
-      if (converter != nullptr) converter(&stored, *this);
-    } else {
-      ReadPlainAt(stored, m_Fields.back().position);
+  int32_t result;
+  int64_t sizePosition = 0;
+  size_t sizeNodeIndex = 0;
+  int32_t stored = count;
+  int64_t quickPosition = 0;
+  const TypeTreeLookupRecording::Step* quick =
+      m_Layout.mode == Layout::kReplaying ? QuickLayoutStep(kSize, kInt, true, false, false, quickPosition) : nullptr;
+  if (quick != nullptr) {
+    // A count found where the recording places it is read as a plain field, unopened.
+    result = quick->result;
+    m_DidReadLastField = result != 0;
+    if (result != 0) {
+      sizePosition = quickPosition;
+      sizeNodeIndex = quick->match;
+      ReadPlainAt(stored, sizePosition);
     }
-    const int64_t dataPosition = m_Fields.back().position + 4;
+  } else {
+    result = BeginTransfer(kSize, kInt, &converter, false);
+    if (result != 0) {
+      if (result == -1) {
+        if (converter != nullptr) converter(&stored, *this);
+      } else {
+        ReadPlainAt(stored, m_Fields.back().position);
+      }
+      sizePosition = m_Fields.back().position;
+      sizeNodeIndex = m_Fields.back().node.Index();
+      EndTransfer();
+    }
+  }
+  if (result != 0) {
+    const int64_t dataPosition = sizePosition + 4;
+    // The count where skipping the array would read it, from its first child.
+    const bool skipsTheSame = result != -1 && sizePosition == arrayPosition && sizeNodeIndex == arrayNode.Index() + 1;
     m_TypelessDataPosition = dataPosition;
-    EndTransfer();
     const TypeTreeIterator sizeNode = arrayNode.FirstChild();
     const TypeTreeIterator elementNode = sizeNode.IsNull() ? TypeTreeIterator() : sizeNode.NextSibling();
     count = ReadCheckedCount(stored, dataPosition, elementNode);
+    if (skipsTheSame && count == stored && !sizeNode.IsNull()) {
+      // A skip over this array later (to reach a field after it) ends where its elements end, known now.
+      const bool none = elementNode.IsNull() || count == 0;
+      if (none || IsPlacedByArithmetic(elementNode.Node())) {
+        m_SkippedArray.node = arrayNode.Index();
+        m_SkippedArray.position = arrayPosition;
+        m_SkippedArray.end =
+            dataPosition + (none ? 0 : static_cast<int64_t>(count) * elementNode.Node().m_ByteSize);
+      }
+    }
   }
-  m_Arrays.push_back({0, -1, kNoCachedElement, arrayNode.Index()});
+  ArrayEntry& entry = m_Arrays.emplace_back();
+  entry.elementIndex = 0;
+  entry.cachedPosition = -1;
+  entry.cachedIndex = kNoCachedElement;
+  entry.arrayNode = arrayNode.Index();
   return true;
 }
 
@@ -596,7 +635,9 @@ int32_t TypeTreeMatchingReader::ReadCheckedCount(int32_t count, int64_t dataPosi
     ReportOutOfRange(dataPosition);
     return 0;
   }
-  uint64_t elementBytes = elementNode.IsNull() ? 1 : MinimumStoredLength(elementNode);
+  uint64_t elementBytes = elementNode.IsNull()                  ? 1
+                          : elementNode.Node().m_ByteSize >= 0 ? static_cast<uint64_t>(elementNode.Node().m_ByteSize)
+                                                               : MinimumStoredLength(elementNode);
   if (elementBytes == 0) elementBytes = 1;
   // A count is below 2^31; a minimum length that large already fails for one element.
   if (elementBytes > (uint64_t{1} << 32) || !InRange(dataPosition, static_cast<uint64_t>(count) * elementBytes)) {
@@ -610,6 +651,11 @@ int64_t TypeTreeMatchingReader::SkipStored(TypeTreeIterator node, int64_t positi
   const TypeTreeNode& n = node.Node();
   if (n.m_ByteSize >= 0 && (n.m_MetaFlags & kMetaFlagAnyChildAligned) == 0) {
     position += n.m_ByteSize;
+  } else if (n.m_IsArray && node.Index() == m_SkippedArray.node && position == m_SkippedArray.position &&
+             InRange(position, 4) && m_Cache.LockedBytesAt(static_cast<uint64_t>(position), 4) != nullptr) {
+    // Read already: its count would be read again where it was, and in range, so only the cursor moves.
+    m_PendingCursor = position + 4;
+    position = m_SkippedArray.end;
   } else if (n.m_IsArray) {
     int32_t stored;
     ReadPlainAt(stored, position);
@@ -638,6 +684,16 @@ int64_t TypeTreeMatchingReader::SkipStored(TypeTreeIterator node, int64_t positi
 
 void TypeTreeMatchingReader::ReadBytesAt(void* destination, int64_t position, uint64_t size) {
   if (size == 0) return;
+  if (!m_Cache.IsOutOfBounds() && InRange(position, size) &&
+      static_cast<uint64_t>(position) >= m_Cache.GetRangeStart() && static_cast<uint64_t>(position) <= m_Cache.GetRangeEnd()) {
+    // Bytes inside the locked block are copied from it as the block reader would, without moving there.
+    if (const uint8_t* bytes = m_Cache.LockedBytesAt(static_cast<uint64_t>(position), size)) {
+      std::memcpy(destination, bytes, size);
+      m_PendingCursor = position + static_cast<int64_t>(size);
+      return;
+    }
+  }
+  SyncCursor();
   if (!InRange(position, size)) {
     ReportOutOfRange(position);
     std::memset(destination, 0, size);

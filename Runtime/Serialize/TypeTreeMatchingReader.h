@@ -26,6 +26,70 @@
 #include "Runtime/Serialize/TypeConversion.h"
 #include "Runtime/Serialize/TypeTree.h"
 
+// The lookups of one class read under one stored tree, in call order (see TypeTreeMatchingReader).
+struct TypeTreeLookupRecording {
+  enum StepFlags : uint8_t {
+    kAcceptAnyType = 1,
+    kWantsConverter = 2,
+    kFromParentStart = 4,  // the match was found by the scan from the parent's first child
+    kArrayElement = 8,     // the match is an array's element node: placed by the open array entry
+    kNameFixed = 16,       // the pointers are into the executable's read-only image
+    kTypeFixed = 32,
+    kParentTypeFixed = 64,
+    kSkipsFixed = 128,  // every node skipped to reach the match has a fixed length, fixedSkip in all
+  };
+  static constexpr uint32_t kNoNode = UINT32_MAX;
+  struct Step {
+    // The call's strings by pointer (a quick first test; then by content unless fixed).
+    const char* name;
+    const char* typeName;
+    // The state it met: the open field's stored node (high half) and search node.
+    uint64_t state;
+    // The same two apart (kNoNode: no search node), for the inline replay.
+    uint32_t parentNode;
+    uint32_t searchNode;
+    // Fixed strings, no former names, and nothing to skip over this object's bytes or to place by an
+    // open array: the inline replay answers it.
+    bool quick;
+    // The answer, when result != 0: the matched node, its first child, and the nodes skipped to reach
+    // it, as skips[skipBegin, skipEnd) (a fixed byte count when >= 0, else ~node to skip over the data).
+    uint32_t match;
+    uint32_t firstChild;
+    uint32_t skipBegin;
+    uint32_t skipEnd;
+    int32_t result;
+    int64_t fixedSkip;
+    uint8_t call;  // kAcceptAnyType | kWantsConverter of the call
+    uint8_t flags;
+    TypeConverter converter;
+    // Read only when a pointer is not fixed, or the answer consulted the former names.
+    uint32_t nameText;
+    uint32_t typeText;
+    uint32_t parentTypeText;  // kNoText when the answer did not consult the former names
+    const char* parentTypeName;
+  };
+
+  explicit TypeTreeLookupRecording(MemLabel memLabel) : label(memLabel), steps(memLabel), skips(memLabel), text(memLabel) {}
+
+  uint32_t AddText(const char* value) {
+    const size_t at = text.size();
+    const size_t length = std::strlen(value) + 1;
+    text.resize_uninitialized(at + length);
+    std::memcpy(text.data() + at, value, length);
+    return static_cast<uint32_t>(at);
+  }
+  const char* Text(uint32_t at) const { return text.data() + at; }
+
+  TypeTreeLookupRecording* next = nullptr;
+  MemLabel label;
+  const char* classTypeName = nullptr;
+  uint32_t classText = 0;
+  bool classFixed = false;
+  dynamic_array<Step> steps;
+  dynamic_array<int64_t> skips;
+  dynamic_array<char> text;
+};
+
 class TypeTreeMatchingReader : public TransferBase {
  public:
   TypeTreeMatchingReader();
@@ -40,7 +104,13 @@ class TypeTreeMatchingReader : public TransferBase {
   // opens the returned block reader on that range.
   CachedBlockReader& Init(TypeTreeIterator storedRoot, int64_t basePosition, int64_t storedSize, uint32_t flags,
                           MemLabel label);
-  CachedBlockReader& GetCachedReader() { return m_Cache; }
+  // Whoever takes the block reader may move it to another block: a replayed element then stops reading
+  // from the one it found locked.
+  CachedBlockReader& GetCachedReader() {
+    SyncCursor();
+    m_Replay.bytes = nullptr;
+    return m_Cache;
+  }
   // A read left the range or a stored count did not fit.
   bool DidFail() const { return m_Cache.IsOutOfBounds(); }
 
@@ -52,6 +122,21 @@ class TypeTreeMatchingReader : public TransferBase {
     if (m_Replay.mode == Replay::kReplaying) {
       const int32_t replayed = ReplayStep(name, typeName, converter, acceptAnyType);
       if (replayed != kNotReplayed) return replayed;
+    } else if (m_Layout.mode == Layout::kReplaying) {
+      int64_t position = 0;
+      const TypeTreeLookupRecording::Step* step =
+          QuickLayoutStep(name, typeName, converter != nullptr, acceptAnyType, true, position);
+      if (step != nullptr) {
+        m_DidReadLastField = false;
+        if (converter != nullptr) *converter = step->converter;
+        if (step->result != 0) {
+          const TypeTree* tree = TopField().node.Tree();
+          PushField(TypeTreeIterator(tree, step->match), typeName, position,
+                    step->firstChild == TypeTreeLookupRecording::kNoNode ? TypeTreeIterator()
+                                                                          : TypeTreeIterator(tree, step->firstChild));
+        }
+        return step->result;
+      }
     }
     return BeginTransferOutOfLine(name, typeName, converter, acceptAnyType);
   }
@@ -79,6 +164,32 @@ class TypeTreeMatchingReader : public TransferBase {
   void Transfer(T& data, const char* name = nullptr, uint32_t metaFlags = 0) {
     (void)metaFlags;
     constexpr bool kPlain = TransferKindOf<T> == TransferKind::Plain;
+    if constexpr (kPlain) {
+      if (m_Replay.mode == Replay::kReplaying) {
+        if (ReplayPlainField(data, name)) return;
+      } else if (m_Layout.mode == Layout::kReplaying) {
+        // As the element replay: a found plain field is read where the recording places it, unopened.
+        int64_t position = 0;
+        const TypeTreeLookupRecording::Step* step =
+            QuickLayoutStep(name, GetTransferTypeString<T>(), true, false, false, position);
+        if (step != nullptr) {
+          if (step->result == 0) {
+            m_DidReadLastField = false;
+            return;
+          }
+          ReadPlainAt(data, position);
+          m_DidReadLastField = true;
+          return;
+        }
+        const int32_t replayed = ReplayLayoutPlainField(name, GetTransferTypeString<T>(), position);
+        if (replayed == 0) return;
+        if (replayed != kNotReplayed) {
+          ReadPlainAt(data, position);
+          m_DidReadLastField = true;
+          return;
+        }
+      }
+    }
     TypeConverter converter = nullptr;
     const int32_t result = BeginTransfer(name, GetTransferTypeString<T>(), &converter, !kPlain);
     if (result == 0) return;
@@ -166,10 +277,15 @@ class TypeTreeMatchingReader : public TransferBase {
     bool usable = false;  // the recording may be replayed
     size_t cursor = 0;
     int64_t base = 0;  // start of the element recorded or replayed; positions are kept relative to it
+    // The replayed element's stored bytes when they all lie in range and in the locked block, else null.
+    const uint8_t* bytes = nullptr;
+    int64_t size = 0;
     dynamic_array<ReplayedLookup> steps;
     explicit Replay(MemLabel label) : steps(label) {}
   };
   static constexpr int32_t kNotReplayed = 0x7fffffff;
+  // The element node's name, one address wherever containers are read, so its recorded lookups match.
+  static constexpr char kElementName[] = "data";
 
   // The lookups of a whole object, remembered per (stored tree, class) on the stored tree and shared by
   // every later object of that class read under it. A lookup's answer depends only on the open field's
@@ -200,8 +316,64 @@ class TypeTreeMatchingReader : public TransferBase {
   };
   int32_t BeginTransferOutOfLine(const char* name, const char* typeName, TypeConverter* converter,
                                  bool acceptAnyType);
+  // The open field; callers make sure one is open (the stack's own checked access costs every field).
+  FieldEntry& TopField() { return m_Fields.data()[m_Fields.size() - 1]; }
+  const FieldEntry& TopField() const { return m_Fields.data()[m_Fields.size() - 1]; }
+  // Written in place: an entry built aside and copied in is read back before its stores have landed.
+  [[gnu::always_inline]] void PushField(TypeTreeIterator node, const char* typeName, int64_t position,
+                                        TypeTreeIterator firstChild) {
+    const size_t size = m_Fields.size();
+    if (__builtin_expect(size == m_Fields.capacity(), 0)) m_Fields.reserve(size * 2);
+    m_Fields.resize_uninitialized(size + 1);
+    FieldEntry& entry = m_Fields.data()[size];
+    entry.node = node;
+    entry.typeName = typeName;
+    entry.position = position;
+    entry.expectedVersion = 1;
+    entry.searchNode = firstChild;
+    entry.searchPosition = position;
+  }
   int32_t RecordLayoutLookUp(const char* name, const char* typeName, TypeConverter* converter, bool acceptAnyType);
   int32_t ReplayLayoutStep(const char* name, const char* typeName, TypeConverter* converter, bool acceptAnyType);
+  // A plain field's call (a converter wanted, no type but its own accepted): 0 when not stored, a
+  // result above 0 with its position when found, kNotReplayed when the recording does not answer it
+  // unopened (nothing changed then).
+  int32_t ReplayLayoutPlainField(const char* name, const char* typeName, int64_t& position);
+  // The recorded step at the cursor when it answers this call inline (a conversion only when
+  // mayConvert): the cursor moves past it, the open field's search state moves to the match, and position
+  // is the match's. Null, with nothing changed, otherwise.
+  [[gnu::always_inline]] const TypeTreeLookupRecording::Step* QuickLayoutStep(const char* name, const char* typeName,
+                                                                              bool wantsConverter, bool acceptAnyType,
+                                                                              bool mayConvert, int64_t& position) {
+    using Recording = TypeTreeLookupRecording;
+    const Recording& recording = *m_Layout.replaying;
+    if (m_Layout.cursor >= recording.steps.size() || m_Fields.empty()) return nullptr;
+    const Recording::Step& step = recording.steps.data()[m_Layout.cursor];
+    const uint8_t call = static_cast<uint8_t>((acceptAnyType ? Recording::kAcceptAnyType : 0) |
+                                              (wantsConverter ? Recording::kWantsConverter : 0));
+    if (!step.quick || step.name != name || step.typeName != typeName || step.call != call) return nullptr;
+    if (!mayConvert && step.result == -1) return nullptr;
+    FieldEntry& parent = TopField();
+    const uint32_t searchNode =
+        parent.searchNode.IsNull() ? Recording::kNoNode : static_cast<uint32_t>(parent.searchNode.Index());
+    if (parent.node.Index() != step.parentNode || parent.searchNode.Index() > UINT32_MAX - 1 ||
+        searchNode != step.searchNode)
+      return nullptr;
+    ++m_Layout.cursor;
+    if (step.result != 0) {
+      position = parent.searchPosition + step.fixedSkip;
+      parent.searchNode = TypeTreeIterator(parent.node.Tree(), step.match);
+      parent.searchPosition = position;
+      if ((step.flags & Recording::kArrayElement) != 0) position = PlaceArrayElement(parent, parent.searchNode, position);
+    }
+    return &step;
+  }
+  // The index of the recorded step that answers this call in the state met, the cursor moved past it;
+  // or kNoLayoutStep.
+  static constexpr uint32_t kNoLayoutStep = UINT32_MAX;
+  uint32_t MatchLayoutStep(const char* name, const char* typeName, TypeConverter* converter, bool acceptAnyType);
+  // What the step's lookup does to the open field; answers the matched field's position.
+  int64_t ApplyLayoutStep(uint32_t step);
   void RecordLayoutStep(const char* name, const char* typeName, TypeConverter* converter, bool acceptAnyType,
                         size_t parentNode, size_t searchNode, const char* parentTypeName, int32_t result);
   // Called with the root open: replays the class's recording, or starts one.
@@ -218,7 +390,7 @@ class TypeTreeMatchingReader : public TransferBase {
                   int32_t result);
   int32_t ReplayStep(const char* name, const char* typeName, TypeConverter* converter, bool acceptAnyType) {
     if (m_Replay.cursor < m_Replay.steps.size()) {
-      const ReplayedLookup& step = m_Replay.steps[m_Replay.cursor];
+      const ReplayedLookup& step = m_Replay.steps.data()[m_Replay.cursor];
       if (step.name == name && step.typeName == typeName && step.acceptAnyType == acceptAnyType &&
           step.wantsConverter == (converter != nullptr) && step.depth == m_Fields.size()) {
         ++m_Replay.cursor;
@@ -226,7 +398,7 @@ class TypeTreeMatchingReader : public TransferBase {
         if (converter != nullptr) *converter = step.converter;
         if (step.result != 0) {
           const int64_t position = m_Replay.base + step.position;
-          m_Fields.push_back({step.node, typeName, position, 1, step.firstChild, position});
+          PushField(step.node, typeName, position, step.firstChild);
         }
         return step.result;
       }
@@ -235,6 +407,42 @@ class TypeTreeMatchingReader : public TransferBase {
     m_Replay.mode = Replay::kOff;
     return kNotReplayed;
   }
+  // A plain field of a replayed element, read without opening its entry: nothing runs between its
+  // opening and closing, so only what both leave behind is done. Calls the replay does not answer this
+  // way (another path, a conversion) go through BeginTransfer.
+  template <class T>
+  [[gnu::always_inline]] bool ReplayPlainField(T& data, const char* name) {
+    if (m_Replay.cursor >= m_Replay.steps.size()) return false;
+    const ReplayedLookup& step = m_Replay.steps.data()[m_Replay.cursor];
+    if (step.name != name || step.typeName != GetTransferTypeString<T>() || step.acceptAnyType ||
+        !step.wantsConverter || step.depth != m_Fields.size() || step.result == -1)
+      return false;
+    ++m_Replay.cursor;
+    if (step.result == 0) {
+      m_DidReadLastField = false;
+      return true;
+    }
+    const int64_t offset = step.position;
+    if (m_Replay.bytes != nullptr && offset >= 0 && offset <= m_Replay.size - static_cast<int64_t>(sizeof(T))) {
+      T raw;
+      std::memcpy(&raw, m_Replay.bytes + offset, sizeof(T));
+      StorePlain(data, raw);
+      m_PendingCursor = m_Replay.base + offset + static_cast<int64_t>(sizeof(T));
+    } else {
+      ReadPlainAt(data, m_Replay.base + offset);
+    }
+    m_DidReadLastField = true;
+    return true;
+  }
+  // Reads straight from the locked block leave the block reader's cursor behind; it is put where the
+  // last of them ended before anyone can see it.
+  void SyncCursor() {
+    if (m_PendingCursor < 0) return;
+    uint8_t last;
+    m_Cache.ReadAt(last, static_cast<uint64_t>(m_PendingCursor - 1));
+    m_PendingCursor = -1;
+  }
+
   // Something the recording cannot reproduce happened inside the element (a renamed type, a nested
   // array): the recording is dropped and the lookups do the work.
   void AbandonReplay() {
@@ -292,10 +500,35 @@ class TypeTreeMatchingReader : public TransferBase {
   template <class E, class Each>
   void ReadElements(int32_t count, E* contiguous, Each&& each) {
     constexpr bool kComposite = TransferKindOf<E> != TransferKind::Plain;
-    const int32_t probe = BeginTransfer("data", GetTransferTypeString<E>(), nullptr, kComposite);
+    int32_t probe = kNotReplayed;
+    if constexpr (kIsBlockCopyElement<E>) {
+      int64_t position = 0;
+      const TypeTreeLookupRecording::Step* quick =
+          contiguous != nullptr && m_Replay.mode != Replay::kReplaying && m_Layout.mode == Layout::kReplaying
+              ? QuickLayoutStep(kElementName, GetTransferTypeString<E>(), false, kComposite, true, position)
+              : nullptr;
+      if (quick != nullptr) {
+        // The elements' node is opened only when they are not read as one block.
+        m_DidReadLastField = false;
+        probe = quick->result;
+        const TypeTree* tree = TopField().node.Tree();
+        if (probe == 2 && tree->Nodes().data()[quick->match].m_ByteSize == static_cast<int32_t>(sizeof(E))) {
+          ReadBytesAt(contiguous, position, static_cast<uint64_t>(count) * sizeof(E));
+          if (HasFlag(kTransferSwapEndianess) && sizeof(E) > 1)
+            for (int32_t k = 0; k < count; ++k) contiguous[k] = ByteSwapped(contiguous[k]);
+          m_DidReadLastField = true;
+          return;
+        }
+        if (probe != 0)
+          PushField(TypeTreeIterator(tree, quick->match), GetTransferTypeString<E>(), position,
+                    quick->firstChild == TypeTreeLookupRecording::kNoNode ? TypeTreeIterator()
+                                                                           : TypeTreeIterator(tree, quick->firstChild));
+      }
+    }
+    if (probe == kNotReplayed) probe = BeginTransfer(kElementName, GetTransferTypeString<E>(), nullptr, kComposite);
     if (probe == 2) {
-      const TypeTreeIterator elementNode = m_Fields.back().node;
-      const int64_t first = m_Fields.back().position;
+      const TypeTreeIterator elementNode = TopField().node;
+      const int64_t first = TopField().position;
       const int64_t size = elementNode.Node().m_ByteSize;
       if constexpr (kIsBlockCopyElement<E>) {
         if (contiguous != nullptr && size == static_cast<int64_t>(sizeof(E))) {
@@ -314,7 +547,7 @@ class TypeTreeMatchingReader : public TransferBase {
       if (!replay) AbandonReplay();
       const size_t elementDepth = m_Fields.size();
       for (int32_t k = 0; k < count; ++k) {
-        FieldEntry& top = m_Fields.back();
+        FieldEntry& top = TopField();
         top.position = first + static_cast<int64_t>(k) * size;
         top.searchPosition = top.position;
         top.searchNode = firstChild;
@@ -328,6 +561,10 @@ class TypeTreeMatchingReader : public TransferBase {
             m_Replay.mode = Replay::kRecording;
           } else {
             m_Replay.mode = m_Replay.usable ? Replay::kReplaying : Replay::kOff;
+            m_Replay.bytes = InRange(top.position, static_cast<uint64_t>(size))
+                                 ? m_Cache.LockedBytesAt(static_cast<uint64_t>(top.position), static_cast<uint64_t>(size))
+                                 : nullptr;
+            m_Replay.size = size;
           }
         }
         each(k, true);
@@ -337,6 +574,7 @@ class TypeTreeMatchingReader : public TransferBase {
           m_Replay.mode = Replay::kOff;
         }
       }
+      SyncCursor();
       EndTransfer();
       return;
     }
@@ -378,9 +616,21 @@ class TypeTreeMatchingReader : public TransferBase {
       if (HasFlag(kTransferSwapEndianess)) data = ByteSwapped(data);
     }
   }
+  // The stored bytes of a plain value, as ReadPlainAt leaves them.
+  template <class T>
+  void StorePlain(T& data, const T& raw) {
+    if constexpr (std::is_same_v<T, bool>) {
+      uint8_t byte;
+      std::memcpy(&byte, &raw, 1);
+      data = byte != 0;
+    } else {
+      data = HasFlag(kTransferSwapEndianess) ? ByteSwapped(raw) : raw;
+    }
+  }
 
   template <class T>
   void ReadRawAt(T& value, int64_t position) {
+    SyncCursor();
     if (InRange(position, sizeof(T))) {
       m_Cache.ReadAt(value, static_cast<uint64_t>(position));
     } else {
@@ -416,6 +666,14 @@ class TypeTreeMatchingReader : public TransferBase {
   alignas(FieldEntry) unsigned char m_InlineFields[kInlineFields * sizeof(FieldEntry)];
   alignas(ArrayEntry) unsigned char m_InlineArrays[kInlineArrays * sizeof(ArrayEntry)];
   int64_t m_TypelessDataPosition = 0;
+  int64_t m_PendingCursor = -1;  // where the block reader's cursor belongs, when reads left it behind
+  // The array read last whose stored length its read settled: where it starts and ends.
+  struct SkippedArray {
+    size_t node = SIZE_MAX;
+    int64_t position = 0;
+    int64_t end = 0;
+  };
+  SkippedArray m_SkippedArray;
   bool m_DidReadLastField = false;
   bool m_LookupUsedFormerNames = false;  // the last lookup's fast scan failed, so the parent's type name counted
 };
