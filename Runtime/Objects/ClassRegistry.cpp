@@ -27,6 +27,9 @@ struct ClassRegistryContainers {
   std::map<const char*, int, CStringLess> names;
   dynamic_array<uint32_t> registered{kMemBaseObject};
   dynamic_array<uint32_t> matrix{kMemBaseObject};
+  // Every object produced looks its class up first; the map's nodes never move, so their addresses are
+  // kept by class ID and the lookup is one load.
+  const ClassRecord* byID[kClassIDCount] = {};
 };
 
 ClassRegistryContainers* gRegistry = nullptr;
@@ -82,14 +85,14 @@ const ClassRecord* RegisterClass(int classID, int baseClassID, const char* name,
   const ClassRecord* base = baseClassID < 0 ? nullptr : FindClassRecord(baseClassID);
   ClassRecord record{base, factory, classID, name, size, isAbstract, secondFlag, false};
   ClassRecord& inserted = registry.classes.emplace(classID, record).first->second;
+  if (classID >= 0 && classID < kClassIDCount) registry.byID[classID] = &inserted;
   registry.names[name] = classID;
   return &inserted;
 }
 
 const ClassRecord* FindClassRecord(int classID) {
-  ClassRegistryContainers& registry = Registry();
-  auto it = registry.classes.find(classID);
-  return it == registry.classes.end() ? nullptr : &it->second;
+  if (classID < 0 || classID >= kClassIDCount) return nullptr;
+  return Registry().byID[classID];
 }
 
 void MarkClass(int classID) {

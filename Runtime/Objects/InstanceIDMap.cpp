@@ -4,7 +4,8 @@
 
 #include "Runtime/Objects/Object.h"
 
-InstanceIDMap::InstanceIDMap(size_t bucketCount) : m_Table(bucketCount / 2 - 1) {
+InstanceIDMap::InstanceIDMap(size_t bucketCount)
+    : m_Table(bucketCount / 2 - 1, InstanceIDHash(), std::equal_to<int32_t>(), Table::allocator_type(&m_Buckets)) {
   // The table sizes itself for an expected entry count: one less than half the buckets gives exactly
   // bucketCount buckets at its maximum load of one half.
   assert(bucketCount >= kMinBucketCount && (bucketCount & (bucketCount - 1)) == 0);
@@ -18,6 +19,29 @@ bool InstanceIDMap::Insert(Object* object) { return Insert(object->GetInstanceID
 bool InstanceIDMap::Insert(int32_t instanceID, Object* object) {
   assert(!IsSentinel(instanceID) && instanceID != 0);
   return m_Table.insert(Table::value_type(instanceID, object)).second;
+}
+
+bool InstanceIDMap::Insert(int32_t instanceID, Object* object, void*& retired) {
+  assert(!IsSentinel(instanceID) && instanceID != 0);
+  // A shrink leaves the live entries under a fifth of the buckets, so one insertion never rebuilds
+  // twice; were it to, the allocator would free every array after the first it keeps.
+  struct HoldFrees {
+    HoldFrees(InstanceIDMapBuckets& buckets, void*& retired) : buckets(buckets), retired(retired) {
+      buckets.holdFrees = true;
+    }
+    ~HoldFrees() {
+      buckets.holdFrees = false;
+      retired = buckets.retired;
+      buckets.retired = nullptr;
+    }
+    InstanceIDMapBuckets& buckets;
+    void*& retired;
+  } hold(m_Buckets, retired);
+  return m_Table.insert(Table::value_type(instanceID, object)).second;
+}
+
+void InstanceIDMap::FreeRetired(void* retired) {
+  if (retired != nullptr) Table::allocator_type().deallocate(static_cast<Table::value_type*>(retired), 0);
 }
 
 bool InstanceIDMap::Erase(int32_t instanceID, const Object* object) {

@@ -23,10 +23,54 @@ struct InstanceIDHash {
   size_t operator()(int32_t instanceID) const { return IntegerHash32(static_cast<uint32_t>(instanceID)); }
 };
 
+// What the map's bucket allocator shares with the map: while frees are held back, the array a rebuild
+// replaced.
+struct InstanceIDMapBuckets {
+  bool holdFrees = false;
+  void* retired = nullptr;
+};
+
+// The labelled allocator of the bucket arrays (label STL, as every table's), which, while asked to,
+// keeps the array a rebuild frees instead of freeing it. The table makes its new array before it frees
+// the old one either way, so the label's peak stays what it was.
+template <class T>
+class InstanceIDMapAllocator : public SparseHashAllocator<T, kMemSTL> {
+ public:
+  template <class U>
+  struct rebind {
+    using other = InstanceIDMapAllocator<U>;
+  };
+
+  explicit InstanceIDMapAllocator(InstanceIDMapBuckets* state = nullptr) noexcept : m_State(state) {}
+  template <class U>
+  InstanceIDMapAllocator(const InstanceIDMapAllocator<U>& other) noexcept : m_State(other.State()) {}  // NOLINT
+
+  void deallocate(T* p, size_t n) noexcept {
+    if (m_State != nullptr && m_State->holdFrees && m_State->retired == nullptr) {
+      m_State->retired = p;
+      return;
+    }
+    SparseHashAllocator<T, kMemSTL>::deallocate(p, n);
+  }
+
+  InstanceIDMapBuckets* State() const { return m_State; }
+  template <class U>
+  bool operator==(const InstanceIDMapAllocator<U>& other) const noexcept {
+    return m_State == other.State();
+  }
+  template <class U>
+  bool operator!=(const InstanceIDMapAllocator<U>& other) const noexcept {
+    return m_State != other.State();
+  }
+
+ private:
+  InstanceIDMapBuckets* m_State;
+};
+
 class InstanceIDMap {
  public:
   using Table = google::dense_hash_map<int32_t, Object*, InstanceIDHash, std::equal_to<int32_t>,
-                                       SparseHashAllocator<std::pair<const int32_t, Object*>, kMemSTL>>;
+                                       InstanceIDMapAllocator<std::pair<const int32_t, Object*>>>;
   using Iterator = Table::const_iterator;
 
   // Neither is ever an instance ID: runtime IDs are -12 and below, file IDs positive.
@@ -39,10 +83,18 @@ class InstanceIDMap {
 
   // bucketCount must be a power of two of at least kMinBucketCount.
   explicit InstanceIDMap(size_t bucketCount = kInitialBucketCount);
+  InstanceIDMap(const InstanceIDMap&) = delete;
+  InstanceIDMap& operator=(const InstanceIDMap&) = delete;
 
   // Enters (the object's instance ID, object). An ID already present keeps its first object; false then.
   bool Insert(Object* object);
   bool Insert(int32_t instanceID, Object* object);
+  // The same, except that a rebuild before the insertion does not free the bucket array it replaced
+  // but leaves it in retired, for the caller to free with FreeRetired once it has let go of the
+  // registry lock.
+  bool Insert(int32_t instanceID, Object* object, void*& retired);
+  static void FreeRetired(void* retired);
+
   // Removes the ID only while it maps to object, so a second object that was given a taken ID cannot
   // unregister the first. True when removed.
   bool Erase(int32_t instanceID, const Object* object);
@@ -60,6 +112,13 @@ class InstanceIDMap {
     return it == m_Table.end() ? nullptr : it->second;
   }
 
+  // Starts fetching the ID's home bucket, the first its lookup reads, through the table's own bucket
+  // accessor (which reads no bucket). Under the registry lock, as any use of the table.
+  void PrefetchHomeBucket(int32_t instanceID) const {
+    const size_t home = InstanceIDHash()(instanceID) & (m_Table.bucket_count() - 1);
+    __builtin_prefetch(&*m_Table.begin(home));
+  }
+
   // Bucket order; empty and deleted buckets are skipped.
   Iterator Begin() const { return m_Table.begin(); }
   Iterator End() const { return m_Table.end(); }
@@ -70,5 +129,6 @@ class InstanceIDMap {
  private:
   static bool IsSentinel(int32_t instanceID) { return instanceID == kEmptyKey || instanceID == kDeletedKey; }
 
+  InstanceIDMapBuckets m_Buckets;  // before the table, which keeps a pointer to it
   Table m_Table;
 };

@@ -22,19 +22,39 @@ constexpr int32_t kReservedRuntimeCounter = -10000;
 Mutex* gObjectRegistryLock = nullptr;
 InstanceIDMap* gInstanceIDMap = nullptr;
 MemoryPool* gEventNodePool = nullptr;
-// Every decrease happens under the registry lock; the counter is atomic so that a caller of
-// AllocateRuntimeInstanceID that does not hold the lock cannot race one that does.
+// Every decrease happens under the registry lock (AllocateRuntimeInstanceID takes it for callers that do
+// not hold it), so a decrease is a plain read and write, not a locked read-modify-write; it stays atomic
+// so that a read by a caller breaking that rule is still well defined.
 std::atomic<int32_t> gRuntimeInstanceIDCounter{kFirstRuntimeCounter};
 bool gImmediateDestroyForbidden = false;
 
 PersistentManagerHooks gPersistentManagerHooks = {};
 ScriptingObjectHooks gScriptingObjectHooks = {};
 
-int32_t NextRuntimeInstanceID() { return gRuntimeInstanceIDCounter.fetch_sub(2, std::memory_order_relaxed) - 2; }
+// The caller holds the registry lock.
+int32_t NextRuntimeInstanceID() {
+  const int32_t next = gRuntimeInstanceIDCounter.load(std::memory_order_relaxed) - 2;
+  gRuntimeInstanceIDCounter.store(next, std::memory_order_relaxed);
+  return next;
+}
 
 Object* LookupUnderLock(int32_t instanceID) {
   Mutex::AutoLock lock(*gObjectRegistryLock);
   return gInstanceIDMap->Lookup(instanceID);
+}
+
+// Enters the object under the registry lock, assignID running first under the same take of it. A
+// rebuild of the map that the insertion causes leaves the array it replaced for freeing after the lock
+// is released, so other threads do not wait on the registry while the allocator takes it back.
+template <class AssignID>
+void InsertUnderRegistryLock(Object* object, AssignID assignID) {
+  void* retired = nullptr;
+  {
+    Mutex::AutoLock lock(GetObjectRegistryLock());
+    assignID();
+    gInstanceIDMap->Insert(object->GetInstanceID(), object, retired);
+  }
+  InstanceIDMap::FreeRetired(retired);
 }
 
 void* ResolveForAsyncOperation(int instanceID) { return PPtr<Object>(instanceID).Resolve(); }
@@ -133,18 +153,22 @@ void Object::SetHideFlags(int flags) {
 
 void Object::SetInstanceIDAndClassBits(int32_t instanceID) {
   m_InstanceID = instanceID;
+  WriteClassBits();
+}
+
+void Object::WriteClassBits() {
   m_Flags = (m_Flags & ~kClassIDMask) | (static_cast<uint32_t>(GetClassID()) << kClassIDShift);
 }
 
 void Object::AllocateInstanceID() {
-  Mutex::AutoLock lock(GetObjectRegistryLock());
-  SetInstanceIDAndClassBits(NextRuntimeInstanceID());
-  gInstanceIDMap->Insert(this);
+  // Nobody can reach the object before it is in the map, so its class bits are written before the
+  // lock is taken: every thread producing objects waits for the ID and the map insertion only.
+  WriteClassBits();
+  InsertUnderRegistryLock(this, [this] { m_InstanceID = NextRuntimeInstanceID(); });
 }
 
 void Object::RegisterInstanceID() {
-  Mutex::AutoLock lock(GetObjectRegistryLock());
-  gInstanceIDMap->Insert(this);
+  InsertUnderRegistryLock(this, [] {});
 }
 
 void Object::SetClassIDAndRegister() {
@@ -243,8 +267,7 @@ Object* ProduceObject(int classID, int32_t instanceID, MemLabel label, CreationM
   if (instanceID != 0) {
     object->SetInstanceIDAndClassBits(instanceID);
     if (mode == CreationMode::Register) {
-      Mutex::AutoLock lock(GetObjectRegistryLock());
-      gInstanceIDMap->Insert(object);
+      InsertUnderRegistryLock(object, [] {});
     } else if (mode == CreationMode::LockHeld) {
       GetInstanceIDMap().Insert(object);
     }
@@ -257,14 +280,16 @@ Object* ProduceObject(int classID, int32_t instanceID, MemLabel label, CreationM
   return object;
 }
 
-int32_t AllocateRuntimeInstanceID() { return NextRuntimeInstanceID(); }
+int32_t AllocateRuntimeInstanceID() {
+  // Recursive, so callers that hold the lock already, as the registry's rules ask, take it again.
+  Mutex::AutoLock lock(GetObjectRegistryLock());
+  return NextRuntimeInstanceID();
+}
 
 void ReserveLowInstanceIDs() {
   Mutex::AutoLock lock(GetObjectRegistryLock());
-  int32_t current = gRuntimeInstanceIDCounter.load(std::memory_order_relaxed);
-  while (current > kReservedRuntimeCounter &&
-         !gRuntimeInstanceIDCounter.compare_exchange_weak(current, kReservedRuntimeCounter, std::memory_order_relaxed)) {
-  }
+  if (gRuntimeInstanceIDCounter.load(std::memory_order_relaxed) > kReservedRuntimeCounter)
+    gRuntimeInstanceIDCounter.store(kReservedRuntimeCounter, std::memory_order_relaxed);
 }
 
 // Lookup.

@@ -159,6 +159,7 @@ class Object {
  private:
   friend Object* ProduceObject(int classID, int32_t instanceID, MemLabel label, CreationMode mode);
   void SetInstanceIDAndClassBits(int32_t instanceID);
+  void WriteClassBits();
 
   int32_t m_InstanceID;
   uint32_t m_Flags;
@@ -173,7 +174,8 @@ class Object {
 // (abstract classes, and classes whose type is not built yet) or a factory that failed. instanceID 0
 // asks for a runtime ID.
 Object* ProduceObject(int classID, int32_t instanceID, MemLabel label, CreationMode mode);
-// The next runtime ID, without an object. Safe from any thread.
+// The next runtime ID, without an object. Safe from any thread: it takes the registry lock, which the
+// caller may hold already.
 int32_t AllocateRuntimeInstanceID();
 // Moves the runtime counter to -10000 when it is still above it: runtime IDs then start at -10002.
 void ReserveLowInstanceIDs();

@@ -3,6 +3,8 @@
 
 #include <vector>
 
+#include "Runtime/Foundation/Memory/BaseAllocator.h"
+#include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Objects/InstanceIDMap.h"
 
 namespace {
@@ -88,6 +90,35 @@ TEST(InstanceIDMap, SentinelKeysAreNeverFound) {
   EXPECT_EQ(map.Lookup(InstanceIDMap::kEmptyKey), nullptr);
   EXPECT_EQ(map.Lookup(InstanceIDMap::kDeletedKey), nullptr);
   EXPECT_FALSE(map.Erase(InstanceIDMap::kDeletedKey));
+}
+
+// The registry's insertion leaves the array a rebuild replaced to be freed after the lock: the old
+// array is still allocated until then, the new one already in use, and nothing else is held back.
+TEST(InstanceIDMap, ARebuildHandsBackTheReplacedArrayToBeFreedLater) {
+  BaseAllocator* allocator = GetMemoryManager().GetAllocator(kMemSTL);
+  constexpr size_t kBucketBytes = sizeof(InstanceIDMap::Table::value_type);
+  InstanceIDMap map(32);
+  const size_t bytesWithTable = allocator->GetAllocatedMemorySize();
+  void* retired = nullptr;
+  for (int i = 0; i < 16; ++i) {
+    ASSERT_TRUE(map.Insert(-12 - 2 * i, Fake(i), retired));
+    ASSERT_EQ(retired, nullptr) << i;  // 16 entries stay within half of 32
+  }
+  ASSERT_TRUE(map.Insert(-44, Fake(16), retired));
+  ASSERT_NE(retired, nullptr);
+  EXPECT_EQ(map.BucketCount(), 64u);
+  EXPECT_EQ(allocator->GetAllocatedMemorySize(), bytesWithTable + 64 * kBucketBytes);
+  InstanceIDMap::FreeRetired(retired);
+  EXPECT_EQ(allocator->GetAllocatedMemorySize(), bytesWithTable + (64 - 32) * kBucketBytes);
+  for (int i = 0; i <= 16; ++i) EXPECT_EQ(map.Lookup(-12 - 2 * i), Fake(i));
+
+  // The plain insertion frees at once, and an erasure-driven shrink is a rebuild like any other.
+  for (int i = 0; i <= 16; ++i) map.Erase(-12 - 2 * i);
+  ASSERT_TRUE(map.Insert(-12, Fake(0), retired));
+  ASSERT_NE(retired, nullptr);
+  EXPECT_EQ(map.BucketCount(), 32u);
+  InstanceIDMap::FreeRetired(retired);
+  EXPECT_EQ(allocator->GetAllocatedMemorySize(), bytesWithTable);
 }
 
 }  // namespace

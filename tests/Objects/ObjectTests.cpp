@@ -9,6 +9,8 @@
 
 #include "ObjectTestHelpers.h"
 #include "Runtime/Foundation/Containers/dynamic_array.h"
+#include "Runtime/Foundation/Memory/BaseAllocator.h"
+#include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Threads/Mutex.h"
 #include "Runtime/Foundation/Utilities/AsyncOperation.h"
 #include "Runtime/Objects/ClassRegistry.h"
@@ -404,10 +406,14 @@ TEST_F(ScriptingHooksTest, ClearingWithoutAWrapperDoesNothing) {
 }
 
 // Objects are produced on the loading thread while the main thread creates and resolves its own; every
-// thread here does both at once.
+// thread here does both at once. The map grows and shrinks under them, each rebuild's array made and
+// the replaced one freed outside the lock: afterwards the map's label holds exactly its one array.
 TEST(Concurrency, ThreadsCreateResolveAndDestroyAtOnce) {
   constexpr int kThreads = 8;
   constexpr int kObjectsPerThread = 500;
+  BaseAllocator* bucketAllocator = GetMemoryManager().GetAllocator(kMemSTL);
+  const size_t bucketBytesBefore = bucketAllocator->GetAllocatedMemorySize();
+  const size_t bucketsBefore = GetInstanceIDMap().BucketCount();
   std::vector<std::vector<int32_t>> ids(kThreads);
   std::vector<int> failures(kThreads, 0);
   std::vector<std::thread> threads;
@@ -435,6 +441,9 @@ TEST(Concurrency, ThreadsCreateResolveAndDestroyAtOnce) {
     unique.insert(ids[t].begin(), ids[t].end());
   }
   EXPECT_EQ(unique.size(), size_t{kThreads} * kObjectsPerThread);
+  const size_t bucketBytes = sizeof(InstanceIDMap::Table::value_type);
+  EXPECT_EQ(bucketAllocator->GetAllocatedMemorySize() + bucketsBefore * bucketBytes,
+            bucketBytesBefore + GetInstanceIDMap().BucketCount() * bucketBytes);
 }
 
 }  // namespace

@@ -347,9 +347,18 @@ void AddToBatchDelete(BatchDelete& batch, Object* object) {
 
 void CommitBatchDelete(BatchDelete& batch) {
   {
+    // Each erasure from the map is a miss on a bucket of its own; fetching the buckets a few objects
+    // ahead overlaps them with the work on the objects before.
+    constexpr int kPrefetchAhead = 8;
+    InstanceIDMap& map = GetInstanceIDMap();
     Mutex::AutoLock lock(GetObjectRegistryLock());
-    for (int i = 0; i < batch.count; ++i)
+    for (int i = 0; i < kPrefetchAhead && i < batch.count; ++i)
+      if (batch.objects[i] != nullptr) map.PrefetchHomeBucket(batch.objects[i]->GetInstanceID());
+    for (int i = 0; i < batch.count; ++i) {
+      if (i + kPrefetchAhead < batch.count && batch.objects[i + kPrefetchAhead] != nullptr)
+        map.PrefetchHomeBucket(batch.objects[i + kPrefetchAhead]->GetInstanceID());
       if (batch.objects[i] != nullptr) batch.objects[i]->PrepareDestroy();
+    }
     for (int i = batch.count; i < batch.capacity; ++i) batch.objects[i] = nullptr;
   }
   if (gBatchDelete != nullptr) {
