@@ -57,6 +57,15 @@ class BaseAllocator : public NonCopyable {
     if (Read(m_AllocatedBytes) > Read(m_PeakAllocatedBytes))
       m_PeakAllocatedBytes.store(Read(m_AllocatedBytes), std::memory_order_relaxed);
   }
+  // For totals that several writers change at once: every total the counter holds is compared with
+  // the peak, so the peak stays the exact maximum. The peak is written only when the total passes it.
+  void AddAllocatedShared(uint64_t bytes) {
+    const uint64_t total = m_AllocatedBytes.fetch_add(bytes, std::memory_order_relaxed) + bytes;
+    uint64_t peak = m_PeakAllocatedBytes.load(std::memory_order_relaxed);
+    while (total > peak && !m_PeakAllocatedBytes.compare_exchange_weak(peak, total, std::memory_order_relaxed)) {
+    }
+  }
+  void SubAllocatedShared(uint64_t bytes) { m_AllocatedBytes.fetch_sub(bytes, std::memory_order_relaxed); }
   void AddAllocationCount(int n) {
     m_NumAllocations.store(m_NumAllocations.load(std::memory_order_relaxed) + n, std::memory_order_relaxed);
   }
