@@ -49,8 +49,9 @@ class OrvexDefaultAllocator : public BaseAllocator {
   // next level (levels 1-3) or hold 32-bit masks of 16-byte slots (level 4). A table other than a
   // region's first exists only while its count is above 0.
   struct Region {
-    // Set once, when the region is claimed, and kept until the allocator goes: threads find their
-    // region without a lock, so a region never changes its upper half under a reader.
+    // Set once, when the region is claimed, and kept until the allocator goes: threads look regions
+    // up without the structure lock. The upper half changes only while the region is empty and every
+    // shard is held, when nobody can be looking.
     std::atomic<uint64_t*> table{nullptr};
     uint32_t upper = 0;
   };
@@ -106,14 +107,21 @@ class OrvexDefaultAllocator : public BaseAllocator {
   bool RegisterAllocation(const void* p, size_t size);
   bool ContainsLocked(const void* p) const;
   void UnregisterAllocation(const void* p, size_t size);
-  bool SetBit(Shard& shard, const void* p);
+  enum : int { kBitSet, kBitFailed, kRegionEmptied };
+  // kRegionEmptied: p's upper half has no region, and one emptied by its blocks could take it over.
+  int SetBit(Shard& shard, const void* p, bool allowEmptied);
   // Clears p's bit when it is set; false, nothing changed, when p is not a registered block.
   bool TryClearBit(Shard& shard, const void* p);
   void SubtractBlock(Shard& shard, size_t size);
   uint64_t* FindRootTable(uint32_t upper) const;
   // Under the structure lock: the region of this upper half, claimed with its first table when it
-  // has none yet; null when no table can be had.
-  uint64_t* ClaimRegion(uint32_t upper, bool* extra);
+  // has none yet; null when no table can be had, or (emptied set) when an emptied region should take
+  // it over first.
+  uint64_t* ClaimRegion(uint32_t upper, bool allowEmptied, bool* extra, bool* emptied);
+  void TakeOverEmptiedRegion(uint32_t upper);
+  // Calls visit on the claimed regions in order until it answers true; whether one did.
+  template <class Visit>
+  bool ForEachClaimedRegion(Visit visit);
   uint64_t* NewTable(Shard& shard, int level);
   void FreeTable(Shard& shard, uint64_t* table, int level);
   void AddChild(uint64_t* parent, int level);

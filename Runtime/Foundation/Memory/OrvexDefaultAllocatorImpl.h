@@ -193,7 +193,23 @@ uint64_t* OrvexDefaultAllocator<LLAlloc>::FindRootTable(uint32_t upper) const {
 }
 
 template <class LLAlloc>
-uint64_t* OrvexDefaultAllocator<LLAlloc>::ClaimRegion(uint32_t upper, bool* extra) {
+template <class Visit>
+bool OrvexDefaultAllocator<LLAlloc>::ForEachClaimedRegion(Visit visit) {
+  for (Region& r : m_Regions) {
+    if (r.table.load(std::memory_order_relaxed) == nullptr) return false;
+    if (visit(r)) return true;
+  }
+  for (RegionChunk* chunk = m_ExtraChunks.load(std::memory_order_relaxed); chunk != nullptr;
+       chunk = chunk->next.load(std::memory_order_relaxed))
+    for (Region& r : chunk->regions) {
+      if (r.table.load(std::memory_order_relaxed) == nullptr) return false;
+      if (visit(r)) return true;
+    }
+  return false;
+}
+
+template <class LLAlloc>
+uint64_t* OrvexDefaultAllocator<LLAlloc>::ClaimRegion(uint32_t upper, bool allowEmptied, bool* extra, bool* emptied) {
   // Every upper half, 0 included, owns a region of its own: sharing one would alias addresses 4 GiB
   // apart onto the same bit.
   AllocatorLock::AutoLock lock(m_StructureLock);
@@ -204,6 +220,13 @@ uint64_t* OrvexDefaultAllocator<LLAlloc>::ClaimRegion(uint32_t upper, bool* extr
       region = &r;
       break;
     }
+  // A region whose blocks are all gone serves a new upper half before any region beyond the fixed ones
+  // is taken; handing it over needs every shard held (see TakeOverEmptiedRegion).
+  if (region == nullptr && allowEmptied &&
+      ForEachClaimedRegion([](Region& r) { return RootCount(r.table.load(std::memory_order_relaxed)) == 0; })) {
+    *emptied = true;
+    return nullptr;
+  }
   if (region == nullptr) {
     if (!EnsureFreeRegion()) return nullptr;
     for (RegionChunk* chunk = m_ExtraChunks.load(std::memory_order_relaxed); region == nullptr && chunk != nullptr;
@@ -227,7 +250,24 @@ uint64_t* OrvexDefaultAllocator<LLAlloc>::ClaimRegion(uint32_t upper, bool* extr
 }
 
 template <class LLAlloc>
-bool OrvexDefaultAllocator<LLAlloc>::SetBit(Shard& shard, const void* p) {
+void OrvexDefaultAllocator<LLAlloc>::TakeOverEmptiedRegion(uint32_t upper) {
+  // Every lookup of a region runs under a shard's hold: with all of them held nobody walks a region
+  // while its upper half changes. An emptied region has nothing beneath its first table and no path
+  // remembered through it (its tables took their paths along when they went).
+  for (Shard& shard : m_Shards) shard.lock.Lock();
+  m_StructureLock.Lock();
+  if (FindRootTable(upper) == nullptr)
+    ForEachClaimedRegion([upper](Region& r) {
+      if (RootCount(r.table.load(std::memory_order_relaxed)) != 0) return false;
+      r.upper = upper;
+      return true;
+    });
+  m_StructureLock.Unlock();
+  for (int i = kShards - 1; i >= 0; --i) m_Shards[i].lock.Unlock();
+}
+
+template <class LLAlloc>
+int OrvexDefaultAllocator<LLAlloc>::SetBit(Shard& shard, const void* p, bool allowEmptied) {
   const uint32_t a = Lower(p);
   const uintptr_t key = reinterpret_cast<uintptr_t>(p) >> 13;
   PathCacheEntry& cached = shard.pathCache[key & (kPathCacheSize - 1)];
@@ -237,12 +277,13 @@ bool OrvexDefaultAllocator<LLAlloc>::SetBit(Shard& shard, const void* p) {
     assert((word & BitOf(a)) == 0 && "block registered twice");
     word |= BitOf(a);
     ++leaf[0];
-    return true;
+    return kBitSet;
   }
   uint64_t* root = FindRootTable(Upper(p));
   if (root == nullptr) {
-    root = ClaimRegion(Upper(p), &shard.extraRegionClaimed);
-    if (root == nullptr) return false;
+    bool emptied = false;
+    root = ClaimRegion(Upper(p), allowEmptied, &shard.extraRegionClaimed, &emptied);
+    if (root == nullptr) return emptied ? kRegionEmptied : kBitFailed;
   }
   uint64_t* path[kLevels];
   path[0] = root;
@@ -258,7 +299,7 @@ bool OrvexDefaultAllocator<LLAlloc>::SetBit(Shard& shard, const void* p) {
           path[up - 1][Index(a, up - 1)] = 0;
           RemoveChild(path[up - 1], up - 1);
         }
-        return false;
+        return kBitFailed;
       }
       slot = reinterpret_cast<uintptr_t>(table);
       AddChild(path[level - 1], level - 1);
@@ -272,7 +313,7 @@ bool OrvexDefaultAllocator<LLAlloc>::SetBit(Shard& shard, const void* p) {
   ++leaf[0];
   cached.key = key + 1;
   for (int level = 0; level < int(kLevels); ++level) cached.path[level] = path[level];
-  return true;
+  return kBitSet;
 }
 
 template <class LLAlloc>
@@ -317,16 +358,23 @@ template <class LLAlloc>
 bool OrvexDefaultAllocator<LLAlloc>::RegisterAllocation(const void* p, size_t size) {
   Shard& shard = ShardOf(p);
   bool registered, extraRegion;
-  {
-    AllocatorLock::AutoLock lock(shard.lock);
-    registered = SetBit(shard, p);
-    if (registered) {
+  for (bool allowEmptied = true;; allowEmptied = false) {
+    int result;
+    {
+      AllocatorLock::AutoLock lock(shard.lock);
+      result = SetBit(shard, p, allowEmptied);
+      registered = result == kBitSet;
+      if (registered) {
       // Inside the shard's hold, so that a check holding every shard finds the total matching.
-      AddAllocatedShared(size);
-      shard.liveBlocks.store(shard.liveBlocks.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+        AddAllocatedShared(size);
+        shard.liveBlocks.store(shard.liveBlocks.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+      }
+      extraRegion = shard.extraRegionClaimed;
+      shard.extraRegionClaimed = false;
     }
-    extraRegion = shard.extraRegionClaimed;
-    shard.extraRegionClaimed = false;
+    if (result != kRegionEmptied) break;
+    // Once: should the emptied region be taken meanwhile, the block goes to a region of its own.
+    TakeOverEmptiedRegion(Upper(p));
   }
   if (extraRegion)
     MemoryReport::Message(MemoryReport::kLevelError, "Using memoryadresses from more that 16GB of memory", __FILE__, __LINE__);

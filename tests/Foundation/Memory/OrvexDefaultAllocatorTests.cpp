@@ -351,10 +351,32 @@ TEST_F(OrvexDefaultAllocatorRegions, BlocksBeyondFiveRegionsAreReportedAndStillF
   for (size_t i = 1; i < blocks.size(); i += 2) allocator.Deallocate(blocks[i]);
   EXPECT_EQ(allocator.GetNumberOfAllocations(), 0);
   EXPECT_EQ(allocator.GetBookKeepingMemorySize(), 0u);
-  // Regions freed by their last block serve new upper halves again.
+  // Regions emptied by their last block serve their upper half again.
   void* again = AllocateIn(allocator, m_Arenas.size() - 1, 32);
   EXPECT_TRUE(allocator.Contains(again));
   allocator.Deallocate(again);
+}
+
+TEST_F(OrvexDefaultAllocatorRegions, EmptiedRegionsServeNewUpperHalvesWithoutReport) {
+  OrvexDefaultAllocator<ArenaHeap> allocator("regions");
+  LogCapture capture;
+  const size_t fixed = size_t(SystemDefaultAllocator::kFixedRegions);
+  std::vector<void*> first;
+  for (size_t i = 0; i < fixed; ++i) first.push_back(AllocateIn(allocator, i, 64));
+  for (void* p : first) allocator.Deallocate(p);
+  // The remaining upper halves are new, but every fixed region is empty again: no report.
+  std::vector<void*> second;
+  for (size_t i = fixed; i < m_Arenas.size(); ++i) {
+    second.push_back(AllocateIn(allocator, i, 48));
+    ASSERT_NE(second.back(), nullptr);
+  }
+  EXPECT_FALSE(capture.Contains("Using memoryadresses from more that 16GB of memory"));
+  // A region handed over answers only for its new upper half, although the low bits are the same.
+  for (void* p : first) EXPECT_FALSE(allocator.Contains(p));
+  for (void* p : second) EXPECT_TRUE(allocator.Contains(p));
+  EXPECT_TRUE(allocator.CheckIntegrity());
+  for (void* p : second) allocator.Deallocate(p);
+  EXPECT_EQ(allocator.GetBookKeepingMemorySize(), 0u);
 }
 
 TEST(IphoneNewLabelAllocator, ContainsOnlyItsOwnBlocks) {
