@@ -71,7 +71,10 @@ class BaseAllocator : public NonCopyable {
   }
 
   const char* m_Name;
-  std::atomic<int32_t> m_NumAllocations{0};
+  // The statistics start a cache line of their own: every call reads the object's first line for
+  // its virtual table, and the writes of a busy allocator's totals must not evict it from the other
+  // threads' caches.
+  alignas(64) std::atomic<int32_t> m_NumAllocations{0};
   Stat m_AllocatedBytes{0};
   Stat m_ReservedBytes{0};
   Stat m_PeakAllocatedBytes{0};
