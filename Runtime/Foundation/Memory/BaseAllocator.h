@@ -71,10 +71,12 @@ class BaseAllocator : public NonCopyable {
   }
 
   const char* m_Name;
-  // The statistics start a cache line of their own: every call reads the object's first line for
-  // its virtual table, and the writes of a busy allocator's totals must not evict it from the other
-  // threads' caches.
-  alignas(64) std::atomic<int32_t> m_NumAllocations{0};
+  // The statistics start 64 bytes in, on a cache line other than the virtual table pointer's
+  // whatever the object's alignment: every call reads that pointer, and the writes of a busy
+  // allocator's totals must not evict it from the other threads' caches. (Padding rather than an
+  // alignment: allocators are placed in blocks of 16-byte alignment.)
+  char m_StatisticsPadding[64 - sizeof(void*) - sizeof(const char*)] = {};
+  std::atomic<int32_t> m_NumAllocations{0};
   Stat m_AllocatedBytes{0};
   Stat m_ReservedBytes{0};
   Stat m_PeakAllocatedBytes{0};
