@@ -6,6 +6,9 @@
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 
+#include <atomic>
+#include <cstdint>
+
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -111,6 +114,32 @@ void RunPairs(benchmark::State& state, Alloc alloc, Free release) {
 void Glibc(benchmark::State& state) {
   RunPairs(state, [](size_t n) { return __libc_malloc(n); }, [](void* p) { __libc_free(p); });
 }
+
+// What exact statistics cost by themselves: glibc plus one allocated-bytes total shared by every
+// thread, with the peak kept exact (raised whenever the total passes it). No allocator with such a
+// total can beat this line; the ratio of ours to it is what the mechanism adds.
+struct alignas(64) SharedTotals {
+  std::atomic<uint64_t> allocated{0};
+  alignas(64) std::atomic<uint64_t> peak{0};
+};
+SharedTotals gSharedTotals;
+
+void* MallocCounted(size_t n) {
+  void* p = __libc_malloc(n + 16);
+  if (p == nullptr) return nullptr;
+  *static_cast<size_t*>(p) = n;
+  const uint64_t total = gSharedTotals.allocated.fetch_add(n, std::memory_order_relaxed) + n;
+  uint64_t peak = gSharedTotals.peak.load(std::memory_order_relaxed);
+  while (total > peak && !gSharedTotals.peak.compare_exchange_weak(peak, total, std::memory_order_relaxed)) {
+  }
+  return static_cast<char*>(p) + 16;
+}
+void FreeCounted(void* p) {
+  char* raw = static_cast<char*>(p) - 16;
+  gSharedTotals.allocated.fetch_sub(*reinterpret_cast<size_t*>(raw), std::memory_order_relaxed);
+  __libc_free(raw);
+}
+void GlibcExactStats(benchmark::State& state) { RunPairs(state, MallocCounted, FreeCounted); }
 #if ORVEX_BENCH_JEMALLOC
 void Jemalloc(benchmark::State& state) {
   RunPairs(state, [](size_t n) { return bench_jemalloc_malloc(n); }, [](void* p) { bench_jemalloc_free(p); });
@@ -137,9 +166,16 @@ void TempAllocator(benchmark::State& state) {
 
 void PrintRatios(const RatioReporter& reporter) {
   const char* ours[] = {"alloc_free/temp", "alloc_free/dynamic_heap", "alloc_free/default"};
-  const char* peers[] = {"alloc_free/glibc", "alloc_free/jemalloc", "alloc_free/mimalloc"};
+  const char* peers[] = {"alloc_free/glibc", "alloc_free/jemalloc", "alloc_free/mimalloc",
+                         "alloc_free/glibc_exact_stats"};
   std::printf("\nTime per allocate+free pair, as a ratio of the peer's (below 1: ours is faster)\n");
   for (int threads : {1, kParallelThreads}) {
+    // The floor the exact statistics set: glibc with the shared total and peak, beside glibc alone.
+    const double floor = reporter.NsPerItem("alloc_free/glibc_exact_stats", "", threads);
+    const double glibc = reporter.NsPerItem("alloc_free/glibc", "", threads);
+    if (floor > 0 && glibc > 0)
+      std::printf("  %-26s %d thread%s: %6.2f ns | vs glibc %.2f\n", "alloc_free/glibc_exact_stats", threads,
+                  threads == 1 ? " " : "s", floor, floor / glibc);
     for (const char* mine : ours) {
       const double m = reporter.NsPerItem(mine, "", threads);
       if (m < 0) continue;
@@ -153,10 +189,18 @@ void PrintRatios(const RatioReporter& reporter) {
   }
   // Repetitions (--benchmark_repetitions) give each ratio to glibc a spread as well.
   std::printf("\nPer repetition, as a ratio of glibc's\n");
-  for (int threads : {1, kParallelThreads})
+  for (int threads : {1, kParallelThreads}) {
+    PrintRatioSpreadLine(reporter, "alloc_free/glibc_exact_stats, " + std::to_string(threads) + " thread(s)",
+                         "alloc_free/glibc_exact_stats", "alloc_free/glibc", "", threads);
     for (const char* mine : ours)
       PrintRatioSpreadLine(reporter, std::string(mine) + ", " + std::to_string(threads) + " thread(s)", mine,
                            "alloc_free/glibc", "", threads);
+  }
+  std::printf("\nPer repetition, as a ratio of glibc with the exact shared statistics\n");
+  for (int threads : {1, kParallelThreads})
+    for (const char* mine : ours)
+      PrintRatioSpreadLine(reporter, std::string(mine) + ", " + std::to_string(threads) + " thread(s)", mine,
+                           "alloc_free/glibc_exact_stats", "", threads);
 }
 
 void Register(const char* name, void (*fn)(benchmark::State&)) {
@@ -181,6 +225,7 @@ int main(int argc, char** argv) {
   Register("alloc_free/jemalloc", Jemalloc);
 #endif
   Register("alloc_free/mimalloc", MimallocPeer);
+  Register("alloc_free/glibc_exact_stats", GlibcExactStats);
   Register("alloc_free/default", DefaultAllocator);
   Register("alloc_free/dynamic_heap", DynamicHeap);
   Register("alloc_free/temp", TempAllocator);

@@ -40,7 +40,10 @@ class alignas(64) AllocatorLock : public NonCopyable {
  private:
   enum : uint32_t { kFree = 0, kHeld = 1 };
   static constexpr int kSpinBudget = 4096;
-  static constexpr int kMaxPause = 64;
+  // Long enough that, with several waiters, most of them are backing off rather than looking while
+  // the holder works: each look pulls the lock's line away from it, and a crowd of lookers slowed six
+  // threads on one lock to a fraction of what the same lock gives with fewer looks.
+  static constexpr int kMaxPause = 512;
 
   __attribute__((noinline)) void LockContended() {
     // Waiters back off between looks, longer each time, so that a released lock is not stormed by all

@@ -57,11 +57,25 @@ class BaseAllocator : public NonCopyable {
     if (Read(m_AllocatedBytes) > Read(m_PeakAllocatedBytes))
       m_PeakAllocatedBytes.store(Read(m_AllocatedBytes), std::memory_order_relaxed);
   }
+  // For totals that several writers change at once: every total the counter holds is compared with
+  // the peak, so the peak stays the exact maximum. The peak is written only when the total passes it.
+  void AddAllocatedShared(uint64_t bytes) {
+    const uint64_t total = m_AllocatedBytes.fetch_add(bytes, std::memory_order_relaxed) + bytes;
+    uint64_t peak = m_PeakAllocatedBytes.load(std::memory_order_relaxed);
+    while (total > peak && !m_PeakAllocatedBytes.compare_exchange_weak(peak, total, std::memory_order_relaxed)) {
+    }
+  }
+  void SubAllocatedShared(uint64_t bytes) { m_AllocatedBytes.fetch_sub(bytes, std::memory_order_relaxed); }
   void AddAllocationCount(int n) {
     m_NumAllocations.store(m_NumAllocations.load(std::memory_order_relaxed) + n, std::memory_order_relaxed);
   }
 
   const char* m_Name;
+  // The statistics start 64 bytes in, on a cache line other than the virtual table pointer's
+  // whatever the object's alignment: every call reads that pointer, and the writes of a busy
+  // allocator's totals must not evict it from the other threads' caches. (Padding rather than an
+  // alignment: allocators are placed in blocks of 16-byte alignment.)
+  char m_StatisticsPadding[64 - sizeof(void*) - sizeof(const char*)] = {};
   std::atomic<int32_t> m_NumAllocations{0};
   Stat m_AllocatedBytes{0};
   Stat m_ReservedBytes{0};

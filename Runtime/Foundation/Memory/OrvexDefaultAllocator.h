@@ -3,6 +3,7 @@
 // an address table records every live block so that Contains answers in four table steps without
 // touching the block. That answer is what lets the manager find a block's owner when it is freed
 // under the wrong label.
+#include <atomic>
 #include <cstdint>
 
 #include "Runtime/Foundation/Memory/BaseAllocator.h"
@@ -27,6 +28,10 @@ class OrvexDefaultAllocator : public BaseAllocator {
   // Walks the address tables: every count must be what its tables beneath hold, and the registered
   // blocks' headers must add up to the statistics.
   bool CheckIntegrity() override;
+  // Summed over the shards: each block's bookkeeping and reserved bytes follow from its size.
+  size_t GetReservedMemorySize() const override;
+  size_t GetBookKeepingMemorySize() const override;
+  int GetNumberOfAllocations() const override;
 
   // Bookkeeping bytes charged for every live block, beside the address tables.
   static constexpr uint64_t kBlockBookkeeping = 23;
@@ -40,46 +45,25 @@ class OrvexDefaultAllocator : public BaseAllocator {
 
  private:
   // A region covers the 4 GiB of addresses that share the upper 32 bits. Table words: word 0 counts
-  // the registered addresses beneath, the rest point to the next level (levels 1-3) or hold 32-bit
-  // masks of 16-byte slots (level 4).
+  // what hangs beneath (a leaf: its set bits; any other table: its children), the rest point to the
+  // next level (levels 1-3) or hold 32-bit masks of 16-byte slots (level 4). A table other than a
+  // region's first exists only while its count is above 0.
   struct Region {
-    uint32_t upper;
-    uint64_t* table;
+    // Set once, when the region is claimed, and kept until the allocator goes: threads look regions
+    // up without the structure lock. The upper half changes only while the region is empty and every
+    // shard is held, when nobody can be looking.
+    std::atomic<uint64_t*> table{nullptr};
+    uint32_t upper = 0;
+  };
+  // Regions past the fixed ones, for processes that spread over more address space than expected;
+  // chunks are linked and never move, for the same lock-free readers.
+  static constexpr int kChunkRegions = 8;
+  struct RegionChunk {
+    std::atomic<RegionChunk*> next{nullptr};
+    Region regions[kChunkRegions];
   };
   enum : size_t { kLevel1Words = 129, kLevel2Words = 129, kLevel3Words = 33, kLevel4Words = 17, kLevels = 4 };
 
-  bool RegisterAllocation(const void* p, size_t size);
-  bool ContainsLocked(const void* p) const;
-  void UnregisterAllocation(const void* p, size_t size);
-  void UnregisterLocked(const void* p, size_t size);
-  bool SetBit(const void* p);
-  void ClearBit(const void* p);
-  // Clears p's bit when it is set; false, nothing changed, when p is not a registered block.
-  bool TryClearBit(const void* p);
-  void SubtractBlock(size_t size);
-  Region* FindRegion(uint32_t upper) const;
-  Region* ClaimRegion(uint32_t upper);
-  uint64_t* NewTable(int level);
-  void FreeTable(uint64_t* table, int level);
-  bool EnsureReserve();
-  bool GrowExtraRegions();
-  bool HasFreeRegion() const;
-  // Adds the blocks beneath one table to the sums; false when a count disagrees with what it counts.
-  bool CheckTable(const uint64_t* table, int level, uintptr_t address, uint64_t* bytes, uint64_t* tableBytes) const;
-
-  Region m_Regions[kFixedRegions] = {};
-  // Regions past the fixed five, for processes that spread over more address space than expected.
-  Region* m_ExtraRegions = nullptr;
-  int m_ExtraRegionCount = 0;
-  int m_ExtraRegionCapacity = 0;
-  // One spare table per level: a reallocation that has moved its block must be able to register the
-  // new address even when the system has no memory left for tables.
-  uint64_t* m_ReserveTables[kLevels] = {};
-  // Tables emptied and kept for the next one a level needs, linked through their first word: a block
-  // freed alone in its 8 KiB (or 256 KiB) of addresses would otherwise cost a table freed to the
-  // system and taken again at the next block there. They are out of the bookkeeping bytes like any
-  // freed table; at most kSpareTablesPerLevel per level.
-  static constexpr int kSpareTablesPerLevel = 8;
   // The table paths down to the leaves used last, by the leaf's 8 KiB of addresses (direct-mapped):
   // blocks come and go mostly near each other, and a hit sets or clears a bit without the walk. An
   // entry holds the key + 1 (0: empty); a table freed takes the entries through it along.
@@ -88,16 +72,83 @@ class OrvexDefaultAllocator : public BaseAllocator {
     uint64_t* path[4];
   };
   static constexpr size_t kPathCacheSize = 8;
-  PathCacheEntry m_PathCache[kPathCacheSize] = {};
-  PathCacheEntry& PathCacheSlot(uintptr_t key) { return m_PathCache[key & (kPathCacheSize - 1)]; }
-  void ForgetPaths(const uint64_t* table, int level);
-  uint64_t* m_SpareTables[kLevels] = {};
-  int m_SpareTableCount[kLevels] = {};
-  // Guards the tables, the regions and the statistics. Not recursive: nothing under it allocates from
-  // this allocator or reports (the message about regions beyond the fixed ones is printed after it).
-  mutable AllocatorLock m_Lock;
-  // Set under the lock when a block needed a region beyond the fixed ones; printed once unlocked.
-  bool m_ExtraRegionClaimed = false;
+  // Tables emptied and kept for the next one a level needs, linked through their first word: a block
+  // freed alone in its 8 KiB (or 256 KiB) of addresses would otherwise cost a table freed to the
+  // system and taken again at the next block there. They are out of the bookkeeping bytes like any
+  // freed table.
+  static constexpr int kSpareTablesPerLevel = 4;
+
+  // The address space is split into shards by the address bits that tell the system heap's arenas
+  // apart (bits 26 to 31 and the upper half), so that threads allocating from their own arenas take
+  // locks of their own. A shard owns, below each region's first table, the subtrees of the slots that
+  // map to it, and keeps the statistics of its blocks; only the allocated-bytes total is shared, so
+  // that its peak stays exact.
+  static constexpr int kShards = 8;
+  struct alignas(64) Shard {
+    // Guards the shard's tables, its slots of the regions' first tables, and the fields below.
+    AllocatorLock lock;
+    std::atomic<int64_t> liveBlocks{0};
+    // Bytes of the shard's tables below the regions' first tables.
+    std::atomic<uint64_t> tableBytes{0};
+    // Set when a block needed a region beyond the fixed ones; printed once the shard is unlocked.
+    bool extraRegionClaimed = false;
+    uint64_t* spareTables[kLevels] = {};
+    int spareTableCount[kLevels] = {};
+    PathCacheEntry pathCache[kPathCacheSize] = {};
+  };
+
+  static int ShardIndex(const void* p) {
+    const uintptr_t a = reinterpret_cast<uintptr_t>(p);
+    return int(((a >> 26) ^ (a >> 32)) & (kShards - 1));
+  }
+  Shard& ShardOf(const void* p) { return m_Shards[ShardIndex(p)]; }
+  Shard& ShardOf(const void* p) const { return const_cast<Shard&>(m_Shards[ShardIndex(p)]); }
+
+  bool RegisterAllocation(const void* p, size_t size);
+  bool ContainsLocked(const void* p) const;
+  void UnregisterAllocation(const void* p, size_t size);
+  enum : int { kBitSet, kBitFailed, kRegionEmptied };
+  // kRegionEmptied: p's upper half has no region, and one emptied by its blocks could take it over.
+  int SetBit(Shard& shard, const void* p, bool allowEmptied);
+  // Clears p's bit when it is set; false, nothing changed, when p is not a registered block.
+  bool TryClearBit(Shard& shard, const void* p);
+  void SubtractBlock(Shard& shard, size_t size);
+  uint64_t* FindRootTable(uint32_t upper) const;
+  // Under the structure lock: the region of this upper half, claimed with its first table when it
+  // has none yet; null when no table can be had, or (emptied set) when an emptied region should take
+  // it over first.
+  uint64_t* ClaimRegion(uint32_t upper, bool allowEmptied, bool* extra, bool* emptied);
+  void TakeOverEmptiedRegion(uint32_t upper);
+  // Calls visit on the claimed regions in order until it answers true; whether one did.
+  template <class Visit>
+  bool ForEachClaimedRegion(Visit visit);
+  uint64_t* NewTable(Shard& shard, int level);
+  void FreeTable(Shard& shard, uint64_t* table, int level);
+  void AddChild(uint64_t* parent, int level);
+  // The parent's count after the child is taken away.
+  uint64_t RemoveChild(uint64_t* parent, int level);
+  void ForgetPaths(Shard& shard, const uint64_t* table, int level);
+  uint64_t* TakeReserve(int level);
+  bool EnsureReserve();
+  bool EnsureFreeRegion();
+  void FreeTree(uint64_t* table, int level);
+  // Adds the blocks beneath one table to the sums; false when a count disagrees with what it counts.
+  bool CheckTable(const uint64_t* table, int level, uintptr_t address, uint64_t* bytes, uint64_t* blocks,
+                  uint64_t* tableBytes) const;
+
+  Shard m_Shards[kShards];
+  Region m_Regions[kFixedRegions];
+  std::atomic<RegionChunk*> m_ExtraChunks{nullptr};
+  // Bytes of the regions' first tables that have anything beneath: counted by the children, which
+  // shards add and take away at once.
+  std::atomic<uint64_t> m_RootTableBytes{0};
+  // One spare table per level: a reallocation that has moved its block must be able to register the
+  // new address even when the system has no memory left for tables.
+  std::atomic<uint64_t*> m_ReserveTables[kLevels] = {};
+  // Guards claiming regions, their chunks and the reserve tables. Taken inside a shard's lock, never
+  // the other way round. Not recursive: nothing under the locks allocates from this allocator or
+  // reports.
+  mutable AllocatorLock m_StructureLock;
 };
 
 extern template class OrvexDefaultAllocator<LowLevelAllocator>;

@@ -5,6 +5,7 @@
 
 #include <cassert>
 #include <cstring>
+#include <new>
 
 #include "Runtime/Foundation/Memory/LowLevelAllocator.h"
 #include "Runtime/Foundation/Memory/MemoryReport.h"
@@ -30,238 +31,350 @@ inline uint64_t BitOf(uint32_t a) { return uint64_t{1} << ((a >> 4) & 31); }
 
 using namespace OrvexDefaultAllocatorDetail;
 
+// The count of a region's first table is shared by the shards (each owns some of its slots); every
+// other table is touched by one shard only, under its lock.
+inline uint64_t RootCount(const uint64_t* table) { return __atomic_load_n(&table[0], __ATOMIC_RELAXED); }
+
 template <class LLAlloc>
 OrvexDefaultAllocator<LLAlloc>::OrvexDefaultAllocator(const char* name) : BaseAllocator(name) {}
 
 template <class LLAlloc>
-OrvexDefaultAllocator<LLAlloc>::~OrvexDefaultAllocator() {
-  for (int level = 0; level < int(kLevels); ++level)
-    if (m_ReserveTables[level]) LLAlloc::Free(m_ReserveTables[level], kTableWords[level] * 8);
-  for (int level = 0; level < int(kLevels); ++level)
-    while (uint64_t* table = m_SpareTables[level]) {
-      m_SpareTables[level] = reinterpret_cast<uint64_t*>(table[0]);
-      LLAlloc::Free(table, kTableWords[level] * 8);
-    }
-  if (m_ExtraRegions) LLAlloc::Free(m_ExtraRegions, m_ExtraRegionCapacity * sizeof(Region));
+void OrvexDefaultAllocator<LLAlloc>::FreeTree(uint64_t* table, int level) {
+  if (level + 1 < int(kLevels))
+    for (size_t word = 1; word < kTableWords[level]; ++word)
+      if (uint64_t* child = Child(table, word)) FreeTree(child, level + 1);
+  LLAlloc::Free(table, kTableWords[level] * 8);
 }
 
 template <class LLAlloc>
-uint64_t* OrvexDefaultAllocator<LLAlloc>::NewTable(int level) {
-  const size_t bytes = kTableWords[level] * 8;
-  uint64_t* table = m_SpareTables[level];
-  if (table != nullptr) {
-    m_SpareTables[level] = reinterpret_cast<uint64_t*>(table[0]);
-    m_SpareTableCount[level] -= 1;
-    // Emptied tables hold only zeros past the link: every bit and child was cleared on the way out.
-    table[0] = 0;
-  } else {
-    table = static_cast<uint64_t*>(LLAlloc::CallocChecked(kTableWords[level], 8));
+OrvexDefaultAllocator<LLAlloc>::~OrvexDefaultAllocator() {
+  for (int level = 0; level < int(kLevels); ++level)
+    if (uint64_t* table = m_ReserveTables[level].load(std::memory_order_relaxed))
+      LLAlloc::Free(table, kTableWords[level] * 8);
+  for (Shard& shard : m_Shards)
+    for (int level = 1; level < int(kLevels); ++level)
+      while (uint64_t* table = shard.spareTables[level]) {
+        shard.spareTables[level] = reinterpret_cast<uint64_t*>(table[0]);
+        LLAlloc::Free(table, kTableWords[level] * 8);
+      }
+  for (Region& region : m_Regions)
+    if (uint64_t* root = region.table.load(std::memory_order_relaxed)) FreeTree(root, 0);
+  RegionChunk* chunk = m_ExtraChunks.load(std::memory_order_relaxed);
+  while (chunk != nullptr) {
+    for (Region& region : chunk->regions)
+      if (uint64_t* root = region.table.load(std::memory_order_relaxed)) FreeTree(root, 0);
+    RegionChunk* next = chunk->next.load(std::memory_order_relaxed);
+    chunk->~RegionChunk();
+    LLAlloc::Free(chunk, sizeof(RegionChunk));
+    chunk = next;
   }
-  if (table == nullptr) {
-    table = m_ReserveTables[level];
-    m_ReserveTables[level] = nullptr;
-    if (table == nullptr) return nullptr;
-    std::memset(table, 0, bytes);
+}
+
+template <class LLAlloc>
+uint64_t* OrvexDefaultAllocator<LLAlloc>::TakeReserve(int level) {
+  uint64_t* table;
+  {
+    AllocatorLock::AutoLock lock(m_StructureLock);
+    table = m_ReserveTables[level].exchange(nullptr, std::memory_order_relaxed);
   }
-  Add(m_BookKeepingBytes, bytes);
+  if (table != nullptr) std::memset(table, 0, kTableWords[level] * 8);
   return table;
 }
 
 template <class LLAlloc>
-void OrvexDefaultAllocator<LLAlloc>::ForgetPaths(const uint64_t* table, int level) {
-  for (PathCacheEntry& entry : m_PathCache)
+uint64_t* OrvexDefaultAllocator<LLAlloc>::NewTable(Shard& shard, int level) {
+  const size_t bytes = kTableWords[level] * 8;
+  uint64_t* table = shard.spareTables[level];
+  if (table != nullptr) {
+    shard.spareTables[level] = reinterpret_cast<uint64_t*>(table[0]);
+    shard.spareTableCount[level] -= 1;
+    // Emptied tables hold only zeros past the link: every bit and child was cleared on the way out.
+    table[0] = 0;
+  } else {
+    table = static_cast<uint64_t*>(LLAlloc::CallocChecked(kTableWords[level], 8));
+    if (table == nullptr) table = TakeReserve(level);
+    if (table == nullptr) return nullptr;
+  }
+  shard.tableBytes.store(shard.tableBytes.load(std::memory_order_relaxed) + bytes, std::memory_order_relaxed);
+  return table;
+}
+
+template <class LLAlloc>
+void OrvexDefaultAllocator<LLAlloc>::ForgetPaths(Shard& shard, const uint64_t* table, int level) {
+  for (PathCacheEntry& entry : shard.pathCache)
     if (entry.path[level] == table) entry.key = 0;
 }
 
 template <class LLAlloc>
-void OrvexDefaultAllocator<LLAlloc>::FreeTable(uint64_t* table, int level) {
+void OrvexDefaultAllocator<LLAlloc>::FreeTable(Shard& shard, uint64_t* table, int level) {
   // Remembered paths through this table go with it.
-  ForgetPaths(table, level);
-  Sub(m_BookKeepingBytes, kTableWords[level] * 8);
-  if (m_ReserveTables[level] == nullptr) {
-    m_ReserveTables[level] = table;
-  } else if (m_SpareTableCount[level] < kSpareTablesPerLevel) {
-    table[0] = reinterpret_cast<uintptr_t>(m_SpareTables[level]);
-    m_SpareTables[level] = table;
-    m_SpareTableCount[level] += 1;
+  ForgetPaths(shard, table, level);
+  shard.tableBytes.store(shard.tableBytes.load(std::memory_order_relaxed) - kTableWords[level] * 8,
+                         std::memory_order_relaxed);
+  if (m_ReserveTables[level].load(std::memory_order_relaxed) == nullptr) {
+    AllocatorLock::AutoLock lock(m_StructureLock);
+    uint64_t* expected = nullptr;
+    if (m_ReserveTables[level].compare_exchange_strong(expected, table, std::memory_order_relaxed)) return;
+  }
+  if (shard.spareTableCount[level] < kSpareTablesPerLevel) {
+    table[0] = reinterpret_cast<uintptr_t>(shard.spareTables[level]);
+    shard.spareTables[level] = table;
+    shard.spareTableCount[level] += 1;
   } else {
     LLAlloc::Free(table, kTableWords[level] * 8);
   }
 }
 
 template <class LLAlloc>
+void OrvexDefaultAllocator<LLAlloc>::AddChild(uint64_t* parent, int level) {
+  if (level != 0) {
+    ++parent[0];
+    return;
+  }
+  // A region's first table is in use while anything hangs beneath it.
+  if (__atomic_fetch_add(&parent[0], 1, __ATOMIC_RELAXED) == 0)
+    m_RootTableBytes.fetch_add(kLevel1Words * 8, std::memory_order_relaxed);
+}
+
+template <class LLAlloc>
+uint64_t OrvexDefaultAllocator<LLAlloc>::RemoveChild(uint64_t* parent, int level) {
+  if (level != 0) return --parent[0];
+  const uint64_t left = __atomic_sub_fetch(&parent[0], 1, __ATOMIC_RELAXED);
+  if (left == 0) m_RootTableBytes.fetch_sub(kLevel1Words * 8, std::memory_order_relaxed);
+  return left;
+}
+
+template <class LLAlloc>
 bool OrvexDefaultAllocator<LLAlloc>::EnsureReserve() {
   for (int level = 0; level < int(kLevels); ++level) {
-    if (m_ReserveTables[level] == nullptr) {
-      m_ReserveTables[level] = static_cast<uint64_t*>(LLAlloc::CallocChecked(kTableWords[level], 8));
-      if (m_ReserveTables[level] == nullptr) return false;
+    if (m_ReserveTables[level].load(std::memory_order_relaxed) == nullptr) {
+      uint64_t* table = static_cast<uint64_t*>(LLAlloc::CallocChecked(kTableWords[level], 8));
+      if (table == nullptr) return false;
+      m_ReserveTables[level].store(table, std::memory_order_relaxed);
     }
   }
   return true;
 }
 
 template <class LLAlloc>
-bool OrvexDefaultAllocator<LLAlloc>::GrowExtraRegions() {
-  int capacity = m_ExtraRegionCapacity ? m_ExtraRegionCapacity * 2 : 8;
-  void* grown = LLAlloc::Realloc(m_ExtraRegions, capacity * sizeof(Region), m_ExtraRegionCapacity * sizeof(Region));
-  if (grown == nullptr) return false;
-  m_ExtraRegions = static_cast<Region*>(grown);
-  std::memset(m_ExtraRegions + m_ExtraRegionCapacity, 0, (capacity - m_ExtraRegionCapacity) * sizeof(Region));
-  m_ExtraRegionCapacity = capacity;
+bool OrvexDefaultAllocator<LLAlloc>::EnsureFreeRegion() {
+  // Regions are claimed in order and kept, so the last one tells whether any is left.
+  if (m_Regions[kFixedRegions - 1].table.load(std::memory_order_relaxed) == nullptr) return true;
+  for (RegionChunk* chunk = m_ExtraChunks.load(std::memory_order_relaxed); chunk != nullptr;
+       chunk = chunk->next.load(std::memory_order_relaxed))
+    if (chunk->regions[kChunkRegions - 1].table.load(std::memory_order_relaxed) == nullptr) return true;
+  void* memory = LLAlloc::CallocChecked(1, sizeof(RegionChunk));
+  if (memory == nullptr) return false;
+  RegionChunk* chunk = new (memory) RegionChunk();
+  // Chunks are searched from the first: a new one goes at the end, behind every chunk in use.
+  std::atomic<RegionChunk*>* link = &m_ExtraChunks;
+  while (RegionChunk* next = link->load(std::memory_order_relaxed)) link = &next->next;
+  link->store(chunk, std::memory_order_release);
   return true;
 }
 
 template <class LLAlloc>
-bool OrvexDefaultAllocator<LLAlloc>::HasFreeRegion() const {
-  for (const Region& r : m_Regions)
-    if (r.table == nullptr) return true;
-  for (int i = 0; i < m_ExtraRegionCount; ++i)
-    if (m_ExtraRegions[i].table == nullptr) return true;
-  return m_ExtraRegionCount < m_ExtraRegionCapacity;
-}
-
-template <class LLAlloc>
-typename OrvexDefaultAllocator<LLAlloc>::Region* OrvexDefaultAllocator<LLAlloc>::FindRegion(uint32_t upper) const {
-  for (const Region& r : m_Regions)
-    if (r.table && r.upper == upper) return const_cast<Region*>(&r);
-  for (int i = 0; i < m_ExtraRegionCount; ++i)
-    if (m_ExtraRegions[i].table && m_ExtraRegions[i].upper == upper) return &m_ExtraRegions[i];
+uint64_t* OrvexDefaultAllocator<LLAlloc>::FindRootTable(uint32_t upper) const {
+  // Claimed regions come first, in the fixed array and then in the chunks: the first unclaimed one
+  // ends the search.
+  for (const Region& r : m_Regions) {
+    uint64_t* table = r.table.load(std::memory_order_acquire);
+    if (table == nullptr) return nullptr;
+    if (r.upper == upper) return table;
+  }
+  for (const RegionChunk* chunk = m_ExtraChunks.load(std::memory_order_acquire); chunk != nullptr;
+       chunk = chunk->next.load(std::memory_order_acquire))
+    for (const Region& r : chunk->regions) {
+      uint64_t* table = r.table.load(std::memory_order_acquire);
+      if (table == nullptr) return nullptr;
+      if (r.upper == upper) return table;
+    }
   return nullptr;
 }
 
 template <class LLAlloc>
-typename OrvexDefaultAllocator<LLAlloc>::Region* OrvexDefaultAllocator<LLAlloc>::ClaimRegion(uint32_t upper) {
-  // Every upper half, 0 included, owns a region of its own: sharing one would alias addresses 4 GiB
-  // apart onto the same bit.
-  for (Region& r : m_Regions)
-    if (r.table == nullptr) {
-      r.upper = upper;
-      return &r;
+template <class Visit>
+bool OrvexDefaultAllocator<LLAlloc>::ForEachClaimedRegion(Visit visit) {
+  for (Region& r : m_Regions) {
+    if (r.table.load(std::memory_order_relaxed) == nullptr) return false;
+    if (visit(r)) return true;
+  }
+  for (RegionChunk* chunk = m_ExtraChunks.load(std::memory_order_relaxed); chunk != nullptr;
+       chunk = chunk->next.load(std::memory_order_relaxed))
+    for (Region& r : chunk->regions) {
+      if (r.table.load(std::memory_order_relaxed) == nullptr) return false;
+      if (visit(r)) return true;
     }
-  for (int i = 0; i < m_ExtraRegionCount; ++i)
-    if (m_ExtraRegions[i].table == nullptr) {
-      m_ExtraRegions[i].upper = upper;
-      return &m_ExtraRegions[i];
-    }
-  m_ExtraRegionClaimed = true;
-  if (m_ExtraRegionCount == m_ExtraRegionCapacity && !GrowExtraRegions()) return nullptr;
-  Region& r = m_ExtraRegions[m_ExtraRegionCount++];
-  r.upper = upper;
-  r.table = nullptr;
-  return &r;
+  return false;
 }
 
 template <class LLAlloc>
-bool OrvexDefaultAllocator<LLAlloc>::SetBit(const void* p) {
+uint64_t* OrvexDefaultAllocator<LLAlloc>::ClaimRegion(uint32_t upper, bool allowEmptied, bool* extra, bool* emptied) {
+  // Every upper half, 0 included, owns a region of its own: sharing one would alias addresses 4 GiB
+  // apart onto the same bit.
+  AllocatorLock::AutoLock lock(m_StructureLock);
+  if (uint64_t* table = FindRootTable(upper)) return table;
+  Region* region = nullptr;
+  for (Region& r : m_Regions)
+    if (r.table.load(std::memory_order_relaxed) == nullptr) {
+      region = &r;
+      break;
+    }
+  // A region whose blocks are all gone serves a new upper half before any region beyond the fixed ones
+  // is taken; handing it over needs every shard held (see TakeOverEmptiedRegion).
+  if (region == nullptr && allowEmptied &&
+      ForEachClaimedRegion([](Region& r) { return RootCount(r.table.load(std::memory_order_relaxed)) == 0; })) {
+    *emptied = true;
+    return nullptr;
+  }
+  if (region == nullptr) {
+    if (!EnsureFreeRegion()) return nullptr;
+    for (RegionChunk* chunk = m_ExtraChunks.load(std::memory_order_relaxed); region == nullptr && chunk != nullptr;
+         chunk = chunk->next.load(std::memory_order_relaxed))
+      for (Region& r : chunk->regions)
+        if (r.table.load(std::memory_order_relaxed) == nullptr) {
+          region = &r;
+          break;
+        }
+    *extra = true;
+  }
+  uint64_t* table = static_cast<uint64_t*>(LLAlloc::CallocChecked(kLevel1Words, 8));
+  if (table == nullptr) {
+    table = m_ReserveTables[0].exchange(nullptr, std::memory_order_relaxed);
+    if (table == nullptr) return nullptr;
+    std::memset(table, 0, kLevel1Words * 8);
+  }
+  region->upper = upper;
+  region->table.store(table, std::memory_order_release);
+  return table;
+}
+
+template <class LLAlloc>
+void OrvexDefaultAllocator<LLAlloc>::TakeOverEmptiedRegion(uint32_t upper) {
+  // Every lookup of a region runs under a shard's hold: with all of them held nobody walks a region
+  // while its upper half changes. An emptied region has nothing beneath its first table and no path
+  // remembered through it (its tables took their paths along when they went).
+  for (Shard& shard : m_Shards) shard.lock.Lock();
+  m_StructureLock.Lock();
+  if (FindRootTable(upper) == nullptr)
+    ForEachClaimedRegion([upper](Region& r) {
+      if (RootCount(r.table.load(std::memory_order_relaxed)) != 0) return false;
+      r.upper = upper;
+      return true;
+    });
+  m_StructureLock.Unlock();
+  for (int i = kShards - 1; i >= 0; --i) m_Shards[i].lock.Unlock();
+}
+
+template <class LLAlloc>
+int OrvexDefaultAllocator<LLAlloc>::SetBit(Shard& shard, const void* p, bool allowEmptied) {
   const uint32_t a = Lower(p);
   const uintptr_t key = reinterpret_cast<uintptr_t>(p) >> 13;
-  PathCacheEntry& cached = PathCacheSlot(key);
+  PathCacheEntry& cached = shard.pathCache[key & (kPathCacheSize - 1)];
   if (cached.key == key + 1) {
-    uint64_t& word = cached.path[kLevels - 1][Index(a, kLevels - 1)];
+    uint64_t* leaf = cached.path[kLevels - 1];
+    uint64_t& word = leaf[Index(a, kLevels - 1)];
     assert((word & BitOf(a)) == 0 && "block registered twice");
     word |= BitOf(a);
-    for (uint64_t* table : cached.path) ++table[0];
-    return true;
+    ++leaf[0];
+    return kBitSet;
   }
-  Region* region = FindRegion(Upper(p));
-  if (region == nullptr) {
-    region = ClaimRegion(Upper(p));
-    if (region == nullptr) return false;
+  uint64_t* root = FindRootTable(Upper(p));
+  if (root == nullptr) {
+    bool emptied = false;
+    root = ClaimRegion(Upper(p), allowEmptied, &shard.extraRegionClaimed, &emptied);
+    if (root == nullptr) return emptied ? kRegionEmptied : kBitFailed;
   }
-  // Create the missing tables before counting, so that a failure leaves the counts untouched.
   uint64_t* path[kLevels];
-  for (int level = 0; level < int(kLevels); ++level) {
-    uint64_t* table = level == 0 ? region->table : Child(path[level - 1], Index(a, level - 1));
+  path[0] = root;
+  for (int level = 1; level < int(kLevels); ++level) {
+    uint64_t& slot = path[level - 1][Index(a, level - 1)];
+    uint64_t* table = reinterpret_cast<uint64_t*>(slot);
     if (table == nullptr) {
-      table = NewTable(level);
+      table = NewTable(shard, level);
       if (table == nullptr) {
-        // Tables made on the way down still count 0: take them back so none is left without an entry.
-        for (int up = level - 1; up >= 0 && path[up][0] == 0; --up) {
-          FreeTable(path[up], up);
-          if (up == 0)
-            region->table = nullptr;
-          else
-            path[up - 1][Index(a, up - 1)] = 0;
+        // Tables made on the way down hold nothing yet: take them back so none is left empty.
+        for (int up = level - 1; up >= 1 && path[up][0] == 0; --up) {
+          FreeTable(shard, path[up], up);
+          path[up - 1][Index(a, up - 1)] = 0;
+          RemoveChild(path[up - 1], up - 1);
         }
-        return false;
+        return kBitFailed;
       }
-      if (level == 0)
-        region->table = table;
-      else
-        path[level - 1][Index(a, level - 1)] = reinterpret_cast<uintptr_t>(table);
+      slot = reinterpret_cast<uintptr_t>(table);
+      AddChild(path[level - 1], level - 1);
     }
     path[level] = table;
   }
-  uint64_t& word = path[kLevels - 1][Index(a, kLevels - 1)];
+  uint64_t* leaf = path[kLevels - 1];
+  uint64_t& word = leaf[Index(a, kLevels - 1)];
   assert((word & BitOf(a)) == 0 && "block registered twice");
   word |= BitOf(a);
-  for (uint64_t* table : path) ++table[0];
+  ++leaf[0];
   cached.key = key + 1;
   for (int level = 0; level < int(kLevels); ++level) cached.path[level] = path[level];
-  return true;
+  return kBitSet;
 }
 
 template <class LLAlloc>
-void OrvexDefaultAllocator<LLAlloc>::ClearBit(const void* p) {
-  bool cleared = TryClearBit(p);
-  assert(cleared && "block not registered");
-  (void)cleared;
-}
-
-template <class LLAlloc>
-bool OrvexDefaultAllocator<LLAlloc>::TryClearBit(const void* p) {
+bool OrvexDefaultAllocator<LLAlloc>::TryClearBit(Shard& shard, const void* p) {
   // User pointers are 16-byte aligned, and the table ignores the low four bits: anything else would
   // be taken for the block it points into.
   if (p == nullptr || (reinterpret_cast<uintptr_t>(p) & 15) != 0) return false;
   const uint32_t a = Lower(p);
   const uintptr_t key = reinterpret_cast<uintptr_t>(p) >> 13;
-  PathCacheEntry& cached = PathCacheSlot(key);
+  PathCacheEntry& cached = shard.pathCache[key & (kPathCacheSize - 1)];
   // A leaf that keeps other blocks frees no table: the remembered path serves.
   if (cached.key == key + 1 && cached.path[kLevels - 1][0] > 1) {
-    uint64_t& word = cached.path[kLevels - 1][Index(a, kLevels - 1)];
+    uint64_t* leaf = cached.path[kLevels - 1];
+    uint64_t& word = leaf[Index(a, kLevels - 1)];
     if ((word & BitOf(a)) == 0) return false;
     word &= ~BitOf(a);
-    for (uint64_t* table : cached.path) --table[0];
+    --leaf[0];
     return true;
   }
-  Region* region = FindRegion(Upper(p));
-  if (region == nullptr) return false;
   uint64_t* path[kLevels];
-  uint64_t* table = region->table;
-  for (int level = 0; level < int(kLevels); ++level) {
-    if (table == nullptr) return false;
-    path[level] = table;
-    if (level + 1 < int(kLevels)) table = Child(table, Index(a, level));
+  path[0] = FindRootTable(Upper(p));
+  if (path[0] == nullptr) return false;
+  for (int level = 1; level < int(kLevels); ++level) {
+    path[level] = Child(path[level - 1], Index(a, level - 1));
+    if (path[level] == nullptr) return false;
   }
-  uint64_t& word = path[kLevels - 1][Index(a, kLevels - 1)];
+  uint64_t* leaf = path[kLevels - 1];
+  uint64_t& word = leaf[Index(a, kLevels - 1)];
   if ((word & BitOf(a)) == 0) return false;
   word &= ~BitOf(a);
-  for (int level = int(kLevels) - 1; level >= 0; --level) {
-    if (--path[level][0] != 0) continue;
-    uint64_t* parentSlot = level == 0 ? nullptr : &path[level - 1][Index(a, level - 1)];
-    FreeTable(path[level], level);
-    if (parentSlot)
-      *parentSlot = 0;
-    else
-      region->table = nullptr;
+  --leaf[0];
+  // Emptied tables go, up to the region's first table, which stays with its region.
+  for (int level = int(kLevels) - 1; level >= 1 && path[level][0] == 0; --level) {
+    FreeTable(shard, path[level], level);
+    path[level - 1][Index(a, level - 1)] = 0;
+    RemoveChild(path[level - 1], level - 1);
   }
   return true;
 }
 
 template <class LLAlloc>
 bool OrvexDefaultAllocator<LLAlloc>::RegisterAllocation(const void* p, size_t size) {
+  Shard& shard = ShardOf(p);
   bool registered, extraRegion;
-  {
-    AllocatorLock::AutoLock lock(m_Lock);
-    registered = SetBit(p);
-    if (registered) {
-      AddAllocated(size);
-      Add(m_BookKeepingBytes, kBlockBookkeeping);
-      AddAllocationCount(1);
-      Add(m_ReservedBytes, size + kBlockBookkeeping);
+  for (bool allowEmptied = true;; allowEmptied = false) {
+    int result;
+    {
+      AllocatorLock::AutoLock lock(shard.lock);
+      result = SetBit(shard, p, allowEmptied);
+      registered = result == kBitSet;
+      if (registered) {
+      // Inside the shard's hold, so that a check holding every shard finds the total matching.
+        AddAllocatedShared(size);
+        shard.liveBlocks.store(shard.liveBlocks.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+      }
+      extraRegion = shard.extraRegionClaimed;
+      shard.extraRegionClaimed = false;
     }
-    extraRegion = m_ExtraRegionClaimed;
-    m_ExtraRegionClaimed = false;
+    if (result != kRegionEmptied) break;
+    // Once: should the emptied region be taken meanwhile, the block goes to a region of its own.
+    TakeOverEmptiedRegion(Upper(p));
   }
   if (extraRegion)
     MemoryReport::Message(MemoryReport::kLevelError, "Using memoryadresses from more that 16GB of memory", __FILE__, __LINE__);
@@ -270,22 +383,37 @@ bool OrvexDefaultAllocator<LLAlloc>::RegisterAllocation(const void* p, size_t si
 
 template <class LLAlloc>
 void OrvexDefaultAllocator<LLAlloc>::UnregisterAllocation(const void* p, size_t size) {
-  AllocatorLock::AutoLock lock(m_Lock);
-  UnregisterLocked(p, size);
+  Shard& shard = ShardOf(p);
+  AllocatorLock::AutoLock lock(shard.lock);
+  bool cleared = TryClearBit(shard, p);
+  assert(cleared && "block not registered");
+  (void)cleared;
+  SubtractBlock(shard, size);
 }
 
 template <class LLAlloc>
-void OrvexDefaultAllocator<LLAlloc>::UnregisterLocked(const void* p, size_t size) {
-  SubtractBlock(size);
-  ClearBit(p);
+void OrvexDefaultAllocator<LLAlloc>::SubtractBlock(Shard& shard, size_t size) {
+  SubAllocatedShared(size);
+  shard.liveBlocks.store(shard.liveBlocks.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
 }
 
 template <class LLAlloc>
-void OrvexDefaultAllocator<LLAlloc>::SubtractBlock(size_t size) {
-  Sub(m_AllocatedBytes, size);
-  Sub(m_BookKeepingBytes, kBlockBookkeeping);
-  AddAllocationCount(-1);
-  Sub(m_ReservedBytes, size + kBlockBookkeeping);
+size_t OrvexDefaultAllocator<LLAlloc>::GetReservedMemorySize() const {
+  return size_t(Read(m_AllocatedBytes) + uint64_t(GetNumberOfAllocations()) * kBlockBookkeeping);
+}
+
+template <class LLAlloc>
+size_t OrvexDefaultAllocator<LLAlloc>::GetBookKeepingMemorySize() const {
+  uint64_t tables = m_RootTableBytes.load(std::memory_order_relaxed);
+  for (const Shard& shard : m_Shards) tables += shard.tableBytes.load(std::memory_order_relaxed);
+  return size_t(tables + uint64_t(GetNumberOfAllocations()) * kBlockBookkeeping);
+}
+
+template <class LLAlloc>
+int OrvexDefaultAllocator<LLAlloc>::GetNumberOfAllocations() const {
+  int64_t live = 0;
+  for (const Shard& shard : m_Shards) live += shard.liveBlocks.load(std::memory_order_relaxed);
+  return int(live);
 }
 
 template <class LLAlloc>
@@ -319,9 +447,9 @@ void* OrvexDefaultAllocator<LLAlloc>::Reallocate(void* p, size_t size, int align
   {
     // After the resize the block may sit at an address that needs new tables or a new region, and the
     // old block is gone by then: secure both now, while failing still leaves the old block intact.
-    AllocatorLock::AutoLock lock(m_Lock);
+    AllocatorLock::AutoLock lock(m_StructureLock);
     if (!EnsureReserve()) return nullptr;
-    if (!HasFreeRegion() && !GrowExtraRegions()) return nullptr;
+    if (!EnsureFreeRegion()) return nullptr;
   }
   UnregisterAllocation(p, oldSize);
   // The bytes are moved to the new pad only after the resize, so the resized block must still hold them
@@ -348,19 +476,18 @@ void* OrvexDefaultAllocator<LLAlloc>::Reallocate(void* p, size_t size, int align
 
 template <class LLAlloc>
 bool OrvexDefaultAllocator<LLAlloc>::Contains(const void* p) const {
-  AllocatorLock::AutoLock lock(m_Lock);
+  // User pointers are 16-byte aligned, and the table ignores the low four bits: anything else would
+  // be taken for the block it points into.
+  if (p == nullptr || (reinterpret_cast<uintptr_t>(p) & 15) != 0) return false;
+  AllocatorLock::AutoLock lock(ShardOf(p).lock);
   return ContainsLocked(p);
 }
 
 template <class LLAlloc>
 bool OrvexDefaultAllocator<LLAlloc>::ContainsLocked(const void* p) const {
-  // User pointers are 16-byte aligned, and the table ignores the low four bits: anything else would
-  // be taken for the block it points into.
-  if (p == nullptr || (reinterpret_cast<uintptr_t>(p) & 15) != 0) return false;
   const uint32_t a = Lower(p);
-  Region* region = FindRegion(Upper(p));
-  if (region == nullptr) return false;
-  const uint64_t* table = region->table;
+  const uint64_t* table = FindRootTable(Upper(p));
+  if (table == nullptr) return false;
   for (int level = 0; level + 1 < int(kLevels); ++level) {
     table = Child(table, Index(a, level));
     if (table == nullptr) return false;
@@ -370,13 +497,14 @@ bool OrvexDefaultAllocator<LLAlloc>::ContainsLocked(const void* p) const {
 
 template <class LLAlloc>
 bool OrvexDefaultAllocator<LLAlloc>::TryDeallocate(void* p) {
+  Shard& shard = ShardOf(p);
   size_t size;
   {
-    AllocatorLock::AutoLock lock(m_Lock);
+    AllocatorLock::AutoLock lock(shard.lock);
     // One walk down the table both finds the block and takes it out, under the hold that found it.
-    if (!TryClearBit(p)) return false;
+    if (!TryClearBit(shard, p)) return false;
     size = SystemBlockHeader::RequestedSize(p);
-    SubtractBlock(size);
+    SubtractBlock(shard, size);
   }
   LLAlloc::Free(SystemBlockHeader::RawStart(p), size);
   return true;
@@ -384,7 +512,7 @@ bool OrvexDefaultAllocator<LLAlloc>::TryDeallocate(void* p) {
 
 template <class LLAlloc>
 bool OrvexDefaultAllocator<LLAlloc>::CheckTable(const uint64_t* table, int level, uintptr_t address, uint64_t* bytes,
-                                                uint64_t* tableBytes) const {
+                                                uint64_t* blocks, uint64_t* tableBytes) const {
   // Address bits below each level's index: 25, 18, 13 and 9; a leaf word's bits are 16-byte slots.
   static constexpr int kShift[kLevels] = {25, 18, 13, 9};
   *tableBytes += kTableWords[level] * 8;
@@ -394,8 +522,8 @@ bool OrvexDefaultAllocator<LLAlloc>::CheckTable(const uint64_t* table, int level
     if (level + 1 < int(kLevels)) {
       const uint64_t* child = Child(table, word);
       if (child == nullptr) continue;
-      if (child[0] == 0 || !CheckTable(child, level + 1, base, bytes, tableBytes)) return false;
-      counted += child[0];
+      if (child[0] == 0 || !CheckTable(child, level + 1, base, bytes, blocks, tableBytes)) return false;
+      counted += 1;
       continue;
     }
     const uint64_t mask = table[word];
@@ -406,32 +534,51 @@ bool OrvexDefaultAllocator<LLAlloc>::CheckTable(const uint64_t* table, int level
       *bytes += SystemBlockHeader::RequestedSize(user);
     }
   }
+  if (level + 1 == int(kLevels)) *blocks += counted;
   return counted == table[0];
 }
 
 template <class LLAlloc>
 bool OrvexDefaultAllocator<LLAlloc>::CheckIntegrity() {
-  AllocatorLock::AutoLock lock(m_Lock);
-  uint64_t bytes = 0, blocks = 0, tableBytes = 0;
+  // Every shard, then the structure, in the order the allocator nests them.
+  for (Shard& shard : m_Shards) shard.lock.Lock();
+  m_StructureLock.Lock();
+  uint64_t bytes = 0, rootBytes = 0;
+  uint64_t blocks[kShards] = {}, tableBytes[kShards] = {};
+  bool ok = true;
   auto check = [&](const Region& region) {
-    return region.table == nullptr ||
-           (region.table[0] != 0 &&
-            CheckTable(region.table, 0, uintptr_t(region.upper) << 32, &bytes, &tableBytes));
+    const uint64_t* root = region.table.load(std::memory_order_relaxed);
+    if (root == nullptr) return;
+    uint64_t children = 0;
+    for (size_t word = 1; ok && word < kLevel1Words; ++word) {
+      const uint64_t* child = Child(root, word);
+      if (child == nullptr) continue;
+      const uintptr_t base = (uintptr_t(region.upper) << 32) | (uintptr_t(word - 1) << 25);
+      // The subtree belongs to the shard its addresses map to, and only that shard's counts hold it.
+      const int shard = ShardIndex(reinterpret_cast<const void*>(base));
+      ok = child[0] != 0 && CheckTable(child, 1, base, &bytes, &blocks[shard], &tableBytes[shard]);
+      children += 1;
+    }
+    ok = ok && children == RootCount(root);
+    if (children != 0) rootBytes += kLevel1Words * 8;
   };
-  for (const Region& region : m_Regions)
-    if (!check(region)) return false;
-  for (int i = 0; i < m_ExtraRegionCount; ++i)
-    if (!check(m_ExtraRegions[i])) return false;
-  for (const Region& region : m_Regions) blocks += region.table ? region.table[0] : 0;
-  for (int i = 0; i < m_ExtraRegionCount; ++i) blocks += m_ExtraRegions[i].table ? m_ExtraRegions[i].table[0] : 0;
-  return bytes == Read(m_AllocatedBytes) && blocks == uint64_t(m_NumAllocations.load(std::memory_order_relaxed)) &&
-         Read(m_ReservedBytes) == bytes + blocks * kBlockBookkeeping &&
-         Read(m_BookKeepingBytes) == tableBytes + blocks * kBlockBookkeeping;
+  for (const Region& region : m_Regions) check(region);
+  for (const RegionChunk* chunk = m_ExtraChunks.load(std::memory_order_relaxed); chunk != nullptr;
+       chunk = chunk->next.load(std::memory_order_relaxed))
+    for (const Region& region : chunk->regions) check(region);
+  ok = ok && bytes == Read(m_AllocatedBytes) && rootBytes == m_RootTableBytes.load(std::memory_order_relaxed);
+  for (int i = 0; i < kShards; ++i)
+    ok = ok && blocks[i] == uint64_t(m_Shards[i].liveBlocks.load(std::memory_order_relaxed)) &&
+         tableBytes[i] == m_Shards[i].tableBytes.load(std::memory_order_relaxed);
+  m_StructureLock.Unlock();
+  for (int i = kShards - 1; i >= 0; --i) m_Shards[i].lock.Unlock();
+  return ok;
 }
 
 template <class LLAlloc>
 size_t OrvexDefaultAllocator<LLAlloc>::TryDeallocateBatch(void** blocks, size_t count) {
-  // The blocks go back to the system outside the lock, a chunk at a time.
+  // The blocks go back to the system outside the locks, a chunk at a time; a run of blocks in one
+  // shard is taken out under one hold.
   constexpr size_t kChunk = 64;
   void* raw[kChunk];
   size_t rawSize[kChunk];
@@ -439,20 +586,25 @@ size_t OrvexDefaultAllocator<LLAlloc>::TryDeallocateBatch(void** blocks, size_t 
   for (size_t start = 0; start < count; start += kChunk) {
     const size_t end = count - start < kChunk ? count : start + kChunk;
     size_t freed = 0;
-    {
-      AllocatorLock::AutoLock lock(m_Lock);
-      for (size_t i = start; i < end; ++i) {
-        void* p = blocks[i];
-        if (p == nullptr) continue;
-        if (!TryClearBit(p)) {
-          blocks[others++] = p;
-          continue;
-        }
-        rawSize[freed] = SystemBlockHeader::RequestedSize(p);
-        raw[freed++] = SystemBlockHeader::RawStart(p);
-        SubtractBlock(rawSize[freed - 1]);
+    Shard* held = nullptr;
+    for (size_t i = start; i < end; ++i) {
+      void* p = blocks[i];
+      if (p == nullptr) continue;
+      Shard& shard = ShardOf(p);
+      if (&shard != held) {
+        if (held != nullptr) held->lock.Unlock();
+        held = &shard;
+        held->lock.Lock();
       }
+      if (!TryClearBit(shard, p)) {
+        blocks[others++] = p;
+        continue;
+      }
+      rawSize[freed] = SystemBlockHeader::RequestedSize(p);
+      raw[freed++] = SystemBlockHeader::RawStart(p);
+      SubtractBlock(shard, rawSize[freed - 1]);
     }
+    if (held != nullptr) held->lock.Unlock();
     for (size_t i = 0; i < freed; ++i) LLAlloc::Free(raw[i], rawSize[i]);
   }
   return others;

@@ -3,8 +3,9 @@
 #include <cstdint>
 
 namespace {
-// Holds the manager (its custom slot table is 4 KiB) and the eight start-up allocators with room to spare.
-constexpr size_t kStaticAreaSize = 16384;
+// Holds the manager (its custom slot table is 4 KiB) and the eight start-up allocators with room to spare;
+// each default allocator keeps about 4 KiB of per-shard state.
+constexpr size_t kStaticAreaSize = 65536;
 
 // Zero-initialised storage: usable from the first allocation of the process, before any constructor.
 alignas(64) constinit unsigned char gStaticArea[kStaticAreaSize] = {};

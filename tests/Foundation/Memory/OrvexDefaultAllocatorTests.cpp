@@ -2,9 +2,12 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <random>
 #include <thread>
 #include <vector>
@@ -210,6 +213,99 @@ TEST(OrvexDefaultAllocator, ConcurrentUseKeepsTheTableConsistent) {
   EXPECT_EQ(allocator.GetBookKeepingMemorySize(), 0u);
 }
 
+TEST(OrvexDefaultAllocator, PeakIsExactWhileThreadsAllocateAtOnce) {
+  // Every round, all threads hold all their blocks at one moment and never more: the peak is exactly
+  // their sum, however the threads' updates of the shared total interleave.
+  SystemDefaultAllocator allocator("test");
+  constexpr int kThreads = 6, kBlocks = 200, kRounds = 20;
+  std::atomic<int> arrived{0};
+  auto sizeOf = [](int t, int i) { return size_t(16 + (t * 7919 + i * 104729) % 700); };
+  uint64_t expected = 0;
+  for (int t = 0; t < kThreads; ++t)
+    for (int i = 0; i < kBlocks; ++i) expected += sizeOf(t, i);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      void* blocks[kBlocks];
+      for (int round = 0; round < kRounds; ++round) {
+        for (int i = 0; i < kBlocks; ++i) blocks[i] = allocator.Allocate(sizeOf(t, i), 16);
+        // Everyone holds everything before anyone frees.
+        arrived.fetch_add(1);
+        while (arrived.load() < kThreads * (2 * round + 1)) std::this_thread::yield();
+        for (int i = 0; i < kBlocks; ++i) allocator.Deallocate(blocks[i]);
+        arrived.fetch_add(1);
+        while (arrived.load() < kThreads * (2 * round + 2)) std::this_thread::yield();
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(allocator.GetPeakAllocatedMemorySize(), expected);
+  EXPECT_EQ(allocator.GetAllocatedMemorySize(), 0u);
+  EXPECT_EQ(allocator.GetNumberOfAllocations(), 0);
+}
+
+TEST(OrvexDefaultAllocator, BlocksFreedOnOtherThreadsLeaveNothingBehind) {
+  // Threads free each other's blocks through a shared pool while one more thread checks the whole
+  // table over and over: the check must pass at any moment, and once all is freed every statistic and
+  // every table is back to zero.
+  SystemDefaultAllocator allocator("test");
+  std::mutex poolMutex;
+  std::vector<void*> pool;
+  std::atomic<bool> done{false};
+  std::atomic<int> failedChecks{0}, checks{0};
+  std::thread checker([&] {
+    while (!done.load()) {
+      if (!allocator.CheckIntegrity()) failedChecks.fetch_add(1);
+      checks.fetch_add(1);
+      // A check holds every shard: leave the others room to run between checks.
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+  });
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 6; ++t) {
+    threads.emplace_back([&, t] {
+      std::mt19937 rng(100 + t);
+      for (int i = 0; i < 6000; ++i) {
+        void* p = nullptr;
+        if (rng() % 2 == 0) {
+          p = allocator.Allocate(16 + rng() % 2000, 16 << (rng() % 3));
+          std::lock_guard<std::mutex> lock(poolMutex);
+          pool.push_back(p);
+          continue;
+        }
+        {
+          std::lock_guard<std::mutex> lock(poolMutex);
+          if (pool.empty()) continue;
+          const size_t k = rng() % pool.size();
+          p = pool[k];
+          pool[k] = pool.back();
+          pool.pop_back();
+        }
+        EXPECT_TRUE(allocator.Contains(p));
+        if (rng() % 4 == 0) {
+          EXPECT_TRUE(allocator.TryDeallocate(p));
+        } else {
+          allocator.Deallocate(p);
+        }
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  while (checks.load() == 0) std::this_thread::yield();
+  done.store(true);
+  checker.join();
+  EXPECT_EQ(failedChecks.load(), 0);
+  EXPECT_TRUE(allocator.CheckIntegrity());
+  EXPECT_EQ(allocator.GetNumberOfAllocations(), int(pool.size()));
+  size_t batch = allocator.TryDeallocateBatch(pool.data(), pool.size());
+  EXPECT_EQ(batch, 0u);
+  EXPECT_EQ(allocator.GetNumberOfAllocations(), 0);
+  EXPECT_EQ(allocator.GetAllocatedMemorySize(), 0u);
+  EXPECT_EQ(allocator.GetReservedMemorySize(), 0u);
+  EXPECT_EQ(allocator.GetBookKeepingMemorySize(), 0u);
+  EXPECT_TRUE(allocator.CheckIntegrity());
+}
+
 class OrvexDefaultAllocatorRegions : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -255,10 +351,32 @@ TEST_F(OrvexDefaultAllocatorRegions, BlocksBeyondFiveRegionsAreReportedAndStillF
   for (size_t i = 1; i < blocks.size(); i += 2) allocator.Deallocate(blocks[i]);
   EXPECT_EQ(allocator.GetNumberOfAllocations(), 0);
   EXPECT_EQ(allocator.GetBookKeepingMemorySize(), 0u);
-  // Regions freed by their last block serve new upper halves again.
+  // Regions emptied by their last block serve their upper half again.
   void* again = AllocateIn(allocator, m_Arenas.size() - 1, 32);
   EXPECT_TRUE(allocator.Contains(again));
   allocator.Deallocate(again);
+}
+
+TEST_F(OrvexDefaultAllocatorRegions, EmptiedRegionsServeNewUpperHalvesWithoutReport) {
+  OrvexDefaultAllocator<ArenaHeap> allocator("regions");
+  LogCapture capture;
+  const size_t fixed = size_t(SystemDefaultAllocator::kFixedRegions);
+  std::vector<void*> first;
+  for (size_t i = 0; i < fixed; ++i) first.push_back(AllocateIn(allocator, i, 64));
+  for (void* p : first) allocator.Deallocate(p);
+  // The remaining upper halves are new, but every fixed region is empty again: no report.
+  std::vector<void*> second;
+  for (size_t i = fixed; i < m_Arenas.size(); ++i) {
+    second.push_back(AllocateIn(allocator, i, 48));
+    ASSERT_NE(second.back(), nullptr);
+  }
+  EXPECT_FALSE(capture.Contains("Using memoryadresses from more that 16GB of memory"));
+  // A region handed over answers only for its new upper half, although the low bits are the same.
+  for (void* p : first) EXPECT_FALSE(allocator.Contains(p));
+  for (void* p : second) EXPECT_TRUE(allocator.Contains(p));
+  EXPECT_TRUE(allocator.CheckIntegrity());
+  for (void* p : second) allocator.Deallocate(p);
+  EXPECT_EQ(allocator.GetBookKeepingMemorySize(), 0u);
 }
 
 TEST(IphoneNewLabelAllocator, ContainsOnlyItsOwnBlocks) {
