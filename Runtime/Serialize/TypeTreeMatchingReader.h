@@ -48,8 +48,8 @@ struct TypeTreeLookupRecording {
     // The same two apart (kNoNode: no search node), for the inline replay.
     uint32_t parentNode;
     uint32_t searchNode;
-    // Fixed strings, no former names, and nothing to skip over this object's bytes or to place by an
-    // open array: the inline replay answers it.
+    // Fixed strings and no former names: the inline replay answers it (skipping over this object's
+    // bytes out of line when a skipped node has no fixed length).
     bool quick;
     // The answer, when result != 0: the matched node, its first child, and the nodes skipped to reach
     // it, as skips[skipBegin, skipEnd) (a fixed byte count when >= 0, else ~node to skip over the data).
@@ -109,6 +109,7 @@ class TypeTreeMatchingReader : public TransferBase {
   CachedBlockReader& GetCachedReader() {
     SyncCursor();
     m_Replay.bytes = nullptr;
+    m_ObjectBytes = nullptr;
     return m_Cache;
   }
   // A read left the range or a stored count did not fit.
@@ -361,13 +362,16 @@ class TypeTreeMatchingReader : public TransferBase {
       return nullptr;
     ++m_Layout.cursor;
     if (step.result != 0) {
-      position = parent.searchPosition + step.fixedSkip;
+      position = (step.flags & Recording::kSkipsFixed) != 0 ? parent.searchPosition + step.fixedSkip
+                                                            : SkipRecorded(step, parent.searchPosition);
       parent.searchNode = TypeTreeIterator(parent.node.Tree(), step.match);
       parent.searchPosition = position;
       if ((step.flags & Recording::kArrayElement) != 0) position = PlaceArrayElement(parent, parent.searchNode, position);
     }
     return &step;
   }
+  // Position after the stored nodes the step skips to reach its match, starting at position.
+  int64_t SkipRecorded(const TypeTreeLookupRecording::Step& step, int64_t position);
   // The index of the recorded step that answers this call in the state met, the cursor moved past it;
   // or kNoLayoutStep.
   static constexpr uint32_t kNoLayoutStep = UINT32_MAX;
@@ -630,6 +634,11 @@ class TypeTreeMatchingReader : public TransferBase {
 
   template <class T>
   void ReadRawAt(T& value, int64_t position) {
+    if (m_ObjectBytes != nullptr && InRange(position, sizeof(T))) {
+      std::memcpy(&value, m_ObjectBytes + (position - m_Base), sizeof(T));
+      m_PendingCursor = position + static_cast<int64_t>(sizeof(T));
+      return;
+    }
     SyncCursor();
     if (InRange(position, sizeof(T))) {
       m_Cache.ReadAt(value, static_cast<uint64_t>(position));
@@ -667,6 +676,9 @@ class TypeTreeMatchingReader : public TransferBase {
   alignas(ArrayEntry) unsigned char m_InlineArrays[kInlineArrays * sizeof(ArrayEntry)];
   int64_t m_TypelessDataPosition = 0;
   int64_t m_PendingCursor = -1;  // where the block reader's cursor belongs, when reads left it behind
+  // The object's stored bytes when all of them lie in the block locked as its root opened; plain values
+  // are copied from there as the block reader would copy them. Null once the block reader is handed out.
+  const uint8_t* m_ObjectBytes = nullptr;
   // The array read last whose stored length its read settled: where it starts and ends.
   struct SkippedArray {
     size_t node = SIZE_MAX;
