@@ -209,12 +209,18 @@ int32_t TypeTreeMatchingReader::LookUpField(const char* name, const char* typeNa
   if (m_Fields.empty()) {
     // A reader that was never given a stored tree has nothing to match.
     if (m_StoredRoot.IsNull()) return 0;
-    if (!CommonStringEqual(m_StoredRoot.Name(), name)) ORVEX_LOG_ERROR("name != m_OldBaseType.Name ()");
+    BeginLayout(typeName);
+    if (m_Layout.mode == Layout::kReplaying && m_Layout.replaying->rootName == name) {
+      // The same fixed text was found equal to this tree's root name before.
+    } else if (!CommonStringEqual(m_StoredRoot.Name(), name)) {
+      ORVEX_LOG_ERROR("name != m_OldBaseType.Name ()");
+    } else if (m_Layout.mode == Layout::kRecording && IsFixedText(name)) {
+      m_Layout.recording->rootName = name;
+    }
     m_ObjectBytes = m_Cache.GetCache() != nullptr && !m_Cache.IsOutOfBounds()
                         ? m_Cache.LockedBytesAt(static_cast<uint64_t>(m_Base), static_cast<uint64_t>(m_End - m_Base))
                         : nullptr;
     PushField(m_StoredRoot, typeName, m_Base, m_StoredRoot.FirstChild());
-    BeginLayout(typeName);
     return 1;
   }
 
@@ -639,7 +645,7 @@ void TypeTreeMatchingReader::EndArrayTransfer() {
   m_DidReadLastField = true;
 }
 
-int32_t TypeTreeMatchingReader::ReadCheckedCount(int32_t count, int64_t dataPosition, TypeTreeIterator elementNode) {
+int32_t TypeTreeMatchingReader::CheckCountOutOfLine(int32_t count, int64_t dataPosition, TypeTreeIterator elementNode) {
   if (count < 0) {
     ReportOutOfRange(dataPosition);
     return 0;

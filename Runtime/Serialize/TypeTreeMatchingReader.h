@@ -83,6 +83,8 @@ struct TypeTreeLookupRecording {
   TypeTreeLookupRecording* next = nullptr;
   MemLabel label;
   const char* classTypeName = nullptr;
+  // The fixed name the stored root was found to carry, so later objects skip comparing it.
+  const char* rootName = nullptr;
   uint32_t classText = 0;
   bool classFixed = false;
   dynamic_array<Step> steps;
@@ -366,7 +368,7 @@ class TypeTreeMatchingReader : public TransferBase {
                                                             : SkipRecorded(step, parent.searchPosition);
       parent.searchNode = TypeTreeIterator(parent.node.Tree(), step.match);
       parent.searchPosition = position;
-      if ((step.flags & Recording::kArrayElement) != 0) position = PlaceArrayElement(parent, parent.searchNode, position);
+      if ((step.flags & Recording::kArrayElement) != 0) position = PlaceRecordedElement(parent, step.match, position);
     }
     return &step;
   }
@@ -388,6 +390,19 @@ class TypeTreeMatchingReader : public TransferBase {
   // Element i of an open array lies after i elements: places position (the element node's) there and
   // counts the element, when parent is the array the innermost array entry walks.
   int64_t PlaceArrayElement(const FieldEntry& parent, TypeTreeIterator match, int64_t position);
+  // The same for a recorded element step (its parent an array, its match not the count), with the
+  // fixed-size case inline.
+  int64_t PlaceRecordedElement(const FieldEntry& parent, uint32_t match, int64_t position) {
+    const TypeTreeNode& element = parent.node.Tree()->Nodes().data()[match];
+    if (!m_Arrays.empty() && m_Arrays.back().arrayNode == parent.node.Index() && element.m_ByteSize >= 0 &&
+        (element.m_MetaFlags & (kMetaFlagAlignAfter | kMetaFlagAnyChildAligned)) == 0) {
+      ArrayEntry& array = m_Arrays.back();
+      position += static_cast<int64_t>(array.elementIndex) * element.m_ByteSize;
+      ++array.elementIndex;
+      return position;
+    }
+    return PlaceArrayElement(parent, TypeTreeIterator(parent.node.Tree(), match), position);
+  }
 
   int32_t LookUpField(const char* name, const char* typeName, TypeConverter* converter, bool acceptAnyType);
   void RecordStep(const char* name, const char* typeName, TypeConverter* converter, bool acceptAnyType,
@@ -658,7 +673,14 @@ class TypeTreeMatchingReader : public TransferBase {
   int64_t SkipStored(TypeTreeIterator node, int64_t position);
   // Reads and checks a stored element count at position: a negative count, or one whose elements
   // (at least one byte each) cannot fit before the range end, is reported and answered as 0.
-  int32_t ReadCheckedCount(int32_t count, int64_t dataPosition, TypeTreeIterator elementNode);
+  int32_t ReadCheckedCount(int32_t count, int64_t dataPosition, TypeTreeIterator elementNode) {
+    if (count >= 0 && !elementNode.IsNull()) {
+      const int32_t size = elementNode.Node().m_ByteSize;
+      if (size > 0 && InRange(dataPosition, static_cast<uint64_t>(count) * static_cast<uint64_t>(size))) return count;
+    }
+    return CheckCountOutOfLine(count, dataPosition, elementNode);
+  }
+  int32_t CheckCountOutOfLine(int32_t count, int64_t dataPosition, TypeTreeIterator elementNode);
 
   CachedBlockReader m_Cache;
   int64_t m_Base = 0;
