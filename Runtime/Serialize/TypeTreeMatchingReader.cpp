@@ -174,6 +174,7 @@ CachedBlockReader& TypeTreeMatchingReader::Init(TypeTreeIterator storedRoot, int
   m_Replay.mode = Replay::kOff;
   m_Replay.usable = false;
   m_Replay.bytes = nullptr;
+  m_ObjectBytes = nullptr;
   m_PendingCursor = -1;
   m_SkippedArray = SkippedArray{};
   m_DidReadLastField = false;
@@ -208,9 +209,18 @@ int32_t TypeTreeMatchingReader::LookUpField(const char* name, const char* typeNa
   if (m_Fields.empty()) {
     // A reader that was never given a stored tree has nothing to match.
     if (m_StoredRoot.IsNull()) return 0;
-    if (!CommonStringEqual(m_StoredRoot.Name(), name)) ORVEX_LOG_ERROR("name != m_OldBaseType.Name ()");
-    PushField(m_StoredRoot, typeName, m_Base, m_StoredRoot.FirstChild());
     BeginLayout(typeName);
+    if (m_Layout.mode == Layout::kReplaying && m_Layout.replaying->rootName == name) {
+      // The same fixed text was found equal to this tree's root name before.
+    } else if (!CommonStringEqual(m_StoredRoot.Name(), name)) {
+      ORVEX_LOG_ERROR("name != m_OldBaseType.Name ()");
+    } else if (m_Layout.mode == Layout::kRecording && IsFixedText(name)) {
+      m_Layout.recording->rootName = name;
+    }
+    m_ObjectBytes = m_Cache.GetCache() != nullptr && !m_Cache.IsOutOfBounds()
+                        ? m_Cache.LockedBytesAt(static_cast<uint64_t>(m_Base), static_cast<uint64_t>(m_End - m_Base))
+                        : nullptr;
+    PushField(m_StoredRoot, typeName, m_Base, m_StoredRoot.FirstChild());
     return 1;
   }
 
@@ -467,7 +477,7 @@ void TypeTreeMatchingReader::RecordLayoutStep(const char* name, const char* type
   }
   step.flags = flags;
   step.quick = (flags & Recording::kNameFixed) != 0 && (flags & Recording::kTypeFixed) != 0 &&
-               step.parentTypeText == kNoText && (result == 0 || (flags & Recording::kSkipsFixed) != 0);
+               step.parentTypeText == kNoText;
   recording->steps.push_back(step);
 }
 
@@ -500,21 +510,26 @@ uint32_t TypeTreeMatchingReader::MatchLayoutStep(const char* name, const char* t
   return kNoLayoutStep;
 }
 
+int64_t TypeTreeMatchingReader::SkipRecorded(const TypeTreeLookupRecording::Step& step, int64_t position) {
+  const TypeTreeLookupRecording& recording = *m_Layout.replaying;
+  const TypeTree* tree = TopField().node.Tree();
+  for (uint32_t k = step.skipBegin; k < step.skipEnd; ++k) {
+    const int64_t skip = recording.skips.data()[k];
+    position = skip >= 0 ? position + skip : SkipStored(TypeTreeIterator(tree, static_cast<size_t>(~skip)), position);
+  }
+  return position;
+}
+
 int64_t TypeTreeMatchingReader::ApplyLayoutStep(uint32_t index) {
   using Recording = TypeTreeLookupRecording;
   const Recording::Step& step = m_Layout.replaying->steps[index];
   FieldEntry& parent = m_Fields.back();
   const TypeTree* tree = parent.node.Tree();
   int64_t position = (step.flags & Recording::kFromParentStart) != 0 ? parent.position : parent.searchPosition;
-  if ((step.flags & Recording::kSkipsFixed) != 0) {
+  if ((step.flags & Recording::kSkipsFixed) != 0)
     position += step.fixedSkip;
-  } else {
-    const Recording& recording = *m_Layout.replaying;
-    for (uint32_t k = step.skipBegin; k < step.skipEnd; ++k) {
-      const int64_t skip = recording.skips[k];
-      position = skip >= 0 ? position + skip : SkipStored(TypeTreeIterator(tree, static_cast<size_t>(~skip)), position);
-    }
-  }
+  else
+    position = SkipRecorded(step, position);
   const TypeTreeIterator match(tree, step.match);
   parent.searchNode = match;
   parent.searchPosition = position;
@@ -630,7 +645,7 @@ void TypeTreeMatchingReader::EndArrayTransfer() {
   m_DidReadLastField = true;
 }
 
-int32_t TypeTreeMatchingReader::ReadCheckedCount(int32_t count, int64_t dataPosition, TypeTreeIterator elementNode) {
+int32_t TypeTreeMatchingReader::CheckCountOutOfLine(int32_t count, int64_t dataPosition, TypeTreeIterator elementNode) {
   if (count < 0) {
     ReportOutOfRange(dataPosition);
     return 0;

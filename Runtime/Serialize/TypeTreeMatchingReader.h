@@ -48,8 +48,8 @@ struct TypeTreeLookupRecording {
     // The same two apart (kNoNode: no search node), for the inline replay.
     uint32_t parentNode;
     uint32_t searchNode;
-    // Fixed strings, no former names, and nothing to skip over this object's bytes or to place by an
-    // open array: the inline replay answers it.
+    // Fixed strings and no former names: the inline replay answers it (skipping over this object's
+    // bytes out of line when a skipped node has no fixed length).
     bool quick;
     // The answer, when result != 0: the matched node, its first child, and the nodes skipped to reach
     // it, as skips[skipBegin, skipEnd) (a fixed byte count when >= 0, else ~node to skip over the data).
@@ -83,6 +83,8 @@ struct TypeTreeLookupRecording {
   TypeTreeLookupRecording* next = nullptr;
   MemLabel label;
   const char* classTypeName = nullptr;
+  // The fixed name the stored root was found to carry, so later objects skip comparing it.
+  const char* rootName = nullptr;
   uint32_t classText = 0;
   bool classFixed = false;
   dynamic_array<Step> steps;
@@ -109,6 +111,7 @@ class TypeTreeMatchingReader : public TransferBase {
   CachedBlockReader& GetCachedReader() {
     SyncCursor();
     m_Replay.bytes = nullptr;
+    m_ObjectBytes = nullptr;
     return m_Cache;
   }
   // A read left the range or a stored count did not fit.
@@ -361,13 +364,16 @@ class TypeTreeMatchingReader : public TransferBase {
       return nullptr;
     ++m_Layout.cursor;
     if (step.result != 0) {
-      position = parent.searchPosition + step.fixedSkip;
+      position = (step.flags & Recording::kSkipsFixed) != 0 ? parent.searchPosition + step.fixedSkip
+                                                            : SkipRecorded(step, parent.searchPosition);
       parent.searchNode = TypeTreeIterator(parent.node.Tree(), step.match);
       parent.searchPosition = position;
-      if ((step.flags & Recording::kArrayElement) != 0) position = PlaceArrayElement(parent, parent.searchNode, position);
+      if ((step.flags & Recording::kArrayElement) != 0) position = PlaceRecordedElement(parent, step.match, position);
     }
     return &step;
   }
+  // Position after the stored nodes the step skips to reach its match, starting at position.
+  int64_t SkipRecorded(const TypeTreeLookupRecording::Step& step, int64_t position);
   // The index of the recorded step that answers this call in the state met, the cursor moved past it;
   // or kNoLayoutStep.
   static constexpr uint32_t kNoLayoutStep = UINT32_MAX;
@@ -384,6 +390,19 @@ class TypeTreeMatchingReader : public TransferBase {
   // Element i of an open array lies after i elements: places position (the element node's) there and
   // counts the element, when parent is the array the innermost array entry walks.
   int64_t PlaceArrayElement(const FieldEntry& parent, TypeTreeIterator match, int64_t position);
+  // The same for a recorded element step (its parent an array, its match not the count), with the
+  // fixed-size case inline.
+  int64_t PlaceRecordedElement(const FieldEntry& parent, uint32_t match, int64_t position) {
+    const TypeTreeNode& element = parent.node.Tree()->Nodes().data()[match];
+    if (!m_Arrays.empty() && m_Arrays.back().arrayNode == parent.node.Index() && element.m_ByteSize >= 0 &&
+        (element.m_MetaFlags & (kMetaFlagAlignAfter | kMetaFlagAnyChildAligned)) == 0) {
+      ArrayEntry& array = m_Arrays.back();
+      position += static_cast<int64_t>(array.elementIndex) * element.m_ByteSize;
+      ++array.elementIndex;
+      return position;
+    }
+    return PlaceArrayElement(parent, TypeTreeIterator(parent.node.Tree(), match), position);
+  }
 
   int32_t LookUpField(const char* name, const char* typeName, TypeConverter* converter, bool acceptAnyType);
   void RecordStep(const char* name, const char* typeName, TypeConverter* converter, bool acceptAnyType,
@@ -630,6 +649,11 @@ class TypeTreeMatchingReader : public TransferBase {
 
   template <class T>
   void ReadRawAt(T& value, int64_t position) {
+    if (m_ObjectBytes != nullptr && InRange(position, sizeof(T))) {
+      std::memcpy(&value, m_ObjectBytes + (position - m_Base), sizeof(T));
+      m_PendingCursor = position + static_cast<int64_t>(sizeof(T));
+      return;
+    }
     SyncCursor();
     if (InRange(position, sizeof(T))) {
       m_Cache.ReadAt(value, static_cast<uint64_t>(position));
@@ -649,7 +673,14 @@ class TypeTreeMatchingReader : public TransferBase {
   int64_t SkipStored(TypeTreeIterator node, int64_t position);
   // Reads and checks a stored element count at position: a negative count, or one whose elements
   // (at least one byte each) cannot fit before the range end, is reported and answered as 0.
-  int32_t ReadCheckedCount(int32_t count, int64_t dataPosition, TypeTreeIterator elementNode);
+  int32_t ReadCheckedCount(int32_t count, int64_t dataPosition, TypeTreeIterator elementNode) {
+    if (count >= 0 && !elementNode.IsNull()) {
+      const int32_t size = elementNode.Node().m_ByteSize;
+      if (size > 0 && InRange(dataPosition, static_cast<uint64_t>(count) * static_cast<uint64_t>(size))) return count;
+    }
+    return CheckCountOutOfLine(count, dataPosition, elementNode);
+  }
+  int32_t CheckCountOutOfLine(int32_t count, int64_t dataPosition, TypeTreeIterator elementNode);
 
   CachedBlockReader m_Cache;
   int64_t m_Base = 0;
@@ -667,6 +698,9 @@ class TypeTreeMatchingReader : public TransferBase {
   alignas(ArrayEntry) unsigned char m_InlineArrays[kInlineArrays * sizeof(ArrayEntry)];
   int64_t m_TypelessDataPosition = 0;
   int64_t m_PendingCursor = -1;  // where the block reader's cursor belongs, when reads left it behind
+  // The object's stored bytes when all of them lie in the block locked as its root opened; plain values
+  // are copied from there as the block reader would copy them. Null once the block reader is handed out.
+  const uint8_t* m_ObjectBytes = nullptr;
   // The array read last whose stored length its read settled: where it starts and ends.
   struct SkippedArray {
     size_t node = SIZE_MAX;

@@ -431,11 +431,22 @@ TEST_F(MatchingReader, ARootNotNamedBaseIsReportedAndRead) {
   ASSERT_TRUE(WriteOldLayout("<", &old));
   TypeTree renamed = old.tree;
   renamed.SetName(renamed.Root(), "Root");
-  LogCapture capture;
-  TestRoster roster = RosterBeforeRead();
-  EXPECT_FALSE(ReadOld(old, roster, 0, 4096, &renamed).failed);
-  EXPECT_TRUE(capture.Contains("name != m_OldBaseType.Name ()"));
-  EXPECT_EQ(roster.m_Tail, 0x0BADF00D);
+  // The later reads replay what the first remembered, and still report the name each time.
+  for (int read = 0; read < 3; ++read) {
+    SCOPED_TRACE(read);
+    LogCapture capture;
+    TestRoster roster = RosterBeforeRead();
+    EXPECT_FALSE(ReadOld(old, roster, 0, 4096, &renamed).failed);
+    EXPECT_TRUE(capture.Contains("name != m_OldBaseType.Name ()"));
+    EXPECT_EQ(roster.m_Tail, 0x0BADF00D);
+  }
+  // Under the tree that carries the name, nothing is reported, first read or replayed.
+  for (int read = 0; read < 2; ++read) {
+    LogCapture capture;
+    TestRoster roster = RosterBeforeRead();
+    EXPECT_FALSE(ReadOld(old, roster, 0, 4096).failed);
+    EXPECT_FALSE(capture.Contains("name != m_OldBaseType.Name ()"));
+  }
 }
 
 template <class T>
