@@ -4,7 +4,10 @@
 //   visited in the same shuffled order;
 // - object creation and destruction through ProduceObject / DestroySingleObject (class factory, labelled
 //   allocation, registry lock, map insert and erase) against new and delete of a plain struct of the
-//   same size (the global operator new of the build, guarded by nothing), on 1 and 8 threads;
+//   same size (the global operator new of the build, guarded by nothing), on 1 and 8 threads; beside
+//   them, what the registry's rules force by themselves: the labelled allocation and free through the
+//   memory manager, and the ID taken, entered into an instance-ID map and erased under one shared
+//   recursive lock, with no class, constructor or destructor;
 // - the derivation test (one bit of the matrix) against walking the class record's base chain.
 // At the end the program prints our time per operation as a ratio of the peer's, and the memory one live
 // game object with a transform holds: the growth of every allocator's allocated bytes (and of their
@@ -22,6 +25,7 @@
 #include "Runtime/Foundation/Base/StaticInitializers.h"
 #include "Runtime/Foundation/Memory/BaseAllocator.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Foundation/Threads/Mutex.h"
 #include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/EditorExtension.h"
@@ -42,6 +46,12 @@ std::vector<Object*> gObjects;
 std::vector<int32_t> gLookupOrder;
 std::unordered_map<int, Object*>* gPeerUnorderedMap = nullptr;
 InstanceIDMap* gPeerDenseMap = nullptr;
+// The registry's floor: one map of every live object, changed only under one lock, and each object's
+// block from the labelled allocator with its exact statistics. A map and lock of its own, so the
+// registry's real contents do not change what it measures.
+Mutex* gFloorLock = nullptr;
+InstanceIDMap* gFloorMap = nullptr;
+int32_t gFloorCounter = -12;
 
 struct DerivationQuery {
   int classID;
@@ -54,6 +64,8 @@ void SetUp() {
     gObjects.push_back(ProduceObject(kClassIDEditorExtension, 0, kMemBaseObject, CreationMode::Register));
   gPeerUnorderedMap = new std::unordered_map<int, Object*>();
   gPeerDenseMap = new InstanceIDMap();
+  gFloorLock = new Mutex();
+  gFloorMap = new InstanceIDMap();
   for (Object* object : gObjects) {
     gLookupOrder.push_back(object->GetInstanceID());
     (*gPeerUnorderedMap)[object->GetInstanceID()] = object;
@@ -73,6 +85,8 @@ void TearDown() {
   for (Object* object : gObjects) DestroySingleObject(object);
   delete gPeerUnorderedMap;
   delete gPeerDenseMap;
+  delete gFloorMap;
+  delete gFloorLock;
 }
 
 template <class Lookup>
@@ -103,6 +117,27 @@ void CreateOurs(benchmark::State& state) {
     Object* object = ProduceObject(kClassIDEditorExtension, 0, kMemBaseObject, CreationMode::Register);
     benchmark::DoNotOptimize(object);
     DestroySingleObject(object);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+void CreateRequiredMinimum(benchmark::State& state) {
+  MemoryManager& memory = GetMemoryManager();
+  for (auto _ : state) {
+    void* block = memory.Allocate(sizeof(EditorExtension), 16, kMemBaseObject, 0, __FILE__, __LINE__);
+    int32_t id;
+    {
+      Mutex::AutoLock lock(*gFloorLock);
+      id = gFloorCounter;
+      gFloorCounter -= 2;
+      gFloorMap->Insert(id, static_cast<Object*>(block));
+    }
+    benchmark::DoNotOptimize(block);
+    {
+      Mutex::AutoLock lock(*gFloorLock);
+      gFloorMap->Erase(id, static_cast<Object*>(block));
+    }
+    memory.Deallocate(block, kMemBaseObject);
   }
   state.SetItemsProcessed(state.iterations());
 }
@@ -200,6 +235,13 @@ void PrintRatios(const RatioReporter& reporter) {
   for (int threads : {1, 8})
     PrintRatioLine(reporter, "create+destroy vs new+delete, " + std::to_string(threads) + (threads == 1 ? " thread" : " threads"),
                "create/produce_destroy", "create/new_delete", "", threads);
+  for (int threads : {1, 8}) {
+    const std::string suffix = std::to_string(threads) + (threads == 1 ? " thread" : " threads");
+    PrintRatioLine(reporter, "  the registry's floor vs new+delete, " + suffix, "create/required_minimum",
+                   "create/new_delete", "", threads);
+    PrintRatioLine(reporter, "  create+destroy vs the registry's floor, " + suffix, "create/produce_destroy",
+                   "create/required_minimum", "", threads);
+  }
   PrintRatioLine(reporter, "IsDerivedFrom vs base-chain walk", "derived/matrix", "derived/chain_walk");
   PrintMemoryPerGameObject();
 }
@@ -215,6 +257,7 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("resolve/dense_hash_map", ResolveDenseHashMap);
   benchmark::RegisterBenchmark("create/produce_destroy", CreateOurs)->Threads(1)->Threads(8)->UseRealTime();
   benchmark::RegisterBenchmark("create/new_delete", CreatePlain)->Threads(1)->Threads(8)->UseRealTime();
+  benchmark::RegisterBenchmark("create/required_minimum", CreateRequiredMinimum)->Threads(1)->Threads(8)->UseRealTime();
   benchmark::RegisterBenchmark("derived/matrix", DerivationMatrix);
   benchmark::RegisterBenchmark("derived/chain_walk", DerivationChainWalk);
 
