@@ -140,6 +140,35 @@ void FreeCounted(void* p) {
   __libc_free(raw);
 }
 void GlibcExactStats(benchmark::State& state) { RunPairs(state, MallocCounted, FreeCounted); }
+
+// The floor of an allocator whose records are guarded by locks of their own beside the shared total:
+// the line above plus one uncontended take (a compare-and-swap) and give-back (a plain store) of a lock
+// per operation, and nothing done under it. Each thread has its lock, as each thread mostly has a shard.
+struct alignas(64) BenchLock {
+  std::atomic<uint32_t> state{0};
+  void Lock() {
+    uint32_t expected = 0;
+    while (!state.compare_exchange_weak(expected, 1, std::memory_order_acquire)) expected = 0;
+  }
+  void Unlock() { state.store(0, std::memory_order_release); }
+};
+BenchLock gBenchLocks[kParallelThreads];
+thread_local BenchLock* tBenchLock = nullptr;
+void* MallocCountedLocked(size_t n) {
+  tBenchLock->Lock();
+  void* p = MallocCounted(n);
+  tBenchLock->Unlock();
+  return p;
+}
+void FreeCountedLocked(void* p) {
+  tBenchLock->Lock();
+  FreeCounted(p);
+  tBenchLock->Unlock();
+}
+void GlibcExactStatsLocked(benchmark::State& state) {
+  tBenchLock = &gBenchLocks[state.thread_index() % kParallelThreads];
+  RunPairs(state, MallocCountedLocked, FreeCountedLocked);
+}
 #if ORVEX_BENCH_JEMALLOC
 void Jemalloc(benchmark::State& state) {
   RunPairs(state, [](size_t n) { return bench_jemalloc_malloc(n); }, [](void* p) { bench_jemalloc_free(p); });
@@ -167,7 +196,7 @@ void TempAllocator(benchmark::State& state) {
 void PrintRatios(const RatioReporter& reporter) {
   const char* ours[] = {"alloc_free/temp", "alloc_free/dynamic_heap", "alloc_free/default"};
   const char* peers[] = {"alloc_free/glibc", "alloc_free/jemalloc", "alloc_free/mimalloc",
-                         "alloc_free/glibc_exact_stats"};
+                         "alloc_free/glibc_exact_stats", "alloc_free/glibc_exact_stats_locked"};
   std::printf("\nTime per allocate+free pair, as a ratio of the peer's (below 1: ours is faster)\n");
   for (int threads : {1, kParallelThreads}) {
     // The floor the exact statistics set: glibc with the shared total and peak, beside glibc alone.
@@ -176,6 +205,11 @@ void PrintRatios(const RatioReporter& reporter) {
     if (floor > 0 && glibc > 0)
       std::printf("  %-26s %d thread%s: %6.2f ns | vs glibc %.2f\n", "alloc_free/glibc_exact_stats", threads,
                   threads == 1 ? " " : "s", floor, floor / glibc);
+    // With a lock taken per operation as well: the floor of an allocator that guards its records so.
+    const double locked = reporter.NsPerItem("alloc_free/glibc_exact_stats_locked", "", threads);
+    if (locked > 0 && glibc > 0)
+      std::printf("  %-26s %d thread%s: %6.2f ns | vs glibc %.2f\n", "alloc_free/glibc_exact_stats_locked",
+                  threads, threads == 1 ? " " : "s", locked, locked / glibc);
     for (const char* mine : ours) {
       const double m = reporter.NsPerItem(mine, "", threads);
       if (m < 0) continue;
@@ -192,6 +226,8 @@ void PrintRatios(const RatioReporter& reporter) {
   for (int threads : {1, kParallelThreads}) {
     PrintRatioSpreadLine(reporter, "alloc_free/glibc_exact_stats, " + std::to_string(threads) + " thread(s)",
                          "alloc_free/glibc_exact_stats", "alloc_free/glibc", "", threads);
+    PrintRatioSpreadLine(reporter, "alloc_free/glibc_exact_stats_locked, " + std::to_string(threads) + " thread(s)",
+                         "alloc_free/glibc_exact_stats_locked", "alloc_free/glibc", "", threads);
     for (const char* mine : ours)
       PrintRatioSpreadLine(reporter, std::string(mine) + ", " + std::to_string(threads) + " thread(s)", mine,
                            "alloc_free/glibc", "", threads);
@@ -201,6 +237,10 @@ void PrintRatios(const RatioReporter& reporter) {
     for (const char* mine : ours)
       PrintRatioSpreadLine(reporter, std::string(mine) + ", " + std::to_string(threads) + " thread(s)", mine,
                            "alloc_free/glibc_exact_stats", "", threads);
+  std::printf("\nPer repetition, as a ratio of glibc with the exact shared statistics and a lock per operation\n");
+  for (int threads : {1, kParallelThreads})
+    PrintRatioSpreadLine(reporter, "alloc_free/default, " + std::to_string(threads) + " thread(s)",
+                         "alloc_free/default", "alloc_free/glibc_exact_stats_locked", "", threads);
 }
 
 void Register(const char* name, void (*fn)(benchmark::State&)) {
@@ -226,6 +266,7 @@ int main(int argc, char** argv) {
 #endif
   Register("alloc_free/mimalloc", MimallocPeer);
   Register("alloc_free/glibc_exact_stats", GlibcExactStats);
+  Register("alloc_free/glibc_exact_stats_locked", GlibcExactStatsLocked);
   Register("alloc_free/default", DefaultAllocator);
   Register("alloc_free/dynamic_heap", DynamicHeap);
   Register("alloc_free/temp", TempAllocator);

@@ -64,14 +64,15 @@ class OrvexDefaultAllocator : public BaseAllocator {
   };
   enum : size_t { kLevel1Words = 129, kLevel2Words = 129, kLevel3Words = 33, kLevel4Words = 17, kLevels = 4 };
 
-  // The table paths down to the leaves used last, by the leaf's 8 KiB of addresses (direct-mapped):
-  // blocks come and go mostly near each other, and a hit sets or clears a bit without the walk. An
-  // entry holds the key + 1 (0: empty); a table freed takes the entries through it along.
+  // The leaves used last, by the leaf's 8 KiB of addresses (direct-mapped): blocks come and go mostly
+  // near each other, and a hit sets or clears a bit without the walk. An entry holds the key + 1 (0:
+  // empty); a leaf freed takes its entry along. Only leaves are kept: a table above one is freed only
+  // once everything beneath it is, so a remembered leaf's tables are all alive.
   struct PathCacheEntry {
     uintptr_t key;
-    uint64_t* path[4];
+    uint64_t* leaf;
   };
-  static constexpr size_t kPathCacheSize = 8;
+  static constexpr size_t kPathCacheSize = 16;
   // Tables emptied and kept for the next one a level needs, linked through their first word: a block
   // freed alone in its 8 KiB (or 256 KiB) of addresses would otherwise cost a table freed to the
   // system and taken again at the next block there. They are out of the bookkeeping bytes like any
@@ -105,6 +106,9 @@ class OrvexDefaultAllocator : public BaseAllocator {
   Shard& ShardOf(const void* p) const { return const_cast<Shard&>(m_Shards[ShardIndex(p)]); }
 
   bool RegisterAllocation(const void* p, size_t size);
+  bool RegisterAllocationSlow(const void* p, size_t size);
+  // The remembered leaf that holds p's bit, or null.
+  static uint64_t* CachedLeaf(Shard& shard, const void* p);
   bool ContainsLocked(const void* p) const;
   void UnregisterAllocation(const void* p, size_t size);
   enum : int { kBitSet, kBitFailed, kRegionEmptied };
@@ -112,6 +116,8 @@ class OrvexDefaultAllocator : public BaseAllocator {
   int SetBit(Shard& shard, const void* p, bool allowEmptied);
   // Clears p's bit when it is set; false, nothing changed, when p is not a registered block.
   bool TryClearBit(Shard& shard, const void* p);
+  // The walk down the tables, for blocks whose leaf is not remembered or would be emptied.
+  bool TryClearBitSlow(Shard& shard, const void* p);
   void SubtractBlock(Shard& shard, size_t size);
   uint64_t* FindRootTable(uint32_t upper) const;
   // Under the structure lock: the region of this upper half, claimed with its first table when it

@@ -26,7 +26,12 @@ inline size_t Index(uint32_t a, int level) {
     default: return 1 + ((a >> 9) & 15);
   }
 }
-inline uint64_t BitOf(uint32_t a) { return uint64_t{1} << ((a >> 4) & 31); }
+// A leaf holds its count in word 0 and then sixteen 32-bit masks, one per 512 bytes of addresses, in
+// which bit number (bits 4 to 8) belongs to the address. Packed, the count and the masks lie within 72
+// bytes, mostly on one cache line.
+inline uint32_t& LeafMask(uint64_t* leaf, uint32_t a) { return reinterpret_cast<uint32_t*>(leaf + 1)[(a >> 9) & 15]; }
+inline uint32_t LeafMask(const uint64_t* leaf, size_t index) { return reinterpret_cast<const uint32_t*>(leaf + 1)[index]; }
+inline uint32_t BitOf(uint32_t a) { return uint32_t{1} << ((a >> 4) & 31); }
 }  // namespace OrvexDefaultAllocatorDetail
 
 using namespace OrvexDefaultAllocatorDetail;
@@ -101,8 +106,17 @@ uint64_t* OrvexDefaultAllocator<LLAlloc>::NewTable(Shard& shard, int level) {
 
 template <class LLAlloc>
 void OrvexDefaultAllocator<LLAlloc>::ForgetPaths(Shard& shard, const uint64_t* table, int level) {
+  // A table above the leaves is freed only without leaves beneath it, which took their entries along.
+  if (level + 1 != int(kLevels)) return;
   for (PathCacheEntry& entry : shard.pathCache)
-    if (entry.path[level] == table) entry.key = 0;
+    if (entry.leaf == table) entry.key = 0;
+}
+
+template <class LLAlloc>
+inline __attribute__((always_inline)) uint64_t* OrvexDefaultAllocator<LLAlloc>::CachedLeaf(Shard& shard, const void* p) {
+  const uintptr_t key = reinterpret_cast<uintptr_t>(p) >> 13;
+  const PathCacheEntry& entry = shard.pathCache[key & (kPathCacheSize - 1)];
+  return entry.key == key + 1 ? entry.leaf : nullptr;
 }
 
 template <class LLAlloc>
@@ -269,13 +283,10 @@ void OrvexDefaultAllocator<LLAlloc>::TakeOverEmptiedRegion(uint32_t upper) {
 template <class LLAlloc>
 int OrvexDefaultAllocator<LLAlloc>::SetBit(Shard& shard, const void* p, bool allowEmptied) {
   const uint32_t a = Lower(p);
-  const uintptr_t key = reinterpret_cast<uintptr_t>(p) >> 13;
-  PathCacheEntry& cached = shard.pathCache[key & (kPathCacheSize - 1)];
-  if (cached.key == key + 1) {
-    uint64_t* leaf = cached.path[kLevels - 1];
-    uint64_t& word = leaf[Index(a, kLevels - 1)];
-    assert((word & BitOf(a)) == 0 && "block registered twice");
-    word |= BitOf(a);
+  if (uint64_t* leaf = CachedLeaf(shard, p)) {
+    uint32_t& mask = LeafMask(leaf, a);
+    assert((mask & BitOf(a)) == 0 && "block registered twice");
+    mask |= BitOf(a);
     ++leaf[0];
     return kBitSet;
   }
@@ -307,32 +318,38 @@ int OrvexDefaultAllocator<LLAlloc>::SetBit(Shard& shard, const void* p, bool all
     path[level] = table;
   }
   uint64_t* leaf = path[kLevels - 1];
-  uint64_t& word = leaf[Index(a, kLevels - 1)];
-  assert((word & BitOf(a)) == 0 && "block registered twice");
-  word |= BitOf(a);
+  uint32_t& mask = LeafMask(leaf, a);
+  assert((mask & BitOf(a)) == 0 && "block registered twice");
+  mask |= BitOf(a);
   ++leaf[0];
+  const uintptr_t key = reinterpret_cast<uintptr_t>(p) >> 13;
+  PathCacheEntry& cached = shard.pathCache[key & (kPathCacheSize - 1)];
   cached.key = key + 1;
-  for (int level = 0; level < int(kLevels); ++level) cached.path[level] = path[level];
+  cached.leaf = leaf;
   return kBitSet;
 }
 
 template <class LLAlloc>
-bool OrvexDefaultAllocator<LLAlloc>::TryClearBit(Shard& shard, const void* p) {
+inline __attribute__((always_inline)) bool OrvexDefaultAllocator<LLAlloc>::TryClearBit(Shard& shard, const void* p) {
   // User pointers are 16-byte aligned, and the table ignores the low four bits: anything else would
   // be taken for the block it points into.
   if (p == nullptr || (reinterpret_cast<uintptr_t>(p) & 15) != 0) return false;
   const uint32_t a = Lower(p);
-  const uintptr_t key = reinterpret_cast<uintptr_t>(p) >> 13;
-  PathCacheEntry& cached = shard.pathCache[key & (kPathCacheSize - 1)];
-  // A leaf that keeps other blocks frees no table: the remembered path serves.
-  if (cached.key == key + 1 && cached.path[kLevels - 1][0] > 1) {
-    uint64_t* leaf = cached.path[kLevels - 1];
-    uint64_t& word = leaf[Index(a, kLevels - 1)];
-    if ((word & BitOf(a)) == 0) return false;
-    word &= ~BitOf(a);
-    --leaf[0];
+  // A leaf that keeps other blocks frees no table: the remembered leaf serves.
+  uint64_t* cachedLeaf = CachedLeaf(shard, p);
+  if (cachedLeaf != nullptr && cachedLeaf[0] > 1) {
+    uint32_t& mask = LeafMask(cachedLeaf, a);
+    if ((mask & BitOf(a)) == 0) return false;
+    mask &= ~BitOf(a);
+    --cachedLeaf[0];
     return true;
   }
+  return TryClearBitSlow(shard, p);
+}
+
+template <class LLAlloc>
+bool OrvexDefaultAllocator<LLAlloc>::TryClearBitSlow(Shard& shard, const void* p) {
+  const uint32_t a = Lower(p);
   uint64_t* path[kLevels];
   path[0] = FindRootTable(Upper(p));
   if (path[0] == nullptr) return false;
@@ -341,9 +358,9 @@ bool OrvexDefaultAllocator<LLAlloc>::TryClearBit(Shard& shard, const void* p) {
     if (path[level] == nullptr) return false;
   }
   uint64_t* leaf = path[kLevels - 1];
-  uint64_t& word = leaf[Index(a, kLevels - 1)];
-  if ((word & BitOf(a)) == 0) return false;
-  word &= ~BitOf(a);
+  uint32_t& mask = LeafMask(leaf, a);
+  if ((mask & BitOf(a)) == 0) return false;
+  mask &= ~BitOf(a);
   --leaf[0];
   // Emptied tables go, up to the region's first table, which stays with its region.
   for (int level = int(kLevels) - 1; level >= 1 && path[level][0] == 0; --level) {
@@ -355,7 +372,29 @@ bool OrvexDefaultAllocator<LLAlloc>::TryClearBit(Shard& shard, const void* p) {
 }
 
 template <class LLAlloc>
-bool OrvexDefaultAllocator<LLAlloc>::RegisterAllocation(const void* p, size_t size) {
+inline __attribute__((always_inline)) bool OrvexDefaultAllocator<LLAlloc>::RegisterAllocation(const void* p,
+                                                                                              size_t size) {
+  // Most blocks land in a leaf remembered from the blocks before: the bit, the counts and the total
+  // under one short hold. Anything else goes the whole way.
+  Shard& shard = ShardOf(p);
+  shard.lock.Lock();
+  if (uint64_t* leaf = CachedLeaf(shard, p)) {
+    const uint32_t a = Lower(p);
+    uint32_t& mask = LeafMask(leaf, a);
+    assert((mask & BitOf(a)) == 0 && "block registered twice");
+    mask |= BitOf(a);
+    ++leaf[0];
+    AddAllocatedShared(size);
+    shard.liveBlocks.store(shard.liveBlocks.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    shard.lock.Unlock();
+    return true;
+  }
+  shard.lock.Unlock();
+  return RegisterAllocationSlow(p, size);
+}
+
+template <class LLAlloc>
+bool OrvexDefaultAllocator<LLAlloc>::RegisterAllocationSlow(const void* p, size_t size) {
   Shard& shard = ShardOf(p);
   bool registered, extraRegion;
   for (bool allowEmptied = true;; allowEmptied = false) {
@@ -382,7 +421,8 @@ bool OrvexDefaultAllocator<LLAlloc>::RegisterAllocation(const void* p, size_t si
 }
 
 template <class LLAlloc>
-void OrvexDefaultAllocator<LLAlloc>::UnregisterAllocation(const void* p, size_t size) {
+inline __attribute__((always_inline)) void OrvexDefaultAllocator<LLAlloc>::UnregisterAllocation(const void* p,
+                                                                                               size_t size) {
   Shard& shard = ShardOf(p);
   AllocatorLock::AutoLock lock(shard.lock);
   bool cleared = TryClearBit(shard, p);
@@ -433,8 +473,9 @@ template <class LLAlloc>
 void OrvexDefaultAllocator<LLAlloc>::Deallocate(void* p) {
   if (p == nullptr) return;
   const size_t size = SystemBlockHeader::RequestedSize(p);
+  void* raw = SystemBlockHeader::RawStart(p);
   UnregisterAllocation(p, size);
-  LLAlloc::Free(SystemBlockHeader::RawStart(p), size);
+  LLAlloc::Free(raw, size);
 }
 
 template <class LLAlloc>
@@ -492,7 +533,7 @@ bool OrvexDefaultAllocator<LLAlloc>::ContainsLocked(const void* p) const {
     table = Child(table, Index(a, level));
     if (table == nullptr) return false;
   }
-  return (table[Index(a, kLevels - 1)] & BitOf(a)) != 0;
+  return (LeafMask(table, size_t((a >> 9) & 15)) & BitOf(a)) != 0;
 }
 
 template <class LLAlloc>
@@ -517,24 +558,29 @@ bool OrvexDefaultAllocator<LLAlloc>::CheckTable(const uint64_t* table, int level
   static constexpr int kShift[kLevels] = {25, 18, 13, 9};
   *tableBytes += kTableWords[level] * 8;
   uint64_t counted = 0;
+  if (level + 1 == int(kLevels)) {
+    for (size_t index = 0; index < 16; ++index) {
+      const uintptr_t base = address | (uintptr_t(index) << kShift[level]);
+      const uint32_t mask = LeafMask(table, index);
+      counted += uint64_t(__builtin_popcount(mask));
+      for (uint32_t rest = mask; rest != 0; rest &= rest - 1) {
+        const void* user = reinterpret_cast<const void*>(base | (uintptr_t(__builtin_ctz(rest)) << 4));
+        *bytes += SystemBlockHeader::RequestedSize(user);
+      }
+    }
+    // Past the masks the leaf holds nothing.
+    for (size_t word = 9; word < kTableWords[level]; ++word)
+      if (table[word] != 0) return false;
+    *blocks += counted;
+    return counted == table[0];
+  }
   for (size_t word = 1; word < kTableWords[level]; ++word) {
     const uintptr_t base = address | (uintptr_t(word - 1) << kShift[level]);
-    if (level + 1 < int(kLevels)) {
-      const uint64_t* child = Child(table, word);
-      if (child == nullptr) continue;
-      if (child[0] == 0 || !CheckTable(child, level + 1, base, bytes, blocks, tableBytes)) return false;
-      counted += 1;
-      continue;
-    }
-    const uint64_t mask = table[word];
-    if ((mask >> 32) != 0) return false;
-    counted += uint64_t(__builtin_popcountll(mask));
-    for (uint64_t rest = mask; rest != 0; rest &= rest - 1) {
-      const void* user = reinterpret_cast<const void*>(base | (uintptr_t(__builtin_ctzll(rest)) << 4));
-      *bytes += SystemBlockHeader::RequestedSize(user);
-    }
+    const uint64_t* child = Child(table, word);
+    if (child == nullptr) continue;
+    if (child[0] == 0 || !CheckTable(child, level + 1, base, bytes, blocks, tableBytes)) return false;
+    counted += 1;
   }
-  if (level + 1 == int(kLevels)) *blocks += counted;
   return counted == table[0];
 }
 

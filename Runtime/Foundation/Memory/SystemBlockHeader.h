@@ -23,6 +23,15 @@ inline size_t ComputePad(const void* raw, size_t alignment) {
 inline void* Write(void* raw, size_t size, size_t alignment) {
   char* base = static_cast<char*>(raw);
   size_t pad = ComputePad(raw, alignment);
+  if (__builtin_expect(pad == 8, 1)) {
+    // The system heap's 16-byte-aligned blocks under a 16-byte alignment: four pad bytes, the pad
+    // length and the header in two stores, not a call of memset.
+    const uint64_t padWord = 0xAAAAAAAAu | (uint64_t{8} << 32);
+    const uint64_t header = (static_cast<uint64_t>(size) << 1) | 1u;
+    std::memcpy(base, &padWord, 8);
+    std::memcpy(base + 8, &header, 8);
+    return base + 16;
+  }
   if (pad != 0) {
     std::memset(base, 0xAA, pad);
     // The system heap hands out 8-byte-aligned blocks, so a pad is 0 or at least 8 bytes wide.

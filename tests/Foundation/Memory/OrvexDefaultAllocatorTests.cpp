@@ -141,6 +141,64 @@ TEST(OrvexDefaultAllocator, EmptiedTablesServeAgainWithoutStaleEntries) {
   for (void* p : holes) std::free(p);
 }
 
+// A system heap that places each block where the test says, inside one mapped arena; the tables come
+// from the real heap.
+struct PlacedHeap {
+  static inline char* arena = nullptr;
+  static inline size_t next = 0;
+  static constexpr size_t kArenaSize = 1 << 20;
+  static void* Malloc(size_t) { return arena + next; }
+  static void* Realloc(void*, size_t, size_t) { return nullptr; }
+  static void Free(void* p, size_t) {
+    if (p < arena || p >= arena + kArenaSize) std::free(p);
+  }
+  static void* CallocChecked(size_t count, size_t size) { return std::calloc(count, size); }
+};
+
+TEST(OrvexDefaultAllocator, LeafHandedToAnotherRangeAnswersOnlyForIt) {
+  // Leaves cover 8 KiB each and the last ones used are remembered. A leaf emptied by its only block is
+  // kept and serves the next range that needs one: a block coming back to the first range must find no
+  // remembered leaf there, whatever the order, and ranges 128 KiB apart share a remembered slot.
+  void* memory = mmap(nullptr, PlacedHeap::kArenaSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(memory, MAP_FAILED);
+  // Start on a 256 KiB boundary, so that every offset below lies in the tables the test expects.
+  const uintptr_t start = (reinterpret_cast<uintptr_t>(memory) + 0x3FFFF) & ~uintptr_t{0x3FFFF};
+  PlacedHeap::arena = reinterpret_cast<char*>(start);
+  ASSERT_LE(start + 0x60000, reinterpret_cast<uintptr_t>(memory) + PlacedHeap::kArenaSize);
+  OrvexDefaultAllocator<PlacedHeap> allocator("placed");
+  auto at = [&](size_t offset) {
+    PlacedHeap::next = offset;
+    return allocator.Allocate(48, 16);
+  };
+  const std::vector<std::vector<size_t>> orders = {
+      {0x0, 0x2000, 0x8000},    // freed range, a neighbour, then a new range taking the kept leaf
+      {0x0, 0x20000, 0x40000},  // the ranges share one remembered slot
+      {0x1FF0, 0x0, 0x3FF0},    // the last and first 16 bytes of neighbouring ranges
+  };
+  for (const std::vector<size_t>& order : orders) {
+    void* first = at(order[0]);
+    void* neighbour = at(order[1]);
+    allocator.Deallocate(first);
+    EXPECT_FALSE(allocator.Contains(first));
+    void* taker = at(order[2]);
+    void* back = at(order[0]);
+    EXPECT_EQ(back, first);
+    EXPECT_TRUE(allocator.Contains(back));
+    EXPECT_TRUE(allocator.Contains(neighbour));
+    EXPECT_TRUE(allocator.Contains(taker));
+    EXPECT_TRUE(allocator.CheckIntegrity());
+    EXPECT_EQ(allocator.GetNumberOfAllocations(), 3);
+    allocator.Deallocate(taker);
+    EXPECT_TRUE(allocator.Contains(back));
+    EXPECT_FALSE(allocator.Contains(taker));
+    allocator.Deallocate(back);
+    allocator.Deallocate(neighbour);
+    EXPECT_EQ(allocator.GetBookKeepingMemorySize(), 0u);
+    EXPECT_TRUE(allocator.CheckIntegrity());
+  }
+  munmap(memory, PlacedHeap::kArenaSize);
+}
+
 TEST(OrvexDefaultAllocator, ContainsOnlyItsOwnLiveUserPointers) {
   SystemDefaultAllocator allocator("test");
   SystemDefaultAllocator other("other");
