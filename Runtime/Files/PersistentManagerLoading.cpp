@@ -357,8 +357,7 @@ bool PersistentManager::LoadAllObjectsOfFileThreaded(const char* path, const int
     }
     for (int i = 0; i < count; ++i) instanceIDs[i] = static_cast<int32_t>(m_Remapper.GetBlockStart() + 2 * localIDs[i]);
   } else {
-    m_Remapper.Reserve(index, static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i) instanceIDs[i] = m_Remapper.IdentifierToInstanceID({index, localIDs[i]});
+    m_Remapper.IdentifiersToInstanceIDs(index, localIDs, instanceIDs, static_cast<size_t>(count));
     DiscardInstanceIDsAlreadyLoaded(instanceIDs, count);
   }
 

@@ -68,6 +68,90 @@ TEST(InstanceIDRemapperTest, SceneBlockMapsLocalIDsByArithmetic) {
   EXPECT_EQ(remapper.GetHighestID(), 114);
 }
 
+// A whole list of local IDs mapped at once (kept as runs where they are consecutive) must answer every
+// question exactly as the same IDs asked for one by one: the same IDs handed out, the same pairs found in
+// both directions, after removals, remappings and a re-request of removed pairs too.
+TEST(InstanceIDRemapperTest, ListsMapLikeSingleRequests) {
+  struct Case {
+    const char* what;
+    std::vector<int64_t> known;  // asked for singly first
+    std::vector<int64_t> list;
+  };
+  std::vector<int64_t> whole(300);
+  for (size_t i = 0; i < whole.size(); ++i) whole[i] = static_cast<int64_t>(i) + 1;
+  std::vector<int64_t> gappy;
+  for (int64_t i = 1; i <= 400; ++i)
+    if (i % 37 != 0) gappy.push_back(i);
+  std::vector<int64_t> mixed = whole;
+  mixed.insert(mixed.begin() + 100, {150, 7, 0, INT64_MIN, INT64_MIN + 1, 1000, 999, 1001});
+  const Case cases[] = {
+      {"a whole file", {}, whole},
+      {"IDs known before, inside and around the list", {5, 40, 300, 301, -3}, whole},
+      {"gaps of one local ID", {}, gappy},
+      {"repeats, sentinels and short stretches", {}, mixed},
+      {"extreme local IDs", {}, {INT64_MAX - 20, INT64_MAX - 19, INT64_MAX - 1, INT64_MAX, INT64_MIN + 2, -1, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    InstanceIDRemapper batch;
+    InstanceIDRemapper single;
+    for (InstanceIDRemapper* remapper : {&batch, &single}) {
+      remapper->SetHighestID(40);
+      for (int64_t local : c.known) remapper->IdentifierToInstanceID({2, local});
+      remapper->IdentifierToInstanceID({1, 3});  // another file's pair
+    }
+    std::vector<int32_t> batchIDs(c.list.size());
+    batch.IdentifiersToInstanceIDs(2, c.list.data(), batchIDs.data(), c.list.size());
+    std::vector<int32_t> singleIDs;
+    for (int64_t local : c.list) singleIDs.push_back(single.IdentifierToInstanceID({2, local}));
+    ASSERT_EQ(batchIDs, singleIDs);
+    ASSERT_EQ(batch.GetHighestID(), single.GetHighestID());
+
+    const auto sameAnswers = [&] {
+      for (int32_t id = 0; id <= single.GetHighestID() + 4; id += 2) {
+        SerializedObjectIdentifier a, b;
+        ASSERT_EQ(batch.InstanceIDToIdentifier(id, &a), single.InstanceIDToIdentifier(id, &b)) << id;
+        ASSERT_EQ(a, b) << id;
+        ASSERT_FALSE(batch.InstanceIDToIdentifier(id + 1, &a)) << id + 1;
+      }
+    };
+    sameAnswers();
+    // Removals inside a run, a remapping onto a pair of a run and onto a fresh ID, then the removed
+    // pairs asked for again, singly and as a list.
+    std::vector<int32_t> removedIDs;
+    for (size_t i = 0; i < singleIDs.size(); i += 7)
+      if (singleIDs[i] != 0) removedIDs.push_back(singleIDs[i]);
+    for (InstanceIDRemapper* remapper : {&batch, &single}) {
+      for (int32_t id : removedIDs) remapper->Remove(id);
+      if (c.list.size() > 3) {
+        remapper->SetIdentifier(9000, {2, c.list[3]});
+        remapper->SetIdentifier(singleIDs[2] != 0 ? singleIDs[2] : 9002, {2, 123456});
+      }
+    }
+    sameAnswers();
+    std::vector<int32_t> again(c.list.size());
+    batch.IdentifiersToInstanceIDs(2, c.list.data(), again.data(), c.list.size());
+    std::vector<int32_t> againSingle;
+    for (int64_t local : c.list) againSingle.push_back(single.IdentifierToInstanceID({2, local}));
+    ASSERT_EQ(again, againSingle);
+    sameAnswers();
+
+    std::vector<int32_t> droppedBatch, droppedSingle;
+    batch.RemoveFile(2, &droppedBatch);
+    single.RemoveFile(2, &droppedSingle);
+    EXPECT_EQ(droppedBatch, droppedSingle);
+    EXPECT_TRUE(std::is_sorted(droppedBatch.begin(), droppedBatch.end()));
+    sameAnswers();
+    // Forgotten pairs are handed out anew, after the other file's pair was left alone.
+    SerializedObjectIdentifier other;
+    EXPECT_TRUE(batch.InstanceIDToIdentifier(single.IdentifierToInstanceID({1, 3}), &other));
+    std::vector<int32_t> fresh(c.list.size());
+    batch.IdentifiersToInstanceIDs(2, c.list.data(), fresh.data(), c.list.size());
+    for (size_t i = 0; i < c.list.size(); ++i)
+      EXPECT_EQ(fresh[i], single.IdentifierToInstanceID({2, c.list[i]})) << i;
+  }
+}
+
 TEST_F(PersistentManagerTest, FileReferencesResolveOnlyWhileAFileIsRead) {
   PersistentManager& manager = GetPersistentManager();
   EXPECT_EQ(manager.FileReferenceToInstanceID({0, 5}), 0);
