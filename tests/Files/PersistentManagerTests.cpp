@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <random>
 #include <set>
 #include <string>
@@ -13,6 +14,7 @@
 #include "Foundation/LogCapture.h"
 #include "Runtime/Files/AfterLoadQueue.h"
 #include "Runtime/Files/InstanceIDRemapper.h"
+#include "Runtime/Files/LoadingObjectMap.h"
 #include "Runtime/Foundation/Threads/ConcurrentIDQueue.h"
 #include "Runtime/Objects/GameObjects/GameObject.h"
 #include "Runtime/Objects/PPtr.h"
@@ -149,6 +151,79 @@ TEST(InstanceIDRemapperTest, ListsMapLikeSingleRequests) {
     batch.IdentifiersToInstanceIDs(2, c.list.data(), fresh.data(), c.list.size());
     for (size_t i = 0; i < c.list.size(); ++i)
       EXPECT_EQ(fresh[i], single.IdentifierToInstanceID({2, c.list[i]})) << i;
+  }
+}
+
+// The loading-object map keeps a whole file's run of IDs in a window and everything else in a table; a
+// random mix of both, with IDs taken by the table before a window covers them, must answer like a plain
+// ordered map, and records in the window must keep their place while the map changes around them.
+TEST(LoadingObjectMapTest, AnswersLikeAnOrderedMap) {
+  std::mt19937 random(20261216);
+  LoadingObjectMap map;
+  std::map<int32_t, LoadingObjectRecord> expected;
+  const auto record = [](int32_t id) {
+    return LoadingObjectRecord{id, nullptr, reinterpret_cast<Object*>(uintptr_t{16} * static_cast<uint32_t>(id)),
+                               false, false, (id & 4) != 0};
+  };
+  const auto check = [&] {
+    ASSERT_EQ(map.Size(), expected.size());
+    std::map<int32_t, Object*> seen;
+    map.ForEach([&](const LoadingObjectRecord& r) { EXPECT_TRUE(seen.emplace(r.instanceID, r.object).second); });
+    ASSERT_EQ(seen.size(), expected.size());
+    for (const auto& [id, r] : expected) {
+      EXPECT_EQ(seen[id], r.object) << id;
+      const LoadingObjectRecord* found = map.Find(id);
+      ASSERT_NE(found, nullptr) << id;
+      EXPECT_EQ(found->object, r.object);
+      EXPECT_EQ(found->readRequested, r.readRequested);
+    }
+  };
+  int32_t next = 2;
+  for (int round = 0; round < 40; ++round) {
+    // A run as a whole-file load hands out, with a few IDs dropped and, now and then, one an earlier
+    // single insertion already holds.
+    std::vector<int32_t> run;
+    const int32_t length = 1 + static_cast<int32_t>(random() % 300);
+    if (round % 3 == 1 && next > 10) {
+      map.Insert(record(next));
+      expected.emplace(next, record(next));
+    }
+    for (int32_t k = 0; k < length; ++k) run.push_back(random() % 9 == 0 ? 0 : next + 2 * k);
+    next += 2 * length;
+    // Into an empty map a dense run goes to a window, where records never move.
+    const bool windowed = map.Empty();
+    map.Prepare(run.data(), run.size());
+    LoadingObjectRecord* firstOfRun = nullptr;
+    for (int32_t id : run) {
+      if (id == 0) continue;
+      auto [entry, inserted] = map.Insert(record(id));
+      EXPECT_EQ(inserted, expected.emplace(id, record(id)).second) << id;
+      EXPECT_EQ(entry->instanceID, id);
+      if (firstOfRun == nullptr && inserted) firstOfRun = entry;
+    }
+    // Single IDs beside the run, repeats of known ones, and IDs never given.
+    for (int i = 0; i < 20; ++i) {
+      const int32_t id = 2 * static_cast<int32_t>(random() % static_cast<uint32_t>(next / 2 + 10)) + 2;
+      auto [entry, inserted] = map.Insert(record(id));
+      EXPECT_EQ(inserted, expected.emplace(id, record(id)).second) << id;
+      entry->readRequested = true;
+      expected[id].readRequested = true;
+      if (map.Find(id + 1) != nullptr) ADD_FAILURE() << "odd ID found beside " << id;
+    }
+    if (windowed && firstOfRun != nullptr) EXPECT_EQ(map.Find(firstOfRun->instanceID), firstOfRun);
+    // Erasures from both parts, of absent IDs too.
+    for (int i = 0; i < 60; ++i) {
+      const int32_t id = 2 * static_cast<int32_t>(random() % static_cast<uint32_t>(next / 2 + 10));
+      map.Erase(id);
+      expected.erase(id);
+    }
+    check();
+    if (round % 10 == 9) {
+      map.Clear();
+      expected.clear();
+      EXPECT_TRUE(map.Empty());
+      EXPECT_EQ(map.Find(next - 2), nullptr);
+    }
   }
 }
 
