@@ -367,6 +367,7 @@ bool PersistentManager::LoadAllObjectsOfFileThreaded(const char* path, const int
     m_Loading.Prepare(instanceIDs, static_cast<size_t>(count));
   }
   m_LoadingFileIndex = index;
+  file->BeginSequentialRead();
   for (int i = 0; i < count; ++i) {
     progress.Step();
     if (instanceIDs[i] == 0) continue;
@@ -384,6 +385,7 @@ bool PersistentManager::LoadAllObjectsOfFileThreaded(const char* path, const int
     MarkObjectLoaded(instanceIDs[i], record, moves, tree, matching);
     progress.Call(object);
   }
+  file->EndSequentialRead();
   m_LoadingFileIndex = -1;
   LoadRemainingObjects();
   if (flags != 0) m_Remapper.ClearBlock();

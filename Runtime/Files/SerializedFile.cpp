@@ -539,6 +539,14 @@ void GenerateTypeTree(Object& object, TypeTree& tree, uint32_t flags) {
   object.VirtualTransfer(generator);
 }
 
+void SerializedFile::BeginSequentialRead() {
+  if (m_Reader != nullptr) m_Reader->BeginSequentialRead();
+}
+
+void SerializedFile::EndSequentialRead() {
+  if (m_Reader != nullptr) m_Reader->EndSequentialRead();
+}
+
 bool SerializedFile::ReadObject(int64_t pathID, int readMode, bool persistent, const TypeTree** storedTree,
                                 bool* usedMatching, Object& object) {
   *usedMatching = false;

@@ -94,6 +94,11 @@ class SerializedFile {
   bool ReadObject(int64_t pathID, int readMode, bool persistent, const TypeTree** storedTree, bool* usedMatching,
                   Object& object);
 
+  // Around reading many of the file's objects in table order: the data is read
+  // in long stretches instead of block by block.
+  void BeginSequentialRead();
+  void EndSequentialRead();
+
   void AddExternal(const FileIdentifier& identifier) { m_Externals.push_back(identifier); }
   const std::deque<FileIdentifier>& GetExternals() const { return m_Externals; }
   const std::vector<ObjectInfo>& GetObjects() const { return m_Objects; }
