@@ -26,6 +26,7 @@
 #include "Runtime/Foundation/Files/PathFunctions.h"
 #include "Runtime/Foundation/Threads/Mutex.h"
 #include "Runtime/Foundation/Utilities/AsyncReadManager.h"
+#include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Player/PreloadData.h"
@@ -128,7 +129,8 @@ void ProduceWithoutFile(benchmark::State& state) {
 // labels and with the sizes a read gives them (a name's bytes looked up among the common strings
 // first, as every shared string's are); its loading record and its after-load item are written into
 // storage sized beforehand; its loading-thread after-load call runs. Then, under one hold of the
-// registry lock, every object's class bits are written again and it enters the one instance-ID map;
+// registry lock, the one instance-ID map makes room for all of them at once (after the shrink the
+// previous objects' erasures left due) and every object's class bits are written again as it enters;
 // last, each is resolved by its ID and woken. The names sit in a list of their own, since an object's
 // name can only be set from outside under the object's label; the allocations are the same. Instance
 // IDs come from arithmetic: the pairs a file's objects need need no table entry each.
@@ -173,10 +175,13 @@ void ProduceRequiredMinimum(benchmark::State& state) {
       records[static_cast<size_t>(i)].completed = true;
       items[static_cast<size_t>(i)] = {preload, instanceID, kClassIDPreloadData};
     }
+    void* retired = nullptr;
     {
       Mutex::AutoLock lock(GetObjectRegistryLock());
+      GetInstanceIDMap().Reserve(items.size(), retired);
       for (const AfterLoadItem& item : items) item.object->SetClassIDAndRegister();
     }
+    InstanceIDMap::FreeRetired(retired);
     for (const AfterLoadItem& item : items)
       if (Object* object = PPtr<Object>(item.instanceID).Resolve()) object->AfterLoad(3);
     state.PauseTiming();
