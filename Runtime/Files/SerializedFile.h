@@ -140,6 +140,9 @@ class SerializedFile {
   int32_t m_TargetPlatform = -2;
   bool m_IsExternalStream = false;
   std::map<int32_t, SerializedType> m_Types;
+  // The type the last object read had.
+  SerializedType* m_LastType = nullptr;
+  int32_t m_LastTypeID = 0;
   std::vector<ObjectInfo> m_Objects;
   // Where the last lookup ended: whole-file loads ask for the objects in table order, each asked for
   // several times, so the entry is usually this one or the next.
