@@ -15,8 +15,10 @@
 #include "Runtime/Files/AfterLoadQueue.h"
 #include "Runtime/Files/InstanceIDRemapper.h"
 #include "Runtime/Files/LoadingObjectMap.h"
+#include "Runtime/Files/SerializedFileWriter.h"
 #include "Runtime/Foundation/Threads/ConcurrentIDQueue.h"
 #include "Runtime/Objects/GameObjects/GameObject.h"
+#include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Player/PreloadData.h"
 
@@ -467,6 +469,82 @@ TEST_F(PersistentManagerTest, LocalIDsComeWithTheirClassIDs) {
 // Only IDs whose objects are in memory are collected: an ID handed out for a reference that was never
 // followed is not, nor one of another file, nor one whose object was destroyed; an unknown path is not
 // registered by asking.
+// A whole file of many objects, loaded in one go, gets its IDs as runs and its records in a window, and
+// reads its data in windows of blocks: every object must come back with its name and with its reference
+// to another object of the file resolved to that object's ID, the IDs must map back to their local
+// IDs, and destroying, forgetting and loading again must behave as for a file of a few objects.
+TEST_F(PersistentManagerTest, AWholeFileOfManyObjectsLoadsAndMapsBack) {
+  PersistentManager& manager = GetPersistentManager();
+  const std::string path = PathOf("many.assets");
+  std::vector<int64_t> locals;
+  for (int64_t local = 1; local <= 300; ++local)
+    if (local != 150) locals.push_back(local);  // two stretches of local IDs
+  {
+    std::vector<PreloadData*> written;
+    SerializedFileWriter writer;
+    for (int64_t local : locals) {
+      auto* preload =
+          static_cast<PreloadData*>(ProduceObject(kClassIDPreloadData, 0, kMemBaseObject, CreationMode::Register));
+      preload->SetName(("object-" + std::to_string(local)).c_str());
+      preload->m_Dependencies.emplace_back().assign("dependency", kMemString);
+      manager.MakeObjectPersistent(preload->GetInstanceID(), path.c_str(), local);
+      written.push_back(preload);
+    }
+    // Each refers to the object written before it (the first to the last).
+    for (size_t i = 0; i < written.size(); ++i)
+      written[i]->m_Assets.push_back(written[(i + written.size() - 1) % written.size()]->GetInstanceID());
+    for (size_t i = 0; i < written.size(); ++i) writer.AddObject(*written[i], locals[i]);
+    ASSERT_TRUE(manager.WriteFile(path.c_str(), writer));
+    manager.ForgetInstanceIDsOfFile(path.c_str());
+    for (PreloadData* preload : written) DestroySingleObject(preload);
+  }
+
+  const auto loadAndCheck = [&](int32_t above) {
+    ASSERT_FALSE(manager.LoadAllObjectsOfFile(path.c_str()));
+    std::vector<int32_t> ids;
+    for (int64_t local : locals) ids.push_back(manager.InstanceIDFromPathAndLocalID(path.c_str(), local));
+    std::set<int32_t> loaded;
+    manager.CollectLoadedInstanceIDsOfFile(path.c_str(), loaded);
+    EXPECT_EQ(loaded, std::set<int32_t>(ids.begin(), ids.end()));
+    for (size_t i = 0; i < ids.size(); ++i) {
+      ASSERT_GT(ids[i], above);
+      if (i > 0) EXPECT_EQ(ids[i], ids[i - 1] + 2);
+      auto* preload = static_cast<PreloadData*>(GetInstanceIDMap().Lookup(ids[i]));
+      ASSERT_NE(preload, nullptr) << i;
+      EXPECT_EQ(std::string(preload->GetName()), "object-" + std::to_string(locals[i]));
+      ASSERT_EQ(preload->m_Assets.size(), 1u);
+      EXPECT_EQ(preload->m_Assets[0], ids[(i + ids.size() - 1) % ids.size()]);
+      SerializedObjectIdentifier identifier;
+      ASSERT_TRUE(manager.IdentifierOfInstanceID(ids[i], &identifier));
+      EXPECT_EQ(identifier.localIdentifierInFile, locals[i]);
+    }
+    return;
+  };
+  loadAndCheck(0);
+  const int32_t first = manager.InstanceIDFromPathAndLocalID(path.c_str(), 1);
+  const int32_t tenth = manager.InstanceIDFromPathAndLocalID(path.c_str(), 10);
+
+  // A destroyed object leaves the loaded set and is not read again; the others keep their IDs.
+  DestroySingleObject(GetInstanceIDMap().Lookup(tenth));
+  std::set<int32_t> loaded;
+  manager.CollectLoadedInstanceIDsOfFile(path.c_str(), loaded);
+  EXPECT_EQ(loaded.size(), locals.size() - 1);
+  EXPECT_EQ(loaded.count(tenth), 0u);
+  EXPECT_EQ(manager.InstanceIDFromPathAndLocalID(path.c_str(), 1), first);
+  std::vector<int64_t> stillThere;
+  manager.GetLocalIDsOfFile(path.c_str(), stillThere);
+  EXPECT_EQ(stillThere.size(), locals.size() - 1);
+
+  // Forgotten, unloaded and loaded again, every object comes back under new IDs.
+  const int32_t highest = manager.GetHighestInstanceID();
+  files_test::DestroyFileObjects();
+  manager.UnloadStream(path.c_str(), true);
+  ASSERT_TRUE(manager.ForgetInstanceIDsOfFile(path.c_str()));
+  SerializedObjectIdentifier identifier;
+  EXPECT_FALSE(manager.IdentifierOfInstanceID(first, &identifier));
+  loadAndCheck(highest);
+}
+
 TEST_F(PersistentManagerTest, LoadedInstanceIDsOfAFileAreThoseInMemory) {
   PersistentManager& manager = GetPersistentManager();
   const std::string mainPath = kDataFolder + "/main.assets";
