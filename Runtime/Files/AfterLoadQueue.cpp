@@ -5,6 +5,7 @@
 
 #include "Runtime/Foundation/Threads/Mutex.h"
 #include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Objects/PPtr.h"
 
@@ -83,9 +84,18 @@ void AfterLoadQueue::Reserve(size_t count) {
 }
 
 void AfterLoadQueue::RegisterAllInInstanceIDMap() {
-  Mutex::AutoLock lock(GetObjectRegistryLock());
-  for (dynamic_array<Item>& list : m_Lists)
-    for (Item& item : list) item.object->SetClassIDAndRegister();
+  size_t count = 0;
+  for (const dynamic_array<Item>& list : m_Lists) count += list.size();
+  if (count == 0) return;
+  void* retired = nullptr;
+  {
+    Mutex::AutoLock lock(GetObjectRegistryLock());
+    // The map grows once for the whole batch instead of doubling its way up.
+    GetInstanceIDMap().Reserve(count, retired);
+    for (dynamic_array<Item>& list : m_Lists)
+      for (Item& item : list) item.object->SetClassIDAndRegister();
+  }
+  InstanceIDMap::FreeRetired(retired);
 }
 
 void AfterLoadQueue::RunAfterLoadSortedByInstanceID(int mode) {

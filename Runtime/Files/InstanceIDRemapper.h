@@ -5,9 +5,12 @@
 //
 // Both directions are open-addressing tables (one per file for identifier -> ID), since every object
 // reference read from a file goes through them; the per-file split keeps dropping a file's pairs
-// proportional to that file.
+// proportional to that file. The IDs a whole file's objects are given at once are kept as runs
+// instead: consecutive local IDs of one file with consecutive IDs, found by arithmetic, so that loading
+// and forgetting a file costs no table entry (and no rehash) per object.
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <set>
 #include <sparsehash/dense_hash_map>
 #include <vector>
@@ -28,14 +31,18 @@ struct SerializedObjectIdentifier {
 class InstanceIDRemapper {
  public:
   InstanceIDRemapper();
+  // Runs are found through pointers into their own map.
+  InstanceIDRemapper(const InstanceIDRemapper&) = delete;
+  InstanceIDRemapper& operator=(const InstanceIDRemapper&) = delete;
 
   bool InstanceIDToIdentifier(int32_t instanceID, SerializedObjectIdentifier* identifier) const;
   // Hands out the next ID for an identifier not seen before; 0 for index -1 and for the two local IDs the
   // tables reserve (the lowest two 64-bit values), which no writer gives an object.
   int32_t IdentifierToInstanceID(const SerializedObjectIdentifier& identifier);
-  // Makes room for count more identifiers of the file, so that handing out a whole file's IDs does not
-  // grow the tables step by step.
-  void Reserve(int32_t serializedFileIndex, size_t count);
+  // IdentifierToInstanceID for count local IDs of one file, in their order: the IDs handed out are the
+  // same as one call per local ID would give.
+  void IdentifiersToInstanceIDs(int32_t serializedFileIndex, const int64_t* localIDs, int32_t* instanceIDs,
+                                size_t count);
   // Maps an ID the caller chose (an object made in memory and then stored in a file).
   void SetIdentifier(int32_t instanceID, const SerializedObjectIdentifier& identifier);
   // Drops every pair of the file; their IDs are appended to removed (when given) in ascending order.
@@ -77,11 +84,36 @@ class InstanceIDRemapper {
   static constexpr int64_t kEmptyLocalID = INT64_MIN;
   static constexpr int64_t kDeletedLocalID = INT64_MIN + 1;
 
+  // The IDs first, first + 2, ... of the local IDs firstLocal, firstLocal + 1, ... of one file. A pair
+  // removed from a run clears its bit; the run goes when its last pair does. The local ranges of one
+  // file's runs never overlap, and no pair of a run is in the tables.
+  struct Run {
+    int32_t firstID = 0;
+    int32_t count = 0;
+    int32_t fileIndex = -1;
+    int32_t live = 0;
+    int64_t firstLocal = 0;
+    std::vector<uint64_t> present;
+    bool Has(int64_t k) const { return ((present[static_cast<size_t>(k) >> 6] >> (k & 63)) & 1u) != 0; }
+    int32_t IDAt(int64_t k) const { return firstID + static_cast<int32_t>(2 * k); }
+  };
+  // Shorter stretches go into the tables: a run's own cost pays only for many pairs.
+  static constexpr int32_t kMinRunLength = 16;
+
   LocalTable* FileTable(int32_t serializedFileIndex, bool create);
   const LocalTable* FileTable(int32_t serializedFileIndex) const;
+  // The run of the file whose local range holds local (its pair may be removed), or null.
+  Run* RunOfLocal(int32_t serializedFileIndex, int64_t local) const;
+  // The run whose ID range holds the ID with its pair present, and the pair's index in it; or null.
+  Run* RunOfID(int32_t instanceID, int64_t* index) const;
+  void RemoveFromRun(Run& run, int64_t index);
+  // Keeps the pairs firstID + 2k <-> firstLocal + k (k < count) as a run, or in the tables when short.
+  void AddStretch(int32_t serializedFileIndex, int64_t firstLocal, int32_t firstID, int32_t count);
 
   std::vector<LocalTable> m_IdentifierToID;  // by serialized-file index
   IDTable m_IDToIdentifier;
+  std::map<int32_t, Run> m_Runs;                 // by first ID
+  std::vector<std::vector<Run*>> m_RunsOfFile;   // by serialized-file index, each by first local ID
   int32_t m_HighestID = 0;
   int32_t m_BlockStart = 0;
   int32_t m_BlockEnd = 0;

@@ -45,10 +45,7 @@ void LoadProgress::Step() {
   if (output != nullptr) *output = total == 0.0f ? 1.0f : current * weight / total;
 }
 
-PersistentManager::PersistentManager() {
-  m_Loading.set_empty_key(-1);
-  m_Loading.set_deleted_key(-2);
-}
+PersistentManager::PersistentManager() = default;
 
 PersistentManager::~PersistentManager() {
   Mutex::AutoLock lock(m_MainMutex);

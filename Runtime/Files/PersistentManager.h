@@ -13,15 +13,13 @@
 #include <map>
 #include <memory>
 #include <set>
-#include <sparsehash/dense_hash_map>
 #include <utility>
 #include <vector>
 
 #include "Runtime/Files/InstanceIDRemapper.h"
+#include "Runtime/Files/LoadingObjectMap.h"
 #include "Runtime/Files/SerializedFile.h"
-#include "Runtime/Foundation/Base/IntegerHash.h"
 #include "Runtime/Foundation/Containers/EngineString.h"
-#include "Runtime/Foundation/Containers/SparseHashAllocator.h"
 #include "Runtime/Foundation/Threads/Mutex.h"
 #include "Runtime/Objects/ObjectHooks.h"
 
@@ -49,15 +47,6 @@ struct LoadProgress {
   void Call(Object* object) const {
     for (const auto& [callback, userData] : callbacks) callback(object, userData);
   }
-};
-
-struct LoadingObjectRecord {
-  int32_t instanceID;
-  const TypeTree* typeTree;
-  Object* object;
-  bool readThroughTypeTree;
-  bool completed;
-  bool readRequested;
 };
 
 class PersistentManager {
@@ -175,14 +164,7 @@ class PersistentManager {
   Mutex m_MainMutex;
   Mutex m_LoadingMutex;
   Mutex m_StreamSetMutex;
-  struct LoadingHash {
-    size_t operator()(int32_t id) const { return RunIntegerHash32<1>(static_cast<uint32_t>(id)); }
-  };
-  // Open addressing without an allocation per entry; -1 and -2 are never IDs of loaded objects.
-  using LoadingMap =
-      google::dense_hash_map<int32_t, LoadingObjectRecord, LoadingHash, std::equal_to<int32_t>,
-                             SparseHashAllocator<std::pair<const int32_t, LoadingObjectRecord>, kMemSerialization>>;
-  LoadingMap m_Loading;
+  LoadingObjectMap m_Loading;
   // Counts the changes that can move or remove records (insertions, erasures, resizes, clears), so that
   // a record pointer kept across a read is known to be still good.
   uint64_t m_LoadingMoves = 0;

@@ -56,41 +56,39 @@ LoadingObjectRecord* PersistentManager::FindOrProduceLoadingObject(SerializedFil
   Mutex::AutoLock lock(m_LoadingMutex);
   // One probe finds the record or makes its place; the place holds no object until production succeeds.
   ++m_LoadingMoves;
-  auto [entry, inserted] =
-      m_Loading.insert({instanceID, LoadingObjectRecord{instanceID, nullptr, nullptr, false, false, requestRead}});
+  const LoadingObjectRecord fresh{instanceID, nullptr, nullptr, false, false, requestRead};
+  auto [entry, inserted] = m_Loading.Insert(fresh);
   if (!inserted) {
-    if (requestRead) entry->second.readRequested = true;
+    if (requestRead) entry->readRequested = true;
   } else {
     const uint64_t moves = m_LoadingMoves;
     Object* object = ProduceObject(file, fileIndex, localID, instanceID);
     if (moves != m_LoadingMoves) {
-      entry = m_Loading.find(instanceID);
-      if (entry == m_Loading.end()) {
+      entry = m_Loading.Find(instanceID);
+      if (entry == nullptr) {
         ++m_LoadingMoves;
-        entry = m_Loading
-                    .insert({instanceID, LoadingObjectRecord{instanceID, nullptr, nullptr, false, false, requestRead}})
-                    .first;
+        entry = m_Loading.Insert(fresh).first;
       }
     }
     if (object == nullptr) {
       ++m_LoadingMoves;
-      m_Loading.erase(entry);
+      m_Loading.Erase(instanceID);
       return nullptr;
     }
-    entry->second.object = object;
+    entry->object = object;
   }
   if (movesAfter != nullptr) *movesAfter = m_LoadingMoves;
-  return &entry->second;
+  return entry;
 }
 
 void PersistentManager::MarkObjectLoaded(int32_t instanceID, const TypeTree* tree, bool readThroughTypeTree) {
   Mutex::AutoLock lock(m_LoadingMutex);
-  auto found = m_Loading.find(instanceID);
-  if (found == m_Loading.end()) return;
-  found->second.object->AfterLoadThreaded();
-  found->second.typeTree = tree;
-  found->second.readThroughTypeTree = readThroughTypeTree;
-  found->second.completed = true;
+  LoadingObjectRecord* found = m_Loading.Find(instanceID);
+  if (found == nullptr) return;
+  found->object->AfterLoadThreaded();
+  found->typeTree = tree;
+  found->readThroughTypeTree = readThroughTypeTree;
+  found->completed = true;
 }
 
 void PersistentManager::MarkObjectLoaded(int32_t instanceID, LoadingObjectRecord* record, uint64_t movesBefore,
@@ -109,11 +107,11 @@ void PersistentManager::DropFailedObject(int32_t instanceID) {
   Object* object = nullptr;
   {
     Mutex::AutoLock lock(m_LoadingMutex);
-    auto found = m_Loading.find(instanceID);
-    if (found == m_Loading.end()) return;
-    object = found->second.object;
+    LoadingObjectRecord* found = m_Loading.Find(instanceID);
+    if (found == nullptr) return;
+    object = found->object;
     ++m_LoadingMoves;
-    m_Loading.erase(found);
+    m_Loading.Erase(instanceID);
   }
   Mutex::AutoLock registry(GetObjectRegistryLock());
   DeleteObjectNoLock(object);
@@ -132,8 +130,8 @@ Object* PersistentManager::ReadObjectThreaded(int32_t instanceID) {
   Mutex::AutoLock lock(m_MainMutex);
   {
     Mutex::AutoLock loading(m_LoadingMutex);
-    auto found = m_Loading.find(instanceID);
-    if (found != m_Loading.end() && found->second.readRequested) return found->second.object;
+    LoadingObjectRecord* found = m_Loading.Find(instanceID);
+    if (found != nullptr && found->readRequested) return found->object;
   }
   SerializedObjectIdentifier identifier;
   if (!m_Remapper.InstanceIDToIdentifier(instanceID, &identifier)) return nullptr;
@@ -160,11 +158,11 @@ Object* PersistentManager::TakeCompletedObject(int32_t instanceID) {
   Object* object = nullptr;
   {
     Mutex::AutoLock loading(m_LoadingMutex);
-    auto found = m_Loading.find(instanceID);
-    if (found == m_Loading.end() || !found->second.completed) return nullptr;
-    object = found->second.object;
+    LoadingObjectRecord* found = m_Loading.Find(instanceID);
+    if (found == nullptr || !found->completed) return nullptr;
+    object = found->object;
     ++m_LoadingMoves;
-    m_Loading.erase(found);
+    m_Loading.Erase(instanceID);
     object->RegisterInstanceID();
   }
   object->AfterLoad(3);
@@ -205,14 +203,14 @@ Object* PersistentManager::GetOrProduceObject(int32_t instanceID) {
 
 Object* PersistentManager::CompletedLoadingObject(int32_t instanceID) {
   Mutex::AutoLock loading(m_LoadingMutex);
-  auto found = m_Loading.find(instanceID);
-  return found != m_Loading.end() && found->second.completed ? found->second.object : nullptr;
+  const LoadingObjectRecord* found = m_Loading.Find(instanceID);
+  return found != nullptr && found->completed ? found->object : nullptr;
 }
 
 Object* PersistentManager::LoadingObject(int32_t instanceID) {
   Mutex::AutoLock loading(m_LoadingMutex);
-  auto found = m_Loading.find(instanceID);
-  return found != m_Loading.end() ? found->second.object : nullptr;
+  const LoadingObjectRecord* found = m_Loading.Find(instanceID);
+  return found != nullptr ? found->object : nullptr;
 }
 
 void PersistentManager::LoadRemainingObjects() {
@@ -222,27 +220,28 @@ void PersistentManager::LoadRemainingObjects() {
     pending.clear();
     {
       Mutex::AutoLock loading(m_LoadingMutex);
-      for (const auto& [id, record] : m_Loading)
-        if (!record.readRequested) pending.push_back(id);
+      m_Loading.ForEach([&](const LoadingObjectRecord& record) {
+        if (!record.readRequested) pending.push_back(record.instanceID);
+      });
     }
     if (pending.empty()) return;
     for (int32_t id : pending)
       if (ReadObjectThreaded(id) == nullptr) {
         // An object that cannot be read must not be asked for again and again.
         Mutex::AutoLock loading(m_LoadingMutex);
-        auto found = m_Loading.find(id);
-        if (found != m_Loading.end()) found->second.readRequested = true;
+        if (LoadingObjectRecord* found = m_Loading.Find(id)) found->readRequested = true;
       }
   }
 }
 
 void PersistentManager::FillAfterLoadQueue(AfterLoadQueue& queue) {
   Mutex::AutoLock loading(m_LoadingMutex);
-  queue.Reserve(m_Loading.size());
-  for (const auto& [id, record] : m_Loading)
+  queue.Reserve(m_Loading.Size());
+  m_Loading.ForEach([&](const LoadingObjectRecord& record) {
     if (record.object != nullptr) queue.Add(*record.object);
+  });
   ++m_LoadingMoves;
-  m_Loading.clear();
+  m_Loading.Clear();
 }
 
 void PersistentManager::IntegrateLoadedObjects() {
@@ -254,7 +253,7 @@ void PersistentManager::IntegrateLoadedObjects() {
 
 void PersistentManager::IntegrateUntilEmpty() {
   Mutex::AutoLock loading(m_LoadingMutex);
-  while (!m_Loading.empty()) {
+  while (!m_Loading.Empty()) {
     LoadRemainingObjects();
     IntegrateLoadedObjects();
   }
@@ -264,8 +263,8 @@ void PersistentManager::DiscardInstanceIDsAlreadyLoaded(int32_t* instanceIDs, in
   {
     Mutex::AutoLock loading(m_LoadingMutex);
     std::vector<int32_t> keys;
-    keys.reserve(m_Loading.size());
-    for (const auto& entry : m_Loading) keys.push_back(entry.first);
+    keys.reserve(m_Loading.Size());
+    m_Loading.ForEach([&](const LoadingObjectRecord& record) { keys.push_back(record.instanceID); });
     std::sort(keys.begin(), keys.end());
     for (int i = 0; i < count; ++i)
       if (std::binary_search(keys.begin(), keys.end(), instanceIDs[i])) instanceIDs[i] = 0;
@@ -275,7 +274,7 @@ void PersistentManager::DiscardInstanceIDsAlreadyLoaded(int32_t* instanceIDs, in
 
 void PersistentManager::CollectLoadingInstanceIDs(ConcurrentIDQueue& queue) {
   Mutex::AutoLock loading(m_LoadingMutex);
-  for (const auto& entry : m_Loading) queue.Push(entry.first);
+  m_Loading.ForEach([&](const LoadingObjectRecord& record) { queue.Push(record.instanceID); });
 }
 
 void PersistentManager::LoadObjectsThreaded(const int32_t* instanceIDs, int count, LoadProgress& progress) {
@@ -357,18 +356,18 @@ bool PersistentManager::LoadAllObjectsOfFileThreaded(const char* path, const int
     }
     for (int i = 0; i < count; ++i) instanceIDs[i] = static_cast<int32_t>(m_Remapper.GetBlockStart() + 2 * localIDs[i]);
   } else {
-    m_Remapper.Reserve(index, static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i) instanceIDs[i] = m_Remapper.IdentifierToInstanceID({index, localIDs[i]});
+    m_Remapper.IdentifiersToInstanceIDs(index, localIDs, instanceIDs, static_cast<size_t>(count));
     DiscardInstanceIDsAlreadyLoaded(instanceIDs, count);
   }
 
   {
-    // Every object of the file passes through the table; growing it once is cheaper than step by step.
+    // Every object of the file passes through the map: room for all of them is made once.
     Mutex::AutoLock loading(m_LoadingMutex);
     ++m_LoadingMoves;
-    m_Loading.resize(m_Loading.size() + static_cast<size_t>(count));
+    m_Loading.Prepare(instanceIDs, static_cast<size_t>(count));
   }
   m_LoadingFileIndex = index;
+  file->BeginSequentialRead();
   for (int i = 0; i < count; ++i) {
     progress.Step();
     if (instanceIDs[i] == 0) continue;
@@ -386,6 +385,7 @@ bool PersistentManager::LoadAllObjectsOfFileThreaded(const char* path, const int
     MarkObjectLoaded(instanceIDs[i], record, moves, tree, matching);
     progress.Call(object);
   }
+  file->EndSequentialRead();
   m_LoadingFileIndex = -1;
   LoadRemainingObjects();
   if (flags != 0) m_Remapper.ClearBlock();
@@ -404,11 +404,11 @@ void PersistentManager::ExtractObjectsForIntegration(const int32_t* instanceIDs,
   Mutex::AutoLock loading(m_LoadingMutex);
   queue.Reserve(static_cast<size_t>(count));
   for (int i = 0; i < count; ++i) {
-    auto found = m_Loading.find(instanceIDs[i]);
-    if (found == m_Loading.end()) continue;
-    if (found->second.object != nullptr) queue.Add(*found->second.object);
+    LoadingObjectRecord* found = m_Loading.Find(instanceIDs[i]);
+    if (found == nullptr) continue;
+    if (found->object != nullptr) queue.Add(*found->object);
     ++m_LoadingMoves;
-    m_Loading.erase(found);
+    m_Loading.Erase(instanceIDs[i]);
   }
 }
 

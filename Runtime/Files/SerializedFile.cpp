@@ -539,13 +539,26 @@ void GenerateTypeTree(Object& object, TypeTree& tree, uint32_t flags) {
   object.VirtualTransfer(generator);
 }
 
+void SerializedFile::BeginSequentialRead() {
+  if (m_Reader != nullptr) m_Reader->BeginSequentialRead();
+}
+
+void SerializedFile::EndSequentialRead() {
+  if (m_Reader != nullptr) m_Reader->EndSequentialRead();
+}
+
 bool SerializedFile::ReadObject(int64_t pathID, int readMode, bool persistent, const TypeTree** storedTree,
                                 bool* usedMatching, Object& object) {
   *usedMatching = false;
   *storedTree = nullptr;
   const ObjectInfo* info = FindObject(pathID);
   if (info == nullptr) return false;
-  SerializedType& type = m_Types[info->typeID];
+  // The objects of a file come in runs of one type; map nodes never move.
+  if (m_LastType == nullptr || m_LastTypeID != info->typeID) {
+    m_LastType = &m_Types[info->typeID];
+    m_LastTypeID = info->typeID;
+  }
+  SerializedType& type = *m_LastType;
 
   if (m_TypeTreesPresent && info->classID == info->typeID && type.layoutState == -1) {
     if (type.tree == nullptr) {

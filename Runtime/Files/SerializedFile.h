@@ -94,6 +94,11 @@ class SerializedFile {
   bool ReadObject(int64_t pathID, int readMode, bool persistent, const TypeTree** storedTree, bool* usedMatching,
                   Object& object);
 
+  // Around reading many of the file's objects in table order: the data is read
+  // in long stretches instead of block by block.
+  void BeginSequentialRead();
+  void EndSequentialRead();
+
   void AddExternal(const FileIdentifier& identifier) { m_Externals.push_back(identifier); }
   const std::deque<FileIdentifier>& GetExternals() const { return m_Externals; }
   const std::vector<ObjectInfo>& GetObjects() const { return m_Objects; }
@@ -135,6 +140,9 @@ class SerializedFile {
   int32_t m_TargetPlatform = -2;
   bool m_IsExternalStream = false;
   std::map<int32_t, SerializedType> m_Types;
+  // The type the last object read had.
+  SerializedType* m_LastType = nullptr;
+  int32_t m_LastTypeID = 0;
   std::vector<ObjectInfo> m_Objects;
   // Where the last lookup ended: whole-file loads ask for the objects in table order, each asked for
   // several times, so the entry is usually this one or the next.

@@ -21,23 +21,37 @@ bool InstanceIDMap::Insert(int32_t instanceID, Object* object) {
   return m_Table.insert(Table::value_type(instanceID, object)).second;
 }
 
+namespace {
+
+// While it lives, the bucket allocator keeps the first array a rebuild frees for the caller.
+struct HoldFrees {
+  HoldFrees(InstanceIDMapBuckets& buckets, void*& retired) : buckets(buckets), retired(retired) {
+    buckets.holdFrees = true;
+  }
+  ~HoldFrees() {
+    buckets.holdFrees = false;
+    retired = buckets.retired;
+    buckets.retired = nullptr;
+  }
+  InstanceIDMapBuckets& buckets;
+  void*& retired;
+};
+
+}  // namespace
+
 bool InstanceIDMap::Insert(int32_t instanceID, Object* object, void*& retired) {
   assert(!IsSentinel(instanceID) && instanceID != 0);
   // A shrink leaves the live entries under a fifth of the buckets, so one insertion never rebuilds
   // twice; were it to, the allocator would free every array after the first it keeps.
-  struct HoldFrees {
-    HoldFrees(InstanceIDMapBuckets& buckets, void*& retired) : buckets(buckets), retired(retired) {
-      buckets.holdFrees = true;
-    }
-    ~HoldFrees() {
-      buckets.holdFrees = false;
-      retired = buckets.retired;
-      buckets.retired = nullptr;
-    }
-    InstanceIDMapBuckets& buckets;
-    void*& retired;
-  } hold(m_Buckets, retired);
+  HoldFrees hold(m_Buckets, retired);
   return m_Table.insert(Table::value_type(instanceID, object)).second;
+}
+
+void InstanceIDMap::Reserve(size_t count, void*& retired) {
+  // A due shrink and the growth may both rebuild: the larger array, freed first, is the one kept; the
+  // second is at most the size the shrink chose.
+  HoldFrees hold(m_Buckets, retired);
+  m_Table.resize(m_Table.size() + count);
 }
 
 void InstanceIDMap::FreeRetired(void* retired) {

@@ -94,6 +94,10 @@ class InstanceIDMap {
   // registry lock.
   bool Insert(int32_t instanceID, Object* object, void*& retired);
   static void FreeRetired(void* retired);
+  // Room for count more entries, made before a batch of insertions: the table is rebuilt (after the
+  // shrink an erasure left due) once to the size the insertions one by one would have grown it to,
+  // instead of doubling on the way. The first array a rebuild frees is left in retired, as above.
+  void Reserve(size_t count, void*& retired);
 
   // Removes the ID only while it maps to object, so a second object that was given a taken ID cannot
   // unregister the first. True when removed.

@@ -33,6 +33,8 @@ void CachedBlockReader::InitRead(CacheReaderBase& cache, uint64_t position, uint
   m_BlockSize = cache.GetCacheSize();
   m_RangeStart = position;
   m_RangeEnd = SaturatingAdd(position, size);
+  m_FileLength = cache.GetFileLength();
+  m_Limit = std::min(m_RangeEnd, m_FileLength);
   const auto block = static_cast<int32_t>(position / m_BlockSize);
   LockBlock(block);
   const uint64_t blockBegin = static_cast<uint64_t>(block) * m_BlockSize;
@@ -46,7 +48,7 @@ void CachedBlockReader::InitRead(CacheReaderBase& cache, uint64_t position, uint
 void CachedBlockReader::CheckBounds(uint64_t position, uint64_t size) {
   if (m_OutOfBounds) return;
   const uint64_t end = SaturatingAdd(position, size);
-  if (end > m_Cache->GetFileLength()) {
+  if (end > m_FileLength) {
     ReportCorrupted(*m_Cache);
     m_OutOfBounds = true;
   }
@@ -82,18 +84,6 @@ void CachedBlockReader::Skip(uint64_t count) {
     return;
   }
   SetPosition(SaturatingAdd(GetPosition(), count));
-}
-
-uint64_t CachedBlockReader::GetBytesLeft() const {
-  const uint64_t position = GetPosition();
-  const uint64_t limit = std::min(m_RangeEnd, m_Cache->GetFileLength());
-  return position < limit ? limit - position : 0;
-}
-
-bool CachedBlockReader::CanRead(uint64_t size) {
-  if (size <= GetBytesLeft()) return true;
-  CheckBounds(GetPosition(), size);
-  return false;
 }
 
 void CachedBlockReader::ReadAcrossBlocks(void* destination, uint64_t size) {

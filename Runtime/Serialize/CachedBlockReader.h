@@ -88,10 +88,17 @@ class CachedBlockReader {
   void CheckBounds(uint64_t position, uint64_t size);
 
   // Bytes from the current position to the end of the range (and of the data).
-  uint64_t GetBytesLeft() const;
+  uint64_t GetBytesLeft() const {
+    const uint64_t position = GetPosition();
+    return position < m_Limit ? m_Limit - position : 0;
+  }
   // Whether size more bytes can be read from here; when not, reports the corruption (once) and answers
   // false. Callers ask before trusting a stored count or size.
-  bool CanRead(uint64_t size);
+  bool CanRead(uint64_t size) {
+    if (size <= GetBytesLeft()) return true;
+    CheckBounds(GetPosition(), size);
+    return false;
+  }
 
   bool IsOutOfBounds() const { return m_OutOfBounds; }
   CacheReaderBase* GetCache() const { return m_Cache; }
@@ -116,6 +123,10 @@ class CachedBlockReader {
   uint64_t m_BlockSize = 0;
   uint64_t m_RangeStart = 0;
   uint64_t m_RangeEnd = 0;
+  // The cache's length and the lesser of it and the range end, taken once per range: a cache's length
+  // does not change while it is read.
+  uint64_t m_FileLength = 0;
+  uint64_t m_Limit = 0;
   bool m_OutOfBounds = false;
   CompanionFileBuffers m_Companion;
 };

@@ -2,6 +2,7 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "Runtime/Foundation/Files/PathFunctions.h"
@@ -33,6 +34,7 @@ FileCacherRead::FileCacherRead(const char* path, uint64_t blockSize)
 }
 
 FileCacherRead::~FileCacherRead() {
+  EndSequentialRead();
   for (Slot& slot : m_Slots) {
     AsyncReadWaitDone(slot.command);
     FreeWithLabel(slot.memory, kMemFile);
@@ -67,7 +69,63 @@ void FileCacherRead::Wait(Slot& slot) {
   }
 }
 
+void FileCacherRead::EndSequentialRead() {
+  m_Sequential = false;
+  for (Window& window : m_Windows) {
+    AsyncReadWaitDone(window.command);
+    if (window.memory != nullptr) FreeWithLabel(window.memory, kMemFile);
+    window.memory = nullptr;
+    window.first = -1;
+    window.count = 0;
+  }
+}
+
+bool FileCacherRead::LockFromWindow(int32_t block, uint8_t** blockStart, uint8_t** blockEnd) {
+  const uint64_t begin = static_cast<uint64_t>(block) * m_BlockSize;
+  if (block < 0 || begin >= m_FileSize) return false;
+  int found = -1;
+  for (int i = 0; i < 2; ++i)
+    if (m_Windows[i].first >= 0 && block >= m_Windows[i].first && block - m_Windows[i].first < m_Windows[i].count)
+      found = i;
+  if (found < 0) {
+    // The other window than the one the last block came from, so that block stays whole.
+    found = 1 - m_LastWindow;
+    Window& window = m_Windows[found];
+    window.first = -1;
+    if (window.memory == nullptr) {
+      window.memory = static_cast<uint8_t*>(
+          AllocateWithLabel(kWindowBlocks * m_BlockSize, 16, kMemFile, 0, __FILE__, __LINE__));
+      if (window.memory == nullptr) {
+        m_Sequential = false;
+        return false;
+      }
+    }
+    const uint64_t size = std::min<uint64_t>(kWindowBlocks * m_BlockSize, m_FileSize - begin);
+    window.command.path = m_Path.c_str();
+    window.command.buffer = window.memory;
+    window.command.size = size;
+    window.command.offset = begin;
+    ++m_BlockReads;
+    AsyncReadRequest(window.command);
+    AsyncReadWaitDone(window.command);
+    if (window.command.GetStatus() != kAsyncReadCompleted) {
+      m_Sequential = false;
+      return false;
+    }
+    window.first = block;
+    window.size = size;
+    window.count = static_cast<int32_t>((size + m_BlockSize - 1) / m_BlockSize);
+  }
+  const Window& window = m_Windows[found];
+  m_LastWindow = found;
+  const uint64_t offset = static_cast<uint64_t>(block - window.first) * m_BlockSize;
+  *blockStart = window.memory + offset;
+  *blockEnd = window.memory + std::min(window.size, offset + m_BlockSize);
+  return true;
+}
+
 void FileCacherRead::LockCacheBlock(int32_t block, uint8_t** blockStart, uint8_t** blockEnd) {
+  if (m_Sequential && LockFromWindow(block, blockStart, blockEnd)) return;
   int chosen = -1;
   for (int i = 0; i < 2; ++i)
     if (m_Slots[i].block == block) chosen = i;

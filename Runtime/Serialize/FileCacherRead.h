@@ -34,6 +34,15 @@ class FileCacherRead : public CacheReaderBase {
   // read-ahead.
   uint32_t GetBlockReadCount() const { return m_BlockReads; }
 
+  // While a whole file is read front to back, blocks come from windows of
+  // kWindowBlocks blocks, each filled by one read: a request per block would
+  // wake the reader thread every 7 KiB. The block locked before stays valid, as
+  // with the two slots: the two windows take turns. A window that cannot be read
+  // whole leaves the blocks to the slots, which report the failure.
+  void BeginSequentialRead() { m_Sequential = true; }
+  void EndSequentialRead();
+  static constexpr int32_t kWindowBlocks = 32;
+
  private:
   struct Slot {
     uint8_t* memory = nullptr;
@@ -43,8 +52,19 @@ class FileCacherRead : public CacheReaderBase {
     AsyncReadCommand command;
   };
 
+  struct Window {
+    uint8_t* memory = nullptr;
+    int32_t first = -1;  // first block held; -1 none
+    int32_t count = 0;
+    uint64_t size = 0;
+    AsyncReadCommand command;
+  };
+
   void Request(Slot& slot, int32_t block);
   void Wait(Slot& slot);
+  // The block from a window, reading the next window when the block lies in
+  // neither; false when the window could not be read.
+  bool LockFromWindow(int32_t block, uint8_t** blockStart, uint8_t** blockEnd);
 
   EngineString m_Path;
   uint64_t m_BlockSize;
@@ -53,4 +73,7 @@ class FileCacherRead : public CacheReaderBase {
   AsyncReadCommand m_DirectCommand;
   uint32_t m_BlockReads = 0;
   bool m_ReadFailed = false;
+  bool m_Sequential = false;
+  Window m_Windows[2];
+  int m_LastWindow = 0;
 };

@@ -6,7 +6,8 @@
 // across iterations: it is the cost of moving the bytes and nothing else. A load cannot do that, since the
 // objects own their arrays and the previous objects' memory went back to the system, so the load's side
 // includes first touches of fresh memory. The small objects are also produced without any file, to show
-// the part of their time that is the class's own work. At the end the program prints the ratios, median
+// the part of their time that is the class's own work, and once more with only what the rules force per
+// object (the floor no mechanism can go below). At the end the program prints the ratios, median
 // and spread over the repetitions (run with --benchmark_repetitions for a spread).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -20,10 +21,14 @@
 
 #include "Runtime/Files/PersistentManager.h"
 #include "Runtime/Files/SerializedFileWriter.h"
+#include "Runtime/Foundation/Containers/SharedConstString.h"
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Foundation/Files/PathFunctions.h"
+#include "Runtime/Foundation/Threads/Mutex.h"
 #include "Runtime/Foundation/Utilities/AsyncReadManager.h"
+#include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/Object.h"
+#include "Runtime/Objects/PPtr.h"
 #include "Runtime/Player/PreloadData.h"
 #include "Runtime/Text/Font.h"
 #include "bench/Common/RatioReporter.h"
@@ -117,6 +122,79 @@ void ProduceWithoutFile(benchmark::State& state) {
   state.SetItemsProcessed(int64_t(state.iterations()) * bytes);
 }
 
+// The floor the rules set for the same objects, with no reader and no file: per object only what a
+// whole-file load must do whatever its mechanism. The object is produced as the loader produces it
+// (class record, factory under BaseObject, its instance ID and class bits, not yet in the map) and
+// marked persistent; its name, its dependency list of one and that dependency are allocated under the
+// labels and with the sizes a read gives them (a name's bytes looked up among the common strings
+// first, as every shared string's are); its loading record and its after-load item are written into
+// storage sized beforehand; its loading-thread after-load call runs. Then, under one hold of the
+// registry lock, the one instance-ID map makes room for all of them at once (after the shrink the
+// previous objects' erasures left due) and every object's class bits are written again as it enters;
+// last, each is resolved by its ID and woken. The names sit in a list of their own, since an object's
+// name can only be set from outside under the object's label; the allocations are the same. Instance
+// IDs come from arithmetic: the pairs a file's objects need need no table entry each.
+void ProduceRequiredMinimum(benchmark::State& state) {
+  constexpr int kCount = 10000;
+  constexpr int32_t kFirstID = 1 << 30;  // far above every ID the files' loads hand out
+  const auto bytes = static_cast<int64_t>(GetFileLength(gSmallPath.c_str()));
+  // The stored bytes of names and dependencies, as a file block would hold them.
+  std::string texts;
+  for (int i = 0; i < kCount; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof(name), "object-%05d", i);
+    texts.append(name, 12);
+  }
+  static const char kDependency[] = "dependency";
+  struct LoadingRecord {
+    int32_t instanceID;
+    const void* typeTree;
+    Object* object;
+    bool readThroughTypeTree, completed, readRequested;
+  };
+  struct AfterLoadItem {
+    Object* object;
+    int32_t instanceID;
+    int32_t classID;
+  };
+  std::vector<LoadingRecord> records(kCount);
+  std::vector<AfterLoadItem> items(kCount);
+  dynamic_array<SharedConstString> names(kMemDefault);
+  names.resize_initialized(kCount);
+  for (auto _ : state) {
+    for (int i = 0; i < kCount; ++i) {
+      const int32_t instanceID = kFirstID + 2 * i;
+      auto* preload = static_cast<PreloadData*>(
+          ProduceObject(kClassIDPreloadData, instanceID, kMemBaseObject, CreationMode::Deferred));
+      records[static_cast<size_t>(i)] = {instanceID, nullptr, preload, false, false, true};
+      preload->SetIsPersistent(true);
+      names[static_cast<size_t>(i)].assign(texts.data() + 12 * i, 11, kMemString);
+      preload->m_Dependencies.resize_initialized(1);
+      preload->m_Dependencies[0].assign(kDependency, sizeof(kDependency) - 1, kMemString);
+      preload->AfterLoadThreaded();
+      records[static_cast<size_t>(i)].completed = true;
+      items[static_cast<size_t>(i)] = {preload, instanceID, kClassIDPreloadData};
+    }
+    void* retired = nullptr;
+    {
+      Mutex::AutoLock lock(GetObjectRegistryLock());
+      GetInstanceIDMap().Reserve(items.size(), retired);
+      for (const AfterLoadItem& item : items) item.object->SetClassIDAndRegister();
+    }
+    InstanceIDMap::FreeRetired(retired);
+    for (const AfterLoadItem& item : items)
+      if (Object* object = PPtr<Object>(item.instanceID).Resolve()) object->AfterLoad(3);
+    state.PauseTiming();
+    for (const AfterLoadItem& item : items) {
+      item.object->SetIsPersistent(false);
+      DestroySingleObject(item.object);
+    }
+    for (SharedConstString& name : names) name.assign(nullptr, kMemString);
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * bytes);
+}
+
 void ReadWithSystemCall(benchmark::State& state, const std::string& path) {
   const auto bytes = static_cast<int64_t>(GetFileLength(path.c_str()));
   std::vector<char> buffer(static_cast<size_t>(bytes));
@@ -185,6 +263,9 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("produce/small_objects", [](benchmark::State& s) { ProduceWithoutFile(s); })
       ->Unit(benchmark::kMillisecond)
       ->UseRealTime();
+  benchmark::RegisterBenchmark("produce/required_minimum", [](benchmark::State& s) { ProduceRequiredMinimum(s); })
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
   benchmark::RegisterBenchmark("load/large_arrays", [](benchmark::State& s) { LoadFile(s, gLargePath); })
       ->Unit(benchmark::kMillisecond)
       ->UseRealTime();
@@ -202,6 +283,9 @@ int main(int argc, char** argv) {
     std::printf("  10,000 small objects: %.2f (spread %.2f to %.2f); aim at most 10\n", median, low, high);
   if (reporter.Ratios("produce/small_objects", "read2/small_objects", &median, &low, &high))
     std::printf("  the same objects produced without a file: %.2f (spread %.2f to %.2f)\n", median, low, high);
+  if (reporter.Ratios("produce/required_minimum", "read2/small_objects", &median, &low, &high))
+    std::printf("  what the rules force per object, no reader, no file: %.2f (spread %.2f to %.2f)\n", median, low,
+                high);
   if (reporter.Ratios("load/large_arrays", "read2/large_arrays", &median, &low, &high))
     std::printf("  4 large arrays:       %.2f (spread %.2f to %.2f), speed %.2f of read(2); aim speed at least 0.5\n",
                 median, low, high, 1.0 / median);

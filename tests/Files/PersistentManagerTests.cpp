@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <random>
 #include <set>
 #include <string>
@@ -13,8 +14,11 @@
 #include "Foundation/LogCapture.h"
 #include "Runtime/Files/AfterLoadQueue.h"
 #include "Runtime/Files/InstanceIDRemapper.h"
+#include "Runtime/Files/LoadingObjectMap.h"
+#include "Runtime/Files/SerializedFileWriter.h"
 #include "Runtime/Foundation/Threads/ConcurrentIDQueue.h"
 #include "Runtime/Objects/GameObjects/GameObject.h"
+#include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Player/PreloadData.h"
 
@@ -66,6 +70,163 @@ TEST(InstanceIDRemapperTest, SceneBlockMapsLocalIDsByArithmetic) {
   EXPECT_FALSE(remapper.SetBlock(3, int64_t{1} << 31));
   EXPECT_FALSE(remapper.SetBlock(3, (INT32_MAX - 114) / 2));
   EXPECT_EQ(remapper.GetHighestID(), 114);
+}
+
+// A whole list of local IDs mapped at once (kept as runs where they are consecutive) must answer every
+// question exactly as the same IDs asked for one by one: the same IDs handed out, the same pairs found in
+// both directions, after removals, remappings and a re-request of removed pairs too.
+TEST(InstanceIDRemapperTest, ListsMapLikeSingleRequests) {
+  struct Case {
+    const char* what;
+    std::vector<int64_t> known;  // asked for singly first
+    std::vector<int64_t> list;
+  };
+  std::vector<int64_t> whole(300);
+  for (size_t i = 0; i < whole.size(); ++i) whole[i] = static_cast<int64_t>(i) + 1;
+  std::vector<int64_t> gappy;
+  for (int64_t i = 1; i <= 400; ++i)
+    if (i % 37 != 0) gappy.push_back(i);
+  std::vector<int64_t> mixed = whole;
+  mixed.insert(mixed.begin() + 100, {150, 7, 0, INT64_MIN, INT64_MIN + 1, 1000, 999, 1001});
+  const Case cases[] = {
+      {"a whole file", {}, whole},
+      {"IDs known before, inside and around the list", {5, 40, 300, 301, -3}, whole},
+      {"gaps of one local ID", {}, gappy},
+      {"repeats, sentinels and short stretches", {}, mixed},
+      {"extreme local IDs", {}, {INT64_MAX - 20, INT64_MAX - 19, INT64_MAX - 1, INT64_MAX, INT64_MIN + 2, -1, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    InstanceIDRemapper batch;
+    InstanceIDRemapper single;
+    for (InstanceIDRemapper* remapper : {&batch, &single}) {
+      remapper->SetHighestID(40);
+      for (int64_t local : c.known) remapper->IdentifierToInstanceID({2, local});
+      remapper->IdentifierToInstanceID({1, 3});  // another file's pair
+    }
+    std::vector<int32_t> batchIDs(c.list.size());
+    batch.IdentifiersToInstanceIDs(2, c.list.data(), batchIDs.data(), c.list.size());
+    std::vector<int32_t> singleIDs;
+    for (int64_t local : c.list) singleIDs.push_back(single.IdentifierToInstanceID({2, local}));
+    ASSERT_EQ(batchIDs, singleIDs);
+    ASSERT_EQ(batch.GetHighestID(), single.GetHighestID());
+
+    const auto sameAnswers = [&] {
+      for (int32_t id = 0; id <= single.GetHighestID() + 4; id += 2) {
+        SerializedObjectIdentifier a, b;
+        ASSERT_EQ(batch.InstanceIDToIdentifier(id, &a), single.InstanceIDToIdentifier(id, &b)) << id;
+        ASSERT_EQ(a, b) << id;
+        ASSERT_FALSE(batch.InstanceIDToIdentifier(id + 1, &a)) << id + 1;
+      }
+    };
+    sameAnswers();
+    // Removals inside a run, a remapping onto a pair of a run and onto a fresh ID, then the removed
+    // pairs asked for again, singly and as a list.
+    std::vector<int32_t> removedIDs;
+    for (size_t i = 0; i < singleIDs.size(); i += 7)
+      if (singleIDs[i] != 0) removedIDs.push_back(singleIDs[i]);
+    for (InstanceIDRemapper* remapper : {&batch, &single}) {
+      for (int32_t id : removedIDs) remapper->Remove(id);
+      if (c.list.size() > 3) {
+        remapper->SetIdentifier(9000, {2, c.list[3]});
+        remapper->SetIdentifier(singleIDs[2] != 0 ? singleIDs[2] : 9002, {2, 123456});
+      }
+    }
+    sameAnswers();
+    std::vector<int32_t> again(c.list.size());
+    batch.IdentifiersToInstanceIDs(2, c.list.data(), again.data(), c.list.size());
+    std::vector<int32_t> againSingle;
+    for (int64_t local : c.list) againSingle.push_back(single.IdentifierToInstanceID({2, local}));
+    ASSERT_EQ(again, againSingle);
+    sameAnswers();
+
+    std::vector<int32_t> droppedBatch, droppedSingle;
+    batch.RemoveFile(2, &droppedBatch);
+    single.RemoveFile(2, &droppedSingle);
+    EXPECT_EQ(droppedBatch, droppedSingle);
+    EXPECT_TRUE(std::is_sorted(droppedBatch.begin(), droppedBatch.end()));
+    sameAnswers();
+    // Forgotten pairs are handed out anew, after the other file's pair was left alone.
+    SerializedObjectIdentifier other;
+    EXPECT_TRUE(batch.InstanceIDToIdentifier(single.IdentifierToInstanceID({1, 3}), &other));
+    std::vector<int32_t> fresh(c.list.size());
+    batch.IdentifiersToInstanceIDs(2, c.list.data(), fresh.data(), c.list.size());
+    for (size_t i = 0; i < c.list.size(); ++i)
+      EXPECT_EQ(fresh[i], single.IdentifierToInstanceID({2, c.list[i]})) << i;
+  }
+}
+
+// The loading-object map keeps a whole file's run of IDs in a window and everything else in a table; a
+// random mix of both, with IDs taken by the table before a window covers them, must answer like a plain
+// ordered map, and records in the window must keep their place while the map changes around them.
+TEST(LoadingObjectMapTest, AnswersLikeAnOrderedMap) {
+  std::mt19937 random(20261216);
+  LoadingObjectMap map;
+  std::map<int32_t, LoadingObjectRecord> expected;
+  const auto record = [](int32_t id) {
+    return LoadingObjectRecord{id, nullptr, reinterpret_cast<Object*>(uintptr_t{16} * static_cast<uint32_t>(id)),
+                               false, false, (id & 4) != 0};
+  };
+  const auto check = [&] {
+    ASSERT_EQ(map.Size(), expected.size());
+    std::map<int32_t, Object*> seen;
+    map.ForEach([&](const LoadingObjectRecord& r) { EXPECT_TRUE(seen.emplace(r.instanceID, r.object).second); });
+    ASSERT_EQ(seen.size(), expected.size());
+    for (const auto& [id, r] : expected) {
+      EXPECT_EQ(seen[id], r.object) << id;
+      const LoadingObjectRecord* found = map.Find(id);
+      ASSERT_NE(found, nullptr) << id;
+      EXPECT_EQ(found->object, r.object);
+      EXPECT_EQ(found->readRequested, r.readRequested);
+    }
+  };
+  int32_t next = 2;
+  for (int round = 0; round < 40; ++round) {
+    // A run as a whole-file load hands out, with a few IDs dropped and, now and then, one an earlier
+    // single insertion already holds.
+    std::vector<int32_t> run;
+    const int32_t length = 1 + static_cast<int32_t>(random() % 300);
+    if (round % 3 == 1 && next > 10) {
+      map.Insert(record(next));
+      expected.emplace(next, record(next));
+    }
+    for (int32_t k = 0; k < length; ++k) run.push_back(random() % 9 == 0 ? 0 : next + 2 * k);
+    next += 2 * length;
+    // Into an empty map a dense run goes to a window, where records never move.
+    const bool windowed = map.Empty();
+    map.Prepare(run.data(), run.size());
+    LoadingObjectRecord* firstOfRun = nullptr;
+    for (int32_t id : run) {
+      if (id == 0) continue;
+      auto [entry, inserted] = map.Insert(record(id));
+      EXPECT_EQ(inserted, expected.emplace(id, record(id)).second) << id;
+      EXPECT_EQ(entry->instanceID, id);
+      if (firstOfRun == nullptr && inserted) firstOfRun = entry;
+    }
+    // Single IDs beside the run, repeats of known ones, and IDs never given.
+    for (int i = 0; i < 20; ++i) {
+      const int32_t id = 2 * static_cast<int32_t>(random() % static_cast<uint32_t>(next / 2 + 10)) + 2;
+      auto [entry, inserted] = map.Insert(record(id));
+      EXPECT_EQ(inserted, expected.emplace(id, record(id)).second) << id;
+      entry->readRequested = true;
+      expected[id].readRequested = true;
+      if (map.Find(id + 1) != nullptr) ADD_FAILURE() << "odd ID found beside " << id;
+    }
+    if (windowed && firstOfRun != nullptr) EXPECT_EQ(map.Find(firstOfRun->instanceID), firstOfRun);
+    // Erasures from both parts, of absent IDs too.
+    for (int i = 0; i < 60; ++i) {
+      const int32_t id = 2 * static_cast<int32_t>(random() % static_cast<uint32_t>(next / 2 + 10));
+      map.Erase(id);
+      expected.erase(id);
+    }
+    check();
+    if (round % 10 == 9) {
+      map.Clear();
+      expected.clear();
+      EXPECT_TRUE(map.Empty());
+      EXPECT_EQ(map.Find(next - 2), nullptr);
+    }
+  }
 }
 
 TEST_F(PersistentManagerTest, FileReferencesResolveOnlyWhileAFileIsRead) {
@@ -308,6 +469,82 @@ TEST_F(PersistentManagerTest, LocalIDsComeWithTheirClassIDs) {
 // Only IDs whose objects are in memory are collected: an ID handed out for a reference that was never
 // followed is not, nor one of another file, nor one whose object was destroyed; an unknown path is not
 // registered by asking.
+// A whole file of many objects, loaded in one go, gets its IDs as runs and its records in a window, and
+// reads its data in windows of blocks: every object must come back with its name and with its reference
+// to another object of the file resolved to that object's ID, the IDs must map back to their local
+// IDs, and destroying, forgetting and loading again must behave as for a file of a few objects.
+TEST_F(PersistentManagerTest, AWholeFileOfManyObjectsLoadsAndMapsBack) {
+  PersistentManager& manager = GetPersistentManager();
+  const std::string path = PathOf("many.assets");
+  std::vector<int64_t> locals;
+  for (int64_t local = 1; local <= 300; ++local)
+    if (local != 150) locals.push_back(local);  // two stretches of local IDs
+  {
+    std::vector<PreloadData*> written;
+    SerializedFileWriter writer;
+    for (int64_t local : locals) {
+      auto* preload =
+          static_cast<PreloadData*>(ProduceObject(kClassIDPreloadData, 0, kMemBaseObject, CreationMode::Register));
+      preload->SetName(("object-" + std::to_string(local)).c_str());
+      preload->m_Dependencies.emplace_back().assign("dependency", kMemString);
+      manager.MakeObjectPersistent(preload->GetInstanceID(), path.c_str(), local);
+      written.push_back(preload);
+    }
+    // Each refers to the object written before it (the first to the last).
+    for (size_t i = 0; i < written.size(); ++i)
+      written[i]->m_Assets.push_back(written[(i + written.size() - 1) % written.size()]->GetInstanceID());
+    for (size_t i = 0; i < written.size(); ++i) writer.AddObject(*written[i], locals[i]);
+    ASSERT_TRUE(manager.WriteFile(path.c_str(), writer));
+    manager.ForgetInstanceIDsOfFile(path.c_str());
+    for (PreloadData* preload : written) DestroySingleObject(preload);
+  }
+
+  const auto loadAndCheck = [&](int32_t above) {
+    ASSERT_FALSE(manager.LoadAllObjectsOfFile(path.c_str()));
+    std::vector<int32_t> ids;
+    for (int64_t local : locals) ids.push_back(manager.InstanceIDFromPathAndLocalID(path.c_str(), local));
+    std::set<int32_t> loaded;
+    manager.CollectLoadedInstanceIDsOfFile(path.c_str(), loaded);
+    EXPECT_EQ(loaded, std::set<int32_t>(ids.begin(), ids.end()));
+    for (size_t i = 0; i < ids.size(); ++i) {
+      ASSERT_GT(ids[i], above);
+      if (i > 0) EXPECT_EQ(ids[i], ids[i - 1] + 2);
+      auto* preload = static_cast<PreloadData*>(GetInstanceIDMap().Lookup(ids[i]));
+      ASSERT_NE(preload, nullptr) << i;
+      EXPECT_EQ(std::string(preload->GetName()), "object-" + std::to_string(locals[i]));
+      ASSERT_EQ(preload->m_Assets.size(), 1u);
+      EXPECT_EQ(preload->m_Assets[0], ids[(i + ids.size() - 1) % ids.size()]);
+      SerializedObjectIdentifier identifier;
+      ASSERT_TRUE(manager.IdentifierOfInstanceID(ids[i], &identifier));
+      EXPECT_EQ(identifier.localIdentifierInFile, locals[i]);
+    }
+    return;
+  };
+  loadAndCheck(0);
+  const int32_t first = manager.InstanceIDFromPathAndLocalID(path.c_str(), 1);
+  const int32_t tenth = manager.InstanceIDFromPathAndLocalID(path.c_str(), 10);
+
+  // A destroyed object leaves the loaded set and is not read again; the others keep their IDs.
+  DestroySingleObject(GetInstanceIDMap().Lookup(tenth));
+  std::set<int32_t> loaded;
+  manager.CollectLoadedInstanceIDsOfFile(path.c_str(), loaded);
+  EXPECT_EQ(loaded.size(), locals.size() - 1);
+  EXPECT_EQ(loaded.count(tenth), 0u);
+  EXPECT_EQ(manager.InstanceIDFromPathAndLocalID(path.c_str(), 1), first);
+  std::vector<int64_t> stillThere;
+  manager.GetLocalIDsOfFile(path.c_str(), stillThere);
+  EXPECT_EQ(stillThere.size(), locals.size() - 1);
+
+  // Forgotten, unloaded and loaded again, every object comes back under new IDs.
+  const int32_t highest = manager.GetHighestInstanceID();
+  files_test::DestroyFileObjects();
+  manager.UnloadStream(path.c_str(), true);
+  ASSERT_TRUE(manager.ForgetInstanceIDsOfFile(path.c_str()));
+  SerializedObjectIdentifier identifier;
+  EXPECT_FALSE(manager.IdentifierOfInstanceID(first, &identifier));
+  loadAndCheck(highest);
+}
+
 TEST_F(PersistentManagerTest, LoadedInstanceIDsOfAFileAreThoseInMemory) {
   PersistentManager& manager = GetPersistentManager();
   const std::string mainPath = kDataFolder + "/main.assets";

@@ -121,4 +121,54 @@ TEST(InstanceIDMap, ARebuildHandsBackTheReplacedArrayToBeFreedLater) {
   EXPECT_EQ(allocator->GetAllocatedMemorySize(), bytesWithTable);
 }
 
+// Making room for a batch first ends where inserting the batch one by one ends: the same bucket count
+// and entries, whether a shrink was due, deleted buckets were left or the table was fresh; the array a
+// rebuild replaced is handed back for freeing after the lock.
+TEST(InstanceIDMap, RoomForABatchEndsAsTheInsertionsOneByOne) {
+  struct Case {
+    const char* what;
+    size_t buckets;
+    int kept;    // inserted before and kept
+    int erased;  // inserted before and erased again
+    int batch;
+  };
+  const Case cases[] = {
+      {"fresh small table", 32, 0, 0, 600},
+      {"shrink due after erasures", 2048, 0, 600, 600},
+      {"full-size table after a whole file went", InstanceIDMap::kInitialBucketCount, 10, 10000, 10000},
+      {"deleted buckets without a due shrink", 4096, 1500, 300, 800},
+      {"a batch that fits", 4096, 100, 0, 50},
+      {"an empty batch", 64, 3, 0, 0},
+  };
+  BaseAllocator* allocator = GetMemoryManager().GetAllocator(kMemSTL);
+  constexpr size_t kBucketBytes = sizeof(InstanceIDMap::Table::value_type);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    InstanceIDMap oneByOne(c.buckets);
+    InstanceIDMap reserved(c.buckets);
+    for (InstanceIDMap* map : {&oneByOne, &reserved}) {
+      for (int i = 0; i < c.kept + c.erased; ++i) map->Insert(2 + 2 * i, Fake(i));
+      for (int i = 0; i < c.erased; ++i) map->Erase(2 + 2 * (c.kept + i));
+    }
+    const int first = 2 + 2 * (c.kept + c.erased);
+    for (int i = 0; i < c.batch; ++i) oneByOne.Insert(first + 2 * i, Fake(i));
+    const size_t before = allocator->GetAllocatedMemorySize();
+    const size_t bucketsBefore = reserved.BucketCount();
+    void* retired = nullptr;
+    reserved.Reserve(static_cast<size_t>(c.batch), retired);
+    const size_t bucketsReserved = reserved.BucketCount();
+    for (int i = 0; i < c.batch; ++i) reserved.Insert(first + 2 * i, Fake(i));
+    EXPECT_EQ(reserved.BucketCount(), bucketsReserved);  // no rebuild on the way
+    EXPECT_EQ(reserved.BucketCount(), oneByOne.BucketCount());
+    EXPECT_EQ(reserved.Size(), oneByOne.Size());
+    for (int i = 0; i < c.kept; ++i) EXPECT_EQ(reserved.Lookup(2 + 2 * i), Fake(i));
+    for (int i = 0; i < c.erased; ++i) EXPECT_EQ(reserved.Lookup(2 + 2 * (c.kept + i)), nullptr);
+    for (int i = 0; i < c.batch; ++i) EXPECT_EQ(reserved.Lookup(first + 2 * i), Fake(i));
+    if (bucketsReserved != bucketsBefore) EXPECT_NE(retired, nullptr);  // a shrink and regrowth may end equal
+    InstanceIDMap::FreeRetired(retired);
+    EXPECT_EQ(allocator->GetAllocatedMemorySize() + bucketsBefore * kBucketBytes,
+              before + reserved.BucketCount() * kBucketBytes);
+  }
+}
+
 }  // namespace

@@ -99,6 +99,58 @@ TEST_F(FileCacherReadTest, FailedBlockReadGivesZerosNotTheSlotsOldBytes) {
   EXPECT_TRUE(cache.HasReadFailed());
 }
 
+// Read front to back, blocks come from windows of many blocks, one read each; the block locked before
+// the one that needed a new window still holds its bytes, the short last block ends at the file end, and
+// after the sequential read the slots serve again.
+TEST_F(FileCacherReadTest, SequentialReadFillsWindowsAndKeepsThePreviousBlock) {
+  constexpr int32_t kBlocks = 2 * FileCacherRead::kWindowBlocks + 5;
+  const std::string path = MakeFile(kBlocks * 16 - 9);
+  FileCacherRead cache(path.c_str(), 16);
+  cache.BeginSequentialRead();
+  uint8_t* start;
+  uint8_t* end;
+  uint8_t* previous = nullptr;
+  for (int32_t block = 0; block < kBlocks; ++block) {
+    cache.LockCacheBlock(block, &start, &end);
+    ASSERT_EQ(end - start, block == kBlocks - 1 ? 7 : 16) << block;
+    for (int i = 0; i < end - start; ++i) ASSERT_EQ(start[i], static_cast<uint8_t>((block * 16 + i) % 251)) << block;
+    if (previous != nullptr)
+      for (int i = 0; i < 16; ++i) ASSERT_EQ(previous[i], static_cast<uint8_t>(((block - 1) * 16 + i) % 251)) << block;
+    previous = start;
+    cache.UnlockCacheBlock(block);
+  }
+  EXPECT_EQ(cache.GetBlockReadCount(), 3u);
+  // Back to an earlier window, and past the end of the file.
+  cache.LockCacheBlock(3, &start, &end);
+  EXPECT_EQ(start[0], 48);
+  cache.UnlockCacheBlock(3);
+  cache.LockCacheBlock(kBlocks, &start, &end);
+  EXPECT_EQ(end, start);
+  cache.EndSequentialRead();
+  cache.LockCacheBlock(1, &start, &end);
+  EXPECT_EQ(start[0], 16);
+  cache.UnlockCacheBlock(1);
+  EXPECT_FALSE(cache.HasReadFailed());
+}
+
+// A window that cannot be read whole leaves the block to the slots, which report the failure and give
+// zeros, never bytes of an earlier window.
+TEST_F(FileCacherReadTest, SequentialReadOfAShrunkFileFails) {
+  const std::string path = MakeFile(64 * 1024);
+  FileCacherRead cache(path.c_str(), 16);
+  cache.BeginSequentialRead();
+  uint8_t* start;
+  uint8_t* end;
+  cache.LockCacheBlock(0, &start, &end);
+  cache.UnlockCacheBlock(0);
+  ASSERT_EQ(truncate(path.c_str(), 20), 0);
+  cache.LockCacheBlock(1000, &start, &end);
+  ASSERT_EQ(end - start, 16);
+  for (uint8_t* p = start; p < end; ++p) EXPECT_EQ(*p, 0);
+  cache.UnlockCacheBlock(1000);
+  EXPECT_TRUE(cache.HasReadFailed());
+}
+
 TEST_F(FileCacherReadTest, MissingFileIsAFailedRead) {
   FileCacherRead cache((m_Folder / "absent").c_str(), 16);
   EXPECT_EQ(cache.GetFileLength(), 0u);
