@@ -507,59 +507,6 @@ void TypeTreeMatchingReader::LeavePlan() {
   m_Layout.cursor = next->layoutIndex;
 }
 
-bool TypeTreeMatchingReader::PlanArray(const char* name, const char* typeName, int32_t& count) {
-  const PlanStep& step = *m_PlanStep;
-  const int64_t position = m_PlanCursor;
-  const int64_t offset = position - m_Base;
-  if (step.kind != PlanStep::kArray || step.name != name || step.typeName != typeName || offset > m_PlanSize - 4) {
-    LeavePlan();
-    return false;
-  }
-  int32_t stored;
-  std::memcpy(&stored, m_ObjectBytes + offset, 4);
-  if (HasFlag(kTransferSwapEndianess)) stored = ByteSwapped(stored);
-  const int64_t data = position + 4;
-  // A count that does not fit is the lookups' to report.
-  if (stored < 0 || !InRange(data, static_cast<uint64_t>(stored) * static_cast<uint64_t>(step.length))) {
-    LeavePlan();
-    return false;
-  }
-  PlanFrame& parent = m_PlanFrames[m_PlanDepth - 1];
-  parent.lastNode = step.node;
-  parent.lastPosition = position;
-  PlanFrame& array = m_PlanFrames[m_PlanDepth++];
-  array.position = position;
-  array.openStep = static_cast<uint32_t>(m_PlanStep - m_PlanBegin);
-  array.lastNode = step.firstChild;
-  array.lastPosition = position;
-  m_PendingCursor = data;
-  m_PlanLastCountEnd = data;
-  m_TypelessDataPosition = data;
-  m_PlanCount = stored;
-  count = stored;
-  m_PlanCursor = data;
-  ++m_PlanStep;
-  // An empty container asks nothing about its elements.
-  if (stored == 0 && m_PlanStep->kind == PlanStep::kElements) ++m_PlanStep;
-  m_DidReadLastField = true;
-  return true;
-}
-
-bool TypeTreeMatchingReader::PlanCloseArray() {
-  const PlanStep& step = *m_PlanStep;
-  const PlanFrame& closed = m_PlanFrames[m_PlanDepth - 1];
-  // Elements left unread would be skipped by the lookups, not stepped over.
-  if (step.kind != PlanStep::kCloseArray || (m_PlanCount > 0 && closed.lastNode != step.element)) {
-    LeavePlan();
-    return false;
-  }
-  --m_PlanDepth;
-  m_PlanCursor = PlanNext(step, m_PlanCursor);
-  ++m_PlanStep;
-  m_DidReadLastField = true;
-  return true;
-}
-
 bool TypeTreeMatchingReader::TakePlanLookup(uint8_t kind, PlanStep& step) {
   PlanRecording& plan = m_PlanRecording;
   if (plan.pending != 1 || !plan.lookupFits || plan.result <= 0 || plan.depth == 0) return false;
@@ -923,8 +870,7 @@ int32_t TypeTreeMatchingReader::ReplayLayoutPlainField(const char* name, const c
   return step->result;
 }
 
-bool TypeTreeMatchingReader::BeginArrayTransfer(const char* name, const char* typeName, int32_t& count) {
-  if (m_PlanStep != nullptr && PlanArray(name, typeName, count)) return true;
+bool TypeTreeMatchingReader::BeginArrayTransferOutOfLine(const char* name, const char* typeName, int32_t& count) {
   if (BeginTransfer(name, typeName, nullptr, false) == 0) return false;
   if (m_Layout.mode == Layout::kRecording) RecordPlanLookup(PlanStep::kArray, 1);
   const TypeTreeIterator arrayNode = m_Fields.back().node;
@@ -989,8 +935,7 @@ bool TypeTreeMatchingReader::BeginArrayTransfer(const char* name, const char* ty
   return true;
 }
 
-void TypeTreeMatchingReader::EndArrayTransfer() {
-  if (m_PlanStep != nullptr && PlanCloseArray()) return;
+void TypeTreeMatchingReader::EndArrayTransferOutOfLine() {
   if (m_Layout.mode == Layout::kRecording) RecordPlanCloseArray();
   if (!m_Arrays.empty()) m_Arrays.pop_back();
   assert(!m_Fields.empty());

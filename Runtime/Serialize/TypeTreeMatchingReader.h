@@ -176,7 +176,7 @@ class TypeTreeMatchingReader : public TransferBase {
     }
     return BeginTransferOutOfLine(name, typeName, converter, acceptAnyType);
   }
-  void EndTransfer() {
+  [[gnu::always_inline]] void EndTransfer() {
     if (m_PlanStep != nullptr && PlanClose()) return;
     if (m_Layout.mode == Layout::kRecording) RecordPlanClose();
     if (!m_Fields.empty()) m_Fields.pop_back();
@@ -184,8 +184,14 @@ class TypeTreeMatchingReader : public TransferBase {
     if (m_Fields.empty() && m_Layout.mode != Layout::kOff) FinishLayout();
   }
   // False when the array is not stored. count keeps its value when "size" is not stored.
-  bool BeginArrayTransfer(const char* name, const char* typeName, int32_t& count);
-  void EndArrayTransfer();
+  bool BeginArrayTransfer(const char* name, const char* typeName, int32_t& count) {
+    if (m_PlanStep != nullptr && PlanArray(name, typeName, count)) return true;
+    return BeginArrayTransferOutOfLine(name, typeName, count);
+  }
+  void EndArrayTransfer() {
+    if (m_PlanStep != nullptr && PlanCloseArray()) return;
+    EndArrayTransferOutOfLine();
+  }
 
   void SetVersion(int version);
   bool IsCurrentVersion() const;
@@ -230,7 +236,11 @@ class TypeTreeMatchingReader : public TransferBase {
       }
     }
     TypeConverter converter = nullptr;
-    const int32_t result = BeginTransfer(name, GetTransferTypeString<T>(), &converter, !kPlain);
+    int32_t result = kNotReplayed;
+    if constexpr (!kPlain) {
+      if (m_PlanStep != nullptr) result = PlanOpen(name, GetTransferTypeString<T>(), &converter, true);
+    }
+    if (result == kNotReplayed) result = BeginTransfer(name, GetTransferTypeString<T>(), &converter, !kPlain);
     if (m_Layout.mode == Layout::kRecording)
       RecordPlanLookup(kPlain ? TypeTreeLookupRecording::PlanStep::kPlain : TypeTreeLookupRecording::PlanStep::kOpen,
                        result);
@@ -595,8 +605,60 @@ class TypeTreeMatchingReader : public TransferBase {
     m_DidReadLastField = true;
     return true;
   }
-  bool PlanArray(const char* name, const char* typeName, int32_t& count);
-  bool PlanCloseArray();
+  bool BeginArrayTransferOutOfLine(const char* name, const char* typeName, int32_t& count);
+  void EndArrayTransferOutOfLine();
+  [[gnu::always_inline]] bool PlanArray(const char* name, const char* typeName, int32_t& count) {
+    const PlanStep& step = *m_PlanStep;
+    const int64_t position = m_PlanCursor;
+    const int64_t offset = position - m_Base;
+    if (step.kind != PlanStep::kArray || step.name != name || step.typeName != typeName || offset > m_PlanSize - 4) {
+      LeavePlan();
+      return false;
+    }
+    int32_t stored;
+    std::memcpy(&stored, m_ObjectBytes + offset, 4);
+    if (HasFlag(kTransferSwapEndianess)) stored = ByteSwapped(stored);
+    const int64_t data = position + 4;
+    // A count that does not fit is the lookups' to report.
+    if (stored < 0 || static_cast<uint64_t>(stored) * static_cast<uint64_t>(step.length) >
+                          static_cast<uint64_t>(m_PlanSize - (data - m_Base))) {
+      LeavePlan();
+      return false;
+    }
+    PlanFrame& parent = m_PlanFrames[m_PlanDepth - 1];
+    parent.lastNode = step.node;
+    parent.lastPosition = position;
+    PlanFrame& array = m_PlanFrames[m_PlanDepth++];
+    array.position = position;
+    array.openStep = static_cast<uint32_t>(m_PlanStep - m_PlanBegin);
+    array.lastNode = step.firstChild;
+    array.lastPosition = position;
+    m_PendingCursor = data;
+    m_PlanLastCountEnd = data;
+    m_TypelessDataPosition = data;
+    m_PlanCount = stored;
+    count = stored;
+    m_PlanCursor = data;
+    ++m_PlanStep;
+    // An empty container asks nothing about its elements.
+    if (stored == 0 && m_PlanStep->kind == PlanStep::kElements) ++m_PlanStep;
+    m_DidReadLastField = true;
+    return true;
+  }
+  [[gnu::always_inline]] bool PlanCloseArray() {
+    const PlanStep& step = *m_PlanStep;
+    const PlanFrame& closed = m_PlanFrames[m_PlanDepth - 1];
+    // Elements left unread would be skipped by the lookups, not stepped over.
+    if (step.kind != PlanStep::kCloseArray || (m_PlanCount > 0 && closed.lastNode != step.element)) {
+      LeavePlan();
+      return false;
+    }
+    --m_PlanDepth;
+    m_PlanCursor = PlanNext(step, m_PlanCursor);
+    ++m_PlanStep;
+    m_DidReadLastField = true;
+    return true;
+  }
   template <class E>
   [[gnu::always_inline]] bool PlanElements(int32_t count, E* contiguous, bool composite) {
     const PlanStep& step = *m_PlanStep;
