@@ -664,11 +664,14 @@ class TypeTreeMatchingReader : public TransferBase {
     const PlanStep& step = *m_PlanStep;
     if (step.kind != PlanStep::kElements || step.typeName != GetTransferTypeString<E>() ||
         step.call != (composite ? TypeTreeLookupRecording::kAcceptAnyType : 0) ||
-        step.length != static_cast<int32_t>(sizeof(E)) || count != m_PlanCount || count <= 0) {
+        step.length != static_cast<int32_t>(sizeof(E)) || count != m_PlanCount || count <= 0 ||
+        static_cast<uint64_t>(m_PlanCursor) < m_Cache.GetRangeStart() ||
+        static_cast<uint64_t>(m_PlanCursor) > m_Cache.GetRangeEnd()) {
       LeavePlan();
       return false;
     }
-    // The count was checked against the object's bytes when it was read.
+    // The count was checked against the object's bytes when it was read; a block outside the block
+    // reader's own range is the lookups' to read.
     const int64_t position = m_PlanCursor;
     const int64_t size = static_cast<int64_t>(count) * static_cast<int64_t>(sizeof(E));
     std::memcpy(contiguous, m_ObjectBytes + (position - m_Base), static_cast<size_t>(size));
