@@ -151,13 +151,13 @@ class TypeTreeMatchingReader : public TransferBase {
   // The replayed elements of a container stay inline; the rest is out of line. (Either replay is off
   // while the other runs: the object's pauses for a container's elements.)
   int32_t BeginTransfer(const char* name, const char* typeName, TypeConverter* converter, bool acceptAnyType) {
-    if (m_PlanStep != nullptr) {
-      const int32_t planned = PlanOpen(name, typeName, converter, acceptAnyType);
-      if (planned != kNotReplayed) return planned;
-    }
+    // A plan runs only with the element replay off, which is asked first so that elements pay nothing.
     if (m_Replay.mode == Replay::kReplaying) {
       const int32_t replayed = ReplayStep(name, typeName, converter, acceptAnyType);
       if (replayed != kNotReplayed) return replayed;
+    } else if (m_PlanStep != nullptr) {
+      const int32_t planned = PlanOpen(name, typeName, converter, acceptAnyType);
+      if (planned != kNotReplayed) return planned;
     } else if (m_Layout.mode == Layout::kReplaying) {
       int64_t position = 0;
       const TypeTreeLookupRecording::Step* step =
@@ -207,50 +207,19 @@ class TypeTreeMatchingReader : public TransferBase {
   template <class T>
   void Transfer(T& data, const char* name = nullptr, uint32_t metaFlags = 0) {
     (void)metaFlags;
-    constexpr bool kPlain = TransferKindOf<T> == TransferKind::Plain;
-    if constexpr (kPlain) {
-      if (m_PlanStep != nullptr && PlanPlain(data, name)) return;
+    if constexpr (TransferKindOf<T> == TransferKind::Plain) {
+      // The replays' own paths first, each inline; the rest out of line, so that an element's fields
+      // pay for nothing they do not use.
       if (m_Replay.mode == Replay::kReplaying) {
         if (ReplayPlainField(data, name)) return;
-      } else if (m_Layout.mode == Layout::kReplaying) {
-        // As the element replay: a found plain field is read where the recording places it, unopened.
-        int64_t position = 0;
-        const TypeTreeLookupRecording::Step* step =
-            QuickLayoutStep(name, GetTransferTypeString<T>(), true, false, false, position);
-        if (step != nullptr) {
-          if (step->result == 0) {
-            m_DidReadLastField = false;
-            return;
-          }
-          ReadPlainAt(data, position);
-          m_DidReadLastField = true;
-          return;
-        }
-        const int32_t replayed = ReplayLayoutPlainField(name, GetTransferTypeString<T>(), position);
-        if (replayed == 0) return;
-        if (replayed != kNotReplayed) {
-          ReadPlainAt(data, position);
-          m_DidReadLastField = true;
-          return;
-        }
+        TransferByLookup(data, name);
+        return;
       }
-    }
-    TypeConverter converter = nullptr;
-    int32_t result = kNotReplayed;
-    if constexpr (!kPlain) {
-      if (m_PlanStep != nullptr) result = PlanOpen(name, GetTransferTypeString<T>(), &converter, true);
-    }
-    if (result == kNotReplayed) result = BeginTransfer(name, GetTransferTypeString<T>(), &converter, !kPlain);
-    if (m_Layout.mode == Layout::kRecording)
-      RecordPlanLookup(kPlain ? TypeTreeLookupRecording::PlanStep::kPlain : TypeTreeLookupRecording::PlanStep::kOpen,
-                       result);
-    if (result == 0) return;
-    if (result == -1) {
-      if (converter != nullptr) converter(&data, *this);
+      if (m_PlanStep != nullptr && PlanPlain(data, name)) return;
+      TransferPlainRecorded(data, name);
     } else {
-      ReadBody(data);
+      TransferByLookup(data, name);
     }
-    EndTransfer();
   }
 
   // The plain value of the open field, at its stored position.
@@ -702,6 +671,54 @@ class TypeTreeMatchingReader : public TransferBase {
   void RecordPlanClose();
   void RecordPlanCloseArray();
   void DropPlanRecording() { m_PlanRecording.valid = false; }
+
+  // A plain field without a replay running: the recorded lookup inline when it answers, then the lookup.
+  template <class T>
+  [[gnu::noinline]] void TransferPlainRecorded(T& data, const char* name) {
+    if (m_Layout.mode == Layout::kReplaying) {
+      // As the element replay: a found plain field is read where the recording places it, unopened.
+      int64_t position = 0;
+      const TypeTreeLookupRecording::Step* step =
+          QuickLayoutStep(name, GetTransferTypeString<T>(), true, false, false, position);
+      if (step != nullptr) {
+        if (step->result == 0) {
+          m_DidReadLastField = false;
+          return;
+        }
+        ReadPlainAt(data, position);
+        m_DidReadLastField = true;
+        return;
+      }
+      const int32_t replayed = ReplayLayoutPlainField(name, GetTransferTypeString<T>(), position);
+      if (replayed == 0) return;
+      if (replayed != kNotReplayed) {
+        ReadPlainAt(data, position);
+        m_DidReadLastField = true;
+        return;
+      }
+    }
+    TransferByLookup(data, name);
+  }
+  template <class T>
+  void TransferByLookup(T& data, const char* name) {
+    constexpr bool kPlain = TransferKindOf<T> == TransferKind::Plain;
+    TypeConverter converter = nullptr;
+    int32_t result = kNotReplayed;
+    if constexpr (!kPlain) {
+      if (m_PlanStep != nullptr) result = PlanOpen(name, GetTransferTypeString<T>(), &converter, true);
+    }
+    if (result == kNotReplayed) result = BeginTransfer(name, GetTransferTypeString<T>(), &converter, !kPlain);
+    if (m_Layout.mode == Layout::kRecording)
+      RecordPlanLookup(kPlain ? TypeTreeLookupRecording::PlanStep::kPlain : TypeTreeLookupRecording::PlanStep::kOpen,
+                       result);
+    if (result == 0) return;
+    if (result == -1) {
+      if (converter != nullptr) converter(&data, *this);
+    } else {
+      ReadBody(data);
+    }
+    EndTransfer();
+  }
 
   // The value's own read with its node open on top.
   template <class T>
