@@ -374,7 +374,9 @@ void TypeTreeMatchingReader::FinishLayout() {
     recording->plan.clear();
   }
   m_PlanRecording.valid = false;
-  if (recording->steps.empty() || m_StoredRoot.IsNull()) {
+  // A read that failed answered counts as 0 and left fields unasked; what it looked up is not what a
+  // sound object asks, and replaying it moved later reads of the same bytes elsewhere.
+  if (recording->steps.empty() || m_StoredRoot.IsNull() || m_Cache.IsOutOfBounds()) {
     FreeTypeTreeLookupRecordings(recording);
     return;
   }
