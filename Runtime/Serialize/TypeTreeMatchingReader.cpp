@@ -34,6 +34,11 @@ bool IsPlacedByArithmetic(const TypeTreeNode& node) {
   return node.m_ByteSize >= 0 && (node.m_MetaFlags & kPlacedByArithmeticMask) == 0;
 }
 
+// Fixed length and no padding inside: skipping the node adds its byte size (plus any padding after it).
+bool HasFixedLength(const TypeTreeNode& node) {
+  return node.m_ByteSize >= 0 && (node.m_MetaFlags & kMetaFlagAnyChildAligned) == 0;
+}
+
 // The fewest bytes a stored node can occupy: its byte size when fixed (padding only adds), 4 for an
 // array's count, else what its children need.
 uint64_t MinimumStoredLength(TypeTreeIterator node) {
@@ -458,11 +463,6 @@ int32_t TypeTreeMatchingReader::RecordLayoutLookUp(const char* name, const char*
 
 namespace {
 
-// Fixed length and no padding inside: skipping the node adds its byte size (plus any padding after it).
-bool HasFixedLength(const TypeTreeNode& node) {
-  return node.m_ByteSize >= 0 && (node.m_MetaFlags & kMetaFlagAnyChildAligned) == 0;
-}
-
 uint8_t AlignFlag(const TypeTreeNode& node) {
   return (node.m_MetaFlags & kMetaFlagAlignAfter) != 0 ? TypeTreeLookupRecording::PlanStep::kAlignAfter : 0;
 }
@@ -714,6 +714,15 @@ void TypeTreeMatchingReader::RecordLayoutStep(const char* name, const char* type
   // to the lookups, and so is a tree too large for the compact form.
   if (name == nullptr || typeName == nullptr || (m_LookupUsedFormerNames && parentTypeName == nullptr)) return;
   if (parentNode >= kNoNode32 || (searchNode != kNoNode && searchNode >= kNoNode32)) return;
+  if (result == 0) {
+    // A field not found was searched for over the stored fields, and stepping over one of variable
+    // length reads its counts again, which moves the block reader's cursor; such a call is left to the
+    // lookup, so every object ends where the lookups leave it.
+    const TypeTree& tree = *m_Fields.back().node.Tree();
+    for (TypeTreeIterator child = TypeTreeIterator(&tree, parentNode).FirstChild(); !child.IsNull();
+         child = child.NextSibling())
+      if (!HasFixedLength(child.Node())) return;
+  }
   Recording::Step step{};
   step.name = name;
   step.typeName = typeName;
