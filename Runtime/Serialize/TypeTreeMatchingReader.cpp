@@ -34,6 +34,11 @@ bool IsPlacedByArithmetic(const TypeTreeNode& node) {
   return node.m_ByteSize >= 0 && (node.m_MetaFlags & kPlacedByArithmeticMask) == 0;
 }
 
+// Fixed length and no padding inside: skipping the node adds its byte size (plus any padding after it).
+bool HasFixedLength(const TypeTreeNode& node) {
+  return node.m_ByteSize >= 0 && (node.m_MetaFlags & kMetaFlagAnyChildAligned) == 0;
+}
+
 // The fewest bytes a stored node can occupy: its byte size when fixed (padding only adds), 4 for an
 // array's count, else what its children need.
 uint64_t MinimumStoredLength(TypeTreeIterator node) {
@@ -178,6 +183,8 @@ CachedBlockReader& TypeTreeMatchingReader::Init(TypeTreeIterator storedRoot, int
   m_PendingCursor = -1;
   m_SkippedArray = SkippedArray{};
   m_DidReadLastField = false;
+  m_PlanStep = nullptr;
+  m_PlanRecording.valid = false;
   return m_Cache;
 }
 
@@ -221,6 +228,15 @@ int32_t TypeTreeMatchingReader::LookUpField(const char* name, const char* typeNa
                         ? m_Cache.LockedBytesAt(static_cast<uint64_t>(m_Base), static_cast<uint64_t>(m_End - m_Base))
                         : nullptr;
     PushField(m_StoredRoot, typeName, m_Base, m_StoredRoot.FirstChild());
+    if (m_Layout.mode == Layout::kReplaying) {
+      const TypeTreeLookupRecording& recording = *m_Layout.replaying;
+      if (!recording.plan.empty() && recording.planFlags == m_Flags && m_ObjectBytes != nullptr) StartPlan();
+    } else if (m_Layout.mode == Layout::kRecording && m_StoredRoot.Index() < kNoNode32) {
+      m_PlanRecording = PlanRecording{};
+      m_PlanRecording.valid = true;
+      m_PlanRecording.depth = 1;
+      m_PlanRecording.frames[0] = {static_cast<uint32_t>(m_StoredRoot.Index()), kNoNode32, false, false, false, false};
+    }
     return 1;
   }
 
@@ -350,8 +366,22 @@ void TypeTreeMatchingReader::BeginLayout(const char* classTypeName) {
 void TypeTreeMatchingReader::FinishLayout() {
   TypeTreeLookupRecording* recording = m_Layout.recording;
   m_Layout = Layout{};
+  m_PlanStep = nullptr;
   if (recording == nullptr) return;
-  if (recording->steps.empty() || m_StoredRoot.IsNull()) {
+  const PlanRecording& planned = m_PlanRecording;
+  if (planned.valid && planned.depth == 1 && planned.pending == 0 && planned.swallow == 0 && !m_Cache.IsOutOfBounds()) {
+    PlanStep& end = recording->plan.emplace_back();
+    end = PlanStep{};
+    end.kind = PlanStep::kEnd;
+    end.layoutIndex = static_cast<uint32_t>(recording->steps.size());
+    recording->planFlags = m_Flags;
+  } else {
+    recording->plan.clear();
+  }
+  m_PlanRecording.valid = false;
+  // A read that failed answered counts as 0 and left fields unasked; what it looked up is not what a
+  // sound object asks, and replaying it moved later reads of the same bytes elsewhere.
+  if (recording->steps.empty() || m_StoredRoot.IsNull() || m_Cache.IsOutOfBounds()) {
     FreeTypeTreeLookupRecordings(recording);
     return;
   }
@@ -377,6 +407,8 @@ void TypeTreeMatchingReader::FinishLayout() {
 void TypeTreeMatchingReader::DiscardLayout() {
   if (m_Layout.recording != nullptr) FreeTypeTreeLookupRecordings(m_Layout.recording);
   m_Layout = Layout{};
+  m_PlanStep = nullptr;
+  m_PlanRecording.valid = false;
 }
 
 int32_t TypeTreeMatchingReader::BeginTransferOutOfLine(const char* name, const char* typeName,
@@ -402,9 +434,274 @@ int32_t TypeTreeMatchingReader::RecordLayoutLookUp(const char* name, const char*
   const size_t parentNode = parent.node.Index();
   const size_t searchNode = parent.searchNode.IsNull() ? kNoNode : parent.searchNode.Index();
   const char* parentTypeName = parent.typeName;
+  const size_t recorded = m_Layout.recording != nullptr ? m_Layout.recording->steps.size() : 0;
   const int32_t result = LookUpField(name, typeName, converter, acceptAnyType);
   RecordLayoutStep(name, typeName, converter, acceptAnyType, parentNode, searchNode, parentTypeName, result);
+  PlanRecording& plan = m_PlanRecording;
+  if (plan.valid) {
+    using Recording = TypeTreeLookupRecording;
+    const Recording* recording = m_Layout.recording;
+    ++plan.pending;
+    plan.result = result;
+    plan.parentNode = static_cast<uint32_t>(parentNode);
+    plan.searchNode = searchNode == kNoNode ? kNoNode32 : static_cast<uint32_t>(searchNode);
+    plan.match = result != 0 ? static_cast<uint32_t>(m_Fields.back().node.Index()) : kNoNode32;
+    plan.layoutIndex = static_cast<uint32_t>(recorded);
+    constexpr uint8_t kFixed = Recording::kNameFixed | Recording::kTypeFixed;
+    plan.lookupFits = recording != nullptr && recording->steps.size() == recorded + 1 && !m_LookupUsedFormerNames &&
+                      (recording->steps.back().flags & kFixed) == kFixed;
+    plan.name = name;
+    plan.typeName = typeName;
+    plan.call = static_cast<uint8_t>((acceptAnyType ? Recording::kAcceptAnyType : 0) |
+                                     (converter != nullptr ? Recording::kWantsConverter : 0));
+  }
   return result;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// The flat plan
+
+namespace {
+
+uint8_t AlignFlag(const TypeTreeNode& node) {
+  return (node.m_MetaFlags & kMetaFlagAlignAfter) != 0 ? TypeTreeLookupRecording::PlanStep::kAlignAfter : 0;
+}
+
+}  // namespace
+
+void TypeTreeMatchingReader::StartPlan() {
+  m_PlanBegin = m_PlanStep = m_Layout.replaying->plan.data();
+  m_PlanDepth = 1;
+  m_PlanFrames[0] = {m_Base, m_Base, kNoNode32, kNoNode32};
+  m_PlanCursor = m_Base;
+  m_PlanSize = m_End - m_Base;
+  m_PlanLastCountEnd = m_Base;
+  m_PlanCount = 0;
+}
+
+void TypeTreeMatchingReader::LeavePlan() {
+  const PlanStep* next = m_PlanStep;
+  m_PlanStep = nullptr;
+  const TypeTree* tree = m_StoredRoot.Tree();
+  auto at = [tree](uint32_t index) { return index == kNoNode32 ? TypeTreeIterator() : TypeTreeIterator(tree, index); };
+  // Nothing but the root was pushed while the plan ran.
+  FieldEntry& root = m_Fields.data()[0];
+  if (m_PlanFrames[0].lastNode != kNoNode32) {
+    root.searchNode = at(m_PlanFrames[0].lastNode);
+    root.searchPosition = m_PlanFrames[0].lastPosition;
+  }
+  for (uint32_t depth = 1; depth < m_PlanDepth; ++depth) {
+    const PlanFrame& frame = m_PlanFrames[depth];
+    const PlanStep& opened = m_PlanBegin[frame.openStep];
+    PushField(at(opened.node), opened.typeName, frame.position, at(opened.firstChild));
+    if (frame.lastNode != kNoNode32) {
+      TopField().searchNode = at(frame.lastNode);
+      TopField().searchPosition = frame.lastPosition;
+    }
+    if (opened.kind == PlanStep::kArray) {
+      ArrayEntry& entry = m_Arrays.emplace_back();
+      entry.elementIndex = frame.lastNode == opened.element ? 1 : 0;
+      entry.cachedPosition = -1;
+      entry.cachedIndex = kNoCachedElement;
+      entry.arrayNode = opened.node;
+    }
+  }
+  m_Layout.cursor = next->layoutIndex;
+}
+
+bool TypeTreeMatchingReader::TakePlanLookup(uint8_t kind, PlanStep& step) {
+  PlanRecording& plan = m_PlanRecording;
+  if (plan.pending != 1 || !plan.lookupFits || plan.result <= 0 || plan.depth == 0) return false;
+  plan.pending = 0;
+  PlanRecording::Frame& parent = plan.frames[plan.depth - 1];
+  if (plan.parentNode != parent.node) return false;
+  // Inside an array only its count and then its elements (both taken as kElements here).
+  if (parent.array != (kind == PlanStep::kElements)) return false;
+  const TypeTree& tree = *m_StoredRoot.Tree();
+  const TypeTreeNode* nodes = tree.Nodes().data();
+  const size_t count = tree.Nodes().size();
+  if (parent.lastMatch == kNoNode32) {
+    const size_t first = size_t{parent.node} + 1;
+    if (first >= count || nodes[first].m_Depth != nodes[parent.node].m_Depth + 1 || plan.searchNode != first ||
+        plan.match != first)
+      return false;
+  } else if (!parent.lastComplete || plan.searchNode != parent.lastMatch ||
+             plan.match != NextSiblingIndex(nodes, count, parent.lastMatch)) {
+    return false;
+  }
+  step = PlanStep{};
+  step.name = plan.name;
+  step.typeName = plan.typeName;
+  step.node = plan.match;
+  step.firstChild = kNoNode32;
+  step.element = kNoNode32;
+  step.layoutIndex = plan.layoutIndex;
+  step.result = static_cast<int8_t>(plan.result);
+  step.kind = kind;
+  step.call = plan.call;
+  if (parent.lastMatch != kNoNode32 && parent.lastReadCount) step.flags |= PlanStep::kResetsCursor;
+  parent.lastMatch = plan.match;
+  parent.lastComplete = false;
+  parent.lastReadCount = false;
+  return true;
+}
+
+void TypeTreeMatchingReader::RecordPlanLookup(uint8_t kind, int32_t result) {
+  PlanRecording& plan = m_PlanRecording;
+  if (!plan.valid) return;
+  (void)result;  // the lookup's own, kept with it
+  PlanStep step;
+  if (!TakePlanLookup(kind, step)) {
+    plan.valid = false;
+    return;
+  }
+  const TypeTreeNode* nodes = m_StoredRoot.Tree()->Nodes().data();
+  const size_t count = m_StoredRoot.Tree()->Nodes().size();
+  const TypeTreeNode& node = nodes[step.node];
+  PlanRecording::Frame& parent = plan.frames[plan.depth - 1];
+  if (kind == PlanStep::kPlain) {
+    if (!HasFixedLength(node)) {
+      plan.valid = false;
+      return;
+    }
+    step.length = node.m_ByteSize;
+    step.flags |= AlignFlag(node);
+    parent.lastComplete = true;
+    ++plan.swallow;  // the field's close
+  } else {
+    if (plan.depth >= kPlanMaxDepth) {
+      plan.valid = false;
+      return;
+    }
+    const bool array = kind == PlanStep::kArray;
+    if (array) {
+      // Every count the plan reads is one the lookups read again when they skip the field holding it.
+      if (!node.m_IsArray || HasFixedLength(node)) {
+        plan.valid = false;
+        return;
+      }
+      for (uint32_t depth = 0; depth < plan.depth; ++depth) {
+        if (HasFixedLength(nodes[plan.frames[depth].node])) {
+          plan.valid = false;
+          return;
+        }
+      }
+    } else if (size_t{step.node} + 1 < count && nodes[step.node + 1].m_Depth == node.m_Depth + 1) {
+      step.firstChild = step.node + 1;
+    }
+    plan.frames[plan.depth++] = {step.node, kNoNode32, array, false, false, array};
+  }
+  m_Layout.recording->plan.push_back(step);
+}
+
+void TypeTreeMatchingReader::RecordPlanSize(int32_t result) {
+  PlanRecording& plan = m_PlanRecording;
+  if (!plan.valid) return;
+  PlanStep size;
+  dynamic_array<PlanStep>& steps = m_Layout.recording->plan;
+  if (result != 2 || steps.empty() || steps.back().kind != PlanStep::kArray || !plan.frames[plan.depth - 1].array ||
+      !TakePlanLookup(PlanStep::kElements, size)) {
+    plan.valid = false;
+    return;
+  }
+  const TypeTreeNode* nodes = m_StoredRoot.Tree()->Nodes().data();
+  const size_t count = m_StoredRoot.Tree()->Nodes().size();
+  const size_t element = NextSiblingIndex(nodes, count, size.node);
+  // The count where skipping reads it, four bytes before the elements, which have a fixed size.
+  if (nodes[size.node].m_ByteSize != 4 || element >= count || !IsPlacedByArithmetic(nodes[element]) ||
+      nodes[element].m_ByteSize <= 0) {
+    plan.valid = false;
+    return;
+  }
+  PlanStep& array = steps.back();
+  array.firstChild = size.node;
+  array.element = static_cast<uint32_t>(element);
+  array.length = nodes[element].m_ByteSize;
+  plan.frames[plan.depth - 1].lastComplete = true;
+  ++plan.swallow;  // the count's close
+}
+
+void TypeTreeMatchingReader::RecordPlanElements(size_t elementSize, const char* typeName, bool composite) {
+  PlanRecording& plan = m_PlanRecording;
+  if (!plan.valid) return;
+  PlanStep step;
+  dynamic_array<PlanStep>& steps = m_Layout.recording->plan;
+  if (!plan.frames[plan.depth - 1].array || steps.empty() || !TakePlanLookup(PlanStep::kElements, step) ||
+      step.node != steps.back().element || step.result != 2 || step.typeName != typeName ||
+      step.call != (composite ? TypeTreeLookupRecording::kAcceptAnyType : 0)) {
+    plan.valid = false;
+    return;
+  }
+  step.length = static_cast<int32_t>(elementSize);
+  plan.frames[plan.depth - 1].lastComplete = true;
+  ++plan.swallow;  // the element node's close
+  steps.push_back(step);
+}
+
+void TypeTreeMatchingReader::RecordPlanClose() {
+  PlanRecording& plan = m_PlanRecording;
+  if (!plan.valid) return;
+  if (plan.swallow > 0) {
+    --plan.swallow;
+    return;
+  }
+  if (m_Fields.size() <= 1) return;  // the root: the recording ends with it
+  const PlanRecording::Frame closed = plan.frames[plan.depth - 1];
+  if (plan.pending != 0 || plan.depth != m_Fields.size() || closed.array || closed.node != m_Fields.back().node.Index()) {
+    plan.valid = false;
+    return;
+  }
+  const TypeTreeNode* nodes = m_StoredRoot.Tree()->Nodes().data();
+  const size_t count = m_StoredRoot.Tree()->Nodes().size();
+  const TypeTreeNode& node = nodes[closed.node];
+  const bool fixed = HasFixedLength(node);
+  // Skipping a node with a variable length walks its children: the plan's running position agrees only
+  // when every one of them was read, the last one whole.
+  const bool hasChildren = size_t{closed.node} + 1 < count && nodes[closed.node + 1].m_Depth == node.m_Depth + 1;
+  const bool complete = fixed || (closed.lastMatch == kNoNode32
+                                      ? !hasChildren
+                                      : closed.lastComplete && NextSiblingIndex(nodes, count, closed.lastMatch) == count);
+  PlanStep step{};
+  step.kind = PlanStep::kClose;
+  step.node = closed.node;
+  step.firstChild = step.element = kNoNode32;
+  step.length = fixed ? node.m_ByteSize : -1;
+  step.flags = AlignFlag(node);
+  step.layoutIndex = static_cast<uint32_t>(m_Layout.recording->steps.size());
+  m_Layout.recording->plan.push_back(step);
+  --plan.depth;
+  PlanRecording::Frame& parent = plan.frames[plan.depth - 1];
+  parent.lastComplete = complete;
+  parent.lastReadCount = closed.readCount;
+  parent.readCount = parent.readCount || closed.readCount;
+}
+
+void TypeTreeMatchingReader::RecordPlanCloseArray() {
+  PlanRecording& plan = m_PlanRecording;
+  if (!plan.valid) return;
+  const PlanRecording::Frame closed = plan.frames[plan.depth - 1];
+  if (plan.pending != 0 || plan.swallow != 0 || plan.depth != m_Fields.size() || !closed.array ||
+      closed.lastMatch == kNoNode32 || m_Fields.empty() || closed.node != m_Fields.back().node.Index()) {
+    plan.valid = false;
+    return;
+  }
+  const TypeTreeNode& node = m_StoredRoot.Tree()->Nodes().data()[closed.node];
+  PlanStep step{};
+  step.kind = PlanStep::kCloseArray;
+  step.node = closed.node;
+  step.firstChild = kNoNode32;
+  // The element node (after the count, the array's first child), to tell whether an object read them.
+  step.element = static_cast<uint32_t>(
+      NextSiblingIndex(m_StoredRoot.Tree()->Nodes().data(), m_StoredRoot.Tree()->Nodes().size(), size_t{closed.node} + 1));
+  step.length = -1;
+  step.flags = AlignFlag(node);
+  step.layoutIndex = static_cast<uint32_t>(m_Layout.recording->steps.size());
+  m_Layout.recording->plan.push_back(step);
+  --plan.depth;
+  PlanRecording::Frame& parent = plan.frames[plan.depth - 1];
+  parent.lastComplete = true;
+  parent.lastReadCount = true;
+  parent.readCount = true;
 }
 
 void TypeTreeMatchingReader::RecordLayoutStep(const char* name, const char* typeName, TypeConverter* converter,
@@ -417,6 +714,15 @@ void TypeTreeMatchingReader::RecordLayoutStep(const char* name, const char* type
   // to the lookups, and so is a tree too large for the compact form.
   if (name == nullptr || typeName == nullptr || (m_LookupUsedFormerNames && parentTypeName == nullptr)) return;
   if (parentNode >= kNoNode32 || (searchNode != kNoNode && searchNode >= kNoNode32)) return;
+  if (result == 0) {
+    // A field not found was searched for over the stored fields, and stepping over one of variable
+    // length reads its counts again, which moves the block reader's cursor; such a call is left to the
+    // lookup, so every object ends where the lookups leave it.
+    const TypeTree& tree = *m_Fields.back().node.Tree();
+    for (TypeTreeIterator child = TypeTreeIterator(&tree, parentNode).FirstChild(); !child.IsNull();
+         child = child.NextSibling())
+      if (!HasFixedLength(child.Node())) return;
+  }
   Recording::Step step{};
   step.name = name;
   step.typeName = typeName;
@@ -575,8 +881,9 @@ int32_t TypeTreeMatchingReader::ReplayLayoutPlainField(const char* name, const c
   return step->result;
 }
 
-bool TypeTreeMatchingReader::BeginArrayTransfer(const char* name, const char* typeName, int32_t& count) {
+bool TypeTreeMatchingReader::BeginArrayTransferOutOfLine(const char* name, const char* typeName, int32_t& count) {
   if (BeginTransfer(name, typeName, nullptr, false) == 0) return false;
+  if (m_Layout.mode == Layout::kRecording) RecordPlanLookup(PlanStep::kArray, 1);
   const TypeTreeIterator arrayNode = m_Fields.back().node;
   const int64_t arrayPosition = m_Fields.back().position;
   static const char kSize[] = "size";
@@ -600,6 +907,7 @@ bool TypeTreeMatchingReader::BeginArrayTransfer(const char* name, const char* ty
     }
   } else {
     result = BeginTransfer(kSize, kInt, &converter, false);
+    if (m_Layout.mode == Layout::kRecording) RecordPlanSize(result);
     if (result != 0) {
       if (result == -1) {
         if (converter != nullptr) converter(&stored, *this);
@@ -638,7 +946,8 @@ bool TypeTreeMatchingReader::BeginArrayTransfer(const char* name, const char* ty
   return true;
 }
 
-void TypeTreeMatchingReader::EndArrayTransfer() {
+void TypeTreeMatchingReader::EndArrayTransferOutOfLine() {
+  if (m_Layout.mode == Layout::kRecording) RecordPlanCloseArray();
   if (!m_Arrays.empty()) m_Arrays.pop_back();
   assert(!m_Fields.empty());
   if (!m_Fields.empty()) m_Fields.pop_back();
@@ -726,26 +1035,32 @@ void TypeTreeMatchingReader::ReportOutOfRange(int64_t position) {
 }
 
 void TypeTreeMatchingReader::SetVersion(int version) {
+  if (m_PlanStep != nullptr) LeavePlan();
   if (!m_Fields.empty()) m_Fields.back().expectedVersion = version;
 }
 
+// While a plan runs the open field is its top frame's node, which nobody has given a version yet.
 bool TypeTreeMatchingReader::IsCurrentVersion() const {
+  if (m_PlanStep != nullptr) return PlanTopNode().m_Version == 1;
   if (m_Fields.empty()) return true;
   const FieldEntry& top = m_Fields.back();
   return top.node.Node().m_Version == top.expectedVersion;
 }
 
 bool TypeTreeMatchingReader::IsOldVersion(int version) const {
+  if (m_PlanStep != nullptr) return PlanTopNode().m_Version == version;
   return !m_Fields.empty() && m_Fields.back().node.Node().m_Version == version;
 }
 
 bool TypeTreeMatchingReader::IsStoredVersionAtMost(int version) const {
+  if (m_PlanStep != nullptr) return PlanTopNode().m_Version <= version;
   return !m_Fields.empty() && m_Fields.back().node.Node().m_Version <= version;
 }
 
 void TypeTreeMatchingReader::SetCurrentTypeName(const char* typeName) {
   // Former-name lookups below now use another type name, which no recorded call shows.
   if (m_Replay.mode != Replay::kOff) AbandonReplay();
+  if (m_PlanStep != nullptr) LeavePlan();
   if (!m_Fields.empty()) m_Fields.back().typeName = typeName;
 }
 

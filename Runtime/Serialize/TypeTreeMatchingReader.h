@@ -69,7 +69,32 @@ struct TypeTreeLookupRecording {
     const char* parentTypeName;
   };
 
-  explicit TypeTreeLookupRecording(MemLabel memLabel) : label(memLabel), steps(memLabel), skips(memLabel), text(memLabel) {}
+  // One call of an object whose every field lay right after the one asked before it, found under its
+  // own name and type: replayed as a sequential read with a running position (see
+  // TypeTreeMatchingReader::m_PlanStep).
+  struct PlanStep {
+    enum Kind : uint8_t { kEnd, kPlain, kOpen, kClose, kArray, kElements, kCloseArray };
+    enum Flags : uint8_t {
+      kAlignAfter = 1,     // the next position is aligned after this node
+      kResetsCursor = 2,  // the skip the lookups make to reach this field re-reads the last count
+    };
+    const char* name;
+    const char* typeName;
+    uint32_t node;        // the matched node (closes: the node closed)
+    uint32_t firstChild;  // kOpen: its first child or kNoNode; kArray: the count node
+    uint32_t element;     // kArray: the element node
+    uint32_t layoutIndex;  // the lookup recording's cursor before this call, to go on from there
+    // kPlain: stored length; kArray, kElements: element size; closes: fixed length, or -1 when the
+    // position after the node is where its contents ended.
+    int32_t length;
+    int8_t result;
+    uint8_t kind;
+    uint8_t call;
+    uint8_t flags;
+  };
+
+  explicit TypeTreeLookupRecording(MemLabel memLabel)
+      : label(memLabel), steps(memLabel), skips(memLabel), text(memLabel), plan(memLabel) {}
 
   uint32_t AddText(const char* value) {
     const size_t at = text.size();
@@ -90,6 +115,9 @@ struct TypeTreeLookupRecording {
   dynamic_array<Step> steps;
   dynamic_array<int64_t> skips;
   dynamic_array<char> text;
+  // Empty, or the plan ended by a kEnd step; replayed only by readers with the same flags.
+  dynamic_array<PlanStep> plan;
+  uint32_t planFlags = 0;
 };
 
 class TypeTreeMatchingReader : public TransferBase {
@@ -109,6 +137,7 @@ class TypeTreeMatchingReader : public TransferBase {
   // Whoever takes the block reader may move it to another block: a replayed element then stops reading
   // from the one it found locked.
   CachedBlockReader& GetCachedReader() {
+    if (m_PlanStep != nullptr) LeavePlan();
     SyncCursor();
     m_Replay.bytes = nullptr;
     m_ObjectBytes = nullptr;
@@ -122,9 +151,13 @@ class TypeTreeMatchingReader : public TransferBase {
   // The replayed elements of a container stay inline; the rest is out of line. (Either replay is off
   // while the other runs: the object's pauses for a container's elements.)
   int32_t BeginTransfer(const char* name, const char* typeName, TypeConverter* converter, bool acceptAnyType) {
+    // A plan runs only with the element replay off, which is asked first so that elements pay nothing.
     if (m_Replay.mode == Replay::kReplaying) {
       const int32_t replayed = ReplayStep(name, typeName, converter, acceptAnyType);
       if (replayed != kNotReplayed) return replayed;
+    } else if (m_PlanStep != nullptr) {
+      const int32_t planned = PlanOpen(name, typeName, converter, acceptAnyType);
+      if (planned != kNotReplayed) return planned;
     } else if (m_Layout.mode == Layout::kReplaying) {
       int64_t position = 0;
       const TypeTreeLookupRecording::Step* step =
@@ -143,14 +176,22 @@ class TypeTreeMatchingReader : public TransferBase {
     }
     return BeginTransferOutOfLine(name, typeName, converter, acceptAnyType);
   }
-  void EndTransfer() {
+  [[gnu::always_inline]] void EndTransfer() {
+    if (m_PlanStep != nullptr && PlanClose()) return;
+    if (m_Layout.mode == Layout::kRecording) RecordPlanClose();
     if (!m_Fields.empty()) m_Fields.pop_back();
     m_DidReadLastField = true;
     if (m_Fields.empty() && m_Layout.mode != Layout::kOff) FinishLayout();
   }
   // False when the array is not stored. count keeps its value when "size" is not stored.
-  bool BeginArrayTransfer(const char* name, const char* typeName, int32_t& count);
-  void EndArrayTransfer();
+  bool BeginArrayTransfer(const char* name, const char* typeName, int32_t& count) {
+    if (m_PlanStep != nullptr && PlanArray(name, typeName, count)) return true;
+    return BeginArrayTransferOutOfLine(name, typeName, count);
+  }
+  void EndArrayTransfer() {
+    if (m_PlanStep != nullptr && PlanCloseArray()) return;
+    EndArrayTransferOutOfLine();
+  }
 
   void SetVersion(int version);
   bool IsCurrentVersion() const;
@@ -166,47 +207,25 @@ class TypeTreeMatchingReader : public TransferBase {
   template <class T>
   void Transfer(T& data, const char* name = nullptr, uint32_t metaFlags = 0) {
     (void)metaFlags;
-    constexpr bool kPlain = TransferKindOf<T> == TransferKind::Plain;
-    if constexpr (kPlain) {
+    if constexpr (TransferKindOf<T> == TransferKind::Plain) {
+      // The replays' own paths first, each inline; the rest out of line, so that an element's fields
+      // pay for nothing they do not use.
       if (m_Replay.mode == Replay::kReplaying) {
         if (ReplayPlainField(data, name)) return;
-      } else if (m_Layout.mode == Layout::kReplaying) {
-        // As the element replay: a found plain field is read where the recording places it, unopened.
-        int64_t position = 0;
-        const TypeTreeLookupRecording::Step* step =
-            QuickLayoutStep(name, GetTransferTypeString<T>(), true, false, false, position);
-        if (step != nullptr) {
-          if (step->result == 0) {
-            m_DidReadLastField = false;
-            return;
-          }
-          ReadPlainAt(data, position);
-          m_DidReadLastField = true;
-          return;
-        }
-        const int32_t replayed = ReplayLayoutPlainField(name, GetTransferTypeString<T>(), position);
-        if (replayed == 0) return;
-        if (replayed != kNotReplayed) {
-          ReadPlainAt(data, position);
-          m_DidReadLastField = true;
-          return;
-        }
+        TransferByLookup(data, name);
+        return;
       }
-    }
-    TypeConverter converter = nullptr;
-    const int32_t result = BeginTransfer(name, GetTransferTypeString<T>(), &converter, !kPlain);
-    if (result == 0) return;
-    if (result == -1) {
-      if (converter != nullptr) converter(&data, *this);
+      if (m_PlanStep != nullptr && PlanPlain(data, name)) return;
+      TransferPlainRecorded(data, name);
     } else {
-      ReadBody(data);
+      TransferByLookup(data, name);
     }
-    EndTransfer();
   }
 
   // The plain value of the open field, at its stored position.
   template <class T>
   void TransferBasicData(T& data) {
+    if (m_PlanStep != nullptr) LeavePlan();
     ReadPlainAt(data, m_Fields.back().position);
   }
 
@@ -235,7 +254,10 @@ class TypeTreeMatchingReader : public TransferBase {
   static bool ReadStoredBytesForConverter(TypeTreeMatchingReader& reader, void* bytes, int width);
 
   // Absolute position of the open field's stored data.
-  int64_t GetCurrentPosition() const { return m_Fields.empty() ? m_Base : m_Fields.back().position; }
+  int64_t GetCurrentPosition() const {
+    if (m_PlanStep != nullptr) return m_PlanFrames[m_PlanDepth - 1].position;
+    return m_Fields.empty() ? m_Base : m_Fields.back().position;
+  }
 
  private:
   friend struct TransferDispatch;
@@ -469,6 +491,235 @@ class TypeTreeMatchingReader : public TransferBase {
     m_Replay.usable = false;
   }
 
+  // The flat plan of a whole object (TypeTreeLookupRecording::plan). It is recorded on an object whose
+  // every lookup found, under its own name and type, the stored node right after the one found before
+  // it (or the first child), every skipped node being read whole, with no conversion, no former name and
+  // containers of plain elements read as one block. For such a tree each field starts where the one
+  // before it ended (aligned as the stored node says), so a later object replays the calls against the
+  // plan with one running position, reading from the object's locked bytes, and keeps only one frame
+  // per open field (its position and the last field found in it). The moment a call differs from the
+  // plan, a read would leave the object's bytes, a count does not fit or anyone asks for the open field,
+  // the frames become the field stack the lookups would have built (LeavePlan) and the recorded lookups
+  // go on from the matching step: positions, reads and their order stay those of the lookups.
+  using PlanStep = TypeTreeLookupRecording::PlanStep;
+  struct PlanFrame {
+    int64_t position;
+    int64_t lastPosition;
+    uint32_t openStep;  // kNoNode for the root
+    uint32_t lastNode;  // kNoNode while nothing in it was found
+  };
+  static constexpr uint32_t kPlanMaxDepth = 16;
+  static int64_t PlanNext(const PlanStep& step, int64_t position) {
+    return (step.flags & PlanStep::kAlignAfter) != 0 ? (position + 3) & ~int64_t{3} : position;
+  }
+  template <class T>
+  [[gnu::always_inline]] bool PlanPlain(T& data, const char* name) {
+    const PlanStep& step = *m_PlanStep;
+    const int64_t position = m_PlanCursor;
+    const int64_t offset = position - m_Base;
+    if (step.kind != PlanStep::kPlain || step.name != name || step.typeName != GetTransferTypeString<T>() ||
+        offset > m_PlanSize - static_cast<int64_t>(sizeof(T))) {
+      LeavePlan();
+      return false;
+    }
+    T raw;
+    std::memcpy(&raw, m_ObjectBytes + offset, sizeof(T));
+    StorePlain(data, raw);
+    m_PendingCursor = position + static_cast<int64_t>(sizeof(T));
+    PlanFrame& parent = m_PlanFrames[m_PlanDepth - 1];
+    parent.lastNode = step.node;
+    parent.lastPosition = position;
+    m_PlanCursor = PlanNext(step, position + step.length);
+    ++m_PlanStep;
+    m_DidReadLastField = true;
+    return true;
+  }
+  [[gnu::always_inline]] int32_t PlanOpen(const char* name, const char* typeName, TypeConverter* converter,
+                                          bool acceptAnyType) {
+    const PlanStep& step = *m_PlanStep;
+    const uint8_t call = static_cast<uint8_t>((acceptAnyType ? TypeTreeLookupRecording::kAcceptAnyType : 0) |
+                                              (converter != nullptr ? TypeTreeLookupRecording::kWantsConverter : 0));
+    if (step.kind != PlanStep::kOpen || step.name != name || step.typeName != typeName || step.call != call) {
+      LeavePlan();
+      return kNotReplayed;
+    }
+    const int64_t position = m_PlanCursor;
+    PlanFrame& parent = m_PlanFrames[m_PlanDepth - 1];
+    parent.lastNode = step.node;
+    parent.lastPosition = position;
+    PlanFrame& opened = m_PlanFrames[m_PlanDepth++];
+    opened.position = position;
+    opened.openStep = static_cast<uint32_t>(m_PlanStep - m_PlanBegin);
+    opened.lastNode = TypeTreeLookupRecording::kNoNode;
+    if ((step.flags & PlanStep::kResetsCursor) != 0) m_PendingCursor = m_PlanLastCountEnd;
+    if (converter != nullptr) *converter = nullptr;
+    ++m_PlanStep;
+    m_DidReadLastField = false;
+    return step.result;
+  }
+  // False when the root closes (the plan ends) or the close is not the plan's.
+  [[gnu::always_inline]] bool PlanClose() {
+    if (m_PlanDepth == 1) {
+      m_PlanStep = nullptr;
+      return false;
+    }
+    const PlanStep& step = *m_PlanStep;
+    if (step.kind != PlanStep::kClose) {
+      LeavePlan();
+      return false;
+    }
+    const PlanFrame& closed = m_PlanFrames[--m_PlanDepth];
+    m_PlanCursor = PlanNext(step, step.length >= 0 ? closed.position + step.length : m_PlanCursor);
+    ++m_PlanStep;
+    m_DidReadLastField = true;
+    return true;
+  }
+  bool BeginArrayTransferOutOfLine(const char* name, const char* typeName, int32_t& count);
+  void EndArrayTransferOutOfLine();
+  [[gnu::always_inline]] bool PlanArray(const char* name, const char* typeName, int32_t& count) {
+    const PlanStep& step = *m_PlanStep;
+    const int64_t position = m_PlanCursor;
+    const int64_t offset = position - m_Base;
+    if (step.kind != PlanStep::kArray || step.name != name || step.typeName != typeName || offset > m_PlanSize - 4) {
+      LeavePlan();
+      return false;
+    }
+    int32_t stored;
+    std::memcpy(&stored, m_ObjectBytes + offset, 4);
+    if (HasFlag(kTransferSwapEndianess)) stored = ByteSwapped(stored);
+    const int64_t data = position + 4;
+    // A count that does not fit is the lookups' to report.
+    if (stored < 0 || static_cast<uint64_t>(stored) * static_cast<uint64_t>(step.length) >
+                          static_cast<uint64_t>(m_PlanSize - (data - m_Base))) {
+      LeavePlan();
+      return false;
+    }
+    PlanFrame& parent = m_PlanFrames[m_PlanDepth - 1];
+    parent.lastNode = step.node;
+    parent.lastPosition = position;
+    PlanFrame& array = m_PlanFrames[m_PlanDepth++];
+    array.position = position;
+    array.openStep = static_cast<uint32_t>(m_PlanStep - m_PlanBegin);
+    array.lastNode = step.firstChild;
+    array.lastPosition = position;
+    m_PendingCursor = data;
+    m_PlanLastCountEnd = data;
+    m_TypelessDataPosition = data;
+    m_PlanCount = stored;
+    count = stored;
+    m_PlanCursor = data;
+    ++m_PlanStep;
+    // An empty container asks nothing about its elements.
+    if (stored == 0 && m_PlanStep->kind == PlanStep::kElements) ++m_PlanStep;
+    m_DidReadLastField = true;
+    return true;
+  }
+  [[gnu::always_inline]] bool PlanCloseArray() {
+    const PlanStep& step = *m_PlanStep;
+    const PlanFrame& closed = m_PlanFrames[m_PlanDepth - 1];
+    // Elements left unread would be skipped by the lookups, not stepped over.
+    if (step.kind != PlanStep::kCloseArray || (m_PlanCount > 0 && closed.lastNode != step.element)) {
+      LeavePlan();
+      return false;
+    }
+    --m_PlanDepth;
+    m_PlanCursor = PlanNext(step, m_PlanCursor);
+    ++m_PlanStep;
+    m_DidReadLastField = true;
+    return true;
+  }
+  template <class E>
+  [[gnu::always_inline]] bool PlanElements(int32_t count, E* contiguous, bool composite) {
+    const PlanStep& step = *m_PlanStep;
+    if (step.kind != PlanStep::kElements || step.typeName != GetTransferTypeString<E>() ||
+        step.call != (composite ? TypeTreeLookupRecording::kAcceptAnyType : 0) ||
+        step.length != static_cast<int32_t>(sizeof(E)) || count != m_PlanCount || count <= 0 ||
+        static_cast<uint64_t>(m_PlanCursor) < m_Cache.GetRangeStart() ||
+        static_cast<uint64_t>(m_PlanCursor) > m_Cache.GetRangeEnd()) {
+      LeavePlan();
+      return false;
+    }
+    // The count was checked against the object's bytes when it was read; a block outside the block
+    // reader's own range is the lookups' to read.
+    const int64_t position = m_PlanCursor;
+    const int64_t size = static_cast<int64_t>(count) * static_cast<int64_t>(sizeof(E));
+    std::memcpy(contiguous, m_ObjectBytes + (position - m_Base), static_cast<size_t>(size));
+    if (HasFlag(kTransferSwapEndianess) && sizeof(E) > 1)
+      for (int32_t k = 0; k < count; ++k) contiguous[k] = ByteSwapped(contiguous[k]);
+    m_PendingCursor = position + size;
+    PlanFrame& array = m_PlanFrames[m_PlanDepth - 1];
+    array.lastNode = step.node;
+    array.lastPosition = position;
+    m_PlanCursor = position + size;
+    ++m_PlanStep;
+    m_DidReadLastField = true;
+    return true;
+  }
+  void StartPlan();
+  const TypeTreeNode& PlanTopNode() const {
+    const size_t node =
+        m_PlanDepth == 1 ? m_StoredRoot.Index() : m_PlanBegin[m_PlanFrames[m_PlanDepth - 1].openStep].node;
+    return m_StoredRoot.Tree()->Nodes().data()[node];
+  }
+  bool TakePlanLookup(uint8_t kind, PlanStep& step);
+  // Builds the field stack the lookups would have built by now and hands the rest to them.
+  void LeavePlan();
+  // The plan's recorder, fed by the calls of the object being recorded.
+  void RecordPlanLookup(uint8_t kind, int32_t result);
+  void RecordPlanSize(int32_t result);
+  void RecordPlanElements(size_t elementSize, const char* typeName, bool composite);
+  void RecordPlanClose();
+  void RecordPlanCloseArray();
+  void DropPlanRecording() { m_PlanRecording.valid = false; }
+
+  // A plain field without a replay running: the recorded lookup inline when it answers, then the lookup.
+  template <class T>
+  [[gnu::noinline]] void TransferPlainRecorded(T& data, const char* name) {
+    if (m_Layout.mode == Layout::kReplaying) {
+      // As the element replay: a found plain field is read where the recording places it, unopened.
+      int64_t position = 0;
+      const TypeTreeLookupRecording::Step* step =
+          QuickLayoutStep(name, GetTransferTypeString<T>(), true, false, false, position);
+      if (step != nullptr) {
+        if (step->result == 0) {
+          m_DidReadLastField = false;
+          return;
+        }
+        ReadPlainAt(data, position);
+        m_DidReadLastField = true;
+        return;
+      }
+      const int32_t replayed = ReplayLayoutPlainField(name, GetTransferTypeString<T>(), position);
+      if (replayed == 0) return;
+      if (replayed != kNotReplayed) {
+        ReadPlainAt(data, position);
+        m_DidReadLastField = true;
+        return;
+      }
+    }
+    TransferByLookup(data, name);
+  }
+  template <class T>
+  void TransferByLookup(T& data, const char* name) {
+    constexpr bool kPlain = TransferKindOf<T> == TransferKind::Plain;
+    TypeConverter converter = nullptr;
+    int32_t result = kNotReplayed;
+    if constexpr (!kPlain) {
+      if (m_PlanStep != nullptr) result = PlanOpen(name, GetTransferTypeString<T>(), &converter, true);
+    }
+    if (result == kNotReplayed) result = BeginTransfer(name, GetTransferTypeString<T>(), &converter, !kPlain);
+    if (m_Layout.mode == Layout::kRecording)
+      RecordPlanLookup(kPlain ? TypeTreeLookupRecording::PlanStep::kPlain : TypeTreeLookupRecording::PlanStep::kOpen,
+                       result);
+    if (result == 0) return;
+    if (result == -1) {
+      if (converter != nullptr) converter(&data, *this);
+    } else {
+      ReadBody(data);
+    }
+    EndTransfer();
+  }
+
   // The value's own read with its node open on top.
   template <class T>
   void ReadBody(T& data) {
@@ -519,6 +770,12 @@ class TypeTreeMatchingReader : public TransferBase {
   template <class E, class Each>
   void ReadElements(int32_t count, E* contiguous, Each&& each) {
     constexpr bool kComposite = TransferKindOf<E> != TransferKind::Plain;
+    if (m_PlanStep != nullptr) {
+      if constexpr (kIsBlockCopyElement<E>) {
+        if (contiguous != nullptr && PlanElements(count, contiguous, kComposite)) return;
+      }
+      if (m_PlanStep != nullptr) LeavePlan();
+    }
     int32_t probe = kNotReplayed;
     if constexpr (kIsBlockCopyElement<E>) {
       int64_t position = 0;
@@ -554,10 +811,12 @@ class TypeTreeMatchingReader : public TransferBase {
           ReadBytesAt(contiguous, first, static_cast<uint64_t>(count) * sizeof(E));
           if (HasFlag(kTransferSwapEndianess) && sizeof(E) > 1)
             for (int32_t k = 0; k < count; ++k) contiguous[k] = ByteSwapped(contiguous[k]);
+          if (m_Layout.mode == Layout::kRecording) RecordPlanElements(sizeof(E), GetTransferTypeString<E>(), kComposite);
           EndTransfer();
           return;
         }
       }
+      if (m_Layout.mode == Layout::kRecording) DropPlanRecording();
       const LayoutPause pause(m_Layout);
       const TypeTreeIterator firstChild = elementNode.FirstChild();
       // Only the outermost placed array replays; one nested inside an element (not possible for a
@@ -597,6 +856,7 @@ class TypeTreeMatchingReader : public TransferBase {
       EndTransfer();
       return;
     }
+    if (m_Layout.mode == Layout::kRecording) DropPlanRecording();
     if (probe != 0) EndTransfer();
     if (!m_Arrays.empty()) m_Arrays.back().elementIndex = 0;
     const LayoutPause pause(m_Layout);
@@ -710,4 +970,41 @@ class TypeTreeMatchingReader : public TransferBase {
   SkippedArray m_SkippedArray;
   bool m_DidReadLastField = false;
   bool m_LookupUsedFormerNames = false;  // the last lookup's fast scan failed, so the parent's type name counted
+
+  // The plan being replayed: the next step, null when none runs.
+  const PlanStep* m_PlanStep = nullptr;
+  const PlanStep* m_PlanBegin = nullptr;
+  uint32_t m_PlanDepth = 0;
+  int32_t m_PlanCount = 0;        // the count of the array opened last
+  int64_t m_PlanCursor = 0;       // where the next field starts
+  int64_t m_PlanSize = 0;         // the object's byte count
+  int64_t m_PlanLastCountEnd = 0;  // after the count read last
+  PlanFrame m_PlanFrames[kPlanMaxDepth];
+  // The plan being recorded, on the recording being made.
+  struct PlanRecording {
+    struct Frame {
+      uint32_t node;
+      uint32_t lastMatch;
+      bool array;
+      bool lastComplete;   // the last match's stored length is what the plan steps over
+      bool lastReadCount;  // the last match holds a count the plan reads
+      bool readCount;
+    };
+    bool valid = false;
+    uint32_t depth = 0;
+    uint32_t pending = 0;  // lookups made and not yet taken by a step
+    uint32_t swallow = 0;  // closes of fields the plan reads in one step
+    // The lookup made last.
+    uint32_t parentNode = 0;
+    uint32_t searchNode = 0;
+    uint32_t match = 0;
+    uint32_t layoutIndex = 0;
+    int32_t result = 0;
+    bool lookupFits = false;  // recorded, without former names, its strings fixed
+    const char* name = nullptr;
+    const char* typeName = nullptr;
+    uint8_t call = 0;
+    Frame frames[kPlanMaxDepth];
+  };
+  PlanRecording m_PlanRecording;
 };

@@ -34,7 +34,7 @@ class dynamic_array {
   }
   ~dynamic_array() {
     clear();
-    if (owns_data()) FreeWithLabel(m_Data, m_Label);
+    if (owns_data() && m_Data != nullptr) FreeWithLabel(m_Data, m_Label);
   }
 
   dynamic_array& operator=(const dynamic_array& other) {
@@ -52,7 +52,7 @@ class dynamic_array {
   // Wraps count elements at data that the array will never free. The capacity is count.
   void assign_external(T* data, size_t count) {
     clear();
-    if (owns_data()) FreeWithLabel(m_Data, m_Label);
+    if (owns_data() && m_Data != nullptr) FreeWithLabel(m_Data, m_Label);
     m_Data = data;
     m_Size = count;
     m_Capacity = count | kBorrowedFlag;
@@ -144,7 +144,7 @@ class dynamic_array {
 
   void resize_uninitialized(size_t n) {
     static_assert(std::is_trivially_copyable_v<T>, "only plain data may stay uninitialised");
-    reserve(n);
+    if (n > capacity()) reserve(n);
     m_Size = n;
   }
   void resize_initialized(size_t n, const T& value = T()) {
