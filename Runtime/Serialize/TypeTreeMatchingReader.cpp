@@ -638,6 +638,23 @@ void TypeTreeMatchingReader::RecordPlanElements(size_t elementSize, const char* 
   steps.push_back(step);
 }
 
+TypeTreeMatchingReader::PlanRecording::Frame& TypeTreeMatchingReader::AppendPlanCloseStep(uint8_t kind, uint32_t node,
+                                                                                          uint32_t element,
+                                                                                          int32_t length,
+                                                                                          uint8_t flags) {
+  PlanStep step{};
+  step.kind = kind;
+  step.node = node;
+  step.firstChild = kNoNode32;
+  step.element = element;
+  step.length = length;
+  step.flags = flags;
+  step.layoutIndex = static_cast<uint32_t>(m_Layout.recording->steps.size());
+  m_Layout.recording->plan.push_back(step);
+  --m_PlanRecording.depth;
+  return m_PlanRecording.frames[m_PlanRecording.depth - 1];
+}
+
 void TypeTreeMatchingReader::RecordPlanClose() {
   PlanRecording& plan = m_PlanRecording;
   if (!plan.valid) return;
@@ -661,16 +678,8 @@ void TypeTreeMatchingReader::RecordPlanClose() {
   const bool complete = fixed || (closed.lastMatch == kNoNode32
                                       ? !hasChildren
                                       : closed.lastComplete && NextSiblingIndex(nodes, count, closed.lastMatch) == count);
-  PlanStep step{};
-  step.kind = PlanStep::kClose;
-  step.node = closed.node;
-  step.firstChild = step.element = kNoNode32;
-  step.length = fixed ? node.m_ByteSize : -1;
-  step.flags = AlignFlag(node);
-  step.layoutIndex = static_cast<uint32_t>(m_Layout.recording->steps.size());
-  m_Layout.recording->plan.push_back(step);
-  --plan.depth;
-  PlanRecording::Frame& parent = plan.frames[plan.depth - 1];
+  PlanRecording::Frame& parent =
+      AppendPlanCloseStep(PlanStep::kClose, closed.node, kNoNode32, fixed ? node.m_ByteSize : -1, AlignFlag(node));
   parent.lastComplete = complete;
   parent.lastReadCount = closed.readCount;
   parent.readCount = parent.readCount || closed.readCount;
@@ -686,19 +695,10 @@ void TypeTreeMatchingReader::RecordPlanCloseArray() {
     return;
   }
   const TypeTreeNode& node = m_StoredRoot.Tree()->Nodes().data()[closed.node];
-  PlanStep step{};
-  step.kind = PlanStep::kCloseArray;
-  step.node = closed.node;
-  step.firstChild = kNoNode32;
   // The element node (after the count, the array's first child), to tell whether an object read them.
-  step.element = static_cast<uint32_t>(
+  const auto element = static_cast<uint32_t>(
       NextSiblingIndex(m_StoredRoot.Tree()->Nodes().data(), m_StoredRoot.Tree()->Nodes().size(), size_t{closed.node} + 1));
-  step.length = -1;
-  step.flags = AlignFlag(node);
-  step.layoutIndex = static_cast<uint32_t>(m_Layout.recording->steps.size());
-  m_Layout.recording->plan.push_back(step);
-  --plan.depth;
-  PlanRecording::Frame& parent = plan.frames[plan.depth - 1];
+  PlanRecording::Frame& parent = AppendPlanCloseStep(PlanStep::kCloseArray, closed.node, element, -1, AlignFlag(node));
   parent.lastComplete = true;
   parent.lastReadCount = true;
   parent.readCount = true;

@@ -1007,4 +1007,8 @@ class TypeTreeMatchingReader : public TransferBase {
     Frame frames[kPlanMaxDepth];
   };
   PlanRecording m_PlanRecording;
+
+  // Appends a closing step for the open field or array and leaves its frame: the parent's frame.
+  PlanRecording::Frame& AppendPlanCloseStep(uint8_t kind, uint32_t node, uint32_t element, int32_t length,
+                                            uint8_t flags);
 };
