@@ -212,7 +212,9 @@ TEST(LoadingObjectMapTest, AnswersLikeAnOrderedMap) {
       expected[id].readRequested = true;
       if (map.Find(id + 1) != nullptr) ADD_FAILURE() << "odd ID found beside " << id;
     }
-    if (windowed && firstOfRun != nullptr) EXPECT_EQ(map.Find(firstOfRun->instanceID), firstOfRun);
+    if (windowed && firstOfRun != nullptr) {
+      EXPECT_EQ(map.Find(firstOfRun->instanceID), firstOfRun);
+    }
     // Erasures from both parts, of absent IDs too.
     for (int i = 0; i < 60; ++i) {
       const int32_t id = 2 * static_cast<int32_t>(random() % static_cast<uint32_t>(next / 2 + 10));
@@ -508,7 +510,9 @@ TEST_F(PersistentManagerTest, AWholeFileOfManyObjectsLoadsAndMapsBack) {
     EXPECT_EQ(loaded, std::set<int32_t>(ids.begin(), ids.end()));
     for (size_t i = 0; i < ids.size(); ++i) {
       ASSERT_GT(ids[i], above);
-      if (i > 0) EXPECT_EQ(ids[i], ids[i - 1] + 2);
+      if (i > 0) {
+        EXPECT_EQ(ids[i], ids[i - 1] + 2);
+      }
       auto* preload = static_cast<PreloadData*>(GetInstanceIDMap().Lookup(ids[i]));
       ASSERT_NE(preload, nullptr) << i;
       EXPECT_EQ(std::string(preload->GetName()), "object-" + std::to_string(locals[i]));

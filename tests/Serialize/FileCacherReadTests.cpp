@@ -82,21 +82,27 @@ TEST_F(FileCacherReadTest, DirectReadPastTheEndReportsAndReadsOnlyWhatExists) {
   EXPECT_EQ(buffer[10], 0xEE);
 }
 
+// Blocks 0 and 1 are read; then the file shrinks, so block 1000 (far past what the file layer reads
+// ahead) cannot be read into the slot that held block 0. Read front to back, the window that cannot be
+// read whole leaves the block to the slots: either way the failure is reported and the block holds
+// zeros, never bytes of an earlier slot or window.
 TEST_F(FileCacherReadTest, FailedBlockReadGivesZerosNotTheSlotsOldBytes) {
-  const std::string path = MakeFile(64 * 1024);
-  FileCacherRead cache(path.c_str(), 16);
-  uint8_t* start;
-  uint8_t* end;
-  // Blocks 0 and 1 are read; then the file shrinks, so block 1000 (far past what the file layer reads
-  // ahead) cannot be read into the slot that held block 0.
-  cache.LockCacheBlock(0, &start, &end);
-  cache.UnlockCacheBlock(0);
-  ASSERT_EQ(truncate(path.c_str(), 20), 0);
-  cache.LockCacheBlock(1000, &start, &end);
-  ASSERT_EQ(end - start, 16);
-  for (uint8_t* p = start; p < end; ++p) EXPECT_EQ(*p, 0);
-  cache.UnlockCacheBlock(1000);
-  EXPECT_TRUE(cache.HasReadFailed());
+  for (const bool sequential : {false, true}) {
+    SCOPED_TRACE(sequential ? "sequential" : "by block");
+    const std::string path = MakeFile(64 * 1024);
+    FileCacherRead cache(path.c_str(), 16);
+    if (sequential) cache.BeginSequentialRead();
+    uint8_t* start;
+    uint8_t* end;
+    cache.LockCacheBlock(0, &start, &end);
+    cache.UnlockCacheBlock(0);
+    ASSERT_EQ(truncate(path.c_str(), 20), 0);
+    cache.LockCacheBlock(1000, &start, &end);
+    ASSERT_EQ(end - start, 16);
+    for (uint8_t* p = start; p < end; ++p) EXPECT_EQ(*p, 0);
+    cache.UnlockCacheBlock(1000);
+    EXPECT_TRUE(cache.HasReadFailed());
+  }
 }
 
 // Read front to back, blocks come from windows of many blocks, one read each; the block locked before
@@ -114,8 +120,9 @@ TEST_F(FileCacherReadTest, SequentialReadFillsWindowsAndKeepsThePreviousBlock) {
     cache.LockCacheBlock(block, &start, &end);
     ASSERT_EQ(end - start, block == kBlocks - 1 ? 7 : 16) << block;
     for (int i = 0; i < end - start; ++i) ASSERT_EQ(start[i], static_cast<uint8_t>((block * 16 + i) % 251)) << block;
-    if (previous != nullptr)
+    if (previous != nullptr) {
       for (int i = 0; i < 16; ++i) ASSERT_EQ(previous[i], static_cast<uint8_t>(((block - 1) * 16 + i) % 251)) << block;
+    }
     previous = start;
     cache.UnlockCacheBlock(block);
   }
@@ -131,24 +138,6 @@ TEST_F(FileCacherReadTest, SequentialReadFillsWindowsAndKeepsThePreviousBlock) {
   EXPECT_EQ(start[0], 16);
   cache.UnlockCacheBlock(1);
   EXPECT_FALSE(cache.HasReadFailed());
-}
-
-// A window that cannot be read whole leaves the block to the slots, which report the failure and give
-// zeros, never bytes of an earlier window.
-TEST_F(FileCacherReadTest, SequentialReadOfAShrunkFileFails) {
-  const std::string path = MakeFile(64 * 1024);
-  FileCacherRead cache(path.c_str(), 16);
-  cache.BeginSequentialRead();
-  uint8_t* start;
-  uint8_t* end;
-  cache.LockCacheBlock(0, &start, &end);
-  cache.UnlockCacheBlock(0);
-  ASSERT_EQ(truncate(path.c_str(), 20), 0);
-  cache.LockCacheBlock(1000, &start, &end);
-  ASSERT_EQ(end - start, 16);
-  for (uint8_t* p = start; p < end; ++p) EXPECT_EQ(*p, 0);
-  cache.UnlockCacheBlock(1000);
-  EXPECT_TRUE(cache.HasReadFailed());
 }
 
 TEST_F(FileCacherReadTest, MissingFileIsAFailedRead) {

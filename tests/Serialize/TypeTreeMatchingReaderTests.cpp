@@ -1146,7 +1146,7 @@ PlannedRead ReadPlanned(const TypeTree& tree, const PlannedObject& o, const std:
   PlannedRead read;
   read.value.values.resize_initialized(2, -5);  // the reader resizes it
   LogCapture log;
-  read.outcome = ReadMatching(tree.Root(), bytes, read.value, o.swapped ? kTransferSwapEndianess : 0, 0,
+  read.outcome = ReadMatching(tree.Root(), bytes, read.value, o.swapped ? int(kTransferSwapEndianess) : 0, 0,
                               bytes.size() - o.cut, blockSize);
   read.log = log.All();
   return read;
