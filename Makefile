@@ -33,11 +33,14 @@ FULL_TEST_PRESETS ?= release asan-full tsan-full
 STAGE_TIMES := build/stage-times.txt
 
 # $(call run_test_presets,<test presets>): configure, build and test each preset in turn, stopping at the
-# first failure, then print how long each stage took, failed or not.
+# first failure, then print how long each stage took, failed or not, and how many of each build's
+# compilations the compiler cache served (a fresh clone of a commit built before should be served nearly all).
 define run_test_presets
 	@mkdir -p build; : > $(STAGE_TIMES); \
-	stage() { name="$$1"; shift; echo "$$*"; t0=$$(date +%s); "$$@"; rc=$$?; \
-	  echo "$$name $$(( $$(date +%s) - t0 ))" >> $(STAGE_TIMES); return $$rc; }; \
+	stage() { name="$$1"; shift; echo "$$*"; t0=$$(date +%s); \
+	  bash scripts/cache-hits.sh snapshot build/cache-before.txt; "$$@"; rc=$$?; \
+	  echo "$$name $$(( $$(date +%s) - t0 )) $$(bash scripts/cache-hits.sh since build/cache-before.txt)" >> $(STAGE_TIMES); \
+	  return $$rc; }; \
 	status=0; \
 	stage "setup -" bash scripts/setup.sh || status=$$?; \
 	for p in $(1); do \
@@ -46,9 +49,14 @@ define run_test_presets
 	  stage "$$p build" cmake --build --preset $$p -j $(JOBS) || { status=$$?; break; }; \
 	  stage "$$p tests" ctest --preset $$p -j $(JOBS) || { status=$$?; break; }; \
 	done; \
-	echo; echo "Stage times (seconds):"; \
-	awk '{ printf "  %-10s %-10s %6d\n", $$1, $$2, $$3; total += $$3 } \
-	  END { printf "  %-21s %6d  (%d min %02d s)\n", "total", total, total / 60, total % 60 }' $(STAGE_TIMES); \
+	echo; echo "Stage times (seconds), with the compiler cache's hits of each build:"; \
+	awk '{ cache = ""; \
+	       if ($$2 == "build" && $$4 != "-") { split($$4, c, "/"); \
+	         cache = sprintf("  cache %s (%.1f%%)", $$4, c[2] ? 100 * c[1] / c[2] : 100); \
+	         hits += c[1]; all += c[2] } \
+	       printf "  %-10s %-10s %6d%s\n", $$1, $$2, $$3, cache; total += $$3 } \
+	  END { printf "  %-21s %6d  (%d min %02d s)", "total", total, total / 60, total % 60; \
+	        if (all) printf "  cache %d/%d (%.1f%%)", hits, all, 100 * hits / all; printf "\n" }' $(STAGE_TIMES); \
 	exit $$status
 endef
 

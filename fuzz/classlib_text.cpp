@@ -19,12 +19,13 @@
 #include "vm/Image.h"
 #include "vm/MetadataCache.h"
 #include "vm/String.h"
+#include "BuildPaths.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   travik::gc::GarbageCollector::Initialize();
   travik::utils::StartupCallbacks::RunAll();
   std::string error;
-  FUZZ_CHECK(travik::vm::MetadataCache::Initialize(ORVEX_MANAGED_DATA_DIR, &error));
+  FUZZ_CHECK(travik::vm::MetadataCache::Initialize(build_paths::kManagedDataDir, &error));
   return 0;
 }
 

@@ -19,6 +19,7 @@
 #include "vm/Exception.h"
 #include "vm/MetadataCache.h"
 #include "vm/String.h"
+#include "BuildPaths.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   travik::gc::GarbageCollector::Initialize();
@@ -27,7 +28,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   const std::filesystem::path folder =
       std::filesystem::temp_directory_path() / ("orvex-fuzz-string-" + std::to_string(getpid()));
   std::filesystem::create_directories(folder / "Metadata");
-  std::filesystem::copy_file(ORVEX_FUZZ_METADATA_FILE, folder / "Metadata" / "global-metadata.dat",
+  std::filesystem::copy_file(build_paths::kFuzzMetadataFile, folder / "Metadata" / "global-metadata.dat",
                              std::filesystem::copy_options::overwrite_existing);
   std::string error;
   FUZZ_CHECK(travik::vm::MetadataCache::Initialize(folder.string(), &error));

@@ -19,6 +19,7 @@
 #include "Runtime/Foundation/Base/StaticInitializers.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Threads/ThreadSharedObject.h"
+#include "BuildPaths.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ bool WriteData(int megabytes, int lzmaMegabytes) {
   char pattern[] = "/tmp/orvex_archive_bench_XXXXXX";
   if (mkdtemp(pattern) == nullptr) return false;
   gFolder = pattern;
-  const std::string command = "/usr/bin/python3 " ORVEX_ARCHIVE_WRITER " " + gFolder + " --bench " +
+  const std::string command = std::string("/usr/bin/python3 ") + build_paths::kArchiveWriter + " " + gFolder + " --bench " +
                               std::to_string(megabytes) + " " + std::to_string(lzmaMegabytes);
   gLz4Bytes = uint64_t(megabytes) << 20;
   gLzmaBytes = uint64_t(std::min(megabytes, lzmaMegabytes)) << 20;

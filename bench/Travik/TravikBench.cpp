@@ -21,6 +21,7 @@
 #include "vm/MetadataCache.h"
 #include "vm/Object.h"
 #include "vm/String.h"
+#include "BuildPaths.h"
 
 namespace {
 
@@ -251,7 +252,7 @@ class SpreadReporter : public RatioReporter {
 
 int main(int argc, char** argv) {
   // The whole runtime start: raising needs the core library's exception classes and an attached thread.
-  travik_set_data_dir(TRAVIK_BENCH_DATA_DIR);
+  travik_set_data_dir(build_paths::kTravikTestDataDir);
   travik_init("Travik Root Domain");
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

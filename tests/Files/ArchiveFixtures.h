@@ -11,6 +11,7 @@
 
 #include "Foundation/Files/TemporaryFolder.h"
 #include "Foundation/Utilities/PythonReference.h"
+#include "BuildPaths.h"
 
 struct ArchiveCaseNode {
   std::string path;
@@ -48,7 +49,7 @@ class WrittenArchives {
   WrittenArchives() {
     if (!m_Folder.IsValid() || !python_reference::InterpreterAvailable()) return;
     const std::string command =
-        std::string(python_reference::kInterpreter) + " " ORVEX_ARCHIVE_WRITER " " + m_Folder.Path();
+        std::string(python_reference::kInterpreter) + " " + build_paths::kArchiveWriter + " " + m_Folder.Path();
     if (std::system(command.c_str()) != 0) return;
     std::ifstream cases(m_Folder / "cases.txt");
     std::string line;

@@ -25,6 +25,7 @@
 #include "Runtime/Foundation/Jobs/BackgroundWorkers.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Player/PreloadData.h"
+#include "BuildPaths.h"
 
 namespace {
 
@@ -500,7 +501,8 @@ class PythonBundleTest : public AssetBundleLoadTest {
   void SetUp() override {
     AssetBundleLoadTest::SetUp();
     ORVEX_REQUIRE_PYTHON_REFERENCE();
-    const std::string command = std::string(python_reference::kInterpreter) + " " ORVEX_BUNDLE_WRITER " '" + m_Folder + "'";
+    const std::string command =
+        std::string(python_reference::kInterpreter) + " " + build_paths::kBundleWriter + " '" + m_Folder + "'";
     ASSERT_EQ(std::system(command.c_str()), 0) << "scripts/setup.sh installs python3-lz4";
     std::ifstream crc(m_Folder + "/crc.txt");
     std::string text;

@@ -13,12 +13,13 @@
 #include "Runtime/Foundation/Files/PathFunctions.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Player/PreloadData.h"
+#include "BuildPaths.h"
 
 using files_test::PersistentManagerTest;
 
 namespace {
 
-const std::string kDataFolder = ORVEX_TEST_DATA_DIR;
+const std::string kDataFolder = build_paths::kTestDataDir;
 
 uint32_t Get32(const std::vector<uint8_t>& b, size_t at) {
   uint32_t v;

@@ -11,12 +11,13 @@
 #include "Runtime/Objects/GameObjects/GameObject.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Player/PreloadData.h"
+#include "BuildPaths.h"
 
 using files_test::PersistentManagerTest;
 
 namespace {
 
-const std::string kDataFolder = ORVEX_TEST_DATA_DIR;
+const std::string kDataFolder = build_paths::kTestDataDir;
 
 TEST_F(PersistentManagerTest, BuiltTestDataReadsBackAsDescribed) {
   PersistentManager& manager = GetPersistentManager();

@@ -19,6 +19,7 @@
 #include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/Object.h"
+#include "BuildPaths.h"
 
 namespace files_test {
 
@@ -35,7 +36,7 @@ inline void WriteBytes(const std::string& path, const std::vector<uint8_t>& byte
 // Runs tests/Files/fixture_writer.py: OUTDIR/main.assets and
 // OUTDIR/shared.assets.
 inline bool WriteFixtures(const std::string& folder, int format, bool bigEndian, bool trees) {
-  const std::string command = std::string(python_reference::kInterpreter) + " " ORVEX_FILES_FIXTURE_WRITER " '" +
+  const std::string command = std::string(python_reference::kInterpreter) + " " + build_paths::kFilesFixtureWriter + " '" +
                               folder + "' " + std::to_string(format) + (bigEndian ? " be " : " le ") +
                               (trees ? "1" : "0");
   return std::system(command.c_str()) == 0;

@@ -21,12 +21,13 @@
 #include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Player/PreloadData.h"
+#include "BuildPaths.h"
 
 using files_test::PersistentManagerTest;
 
 namespace {
 
-const std::string kDataFolder = ORVEX_TEST_DATA_DIR;
+const std::string kDataFolder = build_paths::kTestDataDir;
 
 TEST_F(PersistentManagerTest, PathsDifferingInLetterCaseShareAnIndex) {
   PersistentManager& manager = GetPersistentManager();

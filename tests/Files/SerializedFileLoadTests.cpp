@@ -14,6 +14,7 @@
 #include "Runtime/Objects/Lifecycle/DelayedCallManager.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Player/PreloadData.h"
+#include "BuildPaths.h"
 
 using files_test::PersistentManagerTest;
 
@@ -155,7 +156,7 @@ namespace {
 TEST_F(PersistentManagerTest, ScriptTypesAndClassIDsAreBroughtUpToDate) {
   ORVEX_REQUIRE_PYTHON_REFERENCE();
   const std::string command =
-      std::string(python_reference::kInterpreter) + " " ORVEX_FILES_FIXTURE_WRITER " '" + m_Folder + "' scripts";
+      std::string(python_reference::kInterpreter) + " " + build_paths::kFilesFixtureWriter + " '" + m_Folder + "' scripts";
   ASSERT_EQ(std::system(command.c_str()), 0);
   PersistentManager& manager = GetPersistentManager();
 

@@ -16,6 +16,7 @@
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/QualitySettings.h"
 #include "Runtime/Player/TimeManager.h"
+#include "BuildPaths.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ class GlobalGameManagersFile : public PersistentManagerTest {
   void SetUp() override {
     PersistentManagerTest::SetUp();
     ORVEX_REQUIRE_PYTHON_REFERENCE();
-    const std::string command = std::string(python_reference::kInterpreter) + " " ORVEX_TESTS_SOURCE_DIR
+    const std::string command = std::string(python_reference::kInterpreter) + " " + build_paths::kTestsSourceDir +
                                 "/Player/settings_writer.py file '" + m_Folder + "'";
     ASSERT_EQ(std::system(command.c_str()), 0);
   }
@@ -101,7 +102,7 @@ TEST_F(GlobalGameManagersFile, OlderLayoutsLoadThroughTheirStoredTrees) {
 }
 
 TEST_F(GlobalGameManagersFile, TheDataBuildersFileHoldsTheSameManagers) {
-  const std::string built = ORVEX_TEST_DATA_DIR "/globalgamemanagers";
+  const std::string built = std::string(build_paths::kTestDataDir) + "/globalgamemanagers";
   const auto expected = ObjectData(PathOf("globalgamemanagers"));
   const auto actual = ObjectData(built);
   ASSERT_EQ(expected.size(), 5u);

@@ -7,6 +7,7 @@
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/ManagerTable.h"
 #include "Runtime/Player/PlayerSettings.h"
+#include "BuildPaths.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ TEST_F(ManagerTableTest, SlotsOfClassesThisBuildCannotProduceHaveNoClassID) {
 }
 
 TEST_F(ManagerTableTest, TheFirstStepLoadsThePhaseOneManagersOnly) {
-  const std::string path = ORVEX_TEST_DATA_DIR "/globalgamemanagers";
+  const std::string path = std::string(build_paths::kTestDataDir) + "/globalgamemanagers";
   const EngineString error = LoadGameManagersNoGraphics(path.c_str());
   EXPECT_TRUE(error.empty()) << error.c_str();
   for (int slot : {0, 1, 10, 11}) {
@@ -52,7 +53,7 @@ TEST_F(ManagerTableTest, TheFirstStepLoadsThePhaseOneManagersOnly) {
 
 TEST_F(ManagerTableTest, AFileOfOtherClassesStopsAtTheFirstMismatchKeepingEarlierSlots) {
   // main.assets holds a game object at local ID 1 and a preload table at 2.
-  const std::string path = ORVEX_TEST_DATA_DIR "/main.assets";
+  const std::string path = std::string(build_paths::kTestDataDir) + "/main.assets";
   const EngineString error = LoadGameManagersNoGraphics(path.c_str());
   EXPECT_EQ(std::string(error.c_str()),
             "Failed to load PlayerSettings (internal index #0).\r\nMost likely data file is corrupted, or built with "

@@ -10,6 +10,7 @@
 
 #include "Foundation/Files/TemporaryFolder.h"
 #include "Foundation/Utilities/PythonReference.h"
+#include "BuildPaths.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ struct RunResult {
 
 RunResult RunPlayer(const std::string& arguments) {
   RunResult result;
-  std::string command = ORVEX_PLAYER_EXECUTABLE " ";
+  std::string command = std::string(build_paths::kPlayerExecutable) + " ";
   command += arguments;
   command += " 2>&1";
   FILE* pipe = popen(command.c_str(), "r");
@@ -50,7 +51,7 @@ constexpr const char* kStartupLine = "Initialize engine version: 5.3.5z7";
 constexpr const char* kQuittingLine = "No GlobalGameManagers file was found, quitting player!\n";
 
 TEST(PlayerProcess, RunsFramesOnTheBakedDataFolderAndQuitsCleanly) {
-  const RunResult run = RunPlayer("-data '" ORVEX_TEST_DATA_DIR "' -frames 5 -unpaced");
+  const RunResult run = RunPlayer(std::string("-data '") + build_paths::kTestDataDir + "' -frames 5 -unpaced");
   EXPECT_EQ(run.exitCode, 0) << run.output;
   EXPECT_EQ(CountOf(run.output, kStartupLine), 1u) << run.output;
   EXPECT_EQ(run.output.find("rror"), std::string::npos) << run.output;
@@ -58,7 +59,7 @@ TEST(PlayerProcess, RunsFramesOnTheBakedDataFolderAndQuitsCleanly) {
 
 TEST(PlayerProcess, AScriptedQuitEndsTheRunBeforeItsFrameCount) {
   // A paced run of many frames would take seconds; the quit event makes it end after two.
-  const RunResult run = RunPlayer("-data '" ORVEX_TEST_DATA_DIR
+  const RunResult run = RunPlayer(std::string("-data '") + build_paths::kTestDataDir +
                                   "' -frames 100000 -event 0:resign -event 1:activate -event 2:quit");
   EXPECT_EQ(run.exitCode, 0) << run.output;
   EXPECT_EQ(CountOf(run.output, kStartupLine), 1u) << run.output;
@@ -67,7 +68,7 @@ TEST(PlayerProcess, AScriptedQuitEndsTheRunBeforeItsFrameCount) {
 TEST(PlayerProcess, WithoutTheGlobalManagersFileItPrintsTheQuittingLineAndFails) {
   TemporaryFolder folder;
   // Other files present change nothing: only "globalgamemanagers" is asked for.
-  std::filesystem::copy_file(ORVEX_TEST_DATA_DIR "/main.assets", InFolder(folder, "main.assets"));
+  std::filesystem::copy_file(std::string(build_paths::kTestDataDir) + "/main.assets", InFolder(folder, "main.assets"));
   const RunResult run = RunPlayer("-data '" + folder.Path() + "' -frames 3 -unpaced");
   EXPECT_NE(run.exitCode, 0);
   EXPECT_NE(run.output.find(kQuittingLine), std::string::npos) << run.output;
@@ -77,7 +78,7 @@ TEST(PlayerProcess, WithoutTheGlobalManagersFileItPrintsTheQuittingLineAndFails)
 TEST(PlayerProcess, AManagerFileOfTheWrongClassesFailsWithTheLoadMessage) {
   TemporaryFolder folder;
   // main.assets holds a game object at local ID 1, where the player settings belong.
-  std::filesystem::copy_file(ORVEX_TEST_DATA_DIR "/main.assets", InFolder(folder, "globalgamemanagers"));
+  std::filesystem::copy_file(std::string(build_paths::kTestDataDir) + "/main.assets", InFolder(folder, "globalgamemanagers"));
   const RunResult run = RunPlayer("-data '" + folder.Path() + "' -frames 3 -unpaced");
   EXPECT_NE(run.exitCode, 0);
   EXPECT_NE(run.output.find("PlayerInitEngineNoGraphics settings: Failed to load PlayerSettings (internal index #0)."),
@@ -87,7 +88,7 @@ TEST(PlayerProcess, AManagerFileOfTheWrongClassesFailsWithTheLoadMessage) {
 
 TEST(PlayerProcess, WithoutThePreloadTableTheGraphicsPhaseFails) {
   TemporaryFolder folder;
-  std::filesystem::copy_file(ORVEX_TEST_DATA_DIR "/globalgamemanagers", InFolder(folder, "globalgamemanagers"));
+  std::filesystem::copy_file(std::string(build_paths::kTestDataDir) + "/globalgamemanagers", InFolder(folder, "globalgamemanagers"));
   const RunResult run = RunPlayer("-data '" + folder.Path() + "' -frames 3 -unpaced");
   EXPECT_NE(run.exitCode, 0);
   EXPECT_NE(run.output.find("PlayerInitEngineGraphics: PreloadData is missing. It should always be there.\n"),
@@ -99,10 +100,10 @@ TEST(PlayerProcess, StartsOnADataFolderOfTheIndependentPythonWriters) {
   ORVEX_REQUIRE_PYTHON_REFERENCE();
   TemporaryFolder folder;
   const std::string python = python_reference::kInterpreter;
-  ASSERT_EQ(std::system((python + " " ORVEX_TESTS_SOURCE_DIR "/Player/settings_writer.py file '" + folder.Path() + "'")
+  ASSERT_EQ(std::system((python + " " + build_paths::kTestsSourceDir + "/Player/settings_writer.py file '" + folder.Path() + "'")
                             .c_str()),
             0);
-  ASSERT_EQ(std::system((python + " " ORVEX_FILES_FIXTURE_WRITER " '" + folder.Path() + "' 15 le 1").c_str()), 0);
+  ASSERT_EQ(std::system((python + " " + build_paths::kFilesFixtureWriter + " '" + folder.Path() + "' 15 le 1").c_str()), 0);
   // The writer's shared file starts with a preload table: it serves as the global managers' assets.
   std::filesystem::rename(InFolder(folder, "shared.assets"), InFolder(folder, "globalgamemanagers.assets"));
   const RunResult run = RunPlayer("-data '" + folder.Path() + "' -frames 4 -unpaced");

@@ -20,6 +20,7 @@
 #include "Runtime/Serialize/TypeTreeMatchingReader.h"
 #include "Serialize/LayoutTestSupport.h"
 #include "Serialize/SerializeTestSupport.h"
+#include "BuildPaths.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ using serialize_test::FromHex;
 // Object data by class ID, as the writer prints it.
 std::map<int, std::vector<uint8_t>> RunSettingsWriter(const char* order, const char* mode = "") {
   std::map<int, std::vector<uint8_t>> objects;
-  std::ifstream file(ORVEX_TESTS_SOURCE_DIR "/Player/settings_writer.py");
+  std::ifstream file(std::string(build_paths::kTestsSourceDir) + "/Player/settings_writer.py");
   std::stringstream source;
   source << file.rdbuf();
   std::string script = "import sys\nsys.argv = ['writer'";

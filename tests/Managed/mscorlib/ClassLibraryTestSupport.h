@@ -13,6 +13,7 @@
 #include "vm/Image.h"
 #include "vm/MetadataCache.h"
 #include "vm/Object.h"
+#include "BuildPaths.h"
 
 namespace classlib_test {
 
@@ -21,7 +22,7 @@ inline bool EnsureStarted() {
   static const bool started = [] {
     travik::gc::GarbageCollector::Initialize();
     travik::utils::StartupCallbacks::RunAll();
-    return travik::vm::MetadataCache::Initialize(ORVEX_MANAGED_DATA_DIR, &error);
+    return travik::vm::MetadataCache::Initialize(build_paths::kManagedDataDir, &error);
   }();
   EXPECT_TRUE(started) << error;
   return started;

@@ -8,11 +8,12 @@
 #include <vector>
 
 #include "Utilities/PythonReference.h"
+#include "BuildPaths.h"
 
 namespace classlib_test {
 
 inline void ExpectPythonVerdictsOk(const char* script, const std::vector<std::string>& lines) {
-  std::string path = ORVEX_MSCORLIB_TEST_DIR;
+  std::string path = build_paths::kMscorlibTestDir;
   path += '/';
   path += script;
   std::ifstream file(path);

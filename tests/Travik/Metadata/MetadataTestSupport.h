@@ -14,10 +14,11 @@
 #include "vm/Image.h"
 #include "vm/Object.h"
 #include "vm/MetadataCache.h"
+#include "BuildPaths.h"
 
 namespace metadata_test {
 
-inline const char* DataFolder() { return TRAVIK_TEST_DATA_DIR; }
+inline const char* DataFolder() { return build_paths::kTravikTestDataDir; }
 
 inline std::string MetadataFilePath() {
   std::string path = DataFolder();

@@ -1,0 +1,17 @@
+#pragma once
+
+// Paths of this checkout and its build that tests, benchmarks and fuzz targets read. Each executable
+// defines the ones it uses in a unit the build generates (cmake/BuildPaths.cmake), so that no compile
+// command carries an absolute path.
+namespace build_paths {
+extern const char kTestDataDir[];         // the data builder's baked test data folder
+extern const char kManagedDataDir[];      // the data folder holding the program's "Metadata/global-metadata.dat"
+extern const char kTestsSourceDir[];      // tests/ of the checkout
+extern const char kFilesFixtureWriter[];  // the Python writer of serialized-file fixtures
+extern const char kArchiveWriter[];       // the Python writer of archives
+extern const char kBundleWriter[];        // the Python writer of asset bundles
+extern const char kMscorlibTestDir[];     // tests/Managed/mscorlib of the checkout
+extern const char kTravikTestDataDir[];   // the data folder of the runtime tests' own metadata
+extern const char kPlayerExecutable[];    // orvex-player
+extern const char kFuzzMetadataFile[];    // the fuzz targets' test-assembly metadata file
+}  // namespace build_paths
