@@ -53,6 +53,17 @@ set(ORVEX_TEST_PRECOMPILED_HEADERS
   <gtest/gtest.h>
   <algorithm> <atomic> <cmath> <cstdint> <cstdio> <cstdlib> <cstring> <functional> <limits> <map>
   <memory> <random> <set> <sstream> <string> <thread> <vector>)
+# g++ writes a different precompiled header on every run (it is a dump of the compiler's memory), and the
+# compiler cache keys each unit built with one on the header's bytes: with precompiled headers, no test
+# unit of a fresh clone is ever served from the cache. Where the cache is there, it saves far more than
+# the headers do, so they are used only without it.
+if(ORVEX_CCACHE)
+  set(ORVEX_TEST_PRECOMPILED_HEADERS_DEFAULT OFF)
+else()
+  set(ORVEX_TEST_PRECOMPILED_HEADERS_DEFAULT ON)
+endif()
+option(ORVEX_TEST_PRECOMPILED_HEADERS_ON "Build the test executables with precompiled headers"
+       ${ORVEX_TEST_PRECOMPILED_HEADERS_DEFAULT})
 
 function(orvex_discover_tests target)
   cmake_parse_arguments(PARSE_ARGV 1 ARG "" "" "THREADED;COMPUTE;PROPERTIES")
@@ -133,7 +144,8 @@ function(orvex_discover_tests target)
   endif()
 endfunction()
 
-# Settings every test executable under <dir> gets, however it was declared: the precompiled headers, and
+# Settings every test executable under <dir> gets, however it was declared: the precompiled headers (where
+# they are used), and
 # under a test selection the executables with no selected test left out of the build. Called once, after
 # the test folders are added.
 function(orvex_finish_test_targets dir)
@@ -143,7 +155,9 @@ function(orvex_finish_test_targets dir)
     if(NOT type STREQUAL "EXECUTABLE")
       continue()
     endif()
-    target_precompile_headers(${target} PRIVATE ${ORVEX_TEST_PRECOMPILED_HEADERS})
+    if(ORVEX_TEST_PRECOMPILED_HEADERS_ON)
+      target_precompile_headers(${target} PRIVATE ${ORVEX_TEST_PRECOMPILED_HEADERS})
+    endif()
     get_target_property(has_selected ${target} ORVEX_HAS_SELECTED_TESTS)
     if(has_selected STREQUAL "has_selected-NOTFOUND")
       # Declared without orvex_discover_tests: none of its tests is known to start threads, and none is
