@@ -476,6 +476,14 @@ bool AssetBundleLoadFromStreamAsyncOperation::FinishConversion() {
     }
     m_ExpectedCRC = 0;  // checked; the archive need not be read back
   }
+  if (m_ExpectedCRC != 0 && !m_CacheEntryName.empty()) {
+    // A download copied unchanged comes without a checksum. It is checked here, in the temporary
+    // folder, so that one that fails never becomes a cache entry.
+    const int opened = OpenArchive(InFolder(m_Folder, "__data").c_str(), 0);
+    DestroyArchive();
+    if (opened < 0) return false;
+    if (opened == 0) m_ExpectedCRC = 0;
+  }
   if (!StoreInCache()) return false;
   CloseLockFile(true);
   return OpenArchive(InFolder(m_Folder, "__data").c_str(), 0) == 0;
