@@ -531,7 +531,16 @@ AssetBundleLoadFromCacheAsyncOperation::AssetBundleLoadFromCacheAsyncOperation(c
 void AssetBundleLoadFromCacheAsyncOperation::Start() {
   Retain();
   // Stopped workers schedule nothing; the load then runs here, or the operation would never complete.
-  if (GetBackgroundWorkers().ScheduleJob(&LoadJob, this).group == nullptr) LoadJob(this);
+  if (GetBackgroundWorkers().ScheduleJob(&LoadJob, this, &DiscardJob).group == nullptr) LoadJob(this);
+}
+
+void AssetBundleLoadFromCacheAsyncOperation::DiscardJob(void* data) {
+  // The workers stopped before the load began: it is cancelled, completes, and lets the job's
+  // reference go.
+  auto* op = static_cast<AssetBundleLoadFromCacheAsyncOperation*>(data);
+  op->SetResult(kAssetBundleLoadCancelled);
+  op->m_Done.store(true, std::memory_order_release);
+  op->Release();
 }
 
 void AssetBundleLoadFromCacheAsyncOperation::LoadJob(void* data) {
