@@ -149,7 +149,8 @@ void WriteText(const char* target, const std::string& name, const std::string& t
 }  // namespace
 
 // Archives the writer makes, each behind the control byte of the converter target: bits 0-1 the piece
-// size the bytes arrive in, bit 2 LZ4 output.
+// size the bytes arrive in, bit 2 LZ4 output; and behind the three control bytes of the archive file
+// system target: the read piece size, the listing (bit 0 recursive, bit 7 a node prefix) and a seek seed.
 void WriteArchiveSeeds() {
   const std::string path = (std::filesystem::temp_directory_path() / "orvex_corpus_archive.orvex").string();
   std::vector<uint8_t> text;
@@ -171,6 +172,18 @@ void WriteArchiveSeeds() {
     std::ifstream in(path, std::ios::binary);
     const std::vector<uint8_t> archive((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     Save("archive_converter", seed.name, Prefixed({seed.control}, archive));
+    Save("archive_file_system", seed.name, Prefixed({uint8_t(seed.control & 3), uint8_t(seed.control & 4 ? 0x81 : 0), 17}, archive));
+  }
+  // Nodes in folders, so that listings below a folder and from the top differ.
+  ArchiveStorageWriter writer;
+  if (writer.Initialize(path.c_str(), false, false) && writer.BeginBlock(false, kCompressionLz4, 1, 512) &&
+      writer.AddData(text.data(), text.size()) && writer.AddNode("levels", kNodeDirectory, 0, 0) &&
+      writer.AddNode("levels/one", 4, 0, 1500) && writer.AddNode("levels/two/deep.resS", 0, 1500, 900) &&
+      writer.AddNode("top", 0, 2400, text.size() - 2400) && writer.Finalize(nullptr)) {
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<uint8_t> archive((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    Save("archive_file_system", "lz4-folders-recursive", Prefixed({2, 1, 200}, archive));
+    Save("archive_file_system", "lz4-folders-prefixed", Prefixed({1, 0x80, 3}, archive));
   }
   std::filesystem::remove(path);
 }

@@ -6,7 +6,6 @@
 #include "Runtime/Files/ArchiveOutputFile.h"
 #include "Runtime/Files/ArchiveStorageReader.h"
 #include "Runtime/Files/ArchiveWriter.h"
-#include "Runtime/Foundation/Base/CRC32.h"
 #include "Runtime/Foundation/Base/FormatString.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
@@ -382,33 +381,8 @@ bool ArchiveStorageConverter::SetOutput(const char* path, CompressionType type, 
     ORVEX_LOG_ERROR(FormatString("Unable to open archive file for writing: '%s'", path).c_str());
     return false;
   }
-  m_CopyPath = path;
   m_End.store(m_Reader->GetHeader().totalSize, std::memory_order_relaxed);
   return true;
-}
-
-bool ArchiveStorageConverter::ChecksumCopiedArchive(uint32_t* crc) {
-  // The copy holds the archive's stored bytes; its checksum is that of the data they decode to, the same
-  // value a recompressed archive gets, so the loader can check copied bundles as well.
-  ArchiveStorageReader* reader = NewObjectWithLabel<ArchiveStorageReader>(kMemFile, __FILE__, __LINE__);
-  bool ok = reader->Open(m_CopyPath.c_str(), 0) == 0;
-  if (ok) {
-    uint32_t state = CRC32Begin();
-    dynamic_array<uint8_t> piece(kMemTempAlloc);
-    piece.resize_uninitialized(std::max<uint64_t>(m_ReadSize, 131072));
-    const uint64_t size = reader->GetStreamSize();
-    for (uint64_t at = 0; ok && at < size;) {
-      uint64_t got = 0;
-      ok = reader->ReadAt(at, std::min<uint64_t>(size - at, piece.size()), piece.data(), &got) && got > 0;
-      state = CRC32Update(state, piece.data(), got);
-      at += got;
-    }
-    reader->ReleaseFile();
-    if (ok) *crc = CRC32End(state);
-  }
-  ThreadSharedObject::Release(reader, kMemFile);
-  if (!ok) ORVEX_LOG_ERROR(FormatString("Failed to read archive file after conversion: '%s'", m_CopyPath.c_str()).c_str());
-  return ok;
 }
 
 bool ArchiveStorageConverter::Finish(uint32_t* crc) {
@@ -424,9 +398,9 @@ bool ArchiveStorageConverter::Finish(uint32_t* crc) {
       ORVEX_LOG_ERROR("Failed to close archive file after conversion");
       return false;
     }
-    uint32_t checksum = 0;
-    if (!ChecksumCopiedArchive(&checksum)) return false;
-    if (crc != nullptr) *crc = checksum;
+    // The bytes were not decoded, so there is no checksum of the data; 0 tells the owner to check the
+    // copy itself when it needs one.
+    if (crc != nullptr) *crc = 0;
     return true;
   }
   if (m_Writer != nullptr) {

@@ -55,7 +55,7 @@ class ArchiveStorageConverter : public NonCopyable {
   // A file at path, with blocks of type 0 or 2 (LZ4) of blockSize uncompressed bytes when recompressed.
   bool SetOutput(const char* path, CompressionType type, uint32_t blockSize);
   // After the last byte was fed: completes the output and gives the CRC-32 of the archive's
-  // uncompressed data, also for an archive copied unchanged.
+  // uncompressed data when it was recompressed, 0 for an archive copied unchanged.
   bool Finish(uint32_t* crc);
 
   // The directory once known, else null.
@@ -73,7 +73,6 @@ class ArchiveStorageConverter : public NonCopyable {
   int ParseHeader();
   int FindHeaderSize(uint64_t* needed);
   bool DeliverDirectoryIfRead();
-  bool ChecksumCopiedArchive(uint32_t* crc);
 
   IArchiveStorageConverterListener* m_Listener;
   ArchiveIncomingData* m_Incoming;
@@ -87,7 +86,6 @@ class ArchiveStorageConverter : public NonCopyable {
   std::atomic<uint64_t> m_Processed{0};
   std::atomic<uint64_t> m_End{0};
   ArchiveOutputFile* m_CopyOutput = nullptr;
-  EngineString m_CopyPath;
   ArchiveStorageWriter* m_Writer = nullptr;
   dynamic_array<uint8_t> m_Transfer{kMemFile};
   uint32_t m_ReadSize = 0;

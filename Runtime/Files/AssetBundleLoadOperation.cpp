@@ -476,6 +476,14 @@ bool AssetBundleLoadFromStreamAsyncOperation::FinishConversion() {
     }
     m_ExpectedCRC = 0;  // checked; the archive need not be read back
   }
+  if (m_ExpectedCRC != 0 && !m_CacheEntryName.empty()) {
+    // A download copied unchanged comes without a checksum. It is checked here, in the temporary
+    // folder, so that one that fails never becomes a cache entry.
+    const int opened = OpenArchive(InFolder(m_Folder, "__data").c_str(), 0);
+    DestroyArchive();
+    if (opened < 0) return false;
+    if (opened == 0) m_ExpectedCRC = 0;
+  }
   if (!StoreInCache()) return false;
   CloseLockFile(true);
   return OpenArchive(InFolder(m_Folder, "__data").c_str(), 0) == 0;
@@ -523,7 +531,16 @@ AssetBundleLoadFromCacheAsyncOperation::AssetBundleLoadFromCacheAsyncOperation(c
 void AssetBundleLoadFromCacheAsyncOperation::Start() {
   Retain();
   // Stopped workers schedule nothing; the load then runs here, or the operation would never complete.
-  if (GetBackgroundWorkers().ScheduleJob(&LoadJob, this).group == nullptr) LoadJob(this);
+  if (GetBackgroundWorkers().ScheduleJob(&LoadJob, this, &DiscardJob).group == nullptr) LoadJob(this);
+}
+
+void AssetBundleLoadFromCacheAsyncOperation::DiscardJob(void* data) {
+  // The workers stopped before the load began: it is cancelled, completes, and lets the job's
+  // reference go.
+  auto* op = static_cast<AssetBundleLoadFromCacheAsyncOperation*>(data);
+  op->SetResult(kAssetBundleLoadCancelled);
+  op->m_Done.store(true, std::memory_order_release);
+  op->Release();
 }
 
 void AssetBundleLoadFromCacheAsyncOperation::LoadJob(void* data) {

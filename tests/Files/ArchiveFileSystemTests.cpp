@@ -235,6 +235,47 @@ TEST(ArchiveFileSystem, PlayerDataArchiveIsReadBehindTheLocalDisk) {
   EXPECT_EQ(GetPlayerDataArchive(), nullptr);
 }
 
+TEST(ArchiveFileSystem, EntriesBoundToThePlayerDataArchiveLetItGoWhenItIsUnmounted) {
+  ORVEX_REQUIRE_WRITTEN_ARCHIVES();
+  const ArchiveCase* c = WrittenArchives::Get().Find("fs_lz4");
+  TemporaryFolder folder;
+  ASSERT_TRUE(WriteWholeFile(folder / "data.orvex3d", ReadWholeFile(c->file)));
+  ASSERT_TRUE(WriteWholeFile(folder / "local.txt", "on disk"));
+  FileSystem& fileSystem = GetFileSystem();
+  MountPlayerDataArchive(fileSystem, folder.Path().c_str(), (folder / "data.orvex3d").c_str());
+  ASSERT_NE(GetPlayerDataArchive(), nullptr);
+  const std::string node = folder / c->nodes[0].path;
+  FileEntry inArchive(node.c_str());  // bound to the chain
+  FileEntry onDisk((folder / "local.txt").c_str());
+  ASSERT_TRUE(inArchive.Exists());
+  FileAccessor open;  // bound to the archive, with its file open
+  ASSERT_TRUE(open.OpenPath(node.c_str(), kFileOpenRead, 0));
+  FileAccessor local;
+  ASSERT_TRUE(local.OpenPath((folder / "local.txt").c_str(), kFileOpenRead, 0));
+  FileSystemHandler* const chain = inArchive.GetHandler();
+
+  UnmountPlayerDataArchive(fileSystem);
+  FileSystemHandler* const disk = fileSystem.GetLocalHandler();
+  // The entry that named a path is served by the local disk now, which has no such file.
+  EXPECT_EQ(inArchive.GetHandler(), disk);
+  EXPECT_NE(inArchive.GetHandler(), chain);
+  EXPECT_FALSE(inArchive.Exists());
+  EXPECT_EQ(onDisk.GetHandler(), disk);
+  EXPECT_TRUE(onDisk.Exists());
+  // The open archive file went with the archive: its accessor reads nothing and closes nothing.
+  EXPECT_FALSE(open.GetEntry().IsBound());
+  char buffer[16];
+  uint64_t read = 7;
+  EXPECT_FALSE(open.Read(sizeof(buffer), buffer, read));
+  EXPECT_EQ(read, 0u);
+  EXPECT_EQ(open.Size(), 0u);
+  // A file of the local disk opened through the chain stays open where it is.
+  EXPECT_EQ(local.GetEntry().GetHandler(), disk);
+  EXPECT_TRUE(local.Read(sizeof(buffer), buffer, read));
+  EXPECT_EQ(std::string(buffer, read), "on disk");
+  EXPECT_TRUE(local.Close());
+}
+
 TEST(AssetBundleFileSystem, ArchivePathsReachLoadedBundlesWhileAnyIsLoaded) {
   ORVEX_REQUIRE_WRITTEN_ARCHIVES();
   AssetBundleFileSystem* bundles = GetAssetBundleFileSystem();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Files/FilesTestSupport.h"
+#include "Foundation/Jobs/JobTestSupport.h"
 #include "Foundation/LogCapture.h"
 #include "Runtime/Files/ArchiveStorageReader.h"
 #include "Runtime/Files/ArchiveWriter.h"
@@ -458,6 +459,25 @@ TEST_F(AssetBundleLoadTest, CacheLoadRunsOnTheBackgroundWorkersAndIntegratesOnTh
   UnloadAssetBundle(op->GetAssetBundle(), true);
   EXPECT_FALSE(CurrentCache().IsInUse(entry.c_str()));
   GetBackgroundWorkers().Stop();
+  if (ownJobSystem) DestroyJobSystem();
+}
+
+TEST_F(AssetBundleLoadTest, CacheLoadStillQueuedWhenTheWorkersStopIsCancelledAndLetGo) {
+  const bool ownJobSystem = !IsJobSystemCreated();
+  if (ownJobSystem) CreateJobSystem(2);
+  BackgroundWorkers& workers = GetBackgroundWorkers();
+  workers.Start();
+  auto* op = new AssetBundleLoadFromCacheAsyncOperation("http://host/queued", Hash128{});
+  {
+    BackgroundWorkerHold hold(workers);
+    op->Start();
+    EXPECT_EQ(op->GetRefCount(), 2) << "the queued job holds a reference";
+    workers.Stop();
+  }
+  EXPECT_TRUE(op->IsDone());
+  EXPECT_EQ(op->GetResult(), kAssetBundleLoadCancelled);
+  EXPECT_EQ(op->GetRefCount(), 1) << "only the test's own reference is left";
+  op->Release();
   if (ownJobSystem) DestroyJobSystem();
 }
 

@@ -21,7 +21,19 @@ FileEntry& FileEntry::operator=(const FileEntry& other) {
   return *this;
 }
 
-FileEntry::~FileEntry() { Detach(); }
+FileEntry::~FileEntry() {
+  Detach();
+  Bind(nullptr, nullptr);
+}
+
+void FileEntry::Bind(FileSystemHandler* handler, FileAccessorHandler* accessorHandler) {
+  if (handler != m_Handler) {
+    if (m_Handler != nullptr) m_Handler->UnlistEntry(*this);
+    if (handler != nullptr) handler->ListEntry(*this);
+  }
+  m_Handler = handler;
+  m_AccessorHandler = accessorHandler;
+}
 
 void FileEntry::Detach() {
   if (m_Handler != nullptr) m_Handler->DetachEntry(*this);
@@ -29,8 +41,7 @@ void FileEntry::Detach() {
 
 void FileEntry::InitEmpty() {
   m_Path[0] = '\0';
-  m_Handler = nullptr;
-  m_AccessorHandler = nullptr;
+  Bind(nullptr, nullptr);
   m_FileHandle = nullptr;
   m_Error = kFileErrorNone;
 }
@@ -63,8 +74,7 @@ void FileEntry::CopyFrom(const FileEntry& other) {
   InitEmpty();
   // The other entry's path fits: it was stored through the same check.
   std::memcpy(m_Path, other.m_Path, std::strlen(other.m_Path) + 1);
-  m_Handler = other.m_Handler;
-  m_AccessorHandler = other.m_AccessorHandler;
+  Bind(other.m_Handler, other.m_AccessorHandler);
   if (m_Handler != nullptr) m_Handler->AttachEntry(*this);
 }
 

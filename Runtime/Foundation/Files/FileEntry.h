@@ -51,10 +51,8 @@ class FileEntry {
   // For handlers.
   FileSystemHandler* GetHandler() const { return m_Handler; }
   FileAccessorHandler* GetAccessorHandler() const { return m_AccessorHandler; }
-  void Bind(FileSystemHandler* handler, FileAccessorHandler* accessorHandler) {
-    m_Handler = handler;
-    m_AccessorHandler = accessorHandler;
-  }
+  // The handler keeps a list of the entries bound to it, so that it can let them go when it goes.
+  void Bind(FileSystemHandler* handler, FileAccessorHandler* accessorHandler);
   void* GetFileHandle() const { return m_FileHandle; }
   void SetFileHandle(void* handle) { m_FileHandle = handle; }
   FileSystemError GetError() const { return m_Error; }
@@ -62,6 +60,7 @@ class FileEntry {
   void SetError(FileSystemError error) const { m_Error = error; }
 
  private:
+  friend class FileSystemHandler;
   // Copies text into the path; false (path left empty) when it is too long.
   bool StorePath(const char* text);
   void Detach();
@@ -71,6 +70,9 @@ class FileEntry {
   FileAccessorHandler* m_AccessorHandler = nullptr;
   void* m_FileHandle = nullptr;
   mutable FileSystemError m_Error = kFileErrorNone;
+  // Links of the handler's list of bound entries.
+  FileEntry* m_BoundPrevious = nullptr;
+  FileEntry* m_BoundNext = nullptr;
 };
 
 class FileAccessor : public NonCopyable {

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "Runtime/Foundation/Files/FileEntry.h"
+#include "Runtime/Foundation/Files/HandlerChain.h"
 #include "Runtime/Foundation/Files/LocalFileSystem.h"
 #include "Runtime/Foundation/Files/MemoryFileSystem.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
@@ -67,8 +68,39 @@ void FileSystem::Mount(FileSystemHandler* handler) {
 }
 
 void FileSystem::Unmount(FileSystemHandler* handler) {
-  std::unique_lock<std::shared_mutex> lock(m_MountLock);
-  m_Mounted.erase(std::remove(m_Mounted.begin(), m_Mounted.end(), handler), m_Mounted.end());
+  {
+    std::unique_lock<std::shared_mutex> lock(m_MountLock);
+    m_Mounted.erase(std::remove(m_Mounted.begin(), m_Mounted.end(), handler), m_Mounted.end());
+  }
+  ReleaseIfUnreached(handler);
+}
+
+bool FileSystem::Reaches(const FileSystemHandler* handler) const {
+  if (handler == m_RootHandler || std::find(m_Mounted.begin(), m_Mounted.end(), handler) != m_Mounted.end())
+    return true;
+  const auto* chain = dynamic_cast<const HandlerChain*>(m_RootHandler);
+  return chain != nullptr && std::find(chain->GetHandlers().begin(), chain->GetHandlers().end(), handler) !=
+                                 chain->GetHandlers().end();
+}
+
+void FileSystem::ReleaseIfUnreached(FileSystemHandler* handler) {
+  if (handler == nullptr) return;
+  const auto route = [](const char* path, void* fileSystem) {
+    return static_cast<FileSystem*>(fileSystem)->FindHandlerForPath(path);
+  };
+  const auto releaseOne = [&](FileSystemHandler* candidate) {
+    bool reached;
+    {
+      std::shared_lock<std::shared_mutex> lock(m_MountLock);
+      reached = Reaches(candidate);
+    }
+    if (!reached) candidate->ReleaseBoundEntries(route, this);
+  };
+  releaseOne(handler);
+  // An entry opened through a chain is bound to the handler of the chain that opened it. A chain's list
+  // does not change once filled.
+  if (const auto* chain = dynamic_cast<const HandlerChain*>(handler))
+    for (FileSystemHandler* inner : chain->GetHandlers()) releaseOne(inner);
 }
 
 FileSystemHandler* FileSystem::GetRootHandler() {
@@ -77,8 +109,13 @@ FileSystemHandler* FileSystem::GetRootHandler() {
 }
 
 void FileSystem::SetRootHandler(FileSystemHandler* root) {
-  std::unique_lock<std::shared_mutex> lock(m_MountLock);
-  m_RootHandler = root != nullptr ? root : m_LocalHandler;
+  FileSystemHandler* former;
+  {
+    std::unique_lock<std::shared_mutex> lock(m_MountLock);
+    former = m_RootHandler;
+    m_RootHandler = root != nullptr ? root : m_LocalHandler;
+  }
+  if (former != m_RootHandler) ReleaseIfUnreached(former);
 }
 
 bool FileSystem::IsAbsolutePath(const char* path) {

@@ -7,8 +7,10 @@
 // and the archive. The memory file system ("mem:/") joins the mounted handlers on its first acquisition.
 //
 // Mounting and unmounting may happen while other threads route: the mounted list and the root are read
-// under a shared lock and changed under an exclusive one. A handler must stay alive until no entry is
-// bound to it any more, also after it was unmounted.
+// under a shared lock and changed under an exclusive one. A handler that this file system no longer
+// reaches (unmounted, or a former root and the handlers of its chain) lets its entries go: their open
+// files are closed and the others are bound again to whatever now serves their paths, so the handler
+// may then be destroyed. The entries it lets go must not be in use on another thread meanwhile.
 #include <cstdint>
 #include <shared_mutex>
 
@@ -34,12 +36,13 @@ class FileSystem : public NonCopyable {
   FileSystemHandler* FindHandlerForPath(const char* path);
   // Appended to the mounted handlers, not owned; null is ignored.
   void Mount(FileSystemHandler* handler);
-  // Removes every occurrence, keeping the order of the others.
+  // Removes every occurrence, keeping the order of the others; the handler's entries then leave it.
   void Unmount(FileSystemHandler* handler);
 
   LocalFileSystemiPhone* GetLocalHandler() const { return m_LocalHandler; }
   FileSystemHandler* GetRootHandler();
-  // Replaces the root (the chain of the player data archive); the caller keeps owning the handler.
+  // Replaces the root (the chain of the player data archive); the caller keeps owning the handler. The
+  // former root's entries, and those of the handlers in its chain that are reached no more, leave them.
   void SetRootHandler(FileSystemHandler* root);
 
   // Unchanged when a mounted handler calls the path absolute, else the local handler's answer.
@@ -56,6 +59,11 @@ class FileSystem : public NonCopyable {
   bool GetAvailableDiskSpace(const char* path, uint64_t& bytes);
 
  private:
+  // Under the mount lock.
+  bool Reaches(const FileSystemHandler* handler) const;
+  // Lets the entries of a handler, or of every handler of its chain, go unless routing still reaches it.
+  void ReleaseIfUnreached(FileSystemHandler* handler);
+
   LocalFileSystemiPhone* m_LocalHandler = nullptr;
   MemoryFileSystem* m_MemoryFileSystem = nullptr;
   FileSystemHandler* m_RootHandler = nullptr;

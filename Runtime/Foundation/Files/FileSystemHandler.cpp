@@ -65,3 +65,58 @@ bool FileSystemHandler::Move(FileEntry& from, FileEntry&) {
   from.SetError(kFileErrorNotSupported);
   return false;
 }
+
+FileSystemHandler::~FileSystemHandler() {
+  while (FileEntry* entry = TakeFirstEntry()) {
+    entry->m_Handler = nullptr;
+    entry->m_AccessorHandler = nullptr;
+  }
+}
+
+void FileSystemHandler::ListEntry(FileEntry& entry) {
+  Mutex::AutoLock lock(m_BoundEntriesLock);
+  entry.m_BoundPrevious = nullptr;
+  entry.m_BoundNext = m_BoundEntries;
+  if (m_BoundEntries != nullptr) m_BoundEntries->m_BoundPrevious = &entry;
+  m_BoundEntries = &entry;
+}
+
+void FileSystemHandler::UnlistEntry(FileEntry& entry) {
+  Mutex::AutoLock lock(m_BoundEntriesLock);
+  if (entry.m_BoundPrevious != nullptr)
+    entry.m_BoundPrevious->m_BoundNext = entry.m_BoundNext;
+  else
+    m_BoundEntries = entry.m_BoundNext;
+  if (entry.m_BoundNext != nullptr) entry.m_BoundNext->m_BoundPrevious = entry.m_BoundPrevious;
+  entry.m_BoundPrevious = entry.m_BoundNext = nullptr;
+}
+
+FileEntry* FileSystemHandler::TakeFirstEntry() {
+  Mutex::AutoLock lock(m_BoundEntriesLock);
+  FileEntry* entry = m_BoundEntries;
+  if (entry != nullptr) UnlistEntry(*entry);
+  return entry;
+}
+
+void FileSystemHandler::ReleaseBoundEntries(FileSystemHandler* (*route)(const char* path, void* context),
+                                            void* context) {
+  while (FileEntry* entry = TakeFirstEntry()) {
+    void* open = entry->GetAccessorHandler() == this ? entry->GetFileHandle() : nullptr;
+    if (open != nullptr) {
+      // An accessor that borrowed a locked file holds the same handle: only one entry closes it.
+      Mutex::AutoLock lock(m_BoundEntriesLock);
+      for (FileEntry* other = m_BoundEntries; other != nullptr; other = other->m_BoundNext)
+        if (other->GetFileHandle() == open) other->SetFileHandle(nullptr);
+    }
+    if (open != nullptr) Close(*entry);
+    DetachEntry(*entry);
+    entry->m_Handler = nullptr;
+    entry->m_AccessorHandler = nullptr;
+    entry->SetFileHandle(nullptr);
+    if (open != nullptr) continue;
+    FileSystemHandler* now = route(entry->Path(), context);
+    if (now != nullptr && now != this) now->AttachEntry(*entry);
+    // A handler that sends the entry back here (a redirect to this one) leaves it unbound instead.
+    if (entry->GetHandler() == this) entry->Bind(nullptr, nullptr);
+  }
+}

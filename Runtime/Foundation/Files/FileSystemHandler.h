@@ -12,6 +12,7 @@
 #include "Runtime/Foundation/Base/NonCopyable.h"
 #include "Runtime/Foundation/Containers/EngineString.h"
 #include "Runtime/Foundation/Containers/dynamic_array.h"
+#include "Runtime/Foundation/Threads/Mutex.h"
 #include "Runtime/Foundation/Utilities/DateTime.h"
 
 class FileEntry;
@@ -105,6 +106,16 @@ class FileAccessorHandler {
 // answer; where they store kFileErrorNotSupported the move code falls back to copying.
 class FileSystemHandler : public FileAccessorHandler {
  public:
+  // Entries still bound are left unbound, so none calls into a handler that is gone. Their open files
+  // cannot be closed from here any more: the owner lets the entries go first (ReleaseBoundEntries).
+  ~FileSystemHandler() override;
+
+  // Every entry bound to this handler leaves it, for a handler that stops serving paths (unmounted, or
+  // about to be destroyed): an open file is closed and its entry left unbound, for the file went with the
+  // handler; an entry with nothing open is bound again to whatever handler routing gives its path now,
+  // when that is another one. Runs while no other thread uses those entries.
+  void ReleaseBoundEntries(FileSystemHandler* (*route)(const char* path, void* context), void* context);
+
   // Routing asks this.
   virtual bool AcceptsPath(const char* path) const = 0;
   virtual EngineString ToAbsolutePath(const char* path) const = 0;
@@ -139,6 +150,16 @@ class FileSystemHandler : public FileAccessorHandler {
   virtual bool Enumerate(const FileEntry& folder, dynamic_array<FileEnumerationItem>& items, bool recursive,
                          void* context, uint32_t filter) = 0;
   virtual bool Exists(const FileEntry& entry) = 0;
+
+ private:
+  friend class FileEntry;
+  // The entries bound to this handler, linked through the entries themselves.
+  void ListEntry(FileEntry& entry);
+  void UnlistEntry(FileEntry& entry);
+  FileEntry* TakeFirstEntry();
+
+  Mutex m_BoundEntriesLock;
+  FileEntry* m_BoundEntries = nullptr;
 };
 
 // The open-file object that the memory and archive handlers keep in an entry's file handle. Read and

@@ -13,6 +13,7 @@ class HandlerChain : public FileSystemHandler {
   ~HandlerChain() override;
 
   void AddHandler(FileSystemHandler* handler);
+  const dynamic_array<FileSystemHandler*>& GetHandlers() const { return m_Handlers; }
 
   // Never reached for an open file: the handler that opens binds the entry to itself.
   bool Open(FileEntry& entry, uint32_t mode, uint32_t flags) override;

@@ -18,6 +18,16 @@ struct RegisterBackgroundWorkers {
 
 }  // namespace
 
+// A job that has a discard function, listed until a worker starts it or Stop discards it.
+struct BackgroundWorkers::PendingJob {
+  JobFunction function;
+  void* data;
+  JobFunction discarded;
+  BackgroundWorkers* owner;
+  PendingJob* previous;
+  PendingJob* next;
+};
+
 BackgroundWorkers::BackgroundWorkers() { Start(); }
 
 BackgroundWorkers::~BackgroundWorkers() { Stop(); }
@@ -36,15 +46,53 @@ bool BackgroundWorkers::Start() {
 
 void BackgroundWorkers::Stop() {
   if (!m_Started) return;
+  // Shutdown joins the workers, so whatever is still listed now never started and never will.
   m_JobSystem->Shutdown(JobSystem::kQuitNow);
   DeleteObjectWithLabel(m_JobSystem, kMemJobScheduler);
   m_JobSystem = nullptr;
   m_Started = false;
+  PendingJob* pending;
+  {
+    Mutex::AutoLock lock(m_PendingLock);
+    pending = m_Pending;
+    m_Pending = nullptr;
+  }
+  while (pending != nullptr) {
+    PendingJob* next = pending->next;
+    pending->discarded(pending->data);
+    DeleteObjectWithLabel(pending, kMemJobScheduler);
+    pending = next;
+  }
 }
 
-JobFence BackgroundWorkers::ScheduleJob(JobFunction function, void* data) {
+void BackgroundWorkers::RunPendingJob(void* data) {
+  PendingJob* pending = static_cast<PendingJob*>(data);
+  {
+    Mutex::AutoLock lock(pending->owner->m_PendingLock);
+    if (pending->previous != nullptr)
+      pending->previous->next = pending->next;
+    else
+      pending->owner->m_Pending = pending->next;
+    if (pending->next != nullptr) pending->next->previous = pending->previous;
+  }
+  const JobFunction function = pending->function;
+  void* const jobData = pending->data;
+  DeleteObjectWithLabel(pending, kMemJobScheduler);
+  function(jobData);
+}
+
+JobFence BackgroundWorkers::ScheduleJob(JobFunction function, void* data, JobFunction discarded) {
   if (!m_Started) return JobFence{};
-  return m_JobSystem->ScheduleJob(function, data, nullptr, 0, JobKickMode::kQueued);
+  if (discarded == nullptr) return m_JobSystem->ScheduleJob(function, data, nullptr, 0, JobKickMode::kQueued);
+  PendingJob* pending = NewObjectWithLabel<PendingJob>(kMemJobScheduler, __FILE__, __LINE__,
+                                                       PendingJob{function, data, discarded, this, nullptr, nullptr});
+  {
+    Mutex::AutoLock lock(m_PendingLock);
+    pending->next = m_Pending;
+    if (m_Pending != nullptr) m_Pending->previous = pending;
+    m_Pending = pending;
+  }
+  return m_JobSystem->ScheduleJob(&RunPendingJob, pending, nullptr, 0, JobKickMode::kQueued);
 }
 
 void BackgroundWorkers::AddMainThreadCallback(void (*function)(void* data), void* data) {

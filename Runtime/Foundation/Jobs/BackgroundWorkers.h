@@ -20,11 +20,14 @@ class BackgroundWorkers : public NonCopyable {
 
   // False when already started.
   bool Start();
-  // Stops at once: queued jobs that have not started are discarded and never run.
+  // Stops at once: queued jobs that have not started are discarded and never run; those scheduled
+  // with a discard function are handed to it on the stopping thread, once the workers have ended.
   void Stop();
   bool IsStarted() const { return m_Started; }
-  // Queues the job for the workers; when stopped nothing is scheduled and the fence is empty.
-  JobFence ScheduleJob(JobFunction function, void* data);
+  // Queues the job for the workers; when stopped nothing is scheduled and the fence is empty. A job
+  // whose data holds something (a reference, memory) passes discarded, which Stop calls with the data
+  // instead of running the job, so that what it holds is let go.
+  JobFence ScheduleJob(JobFunction function, void* data, JobFunction discarded = nullptr);
   JobSystem* GetJobSystem() const { return m_JobSystem; }
 
   // Runs on the following call of RunMainThreadCallbacks.
@@ -33,9 +36,15 @@ class BackgroundWorkers : public NonCopyable {
   void RunMainThreadCallbacks();
 
  private:
+  struct PendingJob;
+  static void RunPendingJob(void* pending);
+
   JobSystem* m_JobSystem = nullptr;
   dynamic_array<MainThreadCallback> m_MainThreadCallbacks{kMemDynamicArray};
   Mutex m_Lock;
+  // Jobs with a discard function that have not started yet; under m_PendingLock.
+  PendingJob* m_Pending = nullptr;
+  Mutex m_PendingLock;
   bool m_Started = false;
 };
 

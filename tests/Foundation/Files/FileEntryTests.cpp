@@ -58,6 +58,24 @@ TEST(FileSystemRouting, LastMountedAcceptingHandlerServesThePath) {
   EXPECT_EQ(fileSystem.FindHandlerForPath("res:icon"), root);
 }
 
+TEST(FileSystemRouting, EntriesOfAnUnmountedHandlerLeaveItSoItMayGo) {
+  FileSystem& fileSystem = GetFileSystem();
+  auto* handler = new RecordingHandler("res:");
+  fileSystem.Mount(handler);
+  FileAccessor writer;
+  ASSERT_TRUE(writer.OpenPath("res:file", kFileOpenWrite, 0));
+  FileEntry named("res:file");
+  ASSERT_EQ(named.GetHandler(), handler);
+  fileSystem.Unmount(handler);
+  delete handler;
+  // The entry names a path, which the root serves now; the open file went with its handler.
+  EXPECT_EQ(named.GetHandler(), fileSystem.GetRootHandler());
+  EXPECT_FALSE(writer.GetEntry().IsBound());
+  uint64_t written = 5;
+  EXPECT_FALSE(writer.Write(1, "x", written));
+  EXPECT_EQ(written, 0u);
+}
+
 TEST(FileEntryTest, BackslashesBecomeSlashesButRoutingSeesThePathAsPassed) {
   RecordingHandler handler("res:");
   ScopedMount mount(&handler);

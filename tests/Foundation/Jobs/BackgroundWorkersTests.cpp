@@ -100,6 +100,58 @@ TEST_F(BackgroundWorkersTest, StartAndStopLeaveNoThreadBehind) {
   // no other system is alive.
 }
 
+// Memory the job owns: running it or discarding it frees it.
+struct OwnedPayload {
+  std::atomic<int>* ran;
+  std::atomic<int>* discarded;
+};
+
+void RunOwnedPayload(void* data) {
+  auto* payload = static_cast<OwnedPayload*>(data);
+  payload->ran->fetch_add(1);
+  DeleteObjectWithLabel(payload, kMemDefault);
+}
+
+void DiscardOwnedPayload(void* data) {
+  auto* payload = static_cast<OwnedPayload*>(data);
+  payload->discarded->fetch_add(1);
+  DeleteObjectWithLabel(payload, kMemDefault);
+}
+
+TEST_F(BackgroundWorkersTest, StoppingHandsJobsThatNeverStartedToTheirDiscardFunction) {
+  BackgroundWorkers& workers = GetBackgroundWorkers();
+  std::atomic<int> ran{0}, discarded{0};
+  // Two identical rounds: the second starts from warm free lists, so anything a discarded job kept
+  // shows as live allocations left over.
+  long live[2] = {};
+  for (long& after : live) {
+    workers.Stop();
+    ASSERT_TRUE(workers.Start());
+    {
+      BackgroundWorkerHold hold(workers);
+      for (int i = 0; i < 5; ++i) {
+        auto* payload = NewObjectWithLabel<OwnedPayload>(kMemDefault, __FILE__, __LINE__, OwnedPayload{&ran, &discarded});
+        workers.ScheduleJob(&RunOwnedPayload, payload, &DiscardOwnedPayload);
+      }
+      workers.Stop();
+    }
+    after = LiveAllocationCount();
+  }
+  EXPECT_EQ(ran.load(), 0);
+  EXPECT_EQ(discarded.load(), 10);
+  EXPECT_EQ(live[1], live[0]);
+
+  // Jobs that do start run as before, and nothing is left for Stop to discard.
+  ASSERT_TRUE(workers.Start());
+  for (int i = 0; i < 5; ++i) {
+    auto* payload = NewObjectWithLabel<OwnedPayload>(kMemDefault, __FILE__, __LINE__, OwnedPayload{&ran, &discarded});
+    workers.ScheduleJob(&RunOwnedPayload, payload, &DiscardOwnedPayload);
+  }
+  while (ran.load() < 5) Thread::Sleep(0.001);
+  workers.Stop();
+  EXPECT_EQ(discarded.load(), 10);
+}
+
 struct CallbackLog {
   std::vector<int> calls;
   BackgroundWorkers* workers;

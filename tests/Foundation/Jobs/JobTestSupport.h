@@ -3,10 +3,13 @@
 // number of processors, so that every test starts from fresh free lists and no thread outlives it.
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include "Runtime/Foundation/Jobs/BackgroundWorkers.h"
 #include "Runtime/Foundation/Jobs/JobSystem.h"
 #include "Runtime/Foundation/Memory/BaseAllocator.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Foundation/Threads/Thread.h"
 
 struct ScopedJobSystem {
   explicit ScopedJobSystem(int processorCount) { CreateJobSystem(processorCount); }
@@ -25,3 +28,21 @@ inline long LiveAllocationCount() {
   for (int i = 0; i < manager.GetAllocatorCount(); ++i) count += manager.GetAllocatorAt(i)->GetNumberOfAllocations();
   return count;
 }
+
+// Keeps every worker of the background workers busy until their system starts shutting down, so that
+// whatever is scheduled meanwhile is still queued when Stop comes. The first worker is joined first and
+// its quit signal follows the system's quit mode, so every held worker ends without taking another job.
+struct BackgroundWorkerHold {
+  explicit BackgroundWorkerHold(BackgroundWorkers& workers) : system(workers.GetJobSystem()) {
+    const int count = system->GetWorkerCount();
+    for (int i = 0; i < count; ++i) workers.ScheduleJob(&Hold, this);
+    while (started.load() < count) Thread::Sleep(0.001);
+  }
+  static void Hold(void* data) {
+    BackgroundWorkerHold& hold = *static_cast<BackgroundWorkerHold*>(data);
+    hold.started.fetch_add(1);
+    while (!hold.system->GetWorker(0).IsQuitSignaled()) Thread::Sleep(0.001);
+  }
+  JobSystem* system;
+  std::atomic<int> started{0};
+};
