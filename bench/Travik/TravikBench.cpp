@@ -64,6 +64,26 @@ void BM_PeerGcMalloc(benchmark::State& state) {
 }
 BENCHMARK(BM_PeerGcMalloc);
 
+// A million plain objects in a row, as a burst of temporaries makes them: a class that leaves Finalize as
+// Object's own must cost no more than the collector's allocation of the same bytes.
+constexpr int kBurstObjects = 1000000;
+
+void BM_ObjectNewBurstWithoutFinalizer(benchmark::State& state) {
+  TravikClass* object = Get("System", "Object");
+  for (auto _ : state)
+    for (int i = 0; i < kBurstObjects; ++i) benchmark::DoNotOptimize(Object::New(object));
+  state.SetItemsProcessed(state.iterations() * kBurstObjects);
+}
+BENCHMARK(BM_ObjectNewBurstWithoutFinalizer)->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(false);
+
+void BM_PeerGcMallocBurst(benchmark::State& state) {
+  const size_t size = Get("System", "Object")->instanceSize;
+  for (auto _ : state)
+    for (int i = 0; i < kBurstObjects; ++i) benchmark::DoNotOptimize(GC_malloc(size));
+  state.SetItemsProcessed(state.iterations() * kBurstObjects);
+}
+BENCHMARK(BM_PeerGcMallocBurst)->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(false);
+
 // ---- dispatch --------------------------------------------------------------------------------------
 
 struct NativeShape {
@@ -275,6 +295,10 @@ int main(int argc, char** argv) {
                    "BM_PeerGcMallocAtomicCopy", "256");
     PrintRatioLine(r, "raise and catch, frames captured, vs C++ throw", "BM_RaiseAndCatch", "BM_PeerCppThrowAndCatch");
     r.PrintSpread("raise and catch, frames captured, vs C++ throw", "BM_RaiseAndCatch", "BM_PeerCppThrowAndCatch");
+    PrintRatioLine(r, "1M objects without a finalizer vs GC_malloc", "BM_ObjectNewBurstWithoutFinalizer",
+                   "BM_PeerGcMallocBurst");
+    r.PrintSpread("1M objects without a finalizer vs GC_malloc", "BM_ObjectNewBurstWithoutFinalizer",
+                  "BM_PeerGcMallocBurst");
   }(reporter);
   return 0;
 }

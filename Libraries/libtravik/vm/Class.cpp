@@ -199,6 +199,17 @@ const MethodInfo* InflateSlotMethod(const MethodInfo* method, uint32_t encoded, 
 TravikClass* g_ObjectClass = nullptr;
 int32_t g_FinalizerSlot = -1;
 
+// Object's own Finalize does nothing, yet every class has its slot: only a slot holding an override,
+// declared by the class or inherited, makes objects worth registering with the collector, which costs
+// each allocation and every collection. An interface's table holds its own methods, not Object's.
+bool OverridesFinalize(const TravikClass* klass) {
+  if (g_ObjectClass == nullptr || g_FinalizerSlot < 0 || klass->vtable == nullptr ||
+      static_cast<uint32_t>(g_FinalizerSlot) >= klass->virtualTableCount || Class::IsInterface(klass))
+    return false;
+  const MethodInfo* method = klass->vtable[g_FinalizerSlot].method;
+  return method != nullptr && method != g_ObjectClass->vtable[g_FinalizerSlot].method;
+}
+
 }  // namespace
 
 void Class::SetupMethods(TravikClass* klass) {
@@ -324,8 +335,11 @@ void Class::SetupClassLocked(TravikClass* klass) {
     klass->genericContextData = GenericMethod::InflateRuntimeGenericContext(
         def->genericContextStart, def->genericContextCount, &klass->genericClass->context);
   }
-  // One store: every set-up field is written before the bit that lets readers skip the lock.
-  const uint16_t bits = static_cast<uint16_t>((klass->bits & ~kTravikClassInitPending) | kTravikClassInitialized);
+  // One store: every set-up field is written before the bit that lets readers skip the lock. The
+  // has-finalizer bit is settled here, from the finished table, before any object of the class exists.
+  uint16_t bits = static_cast<uint16_t>((klass->bits & ~(kTravikClassInitPending | kTravikClassHasFinalizer)) |
+                                        kTravikClassInitialized);
+  if (OverridesFinalize(klass)) bits |= kTravikClassHasFinalizer;
   __atomic_store_n(&klass->bits, bits, __ATOMIC_RELEASE);
 }
 

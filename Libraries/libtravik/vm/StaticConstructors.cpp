@@ -55,15 +55,55 @@ void RaiseIfFailed(TravikClass* klass) {
   if (failure != nullptr) Exception::Raise(failure);
 }
 
+// The class each thread is waiting for in the loop below, so that a wait that would close a cycle of
+// constructors across threads is seen before it starts. Guarded by the type-initializer mutex.
+std::unordered_map<uint64_t, TravikClass*>& Waits() {
+  static auto* const waits = new std::unordered_map<uint64_t, TravikClass*>();
+  return *waits;
+}
+
+// Under the type-initializer mutex: whether the thread running `klass` waits, directly or through other
+// waiting threads, for a class that `self` is running. A class that has finished ends the chain: its
+// runner is about to stop waiting.
+bool WaitWouldCloseCycle(TravikClass* klass, uint64_t self) {
+  std::unordered_map<uint64_t, TravikClass*>& waits = Waits();
+  // Every wait was checked when it began, so the chain has no cycle of its own; the bound keeps a walk
+  // finite anyway.
+  for (size_t step = 0; step <= waits.size(); ++step) {
+    if (Finished(klass)) return false;
+    const uint64_t runner = __atomic_load_n(&klass->staticConstructorThread, __ATOMIC_SEQ_CST);
+    if (runner == 0) return false;
+    if (runner == self) return true;
+    auto found = waits.find(runner);
+    if (found == waits.end()) return false;
+    klass = found->second;
+  }
+  return false;
+}
+
+enum class Claim { kRun, kFinished, kInProgressHere, kWait };
+
 // Which thread gets to run the constructor is decided under the mutex; the constructor itself runs
-// without it, so constructors of different classes run in parallel and may start each other.
-bool ClaimConstructor(TravikClass* klass) {
+// without it, so constructors of different classes run in parallel and may start each other. A thread
+// that would wait for its own work, on this thread or through a chain of waiting threads, uses the class
+// half initialised instead; a thread that waits is recorded until it stops.
+Claim ClaimConstructor(TravikClass* klass) {
   os::NativeMutexLock lock(TypeInitializerMutex());
-  if (Finished(klass)) return false;
-  if (__atomic_load_n(&klass->staticConstructorStarted, __ATOMIC_SEQ_CST) != 0) return false;
-  __atomic_exchange_n(&klass->staticConstructorThread, CurrentThreadId(), __ATOMIC_SEQ_CST);
+  if (Finished(klass)) return Claim::kFinished;
+  const uint64_t self = CurrentThreadId();
+  if (__atomic_load_n(&klass->staticConstructorStarted, __ATOMIC_SEQ_CST) != 0) {
+    if (WaitWouldCloseCycle(klass, self)) return Claim::kInProgressHere;
+    Waits()[self] = klass;
+    return Claim::kWait;
+  }
+  __atomic_exchange_n(&klass->staticConstructorThread, self, __ATOMIC_SEQ_CST);
   __atomic_exchange_n(&klass->staticConstructorStarted, 1u, __ATOMIC_SEQ_CST);
-  return true;
+  return Claim::kRun;
+}
+
+void EndWait() {
+  os::NativeMutexLock lock(TypeInitializerMutex());
+  Waits().erase(CurrentThreadId());
 }
 
 void AppendTypeName(const TravikClass* klass, std::string* out) {
@@ -94,13 +134,19 @@ void Runtime::RunStaticConstructor(TravikClass* klass) {
     RaiseIfFailed(klass);
     return;
   }
-  if (!ClaimConstructor(klass)) {
-    // Its own thread comes back here from inside the constructor and uses the class half initialised;
-    // any other thread waits for the end.
-    if (__atomic_load_n(&klass->staticConstructorThread, __ATOMIC_SEQ_CST) == CurrentThreadId()) return;
-    while (!Finished(klass)) os::Thread::Sleep(1, false);
-    RaiseIfFailed(klass);
-    return;
+  switch (ClaimConstructor(klass)) {
+    case Claim::kRun:
+      break;
+    case Claim::kInProgressHere:
+      return;
+    case Claim::kWait:
+      while (!Finished(klass)) os::Thread::Sleep(1, false);
+      EndWait();
+      RaiseIfFailed(klass);
+      return;
+    case Claim::kFinished:
+      RaiseIfFailed(klass);
+      return;
   }
   TravikException* thrown = nullptr;
   if (const MethodInfo* cctor = Class::GetCCtor(klass)) {

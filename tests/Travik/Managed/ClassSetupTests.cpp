@@ -233,10 +233,11 @@ TEST_F(ClassSetupTest, FinalizerIsTheObjectsFinalizeSlotForClassesThatOverrideIt
   ASSERT_NE(nullptr, finalizer);
   EXPECT_EQ(finalizable, finalizer->klass);
   EXPECT_STREQ("Finalize", finalizer->name);
-  // Every class has the slot; only those with the bit have a finalizer (Object declares Finalize virtual,
-  // which sets it; Square inherits the slot but not the bit).
+  // Every class has the slot; only those whose slot holds an override, declared or inherited, have a
+  // finalizer: Object's own Finalize does nothing.
+  EXPECT_EQ(finalizer, Class::GetFinalizer(Get("Travik.Tests", "InheritsFinalizer")));
   EXPECT_EQ(nullptr, Class::GetFinalizer(Get("Travik.Tests", "Square")));
-  EXPECT_EQ(Get("System", "Object"), Class::GetFinalizer(Get("System", "Object"))->klass);
+  EXPECT_EQ(nullptr, Class::GetFinalizer(Get("System", "Object")));
 }
 
 TEST_F(ClassSetupTest, MethodLookupByFlagsSkipsMethodsWithoutThem) {

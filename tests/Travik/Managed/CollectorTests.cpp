@@ -1,5 +1,6 @@
 // The collector glue: GC handles, weak links, finalizers on their own thread, and collections while many
 // threads allocate.
+#include <gc/gc.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -22,6 +23,7 @@ using travik::gc::GCHandle;
 using travik::vm::Object;
 
 extern std::atomic<int> g_FinalizerRuns;
+extern std::atomic<int> g_InheritedFinalizerRuns;
 extern std::atomic<bool> g_FinalizerOffThread;
 extern char g_FinalizerThreadName[16];
 
@@ -119,18 +121,56 @@ TEST_F(CollectorTest, WeakHandlesClearWhenTheObjectIsCollectedAndNormalOnesKeepI
   GCHandle::Free(strong);
 }
 
+// The finalizer the collector holds for an object, asked by taking it off and putting it back.
+GC_finalization_proc RegisteredFinalizer(TravikObject* object) {
+  GC_finalization_proc registered = nullptr;
+  void* data = nullptr;
+  GC_register_finalizer_no_order(object, nullptr, nullptr, &registered, &data);
+  if (registered != nullptr) GC_register_finalizer_no_order(object, registered, data, nullptr, nullptr);
+  return registered;
+}
+
+// Object's own Finalize does nothing, so only a class whose Finalize slot holds an override, its own or
+// inherited, costs the collector a registration per object; clones follow their class.
+TEST_F(CollectorTest, OnlyObjectsOfClassesThatOverrideFinalizeRegisterAFinalizer) {
+  const struct {
+    const char* namespaceName;
+    const char* name;
+    bool registered;
+  } cases[] = {
+      {"System", "Object", false},
+      {"System", "Int32", false},
+      {"Travik.Tests", "Square", false},
+      {"Travik.Tests", "Node", false},
+      {"Travik.Tests", "Finalizable", true},
+      {"Travik.Tests", "InheritsFinalizer", true},
+  };
+  for (const auto& c : cases) {
+    TravikObject* object = Object::New(Get(c.namespaceName, c.name));
+    EXPECT_EQ(c.registered, RegisteredFinalizer(object) != nullptr) << c.name;
+    EXPECT_EQ(c.registered, RegisteredFinalizer(Object::Clone(object)) != nullptr) << c.name << " clone";
+  }
+}
+
 TEST_F(CollectorTest, FinalizersRunOnTheFinalizerThread) {
   SKIP_UNDER_THREAD_SANITIZER();
   GarbageCollector::InitializeFinalizer();
-  const int before = g_FinalizerRuns.load();
-  MakeGarbageWithFinalizers(Get("Travik.Tests", "Finalizable"));
-  // Each collection is followed by a quiet wait: the finalizer thread runs its batch while nothing collects.
-  for (int round = 0; round < 10 && g_FinalizerRuns.load() == before; ++round) {
-    GarbageCollector::Collect();
-    for (int i = 0; i < 200 && g_FinalizerRuns.load() == before; ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  // A class that only inherits the override is finalized like the one that declares it.
+  const struct {
+    const char* name;
+    const std::atomic<int>* runs;
+  } cases[] = {{"Finalizable", &g_FinalizerRuns}, {"InheritsFinalizer", &g_InheritedFinalizerRuns}};
+  for (const auto& c : cases) {
+    const int before = c.runs->load();
+    MakeGarbageWithFinalizers(Get("Travik.Tests", c.name));
+    // Each collection is followed by a quiet wait: the finalizer thread runs its batch while nothing collects.
+    for (int round = 0; round < 10 && c.runs->load() == before; ++round) {
+      GarbageCollector::Collect();
+      for (int i = 0; i < 200 && c.runs->load() == before; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_GT(c.runs->load(), before) << "no finalizer of " << c.name << " ran";
   }
-  ASSERT_GT(g_FinalizerRuns.load(), before) << "no finalizer ran";
   EXPECT_FALSE(g_FinalizerOffThread.load());
   EXPECT_STREQ("GC Finalizer", g_FinalizerThreadName);
   EXPECT_TRUE(!GarbageCollector::IsFinalizerThread());

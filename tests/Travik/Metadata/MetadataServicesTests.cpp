@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -288,6 +289,60 @@ TEST(MetadataStaticConstructorTest, RunsOnceReentersOnItsThreadAndMakesOthersWai
   EXPECT_TRUE(waiterDone);
   travik::vm::Runtime::RunStaticConstructor(&made.klass);
   EXPECT_EQ(1, g_Runs);
+}
+
+// Two classes whose constructors each use the other, each started on its own thread. Leaked on purpose:
+// without cycle detection both threads wait for ever and still use them after the test gives up.
+struct CrossedClasses {
+  HandMadeClass classes[2] = {HandMadeClass(&CrossedBody<0>), HandMadeClass(&CrossedBody<1>)};
+  std::atomic<int> entered{0};
+  std::atomic<int> runs[2] = {0, 0};
+  // Whether the use of the other class came back only after that class had finished.
+  std::atomic<bool> sawOtherFinished[2] = {false, false};
+  std::atomic<int> threadsDone{0};
+
+  template <int kMine>
+  static void CrossedBody();
+};
+CrossedClasses* g_Crossed = nullptr;
+
+template <int kMine>
+void CrossedClasses::CrossedBody() {
+  CrossedClasses& crossed = *g_Crossed;
+  ++crossed.runs[kMine];
+  // Both constructors are running before either touches the other, so each thread needs a class the
+  // other thread is running.
+  ++crossed.entered;
+  while (crossed.entered.load() < 2) std::this_thread::yield();
+  TravikClass* other = &crossed.classes[1 - kMine].klass;
+  travik::vm::Runtime::RunStaticConstructor(other);
+  crossed.sawOtherFinished[kMine] = __atomic_load_n(&other->staticConstructorFinished, __ATOMIC_SEQ_CST) != 0;
+}
+
+TEST(MetadataStaticConstructorTest, ACycleAcrossTwoThreadsIsBrokenByTheThreadThatWouldCloseIt) {
+  g_Crossed = new CrossedClasses();
+  CrossedClasses& crossed = *g_Crossed;
+  std::thread threads[2];
+  for (int i = 0; i < 2; ++i)
+    threads[i] = std::thread([&crossed, i] {
+      travik::vm::Runtime::RunStaticConstructor(&crossed.classes[i].klass);
+      ++crossed.threadsDone;
+    });
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (crossed.threadsDone.load() < 2 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  if (crossed.threadsDone.load() < 2) {
+    for (std::thread& thread : threads) thread.detach();
+    FAIL() << "the two static constructors wait for each other for ever";
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(1, crossed.runs[i].load()) << i;
+    EXPECT_EQ(1u, crossed.classes[i].klass.staticConstructorFinished) << i;
+    EXPECT_EQ(0u, crossed.classes[i].klass.staticConstructorThread) << i;
+  }
+  // Exactly one thread went on with the other class half initialised; the other one waited for it.
+  EXPECT_NE(crossed.sawOtherFinished[0].load(), crossed.sawOtherFinished[1].load());
 }
 
 // The failure is kept: a later access raises the same exception again instead of running on statics the

@@ -131,17 +131,21 @@ int32_t Travik_Tests_Shape_Describe(Travik_Tests_Shape_o*, const MethodInfo*) { 
 int32_t Travik_Tests_Square_Area(Travik_Tests_Square_o* self, const MethodInfo*) { return self->side * self->side; }
 int32_t Travik_Tests_Square_Describe(Travik_Tests_Square_o* self, const MethodInfo*) { return 100 + self->sides; }
 
-// What the finalizer saw: how often it ran and the name of the thread it ran on.
+// What the finalizer saw: how often it ran, on objects of the class that only inherits it too, and the
+// name of the thread it ran on.
 std::atomic<int> g_FinalizerRuns{0};
+std::atomic<int> g_InheritedFinalizerRuns{0};
 std::atomic<bool> g_FinalizerOffThread{false};
 char g_FinalizerThreadName[16];
 
-void Travik_Tests_Finalizable_Finalize(Travik_Tests_Finalizable_o*, const MethodInfo*) {
+void Travik_Tests_Finalizable_Finalize(Travik_Tests_Finalizable_o* self, const MethodInfo*) {
   char name[16] = {};
   pthread_getname_np(pthread_self(), name, sizeof(name));
   if (strcmp(name, "GC Finalizer") != 0) g_FinalizerOffThread.store(true);
   memcpy(g_FinalizerThreadName, name, sizeof(name));
   g_FinalizerRuns.fetch_add(1);
+  if (strcmp(reinterpret_cast<TravikObject*>(self)->klass->name, "InheritsFinalizer") == 0)
+    g_InheritedFinalizerRuns.fetch_add(1);
 }
 
 void System_Exception_ctor(System_Exception_o*, const MethodInfo*) {}
