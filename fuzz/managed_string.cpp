@@ -1,6 +1,6 @@
 // Managed strings made from the UTF-8 that native code and scripts hand the runtime (String::NewLen):
 // valid text becomes exactly the UTF-16 units an independent converter gives, terminated; anything
-// else raises ArgumentException and makes no string. The characters are counted before the string is
+// else gives the empty string and raises nothing. The characters are counted before the string is
 // allocated and then converted into it unchecked, so a count that disagreed with the conversion would
 // write past the string: the sanitizer sees that.
 #include <unistd.h>
@@ -16,7 +16,6 @@
 #include "TravikRecords.h"
 #include "gc/GarbageCollector.h"
 #include "utils/StartupCallbacks.h"
-#include "vm/Exception.h"
 #include "vm/MetadataCache.h"
 #include "vm/String.h"
 #include "BuildPaths.h"
@@ -38,16 +37,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const char* text = reinterpret_cast<const char*>(data != nullptr ? data : reinterpret_cast<const uint8_t*>(""));
   const bool valid = utf8::is_valid(text, text + size);
-  try {
-    TravikString* string = travik::vm::String::NewLen(text, static_cast<uint32_t>(size));
-    FUZZ_CHECK(valid);
-    std::u16string expected;
-    utf8::utf8to16(text, text + size, std::back_inserter(expected));
-    FUZZ_CHECK(string->length == static_cast<int32_t>(expected.size()));
-    FUZZ_CHECK(std::u16string(TravikStringChars(string), expected.size()) == expected);
-    FUZZ_CHECK(TravikStringChars(string)[string->length] == 0);
-  } catch (const TravikExceptionWrapper&) {
-    FUZZ_CHECK(!valid);
-  }
+  // A managed exception escaping here ends the run, as a failed property does.
+  TravikString* string = travik::vm::String::NewLen(text, static_cast<uint32_t>(size));
+  std::u16string expected;
+  if (valid) utf8::utf8to16(text, text + size, std::back_inserter(expected));
+  FUZZ_CHECK(string->length == static_cast<int32_t>(expected.size()));
+  FUZZ_CHECK(std::u16string(TravikStringChars(string), expected.size()) == expected);
+  FUZZ_CHECK(TravikStringChars(string)[string->length] == 0);
   return 0;
 }

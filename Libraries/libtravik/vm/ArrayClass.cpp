@@ -95,6 +95,8 @@ TravikClass* Class::GetBoundedArrayClass(TravikClass* elementClass, uint32_t ran
   if (found != ArrayClasses().end()) return found->second;
   TravikClass* arrayBase = Corlib("Array");
   if (arrayBase == nullptr) arrayBase = Corlib("Object");
+  // A metadata file whose core library names neither class has nothing an array could derive from.
+  if (arrayBase == nullptr) return nullptr;
   Init(arrayBase);
   SetupFields(elementClass);
 

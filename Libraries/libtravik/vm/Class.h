@@ -64,7 +64,8 @@ class Class {
   static int32_t FirstFieldIndex(const TravikClass* klass);
 
   // Arrays: one class per element class and shape, made on first request. A vector (rank 1, not
-  // bounded) is named "E[]", a bounded rank-1 array "E[*]", rank 2 "E[,]".
+  // bounded) is named "E[]", a bounded rank-1 array "E[*]", rank 2 "E[,]". Null when the core library
+  // has neither System.Array nor System.Object to derive from.
   static TravikClass* GetBoundedArrayClass(TravikClass* elementClass, uint32_t rank, bool bounded);
   static TravikClass* GetArrayClass(TravikClass* elementClass, uint32_t rank);
   // The pointer class of a class, named "E*", made on first request.

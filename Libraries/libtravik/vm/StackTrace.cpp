@@ -1,6 +1,7 @@
 #include "vm/StackTrace.h"
 
 #include <dlfcn.h>
+#include <link.h>
 
 #include <algorithm>
 #include <cstring>
@@ -81,9 +82,8 @@ const StackTrace::MethodAddress* LowerBound(uint64_t target) {
                           [](const StackTrace::MethodAddress& entry, uint64_t value) { return Masked(entry.address) < value; });
 }
 
-const MethodInfo* ExactLookup(const SymbolMap& map, uintptr_t address) {
-  if (address < static_cast<uintptr_t>(map.slide)) return nullptr;
-  const uint64_t offset = address - static_cast<uintptr_t>(map.slide);
+// The record whose code holds `offset` (an address as linked), or null: in a gap or past the last one.
+const uint8_t* RecordHolding(const SymbolMap& map, uint64_t offset) {
   // First record whose end lies beyond the offset.
   size_t low = 0, high = static_cast<size_t>(map.count);
   while (low < high) {
@@ -94,17 +94,38 @@ const MethodInfo* ExactLookup(const SymbolMap& map, uintptr_t address) {
   if (low == static_cast<size_t>(map.count)) return nullptr;
   const uint8_t* record = map.records + low * kSymbolRecordSize;
   // An address in the padding before a function is not inside that function.
-  if (RecordStart(record) > offset) return nullptr;
+  return RecordStart(record) > offset ? nullptr : record;
+}
+
+const MethodInfo* ExactLookup(const SymbolMap& map, uintptr_t address) {
+  if (address < static_cast<uintptr_t>(map.slide)) return nullptr;
+  const uint8_t* record = RecordHolding(map, address - static_cast<uintptr_t>(map.slide));
+  if (record == nullptr) return nullptr;
   const uint64_t target = Masked(static_cast<uint64_t>(map.slide) + RecordStart(record));
   const StackTrace::MethodAddress* entry = LowerBound(target);
   if (entry == g_Table.entries + g_Table.count || Masked(entry->address) != target) return nullptr;
   return MethodOfEntry(*entry);
 }
 
-bool SameModule(uintptr_t a, uintptr_t b) {
-  Dl_info first, second;
-  if (dladdr(reinterpret_cast<void*>(a), &first) == 0 || dladdr(reinterpret_cast<void*>(b), &second) == 0) return false;
-  return first.dli_fbase == second.dli_fbase;
+// Where the code of the function starting at `start` ends: from the symbol map's record of it, else from
+// the size of the dynamic symbol that starts there. False when neither knows the function.
+bool FunctionEnd(uintptr_t start, uintptr_t* end) {
+  std::call_once(g_MapTried, LoadSymbolMap);
+  if (g_Map.records != nullptr && start >= static_cast<uintptr_t>(g_Map.slide)) {
+    const uint8_t* record = RecordHolding(g_Map, start - static_cast<uintptr_t>(g_Map.slide));
+    if (record != nullptr && Masked(static_cast<uint64_t>(g_Map.slide) + RecordStart(record)) == Masked(start)) {
+      *end = static_cast<uintptr_t>(g_Map.slide) + RecordEnd(record);
+      return true;
+    }
+  }
+  Dl_info info;
+  void* entry = nullptr;
+  if (dladdr1(reinterpret_cast<void*>(start), &info, &entry, RTLD_DL_SYMENT) == 0) return false;
+  const ElfW(Sym)* symbol = static_cast<const ElfW(Sym)*>(entry);
+  if (symbol == nullptr || symbol->st_size == 0 || Masked(reinterpret_cast<uintptr_t>(info.dli_saddr)) != Masked(start))
+    return false;
+  *end = reinterpret_cast<uintptr_t>(info.dli_saddr) + symbol->st_size;
+  return true;
 }
 
 const MethodInfo* ApproximateLookup(uintptr_t address) {
@@ -115,9 +136,12 @@ const MethodInfo* ApproximateLookup(uintptr_t address) {
       static_cast<const StackTrace::MethodAddress*>(g_Table.entries), end, value,
       [](uint64_t v, const StackTrace::MethodAddress& entry) { return v < Masked(entry.address); });
   if (above == g_Table.entries) return nullptr;
-  // Past the last method's start the table alone cannot tell where its code ends; the address is taken
-  // for it when it lies in the same loaded image at least, not in some library mapped above.
-  if (above == end && !SameModule(address, static_cast<uintptr_t>(end[-1].address))) return nullptr;
+  // Past the last method's start no next method bounds its code, and the runtime's own functions
+  // usually follow it: the address is the method's only inside its known extent.
+  if (above == end) {
+    uintptr_t codeEnd = 0;
+    if (!FunctionEnd(static_cast<uintptr_t>(end[-1].address), &codeEnd) || address >= codeEnd) return nullptr;
+  }
   return MethodOfEntry(above[-1]);
 }
 

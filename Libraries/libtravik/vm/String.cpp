@@ -9,6 +9,7 @@
 #include <cstring>
 #include <limits>
 
+#include "utils/StringUtils.h"
 #include "vm/Exception.h"
 #include "vm/Image.h"
 #include "vm/Object.h"
@@ -77,8 +78,9 @@ TravikString* String::NewLen(const char* utf8, uint32_t length) {
     WidenAscii(utf8, length, TravikStringChars(string));
     return string;
   }
-  // The converter gives the empty text for bad input, which would pass unnoticed as a real empty string.
-  if (!utf8::is_valid(utf8, utf8 + length)) Exception::RaiseArgumentException("The text is not valid UTF-8.");
+  // Native callers hand over text nobody checked and rely on getting a string back: bad input (an
+  // encoded surrogate too) becomes the empty string, as the runtime's UTF-8 conversion gives it.
+  if (!utils::StringUtils::IsValidUtf8(utf8, length)) return Allocate(0);
   // Well-formed input: one unit per sequence, two for a 4-byte one. Counted first, so the characters are
   // converted straight into the string.
   int64_t units = 0;

@@ -13,7 +13,7 @@ class String {
   // NUL-terminated UTF-8; both are NewLen of the measured text.
   static TravikString* New(const char* utf8);
   static TravikString* NewUtf8(const char* utf8);
-  // Input that is not well-formed UTF-8 raises System.ArgumentException; nothing is allocated then.
+  // Input that is not well-formed UTF-8 (an encoded surrogate included) gives an empty string, no error.
   static TravikString* NewLen(const char* utf8, uint32_t length);
   // `length` units, all 0, and the terminator; a negative or unrepresentable length raises
   // System.OutOfMemoryException.

@@ -62,9 +62,10 @@ std::string General(double value) {
   return FromScientific(scientific);
 }
 
-// The shortest digits that read back as the same double.
+// The shortest digits that read back as the same double: negative zero keeps its sign.
 std::string RoundTrip(double value) {
   std::string text;
+  if (value == 0 && std::signbit(value)) return "-0";
   if (Special(value, &text)) return text;
   char scientific[40];
   const std::to_chars_result result = std::to_chars(scientific, scientific + sizeof(scientific) - 1, value,

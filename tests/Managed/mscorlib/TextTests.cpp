@@ -143,11 +143,16 @@ TEST_F(DoubleTextTest, ParsesInvariantTextOnlyAndPrintsTheClassLibraryLayout) {
       {-1.5, "-1.5", "-1.5"},
       {5e-324, "5E-324", "4.94065645841247E-324"},
       {1.0 / 0.0, "Infinity", "Infinity"},
+      // The round-trip text keeps the sign of zero; the general one does not.
+      {-0.0, "-0", "0"},
+      {0.0, "0", "0"},
   };
   for (const Case& c : cases) {
     double value = c.value;
     EXPECT_EQ(c.roundTrip, RoundTrip(value));
     EXPECT_EQ(c.general, classlib_test::Utf8(System_Double_ToString(&value, nullptr)));
+    const double again = Parse(RoundTrip(value));
+    EXPECT_EQ(0, memcmp(&value, &again, sizeof(value))) << c.roundTrip << " reads back as other bits";
   }
 }
 

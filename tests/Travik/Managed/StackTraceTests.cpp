@@ -15,8 +15,10 @@
 #include "Metadata/MetadataTestSupport.h"
 #include "mscorlib.h"
 #include "os/Environment.h"
+#include "os/SystemServices.h"
 #include "utils/PathUtils.h"
 #include "vm/Class.h"
+#include "vm/Exception.h"
 #include "vm/Image.h"
 #include "vm/MetadataCache.h"
 #include "vm/StackTrace.h"
@@ -133,8 +135,8 @@ TEST_F(StackTraceTest, TheFrameListIsTheThreadsOwnAndRefilledByEachWalk) {
   EXPECT_TRUE(second.empty());
 }
 
-// Without a map: the method whose start is the nearest at or below the address. The last method of the
-// table counts too, as far as the address lies in the same loaded image.
+// Without a map: the method whose start is the nearest at or below the address. Past the last method's
+// start only its own code counts, as far as its extent is known (here from the symbol map's record).
 TEST_F(StackTraceTest, ApproximateLookupTakesTheNearestMethodBelow) {
   std::vector<const MethodInfo*> picked = {Method("Thrower", "Inner"), Method("Thrower", "Middle"),
                                            Method("Thrower", "Outer")};
@@ -161,6 +163,34 @@ TEST_F(StackTraceTest, ApproximateLookupTakesTheNearestMethodBelow) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(c.expected, StackTrace::GetMethodForAddressApproximate(c.address)) << std::hex << c.address - first;
+  // The runtime's own functions that raise and walk, linked after the managed code: never the last method.
+  bool runtimeAbove = false;
+  for (uintptr_t runtime : {reinterpret_cast<uintptr_t>(&StackTrace::GetCurrentFrames),
+                            reinterpret_cast<uintptr_t>(&travik::vm::Exception::Raise),
+                            reinterpret_cast<uintptr_t>(&travik::os::NativeStack::Walk)}) {
+    if (runtime <= last) continue;
+    runtimeAbove = true;
+    EXPECT_EQ(nullptr, StackTrace::GetMethodForAddressApproximate(runtime)) << std::hex << runtime - last;
+  }
+  EXPECT_TRUE(runtimeAbove) << "the runtime's code lies below the test methods: the case above shows nothing";
+}
+
+// A last method whose extent nothing tells (no symbol of that start): no address past its start is taken
+// for it, as the code there may be anyone's.
+TEST_F(StackTraceTest, ApproximateLookupGivesNoFrameForALastMethodOfUnknownExtent) {
+  const MethodInfo* inner = Method("Thrower", "Inner");
+  const MethodInfo* outer = Method("Thrower", "Outer");
+  // A static object's address: in this image, above all code, and the start of no function.
+  static const uint64_t kNoFunction = 0;
+  const uintptr_t unknown = reinterpret_cast<uintptr_t>(&kNoFunction);
+  const std::vector<StackTrace::MethodAddress> entries = {
+      {reinterpret_cast<uint64_t>(inner->methodPointer), DefinitionIndex(inner)},
+      {static_cast<uint64_t>(unknown), DefinitionIndex(outer)}};
+  StackTrace::BuildMethodAddressTable(entries.data(), entries.size());
+  ASSERT_LT(reinterpret_cast<uintptr_t>(inner->methodPointer), unknown);
+  EXPECT_EQ(inner, StackTrace::GetMethodForAddressApproximate(reinterpret_cast<uintptr_t>(inner->methodPointer)));
+  for (uintptr_t offset : {0, 4, 64})
+    EXPECT_EQ(nullptr, StackTrace::GetMethodForAddressApproximate(unknown + offset)) << offset;
 }
 
 std::vector<uint8_t> Map(int32_t count, const std::vector<std::pair<uint64_t, uint32_t>>& records) {

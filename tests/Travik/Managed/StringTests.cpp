@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Metadata/MetadataTestSupport.h"
+#include "TravikCodegen.h"
 #include "vm/Exception.h"
 #include "vm/String.h"
 
@@ -49,16 +50,28 @@ TEST_F(StringTest, AsciiTextsOfEveryLengthAroundTheBlockSizeWidenUnitForUnit) {
   }
 }
 
-TEST_F(StringTest, InvalidUtf8IsReportedNotTurnedIntoAnEmptyString) {
-  const std::string bad[] = {"\xC0\x80", "ab\xFF", "\xED\xA0\x80", "\xE2\x82", "abcdefghijklmnop\x80"};
+// Native callers hand over text they did not check; bad bytes give an empty string, never an exception,
+// through every entry that makes a string from UTF-8.
+TEST_F(StringTest, InvalidUtf8GivesAnEmptyStringWithoutAnError) {
+  const std::string bad[] = {
+      "\xC0\x80",          // overlong NUL
+      "ab\xFF",             // a byte that never occurs
+      "\xED\xA0\x80",      // an encoded lone high surrogate
+      "x\xED\xBF\xBFy",     // an encoded lone low surrogate
+      "\xE2\x82",          // cut short
+      "\xF4\x90\x80\x80",  // above U+10FFFF
+      "\x80",              // a continuation byte alone
+      "abcdefghijklmnop\x80",
+  };
   for (const std::string& text : bad) {
-    try {
-      String::NewLen(text.data(), static_cast<uint32_t>(text.size()));
-      ADD_FAILURE() << "no exception for a bad sequence of " << text.size() << " bytes";
-    } catch (const TravikExceptionWrapper& wrapper) {
-      const metadata_test::Raised e = metadata_test::Describe(wrapper);
-      EXPECT_EQ("System", e.namespaceName);
-      EXPECT_EQ("ArgumentException", e.name);
+    TravikString* made[] = {String::NewLen(text.data(), static_cast<uint32_t>(text.size())),
+                                  String::New(text.c_str()), String::NewUtf8(text.c_str()),
+                                  travik_codegen_string_new(text.data(), static_cast<uint32_t>(text.size()))};
+    for (TravikString* string : made) {
+      ASSERT_NE(nullptr, string) << text.size() << " bytes";
+      EXPECT_EQ(Get("System", "String"), string->klass);
+      EXPECT_EQ(0, string->length) << text.size() << " bytes";
+      EXPECT_EQ(0, TravikStringChars(string)[0]);
     }
   }
 }
