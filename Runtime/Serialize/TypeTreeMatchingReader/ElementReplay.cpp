@@ -1,3 +1,4 @@
+// Recording the first placed element's lookups for the elements after it (see ElementReplay.h).
 #include "Runtime/Serialize/TypeTreeMatchingReader/TypeTreeMatchingReader.h"
 
 void TypeTreeMatchingReader::RecordStep(const char* name, const char* typeName, TypeConverter* converter,

@@ -1,3 +1,5 @@
+// The reader itself: its set-up, reads at stored positions confined to the object's range, stored counts
+// and the skipping of stored nodes, arrays, versions, typeless data and the converters' hook.
 #include "Runtime/Serialize/TypeTreeMatchingReader/TypeTreeMatchingReader.h"
 
 #include <cassert>
