@@ -7,7 +7,7 @@
 #include "Runtime/Serialize/StreamedWriter.h"
 #include "Runtime/Serialize/TransferBackEndList.h"
 #include "Runtime/Serialize/TypeTreeGenerator.h"
-#include "Runtime/Serialize/TypeTreeMatchingReader.h"
+#include "Runtime/Serialize/TypeTreeMatchingReader/TypeTreeMatchingReader.h"
 
 // A back end added to the list without its header stops the build here.
 #define ORVEX_ASSERT_BACK_END_DEFINED(unused, BackEnd) \

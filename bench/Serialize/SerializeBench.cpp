@@ -20,7 +20,7 @@
 #include "Runtime/Serialize/StreamedReader.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Serialize/TypeTreeGenerator.h"
-#include "Runtime/Serialize/TypeTreeMatchingReader.h"
+#include "Runtime/Serialize/TypeTreeMatchingReader/TypeTreeMatchingReader.h"
 #include "bench/Common/RatioReporter.h"
 
 namespace {

@@ -1,0 +1,137 @@
+// The element replay: the lookups of a placed container's first element answer the others' calls.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "Runtime/Foundation/Containers/dynamic_array.h"
+#include "SerializeTestSupport.h"
+#include "MatchingReaderFixture.h"
+
+using namespace serialize_test;
+
+// Elements of one array that take different paths through their transfer: the lookups recorded on the
+// first element are replayed on the others only while they make the same calls, so an element that
+// reads other fields, reads them out of stored order, or reads one through a conversion still gets its
+// own values.
+// (StoredBranchRecord, BranchRecord and BranchRecords: MatchingReaderFixture.h)
+TEST_F(MatchingReader, ElementsThatTakeOtherPathsReadTheirOwnFields) {
+  // Runs of equal kinds and single changes, so replays both hold for a while and break at once.
+  const int32_t kinds[] = {0, 0, 0, 1, 1, 2, 0, 2, 2, 1, 0, 1, 5, 3, 4, 0};
+  BranchRecords<StoredBranchRecord> source;
+  for (int32_t i = 0; i < int32_t(std::size(kinds)); ++i)
+    source.records.push_back({kinds[i], 100 + i, 0.5f * float(i), -i});
+  source.tail = 0x5EED;
+  const TypeTree tree = GenerateTree(source);
+  const std::vector<uint8_t> bytes = WriteStream(source);
+
+  for (uint64_t blockSize : {4096u, 8u}) {
+    SCOPED_TRACE(blockSize);
+    BranchRecords<BranchRecord> read;
+    EXPECT_FALSE(ReadMatching(tree.Root(), bytes, read, 0, 0, UINT64_MAX, blockSize).failed);
+    ASSERT_EQ(read.records.size(), std::size(kinds));
+    for (size_t i = 0; i < std::size(kinds); ++i) {
+      SCOPED_TRACE(i);
+      const BranchRecord& r = read.records[i];
+      const bool readsAB = kinds[i] % 3 != 2;
+      EXPECT_EQ(r.kind, kinds[i]);
+      EXPECT_EQ(r.a, readsAB ? float(100 + int32_t(i)) : -1.0f);  // int to float
+      EXPECT_EQ(r.b, readsAB ? 0.5f * float(i) : -1.0f);
+      EXPECT_EQ(r.c, -int32_t(i));
+    }
+    EXPECT_EQ(read.tail, 0x5EED);
+  }
+}
+
+// Elements after the first read their plain fields where the first one's lookups placed them, and,
+// when the element lies in the locked block, straight from it. What a reader shows must stay as the
+// lookups leave it: every value in either byte order, a field the old layout lacks, and the block
+// reader ending right after the last value read (the stored "tail" of the last element is never read).
+struct StoredSample {
+  int32_t id = 0;
+  float weight = 0;
+  uint16_t code = 0;
+  bool flag = false;
+  uint8_t spare = 0;
+  int32_t tail = 0;
+  static const char* GetTypeString() { return "Sample"; }
+  template <class TransferFunction>
+  void Transfer(TransferFunction& transfer) {
+    transfer.Transfer(id, "id");
+    transfer.Transfer(weight, "weight");
+    transfer.Transfer(code, "code");
+    transfer.Transfer(flag, "flag");
+    transfer.Transfer(spare, "spare");
+    transfer.Transfer(tail, "tail");
+  }
+};
+struct Sample {
+  int32_t id = -1;
+  float weight = -1;
+  uint16_t code = 1;
+  bool flag = false;
+  int32_t extra = -7;  // not in the old layout
+  bool extraWasRead = true;
+  bool flagWasRead = false;
+  static const char* GetTypeString() { return "Sample"; }
+  template <class TransferFunction>
+  void Transfer(TransferFunction& transfer) {
+    transfer.Transfer(id, "id");
+    transfer.Transfer(weight, "weight");
+    transfer.Transfer(code, "code");
+    transfer.Transfer(extra, "extra");
+    extraWasRead = transfer.DidReadLastField();
+    transfer.Transfer(flag, "flag");
+    flagWasRead = transfer.DidReadLastField();
+  }
+};
+template <class Element>
+struct Samples {
+  dynamic_array<Element> samples;
+  static const char* GetTypeString() { return "Samples"; }
+  template <class TransferFunction>
+  void Transfer(TransferFunction& transfer) {
+    transfer.Transfer(samples, "samples");
+  }
+};
+
+TEST_F(MatchingReader, ReplayedElementsReadAsTheLookupsDo) {
+  Samples<StoredSample> source;
+  constexpr int32_t kCount = 9;
+  for (int32_t i = 0; i < kCount; ++i)
+    source.samples.push_back({0x01020304 * (i + 1), 0.25f * float(i), uint16_t(0x0A0B + i), i % 2 == 1, 0xEE, -i});
+  const TypeTree tree = GenerateTree(source);
+  const std::vector<uint8_t> bytes = WriteStream(source);
+  constexpr uint64_t kElementSize = 16;
+  ASSERT_EQ(bytes.size(), 4 + kCount * kElementSize);
+  // After "flag" (byte 10) of the last element.
+  const uint64_t lastRead = 4 + (kCount - 1) * kElementSize + 11;
+
+  for (const uint32_t flags : {0u, uint32_t(kTransferSwapEndianess)}) {
+    // Blocks that hold everything, that split elements, and that end inside the count.
+    for (const uint64_t blockSize : {4096u, 8u, 12u, 16u, 2u}) {
+      SCOPED_TRACE(testing::Message() << "flags " << flags << ", blocks of " << blockSize);
+      Samples<Sample> read;
+      std::vector<uint8_t> stored = bytes;
+      if (flags != 0) std::reverse(stored.begin(), stored.begin() + 4);  // the count as a swapped file has it
+      const ReadOutcome outcome = ReadMatching(tree.Root(), stored, read, flags, 0, UINT64_MAX, blockSize);
+      EXPECT_FALSE(outcome.failed);
+      EXPECT_EQ(outcome.position, lastRead);
+      ASSERT_EQ(read.samples.size(), size_t(kCount));
+      for (int32_t i = 0; i < kCount; ++i) {
+        SCOPED_TRACE(i);
+        const StoredSample& s = source.samples[size_t(i)];
+        const Sample& r = read.samples[size_t(i)];
+        EXPECT_EQ(r.id, flags != 0 ? ByteSwapped(s.id) : s.id);
+        const float weight = flags != 0 ? ByteSwapped(s.weight) : s.weight;
+        EXPECT_EQ(std::memcmp(&r.weight, &weight, 4), 0);
+        EXPECT_EQ(r.code, flags != 0 ? ByteSwapped(s.code) : s.code);
+        EXPECT_EQ(r.flag, s.flag);
+        EXPECT_EQ(r.extra, -7);
+        EXPECT_FALSE(r.extraWasRead);
+        EXPECT_TRUE(r.flagWasRead);
+      }
+    }
+  }
+}
