@@ -80,7 +80,7 @@ bench: build
 # build/fuzz/corpus/<target>/ (the committed seeds stay as they are); a finding stops that target and
 # leaves its reproducer in build/fuzz/findings/<target>/, to be fixed and committed to fuzz/corpus/.
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS = archive_header archive_block archive_converter archive_file_system type_tree gpu_program streamed matching metadata managed_string engine_text runtime_text file_paths symbol_map serialized_file classlib_text player_prefs bundle_paths host_arguments
+FUZZ_TARGETS = archive_header archive_block archive_converter archive_file_system type_tree gpu_program streamed matching metadata managed_string engine_text runtime_text file_paths symbol_map serialized_file classlib_text player_prefs bundle_paths host_arguments player_startup
 
 fuzz: setup
 	cmake --preset fuzz

@@ -52,6 +52,10 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "orvex-player: %s\n", arguments.error.c_str());
       return 2;
     }
+    if (arguments.help) {
+      std::fputs(HostUsageText().c_str(), stdout);
+      return 0;
+    }
     const EngineString applicationFolder = GetHostBundlePath();
     // The platform hands the engine absolute folders; a relative one is the shell's, joined to its folder.
     const EngineString dataFolder = arguments.dataFolder.empty()

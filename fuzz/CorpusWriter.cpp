@@ -1,8 +1,9 @@
 // Writes the seed corpora with the project's own writers: the streamed writer for object data, the
 // type-tree generator and the tree writer for stored trees (the metadata seed is metagen's output for
 // the test assembly, build/<preset>/fuzz/fuzz_metadata_assembly/global-metadata.dat). Run it as
-// `fuzz_corpus_writer fuzz/corpus` after a layout changes, and commit what it writes; the text seeds
-// are written as they are used. Each seed is named after what it holds.
+// `fuzz_corpus_writer fuzz/corpus <build>/Data/TestData` after a layout changes (the second argument
+// is the data builder's baked folder), and commit what it writes; the text seeds are written as they are used. Each
+// seed is named after what it holds.
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -12,6 +13,9 @@
 
 #include "EngineSetup.h"
 #include "Runtime/Files/ArchiveWriter.h"
+#include "Runtime/Files/PersistentManager.h"
+#include "Runtime/Files/SerializedFileWriter.h"
+#include "Runtime/Objects/ClassRegistry.h"
 #include "SerializedClasses.h"
 
 namespace {
@@ -188,13 +192,84 @@ void WriteArchiveSeeds() {
   std::filesystem::remove(path);
 }
 
+std::vector<uint8_t> FileBytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// A data folder as the start-up target reads it: the managers file behind its length, then the assets.
+std::vector<uint8_t> DataFolderInput(const std::vector<uint8_t>& managers, const std::vector<uint8_t>& assets) {
+  std::vector<uint8_t> input;
+  for (int shift = 0; shift < 32; shift += 8) input.push_back(static_cast<uint8_t>(managers.size() >> shift));
+  input.insert(input.end(), managers.begin(), managers.end());
+  input.insert(input.end(), assets.begin(), assets.end());
+  return input;
+}
+
+// The objects, each at its path ID, written by the engine's writer into one serialized file.
+std::vector<uint8_t> SerializedFileBytes(const std::vector<std::pair<Object*, int64_t>>& objects) {
+  const std::string path = (std::filesystem::temp_directory_path() / "orvex_corpus_file.assets").string();
+  PersistentManager& manager = GetPersistentManager();
+  SerializedFileWriter writer;
+  for (const auto& [object, localID] : objects) {
+    manager.MakeObjectPersistent(object->GetInstanceID(), path.c_str(), localID);
+    writer.AddObject(*object, localID);
+  }
+  std::vector<uint8_t> bytes;
+  if (manager.WriteFile(path.c_str(), writer)) bytes = FileBytes(path);
+  manager.ForgetInstanceIDsOfFile(path.c_str());
+  for (const auto& entry : objects) DestroySingleObject(entry.first);
+  std::filesystem::remove(path);
+  return bytes;
+}
+
+Object* FreshManager(int classID) {
+  Object* object = ProduceObject(classID, 0, kMemBaseObject, CreationMode::Register);
+  object->Reset();
+  return object;
+}
+
+// The data builder's folder, and folders whose managers hold what a damaged or hand-made file can:
+// settings outside their ranges, and managers of other classes where the typed getters look.
+void WritePlayerStartupSeeds(const std::filesystem::path& dataFolder) {
+  Save("player_startup", "databuilder-data-folder",
+       DataFolderInput(FileBytes(dataFolder / "globalgamemanagers"), FileBytes(dataFolder / "globalgamemanagers.assets")));
+  InitPersistentManager();
+  const auto assets = [] { return SerializedFileBytes({{FreshManager(kClassIDPreloadData), 1}}); };
+  {
+    auto* time = static_cast<TimeManager*>(FreshManager(kClassIDTimeManager));
+    time->SetFixedDeltaTime(0.0f);
+    time->SetMaximumDeltaTime(-1.0f);
+    auto* quality = static_cast<QualitySettings*>(FreshManager(kClassIDQualitySettings));
+    quality->m_QualitySettings.clear();
+    quality->m_CurrentQuality = 7;
+    auto* player = static_cast<PlayerSettings*>(FreshManager(kClassIDPlayerSettings));
+    player->m_RenderingPath = 9;
+    const std::vector<uint8_t> managers =
+        SerializedFileBytes({{player, 1}, {FreshManager(kClassIDInputManager), 2}, {time, 8},
+                             {FreshManager(kClassIDBuildSettings), 11}, {quality, 12}});
+    Save("player_startup", "settings-out-of-range", DataFolderInput(managers, assets()));
+  }
+  {
+    // A build settings where the tag manager belongs and a time manager where the delayed calls do.
+    const std::vector<uint8_t> managers = SerializedFileBytes(
+        {{FreshManager(kClassIDPlayerSettings), 1}, {FreshManager(kClassIDInputManager), 2},
+         {FreshManager(kClassIDBuildSettings), 3}, {FreshManager(kClassIDTimeManager), 8},
+         {FreshManager(kClassIDTimeManager), 9}, {FreshManager(kClassIDBuildSettings), 11},
+         {FreshManager(kClassIDQualitySettings), 12}});
+    Save("player_startup", "managers-of-other-classes", DataFolderInput(managers, assets()));
+  }
+  CleanupPersistentManager();
+}
+
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s corpus-directory\n", argv[0]);
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: %s corpus-directory data-builder-folder\n", argv[0]);
     return 2;
   }
   gRoot = argv[1];
   StartEngineForFuzzing();
+  WritePlayerStartupSeeds(argv[2]);
   WriteSeeds<TagManager>(SerializedClass::kTagManager, "tag-manager");
   WriteSeeds<Font>(SerializedClass::kFont, "font");
   WriteSeeds<AudioSource>(SerializedClass::kAudioSource, "audio-source");

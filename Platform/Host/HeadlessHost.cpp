@@ -119,6 +119,10 @@ HostArguments ParseHostArguments(int argc, const char* const* argv) {
     const char* option = argv[i];
     const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
     bool ok = true;
+    if (std::strcmp(option, "-help") == 0 || std::strcmp(option, "--help") == 0) {
+      arguments.help = true;
+      return arguments;
+    }
     if (std::strcmp(option, "-unpaced") == 0) {
       arguments.config.pacing = HostPacing::kUnpaced;
       continue;
@@ -139,8 +143,9 @@ HostArguments ParseHostArguments(int argc, const char* const* argv) {
       ok = ParseEvent(value, event);
       if (ok) arguments.config.events.push_back(event);
     } else {
-      arguments.error = EngineString("unknown option ") + option;
-      return arguments;
+      // The engine's flags ("-batchmode", "-stackTraceLogType Full", ...) and their values, and any flag
+      // another part of the engine asks for by name.
+      continue;
     }
     if (!ok) {
       arguments.error = EngineString("bad value for ") + option;
@@ -149,4 +154,22 @@ HostArguments ParseHostArguments(int argc, const char* const* argv) {
     ++i;
   }
   return arguments;
+}
+
+EngineString HostUsageText() {
+  return EngineString(
+      "usage: orvex-player [options]\n"
+      "  -data <folder>           the data folder (default: the bundle's Data folder)\n"
+      "  -frames <n>              run n frames, then quit (default: until a quit event)\n"
+      "  -screen <w>x<h>          the screen size in pixels (default: 1136x640)\n"
+      "  -unpaced                 run frames one after the other, without waiting for the display link\n"
+      "  -virtual-clock           a clock that moves by one frame interval per frame\n"
+      "  -event <frame>:<event>   deliver activate, resign or quit before that frame\n"
+      "  -help, --help            print this text\n"
+      "engine flags (any letter case):\n"
+      "  -batchmode               not an interactive session\n"
+      "  -automated               not an interactive session\n"
+      "  -runNativeTests          run the native tests\n"
+      "  -stackTraceLogType <t>   None, ScriptOnly or Full: the stack traces the log report prints\n"
+      "other arguments are kept for the engine's queries\n");
 }

@@ -88,9 +88,13 @@ struct HostArguments {
   HostConfig config;
   EngineString dataFolder;  // empty: the bundle's "Data" folder
   int64_t frames = -1;      // -1: until a quit event
-  EngineString error;       // set, and the rest unspecified, when the line is malformed
+  bool help = false;        // "-help" or "--help": print HostUsageText and run nothing
+  EngineString error;       // set, and the rest unspecified, when one of the host's options is malformed
 };
 
-// "-data <folder>", "-frames <n>", "-screen <w>x<h>", "-unpaced", "-virtual-clock" and
-// "-event <frame>:<activate|resign|quit>"; anything else is an error.
+// The host's options: "-data <folder>", "-frames <n>", "-screen <w>x<h>", "-unpaced", "-virtual-clock"
+// and "-event <frame>:<activate|resign|quit>", and "-help". Every other argument belongs to the engine,
+// which reads the whole command line itself (SetupCommandLine, HasCommandLineArgument): it is skipped.
 HostArguments ParseHostArguments(int argc, const char* const* argv);
+// The host's options and the engine's flags, one line each.
+EngineString HostUsageText();

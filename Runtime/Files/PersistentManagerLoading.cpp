@@ -165,7 +165,7 @@ Object* PersistentManager::TakeCompletedObject(int32_t instanceID) {
     m_Loading.Erase(instanceID);
     object->RegisterInstanceID();
   }
-  object->AfterLoad(3);
+  object->AfterLoad(kAfterLoadReadFromFile);
   return object;
 }
 
@@ -248,7 +248,7 @@ void PersistentManager::IntegrateLoadedObjects() {
   AfterLoadQueue queue(kMemTempAlloc);
   FillAfterLoadQueue(queue);
   queue.RegisterAllInInstanceIDMap();
-  queue.RunAfterLoadSortedByInstanceID(3);
+  queue.RunAfterLoadSortedByInstanceID(kAfterLoadReadFromFile);
 }
 
 void PersistentManager::IntegrateUntilEmpty() {
@@ -430,7 +430,7 @@ bool PersistentManager::ReloadFromDisk(Object& object) {
   file->ReadObject(identifier.localIdentifierInFile, 1, true, &tree, &matching, object);
   object.AfterLoadThreaded();
   m_LoadingFileIndex = -1;
-  object.AfterLoad(3);
+  object.AfterLoad(kAfterLoadReadFromFile);
   IntegrateUntilEmpty();
   return true;
 }

@@ -11,6 +11,13 @@ void GameManager::ReleaseBeforeDestroy() {
 }
 
 GlobalGameManager::~GlobalGameManager() = default;
+
+void GlobalGameManager::AfterLoad(int mode) {
+  Super::AfterLoad(mode);
+  // Stored settings hold whatever the file holds: every way of loading one repairs it here, so no
+  // out-of-range value (a fixed step of 0, a quality index past the list) reaches the code that uses it.
+  if (mode == kAfterLoadReadFromFile) CheckConsistency();
+}
 LevelGameManager::~LevelGameManager() = default;
 
 ORVEX_DEFINE_VIRTUAL_TRANSFERS(GlobalGameManager)

@@ -32,6 +32,9 @@ class GlobalGameManager : public GameManager {
   ~GlobalGameManager() override;
 
   int GetClassID() const override { return kClassIDGlobalGameManager; }
+  // Read from a file, a settings manager repairs what it read (CheckConsistency) before the derived
+  // class's after-load step, which calls this first, acts on the values.
+  void AfterLoad(int mode) override;
   // The class name, for example "TimeManager".
   const char* GetName() const override { return GetClassName(); }
 

@@ -2,13 +2,34 @@
 
 #include <cassert>
 
+#include "Runtime/Foundation/Base/FormatString.h"
+#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameObjects/TagManager.h"
 
 constinit ManagerContext gManagerContext = {};
 
+namespace {
+// Set once the object now in the slot was reported as of another class; storing clears it.
+bool gReportedOtherClass[kManagerSlotCount] = {};
+}  // namespace
+
 void SetManagerInContext(int index, Object* manager) {
   assert(index >= 0 && index < kManagerSlotCount);
   gManagerContext.managers[index] = manager;
+  gReportedOtherClass[index] = false;
 }
 
-TagManager* GetTagManager() { return static_cast<TagManager*>(ManagerPtrByIndex(kManagerSlotTagManager)); }
+void ReportManagerOfOtherClass(int index, int expectedClassID) {
+  assert(index >= 0 && index < kManagerSlotCount);
+  // A getter runs every frame: one report per stored object, not one per frame.
+  if (gReportedOtherClass[index]) return;
+  gReportedOtherClass[index] = true;
+  const Object* manager = ManagerPtrByIndex(index);
+  const EngineString message =
+      FormatString("Manager slot %d holds a %s where a %s belongs; it is not used.", index,
+                   manager != nullptr ? ClassIDToName(manager->GetClassID()) : "", ClassIDToName(expectedClassID));
+  ORVEX_LOG_ERROR(message.c_str());
+}
+
+TagManager* GetTagManager() { return ManagerOfClass<TagManager>(kManagerSlotTagManager); }

@@ -27,5 +27,19 @@ inline Object* ManagerPtrByIndex(int index) {
 }
 inline bool IsManagerLoaded(int index) { return ManagerPtrByIndex(index) != nullptr; }
 
-// Null while the slot is empty (before the global managers are loaded, after the manager is destroyed).
+// The loading steps store whatever object the global managers file holds at a slot's path ID, so a
+// damaged file can put another class in a slot. Reports that once per stored object.
+void ReportManagerOfOtherClass(int index, int expectedClassID);
+// The slot's manager when it is of class T, else null: what every typed getter returns.
+template <class T>
+inline T* ManagerOfClass(int index) {
+  Object* manager = ManagerPtrByIndex(index);
+  if (manager == nullptr) return nullptr;
+  if (manager->GetClassID() == T::kStaticClassID) return static_cast<T*>(manager);
+  ReportManagerOfOtherClass(index, T::kStaticClassID);
+  return nullptr;
+}
+
+// Null while the slot is empty (before the global managers are loaded, after the manager is destroyed)
+// or holds another class.
 TagManager* GetTagManager();

@@ -45,6 +45,9 @@ enum ObjectEventKind : int {
   kObjectEventDropAnimatorState = 3,
 };
 
+// The after-load mode of an object the persistent manager has just read from a file.
+constexpr int kAfterLoadReadFromFile = 3;
+
 class Object;
 using ObjectEventCallback = void (*)(void* userData, Object* object, int eventKind);
 

@@ -110,9 +110,7 @@ Hash128 BuildSettings::GetScriptHash(const Hash128& scriptKey) const {
 }
 
 BuildSettings* GetBuildSettingsPtr() {
-  Object* manager = ManagerPtrByIndex(kManagerSlotBuildSettings);
-  if (manager == nullptr || manager->GetClassID() != kClassIDBuildSettings) return nullptr;
-  return static_cast<BuildSettings*>(manager);
+  return ManagerOfClass<BuildSettings>(kManagerSlotBuildSettings);
 }
 
 BuildSettings& GetBuildSettings() { return *GetBuildSettingsPtr(); }

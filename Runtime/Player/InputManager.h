@@ -174,9 +174,7 @@ class InputManager : public GlobalGameManager {
 
 // Null before the global managers are loaded. Inline: every frame asks.
 inline InputManager* GetInputManagerPtr() {
-  Object* manager = ManagerPtrByIndex(kManagerSlotInputManager);
-  if (manager == nullptr || manager->GetClassID() != kClassIDInputManager) return nullptr;
-  return static_cast<InputManager*>(manager);
+  return ManagerOfClass<InputManager>(kManagerSlotInputManager);
 }
 InputManager& GetInputManager();
 

@@ -89,9 +89,7 @@ int32_t PlayerSettings::GetDesiredColorSpace() const {
 }
 
 PlayerSettings* GetPlayerSettingsPtr() {
-  Object* manager = ManagerPtrByIndex(kManagerSlotPlayerSettings);
-  if (manager == nullptr || manager->GetClassID() != kClassIDPlayerSettings) return nullptr;
-  return static_cast<PlayerSettings*>(manager);
+  return ManagerOfClass<PlayerSettings>(kManagerSlotPlayerSettings);
 }
 
 PlayerSettings& GetPlayerSettings() { return *GetPlayerSettingsPtr(); }

@@ -166,9 +166,7 @@ void QualitySettings::ApplyExpensiveChanges() {
 }
 
 QualitySettings* GetQualitySettingsPtr() {
-  Object* manager = ManagerPtrByIndex(kManagerSlotQualitySettings);
-  if (manager == nullptr || manager->GetClassID() != kClassIDQualitySettings) return nullptr;
-  return static_cast<QualitySettings*>(manager);
+  return ManagerOfClass<QualitySettings>(kManagerSlotQualitySettings);
 }
 
 QualitySettings& GetQualitySettings() { return *GetQualitySettingsPtr(); }

@@ -134,7 +134,10 @@ inline bool TimeManager::StepFixedTime() {
   // fixed holder just written.
   TimeHolder fixed = m_FixedTime;
   const double next = fixed.curFrameTime + static_cast<double>(fixed.deltaTime);
-  if (next > m_DynamicTime.curFrameTime && !m_FirstFixedFrame) {
+  // A step that does not move the fixed clock forward (0, negative, NaN, or too small to change it)
+  // would be due for ever: no step is due then, whatever set it.
+  const bool advances = next > fixed.curFrameTime;
+  if ((next > m_DynamicTime.curFrameTime || !advances) && !m_FirstFixedFrame) {
     m_ActiveTime = m_DynamicTime;
     m_InFixedTimeStep = false;
     PublishFrameClock();
@@ -164,8 +167,6 @@ inline void TimeManager::PublishFrameClock() const {
 
 // Null before the global managers are loaded. Inline: the frame's first step.
 inline TimeManager* GetTimeManagerPtr() {
-  Object* manager = ManagerPtrByIndex(kManagerSlotTimeManager);
-  if (manager == nullptr || manager->GetClassID() != kClassIDTimeManager) return nullptr;
-  return static_cast<TimeManager*>(manager);
+  return ManagerOfClass<TimeManager>(kManagerSlotTimeManager);
 }
 TimeManager& GetTimeManager();

@@ -112,11 +112,32 @@ TEST(PlayerProcess, StartsOnADataFolderOfTheIndependentPythonWriters) {
 }
 
 TEST(PlayerProcess, MalformedCommandLinesAreRefused) {
-  for (const char* arguments : {"-frames", "-frames -3", "-frames 1x", "-screen 0x640", "-screen 1136", "-event 3:jump",
-                                "-event :quit", "-bogus"}) {
+  for (const char* arguments : {"-frames", "-frames -3", "-frames 1x", "-frames abc", "-screen 0x640", "-screen 1136",
+                                "-event 3:jump", "-event :quit", "-batchmode -frames abc"}) {
     const RunResult run = RunPlayer(arguments);
     EXPECT_EQ(run.exitCode, 2) << arguments << "\n" << run.output;
     EXPECT_NE(run.output.find("orvex-player: "), std::string::npos) << arguments;
+  }
+}
+
+TEST(PlayerProcess, TheEnginesFlagsAndOtherArgumentsAreAccepted) {
+  for (const char* flags : {"-batchmode", "-BATCHMODE -automated", "-stackTraceLogType Full -runNativeTests",
+                            "-some-flag value"}) {
+    const RunResult run =
+        RunPlayer(std::string("-data '") + build_paths::kTestDataDir + "' -frames 2 -unpaced " + flags);
+    EXPECT_EQ(run.exitCode, 0) << flags << "\n" << run.output;
+    EXPECT_EQ(CountOf(run.output, kStartupLine), 1u) << flags << "\n" << run.output;
+  }
+}
+
+TEST(PlayerProcess, HelpPrintsTheOptionsAndTheEnginesFlagsAndRunsNothing) {
+  for (const char* flag : {"-help", "--help"}) {
+    const RunResult run = RunPlayer(std::string("-data '") + build_paths::kTestDataDir + "' " + flag);
+    EXPECT_EQ(run.exitCode, 0) << flag << "\n" << run.output;
+    EXPECT_EQ(CountOf(run.output, kStartupLine), 0u) << run.output;
+    for (const char* option : {"-data", "-frames", "-screen", "-unpaced", "-virtual-clock", "-event", "-batchmode",
+                               "-automated", "-runNativeTests", "-stackTraceLogType"})
+      EXPECT_EQ(CountOf(run.output, std::string("\n  ") + option + " "), 1u) << option << "\n" << run.output;
   }
 }
 

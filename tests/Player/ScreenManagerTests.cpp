@@ -183,4 +183,44 @@ TEST(HeadlessHost, CommandLines) {
   }
 }
 
+TEST(HeadlessHost, ArgumentsThatAreNotTheHostsAreLeftToTheEngine) {
+  // The engine's flags in any letter case, their values, and flags other parts of the engine ask for.
+  struct Case {
+    std::vector<const char*> line;
+    int64_t frames;
+  };
+  const Case cases[] = {
+      {{"p", "-batchmode"}, -1},
+      {{"p", "-BatchMode", "-frames", "3"}, 3},
+      {{"p", "-stackTraceLogType", "Full", "-automated", "-runNativeTests"}, -1},
+      {{"p", "-frames", "4", "-no-extensions", "stray", "-force-clamped"}, 4},
+  };
+  for (const Case& c : cases) {
+    const HostArguments parsed = ParseHostArguments(static_cast<int>(c.line.size()), c.line.data());
+    EXPECT_TRUE(parsed.error.empty()) << c.line[1] << ": " << parsed.error.c_str();
+    EXPECT_FALSE(parsed.help) << c.line[1];
+    EXPECT_EQ(parsed.frames, c.frames) << c.line[1];
+  }
+  const char* both[] = {"p", "-batchmode", "-frames", "7", "-unpaced"};
+  const HostArguments parsed = ParseHostArguments(5, both);
+  EXPECT_EQ(parsed.frames, 7);
+  EXPECT_EQ(parsed.config.pacing, HostPacing::kUnpaced);
+  // The host's own options keep their checks among the engine's flags.
+  const char* malformed[] = {"p", "-batchmode", "-frames", "abc"};
+  EXPECT_EQ(std::string(ParseHostArguments(4, malformed).error.c_str()), "bad value for -frames");
+}
+
+TEST(HeadlessHost, HelpAsksForTheUsageText) {
+  for (const char* flag : {"-help", "--help"}) {
+    const char* line[] = {"p", "-batchmode", flag, "-frames", "abc"};
+    const HostArguments parsed = ParseHostArguments(5, line);
+    EXPECT_TRUE(parsed.help) << flag;
+    EXPECT_TRUE(parsed.error.empty()) << flag;
+  }
+  const std::string usage = HostUsageText().c_str();
+  for (const char* option : {"-data", "-frames", "-screen", "-unpaced", "-virtual-clock", "-event", "-help",
+                             "-batchmode", "-automated", "-runNativeTests", "-stackTraceLogType"})
+    EXPECT_NE(usage.find(std::string("\n  ") + option), std::string::npos) << option;
+}
+
 }  // namespace

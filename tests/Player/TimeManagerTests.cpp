@@ -146,6 +146,24 @@ TEST_F(TimeManagerTest, CheckConsistencyRepairsStoredSteps) {
   }
 }
 
+TEST_F(TimeManagerTest, AFixedStepThatCannotMoveTheFixedClockIsNeverDue) {
+  // Set without the repair a load runs; a step that never advances the fixed clock would be due for ever.
+  const float steps[] = {0.0f, -0.02f, -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()};
+  for (float step : steps) {
+    time.SetFixedDeltaTime(step);
+    time.ResetTime(true);
+    for (int frame = 0; frame < 4; ++frame) {
+      gNow += 0.1;
+      time.Update();
+      int due = 0;
+      while (due < 1000 && time.StepFixedTime()) ++due;
+      // Only the first step after a reset, which runs without advancing the clock, is taken.
+      EXPECT_EQ(due, frame == 0 ? 1 : 0) << step << " frame " << frame;
+      EXPECT_FALSE(time.IsInFixedTimeStep()) << step;
+    }
+  }
+}
+
 TEST_F(TimeManagerTest, TheManagerInItsSlotDrivesTheObjectLayersFrameClock) {
   SetManagerInContext(kManagerSlotTimeManager, &time);
   time.ResetTime(true);

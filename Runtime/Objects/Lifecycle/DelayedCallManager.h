@@ -109,8 +109,8 @@ class DelayedCallManager : public GlobalGameManager {
   int32_t m_RunCounter;
 };
 
-// Null while the slot is empty (before the global managers are loaded, after the manager is destroyed).
-// Inline: a frame asks five times.
+// Null while the slot is empty (before the global managers are loaded, after the manager is destroyed)
+// or holds another class. Inline: a frame asks five times.
 inline DelayedCallManager* GetDelayedCallManager() {
-  return static_cast<DelayedCallManager*>(ManagerPtrByIndex(kManagerSlotDelayedCallManager));
+  return ManagerOfClass<DelayedCallManager>(kManagerSlotDelayedCallManager);
 }
