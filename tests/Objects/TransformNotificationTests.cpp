@@ -14,6 +14,10 @@
 
 using namespace game_object_tests;
 
+struct TransformTestAccess {
+  static void RecordPendingChanges(Transform& transform, int32_t mask) { transform.m_PendingChanges |= mask; }
+};
+
 namespace {
 
 // Handles the parent message only.
@@ -148,6 +152,27 @@ TEST_F(TransformNotification, OwnPendingChangesReplaceByAncestorAndReachTheChild
   EXPECT_EQ(Masks(moved), std::vector<int>{1});
   EXPECT_EQ(Masks(child), std::vector<int>{3});
   EXPECT_EQ(Masks(grandchild), std::vector<int>{1 | 2 | 0x100});
+}
+
+// Every bit of the change mask survives being recorded as pending: the flush hands it to the transform's
+// listener (own changes never count as an ancestor's, so the by-ancestor bit alone arrives as 0) and to
+// the listeners below, with position and by-ancestor added.
+TEST_F(TransformNotification, EveryChangeBitRecordedAsPendingReachesTheListeners) {
+  const int32_t bits[] = {kChangedPosition, kChangedRotation,     kChangedScale,     kChangedParent,
+                          kChangedInternally, kChangedSiblingOrder, kChangedByAncestor};
+  for (const int32_t bit : bits) {
+    SCOPED_TRACE(bit);
+    SetUp();
+    TransformTestAccess::RecordPendingChanges(*moved, bit);
+    EXPECT_EQ(moved->GetPendingChanges(), bit);
+    parent->FlushPendingChanges();
+    EXPECT_EQ(Masks(moved), std::vector<int>{bit & ~kChangedByAncestor});
+    const int below = bit | kChangedPosition | kChangedByAncestor;
+    EXPECT_EQ(Masks(child), std::vector<int>{below});
+    EXPECT_EQ(Masks(grandchild), std::vector<int>{below});
+    EXPECT_TRUE(Masks(sibling).empty());
+    EXPECT_EQ(moved->GetPendingChanges(), 0);
+  }
 }
 
 TEST_F(TransformNotification, DeferredSettersRecordBitsAndTheFlushNotifiesOncePerSubtree) {

@@ -4,23 +4,19 @@
 #include <cassert>
 #include <cstdlib>
 
-// The registry runs before anything else of the engine and sits below the log report, so it names the
-// report's entry point (Logging/LogAssert.h) instead of including the logging folder. A change of that
-// signature fails the link here rather than passing silently.
-void ReportLogMessage(const char* message, int errorNum, const char* file, int line, int mode, int instanceID,
-                      int identifier, void* extra);
+#include "Runtime/Foundation/Base/ReportSink.h"
 
 namespace {
 constinit StaticInitRegistry gStaticInitRegistry;
-// kLogModeFatal of the log report.
-constexpr int kFatalLogMode = 0x8011;
 }  // namespace
 
 void StaticInitRegistry::Register(StaticInitFunction initialize, StaticInitFunction cleanup, int32_t order,
                                   void* userData) {
   if (m_Count >= kCapacity) {
-    ReportLogMessage("Too many static initializers registered (the table holds 350).", 0, __FILE__, __LINE__,
-                     kFatalLogMode, 0, 0, nullptr);
+    // Registrations come while the program loads, perhaps before the log report has installed itself:
+    // the sink prints the report on standard output then.
+    ReportThroughSink("Too many static initializers registered (the table holds 350).", __FILE__, __LINE__,
+                      kLogModeFatal);
     std::exit(-1);
   }
   m_Entries[m_Count++] = StaticInitEntry{order, userData, initialize, cleanup, false};

@@ -142,6 +142,12 @@ constinit RuntimeStatic<LogMessageOnceSet> gLogMessages(kMemUtility, 16);
 struct RegisterLogMessages {
   RegisterLogMessages() { gLogMessages.Initialize("Logging", "LogMessages", kRuntimeStaticCreateAtStartup, 0); }
 } gRegisterLogMessages;
+
+// The floor below hands this report its reports (the memory system's among them) from the moment the
+// program loads; the player and every test program link this unit, so all of them have it.
+struct InstallReportSink {
+  InstallReportSink() { SetReportSink(&ReportLogMessage); }
+} gInstallReportSink;
 }  // namespace
 
 LogType LogTypeForMode(int mode) {

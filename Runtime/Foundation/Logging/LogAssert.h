@@ -9,22 +9,11 @@
 #include <cstdarg>
 
 #include "Runtime/Foundation/Base/MemLabel.h"
+#include "Runtime/Foundation/Base/ReportSink.h"  // the mode flags
 
 template <MemLabel Label>
 class LabelledString;
 using EngineString = LabelledString<kMemString>;
-
-// Mode flags of a report, as callers pass them.
-enum : int {
-  kLogModeError = 0x1,
-  kLogModeSizeOverflow = 0x11,
-  kLogModeLog = 0x4,
-  kLogModeFatal = 0x8011,  // out of memory, corrupt data files; Base/StaticInitializers.cpp spells it itself
-  kLogModeWarning = 0x200,
-  kLogModeScriptCache = 0x804,       // error type, printed at the log level
-  kLogModeNoManagedTrace = 0x40001,  // error the bridge must not attach a managed stack trace to
-  kLogModeException = 0x20104,       // managed exception, dispatched by the scripting bridge
-};
 
 // What a report is, as log callbacks and scripts see it.
 enum LogType : int {

@@ -6,6 +6,7 @@
 #include <cassert>
 #include <cstring>
 
+#include "Runtime/Foundation/Base/ReportSink.h"
 #include "Runtime/Foundation/Memory/MemoryReport.h"
 #include "Runtime/Foundation/Memory/SystemBlockHeader.h"
 #include "Runtime/Foundation/Threads/Thread.h"
@@ -48,7 +49,7 @@ void* DynamicHeapAllocator<LLAlloc>::Allocate(size_t size, int alignment) {
 
   size_t requestSize;
   if (!RoundRequestSize(size, align, &requestSize)) {
-    MemoryReport::Message(MemoryReport::kLevelError, "Size overflow in allocator.", __FILE__, __LINE__);
+    ReportThroughSink("Size overflow in allocator.", __FILE__, __LINE__, kLogModeSizeOverflow);
     return nullptr;
   }
 
@@ -207,7 +208,7 @@ template <class LLAlloc>
 void* DynamicHeapAllocator<LLAlloc>::AllocateLarge(size_t size, size_t alignment) {
   size_t rawSize;
   if (__builtin_add_overflow(size, alignment - 1 + SystemBlockHeader::kHeaderSize, &rawSize)) {
-    MemoryReport::Message(MemoryReport::kLevelError, "Size overflow in allocator.", __FILE__, __LINE__);
+    ReportThroughSink("Size overflow in allocator.", __FILE__, __LINE__, kLogModeSizeOverflow);
     return nullptr;
   }
 

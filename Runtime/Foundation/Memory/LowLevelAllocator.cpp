@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "Runtime/Foundation/Memory/MemoryReport.h"
+#include "Runtime/Foundation/Base/ReportSink.h"
 
 void* LowLevelAllocator::Malloc(size_t size) { return std::malloc(size); }
 
@@ -15,7 +15,7 @@ void LowLevelAllocator::Free(void* p, size_t /*size*/) {
 void* LowLevelAllocator::CallocChecked(size_t count, size_t size) {
   size_t bytes;
   if (__builtin_mul_overflow(count, size, &bytes)) {
-    MemoryReport::Message(MemoryReport::kLevelError, "Overflow in memory allocator.", __FILE__, __LINE__);
+    ReportThroughSink("Overflow in memory allocator.", __FILE__, __LINE__, kLogModeSizeOverflow);
     return nullptr;
   }
   return std::calloc(1, bytes);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "Runtime/Foundation/Base/ReportSink.h"
 #include "Runtime/Foundation/Memory/BaseAllocator.h"
 #include "Runtime/Foundation/Memory/DynamicHeapAllocator.h"
 #include "Runtime/Foundation/Memory/IphoneNewLabelAllocator.h"
@@ -77,8 +78,8 @@ BaseAllocator* MemoryManager::GetAllocator(MemLabel label) {
 
 void MemoryManager::ReportSizeOverflow(int options) {
   const bool acceptsFailure = (options & kAllocateOptionReturnNullIfOutOfMemory) != 0;
-  MemoryReport::Message(acceptsFailure ? MemoryReport::kLevelWarning : MemoryReport::kLevelError,
-                        "Overflow in memory allocator.", __FILE__, __LINE__);
+  ReportThroughSink("Overflow in memory allocator.", __FILE__, __LINE__,
+                    acceptsFailure ? kLogModeWarning : kLogModeSizeOverflow);
 }
 
 void* MemoryManager::Allocate(size_t size, size_t alignment, MemLabel label, int options, const char* file,
@@ -214,7 +215,7 @@ void* MemoryManager::Reallocate(void* p, size_t size, size_t alignment, MemLabel
   BaseAllocator* owner = GetAllocatorContainingPtr(p);
   if (owner == nullptr) {
     // Its size is unknown, so nothing can be copied: fail rather than hand back a block without the data.
-    MemoryReport::Message(MemoryReport::kLevelError, "Could not reallocate a block that no allocator owns.", file, line);
+    ReportThroughSink("Could not reallocate a block that no allocator owns.", file, line, kLogModeError);
     return nullptr;
   }
   return MoveToNewBlock(p, owner, size, alignment, label, options, file, line);
@@ -245,7 +246,7 @@ void MemoryManager::ReportOutOfMemory(size_t size, size_t alignment, MemLabel la
                        size, int(alignment), GetMemLabelName(label), line, file);
   FormatMemoryOverview(text + used, sizeof(text) - used);
   MemoryReport::Print("%s", text);
-  MemoryReport::Message(MemoryReport::kLevelError, text, file, line);
+  ReportThroughSink(text, file, line, kLogModeFatal);
   reporting = false;
 }
 

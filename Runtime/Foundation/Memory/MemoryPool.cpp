@@ -1,8 +1,9 @@
 #include "Runtime/Foundation/Memory/MemoryPool.h"
 
 #include <cassert>
+#include <cstdio>
 
-#include "Runtime/Foundation/Memory/MemoryReport.h"
+#include "Runtime/Foundation/Base/ReportSink.h"
 
 MemoryPool::MemoryPool(bool, const char*, int blockSize, int chunkSize, MemLabel label, int alignment)
     : m_BlockSize(blockSize < kMinBlockSize ? kMinBlockSize : blockSize),
@@ -23,9 +24,10 @@ MemoryPool::~MemoryPool() {
 
 void* MemoryPool::Allocate(size_t size) {
   if (size > static_cast<size_t>(m_BlockSize)) {
-    MemoryReport::Messagef(MemoryReport::kLevelError, __FILE__, __LINE__,
-                           "requested larger amount than block size! requested: %d, blocksize: %d",
-                           static_cast<int>(size), m_BlockSize);
+    char message[128];
+    std::snprintf(message, sizeof(message), "requested larger amount than block size! requested: %d, blocksize: %d",
+                  static_cast<int>(size), m_BlockSize);
+    ReportThroughSink(message, __FILE__, __LINE__, kLogModeError);
     return nullptr;
   }
   if (m_FreeList == nullptr) AllocateChunk();
@@ -47,7 +49,7 @@ void MemoryPool::AllocateChunk() {
   char* chunk = static_cast<char*>(AllocateWithLabel(static_cast<size_t>(m_ChunkSize),
                                                      static_cast<size_t>(m_Alignment), m_Label, 0, __FILE__, __LINE__));
   if (chunk == nullptr) {
-    MemoryReport::Message(MemoryReport::kLevelError, "out of memory!", __FILE__, __LINE__);
+    ReportThroughSink("out of memory!", __FILE__, __LINE__, kLogModeError);
     return;
   }
   m_Chunks.push_back(chunk);

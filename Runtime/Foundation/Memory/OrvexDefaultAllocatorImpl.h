@@ -8,7 +8,7 @@
 #include <new>
 
 #include "Runtime/Foundation/Memory/LowLevelAllocator.h"
-#include "Runtime/Foundation/Memory/MemoryReport.h"
+#include "Runtime/Foundation/Base/ReportSink.h"
 #include "Runtime/Foundation/Memory/SystemBlockHeader.h"
 
 namespace OrvexDefaultAllocatorDetail {
@@ -416,7 +416,7 @@ bool OrvexDefaultAllocator<LLAlloc>::RegisterAllocationSlow(const void* p, size_
     TakeOverEmptiedRegion(Upper(p));
   }
   if (extraRegion)
-    MemoryReport::Message(MemoryReport::kLevelError, "Using memoryadresses from more that 16GB of memory", __FILE__, __LINE__);
+    ReportThroughSink("Using memoryadresses from more that 16GB of memory", __FILE__, __LINE__, kLogModeError);
   return registered;
 }
 

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "Runtime/Foundation/Memory/MemoryManager.h"
-#include "Runtime/Foundation/Memory/MemoryReport.h"
+#include "Runtime/Foundation/Base/ReportSink.h"
 #include "Runtime/Foundation/Memory/StackAllocator.h"
 
 namespace {
@@ -15,8 +15,8 @@ constinit std::atomic<int> gTLSAllocatorInstances{0};
 template <class T>
 TLSAllocator<T>::TLSAllocator(const char* name) : BaseAllocator(name) {
   if (gTLSAllocatorInstances.fetch_add(1) != 0)
-    MemoryReport::Message(MemoryReport::kLevelError,
-                          "Only one instance of the TLS allocator is allowed because of TLS implementation", __FILE__, __LINE__);
+    ReportThroughSink("Only one instance of the TLS allocator is allowed because of TLS implementation", __FILE__,
+                      __LINE__, kLogModeError);
   for (std::atomic<T*>& slot : m_Registry) slot.store(nullptr, std::memory_order_relaxed);
 }
 

@@ -8,7 +8,7 @@
 
 #include "Runtime/Foundation/Memory/LowLevelAllocator.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
-#include "Runtime/Foundation/Memory/MemoryReport.h"
+#include "Runtime/Foundation/Base/ReportSink.h"
 
 // Atomics on the block records use the default sequentially consistent order throughout: the
 // reasoning that a block is reset only while nobody holds a reference to it rests on one total order
@@ -45,8 +45,8 @@ size_t EffectiveAlignment(int alignment) {
 }
 
 void ReportInvalidPointer() {
-  MemoryReport::Message(MemoryReport::kLevelError,
-                        "Invalid memory pointer was detected in ThreadsafeLinearAllocator::Deallocate!", __FILE__, __LINE__);
+  ReportThroughSink("Invalid memory pointer was detected in ThreadsafeLinearAllocator::Deallocate!", __FILE__, __LINE__,
+                    kLogModeError);
 }
 
 }  // namespace
@@ -372,7 +372,6 @@ void ThreadsafeLinearAllocator::FrameMaintenance(bool cleanup) {
   m_FrameLive[(slot + kFrameSlots - 1) % kFrameSlots].store(0, std::memory_order_relaxed);
   m_FrameSlot.store((slot + 1) % kFrameSlots, std::memory_order_release);
   if (cleanup && HasLiveAllocations())
-    MemoryReport::Message(MemoryReport::kLevelError,
-                          "There are remaining Allocations on the JobTempAlloc. This is a leak, and will impact performance",
-                          __FILE__, __LINE__);
+    ReportThroughSink("There are remaining Allocations on the JobTempAlloc. This is a leak, and will impact performance",
+                      __FILE__, __LINE__, kLogModeError);
 }

@@ -144,7 +144,7 @@ class Transform : public Component {
   void FlushPendingChanges();
   void BroadcastBeforeParentChanged();
   void BroadcastMessageAny(const MessageIdentifier& message, MessageData& data);
-  uint8_t GetPendingChanges() const { return m_PendingChanges; }
+  int32_t GetPendingChanges() const { return m_PendingChanges; }
   uint8_t GetSendsChangeMessage() const { return m_SendsChangeMessage; }
   void SetSendsChangeMessage(uint8_t value) { m_SendsChangeMessage = value; }
 
@@ -155,6 +155,8 @@ class Transform : public Component {
   friend void MergeTransformInto(Transform& source, Transform& target, bool copy);
   // Its rectangle owns the local x and y, which it stores and reports itself.
   friend class RectTransform;
+  // Tests record change bits as pending that no setter records, to follow each bit through a flush.
+  friend struct TransformTestAccess;
   static TransformScaleBits CalculateLocalToWorldLongChain(Transform& transform);
   void JoinSceneRoots(Scene* scene);
 
@@ -164,11 +166,13 @@ class Transform : public Component {
   Vector3f m_LocalPosition;
   uint8_t m_SendsChangeMessage;
   bool m_HasCachedMatrix;
-  uint8_t m_PendingChanges;
-  uint8_t m_ScaleBits;
+  // Wide enough for every change bit (by-ancestor is 0x100); the scale bits sit further down so that
+  // the flags still take four bytes.
+  uint16_t m_PendingChanges;
   Quaternionf m_LocalRotation;
   Vector3f m_LocalScale;
   uint8_t m_CachedWorldScaleBits;
+  uint8_t m_ScaleBits;
   Transform* m_Father;
   IntrusiveListNode<Transform> m_SceneRootLink;
   Scene* m_Scene;
