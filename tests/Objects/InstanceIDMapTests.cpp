@@ -164,7 +164,10 @@ TEST(InstanceIDMap, RoomForABatchEndsAsTheInsertionsOneByOne) {
     for (int i = 0; i < c.kept; ++i) EXPECT_EQ(reserved.Lookup(2 + 2 * i), Fake(i));
     for (int i = 0; i < c.erased; ++i) EXPECT_EQ(reserved.Lookup(2 + 2 * (c.kept + i)), nullptr);
     for (int i = 0; i < c.batch; ++i) EXPECT_EQ(reserved.Lookup(first + 2 * i), Fake(i));
-    if (bucketsReserved != bucketsBefore) EXPECT_NE(retired, nullptr);  // a shrink and regrowth may end equal
+    // A shrink and regrowth may end at the size it started from.
+    if (bucketsReserved != bucketsBefore) {
+      EXPECT_NE(retired, nullptr);
+    }
     InstanceIDMap::FreeRetired(retired);
     EXPECT_EQ(allocator->GetAllocatedMemorySize() + bucketsBefore * kBucketBytes,
               before + reserved.BucketCount() * kBucketBytes);
