@@ -10,15 +10,11 @@
 #include <sched.h>
 
 #include <atomic>
-#include <cstdio>
 #include <cstdlib>
 
 #include "os/Event.h"
 #include "os/Semaphore.h"
 #include "os/Thread.h"
-#include "vm/Class.h"
-#include "vm/Exception.h"
-#include "vm/Profiler.h"
 
 namespace travik {
 namespace gc {
@@ -44,18 +40,11 @@ FinalizerThread& Finalizer() {
 
 FinalizerThread& g_FinalizerAtLoad = Finalizer();
 
-void RunFinalizer(void* object, void*) {
-  TravikObject* target = static_cast<TravikObject*>(object);
-  const MethodInfo* finalizer = vm::Class::GetFinalizer(target->klass);
-  if (finalizer == nullptr || finalizer->methodPointer == nullptr || finalizer->invoker == nullptr) return;
-  try {
-    finalizer->invoker(finalizer->methodPointer, finalizer, target, nullptr, nullptr);
-  } catch (const TravikExceptionWrapper& wrapper) {
-    // A throwing finalizer must not end the finalizer thread: the exception is reported and dropped.
-    const TravikClass* klass = wrapper.exception->klass;
-    std::fprintf(stderr, "Unhandled exception in a finalizer of %s: %s.%s: %s\n", target->klass->name,
-                 klass->namespaceName, klass->name, vm::Exception::GetMessageUtf8(wrapper.exception).c_str());
-  }
+std::atomic<GarbageCollector::CollectionEventFunction> g_CollectionEventSink{nullptr};
+std::atomic<GarbageCollector::HeapResizeFunction> g_HeapResizeSink{nullptr};
+
+void RunFinalizer(void* object, void* finalize) {
+  reinterpret_cast<GarbageCollector::FinalizeFunction>(finalize)(static_cast<TravikObject*>(object));
 }
 
 void FinalizerBody(void*) {
@@ -72,8 +61,15 @@ void FinalizerBody(void*) {
   GarbageCollector::UnregisterThread();
 }
 
-void GC_CALLBACK ForwardCollectionEvent(GC_EventType event) { vm::Profiler::NotifyCollectorEvent(static_cast<int>(event)); }
-void GC_CALLBACK ForwardHeapResize(GC_word newSize) { vm::Profiler::NotifyHeapResize(static_cast<size_t>(newSize)); }
+void GC_CALLBACK ForwardCollectionEvent(GC_EventType event) {
+  if (GarbageCollector::CollectionEventFunction sink = g_CollectionEventSink.load(std::memory_order_acquire))
+    sink(static_cast<int>(event));
+}
+
+void GC_CALLBACK ForwardHeapResize(GC_word newSize) {
+  if (GarbageCollector::HeapResizeFunction sink = g_HeapResizeSink.load(std::memory_order_acquire))
+    sink(static_cast<size_t>(newSize));
+}
 
 void* ReadLink(void* slot) { return *static_cast<void**>(slot); }
 
@@ -123,8 +119,8 @@ void GarbageCollector::UninitializeFinalizers() {
 
 void GarbageCollector::NotifyFinalizers() { Finalizer().wakeUp.Post(1); }
 
-void GarbageCollector::RegisterFinalizer(TravikObject* object) {
-  GC_register_finalizer_no_order(object, &RunFinalizer, nullptr, nullptr, nullptr);
+void GarbageCollector::RegisterFinalizer(TravikObject* object, FinalizeFunction finalize) {
+  GC_register_finalizer_no_order(object, &RunFinalizer, reinterpret_cast<void*>(finalize), nullptr, nullptr);
 }
 
 void GarbageCollector::UnregisterFinalizer(TravikObject* object) {
@@ -195,6 +191,11 @@ void* GarbageCollector::MakeDescriptorForObject(const uint64_t* bitmap, int bitC
 void GarbageCollector::StopWorld() { GC_stop_world_external(); }
 
 void GarbageCollector::StartWorld() { GC_start_world_external(); }
+
+void GarbageCollector::SetEventSink(CollectionEventFunction collectionEvent, HeapResizeFunction heapResize) {
+  g_CollectionEventSink.store(collectionEvent, std::memory_order_release);
+  g_HeapResizeSink.store(heapResize, std::memory_order_release);
+}
 
 void GarbageCollector::Collect() { GC_gcollect(); }
 

@@ -21,7 +21,10 @@ class GarbageCollector {
   static void UninitializeFinalizers();
   // The collector's notifier: one pass of the finalizer thread per batch of ready objects.
   static void NotifyFinalizers();
-  static void RegisterFinalizer(TravikObject* object);
+  // The collector knows objects, not classes: the layer that made the object says how to finalize it.
+  // The function runs on the finalizer thread once the object is unreachable.
+  typedef void (*FinalizeFunction)(TravikObject* object);
+  static void RegisterFinalizer(TravikObject* object, FinalizeFunction finalize);
   static void UnregisterFinalizer(TravikObject* object);
   // Runs the queue of finalization-ready objects on the calling thread; the number run.
   static int InvokeFinalizers();
@@ -66,6 +69,12 @@ class GarbageCollector {
   // Paired on one thread; the caller must not allocate managed memory in between.
   static void StopWorld();
   static void StartWorld();
+
+  // Where the collector's own notices go (collection phases, heap growth): the layer that observes
+  // them installs its functions; a notice before that, or with a null function, is dropped.
+  typedef void (*CollectionEventFunction)(int eventCode);
+  typedef void (*HeapResizeFunction)(size_t newHeapSize);
+  static void SetEventSink(CollectionEventFunction collectionEvent, HeapResizeFunction heapResize);
 
   static void Collect();
   static int32_t GetMaxGeneration() { return 0; }

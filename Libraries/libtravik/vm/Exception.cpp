@@ -110,13 +110,30 @@ void Exception::RaiseFromHResult(int32_t hresult) {
 
 void Exception::RaiseIndexOutOfRangeException() { Raise(GetIndexOutOfRangeException()); }
 void Exception::RaiseInvalidCastException(const char* message) { Raise(GetInvalidCastException(message)); }
-void Exception::RaiseOverflowException() { Raise(GetOverflowException("Arithmetic operation resulted in an overflow.")); }
-void Exception::RaiseArgumentException(const char* message) { Raise(GetArgumentException(nullptr, message)); }
+void Exception::RaiseOverflowException() { RaiseOverflowException("Arithmetic operation resulted in an overflow."); }
+void Exception::RaiseOverflowException(const char* message) { Raise(GetOverflowException(message)); }
+void Exception::RaiseDivideByZeroException() { Raise(GetDivideByZeroException()); }
+void Exception::RaiseArgumentException(const char* paramName, const char* message) {
+  Raise(GetArgumentException(paramName, message));
+}
 void Exception::RaiseArgumentNullException(const char* paramName) { Raise(GetArgumentNullException(paramName)); }
+void Exception::RaiseArgumentOutOfRangeException(const char* paramName) {
+  Raise(GetArgumentOutOfRangeException(paramName));
+}
+void Exception::RaiseRankException(const char* message) { Raise(GetRankException(message)); }
+void Exception::RaiseFormatException(const char* message) { Raise(GetFormatException(message)); }
+void Exception::RaiseInvalidOperationException(const char* message) { Raise(GetInvalidOperationException(message)); }
 void Exception::RaiseMissingMethodException(const char* message) { Raise(GetMissingMethodException(message)); }
 void Exception::RaiseNotSupportedException(const char* message) { Raise(GetNotSupportedException(message)); }
 void Exception::RaiseExecutionEngineException(const char* message) { Raise(GetExecutionEngineException(message)); }
 void Exception::RaiseMaxGenericNestingException() { Raise(GetMaxGenericNestingException()); }
+
+void Exception::RaiseUnsupportedInternalCall(const char* sourcePath, int line, const char* classAndMethod,
+                                             const char* reason) {
+  const std::string message = std::string(sourcePath) + "(" + std::to_string(line) +
+                              ") : Unsupported internal call for Travik:" + classAndMethod + " - " + reason;
+  RaiseNotSupportedException(message.c_str());
+}
 
 std::string Exception::FormatInvalidCastMessage(const TravikClass* from, const TravikClass* to) {
   if (from == nullptr || to == nullptr) return std::string();
@@ -143,6 +160,16 @@ TravikException* Exception::GetArgumentNullException(const char* paramName) {
   exception->paramName = OptionalString(paramName);
   return exception;
 }
+
+TravikException* Exception::GetArgumentOutOfRangeException(const char* paramName) {
+  TravikArgumentException* exception =
+      static_cast<TravikArgumentException*>(Get("System", "ArgumentOutOfRangeException", nullptr));
+  if (paramName != nullptr) exception->paramName = String::New(paramName);
+  return exception;
+}
+
+TravikException* Exception::GetDivideByZeroException() { return Get("System", "DivideByZeroException", nullptr); }
+TravikException* Exception::GetRankException(const char* message) { return Get("System", "RankException", message); }
 
 TravikException* Exception::GetTypeInitializationException(const char* message, TravikException* inner) {
   TravikException* exception = Get("System", "TypeInitializationException", message);

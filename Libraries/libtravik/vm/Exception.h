@@ -30,14 +30,26 @@ class Exception {
   // A raise of one of the factories below.
   [[noreturn]] static void RaiseIndexOutOfRangeException();
   [[noreturn]] static void RaiseInvalidCastException(const char* message);
+  // "Arithmetic operation resulted in an overflow."
   [[noreturn]] static void RaiseOverflowException();
-  // System.ArgumentException with a message and no parameter name.
-  [[noreturn]] static void RaiseArgumentException(const char* message);
+  [[noreturn]] static void RaiseOverflowException(const char* message);
+  [[noreturn]] static void RaiseDivideByZeroException();
+  // `paramName` may be null; `message` may be null for the class's default text.
+  [[noreturn]] static void RaiseArgumentException(const char* paramName, const char* message);
   [[noreturn]] static void RaiseArgumentNullException(const char* paramName);
+  [[noreturn]] static void RaiseArgumentOutOfRangeException(const char* paramName);
+  [[noreturn]] static void RaiseRankException(const char* message);
+  [[noreturn]] static void RaiseFormatException(const char* message);
+  [[noreturn]] static void RaiseInvalidOperationException(const char* message);
   [[noreturn]] static void RaiseMissingMethodException(const char* message);
   [[noreturn]] static void RaiseNotSupportedException(const char* message);
   [[noreturn]] static void RaiseExecutionEngineException(const char* message);
   [[noreturn]] static void RaiseMaxGenericNestingException();
+  // System.NotSupportedException for an internal call this runtime does not provide: the message names
+  // the native's source (from the runtime's top folder, without extension), its line, the class and
+  // method, and the reason.
+  [[noreturn]] static void RaiseUnsupportedInternalCall(const char* sourcePath, int line, const char* classAndMethod,
+                                                        const char* reason);
 
   // "Unable to cast object of type 'From' to type 'To'." with the simple names; empty when either is null.
   static std::string FormatInvalidCastMessage(const TravikClass* from, const TravikClass* to);
@@ -46,6 +58,9 @@ class Exception {
   static TravikException* GetInvalidCastException(const char* message);
   static TravikException* GetArgumentException(const char* paramName, const char* message);
   static TravikException* GetArgumentNullException(const char* paramName);
+  static TravikException* GetArgumentOutOfRangeException(const char* paramName);
+  static TravikException* GetDivideByZeroException();
+  static TravikException* GetRankException(const char* message);
   static TravikException* GetTypeInitializationException(const char* message, TravikException* inner);
   static TravikException* GetTypeLoadException();
   static TravikException* GetOverflowException(const char* message);

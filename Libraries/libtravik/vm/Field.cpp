@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "utils/BlobReader.h"
+#include "vm/BlobReader.h"
 #include "vm/Class.h"
 #include "vm/Exception.h"
 #include "vm/GenericClass.h"
@@ -102,8 +102,8 @@ void Field::StaticGetValue(const FieldInfo* field, void* destination) {
     const TravikFieldDefaultValue* entry = MetadataCache::GetFieldDefaultValueForField(field);
     if (entry == nullptr) return;
     const TravikType* valueType = MetadataCache::GetTypeFromIndex(entry->typeIndex);
-    utils::BlobReader::ReadConstant(TravikTypeKind(valueType), MetadataCache::GetFieldDefaultValueDataFromIndex(entry->dataIndex),
-                                    destination);
+    BlobReader::ReadConstant(TravikTypeKind(valueType), MetadataCache::GetFieldDefaultValueDataFromIndex(entry->dataIndex),
+                             destination);
     return;
   }
   Class::SetupFields(field->parent);

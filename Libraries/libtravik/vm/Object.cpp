@@ -1,5 +1,6 @@
 #include "vm/Object.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "gc/GarbageCollector.h"
@@ -41,6 +42,20 @@ TravikObject* AllocateInstance(TravikClass* klass) {
   return Object::AllocateScanned(size, klass);
 }
 
+// Runs on the collector's finalizer thread for an unreachable object whose class has a finalizer.
+void RunFinalizer(TravikObject* target) {
+  const MethodInfo* finalizer = Class::GetFinalizer(target->klass);
+  if (finalizer == nullptr || finalizer->methodPointer == nullptr || finalizer->invoker == nullptr) return;
+  try {
+    finalizer->invoker(finalizer->methodPointer, finalizer, target, nullptr, nullptr);
+  } catch (const TravikExceptionWrapper& wrapper) {
+    // A throwing finalizer must not end the finalizer thread: the exception is reported and dropped.
+    const TravikClass* klass = wrapper.exception->klass;
+    std::fprintf(stderr, "Unhandled exception in a finalizer of %s: %s.%s: %s\n", target->klass->name,
+                 klass->namespaceName, klass->name, Exception::GetMessageUtf8(wrapper.exception).c_str());
+  }
+}
+
 }  // namespace
 
 TravikObject* Object::AllocateScanned(size_t size, TravikClass* klass) {
@@ -69,7 +84,7 @@ uint64_t Object::GetAllocationCount() { return __atomic_load_n(&g_AllocationCoun
 TravikObject* Object::New(TravikClass* klass) {
   Class::Init(klass);
   TravikObject* object = AllocateInstance(klass);
-  if (klass->bits & kTravikClassHasFinalizer) gc::GarbageCollector::RegisterFinalizer(object);
+  if (klass->bits & kTravikClassHasFinalizer) gc::GarbageCollector::RegisterFinalizer(object, &RunFinalizer);
   if (Profiler::WantsAllocations()) Profiler::NotifyAllocation(object, klass);
   Runtime::RunStaticConstructor(klass);
   return object;
@@ -85,7 +100,7 @@ TravikObject* Object::Clone(TravikObject* object) {
   memcpy(reinterpret_cast<char*>(copy) + sizeof(TravikObject), reinterpret_cast<char*>(object) + sizeof(TravikObject),
          size - sizeof(TravikObject));
   copy->monitor = nullptr;
-  if (klass->bits & kTravikClassHasFinalizer) gc::GarbageCollector::RegisterFinalizer(copy);
+  if (klass->bits & kTravikClassHasFinalizer) gc::GarbageCollector::RegisterFinalizer(copy, &RunFinalizer);
   if (Profiler::WantsAllocations()) Profiler::NotifyAllocation(copy, klass);
   return copy;
 }

@@ -3,6 +3,8 @@
 #include <mutex>
 #include <vector>
 
+#include "gc/GarbageCollector.h"
+
 namespace travik {
 namespace vm {
 
@@ -73,6 +75,8 @@ void Profiler::NotifyHeapResize(size_t newHeapSize) {
 }
 
 void Profiler::Install(ProfilerObserver* observer) {
+  // The collector's notices reach observers from the first installation on; before it nobody listens.
+  gc::GarbageCollector::SetEventSink(&NotifyCollectorEvent, &NotifyHeapResize);
   std::lock_guard<std::mutex> lock(ChangeMutex());
   const uint8_t flag = Republish([observer](std::vector<ProfilerObserver*>& observers) { observers.push_back(observer); });
   __atomic_store_n(&s_AllocationFlag, flag, __ATOMIC_RELAXED);

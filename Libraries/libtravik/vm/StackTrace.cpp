@@ -136,13 +136,20 @@ const MethodInfo* ApproximateLookup(uintptr_t address) {
       static_cast<const StackTrace::MethodAddress*>(g_Table.entries), end, value,
       [](uint64_t v, const StackTrace::MethodAddress& entry) { return v < Masked(entry.address); });
   if (above == g_Table.entries) return nullptr;
+  const StackTrace::MethodAddress* found = above - 1;
+  // Code not aligned to four bytes (unoptimised builds): the masked start of a method can lie up to three
+  // bytes below its real one, and an address in those bytes is still the code of the method below.
+  if (value < found->address) {
+    if (found == g_Table.entries) return nullptr;
+    --found;
+  }
   // Past the last method's start no next method bounds its code, and the runtime's own functions
   // usually follow it: the address is the method's only inside its known extent.
-  if (above == end) {
+  if (found == end - 1) {
     uintptr_t codeEnd = 0;
-    if (!FunctionEnd(static_cast<uintptr_t>(end[-1].address), &codeEnd) || address >= codeEnd) return nullptr;
+    if (!FunctionEnd(static_cast<uintptr_t>(found->address), &codeEnd) || address >= codeEnd) return nullptr;
   }
-  return MethodOfEntry(above[-1]);
+  return MethodOfEntry(*found);
 }
 
 // A plain pointer, not an object with a destructor: a native thread that ends attached frees its list

@@ -1,11 +1,11 @@
 // GC handles, native memory, the unsupported remoting entry points, the random-number provider and the
 // domain calls this runtime does not provide.
-#include "icalls/Raise.h"
 #include "icalls/mscorlib/System.Runtime.InteropServices/GCHandle.h"
 #include "icalls/mscorlib/System.Runtime.Remoting/RemotingServices.h"
 #include "icalls/mscorlib/System.Security.Cryptography/RNGCryptoServiceProvider.h"
 #include "icalls/mscorlib/System/AppDomain.h"
 #include "mscorlib.h"
+#include "vm/Exception.h"
 
 namespace interop = travik::icalls::mscorlib::System::Runtime::InteropServices;
 namespace remoting = travik::icalls::mscorlib::System::Runtime::Remoting;
@@ -101,10 +101,11 @@ void System_Security_Cryptography_RNGCryptoServiceProvider_ctor(System_Security_
 }
 void System_Security_Cryptography_RNGCryptoServiceProvider_GetBytes(System_Security_Cryptography_RNGCryptoServiceProvider_o* self,
                                                                     TravikArray* data, const MethodInfo*) {
-  if (data == nullptr) travik::icalls::RaiseArgumentNull("data");
+  if (data == nullptr) travik::vm::Exception::RaiseArgumentNullException("data");
   void* provider = RNGCryptoServiceProvider::RngGetBytes(Pointer(self->_handle), data);
   // Reporting success with unfilled bytes would hand out predictable "random" data.
-  if (provider == nullptr) travik::icalls::RaiseInvalidOperation("The random-number device could not be read.");
+  if (provider == nullptr)
+    travik::vm::Exception::RaiseInvalidOperationException("The random-number device could not be read.");
   self->_handle = reinterpret_cast<intptr_t>(provider);
 }
 bool System_Security_Cryptography_RNGCryptoServiceProvider_RngOpen(TravikObject*, const MethodInfo*) {

@@ -2,11 +2,11 @@
 #include <cstring>
 #include <string>
 
-#include "icalls/Raise.h"
 #include "icalls/mscorlib/System.Text/Encoding.h"
 #include "icalls/mscorlib/System.Threading/Interlocked.h"
 #include "mscorlib.h"
 #include "vm/Array.h"
+#include "vm/Exception.h"
 #include "vm/Object.h"
 #include "vm/String.h"
 
@@ -81,7 +81,7 @@ int SequenceLength(uint8_t lead) {
 
 TravikArray* System_Text_UTF8Encoding_GetBytes(System_Text_UTF8Encoding_o*, TravikString* s, const MethodInfo*) {
   System_Text_UTF8Encoding_GetBytes_ResolveUsages();
-  if (s == nullptr) travik::icalls::RaiseArgumentNull("s");
+  if (s == nullptr) travik::vm::Exception::RaiseArgumentNullException("s");
   const char16_t* units = TravikStringChars(s);
   std::string bytes;
   for (int32_t i = 0; i < s->length; ++i) {
@@ -104,7 +104,7 @@ TravikArray* System_Text_UTF8Encoding_GetBytes(System_Text_UTF8Encoding_o*, Trav
 // Each maximal prefix of a well-formed sequence that is cut short, and each byte that starts none,
 // becomes one U+FFFD.
 TravikString* System_Text_UTF8Encoding_GetString(System_Text_UTF8Encoding_o*, TravikArray* bytes, const MethodInfo*) {
-  if (bytes == nullptr) travik::icalls::RaiseArgumentNull("bytes");
+  if (bytes == nullptr) travik::vm::Exception::RaiseArgumentNullException("bytes");
   const uint8_t* data = static_cast<const uint8_t*>(TravikArrayElements(bytes));
   const uint32_t length = bytes->length;
   std::u16string text;

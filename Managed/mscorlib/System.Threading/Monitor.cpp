@@ -1,7 +1,7 @@
 // System.Threading.Monitor over the runtime's object monitors.
-#include "icalls/Raise.h"
 #include "icalls/mscorlib/System.Threading/Monitor.h"
 #include "mscorlib.h"
+#include "vm/Exception.h"
 
 using travik::icalls::mscorlib::System::Threading::Monitor;
 
@@ -9,8 +9,8 @@ void System_Threading_Monitor_Enter(TravikObject*, TravikObject* obj, const Meth
 void System_Threading_Monitor_Exit(TravikObject*, TravikObject* obj, const MethodInfo*) { Monitor::Exit(obj); }
 
 bool System_Threading_Monitor_Wait(TravikObject*, TravikObject* obj, int32_t millisecondsTimeout, const MethodInfo*) {
-  if (obj == nullptr) travik::icalls::RaiseArgumentNull("obj");
-  if (millisecondsTimeout < -1) travik::icalls::RaiseArgumentOutOfRange("millisecondsTimeout");
+  if (obj == nullptr) travik::vm::Exception::RaiseArgumentNullException("obj");
+  if (millisecondsTimeout < -1) travik::vm::Exception::RaiseArgumentOutOfRangeException("millisecondsTimeout");
   return Monitor::Monitor_wait(obj, millisecondsTimeout);
 }
 

@@ -1,7 +1,7 @@
 // Threads' small services and the wait handles (mutexes and events) over the runtime's OS handles.
-#include "icalls/Raise.h"
 #include "icalls/mscorlib/System.Threading/WaitHandles.h"
 #include "mscorlib.h"
+#include "vm/Exception.h"
 
 namespace threading = travik::icalls::mscorlib::System::Threading;
 
@@ -26,14 +26,14 @@ void System_Threading_Thread_ClrState(TravikObject*, System_Threading_Thread_o* 
   threading::Thread::ClrState(reinterpret_cast<TravikThread*>(thread), clr);
 }
 void System_Threading_Thread_Sleep(TravikObject*, int32_t millisecondsTimeout, const MethodInfo*) {
-  if (millisecondsTimeout < -1) travik::icalls::RaiseArgumentOutOfRange("millisecondsTimeout");
+  if (millisecondsTimeout < -1) travik::vm::Exception::RaiseArgumentOutOfRangeException("millisecondsTimeout");
   threading::Thread::Sleep_internal(millisecondsTimeout);
 }
 
 bool System_Threading_WaitHandle_WaitOne(System_Threading_WaitHandle_o* self, int32_t millisecondsTimeout,
                                          const MethodInfo*) {
-  if (millisecondsTimeout < -1) travik::icalls::RaiseArgumentOutOfRange("millisecondsTimeout");
-  if (self->handle == 0) travik::icalls::RaiseInvalidOperation("The wait handle was closed.");
+  if (millisecondsTimeout < -1) travik::vm::Exception::RaiseArgumentOutOfRangeException("millisecondsTimeout");
+  if (self->handle == 0) travik::vm::Exception::RaiseInvalidOperationException("The wait handle was closed.");
   return threading::WaitHandle::WaitOne_internal(self, Native(self->handle), millisecondsTimeout, false);
 }
 bool System_Threading_WaitHandle_WaitOne_internal(System_Threading_WaitHandle_o* self, intptr_t handle, int32_t ms,

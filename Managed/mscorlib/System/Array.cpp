@@ -1,7 +1,7 @@
 // System.Array: bounds and bulk copies are native; the argument checks are the managed side's.
-#include "icalls/Raise.h"
 #include "icalls/mscorlib/System/Array.h"
 #include "mscorlib.h"
+#include "vm/Exception.h"
 
 using travik::icalls::mscorlib::System::Array;
 
@@ -25,12 +25,12 @@ int32_t System_Array_GetLowerBound(System_Array_o* self, int32_t dimension, cons
 TravikObject* System_Array_Clone(System_Array_o* self, const MethodInfo*) { return Array::Clone(Raw(self)); }
 
 void System_Array_Clear(TravikObject*, System_Array_o* array, int32_t index, int32_t length, const MethodInfo*) {
-  if (array == nullptr) travik::icalls::RaiseArgumentNull("array");
-  if (length < 0) travik::icalls::RaiseIndexOutOfRange();
+  if (array == nullptr) travik::vm::Exception::RaiseArgumentNullException("array");
+  if (length < 0) travik::vm::Exception::RaiseIndexOutOfRangeException();
   const int32_t lowerBound = Array::GetLowerBound(Raw(array), 0);
-  if (index < lowerBound) travik::icalls::RaiseIndexOutOfRange();
+  if (index < lowerBound) travik::vm::Exception::RaiseIndexOutOfRangeException();
   const int64_t start = static_cast<int64_t>(index) - lowerBound;
-  if (start + length > static_cast<int64_t>(Raw(array)->length)) travik::icalls::RaiseIndexOutOfRange();
+  if (start + length > static_cast<int64_t>(Raw(array)->length)) travik::vm::Exception::RaiseIndexOutOfRangeException();
   Array::ClearInternal(Raw(array), static_cast<int32_t>(start), length);
 }
 
@@ -40,21 +40,21 @@ void System_Array_ClearInternal(TravikObject*, System_Array_o* a, int32_t index,
 
 void System_Array_Copy(TravikObject*, System_Array_o* sourceArray, int32_t sourceIndex, System_Array_o* destinationArray,
                        int32_t destinationIndex, int32_t length, const MethodInfo*) {
-  if (sourceArray == nullptr) travik::icalls::RaiseArgumentNull("sourceArray");
-  if (destinationArray == nullptr) travik::icalls::RaiseArgumentNull("destinationArray");
-  if (length < 0) travik::icalls::RaiseArgumentOutOfRange("length");
-  if (sourceIndex < 0) travik::icalls::RaiseArgumentOutOfRange("sourceIndex");
-  if (destinationIndex < 0) travik::icalls::RaiseArgumentOutOfRange("destinationIndex");
+  if (sourceArray == nullptr) travik::vm::Exception::RaiseArgumentNullException("sourceArray");
+  if (destinationArray == nullptr) travik::vm::Exception::RaiseArgumentNullException("destinationArray");
+  if (length < 0) travik::vm::Exception::RaiseArgumentOutOfRangeException("length");
+  if (sourceIndex < 0) travik::vm::Exception::RaiseArgumentOutOfRangeException("sourceIndex");
+  if (destinationIndex < 0) travik::vm::Exception::RaiseArgumentOutOfRangeException("destinationIndex");
   TravikArray* source = Raw(sourceArray);
   TravikArray* destination = Raw(destinationArray);
   if (static_cast<int64_t>(sourceIndex) + length > source->length ||
       static_cast<int64_t>(destinationIndex) + length > destination->length)
-    travik::icalls::RaiseArgument("length", "length is too large for the arrays and indexes given.");
+    travik::vm::Exception::RaiseArgumentException("length", "length is too large for the arrays and indexes given.");
   if (source->klass->rank != destination->klass->rank)
-    travik::icalls::RaiseRank("Only single dimension arrays are supported here.");
+    travik::vm::Exception::RaiseRankException("Only single dimension arrays are supported here.");
   if (Array::FastCopy(source, sourceIndex, destination, destinationIndex, length)) return;
   if (source->bounds != nullptr || destination->bounds != nullptr)
-    travik::icalls::RaiseRank("Only single dimension arrays are supported here.");
+    travik::vm::Exception::RaiseRankException("Only single dimension arrays are supported here.");
   // Element by element, each store widening or checking its cast; a failure leaves the elements before
   // it copied. Distinct arrays only reach here (one array has one element class), so order is free.
   for (int32_t i = 0; i < length; ++i)

@@ -1,19 +1,19 @@
 // System.Buffer: byte copies between arrays of primitives.
-#include "icalls/Raise.h"
 #include "icalls/mscorlib/System/Buffer.h"
 #include "mscorlib.h"
+#include "vm/Exception.h"
 
 using travik::icalls::mscorlib::System::Buffer;
 
 namespace {
 
 TravikArray* Primitive(System_Array_o* array, const char* parameterName) {
-  if (array == nullptr) travik::icalls::RaiseArgumentNull(parameterName);
+  if (array == nullptr) travik::vm::Exception::RaiseArgumentNullException(parameterName);
   TravikArray* raw = reinterpret_cast<TravikArray*>(array);
   const TravikClass* element = raw->klass->elementClass;
   const uint8_t kind = element != nullptr ? TravikTypeKind(element->byValueType) : 0;
   if (kind < kTravikTypeBoolean || kind > kTravikTypeR8)
-    travik::icalls::RaiseArgument(parameterName, "Object must be an array of primitives.");
+    travik::vm::Exception::RaiseArgumentException(parameterName, "Object must be an array of primitives.");
   return raw;
 }
 
@@ -23,12 +23,14 @@ void System_Buffer_BlockCopy(TravikObject*, System_Array_o* src, int32_t srcOffs
                              int32_t dstOffset, int32_t count, const MethodInfo*) {
   TravikArray* source = Primitive(src, "src");
   TravikArray* destination = Primitive(dst, "dst");
-  if (srcOffset < 0) travik::icalls::RaiseArgumentOutOfRange("srcOffset");
-  if (dstOffset < 0) travik::icalls::RaiseArgumentOutOfRange("dstOffset");
-  if (count < 0) travik::icalls::RaiseArgumentOutOfRange("count");
+  if (srcOffset < 0) travik::vm::Exception::RaiseArgumentOutOfRangeException("srcOffset");
+  if (dstOffset < 0) travik::vm::Exception::RaiseArgumentOutOfRangeException("dstOffset");
+  if (count < 0) travik::vm::Exception::RaiseArgumentOutOfRangeException("count");
   if (!Buffer::BlockCopyInternal(source, srcOffset, destination, dstOffset, count))
-    travik::icalls::RaiseArgument(nullptr, "Offset and length were out of bounds for the array or count is greater "
-                                           "than the number of elements from index to the end of the source collection.");
+    travik::vm::Exception::RaiseArgumentException(
+        nullptr,
+        "Offset and length were out of bounds for the array or count is greater than the number of elements "
+        "from index to the end of the source collection.");
 }
 
 int32_t System_Buffer_ByteLength(TravikObject*, System_Array_o* array, const MethodInfo*) {

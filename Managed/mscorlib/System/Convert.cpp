@@ -1,23 +1,23 @@
 // System.Convert: Base64 in both directions (decoding is native).
-#include "icalls/Raise.h"
 #include "icalls/mscorlib/System/Convert.h"
 #include "mscorlib.h"
+#include "vm/Exception.h"
 #include "vm/String.h"
 
 using travik::icalls::mscorlib::System::Convert;
 
 TravikArray* System_Convert_FromBase64String(TravikObject*, TravikString* s, const MethodInfo*) {
-  if (s == nullptr) travik::icalls::RaiseArgumentNull("s");
+  if (s == nullptr) travik::vm::Exception::RaiseArgumentNullException("s");
   return Convert::InternalFromBase64String(s, false);
 }
 
 TravikString* System_Convert_ToBase64String(TravikObject*, TravikArray* inArray, const MethodInfo*) {
-  if (inArray == nullptr) travik::icalls::RaiseArgumentNull("inArray");
+  if (inArray == nullptr) travik::vm::Exception::RaiseArgumentNullException("inArray");
   static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
   const uint8_t* bytes = static_cast<const uint8_t*>(TravikArrayElements(inArray));
   const uint32_t length = inArray->length;
   const uint64_t units = (static_cast<uint64_t>(length) + 2) / 3 * 4;
-  if (units > INT32_MAX) travik::icalls::RaiseOverflow("Arithmetic operation resulted in an overflow.");
+  if (units > INT32_MAX) travik::vm::Exception::RaiseOverflowException();
   TravikString* text = travik::vm::String::NewSize(static_cast<int32_t>(units));
   char16_t* out = TravikStringChars(text);
   for (uint32_t i = 0; i < length; i += 3) {

@@ -2,10 +2,10 @@
 // class library's exceptions.
 #include <cstring>
 
-#include "icalls/Raise.h"
 #include "icalls/mscorlib/System/Decimal.h"
 #include "mscorlib.h"
 #include "mscorlib/System/DecimalText.h"
+#include "vm/Exception.h"
 #include "vm/String.h"
 
 using travik::icalls::mscorlib::System::Decimal;
@@ -18,7 +18,7 @@ namespace {
 DecimalValue* Native(System_Decimal_t* d) { return reinterpret_cast<DecimalValue*>(d); }
 
 void Check(int32_t code) {
-  if (code != 0) travik::icalls::RaiseOverflow("Value is either too large or too small for a Decimal.");
+  if (code != 0) travik::vm::Exception::RaiseOverflowException("Value is either too large or too small for a Decimal.");
 }
 
 bool IsZero(const System_Decimal_t& d) { return d.hi == 0 && d.lo == 0 && d.mid == 0; }
@@ -49,7 +49,7 @@ System_Decimal_t System_Decimal_Multiply(TravikObject*, System_Decimal_t d1, Sys
 }
 
 System_Decimal_t System_Decimal_Divide(TravikObject*, System_Decimal_t d1, System_Decimal_t d2, const MethodInfo*) {
-  if (IsZero(d2)) travik::icalls::RaiseDivideByZero();
+  if (IsZero(d2)) travik::vm::Exception::RaiseDivideByZeroException();
   System_Decimal_t result = {};
   if (IsZero(d1)) return result;
   Check(Decimal::decimalDiv(Native(&result), Native(&d1), Native(&d2)));
@@ -73,14 +73,14 @@ System_Decimal_t System_Decimal_Truncate(TravikObject*, System_Decimal_t d, cons
 int64_t System_Decimal_ToInt64(TravikObject*, System_Decimal_t d, const MethodInfo*) {
   int64_t result = 0;
   if (Decimal::decimal2Int64(Native(&d), &result) != 0)
-    travik::icalls::RaiseOverflow("Value is either too large or too small for an Int64.");
+    travik::vm::Exception::RaiseOverflowException("Value is either too large or too small for an Int64.");
   return result;
 }
 
 uint64_t System_Decimal_ToUInt64(TravikObject*, System_Decimal_t d, const MethodInfo*) {
   uint64_t result = 0;
   if (Decimal::decimal2UInt64(Native(&d), &result) != 0)
-    travik::icalls::RaiseOverflow("Value is either too large or too small for an UInt64.");
+    travik::vm::Exception::RaiseOverflowException("Value is either too large or too small for an UInt64.");
   return result;
 }
 
@@ -90,7 +90,7 @@ double System_Decimal_ToDouble(TravikObject*, System_Decimal_t d, const MethodIn
 
 // Invariant text: white space around an optional sign, digits with at most one point.
 System_Decimal_t System_Decimal_Parse(TravikObject*, TravikString* s, const MethodInfo*) {
-  if (s == nullptr) travik::icalls::RaiseArgumentNull("s");
+  if (s == nullptr) travik::vm::Exception::RaiseArgumentNullException("s");
   const char16_t* units = TravikStringChars(s);
   int32_t start = 0, end = s->length;
   while (start < end && (units[start] == u' ' || (units[start] >= 0x09 && units[start] <= 0x0D))) ++start;
@@ -107,10 +107,10 @@ System_Decimal_t System_Decimal_Parse(TravikObject*, TravikString* s, const Meth
       digits += units[i];
       if (!point) ++position;
     } else {
-      travik::icalls::RaiseFormat("Input string was not in a correct format.");
+      travik::vm::Exception::RaiseFormatException("Input string was not in a correct format.");
     }
   }
-  if (digits.empty()) travik::icalls::RaiseFormat("Input string was not in a correct format.");
+  if (digits.empty()) travik::vm::Exception::RaiseFormatException("Input string was not in a correct format.");
   System_Decimal_t result;
   Check(Decimal::Utf16ToDecimal(Native(&result), digits.data(), static_cast<int32_t>(digits.size()), position, sign));
   return result;

@@ -1,9 +1,9 @@
 // System.Math: the transcendental functions are native, the small ones written here.
 #include <cmath>
 
-#include "icalls/Raise.h"
 #include "icalls/mscorlib/System/Math.h"
 #include "mscorlib.h"
+#include "vm/Exception.h"
 
 using travik::icalls::mscorlib::System::Math;
 
@@ -23,7 +23,8 @@ double System_Math_Round(TravikObject*, double a, const MethodInfo*) { return Ma
 double System_Math_Abs_Double(TravikObject*, double value, const MethodInfo*) { return std::fabs(value); }
 
 int32_t System_Math_Abs(TravikObject*, int32_t value, const MethodInfo*) {
-  if (value == INT32_MIN) travik::icalls::RaiseOverflow("Negating the minimum value of a twos complement number is invalid.");
+  if (value == INT32_MIN)
+    travik::vm::Exception::RaiseOverflowException("Negating the minimum value of a twos complement number is invalid.");
   return value < 0 ? -value : value;
 }
 

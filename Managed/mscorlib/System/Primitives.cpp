@@ -5,9 +5,9 @@
 #include <cstring>
 #include <string>
 
-#include "icalls/Raise.h"
 #include "icalls/mscorlib/System/Double.h"
 #include "mscorlib.h"
+#include "vm/Exception.h"
 #include "vm/String.h"
 
 using travik::icalls::mscorlib::System::Double;
@@ -127,13 +127,13 @@ TravikString* System_Double_ToString_Format(double* self, TravikString* format, 
     return Text(RoundTrip(*self));
   if (format->length == 1 && (TravikStringChars(format)[0] == u'G' || TravikStringChars(format)[0] == u'g'))
     return Text(General(*self));
-  travik::icalls::RaiseFormat("The specified format is invalid");
+  travik::vm::Exception::RaiseFormatException("The specified format is invalid");
 }
 
 double System_Double_Parse(TravikObject*, TravikString* s, const MethodInfo*) {
-  if (s == nullptr) travik::icalls::RaiseArgumentNull("s");
+  if (s == nullptr) travik::vm::Exception::RaiseArgumentNullException("s");
   double result;
-  if (!ParseText(s, &result)) travik::icalls::RaiseFormat("Input string was not in a correct format.");
+  if (!ParseText(s, &result)) travik::vm::Exception::RaiseFormatException("Input string was not in a correct format.");
   return result;
 }
 

@@ -1,9 +1,9 @@
 // System.Random: Knuth's subtractive generator (lag 55, 24) over 31-bit integers.
 #include <cstdlib>
 
-#include "icalls/Raise.h"
 #include "mscorlib.h"
 #include "vm/Array.h"
+#include "vm/Exception.h"
 
 namespace {
 
@@ -70,13 +70,13 @@ int32_t System_Random_Next(System_Random_o* self, const MethodInfo*) {
 
 int32_t System_Random_Next_Max(System_Random_o* self, int32_t maxValue, const MethodInfo*) {
   System_Random_Next_Max_ResolveUsages();
-  if (maxValue < 0) travik::icalls::RaiseArgumentOutOfRange("maxValue");
+  if (maxValue < 0) travik::vm::Exception::RaiseArgumentOutOfRangeException("maxValue");
   return static_cast<int32_t>(VirtualSample(self, System_Random_Next_Max_use_sample) * maxValue);
 }
 
 int32_t System_Random_Next_Range(System_Random_o* self, int32_t minValue, int32_t maxValue, const MethodInfo*) {
   System_Random_Next_Range_ResolveUsages();
-  if (minValue > maxValue) travik::icalls::RaiseArgumentOutOfRange("minValue");
+  if (minValue > maxValue) travik::vm::Exception::RaiseArgumentOutOfRangeException("minValue");
   const int64_t range = static_cast<int64_t>(maxValue) - minValue;
   return static_cast<int32_t>(minValue + static_cast<int64_t>(VirtualSample(self, System_Random_Next_Range_use_sample) * static_cast<double>(range)));
 }

@@ -1,10 +1,10 @@
 // System.String: its memory-level work (allocation, splitting) is native; the rest is written here.
 #include <cstring>
 
-#include "icalls/Raise.h"
 #include "icalls/mscorlib/System/String.h"
 #include "mscorlib.h"
 #include "vm/Array.h"
+#include "vm/Exception.h"
 #include "vm/Image.h"
 #include "vm/String.h"
 
@@ -40,7 +40,7 @@ void System_String_cctor(TravikObject*, const MethodInfo*) {
 int32_t System_String_get_Length(TravikString* self, const MethodInfo*) { return self->length; }
 
 char16_t System_String_get_Chars(TravikString* self, int32_t index, const MethodInfo*) {
-  if (index < 0 || index >= self->length) travik::icalls::RaiseIndexOutOfRange();
+  if (index < 0 || index >= self->length) travik::vm::Exception::RaiseIndexOutOfRangeException();
   return TravikStringChars(self)[index];
 }
 
@@ -63,7 +63,7 @@ bool System_String_Equals_Pair(TravikObject*, TravikString* a, TravikString* b, 
 TravikString* System_String_Concat(TravikObject*, TravikString* a, TravikString* b, const MethodInfo*) {
   const int32_t lengthA = a != nullptr ? a->length : 0;
   const int32_t lengthB = b != nullptr ? b->length : 0;
-  if (static_cast<int64_t>(lengthA) + lengthB > INT32_MAX) travik::icalls::RaiseOverflow("Arithmetic operation resulted in an overflow.");
+  if (static_cast<int64_t>(lengthA) + lengthB > INT32_MAX) travik::vm::Exception::RaiseOverflowException();
   TravikString* result = String::InternalAllocateStr(lengthA + lengthB);
   if (lengthA != 0) memcpy(TravikStringChars(result), TravikStringChars(a), lengthA * sizeof(char16_t));
   if (lengthB != 0) memcpy(TravikStringChars(result) + lengthA, TravikStringChars(b), lengthB * sizeof(char16_t));
@@ -78,8 +78,8 @@ TravikArray* System_String_Split(TravikString* self, TravikArray* separator, con
 TravikArray* System_String_Split_Count_Options(TravikString* self, TravikArray* separator, int32_t count, int32_t options,
                                                const MethodInfo*) {
   System_String_Split_Count_Options_ResolveUsages();
-  if (count < 0) travik::icalls::RaiseArgumentOutOfRange("count");
-  if (options != 0 && options != 1) travik::icalls::RaiseArgument(nullptr, "Illegal enum value.");
+  if (count < 0) travik::vm::Exception::RaiseArgumentOutOfRangeException("count");
+  if (options != 0 && options != 1) travik::vm::Exception::RaiseArgumentException(nullptr, "Illegal enum value.");
   if (count == 0) return travik::vm::Array::New(self->klass, 0);
   return String::InternalSplit(self, SeparatorsOrWhiteSpace(separator, System_String_Split_Count_Options_use_charClass),
                                count, options);

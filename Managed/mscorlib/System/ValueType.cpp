@@ -1,8 +1,8 @@
 // Equality and hashing of values, and the enum base: field walks are native, the calls on the fields
 // the natives hand back are made here.
-#include "icalls/Raise.h"
 #include "icalls/mscorlib/System/ValueType.h"
 #include "mscorlib.h"
+#include "vm/Exception.h"
 #include "vm/Object.h"
 
 using travik::icalls::mscorlib::System::Enum;
@@ -69,7 +69,7 @@ int32_t System_Enum_GetHashCode(System_Enum_o* self, const MethodInfo*) { return
 int32_t System_Enum_CompareTo(System_Enum_o* self, TravikObject* target, const MethodInfo*) {
   if (target == nullptr) return 1;
   if (target->klass != self->klass)
-    travik::icalls::RaiseArgument(nullptr, "Object must be the same type as the enum.");
+    travik::vm::Exception::RaiseArgumentException(nullptr, "Object must be the same type as the enum.");
   return Enum::compare_value_to(self, target);
 }
 

@@ -7,7 +7,6 @@
 
 #include "ClassLibraryTestSupport.h"
 #include "icalls/CoreClasses.h"
-#include "icalls/Raise.h"
 #include "icalls/mscorlib/System.Runtime.CompilerServices/RuntimeHelpers.h"
 #include "icalls/mscorlib/System.Text/Encoding.h"
 #include "icalls/mscorlib/System/Array.h"

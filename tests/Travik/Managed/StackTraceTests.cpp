@@ -193,6 +193,27 @@ TEST_F(StackTraceTest, ApproximateLookupGivesNoFrameForALastMethodOfUnknownExten
     EXPECT_EQ(nullptr, StackTrace::GetMethodForAddressApproximate(unknown + offset)) << offset;
 }
 
+// Code not aligned to four bytes (unoptimised builds): a return address in the last bytes before a
+// method whose start has its low bits set is still the code of the method below, though the masked
+// starts compare equal or lower.
+TEST_F(StackTraceTest, ApproximateLookupKeepsTheLastBytesBeforeAnUnalignedStartWithTheMethodBelow) {
+  const MethodInfo* inner = Method("Thrower", "Inner");
+  const MethodInfo* middle = Method("Thrower", "Middle");
+  const MethodInfo* outer = Method("Thrower", "Outer");
+  const uint64_t base = reinterpret_cast<uint64_t>(inner->methodPointer) & ~uint64_t{15};
+  const std::vector<StackTrace::MethodAddress> entries = {{base, DefinitionIndex(inner)},
+                                                          {base + 0x2b, DefinitionIndex(middle)},
+                                                          {base + 0x80, DefinitionIndex(outer)}};
+  StackTrace::BuildMethodAddressTable(entries.data(), entries.size());
+  struct Case {
+    uint64_t offset;
+    const MethodInfo* expected;
+  };
+  const Case cases[] = {{0x27, inner}, {0x28, inner}, {0x2a, inner}, {0x2b, middle}, {0x2c, middle}, {0x7f, middle}};
+  for (const Case& c : cases)
+    EXPECT_EQ(c.expected, StackTrace::GetMethodForAddressApproximate(base + c.offset)) << std::hex << c.offset;
+}
+
 std::vector<uint8_t> Map(int32_t count, const std::vector<std::pair<uint64_t, uint32_t>>& records) {
   std::vector<uint8_t> bytes(4);
   memcpy(bytes.data(), &count, 4);

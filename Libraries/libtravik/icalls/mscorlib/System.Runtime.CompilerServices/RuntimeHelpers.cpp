@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "icalls/Raise.h"
 #include "vm/Class.h"
+#include "vm/Exception.h"
 #include "vm/Field.h"
 
 namespace travik {
@@ -18,9 +18,9 @@ int32_t RuntimeHelpers::get_OffsetToStringData() { return static_cast<int32_t>(k
 void RuntimeHelpers::InitializeArray(TravikArray* array, const FieldInfo* field) {
   TravikClass* element = array->klass->elementClass;
   if (element == nullptr || !vm::Class::IsValueType(element) || (element->bits & kTravikClassHasReferences) != 0)
-    RaiseArgument("array", "Cannot initialize array containing references");
+    vm::Exception::RaiseArgumentException("array", "Cannot initialize array containing references");
   if ((TravikTypeAttributes(field->type) & kTravikFieldHasRva) == 0)
-    RaiseArgument("field_handle", "Field doesn't have an RVA");
+    vm::Exception::RaiseArgumentException("field_handle", "Field doesn't have an RVA");
   memcpy(TravikArrayElements(array), vm::Field::GetData(field),
          static_cast<size_t>(array->klass->elementSize) * array->length);
 }

@@ -5,7 +5,7 @@
 
 #include "gc/GCHandle.h"
 #include "icalls/CoreClasses.h"
-#include "icalls/Raise.h"
+#include "vm/Exception.h"
 #include "vm/String.h"
 
 namespace travik {
@@ -45,7 +45,7 @@ TravikObject* GCHandle::GetTarget(int32_t handle) { return gc::GCHandle::GetTarg
 
 int32_t GCHandle::GetTargetHandle(TravikObject* obj, int32_t handle, int32_t type) {
   if (obj != nullptr && type == kPinned && !IsBlittable(obj))
-    RaiseArgument(nullptr, "Object contains non-primitive or non-blittable data.");
+    vm::Exception::RaiseArgumentException(nullptr, "Object contains non-primitive or non-blittable data.");
   return static_cast<int32_t>(gc::GCHandle::NewOfType(obj, Name(handle), type));
 }
 

@@ -1,6 +1,6 @@
 #include "icalls/mscorlib/System.Runtime.Remoting/RemotingServices.h"
 
-#include "icalls/Raise.h"
+#include "vm/Exception.h"
 
 namespace travik {
 namespace icalls {
@@ -16,23 +16,27 @@ const char* const kReason = "System.Runtime.Remoting is not supported.";
 bool RemotingServices::IsTransparentProxy(TravikObject*) { return false; }
 
 void RemotingServices::GetVirtualMethod() {
-  RaiseUnsupportedInternalCall("libtravik/icalls/mscorlib/System.Runtime.Remoting/RemotingServices", 21,
-                               "RemotingServices::GetVirtualMethod", kReason);
+  vm::Exception::RaiseUnsupportedInternalCall(
+      "libtravik/icalls/mscorlib/System.Runtime.Remoting/RemotingServices", 21,
+      "RemotingServices::GetVirtualMethod", kReason);
 }
 
 void Activation::ActivationServices::EnableProxyActivation() {
-  RaiseUnsupportedInternalCall("libtravik/icalls/mscorlib/System.Runtime.Remoting.Activation/ActivationServices", 28,
-                               "ActivationServices::EnableProxyActivation", kReason);
+  vm::Exception::RaiseUnsupportedInternalCall(
+      "libtravik/icalls/mscorlib/System.Runtime.Remoting.Activation/ActivationServices", 28,
+      "ActivationServices::EnableProxyActivation", kReason);
 }
 
 void Proxies::RealProxy::InternalGetTransparentProxy() {
-  RaiseUnsupportedInternalCall("libtravik/icalls/mscorlib/System.Runtime.Remoting.Proxies/RealProxy", 23,
-                               "RealProxy::InternalGetTransparentProxy", kReason);
+  vm::Exception::RaiseUnsupportedInternalCall(
+      "libtravik/icalls/mscorlib/System.Runtime.Remoting.Proxies/RealProxy", 23,
+      "RealProxy::InternalGetTransparentProxy", kReason);
 }
 
 void Proxies::RealProxy::InternalGetProxyType() {
-  RaiseUnsupportedInternalCall("libtravik/icalls/mscorlib/System.Runtime.Remoting.Proxies/RealProxy", 29,
-                               "RealProxy::InternalGetProxyType", kReason);
+  vm::Exception::RaiseUnsupportedInternalCall(
+      "libtravik/icalls/mscorlib/System.Runtime.Remoting.Proxies/RealProxy", 29,
+      "RealProxy::InternalGetProxyType", kReason);
 }
 
 }  // namespace Remoting

@@ -1,6 +1,6 @@
 #include "icalls/mscorlib/System.Threading/Monitor.h"
 
-#include "icalls/Raise.h"
+#include "vm/Exception.h"
 #include "vm/Monitor.h"
 
 namespace travik {
@@ -12,7 +12,7 @@ namespace Threading {
 namespace {
 
 TravikObject* Checked(TravikObject* obj) {
-  if (obj == nullptr) RaiseArgumentNull("obj");
+  if (obj == nullptr) vm::Exception::RaiseArgumentNullException("obj");
   return obj;
 }
 

@@ -2,11 +2,11 @@
 
 #include <atomic>
 
-#include "icalls/Raise.h"
 #include "os/Event.h"
 #include "os/Handle.h"
 #include "os/Mutex.h"
 #include "os/Thread.h"
+#include "vm/Exception.h"
 #include "vm/Thread.h"
 
 namespace travik {
@@ -38,8 +38,8 @@ std::atomic<int32_t> g_ManagedIds{0};
 void* Mutex::CreateMutex_internal(bool initiallyOwned, TravikString* name, bool* created) {
   *created = true;
   if (name != nullptr)
-    RaiseUnsupportedInternalCall("libtravik/icalls/mscorlib/System.Threading/Mutex", 26, "Mutex::CreateMutex_internal",
-                                 "\"Named mutexes are not supported\"");
+    vm::Exception::RaiseUnsupportedInternalCall("libtravik/icalls/mscorlib/System.Threading/Mutex", 26,
+                                                "Mutex::CreateMutex_internal", "\"Named mutexes are not supported\"");
   os::Mutex* mutex = new os::Mutex();
   if (initiallyOwned) mutex->Lock(false);
   return new os::MutexHandle(mutex);
@@ -53,8 +53,9 @@ bool Mutex::ReleaseMutex_internal(void* handle) {
 void* NativeEventCalls::CreateEvent_internal(bool manual, bool initial, TravikString* name, bool* created) {
   *created = true;
   if (name != nullptr)
-    RaiseUnsupportedInternalCall("libtravik/icalls/mscorlib/System.Threading/NativeEventCalls", 44,
-                                 "NativeEventCalls::CreateEvent_internal", "\"Named events are not supported.\"");
+    vm::Exception::RaiseUnsupportedInternalCall("libtravik/icalls/mscorlib/System.Threading/NativeEventCalls", 44,
+                                                "NativeEventCalls::CreateEvent_internal",
+                                                "\"Named events are not supported.\"");
   return new os::EventHandle(new os::Event(manual, initial));
 }
 

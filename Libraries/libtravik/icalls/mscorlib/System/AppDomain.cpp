@@ -1,7 +1,7 @@
 #include "icalls/mscorlib/System/AppDomain.h"
 
-#include "icalls/Raise.h"
 #include "vm/Domain.h"
+#include "vm/Exception.h"
 #include "vm/String.h"
 
 namespace travik {
@@ -29,17 +29,19 @@ bool SecurityOff::get_SecurityEnabled() { return false; }
 intptr_t SecurityOff::GetCurrentToken() { return 0; }
 
 void AppDomain::InternalGetProcessGuid() {
-  RaiseUnsupportedInternalCall(kSource, 107, "AppDomain::InternalGetProcessGuid",
-                               "\"This icall is only used in System.Runtime.Remoting.RemotingConfiguraiton.ProcessId.\"");
+  vm::Exception::RaiseUnsupportedInternalCall(
+      kSource, 107, "AppDomain::InternalGetProcessGuid",
+      "\"This icall is only used in System.Runtime.Remoting.RemotingConfiguraiton.ProcessId.\"");
 }
 
 void AppDomain::InternalSetContext() {
-  RaiseUnsupportedInternalCall(kSource, 129, "AppDomain::InternalSetContext",
-                               "\"This icall is only used in the System.Runtime.Remoting namespace.\"");
+  vm::Exception::RaiseUnsupportedInternalCall(kSource, 129, "AppDomain::InternalSetContext",
+                                              "\"This icall is only used in the System.Runtime.Remoting namespace.\"");
 }
 
 void AppDomain::LoadAssemblyRaw() {
-  RaiseUnsupportedInternalCall(kSource, 178, "AppDomain::LoadAssemblyRaw", "\"This icall is not supported by travik.\"");
+  vm::Exception::RaiseUnsupportedInternalCall(kSource, 178, "AppDomain::LoadAssemblyRaw",
+                                              "\"This icall is not supported by travik.\"");
 }
 
 }  // namespace System

@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "icalls/CoreClasses.h"
-#include "icalls/Raise.h"
 #include "vm/Array.h"
 #include "vm/Class.h"
 #include "vm/Exception.h"
@@ -19,7 +18,7 @@ namespace {
 char* Elements(TravikArray* array) { return static_cast<char*>(TravikArrayElements(array)); }
 
 void CheckDimension(TravikArray* self, int32_t dimension) {
-  if (dimension < 0 || dimension >= self->klass->rank) RaiseIndexOutOfRange();
+  if (dimension < 0 || dimension >= self->klass->rank) vm::Exception::RaiseIndexOutOfRangeException();
 }
 
 }  // namespace
@@ -88,7 +87,8 @@ bool Array::FastCopy(TravikArray* source, int32_t sourceIndex, TravikArray* dest
     if (vm::Class::IsSubclassOf(destElement, sourceElement, false)) {
       for (int32_t i = 0; i < length; ++i)
         if (sourceSlots[i] != nullptr && vm::Object::IsInst(sourceSlots[i], destElement) == nullptr)
-          RaiseInvalidCast("At least one element in the source array could not be cast down to the destination array type.");
+          vm::Exception::RaiseInvalidCastException(
+              "At least one element in the source array could not be cast down to the destination array type.");
     } else if (!vm::Class::IsSubclassOf(sourceElement, destElement, false)) {
       return false;
     }
@@ -101,17 +101,18 @@ bool Array::FastCopy(TravikArray* source, int32_t sourceIndex, TravikArray* dest
 namespace {
 
 int32_t FlattenedIndex(TravikArray* self, TravikArray* indices, const char* parameterName) {
-  if (indices == nullptr) RaiseArgumentNull(parameterName);
+  if (indices == nullptr) vm::Exception::RaiseArgumentNullException(parameterName);
   const uint32_t rank = self->klass->rank;
-  if (indices->bounds != nullptr || indices->klass->rank != 1 || indices->length != rank) RaiseArgument(nullptr, nullptr);
+  if (indices->bounds != nullptr || indices->klass->rank != 1 || indices->length != rank)
+    vm::Exception::RaiseArgumentException(nullptr, nullptr);
   const int32_t* index = static_cast<const int32_t*>(TravikArrayElements(indices));
   if (self->bounds == nullptr) {
-    if (index[0] < 0 || static_cast<uint32_t>(index[0]) >= self->length) RaiseIndexOutOfRange();
+    if (index[0] < 0 || static_cast<uint32_t>(index[0]) >= self->length) vm::Exception::RaiseIndexOutOfRangeException();
     return index[0];
   }
   for (uint32_t i = 0; i < rank; ++i) {
     const int64_t lower = self->bounds[i].lowerBound;
-    if (index[i] < lower || index[i] >= lower + self->bounds[i].length) RaiseIndexOutOfRange();
+    if (index[i] < lower || index[i] >= lower + self->bounds[i].length) vm::Exception::RaiseIndexOutOfRangeException();
   }
   uint32_t position = static_cast<uint32_t>(index[0] - self->bounds[0].lowerBound);
   for (uint32_t i = 1; i < rank; ++i)
@@ -138,10 +139,10 @@ bool IsSigned(uint8_t kind) {
 bool IsFloating(uint8_t kind) { return kind == kTravikTypeR4 || kind == kTravikTypeR8; }
 
 [[noreturn]] void RaiseCast(TravikObject* value, TravikClass* target) {
-  RaiseInvalidCast(vm::Exception::FormatInvalidCastMessage(value->klass, target));
+  vm::Exception::RaiseInvalidCastException(vm::Exception::FormatInvalidCastMessage(value->klass, target).c_str());
 }
 
-[[noreturn]] void RaiseNotWidening() { RaiseArgument("value", "not a widening conversion"); }
+[[noreturn]] void RaiseNotWidening() { vm::Exception::RaiseArgumentException("value", "not a widening conversion"); }
 
 }  // namespace
 

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "icalls/Raise.h"
 #include "vm/Array.h"
+#include "vm/Exception.h"
 
 namespace travik {
 namespace icalls {
@@ -11,8 +11,8 @@ namespace mscorlib {
 namespace System {
 
 bool Buffer::BlockCopyInternal(TravikArray* src, int32_t srcOffset, TravikArray* dst, int32_t dstOffset, int32_t count) {
-  if (src == nullptr) RaiseArgumentNull("src");
-  if (dst == nullptr) RaiseArgumentNull("dest");
+  if (src == nullptr) vm::Exception::RaiseArgumentNullException("src");
+  if (dst == nullptr) vm::Exception::RaiseArgumentNullException("dest");
   // 64-bit sums: offsets and counts near 2^31 must not wrap into a range that looks valid.
   if (static_cast<int64_t>(srcOffset) + count > vm::Array::GetByteLength(src) ||
       static_cast<int64_t>(dstOffset) + count > vm::Array::GetByteLength(dst))

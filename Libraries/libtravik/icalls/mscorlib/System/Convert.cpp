@@ -3,8 +3,8 @@
 #include <cctype>
 
 #include "icalls/CoreClasses.h"
-#include "icalls/Raise.h"
 #include "vm/Array.h"
+#include "vm/Exception.h"
 
 namespace travik {
 namespace icalls {
@@ -36,7 +36,7 @@ TravikArray* Convert::InternalFromBase64String(TravikString* text, bool allowWhi
   char16_t last[3] = {0, 0, 0};  // last[0] the last significant unit, last[2] the third-last
   for (int32_t i = 0; i < length; ++i) {
     const char16_t unit = units[i];
-    if (unit > 122) RaiseFormat("Invalid character found.");
+    if (unit > 122) vm::Exception::RaiseFormatException("Invalid character found.");
     if (IsWhiteSpace(unit)) {
       ++whiteSpace;
       continue;
@@ -47,8 +47,8 @@ TravikArray* Convert::InternalFromBase64String(TravikString* text, bool allowWhi
   }
   if (whiteSpace == length && allowWhitespaceOnly) return vm::Array::New(ByteClass(), 0);
   const int32_t significant = length - whiteSpace;
-  if (significant <= 0 || significant % 4 != 0) RaiseFormat("Invalid length.");
-  if (last[2] == u'=') RaiseFormat("Invalid format.");
+  if (significant <= 0 || significant % 4 != 0) vm::Exception::RaiseFormatException("Invalid length.");
+  if (last[2] == u'=') vm::Exception::RaiseFormatException("Invalid format.");
 
   int32_t outputLength = significant / 4 * 3;
   if (last[0] == u'=') --outputLength;
@@ -63,7 +63,7 @@ TravikArray* Convert::InternalFromBase64String(TravikString* text, bool allowWhi
     const char16_t unit = units[i];
     if (IsWhiteSpace(unit)) continue;
     const int value = Sextet(unit);
-    if (value < 0) RaiseFormat("Invalid character found.");
+    if (value < 0) vm::Exception::RaiseFormatException("Invalid character found.");
     group[filled] = unit;
     values[filled] = value;
     if (++filled < 4) continue;

@@ -1,7 +1,7 @@
 #include "icalls/mscorlib/System/GC.h"
 
 #include "gc/GarbageCollector.h"
-#include "icalls/Raise.h"
+#include "vm/Exception.h"
 
 namespace travik {
 namespace icalls {
@@ -9,7 +9,7 @@ namespace mscorlib {
 namespace System {
 
 void GC::SuppressFinalize(TravikObject* obj) {
-  if (obj == nullptr) RaiseArgumentNull("obj");
+  if (obj == nullptr) vm::Exception::RaiseArgumentNullException("obj");
   gc::GarbageCollector::UnregisterFinalizer(obj);
 }
 

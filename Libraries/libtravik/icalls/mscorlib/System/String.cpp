@@ -1,8 +1,8 @@
 #include "icalls/mscorlib/System/String.h"
 
 #include "icalls/CoreClasses.h"
-#include "icalls/Raise.h"
 #include "vm/Array.h"
+#include "vm/Exception.h"
 #include "vm/String.h"
 
 namespace travik {
@@ -97,8 +97,9 @@ TravikArray* String::InternalSplit(TravikString* self, TravikArray* separators, 
 }
 
 void String::RedirectToCreateString() {
-  RaiseUnsupportedInternalCall("libtravik/icalls/mscorlib/System/String", 24, "String::RedirectToCreateString",
-                               "\"All String constructors should be redirected to String.CreateString.\"");
+  vm::Exception::RaiseUnsupportedInternalCall(
+      "libtravik/icalls/mscorlib/System/String", 24, "String::RedirectToCreateString",
+      "\"All String constructors should be redirected to String.CreateString.\"");
 }
 
 }  // namespace System

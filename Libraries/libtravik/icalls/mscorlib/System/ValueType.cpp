@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "icalls/CoreClasses.h"
-#include "icalls/Raise.h"
 #include "icalls/mscorlib/System/Object.h"
 #include "vm/Array.h"
 #include "vm/Class.h"
+#include "vm/Exception.h"
 #include "vm/Field.h"
 #include "vm/Object.h"
 #include "vm/String.h"
@@ -46,7 +46,7 @@ uint8_t UnderlyingKind(const TravikClass* enumClass) {
 }  // namespace
 
 bool ValueType::InternalEquals(TravikObject* self, TravikObject* that, TravikArray** fields) {
-  if (that == nullptr) RaiseArgumentNull("that");
+  if (that == nullptr) vm::Exception::RaiseArgumentNullException("that");
   if (self->klass != that->klass) return false;
   TravikClass* klass = self->klass;
   vm::Class::Init(klass);

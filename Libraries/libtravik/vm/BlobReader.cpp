@@ -1,12 +1,12 @@
-#include "utils/BlobReader.h"
+#include "vm/BlobReader.h"
 
 #include <cstring>
 
 #include "TravikRecords.h"
-#include "vm/Object.h"
+#include "vm/String.h"
 
 namespace travik {
-namespace utils {
+namespace vm {
 
 int BlobReader::ReadConstant(uint8_t kind, const uint8_t* blob, void* value) {
   switch (kind) {
@@ -27,7 +27,7 @@ int BlobReader::ReadConstant(uint8_t kind, const uint8_t* blob, void* value) {
       if (blob != nullptr) {
         uint32_t length;
         memcpy(&length, blob, sizeof(length));
-        string = vm::String::NewLen(reinterpret_cast<const char*>(blob + sizeof(length)), length);
+        string = String::NewLen(reinterpret_cast<const char*>(blob + sizeof(length)), length);
       }
       memcpy(value, &string, sizeof(string));
       return 0;
@@ -42,5 +42,5 @@ int BlobReader::ReadConstant(uint8_t kind, const uint8_t* blob, void* value) {
   }
 }
 
-}  // namespace utils
+}  // namespace vm
 }  // namespace travik

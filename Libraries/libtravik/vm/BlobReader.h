@@ -2,7 +2,7 @@
 #include <cstdint>
 
 namespace travik {
-namespace utils {
+namespace vm {
 
 // Decodes the constants of the metadata's default-value data.
 class BlobReader {
@@ -13,5 +13,5 @@ class BlobReader {
   static int ReadConstant(uint8_t kind, const uint8_t* blob, void* value);
 };
 
-}  // namespace utils
+}  // namespace vm
 }  // namespace travik
