@@ -1,4 +1,4 @@
-#include "Runtime/Files/ComputeBuffer.h"
+#include "Runtime/GfxDevice/ComputeBuffer.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "Foundation/LogCapture.h"
-#include "Runtime/Files/GfxDeviceStandIn.h"
+#include "Runtime/GfxDevice/GfxDeviceStandIn.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "Runtime/Files/GfxDeviceStandIn.h"
+#include "Runtime/GfxDevice/GfxDeviceStandIn.h"
 
 #include <atomic>
 #include <cstring>

@@ -4,7 +4,7 @@
 #include <thread>
 #include <vector>
 
-#include "Runtime/Files/ComputeBuffer.h"
+#include "Runtime/GfxDevice/ComputeBuffer.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
-#include "Runtime/Files/ComputeBuffer.h"
+#include "Runtime/GfxDevice/ComputeBuffer.h"
 
 #include <cstddef>
 #include <cstdlib>
 
-#include "Runtime/Files/GfxDeviceStandIn.h"
 #include "Runtime/Foundation/Base/FormatString.h"
 #include "Runtime/Foundation/Containers/EngineString.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Threads/Mutex.h"
+#include "Runtime/GfxDevice/GfxDeviceStandIn.h"
 
 namespace {
 
