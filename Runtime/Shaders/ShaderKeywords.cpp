@@ -1,4 +1,4 @@
-#include "Runtime/Serialize/ShaderKeywords.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
 
 #include <map>
 

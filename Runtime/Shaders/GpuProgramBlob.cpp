@@ -1,4 +1,4 @@
-#include "Runtime/Serialize/GpuProgramBlob.h"
+#include "Runtime/Shaders/GpuProgramBlob.h"
 
 
 namespace {

@@ -4,7 +4,7 @@
 // every count against the bytes that remain; nothing in the data is trusted.
 #include <cstdint>
 
-#include "Runtime/Serialize/BinaryGpuProgram.h"
+#include "Runtime/Shaders/BinaryGpuProgram.h"
 
 inline constexpr uint32_t kGpuProgramBlobVersion = 201509030;  // 0x0c02c8a6
 

@@ -6,7 +6,7 @@
 
 #include "Runtime/Foundation/Containers/EngineString.h"
 #include "Runtime/Foundation/Containers/dynamic_array.h"
-#include "Runtime/Serialize/ShaderKeywords.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
 
 // Mesh channels a program reads (position, normal, colour, four texture coordinates, tangent) and the
 // vertex inputs they can feed (fixed-function components 0 to 11, generic attributes 12 to 27).

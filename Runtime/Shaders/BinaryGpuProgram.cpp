@@ -1,4 +1,4 @@
-#include "Runtime/Serialize/BinaryGpuProgram.h"
+#include "Runtime/Shaders/BinaryGpuProgram.h"
 
 bool BinaryGpuProgram::SetChannel(int32_t source, int32_t target) {
   if (source < 0 || source >= kShaderChannelCount) return false;
