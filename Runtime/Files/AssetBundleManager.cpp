@@ -5,7 +5,7 @@
 
 #include "Runtime/Files/ArchiveStorageReader.h"
 #include "Runtime/Files/AssetBundle.h"
-#include "Runtime/Files/PersistentManager.h"
+#include "Runtime/Files/SerializedFiles/PersistentManager.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Foundation/Base/FormatString.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"

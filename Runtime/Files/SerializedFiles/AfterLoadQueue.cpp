@@ -1,4 +1,4 @@
-#include "Runtime/Files/AfterLoadQueue.h"
+#include "Runtime/Files/SerializedFiles/AfterLoadQueue.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "Runtime/Files/SerializedFile.h"
+#include "Runtime/Files/SerializedFiles/SerializedFile.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "Runtime/Files/InstanceIDRemapper.h"
+#include "Runtime/Files/SerializedFiles/InstanceIDRemapper.h"
 
 #include <algorithm>
 #include <iterator>

@@ -1,4 +1,4 @@
-#include "Runtime/Files/PathNamePersistentManager.h"
+#include "Runtime/Files/SerializedFiles/PathNamePersistentManager.h"
 
 namespace {
 

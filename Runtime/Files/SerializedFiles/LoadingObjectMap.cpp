@@ -1,4 +1,4 @@
-#include "Runtime/Files/LoadingObjectMap.h"
+#include "Runtime/Files/SerializedFiles/LoadingObjectMap.h"
 
 #include <algorithm>
 

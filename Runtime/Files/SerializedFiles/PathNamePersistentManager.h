@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Files/PersistentManager.h"
+#include "Runtime/Files/SerializedFiles/PersistentManager.h"
 
 class PathNamePersistentManager : public PersistentManager {
  public:

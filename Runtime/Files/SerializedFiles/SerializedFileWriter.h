@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "Runtime/Files/SerializedFile.h"
+#include "Runtime/Files/SerializedFiles/SerializedFile.h"
 
 class Object;
 

@@ -16,9 +16,9 @@
 #include <utility>
 #include <vector>
 
-#include "Runtime/Files/InstanceIDRemapper.h"
-#include "Runtime/Files/LoadingObjectMap.h"
-#include "Runtime/Files/SerializedFile.h"
+#include "Runtime/Files/SerializedFiles/InstanceIDRemapper.h"
+#include "Runtime/Files/SerializedFiles/LoadingObjectMap.h"
+#include "Runtime/Files/SerializedFiles/SerializedFile.h"
 #include "Runtime/Foundation/Containers/EngineString.h"
 #include "Runtime/Foundation/Threads/Mutex.h"
 #include "Runtime/Objects/ObjectHooks.h"

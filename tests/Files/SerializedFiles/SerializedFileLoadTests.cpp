@@ -9,7 +9,7 @@
 
 #include "Files/FilesTestSupport.h"
 #include "Foundation/LogCapture.h"
-#include "Runtime/Files/AfterLoadQueue.h"
+#include "Runtime/Files/SerializedFiles/AfterLoadQueue.h"
 #include "Runtime/Objects/GameObjects/GameObject.h"
 #include "Runtime/Objects/Lifecycle/DelayedCallManager.h"
 #include "Runtime/Objects/PPtr.h"

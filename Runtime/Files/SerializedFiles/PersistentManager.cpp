@@ -1,11 +1,11 @@
-#include "Runtime/Files/PersistentManager.h"
+#include "Runtime/Files/SerializedFiles/PersistentManager.h"
 
 #include <algorithm>
 #include <cstdio>
 
-#include "Runtime/Files/AfterLoadQueue.h"
-#include "Runtime/Files/PathNamePersistentManager.h"
-#include "Runtime/Files/SerializedFileWriter.h"
+#include "Runtime/Files/SerializedFiles/AfterLoadQueue.h"
+#include "Runtime/Files/SerializedFiles/PathNamePersistentManager.h"
+#include "Runtime/Files/SerializedFiles/SerializedFileWriter.h"
 #include "Runtime/Foundation/Files/PathFunctions.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Utilities/AsyncReadManager.h"

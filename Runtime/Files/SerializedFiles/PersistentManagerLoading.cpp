@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "Runtime/Files/AfterLoadQueue.h"
-#include "Runtime/Files/PathNamePersistentManager.h"
-#include "Runtime/Files/PersistentManager.h"
+#include "Runtime/Files/SerializedFiles/AfterLoadQueue.h"
+#include "Runtime/Files/SerializedFiles/PathNamePersistentManager.h"
+#include "Runtime/Files/SerializedFiles/PersistentManager.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Threads/ConcurrentIDQueue.h"

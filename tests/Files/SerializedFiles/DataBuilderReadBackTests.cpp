@@ -7,7 +7,7 @@
 
 #include "Files/FilesTestSupport.h"
 #include "Foundation/LogCapture.h"
-#include "Runtime/Files/SerializedFileWriter.h"
+#include "Runtime/Files/SerializedFiles/SerializedFileWriter.h"
 #include "Runtime/Objects/GameObjects/GameObject.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Player/PreloadData.h"

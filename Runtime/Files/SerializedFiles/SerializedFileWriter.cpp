@@ -1,4 +1,4 @@
-#include "Runtime/Files/SerializedFileWriter.h"
+#include "Runtime/Files/SerializedFiles/SerializedFileWriter.h"
 
 #include <algorithm>
 #include <cstring>
