@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "EngineSetup.h"
-#include "Runtime/Files/ArchiveWriter.h"
+#include "Runtime/Files/Archives/ArchiveWriter.h"
 #include "SerializedClasses.h"
 
 namespace {

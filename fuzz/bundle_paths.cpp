@@ -12,7 +12,7 @@
 #include "EngineSetup.h"
 #include "FuzzCheck.h"
 #include "MemoryArchive.h"
-#include "Runtime/Files/ArchiveStorageReader.h"
+#include "Runtime/Files/Archives/ArchiveStorageReader.h"
 #include "Runtime/Files/AssetBundleLoadOperation.h"
 #include "Runtime/Files/AssetBundleManager.h"
 #include "Runtime/Files/AssetCache.h"

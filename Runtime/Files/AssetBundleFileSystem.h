@@ -12,7 +12,7 @@
 #include <map>
 #include <string_view>
 
-#include "Runtime/Files/ArchiveFileSystem.h"
+#include "Runtime/Files/Archives/ArchiveFileSystem.h"
 #include "Runtime/Foundation/Files/FileSystemHandler.h"
 
 class AssetBundleFileSystem final : public FileSystemHandler {

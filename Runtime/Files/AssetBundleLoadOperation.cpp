@@ -3,7 +3,7 @@
 #include <ctime>
 #include <string_view>
 
-#include "Runtime/Files/ArchiveStorageReader.h"
+#include "Runtime/Files/Archives/ArchiveStorageReader.h"
 #include "Runtime/Files/AssetBundle.h"
 #include "Runtime/Files/AssetCache.h"
 #include "Runtime/Files/AssetBundleFileSystem.h"

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "Runtime/Files/ArchiveConverter.h"
+#include "Runtime/Files/Archives/ArchiveConverter.h"
 #include "Runtime/Foundation/Containers/EngineString.h"
 #include "Runtime/Foundation/Threads/Mutex.h"
 #include "Runtime/Foundation/Utilities/AsyncOperation.h"

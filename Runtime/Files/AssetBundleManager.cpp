@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "Runtime/Files/ArchiveStorageReader.h"
+#include "Runtime/Files/Archives/ArchiveStorageReader.h"
 #include "Runtime/Files/AssetBundle.h"
 #include "Runtime/Files/SerializedFiles/PersistentManager.h"
 #include "Runtime/Objects/Object.h"

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "Runtime/Files/ArchiveFileSystem.h"
+#include "Runtime/Files/Archives/ArchiveFileSystem.h"
 #include "Runtime/Files/SerializedFiles/PersistentManager.h"
 #include "Runtime/Foundation/Base/StaticInitializers.h"
 #include "Runtime/Foundation/Containers/GlobalCallbacks.h"

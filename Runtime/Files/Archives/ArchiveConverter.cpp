@@ -1,11 +1,11 @@
-#include "Runtime/Files/ArchiveConverter.h"
+#include "Runtime/Files/Archives/ArchiveConverter.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "Runtime/Files/ArchiveOutputFile.h"
-#include "Runtime/Files/ArchiveStorageReader.h"
-#include "Runtime/Files/ArchiveWriter.h"
+#include "Runtime/Files/Archives/ArchiveOutputFile.h"
+#include "Runtime/Files/Archives/ArchiveStorageReader.h"
+#include "Runtime/Files/Archives/ArchiveWriter.h"
 #include "Runtime/Foundation/Base/FormatString.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"

@@ -1,4 +1,4 @@
-#include "Runtime/Files/ArchiveFormat.h"
+#include "Runtime/Files/Archives/ArchiveFormat.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "Runtime/Files/CompressionLz4.h"
+#include "Runtime/Files/Archives/CompressionLz4.h"
 
 #include <lz4.h>
 

@@ -1,4 +1,4 @@
-#include "Runtime/Files/ArchiveStorageReader.h"
+#include "Runtime/Files/Archives/ArchiveStorageReader.h"
 
 #include <unistd.h>
 

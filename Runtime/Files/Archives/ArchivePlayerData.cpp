@@ -1,6 +1,6 @@
 // Start-up mounts the player data archive "data.orvex3d" of the data folder, when there is one, behind the
 // local handler; shutdown takes it down again.
-#include "Runtime/Files/ArchiveFileSystem.h"
+#include "Runtime/Files/Archives/ArchiveFileSystem.h"
 #include "Runtime/Foundation/Base/StaticInitializers.h"
 #include "Runtime/Foundation/Files/FileSystem.h"
 #include "Runtime/Foundation/Files/LocalFileSystem.h"

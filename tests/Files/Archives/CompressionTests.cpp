@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "Foundation/Utilities/PythonReference.h"
-#include "Runtime/Files/Compression.h"
-#include "Runtime/Files/CompressionLz4.h"
-#include "Runtime/Files/CompressionLzma.h"
+#include "Runtime/Files/Archives/Compression.h"
+#include "Runtime/Files/Archives/CompressionLz4.h"
+#include "Runtime/Files/Archives/CompressionLzma.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "Files/ArchiveFixtures.h"
+#include "Files/Archives/ArchiveFixtures.h"
 #include "Foundation/LogCapture.h"
-#include "Runtime/Files/ArchiveFileSystem.h"
+#include "Runtime/Files/Archives/ArchiveFileSystem.h"
 #include "Runtime/Files/AssetBundleFileSystem.h"
 #include "Runtime/Foundation/Files/FileEntry.h"
 #include "Runtime/Foundation/Files/FileSystem.h"

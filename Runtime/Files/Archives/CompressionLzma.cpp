@@ -1,4 +1,4 @@
-#include "Runtime/Files/CompressionLzma.h"
+#include "Runtime/Files/Archives/CompressionLzma.h"
 
 #include <cstring>
 

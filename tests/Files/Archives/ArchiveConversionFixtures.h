@@ -8,11 +8,11 @@
 #include <utility>
 #include <vector>
 
-#include "Files/ArchivePython.h"
+#include "Files/Archives/ArchivePython.h"
 #include "Foundation/Files/TemporaryFolder.h"
-#include "Runtime/Files/ArchiveConverter.h"
-#include "Runtime/Files/ArchiveStorageReader.h"
-#include "Runtime/Files/ArchiveWriter.h"
+#include "Runtime/Files/Archives/ArchiveConverter.h"
+#include "Runtime/Files/Archives/ArchiveStorageReader.h"
+#include "Runtime/Files/Archives/ArchiveWriter.h"
 #include "Runtime/Foundation/Base/CRC32.h"
 
 namespace archive_fixtures {

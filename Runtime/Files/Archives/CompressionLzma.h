@@ -2,7 +2,7 @@
 // LZMA decoder over the LZMA SDK's decoder. A stored unit is the 5 property bytes (properties byte, then
 // the dictionary size, 32-bit little-endian) followed by the compressed data, with no length field: the
 // output size says how much to produce.
-#include "Runtime/Files/Compression.h"
+#include "Runtime/Files/Archives/Compression.h"
 
 class LzmaDecompressor final : public IDecompressor {
  public:

@@ -1,11 +1,11 @@
-#include "Runtime/Files/ArchiveWriter.h"
+#include "Runtime/Files/Archives/ArchiveWriter.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
 
-#include "Runtime/Files/ArchiveOutputFile.h"
+#include "Runtime/Files/Archives/ArchiveOutputFile.h"
 #include "Runtime/Foundation/Base/CRC32.h"
 #include "Runtime/Foundation/Base/FormatString.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"

@@ -17,7 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "Runtime/Files/Compression.h"
+#include "Runtime/Files/Archives/Compression.h"
 #include "Runtime/Foundation/Containers/EngineString.h"
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 

@@ -1,4 +1,4 @@
-#include "Runtime/Files/ArchiveFileSystem.h"
+#include "Runtime/Files/Archives/ArchiveFileSystem.h"
 
 #include <algorithm>
 #include <cstring>

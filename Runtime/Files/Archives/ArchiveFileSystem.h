@@ -13,7 +13,7 @@
 #include <map>
 #include <string_view>
 
-#include "Runtime/Files/ArchiveStorageReader.h"
+#include "Runtime/Files/Archives/ArchiveStorageReader.h"
 #include "Runtime/Foundation/Files/FileSystemHandler.h"
 #include "Runtime/Foundation/Threads/Mutex.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 // A reader of current archives written in Python apart from the engine's code (struct, zlib, lzma and
-// Debian's lz4) that prints what it finds; tests/Files/archive_writer.py is the matching writer.
+// Debian's lz4) that prints what it finds; tests/Files/Archives/archive_writer.py is the matching writer.
 #include <string>
 #include <vector>
 

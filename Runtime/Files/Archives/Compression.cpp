@@ -1,7 +1,7 @@
-#include "Runtime/Files/Compression.h"
+#include "Runtime/Files/Archives/Compression.h"
 
-#include "Runtime/Files/CompressionLz4.h"
-#include "Runtime/Files/CompressionLzma.h"
+#include "Runtime/Files/Archives/CompressionLz4.h"
+#include "Runtime/Files/Archives/CompressionLzma.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 
 ICompressor* CreateCompressor(CompressionType type, MemLabel label) {

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "Files/ArchiveFixtures.h"
+#include "Files/Archives/ArchiveFixtures.h"
 #include "Foundation/LogCapture.h"
-#include "Runtime/Files/ArchiveStorageReader.h"
+#include "Runtime/Files/Archives/ArchiveStorageReader.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 
 namespace {

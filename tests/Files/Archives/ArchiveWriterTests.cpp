@@ -1,4 +1,4 @@
-#include "Runtime/Files/ArchiveWriter.h"
+#include "Runtime/Files/Archives/ArchiveWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "Files/ArchiveConversionFixtures.h"
-#include "Files/ArchivePython.h"
+#include "Files/Archives/ArchiveConversionFixtures.h"
+#include "Files/Archives/ArchivePython.h"
 #include "Foundation/Files/TemporaryFolder.h"
 #include "Foundation/LogCapture.h"
 

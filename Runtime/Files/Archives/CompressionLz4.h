@@ -1,7 +1,7 @@
 #pragma once
 // LZ4 block codec over the LZ4 library: raw blocks, no frame. Decoding uses only the library's bounds-
 // checked decoder, because blocks arrive from downloaded files.
-#include "Runtime/Files/Compression.h"
+#include "Runtime/Files/Archives/Compression.h"
 
 class Lz4Compressor final : public ICompressor {
  public:

@@ -9,9 +9,9 @@
 #include <thread>
 #include <vector>
 
-#include "Files/ArchiveConversionFixtures.h"
-#include "Files/ArchiveFixtures.h"
-#include "Runtime/Files/ArchiveConverter.h"
+#include "Files/Archives/ArchiveConversionFixtures.h"
+#include "Files/Archives/ArchiveFixtures.h"
+#include "Runtime/Files/Archives/ArchiveConverter.h"
 
 namespace {
 

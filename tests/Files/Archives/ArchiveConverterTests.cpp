@@ -1,4 +1,4 @@
-#include "Runtime/Files/ArchiveConverter.h"
+#include "Runtime/Files/Archives/ArchiveConverter.h"
 
 #include <gtest/gtest.h>
 
@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "Files/ArchiveConversionFixtures.h"
-#include "Files/ArchiveFixtures.h"
-#include "Files/ArchivePython.h"
+#include "Files/Archives/ArchiveConversionFixtures.h"
+#include "Files/Archives/ArchiveFixtures.h"
+#include "Files/Archives/ArchivePython.h"
 #include "Foundation/LogCapture.h"
 #include "Runtime/Foundation/Files/FileEntry.h"
 #include "Runtime/Foundation/Files/FileSystem.h"

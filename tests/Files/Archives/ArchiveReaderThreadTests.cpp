@@ -5,8 +5,8 @@
 #include <thread>
 #include <vector>
 
-#include "Files/ArchiveFixtures.h"
-#include "Runtime/Files/ArchiveStorageReader.h"
+#include "Files/Archives/ArchiveFixtures.h"
+#include "Runtime/Files/Archives/ArchiveStorageReader.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 
 TEST(ArchiveStorageReaderThreads, ReadersOfOneWholeBlockShareItsSingleDecode) {

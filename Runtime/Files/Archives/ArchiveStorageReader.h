@@ -11,8 +11,8 @@
 #include <atomic>
 #include <cstdint>
 
-#include "Runtime/Files/ArchiveFormat.h"
-#include "Runtime/Files/Compression.h"
+#include "Runtime/Files/Archives/ArchiveFormat.h"
+#include "Runtime/Files/Archives/Compression.h"
 #include "Runtime/Foundation/Containers/EngineString.h"
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Foundation/Threads/Mutex.h"
