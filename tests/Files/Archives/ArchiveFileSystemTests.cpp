@@ -7,7 +7,7 @@
 #include "Files/Archives/ArchiveFixtures.h"
 #include "Foundation/LogCapture.h"
 #include "Runtime/Files/Archives/ArchiveFileSystem.h"
-#include "Runtime/Files/AssetBundleFileSystem.h"
+#include "Runtime/Files/AssetBundles/AssetBundleFileSystem.h"
 #include "Runtime/Foundation/Files/FileEntry.h"
 #include "Runtime/Foundation/Files/FileSystem.h"
 #include "Runtime/Foundation/Files/LocalFileSystem.h"

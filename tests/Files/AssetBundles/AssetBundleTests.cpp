@@ -7,8 +7,8 @@
 
 #include "Files/FilesTestSupport.h"
 #include "Foundation/LogCapture.h"
-#include "Runtime/Files/AssetBundle.h"
-#include "Runtime/Files/AssetBundleManager.h"
+#include "Runtime/Files/AssetBundles/AssetBundle.h"
+#include "Runtime/Files/AssetBundles/AssetBundleManager.h"
 #include "Runtime/Objects/Object.h"
 
 namespace {

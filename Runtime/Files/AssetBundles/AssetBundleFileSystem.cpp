@@ -1,4 +1,4 @@
-#include "Runtime/Files/AssetBundleFileSystem.h"
+#include "Runtime/Files/AssetBundles/AssetBundleFileSystem.h"
 
 #include <cstring>
 

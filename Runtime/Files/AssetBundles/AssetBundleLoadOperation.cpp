@@ -1,13 +1,13 @@
-#include "Runtime/Files/AssetBundleLoadOperation.h"
+#include "Runtime/Files/AssetBundles/AssetBundleLoadOperation.h"
 
 #include <ctime>
 #include <string_view>
 
 #include "Runtime/Files/Archives/ArchiveStorageReader.h"
-#include "Runtime/Files/AssetBundle.h"
-#include "Runtime/Files/AssetCache.h"
-#include "Runtime/Files/AssetBundleFileSystem.h"
-#include "Runtime/Files/AssetBundleManager.h"
+#include "Runtime/Files/AssetBundles/AssetBundle.h"
+#include "Runtime/Files/AssetBundles/AssetCache.h"
+#include "Runtime/Files/AssetBundles/AssetBundleFileSystem.h"
+#include "Runtime/Files/AssetBundles/AssetBundleManager.h"
 #include "Runtime/Files/SerializedFiles/PersistentManager.h"
 #include "Runtime/Files/SerializedFiles/SerializedFile.h"
 #include "Runtime/Foundation/Base/CRC32.h"

@@ -11,7 +11,7 @@
 #include "Foundation/Files/TemporaryFolder.h"
 #include "Foundation/LogCapture.h"
 #include "Foundation/Utilities/PythonReference.h"
-#include "Runtime/Files/AssetCache.h"
+#include "Runtime/Files/AssetBundles/AssetCache.h"
 #include "Runtime/Foundation/Files/File.h"
 #include "Runtime/Foundation/Files/FileSystemHandler.h"
 #include "Runtime/Foundation/Files/PathFunctions.h"

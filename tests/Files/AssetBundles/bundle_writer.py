@@ -17,8 +17,8 @@ import os
 import sys
 import zlib
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), 'Archives'))
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), 'SerializedFiles'))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'Archives'))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'SerializedFiles'))
 import archive_writer as aw  # noqa: E402
 import fixture_writer as fw  # noqa: E402
 

@@ -1,10 +1,10 @@
-#include "Runtime/Files/AssetBundleManager.h"
+#include "Runtime/Files/AssetBundles/AssetBundleManager.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "Runtime/Files/Archives/ArchiveStorageReader.h"
-#include "Runtime/Files/AssetBundle.h"
+#include "Runtime/Files/AssetBundles/AssetBundle.h"
 #include "Runtime/Files/SerializedFiles/PersistentManager.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Foundation/Base/FormatString.h"

@@ -1,4 +1,4 @@
-#include "Runtime/Files/AssetBundle.h"
+#include "Runtime/Files/AssetBundles/AssetBundle.h"
 
 #include "Runtime/Foundation/Utilities/PathNameUtility.h"
 

@@ -1,4 +1,4 @@
-#include "Runtime/Files/AssetCache.h"
+#include "Runtime/Files/AssetBundles/AssetCache.h"
 
 #include <nettle/sha1.h>
 
