@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "EngineSetup.h"
-#include "Runtime/Files/ArchiveWriter.h"
-#include "Runtime/Files/PersistentManager.h"
-#include "Runtime/Files/SerializedFileWriter.h"
+#include "Runtime/Files/Archives/ArchiveWriter.h"
+#include "Runtime/Files/SerializedFiles/PersistentManager.h"
+#include "Runtime/Files/SerializedFiles/SerializedFileWriter.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "SerializedClasses.h"
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "Runtime/Files/ArchiveStorageReader.h"
+#include "Runtime/Files/Archives/ArchiveStorageReader.h"
 
 class MemoryArchive final : public ArchiveFileSource {
  public:

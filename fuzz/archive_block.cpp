@@ -10,7 +10,7 @@
 
 #include "EngineSetup.h"
 #include "FuzzCheck.h"
-#include "Runtime/Files/Compression.h"
+#include "Runtime/Files/Archives/Compression.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   StartFoundationForFuzzing();

@@ -11,8 +11,8 @@
 
 #include "EngineSetup.h"
 #include "FuzzCheck.h"
-#include "Runtime/Files/ArchiveConverter.h"
-#include "Runtime/Files/ArchiveStorageReader.h"
+#include "Runtime/Files/Archives/ArchiveConverter.h"
+#include "Runtime/Files/Archives/ArchiveStorageReader.h"
 #include "Runtime/Foundation/Base/CRC32.h"
 
 namespace {

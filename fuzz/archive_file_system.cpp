@@ -11,7 +11,7 @@
 #include "EngineSetup.h"
 #include "FuzzCheck.h"
 #include "MemoryArchive.h"
-#include "Runtime/Files/ArchiveFileSystem.h"
+#include "Runtime/Files/Archives/ArchiveFileSystem.h"
 #include "Runtime/Foundation/Files/FileEntry.h"
 #include "Runtime/Foundation/Files/FileSystem.h"
 

@@ -9,7 +9,7 @@
 #include "EngineSetup.h"
 #include "FuzzCheck.h"
 #include "MemoryArchive.h"
-#include "Runtime/Files/ArchiveStorageReader.h"
+#include "Runtime/Files/Archives/ArchiveStorageReader.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   StartFoundationForFuzzing();

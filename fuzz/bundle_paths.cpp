@@ -12,10 +12,10 @@
 #include "EngineSetup.h"
 #include "FuzzCheck.h"
 #include "MemoryArchive.h"
-#include "Runtime/Files/ArchiveStorageReader.h"
-#include "Runtime/Files/AssetBundleLoadOperation.h"
-#include "Runtime/Files/AssetBundleManager.h"
-#include "Runtime/Files/AssetCache.h"
+#include "Runtime/Files/Archives/ArchiveStorageReader.h"
+#include "Runtime/Files/AssetBundles/AssetBundleLoadOperation.h"
+#include "Runtime/Files/AssetBundles/AssetBundleManager.h"
+#include "Runtime/Files/AssetBundles/AssetCache.h"
 
 namespace {
 

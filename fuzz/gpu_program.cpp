@@ -5,7 +5,7 @@
 
 #include "EngineSetup.h"
 #include "FuzzCheck.h"
-#include "Runtime/Serialize/GpuProgramBlob.h"
+#include "Runtime/Shaders/GpuProgramBlob.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   StartFoundationForFuzzing();

@@ -9,7 +9,7 @@
 
 #include "FuzzCheck.h"
 #include "Platform/Host/HeadlessHost.h"
-#include "Runtime/Files/PersistentManager.h"
+#include "Runtime/Files/SerializedFiles/PersistentManager.h"
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Foundation/Files/FileSystem.h"
 #include "Runtime/Foundation/Files/PathFunctions.h"

@@ -8,7 +8,7 @@
 
 #include "EngineSetup.h"
 #include "FuzzCheck.h"
-#include "Runtime/Files/PersistentManager.h"
+#include "Runtime/Files/SerializedFiles/PersistentManager.h"
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Foundation/Files/FileSystem.h"
 #include "Runtime/Foundation/Files/PathFunctions.h"

@@ -1,5 +1,5 @@
 // The classes the files library builds; linked as an object library so that no archive drops it.
-#include "Runtime/Files/AssetBundle.h"
+#include "Runtime/Files/AssetBundles/AssetBundle.h"
 #include "Runtime/Objects/ClassRegistration.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "Runtime/Files/AssetBundleLoadOperation.h"
+#include "Runtime/Files/AssetBundles/AssetBundleLoadOperation.h"
 #include "Runtime/Foundation/Base/FormatString.h"
 #include "Runtime/Foundation/Utilities/NumberFormatting.h"
 #include "Runtime/Foundation/Utilities/PathNameUtility.h"

@@ -1,6 +1,6 @@
 #include "Runtime/Player/ManagerTable.h"
 
-#include "Runtime/Files/PersistentManager.h"
+#include "Runtime/Files/SerializedFiles/PersistentManager.h"
 #include "Runtime/Foundation/Base/FormatString.h"
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Objects/ClassRegistry.h"

@@ -2,8 +2,8 @@
 
 #include <cstdlib>
 
-#include "Runtime/Files/ArchiveFileSystem.h"
-#include "Runtime/Files/PersistentManager.h"
+#include "Runtime/Files/Archives/ArchiveFileSystem.h"
+#include "Runtime/Files/SerializedFiles/PersistentManager.h"
 #include "Runtime/Foundation/Base/StaticInitializers.h"
 #include "Runtime/Foundation/Containers/GlobalCallbacks.h"
 #include "Runtime/Foundation/Containers/dynamic_array.h"

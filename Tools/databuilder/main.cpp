@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Files/PersistentManager.h"
-#include "Runtime/Files/SerializedFileWriter.h"
+#include "Runtime/Files/SerializedFiles/PersistentManager.h"
+#include "Runtime/Files/SerializedFiles/SerializedFileWriter.h"
 #include "Runtime/Foundation/Base/StaticInitializers.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Utilities/AsyncReadManager.h"

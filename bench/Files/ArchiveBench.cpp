@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "bench/Common/RatioReporter.h"
-#include "Runtime/Files/ArchiveStorageReader.h"
+#include "Runtime/Files/Archives/ArchiveStorageReader.h"
 #include "Runtime/Foundation/Base/StaticInitializers.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Threads/ThreadSharedObject.h"

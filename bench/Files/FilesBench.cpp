@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Files/PersistentManager.h"
-#include "Runtime/Files/SerializedFileWriter.h"
+#include "Runtime/Files/SerializedFiles/PersistentManager.h"
+#include "Runtime/Files/SerializedFiles/SerializedFileWriter.h"
 #include "Runtime/Foundation/Containers/SharedConstString.h"
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Foundation/Files/PathFunctions.h"

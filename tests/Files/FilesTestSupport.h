@@ -13,7 +13,7 @@
 
 #include "Foundation/Files/TemporaryFolder.h"
 #include "Foundation/Utilities/PythonReference.h"
-#include "Runtime/Files/PersistentManager.h"
+#include "Runtime/Files/SerializedFiles/PersistentManager.h"
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Foundation/Utilities/AsyncReadManager.h"
 #include "Runtime/Objects/ClassRegistration.h"
@@ -33,7 +33,7 @@ inline void WriteBytes(const std::string& path, const std::vector<uint8_t>& byte
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-// Runs tests/Files/fixture_writer.py: OUTDIR/main.assets and
+// Runs tests/Files/SerializedFiles/fixture_writer.py: OUTDIR/main.assets and
 // OUTDIR/shared.assets.
 inline bool WriteFixtures(const std::string& folder, int format, bool bigEndian, bool trees) {
   const std::string command = std::string(python_reference::kInterpreter) + " " + build_paths::kFilesFixtureWriter + " '" +

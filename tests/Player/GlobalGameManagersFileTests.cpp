@@ -9,7 +9,7 @@
 
 #include "Files/FilesTestSupport.h"
 #include "Foundation/LogCapture.h"
-#include "Runtime/Files/SerializedFile.h"
+#include "Runtime/Files/SerializedFiles/SerializedFile.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/InputManager.h"

@@ -8,7 +8,7 @@
 
 #include "Files/FilesTestSupport.h"
 #include "Foundation/LogCapture.h"
-#include "Runtime/Files/SerializedFileWriter.h"
+#include "Runtime/Files/SerializedFiles/SerializedFileWriter.h"
 #include "Runtime/Player/PreloadData.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameObjects/TagManager.h"

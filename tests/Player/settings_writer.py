@@ -241,7 +241,7 @@ OLD_TREES = {
 
 def write_files(outdir):
     global ORDER
-    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'Files'))
+    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'Files', 'SerializedFiles'))
     import fixture_writer
     for order, name in (('<', 'globalgamemanagers'), ('>', 'globalgamemanagers-be')):
         ORDER = order

@@ -1,0 +1,649 @@
+// Loading bundles by file, by stream and from a cache entry: archives made by the engine's own writers
+// and by the independent Python writer.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Files/FilesTestSupport.h"
+#include "Foundation/Jobs/JobTestSupport.h"
+#include "Foundation/LogCapture.h"
+#include "Runtime/Files/Archives/ArchiveStorageReader.h"
+#include "Runtime/Files/Archives/ArchiveWriter.h"
+#include "Runtime/Files/AssetBundles/AssetBundle.h"
+#include "Runtime/Files/AssetBundles/AssetBundleLoadOperation.h"
+#include "Runtime/Files/AssetBundles/AssetBundleManager.h"
+#include "Runtime/Files/AssetBundles/AssetCache.h"
+#include "Runtime/Files/SerializedFiles/PersistentManager.h"
+#include "Runtime/Files/SerializedFiles/SerializedFileWriter.h"
+#include "Runtime/Foundation/Base/CRC32.h"
+#include "Runtime/Foundation/Files/PathFunctions.h"
+#include "Runtime/Foundation/Files/PlatformHost.h"
+#include "Runtime/Foundation/Jobs/BackgroundWorkers.h"
+#include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Player/PreloadData.h"
+#include "BuildPaths.h"
+
+namespace {
+
+using files_test::PersistentManagerTest;
+using files_test::ReadBytes;
+
+struct BuiltBundle {
+  std::string path;
+  uint32_t crc = 0;
+  std::vector<uint8_t> bytes;
+};
+
+// A serialized file holding an AssetBundle (local ID 1) that names one PreloadData (local ID 2), written
+// by the engine's serialized-file writer and packed by its archive writer under the entry name.
+BuiltBundle WriteEngineBundle(const std::string& folder, const char* entry, uint32_t compatibility,
+                              uint32_t entryFlags = 4) {
+  PersistentManager& manager = GetPersistentManager();
+  std::string file = entry;
+  for (char& c : file)
+    if (c == '/') c = '_';
+  const std::string serialized = folder + "/" + file + ".serialized";
+  auto* bundle = static_cast<AssetBundle*>(ProduceObject(kClassIDAssetBundle, 0, kMemBaseObject, CreationMode::Register));
+  auto* asset = static_cast<PreloadData*>(ProduceObject(kClassIDPreloadData, 0, kMemBaseObject, CreationMode::Register));
+  asset->SetName("engine-asset");
+  manager.MakeObjectPersistent(bundle->GetInstanceID(), serialized.c_str(), 1);
+  manager.MakeObjectPersistent(asset->GetInstanceID(), serialized.c_str(), 2);
+  bundle->m_PreloadTable.push_back(asset->GetInstanceID());
+  AssetInfo info;
+  info.preloadIndex = 0;
+  info.preloadSize = 1;
+  info.asset = PPtr<Object>(asset->GetInstanceID());
+  bundle->m_Container.emplace("assets/engine-asset.asset", info);
+  bundle->m_MainAsset = info;
+  bundle->m_RuntimeCompatibility = compatibility;
+  bundle->m_AssetBundleName.assign((std::string("name-") + entry).c_str(), kMemString);
+  bundle->m_Dependencies.emplace_back().assign("other", kMemString);
+  SerializedFileWriter writer;
+  writer.AddObject(*bundle, 1);
+  writer.AddObject(*asset, 2);
+  EXPECT_TRUE(manager.WriteFile(serialized.c_str(), writer));
+  manager.ForgetInstanceIDsOfFile(serialized.c_str());
+  DestroySingleObject(bundle);
+  DestroySingleObject(asset);
+
+  BuiltBundle built;
+  const std::vector<uint8_t> data = ReadBytes(serialized);
+  built.path = folder + "/" + file + ".orvex";
+  ArchiveStorageWriter archive;
+  EXPECT_TRUE(archive.Initialize(built.path.c_str(), false, false));
+  EXPECT_TRUE(archive.BeginBlock(false, kCompressionLz4, 1, 4096));
+  EXPECT_TRUE(archive.AddData(data.data(), data.size()));
+  EXPECT_TRUE(archive.AddNode(entry, entryFlags, 0, data.size()));
+  EXPECT_TRUE(archive.Finalize(&built.crc));
+  built.bytes = ReadBytes(built.path);
+  return built;
+}
+
+class AssetBundleLoadTest : public PersistentManagerTest {
+ protected:
+  // The asset cache lives in the scratch folder; each test starts with a fresh manager.
+  void SetUp() override {
+    PersistentManagerTest::SetUp();
+    SetHostCachesPath((m_Folder + "/caches").c_str());
+    CleanupCachingManager();
+  }
+  void TearDown() override {
+    for (AssetBundleLoadFromAsyncOperation* op : m_Operations) {
+      UnloadAssetBundle(op->GetAssetBundle(), true);
+      op->Release();
+    }
+    CleanupCachingManager();
+    SetHostCachesPath("");
+    PersistentManagerTest::TearDown();
+  }
+
+  static Cache& CurrentCache() { return *GetCachingManager().GetCurrentCache(); }
+  static std::string EntryFolder(const char* url) {
+    return CurrentCache().GetFullPath(Cache::GetEntryName(url, Hash128{}).c_str(), false).c_str();
+  }
+
+  template <class Op>
+  Op* Keep(Op* op) {
+    m_Operations.push_back(op);
+    return op;
+  }
+
+  AssetBundleLoadFromAsyncOperation* LoadFile(const std::string& path, uint32_t crc = 0, bool checks = true) {
+    auto* op = Keep(new AssetBundleLoadFromAsyncOperation(path.c_str()));
+    op->SetExpectedCRC(crc);
+    if (!checks) op->DisableCompatibilityChecks();
+    if (op->OpenArchive(path.c_str(), 0) == 0) op->IntegrateMainThread();
+    return op;
+  }
+
+  AssetBundleLoadFromStreamAsyncOperation* LoadStream(const std::vector<uint8_t>& bytes, const char* name,
+                                                      uint32_t crc = 0, bool cached = false,
+                                                      bool checks = true, bool threaded = false) {
+    auto* op = Keep(new AssetBundleLoadFromStreamAsyncOperation(name, threaded));
+    op->SetExpectedCRC(crc);
+    if (cached) op->SetCacheEntryName(Cache::GetEntryName(name, Hash128{}).c_str());
+    if (!checks) op->DisableCompatibilityChecks();
+    bool fed = true;
+    for (size_t at = 0; at < bytes.size() && fed; at += 100)
+      fed = op->FeedData(bytes.data() + at, std::min<size_t>(100, bytes.size() - at));
+    if (fed && op->FinishData()) op->IntegrateMainThread();
+    return op;
+  }
+
+  // The load the background job makes, run in place.
+  AssetBundleLoadFromCacheAsyncOperation* LoadCache(const char* url, bool checks = true) {
+    auto* op = Keep(new AssetBundleLoadFromCacheAsyncOperation(url, Hash128{}));
+    if (!checks) op->DisableCompatibilityChecks();
+    op->LoadFromCache();
+    op->IntegrateMainThread();
+    return op;
+  }
+
+  // The engine-made bundle's contents, resolved through the loaded bundle.
+  static void ExpectEngineContents(AssetBundle* bundle, const char* entry) {
+    ASSERT_NE(bundle, nullptr);
+    EXPECT_EQ(GetAssetBundleManager().FindByName((std::string("name-") + entry).c_str()), bundle);
+    ASSERT_EQ(bundle->m_Container.size(), 1u);
+    EXPECT_EQ(bundle->m_NameIndex.count("engine-asset"), 1u);
+    Object* asset = bundle->m_Container.begin()->second.asset.Resolve();
+    ASSERT_NE(asset, nullptr);
+    EXPECT_STREQ(asset->GetName(), "engine-asset");
+    dynamic_array<int32_t> preload(kMemTempAlloc);
+    EXPECT_TRUE(bundle->GetPreloadData(asset->GetInstanceID(), preload));
+    ASSERT_EQ(preload.size(), 1u);
+    EXPECT_EQ(preload[0], asset->GetInstanceID());
+    ASSERT_EQ(bundle->m_Dependencies.size(), 1u);
+    EXPECT_STREQ(bundle->m_Dependencies[0].c_str(), "other");
+  }
+
+  std::vector<AssetBundleLoadFromAsyncOperation*> m_Operations;
+};
+
+std::string CRCMismatch(uint32_t provided, uint32_t computed, const std::string& name) {
+  char text[256];
+  std::snprintf(text, sizeof(text), "CRC Mismatch. Provided %x, calculated %x from data. Will not load AssetBundle '%s'",
+                provided, computed, name.c_str());
+  return text;
+}
+
+TEST_F(AssetBundleLoadTest, EngineBundleLoadsByFileStreamAndCache) {
+  const BuiltBundle built = WriteEngineBundle(m_Folder, "CAB-engine", 1);
+  ASSERT_NE(built.crc, 0u);
+  {
+    AssetBundleLoadFromAsyncOperation* op = LoadFile(built.path, built.crc);
+    EXPECT_EQ(op->GetResult(), 0) << op->GetErrorString().c_str();
+    ExpectEngineContents(op->GetAssetBundle(), "CAB-engine");
+    UnloadAssetBundle(op->GetAssetBundle(), true);
+    EXPECT_EQ(GetAssetBundleManager().FindByName("name-CAB-engine"), nullptr);
+  }
+  {
+    AssetBundleLoadFromStreamAsyncOperation* op = LoadStream(built.bytes, "http://host/engine", built.crc);
+    EXPECT_EQ(op->GetResult(), 0) << op->GetErrorString().c_str();
+    AssetBundle* bundle = op->GetAssetBundle();
+    ExpectEngineContents(bundle, "CAB-engine");
+    ASSERT_NE(bundle, nullptr);
+    const std::string folder = bundle->m_ExtractedFolder.c_str();
+    EXPECT_EQ(folder.rfind("mem:/CAB-engine/", 0), 0u) << folder;
+    EXPECT_TRUE(FileExists((folder + "/__data").c_str()));
+    EXPECT_FALSE(FileExists((folder + "/__lock").c_str()));
+    UnloadAssetBundle(bundle, true);
+    EXPECT_FALSE(PathExists(folder.c_str())) << "a private folder goes with its bundle";
+  }
+  const std::string entry = EntryFolder("http://host/engine");
+  {
+    AssetBundleLoadFromStreamAsyncOperation* op = LoadStream(built.bytes, "http://host/engine", 0, true, true, true);
+    EXPECT_EQ(op->GetResult(), 0) << op->GetErrorString().c_str();
+    ExpectEngineContents(op->GetAssetBundle(), "CAB-engine");
+    int32_t stamp = 0;
+    std::vector<EngineString> lines;
+    EXPECT_TRUE(ReadCacheInfoFile(entry.c_str(), &stamp, &lines));
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], "__data");
+    EXPECT_FALSE(FileExists((entry + "/__lock").c_str()));
+    // Indexed with the bytes of both files, and in use while loaded.
+    const std::vector<CacheIndexEntry> index = CurrentCache().GetIndex();
+    ASSERT_EQ(index.size(), 1u);
+    EXPECT_EQ(std::string(index[0].path.c_str()), entry);
+    EXPECT_EQ(index[0].size, static_cast<int64_t>(GetFileLength((entry + "/__data").c_str()) +
+                                                  GetFileLength((entry + "/__info").c_str())));
+    EXPECT_EQ(CurrentCache().GetUsedSpace(), index[0].size);
+    EXPECT_TRUE(CurrentCache().IsInUse(entry.c_str()));
+    UnloadAssetBundle(op->GetAssetBundle(), true);
+    EXPECT_FALSE(CurrentCache().IsInUse(entry.c_str())) << "unloading releases the entry";
+    EXPECT_TRUE(FileExists((entry + "/__data").c_str())) << "a cache entry stays for the cache";
+  }
+  {
+    AssetBundleLoadFromCacheAsyncOperation* op = LoadCache("http://host/engine");
+    EXPECT_EQ(op->GetResult(), 0) << op->GetErrorString().c_str();
+    ExpectEngineContents(op->GetAssetBundle(), "CAB-engine");
+  }
+}
+
+TEST_F(AssetBundleLoadTest, SecondLoadOfTheSameFilesFailsAndKeepsTheFirst) {
+  const BuiltBundle built = WriteEngineBundle(m_Folder, "CAB-twice", 1);
+  AssetBundleLoadFromAsyncOperation* first = LoadFile(built.path);
+  ASSERT_EQ(first->GetResult(), 0) << first->GetErrorString().c_str();
+  for (int route = 0; route < 2; ++route) {
+    LogCapture log;
+    AssetBundleLoadFromAsyncOperation* second =
+        route == 0 ? LoadFile(built.path) : static_cast<AssetBundleLoadFromAsyncOperation*>(LoadStream(built.bytes, "again"));
+    EXPECT_EQ(second->GetResult(), 7);
+    const std::string expected = route == 0 ? built.path : "again";
+    EXPECT_EQ(std::string(second->GetErrorString().c_str()),
+              "The AssetBundle '" + expected +
+                  "' can't be loaded because another AssetBundle with the same files is already loaded.");
+    EXPECT_TRUE(log.Contains("another AssetBundle with the same files")) << "logged as an error";
+    EXPECT_EQ(second->GetAssetBundle(), nullptr);
+  }
+  ExpectEngineContents(first->GetAssetBundle(), "CAB-twice");
+}
+
+TEST_F(AssetBundleLoadTest, WrongCRCFailsWithTheMismatchMessage) {
+  const BuiltBundle built = WriteEngineBundle(m_Folder, "CAB-crc", 1);
+  const uint32_t wrong = built.crc ^ 0x5a5a5a5au;
+  {
+    AssetBundleLoadFromAsyncOperation* op = LoadFile(built.path, wrong);
+    EXPECT_EQ(op->GetResult(), 2);
+    EXPECT_EQ(std::string(op->GetErrorString().c_str()), CRCMismatch(wrong, built.crc, built.path));
+    EXPECT_FALSE(op->HasArchive());
+  }
+  {
+    AssetBundleLoadFromStreamAsyncOperation* op = LoadStream(built.bytes, "streamed", wrong);
+    EXPECT_EQ(op->GetResult(), 2);
+    EXPECT_EQ(std::string(op->GetErrorString().c_str()), CRCMismatch(wrong, built.crc, "streamed"));
+    EXPECT_EQ(op->GetAssetBundle(), nullptr);
+  }
+  // Nothing was left mounted or loaded by the failures.
+  AssetBundleLoadFromAsyncOperation* op = LoadFile(built.path, built.crc);
+  EXPECT_EQ(op->GetResult(), 0) << op->GetErrorString().c_str();
+}
+
+TEST_F(AssetBundleLoadTest, RuntimeCompatibilityZeroIsRefusedUnlessChecksAreOff) {
+  const BuiltBundle built = WriteEngineBundle(m_Folder, "CAB-old", 0);
+  AssetBundleLoadFromAsyncOperation* refused = LoadFile(built.path);
+  EXPECT_EQ(refused->GetResult(), 6);
+  EXPECT_NE(std::string(refused->GetErrorString().c_str()).find("is not compatible with this newer version"),
+            std::string::npos);
+  EXPECT_EQ(GetAssetBundleManager().FindByName("name-CAB-old"), nullptr);
+  AssetBundleLoadFromAsyncOperation* accepted = LoadFile(built.path, 0, false);
+  EXPECT_EQ(accepted->GetResult(), 0) << accepted->GetErrorString().c_str();
+  ExpectEngineContents(accepted->GetAssetBundle(), "CAB-old");
+}
+
+TEST_F(AssetBundleLoadTest, CorruptAndUnsafeBundlesFailCleanly) {
+  const BuiltBundle built = WriteEngineBundle(m_Folder, "CAB-corrupt", 1);
+  const BuiltBundle noSerialized = WriteEngineBundle(m_Folder, "CAB-noserial", 1, 0);
+  const BuiltBundle escaping = WriteEngineBundle(m_Folder, "CAB-x/../../escape", 1);
+  std::vector<uint8_t> cut(built.bytes.begin(), built.bytes.begin() + built.bytes.size() / 2);
+  const struct {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    int32_t streamResult;
+  } cases[] = {
+      {"cut", cut, 9},
+      {"garbage", std::vector<uint8_t>(300, 0x41), 9},
+      {"no-serialized-entry", noSerialized.bytes, 4},
+      {"escaping-entry", escaping.bytes, 4},
+  };
+  for (const auto& c : cases) {
+    LogCapture log;
+    AssetBundleLoadFromStreamAsyncOperation* op = LoadStream(c.bytes, c.name);
+    EXPECT_EQ(op->GetResult(), c.streamResult) << c.name << ": " << op->GetErrorString().c_str();
+    EXPECT_EQ(op->GetAssetBundle(), nullptr) << c.name;
+    const std::string file = m_Folder + "/" + c.name + ".orvex";
+    files_test::WriteBytes(file, c.bytes);
+    AssetBundleLoadFromAsyncOperation* fromFile = LoadFile(file);
+    EXPECT_EQ(fromFile->GetAssetBundle(), nullptr) << c.name;
+  }
+  // Opened from disk, an archive without serialized files has no serialized data.
+  AssetBundleLoadFromAsyncOperation* op = Keep(new AssetBundleLoadFromAsyncOperation("noserial"));
+  ASSERT_EQ(op->OpenArchive(noSerialized.path.c_str(), 0), 0);
+  EXPECT_FALSE(op->IntegrateMainThread());
+  EXPECT_EQ(op->GetResult(), 5);
+  // The escaping name is refused with a message naming the entry.
+  AssetBundleLoadFromAsyncOperation* unsafe = Keep(new AssetBundleLoadFromAsyncOperation("unsafe"));
+  EXPECT_EQ(unsafe->OpenArchive(escaping.path.c_str(), 0), -1);
+  EXPECT_EQ(unsafe->GetResult(), 4);
+  EXPECT_NE(std::string(unsafe->GetErrorString().c_str()).find("'CAB-x/../../escape' that leaves its folder"), std::string::npos)
+      << unsafe->GetErrorString().c_str();
+  // A feed after a failure is refused and keeps the result.
+  AssetBundleLoadFromStreamAsyncOperation* failed = LoadStream(cut, "refeed");
+  const int32_t result = failed->GetResult();
+  EXPECT_FALSE(failed->FeedData(built.bytes.data(), 10));
+  EXPECT_EQ(failed->GetResult(), result);
+}
+
+TEST_F(AssetBundleLoadTest, CacheEntryWithoutValidInfoIsDeletedAndEndsWithNoSerializedData) {
+  const BuiltBundle built = WriteEngineBundle(m_Folder, "CAB-info", 1);
+  const std::string entry = EntryFolder("http://host/info");
+  const struct {
+    const char* name;
+    std::vector<uint8_t> info;  // empty: no "__info" at all
+  } cases[] = {{"garbage", {'x', '\n'}}, {"no-list", {'-', '1', '\n', '7', '\n'}}, {"missing", {}}};
+  for (const auto& c : cases) {
+    AssetBundleLoadFromStreamAsyncOperation* stored = LoadStream(built.bytes, "http://host/info", 0, true);
+    ASSERT_EQ(stored->GetResult(), 0) << stored->GetErrorString().c_str();
+    UnloadAssetBundle(stored->GetAssetBundle(), true);
+    if (c.info.empty())
+      DeletePath((entry + "/__info").c_str());
+    else
+      files_test::WriteBytes(entry + "/__info", c.info);
+    LogCapture log;
+    AssetBundleLoadFromCacheAsyncOperation* op = LoadCache("http://host/info");
+    EXPECT_EQ(op->GetResult(), 5) << c.name;
+    EXPECT_FALSE(PathExists(entry.c_str())) << c.name;
+    EXPECT_FALSE(CurrentCache().IsInUse(entry.c_str())) << c.name;
+    EXPECT_TRUE(log.Contains("The AssetBundle 'http://host/info' can't be loaded because it doesn't have serialized data."))
+        << log.All();
+  }
+}
+
+TEST_F(AssetBundleLoadTest, CacheThatCannotTakeTheArchiveWarnsAndFallsBackToAMemoryFolder) {
+  const BuiltBundle built = WriteEngineBundle(m_Folder, "CAB-nospace", 1);
+  const std::string plain = m_Folder + "/plain";
+  files_test::WriteBytes(plain, {1});
+  const struct {
+    const char* name;
+    bool quota;  // else the caches folder lies under a plain file
+    std::string warning;
+  } cases[] = {
+      {"quota", true, "Not enough space in cache to write file."},
+      {"temp", false, "Couldn't create temporary cache directory '" + plain + "/OrvexCache/Temp'!"},
+  };
+  for (const auto& c : cases) {
+    if (c.quota) {
+      CurrentCache().SetMaximumBytes(10);
+    } else {
+      SetHostCachesPath(plain.c_str());
+      CleanupCachingManager();
+    }
+    const std::string entry = EntryFolder("http://host/nospace");
+    LogCapture log;
+    AssetBundleLoadFromStreamAsyncOperation* op = LoadStream(built.bytes, "http://host/nospace", 0, true);
+    EXPECT_EQ(op->GetResult(), 0) << c.name << ": " << op->GetErrorString().c_str();
+    EXPECT_TRUE(log.Contains(c.warning)) << c.name << ": " << log.All();
+    AssetBundle* bundle = op->GetAssetBundle();
+    ASSERT_NE(bundle, nullptr) << c.name;
+    EXPECT_EQ(std::string(bundle->m_ExtractedFolder.c_str()).rfind("mem:/CAB-nospace/", 0), 0u) << c.name;
+    EXPECT_FALSE(bundle->m_IsCached) << c.name;
+    EXPECT_FALSE(PathExists(entry.c_str())) << c.name << ": nothing is cached";
+    EXPECT_TRUE(CurrentCache().GetIndex().empty()) << c.name;
+    UnloadAssetBundle(bundle, true);
+  }
+}
+
+TEST_F(AssetBundleLoadTest, EntryInUseIsNotReplacedByAnotherDownload) {
+  const BuiltBundle built = WriteEngineBundle(m_Folder, "CAB-inuse", 1);
+  AssetBundleLoadFromStreamAsyncOperation* first = LoadStream(built.bytes, "http://host/inuse", 0, true);
+  ASSERT_EQ(first->GetResult(), 0) << first->GetErrorString().c_str();
+  const std::string entry = EntryFolder("http://host/inuse");
+  LogCapture log;
+  AssetBundleLoadFromStreamAsyncOperation* second = LoadStream(built.bytes, "http://host/inuse", 0, true);
+  EXPECT_TRUE(log.Contains("Couldn't remove existing cached file '" + entry + "'.")) << log.All();
+  EXPECT_EQ(second->GetResult(), 7);
+  EXPECT_TRUE(FileExists((entry + "/__data").c_str())) << "the loaded bundle still reads it";
+  ExpectEngineContents(first->GetAssetBundle(), "CAB-inuse");
+}
+
+TEST_F(AssetBundleLoadTest, FailedCacheWriteLeavesNoTemporaryFolderBehind) {
+  const BuiltBundle built = WriteEngineBundle(m_Folder, "CAB-tempcrc", 1);
+  auto* op = new AssetBundleLoadFromStreamAsyncOperation("http://host/tempcrc", false);
+  op->SetExpectedCRC(built.crc ^ 1);
+  op->SetCacheEntryName(Cache::GetEntryName("http://host/tempcrc", Hash128{}).c_str());
+  EXPECT_TRUE(op->FeedData(built.bytes.data(), built.bytes.size()));
+  EXPECT_FALSE(op->FinishData());
+  EXPECT_EQ(op->GetResult(), 2);
+  const std::string temp = m_Folder + "/caches/OrvexCache/Temp";
+  std::set<EngineString> contents;
+  GetFolderContents(temp.c_str(), 0, contents);
+  EXPECT_EQ(contents.size(), 1u) << "written in the cache's temporary folder";
+  op->Release();
+  contents.clear();
+  GetFolderContents(temp.c_str(), 0, contents);
+  EXPECT_TRUE(contents.empty());
+  EXPECT_FALSE(PathExists(EntryFolder("http://host/tempcrc").c_str()));
+  EXPECT_TRUE(CurrentCache().GetIndex().empty());
+}
+
+TEST_F(AssetBundleLoadTest, CompressionSwitchChoosesHowTheCachedArchiveIsStored) {
+  const BuiltBundle built = WriteEngineBundle(m_Folder, "CAB-switch", 1);
+  for (const bool compressed : {true, false}) {
+    GetCachingManager().SetCompressionEnabled(compressed);
+    AssetBundleLoadFromStreamAsyncOperation* op = LoadStream(built.bytes, "http://host/switch", 0, true);
+    ASSERT_EQ(op->GetResult(), 0) << op->GetErrorString().c_str();
+    UnloadAssetBundle(op->GetAssetBundle(), true);
+    ArchiveStorageReader* reader = NewObjectWithLabel<ArchiveStorageReader>(kMemFile, __FILE__, __LINE__);
+    ASSERT_EQ(reader->Open((EntryFolder("http://host/switch") + "/__data").c_str(), 0), 0);
+    for (const ArchiveBlock& block : reader->GetBlocks())
+      EXPECT_EQ(block.GetCompressionType(), compressed ? kCompressionLz4 : kCompressionNone);
+    ThreadSharedObject::Release(reader, kMemFile);
+  }
+  EXPECT_EQ(CurrentCache().GetIndex().size(), 1u) << "stored again under the same name, indexed once";
+}
+
+TEST_F(AssetBundleLoadTest, CacheLoadRunsOnTheBackgroundWorkersAndIntegratesOnTheMainThread) {
+  const bool ownJobSystem = !IsJobSystemCreated();
+  if (ownJobSystem) CreateJobSystem(2);
+  GetBackgroundWorkers().Start();
+  const BuiltBundle built = WriteEngineBundle(m_Folder, "CAB-worker", 1);
+  AssetBundleLoadFromStreamAsyncOperation* stored = LoadStream(built.bytes, "http://host/worker?x=1", 0, true);
+  ASSERT_EQ(stored->GetResult(), 0) << stored->GetErrorString().c_str();
+  UnloadAssetBundle(stored->GetAssetBundle(), true);
+  const std::string entry = EntryFolder("http://host/worker");
+  int32_t before = 0;
+  ASSERT_TRUE(ReadCacheInfoFile(entry.c_str(), &before, nullptr));
+  WriteCacheInfoFile(entry.c_str(), {EngineString("__data")}, before - 1000);
+  CurrentCache().TouchEntry(entry.c_str(), before - 1000);
+
+  auto* op = Keep(new AssetBundleLoadFromCacheAsyncOperation("http://other/worker", Hash128{}));
+  op->Start();
+  for (int i = 0; i < 2000 && !op->IsDone(); ++i) {
+    GetBackgroundWorkers().RunMainThreadCallbacks();
+    usleep(1000);
+  }
+  ASSERT_TRUE(op->IsDone());
+  EXPECT_EQ(op->GetResult(), 0) << op->GetErrorString().c_str();
+  ExpectEngineContents(op->GetAssetBundle(), "CAB-worker");
+  EXPECT_TRUE(CurrentCache().IsInUse(entry.c_str()));
+  // The load renewed the entry's time stamp, on disk and in the index.
+  int32_t after = 0;
+  ASSERT_TRUE(ReadCacheInfoFile(entry.c_str(), &after, nullptr));
+  EXPECT_GE(after, before);
+  ASSERT_EQ(CurrentCache().GetIndex().size(), 1u);
+  EXPECT_GE(CurrentCache().GetIndex()[0].timeStamp, before);
+  UnloadAssetBundle(op->GetAssetBundle(), true);
+  EXPECT_FALSE(CurrentCache().IsInUse(entry.c_str()));
+  GetBackgroundWorkers().Stop();
+  if (ownJobSystem) DestroyJobSystem();
+}
+
+TEST_F(AssetBundleLoadTest, CacheLoadStillQueuedWhenTheWorkersStopIsCancelledAndLetGo) {
+  const bool ownJobSystem = !IsJobSystemCreated();
+  if (ownJobSystem) CreateJobSystem(2);
+  BackgroundWorkers& workers = GetBackgroundWorkers();
+  workers.Start();
+  auto* op = new AssetBundleLoadFromCacheAsyncOperation("http://host/queued", Hash128{});
+  {
+    BackgroundWorkerHold hold(workers);
+    op->Start();
+    EXPECT_EQ(op->GetRefCount(), 2) << "the queued job holds a reference";
+    workers.Stop();
+  }
+  EXPECT_TRUE(op->IsDone());
+  EXPECT_EQ(op->GetResult(), kAssetBundleLoadCancelled);
+  EXPECT_EQ(op->GetRefCount(), 1) << "only the test's own reference is left";
+  op->Release();
+  if (ownJobSystem) DestroyJobSystem();
+}
+
+TEST(CacheInfo, ParsesWhatTheWriterWritesAndRejectsMalformedText) {
+  const struct {
+    const char* text;
+    bool ok;
+    int32_t stamp;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"-1\n77\n1\n__data\n", true, 77, {"__data"}},
+      {"-1\n77\n2\na\n\nb\n", true, 77, {"a", "b"}},
+      {"-1\n77\n0\n", false, 77, {}},
+      {"-1\n77\n0\nx\n", true, 77, {}},
+      {"-1\n77\n3\na\n", false, 77, {"a"}},
+      {"-1\n77\n999999999999\na\n", false, 77, {"a"}},
+      {"1\n77\n1\na\n", false, 0, {}},
+      {"-1\n77\n", false, 77, {}},
+      {"", false, 0, {}},
+  };
+  for (const auto& c : cases) {
+    int32_t stamp = 0;
+    std::vector<EngineString> lines;
+    EXPECT_EQ(ParseCacheInfo(c.text, &stamp, &lines), c.ok) << c.text;
+    EXPECT_EQ(stamp, c.stamp) << c.text;
+    std::vector<std::string> got;
+    for (const EngineString& line : lines) got.emplace_back(line.c_str());
+    if (c.ok) {
+      EXPECT_EQ(got, c.lines) << c.text;
+    }
+  }
+  // Without a list asked for, the time stamp and the count line are enough.
+  EXPECT_TRUE(ParseCacheInfo("-1\n77\n0\n", nullptr, nullptr));
+  EXPECT_FALSE(ParseCacheInfo("5\n77\n0\n", nullptr, nullptr));
+}
+
+// Archives from the independent writer: a serialized file without an AssetBundle object, so the loader
+// makes an empty one (compatibility 0, loaded with the checks off).
+class PythonBundleTest : public AssetBundleLoadTest {
+ protected:
+  void SetUp() override {
+    AssetBundleLoadTest::SetUp();
+    ORVEX_REQUIRE_PYTHON_REFERENCE();
+    const std::string command =
+        std::string(python_reference::kInterpreter) + " " + build_paths::kBundleWriter + " '" + m_Folder + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << "scripts/setup.sh installs python3-lz4";
+    std::ifstream crc(m_Folder + "/crc.txt");
+    std::string text;
+    std::getline(crc, text);
+    m_CRC = static_cast<uint32_t>(std::stoul(text, nullptr, 16));
+  }
+
+  static void ExpectPythonContents(AssetBundleLoadFromAsyncOperation* op) {
+    EXPECT_EQ(op->GetResult(), 0) << op->GetErrorString().c_str();
+    ASSERT_NE(op->GetAssetBundle(), nullptr);
+    PersistentManager& manager = GetPersistentManager();
+    const int32_t id = manager.InstanceIDFromPathAndLocalID("archive:/CAB-python/CAB-python", 2);
+    Object* asset = PPtr<Object>(id).Resolve();
+    ASSERT_NE(asset, nullptr);
+    EXPECT_STREQ(asset->GetName(), "from-python");
+  }
+
+  uint32_t m_CRC = 0;
+};
+
+TEST_F(PythonBundleTest, LoadsByFileStreamAndCacheWithTheIndependentCRC) {
+  const std::string lz4 = m_Folder + "/python_lz4.orvex";
+  {
+    AssetBundleLoadFromAsyncOperation* op = LoadFile(lz4, m_CRC, false);
+    ExpectPythonContents(op);
+    UnloadAssetBundle(op->GetAssetBundle(), true);
+  }
+  // A streamed block is not usable as stored from disk; the stream route converts it.
+  AssetBundleLoadFromAsyncOperation probe("probe");
+  EXPECT_EQ(probe.OpenArchive((m_Folder + "/python_stream.orvex").c_str(), 0), 1);
+  {
+    AssetBundleLoadFromStreamAsyncOperation* op =
+        LoadStream(ReadBytes(m_Folder + "/python_stream.orvex"), "python-stream", m_CRC, true, false);
+    ExpectPythonContents(op);
+    UnloadAssetBundle(op->GetAssetBundle(), true);
+  }
+  {
+    AssetBundleLoadFromCacheAsyncOperation* op = LoadCache("python-stream", false);
+    ExpectPythonContents(op);
+    UnloadAssetBundle(op->GetAssetBundle(), true);
+  }
+  AssetBundleLoadFromAsyncOperation* wrong = LoadFile(lz4, m_CRC + 1, false);
+  EXPECT_EQ(std::string(wrong->GetErrorString().c_str()), CRCMismatch(m_CRC + 1, m_CRC, lz4));
+  // Without the checks off the empty bundle the loader made is refused.
+  EXPECT_EQ(LoadFile(lz4)->GetResult(), 6);
+}
+
+// The stripped file stores PreloadData with hash 0x11 * 16 and a script (identity 0xab * 16) with
+// 0x22 * 16; the runtime's hashes come from the table's case.
+struct TestTypeHashes {
+  static inline Hash128 classHash;
+  static inline Hash128 scriptHash;
+  static Hash128 Class(int32_t classID) { return classID == kClassIDPreloadData ? classHash : Hash128{}; }
+  static Hash128 Script(const Hash128& id) {
+    Hash128 expected;
+    std::memset(expected.bytes, 0xab, 16);
+    return id == expected ? scriptHash : Hash128{};
+  }
+};
+
+Hash128 Filled(uint8_t value) {
+  Hash128 hash;
+  std::memset(hash.bytes, value, 16);
+  return hash;
+}
+
+TEST_F(PythonBundleTest, StoredTypeHashesMustMatchTheRuntimesUnlessChecksAreOff) {
+  const RuntimeTypeHashes* installed = GetRuntimeTypeHashes();
+  static constexpr RuntimeTypeHashes kTestHashes = {&TestTypeHashes::Class, &TestTypeHashes::Script};
+  SetRuntimeTypeHashes(&kTestHashes);
+  const std::string path = m_Folder + "/python_stripped.orvex";
+  const std::string scripts = "The AssetBundle '" + path +
+                              "' could not be loaded because it references scripts that are not compatible with the "
+                              "currently loaded ones. Rebuild the AssetBundle to fix this error.";
+  const std::string classes = "The AssetBundle '" + path +
+                              "' could not be loaded because it contains run-time classes of incompatible version. "
+                              "Rebuild the AssetBundle to fix this error.";
+  // The file holds no AssetBundle object: past the hash check the empty bundle made for it is refused
+  // as too old, which shows that the hashes passed.
+  const std::string newer = "is not compatible with this newer version";
+  const struct {
+    uint8_t classHash, scriptHash;
+    bool checks;
+    int32_t result;
+    std::string message;
+  } cases[] = {
+      {0x11, 0x22, true, 6, newer},  {0x11, 0x33, true, 6, scripts}, {0x44, 0x22, true, 6, classes},
+      {0x44, 0x33, true, 6, scripts}, {0x44, 0x33, false, 0, ""},
+  };
+  for (const auto& c : cases) {
+    TestTypeHashes::classHash = Filled(c.classHash);
+    TestTypeHashes::scriptHash = Filled(c.scriptHash);
+    LogCapture log;
+    AssetBundleLoadFromAsyncOperation* op = LoadFile(path, 0, c.checks);
+    EXPECT_EQ(op->GetResult(), c.result) << int(c.classHash) << " " << int(c.scriptHash);
+    const std::string message = op->GetErrorString().c_str();
+    if (c.message == newer)
+      EXPECT_NE(message.find(newer), std::string::npos) << message;
+    else
+      EXPECT_EQ(message, c.message);
+    if (c.result != 0) {
+      EXPECT_TRUE(log.Contains(message.c_str())) << "logged as an error";
+      EXPECT_FALSE(GetPersistentManager().IsStreamLoaded("archive:/CAB-stripped/CAB-stripped")) << "unloaded again";
+    }
+    UnloadAssetBundle(op->GetAssetBundle(), true);
+  }
+  SetRuntimeTypeHashes(installed);
+}
+
+TEST_F(PythonBundleTest, EscapingAndUnflaggedEntriesAreRefused) {
+  const struct {
+    const char* file;
+    int32_t streamResult;
+  } cases[] = {{"python_escape.orvex", 4}, {"python_noserial.orvex", 4}};
+  for (const auto& c : cases) {
+    AssetBundleLoadFromStreamAsyncOperation* op = LoadStream(ReadBytes(m_Folder + "/" + c.file), c.file, 0, false, false);
+    EXPECT_EQ(op->GetResult(), c.streamResult) << c.file;
+    EXPECT_EQ(op->GetAssetBundle(), nullptr) << c.file;
+  }
+  EXPECT_EQ(LoadFile(m_Folder + "/python_escape.orvex", 0, false)->GetResult(), 4);
+  EXPECT_EQ(LoadFile(m_Folder + "/python_noserial.orvex", 0, false)->GetResult(), 5);
+}
+
+}  // namespace

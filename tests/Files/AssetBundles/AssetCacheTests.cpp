@@ -1,0 +1,241 @@
+// The asset cache: entry names against Python's hashlib, the index built from the folders on disk
+// (expiry, versions, order), eviction, cleaning, the temporary folder and moving items into place.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "Files/FilesTestSupport.h"
+#include "Foundation/Files/TemporaryFolder.h"
+#include "Foundation/LogCapture.h"
+#include "Foundation/Utilities/PythonReference.h"
+#include "Runtime/Files/AssetBundles/AssetCache.h"
+#include "Runtime/Foundation/Files/File.h"
+#include "Runtime/Foundation/Files/FileSystemHandler.h"
+#include "Runtime/Foundation/Files/PathFunctions.h"
+#include "Runtime/Foundation/Files/PlatformHost.h"
+#include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Foundation/Utilities/FileOperations.h"
+#include "Runtime/Foundation/Utilities/PathNameUtility.h"
+
+namespace {
+
+constexpr int64_t kDay = 24 * 60 * 60;
+
+class AssetCacheTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(m_Scratch.IsValid());
+    SetHostCachesPath(m_Scratch.Path().c_str());
+    CleanupCachingManager();
+  }
+  void TearDown() override {
+    CleanupCachingManager();
+    SetHostCachesPath("");
+  }
+
+  std::string SharedFolder() const { return m_Scratch.Path() + "/OrvexCache/Shared"; }
+
+  // An item folder below "Shared" with "__info" stamped (0: no "__info") and data of the size.
+  std::string MakeItem(const std::string& name, int64_t stamp, size_t dataBytes) {
+    const std::string folder = SharedFolder() + "/" + name;
+    EXPECT_TRUE(CreateDirectoryRecursive(EngineString(folder.c_str())));
+    if (stamp != 0) {
+      EXPECT_NE(WriteCacheInfoFile(folder.c_str(), {EngineString("__data")}, static_cast<int32_t>(stamp)), 0u);
+    }
+    files_test::WriteBytes(folder + "/__data", std::vector<uint8_t>(dataBytes, 7));
+    return folder;
+  }
+
+  static Cache& Current() { return *GetCachingManager().GetCurrentCache(); }
+
+  static std::vector<std::string> IndexedNames() {
+    std::vector<std::string> names;
+    for (const CacheIndexEntry& entry : Current().GetIndex()) {
+      const std::string path = entry.path.c_str();
+      names.push_back(path.substr(path.find_last_of('/') + 1));
+    }
+    return names;
+  }
+
+  TemporaryFolder m_Scratch;
+};
+
+Hash128 HashOfWords(uint64_t low, uint64_t high) {
+  Hash128 hash;
+  std::memcpy(hash.bytes, &low, 8);
+  std::memcpy(hash.bytes + 8, &high, 8);
+  return hash;
+}
+
+TEST_F(AssetCacheTest, EntryNamesAreTheSha1OfTheLastComponentAndTheHashAsPythonComputesThem) {
+  ORVEX_REQUIRE_PYTHON_REFERENCE();
+  const struct {
+    const char* url;
+    Hash128 hash;
+  } cases[] = {
+      {"http://host/a/bundle.orvex", Hash128{}},
+      {"http://host/a/bundle.orvex?v=3&x=y", Hash128{}},
+      {"https://other/b/bundle.orvex", Hash128{}},
+      {"http://host/a/bundle.orvex", HashOfWords(1, 0)},
+      {"http://host/a/bundle.orvex", HashOfWords(0x0123456789abcdefull, 0xfedcba9876543210ull)},
+      {"bare-name", Hash128{}},
+      {"http://host/dir/", Hash128{}},
+  };
+  // Python derives the name from the URL and the hash's 16 bytes on its own.
+  std::string command = std::string(python_reference::kInterpreter) +
+                        " -c 'import hashlib,sys\n"
+                        "a=sys.argv[1:]\n"
+                        "for u,h in zip(a[::2],a[1::2]):\n"
+                        " n=u.rsplit(\"/\",1)[-1].split(\"?\",1)[0]\n"
+                        " b=bytes.fromhex(h)\n"
+                        " n+=b.hex() if any(b) else \"\"\n"
+                        " print(hashlib.sha1(n.encode()).hexdigest())'";
+  for (const auto& c : cases)
+    command += std::string(" '") + c.url + "' " + Hash128ToString(c.hash).c_str();
+  FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::vector<std::string> expected;
+  char line[128];
+  while (std::fgets(line, sizeof(line), pipe) != nullptr) expected.emplace_back(line, 40);
+  ASSERT_EQ(pclose(pipe), 0);
+  ASSERT_EQ(expected.size(), std::size(cases));
+  for (size_t i = 0; i < expected.size(); ++i)
+    EXPECT_EQ(std::string(Cache::GetEntryName(cases[i].url, cases[i].hash).c_str()), expected[i]) << cases[i].url;
+  // The query and the host do not matter; a nonzero hash does.
+  EXPECT_EQ(expected[0], expected[1]);
+  EXPECT_EQ(expected[0], expected[2]);
+  EXPECT_NE(expected[0], expected[3]);
+}
+
+TEST_F(AssetCacheTest, IndexingDeletesExpiredItemsAndOrdersTheRestOldestFirst) {
+  const int64_t now = std::time(nullptr);
+  const std::string expired = MakeItem("expired", now - 151 * kDay, 10);
+  MakeItem("recent", now - 149 * kDay, 20);
+  MakeItem("stampless", 0, 30);
+  MakeItem("newest@7", now - kDay, 40);
+  const std::vector<std::string> names = IndexedNames();
+  EXPECT_FALSE(PathExists(expired.c_str()));
+  EXPECT_EQ(names, (std::vector<std::string>{"stampless", "recent", "newest@7"}));
+  const std::vector<CacheIndexEntry> index = Current().GetIndex();
+  ASSERT_EQ(index.size(), 3u);
+  EXPECT_EQ(index[0].timeStamp, 0) << "no \"__info\": never expires";
+  EXPECT_EQ(index[2].version, 7);
+  EXPECT_EQ(index[1].version, 0);
+  int64_t used = 0;
+  for (const CacheIndexEntry& entry : index) {
+    EXPECT_EQ(entry.size, static_cast<int64_t>(GetDirectorySize(entry.path.c_str())));
+    used += entry.size;
+  }
+  EXPECT_EQ(Current().GetUsedSpace(), used);
+
+  // Touching moves an item to the young end; an item indexed again replaces its entry.
+  Current().TouchEntry(index[0].path.c_str(), now);
+  EXPECT_EQ(IndexedNames(), (std::vector<std::string>{"recent", "newest@7", "stampless"}));
+  Current().DeleteIfExpired(index[1].path.c_str(), 5);
+  EXPECT_EQ(Current().GetUsedSpace(), used - index[1].size + 5);
+  EXPECT_EQ(Current().GetIndex().size(), 3u);
+}
+
+TEST_F(AssetCacheTest, FreeSpaceEvictsOldestFirstAndNeverWhatIsInUseOrLocked) {
+  const int64_t now = std::time(nullptr);
+  const std::string a = MakeItem("a", now - 300, 100);
+  const std::string b = MakeItem("b", now - 200, 100);
+  const std::string c = MakeItem("c", now - 100, 100);
+  Cache& cache = Current();
+  const int64_t used = cache.GetUsedSpace();
+  const int64_t itemSize = cache.GetIndex()[0].size;
+  cache.SetMaximumBytes(used);
+  EXPECT_EQ(cache.GetAvailableSpace(), 0u);
+
+  // The oldest is in use: the next one goes instead.
+  cache.MarkInUse(a.c_str());
+  EXPECT_TRUE(cache.FreeSpace(static_cast<uint64_t>(itemSize)));
+  EXPECT_TRUE(PathExists(a.c_str()));
+  EXPECT_FALSE(PathExists(b.c_str()));
+  EXPECT_EQ(cache.GetUsedSpace(), used - itemSize);
+
+  // A folder whose "__lock" another writer holds is skipped too; nothing else is left to evict.
+  File lock;
+  ASSERT_TRUE(lock.Open((c + "/__lock").c_str(), kFileOpenWrite, 0));
+  ASSERT_TRUE(lock.Lock(kFileLockExclusive));
+  EXPECT_FALSE(cache.FreeSpace(static_cast<uint64_t>(2 * itemSize)));
+  EXPECT_TRUE(PathExists(c.c_str()));
+  EXPECT_EQ(IndexedNames(), (std::vector<std::string>{"a", "c"}));
+  lock.Lock(kFileLockRelease);
+  lock.Close();
+
+  // Released, the oldest goes first again.
+  GetCachingManager().RemoveFromIndex(a.c_str());
+  EXPECT_TRUE(cache.FreeSpace(static_cast<uint64_t>(2 * itemSize)));
+  EXPECT_FALSE(PathExists(a.c_str()));
+  EXPECT_EQ(IndexedNames(), (std::vector<std::string>{"c"}));
+}
+
+TEST_F(AssetCacheTest, CleanCacheIsRefusedWhileAnItemIsInUse) {
+  const std::string a = MakeItem("a", std::time(nullptr), 10);
+  Cache& cache = Current();
+  cache.MarkInUse(a.c_str());
+  EXPECT_FALSE(cache.CleanCache());
+  EXPECT_TRUE(PathExists(a.c_str()));
+  EXPECT_EQ(cache.GetIndex().size(), 1u);
+  cache.MarkNotInUse(a.c_str());
+  EXPECT_TRUE(cache.CleanCache());
+  EXPECT_FALSE(PathExists(SharedFolder().c_str()));
+  EXPECT_EQ(cache.GetUsedSpace(), 0);
+  EXPECT_TRUE(cache.GetIndex().empty());
+}
+
+TEST_F(AssetCacheTest, TemporaryFoldersAreUniqueAndLeftoversAreClearedAtStart) {
+  const EngineString first = GetCachingTempFolder();
+  const EngineString second = GetCachingTempFolder();
+  ASSERT_FALSE(first.empty());
+  EXPECT_NE(first, second);
+  EXPECT_EQ(std::string(first.c_str()).rfind(m_Scratch.Path() + "/OrvexCache/Temp/", 0), 0u) << first.c_str();
+  EXPECT_TRUE(DirectoryExists(first.c_str()));
+  // A leftover still written by someone (locked "__lock") survives the next start; the other goes.
+  File lock;
+  ASSERT_TRUE(lock.Open(JoinPath(second.view(), "__lock").c_str(), kFileOpenWrite, 0));
+  ASSERT_TRUE(lock.Lock(kFileLockExclusive));
+  CleanupCachingManager();
+  GetCachingManager();
+  EXPECT_FALSE(PathExists(first.c_str()));
+  EXPECT_TRUE(PathExists(second.c_str()));
+  lock.Lock(kFileLockRelease);
+  lock.Close();
+
+  // With the caches folder under a plain file nothing can be made.
+  files_test::WriteBytes(m_Scratch.Path() + "/plain", {1});
+  SetHostCachesPath((m_Scratch.Path() + "/plain").c_str());
+  LogCapture log;
+  EXPECT_TRUE(GetCachingTempFolder().empty());
+  EXPECT_TRUE(log.Contains("Failed to get Caching Temp directory!"));
+}
+
+TEST_F(AssetCacheTest, MoveCacheFolderNeverReplacesAndReportsTheFailure) {
+  const std::string from = m_Scratch.Path() + "/from";
+  const std::string taken = m_Scratch.Path() + "/taken";
+  ASSERT_TRUE(CreateDirectoryRecursive(EngineString(from.c_str())));
+  ASSERT_TRUE(CreateDirectoryRecursive(EngineString(taken.c_str())));
+  {
+    LogCapture log;
+    EXPECT_FALSE(MoveCacheFolder(from.c_str(), taken.c_str()));
+    EXPECT_TRUE(log.Contains("Unable to move cache folder '" + from + "' to '" + taken + "': destination exists"));
+    EXPECT_TRUE(DirectoryExists(from.c_str()));
+  }
+  {
+    LogCapture log;
+    const std::string missing = m_Scratch.Path() + "/missing";
+    EXPECT_FALSE(MoveCacheFolder(missing.c_str(), (m_Scratch.Path() + "/to").c_str()));
+    EXPECT_TRUE(log.Contains("Unable to move cache folder '" + missing + "' to '" + m_Scratch.Path() +
+                             "/to': error code - "))
+        << log.All();
+  }
+  EXPECT_TRUE(MoveCacheFolder(from.c_str(), (m_Scratch.Path() + "/to").c_str()));
+  EXPECT_TRUE(DirectoryExists((m_Scratch.Path() + "/to").c_str()));
+  EXPECT_FALSE(PathExists(from.c_str()));
+}
+
+}  // namespace

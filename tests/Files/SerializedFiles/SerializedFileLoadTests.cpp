@@ -1,0 +1,181 @@
+// Files written by an independent Python writer, in every format, both byte
+// orders, with and without stored trees, loaded through the persistent manager:
+// objects come on demand by reference, across files, with the instance IDs the
+// manager hands out in order.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "Files/FilesTestSupport.h"
+#include "Foundation/LogCapture.h"
+#include "Runtime/Files/SerializedFiles/AfterLoadQueue.h"
+#include "Runtime/Objects/GameObjects/GameObject.h"
+#include "Runtime/Objects/Lifecycle/DelayedCallManager.h"
+#include "Runtime/Objects/PPtr.h"
+#include "Runtime/Player/PreloadData.h"
+#include "BuildPaths.h"
+
+using files_test::PersistentManagerTest;
+
+namespace {
+
+struct FixtureCase {
+  int format;
+  bool bigEndian;
+  bool trees;
+};
+
+void PrintTo(const FixtureCase& c, std::ostream* os) {
+  *os << "format " << c.format << (c.bigEndian ? " big-endian" : " little-endian") << (c.trees ? " with trees" : "");
+}
+
+class FixtureLoadTest : public PersistentManagerTest, public ::testing::WithParamInterface<FixtureCase> {};
+
+TEST_P(FixtureLoadTest, ReferenceResolvesAcrossFilesWithIDsInOrder) {
+  ORVEX_REQUIRE_PYTHON_REFERENCE();
+  const FixtureCase c = GetParam();
+  ASSERT_TRUE(files_test::WriteFixtures(m_Folder, c.format, c.bigEndian, c.trees));
+  PersistentManager& manager = GetPersistentManager();
+  const std::string mainPath = PathOf("main.assets");
+
+  LogCapture log;
+  const int32_t gammaID = manager.InstanceIDFromPathAndLocalID(mainPath.c_str(), 2);
+  EXPECT_EQ(gammaID, 2);
+  auto* gamma = PPtr<PreloadData>(gammaID).Get();
+  ASSERT_NE(gamma, nullptr) << log.All();
+  EXPECT_STREQ(gamma->GetName(), "gamma");
+  EXPECT_TRUE(gamma->IsPersistent());
+
+  // References are numbered as the read meets them: main 1, shared 7,
+  // shared 99.
+  ASSERT_EQ(gamma->m_Assets.size(), 3u);
+  EXPECT_EQ(gamma->m_Assets[0], 4);
+  EXPECT_EQ(gamma->m_Assets[1], 6);
+  EXPECT_EQ(gamma->m_Assets[2], 8);
+  auto* root = PPtr<GameObject>(gamma->m_Assets[0]).Get();
+  ASSERT_NE(root, nullptr);
+  EXPECT_STREQ(root->GetName(), "Root");
+  auto* beta = PPtr<PreloadData>(gamma->m_Assets[1]).Get();
+  ASSERT_NE(beta, nullptr);
+  EXPECT_STREQ(beta->GetName(), "beta");
+  // Path ID 99 is not in the shared file: null, nothing reported.
+  EXPECT_EQ(PPtr<Object>(gamma->m_Assets[2]).Resolve(), nullptr);
+  // Beta's own reference to shared 1 is its file's object.
+  ASSERT_EQ(beta->m_Assets.size(), 1u);
+  EXPECT_EQ(beta->m_Assets[0], 10);
+  auto* alpha = PPtr<PreloadData>(beta->m_Assets[0]).Get();
+  ASSERT_NE(alpha, nullptr);
+  EXPECT_STREQ(alpha->GetName(), "alpha");
+
+  SerializedObjectIdentifier identifier;
+  ASSERT_TRUE(manager.IdentifierOfInstanceID(beta->GetInstanceID(), &identifier));
+  EXPECT_EQ(manager.PathNameAtIndex(identifier.serializedFileIndex), PathOf("shared.assets").c_str());
+  EXPECT_EQ(identifier.localIdentifierInFile, 7);
+
+  if (!c.trees) {
+    // Stored layouts equal the classes' own: every field arrives.
+    EXPECT_EQ(root->GetLayer(), 3u);
+    EXPECT_EQ(root->GetTag(), 5);
+    ASSERT_EQ(gamma->m_Dependencies.size(), 2u);
+    EXPECT_STREQ(gamma->m_Dependencies[0].c_str(), "alpha");
+    EXPECT_STREQ(gamma->m_Dependencies[1].c_str(), "be");
+    ASSERT_EQ(beta->m_Dependencies.size(), 1u);
+    EXPECT_STREQ(beta->m_Dependencies[0].c_str(), "z");
+  } else {
+    // The stored layout lacks the dependencies: they keep the value the reset
+    // gave them.
+    EXPECT_TRUE(gamma->m_Dependencies.empty());
+  }
+  EXPECT_FALSE(log.Contains("rror")) << log.All();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryFormat, FixtureLoadTest,
+    ::testing::Values(FixtureCase{15, false, false}, FixtureCase{15, true, false}, FixtureCase{14, false, false},
+                      FixtureCase{14, true, false}, FixtureCase{13, true, false}, FixtureCase{12, false, false},
+                      FixtureCase{11, false, false}, FixtureCase{9, true, false}, FixtureCase{8, false, false},
+                      FixtureCase{8, true, false}, FixtureCase{7, true, false}, FixtureCase{15, false, true},
+                      FixtureCase{15, true, true}, FixtureCase{13, false, true}, FixtureCase{12, true, true},
+                      FixtureCase{10, false, true}, FixtureCase{9, true, true}, FixtureCase{6, false, true},
+                      FixtureCase{5, true, true}, FixtureCase{4, false, true}, FixtureCase{3, true, true},
+                      FixtureCase{2, false, true}));
+
+TEST_F(PersistentManagerTest, SceneLoadTakesBlockIDsAndWakesByClassThenID) {
+  ORVEX_REQUIRE_PYTHON_REFERENCE();
+  ASSERT_TRUE(files_test::WriteFixtures(m_Folder, 15, false, false));
+  using files_test::Recording;
+  files_test::ScopedRecordingFactory preload(kClassIDPreloadData, &ProduceInstance<Recording<PreloadData>>);
+  files_test::ScopedRecordingFactory gameObject(kClassIDGameObject, &ProduceInstance<Recording<GameObject>>);
+  files_test::ScopedRecordingFactory manager(kClassIDDelayedCallManager,
+                                             &ProduceInstance<Recording<DelayedCallManager>>);
+  files_test::WakeLog().clear();
+
+  PersistentManager& persistent = GetPersistentManager();
+  // Highest ID 100 before the load: the block starts at 102.
+  persistent.ReserveLowInstanceIDs();
+  const int32_t before = persistent.GetHighestInstanceID();
+  const std::string mainPath = PathOf("main.assets");
+  LoadProgress progress;
+  std::vector<Object*> read;
+  progress.callbacks.push_back(
+      {[](Object* object, void* out) { static_cast<std::vector<Object*>*>(out)->push_back(object); }, &read});
+  ASSERT_FALSE(persistent.LoadAllObjectsOfFileThreaded(mainPath.c_str(), nullptr, nullptr, -1, 1, progress));
+  persistent.IntegrateLoadedObjects();
+
+  const int32_t start = before + 2;
+  ASSERT_EQ(read.size(), 3u);
+  EXPECT_EQ(read[0]->GetInstanceID(), start + 2);
+  EXPECT_EQ(read[1]->GetInstanceID(), start + 4);
+  EXPECT_EQ(read[2]->GetInstanceID(), start + 6);
+  for (Object* object : read) EXPECT_FALSE(object->IsPersistent());
+  // The block is gone after the load: scene objects do not map back to the
+  // file.
+  SerializedObjectIdentifier identifier;
+  EXPECT_FALSE(persistent.IdentifierOfInstanceID(start + 4, &identifier));
+  // Game managers, then assets (the preload table and the shared file's objects
+  // it produced), then game objects; inside a list by ascending ID.
+  EXPECT_EQ(files_test::WakeLog(), (std::vector<int32_t>{start + 6, start + 4, start + 2}));
+  // A reference into the block resolves by arithmetic; one into the shared file
+  // got an ordinary ID past the block, and loads (and wakes) on first use.
+  auto* gamma = static_cast<PreloadData*>(read[1]);
+  ASSERT_EQ(gamma->m_Assets.size(), 3u);
+  EXPECT_EQ(gamma->m_Assets[0], start + 2);
+  EXPECT_EQ(gamma->m_Assets[1], start + 8);
+  Object* beta = PPtr<Object>(gamma->m_Assets[1]).Resolve();
+  ASSERT_NE(beta, nullptr);
+  EXPECT_EQ(files_test::WakeLog().back(), start + 8);
+}
+
+}  // namespace
+
+namespace {
+
+// Old files get their script types from the behaviour's stored reference; class IDs of retired classes
+// and of the built-in script are brought up to date when the metadata is read.
+TEST_F(PersistentManagerTest, ScriptTypesAndClassIDsAreBroughtUpToDate) {
+  ORVEX_REQUIRE_PYTHON_REFERENCE();
+  const std::string command =
+      std::string(python_reference::kInterpreter) + " " + build_paths::kFilesFixtureWriter + " '" + m_Folder + "' scripts";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  PersistentManager& manager = GetPersistentManager();
+
+  SerializedFile* ok = manager.GetSerializedFile(PathOf("scripts_ok.assets").c_str());
+  ASSERT_NE(ok, nullptr);
+  ASSERT_EQ(ok->GetScriptTypes().size(), 1u);
+  EXPECT_EQ(ok->GetScriptTypes()[0].fileID, 1);
+  EXPECT_EQ(ok->GetScriptTypes()[0].pathID, 55);
+  EXPECT_EQ(ok->GetObjects()[0].scriptTypeIndex, 0);
+
+  LogCapture log;
+  EXPECT_EQ(manager.GetSerializedFile(PathOf("scripts_bad.assets").c_str()), nullptr);
+  EXPECT_TRUE(log.Contains("Script extraction failure")) << log.All();
+
+  SerializedFile* patched = manager.GetSerializedFile(PathOf("patched.assets").c_str());
+  ASSERT_NE(patched, nullptr);
+  EXPECT_EQ(patched->GetClassID(1), 272);
+  EXPECT_EQ(patched->GetClassID(2), 218);
+  EXPECT_EQ(patched->GetObjects()[1].scriptTypeIndex, -1);
+}
+
+}  // namespace
