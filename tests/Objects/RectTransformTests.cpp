@@ -14,7 +14,7 @@
 #include "Runtime/Serialize/StreamedWriter.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Serialize/TypeTreeGenerator.h"
-#include "Runtime/Serialize/TypeTreeMatchingReader.h"
+#include "Runtime/Serialize/TypeTreeMatchingReader/TypeTreeMatchingReader.h"
 
 using namespace game_object_tests;
 

@@ -14,7 +14,7 @@
 #include "Runtime/Player/GlobalManagerSlots.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Serialize/TypeTreeGenerator.h"
-#include "Runtime/Serialize/TypeTreeMatchingReader.h"
+#include "Runtime/Serialize/TypeTreeMatchingReader/TypeTreeMatchingReader.h"
 #include "Serialize/LayoutTestSupport.h"
 #include "Serialize/SerializeTestSupport.h"
 

@@ -17,7 +17,7 @@
 #include "Runtime/Player/QualitySettings.h"
 #include "Runtime/Player/TimeManager.h"
 #include "Runtime/Serialize/TypeTreeGenerator.h"
-#include "Runtime/Serialize/TypeTreeMatchingReader.h"
+#include "Runtime/Serialize/TypeTreeMatchingReader/TypeTreeMatchingReader.h"
 #include "Serialize/LayoutTestSupport.h"
 #include "Serialize/SerializeTestSupport.h"
 #include "BuildPaths.h"

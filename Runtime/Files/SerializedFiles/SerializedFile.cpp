@@ -11,7 +11,7 @@
 #include "Runtime/Serialize/StreamedReader.h"
 #include "Runtime/Serialize/TransferBase.h"
 #include "Runtime/Serialize/TypeTreeGenerator.h"
-#include "Runtime/Serialize/TypeTreeMatchingReader.h"
+#include "Runtime/Serialize/TypeTreeMatchingReader/TypeTreeMatchingReader.h"
 
 namespace {
 
