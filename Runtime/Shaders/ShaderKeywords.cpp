@@ -1,37 +1,68 @@
 #include "Runtime/Shaders/ShaderKeywords.h"
 
+#include <algorithm>
+#include <cstring>
 #include <map>
 
 #include "Runtime/Foundation/Base/FormatString.h"
-#include "Runtime/Foundation/Containers/EngineString.h"
 #include "Runtime/Foundation/Containers/LabelledStlAllocator.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 
 namespace {
 
 using KeywordName = LabelledString<kMemShader>;
 struct BytewiseLess {
   bool operator()(const KeywordName& a, const KeywordName& b) const { return a.view() < b.view(); }
+  bool operator()(const KeywordName& a, std::string_view b) const { return a.view() < b; }
+  bool operator()(std::string_view a, const KeywordName& b) const { return a < b.view(); }
+  using is_transparent = void;
 };
 using KeywordTable =
     std::map<KeywordName, int, BytewiseLess, LabelledStlAllocator<std::pair<const KeywordName, int>, kMemShader>>;
 
-// Registration happens while shaders load, from one thread at a time (the shader system's rule); the
-// table takes no lock.
+// Registered in this order when the table is created, which fixes their numbers.
+constexpr const char* kBuiltinKeywords[kBuiltinShaderKeywordCount] = {
+    "SPOT", "DIRECTIONAL", "DIRECTIONAL_COOKIE", "POINT", "POINT_COOKIE", "SHADOWS_OFF", "SHADOWS_DEPTH",
+    "SHADOWS_SCREEN", "SHADOWS_CUBE", "SHADOWS_SOFT", "SHADOWS_SPLIT_SPHERES", "SHADOWS_NATIVE",
+    "SHADOWS_SINGLE_CASCADE", "LIGHTMAP_OFF", "LIGHTMAP_ON", "DIRLIGHTMAP_OFF", "DIRLIGHTMAP_COMBINED",
+    "DIRLIGHTMAP_SEPARATE", "DYNAMICLIGHTMAP_OFF", "DYNAMICLIGHTMAP_ON", "FOG_LINEAR", "FOG_EXP", "FOG_EXP2",
+    "_EMISSION", "VERTEXLIGHT_ON", "SOFTPARTICLES_ON", "HDR_LIGHT_PREPASS_ON", "ENABLE_LOD_FADE", "ORVEX_HDR_ON",
+    "LOD_FADE_PERCENTAGE", "LOD_FADE_CROSSFADE", "ETC1_EXTERNAL_ALPHA"};
+
+KeywordTable* gTable = nullptr;
+
 KeywordTable& Table() {
-  static KeywordTable* table = new KeywordTable();  // outlives every static that may still ask
-  return *table;
+  if (gTable == nullptr) CreateShaderKeywordTable();
+  return *gTable;
 }
+
+// Pieces of a keyword text are looked up one at a time from scratch space; short texts (nearly all)
+// stay on the stack.
+constexpr size_t kStackScratch = 2000;
 
 }  // namespace
 
+void CreateShaderKeywordTable() {
+  if (gTable != nullptr) return;
+  gTable = NewObjectWithLabel<KeywordTable>(kMemShader, __FILE__, __LINE__);
+  for (const char* keyword : kBuiltinKeywords) GetShaderKeywordIndex(keyword);
+}
+
+void DestroyShaderKeywordTable() {
+  DeleteObjectWithLabel(gTable, kMemShader);
+  gTable = nullptr;
+}
+
+bool HasShaderKeywordTable() { return gTable != nullptr; }
+
 int GetShaderKeywordIndex(std::string_view name) {
   KeywordTable& table = Table();
-  const KeywordName key(name);
-  if (auto found = table.find(key); found != table.end()) return found->second;
+  if (auto found = table.find(name); found != table.end()) return found->second;
   const int count = static_cast<int>(table.size());
   if (count < kMaxShaderKeywords) {
-    table.emplace(key, count);
+    table.emplace(KeywordName(name), count);
     return count;
   }
   EngineString message = FormatString(
@@ -52,4 +83,72 @@ const char* GetShaderKeywordName(int index) {
   return "";
 }
 
-void ClearShaderKeywords() { Table().clear(); }
+void SetShaderKeywordsFromString(std::string_view text, ShaderKeywordSet& set) {
+  set.Reset();
+  char stackScratch[kStackScratch];
+  TempString heapScratch;
+  char* scratch = stackScratch;
+  if (text.size() + 16 > kStackScratch) {
+    heapScratch.resize(text.size() + 16);
+    scratch = heapScratch.data();
+  }
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find(' ', start);
+    if (end == std::string_view::npos) end = text.size();
+    if (end > start) {
+      const size_t length = end - start;
+      std::memcpy(scratch, text.data() + start, length);
+      scratch[length] = '\0';
+      set.Enable(GetShaderKeywordIndex(std::string_view(scratch, length)));
+    }
+    start = end + 1;
+  }
+}
+
+void GetShaderKeywordNames(const ShaderKeywordSet& set, dynamic_array<EngineString>& names) {
+  names.clear();
+  names.reserve(static_cast<size_t>(set.Count()));
+  for (int i = 0; i < kMaxShaderKeywords; ++i)
+    if (set.IsEnabled(i)) names.emplace_back(GetShaderKeywordName(i));
+  std::sort(names.begin(), names.end(),
+            [](const EngineString& a, const EngineString& b) { return a.view() < b.view(); });
+}
+
+void ShaderKeywordSetToString(const ShaderKeywordSet& set, EngineString& text) {
+  dynamic_array<EngineString> names(kMemTempAlloc);
+  GetShaderKeywordNames(set, names);
+  size_t length = names.empty() ? 0 : names.size() - 1;
+  for (const EngineString& name : names) length += name.size();
+  text.clear();
+  text.reserve(length);
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (i != 0) text += " ";
+    text += names[i].view();
+  }
+}
+
+ShaderPassContext* g_SharedPassContext = nullptr;
+
+ShaderPassContext::ShaderPassContext()
+    : properties(NewObjectWithLabel<ShaderPropertySheet>(kMemShader, __FILE__, __LINE__, kMemShader)) {}
+
+ShaderPassContext::~ShaderPassContext() { ThreadSharedObject::Release(properties, kMemShader); }
+
+ShaderPassContext& GetDefaultPassContext() { return *g_SharedPassContext; }
+
+void CopyShaderPassContext(ShaderPassContext& destination, const ShaderPassContext& source) {
+  destination.reserved = source.reserved;
+  destination.keywords = source.keywords;
+  destination.properties->CopyFrom(*source.properties);
+}
+
+void CreateSharedPassContext() {
+  if (g_SharedPassContext != nullptr) return;
+  g_SharedPassContext = NewObjectWithLabel<ShaderPassContext>(kMemShader, __FILE__, __LINE__);
+}
+
+void DestroySharedPassContext() {
+  DeleteObjectWithLabel(g_SharedPassContext, kMemShader);
+  g_SharedPassContext = nullptr;
+}

@@ -75,11 +75,16 @@ std::vector<uint8_t> FullProgram() {
 
 class GpuProgramBlobTest : public ::testing::Test {
  protected:
+  // A fresh table holds only the built-in keywords.
+  static void ResetKeywords() {
+    DestroyShaderKeywordTable();
+    CreateShaderKeywordTable();
+  }
   void SetUp() override {
-    ClearShaderKeywords();
+    ResetKeywords();
     ClearLogMessageOnceSet();
   }
-  void TearDown() override { ClearShaderKeywords(); }
+  void TearDown() override { ResetKeywords(); }
 };
 
 TEST_F(GpuProgramBlobTest, FillsEverySectionOfAProgram) {
@@ -237,8 +242,9 @@ TEST_F(GpuProgramBlobTest, ProgramTypeNeedsTheVersionAndTwoWords) {
 }
 
 TEST_F(GpuProgramBlobTest, KeywordsBeyondTheLimitShareTheLastBitAndAreReportedOnce) {
-  for (int i = 0; i < kMaxShaderKeywords; ++i) ASSERT_EQ(GetShaderKeywordIndex("K" + std::to_string(i)), i);
-  EXPECT_EQ(GetShaderKeywordIndex("K5"), 5);
+  for (int i = kBuiltinShaderKeywordCount; i < kMaxShaderKeywords; ++i)
+    ASSERT_EQ(GetShaderKeywordIndex("K" + std::to_string(i)), i);
+  EXPECT_EQ(GetShaderKeywordIndex("K50"), 50);
   LogCapture log;
   EXPECT_EQ(GetShaderKeywordIndex("EXTRA"), kMaxShaderKeywords - 1);
   EXPECT_EQ(GetShaderKeywordIndex("EXTRA"), kMaxShaderKeywords - 1);
@@ -247,8 +253,10 @@ TEST_F(GpuProgramBlobTest, KeywordsBeyondTheLimitShareTheLastBitAndAreReportedOn
   const std::string head = "Maximum number (128) of shader keywords exceeded, keyword EXTRA will be ignored.";
   ASSERT_NE(all.find(head), std::string::npos);
   EXPECT_EQ(all.find(head, all.find(head) + 1), std::string::npos);
-  // The names in use follow in byte order: "K0 K1 K10 K100 ...".
-  EXPECT_NE(all.find("Keywords used in project now: K0 K1 K10 K100 K101"), std::string::npos);
+  // The names in use follow in byte order, built-in ones included: "DIRECTIONAL ... K100 K101 ...".
+  EXPECT_NE(all.find("Keywords used in project now: DIRECTIONAL DIRECTIONAL_COOKIE DIRLIGHTMAP_COMBINED"),
+            std::string::npos);
+  EXPECT_NE(all.find(" K126 K127 K32 K33"), std::string::npos);
 }
 
 }  // namespace

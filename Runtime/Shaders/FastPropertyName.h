@@ -1,0 +1,77 @@
+#pragma once
+// Shader property names as integers. Every name a shader, material, renderer or GPU program uses is
+// turned into one 32-bit ID once, so that per-draw code compares integers. The two top bits select a
+// table: 0 a registered name (numbered in order of first registration), 01 a built-in vector, 10 a
+// built-in matrix, 11 a built-in texture, each with its fixed index in the low 30 bits (the list in
+// BuiltinShaderProperties.inc). -1 is a record never initialised.
+//
+// Registration takes no lock: it runs on the main thread (start-up, shader and material loads, script
+// calls); other threads may read names and IDs only while nothing registers.
+#include <cstdint>
+
+inline constexpr int32_t kPropertyNameUninitialized = -1;
+inline constexpr uint32_t kBuiltinVectorFlag = 0x40000000u;
+inline constexpr uint32_t kBuiltinMatrixFlag = 0x80000000u;
+inline constexpr uint32_t kBuiltinTextureFlag = 0xC0000000u;
+inline constexpr uint32_t kBuiltinFlagMask = 0xC0000000u;
+inline constexpr uint32_t kBuiltinIndexMask = 0x3FFFFFFFu;
+
+struct FastPropertyName {
+  int32_t index = kPropertyNameUninitialized;
+
+  // Sets index from a NUL-terminated name. Before the registry has started the record is queued and
+  // keeps its value until the start-up replays the queue: the record and the name must stay valid until
+  // then, which static records and string literals do.
+  void Init(const char* name);
+
+  bool IsBuiltin() const { return index != -1 && static_cast<uint32_t>(index) > kBuiltinIndexMask; }
+  bool IsBuiltinVector() const { return (static_cast<uint32_t>(index) & kBuiltinFlagMask) == kBuiltinVectorFlag; }
+  bool IsBuiltinMatrix() const {
+    return index != -1 && (static_cast<uint32_t>(index) & kBuiltinFlagMask) == kBuiltinMatrixFlag;
+  }
+  bool IsBuiltinTexture() const {
+    return index != -1 && (static_cast<uint32_t>(index) & kBuiltinFlagMask) == kBuiltinTextureFlag;
+  }
+  int32_t BuiltinIndex() const { return static_cast<int32_t>(static_cast<uint32_t>(index) & kBuiltinIndexMask); }
+
+  // The name of an ID, valid while the registry lives; "<noninit>" for -1 and for any ID nobody holds.
+  // An alias never comes back: its ID names the primary spelling.
+  static const char* GetName(int32_t id);
+  const char* GetName() const { return GetName(index); }
+
+  bool operator==(const FastPropertyName&) const = default;
+};
+
+// The 28-bit hash animation bindings store for a material property: CRC-32 of the name, top four bits
+// cleared.
+uint32_t ComputePropertyNameHash(const char* name);
+// The ID of a known name with that hash, or -1 (also before start-up). With colliding names the one
+// last in byte-wise name order wins.
+int32_t FindPropertyIDByHash(uint32_t hash);
+
+// The built-in tables, looked up by exact, case-sensitive name (aliases included); true with the index.
+bool FindBuiltinVectorName(const char* name, int32_t* index);
+bool FindBuiltinMatrixName(const char* name, int32_t* index);
+bool FindBuiltinTextureName(const char* name, int32_t* index);
+bool FindBuiltinObjectMatrixName(const char* name, int32_t* index);
+// The primary name of a built-in index, or null past the table's end.
+const char* GetBuiltinVectorName(int32_t index);
+const char* GetBuiltinMatrixName(int32_t index);
+const char* GetBuiltinTextureName(int32_t index);
+const char* GetBuiltinObjectMatrixName(int32_t index);
+int32_t GetBuiltinVectorCount();
+int32_t GetBuiltinMatrixCount();
+int32_t GetBuiltinTextureCount();
+int32_t GetBuiltinObjectMatrixCount();
+
+// The registry's start-up builds its tables and replays the queue of records initialised before it, in
+// their order; shut-down frees every name and restarts the numbering, so a second start-up in the same
+// process hands out the same IDs again to the queued (static) records. Both run from the static
+// initialiser list (order 0); tests call them directly.
+void InitializePropertyNameRegistry();
+void CleanupPropertyNameRegistry();
+bool IsPropertyNameRegistryInitialized();
+// How many records wait for (or were replayed by) the start-up.
+int32_t GetPropertyNameStartupQueueCount();
+// Tests: forgets the queued records (they keep the IDs they hold), so a restart starts from no names.
+void ClearPropertyNameStartupQueue();

@@ -1,0 +1,151 @@
+#pragma once
+// A set of named shader property values: floats, vectors (colours included), matrices, textures and
+// compute buffers, keyed by property name ID. Shader defaults, material values, the global values and
+// per-renderer overrides all travel in one.
+//
+// Layout: positions are grouped by kind (m_KindStart[k] .. m_KindStart[k+1]), in the order properties
+// were added; three parallel arrays give each position its name, value offset and flag byte. Values sit
+// in one byte buffer that only grows at its end, so an offset never changes once handed out (positions
+// do shift when a property of an earlier kind arrives). A name is unique within its kind.
+//
+// Written on the main thread only; other threads read sheets nobody writes any more (a material copies
+// a shared sheet before changing it) or a flattened copy. The reference count is the only atomic field.
+#include <cstddef>
+#include <cstdint>
+
+#include "Runtime/Foundation/Base/MemLabel.h"
+#include "Runtime/Foundation/Containers/dynamic_array.h"
+#include "Runtime/Foundation/Math/Matrix4x4.h"
+#include "Runtime/Foundation/Math/Vector2.h"
+#include "Runtime/Foundation/Math/Vector4.h"
+#include "Runtime/Foundation/Threads/ThreadSharedObject.h"
+#include "Runtime/Shaders/TextureProperties.h"
+
+enum ShaderPropertyKind : int32_t {
+  kShaderPropFloat = 0,    // 4 bytes
+  kShaderPropVector = 1,   // 16 bytes: x, y, z, w (a colour is r, g, b, a)
+  kShaderPropMatrix = 2,   // 64 bytes, as passed in
+  kShaderPropTexture = 3,  // one TexturePropertyEntry
+  kShaderPropBuffer = 4,   // a 32-bit compute-buffer handle
+  kShaderPropKindCount = 5,
+};
+
+enum ShaderPropertyFlags : uint8_t {
+  // A colour authored in gamma space: converted on write and read while the colour space is linear.
+  // Once set, no write clears it.
+  kShaderPropGammaFlag = 1,
+  // A texture's "_ST", "_TexelSize" or "_HDR" vector, not a material colour.
+  kShaderPropAuxiliaryFlag = 2,
+};
+
+// What a shader declares for a texture property, when it declares a default.
+struct TexturePropertyDefault {
+  int32_t dimension;               // TextureDimension
+  const char* defaultTextureName;  // e.g. "white", "bump"
+};
+
+// The colour conversions of flagged values. Not exact inverses of each other: pivots differ, values
+// above 1 use a pure power curve, and negatives survive one direction and clamp in the other.
+float GammaToLinearSpace(float value);
+float LinearToGammaSpace(float value);
+
+class ShaderPropertySheet : public ThreadSharedObject {
+ public:
+  explicit ShaderPropertySheet(MemLabel label);
+  ShaderPropertySheet(MemLabel label, const ShaderPropertySheet& other);
+  ~ShaderPropertySheet() override = default;
+
+  // An exact copy of other; this sheet keeps its labels and reuses its capacity.
+  void CopyFrom(const ShaderPropertySheet& other);
+  // Empty again, hash 0; without keepMemory, owned storage is freed (borrowed storage is dropped).
+  void Clear(bool keepMemory);
+  void ReserveProperties(size_t count);
+
+  // Lookups: the value's byte offset in the value buffer, or -1.
+  int32_t FindFloat(int32_t nameID) const { return Find(kShaderPropFloat, nameID); }
+  int32_t FindVector(int32_t nameID) const { return Find(kShaderPropVector, nameID); }
+  int32_t FindMatrix(int32_t nameID) const { return Find(kShaderPropMatrix, nameID); }
+  int32_t FindTexture(int32_t nameID) const { return Find(kShaderPropTexture, nameID); }
+  int32_t FindBuffer(int32_t nameID) const { return Find(kShaderPropBuffer, nameID); }
+  bool HasProperty(int32_t nameID) const;
+
+  // Reads by position, converted back to gamma for flagged values in linear colour space (alpha never).
+  float GetFloatAt(int32_t position) const;
+  Vector4f GetVectorAt(int32_t position) const;
+  // The four floats at a value offset, or (1, 1, 0, 0) for a negative one (a texture without "_ST").
+  Vector4f GetScaleOffsetAt(int32_t valueOffset) const;
+
+  // Writes find the property in its kind and add it at the kind's end when absent.
+  void SetFloat(int32_t nameID, bool gamma, float value);
+  void SetVector(int32_t nameID, const Vector4f& value, bool gamma);
+  // A property this adds starts as defaultValue.
+  void SetVectorComponent(int32_t nameID, int component, const Vector4f& defaultValue, bool gamma, float value);
+  void SetMatrix(int32_t nameID, const Matrix4x4f& value);
+  void SetBuffer(int32_t nameID, int32_t handle);
+
+  // Texture writes refresh the property's "_TexelSize" and "_HDR" vectors; those with a scale and offset
+  // also write "_ST". The unscaled form binds the texture's source-size copy and data size.
+  void SetTexture(int32_t nameID, const TexturePropertySource* texture);
+  void SetTextureWithScaleOffset(int32_t nameID, const TexturePropertySource* texture, Vector2f scale, Vector2f offset);
+  void SetUnscaledTextureWithScaleOffset(int32_t nameID, const TexturePropertySource* texture, Vector2f scale,
+                                         Vector2f offset);
+  void SetTextureScaleOffset(int32_t nameID, Vector2f scale, Vector2f offset);
+  void SetTexture2DFromID(int32_t nameID, int32_t textureID, int32_t width, int32_t height, float texelWidth,
+                          float texelHeight);
+  // A property this adds gets no auxiliary vectors.
+  void SetTextureID(int32_t nameID, int32_t textureID, int32_t dimension);
+  // Overwrites the whole entry with one taken from this same sheet (its offsets refer to this sheet).
+  void CopyTextureEntry(int32_t nameID, const TexturePropertyEntry& entry);
+  // A texture property with its three auxiliary vectors, as a shader's defaults declare it.
+  void AddTextureProperty(int32_t nameID, const TexturePropertyDefault* declared);
+
+  void ComputeHash();
+  int32_t GetHash() const { return m_Hash; }
+
+  // One contiguous block for another thread or a recorded command list:
+  // kind boundaries (24 bytes), names (4n), value offsets (4n), flags (n, padded to 4), values, hash.
+  size_t GetFlattenedSize() const;
+  void Flatten(void* destination) const;
+  // A view over a flattened block: borrows it, never frees it; the block must outlive the view.
+  void InitFromFlattened(const void* block, size_t totalSize);
+
+  int32_t GetKindStart(int kind) const { return m_KindStart[kind]; }
+  int32_t GetPropertyCount() const { return m_KindStart[kShaderPropKindCount]; }
+  int32_t GetNameAt(int32_t position) const { return m_Names[position]; }
+  int32_t GetValueOffsetAt(int32_t position) const { return m_ValueOffsets[position]; }
+  uint8_t GetFlagsAt(int32_t position) const { return m_PropertyFlags[position]; }
+  const uint8_t* GetValueBuffer() const { return m_ValueBuffer.data(); }
+  size_t GetValueBufferSize() const { return m_ValueBuffer.size(); }
+  const TexturePropertyEntry* GetTextureEntry(int32_t valueOffset) const {
+    return reinterpret_cast<const TexturePropertyEntry*>(m_ValueBuffer.data() + valueOffset);
+  }
+  template <class T>
+  const T& ValueAt(int32_t valueOffset) const {
+    return *reinterpret_cast<const T*>(m_ValueBuffer.data() + valueOffset);
+  }
+
+ private:
+  int32_t Find(int kind, int32_t nameID) const;
+  int32_t FindPosition(int kind, int32_t nameID) const;
+  int32_t AddProperty(int32_t nameID, int kind, size_t valueSize, uint8_t flags);
+  int32_t AddAuxiliaryProperty(int32_t textureNameID, const char* suffix);
+  int32_t GetOrAddTextureEntry(int32_t nameID);
+  void UpdateTextureEntry(int32_t entryOffset, int32_t nameID, const TexturePropertySource* texture, bool scaled);
+  void WriteScaleOffset(int32_t entryOffset, int32_t nameID, Vector2f scale, Vector2f offset);
+  void WriteAuxiliary(int32_t entryOffset, int32_t TexturePropertyEntry::*field, int32_t nameID, const char* suffix,
+                      const Vector4f& value);
+  TexturePropertyEntry& EntryAt(int32_t valueOffset) {
+    return *reinterpret_cast<TexturePropertyEntry*>(m_ValueBuffer.data() + valueOffset);
+  }
+  template <class T>
+  T& MutableValueAt(int32_t valueOffset) {
+    return *reinterpret_cast<T*>(m_ValueBuffer.data() + valueOffset);
+  }
+
+  int32_t m_KindStart[kShaderPropKindCount + 1] = {};
+  dynamic_array<int32_t> m_Names;
+  dynamic_array<int32_t> m_ValueOffsets;
+  dynamic_array<uint8_t> m_PropertyFlags;
+  dynamic_array<uint8_t> m_ValueBuffer;
+  int32_t m_Hash = 0;
+};

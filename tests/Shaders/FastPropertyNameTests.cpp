@@ -1,0 +1,171 @@
+// Property name IDs: the built-in tables, registration order, names back from IDs, the start-up queue,
+// the 28-bit hash (against Python's zlib), and a shut-down followed by a second start-up.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "Foundation/Utilities/PythonReference.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Shaders/ShaderTestSupport.h"
+
+namespace {
+
+using shader_tests::ID;
+using shader_tests::RunAcrossRestart;
+
+TEST(FastPropertyName, BuiltinAndRegisteredIDsHoldAcrossARestart) {
+  RunAcrossRestart([] {
+    struct Case {
+      const char* name;
+      uint32_t id;
+      const char* nameBack;
+    };
+    // None of these consumes a registered ID.
+    const Case builtins[] = {
+        {"_Time", 0x40000046u, "_Time"},
+        {"orvex_MatrixVP", 0x80000002u, "orvex_MatrixVP"},
+        {"white", 0xC0000000u, "white"},
+        {"bump", 0xC0000007u, "bump"},
+        {"glstate_light2_position", 0x4000000Au, "orvex_LightPosition2"},
+        {"glstate_light0_diffuse", 0x40000000u, "orvex_LightColor0"},
+        {"orvex_World2Shadow0", 0x80000005u, "_World2Shadow"},
+        {"orvex_BillboardCameraParams", 0x40000075u, "orvex_BillboardCameraParams"},
+        {"_PlanarReflectionTex2", 0xC0000017u, "_PlanarReflectionTex2"},
+    };
+    for (const Case& c : builtins) {
+      EXPECT_EQ(static_cast<uint32_t>(ID(c.name)), c.id) << c.name;
+      EXPECT_STREQ(FastPropertyName::GetName(static_cast<int32_t>(c.id)), c.nameBack) << c.name;
+    }
+    // The first plain names of an empty registry are 0 and 1; asking again changes nothing.
+    EXPECT_EQ(ID("_MainTex"), 0);
+    EXPECT_EQ(ID("_Object2World"), 1) << "per-object matrices are ordinary names";
+    EXPECT_EQ(ID("_MainTex"), 0);
+    EXPECT_EQ(ID("_time"), 2) << "built-in lookup is case-sensitive";
+    EXPECT_STREQ(FastPropertyName::GetName(0), "_MainTex");
+    EXPECT_STREQ(FastPropertyName::GetName(1), "_Object2World");
+    EXPECT_STREQ(FastPropertyName::GetName(2), "_time");
+    EXPECT_STREQ(FastPropertyName::GetName(-1), "<noninit>");
+    EXPECT_STREQ(FastPropertyName::GetName(3), "<noninit>") << "a plain ID never handed out";
+    EXPECT_STREQ(FastPropertyName::GetName(0x40000076), "<noninit>") << "past the vector table";
+    EXPECT_STREQ(FastPropertyName::GetName(static_cast<int32_t>(0xC0000018u)), "<noninit>");
+  });
+}
+
+TEST(FastPropertyName, ClassifiesIDsByTheirTopBits) {
+  FastPropertyName n;
+  EXPECT_FALSE(n.IsBuiltin());
+  n.index = 7;
+  EXPECT_FALSE(n.IsBuiltin());
+  n.index = 0x40000003;
+  EXPECT_TRUE(n.IsBuiltinVector());
+  EXPECT_EQ(n.BuiltinIndex(), 3);
+  n.index = static_cast<int32_t>(0x80000010u);
+  EXPECT_TRUE(n.IsBuiltinMatrix());
+  n.index = static_cast<int32_t>(0xC0000001u);
+  EXPECT_TRUE(n.IsBuiltinTexture());
+  EXPECT_TRUE(n.IsBuiltin());
+}
+
+TEST(FastPropertyName, BuiltinTablesHaveTheirFixedSizesAndObjectMatricesApart) {
+  EXPECT_EQ(GetBuiltinVectorCount(), 118);
+  EXPECT_EQ(GetBuiltinMatrixCount(), 17);
+  EXPECT_EQ(GetBuiltinTextureCount(), 24);
+  EXPECT_EQ(GetBuiltinObjectMatrixCount(), 6);
+  int32_t index = -1;
+  EXPECT_TRUE(FindBuiltinObjectMatrixName("glstate_matrix_invtrans_modelview0", &index));
+  EXPECT_EQ(index, 5);
+  EXPECT_FALSE(FindBuiltinVectorName("_Object2World", &index));
+  EXPECT_TRUE(FindBuiltinTextureName("lightmap", &index));
+  EXPECT_EQ(index, 9);
+  EXPECT_STREQ(GetBuiltinObjectMatrixName(2), "_Object2World");
+  EXPECT_EQ(GetBuiltinMatrixName(17), nullptr);
+}
+
+// Records initialised before the registry exists, as static constructors do it.
+FastPropertyName gEarly[3];
+FastPropertyName gMany[700];
+std::vector<std::string> gManyNames;
+
+TEST(FastPropertyName, RecordsQueuedBeforeStartUpGetTheirIDsAtEveryStartUp) {
+  shader_tests::ShutDownShaderSystem();
+  ClearPropertyNameStartupQueue();
+  gEarly[0].Init("_Color");
+  gEarly[1].Init("_Time");
+  gEarly[2].Init("_Color");
+  EXPECT_EQ(gEarly[0].index, -1) << "held until the start-up replays the queue";
+  EXPECT_EQ(gEarly[1].index, -1);
+  shader_tests::StartShaderSystem();
+  EXPECT_EQ(gEarly[0].index, 0);
+  EXPECT_EQ(gEarly[1].index, 0x40000046);
+  EXPECT_EQ(gEarly[2].index, 0);
+
+  // After a shut-down the numbering restarts with the name array: a new name gets an ID that names it,
+  // and the kept queue gives the static records their IDs back.
+  EXPECT_EQ(ID("_BumpMap"), 1);
+  shader_tests::ShutDownShaderSystem();
+  shader_tests::StartShaderSystem();
+  EXPECT_EQ(gEarly[0].index, 0);
+  EXPECT_STREQ(gEarly[0].GetName(), "_Color");
+  const int32_t fresh = ID("_Glossiness");
+  EXPECT_EQ(fresh, 1);
+  EXPECT_STREQ(FastPropertyName::GetName(fresh), "_Glossiness");
+  ClearPropertyNameStartupQueue();
+}
+
+TEST(FastPropertyName, TheStartUpQueueGrowsBeyondFiveHundredRecords) {
+  shader_tests::ShutDownShaderSystem();
+  ClearPropertyNameStartupQueue();
+  gManyNames.clear();
+  for (int i = 0; i < 700; ++i) gManyNames.push_back("_Queued" + std::to_string(i));
+  for (int i = 0; i < 700; ++i) gMany[i].Init(gManyNames[i].c_str());
+  EXPECT_EQ(GetPropertyNameStartupQueueCount(), 700);
+  shader_tests::StartShaderSystem();
+  for (int i = 0; i < 700; ++i) {
+    ASSERT_EQ(gMany[i].index, i);
+    ASSERT_EQ(gManyNames[i], FastPropertyName::GetName(i));
+  }
+  ClearPropertyNameStartupQueue();
+  shader_tests::RestartShaderSystem();
+}
+
+TEST(FastPropertyName, HashFindsTheIDOfAKnownName) {
+  RunAcrossRestart([] {
+    EXPECT_EQ(ComputePropertyNameHash("abc"), 0x052441C2u);
+    EXPECT_EQ(FindPropertyIDByHash(ComputePropertyNameHash("_MainTex")), -1) << "not registered yet";
+    const int32_t mainTex = ID("_MainTex");
+    EXPECT_EQ(FindPropertyIDByHash(ComputePropertyNameHash("_MainTex")), mainTex);
+    ID("bump");
+    EXPECT_EQ(FindPropertyIDByHash(ComputePropertyNameHash("bump")), static_cast<int32_t>(0xC0000007u));
+    EXPECT_EQ(FindPropertyIDByHash(0x0FFFFFFFu), -1);
+  });
+  shader_tests::ShutDownShaderSystem();
+  EXPECT_EQ(FindPropertyIDByHash(ComputePropertyNameHash("_MainTex")), -1) << "no registry, no names";
+  shader_tests::StartShaderSystem();
+}
+
+TEST(FastPropertyName, HashMatchesPythonsZlibCrc32Masked) {
+  ORVEX_REQUIRE_PYTHON_REFERENCE();
+  std::vector<std::string> names = {"", "a", "abc", "_MainTex", "_Color", "orvex_LightPosition2", "\xC3\xA9t\xC3\xA9",
+                                    std::string(300, 'x')};
+  for (int i = 0; i < 200; ++i) names.push_back("_Prop" + std::to_string(i * 7919));
+  std::string input;
+  for (const std::string& name : names)
+    input += python_reference::ToHex(reinterpret_cast<const unsigned char*>(name.data()), name.size()) + "\n";
+  const std::string script =
+      "import sys, zlib\n"
+      "for line in sys.stdin.read().split():\n"
+      "    data = b'' if line == '-' else bytes.fromhex(line)\n"
+      "    print('%08x' % (zlib.crc32(data) & 0x0FFFFFFF))\n";
+  std::vector<std::string> lines;
+  ASSERT_TRUE(python_reference::Run(script, input, &lines));
+  ASSERT_EQ(lines.size(), names.size());
+  for (size_t i = 0; i < names.size(); ++i) {
+    char ours[16];
+    std::snprintf(ours, sizeof(ours), "%08x", ComputePropertyNameHash(names[i].c_str()));
+    EXPECT_EQ(lines[i], ours) << names[i];
+  }
+}
+
+}  // namespace
