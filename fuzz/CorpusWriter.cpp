@@ -16,6 +16,7 @@
 #include "Runtime/Files/SerializedFiles/PersistentManager.h"
 #include "Runtime/Files/SerializedFiles/SerializedFileWriter.h"
 #include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
 #include "SerializedClasses.h"
 
 namespace {
@@ -148,6 +149,15 @@ void WriteSeeds(SerializedClass which, const char* name) {
 
 void WriteText(const char* target, const std::string& name, const std::string& text) {
   Save(target, name, std::vector<uint8_t>(text.begin(), text.end()));
+}
+
+// A material's stored keyword text, then its tag names and values one a line.
+void WriteShaderTextSeed(const std::string& name, const std::string& keywords, const std::string& tags) {
+  ShaderKeywordSet set;
+  SetShaderKeywordsFromString(keywords, set);
+  EngineString stored;
+  ShaderKeywordSetToString(set, stored);
+  WriteText("shader_texts", name, std::string(stored.view()) + std::string(1, '\0') + tags);
 }
 
 }  // namespace
@@ -301,5 +311,11 @@ int main(int argc, char** argv) {
   WriteText("runtime_text", "wildcard-stars", std::string("aaaaaaaaaaaaaaaaaaaaaaaaaaaa\0*a*a*a*a*a*a*a*b", 45));
   WriteText("runtime_text", "case", std::string("Assembly-CSharp\0assembly-csharp", 31));
   WriteText("runtime_text", "paths", std::string("/data/Managed/\0System.dll", 25));
+  WriteShaderTextSeed("material", "_EMISSION FOG_EXP SHADOWS_SCREEN _NORMALMAP", "RenderType\nOpaque\nQueue\nGeometry");
+  WriteShaderTextSeed("no-keywords", "", "LightMode\nShadowCaster\nIGNOREPROJECTOR\nTrue");
+  std::string many;
+  for (int i = 0; i < 140; ++i) many += "_KEYWORD_" + std::to_string(i) + " ";
+  WriteShaderTextSeed("past-the-limit", many, "DisableBatching\nLodFading\ndisablebatching\n");
+  WriteText("shader_texts", "spaces", std::string("  FOG_EXP   _EMISSION \0lightmode\nVERTEX\n\n", 41));
   return 0;
 }

@@ -28,6 +28,7 @@
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/ScreenManager.h"
 #include "Runtime/Player/TimeManager.h"
+#include "Runtime/Shaders/ModuleCallbackRegistry.h"
 
 namespace {
 bool gRuntimeInitialized = false;
@@ -84,6 +85,8 @@ bool InitializeEngine() {
   // The classes' initialise callbacks register their message handlers into the indexed messages.
   GameObject::InitializeMessageIdentifiers();
   InitializeManagerContext();
+  // The optional modules fill their slots here, before any class initialises.
+  RunModuleStartupCallbacks();
   if (gScreenManagerFactory != nullptr) SetScreenManager(gScreenManagerFactory());
   InitializeAllClasses();
   GameObject::InitializeMessageHandlers();
@@ -206,6 +209,7 @@ void DestroyAllObjects() {
 void CleanupEngine() {
   DestroyAllObjects();
   CleanupAllClasses();
+  RunModuleCleanupCallbacks();
   gClassesRegistered = false;
   gEngineGraphicsInitialized = false;
   ShutdownBatchDelete();

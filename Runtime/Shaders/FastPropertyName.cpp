@@ -163,6 +163,13 @@ const char* FastPropertyName::GetName(int32_t id) {
   return name != nullptr ? name : kNoName;
 }
 
+int32_t GetPropertyNameID(const char* name) {
+  if (gRegistry == nullptr) return kPropertyNameUninitialized;
+  FastPropertyName record;
+  record.Init(name);
+  return record.index;
+}
+
 uint32_t ComputePropertyNameHash(const char* name) {
   return CRC32End(CRC32Update(CRC32Begin(), name, std::strlen(name))) & 0x0FFFFFFFu;
 }

@@ -42,6 +42,10 @@ struct FastPropertyName {
   bool operator==(const FastPropertyName&) const = default;
 };
 
+// The ID of a name, registering it now, for a caller whose record does not outlive the call: nothing is
+// queued, so before start-up (and after shut-down) the answer is -1.
+int32_t GetPropertyNameID(const char* name);
+
 // The 28-bit hash animation bindings store for a material property: CRC-32 of the name, top four bits
 // cleared.
 uint32_t ComputePropertyNameHash(const char* name);

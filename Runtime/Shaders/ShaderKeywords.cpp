@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <new>
 
 #include "Runtime/Foundation/Base/FormatString.h"
 #include "Runtime/Foundation/Containers/LabelledStlAllocator.h"
@@ -145,7 +146,8 @@ void CopyShaderPassContext(ShaderPassContext& destination, const ShaderPassConte
 
 void CreateSharedPassContext() {
   if (g_SharedPassContext != nullptr) return;
-  g_SharedPassContext = NewObjectWithLabel<ShaderPassContext>(kMemShader, __FILE__, __LINE__);
+  void* memory = NewWithLabel(sizeof(ShaderPassContext), kMemShader, 16, __FILE__, __LINE__);
+  g_SharedPassContext = new (memory) ShaderPassContext();
 }
 
 void DestroySharedPassContext() {

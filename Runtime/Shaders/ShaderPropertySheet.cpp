@@ -107,18 +107,6 @@ void ShaderPropertySheet::ReserveProperties(size_t count) {
   m_PropertyFlags.reserve(count);
 }
 
-int32_t ShaderPropertySheet::FindPosition(int kind, int32_t nameID) const {
-  const int32_t* names = m_Names.data();
-  for (int32_t i = m_KindStart[kind], end = m_KindStart[kind + 1]; i < end; ++i)
-    if (names[i] == nameID) return i;
-  return -1;
-}
-
-int32_t ShaderPropertySheet::Find(int kind, int32_t nameID) const {
-  const int32_t position = FindPosition(kind, nameID);
-  return position < 0 ? -1 : m_ValueOffsets[position];
-}
-
 bool ShaderPropertySheet::HasProperty(int32_t nameID) const {
   for (int32_t name : m_Names)
     if (name == nameID) return true;
@@ -229,14 +217,13 @@ void ShaderPropertySheet::SetBuffer(int32_t nameID, int32_t handle) {
 int32_t ShaderPropertySheet::AddAuxiliaryProperty(int32_t textureNameID, const char* suffix) {
   TempString name(FastPropertyName::GetName(textureNameID));
   name += suffix;
-  FastPropertyName auxiliary;
-  auxiliary.Init(name.c_str());
-  const int32_t position = FindPosition(kShaderPropVector, auxiliary.index);
+  const int32_t auxiliary = GetPropertyNameID(name.c_str());
+  const int32_t position = FindPosition(kShaderPropVector, auxiliary);
   if (position >= 0) {
     m_PropertyFlags[position] |= kShaderPropAuxiliaryFlag;
     return m_ValueOffsets[position];
   }
-  return AddProperty(auxiliary.index, kShaderPropVector, sizeof(Vector4f), kShaderPropAuxiliaryFlag);
+  return AddProperty(auxiliary, kShaderPropVector, sizeof(Vector4f), kShaderPropAuxiliaryFlag);
 }
 
 void ShaderPropertySheet::AddTextureProperty(int32_t nameID, const TexturePropertyDefault* declared) {
@@ -244,9 +231,7 @@ void ShaderPropertySheet::AddTextureProperty(int32_t nameID, const TextureProper
   int32_t defaultName = -1;
   if (declared != nullptr) {
     declaredDimension = declared->dimension;
-    FastPropertyName name;
-    name.Init(declared->defaultTextureName);
-    defaultName = name.index;
+    defaultName = GetPropertyNameID(declared->defaultTextureName);
   }
   const int32_t st = AddAuxiliaryProperty(nameID, "_ST");
   MutableValueAt<Vector4f>(st) = Vector4f(1, 1, 0, 0);

@@ -12,6 +12,9 @@
 // a shared sheet before changing it) or a flattened copy. The reference count is the only atomic field.
 #include <cstddef>
 #include <cstdint>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "Runtime/Foundation/Base/MemLabel.h"
 #include "Runtime/Foundation/Containers/dynamic_array.h"
@@ -125,8 +128,28 @@ class ShaderPropertySheet : public ThreadSharedObject {
   }
 
  private:
-  int32_t Find(int kind, int32_t nameID) const;
-  int32_t FindPosition(int kind, int32_t nameID) const;
+  // Inline: every draw looks values up, and the scan is shorter than a call.
+  int32_t Find(int kind, int32_t nameID) const {
+    const int32_t position = FindPosition(kind, nameID);
+    return position < 0 ? -1 : m_ValueOffsets.data()[position];
+  }
+  int32_t FindPosition(int kind, int32_t nameID) const {
+    const int32_t* names = m_Names.data();
+    int32_t i = m_KindStart[kind];
+    const int32_t end = m_KindStart[kind + 1];
+#if defined(__SSE2__)
+    // Still a scan in position order, four names per compare: the first match wins as in the plain loop.
+    const __m128i wanted = _mm_set1_epi32(nameID);
+    for (; i + 4 <= end; i += 4) {
+      const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(names + i));
+      const int hits = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(four, wanted)));
+      if (hits != 0) return i + __builtin_ctz(static_cast<unsigned>(hits));
+    }
+#endif
+    for (; i < end; ++i)
+      if (names[i] == nameID) return i;
+    return -1;
+  }
   int32_t AddProperty(int32_t nameID, int kind, size_t valueSize, uint8_t flags);
   int32_t AddAuxiliaryProperty(int32_t textureNameID, const char* suffix);
   int32_t GetOrAddTextureEntry(int32_t nameID);

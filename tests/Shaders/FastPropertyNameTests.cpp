@@ -91,6 +91,8 @@ std::vector<std::string> gManyNames;
 TEST(FastPropertyName, RecordsQueuedBeforeStartUpGetTheirIDsAtEveryStartUp) {
   shader_tests::ShutDownShaderSystem();
   ClearPropertyNameStartupQueue();
+  EXPECT_EQ(GetPropertyNameID("_Color"), -1) << "a record that ends with the call is never queued";
+  EXPECT_EQ(GetPropertyNameStartupQueueCount(), 0);
   gEarly[0].Init("_Color");
   gEarly[1].Init("_Time");
   gEarly[2].Init("_Color");

@@ -46,10 +46,6 @@ class ColorSpaceScope {
   int32_t m_Saved;
 };
 
-inline int32_t ID(const char* name) {
-  FastPropertyName n;
-  n.Init(name);
-  return n.index;
-}
+inline int32_t ID(const char* name) { return GetPropertyNameID(name); }
 
 }  // namespace shader_tests
