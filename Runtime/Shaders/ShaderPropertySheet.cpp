@@ -17,6 +17,11 @@ constexpr float kScaleOffsetSnap = 1e-6f;
 // Sheets sit below the player, so they read the colour space the player's computation last cached.
 bool IsLinearColorSpace() { return GetCachedActiveColorSpace() == 1; }
 
+// A colour's alpha is never converted.
+Vector4f ColorToLinear(const Vector4f& c) {
+  return Vector4f(GammaToLinearSpace(c.x), GammaToLinearSpace(c.y), GammaToLinearSpace(c.z), c.w);
+}
+
 size_t Align4(size_t n) { return (n + 3) & ~size_t{3}; }
 
 template <class T>
@@ -131,75 +136,48 @@ float ShaderPropertySheet::GetFloatAt(int32_t position) const {
 }
 
 Vector4f ShaderPropertySheet::GetVectorAt(int32_t position) const {
-  Vector4f value = ValueAt<Vector4f>(m_ValueOffsets[position]);
-  if ((m_PropertyFlags[position] & kShaderPropGammaFlag) && IsLinearColorSpace()) {
-    value.x = LinearToGammaSpace(value.x);
-    value.y = LinearToGammaSpace(value.y);
-    value.z = LinearToGammaSpace(value.z);
-  }
-  return value;
+  const Vector4f value = ValueAt<Vector4f>(m_ValueOffsets[position]);
+  if (!(m_PropertyFlags[position] & kShaderPropGammaFlag) || !IsLinearColorSpace()) return value;
+  return Vector4f(LinearToGammaSpace(value.x), LinearToGammaSpace(value.y), LinearToGammaSpace(value.z), value.w);
 }
 
 Vector4f ShaderPropertySheet::GetScaleOffsetAt(int32_t valueOffset) const {
   return valueOffset < 0 ? Vector4f(1, 1, 0, 0) : ValueAt<Vector4f>(valueOffset);
 }
 
-void ShaderPropertySheet::SetFloat(int32_t nameID, bool gamma, float value) {
-  int32_t position = FindPosition(kShaderPropFloat, nameID);
-  int32_t offset;
+ShaderPropertySheet::FlaggedSlot ShaderPropertySheet::FindOrAddFlagged(int kind, int32_t nameID, size_t valueSize,
+                                                                       bool gamma) {
+  FlaggedSlot slot;
+  int32_t position = FindPosition(kind, nameID);
   if (position >= 0) {
     if (gamma) m_PropertyFlags[position] |= kShaderPropGammaFlag;
-    offset = m_ValueOffsets[position];
+    slot.offset = m_ValueOffsets[position];
   } else {
-    offset = AddProperty(nameID, kShaderPropFloat, sizeof(float), gamma ? kShaderPropGammaFlag : 0);
-    position = m_KindStart[kShaderPropFloat + 1] - 1;
+    slot.offset = AddProperty(nameID, kind, valueSize, gamma ? kShaderPropGammaFlag : 0);
+    slot.added = true;
+    position = m_KindStart[kind + 1] - 1;
   }
-  if ((m_PropertyFlags[position] & kShaderPropGammaFlag) && IsLinearColorSpace()) value = GammaToLinearSpace(value);
-  MutableValueAt<float>(offset) = value;
+  slot.convert = (m_PropertyFlags[position] & kShaderPropGammaFlag) && IsLinearColorSpace();
+  return slot;
+}
+
+void ShaderPropertySheet::SetFloat(int32_t nameID, bool gamma, float value) {
+  const FlaggedSlot slot = FindOrAddFlagged(kShaderPropFloat, nameID, sizeof(float), gamma);
+  MutableValueAt<float>(slot.offset) = slot.convert ? GammaToLinearSpace(value) : value;
 }
 
 void ShaderPropertySheet::SetVector(int32_t nameID, const Vector4f& value, bool gamma) {
-  int32_t position = FindPosition(kShaderPropVector, nameID);
-  int32_t offset;
-  if (position >= 0) {
-    if (gamma) m_PropertyFlags[position] |= kShaderPropGammaFlag;
-    offset = m_ValueOffsets[position];
-  } else {
-    offset = AddProperty(nameID, kShaderPropVector, sizeof(Vector4f), gamma ? kShaderPropGammaFlag : 0);
-    position = m_KindStart[kShaderPropVector + 1] - 1;
-  }
-  Vector4f stored = value;
-  if ((m_PropertyFlags[position] & kShaderPropGammaFlag) && IsLinearColorSpace()) {
-    stored.x = GammaToLinearSpace(stored.x);
-    stored.y = GammaToLinearSpace(stored.y);
-    stored.z = GammaToLinearSpace(stored.z);
-  }
-  MutableValueAt<Vector4f>(offset) = stored;
+  const FlaggedSlot slot = FindOrAddFlagged(kShaderPropVector, nameID, sizeof(Vector4f), gamma);
+  MutableValueAt<Vector4f>(slot.offset) = slot.convert ? ColorToLinear(value) : value;
 }
 
 void ShaderPropertySheet::SetVectorComponent(int32_t nameID, int component, const Vector4f& defaultValue, bool gamma,
                                              float value) {
   assert(component >= 0 && component < 4);
-  int32_t position = FindPosition(kShaderPropVector, nameID);
-  int32_t offset;
-  const bool linear = IsLinearColorSpace();
-  if (position >= 0) {
-    if (gamma) m_PropertyFlags[position] |= kShaderPropGammaFlag;
-    offset = m_ValueOffsets[position];
-  } else {
-    offset = AddProperty(nameID, kShaderPropVector, sizeof(Vector4f), gamma ? kShaderPropGammaFlag : 0);
-    position = m_KindStart[kShaderPropVector + 1] - 1;
-    Vector4f initial = defaultValue;
-    if (gamma && linear) {
-      initial.x = GammaToLinearSpace(initial.x);
-      initial.y = GammaToLinearSpace(initial.y);
-      initial.z = GammaToLinearSpace(initial.z);
-    }
-    MutableValueAt<Vector4f>(offset) = initial;
-  }
+  const FlaggedSlot slot = FindOrAddFlagged(kShaderPropVector, nameID, sizeof(Vector4f), gamma);
+  if (slot.added) MutableValueAt<Vector4f>(slot.offset) = slot.convert ? ColorToLinear(defaultValue) : defaultValue;
   // A flagged property converts whichever component is written, the fourth included.
-  if ((m_PropertyFlags[position] & kShaderPropGammaFlag) && linear) value = GammaToLinearSpace(value);
-  MutableValueAt<Vector4f>(offset)[component] = value;
+  MutableValueAt<Vector4f>(slot.offset)[component] = slot.convert ? GammaToLinearSpace(value) : value;
 }
 
 void ShaderPropertySheet::SetMatrix(int32_t nameID, const Matrix4x4f& value) {

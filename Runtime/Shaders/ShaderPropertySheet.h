@@ -151,6 +151,14 @@ class ShaderPropertySheet : public ThreadSharedObject {
     return -1;
   }
   int32_t AddProperty(int32_t nameID, int kind, size_t valueSize, uint8_t flags);
+  // The shared first steps of the float and vector writes: find or add, OR in the gamma flag, and say
+  // whether the value written must be converted.
+  struct FlaggedSlot {
+    int32_t offset = -1;
+    bool added = false;
+    bool convert = false;
+  };
+  FlaggedSlot FindOrAddFlagged(int kind, int32_t nameID, size_t valueSize, bool gamma);
   int32_t AddAuxiliaryProperty(int32_t textureNameID, const char* suffix);
   int32_t GetOrAddTextureEntry(int32_t nameID);
   void UpdateTextureEntry(int32_t entryOffset, int32_t nameID, const TexturePropertySource* texture, bool scaled);
