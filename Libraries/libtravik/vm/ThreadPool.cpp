@@ -245,7 +245,8 @@ void RunItem(TravikAsyncResult* result) {
     void* callbackArguments[1] = {result};
     TravikException* callbackRaised = nullptr;
     Runtime::Invoke(callback->method, callback->target, callbackArguments, &callbackRaised);
-    call->exception = callbackRaised;
+    // An EndInvoke made meanwhile (the call is complete) reads the exception while this replaces it.
+    __atomic_store_n(&call->exception, static_cast<TravikObject*>(callbackRaised), __ATOMIC_SEQ_CST);
   }
 
   Monitor::Enter(result);
@@ -530,7 +531,8 @@ TravikObject* ThreadPool::EndInvoke(TravikAsyncResult* result, void** destinatio
   if (wait != nullptr) wait->Wait();
 
   TravikAsyncCall* call = result->call;
-  if (call->exception != nullptr) Exception::Raise(reinterpret_cast<TravikException*>(call->exception));
+  if (TravikObject* raised = __atomic_load_n(&call->exception, __ATOMIC_SEQ_CST))
+    Exception::Raise(reinterpret_cast<TravikException*>(raised));
   if (call->outArguments != nullptr) {
     const MethodInfo* method = reinterpret_cast<TravikDelegate*>(result->asyncDelegate)->method;
     int32_t i = 0;

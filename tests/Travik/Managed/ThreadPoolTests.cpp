@@ -153,9 +153,12 @@ TEST_F(ThreadPoolTest, TheCallsExceptionOrItsCallbacksOutcomeIsWhatEndInvokeRais
     TravikObject* arguments[1] = {travik::vm::String::New("it failed")};
     TravikDelegate* callback = c.callback != nullptr ? Callback(c.callback) : nullptr;
     TravikAsyncResult* result = ThreadPool::BeginInvoke(delegate, arguments, callback, nullptr);
-    // EndInvoke may win the race with the worker or not: either way it waits for the callback's outcome.
-    if (callback != nullptr)
+    // The callback's outcome replaces the call's once the callback returns: wait until the worker is done.
+    if (callback != nullptr) {
       while (async_calls_log::g_Callbacks.load() == 0) std::this_thread::yield();
+      travik::vm::ThreadPoolRecord* pool = ThreadPool::WorkerPool();
+      while (ThreadPool::GetIdleWorkerCount(pool) < ThreadPool::GetWorkerCount(pool)) std::this_thread::yield();
+    }
     EXPECT_EQ(c.expected, Raised(result)) << (c.callback ? c.callback : "no callback");
   }
 }
