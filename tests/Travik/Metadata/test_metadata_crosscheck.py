@@ -399,6 +399,7 @@ TYPES.update({
         F("exception", "System.Object", PRIVATE), F("callback", "System.Object", PRIVATE),
         F("state", "System.Object", PRIVATE), F("result", "System.Object", PRIVATE),
         F("out_args", "System.Object[]", PRIVATE)]),
+    "System.__TravikComObject": _simple("System.Object", fields=[F("identity", "System.Void*", PRIVATE)]),
     "System.Threading.WaitHandle": _simple("System.MarshalByRefObject", T_PUBLIC | T_ABSTRACT,
                                            fields=[F("os_handle", "System.Void*", PRIVATE)]),
     "System.Threading.EventWaitHandle": _simple("System.Threading.WaitHandle"),
