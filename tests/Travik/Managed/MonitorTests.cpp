@@ -67,6 +67,16 @@ TEST_F(MonitorTest, EachEnterNeedsAnExitAndTheLastOneDetachesTheRecord) {
   Monitor::Exit(other);
 }
 
+TEST_F(MonitorTest, TheEmbeddingEntriesEnterAndExit) {
+  TravikObject* lock = NewLock();
+  travik_monitor_enter(lock);
+  EXPECT_TRUE(Monitor::IsOwnedByCurrentThread(lock));
+  travik_monitor_exit(lock);
+  EXPECT_EQ(nullptr, lock->monitor);
+  EXPECT_EQ("System.Threading.SynchronizationLockException: Object is not locked.",
+            RaisedBy(&travik_monitor_exit, lock));
+}
+
 TEST_F(MonitorTest, OwnershipErrorsRaiseSynchronizationLockException) {
   TravikObject* lock = NewLock();
   const std::string notLocked = "System.Threading.SynchronizationLockException: Object is not locked.";

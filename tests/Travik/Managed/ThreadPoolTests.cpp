@@ -111,6 +111,15 @@ TEST_F(ThreadPoolTest, BeginAndEndInvokeRunTheCallOnAWorkerPoolThread) {
   EXPECT_GE(ThreadPool::GetWorkerCount(ThreadPool::WorkerPool()), 1);
 }
 
+TEST_F(ThreadPoolTest, TheEmbeddingEntriesBeginAndEndACall) {
+  TravikDelegate* delegate = NewDelegate(work, MethodOf(calls, "Sum", 2));
+  void* arguments[2] = {BoxInt(40), BoxInt(2)};
+  TravikObject* result = travik_delegate_begin_invoke(delegate, arguments, nullptr, nullptr);
+  ASSERT_NE(nullptr, result);
+  EXPECT_EQ(Get("System.Runtime.Remoting.Messaging", "AsyncResult"), result->klass);
+  EXPECT_EQ(42, UnboxInt(travik_delegate_end_invoke(result, nullptr)));
+}
+
 TEST_F(ThreadPoolTest, ByReferenceAndOutArgumentsComeBackThroughEndInvoke) {
   struct Case {
     int32_t count;
