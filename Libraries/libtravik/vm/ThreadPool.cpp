@@ -455,6 +455,11 @@ SocketPoller* ThreadPool::Poller() { return g_Poller; }
 
 TravikAsyncResult* ThreadPool::BeginInvoke(TravikDelegate* delegate, TravikObject** arguments, TravikObject* callback,
                                            TravikObject* state) {
+  if (g_CoreClasses.asyncCallClass == nullptr || g_CoreClasses.asyncResultClass == nullptr ||
+      g_CoreClasses.manualResetEventClass == nullptr)
+    Exception::RaiseNotSupportedException(
+        "Asynchronous delegate calls need System.MonoAsyncCall, System.Runtime.Remoting.Messaging.AsyncResult and "
+        "System.Threading.ManualResetEvent in the core library.");
   TravikAsyncCall* call = reinterpret_cast<TravikAsyncCall*>(Object::New(g_CoreClasses.asyncCallClass));
   call->callback = callback;
   call->state = state;

@@ -60,7 +60,8 @@ TEST_F(PlatformInvokeTest, ALibraryBuiltByTheProjectResolvesByNameAndEntryPoint)
     EXPECT_EQ(5, add(2, 3)) << suffix;
   }
   const TravikPInvokeArguments libc = Arguments("libc.so.6", "strlen");
-  EXPECT_EQ(reinterpret_cast<void*>(&strlen), PlatformInvoke::Resolve(&libc));
+  auto length = reinterpret_cast<size_t (*)(const char*)>(PlatformInvoke::Resolve(&libc));
+  EXPECT_EQ(3u, length("abc"));
 }
 
 TEST_F(PlatformInvokeTest, AMissingLibraryOrEntryPointRaisesWithItsMessage) {
