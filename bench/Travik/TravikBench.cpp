@@ -2,6 +2,7 @@
 // collector's own allocation calls, a C++ virtual call, and memcpy of the same bytes.
 #include <gc/gc.h>
 #include <gc/gc_gcj.h>
+#include <pthread.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -19,6 +20,7 @@
 #include "vm/Class.h"
 #include "vm/Image.h"
 #include "vm/MetadataCache.h"
+#include "vm/Monitor.h"
 #include "vm/Object.h"
 #include "vm/String.h"
 #include "BuildPaths.h"
@@ -240,6 +242,36 @@ void BM_PeerCppThrowAndCatch(benchmark::State& state) {
 }
 BENCHMARK(BM_PeerCppThrowAndCatch)->Repetitions(7)->ReportAggregatesOnly(false);
 
+// ---- monitors --------------------------------------------------------------------------------------
+
+// A lock nobody else holds: the record attached and detached on every pass, as a short managed lock block
+// on a fresh or idle object does. The peer is a plain process-private mutex around the same empty body.
+TravikObject* g_MonitorObject = nullptr;
+pthread_mutex_t g_PeerMutex = PTHREAD_MUTEX_INITIALIZER;
+
+void BM_MonitorEnterExit(benchmark::State& state) {
+  TravikObject* object = g_MonitorObject;
+  for (auto _ : state) {
+    travik::vm::Monitor::Enter(object);
+    benchmark::ClobberMemory();
+    travik::vm::Monitor::Exit(object);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_MonitorEnterExit)->Repetitions(7)->ReportAggregatesOnly(false);
+BENCHMARK(BM_MonitorEnterExit)->Threads(8)->UseRealTime()->Repetitions(7)->ReportAggregatesOnly(false);
+
+void BM_PeerPthreadMutex(benchmark::State& state) {
+  for (auto _ : state) {
+    pthread_mutex_lock(&g_PeerMutex);
+    benchmark::ClobberMemory();
+    pthread_mutex_unlock(&g_PeerMutex);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_PeerPthreadMutex)->Repetitions(7)->ReportAggregatesOnly(false);
+BENCHMARK(BM_PeerPthreadMutex)->Threads(8)->UseRealTime()->Repetitions(7)->ReportAggregatesOnly(false);
+
 // The ratio of each repetition pair, so that the spread of the ratio shows beside its median.
 class SpreadReporter : public RatioReporter {
  public:
@@ -274,6 +306,7 @@ int main(int argc, char** argv) {
   // The whole runtime start: raising needs the core library's exception classes and an attached thread.
   travik_set_data_dir(build_paths::kTravikTestDataDir);
   travik_init("Travik Root Domain");
+  g_MonitorObject = Object::New(Get("System", "Object"));
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   SpreadReporter reporter;
@@ -299,6 +332,12 @@ int main(int argc, char** argv) {
                    "BM_PeerGcMallocBurst");
     r.PrintSpread("1M objects without a finalizer vs GC_malloc", "BM_ObjectNewBurstWithoutFinalizer",
                   "BM_PeerGcMallocBurst");
+    PrintRatioLine(r, "monitor enter + exit vs pthread mutex", "BM_MonitorEnterExit", "BM_PeerPthreadMutex");
+    PrintRatioSpreadLine(r, "monitor enter + exit vs pthread mutex", "BM_MonitorEnterExit", "BM_PeerPthreadMutex");
+    PrintRatioLine(r, "monitor, 8 contending threads, vs pthread mutex", "BM_MonitorEnterExit",
+                   "BM_PeerPthreadMutex", "", 8);
+    PrintRatioSpreadLine(r, "monitor, 8 contending threads, vs pthread mutex", "BM_MonitorEnterExit",
+                         "BM_PeerPthreadMutex", "", 8);
   }(reporter);
   return 0;
 }

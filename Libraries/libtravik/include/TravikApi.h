@@ -4,6 +4,7 @@
 // constructor calls hand them back through their exception slot.
 #include <cstdint>
 
+#include "TravikApiThreading.h"
 #include "TravikRecords.h"
 
 extern "C" {

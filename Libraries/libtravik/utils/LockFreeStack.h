@@ -1,5 +1,4 @@
 #pragma once
-#include <atomic>
 #include <cstdint>
 
 namespace travik {
@@ -11,7 +10,8 @@ struct LockFreeStackNode {
 };
 
 // {top, counter} changes only as one 16-byte value; the counter moves on every push and pop so a node
-// popped and pushed again is not taken for the old top.
+// popped and pushed again is not taken for the old top. The two halves are read one by one: a read torn
+// by a concurrent change only makes the following 16-byte compare-and-swap fail and retry.
 class LockFreeStack {
  public:
   LockFreeStack();
@@ -24,7 +24,7 @@ class LockFreeStack {
     LockFreeStackNode* node;
     uintptr_t counter;
   };
-  std::atomic<Top> m_Top;
+  Top m_Top;
 };
 
 }  // namespace utils

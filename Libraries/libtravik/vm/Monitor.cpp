@@ -1,189 +1,275 @@
 #include "vm/Monitor.h"
 
-#include <pthread.h>
-
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
-#include <deque>
-#include <mutex>
-#include <new>
+#include <cstdint>
+#include <limits>
 
+#include "os/Event.h"
+#include "os/Semaphore.h"
+#include "os/Thread.h"
 #include "utils/LockFreeStack.h"
 #include "vm/Exception.h"
+#include "vm/Thread.h"
 
 namespace travik {
 namespace vm {
 
 namespace {
 
-// One waiting thread, on its own stack; a pulse marks the oldest and takes it off the list.
-struct WaitNode {
-  bool released = false;
+const uint64_t kUnowned = 0;
+const uint64_t kFree = ~uint64_t{0};
+
+// One per thread inside Wait, reused.
+struct WaitRecord {
+  utils::LockFreeStackNode link;  // first: the pool's link
+  std::atomic<WaitRecord*> next{nullptr};
+  os::Event event{false, false};
+  std::atomic<int32_t> inUse{0};
 };
 
+// One per locked object, reused. Only the owner touches the recursion count.
 struct MonitorRecord {
   utils::LockFreeStackNode link;  // first: the pool's link
-  std::mutex mutex;
-  std::condition_variable entered;  // an owner left
-  std::condition_variable pulsed;
-  pthread_t owner;
-  bool owned = false;
-  int32_t recursion = 0;
-  int32_t entering = 0;  // threads blocked in Enter or re-entering after Wait
-  std::deque<WaitNode*> waiters;  // oldest first; only threads still waiting for a pulse
-  int32_t waking = 0;             // pulsed waiters that have not taken the lock back yet
+  std::atomic<uint64_t> owner{kFree};
+  int32_t recursion = 1;
+  os::Semaphore entry{0, static_cast<uint32_t>(std::numeric_limits<int32_t>::max())};
+  std::atomic<int32_t> entering{0};
+  os::Event detached{false, false};
+  std::atomic<WaitRecord*> waitList{nullptr};
 };
 
-utils::LockFreeStack g_Pool;
+// Both pools are process-wide and never give memory back: a slow thread may still read a record that has
+// gone back to its pool or been attached elsewhere.
+utils::LockFreeStack g_MonitorPool;
+utils::LockFreeStack g_WaitPool;
 
 std::atomic<MonitorRecord*>& Word(TravikObject* object) {
   static_assert(sizeof(std::atomic<MonitorRecord*>) == sizeof(void*), "the monitor word is one pointer");
   return *reinterpret_cast<std::atomic<MonitorRecord*>*>(&object->monitor);
 }
 
-MonitorRecord* Acquire() {
-  if (utils::LockFreeStackNode* node = g_Pool.Pop()) return reinterpret_cast<MonitorRecord*>(node);
+uint64_t Self() { return static_cast<uint64_t>(os::Thread::CurrentThreadId()); }
+
+MonitorRecord* TakeMonitorRecord() {
+  if (utils::LockFreeStackNode* node = g_MonitorPool.Pop()) return reinterpret_cast<MonitorRecord*>(node);
   return new MonitorRecord();
 }
 
-bool OwnedByCaller(const MonitorRecord* record) {
-  return record->owned && pthread_equal(record->owner, pthread_self());
+WaitRecord* TakeWaitRecord() {
+  if (utils::LockFreeStackNode* node = g_WaitPool.Pop()) return reinterpret_cast<WaitRecord*>(node);
+  return new WaitRecord();
 }
 
-// The record attached to the object, locked; attaches one when `attach` and none is there. Null when
-// there is none and `attach` is false.
-MonitorRecord* LockRecord(TravikObject* object, bool attach, std::unique_lock<std::mutex>* lock) {
-  std::atomic<MonitorRecord*>& word = Word(object);
-  for (;;) {
-    MonitorRecord* record = word.load(std::memory_order_acquire);
-    if (record == nullptr) {
-      if (!attach) return nullptr;
-      MonitorRecord* fresh = Acquire();
-      if (!word.compare_exchange_strong(record, fresh, std::memory_order_acq_rel)) {
-        g_Pool.Push(&fresh->link);
-        continue;
-      }
-      record = fresh;
-    }
-    std::unique_lock<std::mutex> held(record->mutex);
-    // Detached (and perhaps reused for another object) between the load and the lock: look again.
-    if (word.load(std::memory_order_acquire) != record) continue;
-    *lock = std::move(held);
-    return record;
-  }
-}
-
-// Called with the record locked and nobody owning it.
-void DetachIfUnused(TravikObject* object, MonitorRecord* record, std::unique_lock<std::mutex>* lock) {
-  if (record->owned || record->entering != 0 || !record->waiters.empty() || record->waking != 0) return;
-  Word(object).store(nullptr, std::memory_order_release);
-  lock->unlock();
-  g_Pool.Push(&record->link);
+// The wait-sleep-join bit of the calling managed thread, when the thread is attached.
+void MarkWaiting(bool waiting) {
+  TravikThread* thread = Thread::Current();
+  if (thread == nullptr) return;
+  if (waiting)
+    Thread::SetState(thread, Thread::kWaitSleepJoin);
+  else
+    Thread::ClearState(thread, Thread::kWaitSleepJoin);
 }
 
 [[noreturn]] void RaiseSynchronizationLock(const char* message) {
   Exception::Raise(Exception::GetSynchronizationLockException(message));
 }
 
-MonitorRecord* LockOwned(TravikObject* object, std::unique_lock<std::mutex>* lock) {
-  MonitorRecord* record = LockRecord(object, false, lock);
-  if (record == nullptr || !record->owned) RaiseSynchronizationLock("Object is not locked.");
-  if (!OwnedByCaller(record)) RaiseSynchronizationLock("Object has not been locked by this thread.");
+MonitorRecord* CheckOwned(TravikObject* object) {
+  MonitorRecord* record = Word(object).load();
+  if (record == nullptr) RaiseSynchronizationLock("Object is not locked.");
+  if (record->owner.load() != Self()) RaiseSynchronizationLock("Object has not been locked by this thread.");
   return record;
 }
 
-void TakeOwnership(MonitorRecord* record, std::unique_lock<std::mutex>& lock, int32_t recursion) {
-  ++record->entering;
-  record->entered.wait(lock, [record] { return !record->owned; });
-  --record->entering;
-  record->owned = true;
-  record->owner = pthread_self();
-  record->recursion = recursion;
+// Stops counting the caller among the threads waiting to enter.
+int32_t LeaveEntering(MonitorRecord* record) {
+  const int32_t previous = record->entering.fetch_sub(1);
+  MarkWaiting(false);
+  return previous;
+}
+
+// The wait on the entry semaphore; an interruption of the thread propagates with the count given back.
+bool WaitToEnter(TravikObject* object, MonitorRecord* record, int32_t timeoutMs, bool* retry) {
+  const uint64_t self = Self();
+  *retry = false;
+  try {
+    for (;;) {
+      if (Word(object).load() != record) {
+        LeaveEntering(record);
+        record->detached.Set();
+        *retry = true;
+        return false;
+      }
+      uint64_t expected = kUnowned;
+      if (record->owner.compare_exchange_strong(expected, self)) {
+        LeaveEntering(record);
+        return true;
+      }
+      const os::WaitResult result = timeoutMs == -1 ? record->entry.Wait(true)
+                                                    : record->entry.Wait(static_cast<uint32_t>(timeoutMs), true);
+      if (result == os::kWaitTimeout) {
+        const int32_t previous = LeaveEntering(record);
+        // The last waiter may have timed out in the very moment the owner left for a thread that no longer
+        // waits: one more try keeps the monitor from staying unowned with nobody to take it.
+        if (previous == 1 && Word(object).load() == record) {
+          expected = kUnowned;
+          if (record->owner.compare_exchange_strong(expected, self)) return true;
+        } else if (Word(object).load() != record) {
+          record->detached.Set();
+        }
+        return false;
+      }
+    }
+  } catch (...) {
+    LeaveEntering(record);
+    throw;
+  }
+}
+
+void UnlinkWaitRecord(MonitorRecord* record, WaitRecord* wait) {
+  for (;;) {
+    WaitRecord* head = record->waitList.load();
+    if (head == wait) {
+      WaitRecord* next = wait->next.load();
+      if (record->waitList.compare_exchange_strong(head, next)) return;
+      continue;
+    }
+    for (WaitRecord* previous = head; previous != nullptr; previous = previous->next.load()) {
+      if (previous->next.load() == wait) {
+        previous->next.store(wait->next.load());
+        return;
+      }
+    }
+    return;  // a pulse took it off already
+  }
 }
 
 }  // namespace
 
-void Monitor::Enter(TravikObject* object) {
-  std::unique_lock<std::mutex> lock;
-  MonitorRecord* record = LockRecord(object, true, &lock);
-  if (OwnedByCaller(record)) {
-    ++record->recursion;
-    return;
+bool Monitor::TryEnter(TravikObject* object, int32_t timeoutMs) {
+  const uint64_t self = Self();
+  for (;;) {
+    MonitorRecord* record = Word(object).load();
+    if (record == nullptr) {
+      MonitorRecord* fresh = TakeMonitorRecord();
+      fresh->owner.exchange(self);
+      if (Word(object).compare_exchange_strong(record, fresh)) return true;
+      // Another thread attached a record first.
+      fresh->owner.store(kFree);
+      g_MonitorPool.Push(&fresh->link);
+      continue;
+    }
+    if (record->owner.load() == self) {
+      ++record->recursion;
+      return true;
+    }
+    if (timeoutMs == 0) return false;
+    record->entering.fetch_add(1);
+    MarkWaiting(true);
+    bool retry = false;
+    if (WaitToEnter(object, record, timeoutMs, &retry)) return true;
+    if (!retry) return false;
   }
-  TakeOwnership(record, lock, 1);
 }
 
 void Monitor::Exit(TravikObject* object) {
-  std::unique_lock<std::mutex> lock;
-  MonitorRecord* record = LockOwned(object, &lock);
-  if (--record->recursion > 0) return;
-  record->owned = false;
-  if (record->entering != 0) {
-    record->entered.notify_one();
+  MonitorRecord* record = CheckOwned(object);
+  if (record->recursion - 1 >= 1) {
+    --record->recursion;
     return;
   }
-  DetachIfUnused(object, record, &lock);
-}
-
-bool Monitor::IsHeld(TravikObject* object) {
-  std::unique_lock<std::mutex> lock;
-  MonitorRecord* record = LockRecord(object, false, &lock);
-  return record != nullptr && record->owned;
-}
-
-bool Monitor::IsOwnedByCurrentThread(TravikObject* object) {
-  std::unique_lock<std::mutex> lock;
-  MonitorRecord* record = LockRecord(object, false, &lock);
-  return record != nullptr && OwnedByCaller(record);
+  if (record->entering.load() != 0) {
+    record->owner.store(kUnowned);
+    record->entry.Post(1);  // at the maximum already: the sleepers are awake anyway
+    return;
+  }
+  if (record->waitList.load() != nullptr) {
+    // Stays attached: the threads inside Wait take the lock back on this record.
+    record->owner.store(kUnowned);
+    return;
+  }
+  Word(object).store(nullptr);
+  // Threads that loaded the word before it changed may still count themselves in; each sees the change,
+  // leaves and signals the event. Nobody counted in: nothing to wait for, and no OS call on this path.
+  if (record->entering.load() != 0) {
+    record->detached.Reset();
+    for (int32_t entering = record->entering.load(); entering != 0; entering = record->entering.load()) {
+      record->entry.Post(static_cast<uint32_t>(entering));
+      record->detached.Wait(1, false);
+    }
+  }
+  // The push publishes the record; nothing reads its owner between this store and the push's barrier.
+  record->owner.store(kFree, std::memory_order_release);
+  g_MonitorPool.Push(&record->link);
 }
 
 void Monitor::Pulse(TravikObject* object) {
-  std::unique_lock<std::mutex> lock;
-  MonitorRecord* record = LockOwned(object, &lock);
-  if (record->waiters.empty()) return;
-  record->waiters.front()->released = true;
-  record->waiters.pop_front();
-  ++record->waking;
-  record->pulsed.notify_all();
+  MonitorRecord* record = CheckOwned(object);
+  WaitRecord* head = record->waitList.load();
+  if (head == nullptr) return;
+  WaitRecord* next = head->next.load();
+  if (record->waitList.compare_exchange_strong(head, next)) head->next.store(nullptr);
+  head->event.Set();
 }
 
 void Monitor::PulseAll(TravikObject* object) {
-  std::unique_lock<std::mutex> lock;
-  MonitorRecord* record = LockOwned(object, &lock);
-  for (WaitNode* node : record->waiters) node->released = true;
-  record->waking += static_cast<int32_t>(record->waiters.size());
-  record->waiters.clear();
-  record->pulsed.notify_all();
+  MonitorRecord* record = CheckOwned(object);
+  while (record->waitList.load() != nullptr) Pulse(object);
 }
 
-bool Monitor::Wait(TravikObject* object, int32_t milliseconds) {
-  std::unique_lock<std::mutex> lock;
-  MonitorRecord* record = LockOwned(object, &lock);
+bool Monitor::Wait(TravikObject* object, int32_t timeoutMs) {
+  MonitorRecord* record = CheckOwned(object);
   const int32_t recursion = record->recursion;
-  record->owned = false;
-  record->recursion = 0;
-  if (record->entering != 0) record->entered.notify_one();
-  WaitNode node;
-  record->waiters.push_back(&node);
-  if (milliseconds < 0) {
-    record->pulsed.wait(lock, [&node] { return node.released; });
-  } else {
-    record->pulsed.wait_for(lock, std::chrono::milliseconds(milliseconds), [&node] { return node.released; });
-  }
-  const bool signalled = node.released;
-  if (signalled) {
-    --record->waking;
-  } else {
-    for (auto it = record->waiters.begin(); it != record->waiters.end(); ++it) {
-      if (*it == &node) {
-        record->waiters.erase(it);
-        break;
-      }
+  record->recursion = 1;
+  WaitRecord* wait = nullptr;
+  bool timedOut = false;
+  bool raised = false;
+  TravikExceptionWrapper kept{nullptr};
+  if (timeoutMs != 0) {
+    wait = TakeWaitRecord();
+    wait->inUse.store(1);
+    WaitRecord* head = record->waitList.load();
+    do {
+      wait->next.store(head);
+    } while (!record->waitList.compare_exchange_weak(head, wait));
+    Exit(object);
+    MarkWaiting(true);
+    try {
+      const os::WaitResult result =
+          timeoutMs == -1 ? wait->event.Wait(true) : wait->event.Wait(static_cast<uint32_t>(timeoutMs), true);
+      timedOut = result == os::kWaitTimeout;
+    } catch (const TravikExceptionWrapper& wrapper) {
+      kept = wrapper;
+      raised = true;
     }
+    MarkWaiting(false);
+  } else {
+    Exit(object);
   }
-  TakeOwnership(record, lock, recursion);
-  return signalled;
+  Enter(object);
+  MonitorRecord* current = Word(object).load();
+  current->recursion = recursion;
+  if (wait != nullptr) {
+    UnlinkWaitRecord(current, wait);
+    wait->next.store(nullptr);
+    wait->inUse.store(0);
+    wait->event.Reset();
+    g_WaitPool.Push(&wait->link);
+  }
+  if (raised) throw kept;
+  return !timedOut;
+}
+
+bool Monitor::IsLocked(TravikObject* object) {
+  MonitorRecord* record = Word(object).load();
+  if (record == nullptr) return false;
+  const uint64_t owner = record->owner.load();
+  return owner != kUnowned && owner != kFree;
+}
+
+bool Monitor::IsOwnedByCurrentThread(TravikObject* object) {
+  MonitorRecord* record = Word(object).load();
+  return record != nullptr && record->owner.load() == Self();
 }
 
 }  // namespace vm

@@ -7,6 +7,7 @@
 #include "metadata/MetadataFileFormat.h"
 #include "vm/Class.h"
 #include "vm/ComObject.h"
+#include "vm/NativeComWrapper.h"
 #include "vm/Exception.h"
 #include "vm/MetadataCache.h"
 #include "vm/Profiler.h"
@@ -150,10 +151,10 @@ TravikObject* Object::IsInst(TravikObject* object, TravikClass* klass) {
     return nullptr;
   const TravikGuid* iid = static_cast<const TravikGuid*>(MetadataCache::GetGuidFromIndex(klass->typeDefinition->guidIndex));
   if (iid == nullptr) return nullptr;
-  TravikIUnknown* identity = ComObject::NativeIdentity(object);
-  void* found = nullptr;
-  if (identity == nullptr || identity->QueryInterface(*iid, &found) < 0 || found == nullptr) return nullptr;
-  static_cast<TravikIUnknown*>(found)->Release();
+  if (ComObject::NativeIdentity(object) == nullptr) return nullptr;
+  void* found = NativeComWrapper::QueryInterface(object, *iid, false);
+  if (found == nullptr) return nullptr;
+  NativeComWrapper::ReleaseInterface(found);
   return object;
 }
 

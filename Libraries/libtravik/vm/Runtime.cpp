@@ -23,6 +23,7 @@
 #include "vm/Object.h"
 #include "vm/StackTrace.h"
 #include "vm/Thread.h"
+#include "vm/ThreadPool.h"
 
 namespace travik {
 namespace vm {
@@ -144,10 +145,13 @@ void Runtime::Init(const char* domainName, const char*) {
 
   TravikObject* context = Domain::CreateDefaultContext(domain);
   Domain::SetCurrentContext(context);
+  ThreadPool::Initialize();
   settings.initialized = true;
 }
 
 void Runtime::Shutdown() {
+  // The polling thread first: it sleeps in poll, where the other threads' stop request cannot reach it.
+  ThreadPool::Shutdown();
   Thread::StopOtherThreadsAtShutdown();
   os::NativeLibraries::CloseAll();
   gc::GarbageCollector::UninitializeFinalizers();

@@ -228,14 +228,19 @@ void Thread::ClearState(TravikThread* thread, int32_t bits) {
 }
 
 void Thread::RequestAbort(TravikThread* thread) {
-  os::NativeMutexLock lock(*LockOf(thread));
-  if ((GetState(thread) & (kStopRequested | kStopped | kAbortRequested)) != 0) return;
-  if (thread->osThread != nullptr) {
-    thread->state |= kAbortRequested;
-    static_cast<os::Thread*>(thread->osThread)->QueueCall(&CheckAbortCall, nullptr);
-  } else {
-    thread->state |= kAborted;
+  os::Thread* osThread = nullptr;
+  {
+    os::NativeMutexLock lock(*LockOf(thread));
+    if ((GetState(thread) & (kStopRequested | kStopped | kAbortRequested)) != 0) return;
+    if (thread->osThread != nullptr) {
+      thread->state |= kAbortRequested;
+      osThread = static_cast<os::Thread*>(thread->osThread);
+    } else {
+      thread->state |= kAborted;
+    }
   }
+  // Outside the thread's lock, for the reason RequestInterruption gives.
+  if (osThread != nullptr) osThread->QueueCall(&CheckAbortCall, nullptr);
 }
 
 void Thread::CheckAbort() {
@@ -259,10 +264,15 @@ void Thread::ResetAbort(TravikThread* thread) {
 }
 
 void Thread::RequestInterruption(TravikThread* thread) {
-  os::NativeMutexLock lock(*LockOf(thread));
-  thread->interruptionRequested = 1;
-  if (thread->osThread != nullptr)
-    static_cast<os::Thread*>(thread->osThread)->QueueCall(&CheckInterruptionCall, nullptr);
+  os::Thread* osThread;
+  {
+    os::NativeMutexLock lock(*LockOf(thread));
+    thread->interruptionRequested = 1;
+    osThread = static_cast<os::Thread*>(thread->osThread);
+  }
+  // Queued outside the thread's lock: queuing wakes the thread inside its wait object's lock, where the
+  // queued check then takes the thread's lock; holding it here would take the two the other way round.
+  if (osThread != nullptr) osThread->QueueCall(&CheckInterruptionCall, nullptr);
 }
 
 void Thread::CheckInterruption() {

@@ -7,6 +7,10 @@
 #include <vector>
 
 #include "ClassLibraryTestSupport.h"
+#include "TravikApi.h"
+#include "vm/Class.h"
+#include "vm/Delegate.h"
+#include "vm/Object.h"
 #include "mscorlib.h"
 
 namespace {
@@ -107,6 +111,21 @@ TEST_F(MonitorTest, MisuseRaisesTheClassLibraryExceptions) {
   owner.join();
   EXPECT_EQ("System.ArgumentNullException (obj)",
             Raised([&] { System_Threading_Monitor_Enter(nullptr, nullptr, nullptr); }));
+}
+
+// The program's class library declares none of the asynchronous-call classes yet: a delegate's
+// BeginInvoke says so instead of running.
+TEST_F(MonitorTest, AsynchronousCallsNeedTheirClassLibraryClasses) {
+  TravikClass* handlerClass = Get("System", "UnhandledExceptionEventHandler");
+  travik::vm::Class::Init(handlerClass);
+  const MethodInfo* invoke = travik::vm::Class::GetMethodFromName(handlerClass, "Invoke", 2);
+  ASSERT_NE(nullptr, invoke);
+  auto* handler = reinterpret_cast<TravikDelegate*>(travik::vm::Object::New(handlerClass));
+  travik::vm::Delegate::Construct(handler, nullptr, reinterpret_cast<void*>(invoke->methodPointer), invoke);
+  void* arguments[2] = {nullptr, nullptr};
+  EXPECT_EQ("System.NotSupportedException: Asynchronous delegate calls need System.MonoAsyncCall, "
+            "System.Runtime.Remoting.Messaging.AsyncResult and System.Threading.ManualResetEvent in the core library.",
+            Raised([&] { travik_delegate_begin_invoke(handler, arguments, nullptr, nullptr); }));
 }
 
 class InterlockedTest : public ClassLibraryTest {};

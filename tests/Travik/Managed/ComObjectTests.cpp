@@ -4,6 +4,8 @@
 #include "Metadata/MetadataTestSupport.h"
 #include "gc/GCHandle.h"
 #include "vm/ComObject.h"
+#include "vm/CoreClassTable.h"
+#include "vm/NativeComWrapper.h"
 #include "vm/Object.h"
 
 using travik::vm::ComObject;
@@ -80,6 +82,122 @@ TEST_F(ComObjectTest, AnInterfaceTheWrapperLacksRaisesItsException) {
   } catch (const TravikExceptionWrapper& wrapper) {
     EXPECT_EQ("InvalidCastException", metadata_test::Describe(wrapper).name);
   }
+}
+
+// ---- managed wrappers of native COM objects ----------------------------------------------------------
+
+// A native object built by hand: two interfaces, each a pointer to a table whose first three entries are
+// QueryInterface, AddRef and Release, as every COM interface's are. The first interface is its identity.
+struct HandMadeObject;
+
+struct HandMadeInterface {
+  const void* const* table;
+  HandMadeObject* owner;
+};
+
+struct HandMadeObject {
+  HandMadeInterface primary;
+  HandMadeInterface second;
+  int references = 0;
+  bool answersManagedObject = false;
+  TravikObject* managedTarget = nullptr;
+};
+
+const TravikGuid kSecondGuid = {0xABCDEF01, 0x2345, 0x6789, {9, 8, 7, 6, 5, 4, 3, 2}};
+
+int32_t HandMadeQueryInterface(HandMadeInterface* self, const TravikGuid* iid, void** out);
+uint32_t HandMadeAddRef(HandMadeInterface* self) { return static_cast<uint32_t>(++self->owner->references); }
+uint32_t HandMadeRelease(HandMadeInterface* self) { return static_cast<uint32_t>(--self->owner->references); }
+
+// IManagedObject's two operations follow the three.
+int32_t HandMadeGetSerializedBuffer(HandMadeInterface*, void**) { return travik::vm::kComNotImplemented; }
+int32_t HandMadeGetObjectIdentity(HandMadeInterface* self, void** name, int32_t* domainId, intptr_t* object) {
+  *name = nullptr;
+  *domainId = 1;
+  *object = reinterpret_cast<intptr_t>(self->owner->managedTarget);
+  return travik::vm::kComOk;
+}
+
+const void* const kPlainTable[] = {reinterpret_cast<const void*>(&HandMadeQueryInterface),
+                                   reinterpret_cast<const void*>(&HandMadeAddRef),
+                                   reinterpret_cast<const void*>(&HandMadeRelease)};
+const void* const kManagedTable[] = {
+    reinterpret_cast<const void*>(&HandMadeQueryInterface), reinterpret_cast<const void*>(&HandMadeAddRef),
+    reinterpret_cast<const void*>(&HandMadeRelease), reinterpret_cast<const void*>(&HandMadeGetSerializedBuffer),
+    reinterpret_cast<const void*>(&HandMadeGetObjectIdentity)};
+
+int32_t HandMadeQueryInterface(HandMadeInterface* self, const TravikGuid* iid, void** out) {
+  HandMadeObject* owner = self->owner;
+  HandMadeInterface* answer = nullptr;
+  if (*iid == travik::vm::kIUnknownGuid) answer = &owner->primary;
+  if (*iid == kSecondGuid) answer = &owner->second;
+  if (*iid == travik::vm::kIManagedObjectGuid && owner->answersManagedObject) answer = &owner->second;
+  *out = answer;
+  if (answer == nullptr) return travik::vm::kComNoInterface;
+  ++owner->references;
+  return travik::vm::kComOk;
+}
+
+void MakeHandMade(HandMadeObject* object, bool managed) {
+  object->primary = HandMadeInterface{kPlainTable, object};
+  object->second = HandMadeInterface{managed ? kManagedTable : kPlainTable, object};
+  object->answersManagedObject = managed;
+  object->references = 1;  // the caller's own
+}
+
+using travik::vm::NativeComWrapper;
+
+TEST_F(ComObjectTest, OneWrapperPerNativeIdentityWhicheverInterfaceWrapsIt) {
+  HandMadeObject native;
+  MakeHandMade(&native, false);
+  TravikObject* first = NativeComWrapper::Create(&native.primary);
+  ASSERT_NE(nullptr, first);
+  EXPECT_EQ(travik::vm::g_CoreClasses.comObjectClass, first->klass);
+  EXPECT_EQ(static_cast<void*>(&native.primary), static_cast<void*>(ComObject::NativeIdentity(first)));
+  EXPECT_EQ(2, native.references) << "the wrapper holds one reference to the identity";
+  // Through the second interface: the same wrapper, and the extra identity reference given back.
+  EXPECT_EQ(first, NativeComWrapper::Create(&native.second));
+  EXPECT_EQ(2, native.references);
+  EXPECT_EQ(nullptr, NativeComWrapper::Create(nullptr));
+
+  // After Cleanup the identity gets a new wrapper.
+  NativeComWrapper::Cleanup(first);
+  TravikObject* again = NativeComWrapper::Create(&native.primary);
+  EXPECT_NE(first, again);
+  EXPECT_EQ(3, native.references);
+  NativeComWrapper::Cleanup(again);
+}
+
+TEST_F(ComObjectTest, QueryingAWrappedObjectRaisesOrAnswersNullForAMissingInterface) {
+  HandMadeObject native;
+  MakeHandMade(&native, false);
+  TravikObject* wrapper = NativeComWrapper::Create(&native.primary);
+  EXPECT_EQ(static_cast<void*>(&native.second), NativeComWrapper::QueryInterface(wrapper, kSecondGuid, true));
+  EXPECT_EQ(3, native.references) << "the caller owns the answer's reference";
+  EXPECT_EQ(nullptr, NativeComWrapper::QueryInterface(wrapper, kOtherGuid, false));
+  try {
+    NativeComWrapper::QueryInterface(wrapper, kOtherGuid, true);
+    FAIL() << "no exception";
+  } catch (const TravikExceptionWrapper& raised) {
+    EXPECT_EQ("InvalidCastException", metadata_test::Describe(raised).name);
+  }
+  EXPECT_EQ(3, native.references);
+  NativeComWrapper::Cleanup(wrapper);
+}
+
+TEST_F(ComObjectTest, AWrappedManagedObjectIsFoundButItsIdentityTextCannotBeReleased) {
+  HandMadeObject native;
+  MakeHandMade(&native, true);
+  native.managedTarget = NewNode();
+  // The platform's COM-string release answers "not implemented", after the managed object was found
+  // and the managed-object interface released again.
+  try {
+    NativeComWrapper::Create(&native.primary);
+    FAIL() << "no exception";
+  } catch (const TravikExceptionWrapper& raised) {
+    EXPECT_EQ("NotImplementedException", metadata_test::Describe(raised).name);
+  }
+  EXPECT_EQ(1, native.references);
 }
 
 }  // namespace

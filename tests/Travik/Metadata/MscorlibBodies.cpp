@@ -3,15 +3,22 @@
 #include <execinfo.h>
 #include <pthread.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <vector>
 
+#include "AsyncCallsLog.h"
 #include "mscorlib.h"
+#include "os/Event.h"
+#include "os/Handle.h"
 #include "utils/StringUtils.h"
 #include "vm/Class.h"
 #include "vm/Exception.h"
 #include "vm/Image.h"
+#include "vm/ThreadPool.h"
 
 namespace {
 
@@ -259,3 +266,74 @@ void Travik_Tests_Source_1_add_Changed_System_Int32(Travik_Tests_Source_1_System
 void Travik_Tests_Source_1_remove_Changed_System_Int32(Travik_Tests_Source_1_System_Int32_o*,
                                                        System_Collections_Generic_List_1_System_Int32_o*,
                                                        const MethodInfo*) {}
+
+// ---- asynchronous delegate calls ----------------------------------------------------------------------
+
+namespace async_calls_log {
+std::atomic<TravikObject*> g_CallbackResult{nullptr};
+char g_CallbackThreadName[16];
+std::atomic<TravikObject*> g_EndedValue{nullptr};
+std::atomic<TravikException*> g_EndedRaised{nullptr};
+std::atomic<int> g_Callbacks{0};
+}  // namespace async_calls_log
+
+namespace {
+
+std::string CurrentThreadName() {
+  char name[16] = {};
+  pthread_getname_np(pthread_self(), name, sizeof(name));
+  return name;
+}
+
+// The events the class library's ManualResetEvent would own; kept here so that they stay reachable.
+std::vector<travik::os::EventHandle*>& MadeEvents() {
+  static auto* events = new std::vector<travik::os::EventHandle*>();
+  return *events;
+}
+std::mutex g_MadeEventsMutex;
+
+}  // namespace
+
+void System_Threading_ManualResetEvent_ctor(System_Threading_ManualResetEvent_o* self, bool initialState,
+                                             const MethodInfo*) {
+  auto* handle = new travik::os::EventHandle(new travik::os::Event(true, initialState));
+  {
+    std::lock_guard<std::mutex> lock(g_MadeEventsMutex);
+    MadeEvents().push_back(handle);
+  }
+  self->os_handle = handle;
+}
+
+int32_t Travik_Tests_AsyncCalls_AddInto(TravikObject*, int32_t* count, TravikString** text, int32_t by,
+                                        const MethodInfo*) {
+  *count += by;
+  *text = NewString("now " + std::to_string(*count));
+  return *count * 10;
+}
+
+TravikString* Travik_Tests_AsyncCalls_ThreadName(TravikObject*, const MethodInfo*) { return NewString(CurrentThreadName()); }
+
+void Travik_Tests_AsyncCalls_Record(TravikObject*, TravikObject* result, const MethodInfo*) {
+  const std::string name = CurrentThreadName();
+  memset(async_calls_log::g_CallbackThreadName, 0, sizeof(async_calls_log::g_CallbackThreadName));
+  memcpy(async_calls_log::g_CallbackThreadName, name.data(), std::min<size_t>(name.size(), 15));
+  async_calls_log::g_CallbackResult.store(result);
+  async_calls_log::g_Callbacks.fetch_add(1);
+}
+
+void Travik_Tests_AsyncCalls_RecordAndEnd(TravikObject*, TravikObject* result, const MethodInfo*) {
+  try {
+    async_calls_log::g_EndedValue.store(
+        travik::vm::ThreadPool::EndInvoke(reinterpret_cast<TravikAsyncResult*>(result), nullptr));
+  } catch (const TravikExceptionWrapper& wrapper) {
+    async_calls_log::g_EndedRaised.store(wrapper.exception);
+  }
+  async_calls_log::g_Callbacks.fetch_add(1);
+}
+
+void Travik_Tests_AsyncCalls_FailInCallback(TravikObject*, TravikObject*, const MethodInfo*) {
+  async_calls_log::g_Callbacks.fetch_add(1);
+  travik::vm::Exception::RaiseNotSupportedException("from the callback");
+}
+
+int32_t Travik_Tests_AsyncCalls_Transferred(TravikObject*, const MethodInfo*) { return 7; }

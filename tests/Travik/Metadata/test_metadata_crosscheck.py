@@ -393,7 +393,48 @@ TYPES.update({
     "System.MarshalByRefObject": _simple("System.Object", fields=[F("identity", "System.Object", PRIVATE)]),
     "System.EventArgs": _simple("System.Object"),
     "System.Delegate": _simple("System.Object", T_PUBLIC | T_ABSTRACT,
-                               fields=[F("target", "System.Object", PRIVATE), F("code", "System.Void*", PRIVATE)]),
+                               fields=[F("method_ptr", "System.Void*", PRIVATE), F("invoke_impl", "System.Void*", PRIVATE),
+                                       F("m_target", "System.Object", PRIVATE), F("method", "System.Void*", PRIVATE)]),
+    "System.MonoAsyncCall": _simple("System.Object", fields=[
+        F("exception", "System.Object", PRIVATE), F("callback", "System.Object", PRIVATE),
+        F("state", "System.Object", PRIVATE), F("result", "System.Object", PRIVATE),
+        F("out_args", "System.Object[]", PRIVATE)]),
+    "System.__TravikComObject": _simple("System.Object", fields=[F("identity", "System.Void*", PRIVATE)]),
+    "System.Threading.WaitHandle": _simple("System.MarshalByRefObject", T_PUBLIC | T_ABSTRACT,
+                                           fields=[F("os_handle", "System.Void*", PRIVATE)]),
+    "System.Threading.EventWaitHandle": _simple("System.Threading.WaitHandle"),
+    "System.Threading.ManualResetEvent": _simple("System.Threading.EventWaitHandle", T_PUBLIC | T_SEALED, methods=[
+        M(".ctor", [P("initialState", "System.Boolean")], attrs=CTOR)]),
+    "System.Runtime.Remoting.Messaging.AsyncResult": _simple("System.Object", fields=[
+        F("async_state", "System.Object", PRIVATE), F("handle", "System.Threading.WaitHandle", PRIVATE),
+        F("async_delegate", "System.Object", PRIVATE), F("data", "System.Void*", PRIVATE),
+        F("object_data", "System.Object", PRIVATE), F("completed", "System.Boolean", PRIVATE),
+        F("endinvoke_called", "System.Boolean", PRIVATE)]),
+    "Travik.Tests.AsyncWork": _simple("System.MulticastDelegate", T_PUBLIC | T_SEALED),
+    "Travik.Tests.AsyncCalls": _simple("System.Object", T_PUBLIC | T_ABSTRACT | T_SEALED, methods=[
+        M("AddInto", [P("count", "System.Int32&"), P("text", "System.String&", attrs=P_OUT), P("by", "System.Int32")],
+          "System.Int32", PUBLIC | M_STATIC),
+        M("ThreadName", ret="System.String", attrs=PUBLIC | M_STATIC),
+        M("Record", [P("result", "System.Object")], attrs=PUBLIC | M_STATIC),
+        M("RecordAndEnd", [P("result", "System.Object")], attrs=PUBLIC | M_STATIC),
+        M("FailInCallback", [P("result", "System.Object")], attrs=PUBLIC | M_STATIC),
+        M("Transferred", ret="System.Int32", attrs=PUBLIC | M_STATIC)]),
+    # The second assembly, System: the classes the thread pool routes by name.
+    "System.Diagnostics.Process": _simple("System.Object", nested=["System.Diagnostics.Process/AsyncReadHandler"]),
+    "System.Diagnostics.Process/AsyncReadHandler": dict(attrs=T_NESTED_PUBLIC | T_SEALED,
+                                                        parent="System.MulticastDelegate", namespace=""),
+    "System.Net.Sockets.Socket": _simple("System.Object", nested=["System.Net.Sockets.Socket/SocketAsyncCall",
+                                                                  "System.Net.Sockets.Socket/SocketAsyncResult"]),
+    "System.Net.Sockets.Socket/SocketAsyncCall": dict(attrs=T_NESTED_PUBLIC | T_SEALED,
+                                                      parent="System.MulticastDelegate", namespace=""),
+    "System.Net.Sockets.Socket/SocketAsyncResult": dict(
+        attrs=T_NESTED_PUBLIC | T_SEALED, parent="System.Object", namespace="", fields=[
+            F("handle", "System.IntPtr", PRIVATE), F("buffer", "System.Byte[]", PRIVATE),
+            F("offset", "System.Int32", PRIVATE), F("size", "System.Int32", PRIVATE),
+            F("socket_flags", "System.Int32", PRIVATE), F("total", "System.Int32", PRIVATE),
+            F("blocking", "System.Byte", PRIVATE), F("error", "System.Int32", PRIVATE),
+            F("operation", "System.Int32", PRIVATE),
+            F("ares", "System.Runtime.Remoting.Messaging.AsyncResult", PRIVATE)]),
     "System.MulticastDelegate": _simple("System.Delegate", T_PUBLIC | T_ABSTRACT),
     "System.Exception": _simple("System.Object", fields=[
         F("trace", "System.IntPtr[]", PRIVATE), F("innerException", "System.Exception", PRIVATE),
@@ -495,6 +536,8 @@ TYPES.update({
 
 # The module type every image starts with is not declared.
 IMPLICIT_TYPES = {"<Module>"}
+# System.decl's types with its own <Module>: the second image's whole range.
+SYSTEM_TYPE_COUNT = 6
 
 # Describe's usage slots: (kind, what the source names).
 DESCRIBE_USAGES = [
@@ -783,10 +826,12 @@ class TestAgainstDeclarations(MetadataChecks, unittest.TestCase):
         images, assemblies = md.d["images"], md.d["assemblies"]
         self.assertEqual([(i["name"], i["assemblyIndex"], i["firstTypeDefinition"], i["typeDefinitionCount"],
                            i["entryPointMethodIndex"]) for i in images],
-                         [("mscorlib.dll", 0, 0, len(md.d["typeDefinitions"]), -1)])
+                         [("mscorlib.dll", 0, 0, len(md.d["typeDefinitions"]) - SYSTEM_TYPE_COUNT, -1),
+                          ("System.dll", 1, len(md.d["typeDefinitions"]) - SYSTEM_TYPE_COUNT, SYSTEM_TYPE_COUNT, -1)])
         self.assertEqual([(a["name"], a["imageIndex"], (a["major"], a["minor"], a["build"], a["revision"]),
                            a["culture"], a["retargetable"], a["publicKeyToken"]) for a in assemblies],
-                         [("mscorlib", 0, (2, 0, 5, 0), None, False, "7cec85d7bea7798e")])
+                         [("mscorlib", 0, (2, 0, 5, 0), None, False, "7cec85d7bea7798e"),
+                          ("System", 1, (2, 0, 5, 0), None, False, "7cec85d7bea7798e")])
 
     def test_only_declared_owners_carry_attributes(self):
         owners = {name for name, spec in TYPES.items() if spec.get("attributes")}

@@ -20,7 +20,7 @@ TravikObject* Checked(TravikObject* obj) {
 
 void Monitor::Enter(TravikObject* obj) { vm::Monitor::Enter(Checked(obj)); }
 void Monitor::Exit(TravikObject* obj) { vm::Monitor::Exit(Checked(obj)); }
-bool Monitor::Monitor_test_synchronised(TravikObject* obj) { return vm::Monitor::IsHeld(Checked(obj)); }
+bool Monitor::Monitor_test_synchronised(TravikObject* obj) { return vm::Monitor::IsLocked(Checked(obj)); }
 void Monitor::Monitor_pulse(TravikObject* obj) { vm::Monitor::Pulse(Checked(obj)); }
 void Monitor::Monitor_pulse_all(TravikObject* obj) { vm::Monitor::PulseAll(Checked(obj)); }
 bool Monitor::Monitor_wait(TravikObject* obj, int32_t ms) { return vm::Monitor::Wait(Checked(obj), ms); }
