@@ -1,6 +1,9 @@
 #include "icalls/mscorlib/System.Globalization/CultureInfo.h"
 
 #include <wctype.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <cctype>
 #include <cstring>
@@ -192,12 +195,40 @@ void CultureInfo::construct_number_format(CultureInfoObject* self) {
   format->numberGroupSizes = Sizes(record.numberGroupSizes);
 }
 
+namespace {
+
+// The index of the first unit where the two runs differ, or count when they do not; sixteen units at a
+// time where the processor has 128-bit integer lanes.
+int32_t FirstDifference(const char16_t* a, const char16_t* b, int32_t count) {
+  int32_t i = 0;
+#if defined(__SSE2__)
+  for (; i + 16 <= count; i += 16) {
+    const __m128i* left = reinterpret_cast<const __m128i*>(a + i);
+    const __m128i* right = reinterpret_cast<const __m128i*>(b + i);
+    const __m128i low = _mm_cmpeq_epi16(_mm_loadu_si128(left), _mm_loadu_si128(right));
+    const __m128i high = _mm_cmpeq_epi16(_mm_loadu_si128(left + 1), _mm_loadu_si128(right + 1));
+    if (_mm_movemask_epi8(_mm_and_si128(low, high)) != 0xFFFF) break;
+  }
+  for (; i + 8 <= count; i += 8) {
+    const __m128i left = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
+    const __m128i right = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+    const unsigned equal = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(left, right)));
+    if (equal != 0xFFFF) return i + __builtin_ctz(~equal & 0xFFFF) / 2;
+  }
+#endif
+  for (; i < count; ++i)
+    if (a[i] != b[i]) return i;
+  return count;
+}
+
+}  // namespace
+
 int32_t CompareInfo::CompareUnits(const char16_t* units1, int32_t length1, const char16_t* units2, int32_t length2,
                                   int32_t options) {
   const int32_t shorter = length1 < length2 ? length1 : length2;
   if ((options & kOrdinal) != 0) {
-    for (int32_t i = 0; i < shorter; ++i)
-      if (units1[i] != units2[i]) return static_cast<int32_t>(units1[i]) - static_cast<int32_t>(units2[i]);
+    const int32_t i = FirstDifference(units1, units2, shorter);
+    if (i < shorter) return static_cast<int32_t>(units1[i]) - static_cast<int32_t>(units2[i]);
   } else if ((options & kIgnoreCase) != 0) {
     for (int32_t i = 0; i < shorter; ++i) {
       const wint_t a = towlower(units1[i]);
@@ -205,8 +236,8 @@ int32_t CompareInfo::CompareUnits(const char16_t* units1, int32_t length1, const
       if (a != b) return a < b ? -1 : 1;
     }
   } else {
-    for (int32_t i = 0; i < shorter; ++i)
-      if (units1[i] != units2[i]) return units1[i] < units2[i] ? -1 : 1;
+    const int32_t i = FirstDifference(units1, units2, shorter);
+    if (i < shorter) return units1[i] < units2[i] ? -1 : 1;
   }
   if (length1 == length2) return 0;
   return length1 > length2 ? 1 : -1;
