@@ -333,6 +333,23 @@ TEST_F(GlobalizationTest, CompareIndexAndSortKeyEdgeCases) {
     TravikString* b = Managed(std::u16string(c.b));
     EXPECT_EQ(c.result, System_Globalization_CompareInfo_internal_compare(nullptr, a, 0, a->length, b, 0, b->length, c.options, nullptr));
   }
+  // Long runs, differing at every kind of position: inside and at the edges of the blocks and lanes the
+  // comparison skips equal units with.
+  for (int32_t at : {0, 7, 8, 15, 16, 127, 128, 129, 255, 256, 300, 399, -1}) {
+    std::u16string a(400, u'k'), b(400, u'k');
+    for (int32_t i = 0; i < 400; ++i) a[i] = b[i] = static_cast<char16_t>(0x100 + i * 37 % 900);
+    if (at >= 0) b[at] = static_cast<char16_t>(a[at] + 3);
+    TravikString* left = Managed(a);
+    TravikString* right = Managed(b);
+    EXPECT_EQ(at >= 0 ? -3 : 0,
+              System_Globalization_CompareInfo_internal_compare(nullptr, left, 0, 400, right, 0, 400, 0x40000000, nullptr))
+        << at;
+    EXPECT_EQ(at >= 0 ? -1 : 0, System_Globalization_CompareInfo_internal_compare(nullptr, left, 0, 400, right, 0, 400, 0, nullptr))
+        << at;
+    EXPECT_EQ(at >= 0 ? 1 : 0, System_Globalization_CompareInfo_internal_compare(nullptr, right, 0, 400, left, 0, 400, 0, nullptr))
+        << at;
+  }
+
   TravikString* source = Managed("abcabc");
   EXPECT_EQ(4, System_Globalization_CompareInfo_internal_index(nullptr, source, 5, 6, Managed("bc"), 0, false, nullptr));
   EXPECT_EQ(1, System_Globalization_CompareInfo_internal_index(nullptr, source, 0, 6, Managed("bc"), 0, true, nullptr));

@@ -197,10 +197,13 @@ void CultureInfo::construct_number_format(CultureInfoObject* self) {
 
 namespace {
 
-// The index of the first unit where the two runs differ, or count when they do not; sixteen units at a
+// The index of the first unit where the two runs differ, or count when they do not. Equal blocks go by
+// at memcmp's speed (the C library's widest lanes); the block that differs is scanned sixteen units at a
 // time where the processor has 128-bit integer lanes.
 int32_t FirstDifference(const char16_t* a, const char16_t* b, int32_t count) {
+  const int32_t kBlock = 128;
   int32_t i = 0;
+  while (i + kBlock <= count && memcmp(a + i, b + i, sizeof(char16_t) * kBlock) == 0) i += kBlock;
 #if defined(__SSE2__)
   for (; i + 16 <= count; i += 16) {
     const __m128i* left = reinterpret_cast<const __m128i*>(a + i);
