@@ -146,7 +146,7 @@ void System_IO_Compression_DeflateStream_ctor_Gzip(System_IO_Compression_Deflate
   self->leaveOpen = leaveOpen;
   self->io_buffer = travik::vm::Array::New(System_IO_Compression_DeflateStream_ctor_Gzip_use_byteClass,
                                            DeflateStreamNative::kBufferSize);
-  self->data = static_cast<intptr_t>(travik::gc::GCHandle::New(self, false));
+  self->data = static_cast<intptr_t>(travik::gc::GCHandle::NewWeakRef(self, false));
   ZStreamState* state = DeflateStreamNative::CreateZStream(mode == kCompress ? 1 : 0, gzip ? 1 : 0,
                                                            mode == kCompress ? &WriteBase : &ReadBase,
                                                            reinterpret_cast<void*>(static_cast<uintptr_t>(self->data)));
@@ -198,6 +198,13 @@ void System_IO_Compression_DeflateStream_Close(System_IO_Compression_DeflateStre
     reinterpret_cast<void (*)(System_IO_Stream_o*, const MethodInfo*)>(slot.code)(self->base_stream, slot.method);
   }
   if (result < 0) RaiseCode(self, result, false);
+}
+
+// A stream dropped without Close: the helper's state is freed; nothing more is written, and the base
+// stream is left to its own finalizer.
+void System_IO_Compression_DeflateStream_Finalize(System_IO_Compression_DeflateStream_o* self, const MethodInfo*) {
+  ReleaseNative(self);
+  System_Object_Finalize(self, nullptr);
 }
 
 System_IO_Stream_o* System_IO_Compression_DeflateStream_get_BaseStream(System_IO_Compression_DeflateStream_o* self,

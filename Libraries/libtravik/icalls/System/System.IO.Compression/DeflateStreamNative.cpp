@@ -20,6 +20,8 @@ struct ZStreamState {
   uint8_t compress;
   // Set once no more compressed input can be had.
   uint8_t eof;
+  // Set once the callback reported the end of the input; zlib may still hold output then.
+  uint8_t inputEnded;
   // The error a read ran into after it had produced bytes; every later read returns it.
   int32_t pendingError;
 };
@@ -91,7 +93,7 @@ int32_t DeflateStreamNative::ReadZStream(ZStreamState* state, uint8_t* destinati
   stream.avail_out = static_cast<uInt>(length);
   int32_t error = 0;
   while (stream.avail_out > 0) {
-    if (stream.avail_in == 0) {
+    if (stream.avail_in == 0 && !state->inputEnded) {
       const int32_t got = state->callback(state->buffer, kBufferSize, state->handle);
       if (got < 0) {
         state->eof = 1;
@@ -99,17 +101,27 @@ int32_t DeflateStreamNative::ReadZStream(ZStreamState* state, uint8_t* destinati
         break;
       }
       if (got == 0) {
-        state->eof = 1;
-        // Input that stops inside a stream is a cut stream; input that never started is an empty one.
-        if (stream.total_in != 0) error = Z_DATA_ERROR;
-        break;
+        // Input that never started is an empty stream.
+        if (stream.total_in == 0) {
+          state->eof = 1;
+          break;
+        }
+        // zlib may still hold output for input it has taken in: drain it before deciding.
+        state->inputEnded = 1;
+      } else {
+        stream.next_in = state->buffer;
+        stream.avail_in = static_cast<uInt>(got > kBufferSize ? kBufferSize : got);
       }
-      stream.next_in = state->buffer;
-      stream.avail_in = static_cast<uInt>(got > kBufferSize ? kBufferSize : got);
     }
     const int status = inflate(&stream, Z_SYNC_FLUSH);
     if (status == Z_STREAM_END) {
       state->eof = 1;
+      break;
+    }
+    if (status == Z_BUF_ERROR && state->inputEnded) {
+      // Nothing more comes out and no more goes in: the input stopped inside the stream.
+      state->eof = 1;
+      error = Z_DATA_ERROR;
       break;
     }
     if (status != Z_OK) {

@@ -32,7 +32,9 @@ class DeflateStreamNative {
   // Bytes produced, or a code. A read that cannot go on (the callback failed, or the compressed input
   // ended before the stream's end marker) first hands out what it produced, then gives the error on
   // this and every later call: a cut download never reads as a complete, shorter stream. An input that
-  // ends before giving any byte is an empty stream.
+  // ends before giving any byte is an empty stream. When the input ends, zlib is run on until it reports
+  // the stream's end or can make no more progress, since it may have taken in the last bytes without
+  // having reported the end yet.
   static int32_t ReadZStream(ZStreamState* state, uint8_t* destination, int32_t length);
   // length, or a code.
   static int32_t WriteZStream(ZStreamState* state, const uint8_t* source, int32_t length);
