@@ -19,6 +19,10 @@ packages=(
   nettle-dev
   # The file-system tests lock files from another process (flock) and make files immutable (chattr).
   util-linux e2fsprogs
+  # The class library's compression streams (zlib) and their command-line peer; the locale database
+  # the culture tables are generated from, with every locale compiled for the checks against
+  # `locale -k`; the Unicode character database of the character tables.
+  zlib1g-dev gzip locales locales-all unicode-data
   # Profiling the hot paths.
   linux-perf
 )

@@ -177,6 +177,8 @@ WaitResult Socket::Create(int32_t familyIndex, int32_t type, int32_t protocol) {
   return kWaitSuccess;
 }
 
+bool Socket::IsSupportedProtocol(int32_t protocol) { return ProtocolFromClassLibrary(protocol) != -1; }
+
 WaitResult Socket::Adopt(int32_t fd, int32_t family, int32_t type, int32_t protocol) {
   SocketRecord& record = *m_Record;
   record.fd = fd;

@@ -149,6 +149,9 @@ class Socket : public utils::NonCopyable {
   int32_t GetDescriptor() const { return m_Record->fd; }
   const SocketRecord& Record() const { return *m_Record; }
 
+  // Whether Create accepts the class-library protocol number, so callers can refuse others before any
+  // system call.
+  static bool IsSupportedProtocol(int32_t protocol);
   static WaitResult Startup() { return kWaitSuccess; }
   static WaitResult Cleanup() { return kWaitSuccess; }
 
