@@ -17,7 +17,7 @@
 #include "Runtime/Foundation/Files/PlatformHost.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
-#include "Runtime/Foundation/Utilities/FileOperations.h"
+#include "Runtime/Foundation/Files/FileOperations.h"
 #include "Runtime/Foundation/Utilities/PathNameUtility.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "Runtime/Files/SerializedFiles/InstanceIDRemapper.h"
 #include "Runtime/Files/SerializedFiles/LoadingObjectMap.h"
 #include "Runtime/Files/SerializedFiles/SerializedFileWriter.h"
-#include "Runtime/Foundation/Threads/ConcurrentIDQueue.h"
+#include "Runtime/Foundation/Concurrency/ConcurrentIDQueue.h"
 #include "Runtime/Objects/GameObjects/GameObject.h"
 #include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/PPtr.h"

@@ -1,10 +1,10 @@
-#include "Runtime/Foundation/Utilities/FileSystem.h"
+#include "Runtime/Foundation/Files/ApplicationFolders.h"
 
 #include <string>
 
 #include "Runtime/Foundation/Files/PathFunctions.h"
 #include "Runtime/Foundation/Threads/Mutex.h"
-#include "Runtime/Foundation/Utilities/FileOperations.h"
+#include "Runtime/Foundation/Files/FileOperations.h"
 
 namespace {
 
