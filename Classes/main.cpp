@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "Platform/Host/HeadlessHost.h"
-#include "Runtime/Foundation/Files/PlatformHost.h"
+#include "Runtime/Foundation/Files/ApplicationFolders.h"
 #include "Runtime/Foundation/Logging/CommandLine.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Platform/Host/HeadlessScreenManager.h"

@@ -199,13 +199,7 @@ template <class TransferFunction>
 void PlayerSettings::Transfer(TransferFunction& transfer) {
   Super::Transfer(transfer);
   transfer.SetVersion(kSerializedVersion);
-  if constexpr (std::is_same_v<TransferFunction, ReferenceRemapper>) {
-    transfer.Transfer(defaultCursor, "defaultCursor");
-    transfer.Transfer(m_VirtualRealitySplashScreen, "m_VirtualRealitySplashScreen");
-    transfer.Transfer(ps3SplashScreen, "ps3SplashScreen");
-    transfer.Transfer(preloadedAssets, "preloadedAssets");
-    return;
-  }
+  // One list serves every back end: the reference remapper skips the fields that cannot hold a reference.
   transfer.Transfer(AndroidProfiler, "AndroidProfiler");
   transfer.Align();
   transfer.Transfer(defaultScreenOrientation, "defaultScreenOrientation");
