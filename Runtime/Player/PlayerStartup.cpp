@@ -161,7 +161,7 @@ void SetPlayerFocus(bool focused) {
 }
 
 bool SendQuitMessage(bool force) {
-  if (!IsManagerLoaded(0)) return true;
+  if (!IsManagerLoaded(kManagerSlotPlayerSettings)) return true;
   InputManager* input = GetInputManagerPtr();
   if (input != nullptr) input->quitRequested = true;
   MessageData data;
