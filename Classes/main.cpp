@@ -27,7 +27,7 @@ bool StartPlayer(const EngineString& dataFolder, const EngineString& application
   if (const PlayerSettings* settings = GetPlayerSettingsPtr()) {
     ScreenManager& screen = GetScreenManager();
     screen.EnableOrientationsFromPlayerSettings();
-    if (settings->defaultScreenOrientation == 4)
+    if (settings->defaultScreenOrientation == kDefaultOrientationAutoRotation)
       screen.RequestOrientation(kAutoRotation);
     else
       screen.ApplyDefaultOrientation(settings->defaultScreenOrientation);

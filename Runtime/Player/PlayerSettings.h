@@ -13,6 +13,16 @@
 
 // A reference to a Texture2D, held as its instance ID. The texture class belongs to a subsystem not
 // built yet, so the reference names its class by ID.
+// How the stored default orientation is written: 0 to 3 a fixed orientation, in the order
+// ScreenManager::ApplyDefaultOrientation takes them, and 4 auto-rotation.
+enum DefaultScreenOrientation : int32_t {
+  kDefaultOrientationPortrait = 0,
+  kDefaultOrientationPortraitUpsideDown = 1,
+  kDefaultOrientationLandscapeRight = 2,
+  kDefaultOrientationLandscapeLeft = 3,
+  kDefaultOrientationAutoRotation = 4,
+};
+
 struct TextureReference {
   static constexpr bool kIsObjectReference = true;
   static const char* GetTypeString() { return "PPtr<Texture2D>"; }
@@ -55,7 +65,7 @@ struct AspectRatios {
 // PlayerSettings::Reset keeps.
 struct PlayerSettingsValues {
   bool AndroidProfiler = false;
-  int32_t defaultScreenOrientation = 4;  // 0..3 a fixed orientation, 4 auto-rotation
+  int32_t defaultScreenOrientation = kDefaultOrientationAutoRotation;  // a DefaultScreenOrientation
   int32_t targetDevice = 2;
   bool useOnDemandResources = false;
   int32_t accelerometerFrequency = 60;

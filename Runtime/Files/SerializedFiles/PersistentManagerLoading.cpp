@@ -1,5 +1,5 @@
-// The second half of the persistent manager: producing, reading and integrating
-// file objects, and the hooks through which the object layer reaches it.
+// The persistent manager's object loading: producing, reading and integrating file objects, and the
+// hooks through which the object layer reaches it. Its file table and paths are PersistentManager.cpp's.
 #include <algorithm>
 #include <cstdio>
 
