@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "Platform/Host/HeadlessHost.h"
-#include "Runtime/Foundation/Files/PlatformHost.h"
+#include "Runtime/Foundation/Files/ApplicationFolders.h"
 #include "Runtime/Foundation/Logging/CommandLine.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Platform/Host/HeadlessScreenManager.h"
@@ -27,7 +27,7 @@ bool StartPlayer(const EngineString& dataFolder, const EngineString& application
   if (const PlayerSettings* settings = GetPlayerSettingsPtr()) {
     ScreenManager& screen = GetScreenManager();
     screen.EnableOrientationsFromPlayerSettings();
-    if (settings->defaultScreenOrientation == 4)
+    if (settings->defaultScreenOrientation == kDefaultOrientationAutoRotation)
       screen.RequestOrientation(kAutoRotation);
     else
       screen.ApplyDefaultOrientation(settings->defaultScreenOrientation);

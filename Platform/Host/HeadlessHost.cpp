@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "Runtime/Foundation/Files/PlatformHost.h"
+#include "Runtime/Foundation/Files/ApplicationFolders.h"
 #include "Runtime/Foundation/Threads/Clock.h"
 #include "Runtime/Foundation/Threads/Thread.h"
 

@@ -8,9 +8,37 @@
 
 class TagManager;
 
-constexpr int kManagerSlotCount = 27;
+// Every slot by the class of the manager it holds, the one list of slot numbers. Slots 0 to 22 hold the
+// global managers (read from the global managers file at local file ID slot + 1); 23 to 26 belong to
+// the active scene. The player's manager table names each slot's class in this order.
+constexpr int kManagerSlotPlayerSettings = 0;
+constexpr int kManagerSlotInputManager = 1;
 constexpr int kManagerSlotTagManager = 2;
+constexpr int kManagerSlotAudioManager = 3;
+constexpr int kManagerSlotScriptMapper = 4;
+constexpr int kManagerSlotMonoManager = 5;
+constexpr int kManagerSlotGraphicsSettings = 6;
+constexpr int kManagerSlotTimeManager = 7;
 constexpr int kManagerSlotDelayedCallManager = 8;
+constexpr int kManagerSlotPhysicsManager = 9;
+constexpr int kManagerSlotBuildSettings = 10;
+constexpr int kManagerSlotQualitySettings = 11;
+constexpr int kManagerSlotResourceManager = 12;
+constexpr int kManagerSlotNetworkManager = 13;
+constexpr int kManagerSlotMasterServerInterface = 14;
+constexpr int kManagerSlotNavMeshAreas = 15;
+constexpr int kManagerSlotPhysics2DSettings = 16;
+constexpr int kManagerSlotOrvexAdsSettings = 17;
+constexpr int kManagerSlotClusterInputManager = 18;
+constexpr int kManagerSlotRuntimeInitializeOnLoadManager = 19;
+constexpr int kManagerSlotCloudWebServicesManager = 20;
+constexpr int kManagerSlotOrvexAnalyticsManager = 21;
+constexpr int kManagerSlotOrvexConnectSettings = 22;
+constexpr int kManagerSlotSceneSettings = 23;
+constexpr int kManagerSlotRenderSettings = 24;
+constexpr int kManagerSlotLightmapSettings = 25;
+constexpr int kManagerSlotNavMeshSettings = 26;
+constexpr int kManagerSlotCount = 27;
 
 struct ManagerContext {
   Object* managers[kManagerSlotCount];

@@ -6,7 +6,7 @@
 
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
-#include "Runtime/Foundation/Memory/MemoryPool.h"
+#include "Runtime/Foundation/Containers/MemoryPool.h"
 #include "Runtime/Foundation/Threads/Mutex.h"
 #include "Runtime/Foundation/Utilities/AsyncOperation.h"
 #include "Runtime/Objects/ClassRegistry.h"

@@ -15,7 +15,6 @@
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/ManagerContext.h"
-#include "Runtime/Player/GlobalManagerSlots.h"
 
 constexpr int kKeyCodeCount = 570;
 constexpr int kMouseButtonKeyCode0 = 323;

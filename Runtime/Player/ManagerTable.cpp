@@ -7,6 +7,7 @@
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Player/PreloadData.h"
 
+// In slot order: entry kManagerSlotX of ManagerContext.h is "X".
 const char* const kManagerNameTable[kManagerSlotCount] = {
     "PlayerSettings",      "InputManager",          "TagManager",
     "AudioManager",        "ScriptMapper",          "MonoManager",
@@ -49,7 +50,9 @@ void ClearManagerContext() {
 
 EngineString LoadGameManagersNoGraphics(const char* fileName) {
   // Each setting may read the ones before it: player settings first, the start-up methods last.
-  constexpr int kOrder[] = {0, 1, 10, 6, 11, 19};
+  constexpr int kOrder[] = {kManagerSlotPlayerSettings,    kManagerSlotInputManager,
+                            kManagerSlotBuildSettings,     kManagerSlotGraphicsSettings,
+                            kManagerSlotQualitySettings,   kManagerSlotRuntimeInitializeOnLoadManager};
   for (int slot : kOrder) {
     const int classID = gManagerClassIDs[slot];
     if (classID == -1) continue;

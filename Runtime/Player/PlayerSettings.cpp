@@ -6,7 +6,6 @@
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Player/CursorState.h"
-#include "Runtime/Player/GlobalManagerSlots.h"
 
 PlayerSettingsDeviceQueries& GetPlayerSettingsDeviceQueries() {
   static PlayerSettingsDeviceQueries queries;

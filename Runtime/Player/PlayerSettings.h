@@ -13,6 +13,16 @@
 
 // A reference to a Texture2D, held as its instance ID. The texture class belongs to a subsystem not
 // built yet, so the reference names its class by ID.
+// How the stored default orientation is written: 0 to 3 a fixed orientation, in the order
+// ScreenManager::ApplyDefaultOrientation takes them, and 4 auto-rotation.
+enum DefaultScreenOrientation : int32_t {
+  kDefaultOrientationPortrait = 0,
+  kDefaultOrientationPortraitUpsideDown = 1,
+  kDefaultOrientationLandscapeRight = 2,
+  kDefaultOrientationLandscapeLeft = 3,
+  kDefaultOrientationAutoRotation = 4,
+};
+
 struct TextureReference {
   static constexpr bool kIsObjectReference = true;
   static const char* GetTypeString() { return "PPtr<Texture2D>"; }
@@ -55,7 +65,7 @@ struct AspectRatios {
 // PlayerSettings::Reset keeps.
 struct PlayerSettingsValues {
   bool AndroidProfiler = false;
-  int32_t defaultScreenOrientation = 4;  // 0..3 a fixed orientation, 4 auto-rotation
+  int32_t defaultScreenOrientation = kDefaultOrientationAutoRotation;  // a DefaultScreenOrientation
   int32_t targetDevice = 2;
   bool useOnDemandResources = false;
   int32_t accelerometerFrequency = 60;
@@ -199,13 +209,7 @@ template <class TransferFunction>
 void PlayerSettings::Transfer(TransferFunction& transfer) {
   Super::Transfer(transfer);
   transfer.SetVersion(kSerializedVersion);
-  if constexpr (std::is_same_v<TransferFunction, ReferenceRemapper>) {
-    transfer.Transfer(defaultCursor, "defaultCursor");
-    transfer.Transfer(m_VirtualRealitySplashScreen, "m_VirtualRealitySplashScreen");
-    transfer.Transfer(ps3SplashScreen, "ps3SplashScreen");
-    transfer.Transfer(preloadedAssets, "preloadedAssets");
-    return;
-  }
+  // One list serves every back end: the reference remapper skips the fields that cannot hold a reference.
   transfer.Transfer(AndroidProfiler, "AndroidProfiler");
   transfer.Align();
   transfer.Transfer(defaultScreenOrientation, "defaultScreenOrientation");

@@ -11,7 +11,7 @@
 #include "Runtime/Foundation/Files/PathFunctions.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Threads/Thread.h"
-#include "Runtime/Foundation/Utilities/AsyncReadManager.h"
+#include "Runtime/Foundation/Files/AsyncReadManager.h"
 #include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameManager.h"
@@ -164,7 +164,7 @@ void SetPlayerFocus(bool focused) {
 }
 
 bool SendQuitMessage(bool force) {
-  if (!IsManagerLoaded(0)) return true;
+  if (!IsManagerLoaded(kManagerSlotPlayerSettings)) return true;
   InputManager* input = GetInputManagerPtr();
   if (input != nullptr) input->quitRequested = true;
   MessageData data;

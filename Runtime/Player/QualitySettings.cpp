@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "Runtime/Objects/ManagerContext.h"
-#include "Runtime/Player/GlobalManagerSlots.h"
 #include "Runtime/iOS/PlayerGlueSeam.h"
 
 namespace {

@@ -7,7 +7,6 @@
 #include "Runtime/Foundation/Threads/Clock.h"
 #include "Runtime/Objects/Lifecycle/FrameClock.h"
 #include "Runtime/Objects/ManagerContext.h"
-#include "Runtime/Player/GlobalManagerSlots.h"
 
 TimeManager::TimeManager(MemLabel label, CreationMode mode)
     : GlobalGameManager(label, mode), m_Clock(&GetMonotonicTimeSeconds) {

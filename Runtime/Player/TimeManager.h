@@ -10,7 +10,6 @@
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/Lifecycle/FrameClock.h"
 #include "Runtime/Objects/ManagerContext.h"
-#include "Runtime/Player/GlobalManagerSlots.h"
 
 struct TimeHolder {
   double curFrameTime = 0.0;

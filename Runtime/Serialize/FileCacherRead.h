@@ -9,7 +9,7 @@
 // load fails instead of decoding stale data.
 #include <cstdint>
 
-#include "Runtime/Foundation/Utilities/AsyncReadManager.h"
+#include "Runtime/Foundation/Files/AsyncReadManager.h"
 #include "Runtime/Serialize/BlockCaches.h"
 
 class FileCacherRead : public CacheReaderBase {

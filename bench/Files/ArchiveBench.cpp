@@ -18,7 +18,7 @@
 #include "Runtime/Files/Archives/ArchiveStorageReader.h"
 #include "Runtime/Foundation/Base/StaticInitializers.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
-#include "Runtime/Foundation/Threads/ThreadSharedObject.h"
+#include "Runtime/Foundation/Concurrency/ThreadSharedObject.h"
 #include "BuildPaths.h"
 
 namespace {

@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "Runtime/Foundation/Memory/MemoryManager.h"
-#include "Runtime/Foundation/Memory/MemoryPool.h"
-#include "Runtime/Foundation/Threads/LockFreeQueue.h"
-#include "Runtime/Foundation/Threads/LockFreeStack.h"
+#include "Runtime/Foundation/Containers/MemoryPool.h"
+#include "Runtime/Foundation/Concurrency/LockFreeQueue.h"
+#include "Runtime/Foundation/Concurrency/LockFreeStack.h"
 #include "Runtime/Foundation/Threads/SpinWaitHint.h"
 #include "bench/Common/RatioReporter.h"
 

@@ -15,7 +15,7 @@
 
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Threads/SpinWaitHint.h"
-#include "Runtime/Foundation/Threads/ThreadedStreamBuffer.h"
+#include "Runtime/Foundation/Concurrency/ThreadedStreamBuffer.h"
 #include "bench/Common/RatioReporter.h"
 
 namespace {

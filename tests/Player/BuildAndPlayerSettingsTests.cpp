@@ -11,7 +11,6 @@
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/CursorState.h"
-#include "Runtime/Player/GlobalManagerSlots.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Serialize/TypeTreeGenerator.h"
 #include "Runtime/Serialize/TypeTreeMatchingReader/TypeTreeMatchingReader.h"

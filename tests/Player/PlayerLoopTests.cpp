@@ -12,7 +12,6 @@
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Objects/GameObjects/BehaviourManager.h"
 #include "Runtime/Objects/ManagerContext.h"
-#include "Runtime/Player/GlobalManagerSlots.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/TimeManager.h"
 

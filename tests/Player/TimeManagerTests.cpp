@@ -15,7 +15,6 @@
 #include "Foundation/Utilities/PythonReference.h"
 #include "Runtime/Objects/Lifecycle/FrameClock.h"
 #include "Runtime/Objects/ManagerContext.h"
-#include "Runtime/Player/GlobalManagerSlots.h"
 #include "Runtime/Player/TimeManager.h"
 
 namespace {

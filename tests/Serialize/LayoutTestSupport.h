@@ -267,15 +267,7 @@ namespace layout_test {
 
 // An object's stream through its writer entry.
 inline std::vector<uint8_t> ObjectBytes(Object& object, uint32_t flags = 0) {
-  BlockMemoryCacheWriter cache(kMemTempAlloc);
-  StreamedWriter writer(flags);
-  writer.GetCachedWriter().InitWrite(cache);
-  object.VirtualTransfer(writer);
-  writer.GetCachedWriter().CompleteWriting();
-  std::vector<uint8_t> bytes(cache.GetFileLength());
-  MemoryCacherReadBlocks blocks(cache.GetBlocks(), static_cast<int32_t>(bytes.size()), cache.GetCacheSize());
-  ReadFromCache(blocks, bytes.data(), 0, bytes.size());
-  return bytes;
+  return ObjectStreamedBytes(object, flags);
 }
 
 // Reads the bytes into the object through its reader entry for Reader.

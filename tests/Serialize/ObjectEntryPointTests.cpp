@@ -36,15 +36,7 @@ bool Duplicate(Object& source, Object& target, uint32_t flags = 0) {
 
 template <class T>
 std::vector<uint8_t> EntryBytes(T& object) {
-  BlockMemoryCacheWriter cache(kMemTempAlloc);
-  StreamedWriter writer;
-  writer.GetCachedWriter().InitWrite(cache);
-  object.VirtualTransfer(writer);
-  writer.GetCachedWriter().CompleteWriting();
-  std::vector<uint8_t> bytes(cache.GetFileLength());
-  MemoryCacherReadBlocks blocks(cache.GetBlocks(), static_cast<int32_t>(bytes.size()), cache.GetCacheSize());
-  ReadFromCache(blocks, bytes.data(), 0, bytes.size());
-  return bytes;
+  return ObjectStreamedBytes(object);
 }
 
 TEST(ObjectEntryPoints, NamedObjectsDuplicateTheirName) {

@@ -9,6 +9,7 @@
 
 #include "Runtime/Serialize/BlockCaches.h"
 #include "Runtime/Serialize/StreamedReader.h"
+#include "Runtime/Serialize/StreamedBytes.h"
 #include "Runtime/Serialize/StreamedWriter.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Serialize/TypeTreeGenerator.h"
@@ -18,15 +19,7 @@ namespace serialize_test {
 
 template <class T>
 std::vector<uint8_t> WriteStream(T& value, uint32_t flags = 0) {
-  BlockMemoryCacheWriter cache(kMemTempAlloc);
-  StreamedWriter writer(flags);
-  writer.GetCachedWriter().InitWrite(cache);
-  writer.Transfer(value, "Base");
-  writer.GetCachedWriter().CompleteWriting();
-  std::vector<uint8_t> bytes(cache.GetFileLength());
-  MemoryCacherReadBlocks blocks(cache.GetBlocks(), static_cast<int32_t>(bytes.size()), cache.GetCacheSize());
-  ReadFromCache(blocks, bytes.data(), 0, bytes.size());
-  return bytes;
+  return StreamedBytes(flags, [&value](StreamedWriter& writer) { writer.Transfer(value, "Base"); });
 }
 
 // A contiguous buffer presented as blocks of blockSize bytes.

@@ -16,7 +16,7 @@
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Foundation/Math/AnimationCurve.h"
 #include "Runtime/Foundation/Utilities/Hash128.h"
-#include "Runtime/Foundation/Utilities/StreamedResource.h"
+#include "Runtime/Foundation/Files/StreamedResource.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameObjects/GameObject.h"

@@ -18,7 +18,7 @@
 #include "Runtime/Foundation/Jobs/BackgroundWorkers.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
-#include "Runtime/Foundation/Utilities/FileOperations.h"
+#include "Runtime/Foundation/Files/FileOperations.h"
 #include "Runtime/Foundation/Utilities/PathNameUtility.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Objects/PPtr.h"

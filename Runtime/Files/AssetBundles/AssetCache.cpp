@@ -14,10 +14,10 @@
 #include "Runtime/Foundation/Files/FileMove.h"
 #include "Runtime/Foundation/Files/FileSystem.h"
 #include "Runtime/Foundation/Files/PathFunctions.h"
-#include "Runtime/Foundation/Files/PlatformHost.h"
+#include "Runtime/Foundation/Files/ApplicationFolders.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
-#include "Runtime/Foundation/Utilities/FileOperations.h"
+#include "Runtime/Foundation/Files/FileOperations.h"
 #include "Runtime/Foundation/Utilities/PathNameUtility.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "Runtime/Files/SerializedFiles/SerializedFileWriter.h"
 #include "Runtime/Foundation/Files/PathFunctions.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
-#include "Runtime/Foundation/Utilities/AsyncReadManager.h"
+#include "Runtime/Foundation/Files/AsyncReadManager.h"
 #include "Runtime/Foundation/Utilities/PathNameUtility.h"
 #include "Runtime/Foundation/Utilities/StringUtility.h"
 #include "Runtime/Objects/ClassRegistry.h"
@@ -89,7 +89,7 @@ EngineString PersistentManager::ResolvePath(const char* storedPath) const {
 // Files.
 
 SerializedFile* PersistentManager::OpenFile(const char* filePath, ResourceImage** images, uint32_t flags,
-                                            uint32_t offset, int64_t size, int32_t* loadError) {
+                                            uint32_t offset, int64_t size, SerializedFile::OpenResult* loadError) {
   auto* file = new SerializedFile;
   *loadError = file->InitializeRead(filePath, images, kSerializedFileCacheSize, flags, offset, size);
   if (*loadError != SerializedFile::kOpenOK) {
@@ -111,7 +111,7 @@ SerializedFileSlot& PersistentManager::GetSerializedFileSlot(int32_t index) {
   ResourceImage* images[3] = {nullptr, nullptr, nullptr};
   images[0] = ReadResourceImage(AppendPathExtension(filePath.c_str(), "resG").c_str());
   images[1] = ReadResourceImage(AppendPathExtension(filePath.c_str(), "res").c_str());
-  int32_t loadError = 0;
+  SerializedFile::OpenResult loadError = SerializedFile::kOpenOK;
   SerializedFile* file = OpenFile(filePath.c_str(), images, flags, 0, -1, &loadError);
   slot->loadError = loadError;
   slot->file = file;
@@ -152,7 +152,7 @@ SerializedFile* PersistentManager::FileContainingObject(int32_t index, int64_t l
 
 bool PersistentManager::IsStreamLoaded(const char* path) {
   Mutex::AutoLock lock(m_MainMutex);
-  const int32_t index = InsertPathName(path, false);
+  const int32_t index = FindPathName(path);
   return index >= 0 && m_Files[static_cast<size_t>(index)].file != nullptr;
 }
 
@@ -167,7 +167,7 @@ bool PersistentManager::LoadStreamAtPath(const char* pathName, const char* fileP
     return false;
   }
   if (!FileExists(filePath)) return false;
-  int32_t loadError = 0;
+  SerializedFile::OpenResult loadError = SerializedFile::kOpenOK;
   SerializedFile* file = OpenFile(filePath, nullptr, flags, offset, size, &loadError);
   slot.loadError = loadError;
   if (file == nullptr) return false;
@@ -187,15 +187,15 @@ bool PersistentManager::IsExternalStreamPath(const char* path) {
 EngineString PersistentManager::ErrorMessageForFile(const char* path) {
   Mutex::AutoLock lock(m_MainMutex);
   const int32_t index = InsertPathName(path, true);
-  const int32_t error = index < 0 ? 0 : m_Files[static_cast<size_t>(index)].loadError;
+  const SerializedFile::OpenResult error = index < 0 ? SerializedFile::kOpenOK : m_Files[static_cast<size_t>(index)].loadError;
   char message[1400];
-  if (error == 1)
+  if (error == SerializedFile::kOpenTooNew)
     std::snprintf(message, sizeof(message),
                   "Failed to load '%s' because its serialized file version is "
                   "higher than what this version of Orvex "
                   "supports.",
                   path);
-  else if (error == -1)
+  else if (error == SerializedFile::kOpenFailed)
     std::snprintf(message, sizeof(message), "Unknown error occurred while loading '%s'.", path);
   else
     message[0] = '\0';
@@ -204,7 +204,7 @@ EngineString PersistentManager::ErrorMessageForFile(const char* path) {
 
 void PersistentManager::UnloadStream(const char* path, bool freeDestroyedList) {
   Mutex::AutoLock lock(m_MainMutex);
-  const int32_t index = InsertPathName(path, false);
+  const int32_t index = FindPathName(path);
   if (index < 0 || m_Files[static_cast<size_t>(index)].file == nullptr) return;
   ClearSlot(index, freeDestroyedList);
   Mutex::AutoLock streams(m_StreamSetMutex);
@@ -300,13 +300,13 @@ void PersistentManager::GetLocalIDsAndClassIDsOfFile(const char* path, std::vect
 
 void PersistentManager::CollectLoadedInstanceIDsOfFile(const char* path, std::set<int32_t>& instanceIDs) {
   Mutex::AutoLock lock(m_MainMutex);
-  const int32_t index = InsertPathName(path, false);
+  const int32_t index = FindPathName(path);
   if (index >= 0) m_Remapper.CollectLoadedIDsOfFile(index, instanceIDs);
 }
 
 bool PersistentManager::ForgetInstanceIDsOfFile(const char* path) {
   Mutex::AutoLock lock(m_MainMutex);
-  const int32_t index = InsertPathName(path, false);
+  const int32_t index = FindPathName(path);
   if (index < 0) return false;
   m_Remapper.RemoveFile(index, nullptr);
   return true;

@@ -32,7 +32,7 @@ class TypeTree;
 struct SerializedFileSlot {
   SerializedFile* file = nullptr;
   std::unique_ptr<std::vector<int64_t>> destroyed;  // null until the first entry
-  int32_t loadError = 0;                            // 0 ok, 1 format too new, -1 unreadable
+  SerializedFile::OpenResult loadError = SerializedFile::kOpenOK;
 };
 
 struct LoadProgress {
@@ -59,6 +59,8 @@ class PersistentManager {
   // Path operations; callers hold the main lock where they need consistency.
   virtual int32_t InsertFileIdentifier(const FileIdentifier& identifier, bool create) = 0;
   virtual int32_t InsertPathName(const char* path, bool create) = 0;
+  // The index of a path the table already holds, -1 when it holds none; adds nothing.
+  int32_t FindPathName(const char* path) { return InsertPathName(path, false); }
   virtual EngineString PathNameAtIndex(int32_t index) const = 0;
   virtual FileIdentifier FileIdentifierAtIndex(int32_t index) const = 0;
 
@@ -135,7 +137,7 @@ class PersistentManager {
   // Appends the file's instantiable, not destroyed local IDs; the open file, or null.
   SerializedFile* ListLocalIDsOfFile(const char* path, std::vector<int64_t>& localIDs);
   SerializedFile* OpenFile(const char* filePath, ResourceImage** images, uint32_t flags, uint32_t offset, int64_t size,
-                           int32_t* loadError);
+                           SerializedFile::OpenResult* loadError);
   Object* ProduceObject(SerializedFile& file, int32_t fileIndex, int64_t localID, int32_t instanceID);
   // movesAfter (when given) receives the move count the record is good for.
   LoadingObjectRecord* FindOrProduceLoadingObject(SerializedFile& file, int32_t fileIndex, int64_t localID,

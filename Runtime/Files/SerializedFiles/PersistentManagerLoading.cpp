@@ -1,5 +1,5 @@
-// The second half of the persistent manager: producing, reading and integrating
-// file objects, and the hooks through which the object layer reaches it.
+// The persistent manager's object loading: producing, reading and integrating file objects, and the
+// hooks through which the object layer reaches it. Its file table and paths are PersistentManager.cpp's.
 #include <algorithm>
 #include <cstdio>
 
@@ -8,8 +8,8 @@
 #include "Runtime/Files/SerializedFiles/PersistentManager.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
-#include "Runtime/Foundation/Threads/ConcurrentIDQueue.h"
-#include "Runtime/Foundation/Utilities/AsyncReadManager.h"
+#include "Runtime/Foundation/Concurrency/ConcurrentIDQueue.h"
+#include "Runtime/Foundation/Files/AsyncReadManager.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/Object.h"

@@ -143,8 +143,9 @@ bool SerializedFile::ReadBytes(void* destination, uint64_t position, uint64_t si
   return !m_Reader->HasReadFailed();
 }
 
-int SerializedFile::InitializeRead(const char* path, ResourceImage** resourceImages, uint64_t cacheSize,
-                                   uint32_t options, uint32_t offset, int64_t length) {
+SerializedFile::OpenResult SerializedFile::InitializeRead(const char* path, ResourceImage** resourceImages,
+                                                          uint64_t cacheSize, uint32_t options, uint32_t offset,
+                                                          int64_t length) {
   m_Reader = std::make_unique<FileCacherRead>(path, cacheSize);
   m_FileOffset = offset;
   const uint64_t fileLength = m_Reader->GetFileLength();
@@ -162,7 +163,7 @@ int SerializedFile::InitializeRead(const char* path, ResourceImage** resourceIma
   return ReadHeader();
 }
 
-int SerializedFile::ReadHeader() {
+SerializedFile::OpenResult SerializedFile::ReadHeader() {
   if (m_AvailableLength < 20) return kOpenFailed;
   uint8_t header[20];
   if (!ReadBytes(header, m_FileOffset, 20)) return kOpenFailed;

@@ -70,7 +70,8 @@ using ResourceImage = FileBuffer;
 
 class SerializedFile {
  public:
-  enum : int { kOpenOK = 0, kOpenTooNew = 1, kOpenFailed = -1 };
+  // What opening a stored file gives; persistent-manager slots keep it for their error message.
+  enum OpenResult : int32_t { kOpenOK = 0, kOpenTooNew = 1, kOpenFailed = -1 };
 
   SerializedFile();
   SerializedFile(const SerializedFile&) = delete;
@@ -79,8 +80,8 @@ class SerializedFile {
   // Opens [offset, offset + length) of the file at path (length -1: to the
   // end). Takes ownership of the resource images (three entries, any may be
   // null).
-  int InitializeRead(const char* path, ResourceImage** resourceImages, uint64_t cacheSize, uint32_t options,
-                     uint32_t offset, int64_t length);
+  OpenResult InitializeRead(const char* path, ResourceImage** resourceImages, uint64_t cacheSize, uint32_t options,
+                            uint32_t offset, int64_t length);
 
   bool HasObject(int64_t pathID) const { return FindObject(pathID) != nullptr; }
   int GetClassID(int64_t pathID) const;
@@ -121,7 +122,7 @@ class SerializedFile {
  private:
   ~SerializedFile();
 
-  int ReadHeader();
+  OpenResult ReadHeader();
   bool ReadMetadata(const uint8_t* begin, const uint8_t* end, uint32_t dataOffset, uint64_t dataBegin,
                     uint64_t dataLimit);
   bool ExtractScriptTypes();

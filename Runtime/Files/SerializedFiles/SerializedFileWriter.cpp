@@ -8,7 +8,7 @@
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Serialize/BlockCaches.h"
-#include "Runtime/Serialize/StreamedWriter.h"
+#include "Runtime/Serialize/StreamedBytes.h"
 #include "Runtime/Serialize/TransferBase.h"
 
 namespace {
@@ -39,15 +39,7 @@ void PutBigEndian32(uint8_t* p, uint32_t value) {
 }
 
 std::vector<uint8_t> ObjectStream(Object& object) {
-  BlockMemoryCacheWriter cache(kMemTempAlloc);
-  StreamedWriter writer(kTransferFileLocalReferences);
-  writer.GetCachedWriter().InitWrite(cache);
-  object.VirtualTransfer(writer);
-  writer.GetCachedWriter().CompleteWriting();
-  std::vector<uint8_t> bytes(cache.GetFileLength());
-  MemoryCacherReadBlocks blocks(cache.GetBlocks(), static_cast<int32_t>(bytes.size()), cache.GetCacheSize());
-  ReadFromCache(blocks, bytes.data(), 0, bytes.size());
-  return bytes;
+  return ObjectStreamedBytes(object, kTransferFileLocalReferences);
 }
 
 }  // namespace

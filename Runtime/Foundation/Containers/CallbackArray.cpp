@@ -1,7 +1,7 @@
 #include "Runtime/Foundation/Containers/CallbackArray.h"
 
-#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Foundation/Base/ReportSink.h"
 
 void ReportCallbackRegistrationFailed() {
-  ORVEX_LOG_REPORT(kLogModeSizeOverflow, "Callback registration failed. Increase kMaxCallback.", 0);
+  ReportThroughSink("Callback registration failed. Increase kMaxCallback.", __FILE__, __LINE__, kLogModeSizeOverflow);
 }

@@ -7,6 +7,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,7 +22,7 @@
 #include "Runtime/Foundation/Files/FileEntry.h"
 #include "Runtime/Foundation/Files/FileSystem.h"
 #include "Runtime/Foundation/Files/PathFunctions.h"
-#include "Runtime/Foundation/Files/PlatformHost.h"
+#include "Runtime/Foundation/Files/ApplicationFolders.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Utilities/PathNameUtility.h"
@@ -575,14 +576,12 @@ EngineString LocalFileSystemPosix::GetApplicationFolder() {
 }
 
 EngineString LocalFileSystemPosix::GetApplicationContentsFolder() {
-  return ParentDirectory(GetApplicationFolder().view());
+  return ApplicationContentsFolder(GetApplicationFolder().view());
 }
 
-EngineString LocalFileSystemPosix::GetManagedFolder() { return JoinPath(GetDataFolder().view(), "Managed"); }
+EngineString LocalFileSystemPosix::GetManagedFolder() { return ManagedFolderOfData(GetDataFolder().view()); }
 
-EngineString LocalFileSystemPosix::GetDataFolder() {
-  return JoinPath(GetApplicationContentsFolder().view(), "Data");
-}
+EngineString LocalFileSystemPosix::GetDataFolder() { return DataFolderOfContents(GetApplicationContentsFolder().view()); }
 
 EngineString LocalFileSystemPosix::GetCachesFolder() {
   const EngineString userData = GetUserDataFolder();
@@ -594,19 +593,7 @@ EngineString LocalFileSystemPosix::GetCachesFolder() {
 
 EngineString LocalFileSystemPosix::GetUserDataFolder() { return GetUserConfigFolder(); }
 
-EngineString LocalFileSystemPosix::GetUserConfigFolder() {
-  const EngineString home = GetHostHomeFolder();
-  if (home.empty()) return EngineString();
-  const EngineString folder = JoinPath(home.view(), kUserConfigFolder);
-  if (!DirectoryExists(folder.c_str())) {
-    ConsolePrintf("Creating user config folder: %s\n", folder.c_str());
-    // The first component may be missing in a fresh home too; both stay private to the user.
-    const EngineString parent = ParentDirectory(folder.view());
-    if (!DirectoryExists(parent.c_str())) mkdir(parent.c_str(), 0700);
-    mkdir(folder.c_str(), 0700);
-  }
-  return folder;
-}
+EngineString LocalFileSystemPosix::GetUserConfigFolder() { return ::GetUserConfigFolder(); }
 
 bool LocalFileSystemPosix::GetAvailableDiskSpace(const char* path, uint64_t& bytes) const {
   struct statvfs info;
@@ -625,4 +612,20 @@ EngineString LocalFileSystemiPhone::GetCachesFolder() { return GetHostCachesPath
 bool LocalFileSystemiPhone::SetFileFlags(const FileEntry& entry, uint32_t mask, uint32_t values) {
   LocalFileSystemPosix::SetFileFlags(entry, mask, values);
   return ApplyNoBackupFlag(entry.Path(), mask, values);
+}
+
+bool SetHostExcludeFromBackup(const char* path, bool exclude) {
+  if (exclude) {
+    const char value = 1;
+    return setxattr(path, kExcludeFromBackupAttribute, &value, 1, 0) == 0;
+  }
+  return removexattr(path, kExcludeFromBackupAttribute) == 0;
+}
+
+bool ApplyNoBackupFlag(const char* path, uint32_t mask, uint32_t values) {
+  constexpr uint32_t kBits = kFileFlagExcludeFromBackup | kFileFlagDontBackup;
+  if ((mask & kBits) == 0) return true;
+  if ((mask & kFileFlagDontBackup) != 0 || (values & kBits) != 0)
+    return SetHostExcludeFromBackup(path, (values & kBits) != 0);
+  return true;
 }

@@ -58,7 +58,7 @@ class LocalFileSystemPosix : public LocalFileSystemHandler {
   EngineString GetDataFolder();
   virtual EngineString GetCachesFolder();
   EngineString GetUserDataFolder();
-  // HOME joined with kUserConfigFolder, created (mode 0700) when missing; empty without HOME.
+  // The application's folders decide it (ApplicationFolders.h).
   EngineString GetUserConfigFolder();
   // Always empty here: callers print the system's message themselves.
   EngineString GetLastErrorText() const { return EngineString(); }
@@ -66,9 +66,6 @@ class LocalFileSystemPosix : public LocalFileSystemHandler {
 
   // $HOME, else the user database's entry for the current user; filled once.
   EngineString GetHomeFolder() const;
-
-  // Below HOME.
-  static constexpr const char* kUserConfigFolder = ".config/orvex";
 
  private:
   mutable std::once_flag m_HomeOnce;
@@ -94,3 +91,14 @@ void ResetCurrentDirectory();
 
 // errno as a FileSystemError.
 FileSystemError FileSystemErrorFromErrno(int error);
+
+// The attribute that keeps a file out of the device backup. Linux lets unprivileged processes write only
+// the "user." namespace, so the flag lives there.
+constexpr const char* kExcludeFromBackupAttribute = "user.com.apple.MobileBackup";
+
+// Sets the attribute (one byte 1) or removes it; true when the system call succeeds.
+bool SetHostExcludeFromBackup(const char* path, bool exclude);
+
+// Bits 0x1 and 0x8 of mask and values both mean "excluded from backup". A mask with neither bit, or with
+// only 0x1 while the values clear it, changes nothing and answers true.
+bool ApplyNoBackupFlag(const char* path, uint32_t mask, uint32_t values);

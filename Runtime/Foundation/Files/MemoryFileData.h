@@ -13,7 +13,7 @@
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Foundation/Threads/Mutex.h"
 #include "Runtime/Foundation/Threads/Semaphore.h"
-#include "Runtime/Foundation/Threads/ThreadSharedObject.h"
+#include "Runtime/Foundation/Concurrency/ThreadSharedObject.h"
 
 class MemoryFileData : public ThreadSharedObject {
  public:

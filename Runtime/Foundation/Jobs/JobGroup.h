@@ -17,7 +17,7 @@
 #include <cstdint>
 
 #include "Runtime/Foundation/Threads/AtomicNode.h"
-#include "Runtime/Foundation/Threads/LockFreeStack.h"
+#include "Runtime/Foundation/Concurrency/LockFreeStack.h"
 
 using JobFunction = void (*)(void* data);
 using JobForEachFunction = void (*)(void* data, unsigned index);

@@ -14,8 +14,8 @@
 #include "Runtime/Foundation/Jobs/JobGroup.h"
 #include "Runtime/Foundation/Jobs/WorkerSemaphore.h"
 #include "Runtime/Foundation/Threads/AtomicNode.h"
-#include "Runtime/Foundation/Threads/LockFreeQueue.h"
-#include "Runtime/Foundation/Threads/LockFreeStack.h"
+#include "Runtime/Foundation/Concurrency/LockFreeQueue.h"
+#include "Runtime/Foundation/Concurrency/LockFreeStack.h"
 #include "Runtime/Foundation/Threads/Thread.h"
 
 class alignas(64) JobSystem : public NonCopyable {

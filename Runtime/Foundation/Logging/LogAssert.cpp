@@ -16,9 +16,8 @@
 #include "Runtime/Foundation/Threads/Thread.h"
 
 namespace {
-// Hooks and the stack-trace type are set during start-up and read by every thread that reports; atomics
-// keep those reads defined without a lock on the report path.
-std::atomic<ConsoleHook> gConsoleHook{nullptr};
+// The hook and the stack-trace type are set during start-up and read by every thread that reports;
+// atomics keep those reads defined without a lock on the report path.
 std::atomic<LogPreprocessHook> gPreprocessHook{nullptr};
 std::atomic<int> gStackTraceLogType{kStackTraceLogScriptOnly};
 // constinit: zero-initialised with the image, so it exists before any static initialiser reports.
@@ -165,30 +164,7 @@ int ConsoleLevelForMode(int mode) {
   return kConsoleLevelError;
 }
 
-void SetConsoleHook(ConsoleHook hook) { gConsoleHook.store(hook, std::memory_order_release); }
 void SetLogPreprocessHook(LogPreprocessHook hook) { gPreprocessHook.store(hook, std::memory_order_release); }
-
-int ConsoleVPrintf(int level, const char* format, va_list args) {
-  if (ConsoleHook hook = gConsoleHook.load(std::memory_order_acquire)) {
-    // The hook consumes its own copy; the arguments stay readable for the standard-output copy.
-    va_list copy;
-    va_copy(copy, args);
-    const int result = hook(level, format, copy);
-    va_end(copy);
-    if (result == 0) return 0;
-  }
-  if (stdout == nullptr) return 0;
-  const int written = std::vfprintf(stdout, format, args);
-  std::fflush(stdout);
-  return written;
-}
-
-void ConsolePrintf(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  ConsoleVPrintf(kConsoleLevelPlain, format, args);
-  va_end(args);
-}
 
 void ConsolePrintLongText(const char* text, int maxLength) {
   if (text == nullptr) return;

@@ -8,6 +8,7 @@
 // report cannot recurse. Reports never stop the process.
 #include <cstdarg>
 
+#include "Runtime/Foundation/Base/Console.h"  // the console the entries are printed on
 #include "Runtime/Foundation/Base/MemLabel.h"
 #include "Runtime/Foundation/Base/ReportSink.h"  // the mode flags
 
@@ -22,15 +23,6 @@ enum LogType : int {
   kLogTypeWarning = 2,
   kLogTypeLog = 3,
   kLogTypeException = 4,
-};
-
-// Console levels of printed entries; plain console output uses kConsoleLevelPlain.
-enum : int {
-  kConsoleLevelError = 0,
-  kConsoleLevelAssert = 1,
-  kConsoleLevelWarning = 2,
-  kConsoleLevelLog = 3,
-  kConsoleLevelPlain = 5,
 };
 
 enum StackTraceLogType : int {
@@ -79,12 +71,6 @@ using LogPreprocessHook = void (*)(const EngineString& message, EngineString& st
                                    EngineString& strippedStackTrace, int errorNum, EngineString& file, int& line,
                                    int mode, int instanceID);
 void SetLogPreprocessHook(LogPreprocessHook hook);  // null removes it
-
-// Console output. A hook may take it over: a hook that returns 0 consumed the text.
-using ConsoleHook = int (*)(int level, const char* format, va_list args);
-void SetConsoleHook(ConsoleHook hook);
-int ConsoleVPrintf(int level, const char* format, va_list args);
-void ConsolePrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // Prints text line by line, cutting lines into pieces of at most maxLength characters (-1 for 1023);
 // empty lines are skipped. Driver logs and shader sources exceed what one console line may hold.

@@ -11,8 +11,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "Runtime/Foundation/Logging/LogAssert.h"
-#include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Foundation/Base/ReportSink.h"
 #include "Runtime/Foundation/Threads/ThreadInternal.h"
 
 namespace {
@@ -24,7 +23,20 @@ constexpr double kLongestSleepSeconds = 1e12;
 
 // glibc refuses thread names longer than 15 bytes plus the terminator.
 constexpr size_t kSystemThreadNameLength = 15;
+
+// constinit: null with the image, so a thread started by any static constructor finds them.
+constinit std::atomic<ThreadLifetimeStep> gThreadStarted{nullptr};
+constinit std::atomic<ThreadLifetimeStep> gThreadFinishing{nullptr};
+
+void RunLifetimeStep(const std::atomic<ThreadLifetimeStep>& step) {
+  if (ThreadLifetimeStep function = step.load(std::memory_order_acquire)) function();
+}
 }  // namespace
+
+void SetThreadLifetimeHooks(ThreadLifetimeStep started, ThreadLifetimeStep finishing) {
+  gThreadStarted.store(started, std::memory_order_release);
+  gThreadFinishing.store(finishing, std::memory_order_release);
+}
 
 SleepDuration SplitSleepDuration(double seconds) {
   if (std::isnan(seconds)) return {-1, 0};
@@ -102,7 +114,7 @@ void Thread::Run(EntryFunction entry, void* userData, size_t stackSize, int proc
     char message[512];
     std::snprintf(message, sizeof(message), "Failed to create thread '%s': %s", m_Name != nullptr ? m_Name : "unnamed",
                   reasonText);
-    ORVEX_LOG_ERROR(message);
+    ReportThroughSink(message, __FILE__, __LINE__, kLogModeError);
     return;
   }
 
@@ -115,7 +127,7 @@ void Thread::Run(EntryFunction entry, void* userData, size_t stackSize, int proc
 
 void* Thread::RunThreadWrapper(void* argument) {
   Thread* self = static_cast<Thread*>(argument);
-  GetMemoryManager().ThreadInitialize(0);
+  RunLifetimeStep(gThreadStarted);
 
   if (self->m_Name != nullptr) {
     // The system gets a truncated copy; the engine keeps the full name.
@@ -130,7 +142,7 @@ void* Thread::RunThreadWrapper(void* argument) {
   // The seq_cst store is the full barrier: whatever the entry wrote is visible to a thread that sees
   // running cleared.
   self->m_Running.store(false, std::memory_order_seq_cst);
-  GetMemoryManager().ThreadCleanup();
+  RunLifetimeStep(gThreadFinishing);
   return result;
 }
 
@@ -141,7 +153,7 @@ void Thread::WaitForExit(bool signalQuit) {
     char message[512];
     std::snprintf(message, sizeof(message), "***Thread '%s' tried to join itself!***",
                   m_Name != nullptr ? m_Name : "unnamed");
-    ORVEX_LOG_ERROR(message);
+    ReportThroughSink(message, __FILE__, __LINE__, kLogModeError);
     // Joining oneself is undefined behaviour for POSIX threads (a deadlock or a crash, depending on the
     // system), and it can never succeed. The thread goes on running, so its handle and running flag
     // stay for the owner's join; dropping them would leave the thread unjoinable for good.
@@ -153,7 +165,7 @@ void Thread::WaitForExit(bool signalQuit) {
     if (result != 0) {
       char message[64];
       std::snprintf(message, sizeof(message), "Error joining threads: %d", result);
-      ORVEX_LOG_ERROR(message);
+      ReportThroughSink(message, __FILE__, __LINE__, kLogModeError);
     }
     m_Thread = 0;
   }

@@ -1,6 +1,10 @@
 #pragma once
 // An engine thread: a POSIX thread with a name, a priority and a cooperative quit flag. Every engine
 // thread runs its entry function inside a wrapper that gives it a temporary allocator for its lifetime.
+//
+// Threads stand below the memory manager (the allocators take locks and ask which thread runs), so the
+// wrapper reaches the manager through the lifetime hooks below, which the memory floor installs as the
+// program loads, and reports through the ground floor's report sink.
 #include <pthread.h>
 
 #include <atomic>
@@ -56,3 +60,9 @@ class Thread : public NonCopyable {
   ThreadPriority m_Priority = kNormalPriority;
   const char* m_Name = nullptr;
 };
+
+// The steps the wrapper runs on the new thread before its entry function and after it returns; a null
+// step is skipped. Installed once while the program loads (Memory/ThreadMemoryHooks.cpp), before any
+// engine thread exists.
+using ThreadLifetimeStep = void (*)();
+void SetThreadLifetimeHooks(ThreadLifetimeStep started, ThreadLifetimeStep finishing);

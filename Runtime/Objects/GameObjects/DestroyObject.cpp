@@ -9,7 +9,7 @@
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Threads/Mutex.h"
 #include "Runtime/Foundation/Threads/Thread.h"
-#include "Runtime/Foundation/Threads/ThreadedStreamBuffer.h"
+#include "Runtime/Foundation/Concurrency/ThreadedStreamBuffer.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameObjects/AddComponent.h"
 #include "Runtime/Objects/GameObjects/GameObject.h"

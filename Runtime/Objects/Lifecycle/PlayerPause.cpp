@@ -6,8 +6,6 @@
 
 namespace {
 
-constexpr int kManagerSlotBuildSettings = 10;
-
 PlayerPauseState gPlayerPause = kPlayerRunning;
 PlayerPauseHooks gPauseHooks = {};
 constinit CallbackArray<void(bool paused)> gPlayerPauseCallbacks;

@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr int kManagerSlotScriptManager = 5;
 constexpr int kDeactivateComponentAlone = 1;
 constexpr float kRelativeTolerance = 1e-6f;
 constexpr float kAbsoluteTolerance = 8e-5f;
@@ -213,6 +212,6 @@ void RectTransform::Deactivate(int mode) {
 }
 
 void RectTransform::SendReapplyDrivenProperties() {
-  if (!IsManagerLoaded(kManagerSlotScriptManager) || gRectTransformHooks.sendReapplyDrivenProperties == nullptr) return;
+  if (!IsManagerLoaded(kManagerSlotMonoManager) || gRectTransformHooks.sendReapplyDrivenProperties == nullptr) return;
   gRectTransformHooks.sendReapplyDrivenProperties(*this);
 }

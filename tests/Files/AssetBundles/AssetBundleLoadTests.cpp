@@ -22,7 +22,7 @@
 #include "Runtime/Files/SerializedFiles/SerializedFileWriter.h"
 #include "Runtime/Foundation/Base/CRC32.h"
 #include "Runtime/Foundation/Files/PathFunctions.h"
-#include "Runtime/Foundation/Files/PlatformHost.h"
+#include "Runtime/Foundation/Files/ApplicationFolders.h"
 #include "Runtime/Foundation/Jobs/BackgroundWorkers.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Player/PreloadData.h"

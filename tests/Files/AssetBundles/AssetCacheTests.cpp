@@ -15,9 +15,9 @@
 #include "Runtime/Foundation/Files/File.h"
 #include "Runtime/Foundation/Files/FileSystemHandler.h"
 #include "Runtime/Foundation/Files/PathFunctions.h"
-#include "Runtime/Foundation/Files/PlatformHost.h"
+#include "Runtime/Foundation/Files/ApplicationFolders.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
-#include "Runtime/Foundation/Utilities/FileOperations.h"
+#include "Runtime/Foundation/Files/FileOperations.h"
 #include "Runtime/Foundation/Utilities/PathNameUtility.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "Runtime/Files/SerializedFiles/InstanceIDRemapper.h"
 #include "Runtime/Files/SerializedFiles/LoadingObjectMap.h"
 #include "Runtime/Files/SerializedFiles/SerializedFileWriter.h"
-#include "Runtime/Foundation/Threads/ConcurrentIDQueue.h"
+#include "Runtime/Foundation/Concurrency/ConcurrentIDQueue.h"
 #include "Runtime/Objects/GameObjects/GameObject.h"
 #include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/PPtr.h"
@@ -31,10 +31,10 @@ const std::string kDataFolder = build_paths::kTestDataDir;
 
 TEST_F(PersistentManagerTest, PathsDifferingInLetterCaseShareAnIndex) {
   PersistentManager& manager = GetPersistentManager();
-  EXPECT_EQ(manager.InsertPathName("Assets/Level.Data", false), -1);
+  EXPECT_EQ(manager.FindPathName("Assets/Level.Data"), -1);
   const int32_t index = manager.InsertPathName("Assets/Level.Data", true);
   EXPECT_EQ(manager.InsertPathName("assets/level.data", true), index);
-  EXPECT_EQ(manager.InsertPathName("ASSETS/LEVEL.DATA", false), index);
+  EXPECT_EQ(manager.FindPathName("ASSETS/LEVEL.DATA"), index);
   EXPECT_STREQ(manager.PathNameAtIndex(index).c_str(), "Assets/Level.Data");
   EXPECT_NE(manager.InsertPathName("assets/level.datä", true), index);
 }
@@ -561,7 +561,7 @@ TEST_F(PersistentManagerTest, LoadedInstanceIDsOfAFileAreThoseInMemory) {
   };
 
   EXPECT_TRUE(collect(PathOf("never.assets")).empty());
-  EXPECT_EQ(manager.InsertPathName(PathOf("never.assets").c_str(), false), -1);
+  EXPECT_EQ(manager.FindPathName(PathOf("never.assets").c_str()), -1);
 
   // gamma refers to main 1 and to two objects of shared.assets: they get IDs but stay on disk.
   const int32_t gammaID = manager.InstanceIDFromPathAndLocalID(mainPath.c_str(), 2);

@@ -18,7 +18,7 @@
 
 #include "Files/TemporaryFolder.h"
 #include "LogCapture.h"
-#include "Runtime/Foundation/Utilities/AsyncReadManager.h"
+#include "Runtime/Foundation/Files/AsyncReadManager.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "Files/TemporaryFolder.h"
 #include "LogCapture.h"
-#include "Runtime/Foundation/Utilities/FileOperations.h"
+#include "Runtime/Foundation/Files/FileOperations.h"
 #include "Runtime/Foundation/Files/FileEntry.h"
 
 namespace {

@@ -20,7 +20,7 @@
 #include "Runtime/Foundation/Files/FileSystem.h"
 #include "Runtime/Foundation/Files/LocalFileSystem.h"
 #include "Runtime/Foundation/Files/PathFunctions.h"
-#include "Runtime/Foundation/Files/PlatformHost.h"
+#include "Runtime/Foundation/Files/ApplicationFolders.h"
 
 namespace {
 
@@ -471,7 +471,7 @@ TEST_F(PlatformFoldersTest, UserConfigFolderIsCreatedPrivate) {
   LocalFileSystemiPhone& local = *GetFileSystem().GetLocalHandler();
   LogCapture log;
   const std::string folder(local.GetUserConfigFolder().view());
-  EXPECT_EQ(folder, Path(LocalFileSystemPosix::kUserConfigFolder));
+  EXPECT_EQ(folder, Path(kUserConfigFolder));
   EXPECT_TRUE(log.Contains("Creating user config folder: " + folder));
   struct stat info;
   ASSERT_EQ(stat(folder.c_str(), &info), 0);

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "Files/TemporaryFolder.h"
-#include "Runtime/Foundation/Utilities/FileSystem.h"
+#include "Runtime/Foundation/Files/ApplicationFolders.h"
 
 namespace {
 

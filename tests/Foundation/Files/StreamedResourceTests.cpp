@@ -7,7 +7,7 @@
 
 #include "Files/TemporaryFolder.h"
 #include "LogCapture.h"
-#include "Runtime/Foundation/Utilities/StreamedResource.h"
+#include "Runtime/Foundation/Files/StreamedResource.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "Runtime/Foundation/Memory/DynamicHeapAllocator.h"
 #include "Runtime/Foundation/Memory/LowLevelAllocator.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
-#include "Runtime/Foundation/Memory/MemoryPool.h"
+#include "Runtime/Foundation/Containers/MemoryPool.h"
 #include "Runtime/Foundation/Memory/StackAllocator.h"
 #include "Runtime/Foundation/Memory/TLSAllocator.h"
 #include "Runtime/Foundation/Memory/ThreadsafeLinearAllocator.h"
@@ -169,7 +169,7 @@ TEST_F(MemoryReportTest, BeforeTheLogReportIsInstalledReportsArePrintedOnStandar
   EXPECT_TRUE(gHooked.empty());
   EXPECT_TRUE(gCallbacks.empty());
   const std::string head = "requested larger amount than block size! requested: 25, blocksize: 24\n \n"
-                           "(Filename: Runtime/Foundation/Memory/MemoryPool.cpp Line: ";
+                           "(Filename: Runtime/Foundation/Containers/MemoryPool.cpp Line: ";
   EXPECT_EQ(poolReport.rfind(head, 0), 0u) << poolReport;
   EXPECT_EQ(poolReport.substr(poolReport.size() - 3), ")\n\n") << poolReport;
   EXPECT_EQ(emptyReport, "\n \n(Filename:  Line: 7)\n\n");

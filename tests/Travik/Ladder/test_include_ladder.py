@@ -7,53 +7,18 @@ include that names no file of the runtime fails too, since the runtime includes 
 brackets name the system's and the packages' headers (<gc/gc.h> is the collector's, not gc/).
 """
 import os
-import re
+import sys
 import tempfile
 import unittest
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", "..", ".."))
+sys.path.insert(0, os.path.join(ROOT, "tests", "Common"))
+from include_ladder import (climb_fault, floor_faults, floors_from_readme, folder_of, folders,  # noqa: E402
+                            quoted_includes, read, sources)
+
 RUNTIME = os.path.join("Libraries", "libtravik")
 # The README line that states the order; the backticked folders after it, in order, are the floors.
 ORDER_LINE = "libtravik's folders, from the ground up:"
-SOURCE_SUFFIXES = (".h", ".cpp", ".inc")
-
-QUOTED_INCLUDE = re.compile(r'^[ \t]*#[ \t]*include[ \t]*"([^"]+)"', re.M)
-
-
-def read(path):
-    with open(path, encoding="utf-8") as f:
-        return f.read()
-
-
-def strip_comments(text):
-    # An include inside a comment is no include; line numbers are kept for the report.
-    text = re.sub(r"/\*.*?\*/", lambda m: "\n" * m.group(0).count("\n"), text, flags=re.S)
-    return re.sub(r"//[^\n]*", "", text)
-
-
-def floors_from_readme(readme_text):
-    """The folders the README names, from the ground up; empty when the line is missing."""
-    for line in readme_text.splitlines():
-        if ORDER_LINE in line:
-            after = line.split(ORDER_LINE, 1)[1].split(".", 1)[0]
-            return [name.rstrip("/") for name in re.findall(r"`([^`]+/)`", after)]
-    return []
-
-
-def runtime_folders(runtime_dir):
-    return sorted(name for name in os.listdir(runtime_dir) if os.path.isdir(os.path.join(runtime_dir, name)))
-
-
-def sources(runtime_dir):
-    for base, dirs, files in os.walk(runtime_dir):
-        dirs.sort()
-        for name in sorted(files):
-            if name.endswith(SOURCE_SUFFIXES):
-                yield os.path.join(base, name)
-
-
-def folder_of(path, runtime_dir):
-    return os.path.relpath(path, runtime_dir).replace(os.sep, "/").split("/", 1)[0]
 
 
 def resolve(include, including_file, runtime_dir):
@@ -70,40 +35,30 @@ def includes(runtime_dir):
     """Every quoted include: (file relative to the runtime, line, include text, target folder or None)."""
     found = []
     for path in sources(runtime_dir):
-        text = strip_comments(read(path))
         relative = os.path.relpath(path, runtime_dir).replace(os.sep, "/")
-        for match in QUOTED_INCLUDE.finditer(text):
-            line = text.count("\n", 0, match.start()) + 1
-            target = resolve(match.group(1), path, runtime_dir)
-            found.append((relative, line, match.group(1), folder_of(target, runtime_dir) if target else None))
+        for line, include in quoted_includes(path):
+            target = resolve(include, path, runtime_dir)
+            found.append((relative, line, include, folder_of(target, runtime_dir) if target else None))
     return found
 
 
 def violations(root):
     """What breaks the ladder under `root`, one text a fault; empty when it holds."""
     runtime_dir = os.path.join(root, RUNTIME)
-    floors = floors_from_readme(read(os.path.join(root, "README.md")))
+    floors = floors_from_readme(read(os.path.join(root, "README.md")), ORDER_LINE)
     if not floors:
         return ['README.md has no line "%s" naming the folders in backticks' % ORDER_LINE]
-    faults = []
-    folders = runtime_folders(runtime_dir)
-    for folder in folders:
-        if folder not in floors:
-            faults.append("%s/ is on no floor of the README's order" % folder)
-    for folder in floors:
-        if floors.count(folder) > 1:
-            faults.append("%s/ stands on more than one floor of the README's order" % folder)
-        if folder not in folders:
-            faults.append("%s/ is in the README's order but not in %s" % (folder, RUNTIME))
+    faults = floor_faults(floors, folders(runtime_dir))
     if faults:
         return faults
-    floor = {folder: index for index, folder in enumerate(floors)}
     for relative, line, include, target in includes(runtime_dir):
         source = relative.split("/", 1)[0]
         if target is None:
             faults.append('%s:%d includes "%s", which is no file of the runtime' % (relative, line, include))
-        elif source in floor and floor[target] > floor[source]:
-            faults.append('%s:%d includes "%s": %s/ stands above %s/' % (relative, line, include, target, source))
+        else:
+            fault = climb_fault(relative, line, include, source, target, floors)
+            if fault:
+                faults.append(fault)
     return faults
 
 

@@ -1,4 +1,4 @@
-#include "Runtime/Foundation/Memory/MemoryPool.h"
+#include "Runtime/Foundation/Containers/MemoryPool.h"
 
 #include <cassert>
 #include <cstdio>

@@ -1,8 +1,8 @@
-#include "Runtime/Foundation/Threads/ConcurrentIDQueue.h"
+#include "Runtime/Foundation/Concurrency/ConcurrentIDQueue.h"
 
 #include <cstdlib>
 
-#include "Runtime/Foundation/Threads/LockFreeQueue.h"
+#include "Runtime/Foundation/Concurrency/LockFreeQueue.h"
 
 ConcurrentIDQueue::ConcurrentIDQueue() : m_Queue(LockFreeQueue::Create()) {
   if (m_Queue == nullptr) std::abort();

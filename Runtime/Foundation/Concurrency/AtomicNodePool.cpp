@@ -1,10 +1,10 @@
-#include "Runtime/Foundation/Memory/AtomicNodePool.h"
+#include "Runtime/Foundation/Concurrency/AtomicNodePool.h"
 
 #include <cassert>
 #include <new>
 
 #include "Runtime/Foundation/Memory/MemoryManager.h"
-#include "Runtime/Foundation/Threads/LockFreeStack.h"
+#include "Runtime/Foundation/Concurrency/LockFreeStack.h"
 
 void AtomicNodePool::Init(int count, MemLabel label) {
   assert(m_Stack == nullptr && count >= 0);

@@ -1,4 +1,4 @@
-#include "Runtime/Foundation/Threads/LockFreeStack.h"
+#include "Runtime/Foundation/Concurrency/LockFreeStack.h"
 
 #include <gtest/gtest.h>
 

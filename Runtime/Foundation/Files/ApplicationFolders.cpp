@@ -1,16 +1,30 @@
-#include "Runtime/Foundation/Files/PlatformHost.h"
+#include "Runtime/Foundation/Files/ApplicationFolders.h"
 
-#include <sys/xattr.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <mutex>
 #include <string>
 
-#include "Runtime/Foundation/Files/FileSystemHandler.h"
+#include "Runtime/Foundation/Base/Console.h"
+#include "Runtime/Foundation/Files/FileOperations.h"
+#include "Runtime/Foundation/Files/PathFunctions.h"
+#include "Runtime/Foundation/Threads/Mutex.h"
 #include "Runtime/Foundation/Utilities/PathNameUtility.h"
 
 namespace {
+
+// Function-local statics: the folder may be asked for from static initialisers of other units.
+Mutex& DocumentsPathLock() {
+  static Mutex lock;
+  return lock;
+}
+
+std::string& DocumentsPath() {
+  static std::string path;
+  return path;
+}
 
 struct HostOverrides {
   std::mutex lock;
@@ -20,7 +34,7 @@ struct HostOverrides {
   bool homeSet = false;
 };
 
-// Function-local: asked for from static initialisers of other units.
+// Function-local too.
 HostOverrides& Overrides() {
   static HostOverrides overrides;
   return overrides;
@@ -94,18 +108,44 @@ void SetHostHomeFolder(const char* path) {
   overrides.homeFolder = overrides.homeSet ? path : "";
 }
 
-bool SetHostExcludeFromBackup(const char* path, bool exclude) {
-  if (exclude) {
-    const char value = 1;
-    return setxattr(path, kExcludeFromBackupAttribute, &value, 1, 0) == 0;
+EngineString GetUserConfigFolder() {
+  const EngineString home = GetHostHomeFolder();
+  if (home.empty()) return EngineString();
+  const EngineString folder = JoinPath(home.view(), kUserConfigFolder);
+  if (!DirectoryExists(folder.c_str())) {
+    ConsolePrintf("Creating user config folder: %s\n", folder.c_str());
+    // The first component may be missing in a fresh home too; both stay private to the user.
+    const EngineString parent = ParentDirectory(folder.view());
+    if (!DirectoryExists(parent.c_str())) mkdir(parent.c_str(), 0700);
+    mkdir(folder.c_str(), 0700);
   }
-  return removexattr(path, kExcludeFromBackupAttribute) == 0;
+  return folder;
 }
 
-bool ApplyNoBackupFlag(const char* path, uint32_t mask, uint32_t values) {
-  constexpr uint32_t kBits = kFileFlagExcludeFromBackup | kFileFlagDontBackup;
-  if ((mask & kBits) == 0) return true;
-  if ((mask & kFileFlagDontBackup) != 0 || (values & kBits) != 0)
-    return SetHostExcludeFromBackup(path, (values & kBits) != 0);
-  return true;
+EngineString ApplicationContentsFolder(std::string_view applicationFolder) { return ParentDirectory(applicationFolder); }
+
+EngineString DataFolderOfContents(std::string_view contentsFolder) { return JoinPath(contentsFolder, "Data"); }
+
+EngineString ManagedFolderOfData(std::string_view dataFolder) { return JoinPath(dataFolder, "Managed"); }
+
+const char* GetSharedCacheFolderName() {
+  // The folder may or may not exist yet; callers create it under that name either way.
+  return "Shared";
+}
+
+EngineString GetDocumentsPath() {
+  Mutex::AutoLock lock(DocumentsPathLock());
+  return EngineString(std::string_view(DocumentsPath()));
+}
+
+void SetDocumentsPath(const char* path) {
+  Mutex::AutoLock lock(DocumentsPathLock());
+  DocumentsPath() = path != nullptr ? path : "";
+}
+
+EngineString GetPersistentDataFolder() {
+  EngineString folder = GetDocumentsPath();
+  if (folder.empty()) return folder;
+  if (DirectoryExists(folder.c_str()) || CreateDirectoryRecursive(folder)) return folder;
+  return EngineString();
 }

@@ -1,10 +1,10 @@
-#include "Runtime/Foundation/Threads/MainThreadMessageQueue.h"
+#include "Runtime/Foundation/Concurrency/MainThreadMessageQueue.h"
 
 #include <cassert>
 
 #include "Runtime/Foundation/Base/RuntimeStatic.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
-#include "Runtime/Foundation/Threads/LockFreeQueue.h"
+#include "Runtime/Foundation/Concurrency/LockFreeQueue.h"
 
 namespace {
 

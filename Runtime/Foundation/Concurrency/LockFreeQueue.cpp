@@ -1,4 +1,4 @@
-#include "Runtime/Foundation/Threads/LockFreeQueue.h"
+#include "Runtime/Foundation/Concurrency/LockFreeQueue.h"
 
 #include <new>
 

@@ -1,4 +1,4 @@
-#include "Runtime/Foundation/Memory/MemoryPool.h"
+#include "Runtime/Foundation/Containers/MemoryPool.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 
 #include "LogCapture.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
-#include "Runtime/Foundation/Memory/MemoryPoolList.h"
+#include "Runtime/Foundation/Containers/MemoryPoolList.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "Runtime/Foundation/Threads/MainThreadMessageQueue.h"
+#include "Runtime/Foundation/Concurrency/MainThreadMessageQueue.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "Runtime/Foundation/Threads/ThreadedStreamBuffer.h"
+#include "Runtime/Foundation/Concurrency/ThreadedStreamBuffer.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "Runtime/Foundation/Threads/LockFreeQueue.h"
+#include "Runtime/Foundation/Concurrency/LockFreeQueue.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <new>
 
 #include "Runtime/Foundation/Memory/MemoryManager.h"
-#include "Runtime/Foundation/Threads/LockFreeStack.h"
+#include "Runtime/Foundation/Concurrency/LockFreeStack.h"
 #include "Runtime/Foundation/Threads/SpinWaitHint.h"
 #include "Runtime/Foundation/Threads/Thread.h"
 

@@ -1,4 +1,4 @@
-#include "Runtime/Foundation/Utilities/StreamedResource.h"
+#include "Runtime/Foundation/Files/StreamedResource.h"
 
 #include <cinttypes>
 

@@ -1,4 +1,4 @@
-#include "Runtime/Foundation/Utilities/AsyncReadManager.h"
+#include "Runtime/Foundation/Files/AsyncReadManager.h"
 
 #include <cassert>
 

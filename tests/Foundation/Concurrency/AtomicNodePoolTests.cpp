@@ -1,4 +1,4 @@
-#include "Runtime/Foundation/Memory/AtomicNodePool.h"
+#include "Runtime/Foundation/Concurrency/AtomicNodePool.h"
 
 #include <gtest/gtest.h>
 

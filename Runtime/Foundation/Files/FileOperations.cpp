@@ -1,4 +1,4 @@
-#include "Runtime/Foundation/Utilities/FileOperations.h"
+#include "Runtime/Foundation/Files/FileOperations.h"
 
 #include "Runtime/Foundation/Base/FormatString.h"
 #include "Runtime/Foundation/Containers/EngineString.h"

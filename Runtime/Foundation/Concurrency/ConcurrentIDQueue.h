@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "Runtime/Foundation/Base/NonCopyable.h"
-#include "Runtime/Foundation/Memory/AtomicNodePool.h"
+#include "Runtime/Foundation/Concurrency/AtomicNodePool.h"
 
 class LockFreeQueue;
 

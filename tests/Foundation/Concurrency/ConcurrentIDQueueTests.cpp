@@ -1,4 +1,4 @@
-#include "Runtime/Foundation/Threads/ConcurrentIDQueue.h"
+#include "Runtime/Foundation/Concurrency/ConcurrentIDQueue.h"
 
 #include <gtest/gtest.h>
 

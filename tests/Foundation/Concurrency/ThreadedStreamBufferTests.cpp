@@ -11,7 +11,7 @@
 #include "Runtime/Foundation/Base/CRC32.h"
 #include "Runtime/Foundation/Threads/SpinWaitHint.h"
 #include "Runtime/Foundation/Threads/Thread.h"
-#include "Runtime/Foundation/Threads/ThreadedStreamBuffer.h"
+#include "Runtime/Foundation/Concurrency/ThreadedStreamBuffer.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "Runtime/Foundation/Memory/MemoryPoolList.h"
+#include "Runtime/Foundation/Containers/MemoryPoolList.h"
 
 #include <vector>
 
 #include "Runtime/Foundation/Base/StaticInitializers.h"
 #include "Runtime/Foundation/Containers/LabelledStlAllocator.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
-#include "Runtime/Foundation/Memory/MemoryPool.h"
+#include "Runtime/Foundation/Containers/MemoryPool.h"
 
 namespace {
 

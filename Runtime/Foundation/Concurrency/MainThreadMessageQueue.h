@@ -5,7 +5,7 @@
 // destroy it. CreateMainThreadMessageQueue and DestroyMainThreadMessageQueue are those two steps, also
 // the reset path for tests.
 #include "Runtime/Foundation/Base/NonCopyable.h"
-#include "Runtime/Foundation/Memory/AtomicNodePool.h"
+#include "Runtime/Foundation/Concurrency/AtomicNodePool.h"
 
 class LockFreeQueue;
 
