@@ -19,6 +19,9 @@ packages=(
   nettle-dev
   # The file-system tests lock files from another process (flock) and make files immutable (chattr).
   util-linux e2fsprogs
+  # Textures: the high-quality resize, the ASTC decoder and its command-line encoder (test blocks), and
+  # Mesa's EGL and GLES on its software rasteriser, the decoders' peer.
+  libstb-dev libastcenc-dev astcenc libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
   # Profiling the hot paths.
   linux-perf
 )
