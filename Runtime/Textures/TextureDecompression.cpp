@@ -365,7 +365,8 @@ class PvrtcDecoder {
 // ASTC through the ASTC encoder's decompressor: one decompress-only context per block side, made once.
 
 struct AstcContexts {
-  std::atomic<bool> prepared{false};
+  // Each side's context is made on its first decode; the flag says it was tried.
+  std::atomic<bool> prepared[6] = {};
   std::mutex prepareMutex;
   astcenc_context* contexts[6] = {};
   // A context serves one image at a time.
@@ -389,21 +390,22 @@ int AstcSideIndex(int side) {
   }
 }
 
-void PrepareAstc() {
-  if (gAstc.prepared.load(std::memory_order_acquire)) return;
-  std::lock_guard<std::mutex> lock(gAstc.prepareMutex);
-  if (gAstc.prepared.load(std::memory_order_relaxed)) return;
-  static constexpr int kSides[6] = {4, 5, 6, 8, 10, 12};
-  for (int i = 0; i < 6; ++i) {
-    astcenc_config config;
-    if (astcenc_config_init(ASTCENC_PRF_LDR, kSides[i], kSides[i], 1, ASTCENC_PRE_FASTEST, ASTCENC_FLG_DECOMPRESS_ONLY,
-                            &config) != ASTCENC_SUCCESS ||
-        astcenc_context_alloc(&config, 1, &gAstc.contexts[i]) != ASTCENC_SUCCESS) {
-      ReportAstcInternalError(__FILE__, __LINE__);
-      gAstc.contexts[i] = nullptr;
+astcenc_context* PrepareAstc(int side, int index) {
+  if (!gAstc.prepared[index].load(std::memory_order_acquire)) {
+    std::lock_guard<std::mutex> lock(gAstc.prepareMutex);
+    if (!gAstc.prepared[index].load(std::memory_order_relaxed)) {
+      astcenc_config config;
+      const unsigned s = static_cast<unsigned>(side);
+      if (astcenc_config_init(ASTCENC_PRF_LDR, s, s, 1, ASTCENC_PRE_FASTEST, ASTCENC_FLG_DECOMPRESS_ONLY, &config) !=
+              ASTCENC_SUCCESS ||
+          astcenc_context_alloc(&config, 1, &gAstc.contexts[index]) != ASTCENC_SUCCESS) {
+        ReportAstcInternalError(__FILE__, __LINE__);
+        gAstc.contexts[index] = nullptr;
+      }
+      gAstc.prepared[index].store(true, std::memory_order_release);
     }
   }
-  gAstc.prepared.store(true, std::memory_order_release);
+  return gAstc.contexts[index];
 }
 
 // The 8-bit value of a decoded 16-bit unorm channel: its top 8 bits, as the unorm8 decode mode gives.
@@ -416,9 +418,10 @@ uint8_t AstcUnorm8(float value) {
 
 bool DecodeAstcImage(int side, int width, int height, const uint8_t* source, size_t sourceSize, int destinationWidth,
                      int destinationHeight, uint8_t* destination) {
-  PrepareAstc();
   const int index = AstcSideIndex(side);
-  if (index < 0 || gAstc.contexts[index] == nullptr) return false;
+  if (index < 0) return false;
+  astcenc_context* context = PrepareAstc(side, index);
+  if (context == nullptr) return false;
   const size_t pixels = static_cast<size_t>(width) * height * 4;
   float* image = static_cast<float*>(AllocateWithLabel(pixels * sizeof(float), 16, kMemTempAlloc, 0, __FILE__, __LINE__));
   void* slices[1] = {image};
@@ -428,8 +431,8 @@ bool DecodeAstcImage(int side, int width, int height, const uint8_t* source, siz
   astcenc_error error;
   {
     std::lock_guard<std::mutex> lock(gAstc.useMutex[index]);
-    error = astcenc_decompress_image(gAstc.contexts[index], source, sourceSize, &out, &identity, 0);
-    astcenc_decompress_reset(gAstc.contexts[index]);
+    error = astcenc_decompress_image(context, source, sourceSize, &out, &identity, 0);
+    astcenc_decompress_reset(context);
   }
   if (error != ASTCENC_SUCCESS) ReportAstcInternalError(__FILE__, __LINE__);
   const int rows = std::min(height, destinationHeight);
