@@ -458,11 +458,6 @@ void ScaleIntegerImage(ImageReference& d, const ImageReference& s, unsigned mode
 // ---------------------------------------------------------------------------------------------------
 // Float and half images
 
-struct FloatPixel {
-  float c[4];  // A, R, G, B
-  bool has[4];
-};
-
 void ReadFloatPixel(const PixelFormatDescriptor& d, const uint8_t* p, float* c, bool* has) {
   for (int ch = 0; ch < 4; ++ch) {
     has[ch] = d.channels[ch].present;
