@@ -53,7 +53,8 @@ void ImageReference::FlipImageY() {
     } else if (d.kind == kPixelFormatFloat) {
       SwapElements<4>(a, b, rowBytes / 4);
     } else {
-      switch (d.bytesPerPixel) {
+      // The pixel size is the format's own: formats without a layout borrow RGBA32's descriptor.
+      switch (GetTextureFormatBytesPerPixel(m_Format)) {
         case 1: SwapElements<1>(a, b, m_Width); break;
         case 2: SwapElements<2>(a, b, m_Width); break;
         case 3: SwapElements<3>(a, b, m_Width); break;

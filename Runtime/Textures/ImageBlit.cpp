@@ -534,18 +534,25 @@ bool ScaleFloatImage(ImageReference& d, const ImageReference& s) {
   for (int r = 0; r < dh; ++r, y += ys.step) {
     const int i = static_cast<int>(y >> 16);
     const int i1 = i + 1 < sh ? i + 1 : i;
-    const float* p0 = reinterpret_cast<const float*>(s.GetRowPtr(i));
-    const float* p1 = reinterpret_cast<const float*>(s.GetRowPtr(i1));
-    float* out = reinterpret_cast<float*>(d.GetRowPtr(r));
+    // Rows of a view need not be 4-byte aligned, so the floats are loaded and stored by bytes.
+    const uint8_t* p0 = s.GetRowPtr(i);
+    const uint8_t* p1 = s.GetRowPtr(i1);
+    uint8_t* out = d.GetRowPtr(r);
+    auto load = [](const uint8_t* row, int index) {
+      float v;
+      std::memcpy(&v, row + index * 4, 4);
+      return v;
+    };
     const float fy = static_cast<float>(y & 0xFFFF) / 65536.0f;
     int64_t x = xs.start;
     for (int k = 0; k < dw; ++k, x += xs.step) {
       const int a = static_cast<int>(x >> 16), b = std::min(a + 1, sw - 1);
       const float fx = static_cast<float>(x & 0xFFFF) / 65536.0f;
       for (int c = 0; c < 4; ++c) {
-        const float top = p0[a * 4 + c] * (1 - fx) + p0[b * 4 + c] * fx;
-        const float bottom = p1[a * 4 + c] * (1 - fx) + p1[b * 4 + c] * fx;
-        out[k * 4 + c] = top * (1 - fy) + bottom * fy;
+        const float top = load(p0, a * 4 + c) * (1 - fx) + load(p0, b * 4 + c) * fx;
+        const float bottom = load(p1, a * 4 + c) * (1 - fx) + load(p1, b * 4 + c) * fx;
+        const float v = top * (1 - fy) + bottom * fy;
+        std::memcpy(out + (k * 4 + c) * 4, &v, 4);
       }
     }
   }
@@ -699,6 +706,9 @@ void ClearImage(ImageReference& image, const uint8_t color[4], int flags) {
     return;
   }
   const PixelFormatDescriptor& d = GetPixelFormatDescriptor(image.GetFormat());
+  // Formats without a channel layout of their own (Alpha16, code 21) borrow the RGBA32 one, whose pixels
+  // are wider than theirs: there is nothing to clear by it.
+  if (d.bytesPerPixel != GetTextureFormatBytesPerPixel(image.GetFormat())) return;
   // Colour bytes in the descriptor's channel order A, R, G, B.
   const uint8_t byChannel[4] = {color[3], color[0], color[1], color[2]};
   uint32_t mask = 0, value = 0;

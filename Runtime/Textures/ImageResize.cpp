@@ -1,6 +1,7 @@
 // The high-quality resize through stb_image_resize, compiled here with its allocations routed through the
 // memory manager.
 #include <cstddef>
+#include <cstdint>
 
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Textures/ImageBlit.h"
@@ -47,6 +48,18 @@ void ResizeImageHighQuality(const ImageReference& source, ImageReference& destin
     case kTexFormatARGBFloat: type = STBIR_TYPE_FLOAT, alpha = 0; break;
     case kTexFormatRGBAFloat: type = STBIR_TYPE_FLOAT, alpha = 3; break;
     default: return;
+  }
+  // The library reads and writes floats in place: rows of float views that are not 4-byte aligned go
+  // through aligned copies.
+  auto aligned = [](const ImageReference& image) {
+    return (reinterpret_cast<uintptr_t>(image.GetImageData()) % 4 == 0) && image.GetRowBytes() % 4 == 0;
+  };
+  if (type == STBIR_TYPE_FLOAT && (!aligned(source) || !aligned(destination))) {
+    Image from(source.GetWidth(), source.GetHeight(), format), to(destination.GetWidth(), destination.GetHeight(), format);
+    BlitImage(from, source, kBlitModeCopy);
+    ResizeImageHighQuality(from, to, sRGB);
+    BlitImage(destination, to, kBlitModeCopy);
+    return;
   }
   // Mitchell when an axis shrinks, the cubic B-spline otherwise.
   const stbir_filter horizontal = destination.GetWidth() < source.GetWidth() ? STBIR_FILTER_MITCHELL : STBIR_FILTER_CUBICBSPLINE;

@@ -3,6 +3,7 @@
 #include <astcenc.h>
 
 #include <algorithm>
+#include <cmath>
 #include <atomic>
 #include <cstring>
 #include <mutex>
@@ -412,7 +413,7 @@ astcenc_context* PrepareAstc(int side, int index) {
 // The decoder's float output is the unorm16 value over 65536.
 uint8_t AstcUnorm8(float value) {
   const float scaled = value * 65536.0f + 0.5f;
-  const int unorm16 = scaled <= 0.0f ? 0 : (scaled >= 65535.0f ? 65535 : static_cast<int>(scaled));
+  const int unorm16 = !(scaled > 0.0f) ? 0 : (scaled >= 65535.0f ? 65535 : static_cast<int>(scaled));
   return static_cast<uint8_t>(unorm16 >> 8);
 }
 
@@ -440,7 +441,14 @@ bool DecodeAstcImage(int side, int width, int height, const uint8_t* source, siz
   for (int r = 0; r < rows; ++r) {
     const float* from = image + static_cast<size_t>(r) * width * 4;
     uint8_t* to = destination + static_cast<size_t>(r) * destinationWidth * 4;
-    for (size_t i = 0; i < rowBytes; ++i) to[i] = AstcUnorm8(from[i]);
+    for (size_t i = 0; i < rowBytes; i += 4) {
+      // The decoder marks the pixels of an invalid block with NaN; they take the error colour, magenta.
+      if (std::isnan(from[i]) || std::isnan(from[i + 1]) || std::isnan(from[i + 2]) || std::isnan(from[i + 3])) {
+        to[i] = 255, to[i + 1] = 0, to[i + 2] = 255, to[i + 3] = 255;
+        continue;
+      }
+      for (size_t c = 0; c < 4; ++c) to[i + c] = AstcUnorm8(from[i + c]);
+    }
   }
   FreeWithLabel(image, kMemTempAlloc);
   return true;

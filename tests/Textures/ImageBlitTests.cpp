@@ -337,3 +337,15 @@ TEST(HalfConversion, FloatToHalfEqualsNumpyExceptTiesAndNegativeUnderflow) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ImageBlit, ClearLeavesFormatsWithoutALayoutAlone) {
+  std::vector<uint8_t> bytes = {9, 9, 9, 9};  // two 2-byte pixels, nothing behind them
+  ImageReference image(2, 1, 4, kTexFormatAlpha16, bytes.data());
+  const uint8_t color[4] = {1, 2, 3, 4};
+  ClearImage(image, color, kClearImageColor | kClearImageAlpha);
+  EXPECT_EQ(bytes, (std::vector<uint8_t>{9, 9, 9, 9}));
+}
+
+}  // namespace

@@ -143,3 +143,27 @@ INSTANTIATE_TEST_SUITE_P(Sizes, MesaAstcDecode,
                          [](const ::testing::TestParamInfo<AstcCase>& info) { return std::to_string(info.param.side); });
 
 }  // namespace
+
+namespace {
+
+// Random 16-byte blocks: mostly invalid or reserved encodings, which both decoders show in the error
+// colour, and some valid ones of every kind.
+TEST(MesaAstcRandomBlocks, DecodeAsMesaDecodesThem) {
+  ASSERT_EQ(Peer().Error(), "");
+  const struct {
+    int format;
+    unsigned glFormat;
+  } cases[] = {{kTexFormatASTC_RGBA_4x4, mesa_peer::kGLCompressedRGBAASTC4x4},
+               {kTexFormatASTC_RGBA_6x6, mesa_peer::kGLCompressedRGBAASTC6x6},
+               {kTexFormatASTC_RGBA_12x12, mesa_peer::kGLCompressedRGBAASTC12x12}};
+  for (const auto& c : cases) {
+    const int width = 48, height = 24;
+    const std::vector<uint8_t> blocks = RandomBlocks(static_cast<size_t>(CalculateImageSize(width, height, c.format)),
+                                                     static_cast<uint32_t>(c.format) * 31);
+    std::vector<uint8_t> peer;
+    ASSERT_TRUE(Peer().Decode(c.glFormat, width, height, blocks.data(), blocks.size(), &peer)) << Peer().Error();
+    EXPECT_EQ(FirstDifference(Ours(c.format, width, height, blocks), peer, width), "") << c.format;
+  }
+}
+
+}  // namespace
