@@ -706,7 +706,7 @@ void ClearImage(ImageReference& image, const uint8_t color[4], int flags) {
     return;
   }
   const PixelFormatDescriptor& d = GetPixelFormatDescriptor(image.GetFormat());
-  // Formats without a channel layout of their own (Alpha16, code 21) borrow the RGBA32 one, whose pixels
+  // Formats without a channel layout of their own (code 21) borrow the RGBA32 one, whose pixels
   // are wider than theirs: there is nothing to clear by it.
   if (d.bytesPerPixel != GetTextureFormatBytesPerPixel(image.GetFormat())) return;
   // Colour bytes in the descriptor's channel order A, R, G, B.

@@ -139,9 +139,10 @@ TEST(ImageBlit, ConversionsThroughARGB32AndLuminance) {
   EXPECT_EQ(LuminanceOf(255, 255, 255), 254);
 
   // A format outside the converter list is not converted at all.
-  Image alpha16(2, 2, kTexFormatAlpha16), target(2, 2, kTexFormatRGBA32);
+  Image unlisted(2, 2, kTexFormat21), target(2, 2, kTexFormatRGBA32);
+  std::memset(unlisted.GetImageData(), 0, 8);
   std::memset(target.GetImageData(), 0x3C, 16);
-  BlitImage(target, alpha16, kBlitModeCopy);
+  BlitImage(target, unlisted, kBlitModeCopy);
   EXPECT_EQ(target.GetImageData()[5], 0x3C);
 }
 
@@ -342,7 +343,7 @@ namespace {
 
 TEST(ImageBlit, ClearLeavesFormatsWithoutALayoutAlone) {
   std::vector<uint8_t> bytes = {9, 9, 9, 9};  // two 2-byte pixels, nothing behind them
-  ImageReference image(2, 1, 4, kTexFormatAlpha16, bytes.data());
+  ImageReference image(2, 1, 4, kTexFormat21, bytes.data());
   const uint8_t color[4] = {1, 2, 3, 4};
   ClearImage(image, color, kClearImageColor | kClearImageAlpha);
   EXPECT_EQ(bytes, (std::vector<uint8_t>{9, 9, 9, 9}));

@@ -177,11 +177,11 @@ TEST(SharedTextureDataStore, SizesFillAndImageAddressing) {
 
 namespace {
 
-// Alpha16 has no channel layout of its own: its 2-byte pixels must not be handled as the 4-byte pixels
+// Code 21 has no channel layout of its own: its 2-byte pixels must not be handled as the 4-byte pixels
 // of the layout it borrows.
 TEST(ImageRecords, FormatsWithoutALayoutFlipByTheirOwnPixelSize) {
   std::vector<uint8_t> bytes = {1, 2, 3, 4};  // two rows of one 2-byte pixel, nothing behind them
-  ImageReference image(1, 2, 2, kTexFormatAlpha16, bytes.data());
+  ImageReference image(1, 2, 2, kTexFormat21, bytes.data());
   image.FlipImageY();
   EXPECT_EQ(bytes, (std::vector<uint8_t>{3, 4, 1, 2}));
 }
