@@ -423,34 +423,42 @@ bool DecodeAstcImage(int side, int width, int height, const uint8_t* source, siz
   if (index < 0) return false;
   astcenc_context* context = PrepareAstc(side, index);
   if (context == nullptr) return false;
-  const size_t pixels = static_cast<size_t>(width) * height * 4;
-  float* image = static_cast<float*>(AllocateWithLabel(pixels * sizeof(float), 16, kMemTempAlloc, 0, __FILE__, __LINE__));
-  void* slices[1] = {image};
-  // Float output carries the decoder's 16-bit unorm values exactly; 8 bits are taken from them below.
-  astcenc_image out{static_cast<unsigned>(width), static_cast<unsigned>(height), 1, ASTCENC_TYPE_F32, slices};
+  // One block row at a time, so the decoder's float pixels stay in cache until they are converted.
+  const int across = (width + side - 1) / side;
+  const size_t rowBlockBytes = static_cast<size_t>(across) * 16;
+  const size_t stripFloats = static_cast<size_t>(width) * side * 4;
+  float* strip = static_cast<float*>(AllocateWithLabel(stripFloats * sizeof(float), 16, kMemTempAlloc, 0, __FILE__, __LINE__));
   const astcenc_swizzle identity{ASTCENC_SWZ_R, ASTCENC_SWZ_G, ASTCENC_SWZ_B, ASTCENC_SWZ_A};
-  astcenc_error error;
-  {
-    std::lock_guard<std::mutex> lock(gAstc.useMutex[index]);
-    error = astcenc_decompress_image(context, source, sourceSize, &out, &identity, 0);
-    astcenc_decompress_reset(context);
-  }
-  if (error != ASTCENC_SUCCESS) ReportAstcInternalError(__FILE__, __LINE__);
   const int rows = std::min(height, destinationHeight);
   const size_t rowBytes = static_cast<size_t>(std::min(width, destinationWidth)) * 4;
-  for (int r = 0; r < rows; ++r) {
-    const float* from = image + static_cast<size_t>(r) * width * 4;
-    uint8_t* to = destination + static_cast<size_t>(r) * destinationWidth * 4;
-    for (size_t i = 0; i < rowBytes; i += 4) {
-      // The decoder marks the pixels of an invalid block with NaN; they take the error colour, magenta.
-      if (std::isnan(from[i]) || std::isnan(from[i + 1]) || std::isnan(from[i + 2]) || std::isnan(from[i + 3])) {
-        to[i] = 255, to[i + 1] = 0, to[i + 2] = 255, to[i + 3] = 255;
-        continue;
+  for (int top = 0; top < rows; top += side) {
+    const int stripRows = std::min(side, height - top);
+    void* slices[1] = {strip};
+    // Float output carries the decoder's 16-bit unorm values exactly; 8 bits are taken from them below.
+    astcenc_image out{static_cast<unsigned>(width), static_cast<unsigned>(stripRows), 1, ASTCENC_TYPE_F32, slices};
+    const size_t offset = static_cast<size_t>(top / side) * rowBlockBytes;
+    astcenc_error error;
+    {
+      std::lock_guard<std::mutex> lock(gAstc.useMutex[index]);
+      error = astcenc_decompress_image(context, source + offset, std::min(rowBlockBytes, sourceSize - offset), &out,
+                                       &identity, 0);
+      astcenc_decompress_reset(context);
+    }
+    if (error != ASTCENC_SUCCESS) ReportAstcInternalError(__FILE__, __LINE__);
+    for (int r = 0; r < stripRows && top + r < rows; ++r) {
+      const float* from = strip + static_cast<size_t>(r) * width * 4;
+      uint8_t* to = destination + static_cast<size_t>(top + r) * destinationWidth * 4;
+      for (size_t i = 0; i < rowBytes; i += 4) {
+        // The decoder marks the pixels of an invalid block with NaN; they take the error colour, magenta.
+        if (std::isnan(from[i]) || std::isnan(from[i + 1]) || std::isnan(from[i + 2]) || std::isnan(from[i + 3])) {
+          to[i] = 255, to[i + 1] = 0, to[i + 2] = 255, to[i + 3] = 255;
+          continue;
+        }
+        for (size_t c = 0; c < 4; ++c) to[i + c] = AstcUnorm8(from[i + c]);
       }
-      for (size_t c = 0; c < 4; ++c) to[i + c] = AstcUnorm8(from[i + c]);
     }
   }
-  FreeWithLabel(image, kMemTempAlloc);
+  FreeWithLabel(strip, kMemTempAlloc);
   return true;
 }
 
