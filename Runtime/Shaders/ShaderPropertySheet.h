@@ -21,7 +21,7 @@
 #include "Runtime/Foundation/Math/Matrix4x4.h"
 #include "Runtime/Foundation/Math/Vector2.h"
 #include "Runtime/Foundation/Math/Vector4.h"
-#include "Runtime/Foundation/Threads/ThreadSharedObject.h"
+#include "Runtime/Foundation/Concurrency/ThreadSharedObject.h"
 #include "Runtime/Shaders/TextureProperties.h"
 
 enum ShaderPropertyKind : int32_t {

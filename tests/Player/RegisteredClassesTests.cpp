@@ -29,7 +29,7 @@ constexpr ListedClass kClassesWithFactories[] = {
 constexpr ListedClass kClassesWithTypes[] = {
     {0, "Object"},          {1, "GameObject"},     {2, "Component"},   {3, "LevelGameManager"},
     {4, "Transform"}, {5, "TimeManager"}, {6, "GlobalGameManager"}, {8, "Behaviour"},
-    {9, "GameManager"}, {13, "InputManager"}, {18, "EditorExtension"}, {47, "QualitySettings"},
+    {9, "GameManager"}, {13, "InputManager"}, {18, "EditorExtension"}, {27, "Texture"}, {47, "QualitySettings"},
     {78, "TagManager"}, {82, "AudioSource"}, {98, "DelayedCallManager"}, {115, "MonoScript"},
     {128, "Font"}, {129, "PlayerSettings"}, {130, "NamedObject"}, {141, "BuildSettings"},
     {142, "AssetBundle"}, {150, "PreloadData"}, {180, "AudioBehaviour"}, {224, "RectTransform"},
