@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "Runtime/Foundation/Containers/dynamic_array.h"
-#include "Runtime/Foundation/Threads/ThreadSharedObject.h"
+#include "Runtime/Foundation/Concurrency/ThreadSharedObject.h"
 #include "Runtime/Textures/Image.h"
 
 class SharedTextureData : public ThreadSharedObject {
