@@ -301,5 +301,15 @@ int main(int argc, char** argv) {
   WriteText("runtime_text", "wildcard-stars", std::string("aaaaaaaaaaaaaaaaaaaaaaaaaaaa\0*a*a*a*a*a*a*a*b", 45));
   WriteText("runtime_text", "case", std::string("Assembly-CSharp\0assembly-csharp", 31));
   WriteText("runtime_text", "paths", std::string("/data/Managed/\0System.dll", 25));
+  // Type names as the runtime writes them in the reflection and assembly-qualified formats.
+  const std::string corlib = "mscorlib, Version=2.0.5.0, Culture=neutral, PublicKeyToken=7cec85d7bea7798e";
+  WriteText("type_name", "nested", "Travik.Tests.Counter+Nested");
+  WriteText("type_name", "generic", "System.Collections.Generic.List`1[System.Int32]");
+  WriteText("type_name", "generic-in-generic",
+            "System.Collections.Generic.List`1[[System.Collections.Generic.List`1[[System.Int32, " + corlib + "]], " +
+                corlib + "]], " + corlib);
+  WriteText("type_name", "modifiers", "System.Int32*[][,][*]&");
+  WriteText("type_name", "assembly", corlib + ", PublicKey=00ff");
+  WriteText("type_name", "escaped", "N\\.A\\+B`2+C[X, [Y, Asm]]");
   return 0;
 }

@@ -12,8 +12,8 @@ namespace vm {
 // The single owner of the mapped metadata file and of the generated registration tables. Indexes become
 // runtime records on first request and stay cached for the process.
 //
-// Not built here yet, and taken over by later subsystems: handing the registered generic-class records to the generic-class cache and the
-// shared-form generic code lookup (generic instances). String literals and attribute objects live in the
+// Registration hands the generated generic-class records to the generic-class cache. Not built yet: the
+// shared-form generic code lookup for instances without a table entry of their own. String literals and attribute objects live in the
 // collector's heap, held from scanned fixed memory.
 class MetadataCache {
  public:

@@ -8,7 +8,7 @@
 #include "os/NativeMutex.h"
 #include "utils/Memory.h"
 #include "vm/Class.h"
-#include "vm/GenericMethod.h"
+#include "metadata/GenericHash.h"
 #include "vm/MetadataCacheState.h"
 
 namespace travik {
@@ -26,23 +26,11 @@ struct InstHash {
 struct InstEqual {
   bool operator()(const TravikGenericInst* a, const TravikGenericInst* b) const { return TypeCompare::Equal(a, b); }
 };
-uint64_t ContextHash(const TravikGenericContext& context) {
-  uint64_t hash = 0;
-  if (context.classInstantiation != nullptr) hash = TypeHash::Hash(context.classInstantiation) * 486187739u;
-  if (context.methodInstantiation != nullptr) hash += TypeHash::Hash(context.methodInstantiation);
-  return hash;
-}
 struct MethodHash {
-  size_t operator()(const TravikGenericMethod* m) const {
-    return static_cast<size_t>(ContextHash(m->context) + static_cast<uint64_t>(m->methodDefinition->token) * 486187739u);
-  }
+  size_t operator()(const TravikGenericMethod* m) const { return static_cast<size_t>(TypeHash::Hash(m)); }
 };
 struct MethodEqual {
-  bool operator()(const TravikGenericMethod* a, const TravikGenericMethod* b) const {
-    return a->methodDefinition == b->methodDefinition &&
-           TypeCompare::Equal(a->context.classInstantiation, b->context.classInstantiation) &&
-           TypeCompare::Equal(a->context.methodInstantiation, b->context.methodInstantiation);
-  }
+  bool operator()(const TravikGenericMethod* a, const TravikGenericMethod* b) const { return TypeCompare::Equal(a, b); }
 };
 
 // Interned records, each set under its own mutex; records are never freed.
