@@ -4,12 +4,17 @@
 
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "os/NativeMutex.h"
 #include "utils/Memory.h"
 #include "vm/Class.h"
+#include "vm/CoreClassTable.h"
+#include "vm/GenericClass.h"
+#include "vm/GenericMetadata.h"
 #include "metadata/GenericHash.h"
 #include "vm/MetadataCacheState.h"
+#include "vm/Type.h"
 
 namespace travik {
 namespace vm {
@@ -79,10 +84,41 @@ const TravikGenericMethodFunctions* FindGenericMethodEntry(const MethodInfo* met
   const TravikGenericMethod* key =
       MetadataCache::GetGenericMethod(method, context->classInstantiation, context->methodInstantiation);
   auto found = sets.table.find(key);
+  if (found != sets.table.end()) return found->second;
+  // Instances that differ only in reference arguments run one body: look for the shared form's entry.
+  const TravikGenericMethod* shared =
+      MetadataCache::GetGenericMethod(method, MetadataCache::GetSharedGenericInst(context->classInstantiation),
+                                      MetadataCache::GetSharedGenericInst(context->methodInstantiation));
+  found = shared != key ? sets.table.find(shared) : sets.table.end();
   return found != sets.table.end() ? found->second : nullptr;
 }
 
+// The by-value type that stands for a shared argument.
+const TravikType* SharedArgument(const TravikType* argument) {
+  if (Type::IsReference(argument)) return g_CoreClasses.objectClass->byValueType;
+  if (g_State.options != nullptr && g_State.options->sharesSmallValueTypes != 0) {
+    argument = Type::GetUnderlyingType(argument);
+    const uint8_t kind = TravikTypeKind(argument);
+    if (kind == kTravikTypeChar && g_CoreClasses.uint16Class != nullptr) return g_CoreClasses.uint16Class->byValueType;
+    if (kind == kTravikTypeBoolean && g_CoreClasses.byteClass != nullptr) return g_CoreClasses.byteClass->byValueType;
+  }
+  if (TravikTypeKind(argument) == kTravikTypeGenericInst) {
+    const TravikGenericClass* record = argument->data.genericClass;
+    const TravikGenericInst* sharedInst = MetadataCache::GetSharedGenericInst(record->context.classInstantiation);
+    if (sharedInst == record->context.classInstantiation || record->typeDefinitionIndex < 0) return argument;
+    return GenericClass::GetClass(GenericMetadata::GetGenericClass(record->typeDefinitionIndex, sharedInst))->byValueType;
+  }
+  return argument;
+}
+
 }  // namespace
+
+const TravikGenericInst* MetadataCache::GetSharedGenericInst(const TravikGenericInst* inst) {
+  if (inst == nullptr || g_CoreClasses.objectClass == nullptr) return inst;
+  std::vector<const TravikType*> arguments(inst->argumentCount);
+  for (uint32_t i = 0; i < inst->argumentCount; ++i) arguments[i] = SharedArgument(inst->arguments[i]);
+  return GetGenericInst(arguments.data(), inst->argumentCount);
+}
 
 const TravikGenericInst* MetadataCache::GetGenericInst(const TravikType* const* arguments, uint32_t count) {
   GenericSets& sets = Sets();
