@@ -13,6 +13,7 @@
 #include "vm/GenericMethod.h"
 #include "vm/Image.h"
 #include "vm/MetadataCache.h"
+#include "vm/Reflection.h"
 
 namespace travik {
 namespace vm {
@@ -435,7 +436,7 @@ const TravikType* Class::GetElementType(const TravikClass* klass) {
 }
 
 bool Class::HasAttribute(const TravikClass* klass, const TravikClass* attributeClass) {
-  return MetadataCache::AttributesInclude(klass->customAttributeIndex, attributeClass);
+  return Reflection::ClassHasAttribute(klass, const_cast<TravikClass*>(attributeClass));
 }
 
 void Class::GetNestedTypes(const TravikClass* klass, std::vector<TravikClass*>* nested) {

@@ -110,7 +110,8 @@ class Class {
   // Null when the element class is the class itself, else the element class's type: an enum's
   // underlying type, an array's element type.
   static const TravikType* GetElementType(const TravikClass* klass);
-  // True when one of the class's custom attributes is of the attribute class or derives from it.
+  // True when one of the class's custom attributes is of the attribute class, derives from it or, for an
+  // interface, implements it.
   static bool HasAttribute(const TravikClass* klass, const TravikClass* attributeClass);
 
   // (instance size minus the header, minimum alignment) of a value-type class; set up first unless its
