@@ -12,6 +12,7 @@
 #include "vm/Class.h"
 #include "vm/Exception.h"
 #include "vm/Image.h"
+#include "vm/Object.h"
 
 namespace {
 
@@ -259,3 +260,16 @@ void Travik_Tests_Source_1_add_Changed_System_Int32(Travik_Tests_Source_1_System
 void Travik_Tests_Source_1_remove_Changed_System_Int32(Travik_Tests_Source_1_System_Int32_o*,
                                                        System_Collections_Generic_List_1_System_Int32_o*,
                                                        const MethodInfo*) {}
+
+// The values reflection hands out for omitted arguments.
+void System_DBNull_cctor(TravikObject*, const MethodInfo*) {
+  TravikClass* klass = travik::vm::Class::FromName(travik::vm::Image::GetCorlib(), "System", "DBNull");
+  static_cast<System_DBNull_StaticFields*>(klass->staticFields)->Value =
+      reinterpret_cast<System_DBNull_o*>(travik::vm::Object::New(klass));
+}
+
+void System_Reflection_Missing_cctor(TravikObject*, const MethodInfo*) {
+  TravikClass* klass = travik::vm::Class::FromName(travik::vm::Image::GetCorlib(), "System.Reflection", "Missing");
+  static_cast<System_Reflection_Missing_StaticFields*>(klass->staticFields)->Value =
+      reinterpret_cast<System_Reflection_Missing_o*>(travik::vm::Object::New(klass));
+}
