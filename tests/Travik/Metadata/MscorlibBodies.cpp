@@ -273,3 +273,7 @@ void System_Reflection_Missing_cctor(TravikObject*, const MethodInfo*) {
   static_cast<System_Reflection_Missing_StaticFields*>(klass->staticFields)->Value =
       reinterpret_cast<System_Reflection_Missing_o*>(travik::vm::Object::New(klass));
 }
+
+void Travik_Tests_FailsToInitialize_cctor(TravikObject*, const MethodInfo*) {
+  travik::vm::Exception::Raise(travik::vm::Exception::GetInvalidOperationException("not today"));
+}
