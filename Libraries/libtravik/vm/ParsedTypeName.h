@@ -10,9 +10,9 @@ namespace vm {
 // resolution and the modifiers walk need. The type-name reader fills it; it starts empty.
 struct ParsedTypeName {
   // Modifier codes, in text order; a positive value n is an array of rank n.
-  static const int32_t kByReference = 0;
-  static const int32_t kPointer = -1;
-  static const int32_t kBoundedArray = -2;  // the next array is bounded ("*" inside its brackets)
+  static constexpr int32_t kByReference = 0;
+  static constexpr int32_t kPointer = -1;
+  static constexpr int32_t kBoundedArray = -2;  // the next array is bounded ("*" inside its brackets)
 
   std::string namespaceName;  // before the last "." of the outer name; empty when there is none
   std::string name;           // after it, arity suffix included

@@ -14,7 +14,7 @@ class TypeNameReader {
  public:
   // Generic arguments nest a reader per bracket; a name nested deeper than this fails instead of
   // exhausting the stack.
-  static const int kMaxNesting = 64;
+  static constexpr int kMaxNesting = 64;
 
   // `nested` is set for the reader of a generic argument, which may stop before the end of the text.
   TypeNameReader(const char* text, size_t length, ParsedTypeName* record, bool nested);
