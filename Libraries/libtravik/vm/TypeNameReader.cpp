@@ -225,7 +225,8 @@ bool TypeNameReader::ReadProperty() {
   }
   if (key == "PublicKeyToken") {
     if (value == "null") return true;
-    if (value.size() != 16) return false;
+    // The record keeps the token as a terminated text: a NUL inside it would cut it short.
+    if (value.size() != 16 || value.find('\0') != std::string::npos) return false;
     memcpy(m_Record->publicKeyToken, value.data(), 16);
     m_Record->publicKeyToken[16] = 0;
     return true;

@@ -9,6 +9,7 @@
 
 #include "MetadataTestSupport.h"
 #include "mscorlib.h"
+#include "utils/Memory.h"
 #include "vm/Class.h"
 #include "vm/Field.h"
 #include "vm/GenericClass.h"
@@ -119,6 +120,9 @@ TEST_F(GenericInstanceTest, InflationReplacesOnlyGenericParameters) {
   EXPECT_STREQ("item", parameters[0].name);
   EXPECT_EQ(add->parameters[0].position, parameters[0].position);
   EXPECT_TRUE(TypeCompare::Equal(string_->byValueType, parameters[0].parameterType));
+  // Made for this test alone: the runtime keeps what it inflates for the process, the test does not.
+  travik::utils::Memory::Free(parameters);
+  travik::utils::Memory::Free(const_cast<TravikType*>(inflated));
 }
 
 TEST_F(GenericInstanceTest, MethodInstancesAreMadeOnceAndShareCodeByArgumentKind) {

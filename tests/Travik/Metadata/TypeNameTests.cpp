@@ -98,6 +98,12 @@ TEST(TypeNameReaderTest, NamesParseToTheirParts) {
   }
 }
 
+TEST(TypeNameReaderTest, ATokenWithANulFails) {
+  // The record keeps the token as terminated text; a NUL inside would print back as a shorter token.
+  ParsedTypeName record;
+  EXPECT_FALSE(Parse(std::string("T, Asm, PublicKeyToken=0123456\0" "89abcdef", 39), &record));
+}
+
 TEST(TypeNameReaderTest, BracketNestingIsBoundedInsteadOfExhaustingTheStack) {
   auto nestedName = [](int depth) {
     std::string text;
