@@ -75,8 +75,10 @@ Caches& TheCaches() {
   return *g_Caches;
 }
 
-// A core-library class found on first use and kept; null when the core library lacks it.
+// A core-library class found on first use and kept, under the reflection mutex; null when the core library
+// lacks it.
 TravikClass* CoreClass(TravikClass** slot, const char* namespaceName, const char* name) {
+  os::NativeMutexLock lock(ReflectionMutex());
   if (*slot == nullptr && Image::GetCorlib() != nullptr) *slot = Class::FromName(Image::GetCorlib(), namespaceName, name);
   return *slot;
 }
