@@ -317,5 +317,15 @@ int main(int argc, char** argv) {
   for (int i = 0; i < 140; ++i) many += "_KEYWORD_" + std::to_string(i) + " ";
   WriteShaderTextSeed("past-the-limit", many, "DisableBatching\nLodFading\ndisablebatching\n");
   WriteText("shader_texts", "spaces", std::string("  FOG_EXP   _EMISSION \0lightmode\nVERTEX\n\n", 41));
+  // Type names as the runtime writes them in the reflection and assembly-qualified formats.
+  const std::string corlib = "mscorlib, Version=2.0.5.0, Culture=neutral, PublicKeyToken=7cec85d7bea7798e";
+  WriteText("type_name", "nested", "Travik.Tests.Counter+Nested");
+  WriteText("type_name", "generic", "System.Collections.Generic.List`1[System.Int32]");
+  WriteText("type_name", "generic-in-generic",
+            "System.Collections.Generic.List`1[[System.Collections.Generic.List`1[[System.Int32, " + corlib + "]], " +
+                corlib + "]], " + corlib);
+  WriteText("type_name", "modifiers", "System.Int32*[][,][*]&");
+  WriteText("type_name", "assembly", corlib + ", PublicKey=00ff");
+  WriteText("type_name", "escaped", "N\\.A\\+B`2+C[X, [Y, Asm]]");
   return 0;
 }

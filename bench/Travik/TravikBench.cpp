@@ -1,5 +1,6 @@
 // Managed allocation, dispatch and string creation against their raw peers in the same run: the
-// collector's own allocation calls, a C++ virtual call, and memcpy of the same bytes.
+// collector's own allocation calls, a C++ virtual call, and memcpy of the same bytes; cached generic-class
+// and reflection-object look-ups against plain and mutex-guarded hash maps.
 #include <gc/gc.h>
 #include <gc/gc_gcj.h>
 #include <pthread.h>
@@ -7,6 +8,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <mutex>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 #include <cstring>
 #include <string>
@@ -18,10 +22,12 @@
 #include "utils/StartupCallbacks.h"
 #include "vm/Exception.h"
 #include "vm/Class.h"
+#include "vm/GenericMetadata.h"
 #include "vm/Image.h"
 #include "vm/MetadataCache.h"
 #include "vm/Monitor.h"
 #include "vm/Object.h"
+#include "vm/Reflection.h"
 #include "vm/String.h"
 #include "BuildPaths.h"
 
@@ -272,6 +278,72 @@ void BM_PeerPthreadMutex(benchmark::State& state) {
 BENCHMARK(BM_PeerPthreadMutex)->Repetitions(7)->ReportAggregatesOnly(false);
 BENCHMARK(BM_PeerPthreadMutex)->Threads(8)->UseRealTime()->Repetitions(7)->ReportAggregatesOnly(false);
 
+// ---- generic instances and reflection ------------------------------------------------------------
+
+// List<int>'s definition and an argument list equal to the interned one but not it, as a caller that
+// builds the list itself hands it in.
+struct ListOfIntKey {
+  int32_t definition;
+  const TravikType* arguments[1];
+  TravikGenericInst inst;
+  ListOfIntKey() {
+    definition = travik::vm::MetadataCache::GetIndexForTypeDefinition(Get("System.Collections.Generic", "List`1"));
+    arguments[0] = Get("System", "Int32")->byValueType;
+    inst = {1, arguments};
+  }
+};
+
+void BM_GenericClassLookup(benchmark::State& state) {
+  ListOfIntKey key;
+  for (auto _ : state) benchmark::DoNotOptimize(travik::vm::GenericMetadata::GetGenericClass(key.definition, &key.inst));
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_GenericClassLookup)->Repetitions(7)->ReportAggregatesOnly(false);
+
+// The same key, hashed and compared the same way, in a plain map without a lock.
+void BM_PeerUnorderedMapFind(benchmark::State& state) {
+  ListOfIntKey key;
+  struct Hash {
+    size_t operator()(const std::pair<int32_t, const TravikGenericInst*>& k) const {
+      return static_cast<size_t>(travik::vm::TypeHash::Hash(k.second) * 486187739u + static_cast<uint64_t>(k.first));
+    }
+  };
+  struct Equal {
+    bool operator()(const std::pair<int32_t, const TravikGenericInst*>& a,
+                    const std::pair<int32_t, const TravikGenericInst*>& b) const {
+      return a.first == b.first && travik::vm::TypeCompare::Equal(a.second, b.second);
+    }
+  };
+  std::unordered_map<std::pair<int32_t, const TravikGenericInst*>, TravikGenericClass*, Hash, Equal> map;
+  TravikGenericClass* record = travik::vm::GenericMetadata::GetGenericClass(key.definition, &key.inst);
+  map.emplace(std::make_pair(key.definition, record->context.classInstantiation), record);
+  const std::pair<int32_t, const TravikGenericInst*> probe(key.definition, &key.inst);
+  for (auto _ : state) benchmark::DoNotOptimize(map.find(probe));
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_PeerUnorderedMapFind)->Repetitions(7)->ReportAggregatesOnly(false);
+
+void BM_ReflectionTypeObjectFetch(benchmark::State& state) {
+  const TravikType* type = Get("System", "Int32")->byValueType;
+  travik::vm::Reflection::GetTypeObject(type);
+  for (auto _ : state) benchmark::DoNotOptimize(travik::vm::Reflection::GetTypeObject(type));
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ReflectionTypeObjectFetch)->Repetitions(7)->ReportAggregatesOnly(false);
+
+void BM_PeerMutexMapFind(benchmark::State& state) {
+  const TravikType* type = Get("System", "Int32")->byValueType;
+  std::mutex mutex;
+  std::unordered_map<const TravikType*, TravikObject*> map;
+  map.emplace(type, travik::vm::Reflection::GetTypeObject(type));
+  for (auto _ : state) {
+    std::lock_guard<std::mutex> lock(mutex);
+    benchmark::DoNotOptimize(map.find(type)->second);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_PeerMutexMapFind)->Repetitions(7)->ReportAggregatesOnly(false);
+
 // The ratio of each repetition pair, so that the spread of the ratio shows beside its median.
 class SpreadReporter : public RatioReporter {
  public:
@@ -314,6 +386,11 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
   [](const SpreadReporter& r) {
     std::printf("\nRatios (ours / peer; below 1 is faster than the peer):\n");
+    PrintRatioLine(r, "cached generic-class lookup vs unordered_map::find", "BM_GenericClassLookup",
+                   "BM_PeerUnorderedMapFind");
+    r.PrintSpread("cached generic-class lookup vs unordered_map::find", "BM_GenericClassLookup", "BM_PeerUnorderedMapFind");
+    PrintRatioLine(r, "type object fetch vs mutex-guarded map find", "BM_ReflectionTypeObjectFetch", "BM_PeerMutexMapFind");
+    r.PrintSpread("type object fetch vs mutex-guarded map find", "BM_ReflectionTypeObjectFetch", "BM_PeerMutexMapFind");
     PrintRatioLine(r, "object allocation, typed, vs GC_gcj_malloc", "BM_ObjectNewTyped", "BM_PeerGcjMalloc");
     PrintRatioLine(r, "object allocation, pointer-free, vs GC_malloc", "BM_ObjectNewPointerFree", "BM_PeerGcMalloc");
     PrintRatioLine(r, "object allocation, typed, vs GC_malloc", "BM_ObjectNewTyped", "BM_PeerGcMalloc");

@@ -11,6 +11,7 @@
 #include "vm/Class.h"
 #include "vm/CoreClassTable.h"
 #include "vm/GenericClass.h"
+#include "vm/GenericMetadata.h"
 #include "vm/GenericMethod.h"
 #include "vm/Image.h"
 #include "vm/MetadataCache.h"
@@ -144,7 +145,7 @@ TravikClass* Class::GetBoundedArrayClass(TravikClass* elementClass, uint32_t ran
 
 TravikClass* Class::GetGenericInstance(TravikClass* definition, const TravikType* const* arguments, uint32_t count) {
   const TravikGenericInst* inst = MetadataCache::GetGenericInst(arguments, count);
-  TravikGenericClass* record = GenericMethod::GetGenericClass(MetadataCache::GetIndexForTypeDefinition(definition), inst);
+  TravikGenericClass* record = GenericMetadata::GetGenericClass(MetadataCache::GetIndexForTypeDefinition(definition), inst);
   return GenericClass::GetClass(record);
 }
 

@@ -9,9 +9,11 @@
 #include "utils/Memory.h"
 #include "vm/Exception.h"
 #include "vm/GenericClass.h"
+#include "vm/GenericMetadata.h"
 #include "vm/GenericMethod.h"
 #include "vm/Image.h"
 #include "vm/MetadataCache.h"
+#include "vm/Reflection.h"
 
 namespace travik {
 namespace vm {
@@ -171,7 +173,7 @@ const TravikGenericContext* ContextOf(const TravikClass* klass) {
 
 TravikClass* Inflated(const TravikType* type, const TravikClass* klass) {
   const TravikGenericContext* context = ContextOf(klass);
-  return Class::FromType(context != nullptr ? GenericMethod::InflateIfNeeded(type, context) : type);
+  return Class::FromType(context != nullptr ? GenericMetadata::InflateIfNeeded(type, context) : type);
 }
 
 // A method named by a generic definition's virtual table, for an instance of that definition: methods of
@@ -185,7 +187,7 @@ const MethodInfo* InflateSlotMethod(const MethodInfo* method, uint32_t encoded, 
     if (classInst != nullptr) {
       std::vector<const TravikType*> arguments(classInst->argumentCount);
       for (uint32_t i = 0; i < classInst->argumentCount; ++i)
-        arguments[i] = GenericMethod::InflateIfNeeded(classInst->arguments[i], context);
+        arguments[i] = GenericMetadata::InflateIfNeeded(classInst->arguments[i], context);
       classInst = MetadataCache::GetGenericInst(arguments.data(), classInst->argumentCount);
     }
     return GenericMethod::GetMethod(MetadataCache::GetGenericMethod(record->methodDefinition, classInst,
@@ -332,7 +334,7 @@ void Class::SetupClassLocked(TravikClass* klass) {
   if (!TravikClassHasBit(klass, kTravikClassGenericTypeDefinition)) SetupGCDescriptor(klass);
   if (klass->genericClass != nullptr && klass->genericContextData == nullptr) {
     const TravikTypeDefinition* def = GenericClass::GetDefinition(klass->genericClass)->typeDefinition;
-    klass->genericContextData = GenericMethod::InflateRuntimeGenericContext(
+    klass->genericContextData = GenericMetadata::InflateRuntimeGenericContext(
         def->genericContextStart, def->genericContextCount, &klass->genericClass->context);
   }
   // One store: every set-up field is written before the bit that lets readers skip the lock. The
@@ -434,7 +436,7 @@ const TravikType* Class::GetElementType(const TravikClass* klass) {
 }
 
 bool Class::HasAttribute(const TravikClass* klass, const TravikClass* attributeClass) {
-  return MetadataCache::AttributesInclude(klass->customAttributeIndex, attributeClass);
+  return Reflection::ClassHasAttribute(klass, const_cast<TravikClass*>(attributeClass));
 }
 
 void Class::GetNestedTypes(const TravikClass* klass, std::vector<TravikClass*>* nested) {

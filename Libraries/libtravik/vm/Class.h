@@ -4,6 +4,7 @@
 
 #include "TravikRecords.h"
 #include "os/NativeMutex.h"
+#include "vm/ParsedTypeName.h"
 
 struct TravikGenericParameter;
 
@@ -76,6 +77,16 @@ class Class {
   // declared interfaces, then the same for each parent up to the first value type, System.ValueType or
   // System.Enum. Empty for general arrays; a class may appear more than once.
   static void CollectArrayElementClasses(TravikClass* arrayClass, std::vector<TravikClass*>* classes);
+  // A parsed type name as a type: the class from the named assembly, else from the calling code's image
+  // and then the core library; its generic arguments resolved the same way (a count other than the
+  // definition's arity raises System.ArgumentException); then the modifiers. A name that finds nothing
+  // raises System.TypeLoadException with `throwOnError`, else gives null.
+  static const TravikType* FromParsedTypeName(const ParsedTypeName& info, bool throwOnError, bool ignoreCase);
+  static TravikClass* ResolveGenericArguments(TravikClass* klass, const ParsedTypeName& info, bool throwOnError,
+                                              bool ignoreCase);
+  // Pointer, array (bounded after a bounded mark) and by-reference modifiers in text order; a generic
+  // definition left open is instantiated first, without raising.
+  static const TravikType* ApplyTypeNameModifiers(TravikClass* klass, const ParsedTypeName& info, bool ignoreCase);
   // The class of a generic definition instantiated with the given type arguments, made on first request.
   static TravikClass* GetGenericInstance(TravikClass* definition, const TravikType* const* arguments, uint32_t count);
 
@@ -99,7 +110,8 @@ class Class {
   // Null when the element class is the class itself, else the element class's type: an enum's
   // underlying type, an array's element type.
   static const TravikType* GetElementType(const TravikClass* klass);
-  // True when one of the class's custom attributes is of the attribute class or derives from it.
+  // True when one of the class's custom attributes is of the attribute class, derives from it or, for an
+  // interface, implements it.
   static bool HasAttribute(const TravikClass* klass, const TravikClass* attributeClass);
 
   // (instance size minus the header, minimum alignment) of a value-type class; set up first unless its

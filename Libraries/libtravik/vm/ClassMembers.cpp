@@ -5,6 +5,7 @@
 #include "utils/Memory.h"
 #include "vm/Class.h"
 #include "vm/GenericClass.h"
+#include "vm/GenericMetadata.h"
 #include "vm/GenericMethod.h"
 #include "vm/MetadataCache.h"
 
@@ -88,7 +89,7 @@ void Class::SetupEvents(TravikClass* klass) {
       const EventInfo& from = definition->events[i];
       events[i] = from;
       events[i].parent = klass;
-      events[i].eventType = GenericMethod::InflateIfNeeded(from.eventType, &klass->genericClass->context);
+      events[i].eventType = GenericMetadata::InflateIfNeeded(from.eventType, &klass->genericClass->context);
       events[i].add = InstanceMethod(klass, definition, from.add);
       events[i].remove = InstanceMethod(klass, definition, from.remove);
       events[i].raise = InstanceMethod(klass, definition, from.raise);

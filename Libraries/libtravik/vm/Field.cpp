@@ -7,6 +7,7 @@
 #include "vm/Exception.h"
 #include "vm/GenericClass.h"
 #include "vm/MetadataCache.h"
+#include "vm/Reflection.h"
 #include "vm/Object.h"
 #include "vm/Runtime.h"
 
@@ -149,7 +150,7 @@ TravikObject* Field::GetValueObject(const FieldInfo* field, TravikObject* object
 }
 
 bool Field::HasAttribute(const FieldInfo* field, const TravikClass* attributeClass) {
-  return MetadataCache::AttributesInclude(field->customAttributeIndex, attributeClass);
+  return Reflection::FieldHasAttribute(field, const_cast<TravikClass*>(attributeClass));
 }
 
 const uint8_t* Field::GetData(const FieldInfo* field) {

@@ -25,8 +25,8 @@ class Field {
   // null for a thread-static field. `object` is used only for instance fields.
   static TravikObject* GetValueObject(const FieldInfo* field, TravikObject* object);
   static const uint8_t* GetData(const FieldInfo* field);
-  // True when one of the field's custom attributes is of the class or of a class derived from it. An
-  // interface as the tested class needs the type-compatibility subsystem and answers false until then.
+  // True when one of the field's custom attributes is of the class, of a class derived from it, or, for
+  // an interface, of a class that implements it.
   static bool HasAttribute(const FieldInfo* field, const TravikClass* attributeClass);
 
   static bool IsInstance(const FieldInfo* field);

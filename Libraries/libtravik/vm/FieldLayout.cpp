@@ -11,6 +11,7 @@
 #include "vm/Class.h"
 #include "vm/Exception.h"
 #include "vm/GenericClass.h"
+#include "vm/GenericMetadata.h"
 #include "vm/GenericMethod.h"
 #include "vm/Image.h"
 #include "vm/MetadataCache.h"
@@ -79,7 +80,7 @@ void MakeFieldRecords(TravikClass* klass) {
     for (uint16_t i = 0; i < klass->fieldCount; ++i) {
       fields[i] = definition->fields[i];
       fields[i].parent = klass;
-      fields[i].type = GenericMethod::InflateIfNeeded(definition->fields[i].type, &klass->genericClass->context);
+      fields[i].type = GenericMetadata::InflateIfNeeded(definition->fields[i].type, &klass->genericClass->context);
     }
   } else {
     const TravikTypeDefinition* def = klass->typeDefinition;

@@ -11,6 +11,7 @@
 #include "vm/Exception.h"
 #include "vm/Field.h"
 #include "vm/Image.h"
+#include "vm/Method.h"
 #include "vm/Object.h"
 #include "vm/Runtime.h"
 
@@ -58,12 +59,7 @@ TravikClass* PointerClass() {
 
 const MethodInfo* Runtime::RaiseIfNoAotCode(const MethodInfo* method) {
   if (method->methodPointer != nullptr) return method;
-  std::string name = method->name;
-  if (method->klass != nullptr) {
-    const TravikClass* klass = method->klass;
-    name = (klass->namespaceName[0] != '\0' ? std::string(klass->namespaceName) + "." : std::string()) + klass->name +
-           "::" + method->name;
-  }
+  const std::string name = method->klass != nullptr ? Method::GetFullName(method) : std::string(method->name);
   Exception::RaiseExecutionEngineException(
       utils::StringUtils::Printf("Attempting to call method '%s' for which no ahead of time (AOT) code was generated.",
                                  name.c_str())

@@ -14,6 +14,7 @@
 #include "utils/PathUtils.h"
 #include "utils/StringUtils.h"
 #include "vm/Assembly.h"
+#include "vm/GenericMetadata.h"
 #include "vm/MetadataCacheState.h"
 
 namespace travik {
@@ -72,6 +73,9 @@ void MetadataCache::Register(const TravikCodeRegistration* code, const TravikMet
   g_State.metadata = metadata;
   g_State.options = options;
   InternInstantiations(metadata->instantiations, metadata->instantiationCount);
+  // The generator's generic-class records are the cache's first entries, so a request for one of them
+  // at run time finds the record generated code already points at.
+  for (uint32_t i = 0; i < metadata->genericClassesCount; ++i) GenericMetadata::AddGenericClass(metadata->genericClasses[i]);
 }
 
 const void* MetadataCache::LoadMetadataFile(const std::string& path, size_t* size) {

@@ -12,8 +12,7 @@ namespace vm {
 // The single owner of the mapped metadata file and of the generated registration tables. Indexes become
 // runtime records on first request and stay cached for the process.
 //
-// Not built here yet, and taken over by later subsystems: handing the registered generic-class records to the generic-class cache and the
-// shared-form generic code lookup (generic instances). String literals and attribute objects live in the
+// Registration hands the generated generic-class records to the generic-class cache. String literals and attribute objects live in the
 // collector's heap, held from scanned fixed memory.
 class MetadataCache {
  public:
@@ -98,8 +97,12 @@ class MetadataCache {
   static const TravikGenericMethod* GetGenericMethod(const MethodInfo* method, const TravikGenericInst* classInst,
                                                      const TravikGenericInst* methodInst);
   static const TravikGenericMethod* GetGenericMethodFromIndex(int32_t methodSpecIndex);
-  // The generated code and invoker of (method definition, context) from the generic-method table; null
-  // when the instance has no entry of its own.
+  // The interned instantiation whose reference arguments are System.Object (and, with the generator's
+  // sharing option, enums their underlying type, char UInt16 and boolean Byte): the instance whose body
+  // an instance without its own table entry runs. Null stays null.
+  static const TravikGenericInst* GetSharedGenericInst(const TravikGenericInst* inst);
+  // The generated code and invoker of (method definition, context) from the generic-method table, else
+  // those of its shared form; null when neither has an entry.
   static TravikMethodPointer GetGenericMethodPointer(const MethodInfo* method, const TravikGenericContext* context);
   static TravikInvoker GetGenericMethodInvoker(const MethodInfo* method, const TravikGenericContext* context);
 

@@ -4,12 +4,17 @@
 
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "os/NativeMutex.h"
 #include "utils/Memory.h"
 #include "vm/Class.h"
-#include "vm/GenericMethod.h"
+#include "vm/CoreClassTable.h"
+#include "vm/GenericClass.h"
+#include "vm/GenericMetadata.h"
+#include "metadata/GenericHash.h"
 #include "vm/MetadataCacheState.h"
+#include "vm/Type.h"
 
 namespace travik {
 namespace vm {
@@ -26,23 +31,11 @@ struct InstHash {
 struct InstEqual {
   bool operator()(const TravikGenericInst* a, const TravikGenericInst* b) const { return TypeCompare::Equal(a, b); }
 };
-uint64_t ContextHash(const TravikGenericContext& context) {
-  uint64_t hash = 0;
-  if (context.classInstantiation != nullptr) hash = TypeHash::Hash(context.classInstantiation) * 486187739u;
-  if (context.methodInstantiation != nullptr) hash += TypeHash::Hash(context.methodInstantiation);
-  return hash;
-}
 struct MethodHash {
-  size_t operator()(const TravikGenericMethod* m) const {
-    return static_cast<size_t>(ContextHash(m->context) + static_cast<uint64_t>(m->methodDefinition->token) * 486187739u);
-  }
+  size_t operator()(const TravikGenericMethod* m) const { return static_cast<size_t>(TypeHash::Hash(m)); }
 };
 struct MethodEqual {
-  bool operator()(const TravikGenericMethod* a, const TravikGenericMethod* b) const {
-    return a->methodDefinition == b->methodDefinition &&
-           TypeCompare::Equal(a->context.classInstantiation, b->context.classInstantiation) &&
-           TypeCompare::Equal(a->context.methodInstantiation, b->context.methodInstantiation);
-  }
+  bool operator()(const TravikGenericMethod* a, const TravikGenericMethod* b) const { return TypeCompare::Equal(a, b); }
 };
 
 // Interned records, each set under its own mutex; records are never freed.
@@ -91,10 +84,41 @@ const TravikGenericMethodFunctions* FindGenericMethodEntry(const MethodInfo* met
   const TravikGenericMethod* key =
       MetadataCache::GetGenericMethod(method, context->classInstantiation, context->methodInstantiation);
   auto found = sets.table.find(key);
+  if (found != sets.table.end()) return found->second;
+  // Instances that differ only in reference arguments run one body: look for the shared form's entry.
+  const TravikGenericMethod* shared =
+      MetadataCache::GetGenericMethod(method, MetadataCache::GetSharedGenericInst(context->classInstantiation),
+                                      MetadataCache::GetSharedGenericInst(context->methodInstantiation));
+  found = shared != key ? sets.table.find(shared) : sets.table.end();
   return found != sets.table.end() ? found->second : nullptr;
 }
 
+// The by-value type that stands for a shared argument.
+const TravikType* SharedArgument(const TravikType* argument) {
+  if (Type::IsReference(argument)) return g_CoreClasses.objectClass->byValueType;
+  if (g_State.options != nullptr && g_State.options->sharesSmallValueTypes != 0) {
+    argument = Type::GetUnderlyingType(argument);
+    const uint8_t kind = TravikTypeKind(argument);
+    if (kind == kTravikTypeChar && g_CoreClasses.uint16Class != nullptr) return g_CoreClasses.uint16Class->byValueType;
+    if (kind == kTravikTypeBoolean && g_CoreClasses.byteClass != nullptr) return g_CoreClasses.byteClass->byValueType;
+  }
+  if (TravikTypeKind(argument) == kTravikTypeGenericInst) {
+    const TravikGenericClass* record = argument->data.genericClass;
+    const TravikGenericInst* sharedInst = MetadataCache::GetSharedGenericInst(record->context.classInstantiation);
+    if (sharedInst == record->context.classInstantiation || record->typeDefinitionIndex < 0) return argument;
+    return GenericClass::GetClass(GenericMetadata::GetGenericClass(record->typeDefinitionIndex, sharedInst))->byValueType;
+  }
+  return argument;
+}
+
 }  // namespace
+
+const TravikGenericInst* MetadataCache::GetSharedGenericInst(const TravikGenericInst* inst) {
+  if (inst == nullptr || g_CoreClasses.objectClass == nullptr) return inst;
+  std::vector<const TravikType*> arguments(inst->argumentCount);
+  for (uint32_t i = 0; i < inst->argumentCount; ++i) arguments[i] = SharedArgument(inst->arguments[i]);
+  return GetGenericInst(arguments.data(), inst->argumentCount);
+}
 
 const TravikGenericInst* MetadataCache::GetGenericInst(const TravikType* const* arguments, uint32_t count) {
   GenericSets& sets = Sets();

@@ -21,6 +21,7 @@
 #include "vm/Image.h"
 #include "vm/MetadataCache.h"
 #include "vm/Object.h"
+#include "vm/Reflection.h"
 #include "vm/StackTrace.h"
 #include "vm/Thread.h"
 #include "vm/ThreadPool.h"
@@ -116,6 +117,7 @@ void Runtime::Init(const char* domainName, const char*) {
   utils::StartupCallbacks::RunAll();
   // The collector first: the metadata cache keeps its literal table in collector memory.
   gc::GarbageCollector::Initialize();
+  Reflection::Initialize();
   std::string error;
   if (!MetadataCache::Initialize(GetDataDir(), &error)) FatalStartup(error);
   Thread::InitializeThreading();

@@ -25,6 +25,7 @@
 #include "vm/MetadataCache.h"
 #include "vm/Object.h"
 #include "vm/Runtime.h"
+#include "vm/TypeNameReader.h"
 
 extern int g_CounterStaticConstructorRuns;
 
@@ -67,28 +68,33 @@ TEST_F(MetadataServicesTest, EveryAssemblyIsRegisteredOnceInFileOrder) {
 
 TEST_F(MetadataServicesTest, ParsedTypeNamesFindTopLevelThenNestedTypes) {
   struct Case {
-    ParsedTypeName name;
+    const char* name;  // parsed with the type-name reader
     bool ignoreCase;
     const char* expected;  // "Namespace.Name" of the class found, or null
   };
   const Case cases[] = {
-      {{"System", "Object", {}}, false, "System.Object"},
-      {{"system", "object", {}}, true, "System.Object"},
-      {{"system", "object", {}}, false, nullptr},
-      {{"Travik.Tests", "Counter", {"Nested"}}, false, ".Nested"},
-      {{"travik.tests", "COUNTER", {"Nested"}}, true, ".Nested"},
+      {"System.Object", false, "System.Object"},
+      {"system.object", true, "System.Object"},
+      {"system.object", false, nullptr},
+      {"Travik.Tests.Counter+Nested", false, ".Nested"},
+      {"travik.tests.COUNTER+Nested", true, ".Nested"},
       // The nested step is always case-sensitive.
-      {{"Travik.Tests", "Counter", {"nested"}}, true, nullptr},
-      {{"Travik.Tests", "Counter", {"Missing"}}, false, nullptr},
+      {"Travik.Tests.Counter+nested", true, nullptr},
+      {"Travik.Tests.Counter+Missing", false, nullptr},
       // A nested type is not a top-level type of its own.
-      {{"Travik.Tests", "Nested", {}}, false, nullptr},
-      {{"", "Nested", {}}, true, nullptr},
-      {{"System.Collections.Generic", "List`1", {}}, false, "System.Collections.Generic.List`1"},
-      {{"System", "NoSuchType", {}}, true, nullptr},
+      {"Travik.Tests.Nested", false, nullptr},
+      {"Nested", true, nullptr},
+      {"System.Collections.Generic.List`1", false, "System.Collections.Generic.List`1"},
+      {"System.NoSuchType", true, nullptr},
+  };
+  auto parse = [](const char* text) {
+    ParsedTypeName name;
+    EXPECT_TRUE(travik::vm::TypeNameReader(text, strlen(text), &name, false).ParseType(true)) << text;
+    return name;
   };
   for (const Case& c : cases) {
-    TravikClass* found = Image::FromParsedTypeName(Image::GetCorlib(), c.name, c.ignoreCase);
-    const std::string label = c.name.namespaceName + "." + c.name.name + (c.ignoreCase ? " (ignore case)" : "");
+    TravikClass* found = Image::FromParsedTypeName(Image::GetCorlib(), parse(c.name), c.ignoreCase);
+    const std::string label = std::string(c.name) + (c.ignoreCase ? " (ignore case)" : "");
     if (c.expected == nullptr) {
       EXPECT_EQ(nullptr, found) << label;
       continue;
@@ -96,7 +102,7 @@ TEST_F(MetadataServicesTest, ParsedTypeNamesFindTopLevelThenNestedTypes) {
     ASSERT_NE(nullptr, found) << label;
     EXPECT_EQ(c.expected, std::string(found->namespaceName) + "." + found->name) << label;
   }
-  TravikClass* nested = Image::FromParsedTypeName(Image::GetCorlib(), {"Travik.Tests", "Counter", {"Nested"}}, false);
+  TravikClass* nested = Image::FromParsedTypeName(Image::GetCorlib(), parse("Travik.Tests.Counter+Nested"), false);
   EXPECT_EQ(Get("Travik.Tests", "Counter"), nested->declaringType);
 }
 

@@ -19,6 +19,7 @@
 #include "vm/Exception.h"
 #include "vm/Image.h"
 #include "vm/ThreadPool.h"
+#include "vm/Object.h"
 
 namespace {
 
@@ -337,3 +338,20 @@ void Travik_Tests_AsyncCalls_FailInCallback(TravikObject*, TravikObject*, const 
 }
 
 int32_t Travik_Tests_AsyncCalls_Transferred(TravikObject*, const MethodInfo*) { return 7; }
+
+// The values reflection hands out for omitted arguments.
+void System_DBNull_cctor(TravikObject*, const MethodInfo*) {
+  TravikClass* klass = travik::vm::Class::FromName(travik::vm::Image::GetCorlib(), "System", "DBNull");
+  static_cast<System_DBNull_StaticFields*>(klass->staticFields)->Value =
+      reinterpret_cast<System_DBNull_o*>(travik::vm::Object::New(klass));
+}
+
+void System_Reflection_Missing_cctor(TravikObject*, const MethodInfo*) {
+  TravikClass* klass = travik::vm::Class::FromName(travik::vm::Image::GetCorlib(), "System.Reflection", "Missing");
+  static_cast<System_Reflection_Missing_StaticFields*>(klass->staticFields)->Value =
+      reinterpret_cast<System_Reflection_Missing_o*>(travik::vm::Object::New(klass));
+}
+
+void Travik_Tests_FailsToInitialize_cctor(TravikObject*, const MethodInfo*) {
+  travik::vm::Exception::Raise(travik::vm::Exception::GetInvalidOperationException("not today"));
+}

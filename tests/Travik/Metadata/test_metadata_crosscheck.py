@@ -534,6 +534,77 @@ TYPES.update({
         events={"Changed": ("System.Collections.Generic.List`1<T>", {"add", "remove"})}),
 })
 
+# Reflection: the classes whose objects stand for runtime records, with the fields the runtime fills.
+_INTPTR = "System.IntPtr"
+_TYPE = "System.Type"
+_STATIC_CCTOR = M(".cctor", attrs=PRIVATE | M_STATIC | M_SPECIAL | M_RTSPECIAL)
+_ABSTRACT = VIRTUAL | M_ABSTRACT
+_ABSTRACT_ACCESSOR = GETTER | M_VIRTUAL | M_NEWSLOT | M_ABSTRACT
+TYPES.update({
+    "System.MemberInfo": _simple("System.Object", T_PUBLIC | T_ABSTRACT),
+    "System.Type": _simple("System.MemberInfo", T_PUBLIC | T_ABSTRACT, fields=[F("_impl", _INTPTR, ASSEMBLY)]),
+    "System.MonoType": _simple("System.Type", T_SEALED),
+    "System.DBNull": _simple("System.Object", T_PUBLIC | T_SEALED, cctor=True,
+                             fields=[F("Value", "System.DBNull", PUBLIC | F_STATIC | F_INITONLY)], methods=[_STATIC_CCTOR]),
+    "System.Reflection.Missing": _simple(
+        "System.Object", T_PUBLIC | T_SEALED, cctor=True,
+        fields=[F("Value", "System.Reflection.Missing", PUBLIC | F_STATIC | F_INITONLY)], methods=[_STATIC_CCTOR]),
+    "System.Reflection.Assembly": _simple("System.Object", fields=[F("_mono_assembly", _INTPTR, PRIVATE)]),
+    "System.Reflection.Module": _simple("System.Object", fields=[
+        F("_impl", _INTPTR, PRIVATE), F("assembly", "System.Reflection.Assembly", PRIVATE),
+        F("fqname", "System.String", PRIVATE), F("name", "System.String", PRIVATE)]),
+    "System.Reflection.FieldInfo": _simple("System.MemberInfo", T_PUBLIC | T_ABSTRACT),
+    "System.Reflection.MonoField": _simple("System.Reflection.FieldInfo", 0, fields=[
+        F("klass", _INTPTR, PRIVATE), F("fhandle", _INTPTR, PRIVATE), F("name", "System.String", PRIVATE),
+        F("type", _TYPE, PRIVATE), F("attrs", "System.Int32", PRIVATE)]),
+    "System.Reflection.PropertyInfo": _simple("System.MemberInfo", T_PUBLIC | T_ABSTRACT),
+    "System.Reflection.MonoProperty": _simple("System.Reflection.PropertyInfo", 0, fields=[
+        F("klass", _INTPTR, PRIVATE), F("prop", _INTPTR, PRIVATE)]),
+    "System.Reflection.EventInfo": _simple("System.MemberInfo", T_PUBLIC | T_ABSTRACT),
+    "System.Reflection.MonoEvent": _simple("System.Reflection.EventInfo", 0, fields=[
+        F("cached", _INTPTR, PRIVATE), F("reflectedType", _TYPE, PRIVATE), F("handle", _INTPTR, PRIVATE)]),
+    "System.Reflection.MethodBase": _simple("System.MemberInfo", T_PUBLIC | T_ABSTRACT),
+    "System.Reflection.MethodInfo": _simple("System.Reflection.MethodBase", T_PUBLIC | T_ABSTRACT),
+    "System.Reflection.MonoMethod": _simple("System.Reflection.MethodInfo", 0, fields=[
+        F("mhandle", _INTPTR, PRIVATE), F("name", "System.String", PRIVATE), F("reftype", _TYPE, PRIVATE)]),
+    "System.Reflection.MonoGenericMethod": _simple("System.Reflection.MonoMethod", 0),
+    "System.Reflection.ConstructorInfo": _simple("System.Reflection.MethodBase", T_PUBLIC | T_ABSTRACT),
+    "System.Reflection.MonoCMethod": _simple("System.Reflection.ConstructorInfo", 0, fields=[
+        F("mhandle", _INTPTR, PRIVATE), F("name", "System.String", PRIVATE), F("reftype", _TYPE, PRIVATE)]),
+    "System.Reflection.MonoGenericCMethod": _simple("System.Reflection.MonoCMethod", 0),
+    "System.Reflection.ParameterInfo": _simple("System.Object", fields=[
+        F("ClassImpl", _TYPE, PRIVATE), F("DefaultValueImpl", "System.Object", PRIVATE),
+        F("MemberImpl", "System.MemberInfo", PRIVATE), F("NameImpl", "System.String", PRIVATE),
+        F("PositionImpl", "System.Int32", PRIVATE), F("AttrsImpl", "System.Int32", PRIVATE)]),
+    "Travik.Tests.Reflected": _simple(
+        "System.Object", T_PUBLIC | T_ABSTRACT,
+        fields=[F("tagged", "System.Int32", PUBLIC), F("s_shared", "System.String", PUBLIC | F_STATIC)],
+        methods=[M("Tagged", ret="System.Int32", attrs=_ABSTRACT),
+                 M("Defaults", [P("a", "System.Int32", 5), P("b", "System.String", None), P("c", "System.Object"),
+                                P("d", "System.DayOfWeek", 5, "System.Int32")], attrs=_ABSTRACT),
+                 M("get_ByIndex", [P("index", "System.Int32")], "System.Int32", _ABSTRACT_ACCESSOR),
+                 M("get_ByRefIndex", [P("index", "System.Int32&")], "System.Int32", _ABSTRACT_ACCESSOR),
+                 M("set_SetterOnly", [P("value", "System.Int32")], attrs=_ABSTRACT_ACCESSOR),
+                 M("get_Plain", ret="System.Int32", attrs=_ABSTRACT_ACCESSOR)],
+        slots={"Tagged": 4, "Defaults": 5, "get_ByIndex": 6, "get_ByRefIndex": 7, "set_SetterOnly": 8, "get_Plain": 9},
+        properties={"ByIndex": ("System.Int32", True, False), "ByRefIndex": ("System.Int32", True, False),
+                    "SetterOnly": ("System.Int32", False, True), "Plain": ("System.Int32", True, False)}),
+    "Travik.Tests.Link": dict(attrs=STRUCT, value=True, fields=[
+        F("target", "Travik.Tests.Node", PUBLIC), F("weight", "System.Int32", PUBLIC)]),
+    "Travik.Tests.Holder": _simple("System.Object", fields=[
+        F("links", "Travik.Tests.Link[]", PUBLIC), F("first", "Travik.Tests.Link", PUBLIC),
+        F("payload", "System.Object", PUBLIC), F("s_root", "Travik.Tests.Holder", PUBLIC | F_STATIC),
+        F("s_pair", "Travik.Tests.Link", PUBLIC | F_STATIC), F("Named", "System.String", CONST, "not a root")]),
+    "Travik.Tests.FailsToInitialize": _simple("System.Object", cctor=True, fields=[F("value", "System.Int32", PUBLIC)],
+                                              methods=[_STATIC_CCTOR]),
+})
+
+# Members that carry custom attributes, by section: (owner, member name) -> attribute classes.
+MEMBER_ATTRIBUTES = {
+    "fields": {("Travik.Tests.Reflected", "tagged"): ["System.ObsoleteAttribute"]},
+    "methodDefinitions": {("Travik.Tests.Reflected", "Tagged"): ["System.ObsoleteAttribute"]},
+}
+
 # The module type every image starts with is not declared.
 IMPLICIT_TYPES = {"<Module>"}
 # System.decl's types with its own <Module>: the second image's whole range.
@@ -640,7 +711,8 @@ class MetadataChecks:
                 f = md.d["fields"][i]
                 self.assertEqual(md.type_name(f["type"]), field_type)
                 self.assertEqual(md.type_attrs(f["type"]) & F_MASK, attrs, hex(md.type_attrs(f["type"])))
-                self.assertEqual(f["customAttributeIndex"], 0)
+                self.assertEqual(f["customAttributeIndex"] != 0,
+                                 (type_name, name) in MEMBER_ATTRIBUTES.get("fields", {}))
                 entry = md.default_entry(md.d["fieldDefaultValues"], "fieldIndex", i)
                 self.check_default(entry, default, value_type)
 
@@ -669,7 +741,8 @@ class MetadataChecks:
                 self.assertEqual(m["methodAttributes"] & M_MASK, attrs, hex(m["methodAttributes"]))
                 self.assertEqual(m["implementationAttributes"] & MI_INTERNAL_CALL, impl)
                 self.check_generic(i, m["genericContainerIndex"], generic, True)
-                self.assertEqual(m["customAttributeIndex"], 0)
+                self.assertEqual(m["customAttributeIndex"] != 0,
+                                 (type_name, name) in MEMBER_ATTRIBUTES.get("methodDefinitions", {}))
                 self.assertEqual(m["parameterCount"], len(params))
                 for p_index, (p_name, p_type, p_attrs, default, value_type) in zip(md.params(i), params):
                     p = md.d["parameters"][p_index]
@@ -835,14 +908,21 @@ class TestAgainstDeclarations(MetadataChecks, unittest.TestCase):
 
     def test_only_declared_owners_carry_attributes(self):
         owners = {name for name, spec in TYPES.items() if spec.get("attributes")}
+        member_indexes = []
         for section in ("fields", "methodDefinitions", "parameters", "properties", "events"):
-            self.assertEqual([r["customAttributeIndex"] for r in self.md.d[section]
-                              if r["customAttributeIndex"]], [], section)
+            carried = [r for r in self.md.d[section] if r["customAttributeIndex"]]
+            expected = MEMBER_ATTRIBUTES.get(section, {})
+            self.assertEqual(sorted(r["name"] for r in carried), sorted(name for _, name in expected), section)
+            for r in carried:
+                owner = [o for o, name in expected if name == r["name"]][0]
+                self.assertEqual(self.md.attribute_types(r["customAttributeIndex"]), expected[(owner, r["name"])])
+                member_indexes.append(r["customAttributeIndex"])
         carrying = {name for name, i in self.md.types.items()
                     if self.md.d["typeDefinitions"][i]["customAttributeIndex"]}
         self.assertEqual(carrying, owners)
         # Every range past "none" belongs to exactly one owner.
-        used = sorted(self.md.d["typeDefinitions"][self.md.types[n]]["customAttributeIndex"] for n in owners)
+        used = sorted([self.md.d["typeDefinitions"][self.md.types[n]]["customAttributeIndex"] for n in owners] +
+                      member_indexes)
         self.assertEqual(used, list(range(1, len(self.md.d["customAttributeTypeRanges"]))))
 
 
