@@ -183,7 +183,8 @@ void LoadOperation::FreeIntegrationQueues() {
 LoadSceneOperation::LoadSceneOperation() : m_AwakeQueue(kMemSerialization) {}
 
 LoadSceneOperation::~LoadSceneOperation() {
-  if (m_Scene != nullptr && m_Scene->loadState == kSceneLoading) GetRuntimeSceneManager().DiscardLoadingScene(m_Scene);
+  if (m_Scene != nullptr)
+    if (RuntimeSceneManager* scenes = GetRuntimeSceneManagerPtr()) scenes->DiscardLoadingScene(m_Scene);
   m_Scene = nullptr;
 }
 

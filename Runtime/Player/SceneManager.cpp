@@ -249,7 +249,7 @@ void RuntimeSceneManager::UnloadAllLoadedScenes() {
 
 void RuntimeSceneManager::DiscardLoadingScene(Scene* scene) {
   if (std::find(m_LoadedScenes.begin(), m_LoadedScenes.end(), scene) == m_LoadedScenes.end()) return;
-  RemoveAndFree(scene);
+  if (scene->loadState == kSceneLoading) RemoveAndFree(scene);
 }
 
 bool RuntimeSceneManager::DontDestroyOnLoad(Object* object) {
@@ -343,6 +343,8 @@ RuntimeSceneManager& GetRuntimeSceneManager() {
     gSceneManager = NewObjectWithLabel<RuntimeSceneManager>(kMemSceneManager, __FILE__, __LINE__);
   return *gSceneManager;
 }
+
+RuntimeSceneManager* GetRuntimeSceneManagerPtr() { return gSceneManager; }
 
 void InitializeRuntimeSceneManager() {
   GetRuntimeSceneManager();

@@ -103,7 +103,8 @@ class RuntimeSceneManager {
   void AddRootTransform(Scene& scene, Transform& transform);
   void RemoveRootTransform(Transform& transform);
 
-  // The record of a scene whose load operation ended before it was integrated: removed and freed.
+  // The record of a scene whose load operation ended before it was integrated: removed and freed. A
+  // record no longer in the list (freed with the manager's scenes) is left alone.
   void DiscardLoadingScene(Scene* scene);
 
  private:
@@ -117,6 +118,8 @@ class RuntimeSceneManager {
 };
 
 RuntimeSceneManager& GetRuntimeSceneManager();
+// Null before the start-up made it and after the clean-up freed it.
+RuntimeSceneManager* GetRuntimeSceneManagerPtr();
 // Made by the engine's start-up with the scene hooks of transforms and the after-load batch runner of
 // clones; the clean-up removes both and frees every scene record.
 void InitializeRuntimeSceneManager();
