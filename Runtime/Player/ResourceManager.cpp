@@ -201,7 +201,12 @@ ResourceManager::Range ResourceManager::GetPathRange(const char* path) const {
     const char c = path[i];
     key[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
   }
-  return m_Container.equal_range(std::string_view(key, length));
+  // One walk down the tree, then along the few entries of the path.
+  const std::string_view wanted(key, length);
+  const auto first = m_Container.lower_bound(wanted);
+  auto end = first;
+  while (end != m_Container.end() && end->first.view() == wanted) ++end;
+  return {first, end};
 }
 
 void ResourceManager::SortDependencies() {
