@@ -125,12 +125,12 @@ TEST_F(PreloadManagerTest, TheBudgetFollowsTheThreadPriority) {
   }
   manager.IntegrateNextOperation(0, 0);
   // Wait until the thread performed them all, so every integration is ready.
-  for (int i = 0; i < 5000 && operations.back()->GetState() != kPreloadPerformed; ++i) Thread::Sleep(0.001);
+  for (int i = 0; i < 5000 && operations.back()->GetState() == kPreloadQueued; ++i) Thread::Sleep(0.001);
   manager.UpdatePreloading();
   int done = 0;
   for (SlowIntegration* operation : operations) done += operation->IsDone() ? 1 : 0;
   EXPECT_GE(done, 1);
-  EXPECT_LE(done, 2);  // each spends the remaining budget: 10 ms, then what the whole milliseconds left
+  EXPECT_LE(done, 2);  // the frame spends its 10 ms on one; starting the thread may have integrated another
   RunFramesUntil(manager, [&] { return !manager.IsLoading(); });
   for (SlowIntegration* operation : operations) operation->Release();
 }
@@ -155,14 +155,18 @@ TEST_F(PreloadManagerTest, AnOperationThatMustCompleteMakesTheFrameWaitForAll) {
 
 TEST_F(PreloadManagerTest, AnOperationThatMustNotOverlapHoldsTheThreadUntilIntegrated) {
   PerformLog log;
+  Semaphore gate;
+  gate.Create();
   PreloadManager& manager = GetPreloadManager();
-  TestOperation* exclusive = new TestOperation(1, &log);
+  // Held in Perform while the thread is started, so that starting it cannot integrate it yet.
+  TestOperation* exclusive = new TestOperation(1, &log, &gate);
   exclusive->m_Threaded = false;
   TestOperation* next = new TestOperation(2, &log);
   manager.AddToQueue(exclusive);
   manager.AddToQueue(next);
   manager.IntegrateNextOperation(0, 0);
-  for (int i = 0; i < 5000 && exclusive->GetState() != kPreloadPerformed; ++i) Thread::Sleep(0.001);
+  gate.Signal();
+  for (int i = 0; i < 5000 && exclusive->GetState() == kPreloadQueued; ++i) Thread::Sleep(0.001);
   Thread::Sleep(0.02);
   EXPECT_EQ(log.Get(), (std::vector<int>{1}));  // the thread waits for the main thread
   EXPECT_EQ(next->GetState(), kPreloadQueued);
@@ -235,11 +239,11 @@ TEST_F(PreloadManagerTest, StoppingARunningThreadFinishesWhatItPerformedAndRelea
   TestOperation* performed = new TestOperation(1, &log);
   manager.AddToQueue(performed);
   manager.IntegrateNextOperation(0, 0);
-  for (int i = 0; i < 5000 && performed->GetState() != kPreloadPerformed; ++i) Thread::Sleep(0.001);
+  for (int i = 0; i < 5000 && performed->GetState() == kPreloadQueued; ++i) Thread::Sleep(0.001);
   TestOperation* exclusive = new TestOperation(2, &log);
   exclusive->m_Threaded = false;  // the thread will wait for its integration
   manager.AddToQueue(exclusive);
-  for (int i = 0; i < 5000 && exclusive->GetState() != kPreloadPerformed; ++i) Thread::Sleep(0.001);
+  for (int i = 0; i < 5000 && exclusive->GetState() == kPreloadQueued; ++i) Thread::Sleep(0.001);
   TestOperation* queued = new TestOperation(3, &log, &gate);
   manager.AddToQueue(queued);
   manager.Stop();
