@@ -15,8 +15,8 @@ build: configure
 # `make run FRAMES=N`: bakes the data folder, then runs the player headless on it for N frames and quits.
 FRAMES ?= 60
 run: build
-	cmake --build --preset release -j $(JOBS) --target orvex_test_data
-	./build/release/Classes/orvex-player -data build/release/Data/TestData -frames $(FRAMES)
+	cmake --build --preset release -j $(JOBS) --target orvex_scene_data
+	./build/release/Classes/orvex-player -data build/release/Data/SceneData -frames $(FRAMES)
 
 # What `make test` runs, one test preset after the other:
 #   release    builds everything (assertions on) and runs every test, each benchmark once briefly among them;

@@ -107,6 +107,13 @@ void Fill(PlayerSettings& player) {
   player.companyName = "Seed";
   player.preloadedAssets.push_back(PPtr<Object>(3));
 }
+void Fill(ResourceManager& resources) {
+  resources.m_Container.emplace(EngineString("textures/ball"), PPtr<Object>(3));
+  resources.m_Container.emplace(EngineString("textures/ball"), PPtr<Object>(5));
+  resources.m_Container.emplace(EngineString("Scripts/Kicker"), PPtr<Object>(7));
+  resources.m_DependentAssets.push_back({PPtr<Object>(5), {PPtr<Object>(3)}});
+  resources.m_DependentAssets.push_back({PPtr<Object>(3), {PPtr<Object>(5), PPtr<Object>(7)}});
+}
 void Fill(TypelessBlock& block) {
   block.storage = {1, 2, 3, 4, 5};
   block.count = 5;
@@ -294,6 +301,7 @@ int main(int argc, char** argv) {
   WriteSeeds<BuildSettings>(SerializedClass::kBuildSettings, "build-settings");
   WriteSeeds<QualitySettings>(SerializedClass::kQualitySettings, "quality-settings");
   WriteSeeds<PlayerSettings>(SerializedClass::kPlayerSettings, "player-settings");
+  WriteSeeds<ResourceManager>(SerializedClass::kResourceManager, "resource-manager");
 
   WriteText("engine_text", "utf8-mixed", "h\xC3\xA9llo \xF0\x9F\x98\x80 \xE2\x82 \x80\x80");
   WriteText("engine_text", "colour", "#ff8800cc");

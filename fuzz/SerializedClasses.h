@@ -16,6 +16,7 @@
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/PreloadData.h"
 #include "Runtime/Player/QualitySettings.h"
+#include "Runtime/Player/ResourceManager.h"
 #include "Runtime/Player/TimeManager.h"
 #include "Runtime/Text/Font.h"
 
@@ -48,6 +49,7 @@ enum class SerializedClass : uint8_t {
   kBuildSettings,
   kQualitySettings,
   kPlayerSettings,
+  kResourceManager,
   kCount
 };
 
@@ -84,6 +86,7 @@ void WithFreshOfClass(SerializedClass which, Visit&& visit) {
     case SerializedClass::kBuildSettings: return WithFresh<BuildSettings>(visit);
     case SerializedClass::kQualitySettings: return WithFresh<QualitySettings>(visit);
     case SerializedClass::kPlayerSettings: return WithFresh<PlayerSettings>(visit);
+    case SerializedClass::kResourceManager: return WithFresh<ResourceManager>(visit);
     default: return WithFresh<TypelessBlock>(visit);
   }
 }

@@ -1,6 +1,7 @@
 // The rendering classes of cameras, lights and render settings the engine registers; linked as an
 // object library so that no archive drops it. None is built yet: what is known is their former field
-// names.
+// names, and the render and lightmap settings have stand-ins that scenes hold as level managers.
+#include "Runtime/Camera/RenderSettingsStandIn.h"
 #include "Runtime/Objects/ClassRegistration.h"
 
 namespace {
@@ -18,7 +19,8 @@ constexpr RenamedFieldEntry kRenderSettingsRenamedFields[] = {
 
 constexpr ClassImplementation kCameraClasses[] = {
     UnbuiltClass(kClassIDCamera, kCameraRenamedFields),
-    UnbuiltClass(kClassIDRenderSettings, kRenderSettingsRenamedFields),
+    ImplementedClass<RenderSettings>(kRenderSettingsRenamedFields),
+    ImplementedClass<LightmapSettings>(),
     UnbuiltClass(kClassIDLight, kLightRenamedFields),
 };
 

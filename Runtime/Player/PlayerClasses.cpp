@@ -2,9 +2,11 @@
 #include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/InputManager.h"
+#include "Runtime/Player/LevelManagers.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/PreloadData.h"
 #include "Runtime/Player/QualitySettings.h"
+#include "Runtime/Player/ResourceManager.h"
 #include "Runtime/Player/TimeManager.h"
 
 namespace {
@@ -27,6 +29,9 @@ constexpr ClassImplementation kPlayerClasses[] = {
                                          .cleanup = &BuildSettings::CleanupClass}),
     ImplementedClass<QualitySettings>(),
     ImplementedClass<PreloadData>(),
+    ImplementedClass<SceneSettings>(),
+    ImplementedClass<NavMeshSettings>(),
+    ImplementedClass<ResourceManager>(),
 };
 
 const ClassRegistrationUnit gPlayerClasses(kPlayerClasses);

@@ -12,6 +12,7 @@
 #include "Runtime/Objects/Lifecycle/DelayedCallManager.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Player/InputManager.h"
+#include "Runtime/Player/PreloadManager.h"
 #include "Runtime/Player/ScreenManager.h"
 #include "Runtime/Player/TimeManager.h"
 
@@ -144,6 +145,8 @@ void RunFrame() {
 
   Call(gCallbacks.cloudWebServicesUpdate);
   UpdateCursorInsideWindow(screen, input);
+  // Made by the first asynchronous load: until then there is nothing to integrate.
+  if (PreloadManager* preload = GetPreloadManagerPtr()) preload->UpdatePreloading();
   Call(gCallbacks.textGeneratorCacheCleanup);
   Call(gCallbacks.updateCanvasRectTransforms);
   if (input != nullptr) input->Update();

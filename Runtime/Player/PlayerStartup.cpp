@@ -26,6 +26,9 @@
 #include "Runtime/Player/InputManager.h"
 #include "Runtime/Player/ManagerTable.h"
 #include "Runtime/Player/PlayerSettings.h"
+#include "Runtime/Player/PreloadManager.h"
+#include "Runtime/Player/ResourceManager.h"
+#include "Runtime/Player/SceneManager.h"
 #include "Runtime/Player/ScreenManager.h"
 #include "Runtime/Player/TimeManager.h"
 #include "Runtime/Shaders/ModuleCallbackRegistry.h"
@@ -36,6 +39,11 @@ bool gEngineGraphicsInitialized = false;
 bool gClassesRegistered = false;
 bool gGiveChanceToAttachDebugger = false;
 ScreenManagerFactory gScreenManagerFactory = nullptr;
+
+// A pause must not make the clock jump when the player resumes.
+void ResyncTimeAfterPause() {
+  if (TimeManager* time = GetTimeManagerPtr()) time->OnPlayerPauseChanged();
+}
 
 void DestroyAllOfType(int classID, bool keepGameManagers) {
   dynamic_array<Object*> objects(kMemTempAlloc);
@@ -65,6 +73,9 @@ void RuntimeCleanup() {
 
 void SetScreenManagerFactory(ScreenManagerFactory factory) { gScreenManagerFactory = factory; }
 
+// The screen manager keeps no pause-sensitive values yet, and this platform's resume step is empty.
+void EnablePlayerPauseClockResync() { SetPlayerPauseHooks({&ResyncTimeAfterPause, nullptr, nullptr, nullptr}); }
+
 void SetDefaultResourcePaths(const char* applicationFolder) {
   PersistentManager& persistent = GetPersistentManager();
   const EngineString builtin = EngineString(applicationFolder) + "/Data/orvex default resources";
@@ -87,6 +98,8 @@ bool InitializeEngine() {
   InitializeManagerContext();
   // The optional modules fill their slots here, before any class initialises.
   RunModuleStartupCallbacks();
+  InitializeRuntimeSceneManager();
+  EnablePlayerPauseClockResync();
   if (gScreenManagerFactory != nullptr) SetScreenManager(gScreenManagerFactory());
   InitializeAllClasses();
   GameObject::InitializeMessageHandlers();
@@ -125,6 +138,7 @@ bool InitializeEngineGraphics() {
   if (gEngineGraphicsInitialized) return true;
   ConsolePrintf("Initialize engine version: %s\n", GetEngineVersionText());
   PostInitializeAllClasses();
+  InitializeBuiltinResources();
   gEngineGraphicsInitialized = true;
   GetGlobalCallbacks().EngineGraphicsInitializedCallbacks.Invoke();
   return true;
@@ -147,8 +161,18 @@ bool PlayerInitEngineGraphics() {
 }
 
 void LoadFirstScene() {
-  // Scenes come with the scene manager; until then the first scene is the empty one.
+  RuntimeSceneManager& scenes = GetRuntimeSceneManager();
+  scenes.SetActiveScene(scenes.CreateScene());
+  scenes.ClearDontDestroyOnLoad();
   if (TimeManager* time = GetTimeManagerPtr()) time->ResetTime(true);
+  const BuildSettings* build = GetBuildSettingsPtr();
+  if (build == nullptr || build->scenes.empty()) return;
+  SceneLoadNames names;
+  names.path = build->scenes[0];
+  names.levelFileName = "level0";
+  names.sharedAssetsName = "sharedassets0.assets";
+  names.buildIndex = 0;
+  scenes.LoadScene(names, kLoadSceneFirst);
 }
 
 void SetPlayerFocus(bool focused) {
@@ -177,6 +201,7 @@ bool SendQuitMessage(bool force) {
     screen->SetCursorLockMode(0);
     screen->SetAllowCursorLock(false);
   }
+  if (PreloadManager* preload = GetPreloadManagerPtr()) preload->Stop();
   return true;
 }
 
@@ -187,6 +212,7 @@ bool PlayerCleanup(bool force) {
     return false;
   }
   GetGlobalCallbacks().PlayerQuitCallbacks.Invoke();
+  DestroyPreloadManager();
   CleanupEngine();
   if (HasPersistentManager()) CleanupPersistentManager();
   return true;
@@ -208,9 +234,13 @@ void DestroyAllObjects() {
 
 void CleanupEngine() {
   DestroyAllObjects();
+  // After the objects: a root transform leaves its scene's list when it is destroyed.
+  CleanupRuntimeSceneManager();
+  SetPlayerPauseHooks({});
   CleanupAllClasses();
   RunModuleCleanupCallbacks();
   gClassesRegistered = false;
+  if (gEngineGraphicsInitialized) GetBuiltinResourceTable().UnloadAllResources();
   gEngineGraphicsInitialized = false;
   ShutdownBatchDelete();
   SetScreenManager(nullptr);

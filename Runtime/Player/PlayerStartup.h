@@ -17,6 +17,10 @@ void RuntimeCleanup();
 using ScreenManagerFactory = ScreenManager* (*)();
 void SetScreenManagerFactory(ScreenManagerFactory factory);
 
+// What pausing asks of the player's managers (the time manager's resync); installed by InitializeEngine,
+// removed by CleanupEngine.
+void EnablePlayerPauseClockResync();
+
 bool PlayerInitEngineNoGraphics(const char* dataFolder, const char* applicationFolder);
 bool InitializeEngine();
 bool PlayerInitEngineGraphics();

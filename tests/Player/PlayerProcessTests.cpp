@@ -57,6 +57,15 @@ TEST(PlayerProcess, RunsFramesOnTheBakedDataFolderAndQuitsCleanly) {
   EXPECT_EQ(run.output.find("rror"), std::string::npos) << run.output;
 }
 
+TEST(PlayerProcess, LoadsTheFirstSceneOfTheSceneDataFolder) {
+  // "level0" and its shared assets load through the preload thread before the first frame; replacing
+  // the empty start-up scene prints the unload line once.
+  const RunResult run = RunPlayer(std::string("-data '") + build_paths::kSceneDataDir + "' -frames 5 -unpaced");
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_EQ(CountOf(run.output, "UnloadTime: "), 1u) << run.output;
+  EXPECT_EQ(run.output.find("rror"), std::string::npos) << run.output;
+}
+
 TEST(PlayerProcess, AScriptedQuitEndsTheRunBeforeItsFrameCount) {
   // A paced run of many frames would take seconds; the quit event makes it end after two.
   const RunResult run = RunPlayer(std::string("-data '") + build_paths::kTestDataDir +

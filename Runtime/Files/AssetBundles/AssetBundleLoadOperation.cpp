@@ -60,14 +60,42 @@ bool HasSerializedFileEntry(const dynamic_array<ArchiveNode>& nodes) {
 
 EngineString InFolder(const EngineString& folder, const char* name) { return JoinPath(folder.c_str(), name); }
 
-// A folder given up before a bundle took it: a cache entry is released for the cache to keep or evict,
-// a private folder is deleted.
+// True when path names something strictly below root: root, a slash, then components none of which is
+// empty, "." or "..".
+bool IsStrictlyInsideFolder(std::string_view path, std::string_view root) {
+  while (!root.empty() && root.back() == '/') root.remove_suffix(1);
+  if (root.empty() || path.size() <= root.size() + 1 || path.substr(0, root.size()) != root ||
+      path[root.size()] != '/')
+    return false;
+  std::string_view rest = path.substr(root.size() + 1);
+  while (!rest.empty()) {
+    const size_t slash = rest.find('/');
+    const std::string_view component = rest.substr(0, slash);
+    if (component.empty() || component == "." || component == "..") return false;
+    if (slash == std::string_view::npos) break;
+    rest.remove_prefix(slash + 1);
+  }
+  return true;
+}
+
+// A folder given up before a bundle took it, or by an unloaded bundle: a cache entry is released for the
+// cache to keep or evict, a private folder is deleted. The folder's path comes from bundle and cache
+// data, so only a folder where loads make theirs is ever deleted: inside the cache root, or in the
+// memory file system.
 void ReleaseFolder(const EngineString& folder, bool cached) {
   if (folder.empty()) return;
-  if (cached)
+  if (cached) {
     GetCachingManager().RemoveFromIndex(folder.c_str());
-  else
-    DeleteFileOrDirectory(folder.c_str(), true);
+    return;
+  }
+  const EngineString root = GetCachingFolderPath("", false);
+  if (!IsStrictlyInsideFolder(folder.view(), root.view()) && !IsStrictlyInsideFolder(folder.view(), "mem:")) {
+    ORVEX_LOG_ERROR(FormatString("The AssetBundle folder '%s' is not inside the asset cache folder; it is not deleted.",
+                                 folder.c_str())
+                        .c_str());
+    return;
+  }
+  DeleteFileOrDirectory(folder.c_str(), true);
 }
 
 std::atomic<const RuntimeTypeHashes*> gRuntimeTypeHashes{nullptr};

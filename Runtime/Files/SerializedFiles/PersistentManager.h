@@ -115,6 +115,10 @@ class PersistentManager {
   void IntegrateLoadedObjects();
   void IntegrateUntilEmpty();
   void LoadRemainingObjects();
+  // Main thread, while another thread loads: registers one object that thread finished reading and
+  // runs its after-load step. False, with nothing done, when the loading lock is busy: the caller tries
+  // again later instead of waiting. True as well when the object is not (or no longer) waiting.
+  bool TryIntegrateThreadedObject(int32_t instanceID);
   void ExtractObjectsForIntegration(const int32_t* instanceIDs, int count, AfterLoadQueue& queue);
   void DiscardInstanceIDsAlreadyLoaded(int32_t* instanceIDs, int count);
   // Pushes the ID of every object in the loading-object map, read or only produced.

@@ -400,6 +400,21 @@ bool PersistentManager::LoadAllObjectsOfFile(const char* path) {
   return failed;
 }
 
+bool PersistentManager::TryIntegrateThreadedObject(int32_t instanceID) {
+  if (!m_LoadingMutex.TryLock()) return false;
+  Object* object = nullptr;
+  LoadingObjectRecord* found = m_Loading.Find(instanceID);
+  if (found != nullptr && found->completed) {
+    object = found->object;
+    ++m_LoadingMoves;
+    m_Loading.Erase(instanceID);
+    object->RegisterInstanceID();
+  }
+  m_LoadingMutex.Unlock();
+  if (object != nullptr) object->AfterLoad(kAfterLoadReadFromFile);
+  return true;
+}
+
 void PersistentManager::ExtractObjectsForIntegration(const int32_t* instanceIDs, int count, AfterLoadQueue& queue) {
   Mutex::AutoLock loading(m_LoadingMutex);
   queue.Reserve(static_cast<size_t>(count));

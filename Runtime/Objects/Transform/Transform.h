@@ -150,6 +150,13 @@ class Transform : public Component {
 
   Scene* GetScene() const { return m_Scene; }
   bool IsInSceneRootList() const { return m_SceneRootLink.IsInList(); }
+  // The scene manager's: a root joins the end of the scene's root list (leaving any other), or leaves
+  // its list and belongs to no scene.
+  void MoveToSceneRoots(Scene* scene) { JoinSceneRoots(scene); }
+  void LeaveSceneRoots() {
+    m_SceneRootLink.RemoveFromList();
+    m_Scene = nullptr;
+  }
 
  private:
   friend void MergeTransformInto(Transform& source, Transform& target, bool copy);

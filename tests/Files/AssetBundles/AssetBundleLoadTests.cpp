@@ -25,6 +25,7 @@
 #include "Runtime/Foundation/Files/ApplicationFolders.h"
 #include "Runtime/Foundation/Jobs/BackgroundWorkers.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Foundation/Utilities/FileOperations.h"
 #include "Runtime/Player/PreloadData.h"
 #include "BuildPaths.h"
 
@@ -169,6 +170,29 @@ std::string CRCMismatch(uint32_t provided, uint32_t computed, const std::string&
   std::snprintf(text, sizeof(text), "CRC Mismatch. Provided %x, calculated %x from data. Will not load AssetBundle '%s'",
                 provided, computed, name.c_str());
   return text;
+}
+
+TEST_F(AssetBundleLoadTest, UnloadingDeletesAPrivateFolderOnlyWhereLoadsMakeThem) {
+  const BuiltBundle built = WriteEngineBundle(m_Folder, "CAB-engine", 1);
+  // The folder path comes from bundle data: one outside the cache root and the memory file system, or
+  // one that climbs out of them, is refused and left in place.
+  const std::string outside = m_Folder + "/outside";
+  for (const std::string& planted : {outside, std::string("mem:/../") + outside.substr(1)}) {
+    ASSERT_TRUE(CreateDirectoryAtPath(outside.c_str(), true));
+    AssetBundleLoadFromStreamAsyncOperation* op = LoadStream(built.bytes, "http://host/planted", built.crc);
+    ASSERT_EQ(op->GetResult(), 0) << op->GetErrorString().c_str();
+    AssetBundle* bundle = op->GetAssetBundle();
+    ASSERT_NE(bundle, nullptr);
+    const std::string own = bundle->m_ExtractedFolder.c_str();
+    bundle->m_ExtractedFolder = planted.c_str();
+    LogCapture log;
+    UnloadAssetBundle(bundle, true);
+    EXPECT_TRUE(PathExists(outside.c_str())) << planted;
+    EXPECT_TRUE(log.Contains("The AssetBundle folder '" + planted +
+                             "' is not inside the asset cache folder; it is not deleted."))
+        << planted;
+    DeleteFileOrDirectory(own.c_str(), true);
+  }
 }
 
 TEST_F(AssetBundleLoadTest, EngineBundleLoadsByFileStreamAndCache) {

@@ -1,0 +1,24 @@
+// The four level managers of a scene file: "SceneSettings", "RenderSettings", "LightmapSettings" and
+// "NavMeshSettings". None has a property yet.
+#include "Runtime/Objects/GameManager.h"
+#include "Tools/databuilder/ClassBuilder.h"
+
+namespace databuilder {
+namespace {
+
+bool Apply(Object& object, const Property& property, BuildContext& context) {
+  context.Error(property.line, std::string(object.GetClassName()) + " has no property '" + property.key + "'");
+  return false;
+}
+
+const ClassBuilder kSceneSettings{"SceneSettings", kClassIDSceneSettings, &Apply};
+const ClassBuilder kRenderSettings{"RenderSettings", kClassIDRenderSettings, &Apply};
+const ClassBuilder kLightmapSettings{"LightmapSettings", kClassIDLightmapSettings, &Apply};
+const ClassBuilder kNavMeshSettings{"NavMeshSettings", kClassIDNavMeshSettings, &Apply};
+const ClassBuilderRegistrar kSceneSettingsRegistrar(kSceneSettings);
+const ClassBuilderRegistrar kRenderSettingsRegistrar(kRenderSettings);
+const ClassBuilderRegistrar kLightmapSettingsRegistrar(kLightmapSettings);
+const ClassBuilderRegistrar kNavMeshSettingsRegistrar(kNavMeshSettings);
+
+}  // namespace
+}  // namespace databuilder

@@ -1,0 +1,67 @@
+// "Transform": gameObject <file> <local ID> (the game object it belongs to; first), parent <file>
+// <local ID> (a transform described earlier, whose game object is set), position <x> <y> <z>.
+#include "Runtime/Objects/GameObjects/GameObject.h"
+#include "Runtime/Objects/PPtr.h"
+#include "Runtime/Objects/Transform/Transform.h"
+#include "Tools/databuilder/ClassBuilder.h"
+#include "Tools/databuilder/Classes/SettingsFields.h"
+
+namespace databuilder {
+namespace {
+
+template <class T>
+T* Referenced(const Property& property, BuildContext& context, const char* what) {
+  if (property.values.size() != 2) {
+    context.Error(property.line, "'" + property.key + "' takes a file and a local ID");
+    return nullptr;
+  }
+  const int32_t id = context.ReferenceTo(property.values[0], property.values[1], property.line);
+  if (id == 0) return nullptr;
+  T* target = dynamic_cast<T*>(PPtr<Object>(id).Resolve());
+  if (target == nullptr) context.Error(property.line, std::string("'") + property.key + "' must name a " + what);
+  return target;
+}
+
+bool Apply(Object& object, const Property& property, BuildContext& context) {
+  auto& transform = static_cast<Transform&>(object);
+  if (property.key == "gameObject") {
+    GameObject* gameObject = Referenced<GameObject>(property, context, "GameObject");
+    if (gameObject == nullptr) return false;
+    if (transform.GetGameObjectPtr() != nullptr) {
+      context.Error(property.line, "the transform already belongs to a game object");
+      return false;
+    }
+    gameObject->AddComponentNoNotify(&transform);
+  } else if (property.key == "parent") {
+    Transform* parent = Referenced<Transform>(property, context, "Transform");
+    if (parent == nullptr) return false;
+    if (transform.GetGameObjectPtr() == nullptr || parent->GetGameObjectPtr() == nullptr) {
+      context.Error(property.line, "both transforms need their game object before 'parent'");
+      return false;
+    }
+    if (!transform.SetParent(parent, false)) {
+      context.Error(property.line, "the parent cannot be set");
+      return false;
+    }
+  } else if (property.key == "position") {
+    if (property.values.size() != 3) {
+      context.Error(property.line, "'position' takes three numbers");
+      return false;
+    }
+    Vector3f position;
+    if (!ParseFloat(property, context, 0, &position.x) || !ParseFloat(property, context, 1, &position.y) ||
+        !ParseFloat(property, context, 2, &position.z))
+      return false;
+    transform.SetLocalPosition(position);
+  } else {
+    context.Error(property.line, "Transform has no property '" + property.key + "'");
+    return false;
+  }
+  return true;
+}
+
+const ClassBuilder kBuilder{"Transform", kClassIDTransform, &Apply};
+const ClassBuilderRegistrar kRegistrar(kBuilder);
+
+}  // namespace
+}  // namespace databuilder
