@@ -19,7 +19,7 @@
 #include "Runtime/Files/SerializedFiles/SerializedFileWriter.h"
 #include "Runtime/Foundation/Containers/SharedConstString.h"
 #include "Runtime/Foundation/Files/PathFunctions.h"
-#include "Runtime/Foundation/Utilities/AsyncReadManager.h"
+#include "Runtime/Foundation/Files/AsyncReadManager.h"
 #include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Player/LoadSceneOperation.h"

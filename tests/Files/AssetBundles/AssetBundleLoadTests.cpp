@@ -25,7 +25,7 @@
 #include "Runtime/Foundation/Files/ApplicationFolders.h"
 #include "Runtime/Foundation/Jobs/BackgroundWorkers.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
-#include "Runtime/Foundation/Utilities/FileOperations.h"
+#include "Runtime/Foundation/Files/FileOperations.h"
 #include "Runtime/Player/PreloadData.h"
 #include "BuildPaths.h"
 
