@@ -29,7 +29,6 @@ constexpr size_t kUploadQueueFirstChunk = 32768;
 constexpr float kPerformedProgress = 0.9f;
 // The hide flag that keeps an object out of the single load's sweep.
 constexpr int kHideFlagDontSave = 4;
-constexpr int kPhysicsManagerSlot = 9;
 constexpr int kPhysicsAfterLoadMode = 0;
 
 size_t NextPowerOfTwoAtLeast(size_t value) {
@@ -283,7 +282,7 @@ void LoadSceneOperation::IntegrateMainThread() {
       break;
     case kLoadSceneFirst:
       CompleteSingleLoad();
-      if (Object* physics = ManagerPtrByIndex(kPhysicsManagerSlot)) physics->AfterLoad(kPhysicsAfterLoadMode);
+      if (Object* physics = ManagerPtrByIndex(kManagerSlotPhysicsManager)) physics->AfterLoad(kPhysicsAfterLoadMode);
       break;
     case kLoadSceneSingle:
     default:
@@ -367,7 +366,7 @@ void LoadSceneOperation::AfterSceneLoad() {
   GetGlobalCallbacks().SceneLoadedCallbacks.Invoke();
   // Render textures, the graphics device, the managed collector and renderers take part once their
   // subsystems exist.
-  if (Object* physics = ManagerPtrByIndex(kPhysicsManagerSlot)) physics->AfterLoad(kPhysicsAfterLoadMode);
+  if (Object* physics = ManagerPtrByIndex(kManagerSlotPhysicsManager)) physics->AfterLoad(kPhysicsAfterLoadMode);
   if (DelayedCallManager* calls = GetDelayedCallManager()) calls->Update(kDelayedCallSceneLoaded);
   if (QualitySettings* quality = GetQualitySettingsPtr()) quality->ApplySettings(-1, false);
 }

@@ -17,7 +17,6 @@
 namespace {
 
 constexpr const char* kBuiltinResourceFilePath = "Library/orvex default resources";
-constexpr int kManagerSlotResourceManager = 12;
 
 struct BuiltinEntry {
   int64_t localID;

@@ -12,6 +12,7 @@
 #include "Runtime/Files/SerializedFiles/AfterLoadQueue.h"
 #include "Runtime/Foundation/Containers/EngineString.h"
 #include "Runtime/Foundation/Containers/dynamic_array.h"
+#include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/Transform/Transform.h"
 
 class Object;
@@ -29,9 +30,9 @@ enum SceneLoadMode : int32_t {
   kLoadSceneFirst = 2,     // the start-up's single load
 };
 
-// The level-manager slots of the manager table: 23 to 26.
-constexpr int kLevelManagerCount = 4;
-constexpr int kFirstLevelManagerSlot = 23;
+// The level-manager slots of the manager table: the scene settings up to the navigation-mesh settings.
+constexpr int kFirstLevelManagerSlot = kManagerSlotSceneSettings;
+constexpr int kLevelManagerCount = kManagerSlotNavMeshSettings - kManagerSlotSceneSettings + 1;
 
 class Scene {
  public:
