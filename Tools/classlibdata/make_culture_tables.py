@@ -337,14 +337,14 @@ def build(rows):
             english = "%s (%s)" % (language_english, facts.get("territory", ""))
             native = "%s (%s)" % (language_native, facts.get("country_name", "") or facts.get("territory", ""))
             parent = neutral_of.get(row["name"])
-            parent_lcid = parent["lcid"] if parent else INVARIANT_LCID
+            parent_culture_id = parent["lcid"] if parent else INVARIANT_LCID
             territory = facts.get("country_ab2", "")
         else:
             english, native = language_english, language_native
-            parent_lcid = INVARIANT_LCID
+            parent_culture_id = INVARIANT_LCID
             territory = ""
         records.append({
-            "lcid": row["lcid"], "parent": parent_lcid, "specific": specific["lcid"],
+            "lcid": row["lcid"], "parent": parent_culture_id, "specific": specific["lcid"],
             "strings": [pool.add(row["name"]), pool.add(english), pool.add(english), pool.add(english),
                         pool.add(native), pool.add(row["win3"]), pool.add(facts.get("lang_term", "")),
                         pool.add(facts.get("lang_ab", "")), pool.add(territory)],

@@ -15,9 +15,9 @@ using travik::icalls::mscorlib::System::Globalization::SortKeyObject;
 // header, so offsetof works on them as it does on the generated layouts.
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
 static_assert(sizeof(CultureInfoObject) == sizeof(System_Globalization_CultureInfo_o), "");
-static_assert(offsetof(CultureInfoObject, useUserOverride) == offsetof(System_Globalization_CultureInfo_o, m_useUserOverride), "");
-static_assert(offsetof(CultureInfoObject, nativeLibraryName) == offsetof(System_Globalization_CultureInfo_o, icu_name), "");
-static_assert(offsetof(CultureInfoObject, textInfoData) == offsetof(System_Globalization_CultureInfo_o, textinfo_data), "");
+static_assert(offsetof(CultureInfoObject, useUserOverride) == offsetof(System_Globalization_CultureInfo_o, useUserOverride), "");
+static_assert(offsetof(CultureInfoObject, nativeLibraryName) == offsetof(System_Globalization_CultureInfo_o, localeName), "");
+static_assert(offsetof(CultureInfoObject, textInfoData) == offsetof(System_Globalization_CultureInfo_o, textInfoData), "");
 static_assert(sizeof(DateTimeFormatInfoObject) == sizeof(System_Globalization_DateTimeFormatInfo_o), "");
 static_assert(offsetof(DateTimeFormatInfoObject, allLongTimePatterns) == offsetof(System_Globalization_DateTimeFormatInfo_o, allLongTimePatterns), "");
 static_assert(offsetof(DateTimeFormatInfoObject, calendarWeekRule) == offsetof(System_Globalization_DateTimeFormatInfo_o, calendarWeekRule), "");

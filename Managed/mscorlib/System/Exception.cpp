@@ -41,6 +41,6 @@ void System_UnhandledExceptionEventArgs_ctor(System_UnhandledExceptionEventArgs_
 void System_UnhandledExceptionEventHandler_Invoke(System_UnhandledExceptionEventHandler_o* self, TravikObject* sender,
                                                   System_UnhandledExceptionEventArgs_o* e, const MethodInfo*) {
   typedef void (*Handler)(TravikObject*, TravikObject*, System_UnhandledExceptionEventArgs_o*, const MethodInfo*);
-  if (self->method_ptr != nullptr)
-    reinterpret_cast<Handler>(self->method_ptr)(self->m_target, sender, e, static_cast<const MethodInfo*>(self->method_));
+  if (self->methodPointer != nullptr)
+    reinterpret_cast<Handler>(self->methodPointer)(self->target, sender, e, static_cast<const MethodInfo*>(self->method_));
 }

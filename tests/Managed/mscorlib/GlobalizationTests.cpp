@@ -64,23 +64,23 @@ class GlobalizationTest : public ClassLibraryTest {
 TEST_F(GlobalizationTest, GermanGermanyRecord) {
   System_Globalization_CultureInfo_o* culture = ByName("de-de");
   EXPECT_EQ(1031, culture->cultureID);
-  EXPECT_EQ(7, culture->parent_lcid);
-  EXPECT_EQ(1031, culture->specific_lcid);
+  EXPECT_EQ(7, culture->parentCultureID);
+  EXPECT_EQ(1031, culture->specificCultureID);
   EXPECT_EQ("de-DE", Utf8(culture->m_name));
-  EXPECT_EQ("deu", Utf8(culture->iso3lang));
-  EXPECT_EQ("de", Utf8(culture->iso2lang));
+  EXPECT_EQ("deu", Utf8(culture->isoLanguage3));
+  EXPECT_EQ("de", Utf8(culture->isoLanguage2));
   EXPECT_EQ("DE", Utf8(culture->territory));
-  EXPECT_EQ("DEU", Utf8(culture->win3lang));
-  EXPECT_EQ("Deutsch (Deutschland)", Utf8(culture->nativename));
-  EXPECT_EQ("German (Germany)", Utf8(culture->englishname));
-  const int32_t* text = static_cast<const int32_t*>(culture->textinfo_data);
+  EXPECT_EQ("DEU", Utf8(culture->windowsLanguage));
+  EXPECT_EQ("Deutsch (Deutschland)", Utf8(culture->nativeName));
+  EXPECT_EQ("German (Germany)", Utf8(culture->englishName));
+  const int32_t* text = static_cast<const int32_t*>(culture->textInfoData);
   EXPECT_EQ((std::vector<int32_t>{1252, 20273, 10000, 850, 59}), std::vector<int32_t>(text, text + 5));
   // The neutral culture it descends from.
   System_Globalization_CultureInfo_o* neutral = NewCulture();
   ASSERT_TRUE(System_Globalization_CultureInfo_construct_internal_locale_from_lcid(neutral, 7, nullptr));
   EXPECT_EQ("de", Utf8(neutral->m_name));
-  EXPECT_EQ(127, neutral->parent_lcid);
-  EXPECT_EQ(1031, neutral->specific_lcid);
+  EXPECT_EQ(127, neutral->parentCultureID);
+  EXPECT_EQ(1031, neutral->specificCultureID);
   EXPECT_EQ("", Utf8(neutral->territory));
 }
 
@@ -110,7 +110,7 @@ TEST_F(GlobalizationTest, LookupsByNameAndIdentifier) {
     System_Globalization_CultureInfo_o* specific = NewCulture();
     EXPECT_TRUE(System_Globalization_CultureInfo_construct_internal_locale_from_lcid(specific, record.specificLcid, nullptr))
         << PoolString(record.strings[kCultureName]);
-    EXPECT_EQ(record.specificLcid, specific->specific_lcid) << PoolString(record.strings[kCultureName]);
+    EXPECT_EQ(record.specificLcid, specific->specificCultureID) << PoolString(record.strings[kCultureName]);
   }
   EXPECT_EQ(std::string("af"), PoolString(kCultureNameIndex[0].lowerCaseName));
 }
@@ -136,7 +136,7 @@ TEST_F(GlobalizationTest, TheProcessLocale) {
     }
     const bool named = std::string(c.locale) != "C" && std::string(c.locale) != "/etc/passwd";
     EXPECT_EQ(named, culture->m_isReadOnly) << c.locale;
-    EXPECT_EQ(named, culture->m_useUserOverride) << c.locale;
+    EXPECT_EQ(named, culture->useUserOverride) << c.locale;
     if (!named) {
       EXPECT_EQ(nullptr, culture->m_name) << c.locale;
     }
@@ -191,8 +191,8 @@ TEST_F(GlobalizationTest, CulturesAgreeWithTheLocaleDatabase) {
     System_Globalization_CultureInfo_o* culture = ByName(cases[i].culture);
     System_Globalization_CultureInfo_construct_datetime_format(culture, nullptr);
     System_Globalization_CultureInfo_construct_number_format(culture, nullptr);
-    System_Globalization_DateTimeFormatInfo_o* dates = culture->dateTimeInfo;
-    System_Globalization_NumberFormatInfo_o* numbers = culture->numInfo;
+    System_Globalization_DateTimeFormatInfo_o* dates = culture->dateTimeFormat;
+    System_Globalization_NumberFormatInfo_o* numbers = culture->numberFormat;
     ASSERT_NE(nullptr, dates);
     ASSERT_NE(nullptr, numbers);
     EXPECT_EQ(12u, dates->monthNames->length) << "the empty 13th month ends the list";
@@ -200,7 +200,7 @@ TEST_F(GlobalizationTest, CulturesAgreeWithTheLocaleDatabase) {
         Join(Texts(dates->dayNames)), Join(Texts(dates->abbreviatedDayNames)), Join(Texts(dates->monthNames)),
         Join(Texts(dates->abbreviatedMonthNames)), Utf8(dates->amDesignator), Utf8(dates->pmDesignator),
         Utf8(dates->shortDatePattern), Utf8(numbers->numberDecimalSeparator), Utf8(numbers->numberGroupSeparator),
-        Utf8(numbers->currencySymbol), Utf8(culture->iso3lang), Utf8(culture->iso2lang), Utf8(culture->territory),
+        Utf8(numbers->currencySymbol), Utf8(culture->isoLanguage3), Utf8(culture->isoLanguage2), Utf8(culture->territory),
         std::to_string(dates->firstDayOfWeek)};
     std::vector<std::string> theirs;
     std::stringstream fields(lines[i]);
@@ -216,9 +216,9 @@ TEST_F(GlobalizationTest, CulturesAgreeWithTheLocaleDatabase) {
   }
   // The neutral and the specific culture share their formats; a negative index fills nothing.
   System_Globalization_CultureInfo_o* culture = ByName("de-de");
-  culture->number_index = -1;
+  culture->numberIndex = -1;
   System_Globalization_CultureInfo_construct_number_format(culture, nullptr);
-  EXPECT_EQ(nullptr, culture->numInfo);
+  EXPECT_EQ(nullptr, culture->numberFormat);
 }
 
 // Python's order of the same UTF-16 units (the big-endian bytes of the units sort as the units do), and

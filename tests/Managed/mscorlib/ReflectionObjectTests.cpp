@@ -30,7 +30,7 @@ TEST(ReflectionObjects, TypeObjectsAndMissingValuesOfTheClassLibrary) {
   ASSERT_NE(nullptr, type);
   EXPECT_EQ(Corlib("System", "MonoType"), type->klass);
   EXPECT_EQ(type, Reflection::GetTypeObject(int32->byValueType));
-  EXPECT_EQ(reinterpret_cast<intptr_t>(int32->byValueType), reinterpret_cast<System_MonoType_o*>(type)->_impl);
+  EXPECT_EQ(reinterpret_cast<intptr_t>(int32->byValueType), reinterpret_cast<System_MonoType_o*>(type)->typeHandle);
   EXPECT_EQ(int32, Class::FromSystemType(type));
 
   TravikObject* missing = Reflection::GetMissingParameterValue(0x0010);

@@ -62,7 +62,7 @@ TEST_F(ReflectionTest, TypeObjectsAreOnePerTypeWhateverTheDescriptor) {
   record.cachedClass = nullptr;
   copy.data.genericClass = &record;
   EXPECT_EQ(listOfString, Reflection::GetTypeObject(&copy));
-  EXPECT_EQ(reinterpret_cast<intptr_t>(words), As<System_MonoType_o>(Reflection::GetTypeObject(&copy))->_impl);
+  EXPECT_EQ(reinterpret_cast<intptr_t>(words), As<System_MonoType_o>(Reflection::GetTypeObject(&copy))->typeHandle);
 }
 
 TEST_F(ReflectionTest, MethodObjectsFollowTheReflectedClassUnlessInflated) {
@@ -74,10 +74,10 @@ TEST_F(ReflectionTest, MethodObjectsFollowTheReflectedClassUnlessInflated) {
   EXPECT_NE(method, Reflection::GetMethodObject(toString, derived));
   EXPECT_STREQ("MonoMethod", method->klass->name);
   auto* filled = As<System_Reflection_MonoMethod_o>(method);
-  EXPECT_EQ(reinterpret_cast<intptr_t>(toString), filled->mhandle);
+  EXPECT_EQ(reinterpret_cast<intptr_t>(toString), filled->methodRecord);
   EXPECT_EQ(nullptr, filled->name);
-  EXPECT_EQ(Reflection::GetTypeObject(counter->byValueType), reinterpret_cast<TravikObject*>(filled->reftype));
-  EXPECT_EQ(reinterpret_cast<TravikObject*>(As<System_Reflection_MonoMethod_o>(Reflection::GetMethodObject(toString, derived))->reftype),
+  EXPECT_EQ(Reflection::GetTypeObject(counter->byValueType), reinterpret_cast<TravikObject*>(filled->reflectedType));
+  EXPECT_EQ(reinterpret_cast<TravikObject*>(As<System_Reflection_MonoMethod_o>(Reflection::GetMethodObject(toString, derived))->reflectedType),
             Reflection::GetTypeObject(derived->byValueType));
   EXPECT_STREQ("MonoCMethod", Reflection::GetMethodObject(Class::GetMethodFromName(counter, ".ctor", 0), nullptr)->klass->name);
   EXPECT_STREQ("MonoCMethod", Reflection::GetMethodObject(Class::GetMethodFromName(counter, ".cctor", 0), nullptr)->klass->name);
@@ -100,22 +100,22 @@ TEST_F(ReflectionTest, FieldPropertyEventModuleAndAssemblyObjects) {
   EXPECT_EQ(field, Reflection::GetFieldObject(counter, count));
   auto* filled = As<System_Reflection_MonoField_o>(field);
   EXPECT_EQ(u"s_count", Text(filled->name));
-  EXPECT_EQ(reinterpret_cast<intptr_t>(count), filled->fhandle);
-  EXPECT_EQ(reinterpret_cast<intptr_t>(counter), filled->klass_);
-  EXPECT_EQ(Reflection::GetTypeObject(count->type), reinterpret_cast<TravikObject*>(filled->type));
-  EXPECT_EQ(kTravikFieldStatic, filled->attrs & kTravikFieldStatic);
+  EXPECT_EQ(reinterpret_cast<intptr_t>(count), filled->fieldRecord);
+  EXPECT_EQ(reinterpret_cast<intptr_t>(counter), filled->reflectedClass);
+  EXPECT_EQ(Reflection::GetTypeObject(count->type), reinterpret_cast<TravikObject*>(filled->fieldType));
+  EXPECT_EQ(kTravikFieldStatic, filled->attributes & kTravikFieldStatic);
 
   TravikClass* notifier = Get("Travik.Tests", "Notifier");
   const PropertyInfo* level = Property(notifier, "Level");
   TravikObject* property = Reflection::GetPropertyObject(notifier, level);
   EXPECT_EQ(property, Reflection::GetPropertyObject(notifier, level));
-  EXPECT_EQ(reinterpret_cast<intptr_t>(level), As<System_Reflection_MonoProperty_o>(property)->prop);
+  EXPECT_EQ(reinterpret_cast<intptr_t>(level), As<System_Reflection_MonoProperty_o>(property)->propertyRecord);
   void* iterator = nullptr;
   const EventInfo* failed = Class::GetEvents(notifier, &iterator);
   ASSERT_NE(nullptr, failed);
   TravikObject* event = Reflection::GetEventObject(notifier, failed);
   EXPECT_EQ(event, Reflection::GetEventObject(notifier, failed));
-  EXPECT_EQ(reinterpret_cast<intptr_t>(failed), As<System_Reflection_MonoEvent_o>(event)->handle);
+  EXPECT_EQ(reinterpret_cast<intptr_t>(failed), As<System_Reflection_MonoEvent_o>(event)->eventRecord);
   EXPECT_EQ(Reflection::GetTypeObject(notifier->byValueType),
             reinterpret_cast<TravikObject*>(As<System_Reflection_MonoEvent_o>(event)->reflectedType));
 
@@ -123,13 +123,13 @@ TEST_F(ReflectionTest, FieldPropertyEventModuleAndAssemblyObjects) {
   TravikObject* module = Reflection::GetModuleObject(corlib);
   EXPECT_EQ(module, Reflection::GetModuleObject(corlib));
   auto* moduleFields = As<System_Reflection_Module_o>(module);
-  EXPECT_EQ(reinterpret_cast<intptr_t>(corlib), moduleFields->_impl);
+  EXPECT_EQ(reinterpret_cast<intptr_t>(corlib), moduleFields->imageRecord);
   EXPECT_EQ(u"mscorlib.dll", Text(moduleFields->name));
-  EXPECT_EQ(u"mscorlib.dll", Text(moduleFields->fqname));
+  EXPECT_EQ(u"mscorlib.dll", Text(moduleFields->fullyQualifiedName));
   const TravikAssemblyDefinition* assembly = travik::vm::Assembly::Load("mscorlib");
   EXPECT_EQ(Reflection::GetAssemblyObject(assembly), reinterpret_cast<TravikObject*>(moduleFields->assembly));
   EXPECT_EQ(reinterpret_cast<intptr_t>(assembly),
-            As<System_Reflection_Assembly_o>(Reflection::GetAssemblyObject(assembly))->_mono_assembly);
+            As<System_Reflection_Assembly_o>(Reflection::GetAssemblyObject(assembly))->assemblyRecord);
 }
 
 TEST_F(ReflectionTest, ParameterObjectsCarryDefaultsOrTheMissingValues) {

@@ -393,12 +393,12 @@ TYPES.update({
     "System.MarshalByRefObject": _simple("System.Object", fields=[F("identity", "System.Object", PRIVATE)]),
     "System.EventArgs": _simple("System.Object"),
     "System.Delegate": _simple("System.Object", T_PUBLIC | T_ABSTRACT,
-                               fields=[F("method_ptr", "System.Void*", PRIVATE), F("invoke_impl", "System.Void*", PRIVATE),
-                                       F("m_target", "System.Object", PRIVATE), F("method", "System.Void*", PRIVATE)]),
+                               fields=[F("methodPointer", "System.Void*", PRIVATE), F("invokeEntry", "System.Void*", PRIVATE),
+                                       F("target", "System.Object", PRIVATE), F("method", "System.Void*", PRIVATE)]),
     "System.MonoAsyncCall": _simple("System.Object", fields=[
         F("exception", "System.Object", PRIVATE), F("callback", "System.Object", PRIVATE),
         F("state", "System.Object", PRIVATE), F("result", "System.Object", PRIVATE),
-        F("out_args", "System.Object[]", PRIVATE)]),
+        F("outArguments", "System.Object[]", PRIVATE)]),
     "System.__TravikComObject": _simple("System.Object", fields=[F("identity", "System.Void*", PRIVATE)]),
     "System.Threading.WaitHandle": _simple("System.MarshalByRefObject", T_PUBLIC | T_ABSTRACT,
                                            fields=[F("os_handle", "System.Void*", PRIVATE)]),
@@ -406,10 +406,10 @@ TYPES.update({
     "System.Threading.ManualResetEvent": _simple("System.Threading.EventWaitHandle", T_PUBLIC | T_SEALED, methods=[
         M(".ctor", [P("initialState", "System.Boolean")], attrs=CTOR)]),
     "System.Runtime.Remoting.Messaging.AsyncResult": _simple("System.Object", fields=[
-        F("async_state", "System.Object", PRIVATE), F("handle", "System.Threading.WaitHandle", PRIVATE),
-        F("async_delegate", "System.Object", PRIVATE), F("data", "System.Void*", PRIVATE),
-        F("object_data", "System.Object", PRIVATE), F("completed", "System.Boolean", PRIVATE),
-        F("endinvoke_called", "System.Boolean", PRIVATE)]),
+        F("asyncState", "System.Object", PRIVATE), F("handle", "System.Threading.WaitHandle", PRIVATE),
+        F("asyncDelegate", "System.Object", PRIVATE), F("data", "System.Void*", PRIVATE),
+        F("objectData", "System.Object", PRIVATE), F("completed", "System.Boolean", PRIVATE),
+        F("endInvokeCalled", "System.Boolean", PRIVATE)]),
     "Travik.Tests.AsyncWork": _simple("System.MulticastDelegate", T_PUBLIC | T_SEALED),
     "Travik.Tests.AsyncCalls": _simple("System.Object", T_PUBLIC | T_ABSTRACT | T_SEALED, methods=[
         M("AddInto", [P("count", "System.Int32&"), P("text", "System.String&", attrs=P_OUT), P("by", "System.Int32")],
@@ -431,10 +431,10 @@ TYPES.update({
         attrs=T_NESTED_PUBLIC | T_SEALED, parent="System.Object", namespace="", fields=[
             F("handle", "System.IntPtr", PRIVATE), F("buffer", "System.Byte[]", PRIVATE),
             F("offset", "System.Int32", PRIVATE), F("size", "System.Int32", PRIVATE),
-            F("socket_flags", "System.Int32", PRIVATE), F("total", "System.Int32", PRIVATE),
+            F("socketFlags", "System.Int32", PRIVATE), F("total", "System.Int32", PRIVATE),
             F("blocking", "System.Byte", PRIVATE), F("error", "System.Int32", PRIVATE),
             F("operation", "System.Int32", PRIVATE),
-            F("ares", "System.Runtime.Remoting.Messaging.AsyncResult", PRIVATE)]),
+            F("asyncResult", "System.Runtime.Remoting.Messaging.AsyncResult", PRIVATE)]),
     "System.MulticastDelegate": _simple("System.Delegate", T_PUBLIC | T_ABSTRACT),
     "System.Exception": _simple("System.Object", fields=[
         F("trace", "System.IntPtr[]", PRIVATE), F("innerException", "System.Exception", PRIVATE),
@@ -542,35 +542,35 @@ _ABSTRACT = VIRTUAL | M_ABSTRACT
 _ABSTRACT_ACCESSOR = GETTER | M_VIRTUAL | M_NEWSLOT | M_ABSTRACT
 TYPES.update({
     "System.MemberInfo": _simple("System.Object", T_PUBLIC | T_ABSTRACT),
-    "System.Type": _simple("System.MemberInfo", T_PUBLIC | T_ABSTRACT, fields=[F("_impl", _INTPTR, ASSEMBLY)]),
+    "System.Type": _simple("System.MemberInfo", T_PUBLIC | T_ABSTRACT, fields=[F("typeHandle", _INTPTR, ASSEMBLY)]),
     "System.MonoType": _simple("System.Type", T_SEALED),
     "System.DBNull": _simple("System.Object", T_PUBLIC | T_SEALED, cctor=True,
                              fields=[F("Value", "System.DBNull", PUBLIC | F_STATIC | F_INITONLY)], methods=[_STATIC_CCTOR]),
     "System.Reflection.Missing": _simple(
         "System.Object", T_PUBLIC | T_SEALED, cctor=True,
         fields=[F("Value", "System.Reflection.Missing", PUBLIC | F_STATIC | F_INITONLY)], methods=[_STATIC_CCTOR]),
-    "System.Reflection.Assembly": _simple("System.Object", fields=[F("_mono_assembly", _INTPTR, PRIVATE)]),
+    "System.Reflection.Assembly": _simple("System.Object", fields=[F("assemblyRecord", _INTPTR, PRIVATE)]),
     "System.Reflection.Module": _simple("System.Object", fields=[
-        F("_impl", _INTPTR, PRIVATE), F("assembly", "System.Reflection.Assembly", PRIVATE),
-        F("fqname", "System.String", PRIVATE), F("name", "System.String", PRIVATE)]),
+        F("imageRecord", _INTPTR, PRIVATE), F("assembly", "System.Reflection.Assembly", PRIVATE),
+        F("fullyQualifiedName", "System.String", PRIVATE), F("name", "System.String", PRIVATE)]),
     "System.Reflection.FieldInfo": _simple("System.MemberInfo", T_PUBLIC | T_ABSTRACT),
     "System.Reflection.MonoField": _simple("System.Reflection.FieldInfo", 0, fields=[
-        F("klass", _INTPTR, PRIVATE), F("fhandle", _INTPTR, PRIVATE), F("name", "System.String", PRIVATE),
-        F("type", _TYPE, PRIVATE), F("attrs", "System.Int32", PRIVATE)]),
+        F("reflectedClass", _INTPTR, PRIVATE), F("fieldRecord", _INTPTR, PRIVATE), F("name", "System.String", PRIVATE),
+        F("fieldType", _TYPE, PRIVATE), F("attributes", "System.Int32", PRIVATE)]),
     "System.Reflection.PropertyInfo": _simple("System.MemberInfo", T_PUBLIC | T_ABSTRACT),
     "System.Reflection.MonoProperty": _simple("System.Reflection.PropertyInfo", 0, fields=[
-        F("klass", _INTPTR, PRIVATE), F("prop", _INTPTR, PRIVATE)]),
+        F("reflectedClass", _INTPTR, PRIVATE), F("propertyRecord", _INTPTR, PRIVATE)]),
     "System.Reflection.EventInfo": _simple("System.MemberInfo", T_PUBLIC | T_ABSTRACT),
     "System.Reflection.MonoEvent": _simple("System.Reflection.EventInfo", 0, fields=[
-        F("cached", _INTPTR, PRIVATE), F("reflectedType", _TYPE, PRIVATE), F("handle", _INTPTR, PRIVATE)]),
+        F("reserved", _INTPTR, PRIVATE), F("reflectedType", _TYPE, PRIVATE), F("eventRecord", _INTPTR, PRIVATE)]),
     "System.Reflection.MethodBase": _simple("System.MemberInfo", T_PUBLIC | T_ABSTRACT),
     "System.Reflection.MethodInfo": _simple("System.Reflection.MethodBase", T_PUBLIC | T_ABSTRACT),
     "System.Reflection.MonoMethod": _simple("System.Reflection.MethodInfo", 0, fields=[
-        F("mhandle", _INTPTR, PRIVATE), F("name", "System.String", PRIVATE), F("reftype", _TYPE, PRIVATE)]),
+        F("methodRecord", _INTPTR, PRIVATE), F("name", "System.String", PRIVATE), F("reflectedType", _TYPE, PRIVATE)]),
     "System.Reflection.MonoGenericMethod": _simple("System.Reflection.MonoMethod", 0),
     "System.Reflection.ConstructorInfo": _simple("System.Reflection.MethodBase", T_PUBLIC | T_ABSTRACT),
     "System.Reflection.MonoCMethod": _simple("System.Reflection.ConstructorInfo", 0, fields=[
-        F("mhandle", _INTPTR, PRIVATE), F("name", "System.String", PRIVATE), F("reftype", _TYPE, PRIVATE)]),
+        F("methodRecord", _INTPTR, PRIVATE), F("name", "System.String", PRIVATE), F("reflectedType", _TYPE, PRIVATE)]),
     "System.Reflection.MonoGenericCMethod": _simple("System.Reflection.MonoCMethod", 0),
     "System.Reflection.ParameterInfo": _simple("System.Object", fields=[
         F("ClassImpl", _TYPE, PRIVATE), F("DefaultValueImpl", "System.Object", PRIVATE),
