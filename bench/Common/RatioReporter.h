@@ -70,20 +70,30 @@ inline void PrintRatioLine(const RatioReporter& reporter, const std::string& lab
 }
 
 // The ratio of ours to the peer per repetition (repetition k of each, run side by side when the
-// benchmarks interleave their repetitions): median, lowest and highest.
-inline void PrintRatioSpreadLine(const RatioReporter& reporter, const std::string& label, const char* ours,
-                                 const char* peer, const std::string& args = "", int threads = 1) {
+// benchmarks interleave their repetitions): median, lowest and highest; false when either did not run.
+inline bool RatioSpread(const RatioReporter& reporter, const char* ours, const char* peer, double* median,
+                        double* low, double* high, size_t* runs = nullptr, const std::string& args = "",
+                        int threads = 1) {
   const std::vector<double>& m = reporter.Repetitions(ours, args, threads);
   const std::vector<double>& p = reporter.Repetitions(peer, args, threads);
   const size_t count = m.size() < p.size() ? m.size() : p.size();
-  if (count == 0) return;
   std::vector<double> ratios;
   for (size_t k = 0; k < count; ++k)
     if (p[k] > 0) ratios.push_back(m[k] / p[k]);
-  if (ratios.empty()) return;
+  if (ratios.empty()) return false;
   std::sort(ratios.begin(), ratios.end());
   const size_t n = ratios.size();
-  const double median = n % 2 ? ratios[n / 2] : 0.5 * (ratios[n / 2 - 1] + ratios[n / 2]);
-  std::printf("  %-52s ratio median %.2f (%.2f to %.2f over %zu runs)\n", label.c_str(), median, ratios.front(),
-              ratios.back(), n);
+  *median = n % 2 ? ratios[n / 2] : 0.5 * (ratios[n / 2 - 1] + ratios[n / 2]);
+  *low = ratios.front();
+  *high = ratios.back();
+  if (runs != nullptr) *runs = n;
+  return true;
+}
+
+inline void PrintRatioSpreadLine(const RatioReporter& reporter, const std::string& label, const char* ours,
+                                 const char* peer, const std::string& args = "", int threads = 1) {
+  double median, low, high;
+  size_t n;
+  if (!RatioSpread(reporter, ours, peer, &median, &low, &high, &n, args, threads)) return;
+  std::printf("  %-52s ratio median %.2f (%.2f to %.2f over %zu runs)\n", label.c_str(), median, low, high, n);
 }

@@ -213,38 +213,6 @@ void ReadWithSystemCall(benchmark::State& state, const std::string& path) {
   state.SetItemsProcessed(int64_t(state.iterations()) * bytes);
 }
 
-// Keeps every repetition's time per byte, so that ratios can be given with their spread.
-class SpreadReporter : public RatioReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      auto it = run.counters.find("items_per_second");
-      if (run.run_type != Run::RT_Iteration || run.error_occurred || it == run.counters.end() || it->second.value <= 0)
-        continue;
-      m_Samples[run.run_name.function_name].push_back(1e9 / it->second.value);
-    }
-    RatioReporter::ReportRuns(runs);
-  }
-
-  // Ratios ours / peer of the repetitions paired in order: median, lowest and highest.
-  bool Ratios(const std::string& ours, const std::string& peer, double* median, double* low, double* high) const {
-    auto a = m_Samples.find(ours);
-    auto b = m_Samples.find(peer);
-    if (a == m_Samples.end() || b == m_Samples.end()) return false;
-    std::vector<double> ratios;
-    for (size_t i = 0; i < std::min(a->second.size(), b->second.size()); ++i)
-      ratios.push_back(a->second[i] / b->second[i]);
-    if (ratios.empty()) return false;
-    std::sort(ratios.begin(), ratios.end());
-    *median = ratios[ratios.size() / 2];
-    *low = ratios.front();
-    *high = ratios.back();
-    return true;
-  }
-
- private:
-  std::map<std::string, std::vector<double>> m_Samples;
-};
 
 }  // namespace
 
@@ -275,18 +243,18 @@ int main(int argc, char** argv) {
 
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  SpreadReporter reporter;
+  RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   std::printf("\nLoading through the persistent manager against read(2) of the same bytes (time ratio)\n");
   double median, low, high;
-  if (reporter.Ratios("load/small_objects", "read2/small_objects", &median, &low, &high))
+  if (RatioSpread(reporter, "load/small_objects", "read2/small_objects", &median, &low, &high))
     std::printf("  10,000 small objects: %.2f (spread %.2f to %.2f); aim at most 10\n", median, low, high);
-  if (reporter.Ratios("produce/small_objects", "read2/small_objects", &median, &low, &high))
+  if (RatioSpread(reporter, "produce/small_objects", "read2/small_objects", &median, &low, &high))
     std::printf("  the same objects produced without a file: %.2f (spread %.2f to %.2f)\n", median, low, high);
-  if (reporter.Ratios("produce/required_minimum", "read2/small_objects", &median, &low, &high))
+  if (RatioSpread(reporter, "produce/required_minimum", "read2/small_objects", &median, &low, &high))
     std::printf("  what the rules force per object, no reader, no file: %.2f (spread %.2f to %.2f)\n", median, low,
                 high);
-  if (reporter.Ratios("load/large_arrays", "read2/large_arrays", &median, &low, &high))
+  if (RatioSpread(reporter, "load/large_arrays", "read2/large_arrays", &median, &low, &high))
     std::printf("  4 large arrays:       %.2f (spread %.2f to %.2f), speed %.2f of read(2); aim speed at least 0.5\n",
                 median, low, high, 1.0 / median);
   benchmark::Shutdown();

@@ -199,36 +199,6 @@ void MapFind(benchmark::State& state) {
   state.SetItemsProcessed(int64_t(state.iterations()) * kResourcePaths);
 }
 
-class SpreadReporter : public RatioReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      auto it = run.counters.find("items_per_second");
-      if (run.run_type != Run::RT_Iteration || run.error_occurred || it == run.counters.end() || it->second.value <= 0)
-        continue;
-      m_Samples[run.run_name.function_name].push_back(1e9 / it->second.value);
-    }
-    RatioReporter::ReportRuns(runs);
-  }
-
-  bool Ratios(const std::string& ours, const std::string& peer, double* median, double* low, double* high) const {
-    auto a = m_Samples.find(ours);
-    auto b = m_Samples.find(peer);
-    if (a == m_Samples.end() || b == m_Samples.end()) return false;
-    std::vector<double> ratios;
-    for (size_t i = 0; i < std::min(a->second.size(), b->second.size()); ++i)
-      ratios.push_back(a->second[i] / b->second[i]);
-    if (ratios.empty()) return false;
-    std::sort(ratios.begin(), ratios.end());
-    *median = ratios[ratios.size() / 2];
-    *low = ratios.front();
-    *high = ratios.back();
-    return true;
-  }
-
- private:
-  std::map<std::string, std::vector<double>> m_Samples;
-};
 
 }  // namespace
 
@@ -255,17 +225,17 @@ int main(int argc, char** argv) {
 
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  SpreadReporter reporter;
+  RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   double median, low, high;
   std::printf("\nA scene of 100,000 small objects (time ratio)\n");
-  if (reporter.Ratios("load/scene", "produce/required_minimum", &median, &low, &high))
+  if (RatioSpread(reporter, "load/scene", "produce/required_minimum", &median, &low, &high))
     std::printf("  loaded against produced by the required minimum: %.2f (spread %.2f to %.2f); aim at most 1.3\n",
                 median, low, high);
-  if (reporter.Ratios("load/scene", "read2/scene", &median, &low, &high))
+  if (RatioSpread(reporter, "load/scene", "read2/scene", &median, &low, &high))
     std::printf("  loaded against read(2) of its bytes: %.2f (spread %.2f to %.2f)\n", median, low, high);
   std::printf("Resource path look-up (time ratio)\n");
-  if (reporter.Ratios("lookup/resource_path", "lookup/std_map_find", &median, &low, &high))
+  if (RatioSpread(reporter, "lookup/resource_path", "lookup/std_map_find", &median, &low, &high))
     std::printf("  against std::map::find on the same keys: %.2f (spread %.2f to %.2f); aim at most 1.5\n", median,
                 low, high);
   benchmark::Shutdown();

@@ -344,33 +344,6 @@ void BM_PeerMutexMapFind(benchmark::State& state) {
 }
 BENCHMARK(BM_PeerMutexMapFind)->Repetitions(7)->ReportAggregatesOnly(false);
 
-// The ratio of each repetition pair, so that the spread of the ratio shows beside its median.
-class SpreadReporter : public RatioReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      auto it = run.counters.find("items_per_second");
-      if (run.run_type != Run::RT_Iteration || run.error_occurred || it == run.counters.end() || it->second.value <= 0)
-        continue;
-      m_Repetitions[run.run_name.function_name].push_back(1e9 / it->second.value);
-    }
-    RatioReporter::ReportRuns(runs);
-  }
-
-  void PrintSpread(const char* label, const std::string& ours, const std::string& peer) const {
-    auto a = m_Repetitions.find(ours), b = m_Repetitions.find(peer);
-    if (a == m_Repetitions.end() || b == m_Repetitions.end()) return;
-    std::vector<double> ratios;
-    for (size_t i = 0; i < a->second.size() && i < b->second.size(); ++i) ratios.push_back(a->second[i] / b->second[i]);
-    if (ratios.empty()) return;
-    std::sort(ratios.begin(), ratios.end());
-    std::printf("  %-52s median ratio %.2f, spread %.2f .. %.2f over %zu repetitions\n", label,
-                ratios[ratios.size() / 2], ratios.front(), ratios.back(), ratios.size());
-  }
-
- private:
-  std::map<std::string, std::vector<double>> m_Repetitions;
-};
 
 }  // namespace
 
@@ -381,16 +354,16 @@ int main(int argc, char** argv) {
   g_MonitorObject = Object::New(Get("System", "Object"));
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  SpreadReporter reporter;
+  RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
-  [](const SpreadReporter& r) {
+  [](const RatioReporter& r) {
     std::printf("\nRatios (ours / peer; below 1 is faster than the peer):\n");
     PrintRatioLine(r, "cached generic-class lookup vs unordered_map::find", "BM_GenericClassLookup",
                    "BM_PeerUnorderedMapFind");
-    r.PrintSpread("cached generic-class lookup vs unordered_map::find", "BM_GenericClassLookup", "BM_PeerUnorderedMapFind");
+    PrintRatioSpreadLine(r, "cached generic-class lookup vs unordered_map::find", "BM_GenericClassLookup", "BM_PeerUnorderedMapFind");
     PrintRatioLine(r, "type object fetch vs mutex-guarded map find", "BM_ReflectionTypeObjectFetch", "BM_PeerMutexMapFind");
-    r.PrintSpread("type object fetch vs mutex-guarded map find", "BM_ReflectionTypeObjectFetch", "BM_PeerMutexMapFind");
+    PrintRatioSpreadLine(r, "type object fetch vs mutex-guarded map find", "BM_ReflectionTypeObjectFetch", "BM_PeerMutexMapFind");
     PrintRatioLine(r, "object allocation, typed, vs GC_gcj_malloc", "BM_ObjectNewTyped", "BM_PeerGcjMalloc");
     PrintRatioLine(r, "object allocation, pointer-free, vs GC_malloc", "BM_ObjectNewPointerFree", "BM_PeerGcMalloc");
     PrintRatioLine(r, "object allocation, typed, vs GC_malloc", "BM_ObjectNewTyped", "BM_PeerGcMalloc");
@@ -404,10 +377,10 @@ int main(int argc, char** argv) {
     PrintRatioLine(r, "string of 256 bytes vs GC_malloc_atomic + memcpy", "BM_StringNewLen",
                    "BM_PeerGcMallocAtomicCopy", "256");
     PrintRatioLine(r, "raise and catch, frames captured, vs C++ throw", "BM_RaiseAndCatch", "BM_PeerCppThrowAndCatch");
-    r.PrintSpread("raise and catch, frames captured, vs C++ throw", "BM_RaiseAndCatch", "BM_PeerCppThrowAndCatch");
+    PrintRatioSpreadLine(r, "raise and catch, frames captured, vs C++ throw", "BM_RaiseAndCatch", "BM_PeerCppThrowAndCatch");
     PrintRatioLine(r, "1M objects without a finalizer vs GC_malloc", "BM_ObjectNewBurstWithoutFinalizer",
                    "BM_PeerGcMallocBurst");
-    r.PrintSpread("1M objects without a finalizer vs GC_malloc", "BM_ObjectNewBurstWithoutFinalizer",
+    PrintRatioSpreadLine(r, "1M objects without a finalizer vs GC_malloc", "BM_ObjectNewBurstWithoutFinalizer",
                   "BM_PeerGcMallocBurst");
     PrintRatioLine(r, "monitor enter + exit vs pthread mutex", "BM_MonitorEnterExit", "BM_PeerPthreadMutex");
     PrintRatioSpreadLine(r, "monitor enter + exit vs pthread mutex", "BM_MonitorEnterExit", "BM_PeerPthreadMutex");
