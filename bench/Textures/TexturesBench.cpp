@@ -1,5 +1,8 @@
 // The software decoders against Mesa decoding the same blocks on upload (llvmpipe cannot sample ETC2 or
-// ASTC, so its upload decodes them), and a mode-0 RGBA32 blit against memcpy of the same rows.
+// ASTC, so its upload decodes them), and a mode-0 RGBA32 blit against memcpy of the same rows. The ASTC
+// decoder is Debian's libastcenc, which we call and do not rewrite, so a reference line times that
+// library's own decode of the same blocks into the float pixels it gives exactly.
+#include <astcenc.h>
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -55,6 +58,30 @@ void Mesa(benchmark::State& state, unsigned glFormat, const std::vector<uint8_t>
   state.SetItemsProcessed(state.iterations() * kSide * kSide);
 }
 
+// Only what the library forces: one decompress-only context made once, the whole image decoded per pass.
+void AstcLibrary(benchmark::State& state, const std::vector<uint8_t>* blocks) {
+  astcenc_config config;
+  astcenc_context* context = nullptr;
+  if (astcenc_config_init(ASTCENC_PRF_LDR, 4, 4, 1, ASTCENC_PRE_FASTEST, ASTCENC_FLG_DECOMPRESS_ONLY, &config) !=
+          ASTCENC_SUCCESS ||
+      astcenc_context_alloc(&config, 1, &context) != ASTCENC_SUCCESS) {
+    state.SkipWithError("astcenc context");
+    return;
+  }
+  std::vector<float> pixels(static_cast<size_t>(kSide) * kSide * 4);
+  void* slices[1] = {pixels.data()};
+  astcenc_image out{kSide, kSide, 1, ASTCENC_TYPE_F32, slices};
+  const astcenc_swizzle identity{ASTCENC_SWZ_R, ASTCENC_SWZ_G, ASTCENC_SWZ_B, ASTCENC_SWZ_A};
+  for (auto _ : state) {
+    if (astcenc_decompress_image(context, blocks->data(), blocks->size(), &out, &identity, 0) != ASTCENC_SUCCESS)
+      state.SkipWithError("astcenc decode");
+    astcenc_decompress_reset(context);
+    benchmark::DoNotOptimize(pixels.data());
+  }
+  astcenc_context_free(context);
+  state.SetItemsProcessed(state.iterations() * kSide * kSide);
+}
+
 constexpr int kBlitSide = 1024;
 Image* gSource = nullptr;
 Image* gDestination = nullptr;
@@ -79,6 +106,8 @@ void PrintRatios(const RatioReporter& reporter) {
   std::printf("\nTime per pixel, ours as a ratio of the peer's (aims: decoders at most 1.5, blit at most 1.2)\n");
   PrintRatioSpreadLine(reporter, "ETC2 RGB decode vs Mesa's upload", "etc2/ours", "etc2/mesa");
   PrintRatioSpreadLine(reporter, "ASTC 4x4 decode vs Mesa's upload", "astc/ours", "astc/mesa");
+  PrintRatioSpreadLine(reporter, "  reference: libastcenc's own decode vs Mesa's upload", "astc/library", "astc/mesa");
+  PrintRatioSpreadLine(reporter, "ASTC 4x4 decode vs libastcenc's own decode", "astc/ours", "astc/library");
   PrintRatioSpreadLine(reporter, "RGBA32 mode-0 blit vs memcpy", "blit/ours", "blit/memcpy");
 }
 
@@ -102,6 +131,7 @@ int main(int argc, char** argv) {
                   benchmark::RegisterBenchmark("etc2/mesa", Mesa, unsigned{mesa_peer::kGLCompressedRGB8ETC2}, gEtc2),
                   benchmark::RegisterBenchmark("astc/ours", Ours, kTexFormatASTC_RGBA_4x4, gAstc),
                   benchmark::RegisterBenchmark("astc/mesa", Mesa, unsigned{mesa_peer::kGLCompressedRGBAASTC4x4}, gAstc),
+                  benchmark::RegisterBenchmark("astc/library", AstcLibrary, gAstc),
                   benchmark::RegisterBenchmark("blit/ours", BlitCopy), benchmark::RegisterBenchmark("blit/memcpy", Memcpy)})
     b->Unit(benchmark::kMicrosecond);
   return RunBenchmarksAndPrintRatios(argc, argv, PrintRatios);
