@@ -8,6 +8,10 @@
 #include <cstring>
 #include <mutex>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Textures/TextureDevice.h"
@@ -411,10 +415,35 @@ astcenc_context* PrepareAstc(int side, int index) {
 
 // The 8-bit value of a decoded 16-bit unorm channel: its top 8 bits, as the unorm8 decode mode gives.
 // The decoder's float output is the unorm16 value over 65536.
-uint8_t AstcUnorm8(float value) {
+[[maybe_unused]] uint8_t AstcUnorm8(float value) {
   const float scaled = value * 65536.0f + 0.5f;
   const int unorm16 = !(scaled > 0.0f) ? 0 : (scaled >= 65535.0f ? 65535 : static_cast<int>(scaled));
   return static_cast<uint8_t>(unorm16 >> 8);
+}
+
+// One decoded pixel to RGBA8. The decoder marks the pixels of an invalid block with NaN; they take the
+// error colour, magenta. The vector form gives the same bits as AstcUnorm8 per channel: the clamps before
+// the truncating conversion are those of its two tests.
+inline void AstcPixelToRGBA8(const float* from, uint8_t* to) {
+#if defined(__SSE2__)
+  const __m128 value = _mm_loadu_ps(from);
+  if (_mm_movemask_ps(_mm_cmpunord_ps(value, value)) != 0) {
+    to[0] = 255, to[1] = 0, to[2] = 255, to[3] = 255;
+    return;
+  }
+  __m128 scaled = _mm_add_ps(_mm_mul_ps(value, _mm_set1_ps(65536.0f)), _mm_set1_ps(0.5f));
+  scaled = _mm_min_ps(_mm_max_ps(scaled, _mm_setzero_ps()), _mm_set1_ps(65535.0f));
+  const __m128i top = _mm_srli_epi32(_mm_cvttps_epi32(scaled), 8);
+  const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(top, top), _mm_setzero_si128());
+  const uint32_t packed = static_cast<uint32_t>(_mm_cvtsi128_si32(bytes));
+  std::memcpy(to, &packed, 4);
+#else
+  if (std::isnan(from[0]) || std::isnan(from[1]) || std::isnan(from[2]) || std::isnan(from[3])) {
+    to[0] = 255, to[1] = 0, to[2] = 255, to[3] = 255;
+    return;
+  }
+  for (size_t c = 0; c < 4; ++c) to[c] = AstcUnorm8(from[c]);
+#endif
 }
 
 bool DecodeAstcImage(int side, int width, int height, const uint8_t* source, size_t sourceSize, int destinationWidth,
@@ -423,16 +452,19 @@ bool DecodeAstcImage(int side, int width, int height, const uint8_t* source, siz
   if (index < 0) return false;
   astcenc_context* context = PrepareAstc(side, index);
   if (context == nullptr) return false;
-  // One block row at a time, so the decoder's float pixels stay in cache until they are converted.
+  // A few block rows at a time, so the decoder's float pixels stay in cache until they are converted while
+  // each call's set-up is shared by several rows.
+  constexpr int kBlockRowsPerStrip = 4;
+  const int stripHeight = side * kBlockRowsPerStrip;
   const int across = (width + side - 1) / side;
   const size_t rowBlockBytes = static_cast<size_t>(across) * 16;
-  const size_t stripFloats = static_cast<size_t>(width) * side * 4;
+  const size_t stripFloats = static_cast<size_t>(width) * stripHeight * 4;
   float* strip = static_cast<float*>(AllocateWithLabel(stripFloats * sizeof(float), 16, kMemTempAlloc, 0, __FILE__, __LINE__));
   const astcenc_swizzle identity{ASTCENC_SWZ_R, ASTCENC_SWZ_G, ASTCENC_SWZ_B, ASTCENC_SWZ_A};
   const int rows = std::min(height, destinationHeight);
   const size_t rowBytes = static_cast<size_t>(std::min(width, destinationWidth)) * 4;
-  for (int top = 0; top < rows; top += side) {
-    const int stripRows = std::min(side, height - top);
+  for (int top = 0; top < rows; top += stripHeight) {
+    const int stripRows = std::min(stripHeight, height - top);
     void* slices[1] = {strip};
     // Float output carries the decoder's 16-bit unorm values exactly; 8 bits are taken from them below.
     astcenc_image out{static_cast<unsigned>(width), static_cast<unsigned>(stripRows), 1, ASTCENC_TYPE_F32, slices};
@@ -440,7 +472,8 @@ bool DecodeAstcImage(int side, int width, int height, const uint8_t* source, siz
     astcenc_error error;
     {
       std::lock_guard<std::mutex> lock(gAstc.useMutex[index]);
-      error = astcenc_decompress_image(context, source + offset, std::min(rowBlockBytes, sourceSize - offset), &out,
+      error = astcenc_decompress_image(context, source + offset,
+                                       std::min(rowBlockBytes * kBlockRowsPerStrip, sourceSize - offset), &out,
                                        &identity, 0);
       astcenc_decompress_reset(context);
     }
@@ -448,14 +481,7 @@ bool DecodeAstcImage(int side, int width, int height, const uint8_t* source, siz
     for (int r = 0; r < stripRows && top + r < rows; ++r) {
       const float* from = strip + static_cast<size_t>(r) * width * 4;
       uint8_t* to = destination + static_cast<size_t>(top + r) * destinationWidth * 4;
-      for (size_t i = 0; i < rowBytes; i += 4) {
-        // The decoder marks the pixels of an invalid block with NaN; they take the error colour, magenta.
-        if (std::isnan(from[i]) || std::isnan(from[i + 1]) || std::isnan(from[i + 2]) || std::isnan(from[i + 3])) {
-          to[i] = 255, to[i + 1] = 0, to[i + 2] = 255, to[i + 3] = 255;
-          continue;
-        }
-        for (size_t c = 0; c < 4; ++c) to[i + c] = AstcUnorm8(from[i + c]);
-      }
+      for (size_t i = 0; i < rowBytes; i += 4) AstcPixelToRGBA8(from + i, to + i);
     }
   }
   FreeWithLabel(strip, kMemTempAlloc);
