@@ -161,7 +161,7 @@ ShaderPropertySheet::FlaggedSlot ShaderPropertySheet::FindOrAddFlagged(int kind,
   return slot;
 }
 
-void ShaderPropertySheet::SetFloat(int32_t nameID, bool gamma, float value) {
+void ShaderPropertySheet::SetFloatFlagged(int32_t nameID, bool gamma, float value) {
   const FlaggedSlot slot = FindOrAddFlagged(kShaderPropFloat, nameID, sizeof(float), gamma);
   MutableValueAt<float>(slot.offset) = slot.convert ? GammaToLinearSpace(value) : value;
 }

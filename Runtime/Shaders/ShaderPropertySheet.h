@@ -79,7 +79,18 @@ class ShaderPropertySheet : public ThreadSharedObject {
   Vector4f GetScaleOffsetAt(int32_t valueOffset) const;
 
   // Writes find the property in its kind and add it at the kind's end when absent.
-  void SetFloat(int32_t nameID, bool gamma, float value);
+  // Inline for the common write, a property already there with nothing to convert, stored in place;
+  // every other write takes the shared find-or-add step.
+  void SetFloat(int32_t nameID, bool gamma, float value) {
+    if (!gamma) {
+      const int32_t position = FindPosition(kShaderPropFloat, nameID);
+      if (position >= 0 && (m_PropertyFlags.data()[position] & kShaderPropGammaFlag) == 0) {
+        MutableValueAt<float>(m_ValueOffsets.data()[position]) = value;
+        return;
+      }
+    }
+    SetFloatFlagged(nameID, gamma, value);
+  }
   void SetVector(int32_t nameID, const Vector4f& value, bool gamma);
   // A property this adds starts as defaultValue.
   void SetVectorComponent(int32_t nameID, int component, const Vector4f& defaultValue, bool gamma, float value);
@@ -151,6 +162,7 @@ class ShaderPropertySheet : public ThreadSharedObject {
     return -1;
   }
   int32_t AddProperty(int32_t nameID, int kind, size_t valueSize, uint8_t flags);
+  void SetFloatFlagged(int32_t nameID, bool gamma, float value);
   // The shared first steps of the float and vector writes: find or add, OR in the gamma flag, and say
   // whether the value written must be converted.
   struct FlaggedSlot {
