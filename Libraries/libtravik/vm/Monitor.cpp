@@ -186,6 +186,10 @@ void Monitor::Exit(TravikObject* object) {
   if (record->waitList.load() != nullptr) {
     // Stays attached: the threads inside Wait take the lock back on this record.
     record->owner.store(kUnowned);
+    // A thread that counted itself in after the load above may have failed its try while this thread still
+    // owned the monitor, and sleeps on the entry semaphore: with the lock free, it must be woken. Both
+    // sides store before they load, so at least one of them sees the other.
+    if (record->entering.load() != 0) record->entry.Post(1);
     return;
   }
   Word(object).store(nullptr);
