@@ -255,6 +255,9 @@ TEST_F(SceneManagerTest, DontDestroyOnLoadRefusesChildrenAndForgetsDestroyedObje
 
 TEST_F(SceneManagerTest, ALoadThatEndsBeforeIntegrationTakesItsSceneAlong) {
   LoadFirst();
+  // Loading the first scene started the preload thread, which could take the load below before the stop;
+  // a new manager has no thread until a frame runs.
+  DestroyPreloadManager();
   const int before = Scenes().GetSceneCount();
   Scene* scene = nullptr;
   LoadSceneOperation* operation = Scenes().LoadSceneAsync(NamesOf(1), kLoadSceneAdditive, false, &scene);
