@@ -202,6 +202,35 @@ bool InRange(const TravikArray* buffer, int32_t offset, int32_t count) {
 
 uint8_t* At(TravikArray* buffer, int32_t offset) { return static_cast<uint8_t*>(TravikArrayElements(buffer)) + offset; }
 
+// The checks every send and receive starts with: a null array is a bad address, and a range outside the
+// array moves nothing without an error.
+bool CheckedBuffer(const TravikArray* buffer, int32_t offset, int32_t count, int32_t* error) {
+  *error = 0;
+  if (buffer == nullptr) {
+    *error = kBadAddress;
+    return false;
+  }
+  return InRange(buffer, offset, count);
+}
+
+// A send or receive on a connected socket: transfer(socket, bytes, moved) makes the call.
+template <class Transfer>
+int32_t TransferConnected(intptr_t sock, TravikArray* buffer, int32_t offset, int32_t count, int32_t* error,
+                          Transfer transfer) {
+  if (!CheckedBuffer(buffer, offset, count, error)) return 0;
+  Acquired socket(sock);
+  if (socket.get() == nullptr) {
+    *error = kUnknownHandle;
+    return 0;
+  }
+  int32_t moved = 0;
+  if (transfer(*socket.get(), At(buffer, offset), &moved) != os::kWaitSuccess) {
+    *error = socket->GetLastError();
+    return 0;
+  }
+  return moved;
+}
+
 int32_t ErrorOf(os::WaitResult result, const os::Socket* socket) {
   return result == os::kWaitSuccess ? 0 : socket->GetLastError();
 }
@@ -385,54 +414,21 @@ bool Socket::Poll_internal(intptr_t sock, int32_t mode, int32_t timeoutUs, int32
 
 int32_t Socket::Receive_internal(intptr_t sock, TravikArray* buffer, int32_t offset, int32_t count, int32_t flags,
                                  int32_t* error) {
-  *error = 0;
-  if (buffer == nullptr) {
-    *error = kBadAddress;
-    return 0;
-  }
-  if (!InRange(buffer, offset, count)) return 0;
-  Acquired socket(sock);
-  if (socket.get() == nullptr) {
-    *error = kUnknownHandle;
-    return 0;
-  }
-  int32_t received = 0;
-  if (socket->Receive(At(buffer, offset), count, flags, &received) != os::kWaitSuccess) {
-    *error = socket->GetLastError();
-    return 0;
-  }
-  return received;
+  return TransferConnected(sock, buffer, offset, count, error, [&](os::Socket& socket, uint8_t* bytes, int32_t* moved) {
+    return socket.Receive(bytes, count, flags, moved);
+  });
 }
 
 int32_t Socket::Send_internal(intptr_t sock, TravikArray* buffer, int32_t offset, int32_t count, int32_t flags,
                               int32_t* error) {
-  *error = 0;
-  if (buffer == nullptr) {
-    *error = kBadAddress;
-    return 0;
-  }
-  if (!InRange(buffer, offset, count)) return 0;
-  Acquired socket(sock);
-  if (socket.get() == nullptr) {
-    *error = kUnknownHandle;
-    return 0;
-  }
-  int32_t sent = 0;
-  if (socket->Send(At(buffer, offset), count, flags, &sent) != os::kWaitSuccess) {
-    *error = socket->GetLastError();
-    return 0;
-  }
-  return sent;
+  return TransferConnected(sock, buffer, offset, count, error, [&](os::Socket& socket, uint8_t* bytes, int32_t* moved) {
+    return socket.Send(bytes, count, flags, moved);
+  });
 }
 
 int32_t Socket::SendTo_internal(intptr_t sock, TravikArray* buffer, int32_t offset, int32_t count, int32_t flags,
                                 TravikObject* socketAddress, int32_t* error) {
-  *error = 0;
-  if (buffer == nullptr) {
-    *error = kBadAddress;
-    return 0;
-  }
-  if (!InRange(buffer, offset, count)) return 0;
+  if (!CheckedBuffer(buffer, offset, count, error)) return 0;
   Acquired socket(sock);
   ParsedAddress parsed;
   if (!Parse(socketAddress, &socket, &parsed, error)) return 0;
@@ -453,12 +449,7 @@ int32_t Socket::SendTo_internal(intptr_t sock, TravikArray* buffer, int32_t offs
 
 int32_t Socket::RecvFrom_internal(intptr_t sock, TravikArray* buffer, int32_t offset, int32_t count, int32_t flags,
                                   TravikObject** socketAddress, int32_t* error) {
-  *error = 0;
-  if (buffer == nullptr) {
-    *error = kBadAddress;
-    return 0;
-  }
-  if (!InRange(buffer, offset, count)) return 0;
+  if (!CheckedBuffer(buffer, offset, count, error)) return 0;
   Acquired socket(sock);
   ParsedAddress parsed;
   if (!Parse(socketAddress != nullptr ? *socketAddress : nullptr, &socket, &parsed, error)) return 0;
