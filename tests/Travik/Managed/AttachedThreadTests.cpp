@@ -5,12 +5,17 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <functional>
+#include <chrono>
 #include <latch>
+#include <mutex>
+#include <shared_mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "Metadata/MetadataTestSupport.h"
+#include "gc/GarbageCollector.h"
 #include "os/Thread.h"
 #include "vm/Class.h"
 #include "vm/CoreClassTable.h"
@@ -160,6 +165,43 @@ TEST_F(AttachedThreadTest, AnInterruptionIsRaisedOnlyOnceTheThreadWaits) {
   worker.join();
 }
 
+// A collection stops every registered thread, also one waiting for a lock that the collecting thread holds:
+// the stop must reach it inside that wait, or the collection never ends.
+TEST_F(AttachedThreadTest, ACollectionStopsAThreadWaitingForALockTheCollectorHolds) {
+  std::mutex mutex;
+  std::shared_mutex shared;
+  const struct {
+    const char* lock;
+    std::function<void()> hold, wait, release;
+  } cases[] = {
+      {"mutex", [&] { mutex.lock(); }, [&] { std::lock_guard<std::mutex> taken(mutex); }, [&] { mutex.unlock(); }},
+      {"exclusive reader-writer lock", [&] { shared.lock(); }, [&] { std::unique_lock<std::shared_mutex> taken(shared); },
+       [&] { shared.unlock(); }},
+      {"shared reader-writer lock", [&] { shared.lock(); }, [&] { std::shared_lock<std::shared_mutex> taken(shared); },
+       [&] { shared.unlock(); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.lock);
+    std::atomic<bool> registered{false}, acquired{false};
+    c.hold();
+    std::thread waiter([&] {
+      int stackTop = 0;
+      ASSERT_TRUE(travik::gc::GarbageCollector::RegisterThread(&stackTop));
+      registered = true;
+      c.wait();
+      acquired = true;
+      travik::gc::GarbageCollector::UnregisterThread();
+    });
+    while (!registered) std::this_thread::yield();
+    // Long enough for the waiter to be inside its wait; the collection must end whether it is or not.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    travik::gc::GarbageCollector::Collect();
+    EXPECT_FALSE(acquired.load());
+    c.release();
+    travik::gc::GarbageCollector::Blocking([&] { waiter.join(); });
+    EXPECT_TRUE(acquired.load());
+  }
+}
 
 // A class's thread-static fields are per thread: what one thread stores is not seen by another, and a thread
 // attached after the class was set up starts from zero.
