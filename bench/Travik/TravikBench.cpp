@@ -252,6 +252,7 @@ BENCHMARK(BM_PeerCppThrowAndCatch)->Repetitions(7)->ReportAggregatesOnly(false);
 
 // A lock nobody else holds: the record attached and detached on every pass, as a short managed lock block
 // on a fresh or idle object does. The peer is a plain process-private mutex around the same empty body.
+// With 8 threads all of them take the one object: the record stays attached while others wait to enter.
 TravikObject* g_MonitorObject = nullptr;
 pthread_mutex_t g_PeerMutex = PTHREAD_MUTEX_INITIALIZER;
 
@@ -264,8 +265,8 @@ void BM_MonitorEnterExit(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_MonitorEnterExit)->Repetitions(7)->ReportAggregatesOnly(false);
-BENCHMARK(BM_MonitorEnterExit)->Threads(8)->UseRealTime()->Repetitions(7)->ReportAggregatesOnly(false);
+BENCHMARK(BM_MonitorEnterExit)->Repetitions(10)->ReportAggregatesOnly(false);
+BENCHMARK(BM_MonitorEnterExit)->Threads(8)->UseRealTime()->Repetitions(10)->ReportAggregatesOnly(false);
 
 void BM_PeerPthreadMutex(benchmark::State& state) {
   for (auto _ : state) {
@@ -275,8 +276,8 @@ void BM_PeerPthreadMutex(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_PeerPthreadMutex)->Repetitions(7)->ReportAggregatesOnly(false);
-BENCHMARK(BM_PeerPthreadMutex)->Threads(8)->UseRealTime()->Repetitions(7)->ReportAggregatesOnly(false);
+BENCHMARK(BM_PeerPthreadMutex)->Repetitions(10)->ReportAggregatesOnly(false);
+BENCHMARK(BM_PeerPthreadMutex)->Threads(8)->UseRealTime()->Repetitions(10)->ReportAggregatesOnly(false);
 
 // ---- generic instances and reflection ------------------------------------------------------------
 

@@ -273,6 +273,36 @@ TEST_F(MonitorTest, ACounterGuardedOnEightThreadsIsExact) {
   for (TravikObject* lock : locks) EXPECT_EQ(nullptr, lock->monitor);
 }
 
+// Owners that keep the lock long enough for the others to stop spinning and sleep, some of which give up
+// after a millisecond and try again: every exit must still wake a sleeper while one is left, also when the
+// thread its post woke had just timed out. A lost wake-up hangs here.
+TEST_F(MonitorTest, SleepingEnterersAreAllWokenAlsoWhenSomeTimeOut) {
+  const int kThreads = 6;
+  const int kRounds = 40;
+  TravikObject* lock = NewLock();
+  int64_t counter = 0;
+  std::atomic<int> timeouts{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.push_back(Attached([&, t] {
+      for (int i = 0; i < kRounds; ++i) {
+        if (t % 2 == 0) {
+          Monitor::Enter(lock);
+        } else {
+          while (!Monitor::TryEnter(lock, 1)) timeouts.fetch_add(1);
+        }
+        const int64_t seen = counter;
+        std::this_thread::sleep_for(std::chrono::microseconds(300));
+        counter = seen + 1;
+        Monitor::Exit(lock);
+      }
+    }));
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(int64_t{kThreads} * kRounds, counter);
+  EXPECT_GT(timeouts.load(), 0);
+  EXPECT_EQ(nullptr, lock->monitor);
+}
+
 TEST_F(MonitorTest, TwoThreadsLockingAFreshObjectAttachOneRecord) {
   for (int round = 0; round < 200; ++round) {
     TravikObject* lock = NewLock();
