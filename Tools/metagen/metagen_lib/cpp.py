@@ -270,7 +270,7 @@ class Writer:
                "#include <atomic>", "#include <cstddef>", ""]
         for asm in m.assemblies:
             out.append('#include "%s.h"' % asm.name)
-        out += ['#include "utils/StartupCallbacks.h"', "",
+        out += ['#include "TravikDelegateRecords.h"', '#include "utils/StartupCallbacks.h"', "",
                 "// The mirror structs derive from one another; offsetof on them is what the layout checks read.",
                 '#pragma GCC diagnostic ignored "-Winvalid-offsetof"', ""]
         out += self._layout_checks()
@@ -279,6 +279,7 @@ class Writer:
         out.append("namespace %s {" % self.ns)
         out.append("")
         out += self._type_table()
+        out += self._marshaling_wrappers()
         out += self._invokers()
         out += self._attribute_generators()
         out += self._registration_records()
@@ -359,6 +360,34 @@ class Writer:
             out.append("    s_Native.store(native, std::memory_order_release);")
             out.append("  }")
             out.append("  %snative(%s);" % ("" if ret == "void" else "return ", ", ".join(native_args)))
+            out.append("}")
+            out.append("")
+        return out
+
+    def _marshaling_wrappers(self):
+        t = self.t
+        out = []
+        for i, meth in enumerate(t.reverse_wrappers):
+            params = ["%s %s" % (t.ctype(p.sig, p.byref), ident(p.name)) for p in meth.params]
+            args = ["nullptr"] + [ident(p.name) for p in meth.params] + ["nullptr"]
+            ret = t.ctype(meth.ret)
+            out.append("// Native code calls %s::%s here, with the native arguments." % (meth.owner.full, meth.name))
+            out.append("%s ReverseCallWrapper%d(%s) {" % (ret, i, ", ".join(params)))
+            out.append("  %s%s(%s);" % ("" if ret == "void" else "return ", meth.base_symbol, ", ".join(args)))
+            out.append("}")
+            out.append("")
+        for i, td in enumerate(t.delegate_wrappers):
+            invoke = td.invoke
+            ret = t.ctype(invoke.ret)
+            native = [t.ctype(p.sig, p.byref) for p in invoke.params]
+            out.append("// The code of a %s made from a native function pointer: the delegate is its" % td.full)
+            out.append("// own target, and its method record's code is the native function.")
+            out.append(self.prototype(invoke, "DelegateWrapper%d" % i, DefSig(td)) + " {")
+            out.append("  (void)method;")
+            out.append("  typedef %s (*Native)(%s);" % (ret, ", ".join(native)))
+            out.append("  const MethodInfo* target = reinterpret_cast<TravikDelegate*>(self)->method;")
+            out.append("  %sreinterpret_cast<Native>(target->methodPointer)(%s);"
+                       % ("" if ret == "void" else "return ", ", ".join(ident(p.name) for p in invoke.params)))
             out.append("}")
             out.append("")
         return out
@@ -484,11 +513,17 @@ class Writer:
         sizes, nsizes = array("const TravikTypeDefinitionSizes g_TypeDefinitionSizes[]",
                               [self._type_sizes(td) for td in m.typedefs])
         slots, nslots = array("void* const g_UsageSlots[]", ["&%s" % name for name, _ in m.usage_slots])
+        rev, nrev = array("const TravikMethodPointer g_NativeToManagedWrappers[]",
+                          ["reinterpret_cast<TravikMethodPointer>(&ReverseCallWrapper%d)" % i
+                           for i in range(len(t.reverse_wrappers))])
+        dele, ndel = array("const TravikMethodPointer g_ManagedToNativeDelegateWrappers[]",
+                           ["reinterpret_cast<TravikMethodPointer>(&DelegateWrapper%d)" % i
+                            for i in range(len(t.delegate_wrappers))])
         out.append("")
         out.append("const TravikCodeRegistration g_CodeRegistration = {")
         out.append("  %du, %s," % (ncode, code))
-        out.append("  0u, nullptr,  // native-to-managed wrappers")
-        out.append("  0u, nullptr,  // managed-to-native delegate wrappers")
+        out.append("  %du, %s,  // native-to-managed wrappers" % (nrev, rev))
+        out.append("  %du, %s,  // managed-to-native delegate wrappers" % (ndel, dele))
         out.append("  0u, nullptr,  // marshaling functions")
         out.append("  0u, nullptr,  // COM wrapper factories")
         out.append("  %du, %s," % (ngcode, gcode))

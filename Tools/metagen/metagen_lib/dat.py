@@ -78,7 +78,7 @@ def write(model, tables, path):
     for meth in m.methods[1:]:
         sec["methods"] += struct.pack("<iiiiiiiiiiiIHHHH", name(meth.name), meth.owner.index, meth.ret_index,
                                       meth.first_param, meth.cattr, meth.container, meth.pointer_index,
-                                      meth.invoker_index, -1, -1, 0, meth.token, meth.flags, meth.iflags,
+                                      meth.invoker_index, meth.reverse_index, -1, 0, meth.token, meth.flags, meth.iflags,
                                       0xFFFF if meth.slot is None else meth.slot, len(meth.params))
         for p in meth.params:
             sec["parameters"] += struct.pack("<iIii", name(p.name), p.token, p.cattr, p.type_index)
@@ -131,7 +131,7 @@ def write(model, tables, path):
         sec["type_definitions"] += struct.pack(
             "<iiiiiiiiiiiiiiiIiiiiiiii8HII",
             name(td.name), name(td.namespace), td.cattr, td.byval, td.byref, td.declaring_index, td.parent_index,
-            td.element_index, -1, 0, td.container, -1, 0, -1, -1, type_attributes(td),
+            td.element_index, -1, 0, td.container, td.delegate_wrapper_index, 0, -1, -1, type_attributes(td),
             td.first_field, td.first_method, td.first_event, td.first_property, td.first_nested,
             td.first_interface, vtable_start[td], offsets_start[td], *nested_counts, bits, td.token)
 

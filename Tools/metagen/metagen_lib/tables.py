@@ -91,6 +91,7 @@ class Tables:
         self._code()
         self._vtables()
         self._custom_attributes()
+        self._marshaling_wrappers()
         self._usages()
         self._defaults()
 
@@ -526,8 +527,67 @@ class Tables:
                     tsig = target.sig
                     named.append((target, self._attribute_value(v, tsig, "%s of %s" % (key, td.full), ctx)))
                 resolved.append((sig, ctor, values, named))
+            owner.attribute_names = {sig.td.name for sig, _, _, _ in resolved}
             owner.cattr = len(self.cattr_gens)
             self.cattr_gens.append(resolved)
+
+    # ---- platform-invoke wrappers --------------------------------------------------------------------------
+
+    # Marks, by class name in any namespace: a static method native code may call through a function
+    # pointer, and a delegate class whose delegates may be made from a native function pointer.
+    REVERSE_CALL_ATTRIBUTE = "MonoPInvokeCallbackAttribute"
+    NATIVE_DELEGATE_ATTRIBUTE = "UnmanagedFunctionPointerAttribute"
+
+    def _marshaling_wrappers(self):
+        """Numbers the reverse-call wrappers (one per marked method) and the managed-to-native delegate wrappers
+        (one per marked delegate class). Both pass their arguments on unchanged, so only blittable types, and
+        references to them, may cross."""
+        m = self.m
+        self.reverse_wrappers = []
+        self.delegate_wrappers = []
+        delegate_base = m.core.get("System.Delegate")
+        for meth in m.methods[1:]:
+            meth.reverse_index = -1
+            if self.REVERSE_CALL_ATTRIBUTE not in getattr(meth, "attribute_names", ()):
+                continue
+            label = "%s::%s" % (meth.owner.full, meth.name)
+            if not meth.is_static:
+                raise DeclError(meth.where, "%s: only a static method can be called from native code" % label)
+            if meth.generic_params or meth.owner.is_generic:
+                raise DeclError(meth.where, "%s: a generic method cannot be called from native code" % label)
+            if not meth.has_code:
+                raise DeclError(meth.where, "%s: a method called from native code needs a body" % label)
+            self._check_native_signature(meth, label)
+            meth.reverse_index = len(self.reverse_wrappers)
+            self.reverse_wrappers.append(meth)
+        for td in m.typedefs:
+            td.delegate_wrapper_index = -1
+            if td.decl is None or self.NATIVE_DELEGATE_ATTRIBUTE not in getattr(td, "attribute_names", ()):
+                continue
+            t = td
+            while t is not None and t is not delegate_base:
+                t = t.parent.td if t.parent is not None else None
+            if t is None or td is delegate_base:
+                raise DeclError(td.where, "%s: only a delegate class can call native code" % td.full)
+            if td.is_generic:
+                raise DeclError(td.where, "%s: a generic delegate class cannot call native code" % td.full)
+            invokes = [x for x in td.methods if x.name == "Invoke" and not x.is_static]
+            if len(invokes) != 1:
+                raise DeclError(td.where, "%s: a delegate class that calls native code declares one Invoke method, "
+                                "whose parameters it passes on" % td.full)
+            self._check_native_signature(invokes[0], "%s::Invoke" % td.full)
+            td.invoke = invokes[0]
+            td.delegate_wrapper_index = len(self.delegate_wrappers)
+            self.delegate_wrappers.append(td)
+
+    def _check_native_signature(self, meth, label):
+        for p in meth.params:
+            if not self.is_blittable(p.sig):
+                raise DeclError(meth.where, "%s: parameter %s of type %s cannot cross to native code unchanged "
+                                "(only blittable types can)" % (label, p.name, sig_name(p.sig)))
+        if sig_kind(meth.ret) != M.K_VOID and not self.is_blittable(meth.ret):
+            raise DeclError(meth.where, "%s: the return type %s cannot cross from native code unchanged "
+                            "(only blittable types can)" % (label, sig_name(meth.ret)))
 
     def _attribute_value(self, value, sig, what, ctx):
         """A constant, or for typeof(T) a TypeArgument; a System.Type parameter takes typeof or null."""

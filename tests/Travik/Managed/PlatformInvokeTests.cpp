@@ -1,12 +1,13 @@
 // Platform invoke: native functions found by library and entry-point name (in a library the project
-// builds), the two look-up failures, strings and string arrays to and from native UTF-8, and the refusals
-// of delegate and function-pointer conversion.
+// builds), the two look-up failures, strings and string arrays to and from native UTF-8, and delegate and
+// function-pointer conversion, refused and through the generated wrappers both ways.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
 #include "Metadata/MetadataTestSupport.h"
+#include "mscorlib.h"
 #include "vm/Array.h"
 #include "vm/Class.h"
 #include "vm/Delegate.h"
@@ -177,6 +178,54 @@ TEST_F(PlatformInvokeTest, FunctionPointersBecomeDelegatesOnlyOfDelegateClassesW
   EXPECT_EQ("System.Runtime.InteropServices.MarshalDirectiveException: Cannot marshal P/Invoke call through delegate "
             "of type 'Travik.Tests.AsyncWork'",
             RaisedBy([&] { PlatformInvoke::MarshalFunctionPointerToDelegate(native, work); }));
+}
+
+// A static method marked for native callers and a delegate class marked for native functions: managed code
+// hands native code a pointer to the method and native code calls it; the pointer comes back as a delegate,
+// which calls through it again.
+TEST_F(PlatformInvokeTest, DelegatesAndNativeFunctionPointersConvertBothWaysThroughTheWrappers) {
+  TravikClass* callbacks = Get("Travik.Tests", "NativeCallbacks");
+  TravikClass* native = Get("Travik.Tests", "NativeIntFunction");
+  travik::vm::Class::Init(callbacks);
+  travik::vm::Class::Init(native);
+  const MethodInfo* twice = travik::vm::Class::GetMethodFromName(callbacks, "Twice", 1);
+  ASSERT_NE(nullptr, twice);
+  auto managedDelegate = [&] {
+    auto* delegate = reinterpret_cast<TravikDelegate*>(travik::vm::Object::New(native));
+    travik::vm::Delegate::Construct(delegate, nullptr, reinterpret_cast<void*>(twice->methodPointer), twice);
+    return delegate;
+  };
+  void* pointer = PlatformInvoke::MarshalDelegateToFunctionPointer(managedDelegate());
+  ASSERT_NE(nullptr, pointer);
+  EXPECT_NE(reinterpret_cast<void*>(twice->methodPointer), pointer);  // the wrapper, not the managed body
+  EXPECT_EQ(pointer, PlatformInvoke::MarshalDelegateToFunctionPointer(managedDelegate()));
+
+  // Native code calls the managed method.
+  const TravikPInvokeArguments apply = Arguments(FixturePath(""), "travik_fixture_apply");
+  auto applyFunction = reinterpret_cast<int (*)(int (*)(int), int)>(PlatformInvoke::Resolve(&apply));
+  EXPECT_EQ(42, applyFunction(reinterpret_cast<int (*)(int)>(pointer), 21));
+
+  auto invoke = [](TravikDelegate* delegate, int32_t value) {
+    return Travik_Tests_NativeIntFunction_Invoke(reinterpret_cast<Travik_Tests_NativeIntFunction_o*>(delegate), value,
+                                                 nullptr);
+  };
+  // A native function as a delegate: it is its own target, and calls the function.
+  const TravikPInvokeArguments negate = Arguments(FixturePath(""), "travik_fixture_negate");
+  void* negateFunction = PlatformInvoke::Resolve(&negate);
+  TravikDelegate* negating = PlatformInvoke::MarshalFunctionPointerToDelegate(negateFunction, native);
+  ASSERT_NE(nullptr, negating);
+  EXPECT_EQ(native, negating->klass);
+  EXPECT_EQ(reinterpret_cast<TravikObject*>(negating), negating->target);
+  EXPECT_EQ(-7, invoke(negating, 7));
+  // The same pointer again: a second delegate sharing the method record.
+  TravikDelegate* again = PlatformInvoke::MarshalFunctionPointerToDelegate(negateFunction, native);
+  EXPECT_NE(negating, again);
+  EXPECT_EQ(negating->method, again->method);
+  EXPECT_EQ(-8, invoke(again, 8));
+
+  // The wrapper's pointer back as a delegate: managed code calls native code, which calls the managed method.
+  TravikDelegate* roundTrip = PlatformInvoke::MarshalFunctionPointerToDelegate(pointer, native);
+  EXPECT_EQ(10, invoke(roundTrip, 5));
 }
 
 TEST_F(PlatformInvokeTest, ReleasingACOMStringRaisesNotImplemented) {

@@ -355,3 +355,20 @@ void System_Reflection_Missing_cctor(TravikObject*, const MethodInfo*) {
 void Travik_Tests_FailsToInitialize_cctor(TravikObject*, const MethodInfo*) {
   travik::vm::Exception::Raise(travik::vm::Exception::GetInvalidOperationException("not today"));
 }
+
+void System_Runtime_InteropServices_UnmanagedFunctionPointerAttribute_ctor(
+    System_Runtime_InteropServices_UnmanagedFunctionPointerAttribute_o* self, int32_t callingConvention,
+    const MethodInfo*) {
+  self->m_callingConvention = callingConvention;
+}
+void Travik_Tests_MonoPInvokeCallbackAttribute_ctor(Travik_Tests_MonoPInvokeCallbackAttribute_o*, System_Type_o*,
+                                                    const MethodInfo*) {}
+
+// A delegate call as generated code makes it: the delegate's code with its target and method record.
+int32_t Travik_Tests_NativeIntFunction_Invoke(Travik_Tests_NativeIntFunction_o* self, int32_t value,
+                                              const MethodInfo*) {
+  TravikDelegate* delegate = reinterpret_cast<TravikDelegate*>(self);
+  typedef int32_t (*Code)(TravikObject*, int32_t, const MethodInfo*);
+  return reinterpret_cast<Code>(delegate->methodPointer)(delegate->target, value, delegate->method);
+}
+int32_t Travik_Tests_NativeCallbacks_Twice(TravikObject*, int32_t value, const MethodInfo*) { return 2 * value; }

@@ -63,6 +63,10 @@ def run(sources, env=None, out=None):
         return result.returncode, result.stderr
 
 
+# The marks of methods that native code calls and of delegate classes that call native code, found by name.
+CALLBACK_MARK = "  public sealed class MonoPInvokeCallbackAttribute : Attribute\n    public method .ctor()\n"
+NATIVE_MARK = "  public sealed class UnmanagedFunctionPointerAttribute : Attribute\n    public method .ctor()\n"
+
 # (what, declarations after the prelude, message fragment, line within the declarations or None)
 BAD = [
     ("unknown type", "  public class A\n    public field x : Missing\n", "unknown type 'Missing'", 2),
@@ -161,6 +165,16 @@ BAD = [
     ("interface method left unimplemented", "  public interface I\n    public method M(x: int)\n  public class A : I\n",
      "Test.A does not implement Test.I::M(System.Int32)", 3),
     ("C++ name collision", "  public class A_B\nnamespace Test.A\n  public class B\n", "both become the C++ name Test_A_B", None),
+    ("native callback on an instance method", CALLBACK_MARK + "  public class A\n    [MonoPInvokeCallback]\n"
+     "    public method M(x: int) : int\n", "Test.A::M: only a static method can be called from native code", 5),
+    ("native callback with a string parameter", CALLBACK_MARK + "  public static class A\n    [MonoPInvokeCallback]\n"
+     "    public static method M(s: string)\n", "parameter s of type System.String cannot cross to native code", 5),
+    ("native callback returning a bool", CALLBACK_MARK + "  public static class A\n    [MonoPInvokeCallback]\n"
+     "    public static method M() : bool\n", "the return type System.Boolean cannot cross from native code", 5),
+    ("native callback on a generic method", CALLBACK_MARK + "  public static class A\n    [MonoPInvokeCallback]\n"
+     "    public static method M<T>(x: int)\n", "a generic method cannot be called from native code", 5),
+    ("native function mark on a class that is no delegate",
+     NATIVE_MARK + "  [UnmanagedFunctionPointer]\n  public class A\n", "Test.A: only a delegate class can call native code", 4),
 ]
 
 

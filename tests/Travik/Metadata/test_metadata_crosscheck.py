@@ -599,10 +599,33 @@ TYPES.update({
                                               methods=[_STATIC_CCTOR]),
 })
 
+# Native callbacks: the marks that give a static method a reverse-call wrapper and a delegate class a
+# managed-to-native one.
+_CALLING_CONVENTION = "System.Runtime.InteropServices.CallingConvention"
+TYPES.update({
+    _CALLING_CONVENTION: dict(attrs=STRUCT, value=True, enum=True, blittable=True, fields=enum_fields(
+        _CALLING_CONVENTION, [("Winapi", 1), ("Cdecl", 2), ("StdCall", 3), ("ThisCall", 4), ("FastCall", 5)])),
+    "System.Runtime.InteropServices.UnmanagedFunctionPointerAttribute": _simple(
+        "System.Attribute", T_PUBLIC | T_SEALED, fields=[F("m_callingConvention", _CALLING_CONVENTION, PRIVATE)],
+        methods=[M(".ctor", [P("callingConvention", _CALLING_CONVENTION)], attrs=CTOR)]),
+    "Travik.Tests.MonoPInvokeCallbackAttribute": _simple(
+        "System.Attribute", T_PUBLIC | T_SEALED, methods=[M(".ctor", [P("delegateType", _TYPE)], attrs=CTOR)]),
+    "Travik.Tests.NativeIntFunction": _simple(
+        "System.MulticastDelegate", T_PUBLIC | T_SEALED, slots={"Invoke": 4},
+        attributes=["System.Runtime.InteropServices.UnmanagedFunctionPointerAttribute"],
+        methods=[M("Invoke", [P("value", "System.Int32")], "System.Int32", VIRTUAL)]),
+    "Travik.Tests.NativeCallbacks": _simple("System.Object", T_PUBLIC | T_ABSTRACT | T_SEALED, methods=[
+        M("Twice", [P("value", "System.Int32")], "System.Int32", PUBLIC | M_STATIC)]),
+})
+# The only ones marked, each the first of its wrappers.
+DELEGATE_WRAPPERS = {"Travik.Tests.NativeIntFunction": 0}
+REVERSE_CALL_WRAPPERS = {("Travik.Tests.NativeCallbacks", "Twice"): 0}
+
 # Members that carry custom attributes, by section: (owner, member name) -> attribute classes.
 MEMBER_ATTRIBUTES = {
     "fields": {("Travik.Tests.Reflected", "tagged"): ["System.ObsoleteAttribute"]},
-    "methodDefinitions": {("Travik.Tests.Reflected", "Tagged"): ["System.ObsoleteAttribute"]},
+    "methodDefinitions": {("Travik.Tests.Reflected", "Tagged"): ["System.ObsoleteAttribute"],
+                          ("Travik.Tests.NativeCallbacks", "Twice"): ["Travik.Tests.MonoPInvokeCallbackAttribute"]},
 }
 
 # The module type every image starts with is not declared.
@@ -905,6 +928,16 @@ class TestAgainstDeclarations(MetadataChecks, unittest.TestCase):
                            a["culture"], a["retargetable"], a["publicKeyToken"]) for a in assemblies],
                          [("mscorlib", 0, (2, 0, 5, 0), None, False, "7cec85d7bea7798e"),
                           ("System", 1, (2, 0, 5, 0), None, False, "7cec85d7bea7798e")])
+
+    def test_only_marked_methods_and_delegate_classes_have_platform_invoke_wrappers(self):
+        for name, i in self.md.types.items():
+            with self.subTest(name):
+                self.assertEqual(DELEGATE_WRAPPERS.get(name, -1),
+                                 self.md.d["typeDefinitions"][i]["delegateMarshalingWrapperIndex"])
+                for m in self.md.methods(name):
+                    record = self.md.d["methodDefinitions"][m]
+                    self.assertEqual(REVERSE_CALL_WRAPPERS.get((name, record["name"]), -1),
+                                     record["reverseCallbackWrapperIndex"], record["name"])
 
     def test_only_declared_owners_carry_attributes(self):
         owners = {name for name, spec in TYPES.items() if spec.get("attributes")}

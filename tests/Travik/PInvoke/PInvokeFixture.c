@@ -10,3 +10,5 @@ __attribute__((visibility("default"))) int travik_fixture_length(const char* tex
 __attribute__((visibility("default"))) int travik_fixture_apply(int (*function)(int), int value) {
   return function(value);
 }
+
+__attribute__((visibility("default"))) int travik_fixture_negate(int value) { return -value; }
