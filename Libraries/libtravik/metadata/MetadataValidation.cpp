@@ -182,6 +182,11 @@ class Validator {
           !Type(t.declaringTypeIndex, true, kName, i, "declaring type") || !Type(t.parentIndex, true, kName, i, "parent") ||
           !Type(t.elementTypeIndex, true, kName, i, "element type") ||
           !InRange(t.genericContainerIndex, Count(kTravikSectionGenericContainers), true, kName, i, "generic container") ||
+          // Indexes into the generated code's tables, which the runtime reads without a further check.
+          !InRange(t.managedToNativeDelegateWrapperIndex, m_Code.managedToNativeDelegateWrapperCount, true, kName, i,
+                   "delegate marshaling wrapper index") ||
+          !InRange(t.comWrapperFactoryIndex, m_Code.comWrapperFactoryCount, true, kName, i, "COM wrapper factory index") ||
+          !InRange(t.guidIndex, m_Code.interfaceGuidCount, true, kName, i, "interface GUID index") ||
           !Range(t.fieldStart, t.fieldCount, kTravikSectionFields, kName, i, "fields") ||
           !Range(t.methodStart, t.methodCount, kTravikSectionMethods, kName, i, "methods") ||
           !Range(t.eventStart, t.eventCount, kTravikSectionEvents, kName, i, "events") ||
