@@ -1,6 +1,7 @@
 #include "Runtime/Shaders/ShaderParser.h"
 
 #include <cassert>
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -545,6 +546,11 @@ ParserShader* ParseShaderSource(const char* text, size_t length, int32_t platfor
       static_cast<unsigned char>(text[2]) == 0xBF) {
     text += 3;
     length -= 3;
+  }
+  // The scanner's buffer counts bytes in an int: a longer text is refused before it is copied.
+  if (length > static_cast<size_t>(INT32_MAX) - 2) {
+    errors.AddError("Parse error: memory exhausted", 1, false, false);
+    return nullptr;
   }
   ParseState state;
   state.platform = platform;

@@ -115,6 +115,14 @@ TEST(ShaderParser, MemoryExhaustedPastTheStackLimit) {
   EXPECT_EQ(result.errors.begin()->message.view(), "Parse error: memory exhausted");
 }
 
+TEST(ShaderParser, TextTooLongForTheScannerIsRefusedUnread) {
+  ShaderErrors errors;
+  const char text[] = "Shader \"A\" { }";
+  EXPECT_EQ(ParseShaderSource(text, size_t{1} << 31, shader_parser_tests::kTestPlatform, errors), nullptr);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors.begin()->message.view(), "Parse error: memory exhausted");
+}
+
 TEST(ShaderParser, DeepNestingWithinTheLimitParses) {
   std::string text = "Shader \"A\" {\n";
   for (int i = 0; i < 500; ++i) text += "Category {\n";
