@@ -96,6 +96,8 @@ TEST(ShaderScanner, EndIsRepeatedAfterAnUnterminatedComment) {
 TEST(ShaderScanner, LineDirectiveSaturates) {
   EXPECT_EQ(Tokens("#line 2147483647\nx"), "2147483647 IDENTIFIER x\n");
   EXPECT_EQ(Tokens("#line 2147483648\nx"), "2147483647 IDENTIFIER x\n");
+  // Lines after the largest number stay at it instead of wrapping.
+  EXPECT_EQ(Tokens("#line 2147483647\n\n\"a\nb\" /*\n*/ x"), "2147483647 STRING a\\x0Ab\n2147483647 IDENTIFIER x\n");
   EXPECT_EQ(Tokens("#line " + std::string(255, '9') + "\nx"), "2147483647 IDENTIFIER x\n");
   // Past 255 digits the next one ends the directive and the rest is scanned as a number.
   EXPECT_EQ(Tokens("#line " + std::string(254, '0') + "77 5\nx"), "7 NUMBER 5\n8 IDENTIFIER x\n");

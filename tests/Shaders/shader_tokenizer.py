@@ -206,10 +206,10 @@ class Tokenizer:
             if kind == "identifier":
                 return ("IDENTIFIER", text)
             if kind == "string":
-                self.line += text.count(b"\n")
+                self.line = min(self.line + text.count(b"\n"), 2147483647)
                 return ("STRING", text[1:-1])
             if kind == "break":
-                self.line += 1
+                self.line = min(self.line + 1, 2147483647)
                 continue
             if kind == "skip":
                 continue
@@ -237,10 +237,10 @@ class Tokenizer:
             if c is None:
                 return False
             if c == 10:
-                self.line += 1
+                self.line = min(self.line + 1, 2147483647)
                 c = self.read()
             elif c == 13:
-                self.line += 1
+                self.line = min(self.line + 1, 2147483647)
                 c = self.read()
                 if c == 10:
                     c = self.read()
