@@ -1,4 +1,5 @@
-// Property sheets against a plain peer, measured in the same run: SetFloat (find, then store in place)
+// Property sheets against a plain peer (and, in ShaderLanguageBench.cpp, the shader-language parser
+// against its scanner), measured in the same run: SetFloat (find, then store in place)
 // and FindFloat over a sheet of 32 float properties, against sparsehash's dense_hash_map<int32_t, float>
 // holding the same 32 name IDs, visited in the same shuffled order. The sheet's lookups are linear scans
 // of one kind's slice of its name array; the peer hashes.
@@ -17,6 +18,7 @@
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "ShaderLanguageBench.h"
 
 namespace {
 
@@ -90,6 +92,7 @@ void PrintRatios(const RatioReporter& reporter) {
   std::printf("\nTime per operation, ours as a ratio of the peer's (below 1: ours is faster)\n");
   PrintRatioSpreadLine(reporter, "SetFloat, 32 properties, vs dense_hash_map", "sheet/set_float", "dense/set_float");
   PrintRatioSpreadLine(reporter, "FindFloat, 32 properties, vs dense_hash_map", "sheet/find_float", "dense/find_float");
+  PrintShaderLanguageRatios(reporter);
 }
 
 }  // namespace
@@ -104,6 +107,7 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("dense/set_float", DenseSetFloat);
     benchmark::RegisterBenchmark("sheet/find_float", SheetFindFloat);
     benchmark::RegisterBenchmark("dense/find_float", DenseFindFloat);
+    RegisterShaderLanguageBenchmarks(repetition);
   }
   const int result = RunBenchmarksAndPrintRatios(argc, argv, PrintRatios);
   CleanupStaticInitializers();

@@ -15,4 +15,7 @@ extern const char kMscorlibTestDir[];     // tests/Managed/mscorlib of the check
 extern const char kTravikTestDataDir[];   // the data folder of the runtime tests' own metadata
 extern const char kPlayerExecutable[];    // orvex-player
 extern const char kFuzzMetadataFile[];    // the fuzz targets' test-assembly metadata file
+extern const char kShaderCorpusDir[];     // Content/Shaders of the checkout: the shader-language corpus
+extern const char kShaderFuzzCorpusDir[]; // the shader-source fuzz target's corpus
+extern const char kShaderTokenizer[];     // the Python tokenizer of shader texts
 }  // namespace build_paths

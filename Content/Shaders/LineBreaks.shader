@@ -1,0 +1,5 @@
+Shader "Orvex/Line Breaks" {
+
+  SubShader {
+    Pass { }  }
+}

@@ -1,0 +1,1 @@
+Shader "Orvex/Minimal" { }

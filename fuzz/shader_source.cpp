@@ -1,0 +1,65 @@
+// Shader texts through the shader-language parser, as a shader asset's source reaches it: whatever the
+// bytes, the parse returns a tree or null without crashing, leaking or ending the process; null always
+// comes with a parse error, and the scanner on its own ends on the same bytes.
+#include <cstdarg>
+#include <cstdint>
+#include <cstring>
+
+#include "EngineSetup.h"
+#include "FuzzCheck.h"
+#include "Runtime/Foundation/Base/Console.h"
+#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Foundation/Memory/StackAllocator.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Shaders/ShaderErrors.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
+#include "Runtime/Shaders/ShaderParser.h"
+#include "Runtime/Shaders/ShaderScanner.h"
+#include "Runtime/Shaders/ShaderTags.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  StartFoundationForFuzzing();
+  // The keyword limit's report would flood the console on every run that passes it.
+  SetConsoleHook([](int, const char*, va_list) { return 0; });
+  // OpenGL ES 2 keeps the sub-programs whose description names "gles ".
+  GraphicsCaps& caps = GetGraphicsCaps();
+  caps.platformNames[0] = "gles ";
+  caps.platformNameCount = 1;
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // Fresh tables per input, as after a shader-system start-up: a run's registrations stay its own.
+  DestroyShaderKeywordTable();
+  CreateShaderKeywordTable();
+  DestroyShaderTagRegistry();
+  CreateShaderTagRegistry();
+  ClearLogMessageOnceSet();
+
+  const char* text = size != 0 ? reinterpret_cast<const char*>(data) : "";
+  ShaderErrors errors;
+  Shadeform::ParserShader* shader = ParseShaderSource(text, size, 8, errors);
+  if (shader == nullptr) {
+    bool parseError = false;
+    for (const ShaderError& e : errors)
+      if (!e.warning && std::strncmp(e.message.c_str(), "Parse error: ", 13) == 0) parseError = true;
+    FUZZ_CHECK(parseError);
+  }
+  DeleteParserShader(shader);
+
+  // The scanner alone reaches the end of the same bytes, and stays there.
+  StackAllocator texts(32768, kMemShader, "fuzz token texts");
+  SetShaderTokenTextAllocator(&texts);
+  ScanShaderBegin(text, size);
+  size_t tokens = 0;
+  for (;;) {
+    const int kind = ScanShaderToken();
+    if (kind == 0) break;
+    if (GetShaderTokenValueKind(kind) == kShaderTokenText) FreeShaderTokenText(gShaderTokenValue.text);
+    FUZZ_CHECK(++tokens <= size);
+  }
+  FUZZ_CHECK(ScanShaderToken() == 0);
+  ScanShaderEnd();
+  SetShaderTokenTextAllocator(nullptr);
+  return 0;
+}
