@@ -350,11 +350,11 @@ TEST_F(ReflectionCallsTest, CustomAttributeQueries) {
   int withConstructor = 0;
   for (TravikObject* entry : entries) {
     auto* record = reinterpret_cast<System_Reflection_CustomAttributeData_o*>(entry);
-    EXPECT_EQ(nullptr, record->constructorArguments);
+    EXPECT_EQ(nullptr, record->arguments);
     EXPECT_EQ(nullptr, record->namedArguments);
-    if (record->constructorInfo != nullptr) {
+    if (record->constructor != nullptr) {
       ++withConstructor;
-      const MethodInfo* constructor = MethodRecord(reinterpret_cast<TravikObject*>(record->constructorInfo));
+      const MethodInfo* constructor = MethodRecord(reinterpret_cast<TravikObject*>(record->constructor));
       EXPECT_STREQ("SerializableAttribute", constructor->klass->name);
     }
   }
@@ -502,7 +502,7 @@ TEST_F(ManifestResourcesTest, ResourcesByNameFromTheAssemblysFile) {
 
   TravikObject* info = travik::vm::Object::New(Get("System.Reflection", "ManifestResourceInfo"));
   EXPECT_TRUE(reflection::Assembly::GetManifestResourceInfoInternal(Assembly(), Text("a"), info));
-  EXPECT_EQ(5, reinterpret_cast<System_Reflection_ManifestResourceInfo_o*>(info)->resourceLocation);
+  EXPECT_EQ(5, reinterpret_cast<System_Reflection_ManifestResourceInfo_o*>(info)->location);
   EXPECT_FALSE(reflection::Assembly::GetManifestResourceInfoInternal(Assembly(), Text("c"), info));
 }
 
@@ -863,9 +863,9 @@ TEST_F(ReflectionCallsTest, TracesFromSkipOnAndFramesPastTheStack) {
     ASSERT_EQ(c.methods.size(), frames.size()) << c.skip;
     for (size_t i = 0; i < frames.size(); ++i) {
       auto* frame = reinterpret_cast<System_Diagnostics_StackFrame_o*>(frames[i]);
-      EXPECT_EQ(Reflection::GetMethodObject(c.methods[i], nullptr), reinterpret_cast<TravikObject*>(frame->methodBase));
-      EXPECT_EQ(0, frame->lineNumber);
-      EXPECT_EQ(nullptr, frame->fileName);
+      EXPECT_EQ(Reflection::GetMethodObject(c.methods[i], nullptr), reinterpret_cast<TravikObject*>(frame->method_));
+      EXPECT_EQ(0, frame->sourceLine);
+      EXPECT_EQ(nullptr, frame->sourceFile);
     }
   }
   EXPECT_TRUE(Elements(diagnostics::StackTrace::get_trace(travik::vm::Exception::GetInvalidOperationException("never raised"), 0, false)).empty());

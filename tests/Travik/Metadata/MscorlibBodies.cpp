@@ -359,11 +359,11 @@ void Travik_Tests_FailsToInitialize_cctor(TravikObject*, const MethodInfo*) {
 // Reflection's internal calls: the data record of an attribute, and a small class hierarchy to list and
 // invoke members of.
 void System_Reflection_CustomAttributeData_ctor(System_Reflection_CustomAttributeData_o* self,
-                                                System_Reflection_ConstructorInfo_o* ctorInfo, TravikObject* ctorArgs,
-                                                TravikObject* namedArgs, const MethodInfo*) {
-  self->constructorInfo = ctorInfo;
-  self->constructorArguments = ctorArgs;
-  self->namedArguments = namedArgs;
+                                                System_Reflection_ConstructorInfo_o* constructor, TravikObject* arguments,
+                                                TravikObject* namedArguments, const MethodInfo*) {
+  self->constructor = constructor;
+  self->arguments = arguments;
+  self->namedArguments = namedArguments;
 }
 
 void Travik_Tests_Animal_ctor(Travik_Tests_Animal_o* self, const MethodInfo*) { self->legs = 4; }

@@ -610,7 +610,7 @@ TYPES.update({
     "System.Version": _simple("System.Object", T_PUBLIC | T_SEALED, fields=[
         F(n, "System.Int32", PRIVATE) for n in ("_Major", "_Minor", "_Build", "_Revision")]),
     "System.Runtime.InteropServices.DllImportAttribute": _simple(
-        "System.Attribute", T_PUBLIC | T_SEALED, fields=[F("entryPoint", "System.String", PRIVATE)]),
+        "System.Attribute", T_PUBLIC | T_SEALED, fields=[F("entry", "System.String", PRIVATE)]),
     "System.Reflection.AssemblyName": _simple("System.Object", T_PUBLIC | T_SEALED, fields=[
         F("name", "System.String", PRIVATE), F("codebase", "System.String", PRIVATE),
         F("major", "System.Int32", PRIVATE), F("minor", "System.Int32", PRIVATE), F("build", "System.Int32", PRIVATE),
@@ -620,17 +620,17 @@ TYPES.update({
         F("versioncompat", "System.Int32", PRIVATE), F("version", "System.Version", PRIVATE),
         F("processor_architecture", "System.Int32", PRIVATE)]),
     "System.Reflection.ManifestResourceInfo": _simple("System.Object", fields=[
-        F("fileName", "System.String", PRIVATE), F("resourceLocation", "System.Int32", PRIVATE)]),
+        F("containingFile", "System.String", PRIVATE), F("location", "System.Int32", PRIVATE)]),
     "System.Reflection.CustomAttributeData": _simple(
         "System.Object", T_PUBLIC | T_SEALED,
-        fields=[F("constructorInfo", "System.Reflection.ConstructorInfo", PRIVATE),
-                F("constructorArguments", "System.Object", PRIVATE), F("namedArguments", "System.Object", PRIVATE)],
-        methods=[M(".ctor", [P("ctorInfo", "System.Reflection.ConstructorInfo"), P("ctorArgs", "System.Object"),
-                             P("namedArgs", "System.Object")], attrs=ASSEMBLY | M_SPECIAL | M_RTSPECIAL)]),
+        fields=[F("constructor", "System.Reflection.ConstructorInfo", PRIVATE),
+                F("arguments", "System.Object", PRIVATE), F("namedArguments", "System.Object", PRIVATE)],
+        methods=[M(".ctor", [P("constructor", "System.Reflection.ConstructorInfo"), P("arguments", "System.Object"),
+                             P("namedArguments", "System.Object")], attrs=ASSEMBLY | M_SPECIAL | M_RTSPECIAL)]),
     "System.Diagnostics.StackFrame": _simple("System.Object", fields=[
-        F("ilOffset", "System.Int32", PRIVATE), F("nativeOffset", "System.Int32", PRIVATE),
-        F("methodBase", "System.Reflection.MethodBase", PRIVATE), F("fileName", "System.String", PRIVATE),
-        F("lineNumber", "System.Int32", PRIVATE), F("columnNumber", "System.Int32", PRIVATE)]),
+        F("codeOffset", "System.Int32", PRIVATE), F("machineOffset", "System.Int32", PRIVATE),
+        F("method", "System.Reflection.MethodBase", PRIVATE), F("sourceFile", "System.String", PRIVATE),
+        F("sourceLine", "System.Int32", PRIVATE), F("sourceColumn", "System.Int32", PRIVATE)]),
     "System.Diagnostics.StackTrace": _simple("System.Object"),
     "Travik.Tests.Animal": _simple(
         "System.Object", cctor=True, nested=["Travik.Tests.Animal/Visible", "Travik.Tests.Animal/Hidden"],

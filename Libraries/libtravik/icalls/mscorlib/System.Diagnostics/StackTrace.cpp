@@ -23,9 +23,9 @@ bool IsDiagnosticsClass(const MethodInfo* method, const char* name) {
   return klass != nullptr && strcmp(klass->namespaceName, "System.Diagnostics") == 0 && strcmp(klass->name, name) == 0;
 }
 
-// The frame object's method slot, declared by the class library as "methodBase".
+// The frame object's method slot, declared by the class library as "method".
 void SetFrameMethod(TravikObject* frame, TravikObject* method) {
-  FieldInfo* field = vm::Class::GetFieldFromName(frame->klass, "methodBase");
+  FieldInfo* field = vm::Class::GetFieldFromName(frame->klass, "method");
   if (field == nullptr || TravikTypeKind(field->type) != kTravikTypeClass) return;
   memcpy(reinterpret_cast<char*>(frame) + field->offset, &method, sizeof(method));
 }

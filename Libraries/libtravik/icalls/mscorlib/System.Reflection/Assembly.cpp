@@ -157,7 +157,7 @@ TravikObject* Assembly::InternalGetType(TravikObject* self, TravikObject*, Travi
 bool Assembly::GetManifestResourceInfoInternal(TravikObject* self, TravikString* name, TravikObject* info) {
   uint32_t size = 0;
   if (ManifestResources::Find(AssemblyOf(self), Utf8Of(name), &size) == nullptr) return false;
-  if (info != nullptr) SetNamedField(info, "resourceLocation", kResourceEmbeddedInManifest);
+  if (info != nullptr) SetNamedField(info, "location", kResourceEmbeddedInManifest);
   return true;
 }
 
