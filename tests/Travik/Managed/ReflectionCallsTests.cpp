@@ -673,6 +673,14 @@ TEST_F(ReflectionCallsTest, InvokeChecksTheTargetAndTheArgumentCount) {
   ASSERT_NE(nullptr, created);
   EXPECT_EQ(animalClass, created->klass);
 
+  // A value type's method runs on the boxed value's data; a static method ignores the object given.
+  TravikObject* text = reflection::MonoMethod::InternalInvoke(MethodObject(Get("System", "Int32"), "ToString", 0), BoxInt(42),
+                                                              nullptr, &exc);
+  EXPECT_EQ("42", Utf8(reinterpret_cast<TravikString*>(text)));
+  created = reflection::MonoMethod::InternalInvoke(MethodObject(animalClass, "Create", 0), dog, nullptr, &exc);
+  ASSERT_NE(nullptr, created);
+  EXPECT_EQ(animalClass, created->klass);
+
   const metadata_test::Raised failed =
       Raises([&] { reflection::MonoMethod::InternalInvoke(MethodObject(dogClass, "Fail", 0), nullptr, nullptr, &exc); });
   EXPECT_EQ("InvalidOperationException", failed.name);

@@ -64,7 +64,8 @@ const LoadedFile* Load(const TravikAssemblyDefinition* assembly) {
   LoadedFile file{static_cast<const uint8_t*>(mapped), {}};
   if (mapped == nullptr || !ManifestResources::ReadTable(file.base, static_cast<size_t>(length), &file.entries)) {
     if (mapped != nullptr) os::MemoryMappedFile::Unmap(mapped, 0);
-    std::fprintf(stderr, "Travik: the resources file %s is damaged: an entry reaches past its end\n", path.c_str());
+    std::fprintf(stderr, "Travik: the resources file %s is damaged (its header or an entry reaches past its end): "
+                 "it gives no resources\n", path.c_str());
     return nullptr;
   }
   vm::Image::CacheResourceData(assembly, mapped);

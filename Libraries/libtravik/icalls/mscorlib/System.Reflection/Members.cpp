@@ -267,8 +267,8 @@ TravikObject* MonoMethod::InternalInvoke(TravikObject* self, TravikObject* obj, 
   }
 
   if (params != nullptr) CheckArguments(method, params);
-  void* instance = obj;
-  if (obj != nullptr && vm::Class::IsValueType(declaring)) instance = vm::Object::Unbox(obj);
+  void* instance = vm::Method::IsInstance(method) ? obj : nullptr;
+  if (instance != nullptr && vm::Class::IsValueType(declaring)) instance = vm::Object::Unbox(obj);
   TravikException* thrown = nullptr;
   TravikObject* result = vm::Runtime::InvokeWithArgumentArray(method, instance, params, &thrown);
   if (thrown != nullptr) vm::Exception::Raise(thrown);
