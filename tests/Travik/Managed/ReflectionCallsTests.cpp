@@ -231,7 +231,10 @@ TEST_F(ReflectionCallsTest, NamesRelationsAndShapes) {
   EXPECT_FALSE(icalls::MonoType::IsPrimitiveImpl(int32Ref));
   EXPECT_FALSE(icalls::MonoType::IsPrimitiveImpl(TypeOf("System", "String")));
 
-  TravikObject* visible = TypeOf(Class::FromName(travik::vm::Image::GetCorlib(), "Travik.Tests", "Animal")->nestedTypes[0]);
+  void* iterator = nullptr;
+  TravikClass* visibleClass = Class::GetNestedTypes(Get("Travik.Tests", "Animal"), &iterator);
+  ASSERT_NE(nullptr, visibleClass);
+  TravikObject* visible = TypeOf(visibleClass);
   EXPECT_EQ("Travik.Tests", Utf8(icalls::MonoType::get_Namespace(visible)));
   EXPECT_EQ(TypeOf("Travik.Tests", "Animal"), icalls::MonoType::get_DeclaringType(visible));
   EXPECT_EQ("Travik.Tests.Animal+Visible", Utf8(icalls::MonoType::getFullName(visible, false, false)));
