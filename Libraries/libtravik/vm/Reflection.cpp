@@ -355,6 +355,42 @@ bool Reflection::MethodHasAttribute(const MethodInfo* method, TravikClass* attri
   return IndexHasAttribute(method->customAttributeIndex, attributeClass);
 }
 
+const TravikType* Reflection::GetTypeHandle(TravikObject* typeObject) {
+  return typeObject != nullptr ? GetField<const TravikType*>(typeObject, 1) : nullptr;
+}
+
+const TravikAssemblyDefinition* Reflection::GetAssemblyRecord(TravikObject* assemblyObject) {
+  return assemblyObject != nullptr ? GetField<const TravikAssemblyDefinition*>(assemblyObject, 1) : nullptr;
+}
+
+const TravikImage* Reflection::GetModuleImage(TravikObject* moduleObject) {
+  return moduleObject != nullptr ? GetField<const TravikImage*>(moduleObject, 1) : nullptr;
+}
+
+const FieldInfo* Reflection::GetFieldRecord(TravikObject* fieldObject, TravikClass** reflectedClass) {
+  if (reflectedClass != nullptr) *reflectedClass = fieldObject != nullptr ? GetField<TravikClass*>(fieldObject, 1) : nullptr;
+  return fieldObject != nullptr ? GetField<const FieldInfo*>(fieldObject, 2) : nullptr;
+}
+
+const PropertyInfo* Reflection::GetPropertyRecord(TravikObject* propertyObject, TravikClass** reflectedClass) {
+  if (reflectedClass != nullptr)
+    *reflectedClass = propertyObject != nullptr ? GetField<TravikClass*>(propertyObject, 1) : nullptr;
+  return propertyObject != nullptr ? GetField<const PropertyInfo*>(propertyObject, 2) : nullptr;
+}
+
+const EventInfo* Reflection::GetEventRecord(TravikObject* eventObject, TravikObject** reflectedType) {
+  if (reflectedType != nullptr) *reflectedType = eventObject != nullptr ? GetField<TravikObject*>(eventObject, 2) : nullptr;
+  return eventObject != nullptr ? GetField<const EventInfo*>(eventObject, 3) : nullptr;
+}
+
+const MethodInfo* Reflection::GetMethodRecord(TravikObject* methodObject, TravikObject** reflectedType) {
+  if (reflectedType != nullptr)
+    *reflectedType = methodObject != nullptr ? GetField<TravikObject*>(methodObject, 3) : nullptr;
+  return methodObject != nullptr ? GetField<const MethodInfo*>(methodObject, 1) : nullptr;
+}
+
+void Reflection::SetMethodName(TravikObject* methodObject, TravikString* name) { SetField(methodObject, 2, name); }
+
 }  // namespace vm
 }  // namespace travik
 

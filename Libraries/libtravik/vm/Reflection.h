@@ -35,6 +35,18 @@ class Reflection {
   static bool ClassHasAttribute(const TravikClass* klass, TravikClass* attributeClass);
   static bool FieldHasAttribute(const FieldInfo* field, TravikClass* attributeClass);
   static bool MethodHasAttribute(const MethodInfo* method, TravikClass* attributeClass);
+
+  // The records the objects above were made for, read back from the fields they were filled into; the
+  // out slots may be null.
+  static const TravikType* GetTypeHandle(TravikObject* typeObject);
+  static const TravikAssemblyDefinition* GetAssemblyRecord(TravikObject* assemblyObject);
+  static const TravikImage* GetModuleImage(TravikObject* moduleObject);
+  static const FieldInfo* GetFieldRecord(TravikObject* fieldObject, TravikClass** reflectedClass);
+  static const PropertyInfo* GetPropertyRecord(TravikObject* propertyObject, TravikClass** reflectedClass);
+  static const EventInfo* GetEventRecord(TravikObject* eventObject, TravikObject** reflectedType);
+  static const MethodInfo* GetMethodRecord(TravikObject* methodObject, TravikObject** reflectedType);
+  // The method object's cached name.
+  static void SetMethodName(TravikObject* methodObject, TravikString* name);
 };
 
 }  // namespace vm

@@ -372,3 +372,36 @@ int32_t Travik_Tests_NativeIntFunction_Invoke(Travik_Tests_NativeIntFunction_o* 
   return reinterpret_cast<Code>(delegate->methodPointer)(delegate->target, value, delegate->method);
 }
 int32_t Travik_Tests_NativeCallbacks_Twice(TravikObject*, int32_t value, const MethodInfo*) { return 2 * value; }
+
+// Reflection's internal calls: the data record of an attribute, and a small class hierarchy to list and
+// invoke members of.
+void System_Reflection_CustomAttributeData_ctor(System_Reflection_CustomAttributeData_o* self,
+                                                System_Reflection_ConstructorInfo_o* constructor, TravikObject* arguments,
+                                                TravikObject* namedArguments, const MethodInfo*) {
+  self->constructor = constructor;
+  self->arguments = arguments;
+  self->namedArguments = namedArguments;
+}
+
+void Travik_Tests_Animal_ctor(Travik_Tests_Animal_o* self, const MethodInfo*) { self->legs = 4; }
+void Travik_Tests_Animal_ctor_legs(Travik_Tests_Animal_o* self, int32_t legs, const MethodInfo*) { self->legs = legs; }
+void Travik_Tests_Animal_cctor(TravikObject*, const MethodInfo*) {}
+TravikString* Travik_Tests_Animal_ToString(Travik_Tests_Animal_o*, const MethodInfo*) { return NewString("Animal"); }
+TravikString* Travik_Tests_Animal_Speak(Travik_Tests_Animal_o*, const MethodInfo*) { return NewString("..."); }
+int32_t Travik_Tests_Animal_Walk(Travik_Tests_Animal_o* self, int32_t steps, const MethodInfo*) { return steps * self->legs; }
+void Travik_Tests_Animal_Rest(Travik_Tests_Animal_o*, const MethodInfo*) {}
+Travik_Tests_Animal_o* Travik_Tests_Animal_Create(TravikObject*, const MethodInfo* method) {
+  auto* animal = reinterpret_cast<Travik_Tests_Animal_o*>(travik::vm::Object::New(method->klass));
+  Travik_Tests_Animal_ctor(animal, nullptr);
+  return animal;
+}
+int32_t Travik_Tests_Animal_get_Weight(Travik_Tests_Animal_o* self, const MethodInfo*) { return self->X; }
+void Travik_Tests_Animal_set_Weight(Travik_Tests_Animal_o* self, int32_t value, const MethodInfo*) { self->X = value; }
+int32_t Travik_Tests_Animal_get_Secret(Travik_Tests_Animal_o* self, const MethodInfo*) { return self->secret; }
+void Travik_Tests_Animal_add_Moved(Travik_Tests_Animal_o*, System_UnhandledExceptionEventHandler_o*, const MethodInfo*) {}
+void Travik_Tests_Animal_remove_Moved(Travik_Tests_Animal_o*, System_UnhandledExceptionEventHandler_o*, const MethodInfo*) {}
+void Travik_Tests_Dog_ctor(Travik_Tests_Dog_o* self, const MethodInfo*) { self->legs = 4; }
+TravikString* Travik_Tests_Dog_ToString(Travik_Tests_Dog_o*, const MethodInfo*) { return NewString("Dog"); }
+TravikString* Travik_Tests_Dog_Speak(Travik_Tests_Dog_o*, const MethodInfo*) { return NewString("Woof"); }
+int32_t Travik_Tests_Dog_Walk_new(Travik_Tests_Dog_o*, int32_t steps, const MethodInfo*) { return steps + 100; }
+int32_t Travik_Tests_Dog_Fail(TravikObject*, const MethodInfo*) { travik::vm::Exception::RaiseInvalidOperationException("dog failed"); }

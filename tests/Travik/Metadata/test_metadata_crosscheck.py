@@ -621,6 +621,75 @@ TYPES.update({
 DELEGATE_WRAPPERS = {"Travik.Tests.NativeIntFunction": 0}
 REVERSE_CALL_WRAPPERS = {("Travik.Tests.NativeCallbacks", "Twice"): 0}
 
+_UEH = "System.UnhandledExceptionEventHandler"
+_PRIVATE_CTOR = PRIVATE | M_SPECIAL | M_RTSPECIAL
+# The class-library classes reflection's internal calls fill by field name, and the classes they list.
+TYPES.update({
+    "System.FieldAccessException": _simple("System.MemberAccessException"),
+    "System.Decimal": dict(attrs=STRUCT, value=True, blittable=True,
+                           fields=[F("low", "System.Int64", PRIVATE), F("high", "System.Int64", PRIVATE)]),
+    "System.DateTime": dict(attrs=STRUCT, value=True, blittable=True, fields=[F("ticks", "System.Int64", PRIVATE)]),
+    "System.Version": _simple("System.Object", T_PUBLIC | T_SEALED, fields=[
+        F(n, "System.Int32", PRIVATE) for n in ("_Major", "_Minor", "_Build", "_Revision")]),
+    "System.Runtime.InteropServices.DllImportAttribute": _simple(
+        "System.Attribute", T_PUBLIC | T_SEALED, fields=[F("entry", "System.String", PRIVATE)]),
+    "System.Reflection.AssemblyName": _simple("System.Object", T_PUBLIC | T_SEALED, fields=[
+        F("name", "System.String", PRIVATE), F("codebase", "System.String", PRIVATE),
+        F("major", "System.Int32", PRIVATE), F("minor", "System.Int32", PRIVATE), F("build", "System.Int32", PRIVATE),
+        F("revision", "System.Int32", PRIVATE), F("cultureinfo", "System.Object", PRIVATE),
+        F("flags", "System.Int32", PRIVATE), F("hashalg", "System.Int32", PRIVATE), F("keypair", "System.Object", PRIVATE),
+        F("publicKey", "System.Byte[]", PRIVATE), F("keyToken", "System.Byte[]", PRIVATE),
+        F("versioncompat", "System.Int32", PRIVATE), F("version", "System.Version", PRIVATE),
+        F("processor_architecture", "System.Int32", PRIVATE)]),
+    "System.Reflection.ManifestResourceInfo": _simple("System.Object", fields=[
+        F("containingFile", "System.String", PRIVATE), F("location", "System.Int32", PRIVATE)]),
+    "System.Reflection.CustomAttributeData": _simple(
+        "System.Object", T_PUBLIC | T_SEALED,
+        fields=[F("constructor", "System.Reflection.ConstructorInfo", PRIVATE),
+                F("arguments", "System.Object", PRIVATE), F("namedArguments", "System.Object", PRIVATE)],
+        methods=[M(".ctor", [P("constructor", "System.Reflection.ConstructorInfo"), P("arguments", "System.Object"),
+                             P("namedArguments", "System.Object")], attrs=ASSEMBLY | M_SPECIAL | M_RTSPECIAL)]),
+    "System.Diagnostics.StackFrame": _simple("System.Object", fields=[
+        F("codeOffset", "System.Int32", PRIVATE), F("machineOffset", "System.Int32", PRIVATE),
+        F("method", "System.Reflection.MethodBase", PRIVATE), F("sourceFile", "System.String", PRIVATE),
+        F("sourceLine", "System.Int32", PRIVATE), F("sourceColumn", "System.Int32", PRIVATE)]),
+    "System.Diagnostics.StackTrace": _simple("System.Object"),
+    "Travik.Tests.Animal": _simple(
+        "System.Object", cctor=True, nested=["Travik.Tests.Animal/Visible", "Travik.Tests.Animal/Hidden"],
+        fields=[F("legs", "System.Int32", PUBLIC), F("secret", "System.Int32", PRIVATE), F("X", "System.Int32", PUBLIC),
+                F("s_count", "System.Int32", PUBLIC | F_STATIC), F("s_hidden", "System.Int32", PRIVATE | F_STATIC),
+                F("Kingdom", "System.String", CONST, "animalia")],
+        methods=[M(".ctor", attrs=CTOR), M(".ctor", [P("legs", "System.Int32")], attrs=_PRIVATE_CTOR), _STATIC_CCTOR,
+                 M("ToString", ret="System.String", attrs=OVERRIDE), M("Speak", ret="System.String", attrs=VIRTUAL),
+                 M("Walk", [P("steps", "System.Int32")], "System.Int32"), M("Rest", attrs=PRIVATE),
+                 M("Create", ret="Travik.Tests.Animal", attrs=PUBLIC | M_STATIC),
+                 M("get_Weight", ret="System.Int32", attrs=GETTER), M("set_Weight", [P("value", "System.Int32")], attrs=GETTER),
+                 M("get_Secret", ret="System.Int32", attrs=PRIVATE | M_SPECIAL),
+                 M("add_Moved", [P("value", _UEH)], attrs=GETTER), M("remove_Moved", [P("value", _UEH)], attrs=GETTER)],
+        slots={"ToString": 0, "Speak": 4},
+        properties={"Weight": ("System.Int32", True, True), "Secret": ("System.Int32", True, False)},
+        events={"Moved": (_UEH, {"add", "remove"})}),
+    "Travik.Tests.Animal/Visible": dict(attrs=T_NESTED_PUBLIC, parent="System.Object", namespace=""),
+    "Travik.Tests.Animal/Hidden": dict(attrs=3, parent="System.Object", namespace=""),
+    "Travik.Tests.Dog": _simple(
+        "Travik.Tests.Animal", T_PUBLIC | T_SERIALIZABLE,
+        attributes=["System.SerializableAttribute", "System.ObsoleteAttribute"],
+        fields=[F("maybe", "System.Nullable`1<System.Int32>", PUBLIC), F("label", "System.String", PUBLIC),
+                F("pair", "Travik.Tests.Pair", PUBLIC)],
+        methods=[M(".ctor", attrs=CTOR), M("ToString", ret="System.String", attrs=OVERRIDE),
+                 M("Speak", ret="System.String", attrs=OVERRIDE),
+                 M("Walk", [P("steps", "System.Int32")], "System.Int32", VIRTUAL),
+                 M("Fail", ret="System.Int32", attrs=PUBLIC | M_STATIC)],
+        slots={"ToString": 0, "Speak": 4, "Walk": 5}),
+    "Travik.Tests.Small": dict(attrs=STRUCT, value=True, enum=True, blittable=True, underlying="System.Byte", fields=[
+        F("value__", "System.Byte", PUBLIC | F_SPECIAL), F("One", "Travik.Tests.Small", CONST, 1, "System.Byte"),
+        F("Two", "Travik.Tests.Small", CONST, 2, "System.Byte")]),
+    "Travik.Tests.IBase": dict(attrs=T_PUBLIC | T_INTERFACE | T_ABSTRACT, parent=None),
+    "Travik.Tests.IDerived": dict(attrs=T_PUBLIC | T_INTERFACE | T_ABSTRACT, parent=None,
+                                  interfaces=["Travik.Tests.IBase"]),
+    "Travik.Tests.Implementer": _simple("System.Object", interfaces=["Travik.Tests.IDerived"]),
+})
+
 # Members that carry custom attributes, by section: (owner, member name) -> attribute classes.
 MEMBER_ATTRIBUTES = {
     "fields": {("Travik.Tests.Reflected", "tagged"): ["System.ObsoleteAttribute"]},
