@@ -1,6 +1,5 @@
 #include "Runtime/GfxDevice/DeviceTextureMap.h"
 
-#include "Runtime/Foundation/Base/IntegerHash.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 
 namespace {
@@ -9,7 +8,9 @@ DeviceTextureMap* gMap = nullptr;
 
 }  // namespace
 
-uint32_t DeviceTextureMap::Hash(TextureID key) { return RunIntegerHash32<0>(key); }
+// IDs come from one counter, one apart: as their own hash they fill consecutive buckets without a
+// collision, and a lookup in ID order walks memory in order.
+uint32_t DeviceTextureMap::Hash(TextureID key) { return key; }
 
 DeviceTextureMap::DeviceTextureMap() { Rehash(kMinBuckets); }
 

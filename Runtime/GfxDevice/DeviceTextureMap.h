@@ -44,7 +44,6 @@ class DeviceTextureMap {
     TextureID key;
     void* value;
   };
-  // Keys come in runs (IDs are handed out one apart): a run shares a group of neighbouring buckets.
   static uint32_t Hash(TextureID key);
   void Rehash(size_t bucketCount);
 

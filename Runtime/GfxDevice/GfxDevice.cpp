@@ -6,6 +6,9 @@
 #include <cmath>
 #include <cstring>
 #include <numeric>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "Runtime/Foundation/Jobs/JobScheduling.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
@@ -513,7 +516,17 @@ void GfxDevice::DynamicBatchMesh(const Matrix4x4f& matrix, const VertexBufferDat
     out[1] = static_cast<uint16_t>(indices[0] + shift);
     out += 2;
   }
-  for (uint32_t i = 0; i < indexCount; ++i) *out++ = static_cast<uint16_t>(indices[i] + shift);
+  uint32_t i = 0;
+#if defined(__SSE2__)
+  // Indices wrap at 16 bits as the scalar loop's do.
+  const __m128i add = _mm_set1_epi16(static_cast<int16_t>(shift));
+  for (; i + 8 <= indexCount; i += 8) {
+    const __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i*>(indices + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_add_epi16(eight, add));
+  }
+#endif
+  for (; i < indexCount; ++i) out[i] = static_cast<uint16_t>(indices[i] + shift);
+  out += indexCount;
   if (windingRepeat != 0) {
     out[0] = out[-1];
     ++out;

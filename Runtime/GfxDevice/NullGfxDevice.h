@@ -35,27 +35,27 @@ class SystemMemoryDynamicVBO : public DynamicVBO {
   // Chunks larger than this are refused, as a device buffer of bounded size refuses them.
   static constexpr uint64_t kMaxChunkBytes = uint64_t{64} << 20;
 
-  const std::vector<uint8_t>& GetLastDrawnVertices() const { return m_LastVertices; }
-  const std::vector<uint16_t>& GetLastDrawnIndices() const { return m_LastIndices; }
-  uint32_t GetLastDrawnStride() const { return m_LastStride; }
+  // The vertices and indices of the chunk drawn last, until the next frame reuses its memory.
+  std::vector<uint8_t> GetLastDrawnVertices() const;
+  std::vector<uint16_t> GetLastDrawnIndices() const;
   int GetChunksDrawn() const { return m_ChunksDrawn; }
   uint16_t GetFrame() const { return m_Frame; }
 
  private:
+  // Chunks are kept for reuse: a frame's chunks take the storage of the frame before.
   struct Chunk {
-    std::vector<uint8_t> vertices;
-    std::vector<uint16_t> indices;
+    dynamic_array<uint8_t> vertices{kMemGfxDevice};
+    dynamic_array<uint16_t> indices{kMemGfxDevice};
     uint32_t stride = 0;
     uint32_t usedVertices = 0;
     uint32_t usedIndices = 0;
     GfxPrimitiveType mode = kPrimitiveTriangles;
   };
-  std::map<int32_t, Chunk> m_Chunks;
-  int32_t m_NextHandle = 0;
+  Chunk* Find(int32_t handle);
+  std::vector<std::unique_ptr<Chunk>> m_Chunks;
+  int32_t m_LiveChunks = 0;  // handles 0 .. m_LiveChunks - 1 belong to this frame
+  int32_t m_LastDrawn = -1;
   uint16_t m_Frame = 0;
-  std::vector<uint8_t> m_LastVertices;
-  std::vector<uint16_t> m_LastIndices;
-  uint32_t m_LastStride = 0;
   int m_ChunksDrawn = 0;
 };
 
