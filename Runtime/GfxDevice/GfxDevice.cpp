@@ -802,3 +802,8 @@ void GfxDevice::ExecuteAsync(JobFunction jobFunction, void* userData, JobFence& 
   if (IsFenceArmed(dependency)) SyncFence(dependency);
   if (jobFunction != nullptr) jobFunction(userData);
 }
+
+void GfxThreadableDevice::SetShadersMainThread(SubProgram* const*, const ShaderPropertySheet&,
+                                               const ShaderPropertySheet*) {
+  ORVEX_LOG_ERROR("Don't call SetShadersMainThread on threadable device! Use GraphicsHelper instead");
+}

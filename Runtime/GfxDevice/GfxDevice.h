@@ -250,3 +250,20 @@ class GfxDevice {
   DynamicBatch m_Batch;
   dynamic_array<uint16_t> m_QuadIndexScratch{kMemGfxDevice};
 };
+
+// The base of the back ends that can run on a render thread. Such a device never takes
+// SetShadersMainThread: the graphics helper packs each stage's values and calls SetShadersThreadable.
+class GfxThreadableDevice : public GfxDevice {
+ public:
+  void SetShadersMainThread(SubProgram* const* programs, const ShaderPropertySheet& properties,
+                            const ShaderPropertySheet* globals) final;
+  // False when a threaded client is made around the device, true from the render thread when it starts.
+  virtual void SetRunningOnRenderThread(bool running) = 0;
+  // Per stage (six): the program or null, its parameters and where its values start in one packed buffer.
+  virtual void SetShadersThreadable(const GpuProgram* const* programs, const GpuProgramParameters* const* parameters,
+                                    const uint8_t* const* parameterBuffers) = 0;
+
+ protected:
+  // A back end calls it from its initialisation.
+  void MarkThreadable() { SetThreadable(); }
+};

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "Foundation/LogCapture.h"
@@ -10,6 +11,7 @@
 #include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/GfxDevice/RecordingGfxDevice.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 
 namespace {
 
@@ -442,6 +444,41 @@ TEST(RecordingGfxDevice, WritesDownEveryCallWithItsArguments) {
                                              "InvalidateState()", "EndPluginRendering()", "InvalidateState()"}));
   device.ClearCalls();
   EXPECT_TRUE(device.GetCallNames().empty());
+}
+
+}  // namespace
+
+namespace {
+
+// A threadable back end with nothing behind it: every pure operation answers a default.
+template <class T>
+T DefaultAnswer() {
+  if constexpr (std::is_void_v<T>) return;
+  else return T{};
+}
+
+class ThreadableStub : public GfxThreadableDevice {
+ public:
+  ThreadableStub() { MarkThreadable(); }
+#define ORVEX_GFX_PURE(result, name, parameters, arguments) \
+  result name parameters override { return DefaultAnswer<result>(); }
+#define ORVEX_GFX_PURE_CONST(result, name, parameters, arguments) \
+  result name parameters const override { return DefaultAnswer<result>(); }
+#define ORVEX_GFX_PURE_MAIN_THREAD_ONLY(result, name, parameters, arguments)
+#include "Runtime/GfxDevice/GfxDeviceOperations.inc"
+  void SetRunningOnRenderThread(bool) override {}
+  void SetShadersThreadable(const GpuProgram* const*, const GpuProgramParameters* const*,
+                            const uint8_t* const*) override {}
+};
+
+TEST(GfxThreadableDevice, RefusesShadersFromTheMainThreadPath) {
+  ThreadableStub device;
+  EXPECT_TRUE(device.IsThreadable());
+  ShaderPropertySheet sheet(kMemMaterial);
+  LogCapture log;
+  device.SetShadersMainThread(nullptr, sheet, nullptr);
+  EXPECT_TRUE(log.Contains("Don't call SetShadersMainThread on threadable device! Use GraphicsHelper instead"));
+  EXPECT_FALSE(NullGfxDevice().IsThreadable());
 }
 
 }  // namespace
