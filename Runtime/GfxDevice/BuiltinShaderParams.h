@@ -68,7 +68,7 @@ class ChannelAssigns {
   uint32_t GetSourceMap() const { return m_SourceMap; }
   // The channel feeding an input, kShaderChannelNone when unbound.
   int GetSourceForTarget(int vertexInput) const {
-    return m_Channels[vertexInput] == 0xFF ? kShaderChannelNone : m_Channels[vertexInput];
+    return m_Channels[vertexInput] == 0xFF ? static_cast<int>(kShaderChannelNone) : m_Channels[vertexInput];
   }
   bool operator==(const ChannelAssigns& other) const;
 

@@ -130,6 +130,40 @@ int32_t GetPrimitiveCount(GfxPrimitiveType topology, int32_t count) {
   return 0;
 }
 
+VertexDeclaration* VertexDeclarationCache::GetVertexDecl(const VertexChannelsInfo& channels) {
+  Key key;
+  std::memcpy(key.bytes, &channels, sizeof(key.bytes));
+  auto found = m_Declarations.find(key);
+  if (found != m_Declarations.end()) return found->second;
+  VertexDeclaration* declaration = CreateVertexDeclaration(channels);
+  if (declaration != nullptr) m_Declarations.emplace(key, declaration);
+  return declaration;
+}
+
+void VertexDeclarationCache::Clear() {
+  for (auto& [key, declaration] : m_Declarations) DestroyVertexDeclaration(declaration);
+  m_Declarations.clear();
+}
+
+bool VertexDeclarationCache::Key::operator<(const Key& other) const {
+  return std::memcmp(bytes, other.bytes, sizeof(bytes)) < 0;
+}
+
+void FlipRectYForTarget(RectInt& rect, int targetHeight) {
+  const int distance = targetHeight - rect.y;
+  const int bottom = distance - rect.height;
+  const int y = std::max(0, std::min(bottom, distance));
+  rect.height = std::max(0, std::max(bottom, distance) - y);
+  rect.y = y;
+}
+
+void ReloadGfxResources(int flags) {
+  const GfxDevicePlayerHooks& hooks = GetGfxDevicePlayerHooks();
+  if ((flags & kReloadTextures) != 0 && hooks.reloadAllTextures != nullptr) hooks.reloadAllTextures();
+  if ((flags & kReloadShaders) != 0) ORVEX_LOG_ERROR("Cannot reload shaders on this platform");
+  if ((flags & kReloadRenderTextures) != 0 && hooks.releaseAllRenderTextures != nullptr) hooks.releaseAllRenderTextures();
+}
+
 // Statistics.
 
 void GfxDeviceStats::SetScreenParams(int width, int height, int backBufferBytes, int frontBufferBytes, int depthBytes,

@@ -68,6 +68,35 @@ struct ComputeDispatchResources {
 
 inline constexpr int kMaxRandomWriteTargets = 8;
 
+// Vertex declarations by their 32-byte channel description (compared bytewise), made and destroyed by
+// the back end that derives from it; kept until Clear.
+class VertexDeclarationCache {
+ public:
+  virtual ~VertexDeclarationCache() = default;
+  VertexDeclaration* GetVertexDecl(const VertexChannelsInfo& channels);
+  void Clear();
+  size_t Size() const { return m_Declarations.size(); }
+
+ protected:
+  virtual VertexDeclaration* CreateVertexDeclaration(const VertexChannelsInfo& channels) = 0;
+  virtual void DestroyVertexDeclaration(VertexDeclaration* declaration) = 0;
+
+ private:
+  struct Key {
+    uint8_t bytes[sizeof(VertexChannelsInfo)];
+    bool operator<(const Key& other) const;
+  };
+  std::map<Key, VertexDeclaration*> m_Declarations;
+};
+
+// Converts a bottom-up rectangle to top-down rows of a target of that height, clamped to the target.
+void FlipRectYForTarget(RectInt& rect, int targetHeight);
+
+// Reload flags: every texture is uploaded again (4), shaders cannot be (2, reported), every render
+// texture is released to be recreated on use (1); run in that order.
+enum GfxReloadFlags : int32_t { kReloadRenderTextures = 1, kReloadShaders = 2, kReloadTextures = 4 };
+void ReloadGfxResources(int flags);
+
 // A frame's counters, the screen parameters and a CPU timer.
 class GfxDeviceStats {
  public:

@@ -68,11 +68,14 @@ void PrepareGfxDevice(GfxDevice& device);
 // Destroys the graphics device at shut-down and clears the accessors; nothing without one.
 void DestroyGfxDevice();
 
-// What the device asks of the player: device events for the engine's listeners and the plug-ins, and
-// the plug-ins' render events (each bracketed by the device's plug-in rendering calls).
+// What the device asks of the floors above it: device events for the engine's listeners and the
+// plug-ins, the plug-ins' render events (each bracketed by the device's plug-in rendering calls), and
+// after a lost context the upload of every texture again and the release of every render texture.
 struct GfxDevicePlayerHooks {
   void (*dispatchDeviceEvent)(void* device, int renderer, int eventType) = nullptr;
   void (*issuePluginRenderEvent)(int eventID) = nullptr;
+  void (*reloadAllTextures)() = nullptr;
+  void (*releaseAllRenderTextures)() = nullptr;
 };
 void SetGfxDevicePlayerHooks(const GfxDevicePlayerHooks& hooks);
 const GfxDevicePlayerHooks& GetGfxDevicePlayerHooks();

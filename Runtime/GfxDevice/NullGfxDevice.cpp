@@ -259,15 +259,7 @@ void NullGfxDevice::EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten) {
 }
 
 VertexDeclaration* NullGfxDevice::GetVertexDeclaration(const VertexChannelsInfo& channels) {
-  const auto* bytes = reinterpret_cast<const uint8_t*>(&channels);
-  std::vector<uint8_t> key(bytes, bytes + sizeof(channels));
-  auto found = m_Declarations.find(key);
-  if (found != m_Declarations.end()) return found->second.get();
-  auto declaration = std::make_unique<VertexDeclaration>();
-  declaration->channels = channels;
-  VertexDeclaration* result = declaration.get();
-  m_Declarations.emplace(std::move(key), std::move(declaration));
-  return result;
+  return m_Declarations.GetVertexDecl(channels);
 }
 
 void NullGfxDevice::DrawBuffers(GfxBuffer* indexBuffer, const VertexStream*, int, const DrawBuffersRange* ranges,

@@ -59,6 +59,18 @@ class SystemMemoryDynamicVBO : public DynamicVBO {
   int m_ChunksDrawn = 0;
 };
 
+// Declarations of the null device: the channel description is all they hold.
+class SystemMemoryVertexDeclarations : public VertexDeclarationCache {
+ public:
+  ~SystemMemoryVertexDeclarations() override { Clear(); }
+
+ protected:
+  VertexDeclaration* CreateVertexDeclaration(const VertexChannelsInfo& channels) override {
+    return new VertexDeclaration{channels};
+  }
+  void DestroyVertexDeclaration(VertexDeclaration* declaration) override { delete declaration; }
+};
+
 class NullGfxDevice : public GfxDevice {
  public:
   NullGfxDevice();
@@ -174,7 +186,7 @@ class NullGfxDevice : public GfxDevice {
   StateCache<DepthStateDesc, DeviceDepthState> m_DepthStates;
   StateCache<StencilStateDesc, DeviceStencilState> m_StencilStates;
   StateCache<RasterStateDesc, DeviceRasterState> m_RasterStates;
-  std::map<std::vector<uint8_t>, std::unique_ptr<VertexDeclaration>> m_Declarations;
+  SystemMemoryVertexDeclarations m_Declarations;
   const DeviceBlendState* m_CurrentBlend = nullptr;
   const DeviceDepthState* m_CurrentDepth = nullptr;
   const DeviceStencilState* m_CurrentStencil = nullptr;

@@ -165,8 +165,8 @@ int main(int argc, char** argv) {
   std::uniform_real_distribution<float> value(-1, 1);
   gVertices.resize(size_t{kMeshVertices} * kStride / 4);
   for (float& f : gVertices) f = value(random);
-  for (uint16_t i = 0; i + 2 < kMeshVertices; ++i) {
-    gIndices.push_back(i);
+  for (uint32_t i = 0; i + 2 < kMeshVertices; ++i) {
+    gIndices.push_back(static_cast<uint16_t>(i));
     gIndices.push_back(static_cast<uint16_t>(i + 1));
     gIndices.push_back(static_cast<uint16_t>(i + 2));
   }

@@ -38,7 +38,9 @@ TEST(BuiltinShaderParams, ListsResolveExtraNamesToTheirSlots) {
   for (const Case& c : cases) {
     int slot = -1;
     EXPECT_EQ(c.find(c.name, &slot), c.slot >= 0) << c.name;
-    if (c.slot >= 0) EXPECT_EQ(slot, c.slot) << c.name;
+    if (c.slot >= 0) {
+      EXPECT_EQ(slot, c.slot) << c.name;
+    }
   }
   int ignored;
   EXPECT_FALSE(FindBuiltinVectorParam(nullptr, &ignored));

@@ -8,6 +8,7 @@
 
 #include "Foundation/LogCapture.h"
 #include "Runtime/GfxDevice/DeviceTextureMap.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/GfxDevice/RecordingGfxDevice.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
@@ -451,6 +452,9 @@ TEST(RecordingGfxDevice, WritesDownEveryCallWithItsArguments) {
 namespace {
 
 // A threadable back end with nothing behind it: every pure operation answers a default.
+template <class... Arguments>
+void Unused(const Arguments&...) {}
+
 template <class T>
 T DefaultAnswer() {
   if constexpr (std::is_void_v<T>) return;
@@ -461,9 +465,15 @@ class ThreadableStub : public GfxThreadableDevice {
  public:
   ThreadableStub() { MarkThreadable(); }
 #define ORVEX_GFX_PURE(result, name, parameters, arguments) \
-  result name parameters override { return DefaultAnswer<result>(); }
+  result name parameters override {                         \
+    Unused arguments;                                       \
+    return DefaultAnswer<result>();                         \
+  }
 #define ORVEX_GFX_PURE_CONST(result, name, parameters, arguments) \
-  result name parameters const override { return DefaultAnswer<result>(); }
+  result name parameters const override {                         \
+    Unused arguments;                                             \
+    return DefaultAnswer<result>();                               \
+  }
 #define ORVEX_GFX_PURE_MAIN_THREAD_ONLY(result, name, parameters, arguments)
 #include "Runtime/GfxDevice/GfxDeviceOperations.inc"
   void SetRunningOnRenderThread(bool) override {}
@@ -479,6 +489,63 @@ TEST(GfxThreadableDevice, RefusesShadersFromTheMainThreadPath) {
   device.SetShadersMainThread(nullptr, sheet, nullptr);
   EXPECT_TRUE(log.Contains("Don't call SetShadersMainThread on threadable device! Use GraphicsHelper instead"));
   EXPECT_FALSE(NullGfxDevice().IsThreadable());
+}
+
+}  // namespace
+
+namespace {
+
+TYPED_TEST(GfxDeviceTest, VertexDeclarationsAreCachedByTheirBytes) {
+  auto& device = this->device;
+  VertexChannelsInfo a = {};
+  a.channels[kShaderChannelVertex] = {0, 0, kChannelFormatFloat, 3};
+  VertexChannelsInfo b = a;
+  b.channels[kShaderChannelColor] = {0, 12, kChannelFormatColor, 4};
+  VertexDeclaration* first = device.GetVertexDeclaration(a);
+  EXPECT_EQ(device.GetVertexDeclaration(a), first);
+  EXPECT_NE(device.GetVertexDeclaration(b), first);
+  EXPECT_EQ(std::memcmp(&first->channels, &a, sizeof(a)), 0);
+}
+
+TEST(FlipRectYForTarget, TurnsRowsTopDownAndClampsToTheTarget) {
+  struct Case {
+    RectInt in;
+    int height;
+    RectInt out;
+  };
+  const Case cases[] = {
+      {{0, 0, 10, 20}, 100, {0, 80, 10, 20}},
+      {{5, 90, 10, 20}, 100, {5, 0, 10, 10}},     // sticks out at the top
+      {{0, -10, 10, 20}, 100, {0, 90, 10, 20}},   // below the target: the rows above it are kept
+      {{0, 200, 10, 20}, 100, {0, 0, 10, 0}},     // wholly outside
+  };
+  for (const Case& c : cases) {
+    RectInt rect = c.in;
+    FlipRectYForTarget(rect, c.height);
+    EXPECT_EQ(rect, c.out) << c.in.y << " " << c.in.height;
+  }
+}
+
+int gTextureReloads = 0, gRenderTextureReleases = 0;
+
+TEST(ReloadGfxResources, RunsEachStepItsFlagAsks) {
+  const GfxDevicePlayerHooks saved = GetGfxDevicePlayerHooks();
+  GfxDevicePlayerHooks hooks = saved;
+  hooks.reloadAllTextures = [] { ++gTextureReloads; };
+  hooks.releaseAllRenderTextures = [] { ++gRenderTextureReleases; };
+  SetGfxDevicePlayerHooks(hooks);
+  {
+    LogCapture log;
+    ReloadGfxResources(kReloadTextures | kReloadRenderTextures);
+    EXPECT_FALSE(log.Contains("Cannot reload shaders on this platform"));
+  }
+  EXPECT_EQ(gTextureReloads, 1);
+  EXPECT_EQ(gRenderTextureReleases, 1);
+  LogCapture log;
+  ReloadGfxResources(kReloadShaders);
+  EXPECT_TRUE(log.Contains("Cannot reload shaders on this platform"));
+  EXPECT_EQ(gTextureReloads, 1);
+  SetGfxDevicePlayerHooks(saved);
 }
 
 }  // namespace
