@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <numeric>
+#include <optional>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -371,8 +372,9 @@ void GfxDevice::SetPendingGeometryJob(uint32_t jobID, bool pending) {
 void GfxDevice::AddGeometryJobs(GeometryJobFunction jobFunction, GeometryJobData* jobs, int count) {
   if (jobFunction == nullptr || jobs == nullptr || count <= 0) return;
   m_GeometryJobs.reserve(m_GeometryJobs.size() + 128);
-  const bool workers = GetJobSystem() != nullptr;
-  JobBatch* batch = workers ? new JobBatch(0, 64) : nullptr;
+  // Without workers a job runs at once on this thread.
+  std::optional<JobBatch> batch;
+  if (GetJobSystem() != nullptr) batch.emplace(0, 64);
   for (int i = 0; i < count; ++i) {
     GeometryJobData& job = jobs[i];
     const uint32_t index = job.jobID & kGeometryJobIndexMask;
@@ -404,13 +406,10 @@ void GfxDevice::AddGeometryJobs(GeometryJobFunction jobFunction, GeometryJobData
       output->indexCapacity = indexData != nullptr ? job.indexSize : 0;
     }
     SetPendingGeometryJob(job.jobID, true);
-    if (batch != nullptr) batch->ScheduleJobDepends(entry.fence, jobFunction, &job, JobFence());
+    if (batch) batch->ScheduleJobDepends(entry.fence, jobFunction, &job, JobFence());
     else jobFunction(&job);
   }
-  if (batch != nullptr) {
-    batch->Kick();
-    delete batch;
-  }
+  if (batch) batch->Kick();
 }
 
 void GfxDevice::AddGeometryJobsDynamic(GeometryJobFunction jobFunction, GeometryJobData* jobs, int count,
@@ -431,7 +430,6 @@ void GfxDevice::AddGeometryJobsDynamic(GeometryJobFunction jobFunction, Geometry
   if (!GetDynamicVBO().GetChunk(static_cast<uint32_t>(stride), vertexCount, static_cast<uint32_t>(indexCount), topology,
                                 &chunk))
     return;
-  m_GeometryJobChunk = chunk;
   const uint32_t first = jobs[0].jobID & kGeometryJobIndexMask;
   uint32_t highest = first;
   for (int i = 0; i < count; ++i) highest = std::max(highest, jobs[i].jobID & kGeometryJobIndexMask);
@@ -442,6 +440,7 @@ void GfxDevice::AddGeometryJobsDynamic(GeometryJobFunction jobFunction, Geometry
   entry.dynamicVertexCount = vertexCount;
   entry.dynamicIndexCount = static_cast<uint32_t>(indexCount);
   entry.ownsDynamicChunk = true;
+  entry.dynamicChunk = chunk;
 
   uint64_t vertexOffset = 0;
   uint64_t indexOffset = 0;
@@ -476,7 +475,7 @@ void GfxDevice::EndGeometryJobEntry(uint32_t index) {
   if (entry.vertexBuffer != nullptr) EndBufferWrite(entry.vertexBuffer, entry.vertexBytes);
   if (entry.indexBuffer != nullptr) EndBufferWrite(entry.indexBuffer, entry.indexBytes);
   if (entry.ownsDynamicChunk && m_DynamicVBO != nullptr)
-    m_DynamicVBO->ReleaseChunk(m_GeometryJobChunk, entry.dynamicVertexCount, entry.dynamicIndexCount);
+    m_DynamicVBO->ReleaseChunk(entry.dynamicChunk, entry.dynamicVertexCount, entry.dynamicIndexCount);
   entry = GeometryJobEntry();
 }
 

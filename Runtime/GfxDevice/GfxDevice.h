@@ -232,7 +232,9 @@ class GfxDevice {
     JobFence fence;
     uint32_t dynamicVertexCount = 0;
     uint32_t dynamicIndexCount = 0;
+    // The first job of a dynamic group holds the group's chunk and returns it when it ends.
     bool ownsDynamicChunk = false;
+    DynamicVBOChunk dynamicChunk;
   };
   struct DynamicBatch {
     bool open = false;
@@ -272,7 +274,6 @@ class GfxDevice {
   RenderSurfaceBase* m_BackBufferDepth = nullptr;
   dynamic_array<GeometryJobEntry> m_GeometryJobs{kMemGfxDevice};
   dynamic_array<uint32_t> m_PendingGeometryJobs{kMemGfxDevice};  // one bit per table index
-  DynamicVBOChunk m_GeometryJobChunk;
   DynamicVBO* m_DynamicVBO = nullptr;
   ListElement m_IndexBuffers;
   ListElement m_VertexBuffers;
