@@ -9,6 +9,9 @@
 #include "Runtime/Foundation/Logging/CommandLine.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Platform/Host/HeadlessScreenManager.h"
+#include "Runtime/Foundation/Base/Console.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/PlayerStartup.h"
@@ -31,6 +34,11 @@ bool StartPlayer(const EngineString& dataFolder, const EngineString& application
       screen.RequestOrientation(kAutoRotation);
     else
       screen.ApplyDefaultOrientation(settings->defaultScreenOrientation);
+  }
+  // The headless host has no GPU: its graphics start-up makes the null device.
+  if (InitializeNullGfxDevice() == nullptr) {
+    ConsolePrintf("gfx device intialization failed\n");
+    return false;
   }
   if (!PlayerInitEngineGraphics()) return false;
   if (TimeManager* time = GetTimeManagerPtr()) time->SetClock(&HeadlessHost::CurrentHostTime);
@@ -75,7 +83,9 @@ int main(int argc, char** argv) {
         host.EndFrame();
       }
       PlayerCleanup(true);
+      DestroyGfxDevice();
     } else {
+      DestroyGfxDevice();
       status = 1;
     }
     SetTargetFrameRateHook(nullptr);

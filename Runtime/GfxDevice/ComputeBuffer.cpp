@@ -7,7 +7,8 @@
 #include "Runtime/Foundation/Containers/EngineString.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Threads/Mutex.h"
-#include "Runtime/GfxDevice/GfxDeviceStandIn.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 
 namespace {
 
@@ -60,11 +61,11 @@ ComputeBuffer::~ComputeBuffer() {
 
 void ComputeBuffer::CreateBuffer() {
   m_BufferID = GetRealGfxDeviceForResources().CreateComputeBufferID();
-  GetGfxDevice().CreateComputeBufferStorage(m_BufferID, m_Count, m_Stride, m_Type);
+  GetGfxDevice().CreateComputeBuffer(m_BufferID, m_Count, m_Stride, static_cast<int>(m_Type));
 }
 
 void ComputeBuffer::ReleaseBuffer() {
-  GetGfxDevice().ReleaseComputeBufferStorage(m_BufferID);
+  GetGfxDevice().DestroyComputeBuffer(m_BufferID);
   GetRealGfxDeviceForResources().FreeComputeBufferID(m_BufferID);
   m_BufferID = 0;
 }
@@ -79,7 +80,7 @@ void ComputeBuffer::SetData(const void* data, uint64_t size) {
     const uint64_t limit = capacity < size ? capacity : size;
     byteCount = limit / m_Stride * m_Stride;
   }
-  GetGfxDevice().WriteComputeBufferData(m_BufferID, data, byteCount);
+  GetGfxDevice().SetComputeBufferData(m_BufferID, data, byteCount);
 }
 
 void ComputeBuffer::CopyCount(ComputeBuffer* source, ComputeBuffer* destination, int32_t destinationOffset) {
@@ -96,8 +97,7 @@ void ComputeBuffer::CopyCount(ComputeBuffer* source, ComputeBuffer* destination,
     ORVEX_LOG_ERROR(message.c_str());
     return;
   }
-  GetGfxDevice().CopyComputeBufferCount(source->m_BufferID, destination->m_BufferID,
-                                        static_cast<uint32_t>(destinationOffset));
+  GetGfxDevice().CopyComputeBufferCount(source->m_BufferID, destination->m_BufferID, destinationOffset);
 }
 
 void ForEachComputeBuffer(const std::function<void(const ComputeBuffer&)>& visit) {

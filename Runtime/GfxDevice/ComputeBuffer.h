@@ -6,7 +6,8 @@
 //
 // Every live record is also linked into ComputeBufferList, one circular list with a sentinel head.
 // Records are destroyed by the managed object's disposal and by its finaliser, which runs on the
-// collector's thread, so the list is changed only under its lock.
+// collector's thread, so the list is changed only under its lock. Records are made only while a graphics
+// device is installed (from graphics start-up on).
 #include <cstdint>
 #include <functional>
 

@@ -8,11 +8,14 @@
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Threads/Clock.h"
 #include "Runtime/Foundation/Threads/Thread.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Objects/GameObjects/BehaviourManager.h"
 #include "Runtime/Objects/Lifecycle/DelayedCallManager.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Player/InputManager.h"
 #include "Runtime/Player/PreloadManager.h"
+#include "Runtime/Player/QualitySettings.h"
 #include "Runtime/Player/ScreenManager.h"
 #include "Runtime/Player/TimeManager.h"
 
@@ -26,6 +29,8 @@ int32_t gTargetFrameRate = -1;
 bool gInPlayerLoop = false;
 bool gFramePendingPresent = false;
 bool gFirstFramePresented = false;
+// Handed to the device's dynamic vertex buffer, which alternates its halves by its parity.
+int gDeviceFrameIndex = 0;
 
 inline void Call(PlayerLoopCallbacks::Hook hook) {
   if (hook != nullptr) hook();
@@ -83,18 +88,38 @@ inline void RunBehaviours(Manager& manager) {
   if (!manager.IsEmpty()) manager.Update();
 }
 
-// The bodies of the render step's public entry points, inlined into the frame.
-inline void RenderPrimaryDisplay() {
-  // The null device is always valid and always inside a frame: only the display's slots draw.
+// The installed graphics device, or null before graphics start-up (and in tests without one).
+inline GfxDevice* CurrentDevice() { return HasGfxDevice() ? &GetGfxDevice() : nullptr; }
+
+// The bodies of the render step's public entry points, inlined into the frame. False when the device
+// could not be brought back to a usable state, and nothing was rendered.
+inline bool RenderPrimaryDisplay() {
+  GfxDevice* device = CurrentDevice();
+  if (device != nullptr) {
+    while (!device->IsValidState()) {
+      if (!device->HandleInvalidState()) {
+        ORVEX_LOG_WARNING("Skipped rendering frame because GfxDevice is in invalid state (device lost)");
+        return false;
+      }
+    }
+    if (!device->IsInsideFrame()) device->BeginFrame();
+    device->BeginDisplay(0);
+  }
   ScreenManager* screen = GetScreenManagerPtr();
   if (screen != nullptr) screen->SetCurrentDisplay(0);
   if (gCallbacks.renderOverlayCanvases != nullptr) gCallbacks.renderOverlayCanvases(0);
   if (gCallbacks.guiRepaint != nullptr) gCallbacks.guiRepaint(0);
   if (screen != nullptr) screen->SetCurrentDisplay(0);
+  if (device != nullptr) device->EndAllGeometryJobs();
   gFramePendingPresent = true;
+  return true;
 }
 
 inline void Present() {
+  if (GfxDevice* device = CurrentDevice()) {
+    device->SetInvertProjectionMatrix(false);
+    device->PresentFrameWithTarget(nullptr);
+  }
   if (gPresentHook != nullptr) gPresentHook(gTimings);
   gFramePendingPresent = false;
   gTimings = {};
@@ -140,7 +165,23 @@ void RunFrame() {
   TimeManager* time = GetTimeManagerPtr();
   InputManager* input = GetInputManagerPtr();
   ScreenManager* screen = GetScreenManagerPtr();
-  // The upload manager's time slice comes with the graphics device; the null device uploads nothing.
+  // The device's frame starts with its upload slice and its answer whether frames are presented at the
+  // end of the step that rendered them; a frame still pending from the step before is presented first.
+  GfxDevice* device = CurrentDevice();
+  bool renderingAllowed = true;
+  if (device != nullptr) {
+    int32_t timeSlice = 2, bufferSize = 4;
+    if (const QualitySettings* quality = GetQualitySettingsPtr(); quality != nullptr && !quality->m_QualitySettings.empty()) {
+      timeSlice = quality->GetCurrent().asyncUploadTimeSlice;
+      bufferSize = quality->GetCurrent().asyncUploadBufferSize;
+    }
+    device->AsyncResourceUpload(timeSlice, bufferSize);
+    renderingAllowed = device->IsRenderingAllowed();
+    if (!renderingAllowed) {
+      if (gFramePendingPresent) Present();
+      device->ResetFrameStats();
+    }
+  }
   if (time != nullptr) time->Update();
 
   Call(gCallbacks.cloudWebServicesUpdate);
@@ -218,10 +259,15 @@ void RunFrame() {
 
   {
     const uint64_t start = kTimed ? Ticks() : 0;
-    RenderPrimaryDisplay();
+    const bool rendered = RenderPrimaryDisplay();
     RunDelayedCalls(kDelayedCallEndOfFrame);
-    Present();
-    gFirstFramePresented = true;
+    if (device != nullptr) device->EndFrame();
+    // Without a device, or when the device presents at the end of the step, the frame goes out now; a
+    // device that presents later still shows the first frame (and the first after a resolution change).
+    if (rendered && (device == nullptr || renderingAllowed || !gFirstFramePresented)) {
+      Present();
+      gFirstFramePresented = true;
+    }
     if (kTimed) gTimings.renderTicks += Ticks() - start;
   }
 
@@ -232,6 +278,10 @@ void RunFrame() {
   if (input != nullptr) {
     input->EndFrame();
     if (!textFieldInputBefore && input->textFieldInput) input->ResetInput();
+  }
+  if (device != nullptr) {
+    device->BeginDynamicVBOFrame(gDeviceFrameIndex++);
+    if (renderingAllowed) device->ResetFrameStats();
   }
   GetMemoryManager().FrameMaintenance(false);
 }

@@ -20,11 +20,14 @@
 #include "Runtime/Objects/Lifecycle/PlayerPause.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Foundation/Utilities/NumberFormatting.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Objects/GameObjects/MessageHandler.h"
 #include "Runtime/Objects/GameObjects/ObjectQueries.h"
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/InputManager.h"
 #include "Runtime/Player/ManagerTable.h"
+#include "Runtime/Player/NativePlugins.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/PreloadManager.h"
 #include "Runtime/Player/ResourceManager.h"
@@ -83,8 +86,19 @@ void SetDefaultResourcePaths(const char* applicationFolder) {
   persistent.SetPathRemap("resources/orvex_builtin_extra", "Resources/orvex_builtin_extra");
 }
 
+// The device's events reach the engine's listeners and the plug-ins through the plug-in registry, and
+// the plug-ins' render events reach the device through its plug-in rendering brackets.
+void ConnectGraphicsDeviceToPlugins() {
+  SetGfxDevicePlayerHooks({&DispatchGraphicsDeviceEvent, &IssuePluginRenderEvent});
+  PluginDeviceHooks& hooks = GetPluginDeviceHooks();
+  hooks.hasDevice = &HasGfxDevice;
+  hooks.saveStateForPluginEvent = [] { GetGfxDevice().BeginPluginRendering(); };
+  hooks.restoreStateAfterPluginEvent = [] { GetGfxDevice().EndPluginRendering(); };
+}
+
 bool InitializeEngine() {
   Thread::SetMainThread();
+  ConnectGraphicsDeviceToPlugins();
   InitializeBatchDelete();
   CreateAsyncReadManager();
   // Registration happens once per process; a second start-up in the same process reuses it.

@@ -6,11 +6,11 @@
 
 #include "Runtime/Foundation/Containers/EngineString.h"
 #include "Runtime/Foundation/Containers/dynamic_array.h"
+#include "Runtime/Shaders/ShaderChannelNames.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 
 // Mesh channels a program reads (position, normal, colour, four texture coordinates, tangent) and the
 // vertex inputs they can feed (fixed-function components 0 to 11, generic attributes 12 to 27).
-inline constexpr int kShaderChannelCount = 8;
 inline constexpr int kVertexComponentCount = 28;
 
 struct GpuVectorParameter {

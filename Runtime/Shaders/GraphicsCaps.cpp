@@ -46,6 +46,7 @@ void GraphicsCaps::InitDefaults() {
   for (const char*& name : platformNames) name = nullptr;
   preferLargeDynamicBuffers = hasShaderTextureLod = false;
   glMajorVersion = glMinorVersion = 0;
+  runsGlslType5BeyondLevel = runsGlslType4BeyondLevel = runsGlslTypes2And3BeyondLevel = false;
 }
 
 GraphicsCaps& GetGraphicsCaps() {

@@ -82,6 +82,11 @@ struct GraphicsCaps {
   bool hasShaderTextureLod = false;
   int32_t glMajorVersion = 0;
   int32_t glMinorVersion = 0;
+  // GLSL program types a device runs beyond what its OpenGL ES level admits: type 5, type 4, types 2
+  // and 3. No back end of this platform sets them.
+  bool runsGlslType5BeyondLevel = false;
+  bool runsGlslType4BeyondLevel = false;
+  bool runsGlslTypes2And3BeyondLevel = false;
 
   GraphicsCaps() { InitDefaults(); }
   // Every field back to its static-initialisation value (the strings emptied).

@@ -10,7 +10,7 @@
 #include "Runtime/Foundation/Memory/StackAllocator.h"
 #include "Runtime/Foundation/Threads/Thread.h"
 #include "Runtime/Foundation/Utilities/StringUtility.h"
-#include "Runtime/GfxDevice/ShaderChannelNames.h"
+#include "Runtime/Shaders/ShaderChannelNames.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Shaders/ShaderErrors.h"

@@ -5,12 +5,17 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/ComputeBuffer.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/NullGfxDevice.h"
 
 namespace {
 
 // Records are made on one thread and destroyed on another, as the managed finaliser does, while more
 // threads make and destroy their own: the list must come out whole and empty.
 TEST(ComputeBufferList, RecordsDestroyedOnOtherThreadsLeaveTheListWhole) {
+  // Installed before any thread starts: the accessor is a plain pointer written at start-up.
+  NullGfxDevice device;
+  SetGfxDevice(&device);
   constexpr int kThreads = 4;
   constexpr int kRounds = 300;
   std::atomic<ComputeBuffer*> handOver[kRounds] = {};
@@ -35,6 +40,7 @@ TEST(ComputeBufferList, RecordsDestroyedOnOtherThreadsLeaveTheListWhole) {
   int live = 0;
   ForEachComputeBuffer([&](const ComputeBuffer&) { ++live; });
   EXPECT_EQ(live, 0);
+  SetGfxDevice(nullptr);
 }
 
 }  // namespace

@@ -8,46 +8,47 @@
 #include <vector>
 
 #include "Foundation/LogCapture.h"
-#include "Runtime/GfxDevice/GfxDeviceStandIn.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/NullGfxDevice.h"
 
 namespace {
 
-// The stand-in device, with every compute-buffer call it receives written down.
-class RecordingDevice : public GfxDevice {
+// The null device, with every compute-buffer call it receives written down.
+class RecordingDevice : public NullGfxDevice {
  public:
   std::vector<std::string> calls;
 
-  uint32_t CreateComputeBufferID() override {
-    const uint32_t id = GfxDevice::CreateComputeBufferID();
+  ComputeBufferID CreateComputeBufferID() override {
+    const ComputeBufferID id = NullGfxDevice::CreateComputeBufferID();
     calls.push_back("id " + std::to_string(id));
     return id;
   }
-  void FreeComputeBufferID(uint32_t id) override {
+  void FreeComputeBufferID(ComputeBufferID id) override {
     calls.push_back("free " + std::to_string(id));
-    GfxDevice::FreeComputeBufferID(id);
+    NullGfxDevice::FreeComputeBufferID(id);
   }
-  void CreateComputeBufferStorage(uint32_t id, uint64_t count, uint64_t stride, uint32_t type) override {
+  void CreateComputeBuffer(ComputeBufferID id, size_t count, size_t stride, int flags) override {
     calls.push_back("create " + std::to_string(id));
-    GfxDevice::CreateComputeBufferStorage(id, count, stride, type);
+    NullGfxDevice::CreateComputeBuffer(id, count, stride, flags);
   }
-  void ReleaseComputeBufferStorage(uint32_t id) override {
+  void DestroyComputeBuffer(ComputeBufferID id) override {
     calls.push_back("release " + std::to_string(id));
-    GfxDevice::ReleaseComputeBufferStorage(id);
+    NullGfxDevice::DestroyComputeBuffer(id);
   }
-  void WriteComputeBufferData(uint32_t id, const void* data, uint64_t size) override {
+  void SetComputeBufferData(ComputeBufferID id, const void* data, size_t size) override {
     calls.push_back("write " + std::to_string(size));
-    GfxDevice::WriteComputeBufferData(id, data, size);
+    NullGfxDevice::SetComputeBufferData(id, data, size);
   }
-  void CopyComputeBufferCount(uint32_t source, uint32_t destination, uint32_t offset) override {
+  void CopyComputeBufferCount(ComputeBufferID source, ComputeBufferID destination, int offset) override {
     calls.push_back("copy " + std::to_string(offset));
-    GfxDevice::CopyComputeBufferCount(source, destination, offset);
+    NullGfxDevice::CopyComputeBufferCount(source, destination, offset);
   }
 };
 
 class ComputeBufferTest : public ::testing::Test {
  protected:
-  void SetUp() override { SetGfxDeviceForTests(&device); }
-  void TearDown() override { SetGfxDeviceForTests(nullptr); }
+  void SetUp() override { SetGfxDevice(&device); }
+  void TearDown() override { SetGfxDevice(nullptr); }
   RecordingDevice device;
 };
 

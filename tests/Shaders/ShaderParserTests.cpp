@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "Common/BuildPaths.h"
-#include "Runtime/GfxDevice/ShaderChannelNames.h"
+#include "Runtime/Shaders/ShaderChannelNames.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderTags.h"
 #include "Shaders/ShaderParserTestSupport.h"

@@ -1,4 +1,4 @@
-#include "Runtime/GfxDevice/ShaderChannelNames.h"
+#include "Runtime/Shaders/ShaderChannelNames.h"
 
 namespace {
 constexpr std::string_view kShaderChannelNames[kShaderChannelCount] = {

@@ -8,3 +8,7 @@ inline constexpr int kShaderChannelCount = 8;
 // The channel of a name, compared after upper-casing (ASCII), or -1 for a name that is none of
 // "VERTEX", "NORMAL", "COLOR", "TEXCOORD", "TEXCOORD1", "TEXCOORD2", "TEXCOORD3", "TANGENT".
 int GetShaderChannelFromName(std::string_view name);
+// The same for a terminated name; a null name is no channel.
+inline int GetShaderChannelFromName(const char* name) {
+  return name != nullptr ? GetShaderChannelFromName(std::string_view(name)) : -1;
+}
