@@ -128,6 +128,12 @@ void AfterLoadQueue::Clear() {
   for (dynamic_array<Item>& list : m_Lists) list = dynamic_array<Item>(list.label());
 }
 
+void AfterLoadQueue::ClearKeepingMemory() {
+  for (dynamic_array<Item>& list : m_Lists) list.clear();
+  m_LastClassID = -1;
+  m_LastListIndex = 0;
+}
+
 int32_t ScriptExecutionOrderOfObject(int32_t instanceID) {
   // Script behaviours have no native type yet, so no behaviour can name a
   // script: every order is 0.

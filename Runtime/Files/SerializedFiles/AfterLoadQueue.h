@@ -35,6 +35,8 @@ class AfterLoadQueue {
   // order.
   void RunAfterLoad(int mode, bool checkConsistency);
   void Clear();
+  // Empties every list and keeps its memory, for a caller that fills the queue again.
+  void ClearKeepingMemory();
 
   const dynamic_array<Item>& List(int index) const { return m_Lists[index]; }
 
