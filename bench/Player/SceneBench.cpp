@@ -7,6 +7,7 @@
 // --benchmark_repetitions for a spread).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -70,6 +71,12 @@ void DestroyPreloadData() {
   for (Object* object : objects) DestroySingleObject(object);
 }
 
+int64_t MinorPageFaults() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_minflt;
+}
+
 SceneLoadNames BenchSceneNames() {
   SceneLoadNames names;
   names.path = "Assets/Bench.scene";
@@ -97,13 +104,18 @@ void LoadScene(benchmark::State& state) {
   GetPreloadManager().SetThreadPriority(kHighestPriority);
   const SceneLoadNames names = BenchSceneNames();
   const auto bytes = static_cast<int64_t>(GetFileLength(gLevelPath.c_str()));
+  int64_t faults = 0;
   for (auto _ : state) {
+    const int64_t before = MinorPageFaults();
     Scene* scene = LoadInFrames(names);
+    faults += MinorPageFaults() - before;
     state.PauseTiming();
     UnloadLoadedScene(scene);
     state.ResumeTiming();
   }
   state.SetItemsProcessed(int64_t(state.iterations()) * bytes);
+  // Pages the process took from the system during the loads (a load on memory already held takes none).
+  state.counters["faults"] = benchmark::Counter(static_cast<double>(faults), benchmark::Counter::kAvgIterations);
 }
 
 // The same objects with no reader and no file, by the steps every whole-file load must take whatever
