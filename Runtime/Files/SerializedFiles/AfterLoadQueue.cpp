@@ -129,7 +129,13 @@ void AfterLoadQueue::Clear() {
 }
 
 void AfterLoadQueue::ClearKeepingMemory() {
-  for (dynamic_array<Item>& list : m_Lists) list.clear();
+  // A list that stayed empty holds only what Reserve gave it, which the next batch may not need.
+  for (dynamic_array<Item>& list : m_Lists) {
+    if (list.empty())
+      list = dynamic_array<Item>(list.label());
+    else
+      list.clear();
+  }
   m_LastClassID = -1;
   m_LastListIndex = 0;
 }
