@@ -142,7 +142,7 @@ LoadOperation::~LoadOperation() = default;
 
 void LoadOperation::QueueObjectForIntegration(Object* object, void* userData) {
   LoadOperation* operation = static_cast<LoadOperation*>(userData);
-  operation->SetProgress(operation->m_ThreadProgress);
+  operation->SetProgress(operation->m_ThreadProgress.value);
   // No graphics device uploads asynchronously yet, so the upload queue stays empty and every such
   // object waits in the plain queue.
   const int classID = object->GetCachedClassID();
@@ -179,7 +179,7 @@ void LoadOperation::FreeIntegrationQueues() {
 
 // The scene load.
 
-LoadSceneOperation::LoadSceneOperation() : m_AwakeQueue(kMemSerialization) {}
+LoadSceneOperation::LoadSceneOperation() = default;
 
 LoadSceneOperation::~LoadSceneOperation() {
   if (m_Scene != nullptr)
@@ -207,14 +207,18 @@ void LoadSceneOperation::Perform() {
   const char* level = m_LevelFileName.c_str();
   // Opening the file tells whether it can be used; a file it cannot use is reported and the load goes
   // on with whatever could be read.
-  std::vector<int64_t> localIDs;
-  std::vector<int> classIDs;
+  std::vector<int64_t>& localIDs = m_Buffers.localIDs;
+  std::vector<int>& classIDs = m_Buffers.classIDs;
+  localIDs.clear();
+  classIDs.clear();
   manager.GetLocalIDsAndClassIDsOfFile(level, localIDs, classIDs);
   const EngineString error = manager.ErrorMessageForFile(level);
   if (!error.empty()) ORVEX_LOG_ERROR(error.c_str());
 
-  std::vector<int64_t> sceneLocalIDs;
-  std::vector<size_t> awakePositions;
+  std::vector<int64_t>& sceneLocalIDs = m_Buffers.sceneLocalIDs;
+  std::vector<size_t>& awakePositions = m_Buffers.awakePositions;
+  sceneLocalIDs.clear();
+  awakePositions.clear();
   sceneLocalIDs.reserve(localIDs.size());
   awakePositions.reserve(localIDs.size());
   for (size_t i = 0; i < localIDs.size(); ++i) {
@@ -225,7 +229,7 @@ void LoadSceneOperation::Perform() {
   }
 
   LoadProgress progress;
-  progress.output = &m_ThreadProgress;
+  progress.output = &m_ThreadProgress.value;
   progress.weight = kPerformedProgress;
   progress.total = static_cast<float>(preload.size() + sceneLocalIDs.size());
   progress.callbacks.emplace_back(&LoadOperation::QueueObjectForIntegration, static_cast<LoadOperation*>(this));
@@ -234,16 +238,18 @@ void LoadSceneOperation::Perform() {
   // A scene without a shared-assets file reads nothing here.
   if (!m_SharedAssetsName.empty())
     manager.LoadAllObjectsOfFileThreaded(m_SharedAssetsName.c_str(), nullptr, nullptr, -1, 0, progress);
-  std::vector<int32_t> instanceIDs(sceneLocalIDs.size(), 0);
+  std::vector<int32_t>& instanceIDs = m_Buffers.instanceIDs;
+  instanceIDs.assign(sceneLocalIDs.size(), 0);
   if (!sceneLocalIDs.empty())
     manager.LoadAllObjectsOfFileThreaded(level, sceneLocalIDs.data(), instanceIDs.data(),
                                          static_cast<int>(sceneLocalIDs.size()), 1, progress);
 
-  std::vector<int32_t> awake;
+  std::vector<int32_t>& awake = m_Buffers.awakeIDs;
+  awake.clear();
   awake.reserve(awakePositions.size());
   for (size_t position : awakePositions)
     if (instanceIDs[position] != 0) awake.push_back(instanceIDs[position]);
-  manager.ExtractObjectsForIntegration(awake.data(), static_cast<int>(awake.size()), m_AwakeQueue);
+  manager.ExtractObjectsForIntegration(awake.data(), static_cast<int>(awake.size()), m_Buffers.awakeQueue);
 
   // Files of the player's own data close after every scene load; those inside loaded bundles stay.
   if (!manager.IsExternalStreamPath(level)) manager.UnloadStream(level, true);
@@ -291,22 +297,23 @@ void LoadSceneOperation::IntegrateMainThread() {
   }
   scenes.PopIntegratingScene();
   m_Scene = nullptr;
-  m_AwakeQueue.Clear();
+  scenes.ExchangeLoadBuffers(m_Buffers);
   SetProgress(1.0f);
 }
 
 void LoadSceneOperation::CompleteAdditiveLoad() {
-  m_AwakeQueue.RegisterAllInInstanceIDMap();
+  m_Buffers.awakeQueue.RegisterAllInInstanceIDMap();
   IntegrateSceneObjects();
 }
 
 void LoadSceneOperation::IntegrateSceneObjects() {
   RuntimeSceneManager& scenes = GetRuntimeSceneManager();
-  scenes.AssignLevelManagers(*m_Scene, m_AwakeQueue.List(0));
+  AfterLoadQueue& queue = m_Buffers.awakeQueue;
+  scenes.AssignLevelManagers(*m_Scene, queue.List(0));
   if (m_Mode != kLoadSceneAdditive) scenes.SetLevelManagersActive(*m_Scene);
-  GetGlobalCallbacks().BeforeSceneAwakeCallbacks.Invoke(m_Scene->handle, &m_AwakeQueue, static_cast<int>(m_Mode));
-  m_AwakeQueue.RunAfterLoad(kAfterLoadReadFromFile, false);
-  GetGlobalCallbacks().AfterSceneAwakeCallbacks.Invoke(m_Scene->handle, &m_AwakeQueue, static_cast<int>(m_Mode));
+  GetGlobalCallbacks().BeforeSceneAwakeCallbacks.Invoke(m_Scene->handle, &queue, static_cast<int>(m_Mode));
+  queue.RunAfterLoad(kAfterLoadReadFromFile, false);
+  GetGlobalCallbacks().AfterSceneAwakeCallbacks.Invoke(m_Scene->handle, &queue, static_cast<int>(m_Mode));
 }
 
 void LoadSceneOperation::CompleteSingleLoad() {
@@ -325,7 +332,7 @@ void LoadSceneOperation::CompleteSingleLoad() {
   for (int32_t id : flagged)
     if (Object* object = PPtr<Object>(id).Resolve()) object->SetHideFlags(object->GetHideFlags() & ~kHideFlagDontSave);
 
-  m_AwakeQueue.RegisterAllInInstanceIDMap();
+  m_Buffers.awakeQueue.RegisterAllInInstanceIDMap();
   IntegrateSceneObjects();
   AfterSceneLoad();
   if (m_Mode != kLoadSceneFirst) {

@@ -75,9 +75,13 @@ class LoadOperation : public PreloadManagerOperation {
   void FreeIntegrationQueues();
   IntegrationQueue m_PlainQueue;
   IntegrationQueue m_UploadQueue;
-  // The persistent manager's progress output, written on the preload thread only; each queued object
-  // publishes it as the operation's progress.
-  float m_ThreadProgress = 0.0f;
+  // The persistent manager's progress output, written on the preload thread only, once for every object
+  // read; each queued object publishes it as the operation's progress. A cache line of its own: the main
+  // thread polls the queues beside it every frame.
+  struct alignas(64) ThreadProgress {
+    float value = 0.0f;
+  };
+  ThreadProgress m_ThreadProgress;
 };
 
 class LoadSceneOperation : public LoadOperation {
@@ -99,7 +103,7 @@ class LoadSceneOperation : public LoadOperation {
   SceneLoadMode m_Mode = kLoadSceneSingle;
   bool m_MustCompleteNextFrame = false;
 
-  const AfterLoadQueue& GetAwakeQueue() const { return m_AwakeQueue; }
+  const AfterLoadQueue& GetAwakeQueue() const { return m_Buffers.awakeQueue; }
 
  private:
   void CompleteSingleLoad();
@@ -108,7 +112,9 @@ class LoadSceneOperation : public LoadOperation {
   void UnloadPreviousSceneObjects();
   void AfterSceneLoad();
 
-  AfterLoadQueue m_AwakeQueue;
+  // The ID lists of the preload thread's part and the queue of the objects to wake; the scene manager
+  // lends them at queueing and takes them back, emptied, once the scene is integrated.
+  SceneLoadBuffers m_Buffers;
   // The shared-assets file's name, copied before the thread starts: the scene record is main-thread.
   EngineString m_SharedAssetsName;
   std::atomic<bool> m_AllowSceneActivation{true};

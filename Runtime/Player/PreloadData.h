@@ -17,6 +17,7 @@ class PreloadData : public NamedObject {
   ~PreloadData() override;
 
   int GetClassID() const override { return kClassIDPreloadData; }
+  bool HasNoObjectReferences() const override { return true; }
 
   ORVEX_DECLARE_VIRTUAL_TRANSFERS()
 

@@ -29,7 +29,7 @@ class PreloadManagerOperation : public AsyncOperation {
   ~PreloadManagerOperation() override;
 
   virtual bool IsDone() const { return GetState() == kPreloadDone; }
-  virtual float GetProgress() const { return m_Progress.load(std::memory_order_relaxed); }
+  virtual float GetProgress() const { return m_Progress.value.load(std::memory_order_relaxed); }
   // Larger runs first on the preload thread; scripts may change it while the operation is queued.
   virtual int GetPriority() const { return m_Priority.load(std::memory_order_relaxed); }
   virtual void SetPriority(int priority) { m_Priority.store(priority, std::memory_order_relaxed); }
@@ -55,12 +55,17 @@ class PreloadManagerOperation : public AsyncOperation {
   }
   // Published with a full barrier: whatever the step before wrote is visible to the other thread.
   void SetState(PreloadOperationState state) { m_State.store(state, std::memory_order_seq_cst); }
-  void SetProgress(float progress) { m_Progress.store(progress, std::memory_order_relaxed); }
+  void SetProgress(float progress) { m_Progress.value.store(progress, std::memory_order_relaxed); }
 
  private:
   std::atomic<int32_t> m_State{kPreloadQueued};
   std::atomic<int32_t> m_Priority{0};
-  std::atomic<float> m_Progress{0.0f};
+  // The loading thread may publish progress for every object it reads while the main thread polls the
+  // state: a cache line of its own keeps those writes off the state's line.
+  struct alignas(64) Progress {
+    std::atomic<float> value{0.0f};
+  };
+  Progress m_Progress;
 };
 
 // Told of every operation the manager completes, after its waiting coroutine was resumed; the

@@ -85,6 +85,7 @@ class ResourceManager : public GlobalGameManager {
   ~ResourceManager() override;
 
   int GetClassID() const override { return kClassIDResourceManager; }
+  bool HasNoObjectReferences() const override { return true; }
 
   ORVEX_DECLARE_VIRTUAL_TRANSFERS()
 

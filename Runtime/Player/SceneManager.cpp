@@ -1,6 +1,7 @@
 #include "Runtime/Player/SceneManager.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "Runtime/Files/AssetBundles/AssetBundleManager.h"
 #include "Runtime/Files/SerializedFiles/PersistentManager.h"
@@ -57,6 +58,31 @@ RuntimeSceneManager::~RuntimeSceneManager() {
     while (!scene->roots.empty()) (*scene->roots.begin())->LeaveSceneRoots();
     DeleteObjectWithLabel(scene, kMemSceneManager);
   }
+}
+
+void SceneLoadBuffers::Swap(SceneLoadBuffers& other) {
+  localIDs.swap(other.localIDs);
+  classIDs.swap(other.classIDs);
+  sceneLocalIDs.swap(other.sceneLocalIDs);
+  awakePositions.swap(other.awakePositions);
+  instanceIDs.swap(other.instanceIDs);
+  awakeIDs.swap(other.awakeIDs);
+  std::swap(awakeQueue, other.awakeQueue);
+}
+
+void SceneLoadBuffers::Clear() {
+  localIDs.clear();
+  classIDs.clear();
+  sceneLocalIDs.clear();
+  awakePositions.clear();
+  instanceIDs.clear();
+  awakeIDs.clear();
+  awakeQueue.ClearKeepingMemory();
+}
+
+void RuntimeSceneManager::ExchangeLoadBuffers(SceneLoadBuffers& buffers) {
+  buffers.Clear();
+  m_SpareLoadBuffers.Swap(buffers);
 }
 
 Scene* RuntimeSceneManager::NewScene() {
@@ -161,6 +187,7 @@ LoadSceneOperation* RuntimeSceneManager::LoadSceneAsync(const SceneLoadNames& na
   if (outScene != nullptr) *outScene = scene;
 
   LoadSceneOperation* operation = new LoadSceneOperation();
+  ExchangeLoadBuffers(operation->m_Buffers);
   operation->m_Scene = scene;
   operation->m_LevelFileName = names.levelFileName;
   operation->m_SharedAssetsName = names.sharedAssetsName;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <set>
 #include <string_view>
+#include <vector>
 
 #include "Runtime/Files/SerializedFiles/AfterLoadQueue.h"
 #include "Runtime/Foundation/Containers/EngineString.h"
@@ -51,6 +52,25 @@ struct SceneLoadNames {
   EngineString levelFileName;
   EngineString sharedAssetsName;
   int32_t buildIndex = -1;
+};
+
+// The lists a scene load fills on the preload thread. The scene manager keeps those of the last
+// integrated load, emptied, and hands them to the next load, which then writes into memory the process
+// already holds: lists taken afresh for every load came back from the system as new pages, each faulted
+// in again on every load.
+struct SceneLoadBuffers {
+  SceneLoadBuffers() : awakeQueue(kMemSerialization) {}
+  void Swap(SceneLoadBuffers& other);
+  // Empties every list and keeps its memory.
+  void Clear();
+
+  std::vector<int64_t> localIDs;
+  std::vector<int> classIDs;
+  std::vector<int64_t> sceneLocalIDs;
+  std::vector<size_t> awakePositions;
+  std::vector<int32_t> instanceIDs;
+  std::vector<int32_t> awakeIDs;
+  AfterLoadQueue awakeQueue;
 };
 
 class RuntimeSceneManager {
@@ -108,6 +128,10 @@ class RuntimeSceneManager {
   // record no longer in the list (freed with the manager's scenes) is left alone.
   void DiscardLoadingScene(Scene* scene);
 
+  // The buffers kept from the last integrated load go to the caller's, and the caller's (emptied) stay
+  // for the next load.
+  void ExchangeLoadBuffers(SceneLoadBuffers& buffers);
+
  private:
   Scene* NewScene();
   void RemoveAndFree(Scene* scene);
@@ -116,6 +140,7 @@ class RuntimeSceneManager {
   Scene* m_ActiveScene = nullptr;
   dynamic_array<Scene*> m_IntegratingScenes;
   dynamic_array<int32_t> m_DontDestroyOnLoad;
+  SceneLoadBuffers m_SpareLoadBuffers;
 };
 
 RuntimeSceneManager& GetRuntimeSceneManager();

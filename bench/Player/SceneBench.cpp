@@ -7,6 +7,7 @@
 // --benchmark_repetitions for a spread).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,6 +21,7 @@
 #include "Runtime/Foundation/Containers/SharedConstString.h"
 #include "Runtime/Foundation/Files/PathFunctions.h"
 #include "Runtime/Foundation/Files/AsyncReadManager.h"
+#include "Runtime/Foundation/Threads/Clock.h"
 #include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Player/LoadSceneOperation.h"
@@ -38,6 +40,7 @@ constexpr int kResourcePaths = 10000;
 
 std::string gFolder;
 std::string gLevelPath;
+double gFirstLoadMilliseconds = 0.0;
 
 void BuildLevel() {
   char folder[] = "/tmp/orvex_scene_bench_XXXXXX";
@@ -68,28 +71,51 @@ void DestroyPreloadData() {
   for (Object* object : objects) DestroySingleObject(object);
 }
 
-// The way a game loads in the background: queue the load, then run frames (here: nothing but the
-// preload manager's step, with the largest budget) until it is done.
-void LoadScene(benchmark::State& state) {
-  RuntimeSceneManager& scenes = GetRuntimeSceneManager();
-  PreloadManager& preload = GetPreloadManager();
-  preload.SetThreadPriority(kHighestPriority);
+int64_t MinorPageFaults() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_minflt;
+}
+
+SceneLoadNames BenchSceneNames() {
   SceneLoadNames names;
   names.path = "Assets/Bench.scene";
   names.levelFileName = gLevelPath.c_str();
   names.buildIndex = 0;
+  return names;
+}
+
+// The way a game loads in the background: queue the load, then run frames (here: nothing but the
+// preload manager's step, with the largest budget) until it is done.
+Scene* LoadInFrames(const SceneLoadNames& names) {
+  Scene* scene = nullptr;
+  LoadSceneOperation* operation = GetRuntimeSceneManager().LoadSceneAsync(names, kLoadSceneAdditive, false, &scene);
+  while (!operation->IsDone()) GetPreloadManager().UpdatePreloading();
+  operation->Release();
+  return scene;
+}
+
+void UnloadLoadedScene(Scene* scene) {
+  GetRuntimeSceneManager().UnloadScene(scene);
+  DestroyPreloadData();
+}
+
+void LoadScene(benchmark::State& state) {
+  GetPreloadManager().SetThreadPriority(kHighestPriority);
+  const SceneLoadNames names = BenchSceneNames();
   const auto bytes = static_cast<int64_t>(GetFileLength(gLevelPath.c_str()));
+  int64_t faults = 0;
   for (auto _ : state) {
-    Scene* scene = nullptr;
-    LoadSceneOperation* operation = scenes.LoadSceneAsync(names, kLoadSceneAdditive, false, &scene);
-    while (!operation->IsDone()) preload.UpdatePreloading();
+    const int64_t before = MinorPageFaults();
+    Scene* scene = LoadInFrames(names);
+    faults += MinorPageFaults() - before;
     state.PauseTiming();
-    operation->Release();
-    scenes.UnloadScene(scene);
-    DestroyPreloadData();
+    UnloadLoadedScene(scene);
     state.ResumeTiming();
   }
   state.SetItemsProcessed(int64_t(state.iterations()) * bytes);
+  // Pages the process took from the system during the loads (a load on memory already held takes none).
+  state.counters["faults"] = benchmark::Counter(static_cast<double>(faults), benchmark::Counter::kAvgIterations);
 }
 
 // The same objects with no reader and no file, by the steps every whole-file load must take whatever
@@ -210,6 +236,16 @@ int main(int argc, char** argv) {
   InitializeRuntimeSceneManager();
   GetRuntimeSceneManager().SetActiveScene(GetRuntimeSceneManager().CreateScene());
   BuildLevel();
+  // The produced objects reuse the memory the level's build took from the system; the first load
+  // takes its own on the preload thread. One untimed load first, so that both lines run on memory the
+  // process already holds (that first load's time is printed below).
+  {
+    GetPreloadManager().SetThreadPriority(kHighestPriority);
+    const uint64_t start = GetAbsoluteTimeTicks();
+    Scene* scene = LoadInFrames(BenchSceneNames());
+    gFirstLoadMilliseconds = static_cast<double>(TicksToNanoseconds(GetAbsoluteTimeTicks() - start)) / 1e6;
+    UnloadLoadedScene(scene);
+  }
 
   benchmark::RegisterBenchmark("load/scene", [](benchmark::State& s) { LoadScene(s); })
       ->Unit(benchmark::kMillisecond)
@@ -234,6 +270,7 @@ int main(int argc, char** argv) {
                 median, low, high);
   if (RatioSpread(reporter, "load/scene", "read2/scene", &median, &low, &high))
     std::printf("  loaded against read(2) of its bytes: %.2f (spread %.2f to %.2f)\n", median, low, high);
+  std::printf("  the process's first load, untimed above: %.1f ms\n", gFirstLoadMilliseconds);
   std::printf("Resource path look-up (time ratio)\n");
   if (RatioSpread(reporter, "lookup/resource_path", "lookup/std_map_find", &median, &low, &high))
     std::printf("  against std::map::find on the same keys: %.2f (spread %.2f to %.2f); aim at most 1.5\n", median,

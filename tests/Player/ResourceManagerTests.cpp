@@ -13,6 +13,7 @@
 #include "Player/SceneTestSupport.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Objects/InstanceIDMap.h"
+#include "Runtime/Objects/Lifecycle/UnloadUnusedAssets.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/PreloadData.h"
@@ -81,6 +82,23 @@ TEST_F(ResourceManagerTest, DependenciesLoadScriptsFirstAndACycleEnds) {
   resources->PreloadDependencies(kicker);
   EXPECT_EQ(WakeLog().size(), woken);
   WakeLog().clear();
+}
+
+// The resource manager and preload data answer the object's class-property query with true, as the
+// classes the unused-asset collector marks without walking do; a game object, which it walks, answers false.
+TEST_F(ResourceManagerTest, TheManagersThatOnlyNameObjectsAnswerTheClassPropertyQuery) {
+  const struct {
+    int classID;
+    bool answer;
+  } cases[] = {{kClassIDResourceManager, true}, {kClassIDPreloadData, true}, {kClassIDGameObject, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.classID);
+    Object* object = ProduceObject(c.classID, 0, kMemBaseObject, CreationMode::Register);
+    ASSERT_NE(object, nullptr);
+    EXPECT_EQ(object->HasNoObjectReferences(), c.answer);
+    EXPECT_EQ(IsNoReferenceWalkClass(c.classID), c.answer);
+    DestroySingleObject(object);
+  }
 }
 
 TEST_F(ResourceManagerTest, TheBuiltinTableFindsExactPairsInTheBuiltinFile) {

@@ -295,6 +295,27 @@ TEST_F(SceneManagerTest, LoadedObjectsWakeInClassOrderManagersFirst) {
   WakeLog().clear();
 }
 
+// Each load fills the lists the previous one left: it wakes every game object it read once, and nothing of
+// the load before.
+TEST_F(SceneManagerTest, ALoadAfterAnotherWakesOnlyItsOwnObjectsOnce) {
+  ScopedRecordingFactory gameObjects(kClassIDGameObject, &ProduceInstance<Recording<GameObject>>);
+  LoadFirst();
+  const int before = CountObjectsOfClass(kClassIDGameObject);
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    WakeLog().clear();
+    Scene* scene = Scenes().LoadScene(NamesOf(1), kLoadSceneAdditive);
+    ASSERT_NE(scene, nullptr);
+    std::vector<int32_t> woken = WakeLog();
+    std::sort(woken.begin(), woken.end());
+    EXPECT_EQ(std::adjacent_find(woken.begin(), woken.end()), woken.end());
+    EXPECT_EQ(static_cast<int>(woken.size()), CountObjectsOfClass(kClassIDGameObject) - before);
+    for (int32_t id : woken) EXPECT_NE(PPtr<Object>(id).Resolve(), nullptr) << id;
+    EXPECT_TRUE(Scenes().UnloadScene(scene));
+  }
+  WakeLog().clear();
+}
+
 TEST_F(SceneManagerTest, ClonesWakeThroughTheAfterLoadQueueOrder) {
   // A rect transform wakes before its game object in the queue's class order; in table order the game
   // object, copied first, would wake first.

@@ -128,6 +128,18 @@ void AfterLoadQueue::Clear() {
   for (dynamic_array<Item>& list : m_Lists) list = dynamic_array<Item>(list.label());
 }
 
+void AfterLoadQueue::ClearKeepingMemory() {
+  // A list that stayed empty holds only what Reserve gave it, which the next batch may not need.
+  for (dynamic_array<Item>& list : m_Lists) {
+    if (list.empty())
+      list = dynamic_array<Item>(list.label());
+    else
+      list.clear();
+  }
+  m_LastClassID = -1;
+  m_LastListIndex = 0;
+}
+
 int32_t ScriptExecutionOrderOfObject(int32_t instanceID) {
   // Script behaviours have no native type yet, so no behaviour can name a
   // script: every order is 0.

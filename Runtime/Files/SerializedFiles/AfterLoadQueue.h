@@ -35,6 +35,9 @@ class AfterLoadQueue {
   // order.
   void RunAfterLoad(int mode, bool checkConsistency);
   void Clear();
+  // Empties every list, keeping the memory of those that held items, for a caller that fills the queue
+  // again.
+  void ClearKeepingMemory();
 
   const dynamic_array<Item>& List(int index) const { return m_Lists[index]; }
 
