@@ -14,5 +14,6 @@ extern const char kBundleWriter[];        // the Python writer of asset bundles
 extern const char kMscorlibTestDir[];     // tests/Managed/mscorlib of the checkout
 extern const char kTravikTestDataDir[];   // the data folder of the runtime tests' own metadata
 extern const char kPlayerExecutable[];    // orvex-player
+extern const char kBridgeTestDataDir[];   // the data folder of the scripting bridge tests' metadata
 extern const char kFuzzMetadataFile[];    // the fuzz targets' test-assembly metadata file
 }  // namespace build_paths
