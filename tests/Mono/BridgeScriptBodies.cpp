@@ -3,7 +3,7 @@
 #include <string>
 
 #include "BridgeScripts.h"
-#include "BridgeTestSupport.h"
+#include "BridgeScriptState.h"
 #include "OrvexEngine.h"
 #include "TravikApi.h"
 #include "TravikCodegen.h"

@@ -6,20 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "BridgeScriptState.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Mono/ScriptingTypes.h"
 
 class MonoManager;
 
 namespace bridge_test {
-
-// What the test stand-in of the engine's stack-trace utility answers and records.
-inline std::string g_ManagedStackTrace;
-inline int g_ExtractStackTraceCalls = 0;
-inline bool g_PostprocessThrows = false;
-inline bool g_ExtractionThrows = false;
-inline std::string g_ProjectFolder;
-inline int g_CatcherRegistrations = 0;
 
 // Starts the runtime once for the process, through the engine's start-up.
 void EnsureRuntimeStarted();
