@@ -9,6 +9,7 @@
 #include "Runtime/Mono/ScriptingApi.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
+#include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/ManagerContext.h"
 
@@ -154,6 +155,9 @@ ORVEX_DEFINE_VIRTUAL_TRANSFERS(MonoManager)
 
 void MonoManager::AfterLoad(int mode) {
   Super::AfterLoad(mode);
+  // Without the runtime (a tool that writes the manager, a player without managed code) there is nothing
+  // to open.
+  if (!IsTravikInitialized()) return;
   LoadAssemblyImages();
   ScriptingInvocation catcher(kEngineAssembly, "OrvexEngine", "UnhandledExceptionHandler", "RegisterUECatcher");
   if (catcher.method != nullptr) catcher.InvokeWithoutSlot();

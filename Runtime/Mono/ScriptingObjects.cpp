@@ -233,7 +233,7 @@ void SetWrapperCachedPtr(void* wrapper, void* native) {
 
 }  // namespace
 
-void InstallScriptingObjectHooks() {
+void ConnectObjectModelToScripting() {
   SetScriptingObjectHooks({&NewWrapperHandle, &ScriptingGCHandleFree, &SetWrapperInstanceID, &SetWrapperCachedPtr});
   UnloadScriptingHooks unload{};
   unload.livenessBegin = &LivenessBegin;
@@ -244,7 +244,7 @@ void InstallScriptingObjectHooks() {
   SetUnloadScriptingHooks(unload);
 }
 
-void RemoveScriptingObjectHooks() {
+void DisconnectObjectModelFromScripting() {
   SetScriptingObjectHooks({});
   SetUnloadScriptingHooks({});
 }

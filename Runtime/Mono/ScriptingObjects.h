@@ -47,5 +47,5 @@ ScriptingArrayPtr FindAllObjectsOfType(ScriptingObjectPtr systemType, int mode);
 
 // Fills the object model's wrapper hooks and the unloading's managed reachability walk; the runtime's
 // start-up installs them and its shutdown removes them.
-void InstallScriptingObjectHooks();
-void RemoveScriptingObjectHooks();
+void ConnectObjectModelToScripting();
+void DisconnectObjectModelFromScripting();

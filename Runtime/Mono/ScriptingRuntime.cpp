@@ -11,19 +11,19 @@ bool gTravikInitialized = false;
 
 }  // namespace
 
-void RegisterEngineInternalCalls() {
+void AddEngineInternalCalls() {
 #define ORVEX_SCRIPTING_BINDING(name, function) ScriptingAddInternalCall(name, reinterpret_cast<const void*>(function));
 #include "Runtime/Mono/ScriptingBindings.inc"
 #undef ORVEX_SCRIPTING_BINDING
 }
 
 bool InitializeTravik(const char* managedFolder, const char* dataFolder, int argc, const char* const* argv) {
-  RegisterEngineInternalCalls();
+  AddEngineInternalCalls();
   travik_set_commandline_arguments(argc, argv, nullptr);
   travik_set_config_dir(managedFolder);
   travik_set_data_dir(dataFolder);
   travik_init("Travik Root Domain");
-  InstallScriptingObjectHooks();
+  ConnectObjectModelToScripting();
   gTravikInitialized = true;
   return true;
 }
@@ -31,7 +31,7 @@ bool InitializeTravik(const char* managedFolder, const char* dataFolder, int arg
 void CleanupTravik() {
   if (!gTravikInitialized) return;
   SetLogPreprocessHook(nullptr);
-  RemoveScriptingObjectHooks();
+  DisconnectObjectModelFromScripting();
   travik_shutdown(nullptr);
   gTravikInitialized = false;
 }

@@ -12,4 +12,4 @@ void CleanupTravik();
 bool IsTravikInitialized();
 
 // Every line of ScriptingBindings.inc, in order.
-void RegisterEngineInternalCalls();
+void AddEngineInternalCalls();
