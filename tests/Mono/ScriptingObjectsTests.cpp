@@ -14,6 +14,12 @@
 #include "Runtime/Objects/GameObjects/DestroyObject.h"
 #include "Runtime/Objects/GameObjects/GameObject.h"
 #include "Runtime/Objects/InstanceIDMap.h"
+#include "Runtime/Objects/Lifecycle/DelayedCallManager.h"
+#include "Runtime/Objects/Lifecycle/FrameClock.h"
+#include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Objects/Transform/Transform.h"
+#include "HierarchyTestSupport.h"
+#include "Runtime/Objects/GameObjects/Behaviour.h"
 #include "Runtime/Objects/Lifecycle/UnloadUnusedAssets.h"
 #include "Runtime/Objects/NamedObject.h"
 
@@ -23,6 +29,16 @@ namespace {
 
 using MeshAsset = TestObjectOfClass<kClassIDMesh, NamedObject>;
 using ScriptBehaviour = TestObjectOfClass<kClassIDMonoBehaviour, EditorExtension>;
+
+// A behaviour of a registered behaviour class without a type of its own; it joins no manager.
+class PlainBehaviour : public Behaviour {
+ public:
+  using Behaviour::Behaviour;
+  static constexpr int kStaticClassID = kClassIDNetworkView;
+  int GetClassID() const override { return kClassIDNetworkView; }
+  void AddToManager() override {}
+  void RemoveFromManager() override {}
+};
 
 bool Alive(int32_t id) {
   Mutex::AutoLock lock(GetObjectRegistryLock());
@@ -155,6 +171,76 @@ TEST(ScriptingObjectsTest, ASearchForANonEngineTypeIsAnErrorAndNull) {
   EXPECT_TRUE(capture.Contains("FindAllObjectsOfType: The type has to be derived from OrvexEngine.Object. Type is Calls."));
   EXPECT_EQ(nullptr, FindAllObjectsOfType(nullptr, kFindAllObjects));
   EXPECT_TRUE(capture.Contains("FindAllObjectsOfType: Invalid Type"));
+}
+
+class ScriptDestroyTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    GetFrameClock() = FrameClock();
+    delayedCalls = static_cast<DelayedCallManager*>(
+        ProduceObject(kClassIDDelayedCallManager, 0, kMemBaseObject, CreationMode::Register));
+    SetManagerInContext(kManagerSlotDelayedCallManager, delayedCalls);
+  }
+  void TearDown() override {
+    DestroySingleObject(delayedCalls);
+    GetFrameClock() = FrameClock();
+  }
+  void RunFrameAt(double seconds) {
+    GetFrameClock().frameTime = seconds;
+    GetFrameClock().frameCount++;
+    delayedCalls->Update(kDelayedCallFrame);
+  }
+  PlainBehaviour& AddBehaviour(GameObject& gameObject) {
+    PlainBehaviour* behaviour = NewRegisteredObject<PlainBehaviour>();
+    gameObject.AddComponentInternal(behaviour);
+    return *behaviour;
+  }
+  DelayedCallManager* delayedCalls = nullptr;
+};
+
+TEST_F(ScriptDestroyTest, WithoutDelayBehavioursStopAtOnceDownToTheChildren) {
+  struct Case {
+    float delay;
+    bool stoppedAtOnce;
+  };
+  const Case cases[] = {{0.0f, true}, {-1.0f, true}, {2.0f, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.delay);
+    GameObject& parent = MakeGameObject("parent");
+    GameObject& child = MakeGameObject("child", &parent);
+    GameObject& grandchild = MakeGameObject("grandchild", &child);
+    PlainBehaviour& onParent = AddBehaviour(parent);
+    PlainBehaviour& onChild = AddBehaviour(child);
+    PlainBehaviour& onGrandchild = AddBehaviour(grandchild);
+    const int32_t parentID = parent.GetInstanceID();
+    const int32_t grandchildID = grandchild.GetInstanceID();
+    DestroyObjectFromScripting(parentID, c.delay);
+    EXPECT_EQ(!c.stoppedAtOnce, onParent.GetEnabled());
+    EXPECT_EQ(!c.stoppedAtOnce, onChild.GetEnabled());
+    // One level only.
+    EXPECT_TRUE(onGrandchild.GetEnabled());
+    // The destruction itself comes when the delayed call is due, and takes the hierarchy along.
+    EXPECT_TRUE(Alive(parentID));
+    RunFrameAt(5.0);
+    EXPECT_FALSE(Alive(parentID));
+    EXPECT_FALSE(Alive(grandchildID));
+  }
+}
+
+TEST_F(ScriptDestroyTest, ABehaviourDestroyedWithoutDelayIsDisabledFirst) {
+  GameObject& gameObject = MakeGameObject("holder");
+  PlainBehaviour& behaviour = AddBehaviour(gameObject);
+  const int32_t id = behaviour.GetInstanceID();
+  DestroyObjectFromScripting(id, 0.0f);
+  EXPECT_FALSE(behaviour.GetEnabled());
+  RunFrameAt(1.0);
+  EXPECT_FALSE(Alive(id));
+  EXPECT_TRUE(Alive(gameObject.GetInstanceID()));
+  // An ID that names nothing does nothing.
+  DestroyObjectFromScripting(0, 0.0f);
+  const int32_t gameObjectID = gameObject.GetInstanceID();
+  DestroyObjectFromScriptingImmediate(&gameObject);
+  EXPECT_FALSE(Alive(gameObjectID));
 }
 
 TEST(ScriptingObjectsTest, AnAssetHeldOnlyByAScriptFieldSurvivesUnloading) {
