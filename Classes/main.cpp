@@ -12,6 +12,7 @@
 #include "Runtime/Foundation/Base/Console.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
+#include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/PlayerStartup.h"
@@ -69,6 +70,19 @@ int main(int argc, char** argv) {
     const EngineString dataFolder = arguments.dataFolder.empty()
                                         ? applicationFolder + "/Data"
                                         : EngineString(std::filesystem::absolute(arguments.dataFolder.c_str()).c_str());
+    // The managed runtime starts before any manager exists, on the "Managed" folder of the data folder.
+    // A data folder without managed metadata runs without scripts.
+    const EngineString managedFolder = dataFolder + "/Managed";
+    const bool scripted = std::filesystem::exists((managedFolder + "/Metadata/global-metadata.dat").c_str());
+    if (scripted) {
+      static const char* const runtimeArguments[] = {argv[0]};
+      if (!InitializeTravik(managedFolder.c_str(), managedFolder.c_str(), 1, runtimeArguments)) {
+        std::fputs("Travik intialization failed\n", stderr);
+        return 1;
+      }
+    } else {
+      std::printf("No managed metadata in %s: scripts will not run\n", managedFolder.c_str());
+    }
     HeadlessHost host(arguments.config);
     SetScreenManagerFactory(&MakeHeadlessScreenManager);
     SetTargetFrameRateHook(&FollowTargetFrameRate);
@@ -89,6 +103,7 @@ int main(int argc, char** argv) {
       status = 1;
     }
     SetTargetFrameRateHook(nullptr);
+    CleanupTravik();
   }
   RuntimeCleanup();
   GetMemoryManager().FrameMaintenance(true);

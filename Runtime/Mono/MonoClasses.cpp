@@ -1,6 +1,7 @@
 // The scripting bridge's classes the engine registers; linked as an object library so that no archive
 // drops it.
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Objects/ClassRegistration.h"
 
 namespace {
@@ -14,6 +15,7 @@ constexpr RenamedFieldEntry kMonoBehaviourRenamedFields[] = {
 constexpr ClassImplementation kMonoClasses[] = {
     UnbuiltClass(kClassIDMonoBehaviour, kMonoBehaviourRenamedFields),
     ImplementedClass<MonoScript>(),
+    ImplementedClass<MonoManager>(),
 };
 
 const ClassRegistrationUnit gMonoClasses(kMonoClasses);

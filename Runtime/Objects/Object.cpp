@@ -181,14 +181,14 @@ void Object::SetCachedScriptingObject(void* managedObject) {
     // The binding code only gives a wrapper to objects without one; a second would leak the first handle.
     assert(m_CachedScriptingObject == nullptr);
     m_GCHandle = gScriptingObjectHooks.gcHandleNew != nullptr ? gScriptingObjectHooks.gcHandleNew(managedObject) : 0;
-    m_CachedScriptingObject = managedObject;
+    __atomic_store_n(&m_CachedScriptingObject, managedObject, __ATOMIC_RELEASE);
     return;
   }
   if (m_CachedScriptingObject == nullptr) return;
   if (gScriptingObjectHooks.setCachedPtr != nullptr) gScriptingObjectHooks.setCachedPtr(m_CachedScriptingObject, nullptr);
   if (m_GCHandle != 0 && gScriptingObjectHooks.gcHandleFree != nullptr) gScriptingObjectHooks.gcHandleFree(m_GCHandle);
   m_GCHandle = 0;
-  m_CachedScriptingObject = nullptr;
+  __atomic_store_n(&m_CachedScriptingObject, nullptr, __ATOMIC_RELEASE);
 }
 
 void Object::PrepareDestroy() {

@@ -127,7 +127,9 @@ class Object {
   // instead of calling GetClassID.
   int GetCachedClassID() const { return static_cast<int>(m_Flags >> kClassIDShift); }
   uint32_t GetGCHandle() const { return m_GCHandle; }
-  void* GetCachedScriptingObject() const { return m_CachedScriptingObject; }
+  // An acquire read: the scripting bridge reads it without the registry lock, and the wrapper's fields
+  // are written before the release store that publishes it.
+  void* GetCachedScriptingObject() const { return __atomic_load_n(&m_CachedScriptingObject, __ATOMIC_ACQUIRE); }
   const ObjectEventNode* GetEventList() const { return m_EventList; }
 
   // Registration.

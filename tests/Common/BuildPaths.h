@@ -14,6 +14,7 @@ extern const char kBundleWriter[];        // the Python writer of asset bundles
 extern const char kMscorlibTestDir[];     // tests/Managed/mscorlib of the checkout
 extern const char kTravikTestDataDir[];   // the data folder of the runtime tests' own metadata
 extern const char kPlayerExecutable[];    // orvex-player
+extern const char kBridgeTestDataDir[];   // the data folder of the scripting bridge tests' metadata
 extern const char kFuzzMetadataFile[];    // the fuzz targets' test-assembly metadata file
 extern const char kShaderCorpusDir[];     // Content/Shaders of the checkout: the shader-language corpus
 extern const char kShaderFuzzCorpusDir[]; // the shader-source fuzz target's corpus

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "Foundation/Files/TemporaryFolder.h"
 #include "Foundation/Utilities/PythonReference.h"
@@ -57,13 +58,158 @@ TEST(PlayerProcess, RunsFramesOnTheBakedDataFolderAndQuitsCleanly) {
   EXPECT_EQ(run.output.find("rror"), std::string::npos) << run.output;
 }
 
+// The scripting manager's look-ups that fail on the program's managed code, in the order they run: every
+// required entry of the engine assembly (not part of the program yet) and the core library's collection
+// classes (not declared yet).
+const char* const kMissingScriptingEntries[] = {
+    "Unable to find type [OrvexEngine.dll]OrvexEngine.AnimationCurve",
+    "Unable to find method CallLogCallback in [OrvexEngine.dll]OrvexEngine.Application",
+    "Unable to find type [OrvexEngine.dll]OrvexEngine.AssemblyIsEditorAssembly",
+    "Unable to find type [OrvexEngine.dll]OrvexEngine.AssetBundleCreateRequest",
+    "Unable to find type [OrvexEngine.dll]OrvexEngine.AssetBundleRequest",
+    "Unable to find type [OrvexEngine.dll]OrvexEngine.AsyncOperation",
+    "Unable to find method CheckIsEditorScript in [OrvexEngine.dll]OrvexEngine.AttributeHelperEngine",
+    "Unable to find method GetParentTypeDisallowingMultipleInclusion in [OrvexEngine.dll]OrvexEngine.AttributeHelperEngine",
+    "Unable to find method GetRequiredComponents in [OrvexEngine.dll]OrvexEngine.AttributeHelperEngine",
+    "Unable to find method InvokeOnAudioConfigurationChanged in [OrvexEngine.dll]OrvexEngine.AudioSettings",
+    "Unable to find type [OrvexEngine.dll]OrvexEngine.BitStream",
+    "Unable to find method FireOnPostRender in [OrvexEngine.dll]OrvexEngine.Camera",
+    "Unable to find method FireOnPreCull in [OrvexEngine.dll]OrvexEngine.Camera",
+    "Unable to find method FireOnPreRender in [OrvexEngine.dll]OrvexEngine.Camera",
+    "Unable to find type [OrvexEngine.dll]OrvexEngine.Component",
+    "Unable to find type [OrvexEngine.dll]OrvexEngine.Coroutine",
+    "Unable to find method SendEvents in [OrvexEngine.dll]OrvexEngine.CullingGroup",
+    "Unable to find method FireDisplaysUpdated in [OrvexEngine.dll]OrvexEngine.Display",
+    "Unable to find method RecreateDisplayList in [OrvexEngine.dll]OrvexEngine.Display",
+    "Unable to find type [OrvexEngine.dll]OrvexEngine.Experimental.Director.Playable",
+    "Unable to find type [OrvexEngine.dll]OrvexEngine.Gradient",
+    "Unable to find type [OrvexEngine.dll]OrvexEngine.HostData",
+    "Unable to find type [OrvexEngine.dll]OrvexEngine.iOS.ADBannerView",
+    "Unable to find method FireBannerFailedToLoad in [OrvexEngine.dll]OrvexEngine.iOS.ADBannerView",
+    "Unable to find method FireBannerWasClicked in [OrvexEngine.dll]OrvexEngine.iOS.ADBannerView",
+    "Unable to find method FireBannerWasLoaded in [OrvexEngine.dll]OrvexEngine.iOS.ADBannerView",
+    "Unable to find type [OrvexEngine.dll]OrvexEngine.iOS.ADInterstitialAd",
+    "Unable to find method FireInterstitialWasLoaded in [OrvexEngine.dll]OrvexEngine.iOS.ADInterstitialAd",
+    "Unable to find method FireInterstitialWasViewed in [OrvexEngine.dll]OrvexEngine.iOS.ADInterstitialAd",
+    "Unable to find type [OrvexEngine.dll]OrvexEngine.iOS.LocalNotification",
+    "Unable to find type [OrvexEngine.dll]OrvexEngine.iOS.RemoteNotification",
+    "Unable to find type [OrvexEngine.dll]OrvexEngine.ISerializationCallbackReceiver",
+    "Unable to find type [OrvexEngine.dll]OrvexEngine.Keyframe",
+    "Unable to find type [OrvexEngine.dll]OrvexEngine.MonoBehaviour",
+    "Unable to find type [OrvexEngine.dll]OrvexEngine.NetworkMessageInfo",
+    "Unable to find type [OrvexEngine.dll]OrvexEngine.NetworkPlayer",
+    "Unable to find type [OrvexEngine.dll]OrvexEngine.NetworkViewID",
+    "Unable to find type [OrvexEngine.dll]OrvexEngine.Object",
+    "Unable to find method SendReapplyDrivenProperties in [OrvexEngine.dll]OrvexEngine.RectTransform",
+    "Unable to find type [OrvexEngine.dll]OrvexEngine.ResourceRequest",
+    "Unable to find type [OrvexEngine.dll]OrvexEngine.RPC",
+    "Unable to find type [OrvexEngine.dll]OrvexEngine.ScriptableObject",
+    "Unable to find method DoSendMouseEvents in [OrvexEngine.dll]OrvexEngine.SendMouseEvents",
+    "Unable to find method SetMouseMoved in [OrvexEngine.dll]OrvexEngine.SendMouseEvents",
+    "Unable to find type [OrvexEngine.dll]OrvexEngine.Serialization.FormerlySerializedAsAttribute",
+    "Unable to find type [OrvexEngine.dll]OrvexEngine.SerializeField",
+    "Unable to find type [OrvexEngine.dll]OrvexEngine.SerializePrivateVariables",
+    "Unable to find type [OrvexEngine.dll]OrvexEngine.SetupCoroutine",
+    "Unable to find method InvokeMember in [OrvexEngine.dll]OrvexEngine.SetupCoroutine",
+    "Unable to find method InvokeMoveNext in [OrvexEngine.dll]OrvexEngine.SetupCoroutine",
+    "Unable to find type [OrvexEngine.dll]OrvexEngine.SharedBetweenAnimatorsAttribute",
+    "Unable to find type [OrvexEngine.dll]OrvexEngine.SocialPlatforms.GameCenter.GameCenterPlatform",
+    "Unable to find method AchievementCallbackWrapper in [OrvexEngine.dll]OrvexEngine.SocialPlatforms.GameCenter.GameCenterPlatform",
+    "Unable to find method AuthenticateCallbackWrapper in [OrvexEngine.dll]OrvexEngine.SocialPlatforms.GameCenter.GameCenterPlatform",
+    "Unable to find method ClearAchievementDescriptions in [OrvexEngine.dll]OrvexEngine.SocialPlatforms.GameCenter.GameCenterPlatform",
+    "Unable to find method ClearFriends in [OrvexEngine.dll]OrvexEngine.SocialPlatforms.GameCenter.GameCenterPlatform",
+    "Unable to find method ClearUsers in [OrvexEngine.dll]OrvexEngine.SocialPlatforms.GameCenter.GameCenterPlatform",
+    "Unable to find method LeaderboardCallbackWrapper in [OrvexEngine.dll]OrvexEngine.SocialPlatforms.GameCenter.GameCenterPlatform",
+    "Unable to find method PopulateLocalUser in [OrvexEngine.dll]OrvexEngine.SocialPlatforms.GameCenter.GameCenterPlatform",
+    "Unable to find method ProgressCallbackWrapper in [OrvexEngine.dll]OrvexEngine.SocialPlatforms.GameCenter.GameCenterPlatform",
+    "Unable to find method SafeSetUserImage in [OrvexEngine.dll]OrvexEngine.SocialPlatforms.GameCenter.GameCenterPlatform",
+    "Unable to find method ScoreCallbackWrapper in [OrvexEngine.dll]OrvexEngine.SocialPlatforms.GameCenter.GameCenterPlatform",
+    "Unable to find method ScoreLoaderCallbackWrapper in [OrvexEngine.dll]OrvexEngine.SocialPlatforms.GameCenter.GameCenterPlatform",
+    "Unable to find method SetAchievementDescription in [OrvexEngine.dll]OrvexEngine.SocialPlatforms.GameCenter.GameCenterPlatform",
+    "Unable to find method SetAchievementDescriptionImage in [OrvexEngine.dll]OrvexEngine.SocialPlatforms.GameCenter.GameCenterPlatform",
+    "Unable to find method SetFriendImage in [OrvexEngine.dll]OrvexEngine.SocialPlatforms.GameCenter.GameCenterPlatform",
+    "Unable to find method SetFriends in [OrvexEngine.dll]OrvexEngine.SocialPlatforms.GameCenter.GameCenterPlatform",
+    "Unable to find method SetUser in [OrvexEngine.dll]OrvexEngine.SocialPlatforms.GameCenter.GameCenterPlatform",
+    "Unable to find method SetUserImage in [OrvexEngine.dll]OrvexEngine.SocialPlatforms.GameCenter.GameCenterPlatform",
+    "Unable to find method TriggerAchievementDescriptionCallback in [OrvexEngine.dll]OrvexEngine.SocialPlatforms.GameCenter.GameCenterPlatform",
+    "Unable to find method TriggerFriendsCallbackWrapper in [OrvexEngine.dll]OrvexEngine.SocialPlatforms.GameCenter.GameCenterPlatform",
+    "Unable to find method TriggerResetAchievementCallback in [OrvexEngine.dll]OrvexEngine.SocialPlatforms.GameCenter.GameCenterPlatform",
+    "Unable to find method TriggerUsersCallbackWrapper in [OrvexEngine.dll]OrvexEngine.SocialPlatforms.GameCenter.GameCenterPlatform",
+    "Unable to find type [OrvexEngine.dll]OrvexEngine.SocialPlatforms.GameCenter.GcAchievementData",
+    "Unable to find type [OrvexEngine.dll]OrvexEngine.SocialPlatforms.GameCenter.GcAchievementDescriptionData",
+    "Unable to find type [OrvexEngine.dll]OrvexEngine.SocialPlatforms.GameCenter.GcScoreData",
+    "Unable to find type [OrvexEngine.dll]OrvexEngine.SocialPlatforms.GameCenter.GcUserProfileData",
+    "Unable to find method ExtractStackTrace in [OrvexEngine.dll]OrvexEngine.StackTraceUtility",
+    "Unable to find method PostprocessStacktrace in [OrvexEngine.dll]OrvexEngine.StackTraceUtility",
+    "Unable to find method ExtractStringFromExceptionInternal in [OrvexEngine.dll]OrvexEngine.StackTraceUtility",
+    "Unable to find method SetProjectFolder in [OrvexEngine.dll]OrvexEngine.StackTraceUtility",
+    "Unable to find type [OrvexEngine.dll]OrvexEngine.StateMachineBehaviour",
+    "Unable to find method RegisterUECatcher in [OrvexEngine.dll]OrvexEngine.UnhandledExceptionHandler",
+    "Unable to find type [OrvexEngine.dll]OrvexEngine.OrvexException",
+    "Unable to find type [OrvexEngine.dll]OrvexEngine.WaitForEndOfFrame",
+    "Unable to find type [OrvexEngine.dll]OrvexEngine.WaitForFixedUpdate",
+    "Unable to find type [OrvexEngine.dll]OrvexEngine.WaitForSeconds",
+    "Unable to find type [mscorlib.dll]System.Collections.IEnumerator",
+    "Unable to find type [mscorlib.dll]System.Collections.Hashtable",
+    "Unable to find type [mscorlib.dll]System.Collections.ArrayList",
+    "Unable to find type [mscorlib.dll]System.Collections.IList",
+    "Unable to find type [mscorlib.dll]System.Collections.IDictionary",
+    "Unable to find method MoveNext in [mscorlib.dll]System.Collections.IEnumerator",
+    "Unable to find method get_Current in [mscorlib.dll]System.Collections.IEnumerator",
+    "Unable to find method Dispose in [mscorlib.dll]System.IDisposable",
+};
+
+// The entries of the output, without those look-ups.
+std::string WithoutMissingScriptingEntries(const std::string& output, std::vector<std::string>* missing) {
+  std::string rest;
+  size_t at = 0;
+  while (at < output.size()) {
+    size_t end = output.find('\n', at);
+    if (end == std::string::npos) end = output.size();
+    const std::string line = output.substr(at, end - at);
+    if (line.rfind("Unable to find ", 0) == 0) {
+      missing->push_back(line);
+      // The entry's empty line and its "(Filename: ...)" line go with it.
+      for (int skipped = 0; skipped < 3 && end < output.size(); ++skipped) {
+        const size_t next = output.find('\n', end + 1);
+        const std::string following = output.substr(end + 1, (next == std::string::npos ? output.size() : next) - end - 1);
+        if (following.rfind("(Filename:", 0) != 0 && following.find_first_not_of(' ') != std::string::npos) break;
+        end = next == std::string::npos ? output.size() : next;
+      }
+    } else {
+      rest += line;
+      rest += '\n';
+    }
+    at = end + 1;
+  }
+  return rest;
+}
+
 TEST(PlayerProcess, LoadsTheFirstSceneOfTheSceneDataFolder) {
   // "level0" and its shared assets load through the preload thread before the first frame; replacing
   // the empty start-up scene prints the unload line once.
   const RunResult run = RunPlayer(std::string("-data '") + build_paths::kSceneDataDir + "' -frames 5 -unpaced");
   EXPECT_EQ(run.exitCode, 0) << run.output;
   EXPECT_EQ(CountOf(run.output, "UnloadTime: "), 1u) << run.output;
-  EXPECT_EQ(run.output.find("rror"), std::string::npos) << run.output;
+  std::vector<std::string> missing;
+  const std::string rest = WithoutMissingScriptingEntries(run.output, &missing);
+  EXPECT_EQ(rest.find("rror"), std::string::npos) << rest;
+}
+
+TEST(PlayerProcess, StartsTheRuntimeAndOpensTheListedAssemblies) {
+  // The scene data folder carries the program's metadata and a scripting manager that lists assemblies:
+  // the runtime starts, the manager opens them and its class caches report exactly what is missing.
+  const RunResult run = RunPlayer(std::string("-data '") + build_paths::kSceneDataDir + "' -frames 1 -unpaced");
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_EQ(run.output.find("scripts will not run"), std::string::npos) << run.output;
+  std::vector<std::string> missing;
+  WithoutMissingScriptingEntries(run.output, &missing);
+  EXPECT_EQ(std::vector<std::string>(std::begin(kMissingScriptingEntries), std::end(kMissingScriptingEntries)), missing);
+  // The test data folder has no managed metadata: the player runs without scripts.
+  const RunResult unscripted = RunPlayer(std::string("-data '") + build_paths::kTestDataDir + "' -frames 1 -unpaced");
+  EXPECT_EQ(unscripted.exitCode, 0) << unscripted.output;
+  EXPECT_NE(unscripted.output.find("scripts will not run"), std::string::npos) << unscripted.output;
+  EXPECT_EQ(unscripted.output.find("Unable to find"), std::string::npos) << unscripted.output;
 }
 
 TEST(PlayerProcess, AScriptedQuitEndsTheRunBeforeItsFrameCount) {

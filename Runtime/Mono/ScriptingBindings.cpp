@@ -1,0 +1,26 @@
+#include "Runtime/Mono/ScriptingBindings.h"
+
+#include "Runtime/Mono/ScriptingApi.h"
+#include "Runtime/Mono/ScriptingObjects.h"
+#include "Runtime/Objects/Object.h"
+
+// A null or destroyed wrapper is accepted: destroying nothing does nothing.
+void Object_CUSTOM_Destroy(ScriptingObjectPtr object, float delaySeconds) {
+  DestroyObjectFromScripting(ScriptingObjectGetInstanceID(object), delaySeconds);
+}
+
+void Object_CUSTOM_DestroyImmediate(ScriptingObjectPtr object, int32_t) {
+  DestroyObjectFromScriptingImmediate(ScriptingObjectToPPtr<Object>(object).Resolve());
+}
+
+ScriptingArrayPtr Object_CUSTOM_FindSceneObjectsOfType(ScriptingObjectPtr type) {
+  return FindAllObjectsOfType(type, kFindSceneObjects);
+}
+
+ScriptingArrayPtr Object_CUSTOM_FindObjectsOfTypeIncludingAssets(ScriptingObjectPtr type) {
+  return FindAllObjectsOfType(type, kFindIncludingAssets);
+}
+
+ScriptingArrayPtr Resources_CUSTOM_FindObjectsOfTypeAll(ScriptingObjectPtr type) {
+  return FindAllObjectsOfType(type, kFindAllObjects);
+}

@@ -1,0 +1,13 @@
+#pragma once
+// The native functions of the bridge's own internal calls (object destruction and search), registered
+// by ScriptingBindings.inc. Each follows the binding conventions of ScriptingApi.h.
+#include <cstdint>
+
+#include "Runtime/Mono/ScriptingTypes.h"
+
+void Object_CUSTOM_Destroy(ScriptingObjectPtr object, float delaySeconds);
+// The second argument (allow destroying assets) has no effect.
+void Object_CUSTOM_DestroyImmediate(ScriptingObjectPtr object, int32_t allowDestroyingAssets);
+ScriptingArrayPtr Object_CUSTOM_FindSceneObjectsOfType(ScriptingObjectPtr type);
+ScriptingArrayPtr Object_CUSTOM_FindObjectsOfTypeIncludingAssets(ScriptingObjectPtr type);
+ScriptingArrayPtr Resources_CUSTOM_FindObjectsOfTypeAll(ScriptingObjectPtr type);

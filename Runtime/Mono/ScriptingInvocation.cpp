@@ -1,0 +1,89 @@
+#include "Runtime/Mono/ScriptingInvocation.h"
+
+#include "Runtime/Mono/ScriptingApi.h"
+#include "Runtime/Mono/ScriptingExceptions.h"
+#include "Runtime/Mono/ScriptingManager.h"
+#include "Runtime/Mono/ScriptingObjects.h"
+
+ScriptingObjectPtr ScriptingInvokeMethod(ScriptingMethodPtr method, ScriptingObjectPtr target,
+                                         ScriptingArguments& arguments, ScriptingExceptionPtr* exception,
+                                         bool convertArguments) {
+  if (convertArguments)
+    return travik_runtime_invoke_array(method, target, reinterpret_cast<TravikObject**>(arguments.GetArguments()),
+                                       arguments.GetCount(), exception);
+  return travik_runtime_invoke(method, target, arguments.GetArguments(), exception);
+}
+
+ScriptingObjectPtr ScriptingInvokeMethodNoConvert(ScriptingMethodPtr method, ScriptingObjectPtr target,
+                                                  ScriptingArguments& arguments, ScriptingExceptionPtr* exception) {
+  return ScriptingInvokeMethod(method, target, arguments, exception, false);
+}
+
+void ScriptingInvocationNoArgs::HandleException(ScriptingExceptionPtr exception) {
+  lastException = exception;
+  if (logException) LogScriptingException(exception, contextInstanceID, "");
+}
+
+ScriptingObjectPtr ScriptingInvocationNoArgs::Invoke(ScriptingExceptionPtr* exception) {
+  *exception = nullptr;
+  // A method without parameters reads no argument pointer.
+  ScriptingObjectPtr result = travik_runtime_invoke(method, target, nullptr, exception);
+  if (*exception == nullptr) [[likely]]
+    return result;
+  HandleException(*exception);
+  return nullptr;
+}
+
+ScriptingObjectPtr ScriptingInvocationNoArgs::InvokeWithoutSlot() {
+  ScriptingExceptionPtr exception = nullptr;
+  return Invoke(&exception);
+}
+
+ScriptingInvocation::ScriptingInvocation(ScriptingObjectPtr object, const char* methodName)
+    : ScriptingInvocationNoArgs(ScriptingClassFindMethod(ScriptingObjectGetClass(object), methodName, -1)) {
+  target = object;
+}
+
+ScriptingInvocation::ScriptingInvocation(ScriptingClassPtr klass, const char* methodName)
+    : ScriptingInvocationNoArgs(klass != nullptr ? ScriptingClassFindMethod(klass, methodName, -1) : nullptr) {}
+
+ScriptingInvocation::ScriptingInvocation(const char* assemblyName, const char* namespaceName, const char* className,
+                                         const char* methodName)
+    : ScriptingInvocationNoArgs(FindOptionalScriptingMethod(assemblyName, namespaceName, className, methodName)) {}
+
+ScriptingObjectPtr ScriptingInvocation::InvokeWithArgs(ScriptingExceptionPtr* exception, bool convertArguments) {
+  *exception = nullptr;
+  ScriptingObjectPtr result = ScriptingInvokeMethod(method, target, arguments, exception, convertArguments);
+  if (*exception == nullptr) return result;
+  HandleException(*exception);
+  return nullptr;
+}
+
+bool ScriptingInvocation::Check() {
+  return ScriptingInvocationNoArgs::Check() && method != nullptr && arguments.CountMatchesParameters(method);
+}
+
+bool ScriptingInvocation::InvokeBoolean(ScriptingExceptionPtr* exception) {
+  ScriptingObjectPtr result = Invoke(exception);
+  if (*exception != nullptr || result == nullptr) return false;
+  return *static_cast<uint8_t*>(ScriptingObjectUnbox(result)) != 0;
+}
+
+int32_t ScriptingInvocation::InvokeInt(ScriptingExceptionPtr* exception) {
+  ScriptingObjectPtr result = Invoke(exception);
+  if (*exception != nullptr || result == nullptr) return 0;
+  return *static_cast<int32_t*>(ScriptingObjectUnbox(result));
+}
+
+ScriptingObjectPtr ScriptingInvocation::CheckAndInvoke() {
+  if (!Check()) return nullptr;
+  ScriptingExceptionPtr exception = nullptr;
+  return Invoke(&exception);
+}
+
+ScriptingObjectPtr InvokeStaticMethodWithObject(ScriptingMethodPtr method, Object* object) {
+  ScriptingInvocation invocation(method);
+  invocation.arguments.AddObject(GetScriptingWrapperForObject(object));
+  ScriptingExceptionPtr exception = nullptr;
+  return invocation.Invoke(&exception);
+}

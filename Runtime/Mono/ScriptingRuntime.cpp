@@ -1,0 +1,39 @@
+#include "Runtime/Mono/ScriptingRuntime.h"
+
+#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Mono/ScriptingApi.h"
+#include "Runtime/Mono/ScriptingBindings.h"
+#include "Runtime/Mono/ScriptingObjects.h"
+
+namespace {
+
+bool gTravikInitialized = false;
+
+}  // namespace
+
+void AddEngineInternalCalls() {
+#define ORVEX_SCRIPTING_BINDING(name, function) ScriptingAddInternalCall(name, reinterpret_cast<const void*>(function));
+#include "Runtime/Mono/ScriptingBindings.inc"
+#undef ORVEX_SCRIPTING_BINDING
+}
+
+bool InitializeTravik(const char* managedFolder, const char* dataFolder, int argc, const char* const* argv) {
+  AddEngineInternalCalls();
+  travik_set_commandline_arguments(argc, argv, nullptr);
+  travik_set_config_dir(managedFolder);
+  travik_set_data_dir(dataFolder);
+  travik_init("Travik Root Domain");
+  ConnectObjectModelToScripting();
+  gTravikInitialized = true;
+  return true;
+}
+
+void CleanupTravik() {
+  if (!gTravikInitialized) return;
+  SetLogPreprocessHook(nullptr);
+  DisconnectObjectModelFromScripting();
+  travik_shutdown(nullptr);
+  gTravikInitialized = false;
+}
+
+bool IsTravikInitialized() { return gTravikInitialized; }

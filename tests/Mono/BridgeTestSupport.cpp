@@ -1,0 +1,75 @@
+#include "BridgeTestSupport.h"
+
+#include "BuildPaths.h"
+#include "Runtime/Mono/CoreScriptingClasses.h"
+#include "Runtime/Mono/ScriptingApi.h"
+#include "Runtime/Mono/ScriptingManager.h"
+#include "Runtime/Mono/ScriptingRuntime.h"
+#include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Objects/Object.h"
+#include "Objects/ObjectTestHelpers.h"
+
+namespace bridge_test {
+
+void EnsureRuntimeStarted() {
+  static const bool started = [] {
+    static const char* const argv[] = {"bridge_tests"};
+    return InitializeTravik(build_paths::kBridgeTestDataDir, build_paths::kBridgeTestDataDir, 1, argv);
+  }();
+  ASSERT_TRUE(started);
+}
+
+ScopedMonoManager::ScopedMonoManager(std::vector<const char*> assemblies) {
+  EnsureRuntimeStarted();
+  m_Manager = NewRegisteredObject<MonoManager>();
+  for (const char* name : assemblies) m_Manager->m_AssemblyNames.push_back(EngineString(name));
+  m_Manager->AfterLoad(0);
+}
+
+ScopedMonoManager::~ScopedMonoManager() {
+  DestroySingleObject(m_Manager);
+  // The core table was filled from this manager's assemblies; the next manager fills its own.
+  CleanupCoreScriptingClasses();
+}
+
+ExceptionLog::ExceptionLog() {
+  s_Entries.clear();
+  SetScriptingExceptionLogHook(&Record);
+}
+ExceptionLog::~ExceptionLog() { SetScriptingExceptionLogHook(nullptr); }
+void ExceptionLog::Record(const ScriptingExceptionLogEntry& entry) {
+  s_Entries.push_back({entry.message, entry.stackTrace, entry.strippedStackTrace, entry.contextInstanceID});
+}
+
+ScriptingClassPtr Class(const char* namespaceName, const char* name) {
+  EnsureRuntimeStarted();
+  if (ScriptingClassPtr klass = ScriptingClassFromName(ScriptingGetCorlib(), namespaceName, name)) return klass;
+  for (const char* assembly : {"OrvexEngine", "BridgeScripts"}) {
+    const TravikAssemblyDefinition* opened = travik_domain_assembly_open(ScriptingDomainGet(), assembly);
+    if (opened == nullptr) continue;
+    if (ScriptingClassPtr klass = ScriptingClassFromName(travik_assembly_get_image(opened), namespaceName, name))
+      return klass;
+  }
+  ADD_FAILURE() << "no class " << namespaceName << "." << name;
+  return nullptr;
+}
+
+ScriptingMethodPtr Method(const char* namespaceName, const char* className, const char* methodName, int parameters) {
+  ScriptingClassPtr klass = Class(namespaceName, className);
+  ScriptingMethodPtr method = klass != nullptr ? ScriptingClassFindMethod(klass, methodName, parameters) : nullptr;
+  EXPECT_NE(nullptr, method) << className << "::" << methodName;
+  return method;
+}
+
+std::string MessageOf(ScriptingExceptionPtr exception) {
+  if (exception == nullptr) return "";
+  return ScriptingStringToStdString(exception->message).c_str();
+}
+
+std::string ClassNameOf(ScriptingObjectPtr object) {
+  if (object == nullptr) return "";
+  ScriptingClassPtr klass = ScriptingObjectGetClass(object);
+  return std::string(ScriptingClassGetNamespace(klass)) + "." + ScriptingClassGetName(klass);
+}
+
+}  // namespace bridge_test

@@ -1,0 +1,57 @@
+#pragma once
+// The bridge's tests share one runtime start (a process holds one), made on first use on the test main
+// thread, and a scripting manager over the two test assemblies for the tests that need one.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "BridgeScriptState.h"
+#include "Runtime/Mono/ScriptingExceptions.h"
+#include "Runtime/Mono/ScriptingTypes.h"
+
+class MonoManager;
+
+namespace bridge_test {
+
+// Starts the runtime once for the process, through the engine's start-up.
+void EnsureRuntimeStarted();
+
+// A scripting manager in slot 5 over the given assemblies, loaded the way the global managers file
+// loads it; destroyed (and the slot emptied) with the fixture.
+class ScopedMonoManager {
+ public:
+  explicit ScopedMonoManager(std::vector<const char*> assemblies = {"OrvexEngine.dll", "BridgeScripts.dll"});
+  ~ScopedMonoManager();
+  MonoManager& Get() { return *m_Manager; }
+
+ private:
+  MonoManager* m_Manager;
+};
+
+// The exception entries the bridge logged while in scope.
+class ExceptionLog {
+ public:
+  struct Entry {
+    std::string message;
+    std::string stackTrace;
+    std::string strippedStackTrace;
+    int32_t contextInstanceID;
+  };
+  ExceptionLog();
+  ~ExceptionLog();
+  const std::vector<Entry>& Entries() const { return s_Entries; }
+
+ private:
+  static void Record(const ScriptingExceptionLogEntry& entry);
+  static inline std::vector<Entry> s_Entries;
+};
+
+ScriptingClassPtr Class(const char* namespaceName, const char* name);
+ScriptingMethodPtr Method(const char* namespaceName, const char* className, const char* methodName, int parameters = -1);
+
+// The message of a managed exception, as UTF-8.
+std::string MessageOf(ScriptingExceptionPtr exception);
+std::string ClassNameOf(ScriptingObjectPtr object);
+
+}  // namespace bridge_test

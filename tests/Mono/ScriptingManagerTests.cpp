@@ -1,0 +1,218 @@
+// The scripting manager: assemblies opened in order, class look-ups, class IDs to managed classes and
+// back, the class-cache callbacks and the core class table's messages.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "BridgeTestSupport.h"
+#include "Foundation/LogCapture.h"
+#include "Runtime/Mono/CoreScriptingClasses.h"
+#include "Runtime/Mono/ScriptingApi.h"
+#include "Runtime/Mono/ScriptingManager.h"
+#include "Runtime/Objects/ManagerContext.h"
+
+using namespace bridge_test;
+
+namespace {
+
+// Every required entry of the core class table that the test engine assembly does not declare, in the
+// order the table is filled.
+const char* const kMissingCoreEntries[] = {
+    "Unable to find type [OrvexEngine.dll]OrvexEngine.AnimationCurve",
+    "Unable to find method CallLogCallback in [OrvexEngine.dll]OrvexEngine.Application",
+    "Unable to find type [OrvexEngine.dll]OrvexEngine.AssemblyIsEditorAssembly",
+    "Unable to find type [OrvexEngine.dll]OrvexEngine.AssetBundleCreateRequest",
+    "Unable to find type [OrvexEngine.dll]OrvexEngine.AssetBundleRequest",
+    "Unable to find type [OrvexEngine.dll]OrvexEngine.AsyncOperation",
+    "Unable to find method CheckIsEditorScript in [OrvexEngine.dll]OrvexEngine.AttributeHelperEngine",
+    "Unable to find method GetParentTypeDisallowingMultipleInclusion in [OrvexEngine.dll]OrvexEngine.AttributeHelperEngine",
+    "Unable to find method GetRequiredComponents in [OrvexEngine.dll]OrvexEngine.AttributeHelperEngine",
+    "Unable to find method InvokeOnAudioConfigurationChanged in [OrvexEngine.dll]OrvexEngine.AudioSettings",
+    "Unable to find type [OrvexEngine.dll]OrvexEngine.BitStream",
+    "Unable to find method FireOnPostRender in [OrvexEngine.dll]OrvexEngine.Camera",
+    "Unable to find method FireOnPreCull in [OrvexEngine.dll]OrvexEngine.Camera",
+    "Unable to find method FireOnPreRender in [OrvexEngine.dll]OrvexEngine.Camera",
+    "Unable to find type [OrvexEngine.dll]OrvexEngine.Coroutine",
+    "Unable to find method SendEvents in [OrvexEngine.dll]OrvexEngine.CullingGroup",
+    "Unable to find method FireDisplaysUpdated in [OrvexEngine.dll]OrvexEngine.Display",
+    "Unable to find method RecreateDisplayList in [OrvexEngine.dll]OrvexEngine.Display",
+    "Unable to find type [OrvexEngine.dll]OrvexEngine.Experimental.Director.Playable",
+    "Unable to find type [OrvexEngine.dll]OrvexEngine.Gradient",
+    "Unable to find type [OrvexEngine.dll]OrvexEngine.HostData",
+    "Unable to find type [OrvexEngine.dll]OrvexEngine.iOS.ADBannerView",
+    "Unable to find method FireBannerFailedToLoad in [OrvexEngine.dll]OrvexEngine.iOS.ADBannerView",
+    "Unable to find method FireBannerWasClicked in [OrvexEngine.dll]OrvexEngine.iOS.ADBannerView",
+    "Unable to find method FireBannerWasLoaded in [OrvexEngine.dll]OrvexEngine.iOS.ADBannerView",
+    "Unable to find type [OrvexEngine.dll]OrvexEngine.iOS.ADInterstitialAd",
+    "Unable to find method FireInterstitialWasLoaded in [OrvexEngine.dll]OrvexEngine.iOS.ADInterstitialAd",
+    "Unable to find method FireInterstitialWasViewed in [OrvexEngine.dll]OrvexEngine.iOS.ADInterstitialAd",
+    "Unable to find type [OrvexEngine.dll]OrvexEngine.iOS.LocalNotification",
+    "Unable to find type [OrvexEngine.dll]OrvexEngine.iOS.RemoteNotification",
+    "Unable to find type [OrvexEngine.dll]OrvexEngine.ISerializationCallbackReceiver",
+    "Unable to find type [OrvexEngine.dll]OrvexEngine.Keyframe",
+    "Unable to find type [OrvexEngine.dll]OrvexEngine.NetworkMessageInfo",
+    "Unable to find type [OrvexEngine.dll]OrvexEngine.NetworkPlayer",
+    "Unable to find type [OrvexEngine.dll]OrvexEngine.NetworkViewID",
+    "Unable to find method SendReapplyDrivenProperties in [OrvexEngine.dll]OrvexEngine.RectTransform",
+    "Unable to find type [OrvexEngine.dll]OrvexEngine.ResourceRequest",
+    "Unable to find type [OrvexEngine.dll]OrvexEngine.RPC",
+    "Unable to find method DoSendMouseEvents in [OrvexEngine.dll]OrvexEngine.SendMouseEvents",
+    "Unable to find method SetMouseMoved in [OrvexEngine.dll]OrvexEngine.SendMouseEvents",
+    "Unable to find type [OrvexEngine.dll]OrvexEngine.Serialization.FormerlySerializedAsAttribute",
+    "Unable to find type [OrvexEngine.dll]OrvexEngine.SerializeField",
+    "Unable to find type [OrvexEngine.dll]OrvexEngine.SerializePrivateVariables",
+    "Unable to find type [OrvexEngine.dll]OrvexEngine.SetupCoroutine",
+    "Unable to find method InvokeMember in [OrvexEngine.dll]OrvexEngine.SetupCoroutine",
+    "Unable to find method InvokeMoveNext in [OrvexEngine.dll]OrvexEngine.SetupCoroutine",
+    "Unable to find type [OrvexEngine.dll]OrvexEngine.SharedBetweenAnimatorsAttribute",
+    "Unable to find type [OrvexEngine.dll]OrvexEngine.SocialPlatforms.GameCenter.GameCenterPlatform",
+    "Unable to find method AchievementCallbackWrapper in [OrvexEngine.dll]OrvexEngine.SocialPlatforms.GameCenter.GameCenterPlatform",
+    "Unable to find method AuthenticateCallbackWrapper in [OrvexEngine.dll]OrvexEngine.SocialPlatforms.GameCenter.GameCenterPlatform",
+    "Unable to find method ClearAchievementDescriptions in [OrvexEngine.dll]OrvexEngine.SocialPlatforms.GameCenter.GameCenterPlatform",
+    "Unable to find method ClearFriends in [OrvexEngine.dll]OrvexEngine.SocialPlatforms.GameCenter.GameCenterPlatform",
+    "Unable to find method ClearUsers in [OrvexEngine.dll]OrvexEngine.SocialPlatforms.GameCenter.GameCenterPlatform",
+    "Unable to find method LeaderboardCallbackWrapper in [OrvexEngine.dll]OrvexEngine.SocialPlatforms.GameCenter.GameCenterPlatform",
+    "Unable to find method PopulateLocalUser in [OrvexEngine.dll]OrvexEngine.SocialPlatforms.GameCenter.GameCenterPlatform",
+    "Unable to find method ProgressCallbackWrapper in [OrvexEngine.dll]OrvexEngine.SocialPlatforms.GameCenter.GameCenterPlatform",
+    "Unable to find method SafeSetUserImage in [OrvexEngine.dll]OrvexEngine.SocialPlatforms.GameCenter.GameCenterPlatform",
+    "Unable to find method ScoreCallbackWrapper in [OrvexEngine.dll]OrvexEngine.SocialPlatforms.GameCenter.GameCenterPlatform",
+    "Unable to find method ScoreLoaderCallbackWrapper in [OrvexEngine.dll]OrvexEngine.SocialPlatforms.GameCenter.GameCenterPlatform",
+    "Unable to find method SetAchievementDescription in [OrvexEngine.dll]OrvexEngine.SocialPlatforms.GameCenter.GameCenterPlatform",
+    "Unable to find method SetAchievementDescriptionImage in [OrvexEngine.dll]OrvexEngine.SocialPlatforms.GameCenter.GameCenterPlatform",
+    "Unable to find method SetFriendImage in [OrvexEngine.dll]OrvexEngine.SocialPlatforms.GameCenter.GameCenterPlatform",
+    "Unable to find method SetFriends in [OrvexEngine.dll]OrvexEngine.SocialPlatforms.GameCenter.GameCenterPlatform",
+    "Unable to find method SetUser in [OrvexEngine.dll]OrvexEngine.SocialPlatforms.GameCenter.GameCenterPlatform",
+    "Unable to find method SetUserImage in [OrvexEngine.dll]OrvexEngine.SocialPlatforms.GameCenter.GameCenterPlatform",
+    "Unable to find method TriggerAchievementDescriptionCallback in [OrvexEngine.dll]OrvexEngine.SocialPlatforms.GameCenter.GameCenterPlatform",
+    "Unable to find method TriggerFriendsCallbackWrapper in [OrvexEngine.dll]OrvexEngine.SocialPlatforms.GameCenter.GameCenterPlatform",
+    "Unable to find method TriggerResetAchievementCallback in [OrvexEngine.dll]OrvexEngine.SocialPlatforms.GameCenter.GameCenterPlatform",
+    "Unable to find method TriggerUsersCallbackWrapper in [OrvexEngine.dll]OrvexEngine.SocialPlatforms.GameCenter.GameCenterPlatform",
+    "Unable to find type [OrvexEngine.dll]OrvexEngine.SocialPlatforms.GameCenter.GcAchievementData",
+    "Unable to find type [OrvexEngine.dll]OrvexEngine.SocialPlatforms.GameCenter.GcAchievementDescriptionData",
+    "Unable to find type [OrvexEngine.dll]OrvexEngine.SocialPlatforms.GameCenter.GcScoreData",
+    "Unable to find type [OrvexEngine.dll]OrvexEngine.SocialPlatforms.GameCenter.GcUserProfileData",
+    "Unable to find type [OrvexEngine.dll]OrvexEngine.StateMachineBehaviour",
+    "Unable to find type [OrvexEngine.dll]OrvexEngine.WaitForEndOfFrame",
+    "Unable to find type [OrvexEngine.dll]OrvexEngine.WaitForFixedUpdate",
+    "Unable to find type [OrvexEngine.dll]OrvexEngine.WaitForSeconds",};
+
+std::vector<std::string> MessagesStartingWith(const LogCapture& capture, const char* prefix) {
+  std::vector<std::string> found;
+  for (const LogCapture::Entry& entry : capture.Entries()) {
+    const size_t at = entry.text.find(prefix);
+    if (at == std::string::npos) continue;
+    const size_t end = entry.text.find('\n', at);
+    found.push_back(entry.text.substr(at, end == std::string::npos ? std::string::npos : end - at));
+  }
+  return found;
+}
+
+TEST(ScriptingManagerTest, TheManagerTakesSlotFiveAndOpensItsAssemblies) {
+  ScopedMonoManager manager;
+  EXPECT_EQ(&manager.Get(), GetMonoManagerPtr());
+  EXPECT_EQ(&manager.Get(), ManagerPtrByIndex(kManagerSlotMonoManager));
+  ASSERT_NE(nullptr, manager.Get().GetAssemblyImage(0));
+  EXPECT_EQ(0, manager.Get().GetAssemblyIndex(manager.Get().GetAssemblyImage(0)));
+  EXPECT_EQ(manager.Get().GetAssemblyImage(0), manager.Get().GetEngineImage());
+  EXPECT_EQ(-1, manager.Get().GetAssemblyIndex(ScriptingGetCorlib()));
+  EXPECT_GE(g_CatcherRegistrations, 1);
+}
+
+TEST(ScriptingManagerTest, AnEmptyNameKeepsItsPlace) {
+  ScopedMonoManager manager({"OrvexEngine.dll", "", "NoSuchAssembly.dll", "BridgeScripts.dll"});
+  EXPECT_NE(nullptr, manager.Get().GetAssemblyImage(0));
+  EXPECT_EQ(nullptr, manager.Get().GetAssemblyImage(1));
+  EXPECT_EQ(nullptr, manager.Get().GetAssemblyImage(2));
+  EXPECT_NE(nullptr, manager.Get().GetAssemblyImage(3));
+  EXPECT_EQ(3, manager.Get().GetAssemblyIndex(ScriptingClassGetImage(Class("Bridge.Tests", "Calls"))));
+}
+
+TEST(ScriptingManagerTest, LookUpsIgnoreTheAssemblyName) {
+  ScopedMonoManager manager;
+  EXPECT_EQ(Class("System", "String"), FindScriptingClass("Nowhere.dll", "System", "String"));
+  EXPECT_EQ(Class("Bridge.Tests", "Calls"), FindScriptingClass("OrvexEngine.dll", "Bridge.Tests", "Calls"));
+  LogCapture capture;
+  EXPECT_EQ(nullptr, FindScriptingClass("OrvexEngine.dll", "OrvexEngine", "Missing"));
+  EXPECT_EQ(nullptr, FindOptionalScriptingClass("OrvexEngine.dll", "OrvexEngine", "Missing2"));
+  EXPECT_EQ(nullptr, FindScriptingMethod("OrvexEngine.dll", "Bridge.Tests", "Calls", "Nothing"));
+  EXPECT_EQ(nullptr, FindOptionalScriptingMethod("OrvexEngine.dll", "Bridge.Tests", "Calls", "Nothing2"));
+  EXPECT_EQ((std::vector<std::string>{"Unable to find type [OrvexEngine.dll]OrvexEngine.Missing"}),
+            MessagesStartingWith(capture, "Unable to find type"));
+  EXPECT_EQ((std::vector<std::string>{"Unable to find method Nothing in [OrvexEngine.dll]Bridge.Tests.Calls"}),
+            MessagesStartingWith(capture, "Unable to find method"));
+}
+
+TEST(ScriptingManagerTest, AnAssemblyNotListedIsNotSearched) {
+  ScopedMonoManager manager({"OrvexEngine.dll"});
+  EXPECT_EQ(nullptr, FindOptionalScriptingClass("BridgeScripts.dll", "Bridge.Tests", "Calls"));
+}
+
+TEST(ScriptingManagerTest, ClassIDsMapToWrapperClassesAndBack) {
+  ScopedMonoManager manager;
+  ScriptingManager& scripting = manager.Get();
+  struct Case {
+    int classID;
+    const char* managedName;
+  };
+  const Case cases[] = {
+      {kClassIDGameObject, "GameObject"},
+      {kClassIDTransform, "Transform"},
+      {kClassIDBehaviour, "Behaviour"},
+      // Engine classes without a managed class of their own take their nearest ancestor's.
+      {kClassIDMonoManager, "Object"},
+      {kClassIDRectTransform, "Transform"},
+      {kClassIDObject, "Object"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.classID);
+    ScriptingClassPtr klass = scripting.ClassForClassID(c.classID);
+    ASSERT_NE(nullptr, klass);
+    EXPECT_STREQ(c.managedName, ScriptingClassGetName(klass));
+  }
+  EXPECT_EQ(kClassIDGameObject, scripting.ClassIDForClass(Class("OrvexEngine", "GameObject")));
+  EXPECT_EQ(kClassIDMonoBehaviour, scripting.ClassIDForClass(Class("OrvexEngine", "MonoBehaviour")));
+  EXPECT_EQ(100000, scripting.ClassIDForClass(Class("System", "Int32")));
+  EXPECT_EQ(100001, scripting.ClassIDForClass(Class("System", "Boolean")));
+  EXPECT_EQ(100002, scripting.ClassIDForClass(Class("System", "Single")));
+  EXPECT_EQ(-1, scripting.ClassIDForClass(Class("Bridge.Tests", "Calls")));
+  EXPECT_EQ(-1, scripting.ClassIDForClass(nullptr));
+  EXPECT_EQ(nullptr, scripting.ClassForClassID(-1));
+  EXPECT_EQ(nullptr, scripting.ClassForClassID(1 << 20));
+}
+
+TEST(ScriptingManagerTest, TheCoreTableLogsExactlyTheEntriesNotDeclared) {
+  LogCapture capture;
+  ScopedMonoManager manager;
+  GetCoreScriptingClasses();
+  std::vector<std::string> expected(std::begin(kMissingCoreEntries), std::end(kMissingCoreEntries));
+  std::vector<std::string> logged;
+  for (const std::string& line : MessagesStartingWith(capture, "Unable to find "))
+    if (line.find("[OrvexEngine.dll]") != std::string::npos) logged.push_back(line);
+  EXPECT_EQ(expected, logged);
+  const CoreScriptingClasses& core = GetCoreScriptingClasses();
+  EXPECT_EQ(Class("OrvexEngine", "Object"), core.object);
+  EXPECT_EQ(Class("OrvexEngine", "MonoBehaviour"), core.monoBehaviour);
+  EXPECT_NE(nullptr, core.stackTraceUtility_ExtractStringFromExceptionInternal);
+  EXPECT_EQ(nullptr, core.camera);  // optional: looked up without a message
+}
+
+void NeverRuns() { ADD_FAILURE() << "a callback past the 64th ran"; }
+int gRebuilds = 0;
+void CountRebuild() { ++gRebuilds; }
+void Nothing() {}
+
+TEST(ScriptingManagerTest, TheSixtyFifthCallbackIsRefused) {
+  ScopedMonoManager manager;
+  gRebuilds = 0;
+  const int before = GetScriptingClassCacheCallbackCount();
+  for (int i = before; i < 64; ++i) RegisterScriptingClassCacheCallbacks(&CountRebuild, &Nothing);
+  LogCapture capture;
+  RegisterScriptingClassCacheCallbacks(&NeverRuns, &Nothing);
+  EXPECT_TRUE(capture.Contains("Callback registration failed. Increase kMaxCallback."));
+  EXPECT_EQ(64, GetScriptingClassCacheCallbackCount());
+  manager.Get().RebuildClassCache();
+  EXPECT_EQ(64 - before, gRebuilds);
+}
+
+}  // namespace
