@@ -43,7 +43,6 @@ bool StartPlayer(const EngineString& dataFolder, const EngineString& application
 int main(int argc, char** argv) {
   InitializeMainThreadMemory();
   RuntimeInitialize();
-  SetupCommandLine(argc, argv);
   int status = 0;
   {
     // Engine strings live inside this scope: the memory system is torn down after it.
@@ -56,6 +55,7 @@ int main(int argc, char** argv) {
       std::fputs(HostUsageText().c_str(), stdout);
       return 0;
     }
+    SetupCommandLine(static_cast<int>(arguments.engineArguments.size()), arguments.engineArguments.data());
     const EngineString applicationFolder = GetHostBundlePath();
     // The platform hands the engine absolute folders; a relative one is the shell's, joined to its folder.
     const EngineString dataFolder = arguments.dataFolder.empty()
@@ -79,6 +79,7 @@ int main(int argc, char** argv) {
       status = 1;
     }
     SetTargetFrameRateHook(nullptr);
+    SetupCommandLine(0, nullptr);  // the list it keeps goes with this scope
   }
   RuntimeCleanup();
   GetMemoryManager().FrameMaintenance(true);
