@@ -33,9 +33,9 @@ void CheckUtf8ToUtf16(std::string_view bytes) {
   // Stopping at the first ill-formed sequence fails exactly where replacing had to replace.
   std::vector<UTF16> stopped(bytes.size());
   size_t stoppedCount = 0;
-  const ConversionResult stop =
-      ConvertUTF8ToUTF16Units(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), stopped.data(),
-                              stopped.size(), stoppedCount, IllFormedUTF8::kStop, BeyondBasicPlane::kReplacementCharacter);
+  const ConversionResult stop = ConvertUTF8ToUTF16Units(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
+                                                        stopped.data(), stopped.size(), stoppedCount,
+                                                        IllFormedUTF8::kStop, BeyondBasicPlane::kReplacementCharacter);
   FUZZ_CHECK(stoppedCount <= bytes.size());
   FUZZ_CHECK((stop == kConversionOK) == clean);
   out.resize(static_cast<size_t>(length));
