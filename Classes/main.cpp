@@ -52,7 +52,6 @@ bool StartPlayer(const EngineString& dataFolder, const EngineString& application
 int main(int argc, char** argv) {
   InitializeMainThreadMemory();
   RuntimeInitialize();
-  SetupCommandLine(argc, argv);
   int status = 0;
   {
     // Engine strings live inside this scope: the memory system is torn down after it.
@@ -65,6 +64,7 @@ int main(int argc, char** argv) {
       std::fputs(HostUsageText().c_str(), stdout);
       return 0;
     }
+    SetupCommandLine(static_cast<int>(arguments.engineArguments.size()), arguments.engineArguments.data());
     const EngineString applicationFolder = GetHostBundlePath();
     // The platform hands the engine absolute folders; a relative one is the shell's, joined to its folder.
     const EngineString dataFolder = arguments.dataFolder.empty()
@@ -104,6 +104,7 @@ int main(int argc, char** argv) {
     }
     SetTargetFrameRateHook(nullptr);
     CleanupTravik();
+    SetupCommandLine(0, nullptr);  // the list it keeps goes with this scope
   }
   RuntimeCleanup();
   GetMemoryManager().FrameMaintenance(true);

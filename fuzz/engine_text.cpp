@@ -1,4 +1,4 @@
-// The engine's text readers over one input: UTF-8 to UTF-16, rich-text colour strings, version
+// The engine's text readers over one input: UTF-8 to UTF-16 and back, rich-text colour strings, version
 // strings, number parsing, hex decoding, the command line and the path helpers. Each is handed the
 // bytes the way its caller hands them (NUL-terminated where the caller passes a C string).
 #include <cstdint>
@@ -30,6 +30,14 @@ void CheckUtf8ToUtf16(std::string_view bytes) {
   const bool clean = ConvertUTF8toUTF16(bytes.data(), bytes.size(), out.data(), length);
   FUZZ_CHECK(length >= 0 && static_cast<size_t>(length) <= bytes.size());
   FUZZ_CHECK(clean == utf8::is_valid(bytes.begin(), bytes.end()));
+  // Stopping at the first ill-formed sequence fails exactly where replacing had to replace.
+  std::vector<UTF16> stopped(bytes.size());
+  size_t stoppedCount = 0;
+  const ConversionResult stop = ConvertUTF8ToUTF16Units(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
+                                                        stopped.data(), stopped.size(), stoppedCount,
+                                                        IllFormedUTF8::kStop, BeyondBasicPlane::kReplacementCharacter);
+  FUZZ_CHECK(stoppedCount <= bytes.size());
+  FUZZ_CHECK((stop == kConversionOK) == clean);
   out.resize(static_cast<size_t>(length));
   if (clean) {
     std::string back;
@@ -39,6 +47,26 @@ void CheckUtf8ToUtf16(std::string_view bytes) {
     bool replaced = false;
     for (UTF16 unit : out) replaced |= unit == 0xFFFD;
     FUZZ_CHECK(replaced);
+  }
+}
+
+// The bytes as little-endian units: passing lone surrogates on always succeeds within four bytes a unit;
+// stopping at them succeeds only on well-formed text, which then decodes back to the same units.
+void CheckUtf16ToUtf8(std::string_view bytes) {
+  std::vector<UTF16> units(bytes.size() / 2);
+  for (size_t i = 0; i < units.size(); ++i)
+    units[i] = static_cast<UTF16>(static_cast<uint8_t>(bytes[2 * i]) | static_cast<uint8_t>(bytes[2 * i + 1]) << 8);
+  std::vector<uint8_t> out(units.size() * 4);
+  size_t written = 0;
+  FUZZ_CHECK(ConvertUTF16ToUTF8Bytes(units.data(), units.size(), out.data(), out.size(), written,
+                                     LoneSurrogate::kEncodeAsIs) == kConversionOK);
+  FUZZ_CHECK(written <= out.size());
+  if (ConvertUTF16ToUTF8Bytes(units.data(), units.size(), out.data(), out.size(), written, LoneSurrogate::kStop) ==
+      kConversionOK) {
+    FUZZ_CHECK(utf8::is_valid(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(written)));
+    std::vector<UTF16> back;
+    utf8::utf8to16(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(written), std::back_inserter(back));
+    FUZZ_CHECK(back == units);
   }
 }
 
@@ -137,6 +165,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   const std::string terminated(bytes);
   CheckUtf8ToUtf16(bytes);
+  CheckUtf16ToUtf8(bytes);
   CheckColour(terminated);
   CheckNumbers(terminated);
   CheckHex(bytes);

@@ -1,6 +1,6 @@
 // The player's command line as the headless host reads it: the input is split at NUL bytes into the
 // argument vector after the program name. Whatever it holds, the parse ends with an error or with values
-// inside their stated ranges.
+// inside their stated ranges, and the engine is handed a part of the line.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -28,5 +28,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(arguments.config.screenWidth > 0 && arguments.config.screenWidth <= 16384);
   FUZZ_CHECK(arguments.config.screenHeight > 0 && arguments.config.screenHeight <= 16384);
   for (const HostScriptedEvent& event : arguments.config.events) FUZZ_CHECK(event.frame >= 0 && event.frame <= INT32_MAX);
+  // What the engine is handed is the program path and then arguments of the line, in their order.
+  FUZZ_CHECK(!arguments.engineArguments.empty() && arguments.engineArguments[0] == argv[0]);
+  size_t next = 1;
+  for (size_t i = 1; i < arguments.engineArguments.size(); ++i) {
+    while (next < argv.size() && argv[next] != arguments.engineArguments[i]) ++next;
+    FUZZ_CHECK(next < argv.size());
+    ++next;
+  }
   return 0;
 }

@@ -115,6 +115,7 @@ bool ParseEvent(const char* text, HostScriptedEvent& event) {
 
 HostArguments ParseHostArguments(int argc, const char* const* argv) {
   HostArguments arguments;
+  if (argc > 0) arguments.engineArguments.push_back(argv[0]);
   for (int i = 1; i < argc; ++i) {
     const char* option = argv[i];
     const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -145,6 +146,7 @@ HostArguments ParseHostArguments(int argc, const char* const* argv) {
     } else {
       // The engine's flags ("-batchmode", "-stackTraceLogType Full", ...) and their values, and any flag
       // another part of the engine asks for by name.
+      arguments.engineArguments.push_back(option);
       continue;
     }
     if (!ok) {

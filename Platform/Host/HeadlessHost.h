@@ -90,11 +90,15 @@ struct HostArguments {
   int64_t frames = -1;      // -1: until a quit event
   bool help = false;        // "-help" or "--help": print HostUsageText and run nothing
   EngineString error;       // set, and the rest unspecified, when one of the host's options is malformed
+  // The program path, then every argument that is not one of the host's options or their values, in
+  // order (pointers into the parsed argument list): the command line the engine is set up with.
+  std::vector<const char*> engineArguments;
 };
 
 // The host's options: "-data <folder>", "-frames <n>", "-screen <w>x<h>", "-unpaced", "-virtual-clock"
-// and "-event <frame>:<activate|resign|quit>", and "-help". Every other argument belongs to the engine,
-// which reads the whole command line itself (SetupCommandLine, HasCommandLineArgument): it is skipped.
+// and "-event <frame>:<activate|resign|quit>", and "-help". Every other argument belongs to the engine
+// (SetupCommandLine, HasCommandLineArgument): the one pass over the command line hands it on, so each
+// argument has one reader and a host option's value is never taken for an engine flag.
 HostArguments ParseHostArguments(int argc, const char* const* argv);
 // The host's options and the engine's flags, one line each.
 EngineString HostUsageText();

@@ -7,7 +7,7 @@
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/Object.h"
-#include "Runtime/Player/UnicodeConversion.h"
+#include "Runtime/Foundation/Utilities/UnicodeConversion.h"
 
 // Classes.
 

@@ -18,14 +18,14 @@ void RunObjectTransfer(T& object, TypeTreeGenerator& transfer) {
   transfer.EndTransfer();
 }
 
-// 0: the stored data has no root of that name; -1: the stored root has another type, which only a
-// converter can read; otherwise the class reads its fields.
+// Not stored: the stored data has no root of that name; stored as another type: only a converter can
+// read it; otherwise the class reads its fields.
 template <class T>
 void RunObjectTransfer(T& object, TypeTreeMatchingReader& transfer) {
   TypeConverter converter = nullptr;
-  const int32_t result = transfer.BeginTransfer("Base", object.GetClassName(), &converter, true);
-  if (result == 0) return;
-  if (result == -1) {
+  const FieldMatch result = transfer.BeginTransfer("Base", object.GetClassName(), &converter, true);
+  if (result == kFieldNotStored) return;
+  if (result == kFieldStoredAsOtherType) {
     if (converter != nullptr) converter(&object, transfer);
   } else {
     object.Transfer(transfer);

@@ -120,13 +120,12 @@ bool InitializeEngine() {
   return true;
 }
 
-bool PlayerInitEngineNoGraphics(const char* dataFolderPath, const char* applicationFolder) {
+bool PlayerInitEngineNoGraphics(const char* dataFolder, const char* applicationFolder) {
   gGiveChanceToAttachDebugger = std::getenv("ORVEX_GIVE_CHANCE_TO_ATTACH_DEBUGGER") != nullptr;
-  // Taken whole before it becomes the current folder, which a relative path would otherwise be joined to.
-  const EngineString dataFolderText = ToAbsolutePath(dataFolderPath);
-  const char* dataFolder = dataFolderText.c_str();
+  // The loading below finds its files through the folder it is handed; the current folder serves the
+  // relative paths that reach the file system from elsewhere.
   GetFileSystem().SetCurrentDirectory(dataFolder);
-  InitPersistentManager();
+  InitPersistentManager(dataFolder);
   SetDefaultResourcePaths(applicationFolder);
   if (!InitializeEngine()) {
     ConsolePrintf("PlayerInitEngineNoGraphics: InitializeEngine failed\n");

@@ -21,6 +21,8 @@ void SetScreenManagerFactory(ScreenManagerFactory factory);
 // removed by CleanupEngine.
 void EnablePlayerPauseClockResync();
 
+// dataFolder is absolute: the platform layer, which knows what a relative one on its command line was
+// relative to, makes it so.
 bool PlayerInitEngineNoGraphics(const char* dataFolder, const char* applicationFolder);
 bool InitializeEngine();
 bool PlayerInitEngineGraphics();

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "Runtime/Foundation/Base/NonCopyable.h"
+#include "Runtime/Foundation/Files/PathFunctions.h"
 
 class FileBuffer : public NonCopyable {
  public:
@@ -11,6 +12,8 @@ class FileBuffer : public NonCopyable {
   // gives zeroed bytes of the length examined (0 when none) and IsValid() false; nothing is reported,
   // since the caller knows what the file is for.
   explicit FileBuffer(const char* path);
+  // The same over a file its reader has looked up already (FindFile), so the path is not resolved again.
+  explicit FileBuffer(const FoundFile& file);
   ~FileBuffer();
 
   const uint8_t* GetData() const { return m_Data; }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "Runtime/Foundation/Files/PathFunctions.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
@@ -25,10 +26,12 @@ void PreferHugePages(void* destination, uint64_t size) {
 
 }  // namespace
 
-FileCacherRead::FileCacherRead(const char* path, uint64_t blockSize)
-    : m_Path(ToAbsolutePath(path)), m_BlockSize(blockSize) {
-  m_FileSize = ::GetFileLength(m_Path.c_str());
-  if (!FileExists(m_Path.c_str())) m_ReadFailed = true;
+FileCacherRead::FileCacherRead(const char* path, uint64_t blockSize) : FileCacherRead(FindFile(path), blockSize) {}
+
+FileCacherRead::FileCacherRead(FoundFile file, uint64_t blockSize)
+    : m_Path(std::move(file.path)), m_BlockSize(blockSize) {
+  m_FileSize = file.length;
+  if (!file.found) m_ReadFailed = true;
   for (Slot& slot : m_Slots)
     slot.memory = static_cast<uint8_t*>(AllocateWithLabel(blockSize, 16, kMemFile, 0, __FILE__, __LINE__));
 }

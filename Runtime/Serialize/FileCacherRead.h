@@ -10,11 +10,14 @@
 #include <cstdint>
 
 #include "Runtime/Foundation/Files/AsyncReadManager.h"
+#include "Runtime/Foundation/Files/PathFunctions.h"
 #include "Runtime/Serialize/BlockCaches.h"
 
 class FileCacherRead : public CacheReaderBase {
  public:
   FileCacherRead(const char* path, uint64_t blockSize);
+  // Over a file its opener has looked up already (FindFile), so the path is not resolved again.
+  FileCacherRead(FoundFile file, uint64_t blockSize);
   ~FileCacherRead() override;
   FileCacherRead(const FileCacherRead&) = delete;
   FileCacherRead& operator=(const FileCacherRead&) = delete;

@@ -27,9 +27,9 @@ class SceneTest : public ::testing::Test {
 
   void SetUp() override {
     CreateAsyncReadManager();
-    InitPersistentManager();
-    m_PreviousFolder = GetFileSystem().GetCurrentDirectory().c_str();
-    GetFileSystem().SetCurrentDirectory(m_DataFolder.c_str());
+    // The data folder is handed to the manager, as the player's start-up does; the file system's current
+    // folder is left alone.
+    InitPersistentManager(m_DataFolder.c_str());
     InitializeManagerContext();
     InitializeRuntimeSceneManager();
     if (LoadsGlobalManagers()) {
@@ -47,7 +47,6 @@ class SceneTest : public ::testing::Test {
     DestroyAllObjects();
     CleanupRuntimeSceneManager();
     ClearManagerContext();
-    GetFileSystem().SetCurrentDirectory(m_PreviousFolder.c_str());
     CleanupPersistentManager();
   }
 
@@ -83,7 +82,6 @@ class SceneTest : public ::testing::Test {
   }
 
   std::string m_DataFolder;
-  std::string m_PreviousFolder;
 };
 
 }  // namespace scene_test

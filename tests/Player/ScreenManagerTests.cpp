@@ -2,6 +2,7 @@
 // headless host's screen, clock, pacing and scripted events.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -185,21 +186,31 @@ TEST(HeadlessHost, CommandLines) {
 
 TEST(HeadlessHost, ArgumentsThatAreNotTheHostsAreLeftToTheEngine) {
   // The engine's flags in any letter case, their values, and flags other parts of the engine ask for.
+  // The engine is handed the program path and what is not the host's, in order; a host option's value
+  // that looks like a flag stays the host's.
   struct Case {
     std::vector<const char*> line;
     int64_t frames;
+    std::vector<std::string> engine;
   };
   const Case cases[] = {
-      {{"p", "-batchmode"}, -1},
-      {{"p", "-BatchMode", "-frames", "3"}, 3},
-      {{"p", "-stackTraceLogType", "Full", "-automated", "-runNativeTests"}, -1},
-      {{"p", "-frames", "4", "-no-extensions", "stray", "-force-clamped"}, 4},
+      {{"p", "-batchmode"}, -1, {"p", "-batchmode"}},
+      {{"p", "-BatchMode", "-frames", "3"}, 3, {"p", "-BatchMode"}},
+      {{"p", "-stackTraceLogType", "Full", "-automated", "-runNativeTests"},
+       -1,
+       {"p", "-stackTraceLogType", "Full", "-automated", "-runNativeTests"}},
+      {{"p", "-frames", "4", "-no-extensions", "stray", "-force-clamped"},
+       4,
+       {"p", "-no-extensions", "stray", "-force-clamped"}},
+      {{"p", "-data", "-batchmode", "-unpaced", "-automated"}, -1, {"p", "-automated"}},
   };
   for (const Case& c : cases) {
     const HostArguments parsed = ParseHostArguments(static_cast<int>(c.line.size()), c.line.data());
     EXPECT_TRUE(parsed.error.empty()) << c.line[1] << ": " << parsed.error.c_str();
     EXPECT_FALSE(parsed.help) << c.line[1];
     EXPECT_EQ(parsed.frames, c.frames) << c.line[1];
+    EXPECT_EQ(std::vector<std::string>(parsed.engineArguments.begin(), parsed.engineArguments.end()), c.engine)
+        << c.line[1];
   }
   const char* both[] = {"p", "-batchmode", "-frames", "7", "-unpaced"};
   const HostArguments parsed = ParseHostArguments(5, both);

@@ -24,8 +24,9 @@ bool IsBuiltinResourcePath(const EngineString& path) {
 
 // A companion file read whole; null when there is none or it cannot be read.
 ResourceImage* ReadResourceImage(const char* path) {
-  if (!FileExists(path)) return nullptr;
-  auto* image = NewObjectWithLabel<ResourceImage>(kMemFile, __FILE__, __LINE__, path);
+  const FoundFile file = FindFile(path);
+  if (!file.found) return nullptr;
+  auto* image = NewObjectWithLabel<ResourceImage>(kMemFile, __FILE__, __LINE__, file);
   if (image != nullptr && !image->IsValid()) {
     DeleteObjectWithLabel(image, kMemFile);
     return nullptr;
@@ -81,17 +82,24 @@ void PersistentManager::SetPathRemap(const char* storedPath, const char* filePat
 }
 
 EngineString PersistentManager::ResolvePath(const char* storedPath) const {
-  for (const auto& [stored, file] : m_PathRemap)
-    if (CompareCaseInsensitive(stored.c_str(), storedPath) == 0) return file;
-  return ToAbsolutePath(storedPath);
+  const char* path = storedPath;
+  for (const auto& [stored, file] : m_PathRemap) {
+    if (CompareCaseInsensitive(stored.c_str(), storedPath) == 0) {
+      path = file.c_str();
+      break;
+    }
+  }
+  // The home folder's '~' is the file system's to expand, as is every path that is absolute already.
+  if (!m_DataFolder.empty() && path[0] != '~' && !IsAbsoluteFilePath(path)) return JoinPath(m_DataFolder.view(), path);
+  return ToAbsolutePath(path);
 }
 
 // Files.
 
-SerializedFile* PersistentManager::OpenFile(const char* filePath, ResourceImage** images, uint32_t flags,
-                                            uint32_t offset, int64_t size, SerializedFile::OpenResult* loadError) {
+SerializedFile* PersistentManager::OpenFile(const char* filePath, uint32_t flags, uint32_t offset, int64_t size,
+                                            SerializedFile::OpenResult* loadError) {
   auto* file = new SerializedFile;
-  *loadError = file->InitializeRead(filePath, images, kSerializedFileCacheSize, flags, offset, size);
+  *loadError = file->InitializeRead(filePath, nullptr, kSerializedFileCacheSize, flags, offset, size);
   if (*loadError != SerializedFile::kOpenOK) {
     file->Release();
     return nullptr;
@@ -105,17 +113,21 @@ SerializedFileSlot& PersistentManager::GetSerializedFileSlot(int32_t index) {
   const EngineString path = PathNameAtIndex(index);
   if (path.empty()) return *slot;
   const EngineString filePath = ResolvePath(path.c_str());
-  if (!FileExists(filePath.c_str())) return *slot;
   const uint32_t flags = IsBuiltinResourcePath(path) ? kSerializedFileBuiltinResources : 0;
-
-  ResourceImage* images[3] = {nullptr, nullptr, nullptr};
-  images[0] = ReadResourceImage(AppendPathExtension(filePath.c_str(), "resG").c_str());
-  images[1] = ReadResourceImage(AppendPathExtension(filePath.c_str(), "res").c_str());
   SerializedFile::OpenResult loadError = SerializedFile::kOpenOK;
-  SerializedFile* file = OpenFile(filePath.c_str(), images, flags, 0, -1, &loadError);
+  SerializedFile* file = OpenFile(filePath.c_str(), flags, 0, -1, &loadError);
+  // A file that is not there leaves the slot as it was: it is looked for again on the next request.
+  if (loadError == SerializedFile::kOpenNotFound) return *slot;
   slot->loadError = loadError;
   slot->file = file;
-  if (file != nullptr) AddExternalReferences(index);
+  if (file != nullptr) {
+    // The companion files only matter to a file that opened.
+    ResourceImage* const images[3] = {ReadResourceImage(AppendPathExtension(filePath.c_str(), "resG").c_str()),
+                                      ReadResourceImage(AppendPathExtension(filePath.c_str(), "res").c_str()),
+                                      nullptr};
+    file->AdoptResourceImages(images);
+    AddExternalReferences(index);
+  }
   // Adding externals may have grown the table.
   return m_Files[static_cast<size_t>(index)];
 }
@@ -166,9 +178,9 @@ bool PersistentManager::LoadStreamAtPath(const char* pathName, const char* fileP
     ORVEX_LOG_ERROR("Tryng to load a stream which is already loaded.");
     return false;
   }
-  if (!FileExists(filePath)) return false;
   SerializedFile::OpenResult loadError = SerializedFile::kOpenOK;
-  SerializedFile* file = OpenFile(filePath, nullptr, flags, offset, size, &loadError);
+  SerializedFile* file = OpenFile(filePath, flags, offset, size, &loadError);
+  if (loadError == SerializedFile::kOpenNotFound) return false;
   slot.loadError = loadError;
   if (file == nullptr) return false;
   file->SetIsExternalStream(true);

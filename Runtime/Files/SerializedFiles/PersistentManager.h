@@ -65,7 +65,11 @@ class PersistentManager {
   virtual FileIdentifier FileIdentifierAtIndex(int32_t index) const = 0;
 
   void SetPathRemap(const char* storedPath, const char* filePath);
+  // Where a relative path (a bare name such as "globalgamemanagers", or a remapped one) lies: the data
+  // folder the manager was made for, else the file system's current folder. Remapping comes first.
   EngineString ResolvePath(const char* storedPath) const;
+  // Absolute; empty: relative paths resolve against the file system's current folder.
+  void SetDataFolder(const char* dataFolder) { m_DataFolder = dataFolder != nullptr ? dataFolder : ""; }
 
   // Files. The slot returned may have no file (missing, failed). Caller holds
   // the main lock.
@@ -140,7 +144,8 @@ class PersistentManager {
   void AddExternalReferences(int32_t index);
   // Appends the file's instantiable, not destroyed local IDs; the open file, or null.
   SerializedFile* ListLocalIDsOfFile(const char* path, std::vector<int64_t>& localIDs);
-  SerializedFile* OpenFile(const char* filePath, ResourceImage** images, uint32_t flags, uint32_t offset, int64_t size,
+  // Null unless *loadError is kOpenOK.
+  SerializedFile* OpenFile(const char* filePath, uint32_t flags, uint32_t offset, int64_t size,
                            SerializedFile::OpenResult* loadError);
   Object* ProduceObject(SerializedFile& file, int32_t fileIndex, int64_t localID, int32_t instanceID);
   // movesAfter (when given) receives the move count the record is good for.
@@ -163,6 +168,7 @@ class PersistentManager {
   std::vector<std::map<int32_t, int32_t>> m_LocalToGlobal;
   InstanceIDRemapper m_Remapper;
   std::vector<std::pair<EngineString, EngineString>> m_PathRemap;
+  EngineString m_DataFolder;
   std::set<std::string> m_ExternalStreamPaths;
   int32_t m_LoadingFileIndex = -1;
   int32_t m_WritingFileIndex = -1;
@@ -178,8 +184,9 @@ class PersistentManager {
 
 // The process's manager: created by InitPersistentManager, which also fills the
 // object layer's persistent-manager hooks; CleanupPersistentManager removes the
-// hooks, destroys the manager and then the asynchronous reader.
-void InitPersistentManager();
+// hooks, destroys the manager and then the asynchronous reader. dataFolder (absolute,
+// or null) is where the manager finds the relative paths it is asked for.
+void InitPersistentManager(const char* dataFolder = nullptr);
 void CleanupPersistentManager();
 PersistentManager& GetPersistentManager();
 bool HasPersistentManager();

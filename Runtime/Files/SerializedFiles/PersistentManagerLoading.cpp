@@ -464,9 +464,10 @@ int32_t HookFromFile(FileReference reference) { return gManager->FileReferenceTo
 
 }  // namespace
 
-void InitPersistentManager() {
+void InitPersistentManager(const char* dataFolder) {
   assert(gManager == nullptr);
   gManager = NewObjectWithLabel<PathNamePersistentManager>(kMemManager, __FILE__, __LINE__);
+  gManager->SetDataFolder(dataFolder);
   SetPersistentManagerHooks(
       {&HookLoad, &HookFindOrProduce, &HookBeingLoaded, &HookOnDisk, &HookUnpersistent, &HookToFile, &HookFromFile});
 }

@@ -1,9 +1,12 @@
 #include "Runtime/Files/SerializedFiles/SerializedFile.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
+#include "Runtime/Foundation/Files/PathFunctions.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/Object.h"
@@ -146,7 +149,12 @@ bool SerializedFile::ReadBytes(void* destination, uint64_t position, uint64_t si
 SerializedFile::OpenResult SerializedFile::InitializeRead(const char* path, ResourceImage** resourceImages,
                                                           uint64_t cacheSize, uint32_t options, uint32_t offset,
                                                           int64_t length) {
-  m_Reader = std::make_unique<FileCacherRead>(path, cacheSize);
+  if (resourceImages != nullptr) AdoptResourceImages(resourceImages);
+  // The path is looked up once: a missing file is reported from that look-up, and the reader opens what
+  // it found without resolving the path again.
+  FoundFile file = FindFile(path);
+  if (!file.found) return kOpenNotFound;
+  m_Reader = std::make_unique<FileCacherRead>(std::move(file), cacheSize);
   m_FileOffset = offset;
   const uint64_t fileLength = m_Reader->GetFileLength();
   m_AvailableLength = length < 0 ? (fileLength > offset ? fileLength - offset : 0) : static_cast<uint64_t>(length);
@@ -158,9 +166,14 @@ SerializedFile::OpenResult SerializedFile::InitializeRead(const char* path, Reso
     m_AvailableLength = fileLength - offset;
   m_Options = options | 0x100;
   m_Swapped = (options & kTransferSwapEndianess) != 0;
-  if (resourceImages != nullptr)
-    for (int i = 0; i < 3; ++i) m_ResourceImages[i] = resourceImages[i];
   return ReadHeader();
+}
+
+void SerializedFile::AdoptResourceImages(ResourceImage* const* resourceImages) {
+  for (int i = 0; i < 3; ++i) {
+    assert(m_ResourceImages[i] == nullptr);
+    m_ResourceImages[i] = resourceImages[i];
+  }
 }
 
 SerializedFile::OpenResult SerializedFile::ReadHeader() {

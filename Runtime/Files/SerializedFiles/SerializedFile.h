@@ -71,7 +71,8 @@ using ResourceImage = FileBuffer;
 class SerializedFile {
  public:
   // What opening a stored file gives; persistent-manager slots keep it for their error message.
-  enum OpenResult : int32_t { kOpenOK = 0, kOpenTooNew = 1, kOpenFailed = -1 };
+  // kOpenNotFound: no file (or a folder) at the path; nothing was read.
+  enum OpenResult : int32_t { kOpenOK = 0, kOpenTooNew = 1, kOpenFailed = -1, kOpenNotFound = 2 };
 
   SerializedFile();
   SerializedFile(const SerializedFile&) = delete;
@@ -82,6 +83,9 @@ class SerializedFile {
   // null).
   OpenResult InitializeRead(const char* path, ResourceImage** resourceImages, uint64_t cacheSize, uint32_t options,
                             uint32_t offset, int64_t length);
+  // Takes ownership of resource images read once the file has opened (three entries, any may be null);
+  // they replace none, so the file must have been opened without images.
+  void AdoptResourceImages(ResourceImage* const* resourceImages);
 
   bool HasObject(int64_t pathID) const { return FindObject(pathID) != nullptr; }
   int GetClassID(int64_t pathID) const;

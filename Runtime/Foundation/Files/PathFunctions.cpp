@@ -18,6 +18,15 @@ bool FileExists(const char* path) {
   return !entry.IsDirectory() && entry.Exists();
 }
 
+FoundFile FindFile(const char* path) {
+  FoundFile file;
+  file.path = ToAbsolutePath(path);
+  const FileEntry entry(file.path.c_str());
+  file.found = !entry.IsDirectory() && entry.Exists();
+  file.length = entry.Size();
+  return file;
+}
+
 bool PathExists(const char* path) { return FileEntry(path).Exists(); }
 
 bool IsFileLocked(const char* path) { return FileEntry(path).IsLocked(); }

@@ -11,6 +11,16 @@
 EngineString ToAbsolutePath(const char* path);
 bool IsAbsoluteFilePath(const char* path);
 
+// A file about to be opened, looked up once: its path made absolute, whether a file (not a folder) is
+// there, and its length (0 when it cannot be examined). An opener reports "not found" from this instead of
+// asking FileExists first and then resolving the path a second time to open it.
+struct FoundFile {
+  EngineString path;
+  bool found = false;
+  uint64_t length = 0;
+};
+FoundFile FindFile(const char* path);
+
 // Of the absolute path.
 bool DirectoryExists(const char* path);
 // Exists and is not a directory (of the absolute path).

@@ -15,7 +15,7 @@ inline int32_t TypeTreeMatchingReader::ReplayStep(const char* name, const char* 
       ++m_Replay.cursor;
       m_DidReadLastField = false;
       if (converter != nullptr) *converter = step.converter;
-      if (step.result != 0) {
+      if (step.result != kFieldNotStored) {
         const int64_t position = m_Replay.base + step.position;
         PushField(step.node, typeName, position, step.firstChild);
       }
@@ -32,10 +32,10 @@ inline bool TypeTreeMatchingReader::ReplayPlainField(T& data, const char* name) 
   if (m_Replay.cursor >= m_Replay.steps.size()) return false;
   const ReplayedLookup& step = m_Replay.steps.data()[m_Replay.cursor];
   if (step.name != name || step.typeName != GetTransferTypeString<T>() || step.acceptAnyType ||
-      !step.wantsConverter || step.depth != m_Fields.size() || step.result == -1)
+      !step.wantsConverter || step.depth != m_Fields.size() || step.result == kFieldStoredAsOtherType)
     return false;
   ++m_Replay.cursor;
-  if (step.result == 0) {
+  if (step.result == kFieldNotStored) {
     m_DidReadLastField = false;
     return true;
   }

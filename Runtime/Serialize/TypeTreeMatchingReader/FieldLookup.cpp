@@ -21,28 +21,28 @@ inline bool SameName(const char* stored, const char* wanted) {
 
 }  // namespace
 
-int32_t TypeTreeMatchingReader::BeginTransferOutOfLine(const char* name, const char* typeName,
-                                                       TypeConverter* converter, bool acceptAnyType) {
+FieldMatch TypeTreeMatchingReader::BeginTransferOutOfLine(const char* name, const char* typeName,
+                                                          TypeConverter* converter, bool acceptAnyType) {
   if (m_Layout.mode == Layout::kReplaying) {
     const int32_t replayed = ReplayLayoutStep(name, typeName, converter, acceptAnyType);
-    if (replayed != kNotReplayed) return replayed;
+    if (replayed != kNotReplayed) return static_cast<FieldMatch>(replayed);
   } else if (m_Layout.mode == Layout::kRecording) {
     return RecordLayoutLookUp(name, typeName, converter, acceptAnyType);
   }
-  const int32_t result = LookUpField(name, typeName, converter, acceptAnyType);
+  const FieldMatch result = LookUpField(name, typeName, converter, acceptAnyType);
   if (m_Replay.mode == Replay::kRecording) RecordStep(name, typeName, converter, acceptAnyType, result);
   return result;
 }
 
-int32_t TypeTreeMatchingReader::LookUpField(const char* name, const char* typeName, TypeConverter* converter,
-                                            bool acceptAnyType) {
+FieldMatch TypeTreeMatchingReader::LookUpField(const char* name, const char* typeName, TypeConverter* converter,
+                                               bool acceptAnyType) {
   if (converter != nullptr) *converter = nullptr;
   m_DidReadLastField = false;
   if (name == nullptr) name = "";
 
   if (m_Fields.empty()) {
     // A reader that was never given a stored tree has nothing to match.
-    if (m_StoredRoot.IsNull()) return 0;
+    if (m_StoredRoot.IsNull()) return kFieldNotStored;
     BeginLayout(typeName);
     if (m_Layout.mode == Layout::kReplaying && m_Layout.replaying->rootName == name) {
       // The same fixed text was found equal to this tree's root name before.
@@ -64,7 +64,7 @@ int32_t TypeTreeMatchingReader::LookUpField(const char* name, const char* typeNa
       m_PlanRecording.depth = 1;
       m_PlanRecording.frames[0] = {static_cast<uint32_t>(m_StoredRoot.Index()), kNoNode32, false, false, false, false};
     }
-    return 1;
+    return kFieldStoredVariable;
   }
 
   m_LookupUsedFormerNames = false;
@@ -94,7 +94,7 @@ int32_t TypeTreeMatchingReader::LookUpField(const char* name, const char* typeNa
     const RenamedFieldNames* former = FindRenamedFieldNames(parent.typeName, name);
     const TypeTreeIterator firstChild = parent.node.FirstChild();
     // The scan above already covered every child by its current name.
-    if (former == nullptr && parent.searchNode == firstChild) return 0;
+    if (former == nullptr && parent.searchNode == firstChild) return kFieldNotStored;
     position = parent.position;
     for (TypeTreeIterator it = firstChild; !it.IsNull(); it = it.NextSibling()) {
       if (SameName(it.Name(), name) || (former != nullptr && former->count(it.Name()) != 0)) {
@@ -103,7 +103,7 @@ int32_t TypeTreeMatchingReader::LookUpField(const char* name, const char* typeNa
       }
       position = SkipStored(it, position);
     }
-    if (match.IsNull()) return 0;
+    if (match.IsNull()) return kFieldNotStored;
   }
   parent.searchNode = match;
   parent.searchPosition = position;
@@ -123,11 +123,11 @@ int32_t TypeTreeMatchingReader::LookUpField(const char* name, const char* typeNa
 
   const char* storedType = tree.StringAt(matched.m_TypeOffset);
   if (acceptAnyType || SameName(storedType, typeName)) {
-    if (matched.m_ByteSize < 0) return 1;
-    return (matched.m_MetaFlags & kPlacedByArithmeticMask) == 0 ? 2 : 1;
+    if (matched.m_ByteSize < 0) return kFieldStoredVariable;
+    return (matched.m_MetaFlags & kPlacedByArithmeticMask) == 0 ? kFieldStoredFixed : kFieldStoredVariable;
   }
   if (converter != nullptr) *converter = FindTypeConverter(storedType, typeName);
-  return -1;
+  return kFieldStoredAsOtherType;
 }
 
 // The element node of an array: element i lies after i elements, placed by arithmetic when they have a

@@ -6,6 +6,7 @@
 
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Serialize/TypeConversion.h"
+#include "Runtime/Serialize/TypeTreeMatchingReader/FieldMatch.h"
 
 // The lookups of one class read under one stored tree, in call order (see TypeTreeMatchingReader).
 struct TypeTreeLookupRecording {
@@ -32,13 +33,13 @@ struct TypeTreeLookupRecording {
     // Fixed strings and no former names: the inline replay answers it (skipping over this object's
     // bytes out of line when a skipped node has no fixed length).
     bool quick;
-    // The answer, when result != 0: the matched node, its first child, and the nodes skipped to reach
+    // The answer, when result is not kFieldNotStored: the matched node, its first child, and the nodes skipped to reach
     // it, as skips[skipBegin, skipEnd) (a fixed byte count when >= 0, else ~node to skip over the data).
     uint32_t match;
     uint32_t firstChild;
     uint32_t skipBegin;
     uint32_t skipEnd;
-    int32_t result;
+    FieldMatch result;
     int64_t fixedSkip;
     uint8_t call;  // kAcceptAnyType | kWantsConverter of the call
     uint8_t flags;
@@ -68,7 +69,7 @@ struct TypeTreeLookupRecording {
     // kPlain: stored length; kArray, kElements: element size; closes: fixed length, or -1 when the
     // position after the node is where its contents ended.
     int32_t length;
-    int8_t result;
+    int8_t result;  // a FieldMatch, kept small
     uint8_t kind;
     uint8_t call;
     uint8_t flags;

@@ -99,8 +99,8 @@ void TypeTreeMatchingReader::FinishLayout() {
   }
 }
 
-int32_t TypeTreeMatchingReader::RecordLayoutLookUp(const char* name, const char* typeName, TypeConverter* converter,
-                                                   bool acceptAnyType) {
+FieldMatch TypeTreeMatchingReader::RecordLayoutLookUp(const char* name, const char* typeName,
+                                                      TypeConverter* converter, bool acceptAnyType) {
   if (m_Fields.empty()) {
     DiscardLayout();
     return LookUpField(name, typeName, converter, acceptAnyType);
@@ -110,7 +110,7 @@ int32_t TypeTreeMatchingReader::RecordLayoutLookUp(const char* name, const char*
   const size_t searchNode = parent.searchNode.IsNull() ? kNoNode : parent.searchNode.Index();
   const char* parentTypeName = parent.typeName;
   const size_t recorded = m_Layout.recording != nullptr ? m_Layout.recording->steps.size() : 0;
-  const int32_t result = LookUpField(name, typeName, converter, acceptAnyType);
+  const FieldMatch result = LookUpField(name, typeName, converter, acceptAnyType);
   RecordLayoutStep(name, typeName, converter, acceptAnyType, parentNode, searchNode, parentTypeName, result);
   PlanRecording& plan = m_PlanRecording;
   if (plan.valid) {
@@ -120,7 +120,7 @@ int32_t TypeTreeMatchingReader::RecordLayoutLookUp(const char* name, const char*
     plan.result = result;
     plan.parentNode = static_cast<uint32_t>(parentNode);
     plan.searchNode = searchNode == kNoNode ? kNoNode32 : static_cast<uint32_t>(searchNode);
-    plan.match = result != 0 ? static_cast<uint32_t>(m_Fields.back().node.Index()) : kNoNode32;
+    plan.match = result != kFieldNotStored ? static_cast<uint32_t>(m_Fields.back().node.Index()) : kNoNode32;
     plan.layoutIndex = static_cast<uint32_t>(recorded);
     constexpr uint8_t kFixed = Recording::kNameFixed | Recording::kTypeFixed;
     plan.lookupFits = recording != nullptr && recording->steps.size() == recorded + 1 && !m_LookupUsedFormerNames &&
@@ -135,7 +135,8 @@ int32_t TypeTreeMatchingReader::RecordLayoutLookUp(const char* name, const char*
 
 bool TypeTreeMatchingReader::TakePlanLookup(uint8_t kind, PlanStep& step) {
   PlanRecording& plan = m_PlanRecording;
-  if (plan.pending != 1 || !plan.lookupFits || plan.result <= 0 || plan.depth == 0) return false;
+  const bool ownType = plan.result == kFieldStoredVariable || plan.result == kFieldStoredFixed;
+  if (plan.pending != 1 || !plan.lookupFits || !ownType || plan.depth == 0) return false;
   plan.pending = 0;
   PlanRecording::Frame& parent = plan.frames[plan.depth - 1];
   if (plan.parentNode != parent.node) return false;
@@ -170,7 +171,7 @@ bool TypeTreeMatchingReader::TakePlanLookup(uint8_t kind, PlanStep& step) {
   return true;
 }
 
-void TypeTreeMatchingReader::RecordPlanLookup(uint8_t kind, int32_t result) {
+void TypeTreeMatchingReader::RecordPlanLookup(uint8_t kind, FieldMatch result) {
   PlanRecording& plan = m_PlanRecording;
   if (!plan.valid) return;
   (void)result;  // the lookup's own, kept with it
@@ -218,12 +219,13 @@ void TypeTreeMatchingReader::RecordPlanLookup(uint8_t kind, int32_t result) {
   m_Layout.recording->plan.push_back(step);
 }
 
-void TypeTreeMatchingReader::RecordPlanSize(int32_t result) {
+void TypeTreeMatchingReader::RecordPlanSize(FieldMatch result) {
   PlanRecording& plan = m_PlanRecording;
   if (!plan.valid) return;
   PlanStep size;
   dynamic_array<PlanStep>& steps = m_Layout.recording->plan;
-  if (result != 2 || steps.empty() || steps.back().kind != PlanStep::kArray || !plan.frames[plan.depth - 1].array ||
+  if (result != kFieldStoredFixed || steps.empty() || steps.back().kind != PlanStep::kArray ||
+      !plan.frames[plan.depth - 1].array ||
       !TakePlanLookup(PlanStep::kElements, size)) {
     plan.valid = false;
     return;
@@ -251,7 +253,7 @@ void TypeTreeMatchingReader::RecordPlanElements(size_t elementSize, const char* 
   PlanStep step;
   dynamic_array<PlanStep>& steps = m_Layout.recording->plan;
   if (!plan.frames[plan.depth - 1].array || steps.empty() || !TakePlanLookup(PlanStep::kElements, step) ||
-      step.node != steps.back().element || step.result != 2 || step.typeName != typeName ||
+      step.node != steps.back().element || step.result != kFieldStoredFixed || step.typeName != typeName ||
       step.call != (composite ? TypeTreeLookupRecording::kAcceptAnyType : 0)) {
     plan.valid = false;
     return;
@@ -330,7 +332,7 @@ void TypeTreeMatchingReader::RecordPlanCloseArray() {
 
 void TypeTreeMatchingReader::RecordLayoutStep(const char* name, const char* typeName, TypeConverter* converter,
                                               bool acceptAnyType, size_t parentNode, size_t searchNode,
-                                              const char* parentTypeName, int32_t result) {
+                                              const char* parentTypeName, FieldMatch result) {
   using Recording = TypeTreeLookupRecording;
   Recording* recording = m_Layout.recording;
   if (recording == nullptr || recording->steps.size() >= kMaxRecordedSteps) return;
@@ -338,7 +340,7 @@ void TypeTreeMatchingReader::RecordLayoutStep(const char* name, const char* type
   // to the lookups, and so is a tree too large for the compact form.
   if (name == nullptr || typeName == nullptr || (m_LookupUsedFormerNames && parentTypeName == nullptr)) return;
   if (parentNode >= kNoNode32 || (searchNode != kNoNode && searchNode >= kNoNode32)) return;
-  if (result == 0) {
+  if (result == kFieldNotStored) {
     // A field not found was searched for over the stored fields, and stepping over one of variable
     // length reads its counts again, which moves the block reader's cursor; such a call is left to the
     // lookup, so every object ends where the lookups leave it.
@@ -372,7 +374,7 @@ void TypeTreeMatchingReader::RecordLayoutStep(const char* name, const char* type
   step.nameText = recording->AddText(name);
   step.typeText = recording->AddText(typeName);
   step.skipBegin = step.skipEnd = static_cast<uint32_t>(recording->skips.size());
-  if (result != 0) {
+  if (result != kFieldNotStored) {
     const FieldEntry& opened = m_Fields.back();
     const TypeTree& tree = *opened.node.Tree();
     const TypeTreeNode* nodes = tree.Nodes().data();

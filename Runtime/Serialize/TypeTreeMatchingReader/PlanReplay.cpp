@@ -75,7 +75,7 @@ int32_t TypeTreeMatchingReader::ReplayLayoutStep(const char* name, const char* t
   const TypeTreeLookupRecording::Step* step = &m_Layout.replaying->steps[index];
   m_DidReadLastField = false;
   if (converter != nullptr) *converter = step->converter;
-  if (step->result == 0) return 0;
+  if (step->result == kFieldNotStored) return kFieldNotStored;
   const int64_t position = ApplyLayoutStep(index);
   const TypeTree* tree = m_Fields.back().node.Tree();
   const TypeTreeIterator firstChild =
@@ -91,13 +91,13 @@ int32_t TypeTreeMatchingReader::ReplayLayoutPlainField(const char* name, const c
   const uint32_t index = MatchLayoutStep(name, typeName, &unused, false);
   if (index == kNoLayoutStep) return kNotReplayed;
   const TypeTreeLookupRecording::Step* step = &m_Layout.replaying->steps[index];
-  if (step->result == -1) {
+  if (step->result == kFieldStoredAsOtherType) {
     // A conversion needs the field open: BeginTransfer replays the step again.
     m_Layout.cursor = cursor;
     return kNotReplayed;
   }
   m_DidReadLastField = false;
-  if (step->result == 0) return 0;
+  if (step->result == kFieldNotStored) return kFieldNotStored;
   position = ApplyLayoutStep(index);
   return step->result;
 }

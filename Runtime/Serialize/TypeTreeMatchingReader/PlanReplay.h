@@ -20,7 +20,7 @@ inline const TypeTreeLookupRecording::Step* TypeTreeMatchingReader::QuickLayoutS
   const uint8_t call = static_cast<uint8_t>((acceptAnyType ? Recording::kAcceptAnyType : 0) |
                                             (wantsConverter ? Recording::kWantsConverter : 0));
   if (!step.quick || step.name != name || step.typeName != typeName || step.call != call) return nullptr;
-  if (!mayConvert && step.result == -1) return nullptr;
+  if (!mayConvert && step.result == kFieldStoredAsOtherType) return nullptr;
   FieldEntry& parent = TopField();
   const uint32_t searchNode =
       parent.searchNode.IsNull() ? Recording::kNoNode : static_cast<uint32_t>(parent.searchNode.Index());
@@ -28,7 +28,7 @@ inline const TypeTreeLookupRecording::Step* TypeTreeMatchingReader::QuickLayoutS
       searchNode != step.searchNode)
     return nullptr;
   ++m_Layout.cursor;
-  if (step.result != 0) {
+  if (step.result != kFieldNotStored) {
     position = (step.flags & Recording::kSkipsFixed) != 0 ? parent.searchPosition + step.fixedSkip
                                                           : SkipRecorded(step, parent.searchPosition);
     parent.searchNode = TypeTreeIterator(parent.node.Tree(), step.match);

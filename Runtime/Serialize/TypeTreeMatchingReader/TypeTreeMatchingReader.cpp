@@ -72,14 +72,15 @@ CachedBlockReader& TypeTreeMatchingReader::Init(TypeTreeIterator storedRoot, int
 }
 
 bool TypeTreeMatchingReader::BeginArrayTransferOutOfLine(const char* name, const char* typeName, int32_t& count) {
-  if (BeginTransfer(name, typeName, nullptr, false) == 0) return false;
-  if (m_Layout.mode == Layout::kRecording) RecordPlanLookup(PlanStep::kArray, 1);
+  const FieldMatch array = BeginTransfer(name, typeName, nullptr, false);
+  if (array == kFieldNotStored) return false;
+  if (m_Layout.mode == Layout::kRecording) RecordPlanLookup(PlanStep::kArray, array);
   const TypeTreeIterator arrayNode = m_Fields.back().node;
   const int64_t arrayPosition = m_Fields.back().position;
   static const char kSize[] = "size";
   static const char kInt[] = "int";
   TypeConverter converter = nullptr;
-  int32_t result;
+  FieldMatch result;
   int64_t sizePosition = 0;
   size_t sizeNodeIndex = 0;
   int32_t stored = count;
@@ -89,8 +90,8 @@ bool TypeTreeMatchingReader::BeginArrayTransferOutOfLine(const char* name, const
   if (quick != nullptr) {
     // A count found where the recording places it is read as a plain field, unopened.
     result = quick->result;
-    m_DidReadLastField = result != 0;
-    if (result != 0) {
+    m_DidReadLastField = result != kFieldNotStored;
+    if (result != kFieldNotStored) {
       sizePosition = quickPosition;
       sizeNodeIndex = quick->match;
       ReadPlainAt(stored, sizePosition);
@@ -98,8 +99,8 @@ bool TypeTreeMatchingReader::BeginArrayTransferOutOfLine(const char* name, const
   } else {
     result = BeginTransfer(kSize, kInt, &converter, false);
     if (m_Layout.mode == Layout::kRecording) RecordPlanSize(result);
-    if (result != 0) {
-      if (result == -1) {
+    if (result != kFieldNotStored) {
+      if (result == kFieldStoredAsOtherType) {
         if (converter != nullptr) converter(&stored, *this);
       } else {
         ReadPlainAt(stored, m_Fields.back().position);
@@ -109,10 +110,11 @@ bool TypeTreeMatchingReader::BeginArrayTransferOutOfLine(const char* name, const
       EndTransfer();
     }
   }
-  if (result != 0) {
+  if (result != kFieldNotStored) {
     const int64_t dataPosition = sizePosition + 4;
     // The count where skipping the array would read it, from its first child.
-    const bool skipsTheSame = result != -1 && sizePosition == arrayPosition && sizeNodeIndex == arrayNode.Index() + 1;
+    const bool skipsTheSame = result != kFieldStoredAsOtherType && sizePosition == arrayPosition &&
+                              sizeNodeIndex == arrayNode.Index() + 1;
     m_TypelessDataPosition = dataPosition;
     const TypeTreeIterator sizeNode = arrayNode.FirstChild();
     const TypeTreeIterator elementNode = sizeNode.IsNull() ? TypeTreeIterator() : sizeNode.NextSibling();
@@ -272,9 +274,9 @@ void TypeTreeMatchingReader::TransferTypelessData(uint32_t byteCount, void* dest
 
 void TypeTreeMatchingReader::TransferStreamingInfo(const char* name, StreamingInfo& info) {
   TypeConverter converter = nullptr;
-  const int32_t result = BeginTransfer(name, "StreamingInfo", &converter, true);
-  if (result == 0) return;
-  if (result == -1) {
+  const FieldMatch result = BeginTransfer(name, "StreamingInfo", &converter, true);
+  if (result == kFieldNotStored) return;
+  if (result == kFieldStoredAsOtherType) {
     if (converter != nullptr) converter(&info, *this);
   } else {
     Transfer(info.offset, "offset");

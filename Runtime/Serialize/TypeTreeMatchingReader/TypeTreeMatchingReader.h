@@ -59,18 +59,17 @@ class TypeTreeMatchingReader : public TransferBase {
   // A read left the range or a stored count did not fit.
   bool DidFail() const { return m_Cache.IsOutOfBounds(); }
 
-  // 0: no such stored field (nothing opened); 1: found, variable size or aligned; 2: found, fixed
-  // size; -1: found under another type name, *converter set when a conversion is registered.
+  // What was found (FieldMatch); the field is open unless it is kFieldNotStored.
   // The replayed elements of a container stay inline; the rest is out of line. (Either replay is off
   // while the other runs: the object's pauses for a container's elements.)
-  int32_t BeginTransfer(const char* name, const char* typeName, TypeConverter* converter, bool acceptAnyType) {
+  FieldMatch BeginTransfer(const char* name, const char* typeName, TypeConverter* converter, bool acceptAnyType) {
     // A plan runs only with the element replay off, which is asked first so that elements pay nothing.
     if (m_Replay.mode == Replay::kReplaying) {
       const int32_t replayed = ReplayStep(name, typeName, converter, acceptAnyType);
-      if (replayed != kNotReplayed) return replayed;
+      if (replayed != kNotReplayed) return static_cast<FieldMatch>(replayed);
     } else if (m_PlanStep != nullptr) {
       const int32_t planned = PlanOpen(name, typeName, converter, acceptAnyType);
-      if (planned != kNotReplayed) return planned;
+      if (planned != kNotReplayed) return static_cast<FieldMatch>(planned);
     } else if (m_Layout.mode == Layout::kReplaying) {
       int64_t position = 0;
       const TypeTreeLookupRecording::Step* step =
@@ -78,7 +77,7 @@ class TypeTreeMatchingReader : public TransferBase {
       if (step != nullptr) {
         m_DidReadLastField = false;
         if (converter != nullptr) *converter = step->converter;
-        if (step->result != 0) {
+        if (step->result != kFieldNotStored) {
           const TypeTree* tree = TopField().node.Tree();
           PushField(TypeTreeIterator(tree, step->match), typeName, position,
                     step->firstChild == TypeTreeLookupRecording::kNoNode ? TypeTreeIterator()
@@ -189,14 +188,15 @@ class TypeTreeMatchingReader : public TransferBase {
     int32_t cachedIndex;
     size_t arrayNode;  // the stored array the entry walks, so element placement never uses another's
   };
+  // What the replays answer when they do not answer a call (any other answer is a FieldMatch).
   static constexpr int32_t kNotReplayed = 0x7fffffff;
   // The element node's name, one address wherever containers are read, so its recorded lookups match.
   static constexpr char kElementName[] = "data";
 
   // ---- The name look-up (FieldLookup.cpp)
-  int32_t BeginTransferOutOfLine(const char* name, const char* typeName, TypeConverter* converter,
-                                 bool acceptAnyType);
-  int32_t LookUpField(const char* name, const char* typeName, TypeConverter* converter, bool acceptAnyType);
+  FieldMatch BeginTransferOutOfLine(const char* name, const char* typeName, TypeConverter* converter,
+                                    bool acceptAnyType);
+  FieldMatch LookUpField(const char* name, const char* typeName, TypeConverter* converter, bool acceptAnyType);
   // Element i of an open array lies after i elements: places position (the element node's) there and
   // counts the element, when parent is the array the innermost array entry walks.
   int64_t PlaceArrayElement(const FieldEntry& parent, TypeTreeIterator match, int64_t position);
@@ -213,11 +213,12 @@ class TypeTreeMatchingReader : public TransferBase {
     const char* typeName;
     bool acceptAnyType;
     bool wantsConverter;
-    int32_t result;
+    FieldMatch result;
     TypeConverter converter;
     size_t depth;  // fields open before the call
-    // The opened field, when result != 0. The parents' search state is left as it is: any node with
-    // its own position is a valid place for a lookup to start, so a lookup after a replay stays right.
+    // The opened field, unless result is kFieldNotStored. The parents' search state is left as it is:
+    // any node with its own position is a valid place for a lookup to start, so a lookup after a replay
+    // stays right.
     TypeTreeIterator node;
     TypeTreeIterator firstChild;
     int64_t position;
@@ -235,7 +236,7 @@ class TypeTreeMatchingReader : public TransferBase {
     explicit Replay(MemLabel label) : steps(label) {}
   };
   void RecordStep(const char* name, const char* typeName, TypeConverter* converter, bool acceptAnyType,
-                  int32_t result);
+                  FieldMatch result);
   int32_t ReplayStep(const char* name, const char* typeName, TypeConverter* converter, bool acceptAnyType);
   // A plain field of a replayed element, read without opening its entry: nothing runs between its
   // opening and closing, so only what both leave behind is done. Calls the replay does not answer this
@@ -311,7 +312,7 @@ class TypeTreeMatchingReader : public TransferBase {
     uint32_t searchNode = 0;
     uint32_t match = 0;
     uint32_t layoutIndex = 0;
-    int32_t result = 0;
+    FieldMatch result = kFieldNotStored;
     bool lookupFits = false;  // recorded, without former names, its strings fixed
     const char* name = nullptr;
     const char* typeName = nullptr;
@@ -320,9 +321,9 @@ class TypeTreeMatchingReader : public TransferBase {
   };
 
   // Recording.
-  int32_t RecordLayoutLookUp(const char* name, const char* typeName, TypeConverter* converter, bool acceptAnyType);
+  FieldMatch RecordLayoutLookUp(const char* name, const char* typeName, TypeConverter* converter, bool acceptAnyType);
   void RecordLayoutStep(const char* name, const char* typeName, TypeConverter* converter, bool acceptAnyType,
-                        size_t parentNode, size_t searchNode, const char* parentTypeName, int32_t result);
+                        size_t parentNode, size_t searchNode, const char* parentTypeName, FieldMatch result);
   // Called with the root open: replays the class's recording, or starts one.
   void BeginLayout(const char* classTypeName);
   // Called when the root closes: publishes what was recorded.
@@ -336,8 +337,8 @@ class TypeTreeMatchingReader : public TransferBase {
   }
   bool TakePlanLookup(uint8_t kind, PlanStep& step);
   // The plan's recorder, fed by the calls of the object being recorded.
-  void RecordPlanLookup(uint8_t kind, int32_t result);
-  void RecordPlanSize(int32_t result);
+  void RecordPlanLookup(uint8_t kind, FieldMatch result);
+  void RecordPlanSize(FieldMatch result);
   void RecordPlanElements(size_t elementSize, const char* typeName, bool composite);
   void RecordPlanClose();
   void RecordPlanCloseArray();
@@ -348,9 +349,9 @@ class TypeTreeMatchingReader : public TransferBase {
 
   // Replay.
   int32_t ReplayLayoutStep(const char* name, const char* typeName, TypeConverter* converter, bool acceptAnyType);
-  // A plain field's call (a converter wanted, no type but its own accepted): 0 when not stored, a
-  // result above 0 with its position when found, kNotReplayed when the recording does not answer it
-  // unopened (nothing changed then).
+  // A plain field's call (a converter wanted, no type but its own accepted): kFieldNotStored, or
+  // kFieldStoredVariable or kFieldStoredFixed with its position when found, kNotReplayed when the
+  // recording does not answer it unopened (nothing changed then).
   int32_t ReplayLayoutPlainField(const char* name, const char* typeName, int64_t& position);
   // The recorded step at the cursor when it answers this call inline (a conversion only when
   // mayConvert): the cursor moves past it, the open field's search state moves to the match, and position
@@ -424,7 +425,7 @@ class TypeTreeMatchingReader : public TransferBase {
       const TypeTreeLookupRecording::Step* step =
           QuickLayoutStep(name, GetTransferTypeString<T>(), true, false, false, position);
       if (step != nullptr) {
-        if (step->result == 0) {
+        if (step->result == kFieldNotStored) {
           m_DidReadLastField = false;
           return;
         }
@@ -433,7 +434,7 @@ class TypeTreeMatchingReader : public TransferBase {
         return;
       }
       const int32_t replayed = ReplayLayoutPlainField(name, GetTransferTypeString<T>(), position);
-      if (replayed == 0) return;
+      if (replayed == kFieldNotStored) return;
       if (replayed != kNotReplayed) {
         ReadPlainAt(data, position);
         m_DidReadLastField = true;
@@ -453,9 +454,9 @@ class TypeTreeMatchingReader : public TransferBase {
     if (result == kNotReplayed) result = BeginTransfer(name, GetTransferTypeString<T>(), &converter, !kPlain);
     if (m_Layout.mode == Layout::kRecording)
       RecordPlanLookup(kPlain ? TypeTreeLookupRecording::PlanStep::kPlain : TypeTreeLookupRecording::PlanStep::kOpen,
-                       result);
-    if (result == 0) return;
-    if (result == -1) {
+                       static_cast<FieldMatch>(result));
+    if (result == kFieldNotStored) return;
+    if (result == kFieldStoredAsOtherType) {
       if (converter != nullptr) converter(&data, *this);
     } else {
       ReadBody(data);
@@ -531,21 +532,22 @@ class TypeTreeMatchingReader : public TransferBase {
         m_DidReadLastField = false;
         probe = quick->result;
         const TypeTree* tree = TopField().node.Tree();
-        if (probe == 2 && tree->Nodes().data()[quick->match].m_ByteSize == static_cast<int32_t>(sizeof(E))) {
+        if (probe == kFieldStoredFixed &&
+            tree->Nodes().data()[quick->match].m_ByteSize == static_cast<int32_t>(sizeof(E))) {
           ReadBytesAt(contiguous, position, static_cast<uint64_t>(count) * sizeof(E));
           if (HasFlag(kTransferSwapEndianess) && sizeof(E) > 1)
             for (int32_t k = 0; k < count; ++k) contiguous[k] = ByteSwapped(contiguous[k]);
           m_DidReadLastField = true;
           return;
         }
-        if (probe != 0)
+        if (probe != kFieldNotStored)
           PushField(TypeTreeIterator(tree, quick->match), GetTransferTypeString<E>(), position,
                     quick->firstChild == TypeTreeLookupRecording::kNoNode ? TypeTreeIterator()
                                                                            : TypeTreeIterator(tree, quick->firstChild));
       }
     }
     if (probe == kNotReplayed) probe = BeginTransfer(kElementName, GetTransferTypeString<E>(), nullptr, kComposite);
-    if (probe == 2) {
+    if (probe == kFieldStoredFixed) {
       const TypeTreeIterator elementNode = TopField().node;
       const int64_t first = TopField().position;
       const int64_t size = elementNode.Node().m_ByteSize;
@@ -600,7 +602,7 @@ class TypeTreeMatchingReader : public TransferBase {
       return;
     }
     if (m_Layout.mode == Layout::kRecording) DropPlanRecording();
-    if (probe != 0) EndTransfer();
+    if (probe != kFieldNotStored) EndTransfer();
     if (!m_Arrays.empty()) m_Arrays.back().elementIndex = 0;
     const LayoutPause pause(m_Layout);
     for (int32_t k = 0; k < count; ++k) each(k, false);

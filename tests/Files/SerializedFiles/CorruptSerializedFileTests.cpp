@@ -245,6 +245,33 @@ TEST_F(PersistentManagerTest, FormatVersionsOutsideTheReadRangeAreRefused) {
   EXPECT_EQ(std::string(manager.ErrorMessageForFile(PathOf("missing.assets").c_str()).c_str()), "");
 }
 
+// The open itself tells a missing file (or a folder by its name) from one that is there: no error is kept
+// for it, and the slot is left to look again, so a file that appears later is opened then.
+TEST_F(PersistentManagerTest, AnOpenReportsAFileThatIsNotThere) {
+  const std::string later = PathOf("later.assets");
+  const std::string folder = PathOf("folder.assets");
+  ASSERT_TRUE(CreateDirectory(folder.c_str()));
+  for (const std::string& path : {later, folder}) {
+    auto* file = new SerializedFile;
+    EXPECT_EQ(file->InitializeRead(path.c_str(), nullptr, kSerializedFileCacheSize, 0, 0, -1),
+              SerializedFile::kOpenNotFound)
+        << path;
+    file->Release();
+  }
+
+  PersistentManager& manager = GetPersistentManager();
+  EXPECT_EQ(manager.GetSerializedFile(later.c_str()), nullptr);
+  EXPECT_EQ(manager.GetSerializedFile(folder.c_str()), nullptr);
+  EXPECT_FALSE(manager.LoadStreamAtPath("stream.assets", later.c_str(), 0, 0, -1));
+  EXPECT_EQ(std::string(manager.ErrorMessageForFile(later.c_str()).c_str()), "");
+  EXPECT_EQ(std::string(manager.ErrorMessageForFile(folder.c_str()).c_str()), "");
+  EXPECT_FALSE(manager.IsStreamLoaded("stream.assets"));
+
+  files_test::WriteBytes(later, files_test::ReadBytes(kDataFolder + "/main.assets"));
+  EXPECT_NE(manager.GetSerializedFile(later.c_str()), nullptr);
+  EXPECT_TRUE(manager.LoadStreamAtPath("stream.assets", later.c_str(), 0, 0, -1));
+}
+
 // An object whose bytes lie beyond what the cache already holds, in a file cut
 // after it was opened: the failed read fails that load (null, a message)
 // instead of handing out stale block contents.

@@ -17,6 +17,8 @@
 #include "Runtime/Files/SerializedFiles/LoadingObjectMap.h"
 #include "Runtime/Files/SerializedFiles/SerializedFileWriter.h"
 #include "Runtime/Foundation/Concurrency/ConcurrentIDQueue.h"
+#include "Runtime/Foundation/Files/FileSystem.h"
+#include "Runtime/Foundation/Files/PathFunctions.h"
 #include "Runtime/Objects/GameObjects/GameObject.h"
 #include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/PPtr.h"
@@ -380,6 +382,34 @@ TEST_F(PersistentManagerTest, NewPathsOnTheMainThreadDoNotDisturbAPreloadBatch) 
 }  // namespace
 
 namespace {
+
+// Relative paths, bare or remapped, lie in the data folder the manager was made for; absolute ones and
+// the home folder's are the file system's. Without a data folder the current folder answers.
+TEST_F(PersistentManagerTest, RelativePathsLieInTheDataFolder) {
+  PersistentManager& manager = GetPersistentManager();
+  manager.SetPathRemap("resources/extra", "Resources/extra");
+  manager.SetPathRemap("library/elsewhere", "/elsewhere/file");
+  EXPECT_STREQ(manager.ResolvePath("level0").c_str(), "level0");  // no data folder, no current folder
+  manager.SetDataFolder("/game/Data");
+  const struct {
+    const char* stored;
+    std::string resolved;
+  } cases[] = {
+      {"globalgamemanagers", "/game/Data/globalgamemanagers"},
+      {"sub/level0", "/game/Data/sub/level0"},
+      {"Resources/Extra", "/game/Data/Resources/extra"},
+      {"library/elsewhere", "/elsewhere/file"},
+      {"/abs/file", "/abs/file"},
+      {"~/x", std::string(ToAbsolutePath("~").c_str()) + "/x"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(std::string(manager.ResolvePath(c.stored).c_str()), c.resolved) << c.stored;
+  manager.SetDataFolder(nullptr);
+  const EngineString previous = GetFileSystem().GetCurrentDirectory();
+  GetFileSystem().SetCurrentDirectory("/current");
+  EXPECT_STREQ(manager.ResolvePath("level0").c_str(), "/current/level0");
+  EXPECT_STREQ(manager.ResolvePath("resources/extra").c_str(), "/current/Resources/extra");
+  GetFileSystem().SetCurrentDirectory(previous.c_str());
+}
 
 // The built-in resources are found by their stored path through a remap, and every object read from
 // them is hidden.
