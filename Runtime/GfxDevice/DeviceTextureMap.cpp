@@ -8,10 +8,6 @@ DeviceTextureMap* gMap = nullptr;
 
 }  // namespace
 
-// IDs come from one counter, one apart: as their own hash they fill consecutive buckets without a
-// collision, and a lookup in ID order walks memory in order.
-uint32_t DeviceTextureMap::Hash(TextureID key) { return key; }
-
 DeviceTextureMap::DeviceTextureMap() { Rehash(kMinBuckets); }
 
 DeviceTextureMap::~DeviceTextureMap() { FreeWithLabel(m_Buckets, kMemRenderer); }

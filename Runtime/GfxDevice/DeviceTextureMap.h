@@ -44,7 +44,9 @@ class DeviceTextureMap {
     TextureID key;
     void* value;
   };
-  static uint32_t Hash(TextureID key);
+  // IDs come from one counter, one apart: as their own hash they fill consecutive buckets without a
+  // collision, and a lookup in ID order walks memory in order. Inline, since every look-up starts here.
+  static uint32_t Hash(TextureID key) { return key; }
   void Rehash(size_t bucketCount);
 
   Bucket* m_Buckets = nullptr;
