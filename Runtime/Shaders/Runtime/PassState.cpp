@@ -220,6 +220,7 @@ void PassState::SetProgram(int slot, Program* program) {
     return;
   }
   program->Retain();
+  m_HasLastSelection = false;
   if (m_Programs[slot] != nullptr) ReleaseProgram(m_Programs[slot]);
   m_Programs[slot] = program;
   AddFailedKeywordSets(program->GetFailedKeywordSets());
@@ -227,6 +228,7 @@ void PassState::SetProgram(int slot, Program* program) {
 
 void PassState::RemoveFailedVariants() {
   if (m_FailedKeywordSets.empty()) return;
+  m_HasLastSelection = false;
   for (Program* program : m_Programs) {
     if (program == nullptr) continue;
     program->RemoveFailedSubPrograms(m_FailedKeywordSets);
@@ -253,12 +255,20 @@ void PassState::SubstituteErrorPrograms(SubProgram* (&out)[kShaderTypeCount]) {
 void PassState::SelectPrograms(ShaderHost* shader, Pass* pass, SubProgram* (&out)[kShaderTypeCount],
                                const ShaderPassContext& context) {
   const ShaderKeywordSet requested = context.keywords;
+  if (m_HasLastSelection && requested == m_LastRequested) {
+    for (int slot = 0; slot < kShaderTypeCount; ++slot) out[slot] = m_LastSelection[slot];
+    return;
+  }
   int retries = 0;
   bool retried = false;
-  for (SubProgram*& sub : out) sub = nullptr;
   for (int slot = 0; slot < kShaderTypeCount; ++slot) {
     Program* program = m_Programs[slot];
-    if (program == nullptr) continue;
+    // A repeated request is one cache look-up per filled slot.
+    if (program == nullptr || !program->FindCachedSubProgram(requested, &out[slot])) out[slot] = nullptr;
+  }
+  for (int slot = 0; slot < kShaderTypeCount; ++slot) {
+    Program* program = m_Programs[slot];
+    if (program == nullptr || out[slot] != nullptr) continue;
     ShaderKeywordSet actual;
     int32_t status = kSubProgramFound;
     out[slot] = program->FindSubProgram(shader, pass, requested, &actual, &status);
@@ -285,7 +295,14 @@ void PassState::SelectPrograms(ShaderHost* shader, Pass* pass, SubProgram* (&out
     GpuProgram* gpu = out[kShaderFragment]->GetGpuProgram();
     substitute = gpu != nullptr && gpu->GetStageKind() == 6;
   }
-  if (!substitute) return;
+  if (!substitute) {
+    if (!retried) {
+      m_LastRequested = requested;
+      for (int slot = 0; slot < kShaderTypeCount; ++slot) m_LastSelection[slot] = out[slot];
+      m_HasLastSelection = true;
+    }
+    return;
+  }
   SubstituteErrorPrograms(out);
   if (shader == nullptr) return;
   if (retried)
@@ -316,8 +333,12 @@ void PrepareShaderParameters(dynamic_array<uint8_t>& buffer, SubProgram* const (
 const ChannelAssigns* PassState::ApplyState(int32_t key, const ShaderPropertySheet* material,
                                             ShaderPassContext& context, ShaderHost* shader, Pass* pass) {
   SubProgram* programs[kShaderTypeCount];
-  SelectPrograms(shader, pass, programs, context);
+  if (m_HasLastSelection && context.keywords == m_LastRequested)
+    std::memcpy(programs, m_LastSelection, sizeof(programs));
+  else
+    SelectPrograms(shader, pass, programs, context);
   GfxDevice& device = GetGfxDevice();
+  device.AddSetPassCallStats();
   const ShaderPropertySheet* global = context.properties;
   if (device.IsThreadable()) {
     dynamic_array<uint8_t> buffer(kMemTempAlloc);
@@ -346,7 +367,9 @@ const ChannelAssigns* PassState::ApplyState(int32_t key, const ShaderPropertyShe
   device.SetDepthState(entry->depth);
   device.SetRasterState(entry->raster);
   const int32_t reference =
-      StateValueToInt(ShaderPropertyLookup::Evaluate(stencilRef, material, global), INT32_MIN, INT32_MAX);
+      stencilRef.propertyID == -1 && stencilRef.value == 0
+          ? 0
+          : StateValueToInt(ShaderPropertyLookup::Evaluate(stencilRef, material, global), INT32_MIN, INT32_MAX);
   if (context.stencilEnabled)
     device.SetStencilState(entry->stencil, reference);
   else

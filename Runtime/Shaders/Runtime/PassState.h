@@ -122,6 +122,12 @@ class PassState {
 
   dynamic_array<DeviceStateEntry> m_DeviceStates;
   Program* m_Programs[kShaderTypeCount] = {};
+  // The last clean selection and the set it was made for: the same request again (every draw of a
+  // material with unchanged keywords) takes it without asking the programs. Forgotten whenever a
+  // program or its variants change.
+  ShaderKeywordSet m_LastRequested;
+  SubProgram* m_LastSelection[kShaderTypeCount] = {};
+  bool m_HasLastSelection = false;
   dynamic_array<ShaderKeywordSet> m_FailedKeywordSets;
   bool m_HasBrokenProgram = false;
   dynamic_array<int32_t> m_StateProperties;

@@ -156,8 +156,9 @@ bool Pass::IsSupported() const {
 
 const ChannelAssigns* Pass::ApplyPass(int32_t key, const ShaderPropertySheet* material, ShaderPassContext& context,
                                       ShaderHost* shader, int32_t) {
-  GetGfxDevice().AddSetPassCallStats();
+  // A normal pass counts its set-up in ApplyState, which has the device at hand.
   if (kind == kPassNormal) return state.ApplyState(key, material, context, shader, this);
+  GetGfxDevice().AddSetPassCallStats();
   if (kind == kPassGrab && GetGrabPassHandler() != nullptr) GetGrabPassHandler()(grabTextureName, context);
   return nullptr;
 }

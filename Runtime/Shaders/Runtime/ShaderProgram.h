@@ -109,6 +109,11 @@ class Program : public ThreadSharedObject {
   void AddSubProgram(SubProgram* subProgram);
   SubProgram* FindSubProgram(ShaderHost* shader, Pass* pass, const ShaderKeywordSet& requested,
                              ShaderKeywordSet* actual, int32_t* status);
+  // The cached answer for a requested set, without the actual set: false when the set is not cached.
+  // Inline, as every pass application asks it once per filled slot.
+  bool FindCachedSubProgram(const ShaderKeywordSet& requested, SubProgram** result) const {
+    return m_VariantCache.Find(requested, result);
+  }
   static int BestMatch(const ShaderKeywordSet& requested, const dynamic_array<ShaderKeywordSet>& keywordSets,
                        const dynamic_array<ShaderKeywordSet>& failed);
   void AddFailedKeywordSet(const ShaderKeywordSet& set);
