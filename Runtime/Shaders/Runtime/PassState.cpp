@@ -133,6 +133,11 @@ const DeviceStateEntry& PassState::GetDeviceStates(int32_t key, const ShaderProp
   fillFace(frontSet, s.stencilFuncFront, s.stencilPassOpFront, s.stencilFailOpFront, s.stencilZFailOpFront);
   fillFace(backSet, s.stencilFuncBack, s.stencilPassOpBack, s.stencilFailOpBack, s.stencilZFailOpBack);
 
+  if (!HasGfxDevice()) {
+    // Nothing can draw without a device; the entry keeps the key so that it is not made again.
+    m_DeviceStates.push_back(DeviceStateEntry{key, nullptr, nullptr, nullptr, nullptr});
+    return m_DeviceStates.back();
+  }
   GfxDevice& device = GetGfxDevice();
   DeviceStateEntry entry{key, device.CreateBlendState(b), device.CreateDepthState(d), device.CreateRasterState(r),
                          device.CreateStencilState(s)};

@@ -19,6 +19,7 @@
 #include "Runtime/Shaders/Runtime/ShaderGlobals.h"
 #include "Runtime/Shaders/Runtime/SubProgramData.h"
 #include "Shaders/Runtime/RuntimeShaderTestSupport.h"
+#include "Shaders/ShaderParserTestSupport.h"
 #include "Shaders/ShaderTestSupport.h"
 
 using namespace Shadeform;
@@ -490,6 +491,20 @@ TEST_F(RuntimeShaderTest, MissingOrBrokenDataWarnsAndNativeShadowsAreDropped) {
   // The native-shadow variant is gone; the two others fell back to the text's (empty) code.
   for (const ShaderKeywordSet& set : vertex->GetKeywordSets()) EXPECT_FALSE(set.IsEnabled(11));
   EXPECT_EQ(vertex->GetSubPrograms().size(), 2u);
+}
+
+// Without a device nothing can draw, but a shader still builds and makes no device state.
+TEST(RuntimeShaderNoDevice, ShadersBuildWithoutADevice) {
+  shader_tests::RestartShaderSystem();
+  ASSERT_FALSE(HasGfxDevice());
+  shader_parser_tests::PlatformNamesScope names({"gles3 "});
+  TestShaderHost host(BasicEntries());
+  Built built = Build(ShaderText("SubShader { " + PassText("ForwardBase", "Cull [_Cull]") + " }"), &host);
+  ASSERT_NE(built.shader, nullptr) << Messages(built.errors);
+  const PassState& state = built.shader->subShaders[0]->passes[0]->state;
+  ASSERT_EQ(state.GetDeviceStateEntries().size(), 1u);
+  EXPECT_EQ(state.GetDeviceStateEntries()[0].blend, nullptr);
+  EXPECT_EQ(state.GetProgram(kShaderVertex)->GetSubPrograms()[0]->GetGpuProgram(), nullptr);
 }
 
 // ---- variant selection ----
