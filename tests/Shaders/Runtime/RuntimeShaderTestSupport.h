@@ -261,6 +261,11 @@ struct Built {
   ShaderErrors errors;
   Built() = default;
   Built(Built&& other) noexcept : shader(other.shader), errors(std::move(other.errors)) { other.shader = nullptr; }
+  Built& operator=(Built&& other) noexcept {
+    std::swap(shader, other.shader);
+    std::swap(errors, other.errors);
+    return *this;
+  }
   ~Built() { DeleteObjectWithLabel(shader, kMemShader); }
 };
 inline Built Build(const std::string& text, Shadeform::ShaderHost* host, int32_t renderer = 11) {

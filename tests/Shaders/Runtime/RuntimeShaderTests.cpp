@@ -387,6 +387,66 @@ TEST_F(RuntimeShaderTest, UsePassSplitsAtTheLastSlash) {
   SetShaderLookupServices({});
 }
 
+RuntimeShader* gFallback = nullptr;
+RuntimeShader* FindFallback(const char* name, dynamic_array<int32_t>*, bool, bool* found) {
+  *found = std::strcmp(name, "Test/Fallback") == 0 || std::strcmp(name, "Test/Unbuilt") == 0;
+  return std::strcmp(name, "Test/Fallback") == 0 ? gFallback : nullptr;
+}
+
+TEST_F(RuntimeShaderTest, FallbacksAppendCopiesOrSayWhyNot) {
+  Built fallback = Build(ShaderText("SubShader { Tags { \"Queue\" = \"Overlay\" } " + PassText("Vertex") + " }"), &host);
+  ASSERT_NE(fallback.shader, nullptr);
+  gFallback = fallback.shader;
+  SetShaderLookupServices({&FindFallback, nullptr});
+  LogCapture log;
+  Built found = Build("Shader \"Test/Shader\" { SubShader { " + PassText("ForwardBase") +
+                          " } FallBack \"Test/Fallback\" Dependency \"Extra\" = \"Test/Nowhere\" }",
+                      &host);
+  ASSERT_NE(found.shader, nullptr);
+  ASSERT_EQ(found.shader->subShaders.size(), 2u);
+  Pass* shared = fallback.shader->subShaders[0]->passes[0];
+  EXPECT_EQ(found.shader->subShaders[1]->passes[0], shared);
+  EXPECT_EQ(shared->refCount, 2);
+  EXPECT_EQ(found.shader->GetRenderQueue(1), 4000) << "the copy reads its own queue tag";
+  EXPECT_EQ(found.shader->GetRenderQueue(0), 2000);
+  EXPECT_TRUE(log.Contains("Shader 'Test/Shader': dependency 'Extra' shader 'Test/Nowhere' not found\n")) << log.All();
+  for (const char* name : {"Test/Unbuilt", "Test/Missing"}) {
+    LogCapture messages;
+    Built lone = Build("Shader \"Test/Shader\" { SubShader { " + PassText("") + " } FallBack \"" + name + "\" }", &host);
+    ASSERT_NE(lone.shader, nullptr);
+    EXPECT_EQ(lone.shader->subShaders.size(), 1u);
+    const std::string expected = std::string("Shader 'Test/Shader': ") +
+                                 (std::strcmp(name, "Test/Unbuilt") == 0 ? "failed to set fallback shader '"
+                                                                         : "fallback shader '") +
+                                 name + (std::strcmp(name, "Test/Unbuilt") == 0 ? "'\n" : "' not found\n");
+    EXPECT_TRUE(messages.Contains(expected)) << messages.All();
+  }
+  // The fallback's passes outlive the shader that made them.
+  found = Built();
+  EXPECT_EQ(shared->refCount, 1);
+  SetShaderLookupServices({});
+}
+
+TEST_F(RuntimeShaderTest, ProgramValuesHashFollowsTheValuesTheProgramsRead) {
+  Entry vertex;
+  vertex.code = "vertex";
+  vertex.constantBuffers = {{"$Globals", 16, {{"_Tint", 0, 1, 4, 0, 0}}}};
+  TestShaderHost reading({SubProgramWriter::Encode(vertex), BasicEntries()[1]});
+  Built built = Build(ShaderText("SubShader { " + PassText("") + " }"), &reading);
+  ASSERT_NE(built.shader, nullptr);
+  Pass* pass = built.shader->subShaders[0]->passes[0];
+  ShaderPropertySheet material(kMemShader);
+  ShaderKeywordSet none;
+  material.SetVector(shader_tests::ID("_Tint"), Vector4f(1, 0, 0, 1), false);
+  const uint32_t red = pass->ComputeProgramValuesHash(none, &material, nullptr, &reading);
+  EXPECT_EQ(pass->ComputeProgramValuesHash(none, &material, nullptr, &reading), red);
+  material.SetVector(shader_tests::ID("_Tint"), Vector4f(0, 1, 0, 1), false);
+  EXPECT_NE(pass->ComputeProgramValuesHash(none, &material, nullptr, &reading), red);
+  material.SetVector(shader_tests::ID("_Unread"), Vector4f(0, 1, 0, 1), false);
+  material.SetVector(shader_tests::ID("_Tint"), Vector4f(1, 0, 0, 1), false);
+  EXPECT_EQ(pass->ComputeProgramValuesHash(none, &material, nullptr, &reading), red) << "a value no program reads";
+}
+
 // ---- programs from sub-program data ----
 
 TEST_F(RuntimeShaderTest, DecodingChecksEveryReadAndKeepsTheChannelRefusal) {
