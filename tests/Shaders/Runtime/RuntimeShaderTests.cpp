@@ -387,6 +387,8 @@ TEST_F(RuntimeShaderTest, UsePassSplitsAtTheLastSlash) {
   SetShaderLookupServices({});
 }
 
+std::vector<std::vector<uint8_t>> CorpusEntries();
+
 RuntimeShader* gFallback = nullptr;
 RuntimeShader* FindFallback(const char* name, dynamic_array<int32_t>*, bool, bool* found) {
   *found = std::strcmp(name, "Test/Fallback") == 0 || std::strcmp(name, "Test/Unbuilt") == 0;
@@ -445,6 +447,36 @@ TEST_F(RuntimeShaderTest, ProgramValuesHashFollowsTheValuesTheProgramsRead) {
   material.SetVector(shader_tests::ID("_Unread"), Vector4f(0, 1, 0, 1), false);
   material.SetVector(shader_tests::ID("_Tint"), Vector4f(1, 0, 0, 1), false);
   EXPECT_EQ(pass->ComputeProgramValuesHash(none, &material, nullptr, &reading), red) << "a value no program reads";
+}
+
+// What a device that takes prepared parameters receives: each filled slot's values, in slot order.
+TEST_F(RuntimeShaderTest, PreparedParametersPackTheFilledSlotsInOrder) {
+  TestShaderHost corpus(CorpusEntries());
+  Built built = Build(ShaderText("SubShader { " + PassText("") + " }", "_Color (\"c\", Color) = (1, 0, 0, 1)"), &corpus);
+  ASSERT_NE(built.shader, nullptr);
+  SubProgram* programs[kShaderTypeCount];
+  ShaderPassContext& context = GetDefaultPassContext();
+  Pass* pass = built.shader->subShaders[0]->passes[0];
+  pass->state.SelectPrograms(&corpus, pass, programs, context);
+  ShaderPropertySheet* material = built.shader->CreatePropertySheet();
+  dynamic_array<uint8_t> buffer(kMemShader), one(kMemShader);
+  int32_t positions[kShaderTypeCount];
+  PrepareShaderParameters(buffer, programs, material, context.properties, positions);
+  std::string expected;
+  for (int slot = 0; slot < kShaderTypeCount; ++slot) {
+    if (programs[slot] == nullptr) {
+      EXPECT_EQ(positions[slot], -1) << slot;
+      continue;
+    }
+    EXPECT_EQ(positions[slot], static_cast<int32_t>(expected.size() / 2)) << slot;
+    programs[slot]->GetParameters().PrepareValues(material, context.properties, one,
+                                                  &gles.device.GetBuiltinParamValues());
+    expected += Hex(one.data(), one.size());
+  }
+  EXPECT_EQ(positions[kShaderVertex], 0);
+  EXPECT_GT(positions[kShaderFragment], 0);
+  EXPECT_EQ(Hex(buffer.data(), buffer.size()), expected);
+  ThreadSharedObject::Release(material, kMemMaterial);
 }
 
 // ---- programs from sub-program data ----
