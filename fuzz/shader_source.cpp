@@ -1,6 +1,7 @@
 // Shader texts through the shader-language parser, as a shader asset's source reaches it: whatever the
 // bytes, the parse returns a tree or null without crashing, leaking or ending the process; null always
-// comes with a parse error, and the scanner on its own ends on the same bytes.
+// comes with a parse error, and the scanner on its own ends on the same bytes. A tree then goes on
+// through the runtime construction and its post-load step on the null device.
 #include <cstdarg>
 #include <cstdint>
 #include <cstring>
@@ -16,6 +17,23 @@
 #include "Runtime/Shaders/ShaderParser.h"
 #include "Runtime/Shaders/ShaderScanner.h"
 #include "Runtime/Shaders/ShaderTags.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/NullGfxDevice.h"
+#include "Runtime/Shaders/Runtime/ShaderBuilder.h"
+#include "Runtime/Shaders/Runtime/ShaderHost.h"
+
+namespace {
+// A shader asset without sub-program data: every stored program reference is reported missing.
+class FuzzShaderHost : public Shadeform::ShaderHost {
+ public:
+  const char* GetShaderName() const override { return "fuzz"; }
+  int32_t GetInstanceID() const override { return 0; }
+  bool IsPersistent() const override { return true; }
+  bool GetSubProgramData(uint32_t, const uint8_t**, size_t*) const override { return false; }
+  void QueueForRecheck() override {}
+  void QueueForDefault() override {}
+};
+}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   StartFoundationForFuzzing();
@@ -25,6 +43,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   GraphicsCaps& caps = GetGraphicsCaps();
   caps.platformNames[0] = "gles ";
   caps.platformNameCount = 1;
+  caps.supportsRenderTextures = true;
+  caps.npotRenderTextureSupport = 2;
+  SetGfxDevice(new NullGfxDevice());
   return 0;
 }
 
@@ -44,6 +65,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const ShaderError& e : errors)
       if (!e.warning && std::strncmp(e.message.c_str(), "Parse error: ", 13) == 0) parseError = true;
     FUZZ_CHECK(parseError);
+  }
+  if (shader != nullptr && !errors.HasErrors()) {
+    FuzzShaderHost host;
+    dynamic_array<int32_t> dependencies(kMemShader);
+    Shadeform::RuntimeShader* runtime = Shadeform::BuildRuntimeShader(*shader, &dependencies, false, errors, &host);
+    if (!runtime->subShaders.empty()) {
+      runtime->PostLoad();
+      FUZZ_CHECK(runtime->activeSubShader >= 0 &&
+                 static_cast<size_t>(runtime->activeSubShader) < runtime->subShaders.size());
+    }
+    DeleteObjectWithLabel(runtime, kMemShader);
   }
   DeleteParserShader(shader);
 

@@ -183,6 +183,10 @@ class GfxDevice {
   bool GetUserBackfaceMode() const { return m_UserBackfaceMode; }
   int GetForcedCullMode() const { return m_ForcedCullMode; }
   int GetStencilRefBits() const { return m_StencilRefBits; }
+  // The stencil reference of the last pass applied without setting its stencil state, for render loops
+  // that combine it with their own stencil use.
+  void SetStencilRefWhenDisabled(int reference) { m_StencilRefWhenDisabled = reference; }
+  int GetStencilRefWhenDisabled() const { return m_StencilRefWhenDisabled; }
   int GetDeviceParam() const { return m_DeviceParam; }
   // The winding that SetUserBackfaceMode and SetNegativeScaleBackface leave: clockwise when equal.
   bool IsFrontFaceClockwise() const { return m_UserBackfaceMode == m_NegativeScaleBackface; }
@@ -264,6 +268,7 @@ class GfxDevice {
   float m_GlobalDepthBias = 0;
   float m_GlobalSlopeDepthBias = 0;
   int32_t m_StencilRefBits = 0;
+  int32_t m_StencilRefWhenDisabled = 0;
   bool m_InvertProjectionMatrix = false;
   bool m_UserBackfaceMode = false;
   bool m_NegativeScaleBackface = false;

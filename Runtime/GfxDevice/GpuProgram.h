@@ -91,6 +91,7 @@ struct BuiltinMatrixBinding {
 struct ConstantBufferParameters {
   int32_t nameID;
   int32_t size;
+  int32_t bindIndex = -1;  // the binding slot the program's data names for the buffer, -1 when none
   dynamic_array<ValueParameter> values{kMemShader};
 };
 
@@ -118,6 +119,10 @@ class GpuProgramParameters {
                       dynamic_array<int32_t>* usedNames, int renderer);
   // Starts a constant buffer; its index is the count before the call.
   int32_t AddConstantBuffer(int32_t nameID, int32_t size);
+  void SetConstantBufferBindIndex(int32_t constantBuffer, int32_t bindIndex) {
+    if (constantBuffer >= 0 && static_cast<size_t>(constantBuffer) < m_ConstantBuffers.size())
+      m_ConstantBuffers[static_cast<size_t>(constantBuffer)].bindIndex = bindIndex;
+  }
 
   void MakeReady();
 

@@ -35,6 +35,7 @@
 #include "Runtime/Player/ScreenManager.h"
 #include "Runtime/Player/TimeManager.h"
 #include "Runtime/Shaders/ModuleCallbackRegistry.h"
+#include "Runtime/Shaders/Runtime/ShaderGlobals.h"
 
 namespace {
 bool gRuntimeInitialized = false;
@@ -159,7 +160,27 @@ bool InitializeEngineGraphics() {
 
 bool IsEngineGraphicsInitialized() { return gEngineGraphicsInitialized; }
 
+namespace {
+// The shaders' built-in time values follow the time manager, when it is loaded.
+double ShaderTimeSinceLevelLoad() {
+  const TimeManager* time = GetTimeManagerPtr();
+  return time != nullptr ? time->GetTimeSinceLevelLoad() : 0.0;
+}
+float ShaderDeltaTime() {
+  const TimeManager* time = GetTimeManagerPtr();
+  return time != nullptr ? time->GetDeltaTime() : 0.0f;
+}
+float ShaderSmoothDeltaTime() {
+  const TimeManager* time = GetTimeManagerPtr();
+  return time != nullptr ? time->GetSmoothDeltaTime() : 0.0f;
+}
+}  // namespace
+
 bool PlayerInitEngineGraphics() {
+  InitGlobalMaximumLOD();
+  SetShaderTimeSource({&ShaderTimeSinceLevelLoad, &ShaderDeltaTime, &ShaderSmoothDeltaTime});
+  // The device exists by now: shaders read their time values from the first frame on.
+  SetShaderTimeValues(-1);
   if (!InitializeEngineGraphics()) {
     ConsolePrintf("PlayerInitEngineGraphics: InitializeEngineGraphics failed\n");
     return false;
@@ -250,6 +271,7 @@ void CleanupEngine() {
   // After the objects: a root transform leaves its scene's list when it is destroyed.
   CleanupRuntimeSceneManager();
   SetPlayerPauseHooks({});
+  SetShaderTimeSource({});
   CleanupAllClasses();
   RunModuleCleanupCallbacks();
   gClassesRegistered = false;

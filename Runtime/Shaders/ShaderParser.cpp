@@ -143,6 +143,7 @@ void AddShaderParseMessage(std::string_view message, bool warning) {
 }
 
 const EngineString& GetCurrentShaderName() { return gCurrentShaderName; }
+void ReleaseCurrentShaderName() { gCurrentShaderName = EngineString(); }
 
 namespace shader_parser {
 

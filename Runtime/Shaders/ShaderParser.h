@@ -24,3 +24,5 @@ void AddShaderParseMessage(std::string_view message, bool warning);
 
 // The name of the shader parsed last (or being parsed), for the messages that name the shader.
 const EngineString& GetCurrentShaderName();
+// Frees the name's storage (shader clean-up); the next parse sets it again.
+void ReleaseCurrentShaderName();

@@ -1,5 +1,6 @@
 // Property sheets against a plain peer (and, in ShaderLanguageBench.cpp, the shader-language parser
-// against its scanner), measured in the same run: SetFloat (find, then store in place)
+// against its scanner; in RuntimeShaderBench.cpp, pass application and variant requests), measured in
+// the same run: SetFloat (find, then store in place)
 // and FindFloat over a sheet of 32 float properties, against sparsehash's dense_hash_map<int32_t, float>
 // holding the same 32 name IDs, visited in the same shuffled order. The sheet's lookups are linear scans
 // of one kind's slice of its name array; the peer hashes.
@@ -18,6 +19,7 @@
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "RuntimeShaderBench.h"
 #include "ShaderLanguageBench.h"
 
 namespace {
@@ -93,6 +95,7 @@ void PrintRatios(const RatioReporter& reporter) {
   PrintRatioSpreadLine(reporter, "SetFloat, 32 properties, vs dense_hash_map", "sheet/set_float", "dense/set_float");
   PrintRatioSpreadLine(reporter, "FindFloat, 32 properties, vs dense_hash_map", "sheet/find_float", "dense/find_float");
   PrintShaderLanguageRatios(reporter);
+  PrintRuntimeShaderRatios(reporter);
 }
 
 }  // namespace
@@ -108,6 +111,7 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("sheet/find_float", SheetFindFloat);
     benchmark::RegisterBenchmark("dense/find_float", DenseFindFloat);
     RegisterShaderLanguageBenchmarks(repetition);
+    RegisterRuntimeShaderBenchmarks(repetition);
   }
   const int result = RunBenchmarksAndPrintRatios(argc, argv, PrintRatios);
   CleanupStaticInitializers();
