@@ -56,12 +56,12 @@ namespace {
 
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
 
-class ValueTypeTest : public ::testing::Test {
+class EngineValueTest : public ::testing::Test {
  protected:
   void SetUp() override { EnsureStarted(); }
 };
 
-TEST_F(ValueTypeTest, IndexersRaiseTheirOwnMessageAndAFailedSetChangesNothing) {
+TEST_F(EngineValueTest, IndexersRaiseTheirOwnMessageAndAFailedSetChangesNothing) {
   OrvexEngine_Vector2_t v2{1, 2};
   OrvexEngine_Vector3_t v3{1, 2, 3};
   OrvexEngine_Vector4_t v4{1, 2, 3, 4};
@@ -96,7 +96,7 @@ TEST_F(ValueTypeTest, IndexersRaiseTheirOwnMessageAndAFailedSetChangesNothing) {
   EXPECT_EQ(7, OrvexEngine_Matrix4x4_get_Item(&m, 9, nullptr));
 }
 
-TEST_F(ValueTypeTest, EqualsTakesOnlyABoxOfItsOwnTypeAndNaNEqualsNaN) {
+TEST_F(EngineValueTest, EqualsTakesOnlyABoxOfItsOwnTypeAndNaNEqualsNaN) {
   TravikClass* vector3 = Class("OrvexEngine", "Vector3");
   TravikClass* vector4 = Class("OrvexEngine", "Vector4");
   TravikClass* color = Class("OrvexEngine", "Color");
@@ -135,7 +135,7 @@ int32_t Bits(float f) {
   return b;
 }
 
-TEST_F(ValueTypeTest, HashesCombineTheFloatBitsWithTheirShifts) {
+TEST_F(EngineValueTest, HashesCombineTheFloatBitsWithTheirShifts) {
   // Negative components make the right shifts copy the sign bit; large ones make the left shift drop bits.
   const float x = -3.5f, y = 1e38f, z = -0.0f, w = -1e-3f;
   OrvexEngine_Vector2_t v2{x, y};
@@ -163,7 +163,7 @@ TEST_F(ValueTypeTest, HashesCombineTheFloatBitsWithTheirShifts) {
   EXPECT_EQ(columns[0] ^ shl(columns[1]) ^ (columns[2] >> 2) ^ (columns[3] >> 1), OrvexEngine_Matrix4x4_GetHashCode(&m, nullptr));
 }
 
-TEST_F(ValueTypeTest, NamedResultsOfTheDefinitions) {
+TEST_F(EngineValueTest, NamedResultsOfTheDefinitions) {
   // Conversions and constants.
   const OrvexEngine_Vector2_t dropped = OrvexEngine_Vector2_op_Implicit(nullptr, {1, 2, 3}, nullptr);
   const OrvexEngine_Vector3_t back = OrvexEngine_Vector2_op_Implicit_ToVector3(nullptr, dropped, nullptr);
@@ -232,7 +232,7 @@ TEST_F(ValueTypeTest, NamedResultsOfTheDefinitions) {
   EXPECT_EQ(1.25f, wait->m_Seconds);
 }
 
-TEST_F(ValueTypeTest, TrackedReferencesWithoutANativeRecordEqualNull) {
+TEST_F(EngineValueTest, TrackedReferencesWithoutANativeRecordEqualNull) {
   TravikClass* klass = Class("OrvexEngine", "TrackedReference");
   auto* gone = reinterpret_cast<OrvexEngine_TrackedReference_o*>(travik::vm::Object::New(klass));
   auto* live = reinterpret_cast<OrvexEngine_TrackedReference_o*>(travik::vm::Object::New(klass));
