@@ -54,14 +54,10 @@ float Epsilon() {
 // The runtime runs a static constructor with its own method record, whose class holds the statics.
 void OrvexEngine_MathfInternal_cctor(TravikObject*, const MethodInfo* method) {
   auto* limits = static_cast<OrvexEngine_MathfInternal_StaticFields*>(method->klass->staticFields);
-  // Each store is fenced on both sides, so no thread sees the flag before the limits.
-  std::atomic_thread_fence(std::memory_order_seq_cst);
-  limits->FloatMinNormal = 1.17549435e-38f;
-  std::atomic_thread_fence(std::memory_order_seq_cst);
-  limits->FloatMinDenormal = std::numeric_limits<float>::denorm_min();
-  std::atomic_thread_fence(std::memory_order_seq_cst);
-  limits->IsFlushToZeroEnabled = true;
-  std::atomic_thread_fence(std::memory_order_seq_cst);
+  // Each store is sequentially consistent, a full barrier, so no thread sees the flag before the limits.
+  std::atomic_ref<float>(limits->FloatMinNormal).store(1.17549435e-38f, std::memory_order_seq_cst);
+  std::atomic_ref<float>(limits->FloatMinDenormal).store(std::numeric_limits<float>::denorm_min(), std::memory_order_seq_cst);
+  std::atomic_ref<bool>(limits->IsFlushToZeroEnabled).store(true, std::memory_order_seq_cst);
 }
 
 void OrvexEngine_Mathf_cctor(TravikObject*, const MethodInfo* method) {
