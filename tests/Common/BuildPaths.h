@@ -19,4 +19,6 @@ extern const char kFuzzMetadataFile[];    // the fuzz targets' test-assembly met
 extern const char kShaderCorpusDir[];     // Content/Shaders of the checkout: the shader-language corpus
 extern const char kShaderFuzzCorpusDir[]; // the shader-source fuzz target's corpus
 extern const char kShaderTokenizer[];     // the Python tokenizer of shader texts
+extern const char kPython[];              // Debian's Python interpreter, with its numpy
+extern const char kValueModel[];          // the float32 model of the engine assembly's value-type formulas
 }  // namespace build_paths

@@ -346,19 +346,35 @@ class Writer:
                 [t.ctype(p.sig, p.byref) for p in meth.params]
             native_args = ([] if meth.is_static else ["self"]) + [ident(p.name) for p in meth.params]
             ret = t.ctype(meth.ret)
+            # The slot holds a function pointer into code that never changes, so relaxed order suffices:
+            # two first calls racing both resolve and store the same pointer. The first call goes through
+            # an out-of-line resolver, so the wrapper itself is one load, one test and a tail call.
+            params = ["%s %s" % (ctype, name) for ctype, name in zip(native_params, native_args)]
+            slot = "%s_native" % meth.base_symbol
+            resolver = "%s_resolve" % meth.base_symbol
+            out.append("typedef %s (*%s_t)(%s);" % (ret, slot, ", ".join(native_params)))
+            out.append("static std::atomic<%s_t> %s;" % (slot, slot))
+            out.append("// Resolves the native by name; an unregistered one raises and leaves the slot empty.")
+            out.append("[[gnu::noinline, gnu::cold]] static %s %s(%s) {" % (ret, resolver, ", ".join(params)))
+            out.append("  %s_t native = reinterpret_cast<%s_t>(travik_codegen_resolve_icall(%s));"
+                       % (slot, slot, c_string(signature.encode("utf-8"))))
+            out.append("  %s.store(native, std::memory_order_relaxed);" % slot)
+            out.append("  %snative(%s);" % ("" if ret == "void" else "return ", ", ".join(native_args)))
+            out.append("}")
             out.append("// Engine internal call, resolved by name on first use.")
             out.append(self.prototype(meth, meth.base_symbol, owner_sig) + " {")
             if meth.is_static:
                 out.append("  (void)self;")
             out.append("  (void)method;")
-            out.append("  typedef %s (*Native)(%s);" % (ret, ", ".join(native_params)))
-            out.append("  static std::atomic<Native> s_Native;")
-            out.append("  Native native = s_Native.load(std::memory_order_acquire);")
-            out.append("  if (native == nullptr) {")
-            out.append("    native = reinterpret_cast<Native>(travik_codegen_resolve_icall(%s));"
-                       % c_string(signature.encode("utf-8")))
-            out.append("    s_Native.store(native, std::memory_order_release);")
-            out.append("  }")
+            out.append("  %s_t native = %s.load(std::memory_order_relaxed);" % (slot, slot))
+            out.append("  if (__builtin_expect(native == nullptr, 0)) %s%s(%s);%s"
+                       % ("return " if ret != "void" else "", resolver, ", ".join(native_args),
+                          "" if ret != "void" else " else"))
+            if ret == "void":
+                out[-1] = "  if (__builtin_expect(native == nullptr, 0)) {"
+                out.append("    %s(%s);" % (resolver, ", ".join(native_args)))
+                out.append("    return;")
+                out.append("  }")
             out.append("  %snative(%s);" % ("" if ret == "void" else "return ", ", ".join(native_args)))
             out.append("}")
             out.append("")

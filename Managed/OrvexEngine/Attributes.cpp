@@ -1,0 +1,77 @@
+// Attributes of the engine assembly and the plain records the engine makes and fills.
+#include "OrvexEngine.h"
+#include "mscorlib.h"
+
+void OrvexEngine_PropertyAttribute_ctor(OrvexEngine_PropertyAttribute_o* self, const MethodInfo*) {
+  System_Attribute_ctor(self, nullptr);
+}
+void OrvexEngine_HeaderAttribute_ctor(OrvexEngine_HeaderAttribute_o* self, TravikString* header, const MethodInfo*) {
+  OrvexEngine_PropertyAttribute_ctor(self, nullptr);
+  self->header = header;
+}
+void OrvexEngine_TooltipAttribute_ctor(OrvexEngine_TooltipAttribute_o* self, TravikString* tooltip, const MethodInfo*) {
+  OrvexEngine_PropertyAttribute_ctor(self, nullptr);
+  self->tooltip = tooltip;
+}
+void OrvexEngine_RangeAttribute_ctor(OrvexEngine_RangeAttribute_o* self, float min, float max, const MethodInfo*) {
+  OrvexEngine_PropertyAttribute_ctor(self, nullptr);
+  self->min = min;
+  self->max = max;
+}
+void OrvexEngine_RuntimeInitializeOnLoadMethodAttribute_ctor(OrvexEngine_RuntimeInitializeOnLoadMethodAttribute_o* self, const MethodInfo*) {
+  System_Attribute_ctor(self, nullptr);
+  self->m_LoadType = 0;
+}
+int32_t OrvexEngine_RuntimeInitializeOnLoadMethodAttribute_get_loadType(OrvexEngine_RuntimeInitializeOnLoadMethodAttribute_o* self,
+                                                                         const MethodInfo*) {
+  return self->m_LoadType;
+}
+void OrvexEngine_RuntimeInitializeOnLoadMethodAttribute_set_loadType(OrvexEngine_RuntimeInitializeOnLoadMethodAttribute_o* self,
+                                                                      int32_t value, const MethodInfo*) {
+  self->m_LoadType = value;
+}
+void OrvexEngine_HideInInspector_ctor(OrvexEngine_HideInInspector_o* self, const MethodInfo*) { System_Attribute_ctor(self, nullptr); }
+void OrvexEngine_ImageEffectOpaque_ctor(OrvexEngine_ImageEffectOpaque_o* self, const MethodInfo*) { System_Attribute_ctor(self, nullptr); }
+void OrvexEngine_ImageEffectTransformsToLDR_ctor(OrvexEngine_ImageEffectTransformsToLDR_o* self, const MethodInfo*) {
+  System_Attribute_ctor(self, nullptr);
+}
+void OrvexEngine_RPC_ctor(OrvexEngine_RPC_o* self, const MethodInfo*) { System_Attribute_ctor(self, nullptr); }
+void OrvexEngine_StructAlignmentAttribute_ctor(OrvexEngine_StructAlignmentAttribute_o* self, const MethodInfo*) {
+  System_Attribute_ctor(self, nullptr);
+  self->Align = 1;
+}
+
+void OrvexEngine_HostData_ctor(OrvexEngine_HostData_o* self, const MethodInfo*) {
+  System_Object_ctor(reinterpret_cast<TravikObject*>(self), nullptr);
+}
+bool OrvexEngine_HostData_get_useNat(OrvexEngine_HostData_o* self, const MethodInfo*) { return self->m_Nat != 0; }
+void OrvexEngine_HostData_set_useNat(OrvexEngine_HostData_o* self, bool value, const MethodInfo*) { self->m_Nat = value ? 1 : 0; }
+TravikString* OrvexEngine_HostData_get_gameType(OrvexEngine_HostData_o* self, const MethodInfo*) { return self->m_GameType; }
+void OrvexEngine_HostData_set_gameType(OrvexEngine_HostData_o* self, TravikString* value, const MethodInfo*) { self->m_GameType = value; }
+TravikString* OrvexEngine_HostData_get_gameName(OrvexEngine_HostData_o* self, const MethodInfo*) { return self->m_GameName; }
+void OrvexEngine_HostData_set_gameName(OrvexEngine_HostData_o* self, TravikString* value, const MethodInfo*) { self->m_GameName = value; }
+int32_t OrvexEngine_HostData_get_connectedPlayers(OrvexEngine_HostData_o* self, const MethodInfo*) { return self->m_ConnectedPlayers; }
+void OrvexEngine_HostData_set_connectedPlayers(OrvexEngine_HostData_o* self, int32_t value, const MethodInfo*) {
+  self->m_ConnectedPlayers = value;
+}
+int32_t OrvexEngine_HostData_get_playerLimit(OrvexEngine_HostData_o* self, const MethodInfo*) { return self->m_PlayerLimit; }
+void OrvexEngine_HostData_set_playerLimit(OrvexEngine_HostData_o* self, int32_t value, const MethodInfo*) { self->m_PlayerLimit = value; }
+TravikArray* OrvexEngine_HostData_get_ip(OrvexEngine_HostData_o* self, const MethodInfo*) { return self->m_IP; }
+void OrvexEngine_HostData_set_ip(OrvexEngine_HostData_o* self, TravikArray* value, const MethodInfo*) { self->m_IP = value; }
+int32_t OrvexEngine_HostData_get_port(OrvexEngine_HostData_o* self, const MethodInfo*) { return self->m_Port; }
+void OrvexEngine_HostData_set_port(OrvexEngine_HostData_o* self, int32_t value, const MethodInfo*) { self->m_Port = value; }
+bool OrvexEngine_HostData_get_passwordProtected(OrvexEngine_HostData_o* self, const MethodInfo*) { return self->m_PasswordProtected != 0; }
+void OrvexEngine_HostData_set_passwordProtected(OrvexEngine_HostData_o* self, bool value, const MethodInfo*) {
+  self->m_PasswordProtected = value ? 1 : 0;
+}
+TravikString* OrvexEngine_HostData_get_comment(OrvexEngine_HostData_o* self, const MethodInfo*) { return self->m_Comment; }
+void OrvexEngine_HostData_set_comment(OrvexEngine_HostData_o* self, TravikString* value, const MethodInfo*) { self->m_Comment = value; }
+TravikString* OrvexEngine_HostData_get_guid(OrvexEngine_HostData_o* self, const MethodInfo*) { return self->m_GUID; }
+void OrvexEngine_HostData_set_guid(OrvexEngine_HostData_o* self, TravikString* value, const MethodInfo*) { self->m_GUID = value; }
+
+TravikString* OrvexEngine_HumanBone_get_boneName(OrvexEngine_HumanBone_t* self, const MethodInfo*) { return self->m_BoneName; }
+void OrvexEngine_HumanBone_set_boneName(OrvexEngine_HumanBone_t* self, TravikString* value, const MethodInfo*) { self->m_BoneName = value; }
+TravikString* OrvexEngine_HumanBone_get_humanName(OrvexEngine_HumanBone_t* self, const MethodInfo*) { return self->m_HumanName; }
+void OrvexEngine_HumanBone_set_humanName(OrvexEngine_HumanBone_t* self, TravikString* value, const MethodInfo*) {
+  self->m_HumanName = value;
+}

@@ -1,0 +1,43 @@
+#pragma once
+// The engine assembly's tests run its method bodies (the managed code, compiled ahead of time) on the
+// program's own metadata, with the runtime started once per process through the engine's start-up, so
+// the engine's natives are registered as in the player.
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "OrvexEngine.h"
+#include "TravikRecords.h"
+
+namespace engine_api_test {
+
+void EnsureStarted();
+
+// A class of the engine assembly, or of the core library for namespace "System".
+TravikClass* Class(const char* namespaceName, const char* name);
+
+// The value boxed as an object of its class.
+TravikObject* Box(TravikClass* klass, const void* value);
+
+// "Namespace.Class: message" of the managed exception `call` raises; empty when it raises none.
+template <typename Call>
+std::string Raised(Call&& call);
+
+std::string Describe(const TravikException* exception);
+
+// Floats to compare a value record with, bit for bit.
+inline std::vector<float> Floats(std::initializer_list<float> values) { return values; }
+
+template <typename Call>
+std::string Raised(Call&& call) {
+  try {
+    call();
+  } catch (const TravikExceptionWrapper& wrapper) {
+    return Describe(wrapper.exception);
+  }
+  return std::string();
+}
+
+}  // namespace engine_api_test

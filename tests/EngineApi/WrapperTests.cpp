@@ -1,0 +1,36 @@
+// The internal-call wrappers: one slot each, resolved by name on the first call; an unregistered native
+// raises MissingMethodException with the full signature and a later call looks again.
+#include <gtest/gtest.h>
+
+#include "EngineApiTestSupport.h"
+#include "OrvexEngine.h"
+#include "Runtime/Mono/ScriptingApi.h"
+
+using namespace engine_api_test;
+
+namespace {
+
+int g_Calls = 0;
+TravikArray* CountCall(System_Type_o*) {
+  ++g_Calls;
+  return nullptr;
+}
+
+TEST(WrapperTest, AMissingNativeRaisesWithTheSignatureAndALaterCallLooksAgain) {
+  EnsureStarted();
+  // Registering null takes the name out of the registry; nothing else calls this wrapper.
+  ScriptingAddInternalCall("OrvexEngine.Object::FindSceneObjectsOfType", nullptr);
+  const char* expected = "System.MissingMethodException: OrvexEngine.Object::FindSceneObjectsOfType(System.Type)";
+  EXPECT_EQ(expected, Raised([] { OrvexEngine_Object_FindSceneObjectsOfType(nullptr, nullptr, nullptr); }));
+  EXPECT_EQ(expected, Raised([] { OrvexEngine_Object_FindSceneObjectsOfType(nullptr, nullptr, nullptr); }));
+  // Registered under the name before "(", the native serves the full signature from now on.
+  ScriptingAddInternalCall("OrvexEngine.Object::FindSceneObjectsOfType", reinterpret_cast<const void*>(&CountCall));
+  EXPECT_EQ("", Raised([] { OrvexEngine_Object_FindSceneObjectsOfType(nullptr, nullptr, nullptr); }));
+  EXPECT_EQ(1, g_Calls);
+  // Resolved once: taking the name out again changes nothing for this wrapper.
+  ScriptingAddInternalCall("OrvexEngine.Object::FindSceneObjectsOfType", nullptr);
+  OrvexEngine_Object_FindSceneObjectsOfType(nullptr, nullptr, nullptr);
+  EXPECT_EQ(2, g_Calls);
+}
+
+}  // namespace

@@ -1,0 +1,61 @@
+"""Fails when a method the engine assembly declares as an engine internal call ('icall') has no line in
+the scripting bridge's binding list: such a wrapper would raise MissingMethodException on every call."""
+import re
+import sys
+
+
+def declared_icalls(path):
+    names = []
+    stack = []  # (indent, kind, name)
+    namespace = ""
+    for raw in open(path, encoding="utf-8"):
+        line = raw.split("#", 1)[0].rstrip()
+        if not line.strip():
+            continue
+        indent = len(line) - len(line.lstrip(" "))
+        text = line.strip()
+        while stack and stack[-1][0] >= indent:
+            stack.pop()
+        words = text.split()
+        if words[0] == "namespace":
+            namespace = words[1]
+            stack.append((indent, "namespace", words[1]))
+            continue
+        kind = next((w for w in ("class", "struct", "interface", "enum") if w in words), None)
+        if kind and words.index(kind) + 1 < len(words) and "method" not in words:
+            name = re.match(r"[A-Za-z_][A-Za-z0-9_]*", words[words.index(kind) + 1]).group(0)
+            stack.append((indent, "type", name))
+            continue
+        if re.search(r"\bicall\s*$", text):
+            types = [n for _, k, n in stack if k == "type"]
+            match = re.search(r"\bmethod\s+([A-Za-z_][A-Za-z0-9_.]*)\s*[(<]", text)
+            if match is None:
+                accessor = re.match(r"(?:\w+\s+)*(get|set)\b", text)
+                prop = next((n for _, k, n in reversed(stack) if k == "property"), None)
+                method = "%s_%s" % (accessor.group(1), prop)
+            else:
+                method = match.group(1)
+            names.append("%s.%s::%s" % (namespace, "/".join(types), method))
+        elif re.search(r"\bproperty\s+(\w+)", text):
+            stack.append((indent, "property", re.search(r"\bproperty\s+(\w+)", text).group(1)))
+    return names
+
+
+def registered(path):
+    return set(re.findall(r'ORVEX_SCRIPTING_BINDING\("([^"]+)"', open(path, encoding="utf-8").read()))
+
+
+def main():
+    names = declared_icalls(sys.argv[1])
+    if not names:
+        print("no engine internal calls found in " + sys.argv[1])
+        return 1
+    bound = registered(sys.argv[2])
+    missing = [n for n in names if n not in bound]
+    for name in missing:
+        print("no native registered for " + name)
+    return 1 if missing else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
