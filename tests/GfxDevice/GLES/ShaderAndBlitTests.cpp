@@ -128,6 +128,59 @@ TEST_P(BlitLevels, BlitsATextureOverTheViewport) {
 
 INSTANTIATE_TEST_SUITE_P(Levels, BlitLevels, ::testing::Values(1, 2, 13));
 
+// The null device with its viewport applied to GL, as the real device does.
+class ViewportDevice : public NullGfxDevice {
+ public:
+  void SetViewport(const RectInt& rect) override {
+    NullGfxDevice::SetViewport(rect);
+    GetApiLayerGLES()->gl.Viewport(rect.x, rect.y, rect.width, rect.height);
+  }
+};
+
+TEST(BlitHelper, DrawRegionCopiesTexelsIntoTheRectangleAndRestoresViewportAndScissor) {
+  GLESContextFixture gl(2);
+  ORVEX_REQUIRE_GL(gl);
+  ApiLayerGLES& api = *gl.api;
+  ViewportDevice device;
+  const RectInt viewport{0, 0, gles_test::kDisplaySize, gles_test::kDisplaySize};
+  const RectInt scissor{3, 4, 5, 6};
+  device.SetViewport(viewport);
+  device.SetScissorRect(scissor);
+  ASSERT_TRUE(device.IsScissorEnabled());
+  BlitHelperGLES helper;
+  ASSERT_TRUE(helper.Create(device, 1, 0));
+  std::vector<uint8_t> texels(4 * 4 * 4);
+  for (size_t i = 0; i < texels.size(); ++i) texels[i] = static_cast<uint8_t>((i * 53 + 7) & 0xFF);
+  uint32_t texture = api.CreateTexture(kGLTexture2D, 3, 1, 4, 4, 1);
+  api.UploadTextureLevel(texture, kGLTexture2D, -1, 3, 0, 4, 4, 1, texels.size(), texels.data());
+  api.BindTexture(texture, kGLTexture2D);
+  api.SetTextureSampling(kGLTexture2D, 0, 1, 0, false, 0, -1, -1);
+  TextureGLES record{texture, kGLTexture2D};
+  const TextureID id = 0x7001;
+  GetDeviceTextureMap().Set(id, &record);
+  const float black[4] = {0, 0, 0, 0};
+  api.Clear(GL_COLOR_BUFFER_BIT, black, 1.0f, 0);
+  api.SetCullMode(kCullOff);
+  const RectInt destination{16, 8, 32, 48};
+  helper.DrawRegion(device, 4, 4, id, 1, 2, 2, 2, destination);
+  EXPECT_EQ(device.GetViewport(), viewport);
+  EXPECT_TRUE(device.IsScissorEnabled());
+  EXPECT_EQ(device.GetScissorRect(), scissor);
+  std::vector<uint8_t> pixels;
+  ASSERT_TRUE(GetHostGLContext().ReadDisplayPixels(&pixels));
+  GetDeviceTextureMap().Erase(id);
+  helper.Destroy();
+  api.DeleteTexture(texture);
+
+  const std::string base = std::string(testing::TempDir()) + "gles_blit_region";
+  std::ofstream(base + ".texels", std::ios::binary).write(reinterpret_cast<const char*>(texels.data()), texels.size());
+  std::ofstream(base + ".pixels", std::ios::binary).write(reinterpret_cast<const char*>(pixels.data()), pixels.size());
+  const std::string command = std::string("/usr/bin/python3 -B ") + build_paths::kTestsSourceDir +
+                              "/GfxDevice/GLES/blit_check.py " + base + " " + std::to_string(gles_test::kDisplaySize) +
+                              " 1 2 2 2 16 8 32 48";
+  EXPECT_EQ(std::system(command.c_str()), 0) << command;
+}
+
 // Forces the link status to 0 whatever the driver says.
 decltype(GLESEntryPoints::GetProgramiv) s_RealGetProgramiv = nullptr;
 void FailLinkStatus(GLuint program, GLenum name, GLint* value) {
