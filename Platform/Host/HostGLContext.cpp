@@ -113,7 +113,9 @@ void HostGLContext::Destroy() {
     eglMakeCurrent(m_Display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     eglDestroyContext(m_Display, m_Context);
   }
-  if (m_Display != nullptr) eglTerminate(m_Display);
+  // The surfaceless display is one per process, shared by every context made on it (the decoders'
+  // peer in tests has its own): terminating it would destroy the others' contexts too, so it stays
+  // initialised until the process ends.
   m_Display = m_Context = nullptr;
   m_Framebuffer = m_ColorBuffer = m_DepthBuffer = 0;
   m_Width = m_Height = 0;
