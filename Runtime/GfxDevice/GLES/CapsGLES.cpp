@@ -67,7 +67,8 @@ void PrintLines(const char* text) {
 bool ExtensionListHasWord(const char* list, const char* name) {
   if (list == nullptr || name == nullptr) return false;
   const size_t length = std::strlen(name);
-  if (length == 0) return false;
+  // A name with a blank in it is never one word of the list, though its text may stand there.
+  if (length == 0 || std::strchr(name, ' ') != nullptr) return false;
   for (const char* at = list; (at = std::strstr(at, name)) != nullptr; ++at) {
     const bool startsWord = at == list || at[-1] == ' ';
     const bool endsWord = at[length] == ' ' || at[length] == '\0';

@@ -116,6 +116,8 @@ TEST(CapsGLES, ExtensionSearchTakesWholeWords) {
       {"", "GL_A", false},
       {nullptr, "GL_A", false},
       {"GL_A", "", false},
+      {"GL_A  GL_B", "  ", false},
+      {"GL_A GL_B GL_C", "GL_B GL_C", false},
   };
   for (const Case& c : cases)
     EXPECT_EQ(ExtensionListHasWord(c.list, c.name), c.found) << (c.list ? c.list : "(null)") << " / " << c.name;
