@@ -343,9 +343,8 @@ void ApiLayerGLES::ActiveTexture(int unit) {
   gl.ActiveTexture(GL_TEXTURE0 + unit);
 }
 
-void ApiLayerGLES::BindTexture(uint32_t name, int kind) {
+void ApiLayerGLES::BindTextureUncached(uint32_t name, int kind) {
   Unit& unit = m_Units[m_ActiveUnit < kGLMaxTextureUnits ? m_ActiveUnit : 0];
-  if (m_CacheValid && unit.texture == name && unit.kind == static_cast<uint32_t>(kind)) return;
   unit.texture = name;
   unit.kind = static_cast<uint32_t>(kind);
   gl.BindTexture(m_Tables->TextureTarget(kind), name);

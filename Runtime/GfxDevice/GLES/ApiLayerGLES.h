@@ -96,7 +96,12 @@ class ApiLayerGLES {
   void SetStencilState(const StencilStateDesc* desc, uint32_t reference);
   void SetPatchVertices(int count);
   void ActiveTexture(int unit);
-  void BindTexture(uint32_t name, int kind);
+  // The hit is inline: the draw paths bind textures per draw, and most binds repeat the cached one.
+  void BindTexture(uint32_t name, int kind) {
+    const Unit& unit = m_Units[m_ActiveUnit < kGLMaxTextureUnits ? m_ActiveUnit : 0];
+    if (m_CacheValid && unit.texture == name && unit.kind == static_cast<uint32_t>(kind)) return;
+    BindTextureUncached(name, kind);
+  }
   void BindTextureOnUnit(int unit, uint32_t name, int kind);
   void BindSampler(int unit, uint32_t sampler);
   void BindVertexArray(uint32_t name);
@@ -219,6 +224,7 @@ class ApiLayerGLES {
     uint32_t sampler;
   };
 
+  void BindTextureUncached(uint32_t name, int kind);
   void BindBufferTarget(int kind, uint32_t name);
   int TargetForUpdate(int kind) const;
   void AfterUpdate(int kind);
