@@ -33,3 +33,9 @@ add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-fcheck-new>)
 
 set(THREADS_PREFER_PTHREAD_FLAG ON)
 find_package(Threads REQUIRED)
+
+# A library linked even when no symbol of it is referenced (--as-needed would drop it): the OpenGL ES
+# back end finds GL's entry points by name in the running image.
+set(CMAKE_LINK_LIBRARY_USING_ORVEX_KEEP_LINKED
+  "LINKER:--push-state,--no-as-needed" "<LINK_ITEM>" "LINKER:--pop-state")
+set(CMAKE_LINK_LIBRARY_USING_ORVEX_KEEP_LINKED_SUPPORTED TRUE)

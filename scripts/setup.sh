@@ -26,6 +26,8 @@ packages=(
   # Textures: the high-quality resize, the ASTC decoder and its command-line encoder (test blocks), and
   # Mesa's EGL and GLES on its software rasteriser, the decoders' peer.
   libstb-dev libastcenc-dev astcenc libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
+  # The OpenGL ES back end's desktop core level (libOpenGL) and the PNG its blit check writes (PIL).
+  libopengl-dev python3-pil
   # The shader language's scanner and parser are generated at build time.
   flex bison
   # Profiling the hot paths.

@@ -132,6 +132,10 @@ HostArguments ParseHostArguments(int argc, const char* const* argv) {
       arguments.config.clock = HostClockMode::kVirtual;
       continue;
     }
+    if (std::strcmp(option, "-gl-core") == 0) {
+      arguments.config.glDesktopCore = true;
+      continue;
+    }
     if (std::strcmp(option, "-data") == 0) {
       ok = value != nullptr && *value != '\0';
       if (ok) arguments.dataFolder = value;
@@ -166,6 +170,7 @@ EngineString HostUsageText() {
       "  -screen <w>x<h>          the screen size in pixels (default: 1136x640)\n"
       "  -unpaced                 run frames one after the other, without waiting for the display link\n"
       "  -virtual-clock           a clock that moves by one frame interval per frame\n"
+      "  -gl-core                 a desktop core GL context instead of an OpenGL ES one\n"
       "  -event <frame>:<event>   deliver activate, resign or quit before that frame\n"
       "  -help, --help            print this text\n"
       "engine flags (any letter case):\n"

@@ -36,6 +36,8 @@ struct HostConfig {
   // The folder of the application bundle; empty keeps the platform-path table's default.
   EngineString bundlePath;
   std::vector<HostScriptedEvent> events;
+  // The GL context kit makes a desktop core context instead of an OpenGL ES one ("-gl-core").
+  bool glDesktopCore = false;
 };
 
 class HeadlessHost {
@@ -95,7 +97,7 @@ struct HostArguments {
   std::vector<const char*> engineArguments;
 };
 
-// The host's options: "-data <folder>", "-frames <n>", "-screen <w>x<h>", "-unpaced", "-virtual-clock"
+// The host's options: "-data <folder>", "-frames <n>", "-screen <w>x<h>", "-unpaced", "-virtual-clock", "-gl-core"
 // and "-event <frame>:<activate|resign|quit>", and "-help". Every other argument belongs to the engine
 // (SetupCommandLine, HasCommandLineArgument): the one pass over the command line hands it on, so each
 // argument has one reader and a host option's value is never taken for an engine flag.

@@ -47,7 +47,15 @@ void GraphicsCaps::InitDefaults() {
   preferLargeDynamicBuffers = hasShaderTextureLod = false;
   glMajorVersion = glMinorVersion = 0;
   runsGlslType5BeyondLevel = runsGlslType4BeyondLevel = runsGlslTypes2And3BeyondLevel = false;
+  beyondES2 = hasMipLevelBias = hasMipMaxLevel = hasStereo = hasBlendAdvancedCoherent = hasS3TC = false;
+  hasTimerQuery = countsMipMemory = isGLES = hasSRGBReadWrite = supports3DRandomWrite = false;
+  hasShadowSamplers = hasTwoSidedStencil = isCoreLevel = false;
+  for (bool& format : supportsRandomWriteFormat) format = false;
+  hasSparseTextures = 0;
+  ResetGraphicsCapsGLES(gles);
 }
+
+void ResetGraphicsCapsGLES(GraphicsCapsGLES& caps) { caps = GraphicsCapsGLES{}; }
 
 GraphicsCaps& GetGraphicsCaps() {
   // Built on first use, so a static initialiser elsewhere may read it; kept to process exit.

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "Runtime/Foundation/Containers/EngineString.h"
+#include "Runtime/Shaders/GraphicsCapsGLES.h"
 
 inline constexpr int kGraphicsCapsTextureFormatCount = 62;
 inline constexpr int kGraphicsCapsRenderTextureFormatCount = 22;
@@ -87,6 +88,25 @@ struct GraphicsCaps {
   bool runsGlslType5BeyondLevel = false;
   bool runsGlslType4BeyondLevel = false;
   bool runsGlslTypes2And3BeyondLevel = false;
+  // Written by the OpenGL ES capability step (and the Metal device); their readers come with the
+  // render paths above the device.
+  bool beyondES2 = false;
+  bool hasMipLevelBias = false;
+  bool hasMipMaxLevel = false;
+  bool hasStereo = false;
+  bool hasBlendAdvancedCoherent = false;
+  bool hasS3TC = false;  // DXT textures sample natively
+  bool hasTimerQuery = false;
+  bool countsMipMemory = false;
+  bool supportsRandomWriteFormat[kGraphicsCapsRenderTextureFormatCount] = {};
+  bool isGLES = false;
+  bool hasSRGBReadWrite = false;
+  bool supports3DRandomWrite = false;
+  bool hasShadowSamplers = false;
+  bool hasTwoSidedStencil = false;
+  bool isCoreLevel = false;
+  int32_t hasSparseTextures = 0;
+  GraphicsCapsGLES gles = {};
 
   GraphicsCaps() { InitDefaults(); }
   // Every field back to its static-initialisation value (the strings emptied).

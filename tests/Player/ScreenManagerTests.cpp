@@ -174,6 +174,11 @@ TEST(HeadlessHost, CommandLines) {
   EXPECT_EQ(parsed.config.clock, HostClockMode::kVirtual);
   ASSERT_EQ(parsed.config.events.size(), 1u);
   EXPECT_EQ(parsed.config.events[0].frame, 5);
+  EXPECT_FALSE(parsed.config.glDesktopCore);
+  const char* core[] = {"orvex-player", "-gl-core", "-batchmode"};
+  const HostArguments desktop = ParseHostArguments(3, core);
+  EXPECT_TRUE(desktop.config.glDesktopCore);
+  EXPECT_EQ(desktop.engineArguments.size(), 2u) << "the option is the host's, not the engine's";
 
   const std::vector<std::vector<const char*>> bad = {
       {"p", "-frames", "99999999999"}, {"p", "-screen", "20000x10"}, {"p", "-screen", "x10"}, {"p", "-data", ""},

@@ -1,9 +1,6 @@
 #include "MesaDecoder.h"
 
-#include <EGL/egl.h>
-#include <EGL/eglext.h>
 #include <GLES3/gl3.h>
-#include <stdlib.h>
 
 namespace mesa_peer {
 
@@ -38,32 +35,11 @@ unsigned Compile(unsigned kind, const char* source, std::string* error) {
 }  // namespace
 
 MesaDecoder::MesaDecoder() {
-  // Mesa's software rasteriser, whatever GPU the machine has.
-  setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
-  auto getPlatformDisplay = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
-  if (getPlatformDisplay == nullptr) {
-    m_Error = "no eglGetPlatformDisplayEXT";
+  // The host's surfaceless EGL context (llvmpipe); no display framebuffer, each decode makes its own.
+  if (!m_Context.Create(HostGLApi::kES3, 0, 0)) {
+    m_Error = m_Context.Error();
     return;
   }
-  EGLDisplay display = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
-  EGLint major = 0, minor = 0;
-  if (display == EGL_NO_DISPLAY || !eglInitialize(display, &major, &minor)) {
-    m_Error = "no surfaceless EGL display (Mesa's EGL and DRI drivers: scripts/setup.sh installs them)";
-    return;
-  }
-  m_Display = display;
-  const EGLint configAttributes[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_ES3_BIT, EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_NONE};
-  EGLConfig config = nullptr;
-  EGLint count = 0;
-  eglChooseConfig(display, configAttributes, &config, 1, &count);
-  eglBindAPI(EGL_OPENGL_ES_API);
-  const EGLint contextAttributes[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_NONE};
-  EGLContext context = eglCreateContext(display, count > 0 ? config : EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, contextAttributes);
-  if (context == EGL_NO_CONTEXT || !eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context)) {
-    m_Error = "no OpenGL ES 3 context";
-    return;
-  }
-  m_Context = context;
   const unsigned vs = Compile(GL_VERTEX_SHADER, kVertexShader, &m_Error);
   const unsigned fs = Compile(GL_FRAGMENT_SHADER, kFragmentShader, &m_Error);
   if (!m_Error.empty()) return;
@@ -84,14 +60,11 @@ MesaDecoder::MesaDecoder() {
 }
 
 MesaDecoder::~MesaDecoder() {
-  if (m_Context != nullptr) {
+  if (m_Context.MakeCurrent()) {
     glDeleteTextures(1, &m_Texture);
     glDeleteVertexArrays(1, &m_VertexArray);
     glDeleteProgram(m_Program);
-    eglMakeCurrent(m_Display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-    eglDestroyContext(m_Display, m_Context);
   }
-  if (m_Display != nullptr) eglTerminate(m_Display);
 }
 
 bool MesaDecoder::Upload(unsigned internalFormat, int width, int height, const uint8_t* data, size_t size) {

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Host/HostGLContext.h"
+
 namespace mesa_peer {
 
 enum : unsigned {
@@ -39,8 +41,7 @@ class MesaDecoder {
   bool Upload(unsigned internalFormat, int width, int height, const uint8_t* data, size_t size);
 
  private:
-  void* m_Display = nullptr;
-  void* m_Context = nullptr;
+  HostGLContext m_Context;
   unsigned m_Program = 0;
   unsigned m_VertexArray = 0;
   unsigned m_Texture = 0;

@@ -1,0 +1,61 @@
+#pragma once
+// The host's stand-in for the platform's GL context kit: an EGL context on Mesa's surfaceless platform
+// (no display, no window; llvmpipe when LIBGL_ALWAYS_SOFTWARE=1), OpenGL ES 2, OpenGL ES 3 or desktop
+// core, with a framebuffer of our own (RGBA8 colour, 24-bit depth with 8-bit stencil) standing for the
+// display's back buffer. Main thread only, like the device that draws into it.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+enum class HostGLApi : uint8_t {
+  kES2,
+  kES3,
+  kDesktopCore,
+};
+
+class HostGLContext {
+ public:
+  HostGLContext() = default;
+  ~HostGLContext();
+  HostGLContext(const HostGLContext&) = delete;
+  HostGLContext& operator=(const HostGLContext&) = delete;
+
+  // Creates the context and makes it current, with the display framebuffer when width and height are
+  // above 0. False, with Error() saying what failed, when EGL or the driver refused.
+  bool Create(HostGLApi api, int width, int height);
+  void Destroy();
+  bool IsCreated() const { return m_Context != nullptr; }
+  const std::string& Error() const { return m_Error; }
+
+  bool MakeCurrent();
+  void ClearCurrent();
+  void* NativeContext() const { return m_Context; }
+  // The framebuffer that stands for the display (0 without one).
+  uint32_t DisplayFramebuffer() const { return m_Framebuffer; }
+  int Width() const { return m_Width; }
+  int Height() const { return m_Height; }
+  // The display framebuffer's pixels, RGBA8 rows bottom-up as GL reads them; false without one.
+  bool ReadDisplayPixels(std::vector<uint8_t>* rgba);
+  // Frames presented so far.
+  int64_t PresentCount() const { return m_Presents; }
+  void Present();
+
+ private:
+  void* m_Display = nullptr;
+  void* m_Context = nullptr;
+  uint32_t m_Framebuffer = 0;
+  uint32_t m_ColorBuffer = 0;
+  uint32_t m_DepthBuffer = 0;
+  int m_Width = 0;
+  int m_Height = 0;
+  int64_t m_Presents = 0;
+  std::string m_Error;
+};
+
+// The main display's context of the process: created by the context hooks below on first need.
+HostGLContext& GetHostGLContext();
+
+// Installs the OpenGL ES back end's context hooks over the host's context. The rendering interface the
+// device asks for picks the API (2 ES 2, 3 ES 3); desktopCore asks for a desktop core context whatever
+// the device asks. The display framebuffer has the given size.
+void InstallHostGLESContextHooks(int width, int height, bool desktopCore);
