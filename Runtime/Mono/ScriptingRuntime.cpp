@@ -4,6 +4,7 @@
 #include "Runtime/Mono/ScriptingApi.h"
 #include "Runtime/Mono/ScriptingBindings.h"
 #include "Runtime/Mono/ScriptingObjects.h"
+#include "Runtime/Mono/ScriptingPlayables.h"
 
 namespace {
 
@@ -24,6 +25,7 @@ bool InitializeTravik(const char* managedFolder, const char* dataFolder, int arg
   travik_set_data_dir(dataFolder);
   travik_init("Travik Root Domain");
   ConnectObjectModelToScripting();
+  ConnectDirectorToScripting();
   gTravikInitialized = true;
   return true;
 }
@@ -32,6 +34,7 @@ void CleanupTravik() {
   if (!gTravikInitialized) return;
   SetLogPreprocessHook(nullptr);
   DisconnectObjectModelFromScripting();
+  DisconnectDirectorFromScripting();
   travik_shutdown(nullptr);
   gTravikInitialized = false;
 }
