@@ -226,53 +226,60 @@ float Playable::GetInputWeight(int32_t index) const {
   return m_Ports->inputs[index].weight;
 }
 
-void PlayableTraversal::Visit(const FrameData& frame, Playable* node, Playable* parent, DirectorPlayer* player,
-                              int32_t outputIndex, void* extra, float weight) {
-  if (!IsPlayableNode(node)) return;
-  if (parent == nullptr) {
-    topologyHash = 0;
-    threadSafe = node->IsThreadSafe();
-  } else if (threadSafe && !node->IsThreadSafe()) {
-    threadSafe = false;
-  }
-  if (weight > 0.0f) callback(*this, *node, frame, player, outputIndex, extra, weight);
-  const PlayablePortStorage* ports = node->GetPortStorage();
-  for (size_t i = 0; i < ports->inputs.size(); ++i) {
-    const PlayableInputSlot slot = ports->inputs[i];
-    if (followPlaying && IsPlayableNode(slot.source) && slot.source->GetPlayState() == Playable::kPlaying) {
-      Visit(frame, slot.source, node, player, outputIndex, extra, slot.weight * weight);
-    } else if (std::bit_cast<int32_t>(slot.weight) >= 1) {
-      Visit(frame, slot.source, node, player, outputIndex, extra, slot.weight * weight);
-    }
-  }
-  topologyHash ^= std::rotl(node->GetVersion() * 0x106689D45497FDB5ull, 1);
-}
-
 namespace {
 
-void PrepareFrameCallback(PlayableTraversal&, Playable& node, const FrameData& frame, DirectorPlayer*, int32_t,
-                          void*, float) {
-  node.PrepareFrame(frame);
+// The walk below the root, with the node step known at compile time so that each pass's step inlines.
+// The slots are read afresh for every input: a step (a script's PrepareFrame) may add inputs to a node
+// further up and so move its slots to another storage.
+template <class Step>
+void WalkBelow(PlayableTraversal& traversal, Playable* node, float weight, Step& step) {
+  if (traversal.askThreadSafe && traversal.threadSafe && !node->IsThreadSafe()) traversal.threadSafe = false;
+  if (weight > 0.0f) step(*node, weight);
+  for (int32_t i = 0; i < node->GetInputCount(); ++i) {
+    const PlayableInputSlot slot = node->GetPortStorage()->inputs[static_cast<size_t>(i)];
+    if (!IsPlayableNode(slot.source)) continue;
+    // A playing input is followed whatever its weight when asked; otherwise only a positive weight (read
+    // as bits, so that 0, -0 and negative weights are all skipped) is.
+    if ((traversal.followPlaying && slot.source->GetPlayState() == Playable::kPlaying) ||
+        std::bit_cast<int32_t>(slot.weight) >= 1)
+      WalkBelow(traversal, slot.source, slot.weight * weight, step);
+  }
+  traversal.topologyHash ^= std::rotl(node->GetVersion() * 0x106689D45497FDB5ull, 1);
 }
 
-void ProcessFrameCallback(PlayableTraversal&, Playable& node, const FrameData& frame, DirectorPlayer* player,
-                          int32_t outputIndex, void* extra, float) {
-  node.ProcessFrame(outputIndex, frame, player, extra);
+template <class Step>
+void WalkFromRoot(PlayableTraversal& traversal, Playable* root, Step& step) {
+  if (!IsPlayableNode(root)) return;
+  traversal.topologyHash = 0;
+  traversal.threadSafe = true;
+  WalkBelow(traversal, root, 1.0f, step);
 }
 
 }  // namespace
 
+void PlayableTraversal::Visit(const FrameData& frame, Playable* node, Playable* parent, DirectorPlayer* player,
+                              int32_t outputIndex, void* extra, float weight) {
+  if (!IsPlayableNode(node)) return;
+  auto step = [&](Playable& visited, float w) { callback(*this, visited, frame, player, outputIndex, extra, w); };
+  if (parent == nullptr) {
+    topologyHash = 0;
+    threadSafe = true;
+  }
+  WalkBelow(*this, node, weight, step);
+}
+
 PlayablePrepareResult RunPrepareFramePass(Playable* root, const FrameData& frame) {
   PlayableTraversal traversal;
-  traversal.callback = &PrepareFrameCallback;
   traversal.followPlaying = true;
-  traversal.Visit(frame, root, nullptr, nullptr, 0, nullptr, 1.0f);
+  auto step = [&frame](Playable& node, float) { node.PrepareFrame(frame); };
+  WalkFromRoot(traversal, root, step);
   return {traversal.threadSafe, traversal.topologyHash};
 }
 
 void RunProcessFramePass(Playable* root, const FrameData& frame, DirectorPlayer* player, int32_t outputIndex) {
   PlayableTraversal traversal;
-  traversal.callback = &ProcessFrameCallback;
   traversal.followPlaying = false;
-  traversal.Visit(frame, root, nullptr, player, outputIndex, nullptr, 1.0f);
+  traversal.askThreadSafe = false;
+  auto step = [&](Playable& node, float) { node.ProcessFrame(outputIndex, frame, player, nullptr); };
+  WalkFromRoot(traversal, root, step);
 }

@@ -151,6 +151,8 @@ struct PlayableTraversal {
   bool threadSafe = true;
   uint64_t topologyHash = 0;
   bool followPlaying = false;
+  // Off for a walk that has no use for the thread-safe answer: its nodes are then not asked.
+  bool askThreadSafe = true;
   void* context = nullptr;  // for callbacks of the caller's own
 
   void Visit(const FrameData& frame, Playable* node, Playable* parent, DirectorPlayer* player, int32_t outputIndex,

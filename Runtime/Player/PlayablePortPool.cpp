@@ -4,8 +4,29 @@
 
 #include "Runtime/Foundation/Concurrency/LockFreeStack.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Foundation/Threads/Mutex.h"
 
 namespace {
+
+// Each thread keeps a few idle storages per class of its own, so that a release followed by an acquire
+// on the same thread (a connection made, a node replaced) takes no atomic step on the shared lists.
+// Past kCachedPerClass a release goes to the shared list, and an empty cache takes from it.
+constexpr int32_t kCachedPerClass = 8;
+
+struct ThreadPortCache {
+  PlayablePortStorage* heads[PlayablePortPool::kSizeClassCount] = {};
+  int32_t counts[PlayablePortPool::kSizeClassCount] = {};
+  // This thread's share of the in-use counts: written by the owner only (no read-modify-write), read by
+  // GetCounters under the registry lock, folded into the shared counts when the thread ends.
+  std::atomic<int32_t> inUse[PlayablePortPool::kSizeClassCount] = {};
+  ThreadPortCache* nextCache = nullptr;
+  bool registered = false;
+
+  ~ThreadPortCache();
+  void Register();
+  // Hands every cached storage to the shared lists (or frees them when the pool is gone).
+  void Flush();
+};
 
 struct PoolState {
   float reserveFactor = 1.0f;
@@ -15,6 +36,28 @@ struct PoolState {
   LockFreeStack* freeLists[PlayablePortPool::kSizeClassCount] = {};
 };
 PoolState gPool;
+
+// The caches of live threads, so that Destroy finds the storages parked in them.
+Mutex& CacheRegistryMutex() {
+  static Mutex mutex;
+  return mutex;
+}
+ThreadPortCache* gCaches = nullptr;
+
+thread_local ThreadPortCache tCache;
+
+// The link word is the shared lists' too, where a stale popper may still read it: always atomic.
+PlayablePortStorage* LinkOf(const PlayablePortStorage* storage) {
+  return __atomic_load_n(&storage->freeListLink, __ATOMIC_RELAXED);
+}
+void SetLink(PlayablePortStorage* storage, PlayablePortStorage* next) {
+  __atomic_store_n(&storage->freeListLink, next, __ATOMIC_RELAXED);
+}
+
+ThreadPortCache& CurrentCache() {
+  if (!tCache.registered) tCache.Register();
+  return tCache;
+}
 
 AtomicNode* AsNode(PlayablePortStorage* storage) { return reinterpret_cast<AtomicNode*>(storage); }
 PlayablePortStorage* AsStorage(AtomicNode* node) { return reinterpret_cast<PlayablePortStorage*>(node); }
@@ -40,6 +83,44 @@ void SetRefillNeeded() {
   }
 }
 
+void ThreadPortCache::Register() {
+  Mutex::AutoLock lock(CacheRegistryMutex());
+  nextCache = gCaches;
+  gCaches = this;
+  registered = true;
+}
+
+void ThreadPortCache::Flush() {
+  for (int c = 0; c < PlayablePortPool::kSizeClassCount; ++c) {
+    PlayablePortStorage* storage = heads[c];
+    while (storage != nullptr) {
+      PlayablePortStorage* next = LinkOf(storage);
+      if (gPool.freeLists[c] != nullptr) {
+        gPool.freeLists[c]->Push(AsNode(storage));
+      } else {
+        DeleteStorage(storage);
+      }
+      storage = next;
+    }
+    heads[c] = nullptr;
+    counts[c] = 0;
+  }
+}
+
+ThreadPortCache::~ThreadPortCache() {
+  if (!registered) return;
+  Mutex::AutoLock lock(CacheRegistryMutex());
+  Flush();
+  for (int c = 0; c < PlayablePortPool::kSizeClassCount; ++c)
+    gPool.inUse[c].fetch_add(inUse[c].load(std::memory_order_relaxed), std::memory_order_relaxed);
+  for (ThreadPortCache** link = &gCaches; *link != nullptr; link = &(*link)->nextCache) {
+    if (*link != this) continue;
+    *link = nextCache;
+    break;
+  }
+  registered = false;
+}
+
 }  // namespace
 
 void PlayablePortPool::Create() {
@@ -56,6 +137,11 @@ void PlayablePortPool::Create() {
 bool PlayablePortPool::IsCreated() { return gPool.freeLists[0] != nullptr; }
 
 void PlayablePortPool::Destroy() {
+  {
+    // No other thread uses the pool any more: their parked storages are freed with the rest.
+    Mutex::AutoLock lock(CacheRegistryMutex());
+    for (ThreadPortCache* cache = gCaches; cache != nullptr; cache = cache->nextCache) cache->Flush();
+  }
   for (int c = 0; c < kSizeClassCount; ++c) {
     LockFreeStack* list = gPool.freeLists[c];
     if (list == nullptr) continue;
@@ -71,12 +157,19 @@ void PlayablePortPool::Destroy() {
 }
 
 PlayablePortStorage* PlayablePortPool::Acquire(int sizeClass) {
-  PlayablePortStorage* storage = AsStorage(gPool.freeLists[sizeClass]->Pop());
+  ThreadPortCache& cache = CurrentCache();
+  PlayablePortStorage* storage = cache.heads[sizeClass];
+  if (storage != nullptr) {
+    cache.heads[sizeClass] = LinkOf(storage);
+    --cache.counts[sizeClass];
+  } else {
+    storage = AsStorage(gPool.freeLists[sizeClass]->Pop());
+  }
   if (storage == nullptr) {
     storage = NewStorage(sizeClass);
     SetRefillNeeded();
   }
-  gPool.inUse[sizeClass].fetch_add(1, std::memory_order_relaxed);
+  cache.inUse[sizeClass].store(cache.inUse[sizeClass].load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
   storage->inputs.clear();
   storage->outputs.clear();
   return storage;
@@ -84,8 +177,16 @@ PlayablePortStorage* PlayablePortPool::Acquire(int sizeClass) {
 
 void PlayablePortPool::Release(PlayablePortStorage* storage) {
   if (storage == nullptr) return;
-  gPool.inUse[storage->sizeClass].fetch_sub(1, std::memory_order_relaxed);
-  gPool.freeLists[storage->sizeClass]->Push(AsNode(storage));
+  const int sizeClass = storage->sizeClass;
+  ThreadPortCache& cache = CurrentCache();
+  cache.inUse[sizeClass].store(cache.inUse[sizeClass].load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
+  if (cache.counts[sizeClass] < kCachedPerClass) {
+    SetLink(storage, cache.heads[sizeClass]);
+    cache.heads[sizeClass] = storage;
+    ++cache.counts[sizeClass];
+    return;
+  }
+  gPool.freeLists[sizeClass]->Push(AsNode(storage));
 }
 
 PlayablePortStorage* PlayablePortPool::Grow(PlayablePortStorage* storage) {
@@ -105,7 +206,8 @@ void PlayablePortPool::Refill() {
   if (gPool.refillNeeded.load(std::memory_order_relaxed) == 0) return;
   for (int c = 0; c < kSizeClassCount; ++c) {
     const int32_t created = gPool.created[c].load(std::memory_order_relaxed);
-    if (created < 1 || !gPool.freeLists[c]->IsEmpty()) continue;
+    // Idle means on the shared list or in this (the main) thread's cache.
+    if (created < 1 || !gPool.freeLists[c]->IsEmpty() || tCache.counts[c] > 0) continue;
     const auto count = static_cast<int32_t>(static_cast<float>(created) * gPool.reserveFactor);
     for (int32_t i = 0; i < count; ++i) gPool.freeLists[c]->Push(AsNode(NewStorage(c)));
   }
@@ -114,9 +216,12 @@ void PlayablePortPool::Refill() {
 
 PlayablePortPool::Counters PlayablePortPool::GetCounters() {
   Counters counters{};
+  Mutex::AutoLock lock(CacheRegistryMutex());
   for (int c = 0; c < kSizeClassCount; ++c) {
     counters.created[c] = gPool.created[c].load(std::memory_order_relaxed);
     counters.inUse[c] = gPool.inUse[c].load(std::memory_order_relaxed);
+    for (const ThreadPortCache* cache = gCaches; cache != nullptr; cache = cache->nextCache)
+      counters.inUse[c] += cache->inUse[c].load(std::memory_order_relaxed);
   }
   counters.refillNeeded = gPool.refillNeeded.load(std::memory_order_relaxed) != 0;
   return counters;

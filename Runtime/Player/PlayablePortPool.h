@@ -3,8 +3,11 @@
 // Class c holds arrays made with capacity 4 << c (4, 8, 16, 32, 64 slots); a node whose inputs outgrow
 // its storage moves to the next class, and at the last class the arrays simply double.
 //
-// Acquire and Release are safe from any thread (lock-free stacks, atomic counters): the walks of
-// script-free graphs run on job workers. Refill and Destroy belong to the main thread.
+// Acquire and Release are safe from any thread: the walks of script-free graphs run on job workers. Each
+// thread parks a few idle storages per class and its share of the in-use counts in a cache of its own,
+// in front of the shared lock-free lists, so that steady connection changes take no atomic step; a
+// thread's cache goes back to the shared lists when the thread ends. Refill and Destroy belong to the
+// main thread, and Destroy to a time when no other thread uses the pool.
 #include <atomic>
 #include <cstdint>
 
