@@ -162,7 +162,7 @@ PlayablePortStorage* PlayablePortPool::Acquire(int sizeClass) {
   if (storage != nullptr) {
     cache.heads[sizeClass] = LinkOf(storage);
     --cache.counts[sizeClass];
-  } else {
+  } else if (gPool.freeLists[sizeClass] != nullptr) {
     storage = AsStorage(gPool.freeLists[sizeClass]->Pop());
   }
   if (storage == nullptr) {
@@ -180,6 +180,11 @@ void PlayablePortPool::Release(PlayablePortStorage* storage) {
   const int sizeClass = storage->sizeClass;
   ThreadPortCache& cache = CurrentCache();
   cache.inUse[sizeClass].store(cache.inUse[sizeClass].load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
+  // A node that outlives the pool (destroyed after the director's clean-up) frees its storage itself.
+  if (!IsCreated()) {
+    DeleteStorage(storage);
+    return;
+  }
   if (cache.counts[sizeClass] < kCachedPerClass) {
     SetLink(storage, cache.heads[sizeClass]);
     cache.heads[sizeClass] = storage;
@@ -207,7 +212,7 @@ void PlayablePortPool::Refill() {
   for (int c = 0; c < kSizeClassCount; ++c) {
     const int32_t created = gPool.created[c].load(std::memory_order_relaxed);
     // Idle means on the shared list or in this (the main) thread's cache.
-    if (created < 1 || !gPool.freeLists[c]->IsEmpty() || tCache.counts[c] > 0) continue;
+    if (created < 1 || gPool.freeLists[c] == nullptr || !gPool.freeLists[c]->IsEmpty() || tCache.counts[c] > 0) continue;
     const auto count = static_cast<int32_t>(static_cast<float>(created) * gPool.reserveFactor);
     for (int32_t i = 0; i < count; ++i) gPool.freeLists[c]->Push(AsNode(NewStorage(c)));
   }
