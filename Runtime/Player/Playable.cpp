@@ -232,19 +232,36 @@ namespace {
 // The slots are read afresh for every input: a step (a script's PrepareFrame) may add inputs to a node
 // further up and so move its slots to another storage.
 template <class Step>
-void WalkBelow(PlayableTraversal& traversal, Playable* node, float weight, Step& step) {
+inline void VisitNode(PlayableTraversal& traversal, Playable* node, float weight, Step& step) {
   if (traversal.askThreadSafe && traversal.threadSafe && !node->IsThreadSafe()) traversal.threadSafe = false;
   if (weight > 0.0f) step(*node, weight);
+}
+
+inline void HashNode(PlayableTraversal& traversal, const Playable* node) {
+  traversal.topologyHash ^= std::rotl(node->GetVersion() * 0x106689D45497FDB5ull, 1);
+}
+
+template <class Step>
+void WalkBelow(PlayableTraversal& traversal, Playable* node, float weight, Step& step) {
+  VisitNode(traversal, node, weight, step);
   for (int32_t i = 0; i < node->GetInputCount(); ++i) {
     const PlayableInputSlot slot = node->GetPortStorage()->inputs[static_cast<size_t>(i)];
     if (!IsPlayableNode(slot.source)) continue;
     // A playing input is followed whatever its weight when asked; otherwise only a positive weight (read
     // as bits, so that 0, -0 and negative weights are all skipped) is.
     if ((traversal.followPlaying && slot.source->GetPlayState() == Playable::kPlaying) ||
-        std::bit_cast<int32_t>(slot.weight) >= 1)
-      WalkBelow(traversal, slot.source, slot.weight * weight, step);
+        std::bit_cast<int32_t>(slot.weight) >= 1) {
+      // Leaves, most of a wide tree, are visited here rather than through another call.
+      Playable* source = slot.source;
+      if (source->GetInputCount() == 0) {
+        VisitNode(traversal, source, slot.weight * weight, step);
+        HashNode(traversal, source);
+      } else {
+        WalkBelow(traversal, source, slot.weight * weight, step);
+      }
+    }
   }
-  traversal.topologyHash ^= std::rotl(node->GetVersion() * 0x106689D45497FDB5ull, 1);
+  HashNode(traversal, node);
 }
 
 template <class Step>

@@ -59,18 +59,20 @@ void StageOverNativePlayables(benchmark::State& state) {
   DestroyPlayable(root);
 }
 
+// Out of line, so that an instruction count (callgrind) can be taken of it as of RunStage.
+__attribute__((noinline)) void CallAll(Callee* const* calls, int count) {
+  for (int i = 0; i < count; ++i) {
+    Callee* callee = calls[i];
+    benchmark::DoNotOptimize(callee);
+    callee->Call();
+  }
+}
+
 void VirtualCalls(benchmark::State& state) {
   std::vector<Callee*> callees;
   for (int i = 0; i < kPlayables; ++i) callees.push_back(new WorkingCallee());
   Callee* const* volatile table = callees.data();
-  for (auto _ : state) {
-    Callee* const* calls = table;
-    for (int i = 0; i < kPlayables; ++i) {
-      Callee* callee = calls[i];
-      benchmark::DoNotOptimize(callee);
-      callee->Call();
-    }
-  }
+  for (auto _ : state) CallAll(table, kPlayables);
   state.SetItemsProcessed(state.iterations());
   for (Callee* callee : callees) delete callee;
 }
