@@ -47,19 +47,50 @@ Playable::~Playable() {
   m_Ports = nullptr;
 }
 
-void Playable::DetachFromNeighbours() {
-  // A neighbour walked after this node is gone would read freed memory: every slot that names this
-  // node on the other side is emptied.
-  for (const PlayableInputSlot& slot : m_Ports->inputs) {
-    if (!IsPlayableNode(slot.source) || slot.source == this) continue;
-    for (Playable*& target : slot.source->m_Ports->outputs)
-      if (target == this) target = nullptr;
+void PlayableReferrers::RemoveOne(Playable* referrer) {
+  if (m_First == referrer) {
+    m_First = nullptr;
+    if (!m_More.empty()) {
+      m_First = m_More.back();
+      m_More.pop_back();
+    }
+    return;
   }
-  for (Playable* target : m_Ports->outputs) {
-    if (!IsPlayableNode(target) || target == this) continue;
+  for (size_t i = 0; i < m_More.size(); ++i) {
+    if (m_More[i] != referrer) continue;
+    m_More[i] = m_More.back();
+    m_More.pop_back();
+    return;
+  }
+}
+
+void Playable::InputSlotChanged(Playable* old, Playable* now) {
+  if (IsPlayableNode(old) && old != this) old->m_InputOf.RemoveOne(this);
+  if (IsPlayableNode(now) && now != this) now->m_InputOf.Add(this);
+}
+
+void Playable::OutputSlotChanged(Playable* old, Playable* now) {
+  if (IsPlayableNode(old) && old != this) old->m_OutputOf.RemoveOne(this);
+  if (IsPlayableNode(now) && now != this) now->m_OutputOf.Add(this);
+}
+
+void Playable::DetachFromNeighbours() {
+  // A neighbour walked after this node is gone would read freed memory: every slot on the other side
+  // that names this node is emptied, and this node's own slots leave their neighbours' lists.
+  for (const PlayableInputSlot& slot : m_Ports->inputs)
+    if (IsPlayableNode(slot.source) && slot.source != this) slot.source->m_InputOf.RemoveOne(this);
+  for (Playable* target : m_Ports->outputs)
+    if (IsPlayableNode(target) && target != this) target->m_OutputOf.RemoveOne(this);
+  m_InputOf.ForEach([this](Playable* target) {
     for (PlayableInputSlot& slot : target->m_Ports->inputs)
       if (slot.source == this) slot.source = nullptr;
-  }
+  });
+  m_OutputOf.ForEach([this](Playable* source) {
+    for (Playable*& output : source->m_Ports->outputs)
+      if (output == this) output = nullptr;
+  });
+  m_InputOf.Clear();
+  m_OutputOf.Clear();
 }
 
 void DestroyPlayable(Playable* node) {
@@ -127,10 +158,12 @@ bool Playable::SetInput(Playable* source, int32_t index) {
       m_Ports = PlayablePortPool::Grow(m_Ports);
     }
     m_Ports->inputs.push_back({1.0f, source});
+    InputSlotChanged(nullptr, source);
     return true;
   }
   if (index < 0 || static_cast<size_t>(index) >= inputs.size()) return false;
   if (inputs[index].source == kPlayerOutputMarker) return false;
+  InputSlotChanged(inputs[index].source, source);
   inputs[index].source = source;
   return true;
 }
@@ -144,6 +177,7 @@ bool Playable::SetOutput(Playable* target, int32_t index) {
     return false;
   }
   if (outputs[index] == nullptr || outputs[index] == kPlayerOutputMarker) {
+    OutputSlotChanged(outputs[index], target);
     outputs[index] = target;
     return true;
   }
@@ -197,7 +231,11 @@ void Playable::Disconnect(Playable* node, int32_t inputPort) {
     return;
   }
   Playable* source = inputs[inputPort].source;
-  if (IsPlayableNode(source) && !source->m_Ports->outputs.empty()) source->m_Ports->outputs[0] = nullptr;
+  if (IsPlayableNode(source) && !source->m_Ports->outputs.empty()) {
+    source->OutputSlotChanged(source->m_Ports->outputs[0], nullptr);
+    source->m_Ports->outputs[0] = nullptr;
+  }
+  node->InputSlotChanged(source, nullptr);
   inputs[inputPort].source = nullptr;
 }
 

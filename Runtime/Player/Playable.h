@@ -70,6 +70,33 @@ struct PlayableScriptMethods {
   uint8_t flags[kPlayableScriptMethodCount];
 };
 
+// The nodes whose slots hold a node, one entry per slot, so that a node that goes can empty them. Most
+// nodes are held by one slot; more spill into an array. Main thread only, like the connections.
+class PlayableReferrers {
+ public:
+  void Add(Playable* referrer) {
+    if (m_First == nullptr) {
+      m_First = referrer;
+    } else {
+      m_More.push_back(referrer);
+    }
+  }
+  void RemoveOne(Playable* referrer);
+  template <class Function>
+  void ForEach(Function function) const {
+    if (m_First != nullptr) function(m_First);
+    for (Playable* referrer : m_More) function(referrer);
+  }
+  void Clear() {
+    m_First = nullptr;
+    m_More.clear();
+  }
+
+ private:
+  Playable* m_First = nullptr;  // null only when the array is empty too
+  dynamic_array<Playable*> m_More{kMemDirector};
+};
+
 class Playable {
  public:
   static constexpr uint32_t kPlaying = 1;
@@ -121,6 +148,9 @@ class Playable {
  private:
   const PlayableScriptMethods* ScriptMethods() const;
   void DetachFromNeighbours();
+  // Keep the referrer lists in step with a slot that changes from old to now.
+  void InputSlotChanged(Playable* old, Playable* now);
+  void OutputSlotChanged(Playable* old, Playable* now);
   // True when target is source itself or reachable from it through inputs: source feeding target would
   // then close a loop that every later walk follows without end.
   static bool WouldCloseCycle(Playable* source, Playable* target);
@@ -133,6 +163,11 @@ class Playable {
   uint64_t m_Version = 1;
   // The stamp of the last cycle search that reached the node (main thread only).
   uint32_t m_SearchStamp = 0;
+  // Nodes whose input slots, and nodes whose output slots, hold this one. A node's slots and its
+  // neighbours' need not agree (a connection whose output was refused keeps its input; a replaced input
+  // leaves the old source's output), so neither side alone names every slot to empty.
+  PlayableReferrers m_InputOf;
+  PlayableReferrers m_OutputOf;
 };
 
 // Nodes live in the director's memory; DestroyPlayable releases the script object first.

@@ -77,10 +77,14 @@ TEST(DirectorThreadTest, RandomEditsBetweenFramesOnEightWorkersLeaveThePoolAtIts
   for (int op = 0; op < kOperations; ++op) {
     const uint32_t kind = random() % 20;
     if (kind < 9) {
+      // Appending, or replacing an input that exists; a source whose output is taken keeps the appended
+      // input and is refused its output, so slots and their neighbours' need not agree.
       Playable* source = nodes[pick(nodes.size())];
       Playable* target = anyNode();
-      if (source->GetOutput(0) != nullptr) continue;
-      if (Playable::Connect(source, target, -1, -1)) {
+      const int32_t port = kind < 7 || target->GetInputCount() == 0
+                               ? -1
+                               : static_cast<int32_t>(pick(target->GetInputCount()));
+      if (Playable::Connect(source, target, -1, port)) {
         ++connected;
       } else {
         ++refused;

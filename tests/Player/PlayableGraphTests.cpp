@@ -248,6 +248,62 @@ TEST(PlayableTest, ADestroyedNodeIsClearedFromItsNeighboursSlots) {
   EXPECT_EQ(target->GetInput(0), source);
 }
 
+// Slots and their neighbours' can disagree; a node that goes must still leave no slot naming it.
+TEST(PlayableTest, ADestroyedNodeLeavesNoSlotNamingItWhereSlotsDisagree) {
+  struct Case {
+    const char* name;
+    // Connects nodes 0 to 3 and returns the index of the node to destroy.
+    std::function<int(std::vector<Playable*>&)> build;
+  };
+  const Case cases[] = {
+      {"an input kept after its output was refused",
+       [](std::vector<Playable*>& n) {
+         Playable::Connect(n[0], n[1], -1, -1);
+         Playable::Connect(n[0], n[2], -1, -1);  // n[2] keeps the input, n[0] feeds n[1]
+         return 0;
+       }},
+      {"a replaced input's old source still naming the target",
+       [](std::vector<Playable*>& n) {
+         Playable::Connect(n[0], n[1], -1, -1);
+         Playable::Connect(n[2], n[1], -1, 0);  // n[1]'s slot now holds n[2]; n[0] still feeds n[1]
+         return 1;
+       }},
+      {"a node held twice by one target",
+       [](std::vector<Playable*>& n) {
+         Playable::Connect(n[0], n[1], -1, -1);
+         Playable::Connect(n[0], n[1], -1, -1);
+         Playable::Connect(n[1], n[2], -1, -1);
+         return 0;
+       }},
+      {"a disconnected source whose output went elsewhere",
+       [](std::vector<Playable*>& n) {
+         Playable::Connect(n[0], n[1], -1, -1);
+         Playable::Connect(n[0], n[2], -1, -1);
+         Playable::Disconnect(n[2], 0);  // empties n[0]'s output (which named n[1])
+         Playable::Connect(n[0], n[3], -1, -1);
+         return 3;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    NodeSet nodes;
+    std::vector<Playable*> n;
+    for (int i = 0; i < 4; ++i) n.push_back(nodes.Make());
+    int goneIndex;
+    {
+      LogCapture quiet;
+      goneIndex = c.build(n);
+    }
+    Playable* gone = n[goneIndex];
+    nodes.Destroy(gone);
+    for (int i = 0; i < 4; ++i) {
+      if (i == goneIndex) continue;
+      for (int32_t s = 0; s < n[i]->GetInputCount(); ++s) EXPECT_NE(n[i]->GetInput(s), gone) << "input of " << i;
+      for (int32_t s = 0; s < n[i]->GetOutputCount(); ++s) EXPECT_NE(n[i]->GetOutput(s), gone) << "output of " << i;
+    }
+  }
+}
+
 TEST(PlayableTest, ClearInputsDisconnectsEveryInputAndKeepsTheOutput) {
   NodeSet nodes;
   Playable* node = nodes.Make();
