@@ -106,6 +106,7 @@ const PlayableScriptMethods* Playable::ScriptMethods() const {
 }
 
 void Playable::PrepareFrame(const FrameData& frame) {
+  if (m_ScriptIndex < 1) return;  // native: the common case, before any look-up
   const PlayableScriptMethods* methods = ScriptMethods();
   if (methods == nullptr || methods->methods[kPlayablePrepareFrame] == nullptr) return;
   PlayableScriptFrameData record = ScriptRecord(frame);
@@ -113,6 +114,7 @@ void Playable::PrepareFrame(const FrameData& frame) {
 }
 
 void Playable::ProcessFrame(int32_t, const FrameData& frame, DirectorPlayer*, void*) {
+  if (m_ScriptIndex < 1) return;
   const PlayableScriptMethods* methods = ScriptMethods();
   if (methods == nullptr || methods->methods[kPlayableProcessFrame] == nullptr) return;
   PlayableScriptFrameData record = ScriptRecord(frame);
@@ -275,13 +277,14 @@ inline void VisitNode(PlayableTraversal& traversal, Playable* node, float weight
   if (weight > 0.0f) step(*node, weight);
 }
 
-inline void HashNode(PlayableTraversal& traversal, const Playable* node) {
-  traversal.topologyHash ^= std::rotl(node->GetVersion() * 0x106689D45497FDB5ull, 1);
-}
+inline uint64_t HashOf(const Playable* node) { return std::rotl(node->GetVersion() * 0x106689D45497FDB5ull, 1); }
 
-template <class Step>
-void WalkBelow(PlayableTraversal& traversal, Playable* node, float weight, Step& step) {
+// Returns the XOR of the hashes of the nodes it leaves (kHash; a walk that has no use for the hash makes
+// none), so that the running hash stays in a register instead of the traversal record.
+template <bool kHash, class Step>
+uint64_t WalkBelow(PlayableTraversal& traversal, Playable* node, float weight, Step& step) {
   VisitNode(traversal, node, weight, step);
+  uint64_t hash = 0;
   for (int32_t i = 0; i < node->GetInputCount(); ++i) {
     const PlayableInputSlot slot = node->GetPortStorage()->inputs[static_cast<size_t>(i)];
     if (!IsPlayableNode(slot.source)) continue;
@@ -293,21 +296,21 @@ void WalkBelow(PlayableTraversal& traversal, Playable* node, float weight, Step&
       Playable* source = slot.source;
       if (source->GetInputCount() == 0) {
         VisitNode(traversal, source, slot.weight * weight, step);
-        HashNode(traversal, source);
+        if constexpr (kHash) hash ^= HashOf(source);
       } else {
-        WalkBelow(traversal, source, slot.weight * weight, step);
+        hash ^= WalkBelow<kHash>(traversal, source, slot.weight * weight, step);
       }
     }
   }
-  HashNode(traversal, node);
+  if constexpr (kHash) hash ^= HashOf(node);
+  return hash;
 }
 
-template <class Step>
+template <bool kHash, class Step>
 void WalkFromRoot(PlayableTraversal& traversal, Playable* root, Step& step) {
   if (!IsPlayableNode(root)) return;
-  traversal.topologyHash = 0;
   traversal.threadSafe = true;
-  WalkBelow(traversal, root, 1.0f, step);
+  traversal.topologyHash = WalkBelow<kHash>(traversal, root, 1.0f, step);
 }
 
 }  // namespace
@@ -320,14 +323,14 @@ void PlayableTraversal::Visit(const FrameData& frame, Playable* node, Playable* 
     topologyHash = 0;
     threadSafe = true;
   }
-  WalkBelow(*this, node, weight, step);
+  topologyHash ^= WalkBelow<true>(*this, node, weight, step);
 }
 
 PlayablePrepareResult RunPrepareFramePass(Playable* root, const FrameData& frame) {
   PlayableTraversal traversal;
   traversal.followPlaying = true;
   auto step = [&frame](Playable& node, float) { node.PrepareFrame(frame); };
-  WalkFromRoot(traversal, root, step);
+  WalkFromRoot<true>(traversal, root, step);
   return {traversal.threadSafe, traversal.topologyHash};
 }
 
@@ -336,5 +339,5 @@ void RunProcessFramePass(Playable* root, const FrameData& frame, DirectorPlayer*
   traversal.followPlaying = false;
   traversal.askThreadSafe = false;
   auto step = [&](Playable& node, float) { node.ProcessFrame(outputIndex, frame, player, nullptr); };
-  WalkFromRoot(traversal, root, step);
+  WalkFromRoot<false>(traversal, root, step);
 }
