@@ -142,8 +142,6 @@ class Playable {
   int16_t GetScriptIndex() const { return m_ScriptIndex; }
   void* GetManagedObject() const { return m_ManagedObject; }
   uint32_t GetGCHandle() const { return m_GCHandle; }
-  // The director clears it when the managed side lets the node go.
-  void ForgetManagedObject() { m_ManagedObject = nullptr; }
 
  private:
   const PlayableScriptMethods* ScriptMethods() const;
