@@ -5,6 +5,7 @@
 #include "Runtime/Mono/MathBindings.h"
 #include "Runtime/Mono/ScriptingBindings.h"
 #include "Runtime/Mono/ScriptingObjects.h"
+#include "Runtime/Mono/ScriptingPlayables.h"
 
 namespace {
 
@@ -25,6 +26,7 @@ bool InitializeTravik(const char* managedFolder, const char* dataFolder, int arg
   travik_set_data_dir(dataFolder);
   travik_init("Travik Root Domain");
   ConnectObjectModelToScripting();
+  ConnectDirectorToScripting();
   gTravikInitialized = true;
   return true;
 }
@@ -33,6 +35,7 @@ void CleanupTravik() {
   if (!gTravikInitialized) return;
   SetLogPreprocessHook(nullptr);
   DisconnectObjectModelFromScripting();
+  DisconnectDirectorFromScripting();
   travik_shutdown(nullptr);
   gTravikInitialized = false;
 }

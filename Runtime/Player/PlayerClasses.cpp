@@ -1,6 +1,7 @@
 // The player's classes the engine registers; linked as an object library so that no archive drops it.
 #include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Player/BuildSettings.h"
+#include "Runtime/Player/DirectorPlayer.h"
 #include "Runtime/Player/InputManager.h"
 #include "Runtime/Player/LevelManagers.h"
 #include "Runtime/Player/PlayerSettings.h"
@@ -32,6 +33,7 @@ constexpr ClassImplementation kPlayerClasses[] = {
     ImplementedClass<SceneSettings>(),
     ImplementedClass<NavMeshSettings>(),
     ImplementedClass<ResourceManager>(),
+    ImplementedClass<DirectorPlayer>(),
 };
 
 const ClassRegistrationUnit gPlayerClasses(kPlayerClasses);

@@ -37,7 +37,6 @@ const char* const kMissingCoreEntries[] = {
     "Unable to find method SendEvents in [OrvexEngine.dll]OrvexEngine.CullingGroup",
     "Unable to find method FireDisplaysUpdated in [OrvexEngine.dll]OrvexEngine.Display",
     "Unable to find method RecreateDisplayList in [OrvexEngine.dll]OrvexEngine.Display",
-    "Unable to find type [OrvexEngine.dll]OrvexEngine.Experimental.Director.Playable",
     "Unable to find type [OrvexEngine.dll]OrvexEngine.Gradient",
     "Unable to find type [OrvexEngine.dll]OrvexEngine.HostData",
     "Unable to find type [OrvexEngine.dll]OrvexEngine.iOS.ADBannerView",

@@ -37,6 +37,7 @@ constexpr ListedClass kClassesWithTypes[] = {
     {130, "NamedObject"},
     {141, "BuildSettings"}, {142, "AssetBundle"}, {147, "ResourceManager"}, {150, "PreloadData"},
     {157, "LightmapSettings"}, {180, "AudioBehaviour"}, {196, "NavMeshSettings"}, {224, "RectTransform"},
+    {320, "DirectorPlayer"},
 };
 
 template <size_t N>

@@ -1,0 +1,131 @@
+// The director's costs against plain peers measured in the same run:
+// - one stage-2 run over a graph of 1,000 native playables (its root update's PrepareFrame pass and the
+//   ProcessFrame step) against 1,000 virtual calls to objects of a class the compiler cannot see through;
+// - a port storage's acquire and release against malloc and free of the same blocks (the record and its
+//   two slot arrays), over the five size classes in turn.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "Runtime/Player/DirectorManager.h"
+#include "Runtime/Player/DirectorPlayer.h"
+#include "bench/Common/RatioReporter.h"
+#include "bench/Objects/EngineBenchmarkScope.h"
+
+namespace {
+
+constexpr int kPlayables = 1000;
+
+// Both sides do the same work per call: a memory clobber, which no call can be folded past.
+class WorkingPlayable : public Playable {
+ public:
+  __attribute__((noinline)) void ProcessFrame(int32_t, const FrameData&, DirectorPlayer*, void*) override {
+    benchmark::ClobberMemory();
+  }
+};
+
+// The peer: a virtual call with the same body.
+struct Callee {
+  virtual ~Callee() = default;
+  virtual void Call() = 0;
+};
+struct WorkingCallee : Callee {
+  __attribute__((noinline)) void Call() override { benchmark::ClobberMemory(); }
+};
+
+class BenchPlayer : public DirectorPlayer {
+ public:
+  BenchPlayer() : DirectorPlayer(kMemBaseObject, CreationMode::Register) {}
+};
+
+void StageOverNativePlayables(benchmark::State& state) {
+  std::vector<Playable*> nodes;
+  Playable* root = NewPlayable<WorkingPlayable>();
+  for (int i = 1; i < kPlayables; ++i) {
+    nodes.push_back(NewPlayable<WorkingPlayable>());
+    Playable::Connect(nodes.back(), root, -1, -1);
+  }
+  BenchPlayer player;
+  player.Play(root, nullptr);
+  DirectorManager& director = GetDirectorManager();
+  director.RunStage(2);
+  for (auto _ : state) director.RunStage(2);
+  state.SetItemsProcessed(state.iterations());
+  player.Stop();
+  director.RunStage(2);
+  for (Playable* node : nodes) DestroyPlayable(node);
+  DestroyPlayable(root);
+}
+
+// Out of line, so that an instruction count (callgrind) can be taken of it as of RunStage.
+__attribute__((noinline)) void CallAll(Callee* const* calls, int count) {
+  for (int i = 0; i < count; ++i) {
+    Callee* callee = calls[i];
+    benchmark::DoNotOptimize(callee);
+    callee->Call();
+  }
+}
+
+void VirtualCalls(benchmark::State& state) {
+  std::vector<Callee*> callees;
+  for (int i = 0; i < kPlayables; ++i) callees.push_back(new WorkingCallee());
+  Callee* const* volatile table = callees.data();
+  for (auto _ : state) CallAll(table, kPlayables);
+  state.SetItemsProcessed(state.iterations());
+  for (Callee* callee : callees) delete callee;
+}
+
+void PortAcquireRelease(benchmark::State& state) {
+  PlayablePortPool::Refill();
+  int sizeClass = 0;
+  for (auto _ : state) {
+    PlayablePortStorage* storage = PlayablePortPool::Acquire(sizeClass);
+    benchmark::DoNotOptimize(storage);
+    PlayablePortPool::Release(storage);
+    sizeClass = sizeClass == PlayablePortPool::kSizeClassCount - 1 ? 0 : sizeClass + 1;
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+void MallocFree(benchmark::State& state) {
+  int sizeClass = 0;
+  for (auto _ : state) {
+    const size_t capacity = PlayablePortPool::CapacityOfClass(sizeClass);
+    void* record = std::malloc(sizeof(PlayablePortStorage));
+    void* inputs = std::malloc(capacity * sizeof(PlayableInputSlot));
+    void* outputs = std::malloc(capacity * sizeof(Playable*));
+    benchmark::DoNotOptimize(record);
+    benchmark::DoNotOptimize(inputs);
+    benchmark::DoNotOptimize(outputs);
+    std::free(outputs);
+    std::free(inputs);
+    std::free(record);
+    sizeClass = sizeClass == PlayablePortPool::kSizeClassCount - 1 ? 0 : sizeClass + 1;
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+void PrintRatios(const RatioReporter& reporter) {
+  std::printf("\nOurs as a ratio of the peer (below 1: ours is faster)\n");
+  PrintRatioLine(reporter, "stage over 1,000 playables vs 1,000 virtual calls", "director/stage_1000",
+                 "director/virtual_calls_1000");
+  PrintRatioSpreadLine(reporter, "stage over 1,000 playables vs 1,000 virtual calls", "director/stage_1000",
+                       "director/virtual_calls_1000");
+  PrintRatioLine(reporter, "port acquire and release vs malloc and free", "director/port_acquire_release",
+                 "director/malloc_free");
+  PrintRatioSpreadLine(reporter, "port acquire and release vs malloc and free", "director/port_acquire_release",
+                       "director/malloc_free");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  EngineBenchmarkScope engine;
+  benchmark::RegisterBenchmark("director/stage_1000", StageOverNativePlayables)->Repetitions(9);
+  benchmark::RegisterBenchmark("director/virtual_calls_1000", VirtualCalls)->Repetitions(9);
+  benchmark::RegisterBenchmark("director/port_acquire_release", PortAcquireRelease)->Repetitions(9);
+  benchmark::RegisterBenchmark("director/malloc_free", MallocFree)->Repetitions(9);
+  return RunBenchmarksAndPrintRatios(argc, argv, PrintRatios);
+}

@@ -1,0 +1,487 @@
+// Playable nodes without scripts: slots and connections with their errors, the refused cycle, the
+// slots cleared when a node goes, the port pool's size classes and counters, and the tree walk's
+// weights, thread-safe answer and topology hash.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Foundation/LogCapture.h"
+#include "Runtime/Player/Playable.h"
+
+namespace {
+
+// The hash contribution of one node visit, from the constant and rotation the walk is defined with.
+uint64_t Contribution(uint64_t version) { return std::rotl(version * 0x106689D45497FDB5ull, 1); }
+
+class NodeSet {
+ public:
+  Playable* Make() {
+    Playable* node = NewPlayable<Playable>();
+    m_Nodes.push_back(node);
+    return node;
+  }
+  void Destroy(Playable* node) {
+    std::erase(m_Nodes, node);
+    DestroyPlayable(node);
+  }
+  ~NodeSet() {
+    for (Playable* node : m_Nodes) DestroyPlayable(node);
+  }
+
+ private:
+  std::vector<Playable*> m_Nodes;
+};
+
+TEST(PlayableTest, ANewNodeHasOneEmptyOutputAndConnectLinksBothSides) {
+  NodeSet nodes;
+  Playable* a = nodes.Make();
+  Playable* b = nodes.Make();
+  EXPECT_EQ(a->GetInputCount(), 0);
+  ASSERT_EQ(a->GetOutputCount(), 1);
+  EXPECT_EQ(a->GetOutput(0), nullptr);
+  EXPECT_EQ(a->GetPlayState(), Playable::kPlaying);
+  EXPECT_EQ(a->GetVersion(), 1u);
+  EXPECT_TRUE(a->IsThreadSafe());
+
+  ASSERT_TRUE(Playable::Connect(a, b, -1, -1));
+  ASSERT_EQ(b->GetInputCount(), 1);
+  EXPECT_EQ(b->GetInput(0), a);
+  EXPECT_EQ(b->GetInputWeight(0), 1.0f);
+  EXPECT_EQ(a->GetOutput(0), b);
+  EXPECT_EQ(a->GetVersion(), 2u);  // SetOutput
+  EXPECT_EQ(b->GetVersion(), 2u);  // SetInput
+}
+
+struct ConnectionErrorCase {
+  const char* name;
+  // Builds the situation and makes the failing call; returns its result (true for calls without one).
+  std::function<bool(NodeSet&, Playable*& checked)> act;
+  const char* message;
+  bool result;
+  int checkedInputs;  // inputs of the node the case hands back, after the call
+};
+
+TEST(PlayableTest, ConnectionErrorsReportAndLeaveTheSlots) {
+  const ConnectionErrorCase cases[] = {
+      {"output already in use",
+       [](NodeSet& n, Playable*& checked) {
+         Playable* a = n.Make();
+         Playable* first = n.Make();
+         checked = n.Make();
+         Playable::Connect(a, first, -1, -1);
+         return Playable::Connect(a, checked, -1, -1);
+       },
+       "Cannot connect output 0, it is already connected, the tree topology will be invalid. Disconnect it first",
+       false, 1},  // the input appended before the output was refused stays
+      {"output port past the end",
+       [](NodeSet& n, Playable*& checked) {
+         checked = n.Make();
+         return checked->SetOutput(n.Make(), 3);
+       },
+       "attempting to explicitely set an output connection to a non-existing port", false, 0},
+      {"output port below -1",
+       [](NodeSet& n, Playable*& checked) {
+         checked = n.Make();
+         return checked->SetOutput(n.Make(), -2);
+       },
+       "attempting to explicitely set an output connection to a non-existing port", false, 0},
+      {"disconnect past the inputs",
+       [](NodeSet& n, Playable*& checked) {
+         checked = n.Make();
+         Playable::Connect(n.Make(), checked, -1, -1);
+         Playable::Connect(n.Make(), checked, -1, -1);
+         Playable::Disconnect(checked, 5);
+         return true;
+       },
+       "Attempt to disconnect invalid input (5)", true, 2},
+      {"disconnect a negative port",
+       [](NodeSet& n, Playable*& checked) {
+         checked = n.Make();
+         Playable::Disconnect(checked, -1);
+         return true;
+       },
+       "Attempt to disconnect invalid input (-1)", true, 0},
+  };
+  for (const ConnectionErrorCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    NodeSet nodes;
+    Playable* checked = nullptr;
+    LogCapture log;
+    EXPECT_EQ(c.act(nodes, checked), c.result);
+    ASSERT_EQ(log.Entries().size(), 1u) << log.All();
+    EXPECT_TRUE(log.Contains(c.message)) << log.All();
+    EXPECT_EQ(checked->GetInputCount(), c.checkedInputs);
+  }
+}
+
+TEST(PlayableTest, SilentFailuresOfInputsAndWeights) {
+  NodeSet nodes;
+  Playable* a = nodes.Make();
+  Playable* b = nodes.Make();
+  LogCapture log;
+  EXPECT_FALSE(b->SetInput(a, 0));  // no such slot yet
+  EXPECT_FALSE(b->SetInput(a, -2));
+  ASSERT_TRUE(Playable::Connect(a, b, -1, -1));
+  b->SetInputWeight(0, -0.5f);
+  EXPECT_EQ(b->GetInputWeight(0), 1.0f);
+  b->SetInputWeight(1, 0.5f);
+  b->SetInputWeight(0, 0.25f);
+  EXPECT_EQ(b->GetInputWeight(0), 0.25f);
+  EXPECT_EQ(b->GetInputWeight(1), -1.0f);
+  EXPECT_EQ(b->GetInputWeight(-1), -1.0f);
+  EXPECT_TRUE(log.Entries().empty()) << log.All();
+  // A slot that holds the player marker is not replaced.
+  ASSERT_TRUE(b->SetInput(kPlayerOutputMarker, -1));
+  EXPECT_FALSE(b->SetInput(a, 1));
+}
+
+TEST(PlayableTest, DisconnectKeepsTheSlotWithItsWeightAndFreesTheSourcesOutput) {
+  NodeSet nodes;
+  Playable* a = nodes.Make();
+  Playable* b = nodes.Make();
+  ASSERT_TRUE(Playable::Connect(a, b, -1, -1));
+  b->SetInputWeight(0, 0.75f);
+  Playable::Disconnect(b, 0);
+  ASSERT_EQ(b->GetInputCount(), 1);
+  EXPECT_EQ(b->GetInput(0), nullptr);
+  EXPECT_EQ(b->GetInputWeight(0), 0.75f);
+  EXPECT_EQ(a->GetOutput(0), nullptr);
+  // The freed output can feed another node.
+  EXPECT_TRUE(Playable::Connect(a, nodes.Make(), -1, -1));
+  Playable::Disconnect(nullptr, 0);  // nothing, no message
+}
+
+TEST(PlayableTest, TheFourthInputMovesTheNodeToTheNextSizeClassWithItsSlots) {
+  NodeSet nodes;
+  Playable* target = nodes.Make();
+  Playable* feeds = nodes.Make();
+  ASSERT_TRUE(Playable::Connect(target, feeds, -1, -1));
+  Playable* sources[4];
+  for (int i = 0; i < 3; ++i) {
+    sources[i] = nodes.Make();
+    ASSERT_TRUE(Playable::Connect(sources[i], target, -1, -1));
+    target->SetInputWeight(i, 0.1f * static_cast<float>(i + 1));
+  }
+  EXPECT_EQ(target->GetPortStorage()->sizeClass, 0);
+  const PlayablePortPool::Counters before = PlayablePortPool::GetCounters();
+  sources[3] = nodes.Make();
+  ASSERT_TRUE(Playable::Connect(sources[3], target, -1, -1));
+  const PlayablePortPool::Counters after = PlayablePortPool::GetCounters();
+  EXPECT_EQ(target->GetPortStorage()->sizeClass, 1);
+  EXPECT_EQ(after.inUse[0], before.inUse[0] - 1 + 1);  // one class-0 storage back, one made by the new node
+  EXPECT_EQ(after.inUse[1], before.inUse[1] + 1);
+  ASSERT_EQ(target->GetInputCount(), 4);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(target->GetInput(i), sources[i]);
+  for (int i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(target->GetInputWeight(i), 0.1f * static_cast<float>(i + 1));
+  EXPECT_EQ(target->GetOutput(0), feeds);
+  // Up through every class and past the last one, which doubles in place.
+  for (int i = 4; i < 150; ++i) ASSERT_TRUE(Playable::Connect(nodes.Make(), target, -1, -1));
+  EXPECT_EQ(target->GetPortStorage()->sizeClass, 4);
+  EXPECT_EQ(target->GetInputCount(), 150);
+  EXPECT_GE(target->GetPortStorage()->inputs.capacity(), 151u);
+  EXPECT_EQ(target->GetInput(0), sources[0]);
+  EXPECT_EQ(target->GetOutput(0), feeds);
+}
+
+struct CycleCase {
+  const char* name;
+  // Connections made first (source, target) by index, then the one that would close the cycle.
+  std::vector<std::pair<int, int>> chain;
+  std::pair<int, int> closing;
+};
+
+TEST(PlayableTest, AConnectionThatClosesACycleIsRefusedBeforeAnythingChanges) {
+  const CycleCase cases[] = {
+      {"a node into itself", {}, {0, 0}},
+      {"two nodes", {{0, 1}}, {1, 0}},
+      {"a chain of four", {{0, 1}, {1, 2}, {2, 3}}, {3, 0}},
+      {"into the middle of a chain", {{0, 1}, {1, 2}, {2, 3}}, {2, 1}},
+      {"through a node shared by two inputs", {{0, 1}, {1, 2}, {0, 3}, {3, 2}}, {2, 0}},
+  };
+  for (const CycleCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    NodeSet nodes;
+    std::vector<Playable*> n;
+    for (int i = 0; i < 4; ++i) n.push_back(nodes.Make());
+    {
+      LogCapture quiet;  // the shared node's second output is reported and its input kept
+      for (auto [source, target] : c.chain) Playable::Connect(n[source], n[target], -1, -1);
+    }
+    Playable* source = n[c.closing.first];
+    Playable* target = n[c.closing.second];
+    const int inputsBefore = target->GetInputCount();
+    const uint64_t versionBefore = target->GetVersion();
+    Playable* outputBefore = source->GetOutput(0);
+    LogCapture log;
+    EXPECT_FALSE(Playable::Connect(source, target, -1, -1));
+    EXPECT_TRUE(log.Contains("cycle")) << log.All();
+    EXPECT_EQ(target->GetInputCount(), inputsBefore);
+    EXPECT_EQ(target->GetVersion(), versionBefore);
+    EXPECT_EQ(source->GetOutput(0), outputBefore);
+    // The graph is still a tree that a walk finishes.
+    RunPrepareFramePass(n[3], FrameData{});
+  }
+}
+
+TEST(PlayableTest, ADestroyedNodeIsClearedFromItsNeighboursSlots) {
+  NodeSet nodes;
+  Playable* source = nodes.Make();
+  Playable* middle = nodes.Make();
+  Playable* target = nodes.Make();
+  ASSERT_TRUE(Playable::Connect(source, middle, -1, -1));
+  ASSERT_TRUE(Playable::Connect(middle, target, -1, -1));
+  target->SetInputWeight(0, 0.5f);
+  nodes.Destroy(middle);
+  EXPECT_EQ(source->GetOutput(0), nullptr);
+  ASSERT_EQ(target->GetInputCount(), 1);
+  EXPECT_EQ(target->GetInput(0), nullptr);
+  EXPECT_EQ(target->GetInputWeight(0), 0.5f);
+  // Both neighbours stay usable: the walk reaches no freed node and the source can feed again.
+  FrameData frame;
+  RunPrepareFramePass(target, frame);
+  RunProcessFramePass(target, frame, nullptr, 0);
+  EXPECT_TRUE(Playable::Connect(source, target, -1, 0));
+  EXPECT_EQ(target->GetInput(0), source);
+}
+
+// Slots and their neighbours' can disagree; a node that goes must still leave no slot naming it.
+TEST(PlayableTest, ADestroyedNodeLeavesNoSlotNamingItWhereSlotsDisagree) {
+  struct Case {
+    const char* name;
+    // Connects nodes 0 to 3 and returns the index of the node to destroy.
+    std::function<int(std::vector<Playable*>&)> build;
+  };
+  const Case cases[] = {
+      {"an input kept after its output was refused",
+       [](std::vector<Playable*>& n) {
+         Playable::Connect(n[0], n[1], -1, -1);
+         Playable::Connect(n[0], n[2], -1, -1);  // n[2] keeps the input, n[0] feeds n[1]
+         return 0;
+       }},
+      {"a replaced input's old source still naming the target",
+       [](std::vector<Playable*>& n) {
+         Playable::Connect(n[0], n[1], -1, -1);
+         Playable::Connect(n[2], n[1], -1, 0);  // n[1]'s slot now holds n[2]; n[0] still feeds n[1]
+         return 1;
+       }},
+      {"a node held twice by one target",
+       [](std::vector<Playable*>& n) {
+         Playable::Connect(n[0], n[1], -1, -1);
+         Playable::Connect(n[0], n[1], -1, -1);
+         Playable::Connect(n[1], n[2], -1, -1);
+         return 0;
+       }},
+      {"a disconnected source whose output went elsewhere",
+       [](std::vector<Playable*>& n) {
+         Playable::Connect(n[0], n[1], -1, -1);
+         Playable::Connect(n[0], n[2], -1, -1);
+         Playable::Disconnect(n[2], 0);  // empties n[0]'s output (which named n[1])
+         Playable::Connect(n[0], n[3], -1, -1);
+         return 3;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    NodeSet nodes;
+    std::vector<Playable*> n;
+    for (int i = 0; i < 4; ++i) n.push_back(nodes.Make());
+    int goneIndex;
+    {
+      LogCapture quiet;
+      goneIndex = c.build(n);
+    }
+    Playable* gone = n[goneIndex];
+    nodes.Destroy(gone);
+    for (int i = 0; i < 4; ++i) {
+      if (i == goneIndex) continue;
+      for (int32_t s = 0; s < n[i]->GetInputCount(); ++s) EXPECT_NE(n[i]->GetInput(s), gone) << "input of " << i;
+      for (int32_t s = 0; s < n[i]->GetOutputCount(); ++s) EXPECT_NE(n[i]->GetOutput(s), gone) << "output of " << i;
+    }
+  }
+}
+
+TEST(PlayableTest, ClearInputsDisconnectsEveryInputAndKeepsTheOutput) {
+  NodeSet nodes;
+  Playable* node = nodes.Make();
+  Playable* target = nodes.Make();
+  Playable* a = nodes.Make();
+  Playable* b = nodes.Make();
+  ASSERT_TRUE(Playable::Connect(node, target, -1, -1));
+  ASSERT_TRUE(Playable::Connect(a, node, -1, -1));
+  ASSERT_TRUE(Playable::Connect(b, node, -1, -1));
+  Playable::ClearInputs(node);
+  EXPECT_EQ(node->GetInputCount(), 0);
+  EXPECT_EQ(a->GetOutput(0), nullptr);
+  EXPECT_EQ(b->GetOutput(0), nullptr);
+  ASSERT_EQ(node->GetOutputCount(), 1);
+  EXPECT_EQ(node->GetOutput(0), target);
+  nodes.Destroy(node);
+  EXPECT_EQ(target->GetInput(0), nullptr);
+}
+
+// A node that records the weights a walk reaches it with.
+struct Visit {
+  const Playable* node;
+  float weight;
+};
+void RecordVisit(PlayableTraversal& traversal, Playable& node, const FrameData&, DirectorPlayer*, int32_t, void*,
+                 float weight) {
+  static_cast<std::vector<Visit>*>(traversal.context)->push_back({&node, weight});
+}
+std::vector<Visit> Walk(Playable* root, bool followPlaying) {
+  std::vector<Visit> visits;
+  PlayableTraversal traversal;
+  traversal.callback = &RecordVisit;
+  traversal.followPlaying = followPlaying;
+  traversal.context = &visits;
+  traversal.Visit(FrameData{}, root, nullptr, nullptr, 0, nullptr, 1.0f);
+  return visits;
+}
+float WeightOf(const std::vector<Visit>& visits, const Playable* node) {
+  for (const Visit& v : visits)
+    if (v.node == node) return v.weight;
+  return -1.0f;  // not called
+}
+
+TEST(PlayableTest, TheWalkMultipliesWeightsAndFollowsPlayingInputsOnlyWhenAsked) {
+  NodeSet nodes;
+  Playable* root = nodes.Make();
+  Playable* half = nodes.Make();
+  Playable* quarter = nodes.Make();
+  Playable* silent = nodes.Make();       // weight 0, playing
+  Playable* belowSilent = nodes.Make();  // weight 1 under it
+  Playable* paused = nodes.Make();       // weight 0, not playing
+  Playable* negativeZero = nodes.Make();
+  ASSERT_TRUE(Playable::Connect(half, root, -1, -1));
+  ASSERT_TRUE(Playable::Connect(quarter, half, -1, -1));
+  ASSERT_TRUE(Playable::Connect(silent, root, -1, -1));
+  ASSERT_TRUE(Playable::Connect(belowSilent, silent, -1, -1));
+  ASSERT_TRUE(Playable::Connect(paused, root, -1, -1));
+  ASSERT_TRUE(Playable::Connect(negativeZero, root, -1, -1));
+  root->SetInputWeight(0, 0.5f);
+  half->SetInputWeight(0, 0.5f);
+  root->SetInputWeight(1, 0.0f);
+  root->SetInputWeight(2, 0.0f);
+  root->SetInputWeight(3, -0.0f);
+  paused->SetPlayState(0);
+
+  struct Expected {
+    const char* name;
+    const Playable* node;
+    float prepare;  // -1: the callback does not run
+    float process;
+  };
+  const Expected expected[] = {
+      {"root", root, 1.0f, 1.0f},
+      {"nested halves", quarter, 0.25f, 0.25f},
+      {"zero weight", silent, -1.0f, -1.0f},
+      {"below a zero weight", belowSilent, -1.0f, -1.0f},
+      {"paused at zero weight", paused, -1.0f, -1.0f},
+      {"negative zero", negativeZero, -1.0f, -1.0f},
+  };
+  const std::vector<Visit> prepare = Walk(root, true);
+  const std::vector<Visit> process = Walk(root, false);
+  for (const Expected& e : expected) {
+    SCOPED_TRACE(e.name);
+    EXPECT_EQ(WeightOf(prepare, e.node), e.prepare);
+    EXPECT_EQ(WeightOf(process, e.node), e.process);
+  }
+  EXPECT_EQ(prepare.front().node, root);  // pre-order
+  // The playing inputs of weight 0 and -0 were walked in the PrepareFrame pass (their versions are
+  // hashed, with what lies below them); the paused one was not.
+  const uint64_t walkedBoth = RunPrepareFramePass(root, FrameData{}).topologyHash;
+  root->SetInputWeight(1, 1.0f);  // no version change: the hash only sees versions
+  EXPECT_EQ(RunPrepareFramePass(root, FrameData{}).topologyHash, walkedBoth);
+  const uint64_t expectedHash = Contribution(root->GetVersion()) ^ Contribution(half->GetVersion()) ^
+                                Contribution(quarter->GetVersion()) ^ Contribution(silent->GetVersion()) ^
+                                Contribution(belowSilent->GetVersion()) ^ Contribution(negativeZero->GetVersion());
+  EXPECT_EQ(walkedBoth, expectedHash);
+}
+
+class UnsafePlayable : public Playable {
+ public:
+  bool IsThreadSafe() const override { return false; }
+};
+
+TEST(PlayableTest, ThreadSafeIsFalseWhenAnyWalkedNodeSaysSo) {
+  NodeSet nodes;
+  Playable* root = nodes.Make();
+  Playable* middle = nodes.Make();
+  ASSERT_TRUE(Playable::Connect(middle, root, -1, -1));
+  EXPECT_TRUE(RunPrepareFramePass(root, FrameData{}).threadSafe);
+  auto* unsafe = NewPlayable<UnsafePlayable>();
+  ASSERT_TRUE(Playable::Connect(unsafe, middle, -1, -1));
+  EXPECT_FALSE(RunPrepareFramePass(root, FrameData{}).threadSafe);
+  EXPECT_FALSE(RunPrepareFramePass(unsafe, FrameData{}).threadSafe);  // asked at the root too
+  DestroyPlayable(unsafe);
+  EXPECT_TRUE(RunPrepareFramePass(root, FrameData{}).threadSafe);
+}
+
+TEST(PlayableTest, TopologyHashesTellVersionsApartAndATwiceConnectedNodeCancels) {
+  NodeSet nodes;
+  Playable* rootA = nodes.Make();
+  Playable* rootB = nodes.Make();
+  Playable* leafA = nodes.Make();
+  Playable* leafB = nodes.Make();
+  ASSERT_TRUE(Playable::Connect(leafA, rootA, -1, -1));
+  ASSERT_TRUE(Playable::Connect(leafB, rootB, -1, -1));
+  EXPECT_EQ(RunPrepareFramePass(rootA, FrameData{}).topologyHash, RunPrepareFramePass(rootB, FrameData{}).topologyHash);
+  EXPECT_FALSE(leafB->SetInput(nullptr, 5));  // a refused slot change still counts as a change
+  EXPECT_NE(RunPrepareFramePass(rootA, FrameData{}).topologyHash, RunPrepareFramePass(rootB, FrameData{}).topologyHash);
+
+  Playable* root = nodes.Make();
+  Playable* twice = nodes.Make();
+  ASSERT_TRUE(Playable::Connect(twice, root, -1, -1));
+  {
+    LogCapture quiet;
+    EXPECT_FALSE(Playable::Connect(twice, root, -1, -1));  // its output is taken; the input stays
+  }
+  ASSERT_EQ(root->GetInputCount(), 2);
+  EXPECT_EQ(RunPrepareFramePass(root, FrameData{}).topologyHash, Contribution(root->GetVersion()));
+}
+
+TEST(PlayablePortPoolTest, AcquireReleaseAndRefillKeepTheCounters) {
+  constexpr int kClass = 3;
+  const PlayablePortPool::Counters start = PlayablePortPool::GetCounters();
+  // Drain the class's idle storages until one has to be made on demand.
+  std::vector<PlayablePortStorage*> held;
+  while (PlayablePortPool::GetCounters().created[kClass] == start.created[kClass])
+    held.push_back(PlayablePortPool::Acquire(kClass));
+  const PlayablePortPool::Counters drained = PlayablePortPool::GetCounters();
+  EXPECT_TRUE(drained.refillNeeded);
+  EXPECT_EQ(drained.inUse[kClass], start.inUse[kClass] + static_cast<int32_t>(held.size()));
+  for (PlayablePortStorage* s : held) {
+    EXPECT_EQ(s->sizeClass, kClass);
+    EXPECT_TRUE(s->inputs.empty());
+    EXPECT_GE(s->inputs.capacity(), 32u);
+    EXPECT_GE(s->outputs.capacity(), 32u);
+  }
+  // Refill restocks a drained class with as many storages as it ever made, in use unchanged.
+  PlayablePortPool::Refill();
+  const PlayablePortPool::Counters refilled = PlayablePortPool::GetCounters();
+  EXPECT_FALSE(refilled.refillNeeded);
+  EXPECT_EQ(refilled.created[kClass], 2 * drained.created[kClass]);
+  EXPECT_EQ(refilled.inUse[kClass], drained.inUse[kClass]);
+  // Those come without making any.
+  std::vector<PlayablePortStorage*> more;
+  for (int i = 0; i < drained.created[kClass]; ++i) more.push_back(PlayablePortPool::Acquire(kClass));
+  EXPECT_EQ(PlayablePortPool::GetCounters().created[kClass], refilled.created[kClass]);
+  // A released storage comes back empty even when it was handed back with slots.
+  more.front()->inputs.push_back({1.0f, nullptr});
+  more.front()->outputs.push_back(nullptr);
+  for (PlayablePortStorage* s : held) PlayablePortPool::Release(s);
+  for (PlayablePortStorage* s : more) PlayablePortPool::Release(s);
+  EXPECT_EQ(PlayablePortPool::GetCounters().inUse[kClass], start.inUse[kClass]);
+  for (int i = 0; i < 4; ++i) {
+    PlayablePortStorage* s = PlayablePortPool::Acquire(kClass);
+    EXPECT_TRUE(s->inputs.empty());
+    EXPECT_TRUE(s->outputs.empty());
+    PlayablePortPool::Release(s);
+  }
+}
+
+}  // namespace
