@@ -33,6 +33,33 @@ void PackSigns(PackedIntVector& signs, const float* values, uint32_t vertexCount
   signs.PackInts(bits.data(), bits.size());
 }
 
+// Normals (one sign per vertex: z) and tangents (two: z, then w) from their packed x and y.
+void DecodeUnitVectors(const PackedFloatVector& xy, const PackedIntVector& signs, int signsPerVertex,
+                       uint32_t vertexCount, const MeshChannelRange& range) {
+  dynamic_array<float> values(kMemTempAlloc);
+  values.resize_uninitialized(size_t{vertexCount} * 2);
+  xy.UnpackFloats(values.data(), 2, 8, 0, vertexCount);
+  dynamic_array<uint32_t> bits(kMemTempAlloc);
+  bits.resize_uninitialized(signs.m_NumItems);
+  signs.UnpackInts(bits.data());
+  for (uint32_t v = 0; v < vertexCount; ++v) {
+    float x = values[2 * size_t{v}], y = values[2 * size_t{v} + 1], z;
+    const float t = 1 - x * x - y * y;
+    if (t >= 0) {
+      z = std::sqrt(t);
+    } else {
+      z = 0;
+      const float length = std::sqrt(x * x + y * y);
+      x /= length;
+      y /= length;
+    }
+    const size_t sign = size_t{v} * signsPerVertex;
+    if (bits[sign] == 0) z = -z;
+    const float vector[4] = {x, y, z, signsPerVertex == 2 && bits[sign + 1] == 0 ? -1.0f : 1.0f};
+    std::memcpy(range.begin + size_t{v} * range.stride, vector, signsPerVertex == 2 ? 16 : 12);
+  }
+}
+
 float ClampedColorByte(float value) {
   const float clamped = std::clamp(value, 0.0f, 1.0f);
   return static_cast<float>(static_cast<uint8_t>(clamped * 255.0f + 0.5f));
@@ -191,40 +218,11 @@ bool CompressedMesh::Decompress(Mesh& mesh) const {
 
   if (!m_Normals.IsEmpty() && n >= 3) {
     const MeshChannelRange range = mesh.GetChannelRange(kShaderChannelNormal, kChannelFormatFloat, 3);
-    for (uint32_t v = 0; range.begin != nullptr && v < vertexCount; ++v) {
-      float x = m_Normals.GetItem(2 * v), y = m_Normals.GetItem(2 * v + 1), z;
-      const float t = 1 - x * x - y * y;
-      if (t >= 0) {
-        z = std::sqrt(t);
-      } else {
-        z = 0;
-        const float length = std::sqrt(x * x + y * y);
-        x /= length;
-        y /= length;
-      }
-      if (m_NormalSigns.GetItem(v) == 0) z = -z;
-      const float normal[3] = {x, y, z};
-      std::memcpy(range.begin + size_t{v} * range.stride, normal, 12);
-    }
+    if (range.begin != nullptr) DecodeUnitVectors(m_Normals, m_NormalSigns, 1, vertexCount, range);
   }
   if (!m_Tangents.IsEmpty() && n >= 3) {
     const MeshChannelRange range = mesh.GetChannelRange(kShaderChannelTangent, kChannelFormatFloat, 4);
-    for (uint32_t v = 0; range.begin != nullptr && v < vertexCount; ++v) {
-      float x = m_Tangents.GetItem(2 * v), y = m_Tangents.GetItem(2 * v + 1), z;
-      const float t = 1 - x * x - y * y;
-      if (t >= 0) {
-        z = std::sqrt(t);
-      } else {
-        z = 0;
-        const float length = std::sqrt(x * x + y * y);
-        x /= length;
-        y /= length;
-      }
-      if (m_TangentSigns.GetItem(2 * v) == 0) z = -z;
-      const float w = m_TangentSigns.GetItem(2 * v + 1) != 0 ? 1.0f : -1.0f;
-      const float tangent[4] = {x, y, z, w};
-      std::memcpy(range.begin + size_t{v} * range.stride, tangent, 16);
-    }
+    if (range.begin != nullptr) DecodeUnitVectors(m_Tangents, m_TangentSigns, 2, vertexCount, range);
   }
   if (!m_FloatColors.IsEmpty()) {
     if (floatColors) {
@@ -233,10 +231,14 @@ bool CompressedMesh::Decompress(Mesh& mesh) const {
         m_FloatColors.UnpackFloats(reinterpret_cast<float*>(range.begin), 4, range.stride, 0, vertexCount);
     } else {
       const MeshChannelRange range = mesh.GetChannelRange(kShaderChannelColor, kChannelFormatColor, 4);
-      for (uint32_t v = 0; range.begin != nullptr && v < vertexCount; ++v)
-        for (int k = 0; k < 4; ++k)
-          range.begin[size_t{v} * range.stride + k] =
-              static_cast<uint8_t>(ClampedColorByte(m_FloatColors.GetItem(4 * size_t{v} + k)));
+      if (range.begin != nullptr) {
+        dynamic_array<float> values(kMemTempAlloc);
+        values.resize_uninitialized(size_t{vertexCount} * 4);
+        m_FloatColors.UnpackFloats(values.data(), 4, 16, 0, vertexCount);
+        for (uint32_t v = 0; v < vertexCount; ++v)
+          for (int k = 0; k < 4; ++k)
+            range.begin[size_t{v} * range.stride + k] = static_cast<uint8_t>(ClampedColorByte(values[size_t{v} * 4 + k]));
+      }
       mesh.ConvertColorsToDeviceOrder(true);
     }
   }

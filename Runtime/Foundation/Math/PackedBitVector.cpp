@@ -5,7 +5,22 @@
 #include <cmath>
 #include <cstring>
 
-uint32_t ReadPackedBits(const uint8_t* data, size_t size, uint64_t bit, int count) {
+#include "Runtime/Foundation/Containers/dynamic_array.h"
+
+namespace {
+
+inline uint32_t LoadPackedBits(const uint8_t* data, size_t size, uint64_t bit, int count) {
+  // Where eight bytes can be loaded the item is one shift of a little-endian word away (the stream's bit
+  // k is bit k of that word); near the end, and on big-endian hosts, it is gathered byte by byte.
+  if constexpr (std::endian::native == std::endian::little) {
+    const uint64_t first = bit >> 3;
+    if (first + 8 <= size) {
+      uint64_t word;
+      std::memcpy(&word, data + first, 8);
+      const uint64_t mask = count >= 32 ? 0xFFFFFFFFu : (uint64_t{1} << count) - 1;
+      return static_cast<uint32_t>((word >> (bit & 7)) & mask);
+    }
+  }
   uint64_t value = 0;
   int got = 0;
   while (got < count) {
@@ -18,6 +33,12 @@ uint32_t ReadPackedBits(const uint8_t* data, size_t size, uint64_t bit, int coun
     bit += static_cast<uint64_t>(take);
   }
   return static_cast<uint32_t>(value);
+}
+
+}  // namespace
+
+uint32_t ReadPackedBits(const uint8_t* data, size_t size, uint64_t bit, int count) {
+  return LoadPackedBits(data, size, bit, count);
 }
 
 void WritePackedBits(uint8_t* data, uint64_t bit, int count, uint32_t value) {
@@ -56,8 +77,15 @@ void PackIntsImpl(PackedIntVector& vector, const T* values, size_t count) {
 template <class T>
 void UnpackIntsImpl(const PackedIntVector& vector, T* out) {
   const int bits = std::min<int>(vector.m_BitSize, 32);
-  for (uint32_t i = 0; i < vector.m_NumItems; ++i)
-    out[i] = static_cast<T>(bits == 0 ? 0 : ReadPackedBits(vector.m_Data.data(), vector.m_Data.size(), uint64_t{i} * bits, bits));
+  if (bits == 0) {
+    std::fill(out, out + vector.m_NumItems, T{0});
+    return;
+  }
+  const uint8_t* data = vector.m_Data.data();
+  const size_t size = vector.m_Data.size();
+  uint64_t bit = 0;
+  for (uint32_t i = 0; i < vector.m_NumItems; ++i, bit += static_cast<uint64_t>(bits))
+    out[i] = static_cast<T>(LoadPackedBits(data, size, bit, bits));
 }
 
 }  // namespace
@@ -124,11 +152,30 @@ void PackedFloatVector::UnpackFloats(float* out, int itemsPerChunk, size_t chunk
                                      int64_t chunkCount) const {
   if (itemsPerChunk <= 0) return;
   const size_t chunks = chunkCount < 0 ? m_NumItems / static_cast<uint32_t>(itemsPerChunk) : static_cast<size_t>(chunkCount);
+  const int bits = std::min<int>(m_BitSize, 32);
+  const double start = m_Start;
+  const double range = m_Range;
+  const double maxCode = bits == 0 ? 1.0 : MaxCode(bits);
+  const uint8_t* data = m_Data.data();
+  const size_t size = m_Data.size();
   size_t index = firstItem;
-  for (size_t c = 0; c < chunks; ++c)
+  auto* bytes = reinterpret_cast<uint8_t*>(out);
+  // Short codes repeat: their values are worked out once each, with the same arithmetic, when there are
+  // fewer codes than items.
+  const size_t items = chunks * static_cast<size_t>(itemsPerChunk);
+  dynamic_array<float> table(kMemTempAlloc);
+  if (bits != 0 && bits <= 16 && (size_t{1} << bits) <= items) {
+    table.resize_uninitialized(size_t{1} << bits);
+    for (uint32_t code = 0; code < table.size(); ++code) table[code] = static_cast<float>(start + code * range / maxCode);
+  }
+  for (size_t c = 0; c < chunks; ++c, bytes += chunkStride)
     for (int k = 0; k < itemsPerChunk; ++k, ++index) {
-      const float v = GetItem(index);
-      std::memcpy(reinterpret_cast<uint8_t*>(out) + c * chunkStride + static_cast<size_t>(k) * 4, &v, 4);
+      float v = m_Start;
+      if (bits != 0 && index < m_NumItems) {
+        const uint32_t code = LoadPackedBits(data, size, index * static_cast<uint64_t>(bits), bits);
+        v = table.empty() ? static_cast<float>(start + code * range / maxCode) : table[code];
+      }
+      std::memcpy(bytes + static_cast<size_t>(k) * 4, &v, 4);
     }
 }
 
