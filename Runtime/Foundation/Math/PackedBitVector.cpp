@@ -168,11 +168,25 @@ void PackedFloatVector::UnpackFloats(float* out, int itemsPerChunk, size_t chunk
     table.resize_uninitialized(size_t{1} << bits);
     for (uint32_t code = 0; code < table.size(); ++code) table[code] = static_cast<float>(start + code * range / maxCode);
   }
+  if (bits == 0) {
+    for (size_t c = 0; c < chunks; ++c, bytes += chunkStride)
+      for (int k = 0; k < itemsPerChunk; ++k) std::memcpy(bytes + static_cast<size_t>(k) * 4, &m_Start, 4);
+    return;
+  }
+  const uint64_t mask = bits >= 32 ? 0xFFFFFFFFu : (uint64_t{1} << bits) - 1;
+  uint64_t bit = index * static_cast<uint64_t>(bits);
   for (size_t c = 0; c < chunks; ++c, bytes += chunkStride)
-    for (int k = 0; k < itemsPerChunk; ++k, ++index) {
+    for (int k = 0; k < itemsPerChunk; ++k, ++index, bit += static_cast<uint64_t>(bits)) {
       float v = m_Start;
-      if (bits != 0 && index < m_NumItems) {
-        const uint32_t code = LoadPackedBits(data, size, index * static_cast<uint64_t>(bits), bits);
+      if (index < m_NumItems) {
+        uint32_t code;
+        if (std::endian::native == std::endian::little && (bit >> 3) + 8 <= size) {
+          uint64_t word;
+          std::memcpy(&word, data + (bit >> 3), 8);
+          code = static_cast<uint32_t>((word >> (bit & 7)) & mask);
+        } else {
+          code = LoadPackedBits(data, size, bit, bits);
+        }
         v = table.empty() ? static_cast<float>(start + code * range / maxCode) : table[code];
       }
       std::memcpy(bytes + static_cast<size_t>(k) * 4, &v, 4);
