@@ -69,7 +69,8 @@ void PackIntsImpl(PackedIntVector& vector, const T* values, size_t count) {
   const int bits = largest == 0 ? 0 : 32 - std::countl_zero(largest);
   vector.m_NumItems = static_cast<uint32_t>(count);
   vector.m_BitSize = static_cast<uint8_t>(bits);
-  vector.m_Data.assign(PackedByteCount(count, bits), 0);
+  vector.m_Data.clear();
+  vector.m_Data.resize_initialized(PackedByteCount(count, bits), 0);
   if (bits == 0) return;
   for (size_t i = 0; i < count; ++i) WritePackedBits(vector.m_Data.data(), i * static_cast<uint64_t>(bits), bits, values[i]);
 }
@@ -127,7 +128,8 @@ void PackedFloatVector::PackFloats(const float* values, int itemsPerChunk, size_
   if (smallest == largest) bits = 0;
   m_NumItems = static_cast<uint32_t>(count);
   m_BitSize = static_cast<uint8_t>(bits);
-  m_Data.assign(PackedByteCount(count, bits), 0);
+  m_Data.clear();
+  m_Data.resize_initialized(PackedByteCount(count, bits), 0);
   if (bits == 0) return;
   const float scale = m_Range > 0 ? 1.0f / m_Range : 0.0f;
   const double maxCode = MaxCode(bits);
@@ -234,7 +236,8 @@ Quaternionf PackedQuatVector::UnpackQuat(uint32_t bits) {
 
 void PackedQuatVector::PackQuats(const Quaternionf* values, size_t count) {
   m_NumItems = static_cast<uint32_t>(count);
-  m_Data.assign(count * 4, 0);
+  m_Data.clear();
+  m_Data.resize_initialized(count * 4, 0);
   for (size_t i = 0; i < count; ++i) WritePackedBits(m_Data.data(), i * 32, 32, PackQuat(values[i]));
 }
 

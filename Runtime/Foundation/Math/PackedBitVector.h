@@ -9,14 +9,14 @@
 // IsConsistent before anything is unpacked; the unpackers never read past m_Data whatever it holds.
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
+#include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Foundation/Math/Quaternion.h"
 
 // The unsigned integer kind.
 struct PackedIntVector {
   uint32_t m_NumItems = 0;
-  std::vector<uint8_t> m_Data;
+  dynamic_array<uint8_t> m_Data;  // read without zero-filling first: the reader writes every byte
   uint8_t m_BitSize = 0;
 
   // Bit size: the significant bits of the largest value (0 when all are 0).
@@ -47,7 +47,7 @@ struct PackedFloatVector {
   uint32_t m_NumItems = 0;
   float m_Range = 0;
   float m_Start = 0;
-  std::vector<uint8_t> m_Data;
+  dynamic_array<uint8_t> m_Data;  // read without zero-filling first: the reader writes every byte
   uint8_t m_BitSize = 0;
 
   // Packs chunkCount chunks of itemsPerChunk consecutive floats, the chunks chunkStride bytes apart.
@@ -78,7 +78,7 @@ struct PackedFloatVector {
 // three in index order, the one after the largest in 9 bits and the other two in 10 (3 + 9 + 10 + 10).
 struct PackedQuatVector {
   uint32_t m_NumItems = 0;
-  std::vector<uint8_t> m_Data;
+  dynamic_array<uint8_t> m_Data;  // read without zero-filling first: the reader writes every byte
 
   void PackQuats(const Quaternionf* values, size_t count);
   // Writes m_NumItems quaternions; those m_Data does not cover are the identity.

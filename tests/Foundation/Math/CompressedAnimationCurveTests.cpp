@@ -113,7 +113,7 @@ TEST(CompressedCurve, OutSlopesAreStoredOnlyWhenTheyDiffer) {
 TEST(CompressedCurve, ValuesAndSlopesMissingFromTheRecordAreNotRead) {
   CompressedAnimationCurve compressed;
   compressed.CompressQuatCurve(CurveOf({0, 1, 2}));
-  compressed.m_Values.m_Data.resize(4);  // one quaternion's bytes for three
+  compressed.m_Values.m_Data.resize_uninitialized(4);  // one quaternion's bytes for three
   compressed.m_Slopes.m_NumItems = 4;
   QuaternionCurve out;
   compressed.DecompressQuatCurve(out);
