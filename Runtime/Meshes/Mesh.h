@@ -210,7 +210,7 @@ class Mesh : public NamedObject {
 
 // A byte-swapping read: the swapped streamed reader, or the matching reader over swapped data.
 template <class TransferFunction>
-constexpr bool IsSwappedTransfer(const TransferFunction& transfer) {
+bool IsSwappedTransfer(const TransferFunction& transfer) {
   if constexpr (requires { TransferFunction::IsSwapped(); })
     if (TransferFunction::IsSwapped()) return true;
   return TransferFunction::IsReading() && transfer.HasFlag(kTransferSwapEndianess);
