@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "EngineSetup.h"
+#include "Meshes/OldMeshLayout.h"
 #include "Runtime/Files/Archives/ArchiveWriter.h"
 #include "Runtime/Files/SerializedFiles/PersistentManager.h"
 #include "Runtime/Files/SerializedFiles/SerializedFileWriter.h"
@@ -114,6 +115,22 @@ void Fill(ResourceManager& resources) {
   resources.m_DependentAssets.push_back({PPtr<Object>(5), {PPtr<Object>(3)}});
   resources.m_DependentAssets.push_back({PPtr<Object>(3), {PPtr<Object>(5), PPtr<Object>(7)}});
 }
+void Fill(Mesh& mesh) {
+  mesh.SetName("Seed");
+  mesh.GetWritableSharedData().m_Skin.resize_initialized(1);
+  const Vector3f positions[4] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 1}};
+  mesh.SetVertices(positions, 4);
+  const float uv[8] = {0, 0, 1, 0, 1, 1, 0, 1};
+  mesh.SetUVs(0, uv, 2, 4);
+  const ColorRGBA32 colors[4] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {9, 9, 9, 9}};
+  mesh.SetColors32(colors, 4);
+  mesh.GetWritableSharedData().m_Skin[0] = BoneInfluence{{0.5f, 0.5f, 0, 0}, {0, 1, 0, 0}};
+  mesh.SetSubMeshCount(2, false);
+  const int32_t triangles[6] = {0, 1, 2, 0, 2, 3};
+  mesh.SetTriangles(triangles, 6, 0);
+  const int32_t strip[4] = {0, 1, 3, 2};
+  mesh.SetIndices(strip, 4, 1, kPrimitiveTriangleStrip, 0);
+}
 void Fill(TypelessBlock& block) {
   block.storage = {1, 2, 3, 4, 5};
   block.count = 5;
@@ -152,6 +169,29 @@ void WriteSeeds(SerializedClass which, const char* name) {
       }
     }
   });
+}
+
+// The mesh target: each reader over a filled mesh at levels 0 and 2, and data of the version-5 layout.
+void WriteMeshSeeds() {
+  Mesh mesh(kMemBaseObject, CreationMode::Register);
+  Fill(mesh);
+  for (const uint8_t level : {0, 2}) {
+    mesh.m_MeshCompression = level;
+    const std::vector<uint8_t> data = WrittenBytes(mesh);
+    const std::string name = "level" + std::to_string(level);
+    Save("mesh", name + "-streamed", Prefixed({0}, data));
+    Save("mesh", name + "-swapped", Prefixed({1}, data));
+    Save("mesh", name + "-matching-blocks8", Prefixed({2 | 2 << 3}, data));
+  }
+  OldMeshLayout old;
+  old.subMeshes.push_back(OldSubMesh{0, 3, 0, 0, 3, AABB::zero, 1});
+  for (uint8_t b : {0, 0, 1, 0, 2, 0}) old.indexBuffer.push_back(b);
+  old.vertices.push_back(Vector3f(1, 2, 3));
+  old.vertices.push_back(Vector3f(4, 5, 6));
+  old.vertices.push_back(Vector3f(7, 8, 9));
+  old.uv.push_back(Vector2f(0.5f, 0.5f));
+  old.colors.push_back(ColorRGBA32(1, 2, 3, 4));
+  Save("mesh", "old-layout", Prefixed({3}, serialize_test::WriteStream(old)));
 }
 
 void WriteText(const char* target, const std::string& name, const std::string& text) {
@@ -302,6 +342,8 @@ int main(int argc, char** argv) {
   WriteSeeds<QualitySettings>(SerializedClass::kQualitySettings, "quality-settings");
   WriteSeeds<PlayerSettings>(SerializedClass::kPlayerSettings, "player-settings");
   WriteSeeds<ResourceManager>(SerializedClass::kResourceManager, "resource-manager");
+  WriteSeeds<Mesh>(SerializedClass::kMesh, "mesh");
+  WriteMeshSeeds();
 
   WriteText("engine_text", "utf8-mixed", "h\xC3\xA9llo \xF0\x9F\x98\x80 \xE2\x82 \x80\x80");
   WriteText("engine_text", "colour", "#ff8800cc");

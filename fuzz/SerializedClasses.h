@@ -8,6 +8,7 @@
 
 #include "LayoutTestSupport.h"
 #include "Runtime/Audio/AudioSource.h"
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Objects/GameObjects/TagManager.h"
 #include "Runtime/Objects/Transform/RectTransform.h"
@@ -50,6 +51,7 @@ enum class SerializedClass : uint8_t {
   kQualitySettings,
   kPlayerSettings,
   kResourceManager,
+  kMesh,
   kCount
 };
 
@@ -87,8 +89,19 @@ void WithFreshOfClass(SerializedClass which, Visit&& visit) {
     case SerializedClass::kQualitySettings: return WithFresh<QualitySettings>(visit);
     case SerializedClass::kPlayerSettings: return WithFresh<PlayerSettings>(visit);
     case SerializedClass::kResourceManager: return WithFresh<ResourceManager>(visit);
+    case SerializedClass::kMesh: return WithFresh<Mesh>(visit);
     default: return WithFresh<TypelessBlock>(visit);
   }
+}
+
+// Whether writing what was read and reading it again gives the same bytes once more. A compressed mesh
+// is quantised again on every write, and quantising decoded values need not land on the same codes.
+template <class T>
+bool RewritesExactly(const T& value) {
+  if constexpr (std::is_same_v<T, Mesh>)
+    return value.m_MeshCompression == 0;
+  else
+    return (void)value, true;
 }
 
 // The stream of a value through its writer entry: an object's own, or a record written as "Base".

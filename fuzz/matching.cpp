@@ -34,7 +34,7 @@ void Check(T& object, const TypeTree& stored, const std::vector<uint8_t>& bytes,
   WithFresh<T>([&](T& reread) {
     const serialize_test::ReadOutcome back = StreamedRead(written, reread, false, blockSize);
     FUZZ_CHECK(!back.failed && back.position == written.size());
-    FUZZ_CHECK(WrittenBytes(reread) == written);
+    if (RewritesExactly(reread)) FUZZ_CHECK(WrittenBytes(reread) == written);
   });
 }
 

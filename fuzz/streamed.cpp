@@ -22,7 +22,7 @@ void Check(T& object, const std::vector<uint8_t>& bytes, bool swapped, uint64_t 
   WithFresh<T>([&](T& reread) {
     const serialize_test::ReadOutcome back = StreamedRead(written, reread, false, blockSize);
     FUZZ_CHECK(!back.failed && back.position == written.size());
-    FUZZ_CHECK(WrittenBytes(reread) == written);
+    if (RewritesExactly(reread)) FUZZ_CHECK(WrittenBytes(reread) == written);
   });
 
   WithFresh<T>([&](T& matched) {

@@ -1,5 +1,6 @@
-// The mesh components the engine registers; linked as an object library so that no archive drops it.
-// None is built yet: what is known is their former field names.
+// The mesh classes the engine registers; linked as an object library so that no archive drops it. Of
+// the mesh components only their former field names are known yet.
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/ClassRegistration.h"
 
 namespace {
@@ -13,6 +14,7 @@ constexpr RenamedFieldEntry kSkinnedMeshRendererRenamedFields[] = {
 };
 
 constexpr ClassImplementation kMeshClasses[] = {
+    ImplementedClass<Mesh>(),
     UnbuiltClass(kClassIDMeshFilter, kMeshFilterRenamedFields),
     UnbuiltClass(kClassIDSkinnedMeshRenderer, kSkinnedMeshRendererRenamedFields),
 };

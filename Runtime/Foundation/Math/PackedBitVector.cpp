@@ -1,0 +1,249 @@
+#include "Runtime/Foundation/Math/PackedBitVector.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+
+#include "Runtime/Foundation/Containers/dynamic_array.h"
+
+namespace {
+
+inline uint32_t LoadPackedBits(const uint8_t* data, size_t size, uint64_t bit, int count) {
+  // Where eight bytes can be loaded the item is one shift of a little-endian word away (the stream's bit
+  // k is bit k of that word); near the end, and on big-endian hosts, it is gathered byte by byte.
+  if constexpr (std::endian::native == std::endian::little) {
+    const uint64_t first = bit >> 3;
+    if (first + 8 <= size) {
+      uint64_t word;
+      std::memcpy(&word, data + first, 8);
+      const uint64_t mask = count >= 32 ? 0xFFFFFFFFu : (uint64_t{1} << count) - 1;
+      return static_cast<uint32_t>((word >> (bit & 7)) & mask);
+    }
+  }
+  uint64_t value = 0;
+  int got = 0;
+  while (got < count) {
+    const uint64_t byte = bit >> 3;
+    if (byte >= size) break;  // what lies past the stream reads as zeros
+    const int shift = static_cast<int>(bit & 7);
+    const int take = std::min(8 - shift, count - got);
+    value |= static_cast<uint64_t>((data[byte] >> shift) & ((1u << take) - 1)) << got;
+    got += take;
+    bit += static_cast<uint64_t>(take);
+  }
+  return static_cast<uint32_t>(value);
+}
+
+}  // namespace
+
+uint32_t ReadPackedBits(const uint8_t* data, size_t size, uint64_t bit, int count) {
+  return LoadPackedBits(data, size, bit, count);
+}
+
+void WritePackedBits(uint8_t* data, uint64_t bit, int count, uint32_t value) {
+  int put = 0;
+  while (put < count) {
+    const int shift = static_cast<int>(bit & 7);
+    const int take = std::min(8 - shift, count - put);
+    data[bit >> 3] |= static_cast<uint8_t>(((value >> put) & ((1u << take) - 1)) << shift);
+    put += take;
+    bit += static_cast<uint64_t>(take);
+  }
+}
+
+namespace {
+
+size_t PackedByteCount(uint64_t items, int bits) { return static_cast<size_t>((items * static_cast<uint64_t>(bits) + 7) / 8); }
+
+bool IsConsistentVector(uint32_t items, uint8_t bits, size_t bytes) {
+  return bits <= 32 && bytes >= PackedByteCount(items, bits);
+}
+
+double MaxCode(int bits) { return static_cast<double>((uint64_t{1} << bits) - 1); }
+
+template <class T>
+void PackIntsImpl(PackedIntVector& vector, const T* values, size_t count) {
+  uint32_t largest = 0;
+  for (size_t i = 0; i < count; ++i) largest = std::max<uint32_t>(largest, values[i]);
+  const int bits = largest == 0 ? 0 : 32 - std::countl_zero(largest);
+  vector.m_NumItems = static_cast<uint32_t>(count);
+  vector.m_BitSize = static_cast<uint8_t>(bits);
+  vector.m_Data.clear();
+  vector.m_Data.resize_initialized(PackedByteCount(count, bits), 0);
+  if (bits == 0) return;
+  for (size_t i = 0; i < count; ++i) WritePackedBits(vector.m_Data.data(), i * static_cast<uint64_t>(bits), bits, values[i]);
+}
+
+template <class T>
+void UnpackIntsImpl(const PackedIntVector& vector, T* out) {
+  const int bits = std::min<int>(vector.m_BitSize, 32);
+  if (bits == 0) {
+    std::fill(out, out + vector.m_NumItems, T{0});
+    return;
+  }
+  const uint8_t* data = vector.m_Data.data();
+  const size_t size = vector.m_Data.size();
+  uint64_t bit = 0;
+  for (uint32_t i = 0; i < vector.m_NumItems; ++i, bit += static_cast<uint64_t>(bits))
+    out[i] = static_cast<T>(LoadPackedBits(data, size, bit, bits));
+}
+
+}  // namespace
+
+void PackedIntVector::PackInts(const uint32_t* values, size_t count) { PackIntsImpl(*this, values, count); }
+void PackedIntVector::PackInts(const uint16_t* values, size_t count) { PackIntsImpl(*this, values, count); }
+void PackedIntVector::UnpackInts(uint32_t* out) const { UnpackIntsImpl(*this, out); }
+void PackedIntVector::UnpackInts(uint16_t* out) const { UnpackIntsImpl(*this, out); }
+
+uint32_t PackedIntVector::GetItem(size_t index) const {
+  const int bits = std::min<int>(m_BitSize, 32);
+  if (index >= m_NumItems || bits == 0) return 0;
+  return ReadPackedBits(m_Data.data(), m_Data.size(), index * static_cast<uint64_t>(bits), bits);
+}
+
+bool PackedIntVector::IsConsistent() const { return IsConsistentVector(m_NumItems, m_BitSize, m_Data.size()); }
+
+void PackedFloatVector::PackFloats(const float* values, int itemsPerChunk, size_t chunkStride, size_t chunkCount,
+                                   int bitSize, bool addRangeBits) {
+  const auto item = [&](size_t chunk, int k) {
+    float v;
+    std::memcpy(&v, reinterpret_cast<const uint8_t*>(values) + chunk * chunkStride + static_cast<size_t>(k) * 4, 4);
+    return v;
+  };
+  float smallest = INFINITY;
+  float largest = -INFINITY;
+  for (size_t c = 0; c < chunkCount; ++c)
+    for (int k = 0; k < itemsPerChunk; ++k) {
+      smallest = std::min(smallest, item(c, k));
+      largest = std::max(largest, item(c, k));
+    }
+  const size_t count = chunkCount * static_cast<size_t>(itemsPerChunk);
+  if (count == 0) smallest = largest = 0;
+  m_Range = largest - smallest;
+  m_Start = smallest;
+  int bits = bitSize;
+  if (addRangeBits && m_Range > 0) bits += static_cast<int>(std::ceil(std::log2(m_Range)));
+  bits = std::clamp(bits, 1, 32);
+  if (smallest == largest) bits = 0;
+  m_NumItems = static_cast<uint32_t>(count);
+  m_BitSize = static_cast<uint8_t>(bits);
+  m_Data.clear();
+  m_Data.resize_initialized(PackedByteCount(count, bits), 0);
+  if (bits == 0) return;
+  const float scale = m_Range > 0 ? 1.0f / m_Range : 0.0f;
+  const double maxCode = MaxCode(bits);
+  uint64_t bit = 0;
+  for (size_t c = 0; c < chunkCount; ++c)
+    for (int k = 0; k < itemsPerChunk; ++k, bit += static_cast<uint64_t>(bits)) {
+      float t = (item(c, k) - m_Start) * scale;
+      t = t > 0.0f ? std::min(t, 1.0f) : 0.0f;  // NaN counts as the start
+      const auto code = static_cast<uint32_t>(static_cast<uint64_t>(maxCode * static_cast<double>(t) + 0.5));
+      WritePackedBits(m_Data.data(), bit, bits, code);
+    }
+}
+
+float PackedFloatVector::GetItem(size_t index) const {
+  const int bits = std::min<int>(m_BitSize, 32);
+  if (bits == 0 || index >= m_NumItems) return m_Start;
+  const uint32_t code = ReadPackedBits(m_Data.data(), m_Data.size(), index * static_cast<uint64_t>(bits), bits);
+  return static_cast<float>(static_cast<double>(m_Start) + code * static_cast<double>(m_Range) / MaxCode(bits));
+}
+
+void PackedFloatVector::UnpackFloats(float* out, int itemsPerChunk, size_t chunkStride, size_t firstItem,
+                                     int64_t chunkCount) const {
+  if (itemsPerChunk <= 0) return;
+  const size_t chunks = chunkCount < 0 ? m_NumItems / static_cast<uint32_t>(itemsPerChunk) : static_cast<size_t>(chunkCount);
+  const int bits = std::min<int>(m_BitSize, 32);
+  const double start = m_Start;
+  const double range = m_Range;
+  const double maxCode = bits == 0 ? 1.0 : MaxCode(bits);
+  const uint8_t* data = m_Data.data();
+  const size_t size = m_Data.size();
+  size_t index = firstItem;
+  auto* bytes = reinterpret_cast<uint8_t*>(out);
+  // Short codes repeat: their values are worked out once each, with the same arithmetic, when there are
+  // fewer codes than items.
+  const size_t items = chunks * static_cast<size_t>(itemsPerChunk);
+  dynamic_array<float> table(kMemTempAlloc);
+  if (bits != 0 && bits <= 16 && (size_t{1} << bits) <= items) {
+    table.resize_uninitialized(size_t{1} << bits);
+    for (uint32_t code = 0; code < table.size(); ++code) table[code] = static_cast<float>(start + code * range / maxCode);
+  }
+  if (bits == 0) {
+    for (size_t c = 0; c < chunks; ++c, bytes += chunkStride)
+      for (int k = 0; k < itemsPerChunk; ++k) std::memcpy(bytes + static_cast<size_t>(k) * 4, &m_Start, 4);
+    return;
+  }
+  const uint64_t mask = bits >= 32 ? 0xFFFFFFFFu : (uint64_t{1} << bits) - 1;
+  uint64_t bit = index * static_cast<uint64_t>(bits);
+  for (size_t c = 0; c < chunks; ++c, bytes += chunkStride)
+    for (int k = 0; k < itemsPerChunk; ++k, ++index, bit += static_cast<uint64_t>(bits)) {
+      float v = m_Start;
+      if (index < m_NumItems) {
+        uint32_t code;
+        if (std::endian::native == std::endian::little && (bit >> 3) + 8 <= size) {
+          uint64_t word;
+          std::memcpy(&word, data + (bit >> 3), 8);
+          code = static_cast<uint32_t>((word >> (bit & 7)) & mask);
+        } else {
+          code = LoadPackedBits(data, size, bit, bits);
+        }
+        v = table.empty() ? static_cast<float>(start + code * range / maxCode) : table[code];
+      }
+      std::memcpy(bytes + static_cast<size_t>(k) * 4, &v, 4);
+    }
+}
+
+bool PackedFloatVector::IsConsistent() const { return IsConsistentVector(m_NumItems, m_BitSize, m_Data.size()); }
+
+uint32_t PackedQuatVector::PackQuat(const Quaternionf& q) {
+  int largest = 0;
+  for (int i = 1; i < 4; ++i)
+    if (std::fabs(q[i]) > std::fabs(q[largest])) largest = i;
+  uint32_t bits = static_cast<uint32_t>(largest) | (q[largest] < 0 ? 4u : 0u);
+  int position = 3;
+  for (int i = 0; i < 4; ++i) {
+    if (i == largest) continue;
+    const int width = i == (largest + 1) % 4 ? 9 : 10;
+    float t = (q[i] + 1.0f) * 0.5f;
+    t = t > 0.0f ? std::min(t, 1.0f) : 0.0f;
+    const auto code = static_cast<uint32_t>(static_cast<float>((1u << width) - 1) * t);
+    bits |= code << position;
+    position += width;
+  }
+  return bits;
+}
+
+Quaternionf PackedQuatVector::UnpackQuat(uint32_t bits) {
+  const int largest = static_cast<int>(bits & 3);
+  Quaternionf q(0, 0, 0, 0);
+  int position = 3;
+  double sum = 0;
+  for (int i = 0; i < 4; ++i) {
+    if (i == largest) continue;
+    const int width = i == (largest + 1) % 4 ? 9 : 10;
+    const uint32_t code = (bits >> position) & ((1u << width) - 1);
+    position += width;
+    q[i] = static_cast<float>(code / (static_cast<double>((1u << width) - 1) * 0.5) - 1.0);
+    sum += static_cast<double>(q[i]) * q[i];
+  }
+  // Codes near the ends can square past 1; the dropped component is then 0, not NaN.
+  const float dropped = static_cast<float>(std::sqrt(std::max(0.0, 1.0 - sum)));
+  q[largest] = (bits & 4) != 0 ? -dropped : dropped;
+  return q;
+}
+
+void PackedQuatVector::PackQuats(const Quaternionf* values, size_t count) {
+  m_NumItems = static_cast<uint32_t>(count);
+  m_Data.clear();
+  m_Data.resize_initialized(count * 4, 0);
+  for (size_t i = 0; i < count; ++i) WritePackedBits(m_Data.data(), i * 32, 32, PackQuat(values[i]));
+}
+
+void PackedQuatVector::UnpackQuats(Quaternionf* out) const {
+  for (uint32_t i = 0; i < m_NumItems; ++i)
+    out[i] = uint64_t{i} * 4 + 4 <= m_Data.size()
+                 ? UnpackQuat(ReadPackedBits(m_Data.data(), m_Data.size(), uint64_t{i} * 32, 32))
+                 : Quaternionf(0, 0, 0, 1);
+}
