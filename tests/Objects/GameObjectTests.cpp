@@ -443,11 +443,11 @@ TEST_F(GameObjectTest, ScriptsAddEngineComponentsByClassNameAndAreToldWhenTheNam
   static Object* wrapped = nullptr;
   static void* scriptMadeFor = nullptr;
   GameObjectScriptingHooks hooks = {};
-  hooks.getClassOfType = [](void* type) -> void* { return type; };
-  hooks.isScriptComponentClass = [](void* c) { return static_cast<FakeManagedClass*>(c)->isScript; };
-  hooks.getClassName = [](void* c) { return static_cast<FakeManagedClass*>(c)->name; };
-  hooks.ensureScriptForClass = [](void* c) -> Object* {
-    scriptMadeFor = c;
+  hooks.getClassOfType = [](void* type) { return static_cast<ScriptingClassPtr>(type); };
+  hooks.isScriptComponentClass = [](ScriptingClassPtr c) { return reinterpret_cast<FakeManagedClass*>(c)->isScript; };
+  hooks.getClassName = [](ScriptingClassPtr c) { return reinterpret_cast<FakeManagedClass*>(c)->name; };
+  hooks.ensureScriptForClass = [](ScriptingClassPtr c) -> Object* {
+    scriptMadeFor = reinterpret_cast<void*>(c);
     return nullptr;
   };
   hooks.getManagedWrapper = [](Object& object) -> void* {
@@ -476,7 +476,7 @@ TEST_F(GameObjectTest, ScriptsAddEngineComponentsByClassNameAndAreToldWhenTheNam
   // Script components are made sure of their script first; this build cannot produce them.
   FakeManagedClass script{"PlayerController", true};
   EXPECT_EQ(AddComponentFromManagedType(g, &script), nullptr);
-  EXPECT_EQ(scriptMadeFor, &script);
+  EXPECT_EQ(scriptMadeFor, static_cast<void*>(&script));
   EXPECT_TRUE(log.Contains("Can't add component because the component 'MonoBehaviour' can't be produced."));
   EXPECT_EQ(g.GetComponentCount(), 2);
   SetGameObjectScriptingHooks(GameObjectScriptingHooks{});
