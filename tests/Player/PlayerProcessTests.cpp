@@ -58,8 +58,8 @@ TEST(PlayerProcess, RunsFramesOnTheBakedDataFolderAndQuitsCleanly) {
   EXPECT_EQ(run.output.find("rror"), std::string::npos) << run.output;
 }
 
-// The scripting manager's look-ups that fail on the program's managed code, in the order they run: every
-// required entry of the engine assembly (not part of the program yet) and the core library's collection
+// The scripting manager's look-ups that fail on the program's managed code, in the order they run: the
+// required entries of the engine assembly that it does not declare yet and the core library's collection
 // classes (not declared yet).
 const char* const kMissingScriptingEntries[] = {
     "Unable to find type [OrvexEngine.dll]OrvexEngine.AnimationCurve",
@@ -76,7 +76,6 @@ const char* const kMissingScriptingEntries[] = {
     "Unable to find method FireOnPostRender in [OrvexEngine.dll]OrvexEngine.Camera",
     "Unable to find method FireOnPreCull in [OrvexEngine.dll]OrvexEngine.Camera",
     "Unable to find method FireOnPreRender in [OrvexEngine.dll]OrvexEngine.Camera",
-    "Unable to find type [OrvexEngine.dll]OrvexEngine.Component",
     "Unable to find type [OrvexEngine.dll]OrvexEngine.Coroutine",
     "Unable to find method SendEvents in [OrvexEngine.dll]OrvexEngine.CullingGroup",
     "Unable to find method FireDisplaysUpdated in [OrvexEngine.dll]OrvexEngine.Display",
@@ -95,15 +94,12 @@ const char* const kMissingScriptingEntries[] = {
     "Unable to find type [OrvexEngine.dll]OrvexEngine.iOS.RemoteNotification",
     "Unable to find type [OrvexEngine.dll]OrvexEngine.ISerializationCallbackReceiver",
     "Unable to find type [OrvexEngine.dll]OrvexEngine.Keyframe",
-    "Unable to find type [OrvexEngine.dll]OrvexEngine.MonoBehaviour",
     "Unable to find type [OrvexEngine.dll]OrvexEngine.NetworkMessageInfo",
     "Unable to find type [OrvexEngine.dll]OrvexEngine.NetworkPlayer",
     "Unable to find type [OrvexEngine.dll]OrvexEngine.NetworkViewID",
-    "Unable to find type [OrvexEngine.dll]OrvexEngine.Object",
     "Unable to find method SendReapplyDrivenProperties in [OrvexEngine.dll]OrvexEngine.RectTransform",
     "Unable to find type [OrvexEngine.dll]OrvexEngine.ResourceRequest",
     "Unable to find type [OrvexEngine.dll]OrvexEngine.RPC",
-    "Unable to find type [OrvexEngine.dll]OrvexEngine.ScriptableObject",
     "Unable to find method DoSendMouseEvents in [OrvexEngine.dll]OrvexEngine.SendMouseEvents",
     "Unable to find method SetMouseMoved in [OrvexEngine.dll]OrvexEngine.SendMouseEvents",
     "Unable to find type [OrvexEngine.dll]OrvexEngine.Serialization.FormerlySerializedAsAttribute",
@@ -146,9 +142,6 @@ const char* const kMissingScriptingEntries[] = {
     "Unable to find type [OrvexEngine.dll]OrvexEngine.StateMachineBehaviour",
     "Unable to find method RegisterUECatcher in [OrvexEngine.dll]OrvexEngine.UnhandledExceptionHandler",
     "Unable to find type [OrvexEngine.dll]OrvexEngine.OrvexException",
-    "Unable to find type [OrvexEngine.dll]OrvexEngine.WaitForEndOfFrame",
-    "Unable to find type [OrvexEngine.dll]OrvexEngine.WaitForFixedUpdate",
-    "Unable to find type [OrvexEngine.dll]OrvexEngine.WaitForSeconds",
     "Unable to find type [mscorlib.dll]System.Collections.IEnumerator",
     "Unable to find type [mscorlib.dll]System.Collections.Hashtable",
     "Unable to find type [mscorlib.dll]System.Collections.ArrayList",

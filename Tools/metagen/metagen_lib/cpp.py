@@ -346,6 +346,8 @@ class Writer:
                 [t.ctype(p.sig, p.byref) for p in meth.params]
             native_args = ([] if meth.is_static else ["self"]) + [ident(p.name) for p in meth.params]
             ret = t.ctype(meth.ret)
+            # The slot holds a function pointer into code that never changes, so relaxed order suffices:
+            # two first calls racing both resolve and store the same pointer.
             out.append("// Engine internal call, resolved by name on first use.")
             out.append(self.prototype(meth, meth.base_symbol, owner_sig) + " {")
             if meth.is_static:
@@ -353,11 +355,11 @@ class Writer:
             out.append("  (void)method;")
             out.append("  typedef %s (*Native)(%s);" % (ret, ", ".join(native_params)))
             out.append("  static std::atomic<Native> s_Native;")
-            out.append("  Native native = s_Native.load(std::memory_order_acquire);")
+            out.append("  Native native = s_Native.load(std::memory_order_relaxed);")
             out.append("  if (native == nullptr) {")
             out.append("    native = reinterpret_cast<Native>(travik_codegen_resolve_icall(%s));"
                        % c_string(signature.encode("utf-8")))
-            out.append("    s_Native.store(native, std::memory_order_release);")
+            out.append("    s_Native.store(native, std::memory_order_relaxed);")
             out.append("  }")
             out.append("  %snative(%s);" % ("" if ret == "void" else "return ", ", ".join(native_args)))
             out.append("}")
