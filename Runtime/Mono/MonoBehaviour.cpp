@@ -447,3 +447,67 @@ void ConnectScriptComponentsToObjectModel() {
 }
 
 void DisconnectScriptComponentsFromObjectModel() { SetComponentScriptingHooks(ComponentScriptingHooks{}); }
+
+// Script objects made from scripts.
+
+namespace {
+
+MonoBehaviour* NewScriptObject() {
+  Object* made = ProduceObject(kClassIDMonoBehaviour, 0, kMemBaseObject, CreationMode::Register);
+  return static_cast<MonoBehaviour*>(made);
+}
+
+}  // namespace
+
+void CreateScriptableObjectFromNew(ScriptingObjectPtr wrapper) {
+  if (wrapper == nullptr || ScriptingObjectGetInstanceID(wrapper) != 0) return;
+  ScriptingClassPtr klass = ScriptingObjectGetClass(wrapper);
+  const char* space = ScriptingClassGetNamespace(klass);
+  const char* name = ScriptingClassGetName(klass);
+  const bool hasNamespace = space != nullptr && *space != '\0';
+  const EngineString message =
+      FormatString("%s%s%s must be instantiated using the ScriptableObject.CreateInstance method instead of new %s.",
+                   hasNamespace ? space : "", hasNamespace ? "." : "", name, name);
+  ORVEX_LOG_WARNING(message.c_str());
+  MonoBehaviour* object = NewScriptObject();
+  if (object == nullptr) return;
+  object->SetScriptClass(klass, wrapper);
+  ResetNewObject(*object, true);
+}
+
+ScriptingObjectPtr CreateScriptableObjectByName(const char* className) {
+  MonoScript* script = FindMonoScriptByClassName(className);
+  if (script == nullptr) {
+    const EngineString message =
+        FormatString("Instance of %s couldn't be created because there is no script with that name.", className);
+    ORVEX_LOG_ERROR(message.c_str());
+    return nullptr;
+  }
+  if (script->GetScriptType() != kScriptTypeScriptableObject) {
+    const EngineString message = FormatString(
+        "Instance of %s couldn't be created. The the script class needs to derive from ScriptableObject.", className);
+    ORVEX_LOG_ERROR(message.c_str());
+    return nullptr;
+  }
+  if (script->GetClass() == nullptr) {
+    const EngineString message =
+        FormatString("Instance of %s couldn't be created. All script needs to successfully compile first!", className);
+    ORVEX_LOG_ERROR(message.c_str());
+    return nullptr;
+  }
+  MonoBehaviour* object = NewScriptObject();
+  if (object == nullptr) return nullptr;
+  object->SetScript(PPtr<MonoScript>(script));
+  ResetNewObject(*object, true);
+  return object->GetInstance();
+}
+
+ScriptingObjectPtr CreateScriptableObjectFromType(ScriptingObjectPtr systemType, bool runAfterLoad) {
+  ScriptingClassPtr klass = ScriptingClassFromSystemType(systemType);
+  if (klass == nullptr) return nullptr;
+  MonoBehaviour* object = NewScriptObject();
+  if (object == nullptr) return nullptr;
+  object->SetScriptClass(klass);
+  if (runAfterLoad) ResetNewObject(*object, true);
+  return object->GetInstance();
+}

@@ -156,3 +156,10 @@ void ResetNewObject(Object& object, bool runAfterLoad);
 // assets and binding. The runtime's start-up and shutdown run them.
 void ConnectScriptComponentsToObjectModel();
 void DisconnectScriptComponentsFromObjectModel();
+
+// Script objects (OrvexEngine.ScriptableObject) made by scripts: with `new` (warned about, then given a
+// native side bound to that object), by script class name, or from a System.Type. The last two answer
+// the new object's instance, or null with an error.
+void CreateScriptableObjectFromNew(ScriptingObjectPtr wrapper);
+ScriptingObjectPtr CreateScriptableObjectByName(const char* className);
+ScriptingObjectPtr CreateScriptableObjectFromType(ScriptingObjectPtr systemType, bool runAfterLoad);

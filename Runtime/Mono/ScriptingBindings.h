@@ -13,3 +13,7 @@ ScriptingArrayPtr Object_CUSTOM_FindObjectsOfTypeIncludingAssets(ScriptingObject
 ScriptingArrayPtr Resources_CUSTOM_FindObjectsOfTypeAll(ScriptingObjectPtr type);
 // The coroutine handle's finalizer: hands the record's release to the main thread.
 void Coroutine_CUSTOM_ReleaseCoroutine(ScriptingObjectPtr self);
+// OrvexEngine.ScriptableObject's creation calls.
+void ScriptableObject_CUSTOM_Internal_CreateScriptableObject(ScriptingObjectPtr self);
+ScriptingObjectPtr ScriptableObject_CUSTOM_CreateInstance(ScriptingStringPtr className);
+ScriptingObjectPtr ScriptableObject_CUSTOM_CreateInstanceFromType(ScriptingObjectPtr type);

@@ -76,7 +76,6 @@ const char* const kMissingScriptingEntries[] = {
     "Unable to find method FireOnPostRender in [OrvexEngine.dll]OrvexEngine.Camera",
     "Unable to find method FireOnPreCull in [OrvexEngine.dll]OrvexEngine.Camera",
     "Unable to find method FireOnPreRender in [OrvexEngine.dll]OrvexEngine.Camera",
-    "Unable to find type [OrvexEngine.dll]OrvexEngine.Coroutine",
     "Unable to find method SendEvents in [OrvexEngine.dll]OrvexEngine.CullingGroup",
     "Unable to find method FireDisplaysUpdated in [OrvexEngine.dll]OrvexEngine.Display",
     "Unable to find method RecreateDisplayList in [OrvexEngine.dll]OrvexEngine.Display",
@@ -105,9 +104,6 @@ const char* const kMissingScriptingEntries[] = {
     "Unable to find type [OrvexEngine.dll]OrvexEngine.Serialization.FormerlySerializedAsAttribute",
     "Unable to find type [OrvexEngine.dll]OrvexEngine.SerializeField",
     "Unable to find type [OrvexEngine.dll]OrvexEngine.SerializePrivateVariables",
-    "Unable to find type [OrvexEngine.dll]OrvexEngine.SetupCoroutine",
-    "Unable to find method InvokeMember in [OrvexEngine.dll]OrvexEngine.SetupCoroutine",
-    "Unable to find method InvokeMoveNext in [OrvexEngine.dll]OrvexEngine.SetupCoroutine",
     "Unable to find type [OrvexEngine.dll]OrvexEngine.SharedBetweenAnimatorsAttribute",
     "Unable to find type [OrvexEngine.dll]OrvexEngine.SocialPlatforms.GameCenter.GameCenterPlatform",
     "Unable to find method AchievementCallbackWrapper in [OrvexEngine.dll]OrvexEngine.SocialPlatforms.GameCenter.GameCenterPlatform",
@@ -142,14 +138,10 @@ const char* const kMissingScriptingEntries[] = {
     "Unable to find type [OrvexEngine.dll]OrvexEngine.StateMachineBehaviour",
     "Unable to find method RegisterUECatcher in [OrvexEngine.dll]OrvexEngine.UnhandledExceptionHandler",
     "Unable to find type [OrvexEngine.dll]OrvexEngine.OrvexException",
-    "Unable to find type [mscorlib.dll]System.Collections.IEnumerator",
     "Unable to find type [mscorlib.dll]System.Collections.Hashtable",
     "Unable to find type [mscorlib.dll]System.Collections.ArrayList",
     "Unable to find type [mscorlib.dll]System.Collections.IList",
     "Unable to find type [mscorlib.dll]System.Collections.IDictionary",
-    "Unable to find method MoveNext in [mscorlib.dll]System.Collections.IEnumerator",
-    "Unable to find method get_Current in [mscorlib.dll]System.Collections.IEnumerator",
-    "Unable to find method Dispose in [mscorlib.dll]System.IDisposable",
 };
 
 // The entries of the output, without those look-ups.
