@@ -329,13 +329,16 @@ MonoScriptCache* MonoScriptCache::Build(ScriptingClassPtr klass, const EngineStr
 
   for (size_t i = 0; i < messageCount; ++i) {
     const MessageIdentifier& message = *messages->messages[i];
-    if ((message.options & kMessageSendToScripts) == 0 || message.name == nullptr) continue;
+    // Messages that were never indexed are never delivered.
+    if ((message.options & kMessageSendToScripts) == 0 || message.name == nullptr || message.messageIndex < 0 ||
+        static_cast<size_t>(message.messageIndex) >= messageCount)
+      continue;
     ScriptingMethodPtr method = methods.Find(message.name);
     if (method == nullptr) continue;
     const EngineString prefix = FormatString("Script error: %s\n", message.name);
     constexpr const char* kSuffix = "The message will be ignored.";
     const int parameters = ScriptingMethodGetParamCount(method);
-    ScriptMethodEntry& entry = cache->m_Methods[kScriptMethodFirstMessage + i];
+    ScriptMethodEntry& entry = cache->m_Methods[kScriptMethodFirstMessage + message.messageIndex];
     if (parameters >= 2) {
       LogScriptError(prefix + "The message must have 0 or 1 parameters.\n" + kSuffix, context);
     } else if (parameters == 0) {

@@ -43,7 +43,8 @@ bool AddConvertedArgument(ScriptingInvocation& invocation, ScriptingMethodPtr me
       return true;
     }
     if (parameterKind == kTravikTypeR8 && (argumentKind == kTravikTypeR4 || argumentKind == kTravikTypeI4)) {
-      converted.f64 = argumentKind == kTravikTypeR4 ? *static_cast<float*>(value) : *static_cast<int32_t*>(value);
+      converted.f64 = argumentKind == kTravikTypeR4 ? static_cast<double>(*static_cast<float*>(value))
+                                                    : static_cast<double>(*static_cast<int32_t*>(value));
     } else if (parameterKind == kTravikTypeR4 && (argumentKind == kTravikTypeR8 || argumentKind == kTravikTypeI4)) {
       converted.f32 = argumentKind == kTravikTypeR8 ? static_cast<float>(*static_cast<double*>(value))
                                                     : static_cast<float>(*static_cast<int32_t*>(value));
