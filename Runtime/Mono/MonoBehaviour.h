@@ -65,6 +65,8 @@ class MonoBehaviour : public Behaviour {
   void RebuildScript(ScriptingClassPtr klass, ScriptingObjectPtr instance = nullptr);
   // The binding itself: the cache of the script's class (or the given class), the table, the instance.
   void SetupScript(ScriptingClassPtr klass, ScriptingObjectPtr instance, MonoScript* script);
+  // Stores the reference without binding: for tools that write data without a script runtime.
+  void SetScriptReference(PPtr<MonoScript> script) { m_Script = script.GetInstanceID(); }
 
   // Queries.
   PPtr<MonoScript> GetScript() const { return PPtr<MonoScript>(m_Script); }
