@@ -60,11 +60,9 @@ void OrvexEngine_SetupCoroutine_InvokeMoveNext(TravikObject*, TravikObject* enum
   if (enumerator == nullptr) Raise("System", "NullReferenceException", "");
   const MethodInfo* moveNext =
       travik_object_get_virtual_method(enumerator, OrvexEngine_SetupCoroutine_InvokeMoveNext_use_moveNext);
-  TravikException* exception = nullptr;
-  TravikObject* result = travik_runtime_invoke(moveNext, enumerator, nullptr, &exception);
-  if (exception != nullptr) travik_raise_exception(exception);
-  *reinterpret_cast<uint8_t*>(returnValueAddress) =
-      result != nullptr && *static_cast<bool*>(travik_object_unbox(result)) ? 1 : 0;
+  // A virtual call the way compiled code makes one: the implementation's body, directly.
+  const bool moved = reinterpret_cast<bool (*)(TravikObject*, const MethodInfo*)>(moveNext->methodPointer)(enumerator, moveNext);
+  *reinterpret_cast<uint8_t*>(returnValueAddress) = moved ? 1 : 0;
 }
 
 // The named instance method (public or not) of the target's class or its parents, called with the value

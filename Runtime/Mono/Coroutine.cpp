@@ -14,6 +14,7 @@
 #include "Runtime/Mono/ScriptMessages.h"
 #include "Runtime/Mono/ScriptingBindings.h"
 #include "Runtime/Mono/ScriptingApi.h"
+#include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Objects/GameObjects/GameObject.h"
@@ -100,12 +101,20 @@ void HandleYieldedValue(Coroutine& coroutine, ScriptingObjectPtr value) {
 }
 
 void ProcessCoroutineCurrent(Coroutine& coroutine) {
-  ScriptingInvocationNoArgs invocation(coroutine.current);
-  invocation.target = coroutine.enumerator;
-  invocation.contextInstanceID = OwnerID(coroutine);
   ScriptingExceptionPtr exception = nullptr;
-  ScriptingObjectPtr value = invocation.Invoke(&exception);
-  if (exception != nullptr) return;
+  ScriptingObjectPtr value = nullptr;
+  if (ScriptingCallObjectDirect(coroutine.current, coroutine.enumerator, &value, &exception)) {
+    if (exception != nullptr) {
+      LogScriptingException(exception, OwnerID(coroutine), "");
+      return;
+    }
+  } else {
+    ScriptingInvocationNoArgs invocation(coroutine.current);
+    invocation.target = coroutine.enumerator;
+    invocation.contextInstanceID = OwnerID(coroutine);
+    value = invocation.Invoke(&exception);
+    if (exception != nullptr) return;
+  }
   if (value != nullptr)
     HandleYieldedValue(coroutine, value);
   else
@@ -116,7 +125,11 @@ void RunCoroutineStep(Coroutine& coroutine) {
   ++coroutine.refCount;
   bool moved = false;
   ScriptingExceptionPtr exception = nullptr;
-  if (ScriptingMethodPtr moveNext = GetCoreScriptingClasses().setupCoroutine_InvokeMoveNext) {
+  ScriptingMethodPtr stepper = GetCoreScriptingClasses().setupCoroutine_InvokeMoveNext;
+  if (ScriptingCallStaticObjectAddressDirect(stepper, coroutine.enumerator, &moved, &exception)) {
+    // The stepping method's body, called directly: the step's two calls and nothing around them.
+    if (exception != nullptr) LogScriptingException(exception, OwnerID(coroutine), "");
+  } else if (ScriptingMethodPtr moveNext = stepper) {
     ScriptingInvocation invocation(moveNext);
     invocation.contextInstanceID = OwnerID(coroutine);
     invocation.arguments.AddObject(coroutine.enumerator);

@@ -73,9 +73,8 @@ ScriptingMethodPtr MonoBehaviour::FindMethod(const char* name) const {
 }
 
 bool MonoBehaviour::ScriptMayRun() const {
-  if (m_ScriptCache == nullptr) return true;
   // Persistent state-machine behaviours are the animator controllers' templates: their copies run.
-  return !(m_ScriptCache->IsStateMachineBehaviour() && !m_ScriptCache->IsSharedBetweenAnimators() && IsPersistent());
+  return !(m_IsUnsharedStateMachine && IsPersistent());
 }
 
 bool MonoBehaviour::IsGameObjectActiveNow() const {
@@ -98,6 +97,13 @@ void MonoBehaviour::SetName(const char* name) {
 // Calls.
 
 void MonoBehaviour::CallPlain(ScriptingMethodPtr method) {
+  // Per-frame calls go straight to the method's body; the invocation is the fallback for other shapes.
+  ScriptingExceptionPtr thrown = nullptr;
+  if (ScriptingCallVoidDirect(method, GetInstance(), &thrown)) {
+    if (thrown != nullptr) [[unlikely]]
+      LogScriptingException(thrown, GetInstanceID(), "");
+    return;
+  }
   ScriptingInvocationNoArgs invocation(method);
   invocation.target = GetInstance();
   invocation.contextInstanceID = GetInstanceID();
@@ -146,9 +152,18 @@ void MonoBehaviour::DelayedStartCall(Object* object, void*) {
 void MonoBehaviour::CallPerFrameMethod(int index) {
   ScriptingObjectPtr instance = GetInstance();
   if (instance == nullptr || !ScriptMayRun()) return;
-  if (!m_StartCalled) {
+  if (!m_StartCalled) [[unlikely]] {
     CallStartMethods();
     if (!IsInstanceAlive(instance)) return;
+  }
+  const int slot = index == kScriptMethodUpdate ? 0 : index == kScriptMethodFixedUpdate ? 1 : 2;
+  if (ScriptingMethodPtr direct = m_FrameMethods[slot]) [[likely]] {
+    if (!IsGameObjectActiveNow()) return;
+    ScriptingExceptionPtr thrown;
+    ScriptingCallVoidBody(direct, instance, &thrown);
+    if (thrown != nullptr) [[unlikely]]
+      LogScriptingException(thrown, GetInstanceID(), "");
+    return;
   }
   ScriptingMethodPtr method = GetMethod(index);
   if (method != nullptr && IsGameObjectActiveNow()) CallPlain(method);
@@ -159,6 +174,8 @@ void MonoBehaviour::CallPerFrameMethod(int index) {
 void MonoBehaviour::ReleaseScript() {
   if (GetCachedScriptingObject() != nullptr) SetCachedScriptingObject(nullptr);
   m_Methods = nullptr;
+  for (ScriptingMethodPtr& method : m_FrameMethods) method = nullptr;
+  m_IsUnsharedStateMachine = false;
   if (m_ScriptCache != nullptr) {
     m_ScriptCache->Release();
     m_ScriptCache = nullptr;
@@ -169,6 +186,7 @@ void MonoBehaviour::SetupScript(ScriptingClassPtr klass, ScriptingObjectPtr inst
   ReleaseScript();
   if (script != nullptr) klass = script->GetClass();
   m_ScriptCache = AcquireScriptCache(klass, false, this);
+  m_IsUnsharedStateMachine = m_ScriptCache->IsStateMachineBehaviour() && !m_ScriptCache->IsSharedBetweenAnimators();
   const int32_t type = m_ScriptCache->GetScriptType();
   if (!IsValidScriptType(type)) {
     if (IsPlaying()) {
@@ -179,6 +197,11 @@ void MonoBehaviour::SetupScript(ScriptingClassPtr klass, ScriptingObjectPtr inst
     return;
   }
   m_Methods = &m_ScriptCache->GetMethods();
+  const int frameEntries[3] = {kScriptMethodUpdate, kScriptMethodFixedUpdate, kScriptMethodLateUpdate};
+  for (int slot = 0; slot < 3; ++slot) {
+    ScriptingMethodPtr method = GetMethod(frameEntries[slot]);
+    m_FrameMethods[slot] = ScriptingMethodIsDirectVoid(method) ? method : nullptr;
+  }
   if (instance != nullptr) {
     BindScriptingWrapper(instance, this);
     return;
@@ -383,6 +406,7 @@ void MonoBehaviour::ReleaseBeforeDestroy() {
     coroutine->owner = nullptr;
   }
   m_Methods = nullptr;
+  for (ScriptingMethodPtr& method : m_FrameMethods) method = nullptr;
   if (m_ScriptCache != nullptr) {
     m_ScriptCache->Release();
     m_ScriptCache = nullptr;

@@ -129,6 +129,11 @@ class MonoBehaviour : public Behaviour {
   BehaviourListNode m_UpdateNode;
   BehaviourListNode m_FixedUpdateNode;
   BehaviourListNode m_LateUpdateNode;
+  // The per-frame entries (Update, FixedUpdate, LateUpdate), kept here when their bodies can be called
+  // directly, so that a frame's call reads nothing but this object; null otherwise.
+  ScriptingMethodPtr m_FrameMethods[3] = {nullptr, nullptr, nullptr};
+  // The cache says state-machine behaviour without the shared attribute: persistent ones do not run.
+  bool m_IsUnsharedStateMachine = false;
   bool m_AwakeCalled = false;
   bool m_StartCalled = false;
   bool m_Destroying = false;

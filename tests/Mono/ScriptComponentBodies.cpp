@@ -49,6 +49,10 @@ RECORDING_BODY(Data, OnDisable)
 RECORDING_BODY(Data, OnDestroy)
 #undef RECORDING_BODY
 
+void Bridge_Scripts_EmptyUpdate_Update(Bridge_Scripts_EmptyUpdate_o*, const MethodInfo*) {}
+void Bridge_Scripts_EmptyUpdate_FixedUpdate(Bridge_Scripts_EmptyUpdate_o*, const MethodInfo*) {}
+void Bridge_Scripts_EmptyUpdate_LateUpdate(Bridge_Scripts_EmptyUpdate_o*, const MethodInfo*) {}
+
 void Bridge_Scripts_ThrowingAwake_Awake(Bridge_Scripts_ThrowingAwake_o*, const MethodInfo*) {
   Record("ThrowingAwake.Awake");
   Throw("awake failed");
@@ -116,6 +120,7 @@ void Bridge_Scripts_Steps_ctor(Bridge_Scripts_Steps_o* self, int32_t kind, const
 }
 
 bool Bridge_Scripts_Steps_MoveNext(Bridge_Scripts_Steps_o* self, const MethodInfo*) {
+  if (self->kind == 8) return true;
   Bridge_Scripts_Steps_MoveNext_ResolveUsages();
   ++self->step;
   bridge_test::g_Steps.push_back(std::to_string(self->kind) + " " + std::to_string(self->step) + " " + bridge_test::g_Pass +

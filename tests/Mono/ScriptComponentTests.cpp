@@ -9,6 +9,7 @@
 #include "BridgeTestSupport.h"
 #include "Foundation/LogCapture.h"
 #include "Runtime/Foundation/Concurrency/MainThreadMessageQueue.h"
+#include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScriptCache.h"
@@ -561,6 +562,36 @@ TEST(CoroutineTest, AFinalizedHandleFreesItsFinishedRecordOnlyOnTheMainThread) {
   EXPECT_EQ(before + 1, GetLiveCoroutineCount());
   ProcessMainThreadMessages(*GetMainThreadMessageQueue());
   EXPECT_EQ(before, GetLiveCoroutineCount());
+}
+
+}  // namespace
+
+namespace {
+
+// What every allocator of the engine holds: bytes and blocks.
+std::pair<size_t, long> EngineHeap() {
+  MemoryManager& manager = GetMemoryManager();
+  size_t bytes = manager.GetFallbackAllocator()->GetAllocatedMemorySize();
+  long blocks = manager.GetFallbackAllocator()->GetNumberOfAllocations();
+  for (int i = 0; i < manager.GetAllocatorCount(); ++i) {
+    bytes += manager.GetAllocatorAt(i)->GetAllocatedMemorySize();
+    blocks += manager.GetAllocatorAt(i)->GetNumberOfAllocations();
+  }
+  return {bytes, blocks};
+}
+
+TEST(ScriptFrameTest, FramesOfScriptCallsTakeNoHeapOnceWarm) {
+  ScriptWorld world;
+  GameObject& gameObject = world.Object("g");
+  MonoScript& script = world.Script("Bridge.Scripts", "EmptyUpdate");
+  for (int i = 0; i < 100; ++i) world.Attach(gameObject, script);
+  gameObject.Activate();
+  for (int i = 0; i < 3; ++i) world.RunFrame();
+  const auto before = EngineHeap();
+  for (int i = 0; i < 20; ++i) world.RunFrame();
+  const auto after = EngineHeap();
+  EXPECT_EQ(before.first, after.first);
+  EXPECT_EQ(before.second, after.second);
 }
 
 }  // namespace
