@@ -250,6 +250,22 @@ void MonoBehaviour::SetScript(PPtr<MonoScript> script, ScriptingObjectPtr instan
   if (resolved == nullptr || resolved->GetClass() == nullptr) WarnIfScriptMissing();
 }
 
+void MonoBehaviour::SetScriptFromData(PPtr<MonoScript> script) {
+  if (script.GetInstanceID() == m_Script && m_ScriptCache != nullptr) {
+    WarnIfScriptMissing();
+    return;
+  }
+  m_Script = script.GetInstanceID();
+  MonoScript* loaded = LoadedScript();
+  if (loaded != nullptr && loaded->GetScriptCache() != nullptr) {
+    m_ScriptBindPending = false;
+    RebuildScript(loaded->GetClass());
+    if (loaded->GetClass() == nullptr) WarnIfScriptMissing();
+  } else {
+    m_ScriptBindPending = m_Script != 0;
+  }
+}
+
 void MonoBehaviour::SetScriptClass(ScriptingClassPtr klass, ScriptingObjectPtr instance) {
   if (klass == nullptr) {
     WarnIfScriptMissing();
@@ -286,6 +302,13 @@ void MonoBehaviour::CopyScriptFrom(MonoBehaviour& other) {
 // Life cycle.
 
 void MonoBehaviour::AfterLoad(int mode) {
+  if (m_ScriptBindPending) {
+    // The script was not built when the data was read; loading is over now.
+    m_ScriptBindPending = false;
+    MonoScript* script = PPtr<MonoScript>(m_Script).Get();
+    RebuildScript(script != nullptr ? script->GetClass() : nullptr);
+    if (script == nullptr || script->GetClass() == nullptr) WarnIfScriptMissing();
+  }
   if (GameObject* gameObject = GetGameObjectPtr()) gameObject->UpdateSupportedMessages();
   ScriptingObjectPtr instance = GetInstance();
   if (instance == nullptr) {

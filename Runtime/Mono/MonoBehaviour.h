@@ -65,6 +65,9 @@ class MonoBehaviour : public Behaviour {
   void RebuildScript(ScriptingClassPtr klass, ScriptingObjectPtr instance = nullptr);
   // The binding itself: the cache of the script's class (or the given class), the table, the instance.
   void SetupScript(ScriptingClassPtr klass, ScriptingObjectPtr instance, MonoScript* script);
+  // The reference as read: bound at once when its script is loaded and built; otherwise (a load in
+  // progress, which may not load another object) by the after-load step.
+  void SetScriptFromData(PPtr<MonoScript> script);
   // Stores the reference without binding: for tools that write data without a script runtime.
   void SetScriptReference(PPtr<MonoScript> script) { m_Script = script.GetInstanceID(); }
 
@@ -134,6 +137,7 @@ class MonoBehaviour : public Behaviour {
   ScriptingMethodPtr m_FrameMethods[3] = {nullptr, nullptr, nullptr};
   // The cache says state-machine behaviour without the shared attribute: persistent ones do not run.
   bool m_IsUnsharedStateMachine = false;
+  bool m_ScriptBindPending = false;
   bool m_AwakeCalled = false;
   bool m_StartCalled = false;
   bool m_Destroying = false;
@@ -148,9 +152,11 @@ void MonoBehaviour::Transfer(TransferFunction& transfer) {
   transfer.Transfer(script, "m_Script", 0);
   transfer.Transfer(m_Name, "m_Name", 1);
   transfer.Align();
-  if constexpr (transfer_detail::StoresReferencesBack<TransferFunction>()) {
+  if constexpr (TransferFunction::IsReading()) {
     // Reading the reference rebinds the behaviour, so the instance exists before its fields would be read;
     // an unchanged reference only checks for a missing script.
+    SetScriptFromData(script);
+  } else if constexpr (transfer_detail::StoresReferencesBack<TransferFunction>()) {
     if (transfer_detail::HandsReferencesBack(transfer)) SetScript(script);
   }
   // The script's own fields follow here once the managed-field serializer exists.

@@ -499,6 +499,8 @@ TEST(CoroutineTest, EachYieldResumesInItsPass) {
     EXPECT_EQ(c.kind == 4 || c.kind == 6, handle == nullptr);
     EXPECT_EQ(c.kind == 6 ? 1u : 0u, exceptions.Entries().size());
     EXPECT_TRUE(behaviour.GetCoroutines().empty());
+    // What the handle's finalizer does, so that no record outlives the test.
+    Coroutine_CUSTOM_ReleaseCoroutine(handle);
   }
 }
 
@@ -513,7 +515,8 @@ TEST(CoroutineTest, DeactivatingStopsTheCoroutinesAndDisablingDoesNot) {
   ctor.target = forever;
   ctor.arguments.AddInt(7);
   ctor.InvokeWithoutSlot();
-  ASSERT_NE(nullptr, StartCoroutineWithIterator(behaviour, forever));
+  ScriptingObjectPtr handle = StartCoroutineWithIterator(behaviour, forever);
+  ASSERT_NE(nullptr, handle);
   world.RunFrame();
   behaviour.SetEnabled(false);
   world.RunFrame();
@@ -524,6 +527,8 @@ TEST(CoroutineTest, DeactivatingStopsTheCoroutinesAndDisablingDoesNot) {
   EXPECT_TRUE(behaviour.GetCoroutines().empty());
   // The handle still holds the record until its finalizer runs.
   EXPECT_EQ(before + 1, GetLiveCoroutineCount());
+  Coroutine_CUSTOM_ReleaseCoroutine(handle);
+  EXPECT_EQ(before, GetLiveCoroutineCount());
 }
 
 TEST(CoroutineTest, AStartMethodReturningAnIteratorRunsAsACoroutineAndStopsByName) {
@@ -536,14 +541,18 @@ TEST(CoroutineTest, AStartMethodReturningAnIteratorRunsAsACoroutineAndStopsByNam
   gameObject.Activate();
   EXPECT_EQ(nullptr, StartCoroutineByName(behaviour, "Missing", nullptr));
   EXPECT_TRUE(capture.Contains("Coroutine 'Missing' couldn't be started!"));
-  ASSERT_NE(nullptr, StartCoroutineByName(behaviour, "Iterate", nullptr));
-  ASSERT_NE(nullptr, StartCoroutineByName(behaviour, "Iterate", nullptr));
+  ScriptingObjectPtr first = StartCoroutineByName(behaviour, "Iterate", nullptr);
+  ScriptingObjectPtr second = StartCoroutineByName(behaviour, "Iterate", nullptr);
+  ASSERT_NE(nullptr, first);
+  ASSERT_NE(nullptr, second);
   EXPECT_EQ(2, Count(g_ScriptCalls, "Iterate"));
   StopCoroutineByName(behaviour, "Iterate");
   world.RunFrame();
   // Both pending resumes were cancelled: no second step ran.
   EXPECT_EQ((std::vector<std::string>{"0 1 start 0", "0 1 start 0"}), g_Steps);
   EXPECT_TRUE(behaviour.GetCoroutines().empty());
+  Coroutine_CUSTOM_ReleaseCoroutine(first);
+  Coroutine_CUSTOM_ReleaseCoroutine(second);
 }
 
 TEST(CoroutineTest, AFinalizedHandleFreesItsFinishedRecordOnlyOnTheMainThread) {
