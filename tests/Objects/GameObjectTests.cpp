@@ -473,12 +473,14 @@ TEST_F(GameObjectTest, ScriptsAddEngineComponentsByClassNameAndAreToldWhenTheNam
   // The rules' refusal reaches the log: a second MeshFilter.
   EXPECT_EQ(AddComponentFromManagedType(g, &component), nullptr);
   EXPECT_TRUE(log.Contains("Can't add component 'MeshFilter' to g because such a component is already added to the game object!"));
-  // Script components are made sure of their script first; this build cannot produce them.
+  // Script components are made sure of their script first, then added as script components.
   FakeManagedClass script{"PlayerController", true};
-  EXPECT_EQ(AddComponentFromManagedType(g, &script), nullptr);
+  EXPECT_EQ(AddComponentFromManagedType(g, &script), &wrapped);
   EXPECT_EQ(scriptMadeFor, static_cast<void*>(&script));
-  EXPECT_TRUE(log.Contains("Can't add component because the component 'MonoBehaviour' can't be produced."));
-  EXPECT_EQ(g.GetComponentCount(), 2);
+  ASSERT_EQ(g.GetComponentCount(), 3);
+  EXPECT_EQ(wrapped, &g.GetComponentAtIndex(2));
+  EXPECT_EQ(kClassIDMonoBehaviour, wrapped->GetCachedClassID());
+  world.Keep(wrapped);
   SetGameObjectScriptingHooks(GameObjectScriptingHooks{});
 }
 
