@@ -1,5 +1,6 @@
-// The script-cache registry from two threads: the preload thread binds the scripts it reads while the
-// main thread binds components added by code, so both build and release records of one class at once.
+// Script components across threads: the script-cache registry, which the preload thread and the main
+// thread both build and release records of, and the coroutine handle's finalizer, which runs on the
+// runtime's finalizer thread.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -7,6 +8,11 @@
 #include <vector>
 
 #include "BridgeTestSupport.h"
+#include "Runtime/Foundation/Concurrency/MainThreadMessageQueue.h"
+#include "Runtime/Mono/Coroutine.h"
+#include "Runtime/Mono/ScriptingBindings.h"
+#include "Runtime/Objects/GameObjects/GameObject.h"
+#include "ScriptComponentSupport.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/ScriptingApi.h"
 #include "Runtime/Mono/ScriptingThreadAttach.h"
@@ -41,6 +47,24 @@ TEST(ScriptCacheThreadTest, TwoThreadsBuildingOneClassShareOneRecordAndReleaseIt
     releaser.join();
     EXPECT_EQ(before, GetScriptCacheRegistrySize());
   }
+}
+
+TEST(CoroutineTest, AFinalizedHandleFreesItsFinishedRecordOnlyOnTheMainThread) {
+  ScriptWorld world;
+  GameObject& gameObject = world.Object("g");
+  MonoBehaviour& behaviour = world.Attach(gameObject, world.Script("Bridge.Scripts", "Receiver"));
+  gameObject.Activate();
+  const int32_t before = GetLiveCoroutineCount();
+  ScriptingObjectPtr handle = StartCoroutineByName(behaviour, "Iterate", nullptr);
+  ASSERT_NE(nullptr, handle);
+  world.RunFrame();  // the coroutine ends; the handle keeps the record
+  EXPECT_EQ(before + 1, GetLiveCoroutineCount());
+  std::thread finalizer([handle] { Coroutine_CUSTOM_ReleaseCoroutine(handle); });
+  finalizer.join();
+  // Handed over, not freed on the other thread.
+  EXPECT_EQ(before + 1, GetLiveCoroutineCount());
+  ProcessMainThreadMessages(*GetMainThreadMessageQueue());
+  EXPECT_EQ(before, GetLiveCoroutineCount());
 }
 
 }  // namespace

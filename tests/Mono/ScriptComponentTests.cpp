@@ -555,24 +555,6 @@ TEST(CoroutineTest, AStartMethodReturningAnIteratorRunsAsACoroutineAndStopsByNam
   Coroutine_CUSTOM_ReleaseCoroutine(second);
 }
 
-TEST(CoroutineTest, AFinalizedHandleFreesItsFinishedRecordOnlyOnTheMainThread) {
-  ScriptWorld world;
-  GameObject& gameObject = world.Object("g");
-  MonoBehaviour& behaviour = world.Attach(gameObject, world.Script("Bridge.Scripts", "Receiver"));
-  gameObject.Activate();
-  const int32_t before = GetLiveCoroutineCount();
-  ScriptingObjectPtr handle = StartCoroutineByName(behaviour, "Iterate", nullptr);
-  ASSERT_NE(nullptr, handle);
-  world.RunFrame();  // the coroutine ends; the handle keeps the record
-  EXPECT_EQ(before + 1, GetLiveCoroutineCount());
-  std::thread finalizer([handle] { Coroutine_CUSTOM_ReleaseCoroutine(handle); });
-  finalizer.join();
-  // Handed over, not freed on the other thread.
-  EXPECT_EQ(before + 1, GetLiveCoroutineCount());
-  ProcessMainThreadMessages(*GetMainThreadMessageQueue());
-  EXPECT_EQ(before, GetLiveCoroutineCount());
-}
-
 }  // namespace
 
 namespace {
