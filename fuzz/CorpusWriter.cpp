@@ -65,6 +65,16 @@ void Fill(MonoScript& script) {
   script.m_AssemblyName = "Game.dll";
   script.m_ExecutionOrder = -3;
 }
+void Fill(TextAsset& text) {
+  text.SetName("notes");
+  text.SetScriptText(EngineString(std::string_view("A\0B", 3)));
+  text.SetPathName("Assets/notes.txt");
+}
+void Fill(MonoBehaviour& behaviour) {
+  behaviour.SetName("settings");
+  behaviour.SetEnabled(false);
+  behaviour.SetScriptReference(PPtr<MonoScript>(7));
+}
 void Fill(PreloadData& preload) {
   preload.SetName("preload");
   preload.m_Assets.push_back(3);
@@ -334,6 +344,8 @@ int main(int argc, char** argv) {
   WriteSeeds<PreloadData>(SerializedClass::kPreloadData, "preload-data");
   WriteSeeds<TypelessBlock>(SerializedClass::kTypeless, "typeless");
   WriteSeeds<RectTransform>(SerializedClass::kRectTransform, "rect-transform");
+  WriteSeeds<TextAsset>(SerializedClass::kTextAsset, "text-asset");
+  WriteSeeds<MonoBehaviour>(SerializedClass::kMonoBehaviour, "mono-behaviour");
 
   WriteArchiveSeeds();
   WriteSeeds<TimeManager>(SerializedClass::kTimeManager, "time-manager");

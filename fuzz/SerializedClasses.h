@@ -1,5 +1,6 @@
 #pragma once
-// The classes that have a serialized layout today, for the serialization targets: each input picks
+// The classes that have a serialized layout today (script components without a script runtime: their
+// script reference reads and binds nothing), for the serialization targets: each input picks
 // one with its first byte. Typeless data, which a class reads itself between a count and its bytes,
 // stands in as a record of its own.
 #include <cstdint>
@@ -9,7 +10,9 @@
 #include "LayoutTestSupport.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/TextAsset.h"
 #include "Runtime/Objects/GameObjects/TagManager.h"
 #include "Runtime/Objects/Transform/RectTransform.h"
 #include "Runtime/Player/BuildSettings.h"
@@ -52,6 +55,8 @@ enum class SerializedClass : uint8_t {
   kPlayerSettings,
   kResourceManager,
   kMesh,
+  kTextAsset,
+  kMonoBehaviour,
   kCount
 };
 
@@ -90,6 +95,8 @@ void WithFreshOfClass(SerializedClass which, Visit&& visit) {
     case SerializedClass::kPlayerSettings: return WithFresh<PlayerSettings>(visit);
     case SerializedClass::kResourceManager: return WithFresh<ResourceManager>(visit);
     case SerializedClass::kMesh: return WithFresh<Mesh>(visit);
+    case SerializedClass::kTextAsset: return WithFresh<TextAsset>(visit);
+    case SerializedClass::kMonoBehaviour: return WithFresh<MonoBehaviour>(visit);
     default: return WithFresh<TypelessBlock>(visit);
   }
 }

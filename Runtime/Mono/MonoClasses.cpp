@@ -1,6 +1,8 @@
 // The scripting bridge's classes the engine registers; linked as an object library so that no archive
 // drops it.
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/TextAsset.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Objects/ClassRegistration.h"
 
@@ -13,7 +15,9 @@ constexpr RenamedFieldEntry kMonoBehaviourRenamedFields[] = {
 };
 
 constexpr ClassImplementation kMonoClasses[] = {
-    UnbuiltClass(kClassIDMonoBehaviour, kMonoBehaviourRenamedFields),
+    ImplementedClass<TextAsset>(),
+    ImplementedClass<MonoBehaviour>(kMonoBehaviourRenamedFields,
+                                    {&MonoBehaviour::InitializeClass, nullptr, &MonoBehaviour::CleanupClass}),
     ImplementedClass<MonoScript>(),
     ImplementedClass<MonoManager>(),
 };

@@ -1,17 +1,20 @@
 #pragma once
 // A script asset: which managed class of which assembly a script component runs, its execution order
-// and the hash of its serialized properties.
+// and the hash of its serialized properties. It holds the shared method cache of its class, rebuilt
+// whenever the script is read or made.
 #include <cstdint>
 
 #include "Runtime/Foundation/Containers/EngineString.h"
 #include "Runtime/Foundation/Utilities/Hash128.h"
-#include "Runtime/Objects/NamedObject.h"
+#include "Runtime/Mono/ScriptingTypes.h"
+#include "Runtime/Mono/TextAsset.h"
 
-// Registered as a TextAsset; until that class is built the C++ base is NamedObject, and the transfer names
-// NamedObject directly because a script's data never carried the text asset's fields.
-class MonoScript : public NamedObject {
+class MonoScriptCache;
+
+// The transfer names NamedObject directly: a script's data never carries the text asset's fields.
+class MonoScript : public TextAsset {
  public:
-  using Super = NamedObject;
+  using Super = TextAsset;
   static constexpr int kStaticClassID = kClassIDMonoScript;
   static constexpr int kSerializedVersion = 4;
   // The meta flags of the five fields before "m_IsEditorScript".
@@ -21,8 +24,30 @@ class MonoScript : public NamedObject {
   ~MonoScript() override;
 
   int GetClassID() const override { return kClassIDMonoScript; }
+  // Releases the cache.
+  void ReleaseBeforeDestroy() override;
+  // The base's step, then Rebuild unless the mode has bit 2 (the reading thread rebuilt it already).
+  void AfterLoad(int mode) override;
+  void AfterLoadThreaded() override { Rebuild(); }
+  const EngineString& GetScriptClassName() const override { return m_ClassName; }
 
   ORVEX_DECLARE_VIRTUAL_TRANSFERS()
+
+  // Sets the text and the four names, zeroes the properties hash and enters the script into the
+  // scripting manager's known scripts.
+  void Init(const EngineString& script, const char* className, const char* namespaceName, const char* assemblyName,
+            bool isEditorScript);
+  // From a class: no text, its names, its image name with "dll" as extension.
+  void InitFromClass(ScriptingClassPtr klass);
+  // Finds the class by the three names and takes the cache of it (the "ClassNotFound" one when missing).
+  void Rebuild();
+
+  ScriptingClassPtr GetClass() const;
+  // -1 without a cache.
+  int32_t GetScriptType() const;
+  MonoScriptCache* GetScriptCache() const { return m_ScriptCache; }
+  // The class name, after the namespace and a dot when there is one.
+  EngineString GetFullClassName() const;
 
   template <class TransferFunction>
   void Transfer(TransferFunction& transfer);
@@ -35,6 +60,8 @@ class MonoScript : public NamedObject {
   bool m_IsEditorScript = false;
 
  private:
+  MonoScriptCache* m_ScriptCache = nullptr;
+
   // Layouts up to version 1 named the assembly by an identifier; the two engine assemblies had special
   // ones, user assemblies were named after it.
   void UpgradeAssemblyIdentifier();
@@ -62,3 +89,13 @@ void MonoScript::Transfer(TransferFunction& transfer) {
     }
   }
 }
+
+// The scripting manager's known scripts: an ordered set of instance IDs, locked, since scripts made on
+// the reading thread enter it too.
+void RegisterMonoScript(MonoScript& script);
+// The first known script (in instance-ID order) whose class is the class, or whose class name is the
+// name (namespaces not compared); IDs that no longer resolve are dropped on the way.
+MonoScript* FindMonoScriptForClass(ScriptingClassPtr klass);
+MonoScript* FindMonoScriptByClassName(const char* name);
+// A script made at run time for a class that has none; its after-load builds its cache.
+MonoScript* CreateMonoScriptForClass(ScriptingClassPtr klass);

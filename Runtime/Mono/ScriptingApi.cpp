@@ -304,8 +304,12 @@ void RaiseOrvexException(const char* format, ...) {
   va_start(args, format);
   FormatScriptingExceptionMessage(message, format, args);
   va_end(args);
+  // Found like every engine class, through the opened assemblies in order.
+  ScriptingClassPtr klass = FindScriptingClassInAssembly("OrvexEngine.dll", "OrvexEngine", "OrvexException");
   ScriptingManager* manager = GetScriptingManagerPtr();
-  RaiseFromImage(manager != nullptr ? manager->GetEngineImage() : nullptr, "OrvexEngine", "OrvexException", message);
+  ScriptingImagePtr image = klass != nullptr ? ScriptingClassGetImage(klass)
+                                             : manager != nullptr ? manager->GetEngineImage() : nullptr;
+  RaiseFromImage(image, "OrvexEngine", "OrvexException", message);
 }
 
 #define ORVEX_DEFINE_CORE_RAISER(function, namespaceName, className) \

@@ -2,6 +2,7 @@
 
 #include "Runtime/Mono/ScriptingApi.h"
 #include "Runtime/Mono/ScriptingObjects.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Objects/Object.h"
 
 // A null or destroyed wrapper is accepted: destroying nothing does nothing.
@@ -23,4 +24,16 @@ ScriptingArrayPtr Object_CUSTOM_FindObjectsOfTypeIncludingAssets(ScriptingObject
 
 ScriptingArrayPtr Resources_CUSTOM_FindObjectsOfTypeAll(ScriptingObjectPtr type) {
   return FindAllObjectsOfType(type, kFindAllObjects);
+}
+
+void ScriptableObject_CUSTOM_Internal_CreateScriptableObject(ScriptingObjectPtr self) {
+  CreateScriptableObjectFromNew(self);
+}
+
+ScriptingObjectPtr ScriptableObject_CUSTOM_CreateInstance(ScriptingStringPtr className) {
+  return CreateScriptableObjectByName(ScriptingStringToStdString(className).c_str());
+}
+
+ScriptingObjectPtr ScriptableObject_CUSTOM_CreateInstanceFromType(ScriptingObjectPtr type) {
+  return CreateScriptableObjectFromType(type, true);
 }

@@ -11,3 +11,9 @@ void Object_CUSTOM_DestroyImmediate(ScriptingObjectPtr object, int32_t allowDest
 ScriptingArrayPtr Object_CUSTOM_FindSceneObjectsOfType(ScriptingObjectPtr type);
 ScriptingArrayPtr Object_CUSTOM_FindObjectsOfTypeIncludingAssets(ScriptingObjectPtr type);
 ScriptingArrayPtr Resources_CUSTOM_FindObjectsOfTypeAll(ScriptingObjectPtr type);
+// The coroutine handle's finalizer: hands the record's release to the main thread.
+void Coroutine_CUSTOM_ReleaseCoroutine(ScriptingObjectPtr self);
+// OrvexEngine.ScriptableObject's creation calls.
+void ScriptableObject_CUSTOM_Internal_CreateScriptableObject(ScriptingObjectPtr self);
+ScriptingObjectPtr ScriptableObject_CUSTOM_CreateInstance(ScriptingStringPtr className);
+ScriptingObjectPtr ScriptableObject_CUSTOM_CreateInstanceFromType(ScriptingObjectPtr type);

@@ -87,3 +87,63 @@ ScriptingObjectPtr InvokeStaticMethodWithObject(ScriptingMethodPtr method, Objec
   ScriptingExceptionPtr exception = nullptr;
   return invocation.Invoke(&exception);
 }
+
+namespace {
+
+bool ReturnsKind(ScriptingMethodPtr method, bool wantVoid) {
+  const TravikType* type = method->returnType;
+  const bool isVoid = type == nullptr || TravikTypeKind(type) == kTravikTypeVoid;
+  if (wantVoid) return isVoid;
+  if (isVoid || TravikTypeIsByRef(type)) return false;
+  const uint8_t kind = TravikTypeKind(type);
+  return kind == kTravikTypeObject || kind == kTravikTypeClass || kind == kTravikTypeString;
+}
+
+}  // namespace
+
+bool ScriptingMethodIsDirectVoid(ScriptingMethodPtr method) {
+  return method != nullptr && method->methodPointer != nullptr && method->parameterCount == 0 && ReturnsKind(method, true);
+}
+
+void ScriptingCallVoidBody(ScriptingMethodPtr method, ScriptingObjectPtr target, ScriptingExceptionPtr* exception) {
+  *exception = nullptr;
+  try {
+    reinterpret_cast<void (*)(void*, const MethodInfo*)>(method->methodPointer)(target, method);
+  } catch (const TravikExceptionWrapper& wrapper) {
+    *exception = wrapper.exception;
+  }
+}
+
+bool ScriptingCallVoidDirect(ScriptingMethodPtr method, ScriptingObjectPtr target, ScriptingExceptionPtr* exception) {
+  if (!ScriptingMethodIsDirectVoid(method)) return false;
+  ScriptingCallVoidBody(method, target, exception);
+  return true;
+}
+
+bool ScriptingCallObjectDirect(ScriptingMethodPtr method, ScriptingObjectPtr target, ScriptingObjectPtr* result,
+                               ScriptingExceptionPtr* exception) {
+  if (method == nullptr || method->methodPointer == nullptr || method->parameterCount != 0 || !ReturnsKind(method, false))
+    return false;
+  *exception = nullptr;
+  *result = nullptr;
+  try {
+    *result = reinterpret_cast<TravikObject* (*)(void*, const MethodInfo*)>(method->methodPointer)(target, method);
+  } catch (const TravikExceptionWrapper& wrapper) {
+    *exception = wrapper.exception;
+  }
+  return true;
+}
+
+bool ScriptingCallStaticObjectAddressDirect(ScriptingMethodPtr method, ScriptingObjectPtr argument, void* address,
+                                            ScriptingExceptionPtr* exception) {
+  if (method == nullptr || method->methodPointer == nullptr || method->parameterCount != 2 || !ReturnsKind(method, true))
+    return false;
+  *exception = nullptr;
+  try {
+    reinterpret_cast<void (*)(void*, TravikObject*, void*, const MethodInfo*)>(method->methodPointer)(nullptr, argument,
+                                                                                                       address, method);
+  } catch (const TravikExceptionWrapper& wrapper) {
+    *exception = wrapper.exception;
+  }
+  return true;
+}

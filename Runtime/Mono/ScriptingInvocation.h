@@ -77,3 +77,20 @@ ScriptingObjectPtr ScriptingInvokeMethod(ScriptingMethodPtr method, ScriptingObj
                                          bool convertArguments);
 ScriptingObjectPtr ScriptingInvokeMethodNoConvert(ScriptingMethodPtr method, ScriptingObjectPtr target,
                                                   ScriptingArguments& arguments, ScriptingExceptionPtr* exception);
+
+// The calls of the per-frame and coroutine paths, made the way compiled code calls a method: its body
+// directly, without the runtime's invoke entry and its argument boxing. A managed exception comes back in
+// the slot (and the result is null); nothing is logged. False when the method has no compiled body or
+// not the shape asked for, so the caller takes an invocation instead.
+//   void M()           on target
+//   object M()         on target (a reference result)
+//   void M(object, T*) static, with a reference and an address
+bool ScriptingCallVoidDirect(ScriptingMethodPtr method, ScriptingObjectPtr target, ScriptingExceptionPtr* exception);
+bool ScriptingCallObjectDirect(ScriptingMethodPtr method, ScriptingObjectPtr target, ScriptingObjectPtr* result,
+                               ScriptingExceptionPtr* exception);
+bool ScriptingCallStaticObjectAddressDirect(ScriptingMethodPtr method, ScriptingObjectPtr argument, void* address,
+                                            ScriptingExceptionPtr* exception);
+// Whether ScriptingCallVoidDirect takes the method; callers that check once call the body below.
+bool ScriptingMethodIsDirectVoid(ScriptingMethodPtr method);
+// ScriptingCallVoidDirect without its checks: the method must pass ScriptingMethodIsDirectVoid.
+void ScriptingCallVoidBody(ScriptingMethodPtr method, ScriptingObjectPtr target, ScriptingExceptionPtr* exception);

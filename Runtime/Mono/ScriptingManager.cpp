@@ -1,4 +1,5 @@
 #include "Runtime/Mono/ScriptingManager.h"
+#include "Runtime/Mono/MonoScriptCache.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -44,7 +45,10 @@ ScriptingManager::ScriptingManager(MemLabel label, CreationMode mode)
   SetManagerInContext(kManagerSlotMonoManager, this);
 }
 
-ScriptingManager::~ScriptingManager() = default;
+ScriptingManager::~ScriptingManager() {
+  // The registry's own references go with the manager; records still in use stay with their users.
+  ReleaseScriptCacheRegistry();
+}
 
 void ScriptingManager::RebuildClassCache() {
   for (uint32_t i = 0; i < gRebuildCallbacks.size(); ++i) gRebuildCallbacks[i]();

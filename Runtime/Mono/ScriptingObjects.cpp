@@ -1,4 +1,5 @@
 #include "Runtime/Mono/ScriptingObjects.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 
 #include <cstring>
 
@@ -242,9 +243,11 @@ void ConnectObjectModelToScripting() {
   unload.livenessEnd = &LivenessEnd;
   unload.getInstanceIDOfManagedObject = &InstanceIDOfManagedObject;
   SetUnloadScriptingHooks(unload);
+  ConnectScriptComponentsToObjectModel();
 }
 
 void DisconnectObjectModelFromScripting() {
   SetScriptingObjectHooks({});
   SetUnloadScriptingHooks({});
+  DisconnectScriptComponentsFromObjectModel();
 }

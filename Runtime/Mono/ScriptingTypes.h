@@ -7,8 +7,8 @@
 
 #include "TravikApi.h"
 #include "TravikRecords.h"
+#include "Runtime/Objects/ScriptingClassPtr.h"
 
-using ScriptingClassPtr = TravikClass*;
 using ScriptingMethodPtr = const MethodInfo*;  // null when no method was found
 using ScriptingFieldPtr = FieldInfo*;
 using ScriptingTypePtr = const TravikType*;

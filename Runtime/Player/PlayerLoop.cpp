@@ -4,6 +4,7 @@
 #include <x86intrin.h>
 #endif
 
+#include "Runtime/Foundation/Concurrency/MainThreadMessageQueue.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Threads/Clock.h"
@@ -252,6 +253,8 @@ void RunFrame() {
   Call(gCallbacks.willRenderCanvases);
   Call(gCallbacks.particleSystemEndUpdateAll);
   Call(gCallbacks.globalIlluminationUpdate);
+  // Work other threads handed to this one (a finalized coroutine handle's release among it).
+  if (MainThreadMessageQueue* queue = GetMainThreadMessageQueue()) ProcessMainThreadMessages(*queue);
   RunBehaviours(GetUpdateManager());
   Call(gCallbacks.directorStage6);
   Call(gCallbacks.prepareWorldSpaceCanvases);

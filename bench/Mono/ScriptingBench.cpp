@@ -80,6 +80,7 @@ int main(int argc, char** argv) {
   gManager = NewObjectWithLabel<MonoManager>(kMemBaseObject, __FILE__, __LINE__, kMemBaseObject, CreationMode::Register);
   gManager->AllocateInstanceID();
   gManager->m_AssemblyNames.push_back(EngineString("OrvexEngine.dll"));
+  gManager->m_AssemblyNames.push_back(EngineString("BridgeEngine.dll"));
   gManager->m_AssemblyNames.push_back(EngineString("BridgeScripts.dll"));
   gManager->AfterLoad(0);
   gEmpty = FindScriptingMethod("BridgeScripts.dll", "Bridge.Tests", "Calls", "Empty");

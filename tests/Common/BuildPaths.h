@@ -14,6 +14,8 @@ extern const char kBundleWriter[];        // the Python writer of asset bundles
 extern const char kMscorlibTestDir[];     // tests/Managed/mscorlib of the checkout
 extern const char kTravikTestDataDir[];   // the data folder of the runtime tests' own metadata
 extern const char kPlayerExecutable[];    // orvex-player
+extern const char kScriptedPlayerExecutable[];  // the player built with the scripts of its test scene
+extern const char kScriptDataDir[];       // that player's data folder: a scene with three scripts
 extern const char kBridgeTestDataDir[];   // the data folder of the scripting bridge tests' metadata
 extern const char kFuzzMetadataFile[];    // the fuzz targets' test-assembly metadata file
 extern const char kShaderCorpusDir[];     // Content/Shaders of the checkout: the shader-language corpus

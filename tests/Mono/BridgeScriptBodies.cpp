@@ -4,6 +4,7 @@
 
 #include "BridgeScripts.h"
 #include "BridgeScriptState.h"
+#include "BridgeEngine.h"
 #include "OrvexEngine.h"
 #include "TravikApi.h"
 #include "TravikCodegen.h"

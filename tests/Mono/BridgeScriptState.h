@@ -13,3 +13,19 @@ inline std::string g_ProjectFolder;
 inline int g_CatcherRegistrations = 0;
 
 }  // namespace bridge_test
+
+#include <vector>
+
+namespace bridge_test {
+
+// The script components' calls, "Class.Method" (with the argument for calls by name), in call order.
+inline std::vector<std::string> g_ScriptCalls;
+// The pass the tests' frame is in, read by the iterators' steps ("start" outside a frame).
+inline std::string g_Pass = "start";
+inline int g_Frame = 0;
+// The iterators' steps: "kind step pass frame".
+inline std::vector<std::string> g_Steps;
+// Run by Bridge.Scripts.Hooked's Update with the script instance.
+inline void (*g_UpdateHook)(void* instance) = nullptr;
+
+}  // namespace bridge_test

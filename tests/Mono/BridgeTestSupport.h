@@ -21,7 +21,7 @@ void EnsureRuntimeStarted();
 // loads it; destroyed (and the slot emptied) with the fixture.
 class ScopedMonoManager {
  public:
-  explicit ScopedMonoManager(std::vector<const char*> assemblies = {"OrvexEngine.dll", "BridgeScripts.dll"});
+  explicit ScopedMonoManager(std::vector<const char*> assemblies = {"OrvexEngine.dll", "BridgeEngine.dll", "BridgeScripts.dll"});
   ~ScopedMonoManager();
   MonoManager& Get() { return *m_Manager; }
 

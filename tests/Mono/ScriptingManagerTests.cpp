@@ -16,8 +16,8 @@ using namespace bridge_test;
 
 namespace {
 
-// Every required entry of the core class table that the test engine assembly does not declare, in the
-// order the table is filled.
+// Every required entry of the core class table that neither the engine assembly nor the tests' additions
+// to it declare, in the order the table is filled.
 const char* const kMissingCoreEntries[] = {
     "Unable to find type [OrvexEngine.dll]OrvexEngine.AnimationCurve",
     "Unable to find method CallLogCallback in [OrvexEngine.dll]OrvexEngine.Application",
@@ -33,7 +33,6 @@ const char* const kMissingCoreEntries[] = {
     "Unable to find method FireOnPostRender in [OrvexEngine.dll]OrvexEngine.Camera",
     "Unable to find method FireOnPreCull in [OrvexEngine.dll]OrvexEngine.Camera",
     "Unable to find method FireOnPreRender in [OrvexEngine.dll]OrvexEngine.Camera",
-    "Unable to find type [OrvexEngine.dll]OrvexEngine.Coroutine",
     "Unable to find method SendEvents in [OrvexEngine.dll]OrvexEngine.CullingGroup",
     "Unable to find method FireDisplaysUpdated in [OrvexEngine.dll]OrvexEngine.Display",
     "Unable to find method RecreateDisplayList in [OrvexEngine.dll]OrvexEngine.Display",
@@ -61,9 +60,6 @@ const char* const kMissingCoreEntries[] = {
     "Unable to find type [OrvexEngine.dll]OrvexEngine.Serialization.FormerlySerializedAsAttribute",
     "Unable to find type [OrvexEngine.dll]OrvexEngine.SerializeField",
     "Unable to find type [OrvexEngine.dll]OrvexEngine.SerializePrivateVariables",
-    "Unable to find type [OrvexEngine.dll]OrvexEngine.SetupCoroutine",
-    "Unable to find method InvokeMember in [OrvexEngine.dll]OrvexEngine.SetupCoroutine",
-    "Unable to find method InvokeMoveNext in [OrvexEngine.dll]OrvexEngine.SetupCoroutine",
     "Unable to find type [OrvexEngine.dll]OrvexEngine.SharedBetweenAnimatorsAttribute",
     "Unable to find type [OrvexEngine.dll]OrvexEngine.SocialPlatforms.GameCenter.GameCenterPlatform",
     "Unable to find method AchievementCallbackWrapper in [OrvexEngine.dll]OrvexEngine.SocialPlatforms.GameCenter.GameCenterPlatform",
@@ -92,9 +88,7 @@ const char* const kMissingCoreEntries[] = {
     "Unable to find type [OrvexEngine.dll]OrvexEngine.SocialPlatforms.GameCenter.GcScoreData",
     "Unable to find type [OrvexEngine.dll]OrvexEngine.SocialPlatforms.GameCenter.GcUserProfileData",
     "Unable to find type [OrvexEngine.dll]OrvexEngine.StateMachineBehaviour",
-    "Unable to find type [OrvexEngine.dll]OrvexEngine.WaitForEndOfFrame",
-    "Unable to find type [OrvexEngine.dll]OrvexEngine.WaitForFixedUpdate",
-    "Unable to find type [OrvexEngine.dll]OrvexEngine.WaitForSeconds",};
+};
 
 std::vector<std::string> MessagesStartingWith(const LogCapture& capture, const char* prefix) {
   std::vector<std::string> found;

@@ -22,7 +22,7 @@ class AddComponentTest : public ::testing::Test {
   }
   Component* Add(GameObject& g, int classID, FakeClass* script = nullptr) {
     error = "stale";
-    return AddComponent(g, classID, script, &error);
+    return AddComponent(g, classID, AsScriptingClass(script), &error);
   }
 
   StandInFactories factories;
@@ -105,7 +105,7 @@ std::function<Component*(GameObject&, FakeBridge&, EngineString*)> AskingScript(
   return [shape](GameObject& g, FakeBridge& bridge, EngineString* error) {
     FakeClass& k = bridge.Script("Mover");
     shape(k, bridge);
-    return AddComponent(g, kClassIDMonoBehaviour, &k, error);
+    return AddComponent(g, kClassIDMonoBehaviour, AsScriptingClass(&k), error);
   };
 }
 std::function<Component*(GameObject&, FakeBridge&, EngineString*)> ScriptWithStatus(int status, bool editor = false) {
@@ -193,12 +193,12 @@ const RefusalCase kRefusals[] = {
      [](GameObject& g, FakeBridge& b) {
        FakeClass& single = b.Script("Single");
        single.disallowing = &single;
-       ASSERT_NE(AddComponent(g, kClassIDMonoBehaviour, &single, nullptr), nullptr);
+       ASSERT_NE(AddComponent(g, kClassIDMonoBehaviour, AsScriptingClass(&single), nullptr), nullptr);
      },
      [](GameObject& g, FakeBridge& b, EngineString* error) {
        FakeClass& again = b.Script("Single");
        again.disallowing = static_cast<FakeScript*>(g.QueryComponentByExactClassID(kClassIDMonoBehaviour))->klass;
-       return AddComponent(g, kClassIDMonoBehaviour, again.disallowing, error);
+       return AddComponent(g, kClassIDMonoBehaviour, AsScriptingClass(again.disallowing), error);
      },
      "Can't add 'Single' to g because a 'Single' is already added to the game object!"},
     {"a class derived from the forbidding type is present",
@@ -206,13 +206,13 @@ const RefusalCase kRefusals[] = {
        FakeClass& single = b.Script("Single");
        FakeClass& walker = b.Script("Walker", &single);
        walker.disallowing = &single;
-       ASSERT_NE(AddComponent(g, kClassIDMonoBehaviour, &walker, nullptr), nullptr);
+       ASSERT_NE(AddComponent(g, kClassIDMonoBehaviour, AsScriptingClass(&walker), nullptr), nullptr);
      },
      [](GameObject& g, FakeBridge& b, EngineString* error) {
        FakeClass* walker = static_cast<FakeScript*>(g.QueryComponentByExactClassID(kClassIDMonoBehaviour))->klass;
        FakeClass& runner = b.Script("Runner", walker->base);
        runner.disallowing = walker->base;
-       return AddComponent(g, kClassIDMonoBehaviour, &runner, error);
+       return AddComponent(g, kClassIDMonoBehaviour, AsScriptingClass(&runner), error);
      },
      "Can't add 'Runner' to g because a 'Walker' is already added to the game object!\nA GameObject can only contain "
      "one 'Single' component."},

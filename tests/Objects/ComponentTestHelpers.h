@@ -42,6 +42,10 @@ struct FakeClass {
 
 inline const char* FakeScriptAsset::GetName() const { return klass->name.c_str(); }
 
+// The object model sees a managed class only as an opaque pointer; a fake class stands behind it.
+inline ScriptingClassPtr AsScriptingClass(FakeClass* klass) { return reinterpret_cast<ScriptingClassPtr>(klass); }
+inline FakeClass* AsFakeClass(ScriptingClassPtr klass) { return reinterpret_cast<FakeClass*>(klass); }
+
 // A script component: class ID 114, running a fake class.
 class FakeScript : public Component {
  public:
@@ -70,10 +74,10 @@ class FakeBridge {
     s_Current = this;
     ComponentScriptingHooks hooks = {};
     hooks.getComponentScriptClass = [](const Component& c) -> ScriptingClassPtr {
-      return c.GetCachedClassID() == kClassIDMonoBehaviour ? static_cast<const FakeScript&>(c).klass : nullptr;
+      return c.GetCachedClassID() == kClassIDMonoBehaviour ? AsScriptingClass(static_cast<const FakeScript&>(c).klass) : nullptr;
     };
     hooks.isScriptBeingDestroyed = [](const Component& c) { return static_cast<const FakeScript&>(c).beingDestroyed; };
-    hooks.findScriptForClass = [](ScriptingClassPtr k) -> Object* { return static_cast<FakeClass*>(k)->asset; };
+    hooks.findScriptForClass = [](ScriptingClassPtr k) -> Object* { return AsFakeClass(k)->asset; };
     hooks.findScriptByClassName = [](const char* name) -> Object* {
       for (auto& k : s_Current->m_Classes)
         if (k->asset != nullptr && k->name == name) return k->asset;
@@ -81,30 +85,30 @@ class FakeBridge {
     };
     hooks.getScriptTypeStatus = [](Object& s) { return static_cast<FakeScriptAsset&>(s).klass->status; };
     hooks.isEditorScript = [](Object& s) { return static_cast<FakeScriptAsset&>(s).klass->editorScript; };
-    hooks.getScriptAssetClass = [](Object& s) -> ScriptingClassPtr { return static_cast<FakeScriptAsset&>(s).klass; };
+    hooks.getScriptAssetClass = [](Object& s) -> ScriptingClassPtr { return AsScriptingClass(static_cast<FakeScriptAsset&>(s).klass); };
     hooks.getManagedClassOfClassID = [](int classID) -> ScriptingClassPtr {
       for (auto& k : s_Current->m_Classes)
-        if (k->nativeClassID == classID) return k.get();
+        if (k->nativeClassID == classID) return AsScriptingClass(k.get());
       return nullptr;
     };
     hooks.isSubclassOrSame = [](ScriptingClassPtr k, ScriptingClassPtr base) {
-      for (FakeClass* c = static_cast<FakeClass*>(k); c != nullptr; c = c->base)
-        if (c == base) return true;
+      for (FakeClass* c = AsFakeClass(k); c != nullptr; c = c->base)
+        if (c == AsFakeClass(base)) return true;
       return false;
     };
-    hooks.getClassNamespace = [](ScriptingClassPtr k) { return static_cast<FakeClass*>(k)->space.c_str(); };
-    hooks.getClassName = [](ScriptingClassPtr k) { return static_cast<FakeClass*>(k)->name.c_str(); };
+    hooks.getClassNamespace = [](ScriptingClassPtr k) { return AsFakeClass(k)->space.c_str(); };
+    hooks.getClassName = [](ScriptingClassPtr k) { return AsFakeClass(k)->name.c_str(); };
     hooks.getParentTypeDisallowingMultipleInclusion = [](ScriptingClassPtr k) -> ScriptingClassPtr {
-      return static_cast<FakeClass*>(k)->disallowing;
+      return AsScriptingClass(AsFakeClass(k)->disallowing);
     };
     hooks.getRequiredComponents = [](ScriptingClassPtr k, dynamic_array<ScriptingClassPtr>& out) {
-      for (FakeClass* r : static_cast<FakeClass*>(k)->required) out.push_back(r);
+      for (FakeClass* r : AsFakeClass(k)->required) out.push_back(AsScriptingClass(r));
     };
     hooks.setScript = [](Component& c, int32_t scriptID) {
       static_cast<FakeScript&>(c).klass = static_cast<FakeScriptAsset*>(LookupInMap(scriptID))->klass;
     };
     hooks.setScriptClass = [](Component& c, ScriptingClassPtr k) {
-      static_cast<FakeScript&>(c).klass = static_cast<FakeClass*>(k);
+      static_cast<FakeScript&>(c).klass = AsFakeClass(k);
     };
     SetComponentScriptingHooks(hooks);
   }

@@ -134,7 +134,7 @@ TEST_F(DestroyTest, RefusalsAreLoggedAndLeaveTheObjectAlive) {
       {"a script already being destroyed",
        [](DestroyTest& t, GameObject& g) -> Object* {
          FakeScript* script =
-             static_cast<FakeScript*>(AddComponent(g, kClassIDMonoBehaviour, &t.bridge.Script("Mover"), nullptr));
+             static_cast<FakeScript*>(AddComponent(g, kClassIDMonoBehaviour, AsScriptingClass(&t.bridge.Script("Mover")), nullptr));
          script->beingDestroyed = true;
          return script;
        },
@@ -196,8 +196,8 @@ TEST_F(DestroyTest, TheDependencyRuleLetsASecondOfTheSameKindGoAndForceSkipsIt) 
 
   // Two script components with one script class count as the same kind.
   FakeClass& mover = bridge.Script("Mover");
-  Component* a = AddComponent(g, kClassIDMonoBehaviour, &mover, nullptr);
-  Component* b = AddComponent(g, kClassIDMonoBehaviour, &mover, nullptr);
+  Component* a = AddComponent(g, kClassIDMonoBehaviour, AsScriptingClass(&mover), nullptr);
+  Component* b = AddComponent(g, kClassIDMonoBehaviour, AsScriptingClass(&mover), nullptr);
   EXPECT_TRUE(CanRemoveComponent(*a, nullptr));
   DestroyObjectImmediate(a, false);
   EXPECT_EQ(g.GetComponentIndex(b), 2);

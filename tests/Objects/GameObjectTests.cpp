@@ -443,11 +443,11 @@ TEST_F(GameObjectTest, ScriptsAddEngineComponentsByClassNameAndAreToldWhenTheNam
   static Object* wrapped = nullptr;
   static void* scriptMadeFor = nullptr;
   GameObjectScriptingHooks hooks = {};
-  hooks.getClassOfType = [](void* type) -> void* { return type; };
-  hooks.isScriptComponentClass = [](void* c) { return static_cast<FakeManagedClass*>(c)->isScript; };
-  hooks.getClassName = [](void* c) { return static_cast<FakeManagedClass*>(c)->name; };
-  hooks.ensureScriptForClass = [](void* c) -> Object* {
-    scriptMadeFor = c;
+  hooks.getClassOfType = [](void* type) { return static_cast<ScriptingClassPtr>(type); };
+  hooks.isScriptComponentClass = [](ScriptingClassPtr c) { return reinterpret_cast<FakeManagedClass*>(c)->isScript; };
+  hooks.getClassName = [](ScriptingClassPtr c) { return reinterpret_cast<FakeManagedClass*>(c)->name; };
+  hooks.ensureScriptForClass = [](ScriptingClassPtr c) -> Object* {
+    scriptMadeFor = reinterpret_cast<void*>(c);
     return nullptr;
   };
   hooks.getManagedWrapper = [](Object& object) -> void* {
@@ -473,12 +473,14 @@ TEST_F(GameObjectTest, ScriptsAddEngineComponentsByClassNameAndAreToldWhenTheNam
   // The rules' refusal reaches the log: a second MeshFilter.
   EXPECT_EQ(AddComponentFromManagedType(g, &component), nullptr);
   EXPECT_TRUE(log.Contains("Can't add component 'MeshFilter' to g because such a component is already added to the game object!"));
-  // Script components are made sure of their script first; this build cannot produce them.
+  // Script components are made sure of their script first, then added as script components.
   FakeManagedClass script{"PlayerController", true};
-  EXPECT_EQ(AddComponentFromManagedType(g, &script), nullptr);
-  EXPECT_EQ(scriptMadeFor, &script);
-  EXPECT_TRUE(log.Contains("Can't add component because the component 'MonoBehaviour' can't be produced."));
-  EXPECT_EQ(g.GetComponentCount(), 2);
+  EXPECT_EQ(AddComponentFromManagedType(g, &script), &wrapped);
+  EXPECT_EQ(scriptMadeFor, static_cast<void*>(&script));
+  ASSERT_EQ(g.GetComponentCount(), 3);
+  EXPECT_EQ(wrapped, &g.GetComponentAtIndex(2));
+  EXPECT_EQ(kClassIDMonoBehaviour, wrapped->GetCachedClassID());
+  world.Keep(wrapped);
   SetGameObjectScriptingHooks(GameObjectScriptingHooks{});
 }
 

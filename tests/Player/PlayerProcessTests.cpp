@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -20,9 +21,9 @@ struct RunResult {
   std::string output;
 };
 
-RunResult RunPlayer(const std::string& arguments) {
+RunResult RunPlayer(const std::string& executable, const std::string& arguments) {
   RunResult result;
-  std::string command = std::string(build_paths::kPlayerExecutable) + " ";
+  std::string command = executable + " ";
   command += arguments;
   command += " 2>&1";
   FILE* pipe = popen(command.c_str(), "r");
@@ -34,6 +35,8 @@ RunResult RunPlayer(const std::string& arguments) {
   result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return result;
 }
+
+RunResult RunPlayer(const std::string& arguments) { return RunPlayer(build_paths::kPlayerExecutable, arguments); }
 
 size_t CountOf(const std::string& text, const std::string& what) {
   size_t count = 0;
@@ -76,7 +79,6 @@ const char* const kMissingScriptingEntries[] = {
     "Unable to find method FireOnPostRender in [OrvexEngine.dll]OrvexEngine.Camera",
     "Unable to find method FireOnPreCull in [OrvexEngine.dll]OrvexEngine.Camera",
     "Unable to find method FireOnPreRender in [OrvexEngine.dll]OrvexEngine.Camera",
-    "Unable to find type [OrvexEngine.dll]OrvexEngine.Coroutine",
     "Unable to find method SendEvents in [OrvexEngine.dll]OrvexEngine.CullingGroup",
     "Unable to find method FireDisplaysUpdated in [OrvexEngine.dll]OrvexEngine.Display",
     "Unable to find method RecreateDisplayList in [OrvexEngine.dll]OrvexEngine.Display",
@@ -103,9 +105,6 @@ const char* const kMissingScriptingEntries[] = {
     "Unable to find type [OrvexEngine.dll]OrvexEngine.Serialization.FormerlySerializedAsAttribute",
     "Unable to find type [OrvexEngine.dll]OrvexEngine.SerializeField",
     "Unable to find type [OrvexEngine.dll]OrvexEngine.SerializePrivateVariables",
-    "Unable to find type [OrvexEngine.dll]OrvexEngine.SetupCoroutine",
-    "Unable to find method InvokeMember in [OrvexEngine.dll]OrvexEngine.SetupCoroutine",
-    "Unable to find method InvokeMoveNext in [OrvexEngine.dll]OrvexEngine.SetupCoroutine",
     "Unable to find type [OrvexEngine.dll]OrvexEngine.SharedBetweenAnimatorsAttribute",
     "Unable to find type [OrvexEngine.dll]OrvexEngine.SocialPlatforms.GameCenter.GameCenterPlatform",
     "Unable to find method AchievementCallbackWrapper in [OrvexEngine.dll]OrvexEngine.SocialPlatforms.GameCenter.GameCenterPlatform",
@@ -140,14 +139,10 @@ const char* const kMissingScriptingEntries[] = {
     "Unable to find type [OrvexEngine.dll]OrvexEngine.StateMachineBehaviour",
     "Unable to find method RegisterUECatcher in [OrvexEngine.dll]OrvexEngine.UnhandledExceptionHandler",
     "Unable to find type [OrvexEngine.dll]OrvexEngine.OrvexException",
-    "Unable to find type [mscorlib.dll]System.Collections.IEnumerator",
     "Unable to find type [mscorlib.dll]System.Collections.Hashtable",
     "Unable to find type [mscorlib.dll]System.Collections.ArrayList",
     "Unable to find type [mscorlib.dll]System.Collections.IList",
     "Unable to find type [mscorlib.dll]System.Collections.IDictionary",
-    "Unable to find method MoveNext in [mscorlib.dll]System.Collections.IEnumerator",
-    "Unable to find method get_Current in [mscorlib.dll]System.Collections.IEnumerator",
-    "Unable to find method Dispose in [mscorlib.dll]System.IDisposable",
 };
 
 // The entries of the output, without those look-ups.
@@ -288,3 +283,53 @@ TEST(PlayerProcess, HelpPrintsTheOptionsAndTheEnginesFlagsAndRunsNothing) {
 }
 
 }  // namespace
+
+// The scripted player on its scene of three scripts (execution orders -100, 0, 100; the last throws in
+// every Update): start-up calls once in order, then each frame the fixed steps' FixedUpdate, the three
+// Updates in order and LateUpdate after them; every throw is logged and the player runs to its last frame.
+TEST(PlayerProcess, RunsTheScriptsOfItsSceneInExecutionOrderEveryFrame) {
+  constexpr int kFrames = 6;
+  const RunResult run = RunPlayer(std::string(build_paths::kScriptedPlayerExecutable), std::string("-data '") +
+                                  build_paths::kScriptDataDir + "' -frames " + std::to_string(kFrames) + " -unpaced");
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  std::vector<std::string> calls;
+  for (size_t at = 0; (at = run.output.find("script: ", at)) != std::string::npos;) {
+    const size_t end = run.output.find('\n', at);
+    calls.push_back(run.output.substr(at + 8, end - at - 8));
+    at = end;
+  }
+  const std::vector<std::string> awake(calls.begin(), calls.begin() + std::min<size_t>(calls.size(), 3));
+  EXPECT_EQ((std::vector<std::string>{"Early.Awake", "Middle.Awake", "Late.Awake"}), awake) << run.output;
+  // Each Start runs once, right before its script's first per-frame call (or earlier, from the queued
+  // start); the rest of the lines are the frames.
+  std::vector<std::string> frameCalls;
+  for (const char* script : {"Early", "Middle", "Late"}) {
+    const std::string start = std::string(script) + ".Start";
+    const auto first = std::find_if(calls.begin() + 3, calls.end(), [&](const std::string& call) {
+      return call.rfind(std::string(script) + ".", 0) == 0 && call != start;
+    });
+    const auto at = std::find(calls.begin(), calls.end(), start);
+    EXPECT_EQ(1, std::count(calls.begin(), calls.end(), start)) << run.output;
+    EXPECT_TRUE(at < first) << script << "\n" << run.output;
+  }
+  for (size_t i = 3; i < calls.size(); ++i)
+    if (calls[i].find(".Start") == std::string::npos) frameCalls.push_back(calls[i]);
+  calls = frameCalls;
+  // Each frame: its fixed steps' FixedUpdate lines, the three Updates, then LateUpdate with the step count.
+  size_t at = 0;
+  int frames = 0;
+  while (at < calls.size()) {
+    int fixed = 0;
+    while (at < calls.size() && calls[at] == "Early.FixedUpdate") ++fixed, ++at;
+    ASSERT_LE(at + 4, calls.size()) << run.output;
+    EXPECT_EQ("Early.Update", calls[at]);
+    EXPECT_EQ("Middle.Update", calls[at + 1]);
+    EXPECT_EQ("Late.Update", calls[at + 2]);
+    EXPECT_EQ("Early.LateUpdate after " + std::to_string(fixed) + " fixed steps", calls[at + 3]);
+    at += 4;
+    ++frames;
+  }
+  EXPECT_EQ(kFrames, frames);
+  EXPECT_EQ(static_cast<size_t>(kFrames), CountOf(run.output, "the late script fails every frame"));
+  EXPECT_EQ(std::string::npos, run.output.find("is missing")) << run.output;
+}

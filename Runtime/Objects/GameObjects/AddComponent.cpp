@@ -515,7 +515,7 @@ GameObject* CreateGameObject(const char* name) {
 void SetGameObjectScriptingHooks(const GameObjectScriptingHooks& hooks) { gScriptingHooks = hooks; }
 
 void* AddComponentFromManagedType(GameObject& gameObject, void* managedType) {
-  void* managedClass = gScriptingHooks.getClassOfType != nullptr && managedType != nullptr
+  ScriptingClassPtr managedClass = gScriptingHooks.getClassOfType != nullptr && managedType != nullptr
                            ? gScriptingHooks.getClassOfType(managedType)
                            : nullptr;
   if (managedClass == nullptr) {

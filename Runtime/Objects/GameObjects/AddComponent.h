@@ -9,13 +9,11 @@
 
 #include "Runtime/Foundation/Containers/EngineString.h"
 #include "Runtime/Foundation/Containers/dynamic_array.h"
+#include "Runtime/Objects/ScriptingClassPtr.h"
 
 class Component;
 class GameObject;
 class Object;
-
-// The script class of a script component; a native component's is null.
-using ScriptingClassPtr = void*;
 
 // The scripting bridge's share of the rules. All null until the bridge fills the table; then no script
 // asset exists, no script declares requirements or a single-instance rule, and a managed class matches

@@ -12,6 +12,7 @@
 #include "Runtime/Objects/GameObjects/Component.h"
 #include "Runtime/Objects/GameObjects/IntrusiveList.h"
 #include "Runtime/Objects/GameObjects/MessageHandler.h"
+#include "Runtime/Objects/ScriptingClassPtr.h"
 
 class GenerateIDFunctor;
 class Transform;
@@ -176,12 +177,12 @@ GameObject* CreateGameObject(const char* name);
 // table; then no managed type resolves to a class.
 struct GameObjectScriptingHooks {
   // The managed class of a System.Type, or null.
-  void* (*getClassOfType)(void* managedType);
+  ScriptingClassPtr (*getClassOfType)(void* managedType);
   // The class derives from the script component base class.
-  bool (*isScriptComponentClass)(void* managedClass);
-  const char* (*getClassName)(void* managedClass);
+  bool (*isScriptComponentClass)(ScriptingClassPtr managedClass);
+  const char* (*getClassName)(ScriptingClassPtr managedClass);
   // Makes sure a script asset exists for the class (finds it, else creates it); null when it cannot.
-  Object* (*ensureScriptForClass)(void* managedClass);
+  Object* (*ensureScriptForClass)(ScriptingClassPtr managedClass);
   // The managed wrapper of an object, made when it has none yet.
   void* (*getManagedWrapper)(Object& object);
 };

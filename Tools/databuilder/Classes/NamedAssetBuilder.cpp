@@ -1,5 +1,4 @@
-// Assets that need nothing but their name here: "Font" and "MonoScript" (the built-in resource file's
-// font and scripts, the resources' scripts): name.
+// Assets that need nothing but their name here: "Font" (the built-in resource file's font): name.
 #include "Runtime/Objects/NamedObject.h"
 #include "Tools/databuilder/ClassBuilder.h"
 
@@ -17,9 +16,7 @@ bool Apply(Object& object, const Property& property, BuildContext& context) {
 }
 
 const ClassBuilder kFont{"Font", kClassIDFont, &Apply};
-const ClassBuilder kMonoScript{"MonoScript", kClassIDMonoScript, &Apply};
 const ClassBuilderRegistrar kFontRegistrar(kFont);
-const ClassBuilderRegistrar kMonoScriptRegistrar(kMonoScript);
 
 }  // namespace
 }  // namespace databuilder

@@ -1,0 +1,560 @@
+#include "Runtime/Mono/MonoBehaviour.h"
+
+#include "Runtime/Foundation/Base/Console.h"
+#include "Runtime/Foundation/Base/FormatString.h"
+#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Foundation/Modules/ModuleInterfaces.h"
+#include "Runtime/Foundation/Modules/ModuleSlots.h"
+#include "Runtime/Mono/Coroutine.h"
+#include "Runtime/Mono/ScriptMessages.h"
+#include "Runtime/Mono/ScriptingApi.h"
+#include "Runtime/Mono/ScriptingExceptions.h"
+#include "Runtime/Mono/ScriptingInvocation.h"
+#include "Runtime/Mono/ScriptingManager.h"
+#include "Runtime/Objects/GameObjects/AddComponent.h"
+#include "Runtime/Mono/ScriptingObjects.h"
+#include "Runtime/Objects/GameObjects/GameObject.h"
+#include "Runtime/Objects/InstanceIDMap.h"
+#include "Runtime/Objects/Lifecycle/DelayedCallManager.h"
+#include "Runtime/Objects/Lifecycle/PlayerPause.h"
+
+namespace {
+
+// The delayed-call passes of the queued start: after each fixed step, after Update and LateUpdate, and
+// before the fixed-step loop.
+constexpr int32_t kStartCallModes = kDelayedCallFixedStep | kDelayedCallFrame | kDelayedCallEarlyFrame;
+
+}  // namespace
+
+MonoBehaviour::MonoBehaviour(MemLabel label, CreationMode mode)
+    : Behaviour(label, mode), m_UpdateNode(this), m_FixedUpdateNode(this), m_LateUpdateNode(this) {}
+
+MonoBehaviour::~MonoBehaviour() {
+  // Normally left by the release step; a behaviour destroyed without it must not leave its nodes linked.
+  LeaveCallbackLists();
+  while (!m_Coroutines.empty()) {
+    Coroutine* coroutine = *m_Coroutines.begin();
+    coroutine->listNode.RemoveFromList();
+    coroutine->owner = nullptr;
+  }
+  if (m_ScriptCache != nullptr) m_ScriptCache->Release();
+}
+
+ORVEX_DEFINE_VIRTUAL_TRANSFERS(MonoBehaviour)
+
+// Queries.
+
+MonoScript* MonoBehaviour::LoadedScript() const {
+  if (m_Script == 0) return nullptr;
+  Mutex::AutoLock lock(GetObjectRegistryLock());
+  Object* object = GetInstanceIDMap().Lookup(m_Script);
+  return object != nullptr && object->GetCachedClassID() == kClassIDMonoScript ? static_cast<MonoScript*>(object)
+                                                                               : nullptr;
+}
+
+EngineString MonoBehaviour::GetScriptClassName() const {
+  if (MonoScript* script = LoadedScript()) return script->m_ClassName;
+  if (ScriptingClassPtr klass = GetClass()) return EngineString(ScriptingClassGetName(klass));
+  return EngineString();
+}
+
+EngineString MonoBehaviour::GetScriptFullClassName() const {
+  if (MonoScript* script = LoadedScript()) return script->GetFullClassName();
+  ScriptingClassPtr klass = GetClass();
+  if (klass == nullptr) return EngineString();
+  const char* space = ScriptingClassGetNamespace(klass);
+  if (space == nullptr || *space == '\0') return EngineString(ScriptingClassGetName(klass));
+  return FormatString("%s.%s", space, ScriptingClassGetName(klass));
+}
+
+ScriptingMethodPtr MonoBehaviour::FindMethod(const char* name) const {
+  ScriptingClassPtr klass = GetClass();
+  return klass != nullptr ? ScriptingClassFindMethodFlags(klass, name, -1, kScriptingSearchInstanceOnly) : nullptr;
+}
+
+bool MonoBehaviour::ScriptMayRun() const {
+  // Persistent state-machine behaviours are the animator controllers' templates: their copies run.
+  return !(m_IsUnsharedStateMachine && IsPersistent());
+}
+
+bool MonoBehaviour::IsGameObjectActiveNow() const {
+  GameObject* gameObject = GetGameObjectPtr();
+  return gameObject != nullptr && gameObject->IsActive();
+}
+
+const char* MonoBehaviour::GetName() const {
+  if (GameObject* gameObject = GetGameObjectPtr()) return gameObject->GetName();
+  return m_Name.c_str();
+}
+
+void MonoBehaviour::SetName(const char* name) {
+  if (GameObject* gameObject = GetGameObjectPtr())
+    gameObject->SetName(name);
+  else
+    m_Name = name != nullptr ? name : "";
+}
+
+// Calls.
+
+void MonoBehaviour::CallPlain(ScriptingMethodPtr method) {
+  // Per-frame calls go straight to the method's body; the invocation is the fallback for other shapes.
+  ScriptingExceptionPtr thrown = nullptr;
+  if (ScriptingCallVoidDirect(method, GetInstance(), &thrown)) {
+    if (thrown != nullptr) [[unlikely]]
+      LogScriptingException(thrown, GetInstanceID(), "");
+    return;
+  }
+  ScriptingInvocationNoArgs invocation(method);
+  invocation.target = GetInstance();
+  invocation.contextInstanceID = GetInstanceID();
+  ScriptingExceptionPtr exception;
+  invocation.Invoke(&exception);
+}
+
+bool MonoBehaviour::CallMethodChecked(ScriptingMethodPtr method) {
+  ScriptingInvocation invocation(method);
+  invocation.target = GetInstance();
+  invocation.contextInstanceID = ScriptingObjectGetInstanceID(invocation.target);
+  invocation.CheckAndInvoke();
+  return invocation.lastException == nullptr;
+}
+
+bool MonoBehaviour::CallMethodByName(const char* name) {
+  ScriptingClassPtr klass = GetClass();
+  ScriptingMethodPtr method =
+      klass != nullptr ? ScriptingClassFindMethodFlags(klass, name, 0, kScriptingSearchNoParameters) : nullptr;
+  if (method == nullptr) return false;
+  CallMethodChecked(method);
+  return true;
+}
+
+void MonoBehaviour::CallAwake() {
+  m_AwakeCalled = true;
+  if (ScriptingMethodPtr awake = GetMethod(kScriptMethodAwake))
+    if (!CallMethodChecked(awake)) SetEnabled(false);
+}
+
+void MonoBehaviour::CallStartMethods() {
+  if (m_StartCalled) return;
+  m_StartCalled = true;
+  ScriptingObjectPtr instance = GetInstance();
+  if (ScriptingMethodPtr main = GetMethod(kScriptMethodCoroutineMain)) {
+    InvokeMethodOrCoroutine(*this, main, nullptr);
+    if (!IsInstanceAlive(instance)) return;
+  }
+  if (ScriptingMethodPtr start = GetMethod(kScriptMethodCoroutineStart)) InvokeMethodOrCoroutine(*this, start, nullptr);
+}
+
+void MonoBehaviour::DelayedStartCall(Object* object, void*) {
+  static_cast<MonoBehaviour*>(object)->CallStartMethods();
+}
+
+void MonoBehaviour::CallPerFrameMethod(int index) {
+  ScriptingObjectPtr instance = GetInstance();
+  if (instance == nullptr || !ScriptMayRun()) return;
+  if (!m_StartCalled) [[unlikely]] {
+    CallStartMethods();
+    if (!IsInstanceAlive(instance)) return;
+  }
+  const int slot = index == kScriptMethodUpdate ? 0 : index == kScriptMethodFixedUpdate ? 1 : 2;
+  if (ScriptingMethodPtr direct = m_FrameMethods[slot]) [[likely]] {
+    if (!IsGameObjectActiveNow()) return;
+    ScriptingExceptionPtr thrown;
+    ScriptingCallVoidBody(direct, instance, &thrown);
+    if (thrown != nullptr) [[unlikely]]
+      LogScriptingException(thrown, GetInstanceID(), "");
+    return;
+  }
+  ScriptingMethodPtr method = GetMethod(index);
+  if (method != nullptr && IsGameObjectActiveNow()) CallPlain(method);
+}
+
+// Binding.
+
+void MonoBehaviour::ReleaseScript() {
+  if (GetCachedScriptingObject() != nullptr) SetCachedScriptingObject(nullptr);
+  m_Methods = nullptr;
+  for (ScriptingMethodPtr& method : m_FrameMethods) method = nullptr;
+  m_IsUnsharedStateMachine = false;
+  if (m_ScriptCache != nullptr) {
+    m_ScriptCache->Release();
+    m_ScriptCache = nullptr;
+  }
+}
+
+void MonoBehaviour::SetupScript(ScriptingClassPtr klass, ScriptingObjectPtr instance, MonoScript* script) {
+  ReleaseScript();
+  if (script != nullptr) klass = script->GetClass();
+  m_ScriptCache = AcquireScriptCache(klass, false, this);
+  m_IsUnsharedStateMachine = m_ScriptCache->IsStateMachineBehaviour() && !m_ScriptCache->IsSharedBetweenAnimators();
+  const int32_t type = m_ScriptCache->GetScriptType();
+  if (!IsValidScriptType(type)) {
+    if (IsPlaying()) {
+      const EngineString name = GetScriptFullClassName();
+      const EngineString message = GetScriptTypeErrorMessage(type, name.c_str());
+      ORVEX_LOG_WARNING_OBJECT(message.c_str(), GetInstanceID());
+    }
+    return;
+  }
+  m_Methods = &m_ScriptCache->GetMethods();
+  const int frameEntries[3] = {kScriptMethodUpdate, kScriptMethodFixedUpdate, kScriptMethodLateUpdate};
+  for (int slot = 0; slot < 3; ++slot) {
+    ScriptingMethodPtr method = GetMethod(frameEntries[slot]);
+    m_FrameMethods[slot] = ScriptingMethodIsDirectVoid(method) ? method : nullptr;
+  }
+  if (instance != nullptr) {
+    BindScriptingWrapper(instance, this);
+    return;
+  }
+  ScriptingObjectPtr made = ScriptingObjectNew(m_ScriptCache->GetClass());
+  if (made == nullptr) {
+    if (IsPlaying()) {
+      const EngineString message = FormatString("The script behaviour '%s' could not be instantiated!",
+                                                GetScriptFullClassName().c_str());
+      ORVEX_LOG_WARNING_OBJECT(message.c_str(), GetInstanceID());
+    }
+    return;
+  }
+  made = BindScriptingWrapper(made, this);
+  ScriptingExceptionPtr exception = nullptr;
+  ScriptingRuntimeObjectInitException(made, &exception);
+  if (exception != nullptr) LogScriptingException(exception, ScriptingObjectGetInstanceID(made), "");
+}
+
+void MonoBehaviour::WarnIfScriptMissing() {
+  if (m_ScriptCache != nullptr && m_ScriptCache->GetClass() != nullptr) return;
+  if (!IsPlaying()) return;
+  GameObject* gameObject = GetGameObjectPtr();
+  const char* name = gameObject != nullptr ? gameObject->GetName() : nullptr;
+  const EngineString message =
+      FormatString("The referenced script on this Behaviour (Game Object '%s') is missing!",
+                   name != nullptr && *name != '\0' ? name : "<null>");
+  ORVEX_LOG_WARNING_OBJECT(message.c_str(), GetInstanceID());
+}
+
+void MonoBehaviour::RebuildScript(ScriptingClassPtr klass, ScriptingObjectPtr instance) {
+  // The lists always match the table: leave them under the old one, join them under the new one.
+  if (IsAddedToManager()) RemoveFromManager();
+  SetupScript(klass, instance, PPtr<MonoScript>(m_Script).Get());
+  if (IsAddedToManager()) AddToManager();
+}
+
+void MonoBehaviour::SetScript(PPtr<MonoScript> script, ScriptingObjectPtr instance) {
+  if (script.GetInstanceID() == m_Script) {
+    WarnIfScriptMissing();
+    return;
+  }
+  m_Script = script.GetInstanceID();
+  MonoScript* resolved = script.Get();
+  RebuildScript(resolved != nullptr ? resolved->GetClass() : nullptr, instance);
+  if (resolved == nullptr || resolved->GetClass() == nullptr) WarnIfScriptMissing();
+}
+
+void MonoBehaviour::SetScriptFromData(PPtr<MonoScript> script) {
+  if (script.GetInstanceID() == m_Script && m_ScriptCache != nullptr) {
+    WarnIfScriptMissing();
+    return;
+  }
+  m_Script = script.GetInstanceID();
+  MonoScript* loaded = LoadedScript();
+  if (loaded != nullptr && loaded->GetScriptCache() != nullptr) {
+    m_ScriptBindPending = false;
+    RebuildScript(loaded->GetClass());
+    if (loaded->GetClass() == nullptr) WarnIfScriptMissing();
+  } else {
+    m_ScriptBindPending = m_Script != 0;
+  }
+}
+
+void MonoBehaviour::SetScriptClass(ScriptingClassPtr klass, ScriptingObjectPtr instance) {
+  if (klass == nullptr) {
+    WarnIfScriptMissing();
+    return;
+  }
+  MonoScript* script = FindMonoScriptForClass(klass);
+  if (script == nullptr) {
+    RebuildScript(klass, instance);
+    return;
+  }
+  if (!IsValidScriptType(script->GetScriptType())) {
+    const EngineString message = FormatString(
+        "Instance of %s couldn't be created. The the script class needs to derive from ScriptableObject.",
+        ScriptingClassGetName(klass));
+    ORVEX_LOG_ERROR(message.c_str());
+    RebuildScript(klass, instance);
+  } else if (script->GetClass() != nullptr) {
+    SetScript(PPtr<MonoScript>(script), instance);
+  } else {
+    const EngineString message = FormatString(
+        "Instance of %s couldn't be created. All script needs to successfully compile first!", ScriptingClassGetName(klass));
+    ORVEX_LOG_ERROR(message.c_str());
+    RebuildScript(klass, instance);
+  }
+}
+
+void MonoBehaviour::CopyScriptFrom(MonoBehaviour& other) {
+  if (PPtr<MonoScript>(other.m_Script).Get() != nullptr)
+    SetScript(PPtr<MonoScript>(other.m_Script));
+  else
+    SetScriptClass(other.GetClass());
+}
+
+// Life cycle.
+
+void MonoBehaviour::AfterLoad(int mode) {
+  if (m_ScriptBindPending) {
+    // The script was not built when the data was read; loading is over now.
+    m_ScriptBindPending = false;
+    MonoScript* script = PPtr<MonoScript>(m_Script).Get();
+    RebuildScript(script != nullptr ? script->GetClass() : nullptr);
+    if (script == nullptr || script->GetClass() == nullptr) WarnIfScriptMissing();
+  }
+  if (GameObject* gameObject = GetGameObjectPtr()) gameObject->UpdateSupportedMessages();
+  ScriptingObjectPtr instance = GetInstance();
+  if (instance == nullptr) {
+    Super::AfterLoad(mode);
+    return;
+  }
+  const bool mayRun = ScriptMayRun();
+  const bool active = IsGameObjectActiveNow();
+  if ((mode & 0x10) != 0 && active && mayRun)
+    if (ScriptingMethodPtr applied = GetMethod(kScriptMethodDidApplyAnimationProperties)) CallPlain(applied);
+  if (mayRun && GetEnabled() && active) {
+    // Becoming live runs the enable hook, with Awake and OnEnable.
+    Super::AfterLoad(mode);
+    return;
+  }
+  const bool wakeNow = mayRun && !m_AwakeCalled && active;
+  bool scriptObject = false;
+  if (!m_AwakeCalled && m_ScriptCache != nullptr) {
+    scriptObject = m_ScriptCache->IsStateMachineBehaviour()
+                       ? m_ScriptCache->IsSharedBetweenAnimators() || !IsPersistent()
+                       : m_ScriptCache->GetScriptType() == kScriptTypeScriptableObject;
+  }
+  if (wakeNow || scriptObject) {
+    CallAwake();
+    if (!IsInstanceAlive(instance)) return;
+    if (scriptObject) {
+      if (ScriptingMethodPtr onEnable = GetMethod(kScriptMethodOnEnable)) CallMethodChecked(onEnable);
+      if (!IsInstanceAlive(instance)) return;
+    }
+  }
+  Super::AfterLoad(mode);
+}
+
+void MonoBehaviour::AddToManager() {
+  ScriptingObjectPtr instance = GetInstance();
+  if (instance == nullptr || !ScriptMayRun()) return;
+  if (GetMethod(kScriptMethodCoroutineStart) != nullptr || GetMethod(kScriptMethodCoroutineMain) != nullptr)
+    if (DelayedCallManager* calls = GetDelayedCallManager())
+      calls->CallDelayed(&DelayedStartCall, GetInstanceID(), nullptr, nullptr, kStartCallModes, -10.0f, 0.0f);
+  JoinCallbackLists();
+  if (!m_AwakeCalled) {
+    CallAwake();
+    if (!IsInstanceAlive(instance) || !GetEnabled()) return;
+  }
+  if (ScriptingMethodPtr onEnable = GetMethod(kScriptMethodOnEnable)) {
+    if (IsGameObjectActiveNow()) CallPlain(onEnable);
+    if (!IsInstanceAlive(instance) || !GetEnabled()) return;
+  }
+}
+
+void MonoBehaviour::RemoveFromManager() {
+  LeaveCallbackLists();
+  ScriptingObjectPtr instance = GetInstance();
+  if (instance == nullptr || !ScriptMayRun()) return;
+  if (IsInstanceAlive(instance) && m_AwakeCalled) {
+    if (ScriptingMethodPtr onDisable = GetMethod(kScriptMethodOnDisable)) CallMethodChecked(onDisable);
+    if (IsInstanceAlive(instance))
+      if (ScriptingMethodPtr internal = GetMethod(kScriptMethodOnDisableInternal)) CallMethodChecked(internal);
+  }
+  if (IsInstanceAlive(instance) &&
+      (GetMethod(kScriptMethodCoroutineStart) != nullptr || GetMethod(kScriptMethodCoroutineMain) != nullptr))
+    if (DelayedCallManager* calls = GetDelayedCallManager())
+      calls->CancelCallDelayed(GetInstanceID(), &DelayedStartCall, nullptr, nullptr);
+}
+
+void MonoBehaviour::JoinCallbackLists() {
+  MonoScript* script = PPtr<MonoScript>(m_Script).Get();
+  const int32_t order = script != nullptr ? script->m_ExecutionOrder : 0;
+  if (GetMethod(kScriptMethodUpdate) != nullptr) GetBehaviourManager().AddBehaviour(m_UpdateNode, order);
+  if (GetMethod(kScriptMethodFixedUpdate) != nullptr) GetFixedBehaviourManager().AddBehaviour(m_FixedUpdateNode, order);
+  if (GetMethod(kScriptMethodLateUpdate) != nullptr) GetLateBehaviourManager().AddBehaviour(m_LateUpdateNode, order);
+  if (GetMethod(kScriptMethodGUI) != nullptr) {
+    if (IIMGUI* gui = GetIIMGUI()) {
+      gui->AddGUIScript(*this);
+      m_InGUIList = true;
+    } else {
+      ConsolePrintf("%s", "OnGUI function detected on MonoBehaviour, but not called, because IMGUI module is stripped.\n");
+    }
+  }
+}
+
+void MonoBehaviour::LeaveCallbackLists() {
+  m_UpdateNode.RemoveFromList();
+  m_FixedUpdateNode.RemoveFromList();
+  m_LateUpdateNode.RemoveFromList();
+}
+
+void MonoBehaviour::Deactivate(int mode) {
+  StopAllCoroutines(*this);
+  Super::Deactivate(mode);
+}
+
+void MonoBehaviour::WillDestroyGameObject() {
+  if (m_Destroying) {
+    ORVEX_LOG_ERROR("DestroyImmediate should not be called on the same game object when destroying a MonoBehaviour");
+    return;
+  }
+  m_Destroying = true;
+  ScriptingObjectPtr instance = GetInstance();
+  if (instance == nullptr || !m_AwakeCalled) return;
+  if (GetScriptType() == kScriptTypeScriptableObject) {
+    // Script objects get no disable hook, so they are told here.
+    if (ScriptingMethodPtr onDisable = GetMethod(kScriptMethodOnDisable)) CallMethodChecked(onDisable);
+    if (IsInstanceAlive(instance))
+      if (ScriptingMethodPtr internal = GetMethod(kScriptMethodOnDisableInternal)) CallMethodChecked(internal);
+  }
+  if (IsInstanceAlive(instance))
+    if (ScriptingMethodPtr onDestroy = GetMethod(kScriptMethodOnDestroy)) CallMethodChecked(onDestroy);
+}
+
+void MonoBehaviour::ReleaseBeforeDestroy() {
+  LeaveCallbackLists();
+  // Waits still queued for this behaviour only run their clean-up once it is gone; the records must not
+  // reach back into its list then.
+  while (!m_Coroutines.empty()) {
+    Coroutine* coroutine = *m_Coroutines.begin();
+    coroutine->listNode.RemoveFromList();
+    coroutine->owner = nullptr;
+  }
+  m_Methods = nullptr;
+  for (ScriptingMethodPtr& method : m_FrameMethods) method = nullptr;
+  if (m_ScriptCache != nullptr) {
+    m_ScriptCache->Release();
+    m_ScriptCache = nullptr;
+  }
+  Super::ReleaseBeforeDestroy();
+}
+
+void MonoBehaviour::SmartReset() {
+  Super::SmartReset();
+  if (GetInstance() != nullptr && !IsPlaying()) CallMethodByName("Reset");
+}
+
+void ResetNewObject(Object& object, bool runAfterLoad) {
+  object.Reset();
+  object.SmartReset();
+  if (runAfterLoad) object.AfterLoad(4);
+}
+
+// The object model's component rules, answered for script components.
+
+namespace {
+
+MonoBehaviour* AsScript(const Component& component) {
+  return component.GetCachedClassID() == kClassIDMonoBehaviour
+             ? static_cast<MonoBehaviour*>(const_cast<Component*>(&component))
+             : nullptr;
+}
+
+}  // namespace
+
+void ConnectScriptComponentsToObjectModel() {
+  ComponentScriptingHooks hooks = {};
+  hooks.getComponentScriptClass = [](const Component& component) -> ScriptingClassPtr {
+    MonoBehaviour* script = AsScript(component);
+    return script != nullptr ? script->GetClass() : nullptr;
+  };
+  hooks.isScriptBeingDestroyed = [](const Component& component) {
+    MonoBehaviour* script = AsScript(component);
+    return script != nullptr && script->IsDestroying();
+  };
+  hooks.findScriptForClass = [](ScriptingClassPtr klass) -> Object* { return FindMonoScriptForClass(klass); };
+  hooks.findScriptByClassName = [](const char* name) -> Object* { return FindMonoScriptByClassName(name); };
+  hooks.getScriptTypeStatus = [](Object& script) { return static_cast<MonoScript&>(script).GetScriptType(); };
+  hooks.isEditorScript = [](Object& script) { return static_cast<MonoScript&>(script).m_IsEditorScript; };
+  hooks.getScriptAssetClass = [](Object& script) { return static_cast<MonoScript&>(script).GetClass(); };
+  hooks.getManagedClassOfClassID = [](int classID) -> ScriptingClassPtr {
+    ScriptingManager* manager = GetScriptingManagerPtr();
+    return manager != nullptr ? manager->ClassForClassID(classID) : nullptr;
+  };
+  hooks.isSubclassOrSame = [](ScriptingClassPtr klass, ScriptingClassPtr base) {
+    return klass != nullptr && base != nullptr && ScriptingClassIsSubclassOf(klass, base);
+  };
+  hooks.getClassNamespace = &ScriptingClassGetNamespace;
+  hooks.getClassName = &ScriptingClassGetName;
+  hooks.setScript = [](Component& component, int32_t scriptInstanceID) {
+    if (MonoBehaviour* script = AsScript(component)) script->SetScript(PPtr<MonoScript>(scriptInstanceID));
+  };
+  hooks.setScriptClass = [](Component& component, ScriptingClassPtr klass) {
+    if (MonoBehaviour* script = AsScript(component)) script->SetScriptClass(klass);
+  };
+  SetComponentScriptingHooks(hooks);
+}
+
+void DisconnectScriptComponentsFromObjectModel() { SetComponentScriptingHooks(ComponentScriptingHooks{}); }
+
+// Script objects made from scripts.
+
+namespace {
+
+MonoBehaviour* NewScriptObject() {
+  Object* made = ProduceObject(kClassIDMonoBehaviour, 0, kMemBaseObject, CreationMode::Register);
+  return static_cast<MonoBehaviour*>(made);
+}
+
+}  // namespace
+
+void CreateScriptableObjectFromNew(ScriptingObjectPtr wrapper) {
+  if (wrapper == nullptr || ScriptingObjectGetInstanceID(wrapper) != 0) return;
+  ScriptingClassPtr klass = ScriptingObjectGetClass(wrapper);
+  const char* space = ScriptingClassGetNamespace(klass);
+  const char* name = ScriptingClassGetName(klass);
+  const bool hasNamespace = space != nullptr && *space != '\0';
+  const EngineString message =
+      FormatString("%s%s%s must be instantiated using the ScriptableObject.CreateInstance method instead of new %s.",
+                   hasNamespace ? space : "", hasNamespace ? "." : "", name, name);
+  ORVEX_LOG_WARNING(message.c_str());
+  MonoBehaviour* object = NewScriptObject();
+  if (object == nullptr) return;
+  object->SetScriptClass(klass, wrapper);
+  ResetNewObject(*object, true);
+}
+
+ScriptingObjectPtr CreateScriptableObjectByName(const char* className) {
+  MonoScript* script = FindMonoScriptByClassName(className);
+  if (script == nullptr) {
+    const EngineString message =
+        FormatString("Instance of %s couldn't be created because there is no script with that name.", className);
+    ORVEX_LOG_ERROR(message.c_str());
+    return nullptr;
+  }
+  if (script->GetScriptType() != kScriptTypeScriptableObject) {
+    const EngineString message = FormatString(
+        "Instance of %s couldn't be created. The the script class needs to derive from ScriptableObject.", className);
+    ORVEX_LOG_ERROR(message.c_str());
+    return nullptr;
+  }
+  if (script->GetClass() == nullptr) {
+    const EngineString message =
+        FormatString("Instance of %s couldn't be created. All script needs to successfully compile first!", className);
+    ORVEX_LOG_ERROR(message.c_str());
+    return nullptr;
+  }
+  MonoBehaviour* object = NewScriptObject();
+  if (object == nullptr) return nullptr;
+  object->SetScript(PPtr<MonoScript>(script));
+  ResetNewObject(*object, true);
+  return object->GetInstance();
+}
+
+ScriptingObjectPtr CreateScriptableObjectFromType(ScriptingObjectPtr systemType, bool runAfterLoad) {
+  ScriptingClassPtr klass = ScriptingClassFromSystemType(systemType);
+  if (klass == nullptr) return nullptr;
+  MonoBehaviour* object = NewScriptObject();
+  if (object == nullptr) return nullptr;
+  object->SetScriptClass(klass);
+  if (runAfterLoad) ResetNewObject(*object, true);
+  return object->GetInstance();
+}

@@ -1,0 +1,178 @@
+#pragma once
+// The native component that carries a script, and the native side of script objects without a game
+// object. It names its script asset, holds the managed script instance as its scripting object, borrows
+// the class's method table from the shared cache and turns the engine's life cycle into calls of the
+// script's methods: Awake and OnEnable when it becomes live, Main and Start once before its first frame,
+// Update, FixedUpdate and LateUpdate from the behaviour managers (it joins only the lists its class has
+// methods for), OnDisable and OnDestroy at the end. A script exception is logged with the behaviour as
+// context and the caller goes on; an Awake that throws disables the behaviour.
+//
+// Main thread only, except SetupScript, which the loader may run on the preload thread.
+#include <cstdint>
+
+#include "Runtime/Foundation/Containers/EngineString.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/MonoScriptCache.h"
+#include "Runtime/Mono/ScriptingApi.h"
+#include "Runtime/Mono/ScriptingTypes.h"
+#include "Runtime/Objects/GameObjects/Behaviour.h"
+#include "Runtime/Objects/GameObjects/IntrusiveList.h"
+#include "Runtime/Objects/PPtr.h"
+
+struct Coroutine;
+struct MessageData;
+
+class MonoBehaviour : public Behaviour {
+ public:
+  using Super = Behaviour;
+  static constexpr int kStaticClassID = kClassIDMonoBehaviour;
+
+  MonoBehaviour(MemLabel label, CreationMode mode);
+  ~MonoBehaviour() override;
+
+  int GetClassID() const override { return kClassIDMonoBehaviour; }
+  bool IsScriptComponent() const override { return true; }
+  // Leaves the callback lists and releases the cache.
+  void ReleaseBeforeDestroy() override;
+  void AfterLoad(int mode) override;
+  void SmartReset() override;
+  // The game object's name when there is one, else the behaviour's own.
+  const char* GetName() const override;
+  void SetName(const char* name) override;
+
+  ORVEX_DECLARE_VIRTUAL_TRANSFERS()
+
+  template <class TransferFunction>
+  void Transfer(TransferFunction& transfer);
+
+  uint32_t GetSupportedMessages() override;
+  // OnDisable of script objects, then OnDestroy.
+  void WillDestroyGameObject() override;
+  // Stops the coroutines, then the base's step.
+  void Deactivate(int mode) override;
+
+  void Update() override { CallPerFrameMethod(kScriptMethodUpdate); }
+  void FixedUpdate() override { CallPerFrameMethod(kScriptMethodFixedUpdate); }
+  void LateUpdate() override { CallPerFrameMethod(kScriptMethodLateUpdate); }
+  // The enable and disable hooks.
+  void AddToManager() override;
+  void RemoveFromManager() override;
+
+  // Binding.
+  void SetScript(PPtr<MonoScript> script, ScriptingObjectPtr instance = nullptr);
+  void SetScriptClass(ScriptingClassPtr klass, ScriptingObjectPtr instance = nullptr);
+  void CopyScriptFrom(MonoBehaviour& other);
+  void RebuildScript(ScriptingClassPtr klass, ScriptingObjectPtr instance = nullptr);
+  // The binding itself: the cache of the script's class (or the given class), the table, the instance.
+  void SetupScript(ScriptingClassPtr klass, ScriptingObjectPtr instance, MonoScript* script);
+  // The reference as read: bound at once when its script is loaded and built; otherwise (a load in
+  // progress, which may not load another object) by the after-load step.
+  void SetScriptFromData(PPtr<MonoScript> script);
+  // Stores the reference without binding: for tools that write data without a script runtime.
+  void SetScriptReference(PPtr<MonoScript> script) { m_Script = script.GetInstanceID(); }
+
+  // Queries.
+  PPtr<MonoScript> GetScript() const { return PPtr<MonoScript>(m_Script); }
+  ScriptingClassPtr GetClass() const { return m_ScriptCache != nullptr ? m_ScriptCache->GetClass() : nullptr; }
+  int32_t GetScriptType() const { return m_ScriptCache != nullptr ? m_ScriptCache->GetScriptType() : -1; }
+  MonoScriptCache* GetScriptCache() const { return m_ScriptCache; }
+  ScriptingObjectPtr GetInstance() const { return static_cast<ScriptingObjectPtr>(GetCachedScriptingObject()); }
+  ScriptingMethodPtr GetMethod(int index) const {
+    return m_Methods != nullptr && static_cast<size_t>(index) < m_Methods->size() ? (*m_Methods)[index].method : nullptr;
+  }
+  EngineString GetScriptClassName() const;
+  EngineString GetScriptFullClassName() const;
+  ScriptingMethodPtr FindMethod(const char* name) const;
+  bool ScriptMayRun() const;
+  bool IsAwakeCalled() const { return m_AwakeCalled; }
+  bool IsStartCalled() const { return m_StartCalled; }
+  bool IsDestroying() const { return m_Destroying; }
+  bool GetUseGUILayout() const { return m_UseGUILayout; }
+  void SetUseGUILayout(bool use) { m_UseGUILayout = use; }
+
+  // Calls.
+  // A logged invocation on the instance; true when nothing was thrown.
+  bool CallMethodChecked(ScriptingMethodPtr method);
+  // The parameterless method of that name (static or instance); false when there is none.
+  bool CallMethodByName(const char* name);
+  // Main, then Start, once per behaviour, whichever of the queued call or the first frame comes first.
+  void CallStartMethods();
+  void CallAwake();
+
+  // Messages.
+  static void DeliverMessage(Object* receiver, int32_t messageIndex, MessageData* data);
+  static bool CanDeliverMessage(Object* receiver, int32_t messageIndex, MessageData* data);
+  // A record when the method's declared return class is exactly System.Collections.IEnumerator.
+  Coroutine* HandleCoroutineReturnValue(ScriptingMethodPtr method, ScriptingObjectPtr returned);
+
+  // The behaviour's running coroutines, oldest first.
+  IntrusiveList<Coroutine>& GetCoroutines() { return m_Coroutines; }
+
+  // The message handler, the renamed fields and (when the animation module exists) the enabled binding.
+  static void InitializeClass();
+  static void CleanupClass();
+
+ private:
+  void CallPerFrameMethod(int index);
+  void CallPlain(ScriptingMethodPtr method);
+  bool IsInstanceAlive(ScriptingObjectPtr instance) const { return ScriptingObjectGetCachedPtr(instance) == this; }
+  void ReleaseScript();
+  void JoinCallbackLists();
+  void LeaveCallbackLists();
+  void WarnIfScriptMissing();
+  bool IsGameObjectActiveNow() const;
+  MonoScript* LoadedScript() const;
+  static void DelayedStartCall(Object* object, void* userData);
+
+  int32_t m_Script = 0;
+  EngineString m_Name;
+  MonoScriptCache* m_ScriptCache = nullptr;
+  const dynamic_array<ScriptMethodEntry>* m_Methods = nullptr;
+  IntrusiveList<Coroutine> m_Coroutines;
+  BehaviourListNode m_UpdateNode;
+  BehaviourListNode m_FixedUpdateNode;
+  BehaviourListNode m_LateUpdateNode;
+  // The per-frame entries (Update, FixedUpdate, LateUpdate), kept here when their bodies can be called
+  // directly, so that a frame's call reads nothing but this object; null otherwise.
+  ScriptingMethodPtr m_FrameMethods[3] = {nullptr, nullptr, nullptr};
+  // The cache says state-machine behaviour without the shared attribute: persistent ones do not run.
+  bool m_IsUnsharedStateMachine = false;
+  bool m_ScriptBindPending = false;
+  bool m_AwakeCalled = false;
+  bool m_StartCalled = false;
+  bool m_Destroying = false;
+  bool m_UseGUILayout = true;
+  bool m_InGUIList = false;
+};
+
+template <class TransferFunction>
+void MonoBehaviour::Transfer(TransferFunction& transfer) {
+  Super::Transfer(transfer);
+  PPtr<MonoScript> script(m_Script);
+  transfer.Transfer(script, "m_Script", 0);
+  transfer.Transfer(m_Name, "m_Name", 1);
+  transfer.Align();
+  if constexpr (TransferFunction::IsReading()) {
+    // Reading the reference rebinds the behaviour, so the instance exists before its fields would be read;
+    // an unchanged reference only checks for a missing script.
+    SetScriptFromData(script);
+  } else if constexpr (transfer_detail::StoresReferencesBack<TransferFunction>()) {
+    if (transfer_detail::HandsReferencesBack(transfer)) SetScript(script);
+  }
+  // The script's own fields follow here once the managed-field serializer exists.
+}
+
+// Reset, smart reset, then after-load with mode 4 when asked: what objects made from code run.
+void ResetNewObject(Object& object, bool runAfterLoad);
+
+// Fills (and empties) the object model's component rules for script components: their classes, script
+// assets and binding. The runtime's start-up and shutdown run them.
+void ConnectScriptComponentsToObjectModel();
+void DisconnectScriptComponentsFromObjectModel();
+
+// Script objects (OrvexEngine.ScriptableObject) made by scripts: with `new` (warned about, then given a
+// native side bound to that object), by script class name, or from a System.Type. The last two answer
+// the new object's instance, or null with an error.
+void CreateScriptableObjectFromNew(ScriptingObjectPtr wrapper);
+ScriptingObjectPtr CreateScriptableObjectByName(const char* className);
+ScriptingObjectPtr CreateScriptableObjectFromType(ScriptingObjectPtr systemType, bool runAfterLoad);

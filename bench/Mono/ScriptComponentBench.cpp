@@ -1,0 +1,144 @@
+// Script components' per-frame costs against what they wrap, in the same run:
+//   the update pass over 10,000 script components with an empty Update vs 10,000 C++ indirect calls of an
+//   empty function (aim: at most 15x: each call adds the run and liveness tests, the invocation and the
+//   runtime's invoke entry);
+//   one coroutine step (a due delayed call, MoveNext through the engine's stepping method, Current, and
+//   the queued resume) vs two plain invocations of an empty method (aim: at most 1.5x).
+// Prints both as ratios (median and spread over the repetitions).
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <vector>
+
+#include "BuildPaths.h"
+#include "HierarchyTestSupport.h"
+#include "bench/Common/RatioReporter.h"
+#include "bench/Objects/EngineBenchmarkScope.h"
+#include "Runtime/Mono/Coroutine.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/ScriptingApi.h"
+#include "Runtime/Mono/ScriptingInvocation.h"
+#include "Runtime/Mono/ScriptingManager.h"
+#include "Runtime/Mono/ScriptingRuntime.h"
+#include "Runtime/Objects/GameObjects/BehaviourManager.h"
+#include "Runtime/Objects/GameObjects/DestroyObject.h"
+#include "Runtime/Objects/GameObjects/GameObject.h"
+#include "Runtime/Objects/Lifecycle/DelayedCallManager.h"
+#include "Runtime/Objects/Lifecycle/FrameClock.h"
+#include "Runtime/Objects/ManagerContext.h"
+
+namespace {
+
+constexpr int kBehaviours = 10000;
+
+struct Empty {
+  virtual ~Empty() = default;
+  virtual void Update() {}
+};
+
+DelayedCallManager* gCalls = nullptr;
+ScriptingMethodPtr gEmptyMethod = nullptr;
+ScriptingObjectPtr gEmptyTarget = nullptr;
+
+void ScriptUpdatePass(benchmark::State& state) {
+  for (auto _ : state) GetBehaviourManager().Update();
+  state.SetItemsProcessed(state.iterations() * kBehaviours);
+}
+
+void IndirectCalls(benchmark::State& state) {
+  std::vector<Empty*> objects;
+  for (int i = 0; i < kBehaviours; ++i) objects.push_back(new Empty());
+  for (auto _ : state) {
+    for (Empty* object : objects) {
+      benchmark::DoNotOptimize(object);
+      object->Update();
+    }
+    benchmark::ClobberMemory();
+  }
+  for (Empty* object : objects) delete object;
+  state.SetItemsProcessed(state.iterations() * kBehaviours);
+}
+
+void CoroutineStep(benchmark::State& state) {
+  // One coroutine yielding null forever: each frame's pass after Update resumes it once and queues it again.
+  for (auto _ : state) {
+    GetFrameClock().frameCount++;
+    gCalls->Update(kDelayedCallFrame);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+void TwoInvocations(benchmark::State& state) {
+  ScriptingInvocationNoArgs invocation(gEmptyMethod);
+  invocation.target = gEmptyTarget;
+  ScriptingExceptionPtr exception = nullptr;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(invocation.Invoke(&exception));
+    benchmark::DoNotOptimize(invocation.Invoke(&exception));
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+void PrintRatios(const RatioReporter& reporter) {
+  std::printf("\nTime per operation, ours as a ratio of the peer's (below 1: ours is faster)\n");
+  PrintRatioSpreadLine(reporter, "Update over 10,000 script components vs 10,000 indirect calls (aim <= 15)",
+                       "ScriptUpdatePass", "IndirectCalls");
+  PrintRatioSpreadLine(reporter, "coroutine step vs two invocations (aim <= 1.5)", "CoroutineStep", "TwoInvocations");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  EngineBenchmarkScope engine;
+  static const char* const args[] = {"script_component_bench"};
+  InitializeTravik(build_paths::kBridgeTestDataDir, build_paths::kBridgeTestDataDir, 1, args);
+  MonoManager* manager =
+      NewObjectWithLabel<MonoManager>(kMemBaseObject, __FILE__, __LINE__, kMemBaseObject, CreationMode::Register);
+  manager->AllocateInstanceID();
+  for (const char* name : {"OrvexEngine.dll", "BridgeEngine.dll", "BridgeScripts.dll"})
+    manager->m_AssemblyNames.push_back(EngineString(name));
+  manager->AfterLoad(0);
+  if (gBehaviourManager == nullptr) CreateBehaviourManagers();
+  gCalls = static_cast<DelayedCallManager*>(ProduceObject(kClassIDDelayedCallManager, 0, kMemBaseObject, CreationMode::Register));
+  SetManagerInContext(kManagerSlotDelayedCallManager, gCalls);
+
+  MonoScript* script = CreateMonoScriptForClass(FindScriptingClass("BridgeScripts.dll", "Bridge.Scripts", "EmptyUpdate"));
+  if (script == nullptr || script->GetClass() == nullptr) {
+    std::fprintf(stderr, "script_component_bench: the bridge test assemblies did not load\n");
+    return 1;
+  }
+  // A hundred game objects of a hundred components each.
+  std::vector<GameObject*> holders;
+  MonoBehaviour* last = nullptr;
+  for (int i = 0; i < kBehaviours; ++i) {
+    if (i % 100 == 0) holders.push_back(&bridge_test::MakeGameObject("holder"));
+    last = static_cast<MonoBehaviour*>(ProduceObject(kClassIDMonoBehaviour, 0, kMemBaseObject, CreationMode::Register));
+    holders.back()->AddComponentInternal(last);
+    last->SetScript(PPtr<MonoScript>(script));
+  }
+  for (GameObject* holder : holders) holder->Activate();
+  GetBehaviourManager().Update();  // every behaviour's start has run
+
+  ScriptingClassPtr steps = FindScriptingClass("BridgeScripts.dll", "Bridge.Scripts", "Steps");
+  ScriptingObjectPtr forever = ScriptingObjectNew(steps);
+  ScriptingInvocation ctor(steps, ".ctor");
+  ctor.target = forever;
+  ctor.arguments.AddInt(8);
+  ctor.InvokeWithoutSlot();
+  StartCoroutineWithIterator(*last, forever);
+  gEmptyMethod = ScriptingClassFindMethod(FindScriptingClass("BridgeScripts.dll", "Bridge.Scripts", "EmptyUpdate"), "Update", 0);
+  gEmptyTarget = last->GetInstance();
+
+  for (auto* b : {benchmark::RegisterBenchmark("ScriptUpdatePass", ScriptUpdatePass),
+                  benchmark::RegisterBenchmark("IndirectCalls", IndirectCalls),
+                  benchmark::RegisterBenchmark("CoroutineStep", CoroutineStep),
+                  benchmark::RegisterBenchmark("TwoInvocations", TwoInvocations)})
+    b->Repetitions(5);
+  const int result = RunBenchmarksAndPrintRatios(argc, argv, PrintRatios);
+  for (GameObject* holder : holders) DestroyGameObjectHierarchy(*holder);
+  DestroySingleObject(gCalls);
+  SetManagerInContext(kManagerSlotDelayedCallManager, nullptr);
+  DestroySingleObject(script);
+  DestroySingleObject(manager);
+  return result;
+}
