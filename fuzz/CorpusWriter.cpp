@@ -114,6 +114,18 @@ void Fill(ResourceManager& resources) {
   resources.m_DependentAssets.push_back({PPtr<Object>(5), {PPtr<Object>(3)}});
   resources.m_DependentAssets.push_back({PPtr<Object>(3), {PPtr<Object>(5), PPtr<Object>(7)}});
 }
+void Fill(Camera& camera) {
+  camera.SetDepth(-2.0f);
+  camera.SetFov(30.0f);
+  camera.SetOrthographic(true);
+  camera.SetTargetDisplay(-1);
+}
+void Fill(SeedRenderer& renderer) {
+  renderer.SetMaterialCount(2);
+  renderer.SetMaterial(5, 1);
+  renderer.SetSubsetIndex(0, 1);
+  renderer.SetSortingOrder(3);
+}
 void Fill(TypelessBlock& block) {
   block.storage = {1, 2, 3, 4, 5};
   block.count = 5;
@@ -302,6 +314,8 @@ int main(int argc, char** argv) {
   WriteSeeds<QualitySettings>(SerializedClass::kQualitySettings, "quality-settings");
   WriteSeeds<PlayerSettings>(SerializedClass::kPlayerSettings, "player-settings");
   WriteSeeds<ResourceManager>(SerializedClass::kResourceManager, "resource-manager");
+  WriteSeeds<Camera>(SerializedClass::kCamera, "camera");
+  WriteSeeds<SeedRenderer>(SerializedClass::kRenderer, "renderer");
 
   WriteText("engine_text", "utf8-mixed", "h\xC3\xA9llo \xF0\x9F\x98\x80 \xE2\x82 \x80\x80");
   WriteText("engine_text", "colour", "#ff8800cc");

@@ -8,6 +8,8 @@
 
 #include "LayoutTestSupport.h"
 #include "Runtime/Audio/AudioSource.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/Renderer.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Objects/GameObjects/TagManager.h"
 #include "Runtime/Objects/Transform/RectTransform.h"
@@ -35,6 +37,13 @@ struct TypelessBlock {
   }
 };
 
+// The renderer base's layout through a concrete renderer (the base class itself is abstract).
+class SeedRenderer : public Renderer {
+ public:
+  SeedRenderer(MemLabel label, CreationMode mode) : Renderer(kRendererMesh, label, mode) {}
+  void Render(int32_t, void*) override {}
+};
+
 // Append only: the first byte of every committed seed is one of these values.
 enum class SerializedClass : uint8_t {
   kTagManager,
@@ -50,6 +59,8 @@ enum class SerializedClass : uint8_t {
   kQualitySettings,
   kPlayerSettings,
   kResourceManager,
+  kCamera,
+  kRenderer,
   kCount
 };
 
@@ -87,6 +98,8 @@ void WithFreshOfClass(SerializedClass which, Visit&& visit) {
     case SerializedClass::kQualitySettings: return WithFresh<QualitySettings>(visit);
     case SerializedClass::kPlayerSettings: return WithFresh<PlayerSettings>(visit);
     case SerializedClass::kResourceManager: return WithFresh<ResourceManager>(visit);
+    case SerializedClass::kCamera: return WithFresh<Camera>(visit);
+    case SerializedClass::kRenderer: return WithFresh<SeedRenderer>(visit);
     default: return WithFresh<TypelessBlock>(visit);
   }
 }
