@@ -75,6 +75,17 @@ void FilterByMaskAndDistance(const SceneCullInput& input, const RendererSceneEnt
   });
 }
 
+void CullNodesForCamera(const SceneCullInput& input, const RendererSceneEntry* nodes, const AABB* bounds, size_t first,
+                        size_t end, VisibleIndexArray& list) {
+  const bool distance = input.layerCullMode == kLayerCullSpherical || input.layerCullMode == kLayerCullPlanar;
+  for (size_t i = first; i < end; ++i) {
+    if (!IsNodeDrawable(nodes[i], input)) continue;
+    if (!IntersectAABBOptimizedPlanes(bounds[i], input.packedPlanes, input.packedPlaneCount)) continue;
+    if (distance && !IsWithinLayerCullDistance(nodes[i], bounds[i], input)) continue;
+    list.indices[list.size++] = static_cast<int32_t>(i);
+  }
+}
+
 bool QualifiesAsShadowCaster(const ShadowCasterCullInput& input, const RendererSceneEntry& node, const AABB& bounds) {
   const BaseRenderer* renderer = node.renderer;
   if (renderer == nullptr || renderer->GetCastShadows() == 0) return false;

@@ -35,6 +35,11 @@ void FilterByLayerCullDistance(const SceneCullInput& input, const RendererSceneE
 void FilterByMaskAndDistance(const SceneCullInput& input, const RendererSceneEntry* nodes, const AABB* bounds,
                              VisibleIndexArray& list);
 
+// A camera's per-range culling: the indices in [first, end) that pass IsNodeDrawable, the frustum and
+// the layer distance, appended in order (the three filters in one pass).
+void CullNodesForCamera(const SceneCullInput& input, const RendererSceneEntry* nodes, const AABB* bounds, size_t first,
+                        size_t end, VisibleIndexArray& list);
+
 // What one light's caster culling reads of the camera and the light.
 struct ShadowCasterCullInput {
   Vector3f cameraPosition;

@@ -37,9 +37,9 @@ void CullRange(void* userData, unsigned index) {
   VisibleIndexArray slice;
   slice.indices = data.result->visible[job.list].indices + job.start;
   slice.capacity = job.count;
-  CullNodesByMask(input, list.nodes, static_cast<size_t>(job.start), static_cast<size_t>(job.start + job.count), slice);
-  FilterNodesByPlanes(input, list.bounds, slice);
-  FilterByLayerCullDistance(input, list.nodes, list.bounds, slice);
+  // The filters in their order (mask and LOD, frustum, layer distance), in one pass over the range.
+  CullNodesForCamera(input, list.nodes, list.bounds, static_cast<size_t>(job.start),
+                     static_cast<size_t>(job.start + job.count), slice);
   if (input.cullCallback != nullptr) input.cullCallback(list.nodes, list.bounds, slice, input.cullCallbackUserData);
   job.kept = slice.size;
 }
@@ -85,6 +85,9 @@ void FillVisibleNodes(void* userData, unsigned index) {
       if (set.fades != nullptr && entry.lodGroup < set.count) record.lodFade = set.fades[entry.lodGroup];
     }
     record.fadingLight = 0;
+    // Current information is copied here; what is stale the main thread refreshes and copies after the
+    // callbacks (step 8).
+    record.transform = entry.renderer->GetTransformInfo();
     const uint8_t type = entry.renderer->GetRendererType();
     data.notes[k] = static_cast<uint8_t>((entry.needsCullCallback != 0 ? kNoteWillRender : 0) |
                                          (type < kRendererTypeCount && data.typeHasCallbacks[type] ? kNoteTypeCallback : 0));
@@ -126,7 +129,7 @@ void CameraCullingResult::SyncJobs() {
   if (IsFenceArmed(visibleNodeFence)) SyncFence(visibleNodeFence);
 }
 
-void CullScene(const SceneCullInput& input, CameraCullingResult& result, Camera* camera) {
+void CullSceneNodes(const SceneCullInput& input, CameraCullingResult& result) {
   result.input = input;
   const SceneCullInput& in = result.input;
 
@@ -146,9 +149,13 @@ void CullScene(const SceneCullInput& input, CameraCullingResult& result, Camera*
       cull.jobs[cull.jobCount++] = {l, static_cast<int32_t>(ranges[r].startIndex), static_cast<int32_t>(ranges[r].itemCount), 0};
   }
   RunForEach(result.cullingFence, &CullRange, &cull, cull.jobCount, &CombineRanges);
-
-  // 5. The culling jobs are waited for before any callback.
   result.SyncJobs();
+}
+
+void CullScene(const SceneCullInput& input, CameraCullingResult& result, Camera* camera) {
+  // 1-2, and 5's wait: the culling jobs are done before any callback.
+  CullSceneNodes(input, result);
+  const SceneCullInput& in = result.input;
 
   // 3. The visible-node records, split the same way with their own divisor.
   VisibleNodeJobData nodes;
@@ -164,14 +171,16 @@ void CullScene(const SceneCullInput& input, CameraCullingResult& result, Camera*
   nodes.notes = notes.data();
   const int32_t nodeJobs = total > 0 ? ConfigureJobRanges(nodes.ranges, total, kMinimumNodesPerVisibleNodeJob) : 0;
   RunForEach(result.visibleNodeFence, &FillVisibleNodes, &nodes, nodeJobs, nullptr);
+  // The records are done before any callback runs: the jobs read the renderers' transform information,
+  // which script callbacks may refresh.
+  result.SyncJobs();
 
-  // 5. The scene-culled callbacks ("OnBecameVisible" among them) overlap the visible-node job; the
-  // scene iterates meanwhile, so removals they cause wait.
+  // 5. The scene-culled callbacks ("OnBecameVisible" among them); the scene iterates meanwhile, so
+  // removals they cause wait.
   RendererScene& scene = GetRendererScene();
   GetGlobalCallbacks().CullingResultsCallbacks.Invoke(static_cast<void*>(&result), static_cast<void*>(nullptr));
 
-  // 6. "OnWillRenderObject" once the records are done.
-  result.SyncJobs();
+  // 6. "OnWillRenderObject".
   for (int32_t k = 0; k < total; ++k) {
     if (notes[static_cast<size_t>(k)] & kNoteWillRender) result.onWillRenderObject.push_back(result.visibleNodes[static_cast<size_t>(k)].renderer);
     if (notes[static_cast<size_t>(k)] & kNoteTypeCallback) {
@@ -196,13 +205,13 @@ void CullScene(const SceneCullInput& input, CameraCullingResult& result, Camera*
   }
   scene.SetIterating(false);
 
-  // 8. The records take the renderers' transform information, refreshed where it is stale.
+  // 8. Renderers whose transform information is stale (from before culling, or made so by the
+  // callbacks) refresh it and their records take it again.
   for (VisibleNode& record : result.visibleNodes) {
     BaseRenderer* renderer = record.renderer;
-    if (renderer->IsTransformInfoDirty()) {
-      renderer->UpdateTransformInfo();
-      renderer->ClearTransformDirty();
-    }
+    if (!renderer->IsTransformInfoDirty()) continue;
+    renderer->UpdateTransformInfo();
+    renderer->ClearTransformDirty();
     record.transform = renderer->GetTransformInfo();
   }
   result.culled = true;

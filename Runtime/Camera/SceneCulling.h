@@ -86,6 +86,9 @@ struct CameraCullingResult {
   bool culled = false;
 };
 
+// Steps 1-2 alone: the visible index lists of the five node lists, culled in jobs and waited for.
+void CullSceneNodes(const SceneCullInput& input, CameraCullingResult& result);
+
 // Culls the scene for the input into result (steps after the dirty bounds were refreshed): the culling
 // jobs, the scene-culled callbacks, the visible-node records, "OnWillRenderObject" and the per-type
 // callbacks. camera may be null (tests); then no per-type callbacks run.
