@@ -9,6 +9,7 @@
 #include "Runtime/Objects/GameObjects/GameObject.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Player/PlayerSettings.h"
+#include "Runtime/Player/QualitySettings.h"
 #include "Runtime/Player/ScreenManager.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 
@@ -430,6 +431,21 @@ float Camera::GetFarPlaneWorldWidth() {
   const Vector3f a = ScreenToWorldPoint(Vector3f(r.x, r.y, m_FarClip));
   const Vector3f b = ScreenToWorldPoint(Vector3f(r.x + r.width, r.y, m_FarClip));
   return Magnitude(b - a);
+}
+
+void Camera::GetShadowDistanceRange(float& nearDistance, float& farDistance) const {
+  farDistance = m_FarClip;
+  nearDistance = m_FarClip;
+  const QualitySettings* quality = GetQualitySettingsPtr();
+  if (quality != nullptr && !quality->m_QualitySettings.empty())
+    nearDistance = std::min(m_FarClip, quality->GetCurrentShadowDistance());
+}
+
+Rectf GetCameraOrScreenPixelRect(const Camera* camera) {
+  if (camera != nullptr) return camera->GetScreenViewportRect();
+  const ScreenManager* screen = GetScreenManagerPtr();
+  return screen != nullptr ? Rectf(0.0f, 0.0f, static_cast<float>(screen->GetWidth()), static_cast<float>(screen->GetHeight()))
+                           : Rectf(0.0f, 0.0f, 0.0f, 0.0f);
 }
 
 bool Camera::CanRender() const {

@@ -145,6 +145,9 @@ class Camera : public Behaviour {
   Ray ScreenPointToRay(const Vector2f& point);
   float GetFarPlaneWorldWidth();
 
+  // (min(far, the quality level's shadow distance), far); the far plane alone without quality settings.
+  void GetShadowDistanceRange(float& nearDistance, float& farDistance) const;
+
   bool CanRender() const;
   int32_t ResolveRenderingPath();
   void CopyFrom(Camera& other);
@@ -207,12 +210,16 @@ class Camera : public Behaviour {
   bool m_CullInProgress;
 };
 
+// The camera's pixel rectangle, or the whole screen without a camera.
+Rectf GetCameraOrScreenPixelRect(const Camera* camera);
+
 template <class TransferFunction>
 void Camera::Transfer(TransferFunction& transfer) {
   Super::Transfer(transfer);
   transfer.SetVersion(kSerializedVersion);
   transfer.Transfer(m_ClearFlags, "m_ClearFlags", kEditorVisibleMetaFlags);
-  transfer.Transfer(m_BackGroundColor, "m_BackGroundColor", kEditorVisibleMetaFlags);
+  StoredColor background{m_BackGroundColor};
+  transfer.Transfer(background, "m_BackGroundColor", kEditorVisibleMetaFlags);
   transfer.Transfer(m_NormalizedViewPortRect, "m_NormalizedViewPortRect");
   transfer.Transfer(m_NearClip, "near clip plane");
   transfer.Transfer(m_FarClip, "far clip plane");

@@ -95,6 +95,13 @@ TEST_F(CameraTest, TheViewportIsClippedToTheTargetAndGivesTheAspect) {
   EXPECT_FLOAT_EQ(camera.GetAspect(), 1.5f);
 }
 
+TEST_F(CameraTest, WithoutACameraThePixelRectIsTheScreen) {
+  EXPECT_EQ(GetCameraOrScreenPixelRect(nullptr), Rectf(0, 0, 1000, 500));
+  Camera& camera = world.MakeCamera("c", 0);
+  camera.SetNormalizedViewportRect(Rectf(0, 0.5f, 0.5f, 0.5f));
+  EXPECT_EQ(GetCameraOrScreenPixelRect(&camera), Rectf(0, 250, 500, 250));
+}
+
 TEST_F(CameraTest, CanRenderRefusesDegenerateSettings) {
   Camera& camera = world.MakeCamera("c", 0);
   EXPECT_TRUE(camera.CanRender());
