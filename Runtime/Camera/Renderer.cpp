@@ -1,6 +1,7 @@
 #include "Runtime/Camera/Renderer.h"
 
 #include "Runtime/Foundation/Geometry/BoundsFunctions.h"
+#include "Runtime/Objects/GameObjects/DestroyObject.h"
 #include "Runtime/Objects/GameObjects/GameObject.h"
 #include "Runtime/Objects/GameObjects/TagManager.h"
 #include "Runtime/Objects/ManagerContext.h"
@@ -166,7 +167,11 @@ static Transform* IdentityPlacement() {
 
 void Renderer::PostInitializeClass() {}
 
-void Renderer::CleanupClass() { gIdentityPlacement = 0; }
+void Renderer::CleanupClass() {
+  Object* known = gIdentityPlacement != 0 ? ResolvePPtr(&gIdentityPlacement) : nullptr;
+  if (known != nullptr) DestroyGameObjectHierarchy(static_cast<Transform*>(known)->GetGameObject());
+  gIdentityPlacement = 0;
+}
 
 bool Renderer::HasActiveGameObject() const {
   GameObject* gameObject = GetGameObjectPtr();
