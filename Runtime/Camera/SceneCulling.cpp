@@ -101,7 +101,7 @@ void RunForEach(JobFence& fence, JobForEachFunction function, void* data, int32_
     return;
   }
   if (IsJobSystemCreated()) {
-    ScheduleJobForEach(fence, function, data, count, combine);
+    ScheduleJobForEach(fence, function, data, count, combine, kJobScheduleKickNow);
     return;
   }
   for (int32_t i = 0; i < count; ++i) function(data, static_cast<unsigned>(i));
