@@ -11,6 +11,8 @@
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/Renderer.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/TextAsset.h"
 #include "Runtime/Objects/GameObjects/TagManager.h"
@@ -39,6 +41,13 @@ struct TypelessBlock {
   }
 };
 
+// The renderer base's layout through a concrete renderer (the base class itself is abstract).
+class SeedRenderer : public Renderer {
+ public:
+  SeedRenderer(MemLabel label, CreationMode mode) : Renderer(kRendererMesh, label, mode) {}
+  void Render(int32_t, void*) override {}
+};
+
 // Append only: the first byte of every committed seed is one of these values.
 enum class SerializedClass : uint8_t {
   kTagManager,
@@ -57,6 +66,8 @@ enum class SerializedClass : uint8_t {
   kMesh,
   kTextAsset,
   kMonoBehaviour,
+  kCamera,
+  kRenderer,
   kCount
 };
 
@@ -97,6 +108,8 @@ void WithFreshOfClass(SerializedClass which, Visit&& visit) {
     case SerializedClass::kMesh: return WithFresh<Mesh>(visit);
     case SerializedClass::kTextAsset: return WithFresh<TextAsset>(visit);
     case SerializedClass::kMonoBehaviour: return WithFresh<MonoBehaviour>(visit);
+    case SerializedClass::kCamera: return WithFresh<Camera>(visit);
+    case SerializedClass::kRenderer: return WithFresh<SeedRenderer>(visit);
     default: return WithFresh<TypelessBlock>(visit);
   }
 }

@@ -1,8 +1,17 @@
 // The rendering classes of cameras, lights and render settings the engine registers; linked as an
-// object library so that no archive drops it. None is built yet: what is known is their former field
-// names, and the render and lightmap settings have stand-ins that scenes hold as level managers.
+// object library so that no archive drops it. Cameras and the renderer base are built; the light is
+// known by its former field names, and the render and lightmap settings have stand-ins that scenes hold
+// as level managers. The graphics settings class is not built, but its class start-up already makes the
+// camera manager and joins it to the player loop, as the built class will.
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraManager.h"
+#include "Runtime/Camera/GameObjectBounds.h"
+#include "Runtime/Camera/PendingRenderers.h"
 #include "Runtime/Camera/RenderSettingsStandIn.h"
+#include "Runtime/Camera/Renderer.h"
+#include "Runtime/Camera/RendererScene.h"
 #include "Runtime/Objects/ClassRegistration.h"
+#include "Runtime/Player/PlayerLoop.h"
 
 namespace {
 
@@ -17,8 +26,59 @@ constexpr RenamedFieldEntry kRenderSettingsRenamedFields[] = {
     {"RenderSettings", "m_AmbientSkyboxAmount", "m_AmbientIntensity"},
 };
 
+void InitializeRendererClass() {
+  Renderer::InitializeClass();
+  RendererBoundsHooks hooks = {};
+  hooks.getWorldAABB = [](Component& renderer) {
+    AABB box;
+    static_cast<Renderer&>(renderer).GetWorldAABB(box);
+    return box;
+  };
+  hooks.getLocalAABBAndMatrix = [](Component& renderer, AABB& box, Matrix4x4f& localToWorld) {
+    Renderer& r = static_cast<Renderer&>(renderer);
+    r.GetLocalAABB(box);
+    localToWorld = r.GetTransformInfo().worldMatrix;
+  };
+  SetRendererBoundsHooks(hooks);
+}
+
+void CleanupRendererClass() {
+  SetRendererBoundsHooks(RendererBoundsHooks{});
+  Renderer::CleanupClass();
+}
+
+// The player loop's rendering steps, filled while the camera manager exists.
+void InstallPlayerLoopRendering(bool install) {
+  PlayerLoopCallbacks& loop = GetPlayerLoopCallbacks();
+  loop.sendBecameInvisible = install ? +[] { GetRendererScene().SendBecameInvisible(); } : nullptr;
+  loop.updatePendingRenderers = install ? &UpdatePendingRenderers : nullptr;
+  loop.renderTextureTargetCameras = install ? +[] {
+    if (CameraManager* manager = GetCameraManager()) manager->RenderTextureTargetCameras();
+  }
+                                            : nullptr;
+  loop.renderDisplayCameras = install ? +[](int display) {
+    if (CameraManager* manager = GetCameraManager()) manager->RenderDisplayCameras(display);
+  } : nullptr;
+  loop.releaseCameraIntermediates = install ? +[] {
+    if (CameraManager* manager = GetCameraManager()) manager->ReleaseCameraIntermediates();
+  } : nullptr;
+  loop.releaseSceneIntermediates = install ? +[] { GetRendererScene().ReleaseIntermediates(0); } : nullptr;
+}
+
+void InitializeGraphicsSettingsClass() {
+  CreateCameraManager();
+  InstallPlayerLoopRendering(true);
+}
+
+void CleanupGraphicsSettingsClass() {
+  InstallPlayerLoopRendering(false);
+  DestroyCameraManager();
+}
+
 constexpr ClassImplementation kCameraClasses[] = {
-    UnbuiltClass(kClassIDCamera, kCameraRenamedFields),
+    ImplementedClass<Camera>(kCameraRenamedFields, {&Camera::InitializeClass, nullptr, nullptr}),
+    ImplementedClass<Renderer>({}, {&InitializeRendererClass, &Renderer::PostInitializeClass, &CleanupRendererClass}),
+    UnbuiltClass(kClassIDGraphicsSettings, {}, {&InitializeGraphicsSettingsClass, nullptr, &CleanupGraphicsSettingsClass}),
     ImplementedClass<RenderSettings>(kRenderSettingsRenamedFields),
     ImplementedClass<LightmapSettings>(),
     UnbuiltClass(kClassIDLight, kLightRenamedFields),

@@ -103,11 +103,15 @@ inline bool RenderPrimaryDisplay() {
         return false;
       }
     }
+  }
+  if (gCallbacks.renderTextureTargetCameras != nullptr) gCallbacks.renderTextureTargetCameras();
+  if (device != nullptr) {
     if (!device->IsInsideFrame()) device->BeginFrame();
     device->BeginDisplay(0);
   }
   ScreenManager* screen = GetScreenManagerPtr();
   if (screen != nullptr) screen->SetCurrentDisplay(0);
+  if (gCallbacks.renderDisplayCameras != nullptr) gCallbacks.renderDisplayCameras(0);
   if (gCallbacks.renderOverlayCanvases != nullptr) gCallbacks.renderOverlayCanvases(0);
   if (gCallbacks.guiRepaint != nullptr) gCallbacks.guiRepaint(0);
   if (screen != nullptr) screen->SetCurrentDisplay(0);
@@ -184,6 +188,7 @@ void RunFrame() {
     }
   }
   if (time != nullptr) time->Update();
+  if (renderingAllowed) Call(gCallbacks.sendBecameInvisible);
 
   Call(gCallbacks.cloudWebServicesUpdate);
   UpdateCursorInsideWindow(screen, input);
@@ -260,9 +265,12 @@ void RunFrame() {
   Call(gCallbacks.prepareWorldSpaceCanvases);
   Call(gCallbacks.prepareCameraCanvases);
 
+  Call(gCallbacks.updatePendingRenderers);
   {
     const uint64_t start = kTimed ? Ticks() : 0;
     const bool rendered = RenderPrimaryDisplay();
+    if (!rendered) Call(gCallbacks.releaseCameraIntermediates);
+    Call(gCallbacks.releaseSceneIntermediates);
     RunDelayedCalls(kDelayedCallEndOfFrame);
     if (device != nullptr) device->EndFrame();
     // Without a device, or when the device presents at the end of the step, the frame goes out now; a

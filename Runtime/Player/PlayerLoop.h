@@ -34,6 +34,16 @@ struct PlayerLoopCallbacks {
   Hook prepareCameraCanvases;
   DisplayHook renderOverlayCanvases;
   DisplayHook guiRepaint;
+  // The renderers and cameras: visibility notices at the frame's start, the renderers' scene
+  // registration before rendering, the cameras of render textures before the device frame begins and
+  // those of each display inside it, the release step of a frame that is not rendered, and the release of
+  // the frame's intermediate renderers after it.
+  Hook sendBecameInvisible;
+  Hook updatePendingRenderers;
+  Hook renderTextureTargetCameras;
+  DisplayHook renderDisplayCameras;
+  Hook releaseCameraIntermediates;
+  Hook releaseSceneIntermediates;
 };
 PlayerLoopCallbacks& GetPlayerLoopCallbacks();
 

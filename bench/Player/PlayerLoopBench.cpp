@@ -27,7 +27,7 @@ void Counting() { ++gSlotCalls; }
 void CountingDisplay(int) { ++gSlotCalls; }
 
 PlayerLoopCallbacks Filled(PlayerLoopCallbacks::Hook hook, PlayerLoopCallbacks::DisplayHook display) {
-  PlayerLoopCallbacks c;
+  PlayerLoopCallbacks c = {};
   PlayerLoopCallbacks::Hook* slots[] = {
       &c.cloudWebServicesUpdate, &c.textGeneratorCacheCleanup, &c.updateCanvasRectTransforms,
       &c.directorBeginFixedLoop, &c.directorFixedStep, &c.physicsFirstFixedStep, &c.directorStage0,
@@ -35,10 +35,12 @@ PlayerLoopCallbacks Filled(PlayerLoopCallbacks::Hook hook, PlayerLoopCallbacks::
       &c.speedTreeWindUpdate, &c.directorStage2, &c.directorStage3, &c.directorStage4,
       &c.particleSystemBeginUpdateAll, &c.directorStage5, &c.updateCanvasScales, &c.willRenderCanvases,
       &c.particleSystemEndUpdateAll, &c.globalIlluminationUpdate, &c.directorStage6, &c.prepareWorldSpaceCanvases,
-      &c.prepareCameraCanvases};
+      &c.prepareCameraCanvases, &c.sendBecameInvisible, &c.updatePendingRenderers, &c.renderTextureTargetCameras,
+      &c.releaseCameraIntermediates, &c.releaseSceneIntermediates};
   for (PlayerLoopCallbacks::Hook* slot : slots) *slot = hook;
   c.renderOverlayCanvases = display;
   c.guiRepaint = display;
+  c.renderDisplayCameras = display;
   return c;
 }
 

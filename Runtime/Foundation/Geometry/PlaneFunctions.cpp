@@ -58,30 +58,8 @@ int PrepareOptimizedPlanes(const Plane* planes, int count, Vector4f* outPacked) 
 
 #if defined(__SSE2__)
 
-namespace {
-inline __m128 AbsPs(__m128 v) { return _mm_and_ps(v, _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff))); }
-}  // namespace
-
-// The sign test compares against zero rather than reading sign bits, so a distance of -0 counts as on the
-// plane exactly as in the scalar test.
-bool IntersectAABBOptimizedPlanes(const AABB& box, const Vector4f* packed, int paddedCount) {
-  const __m128 cx = _mm_set1_ps(box.m_Center.x), cy = _mm_set1_ps(box.m_Center.y), cz = _mm_set1_ps(box.m_Center.z);
-  const __m128 ex = _mm_set1_ps(box.m_Extent.x), ey = _mm_set1_ps(box.m_Extent.y), ez = _mm_set1_ps(box.m_Extent.z);
-  const __m128 zero = _mm_setzero_ps();
-  for (int i = 0; i < paddedCount; i += 4) {
-    const float* group = packed[i].GetPtr();
-    const __m128 nx = _mm_loadu_ps(group), ny = _mm_loadu_ps(group + 4), nz = _mm_loadu_ps(group + 8);
-    const __m128 d = _mm_loadu_ps(group + 12);
-    // Same order of operations as the scalar test, so both agree to the bit.
-    __m128 reach = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(nx, cx), _mm_mul_ps(ny, cy)), _mm_mul_ps(nz, cz)), d);
-    reach = _mm_add_ps(reach, _mm_mul_ps(AbsPs(nx), ex));
-    reach = _mm_add_ps(reach, _mm_mul_ps(AbsPs(ny), ey));
-    reach = _mm_add_ps(reach, _mm_mul_ps(AbsPs(nz), ez));
-    if (_mm_movemask_ps(_mm_cmplt_ps(reach, zero)) != 0) return false;
-  }
-  return true;
-}
-
+// The box test is inline in the header. The sign test compares against zero rather than reading sign
+// bits, so a distance of -0 counts as on the plane exactly as in the scalar test.
 bool IntersectSphereOptimizedPlanes(const Vector3f& center, float radius, const Vector4f* packed, int paddedCount) {
   const __m128 cx = _mm_set1_ps(center.x), cy = _mm_set1_ps(center.y), cz = _mm_set1_ps(center.z);
   const __m128 negRadius = _mm_set1_ps(-radius);

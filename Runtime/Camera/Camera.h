@@ -1,0 +1,242 @@
+#pragma once
+// The component that looks at the scene: its stored viewing settings, the matrices derived from them
+// lazily (or set explicitly), its pixel rectangle, the conversions between world, screen and viewport
+// points, and its membership in the camera manager while it is live. Main thread only.
+#include <cstdint>
+
+#include "Runtime/Camera/CameraUtility.h"
+#include "Runtime/Foundation/Geometry/Ray.h"
+#include "Runtime/Foundation/Math/Color.h"
+#include "Runtime/Foundation/Math/Matrix4x4.h"
+#include "Runtime/Foundation/Math/Rect.h"
+#include "Runtime/Foundation/Math/Vector2.h"
+#include "Runtime/Objects/GameObjects/Behaviour.h"
+#include "Runtime/Objects/NamedPPtr.h"
+
+// A layer mask as stored: a record of one "m_Bits" word.
+struct BitField {
+  uint32_t m_Bits = 0;
+  static constexpr uint32_t kBitsMetaFlags = 0x400001;
+  static const char* GetTypeString() { return "BitField"; }
+  template <class TransferFunction>
+  void Transfer(TransferFunction& transfer) {
+    transfer.Transfer(m_Bits, "m_Bits", kBitsMetaFlags);
+  }
+};
+
+class Camera : public Behaviour {
+ public:
+  using Super = Behaviour;
+  static constexpr int kStaticClassID = kClassIDCamera;
+  static constexpr int kSerializedVersion = 2;
+  static constexpr uint32_t kEditorVisibleMetaFlags = 0x800;
+
+  enum ClearMode : uint32_t { kClearSkybox = 1, kClearSolidColor = 2, kClearDepthOnly = 3, kClearNothing = 4 };
+  enum RenderingPath : int32_t {
+    kPathUsePlayerSettings = -1,
+    kPathVertexLit = 0,
+    kPathForward = 1,
+    kPathLegacyDeferred = 2,
+    kPathDeferredShading = 3,
+  };
+
+  Camera(MemLabel label, CreationMode mode);
+  ~Camera() override;
+
+  void AfterLoad(int mode) override;
+  void CheckConsistency() override;
+  void Reset() override;
+  void ReleaseBeforeDestroy() override;
+  int GetClassID() const override { return kClassIDCamera; }
+
+  ORVEX_DECLARE_VIRTUAL_TRANSFERS()
+
+  template <class TransferFunction>
+  void Transfer(TransferFunction& transfer);
+
+  void AddToManager() override;
+  void RemoveFromManager() override;
+
+  // Class set-up: the transform-change handler.
+  static void InitializeClass();
+
+  // Matrices.
+  const Matrix4x4f& GetWorldToCameraMatrix();
+  const Matrix4x4f& GetProjectionMatrix();
+  const Matrix4x4f& GetViewProjectionMatrix();
+  // General inverse of the world-to-camera matrix.
+  Matrix4x4f GetInverseViewMatrix();
+  void SetWorldToCameraMatrix(const Matrix4x4f& matrix);
+  void SetProjectionMatrix(const Matrix4x4f& matrix);
+  void ResetWorldToCameraMatrix();
+  void ResetProjectionMatrix();
+  struct SavedMatrices {
+    Matrix4x4f worldToCamera, projection, nonObliqueProjection;
+    bool viewFromTransform, projectionFromSettings, nonObliqueFromSettings;
+  };
+  void SaveMatrices(SavedMatrices& out) const;
+  void RestoreMatrices(const SavedMatrices& saved);
+  float GetEffectiveNearPlane() const;
+  float GetEffectiveFarPlane() const;
+  void GetNonObliqueProjectionForNear(Matrix4x4f& out, float nearPlane);
+  void BuildProjectionMatrix(Matrix4x4f& out, float nearPlane, float farPlane, float fov, float aspect) const;
+  // The transform changed: the view matrix and the product must be rebuilt.
+  void OnTransformChanged();
+
+  // Settings.
+  Vector3f GetPosition() const;
+  float GetFov() const { return m_FieldOfView; }
+  void SetFov(float fov);
+  float GetNear() const { return m_NearClip; }
+  float GetFar() const { return m_FarClip; }
+  void SetNear(float value);
+  void SetFar(float value);
+  bool GetOrthographic() const { return m_Orthographic; }
+  void SetOrthographic(bool value);
+  float GetOrthographicSize() const { return m_OrthographicSize; }
+  void SetOrthographicSize(float value);
+  float GetAspect() const { return m_Aspect; }
+  void SetAspect(float aspect);
+  void RecomputeAspect();
+  float GetDepth() const { return m_Depth; }
+  void SetDepth(float depth) { m_Depth = depth; }
+  uint32_t GetCullingMask() const { return m_CullingMask.m_Bits; }
+  void SetCullingMask(uint32_t mask) { m_CullingMask.m_Bits = mask; }
+  uint32_t GetEventMask() const { return m_EventMask; }
+  uint32_t GetClearFlags() const { return m_ClearFlags; }
+  void SetClearFlags(uint32_t flags) { m_ClearFlags = flags; }
+  const ColorRGBAf& GetBackgroundColor() const { return m_BackGroundColor; }
+  void SetBackgroundColor(const ColorRGBAf& color) { m_BackGroundColor = color; }
+  const Rectf& GetNormalizedViewportRect() const { return m_NormalizedViewPortRect; }
+  void SetNormalizedViewportRect(const Rectf& rect);
+  int32_t GetRenderingPath() const { return m_RenderingPath; }
+  void SetRenderingPath(int32_t path) { m_RenderingPath = path; }
+  int32_t GetTargetDisplay() const { return m_TargetDisplay; }
+  void SetTargetDisplay(int32_t display) { m_TargetDisplay = display; }
+  int32_t GetTargetEye() const { return m_TargetEye; }
+  bool GetHDR() const { return m_HDR; }
+  void SetHDR(bool hdr) { m_HDR = hdr; }
+  bool GetOcclusionCulling() const { return m_OcclusionCulling; }
+  int32_t GetDepthTextureMode() const { return m_DepthTextureMode; }
+  void SetDepthTextureMode(int32_t mode) { m_DepthTextureMode = mode; }
+  int32_t GetTargetTextureID() const { return m_TargetTexture.GetInstanceID(); }
+  // The target texture's object when it resolves to a render texture; null otherwise (no render
+  // texture class can be produced yet, so every camera draws to the screen).
+  Object* GetTargetTexture() const;
+  const float* GetLayerCullDistances() const { return m_PerLayerCullDistances; }
+  void SetLayerCullDistances(const float distances[32]);
+  bool GetLayerCullSpherical() const { return m_SphericalLayerCulling; }
+  void SetLayerCullSpherical(bool spherical) { m_SphericalLayerCulling = spherical; }
+  int32_t GetCameraKind() const { return m_CameraKind; }
+  bool IsStereoActive() const { return false; }
+  bool IsCurrentlyRendering() const { return m_RenderInProgress; }
+  bool IsAspectFromRect() const { return m_AspectFromRect; }
+
+  // Rectangles and points.
+  Rectf GetScreenViewportRect() const;
+  RectInt GetScreenViewportRectInt() const { return RectfToPixelRect(GetScreenViewportRect()); }
+  Rectf GetCurrentTargetRect() const { return GetScreenViewportRect(); }
+  Vector3f WorldToScreenPoint(const Vector3f& point, bool* ok = nullptr);
+  Vector3f ScreenToWorldPoint(const Vector3f& point);
+  Vector3f WorldToViewportPoint(const Vector3f& point);
+  Vector3f ScreenToViewportPoint(const Vector3f& point) const;
+  Vector3f ViewportToWorldPoint(const Vector3f& point);
+  Vector3f ViewportToViewSpacePoint(const Vector3f& point);
+  Ray ScreenPointToRay(const Vector2f& point);
+  float GetFarPlaneWorldWidth();
+
+  // (min(far, the quality level's shadow distance), far); the far plane alone without quality settings.
+  void GetShadowDistanceRange(float& nearDistance, float& farDistance) const;
+
+  bool CanRender() const;
+  int32_t ResolveRenderingPath();
+  void CopyFrom(Camera& other);
+
+ private:
+  Matrix4x4f GetCameraToWorldMatrix();
+  void MarkProjectionDirty() {
+    m_ProjectionDirty = true;
+    m_ViewProjectionDirty = true;
+    m_NonObliqueProjectionDirty = true;
+  }
+  bool HasExistingDisplay() const;
+
+  // Stored settings, in their serialized order.
+  uint32_t m_ClearFlags;
+  ColorRGBAf m_BackGroundColor;
+  Rectf m_NormalizedViewPortRect;
+  float m_NearClip;
+  float m_FarClip;
+  float m_FieldOfView;
+  bool m_Orthographic;
+  float m_OrthographicSize;
+  float m_Depth;
+  BitField m_CullingMask;
+  int32_t m_RenderingPath;
+  NamedPPtr<"PPtr<RenderTexture>"> m_TargetTexture;
+  int32_t m_TargetDisplay;
+  int32_t m_TargetEye;
+  bool m_HDR;
+  bool m_OcclusionCulling;
+  float m_StereoConvergence;
+  float m_StereoSeparation;
+  bool m_StereoMirrorMode;
+
+  // Runtime state.
+  Matrix4x4f m_WorldToCameraMatrix;
+  Matrix4x4f m_ProjectionMatrix;
+  Matrix4x4f m_ViewProjectionMatrix;
+  Matrix4x4f m_NonObliqueProjectionMatrix;
+  Matrix4x4f m_StereoViewMatrices[2];
+  Matrix4x4f m_StereoProjectionMatrices[2];
+  uint32_t m_EventMask;
+  Vector3f m_MeasuredVelocity;
+  Vector3f m_PreviousRenderPosition;
+  float m_PerLayerCullDistances[32];
+  bool m_SphericalLayerCulling;
+  float m_Aspect;
+  int32_t m_TransparentSortKind;
+  int32_t m_DepthTextureMode;
+  int32_t m_CameraKind;
+  bool m_WorldToCameraDirty;
+  bool m_ProjectionDirty;
+  bool m_ViewProjectionDirty;
+  bool m_NonObliqueProjectionDirty;
+  bool m_ViewFromTransform;
+  bool m_ProjectionFromSettings;
+  bool m_NonObliqueFromSettings;
+  bool m_AspectFromRect;
+  bool m_RenderInProgress;
+  bool m_CullInProgress;
+};
+
+// The camera's pixel rectangle, or the whole screen without a camera.
+Rectf GetCameraOrScreenPixelRect(const Camera* camera);
+
+template <class TransferFunction>
+void Camera::Transfer(TransferFunction& transfer) {
+  Super::Transfer(transfer);
+  transfer.SetVersion(kSerializedVersion);
+  transfer.Transfer(m_ClearFlags, "m_ClearFlags", kEditorVisibleMetaFlags);
+  StoredColor background{m_BackGroundColor};
+  transfer.Transfer(background, "m_BackGroundColor", kEditorVisibleMetaFlags);
+  transfer.Transfer(m_NormalizedViewPortRect, "m_NormalizedViewPortRect");
+  transfer.Transfer(m_NearClip, "near clip plane");
+  transfer.Transfer(m_FarClip, "far clip plane");
+  transfer.Transfer(m_FieldOfView, "field of view", kEditorVisibleMetaFlags);
+  transfer.Transfer(m_Orthographic, "orthographic");
+  transfer.Align();
+  transfer.Transfer(m_OrthographicSize, "orthographic size");
+  transfer.Transfer(m_Depth, "m_Depth");
+  transfer.Transfer(m_CullingMask, "m_CullingMask");
+  transfer.Transfer(m_RenderingPath, "m_RenderingPath");
+  transfer.Transfer(m_TargetTexture, "m_TargetTexture");
+  transfer.Transfer(m_TargetDisplay, "m_TargetDisplay");
+  transfer.Transfer(m_TargetEye, "m_TargetEye");
+  transfer.Transfer(m_HDR, "m_HDR");
+  transfer.Transfer(m_OcclusionCulling, "m_OcclusionCulling");
+  transfer.Align();
+  transfer.Transfer(m_StereoConvergence, "m_StereoConvergence");
+  transfer.Transfer(m_StereoSeparation, "m_StereoSeparation");
+  transfer.Transfer(m_StereoMirrorMode, "m_StereoMirrorMode");
+}
