@@ -602,10 +602,62 @@ class TypeTreeMatchingReader : public TransferBase {
       return;
     }
     if (m_Layout.mode == Layout::kRecording) DropPlanRecording();
+    if constexpr (!kComposite) {
+      // Plain elements are all asked for under one name and type, so each one's lookup would answer what
+      // the probe answered: they are read without asking again (a long string whose characters are
+      // stored under another type would otherwise pay a lookup per character).
+      if (contiguous != nullptr && m_Replay.mode == Replay::kOff && ReadPlainElementsAsProbed(count, contiguous, probe))
+        return;
+    }
     if (probe != kFieldNotStored) EndTransfer();
     if (!m_Arrays.empty()) m_Arrays.back().elementIndex = 0;
     const LayoutPause pause(m_Layout);
     for (int32_t k = 0; k < count; ++k) each(k, false);
+  }
+
+  // The plain elements of the open array that are not placed as fixed-size ones, with the probe's
+  // element node open on top (unless it was not stored): each is read at the position and under the
+  // conversion its own lookup would give, that is the probe's node placed after the elements before
+  // it. False, with the node still open, when the probe's node is not one a lookup from where the
+  // probe left off finds again at once (it was found under a former name).
+  template <class E>
+  bool ReadPlainElementsAsProbed(int32_t count, E* elements, int32_t probe) {
+    if (probe == kFieldNotStored) {
+      if (!m_Arrays.empty()) m_Arrays.back().elementIndex = 0;
+      m_DidReadLastField = false;
+      return true;
+    }
+    if (m_Fields.size() < 2) return false;
+    const TypeTreeIterator element = TopField().node;
+    const FieldEntry& array = m_Fields.data()[m_Fields.size() - 2];
+    if (array.searchNode != element || !CommonStringEqual(element.Name(), kElementName)) return false;
+    const TypeTree& tree = *element.Tree();
+    const TypeTreeNode* nodes = tree.Nodes().data();
+    const size_t next = element.Index() + 1;
+    const TypeTreeIterator firstChild = next < tree.Nodes().size() && nodes[next].m_Depth == element.Node().m_Depth + 1
+                                            ? TypeTreeIterator(&tree, next)
+                                            : TypeTreeIterator();
+    const TypeConverter converter = probe == kFieldStoredAsOtherType
+                                        ? FindTypeConverter(tree.StringAt(element.Node().m_TypeOffset),
+                                                            GetTransferTypeString<E>())
+                                        : nullptr;
+    EndTransfer();
+    if (!m_Arrays.empty()) m_Arrays.back().elementIndex = 0;
+    const LayoutPause pause(m_Layout);
+    m_LookupUsedFormerNames = false;
+    for (int32_t k = 0; k < count; ++k) {
+      FieldEntry& parent = TopField();
+      const int64_t position = PlaceArrayElement(parent, element, parent.searchPosition);
+      PushField(element, GetTransferTypeString<E>(), position, firstChild);
+      m_DidReadLastField = false;
+      if (probe == kFieldStoredAsOtherType) {
+        if (converter != nullptr) converter(&elements[k], *this);
+      } else {
+        ReadBody(elements[k]);
+      }
+      EndTransfer();
+    }
+    return true;
   }
 
   // With file-local references the stored pair becomes an instance ID; otherwise "m_FileID" is the

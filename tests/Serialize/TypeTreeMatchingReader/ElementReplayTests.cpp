@@ -135,3 +135,54 @@ TEST_F(MatchingReader, ReplayedElementsReadAsTheLookupsDo) {
     }
   }
 }
+
+namespace {
+
+template <class E>
+struct PlainValues {
+  dynamic_array<E> values;
+  int32_t tail = 0;
+  static const char* GetTypeString() { return "PlainValues"; }
+  template <class TransferFunction>
+  void Transfer(TransferFunction& transfer) {
+    transfer.Transfer(values, "values");
+    transfer.Align();
+    transfer.Transfer(tail, "tail");
+  }
+};
+
+// Writes the stored values under their own layout and reads them into elements of another type.
+template <class Stored, class Wanted>
+void ExpectConvertedElements(const std::vector<Stored>& stored, bool withConverters, const std::vector<Wanted>& expected) {
+  PlainValues<Stored> source;
+  for (Stored v : stored) source.values.push_back(v);
+  source.tail = 0x7A11;
+  const TypeTree tree = GenerateTree(source);
+  const std::vector<uint8_t> bytes = WriteStream(source);
+  if (!withConverters) ClearTypeConverters();
+  for (uint64_t blockSize : {4096u, 8u}) {
+    SCOPED_TRACE(blockSize);
+    PlainValues<Wanted> read;
+    for (int i = 0; i < 3; ++i) read.values.push_back(Wanted(-1));
+    ASSERT_FALSE(ReadMatching(tree.Root(), bytes, read, 0, 0, UINT64_MAX, blockSize).failed);
+    ASSERT_EQ(read.values.size(), expected.size());
+    for (size_t k = 0; k < expected.size(); ++k) EXPECT_EQ(read.values[k], expected[k]) << "element " << k;
+    EXPECT_EQ(read.tail, 0x7A11);
+  }
+  if (!withConverters) RegisterAllTypeConverters();
+}
+
+}  // namespace
+
+// A plain array whose elements were stored under another type is read element by element through the
+// conversion, every element from its own place; without a conversion the elements keep what the
+// resize gave them (the ones that were there stay, new ones are zero) and the fields after the array
+// are still found.
+TEST_F(MatchingReader, PlainElementsStoredAsAnotherTypeAreConvertedEach) {
+  ExpectConvertedElements<int16_t, int32_t>({-3, 0, 7, 300, -32768, 32767, 1}, true,
+                                            {-3, 0, 7, 300, -32768, 32767, 1});
+  ExpectConvertedElements<int32_t, float>({1, -2, 1 << 20, 0, 9}, true, {1.0f, -2.0f, 1048576.0f, 0.0f, 9.0f});
+  ExpectConvertedElements<uint8_t, int32_t>({0, 255, 128, 7, 1, 2, 3, 4, 5, 6, 7}, true,
+                                            {0, 255, 128, 7, 1, 2, 3, 4, 5, 6, 7});
+  ExpectConvertedElements<int16_t, int32_t>({5, 6, 7, 8, 9}, false, {-1, -1, -1, 0, 0});
+}
