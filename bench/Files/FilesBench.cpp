@@ -280,6 +280,7 @@ int main(int argc, char** argv) {
       ->Unit(benchmark::kMillisecond)
       ->UseRealTime();
 
+  BenchLoadAtStart();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   RatioReporter reporter;
@@ -296,6 +297,19 @@ int main(int argc, char** argv) {
   if (RatioSpread(reporter, "load/large_arrays", "read2/large_arrays", &median, &low, &high))
     std::printf("  4 large arrays:       %.2f (spread %.2f to %.2f), speed %.2f of read(2); aim speed at least 0.5\n",
                 median, low, high, 1.0 / median);
+  if (RatioSpread(reporter, "fresh_arrays/large_arrays", "read2/large_arrays", &median, &low, &high))
+    std::printf("  fresh arrays filled from the file, no reader: %.2f (spread %.2f to %.2f), speed %.2f of read(2)\n",
+                median, low, high, 1.0 / median);
+  if (RatioSpread(reporter, "load/large_arrays", "fresh_arrays/large_arrays", &median, &low, &high))
+    std::printf("  4 large arrays against the fresh arrays: %.2f (spread %.2f to %.2f)\n", median, low, high);
+  RecordAim(reporter, "4 large arrays loaded through the persistent manager", "speed >= 0.5", "load/large_arrays",
+            "read2/large_arrays", "read(2) into a warm buffer", AimKind::kSpeed);
+  RecordAim(reporter, "  reference: fresh arrays filled by pread, no reader", "(what the rule forces)",
+            "fresh_arrays/large_arrays", "read2/large_arrays", "read(2) into a warm buffer", AimKind::kSpeed);
+  RecordAim(reporter, "  4 large arrays against that reference", "<= 1.2", "load/large_arrays",
+            "fresh_arrays/large_arrays", "fresh arrays filled by pread");
+  RecordAim(reporter, "10,000 small objects loaded through the persistent manager", "<= 10", "load/small_objects",
+            "read2/small_objects", "read(2) into a warm buffer");
   benchmark::Shutdown();
 
   DestroyFileObjects();
