@@ -72,9 +72,18 @@ test-release:
 test-sanitizers:
 	$(call run_test_presets,asan tsan)
 
-# Full benchmark runs with their ratios (not part of the tests).
+# Full benchmark runs with their ratios (not part of the tests), BENCH_REPETITIONS repetitions each with
+# the runs interleaved, ending with one table of every aim (see scripts/bench-table.sh).
+BENCH_REPETITIONS ?= 3
+BENCH_TABLE := build/bench-table.tsv
 bench: build
-	@for b in build/release/bench/*/*_bench; do $$b; done
+	@cores=$$(nproc); load=$$(cut -d' ' -f1-3 /proc/loadavg); : > $(BENCH_TABLE); status=0; \
+	for b in build/release/bench/*/*_bench; do \
+	  ORVEX_BENCH_TABLE=$(abspath $(BENCH_TABLE)) $$b --benchmark_repetitions=$(BENCH_REPETITIONS) \
+	    --benchmark_enable_random_interleaving=true || status=$$?; \
+	done; \
+	bash scripts/bench-table.sh $(BENCH_TABLE) "$$cores" "$$load" || status=$$?; \
+	exit $$status
 
 # Every fuzz target for FUZZ_SECONDS each, built with clang and libFuzzer. New inputs go to
 # build/fuzz/corpus/<target>/ (the committed seeds stay as they are); a finding stops that target and

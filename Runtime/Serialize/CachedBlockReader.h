@@ -83,6 +83,17 @@ class CachedBlockReader {
     return m_BlockStart + (position - blockBegin);
   }
 
+  // The bytes of the locked block from position on (at *bytes), or 0 when position is not in it.
+  uint64_t LockedBytesFrom(uint64_t position, const uint8_t** bytes) const {
+    const uint64_t blockBegin = static_cast<uint64_t>(m_Block) * m_BlockSize;
+    const uint64_t length = static_cast<uint64_t>(m_BlockEnd - m_BlockStart);
+    if (m_Block < 0 || position < blockBegin || position - blockBegin > length) return 0;
+    *bytes = m_BlockStart + (position - blockBegin);
+    return length - (position - blockBegin);
+  }
+  // The block locked now, -1 none.
+  int32_t GetLockedBlock() const { return m_Block; }
+
   // Reports and sets the failure flag once when [position, position + size) leaves the range or the
   // data. The sum saturates, so a crafted size cannot wrap around.
   void CheckBounds(uint64_t position, uint64_t size);

@@ -1,6 +1,7 @@
 #include "Runtime/Serialize/FileCacherRead.h"
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -12,6 +13,8 @@
 
 namespace {
 
+constexpr uint64_t kPopulateThreshold = uint64_t{1} << 20;
+
 // A long read usually lands in memory fresh from the system, where touching every small page for the
 // first time costs about as much as the copy itself. The whole huge pages inside the destination are
 // about to be written entirely, so asking for huge pages there costs no memory and saves most faults.
@@ -22,6 +25,23 @@ void PreferHugePages(void* destination, uint64_t size) {
   const uintptr_t first = (begin + kHugePage - 1) & ~(kHugePage - 1);
   const uintptr_t last = (begin + size) & ~(kHugePage - 1);
   if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);  // a hint only
+}
+
+// Fresh memory would otherwise be faulted in page by page inside the read's copy, one exception per
+// page (per small page where huge pages are not given). Populating the whole pages of the destination
+// in one call first is the same zeroing the faults would do, without the exceptions. A hint only: a
+// kernel that cannot populate leaves the faults to the copy.
+void PopulateForWrite(void* destination, uint64_t size) {
+#ifdef MADV_POPULATE_WRITE
+  const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  const auto begin = reinterpret_cast<uintptr_t>(destination);
+  const uintptr_t first = (begin + page - 1) & ~(page - 1);
+  const uintptr_t last = (begin + size) & ~(page - 1);
+  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
+#else
+  (void)destination;
+  (void)size;
+#endif
 }
 
 }  // namespace
@@ -173,6 +193,7 @@ void FileCacherRead::DirectRead(void* destination, uint64_t position, uint64_t s
   }
   if (size == 0) return;
   PreferHugePages(destination, size);
+  if (size >= kPopulateThreshold) PopulateForWrite(destination, size);
   m_DirectCommand.path = m_Path.c_str();
   m_DirectCommand.buffer = destination;
   m_DirectCommand.size = size;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -48,8 +49,12 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
 // Runs the registered benchmarks with a RatioReporter and hands it to print afterwards; the exit code
 // for main.
+// The load average when the program started (see RecordAim).
+inline const char* BenchLoadAtStart();
+
 template <class PrintRatios>
 int RunBenchmarksAndPrintRatios(int argc, char** argv, PrintRatios print) {
+  BenchLoadAtStart();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   RatioReporter reporter;
@@ -96,4 +101,56 @@ inline void PrintRatioSpreadLine(const RatioReporter& reporter, const std::strin
   size_t n;
   if (!RatioSpread(reporter, ours, peer, &median, &low, &high, &n, args, threads)) return;
   std::printf("  %-52s ratio median %.2f (%.2f to %.2f over %zu runs)\n", label.c_str(), median, low, high, n);
+}
+
+// One row of the table `make bench` ends with: the aim, ours against the peer per repetition (median,
+// lowest and highest), the peer, and the load average when the program started. Rows go to the file
+// named by ORVEX_BENCH_TABLE, one tab-separated line each; nothing is written when it is unset or when
+// either run is missing. A speed row shows the peer's time over ours (above 1: ours is faster) where a
+// time row shows ours over the peer's.
+enum class AimKind { kTime, kSpeed };
+
+inline const char* BenchLoadAtStart() {
+  static const std::string load = [] {
+    std::string text = "-";
+    if (std::FILE* f = std::fopen("/proc/loadavg", "r")) {
+      char buffer[64] = {};
+      if (std::fgets(buffer, sizeof(buffer), f) != nullptr) {
+        text = buffer;
+        const size_t cut = text.find(' ');
+        if (cut != std::string::npos) text.resize(cut);
+      }
+      std::fclose(f);
+    }
+    return text;
+  }();
+  return load.c_str();
+}
+
+inline void RecordAim(const RatioReporter& reporter, const std::string& row, const std::string& aim, const char* ours,
+                      const char* peer, const std::string& peerLabel, AimKind kind = AimKind::kTime,
+                      const std::string& args = "", int threads = 1) {
+  const char* path = std::getenv("ORVEX_BENCH_TABLE");
+  if (path == nullptr || *path == '\0') return;
+  double median, low, high;
+  size_t n;
+  if (!RatioSpread(reporter, ours, peer, &median, &low, &high, &n, args, threads)) {
+    // Without repetitions the one run of each stands for itself.
+    const double m = reporter.NsPerItem(ours, args, threads);
+    const double p = reporter.NsPerItem(peer, args, threads);
+    if (m <= 0 || p <= 0) return;
+    median = low = high = m / p;
+    n = 1;
+  }
+  if (kind == AimKind::kSpeed) {
+    const double slowest = 1.0 / high;
+    high = 1.0 / low;
+    low = slowest;
+    median = 1.0 / median;
+  }
+  std::FILE* f = std::fopen(path, "a");
+  if (f == nullptr) return;
+  std::fprintf(f, "%s\t%s\t%s\t%.2f\t%.2f\t%.2f\t%zu\t%s\t%s\n", row.c_str(), aim.c_str(),
+               kind == AimKind::kSpeed ? "speed" : "time", median, low, high, n, peerLabel.c_str(), BenchLoadAtStart());
+  std::fclose(f);
 }

@@ -11,6 +11,7 @@
 // and spread over the repetitions (run with --benchmark_repetitions for a spread).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -213,6 +214,40 @@ void ReadWithSystemCall(benchmark::State& state, const std::string& path) {
   state.SetItemsProcessed(int64_t(state.iterations()) * bytes);
 }
 
+// What the rules force for the large arrays, in its fastest form: each array is memory of its own,
+// fresh from the system (the previous load's arrays went back to it), filled with its bytes from the
+// file. Fresh pages must be zeroed by the system before they are handed out; asking for huge pages and
+// populating them in one call is the cheapest way to get them, and one pread per array the cheapest
+// way to fill them. The arrays are handed back outside the timed part, as the load's are.
+void FreshArraysFromFile(benchmark::State& state, const std::string& path, int arrays) {
+  const auto bytes = static_cast<int64_t>(GetFileLength(path.c_str()));
+  const size_t each = static_cast<size_t>(bytes) / static_cast<size_t>(arrays);
+  std::vector<void*> memory(static_cast<size_t>(arrays));
+  for (auto _ : state) {
+    const int fd = open(path.c_str(), O_RDONLY);
+    for (int i = 0; i < arrays; ++i) {
+      void* p = mmap(nullptr, each, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+      madvise(p, each, MADV_HUGEPAGE);
+#ifdef MADV_POPULATE_WRITE
+      madvise(p, each, MADV_POPULATE_WRITE);
+#endif
+      size_t done = 0;
+      while (done < each) {
+        const ssize_t n = pread(fd, static_cast<char*>(p) + done, each - done,
+                                static_cast<off_t>(static_cast<size_t>(i) * each + done));
+        if (n <= 0) break;
+        done += static_cast<size_t>(n);
+      }
+      memory[static_cast<size_t>(i)] = p;
+    }
+    close(fd);
+    benchmark::ClobberMemory();
+    state.PauseTiming();
+    for (void* p : memory) munmap(p, each);
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * bytes);
+}
 
 }  // namespace
 
@@ -237,10 +272,15 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("load/large_arrays", [](benchmark::State& s) { LoadFile(s, gLargePath); })
       ->Unit(benchmark::kMillisecond)
       ->UseRealTime();
+  benchmark::RegisterBenchmark("fresh_arrays/large_arrays",
+                               [](benchmark::State& s) { FreshArraysFromFile(s, gLargePath, 4); })
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
   benchmark::RegisterBenchmark("read2/large_arrays", [](benchmark::State& s) { ReadWithSystemCall(s, gLargePath); })
       ->Unit(benchmark::kMillisecond)
       ->UseRealTime();
 
+  BenchLoadAtStart();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   RatioReporter reporter;
@@ -257,6 +297,19 @@ int main(int argc, char** argv) {
   if (RatioSpread(reporter, "load/large_arrays", "read2/large_arrays", &median, &low, &high))
     std::printf("  4 large arrays:       %.2f (spread %.2f to %.2f), speed %.2f of read(2); aim speed at least 0.5\n",
                 median, low, high, 1.0 / median);
+  if (RatioSpread(reporter, "fresh_arrays/large_arrays", "read2/large_arrays", &median, &low, &high))
+    std::printf("  fresh arrays filled from the file, no reader: %.2f (spread %.2f to %.2f), speed %.2f of read(2)\n",
+                median, low, high, 1.0 / median);
+  if (RatioSpread(reporter, "load/large_arrays", "fresh_arrays/large_arrays", &median, &low, &high))
+    std::printf("  4 large arrays against the fresh arrays: %.2f (spread %.2f to %.2f)\n", median, low, high);
+  RecordAim(reporter, "4 large arrays loaded through the persistent manager", "speed >= 0.5", "load/large_arrays",
+            "read2/large_arrays", "read(2) into a warm buffer", AimKind::kSpeed);
+  RecordAim(reporter, "  reference: fresh arrays filled by pread, no reader", "(what the rule forces)",
+            "fresh_arrays/large_arrays", "read2/large_arrays", "read(2) into a warm buffer", AimKind::kSpeed);
+  RecordAim(reporter, "  4 large arrays against that reference", "<= 1.2", "load/large_arrays",
+            "fresh_arrays/large_arrays", "fresh arrays filled by pread");
+  RecordAim(reporter, "10,000 small objects loaded through the persistent manager", "<= 10", "load/small_objects",
+            "read2/small_objects", "read(2) into a warm buffer");
   benchmark::Shutdown();
 
   DestroyFileObjects();

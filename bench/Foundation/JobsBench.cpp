@@ -258,6 +258,9 @@ void PrintRatios(const RatioReporter& reporter) {
   const double o = ns("range/ours"), s = ns("range/serial");
   if (o > 0 && s > 0 && GetJobWorkerThreadCount() > 0)
     std::printf("  parallel-range speed-up per worker: %.2f\n", s / o / GetJobWorkerThreadCount());
+  RecordAim(reporter, "empty jobs through a batch", "<= 2", "empty/ours-batch", "empty/peer",
+            "TBB with as many threads");
+  RecordAim(reporter, "empty jobs scheduled singly", "<= 5", "empty/ours", "empty/peer", "TBB with as many threads");
 }
 
 // The processors this process may run on: a run pinned with taskset gives both systems the same few.

@@ -241,6 +241,12 @@ void PrintRatios(const RatioReporter& reporter) {
   for (int threads : {1, kParallelThreads})
     PrintRatioSpreadLine(reporter, "alloc_free/default, " + std::to_string(threads) + " thread(s)",
                          "alloc_free/default", "alloc_free/glibc_exact_stats_locked", "", threads);
+  RecordAim(reporter, "default allocator, allocate+free, 1 thread", "<= 2", "alloc_free/default", "alloc_free/glibc",
+            "glibc malloc/free");
+  RecordAim(reporter, "  reference: glibc with the exact shared statistics", "(what the rule forces)",
+            "alloc_free/glibc_exact_stats", "alloc_free/glibc", "glibc malloc/free");
+  RecordAim(reporter, "  default allocator against that reference", "<= 1.2", "alloc_free/default",
+            "alloc_free/glibc_exact_stats", "glibc with the exact shared statistics");
 }
 
 void Register(const char* name, void (*fn)(benchmark::State&)) {

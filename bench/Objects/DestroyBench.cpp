@@ -139,6 +139,10 @@ void PrintRatios(const RatioReporter& reporter) {
   PrintRatioLine(reporter, "total with the deletion thread vs delete loop", "destroy/total", "destroy/delete_loop_peer");
   PrintRatioLine(reporter, "(of the total: idle thread shutdown vs delete loop)", "destroy/thread_shutdown_only",
              "destroy/delete_loop_peer");
+  RecordAim(reporter, "destroying 10k objects, total with the deletion thread", "<= 4", "destroy/total",
+            "destroy/delete_loop_peer", "a delete loop");
+  RecordAim(reporter, "  of it, the main thread's share", "-", "destroy/main_thread", "destroy/delete_loop_peer",
+            "a delete loop");
 }
 
 }  // namespace

@@ -317,6 +317,12 @@ void PrintRatios(const RatioReporter& reporter) {
   PrintRatioSpreadLine(reporter, "  the same, repetition by repetition", "set_local_position/10000", "set_local_position/flat_peer");
   PrintRatioLine(reporter, "SetLocalPosition vs the write laid out as transforms", "set_local_position/10000", "set_local_position/scattered_peer");
   PrintRatioSpreadLine(reporter, "  the same, repetition by repetition", "set_local_position/10000", "set_local_position/scattered_peer");
+  RecordAim(reporter, "SetLocalPosition per transform", "<= 4", "set_local_position/10000",
+            "set_local_position/flat_peer", "a flat write");
+  RecordAim(reporter, "  reference: the write laid out as transforms", "(what the rule forces)",
+            "set_local_position/scattered_peer", "set_local_position/flat_peer", "a flat write");
+  RecordAim(reporter, "  SetLocalPosition against that reference", "<= 1.2", "set_local_position/10000",
+            "set_local_position/scattered_peer", "the write laid out as transforms");
   PrintRatioLine(reporter, "QueryComponentByClass vs unordered_map find", "query/by_class", "query/unordered_map_peer");
   PrintRatioLine(reporter, "SendMessageAny vs direct receiver list", "send/message", "send/receiver_list_peer");
   PrintRatioLine(reporter, "SendMessageAny vs a virtual call per component", "send/message", "send/virtual_per_component_peer");

@@ -243,6 +243,15 @@ void PrintRatios(const RatioReporter& reporter) {
                    "create/required_minimum", "", threads);
   }
   PrintRatioLine(reporter, "IsDerivedFrom vs base-chain walk", "derived/matrix", "derived/chain_walk");
+  for (int threads : {1, 8}) {
+    const std::string suffix = std::to_string(threads) + (threads == 1 ? " thread" : " threads");
+    RecordAim(reporter, "object create+destroy, " + suffix, threads == 1 ? "<= 3" : "<= 10", "create/produce_destroy",
+              "create/new_delete", "new/delete", AimKind::kTime, "", threads);
+    RecordAim(reporter, "  reference: the registry's floor, " + suffix, "(what the rule forces)",
+              "create/required_minimum", "create/new_delete", "new/delete", AimKind::kTime, "", threads);
+    RecordAim(reporter, "  create+destroy against that reference, " + suffix, "<= 1.2", "create/produce_destroy",
+              "create/required_minimum", "the registry's floor", AimKind::kTime, "", threads);
+  }
   PrintMemoryPerGameObject();
 }
 

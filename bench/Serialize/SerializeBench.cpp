@@ -315,6 +315,10 @@ void PrintRatios(const RatioReporter& reporter) {
     const std::string matched = std::string("match/") + kind;
     PrintRatioSpreadLine(reporter, kind, matched.c_str(), streamed.c_str());
   }
+  RecordAim(reporter, "matching reader, an array of small records", "<= 5", "match/small_records",
+            "read/small_records", "the streamed reader on the same bytes");
+  RecordAim(reporter, "matching reader, many small objects", "<= 4", "match/small_objects", "read/small_objects",
+            "the streamed reader on the same bytes");
 }
 
 }  // namespace

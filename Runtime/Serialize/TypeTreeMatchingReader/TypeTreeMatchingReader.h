@@ -16,6 +16,7 @@
 // its flat plan on the stored tree (LookupRecording.h, PlanRecording.cpp) and their replay by later
 // objects of the class (PlanReplay.h, .cpp); reads at stored positions, counts and the rest of the
 // transfer interface stay in TypeTreeMatchingReader.cpp.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
@@ -23,14 +24,17 @@
 
 #include "Runtime/Foundation/Containers/LabelledStlAllocator.h"
 #include "Runtime/Foundation/Containers/dynamic_array.h"
+#include "Runtime/Serialize/BlockCaches.h"
 #include "Runtime/Serialize/CachedBlockReader.h"
 #include "Runtime/Serialize/RenamedFields.h"
+#include "Runtime/Serialize/StreamedReader.h"
 #include "Runtime/Serialize/StreamingInfo.h"
 #include "Runtime/Serialize/TransferBase.h"
 #include "Runtime/Serialize/TransferReferenceHooks.h"
 #include "Runtime/Serialize/TransferTraits.h"
 #include "Runtime/Serialize/TypeConversion.h"
 #include "Runtime/Serialize/TypeTree.h"
+#include "Runtime/Serialize/TypeTreeGenerator.h"
 #include "Runtime/Serialize/TypeTreeMatchingReader/LookupRecording.h"
 
 class TypeTreeMatchingReader : public TransferBase {
@@ -562,6 +566,13 @@ class TypeTreeMatchingReader : public TransferBase {
         }
       }
       if (m_Layout.mode == Layout::kRecording) DropPlanRecording();
+      if constexpr (kComposite && std::is_default_constructible_v<E>) {
+        if (contiguous != nullptr && count >= kStreamedElementsMinimum && m_Replay.mode == Replay::kOff &&
+            ReadElementsStreamed(count, contiguous, elementNode, first, size)) {
+          EndTransfer();
+          return;
+        }
+      }
       const LayoutPause pause(m_Layout);
       const TypeTreeIterator firstChild = elementNode.FirstChild();
       // Only the outermost placed array replays; one nested inside an element (not possible for a
@@ -602,10 +613,144 @@ class TypeTreeMatchingReader : public TransferBase {
       return;
     }
     if (m_Layout.mode == Layout::kRecording) DropPlanRecording();
+    if constexpr (!kComposite) {
+      // Plain elements are all asked for under one name and type, so each one's lookup would answer what
+      // the probe answered: they are read without asking again (a long string whose characters are
+      // stored under another type would otherwise pay a lookup per character).
+      if (contiguous != nullptr && m_Replay.mode == Replay::kOff && ReadPlainElementsAsProbed(count, contiguous, probe))
+        return;
+    }
     if (probe != kFieldNotStored) EndTransfer();
     if (!m_Arrays.empty()) m_Arrays.back().elementIndex = 0;
     const LayoutPause pause(m_Layout);
     for (int32_t k = 0; k < count; ++k) each(k, false);
+  }
+
+  // Arrays at least this long may be checked for a stored element layout equal to the current one: the
+  // check describes the element type once, which only pays off over many elements.
+  static constexpr int32_t kStreamedElementsMinimum = 32;
+
+  // Fixed-size composite elements whose stored layout equals the current one, with no references
+  // among their fields, lie one after the other exactly as the streamed reader reads them: they are
+  // read that way, a run per cache block (an element split by a block boundary from a copy of its
+  // bytes), instead of a lookup (or a replayed one) per field. False, with nothing read, when they do
+  // not qualify.
+  template <class E>
+  bool ReadElementsStreamed(int32_t count, E* elements, TypeTreeIterator elementNode, int64_t first, int64_t size) {
+    const uint64_t total = static_cast<uint64_t>(count) * static_cast<uint64_t>(size);
+    if (size <= 0 || size > INT32_MAX / 2 || (first & 3) != 0 || !InRange(first, total) ||
+        m_Cache.GetCache() == nullptr || m_Cache.IsOutOfBounds() || !StoredLikeCurrent<E>(elementNode))
+      return false;
+    const int32_t startBlock = m_Cache.GetLockedBlock();
+    dynamic_array<uint8_t> split(kMemTempAlloc);
+    int32_t k = 0;
+    while (k < count) {
+      const uint64_t position = static_cast<uint64_t>(first) + static_cast<uint64_t>(k) * static_cast<uint64_t>(size);
+      m_Cache.SetPosition(position);
+      if (m_Cache.IsOutOfBounds()) return false;
+      const uint8_t* bytes = nullptr;
+      const uint64_t held = m_Cache.LockedBytesFrom(position, &bytes);
+      // A view's length is an int32_t.
+      const uint64_t fits = std::min<uint64_t>(held, uint64_t{INT32_MAX / 2}) / static_cast<uint64_t>(size);
+      int32_t run = static_cast<int32_t>(std::min<uint64_t>(static_cast<uint64_t>(count - k), fits));
+      if (run == 0) {
+        split.resize_uninitialized(static_cast<size_t>(size));
+        ReadBytesAt(split.data(), static_cast<int64_t>(position), static_cast<uint64_t>(size));
+        bytes = split.data();
+        run = 1;
+      }
+      if (!StreamElements(elements + k, run, bytes, static_cast<uint64_t>(run) * static_cast<uint64_t>(size)))
+        return false;  // cannot happen for equal layouts; the lookups then read every element again
+      k += run;
+    }
+    // The object's bytes seen in the block locked before are gone once another block was locked.
+    if (m_Cache.GetLockedBlock() != startBlock) {
+      m_Replay.bytes = nullptr;
+      m_ObjectBytes = nullptr;
+    }
+    if (!m_Arrays.empty()) m_Arrays.back().elementIndex = count;
+    m_PendingCursor = first + static_cast<int64_t>(total);
+    SyncCursor();
+    return true;
+  }
+
+  // Reads count elements from exactly their bytes with the streamed reader of the file's byte order.
+  template <class E>
+  bool StreamElements(E* elements, int32_t count, const uint8_t* bytes, uint64_t length) {
+    uint8_t* block = const_cast<uint8_t*>(bytes);  // the streamed reader only reads it
+    MemoryCacherReadBlocks view(&block, static_cast<int32_t>(length), length);
+    const auto readAll = [&](auto& reader) {
+      reader.GetCachedReader().InitRead(view, 0, length);
+      for (int32_t k = 0; k < count; ++k) reader.Transfer(elements[k], kElementName);
+      return reader.GetCachedReader().End() == length && !reader.DidFail();
+    };
+    if (HasFlag(kTransferSwapEndianess)) {
+      SwappedStreamedReader reader(m_Flags, m_MemLabel);
+      return readAll(reader);
+    }
+    StreamedReader reader(m_Flags, m_MemLabel);
+    return readAll(reader);
+  }
+
+  // Whether the stored element node describes exactly what E's transfer reads, with no reference
+  // among its fields (those are resolved through the lookups' hooks).
+  template <class E>
+  bool StoredLikeCurrent(TypeTreeIterator stored) const {
+    E value{};
+    TypeTree current(kMemTypeTree);
+    TypeTreeGenerator generator(current, m_Flags, &value, static_cast<int32_t>(sizeof(E)));
+    generator.Transfer(value, kElementName);
+    if (current.Nodes().empty() || !TypeTree::Equals(current.Root(), stored)) return false;
+    for (size_t i = 0; i < current.Nodes().size(); ++i) {
+      const char* type = TypeTreeIterator(&current, i).Type();
+      if (std::strncmp(type, "PPtr<", 5) == 0) return false;
+    }
+    return true;
+  }
+
+  // The plain elements of the open array that are not placed as fixed-size ones, with the probe's
+  // element node open on top (unless it was not stored): each is read at the position and under the
+  // conversion its own lookup would give, that is the probe's node placed after the elements before
+  // it. False, with the node still open, when the probe's node is not one a lookup from where the
+  // probe left off finds again at once (it was found under a former name).
+  template <class E>
+  bool ReadPlainElementsAsProbed(int32_t count, E* elements, int32_t probe) {
+    if (probe == kFieldNotStored) {
+      if (!m_Arrays.empty()) m_Arrays.back().elementIndex = 0;
+      m_DidReadLastField = false;
+      return true;
+    }
+    if (m_Fields.size() < 2) return false;
+    const TypeTreeIterator element = TopField().node;
+    const FieldEntry& array = m_Fields.data()[m_Fields.size() - 2];
+    if (array.searchNode != element || !CommonStringEqual(element.Name(), kElementName)) return false;
+    const TypeTree& tree = *element.Tree();
+    const TypeTreeNode* nodes = tree.Nodes().data();
+    const size_t next = element.Index() + 1;
+    const TypeTreeIterator firstChild = next < tree.Nodes().size() && nodes[next].m_Depth == element.Node().m_Depth + 1
+                                            ? TypeTreeIterator(&tree, next)
+                                            : TypeTreeIterator();
+    const TypeConverter converter = probe == kFieldStoredAsOtherType
+                                        ? FindTypeConverter(tree.StringAt(element.Node().m_TypeOffset),
+                                                            GetTransferTypeString<E>())
+                                        : nullptr;
+    EndTransfer();
+    if (!m_Arrays.empty()) m_Arrays.back().elementIndex = 0;
+    const LayoutPause pause(m_Layout);
+    m_LookupUsedFormerNames = false;
+    for (int32_t k = 0; k < count; ++k) {
+      FieldEntry& parent = TopField();
+      const int64_t position = PlaceArrayElement(parent, element, parent.searchPosition);
+      PushField(element, GetTransferTypeString<E>(), position, firstChild);
+      m_DidReadLastField = false;
+      if (probe == kFieldStoredAsOtherType) {
+        if (converter != nullptr) converter(&elements[k], *this);
+      } else {
+        ReadBody(elements[k]);
+      }
+      EndTransfer();
+    }
+    return true;
   }
 
   // With file-local references the stored pair becomes an instance ID; otherwise "m_FileID" is the

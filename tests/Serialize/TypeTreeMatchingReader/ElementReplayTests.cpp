@@ -1,6 +1,7 @@
 // The element replay: the lookups of a placed container's first element answer the others' calls.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -131,6 +132,134 @@ TEST_F(MatchingReader, ReplayedElementsReadAsTheLookupsDo) {
         EXPECT_EQ(r.extra, -7);
         EXPECT_FALSE(r.extraWasRead);
         EXPECT_TRUE(r.flagWasRead);
+      }
+    }
+  }
+}
+
+namespace {
+
+template <class E>
+struct PlainValues {
+  dynamic_array<E> values;
+  int32_t tail = 0;
+  static const char* GetTypeString() { return "PlainValues"; }
+  template <class TransferFunction>
+  void Transfer(TransferFunction& transfer) {
+    transfer.Transfer(values, "values");
+    transfer.Align();
+    transfer.Transfer(tail, "tail");
+  }
+};
+
+// Writes the stored values under their own layout and reads them into elements of another type.
+template <class Stored, class Wanted>
+void ExpectConvertedElements(const std::vector<Stored>& stored, bool withConverters, const std::vector<Wanted>& expected) {
+  PlainValues<Stored> source;
+  for (Stored v : stored) source.values.push_back(v);
+  source.tail = 0x7A11;
+  const TypeTree tree = GenerateTree(source);
+  const std::vector<uint8_t> bytes = WriteStream(source);
+  if (!withConverters) ClearTypeConverters();
+  for (uint64_t blockSize : {4096u, 8u}) {
+    SCOPED_TRACE(blockSize);
+    PlainValues<Wanted> read;
+    for (int i = 0; i < 3; ++i) read.values.push_back(Wanted(-1));
+    ASSERT_FALSE(ReadMatching(tree.Root(), bytes, read, 0, 0, UINT64_MAX, blockSize).failed);
+    ASSERT_EQ(read.values.size(), expected.size());
+    for (size_t k = 0; k < expected.size(); ++k) EXPECT_EQ(read.values[k], expected[k]) << "element " << k;
+    EXPECT_EQ(read.tail, 0x7A11);
+  }
+  if (!withConverters) RegisterAllTypeConverters();
+}
+
+}  // namespace
+
+// A plain array whose elements were stored under another type is read element by element through the
+// conversion, every element from its own place; without a conversion the elements keep what the
+// resize gave them (the ones that were there stay, new ones are zero) and the fields after the array
+// are still found.
+TEST_F(MatchingReader, PlainElementsStoredAsAnotherTypeAreConvertedEach) {
+  ExpectConvertedElements<int16_t, int32_t>({-3, 0, 7, 300, -32768, 32767, 1}, true,
+                                            {-3, 0, 7, 300, -32768, 32767, 1});
+  ExpectConvertedElements<int32_t, float>({1, -2, 1 << 20, 0, 9}, true, {1.0f, -2.0f, 1048576.0f, 0.0f, 9.0f});
+  ExpectConvertedElements<uint8_t, int32_t>({0, 255, 128, 7, 1, 2, 3, 4, 5, 6, 7}, true,
+                                            {0, 255, 128, 7, 1, 2, 3, 4, 5, 6, 7});
+  ExpectConvertedElements<int16_t, int32_t>({5, 6, 7, 8, 9}, false, {-1, -1, -1, 0, 0});
+}
+
+namespace {
+
+struct LongRecord {
+  int32_t id = -1;
+  float x = -1, y = -1;
+  uint16_t flags = 0;
+  uint8_t kind = 0;
+  bool active = false;
+  static const char* GetTypeString() { return "LongRecord"; }
+  template <class TransferFunction>
+  void Transfer(TransferFunction& transfer) {
+    transfer.Transfer(id, "id");
+    transfer.Transfer(x, "x");
+    transfer.Transfer(y, "y");
+    transfer.Transfer(flags, "flags");
+    transfer.Transfer(kind, "kind");
+    transfer.Transfer(active, "active");
+  }
+};
+struct LongRecords {
+  dynamic_array<LongRecord> records;
+  int32_t tail = 0;
+  static const char* GetTypeString() { return "LongRecords"; }
+  template <class TransferFunction>
+  void Transfer(TransferFunction& transfer) {
+    transfer.Transfer(records, "records");
+    transfer.Transfer(tail, "tail");
+  }
+};
+
+}  // namespace
+
+// Many records stored under the current layout: whichever way the reader takes them (in one pass when
+// they lie in one block, by the lookups when blocks split them), every value comes out as the streamed
+// reader gives it in either byte order, a stored bool byte other than 0 and 1 reads as true, and the
+// block reader ends after the field behind the array.
+TEST_F(MatchingReader, LongArraysOfRecordsStoredAsTheyAreReadAsTheStreamedReaderDoes) {
+  for (const int32_t count : {31, 32, 200}) {
+    LongRecords source;
+    for (int32_t i = 0; i < count; ++i)
+      source.records.push_back({i * 7919, 0.5f * float(i), -float(i), uint16_t(0xF00D + i), uint8_t(i), i % 3 == 0});
+    source.tail = 0x7E11;
+    const TypeTree tree = GenerateTree(source);
+    std::vector<uint8_t> bytes = WriteStream(source);
+    ASSERT_EQ(bytes.size(), 4 + 16 * size_t(count) + 4);
+    bytes[4 + 15] = 2;  // element 0's "active" byte, stored as neither 0 nor 1
+    for (const uint32_t flags : {0u, uint32_t(kTransferSwapEndianess)}) {
+      std::vector<uint8_t> stored = bytes;
+      if (flags != 0) std::reverse(stored.begin(), stored.begin() + 4);  // the count as a swapped file has it
+      for (const uint64_t blockSize : {1u << 16, 64u}) {
+        SCOPED_TRACE(testing::Message() << count << " records, flags " << flags << ", blocks of " << blockSize);
+        LongRecords streamed, matched;
+        const ReadOutcome peer = flags != 0 ? ReadStream<SwappedStreamedReader>(stored, streamed, flags, blockSize)
+                                            : ReadStream<StreamedReader>(stored, streamed, flags, blockSize);
+        ASSERT_FALSE(peer.failed);
+        const ReadOutcome outcome = ReadMatching(tree.Root(), stored, matched, flags, 0, UINT64_MAX, blockSize);
+        EXPECT_FALSE(outcome.failed);
+        EXPECT_EQ(outcome.position, stored.size());
+        ASSERT_EQ(matched.records.size(), streamed.records.size());
+        for (size_t i = 0; i < streamed.records.size(); ++i) {
+          SCOPED_TRACE(i);
+          const LongRecord& s = streamed.records[i];
+          const LongRecord& m = matched.records[i];
+          EXPECT_EQ(m.id, s.id);
+          EXPECT_EQ(std::memcmp(&m.x, &s.x, 4), 0);
+          EXPECT_EQ(std::memcmp(&m.y, &s.y, 4), 0);
+          EXPECT_EQ(m.flags, s.flags);
+          EXPECT_EQ(m.kind, s.kind);
+          EXPECT_EQ(m.active, s.active);
+        }
+        EXPECT_TRUE(matched.records[0].active);
+        EXPECT_EQ(matched.tail, streamed.tail);
       }
     }
   }
