@@ -140,6 +140,7 @@ void Fill(Mesh& mesh) {
   mesh.SetTriangles(triangles, 6, 0);
   const int32_t strip[4] = {0, 1, 3, 2};
   mesh.SetIndices(strip, 4, 1, kPrimitiveTriangleStrip, 0);
+}
 void Fill(Camera& camera) {
   camera.SetDepth(-2.0f);
   camera.SetFov(30.0f);
