@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/GLES/BuffersGLES.h"
 #include "tests/Foundation/LogCapture.h"
 #include "tests/GfxDevice/GLES/GLESTestSupport.h"
@@ -101,7 +102,9 @@ TEST(BufferPool, ABufferDrawnThisFrameWaitsUntilItsFrameIsDone) {
     buffer->RecordRender();
     buffer->Release();
     EXPECT_TRUE(pool.IsPending(buffer));
-    EXPECT_NE(pool.AcquireBuffer(256, kDataBufferStaticVertex, false), buffer) << "in flight: never handed out";
+    DataBufferGLES* other = pool.AcquireBuffer(256, kDataBufferStaticVertex, false);
+    EXPECT_NE(other, buffer) << "in flight: never handed out";
+    DeleteObjectWithLabel(other, kMemGfxDevice);
     if (!sync) {
       for (uint32_t frame = 1; frame <= 4; ++frame) {
         pool.AdvanceFrame();
