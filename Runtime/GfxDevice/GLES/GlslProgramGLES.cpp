@@ -260,6 +260,7 @@ GlslGpuProgramGLES::GlslGpuProgramGLES(const EngineString& source, GpuProgramPar
   if (source.empty()) return;
   const char* name = shaderName != nullptr && shaderName[0] != '\0' ? shaderName : "<unknown>";
   m_NotSupported = true;
+  if (GetApiLayerGLES() == nullptr) return;  // no GL context: the program can never run
   const GlslStageTextsGLES texts = SplitGlslStages(source.c_str(), source.size());
   if (!CompileAndLink(texts, name)) {
     ConsolePrintf("Note: Creation of internal variant of shader '%s' failed.\n", name);

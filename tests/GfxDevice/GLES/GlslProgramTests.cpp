@@ -200,6 +200,14 @@ TEST(GlslProgram, AFailedCompileNamesTheShaderAndLeavesItUnsupported) {
   EXPECT_EQ(empty.GetGLProgram(), 0u) << "an empty source makes no GL objects";
 }
 
+TEST(GlslProgram, WithoutAGLContextAProgramIsUnsupportedNotACrash) {
+  ASSERT_EQ(GetApiLayerGLES(), nullptr);
+  GpuProgramParameters parameters;
+  GlslGpuProgramGLES program(EngineString(kProgram), parameters, "Test/NoContext");
+  EXPECT_FALSE(program.IsSupported());
+  EXPECT_EQ(program.GetGLProgram(), 0u);
+}
+
 // Counts the uniform uploads of one slot while in scope.
 struct UniformCounter {
   static inline int calls = 0;
