@@ -530,7 +530,8 @@ void ApiLayerGLES::ClearBuffer(uint32_t name, int kind) {
   if (gl.ClearBufferData == nullptr) return;
   static const uint32_t zero = 0;
   BindBuffer(name, kind);
-  gl.ClearBufferData(m_Tables->BufferTarget(TargetForUpdate(kind)), GL_R32UI, GL_RED, GL_UNSIGNED_INT, &zero);
+  // An integer internal format takes its data in an integer format: GL_RED would be refused.
+  gl.ClearBufferData(m_Tables->BufferTarget(TargetForUpdate(kind)), GL_R32UI, GL_RED_INTEGER, GL_UNSIGNED_INT, &zero);
   AfterUpdate(kind);
 }
 
@@ -540,7 +541,7 @@ void ApiLayerGLES::ClearBufferRange(uint32_t name, int kind, size_t offset, size
   if (g.hasClearBufferObject && gl.ClearBufferSubData != nullptr) {
     BindBuffer(name, kind);
     gl.ClearBufferSubData(m_Tables->BufferTarget(TargetForUpdate(kind)), GL_R32UI, static_cast<GLintptr>(offset),
-                          static_cast<GLsizeiptr>(size), GL_RED, GL_UNSIGNED_INT, &zero);
+                          static_cast<GLsizeiptr>(size), GL_RED_INTEGER, GL_UNSIGNED_INT, &zero);
     AfterUpdate(kind);
   } else if (g.hasMapBufferRange && gl.MapBufferRange != nullptr) {
     BindBuffer(name, kind);
