@@ -230,7 +230,7 @@ void Material::SetFloat(int32_t nameID, float value) {
 float Material::GetFloat(int32_t nameID) {
   EnsureBuilt();
   if (m_SharedData == nullptr) return 0.0f;
-  const int32_t p = m_SharedData->properties.FindFloat(nameID);
+  const int32_t p = m_SharedData->properties.FindPropertyPosition(kShaderPropFloat, nameID);
   return p >= 0 ? m_SharedData->properties.GetFloatAt(p) : 0.0f;
 }
 
@@ -244,7 +244,7 @@ void Material::SetColor(int32_t nameID, const ColorRGBAf& color) {
 ColorRGBAf Material::GetColor(int32_t nameID) {
   EnsureBuilt();
   if (m_SharedData == nullptr) return ColorRGBAf(0, 0, 0, 0);
-  const int32_t p = m_SharedData->properties.FindVector(nameID);
+  const int32_t p = m_SharedData->properties.FindPropertyPosition(kShaderPropVector, nameID);
   if (p < 0) return ColorRGBAf(0, 0, 0, 0);
   const Vector4f v = m_SharedData->properties.GetVectorAt(p);
   return ColorRGBAf(v.x, v.y, v.z, v.w);
@@ -292,9 +292,9 @@ Vector4f Material::GetTextureScaleAndOffset(int32_t nameID) {
   EnsureBuilt();
   if (m_SharedData != nullptr) {
     const ShaderPropertySheet& sheet = m_SharedData->properties;
-    const int32_t p = sheet.FindTexture(nameID);
-    if (p >= 0) {
-      const TexturePropertyEntry* entry = sheet.GetTextureEntry(sheet.GetValueOffsetAt(p));
+    const int32_t offset = sheet.FindTexture(nameID);
+    if (offset >= 0) {
+      const TexturePropertyEntry* entry = sheet.GetTextureEntry(offset);
       return sheet.GetScaleOffsetAt(entry != nullptr ? entry->stOffset : -1);
     }
   }

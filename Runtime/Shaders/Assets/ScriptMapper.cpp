@@ -182,4 +182,27 @@ Shader* FindShaderDependency(std::string_view name, dynamic_array<int32_t>* depe
   return result;
 }
 
+namespace {
+
+Shadeform::RuntimeShader* FindDependencyRuntimeShader(const char* name, dynamic_array<int32_t>* dependencies,
+                                                      bool onlyDependencies, bool* found) {
+  Shader* shader = FindShaderDependency(name, dependencies, onlyDependencies);
+  *found = shader != nullptr;
+  return shader != nullptr ? shader->GetRuntimeShader() : nullptr;
+}
+
+Shadeform::RuntimeShader* ErrorRuntimeShader() {
+  Shader* shader = Shader::GetErrorShader();
+  return shader != nullptr ? shader->GetRuntimeShader() : nullptr;
+}
+
+}  // namespace
+
+void InstallShaderLookupServices() {
+  Shadeform::ShaderLookupServices services;
+  services.findShaderDependency = &FindDependencyRuntimeShader;
+  services.getErrorShader = &ErrorRuntimeShader;
+  Shadeform::SetShaderLookupServices(services);
+}
+
 ORVEX_DEFINE_VIRTUAL_TRANSFERS(ScriptMapper)

@@ -73,6 +73,8 @@ ScriptMapper* GetScriptMapper();
 const char* GetRenamedShaderName(std::string_view name);
 // The lookup of a shader being parsed (fallback, UsePass, dependencies); keeps the current shader name.
 Shader* FindShaderDependency(std::string_view name, dynamic_array<int32_t>* dependencies, bool onlyDependencies);
+// Gives the runtime shaders their lookups by name and their error shader (the shader class's set-up).
+void InstallShaderLookupServices();
 
 template <class TransferFunction>
 void ScriptMapper::Transfer(TransferFunction& transfer) {

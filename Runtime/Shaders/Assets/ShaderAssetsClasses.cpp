@@ -8,24 +8,7 @@
 
 namespace {
 
-Shadeform::RuntimeShader* FindDependencyRuntimeShader(const char* name, dynamic_array<int32_t>* dependencies,
-                                                      bool onlyDependencies, bool* found) {
-  Shader* shader = FindShaderDependency(name, dependencies, onlyDependencies);
-  *found = shader != nullptr;
-  return shader != nullptr ? shader->GetRuntimeShader() : nullptr;
-}
-
-Shadeform::RuntimeShader* ErrorRuntimeShader() {
-  Shader* shader = Shader::GetErrorShader();
-  return shader != nullptr ? shader->GetRuntimeShader() : nullptr;
-}
-
-void InitializeShaderClass() {
-  Shadeform::ShaderLookupServices services;
-  services.findShaderDependency = &FindDependencyRuntimeShader;
-  services.getErrorShader = &ErrorRuntimeShader;
-  Shadeform::SetShaderLookupServices(services);
-}
+void InitializeShaderClass() { InstallShaderLookupServices(); }
 void CleanupShaderClass() {
   Shadeform::SetShaderLookupServices({});
   Shader::ForgetBuiltinShaders();
