@@ -114,6 +114,22 @@ void Fill(ResourceManager& resources) {
   resources.m_DependentAssets.push_back({PPtr<Object>(5), {PPtr<Object>(3)}});
   resources.m_DependentAssets.push_back({PPtr<Object>(3), {PPtr<Object>(5), PPtr<Object>(7)}});
 }
+void Fill(Shader& shader) {
+  shader.SetName("fuzz shader");
+  shader.TextAsset::SetScript(EngineString("Shader \"Fuzz/Seed\" { SubShader { Pass { } } }"), false);
+  shader.m_Dependencies.push_back(PPtr<Shader>(0));
+}
+void Fill(Material& material) {
+  material.SetName("fuzz material");
+  material.m_ShaderKeywords = "GLOW_ON SPOT";
+  material.SetCustomRenderQueue(2450);
+  material.SetTag(GetShaderTagID("RenderType"), GetShaderTagID("Opaque"));
+  material.m_SavedProperties.m_Floats[GetPropertyNameID("_Shininess")] = 0.5f;
+  material.m_SavedProperties.m_Floats[GetPropertyNameID("_Cutoff")] = 0.25f;
+  material.m_SavedProperties.m_Colors[GetPropertyNameID("_Color")] = ColorRGBAf(1, 0.5f, 0.25f, 1);
+  material.m_SavedProperties.m_TexEnvs[GetPropertyNameID("_MainTex")] = OrvexTexEnv();
+}
+void Fill(ScriptMapper& mapper) { mapper.m_PreloadShaders = true; }
 void Fill(TypelessBlock& block) {
   block.storage = {1, 2, 3, 4, 5};
   block.count = 5;
@@ -302,6 +318,9 @@ int main(int argc, char** argv) {
   WriteSeeds<QualitySettings>(SerializedClass::kQualitySettings, "quality-settings");
   WriteSeeds<PlayerSettings>(SerializedClass::kPlayerSettings, "player-settings");
   WriteSeeds<ResourceManager>(SerializedClass::kResourceManager, "resource-manager");
+  WriteSeeds<Shader>(SerializedClass::kShader, "shader");
+  WriteSeeds<Material>(SerializedClass::kMaterial, "material");
+  WriteSeeds<ScriptMapper>(SerializedClass::kScriptMapper, "script-mapper");
 
   WriteText("engine_text", "utf8-mixed", "h\xC3\xA9llo \xF0\x9F\x98\x80 \xE2\x82 \x80\x80");
   WriteText("engine_text", "colour", "#ff8800cc");

@@ -18,6 +18,9 @@
 #include "Runtime/Player/QualitySettings.h"
 #include "Runtime/Player/ResourceManager.h"
 #include "Runtime/Player/TimeManager.h"
+#include "Runtime/Shaders/Assets/Material.h"
+#include "Runtime/Shaders/Assets/ScriptMapper.h"
+#include "Runtime/Shaders/Assets/Shader.h"
 #include "Runtime/Text/Font.h"
 
 struct TypelessBlock {
@@ -50,6 +53,9 @@ enum class SerializedClass : uint8_t {
   kQualitySettings,
   kPlayerSettings,
   kResourceManager,
+  kShader,
+  kMaterial,
+  kScriptMapper,
   kCount
 };
 
@@ -57,6 +63,7 @@ template <class T>
 constexpr MemLabel kLabelOf = std::is_same_v<T, Font>          ? kMemFont
                               : std::is_same_v<T, AudioSource> ? kMemAudio
                               : std::is_same_v<T, MonoScript>  ? kMemMono
+                              : std::is_same_v<T, Shader>      ? kMemShader
                                                                : kMemBaseObject;
 
 // Calls visit with a fresh value of type T: an object created the way a loader creates it, or a record.
@@ -87,6 +94,9 @@ void WithFreshOfClass(SerializedClass which, Visit&& visit) {
     case SerializedClass::kQualitySettings: return WithFresh<QualitySettings>(visit);
     case SerializedClass::kPlayerSettings: return WithFresh<PlayerSettings>(visit);
     case SerializedClass::kResourceManager: return WithFresh<ResourceManager>(visit);
+    case SerializedClass::kShader: return WithFresh<Shader>(visit);
+    case SerializedClass::kMaterial: return WithFresh<Material>(visit);
+    case SerializedClass::kScriptMapper: return WithFresh<ScriptMapper>(visit);
     default: return WithFresh<TypelessBlock>(visit);
   }
 }

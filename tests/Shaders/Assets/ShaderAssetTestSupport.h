@@ -136,6 +136,7 @@ class AssetFixture : public ::testing::Test {
     shader->SetScript(EngineString(text));
     return shader;
   }
+  Material* NewMaterialFor(Shader* shader) { return Track(Material::CreateMaterial(shader, 0)); }
   Material* Track(Material* material) {
     made.push_back(material);
     return material;
