@@ -62,8 +62,20 @@ void Material::ReleaseBeforeDestroy() {
   m_SharedData = nullptr;
 }
 
-Shader* Material::GetShader() const {
+Shader* Material::ResolveShader() const {
+  const int32_t id = m_Shader.GetInstanceID();
+  if (m_ResolvedShader != nullptr && m_ResolvedShaderID == id &&
+      m_ResolvedGeneration == Shader::GetDestructionGeneration())
+    return m_ResolvedShader;
   Shader* shader = m_Shader.Get();
+  m_ResolvedShader = shader;
+  m_ResolvedShaderID = id;
+  m_ResolvedGeneration = Shader::GetDestructionGeneration();
+  return shader;
+}
+
+Shader* Material::GetShader() const {
+  Shader* shader = ResolveShader();
   return shader != nullptr ? shader : Shader::GetErrorShader();
 }
 
@@ -172,7 +184,7 @@ void Material::UpdateStateKeys() {
   data.flags &= ~SharedMaterialData::kStateKeysDirty;
   data.shadowCasterHash = 0;
   data.stateKey = 0;
-  Shader* shader = m_Shader.Get();
+  Shader* shader = ResolveShader();
   if (shader == nullptr || !data.HasFlag(SharedMaterialData::kPropertiesBuilt)) return;
   Shadeform::RuntimeShader* runtime = shader->GetRuntimeShader();
   if (runtime == nullptr) return;
@@ -186,7 +198,7 @@ void Material::UpdateStateKeys() {
 }
 
 void Material::NotifyPropertyChanged(int32_t nameID) {
-  Shader* shader = m_Shader.Get();
+  Shader* shader = ResolveShader();
   if (shader == nullptr || m_SharedData == nullptr || !m_SharedData->HasFlag(SharedMaterialData::kPropertiesBuilt))
     return;
   UnshareMaterialData();
@@ -260,7 +272,7 @@ void Material::SetBuffer(int32_t nameID, int32_t handle) { PrepareWrite().proper
 void Material::SetTexture(int32_t nameID, Texture* texture) {
   auto saved = m_SavedProperties.m_TexEnvs.find(nameID);
   if (saved != m_SavedProperties.m_TexEnvs.end()) saved->second.m_Texture = PPtr<Texture>(texture);
-  Shader* shader = m_Shader.Get();
+  Shader* shader = ResolveShader();
   if (shader != nullptr && shader->GetRuntimeShader() != nullptr) {
     SharedMaterialData& data = PrepareWrite();
     if (texture != nullptr) {

@@ -240,8 +240,16 @@ class Material : public NamedObject {
   // Steps common to setters: build, copy on write, mark the pass caches dirty.
   SharedMaterialData& PrepareWrite();
 
+  // m_Shader resolved: what the setters ask on every call. The remembered object is reused while no
+  // shader was destroyed since and m_Shader still names it; a reference that does not resolve is not
+  // remembered (a later load may resolve it).
+  Shader* ResolveShader() const;
+
   int32_t m_CustomRenderQueue = -1;
   int32_t m_OwnerID = 0;
+  mutable Shader* m_ResolvedShader = nullptr;
+  mutable int32_t m_ResolvedShaderID = 0;
+  mutable uint32_t m_ResolvedGeneration = 0;
   SharedMaterialData* m_SharedData = nullptr;
   TagMap m_Tags;
 };

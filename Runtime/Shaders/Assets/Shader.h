@@ -86,6 +86,9 @@ class Shader : public TextAsset, public Shadeform::ShaderHost {
   static void LoadErrorShader() { GetErrorShader(); }
   static Shader* GetClearShader();
   static Shadeform::RuntimeShader* GetDefaultRuntimeShader();
+  // Changes whenever a shader object is destroyed: a shader pointer remembered under one value stays
+  // valid while the value is the same.
+  static uint32_t GetDestructionGeneration();
   // The error shader's destruction clears it; tests and shut-down only.
   static void ForgetBuiltinShaders();
 

@@ -276,3 +276,16 @@ TEST_F(MaterialTest, ReadingKeepsTheFirstDuplicateAndCollapsesTagCase) {
     EXPECT_EQ(m->m_SavedProperties.m_Colors.size(), 1u) << "the shader's colour was added back when built";
   }
 }
+
+TEST_F(MaterialTest, AMaterialOutlivesItsShader) {
+  Shader* doomed = NewShader(LitShaderText("Test/Doomed"));
+  made.erase(std::find(made.begin(), made.end(), doomed));
+  Material* m = NewMaterial(doomed);
+  m->SetFloat(ID("_Cutoff"), 0.25f);
+  DestroySingleObject(doomed);
+  // The setters no longer reach the destroyed shader; the material draws with the error shader.
+  m->SetFloat(ID("_Cutoff"), 0.5f);
+  EXPECT_EQ(m->GetShader(), errorShader);
+  m->SetShader(nullptr);
+  EXPECT_EQ(m->GetActualRenderQueue(), 2000);
+}
