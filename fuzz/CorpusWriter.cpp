@@ -153,6 +153,22 @@ void Fill(SeedRenderer& renderer) {
   renderer.SetSubsetIndex(0, 1);
   renderer.SetSortingOrder(3);
 }
+void Fill(Shader& shader) {
+  shader.SetName("fuzz shader");
+  shader.TextAsset::SetScript(EngineString("Shader \"Fuzz/Seed\" { SubShader { Pass { } } }"), false);
+  shader.m_Dependencies.push_back(PPtr<Shader>(0));
+}
+void Fill(Material& material) {
+  material.SetName("fuzz material");
+  material.m_ShaderKeywords = "GLOW_ON SPOT";
+  material.SetCustomRenderQueue(2450);
+  material.SetTag(GetShaderTagID("RenderType"), GetShaderTagID("Opaque"));
+  material.m_SavedProperties.m_Floats[GetPropertyNameID("_Shininess")] = 0.5f;
+  material.m_SavedProperties.m_Floats[GetPropertyNameID("_Cutoff")] = 0.25f;
+  material.m_SavedProperties.m_Colors[GetPropertyNameID("_Color")] = ColorRGBAf(1, 0.5f, 0.25f, 1);
+  material.m_SavedProperties.m_TexEnvs[GetPropertyNameID("_MainTex")] = OrvexTexEnv();
+}
+void Fill(ScriptMapper& mapper) { mapper.m_PreloadShaders = true; }
 void Fill(TypelessBlock& block) {
   block.storage = {1, 2, 3, 4, 5};
   block.count = 5;
@@ -370,6 +386,9 @@ int main(int argc, char** argv) {
   WriteMeshSeeds();
   WriteSeeds<Camera>(SerializedClass::kCamera, "camera");
   WriteSeeds<SeedRenderer>(SerializedClass::kRenderer, "renderer");
+  WriteSeeds<Shader>(SerializedClass::kShader, "shader");
+  WriteSeeds<Material>(SerializedClass::kMaterial, "material");
+  WriteSeeds<ScriptMapper>(SerializedClass::kScriptMapper, "script-mapper");
 
   WriteText("engine_text", "utf8-mixed", "h\xC3\xA9llo \xF0\x9F\x98\x80 \xE2\x82 \x80\x80");
   WriteText("engine_text", "colour", "#ff8800cc");

@@ -14,7 +14,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Mono/MonoScript.h"
-#include "Runtime/Mono/TextAsset.h"
+#include "Runtime/Objects/TextAsset.h"
 #include "Runtime/Objects/GameObjects/TagManager.h"
 #include "Runtime/Objects/Transform/RectTransform.h"
 #include "Runtime/Player/BuildSettings.h"
@@ -24,6 +24,9 @@
 #include "Runtime/Player/QualitySettings.h"
 #include "Runtime/Player/ResourceManager.h"
 #include "Runtime/Player/TimeManager.h"
+#include "Runtime/Shaders/Assets/Material.h"
+#include "Runtime/Shaders/Assets/ScriptMapper.h"
+#include "Runtime/Shaders/Assets/Shader.h"
 #include "Runtime/Text/Font.h"
 
 struct TypelessBlock {
@@ -68,6 +71,9 @@ enum class SerializedClass : uint8_t {
   kMonoBehaviour,
   kCamera,
   kRenderer,
+  kShader,
+  kMaterial,
+  kScriptMapper,
   kCount
 };
 
@@ -75,6 +81,7 @@ template <class T>
 constexpr MemLabel kLabelOf = std::is_same_v<T, Font>          ? kMemFont
                               : std::is_same_v<T, AudioSource> ? kMemAudio
                               : std::is_same_v<T, MonoScript>  ? kMemMono
+                              : std::is_same_v<T, Shader>      ? kMemShader
                                                                : kMemBaseObject;
 
 // Calls visit with a fresh value of type T: an object created the way a loader creates it, or a record.
@@ -110,6 +117,9 @@ void WithFreshOfClass(SerializedClass which, Visit&& visit) {
     case SerializedClass::kMonoBehaviour: return WithFresh<MonoBehaviour>(visit);
     case SerializedClass::kCamera: return WithFresh<Camera>(visit);
     case SerializedClass::kRenderer: return WithFresh<SeedRenderer>(visit);
+    case SerializedClass::kShader: return WithFresh<Shader>(visit);
+    case SerializedClass::kMaterial: return WithFresh<Material>(visit);
+    case SerializedClass::kScriptMapper: return WithFresh<ScriptMapper>(visit);
     default: return WithFresh<TypelessBlock>(visit);
   }
 }

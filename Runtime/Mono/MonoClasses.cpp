@@ -2,7 +2,6 @@
 // drops it.
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
-#include "Runtime/Mono/TextAsset.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Objects/ClassRegistration.h"
 
@@ -15,7 +14,6 @@ constexpr RenamedFieldEntry kMonoBehaviourRenamedFields[] = {
 };
 
 constexpr ClassImplementation kMonoClasses[] = {
-    ImplementedClass<TextAsset>(),
     ImplementedClass<MonoBehaviour>(kMonoBehaviourRenamedFields,
                                     {&MonoBehaviour::InitializeClass, nullptr, &MonoBehaviour::CleanupClass}),
     ImplementedClass<MonoScript>(),

@@ -7,7 +7,7 @@
 #include "Runtime/Foundation/Containers/EngineString.h"
 #include "Runtime/Foundation/Utilities/Hash128.h"
 #include "Runtime/Mono/ScriptingTypes.h"
-#include "Runtime/Mono/TextAsset.h"
+#include "Runtime/Objects/TextAsset.h"
 
 class MonoScriptCache;
 

@@ -12,6 +12,7 @@
 #include "Runtime/Objects/Lifecycle/DelayedCallManager.h"
 #include "Runtime/Objects/NamedObject.h"
 #include "Runtime/Objects/Object.h"
+#include "Runtime/Objects/TextAsset.h"
 #include "Runtime/Objects/Transform/RectTransform.h"
 #include "Runtime/Objects/Transform/Transform.h"
 
@@ -34,6 +35,7 @@ constexpr ClassImplementation kObjectModelClasses[] = {
     ImplementedClass<TagManager>(),
     ImplementedClass<DelayedCallManager>(),
     ImplementedClass<NamedObject>(),
+    ImplementedClass<TextAsset>(),
     ImplementedClass<RectTransform>(kRectTransformRenamedFields, {&RectTransform::InitializeClass, nullptr, nullptr}),
 };
 

@@ -19,6 +19,7 @@
 #include "Runtime/Player/QualitySettings.h"
 #include "Runtime/Player/ScreenManager.h"
 #include "Runtime/Player/TimeManager.h"
+#include "Runtime/Shaders/Assets/Shader.h"
 
 namespace {
 
@@ -126,6 +127,8 @@ inline void Present() {
     device->PresentFrameWithTarget(nullptr);
   }
   if (gPresentHook != nullptr) gPresentHook(gTimings);
+  // Shaders found unusable while drawing this frame are switched or trimmed once it is presented.
+  ApplyPendingShaderChanges();
   gFramePendingPresent = false;
   gTimings = {};
 }

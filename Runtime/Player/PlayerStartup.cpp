@@ -34,6 +34,7 @@
 #include "Runtime/Player/SceneManager.h"
 #include "Runtime/Player/ScreenManager.h"
 #include "Runtime/Player/TimeManager.h"
+#include "Runtime/Shaders/Assets/Shader.h"
 #include "Runtime/Shaders/ModuleCallbackRegistry.h"
 #include "Runtime/Shaders/Runtime/ShaderGlobals.h"
 
@@ -161,6 +162,11 @@ bool InitializeEngineGraphics() {
 bool IsEngineGraphicsInitialized() { return gEngineGraphicsInitialized; }
 
 namespace {
+// The built-in shaders (the error shader, the clear shader) come from the built-in resource file.
+Object* BuiltinShaderResource(int32_t classID, const char* name) {
+  return GetBuiltinResourceTable().GetResource(classID, name);
+}
+
 // The shaders' built-in time values follow the time manager, when it is loaded.
 double ShaderTimeSinceLevelLoad() {
   const TimeManager* time = GetTimeManagerPtr();
@@ -181,6 +187,7 @@ bool PlayerInitEngineGraphics() {
   SetShaderTimeSource({&ShaderTimeSinceLevelLoad, &ShaderDeltaTime, &ShaderSmoothDeltaTime});
   // The device exists by now: shaders read their time values from the first frame on.
   SetShaderTimeValues(-1);
+  SetShaderResourceHooks({&BuiltinShaderResource});
   if (!InitializeEngineGraphics()) {
     ConsolePrintf("PlayerInitEngineGraphics: InitializeEngineGraphics failed\n");
     return false;
@@ -272,6 +279,9 @@ void CleanupEngine() {
   CleanupRuntimeSceneManager();
   SetPlayerPauseHooks({});
   SetShaderTimeSource({});
+  // Graphics shut-down: the shared default runtime shader outlives every shader object.
+  CleanupShaders();
+  SetShaderResourceHooks({});
   CleanupAllClasses();
   RunModuleCleanupCallbacks();
   gClassesRegistered = false;

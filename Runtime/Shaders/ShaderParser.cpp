@@ -144,6 +144,7 @@ void AddShaderParseMessage(std::string_view message, bool warning) {
 
 const EngineString& GetCurrentShaderName() { return gCurrentShaderName; }
 void ReleaseCurrentShaderName() { gCurrentShaderName = EngineString(); }
+void SetCurrentShaderName(const EngineString& name) { gCurrentShaderName = name; }
 
 namespace shader_parser {
 

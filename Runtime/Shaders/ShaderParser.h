@@ -26,3 +26,5 @@ void AddShaderParseMessage(std::string_view message, bool warning);
 const EngineString& GetCurrentShaderName();
 // Frees the name's storage (shader clean-up); the next parse sets it again.
 void ReleaseCurrentShaderName();
+// Puts back a name kept across a nested parse (a shader found by name is parsed during another's).
+void SetCurrentShaderName(const EngineString& name);

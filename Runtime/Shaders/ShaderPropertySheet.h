@@ -71,6 +71,8 @@ class ShaderPropertySheet : public ThreadSharedObject {
   int32_t FindTexture(int32_t nameID) const { return Find(kShaderPropTexture, nameID); }
   int32_t FindBuffer(int32_t nameID) const { return Find(kShaderPropBuffer, nameID); }
   bool HasProperty(int32_t nameID) const;
+  // The position of a property (what GetFloatAt and GetVectorAt take), -1 when absent.
+  int32_t FindPropertyPosition(int kind, int32_t nameID) const { return FindPosition(kind, nameID); }
 
   // Reads by position, converted back to gamma for flagged values in linear colour space (alpha never).
   float GetFloatAt(int32_t position) const;

@@ -3,9 +3,11 @@
 // them (16 bytes: filter mode, anisotropy, mip bias, wrap mode).
 #include <cstdint>
 
+// The dimensions are the shader system's, which texture properties name too.
+#include "Runtime/Shaders/TextureProperties.h"
+
 enum TextureFilterMode : int32_t { kTexFilterPoint = 0, kTexFilterBilinear = 1, kTexFilterTrilinear = 2 };
 enum TextureWrapMode : int32_t { kTexWrapRepeat = 0, kTexWrapClamp = 1 };
-enum TextureDimension : int32_t { kTexDim2D = 2, kTexDim3D = 3, kTexDimCube = 4 };
 
 struct GLTextureSettings {
   int32_t m_FilterMode = kTexFilterBilinear;

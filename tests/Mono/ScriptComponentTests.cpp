@@ -19,7 +19,7 @@
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Objects/GameObjects/DestroyObject.h"
 #include "Runtime/Mono/ScriptingManager.h"
-#include "Runtime/Mono/TextAsset.h"
+#include "Runtime/Objects/TextAsset.h"
 #include "Runtime/Objects/GameObjects/GameObject.h"
 #include "Runtime/Objects/GameObjects/MessageHandler.h"
 #include "Runtime/Objects/InstanceIDMap.h"

@@ -14,6 +14,15 @@ struct ColorRGBAf {
 
   constexpr bool operator==(const ColorRGBAf& o) const { return r == o.r && g == o.g && b == o.b && a == o.a; }
   constexpr bool operator!=(const ColorRGBAf& o) const { return !(*this == o); }
+
+  static const char* GetTypeString() { return "ColorRGBA"; }
+  template <class TransferFunction>
+  void Transfer(TransferFunction& transfer) {
+    transfer.Transfer(r, "r");
+    transfer.Transfer(g, "g");
+    transfer.Transfer(b, "b");
+    transfer.Transfer(a, "a");
+  }
 };
 
 static_assert(sizeof(ColorRGBAf) == 16, "the float colour is four packed floats");

@@ -1,4 +1,4 @@
-#include "Runtime/Mono/TextAsset.h"
+#include "Runtime/Objects/TextAsset.h"
 
 TextAsset::TextAsset(MemLabel label, CreationMode mode) : NamedObject(label, mode) {}
 

@@ -1,6 +1,7 @@
 #pragma once
 // An asset that carries a text or a block of raw bytes (zero bytes included), with a path name kept
-// beside it. Script assets and shaders reuse its constructor and its script-text operations.
+// beside it. Script assets and shaders derive from it: it lives with the object model so that both
+// the scripting bridge and the shader assets stand on one class.
 #include <cstdint>
 
 #include "Runtime/Foundation/Containers/EngineString.h"
@@ -26,6 +27,10 @@ class TextAsset : public NamedObject {
   // Stores the text; the flag is part of the operation's shape and not used here.
   virtual bool SetScript(const EngineString& script, bool unused);
   virtual void SetScriptText(const EngineString& script) { SetScript(script, false); }
+  // Shaders parse the text they are given and answer whether it was taken.
+  virtual bool SetScript(const EngineString& script) { return SetScript(script, false); }
+  // The name a derived asset reads out of its text (a shader's declared name); empty for plain text.
+  virtual EngineString GetParsedName() const { return EngineString(); }
   // Empty for a plain text asset; script assets answer their class name.
   virtual const EngineString& GetScriptClassName() const;
 
@@ -38,7 +43,7 @@ class TextAsset : public NamedObject {
   template <class TransferFunction>
   void TransferTextFields(TransferFunction& transfer);
 
- private:
+ protected:
   EngineString m_Script;
   EngineString m_PathName;
 };
