@@ -33,15 +33,19 @@ void PackSigns(PackedIntVector& signs, const float* values, uint32_t vertexCount
   signs.PackInts(bits.data(), bits.size());
 }
 
+// Sign item i of a sign vector whose consistency was checked: nonzero means positive.
+inline uint32_t SignItem(const PackedIntVector& signs, size_t i) {
+  if (signs.m_BitSize == 1) return signs.m_Data[i >> 3] >> (i & 7) & 1u;
+  return signs.m_BitSize == 0 ? 0 : ReadPackedBits(signs.m_Data.data(), signs.m_Data.size(), i * signs.m_BitSize,
+                                                  std::min<int>(signs.m_BitSize, 32));
+}
+
 // Normals (one sign per vertex: z) and tangents (two: z, then w) from their packed x and y.
 void DecodeUnitVectors(const PackedFloatVector& xy, const PackedIntVector& signs, int signsPerVertex,
                        uint32_t vertexCount, const MeshChannelRange& range) {
   dynamic_array<float> values(kMemTempAlloc);
   values.resize_uninitialized(size_t{vertexCount} * 2);
   xy.UnpackFloats(values.data(), 2, 8, 0, vertexCount);
-  dynamic_array<uint32_t> bits(kMemTempAlloc);
-  bits.resize_uninitialized(signs.m_NumItems);
-  signs.UnpackInts(bits.data());
   for (uint32_t v = 0; v < vertexCount; ++v) {
     float x = values[2 * size_t{v}], y = values[2 * size_t{v} + 1], z;
     const float t = 1 - x * x - y * y;
@@ -54,15 +58,20 @@ void DecodeUnitVectors(const PackedFloatVector& xy, const PackedIntVector& signs
       y /= length;
     }
     const size_t sign = size_t{v} * signsPerVertex;
-    if (bits[sign] == 0) z = -z;
-    const float vector[4] = {x, y, z, signsPerVertex == 2 && bits[sign + 1] == 0 ? -1.0f : 1.0f};
-    std::memcpy(range.begin + size_t{v} * range.stride, vector, signsPerVertex == 2 ? 16 : 12);
+    if (SignItem(signs, sign) == 0) z = -z;
+    uint8_t* out = range.begin + size_t{v} * range.stride;
+    const float vector[3] = {x, y, z};
+    std::memcpy(out, vector, 12);
+    if (signsPerVertex == 2) {
+      const float w = SignItem(signs, sign + 1) == 0 ? -1.0f : 1.0f;
+      std::memcpy(out + 12, &w, 4);
+    }
   }
 }
 
-float ClampedColorByte(float value) {
+uint8_t ClampedColorByte(float value) {
   const float clamped = std::clamp(value, 0.0f, 1.0f);
-  return static_cast<float>(static_cast<uint8_t>(clamped * 255.0f + 0.5f));
+  return static_cast<uint8_t>(clamped * 255.0f + 0.5f);
 }
 
 }  // namespace
@@ -231,14 +240,7 @@ bool CompressedMesh::Decompress(Mesh& mesh) const {
         m_FloatColors.UnpackFloats(reinterpret_cast<float*>(range.begin), 4, range.stride, 0, vertexCount);
     } else {
       const MeshChannelRange range = mesh.GetChannelRange(kShaderChannelColor, kChannelFormatColor, 4);
-      if (range.begin != nullptr) {
-        dynamic_array<float> values(kMemTempAlloc);
-        values.resize_uninitialized(size_t{vertexCount} * 4);
-        m_FloatColors.UnpackFloats(values.data(), 4, 16, 0, vertexCount);
-        for (uint32_t v = 0; v < vertexCount; ++v)
-          for (int k = 0; k < 4; ++k)
-            range.begin[size_t{v} * range.stride + k] = static_cast<uint8_t>(ClampedColorByte(values[size_t{v} * 4 + k]));
-      }
+      if (range.begin != nullptr) m_FloatColors.UnpackBytes(range.begin, 4, range.stride, 0, vertexCount, &ClampedColorByte);
       mesh.ConvertColorsToDeviceOrder(true);
     }
   }

@@ -142,6 +142,13 @@ bool VertexData::Resize(uint32_t vertexCount, uint32_t addChannels, uint32_t rem
   }
   const bool sameLayout = std::memcmp(old.m_Channels, m_Channels, sizeof(m_Channels)) == 0 &&
                           std::memcmp(old.m_Streams, m_Streams, sizeof(m_Streams)) == 0;
+  if (old.m_Data != nullptr && sameLayout && m_DataSize == old.m_DataSize) {
+    // A read into a mesh of the same shape, the common case: the buffer already is the right one.
+    m_Data = old.m_Data;
+    std::memset(m_Data + m_DataSize, 0, kDataPadding);
+    std::memset(static_cast<void*>(&old), 0, sizeof(VertexData));
+    return true;
+  }
   if (old.m_Data != nullptr && sameLayout) {
     void* p = ReallocateWithLabel(old.m_Data, m_DataSize + kDataPadding, kDataAlignment, kMemVertexData, 0,
                                   __FILE__, __LINE__);

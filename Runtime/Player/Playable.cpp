@@ -268,50 +268,63 @@ float Playable::GetInputWeight(int32_t index) const {
 
 namespace {
 
-// The walk below the root, with the node step known at compile time so that each pass's step inlines.
-// The slots are read afresh for every input: a step (a script's PrepareFrame) may add inputs to a node
-// further up and so move its slots to another storage.
-template <class Step>
+// The walk below the root, with the node step and the pass's options known at compile time so that each
+// pass's step inlines and a pass pays only for what it asks. The slots are read afresh for every input:
+// a step (a script's PrepareFrame) may add inputs to a node further up and so move its slots to another
+// storage.
+struct WalkOptions {
+  bool hash;           // XOR the versions of the nodes left
+  bool followPlaying;  // follow a playing input whatever its weight
+  bool askThreadSafe;  // ask each node while the answer is still true
+};
+
+template <WalkOptions kOptions, class Step>
 inline void VisitNode(PlayableTraversal& traversal, Playable* node, float weight, Step& step) {
-  if (traversal.askThreadSafe && traversal.threadSafe && !node->IsThreadSafe()) traversal.threadSafe = false;
+  if constexpr (kOptions.askThreadSafe)
+    if (traversal.threadSafe && !node->IsThreadSafe()) traversal.threadSafe = false;
   if (weight > 0.0f) step(*node, weight);
 }
 
 inline uint64_t HashOf(const Playable* node) { return std::rotl(node->GetVersion() * 0x106689D45497FDB5ull, 1); }
 
-// Returns the XOR of the hashes of the nodes it leaves (kHash; a walk that has no use for the hash makes
-// none), so that the running hash stays in a register instead of the traversal record.
-template <bool kHash, class Step>
+// Returns the XOR of the hashes of the nodes it leaves (a walk that has no use for the hash makes none),
+// so that the running hash stays in a register instead of the traversal record.
+template <WalkOptions kOptions, class Step>
 uint64_t WalkBelow(PlayableTraversal& traversal, Playable* node, float weight, Step& step) {
-  VisitNode(traversal, node, weight, step);
+  VisitNode<kOptions>(traversal, node, weight, step);
   uint64_t hash = 0;
-  for (int32_t i = 0; i < node->GetInputCount(); ++i) {
-    const PlayableInputSlot slot = node->GetPortStorage()->inputs[static_cast<size_t>(i)];
+  for (size_t i = 0;; ++i) {
+    const dynamic_array<PlayableInputSlot>& inputs = node->GetPortStorage()->inputs;
+    if (i >= inputs.size()) break;
+    const PlayableInputSlot slot = inputs.data()[i];
     if (!IsPlayableNode(slot.source)) continue;
     // A playing input is followed whatever its weight when asked; otherwise only a positive weight (read
     // as bits, so that 0, -0 and negative weights are all skipped) is.
-    if ((traversal.followPlaying && slot.source->GetPlayState() == Playable::kPlaying) ||
-        std::bit_cast<int32_t>(slot.weight) >= 1) {
-      // Leaves, most of a wide tree, are visited here rather than through another call.
-      Playable* source = slot.source;
-      if (source->GetInputCount() == 0) {
-        VisitNode(traversal, source, slot.weight * weight, step);
-        if constexpr (kHash) hash ^= HashOf(source);
-      } else {
-        hash ^= WalkBelow<kHash>(traversal, source, slot.weight * weight, step);
-      }
+    bool follow = false;
+    if constexpr (kOptions.followPlaying) follow = slot.source->GetPlayState() == Playable::kPlaying;
+    if (!follow && std::bit_cast<int32_t>(slot.weight) < 1) continue;
+    // Leaves, most of a wide tree, are visited here rather than through another call.
+    Playable* source = slot.source;
+    if (source->GetInputCount() == 0) {
+      VisitNode<kOptions>(traversal, source, slot.weight * weight, step);
+      if constexpr (kOptions.hash) hash ^= HashOf(source);
+    } else {
+      hash ^= WalkBelow<kOptions>(traversal, source, slot.weight * weight, step);
     }
   }
-  if constexpr (kHash) hash ^= HashOf(node);
+  if constexpr (kOptions.hash) hash ^= HashOf(node);
   return hash;
 }
 
-template <bool kHash, class Step>
+template <WalkOptions kOptions, class Step>
 void WalkFromRoot(PlayableTraversal& traversal, Playable* root, Step& step) {
   if (!IsPlayableNode(root)) return;
   traversal.threadSafe = true;
-  traversal.topologyHash = WalkBelow<kHash>(traversal, root, 1.0f, step);
+  traversal.topologyHash = WalkBelow<kOptions>(traversal, root, 1.0f, step);
 }
+
+constexpr WalkOptions kPrepareWalk{true, true, true};
+constexpr WalkOptions kProcessWalk{false, false, false};
 
 }  // namespace
 
@@ -323,14 +336,22 @@ void PlayableTraversal::Visit(const FrameData& frame, Playable* node, Playable* 
     topologyHash = 0;
     threadSafe = true;
   }
-  topologyHash ^= WalkBelow<true>(*this, node, weight, step);
+  uint64_t hash;
+  if (followPlaying) {
+    hash = askThreadSafe ? WalkBelow<WalkOptions{true, true, true}>(*this, node, weight, step)
+                         : WalkBelow<WalkOptions{true, true, false}>(*this, node, weight, step);
+  } else {
+    hash = askThreadSafe ? WalkBelow<WalkOptions{true, false, true}>(*this, node, weight, step)
+                         : WalkBelow<WalkOptions{true, false, false}>(*this, node, weight, step);
+  }
+  topologyHash ^= hash;
 }
 
 PlayablePrepareResult RunPrepareFramePass(Playable* root, const FrameData& frame) {
   PlayableTraversal traversal;
   traversal.followPlaying = true;
   auto step = [&frame](Playable& node, float) { node.PrepareFrame(frame); };
-  WalkFromRoot<true>(traversal, root, step);
+  WalkFromRoot<kPrepareWalk>(traversal, root, step);
   return {traversal.threadSafe, traversal.topologyHash};
 }
 
@@ -338,6 +359,8 @@ void RunProcessFramePass(Playable* root, const FrameData& frame, DirectorPlayer*
   PlayableTraversal traversal;
   traversal.followPlaying = false;
   traversal.askThreadSafe = false;
-  auto step = [&](Playable& node, float) { node.ProcessFrame(outputIndex, frame, player, nullptr); };
-  WalkFromRoot<false>(traversal, root, step);
+  auto step = [&frame, player, outputIndex](Playable& node, float) {
+    node.ProcessFrame(outputIndex, frame, player, nullptr);
+  };
+  WalkFromRoot<kProcessWalk>(traversal, root, step);
 }

@@ -1,6 +1,10 @@
 // The director's costs against plain peers measured in the same run:
 // - one stage-2 run over a graph of 1,000 native playables (its root update's PrepareFrame pass and the
 //   ProcessFrame step) against 1,000 virtual calls to objects of a class the compiler cannot see through;
+// - the same stage against the node calls a stage cannot do without, in their fastest form: a node's
+//   four operations (thread-safe answer while it is still true, play state, the two frame steps) called
+//   through the vtable on 1,000 opaque objects in a flat array, one pass for each frame step, with
+//   bodies like the base node's; no slots, weights or hash. Ours against it is the cost of the walk;
 // - a port storage's acquire and release against malloc and free of the same blocks (the record and its
 //   two slot arrays), over the five size classes in turn.
 #include <benchmark/benchmark.h>
@@ -34,6 +38,52 @@ struct Callee {
 struct WorkingCallee : Callee {
   __attribute__((noinline)) void Call() override { benchmark::ClobberMemory(); }
 };
+
+// The four node operations a stage calls, behind a vtable the compiler cannot see through.
+struct FourCallee {
+  virtual ~FourCallee() = default;
+  virtual bool IsThreadSafe() const = 0;
+  virtual uint32_t GetPlayState() const = 0;
+  virtual void PrepareFrame(const FrameData& frame) = 0;
+  virtual void ProcessFrame(const FrameData& frame) = 0;
+};
+struct WorkingFourCallee : FourCallee {
+  __attribute__((noinline)) bool IsThreadSafe() const override { return scriptIndex == -1; }
+  __attribute__((noinline)) uint32_t GetPlayState() const override { return playState; }
+  __attribute__((noinline)) void PrepareFrame(const FrameData&) override {
+    if (scriptIndex < 1) return;
+    benchmark::ClobberMemory();
+  }
+  __attribute__((noinline)) void ProcessFrame(const FrameData&) override { benchmark::ClobberMemory(); }
+  int16_t scriptIndex = -1;
+  uint32_t playState = Playable::kPlaying;
+};
+
+__attribute__((noinline)) bool FourCallsAll(FourCallee* const* calls, int count, const FrameData& frame) {
+  bool threadSafe = true;
+  for (int i = 0; i < count; ++i) {
+    FourCallee* callee = calls[i];
+    benchmark::DoNotOptimize(callee);
+    if (threadSafe && !callee->IsThreadSafe()) threadSafe = false;
+    if (callee->GetPlayState() == Playable::kPlaying) callee->PrepareFrame(frame);
+  }
+  for (int i = 0; i < count; ++i) {
+    FourCallee* callee = calls[i];
+    benchmark::DoNotOptimize(callee);
+    callee->ProcessFrame(frame);
+  }
+  return threadSafe;
+}
+
+void FourCalls(benchmark::State& state) {
+  std::vector<FourCallee*> callees;
+  for (int i = 0; i < kPlayables; ++i) callees.push_back(new WorkingFourCallee());
+  FourCallee* const* volatile table = callees.data();
+  FrameData frame;
+  for (auto _ : state) benchmark::DoNotOptimize(FourCallsAll(table, kPlayables, frame));
+  state.SetItemsProcessed(state.iterations());
+  for (FourCallee* callee : callees) delete callee;
+}
 
 class BenchPlayer : public DirectorPlayer {
  public:
@@ -113,6 +163,10 @@ void PrintRatios(const RatioReporter& reporter) {
                  "director/virtual_calls_1000");
   PrintRatioSpreadLine(reporter, "stage over 1,000 playables vs 1,000 virtual calls", "director/stage_1000",
                        "director/virtual_calls_1000");
+  PrintRatioSpreadLine(reporter, "stage over 1,000 playables vs their 4,000 node calls alone", "director/stage_1000",
+                       "director/node_calls_1000");
+  PrintRatioSpreadLine(reporter, "4,000 node calls alone vs 1,000 virtual calls", "director/node_calls_1000",
+                       "director/virtual_calls_1000");
   PrintRatioLine(reporter, "port acquire and release vs malloc and free", "director/port_acquire_release",
                  "director/malloc_free");
   PrintRatioSpreadLine(reporter, "port acquire and release vs malloc and free", "director/port_acquire_release",
@@ -125,6 +179,7 @@ int main(int argc, char** argv) {
   EngineBenchmarkScope engine;
   benchmark::RegisterBenchmark("director/stage_1000", StageOverNativePlayables)->Repetitions(9);
   benchmark::RegisterBenchmark("director/virtual_calls_1000", VirtualCalls)->Repetitions(9);
+  benchmark::RegisterBenchmark("director/node_calls_1000", FourCalls)->Repetitions(9);
   benchmark::RegisterBenchmark("director/port_acquire_release", PortAcquireRelease)->Repetitions(9);
   benchmark::RegisterBenchmark("director/malloc_free", MallocFree)->Repetitions(9);
   return RunBenchmarksAndPrintRatios(argc, argv, PrintRatios);

@@ -141,4 +141,78 @@ TEST(PackedBitVectorTest, ItemsLieLeastSignificantBitFirst) {
   EXPECT_EQ(out[2], 7u);
 }
 
+// The bulk unpackers read most items with whole-word loads and the last ones byte by byte, and tabulate
+// short codes; every item must still be what the single-item reader gives, up to the stream's last bit
+// and past it (the start), with the bytes between chunks left alone.
+TEST(PackedBitVectorTest, BulkUnpackingAgreesWithSingleItems) {
+  struct Case {
+    int bits;
+    uint32_t items;
+    int perChunk;
+    size_t firstItem;
+    int64_t chunks;  // may run past the stored items
+  };
+  const Case cases[] = {
+      {5, 120, 3, 0, 40},     // tabulated codes, all items
+      {5, 120, 3, 7, 40},     // from an offset, running past the end
+      {17, 61, 2, 4, 32},     // codes too long to tabulate
+      {32, 9, 1, 0, 12},      // whole words, a stream shorter than a load
+      {10, 2000, 5, 3, 400},  // a chunk width without a loop of its own
+      {16, 300, 4, 0, 80},    // short codes, too few items to tabulate
+      {3, 2, 4, 0, 2},        // a one-byte stream
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "bits " << c.bits << ", from " << c.firstItem);
+    std::vector<float> values(c.items);
+    uint32_t seed = 12345;
+    for (float& v : values) {
+      seed = seed * 1664525u + 1013904223u;
+      v = static_cast<float>(seed >> 8) / 65536.0f - 100.0f;
+    }
+    PackedFloatVector vector;
+    vector.PackFloats(values.data(), 1, 4, values.size(), c.bits, false);
+    ASSERT_EQ(vector.m_BitSize, c.bits);
+    const size_t stride = static_cast<size_t>(c.perChunk) * 4 + 3;
+    std::vector<uint8_t> floats(stride * static_cast<size_t>(c.chunks), 0xAB);
+    vector.UnpackFloats(reinterpret_cast<float*>(floats.data()), c.perChunk, stride, c.firstItem, c.chunks);
+    std::vector<uint8_t> bytes(stride * static_cast<size_t>(c.chunks), 0xAB);
+    auto toByte = [](float v) { return static_cast<uint8_t>(static_cast<int>(v) & 0xFF); };
+    vector.UnpackBytes(bytes.data(), c.perChunk, stride, c.firstItem, c.chunks, +toByte);
+    for (int64_t chunk = 0; chunk < c.chunks; ++chunk) {
+      for (int k = 0; k < c.perChunk; ++k) {
+        const size_t index = c.firstItem + static_cast<size_t>(chunk) * c.perChunk + static_cast<size_t>(k);
+        const float expected = index < c.items ? vector.GetItem(index) : vector.m_Start;
+        float got;
+        std::memcpy(&got, floats.data() + static_cast<size_t>(chunk) * stride + 4 * static_cast<size_t>(k), 4);
+        ASSERT_EQ(std::memcmp(&got, &expected, 4), 0) << "item " << index << ": " << got << " vs " << expected;
+        ASSERT_EQ(bytes[static_cast<size_t>(chunk) * stride + static_cast<size_t>(k)], toByte(expected)) << "item " << index;
+      }
+      for (size_t gap = static_cast<size_t>(c.perChunk) * 4; gap < stride; ++gap)
+        ASSERT_EQ(floats[static_cast<size_t>(chunk) * stride + gap], 0xAB);
+      for (size_t gap = static_cast<size_t>(c.perChunk); gap < stride; ++gap)
+        ASSERT_EQ(bytes[static_cast<size_t>(chunk) * stride + gap], 0xAB);
+    }
+  }
+}
+
+TEST(PackedBitVectorTest, BulkIntUnpackingAgreesWithSingleItemsForEveryBitSize) {
+  for (int bits = 1; bits <= 32; ++bits) {
+    SCOPED_TRACE(bits);
+    std::vector<uint32_t> values(37);
+    uint32_t seed = 99;
+    for (uint32_t& v : values) {
+      seed = seed * 1664525u + 1013904223u;
+      v = bits == 32 ? seed : seed & ((1u << bits) - 1);
+    }
+    values[0] = bits == 32 ? 0xFFFFFFFFu : (1u << bits) - 1;  // the bit size is that of the largest value
+    PackedIntVector vector;
+    vector.PackInts(values.data(), values.size());
+    ASSERT_EQ(vector.m_BitSize, bits);
+    std::vector<uint32_t> out(values.size());
+    vector.UnpackInts(out.data());
+    EXPECT_EQ(out, values);
+    for (size_t i = 0; i < values.size(); ++i) ASSERT_EQ(vector.GetItem(i), values[i]);
+  }
+}
+
 }  // namespace

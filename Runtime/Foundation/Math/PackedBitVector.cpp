@@ -4,6 +4,11 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 
@@ -33,6 +38,19 @@ inline uint32_t LoadPackedBits(const uint8_t* data, size_t size, uint64_t bit, i
     bit += static_cast<uint64_t>(take);
   }
   return static_cast<uint32_t>(value);
+}
+
+// How many items from the first can be read with one 8-byte load each without passing the stream's end.
+size_t LoadableItems(size_t size, int bits) {
+  if constexpr (std::endian::native != std::endian::little) return 0;
+  if (size < 8) return 0;
+  return static_cast<size_t>(((static_cast<uint64_t>(size) - 7) * 8 - 1) / static_cast<uint64_t>(bits)) + 1;
+}
+
+inline uint32_t LoadCode(const uint8_t* data, uint64_t bit, uint64_t mask) {
+  uint64_t word;
+  std::memcpy(&word, data + (bit >> 3), 8);
+  return static_cast<uint32_t>((word >> (bit & 7)) & mask);
 }
 
 }  // namespace
@@ -84,8 +102,12 @@ void UnpackIntsImpl(const PackedIntVector& vector, T* out) {
   }
   const uint8_t* data = vector.m_Data.data();
   const size_t size = vector.m_Data.size();
+  const uint64_t mask = bits >= 32 ? 0xFFFFFFFFu : (uint64_t{1} << bits) - 1;
+  const size_t ready = std::min<size_t>(vector.m_NumItems, LoadableItems(size, bits));
   uint64_t bit = 0;
-  for (uint32_t i = 0; i < vector.m_NumItems; ++i, bit += static_cast<uint64_t>(bits))
+  size_t i = 0;
+  for (; i < ready; ++i, bit += static_cast<uint64_t>(bits)) out[i] = static_cast<T>(LoadCode(data, bit, mask));
+  for (; i < vector.m_NumItems; ++i, bit += static_cast<uint64_t>(bits))
     out[i] = static_cast<T>(LoadPackedBits(data, size, bit, bits));
 }
 
@@ -150,49 +172,134 @@ float PackedFloatVector::GetItem(size_t index) const {
   return static_cast<float>(static_cast<double>(m_Start) + code * static_cast<double>(m_Range) / MaxCode(bits));
 }
 
-void PackedFloatVector::UnpackFloats(float* out, int itemsPerChunk, size_t chunkStride, size_t firstItem,
-                                     int64_t chunkCount) const {
-  if (itemsPerChunk <= 0) return;
-  const size_t chunks = chunkCount < 0 ? m_NumItems / static_cast<uint32_t>(itemsPerChunk) : static_cast<size_t>(chunkCount);
-  const int bits = std::min<int>(m_BitSize, 32);
-  const double start = m_Start;
-  const double range = m_Range;
-  const double maxCode = bits == 0 ? 1.0 : MaxCode(bits);
-  const uint8_t* data = m_Data.data();
-  const size_t size = m_Data.size();
-  size_t index = firstItem;
-  auto* bytes = reinterpret_cast<uint8_t*>(out);
-  // Short codes repeat: their values are worked out once each, with the same arithmetic, when there are
-  // fewer codes than items.
-  const size_t items = chunks * static_cast<size_t>(itemsPerChunk);
-  dynamic_array<float> table(kMemTempAlloc);
-  if (bits != 0 && bits <= 16 && (size_t{1} << bits) <= items) {
-    table.resize_uninitialized(size_t{1} << bits);
-    for (uint32_t code = 0; code < table.size(); ++code) table[code] = static_cast<float>(start + code * range / maxCode);
+namespace {
+
+// The value of a float code, computed the one way every unpacker computes it.
+inline float FloatOfCode(uint32_t code, double start, double range, double maxCode) {
+  return static_cast<float>(start + code * range / maxCode);
+}
+
+// The values of all 2^bits codes. Two at a time where the host has SSE2: the same double operations,
+// each rounded as the scalar ones are, so the table matches FloatOfCode bit for bit.
+void FillFloatTable(float* table, uint32_t codes, double start, double range, double maxCode) {
+  uint32_t code = 0;
+#if defined(__SSE2__)
+  const __m128d startPair = _mm_set1_pd(start);
+  const __m128d rangePair = _mm_set1_pd(range);
+  const __m128d maxPair = _mm_set1_pd(maxCode);
+  __m128i pair = _mm_set_epi32(0, 0, 1, 0);
+  const __m128i two = _mm_set_epi32(0, 0, 2, 2);
+  for (; code + 2 <= codes; code += 2) {
+    const __m128d value = _mm_add_pd(startPair, _mm_div_pd(_mm_mul_pd(_mm_cvtepi32_pd(pair), rangePair), maxPair));
+    _mm_storel_pi(reinterpret_cast<__m64*>(table + code), _mm_cvtpd_ps(value));
+    pair = _mm_add_epi32(pair, two);
   }
+#endif
+  for (; code < codes; ++code) table[code] = FloatOfCode(code, start, range, maxCode);
+}
+
+// Chunks whose every item is stored and loadable: no checks per item, the chunk width known at compile
+// time where it is small.
+template <int kPerChunk, class T, class Value>
+void DecodeLoadableChunks(const uint8_t* data, uint64_t bit, int bits, uint64_t mask, uint8_t* bytes,
+                          size_t stride, size_t chunks, int perChunk, Value& value) {
+  const int width = kPerChunk > 0 ? kPerChunk : perChunk;
+  for (size_t c = 0; c < chunks; ++c, bytes += stride)
+    for (int k = 0; k < width; ++k, bit += static_cast<uint64_t>(bits)) {
+      const T v = value(LoadCode(data, bit, mask));
+      std::memcpy(bytes + static_cast<size_t>(k) * sizeof(T), &v, sizeof(T));
+    }
+}
+
+template <class T, class Value>
+void DecodeLoadable(const uint8_t* data, uint64_t bit, int bits, uint64_t mask, uint8_t* bytes, size_t stride,
+                    size_t chunks, int perChunk, Value& value) {
+  switch (perChunk) {
+    case 1: DecodeLoadableChunks<1, T>(data, bit, bits, mask, bytes, stride, chunks, 1, value); break;
+    case 2: DecodeLoadableChunks<2, T>(data, bit, bits, mask, bytes, stride, chunks, 2, value); break;
+    case 3: DecodeLoadableChunks<3, T>(data, bit, bits, mask, bytes, stride, chunks, 3, value); break;
+    case 4: DecodeLoadableChunks<4, T>(data, bit, bits, mask, bytes, stride, chunks, 4, value); break;
+    default: DecodeLoadableChunks<0, T>(data, bit, bits, mask, bytes, stride, chunks, perChunk, value);
+  }
+}
+
+// The unpacking both output kinds share; convert turns a decoded float into the written T.
+template <class T, class Convert>
+void UnpackChunks(const PackedFloatVector& vector, uint8_t* bytes, int itemsPerChunk, size_t chunkStride,
+                  size_t firstItem, int64_t chunkCount, Convert convert) {
+  if (itemsPerChunk <= 0) return;
+  const size_t chunks =
+      chunkCount < 0 ? vector.m_NumItems / static_cast<uint32_t>(itemsPerChunk) : static_cast<size_t>(chunkCount);
+  const int bits = std::min<int>(vector.m_BitSize, 32);
+  const T startValue = convert(vector.m_Start);
   if (bits == 0) {
     for (size_t c = 0; c < chunks; ++c, bytes += chunkStride)
-      for (int k = 0; k < itemsPerChunk; ++k) std::memcpy(bytes + static_cast<size_t>(k) * 4, &m_Start, 4);
+      for (int k = 0; k < itemsPerChunk; ++k) std::memcpy(bytes + static_cast<size_t>(k) * sizeof(T), &startValue, sizeof(T));
     return;
   }
-  const uint64_t mask = bits >= 32 ? 0xFFFFFFFFu : (uint64_t{1} << bits) - 1;
-  uint64_t bit = index * static_cast<uint64_t>(bits);
-  for (size_t c = 0; c < chunks; ++c, bytes += chunkStride)
-    for (int k = 0; k < itemsPerChunk; ++k, ++index, bit += static_cast<uint64_t>(bits)) {
-      float v = m_Start;
-      if (index < m_NumItems) {
-        uint32_t code;
-        if (std::endian::native == std::endian::little && (bit >> 3) + 8 <= size) {
-          uint64_t word;
-          std::memcpy(&word, data + (bit >> 3), 8);
-          code = static_cast<uint32_t>((word >> (bit & 7)) & mask);
-        } else {
-          code = LoadPackedBits(data, size, bit, bits);
-        }
-        v = table.empty() ? static_cast<float>(start + code * range / maxCode) : table[code];
-      }
-      std::memcpy(bytes + static_cast<size_t>(k) * 4, &v, 4);
+  const double start = vector.m_Start;
+  const double range = vector.m_Range;
+  const double maxCode = MaxCode(bits);
+  const uint8_t* data = vector.m_Data.data();
+  const size_t size = vector.m_Data.size();
+  // Short codes repeat: their values are worked out once each when there are fewer codes than items.
+  const size_t items = chunks * static_cast<size_t>(itemsPerChunk);
+  dynamic_array<float> floats(kMemTempAlloc);
+  dynamic_array<T> table(kMemTempAlloc);
+  const bool tabled = bits <= 16 && (size_t{1} << bits) <= items;
+  if (tabled) {
+    const uint32_t codes = 1u << bits;
+    floats.resize_uninitialized(codes);
+    FillFloatTable(floats.data(), codes, start, range, maxCode);
+    if constexpr (!std::is_same_v<T, float>) {
+      table.resize_uninitialized(codes);
+      for (uint32_t code = 0; code < codes; ++code) table[code] = convert(floats[code]);
     }
+  }
+  const T* lookup = nullptr;
+  if constexpr (std::is_same_v<T, float>) {
+    lookup = floats.data();
+  } else {
+    lookup = table.data();
+  }
+  auto value = [&](uint32_t code) -> T {
+    return tabled ? lookup[code] : convert(FloatOfCode(code, start, range, maxCode));
+  };
+  const uint64_t mask = bits >= 32 ? 0xFFFFFFFFu : (uint64_t{1} << bits) - 1;
+
+  const size_t ready = std::min<size_t>(vector.m_NumItems, LoadableItems(size, bits));
+  const size_t fast = ready > firstItem ? std::min(chunks, (ready - firstItem) / static_cast<size_t>(itemsPerChunk)) : 0;
+  const uint64_t firstBit = firstItem * static_cast<uint64_t>(bits);
+  if (tabled) {
+    auto fromTable = [lookup](uint32_t code) { return lookup[code]; };
+    DecodeLoadable<T>(data, firstBit, bits, mask, bytes, chunkStride, fast, itemsPerChunk, fromTable);
+  } else {
+    auto computed = [&](uint32_t code) { return convert(FloatOfCode(code, start, range, maxCode)); };
+    DecodeLoadable<T>(data, firstBit, bits, mask, bytes, chunkStride, fast, itemsPerChunk, computed);
+  }
+
+  // The rest one by one: items near the stream's end are gathered byte by byte, those past it are the start.
+  size_t index = firstItem + fast * static_cast<size_t>(itemsPerChunk);
+  uint64_t bit = index * static_cast<uint64_t>(bits);
+  bytes += fast * chunkStride;
+  for (size_t c = fast; c < chunks; ++c, bytes += chunkStride)
+    for (int k = 0; k < itemsPerChunk; ++k, ++index, bit += static_cast<uint64_t>(bits)) {
+      const T v = index < vector.m_NumItems ? value(LoadPackedBits(data, size, bit, bits)) : startValue;
+      std::memcpy(bytes + static_cast<size_t>(k) * sizeof(T), &v, sizeof(T));
+    }
+}
+
+}  // namespace
+
+void PackedFloatVector::UnpackFloats(float* out, int itemsPerChunk, size_t chunkStride, size_t firstItem,
+                                     int64_t chunkCount) const {
+  UnpackChunks<float>(*this, reinterpret_cast<uint8_t*>(out), itemsPerChunk, chunkStride, firstItem, chunkCount,
+                      [](float v) { return v; });
+}
+
+void PackedFloatVector::UnpackBytes(uint8_t* out, int itemsPerChunk, size_t chunkStride, size_t firstItem,
+                                    int64_t chunkCount, uint8_t (*convert)(float)) const {
+  UnpackChunks<uint8_t>(*this, out, itemsPerChunk, chunkStride, firstItem, chunkCount, convert);
 }
 
 bool PackedFloatVector::IsConsistent() const { return IsConsistentVector(m_NumItems, m_BitSize, m_Data.size()); }

@@ -57,6 +57,10 @@ struct PackedFloatVector {
   // Writes chunkCount chunks (-1: m_NumItems / itemsPerChunk) starting at item firstItem; items past the
   // stored ones are written as m_Start.
   void UnpackFloats(float* out, int itemsPerChunk, size_t chunkStride, size_t firstItem, int64_t chunkCount) const;
+  // The same items, each value passed through convert and written as one byte (chunks of itemsPerChunk
+  // bytes, chunkStride apart).
+  void UnpackBytes(uint8_t* out, int itemsPerChunk, size_t chunkStride, size_t firstItem, int64_t chunkCount,
+                   uint8_t (*convert)(float)) const;
   float GetItem(size_t index) const;
   bool IsConsistent() const;
   bool IsEmpty() const { return m_NumItems == 0; }
