@@ -2,6 +2,9 @@
 //   the update pass over 10,000 script components with an empty Update vs 10,000 C++ indirect calls of an
 //   empty function (aim: at most 15x: each call adds the run and liveness tests, the invocation and the
 //   runtime's invoke entry);
+//   the same pass vs what the life cycle forces on each call and nothing else, in its fastest form: a flat
+//   array of (instance, method, game object) read in order, the liveness and active tests, and the direct
+//   call with its exception frame (no aim: it shows how much of the first ratio is the pass's own);
 //   one coroutine step (a due delayed call, MoveNext through the engine's stepping method, Current, and
 //   the queued resume) vs two plain invocations of an empty method (aim: at most 1.5x).
 // Prints both as ratios (median and spread over the repetitions).
@@ -17,6 +20,7 @@
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptingApi.h"
+#include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
@@ -35,6 +39,14 @@ struct Empty {
   virtual ~Empty() = default;
   virtual void Update() {}
 };
+
+// What one behaviour's Update must do at the least.
+struct ForcedCall {
+  ScriptingObjectPtr instance;
+  ScriptingMethodPtr method;
+  GameObject* gameObject;
+};
+std::vector<ForcedCall> gForcedCalls;
 
 DelayedCallManager* gCalls = nullptr;
 ScriptingMethodPtr gEmptyMethod = nullptr;
@@ -56,6 +68,20 @@ void IndirectCalls(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
   for (Empty* object : objects) delete object;
+  state.SetItemsProcessed(state.iterations() * kBehaviours);
+}
+
+void ForcedCallsOnly(benchmark::State& state) {
+  for (auto _ : state) {
+    for (const ForcedCall& call : gForcedCalls) {
+      if (call.instance == nullptr || !call.gameObject->IsActive()) continue;
+      ScriptingExceptionPtr thrown;
+      ScriptingCallVoidBody(call.method, call.instance, &thrown);
+      if (thrown != nullptr) [[unlikely]]
+        LogScriptingException(thrown, 0, "");
+    }
+    benchmark::ClobberMemory();
+  }
   state.SetItemsProcessed(state.iterations() * kBehaviours);
 }
 
@@ -83,6 +109,10 @@ void PrintRatios(const RatioReporter& reporter) {
   std::printf("\nTime per operation, ours as a ratio of the peer's (below 1: ours is faster)\n");
   PrintRatioSpreadLine(reporter, "Update over 10,000 script components vs 10,000 indirect calls (aim <= 15)",
                        "ScriptUpdatePass", "IndirectCalls");
+  PrintRatioSpreadLine(reporter, "Update over 10,000 script components vs only the liveness, active test and guarded call",
+                       "ScriptUpdatePass", "ForcedCallsOnly");
+  PrintRatioSpreadLine(reporter, "only the liveness, active test and guarded call vs 10,000 indirect calls",
+                       "ForcedCallsOnly", "IndirectCalls");
   PrintRatioSpreadLine(reporter, "coroutine step vs two invocations (aim <= 1.5)", "CoroutineStep", "TwoInvocations");
 }
 
@@ -109,13 +139,23 @@ int main(int argc, char** argv) {
   }
   // A hundred game objects of a hundred components each.
   std::vector<GameObject*> holders;
+  std::vector<MonoBehaviour*> behaviours;
   MonoBehaviour* last = nullptr;
   for (int i = 0; i < kBehaviours; ++i) {
     if (i % 100 == 0) holders.push_back(&bridge_test::MakeGameObject("holder"));
     last = static_cast<MonoBehaviour*>(ProduceObject(kClassIDMonoBehaviour, 0, kMemBaseObject, CreationMode::Register));
     holders.back()->AddComponentInternal(last);
     last->SetScript(PPtr<MonoScript>(script));
+    behaviours.push_back(last);
   }
+  ScriptingMethodPtr emptyUpdate =
+      ScriptingClassFindMethod(FindScriptingClass("BridgeScripts.dll", "Bridge.Scripts", "EmptyUpdate"), "Update", 0);
+  if (!ScriptingMethodIsDirectVoid(emptyUpdate)) {
+    std::fprintf(stderr, "script_component_bench: EmptyUpdate.Update cannot be called directly\n");
+    return 1;
+  }
+  for (size_t i = 0; i < behaviours.size(); ++i)
+    gForcedCalls.push_back(ForcedCall{behaviours[i]->GetInstance(), emptyUpdate, holders[i / 100]});
   for (GameObject* holder : holders) holder->Activate();
   GetBehaviourManager().Update();  // every behaviour's start has run
 
@@ -131,6 +171,7 @@ int main(int argc, char** argv) {
 
   for (auto* b : {benchmark::RegisterBenchmark("ScriptUpdatePass", ScriptUpdatePass),
                   benchmark::RegisterBenchmark("IndirectCalls", IndirectCalls),
+                  benchmark::RegisterBenchmark("ForcedCallsOnly", ForcedCallsOnly),
                   benchmark::RegisterBenchmark("CoroutineStep", CoroutineStep),
                   benchmark::RegisterBenchmark("TwoInvocations", TwoInvocations)})
     b->Repetitions(5);
