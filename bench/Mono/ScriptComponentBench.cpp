@@ -7,7 +7,9 @@
 //   call with its exception frame (no aim: it shows how much of the first ratio is the pass's own);
 //   one coroutine step (a due delayed call, MoveNext through the engine's stepping method, Current, and
 //   the queued resume) vs two plain invocations of an empty method (aim: at most 1.5x).
-// Prints both as ratios (median and spread over the repetitions).
+//   the same step vs only its two direct calls (the engine's stepping method and Current) on the same
+//   iterator (no aim: the rest is the queue's take and put back and the owner's liveness test).
+// Prints them as ratios (median and spread over the repetitions).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -17,6 +19,7 @@
 #include "HierarchyTestSupport.h"
 #include "bench/Common/RatioReporter.h"
 #include "bench/Objects/EngineBenchmarkScope.h"
+#include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptingApi.h"
@@ -50,6 +53,9 @@ std::vector<ForcedCall> gForcedCalls;
 
 DelayedCallManager* gCalls = nullptr;
 ScriptingMethodPtr gEmptyMethod = nullptr;
+ScriptingMethodPtr gStepper = nullptr;
+ScriptingMethodPtr gCurrent = nullptr;
+ScriptingObjectPtr gIterator = nullptr;
 ScriptingObjectPtr gEmptyTarget = nullptr;
 
 void ScriptUpdatePass(benchmark::State& state) {
@@ -94,6 +100,18 @@ void CoroutineStep(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 
+void StepCallsOnly(benchmark::State& state) {
+  for (auto _ : state) {
+    bool moved = false;
+    ScriptingObjectPtr value = nullptr;
+    ScriptingExceptionPtr exception = nullptr;
+    ScriptingCallStaticObjectAddressDirect(gStepper, gIterator, &moved, &exception);
+    if (moved) ScriptingCallObjectDirect(gCurrent, gIterator, &value, &exception);
+    benchmark::DoNotOptimize(value);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
 void TwoInvocations(benchmark::State& state) {
   ScriptingInvocationNoArgs invocation(gEmptyMethod);
   invocation.target = gEmptyTarget;
@@ -114,6 +132,8 @@ void PrintRatios(const RatioReporter& reporter) {
   PrintRatioSpreadLine(reporter, "only the liveness, active test and guarded call vs 10,000 indirect calls",
                        "ForcedCallsOnly", "IndirectCalls");
   PrintRatioSpreadLine(reporter, "coroutine step vs two invocations (aim <= 1.5)", "CoroutineStep", "TwoInvocations");
+  PrintRatioSpreadLine(reporter, "coroutine step vs only its two direct calls", "CoroutineStep", "StepCallsOnly");
+  PrintRatioSpreadLine(reporter, "only the step's two direct calls vs two invocations", "StepCallsOnly", "TwoInvocations");
 }
 
 }  // namespace
@@ -166,6 +186,18 @@ int main(int argc, char** argv) {
   ctor.arguments.AddInt(8);
   ctor.InvokeWithoutSlot();
   StartCoroutineWithIterator(*last, forever);
+  gIterator = forever;
+  gStepper = GetCoreScriptingClasses().setupCoroutine_InvokeMoveNext;
+  gCurrent = ScriptingObjectGetVirtualMethod(forever, GetScriptingManager().GetCommonClasses().iEnumeratorGetCurrent);
+  bool probeMoved = false;
+  ScriptingObjectPtr probeValue = nullptr;
+  ScriptingExceptionPtr probeException = nullptr;
+  if (gStepper == nullptr || gCurrent == nullptr ||
+      !ScriptingCallStaticObjectAddressDirect(gStepper, forever, &probeMoved, &probeException) ||
+      !ScriptingCallObjectDirect(gCurrent, forever, &probeValue, &probeException)) {
+    std::fprintf(stderr, "script_component_bench: the coroutine's step cannot be called directly\n");
+    return 1;
+  }
   gEmptyMethod = ScriptingClassFindMethod(FindScriptingClass("BridgeScripts.dll", "Bridge.Scripts", "EmptyUpdate"), "Update", 0);
   gEmptyTarget = last->GetInstance();
 
@@ -173,6 +205,7 @@ int main(int argc, char** argv) {
                   benchmark::RegisterBenchmark("IndirectCalls", IndirectCalls),
                   benchmark::RegisterBenchmark("ForcedCallsOnly", ForcedCallsOnly),
                   benchmark::RegisterBenchmark("CoroutineStep", CoroutineStep),
+                  benchmark::RegisterBenchmark("StepCallsOnly", StepCallsOnly),
                   benchmark::RegisterBenchmark("TwoInvocations", TwoInvocations)})
     b->Repetitions(5);
   const int result = RunBenchmarksAndPrintRatios(argc, argv, PrintRatios);
