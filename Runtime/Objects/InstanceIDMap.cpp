@@ -63,10 +63,13 @@ bool InstanceIDMap::Erase(int32_t instanceID, const Object* object) {
   Table::iterator it = m_Table.find(instanceID);
   if (it == m_Table.end() || it->second != object) return false;
   m_Table.erase(it);
+  m_Erasures.fetch_add(1, std::memory_order_release);
   return true;
 }
 
 bool InstanceIDMap::Erase(int32_t instanceID) {
   if (IsSentinel(instanceID)) return false;
-  return m_Table.erase(instanceID) != 0;
+  if (m_Table.erase(instanceID) == 0) return false;
+  m_Erasures.fetch_add(1, std::memory_order_release);
+  return true;
 }

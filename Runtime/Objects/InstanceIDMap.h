@@ -3,6 +3,7 @@
 // open-addressing table with one flat bucket array: one hash, a few probes and no allocation per find.
 //
 // No lock of its own: the global map is guarded by the object-registry lock (Object.h).
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -128,6 +129,10 @@ class InstanceIDMap {
   Iterator End() const { return m_Table.end(); }
 
   size_t Size() const { return m_Table.size(); }
+  // Counts the removals: while it is unchanged, an ID found earlier still maps to the object it did
+  // (an insertion never replaces an entry). Readable without the registry lock, so that a caller may
+  // keep a lookup's result for as long as the count stays.
+  uint32_t ErasureCount() const { return m_Erasures.load(std::memory_order_acquire); }
   size_t BucketCount() const { return m_Table.bucket_count(); }
 
  private:
@@ -135,4 +140,5 @@ class InstanceIDMap {
 
   InstanceIDMapBuckets m_Buckets;  // before the table, which keeps a pointer to it
   Table m_Table;
+  std::atomic<uint32_t> m_Erasures{0};
 };

@@ -2,9 +2,14 @@
 //   the update pass over 10,000 script components with an empty Update vs 10,000 C++ indirect calls of an
 //   empty function (aim: at most 15x: each call adds the run and liveness tests, the invocation and the
 //   runtime's invoke entry);
+//   the same pass vs what the life cycle forces on each call and nothing else, in its fastest form: a flat
+//   array of (instance, method, game object) read in order, the liveness and active tests, and the direct
+//   call with its exception frame (no aim: it shows how much of the first ratio is the pass's own);
 //   one coroutine step (a due delayed call, MoveNext through the engine's stepping method, Current, and
 //   the queued resume) vs two plain invocations of an empty method (aim: at most 1.5x).
-// Prints both as ratios (median and spread over the repetitions).
+//   the same step vs only its two direct calls (the engine's stepping method and Current) on the same
+//   iterator (no aim: the rest is the queue's take and put back and the owner's liveness test).
+// Prints them as ratios (median and spread over the repetitions).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -14,9 +19,11 @@
 #include "HierarchyTestSupport.h"
 #include "bench/Common/RatioReporter.h"
 #include "bench/Objects/EngineBenchmarkScope.h"
+#include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptingApi.h"
+#include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
@@ -36,8 +43,19 @@ struct Empty {
   virtual void Update() {}
 };
 
+// What one behaviour's Update must do at the least.
+struct ForcedCall {
+  ScriptingObjectPtr instance;
+  ScriptingMethodPtr method;
+  GameObject* gameObject;
+};
+std::vector<ForcedCall> gForcedCalls;
+
 DelayedCallManager* gCalls = nullptr;
 ScriptingMethodPtr gEmptyMethod = nullptr;
+ScriptingMethodPtr gStepper = nullptr;
+ScriptingMethodPtr gCurrent = nullptr;
+ScriptingObjectPtr gIterator = nullptr;
 ScriptingObjectPtr gEmptyTarget = nullptr;
 
 void ScriptUpdatePass(benchmark::State& state) {
@@ -59,11 +77,37 @@ void IndirectCalls(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kBehaviours);
 }
 
+void ForcedCallsOnly(benchmark::State& state) {
+  for (auto _ : state) {
+    for (const ForcedCall& call : gForcedCalls) {
+      if (call.instance == nullptr || !call.gameObject->IsActive()) continue;
+      ScriptingExceptionPtr thrown;
+      ScriptingCallVoidBody(call.method, call.instance, &thrown);
+      if (thrown != nullptr) [[unlikely]]
+        LogScriptingException(thrown, 0, "");
+    }
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * kBehaviours);
+}
+
 void CoroutineStep(benchmark::State& state) {
   // One coroutine yielding null forever: each frame's pass after Update resumes it once and queues it again.
   for (auto _ : state) {
     GetFrameClock().frameCount++;
     gCalls->Update(kDelayedCallFrame);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+void StepCallsOnly(benchmark::State& state) {
+  for (auto _ : state) {
+    bool moved = false;
+    ScriptingObjectPtr value = nullptr;
+    ScriptingExceptionPtr exception = nullptr;
+    ScriptingCallStaticObjectAddressDirect(gStepper, gIterator, &moved, &exception);
+    if (moved) ScriptingCallObjectDirect(gCurrent, gIterator, &value, &exception);
+    benchmark::DoNotOptimize(value);
   }
   state.SetItemsProcessed(state.iterations());
 }
@@ -83,7 +127,13 @@ void PrintRatios(const RatioReporter& reporter) {
   std::printf("\nTime per operation, ours as a ratio of the peer's (below 1: ours is faster)\n");
   PrintRatioSpreadLine(reporter, "Update over 10,000 script components vs 10,000 indirect calls (aim <= 15)",
                        "ScriptUpdatePass", "IndirectCalls");
+  PrintRatioSpreadLine(reporter, "Update over 10,000 script components vs only the liveness, active test and guarded call",
+                       "ScriptUpdatePass", "ForcedCallsOnly");
+  PrintRatioSpreadLine(reporter, "only the liveness, active test and guarded call vs 10,000 indirect calls",
+                       "ForcedCallsOnly", "IndirectCalls");
   PrintRatioSpreadLine(reporter, "coroutine step vs two invocations (aim <= 1.5)", "CoroutineStep", "TwoInvocations");
+  PrintRatioSpreadLine(reporter, "coroutine step vs only its two direct calls", "CoroutineStep", "StepCallsOnly");
+  PrintRatioSpreadLine(reporter, "only the step's two direct calls vs two invocations", "StepCallsOnly", "TwoInvocations");
 }
 
 }  // namespace
@@ -109,13 +159,23 @@ int main(int argc, char** argv) {
   }
   // A hundred game objects of a hundred components each.
   std::vector<GameObject*> holders;
+  std::vector<MonoBehaviour*> behaviours;
   MonoBehaviour* last = nullptr;
   for (int i = 0; i < kBehaviours; ++i) {
     if (i % 100 == 0) holders.push_back(&bridge_test::MakeGameObject("holder"));
     last = static_cast<MonoBehaviour*>(ProduceObject(kClassIDMonoBehaviour, 0, kMemBaseObject, CreationMode::Register));
     holders.back()->AddComponentInternal(last);
     last->SetScript(PPtr<MonoScript>(script));
+    behaviours.push_back(last);
   }
+  ScriptingMethodPtr emptyUpdate =
+      ScriptingClassFindMethod(FindScriptingClass("BridgeScripts.dll", "Bridge.Scripts", "EmptyUpdate"), "Update", 0);
+  if (!ScriptingMethodIsDirectVoid(emptyUpdate)) {
+    std::fprintf(stderr, "script_component_bench: EmptyUpdate.Update cannot be called directly\n");
+    return 1;
+  }
+  for (size_t i = 0; i < behaviours.size(); ++i)
+    gForcedCalls.push_back(ForcedCall{behaviours[i]->GetInstance(), emptyUpdate, holders[i / 100]});
   for (GameObject* holder : holders) holder->Activate();
   GetBehaviourManager().Update();  // every behaviour's start has run
 
@@ -126,12 +186,26 @@ int main(int argc, char** argv) {
   ctor.arguments.AddInt(8);
   ctor.InvokeWithoutSlot();
   StartCoroutineWithIterator(*last, forever);
+  gIterator = forever;
+  gStepper = GetCoreScriptingClasses().setupCoroutine_InvokeMoveNext;
+  gCurrent = ScriptingObjectGetVirtualMethod(forever, GetScriptingManager().GetCommonClasses().iEnumeratorGetCurrent);
+  bool probeMoved = false;
+  ScriptingObjectPtr probeValue = nullptr;
+  ScriptingExceptionPtr probeException = nullptr;
+  if (gStepper == nullptr || gCurrent == nullptr ||
+      !ScriptingCallStaticObjectAddressDirect(gStepper, forever, &probeMoved, &probeException) ||
+      !ScriptingCallObjectDirect(gCurrent, forever, &probeValue, &probeException)) {
+    std::fprintf(stderr, "script_component_bench: the coroutine's step cannot be called directly\n");
+    return 1;
+  }
   gEmptyMethod = ScriptingClassFindMethod(FindScriptingClass("BridgeScripts.dll", "Bridge.Scripts", "EmptyUpdate"), "Update", 0);
   gEmptyTarget = last->GetInstance();
 
   for (auto* b : {benchmark::RegisterBenchmark("ScriptUpdatePass", ScriptUpdatePass),
                   benchmark::RegisterBenchmark("IndirectCalls", IndirectCalls),
+                  benchmark::RegisterBenchmark("ForcedCallsOnly", ForcedCallsOnly),
                   benchmark::RegisterBenchmark("CoroutineStep", CoroutineStep),
+                  benchmark::RegisterBenchmark("StepCallsOnly", StepCallsOnly),
                   benchmark::RegisterBenchmark("TwoInvocations", TwoInvocations)})
     b->Repetitions(5);
   const int result = RunBenchmarksAndPrintRatios(argc, argv, PrintRatios);

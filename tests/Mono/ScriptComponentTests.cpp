@@ -585,4 +585,31 @@ TEST(ScriptFrameTest, FramesOfScriptCallsTakeNoHeapOnceWarm) {
   EXPECT_EQ(before.second, after.second);
 }
 
+// Every resume takes its wait out of the delayed-call queue and queues the next one: the queue's nodes
+// must come back to it rather than grow the heap frame after frame.
+TEST(ScriptFrameTest, FramesWithRunningCoroutinesTakeNoHeapOnceWarm) {
+  ScriptWorld world;
+  GameObject& gameObject = world.Object("g");
+  MonoScript& script = world.Script("Bridge.Scripts", "EmptyUpdate");
+  std::vector<ScriptingObjectPtr> handles;
+  gameObject.Activate();
+  for (int i = 0; i < 50; ++i) {
+    MonoBehaviour& behaviour = world.Attach(gameObject, script);
+    ScriptingObjectPtr forever = ScriptingObjectNew(Class("Bridge.Scripts", "Steps"));
+    ScriptingInvocation ctor(Class("Bridge.Scripts", "Steps"), ".ctor");
+    ctor.target = forever;
+    ctor.arguments.AddInt(8);  // yields null for ever, recording nothing
+    ctor.InvokeWithoutSlot();
+    handles.push_back(StartCoroutineWithIterator(behaviour, forever));
+    ASSERT_NE(nullptr, handles.back());
+  }
+  for (int i = 0; i < 3; ++i) world.RunFrame();
+  const auto before = EngineHeap();
+  for (int i = 0; i < 20; ++i) world.RunFrame();
+  const auto after = EngineHeap();
+  EXPECT_EQ(before.first, after.first);
+  EXPECT_EQ(before.second, after.second);
+  for (ScriptingObjectPtr handle : handles) Coroutine_CUSTOM_ReleaseCoroutine(handle);
+}
+
 }  // namespace

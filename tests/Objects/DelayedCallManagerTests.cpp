@@ -347,6 +347,41 @@ TEST_F(DelayedCallTest, AnObjectDestroyedByAnEarlierCallbackOfTheSameRunLosesIts
   EXPECT_EQ(victim.cleanups, 1);
 }
 
+// An owner found by an earlier run is not trusted after it is gone, whether it went between runs or
+// during a run, right after one of its own calls found it.
+TEST_F(DelayedCallTest, AnOwnerFoundByAnEarlierCallLosesItsLaterCallsOnceDestroyed) {
+  for (const bool duringRun : {false, true}) {
+    SCOPED_TRACE(duringRun);
+    Object* doomed = NewOwner();
+    const int32_t doomedID = doomed->GetInstanceID();
+    Probe& first = NewProbe("first");
+    m_Manager->CallDelayed(&Record, doomedID, &first, &CountCleanup, kDelayedCallFrame, 0.0f, 0.0f);
+    RunPoint("update", kDelayedCallFrame);
+    ASSERT_EQ(first.runs, 1);
+    ASSERT_EQ(first.lastObject, doomed);
+
+    static Object* sDoomed;
+    sDoomed = doomed;
+    Probe& killer = NewProbe("killer");
+    killer.action = [](Probe& self) {
+      self.test->m_Objects.Forget(sDoomed);
+      DestroySingleObject(sDoomed);
+    };
+    Probe& victim = NewProbe("victim");
+    if (duringRun) {
+      m_Manager->CallDelayed(&Record, doomedID, &killer, &CountCleanup, kDelayedCallFrame, 0.0f, 0.0f);
+    } else {
+      m_Objects.Forget(doomed);
+      DestroySingleObject(doomed);
+    }
+    m_Manager->CallDelayed(&Record, doomedID, &victim, &CountCleanup, kDelayedCallFrame, 0.0f, 0.0f);
+    RunPoint("update", kDelayedCallFrame);
+    EXPECT_EQ(killer.runs, duringRun ? 1 : 0);
+    EXPECT_EQ(victim.runs, 0);
+    EXPECT_EQ(victim.cleanups, 1);
+  }
+}
+
 // Cancelling.
 
 bool SameName(void* callUserData, void* matchData) {

@@ -2,22 +2,30 @@
 
 #include <cfloat>
 #include <iterator>
+#include <utility>
 
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Foundation/Threads/Mutex.h"
 #include "Runtime/Objects/Lifecycle/FrameClock.h"
 #include "Runtime/Objects/InstanceIDMap.h"
 
-namespace {
-
 // Only what is in memory counts: a call must never make its object load.
-Object* FindLiveObject(int32_t instanceID) {
+Object* DelayedCallManager::FindLiveObject(int32_t instanceID) {
   if (instanceID == 0) return nullptr;
-  Mutex::AutoLock lock(GetObjectRegistryLock());
-  return GetInstanceIDMap().Lookup(instanceID);
+  const InstanceIDMap& map = GetInstanceIDMap();
+  FoundOwner& found = m_FoundOwners[(static_cast<uint32_t>(instanceID) >> 1) % kFoundOwners];
+  if (found.instanceID == instanceID && found.erasures == map.ErasureCount()) return found.object;
+  Object* object;
+  uint32_t erasures;
+  {
+    Mutex::AutoLock lock(GetObjectRegistryLock());
+    object = map.Lookup(instanceID);
+    erasures = map.ErasureCount();
+  }
+  // Only a hit is kept: an insertion, which the count does not see, may make a miss stale.
+  if (object != nullptr) found = FoundOwner{instanceID, erasures, object};
+  return object;
 }
-
-}  // namespace
 
 DelayedCallManager::DelayedCallManager(MemLabel label, CreationMode mode)
     : GlobalGameManager(label, mode), m_Next(m_Queue.end()), m_RunCounter(0) {}
@@ -31,7 +39,20 @@ void DelayedCallManager::ReleaseBeforeDestroy() {
 
 void DelayedCallManager::Remove(Queue::iterator it) {
   if (it == m_Next) ++m_Next;
-  m_Queue.erase(it);
+  if (m_SpareCount < kSpareNodes)
+    m_Spare[m_SpareCount++] = m_Queue.extract(it);
+  else
+    m_Queue.erase(it);
+}
+
+void DelayedCallManager::Insert(const DelayedCall& call) {
+  if (m_SpareCount == 0) {
+    m_Queue.insert(call);
+    return;
+  }
+  Queue::node_type& node = m_Spare[--m_SpareCount];
+  node.value() = call;
+  m_Queue.insert(std::move(node));
 }
 
 void DelayedCallManager::CallDelayed(DelayedCallback callback, int32_t object, void* userData, CleanupCallback cleanup,
@@ -53,7 +74,7 @@ void DelayedCallManager::CallDelayed(DelayedCallback callback, int32_t object, v
   call.object = object;
   call.flags = flags;
   call.runStamp = m_RunCounter;
-  m_Queue.insert(call);
+  Insert(call);
 }
 
 void DelayedCallManager::Update(int modeMask) {
@@ -82,7 +103,7 @@ void DelayedCallManager::Update(int modeMask) {
       // A rate too small to move the due time (or an infinite due time) would put the copy right back
       // in the walk's path for ever; such a call runs once per run instead.
       if (again.dueTime == call.dueTime) again.runStamp = run;
-      m_Queue.insert(again);
+      Insert(again);
       // The copy may have landed between this entry and the saved one; a copy still due must be met
       // again in this run, so that a short rate catches up.
       m_Next = std::next(it);

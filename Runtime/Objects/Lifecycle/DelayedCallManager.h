@@ -97,13 +97,32 @@ class DelayedCallManager : public GlobalGameManager {
   // A multiset inserts after every equal key, which gives calls with equal due times queue order.
   using Queue = std::multiset<DelayedCall, EarlierDue, LabelledStlAllocator<DelayedCall, kMemNewDelete>>;
 
-  // Every removal goes through here so that a walk in progress never lands on a freed node.
+  // Every removal goes through here so that a walk in progress never lands on a freed node. The node
+  // is kept for the next queuing while the spare stock has room: a resumed wait queues its next one
+  // from its own callback, so a steady frame takes and gives back the same few nodes.
   void Remove(Queue::iterator it);
+  void Insert(const DelayedCall& call);
   // Removes the selected calls first and only then runs their clean-ups, which may change the queue.
   template <class Selector>
   void CancelWhere(Selector select);
 
+  // Enough for the waits one callback queues; a burst of cancels frees what does not fit.
+  static constexpr int kSpareNodes = 32;
+
+  // The owners found by recent runs, each valid while no object has left the instance-ID map since: a
+  // frame's resumes mostly meet the same owners again, and the registry lock is then not taken.
+  struct FoundOwner {
+    int32_t instanceID = 0;
+    uint32_t erasures = 0;
+    Object* object = nullptr;
+  };
+  static constexpr int kFoundOwners = 64;
+  Object* FindLiveObject(int32_t instanceID);
+
+  FoundOwner m_FoundOwners[kFoundOwners];
   Queue m_Queue;
+  Queue::node_type m_Spare[kSpareNodes];
+  int m_SpareCount = 0;
   // The entry the walk visits next.
   Queue::iterator m_Next;
   int32_t m_RunCounter;
