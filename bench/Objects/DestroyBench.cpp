@@ -143,6 +143,9 @@ void PrintRatios(const RatioReporter& reporter) {
             "destroy/delete_loop_peer", "a delete loop");
   RecordAim(reporter, "  of it, the main thread's share", "-", "destroy/main_thread", "destroy/delete_loop_peer",
             "a delete loop");
+  // The total cannot go below waking the deletion thread and joining it, measured here with nothing to free.
+  RecordAim(reporter, "  reference: shutdown and join of the idle deletion thread", "(what the total includes)",
+            "destroy/thread_shutdown_only", "destroy/delete_loop_peer", "a delete loop");
 }
 
 }  // namespace

@@ -361,7 +361,15 @@ bool OrvexDefaultAllocator<LLAlloc>::TryClearBitSlow(Shard& shard, const void* p
   uint32_t& mask = LeafMask(leaf, a);
   if ((mask & BitOf(a)) == 0) return false;
   mask &= ~BitOf(a);
-  --leaf[0];
+  if (--leaf[0] != 0) {
+    // The leaf stays: remember it, so that the next frees nearby (a batch freed on a thread that did
+    // not allocate it, in allocation order) take the short path instead of walking down again.
+    const uintptr_t key = reinterpret_cast<uintptr_t>(p) >> 13;
+    PathCacheEntry& cached = shard.pathCache[key & (kPathCacheSize - 1)];
+    cached.key = key + 1;
+    cached.leaf = leaf;
+    return true;
+  }
   // Emptied tables go, up to the region's first table, which stays with its region.
   for (int level = int(kLevels) - 1; level >= 1 && path[level][0] == 0; --level) {
     FreeTable(shard, path[level], level);

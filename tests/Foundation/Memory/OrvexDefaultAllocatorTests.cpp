@@ -141,6 +141,46 @@ TEST(OrvexDefaultAllocator, EmptiedTablesServeAgainWithoutStaleEntries) {
   for (void* p : holes) std::free(p);
 }
 
+TEST(OrvexDefaultAllocator, FreesInAnyOrderKeepRememberedLeavesTrue) {
+  // Frees that walk the table remember the leaf they leave behind; a leaf emptied later, and its table
+  // handed to other addresses, must not be reached through such a memory. Blocks span far more leaves
+  // than are remembered, so every order mixes remembered and walked frees.
+  struct Order {
+    const char* name;
+    size_t stride;  // free index i * stride mod count: 1 is allocation order
+    bool reverse;
+  };
+  const Order orders[] = {{"allocation order", 1, false}, {"reverse", 1, true}, {"stride 7", 7, false}};
+  constexpr size_t kCount = 400;
+  for (const Order& order : orders) {
+    SCOPED_TRACE(order.name);
+    SystemDefaultAllocator allocator("test");
+    std::vector<void*> blocks;
+    for (size_t i = 0; i < kCount; ++i) blocks.push_back(allocator.Allocate(200 + (i * 37) % 1000, 16));
+    std::vector<bool> freed(kCount, false);
+    for (size_t n = 0; n < kCount; ++n) {
+      size_t i = (n * order.stride) % kCount;
+      if (order.reverse) i = kCount - 1 - i;
+      allocator.Deallocate(blocks[i]);
+      freed[i] = true;
+      if (n == kCount / 2) {
+        ASSERT_TRUE(allocator.CheckIntegrity());
+        for (size_t k = 0; k < kCount; ++k) EXPECT_EQ(allocator.Contains(blocks[k]), !freed[k]) << k;
+        // New blocks take freed addresses and recycled tables while remembered leaves are about.
+        std::vector<void*> more;
+        for (size_t k = 0; k < 100; ++k) more.push_back(allocator.Allocate(64 + (k * 91) % 2000, 16));
+        ASSERT_TRUE(allocator.CheckIntegrity());
+        for (void* p : more) EXPECT_TRUE(allocator.Contains(p));
+        for (void* p : more) allocator.Deallocate(p);
+        ASSERT_TRUE(allocator.CheckIntegrity());
+      }
+    }
+    EXPECT_EQ(allocator.GetBookKeepingMemorySize(), 0u);
+    EXPECT_EQ(allocator.GetAllocatedMemorySize(), 0u);
+    EXPECT_TRUE(allocator.CheckIntegrity());
+  }
+}
+
 // A system heap that places each block where the test says, inside one mapped arena; the tables come
 // from the real heap.
 struct PlacedHeap {
