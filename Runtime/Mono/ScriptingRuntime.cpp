@@ -2,6 +2,7 @@
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Mono/ScriptingApi.h"
+#include "Runtime/Mono/ComponentSearch.h"
 #include "Runtime/Mono/MathBindings.h"
 #include "Runtime/Mono/ScriptInvoke.h"
 #include "Runtime/Mono/ScriptingBindings.h"

@@ -175,3 +175,7 @@ void Bridge_Scripts_Invoker_Boom(Bridge_Scripts_Invoker_o*, const MethodInfo*) {
   Record(("Invoker.Boom " + std::to_string(bridge_test::g_Frame)).c_str());
   Throw("boom");
 }
+
+void Bridge_Scripts_Listener_Ping(Bridge_Scripts_Listener_o* self, TravikObject*, const MethodInfo*) {
+  if (bridge_test::g_PingHook != nullptr) bridge_test::g_PingHook(self);
+}
