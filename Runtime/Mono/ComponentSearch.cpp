@@ -9,12 +9,36 @@
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameObjects/GameObject.h"
+#include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Objects/Transform/Transform.h"
 
 namespace {
 
 enum class TypeKind { kEngineClass, kScriptClass, kInterface };
+
+// A script asks for the same type over and over: the last answer is kept, for the scripting manager
+// that gave it (its instance ID is never reused, so a new manager never meets an old answer).
+struct LastClassID {
+  const Object* manager = nullptr;
+  int32_t managerID = 0;
+  ScriptingClassPtr klass = nullptr;
+  int classID = -1;
+};
+LastClassID gLastClassID;  // main thread only
+
+// The class ID of a registered engine class; -1 for script classes and interfaces, -2 for an ID that
+// names no registered class (the non-class IDs of value types among them), which matches nothing.
+int RegisteredClassIDFor(ScriptingClassPtr klass) {
+  const Object* manager = ManagerPtrByIndex(kManagerSlotMonoManager);
+  if (manager == nullptr) return -1;
+  if (klass == gLastClassID.klass && manager == gLastClassID.manager && manager->GetInstanceID() == gLastClassID.managerID)
+    return gLastClassID.classID;
+  int classID = GetScriptingManager().ClassIDForClass(klass);
+  if (classID >= kClassIDCount || (classID >= 0 && FindClassRecord(classID) == nullptr)) classID = -2;
+  gLastClassID = {manager, manager->GetInstanceID(), klass, classID};
+  return classID;
+}
 
 // The requested type, classified once per search.
 struct SearchType {
@@ -24,11 +48,9 @@ struct SearchType {
 };
 
 SearchType Classify(ScriptingClassPtr klass) {
-  const int classID = GetScriptingManager().ClassIDForClass(klass);
-  if (classID >= 0) {
-    const bool registered = classID < kClassIDCount && FindClassRecord(classID) != nullptr;
-    return {klass, TypeKind::kEngineClass, registered ? classID : -1};
-  }
+  const int classID = RegisteredClassIDFor(klass);
+  // -2: an ID that names no registered class, which matches nothing.
+  if (classID != -1) return {klass, TypeKind::kEngineClass, classID >= 0 ? classID : -1};
   return {klass, ScriptingClassIsInterface(klass) ? TypeKind::kInterface : TypeKind::kScriptClass, -1};
 }
 
@@ -152,9 +174,8 @@ ScriptingObjectPtr FindComponentsByType(const ComponentSearchSettings& settings)
 
 ScriptingObjectPtr GetComponentFastPath(GameObject& gameObject, ScriptingObjectPtr systemType) {
   if (systemType == nullptr) RaiseArgumentException("Type cannot be null.");
-  const int classID = GetScriptingManager().ClassIDForClass(ScriptingClassFromSystemType(systemType));
-  if (classID >= 0 && classID < kClassIDCount && FindClassRecord(classID) != nullptr)
-    return GetScriptingWrapperForObject(gameObject.QueryComponentByClass(classID));
+  const int classID = RegisteredClassIDFor(ScriptingClassFromSystemType(systemType));
+  if (classID >= 0) return GetScriptingWrapperForObject(gameObject.QueryComponentByClass(classID));
   ComponentSearchSettings settings;
   settings.gameObject = &gameObject;
   settings.systemType = systemType;
