@@ -132,6 +132,8 @@ Coroutine* InvokeMethodOrCoroutine(MonoBehaviour& behaviour, ScriptingMethodPtr 
     LogScriptingException(exception, ScriptingObjectGetInstanceID(instance), "");
     return nullptr;
   }
+  // A method that destroyed its own behaviour leaves nothing to run a coroutine on.
+  if (ScriptingObjectGetCachedPtr(instance) != &behaviour) return nullptr;
   return behaviour.HandleCoroutineReturnValue(method, result);
 }
 

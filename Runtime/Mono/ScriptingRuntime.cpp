@@ -2,7 +2,9 @@
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Mono/ScriptingApi.h"
+#include "Runtime/Mono/ComponentSearch.h"
 #include "Runtime/Mono/MathBindings.h"
+#include "Runtime/Mono/ScriptInvoke.h"
 #include "Runtime/Mono/ScriptingBindings.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Mono/ScriptingPlayables.h"

@@ -27,5 +27,7 @@ inline int g_Frame = 0;
 inline std::vector<std::string> g_Steps;
 // Run by Bridge.Scripts.Hooked's Update with the script instance.
 inline void (*g_UpdateHook)(void* instance) = nullptr;
+// Run by Bridge.Scripts.Listener's Ping with the script instance.
+inline void (*g_PingHook)(void* instance) = nullptr;
 
 }  // namespace bridge_test

@@ -162,3 +162,20 @@ void Bridge_Collide_Twin083543_Update(Bridge_Collide_Twin083543_o*, const Method
 void Bridge_Collide_Twin149029_LateUpdate(Bridge_Collide_Twin149029_o*, const MethodInfo*) { Record("Twin149029.LateUpdate"); }
 void Bridge_Collide_Twin007500_Update(Bridge_Collide_Twin007500_o*, const MethodInfo*) { Record("Twin007500.Update"); }
 void Bridge_Collide_Twin084146_LateUpdate(Bridge_Collide_Twin084146_o*, const MethodInfo*) { Record("Twin084146.LateUpdate"); }
+
+// Delayed invocation: each call records its frame.
+void Bridge_Scripts_Invoker_Tick(Bridge_Scripts_Invoker_o*, const MethodInfo*) {
+  Record(("Invoker.Tick " + std::to_string(bridge_test::g_Frame)).c_str());
+}
+void Bridge_Scripts_Invoker_Tock(Bridge_Scripts_Invoker_o*, const MethodInfo*) {
+  Record(("Invoker.Tock " + std::to_string(bridge_test::g_Frame)).c_str());
+}
+void Bridge_Scripts_Invoker_Param(Bridge_Scripts_Invoker_o*, int32_t, const MethodInfo*) { Record("Invoker.Param"); }
+void Bridge_Scripts_Invoker_Boom(Bridge_Scripts_Invoker_o*, const MethodInfo*) {
+  Record(("Invoker.Boom " + std::to_string(bridge_test::g_Frame)).c_str());
+  Throw("boom");
+}
+
+void Bridge_Scripts_Listener_Ping(Bridge_Scripts_Listener_o* self, TravikObject*, const MethodInfo*) {
+  if (bridge_test::g_PingHook != nullptr) bridge_test::g_PingHook(self);
+}

@@ -25,6 +25,7 @@ ScriptWorld::ScriptWorld() {
   g_ScriptCalls.clear();
   g_Steps.clear();
   g_UpdateHook = nullptr;
+  g_PingHook = nullptr;
   if (gBehaviourManager == nullptr) {
     CreateBehaviourManagers();
     m_OwnsBehaviourManagers = true;
@@ -35,6 +36,7 @@ ScriptWorld::ScriptWorld() {
 
 ScriptWorld::~ScriptWorld() {
   g_UpdateHook = nullptr;
+  g_PingHook = nullptr;
   for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it) {
     ::Object* found = nullptr;
     {
@@ -63,8 +65,8 @@ MonoScript& ScriptWorld::Script(const char* namespaceName, const char* className
   return *script;
 }
 
-GameObject& ScriptWorld::Object(const char* name) {
-  GameObject& gameObject = MakeGameObject(name);
+GameObject& ScriptWorld::Object(const char* name, GameObject* parent) {
+  GameObject& gameObject = MakeGameObject(name, parent);
   m_Objects.push_back(gameObject.GetInstanceID());
   return gameObject;
 }

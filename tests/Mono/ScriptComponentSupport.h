@@ -27,8 +27,8 @@ class ScriptWorld {
 
   // A script asset of the class, built as one made at run time, with the execution order.
   MonoScript& Script(const char* namespaceName, const char* className, int executionOrder = 0);
-  // An inactive game object with a transform; activate it with Activate.
-  GameObject& Object(const char* name);
+  // An inactive game object with a transform (under parent's when given); activate it with Activate.
+  GameObject& Object(const char* name, GameObject* parent = nullptr);
   // A script component of the script on the game object.
   MonoBehaviour& Attach(GameObject& gameObject, MonoScript& script);
   // A frame of frameSeconds more on the clock; g_Pass names the pass running.

@@ -1,0 +1,256 @@
+// Components found by managed type over the hierarchy and messages by method name, through the
+// internal calls of OrvexEngine.GameObject and OrvexEngine.Component.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "BridgeTestSupport.h"
+#include "Runtime/Mono/ComponentSearch.h"
+#include "Runtime/Mono/CoreScriptingClasses.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/ScriptingApi.h"
+#include "Runtime/Mono/ScriptingBindings.h"
+#include "Runtime/Mono/ScriptingObjects.h"
+#include "Runtime/Objects/GameObjects/GameObject.h"
+#include "Runtime/Objects/PPtr.h"
+#include "Runtime/Objects/Transform/Transform.h"
+#include "ScriptComponentSupport.h"
+
+using namespace bridge_test;
+
+namespace {
+
+ScriptingObjectPtr TypeOf(const char* namespaceName, const char* name) {
+  return ScriptingClassGetSystemType(Class(namespaceName, name));
+}
+
+// The game-object names of the components in a managed result array, in order.
+std::vector<std::string> OwnerNames(ScriptingObjectPtr arrayObject) {
+  auto array = reinterpret_cast<ScriptingArrayPtr>(arrayObject);
+  std::vector<std::string> names;
+  for (uint32_t i = 0; i < ScriptingArrayLength(array); ++i)
+    names.push_back(ScriptingObjectToNative<Component>(ScriptingArrayGetObjectAt(array, static_cast<int>(i)))
+                        ->GetGameObject()
+                        .GetName());
+  return names;
+}
+
+std::string OwnerName(ScriptingObjectPtr wrapper) {
+  return wrapper == nullptr ? "null" : ScriptingObjectToNative<Component>(wrapper)->GetGameObject().GetName();
+}
+
+template <class F>
+std::string RaisedMessage(F&& call) {
+  try {
+    call();
+  } catch (const TravikExceptionWrapper& wrapper) {
+    return MessageOf(wrapper.exception);
+  }
+  return "";
+}
+
+ScriptingObjectPtr Wrapper(GameObject& gameObject) { return GetScriptingWrapperForObject(&gameObject); }
+
+// root (active)
+//   a (active)
+//     a1 (inactive)
+//       a1x (active)
+//   b (active)
+//     b1 (active)
+//   c (inactive)
+// Each holds a Marked script.
+struct Tree {
+  ScriptWorld world;
+  MonoScript& marked = world.Script("Bridge.Scripts", "Marked");
+  GameObject& root = Make("root", nullptr, true);
+  GameObject& a = Make("a", &root, true);
+  GameObject& a1 = Make("a1", &a, false);
+  GameObject& a1x = Make("a1x", &a1, true);
+  GameObject& b = Make("b", &root, true);
+  GameObject& b1 = Make("b1", &b, true);
+  GameObject& c = Make("c", &root, false);
+
+  GameObject& Make(const char* name, GameObject* parent, bool active) {
+    GameObject& gameObject = world.Object(name, parent);
+    world.Attach(gameObject, marked);
+    if (active) gameObject.Activate();
+    return gameObject;
+  }
+};
+
+TEST(ComponentSearchTest, ChildrenAndParentsAreWalkedInTheirOrderWithTheActivityRule) {
+  Tree t;
+  struct Case {
+    const char* start;
+    bool parents;
+    bool includeInactive;
+    std::vector<std::string> found;
+  };
+  const Case cases[] = {
+      {"root", false, false, {"root", "a", "b", "b1"}},
+      {"root", false, true, {"root", "a", "a1", "a1x", "b", "b1", "c"}},
+      // The starting object counts whatever its activity; its own-active children too.
+      {"a1", false, false, {"a1", "a1x"}},
+      {"c", false, false, {"c"}},
+      // Upwards, objects not active in the hierarchy are passed over and the walk goes on.
+      {"a1x", true, false, {"a", "root"}},
+      {"a1x", true, true, {"a1x", "a1", "a", "root"}},
+      {"b1", true, false, {"b1", "b", "root"}},
+  };
+  GameObject* const objects[] = {&t.root, &t.a, &t.a1, &t.a1x, &t.b, &t.b1, &t.c};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.start) + (c.parents ? " up" : " down") + (c.includeInactive ? " all" : " active"));
+    GameObject* start = nullptr;
+    for (GameObject* o : objects)
+      if (std::string(o->GetName()) == c.start) start = o;
+    ScriptingObjectPtr all = GameObject_CUSTOM_GetComponentsInternal(
+        Wrapper(*start), TypeOf("Bridge.Scripts", "Marked"), true, true, c.includeInactive, c.parents, nullptr);
+    EXPECT_EQ(c.found, OwnerNames(all));
+    // A single-result search stops at the first of the same walk.
+    ScriptingObjectPtr first =
+        c.parents ? GameObject_CUSTOM_GetComponentInParent(Wrapper(*start), TypeOf("Bridge.Scripts", "Marked"))
+                  : GameObject_CUSTOM_GetComponentInChildren(Wrapper(*start), TypeOf("Bridge.Scripts", "Marked"),
+                                                             c.includeInactive);
+    if (!c.parents || !c.includeInactive) EXPECT_EQ(c.found.front(), OwnerName(first));
+  }
+}
+
+TEST(ComponentSearchTest, TheTypeIsAnEngineClassAScriptClassOrAnInterface) {
+  ScriptWorld world;
+  GameObject& gameObject = world.Object("g");
+  MonoBehaviour& plain = world.Attach(gameObject, world.Script("Bridge.Scripts", "Listener"));
+  MonoBehaviour& child = world.Attach(gameObject, world.Script("Bridge.Scripts", "MarkedChild"));
+  struct Case {
+    const char* namespaceName;
+    const char* name;
+    const Object* expected;  // null: no match
+  };
+  const Case cases[] = {
+      {"OrvexEngine", "Transform", gameObject.GetTransform()},
+      // Engine classes match their derived classes: the first script component is a Behaviour.
+      {"OrvexEngine", "Behaviour", &plain},
+      {"OrvexEngine", "Component", gameObject.GetTransform()},
+      // A script class matches scripts derived from it; an interface the scripts implementing it.
+      {"Bridge.Scripts", "Marked", &child},
+      {"Bridge.Scripts", "IMarked", &child},
+      {"Bridge.Scripts", "Lifecycle", nullptr},
+      {"System", "Int32", nullptr},
+      {"System.Collections", "IEnumerator", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptingObjectPtr type = TypeOf(c.namespaceName, c.name);
+    ScriptingObjectPtr expected = c.expected != nullptr ? GetScriptingWrapperForObject(const_cast<Object*>(c.expected)) : nullptr;
+    EXPECT_EQ(expected, GameObject_CUSTOM_GetComponent(Wrapper(gameObject), type));
+    // The fast path answers the same and writes the caller's variable.
+    ScriptingObjectPtr slot[2] = {nullptr, reinterpret_cast<ScriptingObjectPtr>(&slot)};
+    EXPECT_EQ(expected, GameObject_CUSTOM_GetComponentFastPath(Wrapper(gameObject), type, &slot[1]));
+    EXPECT_EQ(expected, slot[0]);
+    EXPECT_EQ(expected, Component_CUSTOM_GetComponentFastPath(GetScriptingWrapperForObject(&plain), type, &slot[1]));
+  }
+  EXPECT_EQ("Type cannot be null.", RaisedMessage([&] { GameObject_CUSTOM_GetComponent(Wrapper(gameObject), nullptr); }));
+}
+
+TEST(ComponentSearchTest, ArraysAreOfTheRequestedTypeOrOfComponent) {
+  ScriptWorld world;
+  GameObject& gameObject = world.Object("g");
+  world.Attach(gameObject, world.Script("Bridge.Scripts", "Marked"));
+  world.Attach(gameObject, world.Script("Bridge.Scripts", "MarkedChild"));
+  ScriptingObjectPtr type = TypeOf("Bridge.Scripts", "Marked");
+  ScriptingObjectPtr typed = GameObject_CUSTOM_GetComponentsInternal(Wrapper(gameObject), type, true, false, true, false, nullptr);
+  ScriptingObjectPtr plain = GameObject_CUSTOM_GetComponentsInternal(Wrapper(gameObject), type, false, false, true, false, nullptr);
+  EXPECT_EQ(2u, ScriptingArrayLength(reinterpret_cast<ScriptingArrayPtr>(typed)));
+  EXPECT_EQ(ScriptingArrayClassGet(Class("Bridge.Scripts", "Marked"), 1), ScriptingObjectGetClass(typed));
+  EXPECT_EQ(ScriptingArrayClassGet(GetCoreScriptingClasses().component, 1), ScriptingObjectGetClass(plain));
+  ScriptingObjectPtr none = GameObject_CUSTOM_GetComponentsInternal(Wrapper(gameObject), TypeOf("System", "Int32"), false,
+                                                                    true, true, false, nullptr);
+  EXPECT_EQ(0u, ScriptingArrayLength(reinterpret_cast<ScriptingArrayPtr>(none)));
+}
+
+// Ping's receivers in order, by game object; the hook may act on each.
+std::vector<std::string> g_Pinged;
+std::function<void(MonoBehaviour&)> g_OnPing;
+
+void RecordPing(void* instance) {
+  auto* behaviour = ScriptingObjectToNative<MonoBehaviour>(static_cast<ScriptingObjectPtr>(instance));
+  g_Pinged.emplace_back(behaviour->GetGameObject().GetName());
+  if (g_OnPing) g_OnPing(*behaviour);
+}
+
+struct MessageWorld {
+  ScriptWorld world;
+  MonoScript& listener = world.Script("Bridge.Scripts", "Listener");
+  GameObject& root = Make("root", nullptr);
+  GameObject& a = Make("a", &root);
+  GameObject& a1 = Make("a1", &a);
+  GameObject& b = Make("b", &root);
+  MessageWorld() {
+    g_Pinged.clear();
+    g_OnPing = nullptr;
+    g_PingHook = &RecordPing;
+    for (GameObject* o : {&root, &a, &a1, &b}) o->Activate();
+  }
+  ~MessageWorld() { g_OnPing = nullptr; }
+  GameObject& Make(const char* name, GameObject* parent) {
+    GameObject& gameObject = world.Object(name, parent);
+    world.Attach(gameObject, listener);
+    world.Attach(gameObject, listener);
+    return gameObject;
+  }
+};
+
+// Ping takes one argument: a message's value.
+ScriptingObjectPtr Value() { return reinterpret_cast<ScriptingObjectPtr>(ScriptingStringNew("value")); }
+
+void DestroyFromScript(GameObject& gameObject) { Object_CUSTOM_DestroyImmediate(GetScriptingWrapperForObject(&gameObject), 0); }
+
+TEST(ScriptMessageDeliveryTest, MessagesGoUpDownOrToOneObjectInTheirOrder) {
+  MessageWorld w;
+  EXPECT_TRUE(BroadcastMessageFromGameObject(w.root, "Ping", Value()));
+  EXPECT_EQ((std::vector<std::string>{"root", "root", "a", "a", "a1", "a1", "b", "b"}), g_Pinged);
+  g_Pinged.clear();
+  EXPECT_TRUE(SendMessageUpwardsFromGameObject(w.a1, "Ping", Value()));
+  EXPECT_EQ((std::vector<std::string>{"a1", "a1", "a", "a", "root", "root"}), g_Pinged);
+  g_Pinged.clear();
+  EXPECT_FALSE(SendMessageToGameObject(w.a, "Pong", Value()));
+  // An object not active in the hierarchy receives nothing.
+  w.a.Deactivate(0);
+  EXPECT_FALSE(SendMessageToGameObject(w.a1, "Ping", Value()));
+  EXPECT_TRUE(g_Pinged.empty());
+}
+
+TEST(ScriptMessageDeliveryTest, HandlersThatDestroyObjectsEndTheDeliveryToThemSafely) {
+  {
+    // The first receiver destroys its own object: the second gets nothing and the send still succeeds.
+    MessageWorld w;
+    g_OnPing = [](MonoBehaviour& behaviour) { DestroyFromScript(behaviour.GetGameObject()); };
+    EXPECT_TRUE(SendMessageToGameObject(w.b, "Ping", Value()));
+    EXPECT_EQ(std::vector<std::string>{"b"}, g_Pinged);
+  }
+  {
+    // The root's first receiver destroys child a: the broadcast skips it and goes on to b.
+    MessageWorld w;
+    GameObject* a = &w.a;
+    g_OnPing = [a](MonoBehaviour& behaviour) mutable {
+      if (std::string(behaviour.GetGameObject().GetName()) == "root" && a != nullptr) {
+        DestroyFromScript(*a);
+        a = nullptr;
+      }
+    };
+    EXPECT_TRUE(BroadcastMessageFromGameObject(w.root, "Ping", Value()));
+    EXPECT_EQ((std::vector<std::string>{"root", "root", "b", "b"}), g_Pinged);
+  }
+  {
+    // A receiver on a1 destroys a1 on its way up: the message still reaches the ancestors.
+    MessageWorld w;
+    g_OnPing = [](MonoBehaviour& behaviour) {
+      if (std::string(behaviour.GetGameObject().GetName()) == "a1") DestroyFromScript(behaviour.GetGameObject());
+    };
+    EXPECT_TRUE(SendMessageUpwardsFromGameObject(w.a1, "Ping", Value()));
+    EXPECT_EQ((std::vector<std::string>{"a1", "a", "a", "root", "root"}), g_Pinged);
+  }
+}
+
+}  // namespace
