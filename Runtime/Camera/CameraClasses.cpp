@@ -5,11 +5,13 @@
 // camera manager and joins it to the player loop, as the built class will.
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraManager.h"
+#include "Runtime/Camera/CullingGroup.h"
 #include "Runtime/Camera/GameObjectBounds.h"
 #include "Runtime/Camera/PendingRenderers.h"
 #include "Runtime/Camera/RenderSettingsStandIn.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Camera/RendererScene.h"
+#include "Runtime/Foundation/Base/StaticInitializers.h"
 #include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Player/PlayerLoop.h"
 
@@ -85,5 +87,10 @@ constexpr ClassImplementation kCameraClasses[] = {
 };
 
 const ClassRegistrationUnit gCameraClasses(kCameraClasses);
+
+// The culling-group registry lives from start-up to shut-down, whether or not any camera exists.
+void CreateCullingGroups(void*) { CreateCullingGroupRegistry(); }
+void DestroyCullingGroups(void*) { DestroyCullingGroupRegistry(); }
+const StaticInitRegistrar gCullingGroupRegistrar(&CreateCullingGroups, &DestroyCullingGroups, 0, nullptr);
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "Runtime/Mono/ComponentSearch.h"
 #include "Runtime/Mono/MathBindings.h"
 #include "Runtime/Mono/ScriptInvoke.h"
+#include "Runtime/Mono/CurveBindings.h"
 #include "Runtime/Mono/ScriptingBindings.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Mono/ScriptingPlayables.h"

@@ -19,7 +19,6 @@ namespace {
 // Every required entry of the core class table that neither the engine assembly nor the tests' additions
 // to it declare, in the order the table is filled.
 const char* const kMissingCoreEntries[] = {
-    "Unable to find type [OrvexEngine.dll]OrvexEngine.AnimationCurve",
     "Unable to find method CallLogCallback in [OrvexEngine.dll]OrvexEngine.Application",
     "Unable to find type [OrvexEngine.dll]OrvexEngine.AssemblyIsEditorAssembly",
     "Unable to find type [OrvexEngine.dll]OrvexEngine.AssetBundleCreateRequest",
@@ -36,7 +35,6 @@ const char* const kMissingCoreEntries[] = {
     "Unable to find method SendEvents in [OrvexEngine.dll]OrvexEngine.CullingGroup",
     "Unable to find method FireDisplaysUpdated in [OrvexEngine.dll]OrvexEngine.Display",
     "Unable to find method RecreateDisplayList in [OrvexEngine.dll]OrvexEngine.Display",
-    "Unable to find type [OrvexEngine.dll]OrvexEngine.Gradient",
     "Unable to find type [OrvexEngine.dll]OrvexEngine.iOS.ADBannerView",
     "Unable to find method FireBannerFailedToLoad in [OrvexEngine.dll]OrvexEngine.iOS.ADBannerView",
     "Unable to find method FireBannerWasClicked in [OrvexEngine.dll]OrvexEngine.iOS.ADBannerView",
@@ -47,7 +45,6 @@ const char* const kMissingCoreEntries[] = {
     "Unable to find type [OrvexEngine.dll]OrvexEngine.iOS.LocalNotification",
     "Unable to find type [OrvexEngine.dll]OrvexEngine.iOS.RemoteNotification",
     "Unable to find type [OrvexEngine.dll]OrvexEngine.ISerializationCallbackReceiver",
-    "Unable to find type [OrvexEngine.dll]OrvexEngine.Keyframe",
     "Unable to find type [OrvexEngine.dll]OrvexEngine.NetworkMessageInfo",
     "Unable to find type [OrvexEngine.dll]OrvexEngine.NetworkPlayer",
     "Unable to find type [OrvexEngine.dll]OrvexEngine.NetworkViewID",

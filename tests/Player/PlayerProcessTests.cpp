@@ -65,7 +65,6 @@ TEST(PlayerProcess, RunsFramesOnTheBakedDataFolderAndQuitsCleanly) {
 // required entries of the engine assembly that it does not declare yet and the core library's collection
 // classes (not declared yet).
 const char* const kMissingScriptingEntries[] = {
-    "Unable to find type [OrvexEngine.dll]OrvexEngine.AnimationCurve",
     "Unable to find method CallLogCallback in [OrvexEngine.dll]OrvexEngine.Application",
     "Unable to find type [OrvexEngine.dll]OrvexEngine.AssemblyIsEditorAssembly",
     "Unable to find type [OrvexEngine.dll]OrvexEngine.AssetBundleCreateRequest",
@@ -83,7 +82,6 @@ const char* const kMissingScriptingEntries[] = {
     "Unable to find method FireDisplaysUpdated in [OrvexEngine.dll]OrvexEngine.Display",
     "Unable to find method RecreateDisplayList in [OrvexEngine.dll]OrvexEngine.Display",
     "Unable to find type [OrvexEngine.dll]OrvexEngine.Experimental.Director.Playable",
-    "Unable to find type [OrvexEngine.dll]OrvexEngine.Gradient",
     "Unable to find type [OrvexEngine.dll]OrvexEngine.iOS.ADBannerView",
     "Unable to find method FireBannerFailedToLoad in [OrvexEngine.dll]OrvexEngine.iOS.ADBannerView",
     "Unable to find method FireBannerWasClicked in [OrvexEngine.dll]OrvexEngine.iOS.ADBannerView",
@@ -94,7 +92,6 @@ const char* const kMissingScriptingEntries[] = {
     "Unable to find type [OrvexEngine.dll]OrvexEngine.iOS.LocalNotification",
     "Unable to find type [OrvexEngine.dll]OrvexEngine.iOS.RemoteNotification",
     "Unable to find type [OrvexEngine.dll]OrvexEngine.ISerializationCallbackReceiver",
-    "Unable to find type [OrvexEngine.dll]OrvexEngine.Keyframe",
     "Unable to find type [OrvexEngine.dll]OrvexEngine.NetworkMessageInfo",
     "Unable to find type [OrvexEngine.dll]OrvexEngine.NetworkPlayer",
     "Unable to find type [OrvexEngine.dll]OrvexEngine.NetworkViewID",
