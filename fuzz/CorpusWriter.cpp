@@ -140,6 +140,7 @@ void Fill(Mesh& mesh) {
   mesh.SetTriangles(triangles, 6, 0);
   const int32_t strip[4] = {0, 1, 3, 2};
   mesh.SetIndices(strip, 4, 1, kPrimitiveTriangleStrip, 0);
+}
 void Fill(Camera& camera) {
   camera.SetDepth(-2.0f);
   camera.SetFov(30.0f);
@@ -151,6 +152,12 @@ void Fill(SeedRenderer& renderer) {
   renderer.SetMaterial(5, 1);
   renderer.SetSubsetIndex(0, 1);
   renderer.SetSortingOrder(3);
+}
+void Fill(MeshFilter& filter) { filter.SetSharedMesh(7); }
+void Fill(MeshRenderer& renderer) {
+  renderer.SetMaterialCount(2);
+  renderer.SetAdditionalVertexStreams(9);
+  renderer.SetSortingOrder(-4);
 }
 void Fill(TypelessBlock& block) {
   block.storage = {1, 2, 3, 4, 5};
@@ -369,6 +376,8 @@ int main(int argc, char** argv) {
   WriteMeshSeeds();
   WriteSeeds<Camera>(SerializedClass::kCamera, "camera");
   WriteSeeds<SeedRenderer>(SerializedClass::kRenderer, "renderer");
+  WriteSeeds<MeshFilter>(SerializedClass::kMeshFilter, "mesh-filter");
+  WriteSeeds<MeshRenderer>(SerializedClass::kMeshRenderer, "mesh-renderer");
 
   WriteText("engine_text", "utf8-mixed", "h\xC3\xA9llo \xF0\x9F\x98\x80 \xE2\x82 \x80\x80");
   WriteText("engine_text", "colour", "#ff8800cc");

@@ -10,6 +10,7 @@
 #include "LayoutTestSupport.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/MeshRenderer.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/Renderer.h"
@@ -68,6 +69,8 @@ enum class SerializedClass : uint8_t {
   kMonoBehaviour,
   kCamera,
   kRenderer,
+  kMeshFilter,
+  kMeshRenderer,
   kCount
 };
 
@@ -110,6 +113,8 @@ void WithFreshOfClass(SerializedClass which, Visit&& visit) {
     case SerializedClass::kMonoBehaviour: return WithFresh<MonoBehaviour>(visit);
     case SerializedClass::kCamera: return WithFresh<Camera>(visit);
     case SerializedClass::kRenderer: return WithFresh<SeedRenderer>(visit);
+    case SerializedClass::kMeshFilter: return WithFresh<MeshFilter>(visit);
+    case SerializedClass::kMeshRenderer: return WithFresh<MeshRenderer>(visit);
     default: return WithFresh<TypelessBlock>(visit);
   }
 }
