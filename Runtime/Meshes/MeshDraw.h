@@ -18,3 +18,23 @@ void DrawMeshNow(const ChannelAssigns& channels, Mesh& mesh, const Matrix4x4f& m
                  int transformType);
 // The topology drawn from its triangle-list copy: strips when a tessellation stage is active, else quads.
 int32_t GetConversionTopology();
+
+class SharedMeshData;
+class RendererDrawQueue;
+
+// What a mesh renderer's draw record keeps of its meshes: a reference on each shared block.
+struct MeshRenderNodeData {
+  SharedMeshData* sharedData;
+  SharedMeshData* additionalSharedData;  // or null
+  SharedMeshRenderingData* renderingData;
+  SharedMeshRenderingData* additionalRenderingData;  // or null
+  int32_t rendererInstanceID;
+  GfxBuffer* skinnedVertexBuffer;  // replaces the main mesh's first stream, or null
+};
+
+// The buffers a node draws with for the requested channels; false, with out empty, when there is
+// nothing to draw or more than four streams would be needed.
+bool FillMeshBuffers(const MeshRenderNodeData& data, uint32_t requestedChannels, MeshBuffers& out);
+// The draw and clean-up callbacks of mesh render records.
+void MeshRenderNodeDraw(RendererDrawQueue& queue, int32_t node, const ChannelAssigns& channels, int32_t submesh);
+void MeshRenderNodeCleanup(RendererDrawQueue& queue, int32_t node);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "Runtime/Camera/RendererDrawQueue.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Meshes/Mesh.h"
@@ -148,4 +149,28 @@ void MeshRenderer::Render(int32_t subsetIndex, void* passData) {
   if (m_CachedMesh == nullptr || passData == nullptr) return;
   if (const ShaderPropertySheet* properties = GetCustomProperties()) GetGfxDevice().SetShaderProperties(*properties);
   DrawMeshRaw(*static_cast<const ChannelAssigns*>(passData), *m_CachedMesh, subsetIndex, GetAdditionalVertexStreams());
+}
+
+int32_t MeshRenderer::AppendDrawRecord(RendererDrawQueue& queue, int32_t list, int32_t index, int32_t tagKey) {
+  if (m_CachedMesh == nullptr) return -1;
+  if ((m_CachedMesh->GetStateFlags() & (Mesh::kVerticesDirty | Mesh::kIndicesDirty)) != 0) m_CachedMesh->UploadToDevice();
+  Mesh* additional = GetAdditionalVertexStreams();
+  if (additional != nullptr && (additional->GetStateFlags() & (Mesh::kVerticesDirty | Mesh::kIndicesDirty)) != 0)
+    additional->UploadToDevice();
+  const int32_t node = Renderer::AppendDrawRecord(queue, list, index, tagKey);
+  const uint32_t offset = queue.AllocateData(sizeof(MeshRenderNodeData));
+  RendererDrawRecord& record = queue.GetRecord(node);
+  record.meshKey = static_cast<int32_t>(m_CachedMesh->GetHandle());
+  record.staticBatchKey = GetStaticBatchMeshID();
+  record.customDataOffset = static_cast<int32_t>(offset);
+  auto* data = reinterpret_cast<MeshRenderNodeData*>(queue.GetData(offset));
+  *data = MeshRenderNodeData{m_CachedMesh->AcquireSharedMeshData(),
+                             additional != nullptr ? additional->AcquireSharedMeshData() : nullptr,
+                             m_CachedMesh->AcquireSharedMeshRenderingData(),
+                             additional != nullptr ? additional->AcquireSharedMeshRenderingData() : nullptr,
+                             GetInstanceID(), nullptr};
+  record.draw = &MeshRenderNodeDraw;
+  record.drawSeveral = nullptr;
+  record.cleanup = &MeshRenderNodeCleanup;
+  return node;
 }

@@ -70,6 +70,9 @@ class MeshRenderer : public Renderer {
   int32_t GetStaticBatchMeshID() const;
   bool IsBatchable() const { return true; }
   void UpdateLocalAABB() override;
+  // Uploads pending mesh changes, then flattens the renderer with a MeshRenderNodeData of its meshes and
+  // the mesh draw callbacks; -1 without a mesh.
+  int32_t AppendDrawRecord(RendererDrawQueue& queue, int32_t list, int32_t index, int32_t tagKey) override;
 
  private:
   UserListNode m_MeshNode{this};

@@ -6,8 +6,9 @@
 #include <cstring>
 
 #include "Camera/CameraTestSupport.h"
+#include "Runtime/Camera/RendererDrawQueue.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
-#include "Runtime/GfxDevice/RecordingGfxDevice.h"
+#include "Meshes/MeshTestDevice.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/MeshRenderer.h"
 #include "Runtime/Objects/GameObjects/AddComponent.h"
@@ -17,20 +18,7 @@ using namespace camera_test;
 
 namespace {
 
-class DrawLoggingDevice : public RecordingGfxDevice {
- public:
-  struct Draw {
-    std::vector<VertexStream> streams;
-    DrawBuffersRange range;
-    VertexDeclaration* declaration;
-  };
-  void DrawBuffers(GfxBuffer* indexBuffer, const VertexStream* streams, int streamCount, const DrawBuffersRange* ranges,
-                   int rangeCount, VertexDeclaration* declaration, const ChannelAssigns& channels) override {
-    draws.push_back(Draw{std::vector<VertexStream>(streams, streams + streamCount), ranges[0], declaration});
-    RecordingGfxDevice::DrawBuffers(indexBuffer, streams, streamCount, ranges, rangeCount, declaration, channels);
-  }
-  std::vector<Draw> draws;
-};
+using mesh_test::CapturingDevice;
 
 ChannelAssigns Requesting(uint32_t mask) {
   ChannelAssigns channels;
@@ -43,6 +31,7 @@ class MeshRendererTest : public ::testing::Test {
  protected:
   void SetUp() override {
     previous = HasGfxDevice() ? &GetGfxDevice() : nullptr;
+    device.Reset();
     SetGfxDevice(&device);
     savedAlwaysNeeded = GetGraphicsCaps().alwaysNeededVertexChannels;
     BuildRenderingMessageTable([] {
@@ -81,7 +70,7 @@ class MeshRendererTest : public ::testing::Test {
     return *static_cast<MeshRenderer*>(added);
   }
 
-  DrawLoggingDevice device;
+  CapturingDevice& device = mesh_test::SharedDevice();
   GfxDevice* previous = nullptr;
   uint32_t savedAlwaysNeeded = 0;
   std::vector<Mesh*> meshes;
@@ -221,7 +210,7 @@ TEST_F(MeshRendererTest, EachMaterialDrawsItsSubmeshWithTheAdditionalStreamsAndT
     device.draws.clear();
     renderer.Render(c.subset, &channels);
     ASSERT_EQ(device.draws.size(), 1u);
-    const DrawLoggingDevice::Draw& draw = device.draws[0];
+    const CapturingDevice::Draw& draw = device.draws[0];
     EXPECT_EQ(draw.range.topology, c.topology);
     EXPECT_EQ(draw.range.firstIndexByte, c.firstIndexByte);
     EXPECT_EQ(draw.range.indexCount, c.indexCount);
@@ -238,6 +227,58 @@ TEST_F(MeshRendererTest, EachMaterialDrawsItsSubmeshWithTheAdditionalStreamsAndT
     EXPECT_EQ(draw.declaration->channels.channels[kShaderChannelColor].stream, 2);
     EXPECT_EQ(draw.declaration->channels.channels[kShaderChannelColor].format, kChannelFormatColor);
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MeshRendererTest, TheRecordPathDrawsEachSubmeshFromTheRecordsSnapshot) {
+  GetGraphicsCaps().alwaysNeededVertexChannels = 0;
+  Mesh& mesh = MakeMesh();
+  GameObject& gameObject = world->Make("recorded");
+  MeshRenderer& renderer = world->Add<MeshRenderer>(gameObject);
+  world->Add<MeshFilter>(gameObject).SetSharedMesh(&mesh);
+  renderer.SetMaterialCount(2);
+  renderer.SetCastShadows(2);
+
+  RendererDrawQueue queue;
+  const int32_t node = renderer.AppendDrawRecord(queue, 3, 4, 0);
+  ASSERT_EQ(node, 0);
+  EXPECT_EQ(mesh.GetStateFlags() & 3, 0);  // uploaded when the record was made
+  const RendererDrawRecord& record = queue.GetRecord(node);
+  EXPECT_EQ(record.list, 3);
+  EXPECT_EQ(record.index, 4);
+  EXPECT_EQ(record.materialCount, 2);
+  EXPECT_EQ(record.meshKey, static_cast<int32_t>(mesh.GetHandle()));
+  EXPECT_EQ(record.rendererType, kRendererMesh);
+  EXPECT_EQ(record.flags & 2, 2);
+  // Without a material seam installed every slot is kept, with tag value -1.
+  EXPECT_EQ(queue.GetMaterials(node)[1].tagValue, -1);
+  EXPECT_EQ(queue.GetSubsets(node)[1], 1);
+  ASSERT_NE(record.draw, nullptr);
+
+  // The mesh changes after the record was made: the record draws what it holds.
+  Vector3f moved[3] = {};
+  mesh.SetVertices(moved, 3);
+  mesh.SetSubMeshCount(1, false);
+  ChannelAssigns channels = Requesting(0x01);
+  for (int32_t subset : {0, 1, 2, 9}) record.draw(queue, node, channels, subset);
+  ASSERT_EQ(device.draws.size(), 4u);
+  EXPECT_EQ(device.draws[0].range.indexCount, 3u);
+  EXPECT_EQ(device.draws[1].range.topology, kPrimitiveTriangleStrip);
+  EXPECT_EQ(device.draws[2].range.firstIndexByte, 38u);  // the quad's triangles
+  EXPECT_EQ(device.draws[3].range.firstIndexByte, 38u);  // clamped to the last submesh
+  EXPECT_EQ(device.draws[0].streams.size(), 1u);
+  EXPECT_EQ(device.draws[0].streams[0].stride, 12u);
+
+  queue.Cleanup();
+  EXPECT_EQ(queue.GetRecordCount(), 0);
+  EXPECT_EQ(mesh.GetSharedData().GetRefCount(), 1);
+
+  GameObject& empty = world->Make("no mesh");
+  EXPECT_EQ(world->Add<MeshRenderer>(empty).AppendDrawRecord(queue, -1, -1, 0), -1);
+  EXPECT_EQ(queue.GetRecordCount(), 0);
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 
 #include "Foundation/LogCapture.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
-#include "Runtime/GfxDevice/RecordingGfxDevice.h"
+#include "Meshes/MeshTestDevice.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/MeshDraw.h"
 #include "Runtime/Meshes/MeshVertexFormat.h"
@@ -18,55 +18,7 @@
 
 namespace {
 
-// Writes down what the layers above hand the device beyond the recording's plain arguments.
-class CapturingDevice : public RecordingGfxDevice {
- public:
-  struct Draw {
-    GfxBuffer* indexBuffer;
-    std::vector<VertexStream> streams;
-    DrawBuffersRange range;
-    VertexDeclaration* declaration;
-  };
-  struct Upload {
-    GfxBuffer* buffer;
-    size_t size;
-    const void* data;
-    int dataFlags;
-  };
-
-  void UpdateBuffer(GfxBuffer* buffer, int usageMode, int usageFlags, size_t size, const void* data,
-                    int dataFlags) override {
-    uploads.push_back(Upload{buffer, size, data, dataFlags});
-    RecordingGfxDevice::UpdateBuffer(buffer, usageMode, usageFlags, size, data, dataFlags);
-  }
-  void DeleteBuffer(GfxBuffer* buffer) override {
-    ++deletions[buffer];
-    RecordingGfxDevice::DeleteBuffer(buffer);
-  }
-  void DrawBuffers(GfxBuffer* indexBuffer, const VertexStream* streams, int streamCount, const DrawBuffersRange* ranges,
-                   int rangeCount, VertexDeclaration* declaration, const ChannelAssigns& channels) override {
-    EXPECT_EQ(rangeCount, 1);
-    draws.push_back(Draw{indexBuffer, std::vector<VertexStream>(streams, streams + streamCount), ranges[0], declaration});
-    RecordingGfxDevice::DrawBuffers(indexBuffer, streams, streamCount, ranges, rangeCount, declaration, channels);
-  }
-  bool IsShaderActive(ShaderType stage) const override { return tessellation && (stage == kShaderHull); }
-
-  static std::vector<uint8_t> Bytes(const GfxBuffer* buffer) {
-    const auto& bytes = static_cast<const SystemMemoryBuffer*>(buffer)->bytes;
-    return std::vector<uint8_t>(bytes.begin(), bytes.end());
-  }
-  static std::vector<uint16_t> Indices(const GfxBuffer* buffer) {
-    std::vector<uint8_t> bytes = Bytes(buffer);
-    std::vector<uint16_t> out(bytes.size() / 2);
-    std::memcpy(out.data(), bytes.data(), out.size() * 2);
-    return out;
-  }
-
-  std::vector<Upload> uploads;
-  std::vector<Draw> draws;
-  std::map<GfxBuffer*, int> deletions;
-  bool tessellation = false;
-};
+using mesh_test::CapturingDevice;
 
 std::vector<Vector3f> Points(uint32_t count) {
   std::vector<Vector3f> positions;
@@ -85,6 +37,7 @@ class MeshUploadTest : public ::testing::Test {
  protected:
   void SetUp() override {
     previous = HasGfxDevice() ? &GetGfxDevice() : nullptr;
+    device.Reset();
     SetGfxDevice(&device);
     savedAlwaysNeeded = GetGraphicsCaps().alwaysNeededVertexChannels;
   }
@@ -108,7 +61,7 @@ class MeshUploadTest : public ::testing::Test {
     ASSERT_TRUE(target.SetIndices(quads, 6, 2, kPrimitiveQuads, 0));
   }
 
-  CapturingDevice device;
+  CapturingDevice& device = mesh_test::SharedDevice();
   GfxDevice* previous = nullptr;
   uint32_t savedAlwaysNeeded = 0;
   std::unique_ptr<Mesh> mesh = std::make_unique<Mesh>(kMemBaseObject, CreationMode::Register);
