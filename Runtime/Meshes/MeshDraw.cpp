@@ -28,7 +28,11 @@ void DrawMeshBuffersRaw(const MeshBuffers& buffers, const Mesh& mesh, const Chan
   const uint32_t count = mesh.GetSubMeshCount();
   if (count == 0) return;
   const uint32_t index = std::min(static_cast<uint32_t>(submesh), count - 1);
-  const DrawBuffersRange range = mesh.GetSubMeshForDrawing(index, GetConversionTopology() == kPrimitiveTriangleStrip);
+  // Only strips and quads have a triangle copy: the device is asked about tessellation only for them.
+  const int32_t topology = mesh.GetSubMesh(index).topology;
+  const bool converts = topology == kPrimitiveTriangleStrip || topology == kPrimitiveQuads;
+  const DrawBuffersRange range =
+      mesh.GetSubMeshForDrawing(index, converts && GetConversionTopology() == kPrimitiveTriangleStrip);
   if (range.indexCount == 0) return;
   GetGfxDevice().DrawBuffers(buffers.indexBuffer, buffers.streams, buffers.streamCount, &range, 1, buffers.declaration,
                              channels);
@@ -109,7 +113,8 @@ void MeshRenderNodeDraw(RendererDrawQueue& queue, int32_t node, const ChannelAss
   const SubMesh& source = submeshes[std::min(static_cast<size_t>(static_cast<uint32_t>(submesh)), submeshes.size() - 1)];
   DrawBuffersRange range{source.topology,    source.firstByte,   source.indexCount, source.baseVertex,
                          source.firstVertex, source.vertexCount, source.reserved};
-  if (source.topology == GetConversionTopology()) {
+  if ((source.topology == kPrimitiveTriangleStrip || source.topology == kPrimitiveQuads) &&
+      source.topology == GetConversionTopology()) {
     range.topology = kPrimitiveTriangles;
     range.firstIndexByte = source.convertedFirstByte;
     range.indexCount = source.convertedIndexCount;
