@@ -169,6 +169,12 @@ void Fill(Material& material) {
   material.m_SavedProperties.m_TexEnvs[GetPropertyNameID("_MainTex")] = OrvexTexEnv();
 }
 void Fill(ScriptMapper& mapper) { mapper.m_PreloadShaders = true; }
+void Fill(MeshFilter& filter) { filter.SetSharedMesh(7); }
+void Fill(MeshRenderer& renderer) {
+  renderer.SetMaterialCount(2);
+  renderer.SetAdditionalVertexStreams(9);
+  renderer.SetSortingOrder(-4);
+}
 void Fill(TypelessBlock& block) {
   block.storage = {1, 2, 3, 4, 5};
   block.count = 5;
@@ -389,6 +395,8 @@ int main(int argc, char** argv) {
   WriteSeeds<Shader>(SerializedClass::kShader, "shader");
   WriteSeeds<Material>(SerializedClass::kMaterial, "material");
   WriteSeeds<ScriptMapper>(SerializedClass::kScriptMapper, "script-mapper");
+  WriteSeeds<MeshFilter>(SerializedClass::kMeshFilter, "mesh-filter");
+  WriteSeeds<MeshRenderer>(SerializedClass::kMeshRenderer, "mesh-renderer");
 
   WriteText("engine_text", "utf8-mixed", "h\xC3\xA9llo \xF0\x9F\x98\x80 \xE2\x82 \x80\x80");
   WriteText("engine_text", "colour", "#ff8800cc");

@@ -10,6 +10,7 @@
 #include "LayoutTestSupport.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/MeshRenderer.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/Renderer.h"
@@ -74,6 +75,8 @@ enum class SerializedClass : uint8_t {
   kShader,
   kMaterial,
   kScriptMapper,
+  kMeshFilter,
+  kMeshRenderer,
   kCount
 };
 
@@ -120,6 +123,8 @@ void WithFreshOfClass(SerializedClass which, Visit&& visit) {
     case SerializedClass::kShader: return WithFresh<Shader>(visit);
     case SerializedClass::kMaterial: return WithFresh<Material>(visit);
     case SerializedClass::kScriptMapper: return WithFresh<ScriptMapper>(visit);
+    case SerializedClass::kMeshFilter: return WithFresh<MeshFilter>(visit);
+    case SerializedClass::kMeshRenderer: return WithFresh<MeshRenderer>(visit);
     default: return WithFresh<TypelessBlock>(visit);
   }
 }

@@ -9,6 +9,7 @@
 #include "Runtime/Foundation/Math/Vector4.h"
 
 class ShaderPropertySheet;
+class RendererDrawQueue;
 
 // Copied as a whole into the culling output's visible-node records.
 struct RendererTransformData {
@@ -60,6 +61,10 @@ class BaseRenderer {
   virtual int32_t GetMeshKey() const { return 0; }
   virtual int32_t GetCanvasBatchKey() const { return 0; }
   virtual void UpdateTransformInfo() = 0;
+  // Flattens the renderer into one draw record of the queue (caller's list and index, -1 -1 for none;
+  // the material tag key whose values the record keeps) and returns its index, or -1 when nothing was
+  // appended.
+  virtual int32_t AppendDrawRecord(RendererDrawQueue& queue, int32_t list, int32_t index, int32_t tagKey);
 
   // Refresh the transform information first when it is marked dirty (clearing both marks).
   void GetWorldAABB(AABB& out);

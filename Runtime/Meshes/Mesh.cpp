@@ -7,6 +7,7 @@
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Utilities/HandleAllocator.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Objects/GameObjects/MessageHandler.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 
@@ -323,8 +324,7 @@ void Mesh::UploadMeshData(bool markNoLongerReadable) {
   if (markNoLongerReadable) m_IsReadable = false;
   ClearSkinCaches();
   FitChannelFormatsToDevice();
-  // The device upload of what changed (vertex and index buffers) comes with the mesh's draw buffers;
-  // until then the dirty bits stay set for it.
+  if (HasGfxDevice() && (m_StateFlags & (kVerticesDirty | kIndicesDirty)) != 0) UploadToDevice();
   if (m_IsReadable || HasBoneInfluences()) return;
   UnshareMeshData();
   if (!m_KeepVertices) m_SharedData->m_VertexData.FreeData();
@@ -344,6 +344,8 @@ void Mesh::AfterLoad(int mode) {
 void Mesh::ReleaseBeforeDestroy() {
   NotifyObjectUsers(Messages::kOnDidModifyMeshDelete);
   m_ObjectUsers.Clear();
+  // Render nodes may still hold the record; they keep its buffers until they let go.
+  UnshareRenderingData();
   m_RenderingData->ReleaseAll();
   m_StateFlags |= kVerticesDirty | kIndicesDirty;
   ThreadSharedObject::Release(m_SharedData, kMemVertexData);

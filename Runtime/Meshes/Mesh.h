@@ -15,6 +15,7 @@
 #include "Runtime/Foundation/Math/Vector4.h"
 #include "Runtime/Meshes/CompressedMesh.h"
 #include "Runtime/Meshes/MeshRecords.h"
+#include "Runtime/Meshes/MeshRenderingData.h"
 #include "Runtime/Meshes/VertexData.h"
 #include "Runtime/Objects/GameObjects/UserList.h"
 #include "Runtime/Objects/NamedObject.h"
@@ -44,13 +45,6 @@ class SharedMeshData : public ThreadSharedObject {
 
   uint32_t GetIndexCount() const { return static_cast<uint32_t>(m_IndexBuffer.size() / 2); }
   uint16_t GetIndex(size_t i) const { return static_cast<uint16_t>(m_IndexBuffer[2 * i] | m_IndexBuffer[2 * i + 1] << 8); }
-};
-
-// Stands in for the device side of a mesh (its vertex and index buffers and their format), which the
-// mesh's device upload fills; until then it holds nothing and has nothing to release.
-class SharedMeshRenderingData : public ThreadSharedObject {
- public:
-  void ReleaseAll() {}
 };
 
 // The skinning code's hooks on a mesh: its skin caches and skin buffers go when the bone data changes.
@@ -150,6 +144,18 @@ class Mesh : public NamedObject {
 
   // Load and upload.
   void UploadMeshData(bool markNoLongerReadable);
+  // Sends what changed since the last upload (state bits 0 and 1) to the graphics device.
+  void UploadToDevice();
+  void UnshareRenderingData();
+  // Appends triangle-list copies of the strip and quad submeshes and records where they went.
+  void ConvertTopologiesForDevice(dynamic_array<uint16_t>& indices);
+  // The buffers and declaration a draw of the wanted channels binds; false, with out empty, when the
+  // mesh has nothing to draw or the draw would need more than four streams.
+  bool GetMeshBuffers(MeshBuffers& out, uint32_t wantedChannels, Mesh* additional, bool append);
+  // A submesh's draw range; strip submeshes (trianglesForStrips) or quad submeshes (otherwise) come as
+  // their triangle-list copy.
+  DrawBuffersRange GetSubMeshForDrawing(uint32_t submesh, bool trianglesForStrips) const;
+  const SharedMeshRenderingData& GetRenderingData() const { return *m_RenderingData; }
   void FitChannelFormatsToDevice();
   void ClearSkinCaches();
 

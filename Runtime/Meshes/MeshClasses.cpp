@@ -1,6 +1,7 @@
-// The mesh classes the engine registers; linked as an object library so that no archive drops it. Of
-// the mesh components only their former field names are known yet.
+// The mesh classes the engine registers; linked as an object library so that no archive drops it. The
+// mesh filter and mesh renderer are built; of the skinned mesh renderer only its former field names are known.
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/MeshRenderer.h"
 #include "Runtime/Objects/ClassRegistration.h"
 
 namespace {
@@ -15,7 +16,8 @@ constexpr RenamedFieldEntry kSkinnedMeshRendererRenamedFields[] = {
 
 constexpr ClassImplementation kMeshClasses[] = {
     ImplementedClass<Mesh>(),
-    UnbuiltClass(kClassIDMeshFilter, kMeshFilterRenamedFields),
+    ImplementedClass<MeshFilter>(kMeshFilterRenamedFields, {&MeshFilter::InitializeClass, nullptr, nullptr}),
+    ImplementedClass<MeshRenderer>({}, {&MeshRenderer::InitializeClass, nullptr, nullptr}),
     UnbuiltClass(kClassIDSkinnedMeshRenderer, kSkinnedMeshRendererRenamedFields),
 };
 

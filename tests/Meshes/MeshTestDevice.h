@@ -1,0 +1,78 @@
+#pragma once
+// The device the mesh drawing tests draw on: a recording device that also keeps what the layers above
+// hand it (uploads, deletions, draws with their streams, ranges and declarations). One instance lives for
+// the whole process, because the process-wide vertex formats keep the declarations of the device that
+// built them.
+#include <map>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Runtime/GfxDevice/RecordingGfxDevice.h"
+
+namespace mesh_test {
+
+// Writes down what the layers above hand the device beyond the recording's plain arguments.
+class CapturingDevice : public RecordingGfxDevice {
+ public:
+  struct Draw {
+    GfxBuffer* indexBuffer;
+    std::vector<VertexStream> streams;
+    DrawBuffersRange range;
+    VertexDeclaration* declaration;
+  };
+  struct Upload {
+    GfxBuffer* buffer;
+    size_t size;
+    const void* data;
+    int dataFlags;
+  };
+
+  void UpdateBuffer(GfxBuffer* buffer, int usageMode, int usageFlags, size_t size, const void* data,
+                    int dataFlags) override {
+    uploads.push_back(Upload{buffer, size, data, dataFlags});
+    RecordingGfxDevice::UpdateBuffer(buffer, usageMode, usageFlags, size, data, dataFlags);
+  }
+  void DeleteBuffer(GfxBuffer* buffer) override {
+    ++deletions[buffer];
+    RecordingGfxDevice::DeleteBuffer(buffer);
+  }
+  void DrawBuffers(GfxBuffer* indexBuffer, const VertexStream* streams, int streamCount, const DrawBuffersRange* ranges,
+                   int rangeCount, VertexDeclaration* declaration, const ChannelAssigns& channels) override {
+    EXPECT_EQ(rangeCount, 1);
+    draws.push_back(Draw{indexBuffer, std::vector<VertexStream>(streams, streams + streamCount), ranges[0], declaration});
+    RecordingGfxDevice::DrawBuffers(indexBuffer, streams, streamCount, ranges, rangeCount, declaration, channels);
+  }
+  bool IsShaderActive(ShaderType stage) const override { return tessellation && (stage == kShaderHull); }
+
+  static std::vector<uint8_t> Bytes(const GfxBuffer* buffer) {
+    const auto& bytes = static_cast<const SystemMemoryBuffer*>(buffer)->bytes;
+    return std::vector<uint8_t>(bytes.begin(), bytes.end());
+  }
+  static std::vector<uint16_t> Indices(const GfxBuffer* buffer) {
+    std::vector<uint8_t> bytes = Bytes(buffer);
+    std::vector<uint16_t> out(bytes.size() / 2);
+    std::memcpy(out.data(), bytes.data(), out.size() * 2);
+    return out;
+  }
+
+  std::vector<Upload> uploads;
+  std::vector<Draw> draws;
+  std::map<GfxBuffer*, int> deletions;
+  bool tessellation = false;
+
+  void Reset() {
+    uploads.clear();
+    draws.clear();
+    deletions.clear();
+    tessellation = false;
+    ClearCalls();
+  }
+};
+
+inline CapturingDevice& SharedDevice() {
+  static CapturingDevice* device = new CapturingDevice;
+  return *device;
+}
+
+}  // namespace mesh_test
