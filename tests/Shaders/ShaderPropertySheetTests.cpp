@@ -11,6 +11,7 @@
 #include "Foundation/LogCapture.h"
 #include "Foundation/Utilities/PythonReference.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Shaders/PythonMurmur2A.h"
 #include "Shaders/ShaderTestSupport.h"
 
 namespace {
@@ -410,32 +411,7 @@ TEST(ShaderPropertySheet, PythonReadsTheFlattenedSheetAndRecomputesItsHash) {
                   static_cast<uint32_t>(sheet.GetHash()), firstFloat, floatValue);
     input += python_reference::ToHex(block.data(), block.size()) + line;
   }
-  const std::string script = R"PY(
-import struct, sys
-
-def murmur2a(data, seed):
-    m = 0x5bd1e995
-    mask = 0xFFFFFFFF
-    def mix(h, k):
-        k = (k * m) & mask
-        k ^= k >> 24
-        k = (k * m) & mask
-        return ((h * m) & mask) ^ k
-    h = seed & mask
-    n = len(data) // 4
-    for (k,) in struct.iter_unpack('<I', data[:n * 4]):
-        h = mix(h, k)
-    tail = data[n * 4:]
-    t = 0
-    for i, b in enumerate(tail):
-        t |= b << (8 * i)
-    h = mix(h, t)
-    h = mix(h, len(data) & mask)
-    h ^= h >> 13
-    h = (h * m) & mask
-    h ^= h >> 15
-    return h
-
+  const std::string script = std::string(kPythonMurmur2A) + R"PY(
 for line in sys.stdin:
     hexed, count, hashed, float_offset, float_value = line.split()
     block = bytes.fromhex(hexed)

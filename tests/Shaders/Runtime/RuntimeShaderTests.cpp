@@ -18,6 +18,7 @@
 #include "Runtime/Shaders/ShaderTags.h"
 #include "Runtime/Shaders/Runtime/ShaderGlobals.h"
 #include "Runtime/Shaders/Runtime/SubProgramData.h"
+#include "Shaders/PythonMurmur2A.h"
 #include "Shaders/Runtime/RuntimeShaderTestSupport.h"
 #include "Shaders/ShaderParserTestSupport.h"
 #include "Shaders/ShaderTestSupport.h"
@@ -815,32 +816,7 @@ TEST_F(RuntimeShaderTest, StateHashEqualsPythonMurmurHash2A) {
   ids.push_back(shader_tests::ID("_NotSetAnywhere"));
   EXPECT_EQ(PassState::ComputeStateHash(dynamic_array<int32_t>(kMemShader), &material, &global), 0u);
   const uint32_t ours = PassState::ComputeStateHash(ids, &material, &global);
-  const std::string script = R"PY(
-import struct, sys
-
-def murmur2a(data, seed):
-    m = 0x5bd1e995
-    mask = 0xFFFFFFFF
-    def mix(h, k):
-        k = (k * m) & mask
-        k ^= k >> 24
-        k = (k * m) & mask
-        return ((h * m) & mask) ^ k
-    h = seed & mask
-    n = len(data) // 4
-    for (k,) in struct.iter_unpack('<I', data[:n * 4]):
-        h = mix(h, k)
-    tail = data[n * 4:]
-    t = 0
-    for i, b in enumerate(tail):
-        t |= b << (8 * i)
-    h = mix(h, t)
-    h = mix(h, len(data) & mask)
-    h ^= h >> 13
-    h = (h * m) & mask
-    h ^= h >> 15
-    return h
-
+  const std::string script = std::string(kPythonMurmur2A) + R"PY(
 values = [float(v) for v in sys.stdin.read().split()]
 print(murmur2a(struct.pack('<%df' % len(values), *values), 0x9747b28c))
 )PY";
