@@ -2,12 +2,14 @@
 // calls by name with their conversions, coroutines and the stored behaviour.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "BridgeTestSupport.h"
 #include "Foundation/LogCapture.h"
+#include "TravikApi.h"
 #include "Runtime/Foundation/Concurrency/MainThreadMessageQueue.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Mono/Coroutine.h"
@@ -603,6 +605,11 @@ TEST(ScriptFrameTest, FramesWithRunningCoroutinesTakeNoHeapOnceWarm) {
     handles.push_back(StartCoroutineWithIterator(behaviour, forever));
     ASSERT_NE(nullptr, handles.back());
   }
+  // Handles that earlier tests dropped are finalized on the collector's thread, which posts each release
+  // to the main thread's queue: collect them now and let the warm frames drain those posts, so none lands
+  // inside the measured frames.
+  travik_gc_collect();
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
   for (int i = 0; i < 3; ++i) world.RunFrame();
   const auto before = EngineHeap();
   for (int i = 0; i < 20; ++i) world.RunFrame();

@@ -14,10 +14,11 @@ namespace {
 
 typedef std::map<std::string, TravikMethodPointer> Table;
 
-// Made on first use: registration functions may run from static initialisers of other units.
+// Made on first use: registration functions may run from static initialisers of other units. Never
+// destroyed: the finalizer thread may still resolve a wrapper's first call while the process exits.
 Table& GetTable() {
-  static Table table;
-  return table;
+  static Table* table = new Table;
+  return *table;
 }
 
 }  // namespace
