@@ -79,3 +79,30 @@ void OrvexEngine_CullingGroup_Finalize(OrvexEngine_CullingGroup_o* self, const M
     if (self->m_Ptr != 0) OrvexEngine_CullingGroup_FinalizerFailure(self, nullptr);
   });
 }
+
+// The handler is read again before every record: one that clears it stops the loop with the
+// null-reference error, and an error a handler raises ends the loop and goes back to the engine.
+void OrvexEngine_CullingGroup_SendEvents(TravikObject*, OrvexEngine_CullingGroup_o* culling, intptr_t eventsPtr, int32_t count,
+                                         const MethodInfo*) {
+  if (culling == nullptr) travik::vm::Exception::RaiseNullReferenceException();
+  if (culling->m_OnStateChanged == nullptr || count <= 0) return;
+  const auto* events = reinterpret_cast<const OrvexEngine_CullingGroupEvent_t*>(eventsPtr);
+  for (int32_t i = 0; i < count; ++i) {
+    OrvexEngine_CullingGroup_StateChanged_o* handler = culling->m_OnStateChanged;
+    if (handler == nullptr) travik::vm::Exception::RaiseNullReferenceException();
+    OrvexEngine_CullingGroup_StateChanged_Invoke(handler, events[i], nullptr);
+  }
+}
+
+// A single target: its code called with the target first, as every body takes it (null for a static
+// method).
+void OrvexEngine_CullingGroup_StateChanged_Invoke(OrvexEngine_CullingGroup_StateChanged_o* self,
+                                                  OrvexEngine_CullingGroupEvent_t sphere, const MethodInfo*) {
+  using Handler = void (*)(TravikObject*, OrvexEngine_CullingGroupEvent_t, const MethodInfo*);
+  if (self->methodPointer != nullptr)
+    reinterpret_cast<Handler>(self->methodPointer)(self->target, sphere, static_cast<const MethodInfo*>(self->method_));
+}
+
+int32_t OrvexEngine_CullingGroupEvent_get_index(OrvexEngine_CullingGroupEvent_t* self, const MethodInfo*) {
+  return self->m_Index;
+}

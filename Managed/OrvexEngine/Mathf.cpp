@@ -7,7 +7,9 @@
 #include "OrvexEngine.h"
 #include "ValueHelpers.h"
 #include "vm/Exception.h"
+#include "vm/Array.h"
 #include "vm/Runtime.h"
+#include "TravikApi.h"
 
 using namespace orvex_engine;
 
@@ -173,3 +175,16 @@ float OrvexEngine_Mathf_InverseLerp(TravikObject*, float a, float b, float value
   return Clamp01((value - a) / (b - a));
 }
 float OrvexEngine_Mathf_DeltaAngle(TravikObject*, float current, float target, const MethodInfo*) { return DeltaAngle(current, target); }
+
+// Eight bytes from the generator, read little-endian, the sign bit cleared.
+int64_t OrvexEngine_Mathf_RandomToLong(TravikObject*, System_Random_o* r, const MethodInfo*) {
+  OrvexEngine_Mathf_RandomToLong_ResolveUsages();
+  if (r == nullptr) travik::vm::Exception::RaiseNullReferenceException();
+  TravikArray* bytes = travik::vm::Array::New(OrvexEngine_Mathf_RandomToLong_use_byteClass, 8);
+  const MethodInfo* nextBytes = travik_object_get_virtual_method(r, OrvexEngine_Mathf_RandomToLong_use_nextBytes);
+  reinterpret_cast<void (*)(System_Random_o*, TravikArray*, const MethodInfo*)>(nextBytes->methodPointer)(r, bytes, nextBytes);
+  const auto* data = static_cast<const uint8_t*>(TravikArrayElements(bytes));
+  uint64_t value = 0;
+  for (int i = 7; i >= 0; --i) value = (value << 8) | data[i];
+  return static_cast<int64_t>(value & 0x7FFFFFFFFFFFFFFFull);
+}

@@ -69,3 +69,23 @@ bool OrvexEngine_Object_op_Equality(TravikObject*, OrvexEngine_Object_o* x, Orve
 bool OrvexEngine_Object_op_Inequality(TravikObject*, OrvexEngine_Object_o* x, OrvexEngine_Object_o* y, const MethodInfo*) {
   return !OrvexEngine_Object_CompareObjects(nullptr, x, y, nullptr);
 }
+
+// Cloning: a plain null test first (a destroyed handle passes it and the native call refuses it).
+
+OrvexEngine_Object_o* OrvexEngine_Object_Internal_InstantiateSingle(TravikObject*, OrvexEngine_Object_o* data,
+                                                                    OrvexEngine_Vector3_t pos, OrvexEngine_Quaternion_t rot,
+                                                                    const MethodInfo*) {
+  return OrvexEngine_Object_INTERNAL_CALL_Internal_InstantiateSingle(nullptr, data, &pos, &rot, nullptr);
+}
+OrvexEngine_Object_o* OrvexEngine_Object_Instantiate(TravikObject*, OrvexEngine_Object_o* original,
+                                                     OrvexEngine_Vector3_t position, OrvexEngine_Quaternion_t rotation,
+                                                     const MethodInfo*) {
+  OrvexEngine_Object_Instantiate_ResolveUsages();
+  OrvexEngine_Object_CheckNullArgument(nullptr, original, OrvexEngine_Object_Instantiate_use_nullMessage, nullptr);
+  return OrvexEngine_Object_Internal_InstantiateSingle(nullptr, original, position, rotation, nullptr);
+}
+OrvexEngine_Object_o* OrvexEngine_Object_Instantiate_Clone(TravikObject*, OrvexEngine_Object_o* original, const MethodInfo*) {
+  OrvexEngine_Object_Instantiate_Clone_ResolveUsages();
+  OrvexEngine_Object_CheckNullArgument(nullptr, original, OrvexEngine_Object_Instantiate_Clone_use_nullMessage, nullptr);
+  return OrvexEngine_Object_Internal_CloneSingle(nullptr, original, nullptr);
+}

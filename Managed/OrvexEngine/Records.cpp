@@ -176,6 +176,20 @@ int32_t OrvexEngine_Hash128_GetHashCode(OrvexEngine_Hash128_t* self, const Metho
 bool OrvexEngine_Hash128_op_Equality(TravikObject*, OrvexEngine_Hash128_t a, OrvexEngine_Hash128_t b, const MethodInfo*) {
   return a.m_u32_0 == b.m_u32_0 && a.m_u32_1 == b.m_u32_1 && a.m_u32_2 == b.m_u32_2 && a.m_u32_3 == b.m_u32_3;
 }
+// The text is the engine's: the words' bytes in memory order, two hexadecimal digits each.
+TravikString* OrvexEngine_Hash128_ToString(OrvexEngine_Hash128_t* self, const MethodInfo*) {
+  return OrvexEngine_Hash128_Internal_Hash128ToString(nullptr, self->m_u32_0, self->m_u32_1, self->m_u32_2, self->m_u32_3,
+                                                      nullptr);
+}
+
+// RaycastHit2D: filled by the 2D physics queries, read here.
+
+OrvexEngine_Vector2_t OrvexEngine_RaycastHit2D_get_point(OrvexEngine_RaycastHit2D_t* self, const MethodInfo*) { return self->m_Point; }
+OrvexEngine_Vector2_t OrvexEngine_RaycastHit2D_get_normal(OrvexEngine_RaycastHit2D_t* self, const MethodInfo*) { return self->m_Normal; }
+float OrvexEngine_RaycastHit2D_get_fraction(OrvexEngine_RaycastHit2D_t* self, const MethodInfo*) { return self->m_Fraction; }
+OrvexEngine_Component_o* OrvexEngine_RaycastHit2D_get_collider(OrvexEngine_RaycastHit2D_t* self, const MethodInfo*) {
+  return self->m_Collider;
+}
 
 // TrackedReference: a handle whose native record is gone equals null.
 

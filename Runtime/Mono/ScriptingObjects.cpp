@@ -1,5 +1,6 @@
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/ObjectBindings.h"
 
 #include <cstring>
 
@@ -244,10 +245,12 @@ void ConnectObjectModelToScripting() {
   unload.getInstanceIDOfManagedObject = &InstanceIDOfManagedObject;
   SetUnloadScriptingHooks(unload);
   ConnectScriptComponentsToObjectModel();
+  ConnectObjectBindingsToObjectModel();
 }
 
 void DisconnectObjectModelFromScripting() {
   SetScriptingObjectHooks({});
   SetUnloadScriptingHooks({});
   DisconnectScriptComponentsFromObjectModel();
+  DisconnectObjectBindingsFromObjectModel();
 }

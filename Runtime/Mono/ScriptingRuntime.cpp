@@ -4,6 +4,7 @@
 #include "Runtime/Mono/ScriptingApi.h"
 #include "Runtime/Mono/ComponentSearch.h"
 #include "Runtime/Mono/MathBindings.h"
+#include "Runtime/Mono/ObjectBindings.h"
 #include "Runtime/Mono/ScriptInvoke.h"
 #include "Runtime/Mono/CurveBindings.h"
 #include "Runtime/Mono/ScriptingBindings.h"

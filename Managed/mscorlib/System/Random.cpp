@@ -85,3 +85,10 @@ double System_Random_NextDouble(System_Random_o* self, const MethodInfo*) {
   System_Random_NextDouble_ResolveUsages();
   return VirtualSample(self, System_Random_NextDouble_use_sample);
 }
+
+// Each byte is the low byte of a fresh sample of the generator itself (not of an overridden Sample).
+void System_Random_NextBytes(System_Random_o* self, TravikArray* buffer, const MethodInfo*) {
+  if (buffer == nullptr) travik::vm::Exception::RaiseArgumentNullException("buffer");
+  auto* bytes = static_cast<uint8_t*>(TravikArrayElements(buffer));
+  for (uint32_t i = 0; i < buffer->length; ++i) bytes[i] = static_cast<uint8_t>(InternalSample(self) % 256);
+}
