@@ -78,7 +78,6 @@ const char* const kMissingScriptingEntries[] = {
     "Unable to find method FireOnPostRender in [OrvexEngine.dll]OrvexEngine.Camera",
     "Unable to find method FireOnPreCull in [OrvexEngine.dll]OrvexEngine.Camera",
     "Unable to find method FireOnPreRender in [OrvexEngine.dll]OrvexEngine.Camera",
-    "Unable to find method SendEvents in [OrvexEngine.dll]OrvexEngine.CullingGroup",
     "Unable to find method FireDisplaysUpdated in [OrvexEngine.dll]OrvexEngine.Display",
     "Unable to find method RecreateDisplayList in [OrvexEngine.dll]OrvexEngine.Display",
     "Unable to find type [OrvexEngine.dll]OrvexEngine.Experimental.Director.Playable",
