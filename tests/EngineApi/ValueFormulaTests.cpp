@@ -12,6 +12,8 @@
 #include "BuildPaths.h"
 #include "EngineApiTestSupport.h"
 #include "OrvexEngine.h"
+#include "Runtime/Mono/ScriptingApi.h"
+#include "vm/Object.h"
 
 using namespace engine_api_test;
 
@@ -41,6 +43,10 @@ class CaseLog {
   }
   CaseLog& I(int64_t i) {
     m_Text += " i:" + std::to_string(i);
+    return *this;
+  }
+  CaseLog& S(const std::string& text) {
+    m_Text += " s:" + text;
     return *this;
   }
   CaseLog& B(bool b) {
@@ -280,6 +286,31 @@ TEST_F(ValueFormulaTest, ColoursRectanglesAndPlanesAgreeWithTheModel) {
     }
   }
   EXPECT_EQ("", RunModel(log.Text()));
+}
+
+// The hash text is the engine's: the words' bytes in memory order; a class-library generator of a seed
+// gives the same longs as the model's generator of that seed, one after the other.
+TEST_F(ValueFormulaTest, HashTextsAndRandomLongsAgreeWithTheModel) {
+  CaseLog log;
+  const uint32_t hashes[][4] = {{1, 0, 0, 0},          {0x01234567u, 0, 0, 0}, {0xFFFFFFFFu, 0x80000000u, 7, 0x00FF00FFu},
+                                {0, 0, 0, 0},          {0xDEADBEEFu, 0xCAFEBABEu, 0x0BADF00Du, 0x12345678u}};
+  for (const auto& h : hashes) {
+    OrvexEngine_Hash128_t hash;
+    OrvexEngine_Hash128_ctor(&hash, h[0], h[1], h[2], h[3], nullptr);
+    TravikString* text = OrvexEngine_Hash128_ToString(&hash, nullptr);
+    log.Op("hash128.text").I(h[0]).I(h[1]).I(h[2]).I(h[3]).Arrow().S(ScriptingStringToStdString(text).c_str()).End();
+  }
+  for (int32_t seed : {0, 1, 42, 12345, -7, 2000000}) {
+    auto* random = reinterpret_cast<System_Random_o*>(travik::vm::Object::New(Class("System", "Random")));
+    System_Random_ctor(random, seed, nullptr);
+    for (int index = 0; index < 4; ++index) {
+      const int64_t value = OrvexEngine_Mathf_RandomToLong(nullptr, random, nullptr);
+      EXPECT_GE(value, 0);
+      log.Op("mathf.randomtolong").I(seed).I(index).Arrow().I(value).End();
+    }
+  }
+  EXPECT_EQ("", RunModel(log.Text()));
+  EXPECT_EQ("System.NullReferenceException", Raised([] { OrvexEngine_Mathf_RandomToLong(nullptr, nullptr, nullptr); }));
 }
 
 }  // namespace

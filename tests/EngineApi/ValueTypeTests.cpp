@@ -17,6 +17,8 @@
 #include "Runtime/Foundation/Math/Matrix4x4.h"
 #include "Runtime/Foundation/Math/Quaternion.h"
 #include "Runtime/Foundation/Math/Rect.h"
+#include "Runtime/Camera/CullingGroup.h"
+#include "Runtime/Mono/ScriptingApi.h"
 #include "Runtime/Foundation/Math/Vector2.h"
 #include "Runtime/Foundation/Math/Vector3.h"
 #include "Runtime/Foundation/Math/Vector4.h"
@@ -51,6 +53,14 @@ static_assert(sizeof(OrvexEngine_Hash128_t) == sizeof(Hash128));
 static_assert(offsetof(OrvexEngine_RaycastHit_t, m_Normal) == 12 && offsetof(OrvexEngine_RaycastHit_t, m_FaceID) == 24 &&
               offsetof(OrvexEngine_RaycastHit_t, m_Distance) == 28 && offsetof(OrvexEngine_RaycastHit_t, m_UV) == 32 &&
               offsetof(OrvexEngine_RaycastHit_t, m_Collider) == 40 && sizeof(OrvexEngine_RaycastHit_t) == 48);
+// The 2D queries write centroid, point, normal, distance, fraction and collider in that order.
+static_assert(offsetof(OrvexEngine_RaycastHit2D_t, m_Point) == 8 && offsetof(OrvexEngine_RaycastHit2D_t, m_Normal) == 16 &&
+              offsetof(OrvexEngine_RaycastHit2D_t, m_Distance) == 24 && offsetof(OrvexEngine_RaycastHit2D_t, m_Fraction) == 28 &&
+              offsetof(OrvexEngine_RaycastHit2D_t, m_Collider) == 32 && sizeof(OrvexEngine_RaycastHit2D_t) == 40);
+// A culling group's events reach the script side as the native records, one every 8 bytes.
+static_assert(offsetof(OrvexEngine_CullingGroupEvent_t, m_PrevState) == offsetof(CullingGroupEvent, previousState) &&
+              offsetof(OrvexEngine_CullingGroupEvent_t, m_ThisState) == offsetof(CullingGroupEvent, currentState) &&
+              sizeof(OrvexEngine_CullingGroupEvent_t) <= sizeof(CullingGroupEvent));
 
 namespace {
 
@@ -127,6 +137,17 @@ TEST_F(EngineValueTest, EqualsTakesOnlyABoxOfItsOwnTypeAndNaNEqualsNaN) {
   EXPECT_TRUE(OrvexEngine_Hash128_Equals(&h1, Box(hash, &h1), nullptr));
   EXPECT_FALSE(OrvexEngine_Hash128_Equals(&h1, Box(hash, &h2), nullptr));
   EXPECT_EQ(1 ^ 2 ^ 3 ^ 4, OrvexEngine_Hash128_GetHashCode(&h1, nullptr));
+  OrvexEngine_Hash128_t one{1, 0, 0, 0};
+  EXPECT_EQ("01" + std::string(30, '0'), ScriptingStringToStdString(OrvexEngine_Hash128_ToString(&one, nullptr)).c_str());
+
+  // A 2D hit reads back what the query wrote.
+  OrvexEngine_Object_o* collider = reinterpret_cast<OrvexEngine_Object_o*>(travik::vm::Object::New(Class("OrvexEngine", "Transform")));
+  OrvexEngine_RaycastHit2D_t hit{{1, 2}, {3, 4}, {0, 1}, 5.5f, 0.25f, reinterpret_cast<OrvexEngine_Component_o*>(collider)};
+  EXPECT_EQ(3.0f, OrvexEngine_RaycastHit2D_get_point(&hit, nullptr).x);
+  EXPECT_EQ(4.0f, OrvexEngine_RaycastHit2D_get_point(&hit, nullptr).y);
+  EXPECT_EQ(1.0f, OrvexEngine_RaycastHit2D_get_normal(&hit, nullptr).y);
+  EXPECT_EQ(0.25f, OrvexEngine_RaycastHit2D_get_fraction(&hit, nullptr));
+  EXPECT_EQ(reinterpret_cast<OrvexEngine_Component_o*>(collider), OrvexEngine_RaycastHit2D_get_collider(&hit, nullptr));
 }
 
 int32_t Bits(float f) {

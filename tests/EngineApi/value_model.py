@@ -1,10 +1,11 @@
 """Float32 model of the engine assembly's value-type formulas, written from their definitions with numpy.
 
 Reads the results the managed code gave (one case per line: operation, typed inputs, "|", typed
-outputs; floats as the hexadecimal bits of a float32, "i:" integers, "b:" booleans) and prints every case
+outputs; floats as the hexadecimal bits of a float32, "i:" integers, "b:" booleans, "s:" texts without blanks) and prints every case
 whose outputs differ from the model's. Exits 1 when any differs, 2 on an operation it does not know.
 """
 import math
+import struct
 import sys
 
 import numpy as np
@@ -23,10 +24,14 @@ def parse(token):
         return int(value)
     if kind == "b":
         return value == "1"
+    if kind == "s":
+        return value
     raise ValueError(token)
 
 
 def same(a, b):
+    if isinstance(a, str) or isinstance(b, str):
+        return a == b
     if isinstance(a, (bool, np.bool_)) or isinstance(b, (bool, np.bool_)):
         return bool(a) == bool(b)
     if isinstance(a, int) and isinstance(b, int):
@@ -263,6 +268,57 @@ def log(f, p):
     return narrow(0.0 if q == 0 else q)
 
 
+def hash128_text(words):
+    return struct.pack("<4I", *(w & 0xFFFFFFFF for w in words)).hex()
+
+
+def wrap32(v):
+    return (v + (1 << 31)) % (1 << 32) - (1 << 31)
+
+
+class Subtractive:
+    """The class library's generator: Knuth's subtractive method, lags 55 and 24, modulus 2^31 - 1."""
+
+    MBIG = 2147483647
+    MSEED = 161803398
+
+    def __init__(self, seed):
+        table = [0] * 56
+        subtraction = self.MBIG if seed == -(1 << 31) else abs(seed)
+        mj = wrap32(self.MSEED - subtraction)
+        table[55] = mj
+        mk = 1
+        for i in range(1, 55):
+            ii = (21 * i) % 55
+            table[ii] = mk
+            mk = wrap32(mj - mk)
+            if mk < 0:
+                mk += self.MBIG
+            mj = table[ii]
+        for _ in range(4):
+            for i in range(1, 56):
+                table[i] = wrap32(table[i] - table[1 + (i + 30) % 55])
+                if table[i] < 0:
+                    table[i] += self.MBIG
+        self.table, self.inext, self.inextp = table, 0, 21
+
+    def sample(self):
+        self.inext = 1 if self.inext + 1 >= 56 else self.inext + 1
+        self.inextp = 1 if self.inextp + 1 >= 56 else self.inextp + 1
+        value = wrap32(self.table[self.inext] - self.table[self.inextp])
+        if value < 0:
+            value += self.MBIG
+        self.table[self.inext] = value
+        return value
+
+
+def random_to_long(seed, index):
+    generator = Subtractive(seed)
+    for _ in range(index + 1):
+        data = bytes(generator.sample() % 256 for _ in range(8))
+    return int.from_bytes(data, "little") & 0x7FFFFFFFFFFFFFFF
+
+
 OPS = {
     "v3.normalize": lambda a: normalized(a[0:3]),
     "v2.normalize": lambda a: normalized(a[0:2]),
@@ -306,6 +362,8 @@ OPS = {
     "rect.contains": lambda a: [rect_contains(a[0:4], a[4:6])],
     "rect.overlaps": lambda a: [rect_overlaps(a[0:4], a[4:8], a[8])],
     "plane.raycast": lambda a: plane_raycast(a[0:3], a[3:6], a[6:9], a[9:12]),
+    "hash128.text": lambda a: [hash128_text(a[0:4])],
+    "mathf.randomtolong": lambda a: [random_to_long(a[0], a[1])],
 }
 
 
