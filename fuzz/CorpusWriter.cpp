@@ -406,6 +406,13 @@ int main(int argc, char** argv) {
   WriteText("engine_text", "hex", "00ff7Ac3");
   WriteText("engine_text", "command-line", "player\n-batchmode\n-logFile\nlog.txt\n-stackTraceLogType\nFull");
   WriteText("engine_text", "path", "Data/Managed/mscorlib.dll");
+  WriteText("object_paths", "rooted", "/Root/Arm/Hand");
+  WriteText("object_paths", "relative", "Arm/Hand");
+  WriteText("object_paths", "up", "Leg/../Arm/../../Other");
+  WriteText("object_paths", "inactive", "Root/Arm/Finger");
+  WriteText("object_paths", "empty-part", "Root//Leg/");
+  WriteText("object_paths", "tag", "Enemy");
+  WriteText("object_paths", "tag-builtin", std::string("MainCamera\0/Root", 16));
   WriteText("player_prefs", "store", std::string("OrvexPrefs 1\ni 20 1\nOrvexGraphicsQuality3\ns 4 6\nname\nline2\n"));
   WriteText("player_prefs", "damaged", "OrvexPrefs 1\ni 1 1\na5\ns 18446744073709551615 1\nb");
   WriteText("runtime_text", "utf8", "caf\xC3\xA9 \xF0\x9F\x98\x80");
