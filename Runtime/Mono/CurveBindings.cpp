@@ -10,6 +10,7 @@
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Mono/ScriptingApi.h"
+#include "Runtime/Mono/ScriptingInvocation.h"
 
 namespace {
 
@@ -123,3 +124,28 @@ void CullingGroup_CUSTOM_FinalizerFailure(ScriptingObjectPtr self) {
   if (message == nullptr) return;
   if (!queue->Post(message)) DeleteObjectWithLabel(message, kMemMessageLoop);
 }
+
+namespace {
+
+void FreeCullingGroupHandle(CullingGroupScriptHandle handle) { ScriptingGCHandleFree(static_cast<ScriptingGCHandle>(handle)); }
+void SendEventsHook(CullingGroupScriptHandle scriptObject, const CullingGroupEvent* events, int32_t count) {
+  SendCullingGroupEventsToScript(scriptObject, events, count);
+}
+const CullingGroupScriptingHooks kCullingGroupHooks = {&SendEventsHook, &FreeCullingGroupHandle};
+
+}  // namespace
+
+void SendCullingGroupEventsToScript(uintptr_t scriptObject, const void* events, int32_t count) {
+  ScriptingMethodPtr method = GetCoreScriptingClasses().cullingGroup_SendEvents;
+  ScriptingObjectPtr group = scriptObject != 0 ? ScriptingGCHandleGetTarget(static_cast<ScriptingGCHandle>(scriptObject)) : nullptr;
+  if (method == nullptr || group == nullptr || count <= 0) return;
+  ScriptingInvocation invocation(method);
+  invocation.arguments.AddObject(group);
+  invocation.arguments.AddPointer(const_cast<void*>(events));
+  invocation.arguments.AddInt(count);
+  ScriptingExceptionPtr exception = nullptr;
+  invocation.Invoke(&exception);
+}
+
+void ConnectCullingGroupsToScripting() { SetCullingGroupScriptingHooks(&kCullingGroupHooks); }
+void DisconnectCullingGroupsFromScripting() { SetCullingGroupScriptingHooks(nullptr); }

@@ -25,3 +25,12 @@ void CullingGroup_CUSTOM_Dispose(ScriptingObjectPtr self);
 // The finalizer thread, for a group never disposed: logs the error and hands the release to the main
 // thread, which owns the registry the group sits in.
 void CullingGroup_CUSTOM_FinalizerFailure(ScriptingObjectPtr self);
+
+// The culling groups' events reach the script side: each group's script object (a GC handle) gets its
+// changed states through the managed CullingGroup.SendEvents, and its handles are freed with it. The
+// runtime's start-up installs this, its shutdown removes it.
+void ConnectCullingGroupsToScripting();
+void DisconnectCullingGroupsFromScripting();
+// What the installed seam does with one buffer of events; an exception from the script's handler is
+// logged by the invocation and ends this buffer.
+void SendCullingGroupEventsToScript(uintptr_t scriptObject, const void* events, int32_t count);

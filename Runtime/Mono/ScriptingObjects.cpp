@@ -1,5 +1,6 @@
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/CurveBindings.h"
 #include "Runtime/Mono/ObjectBindings.h"
 
 #include <cstring>
@@ -246,6 +247,7 @@ void ConnectObjectModelToScripting() {
   SetUnloadScriptingHooks(unload);
   ConnectScriptComponentsToObjectModel();
   ConnectObjectBindingsToObjectModel();
+  ConnectCullingGroupsToScripting();
 }
 
 void DisconnectObjectModelFromScripting() {
@@ -253,4 +255,5 @@ void DisconnectObjectModelFromScripting() {
   SetUnloadScriptingHooks({});
   DisconnectScriptComponentsFromObjectModel();
   DisconnectObjectBindingsFromObjectModel();
+  DisconnectCullingGroupsFromScripting();
 }

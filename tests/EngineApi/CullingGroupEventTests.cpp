@@ -8,6 +8,7 @@
 #include "EngineApiTestSupport.h"
 #include "OrvexEngine.h"
 #include "Runtime/Camera/CullingGroup.h"
+#include "Runtime/Mono/CurveBindings.h"
 #include "Runtime/Mono/ScriptingApi.h"
 #include "vm/Exception.h"
 #include "vm/Object.h"
@@ -95,6 +96,29 @@ TEST_F(CullingGroupEventTest, AHandlerClearedOrRaisingEndsTheLoop) {
   EXPECT_EQ("System.InvalidOperationException: from the handler",
             Raised([&] { OrvexEngine_CullingGroup_SendEvents(nullptr, group, reinterpret_cast<intptr_t>(events), 4, nullptr); }));
   EXPECT_EQ(2u, gReceived.size());
+}
+
+// The engine's side: a group's script object, held by a GC handle, gets the buffer through the managed
+// SendEvents that the core class table names; a handler's error is logged, not raised into the engine.
+TEST_F(CullingGroupEventTest, TheEngineSendsABufferToTheGroupsScriptObject) {
+  ScopedScriptingManager manager;
+  const CullingGroupEvent events[2] = {{4, 0, 1, {}}, {9, 1, 0, {}}};
+  group->m_OnStateChanged = Handler(&RecordEvent, nullptr);
+  const ScriptingGCHandle handle = ScriptingGCHandleNew(reinterpret_cast<ScriptingObjectPtr>(group));
+  SendCullingGroupEventsToScript(handle, events, 2);
+  ASSERT_EQ(2u, gReceived.size());
+  EXPECT_EQ(4, gReceived[0].index);
+  EXPECT_EQ(9, gReceived[1].index);
+  EXPECT_EQ(1, gReceived[1].previous);
+  // No events, or a handle whose object is gone: nothing is called.
+  gReceived.clear();
+  SendCullingGroupEventsToScript(handle, events, 0);
+  SendCullingGroupEventsToScript(0, events, 2);
+  EXPECT_TRUE(gReceived.empty());
+  group->m_OnStateChanged = Handler(&Throwing, nullptr);
+  EXPECT_EQ("", Raised([&] { SendCullingGroupEventsToScript(handle, events, 2); }));
+  EXPECT_EQ(2u, gReceived.size());
+  ScriptingGCHandleFree(handle);
 }
 
 }  // namespace

@@ -1,7 +1,12 @@
 #include "EngineApiTestSupport.h"
 
 #include "BuildPaths.h"
+#include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Mono/ScriptingApi.h"
+#include "Runtime/Mono/ScriptingManager.h"
+#include "Runtime/Objects/GameObjects/GameObject.h"
+#include "Runtime/Objects/GameObjects/MessageHandler.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "TravikApi.h"
 #include "vm/Exception.h"
@@ -14,6 +19,21 @@ void EnsureStarted() {
     return InitializeTravik(build_paths::kManagedDataDir, build_paths::kManagedDataDir, 1, argv);
   }();
   ASSERT_TRUE(started);
+}
+
+ScopedScriptingManager::ScopedScriptingManager() {
+  EnsureStarted();
+  if (GetMessageHandlerTable() == nullptr) GameObject::InitializeMessageIdentifiers();
+  void* memory = AllocateWithLabel(sizeof(MonoManager), 16, kMemBaseObject, 0, "", __LINE__);
+  m_Manager = new (memory) MonoManager(kMemBaseObject, CreationMode::Register);
+  m_Manager->AllocateInstanceID();
+  m_Manager->m_AssemblyNames.push_back(EngineString("OrvexEngine.dll"));
+  m_Manager->AfterLoad(0);
+}
+
+ScopedScriptingManager::~ScopedScriptingManager() {
+  DestroySingleObject(m_Manager);
+  CleanupCoreScriptingClasses();
 }
 
 TravikClass* Class(const char* namespaceName, const char* name) {

@@ -11,9 +11,22 @@
 #include "OrvexEngine.h"
 #include "TravikRecords.h"
 
+class MonoManager;
+
 namespace engine_api_test {
 
 void EnsureStarted();
+
+// A scripting manager over the engine assembly in its slot, loaded the way the global managers file
+// loads it (so the engine's core class table is filled); destroyed with the scope.
+class ScopedScriptingManager {
+ public:
+  ScopedScriptingManager();
+  ~ScopedScriptingManager();
+
+ private:
+  MonoManager* m_Manager;
+};
 
 // A class of the engine assembly, or of the core library for namespace "System".
 TravikClass* Class(const char* namespaceName, const char* name);

@@ -6,14 +6,9 @@
 
 #include "EngineApiTestSupport.h"
 #include "OrvexEngine.h"
-#include "Runtime/Foundation/Memory/MemoryManager.h"
-#include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Mono/ScriptingApi.h"
-#include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Objects/GameObjects/DestroyObject.h"
 #include "Runtime/Objects/GameObjects/GameObject.h"
-#include "Runtime/Objects/GameObjects/MessageHandler.h"
-#include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "vm/Object.h"
 #include "vm/String.h"
@@ -22,23 +17,8 @@ using namespace engine_api_test;
 
 namespace {
 
-// The scripting manager over the engine assembly, in its slot, as the global managers file loads it.
 class ObjectCloneTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    EnsureStarted();
-    if (GetMessageHandlerTable() == nullptr) GameObject::InitializeMessageIdentifiers();
-    void* memory = AllocateWithLabel(sizeof(MonoManager), 16, kMemBaseObject, 0, "", __LINE__);
-    manager = new (memory) MonoManager(kMemBaseObject, CreationMode::Register);
-    manager->AllocateInstanceID();
-    manager->m_AssemblyNames.push_back(EngineString("OrvexEngine.dll"));
-    manager->AfterLoad(0);
-  }
-  void TearDown() override {
-    DestroySingleObject(manager);
-    CleanupCoreScriptingClasses();
-  }
-
   // `new GameObject(name)` as the managed constructor makes it: a managed object first, then the native
   // game object bound to it.
   static OrvexEngine_GameObject_o* NewGameObject(const char* name) {
@@ -51,7 +31,7 @@ class ObjectCloneTest : public ::testing::Test {
   }
   static OrvexEngine_Object_o* AsObject(void* o) { return static_cast<OrvexEngine_Object_o*>(o); }
 
-  MonoManager* manager = nullptr;
+  ScopedScriptingManager manager;
 };
 
 TEST_F(ObjectCloneTest, InstantiateThroughTheManagedApiNamesTheClone) {

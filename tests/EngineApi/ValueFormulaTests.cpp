@@ -311,6 +311,9 @@ TEST_F(ValueFormulaTest, HashTextsAndRandomLongsAgreeWithTheModel) {
   }
   EXPECT_EQ("", RunModel(log.Text()));
   EXPECT_EQ("System.NullReferenceException", Raised([] { OrvexEngine_Mathf_RandomToLong(nullptr, nullptr, nullptr); }));
+  auto* random = reinterpret_cast<System_Random_o*>(travik::vm::Object::New(Class("System", "Random")));
+  System_Random_ctor(random, 1, nullptr);
+  EXPECT_EQ(0u, Raised([&] { System_Random_NextBytes(random, nullptr, nullptr); }).rfind("System.ArgumentNullException", 0));
 }
 
 }  // namespace
