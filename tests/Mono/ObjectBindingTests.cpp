@@ -13,6 +13,7 @@
 #include "Runtime/Foundation/Math/Vector3.h"
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ObjectBindings.h"
 #include "Runtime/Mono/ScriptingApi.h"
 #include "Runtime/Mono/ScriptingObjects.h"
@@ -322,6 +323,12 @@ TEST_F(ObjectBindingTest, AddComponentWarnsForTypesItCannotAdd) {
   // A second transform is refused by the object model and reported; nothing is returned.
   EXPECT_EQ(nullptr, behaviour);
   EXPECT_EQ(2, target.GetComponentCount());
+
+  // The script asset made for the class outlives the component; this test made it, so it frees it.
+  MonoScript* made = FindMonoScriptForClass(Class("Bridge.Scripts", "Listener"));
+  ASSERT_NE(nullptr, made);
+  DestroyGameObjectHierarchy(target);
+  DestroySingleObject(made);
 }
 
 TEST_F(ObjectBindingTest, EnabledStateAndTheManagersByte) {
