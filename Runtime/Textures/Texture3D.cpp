@@ -77,6 +77,19 @@ bool Texture3D::LevelsFit(int levels) const {
          CalculateTexture3DSize(levels, m_Width, m_Height, m_Depth, m_Format) <= m_DataSize;
 }
 
+Texture3D* Texture3D::CreateForScript(int width, int height, int depth, int format, bool mipmap) {
+  Texture3D* texture =
+      static_cast<Texture3D*>(ProduceObject(kClassIDTexture3D, 0, kMemTexture, CreationMode::Register));
+  if (texture == nullptr) return nullptr;
+  texture->Reset();
+  if (!texture->InitTexture(width, height, depth, format, mipmap)) {
+    DestroySingleObject(texture);
+    return nullptr;
+  }
+  texture->AfterLoad(4);
+  return texture;
+}
+
 bool Texture3D::InitTexture(int width, int height, int depth, int format, bool mipmap) {
   if (!IsPowerOfTwo(width) || !IsPowerOfTwo(height) || !IsPowerOfTwo(depth)) {
     ORVEX_LOG_ERROR_OBJECT("Texture3D has non-power of two size", GetInstanceID());

@@ -38,6 +38,11 @@ class Texture3D : public Texture {
   // The first slice of level 0, blitted into destination.
   bool ExtractImage(ImageReference& destination, unsigned blitMode, bool useBestMip, int imageIndex) const override;
 
+  // A texture made for a script: reset, given a buffer and sent to the device. Null, with the object
+  // destroyed again so that no texture is left behind, when the parameters are refused (the scripting
+  // binding then raises "Failed to create texture because of invalid parameters.").
+  static Texture3D* CreateForScript(int width, int height, int depth, int format, bool mipmap);
+
   // A new buffer of the given sides (powers of two up to 2048) and format (an uncompressed one up to 9),
   // every byte 0xCD; false with an error otherwise.
   bool InitTexture(int width, int height, int depth, int format, bool mipmap);

@@ -78,6 +78,32 @@ TEST_F(Texture3DTest, InitTextureRefusals) {
   }
 }
 
+TEST_F(Texture3DTest, ScriptCreationLeavesNoTextureWhenRefused) {
+  auto count = [] {
+    dynamic_array<Object*> found(kMemTempAlloc);
+    Object::FindObjectsOfType(kClassIDTexture3D, found, false);
+    return found.size();
+  };
+  const size_t before = count();
+  m_Device.ClearCalls();
+  {
+    LogCapture log;
+    EXPECT_EQ(Texture3D::CreateForScript(16, 16, 12, kTexFormatARGB32, false), nullptr);
+    EXPECT_TRUE(log.Contains("Texture3D has non-power of two size"));
+  }
+  EXPECT_EQ(count(), before);
+  EXPECT_TRUE(Calls("UploadTexture3D").empty());
+
+  Texture3D* made = Texture3D::CreateForScript(4, 4, 2, kTexFormatRGBA32, true);
+  ASSERT_NE(made, nullptr);
+  m_Textures.push_back(made);
+  EXPECT_EQ(count(), before + 1);
+  EXPECT_EQ(made->GetMipmapCount(), 3);
+  // Made with pixels, so it is sent at once.
+  EXPECT_EQ(Calls("UploadTexture3D").size(), 1u);
+  EXPECT_TRUE(made->IsUploaded());
+}
+
 TEST_F(Texture3DTest, MipChainSizeAndFill) {
   Texture3D* texture = Make();
   ASSERT_TRUE(texture->InitTexture(32, 32, 32, kTexFormatARGB32, true));
