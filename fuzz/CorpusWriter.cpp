@@ -175,6 +175,11 @@ void Fill(MeshRenderer& renderer) {
   renderer.SetAdditionalVertexStreams(9);
   renderer.SetSortingOrder(-4);
 }
+void Fill(Texture3D& texture) {
+  texture.SetName("fuzz volume");
+  texture.InitTexture(4, 2, 2, kTexFormatRGBA32, true);
+  for (uint32_t i = 0; i < texture.GetDataSize(); ++i) texture.GetImageData()[i] = static_cast<uint8_t>(i * 5);
+}
 void Fill(TypelessBlock& block) {
   block.storage = {1, 2, 3, 4, 5};
   block.count = 5;
@@ -397,6 +402,7 @@ int main(int argc, char** argv) {
   WriteSeeds<ScriptMapper>(SerializedClass::kScriptMapper, "script-mapper");
   WriteSeeds<MeshFilter>(SerializedClass::kMeshFilter, "mesh-filter");
   WriteSeeds<MeshRenderer>(SerializedClass::kMeshRenderer, "mesh-renderer");
+  WriteSeeds<Texture3D>(SerializedClass::kTexture3D, "texture3d");
 
   WriteText("engine_text", "utf8-mixed", "h\xC3\xA9llo \xF0\x9F\x98\x80 \xE2\x82 \x80\x80");
   WriteText("engine_text", "colour", "#ff8800cc");

@@ -28,6 +28,8 @@ packages=(
   libstb-dev libastcenc-dev astcenc libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
   # The OpenGL ES back end's desktop core level (libOpenGL) and the PNG its blit check writes (PIL).
   libopengl-dev python3-pil
+  # PNG and JPEG coding of textures, and the JPEG library's own whole-image decoder, the benchmark's peer.
+  libpng-dev libjpeg62-turbo-dev libturbojpeg0-dev
   # The shader language's scanner and parser are generated at build time.
   flex bison
   # Profiling the hot paths.

@@ -1,5 +1,6 @@
 // The one-time state of the decoders and the blitter first reached from eight threads at once: the ASTC
-// contexts and the luminance table. Each test runs in a process of its own, so these are the first uses.
+// contexts and the luminance table; and PNG and JPEG decodes run side by side on job workers. Each test
+// runs in a process of its own, so these are the first uses.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -7,7 +8,9 @@
 #include <thread>
 #include <vector>
 
+#include "Runtime/Foundation/Jobs/JobScheduling.h"
 #include "Runtime/Textures/ImageBlit.h"
+#include "Runtime/Textures/ImageCoding.h"
 #include "Runtime/Textures/TextureDecompression.h"
 
 namespace {
@@ -55,6 +58,54 @@ TEST(TextureThreads, LuminanceTableIsBuiltOnceForConcurrentBlits) {
     results[t] = LuminanceOf(255, 255, 255);
   });
   for (int value : results) EXPECT_EQ(value, 254);
+}
+
+struct DecodeJob {
+  const dynamic_array<uint8_t>* file;
+  bool png;
+  int width, height;
+  std::vector<uint8_t> pixels;
+  bool ok;
+};
+
+void RunDecodeJob(void* data) {
+  DecodeJob& job = *static_cast<DecodeJob*>(data);
+  job.pixels.assign(static_cast<size_t>(job.width) * job.height * 4, 0);
+  PngDecoder png;
+  JpegDecoder jpeg;
+  ImageDecoder& decoder = job.png ? static_cast<ImageDecoder&>(png) : jpeg;
+  SetSourceMemory(decoder, job.file->data(), job.file->size());
+  decoder.Decode(job.pixels.data(), job.width * 4, kImageDecodeFlipVertically, kTexFormatRGBA32);
+  job.ok = !decoder.HasError() && decoder.GetWidth() == job.width;
+}
+
+TEST(TextureThreads, EightDecodesOnFourJobWorkersAtOnce) {
+  const bool ownJobSystem = !IsJobSystemCreated();
+  if (ownJobSystem) CreateJobSystem(5);  // four workers
+  Image source(64, 48, kTexFormatRGBA32);
+  for (int i = 0; i < 64 * 48 * 4; ++i) source.GetImageData()[i] = static_cast<uint8_t>(i * 13 + i / 256);
+  dynamic_array<uint8_t> png, jpeg;
+  ASSERT_TRUE(EncodeToPNG(source, png));
+  ASSERT_TRUE(EncodeToJPG(source, jpeg, 90));
+
+  std::vector<DecodeJob> jobs(8);
+  for (int i = 0; i < 8; ++i) jobs[i] = {i % 2 == 0 ? &png : &jpeg, i % 2 == 0, 64, 48, {}, false};
+  std::vector<JobFunctionAndData> work;
+  for (DecodeJob& job : jobs) work.push_back({&RunDecodeJob, &job});
+  JobFence fence;
+  ScheduleMultipleJobsNoDepends(fence, work.data(), static_cast<int32_t>(work.size()), kJobScheduleKickNow);
+  SyncFence(fence);
+
+  // Each decode equals the same decode made alone on this thread.
+  DecodeJob alonePng{&png, true, 64, 48, {}, false}, aloneJpeg{&jpeg, false, 64, 48, {}, false};
+  RunDecodeJob(&alonePng);
+  RunDecodeJob(&aloneJpeg);
+  EXPECT_EQ(alonePng.pixels, std::vector<uint8_t>(source.GetImageData(), source.GetImageData() + 64 * 48 * 4));
+  for (const DecodeJob& job : jobs) {
+    EXPECT_TRUE(job.ok);
+    EXPECT_EQ(job.pixels, job.png ? alonePng.pixels : aloneJpeg.pixels);
+  }
+  if (ownJobSystem) DestroyJobSystem();
 }
 
 }  // namespace
