@@ -35,6 +35,24 @@ constexpr ScriptFieldCommandKey kCachedKeys[] = {kScriptFieldsStreamedReader, kS
                                                  kScriptFieldsTypeTree, kScriptFieldsRemapper,
                                                  kScriptFieldsMatchingReader};
 
+// The item array of a list class: its second declared field, an array reference followed right away by
+// the 32-bit count. Null when the class's metadata has no such pair; its lists then get no command.
+ScriptingFieldPtr ListItemArrayField(ScriptingClassPtr listClass) {
+  if (listClass == nullptr) return nullptr;
+  dynamic_array<ScriptingFieldPtr> fields(kMemTempAlloc);
+  ScriptingClassGetFields(listClass, fields);
+  if (fields.size() < 3) return nullptr;
+  ScriptingFieldPtr items = fields[1];
+  ScriptingFieldPtr count = fields[2];
+  ScriptingTypePtr itemsType = ScriptingFieldGetType(items);
+  ScriptingTypePtr countType = ScriptingFieldGetType(count);
+  if (itemsType == nullptr || countType == nullptr || ScriptingTypeGetKind(itemsType) != static_cast<int>(kKindArray) ||
+      ScriptingTypeGetKind(countType) != 0x08 ||
+      ScriptingFieldGetOffset(count) != ScriptingFieldGetOffset(items) + static_cast<int>(sizeof(ScriptingArrayPtr)))
+    return nullptr;
+  return items;
+}
+
 bool HasAttribute(ScriptingClassPtr klass, ScriptingClassPtr attribute) {
   return attribute != nullptr && ScriptingClassHasAttribute(klass, attribute);
 }
@@ -108,7 +126,7 @@ void AddScriptArrayFieldCommands(const ScriptFieldCommandSet& set, const ScriptF
   ScriptingClassPtr elementClass = nullptr;
   if (info.typeKind == kKindArray) {
     elementClass = ScriptingTypeGetClassOrElementClass(info.fieldType);
-  } else if (ScriptingFieldPtr items = ScriptingListItemsField(info.fieldClass)) {
+  } else if (ScriptingFieldPtr items = ListItemArrayField(info.fieldClass)) {
     elementClass = ScriptingTypeGetClassOrElementClass(ScriptingFieldGetType(items));
   }
   // A list or array whose element type does not resolve gets no command.
@@ -442,7 +460,7 @@ void ArrayFieldAccessor::Init(ScriptFieldBase base, ScriptingClassPtr baseClass,
     m_HolderClass = baseClass;
   } else {
     ScriptingClassPtr listClass = ScriptingClassFromType(type);
-    m_ArrayField = ScriptingListItemsField(listClass);
+    m_ArrayField = ListItemArrayField(listClass);
     ScriptingClassPtr objectClass = nullptr;
     m_ArrayHolder = GetOrCreateManagedFieldObject(field, base, false, &objectClass);
     m_HolderClass = listClass;

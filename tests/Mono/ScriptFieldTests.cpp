@@ -19,6 +19,11 @@
 
 using namespace bridge_test;
 
+namespace script_field_test {
+extern int gBeforeSerializeCalls;
+extern int gAfterDeserializeCalls;
+}  // namespace script_field_test
+
 namespace {
 
 const std::vector<const char*> kFieldAssemblies = {"OrvexEngine.dll", "BridgeEngine.dll", "BridgeScripts.dll",
@@ -319,6 +324,47 @@ TEST_F(ScriptFieldTest, TheCacheHoldsTheFiveListsInBuildOrder) {
   EXPECT_EQ(nullptr, FindScriptFieldCommands(*cache, kScriptFieldsSwappedReader));
   EXPECT_EQ(0, reported);
   DestroyScriptFieldCommandCache(cache);
+}
+
+// A class implementing the callback interface gets a command before its fields and one after them,
+// resolved to its own methods; describing the layout calls neither.
+TEST_F(ScriptFieldTest, CallbackCommandsSurroundTheFieldsAndTheGeneratorSkipsThem) {
+  ScopedMonoManager manager(kFieldAssemblies);
+  ScriptingClassPtr klass = FieldClass("Receiver");
+  MonoScriptCache* record = AcquireScriptCache(klass, false, nullptr);
+  uint8_t reported = 0;
+  const ScriptFieldCommandList* list = GetCachedScriptFieldCommands(record, kScriptFieldsTypeTree, reported);
+  ASSERT_NE(nullptr, list);
+  ASSERT_EQ(3u, list->commands.size());
+  const ScriptFieldCommandPayload& before = list->commands[0].payload;
+  const ScriptFieldCommandPayload& after = list->commands[2].payload;
+  ASSERT_NE(nullptr, before.method);
+  ASSERT_NE(nullptr, after.method);
+  EXPECT_STREQ("OnBeforeSerialize", ScriptingMethodGetName(before.method));
+  EXPECT_STREQ("OnAfterDeserialize", ScriptingMethodGetName(after.method));
+  EXPECT_EQ(klass, ScriptingMethodGetClass(before.method));
+  EXPECT_EQ(1, before.runsBefore);
+  EXPECT_EQ(0, before.runsAfter);
+  EXPECT_EQ(1, after.runsAfter);
+  EXPECT_EQ(nullptr, before.descriptor.field);
+  EXPECT_STREQ("value", list->commands[1].payload.descriptor.fieldName);
+
+  const int beforeCalls = script_field_test::gBeforeSerializeCalls;
+  const int afterCalls = script_field_test::gAfterDeserializeCalls;
+  const Table expected = {{0, "Base", "MonoBehaviour", 4, 0}, {1, "value", "int", 4, F}};
+  ExpectTree(expected, Generate(klass, ScriptingObjectNew(klass), record));
+  EXPECT_EQ(beforeCalls, script_field_test::gBeforeSerializeCalls);
+  EXPECT_EQ(afterCalls, script_field_test::gAfterDeserializeCalls);
+
+  // The shared invocation calls the resolved method on the run's base.
+  ScriptingObjectPtr instance = ScriptingObjectNew(klass);
+  ScriptFieldCursor cursor;
+  ScriptFieldRunState state{{1, instance}, klass, &cursor, nullptr};
+  InvokeScriptSerializationCallback(before, state);
+  InvokeScriptSerializationCallback(after, state);
+  EXPECT_EQ(beforeCalls + 1, script_field_test::gBeforeSerializeCalls);
+  EXPECT_EQ(afterCalls + 1, script_field_test::gAfterDeserializeCalls);
+  record->Release();
 }
 
 // A list holds its items in its item array and counts them in the member after it.
