@@ -35,6 +35,10 @@ void OrvexEngine_ImageEffectOpaque_ctor(OrvexEngine_ImageEffectOpaque_o* self, c
 void OrvexEngine_ImageEffectTransformsToLDR_ctor(OrvexEngine_ImageEffectTransformsToLDR_o* self, const MethodInfo*) {
   System_Attribute_ctor(self, nullptr);
 }
+void OrvexEngine_SerializeField_ctor(OrvexEngine_SerializeField_o* self, const MethodInfo*) { System_Attribute_ctor(self, nullptr); }
+void OrvexEngine_SerializePrivateVariables_ctor(OrvexEngine_SerializePrivateVariables_o* self, const MethodInfo*) {
+  System_Attribute_ctor(self, nullptr);
+}
 void OrvexEngine_RPC_ctor(OrvexEngine_RPC_o* self, const MethodInfo*) { System_Attribute_ctor(self, nullptr); }
 void OrvexEngine_StructAlignmentAttribute_ctor(OrvexEngine_StructAlignmentAttribute_o* self, const MethodInfo*) {
   System_Attribute_ctor(self, nullptr);

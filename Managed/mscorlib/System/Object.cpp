@@ -31,3 +31,4 @@ bool System_Object_ReferenceEquals(TravikObject*, TravikObject* objA, TravikObje
 void System_ValueType_ctor(System_ValueType_o*, const MethodInfo*) {}
 void System_Attribute_ctor(System_Attribute_o*, const MethodInfo*) {}
 void System_SerializableAttribute_ctor(System_SerializableAttribute_o*, const MethodInfo*) {}
+void System_NonSerializedAttribute_ctor(System_NonSerializedAttribute_o*, const MethodInfo*) {}

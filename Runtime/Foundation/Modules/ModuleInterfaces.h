@@ -28,6 +28,7 @@ class Renderer;
 class Rigidbody;
 class SceneHandle;
 class SkinnedCloth;
+struct TravikClass;
 class TextMeshGenerator;
 class WWW;
 struct JobFence;
@@ -72,7 +73,8 @@ class IIMGUI : public NonCopyable {
   virtual void DoGUI(MonoBehaviour& behaviour, int32_t layoutType, int32_t skinMode) = 0;
   virtual void AddGUIScript(MonoBehaviour& behaviour) = 0;
   virtual int32_t GetGUIStateValue(GUIState& state) = 0;
-  virtual void Unused0() = 0;
+  // The managed GUI style class; script fields of exactly this class serialize as styles.
+  virtual TravikClass* GetGUIStyleClass() = 0;
   virtual void Unused1() = 0;
   virtual bool Unused2() = 0;
   virtual bool HasOnGUIMethod(MonoBehaviour& behaviour) = 0;

@@ -188,6 +188,10 @@ class MemberDeclaration:
             flags |= FA_STATIC
         if "readonly" in mods:
             flags |= FA_INITONLY
+        # [NonSerialized] is carried by the field's flags, as the serializers read them.
+        if any(a.type_ref.name in ("NonSerialized", "NonSerializedAttribute", "System.NonSerializedAttribute")
+               for a in member.attributes):
+            flags |= FA_NOTSERIALIZED
         if "literal" in mods:
             flags |= FA_LITERAL | FA_HASDEFAULT
         if td.is_interface and not flags & FA_STATIC:
