@@ -78,6 +78,8 @@ GfxDeviceGLES::GfxDeviceGLES() {
 }
 
 GfxDeviceGLES::~GfxDeviceGLES() {
+  // A device whose Init failed never reached GL and told no one it exists.
+  if (!m_Initialized) return;
   MakeMainGLESContextCurrent();
   NotifyGfxDeviceEvent(this, GetRenderer(), 1);
   EndAllGeometryJobs();
@@ -102,7 +104,8 @@ GfxDeviceGLES::~GfxDeviceGLES() {
 
 bool GfxDeviceGLES::Init(int level) {
   m_Level = level;
-  InitMainDisplayGLESContext(level == 1 ? 2 : 3);
+  // Without a context there is nothing to load entry points from: the device would call through null.
+  if (!InitMainDisplayGLESContext(level == 1 ? 2 : 3)) return false;
   SetRenderer(level == 1 ? 8 : level <= 4 ? 11 : 17);
   m_Contexts = std::make_unique<ContextManagerGLES>(m_Api, *this);
   m_Api.Init(m_Level);
@@ -117,6 +120,7 @@ bool GfxDeviceGLES::Init(int level) {
   InvalidateState();
   MarkThreadable();
   GfxDevice::SetGlobalDepthBias(0, 0);
+  m_Initialized = true;
   NotifyGfxDeviceEvent(this, GetRenderer(), 0);
   return true;
 }

@@ -166,6 +166,7 @@ class GfxDeviceGLES : public GfxThreadableDevice {
 
   ApiLayerGLES m_Api;
   int m_Level = 0;
+  bool m_Initialized = false;
   std::unique_ptr<RenderStateGLES> m_States;
   const RasterStateGLES* m_RequestedRaster = nullptr;
   std::unique_ptr<ContextManagerGLES> m_Contexts;

@@ -61,6 +61,24 @@ TEST(GLESDeviceCreation, SelectionsThreeAndSixMakeLevelsTwoAndFourWithTheirEvent
   }
 }
 
+// A platform that gives no GL context gives no device (and no device event), rather than a device that
+// calls through null entry points.
+TEST(GLESDeviceCreation, WithoutAContextThereIsNoDevice) {
+  GetGraphicsCaps().InitDefaults();
+  SetGLESContextHooks(GLESContextHooks());
+  InstallGLESBackEndHooks();
+  SetPlatformRenderingSelection(3);
+  gEvents.clear();
+  GetGlobalCallbacks().GraphicsDeviceEventCallbacks.Register(&RecordEvent);
+  EXPECT_EQ(InitializeGfxDevice(0), nullptr);
+  EXPECT_FALSE(HasGfxDevice());
+  EXPECT_TRUE(gEvents.empty());
+  GetGlobalCallbacks().GraphicsDeviceEventCallbacks.Unregister(&RecordEvent);
+  SetPlatformRenderingSelection(0);
+  SetGfxBackEndHooks(GfxBackEndHooks());
+  GetGraphicsCaps().InitDefaults();
+}
+
 // Pixels to clip space on the 64x64 display.
 float ClipX(float px) { return px / (kDeviceDisplaySize / 2.0f) - 1.0f; }
 std::vector<float> ClipTriangle(const float (&pixels)[6]) {
