@@ -387,3 +387,160 @@ TEST(GLESRenderSurfaces, TheBlitHelperCopiesAFourByFourTextureExactly) {
 }
 
 }  // namespace
+
+namespace {
+
+GLint Integer(GfxDeviceGLES& device, GLenum name) {
+  GLint value = 0;
+  device.Api().gl.GetIntegerv(name, &value);
+  return value;
+}
+
+bool Enabled(GfxDeviceGLES& device, GLenum capability) { return device.Api().gl.IsEnabled(capability) == GL_TRUE; }
+
+TEST(GLESDeviceState, FrontFaceFollowsTheTwoBackFaceFlags) {
+  DeviceFixture fixture;
+  ORVEX_REQUIRE_DEVICE(fixture);
+  GfxDeviceGLES& device = *fixture.device;
+  struct Case {
+    bool user, negative;
+    GLint face;
+  };
+  for (const Case& c : {Case{false, false, GL_CW}, Case{true, false, GL_CCW}, Case{true, true, GL_CW},
+                        Case{false, true, GL_CCW}}) {
+    device.SetUserBackfaceMode(c.user);
+    device.SetNegativeScaleBackface(c.negative);
+    EXPECT_EQ(Integer(device, GL_FRONT_FACE), c.face) << c.user << " " << c.negative;
+  }
+}
+
+// A forced cull mode and the global depth bias re-derive the raster state already set.
+TEST(GLESDeviceState, ForcedCullAndGlobalBiasReapplyTheCurrentRasterState) {
+  DeviceFixture fixture;
+  ORVEX_REQUIRE_DEVICE(fixture);
+  GfxDeviceGLES& device = *fixture.device;
+  device.SetRasterState(device.CreateRasterState(RasterStateDesc()));
+  EXPECT_TRUE(Enabled(device, GL_CULL_FACE));
+  device.SetForcedCullMode(kCullOff);
+  EXPECT_FALSE(Enabled(device, GL_CULL_FACE));
+  device.SetRasterState(device.CreateRasterState(RasterStateDesc()));
+  EXPECT_FALSE(Enabled(device, GL_CULL_FACE)) << "every raster state is applied with the forced mode";
+  device.SetForcedCullMode(kCullUnknown);
+  EXPECT_TRUE(Enabled(device, GL_CULL_FACE));
+  EXPECT_FALSE(Enabled(device, GL_POLYGON_OFFSET_FILL));
+  device.SetGlobalDepthBias(2.5f, 1.0f);
+  EXPECT_TRUE(Enabled(device, GL_POLYGON_OFFSET_FILL));
+  GLfloat units = 0;
+  reinterpret_cast<decltype(&::glGetFloatv)>(ResolveGLEntryPoint("glGetFloatv"))(GL_POLYGON_OFFSET_UNITS, &units);
+  EXPECT_EQ(units, 2.0f) << "the bias's integer part";
+  device.SetGlobalDepthBias(0, 0);
+  EXPECT_FALSE(Enabled(device, GL_POLYGON_OFFSET_FILL));
+}
+
+TEST(GLESDeviceState, ScissorAndTheNoColourBlend) {
+  DeviceFixture fixture;
+  ORVEX_REQUIRE_DEVICE(fixture);
+  GfxDeviceGLES& device = *fixture.device;
+  device.BeginFrame();
+  device.Clear(kGfxClearColor, ColorRGBAf(0, 0, 0, 1), 1, 0);
+  EXPECT_FALSE(Enabled(device, GL_SCISSOR_TEST));
+  device.SetScissorRect({3, 4, 5, 6});
+  EXPECT_TRUE(device.IsScissorEnabled());
+  EXPECT_TRUE(Enabled(device, GL_SCISSOR_TEST));
+  GLint box[4] = {};
+  device.Api().gl.GetIntegerv(GL_SCISSOR_BOX, box);
+  EXPECT_EQ(std::vector<GLint>(box, box + 4), (std::vector<GLint>{3, 4, 5, 6}));
+  device.DisableScissor();
+  EXPECT_FALSE(Enabled(device, GL_SCISSOR_TEST));
+  BlendStateDesc nothing;
+  nothing.renderTargetWriteMask = 0;
+  nothing.srcBlend = kBlendSrcAlpha;
+  nothing.dstBlend = kBlendOneMinusSrcAlpha;
+  device.SetBlendState(device.CreateBlendState(nothing));
+  GLboolean mask[4] = {GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE};
+  reinterpret_cast<decltype(&::glGetBooleanv)>(ResolveGLEntryPoint("glGetBooleanv"))(GL_COLOR_WRITEMASK, mask);
+  EXPECT_EQ(mask[0] | mask[1] | mask[2] | mask[3], GL_FALSE);
+  EXPECT_FALSE(Enabled(device, GL_BLEND)) << "the no-colour blend blends nothing";
+  device.EndFrame();
+}
+
+// The display holds red with a green 8x8 square at (8, 8); a grab of (4, 4, 8, 8) into a render texture
+// and a read-back of the display into an RGB24 image at an offset both see that square's corner.
+TEST(GLESRenderSurfaces, GrabAndReadBackCopyTheRectangleAsked) {
+  DeviceFixture fixture;
+  ORVEX_REQUIRE_DEVICE(fixture);
+  GfxDeviceGLES& device = *fixture.device;
+  device.BeginFrame();
+  device.Clear(kGfxClearColor, ColorRGBAf(1, 0, 0, 1), 1, 0);
+  device.SetScissorRect({8, 8, 8, 8});
+  device.Clear(kGfxClearColor, ColorRGBAf(0, 1, 0, 1), 1, 0);
+  device.DisableScissor();
+  RenderSurfaceBase* target = ColorSurface(device, device.CreateTextureID(), 8, 1);
+  device.GrabIntoRenderTexture(target, nullptr, 4, 4, 8, 8);
+  auto expectedGreen = [](int x, int y) { return x >= 4 && y >= 4; };  // in the 8x8 grab
+  Image rgb(16, 16, kTexFormatRGB24);
+  std::memset(rgb.GetImageData(), 7, static_cast<size_t>(rgb.GetRowBytes()) * 16);
+  ASSERT_TRUE(device.ReadbackImage(rgb, 4, 4, 8, 8, 2, 3));
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) {
+      const uint8_t* p = rgb.GetRowPtr(y) + x * 3;
+      const bool inside = x >= 2 && x < 10 && y >= 3 && y < 11;
+      if (!inside) {
+        ASSERT_EQ(p[0], 7) << x << "," << y << ": outside the destination rectangle";
+        continue;
+      }
+      const bool green = expectedGreen(x - 2, y - 3);
+      ASSERT_EQ(p[0], green ? 0 : 255) << x << "," << y;
+      ASSERT_EQ(p[1], green ? 255 : 0) << x << "," << y;
+    }
+  Image unsupported(4, 4, kTexFormatRGB565);
+  EXPECT_FALSE(device.ReadbackImage(unsupported, 0, 0, 4, 4, 0, 0));
+  device.SetRenderTargets(TargetSetup(target));
+  Image grabbed(8, 8, kTexFormatRGBA32);
+  ASSERT_TRUE(device.ReadbackImage(grabbed, 0, 0, 8, 8, 0, 0));
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) {
+      const uint8_t* p = grabbed.GetRowPtr(y) + x * 4;
+      ASSERT_EQ(p[1], expectedGreen(x, y) ? 255 : 0) << x << "," << y;
+    }
+  device.SetRenderTargets(TargetSetup(device.GetBackBufferColorSurface(), device.GetBackBufferDepthSurface()));
+  device.DestroyRenderSurface(target);
+  device.EndFrame();
+  EXPECT_EQ(device.Api().gl.GetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// The stand-in dynamic vertex buffer: a chunk of one quad, filled in memory, released and drawn as two
+// triangles over the display's middle.
+TEST(GLESDeviceFrame, TheDynamicVertexBufferDrawsAQuadChunkAsTwoTriangles) {
+  DeviceFixture fixture;
+  ORVEX_REQUIRE_DEVICE(fixture);
+  GfxDeviceGLES& device = *fixture.device;
+  FrameScene scene(device);
+  device.BeginFrame();
+  device.SetRasterState(scene.raster);
+  device.SetDepthState(scene.depth);
+  device.Clear(kGfxClearColor | kGfxClearDepth, ColorRGBAf(0, 0, 0, 1), 1, 0);
+  device.SetBlendState(scene.opaque);
+  scene.program.Apply(device, kTriangleColor);
+  device.SetViewMatrix(Matrix4x4f::identity);
+  device.SetProjectionMatrix(Matrix4x4f::identity);
+  device.ResetFrameStats();
+  DynamicVBO& vbo = device.GetDynamicVBO();
+  DynamicVBOChunk chunk;
+  ASSERT_TRUE(vbo.GetChunk(12, 4, 0, kPrimitiveQuads, &chunk));
+  const float quad[12] = {-0.5f, -0.5f, 0.5f, 0.5f, -0.5f, 0.5f, 0.5f, 0.5f, 0.5f, -0.5f, 0.5f, 0.5f};
+  std::memcpy(chunk.vertices, quad, sizeof(quad));
+  vbo.ReleaseChunk(chunk, 4, 0);
+  vbo.DrawChunk(chunk, scene.program.program.GetChannels(), 1, scene.mesh.declaration, nullptr, 0);
+  EXPECT_EQ(device.GetFrameStats().GetCounters().draws.primitives, 2);
+  std::vector<uint8_t> pixels(kDeviceDisplaySize * kDeviceDisplaySize * 4);
+  ASSERT_TRUE(device.CaptureScreenshot(0, 0, kDeviceDisplaySize, kDeviceDisplaySize, pixels.data()));
+  auto at = [&](int x, int y) { return pixels[(static_cast<size_t>(y) * kDeviceDisplaySize + x) * 4 + 1]; };
+  EXPECT_EQ(at(32, 32), 128);
+  EXPECT_EQ(at(20, 44), 128);
+  EXPECT_EQ(at(5, 5), 0);
+  EXPECT_EQ(at(60, 60), 0);
+  device.EndFrame();
+}
+
+}  // namespace
