@@ -820,19 +820,36 @@ bool GfxDeviceGLES::ReadbackImage(ImageReference& image, int left, int bottom, i
     return false;
   FramebufferManagerGLES& framebuffers = Framebuffers();
   framebuffers.ApplyPending();
-  m_Api.BindFramebuffer(1, m_Api.GetFramebufferBinding(0));
+  // Multisampled storage cannot be read: its resolve into a temporary surface is.
+  RenderSurfaceBase* temporary = ResolveCurrentIntoTemporary();
+  const uint32_t readFrom =
+      temporary != nullptr ? framebuffers.FramebufferForColor(temporary) : m_Api.GetFramebufferBinding(0);
+  const uint32_t previousRead = m_Api.GetFramebufferBinding(1);
+  m_Api.BindFramebuffer(1, readFrom);
   m_Api.gl.PixelStorei(GL_PACK_ALIGNMENT, 1);
   if (format == kTexFormatRGBA32 && image.GetRowBytes() == image.GetWidth() * 4 && destX == 0) {
     m_Api.gl.ReadPixels(left, bottom, width, height, GL_RGBA, GL_UNSIGNED_BYTE, image.GetRowPtr(destY));
-    return true;
+  } else {
+    const bool half = format == kTexFormatRGBAHalf || format == kTexFormatRGBAFloat;
+    Image staging(width, height, half ? kTexFormatRGBAHalf : kTexFormatRGBA32);
+    m_Api.gl.ReadPixels(left, bottom, width, height, GL_RGBA, half ? GL_HALF_FLOAT : GL_UNSIGNED_BYTE,
+                        staging.GetImageData());
+    ImageReference destination = image.ClipImage(destX, destY, width, height);
+    BlitImage(destination, staging, 0);
   }
-  const bool half = format == kTexFormatRGBAHalf || format == kTexFormatRGBAFloat;
-  Image temporary(width, height, half ? kTexFormatRGBAHalf : kTexFormatRGBA32);
-  m_Api.gl.ReadPixels(left, bottom, width, height, GL_RGBA, half ? GL_HALF_FLOAT : GL_UNSIGNED_BYTE,
-                      temporary.GetImageData());
-  ImageReference destination = image.ClipImage(destX, destY, width, height);
-  BlitImage(destination, temporary, 0);
+  m_Api.BindFramebuffer(1, previousRead);
+  if (temporary != nullptr) DestroyRenderSurface(temporary);
   return true;
+}
+
+RenderSurfaceBase* GfxDeviceGLES::ResolveCurrentIntoTemporary() {
+  FramebufferManagerGLES& framebuffers = Framebuffers();
+  RenderSurfaceGLES* current = AsGLES(framebuffers.Current().color[0]);
+  if (current == nullptr || current->samples <= 1 || current->backBuffer || current->renderbuffer == 0) return nullptr;
+  RenderSurfaceBase* temporary =
+      CreateRenderColorSurface(CreateTextureID(), current->width, current->height, 1, 1, kGLTexture2D, 0, 0);
+  framebuffers.Resolve(current, AsGLES(temporary));
+  return temporary;
 }
 
 void GfxDeviceGLES::GrabIntoRenderTexture(RenderSurfaceBase* color, RenderSurfaceBase*, int x, int y, int width,
@@ -844,8 +861,11 @@ void GfxDeviceGLES::GrabIntoRenderTexture(RenderSurfaceBase* color, RenderSurfac
   RenderSurfaceGLES* source = AsGLES(framebuffers.Current().color[0]);
   const TextureGLES* target = FindTexture(destination->textureID);
   if (source == nullptr || target == nullptr) return;
+  RenderSurfaceBase* temporary = ResolveCurrentIntoTemporary();
+  if (temporary != nullptr) source = AsGLES(temporary);
   const uint32_t previousRead = m_Api.GetFramebufferBinding(1);
-  m_Api.BindFramebuffer(1, framebuffers.BoundFramebuffer());
+  m_Api.BindFramebuffer(1, temporary != nullptr ? framebuffers.FramebufferForColor(temporary)
+                                                : framebuffers.BoundFramebuffer());
   const uint32_t sourceFlags = m_Api.Tables().GetFormatRow(source->format).flags;
   const bool sourceInteger = (sourceFlags & kGLFormatInteger) != 0;
   const bool textureSource = source->renderbuffer == 0 && source->textureID != 0;
@@ -862,6 +882,7 @@ void GfxDeviceGLES::GrabIntoRenderTexture(RenderSurfaceBase* color, RenderSurfac
     m_Api.BindFramebuffer(0, previousDraw);
   }
   m_Api.BindFramebuffer(1, previousRead);
+  if (temporary != nullptr) DestroyRenderSurface(temporary);
 }
 
 // The rest of the operation table.

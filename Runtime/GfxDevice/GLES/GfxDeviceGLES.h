@@ -163,6 +163,8 @@ class GfxDeviceGLES : public GfxThreadableDevice {
   void InitDeviceState();
   void ApplyFrontFace();
   void WriteBuiltinMatrix(int slot, const Matrix4x4f& matrix);
+  // A single-sample copy of a multisampled current colour surface, or null when it is not one.
+  RenderSurfaceBase* ResolveCurrentIntoTemporary();
 
   ApiLayerGLES m_Api;
   int m_Level = 0;

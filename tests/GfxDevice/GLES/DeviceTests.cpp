@@ -325,10 +325,15 @@ TEST(GLESRenderSurfaces, AFourTimesMultisampledSurfaceResolvesIntoATexture) {
   device.SetViewMatrix(Matrix4x4f::identity);
   device.SetProjectionMatrix(Matrix4x4f::identity);
   scene.mesh.Draw(scene.program.program.GetChannels(), {kPrimitiveTriangles, 0, 0, 0, 0, 3, 0}, false);
+  // Reading the multisampled target back resolves it on the way.
+  Image direct(kDeviceDisplaySize, kDeviceDisplaySize, kTexFormatRGBA32);
+  ASSERT_TRUE(device.ReadbackImage(direct, 0, 0, kDeviceDisplaySize, kDeviceDisplaySize, 0, 0));
   device.ResolveColorSurface(msaa, resolved);
   device.SetRenderTargets(TargetSetup(resolved));
   Image image(kDeviceDisplaySize, kDeviceDisplaySize, kTexFormatRGBA32);
   ASSERT_TRUE(device.ReadbackImage(image, 0, 0, kDeviceDisplaySize, kDeviceDisplaySize, 0, 0));
+  const size_t bytes = static_cast<size_t>(kDeviceDisplaySize) * kDeviceDisplaySize * 4;
+  EXPECT_EQ(std::memcmp(direct.GetImageData(), image.GetImageData(), bytes), 0);
   int white_pixels = 0, black_pixels = 0, mixed = 0;
   for (int y = 0; y < kDeviceDisplaySize; ++y)
     for (int x = 0; x < kDeviceDisplaySize; ++x) {
