@@ -31,6 +31,8 @@
 namespace {
 
 constexpr uint32_t kNoTexture = 0xFFFFFFFFu;
+// Object kinds of the API layer's label table.
+constexpr int kLabelBuffer = 0, kLabelProgram = 2, kLabelTexture = 8, kLabelRenderbuffer = 9;
 constexpr int kNoSampler = 4;
 
 // Texture records the device made, by ID; their addresses are what the device texture map holds, so
@@ -741,21 +743,28 @@ void* GfxDeviceGLES::GetNativeTexturePointer(TextureID texture) {
 void GfxDeviceGLES::SetTextureName(TextureID texture, const char* name) {
   const TextureGLES* record = FindTexture(texture);
   if (record != nullptr && name != nullptr && GetGraphicsCaps().gles.hasDebugLabel)
-    m_Api.SetObjectLabel(0, record->name, -1, name);
+    m_Api.SetObjectLabel(kLabelTexture, record->name, -1, name);
 }
 
 void GfxDeviceGLES::SetRenderSurfaceName(RenderSurfaceBase* surface, const char* name) {
   if (surface == nullptr || name == nullptr || !HasStorage(surface) || !GetGraphicsCaps().gles.hasDebugLabel) return;
   const RenderSurfaceGLES* gles = AsGLES(surface);
   if (gles->renderbuffer != 0)
-    m_Api.SetObjectLabel(1, gles->renderbuffer, -1, name);
+    m_Api.SetObjectLabel(kLabelRenderbuffer, gles->renderbuffer, -1, name);
   else
     SetTextureName(surface->textureID, name);
 }
 
 void GfxDeviceGLES::SetBufferName(GfxBuffer* buffer, const char* name) {
   const uint32_t glName = GetGLBufferName(buffer);
-  if (glName != 0 && name != nullptr && GetGraphicsCaps().gles.hasDebugLabel) m_Api.SetObjectLabel(2, glName, -1, name);
+  if (glName != 0 && name != nullptr && GetGraphicsCaps().gles.hasDebugLabel)
+    m_Api.SetObjectLabel(kLabelBuffer, glName, -1, name);
+}
+
+void GfxDeviceGLES::SetGpuProgramName(GpuProgram* program, const char* name) {
+  const auto* glsl = dynamic_cast<const GlslGpuProgramGLES*>(program);
+  if (glsl != nullptr && name != nullptr && GetGraphicsCaps().gles.hasDebugLabel)
+    m_Api.SetObjectLabel(kLabelProgram, glsl->GetGLProgram(), -1, name);
 }
 
 // Frames.

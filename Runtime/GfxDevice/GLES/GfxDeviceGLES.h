@@ -127,6 +127,7 @@ class GfxDeviceGLES : public GfxThreadableDevice {
   void SetTextureName(TextureID texture, const char* name) override;
   void SetRenderSurfaceName(RenderSurfaceBase* surface, const char* name) override;
   void SetBufferName(GfxBuffer* buffer, const char* name) override;
+  void SetGpuProgramName(GpuProgram* program, const char* name) override;
   void ReloadResources() override;
   GfxRenderTextureFormat GetDefaultRTFormat() const override;
   GfxRenderTextureFormat GetDefaultHDRRTFormat() const override;

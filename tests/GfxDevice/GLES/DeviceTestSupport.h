@@ -1,13 +1,11 @@
 #pragma once
 // The OpenGL ES device as the start-up makes it: the host's context hooks, the back end's hooks, the
-// platform's selection, then InitializeGfxDevice. Also a table that wraps every GL entry point of the
-// API layer with a counter, and the test program (a GLSL ES 3.00 text with the built-in model-view-
-// projection matrix and one colour) with its packed parameters.
+// platform's selection, then InitializeGfxDevice. Also the test program (a GLSL ES 3.00 text with the
+// built-in model-view-projection matrix and one colour) with its packed parameters, and a mesh of
+// positions.
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cstring>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -57,66 +55,6 @@ class DeviceFixture {
   GfxDeviceGLES* device = nullptr;
   bool ok = false;
   std::string error;
-};
-
-// Counts every call through the API layer's entry-point table while in scope. Its thunks are numbered by
-// the translation unit's counter, so one unit of a program uses it.
-class CallCounter {
-  static constexpr int kBase = __COUNTER__ + 1;
-
- public:
-  explicit CallCounter(ApiLayerGLES& api) : m_Api(api) {
-    s_Counts.fill(0);
-#define ORVEX_GL(slot, type, name) Wrap<__COUNTER__>(api.gl.slot, #slot);
-#include "Runtime/GfxDevice/GLES/GLESEntryPoints.inc"
-#undef ORVEX_GL
-    m_Saved = m_Originals;
-  }
-  ~CallCounter() {
-#define ORVEX_GL(slot, type, name) Restore(m_Api.gl.slot);
-#include "Runtime/GfxDevice/GLES/GLESEntryPoints.inc"
-#undef ORVEX_GL
-  }
-  void Reset() { s_Counts.fill(0); }
-  // Every function called at least once, by slot name, with its count.
-  std::map<std::string, int> Calls() const {
-    std::map<std::string, int> calls;
-    for (size_t i = 0; i < s_Names.size(); ++i)
-      if (s_Counts[i] != 0) calls[s_Names[i]] = s_Counts[i];
-    return calls;
-  }
-
- private:
-  static constexpr size_t kSlots = 512;
-  template <int Index, class Result, class... Args>
-  struct Thunk {
-    static inline Result (*real)(Args...) = nullptr;
-    static Result Call(Args... args) {
-      ++s_Counts[Index - kBase];
-      return real(args...);
-    }
-  };
-  template <int Index, class Result, class... Args>
-  void Wrap(Result (*&slot)(Args...), const char* name) {
-    static_assert(Index - kBase < static_cast<int>(kSlots));
-    m_Originals.push_back(reinterpret_cast<void*>(slot));
-    if (static_cast<size_t>(Index - kBase) >= s_Names.size()) s_Names.resize(Index - kBase + 1);
-    s_Names[Index - kBase] = name;
-    if (slot == nullptr) return;
-    Thunk<Index, Result, Args...>::real = slot;
-    slot = &Thunk<Index, Result, Args...>::Call;
-  }
-  template <class Function>
-  void Restore(Function& slot) {
-    slot = reinterpret_cast<Function>(m_Saved[m_Restored++]);
-  }
-
-  static inline std::array<int, kSlots> s_Counts{};
-  static inline std::vector<std::string> s_Names;
-  ApiLayerGLES& m_Api;
-  std::vector<void*> m_Originals;
-  std::vector<void*> m_Saved;
-  size_t m_Restored = 0;
 };
 
 // Position only (three floats), the model-view-projection matrix built in, one colour property.

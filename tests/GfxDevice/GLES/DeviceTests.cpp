@@ -2,7 +2,9 @@
 // events, a frame drawn into the display checked against an independent numpy model, the calls a
 // repeated frame makes, render surfaces (framebuffers per key, a 4x multisampled resolve, destroying
 // the active target) and the blit helper through the device.
+#include <array>
 #include <cstdio>
+#include <map>
 #include <fstream>
 #include <sstream>
 
@@ -17,11 +19,70 @@
 
 namespace {
 
-using gles_test::CallCounter;
 using gles_test::ColorProgram;
 using gles_test::DeviceFixture;
 using gles_test::kDeviceDisplaySize;
 using gles_test::PositionMesh;
+
+// Counts every call through the API layer's entry-point table while in scope; its thunks are numbered
+// by this unit's counter.
+class CallCounter {
+  static constexpr int kBase = __COUNTER__ + 1;
+
+ public:
+  explicit CallCounter(ApiLayerGLES& api) : m_Api(api) {
+    s_Counts.fill(0);
+#define ORVEX_GL(slot, type, name) Wrap<__COUNTER__>(api.gl.slot, #slot);
+#include "Runtime/GfxDevice/GLES/GLESEntryPoints.inc"
+#undef ORVEX_GL
+    m_Saved = m_Originals;
+  }
+  ~CallCounter() {
+#define ORVEX_GL(slot, type, name) Restore(m_Api.gl.slot);
+#include "Runtime/GfxDevice/GLES/GLESEntryPoints.inc"
+#undef ORVEX_GL
+  }
+  void Reset() { s_Counts.fill(0); }
+  // Every function called at least once, by slot name, with its count.
+  std::map<std::string, int> Calls() const {
+    std::map<std::string, int> calls;
+    for (size_t i = 0; i < s_Names.size(); ++i)
+      if (s_Counts[i] != 0) calls[s_Names[i]] = s_Counts[i];
+    return calls;
+  }
+
+ private:
+  static constexpr size_t kSlots = 512;
+  template <int Index, class Result, class... Args>
+  struct Thunk {
+    static inline Result (*real)(Args...) = nullptr;
+    static Result Call(Args... args) {
+      ++s_Counts[Index - kBase];
+      return real(args...);
+    }
+  };
+  template <int Index, class Result, class... Args>
+  void Wrap(Result (*&slot)(Args...), const char* name) {
+    static_assert(Index - kBase < static_cast<int>(kSlots));
+    m_Originals.push_back(reinterpret_cast<void*>(slot));
+    if (static_cast<size_t>(Index - kBase) >= s_Names.size()) s_Names.resize(Index - kBase + 1);
+    s_Names[Index - kBase] = name;
+    if (slot == nullptr) return;
+    Thunk<Index, Result, Args...>::real = slot;
+    slot = &Thunk<Index, Result, Args...>::Call;
+  }
+  template <class Function>
+  void Restore(Function& slot) {
+    slot = reinterpret_cast<Function>(m_Saved[m_Restored++]);
+  }
+
+  static inline std::array<int, kSlots> s_Counts{};
+  static inline std::vector<std::string> s_Names;
+  ApiLayerGLES& m_Api;
+  std::vector<void*> m_Originals;
+  std::vector<void*> m_Saved;
+  size_t m_Restored = 0;
+};
 
 std::vector<std::pair<int, int>> gEvents;
 void RecordEvent(int eventType, int renderer) { gEvents.emplace_back(eventType, renderer); }
@@ -386,6 +447,14 @@ TEST(GLESRenderSurfaces, TheBlitHelperCopiesAFourByFourTextureExactly) {
   keepAlpha.Destroy();
   device.SetRenderTargets(TargetSetup(device.GetBackBufferColorSurface(), device.GetBackBufferDepthSurface()));
   device.DestroyRenderSurface(target);
+  // Debug names reach GL as object labels.
+  ASSERT_TRUE(GetGraphicsCaps().gles.hasDebugLabel);
+  device.SetTextureName(source, "Checker");
+  char label[32] = {};
+  int length = 0;
+  device.Api().GetObjectLabel(8, static_cast<const TextureGLES*>(GetDeviceTextureMap().Find(source))->name,
+                              sizeof(label), &length, label);
+  EXPECT_STREQ(label, "Checker");
   device.DeleteTexture(source);
   EXPECT_EQ(GetDeviceTextureMap().Find(source), nullptr);
   EXPECT_EQ(device.Api().gl.GetError(), static_cast<GLenum>(GL_NO_ERROR));
