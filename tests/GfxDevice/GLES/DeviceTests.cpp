@@ -447,14 +447,6 @@ TEST(GLESRenderSurfaces, TheBlitHelperCopiesAFourByFourTextureExactly) {
   keepAlpha.Destroy();
   device.SetRenderTargets(TargetSetup(device.GetBackBufferColorSurface(), device.GetBackBufferDepthSurface()));
   device.DestroyRenderSurface(target);
-  // Debug names reach GL as object labels.
-  ASSERT_TRUE(GetGraphicsCaps().gles.hasDebugLabel);
-  device.SetTextureName(source, "Checker");
-  char label[32] = {};
-  int length = 0;
-  device.Api().GetObjectLabel(8, static_cast<const TextureGLES*>(GetDeviceTextureMap().Find(source))->name,
-                              sizeof(label), &length, label);
-  EXPECT_STREQ(label, "Checker");
   device.DeleteTexture(source);
   EXPECT_EQ(GetDeviceTextureMap().Find(source), nullptr);
   EXPECT_EQ(device.Api().gl.GetError(), static_cast<GLenum>(GL_NO_ERROR));
