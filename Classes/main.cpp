@@ -5,11 +5,13 @@
 #include <filesystem>
 
 #include "Platform/Host/HeadlessHost.h"
+#include "Platform/Host/HostGLContext.h"
 #include "Runtime/Foundation/Files/ApplicationFolders.h"
 #include "Runtime/Foundation/Logging/CommandLine.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Platform/Host/HeadlessScreenManager.h"
 #include "Runtime/Foundation/Base/Console.h"
+#include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
@@ -25,8 +27,19 @@ ScreenManager* MakeHeadlessScreenManager() { return new HeadlessScreenManager(*G
 
 void FollowTargetFrameRate(int32_t rate) { GetHeadlessHost()->SetTargetFrameRate(rate); }
 
+// The platform's graphics start-up: an interactive session renders through OpenGL ES 3 on the host's
+// GL context kit (the display is the kit's framebuffer of the screen's size); a batch session has no
+// graphics, and the null device stands in.
+GfxDevice* StartGraphics(const HostConfig& config) {
+  if (!IsInteractiveSession()) return InitializeNullGfxDevice();
+  InstallHostGLESContextHooks(config.screenWidth, config.screenHeight, config.glDesktopCore);
+  InstallGLESBackEndHooks();
+  SetPlatformRenderingSelection(3);
+  return InitializeGfxDevice(0);
+}
+
 // Both phases, the platform's orientation set-up in between, then the first scene.
-bool StartPlayer(const EngineString& dataFolder, const EngineString& applicationFolder) {
+bool StartPlayer(const EngineString& dataFolder, const EngineString& applicationFolder, const HostConfig& config) {
   if (!PlayerInitEngineNoGraphics(dataFolder.c_str(), applicationFolder.c_str())) return false;
   if (const PlayerSettings* settings = GetPlayerSettingsPtr()) {
     ScreenManager& screen = GetScreenManager();
@@ -36,8 +49,7 @@ bool StartPlayer(const EngineString& dataFolder, const EngineString& application
     else
       screen.ApplyDefaultOrientation(settings->defaultScreenOrientation);
   }
-  // The headless host has no GPU: its graphics start-up makes the null device.
-  if (InitializeNullGfxDevice() == nullptr) {
+  if (StartGraphics(config) == nullptr) {
     ConsolePrintf("gfx device intialization failed\n");
     return false;
   }
@@ -86,7 +98,7 @@ int main(int argc, char** argv) {
     HeadlessHost host(arguments.config);
     SetScreenManagerFactory(&MakeHeadlessScreenManager);
     SetTargetFrameRateHook(&FollowTargetFrameRate);
-    if (StartPlayer(dataFolder, applicationFolder)) {
+    if (StartPlayer(dataFolder, applicationFolder, arguments.config)) {
       for (int64_t frame = 0; arguments.frames < 0 || frame < arguments.frames; ++frame) {
         HostEvent event;
         while (host.PollEvent(event)) {
@@ -102,6 +114,7 @@ int main(int argc, char** argv) {
       DestroyGfxDevice();
       status = 1;
     }
+    GetHostGLContext().Destroy();
     SetTargetFrameRateHook(nullptr);
     CleanupTravik();
     SetupCommandLine(0, nullptr);  // the list it keeps goes with this scope

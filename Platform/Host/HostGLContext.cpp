@@ -31,6 +31,10 @@ void HookClearCurrent() { GetHostGLContext().ClearCurrent(); }
 void HookPresent() { GetHostGLContext().Present(); }
 void* HookCurrentContext() { return eglGetCurrentContext(); }
 uint32_t HookDefaultFramebuffer() { return GetHostGLContext().DisplayFramebuffer(); }
+void HookDisplaySize(int* width, int* height) {
+  *width = s_Config.width;
+  *height = s_Config.height;
+}
 
 }  // namespace
 
@@ -164,5 +168,6 @@ void InstallHostGLESContextHooks(int width, int height, bool desktopCore) {
   hooks.presentContext = HookPresent;
   hooks.getCurrentContext = HookCurrentContext;
   hooks.getDefaultFramebuffer = HookDefaultFramebuffer;
+  hooks.getDisplaySize = HookDisplaySize;
   SetGLESContextHooks(hooks);
 }

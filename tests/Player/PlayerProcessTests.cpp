@@ -51,6 +51,15 @@ std::string InFolder(const TemporaryFolder& folder, const char* name) {
   return path;
 }
 
+// The GL driver's report at graphics start-up (renderer, version, extension names such as
+// "GL_KHR_no_error"), which runs up to the device's creation line; the text around it stays.
+std::string WithoutDriverReport(const std::string& output) {
+  const size_t begin = output.find("Renderer: ");
+  const size_t end = output.find("OPENGL LOG: Creating");
+  if (begin == std::string::npos || end == std::string::npos || end < begin) return output;
+  return output.substr(0, begin) + output.substr(end);
+}
+
 constexpr const char* kStartupLine = "Initialize engine version: 5.3.5z7";
 constexpr const char* kQuittingLine = "No GlobalGameManagers file was found, quitting player!\n";
 
@@ -58,7 +67,13 @@ TEST(PlayerProcess, RunsFramesOnTheBakedDataFolderAndQuitsCleanly) {
   const RunResult run = RunPlayer(std::string("-data '") + build_paths::kTestDataDir + "' -frames 5 -unpaced");
   EXPECT_EQ(run.exitCode, 0) << run.output;
   EXPECT_EQ(CountOf(run.output, kStartupLine), 1u) << run.output;
-  EXPECT_EQ(run.output.find("rror"), std::string::npos) << run.output;
+  EXPECT_EQ(WithoutDriverReport(run.output).find("rror"), std::string::npos) << run.output;
+  // An interactive session draws through OpenGL ES 3 on the host's context kit; a batch session has no
+  // graphics and runs on the null device.
+  EXPECT_EQ(CountOf(run.output, "OPENGL LOG: Creating OpenGL ES 3."), 1u) << run.output;
+  const RunResult batch = RunPlayer(std::string("-data '") + build_paths::kTestDataDir + "' -frames 5 -unpaced -batchmode");
+  EXPECT_EQ(batch.exitCode, 0) << batch.output;
+  EXPECT_EQ(batch.output.find("OPENGL LOG"), std::string::npos) << batch.output;
 }
 
 // The scripting manager's look-ups that fail on the program's managed code, in the order they run: the
@@ -171,7 +186,7 @@ TEST(PlayerProcess, LoadsTheFirstSceneOfTheSceneDataFolder) {
   EXPECT_EQ(run.exitCode, 0) << run.output;
   EXPECT_EQ(CountOf(run.output, "UnloadTime: "), 1u) << run.output;
   std::vector<std::string> missing;
-  const std::string rest = WithoutMissingScriptingEntries(run.output, &missing);
+  const std::string rest = WithoutMissingScriptingEntries(WithoutDriverReport(run.output), &missing);
   EXPECT_EQ(rest.find("rror"), std::string::npos) << rest;
 }
 

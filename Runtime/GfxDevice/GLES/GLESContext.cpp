@@ -21,6 +21,11 @@ void* GetCurrentGLESContext() { return s_Hooks.getCurrentContext != nullptr ? s_
 uint32_t GetDefaultFramebufferGLES() {
   return s_Hooks.getDefaultFramebuffer != nullptr ? s_Hooks.getDefaultFramebuffer() : 0;
 }
+bool GetDisplaySizeGLES(int* width, int* height) {
+  if (s_Hooks.getDisplaySize == nullptr || width == nullptr || height == nullptr) return false;
+  s_Hooks.getDisplaySize(width, height);
+  return true;
+}
 bool IsGLESContextValid() { return true; }
 bool HandleInvalidGLESContext(bool* contextWasReset) {
   if (contextWasReset != nullptr) *contextWasReset = false;

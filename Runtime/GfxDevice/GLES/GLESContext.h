@@ -15,6 +15,8 @@ struct GLESContextHooks {
   void* (*getCurrentContext)() = nullptr;
   // The framebuffer that stands for the display's back buffer in the current context.
   uint32_t (*getDefaultFramebuffer)() = nullptr;
+  // The display's size in pixels: what the back buffer's surfaces describe.
+  void (*getDisplaySize)(int* width, int* height) = nullptr;
 };
 void SetGLESContextHooks(const GLESContextHooks& hooks);
 const GLESContextHooks& GetGLESContextHooks();
@@ -25,6 +27,8 @@ void ClearCurrentGLESContext();
 void PresentContextGLES();
 void* GetCurrentGLESContext();
 uint32_t GetDefaultFramebufferGLES();
+// False (and nothing written) when the platform gives no size.
+bool GetDisplaySizeGLES(int* width, int* height);
 // The context is never lost on this system's platforms.
 bool IsGLESContextValid();
 // Reports that no reset is needed and succeeds.

@@ -46,6 +46,7 @@ class RenderStateGLES {
   const BlendStateGLES* CurrentBlend() const { return m_Blend; }
   const DepthStateGLES* CurrentDepth() const { return m_Depth; }
   const StencilStateGLES* CurrentStencil() const { return m_Stencil; }
+  int CurrentStencilReference() const { return m_StencilReference; }
   const RasterStateGLES* CurrentRaster() const { return m_Raster; }
   const BlendStateGLES* NoColorBlend() const { return m_NoColorBlend; }
   const DepthStateGLES* DefaultDepth() const { return m_DefaultDepth; }

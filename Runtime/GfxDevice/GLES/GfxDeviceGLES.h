@@ -1,0 +1,205 @@
+#pragma once
+// The graphics device that draws through OpenGL ES 2.0, 3.x and (in the same code) desktop core GL. It
+// implements the device interface over the API layer, which owns the entry points and the binding
+// caches; every state change compares deduplicated records first, so repeated sets cost no GL call.
+// Runs on the thread that owns the GL context; no locks.
+#include <cstdint>
+#include <memory>
+
+#include "Runtime/Foundation/Math/Matrix4x4.h"
+#include "Runtime/GfxDevice/GLES/ApiLayerGLES.h"
+#include "Runtime/GfxDevice/GLES/ConstantBuffersGLES.h"
+#include "Runtime/GfxDevice/GLES/FramebuffersGLES.h"
+#include "Runtime/GfxDevice/GLES/RenderStateGLES.h"
+#include "Runtime/GfxDevice/GLES/TextureGLES.h"
+#include "Runtime/GfxDevice/GLES/VertexSetupGLES.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+
+class GlslGpuProgramGLES;
+
+// The GL level a renderer gives: 11 takes the platform's selection minus one when it lies in 2..5,
+// else 4; 17 gives 13, 8 gives 1, anything else 0.
+int GLESLevelForRenderer(int renderer, int platformSelection);
+
+class GfxDeviceGLES : public GfxThreadableDevice {
+ public:
+  GfxDeviceGLES();
+  ~GfxDeviceGLES() override;
+
+  // Sets up the main display's context, the API layer and the known start state; always true here.
+  bool Init(int level);
+
+  void InvalidateState() override;
+  void BeginPluginRendering() override;
+  void EndPluginRendering() override;
+  int GetDeviceLevel() const override { return m_Level; }
+  void Clear(uint32_t clearFlags, const ColorRGBAf& color, float depth, int stencil) override;
+  void SetInvertProjectionMatrix(bool) override {}
+  void BlendBarrier() override;
+  DeviceBlendState* CreateBlendState(const BlendStateDesc& state) override;
+  DeviceDepthState* CreateDepthState(const DepthStateDesc& state) override;
+  DeviceStencilState* CreateStencilState(const StencilStateDesc& state) override;
+  DeviceRasterState* CreateRasterState(const RasterStateDesc& state) override;
+  void SetBlendState(const DeviceBlendState* state) override;
+  void SetRasterState(const DeviceRasterState* state) override;
+  void SetDepthState(const DeviceDepthState* state) override;
+  void SetStencilState(const DeviceStencilState* state, int stencilRef) override;
+  void SetSRGBWrite(bool enable) override { m_SRGBWrite = enable; }
+  bool GetSRGBWrite() const override { return false; }
+  void SetUserBackfaceMode(bool enable) override;
+  void SetForcedCullMode(int cullMode) override;
+  void SetWireframe(bool) override {}
+  bool GetWireframe() const override { return false; }
+  void SetWorldMatrix(const Matrix4x4f& matrix) override;
+  void SetViewMatrix(const Matrix4x4f& matrix) override;
+  void SetProjectionMatrix(const Matrix4x4f& matrix) override;
+  Matrix4x4f GetWorldViewMatrix() const override;
+  Matrix4x4f GetWorldMatrix() const override { return m_World; }
+  Matrix4x4f GetViewMatrix() const override { return m_View; }
+  Matrix4x4f GetProjectionMatrix() const override { return m_Projection; }
+  Matrix4x4f GetDeviceProjectionMatrix() const override { return m_Projection; }
+  void SetNegativeScaleBackface(bool enable) override;
+  void SetViewport(const RectInt& rect) override;
+  RectInt GetViewport() const override { return m_Viewport; }
+  void SetScissorRect(const RectInt& rect) override;
+  void DisableScissor() override;
+  bool IsScissorEnabled() const override { return m_ScissorEnabled; }
+  RectInt GetScissorRect() const override { return m_Scissor; }
+  void SetTextures(ShaderType stage, int count, const GfxTextureParam* textures) override;
+  void SetTextureParams(TextureID texture, int dimension, int filterMode, int wrapMode, int anisoLevel, float mipBias,
+                        bool hasMips, int colorSpace, int depthCompareMode) override;
+  void SetShaderProperties(const ShaderPropertySheet& properties) override;
+  bool IsShaderActive(ShaderType stage) const override;
+  void DestroySubProgram(SubProgram* subProgram) override;
+  void DestroyGpuProgram(GpuProgram* program) override;
+  void RegisterConstantBuffer(int nameID, int size) override;
+  GfxBuffer* CreateIndexBuffer() override;
+  GfxBuffer* CreateVertexBuffer() override;
+  void UpdateBuffer(GfxBuffer* buffer, int usageMode, int usageFlags, size_t size, const void* data,
+                    int dataFlags) override;
+  void* BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size) override;
+  void EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten) override;
+  void DeleteBuffer(GfxBuffer* buffer) override;
+  VertexDeclaration* GetVertexDeclaration(const VertexChannelsInfo& channels) override;
+  void DrawBuffers(GfxBuffer* indexBuffer, const VertexStream* streams, int streamCount, const DrawBuffersRange* ranges,
+                   int rangeCount, VertexDeclaration* declaration, const ChannelAssigns& channels) override;
+  void SetRenderTargets(const RenderTargetSetup& setup) override;
+  void ResolveColorSurface(RenderSurfaceBase* source, RenderSurfaceBase* destination) override;
+  void CopyCurrentDepthInto(RenderSurfaceBase* color, RenderSurfaceBase* depth) override;
+  void DiscardContents(RenderSurfaceBase*& surface) override;
+  RenderSurfaceBase* GetActiveRenderColorSurface(int index) override;
+  RenderSurfaceBase* GetActiveRenderDepthSurface() override;
+  int GetActiveRenderTargetCount() const override;
+  void SetBackBufferColorDepthSurface(RenderSurfaceBase* color, RenderSurfaceBase* depth) override;
+  size_t GetRenderSurfaceRecordSize(bool) const override { return sizeof(RenderSurfaceGLES); }
+  bool CreateColorRenderSurfacePlatform(RenderSurfaceBase* surface, GfxRenderTextureFormat format) override;
+  bool CreateDepthRenderSurfacePlatform(RenderSurfaceBase* surface, GfxDepthBufferFormat format) override;
+  void DestroyRenderSurfacePlatform(RenderSurfaceBase* surface) override;
+  void SetSurfaceHint(RenderSurfaceBase*, int, int) override {}
+  void RegisterNativeTexture(TextureID texture, void* nativeTexture, int dimension) override;
+  void UnregisterNativeTexture(TextureID texture) override;
+  bool UploadTexture2D(TextureID texture, int dimension, const uint8_t* data, size_t dataSize, int width, int height,
+                       GfxTextureFormat format, int mipCount, int uploadFlags, int usageMode, int colorSpace) override;
+  bool UploadTextureSubData2D(TextureID texture, const uint8_t* data, size_t dataSize, int mipLevel, int x, int y,
+                              int width, int height, GfxTextureFormat format, int colorSpace) override;
+  bool UploadTextureCube(TextureID texture, const uint8_t* data, size_t dataSize, int faceDataSize, int size,
+                         GfxTextureFormat format, int mipCount, int uploadFlags, int colorSpace) override;
+  bool UploadTexture3D(TextureID texture, const uint8_t* data, size_t dataSize, int width, int height, int depth,
+                       GfxTextureFormat format, int mipCount, int uploadFlags) override;
+  void DeleteTexture(TextureID texture) override;
+  bool IsRenderingAllowed() const override { return true; }
+  void BeginFrame() override;
+  void EndFrame() override;
+  void PresentFrame() override;
+  bool IsValidState() const override;
+  bool HandleInvalidState() override;
+  void FinishRendering() override;
+  void AcquireThreadOwnership() override;
+  void ReleaseThreadOwnership() override;
+  bool CaptureScreenshot(int left, int bottom, int width, int height, uint8_t* rgba32) override;
+  bool ReadbackImage(ImageReference& image, int left, int bottom, int width, int height, int destX,
+                     int destY) override;
+  void GrabIntoRenderTexture(RenderSurfaceBase* color, RenderSurfaceBase* depth, int x, int y, int width,
+                             int height) override;
+  void BeforeDrawCall() override;
+  void MakeContextCurrent(void* context) override;
+  void SetGlobalDepthBias(float bias, float slopeBias) override;
+  void SetTextureName(TextureID texture, const char* name) override;
+  void SetRenderSurfaceName(RenderSurfaceBase* surface, const char* name) override;
+  void SetBufferName(GfxBuffer* buffer, const char* name) override;
+  void SetGpuProgramName(GpuProgram* program, const char* name) override;
+  void ReloadResources() override;
+  GfxRenderTextureFormat GetDefaultRTFormat() const override;
+  GfxRenderTextureFormat GetDefaultHDRRTFormat() const override;
+  void* GetNativeTexturePointer(TextureID texture) override;
+  void SetStereoTarget(int eye) override;
+  int ReservedQueryB() const override { return 0; }
+  int BeginDisplay(int) override { return 0; }
+  DynamicVBO* CreateDynamicVBO() override;
+  void SetRunningOnRenderThread(bool) override {}
+  void SetShadersThreadable(const GpuProgram* const* programs, const GpuProgramParameters* const* parameters,
+                            const uint8_t* const* parameterBuffers) override;
+
+  // The back end's own operations.
+  ApiLayerGLES& Api() { return m_Api; }
+  RenderStateGLES& States() { return *m_States; }
+  FramebufferManagerGLES& Framebuffers() { return m_Contexts->Current().framebuffers; }
+  ContextManagerGLES& Contexts() { return *m_Contexts; }
+  ConstantBufferSetGLES& ConstantBuffers() { return m_ConstantBuffers; }
+  // The context of a platform key (1: the master) becomes current, with the known start state.
+  void SetActiveContext(void* key);
+  // Known start state of GL and of the device's own caches.
+  void ResetState();
+  void SetLineSmoothing(bool enable);
+  void BindTextureUnit(uint32_t name, int kind, int unit, int samplerIndex);
+  // The texture record of an ID, made (with a GL name of the kind) when missing.
+  TextureGLES* GetOrCreateTexture(TextureID texture, int kind);
+  TextureGLES* FindTexture(TextureID texture) const;
+  // Stores back-buffer surface records as the device's back-buffer surfaces.
+  void PointBackBufferAt(RenderSurfaceBase* color, RenderSurfaceBase* depth) { SetBackBufferSurfaces(color, depth); }
+  const GlslGpuProgramGLES* ActiveProgram() const { return m_ActiveProgram; }
+  uint32_t DirtyMatrixBits() const { return m_DirtyBits; }
+
+ private:
+  void InitDeviceState();
+  void ApplyFrontFace();
+  void WriteBuiltinMatrix(int slot, const Matrix4x4f& matrix);
+  // A single-sample copy of a multisampled current colour surface, or null when it is not one.
+  RenderSurfaceBase* ResolveCurrentIntoTemporary();
+
+  ApiLayerGLES m_Api;
+  int m_Level = 0;
+  bool m_Initialized = false;
+  std::unique_ptr<RenderStateGLES> m_States;
+  const RasterStateGLES* m_RequestedRaster = nullptr;
+  std::unique_ptr<ContextManagerGLES> m_Contexts;
+  ConstantBufferSetGLES m_ConstantBuffers;
+  VertexDeclarationCacheGLES m_Declarations;
+  Matrix4x4f m_World = Matrix4x4f::identity;
+  Matrix4x4f m_View = Matrix4x4f::identity;
+  Matrix4x4f m_Projection = Matrix4x4f::identity;
+  mutable Matrix4x4f m_WorldView = Matrix4x4f::identity;
+  mutable uint32_t m_DirtyBits = 7;
+  RectInt m_Viewport;
+  RectInt m_Scissor;
+  bool m_ScissorEnabled = false;
+  bool m_SRGBWrite = false;
+  bool m_FrontFaceKnown = false;
+  struct UnitRecord {
+    uint32_t name;
+    int32_t sampler;
+    int32_t kind;
+  };
+  UnitRecord m_Units[kGLMaxTextureUnits];
+  int m_HighestUnit = 0;
+  uint32_t m_BuiltinSamplers[4] = {};
+  const GlslGpuProgramGLES* m_ActiveProgram = nullptr;
+  const GpuProgramParameters* m_ActiveParameters = nullptr;
+  dynamic_array<uint8_t> m_ParameterBuffer{kMemGfxDevice};
+};
+
+// The device-creation switch's OpenGL ES entry: the device for renderer 8, 11 or 17, or null.
+GfxDevice* CreateGLESGfxDevice(int renderer);
+// Fills the back-end hooks with the OpenGL ES device and its GLSL programs (the start-up of a platform
+// that draws through GL).
+void InstallGLESBackEndHooks();

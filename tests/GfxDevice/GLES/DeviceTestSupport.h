@@ -1,0 +1,150 @@
+#pragma once
+// The OpenGL ES device as the start-up makes it: the host's context hooks, the back end's hooks, the
+// platform's selection, then InitializeGfxDevice. Also the test program (a GLSL ES 3.00 text with the
+// built-in model-view-projection matrix and one colour) with its packed parameters, and a mesh of
+// positions.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Platform/Host/HostGLContext.h"
+#include "Runtime/GfxDevice/DeviceTextureMap.h"
+#include "Runtime/GfxDevice/GLES/GLESContext.h"
+#include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/GLES/GlslProgramGLES.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
+
+namespace gles_test {
+
+inline constexpr int kDeviceDisplaySize = 64;
+
+class DeviceFixture {
+ public:
+  // direct: the device of renderer 11 is made and installed without the start-up's renderer switch.
+  explicit DeviceFixture(int selection = 3, int displaySize = kDeviceDisplaySize, bool direct = false) {
+    GetGraphicsCaps().InitDefaults();
+    InstallHostGLESContextHooks(displaySize, displaySize, false);
+    GetHostGLContext().Destroy();
+    InstallGLESBackEndHooks();
+    SetPlatformRenderingSelection(selection);
+    if (direct) {
+      device = static_cast<GfxDeviceGLES*>(CreateRealGfxDevice(11, false));
+      if (device != nullptr) {
+        SetGfxDevice(device);
+        PrepareGfxDevice(*device);
+      }
+    } else {
+      device = static_cast<GfxDeviceGLES*>(InitializeGfxDevice(0));
+    }
+    ok = device != nullptr && GetHostGLContext().IsCreated();
+    if (!ok) error = GetHostGLContext().Error();
+  }
+  ~DeviceFixture() {
+    DestroyGfxDevice();
+    SetPlatformRenderingSelection(0);
+    SetGfxBackEndHooks(GfxBackEndHooks());
+    GetHostGLContext().Destroy();
+    SetGLESContextHooks(GLESContextHooks());
+    GetGraphicsCaps().InitDefaults();
+  }
+
+  GfxDeviceGLES* device = nullptr;
+  bool ok = false;
+  std::string error;
+};
+
+// Position only (three floats), the model-view-projection matrix built in, one colour property.
+inline constexpr const char* kColorProgram = R"(#version 300 es
+#ifdef VERTEX
+uniform highp mat4 glstate_matrix_mvp;
+in highp vec4 in_POSITION0;
+void main() { gl_Position = glstate_matrix_mvp * in_POSITION0; }
+#endif
+#ifdef FRAGMENT
+uniform lowp vec4 _Color;
+out lowp vec4 fragColor;
+void main() { fragColor = _Color; }
+#endif
+)";
+
+inline int32_t PropertyID(const char* name) {
+  FastPropertyName id;
+  id.Init(name);
+  return id.index;
+}
+
+// A program of the test text, made current on the device with a colour, as a pass does it.
+class ColorProgram {
+ public:
+  ColorProgram() : program(EngineString(kColorProgram), parameters, "Test/Color") {}
+
+  void Apply(GfxDeviceGLES& device, const float color[4]) {
+    packed.clear();
+    auto put = [&](const void* data, size_t size) {
+      const auto* p = static_cast<const uint8_t*>(data);
+      packed.insert(packed.end(), p, p + size);
+    };
+    const int32_t colorID = PropertyID("_Color");
+    const dynamic_array<ValueParameter>& values = parameters.GetValueParams();
+    for (size_t position = 0; position < values.size(); ++position) {
+      if (values[position].nameID != colorID) continue;
+      const int32_t at = static_cast<int32_t>(position);
+      put(&at, 4);
+      put(color, 16);
+    }
+    const int32_t end = -1, zero = 0;
+    put(&end, 4);
+    for (size_t block = 0; block < parameters.GetConstantBuffers().size(); ++block) put(&end, 4);
+    put(&zero, 4);
+    put(&end, 4);
+    const GpuProgram* programs[kShaderTypeCount] = {};
+    const GpuProgramParameters* params[kShaderTypeCount] = {};
+    const uint8_t* buffers[kShaderTypeCount] = {};
+    programs[kShaderVertex] = &program;
+    params[kShaderVertex] = &parameters;
+    buffers[kShaderVertex] = packed.data();
+    device.SetShadersThreadable(programs, params, buffers);
+  }
+
+  GpuProgramParameters parameters;
+  GlslGpuProgramGLES program;
+  std::vector<uint8_t> packed;
+};
+
+// A vertex buffer of float3 positions with its declaration.
+struct PositionMesh {
+  PositionMesh(GfxDevice& device, const std::vector<float>& positions, const std::vector<uint16_t>& indexList = {})
+      : m_Device(device) {
+    vertices = device.CreateVertexBuffer();
+    device.UpdateBuffer(vertices, 0, 0, positions.size() * 4, positions.data(), 0);
+    if (!indexList.empty()) {
+      indices = device.CreateIndexBuffer();
+      device.UpdateBuffer(indices, 0, 0, indexList.size() * 2, indexList.data(), 0);
+    }
+    VertexChannelsInfo layout;
+    std::memset(&layout, 0, sizeof(layout));
+    layout.channels[kShaderChannelVertex] = {0, 0, kChannelFormatFloat, 3};
+    declaration = device.GetVertexDeclaration(layout);
+  }
+  ~PositionMesh() {
+    m_Device.DeleteBuffer(vertices);
+    if (indices != nullptr) m_Device.DeleteBuffer(indices);
+  }
+  void Draw(const ChannelAssigns& channels, const DrawBuffersRange& range, bool indexed) {
+    const VertexStream stream = {vertices, 12};
+    m_Device.DrawBuffers(indexed ? indices : nullptr, &stream, 1, &range, 1, declaration, channels);
+  }
+
+  GfxDevice& m_Device;
+  GfxBuffer* vertices = nullptr;
+  GfxBuffer* indices = nullptr;
+  VertexDeclaration* declaration = nullptr;
+};
+
+}  // namespace gles_test
+
+#define ORVEX_REQUIRE_DEVICE(fixture) ASSERT_TRUE((fixture).ok) << "no GL device: " << (fixture).error

@@ -1,0 +1,612 @@
+// The OpenGL ES device on llvmpipe, made by the start-up's InitializeGfxDevice: its creation and
+// events, a frame drawn into the display checked against an independent numpy model, the calls a
+// repeated frame makes, render surfaces (framebuffers per key, a 4x multisampled resolve, destroying
+// the active target) and the blit helper through the device.
+#include <array>
+#include <cstdio>
+#include <map>
+#include <fstream>
+#include <sstream>
+
+#include "Runtime/Foundation/Containers/GlobalCallbacks.h"
+#include "Runtime/GfxDevice/GLES/BlitHelperGLES.h"
+#include "Runtime/GfxDevice/GLES/BuffersGLES.h"
+#include "Runtime/Textures/Image.h"
+#include "Runtime/Textures/TextureFormat.h"
+#include "tests/Common/BuildPaths.h"
+#include "tests/Foundation/LogCapture.h"
+#include "tests/GfxDevice/GLES/DeviceTestSupport.h"
+
+namespace {
+
+using gles_test::ColorProgram;
+using gles_test::DeviceFixture;
+using gles_test::kDeviceDisplaySize;
+using gles_test::PositionMesh;
+
+// Counts every call through the API layer's entry-point table while in scope; its thunks are numbered
+// by this unit's counter.
+class CallCounter {
+  static constexpr int kBase = __COUNTER__ + 1;
+
+ public:
+  explicit CallCounter(ApiLayerGLES& api) : m_Api(api) {
+    s_Counts.fill(0);
+#define ORVEX_GL(slot, type, name) Wrap<__COUNTER__>(api.gl.slot, #slot);
+#include "Runtime/GfxDevice/GLES/GLESEntryPoints.inc"
+#undef ORVEX_GL
+    m_Saved = m_Originals;
+  }
+  ~CallCounter() {
+#define ORVEX_GL(slot, type, name) Restore(m_Api.gl.slot);
+#include "Runtime/GfxDevice/GLES/GLESEntryPoints.inc"
+#undef ORVEX_GL
+  }
+  void Reset() { s_Counts.fill(0); }
+  // Every function called at least once, by slot name, with its count.
+  std::map<std::string, int> Calls() const {
+    std::map<std::string, int> calls;
+    for (size_t i = 0; i < s_Names.size(); ++i)
+      if (s_Counts[i] != 0) calls[s_Names[i]] = s_Counts[i];
+    return calls;
+  }
+
+ private:
+  static constexpr size_t kSlots = 512;
+  template <int Index, class Result, class... Args>
+  struct Thunk {
+    static inline Result (*real)(Args...) = nullptr;
+    static Result Call(Args... args) {
+      ++s_Counts[Index - kBase];
+      return real(args...);
+    }
+  };
+  template <int Index, class Result, class... Args>
+  void Wrap(Result (*&slot)(Args...), const char* name) {
+    static_assert(Index - kBase < static_cast<int>(kSlots));
+    m_Originals.push_back(reinterpret_cast<void*>(slot));
+    if (static_cast<size_t>(Index - kBase) >= s_Names.size()) s_Names.resize(Index - kBase + 1);
+    s_Names[Index - kBase] = name;
+    if (slot == nullptr) return;
+    Thunk<Index, Result, Args...>::real = slot;
+    slot = &Thunk<Index, Result, Args...>::Call;
+  }
+  template <class Function>
+  void Restore(Function& slot) {
+    slot = reinterpret_cast<Function>(m_Saved[m_Restored++]);
+  }
+
+  static inline std::array<int, kSlots> s_Counts{};
+  static inline std::vector<std::string> s_Names;
+  ApiLayerGLES& m_Api;
+  std::vector<void*> m_Originals;
+  std::vector<void*> m_Saved;
+  size_t m_Restored = 0;
+};
+
+std::vector<std::pair<int, int>> gEvents;
+void RecordEvent(int eventType, int renderer) { gEvents.emplace_back(eventType, renderer); }
+
+TEST(GLESDeviceCreation, TheRendererAndTheSelectionGiveTheLevel) {
+  struct Case {
+    int renderer, selection, level;
+  };
+  const Case cases[] = {{11, 3, 2}, {11, 6, 4}, {11, 2, 1}, {11, 4, 3}, {11, 5, 4}, {11, 0, 4},
+                        {17, 3, 13}, {8, 3, 1},  {16, 3, 0}, {4, 3, 0}};
+  for (const Case& c : cases)
+    EXPECT_EQ(GLESLevelForRenderer(c.renderer, c.selection), c.level) << c.renderer << " " << c.selection;
+}
+
+TEST(GLESDeviceCreation, SelectionsThreeAndSixMakeLevelsTwoAndFourWithTheirEvents) {
+  for (const auto& [selection, level] : {std::pair{3, 2}, std::pair{6, 4}}) {
+    gEvents.clear();
+    GetGlobalCallbacks().GraphicsDeviceEventCallbacks.Register(&RecordEvent);
+    {
+      LogCapture capture;
+      // The start-up's renderer switch knows selections 2 to 4; the level rule reads the selection itself.
+      DeviceFixture fixture(selection, kDeviceDisplaySize, selection != 3);
+      ORVEX_REQUIRE_DEVICE(fixture);
+      EXPECT_TRUE(HasGfxDevice());
+      EXPECT_EQ(&GetGfxDevice(), fixture.device);
+      EXPECT_EQ(fixture.device->GetDeviceLevel(), level);
+      EXPECT_EQ(fixture.device->GetRenderer(), 11);
+      EXPECT_TRUE(fixture.device->IsThreadable());
+      EXPECT_EQ(gEvents, (std::vector<std::pair<int, int>>{{0, 11}}));
+      EXPECT_TRUE(capture.Contains("OPENGL LOG: Creating OpenGL ES 3.")) << capture.All();
+      EXPECT_NE(fixture.device->GetBackBufferColorSurface(), nullptr);
+      EXPECT_EQ(fixture.device->GetActiveRenderColorSurface(0), fixture.device->GetBackBufferColorSurface());
+      EXPECT_EQ(fixture.device->GetCurrentTargetWidth(), kDeviceDisplaySize);
+    }
+    EXPECT_EQ(gEvents, (std::vector<std::pair<int, int>>{{0, 11}, {1, 11}}));
+    GetGlobalCallbacks().GraphicsDeviceEventCallbacks.Unregister(&RecordEvent);
+  }
+}
+
+// A platform that gives no GL context gives no device (and no device event), rather than a device that
+// calls through null entry points.
+TEST(GLESDeviceCreation, WithoutAContextThereIsNoDevice) {
+  GetGraphicsCaps().InitDefaults();
+  SetGLESContextHooks(GLESContextHooks());
+  InstallGLESBackEndHooks();
+  SetPlatformRenderingSelection(3);
+  gEvents.clear();
+  GetGlobalCallbacks().GraphicsDeviceEventCallbacks.Register(&RecordEvent);
+  EXPECT_EQ(InitializeGfxDevice(0), nullptr);
+  EXPECT_FALSE(HasGfxDevice());
+  EXPECT_TRUE(gEvents.empty());
+  GetGlobalCallbacks().GraphicsDeviceEventCallbacks.Unregister(&RecordEvent);
+  SetPlatformRenderingSelection(0);
+  SetGfxBackEndHooks(GfxBackEndHooks());
+  GetGraphicsCaps().InitDefaults();
+}
+
+// Pixels to clip space on the 64x64 display.
+float ClipX(float px) { return px / (kDeviceDisplaySize / 2.0f) - 1.0f; }
+std::vector<float> ClipTriangle(const float (&pixels)[6]) {
+  std::vector<float> out;
+  for (int v = 0; v < 3; ++v) out.insert(out.end(), {ClipX(pixels[v * 2]), ClipX(pixels[v * 2 + 1]), 0.5f});
+  return out;
+}
+
+// The frame the checks draw: a clear, an opaque triangle, then a quad of two triangles added on top.
+// Colours are exact in 8 bits (n/255), and no pixel centre lies on an edge (the model checks).
+// Every vertex sits a quarter pixel past a whole pixel and no edge's (dx - dy) is a multiple of 4, so
+// each edge misses every pixel centre by a quarter in the edge function, exactly in GL's fixed point.
+constexpr float kTriangle[6] = {5.25f, 7.25f, 58.25f, 13.25f, 30.25f, 55.25f};
+constexpr float kQuad[4] = {20.25f, 18.25f, 45.25f, 40.25f};  // left, bottom, right, top
+const float kClear[4] = {51 / 255.0f, 102 / 255.0f, 153 / 255.0f, 1.0f};
+const float kTriangleColor[4] = {255 / 255.0f, 128 / 255.0f, 0.0f, 1.0f};
+const float kQuadColor[4] = {0.0f, 64 / 255.0f, 32 / 255.0f, 0.0f};
+
+struct FrameScene {
+  explicit FrameScene(GfxDeviceGLES& device) : device(device), mesh(device, Vertices(), {3, 4, 5, 3, 5, 6}) {
+    BlendStateDesc add;
+    add.srcBlend = add.dstBlend = add.srcBlendAlpha = add.dstBlendAlpha = kBlendOne;
+    additive = device.CreateBlendState(add);
+    opaque = device.CreateBlendState(BlendStateDesc());
+    RasterStateDesc noCull;
+    noCull.cullMode = kCullOff;
+    raster = device.CreateRasterState(noCull);
+    // Depth written and always passing: the clear's own depth state is the same record.
+    DepthStateDesc always;
+    always.depthWrite = 1;
+    always.depthFunc = kFuncAlways;
+    depth = device.CreateDepthState(always);
+  }
+  static std::vector<float> Vertices() {
+    std::vector<float> v = ClipTriangle(kTriangle);
+    const float corners[8] = {kQuad[0], kQuad[1], kQuad[2], kQuad[1], kQuad[2], kQuad[3], kQuad[0], kQuad[3]};
+    for (int c = 0; c < 4; ++c) v.insert(v.end(), {ClipX(corners[c * 2]), ClipX(corners[c * 2 + 1]), 0.5f});
+    return v;
+  }
+  // blended: the quad is added on top; otherwise it is drawn opaque in the triangle's colour.
+  void Draw(bool blended) {
+    device.BeginFrame();
+    device.SetViewMatrix(Matrix4x4f::identity);
+    device.SetProjectionMatrix(Matrix4x4f::identity);
+    device.SetRasterState(raster);
+    device.SetDepthState(depth);
+    device.Clear(kGfxClearColor | kGfxClearDepth, ColorRGBAf(kClear[0], kClear[1], kClear[2], kClear[3]), 1.0f, 0);
+    device.SetBlendState(opaque);
+    program.Apply(device, kTriangleColor);
+    device.SetWorldMatrix(Matrix4x4f::identity);
+    mesh.Draw(program.program.GetChannels(), {kPrimitiveTriangles, 0, 0, 0, 0, 3, 0}, false);
+    if (blended) {
+      device.SetBlendState(additive);
+      program.Apply(device, kQuadColor);
+    }
+    device.SetWorldMatrix(Matrix4x4f::identity);
+    mesh.Draw(program.program.GetChannels(), {kPrimitiveTriangles, 0, 6, 0, 0, 7, 0}, true);
+    device.EndFrame();
+    device.PresentFrame();
+  }
+
+  GfxDeviceGLES& device;
+  ColorProgram program;
+  PositionMesh mesh;
+  DeviceBlendState* additive;
+  DeviceBlendState* opaque;
+  DeviceRasterState* raster;
+  DeviceDepthState* depth;
+};
+
+std::string RunPython(const std::string& script, const std::string& arguments) {
+  const std::string command =
+      std::string("/usr/bin/python3 -B ") + build_paths::kTestsSourceDir + "/GfxDevice/GLES/" + script + " " + arguments;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return "could not run python";
+  std::string output;
+  char line[512];
+  while (std::fgets(line, sizeof(line), pipe) != nullptr) output += line;
+  const int status = pclose(pipe);
+  return status == 0 ? std::string() : "python failed (" + std::to_string(status) + "): " + output;
+}
+
+void WriteFile(const std::string& path, const void* data, size_t size) {
+  std::ofstream(path, std::ios::binary).write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
+}
+
+TEST(GLESDeviceFrame, ATriangleAndAnAddedQuadMatchTheNumpyModel) {
+  DeviceFixture fixture;
+  ORVEX_REQUIRE_DEVICE(fixture);
+  GfxDeviceGLES& device = *fixture.device;
+  FrameScene scene(device);
+  ASSERT_TRUE(scene.program.program.IsSupported());
+  scene.Draw(true);
+  std::vector<uint8_t> pixels(kDeviceDisplaySize * kDeviceDisplaySize * 4);
+  ASSERT_TRUE(device.CaptureScreenshot(0, 0, kDeviceDisplaySize, kDeviceDisplaySize, pixels.data()));
+  // The screenshot reads what the display framebuffer holds.
+  std::vector<uint8_t> display;
+  ASSERT_TRUE(GetHostGLContext().ReadDisplayPixels(&display));
+  EXPECT_EQ(display, pixels);
+  EXPECT_EQ(device.GetFrameStats().GetCounters().draws.calls, 2);
+  EXPECT_EQ(device.GetFrameStats().GetCounters().draws.primitives, 3);
+
+  const std::string base = testing::TempDir() + "gles_device_frame";
+  WriteFile(base + ".pixels", pixels.data(), pixels.size());
+  std::ostringstream scene_text;
+  scene_text << kClear[0] << " " << kClear[1] << " " << kClear[2] << " " << kClear[3] << "\n";
+  auto triangle = [&](const char* mode, const float* color, float x0, float y0, float x1, float y1, float x2, float y2) {
+    scene_text << "triangle " << mode;
+    for (int i = 0; i < 4; ++i) scene_text << " " << color[i];
+    scene_text << " " << x0 << " " << y0 << " " << x1 << " " << y1 << " " << x2 << " " << y2 << "\n";
+  };
+  scene_text.precision(9);
+  triangle("replace", kTriangleColor, kTriangle[0], kTriangle[1], kTriangle[2], kTriangle[3], kTriangle[4], kTriangle[5]);
+  triangle("add", kQuadColor, kQuad[0], kQuad[1], kQuad[2], kQuad[1], kQuad[2], kQuad[3]);
+  triangle("add", kQuadColor, kQuad[0], kQuad[1], kQuad[2], kQuad[3], kQuad[0], kQuad[3]);
+  std::ofstream(base + ".scene") << scene_text.str();
+  EXPECT_EQ(RunPython("device_frame_check.py", base + " " + std::to_string(kDeviceDisplaySize)), "") << base;
+  EXPECT_EQ(device.Api().gl.GetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// The second of two identical frames sends only what a frame must: the clear, each draw with its
+// matrix, the end-of-frame invalidate of depth and stencil and the buffer pool's fence poll.
+TEST(GLESDeviceFrame, ASecondIdenticalFrameMakesOnlyThePerFrameCalls) {
+  DeviceFixture fixture;
+  ORVEX_REQUIRE_DEVICE(fixture);
+  GfxDeviceGLES& device = *fixture.device;
+  FrameScene scene(device);
+  CallCounter counter(device.Api());
+  scene.Draw(false);
+  counter.Reset();
+  scene.Draw(false);
+  std::map<std::string, int> expected = {
+      {"ClearColor", 1}, {"ClearDepthf", 1},    {"Clear", 1},     {"UniformMatrix4fv", 2}, {"DrawArrays", 1},
+      {"DrawElements", 1}, {"InvalidateFramebuffer", 1}, {"FenceSync", 1}, {"ClientWaitSync", 1}};
+  std::map<std::string, int> calls = counter.Calls();
+  // The fence of the frame before is deleted once the poll finds it done, which it may not yet be.
+  if (calls.count("DeleteSync") != 0) expected["DeleteSync"] = 1;
+  EXPECT_EQ(calls, expected);
+}
+
+TEST(GLESDeviceFrame, DrawStatisticsCountQuadsAsTwoTrianglesAndShortStripsAsNone) {
+  DeviceFixture fixture;
+  ORVEX_REQUIRE_DEVICE(fixture);
+  GfxDeviceGLES& device = *fixture.device;
+  FrameScene scene(device);
+  scene.program.Apply(device, kTriangleColor);
+  device.ResetFrameStats();
+  scene.mesh.Draw(scene.program.program.GetChannels(), {kPrimitiveQuads, 0, 6, 0, 0, 7, 0}, true);
+  EXPECT_EQ(device.GetFrameStats().GetCounters().draws.primitives, 2);
+  scene.mesh.Draw(scene.program.program.GetChannels(), {kPrimitiveTriangleStrip, 0, 0, 0, 0, 2, 0}, false);
+  EXPECT_EQ(device.GetFrameStats().GetCounters().draws.primitives, 2);
+  EXPECT_EQ(device.GetFrameStats().GetCounters().draws.calls, 2);
+}
+
+RenderSurfaceBase* ColorSurface(GfxDevice& device, TextureID texture, int size, int samples, int dimension = 2) {
+  return device.CreateRenderColorSurface(texture, size, size, samples, 1, dimension, 0, 0);
+}
+
+RenderTargetSetup TargetSetup(RenderSurfaceBase* color, RenderSurfaceBase* depth = nullptr, int face = -1) {
+  RenderTargetSetup setup;
+  std::memset(&setup, 0, sizeof(setup));
+  setup.color[0] = color;
+  setup.depth = depth;
+  setup.colorCount = 1;
+  setup.cubemapFace = face;
+  return setup;
+}
+
+TEST(GLESRenderSurfaces, FramebuffersAreMadeOncePerKeyTwoCubeFacesMakingTwo) {
+  DeviceFixture fixture;
+  ORVEX_REQUIRE_DEVICE(fixture);
+  GfxDeviceGLES& device = *fixture.device;
+  RenderSurfaceBase* cube = ColorSurface(device, device.CreateTextureID(), 16, 1, 4);
+  const size_t before = device.Framebuffers().FramebufferCount();
+  const int changes = device.GetFrameStats().GetCounters().renderTargetChanges;
+  device.SetRenderTargets(TargetSetup(cube, nullptr, 0));
+  device.SetRenderTargets(TargetSetup(cube, nullptr, 1));
+  EXPECT_EQ(device.Framebuffers().FramebufferCount(), before + 2);
+  EXPECT_EQ(device.GetFrameStats().GetCounters().renderTargetChanges, changes + 2);
+  // Asking for the pending target again costs nothing, unless the force bit asks for it.
+  device.SetRenderTargets(TargetSetup(cube, nullptr, 1));
+  EXPECT_EQ(device.GetFrameStats().GetCounters().renderTargetChanges, changes + 2);
+  RenderTargetSetup forced = TargetSetup(cube, nullptr, 1);
+  forced.flags = 4;
+  device.SetRenderTargets(forced);
+  EXPECT_EQ(device.GetFrameStats().GetCounters().renderTargetChanges, changes + 3);
+  device.SetRenderTargets(TargetSetup(cube, nullptr, 0));
+  EXPECT_EQ(device.Framebuffers().FramebufferCount(), before + 2);
+  device.Clear(kGfxClearColor, ColorRGBAf(1, 0, 0, 1), 1, 0);
+  GLint status = 0;
+  status = static_cast<GLint>(device.Api().gl.CheckFramebufferStatus(GL_FRAMEBUFFER));
+  EXPECT_EQ(status, GL_FRAMEBUFFER_COMPLETE);
+  device.SetRenderTargets(TargetSetup(device.GetBackBufferColorSurface(), device.GetBackBufferDepthSurface()));
+  device.DestroyRenderSurface(cube);
+  EXPECT_EQ(device.Framebuffers().FramebufferCount(), before);
+  EXPECT_EQ(device.Api().gl.GetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST(GLESRenderSurfaces, DestroyingTheActiveTargetWarnsOnceAndFallsBackToTheBackBuffer) {
+  DeviceFixture fixture;
+  ORVEX_REQUIRE_DEVICE(fixture);
+  GfxDeviceGLES& device = *fixture.device;
+  RenderSurfaceBase* color = ColorSurface(device, device.CreateTextureID(), 8, 1);
+  RenderSurfaceBase* other = ColorSurface(device, device.CreateTextureID(), 8, 1);
+  device.SetRenderTargets(TargetSetup(color));
+  LogCapture capture;
+  device.DestroyRenderSurface(other);
+  EXPECT_FALSE(capture.Contains("Destroying active render texture")) << capture.All();
+  device.DestroyRenderSurface(color);
+  const std::string all = capture.All();
+  const std::string message = "RenderTexture warning: Destroying active render texture. Switching to main context.";
+  const size_t first = all.find(message);
+  ASSERT_NE(first, std::string::npos) << all;
+  EXPECT_EQ(all.find(message, first + 1), std::string::npos) << all;
+  EXPECT_EQ(device.GetActiveRenderColorSurface(0), device.GetBackBufferColorSurface());
+  // The next clear and draw go to the display.
+  device.Clear(kGfxClearColor, ColorRGBAf(0, 1, 0, 1), 1, 0);
+  std::vector<uint8_t> display;
+  ASSERT_TRUE(GetHostGLContext().ReadDisplayPixels(&display));
+  EXPECT_EQ(display[0], 0);
+  EXPECT_EQ(display[1], 255);
+  EXPECT_EQ(device.Api().gl.GetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// A 4x multisampled surface with the triangle drawn into it, resolved into a texture: pixels wholly
+// inside or outside are the two colours, and edge pixels are mixtures, which only samples make.
+TEST(GLESRenderSurfaces, AFourTimesMultisampledSurfaceResolvesIntoATexture) {
+  DeviceFixture fixture;
+  ORVEX_REQUIRE_DEVICE(fixture);
+  GfxDeviceGLES& device = *fixture.device;
+  ASSERT_GE(GetGraphicsCaps().gles.maxSamples, 4);
+  FrameScene scene(device);
+  RenderSurfaceBase* msaa = ColorSurface(device, 0, kDeviceDisplaySize, 4);
+  ASSERT_NE(static_cast<RenderSurfaceGLES*>(msaa)->renderbuffer, 0u);
+  EXPECT_EQ(msaa->samples, 4);
+  RenderSurfaceBase* resolved = ColorSurface(device, device.CreateTextureID(), kDeviceDisplaySize, 1);
+  device.SetRenderTargets(TargetSetup(msaa));
+  device.SetRasterState(scene.raster);
+  device.SetDepthState(scene.depth);
+  device.Clear(kGfxClearColor, ColorRGBAf(0, 0, 0, 1), 1, 0);
+  device.SetBlendState(scene.opaque);
+  const float white[4] = {1, 1, 1, 1};
+  scene.program.Apply(device, white);
+  device.SetViewMatrix(Matrix4x4f::identity);
+  device.SetProjectionMatrix(Matrix4x4f::identity);
+  scene.mesh.Draw(scene.program.program.GetChannels(), {kPrimitiveTriangles, 0, 0, 0, 0, 3, 0}, false);
+  // Reading the multisampled target back resolves it on the way.
+  Image direct(kDeviceDisplaySize, kDeviceDisplaySize, kTexFormatRGBA32);
+  ASSERT_TRUE(device.ReadbackImage(direct, 0, 0, kDeviceDisplaySize, kDeviceDisplaySize, 0, 0));
+  device.ResolveColorSurface(msaa, resolved);
+  device.SetRenderTargets(TargetSetup(resolved));
+  Image image(kDeviceDisplaySize, kDeviceDisplaySize, kTexFormatRGBA32);
+  ASSERT_TRUE(device.ReadbackImage(image, 0, 0, kDeviceDisplaySize, kDeviceDisplaySize, 0, 0));
+  const size_t bytes = static_cast<size_t>(kDeviceDisplaySize) * kDeviceDisplaySize * 4;
+  EXPECT_EQ(std::memcmp(direct.GetImageData(), image.GetImageData(), bytes), 0);
+  int white_pixels = 0, black_pixels = 0, mixed = 0;
+  for (int y = 0; y < kDeviceDisplaySize; ++y)
+    for (int x = 0; x < kDeviceDisplaySize; ++x) {
+      const uint8_t r = image.GetRowPtr(y)[x * 4];
+      if (r == 255) ++white_pixels;
+      else if (r == 0) ++black_pixels;
+      else ++mixed;
+    }
+  EXPECT_GT(white_pixels, 600);
+  EXPECT_GT(black_pixels, 1500);
+  EXPECT_GT(mixed, 40) << "no partly covered pixels: the surface was not multisampled";
+  EXPECT_EQ(image.GetRowPtr(30)[30 * 4], 255);
+  EXPECT_EQ(image.GetRowPtr(2)[2 * 4], 0);
+  // A resolve of a depth surface or of nothing is refused with its warning.
+  LogCapture capture;
+  RenderSurfaceBase* depth = device.CreateRenderDepthSurface(0, 8, 8, 1, 2, 2, 0);
+  device.ResolveColorSurface(depth, resolved);
+  EXPECT_TRUE(capture.Contains("RenderTexture: Resolving non-color surfaces.")) << capture.All();
+  device.ResolveColorSurface(resolved, msaa);
+  EXPECT_TRUE(capture.Contains("RenderTexture: Resolving NULL buffers.")) << capture.All();
+  device.SetRenderTargets(TargetSetup(device.GetBackBufferColorSurface(), device.GetBackBufferDepthSurface()));
+  device.DestroyRenderSurface(depth);
+  device.DestroyRenderSurface(resolved);
+  device.DestroyRenderSurface(msaa);
+  EXPECT_EQ(device.Api().gl.GetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// A 4x4 texture uploaded through the device and copied by the blit helper into a 4x4 render texture
+// comes back byte for byte.
+TEST(GLESRenderSurfaces, TheBlitHelperCopiesAFourByFourTextureExactly) {
+  DeviceFixture fixture;
+  ORVEX_REQUIRE_DEVICE(fixture);
+  GfxDeviceGLES& device = *fixture.device;
+  std::vector<uint8_t> texels(4 * 4 * 4);
+  for (size_t i = 0; i < texels.size(); ++i) texels[i] = static_cast<uint8_t>((i * 53 + 7) & 0xFF);
+  const TextureID source = device.CreateTextureID();
+  ASSERT_TRUE(device.UploadTexture2D(source, 2, texels.data(), texels.size(), 4, 4, kTexFormatRGBA32, 1, 0, 0, 0));
+  RenderSurfaceBase* target = ColorSurface(device, device.CreateTextureID(), 4, 1);
+  device.SetRenderTargets(TargetSetup(target));
+  BlitHelperGLES& blit = GetBlitHelperGLES(device);
+  ASSERT_TRUE(blit.IsCreated());
+  device.Framebuffers().ApplyPending();
+  // The helper keeps the texel's alpha only in its alpha variant; the plain one writes opaque texels.
+  BlitHelperGLES keepAlpha;
+  ASSERT_TRUE(keepAlpha.Create(device, 1, 0));
+  keepAlpha.DrawFull(device, source);
+  Image image(4, 4, kTexFormatRGBA32);
+  ASSERT_TRUE(device.ReadbackImage(image, 0, 0, 4, 4, 0, 0));
+  EXPECT_EQ(std::vector<uint8_t>(image.GetImageData(), image.GetImageData() + texels.size()), texels);
+  keepAlpha.Destroy();
+  device.SetRenderTargets(TargetSetup(device.GetBackBufferColorSurface(), device.GetBackBufferDepthSurface()));
+  device.DestroyRenderSurface(target);
+  device.DeleteTexture(source);
+  EXPECT_EQ(GetDeviceTextureMap().Find(source), nullptr);
+  EXPECT_EQ(device.Api().gl.GetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+}  // namespace
+
+namespace {
+
+GLint Integer(GfxDeviceGLES& device, GLenum name) {
+  GLint value = 0;
+  device.Api().gl.GetIntegerv(name, &value);
+  return value;
+}
+
+bool Enabled(GfxDeviceGLES& device, GLenum capability) { return device.Api().gl.IsEnabled(capability) == GL_TRUE; }
+
+TEST(GLESDeviceState, FrontFaceFollowsTheTwoBackFaceFlags) {
+  DeviceFixture fixture;
+  ORVEX_REQUIRE_DEVICE(fixture);
+  GfxDeviceGLES& device = *fixture.device;
+  struct Case {
+    bool user, negative;
+    GLint face;
+  };
+  for (const Case& c : {Case{false, false, GL_CW}, Case{true, false, GL_CCW}, Case{true, true, GL_CW},
+                        Case{false, true, GL_CCW}}) {
+    device.SetUserBackfaceMode(c.user);
+    device.SetNegativeScaleBackface(c.negative);
+    EXPECT_EQ(Integer(device, GL_FRONT_FACE), c.face) << c.user << " " << c.negative;
+  }
+}
+
+// A forced cull mode and the global depth bias re-derive the raster state already set.
+TEST(GLESDeviceState, ForcedCullAndGlobalBiasReapplyTheCurrentRasterState) {
+  DeviceFixture fixture;
+  ORVEX_REQUIRE_DEVICE(fixture);
+  GfxDeviceGLES& device = *fixture.device;
+  device.SetRasterState(device.CreateRasterState(RasterStateDesc()));
+  EXPECT_TRUE(Enabled(device, GL_CULL_FACE));
+  device.SetForcedCullMode(kCullOff);
+  EXPECT_FALSE(Enabled(device, GL_CULL_FACE));
+  device.SetRasterState(device.CreateRasterState(RasterStateDesc()));
+  EXPECT_FALSE(Enabled(device, GL_CULL_FACE)) << "every raster state is applied with the forced mode";
+  device.SetForcedCullMode(kCullUnknown);
+  EXPECT_TRUE(Enabled(device, GL_CULL_FACE));
+  EXPECT_FALSE(Enabled(device, GL_POLYGON_OFFSET_FILL));
+  device.SetGlobalDepthBias(2.5f, 1.0f);
+  EXPECT_TRUE(Enabled(device, GL_POLYGON_OFFSET_FILL));
+  GLfloat units = 0;
+  reinterpret_cast<decltype(&::glGetFloatv)>(ResolveGLEntryPoint("glGetFloatv"))(GL_POLYGON_OFFSET_UNITS, &units);
+  EXPECT_EQ(units, 2.0f) << "the bias's integer part";
+  device.SetGlobalDepthBias(0, 0);
+  EXPECT_FALSE(Enabled(device, GL_POLYGON_OFFSET_FILL));
+}
+
+TEST(GLESDeviceState, ScissorAndTheNoColourBlend) {
+  DeviceFixture fixture;
+  ORVEX_REQUIRE_DEVICE(fixture);
+  GfxDeviceGLES& device = *fixture.device;
+  device.BeginFrame();
+  device.Clear(kGfxClearColor, ColorRGBAf(0, 0, 0, 1), 1, 0);
+  EXPECT_FALSE(Enabled(device, GL_SCISSOR_TEST));
+  device.SetScissorRect({3, 4, 5, 6});
+  EXPECT_TRUE(device.IsScissorEnabled());
+  EXPECT_TRUE(Enabled(device, GL_SCISSOR_TEST));
+  GLint box[4] = {};
+  device.Api().gl.GetIntegerv(GL_SCISSOR_BOX, box);
+  EXPECT_EQ(std::vector<GLint>(box, box + 4), (std::vector<GLint>{3, 4, 5, 6}));
+  device.DisableScissor();
+  EXPECT_FALSE(Enabled(device, GL_SCISSOR_TEST));
+  BlendStateDesc nothing;
+  nothing.renderTargetWriteMask = 0;
+  nothing.srcBlend = kBlendSrcAlpha;
+  nothing.dstBlend = kBlendOneMinusSrcAlpha;
+  device.SetBlendState(device.CreateBlendState(nothing));
+  GLboolean mask[4] = {GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE};
+  reinterpret_cast<decltype(&::glGetBooleanv)>(ResolveGLEntryPoint("glGetBooleanv"))(GL_COLOR_WRITEMASK, mask);
+  EXPECT_EQ(mask[0] | mask[1] | mask[2] | mask[3], GL_FALSE);
+  EXPECT_FALSE(Enabled(device, GL_BLEND)) << "the no-colour blend blends nothing";
+  device.EndFrame();
+}
+
+// The display holds red with a green 8x8 square at (8, 8); a grab of (4, 4, 8, 8) into a render texture
+// and a read-back of the display into an RGB24 image at an offset both see that square's corner.
+TEST(GLESRenderSurfaces, GrabAndReadBackCopyTheRectangleAsked) {
+  DeviceFixture fixture;
+  ORVEX_REQUIRE_DEVICE(fixture);
+  GfxDeviceGLES& device = *fixture.device;
+  device.BeginFrame();
+  device.Clear(kGfxClearColor, ColorRGBAf(1, 0, 0, 1), 1, 0);
+  device.SetScissorRect({8, 8, 8, 8});
+  device.Clear(kGfxClearColor, ColorRGBAf(0, 1, 0, 1), 1, 0);
+  device.DisableScissor();
+  RenderSurfaceBase* target = ColorSurface(device, device.CreateTextureID(), 8, 1);
+  device.GrabIntoRenderTexture(target, nullptr, 4, 4, 8, 8);
+  auto expectedGreen = [](int x, int y) { return x >= 4 && y >= 4; };  // in the 8x8 grab
+  Image rgb(16, 16, kTexFormatRGB24);
+  std::memset(rgb.GetImageData(), 7, static_cast<size_t>(rgb.GetRowBytes()) * 16);
+  ASSERT_TRUE(device.ReadbackImage(rgb, 4, 4, 8, 8, 2, 3));
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) {
+      const uint8_t* p = rgb.GetRowPtr(y) + x * 3;
+      const bool inside = x >= 2 && x < 10 && y >= 3 && y < 11;
+      if (!inside) {
+        ASSERT_EQ(p[0], 7) << x << "," << y << ": outside the destination rectangle";
+        continue;
+      }
+      const bool green = expectedGreen(x - 2, y - 3);
+      ASSERT_EQ(p[0], green ? 0 : 255) << x << "," << y;
+      ASSERT_EQ(p[1], green ? 255 : 0) << x << "," << y;
+    }
+  Image unsupported(4, 4, kTexFormatRGB565);
+  EXPECT_FALSE(device.ReadbackImage(unsupported, 0, 0, 4, 4, 0, 0));
+  device.SetRenderTargets(TargetSetup(target));
+  Image grabbed(8, 8, kTexFormatRGBA32);
+  ASSERT_TRUE(device.ReadbackImage(grabbed, 0, 0, 8, 8, 0, 0));
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) {
+      const uint8_t* p = grabbed.GetRowPtr(y) + x * 4;
+      ASSERT_EQ(p[1], expectedGreen(x, y) ? 255 : 0) << x << "," << y;
+    }
+  device.SetRenderTargets(TargetSetup(device.GetBackBufferColorSurface(), device.GetBackBufferDepthSurface()));
+  device.DestroyRenderSurface(target);
+  device.EndFrame();
+  EXPECT_EQ(device.Api().gl.GetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// The stand-in dynamic vertex buffer: a chunk of one quad, filled in memory, released and drawn as two
+// triangles over the display's middle.
+TEST(GLESDeviceFrame, TheDynamicVertexBufferDrawsAQuadChunkAsTwoTriangles) {
+  DeviceFixture fixture;
+  ORVEX_REQUIRE_DEVICE(fixture);
+  GfxDeviceGLES& device = *fixture.device;
+  FrameScene scene(device);
+  device.BeginFrame();
+  device.SetRasterState(scene.raster);
+  device.SetDepthState(scene.depth);
+  device.Clear(kGfxClearColor | kGfxClearDepth, ColorRGBAf(0, 0, 0, 1), 1, 0);
+  device.SetBlendState(scene.opaque);
+  scene.program.Apply(device, kTriangleColor);
+  device.SetViewMatrix(Matrix4x4f::identity);
+  device.SetProjectionMatrix(Matrix4x4f::identity);
+  device.ResetFrameStats();
+  DynamicVBO& vbo = device.GetDynamicVBO();
+  DynamicVBOChunk chunk;
+  ASSERT_TRUE(vbo.GetChunk(12, 4, 0, kPrimitiveQuads, &chunk));
+  const float quad[12] = {-0.5f, -0.5f, 0.5f, 0.5f, -0.5f, 0.5f, 0.5f, 0.5f, 0.5f, -0.5f, 0.5f, 0.5f};
+  std::memcpy(chunk.vertices, quad, sizeof(quad));
+  vbo.ReleaseChunk(chunk, 4, 0);
+  vbo.DrawChunk(chunk, scene.program.program.GetChannels(), 1, scene.mesh.declaration, nullptr, 0);
+  EXPECT_EQ(device.GetFrameStats().GetCounters().draws.primitives, 2);
+  std::vector<uint8_t> pixels(kDeviceDisplaySize * kDeviceDisplaySize * 4);
+  ASSERT_TRUE(device.CaptureScreenshot(0, 0, kDeviceDisplaySize, kDeviceDisplaySize, pixels.data()));
+  auto at = [&](int x, int y) { return pixels[(static_cast<size_t>(y) * kDeviceDisplaySize + x) * 4 + 1]; };
+  EXPECT_EQ(at(32, 32), 128);
+  EXPECT_EQ(at(20, 44), 128);
+  EXPECT_EQ(at(5, 5), 0);
+  EXPECT_EQ(at(60, 60), 0);
+  device.EndFrame();
+}
+
+}  // namespace
