@@ -13,6 +13,7 @@
 #include "Runtime/Meshes/MeshRenderer.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Objects/TextAsset.h"
@@ -77,6 +78,7 @@ enum class SerializedClass : uint8_t {
   kScriptMapper,
   kMeshFilter,
   kMeshRenderer,
+  kGraphicsSettings,
   kCount
 };
 
@@ -125,6 +127,7 @@ void WithFreshOfClass(SerializedClass which, Visit&& visit) {
     case SerializedClass::kScriptMapper: return WithFresh<ScriptMapper>(visit);
     case SerializedClass::kMeshFilter: return WithFresh<MeshFilter>(visit);
     case SerializedClass::kMeshRenderer: return WithFresh<MeshRenderer>(visit);
+    case SerializedClass::kGraphicsSettings: return WithFresh<GraphicsSettings>(visit);
     default: return WithFresh<TypelessBlock>(visit);
   }
 }
