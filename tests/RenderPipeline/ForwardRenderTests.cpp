@@ -28,6 +28,12 @@ using Orvex::Material;
 
 std::vector<std::string> gDrawn;
 
+int Count(const std::vector<std::string>& names, const std::string& name) {
+  int n = 0;
+  for (const std::string& entry : names) n += entry == name;
+  return n;
+}
+
 class LoggingRenderer : public camera_test::TestRenderer {
  public:
   using TestRenderer::TestRenderer;
@@ -154,8 +160,19 @@ TEST_F(ForwardRenderTest, OpaqueItemsOfOneMaterialGoFrontToBackWithinACoarseBuck
   Add("d5", Vector3f(0, 0, 5), 2000, shared);
   Add("d4", Vector3f(0, 0, 4), 2000, shared);
   Add("d20", Vector3f(0, 0, 20), 2000, shared);
+  Device().ClearCalls();
   RenderFrame();
   EXPECT_EQ(gDrawn, (std::vector<std::string>{"d4", "d5", "d20"}));
+  // One key for all three: the pass is applied once.
+  EXPECT_EQ(Count(Device().GetCallNames(), "SetShadersMainThread"), 1);
+
+  // A material of its own between them: applied again for it and again after it.
+  Add("d4.5", Vector3f(0, 0, 4.5f), 2000);
+  gDrawn.clear();
+  Device().ClearCalls();
+  RenderFrame();
+  EXPECT_EQ(gDrawn.size(), 4u);
+  EXPECT_EQ(Count(Device().GetCallNames(), "SetShadersMainThread"), gDrawn[0] == "d4.5" || gDrawn[3] == "d4.5" ? 2 : 3);
 }
 
 TEST_F(ForwardRenderTest, ClearModesClearColourDepthAndStencilAsTabled) {
