@@ -10,16 +10,20 @@
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Meshes/BillboardParams.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Objects/GameObjects/GameObject.h"
 #include "Runtime/Objects/GameObjects/MessageHandler.h"
+#include "Runtime/Player/QualitySettings.h"
 #include "Runtime/Player/TimeManager.h"
 #include "Runtime/RenderPipeline/CameraRendering.h"
 #include "Runtime/RenderPipeline/RenderLoop.h"
 #include "Runtime/RenderPipeline/RenderLoopHooks.h"
 #include "Runtime/Shaders/Assets/Shader.h"
 #include "Runtime/Shaders/Runtime/ShaderGlobals.h"
+#include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Textures/TextureDevice.h"
 
 namespace {
@@ -133,10 +137,14 @@ void Camera::PrepareRenderState(ShaderPassContext& state, const CameraMatrices& 
   device.SetProjectionMatrix(matrices.projection);
   device.SetViewMatrix(matrices.worldToCamera);
   WriteCameraShaderValues(state, matrices);
+  const QualitySettings* quality = GetQualitySettingsPtr();
+  const bool faceCameraPosition =
+      quality != nullptr && !quality->m_QualitySettings.empty() && quality->GetCurrent().billboardsFaceCameraPosition;
+  SetBillboardShaderParams(state.keywords, device.GetBuiltinParamValues(), faceCameraPosition, matrices.worldToCamera,
+                           matrices.position);
 }
 
 void Camera::WriteCameraShaderValues(ShaderPassContext& state, const CameraMatrices& matrices) {
-  (void)state;
   SetShaderTimeValues(-1.0f);
   GfxDevice& device = GetGfxDevice();
   BuiltinShaderParamValues& values = device.GetBuiltinParamValues();
@@ -147,6 +155,14 @@ void Camera::WriteCameraShaderValues(ShaderPassContext& state, const CameraMatri
   Matrix4x4f cameraToWorld;
   if (!InvertAffineMatrix(worldToCamera, cameraToWorld)) cameraToWorld.SetIdentity();
   values.matrices[kMatrixWorldToCamera] = worldToCamera;
+  // The view's rotation with y mirrored, for planar reflections.
+  Matrix4x4f reflection = worldToCamera;
+  reflection.Get(0, 3) = reflection.Get(1, 3) = reflection.Get(2, 3) = 0.0f;
+  Matrix4x4f mirrorY;
+  mirrorY.SetScale(Vector3f(1.0f, -1.0f, 1.0f));
+  reflection.MultiplyInPlace(mirrorY);
+  static const int32_t reflectionName = GetPropertyNameID("_Reflection");
+  if (state.properties != nullptr) state.properties->SetMatrix(reflectionName, reflection);
   values.matrices[kMatrixCameraToWorld] = cameraToWorld;
   values.matrices[kMatrixCameraProjection] = matrices.projection;
   Matrix4x4f inverseProjection;
