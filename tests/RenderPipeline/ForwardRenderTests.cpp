@@ -9,6 +9,7 @@
 
 #include "Camera/CameraTestSupport.h"
 #include "Foundation/LogCapture.h"
+#include "Runtime/Camera/RendererDrawQueue.h"
 #include "Runtime/Camera/SceneCulling.h"
 #include "Runtime/Foundation/Containers/GlobalCallbacks.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
@@ -19,6 +20,7 @@
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Shaders/Assets/Material.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
+#include "Runtime/Shaders/ShaderTags.h"
 #include "RenderPipeline/RenderPipelineTestSupport.h"
 
 namespace {
@@ -175,6 +177,15 @@ TEST_F(ForwardRenderTest, OpaqueItemsOfOneMaterialGoFrontToBackWithinACoarseBuck
   EXPECT_EQ(Count(Device().GetCallNames(), "SetShadersMainThread"), gDrawn[0] == "d4.5" || gDrawn[3] == "d4.5" ? 2 : 3);
 }
 
+TEST_F(ForwardRenderTest, EachPassOfAnItemIsAppliedForItsOwnDraw) {
+  // Both passes of one item share its state key; the second is applied anew, not drawn with the first's.
+  Add("two-pass", Vector3f(0, 0, 5), 2000, shaders->NewTwoPassMaterial(2000));
+  Device().ClearCalls();
+  RenderFrame();
+  EXPECT_EQ(gDrawn, (std::vector<std::string>{"two-pass", "two-pass"}));
+  EXPECT_EQ(Count(Device().GetCallNames(), "SetShadersMainThread"), 2);
+}
+
 TEST_F(ForwardRenderTest, ClearModesClearColourDepthAndStencilAsTabled) {
   const struct {
     uint32_t mode;
@@ -278,6 +289,26 @@ TEST_F(ForwardRenderTest, AnInvalidCameraIsNeitherCulledNorRendered) {
   camera->RenderWithCullingResult(result, GetDefaultPassContext(), Camera::kRenderSetTarget);
   EXPECT_TRUE(gDrawn.empty());
   EXPECT_TRUE(Device().GetCalls().empty());
+}
+
+TEST_F(ForwardRenderTest, DrawRecordsHoldTheirMaterialsSharedDataUntilCleanedUp) {
+  Material* material = NewMaterialFor(2000);
+  material->SetTag(GetShaderTagID("RenderType"), GetShaderTagID("Opaque"));
+  LoggingRenderer& renderer = Add("recorded", Vector3f(0, 0, 5), 2000, material);
+  renderer.SetMaterialCount(2);  // the second slot stays empty
+  SharedMaterialData& shared = material->GetSharedMaterialData();
+  const int32_t before = shared.GetRefCount();
+  RendererDrawQueue queue;
+  const int32_t node = renderer.AppendDrawRecord(queue, -1, -1, GetShaderTagID("RenderType"));
+  ASSERT_EQ(node, 0);
+  EXPECT_EQ(shared.GetRefCount(), before + 1);
+  const RendererMaterialRecord* records = queue.GetMaterials(node);
+  EXPECT_EQ(records[0].tagValue, GetShaderTagID("Opaque"));
+  // An empty slot holds the default material's data, never nothing, and no tag value.
+  EXPECT_NE(records[1].sharedMaterial, nullptr);
+  EXPECT_EQ(records[1].tagValue, -1);
+  queue.Cleanup();
+  EXPECT_EQ(shared.GetRefCount(), before);
 }
 
 struct AllocatorCounts {

@@ -21,6 +21,8 @@ class ShaderScope {
 
   // A new material of the unlit shader with a custom queue (-1: the shader's).
   Orvex::Material* NewMaterial(int queue);
+  // The same with a shader of two unlit passes.
+  Orvex::Material* NewTwoPassMaterial(int queue);
   RecordingGfxDevice& Device();
 
  private:
