@@ -9,6 +9,7 @@
 #include "Runtime/Foundation/Files/ApplicationFolders.h"
 #include "Runtime/Foundation/Logging/CommandLine.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Platform/Host/HeadlessScreenCapture.h"
 #include "Platform/Host/HeadlessScreenManager.h"
 #include "Runtime/Foundation/Base/Console.h"
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
@@ -36,6 +37,11 @@ GfxDevice* StartGraphics(const HostConfig& config) {
   InstallGLESBackEndHooks();
   SetPlatformRenderingSelection(3);
   return InitializeGfxDevice(0);
+}
+
+// The headless host shows nothing; a capture asked for this frame is taken before the frame ends.
+void Present(const PlayerLoopTimings&) {
+  if (IsScreenshotRequested()) CapturePendingScreenshot();
 }
 
 // Both phases, the platform's orientation set-up in between, then the first scene.
@@ -76,6 +82,10 @@ int main(int argc, char** argv) {
       std::fputs(HostUsageText().c_str(), stdout);
       return 0;
     }
+    if (!arguments.screenshotPath.empty() && arguments.frames < 0) {
+      std::fputs("orvex-player: -screenshot needs -frames: the last frame is the one written\n", stderr);
+      return 2;
+    }
     SetupCommandLine(static_cast<int>(arguments.engineArguments.size()), arguments.engineArguments.data());
     const EngineString applicationFolder = GetHostBundlePath();
     // The platform hands the engine absolute folders; a relative one is the shell's, joined to its folder.
@@ -98,6 +108,8 @@ int main(int argc, char** argv) {
     HeadlessHost host(arguments.config);
     SetScreenManagerFactory(&MakeHeadlessScreenManager);
     SetTargetFrameRateHook(&FollowTargetFrameRate);
+    SetScreenCaptureHooks(HeadlessScreenCaptureHooks());
+    SetPresentHook(&Present);
     if (StartPlayer(dataFolder, applicationFolder, arguments.config)) {
       for (int64_t frame = 0; arguments.frames < 0 || frame < arguments.frames; ++frame) {
         HostEvent event;
@@ -105,8 +117,15 @@ int main(int argc, char** argv) {
           if (event == HostEvent::kActivate || event == HostEvent::kResign) SetPlayerFocus(event == HostEvent::kActivate);
         }
         if (host.QuitRequested()) break;
+        if (!arguments.screenshotPath.empty() && frame == arguments.frames - 1)
+          RequestScreenshot(arguments.screenshotPath.c_str(), 1);
         PlayerLoop();
         host.EndFrame();
+      }
+      if (!arguments.screenshotPath.empty()) {
+        WaitForScreenshotWrites();
+        if (std::filesystem::exists(arguments.screenshotPath.c_str()))
+          std::printf("Screenshot written to %s\n", arguments.screenshotPath.c_str());
       }
       PlayerCleanup(true);
       DestroyGfxDevice();
@@ -116,6 +135,8 @@ int main(int argc, char** argv) {
     }
     GetHostGLContext().Destroy();
     SetTargetFrameRateHook(nullptr);
+    SetPresentHook(nullptr);
+    SetScreenCaptureHooks(ScreenCaptureHooks{});
     CleanupTravik();
     SetupCommandLine(0, nullptr);  // the list it keeps goes with this scope
   }

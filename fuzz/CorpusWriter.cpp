@@ -180,6 +180,14 @@ void Fill(Texture3D& texture) {
   texture.InitTexture(4, 2, 2, kTexFormatRGBA32, true);
   for (uint32_t i = 0; i < texture.GetDataSize(); ++i) texture.GetImageData()[i] = static_cast<uint8_t>(i * 5);
 }
+void Fill(GraphicsSettings& graphics) {
+  graphics.m_Deferred.m_Shader = ShaderRef(3);
+  graphics.m_LegacyDeferred.m_Mode = 2;
+  graphics.m_AlwaysIncludedShaders.push_back(ShaderRef(3));
+  graphics.m_AlwaysIncludedShaders.push_back(ShaderRef(0));
+  graphics.m_PreloadedShaders.push_back(ShaderVariantCollectionRef(5));
+  graphics.m_ShaderSettings.useScreenSpaceShadows = true;
+}
 void Fill(TypelessBlock& block) {
   block.storage = {1, 2, 3, 4, 5};
   block.count = 5;
@@ -352,7 +360,8 @@ void WritePlayerStartupSeeds(const std::filesystem::path& dataFolder) {
     auto* player = static_cast<PlayerSettings*>(FreshManager(kClassIDPlayerSettings));
     player->m_RenderingPath = 9;
     const std::vector<uint8_t> managers =
-        SerializedFileBytes({{player, 1}, {FreshManager(kClassIDInputManager), 2}, {time, 8},
+        SerializedFileBytes({{player, 1}, {FreshManager(kClassIDInputManager), 2},
+                             {FreshManager(kClassIDGraphicsSettings), 7}, {time, 8},
                              {FreshManager(kClassIDBuildSettings), 11}, {quality, 12}});
     Save("player_startup", "settings-out-of-range", DataFolderInput(managers, assets()));
   }
@@ -360,7 +369,8 @@ void WritePlayerStartupSeeds(const std::filesystem::path& dataFolder) {
     // A build settings where the tag manager belongs and a time manager where the delayed calls do.
     const std::vector<uint8_t> managers = SerializedFileBytes(
         {{FreshManager(kClassIDPlayerSettings), 1}, {FreshManager(kClassIDInputManager), 2},
-         {FreshManager(kClassIDBuildSettings), 3}, {FreshManager(kClassIDTimeManager), 8},
+         {FreshManager(kClassIDBuildSettings), 3}, {FreshManager(kClassIDGraphicsSettings), 7},
+         {FreshManager(kClassIDTimeManager), 8},
          {FreshManager(kClassIDTimeManager), 9}, {FreshManager(kClassIDBuildSettings), 11},
          {FreshManager(kClassIDQualitySettings), 12}});
     Save("player_startup", "managers-of-other-classes", DataFolderInput(managers, assets()));
@@ -403,6 +413,7 @@ int main(int argc, char** argv) {
   WriteSeeds<MeshFilter>(SerializedClass::kMeshFilter, "mesh-filter");
   WriteSeeds<MeshRenderer>(SerializedClass::kMeshRenderer, "mesh-renderer");
   WriteSeeds<Texture3D>(SerializedClass::kTexture3D, "texture3d");
+  WriteSeeds<GraphicsSettings>(SerializedClass::kGraphicsSettings, "graphics-settings");
 
   WriteText("engine_text", "utf8-mixed", "h\xC3\xA9llo \xF0\x9F\x98\x80 \xE2\x82 \x80\x80");
   WriteText("engine_text", "colour", "#ff8800cc");

@@ -13,6 +13,7 @@
 #include "Runtime/Meshes/MeshRenderer.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Objects/TextAsset.h"
@@ -79,6 +80,7 @@ enum class SerializedClass : uint8_t {
   kMeshFilter,
   kMeshRenderer,
   kTexture3D,
+  kGraphicsSettings,
   kCount
 };
 
@@ -129,6 +131,7 @@ void WithFreshOfClass(SerializedClass which, Visit&& visit) {
     case SerializedClass::kMeshFilter: return WithFresh<MeshFilter>(visit);
     case SerializedClass::kMeshRenderer: return WithFresh<MeshRenderer>(visit);
     case SerializedClass::kTexture3D: return WithFresh<Texture3D>(visit);
+    case SerializedClass::kGraphicsSettings: return WithFresh<GraphicsSettings>(visit);
     default: return WithFresh<TypelessBlock>(visit);
   }
 }

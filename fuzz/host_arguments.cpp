@@ -28,6 +28,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(arguments.config.screenWidth > 0 && arguments.config.screenWidth <= 16384);
   FUZZ_CHECK(arguments.config.screenHeight > 0 && arguments.config.screenHeight <= 16384);
   for (const HostScriptedEvent& event : arguments.config.events) FUZZ_CHECK(event.frame >= 0 && event.frame <= INT32_MAX);
+  // A screenshot path is one whole word of the line, never empty.
+  if (!arguments.screenshotPath.empty()) {
+    bool found = false;
+    for (const std::string& word : words) found = found || word == arguments.screenshotPath.c_str();
+    FUZZ_CHECK(found);
+  }
   // What the engine is handed is the program path and then arguments of the line, in their order.
   FUZZ_CHECK(!arguments.engineArguments.empty() && arguments.engineArguments[0] == argv[0]);
   size_t next = 1;

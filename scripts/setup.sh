@@ -22,7 +22,7 @@ packages=(
   # The class library's compression streams (zlib) and their command-line peer; the locale database
   # the culture tables are generated from, with every locale compiled for the checks against
   # `locale -k`; the Unicode character database of the character tables.
-  zlib1g-dev gzip locales locales-all unicode-data
+  zlib1g-dev libpng-dev gzip locales locales-all unicode-data
   # Textures: the high-quality resize, the ASTC decoder and its command-line encoder (test blocks), and
   # Mesa's EGL and GLES on its software rasteriser, the decoders' peer.
   libstb-dev libastcenc-dev astcenc libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri

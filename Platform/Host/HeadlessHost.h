@@ -90,6 +90,7 @@ struct HostArguments {
   HostConfig config;
   EngineString dataFolder;  // empty: the bundle's "Data" folder
   int64_t frames = -1;      // -1: until a quit event
+  EngineString screenshotPath;  // empty: none; else the last frame is written there as PNG
   bool help = false;        // "-help" or "--help": print HostUsageText and run nothing
   EngineString error;       // set, and the rest unspecified, when one of the host's options is malformed
   // The program path, then every argument that is not one of the host's options or their values, in
@@ -97,7 +98,7 @@ struct HostArguments {
   std::vector<const char*> engineArguments;
 };
 
-// The host's options: "-data <folder>", "-frames <n>", "-screen <w>x<h>", "-unpaced", "-virtual-clock", "-gl-core"
+// The host's options: "-data <folder>", "-frames <n>", "-screen <w>x<h>", "-screenshot <path>", "-unpaced", "-virtual-clock", "-gl-core"
 // and "-event <frame>:<activate|resign|quit>", and "-help". Every other argument belongs to the engine
 // (SetupCommandLine, HasCommandLineArgument): the one pass over the command line hands it on, so each
 // argument has one reader and a host option's value is never taken for an engine flag.

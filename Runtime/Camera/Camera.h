@@ -4,6 +4,7 @@
 // points, and its membership in the camera manager while it is live. Main thread only.
 #include <cstdint>
 
+#include "Runtime/Camera/CameraDrawContext.h"
 #include "Runtime/Camera/CameraUtility.h"
 #include "Runtime/Foundation/Geometry/Ray.h"
 #include "Runtime/Foundation/Math/Color.h"
@@ -22,6 +23,28 @@ struct BitField {
   void Transfer(TransferFunction& transfer) {
     transfer.Transfer(m_Bits, "m_Bits", kBitsMetaFlags);
   }
+};
+
+class Shader;
+struct CameraCullingResult;
+struct ShaderPassContext;
+struct SceneCullInput;
+
+// A camera's view copied once per render.
+struct CameraMatrices {
+  Matrix4x4f worldToCamera;
+  Matrix4x4f projection;
+  Vector3f position;
+};
+
+// What one cull asks for: bit 0 cull a disabled camera too, bit 1 occlusion culling, bit 2 lights and
+// shadows.
+struct CameraCullRequest {
+  Camera* camera = nullptr;
+  Shader* replacementShader = nullptr;
+  int32_t replacementTag = -1;
+  uint32_t flags = 0;
+  int32_t reserved[2] = {0, 0};
 };
 
 class Camera : public Behaviour {
@@ -152,6 +175,43 @@ class Camera : public Behaviour {
   int32_t ResolveRenderingPath();
   void CopyFrom(Camera& other);
 
+  // Render flags of Render, PrepareRenderState and ExecuteRenderPath.
+  enum RenderFlag : int32_t {
+    kRenderEvenIfDisabled = 1,
+    kRenderSetTarget = 2,
+    kRenderPrepareFilters = 4,
+    kRenderNoStateSave = 8,
+    kRenderIntoFilterTarget = 16,
+    kRenderNoCallbacks = 32,
+    kRenderKeepIntermediates = 64,
+    kRenderNoTargetCopy = 128,
+  };
+  enum CullFlag : uint32_t { kCullEvenIfDisabled = 1, kCullOcclusion = 2, kCullLightsAndShadows = 4 };
+
+  // Culling (this library): the request with its pre-cull callbacks, the culling input of the view.
+  void CullDefault(CameraCullingResult& results);
+  void Cull(Shader* replacement, const char* tag, CameraCullingResult& results);
+  void CullWithRequest(const CameraCullRequest& request, CameraCullingResult& results);
+  void ComputeCullInput(SceneCullInput& input);
+  void GetCameraMatrices(CameraMatrices& out);
+
+  // Rendering: defined by the render pipeline, which draws through the device and the render loops.
+  void RenderWithCullingResult(CameraCullingResult& results, ShaderPassContext& state, int32_t flags);
+  void Render(CameraCullingResult& results, ShaderPassContext& state, const CameraMatrices* matrices, int32_t flags);
+  void PrepareRenderState(ShaderPassContext& state, const CameraMatrices& matrices, int32_t flags);
+  void PrepareRenderState(ShaderPassContext& state, int32_t flags);
+  void WriteCameraShaderValues(ShaderPassContext& state, const CameraMatrices& matrices);
+  void Clear(bool colorOnly);
+  void ExecuteRenderPath(CameraCullingResult& results, ShaderPassContext& state, int32_t flags);
+  void FinishRender(CameraCullingResult* results);
+
+  CameraDrawContext& GetDrawContext() { return m_DrawContext; }
+  int32_t GetTransparentSortKind() const { return m_TransparentSortKind; }
+  void SetTransparentSortKind(int32_t kind) { m_TransparentSortKind = kind; }
+  const Vector3f& GetMeasuredVelocity() const { return m_MeasuredVelocity; }
+  bool IsCullInProgress() const { return m_CullInProgress; }
+  Object* GetCurrentTarget() const { return m_CurrentTarget; }
+
  private:
   Matrix4x4f GetCameraToWorldMatrix();
   void MarkProjectionDirty() {
@@ -208,6 +268,9 @@ class Camera : public Behaviour {
   bool m_AspectFromRect;
   bool m_RenderInProgress;
   bool m_CullInProgress;
+  bool m_HDRThisRender = false;
+  Object* m_CurrentTarget = nullptr;
+  CameraDrawContext m_DrawContext{this};
 };
 
 // The camera's pixel rectangle, or the whole screen without a camera.

@@ -1,12 +1,13 @@
 // The rendering classes of cameras, lights and render settings the engine registers; linked as an
 // object library so that no archive drops it. Cameras and the renderer base are built; the light is
 // known by its former field names, and the render and lightmap settings have stand-ins that scenes hold
-// as level managers. The graphics settings class is not built, but its class start-up already makes the
-// camera manager and joins it to the player loop, as the built class will.
+// as level managers. The graphics settings' class start-up makes the camera manager and joins it to the
+// player loop.
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraManager.h"
 #include "Runtime/Camera/CullingGroup.h"
 #include "Runtime/Camera/GameObjectBounds.h"
+#include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/PendingRenderers.h"
 #include "Runtime/Camera/RenderSettingsStandIn.h"
 #include "Runtime/Camera/Renderer.h"
@@ -80,7 +81,7 @@ void CleanupGraphicsSettingsClass() {
 constexpr ClassImplementation kCameraClasses[] = {
     ImplementedClass<Camera>(kCameraRenamedFields, {&Camera::InitializeClass, nullptr, nullptr}),
     ImplementedClass<Renderer>({}, {&InitializeRendererClass, &Renderer::PostInitializeClass, &CleanupRendererClass}),
-    UnbuiltClass(kClassIDGraphicsSettings, {}, {&InitializeGraphicsSettingsClass, nullptr, &CleanupGraphicsSettingsClass}),
+    ImplementedClass<GraphicsSettings>({}, {&InitializeGraphicsSettingsClass, nullptr, &CleanupGraphicsSettingsClass}),
     ImplementedClass<RenderSettings>(kRenderSettingsRenamedFields),
     ImplementedClass<LightmapSettings>(),
     UnbuiltClass(kClassIDLight, kLightRenamedFields),

@@ -14,6 +14,7 @@
 #include "Runtime/Foundation/Math/Vector4.h"
 
 class Camera;
+class Shader;
 
 inline constexpr int kMaxCullingPlanes = 10;
 inline constexpr int kCullingListCount = 5;
@@ -83,6 +84,10 @@ struct CameraCullingResult {
   dynamic_array<BaseRenderer*> onWillRenderObject;
   dynamic_array<BaseRenderer*> renderersByType[kRendererTypeCount];
   SceneCullInput input;
+  // The request's replacement shader and tag (-1: none) and the path the camera resolved.
+  Shader* replacementShader = nullptr;
+  int32_t replacementTag = -1;
+  int32_t renderingPath = 1;
   bool culled = false;
 };
 

@@ -11,6 +11,7 @@
 #include "Foundation/LogCapture.h"
 #include "Runtime/Files/SerializedFiles/SerializedFile.h"
 #include "Runtime/Objects/PPtr.h"
+#include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/InputManager.h"
 #include "Runtime/Player/PlayerSettings.h"
@@ -58,7 +59,11 @@ TEST_F(GlobalGameManagersFile, ThePythonFileLoadsIntoTheManagersInEitherByteOrde
     auto* time = Load<TimeManager>(path, 8);
     auto* build = Load<BuildSettings>(path, 11);
     auto* quality = Load<QualitySettings>(path, 12);
-    ASSERT_TRUE(player && input && time && build && quality) << name << log.All();
+    auto* graphics = Load<GraphicsSettings>(path, 7);
+    ASSERT_TRUE(player && input && time && build && quality && graphics) << name << log.All();
+    EXPECT_TRUE(graphics->m_ShaderSettings.useScreenSpaceShadows) << name;
+    EXPECT_EQ(graphics->m_LegacyDeferred.m_Mode, 7) << name;
+    EXPECT_EQ(graphics->m_AlwaysIncludedShaders.size(), 2u) << name;
     EXPECT_EQ(player->bundleIdentifier, "com.orvex.cupkick") << name;
     EXPECT_EQ(player->xboxSpeechDB, 0xDEADBEEFu) << name;
     EXPECT_TRUE(player->cloudEnabled) << name;
@@ -105,7 +110,7 @@ TEST_F(GlobalGameManagersFile, TheDataBuildersFileHoldsTheSameManagers) {
   const std::string built = std::string(build_paths::kTestDataDir) + "/globalgamemanagers";
   const auto expected = ObjectData(PathOf("globalgamemanagers"));
   const auto actual = ObjectData(built);
-  ASSERT_EQ(expected.size(), 5u);
+  ASSERT_EQ(expected.size(), 6u);
   ASSERT_EQ(actual.size(), expected.size()) << "run the build: it writes " << built;
   for (const auto& [localID, bytes] : expected) {
     auto found = actual.find(localID);

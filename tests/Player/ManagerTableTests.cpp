@@ -40,8 +40,8 @@ TEST_F(ManagerTableTest, SlotsOfClassesThisBuildCannotProduceHaveNoClassID) {
   EXPECT_EQ(ManagerClassID(7), kClassIDTimeManager);
   EXPECT_EQ(ManagerClassID(10), kClassIDBuildSettings);
   EXPECT_EQ(ManagerClassID(2), kClassIDTagManager);
-  // Graphics settings and the start-up method list belong to subsystems not built yet.
-  EXPECT_EQ(ManagerClassID(6), -1);
+  EXPECT_EQ(ManagerClassID(6), kClassIDGraphicsSettings);
+  // The start-up method list belongs to a subsystem not built yet.
   EXPECT_EQ(ManagerClassID(19), -1);
   for (int slot = 0; slot < kManagerSlotCount; ++slot) {
     const int classID = ManagerClassID(slot);
@@ -88,7 +88,8 @@ class StoredSettingsTest : public ManagerTableTest {
     PlayerPrefs::DeleteAll();
     PersistentManager& manager = GetPersistentManager();
     std::vector<std::pair<Object*, int64_t>> managers;
-    for (int slot : {0, 1, 7, 10, 11}) {
+    for (int slot : {0, 1, 7, 10, 11, 6}) {
+      if (slot == 6 && !withGraphicsSettings) continue;
       Object* object = ProduceObject(ManagerClassID(slot), 0, kMemBaseObject, CreationMode::Register);
       object->Reset();
       managers.emplace_back(object, slot + 1);
@@ -121,7 +122,19 @@ class StoredSettingsTest : public ManagerTableTest {
   }
   std::string ManagersPath() const { return PathOf("globalgamemanagers") + std::to_string(m_Written); }
   int m_Written = 0;
+  bool withGraphicsSettings = true;
 };
+
+TEST_F(StoredSettingsTest, AFileWithoutGraphicsSettingsStopsTheFirstStepAtItsSlot) {
+  withGraphicsSettings = false;
+  WriteManagers([](TimeManager&, QualitySettings&, PlayerSettings&) {});
+  const EngineString error = LoadGameManagersNoGraphics(ManagersPath().c_str());
+  EXPECT_EQ(std::string(error.c_str()).rfind("Failed to load GraphicsSettings (internal index #6).", 0), 0u)
+      << error.c_str();
+  // The slots before it were loaded; the quality settings after it were not.
+  EXPECT_NE(GetBuildSettingsPtr(), nullptr);
+  EXPECT_EQ(ManagerPtrByIndex(11), nullptr);
+}
 
 TEST_F(StoredSettingsTest, StoredTimeStepsAreRepairedBeforeTheTimeManagerActsOnThem) {
   struct Case {

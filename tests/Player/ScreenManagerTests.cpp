@@ -163,8 +163,10 @@ TEST(HeadlessHost, ScriptedEventsArriveAtTheirFramesInOrder) {
 
 TEST(HeadlessHost, CommandLines) {
   const char* good[] = {"orvex-player", "-data", "/d", "-frames", "12", "-screen", "320x200", "-unpaced",
-                        "-virtual-clock", "-event", "5:quit"};
-  const HostArguments parsed = ParseHostArguments(11, good);
+                        "-virtual-clock", "-event", "5:quit", "-screenshot", "out/frame.png"};
+  const HostArguments parsed = ParseHostArguments(13, good);
+  EXPECT_EQ(parsed.screenshotPath, "out/frame.png");
+  EXPECT_EQ(parsed.engineArguments.size(), 1u);
   EXPECT_TRUE(parsed.error.empty()) << parsed.error.c_str();
   EXPECT_EQ(parsed.dataFolder, "/d");
   EXPECT_EQ(parsed.frames, 12);
@@ -182,7 +184,7 @@ TEST(HeadlessHost, CommandLines) {
 
   const std::vector<std::vector<const char*>> bad = {
       {"p", "-frames", "99999999999"}, {"p", "-screen", "20000x10"}, {"p", "-screen", "x10"}, {"p", "-data", ""},
-      {"p", "-event", "1:"}, {"p", "-data"}};
+      {"p", "-event", "1:"}, {"p", "-data"}, {"p", "-screenshot", ""}, {"p", "-screenshot"}};
   for (const auto& line : bad) {
     const HostArguments refused = ParseHostArguments(static_cast<int>(line.size()), line.data());
     EXPECT_FALSE(refused.error.empty()) << line[1] << " " << (line.size() > 2 ? line[2] : "");
@@ -234,7 +236,7 @@ TEST(HeadlessHost, HelpAsksForTheUsageText) {
     EXPECT_TRUE(parsed.error.empty()) << flag;
   }
   const std::string usage = HostUsageText().c_str();
-  for (const char* option : {"-data", "-frames", "-screen", "-unpaced", "-virtual-clock", "-event", "-help",
+  for (const char* option : {"-data", "-frames", "-screen", "-screenshot", "-unpaced", "-virtual-clock", "-event", "-help",
                              "-batchmode", "-automated", "-runNativeTests", "-stackTraceLogType"})
     EXPECT_NE(usage.find(std::string("\n  ") + option), std::string::npos) << option;
 }

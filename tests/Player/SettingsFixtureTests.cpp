@@ -11,6 +11,7 @@
 
 #include "Foundation/LogCapture.h"
 #include "Foundation/Utilities/PythonReference.h"
+#include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/InputManager.h"
 #include "Runtime/Player/PlayerSettings.h"
@@ -215,6 +216,16 @@ std::vector<uint8_t> MatchingRead(const std::vector<uint8_t>& bytes, T& target, 
   return ObjectBytes(target);
 }
 
+void FillSample(GraphicsSettings& graphics) {
+  graphics.m_Deferred = BuiltinShaderSettings{1, ShaderRef(14)};
+  graphics.m_DeferredReflections = BuiltinShaderSettings{2, ShaderRef(0)};
+  graphics.m_LegacyDeferred = BuiltinShaderSettings{7, ShaderRef(15)};
+  graphics.m_AlwaysIncludedShaders.push_back(ShaderRef(14));
+  graphics.m_AlwaysIncludedShaders.push_back(ShaderRef(16));
+  graphics.m_PreloadedShaders.push_back(ShaderVariantCollectionRef(0));
+  graphics.m_ShaderSettings.useScreenSpaceShadows = true;
+}
+
 class SettingsFixture : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -223,7 +234,7 @@ class SettingsFixture : public ::testing::Test {
   }
   void SetUp() override {
     ORVEX_REQUIRE_PYTHON_REFERENCE();
-    ASSERT_EQ(little.size(), 5u) << "the Python writer did not run";
+    ASSERT_EQ(little.size(), 6u) << "the Python writer did not run";
   }
 
   // The writer's bytes of the sample, then every read path, each written back.
@@ -302,6 +313,25 @@ TEST_F(SettingsFixture, QualitySettings) {
   EXPECT_EQ(quality.m_QualitySettings[1].name, "High");
   EXPECT_EQ(quality.m_QualitySettings[1].asyncUploadBufferSize, 16);
   EXPECT_EQ(quality.m_QualitySettings[0].shadowCascade4Split.z, 0.6f);
+}
+
+TEST_F(SettingsFixture, GraphicsSettings) {
+  GraphicsSettings graphics(kMemBaseObject, CreationMode::Register);
+  CheckAllPaths(graphics);
+  // A mode no render path interprets is kept as stored.
+  EXPECT_EQ(graphics.GetBuiltinShaderSettings(GraphicsSettings::kLegacyDeferredLighting).m_Mode, 7);
+  EXPECT_EQ(graphics.GetBuiltinShaderSettings(GraphicsSettings::kDeferredReflections).m_Mode, 2);
+  // Any other type is the deferred lighting's.
+  EXPECT_EQ(&graphics.GetBuiltinShaderSettings(7), &graphics.m_Deferred);
+  EXPECT_EQ(graphics.m_Deferred.m_Shader.GetInstanceID(), 14);
+  ASSERT_EQ(graphics.m_AlwaysIncludedShaders.size(), 2u);
+  EXPECT_EQ(graphics.m_AlwaysIncludedShaders[1].GetInstanceID(), 16);
+  ASSERT_EQ(graphics.m_PreloadedShaders.size(), 1u);
+  EXPECT_TRUE(graphics.m_ShaderSettings.useScreenSpaceShadows);
+  graphics.SmartReset();
+  EXPECT_EQ(graphics.m_LegacyDeferred.m_Mode, 1);
+  EXPECT_FALSE(graphics.m_ShaderSettings.useScreenSpaceShadows);
+  EXPECT_EQ(graphics.m_AlwaysIncludedShaders.size(), 2u);  // references and lists stay
 }
 
 TEST_F(SettingsFixture, PlayerSettings) {

@@ -5,7 +5,7 @@
 #                                       bytes in hex, in the byte order ORDER ("<" or ">"); references
 #                                       hold instance IDs
 #   settings_writer.py file OUTDIR      OUTDIR/globalgamemanagers (format 15, little-endian, no type
-#                                       trees: the five managers at local ID = manager slot + 1, with
+#                                       trees: the six managers at local ID = manager slot + 1, with
 #                                       file-local references), OUTDIR/globalgamemanagers-be (the same
 #                                       big-endian) and OUTDIR/globalgamemanagers-old (with type trees of
 #                                       older layouts: a time manager storing its fields in another
@@ -198,10 +198,26 @@ def player_settings():
     return o.data
 
 
+def graphics_settings():
+    o = Out()
+    # Three built-in shader settings: the mode first, then the shader.
+    for mode, shader in ((1, 14), (2, 0), (7, 15)):
+        o.put('i', mode)
+        o.reference(shader)
+    o.put('i', 2)  # always included shaders
+    o.reference(14)
+    o.reference(16)
+    o.put('i', 1)  # preloaded variant collections
+    o.reference(0)
+    o.boolean(True)  # useScreenSpaceShadows
+    o.align()
+    return o.data
+
+
 MANAGERS = [(5, time_manager), (13, input_manager), (141, build_settings), (47, quality_settings),
-            (129, player_settings)]
+            (129, player_settings), (30, graphics_settings)]
 # Local IDs in "globalgamemanagers": manager slot + 1.
-LOCAL_IDS = {129: 1, 13: 2, 5: 8, 141: 11, 47: 12}
+LOCAL_IDS = {129: 1, 13: 2, 30: 7, 5: 8, 141: 11, 47: 12}
 
 
 def old_time_manager():

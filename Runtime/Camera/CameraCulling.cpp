@@ -1,0 +1,105 @@
+// A camera's cull: the request with its pre-cull callbacks, the culling input of the camera's view, the
+// culling groups, the pending renderer registrations and the scene culling itself.
+#include <cmath>
+
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CullingGroup.h"
+#include "Runtime/Camera/PendingRenderers.h"
+#include "Runtime/Camera/RendererScene.h"
+#include "Runtime/Camera/SceneCulling.h"
+#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Objects/GameObjects/GameObject.h"
+#include "Runtime/Objects/GameObjects/MessageHandler.h"
+#include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+
+void Camera::CullDefault(CameraCullingResult& results) {
+  CameraCullRequest request;
+  request.camera = this;
+  request.flags = kCullLightsAndShadows | (m_OcclusionCulling ? kCullOcclusion : 0);
+  CullWithRequest(request, results);
+}
+
+void Camera::Cull(Shader* replacement, const char* tag, CameraCullingResult& results) {
+  CameraCullRequest request;
+  request.camera = this;
+  request.replacementShader = replacement;
+  request.replacementTag = tag != nullptr && tag[0] != '\0' ? GetPropertyNameID(tag) : -1;
+  request.flags = kCullEvenIfDisabled | kCullLightsAndShadows | (m_OcclusionCulling ? kCullOcclusion : 0);
+  CullWithRequest(request, results);
+}
+
+void Camera::GetCameraMatrices(CameraMatrices& out) {
+  out.worldToCamera = GetWorldToCameraMatrix();
+  out.projection = GetProjectionMatrix();
+  out.position = GetPosition();
+}
+
+void Camera::ComputeCullInput(SceneCullInput& input) {
+  const Matrix4x4f& worldToClip = GetViewProjectionMatrix();
+  input.worldToClip = worldToClip;
+  const Vector3f position = GetPosition();
+  input.cameraPosition = position;
+  Plane planes[kPlaneFrustumCount];
+  ExtractProjectionPlanes(worldToClip, planes);
+  float base;
+  if (m_ViewFromTransform) {
+    // Exact planes at the clip distances along the view axis, rather than the matrix's rounded ones.
+    Vector3f forward = GetInverseViewMatrix().GetAxis(2) * -1.0f;
+    const float length = Magnitude(forward);
+    forward = length > 1e-5f ? forward / length : Vector3f(0, 0, 0);
+    const float along = Dot(position, forward);
+    planes[kPlaneNear] = Plane(forward, -along - m_NearClip);
+    planes[kPlaneFar] = Plane(-forward, along + m_FarClip);
+    base = along;
+  } else {
+    base = planes[kPlaneFar].distance - m_FarClip;
+  }
+  input.SetPlanes(planes, kPlaneFrustumCount);
+  input.cullingMask = m_CullingMask.m_Bits;
+  input.farPlaneNormal = planes[kPlaneFar].normal;
+  if (m_SphericalLayerCulling) {
+    for (int i = 0; i < 32; ++i) input.layerCullDistances[i] = m_PerLayerCullDistances[i];
+    input.layerCullMode = kLayerCullSpherical;
+  } else {
+    for (int i = 0; i < 32; ++i)
+      input.layerCullDistances[i] = base + (m_PerLayerCullDistances[i] != 0.0f ? m_PerLayerCullDistances[i] : m_FarClip);
+    input.layerCullMode = kLayerCullPlanar;
+  }
+}
+
+void Camera::CullWithRequest(const CameraCullRequest& request, CameraCullingResult& results) {
+  if (m_CullInProgress) {
+    ORVEX_LOG_ERROR_OBJECT("Recursive culling with the same camera is not possible.", GetInstanceID());
+    return;
+  }
+  if (!CanRender()) return;
+  GameObject* gameObject = GetGameObjectPtr();
+  if (gameObject != nullptr) {
+    MessageData none;
+    gameObject->SendMessageAny(Messages::kOnPreCull, none);
+  }
+  // The callbacks may have disabled or destroyed what this camera stands on.
+  gameObject = GetGameObjectPtr();
+  const bool live = gameObject != nullptr && gameObject->IsActive() && GetEnabled();
+  if (!live && (request.flags & kCullEvenIfDisabled) == 0) return;
+  m_CullInProgress = true;
+  ComputeCullInput(results.input);
+  if (CullingGroupRegistry* groups = GetCullingGroupRegistry()) groups->CullAndSendEvents(results.input, GetInstanceID(), JobFence{});
+  ProcessPendingRendererUpdates(false);
+  RendererScene& scene = GetRendererScene();
+  scene.RefreshDirtyBounds();
+  results.input.lists[kCullStatic] = scene.GetStaticArrays();
+  results.input.lists[kCullDynamic] = scene.GetDynamicArrays();
+  results.input.lists[kCullSceneIntermediate] = RendererArrays{};
+  results.input.lists[kCullCameraIntermediate] = RendererArrays{};
+  results.input.lists[kCullExternal] = RendererArrays{};
+  results.input.lodTable = nullptr;
+  results.input.lodTableCount = 0;
+  results.replacementShader = request.replacementShader;
+  results.replacementTag = request.replacementTag;
+  results.renderingPath = ResolveRenderingPath();
+  CullScene(results.input, results, this);
+  results.culled = true;
+  m_CullInProgress = false;
+}

@@ -1,0 +1,26 @@
+#include "Runtime/Camera/GraphicsSettings.h"
+
+#include "Runtime/Objects/ManagerContext.h"
+
+GraphicsSettings::GraphicsSettings(MemLabel label, CreationMode mode)
+    : GlobalGameManager(label, mode), m_AlwaysIncludedShaders(kMemDefault), m_PreloadedShaders(kMemDefault) {}
+
+GraphicsSettings::~GraphicsSettings() = default;
+
+ORVEX_DEFINE_VIRTUAL_TRANSFERS(GraphicsSettings)
+
+void GraphicsSettings::SmartReset() {
+  Super::SmartReset();
+  m_Deferred.m_Mode = m_DeferredReflections.m_Mode = m_LegacyDeferred.m_Mode = 1;
+  m_ShaderSettings.useScreenSpaceShadows = false;
+}
+
+BuiltinShaderSettings& GraphicsSettings::GetBuiltinShaderSettings(int32_t type) {
+  if (type == kLegacyDeferredLighting) return m_LegacyDeferred;
+  if (type == kDeferredReflections) return m_DeferredReflections;
+  return m_Deferred;
+}
+
+GraphicsSettings* GetGraphicsSettingsPtr() { return ManagerOfClass<GraphicsSettings>(kManagerSlotGraphicsSettings); }
+
+GraphicsSettings& GetGraphicsSettings() { return *GetGraphicsSettingsPtr(); }

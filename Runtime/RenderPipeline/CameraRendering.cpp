@@ -1,0 +1,207 @@
+// A camera's render: the re-entrancy guard, the per-render set-up of viewport, matrices, keywords and
+// the built-in camera values, the call into the render loop, the callbacks around it and the clean-up.
+// Render-texture targets, flares and GUI layers have no producer yet: the camera draws to the back
+// buffer. Depth textures, image filters and command buffers come through the render-loop hooks.
+#include <cmath>
+
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraManager.h"
+#include "Runtime/Camera/SceneCulling.h"
+#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Meshes/BillboardParams.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Objects/GameObjects/GameObject.h"
+#include "Runtime/Objects/GameObjects/MessageHandler.h"
+#include "Runtime/Player/QualitySettings.h"
+#include "Runtime/Player/TimeManager.h"
+#include "Runtime/RenderPipeline/CameraRendering.h"
+#include "Runtime/RenderPipeline/RenderLoop.h"
+#include "Runtime/RenderPipeline/RenderLoopHooks.h"
+#include "Runtime/Shaders/Assets/Shader.h"
+#include "Runtime/Shaders/Runtime/ShaderGlobals.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Textures/TextureDevice.h"
+
+namespace {
+
+// Built-in vector and matrix slots of the camera values.
+constexpr int kVectorWorldSpaceCameraPos = 36;
+constexpr int kVectorProjectionParams = 38;
+constexpr int kVectorScreenParams = 39;
+constexpr int kVectorZBufferParams = 40;
+constexpr int kVectorOrthoParams = 41;
+constexpr int kMatrixWorldToCamera = 3;
+constexpr int kMatrixCameraToWorld = 4;
+constexpr int kMatrixCameraProjection = 15;
+constexpr int kMatrixCameraInvProjection = 16;
+
+void SendCameraMessage(Camera& camera, const MessageIdentifier& message) {
+  if (GameObject* gameObject = camera.GetGameObjectPtr()) {
+    MessageData none;
+    gameObject->SendMessageAny(message, none);
+  }
+}
+
+float SRGBToLinear(float x) {
+  if (x <= 0.04045f) return x / 12.92f;
+  if (x < 1.0f) return std::pow((x + 0.055f) / 1.055f, 2.4f);
+  if (x == 1.0f) return 1.0f;
+  return std::pow(x, 2.2f);
+}
+
+int KeywordIndex(const char* name) {
+  return GetShaderKeywordIndex(name);
+}
+
+}  // namespace
+
+void ComputeZBufferParams(float nearPlane, float farPlane, Vector4f& out) {
+  const float r = nearPlane != 0.0f ? farPlane / nearPlane : farPlane;
+  const float invFar = farPlane != 0.0f ? 1.0f / farPlane : 1.0f;
+  out = Vector4f(1.0f - r, r, (1.0f - r) * invFar, r * invFar);
+}
+
+void Camera::RenderWithCullingResult(CameraCullingResult& results, ShaderPassContext& state, int32_t flags) {
+  Render(results, state, nullptr, flags);
+}
+
+void Camera::Render(CameraCullingResult& results, ShaderPassContext& state, const CameraMatrices* matrices,
+                    int32_t flags) {
+  if (!CanRender() || !results.culled) return;
+  if (m_RenderInProgress) {
+    ORVEX_LOG_WARNING_OBJECT(
+        "Attempting to render from a camera that is currently rendering. Create a copy of the camera "
+        "(Camera.CopyFrom) if you wish to do this.",
+        GetInstanceID());
+    return;
+  }
+  GfxDevice& device = GetGfxDevice();
+  if (!device.IsInsideFrame()) device.BeginFrame();
+  m_RenderInProgress = true;
+  const Vector3f position = GetPosition();
+  const TimeManager* time = GetTimeManagerPtr();
+  const float invDelta = time != nullptr ? time->GetInvDeltaTime() : 1.0f;
+  m_MeasuredVelocity = (position - m_PreviousRenderPosition) * invDelta;
+  m_PreviousRenderPosition = position;
+  if (CameraManager* manager = GetCameraManager()) manager->SetCurrentCamera(this);
+  if ((flags & kRenderNoCallbacks) == 0) SendCameraMessage(*this, Messages::kOnPreRender);
+  CameraMatrices own;
+  if (matrices == nullptr) {
+    GetCameraMatrices(own);
+    matrices = &own;
+  }
+  const RenderLoopHooks& hooks = GetRenderLoopHooks();
+  if (hooks.prepareDepthTextures != nullptr) hooks.prepareDepthTextures(*this, results);
+  PrepareRenderState(state, *matrices, flags | kRenderPrepareFilters);
+  ExecuteRenderPath(results, state, flags);
+  const bool enabled = (flags & kRenderEvenIfDisabled) != 0 || GetEnabled();
+  if (enabled && hooks.runImageFilters != nullptr) hooks.runImageFilters(m_DrawContext, false);
+  m_CurrentTarget = GetTargetTexture();
+  m_RenderInProgress = false;
+  if (enabled && hooks.executeCommandBuffers != nullptr) hooks.executeCommandBuffers(*this, kCameraEventAfterEverything);
+  results.SyncJobs();
+  FinishRender(&results);
+}
+
+void Camera::ExecuteRenderPath(CameraCullingResult& results, ShaderPassContext& state, int32_t flags) {
+  if (!CanRender()) return;
+  DrawCameraScene(m_DrawContext, results.renderingPath, results, state, false);
+  if ((flags & kRenderNoCallbacks) == 0) SendCameraMessage(*this, Messages::kOnPostRender);
+  GetGfxDevice().SetNegativeScaleBackface(false);
+  ApplyPendingShaderChanges();
+}
+
+void Camera::PrepareRenderState(ShaderPassContext& state, int32_t flags) {
+  CameraMatrices matrices;
+  GetCameraMatrices(matrices);
+  PrepareRenderState(state, matrices, flags);
+}
+
+void Camera::PrepareRenderState(ShaderPassContext& state, const CameraMatrices& matrices, int32_t flags) {
+  GfxDevice& device = GetGfxDevice();
+  // HDR needs render textures, which no target can be yet.
+  m_HDRThisRender = false;
+  static const int hdrKeyword = KeywordIndex("ORVEX_HDR_ON");
+  static const int gammaKeyword = KeywordIndex("ORVEX_COLORSPACE_GAMMA");
+  state.keywords.Disable(hdrKeyword);
+  if (texture_device::GetActiveColorSpace() != 1)
+    state.keywords.Enable(gammaKeyword);
+  else
+    state.keywords.Disable(gammaKeyword);
+  m_CurrentTarget = nullptr;
+  if ((flags & kRenderSetTarget) != 0) device.SetViewport(RectfToPixelRect(GetScreenViewportRect()));
+  device.SetProjectionMatrix(matrices.projection);
+  device.SetViewMatrix(matrices.worldToCamera);
+  WriteCameraShaderValues(state, matrices);
+  const QualitySettings* quality = GetQualitySettingsPtr();
+  const bool faceCameraPosition =
+      quality != nullptr && !quality->m_QualitySettings.empty() && quality->GetCurrent().billboardsFaceCameraPosition;
+  SetBillboardShaderParams(state.keywords, device.GetBuiltinParamValues(), faceCameraPosition, matrices.worldToCamera,
+                           matrices.position);
+}
+
+void Camera::WriteCameraShaderValues(ShaderPassContext& state, const CameraMatrices& matrices) {
+  SetShaderTimeValues(-1.0f);
+  GfxDevice& device = GetGfxDevice();
+  BuiltinShaderParamValues& values = device.GetBuiltinParamValues();
+  Matrix4x4f flip;
+  flip.SetScale(Vector3f(1.0f, 1.0f, -1.0f));
+  Matrix4x4f worldToCamera = flip;
+  worldToCamera.MultiplyInPlace(matrices.worldToCamera);
+  Matrix4x4f cameraToWorld;
+  if (!InvertAffineMatrix(worldToCamera, cameraToWorld)) cameraToWorld.SetIdentity();
+  values.matrices[kMatrixWorldToCamera] = worldToCamera;
+  // The view's rotation with y mirrored, for planar reflections.
+  Matrix4x4f reflection = worldToCamera;
+  reflection.Get(0, 3) = reflection.Get(1, 3) = reflection.Get(2, 3) = 0.0f;
+  Matrix4x4f mirrorY;
+  mirrorY.SetScale(Vector3f(1.0f, -1.0f, 1.0f));
+  reflection.MultiplyInPlace(mirrorY);
+  static const int32_t reflectionName = GetPropertyNameID("_Reflection");
+  if (state.properties != nullptr) state.properties->SetMatrix(reflectionName, reflection);
+  values.matrices[kMatrixCameraToWorld] = cameraToWorld;
+  values.matrices[kMatrixCameraProjection] = matrices.projection;
+  Matrix4x4f inverseProjection;
+  if (!InvertMatrix4x4Full(matrices.projection, inverseProjection)) inverseProjection.SetIdentity();
+  values.matrices[kMatrixCameraInvProjection] = inverseProjection;
+  values.vectors[kVectorWorldSpaceCameraPos] = Vector4f(matrices.position.x, matrices.position.y, matrices.position.z, 0);
+  const float nearPlane = GetEffectiveNearPlane();
+  const float farPlane = GetEffectiveFarPlane();
+  const float invFar = farPlane != 0.0f ? 1.0f / farPlane : 1.0f;
+  values.vectors[kVectorProjectionParams] =
+      Vector4f(device.GetInvertProjectionMatrix() ? -1.0f : 1.0f, nearPlane, farPlane, invFar);
+  const Rectf rect = GetScreenViewportRect();
+  const float w = rect.width, h = rect.height;
+  values.vectors[kVectorScreenParams] = Vector4f(w, h, 1.0f + 1.0f / w, 1.0f + 1.0f / h);
+  ComputeZBufferParams(nearPlane, farPlane, values.vectors[kVectorZBufferParams]);
+  const Matrix4x4f& p = matrices.projection;
+  const bool orthographic = p.Get(3, 0) == 0.0f && p.Get(3, 1) == 0.0f && p.Get(3, 2) == 0.0f && p.Get(3, 3) == 1.0f;
+  values.vectors[kVectorOrthoParams] =
+      Vector4f(m_OrthographicSize * m_Aspect, m_OrthographicSize, 0.0f, orthographic ? 1.0f : 0.0f);
+}
+
+void Camera::Clear(bool colorOnly) {
+  static constexpr uint32_t kFlagsByMode[] = {7, 7, 6, 0};
+  uint32_t flags = m_ClearFlags >= 1 && m_ClearFlags <= 4 ? kFlagsByMode[m_ClearFlags - 1] : 7;
+  if (colorOnly) flags &= 1;
+  if (flags == 0) return;
+  ColorRGBAf color = m_BackGroundColor;
+  if (texture_device::GetActiveColorSpace() == 1) {
+    color.r = SRGBToLinear(color.r);
+    color.g = SRGBToLinear(color.g);
+    color.b = SRGBToLinear(color.b);
+  }
+  GfxDevice& device = GetGfxDevice();
+  device.SetScissorRect(RectfToPixelRect(GetCurrentTargetRect()));
+  device.Clear(flags, color, 1.0f, 0);
+  device.DisableScissor();
+}
+
+void Camera::FinishRender(CameraCullingResult* results) {
+  (void)results;
+  for (Object*& slot : m_DrawContext.builtinTargets) slot = nullptr;
+}

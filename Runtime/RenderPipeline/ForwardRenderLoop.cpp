@@ -1,0 +1,304 @@
+#include "Runtime/RenderPipeline/ForwardRenderLoop.h"
+
+#include <bit>
+#include <cstring>
+
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraManager.h"
+#include "Runtime/Camera/SceneCulling.h"
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Player/QualitySettings.h"
+#include "Runtime/RenderPipeline/DrawCallBatcher.h"
+#include "Runtime/Foundation/Jobs/ParallelSort.h"
+#include "Runtime/RenderPipeline/RenderLoopHooks.h"
+#include "Runtime/Shaders/Assets/Material.h"
+#include "Runtime/Shaders/Assets/Shader.h"
+#include "Runtime/Shaders/Runtime/RuntimeShader.h"
+
+using Orvex::Material;
+using Shadeform::Pass;
+using Shadeform::RuntimeShader;
+using Shadeform::SubShader;
+
+namespace {
+
+// Built-in vector slots written here.
+constexpr int kVectorLightColor0 = 35;
+constexpr int kVectorLightmapST = 61;
+constexpr int kVectorDynamicLightmapST = 62;
+constexpr int kVectorSHAr = 63;
+constexpr int kSHVectorCount = 7;
+// Built-in keyword bits cleared while no light is set up: the light types and vertex lights.
+constexpr int kKeywordLightTypeFirst = 0;
+constexpr int kKeywordLightTypeLast = 4;
+constexpr int kKeywordVertexLightOn = 24;
+
+uint32_t TopByte(float value) { return std::bit_cast<uint32_t>(value) >> 24; }
+int32_t InstanceIDOf(const Object* object) { return object != nullptr ? object->GetInstanceID() : 0; }
+bool IsFirstPass(const ForwardPassItem& p) { return (p.flags & kForwardPassFirstOfItem) != 0; }
+
+// The lightmap scale-offsets of the item, or the identity state once.
+class LightmapSTBinding {
+ public:
+  void Apply(GfxDevice& device, DrawCallBatcher& batcher, const BaseRenderer& renderer, const Vector4f& st,
+             const Vector4f& dynamicST, bool skip) {
+    const bool lightmapped = renderer.GetLightmapIndex() < kLightmapIndexReserved ||
+                             renderer.GetLightmapIndexDynamic() < kLightmapIndexReserved;
+    if (!skip && lightmapped) {
+      batcher.Flush();
+      device.GetBuiltinParamValues().vectors[kVectorLightmapST] = st;
+      device.GetBuiltinParamValues().vectors[kVectorDynamicLightmapST] = dynamicST;
+      m_Identity = false;
+    } else if (!m_Identity) {
+      batcher.Flush();
+      device.GetBuiltinParamValues().vectors[kVectorLightmapST] = Vector4f(1, 1, 0, 0);
+      device.GetBuiltinParamValues().vectors[kVectorDynamicLightmapST] = Vector4f(1, 1, 0, 0);
+      m_Identity = true;
+    }
+  }
+
+ private:
+  bool m_Identity = false;
+};
+
+void WriteSphericalHarmonics(GfxDevice& device, const float* c) {
+  Vector4f* v = device.GetBuiltinParamValues().vectors + kVectorSHAr;
+  for (int k = 0; k < 3; ++k) {
+    const int b = 9 * k;
+    v[k] = Vector4f(c[b + 3], c[b + 1], c[b + 2], c[b + 0] - c[b + 6]);
+    v[3 + k] = Vector4f(c[b + 4], c[b + 5], 3.0f * c[b + 6], c[b + 7]);
+  }
+  v[6] = Vector4f(c[8], c[17], c[26], 1.0f);
+}
+
+// Sends the 27 SH floats only when they differ from the last ones sent.
+class AmbientProbeBinding {
+ public:
+  explicit AmbientProbeBinding(GfxDevice& device) {
+    std::memset(m_Zero, 0, sizeof(m_Zero));
+    std::memset(m_Last, 0, sizeof(m_Last));
+    WriteSphericalHarmonics(device, m_Zero);
+  }
+  void Update(GfxDevice& device, DrawCallBatcher& batcher, const float* sh) {
+    if (std::memcmp(sh, m_Last, sizeof(m_Last)) == 0) return;
+    batcher.Flush();
+    std::memcpy(m_Last, sh, sizeof(m_Last));
+    WriteSphericalHarmonics(device, m_Last);
+  }
+  const float* Zero() const { return m_Zero; }
+
+ private:
+  float m_Zero[27];
+  float m_Last[27];
+};
+
+// The light values of a pass when no light is set up.
+void SetupNoLights(GfxDevice& device, ShaderPassContext& state) {
+  for (int bit = kKeywordLightTypeFirst; bit <= kKeywordLightTypeLast; ++bit) state.keywords.Disable(bit);
+  state.keywords.Disable(kKeywordVertexLightOn);
+  device.GetBuiltinParamValues().vectors[kVectorLightColor0] = Vector4f(0, 0, 0, 0);
+}
+
+}  // namespace
+
+bool CompareForwardOpaque(const ForwardPassItem& a, const ForwardPassItem& b, const void* input) {
+  const ForwardSortInput& in = *static_cast<const ForwardSortInput*>(input);
+  const DrawItem& A = in.items[a.itemIndex];
+  const DrawItem& B = in.items[b.itemIndex];
+  if (A.layerAndOrderKey != B.layerAndOrderKey) return A.layerAndOrderKey < B.layerAndOrderKey;
+  if (A.queue != B.queue) return A.queue < B.queue;
+  if (IsFirstPass(a) != IsFirstPass(b)) return IsFirstPass(a);
+  if (in.distanceSort && TopByte(A.sortDistance) != TopByte(B.sortDistance))
+    return TopByte(A.sortDistance) < TopByte(B.sortDistance);
+  if (A.lightmapIndices != B.lightmapIndices) return A.lightmapIndices < B.lightmapIndices;
+  if (A.staticBatchKey != B.staticBatchKey) return A.staticBatchKey > B.staticBatchKey;
+  if (A.shader != B.shader) return InstanceIDOf(A.shader) < InstanceIDOf(B.shader);
+  if (A.material != B.material) return InstanceIDOf(A.material) < InstanceIDOf(B.material);
+  if ((a.flags & kForwardPassIndexMask) != (b.flags & kForwardPassIndexMask))
+    return (a.flags & kForwardPassIndexMask) < (b.flags & kForwardPassIndexMask);
+  if (A.sortDistance != B.sortDistance) return A.sortDistance > B.sortDistance;
+  if (A.drawOrderHint != B.drawOrderHint) return A.drawOrderHint > B.drawOrderHint;
+  return a.itemIndex < b.itemIndex;
+}
+
+bool CompareForwardTransparent(const ForwardPassItem& a, const ForwardPassItem& b, const void* input) {
+  const ForwardSortInput& in = *static_cast<const ForwardSortInput*>(input);
+  const DrawItem& A = in.items[a.itemIndex];
+  const DrawItem& B = in.items[b.itemIndex];
+  if (A.layerAndOrderKey != B.layerAndOrderKey) return A.layerAndOrderKey < B.layerAndOrderKey;
+  if (A.queue != B.queue) return A.queue < B.queue;
+  if (A.sortDistance != B.sortDistance) return A.sortDistance < B.sortDistance;
+  if (A.drawOrderHint != B.drawOrderHint) return A.drawOrderHint < B.drawOrderHint;
+  if (A.materialIndex != B.materialIndex) return A.materialIndex < B.materialIndex;
+  if (IsFirstPass(a) != IsFirstPass(b)) return IsFirstPass(a);
+  if (in.distanceSort && TopByte(A.sortDistance) != TopByte(B.sortDistance))
+    return TopByte(A.sortDistance) < TopByte(B.sortDistance);
+  if (A.lightmapIndices != B.lightmapIndices) return A.lightmapIndices < B.lightmapIndices;
+  if (A.staticBatchKey != B.staticBatchKey) return A.staticBatchKey > B.staticBatchKey;
+  if (A.shader != B.shader) return InstanceIDOf(A.shader) < InstanceIDOf(B.shader);
+  if (A.material != B.material) return InstanceIDOf(A.material) < InstanceIDOf(B.material);
+  if ((a.flags & kForwardPassIndexMask) != (b.flags & kForwardPassIndexMask))
+    return (a.flags & kForwardPassIndexMask) < (b.flags & kForwardPassIndexMask);
+  return a.itemIndex < b.itemIndex;
+}
+
+bool IsForwardPassUsable(uint32_t enabledOptions, uint32_t requiredOptions, int32_t lightMode, bool lightmapped,
+                         bool rgbmUsable, bool vertexLit, bool hasAdditionalLights) {
+  if ((requiredOptions & ~enabledOptions) != 0) return false;
+  switch (lightMode) {
+    case Shadeform::kPassLightModeAlways: return true;
+    case Shadeform::kPassLightModeVertex: return vertexLit && !lightmapped;
+    case Shadeform::kPassLightModeVertexLM: return vertexLit && lightmapped && !rgbmUsable;
+    case Shadeform::kPassLightModeVertexLMRGBM: return vertexLit && lightmapped && rgbmUsable;
+    case Shadeform::kPassLightModeForwardBase: return !vertexLit;
+    case Shadeform::kPassLightModeForwardAdd: return !vertexLit && hasAdditionalLights;
+    default: return false;
+  }
+}
+
+void ForwardPrepareAndDraw(CameraDrawContext& context, DrawItemList& items, int32_t renderingPath, bool opaque,
+                           bool leftovers, bool clear, int32_t renderFlags, ShaderPassContext& state) {
+  (void)renderFlags;
+  GfxDevice& device = GetGfxDevice();
+  const QualitySettings* quality = GetQualitySettingsPtr();
+  const bool softVegetation =
+      quality != nullptr && !quality->m_QualitySettings.empty() && quality->GetCurrent().softVegetation;
+  const uint32_t enabledOptions = softVegetation ? 1u : 0u;
+  // No device of this platform reports RGBM lightmaps, nor turns default opaque distance sorting off.
+  const bool rgbmUsable = false;
+  const bool passVertexLit = renderingPath == Camera::kPathVertexLit;
+
+  // The pass list: every usable pass of each item's subshader, in subshader order.
+  dynamic_array<ForwardPassItem> passes(kMemTempJobAlloc);
+  passes.reserve(items.size());
+  for (size_t n = 0; n < items.size(); ++n) {
+    DrawItem& item = items[n];
+    const RuntimeShader* runtime = item.shader != nullptr ? item.shader->GetRuntimeShader() : nullptr;
+    if (runtime == nullptr || runtime->subShaders.empty()) continue;
+    const bool lightmapped = (item.lightmapIndices & 0xFFFF) < kLightmapIndexReserved;
+    bool itemVertexLit = passVertexLit;
+    int32_t chosen = item.subShader & kSubShaderNotChosen;
+    if (chosen == kSubShaderNotChosen) {
+      chosen = runtime->groupSubShader[Shadeform::kPassGroupForward];
+      if (passVertexLit || chosen == -1) {
+        chosen = runtime->groupSubShader[lightmapped ? Shadeform::kPassGroupVertexLitLightmapped
+                                                     : Shadeform::kPassGroupVertexLit];
+        itemVertexLit = true;
+      }
+      if (chosen == -1 || chosen >= static_cast<int32_t>(runtime->subShaders.size())) continue;
+      item.subShader = static_cast<uint16_t>((item.subShader & kSubShaderMirroredBit) | chosen);
+    }
+    const SubShader& sub = *runtime->subShaders[static_cast<size_t>(chosen)];
+    int usable = 0;
+    for (const Pass* pass : sub.passes) {
+      if (IsForwardPassUsable(enabledOptions, pass->softVegetation ? 1u : 0u, pass->state.lightMode, lightmapped,
+                              rgbmUsable, itemVertexLit, false) &&
+          ++usable == 2)
+        break;
+    }
+    bool first = true;
+    for (size_t i = 0; i < sub.passes.size(); ++i) {
+      Pass* pass = sub.passes[i];
+      if (!IsForwardPassUsable(enabledOptions, pass->softVegetation ? 1u : 0u, pass->state.lightMode, lightmapped,
+                               rgbmUsable, itemVertexLit, false))
+        continue;
+      uint32_t flags = static_cast<uint32_t>(i & 0xFF) |
+                       (static_cast<uint32_t>(pass->state.lightMode & 0xFF) << kForwardPassLightModeShift);
+      if (first) flags |= kForwardPassFirstOfItem;
+      if (usable >= 2) flags |= kForwardPassItemHasSeveral;
+      first = false;
+      if (passes.size() == passes.capacity()) passes.reserve(passes.capacity() * 2 + 1);
+      passes.push_back(ForwardPassItem{pass, static_cast<int32_t>(n), flags});
+    }
+  }
+
+  const ForwardSortInput sortInput{items.data(), true};
+  JobFence sorted = opaque ? ParallelSort<ForwardPassItem, &CompareForwardOpaque>(passes.data(), passes.size(), &sortInput)
+                           : ParallelSort<ForwardPassItem, &CompareForwardTransparent>(passes.data(), passes.size(),
+                                                                                        &sortInput);
+
+  // Drawing.
+  const RenderLoopHooks& hooks = GetRenderLoopHooks();
+  if (hooks.produceShadowMaps != nullptr) hooks.produceShadowMaps(context, opaque);
+  const bool scissorWasOn = device.IsScissorEnabled();
+  const RectInt scissor = device.GetScissorRect();
+  device.SetViewMatrix(context.worldToCamera);
+  if (clear) context.camera->Clear(false);
+  if (hooks.executeCommandBuffers != nullptr)
+    hooks.executeCommandBuffers(*context.camera, opaque ? kCameraEventBeforeForwardOpaque : kCameraEventBeforeForwardAlpha);
+  if (IsFenceArmed(sorted)) SyncFence(sorted);
+
+  DrawCallBatcher batcher(&context);
+  AmbientProbeBinding probes(device);
+  LightmapSTBinding lightmapST;
+  const CameraManager* manager = GetCameraManager();
+  const auto* drawers = manager != nullptr ? &manager->GetQueueDrawers() : nullptr;
+  // Drawers below the pass's range belong to an earlier pass: the cursor starts at the range itself.
+  auto cursor = drawers != nullptr ? drawers->lower_bound(context.queueRange[0]) : decltype(drawers->begin()){};
+  int32_t currentQueue = context.queueRange[0];
+
+  DrawStateKey previousKey;
+  const Pass* previousPass = nullptr;
+  bool havePrevious = false;
+  const ChannelAssigns* applied = nullptr;
+  for (const ForwardPassItem& entry : passes) {
+    const DrawItem& item = items[static_cast<size_t>(entry.itemIndex)];
+    BaseRenderer& renderer = *item.node->renderer;
+    if (item.queue > currentQueue) {
+      batcher.Flush();
+      if (drawers != nullptr && !context.skipRenderables)
+        for (; cursor != drawers->end() && cursor->first <= item.queue; ++cursor) cursor->second->RenderQueueEntries();
+      currentQueue = item.queue;
+    }
+    DrawStateKey key;
+    key.material = item.material;
+    key.shader = item.shader;
+    key.customPropertiesHash = renderer.GetCustomProperties() != nullptr ? renderer.GetCustomProperties()->GetHash() : 0;
+    key.subShader = item.subShader;
+    key.lightmapIndices = item.lightmapIndices;
+    key.lodFade = item.node->lodFade;
+    const bool noBatch = item.staticBatchKey == 0 && ((entry.flags & kForwardPassItemHasSeveral) != 0 || leftovers);
+    const int32_t lightMode = static_cast<int32_t>((entry.flags >> kForwardPassLightModeShift) & 0xFF);
+    const RuntimeShader* runtime = item.shader->GetRuntimeShader();
+    bool apply = true;
+    // The key holds no pass: another pass of an equal key is applied anew, never drawn with the last one's state.
+    if (lightMode != Shadeform::kPassLightModeForwardAdd && havePrevious && entry.pass == previousPass &&
+        !key.Differs(previousKey)) {
+      apply = false;
+      if (noBatch) batcher.Flush();
+    } else {
+      batcher.Flush();
+      previousKey = key;
+      previousPass = entry.pass;
+      havePrevious = true;
+      SetLODFadeAndKeywords(device, state, item.node->lodFade);
+      SetWorldTransformParamsSign(device, (item.subShader & kSubShaderMirroredBit) != 0);
+    }
+    (void)runtime;
+    lightmapST.Apply(device, batcher, renderer, Vector4f(1, 1, 0, 0), Vector4f(1, 1, 0, 0), item.staticBatchKey != 0);
+    probes.Update(device, batcher, probes.Zero());
+    if (apply) {
+      SetupNoLights(device, state);
+      if (hooks.applyObjectLightmaps != nullptr) hooks.applyObjectLightmaps(renderer, state);
+      if (hooks.applyReflectionProbes != nullptr) hooks.applyReflectionProbes(renderer, state);
+      applied = item.material->SetPassDirect(entry.pass, state, item.shader,
+                                             static_cast<int>(entry.flags & kForwardPassIndexMask));
+    }
+    if (applied != nullptr) {
+      const uint32_t passFlags = item.shader->GetRuntimeShader()->disableBatching == 0 ? kPassAllowsBatching : 0;
+      batcher.Add(renderer, item.node->transform, item.submeshIndex, applied, passFlags);
+    }
+  }
+  batcher.Flush();
+  if (scissorWasOn)
+    device.SetScissorRect(scissor);
+  else
+    device.DisableScissor();
+  if (drawers != nullptr && !context.skipRenderables)
+    for (; cursor != drawers->end() && cursor->first < context.queueRange[1]; ++cursor) cursor->second->RenderQueueEntries();
+  device.SetViewMatrix(context.worldToCamera);
+  if (hooks.executeCommandBuffers != nullptr)
+    hooks.executeCommandBuffers(*context.camera, opaque ? kCameraEventAfterForwardOpaque : kCameraEventAfterForwardAlpha);
+}

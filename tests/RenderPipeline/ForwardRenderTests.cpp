@@ -1,0 +1,370 @@
+// Camera rendering on the recording device: the order the forward loop draws the visible renderers in
+// (opaque by queue and coarse distance front to back, transparent back to front with ties by item
+// index, queue drawers at their queue and once per frame), the clear of each clear mode, the built-in
+// camera values, the cull and render re-entrancy guards, and frames that allocate nothing once warm.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Camera/CameraTestSupport.h"
+#include "Foundation/LogCapture.h"
+#include "Runtime/Camera/RendererDrawQueue.h"
+#include "Runtime/Camera/SceneCulling.h"
+#include "Runtime/Foundation/Containers/GlobalCallbacks.h"
+#include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/RenderPipeline/CameraRendering.h"
+#include "Runtime/GfxDevice/RecordingGfxDevice.h"
+#include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Shaders/Assets/Material.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
+#include "Runtime/Shaders/ShaderTags.h"
+#include "RenderPipeline/RenderPipelineTestSupport.h"
+
+namespace {
+
+using camera_test::World;
+using Orvex::Material;
+
+std::vector<std::string> gDrawn;
+
+int Count(const std::vector<std::string>& names, const std::string& name) {
+  int n = 0;
+  for (const std::string& entry : names) n += entry == name;
+  return n;
+}
+
+class LoggingRenderer : public camera_test::TestRenderer {
+ public:
+  using TestRenderer::TestRenderer;
+  void Render(int32_t subset, void* pass) override {
+    gDrawn.push_back(name + (subset != 0 ? "#" + std::to_string(subset) : ""));
+    EXPECT_NE(pass, nullptr);
+  }
+  std::string name;
+};
+
+class QueueDrawer : public Renderable {
+ public:
+  explicit QueueDrawer(std::string n) : name(std::move(n)) {}
+  void AddRenderQueueEntries(void*, int32_t) override {}
+  void RenderQueueEntries() override { gDrawn.push_back(name); }
+  std::string name;
+};
+
+class ForwardRenderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    shaders = std::make_unique<render_pipeline_test::ShaderScope>();
+    camera_test::BuildRenderingMessageTable();
+    InstallCameraRendering(true);
+    gDrawn.clear();
+    world = std::make_unique<World>();
+    camera = &world->MakeCamera("camera", 0);
+  }
+  void TearDown() override {
+    world.reset();
+    shaders.reset();
+  }
+  Material* NewMaterialFor(int queue) { return shaders->NewMaterial(queue); }
+
+  LoggingRenderer& Add(const char* name, const Vector3f& position, int queue, Material* material = nullptr) {
+    GameObject& gameObject = world->Make(name);
+    gameObject.GetTransform()->SetPosition(position);
+    LoggingRenderer& renderer = world->Add<LoggingRenderer>(gameObject);
+    renderer.name = name;
+    renderer.SetMaterialCount(1);
+    if (material == nullptr) material = NewMaterialFor(queue);
+    renderer.SetMaterial(material->GetInstanceID(), 0);
+    return renderer;
+  }
+
+  void RenderFrame() {
+    CameraCullingResult result;
+    camera->CullDefault(result);
+    camera->RenderWithCullingResult(result, GetDefaultPassContext(), Camera::kRenderSetTarget);
+  }
+
+  RecordingGfxDevice& Device() { return shaders->Device(); }
+  std::vector<std::string> Calls(const std::string& prefix) {
+    std::vector<std::string> out;
+    for (const std::string& call : Device().GetCalls())
+      if (call.rfind(prefix, 0) == 0) out.push_back(call);
+    return out;
+  }
+
+  camera_test::ScopedScreen screen{64, 64};
+  std::unique_ptr<render_pipeline_test::ShaderScope> shaders;
+  std::unique_ptr<World> world;
+  Camera* camera = nullptr;
+};
+
+TEST_F(ForwardRenderTest, DrawOrderByQueueDistanceAndItemIndexWithQueueDrawersOncePerFrame) {
+  // The camera sits at the origin looking down +z.
+  Add("far-2000", Vector3f(0, 0, 10), 2000);
+  Add("near-2000", Vector3f(0, 0, 5), 2000);
+  Add("last-opaque-2500", Vector3f(0, 0, 3), 2500);
+  Add("near-2501", Vector3f(0, 0, 5), 2501);
+  Add("far-2501", Vector3f(0, 0, 15), 2501);
+  // Equal distances and one material: the item order decides.
+  Material* glass = NewMaterialFor(3000);
+  LoggingRenderer& left = Add("left-3000", Vector3f(-1, 0, 8), 3000, glass);
+  LoggingRenderer& right = Add("right-3000", Vector3f(1, 0, 8), 3000, glass);
+  QueueDrawer early("drawer-1000"), halo("drawer-3000"), overlay("drawer-4000");
+  CameraManager& manager = *GetCameraManager();
+  manager.RegisterQueueDrawer(1000, early);
+  manager.RegisterQueueDrawer(3000, halo);
+  manager.RegisterQueueDrawer(4000, overlay);
+
+  LogCapture log;
+  RenderFrame();
+  // The two at equal distance keep their order in the item list (the scene's order of visible nodes).
+  const DrawItemList& transparent = camera->GetDrawContext().transparentItems;
+  size_t leftIndex = 0, rightIndex = 0;
+  for (size_t i = 0; i < transparent.size(); ++i) {
+    if (transparent[i].node->renderer == static_cast<BaseRenderer*>(&left)) leftIndex = i;
+    if (transparent[i].node->renderer == static_cast<BaseRenderer*>(&right)) rightIndex = i;
+  }
+  ASSERT_NE(leftIndex, rightIndex);
+  const std::string first = leftIndex < rightIndex ? "left-3000" : "right-3000";
+  const std::string second = leftIndex < rightIndex ? "right-3000" : "left-3000";
+  const std::vector<std::string> expected = {
+      "drawer-1000",  // opaque pass, before the first item above it
+      "near-2000",  "far-2000", "last-opaque-2500",
+      "far-2501",   "near-2501",  // transparent: back to front
+      "drawer-3000", first, second,
+      "drawer-4000",  // after the list, still inside the transparent range
+  };
+  EXPECT_EQ(gDrawn, expected);
+  // The opaque and transparent lists split at 2500.
+  EXPECT_EQ(camera->GetDrawContext().opaqueItems.size(), 3u);
+  EXPECT_EQ(transparent.size(), 4u);
+  EXPECT_EQ(log.All(), "");
+
+  // Without items at or above 3000 the halo's queue comes after the list.
+  manager.UnregisterQueueDrawer(early);
+  manager.UnregisterQueueDrawer(overlay);
+  gDrawn.clear();
+  CameraCullingResult result;
+  camera->SetCullingMask(0);  // nothing visible
+  camera->CullDefault(result);
+  camera->RenderWithCullingResult(result, GetDefaultPassContext(), Camera::kRenderSetTarget);
+  EXPECT_EQ(gDrawn, std::vector<std::string>{"drawer-3000"});
+  manager.UnregisterQueueDrawer(halo);
+}
+
+TEST_F(ForwardRenderTest, OpaqueItemsOfOneMaterialGoFrontToBackWithinACoarseBucketOnly) {
+  // Squared distances 16 and 25 share the float's top byte; 400 does not.
+  // One material for all three: only the distance tells them apart.
+  Material* shared = NewMaterialFor(2000);
+  Add("d5", Vector3f(0, 0, 5), 2000, shared);
+  Add("d4", Vector3f(0, 0, 4), 2000, shared);
+  Add("d20", Vector3f(0, 0, 20), 2000, shared);
+  Device().ClearCalls();
+  RenderFrame();
+  EXPECT_EQ(gDrawn, (std::vector<std::string>{"d4", "d5", "d20"}));
+  // One key for all three: the pass is applied once.
+  EXPECT_EQ(Count(Device().GetCallNames(), "SetShadersMainThread"), 1);
+
+  // A material of its own between them: applied again for it and again after it.
+  Add("d4.5", Vector3f(0, 0, 4.5f), 2000);
+  gDrawn.clear();
+  Device().ClearCalls();
+  RenderFrame();
+  EXPECT_EQ(gDrawn.size(), 4u);
+  EXPECT_EQ(Count(Device().GetCallNames(), "SetShadersMainThread"), gDrawn[0] == "d4.5" || gDrawn[3] == "d4.5" ? 2 : 3);
+}
+
+TEST_F(ForwardRenderTest, EachPassOfAnItemIsAppliedForItsOwnDraw) {
+  // Both passes of one item share its state key; the second is applied anew, not drawn with the first's.
+  Add("two-pass", Vector3f(0, 0, 5), 2000, shaders->NewTwoPassMaterial(2000));
+  Device().ClearCalls();
+  RenderFrame();
+  EXPECT_EQ(gDrawn, (std::vector<std::string>{"two-pass", "two-pass"}));
+  EXPECT_EQ(Count(Device().GetCallNames(), "SetShadersMainThread"), 2);
+}
+
+TEST_F(ForwardRenderTest, ClearModesClearColourDepthAndStencilAsTabled) {
+  const struct {
+    uint32_t mode;
+    const char* clear;  // the device call, "" for none
+  } cases[] = {{1, "Clear(7"}, {2, "Clear(7"}, {3, "Clear(6"}, {4, ""}, {0, "Clear(7"}, {5, "Clear(7"}};
+  for (const auto& c : cases) {
+    camera->SetClearFlags(c.mode);
+    Device().ClearCalls();
+    RenderFrame();
+    const std::vector<std::string> clears = Calls("Clear(");
+    if (c.clear[0] == '\0') {
+      EXPECT_TRUE(clears.empty()) << c.mode;
+    } else {
+      ASSERT_EQ(clears.size(), 1u) << c.mode;
+      EXPECT_EQ(clears[0].rfind(c.clear, 0), 0u) << clears[0];
+    }
+  }
+}
+
+TEST_F(ForwardRenderTest, CameraValuesReachTheBuiltInParameters) {
+  Vector4f z;
+  ComputeZBufferParams(0.3f, 1000.0f, z);
+  EXPECT_NEAR(z.x, 1.0f - 3333.33f, 0.01f);
+  EXPECT_NEAR(z.y, 3333.33f, 0.01f);
+  EXPECT_NEAR(z.z, -3.332f, 0.001f);
+  EXPECT_NEAR(z.w, 3.333f, 0.001f);
+  ComputeZBufferParams(0.0f, 50.0f, z);  // no near plane: r is the far distance
+  EXPECT_FLOAT_EQ(z.y, 50.0f);
+
+  camera->GetGameObject().GetTransform()->SetPosition(Vector3f(1, 2, 3));
+  RenderFrame();
+  const BuiltinShaderParamValues& values = Device().GetBuiltinParamValues();
+  const Vector4f zbuffer = values.vectors[40];
+  EXPECT_NEAR(zbuffer.y, 3333.33f, 0.01f);
+  EXPECT_EQ(values.vectors[36], Vector4f(1, 2, 3, 0));  // _WorldSpaceCameraPos
+  const Vector4f projection = values.vectors[38];      // _ProjectionParams
+  EXPECT_EQ(projection, Vector4f(1.0f, 0.3f, 1000.0f, 1.0f / 1000.0f));
+  EXPECT_EQ(values.vectors[39], Vector4f(64, 64, 1.0f + 1.0f / 64, 1.0f + 1.0f / 64));  // _ScreenParams
+  EXPECT_EQ(values.vectors[41].w, 0.0f);  // perspective
+  EXPECT_EQ(Device().GetViewport(), (RectInt{0, 0, 64, 64}));
+}
+
+Camera* gRecursing = nullptr;
+void CullAgain(void*, void*) {
+  if (gRecursing == nullptr) return;
+  CameraCullingResult inner;
+  gRecursing->CullDefault(inner);
+  EXPECT_FALSE(inner.culled);
+}
+
+TEST_F(ForwardRenderTest, CullingACameraWhileItCullsIsRefusedWithAnError) {
+  Add("seen", Vector3f(0, 0, 5), 2000);
+  gRecursing = camera;
+  GetGlobalCallbacks().CullingResultsCallbacks.Register(&CullAgain);
+  LogCapture log;
+  CameraCullingResult result;
+  camera->CullDefault(result);
+  GetGlobalCallbacks().CullingResultsCallbacks.Unregister(&CullAgain);
+  gRecursing = nullptr;
+  EXPECT_TRUE(result.culled);
+  EXPECT_EQ(result.visibleNodes.size(), 1u);
+  EXPECT_TRUE(log.Contains("Recursive culling with the same camera is not possible.")) << log.All();
+}
+
+class RenderingAgain : public Renderable {
+ public:
+  void AddRenderQueueEntries(void*, int32_t) override {}
+  void RenderQueueEntries() override {
+    ++calls;
+    CameraCullingResult inner;
+    inner.culled = true;
+    camera->RenderWithCullingResult(inner, GetDefaultPassContext(), Camera::kRenderSetTarget);
+  }
+  Camera* camera = nullptr;
+  int calls = 0;
+};
+
+TEST_F(ForwardRenderTest, RenderingACameraWhileItRendersWarnsAndDrawsNothingMore) {
+  Add("seen", Vector3f(0, 0, 5), 2000);
+  RenderingAgain again;
+  again.camera = camera;
+  GetCameraManager()->RegisterQueueDrawer(3000, again);
+  LogCapture log;
+  RenderFrame();
+  GetCameraManager()->UnregisterQueueDrawer(again);
+  EXPECT_EQ(again.calls, 1);
+  EXPECT_EQ(gDrawn, std::vector<std::string>{"seen"});
+  EXPECT_TRUE(log.Contains("Attempting to render from a camera that is currently rendering. Create a copy of the "
+                           "camera (Camera.CopyFrom) if you wish to do this."))
+      << log.All();
+  EXPECT_FALSE(camera->IsCurrentlyRendering());
+}
+
+TEST_F(ForwardRenderTest, AnInvalidCameraIsNeitherCulledNorRendered) {
+  Add("seen", Vector3f(0, 0, 5), 2000);
+  camera->SetNormalizedViewportRect(Rectf(0, 0, 0, 1));
+  Device().ClearCalls();
+  CameraCullingResult result;
+  camera->CullDefault(result);
+  EXPECT_FALSE(result.culled);
+  camera->RenderWithCullingResult(result, GetDefaultPassContext(), Camera::kRenderSetTarget);
+  EXPECT_TRUE(gDrawn.empty());
+  EXPECT_TRUE(Device().GetCalls().empty());
+}
+
+TEST_F(ForwardRenderTest, DrawRecordsHoldTheirMaterialsSharedDataUntilCleanedUp) {
+  Material* material = NewMaterialFor(2000);
+  material->SetTag(GetShaderTagID("RenderType"), GetShaderTagID("Opaque"));
+  LoggingRenderer& renderer = Add("recorded", Vector3f(0, 0, 5), 2000, material);
+  renderer.SetMaterialCount(2);  // the second slot stays empty
+  SharedMaterialData& shared = material->GetSharedMaterialData();
+  const int32_t before = shared.GetRefCount();
+  RendererDrawQueue queue;
+  const int32_t node = renderer.AppendDrawRecord(queue, -1, -1, GetShaderTagID("RenderType"));
+  ASSERT_EQ(node, 0);
+  EXPECT_EQ(shared.GetRefCount(), before + 1);
+  const RendererMaterialRecord* records = queue.GetMaterials(node);
+  EXPECT_EQ(records[0].tagValue, GetShaderTagID("Opaque"));
+  // An empty slot holds the default material's data, never nothing, and no tag value.
+  EXPECT_NE(records[1].sharedMaterial, nullptr);
+  EXPECT_EQ(records[1].tagValue, -1);
+  queue.Cleanup();
+  EXPECT_EQ(shared.GetRefCount(), before);
+}
+
+struct AllocatorCounts {
+  int64_t allocations = 0;
+  uint64_t bytes = 0;
+  bool operator==(const AllocatorCounts&) const = default;
+};
+
+std::string DescribeAllocators() {
+  std::string text;
+  MemoryManager& memory = GetMemoryManager();
+  for (int i = 0; i < memory.GetAllocatorCount(); ++i)
+    text += std::string(memory.GetAllocatorAt(i)->GetName()) + " " +
+            std::to_string(memory.GetAllocatorAt(i)->GetNumberOfAllocations()) + " " +
+            std::to_string(memory.GetAllocatorAt(i)->GetAllocatedMemorySize()) + "\n";
+  return text;
+}
+
+AllocatorCounts CountAllocations() {
+  AllocatorCounts counts;
+  MemoryManager& memory = GetMemoryManager();
+  for (int i = 0; i < memory.GetAllocatorCount(); ++i) {
+    counts.allocations += memory.GetAllocatorAt(i)->GetNumberOfAllocations();
+    counts.bytes += memory.GetAllocatorAt(i)->GetAllocatedMemorySize();
+  }
+  return counts;
+}
+
+// The recording device keeps a log of every call; the plain null device below it does not grow.
+class QuietDevice : public NullGfxDevice {};
+
+TEST_F(ForwardRenderTest, FramesAfterWarmUpHoldNoMoreHeap) {
+  for (int i = 0; i < 40; ++i)
+    Add(i % 2 == 0 ? "opaque" : "transparent", Vector3f(static_cast<float>(i % 7) - 3, 0, 4.0f + i), i % 2 == 0 ? 2000 : 3000);
+  gDrawn.reserve(50 * 40);
+  QuietDevice quiet;
+  SetGfxDevice(&quiet);
+  CreateJobSystem(1);
+  // Jobs without workers (this thread runs them when it waits): with workers the job records' per-thread
+  // caches now and then take a new chunk as the most jobs in flight at once creeps up with their timing.
+  for (int i = 0; i < 20; ++i) RenderFrame();
+  const AllocatorCounts before = CountAllocations();
+  const std::string beforeText = DescribeAllocators();
+  std::string afterText;
+  int changed = -1;
+  for (int i = 0; i < 20 && changed < 0; ++i) {
+    RenderFrame();
+    if (!(CountAllocations() == before)) {
+      changed = i;
+      afterText = DescribeAllocators();
+    }
+  }
+  DestroyJobSystem();
+  SetGfxDevice(&Device());
+  EXPECT_EQ(changed, -1) << "the heap changed in frame " << changed << "\nbefore:\n" << beforeText << "after:\n" << afterText;
+  EXPECT_EQ(gDrawn.size(), 40u * 40u);
+}
+
+}  // namespace

@@ -1,0 +1,45 @@
+#include "RenderPipeline/RenderPipelineTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include "Shaders/Assets/ShaderAssetTestSupport.h"
+
+namespace render_pipeline_test {
+
+namespace {
+
+class Fixture : public shader_asset_tests::AssetFixture {
+ public:
+  void TestBody() override {}
+  void Start() {
+    SetUp();
+    shader = NewShader("Shader \"Test/Unlit\" { SubShader { " + shader_asset_tests::Pass("Always") + " } }");
+    twoPass = NewShader("Shader \"Test/TwoPass\" { SubShader { " + shader_asset_tests::Pass("Always") +
+                        shader_asset_tests::Pass("Always") + " } }");
+  }
+  void Stop() { TearDown(); }
+  Orvex::Material* Make(int queue, Shader* of = nullptr) {
+    Orvex::Material* material = NewMaterialFor(of != nullptr ? of : shader);
+    material->SetCustomRenderQueue(queue);
+    return material;
+  }
+  RecordingGfxDevice& Device() { return gles.device; }
+  Shader* shader = nullptr;
+  Shader* twoPass = nullptr;
+};
+
+}  // namespace
+
+struct ShaderScope::Impl {
+  Fixture fixture;
+};
+
+ShaderScope::ShaderScope() : m_Impl(std::make_unique<Impl>()) { m_Impl->fixture.Start(); }
+ShaderScope::~ShaderScope() { m_Impl->fixture.Stop(); }
+Orvex::Material* ShaderScope::NewMaterial(int queue) { return m_Impl->fixture.Make(queue); }
+Orvex::Material* ShaderScope::NewTwoPassMaterial(int queue) {
+  return m_Impl->fixture.Make(queue, m_Impl->fixture.twoPass);
+}
+RecordingGfxDevice& ShaderScope::Device() { return m_Impl->fixture.Device(); }
+
+}  // namespace render_pipeline_test

@@ -1,0 +1,33 @@
+#pragma once
+// The shader and material side of the render pipeline tests, kept in a unit of its own: the shader test
+// support and the renderer headers cannot share one (both name a type SceneHandle). The scope brings up
+// the shader system on the OpenGL ES 3 recording device with one unlit shader, and destroys what it made.
+#include <memory>
+
+class RecordingGfxDevice;
+class Shader;
+namespace Orvex {
+class Material;
+}
+
+namespace render_pipeline_test {
+
+class ShaderScope {
+ public:
+  ShaderScope();
+  ~ShaderScope();
+  ShaderScope(const ShaderScope&) = delete;
+  ShaderScope& operator=(const ShaderScope&) = delete;
+
+  // A new material of the unlit shader with a custom queue (-1: the shader's).
+  Orvex::Material* NewMaterial(int queue);
+  // The same with a shader of two unlit passes.
+  Orvex::Material* NewTwoPassMaterial(int queue);
+  RecordingGfxDevice& Device();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> m_Impl;
+};
+
+}  // namespace render_pipeline_test
