@@ -30,6 +30,8 @@ packages=(
   libopengl-dev python3-pil
   # The shader language's scanner and parser are generated at build time.
   flex bison
+  # The built-in shaders' GLSL stages are checked by the reference compiler.
+  glslang-tools
   # Profiling the hot paths.
   linux-perf
 )

@@ -154,6 +154,8 @@ bool InitializeEngineGraphics() {
   ConsolePrintf("Initialize engine version: %s\n", GetEngineVersionText());
   PostInitializeAllClasses();
   InitializeBuiltinResources();
+  // Every shader that cannot run draws with the error shader's runtime shader from here on.
+  Shader::LoadErrorShader();
   gEngineGraphicsInitialized = true;
   GetGlobalCallbacks().EngineGraphicsInitializedCallbacks.Invoke();
   return true;

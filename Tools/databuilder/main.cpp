@@ -76,6 +76,30 @@ class Builder : public BuildContext {
     m_Failed = true;
   }
 
+  bool ReadContentFile(const std::string& relativePath, int line, std::string* bytes) override {
+    bool leaves = relativePath.empty() || relativePath[0] == '/';
+    for (size_t start = 0; !leaves && start <= relativePath.size();) {
+      const size_t end = std::min(relativePath.find('/', start), relativePath.size());
+      leaves = relativePath.compare(start, end - start, "..") == 0;
+      start = end + 1;
+    }
+    if (leaves) {
+      Error(line, "'" + relativePath + "' is not a path inside the content folder");
+      return false;
+    }
+    const size_t slash = m_Source.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : m_Source.substr(0, slash);
+    std::ifstream in(folder + "/" + relativePath, std::ios::binary);
+    std::ostringstream text;
+    if (in) text << in.rdbuf();
+    if (!in || in.bad()) {
+      Error(line, "cannot read '" + relativePath + "'");
+      return false;
+    }
+    *bytes = text.str();
+    return true;
+  }
+
   int32_t ReferenceTo(const std::string& file, const std::string& localID, int line) override {
     for (FileDescription& description : m_Files) {
       if (description.name != file) continue;

@@ -1,0 +1,95 @@
+// The built-in shaders of the baked scene data folder, as graphics start-up finds them: the error shader
+// becomes every unusable shader's default, the clear shader has its eight passes, and the script mapper of
+// "globalgamemanagers" names them and the default shader of materials, whose first pass applies on an
+// OpenGL ES 3 recording device with the GLSL of its text.
+#include <gtest/gtest.h>
+
+#include "Foundation/LogCapture.h"
+#include "Player/SceneTestSupport.h"
+#include "Runtime/Player/ResourceManager.h"
+#include "Runtime/Shaders/Assets/Material.h"
+#include "Runtime/Shaders/Assets/ScriptMapper.h"
+#include "Runtime/Shaders/Assets/Shader.h"
+#include "Runtime/Shaders/Runtime/RuntimeShader.h"
+#include "Shaders/Runtime/RuntimeShaderTestSupport.h"
+#include "Shaders/ShaderTestSupport.h"
+
+namespace {
+
+BuiltinResourceTable* gTable = nullptr;
+Object* FromTable(int32_t classID, const char* name) { return gTable->GetResource(classID, name); }
+
+class BuiltinShaderDataTest : public scene_test::SceneTest {
+ protected:
+  void SetUp() override {
+    shader_tests::RestartShaderSystem();
+    scene_test::SceneTest::SetUp();
+    const EngineString file = EngineString(m_DataFolder.c_str()) + "/orvex default resources";
+    GetPersistentManager().SetPathRemap("library/orvex default resources", file.c_str());
+    table.RegisterBuiltinResources();
+    gTable = &table;
+    SetShaderResourceHooks({&FromTable});
+    InstallShaderLookupServices();
+  }
+  void TearDown() override {
+    table.UnloadAllResources();
+    scene_test::SceneTest::TearDown();
+    CleanupShaders();
+    Material::CleanupClass();
+    Shadeform::SetShaderLookupServices({});
+    SetShaderResourceHooks({});
+    gTable = nullptr;
+  }
+  runtime_shader_tests::Gles3Scope gles;
+  BuiltinResourceTable table;
+};
+
+TEST_F(BuiltinShaderDataTest, TheErrorShaderBecomesTheDefaultAndTheMapperNamesEveryBuiltin) {
+  LogCapture log;
+  Shader::LoadErrorShader();
+  Shader* error = Shader::GetErrorShader();
+  ASSERT_NE(error, nullptr);
+  EXPECT_STREQ(error->GetName(), "Hidden/InternalErrorShader");
+  ASSERT_TRUE(error->IsSupported()) << log.All();
+  EXPECT_EQ(Shader::GetDefaultRuntimeShader(), error->GetRuntimeShader());
+
+  Shader* clear = Shader::GetClearShader();
+  ASSERT_NE(clear, nullptr);
+  clear->ParseIfNeeded();
+  ASSERT_TRUE(clear->IsSupported());
+  const Shadeform::RuntimeShader& clearRuntime = *clear->GetRuntimeShader();
+  EXPECT_EQ(clearRuntime.subShaders[static_cast<size_t>(clearRuntime.activeSubShader)]->passes.size(), 8u);
+
+  ScriptMapper* mapper = GetScriptMapper();
+  ASSERT_NE(mapper, nullptr);
+  EXPECT_EQ(mapper->FindShader("Hidden/InternalErrorShader"), error);
+  EXPECT_EQ(mapper->FindShader("Hidden/InternalClear"), clear);
+  Shader* standard = mapper->FindShader("Standard");
+  ASSERT_NE(standard, nullptr);
+  EXPECT_TRUE(standard->IsSupported());
+  EXPECT_STREQ(standard->GetName(), "Standard");
+  EXPECT_EQ(log.All().find("rror"), std::string::npos) << log.All();
+}
+
+TEST_F(BuiltinShaderDataTest, TheDefaultMaterialsFirstPassRecordsItsProgramAndStates) {
+  Shader::LoadErrorShader();
+  Material* material = Material::GetDefaultStandardMaterial();
+  ASSERT_NE(material, nullptr);
+  ASSERT_STREQ(material->GetShader()->GetName(), "Standard");
+  EXPECT_EQ(material->GetPassCount(), 2);
+  gles.device.TakeNotes();
+  gles.device.ClearCalls();
+  ShaderPassContext& context = GetDefaultPassContext();
+  const ChannelAssigns* channels = material->SetPass(0, context, 0);
+  ASSERT_NE(channels, nullptr);
+  EXPECT_EQ(channels->GetSourceForTarget(0), kShaderChannelVertex);
+  std::string programs;
+  for (const std::string& note : gles.device.TakeNotes())
+    if (note.rfind("program ", 0) == 0) programs += note.substr(0, note.find(" keywords")) + ";";
+  EXPECT_EQ(programs, "program 1 type=4;") << "one GLSL ES 3 program holds both stages";
+  const std::vector<std::string> names = gles.device.GetCallNames();
+  for (const char* call : {"SetShadersMainThread", "SetBlendState", "SetDepthState", "SetRasterState"})
+    EXPECT_NE(std::find(names.begin(), names.end(), call), names.end()) << call;
+}
+
+}  // namespace
