@@ -157,12 +157,22 @@ class Builder : public BuildContext {
     return !m_Failed;
   }
 
+  // The path the persistent manager knows a file by. The built-in resource file goes by the engine's own
+  // name for it, so that references into it from the other files name it as the player looks it up.
+  static std::string PersistentPath(const std::string& outputFolder, const std::string& fileName) {
+    if (fileName != kBuiltinResourceFileName) return outputFolder + "/" + fileName;
+    GetPersistentManager().SetPathRemap(kBuiltinResourcePath, (outputFolder + "/" + fileName).c_str());
+    return kBuiltinResourcePath;
+  }
+  static constexpr const char* kBuiltinResourceFileName = "orvex default resources";
+  static constexpr const char* kBuiltinResourcePath = "library/orvex default resources";
+
   // Every object first, so that references may point forward and across files;
   // then the properties.
   bool Build(const std::string& outputFolder) {
     PersistentManager& manager = GetPersistentManager();
     for (FileDescription& file : m_Files) {
-      const std::string path = outputFolder + "/" + file.name;
+      const std::string path = PersistentPath(outputFolder, file.name);
       for (ObjectDescription& description : file.objects) {
         if (description.builder == nullptr) continue;
         description.object = ProduceObject(description.builder->classID, 0, kMemBaseObject, CreationMode::Register);
@@ -187,7 +197,7 @@ class Builder : public BuildContext {
     for (FileDescription& file : m_Files) {
       SerializedFileWriter writer;
       for (ObjectDescription& description : file.objects) writer.AddObject(*description.object, description.localID);
-      const std::string path = outputFolder + "/" + file.name;
+      const std::string path = PersistentPath(outputFolder, file.name);
       if (!manager.WriteFile(path.c_str(), writer)) return false;
     }
     return true;
@@ -195,7 +205,7 @@ class Builder : public BuildContext {
 
   void DestroyObjects(const std::string& outputFolder) {
     for (FileDescription& file : m_Files) {
-      GetPersistentManager().ForgetInstanceIDsOfFile((outputFolder + "/" + file.name).c_str());
+      GetPersistentManager().ForgetInstanceIDsOfFile(PersistentPath(outputFolder, file.name).c_str());
       for (ObjectDescription& description : file.objects) {
         DestroySingleObject(description.object);
         description.object = nullptr;

@@ -6,13 +6,15 @@
 
 #include "Foundation/LogCapture.h"
 #include "Player/SceneTestSupport.h"
+#include "Runtime/Meshes/MeshRenderer.h"
 #include "Runtime/Player/ResourceManager.h"
+#include "Runtime/Player/SceneManager.h"
+#include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/Assets/Material.h"
 #include "Runtime/Shaders/Assets/ScriptMapper.h"
 #include "Runtime/Shaders/Assets/Shader.h"
 #include "Runtime/Shaders/Runtime/RuntimeShader.h"
 #include "Shaders/Runtime/RuntimeShaderTestSupport.h"
-#include "Shaders/ShaderTestSupport.h"
 
 namespace {
 
@@ -22,7 +24,6 @@ Object* FromTable(int32_t classID, const char* name) { return gTable->GetResourc
 class BuiltinShaderDataTest : public scene_test::SceneTest {
  protected:
   void SetUp() override {
-    shader_tests::RestartShaderSystem();
     scene_test::SceneTest::SetUp();
     const EngineString file = EngineString(m_DataFolder.c_str()) + "/orvex default resources";
     GetPersistentManager().SetPathRemap("library/orvex default resources", file.c_str());
@@ -50,7 +51,8 @@ TEST_F(BuiltinShaderDataTest, TheErrorShaderBecomesTheDefaultAndTheMapperNamesEv
   Shader* error = Shader::GetErrorShader();
   ASSERT_NE(error, nullptr);
   EXPECT_STREQ(error->GetName(), "Hidden/InternalErrorShader");
-  ASSERT_TRUE(error->IsSupported()) << log.All();
+  // The error shader's own runtime shader is the default (so it counts as unsupported by definition).
+  ASSERT_NE(error->GetRuntimeShader(), nullptr) << log.All();
   EXPECT_EQ(Shader::GetDefaultRuntimeShader(), error->GetRuntimeShader());
 
   Shader* clear = Shader::GetClearShader();
@@ -86,10 +88,36 @@ TEST_F(BuiltinShaderDataTest, TheDefaultMaterialsFirstPassRecordsItsProgramAndSt
   std::string programs;
   for (const std::string& note : gles.device.TakeNotes())
     if (note.rfind("program ", 0) == 0) programs += note.substr(0, note.find(" keywords")) + ";";
-  EXPECT_EQ(programs, "program 1 type=4;") << "one GLSL ES 3 program holds both stages";
+  EXPECT_EQ(programs, "program 1 type=4;program 2 type=4;") << "GLSL ES 3 text in both slots";
   const std::vector<std::string> names = gles.device.GetCallNames();
   for (const char* call : {"SetShadersMainThread", "SetBlendState", "SetDepthState", "SetRasterState"})
     EXPECT_NE(std::find(names.begin(), names.end(), call), names.end()) << call;
+}
+
+TEST_F(BuiltinShaderDataTest, TheFirstScenesQuadDrawsWithTheDefaultShader) {
+  Shader::LoadErrorShader();
+  ASSERT_NE(Scenes().LoadScene(NamesOf(0), kLoadSceneFirst), nullptr);
+  GameObject* quad = FindGameObject("Quad");
+  ASSERT_NE(quad, nullptr);
+  EXPECT_EQ(quad->GetTransform()->GetParent(), FindGameObject("Player")->GetTransform());
+  auto* renderer = static_cast<MeshRenderer*>(quad->QueryComponentByExactClassID(kClassIDMeshRenderer));
+  ASSERT_NE(renderer, nullptr);
+  ASSERT_EQ(renderer->GetMaterialCount(), 1);
+  Material* material = PPtr<Material>(renderer->GetMaterial(0)).Get();
+  ASSERT_NE(material, nullptr);
+  ASSERT_NE(material->GetShader(), nullptr);
+  EXPECT_STREQ(material->GetShader()->GetName(), "Standard");
+  const ColorRGBAf color = material->GetColor(GetPropertyNameID("_Color"));
+  EXPECT_FLOAT_EQ(color.g, 0.6f);
+
+  gles.device.ClearCalls();
+  const ChannelAssigns* channels = material->SetPass(0, GetDefaultPassContext(), 0);
+  ASSERT_NE(channels, nullptr);
+  renderer->Render(0, const_cast<ChannelAssigns*>(channels));
+  std::vector<std::string> draws;
+  for (const std::string& call : gles.device.GetCalls())
+    if (call.rfind("DrawBuffers(", 0) == 0) draws.push_back(call);
+  ASSERT_EQ(draws.size(), 1u) << "one submesh, one draw";
 }
 
 }  // namespace

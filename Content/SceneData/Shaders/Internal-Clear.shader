@@ -77,6 +77,11 @@ void main() {
 "
         }
       }
+      Program "fp" {
+        SubProgram "gles " { "" }
+        SubProgram "gles3 " { "" }
+        SubProgram "glcore " { "" }
+      }
     }
     // Pass 1 clears colour.
     Pass {
@@ -152,6 +157,11 @@ void main() {
 #endif
 "
         }
+      }
+      Program "fp" {
+        SubProgram "gles " { "" }
+        SubProgram "gles3 " { "" }
+        SubProgram "glcore " { "" }
       }
     }
     // Pass 2 clears depth.
@@ -229,6 +239,11 @@ void main() {
 "
         }
       }
+      Program "fp" {
+        SubProgram "gles " { "" }
+        SubProgram "gles3 " { "" }
+        SubProgram "glcore " { "" }
+      }
     }
     // Pass 3 clears colour and depth.
     Pass {
@@ -304,6 +319,11 @@ void main() {
 #endif
 "
         }
+      }
+      Program "fp" {
+        SubProgram "gles " { "" }
+        SubProgram "gles3 " { "" }
+        SubProgram "glcore " { "" }
       }
     }
     // Pass 4 clears stencil.
@@ -382,6 +402,11 @@ void main() {
 "
         }
       }
+      Program "fp" {
+        SubProgram "gles " { "" }
+        SubProgram "gles3 " { "" }
+        SubProgram "glcore " { "" }
+      }
     }
     // Pass 5 clears colour and stencil.
     Pass {
@@ -458,6 +483,11 @@ void main() {
 #endif
 "
         }
+      }
+      Program "fp" {
+        SubProgram "gles " { "" }
+        SubProgram "gles3 " { "" }
+        SubProgram "glcore " { "" }
       }
     }
     // Pass 6 clears depth and stencil.
@@ -536,6 +566,11 @@ void main() {
 "
         }
       }
+      Program "fp" {
+        SubProgram "gles " { "" }
+        SubProgram "gles3 " { "" }
+        SubProgram "glcore " { "" }
+      }
     }
     // Pass 7 clears colour, depth and stencil.
     Pass {
@@ -612,6 +647,11 @@ void main() {
 #endif
 "
         }
+      }
+      Program "fp" {
+        SubProgram "gles " { "" }
+        SubProgram "gles3 " { "" }
+        SubProgram "glcore " { "" }
       }
     }
   }

@@ -60,6 +60,11 @@ void main() {
 "
         }
       }
+      Program "fp" {
+        SubProgram "gles " { "" }
+        SubProgram "gles3 " { "" }
+        SubProgram "glcore " { "" }
+      }
     }
   }
 }

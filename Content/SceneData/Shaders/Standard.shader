@@ -131,6 +131,11 @@ void main() {
 "
         }
       }
+      Program "fp" {
+        SubProgram "gles " { "" }
+        SubProgram "gles3 " { "" }
+        SubProgram "glcore " { "" }
+      }
     }
     Pass {
       Name "META"
@@ -214,6 +219,11 @@ void main() {
 #endif
 "
         }
+      }
+      Program "fp" {
+        SubProgram "gles " { "" }
+        SubProgram "gles3 " { "" }
+        SubProgram "glcore " { "" }
       }
     }
   }

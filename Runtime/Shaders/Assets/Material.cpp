@@ -537,6 +537,22 @@ Material* Material::GetDefaultStandardMaterial() {
   return gDefaultStandardMaterial;
 }
 
+ThreadSharedObject* Material::AcquireSharedForDrawRecord(int32_t materialInstanceID, int32_t tagKey,
+                                                         int32_t* tagValue) {
+  Material* material = materialInstanceID != 0 ? PPtr<Material>(materialInstanceID).Get() : nullptr;
+  *tagValue = -1;
+  if (material == nullptr)
+    material = GetDefaultMaterial();
+  else
+    *tagValue = material->GetTag(tagKey);
+  if (material == nullptr) return nullptr;
+  return material->AcquireSharedMaterialData()->AsThreadShared();
+}
+
+void Material::ReleaseSharedForDrawRecord(ThreadSharedObject* shared) {
+  SharedMaterialData::FromThreadShared(shared)->Release();
+}
+
 void Material::CleanupClass() {
   gDefaultMaterial = nullptr;
   gDefaultStandardMaterial = nullptr;

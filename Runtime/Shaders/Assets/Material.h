@@ -56,6 +56,11 @@ class SharedMaterialData : private ThreadSharedObject {
   void Release() { ThreadSharedObject::Release(this, kMemMaterial); }
   int32_t GetRefCount() const { return ThreadSharedObject::GetRefCount(); }
   bool HasFlag(uint8_t flag) const { return (flags & flag) != 0; }
+  // The counted object as layers below the materials hold it, and back.
+  ThreadSharedObject* AsThreadShared() { return this; }
+  static SharedMaterialData* FromThreadShared(ThreadSharedObject* object) {
+    return static_cast<SharedMaterialData*>(object);
+  }
 
   Shader* shader = nullptr;
   ShaderPropertySheet properties;
@@ -221,6 +226,11 @@ class Material : public NamedObject {
   static Material* GetDefaultStandardMaterial();
   // Class clean-up: forgets the two cached default materials without destroying them.
   static void CleanupClass();
+  // What a renderer's draw record holds of a slot's material: its shared data with one reference taken
+  // (the default material's when the ID does not resolve) and its tag value (-1 then); and the release.
+  static ThreadSharedObject* AcquireSharedForDrawRecord(int32_t materialInstanceID, int32_t tagKey,
+                                                        int32_t* tagValue);
+  static void ReleaseSharedForDrawRecord(ThreadSharedObject* shared);
 
   PPtr<Shader> m_Shader;
   OrvexPropertySheet m_SavedProperties;

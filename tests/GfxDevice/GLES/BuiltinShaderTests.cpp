@@ -80,6 +80,7 @@ std::vector<BuiltinProgram> ProgramsFor(const Family& family) {
         for (Shadeform::ParserProgram* program : pass->programs) {
           if (program == nullptr) continue;
           for (Shadeform::ParserSubProgram* variant : program->subPrograms) {
+            if (variant->text.empty()) continue;  // the fragment slot's: the vertex slot's text has both
             programs.push_back({where, std::string(variant->text.begin(), variant->text.end())});
             ++texts;
           }
