@@ -32,6 +32,8 @@ packages=(
   libpng-dev libjpeg62-turbo-dev libturbojpeg0-dev
   # The shader language's scanner and parser are generated at build time.
   flex bison
+  # The built-in shaders' GLSL stages are checked by the reference compiler.
+  glslang-tools
   # Profiling the hot paths.
   linux-perf
 )

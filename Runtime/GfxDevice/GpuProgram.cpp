@@ -127,6 +127,18 @@ bool IsProgramTypeUnsupported(int programType, int renderer, int glLevel) {
   return true;
 }
 
+int GlslProgramTypeForText(int renderer, int glLevel) {
+  if (!IsOpenGLRenderer(renderer)) return 0;
+  if (glLevel == 1) return 5;
+  if (glLevel >= 2 && glLevel <= 4) return 4;
+  if (glLevel >= 6 && glLevel <= 13) return 6;
+  return 0;
+}
+
+int GlslProgramTypeForText() {
+  return GlslProgramTypeForText(HasGfxDevice() ? GetGfxDevice().GetRenderer() : 4, GetGraphicsCaps().glLevel);
+}
+
 bool IsProgramTypeUnsupported(int programType) {
   return IsProgramTypeUnsupported(programType, HasGfxDevice() ? GetGfxDevice().GetRenderer() : 4,
                                   GetGraphicsCaps().glLevel);

@@ -56,6 +56,11 @@ GpuProgram* CreateBackEndGpuProgram(int programType, const EngineString& source,
 bool IsProgramTypeUnsupported(int programType, int renderer, int glLevel);
 // The same for the installed device and the capabilities' level.
 bool IsProgramTypeUnsupported(int programType);
+// The program type of GLSL written as shader text, which names no type of its own: the GLSL type that
+// serves every level of the renderer's family (5 on OpenGL ES 2, 4 on OpenGL ES 3, 6 on desktop core);
+// 0 on other renderers or levels, so such text stays unusable there.
+int GlslProgramTypeForText(int renderer, int glLevel);
+int GlslProgramTypeForText();
 
 struct ValueParameter {
   int32_t nameID;

@@ -1,8 +1,12 @@
 // The mesh classes the engine registers; linked as an object library so that no archive drops it. The
 // mesh filter and mesh renderer are built; of the skinned mesh renderer only its former field names are known.
+// The mesh renderer's set-up gives renderer draw records their materials: this is the lowest floor that
+// sees both the records and the materials.
+#include "Runtime/Camera/RendererDrawQueue.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/MeshRenderer.h"
 #include "Runtime/Objects/ClassRegistration.h"
+#include "Runtime/Shaders/Assets/Material.h"
 
 namespace {
 
@@ -14,10 +18,16 @@ constexpr RenamedFieldEntry kSkinnedMeshRendererRenamedFields[] = {
     {"SkinnedMeshRenderer", "m_Animation", "m_DisableAnimationWhenOffscreen"},
 };
 
+void InitializeMeshRendererClass() {
+  MeshRenderer::InitializeClass();
+  SetRendererDrawRecordHooks({&Material::AcquireSharedForDrawRecord, &Material::ReleaseSharedForDrawRecord});
+}
+void CleanupMeshRendererClass() { SetRendererDrawRecordHooks({}); }
+
 constexpr ClassImplementation kMeshClasses[] = {
     ImplementedClass<Mesh>(),
     ImplementedClass<MeshFilter>(kMeshFilterRenamedFields, {&MeshFilter::InitializeClass, nullptr, nullptr}),
-    ImplementedClass<MeshRenderer>({}, {&MeshRenderer::InitializeClass, nullptr, nullptr}),
+    ImplementedClass<MeshRenderer>({}, {&InitializeMeshRendererClass, nullptr, &CleanupMeshRendererClass}),
     UnbuiltClass(kClassIDSkinnedMeshRenderer, kSkinnedMeshRendererRenamedFields),
 };
 

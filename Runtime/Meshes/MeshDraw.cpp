@@ -1,12 +1,14 @@
 #include "Runtime/Meshes/MeshDraw.h"
 
 #include <algorithm>
+#include <climits>
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraManager.h"
 #include "Runtime/Camera/RendererDrawQueue.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Meshes/MeshVertexFormat.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -136,4 +138,32 @@ void MeshRenderNodeCleanup(RendererDrawQueue& queue, int32_t node) {
   if (data.additionalRenderingData != nullptr) ThreadSharedObject::Release(data.additionalRenderingData, kMemVertexData);
   data = MeshRenderNodeData{};
   record.customDataOffset = -1;
+}
+
+void DrawProcedural(GfxPrimitiveType topology, int32_t vertexCount, int32_t instanceCount) {
+  if (instanceCount >= 2 && !GetGraphicsCaps().hasInstancing) {
+    ORVEX_LOG_ERROR("Can't do instanced Graphics.DrawProcedural");
+    return;
+  }
+  GfxDevice& device = GetGfxDevice();
+  device.DrawNullGeometry(topology, vertexCount, instanceCount);
+  // Computed in 64 bits: script-given counts may overflow their product; the counters saturate.
+  const int64_t total = static_cast<int64_t>(vertexCount) * instanceCount;
+  const int32_t counted = static_cast<int32_t>(std::clamp<int64_t>(total, INT32_MIN, INT32_MAX));
+  device.GetFrameStats().AddDrawCall(counted, counted, 1);
+}
+
+void DrawProceduralIndirect(GfxPrimitiveType topology, ComputeBufferID argumentBuffer, int32_t argumentOffset) {
+  const GraphicsCaps& caps = GetGraphicsCaps();
+  if (!caps.hasInstancing || !caps.supportsComputeShaders) {
+    ORVEX_LOG_ERROR("Can't do indirect Graphics.DrawProcedural");
+    return;
+  }
+  if (argumentBuffer == 0) {
+    ORVEX_LOG_ERROR("Graphics.DrawProcedural with invalid buffer");
+    return;
+  }
+  GfxDevice& device = GetGfxDevice();
+  device.DrawNullGeometryIndirect(topology, argumentBuffer, argumentOffset);
+  device.GetFrameStats().AddDrawCall(1, 1, 1);
 }

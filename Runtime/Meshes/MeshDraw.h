@@ -16,6 +16,12 @@ void DrawMeshBuffersRaw(const MeshBuffers& buffers, const Mesh& mesh, const Chan
 // With a temporary world matrix; submesh -1 draws every submesh. The view and world matrices are restored.
 void DrawMeshNow(const ChannelAssigns& channels, Mesh& mesh, const Matrix4x4f& matrix, int32_t submesh,
                  int transformType);
+// Vertices without a mesh (the program makes them); more than one instance needs instancing. Counted as
+// one draw of vertex count x instance count primitives and vertices.
+void DrawProcedural(GfxPrimitiveType topology, int32_t vertexCount, int32_t instanceCount);
+// The same with the counts in a compute buffer's arguments; counted as one of each (the real counts are
+// known only to the GPU).
+void DrawProceduralIndirect(GfxPrimitiveType topology, ComputeBufferID argumentBuffer, int32_t argumentOffset);
 // The topology drawn from its triangle-list copy: strips when a tessellation stage is active, else quads.
 int32_t GetConversionTopology();
 

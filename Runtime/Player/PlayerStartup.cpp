@@ -129,6 +129,14 @@ bool PlayerInitEngineNoGraphics(const char* dataFolder, const char* applicationF
   GetFileSystem().SetCurrentDirectory(dataFolder);
   InitPersistentManager(dataFolder);
   SetDefaultResourcePaths(applicationFolder);
+  // A data folder given apart from the application (the host's data option) carries its own built-in
+  // resources when the application folder has none.
+  const EngineString applicationBuiltins = EngineString(applicationFolder) + "/Data/orvex default resources";
+  const EngineString dataBuiltins = EngineString(dataFolder) + "/orvex default resources";
+  if (!FileExists(applicationBuiltins.c_str()) && FileExists(dataBuiltins.c_str())) {
+    GetPersistentManager().SetPathRemap("library/orvex default resources", nullptr);
+    GetPersistentManager().SetPathRemap("library/orvex default resources", dataBuiltins.c_str());
+  }
   if (!InitializeEngine()) {
     ConsolePrintf("PlayerInitEngineNoGraphics: InitializeEngine failed\n");
     return false;
@@ -154,6 +162,8 @@ bool InitializeEngineGraphics() {
   ConsolePrintf("Initialize engine version: %s\n", GetEngineVersionText());
   PostInitializeAllClasses();
   InitializeBuiltinResources();
+  // Every shader that cannot run draws with the error shader's runtime shader from here on.
+  Shader::LoadErrorShader();
   gEngineGraphicsInitialized = true;
   GetGlobalCallbacks().EngineGraphicsInitializedCallbacks.Invoke();
   return true;

@@ -130,9 +130,8 @@ int32_t ShaderPropertySheet::AddProperty(int32_t nameID, int kind, size_t valueS
   return offset;
 }
 
-float ShaderPropertySheet::GetFloatAt(int32_t position) const {
-  const float value = ValueAt<float>(m_ValueOffsets[position]);
-  return (m_PropertyFlags[position] & kShaderPropGammaFlag) && IsLinearColorSpace() ? LinearToGammaSpace(value) : value;
+float ShaderPropertySheet::FlaggedFloatToGamma(float value) {
+  return IsLinearColorSpace() ? LinearToGammaSpace(value) : value;
 }
 
 Vector4f ShaderPropertySheet::GetVectorAt(int32_t position) const {

@@ -73,9 +73,27 @@ class ShaderPropertySheet : public ThreadSharedObject {
   bool HasProperty(int32_t nameID) const;
   // The position of a property (what GetFloatAt and GetVectorAt take), -1 when absent.
   int32_t FindPropertyPosition(int kind, int32_t nameID) const { return FindPosition(kind, nameID); }
+  // The same, trying a remembered position first: it is taken when it still holds the name in that kind
+  // (a name is held once per kind), so a stale guess only costs the scan.
+  int32_t FindPropertyPosition(int kind, int32_t nameID, int32_t guess) const {
+    if (guess >= m_KindStart[kind] && guess < m_KindStart[kind + 1] && m_Names.data()[guess] == nameID) return guess;
+    return FindPosition(kind, nameID);
+  }
+  // SetFloat for a property at a known position (from FindPropertyPosition); false, writing nothing, when
+  // the position does not hold the name as a float without gamma flag.
+  bool SetFloatAt(int32_t position, int32_t nameID, float value) {
+    if (position < m_KindStart[kShaderPropFloat] || position >= m_KindStart[kShaderPropFloat + 1] ||
+        m_Names.data()[position] != nameID || (m_PropertyFlags.data()[position] & kShaderPropGammaFlag) != 0)
+      return false;
+    MutableValueAt<float>(m_ValueOffsets.data()[position]) = value;
+    return true;
+  }
 
   // Reads by position, converted back to gamma for flagged values in linear colour space (alpha never).
-  float GetFloatAt(int32_t position) const;
+  float GetFloatAt(int32_t position) const {
+    const float value = ValueAt<float>(m_ValueOffsets.data()[position]);
+    return (m_PropertyFlags.data()[position] & kShaderPropGammaFlag) ? FlaggedFloatToGamma(value) : value;
+  }
   Vector4f GetVectorAt(int32_t position) const;
   // The four floats at a value offset, or (1, 1, 0, 0) for a negative one (a texture without "_ST").
   Vector4f GetScaleOffsetAt(int32_t valueOffset) const;
@@ -173,6 +191,8 @@ class ShaderPropertySheet : public ThreadSharedObject {
     bool convert = false;
   };
   FlaggedSlot FindOrAddFlagged(int kind, int32_t nameID, size_t valueSize, bool gamma);
+  // A gamma-flagged value as read back: converted in linear colour space only.
+  static float FlaggedFloatToGamma(float value);
   int32_t AddAuxiliaryProperty(int32_t textureNameID, const char* suffix);
   int32_t GetOrAddTextureEntry(int32_t nameID);
   void UpdateTextureEntry(int32_t entryOffset, int32_t nameID, const TexturePropertySource* texture, bool scaled);

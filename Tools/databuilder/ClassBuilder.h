@@ -26,6 +26,9 @@ class BuildContext {
   virtual int32_t ReferenceTo(const std::string& file, const std::string& localID, int line) = 0;
   // Reports "<source>:<line>: error: <message>" and marks the build failed.
   virtual void Error(int line, const std::string& message) = 0;
+  // The bytes of a file of the content folder, named relative to the description's folder; false with an
+  // error for a path that leaves the folder (absolute, or with a ".." part) or a file that cannot be read.
+  virtual bool ReadContentFile(const std::string& relativePath, int line, std::string* bytes) = 0;
 };
 
 struct ClassBuilder {

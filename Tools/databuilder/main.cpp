@@ -76,6 +76,30 @@ class Builder : public BuildContext {
     m_Failed = true;
   }
 
+  bool ReadContentFile(const std::string& relativePath, int line, std::string* bytes) override {
+    bool leaves = relativePath.empty() || relativePath[0] == '/';
+    for (size_t start = 0; !leaves && start <= relativePath.size();) {
+      const size_t end = std::min(relativePath.find('/', start), relativePath.size());
+      leaves = relativePath.compare(start, end - start, "..") == 0;
+      start = end + 1;
+    }
+    if (leaves) {
+      Error(line, "'" + relativePath + "' is not a path inside the content folder");
+      return false;
+    }
+    const size_t slash = m_Source.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : m_Source.substr(0, slash);
+    std::ifstream in(folder + "/" + relativePath, std::ios::binary);
+    std::ostringstream text;
+    if (in) text << in.rdbuf();
+    if (!in || in.bad()) {
+      Error(line, "cannot read '" + relativePath + "'");
+      return false;
+    }
+    *bytes = text.str();
+    return true;
+  }
+
   int32_t ReferenceTo(const std::string& file, const std::string& localID, int line) override {
     for (FileDescription& description : m_Files) {
       if (description.name != file) continue;
@@ -133,12 +157,22 @@ class Builder : public BuildContext {
     return !m_Failed;
   }
 
+  // The path the persistent manager knows a file by. The built-in resource file goes by the engine's own
+  // name for it, so that references into it from the other files name it as the player looks it up.
+  static std::string PersistentPath(const std::string& outputFolder, const std::string& fileName) {
+    if (fileName != kBuiltinResourceFileName) return outputFolder + "/" + fileName;
+    GetPersistentManager().SetPathRemap(kBuiltinResourcePath, (outputFolder + "/" + fileName).c_str());
+    return kBuiltinResourcePath;
+  }
+  static constexpr const char* kBuiltinResourceFileName = "orvex default resources";
+  static constexpr const char* kBuiltinResourcePath = "library/orvex default resources";
+
   // Every object first, so that references may point forward and across files;
   // then the properties.
   bool Build(const std::string& outputFolder) {
     PersistentManager& manager = GetPersistentManager();
     for (FileDescription& file : m_Files) {
-      const std::string path = outputFolder + "/" + file.name;
+      const std::string path = PersistentPath(outputFolder, file.name);
       for (ObjectDescription& description : file.objects) {
         if (description.builder == nullptr) continue;
         description.object = ProduceObject(description.builder->classID, 0, kMemBaseObject, CreationMode::Register);
@@ -163,7 +197,7 @@ class Builder : public BuildContext {
     for (FileDescription& file : m_Files) {
       SerializedFileWriter writer;
       for (ObjectDescription& description : file.objects) writer.AddObject(*description.object, description.localID);
-      const std::string path = outputFolder + "/" + file.name;
+      const std::string path = PersistentPath(outputFolder, file.name);
       if (!manager.WriteFile(path.c_str(), writer)) return false;
     }
     return true;
@@ -171,7 +205,7 @@ class Builder : public BuildContext {
 
   void DestroyObjects(const std::string& outputFolder) {
     for (FileDescription& file : m_Files) {
-      GetPersistentManager().ForgetInstanceIDsOfFile((outputFolder + "/" + file.name).c_str());
+      GetPersistentManager().ForgetInstanceIDsOfFile(PersistentPath(outputFolder, file.name).c_str());
       for (ObjectDescription& description : file.objects) {
         DestroySingleObject(description.object);
         description.object = nullptr;

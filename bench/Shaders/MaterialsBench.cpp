@@ -1,8 +1,8 @@
 // A material's SetFloat then GetFloat over a shader of 30 float properties, against sparsehash's
 // dense_hash_map<int32_t, float> holding the same 30 name IDs, visited in the same shuffled order. The
-// material's setter keeps the saved value, copies on write only while a job holds its data, writes its
-// sheet (a linear scan of the float slice) and checks whether a render state reads the name; the getter
-// scans again. The shader is built on the OpenGL ES 3 recording device of the tests.
+// material's setter keeps the saved value (a halving search of the sorted saved floats), copies on write
+// only while a job holds its data, writes its sheet (a scan of the float slice, four names per compare) and
+// checks whether a render state reads the name; the getter scans again. The shader is built on the OpenGL ES 3 recording device of the tests.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -71,6 +71,8 @@ void PrintRatios(const RatioReporter& reporter) {
   std::printf("\nTime per operation, ours as a ratio of the peer's (below 1: ours is faster)\n");
   PrintRatioSpreadLine(reporter, "Material SetFloat+GetFloat, 30 properties, vs dense_hash_map",
                        "material/set_get_float", "dense/set_get_float");
+  RecordAim(reporter, "Material SetFloat then GetFloat, 30 properties", "<= 3", "material/set_get_float",
+            "dense/set_get_float", "dense_hash_map on the same IDs");
 }
 
 }  // namespace

@@ -19,6 +19,7 @@ extern const char kScriptDataDir[];       // that player's data folder: a scene 
 extern const char kBridgeTestDataDir[];   // the data folder of the scripting bridge tests' metadata
 extern const char kFuzzMetadataFile[];    // the fuzz targets' test-assembly metadata file
 extern const char kShaderCorpusDir[];     // Content/Shaders of the checkout: the shader-language corpus
+extern const char kBuiltinShaderDir[];    // the built-in shaders' texts in the checkout's content
 extern const char kShaderFuzzCorpusDir[]; // the shader-source fuzz target's corpus
 extern const char kShaderTokenizer[];     // the Python tokenizer of shader texts
 extern const char kPython[];              // Debian's Python interpreter, with its numpy

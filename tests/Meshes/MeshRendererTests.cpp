@@ -12,6 +12,7 @@
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/MeshRenderer.h"
 #include "Runtime/Objects/GameObjects/AddComponent.h"
+#include "Runtime/Shaders/Assets/Material.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 
 using namespace camera_test;
@@ -253,7 +254,7 @@ TEST_F(MeshRendererTest, TheRecordPathDrawsEachSubmeshFromTheRecordsSnapshot) {
   EXPECT_EQ(record.meshKey, static_cast<int32_t>(mesh.GetHandle()));
   EXPECT_EQ(record.rendererType, kRendererMesh);
   EXPECT_EQ(record.flags & 2, 2);
-  // Without a material seam installed every slot is kept, with tag value -1.
+  // A slot without a material is kept, with tag value -1.
   EXPECT_EQ(queue.GetMaterials(node)[1].tagValue, -1);
   EXPECT_EQ(queue.GetSubsets(node)[1], 1);
   ASSERT_NE(record.draw, nullptr);
@@ -279,6 +280,40 @@ TEST_F(MeshRendererTest, TheRecordPathDrawsEachSubmeshFromTheRecordsSnapshot) {
   GameObject& empty = world->Make("no mesh");
   EXPECT_EQ(world->Add<MeshRenderer>(empty).AppendDrawRecord(queue, -1, -1, 0), -1);
   EXPECT_EQ(queue.GetRecordCount(), 0);
+}
+
+// The mesh renderer's set-up gives records their materials: a counted reference on each slot's shared
+// data (the default material's for an empty slot) and the slot's tag value, released once when the queue
+// is cleaned.
+TEST_F(MeshRendererTest, RecordsHoldTheirMaterialsSharedDataAndTagValues) {
+  SetRendererDrawRecordHooks({&Material::AcquireSharedForDrawRecord, &Material::ReleaseSharedForDrawRecord});
+  Mesh& mesh = MakeMesh();
+  GameObject& gameObject = world->Make("with materials");
+  MeshRenderer& renderer = world->Add<MeshRenderer>(gameObject);
+  world->Add<MeshFilter>(gameObject).SetSharedMesh(&mesh);
+  Material* material = Material::CreateMaterialObject(0, kMemBaseObject);
+  const int32_t tagKey = 41;
+  material->SetTag(tagKey, 7);
+  renderer.SetMaterialCount(2);
+  renderer.SetMaterial(material->GetInstanceID(), 0);
+
+  RendererDrawQueue queue;
+  const int32_t node = renderer.AppendDrawRecord(queue, -1, -1, tagKey);
+  ASSERT_EQ(node, 0);
+  const RendererMaterialRecord* records = queue.GetMaterials(node);
+  SharedMaterialData* own = SharedMaterialData::FromThreadShared(records[0].sharedMaterial);
+  ASSERT_NE(own, nullptr);
+  EXPECT_EQ(records[0].tagValue, 7);
+  EXPECT_EQ(own->GetRefCount(), 2) << "the material's and the record's";
+  SharedMaterialData* fallback = SharedMaterialData::FromThreadShared(records[1].sharedMaterial);
+  ASSERT_NE(fallback, nullptr) << "an empty slot draws with the default material";
+  EXPECT_EQ(records[1].tagValue, -1);
+  const int32_t fallbackCount = fallback->GetRefCount();
+
+  queue.Cleanup();
+  EXPECT_EQ(own->GetRefCount(), 1);
+  EXPECT_EQ(fallback->GetRefCount(), fallbackCount - 1);
+  DestroySingleObject(material);
 }
 
 }  // namespace

@@ -292,4 +292,72 @@ TEST_F(MeshUploadTest, DrawMeshNowDrawsEverySubmeshForMinusOneAndRestoresTheMatr
   EXPECT_EQ(std::memcmp(device.GetWorldMatrix().m_Data, world.m_Data, sizeof(world.m_Data)), 0);
 }
 
+TEST_F(MeshUploadTest, ProceduralDrawsNeedTheirCapabilitiesAndCountTheirWork) {
+  GraphicsCaps& caps = GetGraphicsCaps();
+  const GraphicsCaps saved = caps;
+  struct Case {
+    bool instancing, compute;
+    int32_t vertices, instances;
+    const char* error;  // null: drawn
+    int32_t counted;    // primitives and vertices added
+  };
+  const Case direct[] = {
+      {false, false, 100, 3, "Can't do instanced Graphics.DrawProcedural", 0},
+      {false, false, 100, 1, nullptr, 100},
+      {true, false, 100, 3, nullptr, 300},
+      {true, false, 0x10000, 0x10000, nullptr, INT32_MAX},  // the product saturates instead of wrapping
+  };
+  for (const Case& c : direct) {
+    caps.hasInstancing = c.instancing;
+    device.GetFrameStats().ResetFrame();
+    device.ClearCalls();
+    LogCapture log;
+    DrawProcedural(kPrimitiveTriangles, c.vertices, c.instances);
+    const GfxDeviceStats::DrawGroup& draws = device.GetFrameStats().GetCounters().draws;
+    if (c.error != nullptr) {
+      EXPECT_TRUE(log.Contains(c.error)) << c.vertices << "x" << c.instances;
+      EXPECT_TRUE(device.GetCalls().empty());
+      EXPECT_EQ(draws.calls, 0);
+      continue;
+    }
+    EXPECT_TRUE(log.All().empty()) << log.All();
+    EXPECT_EQ(device.GetCalls(), std::vector<std::string>{"DrawNullGeometry(0, " + std::to_string(c.vertices) + ", " +
+                                                          std::to_string(c.instances) + ")"});
+    EXPECT_EQ(draws.calls, 1);
+    EXPECT_EQ(draws.objects, 1);
+    EXPECT_EQ(draws.primitives, c.counted);
+    EXPECT_EQ(draws.vertices, c.counted);
+  }
+
+  struct Indirect {
+    bool instancing, compute;
+    ComputeBufferID buffer;
+    const char* error;
+  };
+  const Indirect indirect[] = {
+      {true, false, 5, "Can't do indirect Graphics.DrawProcedural"},
+      {false, true, 5, "Can't do indirect Graphics.DrawProcedural"},
+      {true, true, 0, "Graphics.DrawProcedural with invalid buffer"},
+      {true, true, 5, nullptr},
+  };
+  for (const Indirect& c : indirect) {
+    caps.hasInstancing = c.instancing;
+    caps.supportsComputeShaders = c.compute;
+    device.GetFrameStats().ResetFrame();
+    device.ClearCalls();
+    LogCapture log;
+    DrawProceduralIndirect(kPrimitiveLines, c.buffer, 16);
+    const GfxDeviceStats::DrawGroup& draws = device.GetFrameStats().GetCounters().draws;
+    if (c.error != nullptr) {
+      EXPECT_TRUE(log.Contains(c.error)) << c.error;
+      EXPECT_TRUE(device.GetCalls().empty());
+      EXPECT_EQ(draws.calls, 0);
+      continue;
+    }
+    EXPECT_EQ(device.GetCalls(), std::vector<std::string>{"DrawNullGeometryIndirect(3, 5, 16)"});
+    EXPECT_EQ(draws.calls + draws.objects + draws.primitives + draws.vertices, 4);
+  }
+  caps = saved;
+}
+
 }  // namespace

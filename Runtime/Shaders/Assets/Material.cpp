@@ -125,11 +125,11 @@ void Material::BuildProperties() {
 bool Material::AddMissingFromSheet(const ShaderPropertySheet& sheet) {
   bool added = false;
   for (int32_t p = sheet.GetKindStart(kShaderPropFloat); p < sheet.GetKindStart(kShaderPropFloat + 1); ++p)
-    added |= m_SavedProperties.m_Floats.emplace(sheet.GetNameAt(p), sheet.GetFloatAt(p)).second;
+    added |= m_SavedProperties.m_Floats.emplace({sheet.GetNameAt(p), sheet.GetFloatAt(p)}).second;
   for (int32_t p = sheet.GetKindStart(kShaderPropVector); p < sheet.GetKindStart(kShaderPropVector + 1); ++p) {
     if ((sheet.GetFlagsAt(p) & kShaderPropAuxiliaryFlag) != 0) continue;
     const Vector4f v = sheet.GetVectorAt(p);
-    added |= m_SavedProperties.m_Colors.emplace(sheet.GetNameAt(p), ColorRGBAf(v.x, v.y, v.z, v.w)).second;
+    added |= m_SavedProperties.m_Colors.emplace({sheet.GetNameAt(p), ColorRGBAf(v.x, v.y, v.z, v.w)}).second;
   }
   for (int32_t p = sheet.GetKindStart(kShaderPropTexture); p < sheet.GetKindStart(kShaderPropTexture + 1); ++p) {
     const int32_t name = sheet.GetNameAt(p);
@@ -235,15 +235,23 @@ SharedMaterialData& Material::PrepareWrite() {
 void Material::SetFloat(int32_t nameID, float value) {
   auto saved = m_SavedProperties.m_Floats.find(nameID);
   if (saved != m_SavedProperties.m_Floats.end()) saved->second = value;
-  PrepareWrite().properties.SetFloat(nameID, false, value);
+  ShaderPropertySheet& sheet = PrepareWrite().properties;
+  if (!sheet.SetFloatAt(FloatPositionSlot(nameID), nameID, value)) {
+    sheet.SetFloat(nameID, false, value);
+    const int32_t p = sheet.FindPropertyPosition(kShaderPropFloat, nameID);
+    if (p >= 0) FloatPositionSlot(nameID) = p;
+  }
   NotifyPropertyChanged(nameID);
 }
 
 float Material::GetFloat(int32_t nameID) {
   EnsureBuilt();
   if (m_SharedData == nullptr) return 0.0f;
-  const int32_t p = m_SharedData->properties.FindPropertyPosition(kShaderPropFloat, nameID);
-  return p >= 0 ? m_SharedData->properties.GetFloatAt(p) : 0.0f;
+  int32_t& slot = FloatPositionSlot(nameID);
+  const int32_t p = m_SharedData->properties.FindPropertyPosition(kShaderPropFloat, nameID, slot);
+  if (p < 0) return 0.0f;
+  slot = p;
+  return m_SharedData->properties.GetFloatAt(p);
 }
 
 void Material::SetColor(int32_t nameID, const ColorRGBAf& color) {
@@ -485,8 +493,8 @@ Material* Material::CreateMaterialCopy(const Material& source, int hideFlags) {
   material->m_SharedData->shader = source.m_Shader.Get();
   OrvexPropertySheet& saved = material->m_SavedProperties;
   for (const auto& entry : source.m_SavedProperties.m_TexEnvs) saved.m_TexEnvs.insert(entry);
-  for (const auto& entry : source.m_SavedProperties.m_Floats) saved.m_Floats.insert(entry);
-  for (const auto& entry : source.m_SavedProperties.m_Colors) saved.m_Colors.insert(entry);
+  for (const auto& entry : source.m_SavedProperties.m_Floats) saved.m_Floats.emplace(entry);
+  for (const auto& entry : source.m_SavedProperties.m_Colors) saved.m_Colors.emplace(entry);
   material->BuildProperties();
   material->CopySettingsFrom(const_cast<Material&>(source));
   return material;
@@ -535,6 +543,22 @@ Material* Material::GetDefaultStandardMaterial() {
     gDefaultStandardMaterial = CreateMaterial(shader, kEngineHideFlags);
   }
   return gDefaultStandardMaterial;
+}
+
+ThreadSharedObject* Material::AcquireSharedForDrawRecord(int32_t materialInstanceID, int32_t tagKey,
+                                                         int32_t* tagValue) {
+  Material* material = materialInstanceID != 0 ? PPtr<Material>(materialInstanceID).Get() : nullptr;
+  *tagValue = -1;
+  if (material == nullptr)
+    material = GetDefaultMaterial();
+  else
+    *tagValue = material->GetTag(tagKey);
+  if (material == nullptr) return nullptr;
+  return material->AcquireSharedMaterialData()->AsThreadShared();
+}
+
+void Material::ReleaseSharedForDrawRecord(ThreadSharedObject* shared) {
+  SharedMaterialData::FromThreadShared(shared)->Release();
 }
 
 void Material::CleanupClass() {

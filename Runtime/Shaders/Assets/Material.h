@@ -12,6 +12,7 @@
 
 #include "Runtime/Foundation/Concurrency/ThreadSharedObject.h"
 #include "Runtime/Foundation/Containers/EngineString.h"
+#include "Runtime/Foundation/Containers/SortedVectorMap.h"
 #include "Runtime/Foundation/Math/Color.h"
 #include "Runtime/Foundation/Math/Matrix4x4.h"
 #include "Runtime/Foundation/Math/Vector2.h"
@@ -56,6 +57,11 @@ class SharedMaterialData : private ThreadSharedObject {
   void Release() { ThreadSharedObject::Release(this, kMemMaterial); }
   int32_t GetRefCount() const { return ThreadSharedObject::GetRefCount(); }
   bool HasFlag(uint8_t flag) const { return (flags & flag) != 0; }
+  // The counted object as layers below the materials hold it, and back.
+  ThreadSharedObject* AsThreadShared() { return this; }
+  static SharedMaterialData* FromThreadShared(ThreadSharedObject* object) {
+    return static_cast<SharedMaterialData*>(object);
+  }
 
   Shader* shader = nullptr;
   ShaderPropertySheet properties;
@@ -108,16 +114,18 @@ struct OrvexPropertySheet {
   void Transfer(TransferFunction& transfer);
 
   std::map<int32_t, OrvexTexEnv> m_TexEnvs;
-  std::map<int32_t, float> m_Floats;
-  std::map<int32_t, ColorRGBAf> m_Colors;
+  // Kept sorted in one array: the setters look a name up on every call.
+  SortedVectorMap<int32_t, float, kMemMaterial> m_Floats;
+  SortedVectorMap<int32_t, ColorRGBAf, kMemMaterial> m_Colors;
 
  private:
-  template <class V, class TransferFunction>
-  static void TransferByName(TransferFunction& transfer, std::map<int32_t, V>& map, const char* name);
+  template <class Map, class TransferFunction>
+  static void TransferByName(TransferFunction& transfer, Map& map, const char* name);
 };
 
-template <class V, class TransferFunction>
-void OrvexPropertySheet::TransferByName(TransferFunction& transfer, std::map<int32_t, V>& map, const char* name) {
+template <class Map, class TransferFunction>
+void OrvexPropertySheet::TransferByName(TransferFunction& transfer, Map& map, const char* name) {
+  using V = typename Map::mapped_type;
   // Equal names keep their stored order, so the first of a name is the one kept.
   std::multimap<StoredPropertyName, V, StoredPropertyNameLess> byName;
   if constexpr (!TransferFunction::IsReading()) {
@@ -129,7 +137,8 @@ void OrvexPropertySheet::TransferByName(TransferFunction& transfer, std::map<int
       if (!transfer.DidReadLastField()) return;
     }
     map.clear();
-    for (const auto& [stored, value] : byName) map.emplace(GetPropertyNameID(stored.name.c_str()), value);
+    for (const auto& [stored, value] : byName)
+      map.emplace(typename Map::value_type(GetPropertyNameID(stored.name.c_str()), value));
   }
 }
 
@@ -221,6 +230,11 @@ class Material : public NamedObject {
   static Material* GetDefaultStandardMaterial();
   // Class clean-up: forgets the two cached default materials without destroying them.
   static void CleanupClass();
+  // What a renderer's draw record holds of a slot's material: its shared data with one reference taken
+  // (the default material's when the ID does not resolve) and its tag value (-1 then); and the release.
+  static ThreadSharedObject* AcquireSharedForDrawRecord(int32_t materialInstanceID, int32_t tagKey,
+                                                        int32_t* tagValue);
+  static void ReleaseSharedForDrawRecord(ThreadSharedObject* shared);
 
   PPtr<Shader> m_Shader;
   OrvexPropertySheet m_SavedProperties;
@@ -250,6 +264,12 @@ class Material : public NamedObject {
   mutable Shader* m_ResolvedShader = nullptr;
   mutable int32_t m_ResolvedShaderID = 0;
   mutable uint32_t m_ResolvedGeneration = 0;
+  // Where the sheet last held a float name, by the name's low bits: a guess the sheet checks before use.
+  static constexpr int kFloatPositionSlots = 32;
+  int32_t m_FloatPositions[kFloatPositionSlots] = {};
+  int32_t& FloatPositionSlot(int32_t nameID) {
+    return m_FloatPositions[static_cast<uint32_t>(nameID) & (kFloatPositionSlots - 1)];
+  }
   SharedMaterialData* m_SharedData = nullptr;
   TagMap m_Tags;
 };

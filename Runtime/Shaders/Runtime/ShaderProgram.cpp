@@ -40,7 +40,8 @@ SubProgram::~SubProgram() {
 }
 
 void SubProgram::EnsureGpuProgram() {
-  if (m_GpuProgram != nullptr || !HasGfxDevice()) return;
+  // Text without a program type (GLSL text on a renderer that runs no GLSL) has no program to ask for.
+  if (m_GpuProgram != nullptr || !HasGfxDevice() || m_ProgramType == 0) return;
   GfxDevice& device = GetGfxDevice();
   // The device fills the record it is handed, so what it reports lands in this variant's own record.
   m_GpuProgram = device.CreateGpuProgram(m_ProgramType, m_Code, m_Parameters);

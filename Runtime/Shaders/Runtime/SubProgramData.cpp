@@ -138,8 +138,10 @@ SubProgram* CreateSubProgram(const ParserSubProgram& v, dynamic_array<int32_t>* 
       ReportDataWarning("Failed to find expected binary shader data in '%s'.", shader);
     }
   }
-  if (!CheckProgramTypeUsable(static_cast<uint32_t>(v.programType), shader)) return nullptr;
-  SubProgram* sub = NewObjectWithLabel<SubProgram>(kMemShader, __FILE__, __LINE__, v.programType, v.text.data(),
+  // GLSL written in the shader text carries no type; on the GL renderers it runs as the level's GLSL.
+  const int32_t programType = v.programType == 0 ? GlslProgramTypeForText() : v.programType;
+  if (!CheckProgramTypeUsable(static_cast<uint32_t>(programType), shader)) return nullptr;
+  SubProgram* sub = NewObjectWithLabel<SubProgram>(kMemShader, __FILE__, __LINE__, programType, v.text.data(),
                                                    v.text.size(), usedProperties, GetCurrentShaderName().c_str());
   sub->SetKeywords(v.keywords);
   const int renderer = Renderer();

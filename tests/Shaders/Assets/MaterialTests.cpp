@@ -51,7 +51,7 @@ TEST_F(MaterialTest, UndeclaredValuesLiveInTheSheetOnly) {
   m->SetFloat(ID("_Extra"), 3.0f);
   EXPECT_EQ(m->GetFloat(ID("_Extra")), 3.0f);
   EXPECT_TRUE(m->HasProperty(ID("_Extra")));
-  EXPECT_EQ(m->m_SavedProperties.m_Floats.count(ID("_Extra")), 0u);
+  EXPECT_EQ(m->m_SavedProperties.m_Floats.find(ID("_Extra")), m->m_SavedProperties.m_Floats.end());
   m->SetShader(lit);
   EXPECT_FALSE(m->HasProperty(ID("_Extra")));
   EXPECT_EQ(m->GetFloat(ID("_Extra")), 0.0f);
@@ -66,7 +66,8 @@ TEST_F(MaterialTest, ColoursReadBackInGammaWhileTheSheetHoldsLinear) {
     const ColorRGBAf back = m->GetColor(ID("_Color"));
     EXPECT_NEAR(back.r, 0.5f, 1e-5f) << space;
     EXPECT_EQ(back.a, 1.0f);
-    EXPECT_EQ(m->m_SavedProperties.m_Colors.at(ID("_Color")).r, 0.5f) << "saved as authored";
+    ASSERT_NE(m->m_SavedProperties.m_Colors.find(ID("_Color")), m->m_SavedProperties.m_Colors.end());
+    EXPECT_EQ(m->m_SavedProperties.m_Colors.find(ID("_Color"))->second.r, 0.5f) << "saved as authored";
     SharedMaterialData* data = m->AcquireSharedMaterialData();
     const ShaderPropertySheet& sheet = data->properties;
     const Vector4f raw = sheet.ValueAt<Vector4f>(sheet.FindVector(ID("_Color")));

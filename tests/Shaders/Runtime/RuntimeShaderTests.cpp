@@ -843,3 +843,46 @@ TEST_F(RuntimeShaderTest, AGrabPassBindsNothingWithoutACamera) {
 }
 
 }  // namespace
+
+// GLSL written in the shader text names no program type; each GL renderer runs it as the GLSL type that
+// serves its whole level range, and other renderers keep it unusable.
+TEST_F(RuntimeShaderTest, TextGlslRunsAsTheLevelsGlslType) {
+  struct Case {
+    int renderer, level;
+    const char* platform;
+    int type;  // 0: no program is made
+  };
+  const Case cases[] = {
+      {8, 1, "gles ", 5}, {11, 2, "gles3 ", 4}, {11, 4, "gles3 ", 4}, {17, 13, "glcore ", 6}, {17, 6, "glcore ", 6},
+  };
+  for (const Case& c : cases) {
+    Gles3Scope scope(c.renderer);
+    GraphicsCaps& caps = GetGraphicsCaps();
+    caps.glLevel = c.level;
+    caps.platformNames[0] = c.platform;
+    TestShaderHost textHost;
+    const int created = TestGpuProgram::s_Created.load();
+    const std::string program = std::string("SubProgram \"") + c.platform + "\" { Bind \"vertex\" Vertex \"text\" }";
+    const std::string empty = std::string("SubProgram \"") + c.platform + "\" { \"\" }";
+    Built built = Build(ShaderText("SubShader { Pass { Program \"vp\" { " + program + " } Program \"fp\" { " + empty +
+                                   " } } }"),
+                        &textHost, c.renderer);
+    ASSERT_NE(built.shader, nullptr) << c.platform << Messages(built.errors);
+    Pass* pass = built.shader->subShaders[0]->passes[0];
+    ShaderPropertySheet* material = built.shader->CreatePropertySheet();
+    ShaderPassContext& context = GetDefaultPassContext();
+    scope.device.TakeNotes();
+    pass->ApplyPass(0, material, context, &textHost, 0);
+    const std::vector<std::string> notes = scope.device.TakeNotes();
+    const std::string expected = "program 1 type=" + std::to_string(c.type) + " ";
+    bool found = false;
+    for (const std::string& note : notes) found |= note.rfind(expected, 0) == 0;
+    EXPECT_TRUE(found) << c.renderer << "/" << c.level << ": " << (notes.empty() ? "no program" : notes[0]);
+    EXPECT_EQ(TestGpuProgram::s_Created.load(), created + 2) << "the back end made both programs";
+    EXPECT_EQ(textHost.defaults + textHost.rechecks, 0);
+    ThreadSharedObject::Release(material, kMemMaterial);
+  }
+  EXPECT_EQ(GlslProgramTypeForText(16, 2), 0) << "Metal";
+  EXPECT_EQ(GlslProgramTypeForText(11, 0), 0) << "no level";
+  EXPECT_EQ(GlslProgramTypeForText(17, 5), 0) << "between the families";
+}

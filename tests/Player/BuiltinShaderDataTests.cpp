@@ -1,0 +1,123 @@
+// The built-in shaders of the baked scene data folder, as graphics start-up finds them: the error shader
+// becomes every unusable shader's default, the clear shader has its eight passes, and the script mapper of
+// "globalgamemanagers" names them and the default shader of materials, whose first pass applies on an
+// OpenGL ES 3 recording device with the GLSL of its text.
+#include <gtest/gtest.h>
+
+#include "Foundation/LogCapture.h"
+#include "Player/SceneTestSupport.h"
+#include "Runtime/Meshes/MeshRenderer.h"
+#include "Runtime/Player/ResourceManager.h"
+#include "Runtime/Player/SceneManager.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/Assets/Material.h"
+#include "Runtime/Shaders/Assets/ScriptMapper.h"
+#include "Runtime/Shaders/Assets/Shader.h"
+#include "Runtime/Shaders/Runtime/RuntimeShader.h"
+#include "Shaders/Runtime/RuntimeShaderTestSupport.h"
+
+namespace {
+
+BuiltinResourceTable* gTable = nullptr;
+Object* FromTable(int32_t classID, const char* name) { return gTable->GetResource(classID, name); }
+
+class BuiltinShaderDataTest : public scene_test::SceneTest {
+ protected:
+  void SetUp() override {
+    scene_test::SceneTest::SetUp();
+    const EngineString file = EngineString(m_DataFolder.c_str()) + "/orvex default resources";
+    GetPersistentManager().SetPathRemap("library/orvex default resources", file.c_str());
+    table.RegisterBuiltinResources();
+    gTable = &table;
+    SetShaderResourceHooks({&FromTable});
+    InstallShaderLookupServices();
+  }
+  void TearDown() override {
+    table.UnloadAllResources();
+    scene_test::SceneTest::TearDown();
+    CleanupShaders();
+    Material::CleanupClass();
+    Shadeform::SetShaderLookupServices({});
+    SetShaderResourceHooks({});
+    gTable = nullptr;
+  }
+  runtime_shader_tests::Gles3Scope gles;
+  BuiltinResourceTable table;
+};
+
+TEST_F(BuiltinShaderDataTest, TheErrorShaderBecomesTheDefaultAndTheMapperNamesEveryBuiltin) {
+  LogCapture log;
+  Shader::LoadErrorShader();
+  Shader* error = Shader::GetErrorShader();
+  ASSERT_NE(error, nullptr);
+  EXPECT_STREQ(error->GetName(), "Hidden/InternalErrorShader");
+  // The error shader's own runtime shader is the default (so it counts as unsupported by definition).
+  ASSERT_NE(error->GetRuntimeShader(), nullptr) << log.All();
+  EXPECT_EQ(Shader::GetDefaultRuntimeShader(), error->GetRuntimeShader());
+
+  Shader* clear = Shader::GetClearShader();
+  ASSERT_NE(clear, nullptr);
+  clear->ParseIfNeeded();
+  ASSERT_TRUE(clear->IsSupported());
+  const Shadeform::RuntimeShader& clearRuntime = *clear->GetRuntimeShader();
+  EXPECT_EQ(clearRuntime.subShaders[static_cast<size_t>(clearRuntime.activeSubShader)]->passes.size(), 8u);
+
+  ScriptMapper* mapper = GetScriptMapper();
+  ASSERT_NE(mapper, nullptr);
+  EXPECT_EQ(mapper->FindShader("Hidden/InternalErrorShader"), error);
+  EXPECT_EQ(mapper->FindShader("Hidden/InternalClear"), clear);
+  Shader* standard = mapper->FindShader("Standard");
+  ASSERT_NE(standard, nullptr);
+  EXPECT_TRUE(standard->IsSupported());
+  EXPECT_STREQ(standard->GetName(), "Standard");
+  EXPECT_EQ(log.All().find("rror"), std::string::npos) << log.All();
+}
+
+TEST_F(BuiltinShaderDataTest, TheDefaultMaterialsFirstPassRecordsItsProgramAndStates) {
+  Shader::LoadErrorShader();
+  Material* material = Material::GetDefaultStandardMaterial();
+  ASSERT_NE(material, nullptr);
+  ASSERT_STREQ(material->GetShader()->GetName(), "Standard");
+  EXPECT_EQ(material->GetPassCount(), 2);
+  gles.device.TakeNotes();
+  gles.device.ClearCalls();
+  ShaderPassContext& context = GetDefaultPassContext();
+  const ChannelAssigns* channels = material->SetPass(0, context, 0);
+  ASSERT_NE(channels, nullptr);
+  EXPECT_EQ(channels->GetSourceForTarget(0), kShaderChannelVertex);
+  std::string programs;
+  for (const std::string& note : gles.device.TakeNotes())
+    if (note.rfind("program ", 0) == 0) programs += note.substr(0, note.find(" keywords")) + ";";
+  EXPECT_EQ(programs, "program 1 type=4;program 2 type=4;") << "GLSL ES 3 text in both slots";
+  const std::vector<std::string> names = gles.device.GetCallNames();
+  for (const char* call : {"SetShadersMainThread", "SetBlendState", "SetDepthState", "SetRasterState"})
+    EXPECT_NE(std::find(names.begin(), names.end(), call), names.end()) << call;
+}
+
+TEST_F(BuiltinShaderDataTest, TheFirstScenesQuadDrawsWithTheDefaultShader) {
+  Shader::LoadErrorShader();
+  ASSERT_NE(Scenes().LoadScene(NamesOf(0), kLoadSceneFirst), nullptr);
+  GameObject* quad = FindGameObject("Quad");
+  ASSERT_NE(quad, nullptr);
+  EXPECT_EQ(quad->GetTransform()->GetParent(), FindGameObject("Player")->GetTransform());
+  auto* renderer = static_cast<MeshRenderer*>(quad->QueryComponentByExactClassID(kClassIDMeshRenderer));
+  ASSERT_NE(renderer, nullptr);
+  ASSERT_EQ(renderer->GetMaterialCount(), 1);
+  Material* material = PPtr<Material>(renderer->GetMaterial(0)).Get();
+  ASSERT_NE(material, nullptr);
+  ASSERT_NE(material->GetShader(), nullptr);
+  EXPECT_STREQ(material->GetShader()->GetName(), "Standard");
+  const ColorRGBAf color = material->GetColor(GetPropertyNameID("_Color"));
+  EXPECT_FLOAT_EQ(color.g, 0.6f);
+
+  gles.device.ClearCalls();
+  const ChannelAssigns* channels = material->SetPass(0, GetDefaultPassContext(), 0);
+  ASSERT_NE(channels, nullptr);
+  renderer->Render(0, const_cast<ChannelAssigns*>(channels));
+  std::vector<std::string> draws;
+  for (const std::string& call : gles.device.GetCalls())
+    if (call.rfind("DrawBuffers(", 0) == 0) draws.push_back(call);
+  ASSERT_EQ(draws.size(), 1u) << "one submesh, one draw";
+}
+
+}  // namespace
