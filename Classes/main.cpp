@@ -18,6 +18,9 @@
 #include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Player/ScreenManager.h"
 #include "Runtime/Player/TimeManager.h"
+#include "Runtime/Player/InputManager.h"
+#include "Runtime/iOS/ApplicationInfo.h"
+#include "Runtime/iOS/PlayerGlueSeam.h"
 
 namespace {
 
@@ -84,6 +87,9 @@ int main(int argc, char** argv) {
       std::printf("No managed metadata in %s: scripts will not run\n", managedFolder.c_str());
     }
     HeadlessHost host(arguments.config);
+    // The preferences live in the host's store, as a device keeps them in its user defaults.
+    const EngineString preferencesFile = HostPreferencesFile(GetApplicationInfoSettings().applicationIdentifier);
+    PlayerPrefs::SetStoreFile(preferencesFile.empty() ? nullptr : preferencesFile.c_str());
     SetScreenManagerFactory(&MakeHeadlessScreenManager);
     SetTargetFrameRateHook(&FollowTargetFrameRate);
     if (StartPlayer(dataFolder, applicationFolder)) {
@@ -94,6 +100,8 @@ int main(int argc, char** argv) {
         }
         if (host.QuitRequested()) break;
         PlayerLoop();
+        // A script that asked to quit ends the run after its frame.
+        if (const InputManager* input = GetInputManagerPtr(); input != nullptr && input->quitRequested) host.RequestQuit();
         host.EndFrame();
       }
       PlayerCleanup(true);
@@ -103,6 +111,9 @@ int main(int argc, char** argv) {
       status = 1;
     }
     SetTargetFrameRateHook(nullptr);
+    // What scripts stored reaches the host's store before the process ends.
+    PlayerPrefs::Sync();
+    PlayerPrefs::SetStoreFile(nullptr);
     CleanupTravik();
     SetupCommandLine(0, nullptr);  // the list it keeps goes with this scope
   }

@@ -15,6 +15,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Objects/TextAsset.h"
 #include "Runtime/Objects/GameObjects/TagManager.h"
 #include "Runtime/Objects/Transform/RectTransform.h"
@@ -77,6 +78,7 @@ enum class SerializedClass : uint8_t {
   kScriptMapper,
   kMeshFilter,
   kMeshRenderer,
+  kRuntimeInitializeOnLoadManager,
   kCount
 };
 
@@ -125,6 +127,7 @@ void WithFreshOfClass(SerializedClass which, Visit&& visit) {
     case SerializedClass::kScriptMapper: return WithFresh<ScriptMapper>(visit);
     case SerializedClass::kMeshFilter: return WithFresh<MeshFilter>(visit);
     case SerializedClass::kMeshRenderer: return WithFresh<MeshRenderer>(visit);
+    case SerializedClass::kRuntimeInitializeOnLoadManager: return WithFresh<RuntimeInitializeOnLoadManager>(visit);
     default: return WithFresh<TypelessBlock>(visit);
   }
 }

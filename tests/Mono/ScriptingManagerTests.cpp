@@ -19,7 +19,6 @@ namespace {
 // Every required entry of the core class table that neither the engine assembly nor the tests' additions
 // to it declare, in the order the table is filled.
 const char* const kMissingCoreEntries[] = {
-    "Unable to find method CallLogCallback in [OrvexEngine.dll]OrvexEngine.Application",
     "Unable to find type [OrvexEngine.dll]OrvexEngine.AssemblyIsEditorAssembly",
     "Unable to find type [OrvexEngine.dll]OrvexEngine.AssetBundleCreateRequest",
     "Unable to find type [OrvexEngine.dll]OrvexEngine.AssetBundleRequest",

@@ -40,9 +40,9 @@ TEST_F(ManagerTableTest, SlotsOfClassesThisBuildCannotProduceHaveNoClassID) {
   EXPECT_EQ(ManagerClassID(7), kClassIDTimeManager);
   EXPECT_EQ(ManagerClassID(10), kClassIDBuildSettings);
   EXPECT_EQ(ManagerClassID(2), kClassIDTagManager);
-  // Graphics settings and the start-up method list belong to subsystems not built yet.
+  // Graphics settings belong to a subsystem not built yet; the run-on-load list to the scripting bridge.
   EXPECT_EQ(ManagerClassID(6), -1);
-  EXPECT_EQ(ManagerClassID(19), -1);
+  EXPECT_EQ(ManagerClassID(19), kClassIDRuntimeInitializeOnLoadManager);
   for (int slot = 0; slot < kManagerSlotCount; ++slot) {
     const int classID = ManagerClassID(slot);
     if (classID != -1) {
@@ -55,7 +55,7 @@ TEST_F(ManagerTableTest, TheFirstStepLoadsThePhaseOneManagersOnly) {
   const std::string path = std::string(build_paths::kTestDataDir) + "/globalgamemanagers";
   const EngineString error = LoadGameManagersNoGraphics(path.c_str());
   EXPECT_TRUE(error.empty()) << error.c_str();
-  for (int slot : {0, 1, 10, 11}) {
+  for (int slot : {0, 1, 10, 11, 19}) {
     ASSERT_NE(ManagerPtrByIndex(slot), nullptr) << slot;
     EXPECT_EQ(ManagerPtrByIndex(slot)->GetClassID(), ManagerClassID(slot)) << slot;
   }
@@ -83,12 +83,15 @@ TEST_F(ManagerTableTest, AFileOfOtherClassesStopsAtTheFirstMismatchKeepingEarlie
 // that both loading steps run as at start-up.
 class StoredSettingsTest : public ManagerTableTest {
  protected:
-  void WriteManagers(const std::function<void(TimeManager&, QualitySettings&, PlayerSettings&)>& fill) {
+  // The run-on-load list (slot 19) is written unless withRunOnLoad is false.
+  void WriteManagers(const std::function<void(TimeManager&, QualitySettings&, PlayerSettings&)>& fill,
+                     bool withRunOnLoad = true) {
     // A stored quality preference would pick the level instead of the file.
     PlayerPrefs::DeleteAll();
     PersistentManager& manager = GetPersistentManager();
     std::vector<std::pair<Object*, int64_t>> managers;
-    for (int slot : {0, 1, 7, 10, 11}) {
+    for (int slot : {0, 1, 7, 10, 11, 19}) {
+      if (slot == 19 && !withRunOnLoad) continue;
       Object* object = ProduceObject(ManagerClassID(slot), 0, kMemBaseObject, CreationMode::Register);
       object->Reset();
       managers.emplace_back(object, slot + 1);
@@ -122,6 +125,17 @@ class StoredSettingsTest : public ManagerTableTest {
   std::string ManagersPath() const { return PathOf("globalgamemanagers") + std::to_string(m_Written); }
   int m_Written = 0;
 };
+
+TEST_F(StoredSettingsTest, AMissingRunOnLoadListStopsTheFirstStep) {
+  WriteManagers([](TimeManager&, QualitySettings&, PlayerSettings&) {}, false);
+  const EngineString error = LoadGameManagersNoGraphics(ManagersPath().c_str());
+  EXPECT_EQ(std::string(error.c_str()),
+            "Failed to load RuntimeInitializeOnLoadManager (internal index #19).\r\nMost likely data file is corrupted, "
+            "or built with mismatching\r\neditor and platform support versions.");
+  // The managers before it were read.
+  EXPECT_NE(GetPlayerSettingsPtr(), nullptr);
+  EXPECT_NE(GetBuildSettingsPtr(), nullptr);
+}
 
 TEST_F(StoredSettingsTest, StoredTimeStepsAreRepairedBeforeTheTimeManagerActsOnThem) {
   struct Case {
