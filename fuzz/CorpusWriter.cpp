@@ -18,7 +18,8 @@
 #include "Runtime/Files/SerializedFiles/PersistentManager.h"
 #include "Runtime/Files/SerializedFiles/SerializedFileWriter.h"
 #include "Runtime/Mono/RuntimeInitializeOnLoadManager.h"
-#include "Runtime/Objects/PPtr.h"
+#include "Runtime/Files/SerializedFiles/SerializedFile.h"
+#include "Runtime/Foundation/Files/AsyncReadManager.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "SerializedClasses.h"
@@ -378,15 +379,22 @@ void WritePlayerStartupSeeds(const std::filesystem::path& dataFolder) {
 // The run-on-load target: the data builder's stored manager through each reader, and the same lists
 // with indices past every array (and below them) that only damaged data holds.
 void WriteRunOnLoadSeeds(const std::filesystem::path& dataFolder) {
+  CreateAsyncReadManager();
   InitPersistentManager();
+  // The stored bytes of local ID 20, as the data builder wrote them.
   const std::string path = (dataFolder / "globalgamemanagers").string();
-  auto* built = dynamic_cast<RuntimeInitializeOnLoadManager*>(
-      PPtr<Object>(GetPersistentManager().InstanceIDFromPathAndLocalID(path.c_str(), 20)).Resolve());
-  if (built == nullptr) {
+  SerializedFile* file = GetPersistentManager().GetSerializedFile(path.c_str());
+  const std::vector<uint8_t> bytes = FileBytes(path);
+  std::vector<uint8_t> data;
+  if (file != nullptr)
+    for (const ObjectInfo& info : file->GetObjects())
+      if (info.pathID == 20 && info.byteStart + info.byteSize <= bytes.size())
+        data.assign(bytes.begin() + static_cast<ptrdiff_t>(info.byteStart),
+                    bytes.begin() + static_cast<ptrdiff_t>(info.byteStart + info.byteSize));
+  if (data.empty()) {
     std::fprintf(stderr, "no run-on-load manager at local ID 20 of %s\n", path.c_str());
     std::exit(1);
   }
-  const std::vector<uint8_t> data = WrittenBytes(*built);
   Save("run_on_load", "databuilder-streamed", Prefixed({0}, data));
   Save("run_on_load", "databuilder-swapped", Prefixed({1}, data));
   Save("run_on_load", "databuilder-matching-blocks8", Prefixed({2 | 2 << 3}, data));
@@ -403,6 +411,7 @@ void WriteRunOnLoadSeeds(const std::filesystem::path& dataFolder) {
   }
   Save("run_on_load", "indices-out-of-range", Prefixed({0}, WrittenBytes(damaged)));
   CleanupPersistentManager();
+  DestroyAsyncReadManager();
 }
 
 int main(int argc, char** argv) {
