@@ -367,6 +367,7 @@ TEST(RandomBindingTest, DrawsMatchTheIndependentModelBitForBit) {
 }
 
 TEST(RandomBindingTest, RangeEdgesHoldForEveryState) {
+  EnsureStarted();
   GlobalRandomState state{1, 2, 3, 4};
   const GlobalRandomState before = state;
   EXPECT_EQ(5, RandomRangeInt(state, 5, 5));

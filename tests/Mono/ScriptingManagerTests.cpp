@@ -148,7 +148,8 @@ TEST(ScriptingManagerTest, ClassIDsMapToWrapperClassesAndBack) {
       {kClassIDBehaviour, "Behaviour"},
       // Engine classes without a managed class of their own take their nearest ancestor's.
       {kClassIDMonoManager, "Object"},
-      {kClassIDRectTransform, "Transform"},
+      {kClassIDMeshFilter, "Component"},
+      {kClassIDRectTransform, "RectTransform"},
       {kClassIDObject, "Object"},
   };
   for (const Case& c : cases) {
