@@ -21,6 +21,9 @@
 #include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Player/ScreenManager.h"
 #include "Runtime/Player/TimeManager.h"
+#include "Runtime/Player/InputManager.h"
+#include "Runtime/iOS/ApplicationInfo.h"
+#include "Runtime/iOS/PlayerGlueSeam.h"
 
 namespace {
 
@@ -106,6 +109,9 @@ int main(int argc, char** argv) {
       std::printf("No managed metadata in %s: scripts will not run\n", managedFolder.c_str());
     }
     HeadlessHost host(arguments.config);
+    // The preferences live in the host's store, as a device keeps them in its user defaults.
+    const EngineString preferencesFile = HostPreferencesFile(GetApplicationInfoSettings().applicationIdentifier);
+    PlayerPrefs::SetStoreFile(preferencesFile.empty() ? nullptr : preferencesFile.c_str());
     SetScreenManagerFactory(&MakeHeadlessScreenManager);
     SetTargetFrameRateHook(&FollowTargetFrameRate);
     SetScreenCaptureHooks(HeadlessScreenCaptureHooks());
@@ -120,6 +126,8 @@ int main(int argc, char** argv) {
         if (!arguments.screenshotPath.empty() && frame == arguments.frames - 1)
           RequestScreenshot(arguments.screenshotPath.c_str(), 1);
         PlayerLoop();
+        // A script that asked to quit ends the run after its frame.
+        if (const InputManager* input = GetInputManagerPtr(); input != nullptr && input->quitRequested) host.RequestQuit();
         host.EndFrame();
       }
       if (!arguments.screenshotPath.empty()) {
@@ -137,6 +145,9 @@ int main(int argc, char** argv) {
     SetTargetFrameRateHook(nullptr);
     SetPresentHook(nullptr);
     SetScreenCaptureHooks(ScreenCaptureHooks{});
+    // What scripts stored reaches the host's store before the process ends.
+    PlayerPrefs::Sync();
+    PlayerPrefs::SetStoreFile(nullptr);
     CleanupTravik();
     SetupCommandLine(0, nullptr);  // the list it keeps goes with this scope
   }

@@ -6,6 +6,7 @@
 // seed is named after what it holds.
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -16,6 +17,9 @@
 #include "Runtime/Files/Archives/ArchiveWriter.h"
 #include "Runtime/Files/SerializedFiles/PersistentManager.h"
 #include "Runtime/Files/SerializedFiles/SerializedFileWriter.h"
+#include "Runtime/Mono/RuntimeInitializeOnLoadManager.h"
+#include "Runtime/Files/SerializedFiles/SerializedFile.h"
+#include "Runtime/Foundation/Files/AsyncReadManager.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "SerializedClasses.h"
@@ -187,6 +191,14 @@ void Fill(GraphicsSettings& graphics) {
   graphics.m_AlwaysIncludedShaders.push_back(ShaderRef(0));
   graphics.m_PreloadedShaders.push_back(ShaderVariantCollectionRef(5));
   graphics.m_ShaderSettings.useScreenSpaceShadows = true;
+}
+void Fill(RuntimeInitializeOnLoadManager& manager) {
+  manager.m_AssemblyNames.emplace_back("Scripts.dll");
+  manager.m_NamespaceNames.emplace_back("");
+  manager.m_ClassInfos.push_back({0, 0, EngineString("Boot"), 1, 0, false});
+  manager.m_ClassMethodInfos.push_back({0, EngineString("Start"), 0});
+  manager.m_BeforeMethodExecutionOrders.push_back(0);
+  manager.m_AfterMethodExecutionOrders.push_back(0);
 }
 void Fill(TypelessBlock& block) {
   block.storage = {1, 2, 3, 4, 5};
@@ -362,7 +374,8 @@ void WritePlayerStartupSeeds(const std::filesystem::path& dataFolder) {
     const std::vector<uint8_t> managers =
         SerializedFileBytes({{player, 1}, {FreshManager(kClassIDInputManager), 2},
                              {FreshManager(kClassIDGraphicsSettings), 7}, {time, 8},
-                             {FreshManager(kClassIDBuildSettings), 11}, {quality, 12}});
+                             {FreshManager(kClassIDBuildSettings), 11}, {quality, 12},
+                             {FreshManager(kClassIDRuntimeInitializeOnLoadManager), 20}});
     Save("player_startup", "settings-out-of-range", DataFolderInput(managers, assets()));
   }
   {
@@ -372,10 +385,48 @@ void WritePlayerStartupSeeds(const std::filesystem::path& dataFolder) {
          {FreshManager(kClassIDBuildSettings), 3}, {FreshManager(kClassIDGraphicsSettings), 7},
          {FreshManager(kClassIDTimeManager), 8},
          {FreshManager(kClassIDTimeManager), 9}, {FreshManager(kClassIDBuildSettings), 11},
-         {FreshManager(kClassIDQualitySettings), 12}});
+         {FreshManager(kClassIDQualitySettings), 12}, {FreshManager(kClassIDRuntimeInitializeOnLoadManager), 20}});
     Save("player_startup", "managers-of-other-classes", DataFolderInput(managers, assets()));
   }
   CleanupPersistentManager();
+}
+
+// The run-on-load target: the data builder's stored manager through each reader, and the same lists
+// with indices past every array (and below them) that only damaged data holds.
+void WriteRunOnLoadSeeds(const std::filesystem::path& dataFolder) {
+  CreateAsyncReadManager();
+  InitPersistentManager();
+  // The stored bytes of local ID 20, as the data builder wrote them.
+  const std::string path = (dataFolder / "globalgamemanagers").string();
+  SerializedFile* file = GetPersistentManager().GetSerializedFile(path.c_str());
+  const std::vector<uint8_t> bytes = FileBytes(path);
+  std::vector<uint8_t> data;
+  if (file != nullptr)
+    for (const ObjectInfo& info : file->GetObjects())
+      if (info.pathID == 20 && info.byteStart + info.byteSize <= bytes.size())
+        data.assign(bytes.begin() + static_cast<ptrdiff_t>(info.byteStart),
+                    bytes.begin() + static_cast<ptrdiff_t>(info.byteStart + info.byteSize));
+  if (data.empty()) {
+    std::fprintf(stderr, "no run-on-load manager at local ID 20 of %s\n", path.c_str());
+    std::exit(1);
+  }
+  Save("run_on_load", "databuilder-streamed", Prefixed({0}, data));
+  Save("run_on_load", "databuilder-swapped", Prefixed({1}, data));
+  Save("run_on_load", "databuilder-matching-blocks8", Prefixed({2 | 2 << 3}, data));
+  RuntimeInitializeOnLoadManager damaged(kMemBaseObject, CreationMode::Register);
+  const serialize_test::ReadOutcome outcome = StreamedRead(data, damaged, false, 4096);
+  if (outcome.failed) std::exit(1);
+  damaged.m_BeforeMethodExecutionOrders.push_back(-1);
+  damaged.m_BeforeMethodExecutionOrders.push_back(static_cast<int32_t>(damaged.m_ClassMethodInfos.size()));
+  damaged.m_AfterMethodExecutionOrders.push_back(2147483647);
+  if (!damaged.m_ClassMethodInfos.empty()) damaged.m_ClassMethodInfos[0].m_ClassIndex = 1000;
+  if (damaged.m_ClassInfos.size() > 1) {
+    damaged.m_ClassInfos[1].m_AssemblyNameIndex = -5;
+    damaged.m_ClassInfos[1].m_NamespaceIndex = 77;
+  }
+  Save("run_on_load", "indices-out-of-range", Prefixed({0}, WrittenBytes(damaged)));
+  CleanupPersistentManager();
+  DestroyAsyncReadManager();
 }
 
 int main(int argc, char** argv) {
@@ -386,6 +437,8 @@ int main(int argc, char** argv) {
   gRoot = argv[1];
   StartEngineForFuzzing();
   WritePlayerStartupSeeds(argv[2]);
+  WriteRunOnLoadSeeds(argv[2]);
+  WriteSeeds<RuntimeInitializeOnLoadManager>(SerializedClass::kRuntimeInitializeOnLoadManager, "run-on-load-manager");
   WriteSeeds<TagManager>(SerializedClass::kTagManager, "tag-manager");
   WriteSeeds<Font>(SerializedClass::kFont, "font");
   WriteSeeds<AudioSource>(SerializedClass::kAudioSource, "audio-source");

@@ -16,6 +16,7 @@
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Objects/TextAsset.h"
 #include "Runtime/Objects/GameObjects/TagManager.h"
 #include "Runtime/Objects/Transform/RectTransform.h"
@@ -81,6 +82,7 @@ enum class SerializedClass : uint8_t {
   kMeshRenderer,
   kTexture3D,
   kGraphicsSettings,
+  kRuntimeInitializeOnLoadManager,
   kCount
 };
 
@@ -132,6 +134,7 @@ void WithFreshOfClass(SerializedClass which, Visit&& visit) {
     case SerializedClass::kMeshRenderer: return WithFresh<MeshRenderer>(visit);
     case SerializedClass::kTexture3D: return WithFresh<Texture3D>(visit);
     case SerializedClass::kGraphicsSettings: return WithFresh<GraphicsSettings>(visit);
+    case SerializedClass::kRuntimeInitializeOnLoadManager: return WithFresh<RuntimeInitializeOnLoadManager>(visit);
     default: return WithFresh<TypelessBlock>(visit);
   }
 }

@@ -4,6 +4,7 @@
 #include <cassert>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 
 #include "Runtime/Foundation/Files/ApplicationFolders.h"
 #include "Runtime/Foundation/Threads/Clock.h"
@@ -183,4 +184,12 @@ EngineString HostUsageText() {
       "  -runNativeTests          run the native tests\n"
       "  -stackTraceLogType <t>   None, ScriptOnly or Full: the stack traces the log report prints\n"
       "other arguments are kept for the engine's queries\n");
+}
+
+EngineString HostPreferencesFile(const char* applicationIdentifier) {
+  const std::string_view identifier = applicationIdentifier != nullptr ? applicationIdentifier : "";
+  if (identifier.empty() || identifier.find('/') != std::string_view::npos) return EngineString();
+  const EngineString folder = GetUserConfigFolder();
+  if (folder.empty()) return folder;
+  return folder + "/" + EngineString(identifier) + ".prefs";
 }

@@ -85,6 +85,11 @@ class HeadlessHost {
 // The host of this process, null when none exists.
 HeadlessHost* GetHeadlessHost();
 
+// Where the host keeps an application's player preferences, as the device keeps its user defaults: the
+// file "<identifier>.prefs" in the user's configuration folder (created when missing); empty without a
+// home folder, or for an identifier that is empty or holds a path separator.
+EngineString HostPreferencesFile(const char* applicationIdentifier);
+
 // What the player's command line asks of the host.
 struct HostArguments {
   HostConfig config;

@@ -24,8 +24,18 @@ struct LastClassID {
   int32_t managerID = 0;
   ScriptingClassPtr klass = nullptr;
   int classID = -1;
+  // The type record of the System.Type object the class came from, when it came from one (else null).
+  ScriptingTypePtr type = nullptr;
 };
 LastClassID gLastClassID;  // main thread only
+
+// A System.Type object holds its runtime type record right after the object header (what the runtime's
+// class-from-type-object call reads). The record is permanent metadata, so it can key the cache where
+// the type object itself, which the collector may free and its address be reused, cannot.
+struct SystemTypeObject {
+  TravikObject header;
+  ScriptingTypePtr type;
+};
 
 // The class ID of a registered engine class; -1 for script classes and interfaces, -2 for an ID that
 // names no registered class (the non-class IDs of value types among them), which matches nothing.
@@ -36,7 +46,20 @@ int RegisteredClassIDFor(ScriptingClassPtr klass) {
     return gLastClassID.classID;
   int classID = GetScriptingManager().ClassIDForClass(klass);
   if (classID >= kClassIDCount || (classID >= 0 && FindClassRecord(classID) == nullptr)) classID = -2;
-  gLastClassID = {manager, manager->GetInstanceID(), klass, classID};
+  gLastClassID = {manager, manager->GetInstanceID(), klass, classID, nullptr};
+  return classID;
+}
+
+// The same from the type object: a repeated type skips the runtime's type-to-class step.
+int RegisteredClassIDForSystemType(ScriptingObjectPtr systemType) {
+  const ScriptingTypePtr type = reinterpret_cast<const SystemTypeObject*>(systemType)->type;
+  const Object* manager = ManagerPtrByIndex(kManagerSlotMonoManager);
+  if (manager == nullptr) return -1;
+  if (type != nullptr && type == gLastClassID.type && manager == gLastClassID.manager &&
+      manager->GetInstanceID() == gLastClassID.managerID)
+    return gLastClassID.classID;
+  const int classID = RegisteredClassIDFor(ScriptingClassFromSystemType(systemType));
+  gLastClassID.type = type;
   return classID;
 }
 
@@ -174,7 +197,7 @@ ScriptingObjectPtr FindComponentsByType(const ComponentSearchSettings& settings)
 
 ScriptingObjectPtr GetComponentFastPath(GameObject& gameObject, ScriptingObjectPtr systemType) {
   if (systemType == nullptr) RaiseArgumentException("Type cannot be null.");
-  const int classID = RegisteredClassIDFor(ScriptingClassFromSystemType(systemType));
+  const int classID = RegisteredClassIDForSystemType(systemType);
   if (classID >= 0) return GetScriptingWrapperForObject(gameObject.QueryComponentByClass(classID));
   ComponentSearchSettings settings;
   settings.gameObject = &gameObject;

@@ -2,6 +2,7 @@
 // drops it.
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Objects/ClassRegistration.h"
 
@@ -18,6 +19,8 @@ constexpr ClassImplementation kMonoClasses[] = {
                                     {&MonoBehaviour::InitializeClass, nullptr, &MonoBehaviour::CleanupClass}),
     ImplementedClass<MonoScript>(),
     ImplementedClass<MonoManager>(),
+    ImplementedClass<RuntimeInitializeOnLoadManager>(
+        {}, {&RuntimeInitializeOnLoadManager::InitializeClass, nullptr, &RuntimeInitializeOnLoadManager::CleanupClass}),
 };
 
 const ClassRegistrationUnit gMonoClasses(kMonoClasses);

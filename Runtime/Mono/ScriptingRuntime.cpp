@@ -10,6 +10,9 @@
 #include "Runtime/Mono/ScriptingBindings.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Mono/ScriptingPlayables.h"
+#include "Runtime/Mono/TransformBindings.h"
+#include "Runtime/Mono/TimeBindings.h"
+#include "Runtime/Mono/ApplicationBindings.h"
 
 namespace {
 

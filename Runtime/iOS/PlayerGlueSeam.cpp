@@ -132,6 +132,15 @@ bool HasKey(const char* key) {
   return store.entries.find(std::string_view(KeyOf(key))) != store.entries.end();
 }
 
+void DeleteKey(const char* key) {
+  Store& store = GetStore();
+  Mutex::AutoLock lock(store.lock);
+  auto found = store.entries.find(std::string_view(KeyOf(key)));
+  if (found == store.entries.end()) return;
+  store.entries.erase(found);
+  store.dirty = true;
+}
+
 void DeleteAll() {
   Store& store = GetStore();
   Mutex::AutoLock lock(store.lock);

@@ -21,6 +21,8 @@ bool SetString(const char* key, const char* value);
 int32_t GetInt(const char* key, int32_t defaultValue);
 void SetInt(const char* key, int32_t value);
 bool HasKey(const char* key);
+// Forgets the key; nothing happens when nothing is stored under it.
+void DeleteKey(const char* key);
 // Forgets every key (tests, shutdown); the store file, if any, is left until the next Sync.
 void DeleteAll();
 

@@ -16,6 +16,7 @@ extern const char kTravikTestDataDir[];   // the data folder of the runtime test
 extern const char kPlayerExecutable[];    // orvex-player
 extern const char kScriptedPlayerExecutable[];  // the player built with the scripts of its test scene
 extern const char kScriptDataDir[];       // that player's data folder: a scene with three scripts
+extern const char kBindingDataDir[];      // that player's bindings scene, with run-on-load methods
 extern const char kBridgeTestDataDir[];   // the data folder of the scripting bridge tests' metadata
 extern const char kFuzzMetadataFile[];    // the fuzz targets' test-assembly metadata file
 extern const char kShaderCorpusDir[];     // Content/Shaders of the checkout: the shader-language corpus
@@ -24,4 +25,5 @@ extern const char kShaderFuzzCorpusDir[]; // the shader-source fuzz target's cor
 extern const char kShaderTokenizer[];     // the Python tokenizer of shader texts
 extern const char kPython[];              // Debian's Python interpreter, with its numpy
 extern const char kValueModel[];          // the float32 model of the engine assembly's value-type formulas
+extern const char kRandomModel[];         // the float32 model of the script API's random functions
 }  // namespace build_paths

@@ -150,6 +150,18 @@ TEST(ComponentSearchTest, TheTypeIsAnEngineClassAScriptClassOrAnInterface) {
     EXPECT_EQ(expected, slot[0]);
     EXPECT_EQ(expected, Component_CUSTOM_GetComponentFastPath(GetScriptingWrapperForObject(&plain), type, &slot[1]));
   }
+  // The fast path keeps the last type's answer: repeated and alternating types, with no other search in
+  // between, still give each type its own component.
+  for (int round = 0; round < 2; ++round)
+    for (auto c = std::rbegin(cases); c != std::rend(cases); ++c)
+      for (int repeat = 0; repeat < 2; ++repeat) {
+        SCOPED_TRACE(c->name);
+        ScriptingObjectPtr expected =
+            c->expected != nullptr ? GetScriptingWrapperForObject(const_cast<Object*>(c->expected)) : nullptr;
+        ScriptingObjectPtr slot[2] = {nullptr, nullptr};
+        EXPECT_EQ(expected, GameObject_CUSTOM_GetComponentFastPath(Wrapper(gameObject), TypeOf(c->namespaceName, c->name),
+                                                                   &slot[1]));
+      }
   EXPECT_EQ("Type cannot be null.", RaisedMessage([&] { GameObject_CUSTOM_GetComponent(Wrapper(gameObject), nullptr); }));
 }
 

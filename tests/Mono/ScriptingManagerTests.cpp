@@ -19,7 +19,6 @@ namespace {
 // Every required entry of the core class table that neither the engine assembly nor the tests' additions
 // to it declare, in the order the table is filled.
 const char* const kMissingCoreEntries[] = {
-    "Unable to find method CallLogCallback in [OrvexEngine.dll]OrvexEngine.Application",
     "Unable to find type [OrvexEngine.dll]OrvexEngine.AssemblyIsEditorAssembly",
     "Unable to find type [OrvexEngine.dll]OrvexEngine.AssetBundleCreateRequest",
     "Unable to find type [OrvexEngine.dll]OrvexEngine.AssetBundleRequest",
@@ -145,7 +144,8 @@ TEST(ScriptingManagerTest, ClassIDsMapToWrapperClassesAndBack) {
       {kClassIDBehaviour, "Behaviour"},
       // Engine classes without a managed class of their own take their nearest ancestor's.
       {kClassIDMonoManager, "Object"},
-      {kClassIDRectTransform, "Transform"},
+      {kClassIDMeshFilter, "Component"},
+      {kClassIDRectTransform, "RectTransform"},
       {kClassIDObject, "Object"},
   };
   for (const Case& c : cases) {

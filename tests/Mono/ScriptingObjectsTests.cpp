@@ -108,7 +108,8 @@ TEST(ScriptingObjectsTest, ManagedClassesMapToEngineClassIDs) {
 
 TEST(ScriptingObjectsTest, NewWrappersTakeTheNearestManagedClass) {
   ScopedMonoManager manager;
-  EXPECT_EQ("OrvexEngine.Transform", ClassNameOf(NewScriptingWrapperForClassID(kClassIDRectTransform)));
+  EXPECT_EQ("OrvexEngine.Component", ClassNameOf(NewScriptingWrapperForClassID(kClassIDMeshFilter)));
+  EXPECT_EQ("OrvexEngine.RectTransform", ClassNameOf(NewScriptingWrapperForClassID(kClassIDRectTransform)));
   EXPECT_EQ("OrvexEngine.Object", ClassNameOf(NewScriptingWrapperForClassID(kClassIDMesh)));
 }
 

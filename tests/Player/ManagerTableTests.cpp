@@ -41,8 +41,7 @@ TEST_F(ManagerTableTest, SlotsOfClassesThisBuildCannotProduceHaveNoClassID) {
   EXPECT_EQ(ManagerClassID(10), kClassIDBuildSettings);
   EXPECT_EQ(ManagerClassID(2), kClassIDTagManager);
   EXPECT_EQ(ManagerClassID(6), kClassIDGraphicsSettings);
-  // The start-up method list belongs to a subsystem not built yet.
-  EXPECT_EQ(ManagerClassID(19), -1);
+  EXPECT_EQ(ManagerClassID(19), kClassIDRuntimeInitializeOnLoadManager);
   for (int slot = 0; slot < kManagerSlotCount; ++slot) {
     const int classID = ManagerClassID(slot);
     if (classID != -1) {
@@ -55,7 +54,7 @@ TEST_F(ManagerTableTest, TheFirstStepLoadsThePhaseOneManagersOnly) {
   const std::string path = std::string(build_paths::kTestDataDir) + "/globalgamemanagers";
   const EngineString error = LoadGameManagersNoGraphics(path.c_str());
   EXPECT_TRUE(error.empty()) << error.c_str();
-  for (int slot : {0, 1, 10, 11}) {
+  for (int slot : {0, 1, 10, 11, 19}) {
     ASSERT_NE(ManagerPtrByIndex(slot), nullptr) << slot;
     EXPECT_EQ(ManagerPtrByIndex(slot)->GetClassID(), ManagerClassID(slot)) << slot;
   }
@@ -83,13 +82,16 @@ TEST_F(ManagerTableTest, AFileOfOtherClassesStopsAtTheFirstMismatchKeepingEarlie
 // that both loading steps run as at start-up.
 class StoredSettingsTest : public ManagerTableTest {
  protected:
-  void WriteManagers(const std::function<void(TimeManager&, QualitySettings&, PlayerSettings&)>& fill) {
+  // The run-on-load list (slot 19) is written unless withRunOnLoad is false.
+  void WriteManagers(const std::function<void(TimeManager&, QualitySettings&, PlayerSettings&)>& fill,
+                     bool withRunOnLoad = true) {
     // A stored quality preference would pick the level instead of the file.
     PlayerPrefs::DeleteAll();
     PersistentManager& manager = GetPersistentManager();
     std::vector<std::pair<Object*, int64_t>> managers;
-    for (int slot : {0, 1, 7, 10, 11, 6}) {
+    for (int slot : {0, 1, 7, 10, 11, 6, 19}) {
       if (slot == 6 && !withGraphicsSettings) continue;
+      if (slot == 19 && !withRunOnLoad) continue;
       Object* object = ProduceObject(ManagerClassID(slot), 0, kMemBaseObject, CreationMode::Register);
       object->Reset();
       managers.emplace_back(object, slot + 1);
@@ -134,6 +136,17 @@ TEST_F(StoredSettingsTest, AFileWithoutGraphicsSettingsStopsTheFirstStepAtItsSlo
   // The slots before it were loaded; the quality settings after it were not.
   EXPECT_NE(GetBuildSettingsPtr(), nullptr);
   EXPECT_EQ(ManagerPtrByIndex(11), nullptr);
+}
+
+TEST_F(StoredSettingsTest, AMissingRunOnLoadListStopsTheFirstStep) {
+  WriteManagers([](TimeManager&, QualitySettings&, PlayerSettings&) {}, false);
+  const EngineString error = LoadGameManagersNoGraphics(ManagersPath().c_str());
+  EXPECT_EQ(std::string(error.c_str()),
+            "Failed to load RuntimeInitializeOnLoadManager (internal index #19).\r\nMost likely data file is corrupted, "
+            "or built with mismatching\r\neditor and platform support versions.");
+  // The managers before it were read.
+  EXPECT_NE(GetPlayerSettingsPtr(), nullptr);
+  EXPECT_NE(GetBuildSettingsPtr(), nullptr);
 }
 
 TEST_F(StoredSettingsTest, StoredTimeStepsAreRepairedBeforeTheTimeManagerActsOnThem) {

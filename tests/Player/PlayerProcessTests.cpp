@@ -4,6 +4,7 @@
 
 #include <sys/wait.h>
 
+#include <cmath>
 #include <cstdio>
 #include <algorithm>
 #include <filesystem>
@@ -80,7 +81,6 @@ TEST(PlayerProcess, RunsFramesOnTheBakedDataFolderAndQuitsCleanly) {
 // required entries of the engine assembly that it does not declare yet and the core library's collection
 // classes (not declared yet).
 const char* const kMissingScriptingEntries[] = {
-    "Unable to find method CallLogCallback in [OrvexEngine.dll]OrvexEngine.Application",
     "Unable to find type [OrvexEngine.dll]OrvexEngine.AssemblyIsEditorAssembly",
     "Unable to find type [OrvexEngine.dll]OrvexEngine.AssetBundleCreateRequest",
     "Unable to find type [OrvexEngine.dll]OrvexEngine.AssetBundleRequest",
@@ -340,4 +340,129 @@ TEST(PlayerProcess, RunsTheScriptsOfItsSceneInExecutionOrderEveryFrame) {
   EXPECT_EQ(kFrames, frames);
   EXPECT_EQ(static_cast<size_t>(kFrames), CountOf(run.output, "the late script fails every frame"));
   EXPECT_EQ(std::string::npos, run.output.find("is missing")) << run.output;
+}
+
+namespace {
+
+// The "bindings: " lines of a run, without their prefix, in order.
+std::vector<std::string> BindingLines(const std::string& output) {
+  std::vector<std::string> lines;
+  for (size_t at = 0; (at = output.find("bindings: ", at)) != std::string::npos;) {
+    const size_t end = output.find('\n', at);
+    lines.push_back(output.substr(at + 10, end - at - 10));
+    at = end;
+  }
+  return lines;
+}
+
+}  // namespace
+
+// The bindings scene under the virtual clock at 33 frames a second: run-on-load methods in stored order
+// around the scene's waking, the probe's searches, messages and preferences, a delayed destroy and a
+// repeating call on the frames their times give, and preferences that outlive the process.
+TEST(PlayerProcess, TheBindingsSceneActsOnTheFramesItsTimesGive) {
+  ORVEX_REQUIRE_PYTHON_REFERENCE();
+  TemporaryFolder home;
+  const RunResult run = RunPlayer("HOME='" + home.Path() + "' " + build_paths::kScriptedPlayerExecutable,
+                                  std::string("-data '") + build_paths::kBindingDataDir +
+                                      "' -frames 400 -unpaced -virtual-clock");
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  const std::vector<std::string> lines = BindingLines(run.output);
+  const auto indexOf = [&](const std::string& line) {
+    return static_cast<size_t>(std::find(lines.begin(), lines.end(), line) - lines.begin());
+  };
+
+  // The engine's list, then the plain one (EngineFirst again; the missing method and class skipped; the
+  // throw logged and the rest run), all before the first frame; the after-list once the scene is awake.
+  std::vector<std::string> runOnLoad;
+  for (const std::string& line : lines)
+    if (line.rfind("run-on-load ", 0) == 0) runOnLoad.push_back(line.substr(12));
+  EXPECT_EQ((std::vector<std::string>{"EngineFirst", "EngineFirst", "Second", "Throws", "Third", "After"}), runOnLoad)
+      << run.output;
+  const size_t startLine = static_cast<size_t>(
+      std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("start time ", 0) == 0; }) -
+      lines.begin());
+  EXPECT_LT(indexOf("run-on-load After"), startLine) << run.output;
+  EXPECT_EQ(1u, CountOf(run.output, "a run-on-load method fails")) << run.output;
+  EXPECT_EQ(1u, CountOf(run.output, "Run-on-load method index 99 is out of range (7 methods)")) << run.output;
+
+  // Children in walk order: the root, then depth-first in child order; the inactive A2 only when asked.
+  EXPECT_NE(lines.end(), std::find(lines.begin(), lines.end(), "children active Root A A1 B B")) << run.output;
+  EXPECT_NE(lines.end(), std::find(lines.begin(), lines.end(), "children all Root A A1 A2 B B")) << run.output;
+  // A handler that destroys its own game object returns safely to the message's sender.
+  EXPECT_EQ(indexOf("explode") + 1, indexOf("bomb gone yes")) << run.output;
+  EXPECT_NE(lines.end(), std::find(lines.begin(), lines.end(), "prefs has Best_Score yes"));
+  EXPECT_NE(lines.end(), std::find(lines.begin(), lines.end(), "time scale 1.00"));
+  EXPECT_EQ(1u, CountOf(run.output, "Time.timeScale is out of range. Needs to be between 0 and 100."));
+  // Defined twice, the forwarder hands the message to the managed handler once.
+  EXPECT_EQ(1u, CountOf(run.output, "bindings: log received 'hello from a script' type 3")) << run.output;
+  EXPECT_NE(lines.end(), std::find(lines.begin(), lines.end(), "position 1.0 2.0 3.0"));
+  EXPECT_NE(lines.end(), std::find(lines.begin(), lines.end(), "GetChild raised 'Transform child out of bounds'"))
+      << run.output;
+
+  // Passes of the delayed calls: each fixed step ends with one, and the frame has one after its update
+  // and one after its late update. Each observation line is printed just before its pass runs.
+  double start = -1;
+  struct Pass {
+    double time;
+    bool crateAlive;
+    size_t line;
+  };
+  std::vector<Pass> passes;
+  std::vector<std::pair<double, size_t>> ticks;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    double time = 0;
+    int alive = 0;
+    const char* line = lines[i].c_str();
+    if (std::sscanf(line, "start time %lf", &time) == 1) start = time;
+    if (std::sscanf(line, "fixed time %lf crate %d", &time, &alive) == 2 ||
+        std::sscanf(line, "update time %lf crate %d", &time, &alive) == 2 ||
+        std::sscanf(line, "late time %lf crate %d", &time, &alive) == 2)
+      passes.push_back({time, alive != 0, i});
+    if (std::sscanf(line, "tick time %lf", &time) == 1) ticks.emplace_back(time, i);
+  }
+  ASSERT_GE(start, 0.0) << run.output;
+  ASSERT_GT(passes.size(), 100u) << run.output;
+  EXPECT_LT(passes.size(), 3u * 400u);  // the script's quit ended the run early
+  EXPECT_NE(lines.end(), std::find(lines.begin(), lines.end(), "quit"));
+  // The first pass whose time reaches a due time; no pass comes within 0.1 ms of one (the frame is 1/33 s,
+  // the fixed step 0.0237 s), so float rounding cannot move a call across a pass.
+  const auto firstPassAt = [&](double due) {
+    for (const Pass& pass : passes) EXPECT_GT(std::fabs(pass.time - due), 1e-4) << pass.time << " near " << due;
+    return std::find_if(passes.begin(), passes.end(), [&](const Pass& p) { return p.time >= due; });
+  };
+  // The destroy is due at start + 0.5: the crate is there up to that pass's observation, gone after it.
+  const auto destroyPass = firstPassAt(start + 0.5);
+  ASSERT_NE(destroyPass, passes.end());
+  for (auto pass = passes.begin(); pass != passes.end(); ++pass)
+    EXPECT_EQ(pass <= destroyPass, pass->crateAlive) << "pass at " << pass->time;
+  // The repeating call: due at start + 0.1 + 0.25 k, run by the first pass that reaches it, with that
+  // pass's time, and printed after that pass's observation.
+  std::vector<std::pair<double, size_t>> expectedTicks;
+  for (int k = 0;; ++k) {
+    const auto pass = firstPassAt(start + 0.1 + 0.25 * k);
+    if (pass == passes.end()) break;
+    expectedTicks.emplace_back(pass->time, pass->line);
+  }
+  ASSERT_GE(expectedTicks.size(), 5u);
+  ASSERT_GE(ticks.size(), expectedTicks.size() - 1);
+  ticks.resize(std::min(ticks.size(), expectedTicks.size()));
+  expectedTicks.resize(ticks.size());
+  for (size_t i = 0; i < ticks.size(); ++i) {
+    EXPECT_NEAR(expectedTicks[i].first, ticks[i].first, 1e-6) << i;
+    EXPECT_EQ(expectedTicks[i].second + 1, ticks[i].second) << i;
+  }
+
+  // The preferences the probe set, read back by the independent reader after the process ended.
+  const std::string store = home.Path() + "/.config/orvex/com.orvex.player.prefs";
+  const std::string command = std::string(python_reference::kInterpreter) + " -B '" + build_paths::kTestsSourceDir +
+                              "/Player/prefs_reader.py' '" + store + "' 2>&1";
+  FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string json;
+  char buffer[4096];
+  size_t n = 0;
+  while ((n = fread(buffer, 1, sizeof(buffer), pipe)) > 0) json.append(buffer, n);
+  EXPECT_EQ(0, pclose(pipe)) << json;
+  EXPECT_EQ("{\"Best_Score\": [\"s\", \"42\"], \"Player\": [\"s\", \"Ada \\u26bd\"]}\n", json);
 }

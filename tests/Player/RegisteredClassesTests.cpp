@@ -24,7 +24,7 @@ constexpr ListedClass kClassesWithFactories[] = {
     {114, "MonoBehaviour"}, {115, "MonoScript"}, {116, "MonoManager"}, {117, "Texture3D"}, {128, "Font"}, {129, "PlayerSettings"}, {141, "BuildSettings"},
     {142, "AssetBundle"},
     {147, "ResourceManager"}, {150, "PreloadData"}, {157, "LightmapSettings"}, {196, "NavMeshSettings"},
-    {224, "RectTransform"},
+    {224, "RectTransform"}, {300, "RuntimeInitializeOnLoadManager"},
 };
 
 // The classes whose C++ type is linked (abstract ones included): their records carry an instance size.
@@ -38,7 +38,7 @@ constexpr ListedClass kClassesWithTypes[] = {
     {130, "NamedObject"},
     {141, "BuildSettings"}, {142, "AssetBundle"}, {147, "ResourceManager"}, {150, "PreloadData"},
     {157, "LightmapSettings"}, {180, "AudioBehaviour"}, {196, "NavMeshSettings"}, {224, "RectTransform"},
-    {320, "DirectorPlayer"},
+    {300, "RuntimeInitializeOnLoadManager"}, {320, "DirectorPlayer"},
 };
 
 template <size_t N>

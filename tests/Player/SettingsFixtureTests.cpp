@@ -12,6 +12,7 @@
 #include "Foundation/LogCapture.h"
 #include "Foundation/Utilities/PythonReference.h"
 #include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Mono/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/InputManager.h"
 #include "Runtime/Player/PlayerSettings.h"
@@ -200,6 +201,21 @@ void FillSample(PlayerSettings& player) {
   player.cloudEnabled = true;
 }
 
+void FillSample(RuntimeInitializeOnLoadManager& manager) {
+  manager.m_AssemblyNames.emplace_back("Scripts.dll");
+  manager.m_NamespaceNames.emplace_back("Boot");
+  manager.m_NamespaceNames.emplace_back("");
+  manager.m_ClassInfos.push_back({0, 0, EngineString("Loader"), 2, 0, true});
+  manager.m_ClassInfos.push_back({0, 1, EngineString("Splash"), 1, 2, false});
+  manager.m_ClassMethodInfos.push_back({0, EngineString("First"), 0});
+  manager.m_ClassMethodInfos.push_back({0, EngineString("Second"), 1});
+  manager.m_ClassMethodInfos.push_back({1, EngineString("Show"), 2});
+  manager.m_BeforeOrvexMethodExecutionOrders.push_back(0);
+  manager.m_BeforeMethodExecutionOrders.push_back(2);
+  manager.m_BeforeMethodExecutionOrders.push_back(1);
+  manager.m_AfterMethodExecutionOrders.push_back(1);
+}
+
 template <class T>
 std::vector<uint8_t> MatchingRead(const std::vector<uint8_t>& bytes, T& target, uint32_t flags) {
   T source(kMemBaseObject, CreationMode::Register);
@@ -346,6 +362,20 @@ TEST_F(SettingsFixture, PlayerSettings) {
   EXPECT_EQ(player.preloadedAssets[1].GetInstanceID(), 12);
 }
 
+TEST_F(SettingsFixture, RuntimeInitializeOnLoadManager) {
+  RuntimeInitializeOnLoadManager manager(kMemBaseObject, CreationMode::Register);
+  CheckAllPaths(manager);
+  ASSERT_EQ(manager.m_BeforeMethodExecutionOrders.size(), 2u);
+  RuntimeInitializeMethodName name;
+  ASSERT_TRUE(manager.ResolveMethodName(manager.m_BeforeMethodExecutionOrders[0], name));
+  EXPECT_STREQ(name.assembly, "Scripts.dll");
+  EXPECT_STREQ(name.namespaceName, "");
+  EXPECT_STREQ(name.className, "Splash");
+  EXPECT_STREQ(name.methodName, "Show");
+  EXPECT_TRUE(manager.m_ClassInfos[0].m_IsOrvexClass);
+  EXPECT_EQ(manager.m_ClassInfos[0].m_NumOfMethods, 2);
+}
+
 }  // namespace
 
 namespace {
@@ -358,6 +388,10 @@ TEST(SettingsStoredCounts, TheStatedMinimumIsTheWritersSmallestRecord) {
   QualitySetting level;
   level.name.clear();
   EXPECT_EQ(serialize_test::WriteStream(level).size(), QualitySetting::kMinimumStreamedSize);
+  RuntimeInitializeClassInfo runOnLoadClass;
+  EXPECT_EQ(serialize_test::WriteStream(runOnLoadClass).size(), RuntimeInitializeClassInfo::kMinimumStreamedSize);
+  RuntimeInitializeMethodInfo runOnLoadMethod;
+  EXPECT_EQ(serialize_test::WriteStream(runOnLoadMethod).size(), RuntimeInitializeMethodInfo::kMinimumStreamedSize);
 }
 
 // A count whose records could not fit in the bytes after it is refused before anything is allocated

@@ -214,10 +214,43 @@ def graphics_settings():
     return o.data
 
 
+def run_on_load_manager():
+    # Three methods of two classes in two namespaces (one the global namespace), in three of the four
+    # lists; the plain before-list names a method twice over.
+    o = Out()
+    for names in (['Scripts.dll'], ['Boot', '']):
+        o.put('i', len(names))
+        for name in names:
+            o.string(name)
+    o.align()
+    classes = [(0, 0, 'Loader', 2, 0, True), (0, 1, 'Splash', 1, 2, False)]
+    o.put('i', len(classes))
+    for assembly, namespace, name, count, first, engine in classes:
+        o.put('ii', assembly, namespace)
+        o.string(name)
+        o.put('ii', count, first)
+        o.boolean(engine)
+        o.align()
+    o.align()
+    methods = [(0, 'First', 0), (0, 'Second', 1), (1, 'Show', 2)]
+    o.put('i', len(methods))
+    for klass, name, order in methods:
+        o.put('i', klass)
+        o.string(name)
+        o.put('i', order)
+    o.align()
+    for order in ([0], [], [2, 1], [1]):
+        o.put('i', len(order))
+        for index in order:
+            o.put('i', index)
+    o.align()
+    return o.data
+
+
 MANAGERS = [(5, time_manager), (13, input_manager), (141, build_settings), (47, quality_settings),
-            (129, player_settings), (30, graphics_settings)]
+            (129, player_settings), (30, graphics_settings), (300, run_on_load_manager)]
 # Local IDs in "globalgamemanagers": manager slot + 1.
-LOCAL_IDS = {129: 1, 13: 2, 30: 7, 5: 8, 141: 11, 47: 12}
+LOCAL_IDS = {129: 1, 13: 2, 30: 7, 5: 8, 141: 11, 47: 12, 300: 20}
 
 
 def old_time_manager():
