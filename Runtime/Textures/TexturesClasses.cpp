@@ -1,12 +1,14 @@
 // The texture classes the engine registers; linked as an object library so that no archive drops it.
-// The texture base is built; its set-up makes the texture-ID map and its clean-up destroys it.
+// The texture base's set-up makes the texture-ID map and its clean-up destroys it.
 #include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Textures/Texture.h"
+#include "Runtime/Textures/Texture2D.h"
 
 namespace {
 
 constexpr ClassImplementation kTexturesClasses[] = {
     ImplementedClass<Texture>({}, {&Texture::InitializeClass, nullptr, &Texture::CleanupClass}),
+    ImplementedClass<Texture2D>(),
 };
 
 const ClassRegistrationUnit gTexturesClasses(kTexturesClasses);
