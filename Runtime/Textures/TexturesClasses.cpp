@@ -2,6 +2,8 @@
 // The texture base's set-up makes the texture-ID map and its clean-up destroys it.
 #include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Textures/Texture.h"
+#include "Runtime/Textures/RenderTexture.h"
+#include "Runtime/Textures/Sprite.h"
 #include "Runtime/Textures/Texture2D.h"
 
 namespace {
@@ -9,6 +11,8 @@ namespace {
 constexpr ClassImplementation kTexturesClasses[] = {
     ImplementedClass<Texture>({}, {&Texture::InitializeClass, nullptr, &Texture::CleanupClass}),
     ImplementedClass<Texture2D>(),
+    ImplementedClass<RenderTexture>(),
+    ImplementedClass<Sprite>(),
 };
 
 const ClassRegistrationUnit gTexturesClasses(kTexturesClasses);
