@@ -29,6 +29,9 @@
 #include "Runtime/Shaders/Assets/ScriptMapper.h"
 #include "Runtime/Shaders/Assets/Shader.h"
 #include "Runtime/Text/Font.h"
+#include "Runtime/Textures/RenderTexture.h"
+#include "Runtime/Textures/Sprite.h"
+#include "Runtime/Textures/Texture2D.h"
 
 struct TypelessBlock {
   uint32_t count = 0;
@@ -77,6 +80,9 @@ enum class SerializedClass : uint8_t {
   kScriptMapper,
   kMeshFilter,
   kMeshRenderer,
+  kTexture2D,
+  kRenderTexture,
+  kSprite,
   kCount
 };
 
@@ -85,6 +91,7 @@ constexpr MemLabel kLabelOf = std::is_same_v<T, Font>          ? kMemFont
                               : std::is_same_v<T, AudioSource> ? kMemAudio
                               : std::is_same_v<T, MonoScript>  ? kMemMono
                               : std::is_same_v<T, Shader>      ? kMemShader
+                              : std::is_same_v<T, Texture2D>   ? kMemTexture
                                                                : kMemBaseObject;
 
 // Calls visit with a fresh value of type T: an object created the way a loader creates it, or a record.
@@ -125,6 +132,9 @@ void WithFreshOfClass(SerializedClass which, Visit&& visit) {
     case SerializedClass::kScriptMapper: return WithFresh<ScriptMapper>(visit);
     case SerializedClass::kMeshFilter: return WithFresh<MeshFilter>(visit);
     case SerializedClass::kMeshRenderer: return WithFresh<MeshRenderer>(visit);
+    case SerializedClass::kTexture2D: return WithFresh<Texture2D>(visit);
+    case SerializedClass::kRenderTexture: return WithFresh<RenderTexture>(visit);
+    case SerializedClass::kSprite: return WithFresh<Sprite>(visit);
     default: return WithFresh<TypelessBlock>(visit);
   }
 }
