@@ -191,7 +191,7 @@ bool Texture2D::InitTexture(int width, int height, int format, uint32_t flags, i
   if ((flags & kTexture2DExternal) == 0) {
     const bool fill = (flags & kTexture2DNoFill) == 0;
     const MemLabel label = GetMemoryLabel() == kMemTextureCache ? kMemTextureCache : kMemTexture;
-    m_TexData = NewObjectWithLabel<SharedTextureData>(label, __FILE__, __LINE__, label, width, height, format,
+    m_TexData = NewObjectWithLabel<SharedTextureData>(kMemTexture, __FILE__, __LINE__, label, width, height, format,
                                                       static_cast<int>(imageSize), imageCount, m_MipCount, fill, true);
   }
   SetTexelSize(m_GLWidth > 0 ? 1.0f / m_GLWidth : 1.0f, m_GLHeight > 0 ? 1.0f / m_GLHeight : 1.0f);
@@ -204,7 +204,7 @@ void Texture2D::UnshareData() {
   SharedTextureData& old = *m_TexData;
   const MemLabel label = old.GetData().label();
   SharedTextureData* copy =
-      NewObjectWithLabel<SharedTextureData>(label, __FILE__, __LINE__, label, old.GetWidth(), old.GetHeight(),
+      NewObjectWithLabel<SharedTextureData>(kMemTexture, __FILE__, __LINE__, label, old.GetWidth(), old.GetHeight(),
                                             old.GetFormat(), old.GetImageSize(), old.GetImageCount(), old.GetMipCount(),
                                             false, false);
   copy->GetData().assign(old.GetData().begin(), old.GetData().end());

@@ -186,7 +186,7 @@ void Texture2D::Transfer(TransferFunction& transfer) {
       const bool allocate =
           byteCount != 0 || m_IsReadable || (transfer.GetFlags() & kTransferAllocateTextureStore) != 0;
       const MemLabel label = GetMemoryLabel() == kMemTextureCache ? kMemTextureCache : kMemTexture;
-      m_TexData = NewObjectWithLabel<SharedTextureData>(label, __FILE__, __LINE__, label, width, height, format,
+      m_TexData = NewObjectWithLabel<SharedTextureData>(kMemTexture, __FILE__, __LINE__, label, width, height, format,
                                                         completeImageSize, imageCount, mipCount, allocate, allocate);
       SetTexelSize(width > 0 ? 1.0f / width : 1.0f, height > 0 ? 1.0f / height : 1.0f);
       UpdatePOTStatus();

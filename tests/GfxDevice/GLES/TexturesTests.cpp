@@ -267,6 +267,9 @@ TEST_P(CompressedUploads, SoftwareDecodeDrawsLikeMesasNativeDecode) {
   const std::vector<uint8_t> software = DrawUploaded(*gl.api, caps, blocks, format, false);
   ASSERT_EQ(native.size(), static_cast<size_t>(side * side * 4));
   EXPECT_EQ(FirstDifference(software, native, side), "");
+  // Left for a look: the software draw's rows, bottom-up RGBA8.
+  std::ofstream(std::string(testing::TempDir()) + "gles_upload_" + GetParam().name + ".rgba", std::ios::binary)
+      .write(reinterpret_cast<const char*>(software.data()), static_cast<std::streamsize>(software.size()));
   // The draw shows texels, not the cleared display.
   EXPECT_NE(native, std::vector<uint8_t>(native.size(), 0));
 }
