@@ -102,6 +102,27 @@ void Fill(RectTransform& rect) {
   rect.SetAnchoredPosition(Vector2f(7, -3));
 }
 void Fill(TimeManager& time) { time.SetTimeScale(0.5f); }
+void Fill(Texture2D& texture) {
+  texture.SetName("Seed");
+  texture.InitTexture(8, 4, kTexFormatRGB565, kTexture2DMipChain, 1, -1, nullptr);
+  auto& pixels = texture.GetTexData()->GetData();
+  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>(i * 7);
+}
+void Fill(RenderTexture& texture) {
+  texture.SetWidth(128);
+  texture.SetHeight(64);
+  texture.SetAntiAliasing(4);
+  texture.SetDepthFormat(1);
+  texture.SetColorFormat(2);
+  texture.SetMipMap(false);
+  texture.SetGenerateMips(false);
+}
+void Fill(Sprite& sprite) {
+  sprite.SetName("Seed");
+  sprite.Initialize(nullptr, Rectf(4, 8, 32, 16), Vector2f(0.25f, 0.75f), 2, 0, Vector4f(1, 2, 3, 4), false, 64);
+  sprite.GetRenderData().texture = PPtr<Texture2D>(5);
+  sprite.GetRenderData().settingsRaw |= 3u << 2;
+}
 void Fill(InputManager& input) {
   InputAxis& axis = input.GetAxes().emplace_back("Seed");
   axis.positiveButton = StringToKey("joystick 4 button 7");
@@ -467,6 +488,9 @@ int main(int argc, char** argv) {
   WriteSeeds<MeshRenderer>(SerializedClass::kMeshRenderer, "mesh-renderer");
   WriteSeeds<Texture3D>(SerializedClass::kTexture3D, "texture3d");
   WriteSeeds<GraphicsSettings>(SerializedClass::kGraphicsSettings, "graphics-settings");
+  WriteSeeds<Texture2D>(SerializedClass::kTexture2D, "texture2d");
+  WriteSeeds<RenderTexture>(SerializedClass::kRenderTexture, "render-texture");
+  WriteSeeds<Sprite>(SerializedClass::kSprite, "sprite");
 
   WriteText("engine_text", "utf8-mixed", "h\xC3\xA9llo \xF0\x9F\x98\x80 \xE2\x82 \x80\x80");
   WriteText("engine_text", "colour", "#ff8800cc");

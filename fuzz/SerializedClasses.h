@@ -32,6 +32,9 @@
 #include "Runtime/Shaders/Assets/Shader.h"
 #include "Runtime/Text/Font.h"
 #include "Runtime/Textures/Texture3D.h"
+#include "Runtime/Textures/RenderTexture.h"
+#include "Runtime/Textures/Sprite.h"
+#include "Runtime/Textures/Texture2D.h"
 
 struct TypelessBlock {
   uint32_t count = 0;
@@ -83,6 +86,9 @@ enum class SerializedClass : uint8_t {
   kTexture3D,
   kGraphicsSettings,
   kRuntimeInitializeOnLoadManager,
+  kTexture2D,
+  kRenderTexture,
+  kSprite,
   kCount
 };
 
@@ -92,6 +98,7 @@ constexpr MemLabel kLabelOf = std::is_same_v<T, Font>          ? kMemFont
                               : std::is_same_v<T, MonoScript>  ? kMemMono
                               : std::is_same_v<T, Shader>      ? kMemShader
                               : std::is_same_v<T, Texture3D>   ? kMemTexture
+                              : std::is_same_v<T, Texture2D>   ? kMemTexture
                                                                : kMemBaseObject;
 
 // Calls visit with a fresh value of type T: an object created the way a loader creates it, or a record.
@@ -135,6 +142,9 @@ void WithFreshOfClass(SerializedClass which, Visit&& visit) {
     case SerializedClass::kTexture3D: return WithFresh<Texture3D>(visit);
     case SerializedClass::kGraphicsSettings: return WithFresh<GraphicsSettings>(visit);
     case SerializedClass::kRuntimeInitializeOnLoadManager: return WithFresh<RuntimeInitializeOnLoadManager>(visit);
+    case SerializedClass::kTexture2D: return WithFresh<Texture2D>(visit);
+    case SerializedClass::kRenderTexture: return WithFresh<RenderTexture>(visit);
+    case SerializedClass::kSprite: return WithFresh<Sprite>(visit);
     default: return WithFresh<TypelessBlock>(visit);
   }
 }

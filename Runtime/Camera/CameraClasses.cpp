@@ -15,6 +15,7 @@
 #include "Runtime/Foundation/Base/StaticInitializers.h"
 #include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Player/PlayerLoop.h"
+#include "Runtime/Textures/RenderTexture.h"
 
 namespace {
 
@@ -68,12 +69,32 @@ void InstallPlayerLoopRendering(bool install) {
   loop.releaseSceneIntermediates = install ? +[] { GetRendererScene().ReleaseIntermediates(0); } : nullptr;
 }
 
+// Render textures ask for the viewport of the camera rendering now and the size of the current one.
+const RenderTextureCameraHooks kRenderTextureCameraHooks = {
+    [](RectInt& rect) {
+      CameraManager* manager = GetCameraManager();
+      Camera* camera = manager != nullptr ? manager->GetCurrentCamera() : nullptr;
+      if (camera == nullptr || !camera->IsCurrentlyRendering()) return false;
+      rect = camera->GetScreenViewportRectInt();
+      return true;
+    },
+    [](RectInt& rect) {
+      CameraManager* manager = GetCameraManager();
+      Camera* camera = manager != nullptr ? manager->GetCurrentCamera() : nullptr;
+      if (camera == nullptr) return false;
+      rect = camera->GetScreenViewportRectInt();
+      return true;
+    },
+};
+
 void InitializeGraphicsSettingsClass() {
   CreateCameraManager();
   InstallPlayerLoopRendering(true);
+  SetRenderTextureCameraHooks(&kRenderTextureCameraHooks);
 }
 
 void CleanupGraphicsSettingsClass() {
+  SetRenderTextureCameraHooks(nullptr);
   InstallPlayerLoopRendering(false);
   DestroyCameraManager();
 }

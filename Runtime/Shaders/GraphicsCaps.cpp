@@ -52,6 +52,9 @@ void GraphicsCaps::InitDefaults() {
   hasShadowSamplers = hasTwoSidedStencil = isCoreLevel = false;
   for (bool& format : supportsRandomWriteFormat) format = false;
   hasSparseTextures = 0;
+  for (uint16_t& mask : msaaSampleCountMask) mask = 0x116;  // 1, 2, 4 and 8 samples
+  hasDepthStencilShadows = depthStencilShadowsUnusable = false;
+  noMipmappedCubeRenderTextures = noMipmappedVolumeRenderTextures = false;
   ResetGraphicsCapsGLES(gles);
 }
 

@@ -10,6 +10,7 @@
 inline constexpr int kGraphicsCapsTextureFormatCount = 62;
 inline constexpr int kGraphicsCapsRenderTextureFormatCount = 22;
 inline constexpr int kGraphicsCapsMaxPlatformNames = 10;
+inline constexpr int kGraphicsCapsSampleMaskCount = 47;
 
 // Renderer codes of the device (which back end draws).
 enum GfxRendererCode : int32_t {
@@ -106,6 +107,15 @@ struct GraphicsCaps {
   bool hasTwoSidedStencil = false;
   bool isCoreLevel = false;
   int32_t hasSparseTextures = 0;
+  // Render-texture creation: per format the sample counts a surface takes (bit n: n samples), entries
+  // 0-21 per colour format for linear surfaces, 22-43 for sRGB ones, 44-46 per depth format; whether
+  // depth buffers can be sampled (and are not flagged unusable); mip chains refused on cube and volume
+  // render textures.
+  uint16_t msaaSampleCountMask[kGraphicsCapsSampleMaskCount] = {};
+  bool hasDepthStencilShadows = false;
+  bool depthStencilShadowsUnusable = false;
+  bool noMipmappedCubeRenderTextures = false;
+  bool noMipmappedVolumeRenderTextures = false;
   GraphicsCapsGLES gles = {};
 
   GraphicsCaps() { InitDefaults(); }

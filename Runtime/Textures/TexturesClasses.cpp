@@ -3,12 +3,18 @@
 #include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Textures/Texture.h"
 #include "Runtime/Textures/Texture3D.h"
+#include "Runtime/Textures/RenderTexture.h"
+#include "Runtime/Textures/Sprite.h"
+#include "Runtime/Textures/Texture2D.h"
 
 namespace {
 
 constexpr ClassImplementation kTexturesClasses[] = {
     ImplementedClass<Texture>({}, {&Texture::InitializeClass, nullptr, &Texture::CleanupClass}),
     ImplementedClass<Texture3D>(),
+    ImplementedClass<Texture2D>(),
+    ImplementedClass<RenderTexture>(),
+    ImplementedClass<Sprite>(),
 };
 
 const ClassRegistrationUnit gTexturesClasses(kTexturesClasses);

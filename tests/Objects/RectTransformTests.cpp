@@ -3,6 +3,8 @@
 // the former field name in stored data, and cloning that copies the rectangle fields.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,7 @@
 #include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Serialize/TypeTreeGenerator.h"
 #include "Runtime/Serialize/TypeTreeMatchingReader/TypeTreeMatchingReader.h"
+#include "Serialize/SerializeTestSupport.h"
 
 using namespace game_object_tests;
 
@@ -270,3 +273,70 @@ TEST_F(RectTransformTest, ACloneCopiesTheRectangleFieldsThatThePlainTransformSte
 }
 
 }  // namespace
+
+namespace {
+
+// The ten floats follow the transform part directly: written by the streamed writer, read back whole by
+// both byte orders over blocks so small that values straddle their ends, and zeros past a short stream.
+std::vector<uint8_t> RectTransformStream(RectTransform& rect, uint32_t flags) {
+  BlockMemoryCacheWriter cache(kMemTempAlloc);
+  StreamedWriter writer(flags);
+  writer.GetCachedWriter().InitWrite(cache);
+  rect.VirtualTransfer(writer);
+  writer.GetCachedWriter().CompleteWriting();
+  const uint64_t length = cache.GetFileLength();
+  std::vector<uint8_t> bytes(length);
+  MemoryCacherReadBlocks blocks(cache.GetBlocks(), static_cast<int32_t>(length), cache.GetCacheSize());
+  CachedBlockReader reader;
+  reader.InitRead(blocks, 0, length);
+  reader.ReadDirect(bytes.data(), length);
+  reader.End();
+  return bytes;
+}
+
+template <class Reader>
+void ReadRectTransform(const std::vector<uint8_t>& bytes, RectTransform& rect, uint32_t flags, int blockSize) {
+  serialize_test::BufferBlocks blocks(bytes, static_cast<uint64_t>(blockSize));
+  Reader reader(flags, kMemTempAlloc);
+  reader.GetCachedReader().InitRead(blocks.Cache(), 0, bytes.size());
+  rect.VirtualTransfer(reader);
+  reader.GetCachedReader().End();
+}
+
+}  // namespace
+
+TEST_F(RectTransformTest, StreamedFormIsTenFloatsAfterTheTransformInBothByteOrders) {
+  RectTransform& source = world.Keep(NewRegisteredObject<RectTransform>());
+  source.SetAnchorMin(Vector2f(0, 0));
+  source.SetAnchorMax(Vector2f(1, 1));
+  source.SetAnchoredPosition(Vector2f(10, -5));
+  source.SetSizeDelta(Vector2f(0, 0));
+  source.SetPivot(Vector2f(0.5f, 0.5f));
+  const uint32_t flags = kTransferDuplicate;  // no hierarchy: the floats follow the local scale
+  const std::vector<uint8_t> bytes = RectTransformStream(source, flags);
+  // Rotation 16, position 12, scale 12 bytes, then the ten floats and nothing after them.
+  ASSERT_EQ(bytes.size(), 40u + 40u);
+  const float expected[10] = {0, 0, 1, 1, 10, -5, 0, 0, 0.5f, 0.5f};
+  EXPECT_EQ(std::memcmp(bytes.data() + 40, expected, 40), 0);
+
+  std::vector<uint8_t> swapped = bytes;
+  for (size_t at = 0; at < swapped.size(); at += 4) std::reverse(swapped.begin() + at, swapped.begin() + at + 4);
+  for (int blockSize : {4096, 8, 12}) {
+    RectTransform& native = world.Keep(NewRegisteredObject<RectTransform>());
+    ReadRectTransform<StreamedReader>(bytes, native, flags, blockSize);
+    EXPECT_EQ(native.GetAnchoredPosition(), Vector2f(10, -5)) << blockSize;
+    EXPECT_EQ(native.GetPivot(), Vector2f(0.5f, 0.5f)) << blockSize;
+    RectTransform& other = world.Keep(NewRegisteredObject<RectTransform>());
+    ReadRectTransform<SwappedStreamedReader>(swapped, other, flags, blockSize);
+    EXPECT_EQ(other.GetAnchorMax(), Vector2f(1, 1)) << blockSize;
+    EXPECT_EQ(other.GetAnchoredPosition(), Vector2f(10, -5)) << blockSize;
+    EXPECT_EQ(other.GetPivot(), Vector2f(0.5f, 0.5f)) << blockSize;
+  }
+  // A stream that stops after the anchors gives zeros for the rest.
+  const std::vector<uint8_t> shortStream(bytes.begin(), bytes.begin() + 56);
+  RectTransform& cut = world.Keep(NewRegisteredObject<RectTransform>());
+  ReadRectTransform<StreamedReader>(shortStream, cut, flags, 4096);
+  EXPECT_EQ(cut.GetAnchorMax(), Vector2f(1, 1));
+  EXPECT_EQ(cut.GetAnchoredPosition(), Vector2f(0, 0));
+  EXPECT_EQ(cut.GetPivot(), Vector2f(0, 0));
+}

@@ -3,6 +3,7 @@
 
 usage: fixture_writer.py OUTDIR FORMAT ENDIAN TREES
        fixture_writer.py OUTDIR scripts
+       fixture_writer.py OUTDIR textures ENDIAN TREES
   FORMAT  2..15; ENDIAN  le | be; TREES  0 | 1
 
 Two files: OUTDIR/shared.assets, and OUTDIR/main.assets, which refers to the first.
@@ -15,6 +16,13 @@ The "scripts" form writes files whose class IDs the reader brings up to date:
   scripts_bad.assets  format 10: the same behaviour with a string before its script reference
   patched.assets      format 15: 1 an object of class 245, 2 a script behaviour whose script is path
                       12000 of "library/orvex default resources"
+The "textures" form writes OUTDIR/textures.assets (format 15):
+  1 Texture2D "mips" (RGBA32 8x8, 4 levels, byte i = i mod 251), 2 "etc2" (ETC2 RGB 8x8), 3 "astc"
+  (ASTC 4x4 8x8), 4 "rgb565" (RGB565 4x2, pixel i = 0x0102 * (i + 1), stored in the file's byte order),
+  5 RenderTexture "target" (128x64, 2 samples, 16-bit depth, format 2), 6 Sprite "ball" (rect 2 4 16 8
+  of texture 1, a quad), 7 RectTransform (anchors 0.25 0.5 - 0.75 1, position 10 -5, size 30 20, pivot
+  0 1). With TREES=1 the 2D textures are stored in the older layout that keeps "m_MipMap" instead of
+  "m_MipCount", so they are read through their stored trees.
 With TREES=1 every type carries a stored tree that describes a shorter layout than the class's own (the
 game object stores only its name, the preload table its name and assets), and the data follows it.
 """
@@ -254,6 +262,134 @@ def serialized_file(version, order, trees, objects, externals, script_types=(), 
     return header + bytes(4) + body + block
 
 
+CLASS_TEXTURE2D = 28
+CLASS_RENDER_TEXTURE = 84
+CLASS_SPRITE = 213
+CLASS_RECT_TRANSFORM = 224
+
+
+def texture2d(order, trees, name, width, height, fmt, levels, pixels, image_size):
+    s = Stream(order)
+    s.string(name)
+    s.put("iiii", width, height, image_size, fmt)
+    if trees:
+        s.put("B", 1 if levels > 1 else 0)
+        s.put("BB", 1, 1)      # readable, read allowed
+    else:
+        s.put("i", levels)
+        s.put("BB", 1, 1)
+    s.align()
+    s.put("ii", 1, 2)          # image count, dimension
+    s.put("iifi", 0, 1, 0.0, 1)  # filter point, aniso, bias, clamp
+    s.put("ii", 0, 0)          # lightmap format, colour space
+    s.put("i", len(pixels))
+    s.data += pixels
+    s.align()
+    s.put("II", 0, 0)
+    s.string("")
+    return bytes(s.data)
+
+
+TEXTURE2D_V1_TREE = [(0, "Texture2D", "Base", -1, 0, 1, 0x8000)] + STRING_NODES(1, "m_Name", 0xC000) + [
+    (1, "int", "m_Width", 4, 0, 1, 0x10),
+    (1, "int", "m_Height", 4, 0, 1, 0x10),
+    (1, "int", "m_CompleteImageSize", 4, 0, 1, 0x10),
+    (1, "int", "m_TextureFormat", 4, 0, 1, 0x1),
+    (1, "bool", "m_MipMap", 1, 0, 1, 0x10),
+    (1, "bool", "m_IsReadable", 1, 0, 1, 0),
+    (1, "bool", "m_ReadAllowed", 1, 0, 1, 0x4010),
+    (1, "int", "m_ImageCount", 4, 0, 1, 0x10),
+    (1, "int", "m_TextureDimension", 4, 0, 1, 0x1),
+    (1, "GLTextureSettings", "m_TextureSettings", 16, 0, 1, 0),
+    (2, "int", "m_FilterMode", 4, 0, 1, 0),
+    (2, "int", "m_Aniso", 4, 0, 1, 0),
+    (2, "float", "m_MipBias", 4, 0, 1, 0),
+    (2, "int", "m_WrapMode", 4, 0, 1, 0),
+    (1, "int", "m_LightmapFormat", 4, 0, 1, 0),
+    (1, "int", "m_ColorSpace", 4, 0, 1, 0),
+    (1, "TypelessData", "image data", -1, 1, 1, 0x4001),
+    (2, "int", "size", 4, 0, 1, 0x1),
+    (2, "UInt8", "data", 1, 0, 1, 0x1),
+    (1, "StreamingInfo", "m_StreamData", -1, 0, 1, 0x8000),
+    (2, "unsigned int", "offset", 4, 0, 1, 0),
+    (2, "unsigned int", "size", 4, 0, 1, 0),
+] + STRING_NODES(2, "path", 0xC000)
+
+
+def render_texture(order):
+    s = Stream(order)
+    s.string("target")
+    s.put("iiiii", 128, 64, 2, 1, 2)   # width, height, anti-aliasing, depth format, colour format
+    s.put("BBB", 0, 1, 0)              # mip map, generate mips, sRGB
+    s.align()
+    s.put("iifi", 1, 1, 0.0, 1)
+    return bytes(s.data)
+
+
+def sprite(order):
+    s = Stream(order)
+    s.string("ball")
+    s.put("ffff", 2, 4, 16, 8)      # rect
+    s.put("ff", 0, 0)               # offset
+    s.put("ffff", 1, 1, 1, 1)       # border
+    s.put("f", 100.0)
+    s.put("I", 0)
+    s.put("B", 0)
+    s.align()
+    s.pptr(0, 1)                    # texture: this file's object 1
+    s.pptr(0, 0)
+    quad = [(-0.08, 0.04), (0.08, 0.04), (-0.08, -0.04), (0.08, -0.04)]
+    s.put("i", len(quad))
+    for x, y in quad:
+        s.put("fff", x, y, 0.0)
+    indices = [0, 1, 2, 2, 1, 3]
+    s.put("i", len(indices))
+    for index in indices:
+        s.put("H", index)
+    s.align()
+    s.put("ffff", 2, 4, 16, 8)      # texture rect
+    s.put("ff", 0, 0)
+    s.put("I", 0)
+    s.put("ffff", 100.0, 10.0, 100.0, 8.0)
+    s.align()
+    return bytes(s.data)
+
+
+def rect_transform(order):
+    s = Stream(order)
+    s.pptr(0, 0)                          # no game object
+    s.put("ffff", 0, 0, 0, 1)             # rotation
+    s.put("fff", 1, 2, 3)                 # position
+    s.put("fff", 1, 1, 1)                 # scale
+    s.put("i", 0)                         # children
+    s.pptr(0, 0)                          # father
+    s.put("ffffffffff", 0.25, 0.5, 0.75, 1, 10, -5, 30, 20, 0, 1)
+    return bytes(s.data)
+
+
+def write_textures(outdir, order, trees):
+    mips = bytes(i % 251 for i in range(4 * (64 + 16 + 4 + 1)))
+    etc2 = bytes((i * 37 + 11) % 256 for i in range(32))
+    astc = bytes((i * 53 + 7) % 256 for i in range(64))
+    rgb565 = b"".join(struct.pack(order + "H", 0x0102 * (i + 1)) for i in range(8))
+    objects = [
+        (1, CLASS_TEXTURE2D, texture2d(order, trees, "mips", 8, 8, 4, 4, mips, len(mips))),
+        (2, CLASS_TEXTURE2D, texture2d(order, trees, "etc2", 8, 8, 45, 1, etc2, 32)),
+        (3, CLASS_TEXTURE2D, texture2d(order, trees, "astc", 8, 8, 54, 1, astc, 64)),
+        (4, CLASS_TEXTURE2D, texture2d(order, trees, "rgb565", 4, 2, 7, 1, rgb565, 16)),
+        (5, CLASS_RENDER_TEXTURE, render_texture(order)),
+        (6, CLASS_SPRITE, sprite(order)),
+        (7, CLASS_RECT_TRANSFORM, rect_transform(order)),
+    ]
+    if trees:
+        # Only the textures carry a tree; the other classes' data has their current layout.
+        contents = serialized_file(15, order, True, objects[:4], [], tree_table={CLASS_TEXTURE2D: TEXTURE2D_V1_TREE})
+        write(os.path.join(outdir, "textures.assets"), contents)
+        write(os.path.join(outdir, "textures_current.assets"), serialized_file(15, order, False, objects[4:], []))
+        return
+    write(os.path.join(outdir, "textures.assets"), serialized_file(15, order, False, objects, []))
+
+
 def write(path, contents):
     with open(path, "wb") as f:
         f.write(contents)
@@ -275,6 +411,9 @@ def write_scripts(outdir):
 def main():
     if sys.argv[2] == "scripts":
         write_scripts(sys.argv[1])
+        return
+    if sys.argv[2] == "textures":
+        write_textures(sys.argv[1], ">" if sys.argv[3] == "be" else "<", sys.argv[4] == "1")
         return
     outdir, version, endian, trees = sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[4] == "1"
     order = ">" if endian == "be" else "<"

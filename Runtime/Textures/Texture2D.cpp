@@ -1,0 +1,426 @@
+#include "Runtime/Textures/Texture2D.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Objects/ObjectTransferEntries.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Textures/ImageBlit.h"
+#include "Runtime/Textures/TextureDecompression.h"
+#include "Runtime/Textures/TextureDevice.h"
+
+ORVEX_DEFINE_VIRTUAL_TRANSFERS(Texture2D)
+
+namespace {
+
+// Whether block-compressed textures need power-of-two sizes on a device with less than full
+// non-power-of-two support. No back end of this system asks for it.
+constexpr bool kCompressedNeedsPowerOfTwo = false;
+
+bool IsPowerOfTwo(int value) { return value > 0 && (value & (value - 1)) == 0; }
+
+int NextPowerOfTwo(int value) {
+  int result = 1;
+  while (result < value && result < (1 << 30)) result <<= 1;
+  return result;
+}
+
+int Log2Floor(int value) {
+  int result = 0;
+  while (value > 1) value >>= 1, ++result;
+  return result;
+}
+
+// The placeholder of a texture the device cannot take at any level: one ARGB32 texel.
+const uint8_t kTooLargePlaceholder[4] = {0xFF, 0x80, 0x80, 0xFF};
+
+}  // namespace
+
+namespace texture2d_detail {
+
+void SwapPixelBytes(uint8_t* data, size_t size, int format) {
+  if (format == kTexFormatARGB4444 || format == kTexFormatRGB565 || format == kTexFormatRGBA4444) {
+    for (size_t i = 0; i + 1 < size; i += 2) std::swap(data[i], data[i + 1]);
+  } else if (format == kTexFormatARGBFloat) {
+    for (size_t i = 0; i + 3 < size; i += 4) {
+      std::swap(data[i], data[i + 3]);
+      std::swap(data[i + 1], data[i + 2]);
+    }
+  }
+}
+
+}  // namespace texture2d_detail
+
+Texture2D::Texture2D(MemLabel label, CreationMode mode) : Texture(label, mode) {
+  m_UnscaledTextureID = texture_device::CreateTextureID();
+}
+
+Texture2D::~Texture2D() {
+  ReleaseTexData();
+}
+
+void Texture2D::Reset() {
+  Super::Reset();
+  m_TextureSettings.Reset();
+}
+
+void Texture2D::ReleaseTexData() {
+  if (m_TexData == nullptr) return;
+  ThreadSharedObject::Release(m_TexData, kMemTexture);
+  m_TexData = nullptr;
+}
+
+void Texture2D::ReleaseDeviceTextures() {
+  if (!HasGfxDevice()) {
+    m_Uploaded = m_UnscaledUploaded = false;
+    return;
+  }
+  GfxDevice& device = GetGfxDevice();
+  if (m_Uploaded) device.DeleteTexture(GetTextureID());
+  if (m_UnscaledUploaded) device.DeleteTexture(m_UnscaledTextureID);
+  m_Uploaded = m_UnscaledUploaded = false;
+}
+
+void Texture2D::ReleaseData() {
+  ReleaseTexData();
+  ReleaseDeviceTextures();
+}
+
+void Texture2D::ReleaseBeforeDestroy() {
+  ReleaseDeviceTextures();
+  if (m_UnscaledTextureID != 0) {
+    TextureIDMap::Remove(m_UnscaledTextureID);
+    texture_device::FreeTextureID(m_UnscaledTextureID);
+    m_UnscaledTextureID = 0;
+  }
+  Super::ReleaseBeforeDestroy();
+}
+
+int Texture2D::CalculateGLSize(int size, bool hasMipChain, int format) {
+  const int block = GetTextureFormatBlockSize(format);
+  if (block > 1) size = (size + block - 1) / block * block;
+  const int npot = texture_device::GetNpotSupport();
+  if (kCompressedNeedsPowerOfTwo && IsCompressedTextureFormat(format) && npot < 2) size = NextPowerOfTwo(size);
+  const bool allowed = hasMipChain ? npot == 2 : npot >= 1;
+  if (!allowed) size = NextPowerOfTwo(size);
+  return size;
+}
+
+int Texture2D::CalculateBestSourceMip(int sourceWidth, int sourceHeight, int targetWidth, int targetHeight) {
+  const int dx = Log2Floor(NextPowerOfTwo(sourceWidth)) - Log2Floor(NextPowerOfTwo(targetWidth));
+  const int dy = Log2Floor(NextPowerOfTwo(sourceHeight)) - Log2Floor(NextPowerOfTwo(targetHeight));
+  return std::max(0, std::max(dx, dy));
+}
+
+bool Texture2D::IsNonPowerOfTwoUsable() const {
+  const int npot = texture_device::GetNpotSupport();
+  if (npot == 0) return false;
+  if (npot == 1 && kCompressedNeedsPowerOfTwo && IsCompressedTextureFormat(m_TextureFormat)) return false;
+  return HasMipMap() ? npot == 2 : npot >= 1;
+}
+
+void Texture2D::UpdatePOTStatus() {
+  m_IsPowerOfTwo = IsPowerOfTwo(m_Width) && IsPowerOfTwo(m_Height);
+  if (!m_IsPowerOfTwo && !HasMipMap() && texture_device::GetNpotSupport() == 1) m_TextureSettings.m_WrapMode = kTexWrapClamp;
+}
+
+const char* Texture2D::CheckStoredFields(int width, int height, int format, int mipCount, int completeImageSize,
+                                         int imageCount) const {
+  if (width < 0 || height < 0 || width > kMaxTextureSide || height > kMaxTextureSide)
+    return "Texture has out of range width / height";
+  if (!IsValidTextureFormat(format)) return "TextureFormat is invalid!";
+  const int fullChain = width > 0 && height > 0 ? CalculateMipMapCount3D(width, height, 1) : 1;
+  if (mipCount < 1 || mipCount > fullChain) return "Texture mip count is outside its full mip chain";
+  if (imageCount < 0) return "Texture image count is negative";
+  const int64_t chainSize = width > 0 && height > 0 ? CalculateImageMipMapsSize(width, height, format, mipCount) : 0;
+  if (completeImageSize != chainSize) return "Texture image size does not match its mip chain";
+  if (static_cast<uint64_t>(completeImageSize) * static_cast<uint64_t>(imageCount) >= 0x7FFFFFFFull)
+    return "Texture image data is too large";
+  return nullptr;
+}
+
+bool Texture2D::InitTexture(int width, int height, int format, uint32_t flags, int imageCount, int mipCount,
+                            void* nativeTexture) {
+  if (static_cast<unsigned>(width) > kMaxTextureSide || static_cast<unsigned>(height) > kMaxTextureSide) {
+    ORVEX_LOG_ERROR_OBJECT("Texture has out of range width / height", GetInstanceID());
+    return false;
+  }
+  if (!IsValidTextureFormat(format)) {
+    ORVEX_LOG_ERROR_OBJECT("TextureFormat is invalid!", GetInstanceID());
+    return false;
+  }
+  const bool mipChain = (flags & kTexture2DMipChain) != 0;
+  int64_t imageSize;
+  if (mipCount == -1) {
+    if (mipChain) {
+      mipCount = CalculateMipMapCount3D(CalculateGLSize(width, true, format), CalculateGLSize(height, true, format), 1);
+      imageSize = CalculateCompleteImageSize(width, height, format);
+    } else {
+      mipCount = 1;
+      imageSize = CalculateImageSize(width, height, format);
+    }
+  } else {
+    imageSize = mipChain ? CalculateImageMipMapsSize(width, height, format, std::max(mipCount, 1))
+                         : CalculateImageSize(width, height, format);
+  }
+  const uint64_t total = static_cast<uint64_t>(std::max<int64_t>(imageSize, 0)) * static_cast<uint64_t>(std::max(imageCount, 0));
+  if (total > 0xFFFFFFFFull || total + static_cast<uint64_t>(GetTextureFormatBytesPerPixel(format)) > 0xFFFFFFFFull ||
+      imageSize > 0x7FFFFFFF)
+    return false;
+
+  if (nativeTexture != nullptr) {
+    if (HasGfxDevice()) GetGfxDevice().RegisterNativeTexture(GetTextureID(), nativeTexture, kTexDim2D);
+    flags |= kTexture2DExternal;
+  }
+
+  if ((flags & kTexture2DKeepDeviceTextures) != 0)
+    ReleaseTexData();
+  else
+    ReleaseData();
+  m_CreationFlags = flags;
+  m_TextureDimension = kTexDim2D;
+  m_Width = width;
+  m_Height = height;
+  m_TextureFormat = format;
+  m_GLWidth = CalculateGLSize(width, mipChain, format);
+  m_GLHeight = CalculateGLSize(height, mipChain, format);
+  const int glChain = CalculateMipMapCount3D(std::max(m_GLWidth, 1), std::max(m_GLHeight, 1), 1);
+  SetMipCount(mipCount > 0 && mipCount <= glChain ? mipCount : 1);
+  if ((flags & kTexture2DExternal) == 0) {
+    const bool fill = (flags & kTexture2DNoFill) == 0;
+    const MemLabel label = GetMemoryLabel() == kMemTextureCache ? kMemTextureCache : kMemTexture;
+    m_TexData = NewObjectWithLabel<SharedTextureData>(kMemTexture, __FILE__, __LINE__, label, width, height, format,
+                                                      static_cast<int>(imageSize), imageCount, m_MipCount, fill, true);
+  }
+  SetTexelSize(m_GLWidth > 0 ? 1.0f / m_GLWidth : 1.0f, m_GLHeight > 0 ? 1.0f / m_GLHeight : 1.0f);
+  UpdatePOTStatus();
+  return true;
+}
+
+void Texture2D::UnshareData() {
+  if (m_TexData == nullptr || m_TexData->GetRefCount() == 1) return;
+  SharedTextureData& old = *m_TexData;
+  const MemLabel label = old.GetData().label();
+  SharedTextureData* copy =
+      NewObjectWithLabel<SharedTextureData>(kMemTexture, __FILE__, __LINE__, label, old.GetWidth(), old.GetHeight(),
+                                            old.GetFormat(), old.GetImageSize(), old.GetImageCount(), old.GetMipCount(),
+                                            false, false);
+  copy->GetData().assign(old.GetData().begin(), old.GetData().end());
+  ReleaseTexData();
+  m_TexData = copy;
+}
+
+SharedTextureData* Texture2D::CreateUploadImage(int format, int width, int height) const {
+  const bool chain = HasMipMap();
+  const int mipCount = chain ? CalculateMipMapCount3D(width, height, 1) : 1;
+  const int imageSize = chain ? CalculateImageMipMapsSize(width, height, format, mipCount) : CalculateImageSize(width, height, format);
+  return NewObjectWithLabel<SharedTextureData>(kMemTexture, __FILE__, __LINE__, kMemTexture, width, height, format,
+                                               imageSize, m_TexData->GetImageCount(), mipCount, true, true);
+}
+
+void Texture2D::PrepareUploadImages(SharedTextureData*& mainImage, SharedTextureData*& unscaledImage) {
+  if (m_TextureDimension == 1) m_TextureDimension = kTexDim2D;
+  SharedTextureData& data = *m_TexData;
+  const int block = GetTextureFormatBlockSize(m_TextureFormat);
+  if (m_Width % block == 0 && m_Height % block == 0 && (m_IsPowerOfTwo || IsNonPowerOfTwoUsable())) {
+    data.Retain();
+    data.Retain();
+    mainImage = unscaledImage = &data;
+    SetTexelSize(m_Width > 0 ? 1.0f / m_Width : 1.0f, m_Height > 0 ? 1.0f / m_Height : 1.0f);
+    return;
+  }
+  const bool compressed = IsCompressedTextureFormat(m_TextureFormat);
+  const bool chain = HasMipMap();
+  const int glWidth = CalculateGLSize(m_Width, chain, m_TextureFormat);
+  const int glHeight = CalculateGLSize(m_Height, chain, m_TextureFormat);
+  const bool lightmap6 = m_LightmapFormat == 6;
+  mainImage = lightmap6 ? nullptr : CreateUploadImage(compressed ? kTexFormatRGBA32 : m_TextureFormat, glWidth, glHeight);
+  unscaledImage = CreateUploadImage(m_TextureFormat, glWidth, glHeight);
+
+  const int levels = std::min(m_MipCount, data.GetMipCount());
+  for (int image = 0; image < data.GetImageCount(); ++image) {
+    for (int level = 0; level < levels; ++level) {
+      if (mainImage != nullptr && level < mainImage->GetMipCount()) {
+        ImageReference target = mainImage->GetImageReference(image, level);
+        const int sourceMip = std::min(CalculateBestSourceMip(m_Width, m_Height, target.GetWidth(), target.GetHeight()),
+                                       data.GetMipCount() - 1);
+        const int sw = std::max(m_Width >> sourceMip, 1), sh = std::max(m_Height >> sourceMip, 1);
+        if (compressed) {
+          Image decoded(sw, sh, kTexFormatRGBA32);
+          const size_t offset = static_cast<size_t>(data.GetImageSize()) * image +
+                                CalculateMipMapOffset(m_Width, m_Height, m_TextureFormat, sourceMip);
+          const size_t levelSize = CalculateImageSize(sw, sh, m_TextureFormat);
+          if (offset + levelSize <= data.GetData().size())
+            DecompressTextureImage(m_TextureFormat, sw, sh, data.GetData().data() + offset, levelSize, sw, sh,
+                                   decoded.GetImageData());
+          BlitImage(target, decoded, kBlitModeBilinear);
+        } else {
+          ImageReference source = data.GetImageReference(image, sourceMip);
+          BlitImage(target, source, kBlitModeBilinear);
+        }
+      }
+      if (level < unscaledImage->GetMipCount()) {
+        const int sw = std::max(m_Width >> level, 1), sh = std::max(m_Height >> level, 1);
+        const int tw = std::max(glWidth >> level, 1), th = std::max(glHeight >> level, 1);
+        if (compressed) {
+          const size_t sourceOffset = static_cast<size_t>(data.GetImageSize()) * image +
+                                      CalculateMipMapOffset(m_Width, m_Height, m_TextureFormat, level);
+          const size_t targetOffset = static_cast<size_t>(unscaledImage->GetImageSize()) * image +
+                                      CalculateMipMapOffset(glWidth, glHeight, m_TextureFormat, level);
+          if (sourceOffset + CalculateImageSize(sw, sh, m_TextureFormat) <= data.GetData().size() &&
+              targetOffset + CalculateImageSize(tw, th, m_TextureFormat) <= unscaledImage->GetData().size())
+            PadCompressedImageData(m_TextureFormat, data.GetData().data() + sourceOffset, sw, sh,
+                                   unscaledImage->GetData().data() + targetOffset, tw, th, true);
+        } else {
+          ImageReference target = unscaledImage->GetImageReference(image, level);
+          ImageReference source = data.GetImageReference(image, level);
+          BlitImage(target, source, kBlitModeCopy);
+          PadImageEdges(target, sw, sh);
+        }
+      }
+    }
+  }
+  if (lightmap6) {
+    mainImage = unscaledImage;
+    data.Retain();
+    unscaledImage = &data;
+  }
+}
+
+void Texture2D::Upload2D(uint32_t textureID, SharedTextureData& image, int mipCount, int uploadFlags, int colorSpace) {
+  GfxDevice& device = GetGfxDevice();
+  int width = image.GetWidth(), height = image.GetHeight();
+  const int format = image.GetFormat();
+  int skip = std::min(GetMasterTextureLimit(), mipCount - 1);
+  while (skip >= 1 && ((width >> skip) < 8 || (height >> skip) < 8)) --skip;
+  size_t offset = 0;
+  int skipped = 0;
+  auto skipLevel = [&] {
+    offset += static_cast<size_t>(CalculateImageSize(width, height, format));
+    width = std::max(width / 2, 1);
+    height = std::max(height / 2, 1);
+    ++skipped;
+  };
+  while (skipped < skip) skipLevel();
+  const int maxSize = GetGraphicsCaps().maxTextureSize;
+  while (skipped < mipCount - 1 && (width > maxSize || height > maxSize)) skipLevel();
+  if (width > maxSize || height > maxSize) {
+    device.UploadTexture2D(textureID, kTexDim2D, kTooLargePlaceholder, sizeof(kTooLargePlaceholder), 1, 1,
+                           kTexFormatARGB32, 1, uploadFlags, 0, colorSpace);
+    return;
+  }
+  const size_t total = std::min(static_cast<size_t>(image.GetImageSize()) * image.GetImageCount(), image.GetData().size());
+  const uint8_t* data = image.GetData().data();
+  device.UploadTexture2D(textureID, kTexDim2D, data + std::min(offset, total), total - std::min(offset, total), width,
+                         height, format, mipCount - skipped, uploadFlags, 0, colorSpace);
+}
+
+void Texture2D::UploadTexture(bool forceFullUpload) {
+  if (m_TexData == nullptr) {
+    ORVEX_LOG_ERROR_OBJECT("No texture data available to upload", GetInstanceID());
+    return;
+  }
+  if (m_TexData->GetWidth() == 0 || m_TexData->GetHeight() == 0 || !HasGfxDevice()) return;
+  if (m_TexData->GetData().empty()) return;
+  SharedTextureData* mainImage = nullptr;
+  SharedTextureData* unscaledImage = nullptr;
+  PrepareUploadImages(mainImage, unscaledImage);
+  if (m_LightmapFormat == 6) {
+    m_GLWidth = mainImage->GetWidth();
+    m_GLHeight = mainImage->GetHeight();
+    SetTexelSize(1.0f / m_GLWidth, 1.0f / m_GLHeight);
+  }
+  const int colorSpace = texture_device::GetActiveColorSpace() == 1 ? m_ColorSpace : 0;
+  int mipCount = HasMipMap() ? CalculateMipMapCount3D(std::max(m_GLWidth, 1), std::max(m_GLHeight, 1), 1) : 1;
+  mipCount = std::min(mipCount, mainImage->GetMipCount());
+  int flags = (!m_Uploaded || forceFullUpload) ? kUploadTextureFirst : kUploadTextureReplace;
+  if ((m_CreationFlags & kTexture2DUploadFlag4) != 0) flags |= kUploadTextureFlag4;
+  Upload2D(GetTextureID(), *mainImage, mipCount, flags | (m_IsReadable ? kUploadTextureReadable : 0), colorSpace);
+  TextureIDMap::Insert(GetTextureID(), this);
+  const bool npot = !IsPowerOfTwo(mainImage->GetWidth()) || !IsPowerOfTwo(mainImage->GetHeight());
+  m_TextureSettings.Apply(GetTextureID(), kTexDim2D, mainImage->GetMipCount() > 1, colorSpace, GetDepthCompareMode(), npot);
+  m_Uploaded = true;
+  GfxDevice& device = GetGfxDevice();
+  device.ReleaseSharedTextureData(mainImage);
+
+  if ((m_TexData->GetWidth() != m_GLWidth || m_TexData->GetHeight() != m_GLHeight) && m_LightmapFormat != 6) {
+    int unscaledFlags = (!m_UnscaledUploaded || forceFullUpload) ? kUploadTextureFirst : kUploadTextureReplace;
+    if ((m_CreationFlags & kTexture2DUploadFlag4) != 0) unscaledFlags |= kUploadTextureFlag4;
+    m_UnscaledUploaded = true;
+    const int unscaledMips = std::min(mipCount, unscaledImage->GetMipCount());
+    Upload2D(GetUnscaledTextureID(), *unscaledImage, unscaledMips, unscaledFlags, colorSpace);
+    TextureIDMap::Insert(GetUnscaledTextureID(), this);
+    m_TextureSettings.Apply(GetUnscaledTextureID(), kTexDim2D, unscaledImage->GetMipCount() > 1, colorSpace,
+                            GetDepthCompareMode(), npot);
+    device.ReleaseSharedTextureData(unscaledImage);
+  } else {
+    ThreadSharedObject::Release(unscaledImage, kMemTexture);
+  }
+  device.SetTextureName(GetTextureID(), GetName());
+  if (!m_IsReadable) ReleaseTexData();
+}
+
+void Texture2D::AfterLoad(int mode) {
+  Super::AfterLoad(mode);
+  if ((mode & 0x20) != 0) return;
+  // Pixels stored in a separate resource arrive with the asynchronous upload; without it the store holds
+  // whatever the load put inline.
+  if (m_TexData != nullptr) UploadTexture(false);
+}
+
+void Texture2D::RebuildMipMap() {
+  if (!HasMipMap() || m_TexData == nullptr) return;
+  if (IsCompressedTextureFormat(m_TextureFormat)) {
+    ORVEX_LOG_ERROR_OBJECT("Rebuilding mipmaps of compressed textures is not supported", GetInstanceID());
+    return;
+  }
+  if (m_TexData->GetData().empty()) return;
+  UnshareData();
+  for (int image = 0; image < m_TexData->GetImageCount(); ++image)
+    GenerateMipMaps(m_TexData->GetData().data() + static_cast<size_t>(m_TexData->GetImageSize()) * image, m_Width,
+                    m_Height, 1, m_TextureFormat);
+}
+
+void Texture2D::UpdateImageData() {
+  RebuildMipMap();
+  UploadTexture(false);
+}
+
+void Texture2D::UpdateImageDataDontTouchMipmap() { UploadTexture(false); }
+
+void Texture2D::Apply(bool updateMipmaps, bool makeNoLongerReadable) {
+  if (makeNoLongerReadable) {
+    m_IsReadable = false;
+    m_LockedNonReadable = true;
+  }
+  if (IsCompressedTextureFormat(m_TextureFormat) || !updateMipmaps)
+    UpdateImageDataDontTouchMipmap();
+  else
+    UpdateImageData();
+}
+
+int Texture2D::GetScriptMipmapCount() const { return HasMipMap() ? CalculateMipMapCount3D(m_Width, m_Height, 1) : 1; }
+
+void Texture2D::UnloadFromGfxDevice(bool forceUnloadAll) {
+  if (m_LockedNonReadable && !forceUnloadAll) return;
+  ReleaseDeviceTextures();
+}
+
+void Texture2D::UploadToGfxDevice() {
+  if (m_LockedNonReadable) return;
+  if (m_TexData != nullptr || m_IsReadable) {
+    UploadTexture(true);
+    return;
+  }
+  // The pixels are gone: they come back only by reading the texture's file again, which the persistent
+  // manager's reload does for persistent textures.
+}
+
+void Texture2D::ApplySettings() {
+  Super::ApplySettings();
+  if (!m_UnscaledUploaded) return;
+  const int colorSpace = texture_device::GetActiveColorSpace() == 1 ? m_ColorSpace : 0;
+  m_TextureSettings.Apply(GetUnscaledTextureID(), GetDimension(), HasMipMap(), colorSpace, GetDepthCompareMode(), false);
+}

@@ -1,0 +1,208 @@
+#pragma once
+// The ordinary texture: one or more equally sized images, each with an optional mip chain, kept in a
+// reference-counted pixel store so that the device can hold the pixels while the texture changes them.
+// Creation and re-creation of the store, the serialized layout (with the checks that keep a stored
+// texture from claiming more than its bytes), and the upload to the graphics device with the
+// non-power-of-two, block-size and master-limit rules. Main thread only; every write to the store goes
+// through UnshareData first.
+#include <cstdint>
+
+#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Serialize/StreamingInfo.h"
+#include "Runtime/Serialize/TransferBase.h"
+#include "Runtime/Textures/SharedTextureData.h"
+#include "Runtime/Textures/Texture.h"
+#include "Runtime/Textures/TextureFormat.h"
+
+enum Texture2DCreationFlags : uint32_t {
+  kTexture2DMipChain = 1,
+  kTexture2DUploadFlag4 = 8,
+  kTexture2DNoFill = 16,
+  kTexture2DKeepDeviceTextures = 32,
+  kTexture2DExternal = 64,
+};
+
+// The device upload flags a texture sends.
+enum Texture2DUploadFlags : int32_t {
+  kUploadTextureFirst = 3,
+  kUploadTextureReplace = 1,
+  kUploadTextureFlag4 = 4,
+  kUploadTextureReadable = 16,
+};
+
+// The store is allocated on load even when the stored byte count is 0 and the texture is not readable.
+inline constexpr uint32_t kTransferAllocateTextureStore = 1u << 24;
+
+// Largest side a texture may have.
+inline constexpr int kMaxTextureSide = 16384;
+
+class Texture2D : public Texture {
+ public:
+  using Super = Texture;
+  static constexpr int kStaticClassID = kClassIDTexture2D;
+
+  Texture2D(MemLabel label, CreationMode mode);
+  ~Texture2D() override;
+
+  int GetClassID() const override { return kClassIDTexture2D; }
+  ORVEX_DECLARE_VIRTUAL_TRANSFERS()
+  void ReleaseBeforeDestroy() override;
+  void AfterLoad(int mode) override;
+  void AfterLoadThreaded() override {}
+  void Reset() override;
+  int GetMemorySize() const override { return static_cast<int>(sizeof(Texture2D)); }
+
+  template <class TransferFunction>
+  void Transfer(TransferFunction& transfer);
+
+  int GetDimension() const override { return m_TextureDimension; }
+  uint32_t GetUnscaledTextureID() const override { return m_UnscaledUploaded ? m_UnscaledTextureID : GetTextureID(); }
+  int GetDataWidth() const override { return m_Width; }
+  int GetDataHeight() const override { return m_Height; }
+  bool IsNonPowerOfTwoUsable() const override;
+  int GetGLWidth() const override { return m_GLWidth; }
+  int GetGLHeight() const override { return m_GLHeight; }
+  void ApplySettings() override;
+  void UnloadFromGfxDevice(bool forceUnloadAll) override;
+  void UploadToGfxDevice() override;
+  // Reading pixels back into another image comes with the pixel-access operations; until then none.
+  bool ExtractImage(ImageReference&, unsigned, bool, int) const override { return false; }
+
+  virtual void UploadTexture(bool forceFullUpload);
+  virtual int GetTextureFormat() const { return m_TextureFormat; }
+  // mipCount -1 takes the full chain (with kTexture2DMipChain) or one level. True on success.
+  virtual bool InitTexture(int width, int height, int format, uint32_t flags, int imageCount, int mipCount,
+                           void* nativeTexture);
+  virtual void UpdateImageData();
+  virtual void UpdateImageDataDontTouchMipmap();
+  virtual void RebuildMipMap();
+
+  void Apply(bool updateMipmaps, bool makeNoLongerReadable);
+  int GetScriptMipmapCount() const;
+  // Makes the store private before a write: a store someone else holds is copied first.
+  void UnshareData();
+  int GetImageCount() const { return m_TexData != nullptr ? m_TexData->GetImageCount() : 0; }
+  SharedTextureData* GetTexData() const { return m_TexData; }
+  bool IsReadable() const { return m_IsReadable; }
+  void SetIsReadable(bool readable) { m_IsReadable = readable; }
+  bool IsUploaded() const { return m_Uploaded; }
+  bool IsUnscaledUploaded() const { return m_UnscaledUploaded; }
+  uint32_t GetCreationFlags() const { return m_CreationFlags; }
+  const StreamingInfo& GetStreamData() const { return m_StreamData; }
+
+  static int CalculateGLSize(int size, bool hasMipChain, int format);
+  static int CalculateBestSourceMip(int sourceWidth, int sourceHeight, int targetWidth, int targetHeight);
+
+ private:
+  void ReleaseData();
+  void ReleaseDeviceTextures();
+  void ReleaseTexData();
+  void UpdatePOTStatus();
+  // Why a stored texture cannot be used, or null when its fields agree with each other.
+  const char* CheckStoredFields(int width, int height, int format, int mipCount, int completeImageSize,
+                                int imageCount) const;
+  void PrepareUploadImages(SharedTextureData*& mainImage, SharedTextureData*& unscaledImage);
+  SharedTextureData* CreateUploadImage(int format, int width, int height) const;
+  void Upload2D(uint32_t textureID, SharedTextureData& image, int mipCount, int uploadFlags, int colorSpace);
+
+  int32_t m_TextureDimension = 0;
+  int32_t m_Width = 0;
+  int32_t m_Height = 0;
+  int32_t m_TextureFormat = -1;
+  int32_t m_GLWidth = 0;
+  int32_t m_GLHeight = 0;
+  uint32_t m_CreationFlags = 0;
+  bool m_IsPowerOfTwo = true;
+  bool m_Uploaded = false;
+  bool m_UnscaledUploaded = false;
+  bool m_IsReadable = true;
+  bool m_ReadAllowed = true;
+  bool m_LockedNonReadable = false;
+  uint32_t m_UnscaledTextureID = 0;
+  StreamingInfo m_StreamData;
+  SharedTextureData* m_TexData = nullptr;
+};
+
+namespace texture2d_detail {
+// Swaps the stored pixels of a byte-swapped file by format: 16-bit words for formats 2, 7 and 13, 32-bit
+// words for format 6, nothing for the others.
+void SwapPixelBytes(uint8_t* data, size_t size, int format);
+}  // namespace texture2d_detail
+
+template <class TransferFunction>
+void Texture2D::Transfer(TransferFunction& transfer) {
+  Super::Transfer(transfer);
+  transfer.SetVersion(2);
+  constexpr uint32_t kHidden = 0x10;
+  int32_t width = m_Width, height = m_Height;
+  int32_t completeImageSize = m_TexData != nullptr ? m_TexData->GetImageSize() : 0;
+  int32_t format = m_TextureFormat;
+  int32_t mipCount = m_MipCount;
+  int32_t imageCount = m_TexData != nullptr ? m_TexData->GetImageCount() : 0;
+  if constexpr (TransferFunction::IsReading()) UnshareData();
+  transfer.Transfer(width, "m_Width", kHidden);
+  transfer.Transfer(height, "m_Height", kHidden);
+  transfer.Transfer(completeImageSize, "m_CompleteImageSize", kHidden);
+  transfer.Transfer(format, "m_TextureFormat", kMetaFlagPlainPart);
+  if (transfer.IsOldVersion(1)) {
+    bool mipMap = false;
+    transfer.Transfer(mipMap, "m_MipMap", kHidden);
+    mipCount = 1;
+    if (mipMap && width > 0 && height > 0 && width <= kMaxTextureSide && height <= kMaxTextureSide)
+      mipCount = CalculateMipMapCount3D(CalculateGLSize(width, true, format), CalculateGLSize(height, true, format), 1);
+  } else {
+    transfer.Transfer(mipCount, "m_MipCount", kHidden);
+  }
+  transfer.Transfer(m_IsReadable, "m_IsReadable");
+  transfer.Transfer(m_ReadAllowed, "m_ReadAllowed", kHidden);
+  transfer.Align();
+  transfer.Transfer(imageCount, "m_ImageCount", kHidden);
+  transfer.Transfer(m_TextureDimension, "m_TextureDimension", kMetaFlagPlainPart);
+  transfer.Transfer(m_TextureSettings, "m_TextureSettings");
+  transfer.Transfer(m_LightmapFormat, "m_LightmapFormat");
+  transfer.Transfer(m_ColorSpace, "m_ColorSpace");
+
+  if constexpr (TransferFunction::IsReading()) {
+    uint32_t byteCount = 0;
+    transfer.TransferTypeless(byteCount, "image data", kMetaFlagPlainPart);
+    ReleaseData();
+    const char* problem = CheckStoredFields(width, height, format, mipCount, completeImageSize, imageCount);
+    const uint64_t storeSize = problem == nullptr ? static_cast<uint64_t>(completeImageSize) * imageCount : 0;
+    if (problem == nullptr && byteCount > storeSize) problem = "Texture image data is larger than its images";
+    if (problem != nullptr) {
+      // Nothing of a texture whose fields disagree is kept: its pixels could not be addressed safely.
+      ORVEX_LOG_ERROR_OBJECT(problem, GetInstanceID());
+      m_Width = m_Height = m_GLWidth = m_GLHeight = 0;
+      m_TextureFormat = -1;
+      SetMipCount(1);
+      transfer.TransferTypelessData(byteCount, nullptr);
+    } else {
+      m_Width = width;
+      m_Height = height;
+      m_TextureFormat = format;
+      m_GLWidth = CalculateGLSize(width, mipCount > 1, format);
+      m_GLHeight = CalculateGLSize(height, mipCount > 1, format);
+      SetMipCount(mipCount);
+      const bool allocate =
+          byteCount != 0 || m_IsReadable || (transfer.GetFlags() & kTransferAllocateTextureStore) != 0;
+      const MemLabel label = GetMemoryLabel() == kMemTextureCache ? kMemTextureCache : kMemTexture;
+      m_TexData = NewObjectWithLabel<SharedTextureData>(kMemTexture, __FILE__, __LINE__, label, width, height, format,
+                                                        completeImageSize, imageCount, mipCount, allocate, allocate);
+      SetTexelSize(width > 0 ? 1.0f / width : 1.0f, height > 0 ? 1.0f / height : 1.0f);
+      UpdatePOTStatus();
+      uint8_t* destination = m_TexData->GetData().empty() ? nullptr : m_TexData->GetData().data();
+      transfer.TransferTypelessData(byteCount, destination);
+      bool swapped = (transfer.GetFlags() & kTransferSwapEndianess) != 0;
+      if constexpr (requires { TransferFunction::IsSwapped(); }) swapped = swapped || TransferFunction::IsSwapped();
+      if (destination != nullptr && swapped)
+        texture2d_detail::SwapPixelBytes(destination, byteCount, format);
+    }
+  } else {
+    uint32_t byteCount = m_TexData != nullptr && !m_TexData->GetData().empty()
+                             ? static_cast<uint32_t>(m_TexData->GetImageSize()) * m_TexData->GetImageCount()
+                             : 0;
+    transfer.TransferTypeless(byteCount, "image data", kMetaFlagPlainPart);
+    transfer.TransferTypelessData(byteCount, byteCount != 0 ? m_TexData->GetData().data() : nullptr);
+  }
+  transfer.TransferStreamingInfo("m_StreamData", m_StreamData);
+}
