@@ -110,7 +110,7 @@ TEST_F(GlobalGameManagersFile, TheDataBuildersFileHoldsTheSameManagers) {
   const std::string built = std::string(build_paths::kTestDataDir) + "/globalgamemanagers";
   const auto expected = ObjectData(PathOf("globalgamemanagers"));
   const auto actual = ObjectData(built);
-  ASSERT_EQ(expected.size(), 6u);
+  ASSERT_EQ(expected.size(), 7u);
   ASSERT_EQ(actual.size(), expected.size()) << "run the build: it writes " << built;
   for (const auto& [localID, bytes] : expected) {
     auto found = actual.find(localID);

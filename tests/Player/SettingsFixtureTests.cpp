@@ -250,7 +250,7 @@ class SettingsFixture : public ::testing::Test {
   }
   void SetUp() override {
     ORVEX_REQUIRE_PYTHON_REFERENCE();
-    ASSERT_EQ(little.size(), 6u) << "the Python writer did not run";
+    ASSERT_EQ(little.size(), 7u) << "the Python writer did not run";
   }
 
   // The writer's bytes of the sample, then every read path, each written back.

@@ -292,6 +292,9 @@ TEST_F(ForwardRenderTest, AnInvalidCameraIsNeitherCulledNorRendered) {
 }
 
 TEST_F(ForwardRenderTest, DrawRecordsHoldTheirMaterialsSharedDataUntilCleanedUp) {
+  // The mesh renderer's class start-up gives draw records their materials; this suite registers no mesh
+  // renderer, so it installs the same functions.
+  SetRendererDrawRecordHooks({&Material::AcquireSharedForDrawRecord, &Material::ReleaseSharedForDrawRecord});
   Material* material = NewMaterialFor(2000);
   material->SetTag(GetShaderTagID("RenderType"), GetShaderTagID("Opaque"));
   LoggingRenderer& renderer = Add("recorded", Vector3f(0, 0, 5), 2000, material);
@@ -309,6 +312,7 @@ TEST_F(ForwardRenderTest, DrawRecordsHoldTheirMaterialsSharedDataUntilCleanedUp)
   EXPECT_EQ(records[1].tagValue, -1);
   queue.Cleanup();
   EXPECT_EQ(shared.GetRefCount(), before);
+  SetRendererDrawRecordHooks({});
 }
 
 struct AllocatorCounts {

@@ -14,6 +14,7 @@
 #include "Runtime/GfxDevice/GLES/DynamicVBOGLES.h"
 #include "Runtime/GfxDevice/GLES/GLESContext.h"
 #include "Runtime/GfxDevice/GLES/GlslProgramGLES.h"
+#include "Runtime/GfxDevice/GLES/TexturesGLES.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
@@ -681,15 +682,24 @@ void GfxDeviceGLES::UnregisterNativeTexture(TextureID texture) {
   OwnedTextures().erase(texture);
 }
 
+// The uploads themselves (formats GL cannot sample converted or decoded first) are the back end's
+// texture functions; the device keeps the texture records and leaves each new texture sampleable.
 bool GfxDeviceGLES::UploadTexture2D(TextureID texture, int dimension, const uint8_t* data, size_t dataSize, int width,
                                     int height, GfxTextureFormat format, int mipCount, int, int, int colorSpace) {
-  (void)dimension, (void)mipCount;
+  (void)dimension;
   TextureGLES* record = GetOrCreateTexture(texture, kGLTexture2D);
-  const int row = m_Api.Tables().GetTextureFormat(format, colorSpace == 1);
-  m_Api.AllocateTextureStorage(record->name, kGLTexture2D, row, 1, width, height, 1);
-  m_Api.UploadTextureLevel(record->name, kGLTexture2D, -1, row, 0, width, height, 1, dataSize, data);
+  TextureUploadGLES upload;
+  upload.data = data;
+  upload.dataSize = dataSize;
+  upload.format = format;
+  upload.width = width;
+  upload.height = height;
+  upload.mipCount = mipCount;
+  upload.sRGB = colorSpace == 1;
+  upload.kind = kGLTexture2D;
+  UploadTextureLevelsGLES(m_Api, GetGraphicsCaps(), record->name, upload);
   BindTextureUnit(record->name, kGLTexture2D, 0, kNoSampler);
-  m_Api.SetTextureSampling(kGLTexture2D, 0, 1, 0, false, 0, -1, -1);
+  m_Api.SetTextureSampling(kGLTexture2D, 0, 1, 0, mipCount > 1, 0, -1, -1);
   return true;
 }
 
@@ -697,29 +707,45 @@ bool GfxDeviceGLES::UploadTextureSubData2D(TextureID texture, const uint8_t* dat
                                            int y, int width, int height, GfxTextureFormat format, int colorSpace) {
   TextureGLES* record = FindTexture(texture);
   if (record == nullptr || record->name == 0) return false;
-  const int row = m_Api.Tables().GetTextureFormat(format, colorSpace == 1);
-  m_Api.UploadTextureRegion(record->name, kGLTexture2D, row, mipLevel, x, y, 0, width, height, 1, dataSize, data);
-  return true;
+  const bool uploaded = UploadTextureSubImageGLES(m_Api, GetGraphicsCaps(), record->name, mipLevel, x, y, width, height,
+                                                  format, colorSpace == 1, data, dataSize);
+  BindTextureUnit(record->name, kGLTexture2D, 0, kNoSampler);
+  return uploaded;
 }
 
 bool GfxDeviceGLES::UploadTextureCube(TextureID texture, const uint8_t* data, size_t dataSize, int faceDataSize,
-                                      int size, GfxTextureFormat format, int, int, int colorSpace) {
+                                      int size, GfxTextureFormat format, int mipCount, int, int colorSpace) {
   if (data == nullptr || faceDataSize <= 0 || dataSize < static_cast<size_t>(faceDataSize) * 6) return false;
   TextureGLES* record = GetOrCreateTexture(texture, kGLTextureCube);
-  const int row = m_Api.Tables().GetTextureFormat(format, colorSpace == 1);
-  m_Api.AllocateTextureStorage(record->name, kGLTextureCube, row, 1, size, size, 1);
-  for (int face = 0; face < 6; ++face)
-    m_Api.UploadTextureLevel(record->name, kGLTextureCube, face, row, 0, size, size, 1,
-                             static_cast<size_t>(faceDataSize), data + static_cast<size_t>(faceDataSize) * face);
+  TextureUploadGLES upload;
+  upload.data = data;
+  upload.dataSize = dataSize;
+  upload.faceStride = static_cast<size_t>(faceDataSize);
+  upload.format = format;
+  upload.width = size;
+  upload.height = size;
+  upload.mipCount = mipCount;
+  upload.sRGB = colorSpace == 1;
+  upload.kind = kGLTextureCube;
+  UploadTextureLevelsGLES(m_Api, GetGraphicsCaps(), record->name, upload);
+  BindTextureUnit(record->name, kGLTextureCube, 0, kNoSampler);
   return true;
 }
 
 bool GfxDeviceGLES::UploadTexture3D(TextureID texture, const uint8_t* data, size_t dataSize, int width, int height,
-                                    int depth, GfxTextureFormat format, int, int) {
+                                    int depth, GfxTextureFormat format, int mipCount, int) {
   TextureGLES* record = GetOrCreateTexture(texture, kGLTexture3D);
-  const int row = m_Api.Tables().GetTextureFormat(format, false);
-  m_Api.AllocateTextureStorage(record->name, kGLTexture3D, row, 1, width, height, depth);
-  m_Api.UploadTextureLevel(record->name, kGLTexture3D, -1, row, 0, width, height, depth, dataSize, data);
+  TextureUploadGLES upload;
+  upload.data = data;
+  upload.dataSize = dataSize;
+  upload.format = format;
+  upload.width = width;
+  upload.height = height;
+  upload.depth = depth;
+  upload.mipCount = mipCount;
+  upload.kind = kGLTexture3D;
+  UploadTextureLevelsGLES(m_Api, GetGraphicsCaps(), record->name, upload);
+  BindTextureUnit(record->name, kGLTexture3D, 0, kNoSampler);
   return true;
 }
 
