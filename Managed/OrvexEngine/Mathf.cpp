@@ -169,6 +169,19 @@ float OrvexEngine_Mathf_SmoothDampAngle(TravikObject*, float current, float targ
   target = current + DeltaAngle(current, target);
   return OrvexEngine_Mathf_SmoothDamp(nullptr, current, target, currentVelocity, smoothTime, maxSpeed, deltaTime, nullptr);
 }
+// The short forms step by this frame's delta with no speed limit.
+float OrvexEngine_Mathf_SmoothDamp_FrameDelta(TravikObject*, float current, float target, float* currentVelocity, float smoothTime,
+                                              const MethodInfo*) {
+  const float deltaTime = OrvexEngine_Time_get_deltaTime(nullptr, nullptr);
+  return OrvexEngine_Mathf_SmoothDamp(nullptr, current, target, currentVelocity, smoothTime, std::numeric_limits<float>::infinity(),
+                                      deltaTime, nullptr);
+}
+float OrvexEngine_Mathf_SmoothDampAngle_FrameDelta(TravikObject*, float current, float target, float* currentVelocity, float smoothTime,
+                                                   const MethodInfo*) {
+  const float deltaTime = OrvexEngine_Time_get_deltaTime(nullptr, nullptr);
+  return OrvexEngine_Mathf_SmoothDampAngle(nullptr, current, target, currentVelocity, smoothTime, std::numeric_limits<float>::infinity(),
+                                           deltaTime, nullptr);
+}
 float OrvexEngine_Mathf_Repeat(TravikObject*, float t, float length, const MethodInfo*) { return Repeat(t, length); }
 float OrvexEngine_Mathf_InverseLerp(TravikObject*, float a, float b, float value, const MethodInfo*) {
   if (a == b) return 0.0f;

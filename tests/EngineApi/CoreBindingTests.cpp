@@ -2,7 +2,9 @@
 // assembly's wrappers the way compiled scripts call them.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -303,6 +305,78 @@ TEST_F(TimeBindingTest, TheTimeScaleAcceptsZeroToOneHundredOnly) {
   EXPECT_EQ(m_Time->GetFrameCount(), OrvexEngine_Time_get_frameCount(nullptr, nullptr));
   EXPECT_EQ(static_cast<float>(m_Time->GetCurTime()), OrvexEngine_Time_get_time(nullptr, nullptr));
   EXPECT_EQ(m_Time->GetDeltaTime(), OrvexEngine_Time_get_deltaTime(nullptr, nullptr));
+}
+
+double g_TestClock = 0.0;
+double TestClock() { return g_TestClock; }
+
+uint32_t RawBits(float f) { return std::bit_cast<uint32_t>(f); }
+
+// The short smoothing forms read the frame delta the time manager gives: over frames whose deltas are
+// the start-up step, the scaled step after a pause, a clock step, a scaled clock step and none at all
+// (the stopped clock, which divides by zero on a snap), they give the bits of the full forms called
+// with that delta and no speed limit.
+TEST_F(TimeBindingTest, TheShortSmoothingFormsStepByTheFrameDelta) {
+  const float kInf = std::numeric_limits<float>::infinity();
+  m_Time->SetClock(&TestClock);
+  g_TestClock = 10.0;
+  struct Frame {
+    const char* name;
+    double clockStep;  // < 0: the time is reset to a stopped clock instead
+    float timeScale;
+  };
+  const Frame frames[] = {{"start-up", 0.0, 1.0f},
+                          {"after the start", 0.0, 0.5f},
+                          {"clock step", 0.0375, 1.0f},
+                          {"scaled", 0.05, 0.5f},
+                          {"stopped", -1.0, 1.0f}};
+  struct Damp {
+    float current, target, velocity, smoothTime;
+  };
+  const Damp damps[] = {{0, 10, 0, 0.3f},  {5, 5, 0, 0.3f},     {10, 0, -1, 1},     {0, 10, 3, 0},
+                        {3, -4, 100, 0.05f}, {10, 350, 0, 0.2f}, {-170, 170, 5, 0.4f}, {kNaN, 1, 0, 0.3f}};
+  m_Time->ResetTime(true);
+  std::vector<float> deltas;
+  for (const Frame& frame : frames) {
+    SCOPED_TRACE(frame.name);
+    OrvexEngine_Time_set_timeScale(nullptr, frame.timeScale, nullptr);
+    if (frame.clockStep < 0) {
+      m_Time->ResetTime(false);
+    } else {
+      g_TestClock += frame.clockStep;
+      m_Time->Update();
+    }
+    const float delta = m_Time->GetDeltaTime();
+    ASSERT_EQ(delta, OrvexEngine_Time_get_deltaTime(nullptr, nullptr));
+    deltas.push_back(delta);
+    for (const Damp& d : damps) {
+      SCOPED_TRACE(::testing::Message() << d.current << " -> " << d.target);
+      float shortVelocity = d.velocity, fullVelocity = d.velocity;
+      float shortOut = OrvexEngine_Mathf_SmoothDamp_FrameDelta(nullptr, d.current, d.target, &shortVelocity, d.smoothTime, nullptr);
+      float fullOut = OrvexEngine_Mathf_SmoothDamp(nullptr, d.current, d.target, &fullVelocity, d.smoothTime, kInf, delta, nullptr);
+      EXPECT_EQ(RawBits(fullOut), RawBits(shortOut));
+      EXPECT_EQ(RawBits(fullVelocity), RawBits(shortVelocity));
+      shortVelocity = fullVelocity = d.velocity;
+      shortOut = OrvexEngine_Mathf_SmoothDampAngle_FrameDelta(nullptr, d.current, d.target, &shortVelocity, d.smoothTime, nullptr);
+      fullOut = OrvexEngine_Mathf_SmoothDampAngle(nullptr, d.current, d.target, &fullVelocity, d.smoothTime, kInf, delta, nullptr);
+      EXPECT_EQ(RawBits(fullOut), RawBits(shortOut));
+      EXPECT_EQ(RawBits(fullVelocity), RawBits(shortVelocity));
+    }
+  }
+  // The frames did give different deltas, so the forms were not all read at one value.
+  ASSERT_EQ(5u, deltas.size());
+  EXPECT_EQ(0.02f, deltas[0]);
+  EXPECT_FLOAT_EQ(0.01f, deltas[1]);
+  EXPECT_FLOAT_EQ(0.0375f, deltas[2]);
+  EXPECT_FLOAT_EQ(0.025f, deltas[3]);
+  EXPECT_EQ(0.0f, deltas[4]);
+  // A step towards the target with the frame delta moves part of the way and leaves a velocity.
+  float velocity = 0;
+  m_Time->ResetTime(true);
+  const float moved = OrvexEngine_Mathf_SmoothDamp_FrameDelta(nullptr, 0, 10, &velocity, 0.3f, nullptr);
+  EXPECT_GT(moved, 0.0f);
+  EXPECT_LT(moved, 10.0f);
+  EXPECT_GT(velocity, 0.0f);
 }
 
 std::string RunRandomModel(const GlobalRandomState& state) {
