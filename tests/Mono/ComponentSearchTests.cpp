@@ -2,11 +2,15 @@
 // internal calls of OrvexEngine.GameObject and OrvexEngine.Component.
 #include <gtest/gtest.h>
 
+#include <gc/gc.h>
+
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "BridgeTestSupport.h"
+#include "Runtime/Foundation/Memory/BaseAllocator.h"
+#include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Mono/ComponentSearch.h"
 #include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -179,6 +183,162 @@ TEST(ComponentSearchTest, ArraysAreOfTheRequestedTypeOrOfComponent) {
   ScriptingObjectPtr none = GameObject_CUSTOM_GetComponentsInternal(Wrapper(gameObject), TypeOf("System", "Int32"), false,
                                                                     true, true, false, nullptr);
   EXPECT_EQ(0u, ScriptingArrayLength(reinterpret_cast<ScriptingArrayPtr>(none)));
+}
+
+// A List<Component> seen through its fields: what a script holds and hands to the search every frame.
+struct ComponentList {
+  ScriptingClassPtr klass;
+  ScriptingObjectPtr list;
+
+  ComponentList() {
+    ScriptingClassPtr holder = Class("Bridge.Tests", "ResultLists");
+    klass = ScriptingClassFromType(ScriptingFieldGetType(ScriptingClassGetFieldFromName(holder, "components")));
+    list = ScriptingObjectNew(klass);
+  }
+  template <class T>
+  T& Field(const char* name) const {
+    return *reinterpret_cast<T*>(reinterpret_cast<char*>(list) +
+                                 ScriptingFieldGetOffset(ScriptingClassGetFieldFromName(klass, name)));
+  }
+  ScriptingArrayPtr& Items() const { return Field<ScriptingArrayPtr>("_items"); }
+  int32_t& Size() const { return Field<int32_t>("_size"); }
+  int32_t& Version() const { return Field<int32_t>("_version"); }
+};
+
+// Three Marked scripts after the transform; a roomy list's tail is filled with stale entries first.
+struct ListWorld {
+  ScriptWorld world;
+  GameObject& gameObject = world.Object("g");
+  std::vector<ScriptingObjectPtr> marked;
+  ListWorld() {
+    for (int i = 0; i < 3; ++i)
+      marked.push_back(GetScriptingWrapperForObject(&world.Attach(gameObject, world.Script("Bridge.Scripts", "Marked"))));
+  }
+  ScriptingArrayPtr StaleArray(int length) {
+    ScriptingArrayPtr array = ScriptingArrayNew(GetCoreScriptingClasses().component, sizeof(ScriptingObjectPtr), length);
+    for (int i = 0; i < length; ++i) ScriptingArrayStoreRef(array, i, GetScriptingWrapperForObject(gameObject.GetTransform()));
+    return array;
+  }
+  std::vector<ScriptingObjectPtr> Contents(ScriptingArrayPtr array) const {
+    std::vector<ScriptingObjectPtr> contents;
+    for (uint32_t i = 0; i < ScriptingArrayLength(array); ++i)
+      contents.push_back(ScriptingArrayGetObjectAt(array, static_cast<int>(i)));
+    return contents;
+  }
+};
+
+TEST(ComponentSearchTest, AListLongEnoughKeepsItsBackingArrayAndAShortOneGetsANewOne) {
+  struct Case {
+    const char* what;
+    int capacity;
+    bool throughGameObject;  // else through a component's list search
+    bool keepsArray;
+  };
+  const Case cases[] = {
+      {"roomy, component", 5, false, true},
+      {"exact, component", 3, false, true},
+      {"short, component", 2, false, false},
+      {"empty, component", 0, false, false},
+      {"roomy, game object", 8, true, true},
+      {"short, game object", 1, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ListWorld w;
+    ComponentList list;
+    ScriptingArrayPtr before = w.StaleArray(c.capacity);
+    list.Items() = before;
+    list.Size() = c.capacity;
+    list.Version() = 41;
+    ScriptingObjectPtr type = TypeOf("Bridge.Scripts", "Marked");
+    if (c.throughGameObject) {
+      EXPECT_EQ(nullptr, GameObject_CUSTOM_GetComponentsInternal(Wrapper(w.gameObject), type, false, false, true, false,
+                                                                 list.list));
+    } else {
+      Component_CUSTOM_GetComponentsForListInternal(GetScriptingWrapperForObject(w.gameObject.GetTransform()), type,
+                                                    list.list);
+    }
+    ScriptingArrayPtr after = list.Items();
+    EXPECT_EQ(c.keepsArray, after == before);
+    EXPECT_EQ(3, list.Size());
+    EXPECT_EQ(42, list.Version());
+    std::vector<ScriptingObjectPtr> expected = w.marked;
+    // A kept array's slots past the count are cleared, so the list holds on to no stale component.
+    if (c.keepsArray) expected.resize(static_cast<size_t>(c.capacity), nullptr);
+    EXPECT_EQ(expected, w.Contents(after));
+    EXPECT_EQ(ScriptingArrayClassGet(GetCoreScriptingClasses().component, 1),
+              ScriptingObjectGetClass(reinterpret_cast<ScriptingObjectPtr>(after)));
+    // A replaced array is left as it was: the list simply stops using it.
+    if (!c.keepsArray) {
+      const std::vector<ScriptingObjectPtr> stale(static_cast<size_t>(c.capacity),
+                                                  GetScriptingWrapperForObject(w.gameObject.GetTransform()));
+      EXPECT_EQ(stale, w.Contents(before));
+    }
+  }
+}
+
+TEST(ComponentSearchTest, ANewBackingArrayIsOfTheRequestedTypeWhenTheSearchSaysSo) {
+  ListWorld w;
+  ComponentList list;
+  list.Items() = w.StaleArray(1);
+  EXPECT_EQ(nullptr, GameObject_CUSTOM_GetComponentsInternal(Wrapper(w.gameObject), TypeOf("Bridge.Scripts", "Marked"),
+                                                             true, false, true, false, list.list));
+  EXPECT_EQ(ScriptingArrayClassGet(Class("Bridge.Scripts", "Marked"), 1),
+            ScriptingObjectGetClass(reinterpret_cast<ScriptingObjectPtr>(list.Items())));
+  EXPECT_EQ(w.marked, w.Contents(list.Items()));
+  // No match: a count of zero and every slot cleared.
+  ScriptingArrayPtr kept = list.Items();
+  Component_CUSTOM_GetComponentsForListInternal(w.marked[0], TypeOf("Bridge.Scripts", "Lifecycle"), list.list);
+  EXPECT_EQ(kept, list.Items());
+  EXPECT_EQ(0, list.Size());
+  EXPECT_EQ(std::vector<ScriptingObjectPtr>(3, nullptr), w.Contents(kept));
+}
+
+TEST(ComponentSearchTest, AnythingButAListIsRefusedAsTheResultList) {
+  ListWorld w;
+  ScriptingObjectPtr notAList = ScriptingObjectNew(Class("Bridge.Tests", "Calls"));
+  EXPECT_NE("", RaisedMessage([&] {
+    Component_CUSTOM_GetComponentsForListInternal(w.marked[0], TypeOf("Bridge.Scripts", "Marked"), notAList);
+  }));
+}
+
+// Every engine allocator's live blocks and bytes, and the collector's running total of allocated bytes.
+struct HeapState {
+  std::vector<size_t> engine;
+  size_t collectorTotal = 0;
+  static HeapState Now() {
+    HeapState state;
+    MemoryManager& manager = GetMemoryManager();
+    for (int i = 0; i < manager.GetAllocatorCount(); ++i) {
+      state.engine.push_back(static_cast<size_t>(manager.GetAllocatorAt(i)->GetNumberOfAllocations()));
+      state.engine.push_back(manager.GetAllocatorAt(i)->GetAllocatedMemorySize());
+    }
+    state.engine.push_back(static_cast<size_t>(manager.GetFallbackAllocator()->GetNumberOfAllocations()));
+    state.engine.push_back(manager.GetFallbackAllocator()->GetAllocatedMemorySize());
+    state.collectorTotal = GC_get_total_bytes();
+    return state;
+  }
+};
+
+TEST(ComponentSearchTest, SearchesIntoAReusedListTakeNoHeap) {
+  ListWorld w;
+  ComponentList list;
+  list.Items() = w.StaleArray(4);
+  ScriptingObjectPtr type = TypeOf("Bridge.Scripts", "Marked");
+  ScriptingObjectPtr transformWrapper = GetScriptingWrapperForObject(w.gameObject.GetTransform());
+  auto search = [&] {
+    Component_CUSTOM_GetComponentsForListInternal(transformWrapper, type, list.list);
+    GameObject_CUSTOM_GetComponentsInternal(Wrapper(w.gameObject), type, true, true, true, false, list.list);
+  };
+  search();  // wrappers exist and the type's class is known from here on
+  ScriptingArrayPtr items = list.Items();
+  const HeapState before = HeapState::Now();
+  for (int i = 0; i < 1000; ++i) search();
+  const HeapState after = HeapState::Now();
+  EXPECT_EQ(before.engine, after.engine);
+  EXPECT_EQ(before.collectorTotal, after.collectorTotal);
+  EXPECT_EQ(items, list.Items());
+  EXPECT_EQ(3, list.Size());
 }
 
 // Ping's receivers in order, by game object; the hook may act on each.
