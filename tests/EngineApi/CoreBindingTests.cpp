@@ -389,7 +389,9 @@ std::string RunRandomModel(const GlobalRandomState& state) {
   char buffer[4096];
   size_t n;
   while (pipe != nullptr && (n = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0) output.append(buffer, n);
-  if (pipe != nullptr) EXPECT_EQ(0, pclose(pipe)) << output;
+  if (pipe != nullptr) {
+    EXPECT_EQ(0, pclose(pipe)) << output;
+  }
   return output;
 }
 
@@ -469,7 +471,11 @@ TEST(RandomBindingTest, RangeEdgesHoldForEveryState) {
   EXPECT_EQ(0.0f, RandomFloatDraw(zeros));
   GlobalRandomState& global = GetGlobalRandomState();
   const GlobalRandomState saved = global;
-  EXPECT_EQ(-3.5f, OrvexEngine_Random_Range(nullptr, -3.5f, -3.5f, nullptr));
+  // The draw weighs both ends, so equal ends give that value to within rounding, whatever the state.
+  for (const GlobalRandomState fixed : {GlobalRandomState{1, 2, 3, 4}, GlobalRandomState{0x9E3779B9u, 7, 0, 0}, saved}) {
+    global = fixed;
+    for (int i = 0; i < 64; ++i) EXPECT_FLOAT_EQ(-3.5f, OrvexEngine_Random_Range(nullptr, -3.5f, -3.5f, nullptr));
+  }
   global = saved;
 }
 

@@ -58,8 +58,9 @@ TEST_F(ObjectHandleTest, ComparisonAndTruthFollowTheNullAndLivenessRules) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(c.equal, OrvexEngine_Object_op_Equality(nullptr, c.lhs, c.rhs, nullptr));
     EXPECT_EQ(!c.equal, OrvexEngine_Object_op_Inequality(nullptr, c.lhs, c.rhs, nullptr));
-    if (c.lhs != nullptr)
+    if (c.lhs != nullptr) {
       EXPECT_EQ(c.equal, OrvexEngine_Object_Equals(c.lhs, reinterpret_cast<TravikObject*>(c.rhs), nullptr));
+    }
   }
   struct Truth {
     OrvexEngine_Object_o* handle;

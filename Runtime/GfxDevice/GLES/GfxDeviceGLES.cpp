@@ -688,15 +688,8 @@ bool GfxDeviceGLES::UploadTexture2D(TextureID texture, int dimension, const uint
                                     int height, GfxTextureFormat format, int mipCount, int, int, int colorSpace) {
   (void)dimension;
   TextureGLES* record = GetOrCreateTexture(texture, kGLTexture2D);
-  TextureUploadGLES upload;
-  upload.data = data;
-  upload.dataSize = dataSize;
-  upload.format = format;
-  upload.width = width;
-  upload.height = height;
-  upload.mipCount = mipCount;
-  upload.sRGB = colorSpace == 1;
-  upload.kind = kGLTexture2D;
+  const TextureUploadGLES upload{.data = data, .dataSize = dataSize, .format = format, .width = width,
+                                 .height = height, .mipCount = mipCount, .sRGB = colorSpace == 1, .kind = kGLTexture2D};
   UploadTextureLevelsGLES(m_Api, GetGraphicsCaps(), record->name, upload);
   BindTextureUnit(record->name, kGLTexture2D, 0, kNoSampler);
   m_Api.SetTextureSampling(kGLTexture2D, 0, 1, 0, mipCount > 1, 0, -1, -1);
@@ -717,16 +710,9 @@ bool GfxDeviceGLES::UploadTextureCube(TextureID texture, const uint8_t* data, si
                                       int size, GfxTextureFormat format, int mipCount, int, int colorSpace) {
   if (data == nullptr || faceDataSize <= 0 || dataSize < static_cast<size_t>(faceDataSize) * 6) return false;
   TextureGLES* record = GetOrCreateTexture(texture, kGLTextureCube);
-  TextureUploadGLES upload;
-  upload.data = data;
-  upload.dataSize = dataSize;
-  upload.faceStride = static_cast<size_t>(faceDataSize);
-  upload.format = format;
-  upload.width = size;
-  upload.height = size;
-  upload.mipCount = mipCount;
-  upload.sRGB = colorSpace == 1;
-  upload.kind = kGLTextureCube;
+  const TextureUploadGLES upload{.data = data, .dataSize = dataSize, .faceStride = static_cast<size_t>(faceDataSize),
+                                 .format = format, .width = size, .height = size, .mipCount = mipCount,
+                                 .sRGB = colorSpace == 1, .kind = kGLTextureCube};
   UploadTextureLevelsGLES(m_Api, GetGraphicsCaps(), record->name, upload);
   BindTextureUnit(record->name, kGLTextureCube, 0, kNoSampler);
   return true;
@@ -735,15 +721,8 @@ bool GfxDeviceGLES::UploadTextureCube(TextureID texture, const uint8_t* data, si
 bool GfxDeviceGLES::UploadTexture3D(TextureID texture, const uint8_t* data, size_t dataSize, int width, int height,
                                     int depth, GfxTextureFormat format, int mipCount, int) {
   TextureGLES* record = GetOrCreateTexture(texture, kGLTexture3D);
-  TextureUploadGLES upload;
-  upload.data = data;
-  upload.dataSize = dataSize;
-  upload.format = format;
-  upload.width = width;
-  upload.height = height;
-  upload.depth = depth;
-  upload.mipCount = mipCount;
-  upload.kind = kGLTexture3D;
+  const TextureUploadGLES upload{.data = data, .dataSize = dataSize, .format = format, .width = width,
+                                 .height = height, .depth = depth, .mipCount = mipCount, .kind = kGLTexture3D};
   UploadTextureLevelsGLES(m_Api, GetGraphicsCaps(), record->name, upload);
   BindTextureUnit(record->name, kGLTexture3D, 0, kNoSampler);
   return true;
