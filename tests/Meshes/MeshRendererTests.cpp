@@ -314,6 +314,10 @@ TEST_F(MeshRendererTest, RecordsHoldTheirMaterialsSharedDataAndTagValues) {
   EXPECT_EQ(own->GetRefCount(), 1);
   EXPECT_EQ(fallback->GetRefCount(), fallbackCount - 1);
   DestroySingleObject(material);
+  // The default material is made on first use and lives as long as the engine's objects; the test ends it.
+  DestroySingleObject(Material::GetDefaultMaterial());
+  Material::CleanupClass();
+  SetRendererDrawRecordHooks({});
 }
 
 }  // namespace

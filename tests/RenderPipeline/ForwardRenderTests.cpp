@@ -312,6 +312,9 @@ TEST_F(ForwardRenderTest, DrawRecordsHoldTheirMaterialsSharedDataUntilCleanedUp)
   EXPECT_EQ(records[1].tagValue, -1);
   queue.Cleanup();
   EXPECT_EQ(shared.GetRefCount(), before);
+  // The default material is made on first use and lives as long as the engine's objects; the test ends it.
+  DestroySingleObject(Material::GetDefaultMaterial());
+  Material::CleanupClass();
   SetRendererDrawRecordHooks({});
 }
 

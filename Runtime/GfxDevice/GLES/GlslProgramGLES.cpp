@@ -571,5 +571,6 @@ void GlslGpuProgramGLES::ApplyParameters(const GpuProgramParameters& parameters,
 
 GpuProgram* CreateGlslGpuProgramGLES(int programType, const EngineString& source, GpuProgramParameters& parameters) {
   if (programType < kGpuProgramFirstGlsl || programType > kGpuProgramLastGlsl) return nullptr;
-  return NewObjectWithLabel<GlslGpuProgramGLES>(kMemShader, __FILE__, __LINE__, source, parameters, nullptr);
+  // The device base destroys programs with delete, so they are made with new.
+  return new GlslGpuProgramGLES(source, parameters, nullptr);
 }
