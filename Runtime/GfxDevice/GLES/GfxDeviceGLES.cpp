@@ -264,6 +264,7 @@ void GfxDeviceGLES::SetWorldMatrix(const Matrix4x4f& matrix) {
 
 void GfxDeviceGLES::SetViewMatrix(const Matrix4x4f& matrix) {
   m_View = matrix;
+  m_ViewProjectionStale = true;
   m_World = Matrix4x4f::identity;
   GetBuiltinParamValues().matrices[kBuiltinMatrixView] = matrix;
   m_DirtyBits |= 1 | 2;
@@ -271,6 +272,7 @@ void GfxDeviceGLES::SetViewMatrix(const Matrix4x4f& matrix) {
 
 void GfxDeviceGLES::SetProjectionMatrix(const Matrix4x4f& matrix) {
   m_Projection = matrix;
+  m_ViewProjectionStale = true;
   GetBuiltinParamValues().matrices[kBuiltinMatrixProjection] = matrix;
   m_DirtyBits |= 4;
 }
@@ -453,28 +455,51 @@ void GfxDeviceGLES::WriteBuiltinMatrix(int slot, const Matrix4x4f& matrix) {
 void GfxDeviceGLES::BeforeDrawCall() {
   Framebuffers().ApplyPending();
   const uint32_t dirty = m_DirtyBits;
-  if ((dirty & 3) != 0) GetWorldViewMatrix();
   if (m_ActiveProgram != nullptr && m_ActiveParameters != nullptr && dirty != 0) {
     // Slots: 0 model-view-projection, 1 model-view, 2 world, 3 world inverse, 4 model-view transposed,
     // 5 model-view inverse transposed.
-    Matrix4x4f mvp = m_Projection;
-    mvp.MultiplyInPlace(m_WorldView);
-    WriteBuiltinMatrix(0, mvp);
+    // Only the matrices the program reads are derived: most read the first alone, which is then one
+    // product with the view-projection kept since the view or projection last changed.
+    const auto reads = [this](int slot) { return m_ActiveParameters->GetBuiltinMatrix(slot).index >= 0; };
+    const bool readsModelView = reads(1) || reads(4) || reads(5);
+    if (readsModelView && (dirty & 3) != 0) GetWorldViewMatrix();
+    if (reads(0)) {
+      Matrix4x4f mvp;
+      if (readsModelView) {
+        mvp = m_Projection;
+        mvp.MultiplyInPlace(m_WorldView);
+      } else {
+        if (m_ViewProjectionStale) {
+          m_ViewProjection = m_Projection;
+          m_ViewProjection.MultiplyInPlace(m_View);
+          m_ViewProjectionStale = false;
+        }
+        mvp = m_ViewProjection;
+        mvp.MultiplyInPlace(m_World);
+      }
+      WriteBuiltinMatrix(0, mvp);
+    }
     if ((dirty & 3) != 0) {
-      WriteBuiltinMatrix(1, m_WorldView);
-      Matrix4x4f transposed = m_WorldView;
-      transposed.Transpose();
-      WriteBuiltinMatrix(4, transposed);
-      Matrix4x4f inverse;
-      InvertAffineMatrix(m_WorldView, inverse);
-      inverse.Transpose();
-      WriteBuiltinMatrix(5, inverse);
+      if (reads(1)) WriteBuiltinMatrix(1, m_WorldView);
+      if (reads(4)) {
+        Matrix4x4f transposed = m_WorldView;
+        transposed.Transpose();
+        WriteBuiltinMatrix(4, transposed);
+      }
+      if (reads(5)) {
+        Matrix4x4f inverse;
+        InvertAffineMatrix(m_WorldView, inverse);
+        inverse.Transpose();
+        WriteBuiltinMatrix(5, inverse);
+      }
     }
     if ((dirty & 1) != 0) {
-      WriteBuiltinMatrix(2, m_World);
-      Matrix4x4f inverse;
-      InvertAffineMatrix(m_World, inverse);
-      WriteBuiltinMatrix(3, inverse);
+      if (reads(2)) WriteBuiltinMatrix(2, m_World);
+      if (reads(3)) {
+        Matrix4x4f inverse;
+        InvertAffineMatrix(m_World, inverse);
+        WriteBuiltinMatrix(3, inverse);
+      }
     }
   }
   m_ConstantBuffers.UploadAndBind();
