@@ -866,12 +866,33 @@ bool GfxDeviceGLES::ReadbackImage(ImageReference& image, int left, int bottom, i
   const uint32_t previousRead = m_Api.GetFramebufferBinding(1);
   m_Api.BindFramebuffer(1, readFrom);
   m_Api.gl.PixelStorei(GL_PACK_ALIGNMENT, 1);
-  if (format == kTexFormatRGBA32 && image.GetRowBytes() == image.GetWidth() * 4 && destX == 0) {
-    m_Api.gl.ReadPixels(left, bottom, width, height, GL_RGBA, GL_UNSIGNED_BYTE, image.GetRowPtr(destY));
+  const GraphicsCapsGLES& caps = GetGraphicsCaps().gles;
+  const bool half = format == kTexFormatRGBAHalf || format == kTexFormatRGBAFloat;
+  const GLenum halfType = caps.level == 1 ? GL_HALF_FLOAT_OES : GL_HALF_FLOAT;
+  // The image's own GL pair (ARGB32 has none), replaced by the implementation's preferred one where it
+  // may be asked: reading in any other pair makes the driver convert.
+  GLint readFormat = format == kTexFormatAlpha8 ? GL_ALPHA : format == kTexFormatRGB24 ? GL_RGB : GL_RGBA;
+  GLint readType = half ? static_cast<GLint>(halfType) : GL_UNSIGNED_BYTE;
+  if (caps.canQueryReadFormat) {
+    m_Api.gl.GetIntegerv(GL_IMPLEMENTATION_COLOR_READ_FORMAT, &readFormat);
+    m_Api.gl.GetIntegerv(GL_IMPLEMENTATION_COLOR_READ_TYPE, &readType);
+  }
+  const int pixelBytes = format == kTexFormatAlpha8 ? 1 : format == kTexFormatRGB24 ? 3 : 4;
+  const bool imagePair = format != kTexFormatARGB32 && format != kTexFormatRGBAFloat && !half &&
+                         readType == GL_UNSIGNED_BYTE &&
+                         readFormat == (format == kTexFormatAlpha8 ? GL_ALPHA : format == kTexFormatRGB24 ? GL_RGB : GL_RGBA);
+  // Straight into the image's rows when the pair matches and its rows are whole pixels apart; ES 2.0 has
+  // no pack row length, so there a row of the image must be as long as a row read.
+  const bool wholeRows = image.GetRowBytes() % pixelBytes == 0;
+  const int rowLength = image.GetRowBytes() / pixelBytes;
+  if (imagePair && wholeRows && (rowLength == width || caps.level != 1)) {
+    if (rowLength != width) m_Api.gl.PixelStorei(GL_PACK_ROW_LENGTH, rowLength);
+    m_Api.gl.ReadPixels(left, bottom, width, height, static_cast<GLenum>(readFormat), GL_UNSIGNED_BYTE,
+                        image.GetRowPtr(destY) + destX * pixelBytes);
+    if (rowLength != width) m_Api.gl.PixelStorei(GL_PACK_ROW_LENGTH, 0);
   } else {
-    const bool half = format == kTexFormatRGBAHalf || format == kTexFormatRGBAFloat;
     Image staging(width, height, half ? kTexFormatRGBAHalf : kTexFormatRGBA32);
-    m_Api.gl.ReadPixels(left, bottom, width, height, GL_RGBA, half ? GL_HALF_FLOAT : GL_UNSIGNED_BYTE,
+    m_Api.gl.ReadPixels(left, bottom, width, height, GL_RGBA, half ? halfType : GL_UNSIGNED_BYTE,
                         staging.GetImageData());
     ImageReference destination = image.ClipImage(destX, destY, width, height);
     BlitImage(destination, staging, 0);
