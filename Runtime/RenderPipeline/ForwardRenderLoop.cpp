@@ -107,7 +107,9 @@ void PrefetchPassesAhead(const dynamic_array<ForwardPassItem>& passes, const Dra
   constexpr size_t kItemDistance = 24, kNodeDistance = 16, kRendererDistance = 8;
   const size_t count = passes.size();
   if (at + kItemDistance < count) __builtin_prefetch(&items[static_cast<size_t>(passes[at + kItemDistance].itemIndex)]);
-  if (at + kNodeDistance < count) __builtin_prefetch(items[static_cast<size_t>(passes[at + kNodeDistance].itemIndex)].node);
+  // The node's renderer pointer lies past its transform, in a later cache line than the node's start.
+  if (at + kNodeDistance < count)
+    __builtin_prefetch(&items[static_cast<size_t>(passes[at + kNodeDistance].itemIndex)].node->renderer);
   if (at + kRendererDistance < count) {
     const BaseRenderer* renderer = items[static_cast<size_t>(passes[at + kRendererDistance].itemIndex)].node->renderer;
     __builtin_prefetch(renderer);
