@@ -12,11 +12,14 @@ configure: setup
 build: configure
 	cmake --build --preset release -j $(JOBS)
 
-# `make run FRAMES=N`: bakes the data folder, then runs the player headless on it for N frames and quits.
+# `make run FRAMES=N`: bakes the data folder, then runs the player headless on it for N frames, writes the
+# last one to SCREENSHOT and prints where it is.
 FRAMES ?= 60
+SCREENSHOT ?= build/release/frame.png
 run: build
 	cmake --build --preset release -j $(JOBS) --target orvex_scene_data
-	./build/release/Classes/orvex-player -data build/release/Data/SceneData -frames $(FRAMES)
+	./build/release/Classes/orvex-player -data build/release/Data/SceneData -frames $(FRAMES) -screenshot $(SCREENSHOT)
+	@echo "The last frame: $(abspath $(SCREENSHOT))"
 
 # What `make test` runs, one test preset after the other:
 #   release    builds everything (assertions on) and runs every test, each benchmark once briefly among them;

@@ -101,6 +101,22 @@ void SetupNoLights(GfxDevice& device, ShaderPassContext& state) {
   device.GetBuiltinParamValues().vectors[kVectorLightColor0] = Vector4f(0, 0, 0, 0);
 }
 
+// The passes run in state order, not in memory order: each one's item, node and renderer would be a cache
+// miss in turn. Fetching them a few passes ahead, one level per step, overlaps those misses.
+void PrefetchPassesAhead(const dynamic_array<ForwardPassItem>& passes, const DrawItemList& items, size_t at) {
+  constexpr size_t kItemDistance = 24, kNodeDistance = 16, kRendererDistance = 8;
+  const size_t count = passes.size();
+  if (at + kItemDistance < count) __builtin_prefetch(&items[static_cast<size_t>(passes[at + kItemDistance].itemIndex)]);
+  // The node's renderer pointer lies past its transform, in a later cache line than the node's start.
+  if (at + kNodeDistance < count)
+    __builtin_prefetch(&items[static_cast<size_t>(passes[at + kNodeDistance].itemIndex)].node->renderer);
+  if (at + kRendererDistance < count) {
+    const BaseRenderer* renderer = items[static_cast<size_t>(passes[at + kRendererDistance].itemIndex)].node->renderer;
+    __builtin_prefetch(renderer);
+    __builtin_prefetch(reinterpret_cast<const char*>(renderer) + 128);
+  }
+}
+
 }  // namespace
 
 bool CompareForwardOpaque(const ForwardPassItem& a, const ForwardPassItem& b, const void* input) {
@@ -243,7 +259,9 @@ void ForwardPrepareAndDraw(CameraDrawContext& context, DrawItemList& items, int3
   const Pass* previousPass = nullptr;
   bool havePrevious = false;
   const ChannelAssigns* applied = nullptr;
-  for (const ForwardPassItem& entry : passes) {
+  for (size_t at = 0; at < passes.size(); ++at) {
+    PrefetchPassesAhead(passes, items, at);
+    const ForwardPassItem& entry = passes[at];
     const DrawItem& item = items[static_cast<size_t>(entry.itemIndex)];
     BaseRenderer& renderer = *item.node->renderer;
     if (item.queue > currentQueue) {

@@ -94,7 +94,7 @@ TEST_F(BuiltinShaderDataTest, TheDefaultMaterialsFirstPassRecordsItsProgramAndSt
     EXPECT_NE(std::find(names.begin(), names.end(), call), names.end()) << call;
 }
 
-TEST_F(BuiltinShaderDataTest, TheFirstScenesQuadDrawsWithTheDefaultShader) {
+TEST_F(BuiltinShaderDataTest, TheFirstScenesQuadDrawsWithItsUnlitShader) {
   Shader::LoadErrorShader();
   ASSERT_NE(Scenes().LoadScene(NamesOf(0), kLoadSceneFirst), nullptr);
   GameObject* quad = FindGameObject("Quad");
@@ -106,7 +106,7 @@ TEST_F(BuiltinShaderDataTest, TheFirstScenesQuadDrawsWithTheDefaultShader) {
   Material* material = PPtr<Material>(renderer->GetMaterial(0)).Get();
   ASSERT_NE(material, nullptr);
   ASSERT_NE(material->GetShader(), nullptr);
-  EXPECT_STREQ(material->GetShader()->GetName(), "Standard");
+  EXPECT_STREQ(material->GetShader()->GetName(), "Orvex/Unlit");
   const ColorRGBAf color = material->GetColor(GetPropertyNameID("_Color"));
   EXPECT_FLOAT_EQ(color.g, 0.6f);
 

@@ -190,6 +190,31 @@ TEST(PlayerProcess, LoadsTheFirstSceneOfTheSceneDataFolder) {
   EXPECT_EQ(rest.find("rror"), std::string::npos) << rest;
 }
 
+// The first scene's frame on llvmpipe: a camera clearing to its colour, an opaque quad and a
+// half-transparent one over it. An independent numpy model draws the same picture from the scene's
+// descriptions alone; the player says nothing but its start-up lines.
+TEST(PlayerProcess, DrawsTheFirstSceneAsItsDescriptionsSay) {
+  TemporaryFolder folder;
+  const std::string shot = InFolder(folder, "frame.png");
+  const RunResult run = RunPlayer(std::string("-data '") + build_paths::kSceneDataDir +
+                                  "' -frames 1 -screen 256x256 -screenshot '" + shot + "'");
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  std::vector<std::string> missing;
+  std::string rest = WithoutMissingScriptingEntries(WithoutDriverReport(run.output), &missing);
+  const size_t unload = rest.find("UnloadTime: ");
+  ASSERT_NE(unload, std::string::npos) << rest;
+  rest.replace(unload, rest.find('\n', unload) - unload, "UnloadTime: -");
+  EXPECT_EQ(rest, "OPENGL LOG: Creating OpenGL ES 3.2 graphics device\n"
+                  "Initialize engine version: 5.3.5z7 (headless)\n"
+                  "UnloadTime: -\n"
+                  "Screenshot written to " + shot + "\n");
+  const RunResult model = RunPlayer(python_reference::kInterpreter,
+                                    std::string("-B '") + build_paths::kTestsSourceDir + "/Player/first_frame_model.py' '" +
+                                        build_paths::kSceneContentDir + "' '" + shot + "'");
+  EXPECT_EQ(model.exitCode, 0) << model.output;
+  EXPECT_NE(model.output.find("equal to the model"), std::string::npos) << model.output;
+}
+
 TEST(PlayerProcess, StartsTheRuntimeAndOpensTheListedAssemblies) {
   // The scene data folder carries the program's metadata and a scripting manager that lists assemblies:
   // the runtime starts, the manager opens them and its class caches report exactly what is missing.

@@ -264,6 +264,7 @@ void GfxDeviceGLES::SetWorldMatrix(const Matrix4x4f& matrix) {
 
 void GfxDeviceGLES::SetViewMatrix(const Matrix4x4f& matrix) {
   m_View = matrix;
+  m_ViewProjectionStale = true;
   m_World = Matrix4x4f::identity;
   GetBuiltinParamValues().matrices[kBuiltinMatrixView] = matrix;
   m_DirtyBits |= 1 | 2;
@@ -271,6 +272,7 @@ void GfxDeviceGLES::SetViewMatrix(const Matrix4x4f& matrix) {
 
 void GfxDeviceGLES::SetProjectionMatrix(const Matrix4x4f& matrix) {
   m_Projection = matrix;
+  m_ViewProjectionStale = true;
   GetBuiltinParamValues().matrices[kBuiltinMatrixProjection] = matrix;
   m_DirtyBits |= 4;
 }
@@ -453,28 +455,51 @@ void GfxDeviceGLES::WriteBuiltinMatrix(int slot, const Matrix4x4f& matrix) {
 void GfxDeviceGLES::BeforeDrawCall() {
   Framebuffers().ApplyPending();
   const uint32_t dirty = m_DirtyBits;
-  if ((dirty & 3) != 0) GetWorldViewMatrix();
   if (m_ActiveProgram != nullptr && m_ActiveParameters != nullptr && dirty != 0) {
     // Slots: 0 model-view-projection, 1 model-view, 2 world, 3 world inverse, 4 model-view transposed,
     // 5 model-view inverse transposed.
-    Matrix4x4f mvp = m_Projection;
-    mvp.MultiplyInPlace(m_WorldView);
-    WriteBuiltinMatrix(0, mvp);
+    // Only the matrices the program reads are derived: most read the first alone, which is then one
+    // product with the view-projection kept since the view or projection last changed.
+    const auto reads = [this](int slot) { return m_ActiveParameters->GetBuiltinMatrix(slot).index >= 0; };
+    const bool readsModelView = reads(1) || reads(4) || reads(5);
+    if (readsModelView && (dirty & 3) != 0) GetWorldViewMatrix();
+    if (reads(0)) {
+      Matrix4x4f mvp;
+      if (readsModelView) {
+        mvp = m_Projection;
+        mvp.MultiplyInPlace(m_WorldView);
+      } else {
+        if (m_ViewProjectionStale) {
+          m_ViewProjection = m_Projection;
+          m_ViewProjection.MultiplyInPlace(m_View);
+          m_ViewProjectionStale = false;
+        }
+        mvp = m_ViewProjection;
+        mvp.MultiplyInPlace(m_World);
+      }
+      WriteBuiltinMatrix(0, mvp);
+    }
     if ((dirty & 3) != 0) {
-      WriteBuiltinMatrix(1, m_WorldView);
-      Matrix4x4f transposed = m_WorldView;
-      transposed.Transpose();
-      WriteBuiltinMatrix(4, transposed);
-      Matrix4x4f inverse;
-      InvertAffineMatrix(m_WorldView, inverse);
-      inverse.Transpose();
-      WriteBuiltinMatrix(5, inverse);
+      if (reads(1)) WriteBuiltinMatrix(1, m_WorldView);
+      if (reads(4)) {
+        Matrix4x4f transposed = m_WorldView;
+        transposed.Transpose();
+        WriteBuiltinMatrix(4, transposed);
+      }
+      if (reads(5)) {
+        Matrix4x4f inverse;
+        InvertAffineMatrix(m_WorldView, inverse);
+        inverse.Transpose();
+        WriteBuiltinMatrix(5, inverse);
+      }
     }
     if ((dirty & 1) != 0) {
-      WriteBuiltinMatrix(2, m_World);
-      Matrix4x4f inverse;
-      InvertAffineMatrix(m_World, inverse);
-      WriteBuiltinMatrix(3, inverse);
+      if (reads(2)) WriteBuiltinMatrix(2, m_World);
+      if (reads(3)) {
+        Matrix4x4f inverse;
+        InvertAffineMatrix(m_World, inverse);
+        WriteBuiltinMatrix(3, inverse);
+      }
     }
   }
   m_ConstantBuffers.UploadAndBind();
@@ -841,12 +866,33 @@ bool GfxDeviceGLES::ReadbackImage(ImageReference& image, int left, int bottom, i
   const uint32_t previousRead = m_Api.GetFramebufferBinding(1);
   m_Api.BindFramebuffer(1, readFrom);
   m_Api.gl.PixelStorei(GL_PACK_ALIGNMENT, 1);
-  if (format == kTexFormatRGBA32 && image.GetRowBytes() == image.GetWidth() * 4 && destX == 0) {
-    m_Api.gl.ReadPixels(left, bottom, width, height, GL_RGBA, GL_UNSIGNED_BYTE, image.GetRowPtr(destY));
+  const GraphicsCapsGLES& caps = GetGraphicsCaps().gles;
+  const bool half = format == kTexFormatRGBAHalf || format == kTexFormatRGBAFloat;
+  const GLenum halfType = caps.level == 1 ? GL_HALF_FLOAT_OES : GL_HALF_FLOAT;
+  // The image's own GL pair (ARGB32 has none), replaced by the implementation's preferred one where it
+  // may be asked: reading in any other pair makes the driver convert.
+  GLint readFormat = format == kTexFormatAlpha8 ? GL_ALPHA : format == kTexFormatRGB24 ? GL_RGB : GL_RGBA;
+  GLint readType = half ? static_cast<GLint>(halfType) : GL_UNSIGNED_BYTE;
+  if (caps.canQueryReadFormat) {
+    m_Api.gl.GetIntegerv(GL_IMPLEMENTATION_COLOR_READ_FORMAT, &readFormat);
+    m_Api.gl.GetIntegerv(GL_IMPLEMENTATION_COLOR_READ_TYPE, &readType);
+  }
+  const int pixelBytes = format == kTexFormatAlpha8 ? 1 : format == kTexFormatRGB24 ? 3 : 4;
+  const bool imagePair = format != kTexFormatARGB32 && format != kTexFormatRGBAFloat && !half &&
+                         readType == GL_UNSIGNED_BYTE &&
+                         readFormat == (format == kTexFormatAlpha8 ? GL_ALPHA : format == kTexFormatRGB24 ? GL_RGB : GL_RGBA);
+  // Straight into the image's rows when the pair matches and its rows are whole pixels apart; ES 2.0 has
+  // no pack row length, so there a row of the image must be as long as a row read.
+  const bool wholeRows = image.GetRowBytes() % pixelBytes == 0;
+  const int rowLength = image.GetRowBytes() / pixelBytes;
+  if (imagePair && wholeRows && (rowLength == width || caps.level != 1)) {
+    if (rowLength != width) m_Api.gl.PixelStorei(GL_PACK_ROW_LENGTH, rowLength);
+    m_Api.gl.ReadPixels(left, bottom, width, height, static_cast<GLenum>(readFormat), GL_UNSIGNED_BYTE,
+                        image.GetRowPtr(destY) + destX * pixelBytes);
+    if (rowLength != width) m_Api.gl.PixelStorei(GL_PACK_ROW_LENGTH, 0);
   } else {
-    const bool half = format == kTexFormatRGBAHalf || format == kTexFormatRGBAFloat;
     Image staging(width, height, half ? kTexFormatRGBAHalf : kTexFormatRGBA32);
-    m_Api.gl.ReadPixels(left, bottom, width, height, GL_RGBA, half ? GL_HALF_FLOAT : GL_UNSIGNED_BYTE,
+    m_Api.gl.ReadPixels(left, bottom, width, height, GL_RGBA, half ? halfType : GL_UNSIGNED_BYTE,
                         staging.GetImageData());
     ImageReference destination = image.ClipImage(destX, destY, width, height);
     BlitImage(destination, staging, 0);

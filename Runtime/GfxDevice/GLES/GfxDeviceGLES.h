@@ -178,6 +178,8 @@ class GfxDeviceGLES : public GfxThreadableDevice {
   Matrix4x4f m_World = Matrix4x4f::identity;
   Matrix4x4f m_View = Matrix4x4f::identity;
   Matrix4x4f m_Projection = Matrix4x4f::identity;
+  Matrix4x4f m_ViewProjection = Matrix4x4f::identity;
+  bool m_ViewProjectionStale = false;
   mutable Matrix4x4f m_WorldView = Matrix4x4f::identity;
   mutable uint32_t m_DirtyBits = 7;
   RectInt m_Viewport;

@@ -1,5 +1,6 @@
 // "Camera": gameObject <file> <local ID> (the game object it belongs to; first), depth, targetDisplay,
-// fieldOfView, nearClipPlane, farClipPlane, orthographic (0 or 1), orthographicSize, enabled (0 or 1).
+// fieldOfView, nearClipPlane, farClipPlane, orthographic (0 or 1), orthographicSize, enabled (0 or 1),
+// backgroundColor <r> <g> <b> <a> (bytes, so the clear colour is exactly k/255).
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Objects/GameObjects/GameObject.h"
 #include "Runtime/Objects/PPtr.h"
@@ -45,6 +46,23 @@ bool Apply(Object& object, const Property& property, BuildContext& context) {
       camera.SetOrthographic(integer != 0);
     else
       camera.SetEnabled(integer != 0);
+    return true;
+  }
+  if (property.key == "backgroundColor") {
+    if (property.values.size() != 4) {
+      context.Error(property.line, "'backgroundColor' takes four bytes");
+      return false;
+    }
+    float channel[4] = {};
+    for (size_t i = 0; i < 4; ++i) {
+      if (!ParseFloat(property, context, i, &channel[i])) return false;
+      if (channel[i] < 0.0f || channel[i] > 255.0f || channel[i] != static_cast<float>(static_cast<int>(channel[i]))) {
+        context.Error(property.line, "'backgroundColor' takes whole numbers from 0 to 255");
+        return false;
+      }
+    }
+    camera.SetBackgroundColor(
+        ColorRGBAf(channel[0] / 255.0f, channel[1] / 255.0f, channel[2] / 255.0f, channel[3] / 255.0f));
     return true;
   }
   float value = 0.0f;

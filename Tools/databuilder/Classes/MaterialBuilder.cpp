@@ -1,5 +1,5 @@
 // "Material": name; shader <file> <local ID>; color <property> <r> <g> <b> <a> and float <property> <value>
-// (saved values, repeated).
+// (saved values, repeated); renderQueue <queue> (-1, the shader's own, or 0 to 5000).
 #include "Runtime/Shaders/Assets/Material.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Tools/databuilder/Classes/ComponentReferences.h"
@@ -19,6 +19,12 @@ bool Apply(Object& object, const Property& property, BuildContext& context) {
     Shader* shader = ReferencedObject<Shader>(property, context, "Shader");
     if (shader == nullptr) return false;
     material.m_Shader = PPtr<Shader>(shader);
+    return true;
+  }
+  if (property.key == "renderQueue") {
+    int64_t queue = 0;
+    if (!ParseInteger(property, context, -1, 5000, &queue)) return false;
+    material.SetCustomRenderQueue(static_cast<int>(queue));
     return true;
   }
   const size_t numbers = property.key == "color" ? 4 : property.key == "float" ? 1 : 0;

@@ -530,6 +530,42 @@ TEST(GLESDeviceState, ScissorAndTheNoColourBlend) {
   device.EndFrame();
 }
 
+// A read-back narrower than its image lands in the image's own rows at the destination, whether it goes
+// straight into them (the preferred read pair is the image's) or through a staging image; the pack row
+// length is left as it was found. Rows read with the read width as their length would have stacked the
+// rectangle's rows together at the top.
+TEST(GLESRenderSurfaces, ReadBackLandsInTheImageRowsAtTheDestination) {
+  DeviceFixture fixture;
+  ORVEX_REQUIRE_DEVICE(fixture);
+  GfxDeviceGLES& device = *fixture.device;
+  device.BeginFrame();
+  device.Clear(kGfxClearColor, ColorRGBAf(1, 0, 0, 1), 1, 0);
+  device.SetScissorRect({8, 8, 8, 8});
+  device.Clear(kGfxClearColor, ColorRGBAf(0, 1, 0, 1), 1, 0);
+  device.DisableScissor();
+  struct Case {
+    int format, pixelBytes, greenByte, destX, destY;
+  };
+  for (const Case& c : {Case{kTexFormatRGBA32, 4, 1, 0, 3}, Case{kTexFormatRGBA32, 4, 1, 2, 3},
+                        Case{kTexFormatARGB32, 4, 2, 5, 1}, Case{kTexFormatRGB24, 3, 1, 0, 0}}) {
+    Image image(16, 16, c.format);
+    std::memset(image.GetImageData(), 7, static_cast<size_t>(image.GetRowBytes()) * 16);
+    ASSERT_TRUE(device.ReadbackImage(image, 4, 4, 8, 8, c.destX, c.destY)) << c.format;
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 16; ++x) {
+        const uint8_t* p = image.GetRowPtr(y) + x * c.pixelBytes;
+        const bool inside = x >= c.destX && x < c.destX + 8 && y >= c.destY && y < c.destY + 8;
+        const bool green = inside && x - c.destX >= 4 && y - c.destY >= 4;
+        ASSERT_EQ(p[c.greenByte], inside ? (green ? 255 : 0) : 7)
+            << "format " << c.format << " at " << x << "," << y << (inside ? "" : ": outside the rectangle");
+      }
+  }
+  GLint rowLength = -1;
+  device.Api().gl.GetIntegerv(GL_PACK_ROW_LENGTH, &rowLength);
+  EXPECT_EQ(rowLength, 0);
+  device.EndFrame();
+}
+
 // The display holds red with a green 8x8 square at (8, 8); a grab of (4, 4, 8, 8) into a render texture
 // and a read-back of the display into an RGB24 image at an offset both see that square's corner.
 TEST(GLESRenderSurfaces, GrabAndReadBackCopyTheRectangleAsked) {
