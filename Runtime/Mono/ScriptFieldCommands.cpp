@@ -498,11 +498,5 @@ void ArrayFieldAccessor::SetArray(const ScriptArrayHolder& holder) {
 
 const ScriptFieldCommandSet& GetScriptFieldCommandSet(ScriptFieldCommandKey key) {
   if (key.Value() == kScriptFieldsTypeTree.Value()) return GetTypeTreeScriptFieldCommandSet();
-  // Back ends whose commands are not there yet build empty lists.
-  static const ScriptFieldCommandSet kEmpty[] = {{kScriptFieldsStreamedReader}, {kScriptFieldsSwappedReader},
-                                                 {kScriptFieldsStreamedWriter}, {kScriptFieldsMatchingReader},
-                                                 {kScriptFieldsRemapper}};
-  for (const ScriptFieldCommandSet& set : kEmpty)
-    if (set.key.Value() == key.Value()) return set;
-  return kEmpty[0];
+  return GetValueScriptFieldCommandSet(key);
 }
