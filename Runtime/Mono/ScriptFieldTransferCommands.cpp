@@ -47,7 +47,15 @@ void TransferScriptField(const ScriptFieldCommandPayload& payload, ScriptFieldRu
   char* address = FieldAddressOf(payload, state);
   const ScriptValueContext context{d.valueClass, transfer.GetFlags()};
   typename V::Native value = MakeScriptValue<kKind>();
-  if constexpr (B::IsReading()) {
+  if constexpr (kIsMatchingReader<B> && kKind == kScriptValueString) {
+    // A string stored under another type has no conversion: the field is left as it is.
+    TypeConverter converter = nullptr;
+    const FieldMatch match = transfer.BeginTransfer(d.fieldName, "string", &converter, false);
+    if (match == kFieldNotStored) return;
+    if (match != kFieldStoredAsOtherType) transfer.TransferString(value);
+    transfer.EndTransfer();
+    if (address != nullptr && match != kFieldStoredAsOtherType) V::Store(address, value, context);
+  } else if constexpr (B::IsReading()) {
     // The matching reader leaves a value it does not find (or cannot convert) as it was: start from it.
     if constexpr (kIsMatchingReader<B> && !V::kIsReference)
       if (address != nullptr) V::Load(address, value, context);
