@@ -4,7 +4,7 @@
 #include <new>
 
 #include "Runtime/Foundation/Base/FormatString.h"
-#include "Runtime/Foundation/Base/PermanentText.h"
+#include "Runtime/Foundation/Containers/PermanentText.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Modules/ModuleInterfaces.h"

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "Runtime/Foundation/Base/ExecutableImage.h"
-#include "Runtime/Foundation/Base/PermanentText.h"
+#include "Runtime/Foundation/Containers/PermanentText.h"
 #include "Runtime/Serialize/TransferBase.h"
 #include "Runtime/Serialize/TypeTree.h"
 

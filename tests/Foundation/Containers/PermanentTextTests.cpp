@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "Runtime/Foundation/Base/PermanentText.h"
+#include "Runtime/Foundation/Containers/PermanentText.h"
 
 namespace {
 

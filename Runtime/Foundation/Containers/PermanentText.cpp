@@ -1,4 +1,4 @@
-#include "Runtime/Foundation/Base/PermanentText.h"
+#include "Runtime/Foundation/Containers/PermanentText.h"
 
 #include <cstring>
 #include <string_view>
