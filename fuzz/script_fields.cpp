@@ -17,6 +17,7 @@
 #include "BuildPaths.h"
 #include "EngineSetup.h"
 #include "FuzzCheck.h"
+#include "ScriptFieldRecords.h"
 #include "TravikApi.h"
 #include "Runtime/Foundation/Modules/ModuleInterfaces.h"
 #include "Runtime/Foundation/Modules/ModuleSlots.h"
@@ -160,5 +161,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<uint8_t> again =
       StreamedBytes(0, [&](StreamedWriter& writer) { TransferScriptFields(writer, instance, gKinds, nullptr); });
   FUZZ_CHECK(!again.empty());
+  // The records behind the instance's curves and styles wait for finalizers no collection runs here.
+  script_field_test::ReleaseRecords(instance);
   return 0;
 }

@@ -223,17 +223,12 @@ template <> struct ScriptValue<kScriptValueObjectReference> {
 };
 
 // The engine-backed classes: a managed object holding a pointer to its native value in its first field.
-// A null reference is replaced by a new object of the class (constructor run, a throw logged) before
-// either copy; the copy is of the whole value.
+// Storing into a null reference first makes a new object of the class (constructor run, a throw
+// logged); the copy is of the whole value.
 ScriptingObjectPtr NewScriptFieldObject(ScriptingClassPtr klass);
 template <class T>
 T* ScriptFieldNativeOf(ScriptingObjectPtr object) {
   return object != nullptr ? static_cast<T*>(reinterpret_cast<ScriptingHandleObject*>(object)->nativeHandle) : nullptr;
-}
-template <class T>
-void CopyManagedToNative(ScriptingClassPtr klass, ScriptingObjectPtr& reference, T& native) {
-  if (reference == nullptr) reference = NewScriptFieldObject(klass);
-  if (const T* held = ScriptFieldNativeOf<T>(reference)) native = *held;
 }
 template <class T>
 void CopyNativeToManaged(ScriptingClassPtr klass, const T& native, ScriptingObjectPtr& reference) {
@@ -248,9 +243,10 @@ struct ScriptEngineBackedValue {
   using Native = T;
   static constexpr int kElementSize = sizeof(void*);
   static constexpr bool kIsReference = true;
-  static void Load(const char* address, Native& value, const ScriptValueContext& context) {
-    ScriptingObjectPtr reference = LoadScriptReference(address);
-    CopyManagedToNative(context.klass, reference, value);
+  // A null field gives the value a new object would hold: the defaults the value already has (the
+  // managed constructor makes its record with those same defaults), without making an object.
+  static void Load(const char* address, Native& value, const ScriptValueContext&) {
+    if (const T* held = ScriptFieldNativeOf<T>(LoadScriptReference(address))) value = *held;
   }
   static void Store(char* address, Native& value, const ScriptValueContext& context) {
     ScriptingObjectPtr reference = LoadScriptReference(address);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "ScriptComponentSupport.h"
+#include "ScriptFieldRecords.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptingApi.h"
 #include "Runtime/Mono/ScriptingObjects.h"
@@ -51,6 +52,7 @@ TEST(ScriptFieldBehaviourTest, ADuplicatedGameObjectCarriesItsScriptsFields) {
   // The reference to the source's child now names the copy's child.
   Transform* copiedChild = &copy->QueryComponent<Transform>()->GetChild(0);
   EXPECT_EQ(GetScriptingWrapperForObject(copiedChild), Field<ScriptingObjectPtr>(copiedInstance, "target"));
+  script_field_test::ReleaseRecords(copiedInstance);
   DestroyObjectFromScriptingImmediate(copy);
 }
 

@@ -15,6 +15,7 @@
 #include "Foundation/LogCapture.h"
 #include "Foundation/Utilities/PythonReference.h"
 #include "HierarchyTestSupport.h"
+#include "ScriptFieldRecords.h"
 #include "Runtime/Foundation/Modules/ModuleInterfaces.h"
 #include "Runtime/Foundation/Modules/ModuleSlots.h"
 #include "Runtime/Mono/CoreScriptingClasses.h"
@@ -193,6 +194,7 @@ class ScriptFieldValueTest : public ::testing::Test {
     m_Styles = std::make_unique<StyleModule>(Class("OrvexEngine", "GUIStyle"));
     for (int i = 0; i < 3; ++i) {
       GameObject& object = MakeGameObject("holder");
+      m_GameObjects[i] = &object;
       Transform* transform = object.QueryComponent<Transform>();
       m_Transforms[i] = GetScriptingWrapperForObject(transform);
       m_IDs[i] = transform->GetInstanceID();
@@ -214,12 +216,23 @@ class ScriptFieldValueTest : public ::testing::Test {
   }
   void TearDown() override {
     if (m_SampleHandle != 0) ScriptingGCHandleFree(m_SampleHandle);
+    for (ScriptingObjectPtr instance : m_Instances) script_field_test::ReleaseRecords(instance);
+    for (ScriptingGCHandle handle : m_Handles) ScriptingGCHandleFree(handle);
+    for (GameObject* object : m_GameObjects)
+      if (object != nullptr) DestroyObjectFromScriptingImmediate(object);
     m_Styles.reset();
     m_Manager.reset();
   }
 
   static ScriptingClassPtr FieldClass(const char* name) { return Class("Fields.Tests", name); }
   static ScriptingObjectPtr New(ScriptingClassPtr klass) { return NewScriptFieldObject(klass); }
+  // An instance whose records the test frees at its end, kept alive until then.
+  ScriptingObjectPtr Keep(ScriptingObjectPtr instance) {
+    m_Instances.push_back(instance);
+    m_Handles.push_back(ScriptingGCHandleNew(instance));
+    return instance;
+  }
+  ScriptingObjectPtr Instance(ScriptingClassPtr klass) { return Keep(ScriptingObjectNew(klass)); }
 
   ScriptingObjectPtr NewCrate(const char* label, ScriptingObjectPtr target, int16_t weight, ScriptingObjectPtr pinTarget) {
     ScriptingObjectPtr crate = New(FieldClass("Crate"));
@@ -232,7 +245,7 @@ class ScriptFieldValueTest : public ::testing::Test {
 
   ScriptingObjectPtr MakeSample() {
     const CoreScriptingClasses& core = GetCoreScriptingClasses();
-    ScriptingObjectPtr s = ScriptingObjectNew(m_Kinds);
+    ScriptingObjectPtr s = Instance(m_Kinds);
     Field<int32_t>(s, "number") = -123456;
     Field<float>(s, "ratio") = 0.25f;
     Field<uint8_t>(s, "flag") = 1;
@@ -461,11 +474,14 @@ class ScriptFieldValueTest : public ::testing::Test {
 
   std::unique_ptr<ScopedMonoManager> m_Manager;
   std::unique_ptr<StyleModule> m_Styles;
+  GameObject* m_GameObjects[3] = {};
   ScriptingObjectPtr m_Transforms[3] = {};
   int32_t m_IDs[3] = {};
   ScriptingClassPtr m_Kinds = nullptr;
   ScriptingObjectPtr m_Sample = nullptr;
   ScriptingGCHandle m_SampleHandle = 0;
+  std::vector<ScriptingObjectPtr> m_Instances;
+  std::vector<ScriptingGCHandle> m_Handles;
   std::vector<uint8_t> m_LittleEndian;
   std::vector<uint8_t> m_BigEndian;
 };
@@ -485,7 +501,7 @@ TEST_F(ScriptFieldValueTest, EveryReaderReadsEveryKind) {
       SCOPED_TRACE(testing::Message() << "block " << blockSize << (cache != nullptr ? " cached" : " built"));
       {
         SCOPED_TRACE("streamed");
-        ScriptingObjectPtr read = ScriptingObjectNew(m_Kinds);
+        ScriptingObjectPtr read = Instance(m_Kinds);
         const serialize_test::ReadOutcome outcome = Read<StreamedReader>(m_LittleEndian, read, cache, 0, blockSize);
         EXPECT_FALSE(outcome.failed);
         EXPECT_EQ(m_LittleEndian.size(), outcome.position);
@@ -493,7 +509,7 @@ TEST_F(ScriptFieldValueTest, EveryReaderReadsEveryKind) {
       }
       {
         SCOPED_TRACE("swapped");
-        ScriptingObjectPtr read = ScriptingObjectNew(m_Kinds);
+        ScriptingObjectPtr read = Instance(m_Kinds);
         const serialize_test::ReadOutcome outcome = Read<SwappedStreamedReader>(m_BigEndian, read, cache, 0, blockSize);
         EXPECT_FALSE(outcome.failed);
         EXPECT_EQ(m_BigEndian.size(), outcome.position);
@@ -504,10 +520,10 @@ TEST_F(ScriptFieldValueTest, EveryReaderReadsEveryKind) {
   const TypeTree tree = Tree(m_Kinds);
   for (MonoScriptCache* cache : {record, static_cast<MonoScriptCache*>(nullptr)}) {
     SCOPED_TRACE("matching");
-    ScriptingObjectPtr read = ScriptingObjectNew(m_Kinds);
+    ScriptingObjectPtr read = Instance(m_Kinds);
     EXPECT_TRUE(ReadMatching(tree, m_LittleEndian, read, cache));
     ExpectSample(read);
-    ScriptingObjectPtr swapped = ScriptingObjectNew(m_Kinds);
+    ScriptingObjectPtr swapped = Instance(m_Kinds);
     EXPECT_TRUE(ReadMatching(tree, m_BigEndian, swapped, cache, kTransferSwapEndianess));
     ExpectSample(swapped);
   }
@@ -516,7 +532,7 @@ TEST_F(ScriptFieldValueTest, EveryReaderReadsEveryKind) {
 
 // Reading over existing values: arrays of the stored length are kept and overwritten, others replaced.
 TEST_F(ScriptFieldValueTest, ArraysOfTheStoredLengthAreKeptAndOthersReplaced) {
-  ScriptingObjectPtr read = ScriptingObjectNew(m_Kinds);
+  ScriptingObjectPtr read = Instance(m_Kinds);
   ScriptArrayHolder same = ElementsOf(GetScriptingManager().GetCommonClasses().int32, 4, 3, 3);
   ScriptArrayHolder longer = ElementsOf(Class("OrvexEngine", "Transform"), 8, 5, 5);
   Field<ScriptingArrayPtr>(read, "numbers") = same.array;
@@ -612,10 +628,46 @@ TEST_F(ScriptFieldValueTest, TheRemapperListHoldsOnlyCommandsThatReachReferences
   DestroyScriptFieldCommandCache(cache);
 }
 
+// Null fields: the writer writes what a new object (or an empty array) holds and leaves them null; the
+// reader then gives them objects; the remapper with store-back gives null reference arrays and lists of
+// references an empty one, and finds nothing to visit in a class without references.
+TEST_F(ScriptFieldValueTest, NullFieldsAreWrittenAsNewValuesAndReadBackAsObjects) {
+  ScriptingObjectPtr empty = Instance(m_Kinds);
+  const std::vector<uint8_t> bytes = Write(empty);
+  for (const char* name : {"title", "curve", "ramp", "padding", "style"}) EXPECT_EQ(nullptr, Ref(empty, name)) << name;
+  // A nested class is the exception: it is written from a new object, which stays in the field.
+  EXPECT_NE(nullptr, Ref(empty, "crate"));
+  EXPECT_EQ(nullptr, Field<ScriptingArrayPtr>(empty, "numbers"));
+  ScriptingObjectPtr read = Instance(m_Kinds);
+  ASSERT_FALSE(Read<StreamedReader>(bytes, read, nullptr).failed);
+  EXPECT_EQ("", Text(Ref(read, "title")));
+  ASSERT_NE(nullptr, Ref(read, "curve"));
+  EXPECT_EQ(0, ScriptFieldNativeOf<AnimationCurve>(Ref(read, "curve"))->GetKeyCount());
+  EXPECT_EQ(2, ScriptFieldNativeOf<Gradient>(Ref(read, "ramp"))->m_NumColorKeys);
+  EXPECT_EQ(0, Elements(read, "numbers").count);
+  EXPECT_EQ(0, Elements(read, "names").count);
+
+  ScriptingObjectPtr remapped = Instance(m_Kinds);
+  RotatingIDs functor(m_IDs);
+  ReferenceRemapper remapper(0, true);
+  remapper.SetGenerateIDFunctor(&functor);
+  TransferScriptFields(remapper, remapped, m_Kinds, nullptr);
+  EXPECT_EQ(0, Elements(remapped, "targets").count);
+  EXPECT_NE(nullptr, Ref(remapped, "crates"));
+  EXPECT_EQ(0, Elements(remapped, "crates").count);
+  EXPECT_EQ(nullptr, Field<ScriptingArrayPtr>(remapped, "numbers"));
+
+  uint8_t reported = 0;
+  ScriptFieldCommandCache* cache = BuildScriptFieldCommandCache(FieldClass("Twenty"), reported);
+  EXPECT_TRUE(FindScriptFieldCommands(*cache, kScriptFieldsRemapper)->commands.empty());
+  EXPECT_EQ(20u, FindScriptFieldCommands(*cache, kScriptFieldsStreamedReader)->commands.size());
+  DestroyScriptFieldCommandCache(cache);
+}
+
 // Writing and reading back under the duplicating flag gives an equal copy with its own objects.
 TEST_F(ScriptFieldValueTest, ADuplicateEqualsItsSource) {
   const std::vector<uint8_t> bytes = Write(m_Sample, kTransferDuplicate);
-  ScriptingObjectPtr copy = ScriptingObjectNew(m_Kinds);
+  ScriptingObjectPtr copy = Instance(m_Kinds);
   ASSERT_FALSE(Read<StreamedReader>(bytes, copy, nullptr, kTransferDuplicate).failed);
   ExpectSample(copy);
   EXPECT_NE(Ref(m_Sample, "crate"), Ref(copy, "crate"));
@@ -634,7 +686,7 @@ TEST_F(ScriptFieldValueTest, ACountTheDataCannotHoldFailsTheReadWithoutAnArray) 
     SCOPED_TRACE(count);
     std::vector<uint8_t> damaged = bytes;
     std::memcpy(&*(damaged.begin() + (found - bytes.begin())), &count, 4);
-    ScriptingObjectPtr read = ScriptingObjectNew(m_Kinds);
+    ScriptingObjectPtr read = Instance(m_Kinds);
     LogCapture capture;
     const serialize_test::ReadOutcome outcome = Read<StreamedReader>(damaged, read, nullptr);
     EXPECT_TRUE(outcome.failed);
@@ -644,7 +696,7 @@ TEST_F(ScriptFieldValueTest, ACountTheDataCannotHoldFailsTheReadWithoutAnArray) 
   }
   // Cut short inside the nested list: what was read stays, the rest reads as zeros.
   std::vector<uint8_t> cut(m_LittleEndian.begin(), m_LittleEndian.begin() + (found - bytes.begin()) + 40);
-  ScriptingObjectPtr read = ScriptingObjectNew(m_Kinds);
+  ScriptingObjectPtr read = Instance(m_Kinds);
   LogCapture capture;
   EXPECT_TRUE(Read<StreamedReader>(cut, read, nullptr).failed);
   EXPECT_EQ(3, Elements(read, "numbers").count);
@@ -674,7 +726,7 @@ TEST_F(ScriptFieldValueTest, ReferencesResolveOnlyToKnownObjectsUnderTheNoLoadFl
   std::memcpy(&damaged[static_cast<size_t>(at - bytes.begin())], &missing, 4);
   for (uint32_t flags : {0u, uint32_t{kTransferResolveWithoutLoad}}) {
     SCOPED_TRACE(flags);
-    ScriptingObjectPtr read = ScriptingObjectNew(m_Kinds);
+    ScriptingObjectPtr read = Instance(m_Kinds);
     Ref(read, "target") = m_Transforms[2];
     const int before = loads;
     EXPECT_FALSE(Read<StreamedReader>(damaged, read, nullptr, flags).failed);
@@ -691,14 +743,14 @@ TEST_F(ScriptFieldValueTest, StylesAreToldOnceEachAfterTheyWereRead) {
   ScriptingClassPtr counting = FieldClass("CountingStyle");
   StyleModule module(counting);
   ScriptingClassPtr klass = FieldClass("CountedStyles");
-  ScriptingObjectPtr source = ScriptingObjectNew(klass);
+  ScriptingObjectPtr source = Instance(klass);
   Ref(source, "style") = New(counting);
   Field<ScriptingArrayPtr>(source, "styles") = ScriptingArrayNew(counting, 8, 3);
   const std::vector<uint8_t> bytes = Write(source);
   for (int reader = 0; reader < 2; ++reader) {
     SCOPED_TRACE(reader);
     script_field_test::gStyleAfterDeserializeCalls = 0;
-    ScriptingObjectPtr read = ScriptingObjectNew(klass);
+    ScriptingObjectPtr read = Instance(klass);
     if (reader == 0)
       EXPECT_FALSE(Read<StreamedReader>(bytes, read, nullptr).failed);
     else
