@@ -13,6 +13,7 @@
 #include "Runtime/Foundation/Containers/EngineString.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoScriptCache.h"
+#include "Runtime/Mono/ScriptFieldCommands.h"
 #include "Runtime/Mono/ScriptingApi.h"
 #include "Runtime/Mono/ScriptingTypes.h"
 #include "Runtime/Objects/GameObjects/Behaviour.h"
@@ -159,7 +160,14 @@ void MonoBehaviour::Transfer(TransferFunction& transfer) {
   } else if constexpr (transfer_detail::StoresReferencesBack<TransferFunction>()) {
     if (transfer_detail::HandsReferencesBack(transfer)) SetScript(script);
   }
-  // The script's own fields follow here once the managed-field serializer exists.
+  // The script's fields follow, when there is an instance to hold them. The matching reader looks up
+  // their former names under the script's class name.
+  if (ScriptingObjectPtr instance = GetInstance()) {
+    ScriptingClassPtr klass = GetClass();
+    if constexpr (requires { transfer.SetCurrentTypeName(""); })
+      if (klass != nullptr) transfer.SetCurrentTypeName(ScriptingClassGetName(klass));
+    TransferScriptFields(transfer, instance, klass, m_ScriptCache);
+  }
 }
 
 // Reset, smart reset, then after-load with mode 4 when asked: what objects made from code run.

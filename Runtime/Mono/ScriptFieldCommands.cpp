@@ -4,6 +4,7 @@
 #include <new>
 
 #include "Runtime/Foundation/Base/FormatString.h"
+#include "Runtime/Foundation/Containers/PermanentText.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Modules/ModuleInterfaces.h"
@@ -164,7 +165,7 @@ void AddScriptArrayFieldCommands(const ScriptFieldCommandSet& set, const ScriptF
     list.depthLimitReported |= temporary.depthLimitReported;
     if (info.key.referencesOnly != 0 && temporary.commands.empty()) return;
     descriptor.elementCommand = set.nestedArray;
-    descriptor.elementTypeName = ScriptingClassGetName(elementClass);
+    descriptor.elementTypeName = PermanentText(ScriptingClassGetName(elementClass));
     AppendNestedGroup(list, record, temporary);
   }
 }
@@ -180,10 +181,11 @@ ScriptFieldCommand& AppendScriptFieldCommand(ScriptFieldCommandList& list) {
 void InitScriptFieldDescriptor(ScriptFieldDescriptor& descriptor, ScriptingFieldPtr field) {
   descriptor = ScriptFieldDescriptor();
   descriptor.field = field;
-  descriptor.fieldName = ScriptingFieldGetName(field);
+  // Permanent copies: the readers that remember lookups then compare these names by address.
+  descriptor.fieldName = PermanentText(ScriptingFieldGetName(field));
   ScriptingTypePtr type = ScriptingFieldGetType(field);
   descriptor.fieldClass = ScriptingClassFromType(type);
-  descriptor.typeName = descriptor.fieldClass != nullptr ? ScriptingClassGetName(descriptor.fieldClass) : "";
+  descriptor.typeName = descriptor.fieldClass != nullptr ? PermanentText(ScriptingClassGetName(descriptor.fieldClass)) : "";
   descriptor.typeKind = static_cast<uint32_t>(ScriptingTypeGetKind(type));
   descriptor.fieldOffset = ScriptingFieldGetOffset(field);
 }
@@ -498,11 +500,5 @@ void ArrayFieldAccessor::SetArray(const ScriptArrayHolder& holder) {
 
 const ScriptFieldCommandSet& GetScriptFieldCommandSet(ScriptFieldCommandKey key) {
   if (key.Value() == kScriptFieldsTypeTree.Value()) return GetTypeTreeScriptFieldCommandSet();
-  // Back ends whose commands are not there yet build empty lists.
-  static const ScriptFieldCommandSet kEmpty[] = {{kScriptFieldsStreamedReader}, {kScriptFieldsSwappedReader},
-                                                 {kScriptFieldsStreamedWriter}, {kScriptFieldsMatchingReader},
-                                                 {kScriptFieldsRemapper}};
-  for (const ScriptFieldCommandSet& set : kEmpty)
-    if (set.key.Value() == key.Value()) return set;
-  return kEmpty[0];
+  return GetValueScriptFieldCommandSet(key);
 }

@@ -186,6 +186,8 @@ struct ScriptFieldCommandSet {
 // The set of a key; each back end's set is filled by its own unit.
 const ScriptFieldCommandSet& GetScriptFieldCommandSet(ScriptFieldCommandKey key);
 const ScriptFieldCommandSet& GetTypeTreeScriptFieldCommandSet();
+// The streamed writer and readers, the matching reader and the remapper.
+const ScriptFieldCommandSet& GetValueScriptFieldCommandSet(ScriptFieldCommandKey key);
 
 // The arguments of one class pass.
 struct ScriptFieldBuildContext {

@@ -7,6 +7,7 @@
 #include "Runtime/Mono/ObjectBindings.h"
 #include "Runtime/Mono/ScriptInvoke.h"
 #include "Runtime/Mono/CurveBindings.h"
+#include "Runtime/Mono/GUIStyleBindings.h"
 #include "Runtime/Mono/ScriptingBindings.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Mono/ScriptingPlayables.h"

@@ -1,10 +1,12 @@
-// The type tree of a script class's fields against the native generator on a native class of the same
-// twenty fields (ten int, ten float), in the same run: both build a fresh tree under a "Base" root; the
-// script side runs its cached command list over a live instance (aim: at most 2x).
-// Prints the ratio (median and spread over the repetitions).
+// A script class of twenty fields (ten int, ten float) against a native class of the same fields, in the
+// same run: the type tree of both under a "Base" root (aim: at most 2x); the streamed reader reading an
+// instance from the same bytes (aim: at most 3x); and the matching reader's script commands against the
+// streamed reader's on data of the current layout (aim: at most 4x). The script side runs its cached
+// command lists over a live instance. Prints the ratios (median and spread over the repetitions).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <vector>
 
 #include "BuildPaths.h"
 #include "bench/Common/RatioReporter.h"
@@ -14,13 +16,19 @@
 #include "Runtime/Mono/ScriptingApi.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
+#include "Runtime/Serialize/BlockCaches.h"
+#include "Runtime/Serialize/StreamedBytes.h"
+#include "Runtime/Serialize/StreamedReader.h"
 #include "Runtime/Serialize/TypeTreeGenerator.h"
+#include "Runtime/Serialize/TypeTreeMatchingReader/TypeTreeMatchingReader.h"
 
 namespace {
 
 ScriptingClassPtr gClass = nullptr;
 ScriptingObjectPtr gInstance = nullptr;
 MonoScriptCache* gRecord = nullptr;
+std::vector<uint8_t>* gBytes = nullptr;  // the instance as the streamed writer writes it
+TypeTree* gTree = nullptr;               // the class's current tree
 
 struct NativeTwenty {
   int32_t f00, f02, f04, f06, f08, f10, f12, f14, f16, f18;
@@ -75,12 +83,69 @@ void NativeFieldTree(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 
+// The bytes presented as one block, as a file's object data is read.
+struct ByteBlock {
+  explicit ByteBlock(std::vector<uint8_t>& bytes)
+      : block(bytes.data()), cache(&block, static_cast<int32_t>(bytes.size()), bytes.size() + 1) {}
+  uint8_t* block;
+  MemoryCacherReadBlocks cache;
+};
+
+void ScriptFieldRead(benchmark::State& state) {
+  ByteBlock block(*gBytes);
+  for (auto _ : state) {
+    StreamedReader reader(0, kMemTempAlloc);
+    reader.GetCachedReader().InitRead(block.cache, 0, gBytes->size());
+    TransferScriptFields(reader, gInstance, gClass, gRecord);
+    benchmark::DoNotOptimize(reader.GetCachedReader().End());
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+void NativeFieldRead(benchmark::State& state) {
+  ByteBlock block(*gBytes);
+  NativeTwenty object{};
+  for (auto _ : state) {
+    StreamedReader reader(0, kMemTempAlloc);
+    reader.GetCachedReader().InitRead(block.cache, 0, gBytes->size());
+    object.Transfer(reader);
+    benchmark::DoNotOptimize(reader.GetCachedReader().End());
+    benchmark::DoNotOptimize(object);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+void ScriptFieldMatchingRead(benchmark::State& state) {
+  ByteBlock block(*gBytes);
+  for (auto _ : state) {
+    TypeTreeMatchingReader reader;
+    reader.Init(gTree->Root(), 0, static_cast<int64_t>(gBytes->size()), 0, kMemTempAlloc)
+        .InitRead(block.cache, 0, gBytes->size());
+    TypeConverter converter = nullptr;
+    if (reader.BeginTransfer("Base", "MonoBehaviour", &converter, true) != kFieldNotStored) {
+      reader.SetCurrentTypeName("Twenty");
+      TransferScriptFields(reader, gInstance, gClass, gRecord);
+      reader.EndTransfer();
+    }
+    benchmark::DoNotOptimize(reader.GetCachedReader().End());
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
 void PrintRatios(const RatioReporter& reporter) {
   std::printf("\nTime per operation, ours as a ratio of the peer's (below 1: ours is faster)\n");
   PrintRatioSpreadLine(reporter, "tree of 20 script fields vs the native class's (aim <= 2)", "ScriptFieldTree",
                        "NativeFieldTree");
   RecordAim(reporter, "type tree of a 20-field script class", "<= 2", "ScriptFieldTree", "NativeFieldTree",
             "the native generator on the same fields");
+  PrintRatioSpreadLine(reporter, "streamed read of 20 script fields vs the native class's (aim <= 3)", "ScriptFieldRead",
+                       "NativeFieldRead");
+  RecordAim(reporter, "streamed read of a 20-field script instance", "<= 3", "ScriptFieldRead", "NativeFieldRead",
+            "the streamed reader on a native class of the same fields");
+  PrintRatioSpreadLine(reporter, "matching read of 20 script fields vs their streamed read (aim <= 4)",
+                       "ScriptFieldMatchingRead", "ScriptFieldRead");
+  RecordAim(reporter, "matching-reader script commands on current-layout data", "<= 4", "ScriptFieldMatchingRead",
+            "ScriptFieldRead", "the streamed reader's script commands on the same bytes");
 }
 
 }  // namespace
@@ -109,8 +174,24 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  std::vector<uint8_t> bytes = StreamedBytes(0, [](StreamedWriter& writer) {
+    TransferScriptFields(writer, gInstance, gClass, gRecord);
+  });
+  gBytes = &bytes;
+  TypeTree tree(kMemTypeTree);
+  {
+    TypeTreeGenerator generator(tree, 0);
+    generator.BeginTransfer("Base", "MonoBehaviour", nullptr, 0);
+    TransferScriptFields(generator, gInstance, gClass, gRecord);
+    generator.EndTransfer();
+  }
+  gTree = &tree;
+
   for (auto* b : {benchmark::RegisterBenchmark("ScriptFieldTree", ScriptFieldTree),
-                  benchmark::RegisterBenchmark("NativeFieldTree", NativeFieldTree)})
+                  benchmark::RegisterBenchmark("NativeFieldTree", NativeFieldTree),
+                  benchmark::RegisterBenchmark("ScriptFieldRead", ScriptFieldRead),
+                  benchmark::RegisterBenchmark("NativeFieldRead", NativeFieldRead),
+                  benchmark::RegisterBenchmark("ScriptFieldMatchingRead", ScriptFieldMatchingRead)})
     b->Repetitions(5);
   const int result = RunBenchmarksAndPrintRatios(argc, argv, PrintRatios);
   gRecord->Release();

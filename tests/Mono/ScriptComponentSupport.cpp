@@ -1,5 +1,7 @@
 #include "ScriptComponentSupport.h"
 
+#include <utility>
+
 #include "HierarchyTestSupport.h"
 #include "Runtime/Foundation/Concurrency/MainThreadMessageQueue.h"
 #include "Runtime/Objects/GameObjects/BehaviourManager.h"
@@ -17,7 +19,9 @@ void EnsureMessagesIndexed() {
   if (GetMessageHandlerTable() == nullptr) GameObject::InitializeMessageIdentifiers();
 }
 
-ScriptWorld::ScriptWorld() {
+ScriptWorld::ScriptWorld() : ScriptWorld({"OrvexEngine.dll", "BridgeEngine.dll", "BridgeScripts.dll"}) {}
+
+ScriptWorld::ScriptWorld(std::vector<const char*> assemblies) : m_Manager(std::move(assemblies)) {
   EnsureMessagesIndexed();
   GetFrameClock() = FrameClock();
   g_Frame = 0;

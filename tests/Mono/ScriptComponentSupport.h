@@ -23,6 +23,8 @@ void EnsureMessagesIndexed();
 class ScriptWorld {
  public:
   ScriptWorld();
+  // With the scripts of these assemblies loaded instead of the bridge's two.
+  explicit ScriptWorld(std::vector<const char*> assemblies);
   ~ScriptWorld();
 
   // A script asset of the class, built as one made at run time, with the execution order.

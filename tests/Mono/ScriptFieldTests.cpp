@@ -160,7 +160,7 @@ TEST_F(ScriptFieldTest, EveryKindOfFieldDeclaresItsNodesOrNone) {
   record->Release();
 }
 
-TEST_F(ScriptFieldTest, TheEnumErrorAndTheDepthReportComeOncePerBuild) {
+TEST_F(ScriptFieldTest, TheEnumErrorComesOncePerListAndTheDepthReportOncePerBuild) {
   ScopedMonoManager manager(kFieldAssemblies);
   ScriptingClassPtr klass = FieldClass("Everything");
   const std::string enumTail = "' used for field 'wide' in class 'Everything'";
@@ -173,8 +173,9 @@ TEST_F(ScriptFieldTest, TheEnumErrorAndTheDepthReportComeOncePerBuild) {
     Generate(klass, nullptr, record);
     Generate(klass, nullptr, record);  // cached: nothing is examined again
     const std::string all = capture.All();
-    EXPECT_EQ(1, Occurrences(all, "Unsupported enum type '")) << all;
-    EXPECT_EQ(1, Occurrences(all, enumTail)) << all;
+    // Each of the five cached lists meets the field; the depth flag is shared by the whole build.
+    EXPECT_EQ(5, Occurrences(all, "Unsupported enum type '")) << all;
+    EXPECT_EQ(5, Occurrences(all, enumTail)) << all;
     EXPECT_EQ(1, Occurrences(all, depth)) << all;
   }
   {

@@ -4,11 +4,14 @@
 #include <cassert>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <utility>
 
 #include "Runtime/Foundation/Files/PathFunctions.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Objects/GameObjects/AddComponent.h"
+#include "Runtime/Objects/GameObjects/Component.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Serialize/FileCacherRead.h"
 #include "Runtime/Serialize/StreamedReader.h"
@@ -93,16 +96,31 @@ class MetadataCursor {
   bool m_Failed = false;
 };
 
-void ReportSerializationSizeMismatch(int classID, uint32_t expected, uint64_t read) {
-  char message[512];
+// The script a behaviour runs, for the report: its class's full name while the scripting bridge knows it.
+std::string ProbableScriptName(Object& object) {
+  const ComponentScriptingHooks& hooks = GetComponentScriptingHooks();
+  auto* component = dynamic_cast<Component*>(&object);
+  if (component == nullptr || hooks.getComponentScriptClass == nullptr || hooks.getClassName == nullptr) return {};
+  ScriptingClassPtr klass = hooks.getComponentScriptClass(*component);
+  if (klass == nullptr) return {};
+  const char* name = hooks.getClassName(klass);
+  const char* space = hooks.getClassNamespace != nullptr ? hooks.getClassNamespace(klass) : nullptr;
+  if (name == nullptr) return {};
+  return space != nullptr && space[0] != '\0' ? std::string(space) + "." + name : std::string(name);
+}
+
+void ReportSerializationSizeMismatch(Object& object, int classID, uint32_t expected, uint64_t read) {
+  char message[1400];
   if (classID == kClassIDMonoBehaviourValue) {
+    const std::string script = ProbableScriptName(object);
+    const std::string which = script.empty() ? "script unknown or not yet loaded" : "probably " + script + "?";
     std::snprintf(message, sizeof(message),
                   "A script behaviour (%s) has a different serialization "
                   "layout when loading. (Read %d bytes but "
                   "expected %d bytes)\nDid you #ifdef ORVEX_EDITOR a section "
                   "of your serialized properties in any "
                   "of your scripts?",
-                  "script unknown or not yet loaded", static_cast<int>(read), static_cast<int>(expected));
+                  which.c_str(), static_cast<int>(read), static_cast<int>(expected));
   } else {
     std::snprintf(message, sizeof(message),
                   "Mismatched serialization in the builtin class '%s'. (Read "
@@ -601,7 +619,7 @@ bool SerializedFile::ReadObject(int64_t pathID, int readMode, bool persistent, c
     object.Reset();
     object.VirtualTransfer(reader);
     const uint64_t end = reader.GetCachedReader().End();
-    if (end - position > size) ReportSerializationSizeMismatch(info->classID, info->byteSize, end - position);
+    if (end - position > size) ReportSerializationSizeMismatch(object, info->classID, info->byteSize, end - position);
     *usedMatching = true;
     whole = !reader.DidFail();
   } else if (m_Swapped) {
@@ -609,7 +627,7 @@ bool SerializedFile::ReadObject(int64_t pathID, int readMode, bool persistent, c
     reader.GetCachedReader().InitRead(*m_Reader, position, size);
     object.VirtualTransfer(reader);
     const uint64_t end = reader.GetCachedReader().End();
-    if (end - position != size) ReportSerializationSizeMismatch(info->classID, info->byteSize, end - position);
+    if (end - position != size) ReportSerializationSizeMismatch(object, info->classID, info->byteSize, end - position);
     whole = !reader.DidFail();
   } else {
     StreamedReader reader(flags, object.GetMemoryLabel());
@@ -619,7 +637,7 @@ bool SerializedFile::ReadObject(int64_t pathID, int readMode, bool persistent, c
     reader.GetCachedReader().InitRead(*m_Reader, position, size);
     object.VirtualTransfer(reader);
     const uint64_t end = reader.GetCachedReader().End();
-    if (end - position != size) ReportSerializationSizeMismatch(info->classID, info->byteSize, end - position);
+    if (end - position != size) ReportSerializationSizeMismatch(object, info->classID, info->byteSize, end - position);
     whole = !reader.DidFail();
   }
   *storedTree = type.tree.get();

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "Runtime/Foundation/Base/ExecutableImage.h"
+#include "Runtime/Foundation/Containers/PermanentText.h"
 #include "Runtime/Serialize/TransferBase.h"
 #include "Runtime/Serialize/TypeTree.h"
 
@@ -36,10 +37,10 @@ inline bool SameText(const char* a, const char* b) {
   }
 }
 
-// A pointer into the executable's read-only image names the same text for the whole run; any other
-// string may be freed and its address reused for another, so a recorded pointer there proves nothing
-// and the text is compared.
-inline bool IsFixedText(const char* text) { return IsInExecutableReadOnlyImage(text); }
+// A pointer into the executable's read-only image, or to a permanent text, names the same text for the
+// whole run; any other string may be freed and its address reused for another, so a recorded pointer
+// there proves nothing and the text is compared.
+inline bool IsFixedText(const char* text) { return IsInExecutableReadOnlyImage(text) || IsPermanentText(text); }
 
 // A recorded string against the caller's: the same fixed text, or the same content.
 inline bool SameRecordedText(const char* caller, const char* recordedPointer, bool fixed, const char* copy) {

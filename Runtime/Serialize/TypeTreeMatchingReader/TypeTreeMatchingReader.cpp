@@ -252,7 +252,9 @@ bool TypeTreeMatchingReader::IsStoredVersionAtMost(int version) const {
 void TypeTreeMatchingReader::SetCurrentTypeName(const char* typeName) {
   // Former-name lookups below now use another type name, which no recorded call shows.
   if (m_Replay.mode != Replay::kOff) AbandonReplay();
-  if (m_PlanStep != nullptr) LeavePlan();
+  // The plan keeps the root on the field stack: renaming the root's class leaves the plan running, and
+  // the lookups find the new name there should they take over.
+  if (m_PlanStep != nullptr && m_PlanDepth > 1) LeavePlan();
   if (!m_Fields.empty()) m_Fields.back().typeName = typeName;
 }
 
