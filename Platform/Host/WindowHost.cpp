@@ -30,13 +30,20 @@ bool StartVideo(std::string* error) {
   return true;
 }
 
+// The window host is the library's only user in the process: ending video ends the library, and with it
+// the message-bus connections it opened for input methods.
+void StopVideo() {
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  SDL_Quit();
+}
+
 }  // namespace
 
 WindowHost::~WindowHost() { Close(); }
 
 bool WindowHost::DisplayAvailable() {
   if (!StartVideo(nullptr)) return false;
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  StopVideo();
   return true;
 }
 
@@ -94,7 +101,7 @@ void WindowHost::Close() {
     m_Window = nullptr;
   }
   if (m_VideoStarted) {
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    StopVideo();
     m_VideoStarted = false;
   }
 }

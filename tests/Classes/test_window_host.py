@@ -68,11 +68,11 @@ def window_frames(folder, name, extra):
     shot = os.path.join(folder, name + "-player.png")
     xshot = os.path.join(folder, name + "-x.png")
     log = os.path.join(folder, name + ".log")
-    printed = x_session("capture", xshot, log, PLAYER, "-data", DATA, "-frames", "120", "-window", "-screen",
+    printed = x_session("capture", xshot, log, PLAYER, "-data", DATA, "-frames", "300", "-window", "-screen",
                         f"{SIZE}x{SIZE}", "-screenshot", shot, *extra)
     with open(log) as f:
         text = f.read()
-    if "exit 0" not in printed or not os.path.exists(shot) or not os.path.exists(xshot):
+    if "exit 0" not in printed or "steady" in printed or not os.path.exists(shot) or not os.path.exists(xshot):
         raise AssertionError(f"windowed player failed:\n{printed[-2000:]}\n{text[-3000:]}")
     if "OpenGLES error" in text:
         raise AssertionError(f"GL errors while drawing:\n{text[-3000:]}")

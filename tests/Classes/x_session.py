@@ -10,6 +10,7 @@ import subprocess
 import sys
 import time
 
+from PIL import Image
 from Xlib import X, display, protocol
 
 
@@ -39,13 +40,30 @@ def main():
         proc.kill()
         print("no window")
         return 1
-    # Frames come at the display link's rate; a second is a good many of them.
-    time.sleep(1.0)
     if mode == "capture":
+        # The window shows nothing until its first frame is presented, and a slow start (a sanitizer
+        # build) takes a while: the capture is the first that is not blank and equals the one before.
         xwd = out + ".xwd"
-        subprocess.run(["xwd", "-silent", "-id", str(window.id), "-out", xwd], check=True, timeout=60)
-        subprocess.run(["convert", "xwd:" + xwd, out], check=True, timeout=60)
+        previous = None
+        while time.time() < deadline and proc.poll() is None:
+            time.sleep(0.5)
+            # A window that went away (the player's start-up may map and drop one) is looked for again.
+            if subprocess.run(["xwd", "-silent", "-id", str(window.id), "-out", xwd], timeout=60).returncode != 0:
+                window = player_window(d) or window
+                previous = None
+                continue
+            subprocess.run(["convert", "xwd:" + xwd, out], check=True, timeout=60)
+            with open(out, "rb") as f:
+                current = f.read()
+            blank = Image.open(out).convert("RGB").getextrema() == ((0, 0), (0, 0), (0, 0))
+            if not blank and current == previous:
+                break
+            previous = current
+        else:
+            print("the window never showed a steady frame")
     else:
+        # Frames come at the display link's rate; a second is a good many of them.
+        time.sleep(1.0)
         protocols = d.intern_atom("WM_PROTOCOLS")
         delete = d.intern_atom("WM_DELETE_WINDOW")
         event = protocol.event.ClientMessage(window=window, client_type=protocols,
