@@ -1,11 +1,19 @@
-// The player's entry point on the headless host: brings the runtime and the engine up in their two
-// phases on the data folder, runs the player loop once per display-link tick until the host is asked to
-// quit (or for the number of frames the command line gives), then shuts down in reverse.
+// The player's entry point: brings the runtime and the engine up in their two phases on the data folder,
+// runs one frame per display-link tick until the host is asked to quit (or for the number of frames the
+// command line gives), then shuts down in reverse. An interactive session draws into a window when a
+// display is present (the window host), else into the headless host's screen; both go through the same
+// display surfaces. A batch session has no graphics.
 #include <cstdio>
 #include <filesystem>
 
+#include "Classes/Orvex/DisplayManager.h"
+#include "Classes/Orvex/DisplayScreen.h"
+#include "Classes/Orvex/GlesContextHooks.h"
+#include "Classes/OrvexAppController+Rendering.h"
+#include "Classes/OrvexView.h"
 #include "Platform/Host/HeadlessHost.h"
 #include "Platform/Host/HostGLContext.h"
+#include "Platform/Host/WindowHost.h"
 #include "Runtime/Foundation/Files/ApplicationFolders.h"
 #include "Runtime/Foundation/Logging/CommandLine.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
@@ -19,37 +27,100 @@
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/PlayerStartup.h"
+#include "Runtime/Player/QualitySettings.h"
 #include "Runtime/Player/ScreenManager.h"
 #include "Runtime/Player/TimeManager.h"
 #include "Runtime/Player/InputManager.h"
 #include "Runtime/iOS/ApplicationInfo.h"
+#include "Runtime/iOS/Glue/PlatformInterface.h"
 #include "Runtime/iOS/PlayerGlueSeam.h"
 
 namespace {
 
+enum class DisplayMode : uint8_t {
+  kNone,      // a batch session: the null device, nothing shown
+  kHeadless,  // the headless host's screen on the surfaceless context
+  kWindow,    // the window host's window
+};
+
+struct PlayerDisplays {
+  DisplayMode mode = DisplayMode::kNone;
+  WindowHost window;
+  HeadlessDisplay* headless = nullptr;
+  bool glDesktopCore = false;
+};
+PlayerDisplays* gDisplays = nullptr;
+
 ScreenManager* MakeHeadlessScreenManager() { return new HeadlessScreenManager(*GetHeadlessHost()); }
+ScreenManager* MakeDisplayScreenManager() { return new DisplayScreenManager(); }
 
-void FollowTargetFrameRate(int32_t rate) { GetHeadlessHost()->SetTargetFrameRate(rate); }
+// Scripts' changes arrive unclamped at the display link; the host's frame clock clamps them itself.
+void FollowTargetFrameRate(int32_t rate) {
+  GetHeadlessHost()->SetTargetFrameRate(rate);
+  if (gDisplays != nullptr && gDisplays->mode != DisplayMode::kNone) CallbackFramerateChange(rate);
+}
 
-// The platform's graphics start-up: an interactive session renders through OpenGL ES 3 on the host's
-// GL context kit (the display is the kit's framebuffer of the screen's size); a batch session has no
-// graphics, and the null device stands in.
-GfxDevice* StartGraphics(const HostConfig& config) {
-  if (!IsInteractiveSession()) return InitializeNullGfxDevice();
-  InstallHostGLESContextHooks(config.screenWidth, config.screenHeight, config.glDesktopCore);
+bool TryRenderingInterface(int32_t api) {
+  if (gDisplays->mode == DisplayMode::kWindow) return gDisplays->window.CreateContext(api == apiOpenGLES3 ? 3 : 2);
+  const HostGLApi gl = gDisplays->glDesktopCore ? HostGLApi::kDesktopCore
+                       : api == apiOpenGLES3    ? HostGLApi::kES3
+                                                : HostGLApi::kES2;
+  return GetHostGLContext().Create(gl, 0, 0);
+}
+
+void FatalStartup(const char* line) { ConsolePrintf("   %s\n", line); }
+
+// The platform's graphics start-up. A batch session has no graphics and the null device stands in. An
+// interactive one opens its screen, chooses the rendering interface the build lists first that works,
+// makes the device over the main display and builds the display's surface.
+GfxDevice* StartGraphics(const HostConfig& config, const HostArguments& arguments) {
+  if (gDisplays->mode == DisplayMode::kNone) return InitializeNullGfxDevice();
+  HostDisplay* screen = nullptr;
+  if (gDisplays->mode == DisplayMode::kWindow) {
+    WindowHostConfig window;
+    window.width = config.screenWidth;
+    window.height = config.screenHeight;
+    window.depthAndStencil = !OrvexIsDepthStencilDisabled();
+    if (!gDisplays->window.Open(window)) {
+      ConsolePrintf("window: %s\n", gDisplays->window.Error().c_str());
+      return nullptr;
+    }
+    screen = &gDisplays->window;
+  } else {
+    gDisplays->headless = new HeadlessDisplay(GetHostGLContext(), config.screenWidth, config.screenHeight);
+    screen = gDisplays->headless;
+  }
+  DisplayManager::Instance().registerScreen(*screen);
+  if (arguments.renderWidth > 0) SetRequestedRenderingResolution(arguments.renderWidth, arguments.renderHeight);
+  const int32_t api = SelectRenderingAPI(&TryRenderingInterface);
+  RenderingAPI();  // stops the launch when nothing could be chosen
+  InstallDisplayGLESContextHooks();
   InstallGLESBackEndHooks();
-  SetPlatformRenderingSelection(3);
+  SetPlatformRenderingSelection(api);
   return InitializeGfxDevice(0);
 }
 
-// The headless host shows nothing; a capture asked for this frame is taken before the frame ends.
+// The command line's sample count stands for the quality level's anti-aliasing.
+void ApplySampleCountOption(int32_t samples) {
+  if (samples < 0) return;
+  SetDisplaySampleCountDefault(samples);
+  if (QualitySettings* quality = GetQualitySettingsPtr(); quality != nullptr && quality->GetQualitySettingsCount() > 0)
+    quality->m_QualitySettings[static_cast<size_t>(quality->GetCurrentIndex())].antiAliasing = samples;
+}
+
+// A batch session shows nothing; a capture asked for this frame is taken before the frame ends. (A display
+// takes its captures from the resolved frame while presenting.)
 void Present(const PlayerLoopTimings&) {
   if (IsScreenshotRequested()) CapturePendingScreenshot();
 }
 
 // Both phases, the platform's orientation set-up in between, then the first scene.
-bool StartPlayer(const EngineString& dataFolder, const EngineString& applicationFolder, const HostConfig& config) {
-  if (!PlayerInitEngineNoGraphics(dataFolder.c_str(), applicationFolder.c_str())) return false;
+bool StartPlayer(const EngineString& dataFolder, const EngineString& applicationFolder, const HostConfig& config,
+                 const HostArguments& arguments) {
+  if (!PlayerInitEngineNoGraphics(dataFolder.c_str(), applicationFolder.c_str())) {
+    FatalStartup("engine intialization failed");
+    return false;
+  }
   if (const PlayerSettings* settings = GetPlayerSettingsPtr()) {
     ScreenManager& screen = GetScreenManager();
     screen.EnableOrientationsFromPlayerSettings();
@@ -58,13 +129,22 @@ bool StartPlayer(const EngineString& dataFolder, const EngineString& application
     else
       screen.ApplyDefaultOrientation(settings->defaultScreenOrientation);
   }
-  if (StartGraphics(config) == nullptr) {
-    ConsolePrintf("gfx device intialization failed\n");
+  ApplySampleCountOption(arguments.msaa);
+  if (StartGraphics(config, arguments) == nullptr) {
+    FatalStartup("gfx device intialization failed");
     return false;
   }
-  if (!PlayerInitEngineGraphics()) return false;
+  if (gDisplays->mode != DisplayMode::kNone) CallbackGfxInited();
+  if (!PlayerInitEngineGraphics()) {
+    FatalStartup("gfx intialization failed");
+    return false;
+  }
   if (TimeManager* time = GetTimeManagerPtr()) time->SetClock(&HeadlessHost::CurrentHostTime);
   LoadFirstScene();
+  if (gDisplays->mode != DisplayMode::kNone) {
+    CallbackFramerateChange(OrvexGetTargetFrameRate());
+    SetAppReady(true);
+  }
   return true;
 }
 
@@ -102,22 +182,38 @@ int main(int argc, char** argv) {
     if (scripted) {
       static const char* const runtimeArguments[] = {argv[0]};
       if (!InitializeTravik(managedFolder.c_str(), managedFolder.c_str(), 1, runtimeArguments)) {
-        std::fputs("Travik intialization failed\n", stderr);
+        FatalStartup("Travik intialization failed");
         return 1;
       }
     } else {
       std::printf("No managed metadata in %s: scripts will not run\n", managedFolder.c_str());
     }
     HeadlessHost host(arguments.config);
+    PlayerDisplays displays;
+    gDisplays = &displays;
+    displays.glDesktopCore = arguments.config.glDesktopCore;
+    if (IsInteractiveSession()) {
+      if (arguments.headless) displays.mode = DisplayMode::kHeadless;
+      else if (arguments.window || WindowHost::DisplayAvailable()) displays.mode = DisplayMode::kWindow;
+      else displays.mode = DisplayMode::kHeadless;
+    }
+    const bool shown = displays.mode != DisplayMode::kNone;
     // The preferences live in the host's store, as a device keeps them in its user defaults.
     const EngineString preferencesFile = HostPreferencesFile(GetApplicationInfoSettings().applicationIdentifier);
     PlayerPrefs::SetStoreFile(preferencesFile.empty() ? nullptr : preferencesFile.c_str());
-    SetScreenManagerFactory(&MakeHeadlessScreenManager);
+    SetScreenManagerFactory(shown ? &MakeDisplayScreenManager : &MakeHeadlessScreenManager);
     SetTargetFrameRateHook(&FollowTargetFrameRate);
-    SetScreenCaptureHooks(HeadlessScreenCaptureHooks());
+    SetScreenCaptureHooks(shown ? DisplayScreenCaptureHooks() : HeadlessScreenCaptureHooks());
     SetPresentHook(&Present);
-    if (StartPlayer(dataFolder, applicationFolder, arguments.config)) {
+    GetPlayerLoopCallbacks().deferredPlatformEvents = &ProcessDeferredIOSEvents;
+    if (StartPlayer(dataFolder, applicationFolder, arguments.config, arguments)) {
       for (int64_t frame = 0; arguments.frames < 0 || frame < arguments.frames; ++frame) {
+        if (displays.mode == DisplayMode::kWindow) {
+          // A closed window asks the application to quit: the shut-down below runs in reverse, exit 0.
+          const WindowEvents events = displays.window.PollEvents();
+          if (events.quit) host.RequestQuit();
+          if (events.resized) OrvexViewLayoutSubviews();
+        }
         HostEvent event;
         while (host.PollEvent(event)) {
           if (event == HostEvent::kActivate || event == HostEvent::kResign) SetPlayerFocus(event == HostEvent::kActivate);
@@ -125,7 +221,8 @@ int main(int argc, char** argv) {
         if (host.QuitRequested()) break;
         if (!arguments.screenshotPath.empty() && frame == arguments.frames - 1)
           RequestScreenshot(arguments.screenshotPath.c_str(), 1);
-        PlayerLoop();
+        if (shown) Repaint();
+        else PlayerLoop();
         // A script that asked to quit ends the run after its frame.
         if (const InputManager* input = GetInputManagerPtr(); input != nullptr && input->quitRequested) host.RequestQuit();
         host.EndFrame();
@@ -141,9 +238,15 @@ int main(int argc, char** argv) {
       DestroyGfxDevice();
       status = 1;
     }
+    DisplayManager::Shutdown();
+    delete displays.headless;
     GetHostGLContext().Destroy();
+    displays.window.Close();
+    gDisplays = nullptr;
+    ResetRenderingController();
     SetTargetFrameRateHook(nullptr);
     SetPresentHook(nullptr);
+    GetPlayerLoopCallbacks().deferredPlatformEvents = nullptr;
     SetScreenCaptureHooks(ScreenCaptureHooks{});
     // What scripts stored reaches the host's store before the process ends.
     PlayerPrefs::Sync();

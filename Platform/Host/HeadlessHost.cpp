@@ -137,6 +137,10 @@ HostArguments ParseHostArguments(int argc, const char* const* argv) {
       arguments.config.glDesktopCore = true;
       continue;
     }
+    if (std::strcmp(option, "-window") == 0 || std::strcmp(option, "-headless") == 0) {
+      (option[1] == 'w' ? arguments.window : arguments.headless) = true;
+      continue;
+    }
     if (std::strcmp(option, "-data") == 0) {
       ok = value != nullptr && *value != '\0';
       if (ok) arguments.dataFolder = value;
@@ -147,6 +151,12 @@ HostArguments ParseHostArguments(int argc, const char* const* argv) {
       ok = ParseCount(value, INT32_MAX, arguments.frames);
     } else if (std::strcmp(option, "-screen") == 0) {
       ok = ParseScreen(value, arguments.config.screenWidth, arguments.config.screenHeight);
+    } else if (std::strcmp(option, "-render") == 0) {
+      ok = ParseScreen(value, arguments.renderWidth, arguments.renderHeight);
+    } else if (std::strcmp(option, "-msaa") == 0) {
+      int64_t samples = 0;
+      ok = ParseCount(value, 16, samples);
+      if (ok) arguments.msaa = static_cast<int32_t>(samples);
     } else if (std::strcmp(option, "-event") == 0) {
       HostScriptedEvent event{};
       ok = ParseEvent(value, event);
@@ -163,6 +173,7 @@ HostArguments ParseHostArguments(int argc, const char* const* argv) {
     }
     ++i;
   }
+  if (arguments.window && arguments.headless) arguments.error = "-window and -headless exclude each other";
   return arguments;
 }
 
@@ -175,7 +186,11 @@ EngineString HostUsageText() {
       "  -screenshot <path>       write the last frame to path as PNG (with -frames)\n"
       "  -unpaced                 run frames one after the other, without waiting for the display link\n"
       "  -virtual-clock           a clock that moves by one frame interval per frame\n"
-      "  -gl-core                 a desktop core GL context instead of an OpenGL ES one\n"
+      "  -gl-core                 a desktop core GL context instead of an OpenGL ES one (headless screen)\n"
+      "  -window                  draw into a window (the default when a display is present)\n"
+      "  -headless                draw into the headless screen even when a display is present\n"
+      "  -render <w>x<h>          render at that size and stretch the frame over the screen\n"
+      "  -msaa <n>                the anti-aliasing sample count (default: the quality level's)\n"
       "  -event <frame>:<event>   deliver activate, resign or quit before that frame\n"
       "  -help, --help            print this text\n"
       "engine flags (any letter case):\n"

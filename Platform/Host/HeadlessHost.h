@@ -97,14 +97,19 @@ struct HostArguments {
   int64_t frames = -1;      // -1: until a quit event
   EngineString screenshotPath;  // empty: none; else the last frame is written there as PNG
   bool help = false;        // "-help" or "--help": print HostUsageText and run nothing
+  bool window = false;      // "-window": draw into a window (fails without a display)
+  bool headless = false;    // "-headless": the headless screen even when a display is present
+  int32_t renderWidth = -1;   // "-render <w>x<h>": the rendering resolution asked for (-1: the screen's)
+  int32_t renderHeight = -1;
+  int32_t msaa = -1;        // "-msaa <n>": the anti-aliasing sample count (-1: the quality level's)
   EngineString error;       // set, and the rest unspecified, when one of the host's options is malformed
   // The program path, then every argument that is not one of the host's options or their values, in
   // order (pointers into the parsed argument list): the command line the engine is set up with.
   std::vector<const char*> engineArguments;
 };
 
-// The host's options: "-data <folder>", "-frames <n>", "-screen <w>x<h>", "-screenshot <path>", "-unpaced", "-virtual-clock", "-gl-core"
-// and "-event <frame>:<activate|resign|quit>", and "-help". Every other argument belongs to the engine
+// The host's options: "-data <folder>", "-frames <n>", "-screen <w>x<h>", "-screenshot <path>", "-unpaced", "-virtual-clock", "-gl-core",
+// "-window", "-headless", "-render <w>x<h>", "-msaa <n>" and "-event <frame>:<activate|resign|quit>", and "-help". Every other argument belongs to the engine
 // (SetupCommandLine, HasCommandLineArgument): the one pass over the command line hands it on, so each
 // argument has one reader and a host option's value is never taken for an engine flag.
 HostArguments ParseHostArguments(int argc, const char* const* argv);

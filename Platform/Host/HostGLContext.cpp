@@ -154,6 +154,38 @@ void HostGLContext::Present() {
   ++m_Presents;
 }
 
+bool HeadlessDisplay::AttachLayer(int width, int height, uint32_t* framebuffer, uint32_t* colorRenderbuffer) {
+  *framebuffer = *colorRenderbuffer = 0;
+  if (width <= 0 || height <= 0 || !m_Context.MakeCurrent()) return false;
+  GLint previousRenderbuffer = 0, previousFramebuffer = 0;
+  glGetIntegerv(GL_RENDERBUFFER_BINDING, &previousRenderbuffer);
+  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &previousFramebuffer);
+  GLuint renderbuffer = 0, fbo = 0;
+  glGenRenderbuffers(1, &renderbuffer);
+  glBindRenderbuffer(GL_RENDERBUFFER, renderbuffer);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+  glGenFramebuffers(1, &fbo);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo);
+  glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, renderbuffer);
+  glBindRenderbuffer(GL_RENDERBUFFER, static_cast<GLuint>(previousRenderbuffer));
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(previousFramebuffer));
+  *framebuffer = fbo;
+  *colorRenderbuffer = renderbuffer;
+  return glGetError() == GL_NO_ERROR;
+}
+
+void HeadlessDisplay::DetachLayer(uint32_t framebuffer, uint32_t colorRenderbuffer) {
+  if (!m_Context.MakeCurrent()) return;
+  if (framebuffer != 0) glDeleteFramebuffers(1, &framebuffer);
+  if (colorRenderbuffer != 0) glDeleteRenderbuffers(1, &colorRenderbuffer);
+}
+
+void HeadlessDisplay::PresentLayer() {
+  // Nothing shows a headless layer: the frame stays in it for read-back.
+  glFlush();
+  ++m_Presents;
+}
+
 HostGLContext& GetHostGLContext() {
   static HostGLContext context;
   return context;

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Host/HostDisplay.h"
+
 enum class HostGLApi : uint8_t {
   kES2,
   kES3,
@@ -54,6 +56,36 @@ class HostGLContext {
 
 // The main display's context of the process: created by the context hooks below on first need.
 HostGLContext& GetHostGLContext();
+
+// The headless host's screen: a display of a fixed pixel size over the process's context, whose shown
+// buffer is a renderbuffer of our own (RGBA8, no depth: the display surface adds its own). Nothing shows
+// it; a read-back reads it.
+class HeadlessDisplay : public HostDisplay {
+ public:
+  HeadlessDisplay(HostGLContext& context, int width, int height) : m_Context(context), m_Width(width), m_Height(height) {}
+
+  void SetPixelSize(int width, int height) {
+    m_Width = width;
+    m_Height = height;
+  }
+  void GetPixelSize(int* width, int* height) const override {
+    *width = m_Width;
+    *height = m_Height;
+  }
+  bool MakeCurrent() override { return m_Context.MakeCurrent(); }
+  bool AttachLayer(int width, int height, uint32_t* framebuffer, uint32_t* colorRenderbuffer) override;
+  void DetachLayer(uint32_t framebuffer, uint32_t colorRenderbuffer) override;
+  bool LayerHasDepth() const override { return false; }
+  void PresentLayer() override;
+  void SetSwapInterval(int) override {}
+  int64_t PresentCount() const { return m_Presents; }
+
+ private:
+  HostGLContext& m_Context;
+  int m_Width;
+  int m_Height;
+  int64_t m_Presents = 0;
+};
 
 // Installs the OpenGL ES back end's context hooks over the host's context. The rendering interface the
 // device asks for picks the API (2 ES 2, 3 ES 3); desktopCore asks for a desktop core context whatever

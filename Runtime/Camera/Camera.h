@@ -281,8 +281,7 @@ void Camera::Transfer(TransferFunction& transfer) {
   Super::Transfer(transfer);
   transfer.SetVersion(kSerializedVersion);
   transfer.Transfer(m_ClearFlags, "m_ClearFlags", kEditorVisibleMetaFlags);
-  StoredColor background{m_BackGroundColor};
-  transfer.Transfer(background, "m_BackGroundColor", kEditorVisibleMetaFlags);
+  transfer.Transfer(m_BackGroundColor, "m_BackGroundColor", kEditorVisibleMetaFlags);
   transfer.Transfer(m_NormalizedViewPortRect, "m_NormalizedViewPortRect");
   transfer.Transfer(m_NearClip, "near clip plane");
   transfer.Transfer(m_FarClip, "far clip plane");

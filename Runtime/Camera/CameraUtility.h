@@ -3,7 +3,6 @@
 // pixels, rectangle clipping, projecting world points to the screen and back, and the six frustum planes
 // of a matrix.
 #include "Runtime/Foundation/Geometry/Plane.h"
-#include "Runtime/Foundation/Math/Color.h"
 #include "Runtime/Foundation/Math/Matrix4x4.h"
 #include "Runtime/Foundation/Math/Rect.h"
 #include "Runtime/Foundation/Math/Vector3.h"
@@ -28,29 +27,3 @@ enum FrustumPlane { kPlaneLeft = 0, kPlaneRight, kPlaneBottom, kPlaneTop, kPlane
 // The planes of the clip cube of matrix m in m's source space, normals pointing inwards and unit length.
 void ExtractProjectionPlanes(const Matrix4x4f& m, Plane planes[kPlaneFrustumCount]);
 
-// The stored forms of two value types the foundation keeps as plain records: a colour as "ColorRGBA"
-// with "r", "g", "b", "a" and a four-float vector as "Vector4f" with "x", "y", "z", "w". Each wraps the
-// field for the length of one transfer.
-struct StoredColor {
-  ColorRGBAf& value;
-  static const char* GetTypeString() { return "ColorRGBA"; }
-  template <class TransferFunction>
-  void Transfer(TransferFunction& transfer) {
-    transfer.Transfer(value.r, "r");
-    transfer.Transfer(value.g, "g");
-    transfer.Transfer(value.b, "b");
-    transfer.Transfer(value.a, "a");
-  }
-};
-
-struct StoredVector4 {
-  Vector4f& value;
-  static const char* GetTypeString() { return "Vector4f"; }
-  template <class TransferFunction>
-  void Transfer(TransferFunction& transfer) {
-    transfer.Transfer(value.x, "x");
-    transfer.Transfer(value.y, "y");
-    transfer.Transfer(value.z, "z");
-    transfer.Transfer(value.w, "w");
-  }
-};

@@ -135,10 +135,8 @@ void Renderer::Transfer(TransferFunction& transfer) {
   transfer.Align();
   transfer.Transfer(m_LightmapIndex, "m_LightmapIndex", 0x800001);
   transfer.Transfer(m_LightmapIndexDynamic, "m_LightmapIndexDynamic", 0x800001);
-  StoredVector4 tilingOffset{m_LightmapTilingOffset};
-  transfer.Transfer(tilingOffset, "m_LightmapTilingOffset", 0xA00001);
-  StoredVector4 tilingOffsetDynamic{m_LightmapTilingOffsetDynamic};
-  transfer.Transfer(tilingOffsetDynamic, "m_LightmapTilingOffsetDynamic", 0xA00001);
+  transfer.Transfer(m_LightmapTilingOffset, "m_LightmapTilingOffset", 0xA00001);
+  transfer.Transfer(m_LightmapTilingOffsetDynamic, "m_LightmapTilingOffsetDynamic", 0xA00001);
   transfer.Transfer(m_Materials, "m_Materials");
   transfer.Transfer(m_SubsetIndices, "m_SubsetIndices", 1);
   NamedPPtr<"PPtr<Transform>"> staticBatchRoot(m_StaticBatchRoot);

@@ -2,18 +2,6 @@
 // The mesh's one transfer function, run by every back end (included by Mesh.h).
 #include <vector>
 
-// Vector4f as stored by older layouts' "m_Tangents".
-struct StoredVector4f : Vector4f {
-  static const char* GetTypeString() { return "Vector4f"; }
-  template <class TransferFunction>
-  void Transfer(TransferFunction& transfer) {
-    transfer.Transfer(x, "x");
-    transfer.Transfer(y, "y");
-    transfer.Transfer(z, "z");
-    transfer.Transfer(w, "w");
-  }
-};
-
 template <class TransferFunction>
 void Mesh::Transfer(TransferFunction& transfer) {
   constexpr uint32_t kTopFlags = 1;
@@ -102,7 +90,7 @@ void Mesh::TransferOldVertexArrays(TransferFunction& transfer) {
   if constexpr (TransferFunction::IsReading()) {
     dynamic_array<Vector3f> vertices(kMemTempAlloc), normals(kMemTempAlloc);
     dynamic_array<Vector2f> uv(kMemTempAlloc), uv1(kMemTempAlloc);
-    dynamic_array<StoredVector4f> tangents(kMemTempAlloc);
+    dynamic_array<Vector4f> tangents(kMemTempAlloc);
     dynamic_array<ColorRGBA32> colors(kMemTempAlloc);
     transfer.Transfer(vertices, "m_Vertices");
     transfer.Transfer(uv, "m_UV");

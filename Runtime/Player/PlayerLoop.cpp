@@ -256,6 +256,7 @@ void RunFrame() {
     Scope scope(gTimings.coroutineTicks);
     RunDelayedCalls(kDelayedCallFrame);
   }
+  Call(gCallbacks.deferredPlatformEvents);
   Call(gCallbacks.updateCanvasRectTransforms);
   Call(gCallbacks.updateCanvasScales);
   Call(gCallbacks.willRenderCanvases);

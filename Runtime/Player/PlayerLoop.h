@@ -25,6 +25,9 @@ struct PlayerLoopCallbacks {
   Hook directorStage4;
   Hook particleSystemBeginUpdateAll;
   Hook directorStage5;
+  // The platform's deferred events (pause and resume announced by the platform), after the scripts and
+  // animation and before the cameras.
+  Hook deferredPlatformEvents;
   Hook updateCanvasScales;
   Hook willRenderCanvases;
   Hook particleSystemEndUpdateAll;

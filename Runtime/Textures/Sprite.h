@@ -32,19 +32,6 @@ struct SpriteVertex {
   }
 };
 
-// A four-float vector's stored form, "Vector4f" with "x", "y", "z", "w", for the length of one transfer.
-struct SpriteStoredVector4 {
-  Vector4f& value;
-  static const char* GetTypeString() { return "Vector4f"; }
-  template <class TransferFunction>
-  void Transfer(TransferFunction& transfer) {
-    transfer.Transfer(value.x, "x");
-    transfer.Transfer(value.y, "y");
-    transfer.Transfer(value.z, "z");
-    transfer.Transfer(value.w, "w");
-  }
-};
-
 class SharedSpriteRenderData : public ThreadSharedObject {
  public:
   dynamic_array<SpriteVertex> vertices{kMemSprites};
@@ -159,8 +146,7 @@ void SpriteRenderData::Transfer(TransferFunction& transfer) {
   transfer.Transfer(textureRect, "textureRect");
   transfer.Transfer(textureRectOffset, "textureRectOffset");
   transfer.Transfer(settingsRaw, "settingsRaw");
-  SpriteStoredVector4 uv{uvTransform};
-  transfer.Transfer(uv, "uvTransform");
+  transfer.Transfer(uvTransform, "uvTransform");
 }
 
 template <class TransferFunction>
@@ -168,8 +154,7 @@ void Sprite::Transfer(TransferFunction& transfer) {
   Super::Transfer(transfer);
   transfer.Transfer(m_Rect, "m_Rect");
   transfer.Transfer(m_Offset, "m_Offset");
-  SpriteStoredVector4 border{m_Border};
-  transfer.Transfer(border, "m_Border");
+  transfer.Transfer(m_Border, "m_Border");
   transfer.Transfer(m_PixelsToUnits, "m_PixelsToUnits");
   transfer.Transfer(m_Extrude, "m_Extrude");
   transfer.Transfer(m_IsPolygon, "m_IsPolygon");

@@ -38,7 +38,7 @@ struct OldMeshLayout {
   dynamic_array<BoneInfluence> skin;
   dynamic_array<Vector3f> vertices, normals;
   dynamic_array<Vector2f> uv, uv1;
-  dynamic_array<StoredVector4f> tangents;
+  dynamic_array<Vector4f> tangents;
   dynamic_array<ColorRGBA32> colors;
   CompressedMesh compressed;
   AABB box = AABB::zero;

@@ -45,6 +45,7 @@ RECORDER(directorStage3)
 RECORDER(directorStage4)
 RECORDER(particleSystemBeginUpdateAll)
 RECORDER(directorStage5)
+RECORDER(deferredPlatformEvents)
 RECORDER(updateCanvasScales)
 RECORDER(willRenderCanvases)
 RECORDER(particleSystemEndUpdateAll)
@@ -69,7 +70,7 @@ PlayerLoopCallbacks RecordingCallbacks() {
   FILL(directorBeginFixedLoop) FILL(directorFixedStep) FILL(physicsFirstFixedStep) FILL(directorStage0)
   FILL(physics2DFixedUpdate) FILL(directorStage1) FILL(physics2DAfterFixedLoop) FILL(guiInputEvents)
   FILL(speedTreeWindUpdate) FILL(directorStage2) FILL(directorStage3) FILL(directorStage4)
-  FILL(particleSystemBeginUpdateAll) FILL(directorStage5) FILL(updateCanvasScales) FILL(willRenderCanvases)
+  FILL(particleSystemBeginUpdateAll) FILL(directorStage5) FILL(deferredPlatformEvents) FILL(updateCanvasScales) FILL(willRenderCanvases)
   FILL(particleSystemEndUpdateAll) FILL(globalIlluminationUpdate) FILL(directorStage6)
   FILL(prepareWorldSpaceCanvases) FILL(prepareCameraCanvases)
 #undef FILL
@@ -131,7 +132,8 @@ TEST_F(PlayerLoopTest, ASteadyFrameCallsEverySlotInOrder) {
   expected.insert(expected.end(), fixedStep.begin(), fixedStep.end());
   for (const char* name :
        {"physics2DAfterFixedLoop", "guiInputEvents", "speedTreeWindUpdate", "directorStage2", "directorStage3",
-        "directorStage4", "particleSystemBeginUpdateAll", "directorStage5", "updateCanvasRectTransforms",
+        "directorStage4", "particleSystemBeginUpdateAll", "directorStage5", "deferredPlatformEvents",
+        "updateCanvasRectTransforms",
         "updateCanvasScales", "willRenderCanvases", "particleSystemEndUpdateAll", "globalIlluminationUpdate",
         "directorStage6", "prepareWorldSpaceCanvases", "prepareCameraCanvases", "renderOverlayCanvases(0)",
         "guiRepaint(0)", "present"})

@@ -182,7 +182,20 @@ TEST(HeadlessHost, CommandLines) {
   EXPECT_TRUE(desktop.config.glDesktopCore);
   EXPECT_EQ(desktop.engineArguments.size(), 2u) << "the option is the host's, not the engine's";
 
+  const char* window[] = {"p", "-window", "-render", "128x96", "-msaa", "4"};
+  const HostArguments windowed = ParseHostArguments(6, window);
+  EXPECT_TRUE(windowed.error.empty()) << windowed.error.c_str();
+  EXPECT_TRUE(windowed.window);
+  EXPECT_FALSE(windowed.headless);
+  EXPECT_EQ(windowed.renderWidth, 128);
+  EXPECT_EQ(windowed.renderHeight, 96);
+  EXPECT_EQ(windowed.msaa, 4);
+  const char* headless[] = {"p", "-headless"};
+  EXPECT_TRUE(ParseHostArguments(2, headless).headless);
+  EXPECT_EQ(ParseHostArguments(2, headless).msaa, -1) << "the quality level's count unless asked";
+
   const std::vector<std::vector<const char*>> bad = {
+      {"p", "-window", "-headless"}, {"p", "-render", "0x10"}, {"p", "-render"}, {"p", "-msaa", "17"}, {"p", "-msaa", "x"},
       {"p", "-frames", "99999999999"}, {"p", "-screen", "20000x10"}, {"p", "-screen", "x10"}, {"p", "-data", ""},
       {"p", "-event", "1:"}, {"p", "-data"}, {"p", "-screenshot", ""}, {"p", "-screenshot"}};
   for (const auto& line : bad) {
@@ -237,6 +250,7 @@ TEST(HeadlessHost, HelpAsksForTheUsageText) {
   }
   const std::string usage = HostUsageText().c_str();
   for (const char* option : {"-data", "-frames", "-screen", "-screenshot", "-unpaced", "-virtual-clock", "-event", "-help",
+                             "-window", "-headless", "-render", "-msaa",
                              "-batchmode", "-automated", "-runNativeTests", "-stackTraceLogType"})
     EXPECT_NE(usage.find(std::string("\n  ") + option), std::string::npos) << option;
 }

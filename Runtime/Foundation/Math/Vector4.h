@@ -15,6 +15,15 @@ struct Vector4f {
   float* GetPtr() { return &x; }
   const float* GetPtr() const { return &x; }
 
+  static const char* GetTypeString() { return "Vector4f"; }
+  template <class TransferFunction>
+  void Transfer(TransferFunction& transfer) {
+    transfer.Transfer(x, "x");
+    transfer.Transfer(y, "y");
+    transfer.Transfer(z, "z");
+    transfer.Transfer(w, "w");
+  }
+
   constexpr Vector4f operator+(const Vector4f& o) const { return {x + o.x, y + o.y, z + o.z, w + o.w}; }
   constexpr Vector4f operator-(const Vector4f& o) const { return {x - o.x, y - o.y, z - o.z, w - o.w}; }
   constexpr Vector4f operator*(float s) const { return {x * s, y * s, z * s, w * s}; }

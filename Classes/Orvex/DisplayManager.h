@@ -1,0 +1,151 @@
+#pragma once
+// The displays of the process: one display connection per screen the host offers (here the window, or the
+// headless host's screen), each with its display surface record, and the display manager that keeps them,
+// fans the frame's start, end and present out to every display with a surface, and applies a requested
+// rendering resolution at the next present.
+//
+// The engine reaches a display's framebuffers through the GL context kit's hooks (the framebuffer it draws
+// into and that framebuffer's size, GlesContextHooks.h), so the record's engine-surface fields stay null:
+// the device keeps its own back-buffer records over whatever framebuffer the display gives it.
+//
+// Main thread only.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+class HostDisplay;
+struct RenderSurfaceBase;
+
+enum RenderingAPI : int32_t {
+  apiNone = 0,
+  apiOpenGLES2 = 2,
+  apiOpenGLES3 = 3,
+  apiMetal = 4,
+};
+
+// The per-screen display surface record; the field order and widths are the ones render plug-ins and the
+// engine glue agree on.
+struct OrvexDisplaySurfaceBase {
+  RenderSurfaceBase* renderColorBuffer;
+  RenderSurfaceBase* renderDepthBuffer;
+  RenderSurfaceBase* systemColorBuffer;
+  RenderSurfaceBase* systemDepthBuffer;
+  void* cvTextureCache;
+  void* cvTextureCacheTexture;
+  void* cvPixelBuffer;
+  uint32_t targetWidth;
+  uint32_t targetHeight;
+  uint32_t systemWidth;
+  uint32_t systemHeight;
+  int32_t sampleCount;
+  int32_t useTextureCache;
+  int32_t srgbFormat;
+  int32_t noDepthAndStencil;
+  int32_t screenshotEnabled;
+  int32_t api;
+};
+
+struct OrvexDisplaySurfaceGLES : OrvexDisplaySurfaceBase {
+  HostDisplay* drawableLayer;  // the screen whose shown buffer this surface fills
+  void* eaglContext;           // the display's context (the host's; one context serves every display here)
+  uint32_t systemFramebuffer;
+  uint32_t systemColorRenderbuffer;
+  uint32_t targetFramebuffer;
+  uint32_t targetColorRT;
+  uint32_t msaaFramebuffer;
+  uint32_t msaaColorRenderbuffer;
+  RenderSurfaceBase* resolvedColorBuffer;
+  uint32_t depthRenderbuffer;
+  uint32_t colorFormat;
+  uint32_t depthFormat;
+  // After the shared fields: a window's own framebuffer is name 0, so the name alone cannot say whether
+  // the shown buffer has its storage.
+  int32_t systemBuffersAttached;
+};
+
+// The framebuffer the engine draws into: the multisampled one, else the offscreen target, else the
+// shown buffer itself.
+uint32_t DrawFramebufferGLES(const OrvexDisplaySurfaceGLES& surface);
+
+struct RenderingSurfaceParams {
+  int32_t sampleCount;
+  int32_t renderWidth;   // 0 or less: the shown buffer's width
+  int32_t renderHeight;  // likewise
+  int32_t srgbFormat;
+  int32_t noDepthAndStencil;
+  int32_t useTextureCache;
+};
+
+struct RenderingResolution {
+  double width = -1;
+  double height = -1;
+};
+
+class DisplayConnection {
+ public:
+  explicit DisplayConnection(HostDisplay& screen);
+  ~DisplayConnection();
+  DisplayConnection(const DisplayConnection&) = delete;
+  DisplayConnection& operator=(const DisplayConnection&) = delete;
+
+  HostDisplay& screen() const { return m_Screen; }
+  OrvexDisplaySurfaceBase* surface() const { return m_Surface; }
+  OrvexDisplaySurfaceGLES* surfaceGLES() const;
+  int screenWidth() const { return m_ScreenWidth; }
+  int screenHeight() const { return m_ScreenHeight; }
+
+  // Creates the surface record once, for the selected rendering interface; later calls do nothing.
+  void initRendering();
+  // Applies new parameters, rebuilding only what changed.
+  void recreateSurface(const RenderingSurfaceParams& params);
+  // Shows the frame and applies a requested rendering resolution.
+  void present();
+  void requestRenderingResolution(double width, double height);
+  const RenderingResolution& requestedRenderingSize() const { return m_RequestedRenderingSize; }
+  bool needRecreateSurface() const { return m_NeedRecreateSurface; }
+
+ private:
+  HostDisplay& m_Screen;
+  OrvexDisplaySurfaceBase* m_Surface = nullptr;
+  int m_ScreenWidth = 0;
+  int m_ScreenHeight = 0;
+  bool m_NeedRecreateSurface = false;
+  RenderingResolution m_RequestedRenderingSize;
+};
+
+class DisplayManager {
+ public:
+  // The process's one manager; created on first use with no screens.
+  static DisplayManager& Instance();
+  // Drops every connection (and so every surface); the process's shut-down and tests.
+  static void Shutdown();
+
+  // A connection for the screen, replacing any earlier one. The first screen registered is the main one.
+  DisplayConnection& registerScreen(HostDisplay& screen);
+  // The screen's connection goes (destroying its surface); nothing happens for an unknown screen.
+  void screenDidDisconnect(HostDisplay& screen);
+  size_t displayCount() const { return m_Connections.size(); }
+  bool displayAvailable(const HostDisplay& screen) const { return display(screen) != nullptr; }
+  DisplayConnection* display(const HostDisplay& screen) const;
+  DisplayConnection* mainDisplay() const { return m_Main; }
+
+  template <class Function>
+  void enumerateDisplaysWithBlock(Function&& block) const {
+    for (DisplayConnection* connection : m_Connections)
+      if (connection->surface() != nullptr) block(*connection);
+  }
+  void startFrameRendering();
+  void endFrameRendering();
+  void present();
+
+ private:
+  std::vector<DisplayConnection*> m_Connections;
+  DisplayConnection* m_Main = nullptr;
+};
+
+// The rendering interface the platform chose at launch (0 until then); the display surfaces take it.
+int32_t OrvexSelectedRenderingAPI();
+void SetOrvexSelectedRenderingAPI(int32_t api);
+
+// The main display's surface, null before it is created.
+OrvexDisplaySurfaceGLES* OrvexMainDisplaySurfaceGLES();

@@ -1,0 +1,121 @@
+#include "Classes/OrvexAppController+Rendering.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include <GLES3/gl3.h>
+
+#include "Classes/Orvex/DisplayManager.h"
+#include "Classes/Orvex/GlesHelper.h"
+#include "Classes/OrvexView.h"
+#include "Platform/Host/HostDisplay.h"
+#include "Runtime/Foundation/Jobs/ProcessorCount.h"
+#include "Runtime/Objects/Lifecycle/PlayerPause.h"
+#include "Runtime/Player/PlayerLoop.h"
+#include "Runtime/iOS/Glue/PlatformInterface.h"
+
+namespace {
+
+int32_t s_Selected = 0;
+bool s_SelectionRan = false;
+int s_FrameInterval = 1;
+bool s_AcceptInputAfterFrame = false;
+bool s_RenderingReady = false;
+bool s_AppReady = false;
+bool s_SkipPresent = false;
+
+// The platform's assertion handling: a fixed message and the process ends.
+[[noreturn]] void StopWith(const char* message) {
+  std::fprintf(stderr, "%s\n", message);
+  std::fflush(stdout);
+  std::exit(1);
+}
+
+bool HasExtension(const char* name) {
+  const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+  if (extensions == nullptr || name == nullptr) return false;
+  const size_t length = std::strlen(name);
+  for (const char* at = std::strstr(extensions, name); at != nullptr; at = std::strstr(at + 1, name)) {
+    const bool starts = at == extensions || at[-1] == ' ';
+    const bool ends = at[length] == '\0' || at[length] == ' ';
+    if (starts && ends) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+int32_t SelectRenderingAPI(RenderingInterfaceTry tryInterface) {
+  if (s_SelectionRan) StopWith("[OrvexAppController selectRenderingApi] called twice");
+  s_SelectionRan = true;
+  int wanted[3] = {};
+  const int count = OrvexGetRenderingAPIs(3, wanted);
+  for (int i = 0; i < count && s_Selected == 0; ++i) {
+    const int32_t api = wanted[i];
+    // No Metal device exists here: the framework is never found and the next entry is tried.
+    if (api != apiOpenGLES2 && api != apiOpenGLES3) continue;
+    if (tryInterface != nullptr && tryInterface(api)) s_Selected = api;
+  }
+  SetOrvexSelectedRenderingAPI(s_Selected);
+  return s_Selected;
+}
+
+int32_t RenderingAPI() {
+  if (s_Selected == 0) StopWith("[OrvexAppController renderingAPI] called before [OrvexAppController selectRenderingApi]");
+  return s_Selected;
+}
+
+void ResetRenderingController() {
+  s_Selected = 0;
+  s_SelectionRan = false;
+  s_FrameInterval = 1;
+  s_AcceptInputAfterFrame = false;
+  s_RenderingReady = s_AppReady = s_SkipPresent = false;
+  SetOrvexSelectedRenderingAPI(0);
+}
+
+int FrameIntervalForRate(int32_t fps) {
+  if (fps < 1) return 1;
+  const int interval = static_cast<int>(60.0f / static_cast<float>(fps));
+  return interval < 1 ? 1 : interval;
+}
+
+void CallbackFramerateChange(int32_t fps) {
+  s_FrameInterval = FrameIntervalForRate(fps);
+  s_AcceptInputAfterFrame = s_FrameInterval == 1 && GetProcessorCount() > 1;
+  if (DisplayConnection* main = DisplayManager::Instance().mainDisplay()) main->screen().SetSwapInterval(s_FrameInterval);
+}
+
+int CurrentFrameInterval() { return s_FrameInterval; }
+bool AcceptsInputAfterFrame() { return s_AcceptInputAfterFrame; }
+
+void CallbackGfxInited() {
+  InitRenderingGLES(RenderingAPI(), &HasExtension);
+  s_RenderingReady = true;
+  RecreateGLESSurface();
+  if (OrvexDisplaySurfaceGLES* surface = OrvexMainDisplaySurfaceGLES()) surface->screenshotEnabled = 1;
+}
+
+void CallbackPresent() {
+  if (s_SkipPresent) return;
+  DisplayManager::Instance().present();
+}
+
+bool IsRenderingReady() { return s_RenderingReady; }
+void SetAppReady(bool ready) { s_AppReady = ready; }
+bool IsAppReady() { return s_AppReady; }
+void SetSkipPresent(bool skip) { s_SkipPresent = skip; }
+
+void OrvexDrawFrame() {
+  DisplayConnection* main = DisplayManager::Instance().mainDisplay();
+  if (main != nullptr) main->screen().MakeCurrent();
+  DisplayManager::Instance().startFrameRendering();
+  PlayerLoop();
+  DisplayManager::Instance().endFrameRendering();
+}
+
+void Repaint() {
+  RecreateGLESSurfaceIfNeeded();
+  if (GetPlayerPause() != kPlayerPaused) OrvexDrawFrame();
+}

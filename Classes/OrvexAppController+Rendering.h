@@ -1,0 +1,49 @@
+#pragma once
+// The application controller's rendering part: the choice of rendering interface at launch, the display
+// link's frame interval, the frame body, and the engine's three callbacks (graphics device up, present,
+// target frame rate changed). The window host's swap interval stands in for the display link's frame
+// interval; the host's frame clock paces the frames.
+//
+// Main thread only.
+#include <cstdint>
+
+class HostDisplay;
+
+// Tries one rendering interface (2 OpenGL ES 2, 3 OpenGL ES 3, 4 Metal): true when a context (or device)
+// of it now exists.
+using RenderingInterfaceTry = bool (*)(int32_t api);
+
+// Asks the engine for up to 3 wanted interfaces in order and takes the first that works. Metal is never
+// tried: no Metal device exists on this platform. The selection stays 0 when nothing worked. Stops the
+// process when called twice.
+int32_t SelectRenderingAPI(RenderingInterfaceTry tryInterface);
+// The chosen interface; stops the launch when nothing was chosen.
+int32_t RenderingAPI();
+// Forgets the selection and the flags below (tests, and a process that starts the player twice).
+void ResetRenderingController();
+
+// Refreshes per shown frame for a target frame rate: 60 / fps truncated, at least 1; 1 below 1 fps.
+int FrameIntervalForRate(int32_t fps);
+// The display link's interval follows the rate; the main display's screen waits that many refreshes.
+void CallbackFramerateChange(int32_t fps);
+int CurrentFrameInterval();
+// The accept-input-after-frame flag: interval 1 on a machine with more than one processor.
+bool AcceptsInputAfterFrame();
+
+// The engine's graphics device exists: extension flags, rendering-ready, the main surface built for the
+// first time, screenshots taken from it.
+void CallbackGfxInited();
+// The engine's end of frame: every display presents, unless this frame is not to be shown.
+void CallbackPresent();
+bool IsRenderingReady();
+// Set once the first frames may show (the game's interface is up).
+void SetAppReady(bool ready);
+bool IsAppReady();
+// A frame rendered while set is not shown (the frame right after a surface rebuild).
+void SetSkipPresent(bool skip);
+
+// One engine frame into the main display: the context made current, the frame started on the main
+// surface, the player loop, the frame ended on every display.
+void OrvexDrawFrame();
+// The display link's tick: the surface check, then a frame unless the player is paused.
+void Repaint();

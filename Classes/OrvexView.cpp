@@ -1,0 +1,72 @@
+#include "Classes/OrvexView.h"
+
+#include "Classes/Orvex/DisplayManager.h"
+#include "Classes/Orvex/DisplayScreen.h"
+#include "Classes/Orvex/GlesHelper.h"
+#include "Classes/OrvexAppController+Rendering.h"
+#include "Platform/Host/HostDisplay.h"
+#include "Runtime/Objects/Lifecycle/PlayerPause.h"
+#include "Runtime/iOS/Glue/PlatformInterface.h"
+
+namespace {
+
+bool s_RecreateView = false;
+
+RenderingSurfaceParams WantedParams() {
+  RenderingSurfaceParams params{};
+  int width = 0, height = 0;
+  OrvexGetRenderingResolution(&width, &height);
+  params.sampleCount = OrvexGetMSAASampleCount(DisplaySampleCountDefault());
+  params.renderWidth = width;
+  params.renderHeight = height;
+  params.srgbFormat = OrvexIsLinearColorSpace() ? 1 : 0;
+  params.noDepthAndStencil = OrvexIsDepthStencilDisabled() ? 1 : 0;
+  params.useTextureCache = 0;
+  return params;
+}
+
+}  // namespace
+
+void OrvexViewLayoutSubviews() {
+  DisplayConnection* main = DisplayManager::Instance().mainDisplay();
+  if (main == nullptr) return;
+  int width = 0, height = 0;
+  main->screen().GetPixelSize(&width, &height);
+  if (width != main->screenWidth() || height != main->screenHeight()) s_RecreateView = true;
+  OrvexUpdateScreenSize(width, height);
+}
+
+void RecreateGLESSurfaceIfNeeded() {
+  const OrvexDisplaySurfaceGLES* surface = OrvexMainDisplaySurfaceGLES();
+  const RenderingSurfaceParams params = WantedParams();
+  if (!s_RecreateView && surface != nullptr) {
+    const bool same = surface->targetWidth == static_cast<uint32_t>(params.renderWidth) &&
+                      surface->targetHeight == static_cast<uint32_t>(params.renderHeight) &&
+                      surface->noDepthAndStencil == params.noDepthAndStencil &&
+                      surface->srgbFormat == params.srgbFormat &&
+                      (!IsMultisamplingSupportedGLES() || surface->sampleCount == params.sampleCount);
+    if (same) return;
+  }
+  RecreateGLESSurface();
+}
+
+void RecreateGLESSurface() {
+  if (IsRenderingReady()) {
+    if (DisplayConnection* main = DisplayManager::Instance().mainDisplay()) {
+      main->recreateSurface(WantedParams());
+      // The surface is the back buffer now: its target size is the screen's size.
+      if (const OrvexDisplaySurfaceGLES* surface = main->surfaceGLES())
+        OrvexUpdateScreenSize(static_cast<int>(surface->targetWidth), static_cast<int>(surface->targetHeight));
+    }
+    if (IsAppReady()) {
+      // The engine's frame-dependent state sees the new surface at once; this frame is not shown.
+      SetSkipPresent(true);
+      if (GetPlayerPause() != kPlayerPaused) OrvexDrawFrame();
+      SetSkipPresent(false);
+    }
+  }
+  s_RecreateView = false;
+}
+
+bool IsSurfaceRebuildRequested() { return s_RecreateView; }
+void ResetOrvexView() { s_RecreateView = false; }

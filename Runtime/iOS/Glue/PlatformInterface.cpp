@@ -1,0 +1,100 @@
+#include "Runtime/iOS/Glue/PlatformInterface.h"
+
+#include <algorithm>
+
+#include "Runtime/Objects/GameObjects/MessageHandler.h"
+#include "Runtime/Objects/GameObjects/ObjectQueries.h"
+#include "Runtime/Objects/Lifecycle/PlayerPause.h"
+#include "Runtime/Player/BuildSettings.h"
+#include "Runtime/Player/PlayerLoop.h"
+#include "Runtime/Player/PlayerSettings.h"
+#include "Runtime/Player/QualitySettings.h"
+#include "Runtime/iOS/PlayerGlueSeam.h"
+
+namespace {
+
+bool s_DeferredPauseMarker = false;
+bool s_DeferredPause = false;
+bool s_DeferredResume = false;
+
+void SendApplicationPause(bool paused) {
+  MessageData data;
+  data.type = kMessageParamBool;
+  data.intValue = paused ? 1 : 0;
+  SendMessageToAllActiveGameObjects(Messages::kOnApplicationPause, data);
+}
+
+}  // namespace
+
+int OrvexRenderingAPIsFromList(const int32_t* list, size_t listSize, int maxCount, int* apis) {
+  int written = 0;
+  const size_t looked = std::min(listSize, static_cast<size_t>(std::max(maxCount, 0)));
+  for (size_t i = 0; i < looked; ++i) {
+    int api = 0;
+    if (list[i] == 16) api = 4;
+    else if (list[i] == 11) api = 3;
+    else if (list[i] == 8) api = 2;
+    else continue;
+    apis[written++] = api;
+  }
+  if (written == 0 && maxCount > 0) apis[written++] = 2;
+  return written;
+}
+
+int OrvexGetRenderingAPIs(int maxCount, int* apis) {
+  const BuildSettings* build = GetBuildSettingsPtr();
+  if (build == nullptr) return OrvexRenderingAPIsFromList(nullptr, 0, maxCount, apis);
+  return OrvexRenderingAPIsFromList(build->m_GraphicsAPIs.data(), build->m_GraphicsAPIs.size(), maxCount, apis);
+}
+
+int OrvexGetMSAASampleCount(int defaultCount) {
+  int count = defaultCount;
+  if (const QualitySettings* quality = GetQualitySettingsPtr(); quality != nullptr && quality->GetQualitySettingsCount() > 0)
+    count = quality->GetCurrent().antiAliasing;
+  return std::clamp(count, 0, 4);
+}
+
+int OrvexGetTargetFrameRate() {
+  const int32_t rate = GetTargetFrameRate();
+  return rate <= 0 ? 30 : std::min(rate, 60);
+}
+
+bool OrvexIsDepthStencilDisabled() {
+  const PlayerSettings* settings = GetPlayerSettingsPtr();
+  return settings != nullptr && settings->disableDepthAndStencilBuffers;
+}
+
+bool OrvexIsLinearColorSpace() {
+  const PlayerSettings* settings = GetPlayerSettingsPtr();
+  return settings != nullptr && settings->m_ActiveColorSpace == 1;
+}
+
+void OrvexPause(int pause) {
+  if (!s_DeferredPauseMarker) SendApplicationPause(pause == 1);
+  s_DeferredPauseMarker = false;
+  SetPlayerPause(pause != 0 ? kPlayerPaused : kPlayerRunning, true);
+  PlayerPrefs::Sync();
+}
+
+bool OrvexIsPaused() { return GetPlayerPause() == kPlayerPaused; }
+
+void OrvexWillPause() {
+  s_DeferredPauseMarker = true;
+  s_DeferredPause = true;
+}
+
+void OrvexWillResume() {
+  s_DeferredPauseMarker = true;
+  s_DeferredResume = true;
+}
+
+void ProcessDeferredIOSEvents() {
+  if (s_DeferredPause) {
+    s_DeferredPause = false;
+    SendApplicationPause(true);
+  }
+  if (s_DeferredResume) {
+    s_DeferredResume = false;
+    SendApplicationPause(false);
+  }
+}

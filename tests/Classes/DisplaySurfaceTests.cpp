@@ -1,0 +1,251 @@
+// The display surfaces on the headless screen over the host's surfaceless context (llvmpipe), and the
+// platform interface's answers the window host starts from.
+#include <GLES3/gl3.h>
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "Classes/Orvex/DisplayManager.h"
+#include "Classes/Orvex/DisplayScreen.h"
+#include "Classes/Orvex/GlesHelper.h"
+#include "Classes/OrvexAppController+Rendering.h"
+#include "Classes/OrvexView.h"
+#include "Platform/Host/HostGLContext.h"
+#include "Runtime/Player/PlayerLoop.h"
+#include "Runtime/Player/QualitySettings.h"
+#include "Runtime/iOS/Glue/PlatformInterface.h"
+
+namespace {
+
+TEST(PlatformInterfaceTest, RenderingInterfacesFromTheBuildList) {
+  struct Case {
+    std::vector<int32_t> list;
+    int maxCount;
+    std::vector<int> expected;
+  };
+  const Case cases[] = {
+      {{}, 3, {2}},                    // nothing listed: OpenGL ES 2
+      {{17, 99}, 3, {2}},              // nothing known
+      {{16, 11, 8}, 3, {4, 3, 2}},
+      {{11, 5, 7, 8, 16}, 3, {3}},     // only the first three looked at, skipped ones included
+      {{8, 11}, 1, {2}},
+      {{11, 11}, 3, {3, 3}},
+  };
+  for (const Case& c : cases) {
+    int apis[8] = {};
+    const int count = OrvexRenderingAPIsFromList(c.list.data(), c.list.size(), c.maxCount, apis);
+    EXPECT_EQ(std::vector<int>(apis, apis + count), c.expected);
+  }
+}
+
+TEST(PlatformInterfaceTest, TargetFrameRateAndSampleCount) {
+  const int32_t saved = GetTargetFrameRate();
+  for (auto [rate, expected] : {std::pair{0, 30}, {-1, 30}, {120, 60}, {45, 45}, {60, 60}}) {
+    SetTargetFrameRate(rate);
+    EXPECT_EQ(OrvexGetTargetFrameRate(), expected) << rate;
+  }
+  SetTargetFrameRate(saved);
+  if (GetQualitySettingsPtr() == nullptr) {
+    for (auto [given, expected] : {std::pair{8, 4}, {-3, 0}, {2, 2}, {4, 4}}) EXPECT_EQ(OrvexGetMSAASampleCount(given), expected);
+  }
+}
+
+TEST(RenderingControllerTest, FrameIntervalFollowsTheRate) {
+  for (auto [fps, interval] : {std::pair{60, 1}, {45, 1}, {30, 2}, {25, 2}, {20, 3}, {100, 1}, {0, 1}, {-1, 1}})
+    EXPECT_EQ(FrameIntervalForRate(fps), interval) << fps;
+}
+
+// A headless screen and its connection on a fresh context, at OpenGL ES 3 unless the test says otherwise.
+class DisplaySurfaceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    GetHostGLContext().Destroy();
+    ASSERT_TRUE(GetHostGLContext().Create(HostGLApi::kES3, 0, 0)) << GetHostGLContext().Error();
+    SetOrvexSelectedRenderingAPI(apiOpenGLES3);
+    InitRenderingGLES(apiOpenGLES3, nullptr);
+    screen = std::make_unique<HeadlessDisplay>(GetHostGLContext(), 64, 48);
+    connection = &DisplayManager::Instance().registerScreen(*screen);
+  }
+  void TearDown() override {
+    OrvexUpdateScreenSize(0, 0);
+    DisplayManager::Shutdown();
+    screen.reset();
+    GetHostGLContext().Destroy();
+    ResetRenderingGLES();
+    SetOrvexSelectedRenderingAPI(apiNone);
+  }
+
+  static RenderingSurfaceParams Params(int samples, int width, int height, int noDepth = 0) {
+    return RenderingSurfaceParams{samples, width, height, 0, noDepth, 0};
+  }
+
+  // What the shown buffer holds, RGBA rows bottom-up.
+  std::vector<uint8_t> ReadShown(const OrvexDisplaySurfaceGLES& surface) {
+    std::vector<uint8_t> pixels(static_cast<size_t>(surface.systemWidth) * surface.systemHeight * 4);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, surface.systemFramebuffer);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, static_cast<GLsizei>(surface.systemWidth), static_cast<GLsizei>(surface.systemHeight), GL_RGBA,
+                 GL_UNSIGNED_BYTE, pixels.data());
+    return pixels;
+  }
+
+  void ClearDrawFramebuffer(const OrvexDisplaySurfaceGLES& surface, float r, float g, float b) {
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, DrawFramebufferGLES(surface));
+    glClearColor(r, g, b, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+  }
+
+  std::unique_ptr<HeadlessDisplay> screen;
+  DisplayConnection* connection = nullptr;
+};
+
+TEST_F(DisplaySurfaceTest, TheFourSetUps) {
+  struct Case {
+    const char* name;
+    RenderingSurfaceParams params;
+    bool target, msaa;
+    uint32_t width, height;
+  };
+  const Case cases[] = {
+      {"direct", Params(0, -1, 0), false, false, 64, 48},
+      {"multisampled", Params(4, 0, 0), false, true, 64, 48},
+      {"offscreen target", Params(0, 32, 24), true, false, 32, 24},
+      {"multisampled target", Params(4, 32, 24), true, true, 32, 24},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    connection->recreateSurface(c.params);
+    OrvexDisplaySurfaceGLES* surface = connection->surfaceGLES();
+    ASSERT_NE(surface, nullptr);
+    EXPECT_EQ(surface->systemWidth, 64u);
+    EXPECT_EQ(surface->systemHeight, 48u);
+    EXPECT_EQ(surface->targetWidth, c.width);
+    EXPECT_EQ(surface->targetHeight, c.height);
+    EXPECT_EQ(surface->targetColorRT != 0, c.target);
+    EXPECT_EQ(surface->msaaFramebuffer != 0, c.msaa);
+    EXPECT_NE(surface->systemFramebuffer, 0u);
+    EXPECT_NE(surface->depthRenderbuffer, 0u);
+    EXPECT_EQ(surface->colorFormat, 0x8058u);
+    // What the engine draws reaches the shown buffer at present, stretched over it when smaller.
+    ClearDrawFramebuffer(*surface, 1.0f, 0.0f, 0.0f);
+    connection->present();
+    const std::vector<uint8_t> shown = ReadShown(*surface);
+    for (size_t i = 0; i < shown.size(); i += 4) {
+      ASSERT_EQ(shown[i], 255) << i;
+      ASSERT_EQ(shown[i + 1], 0) << i;
+    }
+  }
+  EXPECT_EQ(GLESErrorCount(), 0);
+}
+
+TEST_F(DisplaySurfaceTest, TheSameParametersRebuildNothing) {
+  connection->recreateSurface(Params(0, 0, 0));
+  const OrvexDisplaySurfaceGLES before = *connection->surfaceGLES();
+  connection->recreateSurface(Params(0, -5, 0));
+  const OrvexDisplaySurfaceGLES& after = *connection->surfaceGLES();
+  EXPECT_EQ(after.systemFramebuffer, before.systemFramebuffer);
+  EXPECT_EQ(after.systemColorRenderbuffer, before.systemColorRenderbuffer);
+  EXPECT_EQ(after.depthRenderbuffer, before.depthRenderbuffer);
+  // A colour-space change alone rebuilds nothing either.
+  connection->recreateSurface(RenderingSurfaceParams{0, 0, 0, 1, 0, 0});
+  EXPECT_EQ(connection->surfaceGLES()->systemFramebuffer, before.systemFramebuffer);
+  EXPECT_EQ(connection->surfaceGLES()->depthRenderbuffer, before.depthRenderbuffer);
+  // The screen grows: everything is built again at the new size.
+  screen->SetPixelSize(80, 40);
+  connection->recreateSurface(Params(0, 0, 0));
+  EXPECT_EQ(connection->surfaceGLES()->systemWidth, 80u);
+  EXPECT_EQ(connection->surfaceGLES()->targetHeight, 40u);
+}
+
+TEST_F(DisplaySurfaceTest, DepthChoiceAndUnsupportedMultisampling) {
+  connection->recreateSurface(Params(0, 0, 0, 1));
+  EXPECT_EQ(connection->surfaceGLES()->depthRenderbuffer, 0u);
+  connection->recreateSurface(Params(0, 0, 0, 0));
+  EXPECT_NE(connection->surfaceGLES()->depthRenderbuffer, 0u);
+  // Without multisampling a sample count is stored as 0 and never counts as a change.
+  ResetRenderingGLES();
+  connection->recreateSurface(Params(4, 0, 0));
+  EXPECT_EQ(connection->surfaceGLES()->sampleCount, 0);
+  EXPECT_EQ(connection->surfaceGLES()->msaaFramebuffer, 0u);
+}
+
+TEST_F(DisplaySurfaceTest, ARequestedResolutionAppliesAtTheNextPresent) {
+  connection->recreateSurface(Params(0, 0, 0));
+  connection->requestRenderingResolution(16.7, 12.2);
+  EXPECT_EQ(connection->surfaceGLES()->targetWidth, 64u);
+  connection->present();
+  EXPECT_EQ(connection->surfaceGLES()->targetWidth, 16u);
+  EXPECT_EQ(connection->surfaceGLES()->targetHeight, 12u);
+  EXPECT_FALSE(connection->needRecreateSurface());
+  EXPECT_EQ(connection->requestedRenderingSize().width, 16.0);
+}
+
+TEST_F(DisplaySurfaceTest, GLErrorsArePrintedAndBuildingGoesOn) {
+  const int before = GLESErrorCount();
+  testing::internal::CaptureStdout();
+  glBindTexture(0x1234, 1);  // not a texture target
+  CheckGLESError("Display.cpp", 42);
+  const std::string printed = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(printed, "OpenGLES error 0x0500 in Display.cpp:42\n");
+  EXPECT_EQ(GLESErrorCount(), before + 1);
+}
+
+TEST_F(DisplaySurfaceTest, ThePresentLeavesTheEnginesBindingsAsTheyWere) {
+  connection->recreateSurface(Params(4, 32, 24));
+  GLuint framebuffer = 0;
+  glGenFramebuffers(1, &framebuffer);
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(0, 0, 1, 1);
+  glColorMask(GL_TRUE, GL_FALSE, GL_TRUE, GL_FALSE);
+  connection->present();
+  GLint draw = -1, read = -1;
+  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw);
+  glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
+  EXPECT_EQ(draw, static_cast<GLint>(framebuffer));
+  EXPECT_EQ(read, static_cast<GLint>(framebuffer));
+  EXPECT_TRUE(glIsEnabled(GL_SCISSOR_TEST));
+  GLboolean mask[4];
+  glGetBooleanv(GL_COLOR_WRITEMASK, mask);
+  EXPECT_FALSE(mask[1]);
+  EXPECT_TRUE(mask[2]);
+  glDisable(GL_SCISSOR_TEST);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glDeleteFramebuffers(1, &framebuffer);
+}
+
+TEST_F(DisplaySurfaceTest, TheViewRebuildsTheSurfaceOnlyWhenAskedOrChanged) {
+  ResetRenderingController();
+  ResetOrvexView();
+  // Before the device exists a rebuild request is only cleared.
+  screen->SetPixelSize(80, 40);
+  OrvexViewLayoutSubviews();
+  EXPECT_TRUE(IsSurfaceRebuildRequested());
+  RecreateGLESSurfaceIfNeeded();
+  EXPECT_FALSE(IsSurfaceRebuildRequested());
+  EXPECT_EQ(connection->surface(), nullptr);
+  // No build settings: the one interface asked for is OpenGL ES 2, which the context here serves.
+  EXPECT_EQ(SelectRenderingAPI([](int32_t api) { return api == apiOpenGLES2; }), apiOpenGLES2);
+  CallbackGfxInited();
+  ASSERT_NE(connection->surfaceGLES(), nullptr);
+  const uint32_t built = connection->surfaceGLES()->systemFramebuffer;
+  EXPECT_EQ(connection->surfaceGLES()->targetWidth, 80u);
+  EXPECT_EQ(connection->surfaceGLES()->screenshotEnabled, 1);
+  // Unchanged bounds rebuild nothing; a new size rebuilds once.
+  OrvexViewLayoutSubviews();
+  RecreateGLESSurfaceIfNeeded();
+  EXPECT_EQ(connection->surfaceGLES()->systemFramebuffer, built);
+  screen->SetPixelSize(96, 64);
+  OrvexViewLayoutSubviews();
+  EXPECT_TRUE(IsSurfaceRebuildRequested());
+  RecreateGLESSurfaceIfNeeded();
+  EXPECT_EQ(connection->surfaceGLES()->systemWidth, 96u);
+  EXPECT_EQ(connection->surfaceGLES()->targetHeight, 64u);
+  const uint32_t rebuilt = connection->surfaceGLES()->systemFramebuffer;
+  RecreateGLESSurfaceIfNeeded();
+  EXPECT_EQ(connection->surfaceGLES()->systemFramebuffer, rebuilt);
+  ResetRenderingController();
+}
+
+}  // namespace

@@ -1,0 +1,168 @@
+"""The window host under a virtual X server: the player draws its scene into a 256x256 window in each of
+the four display set-ups, and what the window shows is read back twice, by the player's own screenshot
+(the resolved frame at the rendering size) and by an X screenshot of the window (xwd, turned into PNG by
+ImageMagick).
+
+The reference frames are the headless host's at the rendering size; the stretched set-ups are checked
+against numpy's bilinear model of the stretch (pixel centres, edges clamped), within 1 per channel.
+"""
+import os
+import shutil
+import subprocess
+import tempfile
+import unittest
+
+import numpy as np
+from PIL import Image
+
+PLAYER = os.environ["ORVEX_PLAYER"]
+DATA = os.environ["ORVEX_SCENE_DATA"]
+DATABUILDER = os.environ["ORVEX_DATABUILDER"]
+CONTENT = os.environ["ORVEX_SCENE_CONTENT"]
+SIZE = 256
+TARGET = 128
+
+
+def load(path):
+    return np.asarray(Image.open(path).convert("RGB")).astype(np.int32)
+
+
+def headless_frame(folder, name, screen, extra=()):
+    path = os.path.join(folder, name)
+    run = subprocess.run([PLAYER, "-data", DATA, "-frames", "3", "-unpaced", "-headless", "-screen", f"{screen}x{screen}",
+                          "-screenshot", path, *extra], capture_output=True, text=True, timeout=120)
+    if run.returncode != 0 or not os.path.exists(path):
+        raise AssertionError(f"headless player failed ({run.returncode}):\n{run.stdout[-2000:]}\n{run.stderr[-2000:]}")
+    return load(path)
+
+
+def stretch(image, width, height):
+    """Bilinear magnification as a full-screen draw of the image with linear filtering gives it: each
+    destination pixel centre maps to the source, neighbours clamped at the edges."""
+    sh, sw = image.shape[:2]
+    ys = (np.arange(height) + 0.5) * sh / height - 0.5
+    xs = (np.arange(width) + 0.5) * sw / width - 0.5
+    y0 = np.clip(np.floor(ys).astype(int), 0, sh - 1)
+    x0 = np.clip(np.floor(xs).astype(int), 0, sw - 1)
+    y1 = np.clip(y0 + 1, 0, sh - 1)
+    x1 = np.clip(x0 + 1, 0, sw - 1)
+    fy = np.clip(ys - np.floor(ys), 0, 1)[:, None, None]
+    fx = np.clip(xs - np.floor(xs), 0, 1)[None, :, None]
+    img = image.astype(np.float64)
+    top = img[y0][:, x0] * (1 - fx) + img[y0][:, x1] * fx
+    bottom = img[y1][:, x0] * (1 - fx) + img[y1][:, x1] * fx
+    return np.rint(top * (1 - fy) + bottom * fy).astype(np.int32)
+
+
+HELPER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "x_session.py")
+
+
+def x_session(*arguments):
+    run = subprocess.run(["xvfb-run", "-a", "-s", "-screen 0 640x480x24", "/usr/bin/python3", HELPER, *arguments],
+                         capture_output=True, text=True, timeout=600)
+    return run.stdout + run.stderr
+
+
+def window_frames(folder, name, extra):
+    """Runs the player in a window under a virtual X server; returns (its screenshot, the X screenshot)."""
+    shot = os.path.join(folder, name + "-player.png")
+    xshot = os.path.join(folder, name + "-x.png")
+    log = os.path.join(folder, name + ".log")
+    printed = x_session("capture", xshot, log, PLAYER, "-data", DATA, "-frames", "300", "-window", "-screen",
+                        f"{SIZE}x{SIZE}", "-screenshot", shot, *extra)
+    with open(log) as f:
+        text = f.read()
+    if "exit 0" not in printed or "steady" in printed or not os.path.exists(shot) or not os.path.exists(xshot):
+        raise AssertionError(f"windowed player failed:\n{printed[-2000:]}\n{text[-3000:]}")
+    if "OpenGLES error" in text:
+        raise AssertionError(f"GL errors while drawing:\n{text[-3000:]}")
+    return load(shot), load(xshot)
+
+
+class WindowHostTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        for tool in ("xvfb-run", "xwd", "convert"):
+            if shutil.which(tool) is None:
+                raise AssertionError(f"{tool} is missing: scripts/setup.sh installs it")
+        cls.folder = tempfile.mkdtemp(prefix="orvex-window-")
+        cls.full = headless_frame(cls.folder, "full.png", SIZE)
+        cls.full_msaa = headless_frame(cls.folder, "full-msaa.png", SIZE, ("-msaa", "4"))
+        cls.small = headless_frame(cls.folder, "small.png", TARGET)
+        cls.small_msaa = headless_frame(cls.folder, "small-msaa.png", TARGET, ("-msaa", "4"))
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.folder, ignore_errors=True)
+
+    def check(self, name, extra, expected_shot, expected_window, tolerance):
+        shot, window = window_frames(self.folder, name, extra)
+        self.assertEqual(shot.shape, expected_shot.shape, name)
+        self.assertEqual(int(np.abs(shot - expected_shot).max()), 0, name)
+        self.assertEqual(window.shape, expected_window.shape, name)
+        self.assertLessEqual(int(np.abs(window - expected_window).max()), tolerance, name)
+
+    def test_direct(self):
+        self.check("direct", [], self.full, self.full, 0)
+
+    def test_multisampled(self):
+        self.check("msaa", ["-msaa", "4"], self.full_msaa, self.full_msaa, 0)
+
+    def test_offscreen_target(self):
+        self.check("target", ["-render", f"{TARGET}x{TARGET}"], self.small, stretch(self.small, SIZE, SIZE), 1)
+
+    def test_multisampled_target(self):
+        self.check("msaa-target", ["-render", f"{TARGET}x{TARGET}", "-msaa", "4"], self.small_msaa,
+                   stretch(self.small_msaa, SIZE, SIZE), 1)
+
+    def test_closing_the_window_quits_cleanly(self):
+        log = os.path.join(self.folder, "close.log")
+        printed = x_session("close", log, PLAYER, "-data", DATA, "-window", "-screen", f"{SIZE}x{SIZE}")
+        self.assertIn("exit 0", printed)
+
+
+
+class StartupFailureTest(unittest.TestCase):
+    """Each failed start-up phase prints its one line and the player exits with status 1."""
+
+    def run_player(self, *arguments, environment=None):
+        env = dict(os.environ)
+        env.update(environment or {})
+        return subprocess.run([PLAYER, *arguments, "-frames", "2", "-unpaced"], capture_output=True, text=True,
+                              timeout=120, env=env)
+
+    def test_failure_table(self):
+        folder = tempfile.mkdtemp(prefix="orvex-startup-")
+        self.addCleanup(shutil.rmtree, folder, True)
+        # A build that lists only Metal: no Metal device here, so nothing is selected.
+        content = os.path.join(folder, "content")
+        shutil.copytree(CONTENT, content)
+        managers = os.path.join(content, "globalgamemanagers.desc")
+        with open(managers) as f:
+            text = f.read()
+        with open(managers, "w") as f:
+            f.write(text.replace("graphicsAPI 11", "graphicsAPI 16"))
+        metal_only = os.path.join(folder, "metal-only")
+        built = subprocess.run([DATABUILDER, content, metal_only], capture_output=True, text=True, timeout=300)
+        self.assertEqual(built.returncode, 0, built.stdout + built.stderr)
+        no_display = {"DISPLAY": ""}
+        cases = [
+            ("missing data", ["-data", os.path.join(folder, "none"), "-headless"], "   engine intialization failed\n"),
+            ("metal only", ["-data", metal_only, "-headless"],
+             "[OrvexAppController renderingAPI] called before [OrvexAppController selectRenderingApi]"),
+            ("window without a display", ["-data", DATA, "-window"], "   gfx device intialization failed\n"),
+        ]
+        for name, arguments, line in cases:
+            with self.subTest(name):
+                run = self.run_player(*arguments, environment=no_display)
+                self.assertEqual(run.returncode, 1, run.stdout[-2000:] + run.stderr[-2000:])
+                self.assertIn(line, run.stdout + run.stderr)
+
+    def test_window_and_headless_exclude_each_other(self):
+        run = self.run_player("-window", "-headless")
+        self.assertEqual(run.returncode, 2)
+        self.assertIn("-window and -headless exclude each other", run.stderr)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,84 @@
+"""Runs inside a virtual X session (xvfb-run): starts the player in a window and waits for its window.
+
+  capture OUT.png LOG player-arguments...   an X screenshot of the window (xwd, turned into PNG by
+                                            ImageMagick) once it has drawn for a while, then the player's end
+  close LOG player-arguments...             asks the window to close as a window manager does (a
+                                            WM_DELETE_WINDOW client message)
+
+Prints "exit N" with the player's status, or what went wrong."""
+import subprocess
+import sys
+import time
+
+from PIL import Image
+from Xlib import X, display, protocol
+
+
+def player_window(d):
+    # The player is the session's only client: its top-level window is the root's mapped child.
+    for child in d.screen().root.query_tree().children:
+        if child.get_attributes().map_state == X.IsViewable:
+            return child
+    return None
+
+
+def main():
+    mode = sys.argv[1]
+    if mode == "capture":
+        out, log, args = sys.argv[2], sys.argv[3], sys.argv[4:]
+    else:
+        out, log, args = None, sys.argv[2], sys.argv[3:]
+    with open(log, "w") as f:
+        proc = subprocess.Popen(args, stdout=f, stderr=subprocess.STDOUT)
+    d = display.Display()
+    window = None
+    deadline = time.time() + 120
+    while window is None and time.time() < deadline and proc.poll() is None:
+        window = player_window(d)
+        time.sleep(0.1)
+    if window is None:
+        proc.kill()
+        print("no window")
+        return 1
+    if mode == "capture":
+        # The window shows nothing until its first frame is presented, and a slow start (a sanitizer
+        # build) takes a while: the capture is the first that is not blank and equals the one before.
+        xwd = out + ".xwd"
+        previous = None
+        while time.time() < deadline and proc.poll() is None:
+            time.sleep(0.5)
+            # A window that went away (the player's start-up may map and drop one) is looked for again.
+            if subprocess.run(["xwd", "-silent", "-id", str(window.id), "-out", xwd], timeout=60).returncode != 0:
+                window = player_window(d) or window
+                previous = None
+                continue
+            subprocess.run(["convert", "xwd:" + xwd, out], check=True, timeout=60)
+            with open(out, "rb") as f:
+                current = f.read()
+            blank = Image.open(out).convert("RGB").getextrema() == ((0, 0), (0, 0), (0, 0))
+            if not blank and current == previous:
+                break
+            previous = current
+        else:
+            print("the window never showed a steady frame")
+    else:
+        # Frames come at the display link's rate; a second is a good many of them.
+        time.sleep(1.0)
+        protocols = d.intern_atom("WM_PROTOCOLS")
+        delete = d.intern_atom("WM_DELETE_WINDOW")
+        event = protocol.event.ClientMessage(window=window, client_type=protocols,
+                                             data=(32, [delete, X.CurrentTime, 0, 0, 0]))
+        window.send_event(event, event_mask=X.NoEventMask)
+        d.flush()
+    try:
+        status = proc.wait(timeout=120)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        print("still running")
+        return 1
+    print(f"exit {status}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
