@@ -301,7 +301,7 @@ void CullLights(const LightCullParams& params, CulledLightSet& out) {
   if (IsJobSystemCreated()) {
     job.rangeCount = ConfigureJobRanges(job.ranges, count, kMinimumLightsPerJob);
     JobFence fence;
-    ScheduleJobForEach(fence, &CullLightRange, &job, job.rangeCount, &CombineLightRanges);
+    ScheduleJobForEach(fence, &CullLightRange, &job, job.rangeCount, &CombineLightRanges, kJobScheduleKickNow);
     SyncFence(fence);
   } else {
     job.rangeCount = 1;

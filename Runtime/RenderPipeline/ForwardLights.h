@@ -29,7 +29,7 @@ void SortObjectLights(ObjectLightEntry* entries, size_t count);
 // paths 2 and 3 would leave opaque objects with deferred passes unlisted; they are not built, so every
 // visible node gets its list.
 void ScheduleObjectLightListJobs(CameraCullingResult& results, int32_t renderingPath);
-// One object's list, computed directly (the jobs run this per node).
+// One object's list, computed directly (the jobs pack the lights once and run the same test per node).
 void ComputeObjectLightList(const VisibleNode& node, const CulledLightSet& lights, bool bakedLighting,
                             dynamic_array<ObjectLightEntry>& out, uint8_t& fadingLight);
 

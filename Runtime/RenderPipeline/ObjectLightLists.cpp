@@ -1,6 +1,8 @@
 // The per-object light lists: for each visible renderer, the active lights that reach it with their
 // importance, in jobs over ranges of the visible nodes and a combine step that joins the ranges.
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 
 #include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Camera/CameraUtility.h"
@@ -21,9 +23,26 @@ struct ObjectLightRange {
   dynamic_array<int32_t> offsets;
 };
 
+// What the reach tests and the importance read of one active light, packed once per culling.
+struct LightReach {
+  Vector3f boundsCenter, boundsExtent;
+  Vector3f position;
+  float range, rangeSqr, brightness, bias, attenuationScale;
+  uint32_t cullingMask;
+  uint8_t group;  // 0 directional, 1 spot, 2 point
+  uint8_t fading;
+  uint8_t bakedAndRealtime;
+  const CulledLight* record;
+};
+enum : uint8_t { kGroupDirectional = 0, kGroupSpot = 1, kGroupPoint = 2 };
+
 struct ObjectLightJob {
+  ObjectLightJob() : reach(kMemTempJobAlloc), spotPlanes(kMemTempJobAlloc) {}
   CameraCullingResult* results;
   int32_t renderingPath;
+  dynamic_array<LightReach> reach;
+  // Six planes per active light, built once for the spot lights' frustum tests.
+  dynamic_array<Plane> spotPlanes;
   JobRange ranges[kMaxJobRanges];
   ObjectLightRange parts[kMaxJobRanges];
   int32_t rangeCount;
@@ -33,6 +52,91 @@ bool HasBakedLighting(const BaseRenderer& renderer, int32_t renderingPath) {
   // Light probes are not built: only lightmaps count as baked lighting yet.
   (void)renderingPath;
   return renderer.GetLightmapIndex() < kLightmapIndexReserved;
+}
+
+void SpotPlanes(const SharedLightData& light, Plane planes[kPlaneFrustumCount]) {
+  Matrix4x4f projection;
+  projection.SetPerspectiveCotan(light.m_SpotCotangent, std::max(light.m_Range * 0.00001f, 0.0001f), light.m_Range);
+  // The projection looks down -z; the light shines down its +z.
+  Matrix4x4f flip;
+  flip.SetScale(Vector3f(1, 1, -1));
+  Matrix4x4f m = projection;
+  m.MultiplyInPlace(flip).MultiplyInPlace(light.m_WorldToLocal);
+  ExtractProjectionPlanes(m, planes);
+}
+
+void PackLights(const CulledLightSet& lights, dynamic_array<LightReach>& reach, dynamic_array<Plane>& planes) {
+  const size_t count = lights.lights.size();
+  reach.resize_uninitialized(count);
+  planes.resize_uninitialized(count * kPlaneFrustumCount);
+  const int64_t spotStart = lights.directionalCount, pointStart = spotStart + lights.visibleSpotCount;
+  const int64_t visibleEnd = pointStart + lights.visiblePointCount, fadingSpotEnd = visibleEnd + lights.fadingSpotCount;
+  for (size_t i = 0; i < count; ++i) {
+    const CulledLight& record = lights.lights[i];
+    const int64_t at = static_cast<int64_t>(i);
+    LightReach& r = reach[i];
+    r.group = at < spotStart ? kGroupDirectional
+              : ((at < pointStart) || (at >= visibleEnd && at < fadingSpotEnd)) ? kGroupSpot
+                                                                                : kGroupPoint;
+    r.fading = at >= visibleEnd ? 1 : 0;
+    r.boundsCenter = record.bounds.m_Center;
+    r.boundsExtent = record.bounds.m_Extent;
+    r.position = record.position;
+    r.range = record.range;
+    r.rangeSqr = record.range * record.range;
+    r.attenuationScale = 25.0f / r.rangeSqr;
+    r.brightness = r.group == kGroupDirectional && record.light->m_Shadows.m_Type != 0 ? record.brightness * 16.0f
+                                                                                       : record.brightness;
+    r.bias = GetLightImportanceBias(record.renderMode);
+    r.cullingMask = record.cullingMask;
+    r.bakedAndRealtime = record.lightmapState == 1 ? 1 : 0;
+    r.record = &record;
+    if (r.group == kGroupSpot) SpotPlanes(*record.light, planes.data() + i * kPlaneFrustumCount);
+  }
+}
+
+void ListNode(const VisibleNode& node, const LightReach* reach, size_t count, const Plane* spotPlanes, bool baked,
+              dynamic_array<ObjectLightEntry>& out, uint8_t& fadingLight) {
+  const size_t first = out.size();
+  const uint32_t mask = node.renderer != nullptr ? 1u << node.renderer->GetLayer() : 1u;
+  const AABB& box = node.transform.worldAABB;
+  const Vector3f& center = box.m_Center;
+  const Vector3f lo = center - box.m_Extent, hi = center + box.m_Extent;
+  bool fading = false;
+  for (size_t i = 0; i < count; ++i) {
+    const LightReach& r = reach[i];
+    if ((r.cullingMask & mask) == 0 || (baked && r.bakedAndRealtime)) continue;
+    float importance = r.brightness;
+    if (r.group != kGroupDirectional) {
+      if (r.group == kGroupSpot) {
+        const Vector3f d = center - r.boundsCenter;
+        if (std::fabs(d.x) > box.m_Extent.x + r.boundsExtent.x || std::fabs(d.y) > box.m_Extent.y + r.boundsExtent.y ||
+            std::fabs(d.z) > box.m_Extent.z + r.boundsExtent.z)
+          continue;
+        if (!IntersectAABBPlaneBounds(box, spotPlanes + i * kPlaneFrustumCount, kPlaneFrustumCount)) continue;
+      } else {
+        // The box's nearest point strictly inside the sphere.
+        float sqr = 0.0f;
+        for (int a = 0; a < 3; ++a) {
+          const float p = r.position[a];
+          const float e = p < lo[a] ? lo[a] - p : (p > hi[a] ? p - hi[a] : 0.0f);
+          sqr += e * e;
+        }
+        if (sqr >= r.rangeSqr) continue;
+        if ((node.transform.transformType & 2) != 0 &&
+            !IntersectTransformedAABBSphere(node.transform.localAABB, node.transform.worldMatrix,
+                                            static_cast<int>(node.transform.transformType), r.position, r.range))
+          continue;
+      }
+      importance *= 1.0f / (r.attenuationScale * SqrMagnitude(center - r.position) + 1.0f);
+      fading |= r.fading != 0;
+    }
+    importance += r.bias;
+    if (out.size() == out.capacity()) out.reserve(out.capacity() * 2 + 8);
+    out.push_back(ObjectLightEntry{static_cast<int32_t>(i), importance});
+  }
+  SortObjectLights(out.data() + first, out.size() - first);
+  fadingLight = fading ? 1 : 0;
 }
 
 void ListRange(void* data, unsigned index) {
@@ -46,7 +150,7 @@ void ListRange(void* data, unsigned index) {
     VisibleNode& node = results.visibleNodes[static_cast<size_t>(range.startIndex + k)];
     part.offsets[static_cast<size_t>(k)] = static_cast<int32_t>(part.entries.size());
     const bool baked = node.renderer != nullptr && HasBakedLighting(*node.renderer, job.renderingPath);
-    ComputeObjectLightList(node, results.activeLights, baked, part.entries, node.fadingLight);
+    ListNode(node, job.reach.data(), job.reach.size(), job.spotPlanes.data(), baked, part.entries, node.fadingLight);
   }
 }
 
@@ -55,39 +159,18 @@ void CombineRanges(void* data) {
   CameraCullingResult& results = *job.results;
   size_t total = 0;
   for (int32_t i = 0; i < job.rangeCount; ++i) total += job.parts[i].entries.size();
-  results.objectLights.resize_uninitialized(0);
-  results.objectLights.reserve(total);
+  results.objectLights.resize_uninitialized(total);
   results.objectLightOffsets.resize_uninitialized(results.visibleNodes.size() + 1);
-  size_t next = 0;
+  size_t next = 0, written = 0;
   for (int32_t i = 0; i < job.rangeCount; ++i) {
-    const int32_t base = static_cast<int32_t>(results.objectLights.size());
+    const int32_t base = static_cast<int32_t>(written);
     for (int32_t offset : job.parts[i].offsets) results.objectLightOffsets[next++] = base + offset;
-    for (const ObjectLightEntry& entry : job.parts[i].entries) results.objectLights.push_back(entry);
+    const size_t n = job.parts[i].entries.size();
+    if (n != 0) std::memcpy(results.objectLights.data() + written, job.parts[i].entries.data(), n * sizeof(ObjectLightEntry));
+    written += n;
   }
-  results.objectLightOffsets[next] = static_cast<int32_t>(results.objectLights.size());
+  results.objectLightOffsets[next] = static_cast<int32_t>(written);
   DeleteObjectWithLabel(&job, kMemTempJobAlloc);
-}
-
-bool ReachesSpot(const AABB& box, const CulledLight& record) {
-  if (!IntersectAABBAABB(box, record.bounds)) return false;
-  const SharedLightData& light = *record.light;
-  Matrix4x4f projection;
-  projection.SetPerspectiveCotan(light.m_SpotCotangent, std::max(light.m_Range * 0.00001f, 0.0001f), light.m_Range);
-  // The projection looks down -z; the light shines down its +z.
-  Matrix4x4f flip;
-  flip.SetScale(Vector3f(1, 1, -1));
-  Matrix4x4f m = projection;
-  m.MultiplyInPlace(flip).MultiplyInPlace(light.m_WorldToLocal);
-  Plane planes[kPlaneFrustumCount];
-  ExtractProjectionPlanes(m, planes);
-  return IntersectAABBPlaneBounds(box, planes, kPlaneFrustumCount);
-}
-
-bool ReachesPoint(const VisibleNode& node, const CulledLight& record) {
-  if (!IntersectAABBSphere(node.transform.worldAABB, record.position, record.range)) return false;
-  if ((node.transform.transformType & 2) == 0) return true;
-  return IntersectTransformedAABBSphere(node.transform.localAABB, node.transform.worldMatrix,
-                                        static_cast<int>(node.transform.transformType), record.position, record.range);
 }
 
 }  // namespace
@@ -121,33 +204,10 @@ void SortObjectLights(ObjectLightEntry* entries, size_t count) {
 
 void ComputeObjectLightList(const VisibleNode& node, const CulledLightSet& lights, bool bakedLighting,
                             dynamic_array<ObjectLightEntry>& out, uint8_t& fadingLight) {
-  const size_t first = out.size();
-  const uint32_t mask = node.renderer != nullptr ? 1u << node.renderer->GetLayer() : 1u;
-  const Vector3f& center = node.transform.worldAABB.m_Center;
-  const int64_t visibleEnd = lights.directionalCount + lights.visibleSpotCount + lights.visiblePointCount;
-  const int64_t spotStart = lights.directionalCount;
-  const int64_t pointStart = spotStart + lights.visibleSpotCount;
-  const int64_t fadingSpotEnd = visibleEnd + lights.fadingSpotCount;
-  bool fading = false;
-  for (size_t i = 0; i < lights.lights.size(); ++i) {
-    const CulledLight& record = lights.lights[i];
-    if ((record.cullingMask & mask) == 0 || (bakedLighting && record.lightmapState == 1)) continue;
-    const int64_t at = static_cast<int64_t>(i);
-    float importance;
-    if (at < lights.directionalCount) {
-      importance = record.brightness * (record.light->m_Shadows.m_Type != 0 ? 16.0f : 1.0f);
-    } else {
-      const bool spot = (at >= spotStart && at < pointStart) || (at >= visibleEnd && at < fadingSpotEnd);
-      if (spot ? !ReachesSpot(node.transform.worldAABB, record) : !ReachesPoint(node, record)) continue;
-      importance = record.brightness * LightAttenuationAtDistance(SqrMagnitude(center - record.position), record.range);
-      if (at >= visibleEnd) fading = true;
-    }
-    importance += GetLightImportanceBias(record.renderMode);
-    if (out.size() == out.capacity()) out.reserve(out.capacity() * 2 + 4);
-    out.push_back(ObjectLightEntry{static_cast<int32_t>(i), importance});
-  }
-  SortObjectLights(out.data() + first, out.size() - first);
-  fadingLight = fading ? 1 : 0;
+  dynamic_array<LightReach> reach(kMemTempAlloc);
+  dynamic_array<Plane> planes(kMemTempAlloc);
+  PackLights(lights, reach, planes);
+  ListNode(node, reach.data(), reach.size(), planes.data(), bakedLighting, out, fadingLight);
 }
 
 void ScheduleObjectLightListJobs(CameraCullingResult& results, int32_t renderingPath) {
@@ -158,11 +218,12 @@ void ScheduleObjectLightListJobs(CameraCullingResult& results, int32_t rendering
   ObjectLightJob* job = NewObjectWithLabel<ObjectLightJob>(kMemTempJobAlloc, __FILE__, __LINE__);
   job->results = &results;
   job->renderingPath = renderingPath;
+  PackLights(results.activeLights, job->reach, job->spotPlanes);
   const size_t wanted = std::max<size_t>((lightCount * rendererCount + 499) / 500, 1);
   const int32_t perJob = static_cast<int32_t>(std::max<size_t>(rendererCount / wanted, 1));
   if (IsJobSystemCreated()) {
     job->rangeCount = ConfigureJobRanges(job->ranges, static_cast<int32_t>(rendererCount), perJob);
-    ScheduleJobForEach(results.objectLightFence, &ListRange, job, job->rangeCount, &CombineRanges);
+    ScheduleJobForEach(results.objectLightFence, &ListRange, job, job->rangeCount, &CombineRanges, kJobScheduleKickNow);
   } else {
     job->rangeCount = 1;
     job->ranges[0] = JobRange{0, static_cast<int64_t>(rendererCount), 1};
