@@ -172,6 +172,20 @@ void Fill(Camera& camera) {
   camera.SetOrthographic(true);
   camera.SetTargetDisplay(-1);
 }
+void Fill(Light& light) {
+  light.SetType(kLightSpot);
+  light.SetColor(ColorRGBAf(1, 0.5f, 0.25f, 1));
+  light.SetCookie(12);
+  light.SetShadowType(2);
+  light.SetCullingMask(0x21);
+}
+void Fill(RenderSettings& settings) {
+  settings.m_Fog = true;
+  settings.m_FogMode = kFogLinear;
+  settings.m_AmbientMode = kAmbientFlat;
+  settings.m_SkyboxMaterial.SetInstanceID(7);
+  for (int i = 0; i < 27; ++i) settings.m_AmbientProbe.sh[i] = static_cast<float>(i) * 0.5f;
+}
 void Fill(SeedRenderer& renderer) {
   renderer.SetMaterialCount(2);
   renderer.SetMaterial(5, 1);
@@ -491,6 +505,8 @@ int main(int argc, char** argv) {
   WriteSeeds<Texture2D>(SerializedClass::kTexture2D, "texture2d");
   WriteSeeds<RenderTexture>(SerializedClass::kRenderTexture, "render-texture");
   WriteSeeds<Sprite>(SerializedClass::kSprite, "sprite");
+  WriteSeeds<Light>(SerializedClass::kLight, "light");
+  WriteSeeds<RenderSettings>(SerializedClass::kRenderSettings, "render-settings");
 
   WriteText("engine_text", "utf8-mixed", "h\xC3\xA9llo \xF0\x9F\x98\x80 \xE2\x82 \x80\x80");
   WriteText("engine_text", "colour", "#ff8800cc");

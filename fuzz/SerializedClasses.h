@@ -14,6 +14,8 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/RuntimeInitializeOnLoadManager.h"
@@ -89,6 +91,8 @@ enum class SerializedClass : uint8_t {
   kTexture2D,
   kRenderTexture,
   kSprite,
+  kLight,
+  kRenderSettings,
   kCount
 };
 
@@ -145,6 +149,8 @@ void WithFreshOfClass(SerializedClass which, Visit&& visit) {
     case SerializedClass::kTexture2D: return WithFresh<Texture2D>(visit);
     case SerializedClass::kRenderTexture: return WithFresh<RenderTexture>(visit);
     case SerializedClass::kSprite: return WithFresh<Sprite>(visit);
+    case SerializedClass::kLight: return WithFresh<Light>(visit);
+    case SerializedClass::kRenderSettings: return WithFresh<RenderSettings>(visit);
     default: return WithFresh<TypelessBlock>(visit);
   }
 }

@@ -29,6 +29,7 @@ class Shader;
 struct CameraCullingResult;
 struct ShaderPassContext;
 struct SceneCullInput;
+struct LightCullParams;
 
 // A camera's view copied once per render.
 struct CameraMatrices {
@@ -193,6 +194,8 @@ class Camera : public Behaviour {
   void Cull(Shader* replacement, const char* tag, CameraCullingResult& results);
   void CullWithRequest(const CameraCullRequest& request, CameraCullingResult& results);
   void ComputeCullInput(SceneCullInput& input);
+  // What the light step of culling reads of this camera.
+  void ComputeLightCullParams(LightCullParams& params);
   void GetCameraMatrices(CameraMatrices& out);
 
   // Rendering: defined by the render pipeline, which draws through the device and the render loops.

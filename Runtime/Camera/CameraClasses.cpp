@@ -1,7 +1,6 @@
 // The rendering classes of cameras, lights and render settings the engine registers; linked as an
-// object library so that no archive drops it. Cameras and the renderer base are built; the light is
-// known by its former field names, and the render and lightmap settings have stand-ins that scenes hold
-// as level managers. The graphics settings' class start-up makes the camera manager and joins it to the
+// object library so that no archive drops it. Cameras, the renderer base, lights and the render settings
+// are built; the lightmap settings have a stand-in that scenes hold as a level manager. The graphics settings' class start-up makes the camera manager and joins it to the
 // player loop.
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraManager.h"
@@ -9,7 +8,9 @@
 #include "Runtime/Camera/GameObjectBounds.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/PendingRenderers.h"
-#include "Runtime/Camera/RenderSettingsStandIn.h"
+#include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/LightmapSettingsStandIn.h"
+#include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Camera/RendererScene.h"
 #include "Runtime/Foundation/Base/StaticInitializers.h"
@@ -103,9 +104,10 @@ constexpr ClassImplementation kCameraClasses[] = {
     ImplementedClass<Camera>(kCameraRenamedFields, {&Camera::InitializeClass, nullptr, nullptr}),
     ImplementedClass<Renderer>({}, {&InitializeRendererClass, &Renderer::PostInitializeClass, &CleanupRendererClass}),
     ImplementedClass<GraphicsSettings>({}, {&InitializeGraphicsSettingsClass, nullptr, &CleanupGraphicsSettingsClass}),
-    ImplementedClass<RenderSettings>(kRenderSettingsRenamedFields),
+    ImplementedClass<RenderSettings>(kRenderSettingsRenamedFields,
+                                     {&InitializeRenderSettingsClass, nullptr, &CleanupRenderSettingsClass}),
     ImplementedClass<LightmapSettings>(),
-    UnbuiltClass(kClassIDLight, kLightRenamedFields),
+    ImplementedClass<Light>(kLightRenamedFields, {&Light::InitializeClass, nullptr, nullptr}),
 };
 
 const ClassRegistrationUnit gCameraClasses(kCameraClasses);

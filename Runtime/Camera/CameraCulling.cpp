@@ -11,6 +11,7 @@
 #include "Runtime/Objects/GameObjects/GameObject.h"
 #include "Runtime/Objects/GameObjects/MessageHandler.h"
 #include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Player/QualitySettings.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 
 void Camera::CullDefault(CameraCullingResult& results) {
@@ -68,6 +69,24 @@ void Camera::ComputeCullInput(SceneCullInput& input) {
   }
 }
 
+void Camera::ComputeLightCullParams(LightCullParams& params) {
+  const Matrix4x4f& worldToClip = GetViewProjectionMatrix();
+  params.worldToClip = worldToClip;
+  ExtractProjectionPlanes(worldToClip, params.planes);
+  params.planeCount = kPlaneFrustumCount;
+  params.cullingMask = m_CullingMask.m_Bits;
+  params.cameraPosition = GetPosition();
+  Vector3f forward = GetInverseViewMatrix().GetAxis(2) * -1.0f;
+  const float length = Magnitude(forward);
+  params.cameraForward = length > 1e-5f ? forward / length : Vector3f(0, 0, -1);
+  params.nearClip = m_NearClip;
+  params.farClip = m_FarClip;
+  const QualitySettings* quality = GetQualitySettingsPtr();
+  const bool shadows = quality != nullptr && !quality->m_QualitySettings.empty() && quality->GetCurrent().shadows != 0;
+  params.shadowDistance = shadows ? quality->GetCurrent().shadowDistance : 0.0f;
+  params.shadowsRequested = shadows;
+}
+
 void Camera::CullWithRequest(const CameraCullRequest& request, CameraCullingResult& results) {
   if (m_CullInProgress) {
     ORVEX_LOG_ERROR_OBJECT("Recursive culling with the same camera is not possible.", GetInstanceID());
@@ -100,6 +119,13 @@ void Camera::CullWithRequest(const CameraCullRequest& request, CameraCullingResu
   results.replacementTag = request.replacementTag;
   results.renderingPath = ResolveRenderingPath();
   CullScene(results.input, results, this);
+  if ((request.flags & kCullLightsAndShadows) != 0) {
+    LightCullParams params;
+    ComputeLightCullParams(params);
+    CullLights(params, results.activeLights);
+  } else {
+    results.activeLights.Clear();
+  }
   results.culled = true;
   m_CullInProgress = false;
 }

@@ -127,6 +127,7 @@ CameraCullingResult::~CameraCullingResult() { SyncJobs(); }
 void CameraCullingResult::SyncJobs() {
   if (IsFenceArmed(cullingFence)) SyncFence(cullingFence);
   if (IsFenceArmed(visibleNodeFence)) SyncFence(visibleNodeFence);
+  if (IsFenceArmed(objectLightFence)) SyncFence(objectLightFence);
 }
 
 void CullSceneNodes(const SceneCullInput& input, CameraCullingResult& result) {

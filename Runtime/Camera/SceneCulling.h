@@ -4,6 +4,7 @@
 // nodes. The main thread waits for every job before any script callback runs.
 #include <cstdint>
 
+#include "Runtime/Camera/ActiveLights.h"
 #include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Camera/CullingFilters.h"
 #include "Runtime/Camera/RendererScene.h"
@@ -89,6 +90,13 @@ struct CameraCullingResult {
   int32_t replacementTag = -1;
   int32_t renderingPath = 1;
   bool culled = false;
+  // The lights the camera sees, when the request asked for lights.
+  CulledLightSet activeLights;
+  // Per visible node, the lights that reach it by decreasing importance: node i's entries are
+  // objectLights[objectLightOffsets[i] .. objectLightOffsets[i + 1]); both empty when not computed.
+  dynamic_array<ObjectLightEntry> objectLights{kMemDynamicArray};
+  dynamic_array<int32_t> objectLightOffsets{kMemDynamicArray};
+  JobFence objectLightFence;
 };
 
 // Steps 1-2 alone: the visible index lists of the five node lists, culled in jobs and waited for.

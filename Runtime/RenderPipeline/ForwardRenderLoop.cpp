@@ -1,6 +1,7 @@
 #include "Runtime/RenderPipeline/ForwardRenderLoop.h"
 
 #include <bit>
+#include <cmath>
 #include <cstring>
 
 #include "Runtime/Camera/Camera.h"
@@ -11,6 +12,9 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Player/QualitySettings.h"
 #include "Runtime/RenderPipeline/DrawCallBatcher.h"
+#include "Runtime/RenderPipeline/ForwardLights.h"
+#include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Foundation/Jobs/ParallelSort.h"
 #include "Runtime/RenderPipeline/RenderLoopHooks.h"
 #include "Runtime/Shaders/Assets/Material.h"
@@ -117,6 +121,16 @@ void PrefetchPassesAhead(const dynamic_array<ForwardPassItem>& passes, const Dra
   }
 }
 
+bool SameLightSet(const ObjectLightSet& a, const ObjectLightSet& b) {
+  if (a.mainLight != b.mainLight || a.pixelLightCount != b.pixelLightCount || a.vertexLightCount != b.vertexLightCount)
+    return false;
+  if (std::fabs(a.lastPixelLightFade - b.lastPixelLightFade) > 1e-6f ||
+      std::fabs(a.lastVertexLightFade - b.lastVertexLightFade) > 1e-6f)
+    return false;
+  const int32_t n = a.pixelLightCount + a.vertexLightCount;
+  return std::memcmp(a.Lights(), b.Lights(), sizeof(const CulledLight*) * static_cast<size_t>(n)) == 0;
+}
+
 }  // namespace
 
 bool CompareForwardOpaque(const ForwardPassItem& a, const ForwardPassItem& b, const void* input) {
@@ -186,6 +200,21 @@ void ForwardPrepareAndDraw(CameraDrawContext& context, DrawItemList& items, int3
   const bool rgbmUsable = false;
   const bool passVertexLit = renderingPath == Camera::kPathVertexLit;
 
+  const int32_t pixelLightLimit =
+      passVertexLit ? 0 : (quality != nullptr && !quality->m_QualitySettings.empty() ? quality->GetCurrent().pixelLightCount : 4);
+
+  // Every item's lights: one block per item in one buffer.
+  CameraCullingResult* results = context.cullingResult;
+  static const CulledLightSet kNoLights;
+  const CulledLightSet& activeLights = results != nullptr ? results->activeLights : kNoLights;
+  if (results != nullptr && IsFenceArmed(results->objectLightFence)) SyncFence(results->objectLightFence);
+  const bool haveLists = results != nullptr && results->objectLightOffsets.size() == results->visibleNodes.size() + 1;
+  const SphericalHarmonicsL2 ambient = GetRenderSettings().m_AmbientProbeInUse;
+  dynamic_array<uint8_t> lightData(kMemTempJobAlloc);
+  lightData.reserve(items.size() * 160);
+  dynamic_array<size_t> lightOffsets(kMemTempJobAlloc);
+  lightOffsets.resize_initialized(items.size(), 0);
+
   // The pass list: every usable pass of each item's subshader, in subshader order.
   dynamic_array<ForwardPassItem> passes(kMemTempJobAlloc);
   passes.reserve(items.size());
@@ -207,10 +236,28 @@ void ForwardPrepareAndDraw(CameraDrawContext& context, DrawItemList& items, int3
       item.subShader = static_cast<uint16_t>((item.subShader & kSubShaderMirroredBit) | chosen);
     }
     const SubShader& sub = *runtime->subShaders[static_cast<size_t>(chosen)];
+    // A vertex-lit subshader was chosen when its index is not the forward one.
+    itemVertexLit = passVertexLit || chosen != runtime->groupSubShader[Shadeform::kPassGroupForward];
+    uint32_t lightFlags = (lightmapped ? kObjectLightmapped : 0u) | (itemVertexLit ? kObjectVertexLit : 0u);
+    if (!itemVertexLit && (sub.groupMask & (1u << Shadeform::kPassGroupForward)) == 0) lightFlags |= kObjectNoForwardLighting;
+    ObjectLightInput object;
+    object.layer = static_cast<uint32_t>(item.node->renderer->GetLayer());
+    object.worldCenter = item.node->transform.worldAABB.m_Center;
+    object.localExtents = item.node->transform.localAABB.m_Extent;
+    object.fadingLight = item.node->fadingLight != 0;
+    const ObjectLightEntry* list = nullptr;
+    int32_t listCount = 0;
+    if (haveLists) {
+      const size_t node = static_cast<size_t>(item.node - results->visibleNodes.data());
+      list = results->objectLights.data() + results->objectLightOffsets[node];
+      listCount = results->objectLightOffsets[node + 1] - results->objectLightOffsets[node];
+    }
+    lightOffsets[n] = SetupForwardLights(lightData, list, listCount, activeLights, object, lightFlags, pixelLightLimit, ambient);
+    const bool additional = ObjectLightSetAt(lightData, lightOffsets[n]).pixelLightCount > 0;
     int usable = 0;
     for (const Pass* pass : sub.passes) {
       if (IsForwardPassUsable(enabledOptions, pass->softVegetation ? 1u : 0u, pass->state.lightMode, lightmapped,
-                              rgbmUsable, itemVertexLit, false) &&
+                              rgbmUsable, itemVertexLit, additional) &&
           ++usable == 2)
         break;
     }
@@ -218,7 +265,7 @@ void ForwardPrepareAndDraw(CameraDrawContext& context, DrawItemList& items, int3
     for (size_t i = 0; i < sub.passes.size(); ++i) {
       Pass* pass = sub.passes[i];
       if (!IsForwardPassUsable(enabledOptions, pass->softVegetation ? 1u : 0u, pass->state.lightMode, lightmapped,
-                               rgbmUsable, itemVertexLit, false))
+                               rgbmUsable, itemVertexLit, additional))
         continue;
       uint32_t flags = static_cast<uint32_t>(i & 0xFF) |
                        (static_cast<uint32_t>(pass->state.lightMode & 0xFF) << kForwardPassLightModeShift);
@@ -255,8 +302,10 @@ void ForwardPrepareAndDraw(CameraDrawContext& context, DrawItemList& items, int3
   auto cursor = drawers != nullptr ? drawers->lower_bound(context.queueRange[0]) : decltype(drawers->begin()){};
   int32_t currentQueue = context.queueRange[0];
 
+  GetRenderSettings().SetupAmbient();
   DrawStateKey previousKey;
   const Pass* previousPass = nullptr;
+  const ObjectLightSet* previousLights = nullptr;
   bool havePrevious = false;
   const ChannelAssigns* applied = nullptr;
   for (size_t at = 0; at < passes.size(); ++at) {
@@ -282,25 +331,64 @@ void ForwardPrepareAndDraw(CameraDrawContext& context, DrawItemList& items, int3
     const RuntimeShader* runtime = item.shader->GetRuntimeShader();
     bool apply = true;
     // The key holds no pass: another pass of an equal key is applied anew, never drawn with the last one's state.
+    const ObjectLightSet& block = ObjectLightSetAt(lightData, lightOffsets[static_cast<size_t>(entry.itemIndex)]);
     if (lightMode != Shadeform::kPassLightModeForwardAdd && havePrevious && entry.pass == previousPass &&
-        !key.Differs(previousKey)) {
+        !key.Differs(previousKey) && SameLightSet(block, *previousLights)) {
       apply = false;
       if (noBatch) batcher.Flush();
     } else {
       batcher.Flush();
       previousKey = key;
       previousPass = entry.pass;
+      previousLights = &block;
       havePrevious = true;
       SetLODFadeAndKeywords(device, state, item.node->lodFade);
       SetWorldTransformParamsSign(device, (item.subShader & kSubShaderMirroredBit) != 0);
     }
     (void)runtime;
     lightmapST.Apply(device, batcher, renderer, Vector4f(1, 1, 0, 0), Vector4f(1, 1, 0, 0), item.staticBatchKey != 0);
-    probes.Update(device, batcher, probes.Zero());
+    probes.Update(device, batcher, lightMode == Shadeform::kPassLightModeForwardBase ? block.sh.sh : probes.Zero());
+    if (hooks.applyReflectionProbes != nullptr) hooks.applyReflectionProbes(renderer, state);
+    if (lightMode == Shadeform::kPassLightModeForwardAdd) {
+      // One scissored draw per additional pixel light; never batched.
+      const int passIndex = static_cast<int>(entry.flags & kForwardPassIndexMask);
+      for (int32_t j = 0; j < block.pixelLightCount; ++j) {
+        const CulledLight& light = *block.Lights()[j];
+        SetupForwardAddLight(device, light, state, j == block.pixelLightCount - 1 ? block.lastPixelLightFade : 1.0f);
+        const bool scissored = light.type != kLightDirectional;
+        if (scissored) SetLightScissorRect(device, light.screenRect, context.viewport, false);
+        const ChannelAssigns* pass = item.material->SetPassDirect(entry.pass, state, item.shader, passIndex);
+        if (pass != nullptr) batcher.RenderNow(renderer, item.node->transform, item.submeshIndex, pass);
+        if (scissored) {
+          if (scissorWasOn)
+            device.SetScissorRect(scissor);
+          else
+            device.DisableScissor();
+        }
+      }
+      // The next pass sets its own state.
+      havePrevious = false;
+      applied = nullptr;
+      continue;
+    }
     if (apply) {
       SetupNoLights(device, state);
-      if (hooks.applyObjectLightmaps != nullptr) hooks.applyObjectLightmaps(renderer, state);
-      if (hooks.applyReflectionProbes != nullptr) hooks.applyReflectionProbes(renderer, state);
+      switch (lightMode) {
+        case Shadeform::kPassLightModeForwardBase:
+          SetupForwardBaseLights(device, block, state);
+          if (hooks.applyObjectLightmaps != nullptr) hooks.applyObjectLightmaps(renderer, state);
+          break;
+        case Shadeform::kPassLightModeVertex:
+        case Shadeform::kPassLightModeVertexLM:
+        case Shadeform::kPassLightModeVertexLMRGBM:
+          if (hooks.applyObjectLightmaps != nullptr) hooks.applyObjectLightmaps(renderer, state);
+          SetupVertexLitLights(device, block.vertexLightCount, block.Lights() + block.pixelLightCount, state);
+          break;
+        default:
+          SetupVertexLightsFromData(device, 0, nullptr, state);
+          if (hooks.applyObjectLightmaps != nullptr) hooks.applyObjectLightmaps(renderer, state);
+          break;
+      }
       applied = item.material->SetPassDirect(entry.pass, state, item.shader,
                                              static_cast<int>(entry.flags & kForwardPassIndexMask));
     }

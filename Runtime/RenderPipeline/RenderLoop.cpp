@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Objects/PPtr.h"
+#include "Runtime/RenderPipeline/ForwardLights.h"
 #include "Runtime/RenderPipeline/ForwardRenderLoop.h"
 #include "Runtime/RenderPipeline/RenderLoopHooks.h"
 #include "Runtime/Shaders/Assets/Material.h"
@@ -102,6 +103,7 @@ void DrawCameraScene(CameraDrawContext& context, int32_t renderingPath, CameraCu
   const bool wireframe = device.GetWireframe();
   BeginCameraDraw(context, skipRenderables, results.replacementShader != nullptr);
   BuildDrawItems(context, results);
+  ScheduleObjectLightListJobs(results, renderingPath);
   device.SetSRGBWrite(texture_device::GetActiveColorSpace() == 1);
   context.queueRange[0] = 0;
   context.queueRange[1] = kTransparentQueueFirst;

@@ -233,9 +233,9 @@ const RefusalCase kRefusals[] = {
     {"unchecked: a class without a factory",
      {},
      [](GameObject& g, FakeBridge&, EngineString* error) {
-       return AddComponentUnchecked(g, kClassIDLight, nullptr, error);
+       return AddComponentUnchecked(g, kClassIDLensFlare, nullptr, error);
      },
-     "Can't add component because the component 'Light' can't be produced."},
+     "Can't add component because the component 'LensFlare' can't be produced."},
 };
 
 TEST_F(AddComponentTest, EveryRefusalHasItsTextAndCreatesNothing) {

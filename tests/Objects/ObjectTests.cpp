@@ -140,7 +140,7 @@ TEST(ProduceObject, GivesNullForClassesThatCannotBeProduced) {
   EXPECT_EQ(ProduceObject(kClassIDNamedObject, 0, kMemBaseObject, CreationMode::Register), nullptr);  // abstract
   EXPECT_EQ(ProduceObject(kClassIDGlobalGameManager, 0, kMemBaseObject, CreationMode::Register), nullptr);
   // Registered, but its type is built by a later change.
-  EXPECT_EQ(ProduceObject(kClassIDLight, 0, kMemBaseObject, CreationMode::Register), nullptr);
+  EXPECT_EQ(ProduceObject(kClassIDLensFlare, 0, kMemBaseObject, CreationMode::Register), nullptr);
 }
 
 TEST(Destroy, ADestroyedObjectResolvesToNullAndNullIsIgnored) {

@@ -62,6 +62,33 @@ def transform(game_object_id, position, children, father):
     return bytes(s.data)
 
 
+def render_settings():
+    # The reset values: fog off, grey fog, exponential squared, the three ambient colours, skybox
+    # ambient, no references, halo 0.5, flares 1 and 3, reflection 128 with one bounce, a zero probe.
+    s = stream()
+    s.put('B', 0)
+    s.align()
+    s.put('ffff', 0.5, 0.5, 0.5, 1.0)
+    s.put('i', 3)
+    s.put('fff', 0.01, 0.0, 300.0)
+    s.put('ffff', 0.212, 0.227, 0.259, 1.0)
+    s.put('ffff', 0.114, 0.125, 0.133, 1.0)
+    s.put('ffff', 0.047, 0.043, 0.035, 1.0)
+    s.put('f', 1.0)
+    s.put('i', 0)
+    s.pptr(0, 0)  # skybox material
+    s.put('fff', 0.5, 1.0, 3.0)
+    s.pptr(0, 0)  # halo texture
+    s.pptr(0, 0)  # spot cookie
+    s.put('iii', 0, 128, 1)
+    s.put('f', 1.0)
+    s.pptr(0, 0)  # custom reflection
+    s.put('27f', *([0.0] * 27))
+    s.pptr(0, 0)  # generated reflection
+    s.pptr(0, 0)  # sun
+    return bytes(s.data)
+
+
 def preload_data(name, assets):
     s = stream()
     s.string(name)
@@ -147,7 +174,7 @@ def main():
     ], [])
     write(outdir, 'level0', [
         (1, CLASS_SCENE_SETTINGS, b''),
-        (2, CLASS_RENDER_SETTINGS, b''),
+        (2, CLASS_RENDER_SETTINGS, render_settings()),
         (10, CLASS_GAME_OBJECT, game_object('Goal', [(CLASS_TRANSFORM, 11)])),
         (11, CLASS_TRANSFORM, transform(10, (0.0, 0.0, 40.0), [], 0)),
         (12, CLASS_GAME_OBJECT, game_object('Keeper', [(CLASS_TRANSFORM, 13)])),

@@ -16,6 +16,8 @@ class Fixture : public shader_asset_tests::AssetFixture {
     shader = NewShader("Shader \"Test/Unlit\" { SubShader { " + shader_asset_tests::Pass("Always") + " } }");
     twoPass = NewShader("Shader \"Test/TwoPass\" { SubShader { " + shader_asset_tests::Pass("Always") +
                         shader_asset_tests::Pass("Always") + " } }");
+    lit = NewShader("Shader \"Test/Lit\" { SubShader { " + shader_asset_tests::Pass("ForwardBase") +
+                    shader_asset_tests::Pass("ForwardAdd") + " } }");
   }
   void Stop() { TearDown(); }
   Orvex::Material* Make(int queue, Shader* of = nullptr) {
@@ -26,6 +28,7 @@ class Fixture : public shader_asset_tests::AssetFixture {
   RecordingGfxDevice& Device() { return gles.device; }
   Shader* shader = nullptr;
   Shader* twoPass = nullptr;
+  Shader* lit = nullptr;
 };
 
 }  // namespace
@@ -40,6 +43,7 @@ Orvex::Material* ShaderScope::NewMaterial(int queue) { return m_Impl->fixture.Ma
 Orvex::Material* ShaderScope::NewTwoPassMaterial(int queue) {
   return m_Impl->fixture.Make(queue, m_Impl->fixture.twoPass);
 }
+Orvex::Material* ShaderScope::NewLitMaterial() { return m_Impl->fixture.Make(-1, m_Impl->fixture.lit); }
 RecordingGfxDevice& ShaderScope::Device() { return m_Impl->fixture.Device(); }
 
 }  // namespace render_pipeline_test

@@ -23,6 +23,8 @@ class ShaderScope {
   Orvex::Material* NewMaterial(int queue);
   // The same with a shader of two unlit passes.
   Orvex::Material* NewTwoPassMaterial(int queue);
+  // A material of a shader with a forward-base and a forward-additive pass.
+  Orvex::Material* NewLitMaterial();
   RecordingGfxDevice& Device();
 
  private:

@@ -1,5 +1,5 @@
-// The four level managers of a scene file: "SceneSettings", "RenderSettings", "LightmapSettings" and
-// "NavMeshSettings". None has a property yet.
+// Three level managers of a scene file: "SceneSettings", "LightmapSettings" and "NavMeshSettings". None
+// has a property yet; the render settings have a builder of their own.
 #include "Runtime/Objects/GameManager.h"
 #include "Tools/databuilder/ClassBuilder.h"
 
@@ -12,11 +12,9 @@ bool Apply(Object& object, const Property& property, BuildContext& context) {
 }
 
 const ClassBuilder kSceneSettings{"SceneSettings", kClassIDSceneSettings, &Apply};
-const ClassBuilder kRenderSettings{"RenderSettings", kClassIDRenderSettings, &Apply};
 const ClassBuilder kLightmapSettings{"LightmapSettings", kClassIDLightmapSettings, &Apply};
 const ClassBuilder kNavMeshSettings{"NavMeshSettings", kClassIDNavMeshSettings, &Apply};
 const ClassBuilderRegistrar kSceneSettingsRegistrar(kSceneSettings);
-const ClassBuilderRegistrar kRenderSettingsRegistrar(kRenderSettings);
 const ClassBuilderRegistrar kLightmapSettingsRegistrar(kLightmapSettings);
 const ClassBuilderRegistrar kNavMeshSettingsRegistrar(kNavMeshSettings);
 

@@ -1,0 +1,255 @@
+// The light's and the render settings' stored layouts as an independent Python writer lays them out:
+// the engine's writer gives the same bytes, the bytes read back through every reader, and data stored
+// under older versions loads with its conversions.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "BuildPaths.h"
+#include "Foundation/Utilities/PythonReference.h"
+#include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/RenderSettings.h"
+#include "Runtime/Serialize/TypeTreeGenerator.h"
+#include "Runtime/Serialize/TypeTreeMatchingReader/TypeTreeMatchingReader.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Textures/TextureDevice.h"
+#include "Serialize/LayoutTestSupport.h"
+#include "Serialize/SerializeTestSupport.h"
+
+using layout_test::ObjectBytes;
+using layout_test::ReadObject;
+using serialize_test::BufferBlocks;
+using serialize_test::FromHex;
+
+namespace {
+
+std::map<int, std::vector<uint8_t>> RunWriter(const char* order) {
+  std::map<int, std::vector<uint8_t>> objects;
+  std::ifstream file(std::string(build_paths::kTestsSourceDir) + "/Camera/light_fixture_writer.py");
+  std::stringstream source;
+  source << file.rdbuf();
+  const std::string script = std::string("import sys\nsys.argv = ['writer', '") + order + "']\n" + source.str();
+  std::vector<std::string> lines;
+  if (!file || !python_reference::Run(script, "", &lines)) return objects;
+  for (const std::string& line : lines) {
+    const size_t space = line.find(' ');
+    objects[std::stoi(line.substr(0, space))] = FromHex(line.substr(space + 1));
+  }
+  return objects;
+}
+
+TypeTree TreeOf(Object& object) {
+  TypeTree tree(kMemTypeTree);
+  TypeTreeGenerator generator(tree, 0, &object, 0);
+  object.VirtualTransfer(generator);
+  return tree;
+}
+
+bool MatchingRead(const TypeTree& tree, const std::vector<uint8_t>& bytes, Object& target, uint32_t flags) {
+  BufferBlocks blocks(bytes, 16);
+  TypeTreeMatchingReader reader;
+  reader.Init(tree.Root(), 0, static_cast<int64_t>(bytes.size()), flags, target.GetMemoryLabel())
+      .InitRead(blocks.Cache(), 0, bytes.size());
+  target.VirtualTransfer(reader);
+  reader.GetCachedReader().End();
+  return !reader.DidFail();
+}
+
+// Sets the stored version of the node named name (the root when null) and renames nodes.
+void Edit(TypeTree& tree, const char* name, uint16_t version,
+          std::initializer_list<std::pair<const char*, const char*>> renames = {}) {
+  for (size_t i = 0; i < tree.Nodes().size(); ++i) {
+    const TypeTreeIterator node(&tree, i);
+    if ((name == nullptr && i == 0) || (name != nullptr && std::strcmp(node.Name(), name) == 0))
+      tree.GetNode(node).m_Version = version;
+  }
+  for (const auto& [from, to] : renames)
+    for (size_t i = 0; i < tree.Nodes().size(); ++i) {
+      const TypeTreeIterator node(&tree, i);
+      if (std::strcmp(node.Name(), from) == 0) tree.SetName(node, to);
+    }
+}
+
+int gColorSpace = 0;
+const TextureEngineHooks kColorSpaceHooks = {[] { return gColorSpace; }, nullptr, nullptr};
+
+class LightFixture : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    little = RunWriter("<");
+    big = RunWriter(">");
+  }
+  void SetUp() override {
+    ORVEX_REQUIRE_PYTHON_REFERENCE();
+    ASSERT_EQ(little.size(), 2u) << "the Python writer did not run";
+    ASSERT_EQ(big.size(), 2u) << "the Python writer did not run";
+    gColorSpace = 0;
+    SetTextureEngineHooks(&kColorSpaceHooks);
+  }
+  void TearDown() override { SetTextureEngineHooks(nullptr); }
+
+  template <class T>
+  T& Make() {
+    T* object = static_cast<T*>(ProduceObject(T::kStaticClassID, 0, kMemBaseObject, CreationMode::Register));
+    m_Objects.push_back(object);
+    return *object;
+  }
+  ~LightFixture() override {
+    for (Object* object : m_Objects) DestroySingleObject(object);
+  }
+
+  // Every read path gives the writer's bytes back; returns the streamed read.
+  template <class T>
+  T& CheckAllPaths(int classID) {
+    const std::vector<uint8_t>& expected = little[classID];
+    T& streamed = Make<T>();
+    for (uint64_t blockSize : {uint64_t{8}, uint64_t{4096}}) {
+      const serialize_test::ReadOutcome outcome = ReadObject<StreamedReader>(expected, streamed, blockSize);
+      EXPECT_FALSE(outcome.failed);
+      EXPECT_EQ(outcome.position, expected.size());
+      EXPECT_EQ(ObjectBytes(streamed), expected) << "streamed, blocks of " << blockSize;
+    }
+    T& swapped = Make<T>();
+    EXPECT_FALSE(ReadObject<SwappedStreamedReader>(big[classID], swapped, 12).failed);
+    EXPECT_EQ(ObjectBytes(swapped), expected) << "byte-swapped";
+    const TypeTree tree = TreeOf(swapped);
+    T& matched = Make<T>();
+    EXPECT_TRUE(MatchingRead(tree, expected, matched, 0));
+    EXPECT_EQ(ObjectBytes(matched), expected) << "type tree";
+    T& matchedSwapped = Make<T>();
+    EXPECT_TRUE(MatchingRead(tree, big[classID], matchedSwapped, kTransferSwapEndianess));
+    EXPECT_EQ(ObjectBytes(matchedSwapped), expected) << "type tree, byte-swapped";
+    return streamed;
+  }
+
+  std::vector<Object*> m_Objects;
+  static std::map<int, std::vector<uint8_t>> little, big;
+};
+
+std::map<int, std::vector<uint8_t>> LightFixture::little, LightFixture::big;
+
+TEST_F(LightFixture, LightBytesMatchTheWriterAndLoadWithTheirRepairs) {
+  Light& light = CheckAllPaths<Light>(kClassIDLight);
+  const SharedLightData& d = light.GetLightData();
+  EXPECT_EQ(d.m_Type, kLightSpot);
+  EXPECT_EQ(d.m_Color, ColorRGBAf(1.0f, 0.5f, 0.25f, 1.0f));
+  EXPECT_FLOAT_EQ(d.m_CookieSize, 7.0f);
+  EXPECT_EQ(d.m_Shadows.m_Type, 2);
+  EXPECT_EQ(light.GetCookie(), 4321);
+  EXPECT_TRUE(d.m_DrawHalo);
+  EXPECT_EQ(d.m_RenderMode, 1);
+  EXPECT_EQ(d.m_CullingMask, 0x21u);
+  EXPECT_FLOAT_EQ(light.GetBounceIntensity(), 1.5f);
+  light.CheckConsistency();
+  // The near plane's floor is min(range x 0.01, 0.1); lightmapping 3 is two bits and becomes 4.
+  EXPECT_FLOAT_EQ(light.GetLightData().m_Shadows.m_NearPlane, 0.05f);
+  EXPECT_EQ(light.GetLightmapping(), 4);
+}
+
+TEST_F(LightFixture, OlderLightVersionsConvertCookieSizeIntensityAndMask) {
+  struct Case {
+    uint16_t version;
+    int colorSpace;
+    uint16_t maskVersion;
+    float cookieSize;
+    float intensity;
+    uint32_t mask;
+  };
+  const Case cases[] = {
+      {6, 0, 2, 7.0f, 0.5f, 0x21u},
+      {5, 0, 2, 7.0f, 1.0f, 0x21u},
+      {5, 1, 2, 7.0f, LinearToGammaSpace(1.0f), 0x21u},
+      {2, 0, 2, 80.0f, 1.0f, 0x21u},
+      // Bit 5 of a version-1 mask stood for the upper half.
+      {6, 0, 1, 7.0f, 0.5f, 0xFFFF0021u},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "version " << c.version << ", colour space " << c.colorSpace << ", mask "
+                                    << c.maskVersion);
+    gColorSpace = c.colorSpace;
+    Light& source = Make<Light>();
+    TypeTree tree = TreeOf(source);
+    Edit(tree, nullptr, c.version);
+    Edit(tree, "m_CullingMask", c.maskVersion);
+    Light& loaded = Make<Light>();
+    ASSERT_TRUE(MatchingRead(tree, little[kClassIDLight], loaded, 0));
+    EXPECT_FLOAT_EQ(loaded.GetCookieSize(), c.cookieSize);
+    EXPECT_FLOAT_EQ(loaded.GetIntensity(), c.intensity);
+    EXPECT_EQ(loaded.GetCullingMask(), c.mask);
+  }
+  // Linear intensity 0.25 stored as version 5 becomes LinearToGammaSpace(0.5).
+  gColorSpace = 1;
+  Light& source = Make<Light>();
+  source.SetIntensity(0.25f);
+  TypeTree tree = TreeOf(source);
+  Edit(tree, nullptr, 5);
+  Light& loaded = Make<Light>();
+  ASSERT_TRUE(MatchingRead(tree, ObjectBytes(source), loaded, 0));
+  EXPECT_FLOAT_EQ(loaded.GetIntensity(), LinearToGammaSpace(0.5f));
+}
+
+TEST_F(LightFixture, ABounceIntensityStoredUnderItsFormerNameLoads) {
+  Light& source = Make<Light>();
+  TypeTree tree = TreeOf(source);
+  Edit(tree, nullptr, 6, {{"m_BounceIntensity", "m_IndirectIntensity"}});
+  Light& loaded = Make<Light>();
+  ASSERT_TRUE(MatchingRead(tree, little[kClassIDLight], loaded, 0));
+  EXPECT_FLOAT_EQ(loaded.GetBounceIntensity(), 1.5f);
+}
+
+TEST_F(LightFixture, RenderSettingsBytesMatchTheWriterAndLoadWithTheirRepairs) {
+  RenderSettings& settings = CheckAllPaths<RenderSettings>(kClassIDRenderSettings);
+  EXPECT_TRUE(settings.m_Fog);
+  EXPECT_EQ(settings.m_FogMode, 1);
+  EXPECT_EQ(settings.m_AmbientEquatorColor, ColorRGBAf(0, 1, 0, 1));
+  EXPECT_FLOAT_EQ(settings.m_AmbientProbe.sh[26], 2.6f);
+  settings.CheckConsistency();
+  EXPECT_FLOAT_EQ(settings.m_LinearFogEnd, 20.01f);
+  EXPECT_EQ(settings.m_ReflectionBounces, 5);
+  EXPECT_EQ(settings.m_DefaultReflectionResolution, 2);
+  EXPECT_FLOAT_EQ(settings.m_HaloStrength, 0.75f);
+}
+
+TEST_F(LightFixture, OlderRenderSettingsConvertAmbientAndIntensities) {
+  struct Case {
+    uint16_t version;
+    int colorSpace;
+    const char* skyName;
+    ColorRGBAf sky, equator, ground;
+    int32_t mode;
+    float ambientIntensity, reflectionIntensity;
+  };
+  const ColorRGBAf red(1, 0, 0, 1), green(0, 1, 0, 1), blue(0, 0, 1, 1);
+  const float g = LinearToGammaSpace(0.25f);
+  const Case cases[] = {
+      {6, 1, "m_AmbientSkyColor", red, green, blue, 3, 0.25f, 0.25f},
+      // Flat mode before version 5 kept its colour in the equator.
+      {5, 0, "m_AmbientSkyColor", red, green, blue, 3, 0.25f, g},
+      {4, 0, "m_AmbientSkyColor", green, green, blue, 3, 0.25f, g},
+      {5, 1, "m_AmbientSkyColor", red, green, blue, 3, g, g},
+      // One colour under its oldest name: three equal colours, flat mode.
+      {1, 0, "m_Ambient", red, red, red, 3, 0.25f, g},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "version " << c.version << ", colour space " << c.colorSpace);
+    gColorSpace = c.colorSpace;
+    RenderSettings& source = Make<RenderSettings>();
+    TypeTree tree = TreeOf(source);
+    Edit(tree, nullptr, c.version, {{"m_AmbientSkyColor", c.skyName}});
+    RenderSettings& loaded = Make<RenderSettings>();
+    ASSERT_TRUE(MatchingRead(tree, little[kClassIDRenderSettings], loaded, 0));
+    EXPECT_EQ(loaded.m_AmbientSkyColor, c.sky);
+    EXPECT_EQ(loaded.m_AmbientEquatorColor, c.equator);
+    EXPECT_EQ(loaded.m_AmbientGroundColor, c.ground);
+    EXPECT_EQ(loaded.m_AmbientMode, c.mode);
+    EXPECT_FLOAT_EQ(loaded.m_AmbientIntensity, c.ambientIntensity);
+    EXPECT_FLOAT_EQ(loaded.m_ReflectionIntensity, c.reflectionIntensity);
+  }
+}
+
+}  // namespace
