@@ -250,8 +250,7 @@ void Light::Transfer(TransferFunction& transfer) {
   transfer.SetVersion(kSerializedVersion);
   SharedLightData& d = *m_Shared;
   transfer.Transfer(d.m_Type, "m_Type", Camera::kEditorVisibleMetaFlags);
-  StoredColor color{d.m_Color};
-  transfer.Transfer(color, "m_Color", Camera::kEditorVisibleMetaFlags | 0x200000);
+  transfer.Transfer(d.m_Color, "m_Color", Camera::kEditorVisibleMetaFlags | 0x200000);
   transfer.Transfer(d.m_Intensity, "m_Intensity");
   transfer.Transfer(d.m_Range, "m_Range", Camera::kEditorVisibleMetaFlags);
   transfer.Transfer(d.m_SpotAngle, "m_SpotAngle", Camera::kEditorVisibleMetaFlags);

@@ -114,21 +114,19 @@ void RenderSettings::Transfer(TransferFunction& transfer) {
   transfer.SetVersion(kSerializedVersion);
   transfer.Transfer(m_Fog, "m_Fog", kVisible);
   transfer.Align();
-  StoredColor fogColor{m_FogColor};
-  transfer.Transfer(fogColor, "m_FogColor", kVisible);
+  transfer.Transfer(m_FogColor, "m_FogColor", kVisible);
   transfer.Transfer(m_FogMode, "m_FogMode", kVisible);
   transfer.Transfer(m_FogDensity, "m_FogDensity", kVisible);
   transfer.Transfer(m_LinearFogStart, "m_LinearFogStart", kVisible);
   transfer.Transfer(m_LinearFogEnd, "m_LinearFogEnd", kVisible);
-  StoredColor sky{m_AmbientSkyColor}, equator{m_AmbientEquatorColor}, ground{m_AmbientGroundColor};
   // Version 1 kept one ambient colour.
   const bool single = transfer.IsStoredVersionAtMost(1);
   if (single) {
-    transfer.Transfer(sky, "m_AmbientLight");
+    transfer.Transfer(m_AmbientSkyColor, "m_AmbientLight");
   } else {
-    transfer.Transfer(sky, "m_AmbientSkyColor");
-    transfer.Transfer(equator, "m_AmbientEquatorColor");
-    transfer.Transfer(ground, "m_AmbientGroundColor");
+    transfer.Transfer(m_AmbientSkyColor, "m_AmbientSkyColor");
+    transfer.Transfer(m_AmbientEquatorColor, "m_AmbientEquatorColor");
+    transfer.Transfer(m_AmbientGroundColor, "m_AmbientGroundColor");
   }
   transfer.Transfer(m_AmbientIntensity, "m_AmbientIntensity");
   transfer.Transfer(m_AmbientMode, "m_AmbientMode");
