@@ -13,6 +13,7 @@
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Camera/RendererScene.h"
 #include "Runtime/Foundation/Base/StaticInitializers.h"
+#include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Textures/RenderTexture.h"
@@ -85,6 +86,16 @@ const RenderTextureCameraHooks kRenderTextureCameraHooks = {
       rect = camera->GetScreenViewportRectInt();
       return true;
     },
+    [](int32_t renderTextureInstanceID) {
+      dynamic_array<Object*> cameras(kMemTempAlloc);
+      Object::FindObjectsOfType(kClassIDCamera, cameras, false);
+      for (Object* object : cameras) {
+        Camera& camera = static_cast<Camera&>(*object);
+        if (camera.GetTargetTextureID() != renderTextureInstanceID) continue;
+        ORVEX_LOG_ERROR_OBJECT("Releasing render texture that is set as Camera.targetTexture!", camera.GetInstanceID());
+        camera.SetTargetTextureID(0);
+      }
+    },
 };
 
 void InitializeGraphicsSettingsClass() {
@@ -116,3 +127,5 @@ void DestroyCullingGroups(void*) { DestroyCullingGroupRegistry(); }
 const StaticInitRegistrar gCullingGroupRegistrar(&CreateCullingGroups, &DestroyCullingGroups, 0, nullptr);
 
 }  // namespace
+
+const RenderTextureCameraHooks& GetCameraRenderTextureHooks() { return kRenderTextureCameraHooks; }

@@ -74,5 +74,8 @@ class CameraManager {
 
 // Null before creation and after destruction.
 CameraManager* GetCameraManager();
+struct RenderTextureCameraHooks;
+// What the cameras answer render textures; installed with the graphics settings class.
+const RenderTextureCameraHooks& GetCameraRenderTextureHooks();
 void CreateCameraManager();
 void DestroyCameraManager();

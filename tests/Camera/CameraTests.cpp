@@ -5,7 +5,9 @@
 #include <cmath>
 
 #include "CameraTestSupport.h"
+#include "Foundation/LogCapture.h"
 #include "Runtime/Camera/CameraUtility.h"
+#include "Runtime/Textures/RenderTexture.h"
 
 using namespace camera_test;
 
@@ -208,6 +210,24 @@ TEST_F(CameraTest, CopyFromTakesTheSettingsButNotHDR) {
   EXPECT_EQ(copy.GetCullingMask(), 0x5u);
   EXPECT_FLOAT_EQ(copy.GetDepth(), 3.0f);
   EXPECT_EQ(copy.GetGameObject().GetTransform()->GetPosition(), Vector3f(1, 2, 3));
+}
+
+TEST_F(CameraTest, DestroyingItsTargetTextureLeavesTheCameraDrawingToTheScreen) {
+  SetRenderTextureCameraHooks(&GetCameraRenderTextureHooks());
+  Camera& drawing = world.MakeCamera("a", 0);
+  Camera& other = world.MakeCamera("b", 0);
+  auto* target = static_cast<RenderTexture*>(ProduceObject(kClassIDRenderTexture, 0, kMemBaseObject, CreationMode::Register));
+  auto* kept = static_cast<RenderTexture*>(ProduceObject(kClassIDRenderTexture, 0, kMemBaseObject, CreationMode::Register));
+  drawing.SetTargetTextureID(target->GetInstanceID());
+  other.SetTargetTextureID(kept->GetInstanceID());
+  LogCapture log;
+  DestroySingleObject(target);
+  EXPECT_TRUE(log.Contains("Releasing render texture that is set as Camera.targetTexture!"));
+  EXPECT_EQ(drawing.GetTargetTextureID(), 0);
+  EXPECT_EQ(other.GetTargetTextureID(), kept->GetInstanceID());
+  DestroySingleObject(kept);
+  EXPECT_EQ(other.GetTargetTextureID(), 0);
+  SetRenderTextureCameraHooks(nullptr);
 }
 
 }  // namespace

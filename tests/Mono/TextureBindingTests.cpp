@@ -7,10 +7,13 @@
 #include <array>
 #include <cstring>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "BridgeTestSupport.h"
+#include "Common/BuildPaths.h"
+#include "Foundation/Utilities/PythonReference.h"
 #include "Foundation/LogCapture.h"
 #include "OrvexEngine.h"
 #include "Runtime/Foundation/Math/Color.h"
@@ -263,6 +266,58 @@ TEST_F(TextureBindingTest, JPGQualityIsClampedAndPNGIsTheStoreEncoded) {
   LogCapture log;
   EXPECT_EQ(OrvexEngine_Texture2D_EncodeToPNG(dxt, nullptr), nullptr);
   EXPECT_TRUE(log.Contains("Unsupported texture format"));
+}
+
+// What PIL makes of encoded bytes: format, size and its RGBA pixels, rows top-down.
+struct PeerImage {
+  std::string format;
+  int width = 0, height = 0;
+  std::vector<uint8_t> rgba;
+};
+
+PeerImage OpenInPIL(TravikArray* bytes) {
+  const std::string script = R"(
+import sys
+from PIL import Image
+import io
+data = bytes.fromhex(sys.stdin.readline().strip())
+image = Image.open(io.BytesIO(data))
+print(image.format, image.width, image.height, image.convert("RGBA").tobytes().hex())
+)";
+  auto* array = reinterpret_cast<ScriptingArrayPtr>(bytes);
+  const auto* data = static_cast<const unsigned char*>(ScriptingArrayElementAddress(array, 0, 1));
+  std::vector<std::string> lines;
+  EXPECT_TRUE(python_reference::Run(script, python_reference::ToHex(data, ScriptingArrayLength(array)) + "\n", &lines))
+      << "PIL did not run";
+  PeerImage image;
+  if (lines.empty()) return image;
+  std::istringstream fields(lines[0]);
+  std::string hex;
+  fields >> image.format >> image.width >> image.height >> hex;
+  for (size_t i = 0; i + 1 < hex.size(); i += 2)
+    image.rgba.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+  return image;
+}
+
+TEST_F(TextureBindingTest, EncodedScriptTexturesOpenInPIL) {
+  // A 7x5 picture with varied alpha, set through the managed SetPixel.
+  OrvexEngine_Texture2D_o* t = NewTexture2D(7, 5, kTexFormatARGB32);
+  std::vector<uint8_t> expected;  // RGBA, rows top-down as PIL gives them
+  for (int y = 4; y >= 0; --y)
+    for (int x = 0; x < 7; ++x) {
+      const uint8_t rgba[4] = {uint8_t(x * 36), uint8_t(y * 60), uint8_t((x * 7 + y * 13) % 256), uint8_t(255 - x * y * 10)};
+      OrvexEngine_Texture2D_SetPixel(t, x, y, OrvexEngine_Color_t{rgba[0] / 255.0f, rgba[1] / 255.0f, rgba[2] / 255.0f, rgba[3] / 255.0f}, nullptr);
+      expected.insert(expected.end(), rgba, rgba + 4);
+    }
+  const PeerImage png = OpenInPIL(OrvexEngine_Texture2D_EncodeToPNG(t, nullptr));
+  EXPECT_EQ(png.format, "PNG");
+  EXPECT_EQ(png.width, 7);
+  EXPECT_EQ(png.height, 5);
+  EXPECT_EQ(png.rgba, expected);
+  const PeerImage jpg = OpenInPIL(OrvexEngine_Texture2D_EncodeToJPG(t, 90, nullptr));
+  EXPECT_EQ(jpg.format, "JPEG");
+  EXPECT_EQ(jpg.width, 7);
+  EXPECT_EQ(jpg.height, 5);
 }
 
 TEST_F(TextureBindingTest, TemporaryDepthBitsAndAntiAliasing) {
