@@ -17,6 +17,7 @@
 #include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Textures/RenderTexture.h"
+#include "Runtime/Textures/TempRenderTexturePool.h"
 
 namespace {
 
@@ -52,11 +53,20 @@ void CleanupRendererClass() {
   Renderer::CleanupClass();
 }
 
+constexpr int kTemporaryRenderTextureMaxAge = 15;
+
+}  // namespace
+
 // The player loop's rendering steps, filled while the camera manager exists.
 void InstallPlayerLoopRendering(bool install) {
   PlayerLoopCallbacks& loop = GetPlayerLoopCallbacks();
   loop.sendBecameInvisible = install ? +[] { GetRendererScene().SendBecameInvisible(); } : nullptr;
-  loop.updatePendingRenderers = install ? &UpdatePendingRenderers : nullptr;
+  // The step that handles pending scene objects also ages the player's temporary render textures.
+  loop.updatePendingRenderers = install ? +[] {
+    UpdatePendingRenderers();
+    if (TempRenderTexturePool* pool = GetTempRenderTexturePool()) pool->GarbageCollect(kTemporaryRenderTextureMaxAge);
+  }
+                                        : nullptr;
   loop.renderTextureTargetCameras = install ? +[] {
     if (CameraManager* manager = GetCameraManager()) manager->RenderTextureTargetCameras();
   }
@@ -69,6 +79,8 @@ void InstallPlayerLoopRendering(bool install) {
   } : nullptr;
   loop.releaseSceneIntermediates = install ? +[] { GetRendererScene().ReleaseIntermediates(0); } : nullptr;
 }
+
+namespace {
 
 // Render textures ask for the viewport of the camera rendering now and the size of the current one.
 const RenderTextureCameraHooks kRenderTextureCameraHooks = {
@@ -100,6 +112,7 @@ const RenderTextureCameraHooks kRenderTextureCameraHooks = {
 
 void InitializeGraphicsSettingsClass() {
   CreateCameraManager();
+  CreateTempRenderTexturePool();
   InstallPlayerLoopRendering(true);
   SetRenderTextureCameraHooks(&kRenderTextureCameraHooks);
 }
@@ -107,6 +120,8 @@ void InitializeGraphicsSettingsClass() {
 void CleanupGraphicsSettingsClass() {
   SetRenderTextureCameraHooks(nullptr);
   InstallPlayerLoopRendering(false);
+  if (TempRenderTexturePool* pool = GetTempRenderTexturePool()) pool->Clear();
+  DestroyTempRenderTexturePool();
   DestroyCameraManager();
 }
 
