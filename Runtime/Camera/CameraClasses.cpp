@@ -143,4 +143,4 @@ const StaticInitRegistrar gCullingGroupRegistrar(&CreateCullingGroups, &DestroyC
 
 }  // namespace
 
-const RenderTextureCameraHooks& GetCameraRenderTextureHooks() { return kRenderTextureCameraHooks; }
+const RenderTextureCameraHooks& CameraRenderTextureHookTable() { return kRenderTextureCameraHooks; }

@@ -220,7 +220,7 @@ TEST_F(CameraTest, CopyFromTakesTheSettingsButNotHDR) {
 }
 
 TEST_F(CameraTest, DestroyingItsTargetTextureLeavesTheCameraDrawingToTheScreen) {
-  SetRenderTextureCameraHooks(&GetCameraRenderTextureHooks());
+  SetRenderTextureCameraHooks(&CameraRenderTextureHookTable());
   Camera& drawing = world.MakeCamera("a", 0);
   Camera& other = world.MakeCamera("b", 0);
   auto* target = static_cast<RenderTexture*>(ProduceObject(kClassIDRenderTexture, 0, kMemBaseObject, CreationMode::Register));
