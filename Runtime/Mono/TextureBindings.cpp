@@ -120,7 +120,7 @@ void Texture2D_CUSTOM_Internal_Create(ScriptingObjectPtr mono, int32_t width, in
                                       bool mipmap, bool linear, void* nativeTexture) {
   auto* texture = static_cast<Texture2D*>(ProduceObject(kClassIDTexture2D, 0, kMemBaseObject, CreationMode::Register));
   texture->Reset();
-  if (!texture->InitTexture(width, height, format, mipmap ? kTexture2DMipChain : 0, 1, -1, nativeTexture)) {
+  if (!texture->InitTexture(width, height, format, mipmap ? uint32_t{kTexture2DMipChain} : 0u, 1, -1, nativeTexture)) {
     DestroySingleObject(texture);
     RaiseOrvexException("%s", kCreationRefused);
   }
@@ -157,8 +157,11 @@ ScriptingArrayPtr Texture2D_CUSTOM_GetPixels(ScriptingObjectPtr self, int32_t x,
   Texture2D& texture = ReadableTexture2D(self);
   ScriptingClassPtr colorClass = EngineClass(GetCoreScriptingClasses().color, self, "Color");
   const int64_t count = static_cast<int64_t>(width) * height;
-  if (width < 0 || height < 0 || count > 0x7FFFFFFF) {
-    // The texture's own rectangle check gives the refusal; it never reaches the (absent) output.
+  // No rectangle larger than the whole image can be read: refused before its array is made, which a
+  // side product past 32 bits would overflow and a merely huge one would exhaust memory with.
+  const int64_t imagePixels = static_cast<int64_t>(texture.GetDataWidth()) * texture.GetDataHeight();
+  if (width < 0 || height < 0 || count > imagePixels) {
+    // The texture's own checks give the refusal; they never reach the (absent) output.
     texture.GetPixels(x, y, width, height, mipLevel, nullptr, 0);
     return ScriptingArrayNew(colorClass, sizeof(ColorRGBAf), 0);
   }

@@ -42,7 +42,8 @@ void Texture2D_CUSTOM_INTERNAL_CALL_GetPixelBilinear(ScriptingObjectPtr self, fl
 void Texture2D_CUSTOM_SetPixels(ScriptingObjectPtr self, int32_t x, int32_t y, int32_t width, int32_t height,
                                 ScriptingArrayPtr colors, int32_t mipLevel);
 bool Texture2D_CUSTOM_LoadImage(ScriptingObjectPtr self, ScriptingArrayPtr data, bool markNonReadable);
-// A negative side or a product past 32 bits gets the rectangle refusal and an empty array.
+// A negative side, or more pixels than the texture has (a product past 32 bits among them), gets the
+// texture's refusal and an empty array.
 ScriptingArrayPtr Texture2D_CUSTOM_GetPixels(ScriptingObjectPtr self, int32_t x, int32_t y, int32_t width,
                                              int32_t height, int32_t mipLevel);
 void Texture2D_CUSTOM_Apply(ScriptingObjectPtr self, bool updateMipmaps, bool makeNoLongerReadable);

@@ -305,7 +305,7 @@ bool Texture2D::Resize(int width, int height, int format, bool mipChain) {
     ORVEX_LOG_ERROR_OBJECT("Can't resize to a compressed texture format", GetInstanceID());
     return false;
   }
-  return InitTexture(width, height, format, mipChain ? kTexture2DMipChain : 0, 1, -1, nullptr);
+  return InitTexture(width, height, format, mipChain ? uint32_t{kTexture2DMipChain} : 0u, 1, -1, nullptr);
 }
 
 bool Texture2D::ExtractImage(ImageReference& destination, unsigned blitMode, bool useBestMip, int imageIndex) const {

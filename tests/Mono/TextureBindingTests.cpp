@@ -225,6 +225,7 @@ TEST_F(TextureBindingTest, GetPixelsSizesItsArrayAndRefusesImpossibleSizes) {
   const Case cases[] = {{-2, 3, "Width and height must be positive"},
                         {3, -2, "Width and height must be positive"},
                         {65536, 65536, "Texture rectangle is out of bounds"},
+                        {40000, 40000, "Texture rectangle is out of bounds"},  // 25 GB of colours if made
                         {-65536, -65536, "Width and height must be positive"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.width);
