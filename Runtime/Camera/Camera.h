@@ -144,6 +144,7 @@ class Camera : public Behaviour {
   int32_t GetDepthTextureMode() const { return m_DepthTextureMode; }
   void SetDepthTextureMode(int32_t mode) { m_DepthTextureMode = mode; }
   int32_t GetTargetTextureID() const { return m_TargetTexture.GetInstanceID(); }
+  void SetTargetTextureID(int32_t instanceID) { m_TargetTexture = NamedPPtr<"PPtr<RenderTexture>">(instanceID); }
   // The target texture's object when it resolves to a render texture; null otherwise (no render
   // texture class can be produced yet, so every camera draws to the screen).
   Object* GetTargetTexture() const;

@@ -14,9 +14,11 @@
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Camera/RendererScene.h"
 #include "Runtime/Foundation/Base/StaticInitializers.h"
+#include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Textures/RenderTexture.h"
+#include "Runtime/Textures/TempRenderTexturePool.h"
 
 namespace {
 
@@ -52,11 +54,20 @@ void CleanupRendererClass() {
   Renderer::CleanupClass();
 }
 
+constexpr int kTemporaryRenderTextureMaxAge = 15;
+
+}  // namespace
+
 // The player loop's rendering steps, filled while the camera manager exists.
 void InstallPlayerLoopRendering(bool install) {
   PlayerLoopCallbacks& loop = GetPlayerLoopCallbacks();
   loop.sendBecameInvisible = install ? +[] { GetRendererScene().SendBecameInvisible(); } : nullptr;
-  loop.updatePendingRenderers = install ? &UpdatePendingRenderers : nullptr;
+  // The step that handles pending scene objects also ages the player's temporary render textures.
+  loop.updatePendingRenderers = install ? +[] {
+    UpdatePendingRenderers();
+    if (TempRenderTexturePool* pool = GetTempRenderTexturePool()) pool->GarbageCollect(kTemporaryRenderTextureMaxAge);
+  }
+                                        : nullptr;
   loop.renderTextureTargetCameras = install ? +[] {
     if (CameraManager* manager = GetCameraManager()) manager->RenderTextureTargetCameras();
   }
@@ -69,6 +80,8 @@ void InstallPlayerLoopRendering(bool install) {
   } : nullptr;
   loop.releaseSceneIntermediates = install ? +[] { GetRendererScene().ReleaseIntermediates(0); } : nullptr;
 }
+
+namespace {
 
 // Render textures ask for the viewport of the camera rendering now and the size of the current one.
 const RenderTextureCameraHooks kRenderTextureCameraHooks = {
@@ -86,10 +99,21 @@ const RenderTextureCameraHooks kRenderTextureCameraHooks = {
       rect = camera->GetScreenViewportRectInt();
       return true;
     },
+    [](int32_t renderTextureInstanceID) {
+      dynamic_array<Object*> cameras(kMemTempAlloc);
+      Object::FindObjectsOfType(kClassIDCamera, cameras, false);
+      for (Object* object : cameras) {
+        Camera& camera = static_cast<Camera&>(*object);
+        if (camera.GetTargetTextureID() != renderTextureInstanceID) continue;
+        ORVEX_LOG_ERROR_OBJECT("Releasing render texture that is set as Camera.targetTexture!", camera.GetInstanceID());
+        camera.SetTargetTextureID(0);
+      }
+    },
 };
 
 void InitializeGraphicsSettingsClass() {
   CreateCameraManager();
+  CreateTempRenderTexturePool();
   InstallPlayerLoopRendering(true);
   SetRenderTextureCameraHooks(&kRenderTextureCameraHooks);
 }
@@ -97,6 +121,8 @@ void InitializeGraphicsSettingsClass() {
 void CleanupGraphicsSettingsClass() {
   SetRenderTextureCameraHooks(nullptr);
   InstallPlayerLoopRendering(false);
+  if (TempRenderTexturePool* pool = GetTempRenderTexturePool()) pool->Clear();
+  DestroyTempRenderTexturePool();
   DestroyCameraManager();
 }
 
@@ -118,3 +144,5 @@ void DestroyCullingGroups(void*) { DestroyCullingGroupRegistry(); }
 const StaticInitRegistrar gCullingGroupRegistrar(&CreateCullingGroups, &DestroyCullingGroups, 0, nullptr);
 
 }  // namespace
+
+const RenderTextureCameraHooks& CameraRenderTextureHookTable() { return kRenderTextureCameraHooks; }

@@ -14,6 +14,7 @@
 #include "Runtime/Mono/TransformBindings.h"
 #include "Runtime/Mono/TimeBindings.h"
 #include "Runtime/Mono/ApplicationBindings.h"
+#include "Runtime/Mono/TextureBindings.h"
 
 namespace {
 

@@ -313,6 +313,7 @@ void RenderTexture::Release() {
 
 void RenderTexture::ReleaseBeforeDestroy() {
   Release();
+  if (gCameraHooks != nullptr && gCameraHooks->textureDestroyed != nullptr) gCameraHooks->textureDestroyed(GetInstanceID());
   UnlinkFromList();
   if (m_DepthTextureID != 0) TextureIDMap::Remove(m_DepthTextureID);
   Super::ReleaseBeforeDestroy();

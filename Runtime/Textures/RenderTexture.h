@@ -18,6 +18,8 @@ struct RenderSurfaceBase;
 struct RenderTextureCameraHooks {
   bool (*getRenderingCameraRect)(RectInt& rect) = nullptr;
   bool (*getCurrentCameraRect)(RectInt& rect) = nullptr;
+  // A render texture is being destroyed: cameras drawing into it let go of it.
+  void (*textureDestroyed)(int32_t renderTextureInstanceID) = nullptr;
 };
 // Null removes them. Main thread only.
 void SetRenderTextureCameraHooks(const RenderTextureCameraHooks* hooks);

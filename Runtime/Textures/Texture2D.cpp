@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "Runtime/Files/SerializedFiles/PersistentManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Objects/ObjectTransferEntries.h"
@@ -414,8 +415,13 @@ void Texture2D::UploadToGfxDevice() {
     UploadTexture(true);
     return;
   }
-  // The pixels are gone: they come back only by reading the texture's file again, which the persistent
-  // manager's reload does for persistent textures.
+  // The pixels are gone: a texture from a file reads it again (its load uploads), keeping the sampler
+  // settings it has now rather than the stored ones.
+  if (!IsPersistent() || !HasPersistentManager()) return;
+  const GLTextureSettings settings = m_TextureSettings;
+  GetPersistentManager().ReloadFromDisk(*this);
+  m_TextureSettings = settings;
+  ApplySettings();
 }
 
 void Texture2D::ApplySettings() {

@@ -7,7 +7,9 @@
 // through UnshareData first.
 #include <cstdint>
 
+#include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Foundation/Math/Color.h"
 #include "Runtime/Serialize/StreamingInfo.h"
 #include "Runtime/Serialize/TransferBase.h"
 #include "Runtime/Textures/SharedTextureData.h"
@@ -65,8 +67,7 @@ class Texture2D : public Texture {
   void ApplySettings() override;
   void UnloadFromGfxDevice(bool forceUnloadAll) override;
   void UploadToGfxDevice() override;
-  // Reading pixels back into another image comes with the pixel-access operations; until then none.
-  bool ExtractImage(ImageReference&, unsigned, bool, int) const override { return false; }
+  bool ExtractImage(ImageReference& destination, unsigned blitMode, bool useBestMip, int imageIndex) const override;
 
   virtual void UploadTexture(bool forceFullUpload);
   virtual int GetTextureFormat() const { return m_TextureFormat; }
@@ -85,10 +86,37 @@ class Texture2D : public Texture {
   SharedTextureData* GetTexData() const { return m_TexData; }
   bool IsReadable() const { return m_IsReadable; }
   void SetIsReadable(bool readable) { m_IsReadable = readable; }
+  // Drops readability for good: the pixels go after the next upload and reloads leave the texture alone.
+  void MarkNonReadable() { m_IsReadable = false, m_LockedNonReadable = true; }
+  bool IsLockedNonReadable() const { return m_LockedNonReadable; }
   bool IsUploaded() const { return m_Uploaded; }
   bool IsUnscaledUploaded() const { return m_UnscaledUploaded; }
   uint32_t GetCreationFlags() const { return m_CreationFlags; }
   const StreamingInfo& GetStreamData() const { return m_StreamData; }
+
+  // Pixel access, read-back, encoding and resize (Texture2DPixels.cpp). They report their refusals as
+  // errors and never raise; the scripting bindings check readability before calling them.
+  enum ReadPixelsFlags : int { kReadPixelsFlip = 0xFF, kReadPixelsRecalculateMipMaps = 0x100 };
+  // The store's format, else the stored one, where -1 stands for ARGB32.
+  int GetCurrentFormat() const;
+  // True when a store of non-zero sides exists; otherwise reports why, once per texture and message.
+  bool CheckHasPixelData() const;
+  // A view of image imageIndex at mip after making the store private; false without pixels to address.
+  bool GetWriteImageReference(ImageReference& image, int imageIndex, int mip);
+  void SetPixel(int image, int x, int y, const ColorRGBAf& color);
+  void SetPixels(int x, int y, int width, int height, size_t colorCount, const ColorRGBAf* colors, int mip, int image);
+  ColorRGBAf GetPixelBilinear(int image, float u, float v) const;
+  bool GetPixels(int x, int y, int width, int height, int mip, ColorRGBAf* out, int image) const;
+  bool GetPixels32Rect(int x, int y, int width, int height, int mip, ColorRGBA32* out, int image) const;
+  // The whole level as RGBA32 into out, which holds capacity pixels; block formats are decoded.
+  bool GetPixels32(int mip, ColorRGBA32* out, int capacity) const;
+  void GetPixels32Exact(int mip, ColorRGBA32* out, int pixelCount);
+  // Copies (x, y, width, height) of the current render target to (destX, destY) of the image.
+  void ReadPixels(int image, int x, int y, int width, int height, int destX, int destY, int flags);
+  bool EncodeToPNG(dynamic_array<uint8_t>& output);
+  bool EncodeToJPG(dynamic_array<uint8_t>& output, int quality);
+  // A new store of the size (filled with 0xCD); the old pixels are dropped.
+  bool Resize(int width, int height, int format, bool mipChain);
 
   static int CalculateGLSize(int size, bool hasMipChain, int format);
   static int CalculateBestSourceMip(int sourceWidth, int sourceHeight, int targetWidth, int targetHeight);
@@ -104,6 +132,9 @@ class Texture2D : public Texture {
   void PrepareUploadImages(SharedTextureData*& mainImage, SharedTextureData*& unscaledImage);
   SharedTextureData* CreateUploadImage(int format, int width, int height) const;
   void Upload2D(uint32_t textureID, SharedTextureData& image, int mipCount, int uploadFlags, int colorSpace);
+  bool CheckImageIndex(int image, const char* operation) const;
+  bool CheckMipLevel(int mip) const;
+  bool EncodeTo(dynamic_array<uint8_t>& output, bool jpg, int quality);
 
   int32_t m_TextureDimension = 0;
   int32_t m_Width = 0;
@@ -122,6 +153,9 @@ class Texture2D : public Texture {
   StreamingInfo m_StreamData;
   SharedTextureData* m_TexData = nullptr;
 };
+
+// Loads PNG or JPEG bytes into the texture through LoadImage; flags bit 2 keeps a DXT texture's format.
+bool LoadImageIntoTexture(Texture2D& texture, const uint8_t* data, size_t size, int flags, bool markNonReadable);
 
 namespace texture2d_detail {
 // Swaps the stored pixels of a byte-swapped file by format: 16-bit words for formats 2, 7 and 13, 32-bit

@@ -5,7 +5,16 @@
 #include <cmath>
 
 #include "CameraTestSupport.h"
+#include "Foundation/LogCapture.h"
 #include "Runtime/Camera/CameraUtility.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/RecordingGfxDevice.h"
+#include "Runtime/Objects/GameObjects/BehaviourManager.h"
+#include "Runtime/Player/PlayerLoop.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Textures/RenderTexture.h"
+#include "Runtime/Textures/TempRenderTexturePool.h"
+#include "Runtime/Textures/Texture.h"
 
 using namespace camera_test;
 
@@ -208,6 +217,68 @@ TEST_F(CameraTest, CopyFromTakesTheSettingsButNotHDR) {
   EXPECT_EQ(copy.GetCullingMask(), 0x5u);
   EXPECT_FLOAT_EQ(copy.GetDepth(), 3.0f);
   EXPECT_EQ(copy.GetGameObject().GetTransform()->GetPosition(), Vector3f(1, 2, 3));
+}
+
+TEST_F(CameraTest, DestroyingItsTargetTextureLeavesTheCameraDrawingToTheScreen) {
+  SetRenderTextureCameraHooks(&CameraRenderTextureHookTable());
+  Camera& drawing = world.MakeCamera("a", 0);
+  Camera& other = world.MakeCamera("b", 0);
+  auto* target = static_cast<RenderTexture*>(ProduceObject(kClassIDRenderTexture, 0, kMemBaseObject, CreationMode::Register));
+  auto* kept = static_cast<RenderTexture*>(ProduceObject(kClassIDRenderTexture, 0, kMemBaseObject, CreationMode::Register));
+  drawing.SetTargetTextureID(target->GetInstanceID());
+  other.SetTargetTextureID(kept->GetInstanceID());
+  LogCapture log;
+  DestroySingleObject(target);
+  EXPECT_TRUE(log.Contains("Releasing render texture that is set as Camera.targetTexture!"));
+  EXPECT_EQ(drawing.GetTargetTextureID(), 0);
+  EXPECT_EQ(other.GetTargetTextureID(), kept->GetInstanceID());
+  DestroySingleObject(kept);
+  EXPECT_EQ(other.GetTargetTextureID(), 0);
+  SetRenderTextureCameraHooks(nullptr);
+}
+
+size_t RenderTextureCount() {
+  dynamic_array<Object*> found(kMemTempAlloc);
+  Object::FindObjectsOfType(kClassIDRenderTexture, found, false);
+  return found.size();
+}
+
+// Headless frames that get and release temporaries of changing sizes: each size is reused while it is
+// asked for and destroyed 16 collections after its last release, so the frames leave no texture.
+TEST_F(CameraTest, TheFrameLoopCollectsTemporaryRenderTextures) {
+  Texture::InitializeClass();
+  RecordingGfxDevice device;
+  SetGfxDevice(&device);
+  const GraphicsCaps savedCaps = GetGraphicsCaps();
+  GetGraphicsCaps().supportsRenderTextures = true;
+  GetGraphicsCaps().maxRenderTextureSize = 1024;
+  CreateBehaviourManagers();
+  CreateTempRenderTexturePool();
+  InstallPlayerLoopRendering(true);
+  const size_t before = RenderTextureCount();
+  TempRenderTexturePool& pool = *GetTempRenderTexturePool();
+  size_t most = 0;
+  for (int frame = 0; frame < 100; ++frame) {
+    const int side = 16 << (frame / 10 % 3);  // a new size every ten frames
+    RenderTexture* a = pool.GetTempBuffer(side, side, 0, 0, kTempBufferLazyCreation, 0, 1);
+    RenderTexture* b = pool.GetTempBuffer(side, side, 1, 0, kTempBufferLazyCreation, 0, 1);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    pool.ReleaseTempBuffer(a);
+    pool.ReleaseTempBuffer(b);
+    PlayerLoop();
+    most = std::max(most, RenderTextureCount() - before);
+  }
+  EXPECT_LE(most, 6u);  // two per size, for at most three sizes alive at once
+  for (int frame = 0; frame < 16; ++frame) PlayerLoop();
+  EXPECT_EQ(RenderTextureCount(), before);
+  EXPECT_EQ(pool.GetFreeCount(), 0u);
+  InstallPlayerLoopRendering(false);
+  DestroyTempRenderTexturePool();
+  DestroyBehaviourManagers();
+  GetGraphicsCaps() = savedCaps;
+  SetGfxDevice(nullptr);
+  Texture::CleanupClass();
 }
 
 }  // namespace

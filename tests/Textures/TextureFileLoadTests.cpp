@@ -9,6 +9,8 @@
 
 #include "Files/FilesTestSupport.h"
 #include "Foundation/LogCapture.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/RecordingGfxDevice.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Objects/Transform/RectTransform.h"
 #include "Runtime/Textures/RenderTexture.h"
@@ -18,6 +20,12 @@
 using files_test::PersistentManagerTest;
 
 namespace {
+
+int Uploads(const RecordingGfxDevice& device) {
+  int count = 0;
+  for (const std::string& name : device.GetCallNames()) count += name == "UploadTexture2D";
+  return count;
+}
 
 struct TextureFileCase {
   bool bigEndian;
@@ -108,6 +116,41 @@ TEST_P(TextureFileLoad, EveryLayoutArrivesWhole) {
     EXPECT_FLOAT_EQ(mesh.vertices[3].uv.y, 0.5f);
   }
   EXPECT_EQ(log.All().find("rror"), std::string::npos) << log.All();
+}
+
+// A texture whose pixels went with its upload comes back by reading its file again, keeping the sampler
+// settings it was given since; one a script locked non-readable is left alone.
+TEST_P(TextureFileLoad, ANonReadableTextureReloadsItsPixelsFromItsFile) {
+  ORVEX_REQUIRE_PYTHON_REFERENCE();
+  const TextureFileCase c = GetParam();
+  const std::string command = std::string(python_reference::kInterpreter) + " " + build_paths::kFilesFixtureWriter + " '" +
+                              m_Folder + "' textures " + (c.bigEndian ? "be " : "le ") + (c.trees ? "1" : "0");
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  RecordingGfxDevice device;
+  GfxDevice* previous = HasGfxDevice() ? &GetGfxDevice() : nullptr;
+  SetGfxDevice(&device);
+  Texture2D* mips = Load<Texture2D>("textures.assets", 1);
+  ASSERT_NE(mips, nullptr);
+  mips->SetWrapMode(kTexWrapRepeat);  // the file says clamp
+  mips->SetIsReadable(false);
+  mips->UploadTexture(false);
+  ASSERT_EQ(mips->GetTexData(), nullptr);
+  device.ClearCalls();
+  mips->UploadToGfxDevice();
+  EXPECT_EQ(Uploads(device), 1);
+  ASSERT_NE(mips->GetTexData(), nullptr);  // the file's texture is readable
+  EXPECT_EQ(mips->GetTexData()->GetData()[339], 339 % 251);
+  EXPECT_EQ(mips->GetSettings().m_WrapMode, kTexWrapRepeat);
+
+  Texture2D* etc2 = Load<Texture2D>("textures.assets", 2);
+  ASSERT_NE(etc2, nullptr);
+  etc2->Apply(false, true);
+  ASSERT_EQ(etc2->GetTexData(), nullptr);
+  device.ClearCalls();
+  etc2->UploadToGfxDevice();
+  EXPECT_EQ(Uploads(device), 0);
+  EXPECT_EQ(etc2->GetTexData(), nullptr);
+  SetGfxDevice(previous);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, TextureFileLoad,

@@ -50,6 +50,30 @@ TEST_F(HalfFloatTest, BuildMarksTablesBuiltAndSharedTablesMatchAFreshBuild) {
   EXPECT_EQ(std::memcmp(&shared, &fresh, sizeof(fresh)), 0);
 }
 
+// The tables entry by entry against the exponent rules the texture writers rely on: too small gives a
+// signed zero, 103..112 half subnormals, 113..142 normal halves, above that infinity, 255 infinity or NaN.
+TEST_F(HalfFloatTest, TablesFollowTheExponentRules) {
+  for (int e = 0; e < 256; ++e) {
+    SCOPED_TRACE(e);
+    uint16_t base = 0;
+    uint8_t shift = 24;
+    if (e >= 103 && e < 113) {
+      base = static_cast<uint16_t>(0x0400 >> (113 - e));
+      shift = static_cast<uint8_t>(126 - e);
+    } else if (e >= 113 && e <= 142) {
+      base = static_cast<uint16_t>((e - 112) << 10);
+      shift = 13;
+    } else if (e >= 143 && e < 255) {
+      base = 0x7C00;
+    } else if (e == 255) {
+      base = 0x7C00;
+      shift = 13;
+    }
+    EXPECT_EQ(tables.base[e], base);
+    EXPECT_EQ(tables.shift[e], shift);
+  }
+}
+
 TEST_F(HalfFloatTest, KnownValuesTruncateTowardZero) {
   struct Case {
     float value;
