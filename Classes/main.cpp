@@ -23,6 +23,7 @@
 #include "Runtime/Player/TimeManager.h"
 #include "Runtime/Player/InputManager.h"
 #include "Runtime/iOS/ApplicationInfo.h"
+#include "Runtime/iOS/InputGlueStandIn.h"
 #include "Runtime/iOS/PlayerGlueSeam.h"
 
 namespace {
@@ -66,6 +67,31 @@ bool StartPlayer(const EngineString& dataFolder, const EngineString& application
   if (TimeManager* time = GetTimeManagerPtr()) time->SetClock(&HeadlessHost::CurrentHostTime);
   LoadFirstScene();
   return true;
+}
+
+// Activation changes the player's focus; test input goes where the platform's input would.
+void DeliverHostEvent(const HostScriptedEvent& event) {
+  switch (event.event) {
+    case HostEvent::kActivate:
+    case HostEvent::kResign:
+      SetPlayerFocus(event.event == HostEvent::kActivate);
+      break;
+    case HostEvent::kKeyDown:
+    case HostEvent::kKeyUp:
+      if (InputManager* input = GetInputManagerPtr()) input->SetKeyState(event.key, event.event == HostEvent::kKeyDown);
+      break;
+    case HostEvent::kTouch: {
+      TouchRecord touch;
+      touch.fingerId = GetTouchCount();
+      touch.position[0] = touch.rawPosition[0] = static_cast<float>(event.x);
+      touch.position[1] = touch.rawPosition[1] = static_cast<float>(event.y);
+      touch.tapCount = 1;
+      AddTouch(touch);
+      break;
+    }
+    case HostEvent::kQuit:
+      break;
+  }
 }
 
 }  // namespace
@@ -118,10 +144,10 @@ int main(int argc, char** argv) {
     SetPresentHook(&Present);
     if (StartPlayer(dataFolder, applicationFolder, arguments.config)) {
       for (int64_t frame = 0; arguments.frames < 0 || frame < arguments.frames; ++frame) {
-        HostEvent event;
-        while (host.PollEvent(event)) {
-          if (event == HostEvent::kActivate || event == HostEvent::kResign) SetPlayerFocus(event == HostEvent::kActivate);
-        }
+        // A frame's touches are the ones delivered before it.
+        ClearTouches();
+        HostScriptedEvent event{};
+        while (host.PollEvent(event)) DeliverHostEvent(event);
         if (host.QuitRequested()) break;
         if (!arguments.screenshotPath.empty() && frame == arguments.frames - 1)
           RequestScreenshot(arguments.screenshotPath.c_str(), 1);
