@@ -13,7 +13,7 @@ namespace {
 
 int32_t CheckedKey(int32_t key) {
   // Unsigned after the shift, so negative codes are outside too.
-  if (static_cast<uint32_t>(key - 1) >= static_cast<uint32_t>(kKeyCodeCount - 1))
+  if (static_cast<uint32_t>(key) - 1u >= static_cast<uint32_t>(kKeyCodeCount - 1))
     RaiseArgumentException("Invalid KeyCode enum.");
   return key;
 }
