@@ -33,6 +33,7 @@
 #include "Runtime/Player/InputManager.h"
 #include "Runtime/iOS/ApplicationInfo.h"
 #include "Runtime/iOS/Glue/PlatformInterface.h"
+#include "Runtime/iOS/InputGlueStandIn.h"
 #include "Runtime/iOS/PlayerGlueSeam.h"
 
 namespace {
@@ -148,6 +149,31 @@ bool StartPlayer(const EngineString& dataFolder, const EngineString& application
   return true;
 }
 
+// Activation changes the player's focus; test input goes where the platform's input would.
+void DeliverHostEvent(const HostScriptedEvent& event) {
+  switch (event.event) {
+    case HostEvent::kActivate:
+    case HostEvent::kResign:
+      SetPlayerFocus(event.event == HostEvent::kActivate);
+      break;
+    case HostEvent::kKeyDown:
+    case HostEvent::kKeyUp:
+      if (InputManager* input = GetInputManagerPtr()) input->SetKeyState(event.key, event.event == HostEvent::kKeyDown);
+      break;
+    case HostEvent::kTouch: {
+      TouchRecord touch;
+      touch.fingerId = GetTouchCount();
+      touch.position[0] = touch.rawPosition[0] = static_cast<float>(event.x);
+      touch.position[1] = touch.rawPosition[1] = static_cast<float>(event.y);
+      touch.tapCount = 1;
+      AddTouch(touch);
+      break;
+    }
+    case HostEvent::kQuit:
+      break;
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -214,10 +240,10 @@ int main(int argc, char** argv) {
           if (events.quit) host.RequestQuit();
           if (events.resized) OrvexViewLayoutSubviews();
         }
-        HostEvent event;
-        while (host.PollEvent(event)) {
-          if (event == HostEvent::kActivate || event == HostEvent::kResign) SetPlayerFocus(event == HostEvent::kActivate);
-        }
+        // A frame's touches are the ones delivered before it.
+        ClearTouches();
+        HostScriptedEvent event{};
+        while (host.PollEvent(event)) DeliverHostEvent(event);
         if (host.QuitRequested()) break;
         if (!arguments.screenshotPath.empty() && frame == arguments.frames - 1)
           RequestScreenshot(arguments.screenshotPath.c_str(), 1);

@@ -516,6 +516,9 @@ int main(int argc, char** argv) {
   WriteText("engine_text", "hex", "00ff7Ac3");
   WriteText("engine_text", "command-line", "player\n-batchmode\n-logFile\nlog.txt\n-stackTraceLogType\nFull");
   WriteText("engine_text", "path", "Data/Managed/mscorlib.dll");
+  WriteText("engine_text", "resource-path", "Texts\\NOTES");
+  WriteText("engine_text", "scene-name", "Scenes/Extra Time");
+  WriteText("engine_text", "scene-index", std::string("\x02\x00\x00\x00", 4));
   WriteText("object_paths", "rooted", "/Root/Arm/Hand");
   WriteText("object_paths", "relative", "Arm/Hand");
   WriteText("object_paths", "up", "Leg/../Arm/../../Other");

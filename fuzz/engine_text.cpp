@@ -1,7 +1,9 @@
 // The engine's text readers over one input: UTF-8 to UTF-16 and back, rich-text colour strings, version
-// strings, number parsing, hex decoding, the command line and the path helpers. Each is handed the
+// strings, number parsing, hex decoding, the command line, the path helpers, and the resource paths and
+// scene names (or build indices) that scripts hand the resource and scene bindings. Each is handed the
 // bytes the way its caller hands them (NUL-terminated where the caller passes a C string).
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -16,6 +18,12 @@
 #include "Runtime/Foundation/Utilities/NumberFormatting.h"
 #include "Runtime/Foundation/Utilities/PathNameUtility.h"
 #include "Runtime/Foundation/Utilities/UTF16String.h"
+#include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Objects/Object.h"
+#include "Runtime/Player/BuildSettings.h"
+#include "Runtime/Player/ManagerTable.h"
+#include "Runtime/Player/ResourceManager.h"
+#include "Runtime/Player/SceneManager.h"
 
 namespace {
 
@@ -154,10 +162,68 @@ void CheckPaths(std::string_view text) {
   }
 }
 
+// A path table of three entries (two under one path) and a build of three scenes, made once.
+struct ScriptLookups {
+  ResourceManager* resources = nullptr;
+  BuildSettings* build = nullptr;
+  RuntimeSceneManager* scenes = nullptr;
+};
+
+const ScriptLookups& GetLookups() {
+  static const ScriptLookups lookups = [] {
+    StartEngineForFuzzing();
+    InitializeManagerContext();
+    ScriptLookups made;
+    made.resources = static_cast<ResourceManager*>(
+        ProduceObject(kClassIDResourceManager, 0, kMemBaseObject, CreationMode::Register));
+    for (const char* path : {"prefabs/crate", "texts/notes", "texts/notes"})
+      made.resources->m_Container.insert({EngineString(path), PPtr<Object>(0)});
+    SetManagerInContext(kManagerSlotResourceManager, made.resources);
+    made.build = static_cast<BuildSettings*>(ProduceObject(kClassIDBuildSettings, 0, kMemBaseObject, CreationMode::Register));
+    for (const char* scene : {"Assets/Scenes/Menu.scene", "Assets/Pitch.scene", "Assets/Scenes/Extra Time.unity"}) {
+      made.build->scenes.push_back(EngineString(scene));
+      made.build->levelNames.push_back(EngineString("level") + EngineString(std::to_string(made.build->levelNames.size()).c_str()));
+    }
+    SetManagerInContext(kManagerSlotBuildSettings, made.build);
+    made.scenes = new RuntimeSceneManager();
+    return made;
+  }();
+  return lookups;
+}
+
+char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Every entry found is keyed by the script's path, slashed and lower-cased up to its first NUL.
+void CheckResourcePath(const std::string& terminated) {
+  const EngineString slashed = ResourcePathFromScript(terminated);
+  FUZZ_CHECK(slashed.size() == terminated.size());
+  FUZZ_CHECK(std::memchr(slashed.c_str(), '\\', slashed.size()) == nullptr);
+  std::string key(slashed.c_str());
+  for (char& c : key) c = LowerAscii(c);
+  const ResourceManager::Range range = GetLookups().resources->GetPathRange(slashed.c_str());
+  for (auto entry = range.first; entry != range.second; ++entry) FUZZ_CHECK(key == entry->first.c_str());
+}
+
+// By name: a scene found is one of the build's; by index (the first four bytes): only indices of the
+// build resolve, every other one fails.
+void CheckSceneName(std::string_view bytes) {
+  const ScriptLookups& lookups = GetLookups();
+  SceneLoadNames names;
+  if (lookups.scenes->ResolveSceneLoadNames(bytes, -1, names)) {
+    FUZZ_CHECK(names.buildIndex >= 0 && static_cast<size_t>(names.buildIndex) < lookups.build->scenes.size());
+    FUZZ_CHECK(names.path == lookups.build->scenes[static_cast<size_t>(names.buildIndex)]);
+  }
+  int32_t index = 0;
+  std::memcpy(&index, bytes.data(), std::min<size_t>(bytes.size(), sizeof(index)));
+  if (index == -1) return;
+  const bool resolved = lookups.scenes->ResolveSceneLoadNames("", index, names);
+  FUZZ_CHECK(resolved == (index >= 0 && static_cast<size_t>(index) < lookups.build->scenes.size()));
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  StartFoundationForFuzzing();
+  GetLookups();
   return 0;
 }
 
@@ -171,5 +237,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CheckHex(bytes);
   CheckCommandLine(bytes);
   CheckPaths(bytes);
+  CheckResourcePath(terminated);
+  CheckSceneName(bytes);
   return 0;
 }

@@ -27,7 +27,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(arguments.frames >= -1 && arguments.frames <= INT32_MAX);
   FUZZ_CHECK(arguments.config.screenWidth > 0 && arguments.config.screenWidth <= 16384);
   FUZZ_CHECK(arguments.config.screenHeight > 0 && arguments.config.screenHeight <= 16384);
-  for (const HostScriptedEvent& event : arguments.config.events) FUZZ_CHECK(event.frame >= 0 && event.frame <= INT32_MAX);
+  for (const HostScriptedEvent& event : arguments.config.events) {
+    FUZZ_CHECK(event.frame >= 0 && event.frame <= INT32_MAX);
+    // Test input reaches the engine only with a key code it can index and a position on some screen.
+    if (event.event == HostEvent::kKeyDown || event.event == HostEvent::kKeyUp)
+      FUZZ_CHECK(event.key >= 1 && event.key <= 569);
+    if (event.event == HostEvent::kTouch) FUZZ_CHECK(event.x >= 0 && event.x <= 16384 && event.y >= 0 && event.y <= 16384);
+  }
   // A screenshot path is one whole word of the line, never empty.
   if (!arguments.screenshotPath.empty()) {
     bool found = false;

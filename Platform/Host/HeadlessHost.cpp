@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 #include "Runtime/Foundation/Files/ApplicationFolders.h"
 #include "Runtime/Foundation/Threads/Clock.h"
@@ -54,11 +55,18 @@ void HeadlessHost::EndFrame() {
 }
 
 bool HeadlessHost::PollEvent(HostEvent& event) {
+  HostScriptedEvent scripted{};
+  if (!PollEvent(scripted)) return false;
+  event = scripted.event;
+  return true;
+}
+
+bool HeadlessHost::PollEvent(HostScriptedEvent& event) {
   if (m_NextEvent >= m_Config.events.size() || m_Config.events[m_NextEvent].frame > m_Frame) return false;
-  event = m_Config.events[m_NextEvent++].event;
-  if (event == HostEvent::kActivate) m_Active = true;
-  if (event == HostEvent::kResign) m_Active = false;
-  if (event == HostEvent::kQuit) m_QuitRequested = true;
+  event = m_Config.events[m_NextEvent++];
+  if (event.event == HostEvent::kActivate) m_Active = true;
+  if (event.event == HostEvent::kResign) m_Active = false;
+  if (event.event == HostEvent::kQuit) m_QuitRequested = true;
   return true;
 }
 
@@ -98,6 +106,33 @@ bool ParseScreen(const char* text, int32_t& width, int32_t& height) {
   return true;
 }
 
+// "key-down:<code>" and "key-up:<code>" with a code of 1..569; "touch:<x>,<y>" inside the largest screen.
+bool ParseInputEvent(const char* text, HostScriptedEvent& event) {
+  constexpr int64_t kMaxKeyCode = 569;
+  constexpr int64_t kMaxSide = 16384;
+  int64_t value = 0;
+  for (const auto& [prefix, kind] : {std::pair{"key-down:", HostEvent::kKeyDown}, std::pair{"key-up:", HostEvent::kKeyUp}}) {
+    const size_t length = std::strlen(prefix);
+    if (std::strncmp(text, prefix, length) != 0) continue;
+    if (!ParseCount(text + length, kMaxKeyCode, value) || value == 0) return false;
+    event.event = kind;
+    event.key = static_cast<int32_t>(value);
+    return true;
+  }
+  constexpr const char* kTouch = "touch:";
+  if (std::strncmp(text, kTouch, std::strlen(kTouch)) != 0) return false;
+  const char* position = text + std::strlen(kTouch);
+  const char* comma = std::strchr(position, ',');
+  if (comma == nullptr) return false;
+  const EngineString first(position, static_cast<size_t>(comma - position));
+  int64_t y = 0;
+  if (!ParseCount(first.c_str(), kMaxSide, value) || !ParseCount(comma + 1, kMaxSide, y)) return false;
+  event.event = HostEvent::kTouch;
+  event.x = static_cast<int32_t>(value);
+  event.y = static_cast<int32_t>(y);
+  return true;
+}
+
 bool ParseEvent(const char* text, HostScriptedEvent& event) {
   if (text == nullptr) return false;
   const char* colon = std::strchr(text, ':');
@@ -108,7 +143,7 @@ bool ParseEvent(const char* text, HostScriptedEvent& event) {
   if (std::strcmp(name, "activate") == 0) event.event = HostEvent::kActivate;
   else if (std::strcmp(name, "resign") == 0) event.event = HostEvent::kResign;
   else if (std::strcmp(name, "quit") == 0) event.event = HostEvent::kQuit;
-  else return false;
+  else return ParseInputEvent(name, event);
   return true;
 }
 
@@ -191,7 +226,8 @@ EngineString HostUsageText() {
       "  -headless                draw into the headless screen even when a display is present\n"
       "  -render <w>x<h>          render at that size and stretch the frame over the screen\n"
       "  -msaa <n>                the anti-aliasing sample count (default: the quality level's)\n"
-      "  -event <frame>:<event>   deliver activate, resign or quit before that frame\n"
+      "  -event <frame>:<event>   deliver activate, resign or quit before that frame; test input:\n"
+      "                           key-down:<code>, key-up:<code> (1..569) or touch:<x>,<y> (pixels)\n"
       "  -help, --help            print this text\n"
       "engine flags (any letter case):\n"
       "  -batchmode               not an interactive session\n"

@@ -20,11 +20,15 @@ enum class HostPacing : uint8_t {
   kUnpaced,  // frames follow each other at once (tests, benchmarks)
 };
 
-enum class HostEvent : uint8_t { kActivate, kResign, kQuit };
+// Key and touch events are test input: the player hands them to the engine's input before the frame.
+enum class HostEvent : uint8_t { kActivate, kResign, kQuit, kKeyDown, kKeyUp, kTouch };
 
 struct HostScriptedEvent {
   int64_t frame;  // delivered before that frame runs (frames count from 0)
   HostEvent event;
+  int32_t key = 0;  // key events: the key code, 1..569
+  int32_t x = 0;    // touches: the position in screen pixels
+  int32_t y = 0;
 };
 
 struct HostConfig {
@@ -62,6 +66,8 @@ class HeadlessHost {
 
   // The events scripted for the current frame, one per call, in the order given; false when none is left.
   bool PollEvent(HostEvent& event);
+  // The same with the event's key code or touch position.
+  bool PollEvent(HostScriptedEvent& event);
   bool IsActive() const { return m_Active; }
   bool QuitRequested() const { return m_QuitRequested; }
   void RequestQuit() { m_QuitRequested = true; }
@@ -109,7 +115,7 @@ struct HostArguments {
 };
 
 // The host's options: "-data <folder>", "-frames <n>", "-screen <w>x<h>", "-screenshot <path>", "-unpaced", "-virtual-clock", "-gl-core",
-// "-window", "-headless", "-render <w>x<h>", "-msaa <n>" and "-event <frame>:<activate|resign|quit>", and "-help". Every other argument belongs to the engine
+// "-window", "-headless", "-render <w>x<h>", "-msaa <n>" and "-event <frame>:<activate|resign|quit|key-down:<code>|key-up:<code>|touch:<x>,<y>>", and "-help". Every other argument belongs to the engine
 // (SetupCommandLine, HasCommandLineArgument): the one pass over the command line hands it on, so each
 // argument has one reader and a host option's value is never taken for an engine flag.
 HostArguments ParseHostArguments(int argc, const char* const* argv);

@@ -1,6 +1,7 @@
 // The director's script playables, reached through the hooks the director declares below this layer:
 // class queries against the managed Playable base, GC handles, the node pointer a managed playable
-// keeps, and the four script calls, each through an invocation that catches and logs what it throws.
+// keeps in its handle field, and the four script calls, each through an invocation that catches and
+// logs what it throws.
 #include "Runtime/Mono/ScriptingPlayables.h"
 
 #include "Runtime/Mono/CoreScriptingClasses.h"
@@ -28,7 +29,8 @@ uint32_t NewHandle(void* object) { return ScriptingGCHandleNew(static_cast<Scrip
 void FreeHandle(uint32_t handle) { ScriptingGCHandleFree(handle); }
 void* HandleTarget(uint32_t handle) { return ScriptingGCHandleGetTarget(handle); }
 
-void ClearNativePointer(void* object) { ScriptingObjectSetCachedPtr(static_cast<ScriptingObjectPtr>(object), nullptr); }
+// A managed playable is a handle object, no engine object: its node sits in the handle field.
+void ClearNativePointer(void* object) { static_cast<ScriptingHandleObject*>(object)->nativeHandle = nullptr; }
 
 void Target(ScriptingInvocation& invocation, void* target) {
   invocation.target = static_cast<ScriptingObjectPtr>(target);

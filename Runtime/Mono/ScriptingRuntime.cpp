@@ -15,6 +15,10 @@
 #include "Runtime/Mono/TimeBindings.h"
 #include "Runtime/Mono/ApplicationBindings.h"
 #include "Runtime/Mono/TextureBindings.h"
+#include "Runtime/Mono/InputBindings.h"
+#include "Runtime/Mono/SceneBindings.h"
+#include "Runtime/Mono/CameraBindings.h"
+#include "Runtime/Mono/ResourceBindings.h"
 
 namespace {
 

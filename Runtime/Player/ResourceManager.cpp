@@ -270,3 +270,10 @@ void ResourceManager::PreloadDependencies(int32_t instanceID) {
 ResourceManager* GetResourceManagerPtr() {
   return dynamic_cast<ResourceManager*>(ManagerPtrByIndex(kManagerSlotResourceManager));
 }
+
+EngineString ResourcePathFromScript(std::string_view path) {
+  EngineString converted(path.data(), path.size());
+  for (size_t i = 0; i < converted.size(); ++i)
+    if (converted[i] == '\\') converted[i] = '/';
+  return converted;
+}

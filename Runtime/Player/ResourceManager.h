@@ -13,6 +13,7 @@
 // Main thread only; the persistent manager locks inside its own calls.
 #include <cstdint>
 #include <map>
+#include <string_view>
 #include <vector>
 
 #include "Runtime/Foundation/Containers/EngineString.h"
@@ -118,3 +119,6 @@ void ResourceManager::Transfer(TransferFunction& transfer) {
 
 // The manager of slot 12, or null.
 ResourceManager* GetResourceManagerPtr();
+
+// A path as scripts write it, as the path table keys it (before lower-casing): every backslash becomes a slash.
+EngineString ResourcePathFromScript(std::string_view path);

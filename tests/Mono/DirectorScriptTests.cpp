@@ -69,7 +69,7 @@ class DirectorScriptTest : public ::testing::Test {
     ScriptingObjectPtr object = ScriptingObjectNew(DirectorClass(className));
     EXPECT_NE(object, nullptr) << className;
     Playable* node = NewPlayable<Playable>(object);
-    ScriptingObjectSetCachedPtr(object, node);
+    reinterpret_cast<ScriptingHandleObject*>(object)->nativeHandle = node;
     return node;
   }
   // One frame as the player loop runs the director's part of it, at 1/30 s of real time.
@@ -244,7 +244,7 @@ TEST_F(DirectorScriptTest, DeletionClearsTheManagedPointerAndScenesDestroyEveryS
   director.ProcessPendingPlayables();
   const size_t live = director.GetLiveScriptPlayables().size();
   director.QueuePlayableDeletion(dropped);
-  EXPECT_EQ(ScriptingObjectGetCachedPtr(droppedObject), nullptr);
+  EXPECT_EQ(reinterpret_cast<ScriptingHandleObject*>(droppedObject)->nativeHandle, nullptr);
   director.ProcessPendingPlayables();
   EXPECT_EQ(director.GetLiveScriptPlayables().size(), live - 1);
   // A node made but not yet moved to the live list survives a scene change.

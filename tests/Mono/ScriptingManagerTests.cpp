@@ -22,7 +22,6 @@ const char* const kMissingCoreEntries[] = {
     "Unable to find type [OrvexEngine.dll]OrvexEngine.AssemblyIsEditorAssembly",
     "Unable to find type [OrvexEngine.dll]OrvexEngine.AssetBundleCreateRequest",
     "Unable to find type [OrvexEngine.dll]OrvexEngine.AssetBundleRequest",
-    "Unable to find type [OrvexEngine.dll]OrvexEngine.AsyncOperation",
     "Unable to find method CheckIsEditorScript in [OrvexEngine.dll]OrvexEngine.AttributeHelperEngine",
     "Unable to find method GetParentTypeDisallowingMultipleInclusion in [OrvexEngine.dll]OrvexEngine.AttributeHelperEngine",
     "Unable to find method GetRequiredComponents in [OrvexEngine.dll]OrvexEngine.AttributeHelperEngine",
@@ -178,7 +177,8 @@ TEST(ScriptingManagerTest, TheCoreTableLogsExactlyTheEntriesNotDeclared) {
   EXPECT_EQ(Class("OrvexEngine", "Object"), core.object);
   EXPECT_EQ(Class("OrvexEngine", "MonoBehaviour"), core.monoBehaviour);
   EXPECT_NE(nullptr, core.stackTraceUtility_ExtractStringFromExceptionInternal);
-  EXPECT_EQ(nullptr, core.camera);  // optional: looked up without a message
+  EXPECT_EQ(nullptr, core.animator);  // optional: looked up without a message
+  EXPECT_EQ(Class("OrvexEngine", "Camera"), core.camera);
 }
 
 void NeverRuns() { ADD_FAILURE() << "a callback past the 64th ran"; }

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <algorithm>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -84,7 +85,6 @@ const char* const kMissingScriptingEntries[] = {
     "Unable to find type [OrvexEngine.dll]OrvexEngine.AssemblyIsEditorAssembly",
     "Unable to find type [OrvexEngine.dll]OrvexEngine.AssetBundleCreateRequest",
     "Unable to find type [OrvexEngine.dll]OrvexEngine.AssetBundleRequest",
-    "Unable to find type [OrvexEngine.dll]OrvexEngine.AsyncOperation",
     "Unable to find method CheckIsEditorScript in [OrvexEngine.dll]OrvexEngine.AttributeHelperEngine",
     "Unable to find method GetParentTypeDisallowingMultipleInclusion in [OrvexEngine.dll]OrvexEngine.AttributeHelperEngine",
     "Unable to find method GetRequiredComponents in [OrvexEngine.dll]OrvexEngine.AttributeHelperEngine",
@@ -95,7 +95,6 @@ const char* const kMissingScriptingEntries[] = {
     "Unable to find method FireOnPreRender in [OrvexEngine.dll]OrvexEngine.Camera",
     "Unable to find method FireDisplaysUpdated in [OrvexEngine.dll]OrvexEngine.Display",
     "Unable to find method RecreateDisplayList in [OrvexEngine.dll]OrvexEngine.Display",
-    "Unable to find type [OrvexEngine.dll]OrvexEngine.Experimental.Director.Playable",
     "Unable to find type [OrvexEngine.dll]OrvexEngine.iOS.ADBannerView",
     "Unable to find method FireBannerFailedToLoad in [OrvexEngine.dll]OrvexEngine.iOS.ADBannerView",
     "Unable to find method FireBannerWasClicked in [OrvexEngine.dll]OrvexEngine.iOS.ADBannerView",
@@ -490,4 +489,67 @@ TEST(PlayerProcess, TheBindingsSceneActsOnTheFramesItsTimesGive) {
   while ((n = fread(buffer, 1, sizeof(buffer), pipe)) > 0) json.append(buffer, n);
   EXPECT_EQ(0, pclose(pipe)) << json;
   EXPECT_EQ("{\"Best_Score\": [\"s\", \"42\"], \"Player\": [\"s\", \"Ada \\u26bd\"]}\n", json);
+}
+
+namespace {
+
+// The lines of a run that start with the prefix, without it, in order.
+std::vector<std::string> LinesOf(const std::string& output, const std::string& prefix) {
+  std::vector<std::string> lines;
+  std::istringstream stream(output);
+  for (std::string line; std::getline(stream, line);)
+    if (line.rfind(prefix, 0) == 0) lines.push_back(line.substr(prefix.size()));
+  return lines;
+}
+
+}  // namespace
+
+// The host's key and touch test events reach the input bindings on their frames: 'a' (97) pressed and
+// released within frame 2 counts for that frame only (and is the Horizontal axis's negative key), mouse
+// button 0 (key 323) is held over frames 3 and 4 and goes up in 5, button 6 (key 329) from frame 4, two
+// touches in frame 5 only, 'd' (100) held from frame 6 on. The second scene loads additively by name and
+// then by build index, and the probe ends the run once both have completed.
+TEST(PlayerProcess, HostInputEventsAndSceneLoadsReachTheScripts) {
+  TemporaryFolder home;
+  const RunResult run = RunPlayer(
+      "HOME='" + home.Path() + "' " + build_paths::kScriptedPlayerExecutable,
+      std::string("-data '") + build_paths::kInputSceneDataDir +
+          "' -frames 100000 -unpaced -virtual-clock -batchmode -event 2:key-down:97 -event 2:key-up:97"
+          " -event 3:key-down:323 -event 4:key-down:329 -event 5:key-up:323 -event 5:touch:100,200"
+          " -event 5:touch:7,8 -event 6:key-down:100");
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  const std::vector<std::string> input = LinesOf(run.output, "input: ");
+  ASSERT_GE(input.size(), 11u) << run.output;
+  const std::vector<std::string> refusals(input.begin(), input.begin() + 4);
+  EXPECT_EQ((std::vector<std::string>{"key 0 0", "key 570 raised 'Invalid KeyCode enum.'",
+                                      "key -1 raised 'Invalid KeyCode enum.'",
+                                      "mouse button 7 raised 'Invalid mouse button index.'"}),
+            refusals);
+  // Columns: key 97 held-or-down and down; mouse 0 held, down, up; mouse 6 held; the raw Horizontal
+  // axis; the mouse position's z; this frame's touches, and what reading one past them raises.
+  const std::vector<std::string> frames(input.begin() + 4, input.begin() + 11);
+  EXPECT_EQ((std::vector<std::string>{
+                "update 0 key97 00 mouse0 000 mouse6 0 raw 0 z 0 touches 0",
+                "update 1 key97 00 mouse0 000 mouse6 0 raw 0 z 0 touches 0",
+                "update 2 key97 11 mouse0 000 mouse6 0 raw -1 z 0 touches 0",
+                "update 3 key97 00 mouse0 110 mouse6 0 raw 0 z 0 touches 0",
+                "update 4 key97 00 mouse0 100 mouse6 1 raw 0 z 0 touches 0",
+                "update 5 key97 00 mouse0 001 mouse6 1 raw 0 z 0 touches 2 100,200 7,8 past 'Index out of bounds.'",
+                "update 6 key97 00 mouse0 000 mouse6 1 raw 1 z 0 touches 0",
+            }),
+            frames)
+      << run.output;
+  EXPECT_EQ((std::vector<std::string>{
+                "build 2 loaded Probe/0",
+                "index 2 null",
+                "index -2 null",
+                "by name requested",
+                "by name done, loaded Probe/0 Second/1",
+                "by index requested",
+                "by index done, loaded Probe/0 Second/1 Second/1",
+            }),
+            LinesOf(run.output, "scene: "))
+      << run.output;
+  // The refused loads go by build index: they fail without a message.
+  EXPECT_EQ(0u, CountOf(run.output, "couldn't be loaded")) << run.output;
 }

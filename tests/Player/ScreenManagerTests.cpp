@@ -204,6 +204,61 @@ TEST(HeadlessHost, CommandLines) {
   }
 }
 
+// Key and touch test events: codes of 1..569 and positions inside the largest screen, polled whole on
+// their frame.
+TEST(HeadlessHost, InputTestEvents) {
+  struct Case {
+    const char* text;
+    bool ok;
+    HostEvent event;
+    int32_t key, x, y;
+  };
+  const Case cases[] = {
+      {"2:key-down:97", true, HostEvent::kKeyDown, 97, 0, 0},
+      {"2:key-up:569", true, HostEvent::kKeyUp, 569, 0, 0},
+      {"3:touch:100,200", true, HostEvent::kTouch, 0, 100, 200},
+      {"3:touch:0,16384", true, HostEvent::kTouch, 0, 0, 16384},
+      {"2:key-down:0", false},
+      {"2:key-down:570", false},
+      {"2:key-down:-1", false},
+      {"2:key-down:", false},
+      {"2:key-sideways:5", false},
+      {"3:touch:100", false},
+      {"3:touch:16385,1", false},
+      {"3:touch:-1,1", false},
+  };
+  for (const Case& c : cases) {
+    const char* line[] = {"p", "-event", c.text};
+    const HostArguments parsed = ParseHostArguments(3, line);
+    EXPECT_EQ(c.ok, parsed.error.empty()) << c.text;
+    if (!c.ok) continue;
+    ASSERT_EQ(1u, parsed.config.events.size()) << c.text;
+    const HostScriptedEvent& event = parsed.config.events[0];
+    EXPECT_EQ(c.event, event.event) << c.text;
+    EXPECT_EQ(c.key, event.key) << c.text;
+    EXPECT_EQ(c.x, event.x) << c.text;
+    EXPECT_EQ(c.y, event.y) << c.text;
+  }
+  HostConfig config;
+  config.clock = HostClockMode::kVirtual;
+  config.pacing = HostPacing::kUnpaced;
+  HostScriptedEvent touch{1, HostEvent::kTouch};
+  touch.x = 5;
+  touch.y = 6;
+  config.events = {touch, {0, HostEvent::kKeyDown, 97}};
+  HeadlessHost host(config);
+  HostScriptedEvent polled{};
+  ASSERT_TRUE(host.PollEvent(polled));
+  EXPECT_EQ(HostEvent::kKeyDown, polled.event);
+  EXPECT_EQ(97, polled.key);
+  EXPECT_FALSE(host.PollEvent(polled));
+  host.EndFrame();
+  ASSERT_TRUE(host.PollEvent(polled));
+  EXPECT_EQ(HostEvent::kTouch, polled.event);
+  EXPECT_EQ(6, polled.y);
+  EXPECT_TRUE(host.IsActive());
+}
+
 TEST(HeadlessHost, ArgumentsThatAreNotTheHostsAreLeftToTheEngine) {
   // The engine's flags in any letter case, their values, and flags other parts of the engine ask for.
   // The engine is handed the program path and what is not the host's, in order; a host option's value

@@ -1,0 +1,76 @@
+// The handles over native records that are no engine objects: compute buffers, asynchronous operations
+// and playables. Each keeps its record in m_Ptr; the finalizers run the base finalizer even when the
+// release raises, then let it propagate.
+#include "OrvexEngine.h"
+#include "TravikApi.h"
+#include "mscorlib.h"
+
+namespace {
+
+template <typename Release>
+void ReleaseThenFinalize(TravikObject* self, Release&& release) {
+  try {
+    release();
+  } catch (...) {
+    System_Object_Finalize(self, nullptr);
+    throw;
+  }
+  System_Object_Finalize(self, nullptr);
+}
+
+}  // namespace
+
+void OrvexEngine_ComputeBuffer_ctor(OrvexEngine_ComputeBuffer_o* self, int32_t count, int32_t stride, int32_t type,
+                                    const MethodInfo*) {
+  System_Object_ctor(self, nullptr);
+  OrvexEngine_ComputeBuffer_InitBuffer(nullptr, self, count, stride, type, nullptr);
+}
+
+void OrvexEngine_ComputeBuffer_Finalize(OrvexEngine_ComputeBuffer_o* self, const MethodInfo*) {
+  ReleaseThenFinalize(self, [self] { OrvexEngine_ComputeBuffer_DestroyBuffer(nullptr, self, nullptr); });
+}
+
+void OrvexEngine_ComputeBuffer_Dispose(OrvexEngine_ComputeBuffer_o* self, const MethodInfo*) {
+  OrvexEngine_ComputeBuffer_DestroyBuffer(nullptr, self, nullptr);
+  System_GC_SuppressFinalize(nullptr, self, nullptr);
+}
+
+// The element size is the array's own: what SetData of any element type uploads.
+void OrvexEngine_ComputeBuffer_SetData(OrvexEngine_ComputeBuffer_o* self, System_Array_o* data, const MethodInfo*) {
+  const int32_t elementSize =
+      data != nullptr ? static_cast<int32_t>(travik_class_array_element_size(travik_object_get_class(data))) : 0;
+  OrvexEngine_ComputeBuffer_InternalSetData(self, data, elementSize, nullptr);
+}
+
+void OrvexEngine_AsyncOperation_Finalize(OrvexEngine_AsyncOperation_o* self, const MethodInfo*) {
+  ReleaseThenFinalize(self, [self] {
+    if (self->m_Ptr != 0) OrvexEngine_AsyncOperation_InternalDestroy(self, nullptr);
+  });
+}
+
+void OrvexEngine_Experimental_Director_Playable_ctor(OrvexEngine_Experimental_Director_Playable_o* self,
+                                                     const MethodInfo*) {
+  System_Object_ctor(self, nullptr);
+  self->m_Ptr = 0;
+  self->m_UniqueId = OrvexEngine_Experimental_Director_Playable_GenerateUniqueId(nullptr, nullptr);
+  OrvexEngine_Experimental_Director_Playable_InstantiateEnginePlayable(self, nullptr);
+}
+
+void OrvexEngine_Experimental_Director_Playable_Dispose(OrvexEngine_Experimental_Director_Playable_o* self,
+                                                        const MethodInfo*) {
+  OrvexEngine_Experimental_Director_Playable_ReleaseEnginePlayable(self, nullptr);
+  self->m_Ptr = 0;
+  System_GC_SuppressFinalize(nullptr, self, nullptr);
+}
+
+void OrvexEngine_Experimental_Director_Playable_GetInputs_List(
+    OrvexEngine_Experimental_Director_Playable_o* self,
+    System_Collections_Generic_List_1_OrvexEngine_Experimental_Director_Playable_o* inputList, const MethodInfo*) {
+  OrvexEngine_Experimental_Director_Playable_GetInputsInternal(self, inputList, nullptr);
+}
+
+void OrvexEngine_Experimental_Director_Playable_GetOutputs_List(
+    OrvexEngine_Experimental_Director_Playable_o* self,
+    System_Collections_Generic_List_1_OrvexEngine_Experimental_Director_Playable_o* outputList, const MethodInfo*) {
+  OrvexEngine_Experimental_Director_Playable_GetOutputsInternal(self, outputList, nullptr);
+}

@@ -1,0 +1,353 @@
+// The input, playable and scene natives, called through the engine assembly's wrappers the way
+// compiled scripts call them.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "EngineApiTestSupport.h"
+#include "Foundation/LogCapture.h"
+#include "OrvexEngine.h"
+#include "Runtime/Mono/ScriptingApi.h"
+#include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Player/BuildSettings.h"
+#include "Runtime/Player/DirectorManager.h"
+#include "Runtime/Player/InputManager.h"
+#include "Runtime/Player/Playable.h"
+#include "Runtime/Player/SceneManager.h"
+#include "Runtime/iOS/InputGlueStandIn.h"
+#include "TravikApi.h"
+
+using namespace engine_api_test;
+
+namespace {
+
+// An input manager in its slot with two "Horizontal" axes and a key axis "Fire1" on key 'z' (122).
+class InputBindingTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    EnsureStarted();
+    m_Input = static_cast<InputManager*>(ProduceObject(kClassIDInputManager, 0, kMemBaseObject, CreationMode::Register));
+    m_Input->GetAxes().clear();
+    for (float value : {0.5f, -0.8f}) {
+      InputAxis axis("Horizontal");
+      axis.type = InputAxis::kMouseMovement;
+      axis.value = value;
+      axis.rawValue = value;
+      m_Input->GetAxes().push_back(axis);
+    }
+    InputAxis fire("Fire1");
+    fire.positiveButton = 122;
+    m_Input->GetAxes().push_back(fire);
+    SetManagerInContext(kManagerSlotInputManager, m_Input);
+    ClearTouches();
+  }
+  void TearDown() override {
+    ClearTouches();
+    SetManagerInContext(kManagerSlotInputManager, nullptr);
+    DestroySingleObject(m_Input);
+  }
+  static TravikString* Text(const char* text) { return ScriptingStringNew(text); }
+
+  InputManager* m_Input = nullptr;
+};
+
+TEST_F(InputBindingTest, KeyCodesAreCheckedBeforeTheyAreTested) {
+  m_Input->SetKeyState(569, true);
+  struct Case {
+    int32_t key;
+    std::string raised;
+    bool held;
+  };
+  const Case cases[] = {
+      {0, "", false},
+      {569, "", true},
+      {570, "System.ArgumentException: Invalid KeyCode enum.", false},
+      {-1, "System.ArgumentException: Invalid KeyCode enum.", false},
+      {INT32_MIN, "System.ArgumentException: Invalid KeyCode enum.", false},
+  };
+  for (const Case& c : cases) {
+    bool held = false;
+    EXPECT_EQ(c.raised, Raised([&] { held = OrvexEngine_Input_GetKeyInt(nullptr, c.key, nullptr); })) << c.key;
+    EXPECT_EQ(c.held, held) << c.key;
+    EXPECT_EQ(c.raised, Raised([&] { OrvexEngine_Input_GetKeyDownInt(nullptr, c.key, nullptr); })) << c.key;
+  }
+}
+
+TEST_F(InputBindingTest, AKeyPressedAndReleasedInOneFrameCountsForThatFrame) {
+  m_Input->SetKeyState(97, true);
+  m_Input->SetKeyState(97, false);
+  EXPECT_TRUE(OrvexEngine_Input_GetKeyInt(nullptr, 97, nullptr));
+  EXPECT_TRUE(OrvexEngine_Input_GetKeyDownInt(nullptr, 97, nullptr));
+  m_Input->EndFrame();
+  EXPECT_FALSE(OrvexEngine_Input_GetKeyInt(nullptr, 97, nullptr));
+}
+
+TEST_F(InputBindingTest, MouseButtonsAreTheKeysFrom323) {
+  m_Input->SetKeyState(329, true);
+  m_Input->SetKeyState(323, true);
+  m_Input->EndFrame();
+  m_Input->SetKeyState(323, false);
+  EXPECT_TRUE(OrvexEngine_Input_GetMouseButton(nullptr, 6, nullptr));
+  EXPECT_FALSE(OrvexEngine_Input_GetMouseButtonDown(nullptr, 6, nullptr));
+  EXPECT_TRUE(OrvexEngine_Input_GetMouseButtonUp(nullptr, 0, nullptr));
+  EXPECT_FALSE(OrvexEngine_Input_GetMouseButton(nullptr, 0, nullptr));
+  for (int32_t button : {7, -1})
+    for (auto call : {&OrvexEngine_Input_GetMouseButton, &OrvexEngine_Input_GetMouseButtonDown,
+                      &OrvexEngine_Input_GetMouseButtonUp})
+      EXPECT_EQ("System.ArgumentException: Invalid mouse button index.", Raised([&] { call(nullptr, button, nullptr); }))
+          << button;
+}
+
+TEST_F(InputBindingTest, AxesAndButtonsGoByName) {
+  EXPECT_FLOAT_EQ(-0.8f, OrvexEngine_Input_GetAxis(nullptr, Text("Horizontal"), nullptr));
+  EXPECT_FLOAT_EQ(-0.8f, OrvexEngine_Input_GetAxisRaw(nullptr, Text("Horizontal"), nullptr));
+  EXPECT_EQ(0.0f, OrvexEngine_Input_GetAxis(nullptr, Text("Nowhere"), nullptr));
+  EXPECT_FALSE(OrvexEngine_Input_GetButton(nullptr, Text("Fire1"), nullptr));
+  m_Input->SetKeyState(122, true);
+  EXPECT_TRUE(OrvexEngine_Input_GetButton(nullptr, Text("Fire1"), nullptr));
+  EXPECT_TRUE(OrvexEngine_Input_GetButtonDown(nullptr, Text("Fire1"), nullptr));
+  EXPECT_FALSE(OrvexEngine_Input_GetButton(nullptr, Text("Nowhere"), nullptr));
+}
+
+TEST_F(InputBindingTest, TouchesAreCopiedWholeAndIndexedWithinTheFrame) {
+  TouchRecord touch;
+  touch.fingerId = 3;
+  touch.position[0] = 10.0f;
+  touch.position[1] = 20.0f;
+  touch.phase = 3;
+  touch.azimuthAngle = 1.5f;
+  AddTouch(touch);
+  EXPECT_EQ(1, OrvexEngine_Input_get_touchCount(nullptr, nullptr));
+  OrvexEngine_Touch_t copied{};
+  OrvexEngine_Input_INTERNAL_CALL_GetTouch(nullptr, 0, &copied, nullptr);
+  static_assert(sizeof(copied) == sizeof(TouchRecord));
+  EXPECT_EQ(3, copied.m_FingerId);
+  EXPECT_EQ(20.0f, copied.m_Position.y);
+  EXPECT_EQ(3, copied.m_Phase);
+  EXPECT_EQ(1.5f, copied.m_AzimuthAngle);
+  for (int32_t index : {1, -1})
+    EXPECT_EQ("System.ArgumentException: Index out of bounds.",
+              Raised([&] { OrvexEngine_Input_INTERNAL_CALL_GetTouch(nullptr, index, &copied, nullptr); }))
+        << index;
+}
+
+TEST_F(InputBindingTest, PointerAndCompositionStateReadsAndWritesTheManager) {
+  m_Input->mousePosition = {4.0f, 5.0f};
+  OrvexEngine_Vector3_t position{1.0f, 1.0f, 1.0f};
+  OrvexEngine_Input_INTERNAL_get_mousePosition(nullptr, &position, nullptr);
+  EXPECT_EQ(4.0f, position.x);
+  EXPECT_EQ(5.0f, position.y);
+  EXPECT_EQ(0.0f, position.z);
+  EXPECT_FALSE(OrvexEngine_Input_get_mousePresent(nullptr, nullptr));
+  OrvexEngine_Input_set_simulateMouseWithTouches(nullptr, false, nullptr);
+  EXPECT_FALSE(m_Input->simulateMouseWithTouches);
+  OrvexEngine_Input_set_imeCompositionMode(nullptr, 1, nullptr);
+  EXPECT_EQ(1, m_Input->imeCompositionMode);
+  OrvexEngine_Vector2_t cursor{7.0f, 8.0f};
+  OrvexEngine_Input_INTERNAL_set_compositionCursorPos(nullptr, &cursor, nullptr);
+  EXPECT_EQ(8.0f, m_Input->compositionCursorPos.y);
+  m_Input->compositionString = "ka";
+  EXPECT_EQ("ka", std::string(ScriptingStringToStdString(OrvexEngine_Input_get_compositionString(nullptr, nullptr)).c_str()));
+  SetJoystickNames({"pad one"});
+  TravikArray* names = OrvexEngine_Input_GetJoystickNames(nullptr, nullptr);
+  ASSERT_EQ(1u, ScriptingArrayLength(names));
+  EXPECT_EQ("pad one", std::string(ScriptingStringToStdString(ScriptingArrayGetStringAt(names, 0)).c_str()));
+  SetJoystickNames({});
+}
+
+// A director with a scripting manager: managed playables made as scripts make them.
+class PlayableBindingTest : public ::testing::Test {
+ protected:
+  using P = OrvexEngine_Experimental_Director_Playable_o;
+  void SetUp() override {
+    EnsureStarted();
+    m_Manager = new ScopedScriptingManager();
+    m_Director = new DirectorManager();
+  }
+  void TearDown() override {
+    for (P* playable : m_Made) OrvexEngine_Experimental_Director_Playable_Dispose(playable, nullptr);
+    m_Director->ProcessPendingPlayables();
+    delete m_Director;
+    delete m_Manager;
+  }
+  P* Make() {
+    auto* playable = reinterpret_cast<P*>(ScriptingObjectNew(Class("OrvexEngine.Experimental.Director", "Playable")));
+    OrvexEngine_Experimental_Director_Playable_ctor(playable, nullptr);
+    m_Made.push_back(playable);
+    return playable;
+  }
+  static Playable* Native(P* playable) { return reinterpret_cast<Playable*>(playable->m_Ptr); }
+  static bool Connect(P* source, P* target, int32_t output, int32_t input) {
+    return OrvexEngine_Experimental_Director_Playable_ConnectInternal(nullptr, source, target, output, input, nullptr);
+  }
+
+  ScopedScriptingManager* m_Manager = nullptr;
+  DirectorManager* m_Director = nullptr;
+  std::vector<P*> m_Made;
+};
+
+TEST_F(PlayableBindingTest, WeightsAreReadAndWrittenInsideTheInputsOnly) {
+  P* mixer = Make();
+  P* clip = Make();
+  ASSERT_TRUE(Connect(clip, mixer, 0, -1));
+  ASSERT_EQ(1, OrvexEngine_Experimental_Director_Playable_get_inputCount(mixer, nullptr));
+  struct Case {
+    int32_t index;
+    float weight;
+    float after;  // the input's weight after the call
+    float read;   // what reading the index gives
+  };
+  const Case cases[] = {{0, 0.25f, 0.25f, 0.25f}, {0, -1.0f, 0.25f, 0.25f}, {1, 0.5f, 0.25f, -1.0f}, {-1, 0.5f, 0.25f, -1.0f}};
+  for (const Case& c : cases) {
+    EXPECT_TRUE(OrvexEngine_Experimental_Director_Playable_SetInputWeightInternal(mixer, c.index, c.weight, nullptr));
+    EXPECT_EQ(c.after, Native(mixer)->GetInputWeight(0)) << c.index << " " << c.weight;
+    EXPECT_EQ(c.read, OrvexEngine_Experimental_Director_Playable_GetInputWeightInternal(mixer, c.index, nullptr)) << c.index;
+  }
+  EXPECT_EQ(reinterpret_cast<TravikObject*>(clip), OrvexEngine_Experimental_Director_Playable_GetInput(mixer, 0, nullptr));
+  EXPECT_EQ(nullptr, OrvexEngine_Experimental_Director_Playable_GetInput(mixer, 1, nullptr));
+  EXPECT_EQ(reinterpret_cast<TravikObject*>(mixer), OrvexEngine_Experimental_Director_Playable_GetOutput(clip, 0, nullptr));
+  EXPECT_EQ(nullptr, OrvexEngine_Experimental_Director_Playable_GetOutput(clip, -1, nullptr));
+}
+
+TEST_F(PlayableBindingTest, DisconnectRefusesPortsOutsideTheInputsWithTheError) {
+  P* mixer = Make();
+  P* clip = Make();
+  ASSERT_TRUE(Connect(clip, mixer, 0, -1));
+  for (int32_t port : {1, -1, INT32_MIN}) {
+    LogCapture log;
+    OrvexEngine_Experimental_Director_Playable_DisconnectInternal(nullptr, mixer, port, nullptr);
+    EXPECT_TRUE(log.Contains("Attempt to disconnect invalid input (" + std::to_string(port) + ")")) << log.All();
+    EXPECT_EQ(Native(clip), Native(mixer)->GetInput(0));
+  }
+  LogCapture quiet;
+  OrvexEngine_Experimental_Director_Playable_DisconnectInternal(nullptr, nullptr, 0, nullptr);
+  EXPECT_EQ("", quiet.All());
+  OrvexEngine_Experimental_Director_Playable_DisconnectInternal(nullptr, mixer, 0, nullptr);
+  EXPECT_EQ(1, OrvexEngine_Experimental_Director_Playable_get_inputCount(mixer, nullptr));
+  EXPECT_EQ(nullptr, OrvexEngine_Experimental_Director_Playable_GetInput(mixer, 0, nullptr));
+  EXPECT_EQ(nullptr, OrvexEngine_Experimental_Director_Playable_GetOutput(clip, 0, nullptr));
+}
+
+TEST_F(PlayableBindingTest, ListFillsKeepARoomyArrayAndReplaceAShortOne) {
+  P* mixer = Make();
+  P* a = Make();
+  P* b = Make();
+  ASSERT_TRUE(Connect(a, mixer, 0, -1));
+  ASSERT_TRUE(Connect(b, mixer, 0, -1));
+  // List<Playable>, as the list-taking GetInputs names it.
+  TravikClass* playableClass = Class("OrvexEngine.Experimental.Director", "Playable");
+  ScriptingClassPtr listClass =
+      ScriptingClassFromType(ScriptingMethodGetParamType(ScriptingClassFindMethod(playableClass, "GetInputs", 1), 0));
+  ASSERT_NE(nullptr, listClass);
+  struct List {
+    TravikObject header;
+    TravikArray* items;
+    int32_t size;
+    int32_t version;
+  };
+  for (int32_t capacity : {5, 1}) {
+    auto* list = reinterpret_cast<List*>(ScriptingObjectNew(listClass));
+    TravikArray* roomy = ScriptingArrayNew(playableClass, sizeof(void*), capacity);
+    list->items = roomy;
+    list->version = 7;
+    OrvexEngine_Experimental_Director_Playable_GetInputsInternal(mixer, reinterpret_cast<TravikObject*>(list), nullptr);
+    EXPECT_EQ(2, list->size);
+    EXPECT_EQ(8, list->version);
+    EXPECT_EQ(capacity >= 2, list->items == roomy) << capacity;
+    EXPECT_EQ(capacity >= 2 ? 5u : 2u, ScriptingArrayLength(list->items));
+    EXPECT_EQ(reinterpret_cast<TravikObject*>(a), ScriptingArrayGetObjectAt(list->items, 0));
+    EXPECT_EQ(reinterpret_cast<TravikObject*>(b), ScriptingArrayGetObjectAt(list->items, 1));
+  }
+  EXPECT_EQ("System.ArgumentException: The results list cannot be null",
+            Raised([&] { OrvexEngine_Experimental_Director_Playable_GetOutputsInternal(mixer, nullptr, nullptr); }));
+  OrvexEngine_Experimental_Director_Playable_ClearInputs(mixer, nullptr);
+  EXPECT_EQ(0, OrvexEngine_Experimental_Director_Playable_get_inputCount(mixer, nullptr));
+  EXPECT_EQ(0u, ScriptingArrayLength(OrvexEngine_Experimental_Director_Playable_GetInputs(mixer, nullptr)));
+}
+
+TEST_F(PlayableBindingTest, AReleasedPlayableRaisesGetRef) {
+  P* playable = Make();
+  OrvexEngine_Experimental_Director_Playable_set_time(playable, 2.0, nullptr);
+  OrvexEngine_Experimental_Director_Playable_set_state(playable, 0, nullptr);
+  EXPECT_EQ(0, OrvexEngine_Experimental_Director_Playable_get_state(playable, nullptr));
+  OrvexEngine_Experimental_Director_Playable_ReleaseEnginePlayable(playable, nullptr);
+  EXPECT_EQ(0, playable->m_Ptr);
+  // A second release finds nothing to release.
+  OrvexEngine_Experimental_Director_Playable_ReleaseEnginePlayable(playable, nullptr);
+  EXPECT_EQ("System.NullReferenceException: GetRef",
+            Raised([&] { OrvexEngine_Experimental_Director_Playable_get_inputCount(playable, nullptr); }));
+  EXPECT_EQ("System.NullReferenceException: GetRef",
+            Raised([&] { OrvexEngine_Experimental_Director_Playable_GetInputWeightInternal(playable, 0, nullptr); }));
+}
+
+// Build settings naming two scenes, the scene manager with one loaded scene.
+class SceneBindingTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    EnsureStarted();
+    InitializeRuntimeSceneManager();
+    m_Build = static_cast<BuildSettings*>(ProduceObject(kClassIDBuildSettings, 0, kMemBaseObject, CreationMode::Register));
+    m_Build->scenes.push_back(EngineString("Assets/Scenes/First.scene"));
+    m_Build->scenes.push_back(EngineString("Assets/Scenes/Second.scene"));
+    SetManagerInContext(kManagerSlotBuildSettings, m_Build);
+    RuntimeSceneManager& scenes = GetRuntimeSceneManager();
+    m_Scene = scenes.CreateScene();
+    m_Scene->name = "Opened";
+    m_Scene->buildIndex = 1;
+    scenes.SetActiveScene(m_Scene);
+  }
+  void TearDown() override {
+    SetManagerInContext(kManagerSlotBuildSettings, nullptr);
+    DestroySingleObject(m_Build);
+    CleanupRuntimeSceneManager();
+  }
+  BuildSettings* m_Build = nullptr;
+  Scene* m_Scene = nullptr;
+};
+
+TEST_F(SceneBindingTest, ScenesAreFoundByIndexAndHandle) {
+  EXPECT_EQ(2, OrvexEngine_SceneManagement_SceneManager_get_sceneCountInBuildSettings(nullptr, nullptr));
+  OrvexEngine_SceneManagement_Scene_t active{};
+  OrvexEngine_SceneManagement_SceneManager_INTERNAL_CALL_GetActiveScene(nullptr, &active, nullptr);
+  EXPECT_EQ(m_Scene->handle, active.m_Handle);
+  OrvexEngine_SceneManagement_Scene_t at{};
+  OrvexEngine_SceneManagement_SceneManager_INTERNAL_CALL_GetSceneAt(nullptr, 0, &at, nullptr);
+  EXPECT_EQ(m_Scene->handle, at.m_Handle);
+  for (int32_t index : {1, -1})
+    EXPECT_EQ("System.IndexOutOfRangeException: Scene index \"" + std::to_string(index) + "\" is out of range.",
+              Raised([&] { OrvexEngine_SceneManagement_SceneManager_INTERNAL_CALL_GetSceneAt(nullptr, index, &at, nullptr); }));
+  TravikString* name = OrvexEngine_SceneManagement_Scene_GetNameInternal(nullptr, m_Scene->handle, nullptr);
+  EXPECT_EQ("Opened", std::string(ScriptingStringToStdString(name).c_str()));
+  EXPECT_EQ(1, OrvexEngine_SceneManagement_Scene_GetBuildIndexInternal(nullptr, m_Scene->handle, nullptr));
+  EXPECT_EQ(nullptr, OrvexEngine_SceneManagement_Scene_GetNameInternal(nullptr, m_Scene->handle + 100, nullptr));
+  EXPECT_EQ(-1, OrvexEngine_SceneManagement_Scene_GetBuildIndexInternal(nullptr, m_Scene->handle + 100, nullptr));
+}
+
+TEST_F(SceneBindingTest, LoadsOutsideTheBuildGiveNull) {
+  struct Case {
+    const char* name;
+    int32_t index;
+    const char* logged;  // null: nothing
+  };
+  const Case cases[] = {
+      {"", 2, nullptr},
+      {"", -2, nullptr},
+      {"", INT32_MIN, nullptr},
+      {"Missing", -1, "Scene 'Missing' (-1) couldn't be loaded because it has not been added to the build settings"},
+  };
+  for (const Case& c : cases) {
+    LogCapture log;
+    EXPECT_EQ(nullptr, OrvexEngine_SceneManagement_SceneManager_LoadSceneAsyncNameIndexInternal(
+                           nullptr, ScriptingStringNew(c.name), c.index, true, false, nullptr))
+        << c.index;
+    if (c.logged == nullptr)
+      EXPECT_EQ("", log.All()) << c.index;
+    else
+      EXPECT_TRUE(log.Contains(c.logged)) << log.All();
+    EXPECT_EQ(1, GetRuntimeSceneManager().GetSceneCount());
+  }
+}
+
+}  // namespace
