@@ -500,6 +500,9 @@ int main(int argc, char** argv) {
   WriteText("engine_text", "hex", "00ff7Ac3");
   WriteText("engine_text", "command-line", "player\n-batchmode\n-logFile\nlog.txt\n-stackTraceLogType\nFull");
   WriteText("engine_text", "path", "Data/Managed/mscorlib.dll");
+  WriteText("engine_text", "property-name", "_MainTex_ST");
+  WriteText("engine_text", "keyword-list", "FOG_LINEAR  _EMISSION LIGHTMAP_ON _EMISSION");
+  WriteText("engine_text", "shader-name", "Bumped Diffuse");
   WriteText("object_paths", "rooted", "/Root/Arm/Hand");
   WriteText("object_paths", "relative", "Arm/Hand");
   WriteText("object_paths", "up", "Leg/../Arm/../../Other");

@@ -1,6 +1,7 @@
 // The engine's text readers over one input: UTF-8 to UTF-16 and back, rich-text colour strings, version
-// strings, number parsing, hex decoding, the command line and the path helpers. Each is handed the
-// bytes the way its caller hands them (NUL-terminated where the caller passes a C string).
+// strings, number parsing, hex decoding, the command line and the path helpers, and the shader, property
+// and keyword names of scripts (EngineTextShaderNames.cpp). Each is handed the bytes the way its caller
+// hands them (NUL-terminated where the caller passes a C string).
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -16,6 +17,8 @@
 #include "Runtime/Foundation/Utilities/NumberFormatting.h"
 #include "Runtime/Foundation/Utilities/PathNameUtility.h"
 #include "Runtime/Foundation/Utilities/UTF16String.h"
+
+void CheckShaderNames(std::string_view bytes);
 
 namespace {
 
@@ -171,5 +174,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CheckHex(bytes);
   CheckCommandLine(bytes);
   CheckPaths(bytes);
+  CheckShaderNames(bytes);
   return 0;
 }
