@@ -16,6 +16,9 @@
 #include "OrvexEngine.h"
 #include "Runtime/Camera/CameraUtility.h"
 #include "Runtime/Camera/GraphicsBlit.h"
+#include "Runtime/Camera/TargetDrawing.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Foundation/Geometry/Plane.h"
 #include "Runtime/GfxDevice/ImmediateModeGeometry.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
@@ -46,22 +49,6 @@ namespace {
 using V2 = OrvexEngine_Vector2_t;
 using V3 = OrvexEngine_Vector3_t;
 using V4 = OrvexEngine_Vector4_t;
-
-// A recording device that also keeps the vertices of every immediate draw.
-class CapturingDevice : public runtime_shader_tests::Gles3TestDevice {
- public:
-  using Gles3TestDevice::Gles3TestDevice;
-  void DrawBuffers(GfxBuffer* indexBuffer, const VertexStream* streams, int streamCount, const DrawBuffersRange* ranges,
-                   int rangeCount, VertexDeclaration* declaration, const ChannelAssigns& channels) override {
-    if (streamCount == 1 && streams[0].stride == ImmediateModeGeometry::kVertexStride) {
-      const auto& bytes = static_cast<SystemMemoryBuffer*>(streams[0].buffer)->bytes;
-      immediate.resize(ranges[0].vertexCount);
-      std::memcpy(immediate.data(), bytes.data(), immediate.size() * sizeof(ImmediateModeGeometry::Vertex));
-    }
-    Gles3TestDevice::DrawBuffers(indexBuffer, streams, streamCount, ranges, rangeCount, declaration, channels);
-  }
-  std::vector<ImmediateModeGeometry::Vertex> immediate;
-};
 
 // Two passes; the device makes its programs from the text.
 const char* const kTwoPassShader =
@@ -512,6 +499,76 @@ TEST_F(RenderBindingTest, BlitsCheckTheirArgumentsAndDrawTheirPasses) {
     EXPECT_EQ(draws(), c.drawn) << c.pass;
     if (c.message != nullptr) EXPECT_TRUE(log.Contains(c.message)) << log.All();
   }
+}
+
+TEST_F(RenderBindingTest, MultiTapOffsetsAreTexelsOfTheSource) {
+  Material* material = Made(Material::CreateMaterial(MakeShader(kTwoPassShader), 0));
+  auto* source = Made(static_cast<RenderTexture*>(ProduceObject(RenderTexture::kStaticClassID, 0, kMemBaseObject, CreationMode::Register)));
+  source->Reset();
+  source->SetWidth(256);
+  source->SetHeight(128);
+  TravikArray* offsets = ScriptingArrayNew(Class("OrvexEngine", "Vector2"), 8, 2);
+  const float taps[4] = {1, 0, -1, 0};
+  std::memcpy(ScriptingArrayElementAddress(offsets, 0, 8), taps, sizeof(taps));
+  OrvexEngine_Graphics_Internal_BlitMultiTap(nullptr, reinterpret_cast<OrvexEngine_Texture_o*>(W(source)), nullptr,
+                                             reinterpret_cast<OrvexEngine_Material_o*>(W(material)), offsets, nullptr);
+  // The immediate-mode buffer still holds the last pass's quad.
+  const ImmediateModeGeometry::Vertex* quad = nullptr;
+  gles.device.ForEachBuffer(kGfxBufferVertex, [&](GfxBuffer& buffer) {
+    if (buffer.GetSize() == uint64_t{ImmediateModeGeometry::kMaxVertices} * ImmediateModeGeometry::kVertexStride)
+      quad = reinterpret_cast<const ImmediateModeGeometry::Vertex*>(static_cast<SystemMemoryBuffer&>(buffer).bytes.data());
+  });
+  ASSERT_NE(quad, nullptr);
+  const bool flipped = source->GetTexelSizeY() < 0;
+  const float u[4] = {0, 0, 1, 1};
+  const float v[4] = {flipped ? 1.0f : 0.0f, flipped ? 0.0f : 1.0f, flipped ? 0.0f : 1.0f, flipped ? 1.0f : 0.0f};
+  for (int corner = 0; corner < 4; ++corner) {
+    EXPECT_FLOAT_EQ(quad[corner].texCoords[0][0], u[corner] + 1.0f / 256) << corner;
+    EXPECT_FLOAT_EQ(quad[corner].texCoords[1][0], u[corner] - 1.0f / 256) << corner;
+    EXPECT_FLOAT_EQ(quad[corner].texCoords[0][1], v[corner]) << corner;
+    EXPECT_EQ(quad[corner].position[2], 0.1f);
+  }
+  // The first offset goes to the shader as a vector, with the flip in w.
+  const ColorRGBAf blur = material->GetColor(GetPropertyNameID("_BlurOffsets"));
+  EXPECT_EQ(std::vector<float>({blur.r, blur.g, blur.b, blur.a}), std::vector<float>({1, 0, 0, flipped ? 1.0f : 0.0f}));
+}
+
+TEST_F(RenderBindingTest, ClearsUseTheDeviceUnlessOnlyPartOfTheTargetIsCovered) {
+  auto* target = Made(static_cast<RenderTexture*>(ProduceObject(RenderTexture::kStaticClassID, 0, kMemBaseObject, CreationMode::Register)));
+  target->Reset();
+  target->SetWidth(64);
+  target->SetHeight(64);
+  GraphicsCaps& caps = GetGraphicsCaps();
+  for (bool& supported : caps.supportsRenderTextureFormat) supported = true;
+  caps.maxRenderTextureSize = 1024;
+  ASSERT_TRUE(target->Create());
+  ASSERT_TRUE(RenderTexture::SetActive(target, 0, -1, 0));
+  struct Case {
+    RectInt viewport;
+    bool partialClears;
+    bool deviceClear;
+  };
+  for (const Case& c : {Case{{0, 0, 64, 64}, false, true}, Case{{0, 0, 32, 32}, false, false},
+                        Case{{0, 0, 32, 32}, true, true}, Case{{16, 0, 48, 64}, false, false}}) {
+    caps.hasScissoredClear = c.partialClears;
+    gles.device.SetViewport(c.viewport);
+    gles.device.ClearCalls();
+    ClearCurrentRenderTarget(kGfxClearColor, ColorRGBAf(1, 0, 0, 1), 1, 0, GetDefaultPassContext());
+    const std::vector<std::string> calls = gles.device.GetCallNames();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "Clear") == 1, c.deviceClear) << c.viewport.width;
+  }
+
+  // Binding surfaces hands their pending load and store actions to the setup and resets them.
+  RenderSurfaceBase* color = target->GetColorSurface();
+  RenderSurfaceBase* depth = target->GetDepthSurface();
+  color->loadAction = 2, color->storeAction = 1;
+  if (depth != nullptr) depth->loadAction = 1;
+  SetRenderTargetsFromSurfaces(gles.device, 1, &color, depth, 0, -1, 0);
+  EXPECT_EQ(color->loadAction, 0);
+  EXPECT_EQ(color->storeAction, 0);
+  if (depth != nullptr) EXPECT_EQ(depth->loadAction, 0);
+  EXPECT_EQ(gles.device.GetActiveRenderColorSurface(0), color);
+  RenderTexture::SetActive(nullptr, 0, -1, 0);
 }
 
 }  // namespace
