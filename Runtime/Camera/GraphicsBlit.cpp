@@ -142,7 +142,7 @@ void BlitWithMaterial(Texture* source, RenderTexture* destination, Orvex::Materi
   const int32_t mainTex = MainTexID();
   bool mainTexSet = false;
   bool flipped = false;
-  float u = 1, v = 1;
+  const float u = 1, v = 1;
   if (source != nullptr) {
     if (material->HasProperty(mainTex)) {
       material->SetTexture(mainTex, source);
@@ -150,11 +150,8 @@ void BlitWithMaterial(Texture* source, RenderTexture* destination, Orvex::Materi
       mainTexSet = true;
     }
     flipped = source->GetTexelSizeY() < 0;
-    // A texture whose image is smaller than its GPU surface is read over the image only.
-    if (source->GetGLWidth() > 0 && source->GetGLHeight() > 0) {
-      u = static_cast<float>(source->GetDataWidth()) / static_cast<float>(source->GetGLWidth());
-      v = static_cast<float>(source->GetDataHeight()) / static_cast<float>(source->GetGLHeight());
-    }
+    // The quad reads the whole surface: textures whose image differs in size from their surface are
+    // uploaded scaled to fill it, never padded.
   }
   {
     DeviceMatricesState saved(device);

@@ -252,8 +252,11 @@ TEST_F(RenderBindingTest, RenderersSortMaterialsAndBounds) {
   EXPECT_EQ(renderer.GetMaterial(0), b->GetInstanceID());
   EXPECT_EQ(ScriptingObjectGetCachedPtr(OrvexEngine_Renderer_get_sharedMaterial(self, nullptr)), b);
 
-  // material hands out the renderer's own copy, once.
+  // material hands out the renderer's own copy, once (filled slots: an empty one would copy the engine's
+  // default material).
   OrvexEngine_Renderer_set_material(self, reinterpret_cast<OrvexEngine_Material_o*>(W(a)), nullptr);
+  renderer.SetMaterial(b->GetInstanceID(), 1);
+  renderer.SetMaterial(b->GetInstanceID(), 2);
   auto* instance = static_cast<Material*>(ScriptingObjectGetCachedPtr(OrvexEngine_Renderer_get_material(self, nullptr)));
   ASSERT_NE(instance, nullptr);
   m_Objects.push_back(instance);
