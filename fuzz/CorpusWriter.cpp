@@ -519,6 +519,9 @@ int main(int argc, char** argv) {
   WriteText("engine_text", "resource-path", "Texts\\NOTES");
   WriteText("engine_text", "scene-name", "Scenes/Extra Time");
   WriteText("engine_text", "scene-index", std::string("\x02\x00\x00\x00", 4));
+  WriteText("engine_text", "property-name", "_MainTex_ST");
+  WriteText("engine_text", "keyword-list", "FOG_LINEAR  _EMISSION LIGHTMAP_ON _EMISSION");
+  WriteText("engine_text", "shader-name", "Bumped Diffuse");
   WriteText("object_paths", "rooted", "/Root/Arm/Hand");
   WriteText("object_paths", "relative", "Arm/Hand");
   WriteText("object_paths", "up", "Leg/../Arm/../../Other");

@@ -1,7 +1,8 @@
 // The engine's text readers over one input: UTF-8 to UTF-16 and back, rich-text colour strings, version
 // strings, number parsing, hex decoding, the command line, the path helpers, and the resource paths and
-// scene names (or build indices) that scripts hand the resource and scene bindings. Each is handed the
-// bytes the way its caller hands them (NUL-terminated where the caller passes a C string).
+// scene names (or build indices) that scripts hand the resource and scene bindings, and the shader, property
+// and keyword names of scripts (EngineTextShaderNames.cpp). Each is handed the bytes the way its caller
+// hands them (NUL-terminated where the caller passes a C string).
 #include <cstdint>
 #include <algorithm>
 #include <cstring>
@@ -24,6 +25,8 @@
 #include "Runtime/Player/ManagerTable.h"
 #include "Runtime/Player/ResourceManager.h"
 #include "Runtime/Player/SceneManager.h"
+
+void CheckShaderNames(std::string_view bytes);
 
 namespace {
 
@@ -239,5 +242,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CheckPaths(bytes);
   CheckResourcePath(terminated);
   CheckSceneName(bytes);
+  CheckShaderNames(bytes);
   return 0;
 }

@@ -19,6 +19,7 @@
 #include "Runtime/GfxDevice/DeviceTextureMap.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/ImmediateModeGeometry.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 
 namespace {
@@ -219,10 +220,13 @@ GfxDevice::GfxDevice() {
   InitBuiltinShaderParamValues(m_BuiltinParamValues);
   m_Stats.ResetFrame();
   m_SavedStats.ResetFrame();
+  m_Immediate = new ImmediateModeGeometry(*this);
 }
 
 GfxDevice::~GfxDevice() {
   GfxDevice::EndAllGeometryJobs();
+  delete m_Immediate;
+  m_Immediate = nullptr;
   delete m_DynamicVBO;
   m_DynamicVBO = nullptr;
   // Buffers still linked belong to their owners; the lists only forget them.
@@ -267,6 +271,7 @@ GfxBuffer* GfxDevice::GetDefaultVertexStream(int kind, int vertexCount) {
 }
 
 void GfxDevice::ReleaseImmediateAndDefaultBuffers() {
+  if (m_Immediate != nullptr) m_Immediate->ReleaseBuffers();
   for (GfxBuffer*& buffer : m_DefaultVertexStreams) {
     if (buffer != nullptr) DeleteBuffer(buffer);
     buffer = nullptr;
@@ -285,6 +290,7 @@ void GfxDevice::UnlinkBuffer(GfxBuffer* buffer) {
 // State, transforms and programs.
 
 void GfxDevice::InvalidateState() {
+  if (m_Immediate != nullptr) m_Immediate->ResetCurrentVertex();
   m_UserBackfaceMode = false;
   m_ForcedCullMode = kCullUnknown;
 }
@@ -725,18 +731,17 @@ void GfxDevice::WaitOnCPUFence(uint32_t) {}
 void GfxDevice::AcquireThreadOwnership() {}
 void GfxDevice::ReleaseThreadOwnership() {}
 
-// Immediate mode draws nothing until the immediate-mode geometry exists; an unknown shape is still
-// reported.
-void GfxDevice::ImmediateShape(int shape, float, float, float, float) {
-  if (shape != 0 && shape != 1) ORVEX_LOG_ERROR("Unknown ImmediateShape");
+// Immediate mode: one implementation for every back end.
+void GfxDevice::ImmediateShape(int shape, float x, float y, float z, float size) { m_Immediate->Shape(shape, x, y, z, size); }
+void GfxDevice::ImmediateVertex(float x, float y, float z) { m_Immediate->Vertex3(x, y, z); }
+void GfxDevice::ImmediateNormal(float x, float y, float z) { m_Immediate->Normal(x, y, z); }
+void GfxDevice::ImmediateColor(float r, float g, float b, float a) { m_Immediate->Color(r, g, b, a); }
+void GfxDevice::ImmediateTexCoordAll(float x, float y, float z) { m_Immediate->TexCoordAll(x, y, z); }
+void GfxDevice::ImmediateTexCoord(int unit, float x, float y, float z) { m_Immediate->TexCoord(unit, x, y, z); }
+void GfxDevice::ImmediateBegin(GfxPrimitiveType topology, const ChannelAssigns* channels) {
+  m_Immediate->Begin(topology, channels);
 }
-void GfxDevice::ImmediateVertex(float, float, float) {}
-void GfxDevice::ImmediateNormal(float, float, float) {}
-void GfxDevice::ImmediateColor(float, float, float, float) {}
-void GfxDevice::ImmediateTexCoordAll(float, float, float) {}
-void GfxDevice::ImmediateTexCoord(int, float, float, float) {}
-void GfxDevice::ImmediateBegin(GfxPrimitiveType, const ChannelAssigns*) {}
-void GfxDevice::ImmediateEnd() {}
+void GfxDevice::ImmediateEnd() { m_Immediate->End(); }
 
 void GfxDevice::ReservedHookB() {}
 void GfxDevice::MakeContextCurrent(void*) {}

@@ -21,6 +21,7 @@
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 
 class ShaderPropertySheet;
+class ImmediateModeGeometry;
 class GpuProgram;
 class GpuProgramParameters;
 class SubProgram;
@@ -200,6 +201,8 @@ class GfxDevice {
   // kind 1 the default normal and tangent bytes.
   GfxBuffer* GetDefaultVertexStream(int kind, int vertexCount);
   void ReleaseImmediateAndDefaultBuffers();
+  // What the Immediate* operations draw through; made by the constructor.
+  ImmediateModeGeometry& GetImmediateModeGeometry() { return *m_Immediate; }
   bool IsDynamicBatchOpen() const { return m_Batch.open; }
 
   // Every live buffer of a kind, newest first.
@@ -280,6 +283,7 @@ class GfxDevice {
   dynamic_array<GeometryJobEntry> m_GeometryJobs{kMemGfxDevice};
   dynamic_array<uint32_t> m_PendingGeometryJobs{kMemGfxDevice};  // one bit per table index
   DynamicVBO* m_DynamicVBO = nullptr;
+  ImmediateModeGeometry* m_Immediate = nullptr;
   ListElement m_IndexBuffers;
   ListElement m_VertexBuffers;
   DynamicBatch m_Batch;

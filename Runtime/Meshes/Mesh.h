@@ -180,6 +180,8 @@ class Mesh : public NamedObject {
   void GetColors(ColorRGBAf* out) const;
   void GetUVs(int set, float* out, int dimension) const;
   void GetVertices(Vector3f* out) const;
+  void GetNormals(Vector3f* out) const;
+  void GetTangents(Vector4f* out) const;
 
   uint8_t GetStateFlags() const { return m_StateFlags; }
   void SetStateFlags(uint8_t flags) { m_StateFlags = flags; }

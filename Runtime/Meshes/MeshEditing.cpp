@@ -338,6 +338,16 @@ void Mesh::GetVertices(Vector3f* out) const {
   ExtractChannel(GetVertexData(), kShaderChannelVertex, kChannelFormatFloat, 3, out);
 }
 
+void Mesh::GetNormals(Vector3f* out) const {
+  if (!GetVertexData().HasChannel(kShaderChannelNormal)) return;
+  ExtractChannel(GetVertexData(), kShaderChannelNormal, kChannelFormatFloat, 3, out);
+}
+
+void Mesh::GetTangents(Vector4f* out) const {
+  if (!GetVertexData().HasChannel(kShaderChannelTangent)) return;
+  ExtractChannel(GetVertexData(), kShaderChannelTangent, kChannelFormatFloat, 4, out);
+}
+
 namespace {
 
 Vector3f NormalizedOrZero(const Vector3f& v) {

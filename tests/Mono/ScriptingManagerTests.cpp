@@ -143,7 +143,9 @@ TEST(ScriptingManagerTest, ClassIDsMapToWrapperClassesAndBack) {
       {kClassIDBehaviour, "Behaviour"},
       // Engine classes without a managed class of their own take their nearest ancestor's.
       {kClassIDMonoManager, "Object"},
-      {kClassIDMeshFilter, "Component"},
+      {kClassIDPreloadData, "Object"},
+      {kClassIDMeshFilter, "MeshFilter"},
+      {kClassIDMeshRenderer, "MeshRenderer"},
       {kClassIDRectTransform, "RectTransform"},
       {kClassIDObject, "Object"},
   };

@@ -108,9 +108,10 @@ TEST(ScriptingObjectsTest, ManagedClassesMapToEngineClassIDs) {
 
 TEST(ScriptingObjectsTest, NewWrappersTakeTheNearestManagedClass) {
   ScopedMonoManager manager;
-  EXPECT_EQ("OrvexEngine.Component", ClassNameOf(NewScriptingWrapperForClassID(kClassIDMeshFilter)));
+  EXPECT_EQ("OrvexEngine.MeshFilter", ClassNameOf(NewScriptingWrapperForClassID(kClassIDMeshFilter)));
   EXPECT_EQ("OrvexEngine.RectTransform", ClassNameOf(NewScriptingWrapperForClassID(kClassIDRectTransform)));
-  EXPECT_EQ("OrvexEngine.Object", ClassNameOf(NewScriptingWrapperForClassID(kClassIDMesh)));
+  EXPECT_EQ("OrvexEngine.Mesh", ClassNameOf(NewScriptingWrapperForClassID(kClassIDMesh)));
+  EXPECT_EQ("OrvexEngine.Object", ClassNameOf(NewScriptingWrapperForClassID(kClassIDPreloadData)));
 }
 
 TEST(ScriptingObjectsTest, AHandleSlotKeepsItsObject) {

@@ -1,6 +1,6 @@
 // The built-in shaders of the baked scene data folder, as graphics start-up finds them: the error shader
 // becomes every unusable shader's default, the clear shader has its eight passes, and the script mapper of
-// "globalgamemanagers" names them and the default shader of materials, whose first pass applies on an
+// "globalgamemanagers" names them, the blit copy and the default shader of materials, whose first pass applies on an
 // OpenGL ES 3 recording device with the GLSL of its text.
 #include <gtest/gtest.h>
 
@@ -70,6 +70,13 @@ TEST_F(BuiltinShaderDataTest, TheErrorShaderBecomesTheDefaultAndTheMapperNamesEv
   ASSERT_NE(standard, nullptr);
   EXPECT_TRUE(standard->IsSupported());
   EXPECT_STREQ(standard->GetName(), "Standard");
+  // The texture copy of blits, with its one pass.
+  Shader* blitCopy = mapper->FindShader("Hidden/BlitCopy");
+  ASSERT_NE(blitCopy, nullptr);
+  blitCopy->ParseIfNeeded();
+  ASSERT_TRUE(blitCopy->IsSupported());
+  const Shadeform::RuntimeShader& blitRuntime = *blitCopy->GetRuntimeShader();
+  EXPECT_EQ(blitRuntime.subShaders[static_cast<size_t>(blitRuntime.activeSubShader)]->passes.size(), 1u);
   EXPECT_EQ(log.All().find("rror"), std::string::npos) << log.All();
 }
 
