@@ -13,6 +13,7 @@
 #include "Runtime/Mono/TransformBindings.h"
 #include "Runtime/Mono/TimeBindings.h"
 #include "Runtime/Mono/ApplicationBindings.h"
+#include "Runtime/Mono/UnhandledExceptionBindings.h"
 
 namespace {
 

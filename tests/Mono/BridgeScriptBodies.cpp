@@ -52,6 +52,9 @@ void OrvexEngine_StackTraceUtility_SetProjectFolder(TravikObject*, TravikString*
 void OrvexEngine_UnhandledExceptionHandler_RegisterUECatcher(TravikObject*, const MethodInfo*) {
   ++bridge_test::g_CatcherRegistrations;
 }
+void OrvexEngine_UnhandledExceptionHandler_HandleUnhandledException(TravikObject*, TravikObject*,
+                                                                    System_UnhandledExceptionEventArgs_o*, const MethodInfo*) {}
+void OrvexEngine_UnhandledExceptionHandler_PrintException(TravikObject*, TravikString*, System_Exception_o*, const MethodInfo*) {}
 
 // Scripts.
 void Bridge_Tests_Calls_Empty(TravikObject*, const MethodInfo*) {}
