@@ -1,6 +1,12 @@
 // The script-facing members of components, game objects and transforms: the forms scripts write,
 // forwarding to the engine's calls with their defaults filled in, and the few with managed logic (typed
 // results of the generic searches, the transform's conveniences and its child enumerator).
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
 #include "OrvexEngine.h"
 #include "TravikApi.h"
 #include "ValueHelpers.h"
@@ -21,8 +27,44 @@ TravikClass* TypeArgumentClass(const MethodInfo* method) {
   return travik_class_from_type(method->genericMethod->context.methodInstantiation->arguments[0]);
 }
 
-System_Type_o* TypeArgument(const MethodInfo* method) {
-  return reinterpret_cast<System_Type_o*>(travik_type_get_object(method->genericMethod->context.methodInstantiation->arguments[0]));
+// Compiled code resolves a generic instance's type argument once, in the instance's own context; this
+// stands in for that context: the type object of each instance met, found through a small table by its
+// method record. Records are never replaced in place, so a reader sees a whole one or none; type
+// objects live as long as the process.
+struct TypeOfInstance {
+  const MethodInfo* method;
+  TravikObject* type;
+};
+constexpr size_t kTypeSlots = 64;
+std::atomic<const TypeOfInstance*> gTypeSlots[kTypeSlots];
+std::mutex gTypeSlotsMutex;
+std::vector<std::unique_ptr<TypeOfInstance>> gTypeRecords;
+
+std::atomic<const TypeOfInstance*>& TypeSlotOf(const MethodInfo* method) {
+  return gTypeSlots[(reinterpret_cast<uintptr_t>(method) >> 4) % kTypeSlots];
+}
+
+[[gnu::noinline]] System_Type_o* ResolveTypeArgument(const MethodInfo* method) {
+  std::atomic<const TypeOfInstance*>& slot = TypeSlotOf(method);
+  TypeArgumentClass(method);  // refuses a record without a type argument
+  std::lock_guard<std::mutex> lock(gTypeSlotsMutex);
+  const TypeOfInstance* record = nullptr;
+  for (const std::unique_ptr<TypeOfInstance>& r : gTypeRecords)
+    if (r->method == method) record = r.get();
+  if (record == nullptr) {
+    gTypeRecords.push_back(std::make_unique<TypeOfInstance>(
+        TypeOfInstance{method, travik_type_get_object(method->genericMethod->context.methodInstantiation->arguments[0])}));
+    record = gTypeRecords.back().get();
+  }
+  slot.store(record, std::memory_order_release);
+  return reinterpret_cast<System_Type_o*>(record->type);
+}
+
+inline System_Type_o* TypeArgument(const MethodInfo* method) {
+  const TypeOfInstance* known = TypeSlotOf(method).load(std::memory_order_acquire);
+  if (known != nullptr && known->method == method) [[likely]]
+    return reinterpret_cast<System_Type_o*>(known->type);
+  return ResolveTypeArgument(method);
 }
 
 // A lookup's result as a T: null stays null, a T passes, anything else is an invalid cast.
