@@ -566,3 +566,120 @@ TEST_F(UnhandledExceptionTest, AnExceptionInsideAnEngineCallIsLoggedOnceAndNotHa
 }
 
 }  // namespace
+
+namespace {
+
+// Stack text of an exception chain whose frames are set by hand (innermost first, as a raise records
+// them): three frames deep inside, wrapped once, with frames of the global namespace, without
+// parameters and with several.
+class StackTextTest : public BehaviourApiTest {
+ protected:
+  static const MethodInfo* Method(const char* owner, const char* name, int parameters) {
+    const MethodInfo* method = ScriptingClassFindMethod(Class("OrvexEngine", owner), name, parameters);
+    EXPECT_NE(nullptr, method) << owner << "::" << name;
+    return method;
+  }
+  static TravikException* Thrown(const char* name, const char* message, std::initializer_list<const MethodInfo*> frames,
+                                 TravikException* inner = nullptr) {
+    TravikException* e = travik_exception_from_name_msg(travik_get_corlib(), "System", name, message);
+    TravikArray* trace = travik_array_new(Class("System", "IntPtr"), static_cast<int32_t>(frames.size()));
+    int i = 0;
+    for (const MethodInfo* frame : frames) static_cast<const MethodInfo**>(TravikArrayElements(trace))[i++] = frame;
+    e->trace = trace;
+    reinterpret_cast<System_Exception_o*>(e)->innerException = reinterpret_cast<System_Exception_o*>(inner);
+    return e;
+  }
+  static std::pair<std::string, std::string> Extract(TravikException* e) {
+    TravikString* message = nullptr;
+    TravikString* stack = nullptr;
+    OrvexEngine_StackTraceUtility_ExtractStringFromExceptionInternal(nullptr, reinterpret_cast<TravikObject*>(e), &message, &stack,
+                                                                     nullptr);
+    return {Text(message), Text(stack)};
+  }
+};
+
+TEST_F(StackTextTest, AThreeDeepThrowWrappedOnceGivesItsTable) {
+  const MethodInfo* getChild = Method("Transform", "GetChild", 1);
+  const MethodInfo* lookAt = Method("Transform", "LookAt", 2);
+  const MethodInfo* detach = Method("Transform", "DetachChildren", 0);
+  const MethodInfo* rotateAngles = nullptr;
+  {
+    void* iterator = nullptr;
+    while (const MethodInfo* m = travik_class_get_methods(Class("OrvexEngine", "Transform"), &iterator))
+      if (std::string(m->name) == "Rotate" && m->parameterCount == 4) rotateAngles = m;
+  }
+  ASSERT_NE(nullptr, rotateAngles);
+  TravikException* inner = Thrown("InvalidOperationException", "three deep", {getChild, lookAt, detach, rotateAngles});
+  TravikException* outer = Thrown("ArgumentException", "wrapped", {detach, rotateAngles}, inner);
+  const auto [message, stack] = Extract(outer);
+  EXPECT_EQ("InvalidOperationException: three deep", message);
+  const std::string table =
+      "OrvexEngine.Transform:GetChild(Int32)\n"
+      "OrvexEngine.Transform:LookAt(Transform, Vector3)\n"
+      "OrvexEngine.Transform:DetachChildren()\n"
+      "OrvexEngine.Transform:Rotate(Single, Single, Single, Space)\n"
+      "\n"
+      "Rethrow as ArgumentException: wrapped\n"
+      "OrvexEngine.Transform:DetachChildren()\n"
+      "OrvexEngine.Transform:Rotate(Single, Single, Single, Space)\n"
+      "\n";
+  // The frames of the current stack follow; this test's own code is not managed.
+  EXPECT_EQ(table, stack.substr(0, table.size()));
+
+  // A message of white space gives the class name alone; no inner exception, no rethrow line.
+  const auto [blankMessage, blankStack] = Extract(Thrown("NullReferenceException", "   ", {detach}));
+  EXPECT_EQ("NullReferenceException", blankMessage);
+  EXPECT_EQ("OrvexEngine.Transform:DetachChildren()\n\n", blankStack.substr(0, 40));
+  EXPECT_EQ("System.ArgumentException: ExtractStringFromException called with null exception",
+            Raised([] { Extract(nullptr); }));
+}
+
+TravikString* Postprocess(const char* text, bool strip) {
+  return OrvexEngine_StackTraceUtility_PostprocessStacktrace(nullptr, text != nullptr ? Str(text) : nullptr, strip, nullptr);
+}
+
+TEST_F(StackTextTest, PostprocessingCleansRuntimeLines) {
+  OrvexEngine_StackTraceUtility_SetProjectFolder(nullptr, Str("TravikTOBEIMPLEMENTED"), nullptr);
+  struct Case {
+    const char* in;
+    bool strip;
+    const char* out;
+  };
+  const Case cases[] = {
+      {nullptr, true, ""},
+      // The call prefix, the offset annotation and the unknown file go; a known file becomes the location.
+      {"  at Game.Ball:Kick (Single) [0x00012] in <filename unknown>:0\n", true, "Game.Ball:Kick (Single) \n"},
+      {"  at Game.Ball:Kick () [0x00012] in TravikTOBEIMPLEMENTED/Assets\\Ball.cs:42", false, "Game.Ball:Kick () (at /Assets/Ball.cs:42)\n"},
+      // Empty lines and unmanaged frames are dropped; wrapper frames too.
+      {"\n\n(wrapper managed-to-native) X:Y ()\nA:B ()\n<unknown method>\n", true, "A:B ()\n"},
+      // With strip, the coroutine start-up frame ends the text; without it, it is kept.
+      {"A:B ()\nOrvexEngine.SetupCoroutine:InvokeMoveNext (IEnumerator, IntPtr)\nC:D ()", true, "A:B ()\n"},
+      {"A:B ()\nOrvexEngine.SetupCoroutine:InvokeMoveNext (IEnumerator, IntPtr)\nC:D ()", false,
+       "A:B ()\nOrvexEngine.SetupCoroutine:InvokeMoveNext (IEnumerator, IntPtr)\nC:D ()\n"},
+      // Of two logging frames in a row the first goes; the last keeps its text up to the location.
+      {"OrvexEngine.Debug:Log (Object)\nOrvexEngine.Logger:Log (LogType, Object) (at x.cs:1)\nGame.Ball:Kick ()", true,
+       "OrvexEngine.Logger:Log (LogType, Object)\nGame.Ball:Kick ()\n"},
+      // A bracketed line is dropped with strip only.
+      {"[engine frame]\nA:B ()", true, "A:B ()\n"},
+      {"[engine frame]\nA:B ()", false, "[engine frame]\nA:B ()\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.out, Text(Postprocess(c.in, c.strip))) << (c.in != nullptr ? c.in : "(null)");
+}
+
+TEST_F(StackTextTest, SystemFrameTypesAreKnownByPrefix) {
+  struct Case {
+    const char* name;
+    bool system;
+  };
+  for (const Case& c : {Case{"OrvexEngine.Debug:Log (Object)", true}, Case{"OrvexEngine.DebugLogHandler:LogFormat ()", true},
+                        Case{"OrvexEngine.Application:CallLogCallback (String)", true}, Case{"Game.Debug:Log ()", false},
+                        Case{"OrvexEngine.Debugger:Attach ()", false}})
+    EXPECT_EQ(c.system, OrvexEngine_StackTraceUtility_IsSystemStacktraceType(nullptr, reinterpret_cast<TravikObject*>(Str(c.name)), nullptr))
+        << c.name;
+  EXPECT_EQ("System.InvalidCastException: Specified cast is not valid.", Raised([] {
+              OrvexEngine_StackTraceUtility_IsSystemStacktraceType(nullptr, travik::vm::Object::New(Class("System", "Object")), nullptr);
+            }));
+  EXPECT_EQ("System.NullReferenceException", Raised([] { OrvexEngine_StackTraceUtility_IsSystemStacktraceType(nullptr, nullptr, nullptr); }));
+}
+
+}  // namespace

@@ -49,6 +49,8 @@ void OrvexEngine_StackTraceUtility_ExtractStringFromExceptionInternal(TravikObje
 void OrvexEngine_StackTraceUtility_SetProjectFolder(TravikObject*, TravikString* folder, const MethodInfo*) {
   bridge_test::g_ProjectFolder = Utf8(folder);
 }
+void OrvexEngine_StackTraceUtility_cctor(TravikObject*, const MethodInfo*) {}
+bool OrvexEngine_StackTraceUtility_IsSystemStacktraceType(TravikObject*, TravikObject*, const MethodInfo*) { return false; }
 void OrvexEngine_UnhandledExceptionHandler_RegisterUECatcher(TravikObject*, const MethodInfo*) {
   ++bridge_test::g_CatcherRegistrations;
 }

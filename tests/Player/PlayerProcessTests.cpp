@@ -140,10 +140,6 @@ const char* const kMissingScriptingEntries[] = {
     "Unable to find type [OrvexEngine.dll]OrvexEngine.SocialPlatforms.GameCenter.GcAchievementDescriptionData",
     "Unable to find type [OrvexEngine.dll]OrvexEngine.SocialPlatforms.GameCenter.GcScoreData",
     "Unable to find type [OrvexEngine.dll]OrvexEngine.SocialPlatforms.GameCenter.GcUserProfileData",
-    "Unable to find method ExtractStackTrace in [OrvexEngine.dll]OrvexEngine.StackTraceUtility",
-    "Unable to find method PostprocessStacktrace in [OrvexEngine.dll]OrvexEngine.StackTraceUtility",
-    "Unable to find method ExtractStringFromExceptionInternal in [OrvexEngine.dll]OrvexEngine.StackTraceUtility",
-    "Unable to find method SetProjectFolder in [OrvexEngine.dll]OrvexEngine.StackTraceUtility",
     "Unable to find type [OrvexEngine.dll]OrvexEngine.StateMachineBehaviour",
     "Unable to find type [mscorlib.dll]System.Collections.Hashtable",
     "Unable to find type [mscorlib.dll]System.Collections.ArrayList",
@@ -531,4 +527,37 @@ TEST(PlayerProcess, TheSpinnerEndsAtThePoseTheModelOfItsTurnsGives) {
   for (int i = 0; i < 3; ++i) EXPECT_NEAR(model[i], pose[i], 1e-4) << "position " << i << "\n" << lastPose;
   for (int i = 3; i < 7; ++i) EXPECT_NEAR(model[i], sign * pose[i], 1e-4) << "rotation " << i << "\n" << lastPose;
   EXPECT_GT(std::abs(model[6]), 0.0);
+}
+
+// A throw three calls deep in a script, wrapped in the engine's exception on its way out: the engine
+// assembly's stack-trace utility gives the innermost exception's message, its frames innermost first,
+// then the rethrow line, and post-processing leaves no empty line.
+TEST(PlayerProcess, AThreeDeepThrowGivesItsStackText) {
+  TemporaryFolder home;
+  const RunResult run = RunPlayer("HOME='" + home.Path() + "' " + build_paths::kScriptedPlayerExecutable,
+                                  std::string("-data '") + build_paths::kSpinDataDir + "' -frames 2 -unpaced -virtual-clock");
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  std::vector<std::string> message, stack, stripped;
+  for (size_t at = 0; at < run.output.size();) {
+    size_t end = run.output.find('\n', at);
+    if (end == std::string::npos) end = run.output.size();
+    const std::string line = run.output.substr(at, end - at);
+    at = end + 1;
+    for (auto [label, lines] : {std::pair{"trace: message|", &message}, std::pair{"trace: stack|", &stack},
+                                std::pair{"trace: stripped|", &stripped}})
+      if (line.rfind(label, 0) == 0) lines->push_back(line.substr(std::string(label).size()));
+  }
+  EXPECT_EQ((std::vector<std::string>{"InvalidOperationException: three deep"}), message) << run.output;
+  ASSERT_GE(stack.size(), 4u) << run.output;
+  EXPECT_EQ((std::vector<std::string>{"Match.Thrower:Inner()", "Match.Thrower:Middle()", "Match.Thrower:Outer()"}),
+            std::vector<std::string>(stack.begin(), stack.begin() + 3));
+  const auto rethrow = std::find(stack.begin(), stack.end(), "Rethrow as OrvexException: wrapped");
+  ASSERT_NE(stack.end(), rethrow) << run.output;
+  EXPECT_LT(rethrow - stack.begin(), static_cast<std::ptrdiff_t>(stack.size()) - 1);
+  EXPECT_EQ("Match.Thrower:Outer()", *(rethrow + 1));
+  EXPECT_NE(std::find(stripped.begin(), stripped.end(), "Rethrow as OrvexException: wrapped"), stripped.end());
+  ASSERT_FALSE(stripped.empty());
+  // The text ends with its line terminator: only the piece after it is empty.
+  for (size_t i = 0; i + 1 < stripped.size(); ++i) EXPECT_FALSE(stripped[i].empty()) << i;
+  EXPECT_TRUE(stripped.back().empty());
 }

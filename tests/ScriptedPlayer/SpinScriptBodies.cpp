@@ -1,9 +1,12 @@
 // The spin scene's script bodies: the spinner turns its transform through the engine assembly's
 // transform members and prints each turn and, after each frame's scripts, the pose it reached.
 #include <cstdio>
+#include <string>
 
 #include "PlayerScripts.h"
 #include "TravikApi.h"
+#include "TravikCodegen.h"
+#include "mscorlib.h"
 
 namespace {
 
@@ -25,6 +28,7 @@ void Turn(OrvexEngine_Transform_o* transform, V3 angles, int32_t space) {
 
 void Match_Spinner_Start(Match_Spinner_o* self, const MethodInfo*) {
   Match_Spinner_Start_ResolveUsages();
+  Match_Thrower_Run(nullptr, nullptr);
   auto* steps = reinterpret_cast<Match_SpinSteps_o*>(travik_object_new(Match_Spinner_Start_use_stepsClass));
   steps->owner = self;
   OrvexEngine_MonoBehaviour_StartCoroutine_Routine(self, reinterpret_cast<TravikObject*>(steps), nullptr);
@@ -58,3 +62,63 @@ bool Match_SpinSteps_MoveNext(Match_SpinSteps_o* self, const MethodInfo*) {
 }
 TravikObject* Match_SpinSteps_get_Current(Match_SpinSteps_o*, const MethodInfo*) { return nullptr; }
 void Match_SpinSteps_Reset(Match_SpinSteps_o* self, const MethodInfo*) { self->count = 0; }
+
+// The throw: Inner raises, Middle wraps what it caught in the engine's exception, Outer lets it pass.
+// Each body stays a frame of its own, as a compiled method does.
+[[gnu::noinline]] void Match_Thrower_Inner(TravikObject*, const MethodInfo*) {
+  travik_raise_exception(travik_exception_from_name_msg(travik_get_corlib(), "System", "InvalidOperationException", "three deep"));
+}
+[[gnu::noinline]] void Match_Thrower_Middle(TravikObject*, const MethodInfo*) {
+  Match_Thrower_Middle_ResolveUsages();
+  TravikException* caught = nullptr;
+  try {
+    Match_Thrower_Inner(nullptr, nullptr);
+  } catch (const TravikExceptionWrapper& wrapper) {
+    caught = wrapper.exception;
+  }
+  // Raised outside the handler, whose code the compiler may place apart from the method's own.
+  if (caught == nullptr) return;
+  auto* wrapped = reinterpret_cast<OrvexEngine_OrvexException_o*>(travik_object_new(Match_Thrower_Middle_use_engineExceptionClass));
+  OrvexEngine_OrvexException_ctor_Inner(wrapped, travik_codegen_string_new("wrapped", 7), reinterpret_cast<System_Exception_o*>(caught),
+                                        nullptr);
+  travik_raise_exception(reinterpret_cast<TravikException*>(wrapped));
+}
+[[gnu::noinline]] void Match_Thrower_Outer(TravikObject*, const MethodInfo*) {
+  Match_Thrower_Middle(nullptr, nullptr);
+  std::printf("trace: Outer went on\n");
+}
+
+namespace {
+
+void PrintLines(const char* label, TravikString* text) {
+  std::string utf8;
+  for (int32_t i = 0; text != nullptr && i < text->length; ++i) utf8 += static_cast<char>(TravikStringChars(text)[i]);
+  size_t at = 0;
+  while (at <= utf8.size()) {
+    const size_t end = utf8.find('\n', at);
+    std::printf("trace: %s|%s\n", label, utf8.substr(at, end == std::string::npos ? std::string::npos : end - at).c_str());
+    if (end == std::string::npos) break;
+    at = end + 1;
+  }
+}
+
+}  // namespace
+
+[[gnu::noinline]] void Match_Thrower_Run(TravikObject*, const MethodInfo*) {
+  TravikException* caught = nullptr;
+  try {
+    Match_Thrower_Outer(nullptr, nullptr);
+  } catch (const TravikExceptionWrapper& wrapper) {
+    caught = wrapper.exception;
+  }
+  if (caught == nullptr) return;
+  TravikString* message = nullptr;
+  TravikString* stackTrace = nullptr;
+  OrvexEngine_StackTraceUtility_ExtractStringFromExceptionInternal(nullptr, reinterpret_cast<TravikObject*>(caught), &message,
+                                                                   &stackTrace, nullptr);
+  PrintLines("message", message);
+  PrintLines("stack", stackTrace);
+  OrvexEngine_StackTraceUtility_SetProjectFolder(nullptr, travik_codegen_string_new("TravikTOBEIMPLEMENTED", 21), nullptr);
+  PrintLines("stripped", OrvexEngine_StackTraceUtility_PostprocessStacktrace(nullptr, stackTrace, true, nullptr));
+  std::fflush(stdout);
+}
