@@ -146,7 +146,9 @@ TEST_F(BehaviourApiTest, ComponentSearchesGiveWhatTheObjectModelGives) {
         NativeBelow(*start, s.classID, includeInactive, below);
         TravikObject* first = below.empty() ? nullptr : WrapperOf(below[0]);
         EXPECT_EQ(first, OrvexEngine_Component_GetComponentInChildren(component, type, includeInactive, nullptr)) << includeInactive;
-        if (!includeInactive) EXPECT_EQ(first, OrvexEngine_Component_GetComponentInChildren_Active(component, type, nullptr));
+        if (!includeInactive) {
+          EXPECT_EQ(first, OrvexEngine_Component_GetComponentInChildren_Active(component, type, nullptr));
+        }
         std::vector<Component*> all;
         NativeBelow(*start, s.classID, includeInactive, all);
         std::vector<TravikObject*> wrappers;
