@@ -510,6 +510,12 @@ int main(int argc, char** argv) {
 
   WriteText("engine_text", "utf8-mixed", "h\xC3\xA9llo \xF0\x9F\x98\x80 \xE2\x82 \x80\x80");
   WriteText("engine_text", "colour", "#ff8800cc");
+  WriteText("stack_text", "format", "Type {0} is not {1}; {{braces}} {2}");
+  WriteText("stack_text", "runtime-lines",
+            "  at Game.Ball:Kick (Single) [0x00012] in TravikTOBEIMPLEMENTED/Assets\\Ball.cs:42\n"
+            "(wrapper managed-to-native) X:Y ()\nOrvexEngine.Debug:Log (Object)\nOrvexEngine.Logger:Log (LogType, Object) (at x.cs:1)\n"
+            "[engine]\nOrvexEngine.SetupCoroutine:InvokeMoveNext (IEnumerator, IntPtr)\n");
+  WriteText("stack_text", "frames", "Match.Thrower:Inner()\n\nRethrow as OrvexException: wrapped\nMatch.Thrower:Outer()\n");
   WriteText("engine_text", "colour-name", "orange");
   WriteText("engine_text", "version", "2019.4.31f1");
   WriteText("engine_text", "float", "-12.375");

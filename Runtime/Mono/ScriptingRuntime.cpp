@@ -20,6 +20,7 @@
 #include "Runtime/Mono/CameraBindings.h"
 #include "Runtime/Mono/ResourceBindings.h"
 #include "Runtime/Mono/RenderBindings.h"
+#include "Runtime/Mono/UnhandledExceptionBindings.h"
 
 namespace {
 

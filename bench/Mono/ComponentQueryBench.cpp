@@ -2,11 +2,14 @@
 //   GetComponent of an engine class through the managed wrapper and its binding (type classification and
 //   the wrapper of the match) vs GameObject::QueryComponentByClass on the native object (aim: at most 3x);
 //   a world position set through the transform's wrapper and binding vs Transform::SetPosition (aim: at
-//   most 2x).
+//   most 2x); the generic GetComponent<T>() of a game object, as a compiled script calls its shared
+//   body with the instance's method record, vs the same native query (aim: at most 3x); reading
+//   transform.position through the managed property vs Transform::GetPosition (aim: at most 2x).
 // Prints the ratios (median and spread over the repetitions) and records them in the aims table.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <string>
 
 #include "BuildPaths.h"
 #include "HierarchyTestSupport.h"
@@ -21,8 +24,24 @@
 #include "Runtime/Objects/GameObjects/DestroyObject.h"
 #include "Runtime/Objects/GameObjects/GameObject.h"
 #include "Runtime/Objects/Transform/Transform.h"
+#include "TravikApi.h"
+#include "vm/GenericMethod.h"
+#include "vm/MetadataCache.h"
 
 namespace {
+
+// The record a compiled script passes the shared body of a generic method without parameters for one
+// class-type argument.
+const MethodInfo* GenericInstanceForClass(TravikClass* owner, const char* name, TravikClass* argument) {
+  void* iterator = nullptr;
+  while (const MethodInfo* method = travik_class_get_methods(owner, &iterator)) {
+    if (std::string(method->name) != name || (method->bits & 1) == 0 || method->parameterCount != 0) continue;
+    const TravikType* type = travik_class_get_type(argument);
+    return travik::vm::GenericMethod::GetMethod(
+        travik::vm::MetadataCache::GetGenericMethod(method, nullptr, travik::vm::MetadataCache::GetGenericInst(&type, 1)));
+  }
+  return nullptr;
+}
 
 GameObject* gHolder = nullptr;
 ScriptingObjectPtr gHolderWrapper = nullptr;
@@ -35,6 +54,17 @@ void GetComponentThroughBinding(benchmark::State& state) {
   for (auto _ : state) {
     benchmark::DoNotOptimize(
         OrvexEngine_GameObject_GetComponentFastPath(self, type, reinterpret_cast<intptr_t>(&result + 1), nullptr));
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+const MethodInfo* gGetComponentOfBehaviour = nullptr;
+
+void GenericGetComponentFromManagedCode(benchmark::State& state) {
+  auto* self = static_cast<OrvexEngine_GameObject_o*>(gHolderWrapper);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(OrvexEngine_GameObject_GetComponent_OfT_System_Object(self, gGetComponentOfBehaviour));
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(state.iterations());
@@ -75,12 +105,38 @@ void NativeSetPosition(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 
+void ReadPositionInManagedCode(benchmark::State& state) {
+  auto* self = static_cast<OrvexEngine_Transform_o*>(gTransformWrapper);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(OrvexEngine_Transform_get_position(self, nullptr));
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+void NativeGetPosition(benchmark::State& state) {
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(gTransform);
+    benchmark::DoNotOptimize(gTransform->GetPosition());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
 void PrintRatios(const RatioReporter& reporter) {
   std::printf("\nTime per operation, ours as a ratio of the peer's (below 1: ours is faster)\n");
   PrintRatioSpreadLine(reporter, "GetComponent through its binding vs the native component query (aim <= 3)",
                        "GetComponentThroughBinding", "NativeComponentQuery");
   PrintRatioSpreadLine(reporter, "position set through its binding vs Transform::SetPosition (aim <= 2)",
                        "SetPositionThroughBinding", "NativeSetPosition");
+  PrintRatioSpreadLine(reporter, "GetComponent<T>() from managed code vs the native component query (aim <= 3)",
+                       "GenericGetComponentFromManagedCode", "NativeComponentQuery");
+  PrintRatioSpreadLine(reporter, "transform.position read in managed code vs Transform::GetPosition (aim <= 2)",
+                       "ReadPositionInManagedCode", "NativeGetPosition");
+  RecordAim(reporter, "GetComponent<T>() from managed code", "<= 3", "GenericGetComponentFromManagedCode",
+            "NativeComponentQuery", "the native component query");
+  RecordAim(reporter, "transform.position read in managed code", "<= 2", "ReadPositionInManagedCode", "NativeGetPosition",
+            "Transform::GetPosition");
   RecordAim(reporter, "GetComponent through its binding", "<= 3", "GetComponentThroughBinding", "NativeComponentQuery",
             "the native component query");
   RecordAim(reporter, "position set through its binding", "<= 2", "SetPositionThroughBinding", "NativeSetPosition",
@@ -117,12 +173,17 @@ int main(int argc, char** argv) {
   ScriptingGCHandle keepTransform = ScriptingGCHandleNew(gTransformWrapper);
   gBehaviourType = ScriptingClassGetSystemType(FindScriptingClass("OrvexEngine.dll", "OrvexEngine", "Behaviour"));
   ScriptingGCHandle keepHolder = ScriptingGCHandleNew(gHolderWrapper);
+  gGetComponentOfBehaviour = GenericInstanceForClass(FindScriptingClass("OrvexEngine.dll", "OrvexEngine", "GameObject"),
+                                                     "GetComponent", FindScriptingClass("OrvexEngine.dll", "OrvexEngine", "Behaviour"));
   ScriptingGCHandle keepType = ScriptingGCHandleNew(gBehaviourType);
 
   for (auto* b : {benchmark::RegisterBenchmark("GetComponentThroughBinding", GetComponentThroughBinding),
                   benchmark::RegisterBenchmark("NativeComponentQuery", NativeComponentQuery),
                   benchmark::RegisterBenchmark("SetPositionThroughBinding", SetPositionThroughBinding),
-                  benchmark::RegisterBenchmark("NativeSetPosition", NativeSetPosition)})
+                  benchmark::RegisterBenchmark("NativeSetPosition", NativeSetPosition),
+                  benchmark::RegisterBenchmark("GenericGetComponentFromManagedCode", GenericGetComponentFromManagedCode),
+                  benchmark::RegisterBenchmark("ReadPositionInManagedCode", ReadPositionInManagedCode),
+                  benchmark::RegisterBenchmark("NativeGetPosition", NativeGetPosition)})
     b->Repetitions(5);
   const int result = RunBenchmarksAndPrintRatios(argc, argv, PrintRatios);
   ScriptingGCHandleFree(keepTransform);

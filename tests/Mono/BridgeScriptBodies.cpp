@@ -49,9 +49,14 @@ void OrvexEngine_StackTraceUtility_ExtractStringFromExceptionInternal(TravikObje
 void OrvexEngine_StackTraceUtility_SetProjectFolder(TravikObject*, TravikString* folder, const MethodInfo*) {
   bridge_test::g_ProjectFolder = Utf8(folder);
 }
+void OrvexEngine_StackTraceUtility_cctor(TravikObject*, const MethodInfo*) {}
+bool OrvexEngine_StackTraceUtility_IsSystemStacktraceType(TravikObject*, TravikObject*, const MethodInfo*) { return false; }
 void OrvexEngine_UnhandledExceptionHandler_RegisterUECatcher(TravikObject*, const MethodInfo*) {
   ++bridge_test::g_CatcherRegistrations;
 }
+void OrvexEngine_UnhandledExceptionHandler_HandleUnhandledException(TravikObject*, TravikObject*,
+                                                                    System_UnhandledExceptionEventArgs_o*, const MethodInfo*) {}
+void OrvexEngine_UnhandledExceptionHandler_PrintException(TravikObject*, TravikString*, System_Exception_o*, const MethodInfo*) {}
 
 // Scripts.
 void Bridge_Tests_Calls_Empty(TravikObject*, const MethodInfo*) {}

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <algorithm>
 #include <filesystem>
 #include <sstream>
@@ -111,7 +112,6 @@ const char* const kMissingScriptingEntries[] = {
     "Unable to find type [OrvexEngine.dll]OrvexEngine.ResourceRequest",
     "Unable to find method DoSendMouseEvents in [OrvexEngine.dll]OrvexEngine.SendMouseEvents",
     "Unable to find method SetMouseMoved in [OrvexEngine.dll]OrvexEngine.SendMouseEvents",
-    "Unable to find type [OrvexEngine.dll]OrvexEngine.Serialization.FormerlySerializedAsAttribute",
     "Unable to find type [OrvexEngine.dll]OrvexEngine.SharedBetweenAnimatorsAttribute",
     "Unable to find type [OrvexEngine.dll]OrvexEngine.SocialPlatforms.GameCenter.GameCenterPlatform",
     "Unable to find method AchievementCallbackWrapper in [OrvexEngine.dll]OrvexEngine.SocialPlatforms.GameCenter.GameCenterPlatform",
@@ -139,13 +139,7 @@ const char* const kMissingScriptingEntries[] = {
     "Unable to find type [OrvexEngine.dll]OrvexEngine.SocialPlatforms.GameCenter.GcAchievementDescriptionData",
     "Unable to find type [OrvexEngine.dll]OrvexEngine.SocialPlatforms.GameCenter.GcScoreData",
     "Unable to find type [OrvexEngine.dll]OrvexEngine.SocialPlatforms.GameCenter.GcUserProfileData",
-    "Unable to find method ExtractStackTrace in [OrvexEngine.dll]OrvexEngine.StackTraceUtility",
-    "Unable to find method PostprocessStacktrace in [OrvexEngine.dll]OrvexEngine.StackTraceUtility",
-    "Unable to find method ExtractStringFromExceptionInternal in [OrvexEngine.dll]OrvexEngine.StackTraceUtility",
-    "Unable to find method SetProjectFolder in [OrvexEngine.dll]OrvexEngine.StackTraceUtility",
     "Unable to find type [OrvexEngine.dll]OrvexEngine.StateMachineBehaviour",
-    "Unable to find method RegisterUECatcher in [OrvexEngine.dll]OrvexEngine.UnhandledExceptionHandler",
-    "Unable to find type [OrvexEngine.dll]OrvexEngine.OrvexException",
     "Unable to find type [mscorlib.dll]System.Collections.Hashtable",
     "Unable to find type [mscorlib.dll]System.Collections.ArrayList",
     "Unable to find type [mscorlib.dll]System.Collections.IList",
@@ -421,7 +415,7 @@ TEST(PlayerProcess, TheBindingsSceneActsOnTheFramesItsTimesGive) {
   // Defined twice, the forwarder hands the message to the managed handler once.
   EXPECT_EQ(1u, CountOf(run.output, "bindings: log received 'hello from a script' type 3")) << run.output;
   EXPECT_NE(lines.end(), std::find(lines.begin(), lines.end(), "position 1.0 2.0 3.0"));
-  EXPECT_NE(lines.end(), std::find(lines.begin(), lines.end(), "GetChild raised 'Transform child out of bounds'"))
+  EXPECT_NE(lines.end(), std::find(lines.begin(), lines.end(), "GetChild raised OrvexEngine.OrvexException 'Transform child out of bounds'"))
       << run.output;
 
   // Passes of the delayed calls: each fixed step ends with one, and the frame has one after its update
@@ -552,4 +546,110 @@ TEST(PlayerProcess, HostInputEventsAndSceneLoadsReachTheScripts) {
       << run.output;
   // The refused loads go by build index: they fail without a message.
   EXPECT_EQ(0u, CountOf(run.output, "couldn't be loaded")) << run.output;
+}
+
+// The spinner's coroutine handle frees its engine record in its finalizer, which no collection runs
+// before the process ends: the sanitizer builds would report that record as leaked, so they do not look
+// for leaks in these runs.
+const std::string kSpinPlayerEnvironment = "ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=0 ";
+
+// The spin scene's spinner turns its transform in Update, in each step of its coroutine (the first
+// inside Start) and in InvokeRepeating(0.1, 0.25); the pose after the last frame equals what the numpy
+// model reaches replaying the same turns in the order they were printed.
+TEST(PlayerProcess, TheSpinnerEndsAtThePoseTheModelOfItsTurnsGives) {
+  ORVEX_REQUIRE_PYTHON_REFERENCE();
+  TemporaryFolder home;
+  const RunResult run = RunPlayer(kSpinPlayerEnvironment + ("HOME='" + home.Path() + "' ") + build_paths::kScriptedPlayerExecutable,
+                                  std::string("-data '") + build_paths::kSpinDataDir + "' -frames 60 -unpaced -virtual-clock");
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  std::string ops;
+  std::string lastPose;
+  size_t updates = 0, steps = 0, nudges = 0, poses = 0;
+  std::vector<double> nudgeTimes;
+  for (size_t at = 0; at < run.output.size();) {
+    size_t end = run.output.find('\n', at);
+    if (end == std::string::npos) end = run.output.size();
+    const std::string line = run.output.substr(at, end - at);
+    at = end + 1;
+    if (line.rfind("spin: op ", 0) == 0) {
+      ops += line + "\n";
+      updates += line.rfind("spin: op self 0 3 0", 0) == 0;
+      steps += line.rfind("spin: op world 2 0 0", 0) == 0;
+      nudges += line.rfind("spin: op move", 0) == 0;
+    } else if (line.rfind("spin: nudge at ", 0) == 0) {
+      nudgeTimes.push_back(std::atof(line.c_str() + 15));
+    } else if (line.rfind("spin: pose ", 0) == 0) {
+      lastPose = line.substr(11);
+      ++poses;
+    }
+  }
+  // A turn each frame, 30 coroutine steps, and a nudge every 0.25 s (to within the frame the delayed
+  // call falls due in).
+  EXPECT_EQ(60u, poses) << run.output;
+  EXPECT_EQ(60u, updates);
+  EXPECT_EQ(30u, steps);
+  EXPECT_GE(nudges, 3u);
+  ASSERT_EQ(nudges, nudgeTimes.size());
+  for (size_t i = 1; i < nudgeTimes.size(); ++i) EXPECT_NEAR(0.25, nudgeTimes[i] - nudgeTimes[i - 1], 0.04) << i;
+
+  TemporaryFolder work;
+  const std::string opsFile = InFolder(work, "ops.txt");
+  FILE* file = std::fopen(opsFile.c_str(), "w");
+  ASSERT_NE(nullptr, file);
+  std::fputs(ops.c_str(), file);
+  std::fclose(file);
+  const std::string command = std::string(python_reference::kInterpreter) + " -B '" + build_paths::kTestsSourceDir +
+                              "/Player/spin_model.py' < '" + opsFile + "' 2>&1";
+  FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string modelText;
+  char buffer[4096];
+  size_t n = 0;
+  while ((n = fread(buffer, 1, sizeof(buffer), pipe)) > 0) modelText.append(buffer, n);
+  ASSERT_EQ(0, pclose(pipe)) << modelText;
+  double model[7] = {}, pose[7] = {};
+  ASSERT_EQ(7, std::sscanf(modelText.c_str(), "%lf %lf %lf %lf %lf %lf %lf", &model[0], &model[1], &model[2], &model[3],
+                           &model[4], &model[5], &model[6]))
+      << modelText;
+  ASSERT_EQ(7, std::sscanf(lastPose.c_str(), "%lf %lf %lf %lf %lf %lf %lf", &pose[0], &pose[1], &pose[2], &pose[3], &pose[4],
+                           &pose[5], &pose[6]))
+      << lastPose;
+  // The same rotation up to sign; float32 steps against float64 ones.
+  const double sign = (model[3] * pose[3] + model[4] * pose[4] + model[5] * pose[5] + model[6] * pose[6]) < 0 ? -1 : 1;
+  for (int i = 0; i < 3; ++i) EXPECT_NEAR(model[i], pose[i], 1e-4) << "position " << i << "\n" << lastPose;
+  for (int i = 3; i < 7; ++i) EXPECT_NEAR(model[i], sign * pose[i], 1e-4) << "rotation " << i << "\n" << lastPose;
+  EXPECT_GT(std::abs(model[6]), 0.0);
+}
+
+// A throw three calls deep in a script, wrapped in the engine's exception on its way out: the engine
+// assembly's stack-trace utility gives the innermost exception's message, its frames innermost first,
+// then the rethrow line, and post-processing leaves no empty line.
+TEST(PlayerProcess, AThreeDeepThrowGivesItsStackText) {
+  TemporaryFolder home;
+  const RunResult run = RunPlayer(kSpinPlayerEnvironment + ("HOME='" + home.Path() + "' ") + build_paths::kScriptedPlayerExecutable,
+                                  std::string("-data '") + build_paths::kSpinDataDir + "' -frames 2 -unpaced -virtual-clock");
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  std::vector<std::string> message, stack, stripped;
+  for (size_t at = 0; at < run.output.size();) {
+    size_t end = run.output.find('\n', at);
+    if (end == std::string::npos) end = run.output.size();
+    const std::string line = run.output.substr(at, end - at);
+    at = end + 1;
+    for (auto [label, lines] : {std::pair{"trace: message|", &message}, std::pair{"trace: stack|", &stack},
+                                std::pair{"trace: stripped|", &stripped}})
+      if (line.rfind(label, 0) == 0) lines->push_back(line.substr(std::string(label).size()));
+  }
+  EXPECT_EQ((std::vector<std::string>{"InvalidOperationException: three deep"}), message) << run.output;
+  ASSERT_GE(stack.size(), 4u) << run.output;
+  EXPECT_EQ((std::vector<std::string>{"Match.Thrower:Inner()", "Match.Thrower:Middle()", "Match.Thrower:Outer()"}),
+            std::vector<std::string>(stack.begin(), stack.begin() + 3));
+  const auto rethrow = std::find(stack.begin(), stack.end(), "Rethrow as OrvexException: wrapped");
+  ASSERT_NE(stack.end(), rethrow) << run.output;
+  EXPECT_LT(rethrow - stack.begin(), static_cast<std::ptrdiff_t>(stack.size()) - 1);
+  EXPECT_EQ("Match.Thrower:Outer()", *(rethrow + 1));
+  EXPECT_NE(std::find(stripped.begin(), stripped.end(), "Rethrow as OrvexException: wrapped"), stripped.end());
+  ASSERT_FALSE(stripped.empty());
+  // The text ends with its line terminator: only the piece after it is empty.
+  for (size_t i = 0; i + 1 < stripped.size(); ++i) EXPECT_FALSE(stripped[i].empty()) << i;
+  EXPECT_TRUE(stripped.back().empty());
 }

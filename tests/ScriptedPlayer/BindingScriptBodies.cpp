@@ -137,7 +137,8 @@ void Match_Probe_Start(Match_Probe_o* self, const MethodInfo*) {
     OrvexEngine_Transform_GetChild(transform, 5, nullptr);
     Say("GetChild raised nothing");
   } catch (const TravikExceptionWrapper& wrapper) {
-    Say("GetChild raised '" + std::string(ScriptingStringToStdString(wrapper.exception->message).c_str()) + "'");
+    Say("GetChild raised " + std::string(wrapper.exception->klass->namespaceName) + "." + wrapper.exception->klass->name + " '" +
+        std::string(ScriptingStringToStdString(wrapper.exception->message).c_str()) + "'");
   }
 }
 

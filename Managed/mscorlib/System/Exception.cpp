@@ -3,12 +3,41 @@
 #include <string>
 
 #include "mscorlib.h"
+#include "TravikApi.h"
 #include "vm/String.h"
 
 void System_Exception_ctor(System_Exception_o*, const MethodInfo*) {}
 TravikString* System_Exception_get_Message(System_Exception_o* self, const MethodInfo*) { return self->message; }
 System_Exception_o* System_Exception_get_InnerException(System_Exception_o* self, const MethodInfo*) {
   return self->innerException;
+}
+
+// "Namespace.Class: message" (the class's full name alone when the message is empty), read through the
+// virtual message so that derived classes' messages show.
+TravikString* System_Exception_ToString(System_Exception_o* self, const MethodInfo*) {
+  std::string text = self->klass->namespaceName;
+  if (!text.empty()) text += ".";
+  text += self->klass->name;
+  const MethodInfo* getMessage = nullptr;
+  for (const TravikClass* k = self->klass; k != nullptr && getMessage == nullptr; k = k->parent) {
+    void* iterator = nullptr;
+    while (const MethodInfo* m = travik_class_get_methods(const_cast<TravikClass*>(k), &iterator))
+      if (std::string(m->name) == "get_Message" && m->parameterCount == 0) {
+        getMessage = m;
+        break;
+      }
+  }
+  TravikString* message = getMessage != nullptr
+                              ? reinterpret_cast<TravikString* (*)(System_Exception_o*, const MethodInfo*)>(getMessage->methodPointer)(
+                                    self, getMessage)
+                              : self->message;
+  if (message != nullptr && message->length > 0) {
+    std::u16string chars(text.begin(), text.end());
+    chars += u": ";
+    chars.append(TravikStringChars(message), static_cast<size_t>(message->length));
+    return travik::vm::String::NewUtf16(chars.data(), static_cast<int32_t>(chars.size()));
+  }
+  return travik::vm::String::New(text.c_str());
 }
 
 TravikString* System_ArgumentException_get_Message(System_ArgumentException_o* self, const MethodInfo*) {
