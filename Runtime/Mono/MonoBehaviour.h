@@ -125,14 +125,8 @@ class MonoBehaviour : public Behaviour {
   MonoScript* LoadedScript() const;
   static void DelayedStartCall(Object* object, void* userData);
 
-  int32_t m_Script = 0;
-  EngineString m_Name;
-  MonoScriptCache* m_ScriptCache = nullptr;
-  const dynamic_array<ScriptMethodEntry>* m_Methods = nullptr;
-  IntrusiveList<Coroutine> m_Coroutines;
-  BehaviourListNode m_UpdateNode;
-  BehaviourListNode m_FixedUpdateNode;
-  BehaviourListNode m_LateUpdateNode;
+  // What each per-frame call reads comes first and together (the entries, the flags, the update list's
+  // links), so that a pass over thousands of behaviours touches as few cache lines of each as it can.
   // The per-frame entries (Update, FixedUpdate, LateUpdate), kept here when their bodies can be called
   // directly, so that a frame's call reads nothing but this object; null otherwise.
   ScriptingMethodPtr m_FrameMethods[3] = {nullptr, nullptr, nullptr};
@@ -144,6 +138,14 @@ class MonoBehaviour : public Behaviour {
   bool m_Destroying = false;
   bool m_UseGUILayout = true;
   bool m_InGUIList = false;
+  BehaviourListNode m_UpdateNode;
+  BehaviourListNode m_FixedUpdateNode;
+  BehaviourListNode m_LateUpdateNode;
+  int32_t m_Script = 0;
+  EngineString m_Name;
+  MonoScriptCache* m_ScriptCache = nullptr;
+  const dynamic_array<ScriptMethodEntry>* m_Methods = nullptr;
+  IntrusiveList<Coroutine> m_Coroutines;
 };
 
 template <class TransferFunction>

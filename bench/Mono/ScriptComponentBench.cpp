@@ -134,6 +134,16 @@ void PrintRatios(const RatioReporter& reporter) {
   PrintRatioSpreadLine(reporter, "coroutine step vs two invocations (aim <= 1.5)", "CoroutineStep", "TwoInvocations");
   PrintRatioSpreadLine(reporter, "coroutine step vs only its two direct calls", "CoroutineStep", "StepCallsOnly");
   PrintRatioSpreadLine(reporter, "only the step's two direct calls vs two invocations", "StepCallsOnly", "TwoInvocations");
+  RecordAim(reporter, "Update over 10,000 script components", "<= 15", "ScriptUpdatePass", "IndirectCalls",
+            "10,000 C++ indirect calls");
+  RecordAim(reporter, "  reference: only the liveness, active test and guarded call", "(what the rule forces)",
+            "ForcedCallsOnly", "IndirectCalls", "10,000 C++ indirect calls");
+  RecordAim(reporter, "  Update pass against that reference", "<= 1.2", "ScriptUpdatePass", "ForcedCallsOnly",
+            "the liveness, active test and guarded call");
+  RecordAim(reporter, "coroutine step (MoveNext, Current, the queued resume)", "<= 1.5", "CoroutineStep",
+            "TwoInvocations", "two plain invocations");
+  RecordAim(reporter, "  reference: only the step's two direct calls", "(what the step includes)", "StepCallsOnly",
+            "TwoInvocations", "two plain invocations");
 }
 
 }  // namespace

@@ -45,7 +45,12 @@ void BaseBehaviourManager::CommonUpdate() {
   // active list, its behaviours waiting in the pending list.
   for (auto& entry : m_Lists) {
     SafeListIterator walk(entry.second->active);
-    while (BehaviourListNode* node = walk.Next()) (node->owner->*Hook)();
+    while (BehaviourListNode* node = walk.Next()) {
+      // Members lie apart in memory: asking for the next one's object now lets its first load overlap
+      // this member's call (a hint; a hook may still remove that member).
+      if (BehaviourListNode* following = walk.Peek()) __builtin_prefetch(following->owner);
+      (node->owner->*Hook)();
+    }
   }
 }
 

@@ -31,6 +31,8 @@ class SafeListIterator {
 
   // The next node, or null when the walk is done.
   BehaviourListNode* Next() { return m_Private.move_front_to_back_of(m_List); }
+  // The node the next step hands out unless a hook removes it first; null when none is left.
+  BehaviourListNode* Peek() { return m_Private.front(); }
 
  private:
   BehaviourList& m_List;

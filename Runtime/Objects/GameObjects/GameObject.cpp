@@ -159,8 +159,7 @@ void GameObject::UpdateSupportedMessages() {
 
 // Activation
 
-bool GameObject::IsActive() {
-  if (m_ActiveCache == 0 || m_ActiveCache == 1) return m_ActiveCache != 0;
+bool GameObject::ComputeActive() {
   // Objects that belong to a file and were not instantiated (assets) are never active.
   const bool self = m_IsActive != 0 && !IsPersistent();
   m_ActiveCache = self ? 1 : 0;

@@ -113,7 +113,8 @@ class GameObject : public EditorExtension {
   void UpdateSupportedMessages();
 
   // Activation.
-  bool IsActive();
+  // The cached answer inline (every per-frame script call asks); the walk up the parents when it is unset.
+  bool IsActive() { return m_ActiveCache <= 1 ? m_ActiveCache != 0 : ComputeActive(); }
   bool IsSelfActive() const { return m_IsActive != 0; }
   void Activate();
   void Deactivate(int mode);
@@ -153,6 +154,7 @@ class GameObject : public EditorExtension {
  private:
   struct AwakeQueue;
   void ActivateAwakeRecursivelyInternal(int mode, AwakeQueue& queue);
+  bool ComputeActive();
 
   Container m_Component;
   uint32_t m_Layer;
