@@ -110,8 +110,10 @@ void SetShaderKeywordsFromString(std::string_view text, ShaderKeywordSet& set) {
 void GetShaderKeywordNames(const ShaderKeywordSet& set, dynamic_array<EngineString>& names) {
   names.clear();
   names.reserve(static_cast<size_t>(set.Count()));
-  for (int i = 0; i < kMaxShaderKeywords; ++i)
-    if (set.IsEnabled(i)) names.emplace_back(GetShaderKeywordName(i));
+  // The table's own names, whole: a stored name holding a NUL would lose its tail as a C string, and the
+  // list written from the set would then name another keyword.
+  for (const auto& entry : Table())
+    if (set.IsEnabled(entry.second)) names.emplace_back(entry.first.view());
   std::sort(names.begin(), names.end(),
             [](const EngineString& a, const EngineString& b) { return a.view() < b.view(); });
 }

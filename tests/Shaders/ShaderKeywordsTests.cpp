@@ -86,6 +86,17 @@ TEST(ShaderKeywords, TextFormSplitsAtSpacesOnlyAndSortsBytewise) {
     EXPECT_EQ(tab.Count(), 1);
     EXPECT_FALSE(tab.IsEnabled(0));
     EXPECT_EQ(ToText(tab), "SPOT\tPOINT");
+    // A stored list may hold a NUL inside a name: the name is written back whole, so it reads as the same
+    // keyword again.
+    constexpr std::string_view kWithNul("AB\0C", 4);
+    ShaderKeywordSet withNul;
+    SetShaderKeywordsFromString(kWithNul, withNul);
+    EngineString written;
+    ShaderKeywordSetToString(withNul, written);
+    EXPECT_EQ(written.view(), kWithNul);
+    ShaderKeywordSet again;
+    SetShaderKeywordsFromString(written.view(), again);
+    EXPECT_EQ(again, withNul);
     // New names register as they are read; the second word of the set holds indices 64 and up.
     std::string many;
     for (int i = 0; i < 40; ++i) many += "EXTRA_" + std::to_string(i) + " ";

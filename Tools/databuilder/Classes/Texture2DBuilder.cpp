@@ -1,0 +1,57 @@
+// "Texture2D": name; soft <width> <height> (1 to 256 each): an Alpha8 texture whose alpha falls from 1 at
+// its centre to 0 at the edge of the inscribed circle, linearly with the distance (the default spot
+// cookie of the built-in resource file is made so). The texture keeps its pixels readable.
+#include <algorithm>
+#include <cmath>
+
+#include "Runtime/Textures/Texture2D.h"
+#include "Runtime/Textures/TextureFormat.h"
+#include "Tools/databuilder/ClassBuilder.h"
+#include "Tools/databuilder/Classes/SettingsFields.h"
+
+namespace databuilder {
+namespace {
+
+bool Apply(Object& object, const Property& property, BuildContext& context) {
+  auto& texture = static_cast<Texture2D&>(object);
+  if (property.key == "name") {
+    if (!SingleValue(property, context)) return false;
+    texture.SetName(property.values[0].c_str());
+    return true;
+  }
+  if (property.key != "soft") {
+    context.Error(property.line, "Texture2D has no property '" + property.key + "'");
+    return false;
+  }
+  if (property.values.size() != 2) {
+    context.Error(property.line, "'soft' takes a width and a height");
+    return false;
+  }
+  int64_t side[2];
+  for (int i = 0; i < 2; ++i) {
+    Property one{property.key, {property.values[static_cast<size_t>(i)]}, property.line};
+    if (!ParseInteger(one, context, 1, 256, &side[i])) return false;
+  }
+  const int width = static_cast<int>(side[0]), height = static_cast<int>(side[1]);
+  if (!texture.InitTexture(width, height, kTexFormatAlpha8, 0, 1, 1, nullptr)) {
+    context.Error(property.line, "the texture refused its size");
+    return false;
+  }
+  const float cx = 0.5f * static_cast<float>(width), cy = 0.5f * static_cast<float>(height);
+  const float radius = std::min(cx, cy);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const float dx = (static_cast<float>(x) + 0.5f - cx) / radius, dy = (static_cast<float>(y) + 0.5f - cy) / radius;
+      const float alpha = std::clamp(1.0f - std::sqrt(dx * dx + dy * dy), 0.0f, 1.0f);
+      texture.SetPixel(0, x, y, ColorRGBAf(1.0f, 1.0f, 1.0f, alpha));
+    }
+  }
+  texture.UpdateImageDataDontTouchMipmap();
+  return true;
+}
+
+const ClassBuilder kTexture2D{"Texture2D", kClassIDTexture2D, &Apply};
+const ClassBuilderRegistrar kTexture2DRegistrar(kTexture2D);
+
+}  // namespace
+}  // namespace databuilder
