@@ -183,7 +183,7 @@ const ScriptLookups& GetLookups() {
       made.resources->m_Container.insert({EngineString(path), PPtr<Object>(0)});
     SetManagerInContext(kManagerSlotResourceManager, made.resources);
     made.build = static_cast<BuildSettings*>(ProduceObject(kClassIDBuildSettings, 0, kMemBaseObject, CreationMode::Register));
-    for (const char* scene : {"Assets/Scenes/Menu.scene", "Assets/Pitch.scene", "Assets/Scenes/Extra Time.unity"}) {
+    for (const char* scene : {"Assets/Scenes/Menu.scene", "Assets/Pitch.scene", "Assets/Scenes/Extra Time.scene"}) {
       made.build->scenes.push_back(EngineString(scene));
       made.build->levelNames.push_back(EngineString("level") + EngineString(std::to_string(made.build->levelNames.size()).c_str()));
     }
