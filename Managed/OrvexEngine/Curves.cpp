@@ -1,22 +1,10 @@
 // Keyframe, and the handles over native curves, gradients and culling groups: their constructors and
 // finalizers. The finalizers run the base finalizer even when the release raises, then let it propagate.
 #include "OrvexEngine.h"
+#include "HandleFinalizer.h"
 #include "ValueHelpers.h"
 
-namespace {
-
-template <typename Release>
-void ReleaseThenFinalize(TravikObject* self, Release&& release) {
-  try {
-    release();
-  } catch (...) {
-    System_Object_Finalize(self, nullptr);
-    throw;
-  }
-  System_Object_Finalize(self, nullptr);
-}
-
-}  // namespace
+using orvex_engine::ReleaseThenFinalize;
 
 void OrvexEngine_Keyframe_ctor(OrvexEngine_Keyframe_t* self, float time, float value, const MethodInfo*) {
   *self = {time, value, 0.0f, 0.0f};

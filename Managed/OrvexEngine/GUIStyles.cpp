@@ -1,21 +1,9 @@
 // The handles over the native GUI style and rectangle offsets: their constructors and finalizers. The
 // finalizers run the base finalizer even when the release raises, then let it propagate.
 #include "OrvexEngine.h"
+#include "HandleFinalizer.h"
 
-namespace {
-
-template <typename Release>
-void ReleaseThenFinalize(TravikObject* self, Release&& release) {
-  try {
-    release();
-  } catch (...) {
-    System_Object_Finalize(self, nullptr);
-    throw;
-  }
-  System_Object_Finalize(self, nullptr);
-}
-
-}  // namespace
+using orvex_engine::ReleaseThenFinalize;
 
 void OrvexEngine_RectOffset_ctor(OrvexEngine_RectOffset_o* self, const MethodInfo*) {
   System_Object_ctor(self, nullptr);

@@ -2,23 +2,11 @@
 // and playables. Each keeps its record in m_Ptr; the finalizers run the base finalizer even when the
 // release raises, then let it propagate.
 #include "OrvexEngine.h"
+#include "HandleFinalizer.h"
 #include "TravikApi.h"
 #include "mscorlib.h"
 
-namespace {
-
-template <typename Release>
-void ReleaseThenFinalize(TravikObject* self, Release&& release) {
-  try {
-    release();
-  } catch (...) {
-    System_Object_Finalize(self, nullptr);
-    throw;
-  }
-  System_Object_Finalize(self, nullptr);
-}
-
-}  // namespace
+using orvex_engine::ReleaseThenFinalize;
 
 void OrvexEngine_ComputeBuffer_ctor(OrvexEngine_ComputeBuffer_o* self, int32_t count, int32_t stride, int32_t type,
                                     const MethodInfo*) {
