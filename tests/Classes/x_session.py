@@ -11,13 +11,25 @@ import sys
 import time
 
 from PIL import Image
-from Xlib import X, display, protocol
+from Xlib import X, display, error, protocol
 
 
-def player_window(d):
-    # The player is the session's only client: its top-level window is the root's mapped child.
-    for child in d.screen().root.query_tree().children:
-        if child.get_attributes().map_state == X.IsViewable:
+def player_window(d, width, height):
+    # The player is the session's only client: its top-level window is the root's mapped child of the
+    # screen size asked for. Windows the windowing library maps and drops while it starts are skipped,
+    # and one that goes away while being looked at is no answer.
+    try:
+        children = d.screen().root.query_tree().children
+    except error.XError:
+        return None
+    for child in children:
+        try:
+            if child.get_attributes().map_state != X.IsViewable:
+                continue
+            geometry = child.get_geometry()
+        except error.XError:
+            continue
+        if geometry.width == width and geometry.height == height:
             return child
     return None
 
@@ -28,13 +40,14 @@ def main():
         out, log, args = sys.argv[2], sys.argv[3], sys.argv[4:]
     else:
         out, log, args = None, sys.argv[2], sys.argv[3:]
+    width, height = (int(side) for side in args[args.index("-screen") + 1].split("x"))
     with open(log, "w") as f:
         proc = subprocess.Popen(args, stdout=f, stderr=subprocess.STDOUT)
     d = display.Display()
     window = None
     deadline = time.time() + 120
     while window is None and time.time() < deadline and proc.poll() is None:
-        window = player_window(d)
+        window = player_window(d, width, height)
         time.sleep(0.1)
     if window is None:
         proc.kill()
@@ -49,7 +62,7 @@ def main():
             time.sleep(0.5)
             # A window that went away (the player's start-up may map and drop one) is looked for again.
             if subprocess.run(["xwd", "-silent", "-id", str(window.id), "-out", xwd], timeout=60).returncode != 0:
-                window = player_window(d) or window
+                window = player_window(d, width, height) or window
                 previous = None
                 continue
             subprocess.run(["convert", "xwd:" + xwd, out], check=True, timeout=60)
