@@ -54,24 +54,25 @@ def main():
         print("no window")
         return 1
     if mode == "capture":
-        # The window shows nothing until its first frame is presented, and a slow start (a sanitizer
-        # build) takes a while: the capture is the first that is not blank and equals the one before.
+        # The window shows nothing until its first frame is presented, a slow start (a sanitizer build)
+        # takes a while, and a capture taken while a frame is being shown can catch it half drawn: the
+        # capture kept is the first non-blank one whose pixels were seen before (the scene stands still).
         xwd = out + ".xwd"
-        previous = None
+        seen = set()
         while time.time() < deadline and proc.poll() is None:
             time.sleep(0.5)
             # A window that went away (the player's start-up may map and drop one) is looked for again.
             if subprocess.run(["xwd", "-silent", "-id", str(window.id), "-out", xwd], timeout=60).returncode != 0:
                 window = player_window(d, width, height) or window
-                previous = None
                 continue
             subprocess.run(["convert", "xwd:" + xwd, out], check=True, timeout=60)
-            with open(out, "rb") as f:
-                current = f.read()
-            blank = Image.open(out).convert("RGB").getextrema() == ((0, 0), (0, 0), (0, 0))
-            if not blank and current == previous:
+            image = Image.open(out).convert("RGB")
+            if image.getextrema() == ((0, 0), (0, 0), (0, 0)):
+                continue
+            pixels = image.tobytes()
+            if pixels in seen:
                 break
-            previous = current
+            seen.add(pixels)
         else:
             print("the window never showed a steady frame")
     else:
