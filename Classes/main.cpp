@@ -261,6 +261,9 @@ int main(int argc, char** argv) {
       PlayerCleanup(true);
       DestroyGfxDevice();
     } else {
+      // A start-up that failed after the engine came up has its threads (batch delete, file reads)
+      // running: they stop before the memory system goes, as after a run.
+      PlayerCleanup(true);
       DestroyGfxDevice();
       status = 1;
     }

@@ -158,6 +158,18 @@ class StartupFailureTest(unittest.TestCase):
                 self.assertEqual(run.returncode, 1, run.stdout[-2000:] + run.stderr[-2000:])
                 self.assertIn(line, run.stdout + run.stderr)
 
+    def test_failed_start_up_stops_its_threads_before_exit(self):
+        # The engine's threads run from the first start-up phase on; one still starting while the memory
+        # system went away crashed a few exits in a hundred, so many exits at once show it.
+        folder = tempfile.mkdtemp(prefix="orvex-startup-")
+        self.addCleanup(shutil.rmtree, folder, True)
+        missing = os.path.join(folder, "none")
+        env = dict(os.environ, DISPLAY="")
+        runs = [subprocess.Popen([PLAYER, "-data", missing, "-headless", "-frames", "2", "-unpaced"],
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env) for _ in range(48)]
+        codes = [run.wait(timeout=120) for run in runs]
+        self.assertEqual(codes, [1] * len(codes))
+
     def test_window_and_headless_exclude_each_other(self):
         run = self.run_player("-window", "-headless")
         self.assertEqual(run.returncode, 2)
