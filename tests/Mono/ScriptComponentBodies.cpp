@@ -85,6 +85,9 @@ void Bridge_Scripts_CollisionObject_OnCollisionEnter(Bridge_Scripts_CollisionObj
   Record("CollisionObject.OnCollisionEnter");
 }
 void Bridge_Scripts_CollisionObject_OnTriggerStay(Bridge_Scripts_CollisionObject_o*, TravikObject*, const MethodInfo*) {}
+void Bridge_Scripts_PauseListener_OnApplicationPause(Bridge_Scripts_PauseListener_o*, bool paused, const MethodInfo*) {
+  Record(paused ? "PauseListener.OnApplicationPause true" : "PauseListener.OnApplicationPause false");
+}
 void Bridge_Scripts_StaticUpdate_Update(TravikObject*, const MethodInfo*) {}
 
 // Calls by name.

@@ -2,13 +2,18 @@
 
 #include <algorithm>
 
+#include "Runtime/Foundation/Base/Console.h"
 #include "Runtime/Objects/GameObjects/MessageHandler.h"
 #include "Runtime/Objects/GameObjects/ObjectQueries.h"
 #include "Runtime/Objects/Lifecycle/PlayerPause.h"
+#include "Runtime/Objects/Lifecycle/ScreenCapture.h"
 #include "Runtime/Player/BuildSettings.h"
+#include "Runtime/Player/InputManager.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/PlayerSettings.h"
+#include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Player/QualitySettings.h"
+#include "Runtime/Player/ScreenManager.h"
 #include "Runtime/iOS/PlayerGlueSeam.h"
 
 namespace {
@@ -98,3 +103,44 @@ void ProcessDeferredIOSEvents() {
     SendApplicationPause(false);
   }
 }
+
+void OrvexSetLogHandler(OrvexLogHandler handler) { SetConsoleHook(handler); }
+
+void OrvexSetPlayerFocus(int focus) { SetPlayerFocus(focus != 0); }
+
+bool OrvexUseAnimatedAutorotation() {
+  const PlayerSettings* settings = GetPlayerSettingsPtr();
+  return settings == nullptr || settings->useOSAutorotation;
+}
+
+int OrvexAccelerometerFrequency() {
+  const PlayerSettings* settings = GetPlayerSettingsPtr();
+  return settings != nullptr ? settings->accelerometerFrequency : 60;
+}
+
+int OrvexGetPauseOnResignSetting() {
+  const PlayerSettings* settings = GetPlayerSettingsPtr();
+  return settings != nullptr ? settings->iosAppInBackgroundBehavior : 0;
+}
+
+bool IsPrimaryDisplay(int displayIndex) { return displayIndex == 0; }
+
+bool OrvexIsOrientationEnabled(int orientation) {
+  const ScreenManager* screen = GetScreenManagerPtr();
+  return screen != nullptr && screen->IsOrientationEnabled(orientation);
+}
+
+int OrvexRequestedScreenOrientation() {
+  const ScreenManager* screen = GetScreenManagerPtr();
+  return screen != nullptr ? screen->GetRequestedOrientation() : 0;
+}
+
+bool OrvexIsAutorotating() { return OrvexRequestedScreenOrientation() == kAutoRotation; }
+
+void OrvexSetKeyState(int keyCode, bool pressed) {
+  if (InputManager* input = GetInputManagerPtr()) input->SetKeyState(keyCode, pressed);
+}
+
+bool OrvexIsScreenshotRequested() { return IsScreenshotRequested(); }
+
+void OrvexCaptureScreenshot() { CapturePendingScreenshot(); }

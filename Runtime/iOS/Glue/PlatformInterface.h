@@ -1,9 +1,12 @@
 #pragma once
 // The engine's answers to the platform layer about how to draw: which rendering interfaces the build
 // wants, in order, the anti-aliasing sample count, the display link's frame rate, the depth/stencil and
-// colour-space settings. The platform layer reads them at launch and before each surface check.
+// colour-space settings. The platform layer reads them at launch and before each surface check. Beside
+// them the thin entries the platform calls into the engine with: pause and focus, the orientation
+// answers, key input, screen captures and the console hook.
 //
 // Main thread only. Each answers something sensible when its manager is absent (tests, early start-up).
+#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 
@@ -34,3 +37,33 @@ void OrvexWillResume();
 // The events platform callbacks only flagged, delivered once per frame by the player loop in their order
 // (pause, then resume), each flag cleared after it.
 void ProcessDeferredIOSEvents();
+
+// The platform's console: the hook gets every console line first; one returning 0 consumed it.
+using OrvexLogHandler = int (*)(int level, const char* format, va_list args);
+void OrvexSetLogHandler(OrvexLogHandler handler);
+
+// Focus from the platform: scripts hear "OnApplicationFocus" with it.
+void OrvexSetPlayerFocus(int focus);
+
+// Player settings the platform reads: "useOSAutorotation" (whether rotations animate),
+// "accelerometerFrequency" in Hz, "iosAppInBackgroundBehavior" (the platform pauses on resign for 0
+// and 1). The settings' defaults (true, 60, 0) when none are loaded.
+bool OrvexUseAnimatedAutorotation();
+int OrvexAccelerometerFrequency();
+int OrvexGetPauseOnResignSetting();
+
+// Only the first display is the primary one.
+bool IsPrimaryDisplay(int displayIndex);
+
+// Orientations 1..4 the screen manager allows (false without one or outside 1..4), the orientation
+// scripts requested (0 without a screen manager), and whether that request is auto-rotation (5).
+bool OrvexIsOrientationEnabled(int orientation);
+int OrvexRequestedScreenOrientation();
+bool OrvexIsAutorotating();
+
+// A key's state from the platform's keyboard; nothing happens before the input manager exists.
+void OrvexSetKeyState(int keyCode, bool pressed);
+
+// Whether a screen capture is pending, and taking it now from the current render target.
+bool OrvexIsScreenshotRequested();
+void OrvexCaptureScreenshot();
