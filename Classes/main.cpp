@@ -92,6 +92,7 @@ GfxDevice* StartGraphics(const HostConfig& config, const HostArguments& argument
     screen = gDisplays->headless;
   }
   DisplayManager::Instance().registerScreen(*screen);
+  InstallCameraDisplayHooks();
   if (arguments.renderWidth > 0) SetRequestedRenderingResolution(arguments.renderWidth, arguments.renderHeight);
   const int32_t api = SelectRenderingAPI(&TryRenderingInterface);
   RenderingAPI();  // stops the launch when nothing could be chosen
@@ -275,6 +276,7 @@ int main(int argc, char** argv) {
     ResetRenderingController();
     SetTargetFrameRateHook(nullptr);
     SetPresentHook(nullptr);
+    RemoveCameraDisplayHooks();
     GetPlayerLoopCallbacks().deferredPlatformEvents = nullptr;
     SetScreenCaptureHooks(ScreenCaptureHooks{});
     // What scripts stored reaches the host's store before the process ends.

@@ -8,11 +8,37 @@
 
 #include "Classes/Orvex/GlesHelper.h"
 #include "Platform/Host/HostDisplay.h"
+#include "Runtime/Camera/Displays.h"
+#include "Runtime/iOS/Glue/PlatformInterface.h"
 
 namespace {
 
 int32_t s_SelectedAPI = apiNone;
 DisplayManager* s_Manager = nullptr;
+OrvexDisplayInfo s_DisplayInfos[kMaxDisplayInfos];
+
+// A screen's first use as a display: a surface over its shown buffer, without multisampling, at the
+// screen's size. The one context of this host is current already.
+void ActivateDisplayConnection(DisplayConnection& connection) {
+  const OrvexDisplaySurfaceGLES* surface = connection.surfaceGLES();
+  if (surface != nullptr && surface->systemBuffersAttached != 0) return;
+  RenderingSurfaceParams params{};
+  params.sampleCount = 0;
+  params.renderWidth = -1;
+  params.renderHeight = -1;
+  params.noDepthAndStencil = OrvexIsDepthStencilDisabled() ? 1 : 0;
+  connection.recreateSurface(params);
+}
+
+int32_t CameraDisplayCount() { return static_cast<int32_t>(OrvexGetDisplayCount()); }
+
+bool CameraDisplayInfo(int32_t display, DisplayInfo& out) {
+  const OrvexDisplayInfo* record = GetDisplayInfo(display);
+  if (record == nullptr) return false;
+  out.renderingWidth = record->values[6];
+  out.renderingHeight = record->values[7];
+  return true;
+}
 
 }  // namespace
 
@@ -143,6 +169,13 @@ DisplayConnection& DisplayManager::registerScreen(HostDisplay& screen) {
   return *connection;
 }
 
+void DisplayManager::screenDidConnect(HostDisplay& screen) {
+  registerScreen(screen);
+  updateDisplayListInOrvex();
+}
+
+// Cameras never render into a display's engine surfaces here (the engine reaches displays through the
+// context hooks), so none has to be pointed back at the default target first.
 void DisplayManager::screenDidDisconnect(HostDisplay& screen) {
   for (auto it = m_Connections.begin(); it != m_Connections.end(); ++it) {
     if (&(*it)->screen() != &screen) continue;
@@ -150,9 +183,12 @@ void DisplayManager::screenDidDisconnect(HostDisplay& screen) {
     if (*it == m_Main) return;
     delete *it;
     m_Connections.erase(it);
+    updateDisplayListInOrvex();
     return;
   }
 }
+
+void DisplayManager::updateDisplayListInOrvex() const { OrvexUpdateDisplayList(); }
 
 DisplayConnection* DisplayManager::display(const HostDisplay& screen) const {
   for (DisplayConnection* connection : m_Connections)
@@ -176,3 +212,35 @@ OrvexDisplaySurfaceGLES* OrvexMainDisplaySurfaceGLES() {
   if (s_Manager == nullptr || s_Manager->mainDisplay() == nullptr) return nullptr;
   return s_Manager->mainDisplay()->surfaceGLES();
 }
+
+uint32_t OrvexGetDisplayCount() { return s_Manager != nullptr ? static_cast<uint32_t>(s_Manager->displayCount()) : 0; }
+
+bool OrvexIsDisplayAvailable(const HostDisplay& screen) { return s_Manager != nullptr && s_Manager->displayAvailable(screen); }
+
+void OrvexActivateDisplay(HostDisplay& screen, int* width, int* height) {
+  DisplayConnection* connection = DisplayManager::Instance().display(screen);
+  assert(connection != nullptr && "OrvexActivateDisplay of a screen without a connection");
+  ActivateDisplayConnection(*connection);
+  const OrvexDisplaySurfaceBase* surface = connection->surface();
+  *width = surface != nullptr ? static_cast<int>(surface->targetWidth) : 0;
+  *height = surface != nullptr ? static_cast<int>(surface->targetHeight) : 0;
+}
+
+void OrvexUpdateDisplayList() {
+  std::vector<void*> screens;
+  if (s_Manager != nullptr)
+    for (DisplayConnection* connection : s_Manager->connections()) screens.push_back(&connection->screen());
+  OrvexSetDisplayList(screens.data(), screens.size());
+}
+
+const OrvexDisplayInfo* GetDisplayInfo(int displayIndex) {
+  if (displayIndex < 0 || displayIndex >= kMaxDisplayInfos || s_Manager == nullptr) return nullptr;
+  const std::vector<DisplayConnection*>& connections = s_Manager->connections();
+  if (static_cast<size_t>(displayIndex) >= connections.size()) return nullptr;
+  OrvexDisplayInfo& record = s_DisplayInfos[displayIndex];
+  OrvexActivateDisplay(connections[static_cast<size_t>(displayIndex)]->screen(), &record.values[6], &record.values[7]);
+  return &record;
+}
+
+void InstallCameraDisplayHooks() { SetDisplayHooks({&CameraDisplayCount, &CameraDisplayInfo}); }
+void RemoveCameraDisplayHooks() { SetDisplayHooks({}); }

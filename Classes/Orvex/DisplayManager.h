@@ -122,8 +122,13 @@ class DisplayManager {
 
   // A connection for the screen, replacing any earlier one. The first screen registered is the main one.
   DisplayConnection& registerScreen(HostDisplay& screen);
-  // The screen's connection goes (destroying its surface); nothing happens for an unknown screen.
+  // A screen the host now offers: its connection, then the engine's display list is handed on again.
+  void screenDidConnect(HostDisplay& screen);
+  // The screen's connection goes (destroying its surface) and the engine gets the new display list;
+  // nothing happens for an unknown screen.
   void screenDidDisconnect(HostDisplay& screen);
+  // The connected screens, in the order they were registered, become the engine's display list.
+  void updateDisplayListInOrvex() const;
   size_t displayCount() const { return m_Connections.size(); }
   bool displayAvailable(const HostDisplay& screen) const { return display(screen) != nullptr; }
   DisplayConnection* display(const HostDisplay& screen) const;
@@ -137,6 +142,8 @@ class DisplayManager {
   void startFrameRendering();
   void endFrameRendering();
   void present();
+  // The connection of each screen, in the order they were registered (the main screen's first).
+  const std::vector<DisplayConnection*>& connections() const { return m_Connections; }
 
  private:
   std::vector<DisplayConnection*> m_Connections;
@@ -149,3 +156,25 @@ void SetOrvexSelectedRenderingAPI(int32_t api);
 
 // The main display's surface, null before it is created.
 OrvexDisplaySurfaceGLES* OrvexMainDisplaySurfaceGLES();
+
+// The display list the engine sees. A screen's display record: 22 integers, of which the 7th and 8th are
+// the rendering width and height of the screen's surface; the rest stay zero.
+struct OrvexDisplayInfo {
+  int32_t values[22];
+};
+constexpr int kMaxDisplayInfos = 8;
+
+uint32_t OrvexGetDisplayCount();
+bool OrvexIsDisplayAvailable(const HostDisplay& screen);
+// Gives a registered screen its surface when it has none (or none with its shown buffer) and answers
+// the size the engine renders at there.
+void OrvexActivateDisplay(HostDisplay& screen, int* width, int* height);
+// The engine's display list from the screens the display manager has connections for.
+void OrvexUpdateDisplayList();
+// The record of display index (activating that screen first), or null for an index outside 0..7 or
+// not below the number of screens.
+const OrvexDisplayInfo* GetDisplayInfo(int displayIndex);
+// The cameras take their displays' sizes from the records above; null hooks bring back the engine's
+// single screen.
+void InstallCameraDisplayHooks();
+void RemoveCameraDisplayHooks();

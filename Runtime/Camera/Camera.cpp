@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "Runtime/Camera/CameraManager.h"
-#include "Runtime/Camera/DisplaysStandIn.h"
+#include "Runtime/Camera/Displays.h"
 #include "Runtime/Foundation/Math/Quaternion.h"
 #include "Runtime/Objects/GameObjects/GameObject.h"
 #include "Runtime/Objects/Transform/Transform.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "Runtime/Camera/Camera.h"
-#include "Runtime/Camera/DisplaysStandIn.h"
+#include "Runtime/Camera/Displays.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Camera/RendererScene.h"
 #include "Runtime/Camera/SceneCulling.h"

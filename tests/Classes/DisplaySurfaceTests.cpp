@@ -11,6 +11,7 @@
 #include "Classes/OrvexAppController+Rendering.h"
 #include "Classes/OrvexView.h"
 #include "Platform/Host/HostGLContext.h"
+#include "Runtime/Camera/Displays.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/QualitySettings.h"
 #include "Runtime/iOS/Glue/PlatformInterface.h"
@@ -246,6 +247,60 @@ TEST_F(DisplaySurfaceTest, TheViewRebuildsTheSurfaceOnlyWhenAskedOrChanged) {
   RecreateGLESSurfaceIfNeeded();
   EXPECT_EQ(connection->surfaceGLES()->systemFramebuffer, rebuilt);
   ResetRenderingController();
+}
+
+// A second screen joins the display list: its record is made when the engine first asks for it, and the
+// cameras read the sizes through the same records.
+TEST_F(DisplaySurfaceTest, DisplayRecordsActivateTheirScreensAndFollowConnections) {
+  connection->recreateSurface(Params(0, 40, 30));
+  HeadlessDisplay second(GetHostGLContext(), 32, 24);
+  DisplayManager::Instance().screenDidConnect(second);
+  EXPECT_EQ(2u, OrvexGetDisplayCount());
+  EXPECT_TRUE(OrvexIsDisplayAvailable(second));
+  DisplayConnection* secondConnection = DisplayManager::Instance().display(second);
+  ASSERT_NE(nullptr, secondConnection);
+  EXPECT_EQ(nullptr, secondConnection->surface());
+
+  struct Case {
+    int index;
+    bool exists;
+    int width, height;
+  } cases[] = {
+      {0, true, 40, 30},  // the main screen keeps the surface it has
+      {1, true, 32, 24},  // activated now, at its own size
+      {2, false, 0, 0}, {8, false, 0, 0}, {-1, false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.index);
+    const OrvexDisplayInfo* record = GetDisplayInfo(c.index);
+    ASSERT_EQ(c.exists, record != nullptr);
+    if (record == nullptr) continue;
+    for (int i = 0; i < 22; ++i) {
+      const int expected = i == 6 ? c.width : i == 7 ? c.height : 0;
+      EXPECT_EQ(expected, record->values[i]) << "value " << i;
+    }
+  }
+  ASSERT_NE(nullptr, secondConnection->surfaceGLES());
+  EXPECT_NE(0, secondConnection->surfaceGLES()->systemBuffersAttached);
+  EXPECT_EQ(0, secondConnection->surfaceGLES()->sampleCount);
+
+  InstallCameraDisplayHooks();
+  DisplayInfo info{};
+  EXPECT_EQ(2, GetDisplayCount());
+  ASSERT_TRUE(GetDisplayInfo(1, info));
+  EXPECT_EQ(32, info.renderingWidth);
+  EXPECT_EQ(24, info.renderingHeight);
+  EXPECT_FALSE(GetDisplayInfo(2, info));
+
+  // Gone again: the list shrinks and its record is no longer handed out.
+  DisplayManager::Instance().screenDidDisconnect(second);
+  EXPECT_EQ(1, GetDisplayCount());
+  EXPECT_FALSE(GetDisplayInfo(1, info));
+  EXPECT_EQ(nullptr, GetDisplayInfo(1));
+  RemoveCameraDisplayHooks();
+  // Without the platform's hooks the engine has its one screen again.
+  EXPECT_EQ(1, GetDisplayCount());
+  ProcessDeferredIOSEvents();
 }
 
 }  // namespace

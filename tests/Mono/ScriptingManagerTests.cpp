@@ -30,8 +30,6 @@ const char* const kMissingCoreEntries[] = {
     "Unable to find method FireOnPostRender in [OrvexEngine.dll]OrvexEngine.Camera",
     "Unable to find method FireOnPreCull in [OrvexEngine.dll]OrvexEngine.Camera",
     "Unable to find method FireOnPreRender in [OrvexEngine.dll]OrvexEngine.Camera",
-    "Unable to find method FireDisplaysUpdated in [OrvexEngine.dll]OrvexEngine.Display",
-    "Unable to find method RecreateDisplayList in [OrvexEngine.dll]OrvexEngine.Display",
     "Unable to find type [OrvexEngine.dll]OrvexEngine.iOS.ADBannerView",
     "Unable to find method FireBannerFailedToLoad in [OrvexEngine.dll]OrvexEngine.iOS.ADBannerView",
     "Unable to find method FireBannerWasClicked in [OrvexEngine.dll]OrvexEngine.iOS.ADBannerView",

@@ -3,6 +3,10 @@
 #include <algorithm>
 
 #include "Runtime/Foundation/Base/Console.h"
+#include "Runtime/Mono/CoreScriptingClasses.h"
+#include "Runtime/Mono/ScriptingApi.h"
+#include "Runtime/Mono/ScriptingInvocation.h"
+#include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Objects/GameObjects/MessageHandler.h"
 #include "Runtime/Objects/GameObjects/ObjectQueries.h"
 #include "Runtime/Objects/Lifecycle/PlayerPause.h"
@@ -19,6 +23,7 @@
 namespace {
 
 bool s_DeferredPauseMarker = false;
+bool s_DeferredDisplayListChanged = false;
 bool s_DeferredPause = false;
 bool s_DeferredResume = false;
 
@@ -93,7 +98,25 @@ void OrvexWillResume() {
   s_DeferredResume = true;
 }
 
+namespace {
+
+// A managed callback the deferred events run, resolved at start-up; nothing without scripts.
+void InvokeCoreMethod(ScriptingMethodPtr CoreScriptingClasses::*entry) {
+  if (GetScriptingManagerPtr() == nullptr) return;
+  ScriptingMethodPtr method = GetCoreScriptingClasses().*entry;
+  if (method == nullptr) return;
+  ScriptingInvocation invocation(method);
+  ScriptingExceptionPtr exception = nullptr;
+  invocation.Invoke(&exception);
+}
+
+}  // namespace
+
 void ProcessDeferredIOSEvents() {
+  if (s_DeferredDisplayListChanged) {
+    s_DeferredDisplayListChanged = false;
+    InvokeCoreMethod(&CoreScriptingClasses::display_FireDisplaysUpdated);
+  }
   if (s_DeferredPause) {
     s_DeferredPause = false;
     SendApplicationPause(true);
@@ -144,3 +167,18 @@ void OrvexSetKeyState(int keyCode, bool pressed) {
 bool OrvexIsScreenshotRequested() { return IsScreenshotRequested(); }
 
 void OrvexCaptureScreenshot() { CapturePendingScreenshot(); }
+
+void OrvexSetDisplayList(void* const* screens, size_t count) {
+  s_DeferredDisplayListChanged = true;
+  if (GetScriptingManagerPtr() == nullptr) return;
+  ScriptingMethodPtr recreate = GetCoreScriptingClasses().display_RecreateDisplayList;
+  if (recreate == nullptr) return;
+  ScriptingArrayPtr array =
+      ScriptingArrayNew(GetScriptingManager().GetCommonClasses().intPtr, sizeof(void*), static_cast<int>(count));
+  for (size_t i = 0; i < count; ++i)
+    *static_cast<void**>(ScriptingArrayElementAddress(array, static_cast<int>(i), sizeof(void*))) = screens[i];
+  ScriptingInvocation invocation(recreate);
+  invocation.arguments.AddArray(array);
+  ScriptingExceptionPtr exception = nullptr;
+  invocation.Invoke(&exception);
+}

@@ -35,8 +35,14 @@ bool OrvexIsPaused();
 void OrvexWillPause();
 void OrvexWillResume();
 // The events platform callbacks only flagged, delivered once per frame by the player loop in their order
-// (pause, then resume), each flag cleared after it.
+// (a display-list change as the managed Display's "FireDisplaysUpdated", then pause, then resume), each
+// flag cleared after it.
 void ProcessDeferredIOSEvents();
+
+// The platform's available screens, in its order, become the scripts' display list: a managed array of
+// the native pointers handed to Display's "RecreateDisplayList" (the first is the main display), and the
+// next frame's deferred events tell scripts the list changed. Without scripts only the flag is set.
+void OrvexSetDisplayList(void* const* screens, size_t count);
 
 // The platform's console: the hook gets every console line first; one returning 0 consumed it.
 using OrvexLogHandler = int (*)(int level, const char* format, va_list args);
