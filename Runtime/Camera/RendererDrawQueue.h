@@ -16,11 +16,13 @@ class BaseRenderer;
 class ChannelAssigns;
 class RendererDrawQueue;
 class ShaderPropertySheet;
+struct BatchInstanceList;
 
 using RendererDrawCallback = void (*)(RendererDrawQueue& queue, int32_t node, const ChannelAssigns& channels,
                                       int32_t subset);
-using RendererDrawSeveralCallback = void (*)(RendererDrawQueue& queue, const int32_t* nodes, int32_t count,
-                                             const ChannelAssigns& channels);
+// The instances name their records; sharedProperties: the records' property sheets may be sent as shared.
+using RendererDrawSeveralCallback = void (*)(RendererDrawQueue& queue, const BatchInstanceList& instances,
+                                             const ChannelAssigns& channels, bool sharedProperties);
 using RendererCleanupCallback = void (*)(RendererDrawQueue& queue, int32_t node);
 
 struct RendererDrawRecord {

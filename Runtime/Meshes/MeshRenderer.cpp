@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <limits>
 
+#include "Runtime/Camera/BatchInstances.h"
 #include "Runtime/Camera/RendererDrawQueue.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/MeshBatchDraw.h"
 #include "Runtime/Meshes/MeshDraw.h"
 #include "Runtime/Objects/GameObjects/GameObject.h"
 #include "Runtime/Objects/GameObjects/MessageHandler.h"
@@ -151,6 +153,12 @@ void MeshRenderer::Render(int32_t subsetIndex, void* passData) {
   DrawMeshRaw(*static_cast<const ChannelAssigns*>(passData), *m_CachedMesh, subsetIndex, GetAdditionalVertexStreams());
 }
 
+void MeshRenderer::RenderMultiple(void* instances, void* passData) {
+  if (instances == nullptr || passData == nullptr) return;
+  RenderMeshRendererBatch(*static_cast<const BatchInstanceList*>(instances), *static_cast<const ChannelAssigns*>(passData),
+                          false);
+}
+
 int32_t MeshRenderer::AppendDrawRecord(RendererDrawQueue& queue, int32_t list, int32_t index, int32_t tagKey) {
   if (m_CachedMesh == nullptr) return -1;
   if ((m_CachedMesh->GetStateFlags() & (Mesh::kVerticesDirty | Mesh::kIndicesDirty)) != 0) m_CachedMesh->UploadToDevice();
@@ -170,7 +178,7 @@ int32_t MeshRenderer::AppendDrawRecord(RendererDrawQueue& queue, int32_t list, i
                              additional != nullptr ? additional->AcquireSharedMeshRenderingData() : nullptr,
                              GetInstanceID(), nullptr};
   record.draw = &MeshRenderNodeDraw;
-  record.drawSeveral = nullptr;
+  record.drawSeveral = &RenderMeshNodeBatch;
   record.cleanup = &MeshRenderNodeCleanup;
   return node;
 }

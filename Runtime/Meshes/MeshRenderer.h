@@ -68,7 +68,11 @@ class MeshRenderer : public Renderer {
   int32_t GetStaticBatchKey() const override { return GetStaticBatchMeshID(); }
   int32_t GetMeshKey() const override;
   int32_t GetStaticBatchMeshID() const;
-  bool IsBatchable() const { return true; }
+  // Mesh renderers draw in batches: consecutive ones under a batching pass reach RenderMultiple (or
+  // their records' draw-several callback) together.
+  bool GetRenderNodeFlag() const override { return true; }
+  // instances: a BatchInstanceList of mesh renderers.
+  void RenderMultiple(void* instances, void* passData) override;
   void UpdateLocalAABB() override;
   // Uploads pending mesh changes, then flattens the renderer with a MeshRenderNodeData of its meshes and
   // the mesh draw callbacks; -1 without a mesh.

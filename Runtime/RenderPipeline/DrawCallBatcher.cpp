@@ -114,11 +114,7 @@ void DrawCallBatcher::Flush() {
                            static_cast<uint8_t>(m_DynamicBatchingAllowed != 0 && enabled ? 1 : 0)};
     const RendererDrawRecord* record = first.node != -1 && m_Nodes != nullptr ? &m_Nodes->GetRecord(first.node) : nullptr;
     if (record != nullptr && record->drawSeveral != nullptr && m_CurrentPass != nullptr) {
-      // The record callback takes the nodes by index.
-      dynamic_array<int32_t> nodes(kMemTempAlloc);
-      nodes.resize_uninitialized(count);
-      for (size_t i = 0; i < count; ++i) nodes[i] = m_Pending[i].node;
-      record->drawSeveral(*m_Nodes, nodes.data(), static_cast<int32_t>(count), *m_CurrentPass);
+      record->drawSeveral(*m_Nodes, list, *m_CurrentPass, true);
     } else {
       first.renderer->RenderMultiple(&list, const_cast<ChannelAssigns*>(m_CurrentPass));
     }

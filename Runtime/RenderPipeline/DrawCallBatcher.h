@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "Runtime/Camera/BaseRenderer.h"
+#include "Runtime/Camera/BatchInstances.h"
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Foundation/Math/Matrix4x4.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
@@ -21,21 +22,6 @@ struct ShaderPassContext;
 namespace Orvex {
 class Material;
 }
-
-struct BatchInstance {
-  Matrix4x4f worldMatrix;
-  BaseRenderer* renderer;
-  int32_t node;  // -1: from a renderer, not a draw record
-  int32_t subsetIndex;
-  int32_t transformType;
-};
-
-// What a batched draw receives through BaseRenderer::RenderMultiple.
-struct BatchInstanceList {
-  const BatchInstance* instances;
-  int32_t count;
-  uint8_t dynamicBatching;
-};
 
 enum : uint32_t { kPassAllowsBatching = 1 };
 

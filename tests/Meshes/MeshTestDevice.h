@@ -18,8 +18,9 @@ class CapturingDevice : public RecordingGfxDevice {
   struct Draw {
     GfxBuffer* indexBuffer;
     std::vector<VertexStream> streams;
-    DrawBuffersRange range;
+    DrawBuffersRange range;  // the first of the ranges
     VertexDeclaration* declaration;
+    std::vector<DrawBuffersRange> ranges;
   };
   struct Upload {
     GfxBuffer* buffer;
@@ -39,8 +40,11 @@ class CapturingDevice : public RecordingGfxDevice {
   }
   void DrawBuffers(GfxBuffer* indexBuffer, const VertexStream* streams, int streamCount, const DrawBuffersRange* ranges,
                    int rangeCount, VertexDeclaration* declaration, const ChannelAssigns& channels) override {
-    EXPECT_EQ(rangeCount, 1);
-    draws.push_back(Draw{indexBuffer, std::vector<VertexStream>(streams, streams + streamCount), ranges[0], declaration});
+    if (expectOneRange) {
+      EXPECT_EQ(rangeCount, 1);
+    }
+    draws.push_back(Draw{indexBuffer, std::vector<VertexStream>(streams, streams + streamCount), ranges[0], declaration,
+                         std::vector<DrawBuffersRange>(ranges, ranges + rangeCount)});
     RecordingGfxDevice::DrawBuffers(indexBuffer, streams, streamCount, ranges, rangeCount, declaration, channels);
   }
   bool IsShaderActive(ShaderType stage) const override { return tessellation && (stage == kShaderHull); }
@@ -60,6 +64,8 @@ class CapturingDevice : public RecordingGfxDevice {
   std::vector<Draw> draws;
   std::map<GfxBuffer*, int> deletions;
   bool tessellation = false;
+  // Single draws issue one range; batch tests turn the check off.
+  bool expectOneRange = true;
 
   void Reset() {
     uploads.clear();

@@ -62,11 +62,15 @@ void Material::ReleaseBeforeDestroy() {
   m_SharedData = nullptr;
 }
 
-Shader* Material::ResolveShader() const {
-  const int32_t id = m_Shader.GetInstanceID();
-  if (m_ResolvedShader != nullptr && m_ResolvedShaderID == id &&
+inline Shader* Material::ResolveShader() const {
+  if (m_ResolvedShader != nullptr && m_ResolvedShaderID == m_Shader.GetInstanceID() &&
       m_ResolvedGeneration == Shader::GetDestructionGeneration())
     return m_ResolvedShader;
+  return ResolveShaderAnew();
+}
+
+Shader* Material::ResolveShaderAnew() const {
+  const int32_t id = m_Shader.GetInstanceID();
   Shader* shader = m_Shader.Get();
   m_ResolvedShader = shader;
   m_ResolvedShaderID = id;
@@ -232,9 +236,19 @@ SharedMaterialData& Material::PrepareWrite() {
   return *m_SharedData;
 }
 
+float* Material::FindSavedFloat(int32_t nameID) {
+  auto& floats = m_SavedProperties.m_Floats;
+  int32_t& slot = m_SavedFloatPositions[static_cast<uint32_t>(nameID) & (kFloatPositionSlots - 1)];
+  const auto at = static_cast<uint32_t>(slot);
+  if (at < floats.size() && floats.begin()[at].first == nameID) return &floats.begin()[at].second;
+  auto saved = floats.find(nameID);
+  if (saved == floats.end()) return nullptr;
+  slot = static_cast<int32_t>(saved - floats.begin());
+  return &saved->second;
+}
+
 void Material::SetFloat(int32_t nameID, float value) {
-  auto saved = m_SavedProperties.m_Floats.find(nameID);
-  if (saved != m_SavedProperties.m_Floats.end()) saved->second = value;
+  if (float* saved = FindSavedFloat(nameID)) *saved = value;
   ShaderPropertySheet& sheet = PrepareWrite().properties;
   if (!sheet.SetFloatAt(FloatPositionSlot(nameID), nameID, value)) {
     sheet.SetFloat(nameID, false, value);

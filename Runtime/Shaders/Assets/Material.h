@@ -257,7 +257,9 @@ class Material : public NamedObject {
   // m_Shader resolved: what the setters ask on every call. The remembered object is reused while no
   // shader was destroyed since and m_Shader still names it; a reference that does not resolve is not
   // remembered (a later load may resolve it).
+  // The shader pointer remembered while the reference and the shaders' destruction count are unchanged.
   Shader* ResolveShader() const;
+  Shader* ResolveShaderAnew() const;
 
   int32_t m_CustomRenderQueue = -1;
   int32_t m_OwnerID = 0;
@@ -270,6 +272,9 @@ class Material : public NamedObject {
   int32_t& FloatPositionSlot(int32_t nameID) {
     return m_FloatPositions[static_cast<uint32_t>(nameID) & (kFloatPositionSlots - 1)];
   }
+  // Where the saved floats last held a name, by the same low bits; checked against the entry's name before use.
+  int32_t m_SavedFloatPositions[kFloatPositionSlots] = {};
+  float* FindSavedFloat(int32_t nameID);
   SharedMaterialData* m_SharedData = nullptr;
   TagMap m_Tags;
 };

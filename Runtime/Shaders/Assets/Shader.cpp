@@ -24,7 +24,6 @@ namespace {
 ShaderResourceHooks gResourceHooks;
 Shader* gErrorShader = nullptr;
 Shader* gClearShader = nullptr;
-uint32_t gDestructionGeneration = 0;
 Shadeform::RuntimeShader* gDefaultRuntimeShader = nullptr;
 // Shader instance IDs: to be switched to the default runtime shader, and to be checked again.
 dynamic_array<int32_t>* gReplaceList = nullptr;
@@ -62,7 +61,7 @@ Shader::Shader(MemLabel label, CreationMode mode) : TextAsset(label, mode), m_Su
 }
 
 Shader::~Shader() {
-  ++gDestructionGeneration;
+  ++s_DestructionGeneration;
   if (gErrorShader == this) gErrorShader = nullptr;
   if (gClearShader == this) gClearShader = nullptr;
 }
@@ -75,7 +74,7 @@ void Shader::DestroyOwnRuntimeShader() {
 }
 
 void Shader::ReleaseBeforeDestroy() {
-  ++gDestructionGeneration;
+  ++s_DestructionGeneration;
   if (m_RuntimeShader != gDefaultRuntimeShader) {
     // The error shader's runtime shader is the default: it survives its shader until CleanupShaders.
     DestroyOwnRuntimeShader();
@@ -292,8 +291,6 @@ Shader* Shader::GetClearShader() {
 }
 
 Shadeform::RuntimeShader* Shader::GetDefaultRuntimeShader() { return gDefaultRuntimeShader; }
-
-uint32_t Shader::GetDestructionGeneration() { return gDestructionGeneration; }
 
 void Shader::ForgetBuiltinShaders() {
   gErrorShader = nullptr;

@@ -88,7 +88,7 @@ class Shader : public TextAsset, public Shadeform::ShaderHost {
   static Shadeform::RuntimeShader* GetDefaultRuntimeShader();
   // Changes whenever a shader object is destroyed: a shader pointer remembered under one value stays
   // valid while the value is the same.
-  static uint32_t GetDestructionGeneration();
+  static uint32_t GetDestructionGeneration() { return s_DestructionGeneration; }
   // The error shader's destruction clears it; tests and shut-down only.
   static void ForgetBuiltinShaders();
 
@@ -101,6 +101,8 @@ class Shader : public TextAsset, public Shadeform::ShaderHost {
   bool m_ShaderIsBaked = false;
 
  private:
+  // Counts shader destructions (see GetDestructionGeneration); read inline by every material write.
+  static inline uint32_t s_DestructionGeneration = 0;
   void ClearShadowCasterCache() {
     m_ShadowCasterPass = nullptr;
     m_ShadowCasterPassIndex = 0;

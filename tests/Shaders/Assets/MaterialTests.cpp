@@ -58,6 +58,29 @@ TEST_F(MaterialTest, UndeclaredValuesLiveInTheSheetOnly) {
   EXPECT_EQ(m->GetTexture(ID("_Undeclared")), nullptr);
 }
 
+// SetFloat remembers where a saved float sits; entries added before it later (as loading adds them) and
+// names sharing its low bits must not receive its value.
+TEST_F(MaterialTest, SavedFloatsKeepTheirValuesWhenTheSavedListChangesUnderneath) {
+  Material* m = NewMaterial(lit);
+  const int32_t cutoff = ID("_Cutoff");
+  auto& floats = m->m_SavedProperties.m_Floats;
+  m->SetFloat(cutoff, 0.25f);
+  ASSERT_EQ(floats.find(cutoff)->second, 0.25f);
+  floats.emplace({-1, 9.0f});            // before every name: every position moves up by one
+  floats.emplace({cutoff + 32, 8.0f});   // the same low bits as _Cutoff
+  struct Step {
+    int32_t name;
+    float value;
+  };
+  const Step steps[] = {{cutoff, 0.75f}, {cutoff + 32, 1.5f}, {cutoff, 0.5f}, {-1, 2.5f}};
+  for (const Step& step : steps) m->SetFloat(step.name, step.value);
+  EXPECT_EQ(floats.find(cutoff)->second, 0.5f);
+  EXPECT_EQ(floats.find(cutoff + 32)->second, 1.5f);
+  EXPECT_EQ(floats.find(-1)->second, 2.5f);
+  EXPECT_EQ(m->GetFloat(cutoff), 0.5f);
+  EXPECT_EQ(m->GetFloat(cutoff + 32), 1.5f);
+}
+
 TEST_F(MaterialTest, ColoursReadBackInGammaWhileTheSheetHoldsLinear) {
   for (int space : {0, 1}) {
     shader_tests::ColorSpaceScope scope(space);

@@ -1,0 +1,34 @@
+#pragma once
+// Drawing a run of mesh renderers that share one applied pass in few device calls: consecutive
+// statically batched instances of one combined mesh become one DrawBuffers of several ranges, runs of
+// small meshes are transformed on the CPU into the frame's dynamic vertex buffer and drawn at once, and
+// whatever fits neither is drawn one by one exactly as a single draw would be. Main thread only.
+#include <cstdint>
+
+struct BatchInstanceList;
+class ChannelAssigns;
+class Mesh;
+class RendererDrawQueue;
+
+// Meshes above these are drawn singly: the CPU cost per vertex is paid every frame.
+inline constexpr uint32_t kDynamicBatchMaxVertices = 300;
+inline constexpr uint32_t kDynamicBatchMaxAttributes = 900;
+// A dynamic batch stays within 16-bit indices; a static batch's ranges within one draw's index budget.
+inline constexpr uint32_t kDynamicBatchMaxTotalVertices = 65535;
+inline constexpr uint32_t kDynamicBatchMaxTotalIndices = 32000;
+inline constexpr uint32_t kStaticBatchMaxIndices = 49152;
+
+// The pass's source channels with the texture-coordinate bits between the lowest and the highest
+// requested one filled in.
+uint32_t GetBatchChannelMask(uint32_t sourceChannels);
+// Small enough to transform on the CPU for the channels of the mask; false for a mesh without CPU vertices.
+bool CanBatchDynamically(const Mesh& mesh, uint32_t channelMask, uint32_t vertexCount);
+
+// The instances name mesh renderers (MeshRenderer::RenderMultiple). The first renderer's property sheet
+// is sent once for the batch (shared when sharedProperties) and again before each single draw.
+void RenderMeshRendererBatch(const BatchInstanceList& instances, const ChannelAssigns& channels,
+                             bool sharedProperties);
+// The same for mesh renderers' draw records, reading each record's snapshot of its meshes; the
+// draw-several callback of those records.
+void RenderMeshNodeBatch(RendererDrawQueue& queue, const BatchInstanceList& instances, const ChannelAssigns& channels,
+                         bool sharedProperties);
