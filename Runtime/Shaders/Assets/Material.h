@@ -257,7 +257,6 @@ class Material : public NamedObject {
   // m_Shader resolved: what the setters ask on every call. The remembered object is reused while no
   // shader was destroyed since and m_Shader still names it; a reference that does not resolve is not
   // remembered (a later load may resolve it).
-  // The shader pointer remembered while the reference and the shaders' destruction count are unchanged.
   Shader* ResolveShader() const;
   Shader* ResolveShaderAnew() const;
 
