@@ -23,7 +23,8 @@
 struct Coroutine;
 struct MessageData;
 
-class MonoBehaviour : public Behaviour {
+// Aligned to a cache line so that the per-frame call's fields (the object's first 64 bytes) are one line.
+class alignas(64) MonoBehaviour : public Behaviour {
  public:
   using Super = Behaviour;
   static constexpr int kStaticClassID = kClassIDMonoBehaviour;
@@ -125,17 +126,20 @@ class MonoBehaviour : public Behaviour {
   MonoScript* LoadedScript() const;
   static void DelayedStartCall(Object* object, void* userData);
 
-  // What each per-frame call reads comes first and together (the entries, the flags, the update list's
-  // links), so that a pass over thousands of behaviours touches as few cache lines of each as it can.
-  // The per-frame entries (Update, FixedUpdate, LateUpdate), kept here when their bodies can be called
-  // directly, so that a frame's call reads nothing but this object; null otherwise.
-  ScriptingMethodPtr m_FrameMethods[3] = {nullptr, nullptr, nullptr};
+  // What each per-frame call reads comes first and together, so that a pass over thousands of
+  // behaviours touches one cache line of each: the flags (in the base's tail padding), then the
+  // per-frame entries, Update's first, ending the line that starts with the object (see the class's
+  // alignment). Memory order only; the stored form is untouched.
   // The cache says state-machine behaviour without the shared attribute: persistent ones do not run.
   bool m_IsUnsharedStateMachine = false;
   bool m_ScriptBindPending = false;
   bool m_AwakeCalled = false;
   bool m_StartCalled = false;
   bool m_Destroying = false;
+  // The per-frame entries (Update, FixedUpdate, LateUpdate), kept here when their bodies can be called
+  // directly, so that a frame's call reads nothing but this object; null otherwise.
+  ScriptingMethodPtr m_FrameMethods[3] = {nullptr, nullptr, nullptr};
+  // Past the line: only the GUI pass reads these.
   bool m_UseGUILayout = true;
   bool m_InGUIList = false;
   BehaviourListNode m_UpdateNode;

@@ -56,8 +56,9 @@ constexpr bool IsAbstractClassID(int classID) {
 
 template <class T>
 Object* ProduceInstance(MemLabel label, CreationMode mode) {
-  static_assert(alignof(T) <= 16);
-  void* memory = AllocateWithLabel(sizeof(T), 16, label, 0, __FILE__, __LINE__);
+  // At least the allocator's own 16; a class may ask for more (a cache line for its hot fields).
+  constexpr size_t alignment = alignof(T) > 16 ? alignof(T) : 16;
+  void* memory = AllocateWithLabel(sizeof(T), alignment, label, 0, __FILE__, __LINE__);
   if (memory == nullptr) return nullptr;
   return new (memory) T(label, mode);
 }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -46,6 +47,15 @@ class RatioReporter : public benchmark::ConsoleReporter {
   std::map<std::string, double> m_NsPerItem;
   std::map<std::string, std::vector<double>> m_Repetitions;
 };
+
+// Whether the command line sets the repetition count: a program that picks its own count for its
+// benchmarks leaves them alone then, since a benchmark's own count overrides the command line's.
+inline bool BenchRepetitionsGiven(int argc, char** argv) {
+  static const char kFlag[] = "--benchmark_repetitions";
+  for (int i = 1; i < argc; ++i)
+    if (std::strncmp(argv[i], kFlag, sizeof(kFlag) - 1) == 0) return true;
+  return false;
+}
 
 // Runs the registered benchmarks with a RatioReporter and hands it to print afterwards; the exit code
 // for main.

@@ -247,6 +247,11 @@ void PrintRatios(const RatioReporter& reporter) {
             "alloc_free/glibc_exact_stats", "alloc_free/glibc", "glibc malloc/free");
   RecordAim(reporter, "  default allocator against that reference", "<= 1.2", "alloc_free/default",
             "alloc_free/glibc_exact_stats", "glibc with the exact shared statistics");
+  // Each allocator guards its records with a lock of its own, so every operation also takes one.
+  RecordAim(reporter, "  reference: glibc with the exact statistics and a lock per operation", "(what the rule forces)",
+            "alloc_free/glibc_exact_stats_locked", "alloc_free/glibc", "glibc malloc/free");
+  RecordAim(reporter, "  default allocator against that reference", "<= 1.2", "alloc_free/default",
+            "alloc_free/glibc_exact_stats_locked", "glibc with the exact statistics and a lock");
 }
 
 void Register(const char* name, void (*fn)(benchmark::State&)) {

@@ -149,6 +149,8 @@ void PrintRatios(const RatioReporter& reporter) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The ratios need a spread, so a run gets five repetitions unless the command line asks for a count.
+  const bool repetitionsGiven = BenchRepetitionsGiven(argc, argv);
   EngineBenchmarkScope engine;
   static const char* const args[] = {"script_component_bench"};
   InitializeTravik(build_paths::kBridgeTestDataDir, build_paths::kBridgeTestDataDir, 1, args);
@@ -217,7 +219,7 @@ int main(int argc, char** argv) {
                   benchmark::RegisterBenchmark("CoroutineStep", CoroutineStep),
                   benchmark::RegisterBenchmark("StepCallsOnly", StepCallsOnly),
                   benchmark::RegisterBenchmark("TwoInvocations", TwoInvocations)})
-    b->Repetitions(5);
+    if (!repetitionsGiven) b->Repetitions(5);
   const int result = RunBenchmarksAndPrintRatios(argc, argv, PrintRatios);
   for (GameObject* holder : holders) DestroyGameObjectHierarchy(*holder);
   DestroySingleObject(gCalls);

@@ -310,6 +310,37 @@ TEST_P(BehaviourWalkTest, HooksChangingTheListsDuringThePassGiveTheExactCallSequ
   EXPECT_EQ(TakeLog(), (Strings{"G", "D", "A", "F", "E", "H", "I"}));
 }
 
+// Members leaving between passes leave gaps that a later pass closes up: whoever leaves after that
+// (from the moved part or not, from the active or the pending list) is the one taken out, and the
+// others keep their order.
+TEST_P(BehaviourWalkTest, LeavingAfterTheGapsCloseTakesOutExactlyThatBehaviour) {
+  GameObject& g = world.Make("g");
+  g.SetActive(true);
+  Script& a = Add(g, "A", 0);
+  Script& b = Add(g, "B", 0);
+  Add(g, "C", 0);
+  Script& d = Add(g, "D", 0);
+  Script& e = Add(g, "E", 0);
+  Add(g, "F", 0);
+  Walk();
+  b.SetEnabled(false);
+  d.SetEnabled(false);
+  Script& late = Add(g, "G", 0);
+  Add(g, "H", 0);
+  late.SetEnabled(false);
+  TakeLog();
+  Walk();
+  EXPECT_EQ(TakeLog(), (Strings{"A", "C", "E", "F", "H"}));
+  e.SetEnabled(false);
+  a.SetEnabled(false);
+  d.SetEnabled(true);
+  TakeLog();
+  Walk();
+  EXPECT_EQ(TakeLog(), (Strings{"C", "F", "H", "D"}));
+  Walk();
+  EXPECT_EQ(TakeLog(), (Strings{"C", "F", "H", "D"}));
+}
+
 TEST_P(BehaviourWalkTest, ABehaviourAddedTwiceIsListedOnceAndRemovingAnUnlistedOneDoesNothing) {
   GameObject& g = world.Make("g");
   g.SetActive(true);

@@ -1,42 +1,59 @@
 #pragma once
 // The per-frame update lists of live behaviours. Each manager keeps, per execution-order key, an active
 // list (walked every pass) and a pending list (behaviours added since the last pass). Hooks may add,
-// remove, enable and disable behaviours of the very manager walking them; the walk moves each node
-// through a private list so that whatever a hook does to other nodes, the walk never follows a stale
-// link. Main thread only.
+// remove, enable and disable behaviours of the very manager walking them.
+//
+// A list is a flat array of (behaviour, node) slots, so that a pass reads its members in order from one
+// block instead of chasing links through thousands of objects, and can ask for members' memory ahead of
+// their calls. A node knows its slot: leaving a list empties the slot, and the holes are closed up,
+// keeping the order, when no walk is in progress. A walk only ever empties slots of the active arrays
+// (additions go to the pending ones), so whatever a hook does, the walk never calls a behaviour that
+// has left and never misses one that stayed. Main thread only.
 #include <cassert>
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <vector>
 
 #include "Runtime/Foundation/Containers/LabelledStlAllocator.h"
-#include "Runtime/Objects/GameObjects/IntrusiveList.h"
 
 class Behaviour;
+class BehaviourListNode;
 
-// Embedded by a behaviour once per manager it can join. A node whose previous link is null is in no
-// list; a node unlinks itself when its behaviour goes away.
-using BehaviourListNode = IntrusiveListNode<Behaviour>;
-using BehaviourList = IntrusiveList<Behaviour>;
+struct BehaviourSlot {
+  Behaviour* owner;
+  BehaviourListNode* node;
+};
 
-// Walks a list whose members may be removed or re-added by the code run for each of them: construction
-// moves every node into a private list; each step moves the first private node back to the end of the
-// walked list and hands it out. Nodes left over (a hook threw) go back to the end, in order.
-class SafeListIterator {
+struct BehaviourSlots {
+  std::vector<BehaviourSlot, LabelledStlAllocator<BehaviourSlot, kMemManager>> slots;
+  // Emptied slots not yet closed up.
+  uint32_t holes = 0;
+};
+
+// Embedded by a behaviour once per manager it can join. A node is in at most one list; it leaves it when
+// its behaviour goes away.
+class BehaviourListNode {
  public:
-  explicit SafeListIterator(BehaviourList& list) : m_List(list) { m_Private.append(list); }
-  SafeListIterator(const SafeListIterator&) = delete;
-  SafeListIterator& operator=(const SafeListIterator&) = delete;
-  ~SafeListIterator() { m_List.append(m_Private); }
+  explicit BehaviourListNode(Behaviour* inOwner = nullptr) : owner(inOwner) {}
+  BehaviourListNode(const BehaviourListNode&) = delete;
+  BehaviourListNode& operator=(const BehaviourListNode&) = delete;
+  ~BehaviourListNode() { RemoveFromList(); }
 
-  // The next node, or null when the walk is done.
-  BehaviourListNode* Next() { return m_Private.move_front_to_back_of(m_List); }
-  // The node the next step hands out unless a hook removes it first; null when none is left.
-  BehaviourListNode* Peek() { return m_Private.front(); }
+  bool IsInList() const { return m_List != nullptr; }
+  void RemoveFromList() {
+    if (m_List == nullptr) return;
+    m_List->slots[m_Index] = BehaviourSlot{nullptr, nullptr};
+    ++m_List->holes;
+    m_List = nullptr;
+  }
+
+  Behaviour* owner = nullptr;
 
  private:
-  BehaviourList& m_List;
-  BehaviourList m_Private;
+  friend class BaseBehaviourManager;
+  BehaviourSlots* m_List = nullptr;
+  uint32_t m_Index = 0;
 };
 
 class BaseBehaviourManager {
@@ -47,10 +64,10 @@ class BaseBehaviourManager {
   virtual ~BaseBehaviourManager();
   virtual void Update() = 0;
 
-  // Appends the node to the key's pending list, unlinking it from wherever it was; the key's lists are
+  // Appends the node to the key's pending list, taking it out of wherever it was; the key's lists are
   // made on its first use and kept until the manager goes.
   void AddBehaviour(BehaviourListNode& node, int32_t executionOrder);
-  // Unlinks the node from any list (of any key or of a walk in progress); nothing when it is in none.
+  // Takes the node out of any list (of any key or of a walk in progress); nothing when it is in none.
   void RemoveBehaviour(BehaviourListNode& node);
   // Moves each key's pending list, in order, to the end of its active list.
   void IntegrateLists();
@@ -64,11 +81,15 @@ class BaseBehaviourManager {
 
  private:
   struct Lists {
-    BehaviourList active;
-    BehaviourList pending;
+    BehaviourSlots active;
+    BehaviourSlots pending;
   };
+  // Closes up the list's holes in order, telling each moved node its new slot.
+  static void CloseHoles(BehaviourSlots& list);
   using ListMap = std::map<int32_t, Lists*, std::less<int32_t>, LabelledStlAllocator<std::pair<const int32_t, Lists*>, kMemManager>>;
   ListMap m_Lists;
+  // Walks in progress (a hook may run another pass): holes are closed up only when none is.
+  int m_Walking = 0;
 };
 
 // Per-frame update (the script update step).
