@@ -257,6 +257,14 @@ void MonoBehaviour::SetScriptFromData(PPtr<MonoScript> script) {
   }
   m_Script = script.GetInstanceID();
   MonoScript* loaded = LoadedScript();
+  // A scene read on the loading thread comes after its shared assets, whose scripts are read (and their
+  // caches built) but not yet integrated: binding to such a script now makes the instance, so the fields
+  // that follow in the data are read instead of skipped.
+  if (loaded == nullptr) {
+    Object* beingLoaded = LookupObjectLocked(m_Script, 1);
+    if (beingLoaded != nullptr && beingLoaded->GetCachedClassID() == kClassIDMonoScript)
+      loaded = static_cast<MonoScript*>(beingLoaded);
+  }
   if (loaded != nullptr && loaded->GetScriptCache() != nullptr) {
     m_ScriptBindPending = false;
     RebuildScript(loaded->GetClass());

@@ -1,5 +1,6 @@
 #include "Runtime/Mono/ScriptingRuntime.h"
 
+#include "Runtime/Foundation/Containers/GlobalCallbacks.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Mono/ScriptingApi.h"
 #include "Runtime/Mono/ComponentSearch.h"
@@ -26,6 +27,13 @@ namespace {
 
 bool gTravikInitialized = false;
 
+// A scene read on the loading thread binds its behaviours to their scripts there, making their instances
+// and the managed values of their fields: the thread joins the runtime when it wakes (once; the runtime
+// lets it go when the thread ends).
+void AttachLoadingThread() {
+  if (gTravikInitialized) ScriptingThreadAttach(ScriptingDomainGet());
+}
+
 }  // namespace
 
 void AddEngineInternalCalls() {
@@ -42,6 +50,7 @@ bool InitializeTravik(const char* managedFolder, const char* dataFolder, int arg
   travik_init("Travik Root Domain");
   ConnectObjectModelToScripting();
   ConnectDirectorToScripting();
+  GetGlobalCallbacks().PreloadThreadWakeCallbacks.Register(&AttachLoadingThread);
   gTravikInitialized = true;
   return true;
 }
@@ -49,6 +58,7 @@ bool InitializeTravik(const char* managedFolder, const char* dataFolder, int arg
 void CleanupTravik() {
   if (!gTravikInitialized) return;
   SetLogPreprocessHook(nullptr);
+  GetGlobalCallbacks().PreloadThreadWakeCallbacks.Unregister(&AttachLoadingThread);
   DisconnectObjectModelFromScripting();
   DisconnectDirectorFromScripting();
   travik_shutdown(nullptr);

@@ -29,7 +29,14 @@ class BuildContext {
   // The bytes of a file of the content folder, named relative to the description's folder; false with an
   // error for a path that leaves the folder (absolute, or with a ".." part) or a file that cannot be read.
   virtual bool ReadContentFile(const std::string& relativePath, int line, std::string* bytes) = 0;
+  // Whether the managed runtime runs in this build, so that scripts bind and script fields can be set.
+  virtual bool ScriptsRunning() const = 0;
 };
+
+// The order in which the classes' script steps run: the scripting manager opens the assemblies, the
+// script assets find their classes, then the behaviours bind them.
+enum ScriptPhase { kScriptPhaseNone = 0, kScriptPhaseManager, kScriptPhaseScript, kScriptPhaseBehaviour };
+inline constexpr int kScriptPhaseCount = 3;
 
 struct ClassBuilder {
   const char* className;  // as the description names it: the registered class name
@@ -40,6 +47,12 @@ struct ClassBuilder {
   // Runs once on the new object before its properties; the settings managers start from their Reset
   // values, as a new manager does.
   void (*prepare)(Object& object) = nullptr;
+  // Only when some description sets script fields, after every object's other properties: the class's
+  // script step (in scriptPhase order over the classes), then each "field" property through
+  // applyScriptField.
+  int scriptPhase = kScriptPhaseNone;
+  bool (*bindScripts)(Object& object, int line, BuildContext& context) = nullptr;
+  bool (*applyScriptField)(Object& object, const Property& property, BuildContext& context) = nullptr;
 };
 
 const ClassBuilder* FindClassBuilder(const std::string& className);

@@ -27,6 +27,11 @@ extern const char kShaderCorpusDir[];     // Content/Shaders of the checkout: th
 extern const char kBuiltinShaderDir[];    // the built-in shaders' texts in the checkout's content
 extern const char kShaderFuzzCorpusDir[]; // the shader-source fuzz target's corpus
 extern const char kShaderTokenizer[];     // the Python tokenizer of shader texts
+extern const char kFieldDataDir[];        // the scripted player's script fields scene
+extern const char kFieldContentDir[];     // its description, Content/FieldData
+extern const char kDataBuilderExecutable[];          // the data builder
+extern const char kScriptedDataBuilderExecutable[];  // the data builder with the scripted player's managed code
+extern const char kScriptedPlayerManagedDir[];       // that code's managed folder (Metadata/global-metadata.dat)
 extern const char kPython[];              // Debian's Python interpreter, with its numpy
 extern const char kValueModel[];          // the float32 model of the engine assembly's value-type formulas
 extern const char kRandomModel[];         // the float32 model of the script API's random functions

@@ -1,5 +1,7 @@
 #include "Runtime/Files/SerializedFiles/PathNamePersistentManager.h"
 
+#include <cstring>
+
 namespace {
 
 std::string AsciiLowerCase(const char* path) {
@@ -9,6 +11,15 @@ std::string AsciiLowerCase(const char* path) {
   return lower;
 }
 
+// A file of the data folder named by its absolute path (as files written into a build's data folder name
+// each other) is the file named relative to the folder: under one name its objects load once.
+const char* DataFolderRelative(const char* path, const EngineString& folder) {
+  size_t length = folder.size();
+  while (length > 0 && folder.c_str()[length - 1] == '/') --length;
+  if (length == 0 || std::strncmp(path, folder.c_str(), length) != 0 || path[length] != '/') return path;
+  return path[length + 1] != '\0' ? path + length + 1 : path;
+}
+
 }  // namespace
 
 int32_t PathNamePersistentManager::InsertFileIdentifier(const FileIdentifier& identifier, bool create) {
@@ -16,6 +27,7 @@ int32_t PathNamePersistentManager::InsertFileIdentifier(const FileIdentifier& id
 }
 
 int32_t PathNamePersistentManager::InsertPathName(const char* path, bool create) {
+  path = DataFolderRelative(path, GetDataFolder());
   std::string key = AsciiLowerCase(path);
   auto found = m_IndexByPath.find(key);
   if (found != m_IndexByPath.end()) return found->second;

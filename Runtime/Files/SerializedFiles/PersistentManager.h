@@ -70,6 +70,7 @@ class PersistentManager {
   EngineString ResolvePath(const char* storedPath) const;
   // Absolute; empty: relative paths resolve against the file system's current folder.
   void SetDataFolder(const char* dataFolder) { m_DataFolder = dataFolder != nullptr ? dataFolder : ""; }
+  const EngineString& GetDataFolder() const { return m_DataFolder; }
 
   // Files. The slot returned may have no file (missing, failed). Caller holds
   // the main lock.

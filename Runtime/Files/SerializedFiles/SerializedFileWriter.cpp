@@ -38,6 +38,15 @@ void PutBigEndian32(uint8_t* p, uint32_t value) {
   p[3] = static_cast<uint8_t>(value);
 }
 
+constexpr int32_t kClassIDMonoBehaviourValue = 114;
+
+// A behaviour's own fields end with "m_Name"; its script's fields follow.
+bool HasScriptFields(const TypeTree& tree) {
+  for (TypeTreeIterator child = tree.Root().FirstChild(); !child.IsNull(); child = child.NextSibling())
+    if (std::strcmp(child.Name(), "m_Name") == 0) return !child.NextSibling().IsNull();
+  return false;
+}
+
 std::vector<uint8_t> ObjectStream(Object& object) {
   return ObjectStreamedBytes(object, kTransferFileLocalReferences);
 }
@@ -60,8 +69,10 @@ std::vector<uint8_t> SerializedFileWriter::Build() {
     uint32_t start;
     uint32_t size;
     int32_t classID;
+    int32_t typeID;
   };
   std::vector<Placed> placed;
+  int32_t scriptTypes = 0;
   std::map<int32_t, std::unique_ptr<TypeTree>> trees;
   for (const Entry& entry : m_Objects) {
     // Objects start on 8 bytes so that a reader may map their 8-byte fields in
@@ -69,12 +80,30 @@ std::vector<uint8_t> SerializedFileWriter::Build() {
     while (data.size() % 8 != 0) data.push_back(0);
     const std::vector<uint8_t> stream = ObjectStream(*entry.object);
     const int32_t classID = entry.object->GetClassID();
-    placed.push_back({static_cast<uint32_t>(data.size()), static_cast<uint32_t>(stream.size()), classID});
-    data.insert(data.end(), stream.begin(), stream.end());
-    if (trees.find(classID) == trees.end()) {
+    int32_t typeID = classID;
+    if (classID == kClassIDMonoBehaviourValue) {
+      // Behaviours whose scripts have fields differ in layout, one type each.
       auto tree = std::make_unique<TypeTree>(kMemTypeTree);
       GenerateTypeTree(*entry.object, *tree, kTransferBuildingCurrentTypeTree);
-      trees.emplace(classID, std::move(tree));
+      if (HasScriptFields(*tree)) {
+        typeID = 0;
+        for (const auto& [id, known] : trees)
+          if (id < 0 && TypeTree::Equals(known->Root(), tree->Root())) typeID = id;
+        if (typeID == 0) {
+          typeID = -1 - scriptTypes;
+          ++scriptTypes;
+          trees.emplace(typeID, std::move(tree));
+        }
+      } else if (trees.find(classID) == trees.end()) {
+        trees.emplace(classID, std::move(tree));
+      }
+    }
+    placed.push_back({static_cast<uint32_t>(data.size()), static_cast<uint32_t>(stream.size()), classID, typeID});
+    data.insert(data.end(), stream.begin(), stream.end());
+    if (trees.find(typeID) == trees.end()) {
+      auto tree = std::make_unique<TypeTree>(kMemTypeTree);
+      GenerateTypeTree(*entry.object, *tree, kTransferBuildingCurrentTypeTree);
+      trees.emplace(typeID, std::move(tree));
     }
   }
 
@@ -84,9 +113,10 @@ std::vector<uint8_t> SerializedFileWriter::Build() {
   out.Put<int32_t>(kSerializedFileTargetPlatform);
   out.Put<uint8_t>(1);
   out.Put<int32_t>(static_cast<int32_t>(trees.size()));
-  for (const auto& [classID, tree] : trees) {
-    out.Put<int32_t>(classID);
+  for (const auto& [typeID, tree] : trees) {
+    out.Put<int32_t>(typeID);
     const uint8_t zeroHash[16] = {};
+    if (typeID < 0) out.PutBytes(zeroHash, sizeof(zeroHash));  // the script's hash: none kept
     out.PutBytes(zeroHash, sizeof(zeroHash));
     dynamic_array<uint8_t> blob(kMemTempAlloc);
     tree->WriteBlob(blob, false);
@@ -98,7 +128,7 @@ std::vector<uint8_t> SerializedFileWriter::Build() {
     out.Put<int64_t>(m_Objects[i].localID);
     out.Put<uint32_t>(placed[i].start);
     out.Put<uint32_t>(placed[i].size);
-    out.Put<int32_t>(placed[i].classID);
+    out.Put<int32_t>(placed[i].typeID);
     out.Put<uint16_t>(static_cast<uint16_t>(placed[i].classID));
     out.Put<int16_t>(-1);
     out.Put<uint8_t>(0);

@@ -1,6 +1,7 @@
 #pragma once
 // Writes a serialized file of the newest format, little-endian, with a type
-// tree for every class: the objects through their streamed-writer entries, then
+// tree for every class (and one for each layout of script fields that
+// behaviours in the file have, under a type of its own): the objects through their streamed-writer entries, then
 // the metadata. References are written as file references by the persistent
 // manager (PersistentManager::WriteFile), which adds the external files the
 // objects point into while they are written.

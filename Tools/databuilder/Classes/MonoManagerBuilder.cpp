@@ -1,5 +1,6 @@
 // "MonoManager": assembly <file name> (repeated, in order; the first is the engine assembly).
 #include "Runtime/Mono/ScriptingManager.h"
+#include "Tools/databuilder/Classes/ScriptBinding.h"
 #include "Tools/databuilder/Classes/SettingsFields.h"
 
 namespace databuilder {
@@ -18,7 +19,7 @@ bool Apply(Object& object, const Property& property, BuildContext& context) {
 
 void Prepare(Object& object) { object.Reset(); }
 
-const ClassBuilder kBuilder{"MonoManager", kClassIDMonoManager, &Apply, &Prepare};
+const ClassBuilder kBuilder{"MonoManager", kClassIDMonoManager, &Apply, &Prepare, kScriptPhaseManager, &StartScriptingManager};
 const ClassBuilderRegistrar kRegistrar(kBuilder);
 
 }  // namespace

@@ -1,6 +1,7 @@
 // "MonoScript": name, className, namespace, assembly (the assembly's file name), executionOrder.
 // "MonoBehaviour": gameObject <file> <local ID> (the game object it belongs to; first), script <file>
-// <local ID> (its script asset), enabled (0 or 1), name (of a script object without game object).
+// <local ID> (its script asset), enabled (0 or 1), name (of a script object without game object), field <name>
+// <values...> (a script field: Classes/ScriptFieldBuilder.cpp).
 #include <limits>
 
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -8,6 +9,7 @@
 #include "Runtime/Objects/GameObjects/GameObject.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Tools/databuilder/ClassBuilder.h"
+#include "Tools/databuilder/Classes/ScriptBinding.h"
 
 namespace databuilder {
 namespace {
@@ -52,7 +54,8 @@ bool ApplyBehaviour(Object& object, const Property& property, BuildContext& cont
         context.Error(property.line, "'script' must name a MonoScript");
         return false;
       }
-      // The tool runs no scripts: the reference is stored, and binds when the player reads it.
+      // The reference is stored; it binds when the player reads it, or, for a behaviour given script fields,
+      // in the build's script step.
       behaviour.SetScriptReference(PPtr<MonoScript>(id));
       return true;
     }
@@ -84,8 +87,9 @@ bool ApplyBehaviour(Object& object, const Property& property, BuildContext& cont
   return false;
 }
 
-const ClassBuilder kScript{"MonoScript", kClassIDMonoScript, &ApplyScript};
-const ClassBuilder kBehaviour{"MonoBehaviour", kClassIDMonoBehaviour, &ApplyBehaviour};
+const ClassBuilder kScript{"MonoScript", kClassIDMonoScript, &ApplyScript, nullptr, kScriptPhaseScript, &FindScriptClass};
+const ClassBuilder kBehaviour{"MonoBehaviour", kClassIDMonoBehaviour, &ApplyBehaviour, nullptr, kScriptPhaseBehaviour,
+                              &BindBehaviourScript, &ApplyScriptField};
 const ClassBuilderRegistrar kScriptRegistrar(kScript);
 const ClassBuilderRegistrar kBehaviourRegistrar(kBehaviour);
 

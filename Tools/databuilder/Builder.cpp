@@ -1,0 +1,257 @@
+#include "Tools/databuilder/Builder.h"
+
+#include <dirent.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "Runtime/Files/SerializedFiles/PersistentManager.h"
+#include "Runtime/Files/SerializedFiles/SerializedFileWriter.h"
+#include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Objects/Object.h"
+
+namespace databuilder {
+namespace {
+
+constexpr const char* kBuiltinResourceFileName = "orvex default resources";
+constexpr const char* kBuiltinResourcePath = "library/orvex default resources";
+constexpr const char* kScriptFieldKey = "field";
+
+// Splits a line into words; "double quoted" words may hold spaces, and # starts
+// a comment.
+bool SplitWords(const std::string& line, std::vector<std::string>* words) {
+  size_t i = 0;
+  while (i < line.size()) {
+    if (line[i] == ' ' || line[i] == '\t' || line[i] == '\r') {
+      ++i;
+    } else if (line[i] == '#') {
+      break;
+    } else if (line[i] == '"') {
+      const size_t close = line.find('"', i + 1);
+      if (close == std::string::npos) return false;
+      words->push_back(line.substr(i + 1, close - i - 1));
+      i = close + 1;
+    } else {
+      size_t end = i;
+      while (end < line.size() && line[end] != ' ' && line[end] != '\t' && line[end] != '\r') ++end;
+      words->push_back(line.substr(i, end - i));
+      i = end;
+    }
+  }
+  return true;
+}
+
+bool IsScriptField(const ClassBuilder& builder, const Property& property) {
+  return builder.applyScriptField != nullptr && property.key == kScriptFieldKey;
+}
+
+}  // namespace
+
+void Builder::Error(int line, const std::string& message) {
+  std::fprintf(stderr, "%s:%d: error: %s\n", m_Source.c_str(), line, message.c_str());
+  m_Failed = true;
+}
+
+bool Builder::ReadContentFile(const std::string& relativePath, int line, std::string* bytes) {
+  bool leaves = relativePath.empty() || relativePath[0] == '/';
+  for (size_t start = 0; !leaves && start <= relativePath.size();) {
+    const size_t end = std::min(relativePath.find('/', start), relativePath.size());
+    leaves = relativePath.compare(start, end - start, "..") == 0;
+    start = end + 1;
+  }
+  if (leaves) {
+    Error(line, "'" + relativePath + "' is not a path inside the content folder");
+    return false;
+  }
+  const size_t slash = m_Source.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : m_Source.substr(0, slash);
+  std::ifstream in(folder + "/" + relativePath, std::ios::binary);
+  std::ostringstream text;
+  if (in) text << in.rdbuf();
+  if (!in || in.bad()) {
+    Error(line, "cannot read '" + relativePath + "'");
+    return false;
+  }
+  *bytes = text.str();
+  return true;
+}
+
+int32_t Builder::ReferenceTo(const std::string& file, const std::string& localID, int line) {
+  for (FileDescription& description : m_Files) {
+    if (description.name != file) continue;
+    for (ObjectDescription& object : description.objects)
+      if (object.object != nullptr && std::to_string(object.localID) == localID) return object.object->GetInstanceID();
+  }
+  Error(line, "no object " + localID + " in file '" + file + "'");
+  return 0;
+}
+
+bool Builder::Parse(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  if (in) text << in.rdbuf();
+  if (!in || in.bad()) {
+    std::fprintf(stderr, "%s: error: cannot read the description\n", path.c_str());
+    m_Failed = true;
+    return false;
+  }
+  return ParseText(path, text.str());
+}
+
+bool Builder::ParseText(const std::string& source, const std::string& content) {
+  m_Source = source;
+  std::istringstream in(content);
+  std::string text;
+  int line = 0;
+  while (std::getline(in, text)) {
+    ++line;
+    std::vector<std::string> words;
+    if (!SplitWords(text, &words)) {
+      Error(line, "unterminated quote");
+      continue;
+    }
+    if (words.empty()) continue;
+    if (words[0] == "file") {
+      if (words.size() != 2 || words[1].find('/') != std::string::npos || words[1].empty() || words[1][0] == '.') {
+        Error(line, "'file' takes one plain file name");
+        continue;
+      }
+      m_Files.push_back({words[1], {}});
+    } else if (words[0] == "object") {
+      int64_t localID = 0;
+      Property property{"object", {words.size() > 1 ? words[1] : ""}, line};
+      if (m_Files.empty()) {
+        Error(line, "'object' before any 'file'");
+      } else if (words.size() != 3) {
+        Error(line, "'object' takes a local ID and a class name");
+      } else if (ParseInteger(property, *this, 1, INT64_MAX, &localID)) {
+        const ClassBuilder* builder = FindClassBuilder(words[2]);
+        if (builder == nullptr) Error(line, "the data builder cannot build class '" + words[2] + "'");
+        for (const ObjectDescription& other : m_Files.back().objects)
+          if (other.localID == localID) Error(line, "local ID " + words[1] + " is used twice in this file");
+        m_Files.back().objects.push_back({localID, builder, {}, source, line});
+      }
+    } else if (m_Files.empty() || m_Files.back().objects.empty()) {
+      Error(line, "'" + words[0] + "' outside an object");
+    } else {
+      m_Files.back().objects.back().properties.push_back(
+          {words[0], std::vector<std::string>(words.begin() + 1, words.end()), line});
+    }
+  }
+  return !m_Failed;
+}
+
+// The path the persistent manager knows a file by. The built-in resource file goes by the engine's own
+// name for it, so that references into it from the other files name it as the player looks it up.
+std::string Builder::PersistentPath(const std::string& outputFolder, const std::string& fileName) {
+  if (fileName != kBuiltinResourceFileName) return outputFolder + "/" + fileName;
+  GetPersistentManager().SetPathRemap(kBuiltinResourcePath, (outputFolder + "/" + fileName).c_str());
+  return kBuiltinResourcePath;
+}
+
+// Every object first, so that references may point forward and across files;
+// then the properties.
+bool Builder::Make(const std::string& outputFolder) {
+  if (m_Failed) return false;
+  PersistentManager& manager = GetPersistentManager();
+  for (FileDescription& file : m_Files) {
+    const std::string path = PersistentPath(outputFolder, file.name);
+    for (ObjectDescription& description : file.objects) {
+      if (description.builder == nullptr) continue;
+      description.object = ProduceObject(description.builder->classID, 0, kMemBaseObject, CreationMode::Register);
+      if (description.object == nullptr) {
+        m_Source = description.source;
+        Error(description.line, std::string("class '") + description.builder->className + "' cannot be produced");
+        continue;
+      }
+      manager.MakeObjectPersistent(description.object->GetInstanceID(), path.c_str(), description.localID);
+      if (description.builder->prepare != nullptr) description.builder->prepare(*description.object);
+    }
+  }
+  if (m_Failed) return false;
+  for (FileDescription& file : m_Files)
+    for (ObjectDescription& description : file.objects) {
+      m_Source = description.source;
+      for (const Property& property : description.properties)
+        if (!IsScriptField(*description.builder, property))
+          description.builder->apply(*description.object, property, *this);
+    }
+  if (m_Failed) return false;
+  return BindScriptsAndSetFields();
+}
+
+// Script fields live on the behaviours' managed instances: the scripting manager opens the assemblies, the
+// script assets find their classes, the behaviours bind them (making their instances), and only then are
+// the fields set. Without script fields nothing here runs, so such descriptions build as they always did.
+bool Builder::BindScriptsAndSetFields() {
+  bool anyField = false;
+  for (FileDescription& file : m_Files)
+    for (ObjectDescription& description : file.objects)
+      for (const Property& property : description.properties)
+        if (IsScriptField(*description.builder, property)) {
+          anyField = true;
+          if (!m_ScriptsRunning) {
+            m_Source = description.source;
+            Error(property.line, "script fields need the managed runtime: give the builder the program's managed folder");
+          }
+        }
+  if (!anyField || m_Failed) return !m_Failed;
+  for (int phase = 1; phase <= kScriptPhaseCount; ++phase)
+    for (FileDescription& file : m_Files)
+      for (ObjectDescription& description : file.objects) {
+        if (description.builder->scriptPhase != phase || description.builder->bindScripts == nullptr) continue;
+        m_Source = description.source;
+        description.builder->bindScripts(*description.object, description.line, *this);
+      }
+  if (m_Failed) return false;
+  for (FileDescription& file : m_Files)
+    for (ObjectDescription& description : file.objects) {
+      m_Source = description.source;
+      for (const Property& property : description.properties)
+        if (IsScriptField(*description.builder, property))
+          description.builder->applyScriptField(*description.object, property, *this);
+    }
+  return !m_Failed;
+}
+
+bool Builder::Write(const std::string& outputFolder, std::vector<std::string>* written) {
+  PersistentManager& manager = GetPersistentManager();
+  for (FileDescription& file : m_Files) {
+    SerializedFileWriter writer;
+    for (ObjectDescription& description : file.objects) writer.AddObject(*description.object, description.localID);
+    const std::string path = PersistentPath(outputFolder, file.name);
+    written->push_back(outputFolder + "/" + file.name);
+    if (!manager.WriteFile(path.c_str(), writer)) {
+      std::fprintf(stderr, "%s/%s: error: cannot write the file\n", outputFolder.c_str(), file.name.c_str());
+      return false;
+    }
+  }
+  return true;
+}
+
+void Builder::DestroyObjects(const std::string& outputFolder) {
+  for (FileDescription& file : m_Files) {
+    GetPersistentManager().ForgetInstanceIDsOfFile(PersistentPath(outputFolder, file.name).c_str());
+    for (ObjectDescription& description : file.objects) {
+      DestroySingleObject(description.object);
+      description.object = nullptr;
+    }
+  }
+}
+
+std::vector<std::string> DescriptionsIn(const std::string& folder) {
+  std::vector<std::string> paths;
+  if (DIR* dir = opendir(folder.c_str())) {
+    while (dirent* entry = readdir(dir)) {
+      const std::string name = entry->d_name;
+      if (name.size() > 5 && name.compare(name.size() - 5, 5, ".desc") == 0) paths.push_back(folder + "/" + name);
+    }
+    closedir(dir);
+  }
+  std::sort(paths.begin(), paths.end());
+  return paths;
+}
+
+}  // namespace databuilder

@@ -1,0 +1,288 @@
+// A behaviour's script fields, set on its live managed instance so that the engine's own writer writes
+// them: "field <name> <values...>". A field takes its kind's words: 0 or 1 for a bool; an integer in the
+// type's range for integers and enums; a number for floats and doubles; one word for a string; 2, 3 or 4
+// numbers for Vector2, Vector3, Vector4 and Quaternion; 4 for Rect (x, y, width, height) and Color; 4
+// bytes for Color32; 6 for Bounds (centre, extent); the bits for a LayerMask; "<file> <local ID>" of a
+// described object, or "none", for an engine-object reference. An array or List takes its elements'
+// words one after another (none for an empty one).
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <string>
+
+#include "Runtime/Mono/CoreScriptingClasses.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/ScriptFieldCommands.h"
+#include "Runtime/Mono/ScriptFieldValues.h"
+#include "Runtime/Mono/ScriptingApi.h"
+#include "Runtime/Mono/ScriptingManager.h"
+#include "Runtime/Mono/ScriptingObjects.h"
+#include "Tools/databuilder/Classes/ScriptBinding.h"
+
+namespace databuilder {
+namespace {
+
+// The words of one property, taken in order by the value parsers.
+struct Words {
+  const Property& property;
+  BuildContext& context;
+  const std::string& fieldName;
+  size_t next = 1;  // values[0] is the field's name
+
+  bool Take(std::string* word) {
+    if (next >= property.values.size()) {
+      context.Error(property.line, "field '" + fieldName + "' needs more values");
+      return false;
+    }
+    *word = property.values[next++];
+    return true;
+  }
+  bool Fail(const std::string& word, const std::string& wanted) {
+    context.Error(property.line, "field '" + fieldName + "' needs " + wanted + ", not '" + word + "'");
+    return false;
+  }
+  bool Integer(int64_t minimum, int64_t maximum, int64_t* value) {
+    std::string word;
+    if (!Take(&word)) return false;
+    char* end = nullptr;
+    errno = 0;
+    const long long parsed = std::strtoll(word.c_str(), &end, 10);
+    if (word.empty() || *end != '\0' || errno != 0 || parsed < minimum || parsed > maximum)
+      return Fail(word, "an integer from " + std::to_string(minimum) + " to " + std::to_string(maximum));
+    *value = parsed;
+    return true;
+  }
+  bool Unsigned64(uint64_t* value) {
+    std::string word;
+    if (!Take(&word)) return false;
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long long parsed = std::strtoull(word.c_str(), &end, 10);
+    if (word.empty() || word[0] == '-' || *end != '\0' || errno != 0)
+      return Fail(word, "an integer from 0 to " + std::to_string(std::numeric_limits<uint64_t>::max()));
+    *value = parsed;
+    return true;
+  }
+  bool Number(double* value) {
+    std::string word;
+    if (!Take(&word)) return false;
+    char* end = nullptr;
+    errno = 0;
+    const double parsed = std::strtod(word.c_str(), &end);
+    if (word.empty() || *end != '\0' || errno == ERANGE || !std::isfinite(parsed)) return Fail(word, "a finite number");
+    *value = parsed;
+    return true;
+  }
+  bool Floats(float* values, int count) {
+    for (int i = 0; i < count; ++i) {
+      double value = 0;
+      if (!Number(&value)) return false;
+      if (std::fabs(value) > std::numeric_limits<float>::max()) return Fail(property.values[next - 1], "a float");
+      values[i] = static_cast<float>(value);
+    }
+    return true;
+  }
+};
+
+template <class T>
+bool ParseIntegerWord(Words& words, T* value) {
+  int64_t parsed;
+  if (!words.Integer(std::numeric_limits<T>::min(), std::numeric_limits<T>::max(), &parsed)) return false;
+  *value = static_cast<T>(parsed);
+  return true;
+}
+
+// Reads one value of the kind into its native form; false (with an error) on bad words.
+template <ScriptFieldValueKind kKind>
+bool ParseValue(Words& words, typename ScriptValue<kKind>::Native& value, ScriptingClassPtr valueClass) {
+  if constexpr (kKind == kScriptValueBool) {
+    int64_t parsed;
+    if (!words.Integer(0, 1, &parsed)) return false;
+    value = static_cast<uint8_t>(parsed);
+    return true;
+  } else if constexpr (kKind == kScriptValueUInt64) {
+    return words.Unsigned64(&value);
+  } else if constexpr (kKind == kScriptValueFloat || kKind == kScriptValueDouble) {
+    double parsed = 0;
+    if (!words.Number(&parsed)) return false;
+    if (kKind == kScriptValueFloat && std::fabs(parsed) > std::numeric_limits<float>::max())
+      return words.Fail(words.property.values[words.next - 1], "a float");
+    value = static_cast<typename ScriptValue<kKind>::Native>(parsed);
+    return true;
+  } else if constexpr (kKind == kScriptValueString) {
+    std::string word;
+    if (!words.Take(&word)) return false;
+    value.assign(word.c_str());
+    return true;
+  } else if constexpr (kKind == kScriptValueColor32) {
+    for (uint8_t& byte : value.bytes)
+      if (!ParseIntegerWord(words, &byte)) return false;
+    return true;
+  } else if constexpr (kKind == kScriptValueBounds) {
+    return words.Floats(value.center.values, 3) && words.Floats(value.extent.values, 3);
+  } else if constexpr (kKind == kScriptValueLayerMask) {
+    return ParseIntegerWord(words, &value.bits);
+  } else if constexpr (kKind == kScriptValueObjectReference) {
+    std::string file;
+    if (!words.Take(&file)) return false;
+    if (file == "none") {
+      value.instanceID = 0;
+      return true;
+    }
+    std::string localID;
+    if (!words.Take(&localID)) return false;
+    const int32_t id = words.context.ReferenceTo(file, localID, words.property.line);
+    if (id == 0) return false;
+    ScriptingObjectPtr wrapper = GetScriptingWrapperForInstanceID(id);
+    ScriptingClassPtr targetClass = wrapper != nullptr ? ScriptingObjectGetClass(wrapper) : nullptr;
+    if (targetClass == nullptr || (targetClass != valueClass && !ScriptingClassIsSubclassOf(targetClass, valueClass))) {
+      words.context.Error(words.property.line, "field '" + words.fieldName + "' holds a " +
+                                                   ScriptingClassGetName(valueClass) + ", and " + file + " " + localID +
+                                                   " is not one");
+      return false;
+    }
+    value.instanceID = id;
+    return true;
+  } else if constexpr (requires { value.values; }) {
+    return words.Floats(value.values, static_cast<int>(sizeof(value.values) / sizeof(float)));
+  } else {
+    return ParseIntegerWord(words, &value);
+  }
+}
+
+template <ScriptFieldValueKind kKind>
+bool SetValue(Words& words, char* address, ScriptingClassPtr valueClass, bool isArray, ArrayFieldAccessor& array) {
+  using V = ScriptValue<kKind>;
+  const ScriptValueContext context{valueClass, 0};
+  if (!isArray) {
+    typename V::Native value = MakeScriptValue<kKind>();
+    if (!ParseValue<kKind>(words, value, valueClass)) return false;
+    V::Store(address, value, context);
+  } else {
+    dynamic_array<typename V::Native> values(kMemTempAlloc);
+    while (words.next < words.property.values.size())
+      if (!ParseValue<kKind>(words, values.emplace_back(MakeScriptValue<kKind>()), valueClass)) return false;
+    ScriptArrayHolder holder;
+    NativeVectorToScriptArray<kKind>(values, holder, context);
+    array.SetArray(holder);
+  }
+  if (words.next != words.property.values.size()) {
+    words.context.Error(words.property.line, "field '" + words.fieldName + "' has more values than it takes");
+    return false;
+  }
+  return true;
+}
+
+using Setter = bool (*)(Words&, char*, ScriptingClassPtr, bool, ArrayFieldAccessor&);
+
+Setter SetterOf(ScriptFieldValueKind kind) {
+  switch (kind) {
+#define ORVEX_SCRIPT_FIELD_SETTER(kind) \
+  case kind: return &SetValue<kind>;
+    ORVEX_SCRIPT_FIELD_SETTER(kScriptValueBool)
+    ORVEX_SCRIPT_FIELD_SETTER(kScriptValueSInt8)
+    ORVEX_SCRIPT_FIELD_SETTER(kScriptValueUInt8)
+    ORVEX_SCRIPT_FIELD_SETTER(kScriptValueSInt16)
+    ORVEX_SCRIPT_FIELD_SETTER(kScriptValueUInt16)
+    ORVEX_SCRIPT_FIELD_SETTER(kScriptValueSInt32)
+    ORVEX_SCRIPT_FIELD_SETTER(kScriptValueUInt32)
+    ORVEX_SCRIPT_FIELD_SETTER(kScriptValueSInt64)
+    ORVEX_SCRIPT_FIELD_SETTER(kScriptValueUInt64)
+    ORVEX_SCRIPT_FIELD_SETTER(kScriptValueFloat)
+    ORVEX_SCRIPT_FIELD_SETTER(kScriptValueDouble)
+    ORVEX_SCRIPT_FIELD_SETTER(kScriptValueString)
+    ORVEX_SCRIPT_FIELD_SETTER(kScriptValueVector2)
+    ORVEX_SCRIPT_FIELD_SETTER(kScriptValueVector3)
+    ORVEX_SCRIPT_FIELD_SETTER(kScriptValueVector4)
+    ORVEX_SCRIPT_FIELD_SETTER(kScriptValueRect)
+    ORVEX_SCRIPT_FIELD_SETTER(kScriptValueQuaternion)
+    ORVEX_SCRIPT_FIELD_SETTER(kScriptValueBounds)
+    ORVEX_SCRIPT_FIELD_SETTER(kScriptValueColor)
+    ORVEX_SCRIPT_FIELD_SETTER(kScriptValueColor32)
+    ORVEX_SCRIPT_FIELD_SETTER(kScriptValueLayerMask)
+    ORVEX_SCRIPT_FIELD_SETTER(kScriptValueEnumInt)
+    ORVEX_SCRIPT_FIELD_SETTER(kScriptValueEnumByte)
+    ORVEX_SCRIPT_FIELD_SETTER(kScriptValueObjectReference)
+#undef ORVEX_SCRIPT_FIELD_SETTER
+    default: return nullptr;
+  }
+}
+
+}  // namespace
+
+bool StartScriptingManager(Object& manager, int, BuildContext&) {
+  static_cast<MonoManager&>(manager).AfterLoad(0);
+  return true;
+}
+
+bool FindScriptClass(Object& script, int, BuildContext&) {
+  static_cast<MonoScript&>(script).Rebuild();
+  return true;
+}
+
+bool BindBehaviourScript(Object& object, int line, BuildContext& context) {
+  auto& behaviour = static_cast<MonoBehaviour&>(object);
+  MonoScript* script = behaviour.GetScript().Get();
+  if (script == nullptr) return true;  // a behaviour without script has no fields
+  if (script->GetClass() == nullptr) {
+    context.Error(line, "the script's class '" + std::string(script->GetFullClassName().c_str()) + "' is not in assembly '" +
+                            script->m_AssemblyName.c_str() + "'");
+    return false;
+  }
+  behaviour.RebuildScript(script->GetClass());
+  if (behaviour.GetInstance() == nullptr) {
+    context.Error(line, "the script's class '" + std::string(script->GetFullClassName().c_str()) + "' cannot be made");
+    return false;
+  }
+  return true;
+}
+
+bool ApplyScriptField(Object& object, const Property& property, BuildContext& context) {
+  auto& behaviour = static_cast<MonoBehaviour&>(object);
+  if (property.values.empty()) {
+    context.Error(property.line, "'field' takes a field name and its values");
+    return false;
+  }
+  const std::string& name = property.values[0];
+  ScriptingObjectPtr instance = behaviour.GetInstance();
+  ScriptingClassPtr klass = behaviour.GetClass();
+  if (instance == nullptr || klass == nullptr) {
+    context.Error(property.line, "a behaviour without script has no field '" + name + "'");
+    return false;
+  }
+  ScriptingFieldPtr field = ScriptingClassGetFieldFromName(klass, name.c_str());
+  ScriptFieldBuildInfo info;
+  ScriptFieldCommandList scratch;
+  const ScriptFieldBuildContext buildContext{klass, &GetCoreScriptingClasses(), 0, kScriptFieldsStreamedWriter};
+  const std::string className = ScriptingClassGetName(klass);
+  if (field == nullptr || !InitScriptFieldBuildInfo(info, field, klass, buildContext, scratch)) {
+    context.Error(property.line, "class '" + className + "' has no serialized field '" + name + "'");
+    return false;
+  }
+  const bool isArray = IsArrayLikeField(info.fieldClass);
+  ArrayFieldAccessor array;
+  ScriptingClassPtr valueClass = info.fieldClass;
+  uint32_t valueKind = info.typeKind;
+  if (isArray) {
+    array.Init(ScriptFieldBase{1, instance}, klass, field);
+    valueClass = array.GetElementClass();
+    ScriptingTypePtr elementType = valueClass != nullptr ? ScriptingClassGetType(valueClass) : nullptr;
+    valueKind = elementType != nullptr ? static_cast<uint32_t>(ScriptingTypeGetKind(elementType)) : 0;
+  }
+  const ScriptFieldValueKind kind =
+      valueClass != nullptr ? ClassifyScriptFieldValue(valueClass, valueKind, field, GetCoreScriptingClasses()) : kScriptValueNone;
+  const Setter setter = SetterOf(kind);
+  if (setter == nullptr) {
+    context.Error(property.line, "the data builder cannot set field '" + name + "' of class '" + className + "' (a " +
+                                     (valueClass != nullptr ? ScriptingClassGetName(valueClass) : "type it cannot find") +
+                                     (isArray ? " array" : "") + ")");
+    return false;
+  }
+  Words words{property, context, name};
+  char* address = reinterpret_cast<char*>(instance) + ScriptingFieldGetOffset(field);
+  return setter(words, address, valueClass, isArray, array);
+}
+
+}  // namespace databuilder

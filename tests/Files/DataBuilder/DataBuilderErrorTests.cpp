@@ -1,0 +1,158 @@
+// The data builders run as processes on content folders made from the script fields scene's description
+// with one line changed: each bad line is reported as "<file>:<line>: error: <message>", the builder
+// exits 1, and nothing it wrote is left behind (a folder it made goes, files already there stay).
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "BuildPaths.h"
+#include "Foundation/Files/TemporaryFolder.h"
+
+namespace {
+
+struct ProcessRun {
+  int exitCode = -1;
+  std::string output;
+};
+
+ProcessRun RunCommand(const std::string& command) {
+  ProcessRun run;
+  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+  if (pipe == nullptr) return run;
+  char buffer[4096];
+  for (size_t n; (n = fread(buffer, 1, sizeof(buffer), pipe)) > 0;) run.output.append(buffer, n);
+  const int status = pclose(pipe);
+  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return run;
+}
+
+std::string SceneDescription() {
+  std::ifstream in(std::string(build_paths::kFieldContentDir) + "/fields.desc");
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The scene's description with the first line that starts (after its indentation) with `line` replaced,
+// or with `line` appended to the last object when `replace` is empty; the changed line's number.
+int WriteChanged(const std::string& folder, const std::string& replace, const std::string& line) {
+  std::istringstream in(SceneDescription());
+  std::ofstream out(folder + "/fields.desc");
+  std::string text;
+  int number = 0;
+  int changed = 0;
+  while (std::getline(in, text)) {
+    ++number;
+    const size_t start = text.find_first_not_of(' ');
+    if (changed == 0 && !replace.empty() && start != std::string::npos && text.compare(start, replace.size(), replace) == 0) {
+      text = "  " + line;
+      changed = number;
+    }
+    out << text << "\n";
+  }
+  if (replace.empty()) {
+    out << "  " << line << "\n";
+    changed = number + 1;
+  }
+  return changed;
+}
+
+struct BadLine {
+  const char* replace;  // the line changed ("" appends to the last object)
+  const char* line;
+  const char* message;
+};
+
+TEST(DataBuilderErrors, ABadScriptFieldLineIsReportedAndLeavesNoOutput) {
+  const BadLine cases[] = {
+      {"field shirt", "field shirt twelve", "field 'shirt' needs an integer from -2147483648 to 2147483647, not 'twelve'"},
+      {"field shirt", "field shirt 2147483648", "field 'shirt' needs an integer from -2147483648 to 2147483647"},
+      {"field ready", "field ready 2", "field 'ready' needs an integer from 0 to 1, not '2'"},
+      {"field reach", "field reach 1e39", "field 'reach' needs a float, not '1e39'"},
+      {"field reach", "field reach nan", "field 'reach' needs a finite number, not 'nan'"},
+      {"field stance", "field stance 1 2", "field 'stance' needs more values"},
+      {"field shirt", "field shirt 1 2", "field 'shirt' has more values than it takes"},
+      {"field shirt", "field nope 1", "class 'Keeper' has no serialized field 'nope'"},
+      {"field shirt", "field", "'field' takes a field name and its values"},
+      {"field partner", "field partner level0 10", "field 'partner' holds a Transform, and level0 10 is not one"},
+      {"field rival", "field rival level0 99", "no object 99 in file 'level0'"},
+      {"field rival", "field rival elsewhere 1", "no object 1 in file 'elsewhere'"},
+      {"className Keeper", "className Nobody", "the script's class 'Squad.Nobody' is not in assembly 'FieldScripts.dll'"},
+      {"script sharedassets0.assets 3", "field shirt 3", "a behaviour without script has no field 'shirt'"},
+      {"", "field shirt 3", "class 'Middle' has no serialized field 'shirt'"},
+      {"gameObject level0 10", "field shirt 3", "Transform has no property 'field'"},
+  };
+  for (const BadLine& bad : cases) {
+    TemporaryFolder content;
+    TemporaryFolder parent;
+    ASSERT_TRUE(content.IsValid() && parent.IsValid());
+    const int line = WriteChanged(content.Path(), bad.replace, bad.line);
+    ASSERT_GT(line, 0) << bad.line;
+    // A class that is not found is reported at the behaviour's line, not the script asset's.
+    const std::string output = parent / "Data";
+    const ProcessRun run = RunCommand(std::string(build_paths::kScriptedDataBuilderExecutable) + " '" + content.Path() + "' '" +
+                               output + "' '" + build_paths::kScriptedPlayerManagedDir + "'");
+    EXPECT_EQ(1, run.exitCode) << bad.line << "\n" << run.output;
+    EXPECT_NE(std::string::npos, run.output.find(": error: " + std::string(bad.message))) << bad.line << "\n" << run.output;
+    if (std::string(bad.replace) != "className Keeper") {
+      EXPECT_NE(std::string::npos, run.output.find("fields.desc:" + std::to_string(line) + ": error: ")) << run.output;
+    }
+    EXPECT_FALSE(std::filesystem::exists(output)) << bad.line;
+  }
+}
+
+// The plain builder has no managed code: script fields are refused, and so is a managed folder without
+// the metadata.
+TEST(DataBuilderErrors, ScriptFieldsNeedTheManagedRuntime) {
+  TemporaryFolder content;
+  TemporaryFolder parent;
+  ASSERT_TRUE(content.IsValid() && parent.IsValid());
+  WriteChanged(content.Path(), "field reach", "field reach 1");
+  const std::string output = parent / "Data";
+  ProcessRun run = RunCommand(std::string(build_paths::kDataBuilderExecutable) + " '" + content.Path() + "' '" + output + "'");
+  EXPECT_EQ(1, run.exitCode) << run.output;
+  EXPECT_NE(std::string::npos, run.output.find("script fields need the managed runtime")) << run.output;
+  EXPECT_FALSE(std::filesystem::exists(output));
+
+  run = RunCommand(std::string(build_paths::kScriptedDataBuilderExecutable) + " '" + content.Path() + "' '" + output +
+                   "' '" + parent.Path() + "'");
+  EXPECT_EQ(1, run.exitCode) << run.output;
+  EXPECT_NE(std::string::npos, run.output.find("error: no managed metadata (Metadata/global-metadata.dat)")) << run.output;
+  EXPECT_FALSE(std::filesystem::exists(output));
+}
+
+// An output folder that was there before keeps what it held; a failed build takes only its own files.
+TEST(DataBuilderErrors, AFailedBuildKeepsAnOutputFolderThatExistedAndItsFiles) {
+  TemporaryFolder content;
+  TemporaryFolder output;
+  ASSERT_TRUE(content.IsValid() && output.IsValid());
+  WriteChanged(content.Path(), "field shirt", "field shirt x");
+  std::ofstream(output / "kept.txt") << "kept";
+  const ProcessRun run = RunCommand(std::string(build_paths::kScriptedDataBuilderExecutable) + " '" + content.Path() + "' '" +
+                             output.Path() + "' '" + build_paths::kScriptedPlayerManagedDir + "'");
+  EXPECT_EQ(1, run.exitCode) << run.output;
+  EXPECT_TRUE(std::filesystem::exists(output / "kept.txt"));
+  EXPECT_FALSE(std::filesystem::exists(output / "level0"));
+}
+
+// The same description builds when nothing is wrong: every described file is written.
+TEST(DataBuilderErrors, TheUnchangedDescriptionBuilds) {
+  TemporaryFolder content;
+  TemporaryFolder parent;
+  ASSERT_TRUE(content.IsValid() && parent.IsValid());
+  std::ofstream(content / "fields.desc") << SceneDescription();
+  const std::string output = parent / "Data";
+  const ProcessRun run = RunCommand(std::string(build_paths::kScriptedDataBuilderExecutable) + " '" + content.Path() + "' '" +
+                             output + "' '" + build_paths::kScriptedPlayerManagedDir + "'");
+  EXPECT_EQ(0, run.exitCode) << run.output;
+  for (const char* name : {"globalgamemanagers", "globalgamemanagers.assets", "sharedassets0.assets", "level0"})
+    EXPECT_TRUE(std::filesystem::exists(output + "/" + name)) << name;
+}
+
+}  // namespace

@@ -1,0 +1,101 @@
+// The scripted player on the script fields scene (Content/FieldData): the keeper's fields were set by the
+// data builder on a live instance and written by the engine's writer; the keeper's Start prints what the
+// player loaded, which must be what the scene's description gives. A behaviour without fields shares the
+// scene file and still runs.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "BuildPaths.h"
+#include "Foundation/Files/TemporaryFolder.h"
+
+namespace {
+
+std::string RunCommand(const std::string& commandLine, int* exitCode) {
+  const std::string command = commandLine + " 2>&1";
+  std::string output;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return output;
+  char buffer[4096];
+  for (size_t n; (n = fread(buffer, 1, sizeof(buffer), pipe)) > 0;) output.append(buffer, n);
+  const int status = pclose(pipe);
+  *exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return output;
+}
+
+std::string RunScriptedPlayer(const std::string& arguments, int* exitCode) {
+  return RunCommand(std::string(build_paths::kScriptedPlayerExecutable) + " " + arguments, exitCode);
+}
+
+std::vector<std::string> LinesAfter(const std::string& output, const std::string& prefix) {
+  std::vector<std::string> lines;
+  for (size_t at = output.find(prefix); at != std::string::npos; at = output.find(prefix, at)) {
+    const size_t end = output.find('\n', at);
+    lines.push_back(output.substr(at + prefix.size(), end - at - prefix.size()));
+    at = end;
+  }
+  return lines;
+}
+
+// The values of Content/FieldData/fields.desc; the integers include both ends of their range, the
+// references name objects of the scene (a transform prints its game object's name), "spare" was set to
+// none and "untouched" was never set.
+const std::vector<std::string> kExpectedFields = {
+      "shirt -17",
+      "reach 2.375",
+      "ready 1",
+      "nickname Safe Hands",
+      "stance 0.5 -1.25 3",
+      "saves 4 0 -2147483648 2147483647",
+      "chants one more two",
+      "partner Defender",
+      "rival Defender",
+      "spare null",
+      "untouched 0",
+};
+
+TEST(ScriptFieldScene, TheKeepersBakedFieldsLoadWithTheDescribedValues) {
+  int exitCode = -1;
+  const std::string output =
+      RunScriptedPlayer(std::string("-data '") + build_paths::kFieldDataDir + "' -frames 3 -unpaced", &exitCode);
+  EXPECT_EQ(0, exitCode) << output;
+  EXPECT_EQ(kExpectedFields, LinesAfter(output, "fields: ")) << output;
+  // The behaviour whose script has no fields, in the same file, reads and runs as before.
+  const std::vector<std::string> middle = LinesAfter(output, "script: Middle.");
+  ASSERT_GE(middle.size(), 2u) << output;
+  EXPECT_EQ("Awake", middle[0]);
+  EXPECT_EQ("Start", middle[1]);
+  EXPECT_EQ(std::string::npos, output.find("different serialization layout")) << output;
+  EXPECT_EQ(std::string::npos, output.find("is missing")) << output;
+}
+
+// The same scene written by the independent Python writer (tests/Player/field_scene_writer.py) beside the
+// baked global managers: little-endian data goes through the streamed reader, big-endian through the
+// byte-swapped one, and data with type trees whose behaviour lists its fields in another order, with an
+// extra one and one left out, through the matching reader. Each loads the described values; the field the
+// data leaves out keeps the class's default.
+TEST(ScriptFieldScene, ThePythonWrittenSceneLoadsEqualThroughEveryReader) {
+  for (const char* form : {"le", "be", "matching"}) {
+    TemporaryFolder data;
+    ASSERT_TRUE(data.IsValid());
+    namespace fs = std::filesystem;
+    for (const char* name : {"globalgamemanagers", "globalgamemanagers.assets", "Managed"})
+      fs::copy(fs::path(build_paths::kFieldDataDir) / name, fs::path(data.Path()) / name, fs::copy_options::recursive);
+    int exitCode = -1;
+    const std::string written = RunCommand(std::string(build_paths::kPython) + " '" + build_paths::kTestsSourceDir +
+                                               "/Player/field_scene_writer.py' '" + data.Path() + "' " + form,
+                                           &exitCode);
+    ASSERT_EQ(0, exitCode) << written;
+    const std::string output = RunScriptedPlayer("-data '" + data.Path() + "' -frames 3 -unpaced", &exitCode);
+    EXPECT_EQ(0, exitCode) << form << "\n" << output;
+    EXPECT_EQ(kExpectedFields, LinesAfter(output, "fields: ")) << form << "\n" << output;
+    EXPECT_EQ(std::string::npos, output.find("different serialization layout")) << form << "\n" << output;
+  }
+}
+
+}  // namespace

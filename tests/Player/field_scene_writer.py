@@ -1,0 +1,210 @@
+#!/usr/bin/python3
+"""Writes the script fields scene's level and shared assets with Python's struct module alone, apart from
+the engine's writers, for the scripted player to load beside the baked global managers.
+
+usage: field_scene_writer.py OUTDIR le | be | matching
+
+  sharedassets0.assets  1 preload table "preload", 2 script "Keeper" (Squad, FieldScripts.dll)
+  level0                10 game object "Defender" with transform 11, 20 game object "Keeper" with
+                        transform 21 and behaviour 22 (script sharedassets0.assets 2)
+The behaviour's fields are those of Content/FieldData/fields.desc. "le" and "be" store no type trees and
+the fields in the class's order, in that byte order; "matching" (little-endian) stores type trees, and the
+behaviour's lists its fields in another order, renames none, adds a field "retired" the class does not
+have and leaves out "untouched", so the data is read through its stored tree.
+"""
+import os
+import struct
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'Files', 'SerializedFiles'))
+import fixture_writer  # noqa: E402
+
+CLASS_GAME_OBJECT = 1
+CLASS_TRANSFORM = 4
+CLASS_MONO_BEHAVIOUR = 114
+CLASS_MONO_SCRIPT = 115
+CLASS_PRELOAD_DATA = 150
+
+# Each field: (name, node list builder, writer). Strings pad to 4, as do a bool's byte and its array.
+def int_field(name, value):
+    return name, [(0, 'int', name, 4, 0, 1, 0x800)], lambda s: s.put('i', value)
+
+
+def float_field(name, value):
+    return name, [(0, 'float', name, 4, 0, 1, 0x800)], lambda s: s.put('f', value)
+
+
+def bool_field(name, value):
+    def write(s):
+        s.put('B', value)
+        s.align()
+    # A script's bool is stored as a byte, marked as a bool by its meta flag 0x100.
+    return name, [(0, 'UInt8', name, 1, 0, 1, 0x4900)], write
+
+
+def string_nodes(depth, name, flags):
+    return [(depth, 'string', name, -1, 0, 1, flags | 0x8000), (depth + 1, 'Array', 'Array', -1, 1, 1, 0x4001 | (flags & 0x800)),
+            (depth + 2, 'int', 'size', 4, 0, 1, 1 | (flags & 0x800)), (depth + 2, 'char', 'data', 1, 0, 1, 1 | (flags & 0x800))]
+
+
+def string_field(name, value):
+    return name, string_nodes(0, name, 0x800), lambda s: s.string(value)
+
+
+def vector3_field(name, value):
+    nodes = [(0, 'Vector3f', name, 12, 0, 1, 0x200800)] + [(1, 'float', axis, 4, 0, 1, 0x200800) for axis in 'xyz']
+    return name, nodes, lambda s: s.put('fff', *value)
+
+
+def int_array_field(name, values):
+    nodes = [(0, 'vector', name, -1, 0, 1, 0x800), (1, 'Array', 'Array', -1, 1, 1, 0x800),
+             (2, 'int', 'size', 4, 0, 1, 0x800), (2, 'int', 'data', 4, 0, 1, 0x800)]
+
+    def write(s):
+        s.put('i', len(values))
+        for value in values:
+            s.put('i', value)
+    return name, nodes, write
+
+
+def string_list_field(name, values):
+    nodes = [(0, 'vector', name, -1, 0, 1, 0x8800), (1, 'Array', 'Array', -1, 1, 1, 0x8800),
+             (2, 'int', 'size', 4, 0, 1, 0x800)] + string_nodes(2, 'data', 0x800)
+
+    def write(s):
+        s.put('i', len(values))
+        for value in values:
+            s.string(value)
+    return name, nodes, write
+
+
+def reference_field(name, class_name, path_id):
+    nodes = [(0, 'PPtr<$%s>' % class_name, name, 12, 0, 1, 0x800), (1, 'int', 'm_FileID', 4, 0, 1, 0x801),
+             (1, 'SInt64', 'm_PathID', 8, 0, 1, 0x801)]
+    return name, nodes, lambda s: s.pptr(0, path_id)
+
+
+FIELDS = [
+    int_field('shirt', -17),
+    float_field('reach', 2.375),
+    bool_field('ready', 1),
+    string_field('nickname', 'Safe Hands'),
+    vector3_field('stance', (0.5, -1.25, 3.0)),
+    int_array_field('saves', [4, 0, -2147483648, 2147483647]),
+    string_list_field('chants', ['one more', 'two']),
+    reference_field('partner', 'Transform', 11),
+    reference_field('rival', 'GameObject', 10),
+    reference_field('spare', 'Transform', 0),
+    int_field('untouched', 0),
+]
+# The stored layout of the "matching" form: another order, an extra field, one field left out.
+MATCHING_FIELDS = [FIELDS[i] for i in (6, 0, 9, 4, 1, 7, 3, 5, 2, 8)] + [int_field('retired', 99)]
+
+PPTR_NODES = lambda depth, name, flags: [(depth, 'PPtr<Object>', name, 12, 0, 1, flags),
+                                         (depth + 1, 'int', 'm_FileID', 4, 0, 1, flags | 1),
+                                         (depth + 1, 'SInt64', 'm_PathID', 8, 0, 1, flags | 1)]
+
+
+def behaviour(order, fields):
+    s = fixture_writer.Stream(order)
+    s.pptr(0, 20)      # game object
+    s.put('B', 1)      # enabled
+    s.align()
+    s.pptr(1, 2)       # script: sharedassets0.assets 2
+    s.string('')       # name
+    for _, _, write in fields:
+        write(s)
+    nodes = [(0, 'MonoBehaviour', 'Base', -1, 0, 1, 0x8000)] + PPTR_NODES(1, 'm_GameObject', 0x10040) + [
+        (1, 'UInt8', 'm_Enabled', 1, 0, 1, 0x4101)] + PPTR_NODES(1, 'm_Script', 0) + string_nodes(1, 'm_Name', 0x4001)
+    for _, field_nodes, _ in fields:
+        nodes += [(depth + 1, t, n, size, arr, v, flags) for depth, t, n, size, arr, v, flags in field_nodes]
+    return bytes(s.data), nodes
+
+
+def game_object(order, name, components):
+    s = fixture_writer.Stream(order)
+    s.put('i', len(components))
+    for class_id, path_id in components:
+        s.put('i', class_id)
+        s.pptr(0, path_id)
+    s.put('I', 0)      # layer
+    s.string(name)
+    s.put('H', 0)      # tag
+    s.put('B', 1)      # active
+    return bytes(s.data)
+
+
+GAME_OBJECT_NODES = [(0, 'GameObject', 'Base', -1, 0, 4, 0x8000), (1, 'vector', 'm_Component', -1, 0, 1, 0x40),
+                     (2, 'Array', 'Array', -1, 1, 1, 0x40), (3, 'int', 'size', 4, 0, 1, 0x40),
+                     (3, 'pair', 'data', -1, 0, 1, 0x40), (4, 'int', 'first', 4, 0, 1, 0x40)] + \
+    PPTR_NODES(4, 'second', 0x40) + [(1, 'unsigned int', 'm_Layer', 4, 0, 1, 0)] + \
+    string_nodes(1, 'm_Name', 0) + [(1, 'UInt16', 'm_Tag', 2, 0, 1, 0), (1, 'bool', 'm_IsActive', 1, 0, 1, 0)]
+
+
+def transform(order, game_object_id):
+    s = fixture_writer.Stream(order)
+    s.pptr(0, game_object_id)
+    s.put('ffff', 0.0, 0.0, 0.0, 1.0)
+    s.put('fff', 0.0, 0.0, 0.0)
+    s.put('fff', 1.0, 1.0, 1.0)
+    s.put('i', 0)      # children
+    s.pptr(0, 0)       # father
+    return bytes(s.data)
+
+
+def floats(depth, type_name, name, axes):
+    return [(depth, type_name, name, 4 * len(axes), 0, 1, 0)] + [(depth + 1, 'float', a, 4, 0, 1, 0) for a in axes]
+
+
+TRANSFORM_NODES = [(0, 'Transform', 'Base', -1, 0, 1, 0x8000)] + PPTR_NODES(1, 'm_GameObject', 0x10040) + \
+    floats(1, 'Quaternionf', 'm_LocalRotation', 'xyzw') + floats(1, 'Vector3f', 'm_LocalPosition', 'xyz') + \
+    floats(1, 'Vector3f', 'm_LocalScale', 'xyz') + [(1, 'vector', 'm_Children', -1, 0, 1, 0),
+                                                     (2, 'Array', 'Array', -1, 1, 1, 0), (3, 'int', 'size', 4, 0, 1, 0)] + \
+    PPTR_NODES(3, 'data', 0) + PPTR_NODES(1, 'm_Father', 0)
+
+
+def mono_script(order, name, namespace, assembly):
+    s = fixture_writer.Stream(order)
+    s.string(name)
+    s.put('i', 0)      # execution order
+    s.data += bytes(16)
+    s.string(name)
+    s.string(namespace)
+    s.string(assembly)
+    s.put('B', 0)
+    return bytes(s.data)
+
+
+def preload_data(order, name):
+    s = fixture_writer.Stream(order)
+    s.string(name)
+    s.put('i', 0)
+    s.put('i', 0)
+    return bytes(s.data)
+
+
+def main():
+    outdir, form = sys.argv[1], sys.argv[2]
+    order = '>' if form == 'be' else '<'
+    trees = form == 'matching'
+    data, nodes = behaviour(order, MATCHING_FIELDS if trees else FIELDS)
+    level = fixture_writer.serialized_file(15, order, trees, [
+        (10, CLASS_GAME_OBJECT, game_object(order, 'Defender', [(CLASS_TRANSFORM, 11)])),
+        (11, CLASS_TRANSFORM, transform(order, 10)),
+        (20, CLASS_GAME_OBJECT, game_object(order, 'Keeper', [(CLASS_TRANSFORM, 21), (CLASS_MONO_BEHAVIOUR, 22)])),
+        (21, CLASS_TRANSFORM, transform(order, 20)),
+        (22, CLASS_MONO_BEHAVIOUR, data),
+    ], ['sharedassets0.assets'], tree_table={CLASS_GAME_OBJECT: GAME_OBJECT_NODES, CLASS_TRANSFORM: TRANSFORM_NODES,
+                                              CLASS_MONO_BEHAVIOUR: nodes})
+    shared = fixture_writer.serialized_file(15, order, False, [
+        (1, CLASS_PRELOAD_DATA, preload_data(order, 'preload')),
+        (2, CLASS_MONO_SCRIPT, mono_script(order, 'Keeper', 'Squad', 'FieldScripts.dll')),
+    ], [])
+    with open(os.path.join(outdir, 'level0'), 'wb') as f:
+        f.write(level)
+    with open(os.path.join(outdir, 'sharedassets0.assets'), 'wb') as f:
+        f.write(shared)
+
+
+if __name__ == '__main__':
+    main()
