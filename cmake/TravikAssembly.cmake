@@ -53,5 +53,12 @@ function(travik_add_metadata set)
   if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     target_compile_options(${ARG_TARGET} PRIVATE -fno-sanitize=function)
   endif()
+  # Method bodies link these tables. The runtime tells whose frame a return address is by the start of
+  # the function holding it, so each body's code must stay one piece: GCC would otherwise move the rarely
+  # run blocks of a body (an exception handler and what follows it) into a separate cold part, whose
+  # frames would belong to no method.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${ARG_TARGET} PUBLIC -fno-reorder-blocks-and-partition)
+  endif()
   set(${set}_METADATA_DIR ${ARG_OUTPUT_DIR} PARENT_SCOPE)
 endfunction()

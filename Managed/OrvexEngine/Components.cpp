@@ -432,3 +432,107 @@ bool OrvexEngine_Transform_Enumerator_MoveNext(OrvexEngine_Transform_Enumerator_
 void OrvexEngine_Transform_Enumerator_Reset(OrvexEngine_Transform_Enumerator_o* self, const MethodInfo*) {
   self->currentIndex = -1;
 }
+
+// The remaining generic forms, shared by every class-type argument. A single result gets the typed
+// cast; arrays and lists come from the game object's one search (typed array, recursive, include
+// inactive, upwards), a list cleared and refilled by the engine.
+
+namespace {
+
+using ListOfT = System_Collections_Generic_List_1_System_Object_o;
+
+TravikArray* SearchArray(OrvexEngine_GameObject_o* gameObject, const MethodInfo* method, bool recursive, bool includeInactive,
+                         bool upwards) {
+  return AsComponentArray(OrvexEngine_GameObject_GetComponentsInternal(gameObject, TypeArgument(method), true, recursive,
+                                                                       includeInactive, upwards, nullptr, nullptr));
+}
+
+void SearchList(OrvexEngine_GameObject_o* gameObject, const MethodInfo* method, bool typed, bool recursive, bool includeInactive,
+                bool upwards, ListOfT* results) {
+  OrvexEngine_GameObject_GetComponentsInternal(gameObject, TypeArgument(method), typed, recursive, includeInactive, upwards,
+                                               reinterpret_cast<TravikObject*>(results), nullptr);
+}
+
+}  // namespace
+
+TravikObject* OrvexEngine_Component_GetComponentInChildren_OfT_System_Object(OrvexEngine_Component_o* self, bool includeInactive,
+                                                                            const MethodInfo* method) {
+  return TypedCast(OrvexEngine_GameObject_GetComponentInChildren(GameObjectOf(self), TypeArgument(method), includeInactive, nullptr),
+                   TypeArgumentClass(method));
+}
+TravikObject* OrvexEngine_Component_GetComponentInChildren_ActiveOfT_System_Object(OrvexEngine_Component_o* self,
+                                                                                  const MethodInfo* method) {
+  return OrvexEngine_Component_GetComponentInChildren_OfT_System_Object(self, false, method);
+}
+TravikObject* OrvexEngine_Component_GetComponentInParent_OfT_System_Object(OrvexEngine_Component_o* self, const MethodInfo* method) {
+  return TypedCast(OrvexEngine_GameObject_GetComponentInParent(GameObjectOf(self), TypeArgument(method), nullptr),
+                   TypeArgumentClass(method));
+}
+TravikArray* OrvexEngine_Component_GetComponents_OfT_System_Object(OrvexEngine_Component_o* self, const MethodInfo* method) {
+  return SearchArray(GameObjectOf(self), method, false, true, false);
+}
+void OrvexEngine_Component_GetComponents_ListOfT_System_Object(OrvexEngine_Component_o* self, ListOfT* results,
+                                                               const MethodInfo* method) {
+  OrvexEngine_Component_GetComponentsForListInternal(self, TypeArgument(method), reinterpret_cast<TravikObject*>(results), nullptr);
+}
+TravikArray* OrvexEngine_Component_GetComponentsInChildren_OfT_System_Object(OrvexEngine_Component_o* self, bool includeInactive,
+                                                                            const MethodInfo* method) {
+  return SearchArray(GameObjectOf(self), method, true, includeInactive, false);
+}
+TravikArray* OrvexEngine_Component_GetComponentsInChildren_ActiveOfT_System_Object(OrvexEngine_Component_o* self,
+                                                                                  const MethodInfo* method) {
+  return SearchArray(GameObjectOf(self), method, true, false, false);
+}
+void OrvexEngine_Component_GetComponentsInChildren_ListOfT_System_Object(OrvexEngine_Component_o* self, bool includeInactive,
+                                                                        ListOfT* results, const MethodInfo* method) {
+  SearchList(GameObjectOf(self), method, true, true, includeInactive, false, results);
+}
+void OrvexEngine_Component_GetComponentsInChildren_ActiveListOfT_System_Object(OrvexEngine_Component_o* self, ListOfT* results,
+                                                                              const MethodInfo* method) {
+  SearchList(GameObjectOf(self), method, true, true, false, false, results);
+}
+TravikArray* OrvexEngine_Component_GetComponentsInParent_OfT_System_Object(OrvexEngine_Component_o* self, bool includeInactive,
+                                                                          const MethodInfo* method) {
+  return SearchArray(GameObjectOf(self), method, true, includeInactive, true);
+}
+TravikArray* OrvexEngine_Component_GetComponentsInParent_ActiveOfT_System_Object(OrvexEngine_Component_o* self,
+                                                                                const MethodInfo* method) {
+  return SearchArray(GameObjectOf(self), method, true, false, true);
+}
+void OrvexEngine_Component_GetComponentsInParent_ListOfT_System_Object(OrvexEngine_Component_o* self, bool includeInactive,
+                                                                      ListOfT* results, const MethodInfo* method) {
+  SearchList(GameObjectOf(self), method, true, true, includeInactive, true, results);
+}
+
+TravikObject* OrvexEngine_GameObject_GetComponentInChildren_ActiveOfT_System_Object(OrvexEngine_GameObject_o* self,
+                                                                                   const MethodInfo* method) {
+  return OrvexEngine_GameObject_GetComponentInChildren_OfT_System_Object(self, false, method);
+}
+TravikArray* OrvexEngine_GameObject_GetComponentsInChildren_ActiveOfT_System_Object(OrvexEngine_GameObject_o* self,
+                                                                                   const MethodInfo* method) {
+  return SearchArray(self, method, true, false, false);
+}
+TravikArray* OrvexEngine_GameObject_GetComponentsInParent_OfT_System_Object(OrvexEngine_GameObject_o* self, bool includeInactive,
+                                                                           const MethodInfo* method) {
+  return SearchArray(self, method, true, includeInactive, true);
+}
+TravikArray* OrvexEngine_GameObject_GetComponentsInParent_ActiveOfT_System_Object(OrvexEngine_GameObject_o* self,
+                                                                                 const MethodInfo* method) {
+  return SearchArray(self, method, true, false, true);
+}
+void OrvexEngine_GameObject_GetComponents_ListOfT_System_Object(OrvexEngine_GameObject_o* self, ListOfT* results,
+                                                                const MethodInfo* method) {
+  SearchList(self, method, false, false, true, false, results);
+}
+void OrvexEngine_GameObject_GetComponentsInChildren_ListOfT_System_Object(OrvexEngine_GameObject_o* self, bool includeInactive,
+                                                                         ListOfT* results, const MethodInfo* method) {
+  SearchList(self, method, true, true, includeInactive, false, results);
+}
+void OrvexEngine_GameObject_GetComponentsInChildren_ActiveListOfT_System_Object(OrvexEngine_GameObject_o* self, ListOfT* results,
+                                                                               const MethodInfo* method) {
+  SearchList(self, method, true, true, false, false, results);
+}
+void OrvexEngine_GameObject_GetComponentsInParent_ListOfT_System_Object(OrvexEngine_GameObject_o* self, bool includeInactive,
+                                                                       ListOfT* results, const MethodInfo* method) {
+  SearchList(self, method, true, true, includeInactive, true, results);
+}

@@ -5,6 +5,7 @@
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Modules/ModuleInterfaces.h"
 #include "Runtime/Foundation/Modules/ModuleSlots.h"
+#include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/ScriptMessages.h"
 #include "Runtime/Mono/ScriptingApi.h"
@@ -492,6 +493,26 @@ void ConnectScriptComponentsToObjectModel() {
   };
   hooks.getClassNamespace = &ScriptingClassGetNamespace;
   hooks.getClassName = &ScriptingClassGetName;
+  // The engine assembly's attribute helper, asked with the class's type object; an exception it throws
+  // is logged by the invocation and counts as no answer.
+  hooks.getParentTypeDisallowingMultipleInclusion = [](ScriptingClassPtr klass) -> ScriptingClassPtr {
+    ScriptingMethodPtr method = GetCoreScriptingClasses().attributeHelperEngine_GetParentTypeDisallowingMultipleInclusion;
+    if (method == nullptr || klass == nullptr) return nullptr;
+    ScriptingInvocation invocation(method);
+    invocation.arguments.AddObject(ScriptingClassGetSystemType(klass));
+    ScriptingExceptionPtr exception = nullptr;
+    return ScriptingClassFromSystemType(invocation.Invoke(&exception));
+  };
+  hooks.getRequiredComponents = [](ScriptingClassPtr klass, dynamic_array<ScriptingClassPtr>& classes) {
+    ScriptingMethodPtr method = GetCoreScriptingClasses().attributeHelperEngine_GetRequiredComponents;
+    if (method == nullptr || klass == nullptr) return;
+    ScriptingInvocation invocation(method);
+    invocation.arguments.AddObject(ScriptingClassGetSystemType(klass));
+    ScriptingExceptionPtr exception = nullptr;
+    auto array = reinterpret_cast<ScriptingArrayPtr>(invocation.Invoke(&exception));
+    for (uint32_t i = 0; i < ScriptingArrayLength(array); ++i)
+      classes.push_back(ScriptingClassFromSystemType(ScriptingArrayGetObjectAt(array, static_cast<int>(i))));
+  };
   hooks.setScript = [](Component& component, int32_t scriptInstanceID) {
     if (MonoBehaviour* script = AsScript(component)) script->SetScript(PPtr<MonoScript>(scriptInstanceID));
   };

@@ -182,6 +182,161 @@ TEST_F(BehaviourApiTest, ComponentSearchesGiveWhatTheObjectModelGives) {
                                                 reinterpret_cast<OrvexEngine_Component_o*>(T(root)), nullptr)));
 }
 
+using ListOfT = System_Collections_Generic_List_1_System_Object_o;
+
+// A new, empty List<T> of the type a generic form's list parameter names for its argument.
+ListOfT* NewListFor(const MethodInfo* method, uint32_t parameter) {
+  TravikClass* listClass = travik_class_from_type(travik_method_get_param(method, parameter));
+  return reinterpret_cast<ListOfT*>(travik::vm::Object::New(listClass));
+}
+std::vector<TravikObject*> Elements(const ListOfT* list) {
+  std::vector<TravikObject*> out;
+  for (int32_t i = 0; i < list->_size; ++i) out.push_back(static_cast<TravikObject**>(TravikArrayElements(list->_items))[i]);
+  return out;
+}
+
+// The same tree as above: each generic form gives what its non-generic search gives for the same start,
+// class and include-inactive, typed arrays of T, and lists refilled whatever they held before.
+TEST_F(BehaviourApiTest, GenericFormsGiveWhatTheirSearchesGive) {
+  GameObject& root = Make("Root");
+  GameObject& a = Make("A", &root, "RectTransform");
+  Make("A1", &a, "Transform", false);
+  GameObject& a2 = Make("A2", &a, "RectTransform");
+  Make("B", &root);
+  for (GameObject* start : {&root, &a, &a2}) {
+    auto* component = reinterpret_cast<OrvexEngine_Component_o*>(T(*start));
+    OrvexEngine_GameObject_o* object = W(*start);
+    for (const char* name : {"Transform", "RectTransform"}) {
+      SCOPED_TRACE(std::string(start->GetName()) + " / " + name);
+      System_Type_o* type = TypeOf(name);
+      TravikClass* klass = Class("OrvexEngine", name);
+      for (bool includeInactive : {false, true}) {
+        SCOPED_TRACE(includeInactive ? "including inactive" : "active only");
+        const std::vector<TravikObject*> below =
+            Elements(OrvexEngine_GameObject_GetComponentsInChildren(object, type, includeInactive, nullptr));
+        const std::vector<TravikObject*> above =
+            Elements(OrvexEngine_GameObject_GetComponentsInParent(object, type, includeInactive, nullptr));
+        struct ArrayForm {
+          const char* what;
+          TravikArray* result;
+          const std::vector<TravikObject*>& expected;
+        };
+        const ArrayForm arrays[] = {
+            {"Component.GetComponentsInChildren<T>(bool)",
+             OrvexEngine_Component_GetComponentsInChildren_OfT_System_Object(
+                 component, includeInactive, Instance("Component", "GetComponentsInChildren", 1, name)),
+             below},
+            {"Component.GetComponentsInParent<T>(bool)",
+             OrvexEngine_Component_GetComponentsInParent_OfT_System_Object(
+                 component, includeInactive, Instance("Component", "GetComponentsInParent", 1, name)),
+             above},
+            {"GameObject.GetComponentsInParent<T>(bool)",
+             OrvexEngine_GameObject_GetComponentsInParent_OfT_System_Object(
+                 object, includeInactive, Instance("GameObject", "GetComponentsInParent", 1, name)),
+             above},
+        };
+        for (const ArrayForm& form : arrays) {
+          ASSERT_NE(nullptr, form.result) << form.what;
+          EXPECT_EQ(form.expected, Elements(form.result)) << form.what;
+          EXPECT_EQ(klass, travik_class_from_type(travik_class_get_element_type(form.result->klass))) << form.what;
+        }
+        // List forms: each list first holds the other search's answer, which must be gone afterwards.
+        struct ListForm {
+          const char* what;
+          const MethodInfo* method;
+          void (*fill)(OrvexEngine_Component_o*, OrvexEngine_GameObject_o*, bool, ListOfT*, const MethodInfo*);
+          const std::vector<TravikObject*>& expected;
+        };
+        const ListForm lists[] = {
+            {"Component.GetComponentsInChildren<T>(bool, List<T>)", Instance("Component", "GetComponentsInChildren", 2, name),
+             [](OrvexEngine_Component_o* c, OrvexEngine_GameObject_o*, bool inactive, ListOfT* list, const MethodInfo* m) {
+               OrvexEngine_Component_GetComponentsInChildren_ListOfT_System_Object(c, inactive, list, m);
+             },
+             below},
+            {"GameObject.GetComponentsInChildren<T>(bool, List<T>)", Instance("GameObject", "GetComponentsInChildren", 2, name),
+             [](OrvexEngine_Component_o*, OrvexEngine_GameObject_o* g, bool inactive, ListOfT* list, const MethodInfo* m) {
+               OrvexEngine_GameObject_GetComponentsInChildren_ListOfT_System_Object(g, inactive, list, m);
+             },
+             below},
+            {"Component.GetComponentsInParent<T>(bool, List<T>)", Instance("Component", "GetComponentsInParent", 2, name),
+             [](OrvexEngine_Component_o* c, OrvexEngine_GameObject_o*, bool inactive, ListOfT* list, const MethodInfo* m) {
+               OrvexEngine_Component_GetComponentsInParent_ListOfT_System_Object(c, inactive, list, m);
+             },
+             above},
+            {"GameObject.GetComponentsInParent<T>(bool, List<T>)", Instance("GameObject", "GetComponentsInParent", 2, name),
+             [](OrvexEngine_Component_o*, OrvexEngine_GameObject_o* g, bool inactive, ListOfT* list, const MethodInfo* m) {
+               OrvexEngine_GameObject_GetComponentsInParent_ListOfT_System_Object(g, inactive, list, m);
+             },
+             above},
+        };
+        for (const ListForm& form : lists) {
+          ListOfT* list = NewListFor(form.method, 1);
+          const bool upwards = &form.expected == &above;
+          OrvexEngine_GameObject_GetComponentsInternal(W(root), type, true, true, true, !upwards,
+                                                       reinterpret_cast<TravikObject*>(list), nullptr);
+          form.fill(component, object, includeInactive, list, form.method);
+          EXPECT_EQ(form.expected, Elements(list)) << form.what;
+        }
+        if (!includeInactive) {
+          const std::vector<TravikObject*>& none = below;
+          EXPECT_EQ(below.empty() ? nullptr : below[0],
+                    OrvexEngine_Component_GetComponentInChildren_ActiveOfT_System_Object(
+                        component, Instance("Component", "GetComponentInChildren", 0, name)));
+          EXPECT_EQ(below.empty() ? nullptr : below[0],
+                    OrvexEngine_GameObject_GetComponentInChildren_ActiveOfT_System_Object(
+                        object, Instance("GameObject", "GetComponentInChildren", 0, name)));
+          EXPECT_EQ(none, Elements(OrvexEngine_Component_GetComponentsInChildren_ActiveOfT_System_Object(
+                              component, Instance("Component", "GetComponentsInChildren", 0, name))));
+          EXPECT_EQ(none, Elements(OrvexEngine_GameObject_GetComponentsInChildren_ActiveOfT_System_Object(
+                              object, Instance("GameObject", "GetComponentsInChildren", 0, name))));
+          EXPECT_EQ(above, Elements(OrvexEngine_Component_GetComponentsInParent_ActiveOfT_System_Object(
+                               component, Instance("Component", "GetComponentsInParent", 0, name))));
+          EXPECT_EQ(above, Elements(OrvexEngine_GameObject_GetComponentsInParent_ActiveOfT_System_Object(
+                               object, Instance("GameObject", "GetComponentsInParent", 0, name))));
+          for (const auto& [what, isComponent] : {std::pair{"Component", true}, std::pair{"GameObject", false}}) {
+            // The list-only overload: declared after the one taking include inactive.
+            const MethodInfo* listOnly = nullptr;
+            void* iterator = nullptr;
+            while (const MethodInfo* m = travik_class_get_methods(Class("OrvexEngine", what), &iterator))
+              if (std::string(m->name) == "GetComponentsInChildren" && (m->bits & 1) != 0 && m->parameterCount == 1) {
+                const TravikType* argument = travik_class_get_type(klass);
+                listOnly = travik::vm::GenericMethod::GetMethod(travik::vm::MetadataCache::GetGenericMethod(
+                    m, nullptr, travik::vm::MetadataCache::GetGenericInst(&argument, 1)));
+              }
+            ASSERT_NE(nullptr, listOnly) << what;
+            ListOfT* list = NewListFor(listOnly, 0);
+            if (isComponent)
+              OrvexEngine_Component_GetComponentsInChildren_ActiveListOfT_System_Object(component, list, listOnly);
+            else
+              OrvexEngine_GameObject_GetComponentsInChildren_ActiveListOfT_System_Object(object, list, listOnly);
+            EXPECT_EQ(below, Elements(list)) << what << ".GetComponentsInChildren<T>(List<T>)";
+          }
+        }
+      }
+      // Single results with their typed cast, and the forms on the game object alone.
+      const std::vector<TravikObject*> own = Elements(OrvexEngine_GameObject_GetComponents(object, type, nullptr));
+      EXPECT_EQ(OrvexEngine_Component_GetComponentInParent(component, type, nullptr),
+                OrvexEngine_Component_GetComponentInParent_OfT_System_Object(component, Instance("Component", "GetComponentInParent", 0, name)));
+      EXPECT_EQ(OrvexEngine_Component_GetComponentInChildren(component, type, true, nullptr),
+                OrvexEngine_Component_GetComponentInChildren_OfT_System_Object(
+                    component, true, Instance("Component", "GetComponentInChildren", 1, name)));
+      TravikArray* typed = OrvexEngine_Component_GetComponents_OfT_System_Object(component, Instance("Component", "GetComponents", 0, name));
+      ASSERT_NE(nullptr, typed);
+      EXPECT_EQ(own, Elements(typed));
+      EXPECT_EQ(klass, travik_class_from_type(travik_class_get_element_type(typed->klass)));
+      for (bool isComponent : {true, false}) {
+        const MethodInfo* method = Instance(isComponent ? "Component" : "GameObject", "GetComponents", 1, name);
+        ListOfT* list = NewListFor(method, 0);
+        OrvexEngine_GameObject_GetComponentsInternal(W(root), TypeOf("Component"), false, true, true, false,
+                                                     reinterpret_cast<TravikObject*>(list), nullptr);
+        if (isComponent) OrvexEngine_Component_GetComponents_ListOfT_System_Object(component, list, method);
+        else OrvexEngine_GameObject_GetComponents_ListOfT_System_Object(object, list, method);
+        EXPECT_EQ(own, Elements(list)) << (isComponent ? "Component" : "GameObject") << ".GetComponents<T>(List<T>)";
+      }
+    }
+  }
+}
+
 TEST_F(BehaviourApiTest, GameObjectConstructorsNameAndAddComponents) {
   auto* named = reinterpret_cast<OrvexEngine_GameObject_o*>(travik::vm::Object::New(Class("OrvexEngine", "GameObject")));
   OrvexEngine_GameObject_ctor(named, Str("Keeper"), nullptr);

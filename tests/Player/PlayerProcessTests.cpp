@@ -86,9 +86,6 @@ const char* const kMissingScriptingEntries[] = {
     "Unable to find type [OrvexEngine.dll]OrvexEngine.AssemblyIsEditorAssembly",
     "Unable to find type [OrvexEngine.dll]OrvexEngine.AssetBundleCreateRequest",
     "Unable to find type [OrvexEngine.dll]OrvexEngine.AssetBundleRequest",
-    "Unable to find method CheckIsEditorScript in [OrvexEngine.dll]OrvexEngine.AttributeHelperEngine",
-    "Unable to find method GetParentTypeDisallowingMultipleInclusion in [OrvexEngine.dll]OrvexEngine.AttributeHelperEngine",
-    "Unable to find method GetRequiredComponents in [OrvexEngine.dll]OrvexEngine.AttributeHelperEngine",
     "Unable to find method InvokeOnAudioConfigurationChanged in [OrvexEngine.dll]OrvexEngine.AudioSettings",
     "Unable to find type [OrvexEngine.dll]OrvexEngine.BitStream",
     "Unable to find method FireOnPostRender in [OrvexEngine.dll]OrvexEngine.Camera",
@@ -625,8 +622,8 @@ TEST(PlayerProcess, TheSpinnerEndsAtThePoseTheModelOfItsTurnsGives) {
 }
 
 // A throw three calls deep in a script, wrapped in the engine's exception on its way out: the engine
-// assembly's stack-trace utility gives the innermost exception's message, its frames innermost first,
-// then the rethrow line, and post-processing leaves no empty line.
+// assembly's stack-trace utility gives the innermost exception's message and the exact frames of the
+// chain and of the current stack; post-processing leaves no empty line.
 TEST(PlayerProcess, AThreeDeepThrowGivesItsStackText) {
   TemporaryFolder home;
   const RunResult run = RunPlayer(kSpinPlayerEnvironment + ("HOME='" + home.Path() + "' ") + build_paths::kScriptedPlayerExecutable,
@@ -643,18 +640,21 @@ TEST(PlayerProcess, AThreeDeepThrowGivesItsStackText) {
       if (line.rfind(label, 0) == 0) lines->push_back(line.substr(std::string(label).size()));
   }
   EXPECT_EQ((std::vector<std::string>{"InvalidOperationException: three deep"}), message) << run.output;
-  ASSERT_GE(stack.size(), 4u) << run.output;
-  EXPECT_EQ((std::vector<std::string>{"Match.Thrower:Inner()", "Match.Thrower:Middle()", "Match.Thrower:Outer()"}),
-            std::vector<std::string>(stack.begin(), stack.begin() + 3));
-  const auto rethrow = std::find(stack.begin(), stack.end(), "Rethrow as OrvexException: wrapped");
-  ASSERT_NE(stack.end(), rethrow) << run.output;
-  EXPECT_LT(rethrow - stack.begin(), static_cast<std::ptrdiff_t>(stack.size()) - 1);
-  // The outer exception's frames start at a thrower frame: Middle or Outer, as the runtime's approximate
-  // frame look-up finds them in the build at hand (an optimised build folds Middle away).
-  EXPECT_TRUE(*(rethrow + 1) == "Match.Thrower:Outer()" || *(rethrow + 1) == "Match.Thrower:Middle()") << *(rethrow + 1);
-  EXPECT_NE(std::find(stripped.begin(), stripped.end(), "Rethrow as OrvexException: wrapped"), stripped.end());
-  ASSERT_FALSE(stripped.empty());
-  // The text ends with its line terminator: only the piece after it is empty.
-  for (size_t i = 0; i + 1 < stripped.size(); ++i) EXPECT_FALSE(stripped[i].empty()) << i;
-  EXPECT_TRUE(stripped.back().empty());
+  // Every managed frame from the raise out, the start-up message that called the thrower included: the
+  // inner exception's, the rethrow line, the outer one's (raised in Middle), then the current stack of
+  // the call that asked for the text; the text ends with its line terminator.
+  const std::vector<std::string> table = {
+      "Match.Thrower:Inner()",  "Match.Thrower:Middle()", "Match.Thrower:Outer()", "Match.Thrower:Run()",
+      "Match.Spinner:Start()",  "",
+      "Rethrow as OrvexException: wrapped",
+      "Match.Thrower:Middle()", "Match.Thrower:Outer()",  "Match.Thrower:Run()",   "Match.Spinner:Start()",
+      "",
+      "Match.Thrower:Run()",    "Match.Spinner:Start()",  ""};
+  EXPECT_EQ(table, stack) << run.output;
+  // Post-processing drops the empty lines; the text still ends with its line terminator.
+  std::vector<std::string> kept;
+  for (const std::string& line : table)
+    if (!line.empty()) kept.push_back(line);
+  kept.push_back("");
+  EXPECT_EQ(kept, stripped) << run.output;
 }

@@ -1,6 +1,7 @@
 #include "os/SystemServices.h"
 
 #include <execinfo.h>
+#include <unwind.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -54,6 +55,41 @@ void NativeStack::Walk(FrameCallback callback, void* context, int order) {
   } else {
     for (int i = 0; i < count; ++i)
       if (!callback(frames[i], context)) return;
+  }
+}
+
+namespace {
+
+struct FunctionFrame {
+  void* address;
+  void* functionStart;
+};
+
+struct FunctionFrames {
+  FunctionFrame frames[128];
+  int count = 0;
+};
+
+_Unwind_Reason_Code RecordFunctionFrame(struct _Unwind_Context* unwind, void* context) {
+  FunctionFrames* collected = static_cast<FunctionFrames*>(context);
+  if (collected->count == 128) return _URC_END_OF_STACK;
+  const uintptr_t address = _Unwind_GetIP(unwind);
+  if (address == 0) return _URC_END_OF_STACK;
+  collected->frames[collected->count++] = {reinterpret_cast<void*>(address), reinterpret_cast<void*>(_Unwind_GetRegionStart(unwind))};
+  return _URC_NO_REASON;
+}
+
+}  // namespace
+
+void NativeStack::WalkWithFunctionStarts(FunctionFrameCallback callback, void* context, int order) {
+  FunctionFrames collected;
+  _Unwind_Backtrace(&RecordFunctionFrame, &collected);
+  if (order == 0) {
+    for (int i = collected.count - 1; i >= 0; --i)
+      if (!callback(collected.frames[i].address, collected.frames[i].functionStart, context)) return;
+  } else {
+    for (int i = 0; i < collected.count; ++i)
+      if (!callback(collected.frames[i].address, collected.frames[i].functionStart, context)) return;
   }
 }
 

@@ -21,6 +21,12 @@ class NativeStack {
   // Order 0 walks from the outermost frame inwards, any other order from the innermost outwards; a
   // callback that answers false ends the walk.
   static void Walk(FrameCallback callback, void* context, int order);
+
+  // The same walk with the start of the function that holds each return address, as the unwinding
+  // tables record it (null when they do not know the frame). A function start says exactly whose code a
+  // return address lies in, where nearness to known starts only guesses.
+  typedef bool (*FunctionFrameCallback)(void* address, void* functionStart, void* context);
+  static void WalkWithFunctionStarts(FunctionFrameCallback callback, void* context, int order);
 };
 
 // Not available on this platform.

@@ -160,8 +160,9 @@ thread_local StackTrace::Frames t_UnattachedFrames;
 
 StackTrace::Frames& FramesOfCurrentThread() { return t_Frames != nullptr ? *t_Frames : t_UnattachedFrames; }
 
-bool CollectFrame(void* address, void* context) {
-  const MethodInfo* method = StackTrace::GetMethodForAddress(reinterpret_cast<uintptr_t>(address) - 1);
+bool CollectFrame(void* address, void* functionStart, void* context) {
+  const MethodInfo* method = StackTrace::GetMethodForFrame(reinterpret_cast<uintptr_t>(address) - 1,
+                                                           reinterpret_cast<uintptr_t>(functionStart));
   if (method != nullptr) static_cast<StackTrace::Frames*>(context)->push_back(method);
   return true;
 }
@@ -193,6 +194,23 @@ const MethodInfo* StackTrace::GetMethodForAddress(uintptr_t address) {
   return ApproximateLookup(address);
 }
 
+const MethodInfo* StackTrace::GetMethodForFunctionStart(uintptr_t start) {
+  const StackTrace::MethodAddress* end = g_Table.entries + g_Table.count;
+  for (const StackTrace::MethodAddress* entry = LowerBound(Masked(start)); entry != end && Masked(entry->address) == Masked(start);
+       ++entry)
+    if (entry->address == start) return MethodOfEntry(*entry);
+  return nullptr;
+}
+
+const MethodInfo* StackTrace::GetMethodForFrame(uintptr_t address, uintptr_t functionStart) {
+  if (UsesSymbolMap()) return ExactLookup(g_Map, address);
+  // Code the unwinding tables know is a method's exactly when its function starts where the method's
+  // code does: the runtime's own functions between and after methods, and split-off parts of a function,
+  // are no method's.
+  if (functionStart != 0) return GetMethodForFunctionStart(functionStart);
+  return ApproximateLookup(address);
+}
+
 void StackTrace::InitializeForCurrentThread() {
   if (t_Frames != nullptr) return;
   t_Frames = new Frames();
@@ -207,7 +225,7 @@ void StackTrace::CleanupForCurrentThread() {
 const StackTrace::Frames& StackTrace::GetCurrentFrames() {
   Frames& frames = FramesOfCurrentThread();
   frames.clear();
-  os::NativeStack::Walk(&CollectFrame, &frames, 0);
+  os::NativeStack::WalkWithFunctionStarts(&CollectFrame, &frames, 0);
   return frames;
 }
 

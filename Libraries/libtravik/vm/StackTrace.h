@@ -10,7 +10,8 @@ namespace vm {
 
 // Managed frames found by walking the native stack: each return address is mapped back to the method
 // whose generated code holds it, exactly through the optional symbol map "SymbolMap-64" (function starts
-// and lengths as linked) or approximately through the sorted method address table alone.
+// and lengths as linked), else exactly through the function start the unwinding tables give for the
+// frame, else approximately through the sorted method address table alone.
 class StackTrace {
  public:
   struct MethodAddress {
@@ -23,6 +24,11 @@ class StackTrace {
   static void BuildMethodAddressTable(const MethodAddress* entries, size_t count);
   static void FreeMethodAddressTable();
   static const MethodInfo* GetMethodForAddress(uintptr_t address);
+  // A frame of the native walk: its return address minus one and the start of the function holding it
+  // (0 when the unwinding tables do not know it). Without a symbol map a known start decides alone.
+  static const MethodInfo* GetMethodForFrame(uintptr_t address, uintptr_t functionStart);
+  // The method whose code starts exactly at `start`, or null.
+  static const MethodInfo* GetMethodForFunctionStart(uintptr_t start);
   // Whether lookups go through a loaded symbol map (tried on the first call).
   static bool UsesSymbolMap();
 

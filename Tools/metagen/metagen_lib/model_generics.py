@@ -52,29 +52,39 @@ class GenericInstances:
 
     def resolve_method_ref(self, ref, ctx, what):
         """MethodRef -> (owner sig, Method, method args). Overloads need the parameter types, written as the
-        declaration writes them (generic parameters by name)."""
+        declaration writes them (generic parameters by name) or with the given type arguments put in."""
         sig = self.resolve(ref.owner, ctx)
         if not isinstance(sig, NAMED):
             raise DeclError(ref.where, "%s has no methods" % sig_name(sig))
         cargs = sig.args
         found = [x for x in sig.td.methods if x.name == ref.name]
+        margs = tuple(self.resolve(a, ctx) for a in ref.args)
         if ref.params is not None:
             def matches(x):
                 # Names as the user's context sees them; generic parameters as the method's declaration does.
+                # A name neither knows (another overload's generic parameter) rules this overload out.
                 want = []
                 for p in ref.params:
                     try:
                         want.append(self.resolve(p, ctx))
                     except DeclError:
-                        want.append(self.resolve(p, self.ctx_of(sig.td, x)))
-                return [p.sig for p in x.params] == want
+                        try:
+                            want.append(self.resolve(p, self.ctx_of(sig.td, x)))
+                        except DeclError:
+                            return False
+                declared = [p.sig for p in x.params]
+                if declared == want:
+                    return True
+                # List<Transform> for a declared List<T>, once the type arguments are known.
+                if len(margs) == len(x.generic_params) and (margs or cargs):
+                    return [substitute(d, cargs, margs) for d in declared] == want
+                return False
             found = [x for x in found if matches(x)]
         if not found:
             raise DeclError(ref.where, "unknown method %s::%s" % (sig_name(sig), ref.name))
         if len(found) > 1:
             raise DeclError(ref.where, "%s::%s is overloaded; give the parameter types" % (sig_name(sig), ref.name))
         meth = found[0]
-        margs = tuple(self.resolve(a, ctx) for a in ref.args)
         if meth.generic_params or margs:
             if len(margs) != len(meth.generic_params):
                 raise DeclError(ref.where, "bad generic arity: %s::%s takes %d type argument(s), %d given"

@@ -272,3 +272,37 @@ TEST_F(StackTraceTest, AMapWhoseCountDisagreesWithItsLengthIsRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// With the start of the function holding each return address (what the unwinding tables give, used
+// when no symbol map is loaded), a frame is a method's exactly when that start is the method's: code
+// between or after methods and a split-off part of a function belong to none, whatever method lies
+// nearest below.
+TEST_F(StackTraceTest, AKnownFunctionStartDecidesTheFrameExactly) {
+  const MethodInfo* inner = Method("Thrower", "Inner");
+  const MethodInfo* middle = Method("Thrower", "Middle");
+  const std::vector<StackTrace::MethodAddress> entries = {
+      {reinterpret_cast<uint64_t>(inner->methodPointer), DefinitionIndex(inner)},
+      {reinterpret_cast<uint64_t>(middle->methodPointer), DefinitionIndex(middle)}};
+  StackTrace::BuildMethodAddressTable(entries.data(), entries.size());
+  const uintptr_t innerStart = reinterpret_cast<uintptr_t>(inner->methodPointer);
+  const uintptr_t middleStart = reinterpret_cast<uintptr_t>(middle->methodPointer);
+  const uintptr_t runtime = reinterpret_cast<uintptr_t>(&StackTrace::GetCurrentFrames);
+  struct Case {
+    const char* what;
+    uintptr_t start;
+    const MethodInfo* expected;
+  };
+  const Case cases[] = {
+      {"Inner", innerStart, inner},
+      {"Middle", middleStart, middle},
+      {"a runtime function", runtime, nullptr},
+      // Equal to Middle's start with the low bits cleared, as the table sorts, but not its start.
+      {"a part starting two bytes past Middle's start", middleStart + 2, nullptr},
+      {"a part starting past Middle", middleStart + 64, nullptr},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.expected, StackTrace::GetMethodForFunctionStart(c.start)) << c.what;
+}
+
+}  // namespace

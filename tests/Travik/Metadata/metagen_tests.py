@@ -121,6 +121,11 @@ BAD = [
      "  public class A\n    public method N(a: int) = A_N1\n    public method N(a: string) = A_N2\n"
      "    public static method M()\n      use method m = Test.A::N\n",
      "Test.A::N is overloaded; give the parameter types", 5),
+    ("generic overload named with parameter types of another instance",
+     "  public class Box<T>\n  public static class A\n    public static method F<T>() : T\n"
+     "    public static method F<T>(b: Box<T>) = A_F2\n    public static method M()\n"
+     "      use method m = Test.A::F<int>(Box<string>)\n",
+     "unknown method Test.A::F", 6),
     ("duplicate usage slot", "  public class A\n    public static method M()\n      use string s = \"a\"\n      use string s = \"b\"\n",
      "slot s is used twice in M", 4),
     ("usage slots on a method without code", "  public abstract class A\n    public abstract method M()\n      use string s = \"a\"\n",
@@ -414,12 +419,17 @@ GENERIC_METHODS = PRELUDE + """  public sealed class KindAttribute : Attribute
     private static field s_word : int data "ffffffff"
     public static method Identity<T>(value: T) : T
     public static method Pair<A, B>(a: A, b: B) : A
+    public static method Fill<T>() : T
+    public static method Fill<T>(into: Box<T>) = Test_Util_FillInto
     public static method Run() : int
       use method idInt = Util::Identity<int>
       use method idString = Util::Identity<string>
       use method idObject = Util::Identity<object>
       use method boxGet = Box<string>::Get
       use method convert = Box<int>::Convert<string>
+      use method fillNone = Util::Fill<int>()
+      use method fillOpen = Util::Fill<int>(Box<T>)
+      use method fillClosed = Util::Fill<string>(Box<string>)
   instance method Util::Pair<int, Block4>
 namespace System
   public class Type
@@ -432,6 +442,11 @@ GENERIC_METHOD_USES = [
     ("idObject", "Test_Util_Identity_System_Object", "TravikObject* value"),
     ("boxGet", "Test_Box_1_Get_System_Object", "Test_Box_1_System_Object_o* self"),
     ("convert", "Test_Box_1_Convert_System_Int32_System_Object", "TravikObject* value"),
+    # Overloads of one generic method, told apart by parameter types written with the method's own
+    # generic parameter or with the type argument put in.
+    ("fillNone", "Test_Util_Fill_System_Int32", "const MethodInfo* method"),
+    ("fillOpen", "Test_Util_FillInto_System_Int32", "Test_Box_1_System_Int32_o* into"),
+    ("fillClosed", "Test_Util_FillInto_System_Object", "Test_Box_1_System_Object_o* into"),
 ]
 
 
