@@ -168,6 +168,7 @@ void GfxDeviceGLES::InvalidateState() {
   GfxDevice::InvalidateState();
   m_States->SetForcedCullMode(-1);
   m_DirtyBits = 7;
+  m_WorldViewStale = true;
   ResetState();
   ApplyFrontFace();
   FramebufferManagerGLES& framebuffers = Framebuffers();
@@ -260,6 +261,7 @@ void GfxDeviceGLES::SetLineSmoothing(bool enable) {
 void GfxDeviceGLES::SetWorldMatrix(const Matrix4x4f& matrix) {
   m_World = matrix;
   m_DirtyBits |= 1;
+  m_WorldViewStale = true;
 }
 
 void GfxDeviceGLES::SetViewMatrix(const Matrix4x4f& matrix) {
@@ -268,6 +270,7 @@ void GfxDeviceGLES::SetViewMatrix(const Matrix4x4f& matrix) {
   m_World = Matrix4x4f::identity;
   GetBuiltinParamValues().matrices[kBuiltinMatrixView] = matrix;
   m_DirtyBits |= 1 | 2;
+  m_WorldViewStale = true;
 }
 
 void GfxDeviceGLES::SetProjectionMatrix(const Matrix4x4f& matrix) {
@@ -278,10 +281,10 @@ void GfxDeviceGLES::SetProjectionMatrix(const Matrix4x4f& matrix) {
 }
 
 Matrix4x4f GfxDeviceGLES::GetWorldViewMatrix() const {
-  if ((m_DirtyBits & 3) != 0) {
+  if (m_WorldViewStale) {
     m_WorldView = m_View;
     m_WorldView.MultiplyInPlace(m_World);
-    m_DirtyBits &= ~3u;
+    m_WorldViewStale = false;
   }
   return m_WorldView;
 }
@@ -462,7 +465,7 @@ void GfxDeviceGLES::BeforeDrawCall() {
     // product with the view-projection kept since the view or projection last changed.
     const auto reads = [this](int slot) { return m_ActiveParameters->GetBuiltinMatrix(slot).index >= 0; };
     const bool readsModelView = reads(1) || reads(4) || reads(5);
-    if (readsModelView && (dirty & 3) != 0) GetWorldViewMatrix();
+    if (readsModelView) GetWorldViewMatrix();
     if (reads(0)) {
       Matrix4x4f mvp;
       if (readsModelView) {
@@ -501,6 +504,7 @@ void GfxDeviceGLES::BeforeDrawCall() {
         WriteBuiltinMatrix(3, inverse);
       }
     }
+    m_DirtyBits = 0;
   }
   m_ConstantBuffers.UploadAndBind();
 }

@@ -181,7 +181,11 @@ class GfxDeviceGLES : public GfxThreadableDevice {
   Matrix4x4f m_ViewProjection = Matrix4x4f::identity;
   bool m_ViewProjectionStale = false;
   mutable Matrix4x4f m_WorldView = Matrix4x4f::identity;
-  mutable uint32_t m_DirtyBits = 7;
+  // What the next draw must upload (1 world, 2 view, 4 projection), cleared once a draw has sent it;
+  // apart from whether the kept world-view product is stale, which a query may refresh without any
+  // upload happening.
+  uint32_t m_DirtyBits = 7;
+  mutable bool m_WorldViewStale = true;
   RectInt m_Viewport;
   RectInt m_Scissor;
   bool m_ScissorEnabled = false;

@@ -4,6 +4,7 @@
 // the active target) and the blit helper through the device.
 #include <array>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <fstream>
 #include <sstream>
@@ -294,6 +295,62 @@ TEST(GLESDeviceFrame, DrawStatisticsCountQuadsAsTwoTrianglesAndShortStripsAsNone
   EXPECT_EQ(device.GetFrameStats().GetCounters().draws.calls, 2);
 }
 
+// A draw sends the built-in matrices only when one changed since the draw before (or the program did); a
+// query of the world-view product in between must not make the next draw skip the new world matrix.
+TEST(GLESDeviceFrame, MatricesReachGLOnlyAfterTheyChange) {
+  DeviceFixture fixture;
+  ORVEX_REQUIRE_DEVICE(fixture);
+  GfxDeviceGLES& device = *fixture.device;
+  FrameScene scene(device);
+  device.BeginFrame();
+  device.SetRasterState(scene.raster);
+  device.SetDepthState(scene.depth);
+  device.SetBlendState(scene.opaque);
+  device.SetViewMatrix(Matrix4x4f::identity);
+  device.SetProjectionMatrix(Matrix4x4f::identity);
+  scene.program.Apply(device, kTriangleColor);
+  CallCounter counter(device.Api());
+  const DrawBuffersRange triangle = {kPrimitiveTriangles, 0, 0, 0, 0, 3, 0};
+  Matrix4x4f offScreen = Matrix4x4f::identity;
+  offScreen.SetTranslate(Vector3f(4.0f, 0.0f, 0.0f));
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    int uploads;
+  };
+  const Step steps[] = {
+      {"the first draw of the program", [] {}, 1},
+      {"nothing changed", [] {}, 0},
+      {"the projection set again", [&] { device.SetProjectionMatrix(Matrix4x4f::identity); }, 1},
+      {"nothing changed after the projection", [] {}, 0},
+      {"the world moved, then the world-view product was asked for",
+       [&] {
+         device.SetWorldMatrix(offScreen);
+         (void)device.GetWorldViewMatrix();
+       },
+       1},
+  };
+  for (const Step& step : steps) {
+    step.change();
+    counter.Reset();
+    scene.mesh.Draw(scene.program.program.GetChannels(), triangle, false);
+    const std::map<std::string, int> calls = counter.Calls();
+    EXPECT_EQ(calls.count("UniformMatrix4fv") != 0 ? calls.at("UniformMatrix4fv") : 0, step.uploads) << step.what;
+    EXPECT_EQ(device.DirtyMatrixBits(), 0u) << step.what;
+  }
+  // The last draw went off the display: the triangle's middle keeps the clear colour drawn first.
+  device.Clear(kGfxClearColor, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+  scene.mesh.Draw(scene.program.program.GetChannels(), triangle, false);
+  std::vector<uint8_t> pixels(kDeviceDisplaySize * kDeviceDisplaySize * 4);
+  ASSERT_TRUE(device.CaptureScreenshot(0, 0, kDeviceDisplaySize, kDeviceDisplaySize, pixels.data()));
+  EXPECT_EQ(pixels[(25 * kDeviceDisplaySize + 31) * 4], 0);
+  device.SetWorldMatrix(Matrix4x4f::identity);
+  scene.mesh.Draw(scene.program.program.GetChannels(), triangle, false);
+  ASSERT_TRUE(device.CaptureScreenshot(0, 0, kDeviceDisplaySize, kDeviceDisplaySize, pixels.data()));
+  EXPECT_EQ(pixels[(25 * kDeviceDisplaySize + 31) * 4], 255);
+  device.EndFrame();
+}
+
 RenderSurfaceBase* ColorSurface(GfxDevice& device, TextureID texture, int size, int samples, int dimension = 2) {
   return device.CreateRenderColorSurface(texture, size, size, samples, 1, dimension, 0, 0);
 }
@@ -449,6 +506,35 @@ TEST(GLESRenderSurfaces, TheBlitHelperCopiesAFourByFourTextureExactly) {
   device.DestroyRenderSurface(target);
   device.DeleteTexture(source);
   EXPECT_EQ(GetDeviceTextureMap().Find(source), nullptr);
+  EXPECT_EQ(device.Api().gl.GetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// The helper's draw binds a target asked for since the last draw itself, as every other draw does: the
+// copy lands in the render texture and the display keeps its clear colour.
+TEST(GLESRenderSurfaces, TheBlitHelperDrawsIntoATargetSetJustBefore) {
+  DeviceFixture fixture;
+  ORVEX_REQUIRE_DEVICE(fixture);
+  GfxDeviceGLES& device = *fixture.device;
+  device.BeginFrame();
+  device.Clear(kGfxClearColor, ColorRGBAf(0, 0, 1, 1), 1, 0);
+  std::vector<uint8_t> texels(4 * 4 * 4, 0);
+  for (size_t i = 0; i < texels.size(); i += 4) texels[i] = 200, texels[i + 3] = 255;
+  const TextureID source = device.CreateTextureID();
+  ASSERT_TRUE(device.UploadTexture2D(source, 2, texels.data(), texels.size(), 4, 4, kTexFormatRGBA32, 1, 0, 0, 0));
+  RenderSurfaceBase* target = ColorSurface(device, device.CreateTextureID(), 4, 1);
+  device.SetRenderTargets(TargetSetup(target));
+  GetBlitHelperGLES(device).DrawFull(device, source);
+  Image image(4, 4, kTexFormatRGBA32);
+  ASSERT_TRUE(device.ReadbackImage(image, 0, 0, 4, 4, 0, 0));
+  EXPECT_EQ(std::vector<uint8_t>(image.GetImageData(), image.GetImageData() + texels.size()), texels);
+  device.SetRenderTargets(TargetSetup(device.GetBackBufferColorSurface(), device.GetBackBufferDepthSurface()));
+  std::vector<uint8_t> display(kDeviceDisplaySize * kDeviceDisplaySize * 4);
+  ASSERT_TRUE(device.CaptureScreenshot(0, 0, kDeviceDisplaySize, kDeviceDisplaySize, display.data()));
+  EXPECT_EQ(display[0], 0);
+  EXPECT_EQ(display[2], 255);
+  device.DestroyRenderSurface(target);
+  device.DeleteTexture(source);
+  device.EndFrame();
   EXPECT_EQ(device.Api().gl.GetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
