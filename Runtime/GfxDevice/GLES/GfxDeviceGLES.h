@@ -166,6 +166,8 @@ class GfxDeviceGLES : public GfxThreadableDevice {
   void WriteBuiltinMatrix(int slot, const Matrix4x4f& matrix);
   // A single-sample copy of a multisampled current colour surface, or null when it is not one.
   RenderSurfaceBase* ResolveCurrentIntoTemporary();
+  // The render-texture format whose GL row is the one given (the default format when none is).
+  int RenderTextureFormatOfRow(int row, bool sRGB) const;
 
   ApiLayerGLES m_Api;
   int m_Level = 0;

@@ -697,6 +697,111 @@ TEST(GLESRenderSurfaces, GrabAndReadBackCopyTheRectangleAsked) {
   EXPECT_EQ(device.Api().gl.GetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
+// Each way a grab copies, chosen by the source and the two formats. The source holds red with a green
+// 8x8 square at (8, 8); the grabbed rectangle must land at the destination's origin by every path, and
+// the GL calls show which path was taken.
+TEST(GLESRenderSurfaces, GrabsTakeTheCopyPathTheirFormatsAllow) {
+  enum Source { kDisplay, kMultisampled, kTexture };
+  struct Case {
+    const char* what;
+    Source source;
+    int sourceFormat;      // render-texture format of a surface source
+    bool rgbDisplay;       // the display reports a surface without alpha
+    int destinationFormat;
+    bool framebufferBlit;
+    RectInt grab;
+    std::map<std::string, int> calls;  // of BlitFramebuffer, CopyTexSubImage2D, ReadPixels, DrawElements
+    const char* error;
+  };
+  const Case cases[] = {
+      {"multisampled whole, same format: resolved straight in", kMultisampled, 0, false, 0, true, {0, 0, 16, 16},
+       {{"BlitFramebuffer", 1}}, nullptr},
+      {"multisampled part: resolved, then drawn", kMultisampled, 0, false, 0, true, {4, 4, 8, 8},
+       {{"BlitFramebuffer", 1}, {"DrawElements", 1}}, nullptr},
+      {"multisampled RG whole into RGB: two channels are too few to resolve straight in", kMultisampled, 12, false, 4,
+       true, {0, 0, 16, 16}, {{"BlitFramebuffer", 1}, {"DrawElements", 1}}, nullptr},
+      {"display into its own format: copied", kDisplay, 0, false, 0, true, {4, 4, 8, 8}, {{"CopyTexSubImage2D", 1}},
+       nullptr},
+      {"display into RGB565: copied, the source covering every channel", kDisplay, 0, false, 4, true, {4, 4, 8, 8},
+       {{"CopyTexSubImage2D", 1}}, nullptr},
+      {"display into half floats: a framebuffer blit", kDisplay, 0, false, 2, true, {4, 4, 8, 8},
+       {{"BlitFramebuffer", 1}}, nullptr},
+      {"display without alpha into RGBA8, no framebuffer blits: read and uploaded", kDisplay, 0, true, 0, false,
+       {4, 4, 8, 8}, {{"ReadPixels", 1}}, nullptr},
+      {"display into half floats, no framebuffer blits: refused", kDisplay, 0, false, 2, false, {4, 4, 8, 8}, {},
+       "Unsupported render texture format :21"},
+      {"texture into another format: drawn", kTexture, 0, false, 4, true, {4, 4, 8, 8}, {{"DrawElements", 1}},
+       nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DeviceFixture fixture;
+    ORVEX_REQUIRE_DEVICE(fixture);
+    GfxDeviceGLES& device = *fixture.device;
+    device.BeginFrame();
+    RenderSurfaceBase* source = nullptr;
+    if (c.source == kDisplay) {
+      if (c.rgbDisplay) {
+        RenderSurfaceGLES display = *static_cast<RenderSurfaceGLES*>(device.GetBackBufferColorSurface());
+        display.format = device.Api().Tables().GetRenderTextureFormat(4, false);
+        device.SetBackBufferColorDepthSurface(&display, nullptr);
+      }
+    } else {
+      source = device.CreateRenderColorSurface(device.CreateTextureID(), 16, 16, c.source == kMultisampled ? 4 : 1, 1,
+                                               2, c.sourceFormat, 0);
+      device.SetRenderTargets(TargetSetup(source));
+    }
+    device.Clear(kGfxClearColor, ColorRGBAf(1, 0, 0, 1), 1, 0);
+    device.SetScissorRect({8, 8, 8, 8});
+    device.Clear(kGfxClearColor, ColorRGBAf(0, 1, 0, 1), 1, 0);
+    device.DisableScissor();
+    RenderSurfaceBase* destination = device.CreateRenderColorSurface(device.CreateTextureID(), c.grab.width,
+                                                                     c.grab.height, 1, 1, 2, c.destinationFormat, 0);
+    GetGraphicsCaps().gles.hasFramebufferBlit = c.framebufferBlit;
+    LogCapture capture;
+    std::map<std::string, int> calls;
+    {
+      CallCounter counter(device.Api());
+      device.GrabIntoRenderTexture(destination, nullptr, c.grab.x, c.grab.y, c.grab.width, c.grab.height);
+      for (const auto& [name, count] : counter.Calls())
+        if (name == "BlitFramebuffer" || name == "CopyTexSubImage2D" || name == "ReadPixels" || name == "DrawElements")
+          calls[name] = count;
+    }
+    GetGraphicsCaps().gles.hasFramebufferBlit = true;
+    EXPECT_EQ(calls, c.calls);
+    if (c.error != nullptr) {
+      EXPECT_TRUE(capture.Contains(c.error)) << capture.All();
+    } else {
+      EXPECT_EQ(capture.All(), "");
+      device.SetRenderTargets(TargetSetup(destination));
+      const bool half = c.destinationFormat == 2;
+      Image image(c.grab.width, c.grab.height, half ? kTexFormatRGBAHalf : kTexFormatRGBA32);
+      ASSERT_TRUE(device.ReadbackImage(image, 0, 0, c.grab.width, c.grab.height, 0, 0));
+      for (int y = 0; y < c.grab.height; ++y)
+        for (int x = 0; x < c.grab.width; ++x) {
+          const int sx = x + c.grab.x, sy = y + c.grab.y;
+          const bool green = sx >= 8 && sx < 16 && sy >= 8 && sy < 16;
+          int red = 0, greenValue = 0;
+          if (half) {
+            const auto* p = reinterpret_cast<const uint16_t*>(image.GetRowPtr(y)) + x * 4;
+            red = p[0] == 0x3C00 ? 255 : p[0];
+            greenValue = p[1] == 0x3C00 ? 255 : p[1];
+          } else {
+            red = image.GetRowPtr(y)[x * 4];
+            greenValue = image.GetRowPtr(y)[x * 4 + 1];
+          }
+          ASSERT_EQ(red, green ? 0 : 255) << x << "," << y;
+          ASSERT_EQ(greenValue, green ? 255 : 0) << x << "," << y;
+        }
+    }
+    device.SetRenderTargets(TargetSetup(device.GetBackBufferColorSurface(), device.GetBackBufferDepthSurface()));
+    device.DestroyRenderSurface(destination);
+    if (source != nullptr) device.DestroyRenderSurface(source);
+    device.EndFrame();
+    EXPECT_EQ(device.Api().gl.GetError(), static_cast<GLenum>(GL_NO_ERROR));
+  }
+}
+
 // The stand-in dynamic vertex buffer: a chunk of one quad, filled in memory, released and drawn as two
 // triangles over the display's middle.
 TEST(GLESDeviceFrame, TheDynamicVertexBufferDrawsAQuadChunkAsTwoTriangles) {
