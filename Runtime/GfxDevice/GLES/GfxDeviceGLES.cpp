@@ -712,6 +712,65 @@ void GfxDeviceGLES::UnregisterNativeTexture(TextureID texture) {
   OwnedTextures().erase(texture);
 }
 
+// External surfaces.
+
+RenderSurfaceBase* GfxDeviceGLES::CreateExternalSurface(RenderSurfaceBase* base, const ExternalSurfaceGLES& description) {
+  if (base == nullptr) base = AllocRenderSurface(description.color);
+  RenderSurfaceGLES* surface = AsGLES(base);
+  if ((description.flags & kSurfaceCreateNoStorage) != 0) {
+    std::memset(static_cast<void*>(surface), 0, sizeof(RenderSurfaceGLES));
+    surface->samples = 1;
+    surface->dim = kGLTexture2D;
+    surface->colorSurface = description.color ? 1 : 0;
+    surface->width = description.width;
+    surface->height = description.height;
+    surface->backBuffer = description.backBuffer ? 1 : 0;
+    surface->flags = kSurfaceCreateNoStorage;
+    return surface;
+  }
+  surface->textureID = description.textureID;
+  surface->flags = description.flags;
+  surface->dim = description.dimension;
+  surface->width = description.width;
+  surface->height = description.height;
+  surface->volumeDepth = description.depth;
+  surface->samples = std::clamp(description.samples, 1, std::max(GetGraphicsCaps().gles.maxSamples, 1));
+  surface->colorSurface = description.color ? 1 : 0;
+  surface->backBuffer = description.backBuffer ? 1 : 0;
+  surface->renderbuffer = description.renderbuffer;
+  surface->format = description.formatRow != 0 ? description.formatRow
+                                               : TranslateTablesGLES::GetFormatFromInternalFormat(description.internalFormat);
+  surface->stencilRenderbuffer = 0;
+  if (surface->textureID != 0 && FindTexture(surface->textureID) == nullptr) {
+    TextureGLES* record = &OwnedTextures()[surface->textureID];
+    *record = TextureGLES{0, surface->dim};
+    GetDeviceTextureMap().Set(surface->textureID, record);
+  }
+  return surface;
+}
+
+void GfxDeviceGLES::RegisterExternalTexture(RenderSurfaceBase* surface, uint32_t glTexture) {
+  if (surface == nullptr) return;
+  if (surface->textureID == 0) surface->textureID = CreateTextureID();
+  TextureGLES* record = FindTexture(surface->textureID);
+  if (record == nullptr) {
+    record = &OwnedTextures()[surface->textureID];
+    *record = TextureGLES{0, kGLTexture2D};
+    GetDeviceTextureMap().Set(surface->textureID, record);
+  }
+  record->name = glTexture;
+}
+
+void GfxDeviceGLES::RegisterFramebuffer(RenderSurfaceBase* color, RenderSurfaceBase* depth, uint32_t framebuffer) {
+  RenderTargetSetup setup;
+  std::memset(static_cast<void*>(&setup), 0, sizeof(setup));
+  setup.color[0] = color;
+  setup.depth = depth;
+  setup.colorCount = color != nullptr ? 1 : 0;
+  setup.cubemapFace = -1;
+  Framebuffers().RegisterFramebuffer(setup, framebuffer);
+}
+
 // The uploads themselves (formats GL cannot sample converted or decoded first) are the back end's
 // texture functions; the device keeps the texture records and leaves each new texture sampleable.
 bool GfxDeviceGLES::UploadTexture2D(TextureID texture, int dimension, const uint8_t* data, size_t dataSize, int width,

@@ -802,6 +802,85 @@ TEST(GLESRenderSurfaces, GrabsTakeTheCopyPathTheirFormatsAllow) {
   }
 }
 
+// Surfaces over GL objects made outside the device: a texture whose format is looked up from its
+// internal format, drawn into through a framebuffer the outside also made; a renderbuffer with a sample
+// count past the caps; a surface without storage.
+TEST(GLESRenderSurfaces, ExternalSurfacesStandOverGLObjectsMadeElsewhere) {
+  DeviceFixture fixture;
+  ORVEX_REQUIRE_DEVICE(fixture);
+  GfxDeviceGLES& device = *fixture.device;
+  auto& gl = device.Api().gl;
+  GLuint texture = 0, framebuffer = 0, renderbuffer = 0;
+  gl.GenTextures(1, &texture);
+  gl.BindTexture(GL_TEXTURE_2D, texture);
+  gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 8, 8, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  gl.GenFramebuffers(1, &framebuffer);
+  gl.BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+  gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+  gl.GenRenderbuffers(1, &renderbuffer);
+  gl.BindRenderbuffer(GL_RENDERBUFFER, renderbuffer);
+  gl.RenderbufferStorage(GL_RENDERBUFFER, GL_RGB565, 4, 4);
+  device.InvalidateState();
+
+  GfxDeviceGLES::ExternalSurfaceGLES description;
+  description.width = description.height = 8;
+  description.internalFormat = GL_RGBA8;
+  RenderSurfaceBase* color = device.CreateExternalSurface(nullptr, description);
+  device.RegisterExternalTexture(color, texture);
+  auto* gles = static_cast<RenderSurfaceGLES*>(color);
+  EXPECT_NE(color->textureID, 0u);
+  EXPECT_EQ(gles->format, device.Api().Tables().GetRenderTextureFormat(0, false));
+  ASSERT_NE(device.FindTexture(color->textureID), nullptr);
+  EXPECT_EQ(device.FindTexture(color->textureID)->name, texture);
+  device.RegisterFramebuffer(color, nullptr, framebuffer);
+  const size_t framebuffers = device.Framebuffers().FramebufferCount();
+  device.SetRenderTargets(TargetSetup(color));
+  device.Clear(kGfxClearColor, ColorRGBAf(0, 1, 0, 1), 1, 0);
+  EXPECT_EQ(device.Framebuffers().BoundFramebuffer(), framebuffer);
+  EXPECT_EQ(device.Framebuffers().FramebufferCount(), framebuffers);
+  Image image(8, 8, kTexFormatRGBA32);
+  ASSERT_TRUE(device.ReadbackImage(image, 0, 0, 8, 8, 0, 0));
+  EXPECT_EQ(image.GetRowPtr(5)[5 * 4 + 1], 255);
+  EXPECT_EQ(image.GetRowPtr(5)[5 * 4 + 0], 0);
+
+  GfxDeviceGLES::ExternalSurfaceGLES stored;
+  stored.renderbuffer = renderbuffer;
+  stored.width = stored.height = 4;
+  stored.samples = 1000;
+  stored.formatRow = 15;
+  RenderSurfaceBase* held = device.CreateExternalSurface(nullptr, stored);
+  EXPECT_EQ(held->samples, std::max(GetGraphicsCaps().gles.maxSamples, 1));
+  EXPECT_EQ(static_cast<RenderSurfaceGLES*>(held)->renderbuffer, renderbuffer);
+  EXPECT_EQ(static_cast<RenderSurfaceGLES*>(held)->format, 15);
+  EXPECT_EQ(held->textureID, 0u);
+
+  GfxDeviceGLES::ExternalSurfaceGLES dummy;
+  dummy.color = false;
+  dummy.width = 32;
+  dummy.height = 16;
+  dummy.flags = kSurfaceCreateNoStorage;
+  dummy.backBuffer = true;
+  dummy.renderbuffer = renderbuffer;  // a surface without storage keeps none of it
+  RenderSurfaceBase* empty = device.CreateExternalSurface(nullptr, dummy);
+  EXPECT_EQ(empty->flags, kSurfaceCreateNoStorage);
+  EXPECT_EQ(empty->samples, 1);
+  EXPECT_EQ(empty->width, 32);
+  EXPECT_EQ(empty->height, 16);
+  EXPECT_EQ(empty->backBuffer, 1);
+  EXPECT_EQ(empty->colorSurface, 0);
+  EXPECT_EQ(static_cast<RenderSurfaceGLES*>(empty)->renderbuffer, 0u);
+
+  device.SetRenderTargets(TargetSetup(device.GetBackBufferColorSurface(), device.GetBackBufferDepthSurface()));
+  device.DeallocRenderSurface(empty);
+  device.DeallocRenderSurface(held);
+  device.UnregisterNativeTexture(color->textureID);
+  device.DeallocRenderSurface(color);
+  gl.DeleteFramebuffers(1, &framebuffer);
+  gl.DeleteRenderbuffers(1, &renderbuffer);
+  gl.DeleteTextures(1, &texture);
+  EXPECT_EQ(device.Api().gl.GetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
 // The stand-in dynamic vertex buffer: a chunk of one quad, filled in memory, released and drawn as two
 // triangles over the display's middle.
 TEST(GLESDeviceFrame, TheDynamicVertexBufferDrawsAQuadChunkAsTwoTriangles) {
