@@ -6,6 +6,7 @@
 #include "Runtime/Camera/CameraManager.h"
 #include "Runtime/Camera/CullingGroup.h"
 #include "Runtime/Camera/GameObjectBounds.h"
+#include "Runtime/Camera/GraphicsDeviceEngineHooks.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/PendingRenderers.h"
 #include "Runtime/Camera/Light.h"
@@ -116,9 +117,11 @@ void InitializeGraphicsSettingsClass() {
   CreateTempRenderTexturePool();
   InstallPlayerLoopRendering(true);
   SetRenderTextureCameraHooks(&kRenderTextureCameraHooks);
+  InstallGraphicsDeviceEngineHooks();
 }
 
 void CleanupGraphicsSettingsClass() {
+  RemoveGraphicsDeviceEngineHooks();
   SetRenderTextureCameraHooks(nullptr);
   InstallPlayerLoopRendering(false);
   if (TempRenderTexturePool* pool = GetTempRenderTexturePool()) pool->Clear();

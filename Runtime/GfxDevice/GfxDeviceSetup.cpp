@@ -10,6 +10,7 @@
 #include "Runtime/Foundation/Logging/CommandLine.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Threads/Thread.h"
+#include "Runtime/GfxDevice/ClientGfxDevice.h"
 #include "Runtime/GfxDevice/DeviceTextureMap.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
@@ -21,6 +22,7 @@ GfxDevice* gRealDevice = nullptr;
 Thread::ThreadID gRealDeviceOwner = {};
 GfxBackEndHooks gBackEndHooks;
 GfxDevicePlayerHooks gPlayerHooks;
+GfxDeviceStartupHooks gStartupHooks;
 int gPlatformSelection = 0;
 int gPluginRenderer = 0;
 
@@ -112,19 +114,23 @@ void SetPlatformRenderingSelection(int selection) { gPlatformSelection = selecti
 int GetPlatformRenderingSelection() { return gPlatformSelection; }
 
 void PrepareGfxDevice(GfxDevice& device) {
-  (void)device;
+  if (gStartupHooks.refreshActiveColorSpace != nullptr) gStartupHooks.refreshActiveColorSpace();
   DeriveGraphicsCapsFlags(GetGraphicsCaps(), 0);
   GetDeviceTextureMap();
+  if (gStartupHooks.createRenderSurfaceMap != nullptr) gStartupHooks.createRenderSurfaceMap();
+  if (gStartupHooks.activateBackBuffer != nullptr && gDevice == &device) gStartupHooks.activateBackBuffer();
 }
+
+void SetGfxDeviceStartupHooks(const GfxDeviceStartupHooks& hooks) { gStartupHooks = hooks; }
+const GfxDeviceStartupHooks& GetGfxDeviceStartupHooks() { return gStartupHooks; }
 
 GfxDevice* InitializeGfxDevice(int flags) {
   GetGlobalCallbacks().BeforeGraphicsInitCallbacks.Invoke();
-  // A render thread would be used with more than one processor in an interactive run; the device is
-  // always made directly (no recording client), so the bit is computed for the record only.
+  // A render thread would be used with more than one processor in an interactive run; the direct bit
+  // makes the factory hand back the back end's device itself, so the bit goes with it unused.
   const int threaded = GetProcessorCount() > 1 && IsInteractiveSession() ? kGfxCreateThreaded : 0;
   const int renderer = RendererFromPlatformSelection(gPlatformSelection);
-  const int creationFlags = threaded | kGfxCreateDirect | flags;
-  GfxDevice* device = CreateRealGfxDevice(renderer, (creationFlags & kGfxCreateBackEndFlag) != 0);
+  GfxDevice* device = CreateClientGfxDevice(renderer, threaded | kGfxCreateDirect | flags);
   if (device == nullptr) return nullptr;
   if ((flags & kGfxCreateDoNotInstall) == 0) SetGfxDevice(device);
   PrepareGfxDevice(*device);

@@ -68,6 +68,19 @@ void PrepareGfxDevice(GfxDevice& device);
 // Destroys the graphics device at shut-down and clears the accessors; nothing without one.
 void DestroyGfxDevice();
 
+// What the start-up asks of the floors above once a device is made (after the derived capabilities and
+// the device texture map): the active colour space worked out again from the player settings, the render
+// textures' surface map made, and the back buffer made the installed device's active render target
+// (skipped when the new device was not installed: the installed one's target is left alone). Empty
+// entries are skipped.
+struct GfxDeviceStartupHooks {
+  void (*refreshActiveColorSpace)() = nullptr;
+  void (*createRenderSurfaceMap)() = nullptr;
+  void (*activateBackBuffer)() = nullptr;
+};
+void SetGfxDeviceStartupHooks(const GfxDeviceStartupHooks& hooks);
+const GfxDeviceStartupHooks& GetGfxDeviceStartupHooks();
+
 // What the device asks of the floors above it: device events for the engine's listeners and the
 // plug-ins, the plug-ins' render events (each bracketed by the device's plug-in rendering calls), and
 // after a lost context the upload of every texture again and the release of every render texture.

@@ -422,6 +422,8 @@ void RenderTexture::ApplySettings() {
     m_TextureSettings.Apply(m_DepthTextureID, m_Dimension, HasMipMap(), colorSpace, m_DepthCompareMode, npot);
 }
 
+void RenderTexture::CreateSurfaceMap() { SurfaceMap(); }
+
 RenderTexture* RenderTexture::FindBySurface(const RenderSurfaceBase* surface) {
   if (surface == nullptr) return nullptr;
   auto found = SurfaceMap().find(surface);

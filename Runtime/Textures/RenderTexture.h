@@ -102,6 +102,8 @@ class RenderTexture : public Texture {
   void CorrectVerticalTexelSize(bool flipped);
   static void ReleaseAll();
   static RenderTexture* FindBySurface(const RenderSurfaceBase* surface);
+  // Makes the map from surfaces to their render textures (the device's start-up does, once).
+  static void CreateSurfaceMap();
 
  private:
   friend bool ApplyRenderTargetSetup(RenderTargetSetup& setup, RenderTexture* const* textures, int flags);

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "Foundation/LogCapture.h"
 #include "Runtime/Foundation/Containers/GlobalCallbacks.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/GfxDevice/ClientGfxDevice.h"
 #include "Runtime/GfxDevice/DeviceTextureMap.h"
 #include "Runtime/GfxDevice/RecordingGfxDevice.h"
 
@@ -113,6 +115,86 @@ TEST_F(GfxDeviceSetupTest, InitializationPreparesTheTextureMap) {
   GfxDevice* device = InitializeGfxDevice(0);
   ASSERT_NE(device, nullptr);
   EXPECT_EQ(GetDeviceTextureMap().BucketCount(), DeviceTextureMap::kMinBuckets);
+}
+
+std::vector<std::string> gStartupSteps;
+
+// The engine's steps come after the device is installed, in their order; the back buffer is made active
+// only on a device that was installed.
+TEST_F(GfxDeviceSetupTest, StartUpRunsTheEngineStepsOnTheInstalledDevice) {
+  SetGfxDeviceStartupHooks({[] { gStartupSteps.push_back(HasGfxDevice() ? "colour space, installed" : "colour space"); },
+                            [] { gStartupSteps.push_back("surface map"); },
+                            [] { gStartupSteps.push_back(HasGfxDevice() ? "back buffer, installed" : "back buffer"); }});
+  struct Case {
+    int flags;
+    std::vector<std::string> steps;
+  };
+  const Case cases[] = {
+      {0, {"colour space, installed", "surface map", "back buffer, installed"}},
+      {kGfxCreateDoNotInstall, {"colour space", "surface map"}},
+  };
+  SetPlatformRenderingSelection(3);
+  for (const Case& c : cases) {
+    gStartupSteps.clear();
+    GfxDevice* device = InitializeGfxDevice(c.flags);
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(gStartupSteps, c.steps) << c.flags;
+    if (c.flags & kGfxCreateDoNotInstall)
+      DeleteObjectWithLabel(device, kMemGfxDevice);
+    else
+      DestroyGfxDevice();
+  }
+  // A selection with no device runs none of them.
+  gStartupSteps.clear();
+  SetPlatformRenderingSelection(7);
+  EXPECT_EQ(InitializeGfxDevice(0), nullptr);
+  EXPECT_TRUE(gStartupSteps.empty());
+  SetGfxDeviceStartupHooks({});
+}
+
+// Without the client's worker the factory makes the back end's device when asked directly, the
+// recording device for a client with neither a real device nor a worker, and nothing otherwise.
+TEST_F(GfxDeviceSetupTest, TheClientFactoryMakesWhatItCanWithoutAWorker) {
+  enum Made { kBackEnd, kRecording, kNothing };
+  struct Case {
+    int flags;
+    Made made;
+    const char* message;  // the client's line, or null for none
+  };
+  const Case cases[] = {
+      {kGfxCreateDirect, kBackEnd, nullptr},
+      {kGfxCreateDirect | kGfxCreateThreaded | kGfxCreateBackEndFlag, kBackEnd, nullptr},
+      {kGfxCreateRecordOnly, kRecording, "GfxDevice: creating device client; threaded=0\n"},
+      {kGfxCreateRecordOnly | kGfxCreateThreaded, kRecording, "GfxDevice: creating device client; threaded=1\n"},
+      {kGfxCreateThreaded, kNothing, "GfxDevice: creating device client; threaded=1\n"},
+      {kGfxCreateDoNotInstall, kNothing, "GfxDevice: creating device client; threaded=0\n"},
+  };
+  for (const Case& c : cases) {
+    gMadeRenderer = 0;
+    LogCapture capture;
+    GfxDevice* device = CreateClientGfxDevice(11, c.flags);
+    EXPECT_EQ(capture.All(), c.message != nullptr ? c.message : "") << c.flags;
+    switch (c.made) {
+      case kBackEnd:
+        EXPECT_EQ(gMadeRenderer, 11) << c.flags;
+        EXPECT_NE(dynamic_cast<StubBackEndDevice*>(device), nullptr) << c.flags;
+        break;
+      case kRecording: {
+        EXPECT_EQ(gMadeRenderer, 0) << c.flags;
+        auto* recording = dynamic_cast<RecordingGfxDevice*>(device);
+        ASSERT_NE(recording, nullptr) << c.flags;
+        EXPECT_EQ(dynamic_cast<StubBackEndDevice*>(device), nullptr) << c.flags;
+        recording->SetViewport({0, 0, 4, 4});
+        EXPECT_EQ(recording->GetCallNames(), std::vector<std::string>{"SetViewport"});
+        break;
+      }
+      case kNothing:
+        EXPECT_EQ(device, nullptr) << c.flags;
+        EXPECT_EQ(gMadeRenderer, 0) << c.flags;
+        break;
+    }
+    if (device != nullptr) DeleteObjectWithLabel(device, kMemGfxDevice);
+  }
 }
 
 TEST(PluginInterfaceRegistry, FirstRegistrationWinsAndTheGraphicsInterfaceIsThere) {

@@ -3,6 +3,8 @@
 #include "Runtime/Foundation/Base/FormatString.h"
 #include "Runtime/GfxDevice/DeviceTextureMap.h"
 #include "Runtime/GfxDevice/GLES/ApiLayerGLES.h"
+#include "Runtime/GfxDevice/GLES/FramebuffersGLES.h"
+#include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/GLES/TextureGLES.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
@@ -107,6 +109,9 @@ void BlitHelperGLES::Destroy() {
 void BlitHelperGLES::Draw(GfxDevice& device, TextureID texture, const float uvOffsetAndScale[4]) {
   ApiLayerGLES* api = GetApiLayerGLES();
   if (api == nullptr || m_Program == 0) return;
+  // A target asked for since the last draw is bound only now, as before any other draw; otherwise the
+  // copy would land in whatever GL had bound before.
+  if (auto* gles = dynamic_cast<GfxDeviceGLES*>(&device)) gles->Framebuffers().ApplyPending();
   const auto* record = static_cast<const TextureGLES*>(GetDeviceTextureMap().Find(texture));
   api->UseProgram(m_Program);
   api->EnableVertexAttribute(0, m_VertexBuffer, 0, 4, 0, 0, 0);

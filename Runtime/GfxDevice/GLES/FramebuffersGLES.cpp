@@ -550,6 +550,10 @@ void FramebufferManagerGLES::CopyDepthInto(RenderSurfaceGLES* depth) {
   BindCurrent(m_Current, m_BoundFramebuffer);
 }
 
+void FramebufferManagerGLES::RegisterFramebuffer(const RenderTargetSetup& setup, uint32_t framebuffer) {
+  m_Framebuffers[FramebufferKeyGLES::FromSetup(setup)] = framebuffer;
+}
+
 void FramebufferManagerGLES::ForgetAll() {
   m_Framebuffers.clear();
   m_MipQueue.clear();

@@ -108,6 +108,8 @@ class FramebufferManagerGLES {
   // The framebuffer of one colour surface alone, for copies into it.
   uint32_t FramebufferForColor(RenderSurfaceBase* color);
   uint32_t FramebufferForDepth(RenderSurfaceBase* depth);
+  // Caches a framebuffer made elsewhere as the one of a setup (replacing what was cached for its key).
+  void RegisterFramebuffer(const RenderTargetSetup& setup, uint32_t framebuffer);
   // Forgets every cached GL name without deleting (a lost context).
   void ForgetAll();
 

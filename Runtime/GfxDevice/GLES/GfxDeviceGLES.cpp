@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "Runtime/Foundation/Base/Console.h"
+#include "Runtime/Foundation/Base/FormatString.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Math/Matrix4x4.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
@@ -168,6 +169,7 @@ void GfxDeviceGLES::InvalidateState() {
   GfxDevice::InvalidateState();
   m_States->SetForcedCullMode(-1);
   m_DirtyBits = 7;
+  m_WorldViewStale = true;
   ResetState();
   ApplyFrontFace();
   FramebufferManagerGLES& framebuffers = Framebuffers();
@@ -260,6 +262,7 @@ void GfxDeviceGLES::SetLineSmoothing(bool enable) {
 void GfxDeviceGLES::SetWorldMatrix(const Matrix4x4f& matrix) {
   m_World = matrix;
   m_DirtyBits |= 1;
+  m_WorldViewStale = true;
 }
 
 void GfxDeviceGLES::SetViewMatrix(const Matrix4x4f& matrix) {
@@ -268,6 +271,7 @@ void GfxDeviceGLES::SetViewMatrix(const Matrix4x4f& matrix) {
   m_World = Matrix4x4f::identity;
   GetBuiltinParamValues().matrices[kBuiltinMatrixView] = matrix;
   m_DirtyBits |= 1 | 2;
+  m_WorldViewStale = true;
 }
 
 void GfxDeviceGLES::SetProjectionMatrix(const Matrix4x4f& matrix) {
@@ -278,10 +282,10 @@ void GfxDeviceGLES::SetProjectionMatrix(const Matrix4x4f& matrix) {
 }
 
 Matrix4x4f GfxDeviceGLES::GetWorldViewMatrix() const {
-  if ((m_DirtyBits & 3) != 0) {
+  if (m_WorldViewStale) {
     m_WorldView = m_View;
     m_WorldView.MultiplyInPlace(m_World);
-    m_DirtyBits &= ~3u;
+    m_WorldViewStale = false;
   }
   return m_WorldView;
 }
@@ -462,7 +466,7 @@ void GfxDeviceGLES::BeforeDrawCall() {
     // product with the view-projection kept since the view or projection last changed.
     const auto reads = [this](int slot) { return m_ActiveParameters->GetBuiltinMatrix(slot).index >= 0; };
     const bool readsModelView = reads(1) || reads(4) || reads(5);
-    if (readsModelView && (dirty & 3) != 0) GetWorldViewMatrix();
+    if (readsModelView) GetWorldViewMatrix();
     if (reads(0)) {
       Matrix4x4f mvp;
       if (readsModelView) {
@@ -501,6 +505,7 @@ void GfxDeviceGLES::BeforeDrawCall() {
         WriteBuiltinMatrix(3, inverse);
       }
     }
+    m_DirtyBits = 0;
   }
   m_ConstantBuffers.UploadAndBind();
 }
@@ -705,6 +710,65 @@ void GfxDeviceGLES::RegisterNativeTexture(TextureID texture, void* nativeTexture
 void GfxDeviceGLES::UnregisterNativeTexture(TextureID texture) {
   GetDeviceTextureMap().Erase(texture);
   OwnedTextures().erase(texture);
+}
+
+// External surfaces.
+
+RenderSurfaceBase* GfxDeviceGLES::CreateExternalSurface(RenderSurfaceBase* base, const ExternalSurfaceGLES& description) {
+  if (base == nullptr) base = AllocRenderSurface(description.color);
+  RenderSurfaceGLES* surface = AsGLES(base);
+  if ((description.flags & kSurfaceCreateNoStorage) != 0) {
+    std::memset(static_cast<void*>(surface), 0, sizeof(RenderSurfaceGLES));
+    surface->samples = 1;
+    surface->dim = kGLTexture2D;
+    surface->colorSurface = description.color ? 1 : 0;
+    surface->width = description.width;
+    surface->height = description.height;
+    surface->backBuffer = description.backBuffer ? 1 : 0;
+    surface->flags = kSurfaceCreateNoStorage;
+    return surface;
+  }
+  surface->textureID = description.textureID;
+  surface->flags = description.flags;
+  surface->dim = description.dimension;
+  surface->width = description.width;
+  surface->height = description.height;
+  surface->volumeDepth = description.depth;
+  surface->samples = std::clamp(description.samples, 1, std::max(GetGraphicsCaps().gles.maxSamples, 1));
+  surface->colorSurface = description.color ? 1 : 0;
+  surface->backBuffer = description.backBuffer ? 1 : 0;
+  surface->renderbuffer = description.renderbuffer;
+  surface->format = description.formatRow != 0 ? description.formatRow
+                                               : TranslateTablesGLES::GetFormatFromInternalFormat(description.internalFormat);
+  surface->stencilRenderbuffer = 0;
+  if (surface->textureID != 0 && FindTexture(surface->textureID) == nullptr) {
+    TextureGLES* record = &OwnedTextures()[surface->textureID];
+    *record = TextureGLES{0, surface->dim};
+    GetDeviceTextureMap().Set(surface->textureID, record);
+  }
+  return surface;
+}
+
+void GfxDeviceGLES::RegisterExternalTexture(RenderSurfaceBase* surface, uint32_t glTexture) {
+  if (surface == nullptr) return;
+  if (surface->textureID == 0) surface->textureID = CreateTextureID();
+  TextureGLES* record = FindTexture(surface->textureID);
+  if (record == nullptr) {
+    record = &OwnedTextures()[surface->textureID];
+    *record = TextureGLES{0, kGLTexture2D};
+    GetDeviceTextureMap().Set(surface->textureID, record);
+  }
+  record->name = glTexture;
+}
+
+void GfxDeviceGLES::RegisterFramebuffer(RenderSurfaceBase* color, RenderSurfaceBase* depth, uint32_t framebuffer) {
+  RenderTargetSetup setup;
+  std::memset(static_cast<void*>(&setup), 0, sizeof(setup));
+  setup.color[0] = color;
+  setup.depth = depth;
+  setup.colorCount = color != nullptr ? 1 : 0;
+  setup.cubemapFace = -1;
+  Framebuffers().RegisterFramebuffer(setup, framebuffer);
 }
 
 // The uploads themselves (formats GL cannot sample converted or decoded first) are the back end's
@@ -912,6 +976,42 @@ RenderSurfaceBase* GfxDeviceGLES::ResolveCurrentIntoTemporary() {
   return temporary;
 }
 
+namespace {
+
+// Colour and alpha channels a row's external format holds; false when the format says nothing plain.
+bool RowChannels(const GLFormatRow& row, int& color, int& alpha) {
+  switch (row.format) {
+    case GL_DEPTH_COMPONENT:
+    case GL_DEPTH_STENCIL: color = 0, alpha = 0; return true;
+    case GL_RGB: color = 3, alpha = 0; return true;
+    case GL_RGBA: color = 3, alpha = 1; return true;
+    case GL_RG: color = 2, alpha = 0; return true;
+    case GL_RED: color = 1, alpha = 0; return true;
+    case GL_ALPHA: color = 0, alpha = 1; return true;
+    default: return false;
+  }
+}
+
+// Whether a source row carries every channel a destination row has (and the destination has some).
+bool CoversChannels(const GLFormatRow& source, const GLFormatRow& destination) {
+  int sourceColor = 0, sourceAlpha = 0, destinationColor = 0, destinationAlpha = 0;
+  if (!RowChannels(source, sourceColor, sourceAlpha) || !RowChannels(destination, destinationColor, destinationAlpha))
+    return false;
+  return sourceColor + sourceAlpha > 0 && destinationColor + destinationAlpha > 0 && sourceColor >= destinationColor &&
+         sourceAlpha >= destinationAlpha;
+}
+
+constexpr uint32_t kFloatRow = kGLFormatFloat16 | kGLFormatFloat32;
+constexpr int kReadPixelsRow = 3;  // RGBA8: what the read-back fallback can upload
+
+}  // namespace
+
+int GfxDeviceGLES::RenderTextureFormatOfRow(int row, bool sRGB) const {
+  for (int format = 0; format < kGLRenderTextureFormatCount; ++format)
+    if (m_Api.Tables().GetRenderTextureFormat(format, sRGB) == row) return format;
+  return GetDefaultRTFormat();
+}
+
 void GfxDeviceGLES::GrabIntoRenderTexture(RenderSurfaceBase* color, RenderSurfaceBase*, int x, int y, int width,
                                           int height) {
   if (color == nullptr) return;
@@ -921,17 +1021,67 @@ void GfxDeviceGLES::GrabIntoRenderTexture(RenderSurfaceBase* color, RenderSurfac
   RenderSurfaceGLES* source = AsGLES(framebuffers.Current().color[0]);
   const TextureGLES* target = FindTexture(destination->textureID);
   if (source == nullptr || target == nullptr) return;
-  RenderSurfaceBase* temporary = ResolveCurrentIntoTemporary();
-  if (temporary != nullptr) source = AsGLES(temporary);
+  const GraphicsCaps& caps = GetGraphicsCaps();
+  const GraphicsCapsGLES& g = caps.gles;
   const uint32_t previousRead = m_Api.GetFramebufferBinding(1);
-  m_Api.BindFramebuffer(1, temporary != nullptr ? framebuffers.FramebufferForColor(temporary)
-                                                : framebuffers.BoundFramebuffer());
-  const uint32_t sourceFlags = m_Api.Tables().GetFormatRow(source->format).flags;
-  const bool sourceInteger = (sourceFlags & kGLFormatInteger) != 0;
-  const bool textureSource = source->renderbuffer == 0 && source->textureID != 0;
-  if (!textureSource || sourceInteger || source->format == destination->format) {
-    BindTextureUnit(target->name, kGLTexture2D, 0, kNoSampler);
-    m_Api.gl.CopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, x, y, width, height);
+  uint32_t readFrom = framebuffers.BoundFramebuffer();
+  m_Api.BindFramebuffer(1, readFrom);
+
+  RenderSurfaceBase* temporary = nullptr;
+  if (caps.hasMultiSample && !caps.hasMultiSampleAutoResolve) {
+    const bool sRGBDiffers = ((source->flags ^ destination->flags) & kSurfaceSRGB) != 0;
+    const bool multisampled = source->backBuffer ? m_Api.GetInteger(GL_SAMPLES) > 0 : source->samples > 1;
+    if ((g.hasFramebufferBlit && sRGBDiffers) || multisampled) {
+      const GLFormatRow& from = m_Api.Tables().GetFormatRow(source->format);
+      const GLFormatRow& to = m_Api.Tables().GetFormatRow(destination->format);
+      const bool whole = x == 0 && y == 0 && width == source->width && height == source->height;
+      if (whole && (source->format == destination->format || CoversChannels(from, to))) {
+        // The resolve itself is the copy.
+        framebuffers.Resolve(source, destination);
+        m_Api.BindFramebuffer(1, previousRead);
+        return;
+      }
+      const int format = source->backBuffer ? GetDefaultRTFormat()
+                                            : RenderTextureFormatOfRow(source->format, (source->flags & kSurfaceSRGB) != 0);
+      temporary = CreateRenderColorSurface(CreateTextureID(), source->width, source->height, 1, 1, kGLTexture2D, format,
+                                           source->flags & kSurfaceSRGB);
+      framebuffers.Resolve(source, AsGLES(temporary));
+      source = AsGLES(temporary);
+      readFrom = framebuffers.FramebufferForColor(temporary);
+      m_Api.BindFramebuffer(1, readFrom);
+    }
+  }
+
+  const GLFormatRow& sourceRow = m_Api.Tables().GetFormatRow(source->format);
+  const GLFormatRow& destinationRow = m_Api.Tables().GetFormatRow(destination->format);
+  const bool sourceInteger = (sourceRow.flags & kGLFormatInteger) != 0;
+  const bool destinationInteger = (destinationRow.flags & kGLFormatInteger) != 0;
+  const bool textureSource = source->renderbuffer == 0 && FindTexture(source->textureID) != nullptr;
+  if (!textureSource || sourceInteger) {
+    const bool esLevel = g.level >= 1 && g.level <= 4;
+    bool copy = source->format == destination->format;
+    if (!copy && !esLevel) copy = sourceInteger == destinationInteger;
+    if (!copy && esLevel)
+      copy = (sourceRow.flags & kFloatRow) == 0 && (destinationRow.flags & kFloatRow) == 0 &&
+             CoversChannels(sourceRow, destinationRow);
+    if (copy) {
+      BindTextureUnit(target->name, kGLTexture2D, 0, kNoSampler);
+      m_Api.gl.CopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, x, y, width, height);
+    } else if (g.hasFramebufferBlit && sourceInteger == destinationInteger) {
+      const ApiLayerGLES::Rect from{x, y, width, height};
+      const ApiLayerGLES::Rect to{0, 0, width, height};
+      // Read buffer 3 is the first colour attachment (the display's own buffer for framebuffer 0).
+      m_Api.BlitFramebuffer(readFrom, 3, framebuffers.FramebufferForColor(destination), 0, from, to, 0);
+    } else if (destination->format == kReadPixelsRow) {
+      dynamic_array<uint8_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height) * 4, kMemTempAlloc);
+      m_Api.gl.PixelStorei(GL_PACK_ALIGNMENT, 1);
+      m_Api.gl.ReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+      BindTextureUnit(target->name, kGLTexture2D, 0, kNoSampler);
+      m_Api.gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+      m_Api.gl.TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    } else {
+      ORVEX_LOG_ERROR(FormatString("Unsupported render texture format :%d", destination->format).c_str());
+    }
   } else {
     const uint32_t into = framebuffers.FramebufferForColor(destination);
     const uint32_t previousDraw = m_Api.GetFramebufferBinding(0);

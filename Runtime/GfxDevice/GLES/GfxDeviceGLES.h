@@ -157,6 +157,26 @@ class GfxDeviceGLES : public GfxThreadableDevice {
   TextureGLES* FindTexture(TextureID texture) const;
   // Stores back-buffer surface records as the device's back-buffer surfaces.
   void PointBackBufferAt(RenderSurfaceBase* color, RenderSurfaceBase* depth) { SetBackBufferSurfaces(color, depth); }
+  // External surfaces: engine surfaces over GL objects another system made (a display's buffers). A
+  // surface described without storage becomes an empty stand-in of the given size; any other takes the
+  // given GL objects, with its format row given or looked up from a GL internal format.
+  struct ExternalSurfaceGLES {
+    bool color = true;
+    TextureID textureID = 0;
+    uint32_t renderbuffer = 0;
+    int32_t width = 0, height = 0, depth = 1, samples = 1;
+    int32_t flags = 0;
+    int32_t dimension = kGLTexture2D;
+    int32_t formatRow = 0;           // 0: looked up from the internal format
+    uint32_t internalFormat = 0;
+    bool backBuffer = false;
+  };
+  // Creates (surface null) or refills a surface; the result is the surface.
+  RenderSurfaceBase* CreateExternalSurface(RenderSurfaceBase* surface, const ExternalSurfaceGLES& description);
+  // Stores an existing GL texture under the surface's texture ID, made first when the surface has none.
+  void RegisterExternalTexture(RenderSurfaceBase* surface, uint32_t glTexture);
+  // Takes a framebuffer another system made as the one of a colour and depth surface pair.
+  void RegisterFramebuffer(RenderSurfaceBase* color, RenderSurfaceBase* depth, uint32_t framebuffer);
   const GlslGpuProgramGLES* ActiveProgram() const { return m_ActiveProgram; }
   uint32_t DirtyMatrixBits() const { return m_DirtyBits; }
 
@@ -166,6 +186,8 @@ class GfxDeviceGLES : public GfxThreadableDevice {
   void WriteBuiltinMatrix(int slot, const Matrix4x4f& matrix);
   // A single-sample copy of a multisampled current colour surface, or null when it is not one.
   RenderSurfaceBase* ResolveCurrentIntoTemporary();
+  // The render-texture format whose GL row is the one given (the default format when none is).
+  int RenderTextureFormatOfRow(int row, bool sRGB) const;
 
   ApiLayerGLES m_Api;
   int m_Level = 0;
@@ -181,7 +203,11 @@ class GfxDeviceGLES : public GfxThreadableDevice {
   Matrix4x4f m_ViewProjection = Matrix4x4f::identity;
   bool m_ViewProjectionStale = false;
   mutable Matrix4x4f m_WorldView = Matrix4x4f::identity;
-  mutable uint32_t m_DirtyBits = 7;
+  // What the next draw must upload (1 world, 2 view, 4 projection), cleared once a draw has sent it;
+  // apart from whether the kept world-view product is stale, which a query may refresh without any
+  // upload happening.
+  uint32_t m_DirtyBits = 7;
+  mutable bool m_WorldViewStale = true;
   RectInt m_Viewport;
   RectInt m_Scissor;
   bool m_ScissorEnabled = false;

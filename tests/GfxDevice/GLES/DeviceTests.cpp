@@ -4,6 +4,7 @@
 // the active target) and the blit helper through the device.
 #include <array>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <fstream>
 #include <sstream>
@@ -294,6 +295,62 @@ TEST(GLESDeviceFrame, DrawStatisticsCountQuadsAsTwoTrianglesAndShortStripsAsNone
   EXPECT_EQ(device.GetFrameStats().GetCounters().draws.calls, 2);
 }
 
+// A draw sends the built-in matrices only when one changed since the draw before (or the program did); a
+// query of the world-view product in between must not make the next draw skip the new world matrix.
+TEST(GLESDeviceFrame, MatricesReachGLOnlyAfterTheyChange) {
+  DeviceFixture fixture;
+  ORVEX_REQUIRE_DEVICE(fixture);
+  GfxDeviceGLES& device = *fixture.device;
+  FrameScene scene(device);
+  device.BeginFrame();
+  device.SetRasterState(scene.raster);
+  device.SetDepthState(scene.depth);
+  device.SetBlendState(scene.opaque);
+  device.SetViewMatrix(Matrix4x4f::identity);
+  device.SetProjectionMatrix(Matrix4x4f::identity);
+  scene.program.Apply(device, kTriangleColor);
+  CallCounter counter(device.Api());
+  const DrawBuffersRange triangle = {kPrimitiveTriangles, 0, 0, 0, 0, 3, 0};
+  Matrix4x4f offScreen = Matrix4x4f::identity;
+  offScreen.SetTranslate(Vector3f(4.0f, 0.0f, 0.0f));
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    int uploads;
+  };
+  const Step steps[] = {
+      {"the first draw of the program", [] {}, 1},
+      {"nothing changed", [] {}, 0},
+      {"the projection set again", [&] { device.SetProjectionMatrix(Matrix4x4f::identity); }, 1},
+      {"nothing changed after the projection", [] {}, 0},
+      {"the world moved, then the world-view product was asked for",
+       [&] {
+         device.SetWorldMatrix(offScreen);
+         (void)device.GetWorldViewMatrix();
+       },
+       1},
+  };
+  for (const Step& step : steps) {
+    step.change();
+    counter.Reset();
+    scene.mesh.Draw(scene.program.program.GetChannels(), triangle, false);
+    const std::map<std::string, int> calls = counter.Calls();
+    EXPECT_EQ(calls.count("UniformMatrix4fv") != 0 ? calls.at("UniformMatrix4fv") : 0, step.uploads) << step.what;
+    EXPECT_EQ(device.DirtyMatrixBits(), 0u) << step.what;
+  }
+  // The last draw went off the display: the triangle's middle keeps the clear colour drawn first.
+  device.Clear(kGfxClearColor, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+  scene.mesh.Draw(scene.program.program.GetChannels(), triangle, false);
+  std::vector<uint8_t> pixels(kDeviceDisplaySize * kDeviceDisplaySize * 4);
+  ASSERT_TRUE(device.CaptureScreenshot(0, 0, kDeviceDisplaySize, kDeviceDisplaySize, pixels.data()));
+  EXPECT_EQ(pixels[(25 * kDeviceDisplaySize + 31) * 4], 0);
+  device.SetWorldMatrix(Matrix4x4f::identity);
+  scene.mesh.Draw(scene.program.program.GetChannels(), triangle, false);
+  ASSERT_TRUE(device.CaptureScreenshot(0, 0, kDeviceDisplaySize, kDeviceDisplaySize, pixels.data()));
+  EXPECT_EQ(pixels[(25 * kDeviceDisplaySize + 31) * 4], 255);
+  device.EndFrame();
+}
+
 RenderSurfaceBase* ColorSurface(GfxDevice& device, TextureID texture, int size, int samples, int dimension = 2) {
   return device.CreateRenderColorSurface(texture, size, size, samples, 1, dimension, 0, 0);
 }
@@ -449,6 +506,35 @@ TEST(GLESRenderSurfaces, TheBlitHelperCopiesAFourByFourTextureExactly) {
   device.DestroyRenderSurface(target);
   device.DeleteTexture(source);
   EXPECT_EQ(GetDeviceTextureMap().Find(source), nullptr);
+  EXPECT_EQ(device.Api().gl.GetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// The helper's draw binds a target asked for since the last draw itself, as every other draw does: the
+// copy lands in the render texture and the display keeps its clear colour.
+TEST(GLESRenderSurfaces, TheBlitHelperDrawsIntoATargetSetJustBefore) {
+  DeviceFixture fixture;
+  ORVEX_REQUIRE_DEVICE(fixture);
+  GfxDeviceGLES& device = *fixture.device;
+  device.BeginFrame();
+  device.Clear(kGfxClearColor, ColorRGBAf(0, 0, 1, 1), 1, 0);
+  std::vector<uint8_t> texels(4 * 4 * 4, 0);
+  for (size_t i = 0; i < texels.size(); i += 4) texels[i] = 200, texels[i + 3] = 255;
+  const TextureID source = device.CreateTextureID();
+  ASSERT_TRUE(device.UploadTexture2D(source, 2, texels.data(), texels.size(), 4, 4, kTexFormatRGBA32, 1, 0, 0, 0));
+  RenderSurfaceBase* target = ColorSurface(device, device.CreateTextureID(), 4, 1);
+  device.SetRenderTargets(TargetSetup(target));
+  GetBlitHelperGLES(device).DrawFull(device, source);
+  Image image(4, 4, kTexFormatRGBA32);
+  ASSERT_TRUE(device.ReadbackImage(image, 0, 0, 4, 4, 0, 0));
+  EXPECT_EQ(std::vector<uint8_t>(image.GetImageData(), image.GetImageData() + texels.size()), texels);
+  device.SetRenderTargets(TargetSetup(device.GetBackBufferColorSurface(), device.GetBackBufferDepthSurface()));
+  std::vector<uint8_t> display(kDeviceDisplaySize * kDeviceDisplaySize * 4);
+  ASSERT_TRUE(device.CaptureScreenshot(0, 0, kDeviceDisplaySize, kDeviceDisplaySize, display.data()));
+  EXPECT_EQ(display[0], 0);
+  EXPECT_EQ(display[2], 255);
+  device.DestroyRenderSurface(target);
+  device.DeleteTexture(source);
+  device.EndFrame();
   EXPECT_EQ(device.Api().gl.GetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
@@ -608,6 +694,190 @@ TEST(GLESRenderSurfaces, GrabAndReadBackCopyTheRectangleAsked) {
   device.SetRenderTargets(TargetSetup(device.GetBackBufferColorSurface(), device.GetBackBufferDepthSurface()));
   device.DestroyRenderSurface(target);
   device.EndFrame();
+  EXPECT_EQ(device.Api().gl.GetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// Each way a grab copies, chosen by the source and the two formats. The source holds red with a green
+// 8x8 square at (8, 8); the grabbed rectangle must land at the destination's origin by every path, and
+// the GL calls show which path was taken.
+TEST(GLESRenderSurfaces, GrabsTakeTheCopyPathTheirFormatsAllow) {
+  enum Source { kDisplay, kMultisampled, kTexture };
+  struct Case {
+    const char* what;
+    Source source;
+    int sourceFormat;      // render-texture format of a surface source
+    bool rgbDisplay;       // the display reports a surface without alpha
+    int destinationFormat;
+    bool framebufferBlit;
+    RectInt grab;
+    std::map<std::string, int> calls;  // of BlitFramebuffer, CopyTexSubImage2D, ReadPixels, DrawElements
+    const char* error;
+  };
+  const Case cases[] = {
+      {"multisampled whole, same format: resolved straight in", kMultisampled, 0, false, 0, true, {0, 0, 16, 16},
+       {{"BlitFramebuffer", 1}}, nullptr},
+      {"multisampled part: resolved, then drawn", kMultisampled, 0, false, 0, true, {4, 4, 8, 8},
+       {{"BlitFramebuffer", 1}, {"DrawElements", 1}}, nullptr},
+      {"multisampled RG whole into RGB: two channels are too few to resolve straight in", kMultisampled, 12, false, 4,
+       true, {0, 0, 16, 16}, {{"BlitFramebuffer", 1}, {"DrawElements", 1}}, nullptr},
+      {"display into its own format: copied", kDisplay, 0, false, 0, true, {4, 4, 8, 8}, {{"CopyTexSubImage2D", 1}},
+       nullptr},
+      {"display into RGB565: copied, the source covering every channel", kDisplay, 0, false, 4, true, {4, 4, 8, 8},
+       {{"CopyTexSubImage2D", 1}}, nullptr},
+      {"display into half floats: a framebuffer blit", kDisplay, 0, false, 2, true, {4, 4, 8, 8},
+       {{"BlitFramebuffer", 1}}, nullptr},
+      {"display without alpha into RGBA8, no framebuffer blits: read and uploaded", kDisplay, 0, true, 0, false,
+       {4, 4, 8, 8}, {{"ReadPixels", 1}}, nullptr},
+      {"display into half floats, no framebuffer blits: refused", kDisplay, 0, false, 2, false, {4, 4, 8, 8}, {},
+       "Unsupported render texture format :21"},
+      {"texture into another format: drawn", kTexture, 0, false, 4, true, {4, 4, 8, 8}, {{"DrawElements", 1}},
+       nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DeviceFixture fixture;
+    ORVEX_REQUIRE_DEVICE(fixture);
+    GfxDeviceGLES& device = *fixture.device;
+    device.BeginFrame();
+    RenderSurfaceBase* source = nullptr;
+    if (c.source == kDisplay) {
+      if (c.rgbDisplay) {
+        RenderSurfaceGLES display = *static_cast<RenderSurfaceGLES*>(device.GetBackBufferColorSurface());
+        display.format = device.Api().Tables().GetRenderTextureFormat(4, false);
+        device.SetBackBufferColorDepthSurface(&display, nullptr);
+      }
+    } else {
+      source = device.CreateRenderColorSurface(device.CreateTextureID(), 16, 16, c.source == kMultisampled ? 4 : 1, 1,
+                                               2, c.sourceFormat, 0);
+      device.SetRenderTargets(TargetSetup(source));
+    }
+    device.Clear(kGfxClearColor, ColorRGBAf(1, 0, 0, 1), 1, 0);
+    device.SetScissorRect({8, 8, 8, 8});
+    device.Clear(kGfxClearColor, ColorRGBAf(0, 1, 0, 1), 1, 0);
+    device.DisableScissor();
+    RenderSurfaceBase* destination = device.CreateRenderColorSurface(device.CreateTextureID(), c.grab.width,
+                                                                     c.grab.height, 1, 1, 2, c.destinationFormat, 0);
+    GetGraphicsCaps().gles.hasFramebufferBlit = c.framebufferBlit;
+    LogCapture capture;
+    std::map<std::string, int> calls;
+    {
+      CallCounter counter(device.Api());
+      device.GrabIntoRenderTexture(destination, nullptr, c.grab.x, c.grab.y, c.grab.width, c.grab.height);
+      for (const auto& [name, count] : counter.Calls())
+        if (name == "BlitFramebuffer" || name == "CopyTexSubImage2D" || name == "ReadPixels" || name == "DrawElements")
+          calls[name] = count;
+    }
+    GetGraphicsCaps().gles.hasFramebufferBlit = true;
+    EXPECT_EQ(calls, c.calls);
+    if (c.error != nullptr) {
+      EXPECT_TRUE(capture.Contains(c.error)) << capture.All();
+    } else {
+      EXPECT_EQ(capture.All(), "");
+      device.SetRenderTargets(TargetSetup(destination));
+      const bool half = c.destinationFormat == 2;
+      Image image(c.grab.width, c.grab.height, half ? kTexFormatRGBAHalf : kTexFormatRGBA32);
+      ASSERT_TRUE(device.ReadbackImage(image, 0, 0, c.grab.width, c.grab.height, 0, 0));
+      for (int y = 0; y < c.grab.height; ++y)
+        for (int x = 0; x < c.grab.width; ++x) {
+          const int sx = x + c.grab.x, sy = y + c.grab.y;
+          const bool green = sx >= 8 && sx < 16 && sy >= 8 && sy < 16;
+          int red = 0, greenValue = 0;
+          if (half) {
+            const auto* p = reinterpret_cast<const uint16_t*>(image.GetRowPtr(y)) + x * 4;
+            red = p[0] == 0x3C00 ? 255 : p[0];
+            greenValue = p[1] == 0x3C00 ? 255 : p[1];
+          } else {
+            red = image.GetRowPtr(y)[x * 4];
+            greenValue = image.GetRowPtr(y)[x * 4 + 1];
+          }
+          ASSERT_EQ(red, green ? 0 : 255) << x << "," << y;
+          ASSERT_EQ(greenValue, green ? 255 : 0) << x << "," << y;
+        }
+    }
+    device.SetRenderTargets(TargetSetup(device.GetBackBufferColorSurface(), device.GetBackBufferDepthSurface()));
+    device.DestroyRenderSurface(destination);
+    if (source != nullptr) device.DestroyRenderSurface(source);
+    device.EndFrame();
+    EXPECT_EQ(device.Api().gl.GetError(), static_cast<GLenum>(GL_NO_ERROR));
+  }
+}
+
+// Surfaces over GL objects made outside the device: a texture whose format is looked up from its
+// internal format, drawn into through a framebuffer the outside also made; a renderbuffer with a sample
+// count past the caps; a surface without storage.
+TEST(GLESRenderSurfaces, ExternalSurfacesStandOverGLObjectsMadeElsewhere) {
+  DeviceFixture fixture;
+  ORVEX_REQUIRE_DEVICE(fixture);
+  GfxDeviceGLES& device = *fixture.device;
+  auto& gl = device.Api().gl;
+  GLuint texture = 0, framebuffer = 0, renderbuffer = 0;
+  gl.GenTextures(1, &texture);
+  gl.BindTexture(GL_TEXTURE_2D, texture);
+  gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 8, 8, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  gl.GenFramebuffers(1, &framebuffer);
+  gl.BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+  gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+  gl.GenRenderbuffers(1, &renderbuffer);
+  gl.BindRenderbuffer(GL_RENDERBUFFER, renderbuffer);
+  gl.RenderbufferStorage(GL_RENDERBUFFER, GL_RGB565, 4, 4);
+  device.InvalidateState();
+
+  GfxDeviceGLES::ExternalSurfaceGLES description;
+  description.width = description.height = 8;
+  description.internalFormat = GL_RGBA8;
+  RenderSurfaceBase* color = device.CreateExternalSurface(nullptr, description);
+  device.RegisterExternalTexture(color, texture);
+  auto* gles = static_cast<RenderSurfaceGLES*>(color);
+  EXPECT_NE(color->textureID, 0u);
+  EXPECT_EQ(gles->format, device.Api().Tables().GetRenderTextureFormat(0, false));
+  ASSERT_NE(device.FindTexture(color->textureID), nullptr);
+  EXPECT_EQ(device.FindTexture(color->textureID)->name, texture);
+  device.RegisterFramebuffer(color, nullptr, framebuffer);
+  const size_t framebuffers = device.Framebuffers().FramebufferCount();
+  device.SetRenderTargets(TargetSetup(color));
+  device.Clear(kGfxClearColor, ColorRGBAf(0, 1, 0, 1), 1, 0);
+  EXPECT_EQ(device.Framebuffers().BoundFramebuffer(), framebuffer);
+  EXPECT_EQ(device.Framebuffers().FramebufferCount(), framebuffers);
+  Image image(8, 8, kTexFormatRGBA32);
+  ASSERT_TRUE(device.ReadbackImage(image, 0, 0, 8, 8, 0, 0));
+  EXPECT_EQ(image.GetRowPtr(5)[5 * 4 + 1], 255);
+  EXPECT_EQ(image.GetRowPtr(5)[5 * 4 + 0], 0);
+
+  GfxDeviceGLES::ExternalSurfaceGLES stored;
+  stored.renderbuffer = renderbuffer;
+  stored.width = stored.height = 4;
+  stored.samples = 1000;
+  stored.formatRow = 15;
+  RenderSurfaceBase* held = device.CreateExternalSurface(nullptr, stored);
+  EXPECT_EQ(held->samples, std::max(GetGraphicsCaps().gles.maxSamples, 1));
+  EXPECT_EQ(static_cast<RenderSurfaceGLES*>(held)->renderbuffer, renderbuffer);
+  EXPECT_EQ(static_cast<RenderSurfaceGLES*>(held)->format, 15);
+  EXPECT_EQ(held->textureID, 0u);
+
+  GfxDeviceGLES::ExternalSurfaceGLES dummy;
+  dummy.color = false;
+  dummy.width = 32;
+  dummy.height = 16;
+  dummy.flags = kSurfaceCreateNoStorage;
+  dummy.backBuffer = true;
+  dummy.renderbuffer = renderbuffer;  // a surface without storage keeps none of it
+  RenderSurfaceBase* empty = device.CreateExternalSurface(nullptr, dummy);
+  EXPECT_EQ(empty->flags, kSurfaceCreateNoStorage);
+  EXPECT_EQ(empty->samples, 1);
+  EXPECT_EQ(empty->width, 32);
+  EXPECT_EQ(empty->height, 16);
+  EXPECT_EQ(empty->backBuffer, 1);
+  EXPECT_EQ(empty->colorSurface, 0);
+  EXPECT_EQ(static_cast<RenderSurfaceGLES*>(empty)->renderbuffer, 0u);
+
+  device.SetRenderTargets(TargetSetup(device.GetBackBufferColorSurface(), device.GetBackBufferDepthSurface()));
+  device.DeallocRenderSurface(empty);
+  device.DeallocRenderSurface(held);
+  device.UnregisterNativeTexture(color->textureID);
+  device.DeallocRenderSurface(color);
+  gl.DeleteFramebuffers(1, &framebuffer);
+  gl.DeleteRenderbuffers(1, &renderbuffer);
+  gl.DeleteTextures(1, &texture);
   EXPECT_EQ(device.Api().gl.GetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 

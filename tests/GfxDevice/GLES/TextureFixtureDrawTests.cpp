@@ -103,8 +103,7 @@ TEST(GLESTextureFixtureDraw, FileTexturesDrawnIntoARenderTextureReadBackAsTheirP
 
       device.BeginFrame();
       RenderTexture::SetActive(target, 0, -1, 0);
-      // Cleared first, as a camera clears its target: the device binds a new target lazily, and the blit
-      // helper's draw alone does not make it bind.
+      // Cleared first, as a camera clears its target.
       device.Clear(kGfxClearColor, ColorRGBAf(1, 0, 0, 1), 1.0f, 0);
       device.SetRasterState(device.CreateRasterState(RasterStateDesc()));
       helper.DrawFull(device, texture->GetTextureID());
