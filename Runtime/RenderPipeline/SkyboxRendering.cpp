@@ -91,25 +91,6 @@ bool IsSpherePass(int32_t lightMode) {
          lightMode == Shadeform::kPassLightModeForwardBase;
 }
 
-void SetSkyboxMatrices(GfxDevice& device, Camera& camera) {
-  const float nearPlane = camera.GetNear() * 0.01f;
-  const float scale = camera.GetFar() * 10.0f;
-  Matrix4x4f world;
-  world.SetTRS(camera.GetPosition(), Quaternionf::identity(), Vector3f(scale, scale, scale));
-  Matrix4x4f projection;
-  if (camera.GetOrthographic()) {
-    projection.SetIdentity();
-  } else {
-    camera.GetNonObliqueProjectionForNear(projection, nearPlane);
-  }
-  // Every sky fragment lands just inside the far plane.
-  projection.Get(2, 2) = -0.999999f;
-  projection.Get(3, 2) = -1.0f;
-  projection.Get(2, 3) = nearPlane * -1.999999f;
-  device.SetProjectionMatrix(projection);
-  device.SetWorldMatrix(world);
-}
-
 void SetSkyboxLighting(GfxDevice& device, ShaderPassContext& state) {
   const RenderSettings& settings = GetRenderSettings();
   Light* sun = settings.GetSun();
@@ -133,6 +114,20 @@ void SetSkyboxLighting(GfxDevice& device, ShaderPassContext& state) {
 
 }  // namespace
 
+void ComputeSkyboxMatrices(Camera& camera, Matrix4x4f& world, Matrix4x4f& projection) {
+  const float nearPlane = camera.GetNear() * 0.01f;
+  const float scale = camera.GetFar() * 10.0f;
+  world.SetTRS(camera.GetPosition(), Quaternionf::identity(), Vector3f(scale, scale, scale));
+  if (camera.GetOrthographic())
+    projection.SetIdentity();
+  else
+    camera.GetNonObliqueProjectionForNear(projection, nearPlane);
+  // Every sky fragment lands just inside the far plane.
+  projection.Get(2, 2) = -0.999999f;
+  projection.Get(3, 2) = -1.0f;
+  projection.Get(2, 3) = nearPlane * -1.999999f;
+}
+
 void RenderSkyboxMaterial(Material* material, Camera& camera) {
   if (material == nullptr || !HasGfxDevice()) return;
   Shader* shader = material->GetShader();
@@ -143,7 +138,10 @@ void RenderSkyboxMaterial(Material* material, Camera& camera) {
   const Shadeform::SubShader& subShader = *runtime->subShaders[active];
   GfxDevice& device = GetGfxDevice();
   DeviceMatricesState saved(device);
-  SetSkyboxMatrices(device, camera);
+  Matrix4x4f world, projection;
+  ComputeSkyboxMatrices(camera, world, projection);
+  device.SetProjectionMatrix(projection);
+  device.SetWorldMatrix(world);
   ShaderPassContext& state = GetDefaultPassContext();
   SetSkyboxLighting(device, state);
 

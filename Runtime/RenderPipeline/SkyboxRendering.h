@@ -4,10 +4,15 @@
 // forward base. The two vertex buffers are made on the first draw that needs them and kept until the
 // graphics device goes (ReleaseSkyboxBuffers). Main thread only.
 class Camera;
+class Matrix4x4f;
 namespace Orvex {
 class Material;
 }
 
+// The sky's world matrix (the camera's far plane times ten, around its position) and its projection: the
+// camera's own for a hundredth of its near plane, or the identity for an orthographic camera, with the
+// far plane at infinity.
+void ComputeSkyboxMatrices(Camera& camera, Matrix4x4f& world, Matrix4x4f& projection);
 // Nothing for a null material; the device matrices are restored on return.
 void RenderSkyboxMaterial(Orvex::Material* material, Camera& camera);
 // The camera's skybox material (its render settings' one) between the before- and after-skybox camera
