@@ -19,6 +19,7 @@
 #include "Runtime/Mono/InputBindings.h"
 #include "Runtime/Mono/SceneBindings.h"
 #include "Runtime/Mono/CameraBindings.h"
+#include "Runtime/Mono/LightBindings.h"
 #include "Runtime/Mono/ResourceBindings.h"
 #include "Runtime/Mono/RenderBindings.h"
 #include "Runtime/Mono/UnhandledExceptionBindings.h"

@@ -67,7 +67,7 @@ class LightmapSTBinding {
   bool m_Identity = false;
 };
 
-void WriteSphericalHarmonics(GfxDevice& device, const float* c) {
+void WriteSHVectors(GfxDevice& device, const float* c) {
   Vector4f* v = device.GetBuiltinParamValues().vectors + kVectorSHAr;
   for (int k = 0; k < 3; ++k) {
     const int b = 9 * k;
@@ -83,13 +83,13 @@ class AmbientProbeBinding {
   explicit AmbientProbeBinding(GfxDevice& device) {
     std::memset(m_Zero, 0, sizeof(m_Zero));
     std::memset(m_Last, 0, sizeof(m_Last));
-    WriteSphericalHarmonics(device, m_Zero);
+    WriteSHVectors(device, m_Zero);
   }
   void Update(GfxDevice& device, DrawCallBatcher& batcher, const float* sh) {
     if (std::memcmp(sh, m_Last, sizeof(m_Last)) == 0) return;
     batcher.Flush();
     std::memcpy(m_Last, sh, sizeof(m_Last));
-    WriteSphericalHarmonics(device, m_Last);
+    WriteSHVectors(device, m_Last);
   }
   const float* Zero() const { return m_Zero; }
 
@@ -132,6 +132,8 @@ bool SameLightSet(const ObjectLightSet& a, const ObjectLightSet& b) {
 }
 
 }  // namespace
+
+void WriteSphericalHarmonics(GfxDevice& device, const float* sh) { WriteSHVectors(device, sh); }
 
 bool CompareForwardOpaque(const ForwardPassItem& a, const ForwardPassItem& b, const void* input) {
   const ForwardSortInput& in = *static_cast<const ForwardSortInput*>(input);

@@ -43,3 +43,7 @@ bool IsForwardPassUsable(uint32_t enabledOptions, uint32_t requiredOptions, int3
 // Prepares the pass list of the items and draws it; renderingPath 0 draws vertex lit.
 void ForwardPrepareAndDraw(CameraDrawContext& context, DrawItemList& items, int32_t renderingPath, bool opaque,
                            bool leftovers, bool clear, int32_t renderFlags, ShaderPassContext& state);
+
+class GfxDevice;
+// The 27 spherical-harmonics floats (nine per colour channel) as the seven built-in ambient vectors.
+void WriteSphericalHarmonics(GfxDevice& device, const float* sh);

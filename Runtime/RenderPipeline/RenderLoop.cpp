@@ -9,6 +9,7 @@
 #include "Runtime/RenderPipeline/ForwardLights.h"
 #include "Runtime/RenderPipeline/ForwardRenderLoop.h"
 #include "Runtime/RenderPipeline/RenderLoopHooks.h"
+#include "Runtime/RenderPipeline/SkyboxRendering.h"
 #include "Runtime/Shaders/Assets/Material.h"
 #include "Runtime/Shaders/Assets/Shader.h"
 #include "Runtime/Shaders/Runtime/RuntimeShader.h"
@@ -109,6 +110,7 @@ void DrawCameraScene(CameraDrawContext& context, int32_t renderingPath, CameraCu
   context.queueRange[1] = kTransparentQueueFirst;
   // The deferred paths are not built; the camera resolves to them only where the device offers them.
   ForwardPrepareAndDraw(context, context.opaqueItems, renderingPath, true, false, true, 0, state);
+  DrawCameraSkybox(*context.camera);
   if (gHooks.runImageFilters != nullptr) gHooks.runImageFilters(context, true);
   context.queueRange[0] = kTransparentQueueFirst;
   context.queueRange[1] = kQueueRangeEnd;

@@ -16,6 +16,8 @@ struct ShaderPassContext;
 enum CameraEvent : int32_t {
   kCameraEventBeforeForwardOpaque = 10,
   kCameraEventAfterForwardOpaque = 11,
+  kCameraEventBeforeSkybox = 14,
+  kCameraEventAfterSkybox = 15,
   kCameraEventBeforeForwardAlpha = 16,
   kCameraEventAfterForwardAlpha = 17,
   kCameraEventAfterEverything = 20,

@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/RenderPipeline/CameraRendering.h"
+#include "Runtime/RenderPipeline/SkyboxRendering.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 
 namespace {
@@ -19,8 +20,19 @@ void RenderCamera(Camera& camera, CameraCullingResult& result, int32_t flags) {
   camera.RenderWithCullingResult(result, GetDefaultPassContext(), flags);
 }
 
-void Install(void*) { InstallCameraRendering(true); }
-void Uninstall(void*) { InstallCameraRendering(false); }
+// The skybox geometry lives until the device it was made on shuts down (event 1).
+void OnDeviceEvent(int eventType, int) {
+  if (eventType == 1) ReleaseSkyboxBuffers();
+}
+
+void Install(void*) {
+  InstallCameraRendering(true);
+  RegisterDeviceEventCallback(&OnDeviceEvent);
+}
+void Uninstall(void*) {
+  UnregisterDeviceEventCallback(&OnDeviceEvent);
+  InstallCameraRendering(false);
+}
 
 const StaticInitRegistrar gCameraRenderingRegistrar(&Install, &Uninstall, 0, nullptr);
 

@@ -2,7 +2,8 @@
 // The skybox's two shapes: the cube of six faces (one shader pass each) and the finely cut unit sphere
 // drawn by cube-map and procedural skyboxes, laid out as the device buffers hold them. The sphere starts
 // from an octahedron, is subdivided three times and refined twice near the horizon, where the sky
-// changes fastest. Drawing the skybox is not built yet; these are its vertex tables.
+// changes fastest. These are the vertex tables
+// SkyboxRendering draws.
 #include <cstdint>
 
 #include "Runtime/Foundation/Containers/dynamic_array.h"

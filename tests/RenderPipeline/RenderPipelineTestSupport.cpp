@@ -26,6 +26,7 @@ class Fixture : public shader_asset_tests::AssetFixture {
     return material;
   }
   RecordingGfxDevice& Device() { return gles.device; }
+  Shader* ShaderFrom(const std::string& source) { return NewShader(source); }
   Shader* shader = nullptr;
   Shader* twoPass = nullptr;
   Shader* lit = nullptr;
@@ -44,6 +45,12 @@ Orvex::Material* ShaderScope::NewTwoPassMaterial(int queue) {
   return m_Impl->fixture.Make(queue, m_Impl->fixture.twoPass);
 }
 Orvex::Material* ShaderScope::NewLitMaterial() { return m_Impl->fixture.Make(-1, m_Impl->fixture.lit); }
+Orvex::Material* ShaderScope::NewMaterialWithPasses(const std::vector<std::string>& lightModes) {
+  std::string passes;
+  for (const std::string& mode : lightModes) passes += shader_asset_tests::Pass(mode);
+  Shader* shader = m_Impl->fixture.ShaderFrom("Shader \"Test/Passes\" { SubShader { " + passes + " } }");
+  return m_Impl->fixture.Make(-1, shader);
+}
 RecordingGfxDevice& ShaderScope::Device() { return m_Impl->fixture.Device(); }
 
 }  // namespace render_pipeline_test

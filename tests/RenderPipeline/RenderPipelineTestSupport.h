@@ -3,6 +3,8 @@
 // support and the renderer headers cannot share one (both name a type SceneHandle). The scope brings up
 // the shader system on the OpenGL ES 3 recording device with one unlit shader, and destroys what it made.
 #include <memory>
+#include <string>
+#include <vector>
 
 class RecordingGfxDevice;
 class Shader;
@@ -25,6 +27,8 @@ class ShaderScope {
   Orvex::Material* NewTwoPassMaterial(int queue);
   // A material of a shader with a forward-base and a forward-additive pass.
   Orvex::Material* NewLitMaterial();
+  // A material of a new shader with one pass per light mode ("Always", "ForwardAdd", ...), in order.
+  Orvex::Material* NewMaterialWithPasses(const std::vector<std::string>& lightModes);
   RecordingGfxDevice& Device();
 
  private:

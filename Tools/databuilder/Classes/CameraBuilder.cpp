@@ -1,6 +1,7 @@
 // "Camera": gameObject <file> <local ID> (the game object it belongs to; first), depth, targetDisplay,
 // fieldOfView, nearClipPlane, farClipPlane, orthographic (0 or 1), orthographicSize, enabled (0 or 1),
-// backgroundColor <r> <g> <b> <a> (bytes, so the clear colour is exactly k/255).
+// backgroundColor <r> <g> <b> <a> (bytes, so the clear colour is exactly k/255), clearFlags (1-4), rect
+// <x> <y> <width> <height> (the normalised viewport).
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Objects/GameObjects/GameObject.h"
 #include "Runtime/Objects/PPtr.h"
@@ -46,6 +47,22 @@ bool Apply(Object& object, const Property& property, BuildContext& context) {
       camera.SetOrthographic(integer != 0);
     else
       camera.SetEnabled(integer != 0);
+    return true;
+  }
+  if (property.key == "clearFlags") {
+    if (!ParseInteger(property, context, 1, 4, &integer)) return false;
+    camera.SetClearFlags(static_cast<uint32_t>(integer));
+    return true;
+  }
+  if (property.key == "rect") {
+    if (property.values.size() != 4) {
+      context.Error(property.line, "'rect' takes four numbers");
+      return false;
+    }
+    float r[4];
+    for (size_t i = 0; i < 4; ++i)
+      if (!ParseFloat(property, context, i, &r[i])) return false;
+    camera.SetNormalizedViewportRect(Rectf(r[0], r[1], r[2], r[3]));
     return true;
   }
   if (property.key == "backgroundColor") {

@@ -1,8 +1,10 @@
 // "RenderSettings": fog (0 or 1), fogMode (1-3), fogColor <r> <g> <b> <a>, fogDensity, linearFogStart,
 // linearFogEnd, ambientMode (0, 1, 3 or 4), ambientSkyColor, ambientEquatorColor and ambientGroundColor
-// <r> <g> <b> <a>, ambientIntensity, haloStrength.
+// <r> <g> <b> <a>, ambientIntensity, haloStrength, skyboxMaterial <file> <local ID>.
 #include "Runtime/Camera/RenderSettings.h"
+#include "Runtime/Shaders/Assets/Material.h"
 #include "Tools/databuilder/ClassBuilder.h"
+#include "Tools/databuilder/Classes/ComponentReferences.h"
 #include "Tools/databuilder/Classes/SettingsFields.h"
 
 namespace databuilder {
@@ -26,6 +28,12 @@ bool Apply(Object& object, const Property& property, BuildContext& context) {
   if (property.key == "ambientSkyColor") return Colour(property, context, settings.m_AmbientSkyColor);
   if (property.key == "ambientEquatorColor") return Colour(property, context, settings.m_AmbientEquatorColor);
   if (property.key == "ambientGroundColor") return Colour(property, context, settings.m_AmbientGroundColor);
+  if (property.key == "skyboxMaterial") {
+    Orvex::Material* material = ReferencedObject<Orvex::Material>(property, context, "Material");
+    if (material == nullptr) return false;
+    settings.m_SkyboxMaterial.SetInstanceID(material->GetInstanceID());
+    return true;
+  }
   int64_t integer = 0;
   if (property.key == "fog") {
     if (!ParseInteger(property, context, 0, 1, &integer)) return false;

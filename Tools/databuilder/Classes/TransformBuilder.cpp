@@ -1,5 +1,8 @@
 // "Transform": gameObject <file> <local ID> (the game object it belongs to; first), parent <file>
-// <local ID> (a transform described earlier, whose game object is set), position <x> <y> <z>.
+// <local ID> (a transform described earlier, whose game object is set), position <x> <y> <z>, rotation
+// <x> <y> <z> <w> (a quaternion, normalised here).
+#include <cmath>
+
 #include "Runtime/Objects/GameObjects/GameObject.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Objects/Transform/Transform.h"
@@ -53,6 +56,20 @@ bool Apply(Object& object, const Property& property, BuildContext& context) {
         !ParseFloat(property, context, 2, &position.z))
       return false;
     transform.SetLocalPosition(position);
+  } else if (property.key == "rotation") {
+    if (property.values.size() != 4) {
+      context.Error(property.line, "'rotation' takes four numbers");
+      return false;
+    }
+    float q[4];
+    for (size_t i = 0; i < 4; ++i)
+      if (!ParseFloat(property, context, i, &q[i])) return false;
+    const float length = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]);
+    if (!(length > 0.0f) || !std::isfinite(length)) {
+      context.Error(property.line, "'rotation' must not be zero");
+      return false;
+    }
+    transform.SetLocalRotation(Quaternionf(q[0] / length, q[1] / length, q[2] / length, q[3] / length));
   } else {
     context.Error(property.line, "Transform has no property '" + property.key + "'");
     return false;
