@@ -1,5 +1,6 @@
-// The rendering classes' managed members: the constructors that make their native objects and the
-// by-name forms of the material setters.
+// The rendering classes' managed members: the constructors that make their native objects, the
+// by-name forms of the material setters, the random-write slot's compute-buffer form and the render
+// target setters over render buffers.
 #include "OrvexEngine.h"
 #include "TravikApi.h"
 
@@ -21,4 +22,30 @@ void OrvexEngine_Material__ctor_Copy(OrvexEngine_Material_o* self, OrvexEngine_M
 void OrvexEngine_Material_SetFloat_Name(OrvexEngine_Material_o* self, TravikString* propertyName, float value,
                                         const MethodInfo*) {
   OrvexEngine_Material_SetFloat(self, OrvexEngine_Shader_PropertyToID(nullptr, propertyName, nullptr), value, nullptr);
+}
+
+void OrvexEngine_Graphics_SetRandomWriteTarget(TravikObject*, int32_t index, OrvexEngine_ComputeBuffer_o* uav,
+                                               const MethodInfo*) {
+  OrvexEngine_Graphics_Internal_SetRandomWriteTargetBuffer(nullptr, index, uav, nullptr);
+}
+
+void OrvexEngine_Graphics_SetRenderTarget_Buffers(TravikObject*, OrvexEngine_RenderBuffer_t colorBuffer,
+                                                  OrvexEngine_RenderBuffer_t depthBuffer, int32_t mipLevel, int32_t face,
+                                                  const MethodInfo*) {
+  OrvexEngine_Graphics_Internal_SetRTSimple(nullptr, &colorBuffer, &depthBuffer, mipLevel, face, nullptr);
+}
+
+void OrvexEngine_Graphics_SetRenderTarget_TextureMipFace(TravikObject*, OrvexEngine_RenderTexture_o* rt, int32_t mipLevel,
+                                                         int32_t face, const MethodInfo*) {
+  if (!OrvexEngine_Object_op_Implicit(nullptr, rt, nullptr)) {
+    OrvexEngine_Graphics_Internal_SetNullRT(nullptr, nullptr);
+    return;
+  }
+  OrvexEngine_RenderBuffer_t color = OrvexEngine_RenderTexture_get_colorBuffer(rt, nullptr);
+  OrvexEngine_RenderBuffer_t depth = OrvexEngine_RenderTexture_get_depthBuffer(rt, nullptr);
+  OrvexEngine_Graphics_Internal_SetRTSimple(nullptr, &color, &depth, mipLevel, face, nullptr);
+}
+
+void OrvexEngine_Graphics_SetRenderTarget_Texture(TravikObject*, OrvexEngine_RenderTexture_o* rt, const MethodInfo*) {
+  OrvexEngine_Graphics_SetRenderTarget_TextureMipFace(nullptr, rt, 0, -1, nullptr);
 }

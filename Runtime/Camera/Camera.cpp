@@ -154,6 +154,18 @@ Object* Camera::GetTargetTexture() const {
   return target != nullptr && IsDerivedFrom(target->GetCachedClassID(), kClassIDRenderTexture) ? target : nullptr;
 }
 
+void Camera::SetTargetTexture(Object* renderTexture) {
+  const int32_t id = renderTexture != nullptr ? renderTexture->GetInstanceID() : 0;
+  if (id == m_TargetTexture.GetInstanceID()) return;
+  m_TargetTexture = NamedPPtr<"PPtr<RenderTexture>">(id);
+  if (m_AspectFromRect) RecomputeAspect();
+  if (!IsAddedToManager()) return;
+  if (CameraManager* manager = GetCameraManager()) {
+    manager->UnregisterCamera(*this);
+    manager->RegisterCamera(*this);
+  }
+}
+
 // Matrices
 
 const Matrix4x4f& Camera::GetWorldToCameraMatrix() {

@@ -148,6 +148,10 @@ class Camera : public Behaviour {
   // The target texture's object when it resolves to a render texture; null otherwise (no render
   // texture class can be produced yet, so every camera draws to the screen).
   Object* GetTargetTexture() const;
+  // Draws into the render texture from the next frame on (null: the screen); a listed camera moves
+  // between the manager's on-screen and off-screen lists. The camera keeps no surfaces of its own: the
+  // texture's surfaces are looked up when it renders.
+  void SetTargetTexture(Object* renderTexture);
   const float* GetLayerCullDistances() const { return m_PerLayerCullDistances; }
   void SetLayerCullDistances(const float distances[32]);
   bool GetLayerCullSpherical() const { return m_SphericalLayerCulling; }

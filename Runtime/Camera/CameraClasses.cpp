@@ -17,6 +17,7 @@
 #include "Runtime/Foundation/Base/StaticInitializers.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Objects/ClassRegistration.h"
+#include "Runtime/Player/LoadSceneOperation.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/TempRenderTexturePool.h"
@@ -57,10 +58,17 @@ void CleanupRendererClass() {
 
 constexpr int kTemporaryRenderTextureMaxAge = 15;
 
+// A finished scene load drops every free temporary: none of them was asked for by the new scene.
+const SceneLoadCleanupHooks kSceneLoadCleanup = {
+    .destroyFreeTemporaryRenderTextures = +[] {
+      if (TempRenderTexturePool* pool = GetTempRenderTexturePool()) pool->GarbageCollect(0);
+    },
+};
 }  // namespace
 
 // The player loop's rendering steps, filled while the camera manager exists.
 void InstallPlayerLoopRendering(bool install) {
+  SetSceneLoadCleanupHooks(install ? &kSceneLoadCleanup : nullptr);
   PlayerLoopCallbacks& loop = GetPlayerLoopCallbacks();
   loop.sendBecameInvisible = install ? +[] { GetRendererScene().SendBecameInvisible(); } : nullptr;
   // The step that handles pending scene objects also ages the player's temporary render textures.

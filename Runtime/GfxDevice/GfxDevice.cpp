@@ -828,9 +828,16 @@ uint32_t GfxDevice::GetProbeCacheKey() const { return 0; }
 int GfxDevice::ReservedQueryB() const { return 0; }
 int GfxDevice::BeginDisplay(int) { return 0; }
 
-// The asynchronous upload manager does not exist yet: no texture queues a streamed upload.
-void GfxDevice::AsyncResourceUpload(int, int) {}
-void GfxDevice::SyncAsyncResourceUpload(TextureID, AsyncUploadCommand*, uint32_t, int) {}
+// The asynchronous upload manager lives with the textures, above the device.
+void GfxDevice::AsyncResourceUpload(int timeSliceMs, int bufferSizeMB) {
+  const GfxAsyncUploadHooks& hooks = GetGfxAsyncUploadHooks();
+  if (hooks.update != nullptr) hooks.update(*this, timeSliceMs, bufferSizeMB);
+}
+void GfxDevice::SyncAsyncResourceUpload(TextureID, AsyncUploadCommand* command, uint32_t ticket, int bufferSizeMB) {
+  const GfxAsyncUploadHooks& hooks = GetGfxAsyncUploadHooks();
+  if (hooks.update == nullptr || hooks.isUploadDone == nullptr) return;
+  while (!hooks.isUploadDone(command, ticket)) hooks.update(*this, 2, bufferSizeMB);
+}
 
 void GfxDevice::SetBuiltinParamValues(const GfxDevice& source) {
   if (&source != this) m_BuiltinParamValues = source.m_BuiltinParamValues;

@@ -149,6 +149,13 @@ void DestroyGfxDevice() {
 void SetGfxDevicePlayerHooks(const GfxDevicePlayerHooks& hooks) { gPlayerHooks = hooks; }
 const GfxDevicePlayerHooks& GetGfxDevicePlayerHooks() { return gPlayerHooks; }
 
+namespace {
+GfxAsyncUploadHooks gAsyncUploadHooks;
+}  // namespace
+
+void SetGfxAsyncUploadHooks(const GfxAsyncUploadHooks& hooks) { gAsyncUploadHooks = hooks; }
+const GfxAsyncUploadHooks& GetGfxAsyncUploadHooks() { return gAsyncUploadHooks; }
+
 void NotifyGfxDeviceEvent(GfxDevice* device, int renderer, int eventType) {
   if (eventType == 0) gPluginRenderer = renderer;
   if (gPlayerHooks.dispatchDeviceEvent != nullptr) {

@@ -92,6 +92,17 @@ struct GfxDevicePlayerHooks {
 };
 void SetGfxDevicePlayerHooks(const GfxDevicePlayerHooks& hooks);
 const GfxDevicePlayerHooks& GetGfxDevicePlayerHooks();
+// What the device's streamed-upload operations ask of the textures above it: one slice of the
+// asynchronous upload, and whether a queued command has finished. Empty: nothing streams, and both
+// operations return at once.
+struct AsyncUploadCommand;
+struct GfxAsyncUploadHooks {
+  void (*update)(GfxDevice& device, int timeSliceMs, int bufferSizeMB) = nullptr;
+  bool (*isUploadDone)(AsyncUploadCommand* command, uint32_t ticket) = nullptr;
+};
+void SetGfxAsyncUploadHooks(const GfxAsyncUploadHooks& hooks);
+const GfxAsyncUploadHooks& GetGfxAsyncUploadHooks();
+
 // Event 0 after a device is initialised, 1 before it shuts down: records the renderer for the graphics
 // plug-in interface, then hands the event to the player.
 void NotifyGfxDeviceEvent(GfxDevice* device, int renderer, int eventType);

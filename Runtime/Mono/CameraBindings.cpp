@@ -60,6 +60,9 @@ void Camera_CUSTOM_INTERNAL_get_pixelRect(ScriptingObjectPtr self, Rectf* out) {
 ScriptingObjectPtr Camera_Get_Custom_PropTargetTexture(ScriptingObjectPtr self) {
   return GetScriptingWrapperForObject(Self(self).GetTargetTexture());
 }
+void Camera_Set_Custom_PropTargetTexture(ScriptingObjectPtr self, ScriptingObjectPtr texture) {
+  Self(self).SetTargetTexture(ScriptingObjectToNativeOrNull<Object>(texture));
+}
 
 void Camera_CUSTOM_INTERNAL_get_worldToCameraMatrix(ScriptingObjectPtr self, Matrix4x4f* out) {
   *out = Self(self).GetWorldToCameraMatrix();

@@ -28,6 +28,7 @@ void Camera_Set_Custom_PropCullingMask(ScriptingObjectPtr self, int32_t value);
 int32_t Camera_Get_Custom_PropEventMask(ScriptingObjectPtr self);
 void Camera_CUSTOM_INTERNAL_get_pixelRect(ScriptingObjectPtr self, Rectf* out);
 ScriptingObjectPtr Camera_Get_Custom_PropTargetTexture(ScriptingObjectPtr self);
+void Camera_Set_Custom_PropTargetTexture(ScriptingObjectPtr self, ScriptingObjectPtr texture);
 void Camera_CUSTOM_INTERNAL_get_worldToCameraMatrix(ScriptingObjectPtr self, Matrix4x4f* out);
 void Camera_CUSTOM_INTERNAL_get_projectionMatrix(ScriptingObjectPtr self, Matrix4x4f* out);
 int32_t Camera_Get_Custom_PropClearFlags(ScriptingObjectPtr self);

@@ -23,6 +23,7 @@
 #include "Runtime/Mono/ResourceBindings.h"
 #include "Runtime/Mono/RenderBindings.h"
 #include "Runtime/Mono/UnhandledExceptionBindings.h"
+#include "Runtime/Mono/ComputeBufferUseBindings.h"
 
 namespace {
 

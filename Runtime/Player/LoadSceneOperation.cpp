@@ -369,10 +369,18 @@ void LoadSceneOperation::UnloadPreviousSceneObjects() {
   ConsolePrintf("UnloadTime: %f ms\n", milliseconds);
 }
 
+namespace {
+const SceneLoadCleanupHooks* gCleanupHooks = nullptr;
+}  // namespace
+
+void SetSceneLoadCleanupHooks(const SceneLoadCleanupHooks* hooks) { gCleanupHooks = hooks; }
+const SceneLoadCleanupHooks* GetSceneLoadCleanupHooksOrNull() { return gCleanupHooks; }
+
 void LoadSceneOperation::AfterSceneLoad() {
   GetGlobalCallbacks().SceneLoadedCallbacks.Invoke();
-  // Render textures, the graphics device, the managed collector and renderers take part once their
-  // subsystems exist.
+  if (gCleanupHooks != nullptr && gCleanupHooks->destroyFreeTemporaryRenderTextures != nullptr)
+    gCleanupHooks->destroyFreeTemporaryRenderTextures();
+  // The graphics device, the managed collector and renderers take part once their subsystems exist.
   if (Object* physics = ManagerPtrByIndex(kManagerSlotPhysicsManager)) physics->AfterLoad(kPhysicsAfterLoadMode);
   if (DelayedCallManager* calls = GetDelayedCallManager()) calls->Update(kDelayedCallSceneLoaded);
   if (QualitySettings* quality = GetQualitySettingsPtr()) quality->ApplySettings(-1, false);

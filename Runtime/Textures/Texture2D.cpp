@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Objects/ObjectTransferEntries.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Textures/AsyncUploadManager.h"
 #include "Runtime/Textures/ImageBlit.h"
 #include "Runtime/Textures/TextureDecompression.h"
 #include "Runtime/Textures/TextureDevice.h"
@@ -59,6 +60,9 @@ Texture2D::Texture2D(MemLabel label, CreationMode mode) : Texture(label, mode) {
 }
 
 Texture2D::~Texture2D() {
+  // A streamed upload still outstanding must not reach this texture any more.
+  if (m_UploadCommand != nullptr)
+    if (AsyncUploadManager* manager = GetAsyncUploadManager()) manager->Detach(m_UploadCommand, m_UploadTicket, this);
   ReleaseTexData();
 }
 
@@ -363,11 +367,66 @@ void Texture2D::UploadTexture(bool forceFullUpload) {
   if (!m_IsReadable) ReleaseTexData();
 }
 
+void Texture2D::AfterLoadThreaded() {
+  if (m_StreamData.path.empty() || m_TexData == nullptr || m_UploadCommand != nullptr) return;
+  AsyncUploadManager* manager = GetAsyncUploadManager();
+  if (manager == nullptr || !HasGfxDevice()) return;
+  AsyncUploadCommand* command = manager->GetFreeCommand();
+  const uint64_t storeSize = static_cast<uint64_t>(m_TexData->GetImageSize()) * m_TexData->GetImageCount();
+  // The file's claim is trusted no further than the images it has to fill.
+  command->dataSize = static_cast<uint32_t>(std::min<uint64_t>(m_StreamData.size, storeSize));
+  command->textureID = GetTextureID();
+  command->secondTextureID = 0;
+  command->width = m_Width;
+  command->height = m_Height;
+  command->mipCount = m_MipCount;
+  command->uploadFlags = m_Uploaded ? kUploadTextureReplace : kUploadTextureFirst;
+  if ((m_CreationFlags & kTexture2DUploadFlag4) != 0 && GetClassID() == kClassIDTexture2D)
+    command->uploadFlags |= kUploadTextureFlag4;
+  command->textureFlags = m_CreationFlags;
+  const uint32_t colorSpace = texture_device::GetActiveColorSpace() == 1 ? static_cast<uint32_t>(m_ColorSpace) : 0;
+  command->packed = (static_cast<uint32_t>(m_TextureFormat) & kAsyncUploadFormatMask) |
+                    (static_cast<uint32_t>(m_TextureDimension == 1 ? kTexDim2D : m_TextureDimension) << kAsyncUploadDimensionShift &
+                     kAsyncUploadDimensionMask) |
+                    ((static_cast<uint32_t>(m_TextureSettings.m_WrapMode) & 7u) << kAsyncUploadWrapShift) |
+                    ((colorSpace & 3u) << kAsyncUploadColorSpaceShift) | (m_TexData->GetMipCount() > 1 ? kAsyncUploadHasMips : 0u);
+  command->texture = this;
+  command->fileOffset = m_StreamData.offset;
+  command->path = HasPersistentManager() ? GetPersistentManager().ResolvePath(m_StreamData.path.c_str()) : m_StreamData.path;
+  command->name = GetName();
+  m_UploadTicket = manager->QueueUpload(command);
+  m_UploadCommand = command;
+}
+
+void Texture2D::UploadStreamedPixels(const uint8_t* data, size_t size) {
+  if (m_TexData == nullptr) return;
+  UnshareData();
+  const size_t storeSize = static_cast<size_t>(m_TexData->GetImageSize()) * m_TexData->GetImageCount();
+  const size_t spare = IsCompressedTextureFormat(m_TextureFormat) ? 0 : static_cast<size_t>(std::max(GetTextureFormatBytesPerPixel(m_TextureFormat), 0));
+  dynamic_array<uint8_t>& bytes = m_TexData->GetData();
+  bytes.resize_initialized(storeSize + spare, 0);
+  const size_t copied = data != nullptr ? std::min(size, storeSize) : 0;
+  if (copied != 0) std::memcpy(bytes.data(), data, copied);
+  std::memset(bytes.data() + copied, 0, bytes.size() - copied);
+  UploadTexture(false);
+}
+
 void Texture2D::AfterLoad(int mode) {
   Super::AfterLoad(mode);
   if ((mode & 0x20) != 0) return;
-  // Pixels stored in a separate resource arrive with the asynchronous upload; without it the store holds
-  // whatever the load put inline.
+  if (m_UploadCommand != nullptr) {
+    // The pixels come from the resource file: wait for their upload, then the store has served.
+    AsyncUploadCommand* command = m_UploadCommand;
+    m_UploadCommand = nullptr;
+    AsyncUploadManager* manager = GetAsyncUploadManager();
+    if (HasGfxDevice())
+      GetGfxDevice().SyncAsyncResourceUpload(GetTextureID(), command, m_UploadTicket,
+                                             manager != nullptr ? manager->GetLastBufferSizeMB() : 4);
+    if (manager != nullptr) manager->Detach(command, m_UploadTicket, this);
+    ReleaseTexData();
+    return;
+  }
+  // Without a streamed upload the store holds whatever the load put inline.
   if (m_TexData != nullptr) UploadTexture(false);
 }
 

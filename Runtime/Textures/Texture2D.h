@@ -50,7 +50,9 @@ class Texture2D : public Texture {
   ORVEX_DECLARE_VIRTUAL_TRANSFERS()
   void ReleaseBeforeDestroy() override;
   void AfterLoad(int mode) override;
-  void AfterLoadThreaded() override {}
+  // With its pixels in a separate resource file the texture queues their streamed upload here (on the
+  // loading thread); its AfterLoad waits for it.
+  void AfterLoadThreaded() override;
   void Reset() override;
   int GetMemorySize() const override { return static_cast<int>(sizeof(Texture2D)); }
 
@@ -118,6 +120,11 @@ class Texture2D : public Texture {
   // A new store of the size (filled with 0xCD); the old pixels are dropped.
   bool Resize(int width, int height, int format, bool mipChain);
 
+  // The asynchronous upload's hand-over: the streamed bytes fill the store (what the file did not
+  // cover is zero) and are uploaded as an ordinary store is. Main thread.
+  void UploadStreamedPixels(const uint8_t* data, size_t size);
+  bool HasPendingStreamedUpload() const { return m_UploadCommand != nullptr; }
+
   static int CalculateGLSize(int size, bool hasMipChain, int format);
   static int CalculateBestSourceMip(int sourceWidth, int sourceHeight, int targetWidth, int targetHeight);
 
@@ -152,6 +159,8 @@ class Texture2D : public Texture {
   uint32_t m_UnscaledTextureID = 0;
   StreamingInfo m_StreamData;
   SharedTextureData* m_TexData = nullptr;
+  struct AsyncUploadCommand* m_UploadCommand = nullptr;  // queued by AfterLoadThreaded until AfterLoad
+  uint32_t m_UploadTicket = 0;
 };
 
 // Loads PNG or JPEG bytes into the texture through LoadImage; flags bit 2 keeps a DXT texture's format.

@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/RecordingGfxDevice.h"
 #include "Runtime/Objects/GameObjects/BehaviourManager.h"
+#include "Runtime/Player/LoadSceneOperation.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Textures/RenderTexture.h"
@@ -276,6 +277,37 @@ TEST_F(CameraTest, TheFrameLoopCollectsTemporaryRenderTextures) {
   InstallPlayerLoopRendering(false);
   DestroyTempRenderTexturePool();
   DestroyBehaviourManagers();
+  GetGraphicsCaps() = savedCaps;
+  SetGfxDevice(nullptr);
+  Texture::CleanupClass();
+}
+
+// What the cameras leave to a finished scene load: every free temporary goes at once, the ones in use
+// stay.
+TEST_F(CameraTest, ASceneLoadDestroysEveryFreeTemporaryRenderTexture) {
+  Texture::InitializeClass();
+  RecordingGfxDevice device;
+  SetGfxDevice(&device);
+  const GraphicsCaps savedCaps = GetGraphicsCaps();
+  GetGraphicsCaps().supportsRenderTextures = true;
+  GetGraphicsCaps().maxRenderTextureSize = 1024;
+  CreateTempRenderTexturePool();
+  InstallPlayerLoopRendering(true);
+  const SceneLoadCleanupHooks* hooks = GetSceneLoadCleanupHooksOrNull();
+  ASSERT_NE(hooks, nullptr);
+  ASSERT_NE(hooks->destroyFreeTemporaryRenderTextures, nullptr);
+  const size_t before = RenderTextureCount();
+  TempRenderTexturePool& pool = *GetTempRenderTexturePool();
+  RenderTexture* kept = pool.GetTempBuffer(32, 32, 0, 0, kTempBufferLazyCreation, 0, 1);
+  for (int side : {16, 64}) pool.ReleaseTempBuffer(pool.GetTempBuffer(side, side, 0, 0, kTempBufferLazyCreation, 0, 1));
+  ASSERT_EQ(pool.GetFreeCount(), 2u);
+  hooks->destroyFreeTemporaryRenderTextures();
+  EXPECT_EQ(pool.GetFreeCount(), 0u);
+  EXPECT_EQ(RenderTextureCount(), before + 1);
+  pool.ReleaseTempBuffer(kept);
+  InstallPlayerLoopRendering(false);
+  EXPECT_EQ(GetSceneLoadCleanupHooksOrNull(), nullptr);
+  DestroyTempRenderTexturePool();
   GetGraphicsCaps() = savedCaps;
   SetGfxDevice(nullptr);
   Texture::CleanupClass();

@@ -2,6 +2,7 @@
 // assembly's wrappers the way compiled scripts call them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -25,6 +26,7 @@
 #include "Runtime/Objects/TextAsset.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Player/ResourceManager.h"
+#include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/Sprite.h"
 #include "Runtime/Textures/Texture2D.h"
 
@@ -140,6 +142,36 @@ TEST_F(CameraBindingTest, SettingsPassThroughAndCopyFromNullIsLogged) {
   EXPECT_EQ(42.0f, other.GetFov());
 }
 
+// A camera given a render texture leaves the on-screen list for the off-screen one and comes back when
+// the target is cleared; setting the same target again changes nothing.
+TEST_F(CameraBindingTest, SettingTheTargetTextureMovesTheCameraBetweenLists) {
+  Camera& camera = MakeCamera("Eye", 0, true);
+  Camera& disabled = MakeCamera("Off", 0, false);
+  auto* target = static_cast<RenderTexture*>(ProduceObject(kClassIDRenderTexture, 0, kMemBaseObject, CreationMode::Register));
+  auto* texture = reinterpret_cast<OrvexEngine_RenderTexture_o*>(GetScriptingWrapperForObject(target));
+  CameraManager& manager = *GetCameraManager();
+  auto listed = [&](const dynamic_array<int32_t>& list, const Camera& c) {
+    return std::find(list.begin(), list.end(), c.GetInstanceID()) != list.end();
+  };
+  OrvexEngine_Camera_set_targetTexture(W(camera), texture, nullptr);
+  EXPECT_EQ(reinterpret_cast<ScriptingObjectPtr>(texture),
+            reinterpret_cast<ScriptingObjectPtr>(OrvexEngine_Camera_get_targetTexture(W(camera), nullptr)));
+  EXPECT_TRUE(listed(manager.GetOffscreenCameras(), camera));
+  EXPECT_FALSE(listed(manager.GetOnscreenCameras(), camera));
+  OrvexEngine_Camera_set_targetTexture(W(camera), texture, nullptr);
+  EXPECT_EQ(1, std::count(manager.GetOffscreenCameras().begin(), manager.GetOffscreenCameras().end(), camera.GetInstanceID()));
+  // A camera that is not listed keeps the texture and stays off both lists.
+  OrvexEngine_Camera_set_targetTexture(W(disabled), texture, nullptr);
+  EXPECT_EQ(target->GetInstanceID(), disabled.GetTargetTextureID());
+  EXPECT_FALSE(listed(manager.GetOffscreenCameras(), disabled));
+  OrvexEngine_Camera_set_targetTexture(W(disabled), nullptr, nullptr);
+  OrvexEngine_Camera_set_targetTexture(W(camera), nullptr, nullptr);
+  EXPECT_EQ(nullptr, OrvexEngine_Camera_get_targetTexture(W(camera), nullptr));
+  EXPECT_TRUE(listed(manager.GetOnscreenCameras(), camera));
+  EXPECT_FALSE(listed(manager.GetOffscreenCameras(), camera));
+  DestroySingleObject(target);
+}
+
 class ComputeBufferBindingTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -253,6 +285,15 @@ class ResourceBindingTest : public ::testing::Test {
   GameObject* m_Bare = nullptr;
   TextAsset* m_Text = nullptr;
 };
+
+// Before the global managers are read there is no tag manager: every layer counts as the default one.
+TEST(SortingLayerBinding, WithoutATagManagerEveryLayerIsTheDefault) {
+  EnsureStarted();
+  Object* saved = ManagerPtrByIndex(kManagerSlotTagManager);
+  SetManagerInContext(kManagerSlotTagManager, nullptr);
+  for (int32_t id : {0, 7, -1}) EXPECT_EQ(OrvexEngine_SortingLayer_GetLayerValueFromID(nullptr, id, nullptr), 0) << id;
+  SetManagerInContext(kManagerSlotTagManager, saved);
+}
 
 TEST_F(ResourceBindingTest, LoadFindsByCaseFreeSlashedPathAndType) {
   TravikObject* camera = GetScriptingWrapperForObject(m_Prefab->QueryComponentByExactClassID(kClassIDCamera));

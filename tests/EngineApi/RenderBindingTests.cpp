@@ -20,6 +20,7 @@
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Foundation/Geometry/Plane.h"
+#include "Runtime/GfxDevice/ComputeBuffer.h"
 #include "Runtime/GfxDevice/ImmediateModeGeometry.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/Meshes/Mesh.h"
@@ -572,6 +573,124 @@ TEST_F(RenderBindingTest, ClearsUseTheDeviceUnlessOnlyPartOfTheTargetIsCovered) 
   if (depth != nullptr) EXPECT_EQ(depth->loadAction, 0);
   EXPECT_EQ(gles.device.GetActiveRenderColorSurface(0), color);
   RenderTexture::SetActive(nullptr, 0, -1, 0);
+}
+
+// Compute buffers reach the material's sheet, indirect draws and random-write slots by their device
+// handle; a null or disposed buffer gives handle 0, the draw's error, or the null-reference error.
+TEST_F(RenderBindingTest, ComputeBuffersReachMaterialsDrawsAndWriteSlots) {
+  auto* buffer = reinterpret_cast<OrvexEngine_ComputeBuffer_o*>(ScriptingObjectNew(Class("OrvexEngine", "ComputeBuffer")));
+  OrvexEngine_ComputeBuffer_ctor(buffer, 4, 16, 0, nullptr);
+  const uint32_t handle = reinterpret_cast<ComputeBuffer*>(buffer->m_Ptr)->GetBufferID();
+  ASSERT_NE(handle, 0u);
+  auto* disposed = reinterpret_cast<OrvexEngine_ComputeBuffer_o*>(ScriptingObjectNew(Class("OrvexEngine", "ComputeBuffer")));
+  OrvexEngine_ComputeBuffer_ctor(disposed, 4, 16, 0, nullptr);
+  OrvexEngine_ComputeBuffer_Dispose(disposed, nullptr);
+
+  Shader* shader = MakeShader(kTwoPassShader);
+  auto* material = reinterpret_cast<OrvexEngine_Material_o*>(ScriptingObjectNew(Class("OrvexEngine", "Material")));
+  OrvexEngine_Material_ctor(material, reinterpret_cast<OrvexEngine_Shader_o*>(W(shader)), nullptr);
+  Material* native = Made(static_cast<Material*>(ScriptingObjectGetCachedPtr(material)));
+  auto bufferOf = [&](const char* name) {
+    const ShaderPropertySheet& sheet = native->GetSharedMaterialData().properties;
+    const int32_t offset = sheet.FindBuffer(GetPropertyNameID(name));
+    return offset < 0 ? -1 : sheet.ValueAt<int32_t>(offset);
+  };
+  struct SheetCase {
+    const char* name;
+    OrvexEngine_ComputeBuffer_o* buffer;
+    int32_t stored;
+  };
+  for (const SheetCase& c : {SheetCase{"_Points", buffer, static_cast<int32_t>(handle)}, SheetCase{"_Gone", disposed, 0},
+                             SheetCase{"_None", nullptr, 0}}) {
+    OrvexEngine_Material_SetBuffer(material, ScriptingStringNew(c.name), c.buffer, nullptr);
+    EXPECT_EQ(bufferOf(c.name), c.stored) << c.name;
+  }
+
+  GraphicsCaps& caps = GetGraphicsCaps();
+  const GraphicsCaps saved = caps;
+  caps.hasInstancing = caps.supportsComputeShaders = true;
+  for (OrvexEngine_ComputeBuffer_o* missing : {static_cast<OrvexEngine_ComputeBuffer_o*>(nullptr), disposed}) {
+    LogCapture log;
+    gles.device.ClearCalls();
+    OrvexEngine_Graphics_DrawProceduralIndirect(nullptr, 0, missing, 0, nullptr);
+    EXPECT_TRUE(log.Contains("Graphics.DrawProceduralIndirect with null buffer")) << log.All();
+    EXPECT_TRUE(gles.device.GetCalls().empty());
+  }
+  gles.device.ClearCalls();
+  OrvexEngine_Graphics_DrawProceduralIndirect(nullptr, 0, buffer, 12, nullptr);
+  EXPECT_EQ(gles.device.GetCalls(), std::vector<std::string>({"DrawNullGeometryIndirect(0, " + std::to_string(handle) + ", 12)"}));
+  caps = saved;
+
+  gles.device.ClearCalls();
+  OrvexEngine_Graphics_SetRandomWriteTarget(nullptr, 1, buffer, nullptr);
+  EXPECT_EQ(gles.device.GetCalls(), std::vector<std::string>({"SetRandomWriteTargetBuffer(1, " + std::to_string(handle) + ")"}));
+  for (OrvexEngine_ComputeBuffer_o* missing : {static_cast<OrvexEngine_ComputeBuffer_o*>(nullptr), disposed})
+    EXPECT_EQ(Raised([&] { OrvexEngine_Graphics_SetRandomWriteTarget(nullptr, 1, missing, nullptr); }),
+              "System.NullReferenceException: GetRef");
+  OrvexEngine_ComputeBuffer_Dispose(buffer, nullptr);
+}
+
+// Render buffers bind only what they truly name: a texture's own surfaces or the device's back buffer.
+// A made-up surface pointer, or a texture's surface under another texture's ID, is refused before use.
+TEST_F(RenderBindingTest, RenderBuffersBindTheirSurfacesAndBadOnesAreRefused) {
+  GraphicsCaps& caps = GetGraphicsCaps();
+  for (bool& supported : caps.supportsRenderTextureFormat) supported = true;
+  caps.maxRenderTextureSize = 1024;
+  auto make = [&](int side) {
+    auto* texture = Made(static_cast<RenderTexture*>(ProduceObject(RenderTexture::kStaticClassID, 0, kMemBaseObject, CreationMode::Register)));
+    texture->Reset();
+    texture->SetWidth(side);
+    texture->SetHeight(side);
+    texture->SetDepthFormat(1);
+    EXPECT_TRUE(texture->Create());
+    return texture;
+  };
+  RenderTexture* target = make(32);
+  RenderTexture* other = make(16);
+  auto* wrapper = reinterpret_cast<OrvexEngine_RenderTexture_o*>(W(target));
+  OrvexEngine_RenderBuffer_t color = OrvexEngine_RenderTexture_get_colorBuffer(wrapper, nullptr);
+  OrvexEngine_RenderBuffer_t depth = OrvexEngine_RenderTexture_get_depthBuffer(wrapper, nullptr);
+  ASSERT_NE(depth.m_BufferPtr, 0);
+  OrvexEngine_Graphics_SetRenderTarget_Buffers(nullptr, color, depth, 0, -1, nullptr);
+  EXPECT_EQ(gles.device.GetActiveRenderColorSurface(0), target->GetColorSurface());
+  EXPECT_EQ(RenderTexture::GetActive(0), target);
+
+  auto buffer = [](int32_t id, const void* surface) {
+    OrvexEngine_RenderBuffer_t made{};
+    made.m_RenderTextureInstanceID = id;
+    made.m_BufferPtr = reinterpret_cast<intptr_t>(surface);
+    return made;
+  };
+  RenderSurfaceBase forged{};
+  const RenderSurfaceBase* screenColor = gles.device.GetBackBufferColorSurface();
+  const RenderSurfaceBase* screenDepth = gles.device.GetBackBufferDepthSurface();
+  const std::string prefix = "System.ArgumentException: Graphics.SetRenderTarget called with ";
+  struct Case {
+    OrvexEngine_RenderBuffer_t color, depth;
+    const char* message;
+  };
+  const Case cases[] = {
+      {buffer(0, nullptr), depth, "bad color RenderBuffer."},
+      {buffer(target->GetInstanceID(), &forged), depth, "bad color RenderBuffer."},
+      {buffer(other->GetInstanceID(), target->GetColorSurface()), depth, "bad color RenderBuffer."},
+      {buffer(0, screenColor), depth, "color RenderBuffer from screen and depth RenderBuffer from RenderTexture"},
+      {color, buffer(0, screenDepth), "depth RenderBuffer from screen and color RenderBuffer from RenderTexture"},
+      {color, buffer(0, nullptr), "bad depth RenderBuffer."},
+      {color, buffer(target->GetInstanceID(), &forged), "bad depth RenderBuffer."},
+  };
+  for (const Case& c : cases) {
+    OrvexEngine_RenderBuffer_t colorArgument = c.color, depthArgument = c.depth;
+    EXPECT_EQ(Raised([&] { OrvexEngine_Graphics_Internal_SetRTSimple(nullptr, &colorArgument, &depthArgument, 0, -1, nullptr); }),
+              prefix + c.message);
+    EXPECT_EQ(RenderTexture::GetActive(0), target) << c.message;
+  }
+  // Both from the screen, or a null texture: the back buffer.
+  OrvexEngine_Graphics_SetRenderTarget_Buffers(nullptr, buffer(0, screenColor), buffer(0, screenDepth), 0, -1, nullptr);
+  EXPECT_EQ(RenderTexture::GetActive(0), nullptr);
+  OrvexEngine_Graphics_SetRenderTarget_Texture(nullptr, reinterpret_cast<OrvexEngine_RenderTexture_o*>(W(other)), nullptr);
+  EXPECT_EQ(RenderTexture::GetActive(0), other);
+  OrvexEngine_Graphics_SetRenderTarget_Texture(nullptr, nullptr, nullptr);
+  EXPECT_EQ(RenderTexture::GetActive(0), nullptr);
 }
 
 }  // namespace

@@ -121,6 +121,31 @@ TEST_F(SceneManagerTest, ASingleLoadKeepsDontDestroyOnLoadObjectsAndDestroysTheR
   EXPECT_TRUE(log.Contains("Unloading "));
 }
 
+// The clean-up step runs once per single load, after the scenes it replaces are gone; an additive load
+// leaves the temporaries alone.
+TEST_F(SceneManagerTest, ASingleLoadRunsTheCleanupHookOnceAfterTheOldScenesWent) {
+  static int calls;
+  static int32_t oldCamera;
+  static bool oldCameraGone;
+  calls = 0;
+  const SceneLoadCleanupHooks hooks{.destroyFreeTemporaryRenderTextures = +[] {
+    ++calls;
+    oldCameraGone = PPtr<Object>(oldCamera).Resolve() == nullptr;
+  }};
+  SetSceneLoadCleanupHooks(&hooks);
+  LoadFirst();
+  EXPECT_EQ(calls, 1);
+  oldCamera = FindGameObject("Main Camera")->GetInstanceID();
+  ASSERT_NE(Scenes().LoadScene(NamesOf(1), kLoadSceneAdditive), nullptr);
+  EXPECT_EQ(calls, 1);
+  ASSERT_NE(Scenes().LoadScene(NamesOf(1), kLoadSceneSingle), nullptr);
+  EXPECT_EQ(calls, 2);
+  EXPECT_TRUE(oldCameraGone);
+  SetSceneLoadCleanupHooks(nullptr);
+  ASSERT_NE(Scenes().LoadScene(NamesOf(0), kLoadSceneSingle), nullptr);
+  EXPECT_EQ(calls, 2);
+}
+
 TEST_F(SceneManagerTest, AdditiveLoadsAndUnloadsKeepEachScenesRootsApart) {
   Scene* first = LoadFirst();
   Scene* second = Scenes().LoadScene(NamesOf(1), kLoadSceneAdditive);

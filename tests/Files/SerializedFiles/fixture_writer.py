@@ -23,6 +23,11 @@ The "textures" form writes OUTDIR/textures.assets (format 15):
   of texture 1, a quad), 7 RectTransform (anchors 0.25 0.5 - 0.75 1, position 10 -5, size 30 20, pivot
   0 1). With TREES=1 the 2D textures are stored in the older layout that keeps "m_MipMap" instead of
   "m_MipCount", so they are read through their stored trees.
+The "streamed" form (fixture_writer.py OUTDIR streamed ENDIAN) writes OUTDIR/streamed.assets, whose
+non-readable RGBA32 textures keep their pixels in OUTDIR/streamed.resource (16 bytes of its own first):
+  1 "far" (4x4 at offset 16, byte i = (7i + 3) mod 256), 2 "gone" (its resource file does not exist),
+  3 "greedy" (the "far" bytes, claiming 4096), 4 "mips" (8x8, 4 levels at offset 80, byte i =
+  (5i + 1) mod 256), 5 "cut" (its range runs 40 bytes past the file's end).
 With TREES=1 every type carries a stored tree that describes a shorter layout than the class's own (the
 game object stores only its name, the preload table its name and assets), and the data follows it.
 """
@@ -268,16 +273,16 @@ CLASS_SPRITE = 213
 CLASS_RECT_TRANSFORM = 224
 
 
-def texture2d(order, trees, name, width, height, fmt, levels, pixels, image_size):
+def texture2d(order, trees, name, width, height, fmt, levels, pixels, image_size, stream=(0, 0, ""), readable=1):
     s = Stream(order)
     s.string(name)
     s.put("iiii", width, height, image_size, fmt)
     if trees:
         s.put("B", 1 if levels > 1 else 0)
-        s.put("BB", 1, 1)      # readable, read allowed
+        s.put("BB", readable, 1)      # readable, read allowed
     else:
         s.put("i", levels)
-        s.put("BB", 1, 1)
+        s.put("BB", readable, 1)
     s.align()
     s.put("ii", 1, 2)          # image count, dimension
     s.put("iifi", 0, 1, 0.0, 1)  # filter point, aniso, bias, clamp
@@ -285,8 +290,8 @@ def texture2d(order, trees, name, width, height, fmt, levels, pixels, image_size
     s.put("i", len(pixels))
     s.data += pixels
     s.align()
-    s.put("II", 0, 0)
-    s.string("")
+    s.put("II", stream[0], stream[1])
+    s.string(stream[2])
     return bytes(s.data)
 
 
@@ -390,6 +395,29 @@ def write_textures(outdir, order, trees):
     write(os.path.join(outdir, "textures.assets"), serialized_file(15, order, False, objects, []))
 
 
+def streamed_pixels():
+    far = bytes((i * 7 + 3) % 256 for i in range(64))
+    mips = bytes((i * 5 + 1) % 256 for i in range(4 * (64 + 16 + 4 + 1)))
+    return far, mips
+
+
+def write_streamed(outdir, order):
+    far, mips = streamed_pixels()
+    head = bytes(range(16))  # the resource's own bytes before the first texture
+    write(os.path.join(outdir, "streamed.resource"), head + far + mips)
+    objects = [
+        (1, CLASS_TEXTURE2D, texture2d(order, False, "far", 4, 4, 4, 1, b"", 64, (16, 64, "streamed.resource"), 0)),
+        (2, CLASS_TEXTURE2D, texture2d(order, False, "gone", 2, 2, 4, 1, b"", 16, (0, 16, "missing.resource"), 0)),
+        # Claims more bytes than its one 4x4 image holds: only the image's 64 are read.
+        (3, CLASS_TEXTURE2D, texture2d(order, False, "greedy", 4, 4, 4, 1, b"", 64, (16, 4096, "streamed.resource"), 0)),
+        (4, CLASS_TEXTURE2D, texture2d(order, False, "mips", 8, 8, 4, 4, b"", len(mips),
+                                       (80, len(mips), "streamed.resource"), 0)),
+        # The file ends 40 bytes into this one's pixels: the read fails.
+        (5, CLASS_TEXTURE2D, texture2d(order, False, "cut", 4, 4, 4, 1, b"", 64, (80 + len(mips) - 24, 64, "streamed.resource"), 0)),
+    ]
+    write(os.path.join(outdir, "streamed.assets"), serialized_file(15, order, False, objects, []))
+
+
 def write(path, contents):
     with open(path, "wb") as f:
         f.write(contents)
@@ -411,6 +439,9 @@ def write_scripts(outdir):
 def main():
     if sys.argv[2] == "scripts":
         write_scripts(sys.argv[1])
+        return
+    if sys.argv[2] == "streamed":
+        write_streamed(sys.argv[1], ">" if sys.argv[3] == "be" else "<")
         return
     if sys.argv[2] == "textures":
         write_textures(sys.argv[1], ">" if sys.argv[3] == "be" else "<", sys.argv[4] == "1")

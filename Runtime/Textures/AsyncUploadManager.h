@@ -1,0 +1,150 @@
+#pragma once
+// Streams the pixels of textures whose data lives in a separate resource file: reads run in the
+// background into one ring buffer through 32 read slots, and the uploads happen on the main thread in
+// short slices, one slice per frame (the device's AsyncResourceUpload) or until one command is done
+// (SyncAsyncResourceUpload). The loading thread queues commands; everything else is the main thread's.
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <vector>
+
+#include "Runtime/Foundation/Containers/EngineString.h"
+#include "Runtime/Foundation/Files/AsyncReadManager.h"
+#include "Runtime/Foundation/Threads/Mutex.h"
+
+class GfxDevice;
+class Texture2D;
+
+// Bits of AsyncUploadCommand::packed.
+enum AsyncUploadPackedBits : uint32_t {
+  kAsyncUploadFormatMask = 0xFFu,             // bits 0-7
+  kAsyncUploadDimensionShift = 14,            // bits 14-17: 2 two-dimensional, 4 cube
+  kAsyncUploadDimensionMask = 0xFu << 14,
+  kAsyncUploadWrapShift = 22,                 // bits 22-24
+  kAsyncUploadColorSpaceShift = 27,           // bits 27-28
+  kAsyncUploadNeedsConversion = 1u << 29,
+  kAsyncUploadSecondTexture = 1u << 30,
+  kAsyncUploadHasMips = 1u << 31,
+};
+
+// One streamed upload; reused through the manager's pool.
+struct AsyncUploadCommand {
+  uint32_t textureID = 0;
+  uint32_t secondTextureID = 0;
+  uint32_t dataSize = 0;  // the image bytes read from the file
+  int32_t width = 0;
+  int32_t height = 0;
+  int32_t mipCount = 1;
+  int32_t uploadFlags = 0;
+  uint32_t textureFlags = 0;
+  uint32_t packed = 0;
+  uint8_t* ringData = nullptr;
+  Texture2D* texture = nullptr;  // null once the texture is gone: the read then completes unused
+  uint64_t fileOffset = 0;
+  std::atomic<uint32_t> completion{0};  // a ticket is this counter's value when the command was queued
+  uint32_t ringBytes = 0;
+  bool started = false;
+  EngineString path;
+  EngineString name;
+
+  int GetFormat() const { return static_cast<int>(packed & kAsyncUploadFormatMask); }
+  int GetDimension() const { return static_cast<int>((packed & kAsyncUploadDimensionMask) >> kAsyncUploadDimensionShift); }
+};
+
+// A single writer allocates contiguous ranges, and releases them in allocation order.
+class AsyncUploadRing {
+ public:
+  AsyncUploadRing() = default;
+  ~AsyncUploadRing();
+  AsyncUploadRing(const AsyncUploadRing&) = delete;
+  AsyncUploadRing& operator=(const AsyncUploadRing&) = delete;
+
+  // Frees the old buffer; capacity must be a power of two (0 frees only).
+  void Reset(size_t capacity);
+  // A contiguous range of size bytes, null when it does not fit now.
+  uint8_t* Allocate(size_t size);
+  void Release(size_t size);
+  size_t GetCapacity() const { return m_Capacity; }
+  size_t GetUsedBytes() const;
+  const uint8_t* GetData() const { return m_Data; }
+
+ private:
+  uint8_t* m_Data = nullptr;
+  size_t m_Capacity = 0;
+  size_t m_Read = 0;
+  size_t m_Write = 0;
+  int m_Wraps = 0;
+  size_t m_EndMark = 0;
+};
+
+class AsyncUploadManager {
+ public:
+  static constexpr int kReadSlotCount = 32;
+
+  AsyncUploadManager();
+  ~AsyncUploadManager();
+  AsyncUploadManager(const AsyncUploadManager&) = delete;
+  AsyncUploadManager& operator=(const AsyncUploadManager&) = delete;
+
+  // Any thread.
+  AsyncUploadCommand* GetFreeCommand();
+  // Any thread; the returned ticket is what IsUploadDone compares with.
+  uint32_t QueueUpload(AsyncUploadCommand* command);
+  static bool IsUploadDone(const AsyncUploadCommand* command, uint32_t ticket) {
+    return command->completion.load(std::memory_order_acquire) != ticket;
+  }
+  // The texture of a command still outstanding is going away: the command completes without an upload.
+  void Detach(AsyncUploadCommand* command, uint32_t ticket, const Texture2D* texture);
+
+  // Main thread: one slice.
+  void Update(GfxDevice& device, int timeSliceMs, int bufferSizeMB);
+  // Main thread: slices of 2 ms until the command is done.
+  void SyncUntilDone(GfxDevice& device, AsyncUploadCommand* command, uint32_t ticket, int bufferSizeMB);
+  // The buffer size the last slice was given (the current quality level's), 4 until then.
+  int GetLastBufferSizeMB() const { return m_LastBufferSizeMB; }
+
+  size_t GetRingSize() const { return m_RingSize; }
+  size_t GetRingCapacity() const { return m_Ring.GetCapacity(); }
+  size_t GetLargestRequest() const { return m_LargestRequest; }
+  int GetReadsInFlight() const;
+  size_t GetRequestQueueLength() const;
+  size_t GetUploadQueueLength() const { return m_UploadQueue.size(); }
+
+ private:
+  struct ReadSlot {
+    AsyncReadCommand read;
+    AsyncUploadCommand* command = nullptr;  // null: free
+  };
+  void FinishReads();
+  void Upload(AsyncUploadCommand& command);
+  void Complete(AsyncUploadCommand& command);
+  void ResizeRing(int bufferSizeMB);
+  void StartReads();
+  AsyncUploadCommand* NextRequest();
+  static size_t RequiredBytes(const AsyncUploadCommand& command);
+
+  uint32_t m_Issued = 0;
+  uint32_t m_Completed = 0;
+  std::atomic<uint32_t> m_Pending{0};
+  size_t m_RingSize = 0;
+  size_t m_LargestRequest = 0;
+  size_t m_LargestRingSizeEver = 0;
+  int m_LastBufferSizeMB = 4;
+  ReadSlot m_Slots[kReadSlotCount];
+  int m_NextSlotToFinish = 0;
+  int m_NextSlotToFill = 0;
+  AsyncUploadCommand* m_Deferred = nullptr;
+  std::deque<AsyncUploadCommand*> m_UploadQueue;  // main thread only
+  AsyncUploadRing m_Ring;
+
+  mutable Mutex m_Mutex;  // the request queue, the pool and the commands' texture links
+  std::deque<AsyncUploadCommand*> m_RequestQueue;
+  std::vector<AsyncUploadCommand*> m_Pool;
+  std::vector<AsyncUploadCommand*> m_AllCommands;
+};
+
+// Made by the textures' static initialiser, destroyed at shut-down; null outside that span.
+AsyncUploadManager* GetAsyncUploadManager();
+void CreateAsyncUploadManager();
+void DestroyAsyncUploadManager();

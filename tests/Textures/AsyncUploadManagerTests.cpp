@@ -1,0 +1,264 @@
+// The asynchronous upload of streamed pixels: the ring's allocation rules, the manager's slices (read
+// slots, the request queue, ring growth and freeing, failed reads), and textures whose pixels live in a
+// resource file written by the independent Python fixture writer, loaded through the persistent manager
+// and uploaded through the device's slices.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Files/FilesTestSupport.h"
+#include "Foundation/LogCapture.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/RecordingGfxDevice.h"
+#include "Runtime/Objects/PPtr.h"
+#include "Runtime/Textures/AsyncUploadManager.h"
+#include "Runtime/Textures/Texture2D.h"
+
+using files_test::PersistentManagerTest;
+
+namespace {
+
+int Occurrences(const std::string& text, const std::string& part) {
+  int count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+// Table rows: allocate (size > 0) or release (size < 0) in order; the expected offset of each allocation
+// from the ring's start, -1 for a refusal.
+struct RingStep {
+  long size;
+  long offset;
+};
+
+TEST(AsyncUploadRing, AllocationsAreContiguousWrapAndNeverOverrunTheReader) {
+  struct Case {
+    const char* name;
+    std::vector<RingStep> steps;
+  };
+  const std::vector<Case> cases = {
+      {"fills to the end", {{32, 0}, {32, 32}, {1, -1}}},
+      {"wraps in front of the reader", {{40, 0}, {20, 40}, {-40, 0}, {16, 0}, {24, -1}, {23, 16}}},
+      {"refuses a wrap that would reach the reader", {{40, 0}, {20, 40}, {-10, 0}, {10, -1}, {9, 0}}},
+      {"empty starts again at the front", {{48, 0}, {-48, 0}, {64, 0}}},
+      {"the reader passes the end mark back to the front", {{40, 0}, {20, 40}, {-40, 0}, {16, 0}, {-20, 0}, {-16, 0}, {64, 0}}},
+      {"never more than the capacity", {{65, -1}, {64, 0}}},
+  };
+  for (const Case& c : cases) {
+    AsyncUploadRing ring;
+    ring.Reset(64);
+    for (size_t i = 0; i < c.steps.size(); ++i) {
+      const RingStep& step = c.steps[i];
+      if (step.size < 0) {
+        ring.Release(static_cast<size_t>(-step.size));
+        continue;
+      }
+      uint8_t* range = ring.Allocate(static_cast<size_t>(step.size));
+      const long offset = range != nullptr ? static_cast<long>(range - ring.GetData()) : -1;
+      EXPECT_EQ(offset, step.offset) << c.name << ", step " << i;
+    }
+  }
+}
+
+TEST(AsyncUploadRing, ReleasingMoreThanIsInUseStopsAtWhatIsInUse) {
+  AsyncUploadRing ring;
+  ring.Reset(64);
+  ASSERT_NE(ring.Allocate(16), nullptr);
+  ring.Release(1000);
+  EXPECT_EQ(ring.GetUsedBytes(), 0u);
+  EXPECT_EQ(ring.Allocate(64), ring.GetData());
+}
+
+// The manager on its own: commands without a texture read their bytes and complete unused.
+class AsyncUploadManagerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    CreateAsyncReadManager();
+    ASSERT_TRUE(m_Folder.IsValid());
+  }
+  void TearDown() override { DestroyAsyncReadManager(); }
+  std::string File(const char* name, size_t size) {
+    const std::string path = m_Folder / name;
+    std::ofstream out(path, std::ios::binary);
+    std::vector<char> bytes(size, 'x');
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return path;
+  }
+  AsyncUploadCommand* Command(const std::string& path, uint32_t size, uint32_t* ticket) {
+    AsyncUploadCommand* command = m_Manager.GetFreeCommand();
+    command->path = path.c_str();
+    command->name = "texture";
+    command->dataSize = size;
+    command->fileOffset = 0;
+    command->packed = 4;  // RGBA32
+    command->texture = nullptr;
+    *ticket = m_Manager.QueueUpload(command);
+    return command;
+  }
+  // Slices of the given length until the condition holds (reads finish on the reader's thread).
+  template <class Condition>
+  bool SliceUntil(int sliceMs, int bufferMB, Condition condition) {
+    for (int i = 0; i < 2000; ++i) {
+      m_Manager.Update(m_Device, sliceMs, bufferMB);
+      if (condition()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+  }
+
+  TemporaryFolder m_Folder;
+  RecordingGfxDevice m_Device;
+  AsyncUploadManager m_Manager;
+};
+
+TEST_F(AsyncUploadManagerTest, ASliceOfZeroReadsButUploadsNothingAndAnIdleManagerFreesItsRing) {
+  uint32_t ticket;
+  AsyncUploadCommand* command = Command(File("a.resource", 256), 256, &ticket);
+  ASSERT_TRUE(SliceUntil(0, 4, [&] { return m_Manager.GetUploadQueueLength() == 1; }));
+  EXPECT_FALSE(AsyncUploadManager::IsUploadDone(command, ticket));
+  EXPECT_EQ(m_Manager.GetRingCapacity(), 4u << 20);
+  m_Manager.Update(m_Device, 2, 4);
+  EXPECT_TRUE(AsyncUploadManager::IsUploadDone(command, ticket));
+  m_Manager.Update(m_Device, 2, 4);
+  EXPECT_EQ(m_Manager.GetRingCapacity(), 0u);
+  EXPECT_EQ(m_Manager.GetRingSize(), 0u);
+}
+
+TEST_F(AsyncUploadManagerTest, ARequestLargerThanTheBufferWaitsForTheRingToGrow) {
+  const uint32_t size = (5u << 20) + 12;
+  uint32_t ticket;
+  AsyncUploadCommand* command = Command(File("big.resource", size), size, &ticket);
+  m_Manager.Update(m_Device, 2, 4);
+  EXPECT_EQ(m_Manager.GetRingCapacity(), 4u << 20);
+  EXPECT_EQ(m_Manager.GetRequestQueueLength(), 1u);  // deferred
+  EXPECT_EQ(m_Manager.GetLargestRequest(), size + 4);  // one RGBA32 pixel of slack
+  // Slices of 0 ms read but never upload, so the grown ring can be looked at before it goes idle.
+  ASSERT_TRUE(SliceUntil(0, 4, [&] { return m_Manager.GetUploadQueueLength() == 1; }));
+  EXPECT_EQ(m_Manager.GetRingSize(), size + 4u);
+  EXPECT_EQ(m_Manager.GetRingCapacity(), 8u << 20);
+  m_Manager.Update(m_Device, 2, 4);
+  EXPECT_TRUE(AsyncUploadManager::IsUploadDone(command, ticket));
+}
+
+TEST_F(AsyncUploadManagerTest, AFailedReadIsReportedOnceAndCompletes) {
+  LogCapture log;
+  uint32_t ticket;
+  AsyncUploadCommand* command = Command(m_Folder / "missing.resource", 64, &ticket);
+  command->name = "lost";
+  ASSERT_TRUE(SliceUntil(2, 4, [&] { return AsyncUploadManager::IsUploadDone(command, ticket); }));
+  for (int i = 0; i < 3; ++i) m_Manager.Update(m_Device, 2, 4);
+  const std::string expected = "async texture load: failed to load lost from " + (m_Folder / "missing.resource") + "\n";
+  EXPECT_EQ(Occurrences(log.All(), expected.substr(0, expected.size() - 1)), 1) << log.All();
+}
+
+TEST_F(AsyncUploadManagerTest, ThirtyThreeCommandsFillTheSlotsAndOneWaits) {
+  const std::string path = File("many.resource", 64);
+  std::vector<std::pair<AsyncUploadCommand*, uint32_t>> queued(33);
+  for (auto& [command, ticket] : queued) command = Command(path, 64, &ticket);
+  m_Manager.Update(m_Device, 0, 4);
+  EXPECT_EQ(m_Manager.GetReadsInFlight(), AsyncUploadManager::kReadSlotCount);
+  EXPECT_EQ(m_Manager.GetRequestQueueLength(), 1u);
+  ASSERT_TRUE(SliceUntil(2, 4, [&] {
+    for (const auto& [command, ticket] : queued)
+      if (!AsyncUploadManager::IsUploadDone(command, ticket)) return false;
+    return true;
+  }));
+}
+
+// Streamed textures through the persistent manager. The device keeps each upload's bytes.
+class UploadCapturingDevice : public RecordingGfxDevice {
+ public:
+  struct Upload {
+    uint32_t texture;
+    std::vector<uint8_t> bytes;
+    int width, height, mipCount;
+  };
+  bool UploadTexture2D(TextureID texture, int dimension, const uint8_t* data, size_t dataSize, int width, int height,
+                       GfxTextureFormat format, int mipCount, int uploadFlags, int usageMode, int colorSpace) override {
+    uploads.push_back({texture, std::vector<uint8_t>(data, data + dataSize), width, height, mipCount});
+    return RecordingGfxDevice::UploadTexture2D(texture, dimension, data, dataSize, width, height, format, mipCount,
+                                               uploadFlags, usageMode, colorSpace);
+  }
+  const Upload* Find(uint32_t texture) const {
+    for (const Upload& upload : uploads)
+      if (upload.texture == texture) return &upload;
+    return nullptr;
+  }
+  std::vector<Upload> uploads;
+};
+
+class StreamedTextureLoad : public PersistentManagerTest {
+ protected:
+  void SetUp() override {
+    PersistentManagerTest::SetUp();
+    Texture::InitializeClass();
+    // The stored stream paths are relative to the data folder, as in a player's data.
+    GetPersistentManager().SetDataFolder(m_Folder.c_str());
+    m_Previous = HasGfxDevice() ? &GetGfxDevice() : nullptr;
+    SetGfxDevice(&m_Device);
+  }
+  void TearDown() override {
+    SetGfxDevice(m_Previous);
+    PersistentManagerTest::TearDown();
+    Texture::CleanupClass();
+  }
+  Texture2D* Load(int64_t localID) {
+    const int32_t id = GetPersistentManager().InstanceIDFromPathAndLocalID(PathOf("streamed.assets").c_str(), localID);
+    return PPtr<Texture2D>(id).Get();
+  }
+  static std::vector<uint8_t> Pattern(size_t count, int step, int add) {
+    std::vector<uint8_t> bytes(count);
+    for (size_t i = 0; i < count; ++i) bytes[i] = static_cast<uint8_t>((i * step + add) % 256);
+    return bytes;
+  }
+
+  UploadCapturingDevice m_Device;
+  GfxDevice* m_Previous = nullptr;
+};
+
+TEST_F(StreamedTextureLoad, PixelsFromTheResourceFileReachTheDeviceAndTheStoreIsReleased) {
+  ORVEX_REQUIRE_PYTHON_REFERENCE();
+  ASSERT_NE(GetAsyncUploadManager(), nullptr);
+  const std::string command =
+      std::string(python_reference::kInterpreter) + " " + build_paths::kFilesFixtureWriter + " '" + m_Folder + "' streamed le";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  LogCapture log;
+  struct Case {
+    int64_t localID;
+    const char* name;
+    std::vector<uint8_t> uploaded;  // empty: no upload
+    int mipCount;
+  };
+  const std::vector<Case> cases = {
+      {1, "far", Pattern(64, 7, 3), 1},
+      {2, "gone", {}, 0},
+      {3, "greedy", Pattern(64, 7, 3), 1},
+      {4, "mips", Pattern(340, 5, 1), 4},
+      {5, "cut", {}, 0},
+  };
+  for (const Case& c : cases) {
+    Texture2D* texture = Load(c.localID);
+    ASSERT_NE(texture, nullptr) << c.name;
+    EXPECT_STREQ(texture->GetName(), c.name);
+    EXPECT_FALSE(texture->HasPendingStreamedUpload()) << c.name;
+    EXPECT_EQ(texture->GetTexData(), nullptr) << c.name;
+    const UploadCapturingDevice::Upload* upload = m_Device.Find(texture->GetTextureID());
+    if (c.uploaded.empty()) {
+      EXPECT_EQ(upload, nullptr) << c.name;
+      const std::string message = std::string("async texture load: failed to load ") + c.name + " from ";
+      EXPECT_EQ(Occurrences(log.All(), message), 1) << c.name << log.All();
+      continue;
+    }
+    ASSERT_NE(upload, nullptr) << c.name;
+    EXPECT_EQ(upload->bytes, c.uploaded) << c.name;
+    EXPECT_EQ(upload->mipCount, c.mipCount) << c.name;
+    EXPECT_TRUE(texture->IsUploaded()) << c.name;
+  }
+}
+
+}  // namespace
