@@ -14,6 +14,7 @@
 #include "Runtime/Mono/TransformBindings.h"
 #include "Runtime/Mono/TimeBindings.h"
 #include "Runtime/Mono/ApplicationBindings.h"
+#include "Runtime/Mono/ApplicationPlatformBindings.h"
 #include "Runtime/Mono/TextureBindings.h"
 #include "Runtime/Mono/InputBindings.h"
 #include "Runtime/Mono/SceneBindings.h"
@@ -42,6 +43,7 @@ bool InitializeTravik(const char* managedFolder, const char* dataFolder, int arg
   travik_init("Travik Root Domain");
   ConnectObjectModelToScripting();
   ConnectDirectorToScripting();
+  ConnectAdvertisingIdentifierToScripting();
   gTravikInitialized = true;
   return true;
 }
@@ -51,6 +53,7 @@ void CleanupTravik() {
   SetLogPreprocessHook(nullptr);
   DisconnectObjectModelFromScripting();
   DisconnectDirectorFromScripting();
+  DisconnectAdvertisingIdentifierFromScripting();
   travik_shutdown(nullptr);
   gTravikInitialized = false;
 }
