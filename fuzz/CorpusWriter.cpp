@@ -537,6 +537,11 @@ int main(int argc, char** argv) {
   WriteText("object_paths", "tag-builtin", std::string("MainCamera\0/Root", 16));
   WriteText("player_prefs", "store", std::string("OrvexPrefs 1\ni 20 1\nOrvexGraphicsQuality3\ns 4 6\nname\nline2\n"));
   WriteText("player_prefs", "damaged", "OrvexPrefs 1\ni 1 1\na5\ns 18446744073709551615 1\nb");
+  WriteText("open_url", "store-link", "https://store.example.com/app/id123?mt=8");
+  WriteText("open_url", "mail", "MAILTO:team@example.com?subject=Hello%20there");
+  WriteText("open_url", "shell-text", "http://example.com/a b;$(touch x)`id`|'\"");
+  WriteText("open_url", "refused-scheme", "file:///etc/passwd");
+  WriteText("open_url", "nul-inside", std::string("https://example.com/\0javascript:", 32));
   WriteText("runtime_text", "utf8", "caf\xC3\xA9 \xF0\x9F\x98\x80");
   WriteText("runtime_text", "utf16", std::string("h\0i\0\x3D\xD8\x00\xDE", 8));
   WriteText("runtime_text", "wildcard", std::string("mscorlib.dll\0*.dll", 18));

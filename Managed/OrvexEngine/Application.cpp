@@ -1,25 +1,131 @@
 // The application's side of the engine's log messages: the engine's log forwarder calls CallLogCallback
 // with every message, which goes to the threaded handler always and to the main-thread one only for
-// messages logged on the main thread.
+// messages logged on the main thread. Scripts reach the handlers through the two log events.
+#include <atomic>
+
 #include "OrvexEngine.h"
+#include "mscorlib/System/DelegateChain.h"
+#include "vm/Exception.h"
+
+namespace {
+
+using LogCallback = OrvexEngine_Application_LogCallback_o;
+
+OrvexEngine_Application_StaticFields* Statics(TravikClass* applicationClass) {
+  return static_cast<OrvexEngine_Application_StaticFields*>(applicationClass->staticFields);
+}
+
+// A combination or removal keeps the handler's class exactly: a delegate of another class stored
+// alone would be called with the wrong signature.
+LogCallback* CheckedHandler(System_Delegate_o* result, TravikClass* logCallbackClass) {
+  if (result != nullptr && result->klass != logCallbackClass)
+    travik::vm::Exception::RaiseInvalidCastException(
+        travik::vm::Exception::FormatInvalidCastMessage(result->klass, logCallbackClass).c_str());
+  return reinterpret_cast<LogCallback*>(result);
+}
+
+LogCallback* Combined(LogCallback* current, LogCallback* added, TravikClass* logCallbackClass) {
+  return CheckedHandler(System_Delegate_Combine(nullptr, reinterpret_cast<System_Delegate_o*>(current),
+                                                reinterpret_cast<System_Delegate_o*>(added), nullptr),
+                        logCallbackClass);
+}
+
+LogCallback* Removed(LogCallback* current, LogCallback* removed, TravikClass* logCallbackClass) {
+  return CheckedHandler(System_Delegate_Remove(nullptr, reinterpret_cast<System_Delegate_o*>(current),
+                                               reinterpret_cast<System_Delegate_o*>(removed), nullptr),
+                        logCallbackClass);
+}
+
+}  // namespace
 
 void OrvexEngine_Application_CallLogCallback(TravikObject*, TravikString* logString, TravikString* stackTrace, int32_t type,
                                              bool invokedOnMainThread, const MethodInfo*) {
   OrvexEngine_Application_CallLogCallback_ResolveUsages();
-  auto* statics = static_cast<OrvexEngine_Application_StaticFields*>(
-      OrvexEngine_Application_CallLogCallback_use_applicationClass->staticFields);
-  OrvexEngine_Application_LogCallback_o* handler = statics->s_LogCallbackHandler;
+  auto* statics = Statics(OrvexEngine_Application_CallLogCallback_use_applicationClass);
+  LogCallback* handler = statics->s_LogCallbackHandler;
   if (invokedOnMainThread && handler != nullptr)
     OrvexEngine_Application_LogCallback_Invoke(handler, logString, stackTrace, type, nullptr);
-  OrvexEngine_Application_LogCallback_o* threaded = statics->s_LogCallbackHandlerThreaded;
+  LogCallback* threaded = statics->s_LogCallbackHandlerThreaded;
   if (threaded != nullptr) OrvexEngine_Application_LogCallback_Invoke(threaded, logString, stackTrace, type, nullptr);
 }
 
-// One target and one code pointer: called with the target first, as every instance body takes it.
-void OrvexEngine_Application_LogCallback_Invoke(OrvexEngine_Application_LogCallback_o* self, TravikString* condition,
-                                                TravikString* stackTrace, int32_t type, const MethodInfo*) {
+// Adding tells the engine a handler exists, so its forwarder starts passing messages; removing leaves
+// the forwarder registered (with no handler it calls nothing).
+void OrvexEngine_Application_add_logMessageReceived(TravikObject*, LogCallback* value, const MethodInfo*) {
+  OrvexEngine_Application_add_logMessageReceived_ResolveUsages();
+  auto* statics = Statics(OrvexEngine_Application_add_logMessageReceived_use_applicationClass);
+  statics->s_LogCallbackHandler =
+      Combined(statics->s_LogCallbackHandler, value, OrvexEngine_Application_add_logMessageReceived_use_logCallbackClass);
+  OrvexEngine_Application_SetLogCallbackDefined(nullptr, true, nullptr);
+}
+
+void OrvexEngine_Application_remove_logMessageReceived(TravikObject*, LogCallback* value, const MethodInfo*) {
+  OrvexEngine_Application_remove_logMessageReceived_ResolveUsages();
+  auto* statics = Statics(OrvexEngine_Application_remove_logMessageReceived_use_applicationClass);
+  statics->s_LogCallbackHandler =
+      Removed(statics->s_LogCallbackHandler, value, OrvexEngine_Application_remove_logMessageReceived_use_logCallbackClass);
+}
+
+void OrvexEngine_Application_add_logMessageReceivedThreaded(TravikObject*, LogCallback* value, const MethodInfo*) {
+  OrvexEngine_Application_add_logMessageReceivedThreaded_ResolveUsages();
+  auto* statics = Statics(OrvexEngine_Application_add_logMessageReceivedThreaded_use_applicationClass);
+  statics->s_LogCallbackHandlerThreaded = Combined(statics->s_LogCallbackHandlerThreaded, value,
+                                                   OrvexEngine_Application_add_logMessageReceivedThreaded_use_logCallbackClass);
+  OrvexEngine_Application_SetLogCallbackDefined(nullptr, true, nullptr);
+}
+
+void OrvexEngine_Application_remove_logMessageReceivedThreaded(TravikObject*, LogCallback* value, const MethodInfo*) {
+  OrvexEngine_Application_remove_logMessageReceivedThreaded_ResolveUsages();
+  auto* statics = Statics(OrvexEngine_Application_remove_logMessageReceivedThreaded_use_applicationClass);
+  statics->s_LogCallbackHandlerThreaded = Removed(statics->s_LogCallbackHandlerThreaded, value,
+                                                  OrvexEngine_Application_remove_logMessageReceivedThreaded_use_logCallbackClass);
+}
+
+void OrvexEngine_Application_RegisterLogCallback(TravikObject*, LogCallback* handler, const MethodInfo*) {
+  OrvexEngine_Application_RegisterLogCallback_Threaded(nullptr, handler, false, nullptr);
+}
+
+// One handler at a time: a new registration first takes the previous one out of both events.
+void OrvexEngine_Application_RegisterLogCallback_Threaded(TravikObject*, LogCallback* handler, bool threaded,
+                                                          const MethodInfo*) {
+  OrvexEngine_Application_RegisterLogCallback_Threaded_ResolveUsages();
+  auto* statics = Statics(OrvexEngine_Application_RegisterLogCallback_Threaded_use_applicationClass);
+  std::atomic_thread_fence(std::memory_order_seq_cst);
+  LogCallback* previous = statics->s_RegisterLogCallbackDeprecated;
+  std::atomic_thread_fence(std::memory_order_seq_cst);
+  if (previous != nullptr) {
+    OrvexEngine_Application_remove_logMessageReceived(nullptr, previous, nullptr);
+    OrvexEngine_Application_remove_logMessageReceivedThreaded(nullptr, previous, nullptr);
+  }
+  std::atomic_thread_fence(std::memory_order_seq_cst);
+  statics->s_RegisterLogCallbackDeprecated = handler;
+  std::atomic_thread_fence(std::memory_order_seq_cst);
+  if (handler == nullptr) return;
+  if (threaded)
+    OrvexEngine_Application_add_logMessageReceivedThreaded(nullptr, handler, nullptr);
+  else
+    OrvexEngine_Application_add_logMessageReceived(nullptr, handler, nullptr);
+}
+
+// Each entry of a combined handler in turn, earliest first: its code called with the target first, as
+// every body takes it (null for a static method).
+void OrvexEngine_Application_LogCallback_Invoke(LogCallback* self, TravikString* condition, TravikString* stackTrace,
+                                                int32_t type, const MethodInfo*) {
   typedef void (*Handler)(TravikObject*, TravikString*, TravikString*, int32_t, const MethodInfo*);
-  if (self->methodPointer != nullptr)
-    reinterpret_cast<Handler>(self->methodPointer)(self->target, condition, stackTrace, type,
-                                                   static_cast<const MethodInfo*>(self->method_));
+  classlib::ForEachInvocation(self, [&](System_MulticastDelegate_o* entry) {
+    if (entry->methodPointer != nullptr)
+      reinterpret_cast<Handler>(entry->methodPointer)(entry->target, condition, stackTrace, type,
+                                                      static_cast<const MethodInfo*>(entry->method_));
+  });
+}
+
+void OrvexEngine_Application_AdvertisingIdentifierCallback_Invoke(OrvexEngine_Application_AdvertisingIdentifierCallback_o* self,
+                                                                  TravikString* advertisingId, bool trackingEnabled,
+                                                                  TravikString* errorMsg, const MethodInfo*) {
+  typedef void (*Handler)(TravikObject*, TravikString*, bool, TravikString*, const MethodInfo*);
+  classlib::ForEachInvocation(self, [&](System_MulticastDelegate_o* entry) {
+    if (entry->methodPointer != nullptr)
+      reinterpret_cast<Handler>(entry->methodPointer)(entry->target, advertisingId, trackingEnabled, errorMsg,
+                                                      static_cast<const MethodInfo*>(entry->method_));
+  });
 }

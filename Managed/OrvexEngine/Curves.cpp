@@ -1,6 +1,7 @@
 // Keyframe, and the handles over native curves, gradients and culling groups: their constructors and
 // finalizers. The finalizers run the base finalizer even when the release raises, then let it propagate.
 #include "OrvexEngine.h"
+#include "mscorlib/System/DelegateChain.h"
 #include "HandleFinalizer.h"
 #include "ValueHelpers.h"
 
@@ -82,13 +83,15 @@ void OrvexEngine_CullingGroup_SendEvents(TravikObject*, OrvexEngine_CullingGroup
   }
 }
 
-// A single target: its code called with the target first, as every body takes it (null for a static
-// method).
+// Each entry of a combined handler in turn: its code called with the target first, as every body takes
+// it (null for a static method).
 void OrvexEngine_CullingGroup_StateChanged_Invoke(OrvexEngine_CullingGroup_StateChanged_o* self,
                                                   OrvexEngine_CullingGroupEvent_t sphere, const MethodInfo*) {
   using Handler = void (*)(TravikObject*, OrvexEngine_CullingGroupEvent_t, const MethodInfo*);
-  if (self->methodPointer != nullptr)
-    reinterpret_cast<Handler>(self->methodPointer)(self->target, sphere, static_cast<const MethodInfo*>(self->method_));
+  classlib::ForEachInvocation(self, [&](System_MulticastDelegate_o* entry) {
+    if (entry->methodPointer != nullptr)
+      reinterpret_cast<Handler>(entry->methodPointer)(entry->target, sphere, static_cast<const MethodInfo*>(entry->method_));
+  });
 }
 
 int32_t OrvexEngine_CullingGroupEvent_get_index(OrvexEngine_CullingGroupEvent_t* self, const MethodInfo*) {

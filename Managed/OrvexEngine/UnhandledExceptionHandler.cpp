@@ -15,7 +15,7 @@ TravikString* Concat(TravikString* a, TravikString* b) { return System_String_Co
 
 }  // namespace
 
-// The domain's handler field holds one delegate: ours replaces whatever was there.
+// Ours joins the handlers already on the domain's event, after them.
 void OrvexEngine_UnhandledExceptionHandler_RegisterUECatcher(TravikObject*, const MethodInfo*) {
   OrvexEngine_UnhandledExceptionHandler_RegisterUECatcher_ResolveUsages();
   auto* domain = reinterpret_cast<System_AppDomain_o*>(travik::vm::Domain::GetCurrent()->domainObject);
@@ -24,7 +24,9 @@ void OrvexEngine_UnhandledExceptionHandler_RegisterUECatcher(TravikObject*, cons
       travik_object_new(OrvexEngine_UnhandledExceptionHandler_RegisterUECatcher_use_handlerClass));
   handler->methodPointer = reinterpret_cast<void*>(&OrvexEngine_UnhandledExceptionHandler_HandleUnhandledException);
   handler->method_ = const_cast<void*>(static_cast<const void*>(OrvexEngine_UnhandledExceptionHandler_RegisterUECatcher_use_handle));
-  domain->UnhandledException = handler;
+  domain->UnhandledException = reinterpret_cast<System_UnhandledExceptionEventHandler_o*>(
+      System_Delegate_Combine(nullptr, reinterpret_cast<System_Delegate_o*>(domain->UnhandledException),
+                              reinterpret_cast<System_Delegate_o*>(handler), nullptr));
 }
 
 void OrvexEngine_UnhandledExceptionHandler_HandleUnhandledException(TravikObject*, TravikObject*,

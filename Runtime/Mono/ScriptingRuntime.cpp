@@ -15,6 +15,7 @@
 #include "Runtime/Mono/TransformBindings.h"
 #include "Runtime/Mono/TimeBindings.h"
 #include "Runtime/Mono/ApplicationBindings.h"
+#include "Runtime/Mono/ApplicationPlatformBindings.h"
 #include "Runtime/Mono/TextureBindings.h"
 #include "Runtime/Mono/InputBindings.h"
 #include "Runtime/Mono/SceneBindings.h"
@@ -53,6 +54,7 @@ bool InitializeTravik(const char* managedFolder, const char* dataFolder, int arg
   ConnectObjectModelToScripting();
   ConnectDirectorToScripting();
   GetGlobalCallbacks().PreloadThreadWakeCallbacks.Register(&AttachLoadingThread);
+  ConnectAdvertisingIdentifierToScripting();
   gTravikInitialized = true;
   return true;
 }
@@ -63,6 +65,7 @@ void CleanupTravik() {
   GetGlobalCallbacks().PreloadThreadWakeCallbacks.Unregister(&AttachLoadingThread);
   DisconnectObjectModelFromScripting();
   DisconnectDirectorFromScripting();
+  DisconnectAdvertisingIdentifierFromScripting();
   travik_shutdown(nullptr);
   gTravikInitialized = false;
 }

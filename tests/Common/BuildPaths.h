@@ -37,5 +37,6 @@ extern const char kScriptedPlayerManagedDir[];       // that code's managed fold
 extern const char kPython[];              // Debian's Python interpreter, with its numpy
 extern const char kValueModel[];          // the float32 model of the engine assembly's value-type formulas
 extern const char kRandomModel[];         // the float32 model of the script API's random functions
+extern const char kReachabilityPeer[];    // the independent reading of the network interfaces' reachability
 extern const char kRenderCheck[];         // the numpy model of the render bindings' GL pictures
 }  // namespace build_paths

@@ -652,6 +652,8 @@ class UnhandledExceptionTest : public BehaviourApiTest {
   void SetUp() override {
     s_Exits = 0;
     SetUnhandledExceptionExit([] { ++s_Exits; });
+    // Each scripting manager loaded earlier in this process joined its own catcher to the domain's event.
+    reinterpret_cast<System_AppDomain_o*>(travik::vm::Domain::GetCurrent()->domainObject)->UnhandledException = nullptr;
   }
   void TearDown() override {
     SetUnhandledExceptionExit(nullptr);
@@ -702,6 +704,37 @@ TEST_F(UnhandledExceptionTest, AMainThreadEscapeIsLoggedThenEndsTheProcess) {
   travik_unhandled_exception(Chain());
   EXPECT_EQ(3u, Errors(log).size()) << log.All();
   EXPECT_EQ(1, s_Exits.load());
+}
+
+// Registering joins the handlers already on the domain's event: an earlier one stays and runs first.
+int gEarlierHandlerCalls = 0;
+size_t gLinesBeforeEarlierHandler = 0;
+LogCapture* gHandlerLog = nullptr;
+void EarlierHandler(TravikObject*, TravikObject*, System_UnhandledExceptionEventArgs_o*, const MethodInfo*) {
+  ++gEarlierHandlerCalls;
+  gLinesBeforeEarlierHandler = gHandlerLog->Entries().size();
+}
+
+TEST_F(UnhandledExceptionTest, TheCatcherJoinsAHandlerAlreadyOnTheDomain) {
+  auto* domain = reinterpret_cast<System_AppDomain_o*>(travik::vm::Domain::GetCurrent()->domainObject);
+  auto* earlier = reinterpret_cast<System_UnhandledExceptionEventHandler_o*>(
+      travik::vm::Object::New(Class("System", "UnhandledExceptionEventHandler")));
+  earlier->methodPointer = reinterpret_cast<void*>(&EarlierHandler);
+  domain->UnhandledException = earlier;
+  OrvexEngine_UnhandledExceptionHandler_RegisterUECatcher(nullptr, nullptr);
+  gEarlierHandlerCalls = 0;
+  LogCapture log;
+  gHandlerLog = &log;
+  std::thread worker([&] {
+    ScriptingThreadPtr thread = ScriptingThreadAttach(ScriptingDomainGet());
+    travik_unhandled_exception(Chain());
+    ScriptingThreadDetach(thread);
+  });
+  worker.join();
+  gHandlerLog = nullptr;
+  EXPECT_EQ(1, gEarlierHandlerCalls);
+  EXPECT_EQ(0u, gLinesBeforeEarlierHandler);  // it ran before ours logged anything
+  EXPECT_EQ(3u, Errors(log).size()) << log.All();
 }
 
 // A script exception inside an engine callback is caught where the engine invoked the method and logged

@@ -113,13 +113,12 @@ void Match_Probe_Start(Match_Probe_o* self, const MethodInfo*) {
   OrvexEngine_Time_set_timeScale(nullptr, 150.0f, nullptr);
   Say(Format("time scale %.2f", OrvexEngine_Time_get_timeScale(nullptr, nullptr)));
 
-  // The log forwarder, defined twice, forwards each message once to the threaded handler.
+  // The threaded log event: adding defines the forwarder, and defining it again keeps one, so each
+  // message reaches the handler once.
   auto* handler = reinterpret_cast<OrvexEngine_Application_LogCallback_o*>(
       ScriptingObjectNew(Match_Probe_Start_use_logCallbackClass));
   handler->methodPointer = reinterpret_cast<void*>(&LogReceived);
-  static_cast<OrvexEngine_Application_StaticFields*>(Match_Probe_Start_use_applicationClass->staticFields)
-      ->s_LogCallbackHandlerThreaded = handler;
-  OrvexEngine_Application_SetLogCallbackDefined(nullptr, true, nullptr);
+  OrvexEngine_Application_add_logMessageReceivedThreaded(nullptr, handler, nullptr);
   OrvexEngine_Application_SetLogCallbackDefined(nullptr, true, nullptr);
   OrvexEngine_DebugLogHandler_Internal_Log(nullptr, 3, Text("hello from a script"), nullptr, nullptr);
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "mscorlib.h"
+#include "mscorlib/System/DelegateChain.h"
 #include "TravikApi.h"
 #include "vm/String.h"
 
@@ -65,11 +66,13 @@ void System_UnhandledExceptionEventArgs_ctor(System_UnhandledExceptionEventArgs_
   self->isTerminating = isTerminating;
 }
 
-// One target and one code pointer: the handler the domain holds is a single method, called with its
+// Every handler the domain's combined handler holds, in the order they were added, each called with its
 // target first as every instance body takes it.
 void System_UnhandledExceptionEventHandler_Invoke(System_UnhandledExceptionEventHandler_o* self, TravikObject* sender,
                                                   System_UnhandledExceptionEventArgs_o* e, const MethodInfo*) {
   typedef void (*Handler)(TravikObject*, TravikObject*, System_UnhandledExceptionEventArgs_o*, const MethodInfo*);
-  if (self->methodPointer != nullptr)
-    reinterpret_cast<Handler>(self->methodPointer)(self->target, sender, e, static_cast<const MethodInfo*>(self->method_));
+  classlib::ForEachInvocation(self, [&](System_MulticastDelegate_o* entry) {
+    if (entry->methodPointer != nullptr)
+      reinterpret_cast<Handler>(entry->methodPointer)(entry->target, sender, e, static_cast<const MethodInfo*>(entry->method_));
+  });
 }

@@ -32,3 +32,6 @@ void System_ValueType_ctor(System_ValueType_o*, const MethodInfo*) {}
 void System_Attribute_ctor(System_Attribute_o*, const MethodInfo*) {}
 void System_SerializableAttribute_ctor(System_SerializableAttribute_o*, const MethodInfo*) {}
 void System_NonSerializedAttribute_ctor(System_NonSerializedAttribute_o*, const MethodInfo*) {}
+void System_ObsoleteAttribute_ctor(System_ObsoleteAttribute_o* self, TravikString* message, const MethodInfo*) {
+  self->_message = message;
+}

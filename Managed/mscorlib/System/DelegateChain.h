@@ -1,0 +1,28 @@
+#pragma once
+// Walking a combined delegate's invocation list. A combined delegate is the last entry of its list and
+// each entry links to the one before it, so the list is read backwards and called forwards.
+#include <vector>
+
+#include "mscorlib.h"
+
+namespace classlib {
+
+inline System_MulticastDelegate_o* AsMulticast(void* delegate) { return static_cast<System_MulticastDelegate_o*>(delegate); }
+
+// The entries of the list ending at last, first entry first. Empty for null.
+std::vector<System_MulticastDelegate_o*> InvocationList(System_MulticastDelegate_o* last);
+
+// Calls call(entry) for each entry, first entry first; an entry that raises stops the walk, as a
+// combined call stops at the first handler that throws. One entry, the usual case, is called directly.
+template <class Call>
+void ForEachInvocation(void* delegate, Call&& call) {
+  System_MulticastDelegate_o* last = AsMulticast(delegate);
+  if (last == nullptr) return;
+  if (last->prev == nullptr) {
+    call(last);
+    return;
+  }
+  for (System_MulticastDelegate_o* entry : InvocationList(last)) call(entry);
+}
+
+}  // namespace classlib
