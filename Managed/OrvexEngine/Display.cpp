@@ -1,6 +1,7 @@
 // The display list: the engine replaces it whenever the screens change and then tells scripts through
 // the callback.
 #include "OrvexEngine.h"
+#include "mscorlib/System/DelegateChain.h"
 #include "TravikApi.h"
 #include "vm/Exception.h"
 #include "vm/Runtime.h"
@@ -68,10 +69,12 @@ void OrvexEngine_Display_FireDisplaysUpdated(TravikObject*, const MethodInfo*) {
     OrvexEngine_Display_DisplaysUpdatedHandler_Invoke(handler, nullptr);
 }
 
-// A single target: its code called with the target first, as every body takes it (null for a static
-// method).
+// Each entry of a combined handler in turn, earliest first: its code called with the target first, as
+// every body takes it (null for a static method).
 void OrvexEngine_Display_DisplaysUpdatedHandler_Invoke(OrvexEngine_Display_DisplaysUpdatedHandler_o* self, const MethodInfo*) {
   using Handler = void (*)(TravikObject*, const MethodInfo*);
-  if (self->methodPointer != nullptr)
-    reinterpret_cast<Handler>(self->methodPointer)(self->target, static_cast<const MethodInfo*>(self->method_));
+  classlib::ForEachInvocation(self, [](System_MulticastDelegate_o* entry) {
+    if (entry->methodPointer != nullptr)
+      reinterpret_cast<Handler>(entry->methodPointer)(entry->target, static_cast<const MethodInfo*>(entry->method_));
+  });
 }

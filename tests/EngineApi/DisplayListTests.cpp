@@ -7,6 +7,7 @@
 
 #include "EngineApiTestSupport.h"
 #include "OrvexEngine.h"
+#include "mscorlib.h"
 #include "Runtime/Mono/ScriptingApi.h"
 #include "Runtime/iOS/Glue/PlatformInterface.h"
 #include "vm/Object.h"
@@ -18,10 +19,13 @@ namespace {
 
 int gUpdates = 0;
 TravikObject* gTarget = nullptr;
+std::vector<int> gOrder;
 void CountUpdate(TravikObject* target, const MethodInfo*) {
   ++gUpdates;
   gTarget = target;
+  gOrder.push_back(1);
 }
+void SecondUpdate(TravikObject*, const MethodInfo*) { gOrder.push_back(2); }
 
 OrvexEngine_Display_StaticFields* Statics() {
   TravikClass* display = Class("OrvexEngine", "Display");
@@ -105,6 +109,15 @@ TEST(DisplayListTest, ThePlatformsScreensReachScriptsAndTheCallbackHearsOnTheNex
   EXPECT_EQ((std::vector<intptr_t>{reinterpret_cast<intptr_t>(&second), reinterpret_cast<intptr_t>(&first)}), NativeDisplays());
   ProcessDeferredIOSEvents();
   EXPECT_EQ(2, gUpdates);
+
+  // A combined callback runs every entry, the earliest first.
+  auto* secondHandler = reinterpret_cast<OrvexEngine_Display_DisplaysUpdatedHandler_o*>(travik::vm::Object::New(handlerClass));
+  secondHandler->methodPointer = reinterpret_cast<void*>(&SecondUpdate);
+  Statics()->onDisplaysUpdated = reinterpret_cast<OrvexEngine_Display_DisplaysUpdatedHandler_o*>(System_Delegate_Combine(
+      nullptr, reinterpret_cast<System_Delegate_o*>(handler), reinterpret_cast<System_Delegate_o*>(secondHandler), nullptr));
+  gOrder.clear();
+  OrvexEngine_Display_FireDisplaysUpdated(nullptr, nullptr);
+  EXPECT_EQ((std::vector<int>{1, 2}), gOrder);
   Statics()->onDisplaysUpdated = nullptr;
 }
 
