@@ -34,6 +34,7 @@
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Player/ScreenManager.h"
+#include "bench/Common/HeadlessEngine.h"
 #include "bench/Common/RatioReporter.h"
 #include "BuildPaths.h"
 
@@ -73,13 +74,7 @@ struct FrameScene {
 };
 FrameScene* gScene = nullptr;
 
-GameObject* FindGameObject(const char* name) {
-  dynamic_array<Object*> objects(kMemTempAlloc);
-  Object::FindObjectsOfType(kClassIDGameObject, objects, false);
-  for (Object* object : objects)
-    if (std::string(static_cast<GameObject*>(object)->GetName()) == name) return static_cast<GameObject*>(object);
-  return nullptr;
-}
+using headless_engine::FindGameObject;
 
 void EngineFrame(FrameScene& scene) {
   GfxDeviceGLES& device = *scene.device;
@@ -297,8 +292,6 @@ void PrintRatios(const RatioReporter& reporter) {
             "engine/lit", "direct/lit", "the same draws straight to GL", AimKind::kTime, "");
 }
 
-ScreenManager* MakeScreenManager() { return new HeadlessScreenManager(*GetHeadlessHost()); }
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -310,22 +303,8 @@ int main(int argc, char** argv) {
     HostConfig config;
     config.screenWidth = config.screenHeight = kScreen;
     HeadlessHost host(config);
-    SetScreenManagerFactory(&MakeScreenManager);
-    const EngineString data(build_paths::kLitDataDir);
-    if (!PlayerInitEngineNoGraphics(data.c_str(), data.c_str())) {
-      std::fprintf(stderr, "the lit data folder did not start\n");
-      return 1;
-    }
-    InstallHostGLESContextHooks(kScreen, kScreen, false);
-    InstallGLESBackEndHooks();
-    SetPlatformRenderingSelection(3);
-    GfxDevice* created = InitializeGfxDevice(0);
-    if (created == nullptr || !PlayerInitEngineGraphics()) {
-      std::fprintf(stderr, "no GL device: %s\n", GetHostGLContext().Error().c_str());
-      return 1;
-    }
-    LoadFirstScene();
-    for (int frame = 0; frame < 200 && FindGameObject("Quad") == nullptr; ++frame) PlayerLoop();
+    GfxDevice* created = headless_engine::Start(build_paths::kLitDataDir, kScreen, "Quad");
+    if (created == nullptr) return 1;
     GameObject* quad = FindGameObject("Quad");
     GameObject* cameraObject = FindGameObject("Camera");
     if (quad == nullptr || cameraObject == nullptr) {

@@ -33,6 +33,7 @@
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Player/ScreenManager.h"
+#include "bench/Common/HeadlessEngine.h"
 #include "bench/Common/RatioReporter.h"
 #include "BuildPaths.h"
 
@@ -63,13 +64,7 @@ struct FrameScene {
 };
 FrameScene* gScene = nullptr;
 
-GameObject* FindGameObject(const char* name) {
-  dynamic_array<Object*> objects(kMemTempAlloc);
-  Object::FindObjectsOfType(kClassIDGameObject, objects, false);
-  for (Object* object : objects)
-    if (std::string(static_cast<GameObject*>(object)->GetName()) == name) return static_cast<GameObject*>(object);
-  return nullptr;
-}
+using headless_engine::FindGameObject;
 
 // The first `count` quads active, the rest not; both sides draw the active ones.
 void ShowQuads(FrameScene& scene, int count) {
@@ -221,8 +216,6 @@ void PrintRatios(const RatioReporter& reporter) {
             "direct/frame", "the same draws straight to GL", AimKind::kTime, "10000");
 }
 
-ScreenManager* MakeScreenManager() { return new HeadlessScreenManager(*GetHeadlessHost()); }
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -235,24 +228,8 @@ int main(int argc, char** argv) {
     HostConfig config;
     config.screenWidth = config.screenHeight = kScreen;
     HeadlessHost host(config);
-    SetScreenManagerFactory(&MakeScreenManager);
-    const EngineString data(build_paths::kSceneDataDir);
-    if (!PlayerInitEngineNoGraphics(data.c_str(), data.c_str())) {
-      std::fprintf(stderr, "the scene data folder did not start\n");
-      return 1;
-    }
-    InstallHostGLESContextHooks(kScreen, kScreen, false);
-    InstallGLESBackEndHooks();
-    SetPlatformRenderingSelection(3);
-    GfxDevice* created = InitializeGfxDevice(0);
-    if (created == nullptr || !PlayerInitEngineGraphics()) {
-      // A missing driver is a broken set-up, not a reason to report nothing.
-      std::fprintf(stderr, "no GL device: %s\n", GetHostGLContext().Error().c_str());
-      return 1;
-    }
-    LoadFirstScene();
-    // The first scene loads on the preload thread and is integrated by frames.
-    for (int frame = 0; frame < 200 && FindGameObject("Quad") == nullptr; ++frame) PlayerLoop();
+    GfxDevice* created = headless_engine::Start(build_paths::kSceneDataDir, kScreen, "Quad");
+    if (created == nullptr) return 1;
     GameObject* quad = FindGameObject("Quad");
     GameObject* mainCamera = FindGameObject("Main Camera");
     if (quad == nullptr || mainCamera == nullptr) {

@@ -13,20 +13,11 @@
 
 #include "BuildPaths.h"
 #include "Foundation/Files/TemporaryFolder.h"
+#include "Foundation/Utilities/CommandRun.h"
 
 namespace {
 
-std::string RunCommand(const std::string& commandLine, int* exitCode) {
-  const std::string command = commandLine + " 2>&1";
-  std::string output;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return output;
-  char buffer[4096];
-  for (size_t n; (n = fread(buffer, 1, sizeof(buffer), pipe)) > 0;) output.append(buffer, n);
-  const int status = pclose(pipe);
-  *exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  return output;
-}
+using command_run::RunCommand;
 
 std::string RunScriptedPlayer(const std::string& arguments, int* exitCode) {
   return RunCommand(std::string(build_paths::kScriptedPlayerExecutable) + " " + arguments, exitCode);

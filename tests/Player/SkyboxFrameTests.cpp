@@ -12,21 +12,12 @@
 
 #include "BuildPaths.h"
 #include "Foundation/Files/TemporaryFolder.h"
+#include "Foundation/Utilities/CommandRun.h"
 #include "Foundation/Utilities/PythonReference.h"
 
 namespace {
 
-std::string RunCommand(const std::string& command, int* exitCode) {
-  std::string output;
-  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  if (pipe == nullptr) return output;
-  char buffer[4096];
-  size_t n = 0;
-  while ((n = fread(buffer, 1, sizeof(buffer), pipe)) > 0) output.append(buffer, n);
-  const int status = pclose(pipe);
-  *exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  return output;
-}
+using command_run::RunCommand;
 
 // Content/SkyboxData/level0.desc's cameras: viewport i at column i % 3 and row i / 3 counted from the
 // bottom, a 100-degree vertical field of view, a square viewport; the camera looks along its +z with +y up

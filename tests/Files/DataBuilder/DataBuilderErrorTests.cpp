@@ -13,6 +13,7 @@
 
 #include "BuildPaths.h"
 #include "Foundation/Files/TemporaryFolder.h"
+#include "Foundation/Utilities/CommandRun.h"
 
 namespace {
 
@@ -23,12 +24,7 @@ struct ProcessRun {
 
 ProcessRun RunCommand(const std::string& command) {
   ProcessRun run;
-  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  if (pipe == nullptr) return run;
-  char buffer[4096];
-  for (size_t n; (n = fread(buffer, 1, sizeof(buffer), pipe)) > 0;) run.output.append(buffer, n);
-  const int status = pclose(pipe);
-  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  run.output = command_run::RunCommand(command, &run.exitCode);
   return run;
 }
 
