@@ -5,13 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "BuildPaths.h"
+#include "FixtureWriter.h"
 #include "CameraTestSupport.h"
 #include "Foundation/Utilities/PythonReference.h"
 #include "Runtime/Serialize/TypeTreeGenerator.h"
@@ -23,23 +22,11 @@ using namespace camera_test;
 using layout_test::ObjectBytes;
 using layout_test::ReadObject;
 using serialize_test::BufferBlocks;
-using serialize_test::FromHex;
 
 namespace {
 
 std::map<int, std::vector<uint8_t>> RunWriter(const char* order) {
-  std::map<int, std::vector<uint8_t>> objects;
-  std::ifstream file(std::string(build_paths::kTestsSourceDir) + "/Camera/camera_fixture_writer.py");
-  std::stringstream source;
-  source << file.rdbuf();
-  const std::string script = std::string("import sys\nsys.argv = ['writer', '") + order + "']\n" + source.str();
-  std::vector<std::string> lines;
-  if (!file || !python_reference::Run(script, "", &lines)) return objects;
-  for (const std::string& line : lines) {
-    const size_t space = line.find(' ');
-    objects[std::stoi(line.substr(0, space))] = FromHex(line.substr(space + 1));
-  }
-  return objects;
+  return camera_test::RunFixtureWriter("camera_fixture_writer.py", order);
 }
 
 template <class T>

@@ -4,13 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "BuildPaths.h"
+#include "FixtureWriter.h"
 #include "Foundation/Utilities/PythonReference.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/RenderSettings.h"
@@ -24,23 +23,11 @@
 using layout_test::ObjectBytes;
 using layout_test::ReadObject;
 using serialize_test::BufferBlocks;
-using serialize_test::FromHex;
 
 namespace {
 
 std::map<int, std::vector<uint8_t>> RunWriter(const char* order) {
-  std::map<int, std::vector<uint8_t>> objects;
-  std::ifstream file(std::string(build_paths::kTestsSourceDir) + "/Camera/light_fixture_writer.py");
-  std::stringstream source;
-  source << file.rdbuf();
-  const std::string script = std::string("import sys\nsys.argv = ['writer', '") + order + "']\n" + source.str();
-  std::vector<std::string> lines;
-  if (!file || !python_reference::Run(script, "", &lines)) return objects;
-  for (const std::string& line : lines) {
-    const size_t space = line.find(' ');
-    objects[std::stoi(line.substr(0, space))] = FromHex(line.substr(space + 1));
-  }
-  return objects;
+  return camera_test::RunFixtureWriter("light_fixture_writer.py", order);
 }
 
 TypeTree TreeOf(Object& object) {
