@@ -16,6 +16,7 @@
 #include "Runtime/Mono/TimeBindings.h"
 #include "Runtime/Mono/ApplicationBindings.h"
 #include "Runtime/Mono/ApplicationPlatformBindings.h"
+#include "Runtime/Mono/PlatformScriptingBindings.h"
 #include "Runtime/Mono/TextureBindings.h"
 #include "Runtime/Mono/InputBindings.h"
 #include "Runtime/Mono/SceneBindings.h"
@@ -55,6 +56,7 @@ bool InitializeTravik(const char* managedFolder, const char* dataFolder, int arg
   ConnectDirectorToScripting();
   GetGlobalCallbacks().PreloadThreadWakeCallbacks.Register(&AttachLoadingThread);
   ConnectAdvertisingIdentifierToScripting();
+  ConnectPlatformInterfaceToScripting();
   gTravikInitialized = true;
   return true;
 }
@@ -66,6 +68,7 @@ void CleanupTravik() {
   DisconnectObjectModelFromScripting();
   DisconnectDirectorFromScripting();
   DisconnectAdvertisingIdentifierFromScripting();
+  DisconnectPlatformInterfaceFromScripting();
   travik_shutdown(nullptr);
   gTravikInitialized = false;
 }

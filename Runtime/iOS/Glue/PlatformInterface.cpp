@@ -3,10 +3,6 @@
 #include <algorithm>
 
 #include "Runtime/Foundation/Base/Console.h"
-#include "Runtime/Mono/CoreScriptingClasses.h"
-#include "Runtime/Mono/ScriptingApi.h"
-#include "Runtime/Mono/ScriptingInvocation.h"
-#include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Objects/GameObjects/MessageHandler.h"
 #include "Runtime/Objects/GameObjects/ObjectQueries.h"
 #include "Runtime/Objects/Lifecycle/PlayerPause.h"
@@ -100,22 +96,16 @@ void OrvexWillResume() {
 
 namespace {
 
-// A managed callback the deferred events run, resolved at start-up; nothing without scripts.
-void InvokeCoreMethod(ScriptingMethodPtr CoreScriptingClasses::*entry) {
-  if (GetScriptingManagerPtr() == nullptr) return;
-  ScriptingMethodPtr method = GetCoreScriptingClasses().*entry;
-  if (method == nullptr) return;
-  ScriptingInvocation invocation(method);
-  ScriptingExceptionPtr exception = nullptr;
-  invocation.Invoke(&exception);
-}
+PlatformScriptingHooks s_ScriptingHooks{};
 
 }  // namespace
+
+void SetPlatformScriptingHooks(const PlatformScriptingHooks& hooks) { s_ScriptingHooks = hooks; }
 
 void ProcessDeferredIOSEvents() {
   if (s_DeferredDisplayListChanged) {
     s_DeferredDisplayListChanged = false;
-    InvokeCoreMethod(&CoreScriptingClasses::display_FireDisplaysUpdated);
+    if (s_ScriptingHooks.fireDisplaysUpdated != nullptr) s_ScriptingHooks.fireDisplaysUpdated();
   }
   if (s_DeferredPause) {
     s_DeferredPause = false;
@@ -170,15 +160,5 @@ void OrvexCaptureScreenshot() { CapturePendingScreenshot(); }
 
 void OrvexSetDisplayList(void* const* screens, size_t count) {
   s_DeferredDisplayListChanged = true;
-  if (GetScriptingManagerPtr() == nullptr) return;
-  ScriptingMethodPtr recreate = GetCoreScriptingClasses().display_RecreateDisplayList;
-  if (recreate == nullptr) return;
-  ScriptingArrayPtr array =
-      ScriptingArrayNew(GetScriptingManager().GetCommonClasses().intPtr, sizeof(void*), static_cast<int>(count));
-  for (size_t i = 0; i < count; ++i)
-    *static_cast<void**>(ScriptingArrayElementAddress(array, static_cast<int>(i), sizeof(void*))) = screens[i];
-  ScriptingInvocation invocation(recreate);
-  invocation.arguments.AddArray(array);
-  ScriptingExceptionPtr exception = nullptr;
-  invocation.Invoke(&exception);
+  if (s_ScriptingHooks.recreateDisplayList != nullptr) s_ScriptingHooks.recreateDisplayList(screens, count);
 }

@@ -44,6 +44,15 @@ void ProcessDeferredIOSEvents();
 // next frame's deferred events tell scripts the list changed. Without scripts only the flag is set.
 void OrvexSetDisplayList(void* const* screens, size_t count);
 
+// What the display list and the deferred events need of scripts: the hand-over to Display's
+// "RecreateDisplayList" and its "FireDisplaysUpdated". The scripting bridge installs them when the
+// managed runtime starts; null functions (no scripts) do nothing.
+struct PlatformScriptingHooks {
+  void (*recreateDisplayList)(void* const* screens, size_t count);
+  void (*fireDisplaysUpdated)();
+};
+void SetPlatformScriptingHooks(const PlatformScriptingHooks& hooks);
+
 // The platform's console: the hook gets every console line first; one returning 0 consumed it.
 using OrvexLogHandler = int (*)(int level, const char* format, va_list args);
 void OrvexSetLogHandler(OrvexLogHandler handler);
