@@ -14,6 +14,7 @@
 #include "Runtime/Objects/Lifecycle/PlayerPause.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/iOS/Glue/PlatformInterface.h"
+#include "Runtime/iOS/Glue/RenderSurfaceInterface.h"
 
 namespace {
 
@@ -29,7 +30,9 @@ bool s_SkipPresent = false;
 [[noreturn]] void StopWith(const char* message) {
   std::fprintf(stderr, "%s\n", message);
   std::fflush(stdout);
-  std::exit(1);
+  std::fflush(stderr);
+  // At once: the engine's threads may be running, and the process's destructors must not run under them.
+  std::_Exit(1);
 }
 
 bool HasExtension(const char* name) {
@@ -110,9 +113,12 @@ void SetSkipPresent(bool skip) { s_SkipPresent = skip; }
 void OrvexDrawFrame() {
   DisplayConnection* main = DisplayManager::Instance().mainDisplay();
   if (main != nullptr) main->screen().MakeCurrent();
-  DisplayManager::Instance().startFrameRendering();
+  const OrvexDisplaySurfaceBase* surface = main != nullptr ? main->surface() : nullptr;
+  OrvexStartFrameRendering(surface != nullptr ? surface->renderColorBuffer : nullptr,
+                           surface != nullptr ? surface->renderDepthBuffer : nullptr);
   PlayerLoop();
   DisplayManager::Instance().endFrameRendering();
+  OrvexEndFrameRendering();
 }
 
 void Repaint() {

@@ -7,6 +7,7 @@
 #include "Platform/Host/HostDisplay.h"
 #include "Runtime/Objects/Lifecycle/PlayerPause.h"
 #include "Runtime/iOS/Glue/PlatformInterface.h"
+#include "Runtime/iOS/Glue/RenderSurfaceInterface.h"
 
 namespace {
 
@@ -54,9 +55,14 @@ void RecreateGLESSurface() {
   if (IsRenderingReady()) {
     if (DisplayConnection* main = DisplayManager::Instance().mainDisplay()) {
       main->recreateSurface(WantedParams());
-      // The surface is the back buffer now: its target size is the screen's size.
-      if (const OrvexDisplaySurfaceGLES* surface = main->surfaceGLES())
-        OrvexUpdateScreenSize(static_cast<int>(surface->targetWidth), static_cast<int>(surface->targetHeight));
+      // The surface is the back buffer now: its target size is the screen's size (recorded directly
+      // while no device made engine surfaces of it).
+      if (const OrvexDisplaySurfaceGLES* surface = main->surfaceGLES()) {
+        if (surface->renderColorBuffer != nullptr)
+          OrvexSetBackbuffer(surface->renderColorBuffer, surface->renderDepthBuffer);
+        else
+          OrvexUpdateScreenSize(static_cast<int>(surface->targetWidth), static_cast<int>(surface->targetHeight));
+      }
     }
     if (IsAppReady()) {
       // The engine's frame-dependent state sees the new surface at once; this frame is not shown.

@@ -32,6 +32,7 @@
 #include "Runtime/Player/TimeManager.h"
 #include "Runtime/Player/InputManager.h"
 #include "Runtime/iOS/ApplicationInfo.h"
+#include "Runtime/iOS/Entry/PlayerEntry.h"
 #include "Runtime/iOS/Glue/PlatformInterface.h"
 #include "Runtime/iOS/InputGlueStandIn.h"
 #include "Runtime/iOS/PlayerGlueSeam.h"
@@ -69,13 +70,12 @@ bool TryRenderingInterface(int32_t api) {
   return GetHostGLContext().Create(gl, 0, 0);
 }
 
-void FatalStartup(const char* line) { ConsolePrintf("   %s\n", line); }
-
-// The platform's graphics start-up. A batch session has no graphics and the null device stands in. An
-// interactive one opens its screen, chooses the rendering interface the build lists first that works,
-// makes the device over the main display and builds the display's surface.
-GfxDevice* StartGraphics(const HostConfig& config, const HostArguments& arguments) {
-  if (gDisplays->mode == DisplayMode::kNone) return InitializeNullGfxDevice();
+// The platform's part of the graphics start-up, before the engine makes its device: an interactive
+// session opens its screen, chooses the rendering interface the build lists first that works and
+// installs the context hooks over the main display. A screen that does not open leaves the selection at
+// none, so the device start-up that follows fails.
+void PrepareDisplays(const HostConfig& config, const HostArguments& arguments) {
+  if (gDisplays->mode == DisplayMode::kNone) return;
   HostDisplay* screen = nullptr;
   if (gDisplays->mode == DisplayMode::kWindow) {
     WindowHostConfig window;
@@ -84,7 +84,7 @@ GfxDevice* StartGraphics(const HostConfig& config, const HostArguments& argument
     window.depthAndStencil = !OrvexIsDepthStencilDisabled();
     if (!gDisplays->window.Open(window)) {
       ConsolePrintf("window: %s\n", gDisplays->window.Error().c_str());
-      return nullptr;
+      return;
     }
     screen = &gDisplays->window;
   } else {
@@ -93,13 +93,14 @@ GfxDevice* StartGraphics(const HostConfig& config, const HostArguments& argument
   }
   DisplayManager::Instance().registerScreen(*screen);
   InstallCameraDisplayHooks();
+  InstallPlatformDisplayHooks();
   if (arguments.renderWidth > 0) SetRequestedRenderingResolution(arguments.renderWidth, arguments.renderHeight);
   const int32_t api = SelectRenderingAPI(&TryRenderingInterface);
   RenderingAPI();  // stops the launch when nothing could be chosen
   InstallDisplayGLESContextHooks();
   InstallGLESBackEndHooks();
   SetPlatformRenderingSelection(api);
-  return InitializeGfxDevice(0);
+  SetPlatformStartupHooks({&CallbackGfxInited});
 }
 
 // The command line's sample count stands for the quality level's anti-aliasing.
@@ -116,33 +117,16 @@ void Present(const PlayerLoopTimings&) {
   if (IsScreenshotRequested()) CapturePendingScreenshot();
 }
 
-// Both phases, the platform's orientation set-up in between, then the first scene.
+// Both phases with the platform's screen set up in between, then the first scene. False when a phase
+// failed (it printed its line).
 bool StartPlayer(const EngineString& dataFolder, const EngineString& applicationFolder, const HostConfig& config,
                  const HostArguments& arguments) {
-  if (!PlayerInitEngineNoGraphics(dataFolder.c_str(), applicationFolder.c_str())) {
-    FatalStartup("engine intialization failed");
-    return false;
-  }
-  if (const PlayerSettings* settings = GetPlayerSettingsPtr()) {
-    ScreenManager& screen = GetScreenManager();
-    screen.EnableOrientationsFromPlayerSettings();
-    if (settings->defaultScreenOrientation == kDefaultOrientationAutoRotation)
-      screen.RequestOrientation(kAutoRotation);
-    else
-      screen.ApplyDefaultOrientation(settings->defaultScreenOrientation);
-  }
+  if (!OrvexInitApplicationNoGraphics(applicationFolder.c_str(), dataFolder.c_str())) return false;
   ApplySampleCountOption(arguments.msaa);
-  if (StartGraphics(config, arguments) == nullptr) {
-    FatalStartup("gfx device intialization failed");
-    return false;
-  }
-  if (gDisplays->mode != DisplayMode::kNone) CallbackGfxInited();
-  if (!PlayerInitEngineGraphics()) {
-    FatalStartup("gfx intialization failed");
-    return false;
-  }
+  PrepareDisplays(config, arguments);
+  if (!OrvexInitApplicationGraphics()) return false;
   if (TimeManager* time = GetTimeManagerPtr()) time->SetClock(&HeadlessHost::CurrentHostTime);
-  LoadFirstScene();
+  OrvexLoadFirstScene();
   if (gDisplays->mode != DisplayMode::kNone) {
     CallbackFramerateChange(OrvexGetTargetFrameRate());
     SetAppReady(true);
@@ -178,8 +162,7 @@ void DeliverHostEvent(const HostScriptedEvent& event) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  InitializeMainThreadMemory();
-  RuntimeInitialize();
+  OrvexInitRuntime(0, nullptr);
   int status = 0;
   {
     // Engine strings live inside this scope: the memory system is torn down after it.
@@ -196,25 +179,12 @@ int main(int argc, char** argv) {
       std::fputs("orvex-player: -screenshot needs -frames: the last frame is the one written\n", stderr);
       return 2;
     }
-    SetupCommandLine(static_cast<int>(arguments.engineArguments.size()), arguments.engineArguments.data());
+    OrvexInitRuntime(static_cast<int>(arguments.engineArguments.size()), arguments.engineArguments.data());
     const EngineString applicationFolder = GetHostBundlePath();
     // The platform hands the engine absolute folders; a relative one is the shell's, joined to its folder.
     const EngineString dataFolder = arguments.dataFolder.empty()
                                         ? applicationFolder + "/Data"
                                         : EngineString(std::filesystem::absolute(arguments.dataFolder.c_str()).c_str());
-    // The managed runtime starts before any manager exists, on the "Managed" folder of the data folder.
-    // A data folder without managed metadata runs without scripts.
-    const EngineString managedFolder = dataFolder + "/Managed";
-    const bool scripted = std::filesystem::exists((managedFolder + "/Metadata/global-metadata.dat").c_str());
-    if (scripted) {
-      static const char* const runtimeArguments[] = {argv[0]};
-      if (!InitializeTravik(managedFolder.c_str(), managedFolder.c_str(), 1, runtimeArguments)) {
-        FatalStartup("Travik intialization failed");
-        return 1;
-      }
-    } else {
-      std::printf("No managed metadata in %s: scripts will not run\n", managedFolder.c_str());
-    }
     HeadlessHost host(arguments.config);
     PlayerDisplays displays;
     gDisplays = &displays;
@@ -259,16 +229,16 @@ int main(int argc, char** argv) {
         if (std::filesystem::exists(arguments.screenshotPath.c_str()))
           std::printf("Screenshot written to %s\n", arguments.screenshotPath.c_str());
       }
-      PlayerCleanup(true);
-      DestroyGfxDevice();
+      OrvexCleanup();
     } else {
       // A start-up that failed after the engine came up has its threads (batch delete, file reads)
       // running: they stop before the memory system goes, as after a run.
-      PlayerCleanup(true);
-      DestroyGfxDevice();
+      OrvexCleanup();
       status = 1;
     }
+    // The displays' engine surfaces go while the device that made them still exists.
     DisplayManager::Shutdown();
+    DestroyGfxDevice();
     delete displays.headless;
     GetHostGLContext().Destroy();
     displays.window.Close();
@@ -277,16 +247,16 @@ int main(int argc, char** argv) {
     SetTargetFrameRateHook(nullptr);
     SetPresentHook(nullptr);
     RemoveCameraDisplayHooks();
+    RemovePlatformDisplayHooks();
     GetPlayerLoopCallbacks().deferredPlatformEvents = nullptr;
     SetScreenCaptureHooks(ScreenCaptureHooks{});
+    SetPlatformStartupHooks({});
     // What scripts stored reaches the host's store before the process ends.
     PlayerPrefs::Sync();
     PlayerPrefs::SetStoreFile(nullptr);
     CleanupTravik();
     SetupCommandLine(0, nullptr);  // the list it keeps goes with this scope
   }
-  RuntimeCleanup();
-  GetMemoryManager().FrameMaintenance(true);
-  CleanupThreadMemory();
+  OrvexShutdownRuntime();
   return status;
 }

@@ -65,6 +65,30 @@ endif()
 option(ORVEX_TEST_PRECOMPILED_HEADERS_ON "Build the test executables with precompiled headers"
        ${ORVEX_TEST_PRECOMPILED_HEADERS_DEFAULT})
 
+# The test units of an executable are compiled a few at a time, each group as one unit that includes its
+# members (see OrvexGrouping.cmake): most of a test unit's compile time is GoogleTest's and the C++
+# library's headers, which a group parses once.
+option(ORVEX_GROUPED_TESTS "Compile the test units of each folder in groups" ON)
+set(ORVEX_TEST_GROUP_SIZE 8 CACHE STRING "Test units in one group")
+# Units compiled on their own (paths from the top of the tree): their file-local names meet another
+# unit's of the same folder. Renaming those names takes a unit off this list.
+include(${CMAKE_CURRENT_LIST_DIR}/TestsCompiledAlone.cmake)
+
+function(orvex_group_test_units out target)
+  set(units)
+  set(alone)
+  foreach(unit IN LISTS ARGN)
+    file(RELATIVE_PATH relative ${PROJECT_SOURCE_DIR} ${unit})
+    if(relative IN_LIST ORVEX_TESTS_COMPILED_ALONE)
+      list(APPEND alone ${unit})
+    else()
+      list(APPEND units ${unit})
+    endif()
+  endforeach()
+  orvex_group_units(groups test-group-${target} ${ORVEX_TEST_GROUP_SIZE} "test units" ${units})
+  set(${out} ${groups} ${alone} PARENT_SCOPE)
+endfunction()
+
 function(orvex_discover_tests target)
   cmake_parse_arguments(PARSE_ARGV 1 ARG "" "" "THREADED;COMPUTE;PROPERTIES")
   orvex_test_files(threaded_files ${target} ${ARG_THREADED})
@@ -86,6 +110,7 @@ function(orvex_discover_tests target)
   # The suites of the threaded files are read from their sources; a change to those files reconfigures,
   # so a suite added to one of them is labelled at the next build.
   set(kept_sources)
+  set(test_units)
   set(threaded_suites)
   set(has_selected OFF)
   foreach(source path IN ZIP_LISTS sources source_paths)
@@ -111,19 +136,25 @@ function(orvex_discover_tests target)
     if(ORVEX_TEST_SELECTION STREQUAL ""
        OR (ORVEX_TEST_SELECTION STREQUAL "threads" AND threaded)
        OR (ORVEX_TEST_SELECTION STREQUAL "address" AND NOT path IN_LIST compute_files))
-      list(APPEND kept_sources ${source})
+      list(APPEND test_units ${path})
       set(has_selected ON)
     endif()
   endforeach()
   list(REMOVE_DUPLICATES threaded_suites)
   set_property(TARGET ${target} PROPERTY ORVEX_HAS_SELECTED_TESTS ${has_selected})
 
-  if(NOT ORVEX_TEST_SELECTION STREQUAL "")
-    if(NOT has_selected)
-      return()
-    endif()
-    set_property(TARGET ${target} PROPERTY SOURCES ${kept_sources})
+  if(NOT ORVEX_TEST_SELECTION STREQUAL "" AND NOT has_selected)
+    return()
   endif()
+  if(ORVEX_GROUPED_TESTS)
+    orvex_group_test_units(test_units ${target} ${test_units})
+    # Inside a group every test unit is an included file, and g++ warns of each test class whose
+    # fixture sits in an unnamed namespace as if the class were declared in a header.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    endif()
+  endif()
+  set_property(TARGET ${target} PROPERTY SOURCES ${kept_sources} ${test_units})
 
   # Plain, fixture and typed or parameterised names: Suite.Case, Suite/0.Case, Prefix/Suite.Case/0.
   set(filter)

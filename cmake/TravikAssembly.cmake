@@ -60,5 +60,12 @@ function(travik_add_metadata set)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     target_compile_options(${ARG_TARGET} PUBLIC -fno-reorder-blocks-and-partition)
   endif()
+  # A body that ends by calling another would otherwise jump to it, leaving no return address of its
+  # own on the stack, so its frame would be missing from stack traces. Only the bodies: the tables'
+  # internal-call wrappers and invokers may still jump on to the native or the body they call (a
+  # wrapper's frame is no managed code of its own and the stack text drops it).
+  if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+    target_compile_options(${ARG_TARGET} INTERFACE -fno-optimize-sibling-calls)
+  endif()
   set(${set}_METADATA_DIR ${ARG_OUTPUT_DIR} PARENT_SCOPE)
 endfunction()

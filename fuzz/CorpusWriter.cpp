@@ -2,11 +2,13 @@
 // type-tree generator and the tree writer for stored trees (the metadata seed is metagen's output for
 // the test assembly, build/<preset>/fuzz/fuzz_metadata_assembly/global-metadata.dat). Run it as
 // `fuzz_corpus_writer fuzz/corpus <build>/Data/TestData` after a layout changes (the second argument
-// is the data builder's baked folder), and commit what it writes; the text seeds are written as they are used. Each
+// is the data builder's baked folder; the script fields scene's baked folder, FieldData, is looked for
+// beside it unless a third argument names it), and commit what it writes; the text seeds are written as they are used. Each
 // seed is named after what it holds.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -107,6 +109,14 @@ void Fill(Texture2D& texture) {
   texture.InitTexture(8, 4, kTexFormatRGB565, kTexture2DMipChain, 1, -1, nullptr);
   auto& pixels = texture.GetTexData()->GetData();
   for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>(i * 7);
+}
+void Fill(Cubemap& texture) {
+  texture.SetName("Seed cube");
+  texture.InitTexture(4, 4, kTexFormatRGBA32, kTexture2DMipChain, 6, -1, nullptr);
+  auto& pixels = texture.GetTexData()->GetData();
+  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>(i * 3);
+  texture.m_SourceTextures.resize_initialized(3, PPtr<Texture2D>());
+  texture.m_SourceTextures[1] = PPtr<Texture2D>(4);
 }
 void Fill(RenderTexture& texture) {
   texture.SetWidth(128);
@@ -213,6 +223,13 @@ void Fill(MeshRenderer& renderer) {
   renderer.SetMaterialCount(2);
   renderer.SetAdditionalVertexStreams(9);
   renderer.SetSortingOrder(-4);
+}
+void Fill(SpriteRenderer& renderer) {
+  renderer.SetMaterialCount(1);
+  renderer.SetMaterial(4, 0);
+  renderer.SetSprite(6);
+  renderer.SetColor(ColorRGBAf(0.25f, 0.5f, 1, 0.75f));
+  renderer.SetFlipY(true);
 }
 void Fill(Texture3D& texture) {
   texture.SetName("fuzz volume");
@@ -464,15 +481,54 @@ void WriteRunOnLoadSeeds(const std::filesystem::path& dataFolder) {
   DestroyAsyncReadManager();
 }
 
+// The script-field target: the kit's script fields as the data builder baked them into the script
+// fields scene (local ID 24 of its level0), without the behaviour's own fields before them, through each
+// reader; and the same cut short inside its arrays.
+void WriteScriptFieldSeeds(const std::filesystem::path& fieldFolder) {
+  CreateAsyncReadManager();
+  InitPersistentManager();
+  const std::string path = (fieldFolder / "level0").string();
+  SerializedFile* file = GetPersistentManager().GetSerializedFile(path.c_str());
+  const std::vector<uint8_t> bytes = FileBytes(path);
+  std::vector<uint8_t> data;
+  if (file != nullptr)
+    for (const ObjectInfo& info : file->GetObjects())
+      if (info.pathID == 24 && info.byteStart + info.byteSize <= bytes.size())
+        data.assign(bytes.begin() + static_cast<ptrdiff_t>(info.byteStart),
+                    bytes.begin() + static_cast<ptrdiff_t>(info.byteStart + info.byteSize));
+  // The behaviour's own fields: its game object and script references (12 bytes each), the enabled byte
+  // padded to 4, and the name, a count and its characters padded to 4.
+  constexpr size_t kNameAt = 12 + 4 + 12;
+  uint32_t nameLength = 0;
+  if (data.size() >= kNameAt + 4) std::memcpy(&nameLength, data.data() + kNameAt, 4);
+  const size_t fieldsAt = kNameAt + 4 + ((static_cast<size_t>(nameLength) + 3) & ~size_t{3});
+  if (data.size() <= fieldsAt) {
+    std::fprintf(stderr, "no kit behaviour with script fields at local ID 24 of %s\n", path.c_str());
+    std::exit(1);
+  }
+  const std::vector<uint8_t> fields(data.begin() + static_cast<ptrdiff_t>(fieldsAt), data.end());
+  Save("script_fields", "databuilder-streamed", Prefixed({0}, fields));
+  Save("script_fields", "databuilder-swapped", Prefixed({1}, fields));
+  Save("script_fields", "databuilder-matching", Prefixed({2}, fields));
+  Save("script_fields", "databuilder-matching-swapped", Prefixed({3}, fields));
+  const std::vector<uint8_t> cut(fields.begin(), fields.begin() + static_cast<ptrdiff_t>(fields.size() * 3 / 4));
+  Save("script_fields", "databuilder-cut-streamed", Prefixed({0}, cut));
+  Save("script_fields", "databuilder-cut-matching", Prefixed({2}, cut));
+  CleanupPersistentManager();
+  DestroyAsyncReadManager();
+}
+
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: %s corpus-directory data-builder-folder\n", argv[0]);
+  if (argc != 3 && argc != 4) {
+    std::fprintf(stderr, "usage: %s corpus-directory data-builder-folder [field-data-folder]\n", argv[0]);
     return 2;
   }
   gRoot = argv[1];
   StartEngineForFuzzing();
   WritePlayerStartupSeeds(argv[2]);
   WriteRunOnLoadSeeds(argv[2]);
+  WriteScriptFieldSeeds(argc == 4 ? std::filesystem::path(argv[3])
+                                  : std::filesystem::path(argv[2]).parent_path() / "FieldData");
   WriteSeeds<RuntimeInitializeOnLoadManager>(SerializedClass::kRuntimeInitializeOnLoadManager, "run-on-load-manager");
   WriteSeeds<TagManager>(SerializedClass::kTagManager, "tag-manager");
   WriteSeeds<Font>(SerializedClass::kFont, "font");
@@ -507,6 +563,8 @@ int main(int argc, char** argv) {
   WriteSeeds<Sprite>(SerializedClass::kSprite, "sprite");
   WriteSeeds<Light>(SerializedClass::kLight, "light");
   WriteSeeds<RenderSettings>(SerializedClass::kRenderSettings, "render-settings");
+  WriteSeeds<SpriteRenderer>(SerializedClass::kSpriteRenderer, "sprite-renderer");
+  WriteSeeds<Cubemap>(SerializedClass::kCubemap, "cubemap");
 
   WriteText("engine_text", "utf8-mixed", "h\xC3\xA9llo \xF0\x9F\x98\x80 \xE2\x82 \x80\x80");
   WriteText("engine_text", "colour", "#ff8800cc");

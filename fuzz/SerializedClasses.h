@@ -11,6 +11,7 @@
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/MeshRenderer.h"
+#include "Runtime/Meshes/SpriteRenderer.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/GraphicsSettings.h"
@@ -34,6 +35,7 @@
 #include "Runtime/Shaders/Assets/Shader.h"
 #include "Runtime/Text/Font.h"
 #include "Runtime/Textures/Texture3D.h"
+#include "Runtime/Textures/Cubemap.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/Sprite.h"
 #include "Runtime/Textures/Texture2D.h"
@@ -93,6 +95,8 @@ enum class SerializedClass : uint8_t {
   kSprite,
   kLight,
   kRenderSettings,
+  kSpriteRenderer,
+  kCubemap,
   kCount
 };
 
@@ -103,6 +107,7 @@ constexpr MemLabel kLabelOf = std::is_same_v<T, Font>          ? kMemFont
                               : std::is_same_v<T, Shader>      ? kMemShader
                               : std::is_same_v<T, Texture3D>   ? kMemTexture
                               : std::is_same_v<T, Texture2D>   ? kMemTexture
+                              : std::is_same_v<T, Cubemap>     ? kMemTexture
                                                                : kMemBaseObject;
 
 // Calls visit with a fresh value of type T: an object created the way a loader creates it, or a record.
@@ -151,6 +156,8 @@ void WithFreshOfClass(SerializedClass which, Visit&& visit) {
     case SerializedClass::kSprite: return WithFresh<Sprite>(visit);
     case SerializedClass::kLight: return WithFresh<Light>(visit);
     case SerializedClass::kRenderSettings: return WithFresh<RenderSettings>(visit);
+    case SerializedClass::kSpriteRenderer: return WithFresh<SpriteRenderer>(visit);
+    case SerializedClass::kCubemap: return WithFresh<Cubemap>(visit);
     default: return WithFresh<TypelessBlock>(visit);
   }
 }

@@ -6,10 +6,12 @@
 #include <cassert>
 #include <cmath>
 
+#include "Classes/Orvex/DisplayScreen.h"
 #include "Classes/Orvex/GlesHelper.h"
 #include "Platform/Host/HostDisplay.h"
 #include "Runtime/Camera/Displays.h"
 #include "Runtime/iOS/Glue/PlatformInterface.h"
+#include "Runtime/iOS/Glue/RenderSurfaceInterface.h"
 
 namespace {
 
@@ -174,13 +176,14 @@ void DisplayManager::screenDidConnect(HostDisplay& screen) {
   updateDisplayListInOrvex();
 }
 
-// Cameras never render into a display's engine surfaces here (the engine reaches displays through the
-// context hooks), so none has to be pointed back at the default target first.
 void DisplayManager::screenDidDisconnect(HostDisplay& screen) {
   for (auto it = m_Connections.begin(); it != m_Connections.end(); ++it) {
     if (&(*it)->screen() != &screen) continue;
     // The main screen's connection stays for the life of the process.
     if (*it == m_Main) return;
+    // Cameras drawing into the display's surfaces draw to the default target from here on.
+    if (const OrvexDisplaySurfaceBase* surface = (*it)->surface())
+      OrvexDetachCamerasFromSurfaces(surface->renderColorBuffer, surface->renderDepthBuffer);
     delete *it;
     m_Connections.erase(it);
     updateDisplayListInOrvex();
@@ -244,3 +247,13 @@ const OrvexDisplayInfo* GetDisplayInfo(int displayIndex) {
 
 void InstallCameraDisplayHooks() { SetDisplayHooks({&CameraDisplayCount, &CameraDisplayInfo}); }
 void RemoveCameraDisplayHooks() { SetDisplayHooks({}); }
+
+void OrvexStartDisplayFrame() { DisplayManager::Instance().startFrameRendering(); }
+
+void InstallPlatformDisplayHooks() {
+  PlatformDisplayHooks hooks;
+  hooks.startDisplayFrame = &OrvexStartDisplayFrame;
+  hooks.recordScreenSize = &OrvexUpdateScreenSize;
+  SetPlatformDisplayHooks(hooks);
+}
+void RemovePlatformDisplayHooks() { SetPlatformDisplayHooks({}); }

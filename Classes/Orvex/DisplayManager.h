@@ -4,9 +4,9 @@
 // fans the frame's start, end and present out to every display with a surface, and applies a requested
 // rendering resolution at the next present.
 //
-// The engine reaches a display's framebuffers through the GL context kit's hooks (the framebuffer it draws
-// into and that framebuffer's size, GlesContextHooks.h), so the record's engine-surface fields stay null:
-// the device keeps its own back-buffer records over whatever framebuffer the display gives it.
+// Once the engine's device exists each surface's GL objects are engine render surfaces too (the record's
+// first four fields and the resolved colour), through the render-surface entry points of the platform
+// interface; the main display's pair is the engine's back buffer.
 //
 // Main thread only.
 #include <cstddef>
@@ -178,3 +178,8 @@ const OrvexDisplayInfo* GetDisplayInfo(int displayIndex);
 // single screen.
 void InstallCameraDisplayHooks();
 void RemoveCameraDisplayHooks();
+// Every display with a surface begins its frame (nothing to do on OpenGL ES).
+void OrvexStartDisplayFrame();
+// The render surfaces reach the display manager's frame start and the screen size through these.
+void InstallPlatformDisplayHooks();
+void RemovePlatformDisplayHooks();

@@ -11,7 +11,8 @@
 #include "Runtime/GfxDevice/GLES/GLESContext.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
-#include "Runtime/Objects/Lifecycle/ScreenCapture.h"
+#include "Runtime/iOS/Glue/PlatformInterface.h"
+#include "Runtime/iOS/Glue/RenderSurfaceInterface.h"
 
 #define ORVEX_CHECK_GLES() CheckGLESError(__FILE__, __LINE__)
 
@@ -253,51 +254,130 @@ void DestroyDepthBufferGLES(OrvexDisplaySurfaceGLES* surface) {
 }
 
 void CreateEngineSurfacesGLES(OrvexDisplaySurfaceGLES* surface) {
-  // The device takes the draw framebuffer and its size from the context hooks whenever it makes its
-  // context current: the surface's new framebuffers are its back buffer from here on.
-  if (surface != OrvexMainDisplaySurfaceGLES() || !HasGfxDevice()) return;
+  // Engine surfaces exist only over a device; the surfaces are built again once it is up.
+  if (!HasGfxDevice()) return;
   ContextScope context(surface);
-  GetGfxDevice().MakeContextCurrent(GetCurrentGLESContext());
+  // The device takes the main display's framebuffer and size from the context hooks whenever it makes
+  // its context current: they change with the rebuilt surface. First, since the framebuffers below are
+  // registered with the context made current here.
+  if (surface == OrvexMainDisplaySurfaceGLES()) GetGfxDevice().MakeContextCurrent(GetCurrentGLESContext());
+  const OrvexSurfaceDesc target{static_cast<int32_t>(surface->targetWidth), static_cast<int32_t>(surface->targetHeight),
+                                1, surface->sampleCount, 1};
+  const OrvexSurfaceDesc system{static_cast<int32_t>(surface->systemWidth), static_cast<int32_t>(surface->systemHeight),
+                                1, 1, 1};
+  // The framebuffer the engine draws into and its colour attachment.
+  uint32_t framebuffer = surface->systemFramebuffer;
+  uint32_t colorTexture = 0;
+  uint32_t colorRenderbuffer = surface->systemColorRenderbuffer;
+  if (surface->msaaFramebuffer != 0) {
+    framebuffer = surface->msaaFramebuffer;
+    colorRenderbuffer = surface->msaaColorRenderbuffer;
+  } else if (surface->targetFramebuffer != 0) {
+    framebuffer = surface->targetFramebuffer;
+    colorTexture = surface->targetColorRT;
+    colorRenderbuffer = 0;
+  }
+  surface->renderColorBuffer = OrvexCreateExternalSurfaceGLES(surface->renderColorBuffer, true, colorTexture,
+                                                              colorRenderbuffer, surface->colorFormat, target);
+  if (surface->depthRenderbuffer != 0) {
+    surface->renderDepthBuffer = OrvexCreateExternalSurfaceGLES(surface->renderDepthBuffer, false, 0,
+                                                                surface->depthRenderbuffer, surface->depthFormat, target);
+  } else if (framebuffer == surface->systemFramebuffer && surface->noDepthAndStencil == 0 &&
+             surface->drawableLayer->LayerHasDepth()) {
+    // A window's own framebuffer carries its depth and stencil: the depth surface stands for them.
+    surface->depthFormat = kDepth24Stencil8;
+    surface->renderDepthBuffer =
+        OrvexCreateExternalSurfaceGLES(surface->renderDepthBuffer, false, 0, 0, surface->depthFormat, target);
+  } else {
+    surface->renderDepthBuffer = OrvexCreateDummySurface(surface->renderDepthBuffer, false, target);
+  }
+  OrvexRegisterFBO(surface->renderColorBuffer, surface->renderDepthBuffer, framebuffer);
+  if (surface->msaaFramebuffer == 0 && surface->targetFramebuffer == 0) {
+    // Drawing goes straight into the shown buffer: no surfaces of their own for it.
+    OrvexDestroyRenderSurface(surface->systemColorBuffer);
+    OrvexDestroyRenderSurface(surface->systemDepthBuffer);
+    OrvexDestroyRenderSurface(surface->resolvedColorBuffer);
+    surface->systemColorBuffer = surface->systemDepthBuffer = surface->resolvedColorBuffer = nullptr;
+  } else {
+    surface->systemColorBuffer = OrvexCreateExternalSurfaceGLES(surface->systemColorBuffer, true, 0,
+                                                                surface->systemColorRenderbuffer, surface->colorFormat,
+                                                                system);
+    surface->systemDepthBuffer = OrvexCreateDummySurface(surface->systemDepthBuffer, false, system);
+    OrvexRegisterFBO(surface->systemColorBuffer, surface->systemDepthBuffer, surface->systemFramebuffer);
+    if (surface->msaaFramebuffer != 0 && surface->targetFramebuffer != 0) {
+      surface->resolvedColorBuffer = OrvexCreateExternalSurfaceGLES(surface->resolvedColorBuffer, true,
+                                                                    surface->targetColorRT, 0, surface->colorFormat,
+                                                                    target);
+    } else {
+      OrvexDestroyRenderSurface(surface->resolvedColorBuffer);
+      surface->resolvedColorBuffer = nullptr;
+    }
+  }
 }
 
 void DestroyEngineSurfacesGLES(OrvexDisplaySurfaceGLES* surface) {
+  OrvexDestroyRenderSurface(surface->renderColorBuffer);
+  OrvexDestroyRenderSurface(surface->systemColorBuffer);
+  OrvexDestroyRenderSurface(surface->renderDepthBuffer);
+  OrvexDestroyRenderSurface(surface->systemDepthBuffer);
+  OrvexDestroyRenderSurface(surface->resolvedColorBuffer);
   surface->renderColorBuffer = surface->renderDepthBuffer = nullptr;
   surface->systemColorBuffer = surface->systemDepthBuffer = nullptr;
   surface->resolvedColorBuffer = nullptr;
 }
 
 void PreparePresentGLES(OrvexDisplaySurfaceGLES* surface) {
-  ContextScope context(surface);
-  StateScope state;
   const GLint targetWidth = static_cast<GLint>(surface->targetWidth);
   const GLint targetHeight = static_cast<GLint>(surface->targetHeight);
   const uint32_t resolved = surface->targetFramebuffer != 0 ? surface->targetFramebuffer : surface->systemFramebuffer;
-  if (IsMultisamplingSupportedGLES() && surface->sampleCount > 1 && surface->msaaFramebuffer != 0) {
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, surface->msaaFramebuffer);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolved);
-    Discard(GL_READ_FRAMEBUFFER, false, false, true);
-    glBlitFramebuffer(0, 0, targetWidth, targetHeight, 0, 0, targetWidth, targetHeight, GL_COLOR_BUFFER_BIT,
-                      GL_NEAREST);
-    ORVEX_CHECK_GLES();
-  }
-  if (surface->screenshotEnabled != 0 && IsScreenshotRequested()) {
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, resolved);
-    CapturePendingScreenshot();
-    ORVEX_CHECK_GLES();
+  const bool resolve = IsMultisamplingSupportedGLES() && surface->sampleCount > 1 && surface->msaaFramebuffer != 0;
+  const bool screenshot = surface->screenshotEnabled != 0 && OrvexIsScreenshotRequested();
+  if (resolve || screenshot) {
+    ContextScope context(surface);
+    StateScope state;
+    if (resolve) {
+      glBindFramebuffer(GL_READ_FRAMEBUFFER, surface->msaaFramebuffer);
+      glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolved);
+      Discard(GL_READ_FRAMEBUFFER, false, false, true);
+      glBlitFramebuffer(0, 0, targetWidth, targetHeight, 0, 0, targetWidth, targetHeight, GL_COLOR_BUFFER_BIT,
+                        GL_NEAREST);
+      ORVEX_CHECK_GLES();
+    }
+    if (screenshot) {
+      glBindFramebuffer(GL_READ_FRAMEBUFFER, resolved);
+      OrvexCaptureScreenshot();
+      ORVEX_CHECK_GLES();
+    }
   }
   if (surface->targetColorRT != 0) {
-    // The copy to the shown buffer: cleared, then the target stretched over it with the target's
-    // filtering (linear), as a full-screen draw of the target would.
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, surface->targetFramebuffer);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, surface->systemFramebuffer);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glClearColor(0, 0, 0, 0);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glBlitFramebuffer(0, 0, targetWidth, targetHeight, 0, 0, static_cast<GLint>(surface->systemWidth),
-                      static_cast<GLint>(surface->systemHeight), GL_COLOR_BUFFER_BIT, GL_LINEAR);
-    ORVEX_CHECK_GLES();
+    if (surface->renderColorBuffer != nullptr) {
+      // The engine copies its frame into the shown buffer with its own draw, through its caches, so
+      // no GL state is put back around it.
+      assert(surface->systemColorBuffer != nullptr && surface->systemDepthBuffer != nullptr &&
+             "surface->systemColorBuffer != 0 && surface->systemDepthBuffer != 0");
+      ContextScope context(OrvexMainDisplaySurfaceGLES());
+      OrvexBlitToSystemBuffers(surface->resolvedColorBuffer != nullptr ? surface->resolvedColorBuffer
+                                                                       : surface->renderColorBuffer,
+                               surface->systemColorBuffer, surface->systemDepthBuffer);
+      ORVEX_CHECK_GLES();
+    } else {
+      // No engine surfaces without a device (the surfaces on their own): the same copy by GL's blit,
+      // cleared first, then stretched with linear filtering as the engine's draw would.
+      ContextScope context(surface);
+      StateScope state;
+      glBindFramebuffer(GL_READ_FRAMEBUFFER, surface->targetFramebuffer);
+      glBindFramebuffer(GL_DRAW_FRAMEBUFFER, surface->systemFramebuffer);
+      glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+      glClearColor(0, 0, 0, 0);
+      glClear(GL_COLOR_BUFFER_BIT);
+      glBlitFramebuffer(0, 0, targetWidth, targetHeight, 0, 0, static_cast<GLint>(surface->systemWidth),
+                        static_cast<GLint>(surface->systemHeight), GL_COLOR_BUFFER_BIT, GL_LINEAR);
+      ORVEX_CHECK_GLES();
+    }
   }
   if (IsDiscardSupportedGLES()) {
+    ContextScope context(surface);
+    StateScope state;
     if (surface->msaaFramebuffer != 0) {
       glBindFramebuffer(GL_READ_FRAMEBUFFER, surface->msaaFramebuffer);
       Discard(GL_READ_FRAMEBUFFER, false, true, true);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "GenericArguments.h"
 #include "OrvexEngine.h"
 #include "TravikApi.h"
 #include "ValueHelpers.h"
@@ -19,61 +20,6 @@ namespace {
 
 using V3 = OrvexEngine_Vector3_t;
 using Q = OrvexEngine_Quaternion_t;
-
-// The class of a generic method's one type argument (the shared body for class types gets it here).
-TravikClass* TypeArgumentClass(const MethodInfo* method) {
-  if (method == nullptr || method->genericMethod == nullptr || method->genericMethod->context.methodInstantiation == nullptr)
-    travik::vm::Exception::Raise(travik::vm::Exception::Get("System", "ExecutionEngineException", "no type argument"));
-  return travik_class_from_type(method->genericMethod->context.methodInstantiation->arguments[0]);
-}
-
-// Compiled code resolves a generic instance's type argument once, in the instance's own context; this
-// stands in for that context: the type object of each instance met, found through a small table by its
-// method record. Records are never replaced in place, so a reader sees a whole one or none; type
-// objects live as long as the process.
-struct TypeOfInstance {
-  const MethodInfo* method;
-  TravikObject* type;
-};
-constexpr size_t kTypeSlots = 64;
-std::atomic<const TypeOfInstance*> gTypeSlots[kTypeSlots];
-std::mutex gTypeSlotsMutex;
-std::vector<std::unique_ptr<TypeOfInstance>> gTypeRecords;
-
-std::atomic<const TypeOfInstance*>& TypeSlotOf(const MethodInfo* method) {
-  return gTypeSlots[(reinterpret_cast<uintptr_t>(method) >> 4) % kTypeSlots];
-}
-
-[[gnu::noinline]] System_Type_o* ResolveTypeArgument(const MethodInfo* method) {
-  std::atomic<const TypeOfInstance*>& slot = TypeSlotOf(method);
-  TypeArgumentClass(method);  // refuses a record without a type argument
-  std::lock_guard<std::mutex> lock(gTypeSlotsMutex);
-  const TypeOfInstance* record = nullptr;
-  for (const std::unique_ptr<TypeOfInstance>& r : gTypeRecords)
-    if (r->method == method) record = r.get();
-  if (record == nullptr) {
-    gTypeRecords.push_back(std::make_unique<TypeOfInstance>(
-        TypeOfInstance{method, travik_type_get_object(method->genericMethod->context.methodInstantiation->arguments[0])}));
-    record = gTypeRecords.back().get();
-  }
-  slot.store(record, std::memory_order_release);
-  return reinterpret_cast<System_Type_o*>(record->type);
-}
-
-inline System_Type_o* TypeArgument(const MethodInfo* method) {
-  const TypeOfInstance* known = TypeSlotOf(method).load(std::memory_order_acquire);
-  if (known != nullptr && known->method == method) [[likely]]
-    return reinterpret_cast<System_Type_o*>(known->type);
-  return ResolveTypeArgument(method);
-}
-
-// A lookup's result as a T: null stays null, a T passes, anything else is an invalid cast.
-TravikObject* TypedCast(TravikObject* result, TravikClass* wanted) {
-  if (result == nullptr || travik_class_is_subclass_of(travik_object_get_class(result), wanted, true)) return result;
-  std::string message = std::string("Unable to cast object of type '") + travik_class_get_name(travik_object_get_class(result)) +
-                        "' to type '" + travik_class_get_name(wanted) + "'.";
-  travik::vm::Exception::Raise(travik::vm::Exception::Get("System", "InvalidCastException", message.c_str()));
-}
 
 TravikArray* AsComponentArray(TravikObject* result) { return reinterpret_cast<TravikArray*>(result); }
 
@@ -94,7 +40,7 @@ OrvexEngine_Component_o* OrvexEngine_Component_GetComponent_Type(OrvexEngine_Com
 // The fast path writes its answer one pointer before the marker address: into the result slot.
 TravikObject* OrvexEngine_Component_GetComponent_OfT_System_Object(OrvexEngine_Component_o* self, const MethodInfo* method) {
   TravikObject* slots[2] = {nullptr, nullptr};
-  OrvexEngine_Component_GetComponentFastPath(self, TypeArgument(method), reinterpret_cast<intptr_t>(&slots[1]), nullptr);
+  OrvexEngine_Component_GetComponentFastPath(self, TypeArgument<System_Type_o>(method), reinterpret_cast<intptr_t>(&slots[1]), nullptr);
   return slots[0];
 }
 
@@ -202,18 +148,18 @@ OrvexEngine_Component_o* OrvexEngine_GameObject_AddComponent(OrvexEngine_GameObj
 }
 // A result that is not a T gives null, not a cast error.
 TravikObject* OrvexEngine_GameObject_AddComponent_OfT_System_Object(OrvexEngine_GameObject_o* self, const MethodInfo* method) {
-  TravikObject* added = OrvexEngine_GameObject_AddComponent(self, TypeArgument(method), nullptr);
+  TravikObject* added = OrvexEngine_GameObject_AddComponent(self, TypeArgument<System_Type_o>(method), nullptr);
   return IsInstanceOf(added, TypeArgumentClass(method)) ? added : nullptr;
 }
 
 TravikObject* OrvexEngine_GameObject_GetComponent_OfT_System_Object(OrvexEngine_GameObject_o* self, const MethodInfo* method) {
   TravikObject* slots[2] = {nullptr, nullptr};
-  OrvexEngine_GameObject_GetComponentFastPath(self, TypeArgument(method), reinterpret_cast<intptr_t>(&slots[1]), nullptr);
+  OrvexEngine_GameObject_GetComponentFastPath(self, TypeArgument<System_Type_o>(method), reinterpret_cast<intptr_t>(&slots[1]), nullptr);
   return slots[0];
 }
 TravikObject* OrvexEngine_GameObject_GetComponentInChildren_OfT_System_Object(OrvexEngine_GameObject_o* self,
                                                                              bool includeInactive, const MethodInfo* method) {
-  return TypedCast(OrvexEngine_GameObject_GetComponentInChildren(self, TypeArgument(method), includeInactive, nullptr),
+  return TypedCast(OrvexEngine_GameObject_GetComponentInChildren(self, TypeArgument<System_Type_o>(method), includeInactive, nullptr),
                    TypeArgumentClass(method));
 }
 
@@ -223,7 +169,7 @@ TravikArray* OrvexEngine_GameObject_GetComponents(OrvexEngine_GameObject_o* self
 }
 TravikArray* OrvexEngine_GameObject_GetComponents_OfT_System_Object(OrvexEngine_GameObject_o* self, const MethodInfo* method) {
   return AsComponentArray(
-      OrvexEngine_GameObject_GetComponentsInternal(self, TypeArgument(method), true, false, true, false, nullptr, nullptr));
+      OrvexEngine_GameObject_GetComponentsInternal(self, TypeArgument<System_Type_o>(method), true, false, true, false, nullptr, nullptr));
 }
 TravikArray* OrvexEngine_GameObject_GetComponentsInChildren(OrvexEngine_GameObject_o* self, System_Type_o* type,
                                                             bool includeInactive, const MethodInfo*) {
@@ -237,7 +183,7 @@ TravikArray* OrvexEngine_GameObject_GetComponentsInChildren_Active(OrvexEngine_G
 TravikArray* OrvexEngine_GameObject_GetComponentsInChildren_OfT_System_Object(OrvexEngine_GameObject_o* self,
                                                                              bool includeInactive, const MethodInfo* method) {
   return AsComponentArray(
-      OrvexEngine_GameObject_GetComponentsInternal(self, TypeArgument(method), true, true, includeInactive, false, nullptr, nullptr));
+      OrvexEngine_GameObject_GetComponentsInternal(self, TypeArgument<System_Type_o>(method), true, true, includeInactive, false, nullptr, nullptr));
 }
 TravikArray* OrvexEngine_GameObject_GetComponentsInParent(OrvexEngine_GameObject_o* self, System_Type_o* type,
                                                           bool includeInactive, const MethodInfo*) {
@@ -443,13 +389,13 @@ using ListOfT = System_Collections_Generic_List_1_System_Object_o;
 
 TravikArray* SearchArray(OrvexEngine_GameObject_o* gameObject, const MethodInfo* method, bool recursive, bool includeInactive,
                          bool upwards) {
-  return AsComponentArray(OrvexEngine_GameObject_GetComponentsInternal(gameObject, TypeArgument(method), true, recursive,
+  return AsComponentArray(OrvexEngine_GameObject_GetComponentsInternal(gameObject, TypeArgument<System_Type_o>(method), true, recursive,
                                                                        includeInactive, upwards, nullptr, nullptr));
 }
 
 void SearchList(OrvexEngine_GameObject_o* gameObject, const MethodInfo* method, bool typed, bool recursive, bool includeInactive,
                 bool upwards, ListOfT* results) {
-  OrvexEngine_GameObject_GetComponentsInternal(gameObject, TypeArgument(method), typed, recursive, includeInactive, upwards,
+  OrvexEngine_GameObject_GetComponentsInternal(gameObject, TypeArgument<System_Type_o>(method), typed, recursive, includeInactive, upwards,
                                                reinterpret_cast<TravikObject*>(results), nullptr);
 }
 
@@ -457,7 +403,7 @@ void SearchList(OrvexEngine_GameObject_o* gameObject, const MethodInfo* method, 
 
 TravikObject* OrvexEngine_Component_GetComponentInChildren_OfT_System_Object(OrvexEngine_Component_o* self, bool includeInactive,
                                                                             const MethodInfo* method) {
-  return TypedCast(OrvexEngine_GameObject_GetComponentInChildren(GameObjectOf(self), TypeArgument(method), includeInactive, nullptr),
+  return TypedCast(OrvexEngine_GameObject_GetComponentInChildren(GameObjectOf(self), TypeArgument<System_Type_o>(method), includeInactive, nullptr),
                    TypeArgumentClass(method));
 }
 TravikObject* OrvexEngine_Component_GetComponentInChildren_ActiveOfT_System_Object(OrvexEngine_Component_o* self,
@@ -465,7 +411,7 @@ TravikObject* OrvexEngine_Component_GetComponentInChildren_ActiveOfT_System_Obje
   return OrvexEngine_Component_GetComponentInChildren_OfT_System_Object(self, false, method);
 }
 TravikObject* OrvexEngine_Component_GetComponentInParent_OfT_System_Object(OrvexEngine_Component_o* self, const MethodInfo* method) {
-  return TypedCast(OrvexEngine_GameObject_GetComponentInParent(GameObjectOf(self), TypeArgument(method), nullptr),
+  return TypedCast(OrvexEngine_GameObject_GetComponentInParent(GameObjectOf(self), TypeArgument<System_Type_o>(method), nullptr),
                    TypeArgumentClass(method));
 }
 TravikArray* OrvexEngine_Component_GetComponents_OfT_System_Object(OrvexEngine_Component_o* self, const MethodInfo* method) {
@@ -473,7 +419,7 @@ TravikArray* OrvexEngine_Component_GetComponents_OfT_System_Object(OrvexEngine_C
 }
 void OrvexEngine_Component_GetComponents_ListOfT_System_Object(OrvexEngine_Component_o* self, ListOfT* results,
                                                                const MethodInfo* method) {
-  OrvexEngine_Component_GetComponentsForListInternal(self, TypeArgument(method), reinterpret_cast<TravikObject*>(results), nullptr);
+  OrvexEngine_Component_GetComponentsForListInternal(self, TypeArgument<System_Type_o>(method), reinterpret_cast<TravikObject*>(results), nullptr);
 }
 TravikArray* OrvexEngine_Component_GetComponentsInChildren_OfT_System_Object(OrvexEngine_Component_o* self, bool includeInactive,
                                                                             const MethodInfo* method) {

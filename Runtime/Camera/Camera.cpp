@@ -12,6 +12,7 @@
 #include "Runtime/Player/QualitySettings.h"
 #include "Runtime/Player/ScreenManager.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Textures/RenderTexture.h"
 
 namespace {
 
@@ -139,6 +140,7 @@ void Camera::AddToManager() {
 
 // A camera destroyed without being disabled first must not stay listed.
 void Camera::ReleaseBeforeDestroy() {
+  m_CommandBuffers.RemoveAll();
   if (CameraManager* manager = GetCameraManager()) manager->UnregisterCamera(*this);
   Super::ReleaseBeforeDestroy();
 }
@@ -152,6 +154,13 @@ Object* Camera::GetTargetTexture() const {
   if (id == 0) return nullptr;
   Object* target = ResolvePPtr(&id);
   return target != nullptr && IsDerivedFrom(target->GetCachedClassID(), kClassIDRenderTexture) ? target : nullptr;
+}
+
+Object* Camera::GetBuiltinTarget(int32_t slot) const {
+  if (slot == 2) return m_CurrentTarget;
+  if (slot == 1) return RenderTexture::GetActive(0);
+  if (slot < 0 || slot >= kBuiltinTargetSlotCount) return nullptr;
+  return m_DrawContext.builtinTargets[slot];
 }
 
 void Camera::SetTargetTexture(Object* renderTexture) {
@@ -519,6 +528,8 @@ void Camera::CopyFrom(Camera& other) {
   m_AspectFromRect = other.m_AspectFromRect;
   m_Orthographic = other.m_Orthographic;
   m_TargetTexture = other.m_TargetTexture;
+  m_CameraReplacementShader = other.m_CameraReplacementShader;
+  m_CameraReplacementTag = other.m_CameraReplacementTag;
   m_DepthTextureMode = other.m_DepthTextureMode;
   m_StereoSeparation = other.m_StereoSeparation;
   m_StereoConvergence = other.m_StereoConvergence;

@@ -6,6 +6,8 @@
 
 #include "Runtime/Camera/CameraDrawContext.h"
 #include "Runtime/Camera/CameraUtility.h"
+#include "Runtime/Camera/RenderingCommandBuffer.h"
+#include "Runtime/Foundation/Containers/EngineString.h"
 #include "Runtime/Foundation/Geometry/Ray.h"
 #include "Runtime/Foundation/Math/Color.h"
 #include "Runtime/Foundation/Math/Matrix4x4.h"
@@ -212,6 +214,9 @@ class Camera : public Behaviour {
   void Clear(bool colorOnly);
   void ExecuteRenderPath(CameraCullingResult& results, ShaderPassContext& state, int32_t flags);
   void FinishRender(CameraCullingResult* results);
+  // Culls and renders now (a script's render; replacement shader and tag may be null), saving and
+  // restoring the device and camera state around it unless flag 8 is set.
+  void RenderOnDemand(uint32_t flags, Shader* replacement, const char* tag);
 
   CameraDrawContext& GetDrawContext() { return m_DrawContext; }
   int32_t GetTransparentSortKind() const { return m_TransparentSortKind; }
@@ -219,6 +224,20 @@ class Camera : public Behaviour {
   const Vector3f& GetMeasuredVelocity() const { return m_MeasuredVelocity; }
   bool IsCullInProgress() const { return m_CullInProgress; }
   Object* GetCurrentTarget() const { return m_CurrentTarget; }
+  // What command buffers name by built-in type: 1 the active colour target, 2 the current target, the
+  // draw context's slots otherwise (null when nothing is there).
+  Object* GetBuiltinTarget(int32_t slot) const;
+
+  // Command buffers by camera event, run in attachment order when the pipeline reaches the event.
+  CommandBufferEvents& GetCommandBuffers() { return m_CommandBuffers; }
+  bool AddCommandBuffer(int32_t event, RenderingCommandBuffer* buffer) { return m_CommandBuffers.Add(event, buffer); }
+  void RemoveCommandBuffer(int32_t event, const RenderingCommandBuffer* buffer) { m_CommandBuffers.Remove(event, buffer); }
+  void RemoveCommandBuffers(int32_t event) { m_CommandBuffers.RemoveEvent(event); }
+  void RemoveAllCommandBuffers() { m_CommandBuffers.RemoveAll(); }
+
+  // The replacement shader culling uses when a request carries none.
+  int32_t GetCameraReplacementShaderID() const { return m_CameraReplacementShader.GetInstanceID(); }
+  const EngineString& GetCameraReplacementTag() const { return m_CameraReplacementTag; }
 
  private:
   Matrix4x4f GetCameraToWorldMatrix();
@@ -279,6 +298,9 @@ class Camera : public Behaviour {
   bool m_HDRThisRender = false;
   Object* m_CurrentTarget = nullptr;
   CameraDrawContext m_DrawContext{this};
+  NamedPPtr<"PPtr<Shader>"> m_CameraReplacementShader;
+  EngineString m_CameraReplacementTag;
+  CommandBufferEvents m_CommandBuffers{CommandBufferEvents::kCameraEventCount, kMemRenderer};
 };
 
 // The camera's pixel rectangle, or the whole screen without a camera.

@@ -12,6 +12,7 @@
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/LightmapSettingsStandIn.h"
 #include "Runtime/Camera/RenderSettings.h"
+#include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Camera/RendererScene.h"
 #include "Runtime/Foundation/Base/StaticInitializers.h"
@@ -142,7 +143,7 @@ constexpr ClassImplementation kCameraClasses[] = {
     ImplementedClass<Renderer>({}, {&InitializeRendererClass, &Renderer::PostInitializeClass, &CleanupRendererClass}),
     ImplementedClass<GraphicsSettings>({}, {&InitializeGraphicsSettingsClass, nullptr, &CleanupGraphicsSettingsClass}),
     ImplementedClass<RenderSettings>(kRenderSettingsRenamedFields,
-                                     {&InitializeRenderSettingsClass, nullptr, &CleanupRenderSettingsClass}),
+                                     {&InitializeRenderSettingsClass, &InitializeBuiltinTextures, &CleanupRenderSettingsClass}),
     ImplementedClass<LightmapSettings>(),
     ImplementedClass<Light>(kLightRenamedFields, {&Light::InitializeClass, nullptr, nullptr}),
 };

@@ -12,7 +12,10 @@
 #include "Runtime/Objects/GameObjects/MessageHandler.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Player/QualitySettings.h"
+#include "Runtime/Objects/PPtr.h"
 #include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/Assets/Shader.h"
+#include "Runtime/Shaders/ShaderTags.h"
 
 void Camera::CullDefault(CameraCullingResult& results) {
   CameraCullRequest request;
@@ -25,7 +28,8 @@ void Camera::Cull(Shader* replacement, const char* tag, CameraCullingResult& res
   CameraCullRequest request;
   request.camera = this;
   request.replacementShader = replacement;
-  request.replacementTag = tag != nullptr && tag[0] != '\0' ? GetPropertyNameID(tag) : -1;
+  // Materials and subshaders key their tags by the shader tag table, so the request's tag must too.
+  request.replacementTag = tag != nullptr && tag[0] != '\0' ? GetShaderTagID(tag) : -1;
   request.flags = kCullEvenIfDisabled | kCullLightsAndShadows | (m_OcclusionCulling ? kCullOcclusion : 0);
   CullWithRequest(request, results);
 }
@@ -117,6 +121,14 @@ void Camera::CullWithRequest(const CameraCullRequest& request, CameraCullingResu
   results.input.lodTableCount = 0;
   results.replacementShader = request.replacementShader;
   results.replacementTag = request.replacementTag;
+  if (results.replacementShader == nullptr && m_CameraReplacementShader.GetInstanceID() != 0) {
+    int32_t id = m_CameraReplacementShader.GetInstanceID();
+    Object* shader = ResolvePPtr(&id);
+    if (shader != nullptr && IsDerivedFrom(shader->GetCachedClassID(), kClassIDShader)) {
+      results.replacementShader = static_cast<Shader*>(shader);
+      results.replacementTag = m_CameraReplacementTag.empty() ? -1 : GetShaderTagID(m_CameraReplacementTag.c_str());
+    }
+  }
   results.renderingPath = ResolveRenderingPath();
   CullScene(results.input, results, this);
   if ((request.flags & kCullLightsAndShadows) != 0) {

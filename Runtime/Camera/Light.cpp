@@ -83,6 +83,7 @@ SharedLightData::SharedLightData(MemLabel label) : m_Label(label) {
 }
 
 SharedLightData::SharedLightData(const SharedLightData& other, MemLabel label) : ThreadSharedObject(), m_Label(label) {
+  m_CommandBuffers.CopyFrom(other.m_CommandBuffers);
   m_OwnerInstanceID = other.m_OwnerInstanceID;
   m_Color = other.m_Color;
   m_CullingMask = other.m_CullingMask;
@@ -211,10 +212,27 @@ void Light::ReleaseBeforeDestroy() {
     if (LightManager* manager = GetLightManager()) manager->RemoveLight(*this);
   }
   if (m_Shared != nullptr) {
+    // A record a job still holds is never written: its last holder frees the lists with it.
+    if (m_Shared->GetRefCount() == 1) m_Shared->m_CommandBuffers.RemoveAll();
     SharedLightData::Release(m_Shared);
     m_Shared = nullptr;
   }
   Super::ReleaseBeforeDestroy();
+}
+
+bool Light::AddCommandBuffer(int32_t event, RenderingCommandBuffer* buffer) {
+  UnshareLightData();
+  return m_Shared->m_CommandBuffers.Add(event, buffer);
+}
+
+void Light::RemoveCommandBuffer(int32_t event, const RenderingCommandBuffer* buffer) {
+  UnshareLightData();
+  m_Shared->m_CommandBuffers.Remove(event, buffer);
+}
+
+void Light::RemoveAllCommandBuffers() {
+  UnshareLightData();
+  m_Shared->m_CommandBuffers.RemoveAll();
 }
 
 void Light::UnshareLightData() {

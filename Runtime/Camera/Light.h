@@ -94,6 +94,9 @@ class SharedLightData : public ThreadSharedObject {
   ShadowSettings m_Shadows;
   LightRenderData m_RenderData;
   Vector4f m_LinearColor = Vector4f(1, 1, 1, 1);
+  // By light event: 0/1 around the shadow map, 2/3 around the screen-space shadow mask. A copy of the
+  // record copies every buffer.
+  CommandBufferEvents m_CommandBuffers{CommandBufferEvents::kLightEventCount, kMemRenderer};
   Matrix4x4f m_LocalToWorld;
   Matrix4x4f m_WorldToLocal;
   MemLabel m_Label;
@@ -167,6 +170,10 @@ class Light : public Behaviour, public LightListNode {
   // The record as jobs see it; callers that keep it past this frame take a reference.
   const SharedLightData& GetLightData() const { return *m_Shared; }
   SharedLightData* GetSharedLightData() const { return m_Shared; }
+  // Each makes the record the light's own first.
+  bool AddCommandBuffer(int32_t event, RenderingCommandBuffer* buffer);
+  void RemoveCommandBuffer(int32_t event, const RenderingCommandBuffer* buffer);
+  void RemoveAllCommandBuffers();
 
   void UnshareLightData();
   void Precalc();

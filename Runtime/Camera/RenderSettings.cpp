@@ -15,7 +15,9 @@
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/Texture.h"
+#include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/TextureDevice.h"
 
 namespace {
@@ -65,9 +67,6 @@ void SetGlobalTexture(const char* name, Object* texture) {
 
 Object* Resolve(int32_t instanceID) { return instanceID != 0 ? ResolvePPtr(&instanceID) : nullptr; }
 
-// The generated textures ("OrvexAttenuation", "OrvexHalo") are not made yet: their properties stay
-// cleared and shaders fall back to their own defaults.
-Object* GeneratedTexture(const char*) { return nullptr; }
 
 // Every scene switch applies the new active scene's settings, or the defaults when it has none.
 void OnActiveSceneChanged(int, int) { GetRenderSettings().ApplyRenderSettings(); }
@@ -140,7 +139,7 @@ void RenderSettings::AfterLoad(int mode) {
 }
 
 void RenderSettings::ApplyRenderSettings() {
-  SetGlobalTexture("_LightTextureB0", GeneratedTexture("OrvexAttenuation"));
+  SetGlobalTexture("_LightTextureB0", GetBuiltinAttenuationTexture());
   if (Resolve(m_SpotCookie.GetInstanceID()) == nullptr) {
     Object* cookie = GetBuiltinResourceTable().GetResource(kClassIDTexture2D, "Soft.psd");
     m_SpotCookie.SetInstanceID(cookie != nullptr ? cookie->GetInstanceID() : 0);
@@ -202,7 +201,7 @@ void RenderSettings::ApplyFog() {
 
 void RenderSettings::ApplyHaloTexture() {
   Object* halo = Resolve(m_HaloTexture.GetInstanceID());
-  SetGlobalTexture("_HaloFalloff", halo != nullptr ? halo : GeneratedTexture("OrvexHalo"));
+  SetGlobalTexture("_HaloFalloff", halo != nullptr ? halo : GetBuiltinHaloTexture());
 }
 
 void RenderSettings::UpdateLightHalosAndFlares(int kind) {
@@ -281,5 +280,6 @@ void CleanupRenderSettingsClass() {
     DeleteObjectWithLabel(gFallback, kMemDefault);
     gFallback = nullptr;
   }
+  CleanupBuiltinTextures();
   DestroyLightManager();
 }

@@ -702,7 +702,8 @@ bool GfxDevice::IsRenderTargetSizeSupported(int width, int height) const {
 
 // Textures.
 
-TextureID GfxDevice::CreateTextureID() { return gTextureIDs.fetch_add(1, std::memory_order_relaxed) + 1; }
+TextureID CreateProcessTextureID() { return gTextureIDs.fetch_add(1, std::memory_order_relaxed) + 1; }
+TextureID GfxDevice::CreateTextureID() { return CreateProcessTextureID(); }
 void GfxDevice::FreeTextureID(TextureID) {}
 
 void GfxDevice::RegisterNativeTexture(TextureID texture, void* nativeTexture, int dimension) {

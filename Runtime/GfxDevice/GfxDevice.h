@@ -159,6 +159,10 @@ class GfxDeviceStats {
   bool m_TimerRunning = false;
 };
 
+// The one counter of texture IDs in the process: every device's IDs and the textures' own come from it,
+// so no two textures ever share an ID. Any thread.
+TextureID CreateProcessTextureID();
+
 class GfxDevice {
  public:
   GfxDevice();

@@ -86,6 +86,10 @@ bool IsRealGfxDeviceThreadOwner() {
   return gRealDevice == nullptr || pthread_equal(gRealDeviceOwner, Thread::GetCurrentThreadID()) != 0;
 }
 
+void ForgetRealGfxDevice(GfxDevice* device) {
+  if (gRealDevice == device) gRealDevice = nullptr;
+}
+
 void DestroyRealGfxDevice() {
   if (gRealDevice == nullptr) return;
   GfxDevice* device = gRealDevice;
@@ -154,6 +158,9 @@ GfxAsyncUploadHooks gAsyncUploadHooks;
 }  // namespace
 
 void SetGfxAsyncUploadHooks(const GfxAsyncUploadHooks& hooks) { gAsyncUploadHooks = hooks; }
+static GfxSubProgramHooks gSubProgramHooks;
+void SetGfxSubProgramHooks(const GfxSubProgramHooks& hooks) { gSubProgramHooks = hooks; }
+const GfxSubProgramHooks& GetGfxSubProgramHooks() { return gSubProgramHooks; }
 const GfxAsyncUploadHooks& GetGfxAsyncUploadHooks() { return gAsyncUploadHooks; }
 
 void NotifyGfxDeviceEvent(GfxDevice* device, int renderer, int eventType) {

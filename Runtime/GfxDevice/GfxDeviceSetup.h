@@ -39,6 +39,8 @@ void SetRealGfxDevice(GfxDevice* device);
 void SetRealGfxDeviceThreadOwnership();
 bool IsRealGfxDeviceThreadOwner();
 void DestroyRealGfxDevice();
+// Clears the process's real device when it is `device`, which its owner is about to destroy.
+void ForgetRealGfxDevice(GfxDevice* device);
 
 // What the back ends provide, filled in by each back end that is built: their device factories (the
 // OpenGL ES one takes the renderer) and the program objects of their program types.
@@ -94,14 +96,28 @@ void SetGfxDevicePlayerHooks(const GfxDevicePlayerHooks& hooks);
 const GfxDevicePlayerHooks& GetGfxDevicePlayerHooks();
 // What the device's streamed-upload operations ask of the textures above it: one slice of the
 // asynchronous upload, and whether a queued command has finished. Empty: nothing streams, and both
-// operations return at once.
+// operations return at once. Loads ask through getObjectUpload whether a freshly read object started an
+// upload (its command and ticket, the fence a load waits for before integrating it).
 struct AsyncUploadCommand;
+class Object;
 struct GfxAsyncUploadHooks {
   void (*update)(GfxDevice& device, int timeSliceMs, int bufferSizeMB) = nullptr;
   bool (*isUploadDone)(AsyncUploadCommand* command, uint32_t ticket) = nullptr;
+  bool (*getObjectUpload)(Object* object, AsyncUploadCommand** command, uint32_t* ticket) = nullptr;
 };
 void SetGfxAsyncUploadHooks(const GfxAsyncUploadHooks& hooks);
 const GfxAsyncUploadHooks& GetGfxAsyncUploadHooks();
+
+// What the device needs of a stage's sub-program, which lives above it: its GPU program and parameter
+// set. The threaded client prepares each stage's values with them for a threadable real device. Empty:
+// the client hands the sub-programs to the real device itself.
+class SubProgram;
+struct GfxSubProgramHooks {
+  GpuProgram* (*gpuProgram)(SubProgram* program) = nullptr;
+  GpuProgramParameters* (*parameters)(SubProgram* program) = nullptr;
+};
+void SetGfxSubProgramHooks(const GfxSubProgramHooks& hooks);
+const GfxSubProgramHooks& GetGfxSubProgramHooks();
 
 // Event 0 after a device is initialised, 1 before it shuts down: records the renderer for the graphics
 // plug-in interface, then hands the event to the player.

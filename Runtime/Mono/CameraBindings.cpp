@@ -16,6 +16,7 @@
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Objects/GameObjects/ObjectQueries.h"
 #include "Runtime/Objects/PPtr.h"
+#include "Runtime/Shaders/Assets/Shader.h"
 
 namespace {
 
@@ -117,6 +118,12 @@ void Camera_CUSTOM_CopyFrom(ScriptingObjectPtr self, ScriptingObjectPtr other) {
     return;
   }
   Self(self).CopyFrom(*source);
+}
+
+void Camera_CUSTOM_RenderWithShader(ScriptingObjectPtr self, ScriptingObjectPtr shader, ScriptingStringPtr replacementTag) {
+  Camera& camera = Self(self);
+  const EngineString tag = replacementTag != nullptr ? ScriptingStringToStdString(replacementTag) : EngineString();
+  camera.RenderOnDemand(Camera::kRenderSetTarget, ScriptingObjectToNativeOrNull<Shader>(shader), tag.c_str());
 }
 
 int32_t Camera_Get_Custom_PropDepthTextureMode(ScriptingObjectPtr self) { return Self(self).GetDepthTextureMode(); }

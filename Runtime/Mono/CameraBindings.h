@@ -42,6 +42,8 @@ int32_t Camera_Get_Custom_PropAllCamerasCount();
 // Fills the array (on-screen cameras, then off-screen ones, the rest null) and returns the count.
 int32_t Camera_CUSTOM_GetAllCameras(ScriptingArrayPtr cameras);
 void Camera_CUSTOM_CopyFrom(ScriptingObjectPtr self, ScriptingObjectPtr other);
+// Renders the camera now; with a shader, every material draws with its subshader matching the tag.
+void Camera_CUSTOM_RenderWithShader(ScriptingObjectPtr self, ScriptingObjectPtr shader, ScriptingStringPtr replacementTag);
 int32_t Camera_Get_Custom_PropDepthTextureMode(ScriptingObjectPtr self);
 void Camera_Set_Custom_PropDepthTextureMode(ScriptingObjectPtr self, int32_t value);
 // Null without a physics module, for distances below float epsilon and for directions of length 1e-5 or

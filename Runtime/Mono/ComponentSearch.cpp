@@ -195,7 +195,11 @@ ScriptingObjectPtr FindComponentsByType(const ComponentSearchSettings& settings)
   return nullptr;
 }
 
-ScriptingObjectPtr GetComponentFastPath(GameObject& gameObject, ScriptingObjectPtr systemType) {
+namespace {
+
+// Everything but a repeated engine class: classification, the search over script classes and
+// interfaces. Kept out of line so that the repeated case needs no stack frame of its own.
+[[gnu::noinline]] ScriptingObjectPtr GetComponentSlowPath(GameObject& gameObject, ScriptingObjectPtr systemType) {
   if (systemType == nullptr) RaiseArgumentException("Type cannot be null.");
   const int classID = RegisteredClassIDForSystemType(systemType);
   if (classID >= 0) return GetScriptingWrapperForObject(gameObject.QueryComponentByClass(classID));
@@ -206,6 +210,31 @@ ScriptingObjectPtr GetComponentFastPath(GameObject& gameObject, ScriptingObjectP
   settings.includeInactive = true;
   settings.useSearchTypeAsArrayType = true;
   return FindComponentsByType(settings);
+}
+
+// A script asks for one engine class over and over: the last answer's class ID, still valid for the
+// scripting manager in its slot, goes straight to the native query, and a bound wrapper is read in place.
+// Forced into the two bindings: a call of its own here costs as much as the checks it holds.
+[[gnu::always_inline]] inline ScriptingObjectPtr GetComponentFast(GameObject& gameObject, ScriptingObjectPtr systemType) {
+  if (systemType != nullptr) [[likely]] {
+    const ScriptingTypePtr type = reinterpret_cast<const SystemTypeObject*>(systemType)->type;
+    if (type != nullptr && type == gLastClassID.type && gLastClassID.classID >= 0) [[likely]] {
+      const Object* manager = ManagerPtrByIndex(kManagerSlotMonoManager);
+      if (manager != nullptr && manager == gLastClassID.manager && manager->GetInstanceID() == gLastClassID.managerID) [[likely]] {
+        Component* found = gameObject.QueryComponentByClass(gLastClassID.classID);
+        if (found == nullptr) return nullptr;
+        if (void* cached = found->GetCachedScriptingObject()) return static_cast<ScriptingObjectPtr>(cached);
+        return GetScriptingWrapperForObject(found);
+      }
+    }
+  }
+  return GetComponentSlowPath(gameObject, systemType);
+}
+
+}  // namespace
+
+ScriptingObjectPtr GetComponentFastPath(GameObject& gameObject, ScriptingObjectPtr systemType) {
+  return GetComponentFast(gameObject, systemType);
 }
 
 bool SendMessageToGameObject(GameObject& gameObject, const char* methodName, ScriptingObjectPtr value) {
@@ -273,8 +302,8 @@ ScriptingObjectPtr& ResultSlot(void* oneFurtherThanResult) {
   return *reinterpret_cast<ScriptingObjectPtr*>(static_cast<char*>(oneFurtherThanResult) - sizeof(ScriptingObjectPtr));
 }
 
-ScriptingObjectPtr FastPathInto(GameObject* gameObject, ScriptingObjectPtr type, void* oneFurtherThanResult) {
-  ScriptingObjectPtr result = gameObject != nullptr ? GetComponentFastPath(*gameObject, type) : nullptr;
+[[gnu::always_inline]] inline ScriptingObjectPtr FastPathInto(GameObject* gameObject, ScriptingObjectPtr type, void* oneFurtherThanResult) {
+  ScriptingObjectPtr result = gameObject != nullptr ? GetComponentFast(*gameObject, type) : nullptr;
   ResultSlot(oneFurtherThanResult) = result;
   return result;
 }

@@ -7,7 +7,6 @@ namespace {
 
 constexpr const char* kEngineAssembly = "OrvexEngine.dll";
 
-CoreScriptingClasses* gCoreScriptingClasses = nullptr;
 bool gCallbacksRegistered = false;
 
 ScriptingClassPtr LookUpClass(const char* namespaceName, const char* className, bool optional) {
@@ -23,6 +22,8 @@ ScriptingMethodPtr LookUpMethod(const char* namespaceName, const char* className
 
 }  // namespace
 
+CoreScriptingClasses* core_scripting_detail::gRecord = nullptr;
+
 void InitializeCoreScriptingClasses() {
   // Each call replaces the record: the rebuild reruns this after the assemblies changed.
   CoreScriptingClasses* fresh = NewObjectWithLabel<CoreScriptingClasses>(kMemMono, __FILE__, __LINE__);
@@ -35,17 +36,17 @@ void InitializeCoreScriptingClasses() {
 #undef ORVEX_CORE_SCRIPTING_CLASS
 #undef ORVEX_CORE_SCRIPTING_METHOD
   CleanupCoreScriptingClasses();
-  gCoreScriptingClasses = fresh;
+  core_scripting_detail::gRecord = fresh;
 }
 
 void CleanupCoreScriptingClasses() {
-  if (gCoreScriptingClasses == nullptr) return;
-  DeleteObjectWithLabel(gCoreScriptingClasses, kMemMono);
-  gCoreScriptingClasses = nullptr;
+  if (core_scripting_detail::gRecord == nullptr) return;
+  DeleteObjectWithLabel(core_scripting_detail::gRecord, kMemMono);
+  core_scripting_detail::gRecord = nullptr;
 }
 
-const CoreScriptingClasses& GetCoreScriptingClasses() {
-  if (gCoreScriptingClasses == nullptr) {
+const CoreScriptingClasses& core_scripting_detail::FillRecord() {
+  if (core_scripting_detail::gRecord == nullptr) {
     InitializeCoreScriptingClasses();
     if (!gCallbacksRegistered) {
       gCallbacksRegistered = true;
@@ -54,5 +55,5 @@ const CoreScriptingClasses& GetCoreScriptingClasses() {
   }
   // Only an allocation failure leaves it null: then every entry reads as missing.
   static const CoreScriptingClasses kNone;
-  return gCoreScriptingClasses != nullptr ? *gCoreScriptingClasses : kNone;
+  return core_scripting_detail::gRecord != nullptr ? *core_scripting_detail::gRecord : kNone;
 }

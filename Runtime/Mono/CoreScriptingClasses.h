@@ -12,8 +12,19 @@ struct CoreScriptingClasses {
 #undef ORVEX_CORE_SCRIPTING_METHOD
 };
 
+namespace core_scripting_detail {
+extern CoreScriptingClasses* gRecord;
+// The first call's work: fills the record and registers the callbacks.
+const CoreScriptingClasses& FillRecord();
+}  // namespace core_scripting_detail
+
 // The record; the first call fills it and registers its rebuild and clean-up as class-cache callbacks.
-const CoreScriptingClasses& GetCoreScriptingClasses();
+// Inline: a coroutine step reads its stepping method here.
+inline const CoreScriptingClasses& GetCoreScriptingClasses() {
+  if (core_scripting_detail::gRecord != nullptr) [[likely]]
+    return *core_scripting_detail::gRecord;
+  return core_scripting_detail::FillRecord();
+}
 // A fresh record, filled in list order: a required entry that is missing logs "Unable to find type" or
 // "Unable to find method".
 void InitializeCoreScriptingClasses();

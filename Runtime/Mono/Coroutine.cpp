@@ -42,7 +42,19 @@ void FreeRecord(Coroutine* coroutine) {
 
 int32_t OwnerID(const Coroutine& coroutine) { return coroutine.owner != nullptr ? coroutine.owner->GetInstanceID() : 0; }
 
-void Queue(Coroutine& coroutine, int32_t modes, float delay) {
+// The last count's release: done, links cleared, out of the list, the iterator let go, the record freed
+// unless a managed handle still holds it.
+[[gnu::noinline]] void FinishCoroutine(Coroutine* coroutine);
+
+[[gnu::always_inline]] inline void DropCount(Coroutine& coroutine) {
+  if (--coroutine.refCount > 0) [[likely]]
+    return;
+  FinishCoroutine(&coroutine);
+}
+
+// Inline, like the manager's queuing: a step that yields null ends with this, and its constant modes and
+// delay fold the time base.
+[[gnu::always_inline]] inline void Queue(Coroutine& coroutine, int32_t modes, float delay) {
   ++coroutine.refCount;
   DelayedCallManager* calls = GetDelayedCallManager();
   if (calls == nullptr) {
@@ -100,40 +112,52 @@ void HandleYieldedValue(Coroutine& coroutine, ScriptingObjectPtr value) {
   }
 }
 
-void ProcessCoroutineCurrent(Coroutine& coroutine) {
+// The current method without a direct body: through the layer's checks or an invocation. False when it
+// raised, which ends the coroutine.
+[[gnu::noinline]] bool ReadCurrentSlowly(Coroutine& coroutine, ScriptingObjectPtr* value) {
   ScriptingExceptionPtr exception = nullptr;
-  ScriptingObjectPtr value = nullptr;
-  if (ScriptingCallObjectDirect(coroutine.current, coroutine.enumerator, &value, &exception)) {
+  if (ScriptingCallObjectDirect(coroutine.current, coroutine.enumerator, value, &exception)) {
     if (exception != nullptr) {
+      LogScriptingException(exception, OwnerID(coroutine), "");
+      return false;
+    }
+    return true;
+  }
+  ScriptingInvocationNoArgs invocation(coroutine.current);
+  invocation.target = coroutine.enumerator;
+  invocation.contextInstanceID = OwnerID(coroutine);
+  *value = invocation.Invoke(&exception);
+  return exception == nullptr;
+}
+
+[[gnu::always_inline]] inline void ProcessCoroutineCurrent(Coroutine& coroutine) {
+  ScriptingObjectPtr value = nullptr;
+  if (coroutine.directCurrent) [[likely]] {
+    ScriptingExceptionPtr exception = nullptr;
+    ScriptingCallObjectBody(coroutine.current, coroutine.enumerator, &value, &exception);
+    if (exception != nullptr) [[unlikely]] {
       LogScriptingException(exception, OwnerID(coroutine), "");
       return;
     }
-  } else {
-    ScriptingInvocationNoArgs invocation(coroutine.current);
-    invocation.target = coroutine.enumerator;
-    invocation.contextInstanceID = OwnerID(coroutine);
-    value = invocation.Invoke(&exception);
-    if (exception != nullptr) return;
+  } else if (!ReadCurrentSlowly(coroutine, &value)) {
+    return;
   }
-  if (value != nullptr)
+  if (value != nullptr) [[unlikely]]
     HandleYieldedValue(coroutine, value);
   else
     Queue(coroutine, kNextFrameModes, 0.0f);
 }
 
-void RunCoroutineStep(Coroutine& coroutine) {
-  ++coroutine.refCount;
-  bool moved = false;
+// The stepping method without a direct body, or missing. Moved tells the answer; false when it raised.
+[[gnu::noinline]] bool MoveNextSlowly(Coroutine& coroutine, ScriptingMethodPtr stepper, bool* moved) {
   ScriptingExceptionPtr exception = nullptr;
-  ScriptingMethodPtr stepper = GetCoreScriptingClasses().setupCoroutine_InvokeMoveNext;
-  if (ScriptingCallStaticObjectAddressDirect(stepper, coroutine.enumerator, &moved, &exception)) {
-    // The stepping method's body, called directly: the step's two calls and nothing around them.
+  if (ScriptingCallStaticObjectAddressDirect(stepper, coroutine.enumerator, moved, &exception)) {
     if (exception != nullptr) LogScriptingException(exception, OwnerID(coroutine), "");
-  } else if (ScriptingMethodPtr moveNext = stepper) {
-    ScriptingInvocation invocation(moveNext);
+  } else if (stepper != nullptr) {
+    ScriptingInvocation invocation(stepper);
     invocation.contextInstanceID = OwnerID(coroutine);
     invocation.arguments.AddObject(coroutine.enumerator);
-    invocation.arguments.AddPointer(&moved);
+    invocation.arguments.AddPointer(moved);
     invocation.Invoke(&exception);
   } else {
     // Without the engine's stepping method the iterator's own MoveNext runs directly.
@@ -141,22 +165,49 @@ void RunCoroutineStep(Coroutine& coroutine) {
     invocation.target = coroutine.enumerator;
     invocation.contextInstanceID = OwnerID(coroutine);
     ScriptingObjectPtr result = invocation.Invoke(&exception);
-    moved = exception == nullptr && result != nullptr && *static_cast<bool*>(ScriptingObjectUnbox(result));
+    *moved = exception == nullptr && result != nullptr && *static_cast<bool*>(ScriptingObjectUnbox(result));
+  }
+  return exception == nullptr;
+}
+
+// The iterator is exhausted: the coroutine waiting for it, if any, goes on at once.
+[[gnu::noinline]] void ResumeWaiter(Coroutine& coroutine) {
+  Coroutine* waiter = coroutine.waiter;
+  coroutine.waiter = nullptr;
+  waiter->waitingFor = nullptr;
+  if (waiter->owner != nullptr) RunCoroutineStep(*waiter);
+  ReleaseCoroutine(waiter);
+}
+
+// One step, written out where it runs (a resume's step is the callback's whole work): the calls with
+// nothing between them but the counts and the tests the step's outcome needs.
+[[gnu::always_inline]] inline void StepCoroutine(Coroutine& coroutine) {
+  ++coroutine.refCount;
+  bool moved = false;
+  bool raised;
+  ScriptingMethodPtr stepper = GetCoreScriptingClasses().setupCoroutine_InvokeMoveNext;
+  if (stepper == coroutine.directStepper && stepper != nullptr) [[likely]] {
+    // The stepping method's body, called directly: the step's two calls and nothing around them.
+    ScriptingExceptionPtr exception = nullptr;
+    ScriptingCallStaticObjectAddressBody(stepper, coroutine.enumerator, &moved, &exception);
+    raised = exception != nullptr;
+    if (raised) [[unlikely]]
+      LogScriptingException(exception, OwnerID(coroutine), "");
+  } else {
+    raised = !MoveNextSlowly(coroutine, stepper, &moved);
   }
   const int32_t count = coroutine.refCount;
-  ReleaseCoroutine(&coroutine);
-  if (count == 1 || exception != nullptr) return;
-  if (!moved) {
-    if (Coroutine* waiter = coroutine.waiter) {
-      coroutine.waiter = nullptr;
-      waiter->waitingFor = nullptr;
-      if (waiter->owner != nullptr) RunCoroutineStep(*waiter);
-      ReleaseCoroutine(waiter);
-    }
+  DropCount(coroutine);
+  if (count == 1 || raised) return;
+  if (!moved) [[unlikely]] {
+    if (coroutine.waiter != nullptr) ResumeWaiter(coroutine);
     return;
   }
-  if (coroutine.owner != nullptr) ProcessCoroutineCurrent(coroutine);
+  if (coroutine.owner != nullptr) [[likely]]
+    ProcessCoroutineCurrent(coroutine);
 }
+
+void RunCoroutineStep(Coroutine& coroutine) { StepCoroutine(coroutine); }
 
 // Detaches a stopped record: out of the list, no owner; the count of a coroutine link goes with it.
 void RemoveCoroutine(Coroutine& coroutine) {
@@ -230,6 +281,9 @@ Coroutine* CreateCoroutine(MonoBehaviour& owner, ScriptingObjectPtr iterator, Sc
   coroutine->method = method;
   coroutine->moveNext = moveNext;
   coroutine->current = current;
+  ScriptingMethodPtr stepper = GetCoreScriptingClasses().setupCoroutine_InvokeMoveNext;
+  if (ScriptingMethodIsDirectStaticObjectAddress(stepper)) coroutine->directStepper = stepper;
+  coroutine->directCurrent = ScriptingMethodIsDirectObject(current);
   coroutine->owner = &owner;
   coroutine->refCount = 1;
   owner.GetCoroutines().push_back(coroutine->listNode);
@@ -241,16 +295,18 @@ Coroutine* CreateCoroutine(MonoBehaviour& owner, ScriptingObjectPtr iterator, Sc
 
 void ContinueCoroutine(Object* object, void* userData) {
   auto* coroutine = static_cast<Coroutine*>(userData);
-  if (object == nullptr || coroutine->owner != object) {
+  if (object == nullptr || coroutine->owner != object) [[unlikely]] {
     ORVEX_LOG_ERROR("Coroutine continue failure");
     return;
   }
-  RunCoroutineStep(*coroutine);
+  StepCoroutine(*coroutine);
 }
 
-void ReleaseCoroutine(void* userData) {
-  auto* coroutine = static_cast<Coroutine*>(userData);
-  if (--coroutine->refCount > 0) return;
+void ReleaseCoroutine(void* userData) { DropCount(*static_cast<Coroutine*>(userData)); }
+
+namespace {
+
+void FinishCoroutine(Coroutine* coroutine) {
   coroutine->done = true;
   if (Coroutine* waiter = coroutine->waiter) {
     coroutine->waiter = nullptr;
@@ -268,6 +324,8 @@ void ReleaseCoroutine(void* userData) {
   }
   if (coroutine->heldByScript == 0) FreeRecord(coroutine);
 }
+
+}  // namespace
 
 void ReleaseCoroutineFromScript(Coroutine* coroutine) {
   if (coroutine == nullptr || coroutine->heldByScript == 0) return;

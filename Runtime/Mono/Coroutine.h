@@ -25,6 +25,10 @@ struct Coroutine {
   ScriptingMethodPtr method = nullptr;
   ScriptingMethodPtr moveNext = nullptr;
   ScriptingMethodPtr current = nullptr;
+  // Checked once at creation: the engine's stepping method as it was then, when its body can be called
+  // directly, and whether the current method's can. A step calls the bodies without asking again.
+  ScriptingMethodPtr directStepper = nullptr;
+  bool directCurrent = false;
   MonoBehaviour* owner = nullptr;
   // One count per party that will still step or release the record (main thread only).
   int32_t refCount = 0;

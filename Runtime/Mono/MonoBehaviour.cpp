@@ -170,6 +170,28 @@ void MonoBehaviour::CallPerFrameMethod(int index) {
   if (method != nullptr && IsGameObjectActiveNow()) CallPlain(method);
 }
 
+template <int kIndex, int kSlot>
+inline void MonoBehaviour::CallFrameEntry() {
+  // A started, bound behaviour whose entry's body is called directly: the checks of CallPerFrameMethod
+  // in one place, with no further call between the pass and the body.
+  ScriptingMethodPtr direct = m_FrameMethods[kSlot];
+  ScriptingObjectPtr instance = GetInstance();
+  if (direct == nullptr || instance == nullptr || !m_StartCalled || m_IsUnsharedStateMachine) [[unlikely]] {
+    CallPerFrameMethod(kIndex);
+    return;
+  }
+  GameObject* gameObject = GetGameObjectPtr();
+  if (gameObject == nullptr || !gameObject->IsActive()) return;
+  ScriptingExceptionPtr thrown;
+  ScriptingCallVoidBody(direct, instance, &thrown);
+  if (thrown != nullptr) [[unlikely]]
+    LogScriptingException(thrown, GetInstanceID(), "");
+}
+
+void MonoBehaviour::Update() { CallFrameEntry<kScriptMethodUpdate, 0>(); }
+void MonoBehaviour::FixedUpdate() { CallFrameEntry<kScriptMethodFixedUpdate, 1>(); }
+void MonoBehaviour::LateUpdate() { CallFrameEntry<kScriptMethodLateUpdate, 2>(); }
+
 // Binding.
 
 void MonoBehaviour::ReleaseScript() {

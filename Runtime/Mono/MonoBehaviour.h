@@ -53,9 +53,9 @@ class alignas(64) MonoBehaviour : public Behaviour {
   // Stops the coroutines, then the base's step.
   void Deactivate(int mode) override;
 
-  void Update() override { CallPerFrameMethod(kScriptMethodUpdate); }
-  void FixedUpdate() override { CallPerFrameMethod(kScriptMethodFixedUpdate); }
-  void LateUpdate() override { CallPerFrameMethod(kScriptMethodLateUpdate); }
+  void Update() override;
+  void FixedUpdate() override;
+  void LateUpdate() override;
   // The enable and disable hooks.
   void AddToManager() override;
   void RemoveFromManager() override;
@@ -116,6 +116,9 @@ class alignas(64) MonoBehaviour : public Behaviour {
 
  private:
   void CallPerFrameMethod(int index);
+  // The per-frame call in the form nearly every behaviour takes, falling back to CallPerFrameMethod.
+  template <int kIndex, int kSlot>
+  void CallFrameEntry();
   void CallPlain(ScriptingMethodPtr method);
   bool IsInstanceAlive(ScriptingObjectPtr instance) const { return ScriptingObjectGetCachedPtr(instance) == this; }
   void ReleaseScript();

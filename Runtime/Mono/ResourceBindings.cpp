@@ -4,9 +4,11 @@
 
 #include "Runtime/Foundation/Base/FormatString.h"
 #include "Runtime/Foundation/Geometry/AABB.h"
+#include "Runtime/Foundation/Math/Color.h"
 #include "Runtime/Foundation/Math/Rect.h"
 #include "Runtime/Foundation/Math/Vector2.h"
 #include "Runtime/Foundation/Math/Vector4.h"
+#include "Runtime/Meshes/SpriteRenderer.h"
 #include "Runtime/Mono/ComponentSearch.h"
 #include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Mono/ScriptingApi.h"
@@ -124,4 +126,18 @@ void DataUtility_CUSTOM_INTERNAL_CALL_GetPadding(ScriptingObjectPtr sprite, Vect
 }
 void DataUtility_CUSTOM_Internal_GetMinSize(ScriptingObjectPtr sprite, Vector2f* out) {
   *out = SpriteOf(sprite).GetMinSize();
+}
+
+ScriptingObjectPtr SpriteRenderer_CUSTOM_GetSprite_INTERNAL(ScriptingObjectPtr self) {
+  return GetScriptingWrapperForObject(ScriptingObjectToNative<SpriteRenderer>(self)->ResolveSprite());
+}
+void SpriteRenderer_CUSTOM_SetSprite_INTERNAL(ScriptingObjectPtr self, ScriptingObjectPtr sprite) {
+  SpriteRenderer& renderer = *ScriptingObjectToNative<SpriteRenderer>(self);
+  renderer.SetSprite(sprite != nullptr ? ScriptingObjectGetInstanceID(sprite) : 0);
+}
+void SpriteRenderer_CUSTOM_INTERNAL_get_color(ScriptingObjectPtr self, ColorRGBAf* out) {
+  *out = ScriptingObjectToNative<SpriteRenderer>(self)->GetColor();
+}
+void SpriteRenderer_CUSTOM_INTERNAL_set_color(ScriptingObjectPtr self, const ColorRGBAf* value) {
+  ScriptingObjectToNative<SpriteRenderer>(self)->SetColor(*value);
 }

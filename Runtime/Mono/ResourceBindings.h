@@ -7,6 +7,7 @@
 #include "Runtime/Mono/ScriptingTypes.h"
 
 struct AABB;
+struct ColorRGBAf;
 struct Rectf;
 struct Vector2f;
 struct Vector4f;
@@ -39,3 +40,10 @@ void DataUtility_CUSTOM_INTERNAL_CALL_GetInnerUV(ScriptingObjectPtr sprite, Vect
 void DataUtility_CUSTOM_INTERNAL_CALL_GetOuterUV(ScriptingObjectPtr sprite, Vector4f* out);
 void DataUtility_CUSTOM_INTERNAL_CALL_GetPadding(ScriptingObjectPtr sprite, Vector4f* out);
 void DataUtility_CUSTOM_Internal_GetMinSize(ScriptingObjectPtr sprite, Vector2f* out);
+
+// The sprite renderer's sprite (a change marks the renderer dirty and refreshes its texture properties;
+// null sets none) and its colour (stored as given, read by the next draw).
+ScriptingObjectPtr SpriteRenderer_CUSTOM_GetSprite_INTERNAL(ScriptingObjectPtr self);
+void SpriteRenderer_CUSTOM_SetSprite_INTERNAL(ScriptingObjectPtr self, ScriptingObjectPtr sprite);
+void SpriteRenderer_CUSTOM_INTERNAL_get_color(ScriptingObjectPtr self, ColorRGBAf* out);
+void SpriteRenderer_CUSTOM_INTERNAL_set_color(ScriptingObjectPtr self, const ColorRGBAf* value);

@@ -5,8 +5,11 @@
 
 ScriptingObjectPtr ScriptingObjectForInstanceID(int32_t instanceID, ScriptingClassPtr, uint32_t transferFlags) {
   if (instanceID == 0) return nullptr;
-  // Read on the loading thread: only what is in memory or being loaded, never a load of its own.
-  if ((transferFlags & kTransferResolveWithoutLoad) != 0) return GetScriptingWrapperForObject(LookupObjectLocked(instanceID, 1));
+  // Read on the loading thread: what is in memory or being loaded, or an object of a loaded file produced
+  // now and read later in the same batch, never a load of its own. A reference to an object stored after
+  // the referrer so gets the very object its data will be read into.
+  if ((transferFlags & kTransferResolveWithoutLoad) != 0)
+    return GetScriptingWrapperForObject(ResolveReferenceForTransfer(instanceID, true));
   return GetScriptingWrapperForInstanceID(instanceID);
 }
 

@@ -21,7 +21,8 @@
 #include "Runtime/Serialize/TransferTraits.h"
 
 // The managed object of an engine object, or null for 0 and for an ID that resolves to nothing. With
-// kTransferResolveWithoutLoad only objects in memory or being loaded are found; no load is started.
+// kTransferResolveWithoutLoad only objects in memory, being loaded, or produced now for the running load to
+// read later are found; no load is started.
 ScriptingObjectPtr ScriptingObjectForInstanceID(int32_t instanceID, ScriptingClassPtr klass, uint32_t transferFlags);
 
 // Whether the back end's stored data has the other byte order.

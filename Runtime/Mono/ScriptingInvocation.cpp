@@ -105,45 +105,30 @@ bool ScriptingMethodIsDirectVoid(ScriptingMethodPtr method) {
   return method != nullptr && method->methodPointer != nullptr && method->parameterCount == 0 && ReturnsKind(method, true);
 }
 
-void ScriptingCallVoidBody(ScriptingMethodPtr method, ScriptingObjectPtr target, ScriptingExceptionPtr* exception) {
-  *exception = nullptr;
-  try {
-    reinterpret_cast<void (*)(void*, const MethodInfo*)>(method->methodPointer)(target, method);
-  } catch (const TravikExceptionWrapper& wrapper) {
-    *exception = wrapper.exception;
-  }
-}
-
 bool ScriptingCallVoidDirect(ScriptingMethodPtr method, ScriptingObjectPtr target, ScriptingExceptionPtr* exception) {
   if (!ScriptingMethodIsDirectVoid(method)) return false;
   ScriptingCallVoidBody(method, target, exception);
   return true;
 }
 
+bool ScriptingMethodIsDirectObject(ScriptingMethodPtr method) {
+  return method != nullptr && method->methodPointer != nullptr && method->parameterCount == 0 && ReturnsKind(method, false);
+}
+
 bool ScriptingCallObjectDirect(ScriptingMethodPtr method, ScriptingObjectPtr target, ScriptingObjectPtr* result,
                                ScriptingExceptionPtr* exception) {
-  if (method == nullptr || method->methodPointer == nullptr || method->parameterCount != 0 || !ReturnsKind(method, false))
-    return false;
-  *exception = nullptr;
-  *result = nullptr;
-  try {
-    *result = reinterpret_cast<TravikObject* (*)(void*, const MethodInfo*)>(method->methodPointer)(target, method);
-  } catch (const TravikExceptionWrapper& wrapper) {
-    *exception = wrapper.exception;
-  }
+  if (!ScriptingMethodIsDirectObject(method)) return false;
+  ScriptingCallObjectBody(method, target, result, exception);
   return true;
+}
+
+bool ScriptingMethodIsDirectStaticObjectAddress(ScriptingMethodPtr method) {
+  return method != nullptr && method->methodPointer != nullptr && method->parameterCount == 2 && ReturnsKind(method, true);
 }
 
 bool ScriptingCallStaticObjectAddressDirect(ScriptingMethodPtr method, ScriptingObjectPtr argument, void* address,
                                             ScriptingExceptionPtr* exception) {
-  if (method == nullptr || method->methodPointer == nullptr || method->parameterCount != 2 || !ReturnsKind(method, true))
-    return false;
-  *exception = nullptr;
-  try {
-    reinterpret_cast<void (*)(void*, TravikObject*, void*, const MethodInfo*)>(method->methodPointer)(nullptr, argument,
-                                                                                                       address, method);
-  } catch (const TravikExceptionWrapper& wrapper) {
-    *exception = wrapper.exception;
-  }
+  if (!ScriptingMethodIsDirectStaticObjectAddress(method)) return false;
+  ScriptingCallStaticObjectAddressBody(method, argument, address, exception);
   return true;
 }

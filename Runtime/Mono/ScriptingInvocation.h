@@ -92,5 +92,38 @@ bool ScriptingCallStaticObjectAddressDirect(ScriptingMethodPtr method, Scripting
                                             ScriptingExceptionPtr* exception);
 // Whether ScriptingCallVoidDirect takes the method; callers that check once call the body below.
 bool ScriptingMethodIsDirectVoid(ScriptingMethodPtr method);
-// ScriptingCallVoidDirect without its checks: the method must pass ScriptingMethodIsDirectVoid.
-void ScriptingCallVoidBody(ScriptingMethodPtr method, ScriptingObjectPtr target, ScriptingExceptionPtr* exception);
+bool ScriptingMethodIsDirectObject(ScriptingMethodPtr method);
+bool ScriptingMethodIsDirectStaticObjectAddress(ScriptingMethodPtr method);
+
+// The direct calls without their checks: the method must pass the matching test above. Inline, so that
+// a per-frame or coroutine call costs the body's call and nothing more (the handler costs nothing
+// until something is thrown).
+inline void ScriptingCallVoidBody(ScriptingMethodPtr method, ScriptingObjectPtr target,
+                                  ScriptingExceptionPtr* exception) {
+  *exception = nullptr;
+  try {
+    reinterpret_cast<void (*)(void*, const MethodInfo*)>(method->methodPointer)(target, method);
+  } catch (const TravikExceptionWrapper& wrapper) {
+    *exception = wrapper.exception;
+  }
+}
+inline void ScriptingCallObjectBody(ScriptingMethodPtr method, ScriptingObjectPtr target, ScriptingObjectPtr* result,
+                                    ScriptingExceptionPtr* exception) {
+  *exception = nullptr;
+  *result = nullptr;
+  try {
+    *result = reinterpret_cast<TravikObject* (*)(void*, const MethodInfo*)>(method->methodPointer)(target, method);
+  } catch (const TravikExceptionWrapper& wrapper) {
+    *exception = wrapper.exception;
+  }
+}
+inline void ScriptingCallStaticObjectAddressBody(ScriptingMethodPtr method, ScriptingObjectPtr argument, void* address,
+                                                 ScriptingExceptionPtr* exception) {
+  *exception = nullptr;
+  try {
+    reinterpret_cast<void (*)(void*, TravikObject*, void*, const MethodInfo*)>(method->methodPointer)(nullptr, argument,
+                                                                                                       address, method);
+  } catch (const TravikExceptionWrapper& wrapper) {
+    *exception = wrapper.exception;
+  }
+}

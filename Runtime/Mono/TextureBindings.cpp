@@ -13,6 +13,7 @@
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Objects/Object.h"
+#include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/TempRenderTexturePool.h"
 #include "Runtime/Textures/Texture2D.h"
@@ -111,6 +112,11 @@ int32_t Texture_CUSTOM_GetNativeTextureID(ScriptingObjectPtr self) {
 }
 
 // OrvexEngine.Texture2D.
+
+ScriptingObjectPtr Texture2D_Get_Custom_PropWhiteTexture() {
+  Texture2D* white = GetBuiltinWhiteTexture();
+  return white != nullptr ? GetScriptingWrapperForObject(white) : nullptr;
+}
 
 int32_t Texture2D_Get_Custom_PropMipmapCount(ScriptingObjectPtr self) {
   return ScriptingObjectToNative<Texture2D>(self)->GetScriptMipmapCount();

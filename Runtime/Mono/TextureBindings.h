@@ -35,6 +35,7 @@ int32_t Texture_CUSTOM_GetNativeTextureID(ScriptingObjectPtr self);
 
 // OrvexEngine.Texture2D.
 int32_t Texture2D_Get_Custom_PropMipmapCount(ScriptingObjectPtr self);
+ScriptingObjectPtr Texture2D_Get_Custom_PropWhiteTexture();
 void Texture2D_CUSTOM_Internal_Create(ScriptingObjectPtr mono, int32_t width, int32_t height, int32_t format,
                                       bool mipmap, bool linear, void* nativeTexture);
 void Texture2D_CUSTOM_INTERNAL_CALL_SetPixel(ScriptingObjectPtr self, int32_t x, int32_t y, const ColorRGBAf* color);

@@ -17,7 +17,19 @@ bool gReportedOtherClass[kManagerSlotCount] = {};
 void SetManagerInContext(int index, Object* manager) {
   assert(index >= 0 && index < kManagerSlotCount);
   gManagerContext.managers[index] = manager;
+  gManagerContext.checkedClassIDs[index] = 0;
   gReportedOtherClass[index] = false;
+}
+
+Object* CheckManagerOfClass(int index, int classID) {
+  Object* manager = ManagerPtrByIndex(index);
+  if (manager == nullptr) return nullptr;
+  if (manager->GetClassID() == classID) {
+    gManagerContext.checkedClassIDs[index] = classID;
+    return manager;
+  }
+  ReportManagerOfOtherClass(index, classID);
+  return nullptr;
 }
 
 void ReportManagerOfOtherClass(int index, int expectedClassID) {

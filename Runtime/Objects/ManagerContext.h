@@ -42,6 +42,9 @@ constexpr int kManagerSlotCount = 27;
 
 struct ManagerContext {
   Object* managers[kManagerSlotCount];
+  // The class ID a typed getter found the slot's object to be, 0 until one has looked: an object's class
+  // never changes, so later getters of that class skip the virtual class query. Storing clears it.
+  int32_t checkedClassIDs[kManagerSlotCount];
 };
 
 // Read by every frame several times over: the look-ups below are inline reads of this record.
@@ -58,14 +61,16 @@ inline bool IsManagerLoaded(int index) { return ManagerPtrByIndex(index) != null
 // The loading steps store whatever object the global managers file holds at a slot's path ID, so a
 // damaged file can put another class in a slot. Reports that once per stored object.
 void ReportManagerOfOtherClass(int index, int expectedClassID);
+// The slot's manager when it is of class classID (recording the answer), else null (reporting another
+// class once).
+Object* CheckManagerOfClass(int index, int classID);
 // The slot's manager when it is of class T, else null: what every typed getter returns.
 template <class T>
 inline T* ManagerOfClass(int index) {
-  Object* manager = ManagerPtrByIndex(index);
-  if (manager == nullptr) return nullptr;
-  if (manager->GetClassID() == T::kStaticClassID) return static_cast<T*>(manager);
-  ReportManagerOfOtherClass(index, T::kStaticClassID);
-  return nullptr;
+  assert(index >= 0 && index < kManagerSlotCount);
+  if (gManagerContext.checkedClassIDs[index] == T::kStaticClassID) [[likely]]
+    return static_cast<T*>(gManagerContext.managers[index]);
+  return static_cast<T*>(CheckManagerOfClass(index, T::kStaticClassID));
 }
 
 // Null while the slot is empty (before the global managers are loaded, after the manager is destroyed)

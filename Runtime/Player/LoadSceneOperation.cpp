@@ -9,6 +9,7 @@
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Threads/Clock.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameObjects/DestroyObject.h"
 #include "Runtime/Objects/GameObjects/GameObject.h"
@@ -143,11 +144,20 @@ LoadOperation::~LoadOperation() = default;
 void LoadOperation::QueueObjectForIntegration(Object* object, void* userData) {
   LoadOperation* operation = static_cast<LoadOperation*>(userData);
   operation->SetProgress(operation->m_ThreadProgress.value);
-  // No graphics device uploads asynchronously yet, so the upload queue stays empty and every such
-  // object waits in the plain queue.
-  const int classID = object->GetCachedClassID();
-  if (!NeedsEarlyIntegration(classID)) return;
   const int32_t instanceID = object->GetInstanceID();
+  // A texture whose pixels stream in waits, with its upload's fence, until they are on the device.
+  AsyncUploadCommand* command = nullptr;
+  uint32_t ticket = 0;
+  const GfxAsyncUploadHooks& uploads = GetGfxAsyncUploadHooks();
+  if (uploads.getObjectUpload != nullptr && uploads.getObjectUpload(object, &command, &ticket)) {
+    unsigned char entry[kUploadEntryBytes] = {};
+    const uint64_t fence[2] = {reinterpret_cast<uintptr_t>(command), ticket};
+    std::memcpy(entry, fence, sizeof(fence));
+    std::memcpy(entry + 16, &instanceID, sizeof(instanceID));
+    operation->m_UploadQueue.Push(entry);
+    return;
+  }
+  if (!NeedsEarlyIntegration(object->GetCachedClassID())) return;
   operation->m_PlainQueue.Push(&instanceID);
 }
 
@@ -164,7 +174,13 @@ bool LoadOperation::IntegrateTimeSliced(int budgetMilliseconds) {
     m_PlainQueue.Pop();
   }
   unsigned char entry[kUploadEntryBytes];
+  const GfxAsyncUploadHooks& uploads = GetGfxAsyncUploadHooks();
   while (withinBudget() && m_UploadQueue.Peek(entry)) {
+    uint64_t fence[2];
+    std::memcpy(fence, entry, sizeof(fence));
+    auto* command = reinterpret_cast<AsyncUploadCommand*>(static_cast<uintptr_t>(fence[0]));
+    // Entries are integrated in read order: the first whose upload is still running ends the slice.
+    if (uploads.isUploadDone != nullptr && !uploads.isUploadDone(command, static_cast<uint32_t>(fence[1]))) return false;
     std::memcpy(&instanceID, entry + 16, sizeof(instanceID));
     if (!manager.TryIntegrateThreadedObject(instanceID)) return false;
     m_UploadQueue.Pop();

@@ -7,7 +7,10 @@
 #include "Runtime/Foundation/Containers/GlobalCallbacks.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Threads/Clock.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Objects/Lifecycle/UnloadUnusedAssets.h"
+#include "Runtime/Player/QualitySettings.h"
 
 namespace {
 
@@ -105,8 +108,20 @@ void PreloadManager::StartThreadIfNeeded(int flags) {
   m_Thread.Run(&PreloadManager::ThreadEntry, this, kPreloadThreadStackSize);
 }
 
+void UpdateAsyncUploadFromQualitySettings() {
+  if (!HasGfxDevice()) return;
+  int32_t timeSlice = 2, bufferSize = 4;
+  if (const QualitySettings* quality = GetQualitySettingsPtr(); quality != nullptr && !quality->m_QualitySettings.empty()) {
+    timeSlice = quality->GetCurrent().asyncUploadTimeSlice;
+    bufferSize = quality->GetCurrent().asyncUploadBufferSize;
+  }
+  GetGfxDevice().AsyncResourceUpload(timeSlice, bufferSize);
+}
+
 bool PreloadManager::IntegrateNextOperation(int flags, int budgetMilliseconds) {
   StartThreadIfNeeded(flags);
+  // Textures being read wait in their load's upload queue until their pixels are on the device.
+  UpdateAsyncUploadFromQualitySettings();
   PreloadManagerOperation* operation = nullptr;
   {
     Mutex::AutoLock lock(m_Lock);

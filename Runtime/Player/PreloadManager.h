@@ -124,6 +124,9 @@ class PreloadManager {
 
 // Made on first use; DestroyPreloadManager stops and frees it (the player's shutdown).
 PreloadManager& GetPreloadManager();
+// One slice of the graphics device's asynchronous upload with the current quality level's time slice
+// and buffer size (2 ms and 4 MB without quality settings); nothing without a device.
+void UpdateAsyncUploadFromQualitySettings();
 PreloadManager* GetPreloadManagerPtr();
 void DestroyPreloadManager();
 

@@ -1,7 +1,8 @@
 // A camera's render: the re-entrancy guard, the per-render set-up of viewport, matrices, keywords and
 // the built-in camera values, the call into the render loop, the callbacks around it and the clean-up.
 // Render-texture targets, flares and GUI layers have no producer yet: the camera draws to the back
-// buffer. Depth textures, image filters and command buffers come through the render-loop hooks.
+// buffer. Depth textures and image filters come through the render-loop hooks; the camera's command
+// buffers run at its events through the hook this library fills.
 #include <cmath>
 
 #include "Runtime/Camera/Camera.h"
@@ -203,5 +204,8 @@ void Camera::Clear(bool colorOnly) {
 
 void Camera::FinishRender(CameraCullingResult* results) {
   (void)results;
+  // Lights' buffers run only at their shadow events, which nothing fires yet: only the camera's own
+  // buffers can hold temporaries here.
+  m_CommandBuffers.ReleaseTemporaries();
   for (Object*& slot : m_DrawContext.builtinTargets) slot = nullptr;
 }

@@ -14,6 +14,8 @@
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Textures/BuiltinTextures.h"
+#include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/Texture.h"
 
 namespace {
@@ -93,7 +95,7 @@ void SetLightTexture(ShaderPassContext& state, const SharedLightData& light) {
   int32_t cookie = light.m_Cookie.GetInstanceID();
   Object* texture = cookie != 0 ? ResolvePPtr(&cookie) : nullptr;
   if (texture == nullptr && light.m_Type == kLightSpot) texture = GetRenderSettings().GetSpotCookie();
-  // Point lights without a cookie would take the generated fall-off texture, which is not made yet.
+  if (texture == nullptr && light.m_Type == kLightPoint) texture = GetBuiltinAttenuationTexture();
   if (texture == nullptr || !IsDerivedFrom(texture->GetCachedClassID(), kClassIDTexture)) return;
   const Texture& t = *static_cast<const Texture*>(texture);
   static const int32_t nameID = GetPropertyNameID("_LightTexture0");

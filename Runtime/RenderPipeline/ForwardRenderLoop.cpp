@@ -227,6 +227,9 @@ void ForwardPrepareAndDraw(CameraDrawContext& context, DrawItemList& items, int3
     const bool lightmapped = (item.lightmapIndices & 0xFFFF) < kLightmapIndexReserved;
     bool itemVertexLit = passVertexLit;
     int32_t chosen = item.subShader & kSubShaderNotChosen;
+    // A replacement render chose the subshader already, by the replacement tag.
+    const bool preChosen = chosen != kSubShaderNotChosen;
+    if (preChosen && chosen >= static_cast<int32_t>(runtime->subShaders.size())) continue;
     if (chosen == kSubShaderNotChosen) {
       chosen = runtime->groupSubShader[Shadeform::kPassGroupForward];
       if (passVertexLit || chosen == -1) {
@@ -239,7 +242,8 @@ void ForwardPrepareAndDraw(CameraDrawContext& context, DrawItemList& items, int3
     }
     const SubShader& sub = *runtime->subShaders[static_cast<size_t>(chosen)];
     // A vertex-lit subshader was chosen when its index is not the forward one.
-    itemVertexLit = passVertexLit || chosen != runtime->groupSubShader[Shadeform::kPassGroupForward];
+    itemVertexLit = passVertexLit || (preChosen ? (sub.groupMask & (1u << Shadeform::kPassGroupForward)) == 0
+                                                : chosen != runtime->groupSubShader[Shadeform::kPassGroupForward]);
     uint32_t lightFlags = (lightmapped ? kObjectLightmapped : 0u) | (itemVertexLit ? kObjectVertexLit : 0u);
     if (!itemVertexLit && (sub.groupMask & (1u << Shadeform::kPassGroupForward)) == 0) lightFlags |= kObjectNoForwardLighting;
     ObjectLightInput object;

@@ -9,6 +9,7 @@
 #include "Runtime/RenderPipeline/ForwardLights.h"
 #include "Runtime/RenderPipeline/ForwardRenderLoop.h"
 #include "Runtime/RenderPipeline/RenderLoopHooks.h"
+#include "Runtime/RenderPipeline/ReplacementPasses.h"
 #include "Runtime/RenderPipeline/SkyboxRendering.h"
 #include "Runtime/Shaders/Assets/Material.h"
 #include "Runtime/Shaders/Assets/Shader.h"
@@ -16,6 +17,7 @@
 #include "Runtime/Textures/TextureDevice.h"
 
 using Orvex::Material;
+using Shadeform::RuntimeShader;
 
 namespace {
 
@@ -60,6 +62,11 @@ void BeginCameraDraw(CameraDrawContext& context, bool skipRenderables, bool hasR
 
 void BuildDrawItems(CameraDrawContext& context, const CameraCullingResult& results) {
   const Matrix4x4f& view = context.worldToCamera;
+  Shader* replacement = results.replacementShader;
+  const RuntimeShader* replacementRuntime = replacement != nullptr ? replacement->GetRuntimeShader() : nullptr;
+  // A replacement shader that did not load draws nothing: no subshader of it can match.
+  if (replacement != nullptr && replacementRuntime == nullptr) return;
+  const int32_t tag = results.replacementTag;
   for (const VisibleNode& node : results.visibleNodes) {
     BaseRenderer* renderer = node.renderer;
     if (renderer == nullptr || renderer->GetCastShadows() == 3) continue;
@@ -70,18 +77,28 @@ void BuildDrawItems(CameraDrawContext& context, const CameraCullingResult& resul
     const bool mirrored = (node.transform.transformType & kOddNegativeScaleTransform) != 0;
     const int32_t count = renderer->GetMaterialCount();
     for (int32_t slot = 0; slot < count; ++slot) {
-      Material* material = ResolveMaterial(renderer->GetMaterial(slot));
+      const int32_t materialID = renderer->GetMaterial(slot);
+      Material* material = ResolveMaterial(materialID);
       if (material == nullptr) continue;
       Shader* shader = material->GetShader();
       if (shader == nullptr || shader->GetRuntimeShader() == nullptr) continue;
-      // Replacement renders have no producer yet: every slot draws with its own shader.
       const int32_t customQueue = material->GetCustomRenderQueue();
-      const int32_t queue = customQueue >= 0 ? customQueue : shader->GetRuntimeShader()->renderQueue;
+      int32_t queue = customQueue >= 0 ? customQueue : shader->GetRuntimeShader()->renderQueue;
+      uint16_t subShader = kSubShaderNotChosen;
+      if (replacement != nullptr) {
+        // The default material of an empty slot carries no tag value of its own.
+        const bool ownMaterial = material->GetInstanceID() == materialID;
+        const int32_t sub = FindReplacementSubShader(shader, replacement, tag, ownMaterial ? material->GetTag(tag) : -1);
+        if (sub < 0) continue;
+        subShader = static_cast<uint16_t>(sub);
+        shader = replacement;
+        if (customQueue < 0) queue = replacementRuntime->GetRenderQueue(sub);
+      }
       DrawItem item;
       item.material = material;
       item.queue = static_cast<int16_t>(queue);
       item.submeshIndex = static_cast<uint16_t>(renderer->GetSubsetIndex(slot));
-      item.subShader = static_cast<uint16_t>(kSubShaderNotChosen | (mirrored ? kSubShaderMirroredBit : 0));
+      item.subShader = static_cast<uint16_t>(subShader | (mirrored ? kSubShaderMirroredBit : 0));
       item.materialIndex = static_cast<uint16_t>(slot);
       item.lightmapIndices = static_cast<uint32_t>(renderer->GetLightmapIndex()) |
                              (static_cast<uint32_t>(renderer->GetLightmapIndexDynamic()) << 16);

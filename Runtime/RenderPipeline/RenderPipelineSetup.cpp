@@ -8,12 +8,17 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/RenderPipeline/CameraRendering.h"
+#include "Runtime/RenderPipeline/RenderLoopHooks.h"
 #include "Runtime/RenderPipeline/SkyboxRendering.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 
 namespace {
 
 void CullCamera(Camera& camera, CameraCullingResult& result) { camera.CullDefault(result); }
+
+void ExecuteCameraCommandBuffers(Camera& camera, CameraEvent event) {
+  camera.GetCommandBuffers().Execute(event, GetDefaultPassContext());
+}
 
 void RenderCamera(Camera& camera, CameraCullingResult& result, int32_t flags) {
   if (!HasGfxDevice()) return;
@@ -40,4 +45,7 @@ const StaticInitRegistrar gCameraRenderingRegistrar(&Install, &Uninstall, 0, nul
 
 void InstallCameraRendering(bool install) {
   SetCameraRenderHooks(install ? CameraRenderHooks{&CullCamera, &RenderCamera} : CameraRenderHooks{});
+  RenderLoopHooks hooks = GetRenderLoopHooks();
+  hooks.executeCommandBuffers = install ? &ExecuteCameraCommandBuffers : nullptr;
+  SetRenderLoopHooks(hooks);
 }

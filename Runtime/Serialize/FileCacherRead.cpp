@@ -7,6 +7,7 @@
 #include <cstring>
 #include <utility>
 
+#include "Runtime/Foundation/Files/FileSystemHandler.h"
 #include "Runtime/Foundation/Files/PathFunctions.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
@@ -194,13 +195,26 @@ void FileCacherRead::DirectRead(void* destination, uint64_t position, uint64_t s
   if (size == 0) return;
   PreferHugePages(destination, size);
   if (size >= kPopulateThreshold) PopulateForWrite(destination, size);
-  m_DirectCommand.path = m_Path.c_str();
-  m_DirectCommand.buffer = destination;
-  m_DirectCommand.size = size;
-  m_DirectCommand.offset = position;
-  AsyncReadRequest(m_DirectCommand);
-  AsyncReadWaitDone(m_DirectCommand);
-  if (m_DirectCommand.GetStatus() == kAsyncReadFailed) {
+  // The caller waits for these bytes and does nothing else meanwhile, so it reads them itself: handing
+  // the command to the reader thread and waiting for its signal only adds two wake-ups and moves the
+  // copy to another core. The bytes, and a failure's zeros, are the same either way.
+  if (!m_DirectFileTried) {
+    m_DirectFileTried = true;
+    m_DirectFile.Open(m_Path.c_str(), kFileOpenRead, 0);
+  }
+  bool read;
+  if (m_DirectFile.IsOpen()) {
+    read = m_DirectFile.ReadAt(position, destination, size) == size;
+  } else {
+    m_DirectCommand.path = m_Path.c_str();
+    m_DirectCommand.buffer = destination;
+    m_DirectCommand.size = size;
+    m_DirectCommand.offset = position;
+    AsyncReadRequest(m_DirectCommand);
+    AsyncReadWaitDone(m_DirectCommand);
+    read = m_DirectCommand.GetStatus() != kAsyncReadFailed;
+  }
+  if (!read) {
     std::memset(destination, 0, size);
     m_ReadFailed = true;
   }

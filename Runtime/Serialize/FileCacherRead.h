@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "Runtime/Foundation/Files/AsyncReadManager.h"
+#include "Runtime/Foundation/Files/File.h"
 #include "Runtime/Foundation/Files/PathFunctions.h"
 #include "Runtime/Serialize/BlockCaches.h"
 
@@ -74,6 +75,11 @@ class FileCacherRead : public CacheReaderBase {
   uint64_t m_FileSize;
   Slot m_Slots[2];
   AsyncReadCommand m_DirectCommand;
+  // The file as the reading thread's own handle, opened by the first direct read: a long range is read
+  // on the thread that waits for it, without a hand-over to the reader thread and back. When it cannot
+  // be opened, direct reads go through the reader thread, which reports the failure.
+  File m_DirectFile;
+  bool m_DirectFileTried = false;
   uint32_t m_BlockReads = 0;
   bool m_ReadFailed = false;
   bool m_Sequential = false;

@@ -6,9 +6,11 @@
 
 #include "Runtime/Foundation/Base/Console.h"
 #include "Runtime/Foundation/Base/StaticInitializers.h"
+#include "Runtime/Foundation/Jobs/JobScheduling.h"
 #include "Runtime/Foundation/Threads/Clock.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/TextureFormat.h"
 
@@ -74,6 +76,23 @@ double SecondsSince(uint64_t startTicks) {
   return static_cast<double>(TicksToNanoseconds(GetAbsoluteTimeTicks() - startTicks)) * 1e-9;
 }
 
+size_t RoundUpTo4(size_t bytes) { return (bytes + 3) & ~size_t{3}; }
+
+// A conversion command's ring range: the store the streamed bytes fill, then the targets.
+size_t ConversionSourceBytes(const AsyncUploadCommand& command) {
+  return RoundUpTo4(std::max<size_t>(SharedTextureDataBytes(command.GetFormat(), command.imageSize, command.imageCount),
+                                     command.dataSize));
+}
+
+void RunConversionJob(void* data) { Texture2D::ConvertStreamedPixels(*static_cast<AsyncUploadCommand*>(data)); }
+
+// A fence left armed when the manager goes: its job still reads and writes the ring.
+void EndConversion(AsyncUploadCommand& command) {
+  if (!IsFenceArmed(command.conversionFence)) return;
+  if (IsJobSystemCreated()) SyncFence(command.conversionFence);
+  else ClearFenceWithoutSync(command.conversionFence);
+}
+
 }  // namespace
 
 AsyncUploadManager::AsyncUploadManager() {
@@ -86,6 +105,7 @@ AsyncUploadManager::~AsyncUploadManager() {
   // Reads still running write into the ring: they end before it goes.
   for (ReadSlot& slot : m_Slots)
     if (slot.command != nullptr) AsyncReadWaitDone(slot.read);
+  for (AsyncUploadCommand* command : m_AllCommands) EndConversion(*command);
   for (AsyncUploadCommand* command : m_AllCommands) delete command;
 }
 
@@ -153,9 +173,12 @@ void AsyncUploadManager::FinishReads() {
     if (slot.command == nullptr) return;
     const int32_t status = slot.read.GetStatus();
     if (status == kAsyncReadCompleted) {
+      // Commands leave in slot order, so one still converting holds back those read after it.
+      if (!IsConversionDone(*slot.command)) return;
       m_UploadQueue.push_back(slot.command);
     } else if (status == kAsyncReadFailed) {
       AsyncUploadCommand& command = *slot.command;
+      EndConversion(command);
       ConsolePrintf("async texture load: failed to load %s from %s\n", command.name.c_str(), command.path.c_str());
       Complete(command);
     } else {
@@ -166,13 +189,29 @@ void AsyncUploadManager::FinishReads() {
   }
 }
 
+bool AsyncUploadManager::IsConversionDone(AsyncUploadCommand& command) {
+  if (!command.NeedsConversion()) return true;
+  if (!command.started) {
+    command.started = true;
+    // The job reads only the command and its ring range, which nothing else touches until it is done.
+    if (GetJobWorkerThreadCount() > 0) {
+      ScheduleJob(command.conversionFence, &RunConversionJob, &command);
+    } else {
+      RunConversionJob(&command);
+      return true;
+    }
+  }
+  return !IsFenceArmed(command.conversionFence) || IsFenceDone(command.conversionFence);
+}
+
 void AsyncUploadManager::Upload(AsyncUploadCommand& command) {
+  if (IsFenceArmed(command.conversionFence)) SyncFence(command.conversionFence);
   Texture2D* texture;
   {
     Mutex::AutoLock lock(m_Mutex);
     texture = command.texture;
   }
-  if (texture != nullptr) texture->UploadStreamedPixels(command.ringData, command.dataSize);
+  if (texture != nullptr) texture->UploadStreamedPixels(command);
   Complete(command);
 }
 
@@ -183,6 +222,8 @@ void AsyncUploadManager::Complete(AsyncUploadCommand& command) {
   m_Ring.Release(command.ringBytes);
   command.ringBytes = 0;
   command.ringData = nullptr;
+  for (AsyncUploadTarget& target : command.targets) target.data = nullptr;
+  command.started = false;
   ++m_Completed;
   Mutex::AutoLock lock(m_Mutex);
   command.texture = nullptr;
@@ -221,6 +262,11 @@ AsyncUploadCommand* AsyncUploadManager::NextRequest() {
 }
 
 size_t AsyncUploadManager::RequiredBytes(const AsyncUploadCommand& command) {
+  if (command.NeedsConversion()) {
+    size_t bytes = ConversionSourceBytes(command);
+    for (const AsyncUploadTarget& target : command.targets) bytes += RoundUpTo4(target.size);
+    return bytes;
+  }
   size_t bytes = command.dataSize;
   const int format = command.GetFormat();
   // One pixel of slack past the data for readers that fetch a whole pixel at the end.
@@ -243,9 +289,18 @@ void AsyncUploadManager::StartReads() {
     }
     command->ringBytes = static_cast<uint32_t>(bytes);
     command->ringData = range;
-    command->started = true;
-    // The slack is never read from the file; it stays zero so that nothing reads stale bytes.
-    std::memset(range + command->dataSize, 0, bytes - command->dataSize);
+    size_t sourceBytes = bytes;
+    if (command->NeedsConversion()) {
+      sourceBytes = ConversionSourceBytes(*command);
+      uint8_t* next = range + sourceBytes;
+      for (AsyncUploadTarget& target : command->targets) {
+        target.data = target.size != 0 ? next : nullptr;
+        next += RoundUpTo4(target.size);
+      }
+    }
+    // The slack (and for a conversion the rest of the store) is never read from the file; it stays zero
+    // so that nothing reads stale bytes.
+    std::memset(range + command->dataSize, 0, sourceBytes - command->dataSize);
     ReadSlot& slot = m_Slots[m_NextSlotToFill];
     slot.command = command;
     slot.read.path = command->path.c_str();
@@ -273,6 +328,10 @@ bool IsDoneThroughDevice(AsyncUploadCommand* command, uint32_t ticket) {
   return command == nullptr || AsyncUploadManager::IsUploadDone(command, ticket);
 }
 
+bool ObjectUploadThroughDevice(Object* object, AsyncUploadCommand** command, uint32_t* ticket) {
+  return GetObjectAsyncUpload(object, command, ticket);
+}
+
 void CreateFromStaticInit(void*) { CreateAsyncUploadManager(); }
 void DestroyFromStaticCleanup(void*) { DestroyAsyncUploadManager(); }
 
@@ -282,10 +341,16 @@ const StaticInitRegistrar gAsyncUploadRegistrar(&CreateFromStaticInit, &DestroyF
 
 AsyncUploadManager* GetAsyncUploadManager() { return gManager; }
 
+bool GetObjectAsyncUpload(Object* object, AsyncUploadCommand** command, uint32_t* ticket) {
+  if (object == nullptr || !IsDerivedFrom(object->GetCachedClassID(), kClassIDTexture2D)) return false;
+  return static_cast<const Texture2D*>(object)->GetAsyncUploadHandle(command, ticket);
+}
+
 void CreateAsyncUploadManager() {
   if (gManager != nullptr) return;
   gManager = new AsyncUploadManager();
-  SetGfxAsyncUploadHooks({.update = &UpdateThroughDevice, .isUploadDone = &IsDoneThroughDevice});
+  SetGfxAsyncUploadHooks(
+      {.update = &UpdateThroughDevice, .isUploadDone = &IsDoneThroughDevice, .getObjectUpload = &ObjectUploadThroughDevice});
 }
 
 void DestroyAsyncUploadManager() {

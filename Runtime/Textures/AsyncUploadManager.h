@@ -11,6 +11,7 @@
 
 #include "Runtime/Foundation/Containers/EngineString.h"
 #include "Runtime/Foundation/Files/AsyncReadManager.h"
+#include "Runtime/Foundation/Jobs/JobGroup.h"
 #include "Runtime/Foundation/Threads/Mutex.h"
 
 class GfxDevice;
@@ -28,8 +29,22 @@ enum AsyncUploadPackedBits : uint32_t {
   kAsyncUploadHasMips = 1u << 31,
 };
 
+// An upload image a conversion job makes in the ring, behind the streamed bytes: imageCount images of
+// imageSize bytes (each with mipCount levels) of width x height in format, and the store's spare pixel.
+struct AsyncUploadTarget {
+  uint8_t* data = nullptr;  // null: not made
+  uint32_t size = 0;        // the bytes the ring holds for it, spare pixel included
+  int32_t width = 0;
+  int32_t height = 0;
+  int32_t format = 0;
+  int32_t mipCount = 0;
+  int32_t imageSize = 0;
+};
+
 // One streamed upload; reused through the manager's pool.
 struct AsyncUploadCommand {
+  enum : int { kScaledTarget = 0, kUnscaledTarget = 1 };
+
   uint32_t textureID = 0;
   uint32_t secondTextureID = 0;
   uint32_t dataSize = 0;  // the image bytes read from the file
@@ -39,17 +54,27 @@ struct AsyncUploadCommand {
   int32_t uploadFlags = 0;
   uint32_t textureFlags = 0;
   uint32_t packed = 0;
+  int32_t lightmapFormat = 0;
+  // The store the streamed bytes fill: image size, image count and mip levels.
+  int32_t imageSize = 0;
+  int32_t imageCount = 0;
+  int32_t storeMipCount = 0;
   uint8_t* ringData = nullptr;
+  // With kAsyncUploadNeedsConversion: the images the upload sends in place of the store, made by a job
+  // from the bytes read (the scaled one is not made for lightmap format 6).
+  AsyncUploadTarget targets[2];
   Texture2D* texture = nullptr;  // null once the texture is gone: the read then completes unused
   uint64_t fileOffset = 0;
   std::atomic<uint32_t> completion{0};  // a ticket is this counter's value when the command was queued
   uint32_t ringBytes = 0;
-  bool started = false;
+  JobFence conversionFence;  // armed while the conversion job may run
+  bool started = false;      // the conversion job was started
   EngineString path;
   EngineString name;
 
   int GetFormat() const { return static_cast<int>(packed & kAsyncUploadFormatMask); }
   int GetDimension() const { return static_cast<int>((packed & kAsyncUploadDimensionMask) >> kAsyncUploadDimensionShift); }
+  bool NeedsConversion() const { return (packed & kAsyncUploadNeedsConversion) != 0; }
 };
 
 // A single writer allocates contiguous ranges, and releases them in allocation order.
@@ -117,6 +142,8 @@ class AsyncUploadManager {
     AsyncUploadCommand* command = nullptr;  // null: free
   };
   void FinishReads();
+  // False while the command's conversion job (started here the first time) has not finished.
+  bool IsConversionDone(AsyncUploadCommand& command);
   void Upload(AsyncUploadCommand& command);
   void Complete(AsyncUploadCommand& command);
   void ResizeRing(int bufferSizeMB);
@@ -143,6 +170,10 @@ class AsyncUploadManager {
   std::vector<AsyncUploadCommand*> m_Pool;
   std::vector<AsyncUploadCommand*> m_AllCommands;
 };
+
+// The upload a texture object queued when it was read (command and ticket); false for other objects and
+// for textures without one. The loading thread that read the object asks.
+bool GetObjectAsyncUpload(class Object* object, AsyncUploadCommand** command, uint32_t* ticket);
 
 // Made by the textures' static initialiser, destroyed at shut-down; null outside that span.
 AsyncUploadManager* GetAsyncUploadManager();

@@ -12,10 +12,14 @@ SharedTextureData::SharedTextureData(MemLabel label, int width, int height, int 
       m_ImageCount(imageCount),
       m_MipCount(mipCount) {
   if (!allocate) return;
-  const int extra = IsCompressedTextureFormat(format) ? 0 : GetTextureFormatBytesPerPixel(format);
-  const size_t size = static_cast<size_t>(std::max(imageSize, 0)) * static_cast<size_t>(std::max(imageCount, 0)) + extra;
+  const size_t size = SharedTextureDataBytes(format, imageSize, imageCount);
   if (fill) m_Data.resize_initialized(size, 0xCD);
   else m_Data.resize_uninitialized(size);
+}
+
+size_t SharedTextureDataBytes(int format, int imageSize, int imageCount) {
+  const int extra = IsCompressedTextureFormat(format) ? 0 : GetTextureFormatBytesPerPixel(format);
+  return static_cast<size_t>(std::max(imageSize, 0)) * static_cast<size_t>(std::max(imageCount, 0)) + extra;
 }
 
 bool GetImageReferenceIn(ImageReference& image, uint8_t* data, size_t dataSize, int imageSize, int width, int height,

@@ -1,6 +1,7 @@
 #pragma once
 // The CPU copy of a 2D or cube texture's pixels, every image with its mip chain in one block, shared by
 // reference count with the threads that upload or read it. The owner decides when the bytes may change.
+#include <cstddef>
 #include <cstdint>
 
 #include "Runtime/Foundation/Containers/dynamic_array.h"
@@ -37,6 +38,10 @@ class SharedTextureData : public ThreadSharedObject {
   int32_t m_ImageCount;
   int32_t m_MipCount;
 };
+
+// The bytes a store of imageCount images of imageSize bytes in format allocates: the images and one spare
+// pixel (none for block formats).
+size_t SharedTextureDataBytes(int format, int imageSize, int imageCount);
 
 // The same addressing over any block of images: image imageIndex at mip of imageSize-byte images.
 bool GetImageReferenceIn(ImageReference& image, uint8_t* data, size_t dataSize, int imageSize, int width, int height,

@@ -53,7 +53,74 @@ void SwapPixelBytes(uint8_t* data, size_t size, int format) {
   }
 }
 
+ImageReference ImageBlock::Level(int imageIndex, int mip) const {
+  ImageReference image;
+  GetImageReferenceIn(image, data, size, imageSize, width, height, format, imageIndex, mip);
+  return image;
+}
+
+void GetUploadImageLayout(int format, int width, int height, bool mipChain, int* mipCount, int* imageSize) {
+  *mipCount = mipChain ? CalculateMipMapCount3D(width, height, 1) : 1;
+  *imageSize = mipChain ? CalculateImageMipMapsSize(width, height, format, *mipCount) : CalculateImageSize(width, height, format);
+}
+
+void ConvertUploadImages(const ImageBlock& source, int levels, const ImageBlock* scaled, const ImageBlock& unscaled) {
+  const int width = source.width, height = source.height, format = source.format;
+  const bool compressed = IsCompressedTextureFormat(format);
+  const int glWidth = unscaled.width, glHeight = unscaled.height;
+  const uint8_t* bytes = source.data;
+  for (int image = 0; image < source.imageCount; ++image) {
+    for (int level = 0; level < levels; ++level) {
+      if (scaled != nullptr && level < scaled->mipCount) {
+        ImageReference target = scaled->Level(image, level);
+        const int sourceMip = std::min(Texture2D::CalculateBestSourceMip(width, height, target.GetWidth(), target.GetHeight()),
+                                       source.mipCount - 1);
+        const int sw = std::max(width >> sourceMip, 1), sh = std::max(height >> sourceMip, 1);
+        if (compressed) {
+          // A format without a decoder scales from transparent black, never from whatever the heap held.
+          Image decoded(sw, sh, kTexFormatRGBA32);
+          if (decoded.GetImageData() != nullptr)
+            std::memset(decoded.GetImageData(), 0, static_cast<size_t>(decoded.GetRowBytes()) * sh);
+          const size_t offset = static_cast<size_t>(source.imageSize) * image + CalculateMipMapOffset(width, height, format, sourceMip);
+          const size_t levelSize = CalculateImageSize(sw, sh, format);
+          if (bytes != nullptr && offset + levelSize <= source.size)
+            DecompressTextureImage(format, sw, sh, bytes + offset, levelSize, sw, sh, decoded.GetImageData());
+          BlitImage(target, decoded, kBlitModeBilinear);
+        } else {
+          BlitImage(target, source.Level(image, sourceMip), kBlitModeBilinear);
+        }
+      }
+      if (level < unscaled.mipCount) {
+        const int sw = std::max(width >> level, 1), sh = std::max(height >> level, 1);
+        const int tw = std::max(glWidth >> level, 1), th = std::max(glHeight >> level, 1);
+        if (compressed) {
+          const size_t sourceOffset = static_cast<size_t>(source.imageSize) * image + CalculateMipMapOffset(width, height, format, level);
+          const size_t targetOffset = static_cast<size_t>(unscaled.imageSize) * image + CalculateMipMapOffset(glWidth, glHeight, format, level);
+          if (bytes != nullptr && unscaled.data != nullptr && sourceOffset + CalculateImageSize(sw, sh, format) <= source.size &&
+              targetOffset + CalculateImageSize(tw, th, format) <= unscaled.size)
+            PadCompressedImageData(format, bytes + sourceOffset, sw, sh, unscaled.data + targetOffset, tw, th, true);
+        } else {
+          ImageReference target = unscaled.Level(image, level);
+          BlitImage(target, source.Level(image, level), kBlitModeCopy);
+          PadImageEdges(target, sw, sh);
+        }
+      }
+    }
+  }
+}
+
 }  // namespace texture2d_detail
+
+using texture2d_detail::ImageBlock;
+
+namespace {
+
+ImageBlock BlockOf(SharedTextureData& store) {
+  return {store.GetData().data(), store.GetData().size(), store.GetWidth(), store.GetHeight(), store.GetFormat(),
+          store.GetImageSize(), store.GetImageCount(), store.GetMipCount()};
+}
+
+}  // namespace
 
 Texture2D::Texture2D(MemLabel label, CreationMode mode) : Texture(label, mode) {
   m_UnscaledTextureID = texture_device::CreateTextureID();
@@ -218,18 +285,21 @@ void Texture2D::UnshareData() {
 }
 
 SharedTextureData* Texture2D::CreateUploadImage(int format, int width, int height) const {
-  const bool chain = HasMipMap();
-  const int mipCount = chain ? CalculateMipMapCount3D(width, height, 1) : 1;
-  const int imageSize = chain ? CalculateImageMipMapsSize(width, height, format, mipCount) : CalculateImageSize(width, height, format);
+  int mipCount, imageSize;
+  texture2d_detail::GetUploadImageLayout(format, width, height, HasMipMap(), &mipCount, &imageSize);
   return NewObjectWithLabel<SharedTextureData>(kMemTexture, __FILE__, __LINE__, kMemTexture, width, height, format,
                                                imageSize, m_TexData->GetImageCount(), mipCount, true, true);
+}
+
+bool Texture2D::CanUploadStoreAsIs() const {
+  const int block = GetTextureFormatBlockSize(m_TextureFormat);
+  return m_Width % block == 0 && m_Height % block == 0 && (m_IsPowerOfTwo || IsNonPowerOfTwoUsable());
 }
 
 void Texture2D::PrepareUploadImages(SharedTextureData*& mainImage, SharedTextureData*& unscaledImage) {
   if (m_TextureDimension == 1) m_TextureDimension = kTexDim2D;
   SharedTextureData& data = *m_TexData;
-  const int block = GetTextureFormatBlockSize(m_TextureFormat);
-  if (m_Width % block == 0 && m_Height % block == 0 && (m_IsPowerOfTwo || IsNonPowerOfTwoUsable())) {
+  if (CanUploadStoreAsIs()) {
     data.Retain();
     data.Retain();
     mainImage = unscaledImage = &data;
@@ -243,50 +313,9 @@ void Texture2D::PrepareUploadImages(SharedTextureData*& mainImage, SharedTexture
   const bool lightmap6 = m_LightmapFormat == 6;
   mainImage = lightmap6 ? nullptr : CreateUploadImage(compressed ? kTexFormatRGBA32 : m_TextureFormat, glWidth, glHeight);
   unscaledImage = CreateUploadImage(m_TextureFormat, glWidth, glHeight);
-
-  const int levels = std::min(m_MipCount, data.GetMipCount());
-  for (int image = 0; image < data.GetImageCount(); ++image) {
-    for (int level = 0; level < levels; ++level) {
-      if (mainImage != nullptr && level < mainImage->GetMipCount()) {
-        ImageReference target = mainImage->GetImageReference(image, level);
-        const int sourceMip = std::min(CalculateBestSourceMip(m_Width, m_Height, target.GetWidth(), target.GetHeight()),
-                                       data.GetMipCount() - 1);
-        const int sw = std::max(m_Width >> sourceMip, 1), sh = std::max(m_Height >> sourceMip, 1);
-        if (compressed) {
-          Image decoded(sw, sh, kTexFormatRGBA32);
-          const size_t offset = static_cast<size_t>(data.GetImageSize()) * image +
-                                CalculateMipMapOffset(m_Width, m_Height, m_TextureFormat, sourceMip);
-          const size_t levelSize = CalculateImageSize(sw, sh, m_TextureFormat);
-          if (offset + levelSize <= data.GetData().size())
-            DecompressTextureImage(m_TextureFormat, sw, sh, data.GetData().data() + offset, levelSize, sw, sh,
-                                   decoded.GetImageData());
-          BlitImage(target, decoded, kBlitModeBilinear);
-        } else {
-          ImageReference source = data.GetImageReference(image, sourceMip);
-          BlitImage(target, source, kBlitModeBilinear);
-        }
-      }
-      if (level < unscaledImage->GetMipCount()) {
-        const int sw = std::max(m_Width >> level, 1), sh = std::max(m_Height >> level, 1);
-        const int tw = std::max(glWidth >> level, 1), th = std::max(glHeight >> level, 1);
-        if (compressed) {
-          const size_t sourceOffset = static_cast<size_t>(data.GetImageSize()) * image +
-                                      CalculateMipMapOffset(m_Width, m_Height, m_TextureFormat, level);
-          const size_t targetOffset = static_cast<size_t>(unscaledImage->GetImageSize()) * image +
-                                      CalculateMipMapOffset(glWidth, glHeight, m_TextureFormat, level);
-          if (sourceOffset + CalculateImageSize(sw, sh, m_TextureFormat) <= data.GetData().size() &&
-              targetOffset + CalculateImageSize(tw, th, m_TextureFormat) <= unscaledImage->GetData().size())
-            PadCompressedImageData(m_TextureFormat, data.GetData().data() + sourceOffset, sw, sh,
-                                   unscaledImage->GetData().data() + targetOffset, tw, th, true);
-        } else {
-          ImageReference target = unscaledImage->GetImageReference(image, level);
-          ImageReference source = data.GetImageReference(image, level);
-          BlitImage(target, source, kBlitModeCopy);
-          PadImageEdges(target, sw, sh);
-        }
-      }
-    }
-  }
+  const ImageBlock scaled = mainImage != nullptr ? BlockOf(*mainImage) : ImageBlock();
+  texture2d_detail::ConvertUploadImages(BlockOf(data), std::min(m_MipCount, data.GetMipCount()),
+                                        mainImage != nullptr ? &scaled : nullptr, BlockOf(*unscaledImage));
   if (lightmap6) {
     mainImage = unscaledImage;
     data.Retain();
@@ -294,10 +323,16 @@ void Texture2D::PrepareUploadImages(SharedTextureData*& mainImage, SharedTexture
   }
 }
 
-void Texture2D::Upload2D(uint32_t textureID, SharedTextureData& image, int mipCount, int uploadFlags, int colorSpace) {
+Texture2D::UploadImage Texture2D::UploadImage::Of(SharedTextureData* image) {
+  if (image == nullptr) return {};
+  const size_t total = std::min(static_cast<size_t>(image->GetImageSize()) * image->GetImageCount(), image->GetData().size());
+  return {image, image->GetData().data(), total, image->GetWidth(), image->GetHeight(), image->GetFormat(), image->GetMipCount()};
+}
+
+void Texture2D::Upload2D(uint32_t textureID, const UploadImage& image, int mipCount, int uploadFlags, int colorSpace) {
   GfxDevice& device = GetGfxDevice();
-  int width = image.GetWidth(), height = image.GetHeight();
-  const int format = image.GetFormat();
+  int width = image.width, height = image.height;
+  const int format = image.format;
   int skip = std::min(GetMasterTextureLimit(), mipCount - 1);
   while (skip >= 1 && ((width >> skip) < 8 || (height >> skip) < 8)) --skip;
   size_t offset = 0;
@@ -316,8 +351,8 @@ void Texture2D::Upload2D(uint32_t textureID, SharedTextureData& image, int mipCo
                            kTexFormatARGB32, 1, uploadFlags, 0, colorSpace);
     return;
   }
-  const size_t total = std::min(static_cast<size_t>(image.GetImageSize()) * image.GetImageCount(), image.GetData().size());
-  const uint8_t* data = image.GetData().data();
+  const size_t total = image.size;
+  const uint8_t* data = image.data;
   device.UploadTexture2D(textureID, kTexDim2D, data + std::min(offset, total), total - std::min(offset, total), width,
                          height, format, mipCount - skipped, uploadFlags, 0, colorSpace);
 }
@@ -332,36 +367,40 @@ void Texture2D::UploadTexture(bool forceFullUpload) {
   SharedTextureData* mainImage = nullptr;
   SharedTextureData* unscaledImage = nullptr;
   PrepareUploadImages(mainImage, unscaledImage);
+  UploadImages(UploadImage::Of(mainImage), UploadImage::Of(unscaledImage), forceFullUpload);
+}
+
+void Texture2D::UploadImages(const UploadImage& mainImage, const UploadImage& unscaledImage, bool forceFullUpload) {
   if (m_LightmapFormat == 6) {
-    m_GLWidth = mainImage->GetWidth();
-    m_GLHeight = mainImage->GetHeight();
+    m_GLWidth = mainImage.width;
+    m_GLHeight = mainImage.height;
     SetTexelSize(1.0f / m_GLWidth, 1.0f / m_GLHeight);
   }
   const int colorSpace = texture_device::GetActiveColorSpace() == 1 ? m_ColorSpace : 0;
   int mipCount = HasMipMap() ? CalculateMipMapCount3D(std::max(m_GLWidth, 1), std::max(m_GLHeight, 1), 1) : 1;
-  mipCount = std::min(mipCount, mainImage->GetMipCount());
+  mipCount = std::min(mipCount, mainImage.mipCount);
   int flags = (!m_Uploaded || forceFullUpload) ? kUploadTextureFirst : kUploadTextureReplace;
   if ((m_CreationFlags & kTexture2DUploadFlag4) != 0) flags |= kUploadTextureFlag4;
-  Upload2D(GetTextureID(), *mainImage, mipCount, flags | (m_IsReadable ? kUploadTextureReadable : 0), colorSpace);
+  Upload2D(GetTextureID(), mainImage, mipCount, flags | (m_IsReadable ? kUploadTextureReadable : 0), colorSpace);
   TextureIDMap::Insert(GetTextureID(), this);
-  const bool npot = !IsPowerOfTwo(mainImage->GetWidth()) || !IsPowerOfTwo(mainImage->GetHeight());
-  m_TextureSettings.Apply(GetTextureID(), kTexDim2D, mainImage->GetMipCount() > 1, colorSpace, GetDepthCompareMode(), npot);
+  const bool npot = !IsPowerOfTwo(mainImage.width) || !IsPowerOfTwo(mainImage.height);
+  m_TextureSettings.Apply(GetTextureID(), kTexDim2D, mainImage.mipCount > 1, colorSpace, GetDepthCompareMode(), npot);
   m_Uploaded = true;
   GfxDevice& device = GetGfxDevice();
-  device.ReleaseSharedTextureData(mainImage);
+  if (mainImage.owner != nullptr) device.ReleaseSharedTextureData(mainImage.owner);
 
   if ((m_TexData->GetWidth() != m_GLWidth || m_TexData->GetHeight() != m_GLHeight) && m_LightmapFormat != 6) {
     int unscaledFlags = (!m_UnscaledUploaded || forceFullUpload) ? kUploadTextureFirst : kUploadTextureReplace;
     if ((m_CreationFlags & kTexture2DUploadFlag4) != 0) unscaledFlags |= kUploadTextureFlag4;
     m_UnscaledUploaded = true;
-    const int unscaledMips = std::min(mipCount, unscaledImage->GetMipCount());
-    Upload2D(GetUnscaledTextureID(), *unscaledImage, unscaledMips, unscaledFlags, colorSpace);
+    const int unscaledMips = std::min(mipCount, unscaledImage.mipCount);
+    Upload2D(GetUnscaledTextureID(), unscaledImage, unscaledMips, unscaledFlags, colorSpace);
     TextureIDMap::Insert(GetUnscaledTextureID(), this);
-    m_TextureSettings.Apply(GetUnscaledTextureID(), kTexDim2D, unscaledImage->GetMipCount() > 1, colorSpace,
+    m_TextureSettings.Apply(GetUnscaledTextureID(), kTexDim2D, unscaledImage.mipCount > 1, colorSpace,
                             GetDepthCompareMode(), npot);
-    device.ReleaseSharedTextureData(unscaledImage);
-  } else {
-    ThreadSharedObject::Release(unscaledImage, kMemTexture);
+    if (unscaledImage.owner != nullptr) device.ReleaseSharedTextureData(unscaledImage.owner);
+  } else if (unscaledImage.owner != nullptr) {
+    ThreadSharedObject::Release(unscaledImage.owner, kMemTexture);
   }
   device.SetTextureName(GetTextureID(), GetName());
   if (!m_IsReadable) ReleaseTexData();
@@ -372,24 +411,14 @@ void Texture2D::AfterLoadThreaded() {
   AsyncUploadManager* manager = GetAsyncUploadManager();
   if (manager == nullptr || !HasGfxDevice()) return;
   AsyncUploadCommand* command = manager->GetFreeCommand();
-  const uint64_t storeSize = static_cast<uint64_t>(m_TexData->GetImageSize()) * m_TexData->GetImageCount();
-  // The file's claim is trusted no further than the images it has to fill.
-  command->dataSize = static_cast<uint32_t>(std::min<uint64_t>(m_StreamData.size, storeSize));
   command->textureID = GetTextureID();
   command->secondTextureID = 0;
-  command->width = m_Width;
-  command->height = m_Height;
   command->mipCount = m_MipCount;
   command->uploadFlags = m_Uploaded ? kUploadTextureReplace : kUploadTextureFirst;
   if ((m_CreationFlags & kTexture2DUploadFlag4) != 0 && GetClassID() == kClassIDTexture2D)
     command->uploadFlags |= kUploadTextureFlag4;
   command->textureFlags = m_CreationFlags;
-  const uint32_t colorSpace = texture_device::GetActiveColorSpace() == 1 ? static_cast<uint32_t>(m_ColorSpace) : 0;
-  command->packed = (static_cast<uint32_t>(m_TextureFormat) & kAsyncUploadFormatMask) |
-                    (static_cast<uint32_t>(m_TextureDimension == 1 ? kTexDim2D : m_TextureDimension) << kAsyncUploadDimensionShift &
-                     kAsyncUploadDimensionMask) |
-                    ((static_cast<uint32_t>(m_TextureSettings.m_WrapMode) & 7u) << kAsyncUploadWrapShift) |
-                    ((colorSpace & 3u) << kAsyncUploadColorSpaceShift) | (m_TexData->GetMipCount() > 1 ? kAsyncUploadHasMips : 0u);
+  FillAsyncUploadRequest(*command);
   command->texture = this;
   command->fileOffset = m_StreamData.offset;
   command->path = HasPersistentManager() ? GetPersistentManager().ResolvePath(m_StreamData.path.c_str()) : m_StreamData.path;
@@ -398,8 +427,78 @@ void Texture2D::AfterLoadThreaded() {
   m_UploadCommand = command;
 }
 
-void Texture2D::UploadStreamedPixels(const uint8_t* data, size_t size) {
+void Texture2D::FillAsyncUploadRequest(AsyncUploadCommand& command) {
+  const uint64_t storeSize = static_cast<uint64_t>(m_TexData->GetImageSize()) * m_TexData->GetImageCount();
+  // The file's claim is trusted no further than the images it has to fill.
+  command.dataSize = static_cast<uint32_t>(std::min<uint64_t>(m_StreamData.size, storeSize));
+  command.width = m_Width;
+  command.height = m_Height;
+  const uint32_t colorSpace = texture_device::GetActiveColorSpace() == 1 ? static_cast<uint32_t>(m_ColorSpace) : 0;
+  command.packed = (static_cast<uint32_t>(m_TextureFormat) & kAsyncUploadFormatMask) |
+                   (static_cast<uint32_t>(m_TextureDimension == 1 ? kTexDim2D : GetDimension()) << kAsyncUploadDimensionShift &
+                    kAsyncUploadDimensionMask) |
+                   ((static_cast<uint32_t>(m_TextureSettings.m_WrapMode) & 7u) << kAsyncUploadWrapShift) |
+                   ((colorSpace & 3u) << kAsyncUploadColorSpaceShift) | (m_TexData->GetMipCount() > 1 ? kAsyncUploadHasMips : 0u);
+  command.lightmapFormat = m_LightmapFormat;
+  command.imageSize = m_TexData->GetImageSize();
+  command.imageCount = m_TexData->GetImageCount();
+  command.storeMipCount = m_TexData->GetMipCount();
+  for (AsyncUploadTarget& target : command.targets) target = AsyncUploadTarget();
+  // The images the upload would make on the main thread are made by the manager's job instead.
+  if (command.GetDimension() != kTexDim2D || CanUploadStoreAsIs() ||
+      static_cast<uint32_t>(m_TextureFormat) > kAsyncUploadFormatMask)
+    return;
+  const bool chain = HasMipMap();
+  const int glWidth = CalculateGLSize(m_Width, chain, m_TextureFormat);
+  const int glHeight = CalculateGLSize(m_Height, chain, m_TextureFormat);
+  // The ring counts a command's bytes in 32 bits: images too large for that (at most 16 bytes a pixel,
+  // and the spare one, per level) stay with the upload on the main thread.
+  const auto bound = [&](int format) {
+    const uint64_t perPixel = IsCompressedTextureFormat(format) ? 16 : static_cast<uint64_t>(std::max(GetTextureFormatBytesPerPixel(format), 1));
+    const int levels = chain ? CalculateMipMapCount3D(glWidth, glHeight, 1) : 1;
+    uint64_t bytes = 0;
+    for (int level = 0, w = glWidth, h = glHeight; level < levels; ++level, w = std::max(w / 2, 1), h = std::max(h / 2, 1))
+      bytes += static_cast<uint64_t>(w) * static_cast<uint64_t>(h) * perPixel + perPixel;
+    return bytes * static_cast<uint64_t>(std::max(command.imageCount, 0));
+  };
+  const uint64_t ringBytes = SharedTextureDataBytes(m_TextureFormat, command.imageSize, command.imageCount) +
+                             bound(IsCompressedTextureFormat(m_TextureFormat) ? kTexFormatRGBA32 : m_TextureFormat) +
+                             bound(m_TextureFormat) + 16;
+  if (ringBytes > 0x7FFFFFFFull || command.imageCount <= 0) return;
+  command.packed |= kAsyncUploadNeedsConversion;
+  auto describe = [&](AsyncUploadTarget& target, int format) {
+    target.width = glWidth, target.height = glHeight, target.format = format;
+    texture2d_detail::GetUploadImageLayout(format, glWidth, glHeight, chain, &target.mipCount, &target.imageSize);
+    target.size = static_cast<uint32_t>(SharedTextureDataBytes(format, target.imageSize, command.imageCount));
+  };
+  if (m_LightmapFormat != 6)
+    describe(command.targets[AsyncUploadCommand::kScaledTarget],
+             IsCompressedTextureFormat(m_TextureFormat) ? kTexFormatRGBA32 : m_TextureFormat);
+  describe(command.targets[AsyncUploadCommand::kUnscaledTarget], m_TextureFormat);
+}
+
+void Texture2D::ConvertStreamedPixels(const AsyncUploadCommand& command) {
+  auto blockOf = [&](const AsyncUploadTarget& target) {
+    // Pre-filled as a new store is, so that what the conversion leaves alone matches too.
+    if (target.data != nullptr) std::memset(target.data, 0xCD, target.size);
+    return ImageBlock{target.data, target.size, target.width, target.height, target.format, target.imageSize,
+                      command.imageCount, target.mipCount};
+  };
+  const AsyncUploadTarget& scaledTarget = command.targets[AsyncUploadCommand::kScaledTarget];
+  const ImageBlock scaled = blockOf(scaledTarget);
+  const ImageBlock unscaled = blockOf(command.targets[AsyncUploadCommand::kUnscaledTarget]);
+  const int format = command.GetFormat();
+  const ImageBlock source{command.ringData, SharedTextureDataBytes(format, command.imageSize, command.imageCount),
+                          command.width, command.height, format, command.imageSize, command.imageCount,
+                          command.storeMipCount};
+  texture2d_detail::ConvertUploadImages(source, std::min(command.mipCount, command.storeMipCount),
+                                        scaledTarget.data != nullptr ? &scaled : nullptr, unscaled);
+}
+
+void Texture2D::UploadStreamedPixels(const AsyncUploadCommand& command) {
   if (m_TexData == nullptr) return;
+  const uint8_t* data = command.ringData;
+  const size_t size = command.dataSize;
   UnshareData();
   const size_t storeSize = static_cast<size_t>(m_TexData->GetImageSize()) * m_TexData->GetImageCount();
   const size_t spare = IsCompressedTextureFormat(m_TextureFormat) ? 0 : static_cast<size_t>(std::max(GetTextureFormatBytesPerPixel(m_TextureFormat), 0));
@@ -408,7 +507,34 @@ void Texture2D::UploadStreamedPixels(const uint8_t* data, size_t size) {
   const size_t copied = data != nullptr ? std::min(size, storeSize) : 0;
   if (copied != 0) std::memcpy(bytes.data(), data, copied);
   std::memset(bytes.data() + copied, 0, bytes.size() - copied);
-  UploadTexture(false);
+  const AsyncUploadTarget& scaled = command.targets[AsyncUploadCommand::kScaledTarget];
+  const AsyncUploadTarget& unscaled = command.targets[AsyncUploadCommand::kUnscaledTarget];
+  // The job's images stand for the ones the upload would make only while the texture still wants them:
+  // anything that changed it since the request was filled sends it the ordinary way.
+  const bool chain = HasMipMap();
+  const int glWidth = CalculateGLSize(m_Width, chain, m_TextureFormat);
+  const int glHeight = CalculateGLSize(m_Height, chain, m_TextureFormat);
+  const bool lightmap6 = m_LightmapFormat == 6;
+  const bool converted = command.NeedsConversion() && unscaled.data != nullptr && (scaled.data != nullptr) != lightmap6 &&
+                         !CanUploadStoreAsIs() && m_TextureFormat == command.GetFormat() && m_Width == command.width &&
+                         m_Height == command.height && m_MipCount == command.mipCount &&
+                         m_TexData->GetImageCount() == command.imageCount && unscaled.width == glWidth &&
+                         unscaled.height == glHeight && (unscaled.mipCount > 1) == chain;
+  if (!converted || m_TexData->GetWidth() == 0 || m_TexData->GetHeight() == 0 || !HasGfxDevice()) {
+    UploadTexture(false);
+    return;
+  }
+  if (m_TextureDimension == 1) m_TextureDimension = kTexDim2D;
+  auto imageOf = [&](const AsyncUploadTarget& target) {
+    return UploadImage{nullptr, target.data, static_cast<size_t>(target.imageSize) * command.imageCount, target.width,
+                       target.height, target.format, target.mipCount};
+  };
+  if (lightmap6) {
+    m_TexData->Retain();
+    UploadImages(imageOf(unscaled), UploadImage::Of(m_TexData), false);
+  } else {
+    UploadImages(imageOf(scaled), imageOf(unscaled), false);
+  }
 }
 
 void Texture2D::AfterLoad(int mode) {

@@ -38,6 +38,8 @@ inline constexpr uint32_t kTransferAllocateTextureStore = 1u << 24;
 // Largest side a texture may have.
 inline constexpr int kMaxTextureSide = 16384;
 
+struct AsyncUploadCommand;
+
 class Texture2D : public Texture {
  public:
   using Super = Texture;
@@ -121,14 +123,29 @@ class Texture2D : public Texture {
   bool Resize(int width, int height, int format, bool mipChain);
 
   // The asynchronous upload's hand-over: the streamed bytes fill the store (what the file did not
-  // cover is zero) and are uploaded as an ordinary store is. Main thread.
-  void UploadStreamedPixels(const uint8_t* data, size_t size);
+  // cover is zero) and are uploaded as an ordinary store is; when the command was marked for conversion
+  // its job has made the upload images already, and they are sent instead of being made again. Main
+  // thread.
+  void UploadStreamedPixels(const AsyncUploadCommand& command);
+  // A streamed upload's conversion job: makes the command's target images from the bytes it read,
+  // exactly as an upload of the same store would make its upload images. Reads nothing but the command
+  // and its ring range, so it runs on any thread.
+  static void ConvertStreamedPixels(const AsyncUploadCommand& command);
   bool HasPendingStreamedUpload() const { return m_UploadCommand != nullptr; }
+  // The queued streamed upload (command and ticket) until AfterLoad has waited for it; false without one.
+  bool GetAsyncUploadHandle(AsyncUploadCommand** command, uint32_t* ticket) const {
+    if (m_UploadCommand == nullptr) return false;
+    *command = m_UploadCommand, *ticket = m_UploadTicket;
+    return true;
+  }
+  // The image part of a streamed upload's command: sizes, format, dimension and sampler bits.
+  virtual void FillAsyncUploadRequest(AsyncUploadCommand& command);
 
   static int CalculateGLSize(int size, bool hasMipChain, int format);
   static int CalculateBestSourceMip(int sourceWidth, int sourceHeight, int targetWidth, int targetHeight);
 
  private:
+  friend class Cubemap;
   void ReleaseData();
   void ReleaseDeviceTextures();
   void ReleaseTexData();
@@ -136,9 +153,22 @@ class Texture2D : public Texture {
   // Why a stored texture cannot be used, or null when its fields agree with each other.
   const char* CheckStoredFields(int width, int height, int format, int mipCount, int completeImageSize,
                                 int imageCount) const;
+  // One image block handed to the device: a store (released to the device after its upload), or bytes
+  // the caller keeps alive until the upload returns (owner null).
+  struct UploadImage {
+    SharedTextureData* owner = nullptr;
+    const uint8_t* data = nullptr;
+    size_t size = 0;
+    int width = 0, height = 0, format = 0, mipCount = 0;
+    static UploadImage Of(SharedTextureData* image);
+  };
+  // The store can go to the device unchanged: block-aligned, and power of two or usable at its size.
+  bool CanUploadStoreAsIs() const;
   void PrepareUploadImages(SharedTextureData*& mainImage, SharedTextureData*& unscaledImage);
   SharedTextureData* CreateUploadImage(int format, int width, int height) const;
-  void Upload2D(uint32_t textureID, SharedTextureData& image, int mipCount, int uploadFlags, int colorSpace);
+  // The upload once the images exist: both device textures, their settings, the name, the store's release.
+  void UploadImages(const UploadImage& mainImage, const UploadImage& unscaledImage, bool forceFullUpload);
+  void Upload2D(uint32_t textureID, const UploadImage& image, int mipCount, int uploadFlags, int colorSpace);
   bool CheckImageIndex(int image, const char* operation) const;
   bool CheckMipLevel(int mip) const;
   bool EncodeTo(dynamic_array<uint8_t>& output, bool jpg, int quality);
@@ -167,6 +197,22 @@ class Texture2D : public Texture {
 bool LoadImageIntoTexture(Texture2D& texture, const uint8_t* data, size_t size, int flags, bool markNonReadable);
 
 namespace texture2d_detail {
+// A block of images, each with its mip levels, wherever its bytes live: a store, or a range of the
+// asynchronous upload's ring.
+struct ImageBlock {
+  uint8_t* data = nullptr;
+  size_t size = 0;
+  int width = 0, height = 0, format = 0, imageSize = 0, imageCount = 0, mipCount = 0;
+  // A view of image imageIndex at mip; empty where the block has no such pixels.
+  ImageReference Level(int imageIndex, int mip) const;
+};
+// Mip count and image size of an upload image of width x height in format.
+void GetUploadImageLayout(int format, int width, int height, bool mipChain, int* mipCount, int* imageSize);
+// Fills the upload images of a store that cannot go to the device as it is, from its first levels: the
+// scaled one (when given) by bilinear scaling from the best source level, decoding block formats first;
+// the unscaled one by copying each level into its corner and repeating the edges (block formats: block
+// rows, the rest zero). Both must come pre-filled as new stores are.
+void ConvertUploadImages(const ImageBlock& source, int levels, const ImageBlock* scaled, const ImageBlock& unscaled);
 // Swaps the stored pixels of a byte-swapped file by format: 16-bit words for formats 2, 7 and 13, 32-bit
 // words for format 6, nothing for the others.
 void SwapPixelBytes(uint8_t* data, size_t size, int format);

@@ -2,11 +2,12 @@
 
 #include <atomic>
 
+#include "Runtime/GfxDevice/GfxDevice.h"
+
 namespace {
 // Texture data is decoded on upload threads too, so the hook tables are read atomically.
 std::atomic<const TextureDeviceHooks*> gDeviceHooks{nullptr};
 std::atomic<const TextureEngineHooks*> gEngineHooks{nullptr};
-std::atomic<uint32_t> gNextTextureID{1};
 }  // namespace
 
 void SetTextureDeviceHooks(const TextureDeviceHooks* hooks) { gDeviceHooks.store(hooks, std::memory_order_release); }
@@ -17,7 +18,7 @@ namespace texture_device {
 uint32_t CreateTextureID() {
   const TextureDeviceHooks* h = gDeviceHooks.load(std::memory_order_acquire);
   if (h != nullptr && h->createTextureID != nullptr) return h->createTextureID();
-  return gNextTextureID.fetch_add(1, std::memory_order_relaxed);
+  return CreateProcessTextureID();
 }
 
 void FreeTextureID(uint32_t textureID) {

@@ -3,6 +3,7 @@
 // the tight-mesh builder.
 #include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Textures/Texture.h"
+#include "Runtime/Textures/Cubemap.h"
 #include "Runtime/Textures/Texture3D.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/Sprite.h"
@@ -19,6 +20,7 @@ constexpr ClassImplementation kTexturesClasses[] = {
     ImplementedClass<Texture>({}, {&Texture::InitializeClass, nullptr, &Texture::CleanupClass}),
     ImplementedClass<Texture3D>(),
     ImplementedClass<Texture2D>(),
+    ImplementedClass<Cubemap>(),
     ImplementedClass<RenderTexture>(),
     ImplementedClass<Sprite>({}, {&InitializeSpriteClass, nullptr, &CleanupSpriteClass}),
 };

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "Runtime/Foundation/Memory/BaseAllocator.h"
+#include "Runtime/Foundation/Memory/AllocatorLock.h"
 #include "bench/Common/RatioReporter.h"
 #include "Runtime/Foundation/Memory/DynamicHeapAllocator.h"
 #include "Runtime/Foundation/Memory/LowLevelAllocator.h"
@@ -169,6 +170,39 @@ void GlibcExactStatsLocked(benchmark::State& state) {
   tBenchLock = &gBenchLocks[state.thread_index() % kParallelThreads];
   RunPairs(state, MallocCountedLocked, FreeCountedLocked);
 }
+
+// What the rules force of the default allocator and nothing more, done as fast as it can be: the
+// size header before the block, and one allocator-wide lock per operation (one compare-and-swap to
+// take, a plain store to give back) under which the statistics are plain fields with an exact peak.
+// It sets no table bit and walks nothing, so no allocator keeping the address table can beat it.
+struct OneLockTotals {
+  AllocatorLock lock;
+  uint64_t allocated = 0;
+  uint64_t peak = 0;
+  uint64_t live = 0;
+};
+OneLockTotals gOneLock;
+void* MallocOneLock(size_t n) {
+  void* p = __libc_malloc(n + 16);
+  if (p == nullptr) return nullptr;
+  *static_cast<size_t*>(p) = n;
+  gOneLock.lock.Lock();
+  gOneLock.allocated += n;
+  if (gOneLock.allocated > gOneLock.peak) gOneLock.peak = gOneLock.allocated;
+  gOneLock.live += 1;
+  gOneLock.lock.Unlock();
+  return static_cast<char*>(p) + 16;
+}
+void FreeOneLock(void* p) {
+  char* raw = static_cast<char*>(p) - 16;
+  const size_t n = *reinterpret_cast<size_t*>(raw);
+  gOneLock.lock.Lock();
+  gOneLock.allocated -= n;
+  gOneLock.live -= 1;
+  gOneLock.lock.Unlock();
+  __libc_free(raw);
+}
+void GlibcOneLock(benchmark::State& state) { RunPairs(state, MallocOneLock, FreeOneLock); }
 #if ORVEX_BENCH_JEMALLOC
 void Jemalloc(benchmark::State& state) {
   RunPairs(state, [](size_t n) { return bench_jemalloc_malloc(n); }, [](void* p) { bench_jemalloc_free(p); });
@@ -196,7 +230,8 @@ void TempAllocator(benchmark::State& state) {
 void PrintRatios(const RatioReporter& reporter) {
   const char* ours[] = {"alloc_free/temp", "alloc_free/dynamic_heap", "alloc_free/default"};
   const char* peers[] = {"alloc_free/glibc", "alloc_free/jemalloc", "alloc_free/mimalloc",
-                         "alloc_free/glibc_exact_stats", "alloc_free/glibc_exact_stats_locked"};
+                         "alloc_free/glibc_exact_stats", "alloc_free/glibc_exact_stats_locked",
+                         "alloc_free/glibc_one_lock"};
   std::printf("\nTime per allocate+free pair, as a ratio of the peer's (below 1: ours is faster)\n");
   for (int threads : {1, kParallelThreads}) {
     // The floor the exact statistics set: glibc with the shared total and peak, beside glibc alone.
@@ -210,6 +245,11 @@ void PrintRatios(const RatioReporter& reporter) {
     if (locked > 0 && glibc > 0)
       std::printf("  %-26s %d thread%s: %6.2f ns | vs glibc %.2f\n", "alloc_free/glibc_exact_stats_locked",
                   threads, threads == 1 ? " " : "s", locked, locked / glibc);
+    // One allocator-wide lock with plain statistics under it: what the rules force, and nothing more.
+    const double oneLock = reporter.NsPerItem("alloc_free/glibc_one_lock", "", threads);
+    if (oneLock > 0 && glibc > 0)
+      std::printf("  %-26s %d thread%s: %6.2f ns | vs glibc %.2f\n", "alloc_free/glibc_one_lock", threads,
+                  threads == 1 ? " " : "s", oneLock, oneLock / glibc);
     for (const char* mine : ours) {
       const double m = reporter.NsPerItem(mine, "", threads);
       if (m < 0) continue;
@@ -228,6 +268,8 @@ void PrintRatios(const RatioReporter& reporter) {
                          "alloc_free/glibc_exact_stats", "alloc_free/glibc", "", threads);
     PrintRatioSpreadLine(reporter, "alloc_free/glibc_exact_stats_locked, " + std::to_string(threads) + " thread(s)",
                          "alloc_free/glibc_exact_stats_locked", "alloc_free/glibc", "", threads);
+    PrintRatioSpreadLine(reporter, "alloc_free/glibc_one_lock, " + std::to_string(threads) + " thread(s)",
+                         "alloc_free/glibc_one_lock", "alloc_free/glibc", "", threads);
     for (const char* mine : ours)
       PrintRatioSpreadLine(reporter, std::string(mine) + ", " + std::to_string(threads) + " thread(s)", mine,
                            "alloc_free/glibc", "", threads);
@@ -241,17 +283,22 @@ void PrintRatios(const RatioReporter& reporter) {
   for (int threads : {1, kParallelThreads})
     PrintRatioSpreadLine(reporter, "alloc_free/default, " + std::to_string(threads) + " thread(s)",
                          "alloc_free/default", "alloc_free/glibc_exact_stats_locked", "", threads);
+  std::printf("\nPer repetition, as a ratio of glibc with one allocator-wide lock per operation\n");
+  for (int threads : {1, kParallelThreads})
+    PrintRatioSpreadLine(reporter, "alloc_free/default, " + std::to_string(threads) + " thread(s)",
+                         "alloc_free/default", "alloc_free/glibc_one_lock", "", threads);
   RecordAim(reporter, "default allocator, allocate+free, 1 thread", "<= 2", "alloc_free/default", "alloc_free/glibc",
             "glibc malloc/free");
   RecordAim(reporter, "  reference: glibc with the exact shared statistics", "(what the rule forces)",
             "alloc_free/glibc_exact_stats", "alloc_free/glibc", "glibc malloc/free");
   RecordAim(reporter, "  default allocator against that reference", "<= 1.2", "alloc_free/default",
             "alloc_free/glibc_exact_stats", "glibc with the exact shared statistics");
-  // Each allocator guards its records with a lock of its own, so every operation also takes one.
-  RecordAim(reporter, "  reference: glibc with the exact statistics and a lock per operation", "(what the rule forces)",
-            "alloc_free/glibc_exact_stats_locked", "alloc_free/glibc", "glibc malloc/free");
+  // The allocator guards its statistics and table with one lock of its own, so every operation takes
+  // it once; under it the statistics need no locked instruction of their own.
+  RecordAim(reporter, "  reference: glibc with one lock per operation and the statistics under it",
+            "(what the rule forces)", "alloc_free/glibc_one_lock", "alloc_free/glibc", "glibc malloc/free");
   RecordAim(reporter, "  default allocator against that reference", "<= 1.2", "alloc_free/default",
-            "alloc_free/glibc_exact_stats_locked", "glibc with the exact statistics and a lock");
+            "alloc_free/glibc_one_lock", "glibc with one lock per operation");
 }
 
 void Register(const char* name, void (*fn)(benchmark::State&)) {
@@ -278,6 +325,7 @@ int main(int argc, char** argv) {
   Register("alloc_free/mimalloc", MimallocPeer);
   Register("alloc_free/glibc_exact_stats", GlibcExactStats);
   Register("alloc_free/glibc_exact_stats_locked", GlibcExactStatsLocked);
+  Register("alloc_free/glibc_one_lock", GlibcOneLock);
   Register("alloc_free/default", DefaultAllocator);
   Register("alloc_free/dynamic_heap", DynamicHeap);
   Register("alloc_free/temp", TempAllocator);

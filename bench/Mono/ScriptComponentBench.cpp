@@ -8,11 +8,15 @@
 //   one coroutine step (a due delayed call, MoveNext through the engine's stepping method, Current, and
 //   the queued resume) vs two plain invocations of an empty method (aim: at most 1.5x).
 //   the same step vs only its two direct calls (the engine's stepping method and Current) on the same
-//   iterator (no aim: the rest is the queue's take and put back and the owner's liveness test).
+//   iterator (no aim: the rest is the queue's take and put back and the owner's liveness test);
+//   the same step vs only what the scheduling and stepping rules force on it, in its fastest form (aim:
+//   at most 1.2x, where the 1.5x against two invocations cannot be met).
 // Prints them as ratios (median and spread over the repetitions).
 #include <benchmark/benchmark.h>
 
+#include <cfloat>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "BuildPaths.h"
@@ -32,6 +36,8 @@
 #include "Runtime/Objects/GameObjects/GameObject.h"
 #include "Runtime/Objects/Lifecycle/DelayedCallManager.h"
 #include "Runtime/Objects/Lifecycle/FrameClock.h"
+#include "Runtime/Foundation/Threads/Mutex.h"
+#include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/ManagerContext.h"
 
 namespace {
@@ -112,6 +118,143 @@ void StepCallsOnly(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 
+// What the rules force on one step of a coroutine yielding null, in its fastest form. The pass: one call
+// per pass of the scheduler's run, which reads the clock's current time, the frame count and the run
+// counter and walks a flat array of entries with the scheduler's fields (due time, frame gate, run stamp,
+// modes, repeat, owner, callback, user data, clean-up) from its front; an entry that is not due stops the
+// walk, one whose modes, stamp or gate do not fit is skipped and stays queued (so a run removes entries by
+// marking them, and the front moves past marked ones); the repeat test; the owner's liveness (an owner
+// found before stays valid while no object has left the instance-ID map); the callback and, when there
+// is one, the clean-up through their pointers. The step: the owner check, the step's hold on the record,
+// the engine's stepping method read from the core table and called with its exception frame, the release
+// with its test for the last count, the owner test, Current with its exception frame, and the resume
+// queued at the back of the scheduler found in its slot: the time base of its modes, the frame gate, the
+// test that it sorts at or after the last entry, the room test and the owner's instance ID.
+struct ForcedResume {
+  double dueTime;
+  int32_t frameGate;
+  int32_t runStamp;
+  int32_t flags;
+  int32_t object;
+  bool repeat;
+  DelayedCallback callback;  // null: removed
+  CleanupCallback cleanup;
+  void* userData;
+};
+struct ForcedStepper {
+  // A ring: the resume taken from the front leaves room for the one queued at the back.
+  static constexpr uint32_t kSlots = 64;
+  ForcedResume queue[kSlots];
+  uint32_t head = 0;
+  uint32_t tail = 0;
+  int32_t runCounter = 0;
+  int32_t ownerID = 0;
+  Object* owner = nullptr;
+  uint32_t erasures = 0;
+  int32_t refCount = 1;
+  // The record's owner, cleared by a stop.
+  Object* recordOwner = nullptr;
+};
+ForcedStepper gForced;
+// The scheduler's slot.
+ForcedStepper* volatile gForcedSlot = &gForced;
+
+// The ways the benchmark never takes; each stands for work the rules would force there.
+[[gnu::noinline]] Object* ForcedLookUp(const InstanceIDMap& map, int32_t instanceID) {
+  Mutex::AutoLock lock(GetObjectRegistryLock());
+  return map.Lookup(instanceID);
+}
+[[gnu::noinline]] void ForcedFinish() { std::abort(); }
+[[gnu::noinline]] void ForcedInsertInOrder() { std::abort(); }
+
+void ForcedRelease(void*) {
+  if (--gForced.refCount == 0) [[unlikely]]
+    ForcedFinish();
+}
+
+void ForcedContinue(Object* object, void*) {
+  ForcedStepper& forced = gForced;
+  if (object == nullptr || object != forced.recordOwner) [[unlikely]]
+    return;
+  ++forced.refCount;
+  bool moved = false;
+  ScriptingExceptionPtr exception = nullptr;
+  ScriptingMethodPtr stepper = GetCoreScriptingClasses().setupCoroutine_InvokeMoveNext;
+  ScriptingCallStaticObjectAddressBody(stepper, gIterator, &moved, &exception);
+  if (exception != nullptr) [[unlikely]]
+    LogScriptingException(exception, forced.ownerID, "");
+  const int32_t count = forced.refCount;
+  ForcedRelease(nullptr);
+  if (count == 1 || exception != nullptr || !moved || forced.recordOwner == nullptr) [[unlikely]]
+    return;
+  ScriptingObjectPtr value = nullptr;
+  ScriptingCallObjectBody(gCurrent, gIterator, &value, &exception);
+  if (exception != nullptr) [[unlikely]] {
+    LogScriptingException(exception, forced.ownerID, "");
+    return;
+  }
+  if (value != nullptr) [[unlikely]]
+    return;
+  ++forced.refCount;
+  ForcedStepper* queue = gForcedSlot;
+  if (queue == nullptr) [[unlikely]]
+    return ForcedRelease(nullptr);
+  const FrameClock& clock = GetFrameClock();
+  const double now = clock.inFixedStep ? clock.fixedStepTime : clock.frameTime;
+  double timeBase = DBL_MAX;
+  if (clock.frameTime < timeBase) timeBase = clock.frameTime;
+  const double dueTime = 0.0 + timeBase;
+  if (queue->tail - queue->head == ForcedStepper::kSlots || !(dueTime <= now) ||
+      (queue->tail != queue->head && dueTime < queue->queue[(queue->tail - 1) % ForcedStepper::kSlots].dueTime))
+      [[unlikely]]
+    return ForcedInsertInOrder();
+  queue->queue[queue->tail++ % ForcedStepper::kSlots] =
+      ForcedResume{dueTime, clock.frameCount + 1, queue->runCounter, kDelayedCallFrame | kDelayedCallNextFrame,
+                   forced.recordOwner->GetInstanceID(), false, &ForcedContinue, &ForcedRelease, nullptr};
+}
+
+[[gnu::noinline]] void ForcedPass(int modeMask) {
+  ForcedStepper& forced = gForced;
+  const FrameClock& clock = GetFrameClock();
+  const double now = clock.inFixedStep ? clock.fixedStepTime : clock.frameTime;
+  const int32_t frameCount = clock.frameCount;
+  const int32_t run = ++forced.runCounter;
+  const InstanceIDMap& map = GetInstanceIDMap();
+  // Entries queued during the run carry its stamp: the walk ends where the queue ended when it began.
+  const uint32_t end = forced.tail;
+  for (uint32_t at = forced.head; at != end; ++at) {
+    ForcedResume& slot = forced.queue[at % ForcedStepper::kSlots];
+    if (slot.callback == nullptr) continue;
+    if (!(slot.dueTime <= now)) break;
+    if ((slot.flags & modeMask) == 0 || slot.runStamp == run || slot.frameGate > frameCount) continue;
+    if (slot.repeat) [[unlikely]]
+      continue;  // none is queued here
+    const DelayedCallback callback = slot.callback;
+    const CleanupCallback cleanup = slot.cleanup;
+    void* const userData = slot.userData;
+    Object* object = slot.object == forced.ownerID && forced.erasures == map.ErasureCount()
+                         ? forced.owner
+                         : ForcedLookUp(map, slot.object);
+    slot.callback = nullptr;
+    while (forced.head != forced.tail && forced.queue[forced.head % ForcedStepper::kSlots].callback == nullptr)
+      ++forced.head;
+    if (object != nullptr) callback(object, userData);
+    if (cleanup != nullptr) cleanup(userData);
+  }
+}
+
+void ForcedStepOnly(benchmark::State& state) {
+  ForcedStepper& forced = gForced;
+  forced.head = forced.tail = 0;
+  forced.queue[forced.tail++] = ForcedResume{GetFrameClock().frameTime, -1, 0, kDelayedCallFrame | kDelayedCallNextFrame,
+                                             forced.ownerID, false, &ForcedContinue, &ForcedRelease, nullptr};
+  for (auto _ : state) {
+    GetFrameClock().frameCount++;
+    ForcedPass(kDelayedCallFrame);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
 void TwoInvocations(benchmark::State& state) {
   ScriptingInvocationNoArgs invocation(gEmptyMethod);
   invocation.target = gEmptyTarget;
@@ -134,6 +277,9 @@ void PrintRatios(const RatioReporter& reporter) {
   PrintRatioSpreadLine(reporter, "coroutine step vs two invocations (aim <= 1.5)", "CoroutineStep", "TwoInvocations");
   PrintRatioSpreadLine(reporter, "coroutine step vs only its two direct calls", "CoroutineStep", "StepCallsOnly");
   PrintRatioSpreadLine(reporter, "only the step's two direct calls vs two invocations", "StepCallsOnly", "TwoInvocations");
+  PrintRatioSpreadLine(reporter, "coroutine step vs only what the rules force on a step", "CoroutineStep", "ForcedStepOnly");
+  PrintRatioSpreadLine(reporter, "only what the rules force on a step vs two invocations", "ForcedStepOnly",
+                       "TwoInvocations");
   RecordAim(reporter, "Update over 10,000 script components", "<= 15", "ScriptUpdatePass", "IndirectCalls",
             "10,000 C++ indirect calls");
   RecordAim(reporter, "  reference: only the liveness, active test and guarded call", "(what the rule forces)",
@@ -144,6 +290,10 @@ void PrintRatios(const RatioReporter& reporter) {
             "TwoInvocations", "two plain invocations");
   RecordAim(reporter, "  reference: only the step's two direct calls", "(what the step includes)", "StepCallsOnly",
             "TwoInvocations", "two plain invocations");
+  RecordAim(reporter, "  reference: only what the rules force on a step", "(what the rule forces)", "ForcedStepOnly",
+            "TwoInvocations", "two plain invocations");
+  RecordAim(reporter, "  coroutine step against that reference", "<= 1.2", "CoroutineStep", "ForcedStepOnly",
+            "what the rules force on a step");
 }
 
 }  // namespace
@@ -210,6 +360,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "script_component_bench: the coroutine's step cannot be called directly\n");
     return 1;
   }
+  // The reference steps the same iterator for the same owner.
+  gForced.owner = last;
+  gForced.recordOwner = last;
+  gForced.ownerID = last->GetInstanceID();
+  gForced.erasures = GetInstanceIDMap().ErasureCount();
   gEmptyMethod = ScriptingClassFindMethod(FindScriptingClass("BridgeScripts.dll", "Bridge.Scripts", "EmptyUpdate"), "Update", 0);
   gEmptyTarget = last->GetInstance();
 
@@ -218,6 +373,7 @@ int main(int argc, char** argv) {
                   benchmark::RegisterBenchmark("ForcedCallsOnly", ForcedCallsOnly),
                   benchmark::RegisterBenchmark("CoroutineStep", CoroutineStep),
                   benchmark::RegisterBenchmark("StepCallsOnly", StepCallsOnly),
+                  benchmark::RegisterBenchmark("ForcedStepOnly", ForcedStepOnly),
                   benchmark::RegisterBenchmark("TwoInvocations", TwoInvocations)})
     if (!repetitionsGiven) b->Repetitions(5);
   const int result = RunBenchmarksAndPrintRatios(argc, argv, PrintRatios);

@@ -47,8 +47,9 @@ std::vector<int32_t> gLookupOrder;
 std::unordered_map<int, Object*>* gPeerUnorderedMap = nullptr;
 InstanceIDMap* gPeerDenseMap = nullptr;
 // The registry's floor: one map of every live object, changed only under one lock, and each object's
-// block from the labelled allocator with its exact statistics. A map and lock of its own, so the
-// registry's real contents do not change what it measures.
+// block from the labelled allocator with its exact statistics. A map and lock of its own holding as
+// many entries as the registry's (the objects the look-ups use), so that its probes and the rebuilds
+// its erasures bring about cost what they cost the registry.
 Mutex* gFloorLock = nullptr;
 InstanceIDMap* gFloorMap = nullptr;
 int32_t gFloorCounter = -12;
@@ -70,6 +71,7 @@ void SetUp() {
     gLookupOrder.push_back(object->GetInstanceID());
     (*gPeerUnorderedMap)[object->GetInstanceID()] = object;
     gPeerDenseMap->Insert(object);
+    gFloorMap->Insert(object);
   }
   std::mt19937 random(12345);
   std::shuffle(gLookupOrder.begin(), gLookupOrder.end(), random);

@@ -1,7 +1,7 @@
 #pragma once
-// Runs one of this folder's Python fixture writers (Python's struct module alone, apart from the engine's
-// writers) for a byte order ("<" or ">") and returns the objects it printed, by class ID; empty when the
-// writer could not be read or run.
+// Runs one of the tests' Python fixture writers (this folder's unless another is named; Python's struct
+// module alone, apart from the engine's writers) for a byte order ("<" or ">") and returns the objects it
+// printed, by class ID; empty when the writer could not be read or run.
 #include <cstdint>
 #include <fstream>
 #include <map>
@@ -15,9 +15,10 @@
 
 namespace camera_test {
 
-inline std::map<int, std::vector<uint8_t>> RunFixtureWriter(const char* writer, const char* order) {
+inline std::map<int, std::vector<uint8_t>> RunFixtureWriter(const char* writer, const char* order,
+                                                             const char* folder = "Camera") {
   std::map<int, std::vector<uint8_t>> objects;
-  std::ifstream file(std::string(build_paths::kTestsSourceDir) + "/Camera/" + writer);
+  std::ifstream file(std::string(build_paths::kTestsSourceDir) + "/" + folder + "/" + writer);
   std::stringstream source;
   source << file.rdbuf();
   const std::string script = std::string("import sys\nsys.argv = ['writer', '") + order + "']\n" + source.str();

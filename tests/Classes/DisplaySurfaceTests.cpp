@@ -3,6 +3,7 @@
 #include <GLES3/gl3.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <vector>
 
 #include "Classes/Orvex/DisplayManager.h"
@@ -10,8 +11,21 @@
 #include "Classes/Orvex/GlesHelper.h"
 #include "Classes/OrvexAppController+Rendering.h"
 #include "Classes/OrvexView.h"
+#include "Classes/Orvex/GlesContextHooks.h"
 #include "Platform/Host/HostGLContext.h"
+#include "Runtime/GfxDevice/DeviceTextureMap.h"
+#include "Runtime/GfxDevice/GLES/FramebuffersGLES.h"
+#include "Runtime/GfxDevice/GLES/GLESContext.h"
+#include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/iOS/Glue/RenderSurfaceInterface.h"
 #include "Runtime/Camera/Displays.h"
+#include "Runtime/Objects/GameObjects/BehaviourManager.h"
+#include "Runtime/Objects/Lifecycle/PlayerPause.h"
+#include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Player/BuildSettings.h"
+#include "Runtime/Player/InputManager.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/QualitySettings.h"
 #include "Runtime/iOS/Glue/PlatformInterface.h"
@@ -51,9 +65,40 @@ TEST(PlatformInterfaceTest, TargetFrameRateAndSampleCount) {
   }
 }
 
+// The platform's key and controller input reach the input manager the engine loaded; before it exists
+// they are dropped, and key names are the input manager's own.
+TEST(PlatformInterfaceTest, KeyAndControllerForwardsReachTheInputManager) {
+  for (auto [name, code] : {std::pair<const char*, int>{"space", 32}, {"left shift", 304}, {"Space", 0}, {"", 0},
+                            {nullptr, 0}})
+    EXPECT_EQ(OrvexStringToKey(name), code) << (name != nullptr ? name : "null");
+  OrvexSetJoystickAxis(1, 2, 0.5f);  // no input manager yet: nothing to reach
+  OrvexSetKeyState(32, true);
+  InputManager input(kMemBaseObject, CreationMode::Register);
+  SetManagerInContext(kManagerSlotInputManager, &input);
+  OrvexSetJoystickAxis(1, 2, 0.5f);
+  OrvexSetKeyState(OrvexStringToKey("space"), true);
+  EXPECT_EQ(input.GetJoystickAxisValue(1, 2), 0.5f);
+  EXPECT_TRUE(input.GetKeyDown(32));
+  SetManagerInContext(kManagerSlotInputManager, nullptr);
+}
+
 TEST(RenderingControllerTest, FrameIntervalFollowsTheRate) {
   for (auto [fps, interval] : {std::pair{60, 1}, {45, 1}, {30, 2}, {25, 2}, {20, 3}, {100, 1}, {0, 1}, {-1, 1}})
     EXPECT_EQ(FrameIntervalForRate(fps), interval) << fps;
+}
+
+// What the shown buffer holds, RGBA rows bottom-up. The read binding is put back, as a device that
+// caches it expects.
+std::vector<uint8_t> ReadShown(const OrvexDisplaySurfaceGLES& surface) {
+  GLint previous = 0;
+  glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previous);
+  std::vector<uint8_t> pixels(static_cast<size_t>(surface.systemWidth) * surface.systemHeight * 4);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, surface.systemFramebuffer);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, static_cast<GLsizei>(surface.systemWidth), static_cast<GLsizei>(surface.systemHeight), GL_RGBA,
+               GL_UNSIGNED_BYTE, pixels.data());
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(previous));
+  return pixels;
 }
 
 // A headless screen and its connection on a fresh context, at OpenGL ES 3 unless the test says otherwise.
@@ -80,15 +125,6 @@ class DisplaySurfaceTest : public ::testing::Test {
     return RenderingSurfaceParams{samples, width, height, 0, noDepth, 0};
   }
 
-  // What the shown buffer holds, RGBA rows bottom-up.
-  std::vector<uint8_t> ReadShown(const OrvexDisplaySurfaceGLES& surface) {
-    std::vector<uint8_t> pixels(static_cast<size_t>(surface.systemWidth) * surface.systemHeight * 4);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, surface.systemFramebuffer);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, static_cast<GLsizei>(surface.systemWidth), static_cast<GLsizei>(surface.systemHeight), GL_RGBA,
-                 GL_UNSIGNED_BYTE, pixels.data());
-    return pixels;
-  }
 
   void ClearDrawFramebuffer(const OrvexDisplaySurfaceGLES& surface, float r, float g, float b) {
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, DrawFramebufferGLES(surface));
@@ -249,6 +285,39 @@ TEST_F(DisplaySurfaceTest, TheViewRebuildsTheSurfaceOnlyWhenAskedOrChanged) {
   ResetRenderingController();
 }
 
+// A display-link tick while paused still applies the surface check but renders no frame (a frame
+// starts the displays' frames first).
+int s_DisplayFramesStarted = 0;
+
+TEST_F(DisplaySurfaceTest, APausedTickRunsTheSurfaceCheckButNoFrame) {
+  ResetRenderingController();
+  ResetOrvexView();
+  EXPECT_EQ(SelectRenderingAPI([](int32_t api) { return api == apiOpenGLES2; }), apiOpenGLES2);
+  CallbackGfxInited();
+  SetAppReady(true);
+  PlatformDisplayHooks hooks;
+  hooks.startDisplayFrame = [] { ++s_DisplayFramesStarted; };
+  SetPlatformDisplayHooks(hooks);
+  CreateBehaviourManagers();
+  // Pausing takes loaded build settings.
+  BuildSettings build(kMemBaseObject, CreationMode::Register);
+  SetManagerInContext(kManagerSlotBuildSettings, &build);
+  SetPlayerPause(kPlayerPaused, false);
+  ASSERT_EQ(GetPlayerPause(), kPlayerPaused);
+  screen->SetPixelSize(80, 40);
+  OrvexViewLayoutSubviews();
+  s_DisplayFramesStarted = 0;
+  Repaint();
+  EXPECT_FALSE(IsSurfaceRebuildRequested());
+  EXPECT_EQ(connection->surfaceGLES()->systemWidth, 80u);
+  EXPECT_EQ(s_DisplayFramesStarted, 0);
+  SetPlayerPause(kPlayerRunning, false);
+  SetManagerInContext(kManagerSlotBuildSettings, nullptr);
+  DestroyBehaviourManagers();
+  SetPlatformDisplayHooks({});
+  ResetRenderingController();
+}
+
 // A second screen joins the display list: its record is made when the engine first asks for it, and the
 // cameras read the sizes through the same records.
 TEST_F(DisplaySurfaceTest, DisplayRecordsActivateTheirScreensAndFollowConnections) {
@@ -301,6 +370,176 @@ TEST_F(DisplaySurfaceTest, DisplayRecordsActivateTheirScreensAndFollowConnection
   // Without the platform's hooks the engine has its one screen again.
   EXPECT_EQ(1, GetDisplayCount());
   ProcessDeferredIOSEvents();
+}
+
+
+// The same screen with the engine's OpenGL ES device made over it as the player makes it: the display
+// hooks, the back end, the selection, then the device. The surfaces are engine render surfaces then.
+class DisplayEngineSurfaceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    GetGraphicsCaps().InitDefaults();
+    GetHostGLContext().Destroy();
+    ASSERT_TRUE(GetHostGLContext().Create(HostGLApi::kES3, 0, 0)) << GetHostGLContext().Error();
+    SetOrvexSelectedRenderingAPI(apiOpenGLES3);
+    InitRenderingGLES(apiOpenGLES3, nullptr);
+    screen = std::make_unique<HeadlessDisplay>(GetHostGLContext(), 64, 48);
+    connection = &DisplayManager::Instance().registerScreen(*screen);
+    InstallDisplayGLESContextHooks();
+    InstallPlatformDisplayHooks();
+    InstallGLESBackEndHooks();
+    SetPlatformRenderingSelection(apiOpenGLES3);
+    device = dynamic_cast<GfxDeviceGLES*>(InitializeGfxDevice(0));
+    ASSERT_NE(device, nullptr);
+  }
+  void TearDown() override {
+    // The surfaces go while the device that made their records exists.
+    DisplayManager::Shutdown();
+    DestroyGfxDevice();
+    SetPlatformRenderingSelection(0);
+    SetGfxBackEndHooks(GfxBackEndHooks());
+    SetGLESContextHooks(GLESContextHooks());
+    RemovePlatformDisplayHooks();
+    OrvexUpdateScreenSize(0, 0);
+    screen.reset();
+    GetHostGLContext().Destroy();
+    ResetRenderingGLES();
+    SetOrvexSelectedRenderingAPI(apiNone);
+    GetGraphicsCaps().InitDefaults();
+  }
+
+
+  std::unique_ptr<HeadlessDisplay> screen;
+  DisplayConnection* connection = nullptr;
+  GfxDeviceGLES* device = nullptr;
+};
+
+// Each set-up gives the engine its pair over the framebuffer the display made; a frame drawn by the
+// device into it (blue, its lower-left quarter red) reaches the shown buffer, stretched by the engine's
+// own copy where the target is smaller.
+TEST_F(DisplayEngineSurfaceTest, EachSetUpDrawsThroughEngineSurfaces) {
+  struct Case {
+    const char* name;
+    RenderingSurfaceParams params;
+    bool system, resolved;
+    int samples;
+  };
+  const Case cases[] = {
+      {"direct", {0, 0, 0, 0, 0, 0}, false, false, 1},
+      {"multisampled", {4, 0, 0, 0, 0, 0}, true, false, 4},
+      {"offscreen target", {0, 32, 24, 0, 0, 0}, true, false, 1},
+      {"multisampled target", {4, 32, 24, 0, 0, 0}, true, true, 4},
+  };
+  const int errorsBefore = GLESErrorCount();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    connection->recreateSurface(c.params);
+    const OrvexDisplaySurfaceGLES& surface = *connection->surfaceGLES();
+    RenderSurfaceBase* color = surface.renderColorBuffer;
+    ASSERT_NE(color, nullptr);
+    ASSERT_NE(surface.renderDepthBuffer, nullptr);
+    EXPECT_EQ(color->width, static_cast<int>(surface.targetWidth));
+    EXPECT_EQ(color->height, static_cast<int>(surface.targetHeight));
+    EXPECT_EQ(color->samples, c.samples);
+    EXPECT_EQ(color->backBuffer, 1);
+    EXPECT_TRUE(HasStorage(surface.renderDepthBuffer));
+    EXPECT_EQ(surface.systemColorBuffer != nullptr, c.system);
+    EXPECT_EQ(surface.systemDepthBuffer != nullptr, c.system);
+    if (surface.systemDepthBuffer != nullptr) EXPECT_FALSE(HasStorage(surface.systemDepthBuffer));
+    EXPECT_EQ(surface.resolvedColorBuffer != nullptr, c.resolved);
+
+    OrvexSetBackbuffer(color, surface.renderDepthBuffer);
+    EXPECT_EQ(device->GetBackBufferColorSurface()->width, color->width);
+    int width = 0, height = 0;
+    OrvexGetRenderingResolution(&width, &height);
+    EXPECT_EQ(width, color->width);
+    EXPECT_EQ(height, color->height);
+
+    device->BeginFrame();
+    OrvexSetRenderTarget(color, surface.renderDepthBuffer);
+    device->Clear(kGfxClearAll, ColorRGBAf(0, 0, 1, 1), 1.0f, 0);
+    // The pair draws into the display's own framebuffer, not one the device made.
+    GLint bound = -1;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &bound);
+    EXPECT_EQ(bound, static_cast<GLint>(DrawFramebufferGLES(surface)));
+    device->SetScissorRect(RectInt{0, 0, color->width / 2, color->height / 2});
+    device->Clear(kGfxClearColor, ColorRGBAf(1, 0, 0, 1), 1.0f, 0);
+    device->DisableScissor();
+    device->EndFrame();
+    connection->present();
+    EXPECT_EQ(GLESErrorCount(), errorsBefore);
+
+    const std::vector<uint8_t> shown = ReadShown(surface);
+    // Away from the quarter's edges (where the stretch blends the two) every pixel is one or the other.
+    const bool stretched = surface.targetWidth != surface.systemWidth;
+    for (int y = 0; y < 48; ++y) {
+      for (int x = 0; x < 64; ++x) {
+        if (stretched && (std::abs(2 * x + 1 - 64) <= 4 || std::abs(2 * y + 1 - 48) <= 4)) continue;
+        const uint8_t* p = &shown[(static_cast<size_t>(y) * 64 + x) * 4];
+        const bool red = x < 32 && y < 24;
+        ASSERT_EQ(p[0], red ? 255 : 0) << x << "," << y;
+        ASSERT_EQ(p[2], red ? 0 : 255) << x << "," << y;
+      }
+    }
+  }
+}
+
+// Surfaces over GL objects someone else made leave them alive when they go; what the device itself
+// keeps of them (the texture's record) goes with them.
+TEST_F(DisplayEngineSurfaceTest, DestroyingExternalSurfacesKeepsTheirGLObjects) {
+  GLuint renderbuffer = 0, framebuffer = 0, texture = 0;
+  glGenRenderbuffers(1, &renderbuffer);
+  glBindRenderbuffer(GL_RENDERBUFFER, renderbuffer);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, 8, 8);
+  glGenTextures(1, &texture);
+  glBindTexture(GL_TEXTURE_2D, texture);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 8, 8, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  glGenFramebuffers(1, &framebuffer);
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, renderbuffer);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  device->InvalidateState();
+
+  const OrvexSurfaceDesc desc{8, 8, 1, 1, 0};
+  RenderSurfaceBase* color = OrvexCreateExternalSurfaceGLES(nullptr, true, 0, renderbuffer, GL_RGBA8, desc);
+  RenderSurfaceBase* depth = OrvexCreateDummySurface(nullptr, false, desc);
+  RenderSurfaceBase* textured = OrvexCreateExternalSurfaceGLES(nullptr, true, texture, 0, GL_RGBA8, desc);
+  ASSERT_NE(color, nullptr);
+  ASSERT_NE(depth, nullptr);
+  ASSERT_NE(textured, nullptr);
+  EXPECT_FALSE(HasStorage(depth));
+  EXPECT_EQ(depth->width, 8);
+  ASSERT_NE(textured->textureID, 0u);
+  EXPECT_NE(GetDeviceTextureMap().Find(textured->textureID), nullptr);
+  OrvexRegisterFBO(color, depth, framebuffer);
+  OrvexSetRenderTarget(color, depth);
+  device->Clear(kGfxClearColor, ColorRGBAf(0, 1, 0, 1), 1.0f, 0);
+  GLint bound = -1;
+  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &bound);
+  EXPECT_EQ(bound, static_cast<GLint>(framebuffer));
+
+  // Binding through the interface keeps the device's binding cache true: reading, then drawing.
+  OrvexBindFramebuffer(1, 0);
+  glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &bound);
+  EXPECT_EQ(bound, 0);
+  EXPECT_EQ(device->Api().GetFramebufferBinding(1), 0u);
+  OrvexBindFramebuffer(0, framebuffer);
+  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &bound);
+  EXPECT_EQ(bound, static_cast<GLint>(framebuffer));
+  EXPECT_EQ(device->Api().GetFramebufferBinding(0), framebuffer);
+
+  const TextureID textureID = textured->textureID;
+  OrvexDestroyRenderSurface(color);
+  OrvexDestroyRenderSurface(depth);
+  OrvexDestroyRenderSurface(textured);
+  EXPECT_TRUE(glIsRenderbuffer(renderbuffer));
+  EXPECT_TRUE(glIsFramebuffer(framebuffer));
+  EXPECT_TRUE(glIsTexture(texture));
+  EXPECT_EQ(GetDeviceTextureMap().Find(textureID), nullptr);
+  glDeleteFramebuffers(1, &framebuffer);
+  glDeleteRenderbuffers(1, &renderbuffer);
+  glDeleteTextures(1, &texture);
+  device->InvalidateState();
 }
 
 }  // namespace

@@ -145,12 +145,17 @@ class StartupFailureTest(unittest.TestCase):
         metal_only = os.path.join(folder, "metal-only")
         built = subprocess.run([DATABUILDER, content, metal_only], capture_output=True, text=True, timeout=300)
         self.assertEqual(built.returncode, 0, built.stdout + built.stderr)
+        # The graphics phase loads the preload table of "globalgamemanagers.assets".
+        no_preload = os.path.join(folder, "no-preload")
+        shutil.copytree(DATA, no_preload)
+        os.remove(os.path.join(no_preload, "globalgamemanagers.assets"))
         no_display = {"DISPLAY": ""}
         cases = [
             ("missing data", ["-data", os.path.join(folder, "none"), "-headless"], "   engine intialization failed\n"),
             ("metal only", ["-data", metal_only, "-headless"],
              "[OrvexAppController renderingAPI] called before [OrvexAppController selectRenderingApi]"),
             ("window without a display", ["-data", DATA, "-window"], "   gfx device intialization failed\n"),
+            ("no preload table", ["-data", no_preload, "-headless"], "   gfx intialization failed\n"),
         ]
         for name, arguments, line in cases:
             with self.subTest(name):

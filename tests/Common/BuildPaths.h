@@ -24,6 +24,7 @@ extern const char kBindingDataDir[];      // that player's bindings scene, with 
 extern const char kInputSceneDataDir[];   // that player's input and scene data folder, with two scenes
 extern const char kSpinDataDir[];         // that player's spin scene, a transform turned by its script
 extern const char kBridgeTestDataDir[];   // the data folder of the scripting bridge tests' metadata
+extern const char kFieldScriptsManagedDir[];  // the scripted player's metadata set, under Metadata/
 extern const char kFuzzMetadataFile[];    // the fuzz targets' test-assembly metadata file
 extern const char kShaderCorpusDir[];     // Content/Shaders of the checkout: the shader-language corpus
 extern const char kBuiltinShaderDir[];    // the built-in shaders' texts in the checkout's content
@@ -39,4 +40,5 @@ extern const char kValueModel[];          // the float32 model of the engine ass
 extern const char kRandomModel[];         // the float32 model of the script API's random functions
 extern const char kReachabilityPeer[];    // the independent reading of the network interfaces' reachability
 extern const char kRenderCheck[];         // the numpy model of the render bindings' GL pictures
+extern const char kQuadsCheck[];          // the numpy model of textured, tinted quads over a cleared target
 }  // namespace build_paths

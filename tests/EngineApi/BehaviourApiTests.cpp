@@ -49,16 +49,7 @@ System_Type_o* TypeOf(const char* name) {
 // The inflated record of a generic method of the engine assembly for one class-type argument: what a
 // compiled script hands the shared body.
 const MethodInfo* Instance(const char* owner, const char* name, int parameters, const char* argument) {
-  TravikClass* klass = Class("OrvexEngine", owner);
-  void* iterator = nullptr;
-  while (const MethodInfo* method = travik_class_get_methods(klass, &iterator)) {
-    if (std::string(method->name) != name || (method->bits & 1) == 0 || method->parameterCount != parameters) continue;
-    const TravikType* type = travik_class_get_type(Class("OrvexEngine", argument));
-    const TravikGenericInst* inst = travik::vm::MetadataCache::GetGenericInst(&type, 1);
-    return travik::vm::GenericMethod::GetMethod(travik::vm::MetadataCache::GetGenericMethod(method, nullptr, inst));
-  }
-  ADD_FAILURE() << owner << "::" << name << " has no generic form";
-  return nullptr;
+  return GenericInstance(Class("OrvexEngine", owner), name, parameters, Class("OrvexEngine", argument));
 }
 
 class BehaviourApiTest : public ::testing::Test {

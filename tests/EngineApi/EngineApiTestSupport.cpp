@@ -10,6 +10,8 @@
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "TravikApi.h"
 #include "vm/Exception.h"
+#include "vm/GenericMethod.h"
+#include "vm/MetadataCache.h"
 
 namespace engine_api_test {
 
@@ -43,6 +45,26 @@ TravikClass* Class(const char* namespaceName, const char* name) {
   TravikClass* klass = assembly != nullptr ? ScriptingClassFromName(travik_assembly_get_image(assembly), namespaceName, name) : nullptr;
   EXPECT_NE(nullptr, klass) << namespaceName << "." << name;
   return klass;
+}
+
+TravikClass* ClassIn(const char* assemblyName, const char* namespaceName, const char* name) {
+  EnsureStarted();
+  const TravikAssemblyDefinition* assembly = travik_domain_assembly_open(ScriptingDomainGet(), assemblyName);
+  TravikClass* klass = assembly != nullptr ? ScriptingClassFromName(travik_assembly_get_image(assembly), namespaceName, name) : nullptr;
+  EXPECT_NE(nullptr, klass) << assemblyName << ": " << namespaceName << "." << name;
+  return klass;
+}
+
+const MethodInfo* GenericInstance(TravikClass* owner, const char* name, int parameters, TravikClass* argument) {
+  void* iterator = nullptr;
+  while (const MethodInfo* method = travik_class_get_methods(owner, &iterator)) {
+    if (std::string(method->name) != name || (method->bits & 1) == 0 || method->parameterCount != parameters) continue;
+    const TravikType* type = travik_class_get_type(argument);
+    return travik::vm::GenericMethod::GetMethod(
+        travik::vm::MetadataCache::GetGenericMethod(method, nullptr, travik::vm::MetadataCache::GetGenericInst(&type, 1)));
+  }
+  ADD_FAILURE() << owner->name << "::" << name << " has no generic form with " << parameters << " parameters";
+  return nullptr;
 }
 
 TravikObject* Box(TravikClass* klass, const void* value) { return ScriptingValueBox(klass, const_cast<void*>(value)); }

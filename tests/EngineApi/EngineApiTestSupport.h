@@ -31,6 +31,13 @@ class ScopedScriptingManager {
 // A class of the engine assembly, or of the core library for namespace "System".
 TravikClass* Class(const char* namespaceName, const char* name);
 
+// A class of the named assembly ("OrvexEngine.UI", ...).
+TravikClass* ClassIn(const char* assemblyName, const char* namespaceName, const char* name);
+
+// The inflated record of owner's generic method `name` with `parameters` parameters for one type
+// argument: what compiled code hands the shared body (or a value type's own body).
+const MethodInfo* GenericInstance(TravikClass* owner, const char* name, int parameters, TravikClass* argument);
+
 // The value boxed as an object of its class.
 TravikObject* Box(TravikClass* klass, const void* value);
 

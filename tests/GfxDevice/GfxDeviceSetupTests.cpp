@@ -12,6 +12,7 @@
 #include "Runtime/GfxDevice/ClientGfxDevice.h"
 #include "Runtime/GfxDevice/DeviceTextureMap.h"
 #include "Runtime/GfxDevice/RecordingGfxDevice.h"
+#include "Runtime/GfxDevice/Threaded/GfxDeviceClient.h"
 
 namespace {
 
@@ -152,45 +153,63 @@ TEST_F(GfxDeviceSetupTest, StartUpRunsTheEngineStepsOnTheInstalledDevice) {
   SetGfxDeviceStartupHooks({});
 }
 
-// Without the client's worker the factory makes the back end's device when asked directly, the
-// recording device for a client with neither a real device nor a worker, and nothing otherwise.
-TEST_F(GfxDeviceSetupTest, TheClientFactoryMakesWhatItCanWithoutAWorker) {
-  enum Made { kBackEnd, kRecording, kNothing };
+// The factory makes the back end's device when asked directly; otherwise the client over a real device
+// its worker made (threaded or not), a client with neither for the record-only flag, and nothing when
+// the worker is asked not to exist or the renderer has no back end.
+TEST_F(GfxDeviceSetupTest, TheClientFactoryMakesTheDeviceTheFlagsAskFor) {
+  enum Made { kBackEnd, kClient, kEmptyClient, kNothing };
   struct Case {
+    int renderer;
     int flags;
     Made made;
     const char* message;  // the client's line, or null for none
   };
   const Case cases[] = {
-      {kGfxCreateDirect, kBackEnd, nullptr},
-      {kGfxCreateDirect | kGfxCreateThreaded | kGfxCreateBackEndFlag, kBackEnd, nullptr},
-      {kGfxCreateRecordOnly, kRecording, "GfxDevice: creating device client; threaded=0\n"},
-      {kGfxCreateRecordOnly | kGfxCreateThreaded, kRecording, "GfxDevice: creating device client; threaded=1\n"},
-      {kGfxCreateThreaded, kNothing, "GfxDevice: creating device client; threaded=1\n"},
-      {kGfxCreateDoNotInstall, kNothing, "GfxDevice: creating device client; threaded=0\n"},
+      {11, kGfxCreateDirect, kBackEnd, nullptr},
+      {11, kGfxCreateDirect | kGfxCreateThreaded | kGfxCreateBackEndFlag, kBackEnd, nullptr},
+      {11, 0, kClient, "GfxDevice: creating device client; threaded=0\n"},
+      {11, kGfxCreateThreaded, kClient, "GfxDevice: creating device client; threaded=1\n"},
+      {11, kGfxCreateRecordOnly, kEmptyClient, "GfxDevice: creating device client; threaded=0\n"},
+      {11, kGfxCreateRecordOnly | kGfxCreateThreaded, kEmptyClient, "GfxDevice: creating device client; threaded=1\n"},
+      {11, kGfxCreateDoNotInstall, kNothing, "GfxDevice: creating device client; threaded=0\n"},
+      {4, kGfxCreateThreaded, kNothing, "GfxDevice: creating device client; threaded=1\n"},
   };
   for (const Case& c : cases) {
     gMadeRenderer = 0;
     LogCapture capture;
-    GfxDevice* device = CreateClientGfxDevice(11, c.flags);
+    GfxDevice* device = CreateClientGfxDevice(c.renderer, c.flags);
     EXPECT_EQ(capture.All(), c.message != nullptr ? c.message : "") << c.flags;
     switch (c.made) {
       case kBackEnd:
         EXPECT_EQ(gMadeRenderer, 11) << c.flags;
         EXPECT_NE(dynamic_cast<StubBackEndDevice*>(device), nullptr) << c.flags;
         break;
-      case kRecording: {
+      case kClient: {
+        auto* client = dynamic_cast<GfxDeviceClient*>(device);
+        ASSERT_NE(client, nullptr) << c.flags;
+        EXPECT_EQ(gMadeRenderer, 11) << c.flags;
+        EXPECT_EQ(client->IsThreaded(), (c.flags & kGfxCreateThreaded) != 0);
+        auto* real = dynamic_cast<StubBackEndDevice*>(client->GetRealDevice());
+        ASSERT_NE(real, nullptr) << c.flags;
+        EXPECT_EQ(&GetRealGfxDevice(), real);
+        EXPECT_EQ(client->GetRenderer(), 11);
+        real->ClearCalls();
+        client->SetViewport({0, 0, 4, 4});
+        client->FinishRendering();
+        EXPECT_EQ(real->GetCalls(), (std::vector<std::string>{"SetViewport({})", "FinishRendering()"})) << c.flags;
+        break;
+      }
+      case kEmptyClient: {
+        auto* client = dynamic_cast<GfxDeviceClient*>(device);
+        ASSERT_NE(client, nullptr) << c.flags;
+        EXPECT_EQ(client->GetRealDevice(), nullptr);
         EXPECT_EQ(gMadeRenderer, 0) << c.flags;
-        auto* recording = dynamic_cast<RecordingGfxDevice*>(device);
-        ASSERT_NE(recording, nullptr) << c.flags;
-        EXPECT_EQ(dynamic_cast<StubBackEndDevice*>(device), nullptr) << c.flags;
-        recording->SetViewport({0, 0, 4, 4});
-        EXPECT_EQ(recording->GetCallNames(), std::vector<std::string>{"SetViewport"});
+        client->SetViewport({0, 0, 4, 4});
+        EXPECT_EQ(client->GetViewport(), (RectInt{0, 0, 4, 4}));
         break;
       }
       case kNothing:
         EXPECT_EQ(device, nullptr) << c.flags;
-        EXPECT_EQ(gMadeRenderer, 0) << c.flags;
         break;
     }
     if (device != nullptr) DeleteObjectWithLabel(device, kMemGfxDevice);

@@ -67,7 +67,7 @@ TEST(TriangleStrips, NothingIsReadOrWrittenBelowThreeIndices) {
   EXPECT_EQ(out[0], kGuard);
 }
 
-constexpr const char* kReferenceScript = R"PY(
+constexpr const char* kTriangleStripReferenceScript = R"PY(
 import sys
 for line in sys.stdin:
     strip = [int(t) for t in line.split()[1:]]
@@ -117,7 +117,7 @@ TEST(TriangleStrips, MatchesPythonReference) {
     input << '\n';
   }
   std::vector<std::string> lines;
-  ASSERT_TRUE(python_reference::Run(kReferenceScript, input.str(), &lines));
+  ASSERT_TRUE(python_reference::Run(kTriangleStripReferenceScript, input.str(), &lines));
   ASSERT_EQ(lines.size(), strips.size());
   for (size_t s = 0; s < strips.size(); ++s) {
     const Indices converted = Convert(strips[s]);

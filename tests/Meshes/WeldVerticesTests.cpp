@@ -99,7 +99,7 @@ TEST(WeldVertices, IndexNamingNoVertexIsPassedOn) {
   EXPECT_EQ(ToVector(indices), (std::vector<uint16_t>{1, 0, 3, 65535}));
 }
 
-constexpr const char* kReferenceScript = R"PY(
+constexpr const char* kWeldVerticesReferenceScript = R"PY(
 import struct, sys
 
 def to_float(h):
@@ -178,7 +178,7 @@ TEST(WeldVertices, MatchesPythonReference) {
     input << '\n';
   }
   std::vector<std::string> lines;
-  ASSERT_TRUE(python_reference::Run(kReferenceScript, input.str(), &lines));
+  ASSERT_TRUE(python_reference::Run(kWeldVerticesReferenceScript, input.str(), &lines));
   ASSERT_EQ(lines.size(), meshes.size());
   for (size_t m = 0; m < meshes.size(); ++m) {
     dynamic_array<uint16_t> remap;

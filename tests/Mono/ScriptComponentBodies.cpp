@@ -3,6 +3,7 @@
 
 #include "BridgeScriptState.h"
 #include "BridgeScripts.h"
+#include "OrvexEngine.UI.h"
 #include "OrvexEngine.h"
 #include "TravikApi.h"
 #include "TravikCodegen.h"
@@ -181,4 +182,27 @@ void Bridge_Scripts_Invoker_Boom(Bridge_Scripts_Invoker_o*, const MethodInfo*) {
 
 void Bridge_Scripts_Listener_Ping(Bridge_Scripts_Listener_o* self, TravikObject*, const MethodInfo*) {
   if (bridge_test::g_PingHook != nullptr) bridge_test::g_PingHook(self);
+}
+
+// Event execution: the receivers note the event; the throwing one then refuses it. The kind's function
+// calls the handler's own OnPoke, found through the interface.
+void Bridge_Scripts_PokeReceiver_OnPoke(Bridge_Scripts_PokeReceiver_o* self, OrvexEngine_EventSystems_BaseEventData_o* eventData,
+                                        const MethodInfo*) {
+  bridge_test::g_Pokes.push_back({self, eventData});
+}
+void Bridge_Scripts_ThrowingPokeReceiver_OnPoke(Bridge_Scripts_ThrowingPokeReceiver_o* self,
+                                                OrvexEngine_EventSystems_BaseEventData_o* eventData, const MethodInfo*) {
+  bridge_test::g_Pokes.push_back({self, eventData});
+  Throw("poke refused");
+}
+void Bridge_Scripts_PokeData_ctor(Bridge_Scripts_PokeData_o* self, const MethodInfo*) {
+  OrvexEngine_EventSystems_BaseEventData_ctor(self, nullptr);
+}
+void Bridge_Scripts_Poke_Call(TravikObject*, TravikObject* handler, OrvexEngine_EventSystems_BaseEventData_o* eventData,
+                              const MethodInfo*) {
+  Bridge_Scripts_Poke_Call_ResolveUsages();
+  if (handler == nullptr) travik_raise_exception(travik_exception_from_name_msg(travik_get_corlib(), "System", "NullReferenceException", ""));
+  const MethodInfo* onPoke = travik_object_get_virtual_method(handler, Bridge_Scripts_Poke_Call_use_onPoke);
+  reinterpret_cast<void (*)(TravikObject*, OrvexEngine_EventSystems_BaseEventData_o*, const MethodInfo*)>(onPoke->methodPointer)(
+      handler, eventData, onPoke);
 }

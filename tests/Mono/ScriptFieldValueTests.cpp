@@ -738,6 +738,34 @@ TEST_F(ScriptFieldValueTest, ReferencesResolveOnlyToKnownObjectsUnderTheNoLoadFl
   SetPersistentManagerHooks(saved);
 }
 
+// On the loading thread a reference to an object of the file stored after the referrer is not read yet:
+// the load produces it for a later read, and the field holds that very object, never null.
+TEST_F(ScriptFieldValueTest, UnderTheNoLoadFlagAReferenceGetsTheObjectTheLoadProducesForIt) {
+  static int32_t produced = 0;
+  static Object* producedObject = nullptr;
+  produced = 2000000004;
+  producedObject = static_cast<Object*>(ScriptingObjectGetCachedPtr(m_Transforms[2]));
+  const PersistentManagerHooks saved = GetPersistentManagerHooks();
+  PersistentManagerHooks hooks = saved;
+  hooks.loadObjectByInstanceID = [](int32_t) -> Object* { return nullptr; };
+  hooks.getObjectBeingLoaded = [](int32_t) -> Object* { return nullptr; };
+  // Stands in for the persistent manager: objects in memory, or the one it produces for the ID.
+  hooks.findOrProduceObjectNoLoad = [](int32_t id) -> Object* {
+    return id == produced ? producedObject : LookupObjectLocked(id, 1);
+  };
+  SetPersistentManagerHooks(hooks);
+  std::vector<uint8_t> bytes = m_LittleEndian;
+  const auto at = std::search(bytes.begin(), bytes.end(), reinterpret_cast<const uint8_t*>(&m_IDs[0]),
+                              reinterpret_cast<const uint8_t*>(&m_IDs[0]) + 4);
+  ASSERT_NE(bytes.end(), at);
+  std::memcpy(&*at, &produced, 4);
+  ScriptingObjectPtr read = Instance(m_Kinds);
+  EXPECT_FALSE(Read<StreamedReader>(bytes, read, nullptr, kTransferResolveWithoutLoad).failed);
+  EXPECT_EQ(m_Transforms[2], Ref(read, "target"));
+  EXPECT_EQ(m_Transforms[1], Ref(read, "pin.target"));
+  SetPersistentManagerHooks(saved);
+}
+
 // Every reader tells a style once it was filled; an array's styles each once, after all were filled.
 TEST_F(ScriptFieldValueTest, StylesAreToldOnceEachAfterTheyWereRead) {
   ScriptingClassPtr counting = FieldClass("CountingStyle");

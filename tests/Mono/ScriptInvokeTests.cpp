@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "BridgeScripts.h"
 #include "BridgeTestSupport.h"
 #include "OrvexEngine.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -122,3 +123,97 @@ TEST(ScriptInvokeTest, DueCallsReachDisabledBehavioursAndSkipMissingAndParameter
 }
 
 }  // namespace
+
+namespace {
+
+OrvexEngine_MonoBehaviour_o* Instance(MonoBehaviour& behaviour) {
+  return static_cast<OrvexEngine_MonoBehaviour_o*>(behaviour.GetInstance());
+}
+
+// A script iterator of the kind (7 yields null forever, recording each step).
+TravikObject* NewSteps(int32_t kind) {
+  auto* steps = static_cast<Bridge_Scripts_Steps_o*>(ScriptingObjectNew(Class("Bridge.Scripts", "Steps")));
+  Bridge_Scripts_Steps_ctor(steps, kind, nullptr);
+  return reinterpret_cast<TravikObject*>(steps);
+}
+
+}  // namespace
+
+// The forms scripts write without their defaults: every delayed call at once, and coroutines by name, by
+// iterator, and stopped by iterator or by handle.
+TEST(ScriptInvokeTest, TheScriptFacingFormsReachTheirCalls) {
+  InvokerWorld w;
+  OrvexEngine_MonoBehaviour_o* invoker = w.script.Self();
+  EXPECT_FALSE(OrvexEngine_MonoBehaviour_IsInvoking_Any(invoker, nullptr));
+  w.script.InvokeRepeating("Tick", 0.0f, 0.0625f);
+  w.script.Invoke("Tock", 0.0625f);
+  EXPECT_TRUE(OrvexEngine_MonoBehaviour_IsInvoking_Any(invoker, nullptr));
+  OrvexEngine_MonoBehaviour_CancelInvoke_All(invoker, nullptr);
+  EXPECT_FALSE(OrvexEngine_MonoBehaviour_IsInvoking_Any(invoker, nullptr));
+  for (int i = 0; i < 4; ++i) w.world.RunFrame(kFrame);
+  EXPECT_TRUE(g_ScriptCalls.empty());
+
+  GameObject& holder = w.world.Object("receiver");
+  MonoBehaviour& receiver = w.world.Attach(holder, w.world.Script("Bridge.Scripts", "Receiver"));
+  holder.Activate();
+  OrvexEngine_MonoBehaviour_o* self = Instance(receiver);
+  g_Steps.clear();
+  // By name: the method makes the iterator, whose first step runs at once.
+  OrvexEngine_Coroutine_o* byName = OrvexEngine_MonoBehaviour_StartCoroutine_Name(self, Script::Name("Iterate"), nullptr);
+  EXPECT_NE(nullptr, byName);
+  EXPECT_EQ((std::vector<std::string>{"Iterate"}), g_ScriptCalls);
+  ASSERT_EQ(1u, g_Steps.size());
+  EXPECT_EQ("0 1", g_Steps[0].substr(0, 3));
+  // By iterator, stopped by the handle and by the iterator: neither steps again.
+  TravikObject* byHandle = NewSteps(7);
+  TravikObject* byIterator = NewSteps(7);
+  OrvexEngine_Coroutine_o* handle = OrvexEngine_MonoBehaviour_StartCoroutine_Routine(self, byHandle, nullptr);
+  ASSERT_NE(nullptr, handle);
+  OrvexEngine_Coroutine_o* iteratorHandle = OrvexEngine_MonoBehaviour_StartCoroutine_Routine(self, byIterator, nullptr);
+  EXPECT_NE(nullptr, iteratorHandle);
+  w.world.RunFrame(kFrame);
+  const auto stepsOf = [](TravikObject* steps) { return reinterpret_cast<Bridge_Scripts_Steps_o*>(steps)->step; };
+  EXPECT_EQ(2, stepsOf(byHandle));
+  EXPECT_EQ(2, stepsOf(byIterator));
+  OrvexEngine_MonoBehaviour_StopCoroutine_Handle(self, handle, nullptr);
+  w.world.RunFrame(kFrame);
+  EXPECT_EQ(2, stepsOf(byHandle));
+  EXPECT_EQ(3, stepsOf(byIterator));
+  OrvexEngine_MonoBehaviour_StopCoroutine_Routine(self, byIterator, nullptr);
+  w.world.RunFrame(kFrame);
+  EXPECT_EQ(2, stepsOf(byHandle));
+  EXPECT_EQ(3, stepsOf(byIterator));
+  // What the handles' finalizers do, so that no record outlives the test.
+  for (OrvexEngine_Coroutine_o* made : {byName, handle, iteratorHandle})
+    if (made != nullptr) OrvexEngine_Coroutine_Finalize(made, nullptr);
+}
+
+// The engine steps a coroutine through InvokeMoveNext, which writes the step's answer as one byte at the
+// given address and nothing around it.
+TEST(ScriptInvokeTest, TheCoroutineStepWritesOneByte) {
+  EnsureRuntimeStarted();
+  struct Case {
+    int32_t kind;
+    uint8_t written;
+  };
+  for (const Case& c : {Case{0, 1}, Case{4, 0}, Case{7, 1}}) {
+    SCOPED_TRACE(c.kind);
+    uint8_t bytes[3] = {0xAA, 0xAA, 0xAA};
+    OrvexEngine_SetupCoroutine_InvokeMoveNext(nullptr, NewSteps(c.kind), reinterpret_cast<intptr_t>(&bytes[1]), nullptr);
+    EXPECT_EQ(0xAA, bytes[0]);
+    EXPECT_EQ(c.written, bytes[1]);
+    EXPECT_EQ(0xAA, bytes[2]);
+  }
+  uint8_t byte = 0xAA;
+  EXPECT_EQ("The address of the step's result must not be zero (returnValueAddress)",
+            RaisedMessage([] { OrvexEngine_SetupCoroutine_InvokeMoveNext(nullptr, NewSteps(0), 0, nullptr); }));
+  // A null iterator raises the null-reference error and writes nothing.
+  bool raised = false;
+  try {
+    OrvexEngine_SetupCoroutine_InvokeMoveNext(nullptr, nullptr, reinterpret_cast<intptr_t>(&byte), nullptr);
+  } catch (const TravikExceptionWrapper& wrapper) {
+    raised = ClassNameOf(reinterpret_cast<ScriptingObjectPtr>(wrapper.exception)) == "System.NullReferenceException";
+  }
+  EXPECT_TRUE(raised);
+  EXPECT_EQ(0xAA, byte);
+}

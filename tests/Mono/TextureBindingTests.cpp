@@ -23,6 +23,7 @@
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Mono/TextureBindings.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/ImageCoding.h"
 #include "Runtime/Textures/PixelAccess.h"
 #include "Runtime/Textures/RenderTexture.h"
@@ -375,6 +376,20 @@ TEST_F(TextureBindingTest, RenderTextureDepthActiveReleaseAndBuffers) {
   EXPECT_EQ("", Raised([&] { gone = OrvexEngine_RenderTexture_get_depthBuffer(wrapper, nullptr); }));
   EXPECT_EQ(gone.m_RenderTextureInstanceID, 0);
   EXPECT_EQ(gone.m_BufferPtr, 0);
+}
+
+TEST_F(TextureBindingTest, WhiteTextureIsTheBuiltInWhiteOnceItExists) {
+  // Before the built-in textures are made there is nothing to hand out.
+  CleanupBuiltinTextures();
+  EXPECT_EQ(OrvexEngine_Texture2D_get_whiteTexture(nullptr, nullptr), nullptr);
+  InitializeBuiltinTextures();
+  OrvexEngine_Texture2D_o* white = OrvexEngine_Texture2D_get_whiteTexture(nullptr, nullptr);
+  ASSERT_NE(white, nullptr);
+  EXPECT_EQ(&Native(white), GetBuiltinWhiteTexture());
+  EXPECT_EQ(OrvexEngine_Texture_get_width(white, nullptr), 4);
+  // One wrapper per object: asking again gives the same managed object.
+  EXPECT_EQ(OrvexEngine_Texture2D_get_whiteTexture(nullptr, nullptr), white);
+  CleanupBuiltinTextures();
 }
 
 }  // namespace

@@ -214,6 +214,63 @@ TEST_F(DelayedCallTest, EqualDueTimesRunInQueueOrderAndEarlierDueTimesFirst) {
   EXPECT_EQ(m_Log, (Log{"update:first", "update:a", "update:b", "update:c", "update:late"}));
 }
 
+TEST_F(DelayedCallTest, CallsQueuedAtDifferentTimesForOneDueTimeKeepQueueOrder) {
+  // One call queued ahead of its due time, the others once that time has come.
+  GetFrameClock().frameTime = 3.0;
+  Queue("early", kDelayedCallFrame, 1.0f);
+  GetFrameClock().frameTime = 4.0;
+  Queue("now", kDelayedCallFrame, 0.0f);
+  Queue("before", kDelayedCallFrame, -0.5f);
+  Queue("nowAgain", kDelayedCallFrame, 0.0f);
+  RunPoint("update", kDelayedCallFrame);
+  EXPECT_EQ(m_Log, (Log{"update:before", "update:early", "update:now", "update:nowAgain"}));
+
+  // Two calls of one past due time with a call of a later one queued between them.
+  m_Log.clear();
+  GetFrameClock().frameTime = 4.5;
+  Queue("past1", kDelayedCallFrame, -0.5f);
+  Queue("present", kDelayedCallFrame, 0.0f);
+  Queue("past2", kDelayedCallFrame, -0.5f);
+  RunPoint("update", kDelayedCallFrame);
+  EXPECT_EQ(m_Log, (Log{"update:past1", "update:past2", "update:present"}));
+}
+
+TEST_F(DelayedCallTest, ACatchingUpRepeatingCallInterleavesWithTheOtherDueCalls) {
+  GetFrameClock().frameTime = 10.0;
+  Probe& repeat = Queue("r", kDelayedCallFrame, -1.0f, 0.25f);
+  Queue("d1", kDelayedCallFrame, -0.6f);
+  Queue("d2", kDelayedCallFrame, -0.1f);
+  RunPoint("u", kDelayedCallFrame);
+  EXPECT_EQ(m_Log, (Log{"u:r", "u:r", "u:d1", "u:r", "u:r", "u:d2", "u:r"}));
+  EXPECT_EQ(repeat.cleanups, 0);
+}
+
+TEST_F(DelayedCallTest, ACallLeftWaitingAheadOfRequeuedOnesKeepsEveryoneInOrder) {
+  // The end-of-frame call is due but its pass never comes; behind it two calls queue their next ones in
+  // every run, for many runs.
+  Probe& waiting = Queue("waiting", kDelayedCallEndOfFrame, -1.0f);
+  Probe& first = Queue("first", kDelayedCallFrame, 0.0f);
+  Probe& second = Queue("second", kDelayedCallFrame, 0.0f);
+  const auto requeue = [](Probe& self) {
+    GetDelayedCallManager()->CallDelayed(&Record, self.test->m_Owner->GetInstanceID(), &self, &CountCleanup,
+                                         kDelayedCallFrame, 0.0f, 0.0f);
+  };
+  first.action = requeue;
+  second.action = requeue;
+  constexpr int kRuns = 300;
+  for (int run = 0; run < kRuns; ++run) RunPoint("u", kDelayedCallFrame);
+  ASSERT_EQ(m_Log.size(), 2u * kRuns);
+  for (int run = 0; run < kRuns; ++run) {
+    EXPECT_EQ(m_Log[2 * run], "u:first") << run;
+    EXPECT_EQ(m_Log[2 * run + 1], "u:second") << run;
+  }
+  EXPECT_EQ(first.cleanups, kRuns);
+  EXPECT_EQ(waiting.runs, 0);
+  RunPoint("end", kDelayedCallEndOfFrame);
+  EXPECT_EQ(waiting.runs, 1);
+  EXPECT_EQ(waiting.cleanups, 1);
+}
+
 TEST_F(DelayedCallTest, ADueCallOfAnotherModeStaysQueuedWithoutBlockingLaterCalls) {
   Probe& endOfFrame = Queue("endOfFrame", kDelayedCallEndOfFrame, -1.0f);
   Queue("frame", kDelayedCallFrame, 0.0f);

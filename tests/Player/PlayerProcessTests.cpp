@@ -642,12 +642,14 @@ TEST(PlayerProcess, AThreeDeepThrowGivesItsStackText) {
   EXPECT_EQ((std::vector<std::string>{"InvalidOperationException: three deep"}), message) << run.output;
   // Every managed frame from the raise out, the start-up message that called the thrower included: the
   // inner exception's, the rethrow line, the outer one's (raised in Middle), then the current stack of
-  // the call that asked for the text; the text ends with its line terminator.
+  // the call that asked for the text; the text ends with its line terminator. Relay, which ends by
+  // calling Outer, keeps its frame.
   const std::vector<std::string> table = {
-      "Match.Thrower:Inner()",  "Match.Thrower:Middle()", "Match.Thrower:Outer()", "Match.Thrower:Run()",
-      "Match.Spinner:Start()",  "",
+      "Match.Thrower:Inner()",  "Match.Thrower:Middle()", "Match.Thrower:Outer()", "Match.Thrower:Relay()",
+      "Match.Thrower:Run()",    "Match.Spinner:Start()",  "",
       "Rethrow as OrvexException: wrapped",
-      "Match.Thrower:Middle()", "Match.Thrower:Outer()",  "Match.Thrower:Run()",   "Match.Spinner:Start()",
+      "Match.Thrower:Middle()", "Match.Thrower:Outer()",  "Match.Thrower:Relay()", "Match.Thrower:Run()",
+      "Match.Spinner:Start()",
       "",
       "Match.Thrower:Run()",    "Match.Spinner:Start()",  ""};
   EXPECT_EQ(table, stack) << run.output;

@@ -19,8 +19,13 @@ namespace {
 
 using command_run::RunCommand;
 
+// The kit's curve and gradient fields hold engine records that their managed finalizers free, and no
+// collection runs them before the process ends: the sanitizer builds would report those records as
+// leaked, so they do not look for leaks in these runs.
 std::string RunScriptedPlayer(const std::string& arguments, int* exitCode) {
-  return RunCommand(std::string(build_paths::kScriptedPlayerExecutable) + " " + arguments, exitCode);
+  return RunCommand("ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=0 " +
+                        std::string(build_paths::kScriptedPlayerExecutable) + " " + arguments,
+                    exitCode);
 }
 
 std::vector<std::string> LinesAfter(const std::string& output, const std::string& prefix) {
@@ -34,8 +39,9 @@ std::vector<std::string> LinesAfter(const std::string& output, const std::string
 }
 
 // The values of Content/FieldData/fields.desc; the integers include both ends of their range, the
-// references name objects of the scene (a transform prints its game object's name), "spare" was set to
-// none and "untouched" was never set.
+// references name objects of the scene (a transform prints its game object's name): "partner" one read
+// before the behaviour, "rival" one the load reads after it; "spare" was set to none and "untouched" was
+// never set.
 const std::vector<std::string> kExpectedFields = {
       "shirt -17",
       "reach 2.375",
@@ -44,7 +50,7 @@ const std::vector<std::string> kExpectedFields = {
       "stance 0.5 -1.25 3",
       "saves 4 0 -2147483648 2147483647",
       "chants one more two",
-      "partner Defender",
+      "partner Keeper",
       "rival Defender",
       "spare null",
       "untouched 0",
@@ -87,6 +93,30 @@ TEST(ScriptFieldScene, ThePythonWrittenSceneLoadsEqualThroughEveryReader) {
     EXPECT_EQ(kExpectedFields, LinesAfter(output, "fields: ")) << form << "\n" << output;
     EXPECT_EQ(std::string::npos, output.find("different serialization layout")) << form << "\n" << output;
   }
+}
+
+// Stored data longer than the class's fields: the fields still load, and the load reports the layout
+// mismatch with the byte counts, naming the behaviour's script.
+TEST(ScriptFieldScene, AStoredLayoutLongerThanTheScriptsIsReportedWithItsByteCounts) {
+  TemporaryFolder data;
+  ASSERT_TRUE(data.IsValid());
+  namespace fs = std::filesystem;
+  for (const char* name : {"globalgamemanagers", "globalgamemanagers.assets", "Managed"})
+    fs::copy(fs::path(build_paths::kFieldDataDir) / name, fs::path(data.Path()) / name, fs::copy_options::recursive);
+  int exitCode = -1;
+  const std::string written = RunCommand(std::string(build_paths::kPython) + " '" + build_paths::kTestsSourceDir +
+                                             "/Player/field_scene_writer.py' '" + data.Path() + "' longer",
+                                         &exitCode);
+  ASSERT_EQ(0, exitCode) << written;
+  const std::string output = RunScriptedPlayer("-data '" + data.Path() + "' -frames 3 -unpaced", &exitCode);
+  EXPECT_EQ(kExpectedFields, LinesAfter(output, "fields: ")) << output;
+  // The behaviour's own fields take 32 bytes (two references, the enabled byte padded, an empty name);
+  // its script's 124 more, and the file holds 4 after them.
+  EXPECT_NE(std::string::npos,
+            output.find("A script behaviour (probably Squad.Keeper?) has a different serialization layout when loading. "
+                        "(Read 156 bytes but expected 160 bytes)\nDid you #ifdef ORVEX_EDITOR a section of your "
+                        "serialized properties in any of your scripts?"))
+      << output;
 }
 
 }  // namespace

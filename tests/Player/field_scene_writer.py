@@ -2,15 +2,17 @@
 """Writes the script fields scene's level and shared assets with Python's struct module alone, apart from
 the engine's writers, for the scripted player to load beside the baked global managers.
 
-usage: field_scene_writer.py OUTDIR le | be | matching
+usage: field_scene_writer.py OUTDIR le | be | matching | longer
 
   sharedassets0.assets  1 preload table "preload", 2 script "Keeper" (Squad, FieldScripts.dll)
-  level0                10 game object "Defender" with transform 11, 20 game object "Keeper" with
-                        transform 21 and behaviour 22 (script sharedassets0.assets 2)
+  level0                20 game object "Keeper" with transform 21 and behaviour 22 (script
+                        sharedassets0.assets 2), then 30 game object "Defender" with transform 31
 The behaviour's fields are those of Content/FieldData/fields.desc. "le" and "be" store no type trees and
 the fields in the class's order, in that byte order; "matching" (little-endian) stores type trees, and the
 behaviour's lists its fields in another order, renames none, adds a field "retired" the class does not
-have and leaves out "untouched", so the data is read through its stored tree.
+have and leaves out "untouched", so the data is read through its stored tree. "longer" is "le" with 4 bytes after the behaviour's fields
+that no field of the class reads. In every form the behaviour's
+"rival" names the defender, stored after the behaviour, and "partner" the keeper's transform, stored before.
 """
 import os
 import struct
@@ -92,8 +94,8 @@ FIELDS = [
     vector3_field('stance', (0.5, -1.25, 3.0)),
     int_array_field('saves', [4, 0, -2147483648, 2147483647]),
     string_list_field('chants', ['one more', 'two']),
-    reference_field('partner', 'Transform', 11),
-    reference_field('rival', 'GameObject', 10),
+    reference_field('partner', 'Transform', 21),
+    reference_field('rival', 'GameObject', 30),
     reference_field('spare', 'Transform', 0),
     int_field('untouched', 0),
 ]
@@ -188,12 +190,14 @@ def main():
     order = '>' if form == 'be' else '<'
     trees = form == 'matching'
     data, nodes = behaviour(order, MATCHING_FIELDS if trees else FIELDS)
+    if form == 'longer':
+        data += struct.pack('<i', 7)
     level = fixture_writer.serialized_file(15, order, trees, [
-        (10, CLASS_GAME_OBJECT, game_object(order, 'Defender', [(CLASS_TRANSFORM, 11)])),
-        (11, CLASS_TRANSFORM, transform(order, 10)),
         (20, CLASS_GAME_OBJECT, game_object(order, 'Keeper', [(CLASS_TRANSFORM, 21), (CLASS_MONO_BEHAVIOUR, 22)])),
         (21, CLASS_TRANSFORM, transform(order, 20)),
         (22, CLASS_MONO_BEHAVIOUR, data),
+        (30, CLASS_GAME_OBJECT, game_object(order, 'Defender', [(CLASS_TRANSFORM, 31)])),
+        (31, CLASS_TRANSFORM, transform(order, 30)),
     ], ['sharedassets0.assets'], tree_table={CLASS_GAME_OBJECT: GAME_OBJECT_NODES, CLASS_TRANSFORM: TRANSFORM_NODES,
                                               CLASS_MONO_BEHAVIOUR: nodes})
     shared = fixture_writer.serialized_file(15, order, False, [

@@ -51,6 +51,9 @@ Orvex::Material* ShaderScope::NewMaterialWithPasses(const std::vector<std::strin
   Shader* shader = m_Impl->fixture.ShaderFrom("Shader \"Test/Passes\" { SubShader { " + passes + " } }");
   return m_Impl->fixture.Make(-1, shader);
 }
+Shader* ShaderScope::NewShader(const std::string& text) { return m_Impl->fixture.ShaderFrom(text); }
+Orvex::Material* ShaderScope::NewMaterialFor(Shader* shader, int queue) { return m_Impl->fixture.Make(queue, shader); }
+std::string ShaderScope::PassText(const std::string& lightMode) { return shader_asset_tests::Pass(lightMode); }
 RecordingGfxDevice& ShaderScope::Device() { return m_Impl->fixture.Device(); }
 
 }  // namespace render_pipeline_test

@@ -29,6 +29,11 @@ class ShaderScope {
   Orvex::Material* NewLitMaterial();
   // A material of a new shader with one pass per light mode ("Always", "ForwardAdd", ...), in order.
   Orvex::Material* NewMaterialWithPasses(const std::vector<std::string>& lightModes);
+  // A shader of the given text, and a material of any shader with a custom queue (-1: the shader's).
+  Shader* NewShader(const std::string& text);
+  Orvex::Material* NewMaterialFor(Shader* shader, int queue);
+  // The text of a pass of that light mode whose program the recording device accepts.
+  static std::string PassText(const std::string& lightMode);
   RecordingGfxDevice& Device();
 
  private:

@@ -87,6 +87,8 @@ void Match_SpinSteps_Reset(Match_SpinSteps_o* self, const MethodInfo*) { self->c
   Match_Thrower_Middle(nullptr, nullptr);
   std::printf("trace: Outer went on\n");
 }
+// Its last act is the call, which the compiler could turn into a jump that leaves no frame of its own.
+[[gnu::noinline]] void Match_Thrower_Relay(TravikObject*, const MethodInfo*) { Match_Thrower_Outer(nullptr, nullptr); }
 
 namespace {
 
@@ -107,7 +109,7 @@ void PrintLines(const char* label, TravikString* text) {
 [[gnu::noinline]] void Match_Thrower_Run(TravikObject*, const MethodInfo*) {
   TravikException* caught = nullptr;
   try {
-    Match_Thrower_Outer(nullptr, nullptr);
+    Match_Thrower_Relay(nullptr, nullptr);
   } catch (const TravikExceptionWrapper& wrapper) {
     caught = wrapper.exception;
   }

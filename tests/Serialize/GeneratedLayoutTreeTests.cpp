@@ -13,6 +13,7 @@
 #include "Runtime/Foundation/Math/AnimationCurve.h"
 #include "Runtime/Foundation/Math/Rect.h"
 #include "Runtime/Foundation/Utilities/Hash128.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Player/PreloadData.h"
@@ -177,6 +178,15 @@ TEST(GeneratedLayoutTree, MonoScript) {
   for (const char* field : {"m_ClassName", "m_Namespace", "m_AssemblyName"}) expected.String(1, field, 0x10, true);
   expected.Node(1, "bool", "m_IsEditorScript", 1, 1);
   ExpectSameNodes(ObjectTreeLines<MonoScript>(), expected.Lines());
+}
+
+TEST(GeneratedLayoutTree, MonoBehaviourWithoutScript) {
+  // With no script instance there are no managed fields: the native part alone.
+  Table expected;
+  expected.Node(0, "MonoBehaviour", "Base", kVaries, kInside);
+  expected.Reference(1, "PPtr<GameObject>", "m_GameObject", 0x10041).Node(1, "UInt8", "m_Enabled", 1, 0x101 | kAlign);
+  expected.Reference(1, "PPtr<MonoScript>", "m_Script").ObjectName();
+  ExpectSameNodes(ObjectTreeLines<MonoBehaviour>(), expected.Lines());
 }
 
 TEST(GeneratedLayoutTree, PreloadData) {

@@ -1,23 +1,31 @@
 // The asynchronous upload of streamed pixels: the ring's allocation rules, the manager's slices (read
 // slots, the request queue, ring growth and freeing, failed reads), and textures whose pixels live in a
 // resource file written by the independent Python fixture writer, loaded through the persistent manager
-// and uploaded through the device's slices.
+// and uploaded through the device's slices; those that cannot go to the device as stored are converted
+// by a job and must reach the device exactly as their inline twins do.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <fstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "Files/FilesTestSupport.h"
 #include "Foundation/LogCapture.h"
+#include "Runtime/Foundation/Jobs/JobScheduling.h"
+#include "Runtime/Foundation/Threads/Thread.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/RecordingGfxDevice.h"
 #include "Runtime/Objects/PPtr.h"
+#include "Runtime/Player/LoadSceneOperation.h"
+#include "Runtime/Player/PreloadManager.h"
 #include "Runtime/Textures/AsyncUploadManager.h"
 #include "Runtime/Textures/Texture2D.h"
+#include "Runtime/Textures/TextureDevice.h"
 
 using files_test::PersistentManagerTest;
 
@@ -177,10 +185,11 @@ class UploadCapturingDevice : public RecordingGfxDevice {
     uint32_t texture;
     std::vector<uint8_t> bytes;
     int width, height, mipCount;
+    int format = 0, flags = 0;
   };
   bool UploadTexture2D(TextureID texture, int dimension, const uint8_t* data, size_t dataSize, int width, int height,
                        GfxTextureFormat format, int mipCount, int uploadFlags, int usageMode, int colorSpace) override {
-    uploads.push_back({texture, std::vector<uint8_t>(data, data + dataSize), width, height, mipCount});
+    uploads.push_back({texture, std::vector<uint8_t>(data, data + dataSize), width, height, mipCount, format, uploadFlags});
     return RecordingGfxDevice::UploadTexture2D(texture, dimension, data, dataSize, width, height, format, mipCount,
                                                uploadFlags, usageMode, colorSpace);
   }
@@ -259,6 +268,206 @@ TEST_F(StreamedTextureLoad, PixelsFromTheResourceFileReachTheDeviceAndTheStoreIs
     EXPECT_EQ(upload->mipCount, c.mipCount) << c.name;
     EXPECT_TRUE(texture->IsUploaded()) << c.name;
   }
+}
+
+// A load that reads given objects as a scene load reads its own, queueing each for integration, and
+// keeps the streamed uploads the objects queued.
+class ObjectsLoadOperation : public LoadOperation {
+ public:
+  explicit ObjectsLoadOperation(std::vector<int32_t> ids) : m_IDs(std::move(ids)) {}
+  void Perform() override {
+    LoadProgress progress;
+    progress.callbacks.emplace_back(&LoadOperation::QueueObjectForIntegration, static_cast<LoadOperation*>(this));
+    progress.callbacks.emplace_back(&KeepUpload, this);
+    GetPersistentManager().LoadObjectsThreaded(m_IDs.data(), static_cast<int>(m_IDs.size()), progress);
+  }
+  void IntegrateMainThread() override { FreeIntegrationQueues(); }
+  std::vector<std::pair<AsyncUploadCommand*, uint32_t>> uploads;
+
+ private:
+  static void KeepUpload(Object* object, void* operation) {
+    std::pair<AsyncUploadCommand*, uint32_t> upload;
+    if (GetObjectAsyncUpload(object, &upload.first, &upload.second))
+      static_cast<ObjectsLoadOperation*>(operation)->uploads.push_back(upload);
+  }
+  std::vector<int32_t> m_IDs;
+};
+
+TEST_F(StreamedTextureLoad, ALoadIntegratesStreamedTexturesOnlyOnceTheirUploadsAreDone) {
+  ORVEX_REQUIRE_PYTHON_REFERENCE();
+  const std::string command =
+      std::string(python_reference::kInterpreter) + " " + build_paths::kFilesFixtureWriter + " '" + m_Folder + "' streamed le";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  auto idOf = [&](int64_t localID) {
+    return GetPersistentManager().InstanceIDFromPathAndLocalID(PathOf("streamed.assets").c_str(), localID);
+  };
+  const int32_t far = idOf(1), mips = idOf(4);
+  ObjectsLoadOperation* operation = new ObjectsLoadOperation({far, mips});
+  operation->Perform();
+  // Read, queued with their uploads' fences, nothing streamed yet: the load may not integrate them.
+  EXPECT_FALSE(operation->IntegrateTimeSliced(100));
+  EXPECT_TRUE(m_Device.uploads.empty());
+  int slices = 0;
+  while (!operation->IntegrateTimeSliced(100) && slices++ < 2000) {
+    UpdateAsyncUploadFromQualitySettings();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_LT(slices, 2000);
+  // Integrated after their pixels reached the device: their own after-load step had nothing left to wait for.
+  for (const auto& [id, bytes] : {std::pair{far, Pattern(64, 7, 3)}, std::pair{mips, Pattern(340, 5, 1)}}) {
+    Texture2D* texture = PPtr<Texture2D>(id).Get();
+    ASSERT_NE(texture, nullptr);
+    EXPECT_FALSE(texture->HasPendingStreamedUpload());
+    EXPECT_EQ(texture->GetTexData(), nullptr);
+    const UploadCapturingDevice::Upload* upload = m_Device.Find(texture->GetTextureID());
+    ASSERT_NE(upload, nullptr);
+    EXPECT_EQ(upload->bytes, bytes);
+  }
+  operation->IntegrateMainThread();
+  operation->Release();
+}
+
+// Streamed textures that cannot be uploaded as stored (see write_converted), each beside its inline twin.
+// A device with restricted non-power-of-two support, so that an uncompressed texture converts too.
+class ConvertedTextureLoad : public StreamedTextureLoad {
+ protected:
+  void SetUp() override {
+    StreamedTextureLoad::SetUp();
+    m_Hooks.getNpotSupport = [] { return 1; };
+    SetTextureDeviceHooks(&m_Hooks);
+    ORVEX_REQUIRE_PYTHON_REFERENCE();
+    const std::string command = std::string(python_reference::kInterpreter) + " " + build_paths::kFilesFixtureWriter +
+                                " '" + m_Folder + "' converted le";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+  }
+  void TearDown() override {
+    SetTextureDeviceHooks(nullptr);
+    StreamedTextureLoad::TearDown();
+  }
+  int32_t IDOf(int64_t localID) {
+    return GetPersistentManager().InstanceIDFromPathAndLocalID(PathOf("converted.assets").c_str(), localID);
+  }
+  // The streamed texture's uploads (main, then unscaled) equal its inline twin's, and it ends uploaded
+  // the same way.
+  void ExpectSameUploads(int32_t streamedID, int32_t inlineID, const char* name) {
+    Texture2D* streamed = PPtr<Texture2D>(streamedID).Get();
+    Texture2D* twin = PPtr<Texture2D>(inlineID).Get();
+    ASSERT_NE(streamed, nullptr) << name;
+    ASSERT_NE(twin, nullptr) << name;
+    EXPECT_STREQ(streamed->GetName(), name);
+    EXPECT_FALSE(streamed->HasPendingStreamedUpload()) << name;
+    EXPECT_EQ(streamed->IsUnscaledUploaded(), twin->IsUnscaledUploaded()) << name;
+    EXPECT_EQ(streamed->GetGLWidth(), twin->GetGLWidth()) << name;
+    EXPECT_EQ(streamed->GetGLHeight(), twin->GetGLHeight()) << name;
+    std::vector<std::pair<uint32_t, uint32_t>> ids = {{streamed->GetTextureID(), twin->GetTextureID()}};
+    if (twin->IsUnscaledUploaded()) ids.emplace_back(streamed->GetUnscaledTextureID(), twin->GetUnscaledTextureID());
+    for (const auto& [streamedTexture, inlineTexture] : ids) {
+      const UploadCapturingDevice::Upload* got = m_Device.Find(streamedTexture);
+      const UploadCapturingDevice::Upload* want = m_Device.Find(inlineTexture);
+      ASSERT_NE(want, nullptr) << name;
+      ASSERT_NE(got, nullptr) << name;
+      EXPECT_EQ(got->bytes, want->bytes) << name;
+      EXPECT_EQ(std::tie(got->width, got->height, got->mipCount, got->format, got->flags),
+                std::tie(want->width, want->height, want->mipCount, want->format, want->flags))
+          << name;
+    }
+  }
+
+  struct Pair {
+    int64_t streamed;
+    const char* name;
+  };
+  static constexpr Pair kPairs[] = {{1, "etc"}, {3, "npot"}, {5, "lightmap"}, {7, "dxt"}};
+  TextureDeviceHooks m_Hooks;
+};
+
+// The engine's job system for one test, as on a device with processorCount processors (none for 0).
+struct OwnedJobSystem {
+  explicit OwnedJobSystem(int processorCount) {
+    if (processorCount > 0) CreateJobSystem(processorCount);
+  }
+  ~OwnedJobSystem() { DestroyJobSystem(); }
+};
+
+// Holds every worker of the engine's job system until released, so that a job scheduled meanwhile waits.
+struct JobWorkerHold {
+  explicit JobWorkerHold(int workers) : fences(workers) {
+    for (JobFence& fence : fences) ScheduleJob(fence, &Hold, this, kJobScheduleKickNow);
+    while (held.load() < workers) Thread::Sleep(0.001);
+  }
+  ~JobWorkerHold() { Release(); }
+  void Release() {
+    released.store(true);
+    for (JobFence& fence : fences) SyncFence(fence);
+  }
+  static void Hold(void* data) {
+    JobWorkerHold& hold = *static_cast<JobWorkerHold*>(data);
+    hold.held.fetch_add(1);
+    while (!hold.released.load()) Thread::Sleep(0.001);
+  }
+  std::vector<JobFence> fences;
+  std::atomic<int> held{0};
+  std::atomic<bool> released{false};
+};
+
+// With no job system the conversion runs in the slice; with workers it runs on them while the loading
+// thread's synchronous wait slices on.
+class ConvertedTextureSyncLoad : public ConvertedTextureLoad, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ConvertedTextureSyncLoad, StreamedPixelsThatNeedConversionReachTheDeviceAsInlineOnesDo) {
+  ASSERT_FALSE(IsJobSystemCreated());
+  OwnedJobSystem jobs(GetParam() > 0 ? GetParam() + 1 : 0);
+  for (const Pair& pair : kPairs) ExpectSameUploads(IDOf(pair.streamed), IDOf(pair.streamed + 1), pair.name);
+  // What the job scaled is what the inline upload scaled: a format without a decoder scales from
+  // transparent black, and the "etc" level the conversion never reaches keeps the new store's fill.
+  const UploadCapturingDevice::Upload* dxt = m_Device.Find(PPtr<Texture2D>(IDOf(7)).Get()->GetTextureID());
+  ASSERT_NE(dxt, nullptr);
+  EXPECT_EQ(dxt->bytes, std::vector<uint8_t>(8 * 8 * 4, 0));
+  const UploadCapturingDevice::Upload* etc = m_Device.Find(PPtr<Texture2D>(IDOf(1)).Get()->GetTextureID());
+  ASSERT_NE(etc, nullptr);
+  ASSERT_EQ(etc->bytes.size(), 340u);  // RGBA32 8x8, 4 levels: the stored 3 and one more
+  EXPECT_EQ(std::vector<uint8_t>(etc->bytes.end() - 4, etc->bytes.end()), std::vector<uint8_t>(4, 0xCD));
+}
+
+INSTANTIATE_TEST_SUITE_P(JobWorkers, ConvertedTextureSyncLoad, ::testing::Values(0, 2));
+
+TEST_F(ConvertedTextureLoad, TheConversionIsAJobAndTheUploadWaitsForIt) {
+  ASSERT_FALSE(IsJobSystemCreated());
+  OwnedJobSystem jobs(3);  // two workers
+  {
+    JobWorkerHold hold(GetJobWorkerThreadCount());
+    const int32_t etc = IDOf(1);
+    ObjectsLoadOperation* operation = new ObjectsLoadOperation({etc});
+    operation->Perform();
+    ASSERT_EQ(operation->uploads.size(), 1u);
+    auto [command, ticket] = operation->uploads[0];
+    // Slices until the read is done and the conversion started; with every worker held it cannot run,
+    // so the slices go on without handing the command to the upload or the load to its integration.
+    int slices = 0;
+    while (!command->started && !AsyncUploadManager::IsUploadDone(command, ticket) && slices++ < 2000) {
+      UpdateAsyncUploadFromQualitySettings();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_LT(slices, 2000);
+    for (int i = 0; i < 20; ++i) {
+      UpdateAsyncUploadFromQualitySettings();
+      EXPECT_FALSE(operation->IntegrateTimeSliced(100));
+    }
+    EXPECT_FALSE(AsyncUploadManager::IsUploadDone(command, ticket));
+    EXPECT_EQ(GetAsyncUploadManager()->GetUploadQueueLength(), 0u);
+    EXPECT_TRUE(m_Device.uploads.empty());
+
+    hold.Release();
+    slices = 0;
+    while (!operation->IntegrateTimeSliced(100) && slices++ < 2000) {
+      UpdateAsyncUploadFromQualitySettings();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_LT(slices, 2000);
+    operation->IntegrateMainThread();
+    operation->Release();
+  }
+  ExpectSameUploads(IDOf(1), IDOf(2), "etc");
 }
 
 }  // namespace

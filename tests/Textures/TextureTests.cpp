@@ -3,10 +3,12 @@
 // the reload of every texture, the texture-ID map, and the settings' layout in every transfer back end.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "Foundation/LogCapture.h"
+#include "Runtime/GfxDevice/RecordingGfxDevice.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Textures/Texture.h"
 #include "Runtime/Textures/TextureDevice.h"
@@ -14,6 +16,21 @@
 #include "Serialize/SerializeTestSupport.h"
 
 namespace {
+
+// Textures and the device's own surfaces (grab and read-back temporaries, surfaces over a display's
+// textures) find their GL textures by ID in one map: an ID handed out twice let one overwrite the other.
+TEST(TextureDeviceTest, TexturesAndTheDeviceNeverShareATextureID) {
+  RecordingGfxDevice device;
+  std::vector<uint32_t> ids;
+  for (int i = 0; i < 4; ++i) {
+    ids.push_back(texture_device::CreateTextureID());
+    ids.push_back(device.CreateTextureID());
+  }
+  std::vector<uint32_t> sorted = ids;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end());
+  EXPECT_EQ(std::count(ids.begin(), ids.end(), 0u), 0);
+}
 
 struct Params {
   uint32_t id;

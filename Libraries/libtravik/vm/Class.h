@@ -130,7 +130,11 @@ class Class {
   static bool IsAssignableFrom(TravikClass* target, TravikClass* source);
   static bool IsSubclassOf(TravikClass* klass, TravikClass* ancestor, bool checkInterfaces);
   static bool HasParent(TravikClass* klass, TravikClass* parent);
-  static bool IsInterface(const TravikClass* klass);
+  // Inline: every interface call's slot lookup asks.
+  static bool IsInterface(const TravikClass* klass) {
+    const uint8_t kind = TravikTypeKind(klass->byValueType);
+    return (klass->flags & 0x0020) != 0 || kind == kTravikTypeVar || kind == kTravikTypeMVar;
+  }
   static bool IsNullable(const TravikClass* klass);
   static TravikClass* GetNullableArgument(const TravikClass* klass);
   static bool IsValueType(const TravikClass* klass) { return (klass->bits & kTravikClassValueType) != 0; }

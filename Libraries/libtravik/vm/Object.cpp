@@ -161,7 +161,9 @@ TravikObject* Object::IsInst(TravikObject* object, TravikClass* klass) {
 const MethodInfo* Object::GetVirtualMethod(const TravikObject* object, const MethodInfo* method) {
   if ((method->flags & 0x0040) == 0 || (method->flags & 0x0020) != 0) return method;
   TravikClass* klass = object->klass;
-  Class::Init(klass);
+  // The bit is Init's own first test, made here so that a call on a set-up class costs no further call.
+  if (!TravikClassHasBit(klass, kTravikClassInitialized)) [[unlikely]]
+    Class::Init(klass);
   uint32_t index = method->slot;
   if (Class::IsInterface(method->klass)) {
     int32_t offset = -1;

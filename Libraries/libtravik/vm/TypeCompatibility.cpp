@@ -50,11 +50,6 @@ TravikClass* ReduceByKind(TravikClass* klass) {
 
 }  // namespace
 
-bool Class::IsInterface(const TravikClass* klass) {
-  const uint8_t kind = TravikTypeKind(klass->byValueType);
-  return (klass->flags & 0x0020) != 0 || kind == kTravikTypeVar || kind == kTravikTypeMVar;
-}
-
 bool Class::IsNullable(const TravikClass* klass) {
   if (klass->genericClass == nullptr) return false;
   const TravikClass* definition = GenericClass::GetDefinition(klass->genericClass);

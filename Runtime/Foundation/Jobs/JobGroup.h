@@ -100,18 +100,20 @@ enum class JobKickMode : int32_t {
 // the thread that starts it) and may be read by threads holding a stale pointer, so they are relaxed
 // atomics; the ordering comes from the state's compare-and-swap. Whole cache lines, for the same
 // reason as the records.
+// One line exactly: a group comes back from the thread that ran it, so every line it spans is a miss
+// for the thread that schedules it next. The kick mode is not kept: no path reads it back.
 struct alignas(64) JobGroup {
   LockFreeStack state;
   std::atomic<uint32_t> jobCount{0};
+  std::atomic<int32_t> dependencyTag{0};
   std::atomic<JobInfo*> lastJob{nullptr};
   std::atomic<JobCombineFunction> combineFunction{nullptr};
   std::atomic<void*> combineData{nullptr};
   // The node that carries the group through the queues and the free list (payload word 0 = group).
   std::atomic<AtomicNode*> link{nullptr};
   std::atomic<JobGroup*> dependency{nullptr};
-  std::atomic<int32_t> dependencyTag{0};
-  std::atomic<JobKickMode> kickMode{JobKickMode::kQueued};
 };
+static_assert(sizeof(JobGroup) == 64, "a group is one cache line");
 
 // The completion handle of scheduled jobs. An empty fence (null group) is done.
 struct JobFence {

@@ -61,7 +61,6 @@ JobGroup* JobSystem::CreateJobGroup(int32_t jobCount, JobGroup* dependency, int3
   group->combineData.store(nullptr, std::memory_order_relaxed);
   group->dependency.store(dependency, std::memory_order_relaxed);
   group->dependencyTag.store(dependencyTag, std::memory_order_relaxed);
-  group->kickMode.store(JobKickMode::kQueued, std::memory_order_relaxed);
   group->jobCount.store(static_cast<uint32_t>(jobCount), std::memory_order_relaxed);
 
   if (jobCount == 0) {
@@ -123,7 +122,6 @@ JobFence JobSystem::KickJobGroup(JobGroup* group, JobKickMode kickMode) {
   const JobFence fence{group, static_cast<int32_t>(state.tag + 2)};
   JobInfo* first = JobInfo::FromNode(state.head);
   JobInfo* last = group->lastJob.load(std::memory_order_relaxed);
-  group->kickMode.store(kickMode, std::memory_order_relaxed);
 
   if (kickMode == JobKickMode::kNow) {
     group->state.ExchangeAll(state.tag + 1);
@@ -157,8 +155,12 @@ void JobSystem::KickBatch(JobGroup* first, JobGroup* last) {
     jobs += RunnableJobs(GroupOfLink(link));
     if (link == lastLink) break;
   }
-  m_KickQueue->EnqueueRange(first->link.load(std::memory_order_relaxed), lastLink);
-  WakeWorkers(jobs);
+  KickBatch(first, last, jobs);
+}
+
+void JobSystem::KickBatch(JobGroup* first, JobGroup* last, uint32_t runnableJobs) {
+  m_KickQueue->EnqueueRange(first->link.load(std::memory_order_relaxed), last->link.load(std::memory_order_relaxed));
+  WakeWorkers(runnableJobs);
 }
 
 int JobSystem::TryStartGroup(JobGroup* group, JobInfo* jobs, uint64_t tag, uint32_t queueReference) {

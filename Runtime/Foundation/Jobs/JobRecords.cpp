@@ -1,5 +1,6 @@
 #include "Runtime/Foundation/Jobs/JobRecords.h"
 
+#include <algorithm>
 #include <cassert>
 #include <new>
 
@@ -10,19 +11,46 @@ namespace {
 // Records per batch and per chunk.
 constexpr int32_t kBatch = 32;
 constexpr size_t kLinkSize = 64;
+// How far ahead of the record being taken the next ones are fetched. Records come back from the threads
+// that ran them, so nearly every one is a miss; known addresses this far ahead let those misses overlap
+// instead of following each other.
+constexpr int32_t kFetchAhead = 8;
 
 // The header of a chunk of records; the records follow on the next cache line.
 struct alignas(64) RecordChunk {
   RecordChunk* next;
 };
 
-// The shared lists hold batches: the first record of a batch is the stack's node, the rest continue
-// through a word the stack never touches (a free job record's data, a free link's payload word 1).
+// Up to kBatch free records, by address. The shared lists trade these rather than chains through the
+// records themselves: a chain would have to be walked record by record, one miss after another, while
+// the addresses here are fetched in one go and let the taker fetch the records ahead of their use.
+// The node comes first, so a batch travels through LockFreeStacks cast to AtomicNode*; a popper may
+// still read its link after it left a stack, so batches, like records, are never freed while a system
+// runs.
+struct alignas(64) RecordBatch {
+  AtomicNode node;
+  RecordBatch* made;  // every batch ever made, for destruction
+  int32_t count;
+  void* records[kBatch];
+
+  static RecordBatch* FromNode(AtomicNode* n) { return reinterpret_cast<RecordBatch*>(n); }
+};
+
+// The shared lists hold full batches of free records; spare batches wait in their own list. What a
+// thread still holds when it ends goes to the loose lists instead, chained through the records, so that
+// a thread's end never needs a batch: a batch is made only with a chunk of records (and a few when the
+// lists are made, for batches in the middle of being taken), which keeps scheduling from allocating
+// once the records are there.
 LockFreeStack* gGroupFreeList = nullptr;
 LockFreeStack* gJobFreeList = nullptr;
-// Every chunk ever made, so that destruction finds records still held by some thread's cache.
+LockFreeStack* gLooseGroups = nullptr;
+LockFreeStack* gLooseJobs = nullptr;
+LockFreeStack* gSpareBatches = nullptr;
+constexpr int32_t kSpareBatchesAtStart = 16;
+// Every chunk and batch ever made, so that destruction finds records still held by some thread's cache.
 std::atomic<RecordChunk*> gJobChunks{nullptr};
 std::atomic<RecordChunk*> gGroupChunks{nullptr};
+std::atomic<RecordBatch*> gBatches{nullptr};
 // Moves on whenever the lists are made or destroyed; a cache from another generation names records
 // that are gone and is dropped unread. Released after the lists are made and read with acquire, so a
 // thread that sees a generation also sees its lists.
@@ -31,12 +59,14 @@ std::atomic<int32_t> gRecordUsers{0};
 
 struct JobTraits {
   using Record = JobInfo;
+  // A free record's data word carries the chain of a loose list (see RecordCache::Flush).
   static JobInfo* Chain(JobInfo* job) { return static_cast<JobInfo*>(job->data); }
   static void SetChain(JobInfo* job, JobInfo* next) { job->data = next; }
   static AtomicNode* Node(JobInfo* job) { return job->AsNode(); }
   static JobInfo* FromNode(AtomicNode* node) { return JobInfo::FromNode(node); }
   static void Prefetch(JobInfo* job) { __builtin_prefetch(job, 1); }
-  static void PrefetchTaken(JobInfo*) {}
+  // Nothing beyond the record itself is written when it is handed out.
+  static void PrefetchNear(JobInfo*) {}
 };
 
 struct LinkTraits {
@@ -46,72 +76,90 @@ struct LinkTraits {
   static void SetChain(AtomicNode* link, AtomicNode* next) { link->SetData(1, next); }
   static AtomicNode* Node(AtomicNode* link) { return link; }
   static AtomicNode* FromNode(AtomicNode* node) { return node; }
-  // The next link's own line only: reading it here to find its group would wait for the very miss the
-  // prefetch is meant to hide.
   static void Prefetch(AtomicNode* link) { __builtin_prefetch(link, 1); }
-  // The group of the link being handed out, whose fields the caller fills next.
-  static void PrefetchTaken(AtomicNode* link) {
-    JobGroup* group = GroupOfLink(link);
-    __builtin_prefetch(group, 1);
-    __builtin_prefetch(reinterpret_cast<char*>(group) + 64, 1);
-  }
+  // The group of a link fetched a few takes ago (so its line is most likely here by now), which the
+  // caller fills once the link is handed out.
+  static void PrefetchNear(AtomicNode* link) { __builtin_prefetch(GroupOfLink(link), 1); }
 };
 
-// At most two batches: the one being taken from or filled, and a full one in reserve, so a thread
-// that alternates taking and giving back near a batch boundary does not trade with the shared list
-// on every call.
+RecordBatch* MakeBatch() {
+  void* memory = AllocateWithLabel(sizeof(RecordBatch), alignof(RecordBatch), kMemThread, 0, __FILE__, __LINE__);
+  assert(memory != nullptr && "out of memory for a job record batch");
+  RecordBatch* batch = new (memory) RecordBatch;
+  // Atomically, like every other access to the link: a popper holding a stale batch can read it.
+  batch->node.StoreNext(nullptr);
+  batch->count = 0;
+  RecordBatch* head = gBatches.load(std::memory_order_relaxed);
+  do {
+    batch->made = head;
+  } while (!gBatches.compare_exchange_weak(head, batch, std::memory_order_release, std::memory_order_relaxed));
+  return batch;
+}
+
+RecordBatch* TakeSpareBatch() {
+  if (AtomicNode* node = gSpareBatches->Pop()) return RecordBatch::FromNode(node);
+  return MakeBatch();
+}
+
+// Room for two batches: the thread takes from and gives to the top, and trades one batch with the
+// shared list only when it runs empty or full, so a thread that alternates taking and giving back
+// near the boundary does not trade on every call.
 template <typename Traits>
 struct RecordCache {
   using Record = typename Traits::Record;
-  Record* current = nullptr;
-  int32_t currentCount = 0;
-  Record* full = nullptr;
+  Record* slots[2 * kBatch];
+  int32_t count = 0;
 
-  Record* Take(LockFreeStack* shared) {
-    if (current == nullptr) {
-      if (full != nullptr) {
-        current = full;
-        full = nullptr;
-      } else if (AtomicNode* batch = shared->Pop()) {
-        current = Traits::FromNode(batch);
-      } else {
-        return nullptr;
+  Record* Take(LockFreeStack* shared, LockFreeStack* loose) {
+    if (count == 0) {
+      if (AtomicNode* node = loose->Pop()) {
+        for (Record* record = Traits::FromNode(node); record != nullptr && count < 2 * kBatch;
+             record = Traits::Chain(record))
+          slots[count++] = record;
+      } else if (AtomicNode* full = shared->Pop()) {
+        RecordBatch* batch = RecordBatch::FromNode(full);
+        count = batch->count;
+        for (int32_t i = 0; i < count; ++i) slots[i] = static_cast<Record*>(batch->records[i]);
+        batch->count = 0;
+        gSpareBatches->Push(&batch->node);
       }
-      // A batch from the shared list may be short (a thread's exit gives back what it has); the count
-      // only decides when to hand a batch back, so an over-estimate is harmless.
-      currentCount = kBatch;
+      if (count == 0) return nullptr;
+      for (int32_t i = count - 1; i >= 0 && i >= count - kFetchAhead; --i) Traits::Prefetch(slots[i]);
     }
-    Record* record = current;
-    current = Traits::Chain(record);
-    currentCount = current != nullptr ? currentCount - 1 : 0;
-    // The next record was most likely last written by another thread; fetching its line now hides
-    // that miss behind this record's use, as a scheduling loop takes one record after another.
-    if (current != nullptr) Traits::Prefetch(current);
-    Traits::PrefetchTaken(record);
+    --count;
+    Record* record = slots[count];
+    if (count >= kFetchAhead) Traits::Prefetch(slots[count - kFetchAhead]);
+    if (count >= kFetchAhead / 2) Traits::PrefetchNear(slots[count - kFetchAhead / 2]);
+    Traits::PrefetchNear(record);
     return record;
   }
 
   void Give(Record* record, LockFreeStack* shared) {
-    Traits::SetChain(record, current);
-    current = record;
-    if (++currentCount < kBatch) return;
-    if (full != nullptr) shared->Push(Traits::Node(full));
-    full = current;
-    current = nullptr;
-    currentCount = 0;
+    if (count == 2 * kBatch) {
+      // The bottom half has waited longest, so its lines are the least likely to be this thread's.
+      HandOff(shared, 0, kBatch);
+      for (int32_t i = 0; i < kBatch; ++i) slots[i] = slots[kBatch + i];
+      count = kBatch;
+    }
+    slots[count++] = record;
   }
 
-  void Flush(LockFreeStack* shared) {
-    if (current != nullptr) shared->Push(Traits::Node(current));
-    if (full != nullptr) shared->Push(Traits::Node(full));
+  void HandOff(LockFreeStack* shared, int32_t first, int32_t n) {
+    RecordBatch* batch = TakeSpareBatch();
+    for (int32_t i = 0; i < n; ++i) batch->records[i] = slots[first + i];
+    batch->count = n;
+    shared->Push(&batch->node);
+  }
+
+  // One loose chain of everything held (at most two batches' worth, which a taker's slots hold).
+  void Flush(LockFreeStack* loose) {
+    if (count == 0) return;
+    for (int32_t i = 0; i < count; ++i) Traits::SetChain(slots[i], i + 1 < count ? slots[i + 1] : nullptr);
+    loose->Push(Traits::Node(slots[0]));
     Drop();
   }
 
-  void Drop() {
-    current = nullptr;
-    currentCount = 0;
-    full = nullptr;
-  }
+  void Drop() { count = 0; }
 };
 
 struct ThreadRecordCaches {
@@ -134,8 +182,8 @@ struct ThreadRecordCaches {
 
   void Flush() {
     if (generation != gGeneration.load(std::memory_order_acquire) || gJobFreeList == nullptr) return;
-    jobs.Flush(gJobFreeList);
-    links.Flush(gGroupFreeList);
+    jobs.Flush(gLooseJobs);
+    links.Flush(gLooseGroups);
   }
 };
 
@@ -153,10 +201,12 @@ void* AllocateChunk(size_t recordSize, std::atomic<RecordChunk*>& chunks) {
   assert(memory != nullptr && "out of memory for job records");
   RecordChunk* chunk = new (memory) RecordChunk;
   PushChunk(chunks, chunk);
+  // Room for the new records to travel in: full batches never outnumber chunks.
+  gSpareBatches->Push(&MakeBatch()->node);
   return chunk + 1;
 }
 
-// A new chunk of records, chained through their batch word, as the calling thread's current batch.
+// A new chunk of records as the calling thread's cache, which is empty.
 void RefillJobs(RecordCache<JobTraits>& cache) {
   JobInfo* jobs = static_cast<JobInfo*>(AllocateChunk(sizeof(JobInfo), gJobChunks));
   for (int32_t i = 0; i < kBatch; ++i) {
@@ -164,16 +214,14 @@ void RefillJobs(RecordCache<JobTraits>& cache) {
     // The link atomically, like every other access to it: a popper holding a stale record can follow
     // links into this one.
     job->StoreNext(nullptr);
-    job->data = i + 1 < kBatch ? &jobs[i + 1] : nullptr;
+    cache.slots[kBatch - 1 - i] = job;
   }
-  cache.current = jobs;
-  cache.currentCount = kBatch;
+  cache.count = kBatch;
 }
 
 void RefillGroups(RecordCache<LinkTraits>& cache) {
   JobGroup* groups = static_cast<JobGroup*>(AllocateChunk(sizeof(JobGroup), gGroupChunks));
-  AtomicNode* previous = nullptr;
-  for (int32_t i = kBatch - 1; i >= 0; --i) {
+  for (int32_t i = 0; i < kBatch; ++i) {
     JobGroup* group = new (&groups[i]) JobGroup();
     group->state.Clear();
     // Links one by one: a queue frees its last dummy node when it goes, and any link may end as one.
@@ -181,18 +229,17 @@ void RefillGroups(RecordCache<LinkTraits>& cache) {
     void* memory = AllocateWithLabel(kLinkSize, kLinkSize, kMemThread, 0, __FILE__, __LINE__);
     assert(memory != nullptr && "out of memory for a job group link");
     // Written atomically even though the link is new: a consumer holding a stale node of the kick queue
-    // or the free list can follow links into this one before the queue hands it over, and its reads are
-    // atomic (the values are thrown away when its compare-and-swap fails).
+    // can follow links into this one before the queue hands it over, and its reads are atomic (the
+    // values are thrown away when its compare-and-swap fails).
     AtomicNode* link = new (memory) AtomicNode;
     link->StoreNext(nullptr);
     link->SetData(0, group);
-    link->SetData(1, previous);
+    link->SetData(1, nullptr);
     link->SetData(2, nullptr);
     group->link.store(link, std::memory_order_relaxed);
-    previous = link;
+    cache.slots[kBatch - 1 - i] = link;
   }
-  cache.current = previous;
-  cache.currentCount = kBatch;
+  cache.count = kBatch;
 }
 
 void FreeChunks(std::atomic<RecordChunk*>& chunks, bool groups) {
@@ -213,13 +260,28 @@ void FreeChunks(std::atomic<RecordChunk*>& chunks, bool groups) {
   }
 }
 
+void FreeBatches() {
+  RecordBatch* batch = gBatches.exchange(nullptr, std::memory_order_acquire);
+  while (batch != nullptr) {
+    RecordBatch* next = batch->made;
+    batch->~RecordBatch();
+    FreeWithLabel(batch, kMemThread);
+    batch = next;
+  }
+}
+
 }  // namespace
 
 void CreateJobRecordLists() {
   assert(gGroupFreeList == nullptr && gJobFreeList == nullptr);
   gGroupFreeList = LockFreeStack::Create();
   gJobFreeList = LockFreeStack::Create();
-  assert(gGroupFreeList != nullptr && gJobFreeList != nullptr);
+  gLooseGroups = LockFreeStack::Create();
+  gLooseJobs = LockFreeStack::Create();
+  gSpareBatches = LockFreeStack::Create();
+  assert(gGroupFreeList != nullptr && gJobFreeList != nullptr && gLooseGroups != nullptr && gLooseJobs != nullptr &&
+         gSpareBatches != nullptr);
+  for (int32_t i = 0; i < kSpareBatchesAtStart; ++i) gSpareBatches->Push(&MakeBatch()->node);
   gGeneration.fetch_add(1, std::memory_order_release);
 }
 
@@ -230,10 +292,17 @@ void DestroyJobRecordLists() {
   gGeneration.fetch_add(1, std::memory_order_release);
   FreeChunks(gGroupChunks, true);
   FreeChunks(gJobChunks, false);
+  FreeBatches();
   LockFreeStack::Destroy(gGroupFreeList);
   LockFreeStack::Destroy(gJobFreeList);
+  LockFreeStack::Destroy(gLooseGroups);
+  LockFreeStack::Destroy(gLooseJobs);
+  LockFreeStack::Destroy(gSpareBatches);
   gGroupFreeList = nullptr;
   gJobFreeList = nullptr;
+  gLooseGroups = nullptr;
+  gLooseJobs = nullptr;
+  gSpareBatches = nullptr;
 }
 
 bool AreJobRecordListsCreated() { return gGroupFreeList != nullptr && gJobFreeList != nullptr; }
@@ -243,10 +312,10 @@ void RemoveJobRecordUser() { gRecordUsers.fetch_sub(1, std::memory_order_relaxed
 
 JobInfo* TakeJobInfo() {
   RecordCache<JobTraits>& cache = tCaches.Current().jobs;
-  JobInfo* job = cache.Take(gJobFreeList);
+  JobInfo* job = cache.Take(gJobFreeList, gLooseJobs);
   if (job == nullptr) {
     RefillJobs(cache);
-    job = cache.Take(gJobFreeList);
+    job = cache.Take(gJobFreeList, gLooseJobs);
   }
   job->StoreNext(nullptr);
   job->SetFunction(nullptr, nullptr);
@@ -268,10 +337,10 @@ void ReleaseJobInfos(JobInfo* first, JobInfo* last) {
 
 JobGroup* TakeJobGroup() {
   RecordCache<LinkTraits>& cache = tCaches.Current().links;
-  AtomicNode* link = cache.Take(gGroupFreeList);
+  AtomicNode* link = cache.Take(gGroupFreeList, gLooseGroups);
   if (link == nullptr) {
     RefillGroups(cache);
-    link = cache.Take(gGroupFreeList);
+    link = cache.Take(gGroupFreeList, gLooseGroups);
   }
   JobGroup* group = GroupOfLink(link);
   link->SetData(1, nullptr);

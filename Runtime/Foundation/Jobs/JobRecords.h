@@ -7,9 +7,12 @@
 //
 // Why a cache per thread: records are taken by the threads that schedule and given back by the ones
 // that run, so a single list is a line every thread fights over, once per job. Each thread keeps up to
-// two batches of its own and trades whole batches with the shared lists, one compare-and-swap per
-// batch. A cache lives as long as its thread or the lists, whichever ends first: a thread's exit gives
-// its batches back, and the lists' destruction frees every chunk, whatever cache still names it.
+// two batches' worth of addresses of its own and trades whole batches (records by address, not chained
+// through the records) with the shared lists, a few compare-and-swaps per batch; with the addresses in
+// hand it fetches the records it will hand out next before they are needed, since nearly every one was
+// last written by another thread. A cache lives as long as its thread or the lists, whichever ends
+// first: a thread's exit gives its records back, and the lists' destruction frees every chunk and
+// batch, whatever cache still names them.
 #include "Runtime/Foundation/Jobs/JobGroup.h"
 
 void CreateJobRecordLists();

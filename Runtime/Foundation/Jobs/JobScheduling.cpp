@@ -191,7 +191,8 @@ void JobBatch::ScheduleJobDepends(JobFence& fence, JobFunction function, void* d
 
 void JobBatch::Kick() {
   if (m_First == nullptr || m_ScheduledCount < 1) return;
-  GetJobSystem()->KickBatch(m_First, m_Last);
+  // Every group of a batch holds one job and no combine function.
+  GetJobSystem()->KickBatch(m_First, m_Last, static_cast<uint32_t>(m_ScheduledCount));
   m_ScheduledCount = 0;
   m_First = nullptr;
   m_Last = nullptr;

@@ -39,6 +39,9 @@ class alignas(64) JobSystem : public NonCopyable {
                                JobCombineFunction combine, JobGroup* dependency, int32_t dependencyTag);
   // Queues the groups linked first..last through their links in one step.
   void KickBatch(JobGroup* first, JobGroup* last);
+  // The same, for a caller that already knows how many runnable jobs the groups hold: the chain is
+  // then not walked again before the enqueue.
+  void KickBatch(JobGroup* first, JobGroup* last, uint32_t runnableJobs);
   // Returns once the group's use with this fence tag has completed, running jobs meanwhile.
   void WaitForGroup(JobGroup* group, int32_t fenceTag);
   static bool IsGroupDone(const JobGroup* group, int32_t fenceTag);

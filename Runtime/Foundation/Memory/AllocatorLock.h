@@ -26,6 +26,11 @@ class alignas(64) AllocatorLock : public NonCopyable {
     if (__builtin_expect(m_State.compare_exchange_strong(expected, kHeld, std::memory_order_acquire), 1)) return;
     LockContended();
   }
+  // Takes the lock only when it is free at once: false tells the caller someone else holds it.
+  bool TryLock() {
+    uint32_t expected = kFree;
+    return m_State.compare_exchange_strong(expected, kHeld, std::memory_order_acquire);
+  }
   void Unlock() { m_State.store(kFree, std::memory_order_release); }
 
   class AutoLock : public NonCopyable {

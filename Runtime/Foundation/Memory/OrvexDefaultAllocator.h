@@ -33,6 +33,13 @@ class OrvexDefaultAllocator : public BaseAllocator {
   size_t GetBookKeepingMemorySize() const override;
   int GetNumberOfAllocations() const override;
 
+  // Whether threads have met on the allocator, so that each takes the lock of the shard it uses
+  // (for diagnostics and tests; the answer may be stale as soon as it is given).
+  bool UsesShardLocks() const { return m_Sharded.load(std::memory_order_relaxed); }
+  // Allocations in a row by one thread, with the shards' locks in use, before the allocator goes back
+  // to its one lock: long enough that threads taking turns on it do not flip it to and fro.
+  static constexpr uint32_t kRunBackToOneLock = 1u << 16;
+
   // Bookkeeping bytes charged for every live block, beside the address tables.
   static constexpr uint64_t kBlockBookkeeping = 23;
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -51,7 +58,7 @@ class OrvexDefaultAllocator : public BaseAllocator {
   struct Region {
     // Set once, when the region is claimed, and kept until the allocator goes: threads look regions
     // up without the structure lock. The upper half changes only while the region is empty and every
-    // shard is held, when nobody can be looking.
+    // lock is held, when nobody can be looking.
     std::atomic<uint64_t*> table{nullptr};
     uint32_t upper = 0;
   };
@@ -86,7 +93,8 @@ class OrvexDefaultAllocator : public BaseAllocator {
   // that its peak stays exact.
   static constexpr int kShards = 8;
   struct alignas(64) Shard {
-    // Guards the shard's tables, its slots of the regions' first tables, and the fields below.
+    // Guards the shard's tables, its slots of the regions' first tables, and the fields below, while
+    // the allocator is sharded; otherwise the one lock guards them.
     AllocatorLock lock;
     std::atomic<int64_t> liveBlocks{0};
     // Bytes of the shard's tables below the regions' first tables.
@@ -105,6 +113,19 @@ class OrvexDefaultAllocator : public BaseAllocator {
   Shard& ShardOf(const void* p) { return m_Shards[ShardIndex(p)]; }
   Shard& ShardOf(const void* p) const { return const_cast<Shard&>(m_Shards[ShardIndex(p)]); }
 
+  // Takes the lock that guards p's shard: the allocator-wide lock while one thread at a time uses the
+  // allocator, the shard's own once threads have met on it. Returns the lock taken.
+  AllocatorLock& Enter(Shard& shard) const;
+  // Every lock, for work that needs the whole allocator still (shards in order, then the one lock).
+  void EnterAll() const;
+  void LeaveAll() const;
+  // The one-lock way back, for an allocator that a single thread has used alone for a long run.
+  void ReturnToOneLock();
+  bool HeldAlone(const AllocatorLock& lock) const { return &lock == &m_OneLock; }
+  // The allocated-bytes total and its peak: plain under the one lock, shared among the shards' holders.
+  void AddAllocatedBytes(const AllocatorLock& held, size_t size);
+  void SubAllocatedBytes(const AllocatorLock& held, size_t size);
+
   bool RegisterAllocation(const void* p, size_t size);
   bool RegisterAllocationSlow(const void* p, size_t size);
   // The remembered leaf that holds p's bit, or null.
@@ -118,7 +139,7 @@ class OrvexDefaultAllocator : public BaseAllocator {
   bool TryClearBit(Shard& shard, const void* p);
   // The walk down the tables, for blocks whose leaf is not remembered or would be emptied.
   bool TryClearBitSlow(Shard& shard, const void* p);
-  void SubtractBlock(Shard& shard, size_t size);
+  void SubtractBlock(const AllocatorLock& held, Shard& shard, size_t size);
   uint64_t* FindRootTable(uint32_t upper) const;
   // Under the structure lock: the region of this upper half, claimed with its first table when it
   // has none yet; null when no table can be had, or (emptied set) when an emptied region should take
@@ -142,6 +163,19 @@ class OrvexDefaultAllocator : public BaseAllocator {
   bool CheckTable(const uint64_t* table, int level, uintptr_t address, uint64_t* bytes, uint64_t* blocks,
                   uint64_t* tableBytes) const;
 
+  // Beside the base's totals, on their cache line: the shards' holders write that line on every
+  // operation anyway. The thread that changed the total last and how many operations in a row it has
+  // made tell when the allocator has gone back to serving one thread.
+  std::atomic<uintptr_t> m_LastThread{0};
+  std::atomic<uint32_t> m_LastThreadRun{0};
+  // Whether the shards' locks guard the shards (threads have met on the allocator) or the one lock
+  // guards everything. Written only under the one lock, and to the one-lock way under every lock too,
+  // so that the holder of either kind of lock reads it right. Every operation reads it: a line of its
+  // own keeps it away from the totals, which the shards' holders write all the time.
+  alignas(64) std::atomic<bool> m_Sharded{false};
+  // Uncontended, one lock per operation is the cheapest guard, and with it the total needs no locked
+  // instruction of its own.
+  mutable AllocatorLock m_OneLock;
   Shard m_Shards[kShards];
   Region m_Regions[kFixedRegions];
   std::atomic<RegionChunk*> m_ExtraChunks{nullptr};

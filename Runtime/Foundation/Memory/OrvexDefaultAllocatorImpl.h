@@ -264,11 +264,80 @@ uint64_t* OrvexDefaultAllocator<LLAlloc>::ClaimRegion(uint32_t upper, bool allow
 }
 
 template <class LLAlloc>
+inline __attribute__((always_inline)) AllocatorLock& OrvexDefaultAllocator<LLAlloc>::Enter(Shard& shard) const {
+  // The mode is read again under the lock taken: it changes only under the one lock, and to the
+  // one-lock way only under every lock, so a holder of either kind that reads its own kind is right.
+  for (;;) {
+    if (!m_Sharded.load(std::memory_order_acquire)) {
+      if (__builtin_expect(m_OneLock.TryLock(), 1)) {
+        if (!m_Sharded.load(std::memory_order_acquire)) return m_OneLock;
+        m_OneLock.Unlock();
+        continue;
+      }
+      // Another thread holds it: from now on threads take the locks of the shards they use.
+      m_OneLock.Lock();
+      const_cast<std::atomic<bool>&>(m_Sharded).store(true, std::memory_order_release);
+      m_OneLock.Unlock();
+      continue;
+    }
+    shard.lock.Lock();
+    if (m_Sharded.load(std::memory_order_acquire)) return shard.lock;
+    shard.lock.Unlock();
+  }
+}
+
+template <class LLAlloc>
+void OrvexDefaultAllocator<LLAlloc>::EnterAll() const {
+  for (const Shard& shard : m_Shards) const_cast<Shard&>(shard).lock.Lock();
+  m_OneLock.Lock();
+}
+
+template <class LLAlloc>
+void OrvexDefaultAllocator<LLAlloc>::LeaveAll() const {
+  m_OneLock.Unlock();
+  for (int i = kShards - 1; i >= 0; --i) const_cast<Shard&>(m_Shards[i]).lock.Unlock();
+}
+
+template <class LLAlloc>
+void OrvexDefaultAllocator<LLAlloc>::ReturnToOneLock() {
+  EnterAll();
+  m_Sharded.store(false, std::memory_order_release);
+  m_LastThreadRun.store(0, std::memory_order_relaxed);
+  LeaveAll();
+}
+
+template <class LLAlloc>
+inline __attribute__((always_inline)) void OrvexDefaultAllocator<LLAlloc>::AddAllocatedBytes(const AllocatorLock& held,
+                                                                                             size_t size) {
+  if (HeldAlone(held)) {
+    AddAllocated(size);
+    return;
+  }
+  AddAllocatedShared(size);
+  const uintptr_t thread = reinterpret_cast<uintptr_t>(__builtin_thread_pointer());
+  if (m_LastThread.load(std::memory_order_relaxed) == thread) {
+    m_LastThreadRun.store(m_LastThreadRun.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+  } else {
+    m_LastThread.store(thread, std::memory_order_relaxed);
+    m_LastThreadRun.store(0, std::memory_order_relaxed);
+  }
+}
+
+template <class LLAlloc>
+inline __attribute__((always_inline)) void OrvexDefaultAllocator<LLAlloc>::SubAllocatedBytes(const AllocatorLock& held,
+                                                                                             size_t size) {
+  if (HeldAlone(held))
+    Sub(m_AllocatedBytes, size);
+  else
+    SubAllocatedShared(size);
+}
+
+template <class LLAlloc>
 void OrvexDefaultAllocator<LLAlloc>::TakeOverEmptiedRegion(uint32_t upper) {
-  // Every lookup of a region runs under a shard's hold: with all of them held nobody walks a region
-  // while its upper half changes. An emptied region has nothing beneath its first table and no path
-  // remembered through it (its tables took their paths along when they went).
-  for (Shard& shard : m_Shards) shard.lock.Lock();
+  // Every lookup of a region runs under a shard's hold or the one lock: with all of them held nobody
+  // walks a region while its upper half changes. An emptied region has nothing beneath its first
+  // table and no path remembered through it (its tables took their paths along when they went).
+  EnterAll();
   m_StructureLock.Lock();
   if (FindRootTable(upper) == nullptr)
     ForEachClaimedRegion([upper](Region& r) {
@@ -277,7 +346,7 @@ void OrvexDefaultAllocator<LLAlloc>::TakeOverEmptiedRegion(uint32_t upper) {
       return true;
     });
   m_StructureLock.Unlock();
-  for (int i = kShards - 1; i >= 0; --i) m_Shards[i].lock.Unlock();
+  LeaveAll();
 }
 
 template <class LLAlloc>
@@ -385,19 +454,21 @@ inline __attribute__((always_inline)) bool OrvexDefaultAllocator<LLAlloc>::Regis
   // Most blocks land in a leaf remembered from the blocks before: the bit, the counts and the total
   // under one short hold. Anything else goes the whole way.
   Shard& shard = ShardOf(p);
-  shard.lock.Lock();
+  AllocatorLock& held = Enter(shard);
   if (uint64_t* leaf = CachedLeaf(shard, p)) {
     const uint32_t a = Lower(p);
     uint32_t& mask = LeafMask(leaf, a);
     assert((mask & BitOf(a)) == 0 && "block registered twice");
     mask |= BitOf(a);
     ++leaf[0];
-    AddAllocatedShared(size);
+    AddAllocatedBytes(held, size);
     shard.liveBlocks.store(shard.liveBlocks.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
-    shard.lock.Unlock();
+    held.Unlock();
+    if (__builtin_expect(!HeldAlone(held), 0) && m_LastThreadRun.load(std::memory_order_relaxed) >= kRunBackToOneLock)
+      ReturnToOneLock();
     return true;
   }
-  shard.lock.Unlock();
+  held.Unlock();
   return RegisterAllocationSlow(p, size);
 }
 
@@ -408,17 +479,21 @@ bool OrvexDefaultAllocator<LLAlloc>::RegisterAllocationSlow(const void* p, size_
   for (bool allowEmptied = true;; allowEmptied = false) {
     int result;
     {
-      AllocatorLock::AutoLock lock(shard.lock);
+      AllocatorLock& held = Enter(shard);
       result = SetBit(shard, p, allowEmptied);
       registered = result == kBitSet;
       if (registered) {
-      // Inside the shard's hold, so that a check holding every shard finds the total matching.
-        AddAllocatedShared(size);
+        // Inside the hold, so that a check holding every lock finds the total matching.
+        AddAllocatedBytes(held, size);
         shard.liveBlocks.store(shard.liveBlocks.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
       }
       extraRegion = shard.extraRegionClaimed;
       shard.extraRegionClaimed = false;
+      held.Unlock();
     }
+    if (registered && m_Sharded.load(std::memory_order_relaxed) &&
+        m_LastThreadRun.load(std::memory_order_relaxed) >= kRunBackToOneLock)
+      ReturnToOneLock();
     if (result != kRegionEmptied) break;
     // Once: should the emptied region be taken meanwhile, the block goes to a region of its own.
     TakeOverEmptiedRegion(Upper(p));
@@ -432,16 +507,18 @@ template <class LLAlloc>
 inline __attribute__((always_inline)) void OrvexDefaultAllocator<LLAlloc>::UnregisterAllocation(const void* p,
                                                                                                size_t size) {
   Shard& shard = ShardOf(p);
-  AllocatorLock::AutoLock lock(shard.lock);
+  AllocatorLock& held = Enter(shard);
   bool cleared = TryClearBit(shard, p);
   assert(cleared && "block not registered");
   (void)cleared;
-  SubtractBlock(shard, size);
+  SubtractBlock(held, shard, size);
+  held.Unlock();
 }
 
 template <class LLAlloc>
-void OrvexDefaultAllocator<LLAlloc>::SubtractBlock(Shard& shard, size_t size) {
-  SubAllocatedShared(size);
+inline __attribute__((always_inline)) void OrvexDefaultAllocator<LLAlloc>::SubtractBlock(const AllocatorLock& held,
+                                                                                         Shard& shard, size_t size) {
+  SubAllocatedBytes(held, size);
   shard.liveBlocks.store(shard.liveBlocks.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
 }
 
@@ -528,8 +605,10 @@ bool OrvexDefaultAllocator<LLAlloc>::Contains(const void* p) const {
   // User pointers are 16-byte aligned, and the table ignores the low four bits: anything else would
   // be taken for the block it points into.
   if (p == nullptr || (reinterpret_cast<uintptr_t>(p) & 15) != 0) return false;
-  AllocatorLock::AutoLock lock(ShardOf(p).lock);
-  return ContainsLocked(p);
+  AllocatorLock& held = Enter(ShardOf(p));
+  const bool contains = ContainsLocked(p);
+  held.Unlock();
+  return contains;
 }
 
 template <class LLAlloc>
@@ -549,11 +628,15 @@ bool OrvexDefaultAllocator<LLAlloc>::TryDeallocate(void* p) {
   Shard& shard = ShardOf(p);
   size_t size;
   {
-    AllocatorLock::AutoLock lock(shard.lock);
+    AllocatorLock& held = Enter(shard);
     // One walk down the table both finds the block and takes it out, under the hold that found it.
-    if (!TryClearBit(shard, p)) return false;
+    if (!TryClearBit(shard, p)) {
+      held.Unlock();
+      return false;
+    }
     size = SystemBlockHeader::RequestedSize(p);
-    SubtractBlock(shard, size);
+    SubtractBlock(held, shard, size);
+    held.Unlock();
   }
   LLAlloc::Free(SystemBlockHeader::RawStart(p), size);
   return true;
@@ -594,8 +677,8 @@ bool OrvexDefaultAllocator<LLAlloc>::CheckTable(const uint64_t* table, int level
 
 template <class LLAlloc>
 bool OrvexDefaultAllocator<LLAlloc>::CheckIntegrity() {
-  // Every shard, then the structure, in the order the allocator nests them.
-  for (Shard& shard : m_Shards) shard.lock.Lock();
+  // Every lock, then the structure, in the order the allocator nests them.
+  EnterAll();
   m_StructureLock.Lock();
   uint64_t bytes = 0, rootBytes = 0;
   uint64_t blocks[kShards] = {}, tableBytes[kShards] = {};
@@ -625,7 +708,7 @@ bool OrvexDefaultAllocator<LLAlloc>::CheckIntegrity() {
     ok = ok && blocks[i] == uint64_t(m_Shards[i].liveBlocks.load(std::memory_order_relaxed)) &&
          tableBytes[i] == m_Shards[i].tableBytes.load(std::memory_order_relaxed);
   m_StructureLock.Unlock();
-  for (int i = kShards - 1; i >= 0; --i) m_Shards[i].lock.Unlock();
+  LeaveAll();
   return ok;
 }
 
@@ -640,15 +723,15 @@ size_t OrvexDefaultAllocator<LLAlloc>::TryDeallocateBatch(void** blocks, size_t 
   for (size_t start = 0; start < count; start += kChunk) {
     const size_t end = count - start < kChunk ? count : start + kChunk;
     size_t freed = 0;
-    Shard* held = nullptr;
+    // The one lock covers every shard; a shard's lock covers its own blocks only.
+    AllocatorLock* held = nullptr;
     for (size_t i = start; i < end; ++i) {
       void* p = blocks[i];
       if (p == nullptr) continue;
       Shard& shard = ShardOf(p);
-      if (&shard != held) {
-        if (held != nullptr) held->lock.Unlock();
-        held = &shard;
-        held->lock.Lock();
+      if (held == nullptr || (!HeldAlone(*held) && held != &shard.lock)) {
+        if (held != nullptr) held->Unlock();
+        held = &Enter(shard);
       }
       if (!TryClearBit(shard, p)) {
         blocks[others++] = p;
@@ -656,9 +739,9 @@ size_t OrvexDefaultAllocator<LLAlloc>::TryDeallocateBatch(void** blocks, size_t 
       }
       rawSize[freed] = SystemBlockHeader::RequestedSize(p);
       raw[freed++] = SystemBlockHeader::RawStart(p);
-      SubtractBlock(shard, rawSize[freed - 1]);
+      SubtractBlock(*held, shard, rawSize[freed - 1]);
     }
-    if (held != nullptr) held->lock.Unlock();
+    if (held != nullptr) held->Unlock();
     for (size_t i = 0; i < freed; ++i) LLAlloc::Free(raw[i], rawSize[i]);
   }
   return others;

@@ -26,7 +26,7 @@ class Mesh;
 class MonoBehaviour;
 class Renderer;
 class Rigidbody;
-class SceneHandle;
+class Scene;
 class SkinnedCloth;
 struct TravikClass;
 class TextMeshGenerator;
@@ -59,7 +59,7 @@ class IEnlighten {
  public:
   virtual bool SetRendererEmission(Renderer& renderer, const float emission[4]) = 0;
   virtual bool ScheduleSystemUpdate(int32_t systemIdentifier) = 0;
-  virtual void LoadSceneGIData(SceneHandle& scene) = 0;
+  virtual void LoadSceneGIData(Scene& scene) = 0;
   virtual void LoadGIData(const char* folderPath) = 0;
   virtual void ScheduleAllSystemsUpdate() = 0;
 

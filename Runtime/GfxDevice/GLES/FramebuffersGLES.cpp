@@ -96,7 +96,8 @@ FramebufferManagerGLES::FramebufferManagerGLES(ApiLayerGLES& api, GfxDeviceGLES&
 
 FramebufferManagerGLES::~FramebufferManagerGLES() {
   for (auto& [key, name] : m_Framebuffers)
-    if (name != m_DefaultFramebuffer && name != 0) m_Api.DeleteFramebuffer(name, m_DefaultFramebuffer);
+    if (name != m_DefaultFramebuffer && name != 0 && m_ExternalFramebuffers.count(name) == 0)
+      m_Api.DeleteFramebuffer(name, m_DefaultFramebuffer);
   m_Framebuffers.clear();
 }
 
@@ -117,6 +118,8 @@ uint32_t FramebufferManagerGLES::GetFramebuffer(const RenderTargetSetup& setup) 
   const GraphicsCaps& caps = GetGraphicsCaps();
   const GraphicsCapsGLES& g = caps.gles;
   const uint32_t framebuffer = m_Api.GenFramebuffer();
+  // A name another system made and deleted may come back as ours.
+  m_ExternalFramebuffers.erase(framebuffer);
   const uint32_t previous = m_Api.GetFramebufferBinding(0);
   m_Api.BindFramebuffer(0, framebuffer);
   const int count = static_cast<int>(key.colorCount);
@@ -467,6 +470,11 @@ void FramebufferManagerGLES::DeleteFramebuffersHolding(uint32_t texture, uint32_
       continue;
     }
     uint32_t name = it->second;
+    // A framebuffer made elsewhere is only forgotten: its maker deletes it.
+    if (m_ExternalFramebuffers.count(name) != 0) {
+      it = m_Framebuffers.erase(it);
+      continue;
+    }
     m_Api.BindFramebuffer(0, name);
     for (uint32_t i = 0; i < it->first.colorCount; ++i)
       m_Api.gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0 + i, GL_RENDERBUFFER, 0);
@@ -552,6 +560,7 @@ void FramebufferManagerGLES::CopyDepthInto(RenderSurfaceGLES* depth) {
 
 void FramebufferManagerGLES::RegisterFramebuffer(const RenderTargetSetup& setup, uint32_t framebuffer) {
   m_Framebuffers[FramebufferKeyGLES::FromSetup(setup)] = framebuffer;
+  if (framebuffer != 0) m_ExternalFramebuffers.insert(framebuffer);
 }
 
 void FramebufferManagerGLES::ForgetAll() {

@@ -8,6 +8,7 @@
 // Main thread (the context's owner) only; no locks.
 #include <cstdint>
 #include <map>
+#include <set>
 
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
@@ -125,6 +126,8 @@ class FramebufferManagerGLES {
   ApiLayerGLES& m_Api;
   GfxDeviceGLES& m_Device;
   std::map<FramebufferKeyGLES, uint32_t> m_Framebuffers;
+  // Framebuffers registered from elsewhere: cached, never deleted here.
+  std::set<uint32_t> m_ExternalFramebuffers;
   RenderSurfaceGLES m_BackColor{};
   RenderSurfaceGLES m_BackDepth{};
   uint32_t m_DefaultFramebuffer = 0;

@@ -129,7 +129,63 @@ bool GfxDeviceGLES::Init(int level) {
   return true;
 }
 
-void GfxDeviceGLES::InitDeviceState() { ResetState(); }
+void GfxDeviceGLES::InitDeviceState() {
+  ResetState();
+  ResetBarriers();
+}
+
+// Memory barriers.
+
+namespace {
+constexpr int kBarrierTextureFetch = 3;
+constexpr int kBarrierPixelBuffer = 6;
+constexpr int kBarrierTextureUpdate = 7;
+constexpr int kBarrierFramebuffer = 9;
+constexpr int kBarrierKinds = 13;
+}  // namespace
+
+void GfxDeviceGLES::ResetBarriers() {
+  std::fill(std::begin(m_BarrierStamp), std::end(m_BarrierStamp), 0);
+  m_BarrierCounter = 1;
+  m_PendingBarriers = 0;
+  m_BarrierMask = kDrawBarrierMask;
+}
+
+void GfxDeviceGLES::ImmediateBarrier(int kind, uint64_t stamp) {
+  if (m_BarrierStamp[kind] >= stamp) return;
+  if (m_Api.gl.MemoryBarrier != nullptr) m_Api.gl.MemoryBarrier(TranslateMemoryBarrier(kind));
+  m_BarrierStamp[kind] = m_BarrierCounter;
+  ++m_BarrierCounter;
+  m_PendingBarriers &= ~TranslateMemoryBarrier(kind);
+}
+
+void GfxDeviceGLES::PendingBarrier(int kind, uint64_t stamp) {
+  if (m_BarrierStamp[kind] < stamp) m_PendingBarriers |= TranslateMemoryBarrier(kind);
+}
+
+void GfxDeviceGLES::FlushBarriers() {
+  if (m_PendingBarriers == 0) return;
+  const uint32_t issue = m_PendingBarriers & m_BarrierMask;
+  if (issue != 0 && m_Api.gl.MemoryBarrier != nullptr) m_Api.gl.MemoryBarrier(issue);
+  for (int kind = 0; kind < kBarrierKinds; ++kind) {
+    const uint32_t bit = TranslateMemoryBarrier(kind);
+    if ((issue & bit) == 0) continue;
+    m_BarrierStamp[kind] = m_BarrierCounter;
+    m_PendingBarriers &= ~bit;
+  }
+  ++m_BarrierCounter;
+  m_BarrierMask = kDrawBarrierMask;
+}
+
+uint64_t GfxDeviceGLES::WriteStampOf(TextureID texture) const {
+  const TextureGLES* record = FindTexture(texture);
+  return record != nullptr ? record->writeStamp : 0;
+}
+
+void GfxDeviceGLES::NoteTextureWrittenByShader(TextureID texture) {
+  TextureGLES* record = FindTexture(texture);
+  if (record != nullptr) record->writeStamp = m_BarrierCounter + 1;
+}
 
 void GfxDeviceGLES::SetActiveContext(void* key) {
   m_Contexts->MakeCurrent(key);
@@ -337,6 +393,7 @@ void GfxDeviceGLES::BindTextureUnit(uint32_t name, int kind, int unit, int sampl
 void GfxDeviceGLES::SetTextures(ShaderType, int count, const GfxTextureParam* textures) {
   for (int i = 0; i < count; ++i) {
     const TextureGLES* record = FindTexture(textures[i].textureID);
+    if (record != nullptr) PendingBarrier(kBarrierTextureFetch, record->writeStamp);
     BindTextureUnit(record != nullptr ? record->name : 0, record != nullptr ? record->kind : kGLTexture2D,
                     textures[i].textureUnit, kNoSampler);
   }
@@ -458,6 +515,7 @@ void GfxDeviceGLES::WriteBuiltinMatrix(int slot, const Matrix4x4f& matrix) {
 
 void GfxDeviceGLES::BeforeDrawCall() {
   Framebuffers().ApplyPending();
+  FlushBarriers();
   const uint32_t dirty = m_DirtyBits;
   if (m_ActiveProgram != nullptr && m_ActiveParameters != nullptr && dirty != 0) {
     // Slots: 0 model-view-projection, 1 model-view, 2 world, 3 world inverse, 4 model-view transposed,
@@ -585,6 +643,7 @@ void GfxDeviceGLES::ResolveColorSurface(RenderSurfaceBase* source, RenderSurface
     ORVEX_LOG_WARNING("RenderTexture: Resolving NULL buffers.");
     return;
   }
+  ImmediateBarrier(kBarrierFramebuffer, target->writeStamp);
   Framebuffers().ApplyPending();
   Framebuffers().Resolve(from, into);
 }
@@ -671,6 +730,13 @@ void GfxDeviceGLES::DestroyRenderSurfacePlatform(RenderSurfaceBase* base) {
     context.framebuffers.QueueDeferredDeletion(*surface);
   });
   Framebuffers().DestroySurface(surface);
+  // A surface over GL objects made elsewhere (a display's buffers) leaves them to their maker: only the
+  // device's record of the texture goes.
+  if ((surface->flags & kSurfaceExternalStorage) != 0) {
+    if (surface->textureID != 0) UnregisterNativeTexture(surface->textureID);
+    surface->renderbuffer = surface->stencilRenderbuffer = 0;
+    return;
+  }
   if (surface->renderbuffer == 0 && surface->textureID != 0) DeleteTexture(surface->textureID);
   if (surface->renderbuffer != 0) m_Api.DeleteRenderbuffer(surface->renderbuffer);
   if (surface->stencilRenderbuffer != 0) m_Api.DeleteRenderbuffer(surface->stencilRenderbuffer);
@@ -777,6 +843,7 @@ bool GfxDeviceGLES::UploadTexture2D(TextureID texture, int dimension, const uint
                                     int height, GfxTextureFormat format, int mipCount, int, int, int colorSpace) {
   (void)dimension;
   TextureGLES* record = GetOrCreateTexture(texture, kGLTexture2D);
+  PendingBarrier(kBarrierTextureUpdate, record->writeStamp);
   const TextureUploadGLES upload{.data = data, .dataSize = dataSize, .format = format, .width = width,
                                  .height = height, .mipCount = mipCount, .sRGB = colorSpace == 1, .kind = kGLTexture2D};
   UploadTextureLevelsGLES(m_Api, GetGraphicsCaps(), record->name, upload);
@@ -789,6 +856,7 @@ bool GfxDeviceGLES::UploadTextureSubData2D(TextureID texture, const uint8_t* dat
                                            int y, int width, int height, GfxTextureFormat format, int colorSpace) {
   TextureGLES* record = FindTexture(texture);
   if (record == nullptr || record->name == 0) return false;
+  PendingBarrier(kBarrierTextureUpdate, record->writeStamp);
   const bool uploaded = UploadTextureSubImageGLES(m_Api, GetGraphicsCaps(), record->name, mipLevel, x, y, width, height,
                                                   format, colorSpace == 1, data, dataSize);
   BindTextureUnit(record->name, kGLTexture2D, 0, kNoSampler);
@@ -799,6 +867,7 @@ bool GfxDeviceGLES::UploadTextureCube(TextureID texture, const uint8_t* data, si
                                       int size, GfxTextureFormat format, int mipCount, int, int colorSpace) {
   if (data == nullptr || faceDataSize <= 0 || dataSize < static_cast<size_t>(faceDataSize) * 6) return false;
   TextureGLES* record = GetOrCreateTexture(texture, kGLTextureCube);
+  PendingBarrier(kBarrierTextureUpdate, record->writeStamp);
   const TextureUploadGLES upload{.data = data, .dataSize = dataSize, .faceStride = static_cast<size_t>(faceDataSize),
                                  .format = format, .width = size, .height = size, .mipCount = mipCount,
                                  .sRGB = colorSpace == 1, .kind = kGLTextureCube};
@@ -810,6 +879,7 @@ bool GfxDeviceGLES::UploadTextureCube(TextureID texture, const uint8_t* data, si
 bool GfxDeviceGLES::UploadTexture3D(TextureID texture, const uint8_t* data, size_t dataSize, int width, int height,
                                     int depth, GfxTextureFormat format, int mipCount, int) {
   TextureGLES* record = GetOrCreateTexture(texture, kGLTexture3D);
+  PendingBarrier(kBarrierTextureUpdate, record->writeStamp);
   const TextureUploadGLES upload{.data = data, .dataSize = dataSize, .format = format, .width = width,
                                  .height = height, .depth = depth, .mipCount = mipCount, .kind = kGLTexture3D};
   UploadTextureLevelsGLES(m_Api, GetGraphicsCaps(), record->name, upload);
@@ -892,6 +962,7 @@ bool GfxDeviceGLES::HandleInvalidState() {
 void GfxDeviceGLES::ReloadResources() {
   GetBufferManagerGLES().InvalidateAll();
   m_Contexts->ClearAll();
+  ResetBarriers();
   InvalidateState();
 }
 
@@ -1032,6 +1103,7 @@ void GfxDeviceGLES::GrabIntoRenderTexture(RenderSurfaceBase* color, RenderSurfac
     const bool sRGBDiffers = ((source->flags ^ destination->flags) & kSurfaceSRGB) != 0;
     const bool multisampled = source->backBuffer ? m_Api.GetInteger(GL_SAMPLES) > 0 : source->samples > 1;
     if ((g.hasFramebufferBlit && sRGBDiffers) || multisampled) {
+      ImmediateBarrier(kBarrierFramebuffer, target->writeStamp);
       const GLFormatRow& from = m_Api.Tables().GetFormatRow(source->format);
       const GLFormatRow& to = m_Api.Tables().GetFormatRow(destination->format);
       const bool whole = x == 0 && y == 0 && width == source->width && height == source->height;
@@ -1057,6 +1129,7 @@ void GfxDeviceGLES::GrabIntoRenderTexture(RenderSurfaceBase* color, RenderSurfac
   const bool sourceInteger = (sourceRow.flags & kGLFormatInteger) != 0;
   const bool destinationInteger = (destinationRow.flags & kGLFormatInteger) != 0;
   const bool textureSource = source->renderbuffer == 0 && FindTexture(source->textureID) != nullptr;
+  ImmediateBarrier(kBarrierTextureUpdate, target->writeStamp);
   if (!textureSource || sourceInteger) {
     const bool esLevel = g.level >= 1 && g.level <= 4;
     bool copy = source->format == destination->format;
@@ -1073,6 +1146,7 @@ void GfxDeviceGLES::GrabIntoRenderTexture(RenderSurfaceBase* color, RenderSurfac
       // Read buffer 3 is the first colour attachment (the display's own buffer for framebuffer 0).
       m_Api.BlitFramebuffer(readFrom, 3, framebuffers.FramebufferForColor(destination), 0, from, to, 0);
     } else if (destination->format == kReadPixelsRow) {
+      ImmediateBarrier(kBarrierPixelBuffer, target->writeStamp);
       dynamic_array<uint8_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height) * 4, kMemTempAlloc);
       m_Api.gl.PixelStorei(GL_PACK_ALIGNMENT, 1);
       m_Api.gl.ReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());

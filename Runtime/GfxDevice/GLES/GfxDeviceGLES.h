@@ -179,6 +179,9 @@ class GfxDeviceGLES : public GfxThreadableDevice {
   void RegisterFramebuffer(RenderSurfaceBase* color, RenderSurfaceBase* depth, uint32_t framebuffer);
   const GlslGpuProgramGLES* ActiveProgram() const { return m_ActiveProgram; }
   uint32_t DirtyMatrixBits() const { return m_DirtyBits; }
+  // A shader is about to write the texture (a random-write target or a compute dispatch): later reads
+  // of it are ordered behind the write by the memory barrier of their kind.
+  void NoteTextureWrittenByShader(TextureID texture);
 
  private:
   void InitDeviceState();
@@ -188,6 +191,15 @@ class GfxDeviceGLES : public GfxThreadableDevice {
   RenderSurfaceBase* ResolveCurrentIntoTemporary();
   // The render-texture format whose GL row is the one given (the default format when none is).
   int RenderTextureFormatOfRow(int row, bool sRGB) const;
+  // Memory barriers, by kind (0..12, the translate table's numbering). An immediate barrier is issued
+  // now when the kind's last barrier is older than the stamp; a pending one waits for the next flush,
+  // which issues the pending kinds the mask allows in one call (draws allow kDrawBarrierMask).
+  static constexpr uint32_t kDrawBarrierMask = 0x3C2F;
+  void ResetBarriers();
+  void ImmediateBarrier(int kind, uint64_t stamp);
+  void PendingBarrier(int kind, uint64_t stamp);
+  void FlushBarriers();
+  uint64_t WriteStampOf(TextureID texture) const;
 
   ApiLayerGLES m_Api;
   int m_Level = 0;
@@ -224,6 +236,10 @@ class GfxDeviceGLES : public GfxThreadableDevice {
   const GlslGpuProgramGLES* m_ActiveProgram = nullptr;
   const GpuProgramParameters* m_ActiveParameters = nullptr;
   dynamic_array<uint8_t> m_ParameterBuffer{kMemGfxDevice};
+  uint64_t m_BarrierStamp[13] = {};
+  uint64_t m_BarrierCounter = 1;
+  uint32_t m_PendingBarriers = 0;
+  uint32_t m_BarrierMask = kDrawBarrierMask;
 };
 
 // The device-creation switch's OpenGL ES entry: the device for renderer 8, 11 or 17, or null.

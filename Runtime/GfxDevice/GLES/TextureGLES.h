@@ -1,10 +1,13 @@
 #pragma once
-// What the device texture map holds for a texture of the OpenGL ES back end: the GL name and the
-// texture kind. The device's own texture record begins with these two fields, so the helpers of this
-// folder can bind any texture the map knows.
+// What the device texture map holds for a texture of the OpenGL ES back end: the GL name, the texture
+// kind and the barrier stamp of its last GPU write. The helpers of this folder read only the first two,
+// so they can bind any texture the map knows.
 #include <cstdint>
 
 struct TextureGLES {
   uint32_t name;
   int32_t kind;  // GLTextureKind
+  // The device's barrier counter plus one when a shader last wrote the texture (0: never); a read of a
+  // kind whose last barrier is older needs that barrier first.
+  uint64_t writeStamp = 0;
 };

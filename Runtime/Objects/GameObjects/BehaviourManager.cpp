@@ -86,14 +86,17 @@ void BaseBehaviourManager::CommonUpdate() {
   for (auto& entry : m_Lists) {
     BehaviourSlots& active = entry.second->active;
     const size_t count = active.slots.size();
-    for (size_t i = 0; i < count; ++i) {
-      if (i + kAhead < count) {
-        // A hint (a hook may still empty that slot): the member's first line, where behaviours keep
-        // what their per-frame calls read.
-        __builtin_prefetch(active.slots[i + kAhead].owner);
-      }
+    // The members that have one kAhead places on, then the last few, so that no member tests for it.
+    const size_t prefetched = count > kAhead ? count - kAhead : 0;
+    size_t i = 0;
+    for (; i < prefetched; ++i) {
+      // A hint (a hook may still empty that slot): the member's first line, where behaviours keep what
+      // their per-frame calls read.
+      __builtin_prefetch(active.slots[i + kAhead].owner);
       if (Behaviour* owner = active.slots[i].owner) (owner->*Hook)();
     }
+    for (; i < count; ++i)
+      if (Behaviour* owner = active.slots[i].owner) (owner->*Hook)();
   }
 }
 

@@ -1,7 +1,6 @@
 #include "Runtime/Objects/Lifecycle/DelayedCallManager.h"
 
 #include <cfloat>
-#include <iterator>
 #include <utility>
 
 #include "Runtime/Foundation/Containers/dynamic_array.h"
@@ -10,11 +9,15 @@
 #include "Runtime/Objects/InstanceIDMap.h"
 
 // Only what is in memory counts: a call must never make its object load.
-Object* DelayedCallManager::FindLiveObject(int32_t instanceID) {
-  if (instanceID == 0) return nullptr;
-  const InstanceIDMap& map = GetInstanceIDMap();
+inline Object* DelayedCallManager::FindLiveObject(const InstanceIDMap& map, int32_t instanceID) {
   FoundOwner& found = m_FoundOwners[(static_cast<uint32_t>(instanceID) >> 1) % kFoundOwners];
-  if (found.instanceID == instanceID && found.erasures == map.ErasureCount()) return found.object;
+  if (found.instanceID == instanceID && instanceID != 0 && found.erasures == map.ErasureCount()) [[likely]]
+    return found.object;
+  return LookUpLiveObject(map, instanceID, found);
+}
+
+Object* DelayedCallManager::LookUpLiveObject(const InstanceIDMap& map, int32_t instanceID, FoundOwner& found) {
+  if (instanceID == 0) return nullptr;
   Object* object;
   uint32_t erasures;
   {
@@ -28,7 +31,7 @@ Object* DelayedCallManager::FindLiveObject(int32_t instanceID) {
 }
 
 DelayedCallManager::DelayedCallManager(MemLabel label, CreationMode mode)
-    : GlobalGameManager(label, mode), m_Next(m_Queue.end()), m_RunCounter(0) {}
+    : GlobalGameManager(label, mode), m_Due(kMemNewDelete), m_WalkLater(m_Later.end()), m_RunCounter(0) {}
 
 DelayedCallManager::~DelayedCallManager() = default;
 
@@ -37,35 +40,89 @@ void DelayedCallManager::ReleaseBeforeDestroy() {
   Super::ReleaseBeforeDestroy();
 }
 
-void DelayedCallManager::Remove(Queue::iterator it) {
-  if (it == m_Next) ++m_Next;
+template <class LaterIterator>
+const DelayedCallManager::Entry* DelayedCallManager::Earlier(size_t& due, LaterIterator later, LaterIterator laterEnd,
+                                                            bool& fromDue) const {
+  while (due < m_Due.size() && m_Due[due].order == 0) ++due;
+  const bool dueLeft = due < m_Due.size();
+  if (later == laterEnd) {
+    fromDue = true;
+    return dueLeft ? &m_Due[due] : nullptr;
+  }
+  fromDue = dueLeft && Before(m_Due[due], *later);
+  return fromDue ? &m_Due[due] : &*later;
+}
+
+void DelayedCallManager::RemoveLater(Later::iterator it) {
+  if (it == m_WalkLater) ++m_WalkLater;
   if (m_SpareCount < kSpareNodes)
-    m_Spare[m_SpareCount++] = m_Queue.extract(it);
+    m_Spare[m_SpareCount++] = m_Later.extract(it);
   else
-    m_Queue.erase(it);
+    m_Later.erase(it);
+}
+
+inline void DelayedCallManager::RemoveDue(size_t index) {
+  // The slot stays, emptied: walks hold positions in the lane.
+  m_Due[index].order = 0;
+  if (index != m_DueHead) {
+    ++m_DueEmptied;
+    return;
+  }
+  size_t head = index + 1;
+  for (; head < m_Due.size() && m_Due[head].order == 0; ++head) --m_DueEmptied;
+  m_DueHead = head;
+}
+
+inline void DelayedCallManager::TidyDue() {
+  if (m_DueHead == m_Due.size()) {
+    m_Due.resize_uninitialized(0);
+    m_DueHead = 0;
+    m_DueEmptied = 0;
+    return;
+  }
+  // Closed up once the dead slots outnumber the live ones by a margin, so that each slot is moved a
+  // bounded number of times however calls come and go.
+  const size_t dead = m_DueHead + m_DueEmptied;
+  if (dead >= m_Due.size() - dead + 32) CloseUpDue();
+}
+
+void DelayedCallManager::CloseUpDue() {
+  size_t kept = 0;
+  for (size_t i = m_DueHead; i < m_Due.size(); ++i)
+    if (m_Due[i].order != 0) m_Due[kept++] = m_Due[i];
+  m_Due.resize_uninitialized(kept);
+  m_DueHead = 0;
+  m_DueEmptied = 0;
 }
 
 void DelayedCallManager::Insert(const DelayedCall& call) {
-  if (m_SpareCount == 0) {
-    m_Queue.insert(call);
+  const uint64_t order = ++m_QueueOrder;
+  // A walk in progress meets a call that may still run in it exactly when the call sorts after the
+  // entry the walk visited last. (A call queued by a callback waits for a later run anyway.)
+  const bool mayRunInWalk = m_Walking != 0 && call.runStamp != m_RunCounter;
+  const bool afterWalk = mayRunInWalk && Before(m_WalkLastDue, m_WalkLastOrder, call.dueTime, order);
+  if (call.dueTime <= GetFrameClockCurrentTime() && (mayRunInWalk ? afterWalk : true) &&
+      (m_Due.empty() || !EarlierDue(call.dueTime, m_Due.back().call.dueTime))) {
+    m_Due.push_back(Entry{call, order});
+    if (afterWalk) m_WalkDueEnd = m_Due.size();
     return;
   }
-  Queue::node_type& node = m_Spare[--m_SpareCount];
-  node.value() = call;
-  m_Queue.insert(std::move(node));
+  Later::iterator it;
+  if (m_SpareCount == 0) {
+    it = m_Later.insert(Entry{call, order});
+  } else {
+    Later::node_type& node = m_Spare[--m_SpareCount];
+    node.value() = Entry{call, order};
+    it = m_Later.insert(std::move(node));
+  }
+  if (afterWalk && (m_WalkLater == m_Later.end() || Before(*it, *m_WalkLater))) m_WalkLater = it;
 }
 
-void DelayedCallManager::CallDelayed(DelayedCallback callback, int32_t object, void* userData, CleanupCallback cleanup,
-                                     int32_t flags, float delaySeconds, float repeatRate) {
-  const FrameClock& clock = GetFrameClock();
-  double timeBase = DBL_MAX;
-  if (flags & kDelayedCallFixedStep) timeBase = clock.fixedStepTime;
-  if ((flags & kDelayedCallFrame) && clock.frameTime < timeBase) timeBase = clock.frameTime;
-  if ((flags & (kDelayedCallFixedStep | kDelayedCallFrame)) == 0) timeBase = GetFrameClockCurrentTime();
-
+void DelayedCallManager::QueueLater(DelayedCallback callback, int32_t object, void* userData, CleanupCallback cleanup,
+                                    int32_t flags, double dueTime, int32_t frameGate, float repeatRate) {
   DelayedCall call;
-  call.dueTime = static_cast<double>(delaySeconds) + timeBase;
-  call.frameGate = (flags & kDelayedCallNextFrame) ? clock.frameCount + 1 : -1;
+  call.dueTime = dueTime;
+  call.frameGate = frameGate;
   call.repeatRate = repeatRate;
   call.repeat = repeatRate != 0.0f;
   call.userData = userData;
@@ -78,45 +135,90 @@ void DelayedCallManager::CallDelayed(DelayedCallback callback, int32_t object, v
 }
 
 void DelayedCallManager::Update(int modeMask) {
-  const double now = GetFrameClockCurrentTime();
-  const int32_t frameCount = GetFrameClock().frameCount;
+  const FrameClock& clock = GetFrameClock();
+  const double now = clock.inFixedStep ? clock.fixedStepTime : clock.frameTime;
+  const int32_t frameCount = clock.frameCount;
   const int32_t run = ++m_RunCounter;
+  const InstanceIDMap& map = GetInstanceIDMap();
 
-  Queue::iterator it = m_Queue.begin();
-  // A due time that does not compare (NaN) ends the run like a later one.
-  while (it != m_Queue.end() && it->dueTime <= now) {
-    m_Next = std::next(it);
-    const DelayedCall call = *it;
-    if ((call.flags & modeMask) == 0 || call.runStamp == run || call.frameGate > frameCount) {
-      it = m_Next;
+  ++m_Walking;
+  m_WalkDue = m_DueHead;
+  m_WalkDueEnd = m_Due.size();
+  m_WalkLater = m_Later.begin();
+  for (;;) {
+    // The cursors are read again after every call: callbacks may queue, cancel, clear or run a pass.
+    size_t due = m_WalkDue;
+    const size_t dueEnd = m_WalkDueEnd;
+    Entry* const lane = m_Due.data();
+    while (due < dueEnd && lane[due].order == 0) ++due;
+    const Later::iterator laterIt = m_WalkLater;
+    const Entry* entry;
+    bool fromDue;
+    if (laterIt == m_Later.end()) [[likely]] {
+      // Nearly every run: only the due lane has calls due.
+      if (due >= dueEnd) break;
+      entry = &lane[due];
+      fromDue = true;
+    } else if (due < dueEnd && Before(lane[due], *laterIt)) {
+      entry = &lane[due];
+      fromDue = true;
+    } else {
+      entry = &*laterIt;
+      fromDue = false;
+    }
+    const DelayedCall& call = entry->call;
+    // A due time that does not compare (NaN) ends the run like a later one.
+    if (!(call.dueTime <= now)) break;
+    if (fromDue) {
+      m_WalkDue = due + 1;
+    } else {
+      m_WalkDue = due;
+      ++m_WalkLater;
+    }
+    if ((call.flags & modeMask) == 0 || call.runStamp == run || call.frameGate > frameCount) continue;
+    // Only queuings, which come from the code below, read the last key.
+    m_WalkLastDue = call.dueTime;
+    m_WalkLastOrder = entry->order;
+    if (call.repeat) [[unlikely]] {
+      RunRepeating(*entry, fromDue, due, laterIt, run, frameCount);
       continue;
     }
-
-    Object* object = FindLiveObject(call.object);
-    if (object == nullptr) {
-      Remove(it);
-      if (call.cleanup != nullptr) call.cleanup(call.userData);
-    } else if (call.repeat) {
-      DelayedCall again = call;
-      again.dueTime += static_cast<double>(call.repeatRate);
-      if (call.flags & kDelayedCallNextFrame) again.frameGate = frameCount + 1;
-      // A rate too small to move the due time (or an infinite due time) would put the copy right back
-      // in the walk's path for ever; such a call runs once per run instead.
-      if (again.dueTime == call.dueTime) again.runStamp = run;
-      Insert(again);
-      // The copy may have landed between this entry and the saved one; a copy still due must be met
-      // again in this run, so that a short rate catches up.
-      m_Next = std::next(it);
-      Remove(it);
-      call.callback(object, call.userData);
-    } else {
-      Remove(it);
-      call.callback(object, call.userData);
-      if (call.cleanup != nullptr) call.cleanup(call.userData);
-    }
-    it = m_Next;
+    // Read before the callbacks, which may move the due lane.
+    const DelayedCallback callback = call.callback;
+    const CleanupCallback cleanup = call.cleanup;
+    void* const userData = call.userData;
+    Object* object = FindLiveObject(map, call.object);
+    fromDue ? RemoveDue(due) : RemoveLater(laterIt);
+    // A call whose object is gone only runs its clean-up.
+    if (object != nullptr) [[likely]]
+      callback(object, userData);
+    if (cleanup != nullptr) cleanup(userData);
   }
-  m_Next = m_Queue.end();
+  m_WalkDue = m_WalkDueEnd = m_Due.size();
+  m_WalkLater = m_Later.end();
+  if (--m_Walking == 0) TidyDue();
+}
+
+void DelayedCallManager::RunRepeating(const Entry& entry, bool fromDue, size_t due, Later::iterator laterIt, int32_t run,
+                                      int32_t frameCount) {
+  const DelayedCall call = entry.call;
+  Object* object = FindLiveObject(GetInstanceIDMap(), call.object);
+  if (object == nullptr) {
+    fromDue ? RemoveDue(due) : RemoveLater(laterIt);
+    if (call.cleanup != nullptr) call.cleanup(call.userData);
+    return;
+  }
+  DelayedCall again = call;
+  again.dueTime += static_cast<double>(call.repeatRate);
+  if (call.flags & kDelayedCallNextFrame) again.frameGate = frameCount + 1;
+  // A rate too small to move the due time (or an infinite due time) would put the copy right back in
+  // the walk's path for ever; such a call runs once per run instead.
+  if (again.dueTime == call.dueTime) again.runStamp = run;
+  // Queued after every entry so far: a copy still due and sorting after this entry is met again in this
+  // run, so that a short rate catches up. The clean-up does not run.
+  Insert(again);
+  fromDue ? RemoveDue(due) : RemoveLater(laterIt);
+  call.callback(object, call.userData);
 }
 
 void DelayedCallManager::ClearAll() {
@@ -124,30 +226,51 @@ void DelayedCallManager::ClearAll() {
   // and a run-on-clear callback that queued another would otherwise never let the clear end.
   const int32_t run = ++m_RunCounter;
   // Always taking the first entry also reaches calls queued during the clear ahead of the walk, so
-  // every clean-up runs.
-  while (!m_Queue.empty()) {
-    Queue::iterator it = m_Queue.begin();
-    const DelayedCall call = *it;
-    Remove(it);
+  // every clean-up runs. Every due-lane slot before the cursor has been emptied; new ones come after.
+  size_t due = m_DueHead;
+  for (;;) {
+    bool fromDue;
+    const Entry* first = Earlier(due, m_Later.begin(), m_Later.end(), fromDue);
+    if (first == nullptr) break;
+    const DelayedCall call = first->call;
+    fromDue ? RemoveDue(due) : RemoveLater(m_Later.begin());
     if ((call.flags & kDelayedCallRunOnClear) && call.runStamp != run) {
-      if (Object* object = FindLiveObject(call.object)) call.callback(object, call.userData);
+      if (Object* object = FindLiveObject(GetInstanceIDMap(), call.object)) call.callback(object, call.userData);
     }
     if (call.cleanup != nullptr) call.cleanup(call.userData);
   }
-  m_Next = m_Queue.end();
+  // A run that called the clear ends with it.
+  m_WalkDue = m_WalkDueEnd = m_Due.size();
+  m_WalkLater = m_Later.end();
+  if (m_Walking == 0) TidyDue();
 }
 
 template <class Selector>
 void DelayedCallManager::CancelWhere(Selector select) {
   dynamic_array<DelayedCall> removed(kMemTempAlloc);
-  for (Queue::iterator it = m_Queue.begin(); it != m_Queue.end();) {
-    Queue::iterator next = std::next(it);
-    if (select(*it)) {
-      removed.push_back(*it);
-      Remove(it);
+  size_t due = m_DueHead;
+  Later::iterator later = m_Later.begin();
+  for (;;) {
+    bool fromDue;
+    const Entry* entry = Earlier(due, later, m_Later.end(), fromDue);
+    if (entry == nullptr) break;
+    // A copy: a match function may queue calls, which can move the due lane.
+    const DelayedCall call = entry->call;
+    if (fromDue) {
+      const size_t index = due++;
+      if (select(call)) {
+        removed.push_back(call);
+        RemoveDue(index);
+      }
+    } else {
+      const Later::iterator it = later++;
+      if (select(call)) {
+        removed.push_back(call);
+        RemoveLater(it);
+      }
     }
-    it = next;
   }
+  if (m_Walking == 0) TidyDue();
   for (const DelayedCall& call : removed)
     if (call.cleanup != nullptr) call.cleanup(call.userData);
 }
@@ -167,8 +290,18 @@ void DelayedCallManager::CancelCallDelayed2(int32_t object, DelayedCallback call
 
 bool DelayedCallManager::HasDelayedCall(int32_t object, DelayedCallback callback, ShouldCancelCall match,
                                         void* matchData) const {
-  for (const DelayedCall& call : m_Queue)
+  size_t due = m_DueHead;
+  Later::const_iterator later = m_Later.begin();
+  for (;;) {
+    bool fromDue;
+    const Entry* entry = Earlier(due, later, m_Later.end(), fromDue);
+    if (entry == nullptr) return false;
+    const DelayedCall call = entry->call;
+    if (fromDue)
+      ++due;
+    else
+      ++later;
     if (call.object == object && call.callback == callback && (match == nullptr || match(call.userData, matchData)))
       return true;
-  return false;
+  }
 }

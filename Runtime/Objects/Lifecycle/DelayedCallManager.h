@@ -6,13 +6,18 @@
 //
 // Main thread only, no locks. Callbacks and clean-ups may queue and cancel calls while a run or a
 // clear is walking the queue.
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <set>
 
 #include "Runtime/Foundation/Containers/LabelledStlAllocator.h"
+#include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/Lifecycle/FrameClock.h"
 #include "Runtime/Objects/ManagerContext.h"
+
+class InstanceIDMap;
 
 using DelayedCallback = void (*)(Object* object, void* userData);
 // Releases the user data; runs exactly once per call, however the call ends.
@@ -74,7 +79,7 @@ class DelayedCallManager : public GlobalGameManager {
   // Runs the due calls whose flags share a bit with the mask.
   virtual void Update(int modeMask);
 
-  // Queues one call. Any flags, delay and rate are accepted.
+  // Queues one call. Any flags, delay and rate are accepted. Inline: a resume queues its next one.
   void CallDelayed(DelayedCallback callback, int32_t object, void* userData, CleanupCallback cleanup, int32_t flags,
                    float delaySeconds, float repeatRate);
   // Removes every call of the object with the callback (and, with a match function, that it selects),
@@ -88,20 +93,58 @@ class DelayedCallManager : public GlobalGameManager {
   void ClearAll();
 
  private:
-  // NaN due times would break the tree's ordering; they sort after every number, where a run stops.
-  struct EarlierDue {
-    bool operator()(const DelayedCall& a, const DelayedCall& b) const {
-      return !std::isnan(a.dueTime) && (std::isnan(b.dueTime) || a.dueTime < b.dueTime);
-    }
+  // A queued call and its place in queue order, which orders calls of equal due times across the two
+  // lanes below.
+  struct Entry {
+    DelayedCall call;
+    // Counts up from 1 with every queuing; 0 marks an emptied slot of the due lane.
+    uint64_t order;
+  };
+  // NaN due times would break the ordering; they sort after every number, where a run stops.
+  static bool EarlierDue(double a, double b) { return !std::isnan(a) && (std::isnan(b) || a < b); }
+  // Due-time order, then queue order: the order a run visits entries in.
+  static bool Before(double dueA, uint64_t orderA, double dueB, uint64_t orderB) {
+    if (EarlierDue(dueA, dueB)) return true;
+    if (EarlierDue(dueB, dueA)) return false;
+    return orderA < orderB;
+  }
+  static bool Before(const Entry& a, const Entry& b) { return Before(a.call.dueTime, a.order, b.call.dueTime, b.order); }
+  struct LaterDue {
+    bool operator()(const Entry& a, const Entry& b) const { return EarlierDue(a.call.dueTime, b.call.dueTime); }
   };
   // A multiset inserts after every equal key, which gives calls with equal due times queue order.
-  using Queue = std::multiset<DelayedCall, EarlierDue, LabelledStlAllocator<DelayedCall, kMemNewDelete>>;
+  using Later = std::multiset<Entry, LaterDue, LabelledStlAllocator<Entry, kMemNewDelete>>;
 
-  // Every removal goes through here so that a walk in progress never lands on a freed node. The node
-  // is kept for the next queuing while the spare stock has room: a resumed wait queues its next one
-  // from its own callback, so a steady frame takes and gives back the same few nodes.
-  void Remove(Queue::iterator it);
+  // The queue is two sorted lanes, read together in (due time, queue order):
+  // - the due lane: calls already due when queued whose due time is not below the lane's last,
+  //   appended to a flat array. Nearly every call is one (a resume in the next frame, a start, a wait
+  //   for the fixed step or the frame's end), so the common queuing is an append and the common removal
+  //   empties a slot at the front; emptied slots are closed up while no run walks the lane;
+  // - the later lane: every other call, in a balanced tree (logarithmic queuing and removal).
+  dynamic_array<Entry> m_Due;
+  // The due lane's first slot that may hold a call, and the emptied slots after it.
+  size_t m_DueHead = 0;
+  size_t m_DueEmptied = 0;
+  Later m_Later;
+
   void Insert(const DelayedCall& call);
+  // The run of a repeating call: its copy queued one rate later, then the callback.
+  void RunRepeating(const Entry& entry, bool fromDue, size_t due, Later::iterator laterIt, int32_t run,
+                    int32_t frameCount);
+  // CallDelayed's way for a call the due lane does not take.
+  void QueueLater(DelayedCallback callback, int32_t object, void* userData, CleanupCallback cleanup, int32_t flags,
+                  double dueTime, int32_t frameGate, float repeatRate);
+  void RemoveDue(size_t index);
+  // Every removal from the later lane goes through here so that a walk in progress never lands on a
+  // freed node. The node is kept for the next queuing while the spare stock has room.
+  void RemoveLater(Later::iterator it);
+  // Empties or closes up the due lane once enough of it is dead; only while no run walks it.
+  void TidyDue();
+  void CloseUpDue();
+  // The earlier of the two lanes' entries at the cursors, or null when both lanes are done; moves the
+  // due cursor past emptied slots first. fromDue tells which lane the entry is in.
+  template <class LaterIterator>
+  const Entry* Earlier(size_t& due, LaterIterator later, LaterIterator laterEnd, bool& fromDue) const;
   // Removes the selected calls first and only then runs their clean-ups, which may change the queue.
   template <class Selector>
   void CancelWhere(Selector select);
@@ -117,16 +160,67 @@ class DelayedCallManager : public GlobalGameManager {
     Object* object = nullptr;
   };
   static constexpr int kFoundOwners = 64;
-  Object* FindLiveObject(int32_t instanceID);
+  Object* FindLiveObject(const InstanceIDMap& map, int32_t instanceID);
+  Object* LookUpLiveObject(const InstanceIDMap& map, int32_t instanceID, FoundOwner& found);
 
   FoundOwner m_FoundOwners[kFoundOwners];
-  Queue m_Queue;
-  Queue::node_type m_Spare[kSpareNodes];
+  Later::node_type m_Spare[kSpareNodes];
   int m_SpareCount = 0;
-  // The entry the walk visits next.
-  Queue::iterator m_Next;
+  // The walk of a run in progress: the entries it visits next in each lane, where the due lane ends for
+  // it, and the key of the entry it visited last. A removal moves the later-lane cursor on from the
+  // entry it removes; a queuing that may still run in this walk and sorts after the last key is met by
+  // it (a due-lane append moves the lane's end, a later-lane insert before the cursor moves the cursor
+  // back); one that sorts before the last key goes to the later lane, where the walk has passed.
+  size_t m_WalkDue = 0;
+  size_t m_WalkDueEnd = 0;
+  Later::iterator m_WalkLater;
+  double m_WalkLastDue = 0.0;
+  uint64_t m_WalkLastOrder = 0;
+  // Runs in progress (a callback may start another): the due lane is tidied only when none is.
+  int m_Walking = 0;
+  uint64_t m_QueueOrder = 0;
   int32_t m_RunCounter;
 };
+
+// Always inline: a caller's constant flags, delay and rate fold the time base and the lane test.
+[[gnu::always_inline]] inline void DelayedCallManager::CallDelayed(DelayedCallback callback, int32_t object,
+                                                                   void* userData, CleanupCallback cleanup,
+                                                                   int32_t flags, float delaySeconds,
+                                                                   float repeatRate) {
+  const FrameClock& clock = GetFrameClock();
+  const double now = clock.inFixedStep ? clock.fixedStepTime : clock.frameTime;
+  double timeBase = DBL_MAX;
+  if (flags & kDelayedCallFixedStep) timeBase = clock.fixedStepTime;
+  if ((flags & kDelayedCallFrame) && clock.frameTime < timeBase) timeBase = clock.frameTime;
+  if ((flags & (kDelayedCallFixedStep | kDelayedCallFrame)) == 0) timeBase = now;
+  const double dueTime = static_cast<double>(delaySeconds) + timeBase;
+  const int32_t frameGate = (flags & kDelayedCallNextFrame) ? clock.frameCount + 1 : -1;
+
+  // Queued with the current run stamp, the call cannot run in a walk in progress: the due lane takes it
+  // whenever it is due and keeps the lane sorted. Written in place, the common queuing's one copy. (A due
+  // time at or before now is a number, so it sorts at or after the lane's last exactly when it is not
+  // below it.)
+  if (dueTime <= now && (m_Due.empty() || dueTime >= m_Due.back().call.dueTime)) [[likely]] {
+    const size_t size = m_Due.size();
+    if (size == m_Due.capacity()) [[unlikely]]
+      m_Due.reserve(size < 16 ? 16 : size * 2);
+    m_Due.resize_uninitialized(size + 1);
+    Entry& entry = m_Due[size];
+    entry.call.dueTime = dueTime;
+    entry.call.frameGate = frameGate;
+    entry.call.repeatRate = repeatRate;
+    entry.call.repeat = repeatRate != 0.0f;
+    entry.call.userData = userData;
+    entry.call.callback = callback;
+    entry.call.cleanup = cleanup;
+    entry.call.object = object;
+    entry.call.flags = flags;
+    entry.call.runStamp = m_RunCounter;
+    entry.order = ++m_QueueOrder;
+    return;
+  }
+  QueueLater(callback, object, userData, cleanup, flags, dueTime, frameGate, repeatRate);
+}
 
 // Null while the slot is empty (before the global managers are loaded, after the manager is destroyed)
 // or holds another class. Inline: a frame asks five times.

@@ -30,6 +30,7 @@ bool NearlyEqual(float a, float b) {
 }  // namespace
 
 void SetRectTransformHooks(const RectTransformHooks& hooks) { gRectTransformHooks = hooks; }
+RectTransformHooks GetRectTransformHooks() { return gRectTransformHooks; }
 
 bool RectFieldApproximatelyEqual(const Vector2f& a, const Vector2f& b) {
   return NearlyEqual(a.x, b.x) && NearlyEqual(a.y, b.y);

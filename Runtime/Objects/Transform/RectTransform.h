@@ -28,6 +28,8 @@ struct RectTransformHooks {
   void (*sendReapplyDrivenProperties)(RectTransform& transform);
 };
 void SetRectTransformHooks(const RectTransformHooks& hooks);
+// What is installed, so that one owner can fill its field and keep the other's.
+RectTransformHooks GetRectTransformHooks();
 
 class RectTransform : public Transform {
  public:

@@ -21,6 +21,14 @@ bool Contains(const dynamic_array<ShaderKeywordSet>& list, const ShaderKeywordSe
   return false;
 }
 
+// The device reaches a stage's program and parameters through this seam; filled while the program loads,
+// since the device may be made before any shader.
+[[maybe_unused]] const bool kSubProgramHooksInstalled = [] {
+  SetGfxSubProgramHooks({.gpuProgram = [](SubProgram* program) { return program->GetGpuProgram(); },
+                         .parameters = [](SubProgram* program) { return &program->GetParameters(); }});
+  return true;
+}();
+
 }  // namespace
 
 SubProgram::SubProgram(int32_t programType, const uint8_t* code, size_t codeSize,

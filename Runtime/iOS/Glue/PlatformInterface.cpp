@@ -154,6 +154,12 @@ void OrvexSetKeyState(int keyCode, bool pressed) {
   if (InputManager* input = GetInputManagerPtr()) input->SetKeyState(keyCode, pressed);
 }
 
+void OrvexSetJoystickAxis(int joystick, int axis, float value) {
+  if (InputManager* input = GetInputManagerPtr()) input->SetJoystickAxisValue(joystick, axis, value);
+}
+
+int OrvexStringToKey(const char* name) { return name != nullptr ? StringToKey(name) : 0; }
+
 bool OrvexIsScreenshotRequested() { return IsScreenshotRequested(); }
 
 void OrvexCaptureScreenshot() { CapturePendingScreenshot(); }

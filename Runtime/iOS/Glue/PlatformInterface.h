@@ -78,6 +78,10 @@ bool OrvexIsAutorotating();
 
 // A key's state from the platform's keyboard; nothing happens before the input manager exists.
 void OrvexSetKeyState(int keyCode, bool pressed);
+// A game controller's axis value (joystick row and axis as the input manager numbers them).
+void OrvexSetJoystickAxis(int joystick, int axis, float value);
+// The key code of a key name ("space", "left shift"), 0 when the name is not a key (or null).
+int OrvexStringToKey(const char* name);
 
 // Whether a screen capture is pending, and taking it now from the current render target.
 bool OrvexIsScreenshotRequested();

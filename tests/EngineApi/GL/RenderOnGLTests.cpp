@@ -1,9 +1,10 @@
 // The rendering bindings drawing for real, on Mesa's llvmpipe through the host's surfaceless EGL context:
-// a mesh built from script with a material of a shader found by name, immediate-mode quads, and a blit
-// through the blit-copy shader. Each read-back is compared with the picture an independent numpy model
+// a mesh built from script with a material of a shader found by name, immediate-mode quads, a blit
+// through the blit-copy shader, and GUI texture quads (one nine-sliced) through Graphics.DrawTexture. Each read-back is compared with the picture an independent numpy model
 // computes from the scene description (render_check.py), which also writes both as PNGs.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -16,7 +17,18 @@
 #include "Foundation/LogCapture.h"
 #include "GfxDevice/GLES/DeviceTestSupport.h"
 #include "OrvexEngine.h"
+#include "Camera/CameraTestSupport.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraManager.h"
 #include "Runtime/Camera/GraphicsBlit.h"
+#include "Runtime/Camera/RenderingCommandBuffer.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/MeshRenderer.h"
+#include "Runtime/Objects/GameObjects/AddComponent.h"
+#include "Runtime/Objects/GameObjects/DestroyObject.h"
+#include "Runtime/Camera/SceneCulling.h"
+#include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Mono/RenderBindings.h"
 #include "Runtime/Mono/ScriptingApi.h"
 #include "Runtime/Mono/ScriptingObjects.h"
@@ -27,6 +39,7 @@
 #include "Runtime/Textures/Image.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/SharedTextureData.h"
+#include "Runtime/Textures/TempRenderTexturePool.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/TextureFormat.h"
 
@@ -69,7 +82,7 @@ class RenderOnGLTest : public ::testing::Test {
     ORVEX_REQUIRE_DEVICE(fixture);
     m_SavedMapper = ManagerPtrByIndex(kManagerSlotScriptMapper);
     m_Mapper = Made(static_cast<ScriptMapper*>(ProduceObject(ScriptMapper::kStaticClassID, 0, kMemBaseObject, CreationMode::Register)));
-    for (const char* file : {"Internal-Clear.shader", "BlitCopy.shader"}) {
+    for (const char* file : {"Internal-Clear.shader", "BlitCopy.shader", "Internal-GUITexture.shader"}) {
       auto* shader = Made(static_cast<Shader*>(ProduceObject(Shader::kStaticClassID, 0, kMemBaseObject, CreationMode::Register)));
       shader->Reset();
       ASSERT_TRUE(shader->SetScript(EngineString(ReadText(std::string(build_paths::kBuiltinShaderDir) + "/" + file).c_str())))
@@ -217,6 +230,243 @@ TEST_F(RenderOnGLTest, ABlitThroughTheBlitCopyShaderCopiesEveryPixel) {
   const std::string sourcePath = testing::TempDir() + "render_blit_source.rgba";
   WriteBytes(sourcePath, texels.data(), texels.size());
   EXPECT_EQ(Check("render_blit", pixels, kTexture, kTexture, "copy " + sourcePath), 0);
+  EXPECT_EQ(log.All(), "");
+}
+
+// The native record the binding reads is the engine assembly's record, field for field.
+static_assert(sizeof(ScriptingDrawTextureArguments) == sizeof(OrvexEngine_InternalDrawTextureArguments_t));
+static_assert(offsetof(ScriptingDrawTextureArguments, texture) == offsetof(OrvexEngine_InternalDrawTextureArguments_t, texture));
+static_assert(offsetof(ScriptingDrawTextureArguments, sourceRect) ==
+              offsetof(OrvexEngine_InternalDrawTextureArguments_t, sourceRect));
+static_assert(offsetof(ScriptingDrawTextureArguments, bottomBorder) ==
+              offsetof(OrvexEngine_InternalDrawTextureArguments_t, bottomBorder));
+static_assert(offsetof(ScriptingDrawTextureArguments, color) == offsetof(OrvexEngine_InternalDrawTextureArguments_t, color));
+static_assert(offsetof(ScriptingDrawTextureArguments, material) == offsetof(OrvexEngine_InternalDrawTextureArguments_t, mat));
+
+TEST_F(RenderOnGLTest, DrawTextureDrawsGUIQuadsNineSlicedAtTheirBordersAndSnappedToPixels) {
+  LogCapture log;
+  constexpr int kTexture = 8;
+  auto* texture = Made(static_cast<Texture2D*>(ProduceObject(Texture2D::kStaticClassID, 0, kMemBaseObject, CreationMode::Register)));
+  texture->Reset();
+  ASSERT_TRUE(texture->InitTexture(kTexture, kTexture, kTexFormatRGBA32, 0, 1, 1, nullptr));
+  std::vector<uint8_t> texels(kTexture * kTexture * 4);
+  for (int i = 0; i < kTexture * kTexture; ++i) {
+    const int x = i % kTexture, y = i / kTexture;
+    texels[i * 4 + 0] = static_cast<uint8_t>(x * 36);
+    texels[i * 4 + 1] = static_cast<uint8_t>(y * 36);
+    texels[i * 4 + 2] = static_cast<uint8_t>(200 - x * 20);
+    texels[i * 4 + 3] = (x * 3 + y) % 7 == 0 ? 0 : 255;
+  }
+  texture->UnshareData();
+  std::memcpy(texture->GetTexData()->GetData().data(), texels.data(), texels.size());
+  texture->SetFilterMode(0);
+  texture->Apply(false, false);
+  OrvexEngine_Material_o* material = MaterialOf("Hidden/Internal-GUITexture");
+
+  ClearTo(0, 0.25f, 0);
+  // GUI pixels: y grows downwards from the top of the target.
+  OrvexEngine_GL_PushMatrix(nullptr, nullptr);
+  OrvexEngine_GL_LoadIdentity(nullptr, nullptr);
+  Matrix4x4f pixels = Matrix4x4f::identity;
+  pixels.Get(0, 0) = 2.0f / kSize, pixels.Get(0, 3) = -1;
+  pixels.Get(1, 1) = -2.0f / kSize, pixels.Get(1, 3) = 1;
+  OrvexEngine_GL_INTERNAL_CALL_LoadProjectionMatrix(nullptr, reinterpret_cast<OrvexEngine_Matrix4x4_t*>(&pixels), nullptr);
+  auto draw = [&](OrvexEngine_Rect_t screen, OrvexEngine_Rect_t source, int l, int r, int t, int b, OrvexEngine_Color32_t colour,
+                  Texture2D* drawn) {
+    OrvexEngine_InternalDrawTextureArguments_t args{};
+    args.screenRect = screen;
+    args.texture = reinterpret_cast<OrvexEngine_Texture_o*>(drawn != nullptr ? W(drawn) : nullptr);
+    args.sourceRect = source;
+    args.leftBorder = l, args.rightBorder = r, args.topBorder = t, args.bottomBorder = b;
+    args.color = colour;
+    args.mat = material;
+    OrvexEngine_Graphics_DrawTexture(nullptr, &args, nullptr);
+  };
+  // Borders of 2 (left), 1 (right), 1 (top) and 2 (bottom) texels around a stretched middle; the
+  // rectangle snaps to x 8 to 38 and GUI y 10 to 30.
+  draw({8.3f, 10.2f, 30.0f, 20.0f}, {0, 0, 1, 1}, 2, 1, 1, 2, {255, 255, 255, 255}, texture);
+  // The right half of the lower half of the texture, without blue.
+  draw({44, 40, 16, 16}, {0.5f, 0, 0.5f, 0.5f}, 0, 0, 0, 0, {255, 255, 0, 255}, texture);
+  draw({0, 0, 64, 64}, {0, 0, 1, 1}, 0, 0, 0, 0, {255, 255, 255, 255}, nullptr);
+  OrvexEngine_GL_PopMatrix(nullptr, nullptr);
+
+  // The same in read-back coordinates (rows bottom-up: GUI y g is row 64 - g).
+  const std::string prefix = testing::TempDir() + "render_gui_texture";
+  WriteBytes(prefix + ".texture", texels.data(), texels.size());
+  std::ostringstream scene;
+  scene << "clear 0 64 0 255\ntexture t 8 8 " << prefix << ".texture\n";
+  const float xs[4] = {8, 10, 37, 38}, ys[4] = {34, 36, 53, 54};
+  const float us[4] = {0, 0.25f, 0.875f, 1}, vs[4] = {0, 0.25f, 0.875f, 1};
+  for (int row = 0; row < 3; ++row)
+    for (int column = 0; column < 3; ++column)
+      scene << "quad t " << xs[column] << " " << ys[row] << " " << xs[column + 1] << " " << ys[row + 1] << " " << us[column]
+            << " " << vs[row] << " " << us[column + 1] << " " << vs[row + 1] << " 255 255 255 255\n";
+  scene << "quad t 44 8 60 24 0.5 0 1 0.5 255 255 0 255\n";
+  WriteBytes(prefix + ".scene", scene.str().data(), scene.str().size());
+  WriteBytes(prefix + ".rgba", ReadBack(kSize, kSize).data(), static_cast<size_t>(kSize * kSize * 4));
+  const std::string command = std::string(build_paths::kPython) + " -B " + build_paths::kQuadsCheck + " " + prefix +
+                              ".rgba " + std::to_string(kSize) + " " + std::to_string(kSize) + " " + prefix + " " +
+                              prefix + ".scene";
+  EXPECT_EQ(std::system(command.c_str()), 0) << prefix;
+  ASSERT_EQ(log.Entries().size(), 1u) << log.All();
+  EXPECT_TRUE(log.Contains("DrawGUITexture: texture is null")) << log.All();
+}
+
+// A camera's frame on llvmpipe: three quads with shaders of their own, tagged "Opaque", "Glass" and
+// "Other", seen by an orthographic camera of size 1 (world x and y in -1..1 fill the target).
+class CameraFrameOnGLTest : public RenderOnGLTest {
+ protected:
+  // One flat-colour pass, both sides drawn; the colour is the material's or fixed.
+  static std::string Program(const std::string& colour) {
+    std::string text;
+    for (const char* family : {"gles3 ", "glcore "}) {
+      const bool core = std::strcmp(family, "glcore ") == 0;
+      text += std::string("SubProgram \"") + family + "\" { Bind \"vertex\" Vertex \"" +
+              (core ? "#version 150\n" : "#version 300 es\n") +
+              "#ifdef VERTEX\nin highp vec4 _glesVertex;\nuniform highp mat4 glstate_matrix_mvp;\n"
+              "void main() { gl_Position = glstate_matrix_mvp * _glesVertex; }\n#endif\n"
+              "#ifdef FRAGMENT\nuniform lowp vec4 _Color;\nout lowp vec4 fragColor;\n"
+              "void main() { fragColor = " + colour + "; }\n#endif\n\" } ";
+    }
+    return "Pass { Cull Off Program \"vp\" { " + text + "} Program \"fp\" { SubProgram \"gles3 \" { \"\" } SubProgram \"glcore \" { \"\" } } } ";
+  }
+  Shader* ShaderOf(const std::string& text) {
+    auto* shader = Made(static_cast<Shader*>(ProduceObject(Shader::kStaticClassID, 0, kMemBaseObject, CreationMode::Register)));
+    shader->Reset();
+    EXPECT_TRUE(shader->SetScript(EngineString(text.c_str())));
+    return shader;
+  }
+  Orvex::Material* Tinted(const char* tag, const ColorRGBAf& colour) {
+    Shader* shader = ShaderOf(std::string("Shader \"Test/Tinted") + tag + "\" { Properties { _Color (\"Color\", Color) = (1, 1, 1, 1) } " +
+                              "SubShader { Tags { \"RenderType\" = \"" + tag + "\" } " + Program("_Color") + "} }");
+    Orvex::Material* material = Made(Orvex::Material::CreateMaterial(shader, 0));
+    FastPropertyName color;
+    color.Init("_Color");
+    material->SetColor(color.index, colour);
+    return material;
+  }
+  Mesh* Quad(float x0, float y0, float x1, float y1) {
+    auto* mesh = Made(static_cast<Mesh*>(ProduceObject(kClassIDMesh, 0, kMemBaseObject, CreationMode::Register)));
+    const Vector3f corners[4] = {{x0, y0, 0}, {x0, y1, 0}, {x1, y1, 0}, {x1, y0, 0}};
+    mesh->SetVertices(corners, 4);
+    const uint32_t indices[6] = {0, 1, 2, 0, 2, 3};
+    EXPECT_TRUE(mesh->SetIndices(indices, 6, 0, 0, 0));
+    mesh->RecalculateBounds();
+    return mesh;
+  }
+  void AddQuad(Mesh* mesh, Orvex::Material* material, float z) {
+    GameObject* object = CreateGameObjectWithHideFlags("quad", false, 0, "Transform", "MeshFilter", "MeshRenderer", nullptr);
+    m_GameObjects.push_back(object);
+    object->GetTransform()->SetPosition(Vector3f(0, 0, z));
+    static_cast<MeshFilter*>(object->QueryComponentByExactClassID(kClassIDMeshFilter))->SetSharedMesh(mesh);
+    auto* renderer = static_cast<MeshRenderer*>(object->QueryComponentByExactClassID(kClassIDMeshRenderer));
+    renderer->SetMaterialCount(1);
+    renderer->SetMaterial(material->GetInstanceID(), 0);
+    object->Activate();
+  }
+  void SetUp() override {
+    RenderOnGLTest::SetUp();
+    if (GetCameraManager() == nullptr) {
+      CreateCameraManager();
+      m_OwnManager = true;
+    }
+    if (GetTempRenderTexturePool() == nullptr) {
+      CreateTempRenderTexturePool();
+      m_OwnPool = true;
+    }
+    SetRenderTextureCameraHooks(&CameraRenderTextureHookTable());
+    GameObject* eye = CreateGameObjectWithHideFlags("eye", false, 0, "Transform", "Camera", nullptr);
+    m_GameObjects.push_back(eye);
+    camera = static_cast<Camera*>(eye->QueryComponentByExactClassID(kClassIDCamera));
+    camera->SetOrthographic(true);
+    camera->SetOrthographicSize(1);
+    camera->SetClearFlags(Camera::kClearSolidColor);
+    camera->SetBackgroundColor(ColorRGBAf(0, 0, 64 / 255.0f, 1));
+    eye->Activate();
+    plainMesh = Quad(-0.75f, -0.5f, -0.25f, 0.5f);
+    glassMesh = Quad(0.0f, -0.75f, 0.5f, 0.0f);
+    otherMesh = Quad(0.25f, 0.25f, 0.75f, 0.75f);
+  }
+  void TearDown() override {
+    for (auto it = m_GameObjects.rbegin(); it != m_GameObjects.rend(); ++it) DestroyObjectImmediate(*it, false);
+    SetRenderTextureCameraHooks(nullptr);
+    if (m_OwnPool) {
+      GetTempRenderTexturePool()->Clear();
+      DestroyTempRenderTexturePool();
+    }
+    if (m_OwnManager) DestroyCameraManager();
+    RenderOnGLTest::TearDown();
+  }
+
+  camera_test::ScopedScreen screen{kSize, kSize};
+  std::vector<GameObject*> m_GameObjects;
+  bool m_OwnManager = false;
+  bool m_OwnPool = false;
+  Camera* camera = nullptr;
+  Mesh* plainMesh = nullptr;
+  Mesh* glassMesh = nullptr;
+  Mesh* otherMesh = nullptr;
+};
+
+// Target rectangles of the three quads.
+constexpr const char* kPlainRect = "0.125 0.25 0.375 0.75";
+constexpr const char* kGlassRect = "0.5 0.125 0.75 0.5";
+constexpr const char* kOtherRect = "0.625 0.625 0.875 0.875";
+
+TEST_F(CameraFrameOnGLTest, RenderWithShaderDrawsEachQuadWithTheSubshaderOfItsTagAndLeavesOutTheUnmatched) {
+  LogCapture log;
+  AddQuad(plainMesh, Tinted("Opaque", ColorRGBAf(1, 0, 0, 1)), 5);
+  AddQuad(glassMesh, Tinted("Glass", ColorRGBAf(1, 1, 0, 1)), 6);
+  AddQuad(otherMesh, Tinted("Other", ColorRGBAf(1, 0, 1, 1)), 7);
+  Shader* replacement = ShaderOf("Shader \"Test/Replacement\" { SubShader { Tags { \"RenderType\" = \"Opaque\" } " +
+                                 Program("vec4(0.0, 1.0, 0.0, 1.0)") + "} SubShader { Tags { \"RenderType\" = \"Glass\" } " +
+                                 Program("vec4(1.0, 1.0, 1.0, 1.0)") + "} }");
+  auto* self = reinterpret_cast<OrvexEngine_Camera_o*>(W(camera));
+  OrvexEngine_Camera_RenderWithShader(self, reinterpret_cast<OrvexEngine_Shader_o*>(W(replacement)),
+                                      ScriptingStringNew("RenderType"), nullptr);
+  EXPECT_EQ(Check("render_with_shader", ReadBack(kSize, kSize), kSize, kSize,
+                  std::string("clear 0 0 64 255 rect ") + kPlainRect + " 0 255 0 255 rect " + kGlassRect +
+                      " 255 255 255 255"),
+            0);
+  // Without a shader each quad draws with its own.
+  OrvexEngine_Camera_RenderWithShader(self, nullptr, ScriptingStringNew(""), nullptr);
+  EXPECT_EQ(Check("render_without_shader", ReadBack(kSize, kSize), kSize, kSize,
+                  std::string("clear 0 0 64 255 rect ") + kPlainRect + " 255 0 0 255 rect " + kGlassRect +
+                      " 255 255 0 255 rect " + kOtherRect + " 255 0 255 255"),
+            0);
+  EXPECT_EQ(log.All(), "");
+}
+
+TEST_F(CameraFrameOnGLTest, ACommandBufferDrawsIntoATemporaryAndBlitsItOverTheCamerasFrame) {
+  LogCapture log;
+  AddQuad(otherMesh, Tinted("Other", ColorRGBAf(1, 0, 1, 1)), 7);
+  Orvex::Material* orange = Tinted("Opaque", ColorRGBAf(1, 128 / 255.0f, 0, 1));
+  FastPropertyName scratch;
+  scratch.Init("_Scratch");
+  RenderingCommandBuffer* buffer = RenderingCommandBuffer::Create(kMemRenderer);
+  buffer->SetName("after everything");
+  buffer->GetTemporaryRT(scratch.index, kSize, kSize, 0, 24, 0, 0, 1);
+  buffer->SetRenderTarget(RenderTargetIdentifier::Temporary(scratch.index), 0, -1);
+  buffer->ClearRenderTarget(7, ColorRGBAf(0, 64 / 255.0f, 0, 1), 1.0f, 0);
+  // Vertex formats keep their device declarations for the process, and each test makes a device of its
+  // own: the buffer's mesh gets a layout no earlier test drew, so its declaration is made on this device.
+  const Vector3f normals[4] = {{0, 0, -1}, {0, 0, -1}, {0, 0, -1}, {0, 0, -1}};
+  glassMesh->SetNormals(normals, 4);
+  Matrix4x4f place;
+  place.SetTranslate(Vector3f(0, 0, 5));
+  buffer->DrawMesh(place, glassMesh->GetInstanceID(), orange->GetInstanceID(), 0, -1, nullptr);
+  buffer->Blit(RenderTargetIdentifier::Temporary(scratch.index), RenderTargetIdentifier::Builtin(2), 0, -1);
+  buffer->ReleaseTemporaryRT(scratch.index);
+  camera->AddCommandBuffer(20, buffer);
+  RenderingCommandBuffer::Release(buffer);
+
+  CameraCullingResult results;
+  camera->CullDefault(results);
+  camera->RenderWithCullingResult(results, GetDefaultPassContext(), Camera::kRenderSetTarget);
+  // The camera's own quad is covered by the copy of the temporary.
+  EXPECT_EQ(Check("render_command_buffer", ReadBack(kSize, kSize), kSize, kSize,
+                  std::string("clear 0 64 0 255 rect ") + kGlassRect + " 255 128 0 255"),
+            0);
   EXPECT_EQ(log.All(), "");
 }
 

@@ -76,13 +76,13 @@ TEST(DataBuilderErrors, ABadScriptFieldLineIsReportedAndLeavesNoOutput) {
       {"field shirt", "field shirt 1 2", "field 'shirt' has more values than it takes"},
       {"field shirt", "field nope 1", "class 'Keeper' has no serialized field 'nope'"},
       {"field shirt", "field", "'field' takes a field name and its values"},
-      {"field partner", "field partner level0 10", "field 'partner' holds a Transform, and level0 10 is not one"},
+      {"field partner", "field partner level0 30", "field 'partner' holds a Transform, and level0 30 is not one"},
       {"field rival", "field rival level0 99", "no object 99 in file 'level0'"},
       {"field rival", "field rival elsewhere 1", "no object 1 in file 'elsewhere'"},
       {"className Keeper", "className Nobody", "the script's class 'Squad.Nobody' is not in assembly 'FieldScripts.dll'"},
       {"script sharedassets0.assets 3", "field shirt 3", "a behaviour without script has no field 'shirt'"},
       {"", "field shirt 3", "class 'Middle' has no serialized field 'shirt'"},
-      {"gameObject level0 10", "field shirt 3", "Transform has no property 'field'"},
+      {"gameObject level0 30", "field shirt 3", "Transform has no property 'field'"},
   };
   for (const BadLine& bad : cases) {
     TemporaryFolder content;

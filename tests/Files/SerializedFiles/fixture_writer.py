@@ -28,6 +28,12 @@ non-readable RGBA32 textures keep their pixels in OUTDIR/streamed.resource (16 b
   1 "far" (4x4 at offset 16, byte i = (7i + 3) mod 256), 2 "gone" (its resource file does not exist),
   3 "greedy" (the "far" bytes, claiming 4096), 4 "mips" (8x8, 4 levels at offset 80, byte i =
   (5i + 1) mod 256), 5 "cut" (its range runs 40 bytes past the file's end).
+The "converted" form (fixture_writer.py OUTDIR converted ENDIAN) writes OUTDIR/converted.assets with
+textures that cannot be uploaded as they are stored, each twice: the odd local ID keeps its pixels in
+OUTDIR/converted.resource, the even one after it holds the same pixels inline; write_converted says
+which they are.
+The "cubemaps" form (fixture_writer.py OUTDIR cubemaps ENDIAN) writes OUTDIR/cubemaps.assets and
+OUTDIR/cubemaps.resource; write_cubemaps says what they hold.
 With TREES=1 every type carries a stored tree that describes a shorter layout than the class's own (the
 game object stores only its name, the preload table its name and assets), and the data follows it.
 """
@@ -273,7 +279,8 @@ CLASS_SPRITE = 213
 CLASS_RECT_TRANSFORM = 224
 
 
-def texture2d(order, trees, name, width, height, fmt, levels, pixels, image_size, stream=(0, 0, ""), readable=1):
+def texture2d(order, trees, name, width, height, fmt, levels, pixels, image_size, stream=(0, 0, ""), readable=1,
+              images=1, dimension=2, wrap=1, lightmap=0):
     s = Stream(order)
     s.string(name)
     s.put("iiii", width, height, image_size, fmt)
@@ -284,9 +291,9 @@ def texture2d(order, trees, name, width, height, fmt, levels, pixels, image_size
         s.put("i", levels)
         s.put("BB", readable, 1)
     s.align()
-    s.put("ii", 1, 2)          # image count, dimension
-    s.put("iifi", 0, 1, 0.0, 1)  # filter point, aniso, bias, clamp
-    s.put("ii", 0, 0)          # lightmap format, colour space
+    s.put("ii", images, dimension)
+    s.put("iifi", 0, 1, 0.0, wrap)  # filter point, aniso, bias, wrap
+    s.put("ii", lightmap, 0)   # lightmap format, colour space
     s.put("i", len(pixels))
     s.data += pixels
     s.align()
@@ -418,6 +425,74 @@ def write_streamed(outdir, order):
     write(os.path.join(outdir, "streamed.assets"), serialized_file(15, order, False, objects, []))
 
 
+def write_converted(outdir, order):
+    """Non-readable textures in pairs (streamed, inline) of the same name and pixels, byte i of each
+    texture's pixels being (11i + 5k) mod 256 for the k-th pair:
+      1, 2 "etc" (ETC2 RGB 6x6, 3 levels: not a whole number of blocks)
+      3, 4 "npot" (RGBA32 6x5, 3 levels: not a power of two, for a device with restricted support)
+      5, 6 "lightmap" (ETC2 RGB 6x6, one level, lightmap format 6)
+      7, 8 "dxt" (DXT1 6x6, one level: a format without a decoder)"""
+    textures = [("etc", 6, 6, 45, 3, 48, 0), ("npot", 6, 5, 4, 3, 148, 0), ("lightmap", 6, 6, 45, 1, 32, 6),
+                ("dxt", 6, 6, 10, 1, 32, 0)]
+    resource = bytearray(range(8))
+    objects = []
+    for k, (name, width, height, fmt, levels, size, lightmap) in enumerate(textures):
+        pixels = bytes((11 * i + 5 * k) % 256 for i in range(size))
+        stream = (len(resource), size, "converted.resource")
+        resource += pixels
+        objects.append((2 * k + 1, CLASS_TEXTURE2D, texture2d(order, False, name, width, height, fmt, levels, b"", size,
+                                                              stream, 0, lightmap=lightmap)))
+        objects.append((2 * k + 2, CLASS_TEXTURE2D, texture2d(order, False, name, width, height, fmt, levels, pixels, size,
+                                                              readable=0, lightmap=lightmap)))
+    write(os.path.join(outdir, "converted.resource"), bytes(resource))
+    write(os.path.join(outdir, "converted.assets"), serialized_file(15, order, False, objects, []))
+
+
+CLASS_CUBEMAP = 89
+
+
+def cube_faces(side, levels):
+    """Six RGBA32 faces in store order (+x, -x, +y, -y, +z, -z), each with its levels: level l of face f
+    has texel (x, y) = (40f + 20 + l, 16 + 64x/side', 16 + 64y/side', 255 - 10l) with side' = side >> l."""
+    data = bytearray()
+    for face in range(6):
+        for level in range(levels):
+            n = max(side >> level, 1)
+            for y in range(n):
+                for x in range(n):
+                    data += bytes((40 * face + 20 + level, 16 + 64 * x // n, 16 + 64 * y // n, 255 - 10 * level))
+    return bytes(data)
+
+
+def cubemap(order, name, side, levels, pixels, sources, stream=(0, 0, ""), readable=1):
+    face_size = len(cube_faces(side, levels)) // 6
+    s = Stream(order)
+    s.data += texture2d(order, False, name, side, side, 4, levels, pixels, face_size, stream, readable,
+                        images=6, dimension=4, wrap=0)
+    s.put("i", len(sources))
+    for file_id, path_id in sources:
+        s.pptr(file_id, path_id)
+    s.align()
+    return bytes(s.data)
+
+
+def write_cubemaps(outdir, order):
+    """OUTDIR/cubemaps.assets (format 15) with cube maps stored with wrap mode 0 (repeat):
+      1 "faces" (4x4, one level, cube_faces(4, 1), six null sources)
+      2 "three" (the same faces, three sources: this file's object 1 and two null ones)
+      3 "mips" (8x8, 4 levels, cube_faces(8, 4))
+      4 "streamed" (non-readable, 4x4: its cube_faces(4, 1) in OUTDIR/cubemaps.resource at offset 8)"""
+    faces = cube_faces(4, 1)
+    write(os.path.join(outdir, "cubemaps.resource"), bytes(range(8)) + faces)
+    objects = [
+        (1, CLASS_CUBEMAP, cubemap(order, "faces", 4, 1, faces, [(0, 0)] * 6)),
+        (2, CLASS_CUBEMAP, cubemap(order, "three", 4, 1, faces, [(0, 1), (0, 0), (0, 0)])),
+        (3, CLASS_CUBEMAP, cubemap(order, "mips", 8, 4, cube_faces(8, 4), [(0, 0)] * 6)),
+        (4, CLASS_CUBEMAP, cubemap(order, "streamed", 4, 1, b"", [(0, 0)] * 6, (8, len(faces), "cubemaps.resource"), 0)),
+    ]
+    write(os.path.join(outdir, "cubemaps.assets"), serialized_file(15, order, False, objects, []))
+
+
 def write(path, contents):
     with open(path, "wb") as f:
         f.write(contents)
@@ -442,6 +517,12 @@ def main():
         return
     if sys.argv[2] == "streamed":
         write_streamed(sys.argv[1], ">" if sys.argv[3] == "be" else "<")
+        return
+    if sys.argv[2] == "converted":
+        write_converted(sys.argv[1], ">" if sys.argv[3] == "be" else "<")
+        return
+    if sys.argv[2] == "cubemaps":
+        write_cubemaps(sys.argv[1], ">" if sys.argv[3] == "be" else "<")
         return
     if sys.argv[2] == "textures":
         write_textures(sys.argv[1], ">" if sys.argv[3] == "be" else "<", sys.argv[4] == "1")

@@ -42,7 +42,7 @@ TEST(TimeStamp, SplitsSecondsIntoUpperAndLowerFields) {
 }
 
 // "G hex" prints the GUID text and the hash text of 16 bytes; "U hex" the UUID version and variant.
-const char* kReferenceScript = R"PY(
+const char* kIdentifierReferenceScript = R"PY(
 import sys, struct, uuid
 for line in sys.stdin:
     kind, field = line.split()
@@ -68,7 +68,7 @@ TEST(GUIDAndHash128Text, MatchPythonOnRandomValues) {
     input += "G " + HexOf(guid.data, 16) + "\n";
   }
   std::vector<std::string> lines;
-  ASSERT_TRUE(python_reference::Run(kReferenceScript, input, &lines));
+  ASSERT_TRUE(python_reference::Run(kIdentifierReferenceScript, input, &lines));
   ASSERT_EQ(lines.size(), guids.size());
   for (size_t i = 0; i < guids.size(); ++i) {
     Hash128 hash;
@@ -100,7 +100,7 @@ TEST(GenerateGUID, GivesDistinctRandomVersion4Uuids) {
     input += "U " + HexOf(guid.data, 16) + "\n";
   }
   std::vector<std::string> lines;
-  ASSERT_TRUE(python_reference::Run(kReferenceScript, input, &lines));
+  ASSERT_TRUE(python_reference::Run(kIdentifierReferenceScript, input, &lines));
   ASSERT_EQ(lines.size(), 50u);
   for (const std::string& line : lines) EXPECT_EQ(line, "4 True");
   std::sort(texts.begin(), texts.end());

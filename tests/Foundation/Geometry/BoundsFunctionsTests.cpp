@@ -16,8 +16,6 @@ using namespace geometry_test;
 
 namespace {
 
-const float kInf = std::numeric_limits<float>::infinity();
-
 // "T c e m": box of the corners through the affine matrix m (row-major 16); "R c e pos q": corners
 // rotated by the quaternion (x, y, z, w) then moved; "I c e pos q": corners moved back then rotated by the
 // inverse; each prints centre and extents. "S c e m s": distance from s to the box placed by m, by

@@ -16,8 +16,6 @@ using namespace geometry_test;
 
 namespace {
 
-const float kInf = std::numeric_limits<float>::infinity();
-
 struct Box3 {
   float l, r, b, t, n, f;
 };

@@ -3,6 +3,7 @@
 // the reference script's number lines, and random inputs from a fixed seed.
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <random>
 #include <sstream>
 #include <string>
@@ -12,6 +13,8 @@
 #include "Runtime/Foundation/Math/Vector3.h"
 
 namespace geometry_test {
+
+inline constexpr float kInf = std::numeric_limits<float>::infinity();
 
 inline std::string F(float v) {
   char text[32];

@@ -16,8 +16,6 @@ using namespace geometry_test;
 
 namespace {
 
-const float kInf = std::numeric_limits<float>::infinity();
-
 // "P count seed": a plane set, printed as count lines of a, b, c, d. The first six are the frustum planes
 // of a random off-centre perspective view-projection (rows of the matrix added and subtracted, then
 // normalised); further planes are random. "B n planes c e": the least of s(c) + |n| . e over the planes.

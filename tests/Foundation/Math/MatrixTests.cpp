@@ -20,7 +20,7 @@
 namespace {
 
 // Matrices travel as their sixteen (or nine) floats in column-major storage order, in both directions.
-const char* kReferenceScript = R"PY(
+const char* kMatrixReferenceScript = R"PY(
 import sys, math
 import numpy as np
 from scipy.spatial.transform import Rotation
@@ -107,7 +107,7 @@ class MatrixReference : public math_reference::ReferenceTest {
   }
 
   std::vector<std::vector<double>> Reference(const std::string& input, size_t lines, size_t values) {
-    return ReferenceTest::Reference(kReferenceScript, input, lines, values);
+    return ReferenceTest::Reference(kMatrixReferenceScript, input, lines, values);
   }
 
   static void ExpectMatrixNear(const Matrix4x4f& actual, const std::vector<double>& expected, double tolerance,
@@ -179,7 +179,7 @@ TEST_F(MatrixReference, TinyDeterminantDefeatsOnlyTheAffineInverse) {
   Put(input, m);
   input += "\n";
   std::vector<std::string> lines;
-  ASSERT_TRUE(python_reference::Run(kReferenceScript, input, &lines));
+  ASSERT_TRUE(python_reference::Run(kMatrixReferenceScript, input, &lines));
   ASSERT_EQ(lines.size(), 2u);
   const std::vector<double> expected[2] = {math_reference::ParseNumbers(lines[0]),
                                            math_reference::ParseNumbers(lines[1])};

@@ -22,7 +22,7 @@ namespace {
 // scipy's lowercase axis sequences are extrinsic: 'xzy' turns about the fixed x axis first, then z,
 // then y, which is how our orders are named (first-applied axis first). Quaternions are (x, y, z, w)
 // on both sides.
-const char* kReferenceScript = R"PY(
+const char* kRotationReferenceScript = R"PY(
 import sys, warnings
 import numpy as np
 from scipy.spatial.transform import Rotation, Slerp
@@ -103,7 +103,7 @@ class RotationReference : public math_reference::ReferenceTest {
   RotationReference() : ReferenceTest(1121u) {}
 
   std::vector<std::vector<double>> Reference(const std::string& input, size_t lines, size_t values) {
-    return ReferenceTest::Reference(kReferenceScript, input, lines, values);
+    return ReferenceTest::Reference(kRotationReferenceScript, input, lines, values);
   }
 };
 

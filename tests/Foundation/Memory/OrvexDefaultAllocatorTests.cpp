@@ -342,6 +342,69 @@ TEST(OrvexDefaultAllocator, PeakIsExactWhileThreadsAllocateAtOnce) {
   EXPECT_EQ(allocator.GetNumberOfAllocations(), 0);
 }
 
+TEST(OrvexDefaultAllocator, StatisticsStayExactAcrossTheMoveBetweenOneAndManyThreads) {
+  // One thread alone uses one lock; threads meeting move the allocator to its shards' locks, and a
+  // long run by one thread moves it back. Blocks made under one way are freed under the other, and
+  // the totals, the exact peak and the tables must not notice.
+  SystemDefaultAllocator allocator("test");
+  constexpr int kThreads = 6, kBlocks = 200, kRounds = 20, kKept = 300;
+  std::vector<void*> kept;
+  uint64_t keptBytes = 0;
+  for (int i = 0; i < kKept; ++i) {
+    kept.push_back(allocator.Allocate(32 + i, 16));
+    keptBytes += 32 + i;
+  }
+  EXPECT_FALSE(allocator.UsesShardLocks());
+  for (int cycle = 1; cycle <= 2; ++cycle) {
+    auto sizeOf = [cycle](int t, int i) { return size_t(cycle * (16 + (t * 7919 + i * 104729) % 700)); };
+    uint64_t held = 0;
+    for (int t = 0; t < kThreads; ++t)
+      for (int i = 0; i < kBlocks; ++i) held += sizeOf(t, i);
+    std::vector<void*> left(kThreads * kBlocks);
+    std::atomic<int> arrived{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+      threads.emplace_back([&, t] {
+        void** blocks = &left[size_t(t) * kBlocks];
+        for (int round = 0; round < kRounds; ++round) {
+          for (int i = 0; i < kBlocks; ++i) blocks[i] = allocator.Allocate(sizeOf(t, i), 16);
+          arrived.fetch_add(1);
+          while (arrived.load() < kThreads * (2 * round + 1)) std::this_thread::yield();
+          // The last round's blocks stay for the lone thread to free.
+          if (round + 1 < kRounds)
+            for (int i = 0; i < kBlocks; ++i) allocator.Deallocate(blocks[i]);
+          arrived.fetch_add(1);
+          while (arrived.load() < kThreads * (2 * round + 2)) std::this_thread::yield();
+        }
+      });
+    }
+    for (auto& t : threads) t.join();
+    EXPECT_TRUE(allocator.UsesShardLocks()) << "cycle " << cycle;
+    EXPECT_EQ(allocator.GetPeakAllocatedMemorySize(), keptBytes + held) << "cycle " << cycle;
+    EXPECT_EQ(allocator.GetAllocatedMemorySize(), keptBytes + held);
+    EXPECT_TRUE(allocator.CheckIntegrity());
+
+    // Alone again: a run of pairs long enough to go back to the one lock.
+    for (uint32_t i = 0; i <= SystemDefaultAllocator::kRunBackToOneLock; ++i)
+      allocator.Deallocate(allocator.Allocate(16 + i % 64, 16));
+    EXPECT_FALSE(allocator.UsesShardLocks()) << "cycle " << cycle;
+    for (void* p : left) {
+      EXPECT_TRUE(allocator.Contains(p));
+      allocator.Deallocate(p);
+    }
+    EXPECT_EQ(allocator.GetAllocatedMemorySize(), keptBytes);
+    EXPECT_EQ(allocator.GetNumberOfAllocations(), kKept);
+    // The largest pair (79 bytes) came while the threads' blocks were still held.
+    EXPECT_EQ(allocator.GetPeakAllocatedMemorySize(), keptBytes + held + 79);
+    EXPECT_TRUE(allocator.CheckIntegrity());
+  }
+  for (void* p : kept) allocator.Deallocate(p);
+  EXPECT_EQ(allocator.GetAllocatedMemorySize(), 0u);
+  EXPECT_EQ(allocator.GetNumberOfAllocations(), 0);
+  EXPECT_EQ(allocator.GetBookKeepingMemorySize(), 0u);
+  EXPECT_TRUE(allocator.CheckIntegrity());
+}
+
 TEST(OrvexDefaultAllocator, BlocksFreedOnOtherThreadsLeaveNothingBehind) {
   // Threads free each other's blocks through a shared pool while one more thread checks the whole
   // table over and over: the check must pass at any moment, and once all is freed every statistic and

@@ -38,7 +38,7 @@ int FrameSlot(const void* p) { return int(Tag(p) >> 60); }
 const char* RawStart(const void* p) { return static_cast<const char*>(p) - Distance(p); }
 size_t Need(size_t size, size_t alignment) { return size + (alignment < 16 ? 16 : alignment) + 15; }
 
-BaseAllocator* OverflowAllocator() { return GetMemoryManager().GetAllocator(kMemTempOverflow); }
+BaseAllocator* TempOverflowAllocator() { return GetMemoryManager().GetAllocator(kMemTempOverflow); }
 
 TEST(ThreadsafeLinearAllocator, HeaderCarriesSizeAndTag) {
   TLA linear(4096, 4, "TEST_LINEAR");
@@ -110,7 +110,7 @@ TEST(ThreadsafeLinearAllocator, RequestsThatCannotFitABlockOverflow) {
     if (c.overflows) {
       EXPECT_EQ(BlockIndex(p), 0);
       EXPECT_EQ(linear.GetOverflowAllocationCount(), 1);
-      EXPECT_TRUE(OverflowAllocator()->Contains(RawStart(p))) << "the raw block comes from TempOverflow";
+      EXPECT_TRUE(TempOverflowAllocator()->Contains(RawStart(p))) << "the raw block comes from TempOverflow";
       EXPECT_EQ(linear.GetAllocatedMemorySize(), 0u) << "overflow blocks are not the linear blocks' bytes";
     }
     linear.Deallocate(p);

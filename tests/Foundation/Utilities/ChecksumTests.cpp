@@ -17,7 +17,7 @@
 namespace {
 
 // "C hex" gives zlib.crc32, "S hex" the string hash, "I n" the integer hash; one hex result per line.
-const char* kReferenceScript = R"PY(
+const char* kChecksumReferenceScript = R"PY(
 import sys, zlib
 M32 = 0xFFFFFFFF
 
@@ -63,7 +63,7 @@ std::string HexOf(const std::string& bytes) {
 
 std::vector<std::string> RunReference(const std::string& input) {
   std::vector<std::string> lines;
-  EXPECT_TRUE(python_reference::Run(kReferenceScript, input, &lines));
+  EXPECT_TRUE(python_reference::Run(kChecksumReferenceScript, input, &lines));
   return lines;
 }
 

@@ -16,7 +16,7 @@ namespace {
 
 // Reads "S seed1 seed2 hex", "M seed hex" (MurmurHash2A) or "L seed hex" (MurmurHash64A) per line,
 // with "-" for no bytes, and prints the result in hex.
-const char* kReferenceScript = R"PY(
+const char* kHashReferenceScript = R"PY(
 import sys, struct
 M64 = (1 << 64) - 1
 M32 = (1 << 32) - 1
@@ -210,7 +210,7 @@ TEST_F(HashReferenceTest, SpookyHash128MatchesReference) {
   for (const HashCase& c : m_Cases)
     input += "S " + Hex64(c.seed1) + " " + Hex64(c.seed2) + " " + DataHex(c) + "\n";
   std::vector<std::string> expected;
-  ASSERT_TRUE(python_reference::Run(kReferenceScript, input, &expected));
+  ASSERT_TRUE(python_reference::Run(kHashReferenceScript, input, &expected));
   ASSERT_EQ(expected.size(), m_Cases.size());
   for (size_t i = 0; i < m_Cases.size(); ++i) {
     const HashCase& c = m_Cases[i];
@@ -224,7 +224,7 @@ TEST_F(HashReferenceTest, MurmurHash2AMatchesReference) {
   std::string input;
   for (const HashCase& c : m_Cases) input += "M " + Hex32(c.seed32) + " " + DataHex(c) + "\n";
   std::vector<std::string> expected;
-  ASSERT_TRUE(python_reference::Run(kReferenceScript, input, &expected));
+  ASSERT_TRUE(python_reference::Run(kHashReferenceScript, input, &expected));
   ASSERT_EQ(expected.size(), m_Cases.size());
   for (size_t i = 0; i < m_Cases.size(); ++i) {
     const HashCase& c = m_Cases[i];
@@ -237,7 +237,7 @@ TEST_F(HashReferenceTest, MurmurHash64AMatchesReference) {
   std::string input;
   for (const HashCase& c : m_Cases) input += "L " + Hex64(c.seed1) + " " + DataHex(c) + "\n";
   std::vector<std::string> expected;
-  ASSERT_TRUE(python_reference::Run(kReferenceScript, input, &expected));
+  ASSERT_TRUE(python_reference::Run(kHashReferenceScript, input, &expected));
   ASSERT_EQ(expected.size(), m_Cases.size());
   for (size_t i = 0; i < m_Cases.size(); ++i) {
     const HashCase& c = m_Cases[i];

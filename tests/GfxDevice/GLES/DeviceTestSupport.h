@@ -145,6 +145,51 @@ struct PositionMesh {
   VertexDeclaration* declaration = nullptr;
 };
 
+// A GL program straight through the entry points, for tests that sample a texture themselves: the
+// vertex stage draws one triangle over the viewport with v_UV running 0..1 across it, the fragment
+// stage is the test's. Zero when a stage does not compile or the program does not link; the caller
+// deletes it.
+inline constexpr const char* kFullViewportVertex = R"(#version 300 es
+out vec2 v_UV;
+void main() {
+  vec2 corner = vec2(float((gl_VertexID & 1) << 2), float((gl_VertexID & 2) << 1));
+  v_UV = corner * 0.5;
+  gl_Position = vec4(corner - 1.0, 0.0, 1.0);
+}
+)";
+
+inline GLuint MakeFullViewportProgram(GLESEntryPoints& gl, const char* fragmentSource) {
+  auto compile = [&gl](GLenum kind, const char* source) -> GLuint {
+    const GLuint shader = gl.CreateShader(kind);
+    gl.ShaderSource(shader, 1, &source, nullptr);
+    gl.CompileShader(shader);
+    GLint ok = 0;
+    gl.GetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (ok != 0) return shader;
+    gl.DeleteShader(shader);
+    return 0;
+  };
+  const GLuint vertex = compile(GL_VERTEX_SHADER, kFullViewportVertex);
+  const GLuint fragment = compile(GL_FRAGMENT_SHADER, fragmentSource);
+  GLuint program = 0;
+  if (vertex != 0 && fragment != 0) {
+    program = gl.CreateProgram();
+    gl.AttachShader(program, vertex);
+    gl.AttachShader(program, fragment);
+    gl.LinkProgram(program);
+    GLint linked = 0;
+    gl.GetProgramiv(program, GL_LINK_STATUS, &linked);
+    if (linked == 0) {
+      gl.DeleteProgram(program);
+      program = 0;
+    }
+  }
+  // Flagged for deletion with the program.
+  if (vertex != 0) gl.DeleteShader(vertex);
+  if (fragment != 0) gl.DeleteShader(fragment);
+  return program;
+}
+
 }  // namespace gles_test
 
 #define ORVEX_REQUIRE_DEVICE(fixture) ASSERT_TRUE((fixture).ok) << "no GL device: " << (fixture).error

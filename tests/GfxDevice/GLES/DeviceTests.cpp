@@ -802,6 +802,147 @@ TEST(GLESRenderSurfaces, GrabsTakeTheCopyPathTheirFormatsAllow) {
   }
 }
 
+// Records, in order, the memory barriers and the copies a grab or resolve makes, by wrapping those
+// entry points while in scope.
+class BarrierLog {
+ public:
+  explicit BarrierLog(ApiLayerGLES& api) : m_Api(api), m_Saved(api.gl) {
+    s_Events.clear();
+    s_Real = api.gl;
+    api.gl.MemoryBarrier = [](GLbitfield bits) {
+      s_Events.push_back(BarrierName(bits));
+      if (s_Real.MemoryBarrier != nullptr) s_Real.MemoryBarrier(bits);
+    };
+    api.gl.CopyTexSubImage2D = [](GLenum t, GLint l, GLint x, GLint y, GLint sx, GLint sy, GLsizei w, GLsizei h) {
+      s_Events.push_back("copy");
+      s_Real.CopyTexSubImage2D(t, l, x, y, sx, sy, w, h);
+    };
+    api.gl.BlitFramebuffer = [](GLint a, GLint b, GLint c, GLint d, GLint e, GLint f, GLint g, GLint h,
+                                GLbitfield mask, GLenum filter) {
+      s_Events.push_back("blit");
+      s_Real.BlitFramebuffer(a, b, c, d, e, f, g, h, mask, filter);
+    };
+    api.gl.ReadPixels = [](GLint x, GLint y, GLsizei w, GLsizei h, GLenum f, GLenum t, void* p) {
+      s_Events.push_back("read");
+      s_Real.ReadPixels(x, y, w, h, f, t, p);
+    };
+  }
+  ~BarrierLog() { m_Api.gl = m_Saved; }
+  static const std::vector<std::string>& Events() { return s_Events; }
+
+ private:
+  static std::string BarrierName(GLbitfield bits) {
+    switch (bits) {
+      case GL_FRAMEBUFFER_BARRIER_BIT: return "framebuffer barrier";
+      case GL_TEXTURE_UPDATE_BARRIER_BIT: return "texture-update barrier";
+      case GL_PIXEL_BUFFER_BARRIER_BIT: return "pixel-buffer barrier";
+      case GL_TEXTURE_FETCH_BARRIER_BIT: return "texture-fetch barrier";
+      default: return "barrier " + std::to_string(bits);
+    }
+  }
+  static inline std::vector<std::string> s_Events;
+  static inline GLESEntryPoints s_Real;
+  ApiLayerGLES& m_Api;
+  GLESEntryPoints m_Saved;
+};
+
+// A texture a shader wrote is ordered behind that write before a grab copies into it: a resolve into it
+// after a framebuffer barrier, any copy after a texture-update barrier, the read-back fallback after a
+// pixel-buffer barrier as well. A texture no shader wrote gets no barrier at all.
+TEST(GLESRenderSurfaces, GrabsIntoATextureAShaderWroteComeAfterItsBarriers) {
+  enum Source { kDisplay, kMultisampled };
+  struct Case {
+    const char* what;
+    Source source;
+    bool rgbDisplay;
+    bool framebufferBlit;
+    bool written;
+    RectInt grab;
+    std::vector<std::string> events;
+  };
+  const Case cases[] = {
+      {"display copy", kDisplay, false, true, true, {4, 4, 8, 8}, {"texture-update barrier", "copy"}},
+      {"display copy, never written", kDisplay, false, true, false, {4, 4, 8, 8}, {"copy"}},
+      {"multisampled whole: resolved straight in", kMultisampled, false, true, true, {0, 0, 16, 16},
+       {"framebuffer barrier", "blit"}},
+      {"multisampled part: resolved, then drawn", kMultisampled, false, true, true, {4, 4, 8, 8},
+       {"framebuffer barrier", "blit", "texture-update barrier"}},
+      {"read and uploaded", kDisplay, true, false, true, {4, 4, 8, 8},
+       {"texture-update barrier", "pixel-buffer barrier", "read"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DeviceFixture fixture;
+    ORVEX_REQUIRE_DEVICE(fixture);
+    GfxDeviceGLES& device = *fixture.device;
+    if (device.Api().gl.MemoryBarrier == nullptr) GTEST_FAIL() << "the context has no glMemoryBarrier";
+    device.BeginFrame();
+    RenderSurfaceBase* source = nullptr;
+    if (c.source == kDisplay) {
+      if (c.rgbDisplay) {
+        RenderSurfaceGLES display = *static_cast<RenderSurfaceGLES*>(device.GetBackBufferColorSurface());
+        display.format = device.Api().Tables().GetRenderTextureFormat(4, false);
+        device.SetBackBufferColorDepthSurface(&display, nullptr);
+      }
+    } else {
+      source = device.CreateRenderColorSurface(device.CreateTextureID(), 16, 16, 4, 1, 2, 0, 0);
+      device.SetRenderTargets(TargetSetup(source));
+    }
+    device.Clear(kGfxClearColor, ColorRGBAf(1, 0, 0, 1), 1, 0);
+    RenderSurfaceBase* destination =
+        device.CreateRenderColorSurface(device.CreateTextureID(), c.grab.width, c.grab.height, 1, 1, 2, 0, 0);
+    if (c.written) device.NoteTextureWrittenByShader(destination->textureID);
+    GetGraphicsCaps().gles.hasFramebufferBlit = c.framebufferBlit;
+    {
+      BarrierLog log(device.Api());
+      device.GrabIntoRenderTexture(destination, nullptr, c.grab.x, c.grab.y, c.grab.width, c.grab.height);
+      EXPECT_EQ(BarrierLog::Events(), c.events);
+    }
+    GetGraphicsCaps().gles.hasFramebufferBlit = true;
+    device.SetRenderTargets(TargetSetup(device.GetBackBufferColorSurface(), device.GetBackBufferDepthSurface()));
+    device.DestroyRenderSurface(destination);
+    if (source != nullptr) device.DestroyRenderSurface(source);
+    device.EndFrame();
+    EXPECT_EQ(device.Api().gl.GetError(), static_cast<GLenum>(GL_NO_ERROR));
+  }
+}
+
+// A resolve into a texture a shader wrote comes after a framebuffer barrier; sampling such a texture
+// makes the texture-fetch barrier pending, issued once by the next draw and not again by the one after.
+TEST(GLESRenderSurfaces, ResolvesAndSamplingOfATextureAShaderWroteWaitForItsBarrier) {
+  DeviceFixture fixture;
+  ORVEX_REQUIRE_DEVICE(fixture);
+  GfxDeviceGLES& device = *fixture.device;
+  if (device.Api().gl.MemoryBarrier == nullptr) GTEST_FAIL() << "the context has no glMemoryBarrier";
+  device.BeginFrame();
+  RenderSurfaceBase* msaa = ColorSurface(device, 0, 16, 4);
+  RenderSurfaceBase* resolved = ColorSurface(device, device.CreateTextureID(), 16, 1);
+  device.SetRenderTargets(TargetSetup(msaa));
+  device.Clear(kGfxClearColor, ColorRGBAf(0, 0, 1, 1), 1, 0);
+  device.NoteTextureWrittenByShader(resolved->textureID);
+  {
+    BarrierLog log(device.Api());
+    device.ResolveColorSurface(msaa, resolved);
+    EXPECT_EQ(BarrierLog::Events(), (std::vector<std::string>{"framebuffer barrier", "blit"}));
+  }
+  device.SetRenderTargets(TargetSetup(device.GetBackBufferColorSurface(), device.GetBackBufferDepthSurface()));
+  device.NoteTextureWrittenByShader(resolved->textureID);
+  const GfxTextureParam sampled{0, 0, resolved->textureID};
+  {
+    BarrierLog log(device.Api());
+    device.SetTextures(kShaderFragment, 1, &sampled);
+    EXPECT_TRUE(BarrierLog::Events().empty()) << "a pending barrier waits for the draw";
+    device.BeforeDrawCall();
+    EXPECT_EQ(BarrierLog::Events(), (std::vector<std::string>{"texture-fetch barrier"}));
+    device.BeforeDrawCall();
+    EXPECT_EQ(BarrierLog::Events(), (std::vector<std::string>{"texture-fetch barrier"}));
+  }
+  device.DestroyRenderSurface(resolved);
+  device.DestroyRenderSurface(msaa);
+  device.EndFrame();
+  EXPECT_EQ(device.Api().gl.GetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
 // Surfaces over GL objects made outside the device: a texture whose format is looked up from its
 // internal format, drawn into through a framebuffer the outside also made; a renderbuffer with a sample
 // count past the caps; a surface without storage.

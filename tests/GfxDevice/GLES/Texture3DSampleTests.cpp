@@ -14,14 +14,6 @@ namespace {
 using gles_test::DeviceFixture;
 using gles_test::kDeviceDisplaySize;
 
-constexpr const char* kVertex = R"(#version 300 es
-out vec2 v_UV;
-void main() {
-  vec2 corner = vec2(float((gl_VertexID & 1) << 2), float((gl_VertexID & 2) << 1));
-  v_UV = corner * 0.5;
-  gl_Position = vec4(corner - 1.0, 0.0, 1.0);
-}
-)";
 constexpr const char* kFragment = R"(#version 300 es
 precision highp float;
 precision highp sampler3D;
@@ -31,15 +23,6 @@ in vec2 v_UV;
 out vec4 color;
 void main() { color = texture(u_Volume, vec3(v_UV, (float(u_Slice) + 0.5) / 4.0)); }
 )";
-
-GLuint Compile(GLESEntryPoints& gl, GLenum kind, const char* source) {
-  const GLuint shader = gl.CreateShader(kind);
-  gl.ShaderSource(shader, 1, &source, nullptr);
-  gl.CompileShader(shader);
-  GLint ok = 0;
-  gl.GetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-  return ok != 0 ? shader : 0;
-}
 
 ColorRGBA32 Texel(int x, int y, int z) {
   return ColorRGBA32{static_cast<uint8_t>(x * 60), static_cast<uint8_t>(y * 60), static_cast<uint8_t>(z * 60 + 15), 255};
@@ -67,16 +50,8 @@ TEST(GLESTexture3DSample, EachSliceSampledInAShaderShowsItsTexels) {
   ASSERT_NE(record, nullptr);
 
   GLESEntryPoints& gl = device.Api().gl;
-  const GLuint vertex = Compile(gl, GL_VERTEX_SHADER, kVertex), fragment = Compile(gl, GL_FRAGMENT_SHADER, kFragment);
-  ASSERT_NE(vertex, 0u);
-  ASSERT_NE(fragment, 0u);
-  const GLuint program = gl.CreateProgram();
-  gl.AttachShader(program, vertex);
-  gl.AttachShader(program, fragment);
-  gl.LinkProgram(program);
-  GLint linked = 0;
-  gl.GetProgramiv(program, GL_LINK_STATUS, &linked);
-  ASSERT_NE(linked, 0);
+  const GLuint program = gles_test::MakeFullViewportProgram(gl, kFragment);
+  ASSERT_NE(program, 0u);
 
   device.BeginFrame();
   device.Clear(kGfxClearColor, ColorRGBAf(0, 0, 0, 0), 1.0f, 0);
@@ -117,8 +92,6 @@ TEST(GLESTexture3DSample, EachSliceSampledInAShaderShowsItsTexels) {
     }
   EXPECT_EQ(wrong, 0);
   gl.DeleteProgram(program);
-  gl.DeleteShader(vertex);
-  gl.DeleteShader(fragment);
   DestroySingleObject(volume);
   Texture::CleanupClass();
 }

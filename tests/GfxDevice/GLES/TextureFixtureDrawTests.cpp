@@ -2,7 +2,11 @@
 // uploads them through the OpenGL ES device), drawn point-sampled into a render texture on llvmpipe and
 // read back with Texture2D's read-back: the RGBA32 texture with mips gives its level-0 bytes, the
 // RGB565 one stored in the other byte order its pixels expanded as GL expands them, and the ETC2 and
-// ASTC ones Mesa's own decode of their blocks (taken before the device's context exists).
+// ASTC ones Mesa's own decode of their blocks (taken in a child process before the device's context exists).
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -43,6 +47,87 @@ std::vector<uint8_t> Expected(const Texture2D& texture) {
   return rgba;
 }
 
+struct DecodeRequest {
+  unsigned format;
+  int width, height;
+  std::vector<uint8_t> blocks;
+};
+
+bool WriteAll(int fd, const void* data, size_t size) {
+  const char* p = static_cast<const char*>(data);
+  while (size > 0) {
+    const ssize_t n = write(fd, p, size);
+    if (n <= 0) return false;
+    p += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// Mesa's decode runs in a child process with its own context. A second GL context in this process,
+// beside the device's, makes the leak checker's walk of the driver's threads crash at exit in the
+// sanitizer build, failing a test that passed.
+bool DecodeInChild(const std::vector<DecodeRequest>& requests, std::vector<std::vector<uint8_t>>* results,
+                   std::string* error) {
+  int fds[2];
+  if (pipe(fds) != 0) {
+    *error = "pipe failed";
+    return false;
+  }
+  const pid_t child = fork();
+  if (child < 0) {
+    *error = "fork failed";
+    return false;
+  }
+  if (child == 0) {
+    close(fds[0]);
+    mesa_peer::MesaDecoder decoder;
+    bool ok = decoder.Error().empty();
+    for (const DecodeRequest& r : requests) {
+      std::vector<uint8_t> rgba;
+      ok = ok && decoder.Decode(r.format, r.width, r.height, r.blocks.data(), r.blocks.size(), &rgba);
+      const uint32_t size = static_cast<uint32_t>(rgba.size());
+      ok = ok && WriteAll(fds[1], &size, sizeof(size)) && WriteAll(fds[1], rgba.data(), rgba.size());
+    }
+    if (!ok) {
+      const std::string text = decoder.Error().empty() ? std::string("write failed") : decoder.Error();
+      WriteAll(fds[1], text.data(), text.size());
+    }
+    close(fds[1]);
+    // No exit handlers: they belong to the parent's engine and test runner.
+    _exit(ok ? 0 : 1);
+  }
+  close(fds[1]);
+  std::vector<uint8_t> bytes;
+  uint8_t buffer[4096];
+  for (ssize_t n; (n = read(fds[0], buffer, sizeof(buffer))) != 0;) {
+    if (n < 0) break;
+    bytes.insert(bytes.end(), buffer, buffer + n);
+  }
+  close(fds[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    *error = "Mesa's decode failed: " + std::string(bytes.begin(), bytes.end());
+    return false;
+  }
+  size_t at = 0;
+  for (size_t i = 0; i < requests.size(); ++i) {
+    uint32_t size = 0;
+    if (at + sizeof(size) > bytes.size()) break;
+    std::memcpy(&size, bytes.data() + at, sizeof(size));
+    at += sizeof(size);
+    if (at + size > bytes.size()) break;
+    results->emplace_back(bytes.begin() + static_cast<std::ptrdiff_t>(at), bytes.begin() + static_cast<std::ptrdiff_t>(at + size));
+    at += size;
+  }
+  if (results->size() != requests.size()) {
+    *error = "Mesa's decode came back short";
+    return false;
+  }
+  return true;
+}
+
 TEST(GLESTextureFixtureDraw, FileTexturesDrawnIntoARenderTextureReadBackAsTheirPixels) {
   ORVEX_REQUIRE_PYTHON_REFERENCE();
   Texture::InitializeClass();
@@ -63,20 +148,25 @@ TEST(GLESTextureFixtureDraw, FileTexturesDrawnIntoARenderTextureReadBackAsTheirP
                                     {4, 4, 2, 0, {}}};
   {
     // Loaded before the device exists: nothing is uploaded yet, and Mesa's decoder has the driver alone.
-    mesa_peer::MesaDecoder decoder;
-    ASSERT_EQ(decoder.Error(), "");
+    std::vector<DecodeRequest> requests;
     for (FixtureCase& c : cases) {
       Texture2D* texture = load(c.localID);
       ASSERT_NE(texture, nullptr) << c.localID;
       ASSERT_EQ(texture->GetDataWidth(), c.width);
-      const std::vector<uint8_t> data(texture->GetTexData()->GetData().begin(), texture->GetTexData()->GetData().end());
       if (c.compressedFormat == 0) {
         c.expected = Expected(*texture);
       } else {
+        const uint8_t* data = texture->GetTexData()->GetData().data();
         const size_t level0 = static_cast<size_t>(CalculateImageSize(c.width, c.height, texture->GetTextureFormat()));
-        ASSERT_TRUE(decoder.Decode(c.compressedFormat, c.width, c.height, data.data(), level0, &c.expected)) << decoder.Error();
+        requests.push_back({c.compressedFormat, c.width, c.height, std::vector<uint8_t>(data, data + level0)});
       }
     }
+    std::vector<std::vector<uint8_t>> decoded;
+    std::string error;
+    ASSERT_TRUE(DecodeInChild(requests, &decoded, &error)) << error;
+    size_t next = 0;
+    for (FixtureCase& c : cases)
+      if (c.compressedFormat != 0) c.expected = decoded[next++];
   }
   {
     DeviceFixture fixture;

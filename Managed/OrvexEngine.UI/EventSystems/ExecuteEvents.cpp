@@ -1,0 +1,263 @@
+// Event records and the dispatcher: the eligible handlers of a game object are the components that
+// implement the handler interface and, for behaviours, are active and enabled; each is called through
+// the event's function, and whatever a handler raises is logged and the next one runs.
+#include <string>
+
+#include "GenericArguments.h"
+#include "ManagedLists.h"
+#include "OrvexEngine.UI.h"
+#include "OrvexEngine.h"
+#include "TravikApi.h"
+#include "mscorlib/System/DelegateChain.h"
+#include "vm/Class.h"
+#include "vm/Exception.h"
+#include "vm/Runtime.h"
+#include "vm/String.h"
+
+using namespace orvex_engine;
+using namespace orvex_ui;
+
+void OrvexEngine_EventSystems_AbstractEventData_ctor(OrvexEngine_EventSystems_AbstractEventData_o* self, const MethodInfo*) {
+  System_Object_ctor(reinterpret_cast<TravikObject*>(self), nullptr);
+}
+void OrvexEngine_EventSystems_AbstractEventData_Reset(OrvexEngine_EventSystems_AbstractEventData_o* self, const MethodInfo*) {
+  self->m_Used = false;
+}
+void OrvexEngine_EventSystems_AbstractEventData_Use(OrvexEngine_EventSystems_AbstractEventData_o* self, const MethodInfo*) {
+  self->m_Used = true;
+}
+bool OrvexEngine_EventSystems_AbstractEventData_get_used(OrvexEngine_EventSystems_AbstractEventData_o* self, const MethodInfo*) {
+  return self->m_Used;
+}
+void OrvexEngine_EventSystems_BaseEventData_ctor(OrvexEngine_EventSystems_BaseEventData_o* self, const MethodInfo*) {
+  OrvexEngine_EventSystems_AbstractEventData_ctor(self, nullptr);
+}
+
+// Each entry of a combined function in turn, earliest first.
+void OrvexEngine_EventSystems_ExecuteEvents_EventFunction_1_Invoke_System_Object(
+    OrvexEngine_EventSystems_ExecuteEvents_EventFunction_1_System_Object_o* self, TravikObject* handler,
+    OrvexEngine_EventSystems_BaseEventData_o* eventData, const MethodInfo*) {
+  using Function = void (*)(TravikObject*, TravikObject*, OrvexEngine_EventSystems_BaseEventData_o*, const MethodInfo*);
+  classlib::ForEachInvocation(self, [&](System_MulticastDelegate_o* entry) {
+    reinterpret_cast<Function>(entry->methodPointer)(entry->target, handler, eventData, static_cast<const MethodInfo*>(entry->method_));
+  });
+}
+
+namespace {
+
+using Statics = OrvexEngine_EventSystems_ExecuteEvents_StaticFields;
+using Function = OrvexEngine_EventSystems_ExecuteEvents_EventFunction_1_System_Object_o;
+using HandlerPool = OrvexEngine_UI_ObjectPool_1_System_Object_o;
+
+// Static access runs the static constructor first, as compiled code does for a class with one.
+Statics* ExecuteEventsStatics() {
+  OrvexEngine_EventSystems_ExecuteEvents_Execute_ResolveUsages();
+  TravikClass* klass = OrvexEngine_EventSystems_ExecuteEvents_Execute_use_executeEventsClass;
+  travik::vm::Class::Init(klass);
+  travik::vm::Runtime::RunStaticConstructor(klass);
+  return static_cast<Statics*>(klass->staticFields);
+}
+
+HandlerPool* HandlerListPool() { return reinterpret_cast<HandlerPool*>(ExecuteEventsStatics()->s_HandlerListPool); }
+
+ObjectList* GetHandlerList() {
+  OrvexEngine_EventSystems_ExecuteEvents_Execute_ResolveUsages();
+  return reinterpret_cast<ObjectList*>(
+      OrvexEngine_UI_ObjectPool_1_Get_System_Object(HandlerListPool(), OrvexEngine_EventSystems_ExecuteEvents_Execute_use_poolGet));
+}
+void ReleaseHandlerList(ObjectList* list) {
+  OrvexEngine_UI_ObjectPool_1_Release_System_Object(HandlerListPool(), reinterpret_cast<TravikObject*>(list),
+                                                    OrvexEngine_EventSystems_ExecuteEvents_Execute_use_poolRelease);
+}
+
+bool IsAlive(void* object) { return OrvexEngine_Object_op_Implicit(nullptr, static_cast<OrvexEngine_Object_o*>(object), nullptr); }
+
+std::string FullName(TravikClass* klass) {
+  const std::string space = travik_class_get_namespace(klass);
+  return space.empty() ? travik_class_get_name(klass) : space + "." + travik_class_get_name(klass);
+}
+
+TravikString* Text(const std::string& s) { return travik::vm::String::New(s.c_str()); }
+
+// EngineString.Format of a fixed text with two names.
+TravikString* FormatNames(TravikString* format, const std::string& first, const std::string& second) {
+  OrvexEngine_EventSystems_ExecuteEvents_Execute_ResolveUsages();
+  TravikArray* args = travik_array_new(OrvexEngine_EventSystems_ExecuteEvents_Execute_use_objectClass, 2);
+  static_cast<TravikObject**>(TravikArrayElements(args))[0] = reinterpret_cast<TravikObject*>(Text(first));
+  static_cast<TravikObject**>(TravikArrayElements(args))[1] = reinterpret_cast<TravikObject*>(Text(second));
+  return OrvexEngine_EngineString_Format(nullptr, format, args, nullptr);
+}
+
+bool ShouldSendTo(TravikClass* handlerInterface, OrvexEngine_Component_o* component) {
+  OrvexEngine_EventSystems_ExecuteEvents_ShouldSendToComponent_ResolveUsages();
+  if (!IsAssignableInstance(reinterpret_cast<TravikObject*>(component), handlerInterface)) return false;
+  if (IsAssignableInstance(reinterpret_cast<TravikObject*>(component), OrvexEngine_EventSystems_ExecuteEvents_ShouldSendToComponent_use_behaviourClass))
+    return OrvexEngine_Behaviour_get_isActiveAndEnabled(reinterpret_cast<OrvexEngine_Behaviour_o*>(component), nullptr);
+  return true;
+}
+
+void GetEventList(TravikClass* handlerInterface, OrvexEngine_GameObject_o* go, ObjectList* results) {
+  OrvexEngine_EventSystems_ExecuteEvents_GetEventList_ResolveUsages();
+  if (results == nullptr)
+    travik::vm::Exception::Raise(travik::vm::Exception::GetArgumentException("results", "Results array is null"));
+  if (!IsAlive(go) || !OrvexEngine_GameObject_get_activeInHierarchy(go, nullptr)) return;
+  ObjectList* components =
+      OrvexEngine_UI_ListPool_1_Get_System_Object(nullptr, OrvexEngine_EventSystems_ExecuteEvents_GetEventList_use_componentsGet);
+  // The game object's components in the engine's order, as GetComponents with a list gives them.
+  OrvexEngine_GameObject_GetComponentsInternal(
+      go, reinterpret_cast<System_Type_o*>(travik_type_get_object(travik_class_get_type(OrvexEngine_EventSystems_ExecuteEvents_GetEventList_use_componentClass))),
+      false, false, true, false, reinterpret_cast<TravikObject*>(components), nullptr);
+  for (int32_t i = 0; i < Count(components); ++i) {
+    auto* component = reinterpret_cast<OrvexEngine_Component_o*>(At(components, i));
+    if (ShouldSendTo(handlerInterface, component)) Add(results, reinterpret_cast<TravikObject*>(component));
+  }
+  OrvexEngine_UI_ListPool_1_Release_System_Object(nullptr, components, OrvexEngine_EventSystems_ExecuteEvents_GetEventList_use_componentsRelease);
+}
+
+void LogException(TravikException* exception) {
+  OrvexEngine_Debug_LogException(nullptr, reinterpret_cast<System_Exception_o*>(exception), nullptr);
+}
+
+bool Execute(TravikClass* handlerInterface, OrvexEngine_GameObject_o* target, OrvexEngine_EventSystems_BaseEventData_o* eventData,
+             Function* functor) {
+  OrvexEngine_EventSystems_ExecuteEvents_Execute_ResolveUsages();
+  ObjectList* handlers = GetHandlerList();
+  GetEventList(handlerInterface, target, handlers);
+  // The count is read at each step: a handler may change what the list holds only through the pool,
+  // which hands it a list of its own.
+  for (int32_t i = 0; i < Count(handlers); ++i) {
+    TravikObject* handler = At(handlers, i);
+    try {
+      handler = TypedCast(handler, handlerInterface);
+    } catch (const TravikExceptionWrapper& failed) {
+      auto* wrapped = reinterpret_cast<System_Exception_o*>(travik_object_new(OrvexEngine_EventSystems_ExecuteEvents_Execute_use_exceptionClass));
+      System_Exception_ctor(wrapped, nullptr);
+      wrapped->message = FormatNames(OrvexEngine_EventSystems_ExecuteEvents_Execute_use_castFailed, FullName(handlerInterface),
+                                     FullName(travik_object_get_class(handler)));
+      wrapped->innerException = reinterpret_cast<System_Exception_o*>(failed.exception);
+      LogException(reinterpret_cast<TravikException*>(wrapped));
+      continue;
+    }
+    try {
+      if (functor == nullptr) travik::vm::Exception::RaiseNullReferenceException();
+      OrvexEngine_EventSystems_ExecuteEvents_EventFunction_1_Invoke_System_Object(functor, handler, eventData, nullptr);
+    } catch (const TravikExceptionWrapper& thrown) {
+      LogException(thrown.exception);
+    }
+  }
+  const int32_t count = Count(handlers);
+  ReleaseHandlerList(handlers);
+  return count > 0;
+}
+
+bool CanHandleEvent(TravikClass* handlerInterface, OrvexEngine_GameObject_o* go) {
+  ObjectList* handlers = GetHandlerList();
+  GetEventList(handlerInterface, go, handlers);
+  const bool any = Count(handlers) != 0;
+  ReleaseHandlerList(handlers);
+  return any;
+}
+
+}  // namespace
+
+void OrvexEngine_EventSystems_ExecuteEvents_cctor(TravikObject*, const MethodInfo* method) {
+  OrvexEngine_EventSystems_ExecuteEvents_cctor_ResolveUsages();
+  auto* statics = static_cast<Statics*>(method->klass->staticFields);
+  auto* release = reinterpret_cast<OrvexEngine_Events_OrvexAction_1_System_Object_o*>(
+      travik_object_new(OrvexEngine_EventSystems_ExecuteEvents_cctor_use_releaseClass));
+  release->methodPointer = reinterpret_cast<void*>(&OrvexEngine_EventSystems_ExecuteEvents_ReleaseHandlerList);
+  release->method_ = const_cast<void*>(static_cast<const void*>(OrvexEngine_EventSystems_ExecuteEvents_cctor_use_releaseHandlers));
+  auto* pool = reinterpret_cast<HandlerPool*>(travik_object_new(OrvexEngine_EventSystems_ExecuteEvents_cctor_use_poolClass));
+  OrvexEngine_UI_ObjectPool_1_ctor_System_Object(pool, nullptr, release, OrvexEngine_EventSystems_ExecuteEvents_cctor_use_poolCtor);
+  statics->s_HandlerListPool = reinterpret_cast<decltype(statics->s_HandlerListPool)>(pool);
+  ObjectList* transforms = NewList(OrvexEngine_EventSystems_ExecuteEvents_cctor_use_transformListClass);
+  transforms->_items = travik_array_new(OrvexEngine_EventSystems_ExecuteEvents_cctor_use_transformClass, 30);
+  statics->s_InternalTransformList = reinterpret_cast<decltype(statics->s_InternalTransformList)>(transforms);
+}
+
+void OrvexEngine_EventSystems_ExecuteEvents_ReleaseHandlerList(TravikObject*,
+                                                              System_Collections_Generic_List_1_OrvexEngine_EventSystems_IEventSystemHandler_o* list,
+                                                              const MethodInfo*) {
+  if (list == nullptr) travik::vm::Exception::RaiseNullReferenceException();
+  Clear(AsObjectList(list));
+}
+
+TravikObject* OrvexEngine_EventSystems_ExecuteEvents_ValidateEventData_System_Object(TravikObject*,
+                                                                                    OrvexEngine_EventSystems_BaseEventData_o* data,
+                                                                                    const MethodInfo* method) {
+  OrvexEngine_EventSystems_ExecuteEvents_ValidateEventData_ResolveUsages();
+  TravikClass* wanted = TypeArgumentClass(method);
+  auto* record = reinterpret_cast<TravikObject*>(data);
+  if (IsAssignableInstance(record, wanted)) return record;
+  if (data == nullptr) travik::vm::Exception::RaiseNullReferenceException();
+  TravikArray* args = travik_array_new(OrvexEngine_EventSystems_ExecuteEvents_ValidateEventData_use_objectClass, 2);
+  static_cast<TravikObject**>(TravikArrayElements(args))[0] = reinterpret_cast<TravikObject*>(Text(FullName(travik_object_get_class(record))));
+  static_cast<TravikObject**>(TravikArrayElements(args))[1] = reinterpret_cast<TravikObject*>(Text(FullName(wanted)));
+  TravikException* error = travik::vm::Exception::Get("System", "ArgumentException", nullptr);
+  error->message = OrvexEngine_EngineString_Format(nullptr, OrvexEngine_EventSystems_ExecuteEvents_ValidateEventData_use_wrongType, args, nullptr);
+  travik::vm::Exception::Raise(error);
+}
+
+bool OrvexEngine_EventSystems_ExecuteEvents_ShouldSendToComponent_System_Object(TravikObject*, OrvexEngine_Component_o* component,
+                                                                               const MethodInfo* method) {
+  return ShouldSendTo(TypeArgumentClass(method), component);
+}
+
+void OrvexEngine_EventSystems_ExecuteEvents_GetEventList_System_Object(
+    TravikObject*, OrvexEngine_GameObject_o* go, System_Collections_Generic_List_1_OrvexEngine_EventSystems_IEventSystemHandler_o* results,
+    const MethodInfo* method) {
+  GetEventList(TypeArgumentClass(method), go, AsObjectList(results));
+}
+
+bool OrvexEngine_EventSystems_ExecuteEvents_Execute_System_Object(TravikObject*, OrvexEngine_GameObject_o* target,
+                                                                 OrvexEngine_EventSystems_BaseEventData_o* eventData, Function* functor,
+                                                                 const MethodInfo* method) {
+  return Execute(TypeArgumentClass(method), target, eventData, functor);
+}
+
+bool OrvexEngine_EventSystems_ExecuteEvents_CanHandleEvent_System_Object(TravikObject*, OrvexEngine_GameObject_o* go,
+                                                                        const MethodInfo* method) {
+  return CanHandleEvent(TypeArgumentClass(method), go);
+}
+
+// The root's transform, then each parent up to the top.
+void OrvexEngine_EventSystems_ExecuteEvents_GetEventChain(TravikObject*, OrvexEngine_GameObject_o* root,
+                                                         System_Collections_Generic_List_1_OrvexEngine_Transform_o* eventChain,
+                                                         const MethodInfo*) {
+  if (eventChain == nullptr) travik::vm::Exception::RaiseNullReferenceException();
+  ObjectList* chain = AsObjectList(eventChain);
+  Clear(chain);
+  if (!IsAlive(root)) return;
+  for (OrvexEngine_Transform_o* t = OrvexEngine_GameObject_get_transform(root, nullptr); IsAlive(t);
+       t = OrvexEngine_Transform_get_parent(t, nullptr))
+    Add(chain, reinterpret_cast<TravikObject*>(t));
+}
+
+// One shared chain list serves every walk; a walk started from inside a handler of another refills it
+// and the outer walk goes on over the refilled list.
+OrvexEngine_GameObject_o* OrvexEngine_EventSystems_ExecuteEvents_ExecuteHierarchy_System_Object(
+    TravikObject*, OrvexEngine_GameObject_o* root, OrvexEngine_EventSystems_BaseEventData_o* eventData, Function* callbackFunction,
+    const MethodInfo* method) {
+  TravikClass* handlerInterface = TypeArgumentClass(method);
+  auto* chain = ExecuteEventsStatics()->s_InternalTransformList;
+  OrvexEngine_EventSystems_ExecuteEvents_GetEventChain(nullptr, root, chain, nullptr);
+  ObjectList* transforms = AsObjectList(chain);
+  for (int32_t i = 0; i < Count(transforms); ++i) {
+    OrvexEngine_GameObject_o* go =
+        OrvexEngine_Component_get_gameObject(reinterpret_cast<OrvexEngine_Component_o*>(At(transforms, i)), nullptr);
+    if (Execute(handlerInterface, go, eventData, callbackFunction)) return go;
+  }
+  return nullptr;
+}
+
+OrvexEngine_GameObject_o* OrvexEngine_EventSystems_ExecuteEvents_GetEventHandler_System_Object(TravikObject*, OrvexEngine_GameObject_o* root,
+                                                                                              const MethodInfo* method) {
+  if (!IsAlive(root)) return nullptr;
+  TravikClass* handlerInterface = TypeArgumentClass(method);
+  for (OrvexEngine_Transform_o* t = OrvexEngine_GameObject_get_transform(root, nullptr); IsAlive(t);
+       t = OrvexEngine_Transform_get_parent(t, nullptr)) {
+    OrvexEngine_GameObject_o* go = OrvexEngine_Component_get_gameObject(reinterpret_cast<OrvexEngine_Component_o*>(t), nullptr);
+    if (CanHandleEvent(handlerInterface, go)) return go;
+  }
+  return nullptr;
+}

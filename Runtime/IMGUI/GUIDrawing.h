@@ -1,0 +1,44 @@
+#pragma once
+// The textured, tinted quads every immediate-mode GUI element is drawn from: one quad, or a 3 x 3 grid
+// when the texture has borders, whose border cells keep the texture's pixels 1:1 on screen. Positions
+// are GUI pixels (y grows downwards) under whatever matrices the caller has set; the quads go straight
+// through the device's dynamic vertex buffer, every pass of the material in turn. Repaint only, main
+// thread only.
+#include <cstdint>
+
+#include "Runtime/Foundation/Math/Color.h"
+#include "Runtime/Foundation/Math/Rect.h"
+
+class Texture;
+namespace Orvex {
+class Material;
+}
+
+// sourceRect is in texture coordinates; the borders are texture pixels (left, right, top, bottom).
+// Without a material the GUI texture material draws. A null texture logs "DrawGUITexture: texture is
+// null" and draws nothing; so does a frame whose dynamic buffer has no room.
+void DrawGUITexture(const Rectf& screenRect, Texture* texture, const Rectf& sourceRect, int leftBorder, int rightBorder,
+                    int topBorder, int bottomBorder, ColorRGBA32 color, Orvex::Material* material);
+void DrawGUITexture(const Rectf& screenRect, Texture* texture, ColorRGBA32 color, Orvex::Material* material);
+void DrawGUITexture(const Rectf& screenRect, Texture* texture, int leftBorder, int rightBorder, int topBorder,
+                    int bottomBorder, ColorRGBA32 color, Orvex::Material* material);
+
+// The material of the built-in "Internal-GUITexture.shader", made (hidden) on first use; null while the
+// built-in shader cannot be had.
+Orvex::Material* GetGUITextureMaterial();
+
+namespace gui_drawing {
+// The 24-byte vertex the quads are made of: position (z 0), colour bytes, texture coordinate.
+struct GUIVertex {
+  float x, y, z;
+  ColorRGBA32 color;
+  float u, v;
+};
+static_assert(sizeof(GUIVertex) == 24);
+// The vertices and indices of one textured rectangle: 4 and 6 without borders, 16 and 54 with any.
+// Returns the vertex count; the arrays hold at least 16 and 54. textureWidth and textureHeight size
+// the borders in texture coordinates.
+int BuildGUITextureMesh(const Rectf& screenRect, const Rectf& sourceRect, int left, int right, int top, int bottom,
+                        float textureWidth, float textureHeight, ColorRGBA32 color, GUIVertex* vertices,
+                        uint16_t* indices, int* indexCount);
+}  // namespace gui_drawing

@@ -1,0 +1,420 @@
+#include "Runtime/Meshes/SpriteRenderer.h"
+
+#include <cstring>
+
+#include "Runtime/Camera/BatchInstances.h"
+#include "Runtime/Camera/Light.h"
+#include "Runtime/Foundation/Containers/GlobalCallbacks.h"
+#include "Runtime/Foundation/Geometry/BoundsFunctions.h"
+#include "Runtime/Foundation/Geometry/TransformScaleBits.h"
+#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Foundation/Math/VertexTransformKernels.h"
+#include "Runtime/Foundation/Base/FormatString.h"
+#include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Foundation/Utilities/HandleAllocator.h"
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Meshes/MeshVertexFormat.h"
+#include "Runtime/Objects/GameObjects/GameObject.h"
+#include "Runtime/Objects/Transform/RectTransform.h"
+#include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Player/ResourceManager.h"
+#include "Runtime/Shaders/Assets/Material.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Shaders/TextureProperties.h"
+#include "Runtime/Textures/Sprite.h"
+#include "Runtime/Textures/TextureDevice.h"
+
+ORVEX_DEFINE_VIRTUAL_TRANSFERS(SpriteRenderer)
+
+namespace {
+
+constexpr const char* kExternalAlphaKeyword = "ETC1_EXTERNAL_ALPHA";
+
+int32_t gMainTexID = -1;
+int32_t gAlphaTexID = -1;
+int32_t gMainTexTexelSizeID = -1;
+int32_t gDefaultMaterial = 0;
+// Geometry-job handles of the batches; one is live only between a batch's scheduling and its end.
+HandleAllocator* gJobHandles = nullptr;
+
+int32_t PropertyID(const char* name) {
+  FastPropertyName property;
+  property.Init(name);
+  return property.index;
+}
+
+void FindDefaultMaterial() {
+  gDefaultMaterial = GetBuiltinResourceTable().GetInstanceID(kClassIDMaterial, "Sprites-Default.mat");
+}
+
+template <class T>
+T* ResolveAs(int32_t instanceID, int classID) {
+  Object* object = instanceID != 0 ? ResolvePPtr(&instanceID) : nullptr;
+  return object != nullptr && object->GetClassID() == classID ? static_cast<T*>(object) : nullptr;
+}
+
+// What one geometry job writes: up to 64 sprites, each under its own world matrix. The device fills
+// `output` before the job runs; the job owns the render data references and the block.
+struct SpriteBatchJobData {
+  GeometryJobOutput output;
+  SharedSpriteRenderData* sprites[SpriteRenderer::kSpritesPerJob];
+  ColorRGBAf colors[SpriteRenderer::kSpritesPerJob];
+  uint32_t channelMasks[SpriteRenderer::kSpritesPerJob];
+  Matrix4x4f matrices[SpriteRenderer::kSpritesPerJob];
+  uint32_t firstVertex;
+  uint32_t spriteCount;
+  uint32_t vertexCount;
+  uint32_t indexCount;
+};
+
+void SpriteGeometryJob(void* data) {
+  auto* job = static_cast<GeometryJobData*>(data);
+  auto* block = static_cast<SpriteBatchJobData*>(job->userData);
+  const uint32_t stride = job->vertexStride;
+  auto* vertices = static_cast<uint8_t*>(block->output.vertexData);
+  auto* indices = static_cast<uint16_t*>(block->output.indexData);
+  uint32_t first = block->firstVertex;
+  for (uint32_t i = 0; i < block->spriteCount; ++i) {
+    SharedSpriteRenderData* sprite = block->sprites[i];
+    if (vertices != nullptr && indices != nullptr) {
+      sprite_render::TransformSprite(*sprite, block->matrices[i], sprite_render::VertexColor(block->colors[i]),
+                                     block->channelMasks[i], vertices, indices, first);
+      vertices += static_cast<size_t>(sprite->vertices.size()) * stride;
+      indices += sprite->indices.size();
+      first += static_cast<uint32_t>(sprite->vertices.size());
+    }
+    ThreadSharedObject::Release(sprite, kMemSprites);
+  }
+  block->output.vertexBytesWritten = (first - block->firstVertex) * stride;
+  block->output.indexBytesWritten = vertices != nullptr && indices != nullptr ? block->indexCount * 2 : 0;
+  FreeWithLabel(block, kMemTempJobAlloc);
+}
+
+// What a rect transform's reset reads of the sprite on its game object.
+bool GetRendererSprite(Component& component, RectTransformHooks::SpriteFacts& facts) {
+  Sprite* sprite = static_cast<SpriteRenderer&>(component).ResolveSprite();
+  if (sprite == nullptr) return false;
+  const AABB bounds = sprite->GetBounds();
+  facts.rectWidth = sprite->GetRect().width;
+  facts.rectHeight = sprite->GetRect().height;
+  facts.pixelsPerUnit = sprite->GetPixelsToUnits();
+  facts.boundsCentre = Vector2f(bounds.m_Center.x, bounds.m_Center.y);
+  facts.boundsExtent = Vector2f(bounds.m_Extent.x, bounds.m_Extent.y);
+  return true;
+}
+
+Matrix4x4f MirrorColumns(Matrix4x4f matrix, bool flipX, bool flipY) {
+  for (int row = 0; row < 4; ++row) {
+    if (flipX) matrix.Get(row, 0) = -matrix.Get(row, 0);
+    if (flipY) matrix.Get(row, 1) = -matrix.Get(row, 1);
+  }
+  return matrix;
+}
+
+}  // namespace
+
+namespace sprite_render {
+
+uint32_t ChannelMaskForPass(uint32_t passChannels) { return GetSpriteVertexChannels(passChannels); }
+
+uint32_t StrideOfMask(uint32_t mask) {
+  return 12 + 4 + 8 + ((mask >> kShaderChannelNormal & 1) != 0 ? 12 : 0) + ((mask >> kShaderChannelTangent & 1) != 0 ? 16 : 0);
+}
+
+uint32_t VertexColor(const ColorRGBAf& color) {
+  ColorRGBAf c = color;
+  if (texture_device::GetActiveColorSpace() == 1) {
+    c.r = GammaToLinearSpace(c.r);
+    c.g = GammaToLinearSpace(c.g);
+    c.b = GammaToLinearSpace(c.b);
+  }
+  return ConvertColorToRGBA32(c);
+}
+
+void TransformSprite(const SharedSpriteRenderData& sprite, const Matrix4x4f& matrix, uint32_t color, uint32_t mask,
+                     void* vertices, uint16_t* indices, uint32_t firstVertex) {
+  const size_t count = sprite.vertices.size();
+  if (count != 0) {
+    const void* begin = sprite.vertices.data();
+    const void* end = sprite.vertices.data() + count;
+    const bool normal = (mask >> kShaderChannelNormal & 1) != 0;
+    const bool tangent = (mask >> kShaderChannelTangent & 1) != 0;
+    if (normal && tangent) {
+      TransformSpriteVerticesNormalTangent(begin, end, matrix, vertices, color);
+    } else if (normal) {
+      TransformSpriteVerticesNormal(begin, end, matrix, vertices, color);
+    } else if (!tangent) {
+      TransformSpriteVertices(begin, end, matrix, vertices, color);
+    } else {
+      // Tangent without normal: position, colour, uv, then the tangent the other layouts carry (the
+      // matrix's x axis, handedness -1).
+      auto* out = static_cast<uint8_t*>(vertices);
+      const float tangentValue[4] = {matrix.Get(0, 0), matrix.Get(1, 0), matrix.Get(2, 0), -1.0f};
+      for (const SpriteVertex& vertex : sprite.vertices) {
+        const Vector3f p = matrix.MultiplyPoint3(vertex.pos);
+        std::memcpy(out, &p, 12);
+        std::memcpy(out + 12, &color, 4);
+        std::memcpy(out + 16, &vertex.uv, 8);
+        std::memcpy(out + 24, tangentValue, 16);
+        out += 40;
+      }
+    }
+  }
+  const size_t indexCount = sprite.indices.size();
+  if (firstVertex == 0) {
+    if (indexCount != 0) std::memcpy(indices, sprite.indices.data(), indexCount * 2);
+  } else {
+    for (size_t i = 0; i < indexCount; ++i) indices[i] = static_cast<uint16_t>(sprite.indices[i] + firstVertex);
+  }
+}
+
+}  // namespace sprite_render
+
+SpriteRenderer::SpriteRenderer(MemLabel label, CreationMode mode) : Renderer(kRendererSprite, label, mode) {
+  m_CastShadows = 0;
+  m_ReceiveShadows = false;
+  m_ReflectionProbeUsage = 0;
+  m_LightProbeUsage = 0;
+}
+
+void SpriteRenderer::InitializeClass() {
+  gMainTexID = PropertyID("_MainTex");
+  gAlphaTexID = PropertyID("_AlphaTex");
+  gMainTexTexelSizeID = PropertyID("_MainTex_TexelSize");
+  GetGlobalCallbacks().EngineGraphicsInitializedCallbacks.Register(&FindDefaultMaterial);
+  RectTransformHooks hooks = GetRectTransformHooks();
+  hooks.getRendererSprite = &GetRendererSprite;
+  SetRectTransformHooks(hooks);
+  if (gJobHandles == nullptr) gJobHandles = NewObjectWithLabel<HandleAllocator>(kMemRenderer, __FILE__, __LINE__, kMemRenderer);
+}
+
+void SpriteRenderer::CleanupClass() {
+  GetGlobalCallbacks().EngineGraphicsInitializedCallbacks.Unregister(&FindDefaultMaterial);
+  RectTransformHooks hooks = GetRectTransformHooks();
+  hooks.getRendererSprite = nullptr;
+  SetRectTransformHooks(hooks);
+  gDefaultMaterial = 0;
+  DeleteObjectWithLabel(gJobHandles, kMemRenderer);
+  gJobHandles = nullptr;
+}
+
+int32_t SpriteRenderer::GetDefaultSpriteMaterial() { return gDefaultMaterial; }
+
+void SpriteRenderer::AfterLoad(int mode) {
+  Super::AfterLoad(mode);
+  SetDirtyInScene();
+  UpdateSpriteProperties();
+}
+
+void SpriteRenderer::SmartReset() {
+  Super::SmartReset();
+  SetMaterialCount(1);
+  SetMaterial(gDefaultMaterial, 0);
+}
+
+Sprite* SpriteRenderer::ResolveSprite() const { return ResolveAs<Sprite>(m_Sprite.GetInstanceID(), kClassIDSprite); }
+
+void SpriteRenderer::SetSprite(int32_t spriteInstanceID) {
+  if (spriteInstanceID == m_Sprite.GetInstanceID()) return;
+  m_Sprite = SpriteRef(spriteInstanceID);
+  SetDirtyInScene();
+  UpdateSpriteProperties();
+}
+
+void SpriteRenderer::SetFlipX(bool flip) {
+  if (flip == m_FlipX) return;
+  m_FlipX = flip;
+  SetTransformDirty();
+}
+
+void SpriteRenderer::SetFlipY(bool flip) {
+  if (flip == m_FlipY) return;
+  m_FlipY = flip;
+  SetTransformDirty();
+}
+
+void SpriteRenderer::UpdateSpriteProperties() {
+  Sprite* sprite = ResolveSprite();
+  if (sprite == nullptr) return;
+  ShaderPropertySheet& sheet = GetOrCreateCustomProperties();
+  sheet.ReserveProperties(3);
+  Texture2D* texture = sprite->GetRenderData().texture.Get();
+  int32_t textureID = 0;
+  Vector4f texelSize(0, 0, 0, 0);
+  if (texture != nullptr) {
+    textureID = static_cast<int32_t>(texture->GetTextureID());
+    const float width = static_cast<float>(texture->GetDataWidth()), height = static_cast<float>(texture->GetDataHeight());
+    texelSize = Vector4f(1.0f / width, 1.0f / height, width, height);
+  }
+  sheet.SetTextureID(gMainTexID, textureID, kTexDim2D);
+  sheet.SetVector(gMainTexTexelSizeID, texelSize, false);
+  Texture2D* alpha = sprite->GetRenderData().alphaTexture.Get();
+  if (alpha != nullptr) sheet.SetTextureID(gAlphaTexID, static_cast<int32_t>(alpha->GetTextureID()), kTexDim2D);
+  sheet.ComputeHash();
+  for (int32_t i = 0; i < GetMaterialCount(); ++i) {
+    Orvex::Material* material = ResolveAs<Orvex::Material>(GetMaterial(i), kClassIDMaterial);
+    if (material == nullptr) continue;
+    if (alpha != nullptr)
+      material->EnableKeyword(kExternalAlphaKeyword);
+    else
+      material->DisableKeyword(kExternalAlphaKeyword);
+  }
+}
+
+SharedSpriteRenderData* SpriteRenderer::AcquireSpriteRenderData() const {
+  Sprite* sprite = ResolveSprite();
+  if (sprite == nullptr) return nullptr;
+  SharedSpriteRenderData* data = sprite->GetRenderData().GetSharedRenderData();
+  if (data->vertices.empty() || data->indices.empty()) return nullptr;
+  data->Retain();
+  return data;
+}
+
+void SpriteRenderer::UpdateLocalAABB() {
+  Sprite* sprite = ResolveSprite();
+  m_TransformInfo.localAABB = sprite != nullptr ? sprite->GetBounds(Vector2f(0, 0), m_FlipX, m_FlipY) : AABB::zero;
+}
+
+void SpriteRenderer::UpdateTransformInfo() {
+  Transform* placement = GetPlacementTransform();
+  if (m_TransformDirty) {
+    if (placement != nullptr) {
+      // Mirroring is in the vertices, never in the winding: the type is always a plain non-uniform scale.
+      const uint32_t type = placement->CalculateLocalToWorld(m_TransformInfo.worldMatrix);
+      m_TransformInfo.transformType = (type & ~7u) | kNonUniformScaleTransform;
+    } else {
+      m_TransformInfo.worldMatrix.SetIdentity();
+      m_TransformInfo.transformType = kNonUniformScaleTransform;
+    }
+  }
+  if (m_BoundsDirty) UpdateLocalAABB();
+  TransformAABB(m_TransformInfo.localAABB, m_TransformInfo.worldMatrix, m_TransformInfo.worldAABB);
+}
+
+void SpriteRenderer::Render(int32_t subsetIndex, void* passData) {
+  if (subsetIndex >= 1) {
+    GameObject* gameObject = GetGameObjectPtr();
+    ORVEX_LOG_WARNING_OBJECT(FormatString("%s has more than 1 material attached to its SpriteRenderer. Use Debug "
+                                          "Inspector to reset the SpriteRenderer's material list.",
+                                          gameObject != nullptr ? gameObject->GetName() : "")
+                                 .c_str(),
+                             GetInstanceID());
+    return;
+  }
+  if (passData == nullptr) return;
+  const ChannelAssigns& channels = *static_cast<const ChannelAssigns*>(passData);
+  MeshVertexFormatManager* formats = GetMeshVertexFormatManager();
+  if (formats == nullptr) return;
+  SharedSpriteRenderData* data = AcquireSpriteRenderData();
+  if (data == nullptr) return;
+  const uint32_t mask = sprite_render::ChannelMaskForPass(channels.GetSourceMap());
+  const uint32_t stride = sprite_render::StrideOfMask(mask);
+  const uint32_t vertexCount = static_cast<uint32_t>(data->vertices.size());
+  const uint32_t indexCount = static_cast<uint32_t>(data->indices.size());
+  GfxDevice& device = GetGfxDevice();
+  DynamicVBO& vbo = device.GetDynamicVBO();
+  DynamicVBOChunk chunk;
+  if (!vbo.GetChunk(stride, vertexCount, indexCount, kPrimitiveTriangles, &chunk)) {
+    ThreadSharedObject::Release(data, kMemSprites);
+    return;
+  }
+  const Matrix4x4f mirror = MirrorColumns(Matrix4x4f::identity, m_FlipX, m_FlipY);
+  sprite_render::TransformSprite(*data, mirror, sprite_render::VertexColor(m_Color), mask, chunk.vertices,
+                                 static_cast<uint16_t*>(chunk.indices), 0);
+  vbo.ReleaseChunk(chunk, vertexCount, indexCount);
+  if (const ShaderPropertySheet* properties = GetCustomProperties()) device.SetShaderProperties(*properties);
+  VertexDeclaration* declaration = formats->GetDefaultVertexFormat(mask)->GetVertexDeclaration(channels.GetSourceMap());
+  vbo.DrawChunk(chunk, channels, mask, declaration, nullptr, 0);
+  ThreadSharedObject::Release(data, kMemSprites);
+}
+
+void SpriteRenderer::RenderMultiple(void* instances, void* passData) {
+  if (instances == nullptr || passData == nullptr) return;
+  const BatchInstanceList& list = *static_cast<const BatchInstanceList*>(instances);
+  const ChannelAssigns& channels = *static_cast<const ChannelAssigns*>(passData);
+  MeshVertexFormatManager* formats = GetMeshVertexFormatManager();
+  if (list.count <= 0 || list.instances == nullptr || formats == nullptr || gJobHandles == nullptr) return;
+  GfxDevice& device = GetGfxDevice();
+  device.SetWorldMatrixAndType(Matrix4x4f::identity, 0);
+  const uint32_t mask = sprite_render::ChannelMaskForPass(channels.GetSourceMap());
+  const uint32_t stride = sprite_render::StrideOfMask(mask);
+  VertexDeclaration* declaration = formats->GetDefaultVertexFormat(mask)->GetVertexDeclaration(channels.GetSourceMap());
+  const auto* firstRenderer = static_cast<const SpriteRenderer*>(list.instances[0].renderer);
+  const ShaderPropertySheet* properties = firstRenderer != nullptr ? firstRenderer->GetCustomProperties() : nullptr;
+
+  dynamic_array<GeometryJobData> jobs(kMemTempAlloc);
+  jobs.reserve(kJobsPerDraw);
+  int32_t at = 0;
+  while (at < list.count) {
+    const uint32_t handle = gJobHandles->Allocate();
+    jobs.resize_uninitialized(0);
+    SpriteBatchJobData* block = nullptr;
+    uint32_t groupVertices = 0, groupIndices = 0;
+    auto closeBlock = [&] {
+      GeometryJobData job{};
+      job.jobID = handle;
+      job.output = &block->output;
+      job.vertexStride = stride;
+      job.vertexSize = block->vertexCount * stride;
+      job.indexCount = block->indexCount;
+      job.userData = block;
+      jobs.push_back(job);
+      block = nullptr;
+    };
+    for (; at < list.count; ++at) {
+      const BatchInstance& instance = list.instances[at];
+      const auto* renderer = static_cast<const SpriteRenderer*>(instance.renderer);
+      SharedSpriteRenderData* data = renderer != nullptr ? renderer->AcquireSpriteRenderData() : nullptr;
+      if (data == nullptr) continue;
+      const uint32_t vertices = static_cast<uint32_t>(data->vertices.size());
+      if (groupVertices + vertices > kMaxBatchVertices && groupVertices != 0) {
+        // This sprite opens the next group, which takes its own reference.
+        ThreadSharedObject::Release(data, kMemSprites);
+        break;
+      }
+      if (block == nullptr) {
+        block = static_cast<SpriteBatchJobData*>(
+            NewWithLabel(sizeof(SpriteBatchJobData), kMemTempJobAlloc, alignof(SpriteBatchJobData), __FILE__, __LINE__));
+        std::memset(static_cast<void*>(block), 0, sizeof(SpriteBatchJobData));
+        block->firstVertex = groupVertices;
+      }
+      const uint32_t n = block->spriteCount++;
+      block->sprites[n] = data;
+      block->colors[n] = renderer->m_Color;
+      block->channelMasks[n] = mask;
+      block->matrices[n] = MirrorColumns(instance.worldMatrix, renderer->m_FlipX, renderer->m_FlipY);
+      block->vertexCount += vertices;
+      block->indexCount += static_cast<uint32_t>(data->indices.size());
+      groupVertices += vertices;
+      groupIndices += static_cast<uint32_t>(data->indices.size());
+      if (block->spriteCount == kSpritesPerJob) closeBlock();
+      if (static_cast<int>(jobs.size()) == kJobsPerDraw) {
+        ++at;
+        break;
+      }
+    }
+    if (block != nullptr) closeBlock();
+    if (!jobs.empty()) {
+      DynamicVBOChunk chunk;
+      device.AddGeometryJobsDynamic(&SpriteGeometryJob, jobs.data(), static_cast<int>(jobs.size()), kPrimitiveTriangles,
+                                    chunk);
+      if (device.HasPendingGeometryJob(handle)) {
+        device.EndGeometryJob(handle);
+        if (properties != nullptr) device.SetShaderProperties(*properties);
+        const DrawBuffersRange range{kPrimitiveTriangles, 0, groupIndices, 0, 0, groupVertices, 0};
+        device.GetDynamicVBO().DrawChunk(chunk, channels, mask, declaration, &range, 1);
+      } else {
+        // No chunk: the jobs never ran, so their references and blocks are let go here.
+        for (GeometryJobData& job : jobs) {
+          auto* unused = static_cast<SpriteBatchJobData*>(job.userData);
+          unused->output = GeometryJobOutput{};
+          SpriteGeometryJob(&job);
+        }
+      }
+    }
+    gJobHandles->Free(handle);
+  }
+}

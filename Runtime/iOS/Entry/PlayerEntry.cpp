@@ -1,0 +1,90 @@
+#include "Runtime/iOS/Entry/PlayerEntry.h"
+
+#include <cstdio>
+#include <filesystem>
+
+#include "Runtime/Foundation/Base/Console.h"
+#include "Runtime/Foundation/Containers/EngineString.h"
+#include "Runtime/Foundation/Logging/CommandLine.h"
+#include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/NullGfxDevice.h"
+#include "Runtime/Mono/ScriptingRuntime.h"
+#include "Runtime/Player/PlayerSettings.h"
+#include "Runtime/Player/PlayerStartup.h"
+#include "Runtime/Player/ScreenManager.h"
+#include "Runtime/iOS/InputGlueStandIn.h"
+
+namespace {
+
+bool s_RuntimeInitialized = false;
+// The program as the command line named it: the managed runtime's first argument.
+const char* s_ProgramPath = nullptr;
+PlatformStartupHooks s_Hooks{};
+
+bool Fatal(const char* line) {
+  ConsolePrintf("   %s\n", line);
+  return false;
+}
+
+}  // namespace
+
+void SetPlatformStartupHooks(const PlatformStartupHooks& hooks) { s_Hooks = hooks; }
+
+void OrvexInitRuntime(int argc, const char* const* argv) {
+  if (!s_RuntimeInitialized) {
+    InitializeMainThreadMemory();
+    RuntimeInitialize();
+    s_RuntimeInitialized = true;
+  }
+  SetupCommandLine(argc, argv);
+  if (argc > 0) s_ProgramPath = argv[0];
+}
+
+bool OrvexInitApplicationNoGraphics(const char* bundlePath, const char* dataFolder) {
+  const EngineString data = dataFolder != nullptr ? EngineString(dataFolder) : EngineString(bundlePath) + "/Data";
+  const EngineString managed = data + "/Managed";
+  if (std::filesystem::exists((managed + "/Metadata/global-metadata.dat").c_str())) {
+    const char* const runtimeArguments[] = {s_ProgramPath != nullptr ? s_ProgramPath : bundlePath};
+    if (!InitializeTravik(managed.c_str(), managed.c_str(), 1, runtimeArguments))
+      return Fatal("Travik intialization failed");
+  } else {
+    std::printf("No managed metadata in %s: scripts will not run\n", managed.c_str());
+  }
+  if (!PlayerInitEngineNoGraphics(data.c_str(), bundlePath)) return Fatal("engine intialization failed");
+  if (const PlayerSettings* settings = GetPlayerSettingsPtr()) {
+    ScreenManager& screen = GetScreenManager();
+    screen.EnableOrientationsFromPlayerSettings();
+    if (settings->defaultScreenOrientation == kDefaultOrientationAutoRotation)
+      screen.RequestOrientation(kAutoRotation);
+    else
+      screen.ApplyDefaultOrientation(settings->defaultScreenOrientation);
+  }
+  return true;
+}
+
+bool OrvexInitApplicationGraphics() {
+  // A batch session draws nothing: the null device stands in.
+  GfxDevice* device = IsInteractiveSession() ? InitializeGfxDevice(0) : InitializeNullGfxDevice();
+  if (device == nullptr) return Fatal("gfx device intialization failed");
+  if (s_Hooks.gfxInited != nullptr) s_Hooks.gfxInited();
+  if (!PlayerInitEngineGraphics()) return Fatal("gfx intialization failed");
+  ClearTouches();
+  return true;
+}
+
+void OrvexLoadFirstScene() {
+  LoadFirstScene();
+  if (HasGfxDevice()) GetGfxDevice().GetFrameStats().ResetFrame();
+}
+
+void OrvexCleanup() { PlayerCleanup(true); }
+
+void OrvexShutdownRuntime() {
+  if (!s_RuntimeInitialized) return;
+  RuntimeCleanup();
+  GetMemoryManager().FrameMaintenance(true);
+  CleanupThreadMemory();
+  s_RuntimeInitialized = false;
+}

@@ -1,0 +1,37 @@
+#pragma once
+// The start-up and shut-down calls the platform layer makes into the engine, in this order: the runtime
+// (memory, main thread, file system, command line), the first phase without graphics on the data folder,
+// the second with the graphics device, the first scene; at the end the player's shut-down, then the
+// runtime's.
+//
+// A failing phase prints its one console line ("   %s\n") and answers false; the platform layer then
+// shuts down (the player's clean-up stops the threads the engine started) and ends with status 1.
+// Nothing here ends the process while engine threads run. Main thread only.
+
+// Runs the runtime's one-time initialisation unless done already, then stores the command line and
+// reads its flags.
+void OrvexInitRuntime(int argc, const char* const* argv);
+// The first phase. The data folder is the bundle's "Data" unless one is given (absolute); the managed
+// runtime starts on its "Managed" folder (a data folder without managed metadata runs without scripts:
+// "Travik intialization failed" only when metadata exists and the runtime refuses it); then the engine
+// without graphics ("engine intialization failed"), then the screen's orientations from the player
+// settings.
+bool OrvexInitApplicationNoGraphics(const char* bundlePath, const char* dataFolder = nullptr);
+// The second phase: the graphics device for the interface the platform selected (the null device in a
+// batch session; "gfx device intialization failed" when none results), the platform's graphics-ready
+// callback, the engine's graphics ("gfx intialization failed"), touch input reset.
+bool OrvexInitApplicationGraphics();
+// The first scene, then the device's frame statistics start afresh.
+void OrvexLoadFirstScene();
+// The player's shut-down: scenes, managers, the engine's threads.
+void OrvexCleanup();
+// The runtime's shut-down, the last call: the memory system goes, so every engine string and object of
+// the caller must be gone before it.
+void OrvexShutdownRuntime();
+
+// What the second phase needs of the platform layer: its graphics-ready callback (surfaces set up now
+// that a device exists). The platform layer installs it before the phase; null does nothing.
+struct PlatformStartupHooks {
+  void (*gfxInited)() = nullptr;
+};
+void SetPlatformStartupHooks(const PlatformStartupHooks& hooks);

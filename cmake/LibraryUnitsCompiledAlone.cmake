@@ -1,0 +1,50 @@
+# The engine units compiled on their own rather than in their folder's groups (see OrvexGrouping.cmake):
+# their file-local names meet another unit's of the same folder, or they open a namespace to the units
+# after them (a using-directive at namespace scope) that do not open it themselves.
+set(ORVEX_LIBRARY_UNITS_COMPILED_ALONE
+  Libraries/libtravik/os/File.cpp
+  Libraries/libtravik/vm/FieldLayout.cpp
+  Libraries/libtravik/vm/MetadataAttributes.cpp
+  Libraries/libtravik/vm/MetadataCache.cpp
+  Libraries/libtravik/vm/MetadataGenerics.cpp
+  Libraries/libtravik/vm/MetadataIndexAccessors.cpp
+  Libraries/libtravik/vm/MetadataRecords.cpp
+  Libraries/libtravik/vm/Reflection.cpp
+  Libraries/libtravik/vm/StaticConstructors.cpp
+  Managed/OrvexEngine.UI/UI/Pools.cpp
+  Managed/OrvexEngine/Color.cpp
+  Managed/OrvexEngine/Components.cpp
+  Managed/OrvexEngine/Curves.cpp
+  Managed/OrvexEngine/Display.cpp
+  Managed/OrvexEngine/GenericForms.cpp
+  Managed/OrvexEngine/Logging.cpp
+  Managed/OrvexEngine/Mathf.cpp
+  Managed/OrvexEngine/Object.cpp
+  Managed/OrvexEngine/Records.cpp
+  Managed/OrvexEngine/StackTraceUtility.cpp
+  Managed/OrvexEngine/UnhandledExceptionHandler.cpp
+  Managed/OrvexEngine/Vectors.cpp
+  Runtime/Camera/Displays.cpp
+  Runtime/Camera/RenderSettings.cpp
+  Runtime/Camera/Renderer.cpp
+  Runtime/Files/AssetBundles/AssetCache.cpp
+  Runtime/Files/SerializedFiles/SerializedFileWriter.cpp
+  Runtime/Foundation/Files/MemoryFileSystem.cpp
+  Runtime/Foundation/Math/SkinningKernels.cpp
+  Runtime/Foundation/Math/VertexTransformKernels.cpp
+  Runtime/Foundation/Memory/ThreadsafeLinearAllocator.cpp
+  Runtime/Foundation/Memory/TlsfAllocator.cpp
+  Runtime/GfxDevice/GLES/ShadersGLES.cpp
+  Runtime/Mono/MeshBindings.cpp
+  Runtime/Mono/SceneBindings.cpp
+  Runtime/Mono/ScriptFieldTypeTree.cpp
+  Runtime/Objects/GameObjects/ObjectQueries.cpp
+  Runtime/RenderPipeline/ForwardRenderLoop.cpp
+  Runtime/RenderPipeline/ReplacementPasses.cpp
+  Runtime/Shaders/ModuleCallbackRegistry.cpp
+  Runtime/Shaders/ShaderParser.cpp
+  Runtime/Textures/TempRenderTexturePool.cpp
+  Runtime/Textures/Texture2D.cpp
+  Runtime/Textures/Texture3D.cpp
+  Runtime/Textures/TextureFormat.cpp
+)

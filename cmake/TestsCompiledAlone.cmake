@@ -1,0 +1,44 @@
+# The test units compiled on their own rather than in their folder's groups (see OrvexTesting.cmake).
+set(ORVEX_TESTS_COMPILED_ALONE
+  tests/Camera/RendererTests.cpp
+  tests/EngineApi/ApplicationLogThreadTests.cpp
+  tests/EngineApi/ApplicationPlatformBindingTests.cpp
+  tests/EngineApi/CullingGroupEventTests.cpp
+  tests/EngineApi/CurveBindingTests.cpp
+  tests/EngineApi/DisplayListTests.cpp
+  tests/EngineApi/GenericFormTests.cpp
+  tests/EngineApi/ValueFormulaTests.cpp
+  tests/EngineApi/ValueTypeTests.cpp
+  tests/Files/SerializedFiles/DataBuilderReadBackTests.cpp
+  tests/Files/SerializedFiles/PersistentManagerTests.cpp
+  tests/Foundation/Utilities/HashTests.cpp
+  tests/GfxDevice/GLES/ThreadedClientDrawTests.cpp
+  tests/IMGUI/InputEventTests.cpp
+  tests/Managed/mscorlib/GlobalizationTests.cpp
+  tests/Meshes/MeshRendererTests.cpp
+  tests/Meshes/MeshTests.cpp
+  tests/Meshes/MeshUploadTests.cpp
+  tests/Meshes/WeldVerticesTests.cpp
+  tests/Mono/ObjectBindingTests.cpp
+  tests/Mono/ScriptFieldThreadTests.cpp
+  tests/Mono/ScriptFieldValueTests.cpp
+  tests/Mono/ScriptInvokeTests.cpp
+  tests/Mono/ScriptingExceptionsTests.cpp
+  tests/Mono/ScriptingLayerTests.cpp
+  tests/Objects/ComponentMessageTests.cpp
+  tests/Objects/DelayedCallManagerTests.cpp
+  tests/Objects/PlayerPauseTests.cpp
+  tests/Objects/TransformReferenceTests.cpp
+  tests/RenderPipeline/ForwardRenderTests.cpp
+  tests/RenderPipeline/ReplacementTests.cpp
+  tests/Serialize/ObjectEntryPointTests.cpp
+  tests/Serialize/ReferenceTransferTests.cpp
+  tests/Serialize/SharedLayoutTests.cpp
+  tests/Serialize/StreamedEdgeTests.cpp
+  tests/Serialize/StreamedTransferTests.cpp
+  tests/Serialize/TypeConversionTests.cpp
+  tests/Serialize/TypeTreeTests.cpp
+  tests/Travik/OsUtf8Tests.cpp
+  tests/Travik/StringUtilsTests.cpp
+  tests/Travik/SystemServicesTests.cpp
+)

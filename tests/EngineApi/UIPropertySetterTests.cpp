@@ -1,0 +1,249 @@
+// The UI's change-detecting setters for each value type they are made for, colours and references: a
+// value equal by its own equality is not stored and reported as no change. The layout group's setter
+// marks its layout dirty exactly when it stores; the drop-down list's lookup adds a component only when
+// the game object has none that passes the truth test.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <initializer_list>
+#include <limits>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "EngineApiTestSupport.h"
+#include "Foundation/LogCapture.h"
+#include "OrvexEngine.UI.h"
+#include "OrvexEngine.h"
+#include "Runtime/Meshes/MeshRenderer.h"
+#include "Runtime/Mono/ScriptingApi.h"
+#include "Runtime/Mono/ScriptingObjects.h"
+#include "Runtime/Objects/GameObjects/AddComponent.h"
+#include "Runtime/Objects/GameObjects/DestroyObject.h"
+#include "Runtime/Objects/GameObjects/GameObject.h"
+#include "vm/Object.h"
+
+using namespace engine_api_test;
+
+namespace {
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+
+// One setter call from a stored value: whether it reports a change, and what is stored afterwards.
+template <class T>
+struct SetCase {
+  T stored, given;
+  bool changed;
+  const char* what;
+};
+
+template <class T, class Set>
+void ExpectSets(Set set, std::initializer_list<SetCase<T>> cases) {
+  for (const SetCase<T>& c : cases) {
+    SCOPED_TRACE(c.what);
+    T current = c.stored;
+    EXPECT_EQ(c.changed, set(nullptr, &current, c.given, nullptr));
+    const T& expected = c.changed ? c.given : c.stored;
+    EXPECT_EQ(0, std::memcmp(&expected, &current, sizeof(T)));
+  }
+}
+
+TEST(UIPropertySetters, ValueTypesAreStoredOnlyWhenTheirOwnEqualitySaysTheyDiffer) {
+  EnsureStarted();
+  ExpectSets<bool>(OrvexEngine_UI_SetPropertyUtility_SetStruct_System_Boolean,
+                   {{false, false, false, "bool same"}, {false, true, true, "bool changed"}});
+  ExpectSets<int32_t>(OrvexEngine_UI_SetPropertyUtility_SetStruct_System_Int32,
+                      {{3, 3, false, "int same"}, {3, -3, true, "int changed"}});
+  ExpectSets<float>(OrvexEngine_UI_SetPropertyUtility_SetStruct_System_Single,
+                    {{1.5f, 1.5f, false, "same"}, {1.5f, 2.0f, true, "changed"}, {kNaN, kNaN, false, "NaN stays NaN"},
+                     {kNaN, 0.0f, true, "NaN to a number"}, {0.0f, -0.0f, false, "zero's sign"}});
+  ExpectSets<OrvexEngine_Vector2_t>(OrvexEngine_UI_SetPropertyUtility_SetStruct_OrvexEngine_Vector2,
+                                    {{{1, 2}, {1, 2}, false, "same"}, {{1, 2}, {1, 3}, true, "y changed"},
+                                     {{kNaN, 0}, {kNaN, 0}, false, "NaN stays NaN"}});
+  // Colours compare channel by channel as numbers: a NaN channel is stored every time.
+  ExpectSets<OrvexEngine_Color_t>(OrvexEngine_UI_SetPropertyUtility_SetColor,
+                                  {{{1, 0.5f, 0, 1}, {1, 0.5f, 0, 1}, false, "same"},
+                                   {{1, 0.5f, 0, 1}, {1, 0.5f, 0, 0.99f}, true, "alpha changed"},
+                                   {{kNaN, 0, 0, 1}, {kNaN, 0, 0, 1}, true, "a NaN channel"}});
+}
+
+// Handles the reference setters are tried with: a live game object's, a destroyed one's, a second handle
+// of the live object (equal by the engine rule though not the same reference) and a plain object.
+class ReferenceCases {
+ public:
+  struct Case {
+    TravikObject* stored;
+    TravikObject* given;
+    bool changed;
+    const char* what;
+  };
+
+  ReferenceCases() {
+    m_Kept = CreateGameObjectWithHideFlags("kept", true, 0, "Transform", nullptr);
+    GameObject* gone = CreateGameObjectWithHideFlags("gone", true, 0, "Transform", nullptr);
+    TravikObject* kept = GetScriptingWrapperForObject(m_Kept);
+    TravikObject* goneWrapper = GetScriptingWrapperForObject(gone);
+    auto* twin = reinterpret_cast<OrvexEngine_Object_o*>(travik::vm::Object::New(Class("OrvexEngine", "GameObject")));
+    twin->m_InstanceID = m_Kept->GetInstanceID();
+    DestroyObjectImmediate(gone, false);
+    TravikObject* plain = travik::vm::Object::New(Class("System", "Object"));
+    m_Cases = {
+        {nullptr, nullptr, false, "both null"},
+        {nullptr, kept, true, "null to an object"},
+        {kept, nullptr, true, "an object to null"},
+        {kept, kept, false, "the same object"},
+        {kept, reinterpret_cast<TravikObject*>(twin), false, "another handle of it"},
+        {kept, plain, true, "not an engine object"},
+        {goneWrapper, nullptr, false, "a destroyed object set to null"},
+        {goneWrapper, kept, true, "a destroyed object to a live one"},
+        {plain, plain, false, "a plain object, itself"},
+        {plain, kept, true, "a plain object, another"},
+    };
+  }
+  ~ReferenceCases() { DestroyObjectImmediate(m_Kept, false); }
+
+  const std::vector<Case>& Cases() const { return m_Cases; }
+
+ private:
+  ScopedScriptingManager m_Scripting;
+  GameObject* m_Kept;
+  std::vector<Case> m_Cases;
+};
+
+TEST(UIPropertySetters, ReferencesCompareByTheirOwnEqualityEngineObjectsByTheEngineRule) {
+  ReferenceCases references;
+  for (const ReferenceCases::Case& c : references.Cases()) {
+    SCOPED_TRACE(c.what);
+    TravikObject* current = c.stored;
+    EXPECT_EQ(c.changed, OrvexEngine_UI_SetPropertyUtility_SetClass_System_Object(nullptr, &current, c.given, nullptr));
+    EXPECT_EQ(c.changed ? c.given : c.stored, current);
+  }
+}
+
+// A layout group (its managed part only: the setter touches nothing native) and the count of its marks.
+OrvexEngine_UI_LayoutGroup_o* NewLayoutGroup() {
+  return reinterpret_cast<OrvexEngine_UI_LayoutGroup_o*>(travik::vm::Object::New(ClassIn("OrvexEngine.UI", "OrvexEngine.UI", "LayoutGroup")));
+}
+
+// Each case from a fresh stored value: the new value is stored, and the layout marked once, exactly when
+// it differs; otherwise the stored value and the marks are left as they were.
+template <class T>
+void ExpectLayoutSets(void (*set)(OrvexEngine_UI_LayoutGroup_o*, T*, T, const MethodInfo*), std::initializer_list<SetCase<T>> cases) {
+  OrvexEngine_UI_LayoutGroup_o* group = NewLayoutGroup();
+  ExpectSets<T>(
+      [&](TravikObject*, T* current, T given, const MethodInfo*) {
+        const int32_t marksBefore = group->m_DirtyMarks;
+        set(group, current, given, nullptr);
+        const int32_t marks = group->m_DirtyMarks - marksBefore;
+        EXPECT_LE(marks, 1);
+        return marks == 1;
+      },
+      cases);
+}
+
+TEST(LayoutGroupProperties, AValueTypePropertyMarksTheLayoutOnlyWhenItsBoxedValueChanges) {
+  EnsureStarted();
+  ExpectLayoutSets<bool>(OrvexEngine_UI_LayoutGroup_SetProperty_System_Boolean,
+                         {{true, true, false, "bool same"}, {true, false, true, "bool changed"}});
+  ExpectLayoutSets<int32_t>(OrvexEngine_UI_LayoutGroup_SetProperty_System_Int32,
+                            {{4, 4, false, "int same"}, {4, 5, true, "int changed"}, {0, INT32_MIN, true, "int to its least"}});
+  ExpectLayoutSets<float>(OrvexEngine_UI_LayoutGroup_SetProperty_System_Single,
+                          {{10.0f, 10.0f, false, "same"}, {10.0f, 10.5f, true, "changed"}, {kNaN, kNaN, false, "NaN stays NaN"},
+                           {kNaN, 10.0f, true, "NaN to a number"}, {10.0f, kNaN, true, "a number to NaN"},
+                           {0.0f, -0.0f, false, "zero's sign"}});
+  ExpectLayoutSets<OrvexEngine_Vector2_t>(OrvexEngine_UI_LayoutGroup_SetProperty_OrvexEngine_Vector2,
+                                          {{{100, 50}, {100, 50}, false, "same"}, {{100, 50}, {100, 51}, true, "y changed"},
+                                           {{100, 50}, {99, 50}, true, "x changed"}, {{kNaN, 50}, {kNaN, 50}, false, "NaN stays NaN"}});
+}
+
+TEST(LayoutGroupProperties, ARepeatedSetMarksOnceAndEachGroupCountsItsOwnMarks) {
+  EnsureStarted();
+  OrvexEngine_UI_LayoutGroup_o* group = NewLayoutGroup();
+  OrvexEngine_UI_LayoutGroup_o* other = NewLayoutGroup();
+  float spacing = 0;
+  for (int i = 0; i < 3; ++i) OrvexEngine_UI_LayoutGroup_SetProperty_System_Single(group, &spacing, 8.0f, nullptr);
+  EXPECT_EQ(8.0f, spacing);
+  EXPECT_EQ(1, group->m_DirtyMarks);
+  EXPECT_EQ(0, other->m_DirtyMarks);
+}
+
+TEST(LayoutGroupProperties, AReferencePropertyFollowsTheClassSetterEngineObjectsByTheEngineRule) {
+  ReferenceCases references;
+  OrvexEngine_UI_LayoutGroup_o* group = NewLayoutGroup();
+  for (const ReferenceCases::Case& c : references.Cases()) {
+    SCOPED_TRACE(c.what);
+    TravikObject* current = c.stored;
+    const int32_t marksBefore = group->m_DirtyMarks;
+    OrvexEngine_UI_LayoutGroup_SetProperty_System_Object(group, &current, c.given, nullptr);
+    EXPECT_EQ(c.changed ? c.given : c.stored, current);
+    EXPECT_EQ(marksBefore + (c.changed ? 1 : 0), group->m_DirtyMarks);
+  }
+}
+
+// The drop-down list's lookup for one component class, as compiled code calls its shared body.
+TravikObject* GetOrAdd(TravikObject* gameObject, const char* className) {
+  const MethodInfo* method =
+      GenericInstance(ClassIn("OrvexEngine.UI", "OrvexEngine.UI", "Dropdown"), "GetOrAddComponent", 1, Class("OrvexEngine", className));
+  return OrvexEngine_UI_Dropdown_GetOrAddComponent_System_Object(nullptr, reinterpret_cast<OrvexEngine_GameObject_o*>(gameObject), method);
+}
+
+TEST(DropdownParts, TheExistingComponentIsReturnedAndAMissingOneAdded) {
+  ScopedScriptingManager scripting;
+  enum class Start { kNone, kHasOne, kHasOneWithAGoneHandle };
+  struct Case {
+    const char* className;
+    int classID;
+    Start start;
+    const char* what;
+  };
+  const Case cases[] = {
+      {"MeshFilter", kClassIDMeshFilter, Start::kNone, "absent: one is added"},
+      {"MeshFilter", kClassIDMeshFilter, Start::kHasOne, "present: that one, no second"},
+      {"Transform", kClassIDTransform, Start::kHasOne, "the transform every game object has"},
+      // The engine keeps one mesh filter per game object, so the add that the truth test asks for is
+      // refused: the handle is not handed back as if it were usable.
+      {"MeshFilter", kClassIDMeshFilter, Start::kHasOneWithAGoneHandle, "present, its handle reads as destroyed: counts as absent"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    GameObject* object = CreateGameObjectWithHideFlags("Dropdown List", true, 0, "Transform", nullptr);
+    Component* existing = c.classID == kClassIDTransform ? object->GetTransform()
+                          : c.start != Start::kNone ? AddComponent(*object, c.classID, nullptr, nullptr) : nullptr;
+    auto* existingHandle = existing != nullptr ? reinterpret_cast<OrvexEngine_Object_o*>(GetScriptingWrapperForObject(existing)) : nullptr;
+    intptr_t keptPointer = 0;
+    if (c.start == Start::kHasOneWithAGoneHandle) std::swap(keptPointer, existingHandle->m_CachedPtr);
+    LogCapture log;
+    TravikObject* result = GetOrAdd(GetScriptingWrapperForObject(object), c.className);
+    EXPECT_EQ(1u, object->CountDerivedComponents(c.classID));
+    Component* now = object->QueryComponentByClass(c.classID);
+    switch (c.start) {
+      case Start::kNone:
+        ASSERT_NE(nullptr, now);
+        EXPECT_EQ(GetScriptingWrapperForObject(now), result);
+        EXPECT_EQ("", log.All());
+        break;
+      case Start::kHasOne:
+        EXPECT_EQ(reinterpret_cast<TravikObject*>(existingHandle), result);
+        EXPECT_EQ("", log.All());
+        break;
+      case Start::kHasOneWithAGoneHandle:
+        EXPECT_EQ(nullptr, result);
+        EXPECT_TRUE(log.Contains("already added")) << log.All();
+        std::swap(keptPointer, existingHandle->m_CachedPtr);
+        break;
+    }
+    DestroyObjectImmediate(object, false);
+  }
+}
+
+TEST(DropdownParts, AGameObjectThatIsGoneRaisesTheNullReferenceError) {
+  ScopedScriptingManager scripting;
+  GameObject* object = CreateGameObjectWithHideFlags("gone", true, 0, "Transform", nullptr);
+  TravikObject* handle = GetScriptingWrapperForObject(object);
+  DestroyObjectImmediate(object, false);
+  EXPECT_EQ("System.NullReferenceException", Raised([&] { GetOrAdd(handle, "MeshFilter"); }));
+}
+
+}  // namespace

@@ -1,0 +1,375 @@
+// The sprite renderer on the recording device: its stored layout as an independent Python writer lays it
+// out, through every reader; its bounds and vertices mirrored by the flips; the vertex layout a pass
+// asks for; the colour bytes in both colour spaces; the texture properties and the external-alpha
+// keyword; and batches, which end a draw before the sprite that would pass 32767 vertices.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "Camera/CameraTestSupport.h"
+#include "Camera/FixtureWriter.h"
+#include "Foundation/LogCapture.h"
+#include "Foundation/Utilities/PythonReference.h"
+#include "Meshes/MeshTestDevice.h"
+#include "Runtime/Camera/BatchInstances.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Meshes/SpriteRenderer.h"
+#include "Runtime/Objects/GameObjects/AddComponent.h"
+#include "Runtime/Objects/GameObjects/DestroyObject.h"
+#include "Runtime/Objects/Transform/RectTransform.h"
+#include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Serialize/TypeTreeGenerator.h"
+#include "Runtime/Serialize/TypeTreeMatchingReader/TypeTreeMatchingReader.h"
+#include "Runtime/Shaders/Assets/Material.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Textures/Sprite.h"
+#include "Runtime/Textures/Texture2D.h"
+#include "Runtime/Textures/TextureDevice.h"
+#include "Runtime/Textures/TextureFormat.h"
+#include "Serialize/LayoutTestSupport.h"
+#include "Serialize/SerializeTestSupport.h"
+
+using namespace camera_test;
+using layout_test::ObjectBytes;
+using layout_test::ReadObject;
+
+namespace {
+
+ChannelAssigns Requesting(uint32_t mask) {
+  ChannelAssigns channels;
+  for (int c = 0; c < 8; ++c)
+    if ((mask >> c & 1) != 0) channels.Bind(c, c);
+  return channels;
+}
+
+int32_t PropertyID(const char* name) {
+  FastPropertyName property;
+  property.Init(name);
+  return property.index;
+}
+
+int gColorSpace = 0;
+int ActiveColorSpace() { return gColorSpace; }
+
+class SpriteRendererTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    previous = HasGfxDevice() ? &GetGfxDevice() : nullptr;
+    device.Reset();
+    device.expectOneRange = false;
+    SetGfxDevice(&device);
+    BuildRenderingMessageTable();
+    SpriteRenderer::InitializeClass();
+    world = std::make_unique<World>();
+  }
+  void TearDown() override {
+    world.reset();
+    for (auto it = objects.rbegin(); it != objects.rend(); ++it) DestroySingleObject(*it);
+    SpriteRenderer::CleanupClass();
+    device.expectOneRange = true;
+    SetGfxDevice(previous);
+  }
+
+  template <class T>
+  T* Keep(T* object) {
+    objects.push_back(object);
+    return object;
+  }
+  // A quad sprite of rect pixels at pixelsToUnits, no texture unless given.
+  Sprite* MakeSprite(const Rectf& rect, const Vector2f& pivot, float pixelsToUnits, Texture2D* texture = nullptr) {
+    auto* sprite = Keep(static_cast<Sprite*>(ProduceObject(kClassIDSprite, 0, kMemBaseObject, CreationMode::Register)));
+    sprite->Initialize(texture, rect, pivot, 0, 0, Vector4f(0, 0, 0, 0), false, pixelsToUnits);
+    return sprite;
+  }
+  // A sprite whose mesh is `vertices` vertices and one triangle per three of them.
+  Sprite* MakeMeshSprite(uint32_t vertices) {
+    Sprite* sprite = MakeSprite(Rectf(0, 0, 2, 2), Vector2f(0.5f, 0.5f), 1);
+    SharedSpriteRenderData& data = *sprite->GetRenderData().GetSharedRenderData();
+    data.vertices.clear();
+    data.indices.clear();
+    for (uint32_t i = 0; i < vertices; ++i) {
+      data.vertices.push_back(SpriteVertex{Vector3f(static_cast<float>(i), 0, 0), Vector2f(0, 0)});
+      data.indices.push_back(static_cast<uint16_t>(i));
+    }
+    return sprite;
+  }
+  SpriteRenderer& MakeRenderer(Sprite* sprite, const Vector3f& position = Vector3f(0, 0, 0)) {
+    GameObject& gameObject = world->Make("sprite");
+    gameObject.GetTransform()->SetPosition(position);
+    SpriteRenderer& renderer = world->Add<SpriteRenderer>(gameObject);
+    if (sprite != nullptr) renderer.SetSprite(sprite->GetInstanceID());
+    return renderer;
+  }
+  SystemMemoryDynamicVBO& VBO() { return *device.GetSystemMemoryDynamicVBO(); }
+  static std::vector<Vector3f> Positions(const std::vector<uint8_t>& bytes, uint32_t stride) {
+    std::vector<Vector3f> out(bytes.size() / stride);
+    for (size_t i = 0; i < out.size(); ++i) std::memcpy(&out[i], bytes.data() + i * stride, 12);
+    return out;
+  }
+
+  mesh_test::CapturingDevice& device = mesh_test::SharedDevice();
+  GfxDevice* previous = nullptr;
+  std::unique_ptr<World> world;
+  std::vector<Object*> objects;
+};
+
+TEST_F(SpriteRendererTest, StoredBytesMatchTheIndependentWriterThroughEveryReader) {
+  ORVEX_REQUIRE_PYTHON_REFERENCE();
+  std::map<int, std::vector<uint8_t>> little = RunFixtureWriter("sprite_renderer_fixture_writer.py", "<", "Meshes");
+  std::map<int, std::vector<uint8_t>> big = RunFixtureWriter("sprite_renderer_fixture_writer.py", ">", "Meshes");
+  ASSERT_EQ(little.count(kClassIDSpriteRenderer), 1u) << "the Python writer did not run";
+  const std::vector<uint8_t>& expected = little[kClassIDSpriteRenderer];
+  for (uint64_t blockSize : {uint64_t{8}, uint64_t{4096}}) {
+    SpriteRenderer loaded(kMemBaseObject, CreationMode::Register);
+    const serialize_test::ReadOutcome outcome = ReadObject<StreamedReader>(expected, loaded, blockSize);
+    EXPECT_FALSE(outcome.failed);
+    EXPECT_EQ(outcome.position, expected.size());
+    EXPECT_EQ(ObjectBytes(loaded), expected) << "streamed, blocks of " << blockSize;
+    EXPECT_EQ(loaded.GetSprite(), 99);
+    EXPECT_EQ(loaded.GetColor(), ColorRGBAf(0.25f, 0.5f, 0.75f, 0.125f));
+    EXPECT_FALSE(loaded.GetFlipX());
+    EXPECT_TRUE(loaded.GetFlipY());
+    EXPECT_EQ(loaded.GetSortingOrder(), 7);
+    EXPECT_EQ(loaded.GetMaterial(0), 4321);
+  }
+  SpriteRenderer swapped(kMemBaseObject, CreationMode::Register);
+  EXPECT_FALSE(ReadObject<SwappedStreamedReader>(big[kClassIDSpriteRenderer], swapped, 12).failed);
+  EXPECT_EQ(ObjectBytes(swapped), expected) << "byte-swapped";
+
+  TypeTree tree(kMemTypeTree);
+  TypeTreeGenerator generator(tree, 0, &swapped, static_cast<int32_t>(sizeof(SpriteRenderer)));
+  swapped.VirtualTransfer(generator);
+  for (size_t i = 0; i < tree.Nodes().size(); ++i) {
+    const TypeTreeIterator node(&tree, i);
+    if (std::strcmp(node.Name(), "m_Color") == 0) EXPECT_EQ(node.Node().m_MetaFlags & 0x200000u, 0x200000u);
+  }
+  for (uint32_t flags : {0u, static_cast<uint32_t>(kTransferSwapEndianess)}) {
+    const std::vector<uint8_t>& stored = flags == 0 ? expected : big[kClassIDSpriteRenderer];
+    SpriteRenderer matched(kMemBaseObject, CreationMode::Register);
+    serialize_test::BufferBlocks blocks(stored, 16);
+    TypeTreeMatchingReader reader;
+    reader.Init(tree.Root(), 0, static_cast<int64_t>(stored.size()), flags, matched.GetMemoryLabel())
+        .InitRead(blocks.Cache(), 0, stored.size());
+    matched.VirtualTransfer(reader);
+    reader.GetCachedReader().End();
+    EXPECT_FALSE(reader.DidFail());
+    EXPECT_EQ(ObjectBytes(matched), expected) << "type tree, flags " << flags;
+  }
+}
+
+TEST_F(SpriteRendererTest, BoundsFollowTheFlipsAndTheTransformTypeStaysAPlainScale) {
+  // 40 x 20 pixels at 10 a unit with the pivot at (0.25, 0.75): x -1 to 3, y -1.5 to 0.5.
+  Sprite* sprite = MakeSprite(Rectf(0, 0, 40, 20), Vector2f(0.25f, 0.75f), 10);
+  struct Case {
+    bool flipX, flipY;
+    Vector3f centre;
+  };
+  const Case cases[] = {
+      {false, false, Vector3f(1, -0.5f, 0)},
+      {true, false, Vector3f(-1, -0.5f, 0)},
+      {false, true, Vector3f(1, 0.5f, 0)},
+      {true, true, Vector3f(-1, 0.5f, 0)},
+  };
+  for (const Case& c : cases) {
+    SpriteRenderer& renderer = MakeRenderer(sprite, Vector3f(5, 0, 0));
+    // A mirrored placement does not flip the winding either.
+    renderer.GetGameObject().GetTransform()->SetLocalScale(Vector3f(-1, 1, 1));
+    renderer.SetFlipX(c.flipX);
+    renderer.SetFlipY(c.flipY);
+    AABB local, world;
+    renderer.GetLocalAABB(local);
+    renderer.GetWorldAABB(world);
+    EXPECT_EQ(local.m_Center, c.centre) << c.flipX << c.flipY;
+    EXPECT_EQ(local.m_Extent, Vector3f(2, 1, 0.1f));
+    EXPECT_EQ(world.m_Center, Vector3f(5 - c.centre.x, c.centre.y, 0));
+    EXPECT_EQ(renderer.GetTransformInfo().transformType, static_cast<uint32_t>(kNonUniformScaleTransform));
+  }
+  SpriteRenderer& empty = MakeRenderer(nullptr, Vector3f(3, 4, 5));
+  AABB local;
+  empty.GetLocalAABB(local);
+  EXPECT_EQ(local.m_Center, Vector3f(0, 0, 0));
+  EXPECT_EQ(local.m_Extent, Vector3f(0, 0, 0));
+}
+
+TEST_F(SpriteRendererTest, ASingleDrawWritesTheLayoutThePassAsksForMirroredByTheFlips) {
+  // 2 x 2 units, pivot centred: corners at +-1.
+  Sprite* sprite = MakeSprite(Rectf(0, 0, 2, 2), Vector2f(0.5f, 0.5f), 1);
+  SpriteRenderer& renderer = MakeRenderer(sprite);
+  renderer.SetColor(ColorRGBAf(1, 0.5f, 0, 1));
+  struct Case {
+    uint32_t passChannels;
+    uint32_t stride;
+    int colourOffset;
+  };
+  const Case cases[] = {
+      {0x0D, 24, 12},         // position, colour, uv
+      {0x0D | 0x02, 36, 24},  // a normal: 12 more bytes, before the colour
+      {0x0D | 0x82, 52, 24},  // normal and tangent
+      {0x0D | 0x80, 40, 12},  // a tangent alone goes after the uv
+      {0x01, 24, 12},         // colour and uv are always written
+  };
+  for (const Case& c : cases) {
+    for (bool flip : {false, true}) {
+      renderer.SetFlipX(flip);
+      renderer.SetFlipY(flip);
+      const int before = VBO().GetChunksDrawn();
+      ChannelAssigns channels = Requesting(c.passChannels);
+      renderer.Render(0, &channels);
+      ASSERT_EQ(VBO().GetChunksDrawn(), before + 1);
+      const std::vector<uint8_t> bytes = VBO().GetLastDrawnVertices();
+      ASSERT_EQ(bytes.size(), 4u * c.stride) << c.passChannels;
+      const float sign = flip ? -1.0f : 1.0f;
+      const std::vector<Vector3f> positions = Positions(bytes, c.stride);
+      EXPECT_EQ(positions[0], Vector3f(-sign, sign, 0));
+      EXPECT_EQ(positions[3], Vector3f(sign, -sign, 0));
+      uint32_t colour;
+      std::memcpy(&colour, bytes.data() + c.colourOffset, 4);
+      EXPECT_EQ(colour, 0xFF0080FFu) << c.passChannels;
+      EXPECT_EQ(VBO().GetLastDrawnIndices(), (std::vector<uint16_t>{0, 1, 2, 2, 1, 3}));
+    }
+  }
+  EXPECT_EQ(sprite->GetRenderData().GetSharedRenderData()->GetRefCount(), 1);
+}
+
+TEST_F(SpriteRendererTest, ColourBytesAreLinearisedInLinearSpaceOnly) {
+  const TextureEngineHooks hooks{&ActiveColorSpace, nullptr, nullptr};
+  SetTextureEngineHooks(&hooks);
+  const ColorRGBAf half(0.5f, 0.5f, 0.5f, 0.5f);
+  gColorSpace = 1;
+  EXPECT_EQ(sprite_render::VertexColor(half), ColorRGBA32(55, 55, 55, 128).GetPacked());
+  EXPECT_EQ(sprite_render::VertexColor(ColorRGBAf(1, 2, -1, 1)), ColorRGBA32(255, 255, 0, 255).GetPacked());
+  gColorSpace = 0;
+  EXPECT_EQ(sprite_render::VertexColor(half), ColorRGBA32(128, 128, 128, 128).GetPacked());
+  SetTextureEngineHooks(nullptr);
+}
+
+TEST_F(SpriteRendererTest, TheSpritesTexturesReachThePropertySheetAndTheAlphaKeywordEveryMaterial) {
+  auto makeTexture = [&](int width, int height) {
+    auto* texture = Keep(static_cast<Texture2D*>(ProduceObject(kClassIDTexture2D, 0, kMemBaseObject, CreationMode::Register)));
+    texture->Reset();
+    EXPECT_TRUE(texture->InitTexture(width, height, kTexFormatRGBA32, 0, 1, 1, nullptr));
+    return texture;
+  };
+  Texture2D* colour = makeTexture(16, 8);
+  Sprite* withAlpha = MakeSprite(Rectf(0, 0, 16, 8), Vector2f(0.5f, 0.5f), 1, colour);
+  withAlpha->GetRenderData().alphaTexture = PPtr<Texture2D>(makeTexture(16, 8));
+  Sprite* plain = MakeSprite(Rectf(0, 0, 16, 8), Vector2f(0.5f, 0.5f), 1, colour);
+
+  SpriteRenderer& renderer = MakeRenderer(nullptr);
+  SpriteRenderer& sharing = MakeRenderer(nullptr);
+  renderer.SetMaterialCount(2);
+  for (int i = 0; i < 2; ++i) {
+    Orvex::Material* material = Keep(Orvex::Material::CreateMaterial(nullptr, 0));
+    renderer.SetMaterial(material->GetInstanceID(), i);
+  }
+  sharing.SetMaterialCount(1);
+  sharing.SetMaterial(renderer.GetMaterial(1), 0);
+  auto keywordOn = [&](int slot) {
+    auto* material = static_cast<Orvex::Material*>(PPtr<Object>(renderer.GetMaterial(slot)).Resolve());
+    return std::string(material->GetShaderKeywords().c_str()).find("ETC1_EXTERNAL_ALPHA") != std::string::npos;
+  };
+
+  renderer.SetSprite(withAlpha->GetInstanceID());
+  const ShaderPropertySheet* sheet = renderer.GetCustomProperties();
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_TRUE(sheet->HasProperty(PropertyID("_MainTex")));
+  EXPECT_TRUE(sheet->HasProperty(PropertyID("_AlphaTex")));
+  const int32_t texel = sheet->FindPropertyPosition(kShaderPropVector, PropertyID("_MainTex_TexelSize"));
+  ASSERT_GE(texel, 0);
+  EXPECT_EQ(sheet->GetVectorAt(texel), Vector4f(1.0f / 16, 1.0f / 8, 16, 8));
+  EXPECT_TRUE(keywordOn(0));
+  EXPECT_TRUE(keywordOn(1));
+
+  // The keyword lives on the material: a renderer sharing it switches it off for both.
+  sharing.SetSprite(plain->GetInstanceID());
+  EXPECT_TRUE(keywordOn(0));
+  EXPECT_FALSE(keywordOn(1));
+  renderer.SetSprite(plain->GetInstanceID());
+  EXPECT_FALSE(keywordOn(0));
+}
+
+TEST_F(SpriteRendererTest, BatchesEndADrawBeforeTheSpriteThatWouldPassTheVertexLimit) {
+  // Four sprites of 10,000 vertices: the fourth would make 40,000, so it draws in a second call.
+  Sprite* big = MakeMeshSprite(10000);
+  Sprite* small = MakeSprite(Rectf(0, 0, 2, 2), Vector2f(0.5f, 0.5f), 1);
+  std::vector<BatchInstance> instances;
+  for (int i = 0; i < 4; ++i) {
+    SpriteRenderer& renderer = MakeRenderer(big);
+    instances.push_back(BatchInstance{Matrix4x4f::identity, &renderer, -1, 0, 2});
+  }
+  ChannelAssigns channels = Requesting(0x0D);
+  BatchInstanceList list{instances.data(), static_cast<int32_t>(instances.size()), 1};
+  const int before = VBO().GetChunksDrawn();
+  instances[0].renderer->RenderMultiple(&list, &channels);
+  EXPECT_EQ(VBO().GetChunksDrawn(), before + 2);
+  EXPECT_EQ(VBO().GetLastDrawnVertices().size(), 10000u * 24);
+  EXPECT_EQ(VBO().GetLastDrawnIndices().front(), 0) << "a new draw starts its indices again";
+  EXPECT_EQ(big->GetRenderData().GetSharedRenderData()->GetRefCount(), 1);
+
+  // Two quads in one draw: world-space vertices, the second's indices after the first's vertices, and
+  // a renderer without a sprite skipped.
+  instances.clear();
+  SpriteRenderer& left = MakeRenderer(small);
+  SpriteRenderer& none = MakeRenderer(nullptr);
+  SpriteRenderer& right = MakeRenderer(small);
+  right.SetFlipX(true);
+  Matrix4x4f at = Matrix4x4f::identity;
+  at.Get(0, 3) = 10;
+  instances.push_back(BatchInstance{Matrix4x4f::identity, &left, -1, 0, 2});
+  instances.push_back(BatchInstance{at, &none, -1, 0, 2});
+  instances.push_back(BatchInstance{at, &right, -1, 0, 2});
+  list = BatchInstanceList{instances.data(), 3, 1};
+  left.RenderMultiple(&list, &channels);
+  EXPECT_EQ(VBO().GetLastDrawnIndices(), (std::vector<uint16_t>{0, 1, 2, 2, 1, 3, 4, 5, 6, 6, 5, 7}));
+  const std::vector<Vector3f> positions = Positions(VBO().GetLastDrawnVertices(), 24);
+  ASSERT_EQ(positions.size(), 8u);
+  EXPECT_EQ(positions[0], Vector3f(-1, 1, 0));
+  EXPECT_EQ(positions[4], Vector3f(11, 1, 0)) << "mirrored in x about its placement";
+  EXPECT_EQ(small->GetRenderData().GetSharedRenderData()->GetRefCount(), 1);
+}
+
+TEST_F(SpriteRendererTest, OnlyTheFirstSubsetDrawsAndLaterOnesWarnEachTime) {
+  SpriteRenderer& renderer = MakeRenderer(MakeSprite(Rectf(0, 0, 2, 2), Vector2f(0.5f, 0.5f), 1));
+  ChannelAssigns channels = Requesting(0x0D);
+  const int before = VBO().GetChunksDrawn();
+  LogCapture log;
+  renderer.Render(1, &channels);
+  renderer.Render(1, &channels);
+  EXPECT_EQ(VBO().GetChunksDrawn(), before);
+  const std::string warning =
+      "sprite has more than 1 material attached to its SpriteRenderer. Use Debug Inspector to reset the "
+      "SpriteRenderer's material list.";
+  int warnings = 0;
+  for (const LogCapture::Entry& entry : log.Entries()) warnings += entry.text.find(warning) != std::string::npos;
+  EXPECT_EQ(warnings, 2) << log.All();
+  renderer.Render(0, &channels);
+  EXPECT_EQ(VBO().GetChunksDrawn(), before + 1);
+  // Nothing to draw without a sprite or with an empty mesh.
+  MakeRenderer(nullptr).Render(0, &channels);
+  MakeRenderer(MakeMeshSprite(0)).Render(0, &channels);
+  EXPECT_EQ(VBO().GetChunksDrawn(), before + 1);
+}
+
+TEST_F(SpriteRendererTest, ARectTransformResetSizesItselfToTheRenderersSprite) {
+  GameObject* gameObject = CreateGameObjectWithHideFlags("Sprite", false, 0, "RectTransform", "SpriteRenderer", nullptr);
+  auto* rect = static_cast<RectTransform*>(gameObject->QueryComponentByExactClassID(kClassIDRectTransform));
+  auto* renderer = static_cast<SpriteRenderer*>(gameObject->QueryComponentByExactClassID(kClassIDSpriteRenderer));
+  ASSERT_NE(rect, nullptr);
+  ASSERT_NE(renderer, nullptr);
+  rect->SmartReset();
+  EXPECT_EQ(rect->GetSizeDelta(), Vector2f(1, 1));
+  // 64 x 32 pixels at 100 a unit with the pivot at a quarter across: the rectangle's pivot follows it.
+  renderer->SetSprite(MakeSprite(Rectf(0, 0, 64, 32), Vector2f(0.25f, 0.5f), 100)->GetInstanceID());
+  rect->SmartReset();
+  EXPECT_FLOAT_EQ(rect->GetSizeDelta().x, 0.64f);
+  EXPECT_FLOAT_EQ(rect->GetSizeDelta().y, 0.32f);
+  EXPECT_FLOAT_EQ(rect->GetPivot().x, 0.25f);
+  EXPECT_FLOAT_EQ(rect->GetPivot().y, 0.5f);
+  DestroyObjectImmediate(gameObject, false);
+}
+
+}  // namespace

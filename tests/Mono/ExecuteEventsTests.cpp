@@ -1,0 +1,263 @@
+// Event execution through the UI assembly's dispatcher on script components of one handler kind: who
+// receives an event, in which order, where a hierarchy dispatch stops, and that a receiver's error is
+// logged without leaving the dispatch.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "BridgeTestSupport.h"
+#include "BridgeScripts.h"
+#include "Foundation/LogCapture.h"
+#include "OrvexEngine.UI.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/ScriptingApi.h"
+#include "Runtime/Mono/ScriptingObjects.h"
+#include "Runtime/Objects/GameObjects/DestroyObject.h"
+#include "Runtime/Objects/GameObjects/GameObject.h"
+#include "Runtime/Objects/Transform/Transform.h"
+#include "ScriptComponentSupport.h"
+#include "TravikApi.h"
+#include "vm/Exception.h"
+#include "vm/GenericMethod.h"
+#include "vm/MetadataCache.h"
+
+using namespace bridge_test;
+
+namespace {
+
+using Function = OrvexEngine_EventSystems_ExecuteEvents_EventFunction_1_System_Object_o;
+using GameObjectWrapper = OrvexEngine_GameObject_o;
+
+const MethodInfo* Instance(const char* name, int parameters, ScriptingClassPtr argument) {
+  void* iterator = nullptr;
+  while (const MethodInfo* method = travik_class_get_methods(Class("OrvexEngine.EventSystems", "ExecuteEvents"), &iterator)) {
+    if (std::string(method->name) != name || (method->bits & 1) == 0 || method->parameterCount != parameters) continue;
+    const TravikType* type = travik_class_get_type(argument);
+    return travik::vm::GenericMethod::GetMethod(
+        travik::vm::MetadataCache::GetGenericMethod(method, nullptr, travik::vm::MetadataCache::GetGenericInst(&type, 1)));
+  }
+  ADD_FAILURE() << name;
+  return nullptr;
+}
+
+GameObjectWrapper* W(GameObject* gameObject) {
+  return gameObject != nullptr ? static_cast<GameObjectWrapper*>(GetScriptingWrapperForObject(gameObject)) : nullptr;
+}
+
+class ExecuteEventsTest : public ::testing::Test {
+ protected:
+  void SetUp() override { g_Pokes.clear(); }
+
+  GameObject& Make(const char* name, GameObject* parent, std::vector<const char*> scripts, bool active = true) {
+    GameObject& gameObject = world.Object(name, parent);
+    for (const char* script : scripts) world.Attach(gameObject, world.Script("Bridge.Scripts", script));
+    if (active) gameObject.Activate();
+    return gameObject;
+  }
+  static void* ComponentWrapper(GameObject& gameObject, int index) {
+    return GetScriptingWrapperForObject(&gameObject.GetComponentAtIndex(index));
+  }
+  static OrvexEngine_EventSystems_BaseEventData_o* NewData(const char* className = "BaseEventData") {
+    ScriptingClassPtr klass = std::string(className) == "PokeData" ? Class("Bridge.Scripts", "PokeData")
+                                                                   : Class("OrvexEngine.EventSystems", className);
+    auto* data = reinterpret_cast<OrvexEngine_EventSystems_BaseEventData_o*>(ScriptingObjectNew(klass));
+    OrvexEngine_EventSystems_BaseEventData_ctor(data, nullptr);
+    return data;
+  }
+  // EventFunction<IPokeHandler> over Poke.Call, made as compiled code makes a delegate of a static method.
+  Function* PokeFunction() {
+    const MethodInfo* execute = Instance("Execute", 3, handler);
+    auto* function = reinterpret_cast<Function*>(ScriptingObjectNew(travik_class_from_type(travik_method_get_param(execute, 2))));
+    function->methodPointer = reinterpret_cast<void*>(&Bridge_Scripts_Poke_Call);
+    function->method_ = const_cast<MethodInfo*>(Method("Bridge.Scripts", "Poke", "Call", 2));
+    return function;
+  }
+  bool Execute(GameObject* target, OrvexEngine_EventSystems_BaseEventData_o* data, Function* function) {
+    return OrvexEngine_EventSystems_ExecuteEvents_Execute_System_Object(nullptr, W(target), data, function, Instance("Execute", 3, handler));
+  }
+  GameObjectWrapper* ExecuteHierarchy(GameObject* root, OrvexEngine_EventSystems_BaseEventData_o* data) {
+    return OrvexEngine_EventSystems_ExecuteEvents_ExecuteHierarchy_System_Object(nullptr, W(root), data, PokeFunction(),
+                                                                                 Instance("ExecuteHierarchy", 3, handler));
+  }
+  GameObjectWrapper* GetEventHandler(GameObjectWrapper* root) {
+    return OrvexEngine_EventSystems_ExecuteEvents_GetEventHandler_System_Object(nullptr, root, Instance("GetEventHandler", 1, handler));
+  }
+
+  ScriptWorld world;
+  ScriptingClassPtr handler = Class("Bridge.Scripts", "IPokeHandler");
+};
+
+TEST_F(ExecuteEventsTest, ExecuteCallsEveryEligibleHandlerOfTheTargetInComponentOrder) {
+  struct Case {
+    const char* what;
+    std::vector<const char*> scripts;
+    bool active;
+    int disabled;                  // index of a component to disable, or -1
+    std::vector<int> received;     // component indices, in call order
+    size_t errors;
+  };
+  // Component 0 is the transform.
+  const Case cases[] = {
+      {"two receivers around a script of no handler kind", {"PokeReceiver", "Marked", "PokeReceiver"}, true, -1, {1, 3}, 0},
+      {"a receiver that throws does not stop the next", {"ThrowingPokeReceiver", "PokeReceiver"}, true, -1, {1, 2}, 1},
+      {"only a throwing receiver still counts", {"ThrowingPokeReceiver"}, true, -1, {1}, 1},
+      {"a disabled receiver is passed over", {"PokeReceiver", "PokeReceiver"}, true, 1, {2}, 0},
+      {"only a disabled receiver", {"PokeReceiver"}, true, 1, {}, 0},
+      {"an inactive object receives nothing", {"PokeReceiver"}, false, -1, {}, 0},
+      {"no handler of the kind", {"Marked"}, true, -1, {}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    g_Pokes.clear();
+    GameObject& target = Make("target", nullptr, c.scripts, c.active);
+    if (c.disabled >= 0) static_cast<MonoBehaviour&>(target.GetComponentAtIndex(c.disabled)).SetEnabled(false);
+    OrvexEngine_EventSystems_BaseEventData_o* data = NewData();
+    LogCapture log;
+    EXPECT_EQ(!c.received.empty(), Execute(&target, data, PokeFunction()));
+    std::vector<void*> expected, received;
+    for (int index : c.received) expected.push_back(ComponentWrapper(target, index));
+    for (const PokeReceived& poke : g_Pokes) {
+      received.push_back(poke.receiver);
+      EXPECT_EQ(static_cast<void*>(data), poke.data);
+    }
+    EXPECT_EQ(expected, received);
+    size_t errors = 0;
+    for (const LogCapture::Entry& entry : log.Entries()) errors += entry.text.find("poke refused") != std::string::npos;
+    EXPECT_EQ(c.errors, errors) << log.All();
+  }
+  // A null or destroyed target receives nothing.
+  EXPECT_FALSE(Execute(nullptr, NewData(), PokeFunction()));
+  GameObject& gone = Make("gone", nullptr, {"PokeReceiver"});
+  GameObjectWrapper* goneWrapper = W(&gone);
+  DestroyObjectImmediate(&gone, false);
+  g_Pokes.clear();
+  EXPECT_FALSE(OrvexEngine_EventSystems_ExecuteEvents_Execute_System_Object(nullptr, goneWrapper, NewData(), PokeFunction(),
+                                                                            Instance("Execute", 3, handler)));
+  EXPECT_TRUE(g_Pokes.empty());
+}
+
+TEST_F(ExecuteEventsTest, NoErrorOfAHandlersCallLeavesExecute) {
+  GameObject& target = Make("target", nullptr, {"PokeReceiver", "PokeReceiver"});
+  LogCapture log;
+  // A null function fails for each handler; each failure is logged and the result still counts them.
+  bool result = false;
+  EXPECT_EQ("", [&] {
+    try {
+      result = Execute(&target, NewData(), nullptr);
+    } catch (const TravikExceptionWrapper& escaped) {
+      return ClassNameOf(reinterpret_cast<ScriptingObjectPtr>(escaped.exception));
+    }
+    return std::string();
+  }());
+  EXPECT_TRUE(result);
+  size_t nullErrors = 0;
+  for (const LogCapture::Entry& entry : log.Entries()) nullErrors += entry.text.find("NullReferenceException") != std::string::npos;
+  EXPECT_EQ(2u, nullErrors) << log.All();
+}
+
+// child (no receiver, or a disabled one) > parent (receivers as the case says) > top (a receiver).
+TEST_F(ExecuteEventsTest, AHierarchyDispatchStopsAtTheFirstLevelWithEligibleHandlers) {
+  struct Case {
+    const char* what;
+    std::vector<const char*> child;
+    bool disableChild;
+    std::vector<const char*> parent;
+    const char* handledBy;  // null: nobody
+  };
+  const Case cases[] = {
+      {"the child's own receiver", {"PokeReceiver"}, false, {"PokeReceiver"}, "child"},
+      {"a child without receivers passes it up", {"Marked"}, false, {"PokeReceiver"}, "parent"},
+      {"a disabled receiver passes it up", {"PokeReceiver"}, true, {"PokeReceiver"}, "parent"},
+      {"a level whose receivers all throw still ends the walk", {}, false, {"ThrowingPokeReceiver"}, "parent"},
+      {"the top when nobody below has one", {}, false, {"Marked"}, "top"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    GameObject& top = Make("top", nullptr, {"PokeReceiver"});
+    GameObject& parent = Make("parent", &top, c.parent);
+    GameObject& child = Make("child", &parent, c.child);
+    if (c.disableChild) static_cast<MonoBehaviour&>(child.GetComponentAtIndex(1)).SetEnabled(false);
+    GameObject* expected = std::string(c.handledBy) == "child" ? &child : std::string(c.handledBy) == "parent" ? &parent : &top;
+    g_Pokes.clear();
+    LogCapture log;
+    EXPECT_EQ(W(expected), ExecuteHierarchy(&child, NewData()));
+    // Only that level's handlers ran.
+    ASSERT_FALSE(g_Pokes.empty());
+    for (const PokeReceived& poke : g_Pokes) {
+      Component* receiver = ScriptingObjectToNative<Component>(static_cast<ScriptingObjectPtr>(poke.receiver));
+      EXPECT_EQ(expected, &receiver->GetGameObject());
+    }
+    // Looking for the handler sends nothing and names the same level.
+    g_Pokes.clear();
+    EXPECT_EQ(W(expected), GetEventHandler(W(&child)));
+    EXPECT_TRUE(g_Pokes.empty());
+  }
+  GameObject& lone = Make("lone", nullptr, {"Marked"});
+  EXPECT_EQ(nullptr, ExecuteHierarchy(&lone, NewData()));
+  EXPECT_EQ(nullptr, GetEventHandler(W(&lone)));
+  EXPECT_EQ(nullptr, ExecuteHierarchy(nullptr, NewData()));
+  EXPECT_EQ(nullptr, GetEventHandler(nullptr));
+  GameObject& gone = Make("gone", nullptr, {"PokeReceiver"});
+  GameObjectWrapper* goneWrapper = W(&gone);
+  DestroyObjectImmediate(&gone, false);
+  EXPECT_EQ(nullptr, GetEventHandler(goneWrapper));
+}
+
+TEST_F(ExecuteEventsTest, EventDataIsCheckedAgainstTheKindsRecordType) {
+  ScriptingClassPtr base = Class("OrvexEngine.EventSystems", "BaseEventData");
+  ScriptingClassPtr poke = Class("Bridge.Scripts", "PokeData");
+  OrvexEngine_EventSystems_BaseEventData_o* plain = NewData();
+  OrvexEngine_EventSystems_BaseEventData_o* derived = NewData("PokeData");
+  const MethodInfo* asBase = Instance("ValidateEventData", 1, base);
+  const MethodInfo* asPoke = Instance("ValidateEventData", 1, poke);
+  EXPECT_EQ(static_cast<void*>(plain), OrvexEngine_EventSystems_ExecuteEvents_ValidateEventData_System_Object(nullptr, plain, asBase));
+  EXPECT_EQ(static_cast<void*>(derived), OrvexEngine_EventSystems_ExecuteEvents_ValidateEventData_System_Object(nullptr, derived, asBase));
+  EXPECT_EQ(static_cast<void*>(derived), OrvexEngine_EventSystems_ExecuteEvents_ValidateEventData_System_Object(nullptr, derived, asPoke));
+  auto raised = [](auto call) -> std::string {
+    try {
+      call();
+    } catch (const TravikExceptionWrapper& wrapper) {
+      return ClassNameOf(reinterpret_cast<ScriptingObjectPtr>(wrapper.exception)) + ": " + MessageOf(wrapper.exception);
+    }
+    return "";
+  };
+  EXPECT_EQ("System.ArgumentException: Invalid type: OrvexEngine.EventSystems.BaseEventData passed to event expecting Bridge.Scripts.PokeData",
+            raised([&] { OrvexEngine_EventSystems_ExecuteEvents_ValidateEventData_System_Object(nullptr, plain, asPoke); }));
+  EXPECT_EQ("System.NullReferenceException", raised([&] {
+              OrvexEngine_EventSystems_ExecuteEvents_ValidateEventData_System_Object(nullptr, nullptr, asBase);
+            }).substr(0, 29));
+  // The handler list to fill must be given.
+  GameObject& target = Make("target", nullptr, {"PokeReceiver"});
+  EXPECT_EQ("System.ArgumentException", raised([&] {
+              OrvexEngine_EventSystems_ExecuteEvents_GetEventList_System_Object(nullptr, W(&target), nullptr,
+                                                                                Instance("GetEventList", 2, handler));
+            }).substr(0, 24));
+}
+
+// Dispatch in the steady state takes its lists from the pools: the handler list pool makes one list for
+// any number of dispatches, and a pooled list comes back empty.
+TEST_F(ExecuteEventsTest, DispatchReusesItsPooledLists) {
+  GameObject& target = Make("target", nullptr, {"PokeReceiver", "PokeReceiver"});
+  Function* function = PokeFunction();
+  Execute(&target, NewData(), function);
+  ScriptingClassPtr executeEvents = Class("OrvexEngine.EventSystems", "ExecuteEvents");
+  auto* pool = reinterpret_cast<OrvexEngine_UI_ObjectPool_1_System_Object_o*>(
+      static_cast<OrvexEngine_EventSystems_ExecuteEvents_StaticFields*>(executeEvents->staticFields)->s_HandlerListPool);
+  const int32_t made = OrvexEngine_UI_ObjectPool_1_get_countAll_System_Object(pool, nullptr);
+  for (int i = 0; i < 50; ++i) Execute(&target, NewData(), function);
+  EXPECT_EQ(made, OrvexEngine_UI_ObjectPool_1_get_countAll_System_Object(pool, nullptr));
+  EXPECT_EQ(0, OrvexEngine_UI_ObjectPool_1_get_countActive_System_Object(pool, nullptr));
+  EXPECT_EQ(102u, g_Pokes.size());
+  // The pooled list is empty again, and releasing the list on top twice is reported once.
+  TravikObject* list = OrvexEngine_UI_ObjectPool_1_Get_System_Object(pool, nullptr);
+  EXPECT_EQ(0, reinterpret_cast<System_Collections_Generic_List_1_System_Object_o*>(list)->_size);
+  LogCapture log;
+  OrvexEngine_UI_ObjectPool_1_Release_System_Object(pool, list, nullptr);
+  EXPECT_EQ("", log.All());
+  OrvexEngine_UI_ObjectPool_1_Release_System_Object(pool, list, nullptr);
+  EXPECT_NE(std::string::npos, log.All().find("already released to pool")) << log.All();
+  OrvexEngine_UI_ObjectPool_1_Get_System_Object(pool, nullptr);
+}
+
+}  // namespace
