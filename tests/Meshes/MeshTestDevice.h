@@ -3,6 +3,7 @@
 // hand it (uploads, deletions, draws with their streams, ranges and declarations). One instance lives for
 // the whole process, because the process-wide vertex formats keep the declarations of the device that
 // built them.
+#include <cstdint>
 #include <map>
 #include <vector>
 
@@ -11,6 +12,21 @@
 #include "Runtime/GfxDevice/RecordingGfxDevice.h"
 
 namespace mesh_test {
+
+// The recording device's dynamic buffer, which notes the size of every chunk asked for and can be told
+// to refuse the chunks a full device buffer would: every chunk of at least refuseFromVertices vertices.
+class RefusableDynamicVBO : public SystemMemoryDynamicVBO {
+ public:
+  bool GetChunk(uint32_t vertexStride, uint32_t vertexCount, uint32_t indexCount, GfxPrimitiveType renderMode,
+                DynamicVBOChunk* chunk) override {
+    askedVertices.push_back(vertexCount);
+    if (vertexCount >= refuseFromVertices) return false;
+    return SystemMemoryDynamicVBO::GetChunk(vertexStride, vertexCount, indexCount, renderMode, chunk);
+  }
+
+  uint32_t refuseFromVertices = UINT32_MAX;
+  std::vector<uint32_t> askedVertices;
+};
 
 // Writes down what the layers above hand the device beyond the recording's plain arguments.
 class CapturingDevice : public RecordingGfxDevice {
@@ -48,6 +64,8 @@ class CapturingDevice : public RecordingGfxDevice {
     RecordingGfxDevice::DrawBuffers(indexBuffer, streams, streamCount, ranges, rangeCount, declaration, channels);
   }
   bool IsShaderActive(ShaderType stage) const override { return tessellation && (stage == kShaderHull); }
+  DynamicVBO* CreateDynamicVBO() override { return new RefusableDynamicVBO; }
+  RefusableDynamicVBO& Refusable() { return static_cast<RefusableDynamicVBO&>(GetDynamicVBO()); }
 
   static std::vector<uint8_t> Bytes(const GfxBuffer* buffer) {
     const auto& bytes = static_cast<const SystemMemoryBuffer*>(buffer)->bytes;
@@ -72,6 +90,8 @@ class CapturingDevice : public RecordingGfxDevice {
     draws.clear();
     deletions.clear();
     tessellation = false;
+    Refusable().refuseFromVertices = UINT32_MAX;
+    Refusable().askedVertices.clear();
     ClearCalls();
   }
 };

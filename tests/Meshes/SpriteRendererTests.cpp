@@ -1,7 +1,8 @@
 // The sprite renderer on the recording device: its stored layout as an independent Python writer lays it
 // out, through every reader; its bounds and vertices mirrored by the flips; the vertex layout a pass
 // asks for; the colour bytes in both colour spaces; the texture properties and the external-alpha
-// keyword; and batches, which end a draw before the sprite that would pass 32767 vertices.
+// keyword; batches, which end a draw before the sprite that would pass 32767 vertices or after 128 job
+// blocks; and draws whose dynamic-buffer chunk is refused, which draw nothing and keep no reference.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -330,6 +331,97 @@ TEST_F(SpriteRendererTest, BatchesEndADrawBeforeTheSpriteThatWouldPassTheVertexL
   EXPECT_EQ(positions[0], Vector3f(-1, 1, 0));
   EXPECT_EQ(positions[4], Vector3f(11, 1, 0)) << "mirrored in x about its placement";
   EXPECT_EQ(small->GetRenderData().GetSharedRenderData()->GetRefCount(), 1);
+}
+
+TEST_F(SpriteRendererTest, ARefusedChunkSkipsTheSingleDrawAndGivesBackItsReference) {
+  Sprite* sprite = MakeSprite(Rectf(0, 0, 2, 2), Vector2f(0.5f, 0.5f), 1);
+  SharedSpriteRenderData& data = *sprite->GetRenderData().GetSharedRenderData();
+  SpriteRenderer& renderer = MakeRenderer(sprite);
+  ChannelAssigns channels = Requesting(0x0D);
+  mesh_test::RefusableDynamicVBO& vbo = device.Refusable();
+  vbo.refuseFromVertices = 0;
+  const int before = VBO().GetChunksDrawn();
+  for (int frame = 0; frame < 3; ++frame) renderer.Render(0, &channels);
+  EXPECT_EQ(vbo.askedVertices, (std::vector<uint32_t>{4, 4, 4}));
+  EXPECT_EQ(VBO().GetChunksDrawn(), before);
+  EXPECT_EQ(data.GetRefCount(), 1);
+  // Room again: the same renderer draws.
+  vbo.refuseFromVertices = UINT32_MAX;
+  renderer.Render(0, &channels);
+  EXPECT_EQ(VBO().GetChunksDrawn(), before + 1);
+  EXPECT_EQ(data.GetRefCount(), 1);
+}
+
+TEST_F(SpriteRendererTest, ABatchWhoseChunkIsRefusedWritesNothingAndGivesBackEveryReference) {
+  // Four sprites of 10,000 vertices make a draw of three and a draw of one; behind them a quad batch of
+  // 70 sprites, two job blocks.
+  Sprite* big = MakeMeshSprite(10000);
+  Sprite* quad = MakeSprite(Rectf(0, 0, 2, 2), Vector2f(0.5f, 0.5f), 1);
+  SpriteRenderer& bigRenderer = MakeRenderer(big);
+  SpriteRenderer& quadRenderer = MakeRenderer(quad);
+  std::vector<BatchInstance> bigs(4, BatchInstance{Matrix4x4f::identity, &bigRenderer, -1, 0, 2});
+  for (int i = 0; i < 4; ++i) bigs[i].worldMatrix.Get(1, 3) = static_cast<float>(i);
+  std::vector<BatchInstance> quads(70, BatchInstance{Matrix4x4f::identity, &quadRenderer, -1, 0, 2});
+  ChannelAssigns channels = Requesting(0x0D);
+  mesh_test::RefusableDynamicVBO& vbo = device.Refusable();
+
+  struct Case {
+    const char* what;
+    std::vector<BatchInstance>* instances;
+    uint32_t refuseFrom;
+    std::vector<uint32_t> asked;
+    int draws;
+    uint32_t lastDrawnVertices;  // of the draw that got its chunk, when one did
+  };
+  const Case cases[] = {
+      {"every chunk refused", &bigs, 0, {30000, 10000}, 0, 0},
+      {"the first draw's chunk refused", &bigs, 20000, {30000, 10000}, 1, 10000},
+      {"two job blocks, refused", &quads, 0, {280}, 0, 0},
+  };
+  for (const Case& c : cases) {
+    // What was drawn before stays as it was: a job without destinations writes nowhere.
+    quadRenderer.Render(0, &channels);
+    const std::vector<uint8_t> earlier = VBO().GetLastDrawnVertices();
+    const int before = VBO().GetChunksDrawn();
+    vbo.askedVertices.clear();
+    vbo.refuseFromVertices = c.refuseFrom;
+    BatchInstanceList list{c.instances->data(), static_cast<int32_t>(c.instances->size()), 1};
+    c.instances->front().renderer->RenderMultiple(&list, &channels);
+    vbo.refuseFromVertices = UINT32_MAX;
+    EXPECT_EQ(vbo.askedVertices, c.asked) << c.what;
+    EXPECT_EQ(VBO().GetChunksDrawn(), before + c.draws) << c.what;
+    if (c.draws == 0) {
+      EXPECT_EQ(VBO().GetLastDrawnVertices(), earlier) << c.what;
+    } else {
+      // The draw that had room holds the fourth sprite, in place.
+      const std::vector<Vector3f> positions = Positions(VBO().GetLastDrawnVertices(), 24);
+      ASSERT_EQ(positions.size(), c.lastDrawnVertices) << c.what;
+      EXPECT_EQ(positions[1], Vector3f(1, 3, 0)) << c.what;
+      EXPECT_EQ(VBO().GetLastDrawnIndices().front(), 0) << c.what;
+    }
+    EXPECT_EQ(big->GetRenderData().GetSharedRenderData()->GetRefCount(), 1) << c.what;
+    EXPECT_EQ(quad->GetRenderData().GetSharedRenderData()->GetRefCount(), 1) << c.what;
+  }
+}
+
+TEST_F(SpriteRendererTest, ADrawHoldsAtMost128JobBlocks) {
+  // Triangles of 3 vertices: 128 blocks of 64 are 24,576 vertices, well under the vertex limit, so the
+  // block count is what ends the first draw.
+  Sprite* triangle = MakeMeshSprite(3);
+  SpriteRenderer& renderer = MakeRenderer(triangle);
+  constexpr int kPerDraw = SpriteRenderer::kJobsPerDraw * SpriteRenderer::kSpritesPerJob;
+  std::vector<BatchInstance> instances(kPerDraw + 1, BatchInstance{Matrix4x4f::identity, &renderer, -1, 0, 2});
+  instances.back().worldMatrix.Get(0, 3) = 100;
+  ChannelAssigns channels = Requesting(0x0D);
+  BatchInstanceList list{instances.data(), static_cast<int32_t>(instances.size()), 1};
+  mesh_test::RefusableDynamicVBO& vbo = device.Refusable();
+  const int before = VBO().GetChunksDrawn();
+  renderer.RenderMultiple(&list, &channels);
+  EXPECT_EQ(vbo.askedVertices, (std::vector<uint32_t>{kPerDraw * 3, 3}));
+  EXPECT_EQ(VBO().GetChunksDrawn(), before + 2);
+  EXPECT_EQ(VBO().GetLastDrawnIndices(), (std::vector<uint16_t>{0, 1, 2}));
+  EXPECT_EQ(Positions(VBO().GetLastDrawnVertices(), 24).front(), Vector3f(100, 0, 0));
+  EXPECT_EQ(triangle->GetRenderData().GetSharedRenderData()->GetRefCount(), 1);
 }
 
 TEST_F(SpriteRendererTest, OnlyTheFirstSubsetDrawsAndLaterOnesWarnEachTime) {

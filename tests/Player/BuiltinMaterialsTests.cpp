@@ -1,0 +1,158 @@
+// The materials the engine draws with when nobody gave one, taken from the baked built-in resource file
+// through the process's built-in table as graphics start-up fills it: the default sprite material,
+// found when graphics come up and put into a new sprite renderer's one slot, and the GUI texture
+// material, made on first use by a GUI quad drawn without a material and drawn with on an OpenGL ES 3
+// recording device.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Foundation/LogCapture.h"
+#include "Player/SceneTestSupport.h"
+#include "Runtime/Foundation/Containers/GlobalCallbacks.h"
+#include "Runtime/IMGUI/GUIDrawing.h"
+#include "Runtime/Meshes/SpriteRenderer.h"
+#include "Runtime/Objects/GameObjects/AddComponent.h"
+#include "Runtime/Objects/GameObjects/DestroyObject.h"
+#include "Runtime/Player/ResourceManager.h"
+#include "Runtime/Shaders/Assets/Material.h"
+#include "Runtime/Shaders/Assets/ScriptMapper.h"
+#include "Runtime/Shaders/Assets/Shader.h"
+#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Textures/Texture2D.h"
+#include "Runtime/Textures/TextureFormat.h"
+#include "Shaders/Runtime/RuntimeShaderTestSupport.h"
+
+namespace {
+
+Object* BuiltinFromProcessTable(int32_t classID, const char* name) {
+  return GetBuiltinResourceTable().GetResource(classID, name);
+}
+
+class BuiltinMaterialsTest : public scene_test::SceneTest {
+ protected:
+  void SetUp() override {
+    scene_test::SceneTest::SetUp();
+    const EngineString file = EngineString(m_DataFolder.c_str()) + "/orvex default resources";
+    GetPersistentManager().SetPathRemap("library/orvex default resources", file.c_str());
+    InitializeBuiltinResources();
+    SetShaderResourceHooks({&BuiltinFromProcessTable});
+    InstallShaderLookupServices();
+    SpriteRenderer::InitializeClass();
+  }
+  void TearDown() override {
+    SpriteRenderer::CleanupClass();
+    GetBuiltinResourceTable().UnloadAllResources();
+    scene_test::SceneTest::TearDown();
+    CleanupShaders();
+    Material::CleanupClass();
+    Shadeform::SetShaderLookupServices({});
+    SetShaderResourceHooks({});
+    // Back to the table of a process whose graphics never came up.
+    GetBuiltinResourceTable() = BuiltinResourceTable();
+  }
+
+  static Material* MaterialOfSlot(const SpriteRenderer& renderer) {
+    return dynamic_cast<Material*>(PPtr<Object>(renderer.GetMaterial(0)).Resolve());
+  }
+
+  runtime_shader_tests::Gles3Scope gles;
+};
+
+TEST_F(BuiltinMaterialsTest, ANewSpriteRendererTakesTheBuiltinSpriteMaterialFoundWhenGraphicsCameUp) {
+  LogCapture log;
+  // The table is filled, but the material is looked for only when graphics come up.
+  GameObject* early = CreateGameObjectWithHideFlags("Early", false, 0, "Transform", "SpriteRenderer", nullptr);
+  ASSERT_NE(early, nullptr);
+  auto* earlyRenderer = static_cast<SpriteRenderer*>(early->QueryComponentByExactClassID(kClassIDSpriteRenderer));
+  ASSERT_NE(earlyRenderer, nullptr);
+  EXPECT_EQ(earlyRenderer->GetMaterialCount(), 1);
+  EXPECT_EQ(earlyRenderer->GetMaterial(0), 0);
+
+  GetGlobalCallbacks().EngineGraphicsInitializedCallbacks.Invoke();
+  GameObject* late = CreateGameObjectWithHideFlags("Late", false, 0, "Transform", "SpriteRenderer", nullptr);
+  auto* renderer = static_cast<SpriteRenderer*>(late->QueryComponentByExactClassID(kClassIDSpriteRenderer));
+  ASSERT_NE(renderer, nullptr);
+  ASSERT_EQ(renderer->GetMaterialCount(), 1);
+  EXPECT_NE(renderer->GetMaterial(0), 0);
+  EXPECT_EQ(renderer->GetMaterial(0), SpriteRenderer::GetDefaultSpriteMaterial());
+  Material* material = MaterialOfSlot(*renderer);
+  ASSERT_NE(material, nullptr) << log.All();
+  EXPECT_STREQ(material->GetName(), "Sprites-Default.mat");
+  Shader* shader = material->GetShader();
+  ASSERT_NE(shader, nullptr);
+  EXPECT_STREQ(shader->GetName(), "Sprites/Default");
+  shader->ParseIfNeeded();
+  EXPECT_TRUE(shader->IsSupported());
+  // Its one pass reads the sprite's position, colour and texture coordinate and blends over the
+  // background.
+  ASSERT_EQ(material->GetPassCount(), 1);
+  gles.device.TakeNotes();
+  const ChannelAssigns* channels = material->SetPass(0, GetDefaultPassContext(), 0);
+  ASSERT_NE(channels, nullptr);
+  EXPECT_EQ(channels->GetSourceMap(),
+            (1u << kShaderChannelVertex) | (1u << kShaderChannelColor) | (1u << kShaderChannelTexCoord0));
+  bool blended = false;
+  for (const std::string& note : gles.device.TakeNotes())
+    blended = blended || (note.rfind("blend ", 0) == 0 && note.find(" src=5 dst=10 ") != std::string::npos);
+  EXPECT_TRUE(blended) << "source alpha over one minus source alpha";
+
+  // Class clean-up forgets it: a renderer made after that has an empty slot again.
+  SpriteRenderer::CleanupClass();
+  EXPECT_EQ(SpriteRenderer::GetDefaultSpriteMaterial(), 0);
+  SpriteRenderer::InitializeClass();
+  GameObject* after = CreateGameObjectWithHideFlags("After", false, 0, "Transform", "SpriteRenderer", nullptr);
+  auto* afterRenderer = static_cast<SpriteRenderer*>(after->QueryComponentByExactClassID(kClassIDSpriteRenderer));
+  EXPECT_EQ(afterRenderer->GetMaterial(0), 0);
+  EXPECT_EQ(log.All().find("rror"), std::string::npos) << log.All();
+  for (GameObject* gameObject : {early, late, after}) DestroyObjectImmediate(gameObject, false);
+}
+
+TEST_F(BuiltinMaterialsTest, AGUIQuadWithoutMaterialMakesTheGUITextureMaterialOnceAndDrawsWithIt) {
+  LogCapture log;
+  Shader::LoadErrorShader();
+  auto* texture = static_cast<Texture2D*>(ProduceObject(kClassIDTexture2D, 0, kMemBaseObject, CreationMode::Register));
+  texture->Reset();
+  ASSERT_TRUE(texture->InitTexture(8, 8, kTexFormatRGBA32, 0, 1, 1, nullptr));
+  SystemMemoryDynamicVBO& vbo = *gles.device.GetSystemMemoryDynamicVBO();
+  FastPropertyName mainTex;
+  mainTex.Init("_MainTex");
+
+  const int materialsBefore = CountObjectsOfClass(kClassIDMaterial);
+  const int chunksBefore = vbo.GetChunksDrawn();
+  gles.device.TakeNotes();
+  DrawGUITexture(Rectf(8.3f, 10.2f, 30, 20), texture, ColorRGBA32(255, 128, 0, 255), nullptr);
+  EXPECT_EQ(CountObjectsOfClass(kClassIDMaterial), materialsBefore + 1) << log.All();
+  Orvex::Material* material = GetGUITextureMaterial();
+  ASSERT_NE(material, nullptr) << log.All();
+  EXPECT_EQ(material->GetHideFlags(), 61);
+  ASSERT_NE(material->GetShader(), nullptr);
+  EXPECT_STREQ(material->GetShader()->GetName(), "Hidden/Internal-GUITexture");
+  EXPECT_EQ(material->GetTexture(mainTex.index), texture);
+  // Every pass drew the snapped quad with its colour.
+  const int passes = material->GetPassCount();
+  ASSERT_GE(passes, 1);
+  EXPECT_EQ(vbo.GetChunksDrawn(), chunksBefore + passes);
+  const std::vector<uint8_t> bytes = vbo.GetLastDrawnVertices();
+  ASSERT_EQ(bytes.size(), 4u * sizeof(gui_drawing::GUIVertex));
+  gui_drawing::GUIVertex corner;
+  std::memcpy(&corner, bytes.data(), sizeof(corner));
+  EXPECT_EQ(corner.x, 8);
+  EXPECT_EQ(corner.y, 30);
+  EXPECT_EQ(corner.color, ColorRGBA32(255, 128, 0, 255));
+  int programs = 0;
+  for (const std::string& note : gles.device.TakeNotes()) programs += note.rfind("program ", 0) == 0;
+  EXPECT_GT(programs, 0) << "the pass set its programs";
+
+  // Later draws, and callers asking for it, get the same material.
+  DrawGUITexture(Rectf(0, 0, 4, 4), texture, 1, 1, 1, 1, ColorRGBA32(255, 255, 255, 255), nullptr);
+  EXPECT_EQ(vbo.GetChunksDrawn(), chunksBefore + 2 * passes);
+  EXPECT_EQ(vbo.GetLastDrawnVertices().size(), 16u * sizeof(gui_drawing::GUIVertex));
+  EXPECT_EQ(GetGUITextureMaterial(), material);
+  EXPECT_EQ(CountObjectsOfClass(kClassIDMaterial), materialsBefore + 1);
+  EXPECT_EQ(log.All(), "");
+}
+
+}  // namespace
