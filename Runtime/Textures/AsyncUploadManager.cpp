@@ -7,6 +7,7 @@
 #include "Runtime/Foundation/Base/Console.h"
 #include "Runtime/Foundation/Base/StaticInitializers.h"
 #include "Runtime/Foundation/Jobs/JobScheduling.h"
+#include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Threads/Clock.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -211,7 +212,8 @@ void AsyncUploadManager::Upload(AsyncUploadCommand& command) {
     Mutex::AutoLock lock(m_Mutex);
     texture = command.texture;
   }
-  if (texture != nullptr) texture->UploadStreamedPixels(command);
+  // A refused upload leaves the texture with whatever the device had; waiters must still go on.
+  if (texture != nullptr && !texture->UploadStreamedPixels(command)) ORVEX_LOG_ERROR("AsyncResourceUpload failed.");
   Complete(command);
 }
 

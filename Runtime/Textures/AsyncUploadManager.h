@@ -46,7 +46,7 @@ struct AsyncUploadCommand {
   enum : int { kScaledTarget = 0, kUnscaledTarget = 1 };
 
   uint32_t textureID = 0;
-  uint32_t secondTextureID = 0;
+  uint32_t secondTextureID = 0;  // with kAsyncUploadSecondTexture: the unscaled texture, sent the unscaled target
   uint32_t dataSize = 0;  // the image bytes read from the file
   int32_t width = 0;
   int32_t height = 0;
@@ -75,6 +75,7 @@ struct AsyncUploadCommand {
   int GetFormat() const { return static_cast<int>(packed & kAsyncUploadFormatMask); }
   int GetDimension() const { return static_cast<int>((packed & kAsyncUploadDimensionMask) >> kAsyncUploadDimensionShift); }
   bool NeedsConversion() const { return (packed & kAsyncUploadNeedsConversion) != 0; }
+  bool HasSecondTexture() const { return (packed & kAsyncUploadSecondTexture) != 0; }
 };
 
 // A single writer allocates contiguous ranges, and releases them in allocation order.

@@ -37,13 +37,13 @@ bool Cubemap::InitTexture(int width, int height, int format, uint32_t flags, int
   return true;
 }
 
-void Cubemap::UploadTexture(bool forceFullUpload) {
+bool Cubemap::UploadTexture(bool forceFullUpload) {
   if (m_GLWidth != m_GLHeight || m_TexData == nullptr || m_TexData->GetImageCount() != kFaceCount) {
     ORVEX_LOG_ERROR("GetGLWidth() != GetGLHeight() || GetImageCount() != 6");
     // The device reads six faces of the image size at the GL width: anything else is never sent.
-    return;
+    return true;
   }
-  if (!HasGfxDevice() || m_TexData->GetData().empty()) return;
+  if (!HasGfxDevice() || m_TexData->GetData().empty()) return true;
   // The device keeps its own reference for as long as it reads the faces.
   UnshareData();
   SharedTextureData& data = *m_TexData;
@@ -53,8 +53,9 @@ void Cubemap::UploadTexture(bool forceFullUpload) {
   const size_t faceSize = static_cast<size_t>(data.GetImageSize());
   GfxDevice& device = GetGfxDevice();
   // The master limit and the device maximum never shrink a cube map.
-  device.UploadTextureCube(GetTextureID(), data.GetData().data(), faceSize * kFaceCount, static_cast<int>(faceSize),
-                           m_GLWidth, m_TextureFormat, m_MipCount, flags, colorSpace);
+  const bool accepted = device.UploadTextureCube(GetTextureID(), data.GetData().data(), faceSize * kFaceCount,
+                                                static_cast<int>(faceSize), m_GLWidth, m_TextureFormat, m_MipCount,
+                                                flags, colorSpace);
   device.ReleaseSharedTextureData(&data);
   TextureIDMap::Insert(GetTextureID(), this);
   m_TextureSettings.m_WrapMode = kTexWrapClamp;
@@ -62,6 +63,7 @@ void Cubemap::UploadTexture(bool forceFullUpload) {
   m_Uploaded = true;
   device.SetTextureName(GetTextureID(), GetName());
   if (!m_IsReadable) ReleaseTexData();
+  return accepted;
 }
 
 void Cubemap::RebuildMipMap() {

@@ -25,7 +25,7 @@ class Cubemap : public Texture2D {
   // The faces must be square powers of two; the caller's image count is always replaced by six.
   bool InitTexture(int width, int height, int format, uint32_t flags, int imageCount, int mipCount,
                    void* nativeTexture) override;
-  void UploadTexture(bool forceFullUpload) override;
+  bool UploadTexture(bool forceFullUpload) override;
   void RebuildMipMap() override;
   void FillAsyncUploadRequest(AsyncUploadCommand& command) override;
 

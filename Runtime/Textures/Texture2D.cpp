@@ -329,7 +329,7 @@ Texture2D::UploadImage Texture2D::UploadImage::Of(SharedTextureData* image) {
   return {image, image->GetData().data(), total, image->GetWidth(), image->GetHeight(), image->GetFormat(), image->GetMipCount()};
 }
 
-void Texture2D::Upload2D(uint32_t textureID, const UploadImage& image, int mipCount, int uploadFlags, int colorSpace) {
+bool Texture2D::Upload2D(uint32_t textureID, const UploadImage& image, int mipCount, int uploadFlags, int colorSpace) {
   GfxDevice& device = GetGfxDevice();
   int width = image.width, height = image.height;
   const int format = image.format;
@@ -347,30 +347,36 @@ void Texture2D::Upload2D(uint32_t textureID, const UploadImage& image, int mipCo
   const int maxSize = GetGraphicsCaps().maxTextureSize;
   while (skipped < mipCount - 1 && (width > maxSize || height > maxSize)) skipLevel();
   if (width > maxSize || height > maxSize) {
-    device.UploadTexture2D(textureID, kTexDim2D, kTooLargePlaceholder, sizeof(kTooLargePlaceholder), 1, 1,
-                           kTexFormatARGB32, 1, uploadFlags, 0, colorSpace);
-    return;
+    return device.UploadTexture2D(textureID, kTexDim2D, kTooLargePlaceholder, sizeof(kTooLargePlaceholder), 1, 1,
+                                  kTexFormatARGB32, 1, uploadFlags, 0, colorSpace);
   }
   const size_t total = image.size;
   const uint8_t* data = image.data;
-  device.UploadTexture2D(textureID, kTexDim2D, data + std::min(offset, total), total - std::min(offset, total), width,
-                         height, format, mipCount - skipped, uploadFlags, 0, colorSpace);
+  return device.UploadTexture2D(textureID, kTexDim2D, data + std::min(offset, total), total - std::min(offset, total),
+                                width, height, format, mipCount - skipped, uploadFlags, 0, colorSpace);
 }
 
-void Texture2D::UploadTexture(bool forceFullUpload) {
+bool Texture2D::UploadTexture(bool forceFullUpload) {
   if (m_TexData == nullptr) {
     ORVEX_LOG_ERROR_OBJECT("No texture data available to upload", GetInstanceID());
-    return;
+    return true;
   }
-  if (m_TexData->GetWidth() == 0 || m_TexData->GetHeight() == 0 || !HasGfxDevice()) return;
-  if (m_TexData->GetData().empty()) return;
+  if (m_TexData->GetWidth() == 0 || m_TexData->GetHeight() == 0 || !HasGfxDevice()) return true;
+  if (m_TexData->GetData().empty()) return true;
   SharedTextureData* mainImage = nullptr;
   SharedTextureData* unscaledImage = nullptr;
   PrepareUploadImages(mainImage, unscaledImage);
-  UploadImages(UploadImage::Of(mainImage), UploadImage::Of(unscaledImage), forceFullUpload);
+  return UploadImages(UploadImage::Of(mainImage), UploadImage::Of(unscaledImage), forceFullUpload,
+                      NeedsUnscaledTexture() ? m_UnscaledTextureID : 0);
 }
 
-void Texture2D::UploadImages(const UploadImage& mainImage, const UploadImage& unscaledImage, bool forceFullUpload) {
+bool Texture2D::NeedsUnscaledTexture() const {
+  return m_TexData != nullptr && (m_TexData->GetWidth() != m_GLWidth || m_TexData->GetHeight() != m_GLHeight) &&
+         m_LightmapFormat != 6;
+}
+
+bool Texture2D::UploadImages(const UploadImage& mainImage, const UploadImage& unscaledImage, bool forceFullUpload,
+                             uint32_t unscaledTextureID) {
   if (m_LightmapFormat == 6) {
     m_GLWidth = mainImage.width;
     m_GLHeight = mainImage.height;
@@ -381,7 +387,8 @@ void Texture2D::UploadImages(const UploadImage& mainImage, const UploadImage& un
   mipCount = std::min(mipCount, mainImage.mipCount);
   int flags = (!m_Uploaded || forceFullUpload) ? kUploadTextureFirst : kUploadTextureReplace;
   if ((m_CreationFlags & kTexture2DUploadFlag4) != 0) flags |= kUploadTextureFlag4;
-  Upload2D(GetTextureID(), mainImage, mipCount, flags | (m_IsReadable ? kUploadTextureReadable : 0), colorSpace);
+  bool accepted =
+      Upload2D(GetTextureID(), mainImage, mipCount, flags | (m_IsReadable ? kUploadTextureReadable : 0), colorSpace);
   TextureIDMap::Insert(GetTextureID(), this);
   const bool npot = !IsPowerOfTwo(mainImage.width) || !IsPowerOfTwo(mainImage.height);
   m_TextureSettings.Apply(GetTextureID(), kTexDim2D, mainImage.mipCount > 1, colorSpace, GetDepthCompareMode(), npot);
@@ -389,14 +396,14 @@ void Texture2D::UploadImages(const UploadImage& mainImage, const UploadImage& un
   GfxDevice& device = GetGfxDevice();
   if (mainImage.owner != nullptr) device.ReleaseSharedTextureData(mainImage.owner);
 
-  if ((m_TexData->GetWidth() != m_GLWidth || m_TexData->GetHeight() != m_GLHeight) && m_LightmapFormat != 6) {
+  if (unscaledTextureID != 0) {
     int unscaledFlags = (!m_UnscaledUploaded || forceFullUpload) ? kUploadTextureFirst : kUploadTextureReplace;
     if ((m_CreationFlags & kTexture2DUploadFlag4) != 0) unscaledFlags |= kUploadTextureFlag4;
     m_UnscaledUploaded = true;
     const int unscaledMips = std::min(mipCount, unscaledImage.mipCount);
-    Upload2D(GetUnscaledTextureID(), unscaledImage, unscaledMips, unscaledFlags, colorSpace);
-    TextureIDMap::Insert(GetUnscaledTextureID(), this);
-    m_TextureSettings.Apply(GetUnscaledTextureID(), kTexDim2D, unscaledImage.mipCount > 1, colorSpace,
+    accepted &= Upload2D(unscaledTextureID, unscaledImage, unscaledMips, unscaledFlags, colorSpace);
+    TextureIDMap::Insert(unscaledTextureID, this);
+    m_TextureSettings.Apply(unscaledTextureID, kTexDim2D, unscaledImage.mipCount > 1, colorSpace,
                             GetDepthCompareMode(), npot);
     if (unscaledImage.owner != nullptr) device.ReleaseSharedTextureData(unscaledImage.owner);
   } else if (unscaledImage.owner != nullptr) {
@@ -404,6 +411,7 @@ void Texture2D::UploadImages(const UploadImage& mainImage, const UploadImage& un
   }
   device.SetTextureName(GetTextureID(), GetName());
   if (!m_IsReadable) ReleaseTexData();
+  return accepted;
 }
 
 void Texture2D::AfterLoadThreaded() {
@@ -475,6 +483,13 @@ void Texture2D::FillAsyncUploadRequest(AsyncUploadCommand& command) {
     describe(command.targets[AsyncUploadCommand::kScaledTarget],
              IsCompressedTextureFormat(m_TextureFormat) ? kTexFormatRGBA32 : m_TextureFormat);
   describe(command.targets[AsyncUploadCommand::kUnscaledTarget], m_TextureFormat);
+  // Material properties set unscaled sample the pixels at their stored size, so the unscaled target
+  // goes to the device once more, into the unscaled texture. Its ID is fixed for the texture's life, so
+  // the loading thread may read it.
+  if (m_LightmapFormat != 6 && (m_TexData->GetWidth() != glWidth || m_TexData->GetHeight() != glHeight)) {
+    command.packed |= kAsyncUploadSecondTexture;
+    command.secondTextureID = m_UnscaledTextureID;
+  }
 }
 
 void Texture2D::ConvertStreamedPixels(const AsyncUploadCommand& command) {
@@ -495,8 +510,9 @@ void Texture2D::ConvertStreamedPixels(const AsyncUploadCommand& command) {
                                         scaledTarget.data != nullptr ? &scaled : nullptr, unscaled);
 }
 
-void Texture2D::UploadStreamedPixels(const AsyncUploadCommand& command) {
-  if (m_TexData == nullptr) return;
+bool Texture2D::UploadStreamedPixels(const AsyncUploadCommand& command) {
+  // A store that went meanwhile has nowhere to take the pixels; the device refused nothing.
+  if (m_TexData == nullptr) return true;
   const uint8_t* data = command.ringData;
   const size_t size = command.dataSize;
   UnshareData();
@@ -519,11 +535,11 @@ void Texture2D::UploadStreamedPixels(const AsyncUploadCommand& command) {
                          !CanUploadStoreAsIs() && m_TextureFormat == command.GetFormat() && m_Width == command.width &&
                          m_Height == command.height && m_MipCount == command.mipCount &&
                          m_TexData->GetImageCount() == command.imageCount && unscaled.width == glWidth &&
-                         unscaled.height == glHeight && (unscaled.mipCount > 1) == chain;
-  if (!converted || m_TexData->GetWidth() == 0 || m_TexData->GetHeight() == 0 || !HasGfxDevice()) {
-    UploadTexture(false);
-    return;
-  }
+                         unscaled.height == glHeight && (unscaled.mipCount > 1) == chain &&
+                         command.HasSecondTexture() == NeedsUnscaledTexture() &&
+                         (!command.HasSecondTexture() || command.secondTextureID == m_UnscaledTextureID);
+  if (!converted || m_TexData->GetWidth() == 0 || m_TexData->GetHeight() == 0 || !HasGfxDevice())
+    return UploadTexture(false);
   if (m_TextureDimension == 1) m_TextureDimension = kTexDim2D;
   auto imageOf = [&](const AsyncUploadTarget& target) {
     return UploadImage{nullptr, target.data, static_cast<size_t>(target.imageSize) * command.imageCount, target.width,
@@ -531,10 +547,10 @@ void Texture2D::UploadStreamedPixels(const AsyncUploadCommand& command) {
   };
   if (lightmap6) {
     m_TexData->Retain();
-    UploadImages(imageOf(unscaled), UploadImage::Of(m_TexData), false);
-  } else {
-    UploadImages(imageOf(scaled), imageOf(unscaled), false);
+    return UploadImages(imageOf(unscaled), UploadImage::Of(m_TexData), false, 0);
   }
+  return UploadImages(imageOf(scaled), imageOf(unscaled), false,
+                      command.HasSecondTexture() ? command.secondTextureID : 0);
 }
 
 void Texture2D::AfterLoad(int mode) {

@@ -73,7 +73,8 @@ class Texture2D : public Texture {
   void UploadToGfxDevice() override;
   bool ExtractImage(ImageReference& destination, unsigned blitMode, bool useBestMip, int imageIndex) const override;
 
-  virtual void UploadTexture(bool forceFullUpload);
+  // False when the device refused an upload it was sent; a texture with nothing to send refuses nothing.
+  virtual bool UploadTexture(bool forceFullUpload);
   virtual int GetTextureFormat() const { return m_TextureFormat; }
   // mipCount -1 takes the full chain (with kTexture2DMipChain) or one level. True on success.
   virtual bool InitTexture(int width, int height, int format, uint32_t flags, int imageCount, int mipCount,
@@ -124,9 +125,10 @@ class Texture2D : public Texture {
 
   // The asynchronous upload's hand-over: the streamed bytes fill the store (what the file did not
   // cover is zero) and are uploaded as an ordinary store is; when the command was marked for conversion
-  // its job has made the upload images already, and they are sent instead of being made again. Main
-  // thread.
-  void UploadStreamedPixels(const AsyncUploadCommand& command);
+  // its job has made the upload images already, and they are sent instead of being made again, the
+  // unscaled one into the command's second texture when it asks for one. False when the device refused
+  // any of the uploads. Main thread.
+  bool UploadStreamedPixels(const AsyncUploadCommand& command);
   // A streamed upload's conversion job: makes the command's target images from the bytes it read,
   // exactly as an upload of the same store would make its upload images. Reads nothing but the command
   // and its ring range, so it runs on any thread.
@@ -166,9 +168,14 @@ class Texture2D : public Texture {
   bool CanUploadStoreAsIs() const;
   void PrepareUploadImages(SharedTextureData*& mainImage, SharedTextureData*& unscaledImage);
   SharedTextureData* CreateUploadImage(int format, int width, int height) const;
-  // The upload once the images exist: both device textures, their settings, the name, the store's release.
-  void UploadImages(const UploadImage& mainImage, const UploadImage& unscaledImage, bool forceFullUpload);
-  void Upload2D(uint32_t textureID, const UploadImage& image, int mipCount, int uploadFlags, int colorSpace);
+  // The store's size is not the size it goes to the device at, so the unscaled pixels need a texture of
+  // their own (a lightmap of format 6 never gets one).
+  bool NeedsUnscaledTexture() const;
+  // The upload once the images exist: the main device texture, the unscaled image into unscaledTextureID
+  // (none for 0), their settings, the name, the store's release. False when the device refused either.
+  bool UploadImages(const UploadImage& mainImage, const UploadImage& unscaledImage, bool forceFullUpload,
+                    uint32_t unscaledTextureID);
+  bool Upload2D(uint32_t textureID, const UploadImage& image, int mipCount, int uploadFlags, int colorSpace);
   bool CheckImageIndex(int image, const char* operation) const;
   bool CheckMipLevel(int mip) const;
   bool EncodeTo(dynamic_array<uint8_t>& output, bool jpg, int quality);

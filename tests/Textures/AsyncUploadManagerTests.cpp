@@ -9,6 +9,8 @@
 #include <chrono>
 #include <cstdint>
 #include <fstream>
+#include <map>
+#include <set>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -178,7 +180,8 @@ TEST_F(AsyncUploadManagerTest, ThirtyThreeCommandsFillTheSlotsAndOneWaits) {
   }));
 }
 
-// Streamed textures through the persistent manager. The device keeps each upload's bytes.
+// Streamed textures through the persistent manager. The device keeps each upload's bytes, and refuses
+// (without keeping them) uploads into the textures listed in refused.
 class UploadCapturingDevice : public RecordingGfxDevice {
  public:
   struct Upload {
@@ -189,6 +192,10 @@ class UploadCapturingDevice : public RecordingGfxDevice {
   };
   bool UploadTexture2D(TextureID texture, int dimension, const uint8_t* data, size_t dataSize, int width, int height,
                        GfxTextureFormat format, int mipCount, int uploadFlags, int usageMode, int colorSpace) override {
+    if (refused.count(texture) != 0) {
+      ++refusals;
+      return false;
+    }
     uploads.push_back({texture, std::vector<uint8_t>(data, data + dataSize), width, height, mipCount, format, uploadFlags});
     return RecordingGfxDevice::UploadTexture2D(texture, dimension, data, dataSize, width, height, format, mipCount,
                                                uploadFlags, usageMode, colorSpace);
@@ -199,6 +206,8 @@ class UploadCapturingDevice : public RecordingGfxDevice {
     return nullptr;
   }
   std::vector<Upload> uploads;
+  std::set<uint32_t> refused;
+  int refusals = 0;
 };
 
 class StreamedTextureLoad : public PersistentManagerTest {
@@ -323,6 +332,63 @@ TEST_F(StreamedTextureLoad, ALoadIntegratesStreamedTexturesOnlyOnceTheirUploadsA
     ASSERT_NE(upload, nullptr);
     EXPECT_EQ(upload->bytes, bytes);
   }
+  operation->IntegrateMainThread();
+  operation->Release();
+}
+
+// Slices until the load has integrated everything it read; false when it never does.
+bool IntegrateWithSlices(LoadOperation& operation) {
+  for (int slices = 0; slices < 2000; ++slices) {
+    if (operation.IntegrateTimeSliced(100)) return true;
+    UpdateAsyncUploadFromQualitySettings();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return false;
+}
+
+// The commands of a load's streamed uploads by texture name, read before any of them completes (a
+// completed command goes back to the pool and is reused).
+std::map<std::string, std::pair<AsyncUploadCommand*, uint32_t>> UploadsByName(const ObjectsLoadOperation& operation) {
+  std::map<std::string, std::pair<AsyncUploadCommand*, uint32_t>> byName;
+  for (const auto& upload : operation.uploads) byName[upload.first->name.c_str()] = upload;
+  return byName;
+}
+
+TEST_F(StreamedTextureLoad, ARefusedUploadIsReportedOnceAndTheLoadWaitingOnItStillIntegrates) {
+  ORVEX_REQUIRE_PYTHON_REFERENCE();
+  const std::string command =
+      std::string(python_reference::kInterpreter) + " " + build_paths::kFilesFixtureWriter + " '" + m_Folder + "' streamed le";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  auto idOf = [&](int64_t localID) {
+    return GetPersistentManager().InstanceIDFromPathAndLocalID(PathOf("streamed.assets").c_str(), localID);
+  };
+  const int32_t far = idOf(1), mips = idOf(4);
+  LogCapture log;
+  ObjectsLoadOperation* operation = new ObjectsLoadOperation({far, mips});
+  operation->Perform();
+  auto uploads = UploadsByName(*operation);
+  ASSERT_EQ(uploads.count("far"), 1u);
+  ASSERT_EQ(uploads.count("mips"), 1u);
+  m_Device.refused.insert(uploads["far"].first->textureID);
+  ASSERT_TRUE(IntegrateWithSlices(*operation));
+  for (const auto& [name, upload] : uploads) EXPECT_TRUE(AsyncUploadManager::IsUploadDone(upload.first, upload.second)) << name;
+  // More slices find nothing left to report.
+  for (int i = 0; i < 3; ++i) UpdateAsyncUploadFromQualitySettings();
+  EXPECT_EQ(Occurrences(log.All(), "AsyncResourceUpload failed."), 1) << log.All();
+  EXPECT_EQ(log.LevelOf("AsyncResourceUpload failed."), kConsoleLevelError);
+  EXPECT_EQ(m_Device.refusals, 1);
+  Texture2D* refused = PPtr<Texture2D>(far).Get();
+  ASSERT_NE(refused, nullptr);
+  EXPECT_FALSE(refused->HasPendingStreamedUpload());
+  EXPECT_EQ(m_Device.Find(refused->GetTextureID()), nullptr);
+  // The other texture of the load is not held back or touched by the refusal.
+  Texture2D* accepted = PPtr<Texture2D>(mips).Get();
+  ASSERT_NE(accepted, nullptr);
+  const UploadCapturingDevice::Upload* upload = m_Device.Find(accepted->GetTextureID());
+  ASSERT_NE(upload, nullptr);
+  EXPECT_EQ(upload->bytes, Pattern(340, 5, 1));
+  EXPECT_EQ(upload->mipCount, 4);
+  EXPECT_EQ(accepted->GetTexData(), nullptr);
   operation->IntegrateMainThread();
   operation->Release();
 }
@@ -468,6 +534,73 @@ TEST_F(ConvertedTextureLoad, TheConversionIsAJobAndTheUploadWaitsForIt) {
     operation->Release();
   }
   ExpectSameUploads(IDOf(1), IDOf(2), "etc");
+}
+
+// A converted texture larger on the device than stored asks for its unscaled image to go into its
+// unscaled texture as well; the upload sends it there and nowhere else.
+TEST_F(ConvertedTextureLoad, TheUnscaledImageGoesIntoTheSecondTextureTheCommandNames) {
+  std::vector<int32_t> ids;
+  for (const Pair& pair : kPairs) ids.push_back(IDOf(pair.streamed));
+  ObjectsLoadOperation* operation = new ObjectsLoadOperation(ids);
+  operation->Perform();
+  std::map<std::string, std::pair<bool, uint32_t>> second;
+  for (const auto& [name, upload] : UploadsByName(*operation))
+    second[name] = {upload.first->HasSecondTexture(), upload.first->secondTextureID};
+  ASSERT_TRUE(IntegrateWithSlices(*operation));
+  operation->IntegrateMainThread();
+  operation->Release();
+  for (const Pair& pair : kPairs) {
+    SCOPED_TRACE(pair.name);
+    ASSERT_EQ(second.count(pair.name), 1u);
+    Texture2D* streamed = PPtr<Texture2D>(IDOf(pair.streamed)).Get();
+    Texture2D* twin = PPtr<Texture2D>(IDOf(pair.streamed + 1)).Get();
+    ASSERT_NE(streamed, nullptr);
+    ASSERT_NE(twin, nullptr);
+    // Only the lightmap of format 6 goes without one.
+    EXPECT_EQ(second[pair.name].first, std::string(pair.name) != "lightmap");
+    EXPECT_EQ(second[pair.name].first, twin->IsUnscaledUploaded());
+    if (second[pair.name].first) {
+      EXPECT_EQ(second[pair.name].second, streamed->GetUnscaledTextureID());
+      EXPECT_NE(second[pair.name].second, streamed->GetTextureID());
+    }
+    ExpectSameUploads(IDOf(pair.streamed), IDOf(pair.streamed + 1), pair.name);
+  }
+}
+
+TEST_F(ConvertedTextureLoad, AConvertedTextureIsReportedOnceWhicheverOfItsUploadsIsRefused) {
+  struct Case {
+    int64_t localID;
+    const char* name;
+    bool refuseMain, refuseSecond;
+  };
+  const Case cases[] = {
+      {1, "etc", true, true},
+      {3, "npot", true, false},
+      {7, "dxt", false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LogCapture log;
+    ObjectsLoadOperation* operation = new ObjectsLoadOperation({IDOf(c.localID)});
+    operation->Perform();
+    ASSERT_EQ(operation->uploads.size(), 1u);
+    auto [command, ticket] = operation->uploads[0];
+    ASSERT_TRUE(command->HasSecondTexture());
+    m_Device.refused.clear();
+    if (c.refuseMain) m_Device.refused.insert(command->textureID);
+    if (c.refuseSecond) m_Device.refused.insert(command->secondTextureID);
+    const uint32_t mainID = command->textureID, secondID = command->secondTextureID;
+    m_Device.refusals = 0;
+    ASSERT_TRUE(IntegrateWithSlices(*operation));
+    EXPECT_TRUE(AsyncUploadManager::IsUploadDone(command, ticket));
+    operation->IntegrateMainThread();
+    operation->Release();
+    EXPECT_EQ(m_Device.refusals, int(c.refuseMain) + int(c.refuseSecond));
+    EXPECT_EQ(Occurrences(log.All(), "AsyncResourceUpload failed."), 1) << log.All();
+    // The upload the device took is still made.
+    EXPECT_EQ(m_Device.Find(mainID) != nullptr, !c.refuseMain);
+    EXPECT_EQ(m_Device.Find(secondID) != nullptr, !c.refuseSecond);
+  }
 }
 
 }  // namespace

@@ -31,6 +31,7 @@ class CubeCapturingDevice : public RecordingGfxDevice {
   bool UploadTextureCube(TextureID texture, const uint8_t* data, size_t dataSize, int faceDataSize, int size,
                          GfxTextureFormat format, int mipCount, int uploadFlags, int colorSpace) override {
     uploads.push_back({texture, std::vector<uint8_t>(data, data + dataSize), faceDataSize, size, mipCount, uploadFlags});
+    if (refuse) return false;
     return RecordingGfxDevice::UploadTextureCube(texture, data, dataSize, faceDataSize, size, format, mipCount,
                                                  uploadFlags, colorSpace);
   }
@@ -41,6 +42,7 @@ class CubeCapturingDevice : public RecordingGfxDevice {
     return found;
   }
   std::vector<Upload> uploads;
+  bool refuse = false;  // every cube upload fails
 };
 
 // The writer's texel of face f, level l, (x, y) on a face of side n at that level.
@@ -268,6 +270,27 @@ TEST_P(CubemapFileLoad, StoredCubeMapsLoadWithTheirFacesAndSourcesAndUploadClamp
   // The second entry's first source is the file's first cube map.
   EXPECT_EQ(Load(2)->m_SourceTextures[0].GetInstanceID(), Load(1)->GetInstanceID());
   EXPECT_EQ(log.All().find("rror"), std::string::npos) << log.All();
+}
+
+TEST_P(CubemapFileLoad, AStreamedCubeMapTheDeviceRefusesIsReportedOnceAndItsLoadEnds) {
+  ORVEX_REQUIRE_PYTHON_REFERENCE();
+  const std::string command = std::string(python_reference::kInterpreter) + " " + build_paths::kFilesFixtureWriter + " '" +
+                              m_Folder + "' cubemaps " + (GetParam() ? "be" : "le");
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  m_Device.refuse = true;
+  LogCapture log;
+  Cubemap* cube = Load(4);  // "streamed"; the load waits for its upload
+  ASSERT_NE(cube, nullptr);
+  EXPECT_FALSE(cube->HasPendingStreamedUpload());
+  EXPECT_EQ(cube->GetTexData(), nullptr);
+  int attempts = 0;
+  for (const auto& upload : m_Device.uploads) attempts += upload.texture == cube->GetTextureID();
+  EXPECT_EQ(attempts, 1);
+  const std::string all = log.All();
+  const std::string message = "AsyncResourceUpload failed.";
+  ASSERT_NE(all.find(message), std::string::npos) << all;
+  EXPECT_EQ(all.find(message), all.rfind(message)) << all;  // once
+  EXPECT_EQ(log.LevelOf(message), kConsoleLevelError);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, CubemapFileLoad, ::testing::Values(false, true),
