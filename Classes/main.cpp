@@ -11,6 +11,7 @@
 #include "Classes/Orvex/GlesContextHooks.h"
 #include "Classes/OrvexAppController+Rendering.h"
 #include "Classes/OrvexView.h"
+#include "Classes/PlayerManagedRuntime.h"
 #include "Platform/Host/HeadlessHost.h"
 #include "Platform/Host/HostGLContext.h"
 #include "Platform/Host/WindowHost.h"
@@ -23,7 +24,6 @@
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
-#include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/PlayerStartup.h"
@@ -203,6 +203,7 @@ int main(int argc, char** argv) {
     SetScreenCaptureHooks(shown ? DisplayScreenCaptureHooks() : HeadlessScreenCaptureHooks());
     SetPresentHook(&Present);
     GetPlayerLoopCallbacks().deferredPlatformEvents = &ProcessDeferredIOSEvents;
+    SetManagedRuntimeHooks(PlayerManagedRuntimeHooks());
     if (StartPlayer(dataFolder, applicationFolder, arguments.config, arguments)) {
       for (int64_t frame = 0; arguments.frames < 0 || frame < arguments.frames; ++frame) {
         if (displays.mode == DisplayMode::kWindow) {
@@ -251,10 +252,11 @@ int main(int argc, char** argv) {
     GetPlayerLoopCallbacks().deferredPlatformEvents = nullptr;
     SetScreenCaptureHooks(ScreenCaptureHooks{});
     SetPlatformStartupHooks({});
+    SetManagedRuntimeHooks({});
     // What scripts stored reaches the host's store before the process ends.
     PlayerPrefs::Sync();
     PlayerPrefs::SetStoreFile(nullptr);
-    CleanupTravik();
+    StopPlayerManagedRuntime();
     SetupCommandLine(0, nullptr);  // the list it keeps goes with this scope
   }
   OrvexShutdownRuntime();

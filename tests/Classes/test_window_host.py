@@ -16,6 +16,9 @@ import numpy as np
 from PIL import Image
 
 PLAYER = os.environ["ORVEX_PLAYER"]
+# The player linked with a managed runtime that refuses to start and says what it was handed and when it
+# was stopped.
+REFUSING_RUNTIME_PLAYER = os.environ["ORVEX_REFUSING_RUNTIME_PLAYER"]
 DATA = os.environ["ORVEX_SCENE_DATA"]
 DATABUILDER = os.environ["ORVEX_DATABUILDER"]
 CONTENT = os.environ["ORVEX_SCENE_CONTENT"]
@@ -125,10 +128,10 @@ class WindowHostTest(unittest.TestCase):
 class StartupFailureTest(unittest.TestCase):
     """Each failed start-up phase prints its one line and the player exits with status 1."""
 
-    def run_player(self, *arguments, environment=None):
+    def run_player(self, *arguments, environment=None, player=PLAYER):
         env = dict(os.environ)
         env.update(environment or {})
-        return subprocess.run([PLAYER, *arguments, "-frames", "2", "-unpaced"], capture_output=True, text=True,
+        return subprocess.run([player, *arguments, "-frames", "2", "-unpaced"], capture_output=True, text=True,
                               timeout=120, env=env)
 
     def test_failure_table(self):
@@ -150,18 +153,34 @@ class StartupFailureTest(unittest.TestCase):
         shutil.copytree(DATA, no_preload)
         os.remove(os.path.join(no_preload, "globalgamemanagers.assets"))
         no_display = {"DISPLAY": ""}
+        managed = os.path.join(DATA, "Managed")
+        # Each row: its player, its arguments and the lines its output holds, in that order.
         cases = [
-            ("missing data", ["-data", os.path.join(folder, "none"), "-headless"], "   engine intialization failed\n"),
-            ("metal only", ["-data", metal_only, "-headless"],
-             "[OrvexAppController renderingAPI] called before [OrvexAppController selectRenderingApi]"),
-            ("window without a display", ["-data", DATA, "-window"], "   gfx device intialization failed\n"),
-            ("no preload table", ["-data", no_preload, "-headless"], "   gfx intialization failed\n"),
+            ("missing data", PLAYER, ["-data", os.path.join(folder, "none"), "-headless"],
+             ["   engine intialization failed\n"]),
+            ("metal only", PLAYER, ["-data", metal_only, "-headless"],
+             ["[OrvexAppController renderingAPI] called before [OrvexAppController selectRenderingApi]"]),
+            ("window without a display", PLAYER, ["-data", DATA, "-window"], ["   gfx device intialization failed\n"]),
+            ("no preload table", PLAYER, ["-data", no_preload, "-headless"], ["   gfx intialization failed\n"]),
+            # The runtime is asked on the data folder's managed folder with the program as its argument; its
+            # refusal ends the start-up before the engine's, and the shut-down still stops it.
+            ("managed runtime refused", REFUSING_RUNTIME_PLAYER, ["-data", DATA, "-headless"],
+             [f"managed runtime refused: config {managed}, data {managed}, 1 argument(s), "
+              f"first {REFUSING_RUNTIME_PLAYER}\n",
+              "   Travik intialization failed\n", "managed runtime stopped\n"]),
         ]
-        for name, arguments, line in cases:
+        for name, player, arguments, lines in cases:
             with self.subTest(name):
-                run = self.run_player(*arguments, environment=no_display)
+                run = self.run_player(*arguments, environment=no_display, player=player)
+                output = run.stdout + run.stderr
                 self.assertEqual(run.returncode, 1, run.stdout[-2000:] + run.stderr[-2000:])
-                self.assertIn(line, run.stdout + run.stderr)
+                at = 0
+                for line in lines:
+                    found = output.find(line, at)
+                    self.assertNotEqual(found, -1, f"{line!r} after offset {at} of:\n{output[-3000:]}")
+                    at = found + len(line)
+                # One phase failed, so one fatal line: nothing went on to the next phase.
+                self.assertLessEqual(output.count("intialization failed"), 1, output[-3000:])
 
     def test_failed_start_up_stops_its_threads_before_exit(self):
         # The engine's threads run from the first start-up phase on; one still starting while the memory

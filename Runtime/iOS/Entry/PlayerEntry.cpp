@@ -10,7 +10,6 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
-#include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Player/ScreenManager.h"
@@ -22,6 +21,7 @@ bool s_RuntimeInitialized = false;
 // The program as the command line named it: the managed runtime's first argument.
 const char* s_ProgramPath = nullptr;
 PlatformStartupHooks s_Hooks{};
+ManagedRuntimeHooks s_RuntimeHooks{};
 
 bool Fatal(const char* line) {
   ConsolePrintf("   %s\n", line);
@@ -31,6 +31,7 @@ bool Fatal(const char* line) {
 }  // namespace
 
 void SetPlatformStartupHooks(const PlatformStartupHooks& hooks) { s_Hooks = hooks; }
+void SetManagedRuntimeHooks(const ManagedRuntimeHooks& hooks) { s_RuntimeHooks = hooks; }
 
 void OrvexInitRuntime(int argc, const char* const* argv) {
   if (!s_RuntimeInitialized) {
@@ -47,7 +48,7 @@ bool OrvexInitApplicationNoGraphics(const char* bundlePath, const char* dataFold
   const EngineString managed = data + "/Managed";
   if (std::filesystem::exists((managed + "/Metadata/global-metadata.dat").c_str())) {
     const char* const runtimeArguments[] = {s_ProgramPath != nullptr ? s_ProgramPath : bundlePath};
-    if (!InitializeTravik(managed.c_str(), managed.c_str(), 1, runtimeArguments))
+    if (s_RuntimeHooks.start == nullptr || !s_RuntimeHooks.start(managed.c_str(), managed.c_str(), 1, runtimeArguments))
       return Fatal("Travik intialization failed");
   } else {
     std::printf("No managed metadata in %s: scripts will not run\n", managed.c_str());

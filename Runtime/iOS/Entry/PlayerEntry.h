@@ -12,10 +12,10 @@
 // reads its flags.
 void OrvexInitRuntime(int argc, const char* const* argv);
 // The first phase. The data folder is the bundle's "Data" unless one is given (absolute); the managed
-// runtime starts on its "Managed" folder (a data folder without managed metadata runs without scripts:
-// "Travik intialization failed" only when metadata exists and the runtime refuses it); then the engine
-// without graphics ("engine intialization failed"), then the screen's orientations from the player
-// settings.
+// runtime starts on its "Managed" folder through SetManagedRuntimeHooks (a data folder without managed
+// metadata runs without scripts: "Travik intialization failed" only when metadata exists and the runtime
+// refuses it or none was installed); then the engine without graphics ("engine intialization failed"),
+// then the screen's orientations from the player settings.
 bool OrvexInitApplicationNoGraphics(const char* bundlePath, const char* dataFolder = nullptr);
 // The second phase: the graphics device for the interface the platform selected (the null device in a
 // batch session; "gfx device intialization failed" when none results), the platform's graphics-ready
@@ -35,3 +35,15 @@ struct PlatformStartupHooks {
   void (*gfxInited)() = nullptr;
 };
 void SetPlatformStartupHooks(const PlatformStartupHooks& hooks);
+
+// The managed runtime's start, which the engine glue cannot include: the platform layer installs the
+// scripting bridge's before the first phase. It is handed the managed folder as both its configuration
+// and its metadata folder, and the program path as its one argument; false means the runtime did not
+// come up. With none installed a data folder that carries managed metadata fails the first phase with
+// "Travik intialization failed", as a refusing runtime does: its scripts cannot run, and an engine
+// started without them would run a different game. A folder without metadata never asks for it.
+// Stopping the runtime stays with the platform layer, after the player's shut-down.
+struct ManagedRuntimeHooks {
+  bool (*start)(const char* managedFolder, const char* dataFolder, int argc, const char* const* argv) = nullptr;
+};
+void SetManagedRuntimeHooks(const ManagedRuntimeHooks& hooks);

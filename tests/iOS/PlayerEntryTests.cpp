@@ -1,0 +1,70 @@
+// The first start-up phase against the managed runtime's start: a runtime that refuses, and none
+// installed, both end the phase with its one fatal line before the engine's phase begins. The data
+// folder holds managed metadata and nothing else, so an engine phase that ran after the failure would
+// print its own lines (no global managers file) and be seen.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "Foundation/Files/TemporaryFolder.h"
+#include "Foundation/LogCapture.h"
+#include "Runtime/iOS/Entry/PlayerEntry.h"
+
+namespace {
+
+struct RuntimeStartCall {
+  std::string managedFolder;
+  std::string dataFolder;
+  std::vector<std::string> arguments;
+};
+std::vector<RuntimeStartCall> gStartCalls;
+
+bool RefuseToStart(const char* managedFolder, const char* dataFolder, int argc, const char* const* argv) {
+  gStartCalls.push_back({managedFolder, dataFolder, std::vector<std::string>(argv, argv + argc)});
+  return false;
+}
+
+TEST(PlayerEntry, TheFirstPhaseFailsWhenTheManagedRuntimeDoesNotStart) {
+  TemporaryFolder bundle;
+  ASSERT_TRUE(bundle.IsValid());
+  const std::string managed = bundle / "Data/Managed";
+  std::filesystem::create_directories(managed + "/Metadata");
+  std::ofstream(managed + "/Metadata/global-metadata.dat") << "metadata";
+
+  struct Case {
+    const char* name;
+    ManagedRuntimeHooks hooks;
+    size_t startCalls;
+  };
+  const Case cases[] = {
+      {"the runtime refuses", {&RefuseToStart}, 1},
+      {"no runtime installed", {}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    gStartCalls.clear();
+    SetManagedRuntimeHooks(c.hooks);
+    bool started = true;
+    std::string printed;
+    {
+      LogCapture log;
+      started = OrvexInitApplicationNoGraphics(bundle.Path().c_str());
+      printed = log.All();
+    }
+    SetManagedRuntimeHooks({});
+    EXPECT_FALSE(started);
+    EXPECT_EQ(printed, "   Travik intialization failed\n");
+    ASSERT_EQ(gStartCalls.size(), c.startCalls);
+    if (c.startCalls == 0) continue;
+    // The managed folder is both the configuration and the metadata folder; no command line was stored
+    // in this process, so the bundle stands for the program.
+    EXPECT_EQ(gStartCalls[0].managedFolder, managed);
+    EXPECT_EQ(gStartCalls[0].dataFolder, managed);
+    EXPECT_EQ(gStartCalls[0].arguments, std::vector<std::string>{bundle.Path()});
+  }
+}
+
+}  // namespace
