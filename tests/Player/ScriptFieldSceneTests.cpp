@@ -58,7 +58,9 @@ const std::vector<std::string> kExpectedFields = {
 
 // The kit's builder-set fields, as the description writes them: both ends of the small ranges, an enum
 // stored in one byte, floating-point values printed in their shortest exact form, and a reference array
-// whose null sits between an object stored before the behaviour and one stored after it.
+// whose null sits between an object stored before the behaviour and one stored after it. Of the two
+// script components it names, the keeper's (stored before the kit) loads; the one stored after it loads
+// as null on the loading thread, since it has no managed instance before its own data is read.
 const std::vector<std::string> kExpectedKit = {
       "foot 1",
       "small -128",
@@ -74,6 +76,8 @@ const std::vector<std::string> kExpectedKit = {
       "captains Keeper null Defender",
       "flags 1 0 1",
       "tags \"far post\" \"near\"",
+      "coach Keeper of Keeper",
+      "helper null",
       "last 2147483647",
 };
 

@@ -35,6 +35,14 @@ std::string Floats(std::initializer_list<float> values) {
   return text;
 }
 
+// A script component by its class and its game object, as two behaviours of one game object differ only
+// by class.
+std::string ComponentOf(void* behaviour) {
+  if (behaviour == nullptr) return "null";
+  return std::string(ScriptingClassGetName(ScriptingObjectGetClass(static_cast<ScriptingObjectPtr>(behaviour)))) + " of " +
+         NameOf(behaviour);
+}
+
 }  // namespace
 
 void Squad_Keeper_Start(Squad_Keeper_o* self, const MethodInfo*) {
@@ -91,6 +99,8 @@ void Squad_Kit_Start(Squad_Kit_o* self, const MethodInfo*) {
   for (int32_t i = 0; self->tags != nullptr && i < self->tags->_size; ++i)
     tags += " \"" + Text(ScriptingArrayGetStringAt(self->tags->_items, i)) + "\"";
   std::printf("kit: tags%s\n", tags.c_str());
+  std::printf("kit: coach %s\n", ComponentOf(self->coach).c_str());
+  std::printf("kit: helper %s\n", ComponentOf(self->helper).c_str());
   std::printf("kit: last %d\n", self->last);
   std::fflush(stdout);
 }
