@@ -4,7 +4,8 @@
 // `fuzz_corpus_writer fuzz/corpus <build>/Data/TestData` after a layout changes (the second argument
 // is the data builder's baked folder; the script fields scene's baked folder, FieldData, is looked for
 // beside it unless a third argument names it), and commit what it writes; the text seeds are written as they are used. Each
-// seed is named after what it holds.
+// seed is named after what it holds. The script field seeds need the scripted player's scripts, which
+// this program links when the tests are built.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +26,24 @@
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "SerializedClasses.h"
+#if ORVEX_CORPUS_SCRIPT_FIELDS
+#include <algorithm>
+#include <type_traits>
+
+#include "TravikApi.h"
+#include "Runtime/Mono/CurveBindings.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/ScriptFieldCommands.h"
+#include "Runtime/Mono/ScriptFieldValues.h"
+#include "Runtime/Mono/ScriptingApi.h"
+#include "Runtime/Mono/ScriptingManager.h"
+#include "Runtime/Mono/ScriptingRuntime.h"
+#include "Runtime/Serialize/BlockCaches.h"
+#include "Runtime/Serialize/StreamedBytes.h"
+#include "Runtime/Serialize/StreamedReader.h"
+#include "Runtime/Serialize/TypeTreeGenerator.h"
+#include "Runtime/Serialize/TypeTreeMatchingReader/TypeTreeMatchingReader.h"
+#endif
 
 namespace {
 
@@ -484,7 +503,130 @@ void WriteRunOnLoadSeeds(const std::filesystem::path& dataFolder) {
 // The script-field target: the kit's script fields as the data builder baked them into the script
 // fields scene (local ID 24 of its level0), without the behaviour's own fields before them, through each
 // reader; and the same cut short inside its arrays.
+#if ORVEX_CORPUS_SCRIPT_FIELDS
+ScriptingClassPtr FindScriptClass(const char* assembly, const char* space, const char* name) {
+  const TravikAssemblyDefinition* opened = travik_domain_assembly_open(ScriptingDomainGet(), assembly);
+  return opened != nullptr ? ScriptingClassFromName(travik_assembly_get_image(opened), space, name) : nullptr;
+}
+
+// Turns the little-endian data of one field of a tree into the other byte order, value by value as the
+// tree's leaves give them, array counts included: what a big-endian writer would have stored. A script's
+// 32-bit colour is the exception: swapped data keeps its four bytes in r, g, b, a order (its reader swaps
+// the word back), while a gradient's colour keys are packed words like any other. Answers false when the
+// data ends before the field does.
+bool SwapField(TypeTreeIterator field, std::vector<uint8_t>& data, size_t& at, bool inGradient) {
+  const TypeTreeNode& node = field.Node();
+  TypeTreeIterator child = field.FirstChild();
+  inGradient = inGradient || std::strcmp(field.Type(), "GradientNEW") == 0;
+  if (!inGradient && node.m_Version == 2 && std::strcmp(field.Type(), "ColorRGBA") == 0) {
+    if (data.size() - at < 4) return false;
+    at += 4;
+  } else if (node.m_IsArray) {
+    if (child.IsNull() || child.NextSibling().IsNull() || data.size() - at < 4) return false;
+    uint32_t count = 0;
+    std::memcpy(&count, data.data() + at, 4);
+    std::reverse(data.begin() + static_cast<ptrdiff_t>(at), data.begin() + static_cast<ptrdiff_t>(at + 4));
+    at += 4;
+    for (uint32_t i = 0; i < count; ++i)
+      if (!SwapField(child.NextSibling(), data, at, inGradient)) return false;
+  } else if (child.IsNull()) {
+    const size_t size = static_cast<size_t>(node.m_ByteSize);
+    if (node.m_ByteSize <= 0 || data.size() - at < size) return false;
+    std::reverse(data.begin() + static_cast<ptrdiff_t>(at), data.begin() + static_cast<ptrdiff_t>(at + size));
+    at += size;
+  } else {
+    for (; !child.IsNull(); child = child.NextSibling())
+      if (!SwapField(child, data, at, inGradient)) return false;
+  }
+  if ((node.m_MetaFlags & kTypeTreeAlignAfterField) != 0) at = std::min(data.size(), (at + 3) & ~size_t{3});
+  return true;
+}
+
+// The kit's fields read by one reader (a streamed one, or the matching reader under the kit's own tree
+// when one is given) and written again by the streamed writer, the form every reader and byte order must
+// come back to. The curve and gradient records are freed here, their finalizers never run.
+template <class Reader>
+std::vector<uint8_t> ReadAndWriteAgain(ScriptingClassPtr kit, std::vector<uint8_t> bytes, const TypeTree* tree = nullptr,
+                                       uint32_t matchingFlags = 0) {
+  constexpr bool kMatching = std::is_same_v<Reader, TypeTreeMatchingReader>;
+  uint8_t* block = bytes.data();
+  MemoryCacherReadBlocks blocks(&block, static_cast<int32_t>(bytes.size()), bytes.size());
+  ScriptingObjectPtr instance = ScriptingObjectNew(kit);
+  if constexpr (!kMatching) {
+    Reader reader(kTransferResolveWithoutLoad, kMemTempAlloc);
+    reader.GetCachedReader().InitRead(blocks, 0, bytes.size());
+    TransferScriptFields(reader, instance, kit, nullptr);
+    reader.GetCachedReader().End();
+  } else {
+    TypeTreeMatchingReader reader;
+    reader.Init(tree->Root(), 0, static_cast<int64_t>(bytes.size()), matchingFlags | kTransferResolveWithoutLoad, kMemTempAlloc)
+        .InitRead(blocks, 0, bytes.size());
+    TypeConverter converter = nullptr;
+    if (reader.BeginTransfer("Base", "MonoBehaviour", &converter, true) != kFieldNotStored) {
+      TransferScriptFields(reader, instance, kit, nullptr);
+      reader.EndTransfer();
+    }
+    reader.GetCachedReader().End();
+  }
+  std::vector<uint8_t> again =
+      StreamedBytes(0, [&](StreamedWriter& writer) { TransferScriptFields(writer, instance, kit, nullptr); });
+  for (const char* name : {"form", "glow"}) {
+    ScriptingObjectPtr handle = nullptr;
+    std::memcpy(&handle, reinterpret_cast<char*>(instance) + ScriptingFieldGetOffset(ScriptingClassGetFieldFromName(kit, name)),
+                sizeof(handle));
+    if (handle == nullptr) continue;
+    if (std::strcmp(name, "form") == 0) AnimationCurve_CUSTOM_Cleanup(handle);
+    else Gradient_CUSTOM_Cleanup(handle);
+  }
+  return again;
+}
+
+// The builder writes little-endian only, so the byte-swapped seeds are its data turned over under the
+// kit's own tree; they are saved only if the swapped reader and the matching reader under the swapped
+// flag both bring them back to what the streamed reader reads from the builder's bytes (and the matching
+// reader agrees on those bytes too).
+std::vector<uint8_t> SwappedKitFields(const std::filesystem::path& fieldFolder, const std::vector<uint8_t>& fields) {
+  const std::string managed = (fieldFolder / "Managed").string();
+  static const char* const kArguments[] = {"fuzz_corpus_writer"};
+  if (!InitializeTravik(managed.c_str(), managed.c_str(), 1, kArguments)) {
+    std::fprintf(stderr, "the scripts of %s do not load\n", fieldFolder.string().c_str());
+    std::exit(1);
+  }
+  auto* manager = static_cast<MonoManager*>(ProduceObject(MonoManager::kStaticClassID, 0, kMemBaseObject, CreationMode::Register));
+  for (const char* name : {"OrvexEngine.dll", "System.dll", "PlayerScripts.dll", "FieldScripts.dll"})
+    manager->m_AssemblyNames.push_back(EngineString(name));
+  manager->AfterLoad(0);
+  ScriptingClassPtr kit = FindScriptClass("FieldScripts", "Squad", "Kit");
+  if (kit == nullptr) {
+    std::fprintf(stderr, "no class Squad.Kit in FieldScripts\n");
+    std::exit(1);
+  }
+  TypeTree tree(kMemTypeTree);
+  TypeTreeGenerator generator(tree, 0);
+  generator.BeginTransfer("Base", "MonoBehaviour", nullptr, 0);
+  TransferScriptFields(generator, nullptr, kit, nullptr);
+  generator.EndTransfer();
+  std::vector<uint8_t> swapped = fields;
+  size_t at = 0;
+  for (TypeTreeIterator field = tree.Root().FirstChild(); !field.IsNull(); field = field.NextSibling())
+    if (!SwapField(field, swapped, at, false)) break;
+  const std::vector<uint8_t> plain = ReadAndWriteAgain<StreamedReader>(kit, fields);
+  if (at != fields.size() || ReadAndWriteAgain<SwappedStreamedReader>(kit, swapped) != plain ||
+      ReadAndWriteAgain<TypeTreeMatchingReader>(kit, fields, &tree) != plain ||
+      ReadAndWriteAgain<TypeTreeMatchingReader>(kit, swapped, &tree, kTransferSwapEndianess) != plain) {
+    std::fprintf(stderr, "the kit's fields do not read back equal once byte-swapped (%zu of %zu bytes walked)\n", at,
+                 fields.size());
+    std::exit(1);
+  }
+  return swapped;
+}
+#endif
+
 void WriteScriptFieldSeeds(const std::filesystem::path& fieldFolder) {
+#if !ORVEX_CORPUS_SCRIPT_FIELDS
+  std::fprintf(stderr, "built without the scripted player's scripts: no script field seeds written\n");
+  (void)fieldFolder;
+#else
   CreateAsyncReadManager();
   InitPersistentManager();
   const std::string path = (fieldFolder / "level0").string();
@@ -507,15 +649,17 @@ void WriteScriptFieldSeeds(const std::filesystem::path& fieldFolder) {
     std::exit(1);
   }
   const std::vector<uint8_t> fields(data.begin() + static_cast<ptrdiff_t>(fieldsAt), data.end());
+  const std::vector<uint8_t> swapped = SwappedKitFields(fieldFolder, fields);
   Save("script_fields", "databuilder-streamed", Prefixed({0}, fields));
-  Save("script_fields", "databuilder-swapped", Prefixed({1}, fields));
+  Save("script_fields", "databuilder-swapped", Prefixed({1}, swapped));
   Save("script_fields", "databuilder-matching", Prefixed({2}, fields));
-  Save("script_fields", "databuilder-matching-swapped", Prefixed({3}, fields));
+  Save("script_fields", "databuilder-matching-swapped", Prefixed({3}, swapped));
   const std::vector<uint8_t> cut(fields.begin(), fields.begin() + static_cast<ptrdiff_t>(fields.size() * 3 / 4));
   Save("script_fields", "databuilder-cut-streamed", Prefixed({0}, cut));
   Save("script_fields", "databuilder-cut-matching", Prefixed({2}, cut));
   CleanupPersistentManager();
   DestroyAsyncReadManager();
+#endif
 }
 
 int main(int argc, char** argv) {
@@ -527,8 +671,6 @@ int main(int argc, char** argv) {
   StartEngineForFuzzing();
   WritePlayerStartupSeeds(argv[2]);
   WriteRunOnLoadSeeds(argv[2]);
-  WriteScriptFieldSeeds(argc == 4 ? std::filesystem::path(argv[3])
-                                  : std::filesystem::path(argv[2]).parent_path() / "FieldData");
   WriteSeeds<RuntimeInitializeOnLoadManager>(SerializedClass::kRuntimeInitializeOnLoadManager, "run-on-load-manager");
   WriteSeeds<TagManager>(SerializedClass::kTagManager, "tag-manager");
   WriteSeeds<Font>(SerializedClass::kFont, "font");
@@ -622,5 +764,8 @@ int main(int argc, char** argv) {
   WriteText("type_name", "modifiers", "System.Int32*[][,][*]&");
   WriteText("type_name", "assembly", corlib + ", PublicKey=00ff");
   WriteText("type_name", "escaped", "N\\.A\\+B`2+C[X, [Y, Asm]]");
+  // Last: it starts the managed runtime and a script manager, which no seed before it may see.
+  WriteScriptFieldSeeds(argc == 4 ? std::filesystem::path(argv[3])
+                                  : std::filesystem::path(argv[2]).parent_path() / "FieldData");
   return 0;
 }

@@ -56,12 +56,38 @@ const std::vector<std::string> kExpectedFields = {
       "untouched 0",
 };
 
+// The kit's builder-set fields, as the description writes them: both ends of the small ranges, an enum
+// stored in one byte, floating-point values printed in their shortest exact form, and a reference array
+// whose null sits between an object stored before the behaviour and one stored after it. Of the two
+// script components it names, the keeper's (stored before the kit) loads; the one stored after it loads
+// as null on the loading thread, since it has no managed instance before its own data is read.
+const std::vector<std::string> kExpectedKit = {
+      "foot 1",
+      "small -128",
+      "wide -9223372036854775808",
+      "weight 0.125",
+      "spot 1.5 -2",
+      "corner 1 2 3 4",
+      "turn 0 0 0.70710677 0.70710677",
+      "shade 1 0.5 0.25 1",
+      "badge 255 128 0 7",
+      "pitch -1 -2 30 40",
+      "zone 0 1 2 0.5 0.5 0.5",
+      "captains Keeper null Defender",
+      "flags 1 0 1",
+      "tags \"far post\" \"near\"",
+      "coach Keeper of Keeper",
+      "helper null",
+      "last 2147483647",
+};
+
 TEST(ScriptFieldScene, TheKeepersBakedFieldsLoadWithTheDescribedValues) {
   int exitCode = -1;
   const std::string output =
       RunScriptedPlayer(std::string("-data '") + build_paths::kFieldDataDir + "' -frames 3 -unpaced", &exitCode);
   EXPECT_EQ(0, exitCode) << output;
   EXPECT_EQ(kExpectedFields, LinesAfter(output, "fields: ")) << output;
+  EXPECT_EQ(kExpectedKit, LinesAfter(output, "kit: ")) << output;
   // The behaviour whose script has no fields, in the same file, reads and runs as before.
   const std::vector<std::string> middle = LinesAfter(output, "script: Middle.");
   ASSERT_GE(middle.size(), 2u) << output;

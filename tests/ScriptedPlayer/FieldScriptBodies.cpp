@@ -1,7 +1,11 @@
 // The keeper's Start: prints every field the baked scene gave it, "fields: <name> <value>", so the test
 // compares what the player loaded with what the scene's description set. References print the name of
-// the object they reach, or "null".
+// the object they reach, or "null". The kit's Start does the same for the fields the builder set on it,
+// "kit: <name> <value>"; its floating-point values print in their shortest exact form, so they read as
+// the description wrote them.
+#include <charconv>
 #include <cstdio>
+#include <initializer_list>
 #include <string>
 
 #include "FieldScripts.h"
@@ -16,6 +20,27 @@ std::string Text(TravikString* text) {
 std::string NameOf(void* object) {
   if (object == nullptr) return "null";
   return Text(OrvexEngine_Object_get_name(static_cast<OrvexEngine_Object_o*>(object), nullptr));
+}
+
+template <class Number>
+std::string Shortest(Number value) {
+  char text[32];
+  const std::to_chars_result end = std::to_chars(text, text + sizeof(text), value);
+  return std::string(text, end.ptr);
+}
+
+std::string Floats(std::initializer_list<float> values) {
+  std::string text;
+  for (float value : values) text += " " + Shortest(value);
+  return text;
+}
+
+// A script component by its class and its game object, as two behaviours of one game object differ only
+// by class.
+std::string ComponentOf(void* behaviour) {
+  if (behaviour == nullptr) return "null";
+  return std::string(ScriptingClassGetName(ScriptingObjectGetClass(static_cast<ScriptingObjectPtr>(behaviour)))) + " of " +
+         NameOf(behaviour);
 }
 
 }  // namespace
@@ -40,5 +65,42 @@ void Squad_Keeper_Start(Squad_Keeper_o* self, const MethodInfo*) {
   std::printf("fields: rival %s\n", NameOf(self->rival).c_str());
   std::printf("fields: spare %s\n", NameOf(self->spare).c_str());
   std::printf("fields: untouched %d\n", self->untouched);
+  std::fflush(stdout);
+}
+
+void Squad_Kit_Start(Squad_Kit_o* self, const MethodInfo*) {
+  std::printf("kit: foot %u\n", static_cast<unsigned>(self->foot));
+  std::printf("kit: small %d\n", static_cast<int>(self->small));
+  std::printf("kit: wide %lld\n", static_cast<long long>(self->wide));
+  std::printf("kit: weight %s\n", Shortest(self->weight).c_str());
+  std::printf("kit: spot%s\n", Floats({self->spot.x, self->spot.y}).c_str());
+  std::printf("kit: corner%s\n", Floats({self->corner.x, self->corner.y, self->corner.z, self->corner.w}).c_str());
+  std::printf("kit: turn%s\n", Floats({self->turn.x, self->turn.y, self->turn.z, self->turn.w}).c_str());
+  std::printf("kit: shade%s\n", Floats({self->shade.r, self->shade.g, self->shade.b, self->shade.a}).c_str());
+  std::printf("kit: badge %u %u %u %u\n", self->badge.r, self->badge.g, self->badge.b, self->badge.a);
+  std::printf("kit: pitch%s\n",
+              Floats({self->pitch.m_XMin, self->pitch.m_YMin, self->pitch.m_Width, self->pitch.m_Height}).c_str());
+  const OrvexEngine_Bounds_t& zone = self->zone;
+  std::printf("kit: zone%s\n", Floats({zone.m_Center.x, zone.m_Center.y, zone.m_Center.z, zone.m_Extents.x,
+                                        zone.m_Extents.y, zone.m_Extents.z}).c_str());
+  std::string captains;
+  if (self->captains == nullptr) captains = " null";
+  for (uint32_t i = 0; self->captains != nullptr && i < ScriptingArrayGetLength(self->captains); ++i)
+    captains += " " + NameOf(ScriptingArrayGetObjectAt(self->captains, static_cast<int>(i)));
+  std::printf("kit: captains%s\n", captains.c_str());
+  std::string flags;
+  if (self->flags == nullptr) flags = " null";
+  for (uint32_t i = 0; self->flags != nullptr && i < ScriptingArrayGetLength(self->flags); ++i)
+    flags += " " + std::to_string(*static_cast<uint8_t*>(ScriptingArrayElementAddress(self->flags, static_cast<int>(i), 1)));
+  std::printf("kit: flags%s\n", flags.c_str());
+  // Quoted, so an element's own space shows where it belongs.
+  std::string tags;
+  if (self->tags == nullptr) tags = " null";
+  for (int32_t i = 0; self->tags != nullptr && i < self->tags->_size; ++i)
+    tags += " \"" + Text(ScriptingArrayGetStringAt(self->tags->_items, i)) + "\"";
+  std::printf("kit: tags%s\n", tags.c_str());
+  std::printf("kit: coach %s\n", ComponentOf(self->coach).c_str());
+  std::printf("kit: helper %s\n", ComponentOf(self->helper).c_str());
+  std::printf("kit: last %d\n", self->last);
   std::fflush(stdout);
 }
