@@ -3,6 +3,7 @@
 // target setters over render buffers.
 #include "OrvexEngine.h"
 #include "TravikApi.h"
+#include "vm/Exception.h"
 
 void OrvexEngine_Mesh_ctor(OrvexEngine_Mesh_o* self, const MethodInfo*) {
   OrvexEngine_Object_ctor(self, nullptr);
@@ -48,4 +49,27 @@ void OrvexEngine_Graphics_SetRenderTarget_TextureMipFace(TravikObject*, OrvexEng
 
 void OrvexEngine_Graphics_SetRenderTarget_Texture(TravikObject*, OrvexEngine_RenderTexture_o* rt, const MethodInfo*) {
   OrvexEngine_Graphics_SetRenderTarget_TextureMipFace(nullptr, rt, 0, -1, nullptr);
+}
+
+// The frustum planes of a view: six planes, the engine's plane extraction fills them. A camera gives its
+// view as its projection times its world-to-camera matrix, the order points are carried through.
+
+TravikArray* OrvexEngine_GeometryUtility_CalculateFrustumPlanes(TravikObject*, OrvexEngine_Camera_o* camera, const MethodInfo*) {
+  if (camera == nullptr) travik::vm::Exception::RaiseNullReferenceException();
+  OrvexEngine_Matrix4x4_t projection, worldToCamera;
+  OrvexEngine_Camera_INTERNAL_get_projectionMatrix(camera, &projection, nullptr);
+  OrvexEngine_Camera_INTERNAL_get_worldToCameraMatrix(camera, &worldToCamera, nullptr);
+  return OrvexEngine_GeometryUtility_CalculateFrustumPlanes_Matrix(
+      nullptr, OrvexEngine_Matrix4x4_op_Multiply(nullptr, projection, worldToCamera, nullptr), nullptr);
+}
+TravikArray* OrvexEngine_GeometryUtility_CalculateFrustumPlanes_Matrix(TravikObject*, OrvexEngine_Matrix4x4_t worldToProjectionMatrix,
+                                                                      const MethodInfo*) {
+  OrvexEngine_GeometryUtility_CalculateFrustumPlanes_Matrix_ResolveUsages();
+  TravikArray* planes = travik_array_new(OrvexEngine_GeometryUtility_CalculateFrustumPlanes_Matrix_use_planeClass, 6);
+  OrvexEngine_GeometryUtility_Internal_ExtractPlanes(nullptr, planes, worldToProjectionMatrix, nullptr);
+  return planes;
+}
+void OrvexEngine_GeometryUtility_Internal_ExtractPlanes(TravikObject*, TravikArray* planes, OrvexEngine_Matrix4x4_t worldToProjectionMatrix,
+                                                      const MethodInfo*) {
+  OrvexEngine_GeometryUtility_INTERNAL_CALL_Internal_ExtractPlanes(nullptr, planes, &worldToProjectionMatrix, nullptr);
 }

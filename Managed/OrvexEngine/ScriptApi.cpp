@@ -100,6 +100,16 @@ void OrvexEngine_DisallowMultipleComponent_ctor(OrvexEngine_DisallowMultipleComp
 void OrvexEngine_ExecuteInEditMode_ctor(OrvexEngine_ExecuteInEditMode_o* self, const MethodInfo*) {
   System_Attribute_ctor(self, nullptr);
 }
+void OrvexEngine_MenuCommandAttribute_ctor(OrvexEngine_MenuCommandAttribute_o* self, TravikString* menuCommand, const MethodInfo*) {
+  System_Attribute_ctor(self, nullptr);
+  self->menuCommand = menuCommand;
+}
+
+// Driven properties matter to the editor only, which locks them; the player records nothing.
+void OrvexEngine_DrivenPropertyTracker_Add(OrvexEngine_DrivenPropertyTracker_t*, OrvexEngine_Object_o*, OrvexEngine_RectTransform_o*,
+                                           int32_t, const MethodInfo*) {}
+void OrvexEngine_DrivenPropertyTracker_Clear(OrvexEngine_DrivenPropertyTracker_t*, const MethodInfo*) {}
+
 void OrvexEngine_AddComponentMenu_ctor(OrvexEngine_AddComponentMenu_o* self, TravikString* menuName, const MethodInfo*) {
   OrvexEngine_AddComponentMenu_ctor_Order(self, menuName, 0, nullptr);
 }

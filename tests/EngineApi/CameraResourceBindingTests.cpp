@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -170,6 +171,41 @@ TEST_F(CameraBindingTest, SettingTheTargetTextureMovesTheCameraBetweenLists) {
   EXPECT_TRUE(listed(manager.GetOnscreenCameras(), camera));
   EXPECT_FALSE(listed(manager.GetOffscreenCameras(), camera));
   DestroySingleObject(target);
+}
+
+// The frustum planes of a placed camera, worked out by hand: at (2, 3, 4) turned a quarter about y it
+// looks along +x with its right along -z; a 90 degree field of view on a square view puts each side
+// plane at 45 degrees to the view direction, through the camera. Each plane holds n.x + d = 0, with n
+// towards the inside. Left, right, bottom, top, near (1 ahead), far (11 ahead).
+TEST_F(CameraBindingTest, FrustumPlanesOfACameraAreThoseOfItsProjectionTimesItsView) {
+  Camera& camera = MakeCamera("Eye", 0, true);
+  camera.SetFov(90);
+  camera.SetAspect(1);
+  camera.SetNear(1);
+  camera.SetFar(11);
+  const float h = std::sqrt(0.5f);
+  camera.GetGameObject().GetTransform()->SetPositionAndRotation(Vector3f(2, 3, 4), Quaternionf(0, h, 0, h));
+  struct ExpectedPlane {
+    float nx, ny, nz, d;
+    const char* what;
+  };
+  const ExpectedPlane expected[6] = {
+      {h, 0, -h, 2 * h, "left"},   {h, 0, h, -6 * h, "right"}, {h, h, 0, -5 * h, "bottom"},
+      {h, -h, 0, 1 * h, "top"},    {1, 0, 0, -3, "near"},      {-1, 0, 0, 13, "far"},
+  };
+  TravikArray* planes = OrvexEngine_GeometryUtility_CalculateFrustumPlanes(nullptr, W(camera), nullptr);
+  ASSERT_EQ(6u, ScriptingArrayLength(planes));
+  EXPECT_EQ(Class("OrvexEngine", "Plane"), ScriptingObjectGetClass(reinterpret_cast<ScriptingObjectPtr>(planes))->elementClass);
+  const auto* got = static_cast<const OrvexEngine_Plane_t*>(ScriptingArrayElementAddress(planes, 0, sizeof(OrvexEngine_Plane_t)));
+  for (int i = 0; i < 6; ++i) {
+    SCOPED_TRACE(expected[i].what);
+    EXPECT_NEAR(expected[i].nx, got[i].m_Normal.x, 1e-5f);
+    EXPECT_NEAR(expected[i].ny, got[i].m_Normal.y, 1e-5f);
+    EXPECT_NEAR(expected[i].nz, got[i].m_Normal.z, 1e-5f);
+    EXPECT_NEAR(expected[i].d, got[i].m_Distance, 1e-4f);
+  }
+  EXPECT_EQ("System.NullReferenceException",
+            Raised([] { OrvexEngine_GeometryUtility_CalculateFrustumPlanes(nullptr, nullptr, nullptr); }).substr(0, 29));
 }
 
 class ComputeBufferBindingTest : public ::testing::Test {

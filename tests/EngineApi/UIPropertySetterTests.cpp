@@ -39,14 +39,18 @@ struct SetCase {
   const char* what;
 };
 
-template <class T, class Set>
-void ExpectSets(Set set, std::initializer_list<SetCase<T>> cases) {
+template <class T>
+bool SameBytes(const T& a, const T& b) {
+  return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+template <class T, class Set, class Same = bool (*)(const T&, const T&)>
+void ExpectSets(Set set, std::initializer_list<SetCase<T>> cases, Same same = SameBytes<T>) {
   for (const SetCase<T>& c : cases) {
     SCOPED_TRACE(c.what);
     T current = c.stored;
     EXPECT_EQ(c.changed, set(nullptr, &current, c.given, nullptr));
-    const T& expected = c.changed ? c.given : c.stored;
-    EXPECT_EQ(0, std::memcmp(&expected, &current, sizeof(T)));
+    EXPECT_TRUE(same(c.changed ? c.given : c.stored, current));
   }
 }
 
@@ -69,8 +73,31 @@ TEST(UIPropertySetters, ValueTypesAreStoredOnlyWhenTheirOwnEqualitySaysTheyDiffe
                                    {{kNaN, 0, 0, 1}, {kNaN, 0, 0, 1}, true, "a NaN channel"}});
 }
 
+// A control's colour set: four colours, the multiplier and the fade duration.
+OrvexEngine_UI_ColorBlock_t Colors(float normalRed, float multiplier = 1, float fade = 0.1f) {
+  return {{normalRed, 1, 1, 1}, {0.96f, 0.96f, 0.96f, 1}, {0.78f, 0.78f, 0.78f, 1}, {0.78f, 0.78f, 0.78f, 0.5f}, multiplier, fade};
+}
+
+TEST(UIPropertySetters, AColourSetComparesColoursByTheColourEqualityAndItsNumbersExactly) {
+  EnsureStarted();
+  ExpectSets<OrvexEngine_UI_ColorBlock_t>(OrvexEngine_UI_SetPropertyUtility_SetStruct_OrvexEngine_UI_ColorBlock,
+                                          {{Colors(1), Colors(1), false, "same"},
+                                           // Far below the colour equality's threshold: the same colour.
+                                           {Colors(1), Colors(1 - 1e-6f), false, "a colour off by a rounding step"},
+                                           {Colors(1), Colors(0.5f), true, "a colour changed"},
+                                           {Colors(1), Colors(1, 2), true, "the multiplier changed"},
+                                           {Colors(1), Colors(1, 1, 0.2f), true, "the fade changed"},
+                                           {Colors(1, 1, kNaN), Colors(1, 1, kNaN), true, "a NaN fade never equals"}});
+}
+
 // Handles the reference setters are tried with: a live game object's, a destroyed one's, a second handle
 // of the live object (equal by the engine rule though not the same reference) and a plain object.
+struct ReferenceObjects {
+  TravikObject* kept;
+  TravikObject* twin;  // a second handle of kept
+  TravikObject* gone;  // a destroyed game object's handle
+};
+
 class ReferenceCases {
  public:
   struct Case {
@@ -89,6 +116,7 @@ class ReferenceCases {
     twin->m_InstanceID = m_Kept->GetInstanceID();
     DestroyObjectImmediate(gone, false);
     TravikObject* plain = travik::vm::Object::New(Class("System", "Object"));
+    m_Objects = {kept, reinterpret_cast<TravikObject*>(twin), goneWrapper};
     m_Cases = {
         {nullptr, nullptr, false, "both null"},
         {nullptr, kept, true, "null to an object"},
@@ -105,12 +133,85 @@ class ReferenceCases {
   ~ReferenceCases() { DestroyObjectImmediate(m_Kept, false); }
 
   const std::vector<Case>& Cases() const { return m_Cases; }
+  const ReferenceObjects& Objects() const { return m_Objects; }
 
  private:
+  ReferenceObjects m_Objects;
   ScopedScriptingManager m_Scripting;
   GameObject* m_Kept;
   std::vector<Case> m_Cases;
 };
+
+// The records holding engine objects compare them by the engine rule. A record is compared field by field
+// (the navigation record has padding after its mode).
+bool SameNavigation(const OrvexEngine_UI_Navigation_t& a, const OrvexEngine_UI_Navigation_t& b) {
+  return a.m_Mode == b.m_Mode && a.m_SelectOnUp == b.m_SelectOnUp && a.m_SelectOnDown == b.m_SelectOnDown &&
+         a.m_SelectOnLeft == b.m_SelectOnLeft && a.m_SelectOnRight == b.m_SelectOnRight;
+}
+
+TEST(UIPropertySetters, RecordsOfEngineObjectsCompareTheirObjectsByTheEngineRule) {
+  ReferenceCases references;
+  ReferenceObjects o = references.Objects();
+  auto* kept = reinterpret_cast<OrvexEngine_Object_o*>(o.kept);
+  auto* twin = reinterpret_cast<OrvexEngine_Object_o*>(o.twin);
+  auto* gone = reinterpret_cast<OrvexEngine_Object_o*>(o.gone);
+  constexpr int32_t kAutomatic = 3, kExplicit = 4;
+  using Navigation = OrvexEngine_UI_Navigation_t;
+  ExpectSets<Navigation>(OrvexEngine_UI_SetPropertyUtility_SetStruct_OrvexEngine_UI_Navigation,
+                         {{{kAutomatic, nullptr, nullptr, nullptr, nullptr}, {kAutomatic, nullptr, nullptr, nullptr, nullptr}, false, "same"},
+                          {{kAutomatic, nullptr, nullptr, nullptr, nullptr}, {kExplicit, nullptr, nullptr, nullptr, nullptr}, true, "the mode"},
+                          {{kExplicit, kept, nullptr, nullptr, nullptr}, {kExplicit, twin, nullptr, nullptr, nullptr}, false,
+                           "another handle of the same neighbour"},
+                          {{kExplicit, nullptr, nullptr, nullptr, gone}, {kExplicit, nullptr, nullptr, nullptr, nullptr}, false,
+                           "a destroyed neighbour is none"},
+                          {{kExplicit, nullptr, nullptr, nullptr, nullptr}, {kExplicit, nullptr, nullptr, nullptr, kept}, true,
+                           "the last neighbour set"}},
+                         SameNavigation);
+  // The sprite set compares only by the engine rule, so any engine object's handle shows it.
+  auto* a = reinterpret_cast<OrvexEngine_Sprite_o*>(kept);
+  auto* b = reinterpret_cast<OrvexEngine_Sprite_o*>(twin);
+  auto* dead = reinterpret_cast<OrvexEngine_Sprite_o*>(gone);
+  ExpectSets<OrvexEngine_UI_SpriteState_t>(OrvexEngine_UI_SetPropertyUtility_SetStruct_OrvexEngine_UI_SpriteState,
+                                           {{{a, nullptr, nullptr}, {b, nullptr, nullptr}, false, "another handle of the same sprite"},
+                                            {{nullptr, dead, nullptr}, {nullptr, nullptr, nullptr}, false, "a destroyed sprite is none"},
+                                            {{a, nullptr, nullptr}, {a, nullptr, a}, true, "the disabled sprite set"},
+                                            {{a, a, nullptr}, {a, nullptr, nullptr}, true, "the pressed sprite cleared"}});
+}
+
+// The typed-equality setter over strings, as compiled code calls its shared body for T = string.
+bool SetEquatableString(TravikObject** current, TravikObject* given) {
+  static const MethodInfo* method =
+      GenericInstance(ClassIn("OrvexEngine.UI", "OrvexEngine.UI", "SetPropertyUtility"), "SetEquatable", 2, Class("System", "String"));
+  return OrvexEngine_UI_SetPropertyUtility_SetEquatable_System_Object(nullptr, current, given, method);
+}
+
+TEST(UIPropertySetters, TypedEqualityDecidesAndAStoredNullIsTheNullReferenceError) {
+  ScopedScriptingManager scripting;
+  auto text = [](const char* s) { return reinterpret_cast<TravikObject*>(travik_string_new(s)); };
+  TravikObject* spacing = text("spacing");
+  struct Case {
+    TravikObject* stored;
+    TravikObject* given;
+    bool changed;
+    const char* what;
+  };
+  const Case cases[] = {
+      {spacing, spacing, false, "the same string"},
+      {spacing, text("spacing"), false, "an equal string, another object: the stored one stays"},
+      {spacing, text("Spacing"), true, "differs in case"},
+      {spacing, text(""), true, "to the empty string"},
+      {spacing, nullptr, true, "to null"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TravikObject* current = c.stored;
+    EXPECT_EQ(c.changed, SetEquatableString(&current, c.given));
+    EXPECT_EQ(c.changed ? c.given : c.stored, current);
+  }
+  TravikObject* none = nullptr;
+  EXPECT_EQ("System.NullReferenceException", Raised([&] { SetEquatableString(&none, spacing); }).substr(0, 29));
+  EXPECT_EQ(nullptr, none);
+}
 
 TEST(UIPropertySetters, ReferencesCompareByTheirOwnEqualityEngineObjectsByTheEngineRule) {
   ReferenceCases references;
@@ -156,6 +257,11 @@ TEST(LayoutGroupProperties, AValueTypePropertyMarksTheLayoutOnlyWhenItsBoxedValu
   ExpectLayoutSets<OrvexEngine_Vector2_t>(OrvexEngine_UI_LayoutGroup_SetProperty_OrvexEngine_Vector2,
                                           {{{100, 50}, {100, 50}, false, "same"}, {{100, 50}, {100, 51}, true, "y changed"},
                                            {{100, 50}, {99, 50}, true, "x changed"}, {{kNaN, 50}, {kNaN, 50}, false, "NaN stays NaN"}});
+  constexpr int32_t kUpperLeft = 0, kMiddleCenter = 4, kLowerRight = 8;
+  ExpectLayoutSets<int32_t>(OrvexEngine_UI_LayoutGroup_SetProperty_OrvexEngine_TextAnchor,
+                            {{kMiddleCenter, kMiddleCenter, false, "alignment same"},
+                             {kUpperLeft, kLowerRight, true, "alignment changed"},
+                             {kLowerRight, kUpperLeft, true, "alignment back to the first member"}});
 }
 
 TEST(LayoutGroupProperties, ARepeatedSetMarksOnceAndEachGroupCountsItsOwnMarks) {

@@ -137,6 +137,31 @@ TEST_F(ExecuteEventsTest, ExecuteCallsEveryEligibleHandlerOfTheTargetInComponent
   EXPECT_TRUE(g_Pokes.empty());
 }
 
+// Whether a component is sent the kind's events: it must implement the kind, and a behaviour must be
+// active and enabled; any other component of the kind always is, as it has no enabled state.
+TEST_F(ExecuteEventsTest, AComponentOfTheKindThatIsNoBehaviourIsAlwaysSentTo) {
+  GameObject& target = Make("target", nullptr, {"PokeReceiver", "PokeReceiver", "Marked"});
+  static_cast<MonoBehaviour&>(target.GetComponentAtIndex(2)).SetEnabled(false);
+  void* plain = ScriptingObjectNew(Class("Bridge.Scripts", "PokeComponent"));
+  struct Case {
+    void* component;
+    bool sent;
+    const char* what;
+  };
+  const Case cases[] = {
+      {plain, true, "of the kind, no behaviour"},
+      {ComponentWrapper(target, 1), true, "an enabled receiver"},
+      {ComponentWrapper(target, 2), false, "a disabled receiver"},
+      {ComponentWrapper(target, 0), false, "an engine component of no handler kind"},
+      {ComponentWrapper(target, 3), false, "a behaviour of no handler kind"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(c.sent, OrvexEngine_EventSystems_ExecuteEvents_ShouldSendToComponent_System_Object(
+                          nullptr, static_cast<OrvexEngine_Component_o*>(c.component), Instance("ShouldSendToComponent", 1, handler)));
+  }
+}
+
 TEST_F(ExecuteEventsTest, NoErrorOfAHandlersCallLeavesExecute) {
   GameObject& target = Make("target", nullptr, {"PokeReceiver", "PokeReceiver"});
   LogCapture log;

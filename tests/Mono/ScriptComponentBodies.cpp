@@ -195,6 +195,10 @@ void Bridge_Scripts_ThrowingPokeReceiver_OnPoke(Bridge_Scripts_ThrowingPokeRecei
   bridge_test::g_Pokes.push_back({self, eventData});
   Throw("poke refused");
 }
+void Bridge_Scripts_PokeComponent_OnPoke(Bridge_Scripts_PokeComponent_o* self, OrvexEngine_EventSystems_BaseEventData_o* eventData,
+                                         const MethodInfo*) {
+  bridge_test::g_Pokes.push_back({self, eventData});
+}
 void Bridge_Scripts_PokeData_ctor(Bridge_Scripts_PokeData_o* self, const MethodInfo*) {
   OrvexEngine_EventSystems_BaseEventData_ctor(self, nullptr);
 }

@@ -37,6 +37,11 @@ void OrvexEngine_UI_LayoutGroup_SetProperty_OrvexEngine_Vector2(OrvexEngine_UI_L
                                                                OrvexEngine_Vector2_t newValue, const MethodInfo*) {
   SetAndMark(self, currentValue, newValue, OrvexEngine_UI_SetPropertyUtility_SetStruct_OrvexEngine_Vector2);
 }
+// An enumeration's boxed equality is its underlying value's.
+void OrvexEngine_UI_LayoutGroup_SetProperty_OrvexEngine_TextAnchor(OrvexEngine_UI_LayoutGroup_o* self, int32_t* currentValue,
+                                                                  int32_t newValue, const MethodInfo*) {
+  SetAndMark(self, currentValue, newValue, OrvexEngine_UI_SetPropertyUtility_SetStruct_System_Int32);
+}
 // References follow the class setter's rule: two nulls, or a stored value equal by its own Equals, are
 // no change.
 void OrvexEngine_UI_LayoutGroup_SetProperty_System_Object(OrvexEngine_UI_LayoutGroup_o* self, TravikObject** currentValue,

@@ -1,9 +1,12 @@
 // The UI's change-detecting setters: each stores the new value only when it differs from the stored
 // one by the value's own equality, and answers whether it stored.
+#include "GenericArguments.h"
 #include "OrvexEngine.UI.h"
 #include "OrvexEngine.h"
 #include "TravikApi.h"
 #include "ValueHelpers.h"
+#include "vm/Class.h"
+#include "vm/Exception.h"
 
 using namespace orvex_engine;
 
@@ -43,6 +46,47 @@ bool OrvexEngine_UI_SetPropertyUtility_SetStruct_OrvexEngine_Vector2(TravikObjec
   return Store(currentValue, newValue, [](OrvexEngine_Vector2_t a, OrvexEngine_Vector2_t b) {
     return OrvexEngine_Vector2_Equals(&a, travik_value_box(OrvexEngine_UI_SetPropertyUtility_SetStruct_use_vectorClass, &b), nullptr);
   });
+}
+
+// The controls' records compare by their own typed equality.
+bool OrvexEngine_UI_SetPropertyUtility_SetStruct_OrvexEngine_UI_ColorBlock(TravikObject*, OrvexEngine_UI_ColorBlock_t* currentValue,
+                                                                          OrvexEngine_UI_ColorBlock_t newValue, const MethodInfo*) {
+  return Store(currentValue, newValue, [](OrvexEngine_UI_ColorBlock_t a, OrvexEngine_UI_ColorBlock_t b) {
+    return OrvexEngine_UI_ColorBlock_Equals(&a, b, nullptr);
+  });
+}
+bool OrvexEngine_UI_SetPropertyUtility_SetStruct_OrvexEngine_UI_Navigation(TravikObject*, OrvexEngine_UI_Navigation_t* currentValue,
+                                                                          OrvexEngine_UI_Navigation_t newValue, const MethodInfo*) {
+  return Store(currentValue, newValue, [](OrvexEngine_UI_Navigation_t a, OrvexEngine_UI_Navigation_t b) {
+    return OrvexEngine_UI_Navigation_Equals(&a, b, nullptr);
+  });
+}
+bool OrvexEngine_UI_SetPropertyUtility_SetStruct_OrvexEngine_UI_SpriteState(TravikObject*, OrvexEngine_UI_SpriteState_t* currentValue,
+                                                                           OrvexEngine_UI_SpriteState_t newValue, const MethodInfo*) {
+  return Store(currentValue, newValue, [](OrvexEngine_UI_SpriteState_t a, OrvexEngine_UI_SpriteState_t b) {
+    return OrvexEngine_UI_SpriteState_Equals(&a, b, nullptr);
+  });
+}
+
+// For class types that offer typed equality for their own kind: the stored value's implementation of
+// that equality for T decides. The shared body learns T from its method record and finds the interface
+// instance for it; a stored null has no equality to ask.
+bool OrvexEngine_UI_SetPropertyUtility_SetEquatable_System_Object(TravikObject*, TravikObject** currentValue, TravikObject* newValue,
+                                                                 const MethodInfo* method) {
+  OrvexEngine_UI_SetPropertyUtility_SetEquatable_ResolveUsages();
+  TravikObject* current = *currentValue;
+  if (current == nullptr) travik::vm::Exception::RaiseNullReferenceException();
+  TravikClass* definition =
+      travik::vm::Class::GetGenericTypeDefinition(OrvexEngine_UI_SetPropertyUtility_SetEquatable_use_equatableClass->genericClass);
+  const TravikType* argument = TypeArgumentClass(method)->byValueType;
+  TravikClass* equatable = travik::vm::Class::GetGenericInstance(definition, &argument, 1);
+  travik::vm::Class::Init(equatable);
+  const MethodInfo* equals =
+      travik_object_get_virtual_method(current, travik::vm::Class::GetMethodFromName(equatable, "Equals", 1));
+  if (reinterpret_cast<bool (*)(TravikObject*, TravikObject*, const MethodInfo*)>(equals->methodPointer)(current, newValue, equals))
+    return false;
+  *currentValue = newValue;
+  return true;
 }
 
 // Both null, or a stored value whose own (virtual) Equals takes the new one: no change. Engine objects

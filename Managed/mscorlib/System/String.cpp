@@ -54,6 +54,11 @@ bool System_String_Equals(TravikString* self, TravikObject* obj, const MethodInf
   return SameUnits(self, static_cast<TravikString*>(obj));
 }
 
+// The typed equality: a null other is unequal, as this string is not null.
+bool System_String_Equals_String(TravikString* self, TravikString* value, const MethodInfo*) {
+  return value != nullptr && SameUnits(self, value);
+}
+
 bool System_String_Equals_Pair(TravikObject*, TravikString* a, TravikString* b, const MethodInfo*) {
   if (a == b) return true;
   if (a == nullptr || b == nullptr) return false;
