@@ -485,7 +485,8 @@ bool Camera::CanRender() const {
 
 Orvex::Material* Camera::ResolveSkyboxMaterial() const {
   GameObject* owner = GetGameObjectPtr();
-  if (Skybox* skybox = owner != nullptr ? owner->QueryComponent<Skybox>() : nullptr; skybox != nullptr && skybox->GetEnabled())
+  Skybox* skybox = owner != nullptr ? owner->QueryComponent<Skybox>() : nullptr;
+  if (skybox != nullptr && skybox->GetEnabled())
     if (Orvex::Material* custom = skybox->GetMaterial()) return custom;
   return PPtr<Orvex::Material>(GetRenderSettings().m_SkyboxMaterial.GetInstanceID()).Get();
 }
