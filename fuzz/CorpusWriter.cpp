@@ -215,6 +215,10 @@ void Fill(RenderSettings& settings) {
   settings.m_SkyboxMaterial.SetInstanceID(7);
   for (int i = 0; i < 27; ++i) settings.m_AmbientProbe.sh[i] = static_cast<float>(i) * 0.5f;
 }
+void Fill(Skybox& skybox) {
+  skybox.SetEnabled(false);
+  skybox.SetMaterialID(9);
+}
 void Fill(SeedRenderer& renderer) {
   renderer.SetMaterialCount(2);
   renderer.SetMaterial(5, 1);
@@ -707,6 +711,7 @@ int main(int argc, char** argv) {
   WriteSeeds<RenderSettings>(SerializedClass::kRenderSettings, "render-settings");
   WriteSeeds<SpriteRenderer>(SerializedClass::kSpriteRenderer, "sprite-renderer");
   WriteSeeds<Cubemap>(SerializedClass::kCubemap, "cubemap");
+  WriteSeeds<Skybox>(SerializedClass::kSkybox, "skybox");
 
   WriteText("engine_text", "utf8-mixed", "h\xC3\xA9llo \xF0\x9F\x98\x80 \xE2\x82 \x80\x80");
   WriteText("engine_text", "colour", "#ff8800cc");

@@ -18,6 +18,7 @@
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/Renderer.h"
+#include "Runtime/Camera/Skybox.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Objects/TextAsset.h"
@@ -97,6 +98,7 @@ enum class SerializedClass : uint8_t {
   kRenderSettings,
   kSpriteRenderer,
   kCubemap,
+  kSkybox,
   kCount
 };
 
@@ -158,6 +160,7 @@ void WithFreshOfClass(SerializedClass which, Visit&& visit) {
     case SerializedClass::kRenderSettings: return WithFresh<RenderSettings>(visit);
     case SerializedClass::kSpriteRenderer: return WithFresh<SpriteRenderer>(visit);
     case SerializedClass::kCubemap: return WithFresh<Cubemap>(visit);
+    case SerializedClass::kSkybox: return WithFresh<Skybox>(visit);
     default: return WithFresh<TypelessBlock>(visit);
   }
 }

@@ -5,12 +5,16 @@
 
 #include "Runtime/Camera/CameraManager.h"
 #include "Runtime/Camera/Displays.h"
+#include "Runtime/Camera/RenderSettings.h"
+#include "Runtime/Camera/Skybox.h"
 #include "Runtime/Foundation/Math/Quaternion.h"
 #include "Runtime/Objects/GameObjects/GameObject.h"
+#include "Runtime/Objects/PPtr.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/QualitySettings.h"
 #include "Runtime/Player/ScreenManager.h"
+#include "Runtime/Shaders/Assets/Material.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Textures/RenderTexture.h"
 
@@ -477,6 +481,14 @@ bool Camera::CanRender() const {
   if (m_FarClip <= m_NearClip) return false;
   if (m_Orthographic) return std::fabs(m_OrthographicSize) >= 1e-6f;
   return m_NearClip > 0.0f && std::fabs(m_FieldOfView) >= 1e-6f;
+}
+
+Orvex::Material* Camera::ResolveSkyboxMaterial() const {
+  GameObject* owner = GetGameObjectPtr();
+  Skybox* skybox = owner != nullptr ? owner->QueryComponent<Skybox>() : nullptr;
+  if (skybox != nullptr && skybox->GetEnabled())
+    if (Orvex::Material* custom = skybox->GetMaterial()) return custom;
+  return PPtr<Orvex::Material>(GetRenderSettings().m_SkyboxMaterial.GetInstanceID()).Get();
 }
 
 int32_t Camera::ResolveRenderingPath() {

@@ -28,6 +28,9 @@ struct BitField {
 };
 
 class Shader;
+namespace Orvex {
+class Material;
+}
 struct CameraCullingResult;
 struct ShaderPassContext;
 struct SceneCullInput;
@@ -180,6 +183,9 @@ class Camera : public Behaviour {
   void GetShadowDistanceRange(float& nearDistance, float& farDistance) const;
 
   bool CanRender() const;
+  // The material the sky is drawn with: the custom one of an enabled Skybox component on this camera's
+  // game object when it resolves, else the render settings' one (null when neither resolves).
+  Orvex::Material* ResolveSkyboxMaterial() const;
   int32_t ResolveRenderingPath();
   void CopyFrom(Camera& other);
 

@@ -1,6 +1,6 @@
 // The rendering classes of cameras, lights and render settings the engine registers; linked as an
-// object library so that no archive drops it. Cameras, the renderer base, lights and the render settings
-// are built; the lightmap settings have a stand-in that scenes hold as a level manager. The graphics settings' class start-up makes the camera manager and joins it to the
+// object library so that no archive drops it. Cameras with their skybox component, the renderer base,
+// lights and the render settings are built; the lightmap settings have a stand-in that scenes hold as a level manager. The graphics settings' class start-up makes the camera manager and joins it to the
 // player loop.
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraManager.h"
@@ -12,6 +12,7 @@
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/LightmapSettingsStandIn.h"
 #include "Runtime/Camera/RenderSettings.h"
+#include "Runtime/Camera/Skybox.h"
 #include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Camera/RendererScene.h"
@@ -146,6 +147,7 @@ constexpr ClassImplementation kCameraClasses[] = {
                                      {&InitializeRenderSettingsClass, &InitializeBuiltinTextures, &CleanupRenderSettingsClass}),
     ImplementedClass<LightmapSettings>(),
     ImplementedClass<Light>(kLightRenamedFields, {&Light::InitializeClass, nullptr, nullptr}),
+    ImplementedClass<Skybox>(),
 };
 
 const ClassRegistrationUnit gCameraClasses(kCameraClasses);

@@ -12,7 +12,6 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Objects/GameObjects/GameObject.h"
-#include "Runtime/Objects/PPtr.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/RenderPipeline/ForwardLights.h"
 #include "Runtime/RenderPipeline/ForwardRenderLoop.h"
@@ -167,7 +166,7 @@ void RenderSkyboxMaterial(Material* material, Camera& camera) {
 
 void DrawCameraSkybox(Camera& camera) {
   if (camera.GetClearFlags() != Camera::kClearSkybox) return;
-  Material* material = PPtr<Material>(GetRenderSettings().m_SkyboxMaterial.GetInstanceID()).Get();
+  Material* material = camera.ResolveSkyboxMaterial();
   if (material == nullptr) return;
   const RenderLoopHooks& hooks = GetRenderLoopHooks();
   if (hooks.executeCommandBuffers != nullptr) hooks.executeCommandBuffers(camera, kCameraEventBeforeSkybox);
@@ -177,7 +176,7 @@ void DrawCameraSkybox(Camera& camera) {
 
 void RenderSkyboxForCamera(bool clearDepth, Camera* camera) {
   if (camera == nullptr || !HasGfxDevice()) return;
-  Material* material = PPtr<Material>(GetRenderSettings().m_SkyboxMaterial.GetInstanceID()).Get();
+  Material* material = camera->ResolveSkyboxMaterial();
   if (material == nullptr) return;
   GfxDevice& device = GetGfxDevice();
   Matrix4x4f projection;

@@ -15,8 +15,8 @@ class Material;
 void ComputeSkyboxMatrices(Camera& camera, Matrix4x4f& world, Matrix4x4f& projection);
 // Nothing for a null material; the device matrices are restored on return.
 void RenderSkyboxMaterial(Orvex::Material* material, Camera& camera);
-// The camera's skybox material (its render settings' one) between the before- and after-skybox camera
-// events, when the camera clears with the skybox.
+// The camera's skybox material (its Skybox component's, else its render settings' one) between the
+// before- and after-skybox camera events, when the camera clears with the skybox.
 void DrawCameraSkybox(Camera& camera);
 // The skybox of the camera with its own projection and view, clearing depth and stencil first when
 // asked; nothing without a camera or a skybox material.

@@ -20,7 +20,7 @@ TEST(ClassRegistry, EveryListedClassIsRegisteredIncludingTheAssetBundle) {
 #include "Runtime/Objects/ClassIDs.inc"
 #undef ORVEX_CLASS
   };
-  EXPECT_EQ(std::size(listed), 98u);
+  EXPECT_EQ(std::size(listed), 99u);
   for (int id : listed) EXPECT_NE(FindClassRecord(id), nullptr) << "class " << id;
   const ClassRecord* bundle = FindClassRecord(kClassIDAssetBundle);
   ASSERT_NE(bundle, nullptr);
@@ -51,7 +51,7 @@ INSTANTIATE_TEST_SUITE_P(
                       DerivationCase{142, 130, true}, DerivationCase{89, 27, true}, DerivationCase{5, 9, true},
                       DerivationCase{104, 3, true}, DerivationCase{104, 6, false}, DerivationCase{9, 18, false},
                       DerivationCase{95, 320, true}, DerivationCase{83, 271, true}, DerivationCase{7, 0, false},
-                      DerivationCase{0, 7, false}, DerivationCase{7, 7, false}));
+                      DerivationCase{0, 7, false}, DerivationCase{7, 7, false}, DerivationCase{45, 8, true}));
 
 TEST(ClassRegistry, EveryRegisteredClassDerivesFromItselfAndObject) {
   for (int id = 0; id < kClassIDCount; ++id) {

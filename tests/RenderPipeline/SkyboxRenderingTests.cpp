@@ -1,6 +1,7 @@
 // Drawing a skybox material on the recording device: a six-pass material draws the six cube faces, any
 // other pass count the sphere with its always, vertex and forward-base passes only; the device matrices
-// come back as they were; the sky's lighting values without a sun; the fixed orthographic projection.
+// come back as they were; the sky's lighting values without a sun; the fixed orthographic projection;
+// and which material a camera's sky takes: its enabled skybox component's, else the render settings'.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -11,10 +12,12 @@
 #include "Camera/CameraTestSupport.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/RenderSettings.h"
+#include "Runtime/Camera/Skybox.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/RecordingGfxDevice.h"
 #include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/RenderPipeline/RenderLoopHooks.h"
 #include "Runtime/RenderPipeline/SkyboxGeometry.h"
 #include "Runtime/RenderPipeline/SkyboxRendering.h"
 #include "Runtime/Shaders/Assets/Material.h"
@@ -174,6 +177,76 @@ TEST_F(SkyboxRenderingTest, TheProjectionPutsTheSkyAtTheFarPlaneAndIsFixedForOrt
     fixed.Get(2, 3) = 0.005f * -1.999999f;
     EXPECT_EQ(std::memcmp(projection.m_Data, fixed.m_Data, sizeof(fixed.m_Data)), 0);
   }
+}
+
+std::vector<int> gSkyEvents;
+
+TEST_F(SkyboxRenderingTest, AnEnabledSkyboxComponentWithAMaterialReplacesTheRenderSettingsSky) {
+  // Told apart by their draws: the component's material has six passes (the cube's faces), the render
+  // settings' one pass (the sphere).
+  Orvex::Material* own = shaders->NewMaterialWithPasses(std::vector<std::string>(6, "Always"));
+  Orvex::Material* settingsSky = shaders->NewMaterialWithPasses({"Always"});
+  Orvex::Material* gone = Orvex::Material::CreateMaterial(nullptr, 0);
+  const int32_t goneID = gone->GetInstanceID();
+  DestroySingleObject(gone);
+  const std::vector<std::string> faces(6, "AddDrawCallStats(2, 6, 1)");
+  const std::vector<std::string> sphere = {SphereDraw()};
+  const std::vector<std::string> none;
+
+  const RenderLoopHooks savedHooks = GetRenderLoopHooks();
+  RenderLoopHooks hooks = savedHooks;
+  hooks.executeCommandBuffers = [](Camera&, CameraEvent event) { gSkyEvents.push_back(static_cast<int>(event)); };
+  SetRenderLoopHooks(hooks);
+  RenderSettings& settings = GetRenderSettings();
+  const int32_t savedSky = settings.m_SkyboxMaterial.GetInstanceID();
+
+  enum Where { kNoComponent, kOnCamera, kOnOtherObject };
+  struct Case {
+    const char* name;
+    Where where;
+    bool enabled;
+    int32_t material;  // the component's reference
+    int32_t settingsMaterial;
+    uint32_t clearFlags;
+    std::vector<std::string> drawn;  // by the camera's sky step
+    std::vector<std::string> cleared;  // by the script's sky clear, whatever the clear flags
+  };
+  const int32_t ownID = own->GetInstanceID(), skyID = settingsSky->GetInstanceID();
+  const int32_t notAMaterial = camera->GetGameObject().GetTransform()->GetInstanceID();
+  const Case cases[] = {
+      {"no component", kNoComponent, true, 0, skyID, Camera::kClearSkybox, sphere, sphere},
+      {"enabled", kOnCamera, true, ownID, skyID, Camera::kClearSkybox, faces, faces},
+      {"enabled, no sky in the settings", kOnCamera, true, ownID, 0, Camera::kClearSkybox, faces, faces},
+      {"disabled", kOnCamera, false, ownID, skyID, Camera::kClearSkybox, sphere, sphere},
+      {"no material", kOnCamera, true, 0, skyID, Camera::kClearSkybox, sphere, sphere},
+      {"destroyed material", kOnCamera, true, goneID, skyID, Camera::kClearSkybox, sphere, sphere},
+      {"not a material", kOnCamera, true, notAMaterial, skyID, Camera::kClearSkybox, sphere, sphere},
+      {"another object's", kOnOtherObject, true, ownID, skyID, Camera::kClearSkybox, sphere, sphere},
+      {"no material anywhere", kOnCamera, true, 0, 0, Camera::kClearSkybox, none, none},
+      {"solid colour clear", kOnCamera, true, ownID, skyID, Camera::kClearSolidColor, none, faces},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Camera& viewer = c.where == kNoComponent ? *camera : world->MakeCamera("viewer", 0);
+    if (c.where != kNoComponent) {
+      GameObject& holder = c.where == kOnCamera ? viewer.GetGameObject() : world->Make("holder");
+      Skybox& skybox = world->Add<Skybox>(holder);
+      skybox.SetMaterialID(c.material);
+      skybox.SetEnabled(c.enabled);
+    }
+    viewer.SetClearFlags(c.clearFlags);
+    settings.m_SkyboxMaterial.SetInstanceID(c.settingsMaterial);
+    Draws();
+    gSkyEvents.clear();
+    DrawCameraSkybox(viewer);
+    EXPECT_EQ(Draws(), c.drawn);
+    // The before- and after-skybox events come only with a sky.
+    EXPECT_EQ(gSkyEvents, c.drawn.empty() ? std::vector<int>{} : (std::vector<int>{14, 15}));
+    RenderSkyboxForCamera(false, &viewer);
+    EXPECT_EQ(Draws(), c.cleared);
+  }
+  settings.m_SkyboxMaterial.SetInstanceID(savedSky);
+  SetRenderLoopHooks(savedHooks);
 }
 
 }  // namespace
