@@ -89,9 +89,13 @@ void SetDefaultResourcePaths(const char* applicationFolder) {
 }
 
 // The device's events reach the engine's listeners and the plug-ins through the plug-in registry, and
-// the plug-ins' render events reach the device through its plug-in rendering brackets.
+// the plug-ins' render events reach the device through its plug-in rendering brackets. The reload hooks
+// in the same record belong to the textures, which install them with their class.
 void ConnectGraphicsDeviceToPlugins() {
-  SetGfxDevicePlayerHooks({&DispatchGraphicsDeviceEvent, &IssuePluginRenderEvent});
+  GfxDevicePlayerHooks deviceHooks = GetGfxDevicePlayerHooks();
+  deviceHooks.dispatchDeviceEvent = &DispatchGraphicsDeviceEvent;
+  deviceHooks.issuePluginRenderEvent = &IssuePluginRenderEvent;
+  SetGfxDevicePlayerHooks(deviceHooks);
   PluginDeviceHooks& hooks = GetPluginDeviceHooks();
   hooks.hasDevice = &HasGfxDevice;
   hooks.saveStateForPluginEvent = [] { GetGfxDevice().BeginPluginRendering(); };

@@ -3,6 +3,9 @@
 #include <atomic>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Textures/RenderTexture.h"
+#include "Runtime/Textures/Texture.h"
 
 namespace {
 // Texture data is decoded on upload threads too, so the hook tables are read atomically.
@@ -12,6 +15,26 @@ std::atomic<const TextureEngineHooks*> gEngineHooks{nullptr};
 
 void SetTextureDeviceHooks(const TextureDeviceHooks* hooks) { gDeviceHooks.store(hooks, std::memory_order_release); }
 void SetTextureEngineHooks(const TextureEngineHooks* hooks) { gEngineHooks.store(hooks, std::memory_order_release); }
+
+namespace {
+// A locked non-readable texture has no pixels to upload again, so the reload leaves it alone rather than
+// forcing its device copy out.
+void ReloadAllTextures() { Texture::ReloadAll(true, true, false); }
+}  // namespace
+
+void InstallGfxResourceReloadHooks() {
+  GfxDevicePlayerHooks hooks = GetGfxDevicePlayerHooks();
+  hooks.reloadAllTextures = &ReloadAllTextures;
+  hooks.releaseAllRenderTextures = &RenderTexture::ReleaseAll;
+  SetGfxDevicePlayerHooks(hooks);
+}
+
+void RemoveGfxResourceReloadHooks() {
+  GfxDevicePlayerHooks hooks = GetGfxDevicePlayerHooks();
+  hooks.reloadAllTextures = nullptr;
+  hooks.releaseAllRenderTextures = nullptr;
+  SetGfxDevicePlayerHooks(hooks);
+}
 
 namespace texture_device {
 

@@ -30,6 +30,12 @@ struct TextureEngineHooks {
 };
 void SetTextureEngineHooks(const TextureEngineHooks* hooks);
 
+// After a lost context the device asks, through its player hooks, for every texture to be uploaded
+// again and every render texture to be released (recreated on next use). The texture classes' set-up
+// installs both and their clean-up takes them back; the device's other hooks are left as they are.
+void InstallGfxResourceReloadHooks();
+void RemoveGfxResourceReloadHooks();
+
 // The calls textures make, through the installed functions or the built-in behaviour.
 namespace texture_device {
 uint32_t CreateTextureID();

@@ -1,6 +1,7 @@
 // The texture classes the engine registers; linked as an object library so that no archive drops it.
-// The texture base's set-up makes the texture-ID map and its clean-up destroys it; the sprite's installs
-// the tight-mesh builder.
+// The texture base's set-up makes the texture-ID map and installs the device's reload of every texture
+// and release of every render texture after a lost context; its clean-up undoes both. The sprite's
+// installs the tight-mesh builder.
 #include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Textures/Texture.h"
 #include "Runtime/Textures/Cubemap.h"
@@ -9,15 +10,25 @@
 #include "Runtime/Textures/Sprite.h"
 #include "Runtime/Textures/SpriteOutlineMesh.h"
 #include "Runtime/Textures/Texture2D.h"
+#include "Runtime/Textures/TextureDevice.h"
 
 namespace {
+
+void InitializeTextureClass() {
+  Texture::InitializeClass();
+  InstallGfxResourceReloadHooks();
+}
+void CleanupTextureClass() {
+  RemoveGfxResourceReloadHooks();
+  Texture::CleanupClass();
+}
 
 // Sprites trace their tight meshes from their textures' pixels.
 void InitializeSpriteClass() { SetSpriteTightMeshBuilder(&GenerateSpriteOutlineMesh); }
 void CleanupSpriteClass() { SetSpriteTightMeshBuilder(nullptr); }
 
 constexpr ClassImplementation kTexturesClasses[] = {
-    ImplementedClass<Texture>({}, {&Texture::InitializeClass, nullptr, &Texture::CleanupClass}),
+    ImplementedClass<Texture>({}, {&InitializeTextureClass, nullptr, &CleanupTextureClass}),
     ImplementedClass<Texture3D>(),
     ImplementedClass<Texture2D>(),
     ImplementedClass<Cubemap>(),

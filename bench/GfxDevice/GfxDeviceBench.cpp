@@ -152,6 +152,12 @@ void PrintRatios(const RatioReporter& reporter) {
   PrintRatioSpreadLine(reporter, "DeviceTextureMap erase and insert, vs dense_hash_map", "map/churn", "dense/churn");
   PrintRatioSpreadLine(reporter, "DynamicBatchMesh per vertex, vs the transform kernel alone", "device/batch",
                        "kernel/transform");
+  RecordAim(reporter, "DeviceTextureMap find, 1000 textures", "<= 1.2", "map/find", "dense/find",
+            "sparsehash dense_hash_map find");
+  RecordAim(reporter, "DeviceTextureMap erase and insert, 1000 textures", "<= 1.2", "map/churn", "dense/churn",
+            "sparsehash dense_hash_map erase and insert");
+  RecordAim(reporter, "DynamicBatchMesh per vertex, ten 200-vertex meshes", "<= 1.3", "device/batch",
+            "kernel/transform", "the vertex transform kernel alone");
 }
 
 }  // namespace

@@ -1,20 +1,23 @@
 // Render textures on the recording device: creation steps and refusals, the sample fallback by mask,
-// SetActive's viewport and flip, setters refused while created, stored formats outside the tables, and
-// the memory figure; the temporary pool's names, camera-relative sizes, reuse, ages and release errors,
+// SetActive's viewport and flip, setters refused while created, stored formats outside the tables, the
+// memory figure, and the device's reload after a lost context through the hooks the textures install; the temporary pool's names, camera-relative sizes, reuse, ages and release errors,
 // and a hundred headless frames that leave no texture behind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "Foundation/LogCapture.h"
+#include "Runtime/GfxDevice/DeviceTextureMap.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/RecordingGfxDevice.h"
 #include "Runtime/Serialize/StreamedReader.h"
 #include "Runtime/Shaders/GraphicsCaps.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/TempRenderTexturePool.h"
+#include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/TextureDevice.h"
 #include "Serialize/LayoutTestSupport.h"
 
@@ -32,7 +35,12 @@ class SurfaceDevice : public RecordingGfxDevice {
     return RecordingGfxDevice::CreateRenderColorSurface(texture, width, height, samples, volumeDepth, dimension, format,
                                                         flags);
   }
+  void DestroyRenderSurface(RenderSurfaceBase*& surface) override {
+    destroyed.push_back(surface);
+    RecordingGfxDevice::DestroyRenderSurface(surface);
+  }
   std::vector<ColorCall> colorCalls;
+  std::vector<RenderSurfaceBase*> destroyed;
 };
 
 RectInt gCameraRect;
@@ -211,6 +219,66 @@ TEST_F(RenderTextureTest, SettersAreRefusedWhileCreatedAndReleasingTheActiveOneR
   EXPECT_EQ(device.GetActiveRenderColorSurface(0), device.GetBackBufferColorSurface());
   t.SetWidth(32);
   EXPECT_EQ(t.GetWidth(), 32);
+}
+
+// After a lost context the device's reload goes through the hooks the texture classes install: every
+// texture with pixels is uploaded again (the lost copy comes back), a locked non-readable one, whose
+// pixels are gone, is left alone, and every render texture loses its surfaces after the back buffer was
+// bound, so that releasing the active one is no error.
+TEST_F(RenderTextureTest, AReloadAfterALostContextUploadsTexturesAgainAndReleasesRenderTextures) {
+  GetGraphicsCaps().maxTextureSize = 64;
+  auto makeTexture = [](bool locked) {
+    auto* t = static_cast<Texture2D*>(ProduceObject(kClassIDTexture2D, 0, kMemTexture, CreationMode::Register));
+    EXPECT_TRUE(t->InitTexture(4, 4, kTexFormatRGBA32, 0, 1, -1, nullptr));
+    if (locked) t->MarkNonReadable();
+    t->Apply(false, false);
+    EXPECT_TRUE(t->IsUploaded());
+    return t;
+  };
+  Texture2D* readable = makeTexture(false);
+  Texture2D* locked = makeTexture(true);
+  RenderTexture& target = Make(32, 32);
+  RenderTexture& idle = Make(16, 16);
+  ASSERT_TRUE(RenderTexture::SetActive(&target, 0, -1, 0));
+  ASSERT_TRUE(idle.Create());
+  const std::vector<RenderSurfaceBase*> surfaces = {target.GetColorSurface(), target.GetDepthSurface(),
+                                                    idle.GetColorSurface(), idle.GetDepthSurface()};
+  for (RenderSurfaceBase* surface : surfaces) ASSERT_NE(surface, nullptr);
+
+  InstallGfxResourceReloadHooks();
+  // The context went: the device holds no texture any more.
+  GetDeviceTextureMap().Erase(readable->GetTextureID());
+  device.ClearCalls();
+  {
+    LogCapture log;
+    ReloadGfxResources(kReloadTextures | kReloadShaders | kReloadRenderTextures);
+    EXPECT_TRUE(log.Contains("Cannot reload shaders on this platform"));
+    EXPECT_FALSE(log.Contains("Releasing render texture that is set to be RenderTexture.active!")) << log.All();
+  }
+  RemoveGfxResourceReloadHooks();
+
+  EXPECT_TRUE(device.IsTextureUploaded(readable->GetTextureID()));
+  const std::vector<std::string> calls = device.GetCalls();
+  const std::string upload = "UploadTexture2D(" + std::to_string(readable->GetTextureID()) + ",";
+  const auto uploaded = std::find_if(calls.begin(), calls.end(), [&](const std::string& c) { return c.rfind(upload, 0) == 0; });
+  EXPECT_NE(uploaded, calls.end());
+  for (const std::string& call : calls) EXPECT_EQ(call.find("(" + std::to_string(locked->GetTextureID()) + ","), std::string::npos) << call;
+  EXPECT_TRUE(device.IsTextureUploaded(locked->GetTextureID()));
+
+  EXPECT_FALSE(target.IsCreated());
+  EXPECT_FALSE(idle.IsCreated());
+  std::vector<RenderSurfaceBase*> destroyed = device.destroyed;
+  std::sort(destroyed.begin(), destroyed.end());
+  std::vector<RenderSurfaceBase*> expected = surfaces;
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(destroyed, expected);
+  EXPECT_EQ(RenderTexture::GetActive(0), nullptr);
+  EXPECT_EQ(device.GetActiveRenderColorSurface(0), device.GetBackBufferColorSurface());
+  // Textures come back before render textures go.
+  const auto released = std::find(calls.begin(), calls.end(), std::string("DestroyRenderSurface(ptr)"));
+  EXPECT_LT(uploaded, released);
+  DestroySingleObject(readable);
+  DestroySingleObject(locked);
 }
 
 TEST_F(RenderTextureTest, AfterLoadRepairsStoredValuesAndFormatsOutsideTheTables) {

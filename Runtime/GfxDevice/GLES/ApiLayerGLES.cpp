@@ -479,10 +479,14 @@ void ApiLayerGLES::SetObjectLabel(int kind, uint32_t name, int length, const cha
   const GraphicsCapsGLES& caps = CapsGLES();
   if (!caps.hasDebugLabel) return;
   const GLenum labelKind = m_Tables->ObjectLabelKind(kind);
-  if (caps.hasKHRDebug && gl.ObjectLabel != nullptr)
+  if (caps.hasKHRDebug && gl.ObjectLabel != nullptr) {
     gl.ObjectLabel(labelKind, name, length, text);
-  else if (gl.LabelObject != nullptr)
-    gl.LabelObject(labelKind, name, length, text);
+  } else if (gl.LabelObject != nullptr) {
+    // The label extension's length counts differently: 0 marks a NUL-terminated text and a negative one is
+    // refused, so the debug interface's -1 becomes 0, and its empty label an empty text.
+    if (length == 0) text = "";
+    gl.LabelObject(labelKind, name, length < 0 ? 0 : length, text);
+  }
 }
 
 void ApiLayerGLES::GetObjectLabel(int kind, uint32_t name, int bufferSize, int* length, char* text) {

@@ -170,9 +170,46 @@ uint32_t FramebufferManagerGLES::GetFramebuffer(const RenderTargetSetup& setup) 
     const uint32_t none = GL_NONE;
     m_Api.DrawBuffers(1, &none);
   }
+  if (g.hasDebugLabel) LabelFromAttachments(setup, key, framebuffer);
   m_Api.BindFramebuffer(0, previous);
   m_Framebuffers.emplace(key, framebuffer);
   return framebuffer;
+}
+
+// A debugger then shows a framebuffer under the name its surfaces were given, when they all agree on
+// one; a framebuffer over differently named surfaces stays unnamed rather than taking one at random.
+void FramebufferManagerGLES::LabelFromAttachments(const RenderTargetSetup& setup, const FramebufferKeyGLES& key,
+                                                  uint32_t framebuffer) {
+  constexpr int kLabelCapacity = 128 + 1;
+  char common[kLabelCapacity] = {};
+  bool first = true;
+  // Each label is read from the object the attachment was made of: a texture, else the renderbuffer.
+  auto agrees = [&](const RenderSurfaceGLES* surface, bool attachedAsTexture) {
+    char label[kLabelCapacity] = {};
+    int length = 0;
+    if (attachedAsTexture)
+      m_Api.GetObjectLabel(kGLLabelTexture, TextureName(surface), kLabelCapacity, &length, label);
+    else
+      m_Api.GetObjectLabel(kGLLabelRenderbuffer, surface->renderbuffer, kLabelCapacity, &length, label);
+    label[std::clamp(length, 0, kLabelCapacity - 1)] = '\0';
+    if (first) {
+      std::memcpy(common, label, sizeof(common));
+      first = false;
+      return true;
+    }
+    return std::strcmp(common, label) == 0;
+  };
+  for (uint32_t i = 0; i < key.colorCount; ++i) {
+    const RenderSurfaceGLES* surface = AsGLES(setup.color[i]);
+    if (!HasStorage(surface)) continue;
+    const bool texture = TextureName(surface) != 0 && surface->format != 0 && surface->renderbuffer == 0;
+    if (!agrees(surface, texture)) return;
+  }
+  if (key.hasDepth) {
+    const RenderSurfaceGLES* depth = AsGLES(setup.depth);
+    if (!agrees(depth, depth->renderbuffer == 0 && TextureName(depth) != 0)) return;
+  }
+  if (!first && common[0] != '\0') m_Api.SetObjectLabel(kGLLabelFramebuffer, framebuffer, -1, common);
 }
 
 uint32_t FramebufferManagerGLES::FramebufferForColor(RenderSurfaceBase* color) {

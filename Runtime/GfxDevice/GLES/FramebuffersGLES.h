@@ -116,6 +116,7 @@ class FramebufferManagerGLES {
 
  private:
   void BindCurrent(const RenderTargetSetup& setup, uint32_t framebuffer);
+  void LabelFromAttachments(const RenderTargetSetup& setup, const FramebufferKeyGLES& key, uint32_t framebuffer);
   void HonourStoreActions();
   void ChooseValidTarget();
   void DeleteFramebuffersHolding(uint32_t texture, uint32_t renderbuffer, uint32_t stencilRenderbuffer);

@@ -33,8 +33,6 @@
 namespace {
 
 constexpr uint32_t kNoTexture = 0xFFFFFFFFu;
-// Object kinds of the API layer's label table.
-constexpr int kLabelBuffer = 0, kLabelProgram = 2, kLabelTexture = 8, kLabelRenderbuffer = 9;
 constexpr int kNoSampler = 4;
 
 // Texture records the device made, by ID; their addresses are what the device texture map holds, so
@@ -907,14 +905,14 @@ void* GfxDeviceGLES::GetNativeTexturePointer(TextureID texture) {
 void GfxDeviceGLES::SetTextureName(TextureID texture, const char* name) {
   const TextureGLES* record = FindTexture(texture);
   if (record != nullptr && name != nullptr && GetGraphicsCaps().gles.hasDebugLabel)
-    m_Api.SetObjectLabel(kLabelTexture, record->name, -1, name);
+    m_Api.SetObjectLabel(kGLLabelTexture, record->name, -1, name);
 }
 
 void GfxDeviceGLES::SetRenderSurfaceName(RenderSurfaceBase* surface, const char* name) {
   if (surface == nullptr || name == nullptr || !HasStorage(surface) || !GetGraphicsCaps().gles.hasDebugLabel) return;
   const RenderSurfaceGLES* gles = AsGLES(surface);
   if (gles->renderbuffer != 0)
-    m_Api.SetObjectLabel(kLabelRenderbuffer, gles->renderbuffer, -1, name);
+    m_Api.SetObjectLabel(kGLLabelRenderbuffer, gles->renderbuffer, -1, name);
   else
     SetTextureName(surface->textureID, name);
 }
@@ -922,13 +920,13 @@ void GfxDeviceGLES::SetRenderSurfaceName(RenderSurfaceBase* surface, const char*
 void GfxDeviceGLES::SetBufferName(GfxBuffer* buffer, const char* name) {
   const uint32_t glName = GetGLBufferName(buffer);
   if (glName != 0 && name != nullptr && GetGraphicsCaps().gles.hasDebugLabel)
-    m_Api.SetObjectLabel(kLabelBuffer, glName, -1, name);
+    m_Api.SetObjectLabel(kGLLabelBuffer, glName, -1, name);
 }
 
 void GfxDeviceGLES::SetGpuProgramName(GpuProgram* program, const char* name) {
   const auto* glsl = dynamic_cast<const GlslGpuProgramGLES*>(program);
   if (glsl != nullptr && name != nullptr && GetGraphicsCaps().gles.hasDebugLabel)
-    m_Api.SetObjectLabel(kLabelProgram, glsl->GetGLProgram(), -1, name);
+    m_Api.SetObjectLabel(kGLLabelProgram, glsl->GetGLProgram(), -1, name);
 }
 
 // Frames.
@@ -963,6 +961,11 @@ void GfxDeviceGLES::ReloadResources() {
   GetBufferManagerGLES().InvalidateAll();
   m_Contexts->ClearAll();
   ResetBarriers();
+  // The state cache still names the lost context's bindings: it is reset before the uploads below, or
+  // a texture given a name the cache believes bound would be filled through whatever is bound instead.
+  InvalidateState();
+  ReleaseDynamicVBO();
+  ReloadGfxResources(kReloadTextures | kReloadShaders | kReloadRenderTextures);
   InvalidateState();
 }
 

@@ -123,6 +123,21 @@ uint32_t TranslateCapability(int capability);
 uint32_t TranslateMemoryBarrier(int barrier);
 const GLSwizzle& GetSwizzle(int kind);  // kind 0 (all zero, alpha one) outside the table
 
+// The kinds ObjectLabelKind translates, in the order of its table.
+enum GLObjectLabelKind : int {
+  kGLLabelBuffer = 0,
+  kGLLabelShader,
+  kGLLabelProgram,
+  kGLLabelVertexArray,
+  kGLLabelQuery,
+  kGLLabelProgramPipeline,
+  kGLLabelTransformFeedback,
+  kGLLabelSampler,
+  kGLLabelTexture,
+  kGLLabelRenderbuffer,
+  kGLLabelFramebuffer,
+};
+
 struct TranslateTablesGLES {
   uint32_t framebufferTarget[2] = {};  // draw, read
   uint32_t textureTarget[5] = {};      // by texture kind; 0 and 1 unused

@@ -2,12 +2,15 @@
 // events, a frame drawn into the display checked against an independent numpy model, the calls a
 // repeated frame makes, render surfaces (framebuffers per key, a 4x multisampled resolve, destroying
 // the active target) and the blit helper through the device.
+#include <EGL/egl.h>
+
 #include <array>
 #include <cstdio>
 #include <functional>
 #include <map>
 #include <fstream>
 #include <sstream>
+#include <string>
 
 #include "Runtime/Foundation/Containers/GlobalCallbacks.h"
 #include "Runtime/GfxDevice/GLES/BlitHelperGLES.h"
@@ -392,6 +395,96 @@ TEST(GLESRenderSurfaces, FramebuffersAreMadeOncePerKeyTwoCubeFacesMakingTwo) {
   device.SetRenderTargets(TargetSetup(device.GetBackBufferColorSurface(), device.GetBackBufferDepthSurface()));
   device.DestroyRenderSurface(cube);
   EXPECT_EQ(device.Framebuffers().FramebufferCount(), before);
+  EXPECT_EQ(device.Api().gl.GetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// A framebuffer takes the debug label its attachments share, read back from the GL objects, and none
+// when they disagree, when one is unnamed or while labels are off; a label is read up to 128 characters.
+// The entry-point loader finds only what the process exports, which leaves Mesa's label extension out, so
+// the test hands the API layer Mesa's own label functions: the labels live in the driver.
+TEST(GLESRenderSurfaces, AFramebufferTakesTheLabelItsAttachmentsShare) {
+  DeviceFixture fixture;
+  ORVEX_REQUIRE_DEVICE(fixture);
+  GfxDeviceGLES& device = *fixture.device;
+  GLESEntryPoints& gl = device.Api().gl;
+  GraphicsCapsGLES& caps = GetGraphicsCaps().gles;
+  struct Restore {
+    GLESEntryPoints& gl;
+    GraphicsCapsGLES& caps;
+    const GLESEntryPoints savedGL = gl;
+    const GraphicsCapsGLES savedCaps = caps;
+    ~Restore() { gl = savedGL, caps = savedCaps; }
+  } restore{gl, caps};
+  gl.LabelObject = reinterpret_cast<decltype(gl.LabelObject)>(eglGetProcAddress("glLabelObjectEXT"));
+  gl.GetObjectLabelEXT = reinterpret_cast<decltype(gl.GetObjectLabelEXT)>(eglGetProcAddress("glGetObjectLabelEXT"));
+  ASSERT_NE(gl.LabelObject, nullptr);
+  ASSERT_NE(gl.GetObjectLabelEXT, nullptr);
+  caps.hasKHRDebug = false;
+
+  const std::string longName(200, 'n');
+  struct Case {
+    const char* what;
+    bool colorRenderbuffer;
+    std::string colorName;
+    bool depth;
+    std::string depthName;
+    bool labelsOn;  // while the framebuffer is made
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"texture and renderbuffer named alike", false, "Shadow", true, "Shadow", true, "Shadow"},
+      {"names differ", false, "Shadow", true, "Other", true, ""},
+      {"depth unnamed", false, "Shadow", true, "", true, ""},
+      {"a renderbuffer alone", true, "Scratch", false, "", true, "Scratch"},
+      {"a name longer than a label is read", false, longName, true, longName, true, std::string(128, 'n')},
+      {"labels off", false, "Shadow", true, "Shadow", false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    caps.hasDebugLabel = true;
+    RenderSurfaceBase* color =
+        ColorSurface(device, c.colorRenderbuffer ? TextureID(0) : device.CreateTextureID(), 8, 1);
+    RenderSurfaceBase* depth = c.depth ? device.CreateRenderDepthSurface(0, 8, 8, 1, 2, 2, 0) : nullptr;
+    ASSERT_NE(color, nullptr);
+    if (!c.colorName.empty()) device.SetRenderSurfaceName(color, c.colorName.c_str());
+    if (depth != nullptr && !c.depthName.empty()) device.SetRenderSurfaceName(depth, c.depthName.c_str());
+    caps.hasDebugLabel = c.labelsOn;
+    const RenderTargetSetup setup = TargetSetup(color, depth);
+    device.SetRenderTargets(setup);
+    const GLuint framebuffer = device.Framebuffers().GetFramebuffer(setup);
+    ASSERT_NE(framebuffer, 0u);
+    char label[256] = {};
+    GLsizei length = -1;
+    gl.GetObjectLabelEXT(GL_FRAMEBUFFER, framebuffer, sizeof(label), &length, label);
+    EXPECT_EQ(std::string(label, std::max(length, 0)), c.expected);
+    device.SetRenderTargets(TargetSetup(device.GetBackBufferColorSurface(), device.GetBackBufferDepthSurface()));
+    device.DestroyRenderSurface(color);
+    if (depth != nullptr) device.DestroyRenderSurface(depth);
+    EXPECT_EQ(gl.GetError(), static_cast<GLenum>(GL_NO_ERROR));
+  }
+}
+
+// After a lost context the device asks the layers above to upload every texture again and then to
+// release every render texture, and reports that shaders cannot be reloaded.
+std::vector<std::string> gReloadSteps;
+
+TEST(GLESDeviceLostContext, ReloadingResourcesReloadsTexturesThenReleasesRenderTextures) {
+  DeviceFixture fixture;
+  ORVEX_REQUIRE_DEVICE(fixture);
+  GfxDeviceGLES& device = *fixture.device;
+  const GfxDevicePlayerHooks saved = GetGfxDevicePlayerHooks();
+  GfxDevicePlayerHooks hooks = saved;
+  hooks.reloadAllTextures = [] { gReloadSteps.push_back("textures"); };
+  hooks.releaseAllRenderTextures = [] { gReloadSteps.push_back("render textures"); };
+  SetGfxDevicePlayerHooks(hooks);
+  gReloadSteps.clear();
+  {
+    LogCapture log;
+    device.ReloadResources();
+    EXPECT_TRUE(log.Contains("Cannot reload shaders on this platform"));
+  }
+  SetGfxDevicePlayerHooks(saved);
+  EXPECT_EQ(gReloadSteps, (std::vector<std::string>{"textures", "render textures"}));
   EXPECT_EQ(device.Api().gl.GetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
