@@ -58,8 +58,22 @@ void OrvexEngine_SetupCoroutine_InvokeMoveNext(TravikObject*, TravikObject* enum
   if (returnValueAddress == 0)
     Raise("System", "ArgumentException", "The address of the step's result must not be zero (returnValueAddress)");
   if (enumerator == nullptr) Raise("System", "NullReferenceException", "");
-  const MethodInfo* moveNext =
-      travik_object_get_virtual_method(enumerator, OrvexEngine_SetupCoroutine_InvokeMoveNext_use_moveNext);
+  // The call site's own answer for the class it saw last, as compiled interface calls keep one: every
+  // step of a coroutine asks for the same iterator class, and the look-up walks its interface table.
+  // Per thread, so that the class and its method are always read as the pair one thread wrote; a class's
+  // method table never changes once it is set up, and classes are never unloaded.
+  struct MoveNextCache {
+    const TravikClass* klass;
+    const MethodInfo* method;
+  };
+  static thread_local MoveNextCache cache{nullptr, nullptr};
+  const MethodInfo* moveNext;
+  if (enumerator->klass == cache.klass) [[likely]] {
+    moveNext = cache.method;
+  } else {
+    moveNext = travik_object_get_virtual_method(enumerator, OrvexEngine_SetupCoroutine_InvokeMoveNext_use_moveNext);
+    if (moveNext != nullptr) cache = {enumerator->klass, moveNext};
+  }
   // A virtual call the way compiled code makes one: the implementation's body, directly.
   const bool moved = reinterpret_cast<bool (*)(TravikObject*, const MethodInfo*)>(moveNext->methodPointer)(enumerator, moveNext);
   *reinterpret_cast<uint8_t*>(returnValueAddress) = moved ? 1 : 0;

@@ -162,6 +162,14 @@ bool Bridge_Scripts_Steps_MoveNext(Bridge_Scripts_Steps_o* self, const MethodInf
 TravikObject* Bridge_Scripts_Steps_get_Current(Bridge_Scripts_Steps_o* self, const MethodInfo*) { return self->current; }
 void Bridge_Scripts_Steps_Reset(Bridge_Scripts_Steps_o*, const MethodInfo*) {}
 
+void Bridge_Scripts_Countdown_ctor(Bridge_Scripts_Countdown_o* self, int32_t left, const MethodInfo*) {
+  System_Object_ctor(reinterpret_cast<TravikObject*>(self), nullptr);
+  self->left = left;
+}
+bool Bridge_Scripts_Countdown_MoveNext(Bridge_Scripts_Countdown_o* self, const MethodInfo*) { return --self->left >= 0; }
+TravikObject* Bridge_Scripts_Countdown_get_Current(Bridge_Scripts_Countdown_o*, const MethodInfo*) { return nullptr; }
+void Bridge_Scripts_Countdown_Reset(Bridge_Scripts_Countdown_o*, const MethodInfo*) {}
+
 void Bridge_Collide_Twin083543_Update(Bridge_Collide_Twin083543_o*, const MethodInfo*) { Record("Twin083543.Update"); }
 void Bridge_Collide_Twin149029_LateUpdate(Bridge_Collide_Twin149029_o*, const MethodInfo*) { Record("Twin149029.LateUpdate"); }
 void Bridge_Collide_Twin007500_Update(Bridge_Collide_Twin007500_o*, const MethodInfo*) { Record("Twin007500.Update"); }

@@ -217,3 +217,26 @@ TEST(ScriptInvokeTest, TheCoroutineStepWritesOneByte) {
   EXPECT_TRUE(raised);
   EXPECT_EQ(0xAA, byte);
 }
+
+// Iterators of two classes stepped in turn on one thread: each step runs its own class's MoveNext.
+TEST(ScriptInvokeTest, StepsOfIteratorsOfTwoClassesInTurnRunTheirOwnMoveNext) {
+  EnsureRuntimeStarted();
+  TravikObject* steps = NewSteps(7);
+  auto* countdown =
+      static_cast<Bridge_Scripts_Countdown_o*>(ScriptingObjectNew(Class("Bridge.Scripts", "Countdown")));
+  Bridge_Scripts_Countdown_ctor(countdown, 2, nullptr);
+  const auto step = [](TravikObject* iterator) {
+    uint8_t moved = 0xAA;
+    OrvexEngine_SetupCoroutine_InvokeMoveNext(nullptr, iterator, reinterpret_cast<intptr_t>(&moved), nullptr);
+    return moved;
+  };
+  const std::vector<uint8_t> expected = {1, 1, 1, 1, 1, 0, 1, 0};
+  std::vector<uint8_t> answers;
+  for (int round = 0; round < 4; ++round) {
+    answers.push_back(step(steps));
+    answers.push_back(step(reinterpret_cast<TravikObject*>(countdown)));
+  }
+  EXPECT_EQ(expected, answers);
+  EXPECT_EQ(4, reinterpret_cast<Bridge_Scripts_Steps_o*>(steps)->step);
+  EXPECT_EQ(-2, countdown->left);
+}
