@@ -2,13 +2,77 @@
 // registration phase), runs the tests, and shuts down in the engine's order. Nothing here creates an
 // object, so a test run in a fresh process sees the runtime instance-ID counter untouched.
 #include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "Runtime/Foundation/Base/StaticInitializers.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Objects/ClassRegistry.h"
+#include "tests/Common/TestChildJob.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr const char kJobVariable[] = "ORVEX_TEST_CHILD_JOB";
+constexpr const char kArgumentVariable[] = "ORVEX_TEST_CHILD_ARGUMENT";
+
+std::map<std::string, TestChildJob>& Jobs() {
+  static std::map<std::string, TestChildJob> jobs;
+  return jobs;
+}
+
+}  // namespace
+
+bool RegisterTestChildJob(const char* name, TestChildJob job) {
+  Jobs()[name] = job;
+  return true;
+}
+
+int RunTestChildJob(const char* name, const std::string& argument, std::string* error) {
+  std::vector<std::string> variables;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string text = *entry;
+    if (text.rfind(kJobVariable, 0) != 0 && text.rfind(kArgumentVariable, 0) != 0) variables.push_back(text);
+  }
+  variables.push_back(std::string(kJobVariable) + "=" + name);
+  variables.push_back(std::string(kArgumentVariable) + "=" + argument);
+  std::vector<char*> envp;
+  for (std::string& text : variables) envp.push_back(text.data());
+  envp.push_back(nullptr);
+  char program[] = "/proc/self/exe";
+  char* argv[] = {program, nullptr};
+  pid_t child = 0;
+  // A spawned program, not a fork: the test process's threads and driver state stay behind.
+  if (posix_spawn(&child, program, nullptr, nullptr, argv, envp.data()) != 0) {
+    *error = "the test program could not be started again";
+    return -1;
+  }
+  int status = 0;
+  if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) {
+    *error = "the job's process did not exit";
+    return -1;
+  }
+  return WEXITSTATUS(status);
+}
 
 int main(int argc, char** argv) {
+  if (const char* name = std::getenv(kJobVariable)) {
+    const auto job = Jobs().find(name);
+    const char* argument = std::getenv(kArgumentVariable);
+    const int status = job == Jobs().end() ? 125 : job->second(argument != nullptr ? argument : "");
+    std::fflush(nullptr);
+    // No exit handlers: the job's process ends as it stands, without the leak check of what it made.
+    _exit(status);
+  }
   InitializeMainThreadMemory();
   RunStaticInitializers();
   RegisterEngineClassCallbacks();

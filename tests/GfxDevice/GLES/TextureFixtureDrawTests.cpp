@@ -2,11 +2,10 @@
 // uploads them through the OpenGL ES device), drawn point-sampled into a render texture on llvmpipe and
 // read back with Texture2D's read-back: the RGBA32 texture with mips gives its level-0 bytes, the
 // RGB565 one stored in the other byte order its pixels expanded as GL expands them, and the ETC2 and
-// ASTC ones Mesa's own decode of their blocks (taken in a child process before the device's context exists).
-#include <sys/wait.h>
-#include <unistd.h>
-
+// ASTC ones Mesa's own decode of their blocks (taken in a fresh process of this program).
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -16,6 +15,7 @@
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/Texture2D.h"
+#include "tests/Common/TestChildJob.h"
 #include "tests/GfxDevice/GLES/DeviceTestSupport.h"
 
 namespace {
@@ -53,72 +53,88 @@ struct DecodeRequest {
   std::vector<uint8_t> blocks;
 };
 
-bool WriteAll(int fd, const void* data, size_t size) {
-  const char* p = static_cast<const char*>(data);
-  while (size > 0) {
-    const ssize_t n = write(fd, p, size);
-    if (n <= 0) return false;
-    p += n;
-    size -= static_cast<size_t>(n);
-  }
+template <class T>
+void Put(std::string& out, T value) {
+  out.append(reinterpret_cast<const char*>(&value), sizeof(value));
+}
+template <class T>
+bool Take(const std::string& in, size_t& at, T* value) {
+  if (at + sizeof(T) > in.size()) return false;
+  std::memcpy(value, in.data() + at, sizeof(T));
+  at += sizeof(T);
   return true;
 }
 
-// Mesa's decode runs in a child process with its own context. A second GL context in this process,
-// beside the device's, makes the leak checker's walk of the driver's threads crash at exit in the
-// sanitizer build, failing a test that passed.
+std::string ReadFile(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+// Mesa's decode, in a fresh process of this test program: the folder holds "requests" and receives
+// "results" (or "error"). A second GL context in the test's own process, beside the device's, makes the
+// leak checker's walk of the driver's threads crash at exit in the sanitizer build; and a forked copy
+// of a process whose driver is already up waits for driver threads it does not have.
+int DecodeJob(const char* folder) {
+  const std::string in = ReadFile(std::string(folder) + "/requests");
+  std::string out;
+  std::string failure;
+  mesa_peer::MesaDecoder decoder;
+  failure = decoder.Error();
+  size_t at = 0;
+  uint32_t count = 0;
+  if (failure.empty() && !Take(in, at, &count)) failure = "no requests";
+  for (uint32_t i = 0; failure.empty() && i < count; ++i) {
+    uint32_t format = 0, size = 0;
+    int32_t width = 0, height = 0;
+    if (!Take(in, at, &format) || !Take(in, at, &width) || !Take(in, at, &height) || !Take(in, at, &size) ||
+        at + size > in.size()) {
+      failure = "requests cut short";
+      break;
+    }
+    std::vector<uint8_t> rgba;
+    if (!decoder.Decode(format, width, height, reinterpret_cast<const uint8_t*>(in.data() + at), size, &rgba)) {
+      failure = decoder.Error();
+      break;
+    }
+    at += size;
+    Put(out, static_cast<uint32_t>(rgba.size()));
+    out.append(reinterpret_cast<const char*>(rgba.data()), rgba.size());
+  }
+  std::ofstream(std::string(folder) + (failure.empty() ? "/results" : "/error"), std::ios::binary)
+      << (failure.empty() ? out : failure);
+  return failure.empty() ? 0 : 1;
+}
+const bool kDecodeJobRegistered = RegisterTestChildJob("mesa-decode", &DecodeJob);
+
 bool DecodeInChild(const std::vector<DecodeRequest>& requests, std::vector<std::vector<uint8_t>>* results,
                    std::string* error) {
-  int fds[2];
-  if (pipe(fds) != 0) {
-    *error = "pipe failed";
+  TemporaryFolder folder;
+  if (!folder.IsValid()) {
+    *error = "no folder for the decode";
     return false;
   }
-  const pid_t child = fork();
-  if (child < 0) {
-    *error = "fork failed";
+  std::string in;
+  Put(in, static_cast<uint32_t>(requests.size()));
+  for (const DecodeRequest& r : requests) {
+    Put(in, static_cast<uint32_t>(r.format));
+    Put(in, static_cast<int32_t>(r.width));
+    Put(in, static_cast<int32_t>(r.height));
+    Put(in, static_cast<uint32_t>(r.blocks.size()));
+    in.append(reinterpret_cast<const char*>(r.blocks.data()), r.blocks.size());
+  }
+  std::ofstream(folder.Path() + "/requests", std::ios::binary) << in;
+  const int status = RunTestChildJob("mesa-decode", folder.Path(), error);
+  if (status != 0) {
+    if (status > 0) *error = "Mesa's decode failed: " + ReadFile(folder.Path() + "/error");
     return false;
   }
-  if (child == 0) {
-    close(fds[0]);
-    mesa_peer::MesaDecoder decoder;
-    bool ok = decoder.Error().empty();
-    for (const DecodeRequest& r : requests) {
-      std::vector<uint8_t> rgba;
-      ok = ok && decoder.Decode(r.format, r.width, r.height, r.blocks.data(), r.blocks.size(), &rgba);
-      const uint32_t size = static_cast<uint32_t>(rgba.size());
-      ok = ok && WriteAll(fds[1], &size, sizeof(size)) && WriteAll(fds[1], rgba.data(), rgba.size());
-    }
-    if (!ok) {
-      const std::string text = decoder.Error().empty() ? std::string("write failed") : decoder.Error();
-      WriteAll(fds[1], text.data(), text.size());
-    }
-    close(fds[1]);
-    // No exit handlers: they belong to the parent's engine and test runner.
-    _exit(ok ? 0 : 1);
-  }
-  close(fds[1]);
-  std::vector<uint8_t> bytes;
-  uint8_t buffer[4096];
-  for (ssize_t n; (n = read(fds[0], buffer, sizeof(buffer))) != 0;) {
-    if (n < 0) break;
-    bytes.insert(bytes.end(), buffer, buffer + n);
-  }
-  close(fds[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    *error = "Mesa's decode failed: " + std::string(bytes.begin(), bytes.end());
-    return false;
-  }
+  const std::string out = ReadFile(folder.Path() + "/results");
   size_t at = 0;
   for (size_t i = 0; i < requests.size(); ++i) {
     uint32_t size = 0;
-    if (at + sizeof(size) > bytes.size()) break;
-    std::memcpy(&size, bytes.data() + at, sizeof(size));
-    at += sizeof(size);
-    if (at + size > bytes.size()) break;
-    results->emplace_back(bytes.begin() + static_cast<std::ptrdiff_t>(at), bytes.begin() + static_cast<std::ptrdiff_t>(at + size));
+    if (!Take(out, at, &size) || at + size > out.size()) break;
+    results->emplace_back(out.begin() + static_cast<std::ptrdiff_t>(at),
+                          out.begin() + static_cast<std::ptrdiff_t>(at + size));
     at += size;
   }
   if (results->size() != requests.size()) {
@@ -147,7 +163,7 @@ TEST(GLESTextureFixtureDraw, FileTexturesDrawnIntoARenderTextureReadBackAsTheirP
                                     {3, 8, 8, mesa_peer::kGLCompressedRGBAASTC4x4, {}},
                                     {4, 4, 2, 0, {}}};
   {
-    // Loaded before the device exists: nothing is uploaded yet, and Mesa's decoder has the driver alone.
+    // Loaded before the device exists, so nothing is uploaded yet and the store still holds the blocks.
     std::vector<DecodeRequest> requests;
     for (FixtureCase& c : cases) {
       Texture2D* texture = load(c.localID);
