@@ -16,7 +16,6 @@
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Player/InputManager.h"
 #include "Runtime/Player/PreloadManager.h"
-#include "Runtime/Player/QualitySettings.h"
 #include "Runtime/Player/ScreenManager.h"
 #include "Runtime/Player/TimeManager.h"
 #include "Runtime/Shaders/Assets/Shader.h"
@@ -178,12 +177,7 @@ void RunFrame() {
   GfxDevice* device = CurrentDevice();
   bool renderingAllowed = true;
   if (device != nullptr) {
-    int32_t timeSlice = 2, bufferSize = 4;
-    if (const QualitySettings* quality = GetQualitySettingsPtr(); quality != nullptr && !quality->m_QualitySettings.empty()) {
-      timeSlice = quality->GetCurrent().asyncUploadTimeSlice;
-      bufferSize = quality->GetCurrent().asyncUploadBufferSize;
-    }
-    device->AsyncResourceUpload(timeSlice, bufferSize);
+    UpdateAsyncUploadFromQualitySettings(*device);
     renderingAllowed = device->IsRenderingAllowed();
     if (!renderingAllowed) {
       if (gFramePendingPresent) Present();

@@ -108,14 +108,17 @@ void PreloadManager::StartThreadIfNeeded(int flags) {
   m_Thread.Run(&PreloadManager::ThreadEntry, this, kPreloadThreadStackSize);
 }
 
-void UpdateAsyncUploadFromQualitySettings() {
-  if (!HasGfxDevice()) return;
+void UpdateAsyncUploadFromQualitySettings(GfxDevice& device) {
   int32_t timeSlice = 2, bufferSize = 4;
   if (const QualitySettings* quality = GetQualitySettingsPtr(); quality != nullptr && !quality->m_QualitySettings.empty()) {
     timeSlice = quality->GetCurrent().asyncUploadTimeSlice;
     bufferSize = quality->GetCurrent().asyncUploadBufferSize;
   }
-  GetGfxDevice().AsyncResourceUpload(timeSlice, bufferSize);
+  device.AsyncResourceUpload(timeSlice, bufferSize);
+}
+
+void UpdateAsyncUploadFromQualitySettings() {
+  if (HasGfxDevice()) UpdateAsyncUploadFromQualitySettings(GetGfxDevice());
 }
 
 bool PreloadManager::IntegrateNextOperation(int flags, int budgetMilliseconds) {

@@ -17,6 +17,8 @@
 #include "Runtime/Foundation/Threads/Thread.h"
 #include "Runtime/Foundation/Utilities/AsyncOperation.h"
 
+class GfxDevice;
+
 enum PreloadOperationState : int32_t {
   kPreloadQueued = 0,
   kPreloadPerformed = 1,  // the background part finished; waiting for integration
@@ -127,6 +129,8 @@ PreloadManager& GetPreloadManager();
 // One slice of the graphics device's asynchronous upload with the current quality level's time slice
 // and buffer size (2 ms and 4 MB without quality settings); nothing without a device.
 void UpdateAsyncUploadFromQualitySettings();
+// The same slice on a device the caller already holds (the frame's start).
+void UpdateAsyncUploadFromQualitySettings(GfxDevice& device);
 PreloadManager* GetPreloadManagerPtr();
 void DestroyPreloadManager();
 
