@@ -15,12 +15,11 @@
 namespace {
 
 constexpr uint64_t kPopulateThreshold = uint64_t{1} << 20;
+constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
 
 // A long read usually lands in memory fresh from the system, where touching every small page for the
 // first time costs about as much as the copy itself. The whole huge pages inside the destination are
 // about to be written entirely, so asking for huge pages there costs no memory and saves most faults.
-constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
-
 void PreferHugePages(void* destination, uint64_t size) {
   if (size < 2 * kHugePage) return;
   const auto begin = reinterpret_cast<uintptr_t>(destination);
