@@ -15,12 +15,12 @@
 namespace {
 
 constexpr uint64_t kPopulateThreshold = uint64_t{1} << 20;
+constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
 
 // A long read usually lands in memory fresh from the system, where touching every small page for the
 // first time costs about as much as the copy itself. The whole huge pages inside the destination are
 // about to be written entirely, so asking for huge pages there costs no memory and saves most faults.
 void PreferHugePages(void* destination, uint64_t size) {
-  constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
   if (size < 2 * kHugePage) return;
   const auto begin = reinterpret_cast<uintptr_t>(destination);
   const uintptr_t first = (begin + kHugePage - 1) & ~(kHugePage - 1);
@@ -43,6 +43,25 @@ void PopulateForWrite(void* destination, uint64_t size) {
   (void)destination;
   (void)size;
 #endif
+}
+
+// A long read into fresh memory, one huge page of the destination at a time: each piece is populated
+// and then filled while its lines are still in the cache. Populating the whole destination first and
+// copying after would send every byte to memory twice, once as the zeros and once as the data, which
+// for arrays larger than the cache costs about a tenth more. Answers whether every byte arrived.
+bool ReadFreshInPieces(File& file, uint64_t position, void* destination, uint64_t size) {
+  auto* out = static_cast<uint8_t*>(destination);
+  while (size > 0) {
+    const auto address = reinterpret_cast<uintptr_t>(out);
+    const uint64_t toBoundary = ((address & ~(kHugePage - 1)) + kHugePage) - address;
+    const uint64_t piece = std::min<uint64_t>(size, toBoundary);
+    PopulateForWrite(out, piece);
+    if (file.ReadAt(position, out, piece) != piece) return false;
+    out += piece;
+    position += piece;
+    size -= piece;
+  }
+  return true;
 }
 
 }  // namespace
@@ -194,7 +213,6 @@ void FileCacherRead::DirectRead(void* destination, uint64_t position, uint64_t s
   }
   if (size == 0) return;
   PreferHugePages(destination, size);
-  if (size >= kPopulateThreshold) PopulateForWrite(destination, size);
   // The caller waits for these bytes and does nothing else meanwhile, so it reads them itself: handing
   // the command to the reader thread and waiting for its signal only adds two wake-ups and moves the
   // copy to another core. The bytes, and a failure's zeros, are the same either way.
@@ -203,9 +221,12 @@ void FileCacherRead::DirectRead(void* destination, uint64_t position, uint64_t s
     m_DirectFile.Open(m_Path.c_str(), kFileOpenRead, 0);
   }
   bool read;
-  if (m_DirectFile.IsOpen()) {
+  if (m_DirectFile.IsOpen() && size >= kPopulateThreshold) {
+    read = ReadFreshInPieces(m_DirectFile, position, destination, size);
+  } else if (m_DirectFile.IsOpen()) {
     read = m_DirectFile.ReadAt(position, destination, size) == size;
   } else {
+    if (size >= kPopulateThreshold) PopulateForWrite(destination, size);
     m_DirectCommand.path = m_Path.c_str();
     m_DirectCommand.buffer = destination;
     m_DirectCommand.size = size;

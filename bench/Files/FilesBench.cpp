@@ -216,9 +216,12 @@ void ReadWithSystemCall(benchmark::State& state, const std::string& path) {
 
 // What the rules force for the large arrays, in its fastest form: each array is memory of its own,
 // fresh from the system (the previous load's arrays went back to it), filled with its bytes from the
-// file. Fresh pages must be zeroed by the system before they are handed out; asking for huge pages and
-// populating them in one call is the cheapest way to get them, and one pread per array the cheapest
-// way to fill them. The arrays are handed back outside the timed part, as the load's are.
+// file. Fresh pages must be zeroed by the system before they are handed out; asking for huge pages
+// makes that one fault per 2 MiB instead of one per 4 KiB, and one pread per array fills them. The
+// faults are left to the pread: each huge page is zeroed and at once overwritten while still in the
+// cache, whereas populating the whole array first (one call, no faults) sends the zeros to memory
+// before the copy and measured about a tenth slower here. The arrays are handed back outside the
+// timed part, as the load's are.
 void FreshArraysFromFile(benchmark::State& state, const std::string& path, int arrays) {
   const auto bytes = static_cast<int64_t>(GetFileLength(path.c_str()));
   const size_t each = static_cast<size_t>(bytes) / static_cast<size_t>(arrays);
@@ -228,9 +231,6 @@ void FreshArraysFromFile(benchmark::State& state, const std::string& path, int a
     for (int i = 0; i < arrays; ++i) {
       void* p = mmap(nullptr, each, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
       madvise(p, each, MADV_HUGEPAGE);
-#ifdef MADV_POPULATE_WRITE
-      madvise(p, each, MADV_POPULATE_WRITE);
-#endif
       size_t done = 0;
       while (done < each) {
         const ssize_t n = pread(fd, static_cast<char*>(p) + done, each - done,

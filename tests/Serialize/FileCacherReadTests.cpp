@@ -82,6 +82,36 @@ TEST_F(FileCacherReadTest, DirectReadPastTheEndReportsAndReadsOnlyWhatExists) {
   EXPECT_EQ(buffer[10], 0xEE);
 }
 
+// A long direct read fills its destination in pieces that end at the destination's 2 MiB boundaries;
+// the destination starts at an odd address and the read at an odd position, so no piece lines up with
+// the file. Every byte must land in its place, and when the file shrinks under the cache so that a
+// later piece comes back short, the whole destination reads as zeros, never as the pieces before it.
+TEST_F(FileCacherReadTest, LongDirectReadIsWholeOrZeros) {
+  constexpr size_t kSize = (5u << 20) + 3;
+  constexpr uint64_t kPosition = 7;
+  struct Case {
+    const char* name;
+    off_t shrinkTo;  // -1 keeps the file
+  };
+  for (const Case& c : {Case{"whole file", -1}, Case{"shrunk after opening", off_t{3} << 20}}) {
+    SCOPED_TRACE(c.name);
+    const std::string path = MakeFile(kSize + kPosition + 100);
+    FileCacherRead cache(path.c_str(), 4096);
+    if (c.shrinkTo >= 0) ASSERT_EQ(truncate(path.c_str(), c.shrinkTo), 0);
+    std::string buffer(kSize + 1, '\xEE');
+    auto* destination = reinterpret_cast<uint8_t*>(buffer.data()) + 1;
+    cache.DirectRead(destination, kPosition, kSize);
+    EXPECT_EQ(cache.HasReadFailed(), c.shrinkTo >= 0);
+    size_t wrong = 0;
+    for (size_t i = 0; i < kSize; ++i) {
+      const auto expected = c.shrinkTo >= 0 ? uint8_t{0} : static_cast<uint8_t>((kPosition + i) % 251);
+      if (destination[i] != expected) ++wrong;
+    }
+    EXPECT_EQ(wrong, 0u);
+    EXPECT_EQ(static_cast<uint8_t>(buffer[0]), 0xEE);  // nothing before the destination
+  }
+}
+
 // Blocks 0 and 1 are read; then the file shrinks, so block 1000 (far past what the file layer reads
 // ahead) cannot be read into the slot that held block 0. Read front to back, the window that cannot be
 // read whole leaves the block to the slots: either way the failure is reported and the block holds
