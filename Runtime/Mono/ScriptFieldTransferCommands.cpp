@@ -44,8 +44,9 @@ int32_t ScriptElementSize(ScriptingClassPtr elementClass) {
 template <class B, ScriptFieldValueKind kKind>
 void TransferScriptField(const ScriptFieldCommandPayload& payload, ScriptFieldRunState& state);
 
-// The fixed-width primitives, bool to double: kinds 1 to 12, each the field's element kind less one.
-constexpr bool IsStreamedPrimitiveKind(ScriptFieldValueKind kind) {
+// The fixed-width primitives, bool to double: kinds 1 to 12, each the field's element kind less one. A
+// primitive command of either reader also runs the primitive records that follow it (see below).
+constexpr bool IsPrimitiveScriptKind(ScriptFieldValueKind kind) {
   return kind >= kScriptValueBool && kind <= kScriptValueDouble;
 }
 constexpr uint8_t kStreamedPrimitiveWidth[] = {0, 1, 2, 1, 1, 2, 2, 4, 4, 8, 8, 4, 8};
@@ -57,7 +58,7 @@ struct StreamedPrimitive {
 };
 template <ScriptFieldValueKind kKind>
 constexpr StreamedPrimitive MakeStreamedPrimitive() {
-  if constexpr (IsStreamedPrimitiveKind(kKind)) return {&TransferScriptField<StreamedReader, kKind>, kStreamedPrimitiveWidth[kKind]};
+  if constexpr (IsPrimitiveScriptKind(kKind)) return {&TransferScriptField<StreamedReader, kKind>, kStreamedPrimitiveWidth[kKind]};
   else return {nullptr, 0};
 }
 template <size_t... kKinds>
@@ -136,7 +137,7 @@ inline void MatchScriptPrimitive(TypeTreeMatchingReader& transfer, const ScriptF
 
 template <ScriptFieldValueKind kKind>
 constexpr ScriptFieldCommandFunction MatchingPrimitiveCommand() {
-  if constexpr (IsStreamedPrimitiveKind(kKind)) return &TransferScriptField<TypeTreeMatchingReader, kKind>;
+  if constexpr (IsPrimitiveScriptKind(kKind)) return &TransferScriptField<TypeTreeMatchingReader, kKind>;
   else return nullptr;
 }
 template <size_t... kKinds>
@@ -181,9 +182,9 @@ void MatchScriptPrimitiveRun(const ScriptFieldCommandPayload& payload, ScriptFie
 
 template <class B, ScriptFieldValueKind kKind>
 void TransferScriptField(const ScriptFieldCommandPayload& payload, ScriptFieldRunState& state) {
-  if constexpr (std::is_same_v<B, StreamedReader> && IsStreamedPrimitiveKind(kKind)) {
+  if constexpr (std::is_same_v<B, StreamedReader> && IsPrimitiveScriptKind(kKind)) {
     if (ReadStreamedPrimitiveRun(kKind, payload, state)) return;
-  } else if constexpr (kIsMatchingReader<B> && IsStreamedPrimitiveKind(kKind)) {
+  } else if constexpr (kIsMatchingReader<B> && IsPrimitiveScriptKind(kKind)) {
     MatchScriptPrimitiveRun<kKind>(payload, state);
     return;
   }
