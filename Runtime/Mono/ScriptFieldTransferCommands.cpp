@@ -4,6 +4,8 @@
 // back end's own transfer, so each back end reads and writes script fields exactly as it does native
 // fields of the same engine types, with the same checks on stored counts.
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <utility>
 
 #include "Runtime/Mono/CoreScriptingClasses.h"
@@ -40,7 +42,152 @@ int32_t ScriptElementSize(ScriptingClassPtr elementClass) {
 }
 
 template <class B, ScriptFieldValueKind kKind>
+void TransferScriptField(const ScriptFieldCommandPayload& payload, ScriptFieldRunState& state);
+
+// The fixed-width primitives, bool to double: kinds 1 to 12, each the field's element kind less one. A
+// primitive command of either reader also runs the primitive records that follow it (see below).
+constexpr bool IsPrimitiveScriptKind(ScriptFieldValueKind kind) {
+  return kind >= kScriptValueBool && kind <= kScriptValueDouble;
+}
+constexpr uint8_t kStreamedPrimitiveWidth[] = {0, 1, 2, 1, 1, 2, 2, 4, 4, 8, 8, 4, 8};
+
+// The streamed reader's command of each primitive kind and the kind's streamed width.
+struct StreamedPrimitive {
+  ScriptFieldCommandFunction command;
+  uint32_t width;
+};
+template <ScriptFieldValueKind kKind>
+constexpr StreamedPrimitive MakeStreamedPrimitive() {
+  if constexpr (IsPrimitiveScriptKind(kKind)) return {&TransferScriptField<StreamedReader, kKind>, kStreamedPrimitiveWidth[kKind]};
+  else return {nullptr, 0};
+}
+template <size_t... kKinds>
+constexpr auto MakeStreamedPrimitives(std::index_sequence<kKinds...>) {
+  return std::array<StreamedPrimitive, sizeof...(kKinds)>{MakeStreamedPrimitive<static_cast<ScriptFieldValueKind>(kKinds)>()...};
+}
+constexpr auto kStreamedPrimitives = MakeStreamedPrimitives(std::make_index_sequence<kScriptValueDouble + 1>());
+
+// One primitive at the window's cursor into the field at origin + offset (no field when origin is null),
+// stored as its single command stores it; false, with nothing taken, when it does not lie wholly in the
+// locked block (Read's test).
+inline bool TakeStreamedPrimitive(uint32_t kind, uint32_t width, char* origin, int32_t offset,
+                                  CachedBlockReader::BlockWindow& window) {
+  if (window.end - window.cursor < static_cast<ptrdiff_t>(width)) return false;
+  if (origin != nullptr) {
+    char* address = origin + offset;
+    switch (width) {
+      case 4: std::memcpy(address, window.cursor, 4); break;
+      case 8: std::memcpy(address, window.cursor, 8); break;
+      case 2: std::memcpy(address, window.cursor, 2); break;
+      default:
+        // A managed bool holds 0 or 1 only, whatever byte was stored.
+        *address = kind == kScriptValueBool ? (*window.cursor != 0 ? 1 : 0) : static_cast<char>(*window.cursor);
+        break;
+    }
+  }
+  window.cursor += width;
+  if (width < 4) window.cursor = window.start + ((window.cursor - window.start + 3) & ~ptrdiff_t{3});
+  return true;
+}
+
+// A primitive field read by the streamed reader takes the primitive fields that follow it in the list
+// with it, on local cursors, instead of one command call each: in a script class most fields are
+// primitives in a row. A following record joins only when it is the reader's own command for its
+// field's kind and its bytes lie in the locked block; the first that does not is left to the list's loop
+// (and so to Read, which reports a read past the range). False when the field's own bytes do not lie in
+// the block: the command then reads it the ordinary way.
+bool ReadStreamedPrimitiveRun(ScriptFieldValueKind kind, const ScriptFieldCommandPayload& payload, ScriptFieldRunState& state) {
+  CachedBlockReader& reader = Back<StreamedReader>(state).GetCachedReader();
+  CachedBlockReader::BlockWindow window = reader.GetBlockWindow();
+  // Every field of the run lies in the same base: FieldAddress of offset is origin + offset.
+  char* const origin = state.base.pointer != nullptr ? state.base.FieldAddress(0) : nullptr;
+  if (!TakeStreamedPrimitive(kind, kStreamedPrimitiveWidth[kind], origin, payload.descriptor.fieldOffset, window)) return false;
+  if (ScriptFieldCursor* cursor = state.cursor) {
+    // Held locally: the stores into the instance could otherwise alias the cursor and the reader.
+    const ScriptFieldCommand* next = cursor->next;
+    const ScriptFieldCommand* const end = cursor->end;
+    for (; next != end; ++next) {
+      const uint32_t nextKind = next->payload.descriptor.typeKind - 1u;
+      if (nextKind >= kStreamedPrimitives.size()) break;
+      const StreamedPrimitive& primitive = kStreamedPrimitives[nextKind];
+      // A record's command is never null, so the kinds without a primitive command stop here too.
+      if (next->function != primitive.command ||
+          !TakeStreamedPrimitive(nextKind, primitive.width, origin, next->payload.descriptor.fieldOffset, window))
+        break;
+    }
+    cursor->next = next;
+    cursor->remaining = static_cast<int32_t>(end - next);
+  }
+  reader.SetCursorInBlock(window.cursor);
+  return true;
+}
+
+// The matching reader's primitive field: looked up by name, a value it does not find (or cannot
+// convert) left as it was.
+template <ScriptFieldValueKind kKind>
+inline void MatchScriptPrimitive(TypeTreeMatchingReader& transfer, const ScriptFieldDescriptor& d, char* origin) {
+  using V = ScriptValue<kKind>;
+  char* address = origin != nullptr ? origin + d.fieldOffset : nullptr;
+  const ScriptValueContext context{d.valueClass, 0};
+  typename V::Native value{};
+  if (address != nullptr) V::Load(address, value, context);
+  transfer.Transfer(value, d.fieldName, d.metaFlags);
+  if (address != nullptr && transfer.DidReadLastField()) V::Store(address, value, context);
+}
+
+template <ScriptFieldValueKind kKind>
+constexpr ScriptFieldCommandFunction MatchingPrimitiveCommand() {
+  if constexpr (IsPrimitiveScriptKind(kKind)) return &TransferScriptField<TypeTreeMatchingReader, kKind>;
+  else return nullptr;
+}
+template <size_t... kKinds>
+constexpr auto MakeMatchingPrimitiveCommands(std::index_sequence<kKinds...>) {
+  return std::array<ScriptFieldCommandFunction, sizeof...(kKinds)>{MatchingPrimitiveCommand<static_cast<ScriptFieldValueKind>(kKinds)>()...};
+}
+constexpr auto kMatchingPrimitiveCommands = MakeMatchingPrimitiveCommands(std::make_index_sequence<kScriptValueDouble + 1>());
+
+// As for the streamed reader, a primitive field of the matching reader takes the primitive records that
+// follow it with it, each looked up as its own command would, without a command call each.
+template <ScriptFieldValueKind kKind>
+void MatchScriptPrimitiveRun(const ScriptFieldCommandPayload& payload, ScriptFieldRunState& state) {
+  TypeTreeMatchingReader& transfer = Back<TypeTreeMatchingReader>(state);
+  char* const origin = state.base.pointer != nullptr ? state.base.FieldAddress(0) : nullptr;
+  MatchScriptPrimitive<kKind>(transfer, payload.descriptor, origin);
+  ScriptFieldCursor* cursor = state.cursor;
+  if (cursor == nullptr) return;
+  const ScriptFieldCommand* next = cursor->next;
+  const ScriptFieldCommand* const end = cursor->end;
+  for (; next != end; ++next) {
+    const uint32_t kind = next->payload.descriptor.typeKind - 1u;
+    if (kind >= kMatchingPrimitiveCommands.size() || next->function != kMatchingPrimitiveCommands[kind]) break;
+    const ScriptFieldDescriptor& d = next->payload.descriptor;
+    switch (static_cast<ScriptFieldValueKind>(kind)) {
+      case kScriptValueBool: MatchScriptPrimitive<kScriptValueBool>(transfer, d, origin); break;
+      case kScriptValueChar: MatchScriptPrimitive<kScriptValueChar>(transfer, d, origin); break;
+      case kScriptValueSInt8: MatchScriptPrimitive<kScriptValueSInt8>(transfer, d, origin); break;
+      case kScriptValueUInt8: MatchScriptPrimitive<kScriptValueUInt8>(transfer, d, origin); break;
+      case kScriptValueSInt16: MatchScriptPrimitive<kScriptValueSInt16>(transfer, d, origin); break;
+      case kScriptValueUInt16: MatchScriptPrimitive<kScriptValueUInt16>(transfer, d, origin); break;
+      case kScriptValueSInt32: MatchScriptPrimitive<kScriptValueSInt32>(transfer, d, origin); break;
+      case kScriptValueUInt32: MatchScriptPrimitive<kScriptValueUInt32>(transfer, d, origin); break;
+      case kScriptValueSInt64: MatchScriptPrimitive<kScriptValueSInt64>(transfer, d, origin); break;
+      case kScriptValueUInt64: MatchScriptPrimitive<kScriptValueUInt64>(transfer, d, origin); break;
+      case kScriptValueFloat: MatchScriptPrimitive<kScriptValueFloat>(transfer, d, origin); break;
+      default: MatchScriptPrimitive<kScriptValueDouble>(transfer, d, origin); break;
+    }
+  }
+  cursor->next = next;
+  cursor->remaining = static_cast<int32_t>(end - next);
+}
+
+template <class B, ScriptFieldValueKind kKind>
 void TransferScriptField(const ScriptFieldCommandPayload& payload, ScriptFieldRunState& state) {
+  if constexpr (std::is_same_v<B, StreamedReader> && IsPrimitiveScriptKind(kKind)) {
+    if (ReadStreamedPrimitiveRun(kKind, payload, state)) return;
+  } else if constexpr (kIsMatchingReader<B> && IsPrimitiveScriptKind(kKind)) {
+    MatchScriptPrimitiveRun<kKind>(payload, state);
+    return;
+  }
   using V = ScriptValue<kKind>;
   B& transfer = Back<B>(state);
   const ScriptFieldDescriptor& d = payload.descriptor;

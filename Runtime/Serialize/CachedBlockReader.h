@@ -44,6 +44,18 @@ class CachedBlockReader {
     m_Current += size;
     return bytes;
   }
+  // The locked block and the cursor in it, for a reader that takes a run of small values in a row on a
+  // local cursor and moves the real one once (SetCursorInBlock). It must test every value as Read does
+  // (end - cursor at least the value's size, else the value goes through Read) and align as Align does
+  // (relative to start), so that the bytes taken and the failures reported are those of the single reads.
+  struct BlockWindow {
+    const uint8_t* start;
+    const uint8_t* cursor;
+    const uint8_t* end;
+  };
+  BlockWindow GetBlockWindow() const { return {m_BlockStart, m_Current, m_BlockEnd}; }
+  void SetCursorInBlock(const uint8_t* cursor) { m_Current = m_BlockStart + (cursor - m_BlockStart); }
+
   // At most one block size, crossing the end of the locked block.
   void ReadAcrossBlocks(void* destination, uint64_t size);
 

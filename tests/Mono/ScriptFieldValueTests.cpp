@@ -703,6 +703,52 @@ TEST_F(ScriptFieldValueTest, ACountTheDataCannotHoldFailsTheReadWithoutAnArray) 
   EXPECT_LE(Elements(read, "crates").count, 1);
 }
 
+// Twenty primitives in a row, cut at and inside a value and read through blocks that split values: each
+// field whose bytes lie wholly before the cut holds its stored value, every later one reads as zero, and
+// the short data is reported.
+TEST_F(ScriptFieldValueTest, APrimitiveRunCutShortKeepsWhatWasReadAndReportsIt) {
+  ScriptingClassPtr twenty = FieldClass("Twenty");
+  const auto name = [](int i) { return (i < 10 ? "f0" : "f") + std::to_string(i); };
+  std::vector<uint8_t> bytes;
+  for (int i = 0; i < 20; ++i) {
+    uint8_t value[4];
+    if (i % 2 == 0) {
+      const int32_t number = (i + 1) * 100;
+      std::memcpy(value, &number, 4);
+    } else {
+      const float number = static_cast<float>(i) + 0.5f;
+      std::memcpy(value, &number, 4);
+    }
+    bytes.insert(bytes.end(), value, value + 4);
+  }
+  MonoScriptCache* record = AcquireScriptCache(twenty, false, nullptr);
+  for (size_t cut : {size_t{80}, size_t{28}, size_t{30}, size_t{3}, size_t{0}}) {
+    for (uint64_t blockSize : {6u, 8u, 4096u}) {
+      for (MonoScriptCache* cache : {record, static_cast<MonoScriptCache*>(nullptr)}) {
+        SCOPED_TRACE(testing::Message() << "cut " << cut << " block " << blockSize << (cache != nullptr ? " cached" : ""));
+        ScriptingObjectPtr read = Instance(twenty);
+        for (int i = 0; i < 20; ++i) {
+          if (i % 2 == 0) Field<int32_t>(read, name(i)) = -1;
+          else Field<float>(read, name(i)) = -1.0f;
+        }
+        LogCapture capture;
+        const std::vector<uint8_t> data(bytes.begin(), bytes.begin() + static_cast<ptrdiff_t>(cut));
+        const serialize_test::ReadOutcome outcome = Read<StreamedReader>(data, read, cache, 0, blockSize);
+        EXPECT_EQ(cut < bytes.size(), outcome.failed);
+        EXPECT_EQ(cut < bytes.size(), capture.Contains("is corrupted!"));
+        for (int i = 0; i < 20; ++i) {
+          const bool whole = static_cast<size_t>(i + 1) * 4 <= cut;
+          if (i % 2 == 0)
+            EXPECT_EQ(whole ? (i + 1) * 100 : 0, Field<int32_t>(read, name(i))) << name(i);
+          else
+            EXPECT_EQ(whole ? static_cast<float>(i) + 0.5f : 0.0f, Field<float>(read, name(i))) << name(i);
+        }
+      }
+    }
+  }
+  record->Release();
+}
+
 // A reference to an object that is not there becomes null. With the no-load flag only objects in memory
 // are found and nothing is loaded.
 TEST_F(ScriptFieldValueTest, ReferencesResolveOnlyToKnownObjectsUnderTheNoLoadFlag) {
