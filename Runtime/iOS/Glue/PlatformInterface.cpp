@@ -185,6 +185,11 @@ PlatformInputHooks s_InputHooks{};
 PlatformDeviceHooks s_DeviceHooks{};
 void FlagAdEvent(OrvexAdEvent event) { s_AdEventFlags[static_cast<size_t>(event)] = true; }
 
+void StoreVector(MotionReading which, float x, float y, float z) {
+  const float values[] = {x, y, z};
+  StoreMotionReading(which, values);
+}
+
 EngineString DeviceText(const char* (*query)()) {
   const char* text = query != nullptr ? query() : nullptr;
   return EngineString(text != nullptr ? text : "");
@@ -228,22 +233,12 @@ void OrvexSendTouchesMoved(const TouchRecord* touches, size_t count, const Touch
   UpdateTouchTable(touches, count, allTouches, allCount);
 }
 
-void OrvexSetGyroRotationRate(float x, float y, float z) {
-  const float values[] = {x, y, z};
-  StoreMotionReading(MotionReading::kRotationRate, values);
-}
+void OrvexSetGyroRotationRate(float x, float y, float z) { StoreVector(MotionReading::kRotationRate, x, y, z); }
 void OrvexSetGyroRotationRateUnbiased(float x, float y, float z) {
-  const float values[] = {x, y, z};
-  StoreMotionReading(MotionReading::kRotationRateUnbiased, values);
+  StoreVector(MotionReading::kRotationRateUnbiased, x, y, z);
 }
-void OrvexSetGravity(float x, float y, float z) {
-  const float values[] = {x, y, z};
-  StoreMotionReading(MotionReading::kGravity, values);
-}
-void OrvexSetUserAcceleration(float x, float y, float z) {
-  const float values[] = {x, y, z};
-  StoreMotionReading(MotionReading::kUserAcceleration, values);
-}
+void OrvexSetGravity(float x, float y, float z) { StoreVector(MotionReading::kGravity, x, y, z); }
+void OrvexSetUserAcceleration(float x, float y, float z) { StoreVector(MotionReading::kUserAcceleration, x, y, z); }
 void OrvexSetAttitude(float x, float y, float z, float w) {
   const float values[] = {x, y, z, w};
   StoreMotionReading(MotionReading::kAttitude, values);
