@@ -2,17 +2,14 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
-#include <GLES3/gl3.h>
-
+#include "Classes/Orvex/DeviceInfo.h"
 #include "Classes/Orvex/DisplayManager.h"
 #include "Classes/Orvex/GlesHelper.h"
+#include "Classes/OrvexAppController.h"
 #include "Classes/OrvexView.h"
 #include "Platform/Host/HostDisplay.h"
-#include "Runtime/Foundation/Jobs/ProcessorCount.h"
-#include "Runtime/Objects/Lifecycle/PlayerPause.h"
-#include "Runtime/Player/PlayerLoop.h"
+#include "Runtime/iOS/Entry/PlayerEntry.h"
 #include "Runtime/iOS/Glue/PlatformInterface.h"
 #include "Runtime/iOS/Glue/RenderSurfaceInterface.h"
 
@@ -33,18 +30,6 @@ bool s_SkipPresent = false;
   std::fflush(stderr);
   // At once: the engine's threads may be running, and the process's destructors must not run under them.
   std::_Exit(1);
-}
-
-bool HasExtension(const char* name) {
-  const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
-  if (extensions == nullptr || name == nullptr) return false;
-  const size_t length = std::strlen(name);
-  for (const char* at = std::strstr(extensions, name); at != nullptr; at = std::strstr(at + 1, name)) {
-    const bool starts = at == extensions || at[-1] == ' ';
-    const bool ends = at[length] == '\0' || at[length] == ' ';
-    if (starts && ends) return true;
-  }
-  return false;
 }
 
 }  // namespace
@@ -86,7 +71,7 @@ int FrameIntervalForRate(int32_t fps) {
 
 void CallbackFramerateChange(int32_t fps) {
   s_FrameInterval = FrameIntervalForRate(fps);
-  s_AcceptInputAfterFrame = s_FrameInterval == 1 && GetProcessorCount() > 1;
+  s_AcceptInputAfterFrame = s_FrameInterval == 1 && OrvexDeviceCPUCount() > 1;
   if (DisplayConnection* main = DisplayManager::Instance().mainDisplay()) main->screen().SetSwapInterval(s_FrameInterval);
 }
 
@@ -94,14 +79,14 @@ int CurrentFrameInterval() { return s_FrameInterval; }
 bool AcceptsInputAfterFrame() { return s_AcceptInputAfterFrame; }
 
 void CallbackGfxInited() {
-  InitRenderingGLES(RenderingAPI(), &HasExtension);
+  InitRenderingGLES(RenderingAPI(), &OrvexHasGLExtension);
   s_RenderingReady = true;
   RecreateGLESSurface();
   if (OrvexDisplaySurfaceGLES* surface = OrvexMainDisplaySurfaceGLES()) surface->screenshotEnabled = 1;
 }
 
 void CallbackPresent() {
-  if (s_SkipPresent) return;
+  if (s_SkipPresent || IsApplicationInactive()) return;
   DisplayManager::Instance().present();
 }
 
@@ -114,14 +99,20 @@ void OrvexDrawFrame() {
   DisplayConnection* main = DisplayManager::Instance().mainDisplay();
   if (main != nullptr) main->screen().MakeCurrent();
   const OrvexDisplaySurfaceBase* surface = main != nullptr ? main->surface() : nullptr;
+  OrvexUpdateDeviceInput();
   OrvexStartFrameRendering(surface != nullptr ? surface->renderColorBuffer : nullptr,
                            surface != nullptr ? surface->renderDepthBuffer : nullptr);
-  PlayerLoop();
+  OrvexPlayerLoop();
   DisplayManager::Instance().endFrameRendering();
   OrvexEndFrameRendering();
 }
 
 void Repaint() {
   RecreateGLESSurfaceIfNeeded();
-  if (GetPlayerPause() != kPlayerPaused) OrvexDrawFrame();
+  OrvexShowKeyboardIfRequested();
+  if (!OrvexIsPaused()) OrvexDrawFrame();
+}
+
+void RepaintDisplayLink() {
+  if (!IsApplicationInactive()) Repaint();
 }

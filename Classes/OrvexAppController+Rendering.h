@@ -33,7 +33,8 @@ bool AcceptsInputAfterFrame();
 // The engine's graphics device exists: extension flags, rendering-ready, the main surface built for the
 // first time, screenshots taken from it.
 void CallbackGfxInited();
-// The engine's end of frame: every display presents, unless this frame is not to be shown.
+// The engine's end of frame: every display presents, unless this frame is not to be shown or the
+// application is inactive.
 void CallbackPresent();
 bool IsRenderingReady();
 // Set once the first frames may show (the game's interface is up).
@@ -42,8 +43,12 @@ bool IsAppReady();
 // A frame rendered while set is not shown (the frame right after a surface rebuild).
 void SetSkipPresent(bool skip);
 
-// One engine frame into the main display: the context made current, the frame started on the main
-// surface, the player loop, the frame ended on every display.
+// One engine frame into the main display: the context made current, the frame's device input, the frame
+// started on the main surface, the player loop (which cleans up and runs the quit handler when scripts
+// asked to quit), the frame ended on every display.
 void OrvexDrawFrame();
-// The display link's tick: the surface check, then a frame unless the player is paused.
+// One repaint: the surface check, a keyboard the engine asked for, then a frame unless the player is
+// paused.
 void Repaint();
+// The display link's tick: a repaint unless the application is inactive (resigned, or quit).
+void RepaintDisplayLink();

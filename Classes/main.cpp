@@ -10,6 +10,7 @@
 #include "Classes/Orvex/DisplayScreen.h"
 #include "Classes/Orvex/GlesContextHooks.h"
 #include "Classes/OrvexAppController+Rendering.h"
+#include "Classes/OrvexAppController.h"
 #include "Classes/OrvexView.h"
 #include "Classes/PlayerManagedRuntime.h"
 #include "Platform/Host/HeadlessHost.h"
@@ -52,6 +53,9 @@ struct PlayerDisplays {
   bool glDesktopCore = false;
 };
 PlayerDisplays* gDisplays = nullptr;
+HeadlessHost* gHost = nullptr;
+// Touches delivered for the coming frame: their finger ids.
+int32_t gTouchesThisFrame = 0;
 
 ScreenManager* MakeHeadlessScreenManager() { return new HeadlessScreenManager(*GetHeadlessHost()); }
 ScreenManager* MakeDisplayScreenManager() { return new DisplayScreenManager(); }
@@ -100,8 +104,12 @@ void PrepareDisplays(const HostConfig& config, const HostArguments& arguments) {
   InstallDisplayGLESContextHooks();
   InstallGLESBackEndHooks();
   SetPlatformRenderingSelection(api);
-  SetPlatformStartupHooks({&CallbackGfxInited});
+  InstallPlatformLayerHooks(true);
 }
+
+// Scripts asked to quit and the engine has cleaned up: the run ends after this frame and shuts down the
+// rest in reverse, with status 0.
+void QuitAfterScriptRequest() { gHost->RequestQuit(); }
 
 // The command line's sample count stands for the quality level's anti-aliasing.
 void ApplySampleCountOption(int32_t samples) {
@@ -143,15 +151,15 @@ void DeliverHostEvent(const HostScriptedEvent& event) {
       break;
     case HostEvent::kKeyDown:
     case HostEvent::kKeyUp:
-      if (InputManager* input = GetInputManagerPtr()) input->SetKeyState(event.key, event.event == HostEvent::kKeyDown);
+      OrvexSetKeyState(event.key, event.event == HostEvent::kKeyDown);
       break;
     case HostEvent::kTouch: {
       TouchRecord touch;
-      touch.fingerId = GetTouchCount();
+      touch.fingerId = gTouchesThisFrame++;
       touch.position[0] = touch.rawPosition[0] = static_cast<float>(event.x);
       touch.position[1] = touch.rawPosition[1] = static_cast<float>(event.y);
       touch.tapCount = 1;
-      AddTouch(touch);
+      OrvexSendTouchesBegin(&touch, 1, &touch, 1);
       break;
     }
     case HostEvent::kQuit:
@@ -186,6 +194,7 @@ int main(int argc, char** argv) {
                                         ? applicationFolder + "/Data"
                                         : EngineString(std::filesystem::absolute(arguments.dataFolder.c_str()).c_str());
     HeadlessHost host(arguments.config);
+    gHost = &host;
     PlayerDisplays displays;
     gDisplays = &displays;
     displays.glDesktopCore = arguments.config.glDesktopCore;
@@ -204,6 +213,9 @@ int main(int argc, char** argv) {
     SetPresentHook(&Present);
     GetPlayerLoopCallbacks().deferredPlatformEvents = &ProcessDeferredIOSEvents;
     SetManagedRuntimeHooks(PlayerManagedRuntimeHooks());
+    // The displays add the graphics-ready callback when the session draws.
+    InstallPlatformLayerHooks(false);
+    SetQuitHandler(&QuitAfterScriptRequest);
     if (StartPlayer(dataFolder, applicationFolder, arguments.config, arguments)) {
       for (int64_t frame = 0; arguments.frames < 0 || frame < arguments.frames; ++frame) {
         if (displays.mode == DisplayMode::kWindow) {
@@ -212,17 +224,20 @@ int main(int argc, char** argv) {
           if (events.quit) host.RequestQuit();
           if (events.resized) OrvexViewLayoutSubviews();
         }
-        // A frame's touches are the ones delivered before it.
-        ClearTouches();
+        // A frame's touches are the ones delivered before it: its input step publishes them.
+        gTouchesThisFrame = 0;
+        if (host.QuitRequested()) break;
         HostScriptedEvent event{};
         while (host.PollEvent(event)) DeliverHostEvent(event);
         if (host.QuitRequested()) break;
         if (!arguments.screenshotPath.empty() && frame == arguments.frames - 1)
           RequestScreenshot(arguments.screenshotPath.c_str(), 1);
-        if (shown) Repaint();
-        else PlayerLoop();
-        // A script that asked to quit ends the run after its frame.
-        if (const InputManager* input = GetInputManagerPtr(); input != nullptr && input->quitRequested) host.RequestQuit();
+        if (shown) {
+          RepaintDisplayLink();
+        } else {
+          OrvexUpdateDeviceInput();
+          OrvexRunPlayerLoopFrame(true);
+        }
         host.EndFrame();
       }
       if (!arguments.screenshotPath.empty()) {
@@ -230,7 +245,7 @@ int main(int argc, char** argv) {
         if (std::filesystem::exists(arguments.screenshotPath.c_str()))
           std::printf("Screenshot written to %s\n", arguments.screenshotPath.c_str());
       }
-      OrvexCleanup();
+      OrvexCleanup();  // nothing when a script's quit request cleaned up already
     } else {
       // A start-up that failed after the engine came up has its threads (batch delete, file reads)
       // running: they stop before the memory system goes, as after a run.
@@ -251,7 +266,10 @@ int main(int argc, char** argv) {
     RemovePlatformDisplayHooks();
     GetPlayerLoopCallbacks().deferredPlatformEvents = nullptr;
     SetScreenCaptureHooks(ScreenCaptureHooks{});
-    SetPlatformStartupHooks({});
+    RemovePlatformLayerHooks();
+    SetQuitHandler(nullptr);
+    SetApplicationInactive(false);
+    gHost = nullptr;
     SetManagedRuntimeHooks({});
     // What scripts stored reaches the host's store before the process ends.
     PlayerPrefs::Sync();

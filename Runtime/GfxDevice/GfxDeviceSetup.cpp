@@ -115,7 +115,7 @@ GfxDevice* CreateRealGfxDevice(int renderer, bool unused) {
 }
 
 void SetPlatformRenderingSelection(int selection) { gPlatformSelection = selection; }
-int GetPlatformRenderingSelection() { return gPlatformSelection; }
+int GetIOSRenderingAPI() { return gPlatformSelection; }
 
 void PrepareGfxDevice(GfxDevice& device) {
   if (gStartupHooks.refreshActiveColorSpace != nullptr) gStartupHooks.refreshActiveColorSpace();

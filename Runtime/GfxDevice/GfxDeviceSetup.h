@@ -59,9 +59,10 @@ const GfxBackEndHooks& GetGfxBackEndHooks();
 GfxDevice* CreateRealGfxDevice(int renderer, bool unused);
 
 // The platform's rendering-interface selection, a setting the platform layer writes before graphics
-// start-up (0 until then: no interface, so no device).
+// start-up (0 until then: no interface, so no device). The back ends read it as GetIOSRenderingAPI: the
+// interface the platform selected (2 and 3 OpenGL ES, 4 Metal).
 void SetPlatformRenderingSelection(int selection);
-int GetPlatformRenderingSelection();
+int GetIOSRenderingAPI();
 
 // Creates, installs (unless kGfxCreateDoNotInstall) and prepares the graphics device; null on failure.
 GfxDevice* InitializeGfxDevice(int flags);

@@ -1,5 +1,8 @@
 #include "Runtime/iOS/ApplicationInfo.h"
 
+#include <cstdlib>
+#include <cstring>
+
 #include "Runtime/Foundation/Base/MemLabel.h"
 #include "Runtime/Foundation/Base/RuntimeStatic.h"
 
@@ -13,6 +16,9 @@ struct RegisterApplicationInfo {
 } gRegisterApplicationInfo;
 
 const char* OrEmpty(const char* text) { return text != nullptr ? text : ""; }
+
+bool gLaunchStoryboardRead = false;
+char* gLaunchStoryboardName = nullptr;
 
 }  // namespace
 
@@ -34,4 +40,18 @@ const EngineString& GetApplicationVersion(ApplicationInfo& info) {
 int32_t GetInstallMode(ApplicationInfo& info) {
   if (info.installMode == 0) info.installMode = gSettings.installMode;
   return info.installMode;
+}
+
+const char* OrvexLaunchStoryboardName() {
+  if (!gLaunchStoryboardRead) {
+    gLaunchStoryboardRead = true;
+    if (gSettings.launchStoryboardName != nullptr) gLaunchStoryboardName = strdup(gSettings.launchStoryboardName);
+  }
+  return gLaunchStoryboardName;
+}
+
+void ResetLaunchStoryboardName() {
+  std::free(gLaunchStoryboardName);
+  gLaunchStoryboardName = nullptr;
+  gLaunchStoryboardRead = false;
 }

@@ -13,6 +13,8 @@ struct ApplicationInfoSettings {
   // What the device reports for advertising: no identifier and tracking off unless configured.
   const char* advertisingIdentifier = "";
   bool advertisingTrackingEnabled = false;
+  // The application's launch storyboard name, null when the application names none.
+  const char* launchStoryboardName = nullptr;
 };
 
 void SetApplicationInfoSettings(const ApplicationInfoSettings& settings);
@@ -31,3 +33,9 @@ ApplicationInfo* GetApplicationInfo();
 const EngineString& GetApplicationIdentifier(ApplicationInfo& info);
 const EngineString& GetApplicationVersion(ApplicationInfo& info);
 int32_t GetInstallMode(ApplicationInfo& info);
+
+// The launch storyboard name as the splash screen asks for it: read once, on the first call, from the
+// settings and kept as a copy; later calls answer that copy, or null when there was none.
+const char* OrvexLaunchStoryboardName();
+// Forgets the kept answer, so the next call reads the settings again (tests).
+void ResetLaunchStoryboardName();

@@ -6,10 +6,13 @@
 #include <cstdlib>
 #include <vector>
 
+#include "Classes/Orvex/DeviceInfo.h"
 #include "Classes/Orvex/DisplayManager.h"
 #include "Classes/Orvex/DisplayScreen.h"
 #include "Classes/Orvex/GlesHelper.h"
 #include "Classes/OrvexAppController+Rendering.h"
+#include "Classes/OrvexAppController.h"
+#include "Classes/iPhone_Sensors.h"
 #include "Classes/OrvexView.h"
 #include "Classes/Orvex/GlesContextHooks.h"
 #include "Platform/Host/HostGLContext.h"
@@ -29,6 +32,14 @@
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/QualitySettings.h"
 #include "Runtime/iOS/Glue/PlatformInterface.h"
+#include "Runtime/iOS/ApplicationInfo.h"
+#include "Runtime/iOS/InputGlueStandIn.h"
+#include "Foundation/Files/TemporaryFolder.h"
+
+#include <sys/utsname.h>
+
+#include <cctype>
+#include <fstream>
 
 namespace {
 
@@ -288,6 +299,7 @@ TEST_F(DisplaySurfaceTest, TheViewRebuildsTheSurfaceOnlyWhenAskedOrChanged) {
 // A display-link tick while paused still applies the surface check but renders no frame (a frame
 // starts the displays' frames first).
 int s_DisplayFramesStarted = 0;
+int s_KeyboardShows = 0;
 
 TEST_F(DisplaySurfaceTest, APausedTickRunsTheSurfaceCheckButNoFrame) {
   ResetRenderingController();
@@ -307,10 +319,23 @@ TEST_F(DisplaySurfaceTest, APausedTickRunsTheSurfaceCheckButNoFrame) {
   screen->SetPixelSize(80, 40);
   OrvexViewLayoutSubviews();
   s_DisplayFramesStarted = 0;
-  Repaint();
+  s_KeyboardShows = 0;
+  PlatformInputHooks input;
+  input.keyboardShow = [] { ++s_KeyboardShows; };
+  SetPlatformInputHooks(input);
+  RequestKeyboardShow();
+  // An inactive application's display link renders nothing and checks nothing.
+  SetApplicationInactive(true);
+  RepaintDisplayLink();
+  EXPECT_TRUE(IsSurfaceRebuildRequested());
+  EXPECT_EQ(s_KeyboardShows, 0);
+  SetApplicationInactive(false);
+  RepaintDisplayLink();
   EXPECT_FALSE(IsSurfaceRebuildRequested());
   EXPECT_EQ(connection->surfaceGLES()->systemWidth, 80u);
   EXPECT_EQ(s_DisplayFramesStarted, 0);
+  EXPECT_EQ(s_KeyboardShows, 1);
+  SetPlatformInputHooks({});
   SetPlayerPause(kPlayerRunning, false);
   SetManagerInContext(kManagerSlotBuildSettings, nullptr);
   DestroyBehaviourManagers();
@@ -540,6 +565,179 @@ TEST_F(DisplayEngineSurfaceTest, DestroyingExternalSurfacesKeepsTheirGLObjects) 
   glDeleteRenderbuffers(1, &renderbuffer);
   glDeleteTextures(1, &texture);
   device->InvalidateState();
+}
+
+// Without a depth buffer the engine's depth surface is a storage-less one of the target's size, made by
+// the device, in the direct and the offscreen set-ups alike; the frame still reaches the shown buffer.
+TEST_F(DisplayEngineSurfaceTest, NoDepthBufferGivesAStoragelessDepthSurface) {
+  struct Case {
+    const char* name;
+    RenderingSurfaceParams params;
+  };
+  const Case cases[] = {
+      {"direct", {0, 0, 0, 0, 1, 0}},
+      {"offscreen target", {0, 32, 24, 0, 1, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    connection->recreateSurface(c.params);
+    const OrvexDisplaySurfaceGLES& surface = *connection->surfaceGLES();
+    EXPECT_EQ(surface.depthRenderbuffer, 0u);
+    ASSERT_NE(surface.renderDepthBuffer, nullptr);
+    EXPECT_FALSE(HasStorage(surface.renderDepthBuffer));
+    EXPECT_FALSE(surface.renderDepthBuffer->colorSurface);
+    EXPECT_EQ(surface.renderDepthBuffer->width, static_cast<int>(surface.targetWidth));
+    EXPECT_EQ(surface.renderDepthBuffer->height, static_cast<int>(surface.targetHeight));
+    EXPECT_EQ(surface.renderDepthBuffer->backBuffer, 1);
+
+    OrvexSetBackbuffer(surface.renderColorBuffer, surface.renderDepthBuffer);
+    device->BeginFrame();
+    OrvexSetRenderTarget(surface.renderColorBuffer, surface.renderDepthBuffer);
+    device->Clear(kGfxClearAll, ColorRGBAf(0, 1, 0, 1), 1.0f, 0);
+    device->EndFrame();
+    connection->present();
+    const std::vector<uint8_t> shown = ReadShown(surface);
+    for (size_t i = 0; i < shown.size(); i += 4) {
+      ASSERT_EQ(shown[i], 0) << i;
+      ASSERT_EQ(shown[i + 1], 255) << i;
+    }
+  }
+  // Depth again: the storage-less surface is replaced by one over the new renderbuffer.
+  connection->recreateSurface({0, 0, 0, 0, 0, 0});
+  EXPECT_NE(connection->surfaceGLES()->depthRenderbuffer, 0u);
+  EXPECT_TRUE(HasStorage(connection->surfaceGLES()->renderDepthBuffer));
+}
+
+// A frame's start hands the device the main display's pair as back buffer only when it describes other GL
+// objects or sizes than the one the device holds: a pair that did not change keeps the framebuffer a
+// plug-in registered for it, where taking it over again (as setting the back buffer does) would point
+// it back at the display's own framebuffer.
+TEST_F(DisplayEngineSurfaceTest, AFrameStartKeepsAnUnchangedBackBufferPair) {
+  connection->recreateSurface({0, 0, 0, 0, 0, 0});
+  const OrvexDisplaySurfaceGLES& surface = *connection->surfaceGLES();
+  RenderSurfaceBase* color = surface.renderColorBuffer;
+  RenderSurfaceBase* depth = surface.renderDepthBuffer;
+  GLuint framebuffer = 0;
+  glGenFramebuffers(1, &framebuffer);
+  device->InvalidateState();
+
+  struct Case {
+    const char* name;
+    bool setBackBufferFirst;
+    GLuint drawnInto;
+  };
+  const Case cases[] = {
+      {"the pair unchanged", false, framebuffer},
+      {"the pair set again", true, surface.systemFramebuffer},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    OrvexSetBackbuffer(color, depth);
+    OrvexRegisterFBO(color, depth, framebuffer);
+    if (c.setBackBufferFirst) OrvexSetBackbuffer(color, depth);
+    device->BeginFrame();
+    OrvexStartFrameRendering(color, depth);
+    RenderTargetSetup setup{};
+    setup.color[0] = color;
+    setup.depth = depth;
+    setup.colorCount = 1;
+    setup.cubemapFace = -1;
+    EXPECT_EQ(device->Framebuffers().GetFramebuffer(setup), c.drawnInto);
+    device->EndFrame();
+  }
+  OrvexSetBackbuffer(color, depth);
+  glDeleteFramebuffers(1, &framebuffer);
+  device->InvalidateState();
+}
+
+// The extension query is the device's, over its current context.
+TEST_F(DisplayEngineSurfaceTest, ExtensionsAreTheCurrentContexts) {
+  GLint count = 0;
+  glGetIntegerv(GL_NUM_EXTENSIONS, &count);
+  ASSERT_GT(count, 0);
+  const std::string listed = reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, 0));
+  for (auto [name, expected] : {std::pair<const char*, bool>{listed.c_str(), true}, {"GL_ORVEX_no_such_thing", false},
+                                {"", false}, {nullptr, false}})
+    EXPECT_EQ(OrvexHasGLExtension(name), expected) << (name != nullptr ? name : "null");
+  // The prefix of a listed name is not that extension.
+  EXPECT_FALSE(OrvexHasGLExtension(listed.substr(0, listed.size() - 1).c_str()));
+}
+
+// After a script's quit the engine has cleaned up: the application goes inactive (no frame is shown any
+// more) before its quit handler runs.
+bool s_QuitSawInactive = false;
+
+TEST_F(DisplayEngineSurfaceTest, TheQuitHandlerRunsWithTheApplicationInactive) {
+  connection->recreateSurface({0, 0, 0, 0, 0, 0});
+  SetQuitHandler([] { s_QuitSawInactive = IsApplicationInactive(); });
+  OrvexRunQuitHandler();
+  EXPECT_TRUE(s_QuitSawInactive);
+  const int64_t presents = screen->PresentCount();
+  CallbackPresent();
+  EXPECT_EQ(screen->PresentCount(), presents);
+  SetApplicationInactive(false);
+  CallbackPresent();
+  EXPECT_EQ(screen->PresentCount(), presents + 1);
+  SetQuitHandler(nullptr);
+}
+
+// This host has no motion manager: each frame's sample leaves every reading zero, the attitude the
+// identity, whatever was stored before.
+TEST(MotionSensorsTest, WithoutAMotionManagerTheReadingsAreAtRest) {
+  OrvexSetGyroRotationRate(1, 1, 1);
+  OrvexSetGyroRotationRateUnbiased(2, 2, 2);
+  OrvexSetGravity(0, -1, 0);
+  OrvexSetUserAcceleration(3, 3, 3);
+  OrvexSetAttitude(0.5f, 0.5f, 0.5f, 0.5f);
+  OrvexSampleMotionSensors();
+  const MotionReadings& readings = GetMotionReadings();
+  for (const float* vector : {readings.rotationRate, readings.rotationRateUnbiased, readings.gravity,
+                              readings.userAcceleration})
+    EXPECT_EQ(std::vector<float>(vector, vector + 3), (std::vector<float>{0, 0, 0}));
+  EXPECT_EQ(std::vector<float>(readings.attitude, readings.attitude + 4), (std::vector<float>{0, 0, 0, 1}));
+}
+
+// The vendor identifier stands for the machine and the application together: the same for both
+// queries and every call, another for another application, never the machine's identity itself, none
+// without one.
+TEST(DeviceInfoTest, TheVendorIdentifierDerivesFromTheMachineAndTheApplication) {
+  TemporaryFolder folder;
+  ASSERT_TRUE(folder.IsValid());
+  const std::string identity = folder / "machine-id";
+  std::ofstream(identity) << "0123456789abcdef0123456789abcdef\n";
+  SetDeviceIdentityFile(identity.c_str());
+  const char* vendor = OrvexVendorIdentifier();
+  ASSERT_NE(vendor, nullptr);
+  const std::string text = vendor;
+  ASSERT_EQ(text.size(), 36u);
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (i == 8 || i == 13 || i == 18 || i == 23) EXPECT_EQ(text[i], '-') << i;
+    else EXPECT_TRUE(std::isxdigit(static_cast<unsigned char>(text[i])) && !std::islower(text[i])) << i;
+  }
+  EXPECT_EQ(OrvexVendorIdentifier(), vendor);
+  EXPECT_STREQ(OrvexDeviceUniqueIdentifier(), vendor);
+  char other[37];
+  EXPECT_STRNE(FormatVendorIdentifier("0123456789abcdef0123456789abcdef", "com.example.other", other), vendor);
+  char again[37];
+  EXPECT_STREQ(FormatVendorIdentifier("0123456789abcdef0123456789abcdef", GetApplicationInfoSettings().applicationIdentifier,
+                                      again),
+               vendor);
+  SetDeviceIdentityFile((folder / "missing").c_str());
+  EXPECT_EQ(OrvexVendorIdentifier(), nullptr);
+  EXPECT_EQ(OrvexDeviceUniqueIdentifier(), nullptr);
+  SetDeviceIdentityFile(nullptr);
+}
+
+// The system's own names, kept: the kernel's name and release, the machine, the host name.
+TEST(DeviceInfoTest, TheSystemsNamesAreTheKernels) {
+  utsname names{};
+  ASSERT_EQ(uname(&names), 0);
+  EXPECT_STREQ(OrvexSystemName(), names.sysname);
+  EXPECT_STREQ(OrvexSystemVersion(), names.release);
+  EXPECT_STREQ(OrvexDeviceModel(), names.machine);
+  EXPECT_STREQ(OrvexDeviceName(), names.nodename);
+  EXPECT_EQ(OrvexDeviceModel(), OrvexDeviceModel());
+  EXPECT_GE(OrvexDeviceCPUCount(), 1);
 }
 
 }  // namespace

@@ -44,6 +44,29 @@ TEST_F(ApplicationInfoTest, ConfiguredValuesAreReadOnceAndThenCached) {
   EXPECT_EQ(GetInstallMode(info), 3);
 }
 
+// The answer is a copy taken at the first call: neither a later setting nor the caller's own text
+// changing afterwards moves it, and an application without a name answers null for good.
+TEST_F(ApplicationInfoTest, TheLaunchStoryboardNameIsReadOnceAndCopied) {
+  ResetLaunchStoryboardName();
+  char name[] = "LaunchScreen-iPhone";
+  ApplicationInfoSettings settings;
+  settings.launchStoryboardName = name;
+  SetApplicationInfoSettings(settings);
+  const char* answered = OrvexLaunchStoryboardName();
+  ASSERT_NE(answered, nullptr);
+  EXPECT_STREQ(answered, "LaunchScreen-iPhone");
+  name[0] = 'X';
+  SetApplicationInfoSettings(ApplicationInfoSettings());
+  EXPECT_EQ(OrvexLaunchStoryboardName(), answered);
+  EXPECT_STREQ(OrvexLaunchStoryboardName(), "LaunchScreen-iPhone");
+
+  ResetLaunchStoryboardName();
+  EXPECT_EQ(OrvexLaunchStoryboardName(), nullptr);
+  SetApplicationInfoSettings(settings);
+  EXPECT_EQ(OrvexLaunchStoryboardName(), nullptr);
+  ResetLaunchStoryboardName();
+}
+
 TEST(ApplicationInfoInstance, ExistsAfterTheStaticInitialisationPass) { EXPECT_NE(GetApplicationInfo(), nullptr); }
 
 }  // namespace

@@ -1196,7 +1196,7 @@ DynamicVBO* GfxDeviceGLES::CreateDynamicVBO() { return new DynamicVBOGLES(*this)
 // Creation.
 
 GfxDevice* CreateGLESGfxDevice(int renderer) {
-  const int level = GLESLevelForRenderer(renderer, GetPlatformRenderingSelection());
+  const int level = GLESLevelForRenderer(renderer, GetIOSRenderingAPI());
   if (level == 0) return nullptr;
   GfxDeviceGLES* device = NewObjectWithLabel<GfxDeviceGLES>(kMemGfxDevice, __FILE__, __LINE__);
   if (!device->Init(level)) {

@@ -10,6 +10,8 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
+#include "Runtime/Player/InputManager.h"
+#include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Player/ScreenManager.h"
@@ -18,6 +20,7 @@
 namespace {
 
 bool s_RuntimeInitialized = false;
+bool s_CleanedUp = false;
 // The program as the command line named it: the managed runtime's first argument.
 const char* s_ProgramPath = nullptr;
 PlatformStartupHooks s_Hooks{};
@@ -44,6 +47,7 @@ void OrvexInitRuntime(int argc, const char* const* argv) {
 }
 
 bool OrvexInitApplicationNoGraphics(const char* bundlePath, const char* dataFolder) {
+  s_CleanedUp = false;
   const EngineString data = dataFolder != nullptr ? EngineString(dataFolder) : EngineString(bundlePath) + "/Data";
   const EngineString managed = data + "/Managed";
   if (std::filesystem::exists((managed + "/Metadata/global-metadata.dat").c_str())) {
@@ -71,7 +75,7 @@ bool OrvexInitApplicationGraphics() {
   if (device == nullptr) return Fatal("gfx device intialization failed");
   if (s_Hooks.gfxInited != nullptr) s_Hooks.gfxInited();
   if (!PlayerInitEngineGraphics()) return Fatal("gfx intialization failed");
-  ClearTouches();
+  ResetTouchInput();
   return true;
 }
 
@@ -80,7 +84,21 @@ void OrvexLoadFirstScene() {
   if (HasGfxDevice()) GetGfxDevice().GetFrameStats().ResetFrame();
 }
 
-void OrvexCleanup() { PlayerCleanup(true); }
+void OrvexCleanup() {
+  if (s_CleanedUp) return;
+  s_CleanedUp = true;
+  PlayerCleanup(true);
+}
+
+void OrvexPlayerLoop() { OrvexRunPlayerLoopFrame(false); }
+
+void OrvexRunPlayerLoopFrame(bool) {
+  PlayerLoop();
+  const InputManager* input = GetInputManagerPtr();
+  if (input == nullptr || !input->quitRequested) return;
+  OrvexCleanup();
+  if (s_Hooks.runQuitHandler != nullptr) s_Hooks.runQuitHandler();
+}
 
 void OrvexShutdownRuntime() {
   if (!s_RuntimeInitialized) return;

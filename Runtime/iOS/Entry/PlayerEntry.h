@@ -23,16 +23,26 @@ bool OrvexInitApplicationNoGraphics(const char* bundlePath, const char* dataFold
 bool OrvexInitApplicationGraphics();
 // The first scene, then the device's frame statistics start afresh.
 void OrvexLoadFirstScene();
-// The player's shut-down: scenes, managers, the engine's threads.
+// The player's shut-down: scenes, managers, the engine's threads. Once: a later call (the platform's
+// termination after a quit already cleaned up) does nothing until the first phase runs again.
 void OrvexCleanup();
+
+// One engine frame, as the platform's frame body runs it: OrvexRunPlayerLoopFrame without batch mode.
+void OrvexPlayerLoop();
+// Runs the player loop once (batch mode is the session's: its device draws nothing); then, when scripts
+// asked to quit during it, the player is cleaned up and only then the platform's quit handler runs.
+void OrvexRunPlayerLoopFrame(bool batchMode);
 // The runtime's shut-down, the last call: the memory system goes, so every engine string and object of
 // the caller must be gone before it.
 void OrvexShutdownRuntime();
 
-// What the second phase needs of the platform layer: its graphics-ready callback (surfaces set up now
-// that a device exists). The platform layer installs it before the phase; null does nothing.
+// What the start-up and the frame need of the platform layer: its graphics-ready callback (surfaces set
+// up now that a device exists), run by the second phase, and its quit handler, run after the clean-up a
+// script's quit request caused. The platform layer installs them before the second phase; null does
+// nothing.
 struct PlatformStartupHooks {
   void (*gfxInited)() = nullptr;
+  void (*runQuitHandler)() = nullptr;
 };
 void SetPlatformStartupHooks(const PlatformStartupHooks& hooks);
 

@@ -1,6 +1,7 @@
 #include "Runtime/iOS/Glue/PlatformInterface.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "Runtime/Foundation/Base/Console.h"
 #include "Runtime/Objects/GameObjects/MessageHandler.h"
@@ -14,6 +15,7 @@
 #include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Player/QualitySettings.h"
 #include "Runtime/Player/ScreenManager.h"
+#include "Runtime/iOS/InputGlueStandIn.h"
 #include "Runtime/iOS/PlayerGlueSeam.h"
 
 namespace {
@@ -97,6 +99,8 @@ void OrvexWillResume() {
 namespace {
 
 PlatformScriptingHooks s_ScriptingHooks{};
+// Set by the ad wrappers' entry points, in the order of OrvexAdEvent.
+bool s_AdEventFlags[5] = {};
 
 }  // namespace
 
@@ -106,6 +110,11 @@ void ProcessDeferredIOSEvents() {
   if (s_DeferredDisplayListChanged) {
     s_DeferredDisplayListChanged = false;
     if (s_ScriptingHooks.fireDisplaysUpdated != nullptr) s_ScriptingHooks.fireDisplaysUpdated();
+  }
+  for (size_t i = 0; i < std::size(s_AdEventFlags); ++i) {
+    if (!s_AdEventFlags[i]) continue;
+    s_AdEventFlags[i] = false;
+    if (s_ScriptingHooks.fireAdEvent != nullptr) s_ScriptingHooks.fireAdEvent(static_cast<OrvexAdEvent>(i));
   }
   if (s_DeferredPause) {
     s_DeferredPause = false;
@@ -168,3 +177,77 @@ void OrvexSetDisplayList(void* const* screens, size_t count) {
   s_DeferredDisplayListChanged = true;
   if (s_ScriptingHooks.recreateDisplayList != nullptr) s_ScriptingHooks.recreateDisplayList(screens, count);
 }
+
+namespace {
+
+bool s_KeyboardShowRequested = false;
+PlatformInputHooks s_InputHooks{};
+PlatformDeviceHooks s_DeviceHooks{};
+void FlagAdEvent(OrvexAdEvent event) { s_AdEventFlags[static_cast<size_t>(event)] = true; }
+
+void StoreVector(MotionReading which, float x, float y, float z) {
+  const float values[] = {x, y, z};
+  StoreMotionReading(which, values);
+}
+
+EngineString DeviceText(const char* (*query)()) {
+  const char* text = query != nullptr ? query() : nullptr;
+  return EngineString(text != nullptr ? text : "");
+}
+
+}  // namespace
+
+void OrvexADBannerActionDidFinish() { FlagAdEvent(OrvexAdEvent::kBannerActionDidFinish); }
+void OrvexADBannerDidLoad() { FlagAdEvent(OrvexAdEvent::kBannerDidLoad); }
+void OrvexADBannerDidFail() { FlagAdEvent(OrvexAdEvent::kBannerDidFail); }
+void OrvexADInterstitialDidLoad() { FlagAdEvent(OrvexAdEvent::kInterstitialDidLoad); }
+void OrvexADInterstitialWillBegin() { FlagAdEvent(OrvexAdEvent::kInterstitialWillBegin); }
+
+void SetPlatformInputHooks(const PlatformInputHooks& hooks) { s_InputHooks = hooks; }
+
+void OrvexUpdateDeviceInput() {
+  if (GetPlayerPause() != kPlayerRunning) return;
+  if (s_InputHooks.sampleMotionSensors != nullptr) s_InputHooks.sampleMotionSensors();
+  UpdateTouchesAndJoysticks();
+}
+
+void RequestKeyboardShow() { s_KeyboardShowRequested = true; }
+
+void OrvexShowKeyboardIfRequested() {
+  if (!s_KeyboardShowRequested) return;
+  s_KeyboardShowRequested = false;
+  if (s_InputHooks.keyboardShow != nullptr) s_InputHooks.keyboardShow();
+}
+
+void OrvexSendTouchesBegin(const TouchRecord* touches, size_t count, const TouchRecord* allTouches, size_t allCount) {
+  UpdateTouchTable(touches, count, allTouches, allCount);
+}
+void OrvexSendTouchesEnded(const TouchRecord* touches, size_t count, const TouchRecord* allTouches, size_t allCount) {
+  UpdateTouchTable(touches, count, allTouches, allCount);
+}
+void OrvexSendTouchesCancelled(const TouchRecord* touches, size_t count, const TouchRecord* allTouches,
+                               size_t allCount) {
+  UpdateTouchTable(touches, count, allTouches, allCount);
+}
+void OrvexSendTouchesMoved(const TouchRecord* touches, size_t count, const TouchRecord* allTouches, size_t allCount) {
+  UpdateTouchTable(touches, count, allTouches, allCount);
+}
+
+void OrvexSetGyroRotationRate(float x, float y, float z) { StoreVector(MotionReading::kRotationRate, x, y, z); }
+void OrvexSetGyroRotationRateUnbiased(float x, float y, float z) {
+  StoreVector(MotionReading::kRotationRateUnbiased, x, y, z);
+}
+void OrvexSetGravity(float x, float y, float z) { StoreVector(MotionReading::kGravity, x, y, z); }
+void OrvexSetUserAcceleration(float x, float y, float z) { StoreVector(MotionReading::kUserAcceleration, x, y, z); }
+void OrvexSetAttitude(float x, float y, float z, float w) {
+  const float values[] = {x, y, z, w};
+  StoreMotionReading(MotionReading::kAttitude, values);
+}
+void OrvexDidAccelerate(float x, float y, float z, double timestamp) { AppendAccelerationEvent(x, y, z, timestamp); }
+
+void SetPlatformDeviceHooks(const PlatformDeviceHooks& hooks) { s_DeviceHooks = hooks; }
+EngineString GetDeviceModel() { return DeviceText(s_DeviceHooks.deviceModel); }
+EngineString GetDeviceUniqueIdentifier() { return DeviceText(s_DeviceHooks.uniqueIdentifier); }
+EngineString GetDeviceName() { return DeviceText(s_DeviceHooks.deviceName); }
+EngineString GetOperatingSystemName() { return DeviceText(s_DeviceHooks.systemName); }
+EngineString GetOperatingSystemVersion() { return DeviceText(s_DeviceHooks.systemVersion); }

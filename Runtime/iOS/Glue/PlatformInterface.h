@@ -10,6 +10,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "Runtime/Foundation/Containers/EngineString.h"
+
+struct TouchRecord;
+
 // The renderer numbers the build settings list ("m_GraphicsAPIs": 8 OpenGL ES 2, 11 OpenGL ES 3, 16
 // Metal) as the platform's interface values (2, 3, 4): the first min(maxCount, listSize) entries in order,
 // unknown numbers skipped. When nothing was written, one entry, OpenGL ES 2. Returns the count.
@@ -35,9 +39,23 @@ bool OrvexIsPaused();
 void OrvexWillPause();
 void OrvexWillResume();
 // The events platform callbacks only flagged, delivered once per frame by the player loop in their order
-// (a display-list change as the managed Display's "FireDisplaysUpdated", then pause, then resume), each
-// flag cleared after it.
+// (a display-list change as the managed Display's "FireDisplaysUpdated", the ad events to the managed
+// ad classes, then pause, then resume), each flag cleared after it.
 void ProcessDeferredIOSEvents();
+
+// The ad wrappers' events, only flagged here; the next frame's deferred events hand each to scripts.
+enum class OrvexAdEvent : uint8_t {
+  kBannerActionDidFinish,  // "FireBannerWasClicked"
+  kBannerDidLoad,          // "FireBannerWasLoaded"
+  kBannerDidFail,          // "FireBannerFailedToLoad"
+  kInterstitialDidLoad,    // "FireInterstitialWasLoaded"
+  kInterstitialWillBegin,  // "FireInterstitialWasViewed"
+};
+void OrvexADBannerActionDidFinish();
+void OrvexADBannerDidLoad();
+void OrvexADBannerDidFail();
+void OrvexADInterstitialDidLoad();
+void OrvexADInterstitialWillBegin();
 
 // The platform's available screens, in its order, become the scripts' display list: a managed array of
 // the native pointers handed to Display's "RecreateDisplayList" (the first is the main display), and the
@@ -50,6 +68,8 @@ void OrvexSetDisplayList(void* const* screens, size_t count);
 struct PlatformScriptingHooks {
   void (*recreateDisplayList)(void* const* screens, size_t count);
   void (*fireDisplaysUpdated)();
+  // The managed ad classes' callback of the event; none yet, so a flagged ad event is only cleared.
+  void (*fireAdEvent)(OrvexAdEvent event) = nullptr;
 };
 void SetPlatformScriptingHooks(const PlatformScriptingHooks& hooks);
 
@@ -86,3 +106,53 @@ int OrvexStringToKey(const char* name);
 // Whether a screen capture is pending, and taking it now from the current render target.
 bool OrvexIsScreenshotRequested();
 void OrvexCaptureScreenshot();
+
+// The frame-start input step: unless the player is paused, the motion sensors are sampled and the
+// touches delivered since the last frame become this frame's (with the controllers, none here). While
+// paused nothing is published and delivered touches wait.
+void OrvexUpdateDeviceInput();
+// A keyboard the engine asked for (RequestKeyboardShow) is shown at the next repaint, once.
+void RequestKeyboardShow();
+void OrvexShowKeyboardIfRequested();
+
+// What the frame's input step and the keyboard request need of the platform layer: its motion-sensor
+// sample and its keyboard's show. The platform layer installs them when it starts; null functions do
+// nothing.
+struct PlatformInputHooks {
+  void (*sampleMotionSensors)() = nullptr;
+  void (*keyboardShow)() = nullptr;
+};
+void SetPlatformInputHooks(const PlatformInputHooks& hooks);
+
+// The platform's touch events: each hands the changed touches and the event's complete set to the touch
+// table; the phase comes from each touch, so the four behave alike.
+void OrvexSendTouchesBegin(const TouchRecord* touches, size_t count, const TouchRecord* allTouches, size_t allCount);
+void OrvexSendTouchesEnded(const TouchRecord* touches, size_t count, const TouchRecord* allTouches, size_t allCount);
+void OrvexSendTouchesCancelled(const TouchRecord* touches, size_t count, const TouchRecord* allTouches,
+                               size_t allCount);
+void OrvexSendTouchesMoved(const TouchRecord* touches, size_t count, const TouchRecord* allTouches, size_t allCount);
+
+// The latest motion readings from the platform's sensors, and one accelerometer sample (any thread).
+void OrvexSetGyroRotationRate(float x, float y, float z);
+void OrvexSetGyroRotationRateUnbiased(float x, float y, float z);
+void OrvexSetGravity(float x, float y, float z);
+void OrvexSetUserAcceleration(float x, float y, float z);
+void OrvexSetAttitude(float x, float y, float z, float w);
+void OrvexDidAccelerate(float x, float y, float z, double timestamp);
+
+// The engine's system-information queries, answered by the platform layer's device functions through
+// the hooks below; without them (or when the platform cannot tell) empty texts. (The processor count is
+// the foundation's GetProcessorCount, which asks the same system the platform's count does.)
+EngineString GetDeviceModel();
+EngineString GetDeviceUniqueIdentifier();
+EngineString GetDeviceName();
+EngineString GetOperatingSystemName();
+EngineString GetOperatingSystemVersion();
+struct PlatformDeviceHooks {
+  const char* (*deviceModel)() = nullptr;
+  const char* (*uniqueIdentifier)() = nullptr;
+  const char* (*deviceName)() = nullptr;
+  const char* (*systemName)() = nullptr;
+  const char* (*systemVersion)() = nullptr;
+};
+void SetPlatformDeviceHooks(const PlatformDeviceHooks& hooks);

@@ -200,3 +200,12 @@ void OrvexSetBackbuffer(RenderSurfaceBase* color, RenderSurfaceBase* depth) {
 void OrvexInvalidateGfxState() {
   if (HasGfxDevice()) GetRealGfxDevice().InvalidateState();
 }
+
+bool OrvexHasGLExtension(const char* name) {
+  GfxDeviceGLES* device = ActiveGLESDevice();
+  return device != nullptr && name != nullptr && device->Api().HasExtension(name);
+}
+
+void OrvexFinishRendering() {
+  if (HasGfxDevice()) GetRealGfxDevice().FinishRendering();
+}

@@ -54,6 +54,10 @@ void OrvexBindFramebuffer(int target, uint32_t framebuffer);
 void OrvexSetBackbuffer(RenderSurfaceBase* color, RenderSurfaceBase* depth);
 // For plug-ins that drew with their own GL calls: the device forgets the GL state it cached.
 void OrvexInvalidateGfxState();
+// Whether the OpenGL ES back end's current context offers the extension (false without that device).
+bool OrvexHasGLExtension(const char* name);
+// Waits until the device has finished what it was given (a GL finish on OpenGL ES).
+void OrvexFinishRendering();
 
 // What the surfaces need of the platform layer: the displays' frame start (after the back buffer is
 // set) and the screen size the back buffer gives. The platform layer installs them when it opens its
