@@ -48,7 +48,8 @@ class TypeTreeMatchingReader : public TransferBase {
   static constexpr bool IsWriting() { return false; }
 
   // Stores the stored root and the object's range [basePosition, basePosition + storedSize); the caller
-  // opens the returned block reader on that range.
+  // opens the returned block reader on that range. Once the block reader has ended, the reader may be
+  // opened again on another object (under any tree, of any class): it then reads as a new one would.
   CachedBlockReader& Init(TypeTreeIterator storedRoot, int64_t basePosition, int64_t storedSize, uint32_t flags,
                           MemLabel label);
   // Whoever takes the block reader may move it to another block: a replayed element then stops reading
