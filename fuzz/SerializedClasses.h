@@ -214,17 +214,18 @@ TypeTree GeneratedTree(T& value) {
 // Reads bytes into value under a stored tree through the matching reader.
 template <class T>
 serialize_test::ReadOutcome MatchingRead(TypeTreeIterator storedRoot, const std::vector<uint8_t>& bytes, T& value,
-                                         uint32_t flags, uint64_t blockSize) {
+                                         uint32_t flags, uint64_t blockSize, TypeTreeMatchingReader* kept = nullptr) {
+  TypeTreeMatchingReader own;
+  TypeTreeMatchingReader& reader = kept != nullptr ? *kept : own;
   if constexpr (std::is_base_of_v<Object, T>) {
     serialize_test::BufferBlocks blocks(bytes, blockSize);
-    TypeTreeMatchingReader reader;
     reader.Init(storedRoot, 0, static_cast<int64_t>(bytes.size()), flags, value.GetMemoryLabel())
         .InitRead(blocks.Cache(), 0, bytes.size());
     value.VirtualTransfer(reader);
     const uint64_t position = reader.GetCachedReader().End();
     return {reader.DidFail(), position};
   } else {
-    return serialize_test::ReadMatching(storedRoot, bytes, value, flags, 0, UINT64_MAX, blockSize);
+    return serialize_test::ReadMatchingWith(reader, storedRoot, bytes, value, flags, 0, UINT64_MAX, blockSize);
   }
 }
 

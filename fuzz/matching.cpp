@@ -3,7 +3,7 @@
 // and data, bits 1-3: block size, bits 4-7: tree format), the tree's byte count as four bytes
 // (little-endian), the stored tree, then the object's data. A stored tree that reads is valid; a read
 // that reports success stayed inside its range and gives an object whose bytes read back and write
-// again the same, and a second object read under the same tree comes out as the first.
+// again the same, and a second object read under the same tree (by the same reader) comes out as the first.
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -18,14 +18,15 @@ constexpr int kFormats[16] = {15, 15, 15, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5,
 
 template <class T>
 void Check(T& object, const TypeTree& stored, const std::vector<uint8_t>& bytes, bool swapped, uint64_t blockSize) {
+  TypeTreeMatchingReader reader;
   const serialize_test::ReadOutcome outcome =
-      MatchingRead(stored.Root(), bytes, object, swapped ? uint32_t{kTransferSwapEndianess} : 0u, blockSize);
+      MatchingRead(stored.Root(), bytes, object, swapped ? uint32_t{kTransferSwapEndianess} : 0u, blockSize, &reader);
   FUZZ_CHECK(outcome.position <= bytes.size() || outcome.failed);
-  // A second object read under the same tree replays what the reader remembered of the first one's
-  // lookups; it must come out the same.
+  // A second object read under the same tree, by the same reader opened again, replays what the tree
+  // remembered of the first one's lookups; it must come out the same.
   WithFresh<T>([&](T& again) {
-    const serialize_test::ReadOutcome second =
-        MatchingRead(stored.Root(), bytes, again, swapped ? uint32_t{kTransferSwapEndianess} : 0u, blockSize);
+    const serialize_test::ReadOutcome second = MatchingRead(
+        stored.Root(), bytes, again, swapped ? uint32_t{kTransferSwapEndianess} : 0u, blockSize, &reader);
     FUZZ_CHECK(second.failed == outcome.failed && second.position == outcome.position);
     if (!outcome.failed) FUZZ_CHECK(WrittenBytes(again) == WrittenBytes(object));
   });

@@ -4,7 +4,8 @@
 // its own opened on its byte range, as the serialized-file reader does. The source is one buffer seen as
 // 1 MiB cache blocks. The type-tree matching reader reads the same sources under the classes' generated
 // trees (the path taken for objects whose stored layout differs from the current one), beside the
-// streamed reader. At the end the program prints each reader's time per byte as a ratio of memcpy's,
+// streamed reader; for the small objects one matching reader is opened again on each object's range,
+// as the serialized-file reader keeps one per file. At the end the program prints each reader's time per byte as a ratio of memcpy's,
 // and the matching reader's as a ratio of the streamed reader's.
 #include <benchmark/benchmark.h>
 
@@ -187,9 +188,8 @@ TypeTree* GenerateTree() {
 }
 
 template <class T>
-bool MatchRange(const TypeTree& tree, MemoryCacherReadBlocks& cache, uint64_t start, uint64_t size, T& target,
-                uint32_t flags = 0) {
-  TypeTreeMatchingReader reader;
+bool MatchRange(TypeTreeMatchingReader& reader, const TypeTree& tree, MemoryCacherReadBlocks& cache, uint64_t start,
+                uint64_t size, T& target, uint32_t flags = 0) {
   reader.Init(tree.Root(), int64_t(start), int64_t(size), flags, kMemDefault).InitRead(cache, start, size);
   TypeConverter converter = nullptr;
   if (reader.BeginTransfer("Base", T::GetTypeString(), &converter, true) != 0) {
@@ -203,7 +203,8 @@ bool MatchRange(const TypeTree& tree, MemoryCacherReadBlocks& cache, uint64_t st
 template <class T>
 void MatchWhole(const TypeTree& tree, Source& source, T& target, uint32_t flags = 0) {
   MemoryCacherReadBlocks cache(source.blocks.data(), int32_t(source.bytes.size()), kBlockSize);
-  if (!MatchRange(tree, cache, 0, source.bytes.size(), target, flags)) std::abort();
+  TypeTreeMatchingReader reader;
+  if (!MatchRange(reader, tree, cache, 0, source.bytes.size(), target, flags)) std::abort();
 }
 
 template <class T>
@@ -229,9 +230,12 @@ void MatchSmallObjects(benchmark::State& state) {
   const size_t count = gObjects->bytes.size() / kSmallObjectBytes;
   std::vector<SmallObject> targets(1024);
   MemoryCacherReadBlocks cache(gObjects->blocks.data(), int32_t(gObjects->bytes.size()), kBlockSize);
+  // One reader opened again on each object's range, as the serialized-file reader keeps one per file.
+  TypeTreeMatchingReader reader;
   for (auto _ : state) {
     for (size_t i = 0; i < count; ++i)
-      if (!MatchRange(*tree, cache, i * kSmallObjectBytes, kSmallObjectBytes, targets[i & 1023])) std::abort();
+      if (!MatchRange(reader, *tree, cache, i * kSmallObjectBytes, kSmallObjectBytes, targets[i & 1023]))
+        std::abort();
     benchmark::DoNotOptimize(targets.data());
   }
   state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(gObjects->bytes.size()));

@@ -70,12 +70,13 @@ TypeTree GenerateTree(T& value, uint32_t flags = 0) {
 
 // Reads value from bytes[base, base + size) stored under the tree rooted at storedRoot, the way an
 // object's matching-reader entry does ("Base" accepting any stored type).
+// With the reader given, that reader is opened on the range (it may have read other objects before).
 template <class T>
-ReadOutcome ReadMatching(TypeTreeIterator storedRoot, const std::vector<uint8_t>& bytes, T& value, uint32_t flags = 0,
-                         uint64_t base = 0, uint64_t size = UINT64_MAX, uint64_t blockSize = 4096) {
+ReadOutcome ReadMatchingWith(TypeTreeMatchingReader& reader, TypeTreeIterator storedRoot,
+                             const std::vector<uint8_t>& bytes, T& value, uint32_t flags = 0, uint64_t base = 0,
+                             uint64_t size = UINT64_MAX, uint64_t blockSize = 4096) {
   if (size == UINT64_MAX) size = bytes.size() - base;
   BufferBlocks blocks(bytes, blockSize);
-  TypeTreeMatchingReader reader;
   reader.Init(storedRoot, static_cast<int64_t>(base), static_cast<int64_t>(size), flags, kMemTempAlloc)
       .InitRead(blocks.Cache(), base, size);
   TypeConverter converter = nullptr;
@@ -85,6 +86,12 @@ ReadOutcome ReadMatching(TypeTreeIterator storedRoot, const std::vector<uint8_t>
   }
   const uint64_t position = reader.GetCachedReader().End();
   return {reader.DidFail(), position};
+}
+template <class T>
+ReadOutcome ReadMatching(TypeTreeIterator storedRoot, const std::vector<uint8_t>& bytes, T& value, uint32_t flags = 0,
+                         uint64_t base = 0, uint64_t size = UINT64_MAX, uint64_t blockSize = 4096) {
+  TypeTreeMatchingReader reader;
+  return ReadMatchingWith(reader, storedRoot, bytes, value, flags, base, size, blockSize);
 }
 
 // Little-endian stream bytes built by hand.

@@ -611,7 +611,12 @@ bool SerializedFile::ReadObject(int64_t pathID, int readMode, bool persistent, c
 
   bool whole = true;
   if (type.tree != nullptr && type.layoutState != 0) {
-    TypeTreeMatchingReader reader;
+    // An object read from inside another's transfer finds the kept reader busy.
+    const bool kept = !m_MatchingReaderBusy;
+    if (kept && m_MatchingReader == nullptr) m_MatchingReader = std::make_unique<TypeTreeMatchingReader>();
+    const std::unique_ptr<TypeTreeMatchingReader> own = kept ? nullptr : std::make_unique<TypeTreeMatchingReader>();
+    TypeTreeMatchingReader& reader = kept ? *m_MatchingReader : *own;
+    m_MatchingReaderBusy = true;
     reader
         .Init(type.tree->Root(), static_cast<int64_t>(position), static_cast<int64_t>(size), flags,
               object.GetMemoryLabel())
@@ -622,6 +627,7 @@ bool SerializedFile::ReadObject(int64_t pathID, int readMode, bool persistent, c
     if (end - position > size) ReportSerializationSizeMismatch(object, info->classID, info->byteSize, end - position);
     *usedMatching = true;
     whole = !reader.DidFail();
+    m_MatchingReaderBusy = !kept;
   } else if (m_Swapped) {
     SwappedStreamedReader reader(flags, object.GetMemoryLabel());
     reader.GetCachedReader().InitRead(*m_Reader, position, size);

@@ -24,6 +24,7 @@
 
 class Object;
 class FileCacherRead;
+class TypeTreeMatchingReader;
 
 // The engine version a file without type trees must name.
 inline constexpr const char* kSerializedFileEngineVersion = "5.3.5z7";
@@ -148,6 +149,10 @@ class SerializedFile {
   // The type the last object read had.
   SerializedType* m_LastType = nullptr;
   int32_t m_LastTypeID = 0;
+  // The matching reader, opened again on each object whose stored layout differs (its set-up costs
+  // about as much as a small object's read); an object read while it is busy gets one of its own.
+  std::unique_ptr<TypeTreeMatchingReader> m_MatchingReader;
+  bool m_MatchingReaderBusy = false;
   std::vector<ObjectInfo> m_Objects;
   // Where the last lookup ended: whole-file loads ask for the objects in table order, each asked for
   // several times, so the entry is usually this one or the next.

@@ -3,6 +3,7 @@
 #include "Runtime/Serialize/TypeTreeMatchingReader/TypeTreeMatchingReader.h"
 
 #include <cassert>
+#include <new>
 
 #include "Runtime/Foundation/Base/StaticInitializers.h"
 #include "Runtime/Serialize/TypeTreeMatchingReader/StoredNodes.h"
@@ -52,10 +53,17 @@ TypeTreeMatchingReader::~TypeTreeMatchingReader() { DiscardLayout(); }
 CachedBlockReader& TypeTreeMatchingReader::Init(TypeTreeIterator storedRoot, int64_t basePosition, int64_t storedSize,
                                                 uint32_t flags, MemLabel label) {
   DiscardLayout();
+  // A reader may be opened on one object after another; nothing of the one before may show in the
+  // next, the block reader's failure included.
+  if (m_Cache.IsOutOfBounds()) {
+    m_Cache.~CachedBlockReader();
+    new (&m_Cache) CachedBlockReader();
+  }
   m_StoredRoot = storedRoot;
   m_Base = basePosition;
   m_End = basePosition + (storedSize > 0 ? storedSize : 0);
   m_Flags = flags;
+  m_UserData = nullptr;
   m_MemLabel = label;
   m_Fields.clear();
   m_Arrays.clear();
@@ -64,8 +72,10 @@ CachedBlockReader& TypeTreeMatchingReader::Init(TypeTreeIterator storedRoot, int
   m_Replay.bytes = nullptr;
   m_ObjectBytes = nullptr;
   m_PendingCursor = -1;
+  m_TypelessDataPosition = 0;
   m_SkippedArray = SkippedArray{};
   m_DidReadLastField = false;
+  m_LookupUsedFormerNames = false;
   m_PlanStep = nullptr;
   m_PlanRecording.valid = false;
   return m_Cache;

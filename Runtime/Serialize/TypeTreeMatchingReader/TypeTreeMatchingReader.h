@@ -48,7 +48,8 @@ class TypeTreeMatchingReader : public TransferBase {
   static constexpr bool IsWriting() { return false; }
 
   // Stores the stored root and the object's range [basePosition, basePosition + storedSize); the caller
-  // opens the returned block reader on that range.
+  // opens the returned block reader on that range. Once the block reader has ended, the reader may be
+  // opened again on another object (under any tree, of any class): it then reads as a new one would.
   CachedBlockReader& Init(TypeTreeIterator storedRoot, int64_t basePosition, int64_t storedSize, uint32_t flags,
                           MemLabel label);
   // Whoever takes the block reader may move it to another block: a replayed element then stops reading
@@ -616,9 +617,10 @@ class TypeTreeMatchingReader : public TransferBase {
     if constexpr (!kComposite) {
       // Plain elements are all asked for under one name and type, so each one's lookup would answer what
       // the probe answered: they are read without asking again (a long string whose characters are
-      // stored under another type would otherwise pay a lookup per character).
-      if (contiguous != nullptr && m_Replay.mode == Replay::kOff && ReadPlainElementsAsProbed(count, contiguous, probe))
-        return;
+      // stored under another type would otherwise pay a lookup per character). Inside a placed element
+      // this holds as well: no element's own calls reach the element replay, so the recording and its
+      // replay both go on after the container.
+      if (contiguous != nullptr && ReadPlainElementsAsProbed(count, contiguous, probe)) return;
     }
     if (probe != kFieldNotStored) EndTransfer();
     if (!m_Arrays.empty()) m_Arrays.back().elementIndex = 0;
@@ -722,7 +724,13 @@ class TypeTreeMatchingReader : public TransferBase {
     }
     if (m_Fields.size() < 2) return false;
     const TypeTreeIterator element = TopField().node;
-    const FieldEntry& array = m_Fields.data()[m_Fields.size() - 2];
+    FieldEntry& array = m_Fields.data()[m_Fields.size() - 2];
+    if (m_Replay.mode == Replay::kReplaying) {
+      // The replay opened the probe's node where the first element's lookup found it, leaving the
+      // array's search state behind; the lookup would have moved it there (the element index was 0).
+      array.searchNode = element;
+      array.searchPosition = TopField().position;
+    }
     if (array.searchNode != element || !CommonStringEqual(element.Name(), kElementName)) return false;
     const TypeTree& tree = *element.Tree();
     const TypeTreeNode* nodes = tree.Nodes().data();
@@ -738,6 +746,18 @@ class TypeTreeMatchingReader : public TransferBase {
     if (!m_Arrays.empty()) m_Arrays.back().elementIndex = 0;
     const LayoutPause pause(m_Layout);
     m_LookupUsedFormerNames = false;
+    const TypeTreeNode& stored = element.Node();
+    if (probe == kFieldStoredAsOtherType && converter == nullptr && stored.m_ByteSize >= 0 &&
+        (stored.m_MetaFlags & (kMetaFlagAlignAfter | kMetaFlagAnyChildAligned)) == 0) {
+      // Nothing converts them and placing them reads nothing: every element would be opened and closed
+      // untouched, which leaves only the count of elements placed.
+      const FieldEntry& parent = TopField();
+      if (nodes[parent.node.Index()].m_IsArray && element.Index() != parent.node.Index() + 1 && !m_Arrays.empty() &&
+          m_Arrays.back().arrayNode == parent.node.Index())
+        m_Arrays.back().elementIndex = count;
+      m_DidReadLastField = true;
+      return true;
+    }
     for (int32_t k = 0; k < count; ++k) {
       FieldEntry& parent = TopField();
       const int64_t position = PlaceArrayElement(parent, element, parent.searchPosition);

@@ -190,6 +190,82 @@ TEST_F(MatchingReader, PlainElementsStoredAsAnotherTypeAreConvertedEach) {
 
 namespace {
 
+template <class E>
+struct ValueRecord {
+  dynamic_array<E> values;
+  static const char* GetTypeString() { return "ValueRecord"; }
+  template <class TransferFunction>
+  void Transfer(TransferFunction& transfer) {
+    transfer.Transfer(values, "values");
+  }
+};
+template <class E>
+struct ValueRecords {
+  dynamic_array<ValueRecord<E>> records;
+  int32_t tail = 0;
+  static const char* GetTypeString() { return "ValueRecords"; }
+  template <class TransferFunction>
+  void Transfer(TransferFunction& transfer) {
+    transfer.Transfer(records, "records");
+    transfer.Transfer(tail, "tail");
+  }
+};
+
+}  // namespace
+
+// Records stored with a fixed size (so they are placed and the first one's lookups are replayed on the
+// others), each holding its own count of 16-bit values that the current class reads as ints: every
+// record converts its own values from its own bytes, one without values included, and the field after
+// the records is still found.
+TEST_F(MatchingReader, ConvertedValuesInsidePlacedRecordsComeFromEachRecord) {
+  constexpr int32_t kMostValues = 6;
+  constexpr int32_t kRecordSize = 4 + 2 * kMostValues;
+  const std::vector<std::vector<int16_t>> stored = {
+      {1, 2, 3, 4, 5, 6}, {-7, 8}, {}, {9, -10, 11, 12, 13}, {14, 15, 16, 17, 18, 19}, {32767, -32768}};
+
+  ValueRecords<int16_t> shape;
+  shape.records.emplace_back().values.push_back(0);
+  TypeTree tree = GenerateTree(shape);
+  bool placed = false;
+  for (size_t i = 0; i < tree.Nodes().size(); ++i) {
+    const TypeTreeIterator node(&tree, i);
+    if (std::string(node.Type()) != "ValueRecord") continue;
+    tree.GetNode(node).m_ByteSize = kRecordSize;
+    tree.GetNode(node).m_MetaFlags &= ~uint32_t{kMetaFlagAlignAfter | kMetaFlagAnyChildAligned};
+    placed = true;
+  }
+  ASSERT_TRUE(placed);
+  ByteBuilder bytes;
+  bytes.Put(static_cast<int32_t>(stored.size()));
+  for (const std::vector<int16_t>& values : stored) {
+    bytes.Put(static_cast<int32_t>(values.size()));
+    for (int32_t k = 0; k < kMostValues; ++k) bytes.Put<int16_t>(k < int32_t(values.size()) ? values[k] : int16_t(0x5A5A));
+  }
+  bytes.Put<int32_t>(0x7A11);
+
+  for (uint64_t blockSize : {4096u, 8u}) {
+    SCOPED_TRACE(blockSize);
+    // Twice under the same tree: the second read replays what the first one recorded on it.
+    for (int read = 0; read < 2; ++read) {
+      SCOPED_TRACE(read);
+      ValueRecords<int32_t> records;
+      const ReadOutcome outcome = ReadMatching(tree.Root(), bytes.bytes, records, 0, 0, UINT64_MAX, blockSize);
+      EXPECT_FALSE(outcome.failed);
+      ASSERT_EQ(records.records.size(), stored.size());
+      for (size_t r = 0; r < stored.size(); ++r) {
+        SCOPED_TRACE(r);
+        const dynamic_array<int32_t>& values = records.records[r].values;
+        ASSERT_EQ(values.size(), stored[r].size());
+        for (size_t k = 0; k < values.size(); ++k) EXPECT_EQ(values[k], stored[r][k]) << "value " << k;
+      }
+      EXPECT_EQ(records.tail, 0x7A11);
+      EXPECT_EQ(outcome.position, bytes.bytes.size());
+    }
+  }
+}
+
+namespace {
+
 struct LongRecord {
   int32_t id = -1;
   float x = -1, y = -1;

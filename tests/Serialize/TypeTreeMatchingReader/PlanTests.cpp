@@ -297,13 +297,15 @@ struct PlannedRead {
   std::string log;
 };
 
+// By the reader given (which may have read other objects before), else by a new one.
 PlannedRead ReadPlanned(const TypeTree& tree, const PlannedObject& o, const std::vector<uint8_t>& bytes,
-                        uint64_t blockSize) {
+                        uint64_t blockSize, TypeTreeMatchingReader* kept = nullptr) {
   PlannedRead read;
   read.value.values.resize_initialized(2, -5);  // the reader resizes it
   LogCapture log;
-  read.outcome = ReadMatching(tree.Root(), bytes, read.value, o.swapped ? int(kTransferSwapEndianess) : 0, 0,
-                              bytes.size() - o.cut, blockSize);
+  TypeTreeMatchingReader own;
+  read.outcome = ReadMatchingWith(kept != nullptr ? *kept : own, tree.Root(), bytes, read.value,
+                                  o.swapped ? int(kTransferSwapEndianess) : 0, 0, bytes.size() - o.cut, blockSize);
   read.log = log.All();
   return read;
 }
@@ -388,6 +390,10 @@ TEST_F(MatchingReader, APlanIsReplayedOnlyWhereItReadsWhatTheLookupsRead) {
       {"remembered from an object that left a field out",
        {with(all, [](auto& o) { o.mode = kSkipsC; }), all, with(all, [](auto& o) { o.mode = kConvertsB; }), all}},
   };
+  // One reader reads every object of every case, as the serialized-file reader keeps one: what an
+  // object before left in it (a failure, another byte order, a tree gone, whose successor may take its
+  // address) must not show in the next object's read.
+  TypeTreeMatchingReader kept;
   for (const auto& c : cases) {
     for (uint64_t blockSize : {4096u, 16u}) {
       SCOPED_TRACE(testing::Message() << c.what << ", blocks of " << blockSize);
@@ -395,7 +401,7 @@ TEST_F(MatchingReader, APlanIsReplayedOnlyWhereItReadsWhatTheLookupsRead) {
       for (size_t i = 0; i < c.objects.size(); ++i) {
         SCOPED_TRACE(testing::Message() << "object " << i);
         const std::vector<uint8_t> bytes = PlannedBytes(c.objects[i], int(i) + 2);
-        const PlannedRead replayed = ReadPlanned(tree, c.objects[i], bytes, blockSize);
+        const PlannedRead replayed = ReadPlanned(tree, c.objects[i], bytes, blockSize, &kept);
         const TypeTree fresh = GenerateTree(prototype);
         ExpectSameRead(replayed, ReadPlanned(fresh, c.objects[i], bytes, blockSize));
         if (c.objects[i].cut == 0 && c.objects[i].storedCount == -1) {
