@@ -119,7 +119,9 @@ class InstanceIDMap {
 
   // Starts fetching the ID's home bucket, the first its lookup reads, through the table's own bucket
   // accessor (which reads no bucket). Under the registry lock, as any use of the table.
-  void PrefetchHomeBucket(int32_t instanceID) const {
+  // Forced inline: the compiler takes a call whose only effect is a prefetch for one without effect and
+  // drops it before inlining, so an out-of-line call fetched nothing.
+  __attribute__((always_inline)) void PrefetchHomeBucket(int32_t instanceID) const {
     const size_t home = InstanceIDHash()(instanceID) & (m_Table.bucket_count() - 1);
     __builtin_prefetch(&*m_Table.begin(home));
   }

@@ -5,7 +5,10 @@
 // - main thread: the DestroyObjectImmediate call alone; the memory is freed meanwhile on the thread;
 // - total: the call plus waiting until the deletion thread has freed everything. A marker object
 //   committed in a batch of its own after the hierarchy tells the waiting thread: the thread frees
-//   batches in order, so when it runs the marker's destructor every earlier batch is freed.
+//   batches in order, so when it runs the marker's destructor every earlier batch is freed. The marker
+//   is made with the hierarchy, untimed: made after the destruction, its entry in the instance-ID map
+//   would rebuild the map for the erasures (the shrink they leave to the next insertion) and free the
+//   old bucket array, the first creation's cost, not the destruction's.
 // Beside them, two parts of the total measured alone: the hand-off, one marker committed and waited for
 // (waking the sleeping thread and hearing back from it); and the deletion thread's share, the freeing of
 // a hierarchy unlinked while the thread was held.
@@ -75,12 +78,17 @@ class DrainMarker : public BenchComponent<kClassIDMeshFilter> {
   ~DrainMarker() override { gMarkerFreed.store(true, std::memory_order_release); }
 };
 
-// Hands the thread one marker and waits until it is freed: spinning first, then giving the processor
-// away between looks, so that on a busy machine the wait does not keep the deletion thread off it.
-void WaitUntilDeletionThreadIsDone() {
+// Made before the destruction it is to follow (see the top of the file).
+DrainMarker* MakeDrainMarker() {
   void* memory = AllocateWithLabel(sizeof(DrainMarker), 16, kMemBaseObject, 0, "", __LINE__);
   auto* marker = new (memory) DrainMarker(kMemBaseObject, CreationMode::Register);
   marker->AllocateInstanceID();
+  return marker;
+}
+
+// Hands the thread the marker and waits until it is freed: spinning first, then giving the processor
+// away between looks, so that on a busy machine the wait does not keep the deletion thread off it.
+void WaitUntilDeletionThreadIsDone(DrainMarker* marker) {
   gMarkerFreed.store(false, std::memory_order_relaxed);
   BatchDelete batch = CreateBatchDelete(1);
   AddToBatchDelete(batch, marker);
@@ -93,6 +101,8 @@ void WaitUntilDeletionThreadIsDone() {
     }
   }
 }
+
+void WaitUntilDeletionThreadIsDone() { WaitUntilDeletionThreadIsDone(MakeDrainMarker()); }
 
 void DestroyMainThread(benchmark::State& state) {
   for (auto _ : state) {
@@ -112,9 +122,10 @@ void DestroyTotal(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     GameObject* root = BuildHierarchy();
+    DrainMarker* marker = MakeDrainMarker();
     state.ResumeTiming();
     DestroyObjectImmediate(root, false);
-    WaitUntilDeletionThreadIsDone();
+    WaitUntilDeletionThreadIsDone(marker);
   }
   state.SetItemsProcessed(state.iterations() * kObjects);
 }
@@ -149,13 +160,14 @@ void DeletionThreadShare(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     GameObject* root = BuildHierarchy();
+    DrainMarker* marker = MakeDrainMarker();
     CommitGate();
     DestroyObjectImmediate(root, false);
     // As after a destruction's last commit: the thread has had the batches for a while.
     Thread::Sleep(0.001);
     state.ResumeTiming();
     gGateOpen.store(true, std::memory_order_release);
-    WaitUntilDeletionThreadIsDone();
+    WaitUntilDeletionThreadIsDone(marker);
   }
   state.SetItemsProcessed(state.iterations() * kObjects);
 }
@@ -166,9 +178,10 @@ void HandOffOnly(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     // As after a hierarchy's build: the thread has long gone to sleep.
+    DrainMarker* marker = MakeDrainMarker();
     Thread::Sleep(0.001);
     state.ResumeTiming();
-    WaitUntilDeletionThreadIsDone();
+    WaitUntilDeletionThreadIsDone(marker);
   }
   state.SetItemsProcessed(state.iterations() * kObjects);
 }
