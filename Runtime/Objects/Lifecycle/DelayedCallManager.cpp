@@ -10,8 +10,11 @@
 
 // Only what is in memory counts: a call must never make its object load.
 inline Object* DelayedCallManager::FindLiveObject(const InstanceIDMap& map, int32_t instanceID) {
-  // IDs of one class step by 2: the slot is the ID over 2, modulo the slot count.
-  FoundOwner& found = m_FoundOwners[(static_cast<uint32_t>(instanceID) & (2 * kFoundOwners - 2)) / 2];
+  // IDs of one class step by 2: the slot is the ID over 2, modulo the slot count, taken as the byte
+  // offset the ID's bits give at once (a slot is 16 bytes).
+  static_assert(sizeof(FoundOwner) == 16 && (kFoundOwners & (kFoundOwners - 1)) == 0);
+  const size_t offset = (static_cast<uint32_t>(instanceID) & (2 * kFoundOwners - 2)) * (sizeof(FoundOwner) / 2);
+  FoundOwner& found = *reinterpret_cast<FoundOwner*>(reinterpret_cast<char*>(m_FoundOwners) + offset);
   // ID 0 needs no test of its own: it is never kept, and the empty slots it may meet hold no object.
   if (found.instanceID == instanceID && found.erasures == map.ErasureCount()) [[likely]]
     return found.object;
@@ -68,7 +71,7 @@ inline void DelayedCallManager::RemoveDue(size_t index) {
   // The slot stays, emptied: walks hold positions in the lane.
   Entry* const lane = m_Due.data();
   lane[index].order = 0;
-  ++m_DueDead;
+  m_DueSlack -= 2;
   if (index != m_DueHead) return;
   size_t head = index + 1;
   while (head < m_DueEnd && lane[head].order == 0) ++head;
@@ -76,17 +79,10 @@ inline void DelayedCallManager::RemoveDue(size_t index) {
 }
 
 inline void DelayedCallManager::TidyDue() {
-  // Emptied once every slot is dead, closed up once the dead slots outnumber the live ones by a margin,
-  // so that each slot is moved a bounded number of times however calls come and go.
-  const size_t dead = m_DueDead;
-  const size_t end = m_DueEnd;
-  if (dead == end) {
-    m_DueEnd = 0;
-    m_DueHead = 0;
-    m_DueDead = 0;
-  } else if (2 * dead >= end + 32) [[unlikely]] {
+  // Closed up once the dead slots outnumber the live ones by a margin, so that each slot is moved a
+  // bounded number of times however calls come and go. Dead slots before the head cost a walk nothing.
+  if (m_DueSlack <= 0) [[unlikely]]
     CloseUpDue();
-  }
 }
 
 void DelayedCallManager::CloseUpDue() {
@@ -96,7 +92,7 @@ void DelayedCallManager::CloseUpDue() {
     if (lane[i].order != 0) lane[kept++] = lane[i];
   m_DueEnd = kept;
   m_DueHead = 0;
-  m_DueDead = 0;
+  m_DueSlack = static_cast<ptrdiff_t>(kept) + kDueDeadMargin;
 }
 
 void DelayedCallManager::Insert(const DelayedCall& call) {
@@ -110,6 +106,7 @@ void DelayedCallManager::Insert(const DelayedCall& call) {
     // Growth from 16 slots by doubling, ahead of the append, so that CallDelayed's appends stay in place.
     if (m_DueEnd == m_Due.size()) m_Due.resize_uninitialized(m_DueEnd < 16 ? 16 : m_DueEnd * 2);
     m_Due.data()[m_DueEnd++] = Entry{call, order};
+    ++m_DueSlack;
     if (afterWalk) m_WalkDueEnd = m_DueEnd;
     return;
   }

@@ -8,6 +8,7 @@
 // clear is walking the queue.
 #include <cfloat>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <set>
 
@@ -126,9 +127,11 @@ class DelayedCallManager : public GlobalGameManager {
   // append then writes one slot and the end, with no growth test of the array's own.
   dynamic_array<Entry> m_Due;
   size_t m_DueEnd = 0;
-  // The due lane's first slot that may hold a call, and the emptied slots among those in use.
+  // The due lane's first slot that may hold a call.
   size_t m_DueHead = 0;
-  size_t m_DueDead = 0;
+  // The live slots in use plus the margin less the dead ones: the lane is closed up when it reaches 0.
+  static constexpr ptrdiff_t kDueDeadMargin = 32;
+  ptrdiff_t m_DueSlack = kDueDeadMargin;
   Later m_Later;
 
   void Insert(const DelayedCall& call);
@@ -222,6 +225,7 @@ class DelayedCallManager : public GlobalGameManager {
   if (dueTime <= GetFrameClockCurrentTime() && (end == 0 || dueTime >= lane[end - 1].call.dueTime) &&
       end != m_Due.size()) [[likely]] {
     m_DueEnd = end + 1;
+    ++m_DueSlack;
     Entry& entry = lane[end];
     entry.call.dueTime = dueTime;
     entry.call.frameGate = (flags & kDelayedCallNextFrame) ? clock.frameCount + 1 : -1;
