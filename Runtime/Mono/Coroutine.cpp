@@ -46,8 +46,9 @@ int32_t OwnerID(const Coroutine& coroutine) { return coroutine.owner != nullptr 
 // unless a managed handle still holds it.
 [[gnu::noinline]] void FinishCoroutine(Coroutine* coroutine);
 
+// Every drop matches a count taken before, so the count meets 0 on the last one and never passes it.
 [[gnu::always_inline]] inline void DropCount(Coroutine& coroutine) {
-  if (--coroutine.refCount <= 0) [[unlikely]]
+  if (--coroutine.refCount == 0) [[unlikely]]
     FinishCoroutine(&coroutine);
 }
 
@@ -200,7 +201,7 @@ void HandleYieldedValue(Coroutine& coroutine, ScriptingObjectPtr value) {
     raised = !MoveNextSlowly(coroutine, stepper, &moved);
   }
   // The step's hold was the last one: the coroutine ended during the step and is not resumed again.
-  if (--coroutine.refCount <= 0) [[unlikely]] {
+  if (--coroutine.refCount == 0) [[unlikely]] {
     FinishCoroutine(&coroutine);
     return;
   }
