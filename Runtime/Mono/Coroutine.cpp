@@ -46,10 +46,10 @@ int32_t OwnerID(const Coroutine& coroutine) { return coroutine.owner != nullptr 
 // unless a managed handle still holds it.
 [[gnu::noinline]] void FinishCoroutine(Coroutine* coroutine);
 
+// Every drop matches a count taken before, so the count meets 0 on the last one and never passes it.
 [[gnu::always_inline]] inline void DropCount(Coroutine& coroutine) {
-  if (--coroutine.refCount > 0) [[likely]]
-    return;
-  FinishCoroutine(&coroutine);
+  if (--coroutine.refCount == 0) [[unlikely]]
+    FinishCoroutine(&coroutine);
 }
 
 // Inline, like the manager's queuing: a step that yields null ends with this, and its constant modes and
@@ -63,6 +63,10 @@ int32_t OwnerID(const Coroutine& coroutine) { return coroutine.owner != nullptr 
   }
   calls->CallDelayed(&ContinueCoroutine, OwnerID(coroutine), &coroutine, &ReleaseCoroutine, modes, delay, 0.0f);
 }
+
+// A step's resume in a later frame, out of line: the step around its two calls then keeps few registers,
+// and this, a leaf on its common path, saves none.
+[[gnu::noinline]] void QueueNextFrame(Coroutine& coroutine) { Queue(coroutine, kNextFrameModes, 0.0f); }
 
 bool IsOfClass(ScriptingClassPtr klass, ScriptingClassPtr base) {
   return base != nullptr && ScriptingClassIsSubclassOf(klass, base);
@@ -145,7 +149,7 @@ void HandleYieldedValue(Coroutine& coroutine, ScriptingObjectPtr value) {
   if (value != nullptr) [[unlikely]]
     HandleYieldedValue(coroutine, value);
   else
-    Queue(coroutine, kNextFrameModes, 0.0f);
+    QueueNextFrame(coroutine);
 }
 
 // The stepping method without a direct body, or missing. Moved tells the answer; false when it raised.
@@ -196,9 +200,13 @@ void HandleYieldedValue(Coroutine& coroutine, ScriptingObjectPtr value) {
   } else {
     raised = !MoveNextSlowly(coroutine, stepper, &moved);
   }
-  const int32_t count = coroutine.refCount;
-  DropCount(coroutine);
-  if (count == 1 || raised) return;
+  // The step's hold was the last one: the coroutine ended during the step and is not resumed again.
+  if (--coroutine.refCount == 0) [[unlikely]] {
+    FinishCoroutine(&coroutine);
+    return;
+  }
+  if (raised) [[unlikely]]
+    return;
   if (!moved) [[unlikely]] {
     if (coroutine.waiter != nullptr) ResumeWaiter(coroutine);
     return;

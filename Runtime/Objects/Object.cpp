@@ -14,13 +14,18 @@
 #include "Runtime/Objects/ObjectHooks.h"
 #include "Runtime/Objects/PPtr.h"
 
+namespace object_registry_detail {
+InstanceIDMap* gInstanceIDMap = nullptr;
+}  // namespace object_registry_detail
+
+using object_registry_detail::gInstanceIDMap;
+
 namespace {
 
 constexpr int32_t kFirstRuntimeCounter = -10;
 constexpr int32_t kReservedRuntimeCounter = -10000;
 
 Mutex* gObjectRegistryLock = nullptr;
-InstanceIDMap* gInstanceIDMap = nullptr;
 MemoryPool* gEventNodePool = nullptr;
 // Every decrease happens under the registry lock (AllocateRuntimeInstanceID takes it for callers that do
 // not hold it), so a decrease is a plain read and write, not a locked read-modify-write; it stays atomic
@@ -121,10 +126,6 @@ Mutex& GetObjectRegistryLock() {
 void LockObjectRegistry() { GetObjectRegistryLock().Lock(); }
 void UnlockObjectRegistry() { GetObjectRegistryLock().Unlock(); }
 
-InstanceIDMap& GetInstanceIDMap() {
-  assert(gInstanceIDMap != nullptr && "the object model's static initialiser has not run");
-  return *gInstanceIDMap;
-}
 
 // Object.
 

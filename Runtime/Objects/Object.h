@@ -3,6 +3,7 @@
 // entered in one global map from ID to object, created only through its class's factory
 // (ProduceObject) and destroyed only through DestroySingleObject or the batch path built on
 // PrepareDestroy and DeleteObjectMemory.
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 
@@ -190,8 +191,15 @@ void ReserveLowInstanceIDs();
 Mutex& GetObjectRegistryLock();
 void LockObjectRegistry();
 void UnlockObjectRegistry();
-// The global map; take the registry lock around any use.
-InstanceIDMap& GetInstanceIDMap();
+// The global map; take the registry lock around any use. Inline: the delayed-call run and reference
+// resolution ask for it on every pass.
+namespace object_registry_detail {
+extern InstanceIDMap* gInstanceIDMap;
+}  // namespace object_registry_detail
+inline InstanceIDMap& GetInstanceIDMap() {
+  assert(object_registry_detail::gInstanceIDMap != nullptr && "the object model's static initialiser has not run");
+  return *object_registry_detail::gInstanceIDMap;
+}
 
 // Lookup.
 

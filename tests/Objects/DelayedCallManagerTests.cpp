@@ -236,13 +236,20 @@ TEST_F(DelayedCallTest, CallsQueuedAtDifferentTimesForOneDueTimeKeepQueueOrder) 
 }
 
 TEST_F(DelayedCallTest, ACatchingUpRepeatingCallInterleavesWithTheOtherDueCalls) {
-  GetFrameClock().frameTime = 10.0;
-  Probe& repeat = Queue("r", kDelayedCallFrame, -1.0f, 0.25f);
-  Queue("d1", kDelayedCallFrame, -0.6f);
-  Queue("d2", kDelayedCallFrame, -0.1f);
-  RunPoint("u", kDelayedCallFrame);
-  EXPECT_EQ(m_Log, (Log{"u:r", "u:r", "u:d1", "u:r", "u:r", "u:d2", "u:r"}));
-  EXPECT_EQ(repeat.cleanups, 0);
+  // Alone, and with a call queued far ahead that is not due during the run.
+  for (const bool farCall : {false, true}) {
+    SCOPED_TRACE(farCall ? "with a call far ahead" : "alone");
+    m_Log.clear();
+    GetFrameClock().frameTime = 10.0;
+    Probe& repeat = Queue("r", kDelayedCallFrame, -1.0f, 0.25f);
+    Queue("d1", kDelayedCallFrame, -0.6f);
+    Queue("d2", kDelayedCallFrame, -0.1f);
+    if (farCall) Queue("far", kDelayedCallFrame, 5.0f);
+    RunPoint("u", kDelayedCallFrame);
+    EXPECT_EQ(m_Log, (Log{"u:r", "u:r", "u:d1", "u:r", "u:r", "u:d2", "u:r"}));
+    EXPECT_EQ(repeat.cleanups, 0);
+    m_Manager->CancelCallDelayed(m_Owner->GetInstanceID(), &Record, nullptr, nullptr);
+  }
 }
 
 TEST_F(DelayedCallTest, ACallLeftWaitingAheadOfRequeuedOnesKeepsEveryoneInOrder) {

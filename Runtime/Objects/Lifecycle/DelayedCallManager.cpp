@@ -10,8 +10,13 @@
 
 // Only what is in memory counts: a call must never make its object load.
 inline Object* DelayedCallManager::FindLiveObject(const InstanceIDMap& map, int32_t instanceID) {
-  FoundOwner& found = m_FoundOwners[(static_cast<uint32_t>(instanceID) >> 1) % kFoundOwners];
-  if (found.instanceID == instanceID && instanceID != 0 && found.erasures == map.ErasureCount()) [[likely]]
+  // IDs of one class step by 2: the slot is the ID over 2, modulo the slot count, taken as the byte
+  // offset the ID's bits give at once (a slot is 16 bytes).
+  static_assert(sizeof(FoundOwner) == 16 && (kFoundOwners & (kFoundOwners - 1)) == 0);
+  const size_t offset = (static_cast<uint32_t>(instanceID) & (2 * kFoundOwners - 2)) * (sizeof(FoundOwner) / 2);
+  FoundOwner& found = *reinterpret_cast<FoundOwner*>(reinterpret_cast<char*>(m_FoundOwners) + offset);
+  // ID 0 needs no test of its own: it is never kept, and the empty slots it may meet hold no object.
+  if (found.instanceID == instanceID && found.erasures == map.ErasureCount()) [[likely]]
     return found.object;
   return LookUpLiveObject(map, instanceID, found);
 }
@@ -43,14 +48,15 @@ void DelayedCallManager::ReleaseBeforeDestroy() {
 template <class LaterIterator>
 const DelayedCallManager::Entry* DelayedCallManager::Earlier(size_t& due, LaterIterator later, LaterIterator laterEnd,
                                                             bool& fromDue) const {
-  while (due < m_Due.size() && m_Due[due].order == 0) ++due;
-  const bool dueLeft = due < m_Due.size();
+  const Entry* const lane = m_Due.data();
+  while (due < m_DueEnd && lane[due].order == 0) ++due;
+  const bool dueLeft = due < m_DueEnd;
   if (later == laterEnd) {
     fromDue = true;
-    return dueLeft ? &m_Due[due] : nullptr;
+    return dueLeft ? &lane[due] : nullptr;
   }
-  fromDue = dueLeft && Before(m_Due[due], *later);
-  return fromDue ? &m_Due[due] : &*later;
+  fromDue = dueLeft && Before(lane[due], *later);
+  return fromDue ? &lane[due] : &*later;
 }
 
 void DelayedCallManager::RemoveLater(Later::iterator it) {
@@ -63,36 +69,30 @@ void DelayedCallManager::RemoveLater(Later::iterator it) {
 
 inline void DelayedCallManager::RemoveDue(size_t index) {
   // The slot stays, emptied: walks hold positions in the lane.
-  m_Due[index].order = 0;
-  if (index != m_DueHead) {
-    ++m_DueEmptied;
-    return;
-  }
+  Entry* const lane = m_Due.data();
+  lane[index].order = 0;
+  m_DueSlack -= 2;
+  if (index != m_DueHead) return;
   size_t head = index + 1;
-  for (; head < m_Due.size() && m_Due[head].order == 0; ++head) --m_DueEmptied;
+  while (head < m_DueEnd && lane[head].order == 0) ++head;
   m_DueHead = head;
 }
 
 inline void DelayedCallManager::TidyDue() {
-  if (m_DueHead == m_Due.size()) {
-    m_Due.resize_uninitialized(0);
-    m_DueHead = 0;
-    m_DueEmptied = 0;
-    return;
-  }
   // Closed up once the dead slots outnumber the live ones by a margin, so that each slot is moved a
-  // bounded number of times however calls come and go.
-  const size_t dead = m_DueHead + m_DueEmptied;
-  if (dead >= m_Due.size() - dead + 32) CloseUpDue();
+  // bounded number of times however calls come and go. Dead slots before the head cost a walk nothing.
+  if (m_DueSlack <= 0) [[unlikely]]
+    CloseUpDue();
 }
 
 void DelayedCallManager::CloseUpDue() {
+  Entry* const lane = m_Due.data();
   size_t kept = 0;
-  for (size_t i = m_DueHead; i < m_Due.size(); ++i)
-    if (m_Due[i].order != 0) m_Due[kept++] = m_Due[i];
-  m_Due.resize_uninitialized(kept);
+  for (size_t i = m_DueHead; i < m_DueEnd; ++i)
+    if (lane[i].order != 0) lane[kept++] = lane[i];
+  m_DueEnd = kept;
   m_DueHead = 0;
-  m_DueEmptied = 0;
+  m_DueSlack = static_cast<ptrdiff_t>(kept) + kDueDeadMargin;
 }
 
 void DelayedCallManager::Insert(const DelayedCall& call) {
@@ -102,9 +102,12 @@ void DelayedCallManager::Insert(const DelayedCall& call) {
   const bool mayRunInWalk = m_Walking != 0 && call.runStamp != m_RunCounter;
   const bool afterWalk = mayRunInWalk && Before(m_WalkLastDue, m_WalkLastOrder, call.dueTime, order);
   if (call.dueTime <= GetFrameClockCurrentTime() && (mayRunInWalk ? afterWalk : true) &&
-      (m_Due.empty() || !EarlierDue(call.dueTime, m_Due.back().call.dueTime))) {
-    m_Due.push_back(Entry{call, order});
-    if (afterWalk) m_WalkDueEnd = m_Due.size();
+      (m_DueEnd == 0 || !EarlierDue(call.dueTime, m_Due.data()[m_DueEnd - 1].call.dueTime))) {
+    // Growth from 16 slots by doubling, ahead of the append, so that CallDelayed's appends stay in place.
+    if (m_DueEnd == m_Due.size()) m_Due.resize_uninitialized(m_DueEnd < 16 ? 16 : m_DueEnd * 2);
+    m_Due.data()[m_DueEnd++] = Entry{call, order};
+    ++m_DueSlack;
+    if (afterWalk) m_WalkDueEnd = m_DueEnd;
     return;
   }
   Later::iterator it;
@@ -118,11 +121,11 @@ void DelayedCallManager::Insert(const DelayedCall& call) {
   if (afterWalk && (m_WalkLater == m_Later.end() || Before(*it, *m_WalkLater))) m_WalkLater = it;
 }
 
-void DelayedCallManager::QueueLater(DelayedCallback callback, int32_t object, void* userData, CleanupCallback cleanup,
-                                    int32_t flags, double dueTime, int32_t frameGate, float repeatRate) {
+void DelayedCallManager::QueueSlowly(DelayedCallback callback, int32_t object, void* userData, CleanupCallback cleanup,
+                                     int32_t flags, float delaySeconds, float repeatRate) {
   DelayedCall call;
-  call.dueTime = dueTime;
-  call.frameGate = frameGate;
+  call.dueTime = DueTimeOf(flags, delaySeconds);
+  call.frameGate = (flags & kDelayedCallNextFrame) ? GetFrameClock().frameCount + 1 : -1;
   call.repeatRate = repeatRate;
   call.repeat = repeatRate != 0.0f;
   call.userData = userData;
@@ -134,6 +137,20 @@ void DelayedCallManager::QueueLater(DelayedCallback callback, int32_t object, vo
   Insert(call);
 }
 
+[[gnu::always_inline]] inline void DelayedCallManager::RunSingle(const DelayedCall& call, bool fromDue, size_t index,
+                                                                Later::iterator laterIt, const InstanceIDMap& map) {
+  // Read before the callbacks, which may move the due lane.
+  const DelayedCallback callback = call.callback;
+  const CleanupCallback cleanup = call.cleanup;
+  void* const userData = call.userData;
+  Object* object = FindLiveObject(map, call.object);
+  fromDue ? RemoveDue(index) : RemoveLater(laterIt);
+  // A call whose object is gone only runs its clean-up.
+  if (object != nullptr) [[likely]]
+    callback(object, userData);
+  if (cleanup != nullptr) cleanup(userData);
+}
+
 void DelayedCallManager::Update(int modeMask) {
   const FrameClock& clock = GetFrameClock();
   const double now = clock.inFixedStep ? clock.fixedStepTime : clock.frameTime;
@@ -142,20 +159,53 @@ void DelayedCallManager::Update(int modeMask) {
   const InstanceIDMap& map = GetInstanceIDMap();
 
   ++m_Walking;
-  m_WalkDue = m_DueHead;
-  m_WalkDueEnd = m_Due.size();
-  m_WalkLater = m_Later.begin();
-  for (;;) {
-    // The cursors are read again after every call: callbacks may queue, cancel, clear or run a pass.
-    size_t due = m_WalkDue;
+  // The due-lane cursor stays here: nothing but this walk moves it. What callbacks may change, the
+  // lane's end for this walk and the later-lane cursor (a clear or a nested run ends the walk by
+  // emptying both), is read again after every call.
+  size_t due = m_DueHead;
+  m_WalkDueEnd = m_DueEnd;
+  // A later lane whose first call is not due takes no part: the walk would stop at that call, and
+  // every due-lane call sorting after it is not due either.
+  const bool laterDue = !m_Later.empty() && m_Later.begin()->call.dueTime <= now;
+  m_WalkLater = laterDue ? m_Later.begin() : m_Later.end();
+  bool ended = false;
+  if (!laterDue) [[likely]] {
+    // Nearly every run: the due lane alone, until a repeating call puts its copy in the later lane
+    // ahead of the walk (a callback's queuing never does: it waits for a later run).
+    for (;;) {
+      const size_t dueEnd = m_WalkDueEnd;
+      Entry* const lane = m_Due.data();
+      while (due < dueEnd && lane[due].order == 0) ++due;
+      // A due time that does not compare (NaN) ends the run like a later one.
+      if (due >= dueEnd || !(lane[due].call.dueTime <= now)) {
+        ended = true;
+        break;
+      }
+      const Entry& entry = lane[due];
+      const DelayedCall& call = entry.call;
+      const size_t index = due++;
+      if ((call.flags & modeMask) == 0 || call.runStamp == run || call.frameGate > frameCount) continue;
+      if (call.repeat) [[unlikely]] {
+        // Only the copy a repeating call queues may still run in this walk; its place depends on the
+        // key of the entry visited last.
+        m_WalkLastDue = call.dueTime;
+        m_WalkLastOrder = entry.order;
+        RunRepeating(entry, true, index, m_Later.end(), run, frameCount);
+        if (m_WalkLater != m_Later.end()) break;
+        continue;
+      }
+      RunSingle(call, true, index, m_Later.end(), map);
+    }
+  }
+  while (!ended) {
+    // Both lanes, read together in (due time, queue order).
     const size_t dueEnd = m_WalkDueEnd;
     Entry* const lane = m_Due.data();
     while (due < dueEnd && lane[due].order == 0) ++due;
     const Later::iterator laterIt = m_WalkLater;
     const Entry* entry;
     bool fromDue;
-    if (laterIt == m_Later.end()) [[likely]] {
-      // Nearly every run: only the due lane has calls due.
+    if (laterIt == m_Later.end()) {
       if (due >= dueEnd) break;
       entry = &lane[due];
       fromDue = true;
@@ -167,35 +217,22 @@ void DelayedCallManager::Update(int modeMask) {
       fromDue = false;
     }
     const DelayedCall& call = entry->call;
-    // A due time that does not compare (NaN) ends the run like a later one.
     if (!(call.dueTime <= now)) break;
-    if (fromDue) {
-      m_WalkDue = due + 1;
-    } else {
-      m_WalkDue = due;
+    const size_t index = due;
+    if (fromDue)
+      ++due;
+    else
       ++m_WalkLater;
-    }
     if ((call.flags & modeMask) == 0 || call.runStamp == run || call.frameGate > frameCount) continue;
-    // Only queuings, which come from the code below, read the last key.
-    m_WalkLastDue = call.dueTime;
-    m_WalkLastOrder = entry->order;
     if (call.repeat) [[unlikely]] {
-      RunRepeating(*entry, fromDue, due, laterIt, run, frameCount);
+      m_WalkLastDue = call.dueTime;
+      m_WalkLastOrder = entry->order;
+      RunRepeating(*entry, fromDue, index, laterIt, run, frameCount);
       continue;
     }
-    // Read before the callbacks, which may move the due lane.
-    const DelayedCallback callback = call.callback;
-    const CleanupCallback cleanup = call.cleanup;
-    void* const userData = call.userData;
-    Object* object = FindLiveObject(map, call.object);
-    fromDue ? RemoveDue(due) : RemoveLater(laterIt);
-    // A call whose object is gone only runs its clean-up.
-    if (object != nullptr) [[likely]]
-      callback(object, userData);
-    if (cleanup != nullptr) cleanup(userData);
+    RunSingle(call, fromDue, index, laterIt, map);
   }
-  m_WalkDue = m_WalkDueEnd = m_Due.size();
-  m_WalkLater = m_Later.end();
+  EndWalk();
   if (--m_Walking == 0) TidyDue();
 }
 
@@ -240,8 +277,7 @@ void DelayedCallManager::ClearAll() {
     if (call.cleanup != nullptr) call.cleanup(call.userData);
   }
   // A run that called the clear ends with it.
-  m_WalkDue = m_WalkDueEnd = m_Due.size();
-  m_WalkLater = m_Later.end();
+  EndWalk();
   if (m_Walking == 0) TidyDue();
 }
 

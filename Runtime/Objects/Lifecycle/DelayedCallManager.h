@@ -8,6 +8,7 @@
 // clear is walking the queue.
 #include <cfloat>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <set>
 
@@ -76,8 +77,9 @@ class DelayedCallManager : public GlobalGameManager {
   void ReleaseBeforeDestroy() override;
   int GetClassID() const override { return kClassIDDelayedCallManager; }
 
-  // Runs the due calls whose flags share a bit with the mask.
-  virtual void Update(int modeMask);
+  // Runs the due calls whose flags share a bit with the mask. Final: the player loop's calls through the
+  // manager's own type are direct.
+  virtual void Update(int modeMask) final;
 
   // Queues one call. Any flags, delay and rate are accepted. Inline: a resume queues its next one.
   void CallDelayed(DelayedCallback callback, int32_t object, void* userData, CleanupCallback cleanup, int32_t flags,
@@ -121,19 +123,29 @@ class DelayedCallManager : public GlobalGameManager {
   //   for the fixed step or the frame's end), so the common queuing is an append and the common removal
   //   empties a slot at the front; emptied slots are closed up while no run walks the lane;
   // - the later lane: every other call, in a balanced tree (logarithmic queuing and removal).
+  // The array's elements are the lane's slots, of which the first m_DueEnd are in use: the common
+  // append then writes one slot and the end, with no growth test of the array's own.
   dynamic_array<Entry> m_Due;
-  // The due lane's first slot that may hold a call, and the emptied slots after it.
+  size_t m_DueEnd = 0;
+  // The due lane's first slot that may hold a call.
   size_t m_DueHead = 0;
-  size_t m_DueEmptied = 0;
+  // The live slots in use plus the margin less the dead ones: the lane is closed up when it reaches 0.
+  static constexpr ptrdiff_t kDueDeadMargin = 32;
+  ptrdiff_t m_DueSlack = kDueDeadMargin;
   Later m_Later;
 
   void Insert(const DelayedCall& call);
+  // The run of a single call: out of the queue, then its callback (when its object lives) and clean-up.
+  void RunSingle(const DelayedCall& call, bool fromDue, size_t index, Later::iterator laterIt,
+                 const InstanceIDMap& map);
   // The run of a repeating call: its copy queued one rate later, then the callback.
   void RunRepeating(const Entry& entry, bool fromDue, size_t due, Later::iterator laterIt, int32_t run,
                     int32_t frameCount);
-  // CallDelayed's way for a call the due lane does not take.
-  void QueueLater(DelayedCallback callback, int32_t object, void* userData, CleanupCallback cleanup, int32_t flags,
-                  double dueTime, int32_t frameGate, float repeatRate);
+  static double DueTimeOf(int32_t flags, float delaySeconds);
+  // CallDelayed's way for a call its in-place append does not take: a full due lane, or the later lane.
+  // The arguments are CallDelayed's own, so that the call is a jump.
+  void QueueSlowly(DelayedCallback callback, int32_t object, void* userData, CleanupCallback cleanup, int32_t flags,
+                   float delaySeconds, float repeatRate);
   void RemoveDue(size_t index);
   // Every removal from the later lane goes through here so that a walk in progress never lands on a
   // freed node. The node is kept for the next queuing while the spare stock has room.
@@ -166,21 +178,35 @@ class DelayedCallManager : public GlobalGameManager {
   FoundOwner m_FoundOwners[kFoundOwners];
   Later::node_type m_Spare[kSpareNodes];
   int m_SpareCount = 0;
-  // The walk of a run in progress: the entries it visits next in each lane, where the due lane ends for
-  // it, and the key of the entry it visited last. A removal moves the later-lane cursor on from the
-  // entry it removes; a queuing that may still run in this walk and sorts after the last key is met by
-  // it (a due-lane append moves the lane's end, a later-lane insert before the cursor moves the cursor
-  // back); one that sorts before the last key goes to the later lane, where the walk has passed.
-  size_t m_WalkDue = 0;
+  // The walk of a run in progress: where the due lane ends for it, the entry it visits next in the later
+  // lane, and the key of the repeating entry it ran last. A removal moves the later-lane cursor on from
+  // the entry it removes; the copy a repeating call queues is met by the walk when it sorts after that
+  // entry (a due-lane append moves the lane's end, a later-lane insert before the cursor moves the cursor
+  // back) and goes to the later lane, where the walk has passed, when it sorts before. Emptying both ends
+  // the walk: a clear does, and so does a run started from a callback, when it ends.
   size_t m_WalkDueEnd = 0;
   Later::iterator m_WalkLater;
   double m_WalkLastDue = 0.0;
   uint64_t m_WalkLastOrder = 0;
+  void EndWalk() {
+    m_WalkDueEnd = 0;
+    m_WalkLater = m_Later.end();
+  }
   // Runs in progress (a callback may start another): the due lane is tidied only when none is.
   int m_Walking = 0;
   uint64_t m_QueueOrder = 0;
   int32_t m_RunCounter;
 };
+
+// The time base of the flags plus the delay, in double precision. Inline: constant flags fold it.
+[[gnu::always_inline]] inline double DelayedCallManager::DueTimeOf(int32_t flags, float delaySeconds) {
+  const FrameClock& clock = GetFrameClock();
+  double timeBase = DBL_MAX;
+  if (flags & kDelayedCallFixedStep) timeBase = clock.fixedStepTime;
+  if ((flags & kDelayedCallFrame) && clock.frameTime < timeBase) timeBase = clock.frameTime;
+  if ((flags & (kDelayedCallFixedStep | kDelayedCallFrame)) == 0) timeBase = GetFrameClockCurrentTime();
+  return static_cast<double>(delaySeconds) + timeBase;
+}
 
 // Always inline: a caller's constant flags, delay and rate fold the time base and the lane test.
 [[gnu::always_inline]] inline void DelayedCallManager::CallDelayed(DelayedCallback callback, int32_t object,
@@ -188,26 +214,21 @@ class DelayedCallManager : public GlobalGameManager {
                                                                    int32_t flags, float delaySeconds,
                                                                    float repeatRate) {
   const FrameClock& clock = GetFrameClock();
-  const double now = clock.inFixedStep ? clock.fixedStepTime : clock.frameTime;
-  double timeBase = DBL_MAX;
-  if (flags & kDelayedCallFixedStep) timeBase = clock.fixedStepTime;
-  if ((flags & kDelayedCallFrame) && clock.frameTime < timeBase) timeBase = clock.frameTime;
-  if ((flags & (kDelayedCallFixedStep | kDelayedCallFrame)) == 0) timeBase = now;
-  const double dueTime = static_cast<double>(delaySeconds) + timeBase;
-  const int32_t frameGate = (flags & kDelayedCallNextFrame) ? clock.frameCount + 1 : -1;
-
+  const double dueTime = DueTimeOf(flags, delaySeconds);
   // Queued with the current run stamp, the call cannot run in a walk in progress: the due lane takes it
   // whenever it is due and keeps the lane sorted. Written in place, the common queuing's one copy. (A due
   // time at or before now is a number, so it sorts at or after the lane's last exactly when it is not
-  // below it.)
-  if (dueTime <= now && (m_Due.empty() || dueTime >= m_Due.back().call.dueTime)) [[likely]] {
-    const size_t size = m_Due.size();
-    if (size == m_Due.capacity()) [[unlikely]]
-      m_Due.reserve(size < 16 ? 16 : size * 2);
-    m_Due.resize_uninitialized(size + 1);
-    Entry& entry = m_Due[size];
+  // below it.) Every other way, growth included, is one call in tail position, so that the common way
+  // keeps nothing in callee-saved registers.
+  const size_t end = m_DueEnd;
+  Entry* const lane = m_Due.data();
+  if (dueTime <= GetFrameClockCurrentTime() && (end == 0 || dueTime >= lane[end - 1].call.dueTime) &&
+      end != m_Due.size()) [[likely]] {
+    m_DueEnd = end + 1;
+    ++m_DueSlack;
+    Entry& entry = lane[end];
     entry.call.dueTime = dueTime;
-    entry.call.frameGate = frameGate;
+    entry.call.frameGate = (flags & kDelayedCallNextFrame) ? clock.frameCount + 1 : -1;
     entry.call.repeatRate = repeatRate;
     entry.call.repeat = repeatRate != 0.0f;
     entry.call.userData = userData;
@@ -219,7 +240,7 @@ class DelayedCallManager : public GlobalGameManager {
     entry.order = ++m_QueueOrder;
     return;
   }
-  QueueLater(callback, object, userData, cleanup, flags, dueTime, frameGate, repeatRate);
+  QueueSlowly(callback, object, userData, cleanup, flags, delaySeconds, repeatRate);
 }
 
 // Null while the slot is empty (before the global managers are loaded, after the manager is destroyed)
