@@ -18,6 +18,8 @@ class BaseAllocator;
 struct LowLevelAllocator;
 template <class LLAlloc>
 class DynamicHeapAllocator;
+template <class LLAlloc>
+class OrvexDefaultAllocator;
 
 class MemoryManager : public NonCopyable {
  public:
@@ -69,6 +71,10 @@ class MemoryManager : public NonCopyable {
   void ThreadTempAllocatorFrameMaintenance();
 
  private:
+  void* AllocateSlow(size_t size, size_t alignment, MemLabel label, int options, const char* file, int line);
+  void DeallocateSlow(void* p, MemLabel label);
+  // Fills m_LabelHeaps from the label table.
+  void UpdateLabelHeaps();
   void InitializeMainThreadAllocators();
   void InitializeDefaultAllocators();
   void AddAllocator(BaseAllocator* allocator);
@@ -99,6 +105,11 @@ class MemoryManager : public NonCopyable {
   uintptr_t m_CustomSlots[kMemCustomAllocatorSlots];
   int m_FirstEmptyCustomSlot = 0;
   BaseAllocator* m_LabelAllocators[kMemLabelCount] = {};
+  // Beside the label table: the entry when it is one of the default heaps the manager made, whose
+  // operations are then called directly rather than through the table entry's virtual ones (the
+  // same code, without a virtual call and its register saves on every block). Null otherwise.
+  OrvexDefaultAllocator<LowLevelAllocator>* m_LabelHeaps[kMemLabelCount] = {};
+  OrvexDefaultAllocator<LowLevelAllocator>* m_DefaultHeaps[4] = {};
 };
 
 // The manager, built on the first call of the process.

@@ -543,6 +543,12 @@ int OrvexDefaultAllocator<LLAlloc>::GetNumberOfAllocations() const {
 
 template <class LLAlloc>
 void* OrvexDefaultAllocator<LLAlloc>::Allocate(size_t size, int alignment) {
+  return AllocateInline(size, alignment);
+}
+
+template <class LLAlloc>
+inline __attribute__((always_inline)) void* OrvexDefaultAllocator<LLAlloc>::AllocateInline(size_t size,
+                                                                                         int alignment) {
   assert(alignment >= 16 && (alignment & (alignment - 1)) == 0);
   void* raw = LLAlloc::Malloc(SystemBlockHeader::RawSize(size, alignment));
   if (raw == nullptr) return nullptr;
@@ -625,6 +631,11 @@ bool OrvexDefaultAllocator<LLAlloc>::ContainsLocked(const void* p) const {
 
 template <class LLAlloc>
 bool OrvexDefaultAllocator<LLAlloc>::TryDeallocate(void* p) {
+  return TryDeallocateInline(p);
+}
+
+template <class LLAlloc>
+inline __attribute__((always_inline)) bool OrvexDefaultAllocator<LLAlloc>::TryDeallocateInline(void* p) {
   Shard& shard = ShardOf(p);
   size_t size;
   {
