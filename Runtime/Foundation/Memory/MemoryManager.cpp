@@ -13,7 +13,7 @@
 #include "Runtime/Foundation/Memory/IphoneNewLabelAllocator.h"
 #include "Runtime/Foundation/Memory/LowLevelAllocator.h"
 #include "Runtime/Foundation/Memory/MemoryReport.h"
-#include "Runtime/Foundation/Memory/OrvexDefaultAllocatorImpl.h"
+#include "Runtime/Foundation/Memory/OrvexDefaultAllocator.h"
 #include "Runtime/Foundation/Memory/StackAllocator.h"
 #include "Runtime/Foundation/Memory/StaticArea.h"
 #include "Runtime/Foundation/Memory/TLSAllocator.h"
@@ -90,7 +90,7 @@ void* MemoryManager::Allocate(size_t size, size_t alignment, MemLabel label, int
                            alignment - 1 < 16,
                        1)) {
     if (DefaultAllocator* heap = m_LabelHeaps[label]) {
-      void* p = heap->AllocateInline(size, 16);
+      void* p = heap->Allocate16(size);
       if (__builtin_expect(p == nullptr, 0) && (options & kAllocateOptionReturnNullIfOutOfMemory) == 0)
         ReportOutOfMemory(size, 16, label, line, file);
       return p;
@@ -124,13 +124,13 @@ void* MemoryManager::AllocateSlow(size_t size, size_t alignment, MemLabel label,
 }
 
 void MemoryManager::Deallocate(void* p, MemLabel label) {
-  // Labels above 3 ask the label's allocator first: a default heap directly, the same test and free
-  // its virtual TryDeallocate makes.
+  // Labels above 3 ask the label's allocator first: a default heap directly, with the same test and
+  // free as its virtual TryDeallocate.
   if (__builtin_expect(uint32_t(label) - uint32_t(kMemTempOverflow + 1) < uint32_t(kMemLabelCount - kMemTempOverflow - 1) &&
                            m_Routing,
                        1)) {
     if (DefaultAllocator* heap = m_LabelHeaps[label]) {
-      if (__builtin_expect(heap->TryDeallocateInline(p), 1)) return;
+      if (__builtin_expect(heap->TryDeallocateDirect(p), 1)) return;
       DeallocateFromOwner(p);
       return;
     }

@@ -22,10 +22,11 @@ class OrvexDefaultAllocator : public BaseAllocator {
   void Deallocate(void* p) override;
   // The ownership test and the unregistering under one hold of the lock.
   bool TryDeallocate(void* p) override;
-  // The bodies of Allocate and TryDeallocate, for a caller that knows the allocator's type and would
-  // otherwise pay a virtual call and a call of the registration on every block: the memory manager.
-  inline __attribute__((always_inline)) void* AllocateInline(size_t size, int alignment);
-  inline __attribute__((always_inline)) bool TryDeallocateInline(void* p);
+  // Allocate (size, 16) and TryDeallocate as plain calls, for the memory manager, which knows the
+  // type of its default heaps: no virtual call, and the common case without the general path's
+  // register saves. size is not 0; null comes without any report.
+  void* Allocate16(size_t size);
+  bool TryDeallocateDirect(void* p);
   size_t TryDeallocateBatch(void** blocks, size_t count) override;
   bool Contains(const void* p) const override;
   size_t GetPtrSize(const void* p) const override;
@@ -131,7 +132,12 @@ class OrvexDefaultAllocator : public BaseAllocator {
   inline __attribute__((always_inline)) void SubAllocatedBytes(const AllocatorLock& held, size_t size);
 
   inline __attribute__((always_inline)) bool RegisterAllocation(const void* p, size_t size);
+  inline __attribute__((always_inline)) void* AllocateInline(size_t size, int alignment);
+  inline __attribute__((always_inline)) bool TryDeallocateInline(void* p);
   bool RegisterAllocationSlow(const void* p, size_t size);
+  // The general paths of Allocate16 and TryDeallocateDirect.
+  void* RegisterOrRelease(void* raw, void* user, size_t size);
+  bool TryDeallocateGeneral(void* p);
   // The remembered leaf that holds p's bit, or null.
   static inline __attribute__((always_inline)) uint64_t* CachedLeaf(Shard& shard, const void* p);
   bool ContainsLocked(const void* p) const;

@@ -546,6 +546,73 @@ void* OrvexDefaultAllocator<LLAlloc>::Allocate(size_t size, int alignment) {
   return AllocateInline(size, alignment);
 }
 
+// The two below serve the common case, one thread on the allocator and a block in a remembered leaf,
+// with few values live across the system heap's call, and hand everything else to the general path
+// in a call of its own: the registers the general path needs are then saved only when it runs.
+template <class LLAlloc>
+void* OrvexDefaultAllocator<LLAlloc>::Allocate16(size_t size) {
+  void* raw = LLAlloc::Malloc(SystemBlockHeader::RawSize(size, 16));
+  if (__builtin_expect(raw == nullptr, 0)) return nullptr;
+  void* user = SystemBlockHeader::Write(raw, size, 16);
+  if (__builtin_expect(!m_Sharded.load(std::memory_order_acquire) && m_OneLock.TryLock(), 1)) {
+    if (__builtin_expect(!m_Sharded.load(std::memory_order_acquire), 1)) {
+      Shard& shard = ShardOf(user);
+      if (uint64_t* leaf = CachedLeaf(shard, user)) {
+        const uint32_t a = Lower(user);
+        uint32_t& mask = LeafMask(leaf, a);
+        assert((mask & BitOf(a)) == 0 && "block registered twice");
+        mask |= BitOf(a);
+        ++leaf[0];
+        AddAllocated(size);
+        shard.liveBlocks.store(shard.liveBlocks.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+        m_OneLock.Unlock();
+        return user;
+      }
+    }
+    m_OneLock.Unlock();
+  }
+  return RegisterOrRelease(raw, user, size);
+}
+
+template <class LLAlloc>
+__attribute__((noinline)) void* OrvexDefaultAllocator<LLAlloc>::RegisterOrRelease(void* raw, void* user,
+                                                                                  size_t size) {
+  if (RegisterAllocation(user, size)) return user;
+  LLAlloc::Free(raw, SystemBlockHeader::RawSize(size, 16));
+  return nullptr;
+}
+
+template <class LLAlloc>
+bool OrvexDefaultAllocator<LLAlloc>::TryDeallocateDirect(void* p) {
+  if (__builtin_expect(!m_Sharded.load(std::memory_order_acquire) && m_OneLock.TryLock(), 1)) {
+    if (__builtin_expect(!m_Sharded.load(std::memory_order_acquire), 1)) {
+      Shard& shard = ShardOf(p);
+      uint64_t* leaf = CachedLeaf(shard, p);
+      const uint32_t a = Lower(p);
+      // Aligned, in a leaf that keeps other blocks, and registered: anything else takes the general path,
+      // which gives the same answer.
+      if (p != nullptr && (reinterpret_cast<uintptr_t>(p) & 15) == 0 && leaf != nullptr && leaf[0] > 1 &&
+          (LeafMask(leaf, a) & BitOf(a)) != 0) {
+        LeafMask(leaf, a) &= ~BitOf(a);
+        --leaf[0];
+        const size_t size = SystemBlockHeader::RequestedSize(p);
+        Sub(m_AllocatedBytes, size);
+        shard.liveBlocks.store(shard.liveBlocks.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
+        m_OneLock.Unlock();
+        LLAlloc::Free(SystemBlockHeader::RawStart(p), size);
+        return true;
+      }
+    }
+    m_OneLock.Unlock();
+  }
+  return TryDeallocateGeneral(p);
+}
+
+template <class LLAlloc>
+__attribute__((noinline)) bool OrvexDefaultAllocator<LLAlloc>::TryDeallocateGeneral(void* p) {
+  return TryDeallocateInline(p);
+}
+
 template <class LLAlloc>
 inline __attribute__((always_inline)) void* OrvexDefaultAllocator<LLAlloc>::AllocateInline(size_t size,
                                                                                          int alignment) {
