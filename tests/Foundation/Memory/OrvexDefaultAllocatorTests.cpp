@@ -225,7 +225,9 @@ TEST(OrvexDefaultAllocator, DirectPathsAnswerAndCountAsTheVirtualOnes) {
       const bool freed = way.directFree ? allocator.TryDeallocateDirect(blocks[i]) : allocator.TryDeallocate(blocks[i]);
       EXPECT_TRUE(freed);
       EXPECT_FALSE(allocator.Contains(blocks[i]));
-      if (n == kCount / 2) ASSERT_TRUE(allocator.CheckIntegrity());
+      if (n == kCount / 2) {
+        ASSERT_TRUE(allocator.CheckIntegrity());
+      }
     }
     EXPECT_EQ(allocator.GetAllocatedMemorySize(), 0u);
     EXPECT_EQ(allocator.GetNumberOfAllocations(), 0);
