@@ -32,6 +32,14 @@ inline size_t Index(uint32_t a, int level) {
 inline uint32_t& LeafMask(uint64_t* leaf, uint32_t a) { return reinterpret_cast<uint32_t*>(leaf + 1)[(a >> 9) & 15]; }
 inline uint32_t LeafMask(const uint64_t* leaf, size_t index) { return reinterpret_cast<const uint32_t*>(leaf + 1)[index]; }
 inline uint32_t BitOf(uint32_t a) { return uint32_t{1} << ((a >> 4) & 31); }
+// Registers p in its leaf: its bit and the leaf's count.
+inline void SetLeafBit(uint64_t* leaf, const void* p) {
+  const uint32_t a = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p));
+  uint32_t& mask = LeafMask(leaf, a);
+  assert((mask & BitOf(a)) == 0 && "block registered twice");
+  mask |= BitOf(a);
+  ++leaf[0];
+}
 }  // namespace OrvexDefaultAllocatorDetail
 
 using namespace OrvexDefaultAllocatorDetail;
@@ -353,10 +361,7 @@ template <class LLAlloc>
 int OrvexDefaultAllocator<LLAlloc>::SetBit(Shard& shard, const void* p, bool allowEmptied) {
   const uint32_t a = Lower(p);
   if (uint64_t* leaf = CachedLeaf(shard, p)) {
-    uint32_t& mask = LeafMask(leaf, a);
-    assert((mask & BitOf(a)) == 0 && "block registered twice");
-    mask |= BitOf(a);
-    ++leaf[0];
+    SetLeafBit(leaf, p);
     return kBitSet;
   }
   uint64_t* root = FindRootTable(Upper(p));
@@ -387,10 +392,7 @@ int OrvexDefaultAllocator<LLAlloc>::SetBit(Shard& shard, const void* p, bool all
     path[level] = table;
   }
   uint64_t* leaf = path[kLevels - 1];
-  uint32_t& mask = LeafMask(leaf, a);
-  assert((mask & BitOf(a)) == 0 && "block registered twice");
-  mask |= BitOf(a);
-  ++leaf[0];
+  SetLeafBit(leaf, p);
   const uintptr_t key = reinterpret_cast<uintptr_t>(p) >> 13;
   PathCacheEntry& cached = shard.pathCache[key & (kPathCacheSize - 1)];
   cached.key = key + 1;
@@ -456,11 +458,7 @@ inline __attribute__((always_inline)) bool OrvexDefaultAllocator<LLAlloc>::Regis
   Shard& shard = ShardOf(p);
   AllocatorLock& held = Enter(shard);
   if (uint64_t* leaf = CachedLeaf(shard, p)) {
-    const uint32_t a = Lower(p);
-    uint32_t& mask = LeafMask(leaf, a);
-    assert((mask & BitOf(a)) == 0 && "block registered twice");
-    mask |= BitOf(a);
-    ++leaf[0];
+    SetLeafBit(leaf, p);
     AddAllocatedBytes(held, size);
     shard.liveBlocks.store(shard.liveBlocks.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
     held.Unlock();
@@ -558,11 +556,7 @@ void* OrvexDefaultAllocator<LLAlloc>::Allocate16(size_t size) {
     if (__builtin_expect(!m_Sharded.load(std::memory_order_acquire), 1)) {
       Shard& shard = ShardOf(user);
       if (uint64_t* leaf = CachedLeaf(shard, user)) {
-        const uint32_t a = Lower(user);
-        uint32_t& mask = LeafMask(leaf, a);
-        assert((mask & BitOf(a)) == 0 && "block registered twice");
-        mask |= BitOf(a);
-        ++leaf[0];
+        SetLeafBit(leaf, user);
         AddAllocated(size);
         shard.liveBlocks.store(shard.liveBlocks.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
         m_OneLock.Unlock();
