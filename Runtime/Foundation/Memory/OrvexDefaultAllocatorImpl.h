@@ -562,6 +562,21 @@ void* OrvexDefaultAllocator<LLAlloc>::Allocate16(size_t size) {
         m_OneLock.Unlock();
         return user;
       }
+      // The walk down the tables, under the same hold. Anything but a set bit (no memory for a table, a
+      // region to take over) goes the general way, which starts again from the unlocked allocator.
+      // A call of its own, so that the short way above saves no registers for it.
+      auto walk = [this, &shard, user, size]() __attribute__((noinline)) {
+        if (SetBit(shard, user, true) != kBitSet) return false;
+        AddAllocated(size);
+        shard.liveBlocks.store(shard.liveBlocks.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+        const bool extraRegion = shard.extraRegionClaimed;
+        shard.extraRegionClaimed = false;
+        m_OneLock.Unlock();
+        if (extraRegion)
+          ReportThroughSink("Using memoryadresses from more that 16GB of memory", __FILE__, __LINE__, kLogModeError);
+        return true;
+      };
+      if (__builtin_expect(walk(), 1)) return user;
     }
     m_OneLock.Unlock();
   }
@@ -583,19 +598,23 @@ bool OrvexDefaultAllocator<LLAlloc>::TryDeallocateDirect(void* p) {
       Shard& shard = ShardOf(p);
       uint64_t* leaf = CachedLeaf(shard, p);
       const uint32_t a = Lower(p);
-      // Aligned, in a leaf that keeps other blocks, and registered: anything else takes the general path,
-      // which gives the same answer.
-      if (p != nullptr && (reinterpret_cast<uintptr_t>(p) & 15) == 0 && leaf != nullptr && leaf[0] > 1 &&
-          (LeafMask(leaf, a) & BitOf(a)) != 0) {
+      // Aligned, in a leaf that keeps other blocks, and registered: the short way. Anything else walks
+      // the tables under the same hold, with the same answer.
+      const bool shortWay = p != nullptr && (reinterpret_cast<uintptr_t>(p) & 15) == 0 && leaf != nullptr &&
+                            leaf[0] > 1 && (LeafMask(leaf, a) & BitOf(a)) != 0;
+      if (__builtin_expect(shortWay, 1)) {
         LeafMask(leaf, a) &= ~BitOf(a);
         --leaf[0];
-        const size_t size = SystemBlockHeader::RequestedSize(p);
-        Sub(m_AllocatedBytes, size);
-        shard.liveBlocks.store(shard.liveBlocks.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
+      } else if (!TryClearBit(shard, p)) {
         m_OneLock.Unlock();
-        LLAlloc::Free(SystemBlockHeader::RawStart(p), size);
-        return true;
+        return false;
       }
+      const size_t size = SystemBlockHeader::RequestedSize(p);
+      Sub(m_AllocatedBytes, size);
+      shard.liveBlocks.store(shard.liveBlocks.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
+      m_OneLock.Unlock();
+      LLAlloc::Free(SystemBlockHeader::RawStart(p), size);
+      return true;
     }
     m_OneLock.Unlock();
   }
