@@ -409,8 +409,22 @@ void DeleteObjectsMemory(Object** objects, size_t count) {
   size_t runStart = 0;
   MemLabel runLabel = kMemDefault;
   size_t kept = 0;
+  // On the deletion thread the objects were last written on another core: every line of theirs is a
+  // transfer from that core's cache. Asked for some objects ahead (the blocks' headers, where the heaps
+  // keep theirs, and the first lines), the transfers overlap instead of each waiting for the last.
+  constexpr size_t kPrefetchAhead = 8;
+  auto prefetch = [](const Object* object) {
+    const char* p = reinterpret_cast<const char*>(object);
+    __builtin_prefetch(p - 24, 1);
+    __builtin_prefetch(p, 1);
+    __builtin_prefetch(p + 64, 1);
+    __builtin_prefetch(p + 128, 1);
+  };
+  for (size_t i = 0; i < kPrefetchAhead && i < count; ++i)
+    if (objects[i] != nullptr) prefetch(objects[i]);
   for (size_t i = 0; i < count; ++i) {
     Object* object = objects[i];
+    if (i + kPrefetchAhead < count && objects[i + kPrefetchAhead] != nullptr) prefetch(objects[i + kPrefetchAhead]);
     if (object == nullptr) continue;
     const MemLabel label = object->GetMemoryLabel();
     if (kept > runStart && label != runLabel) {

@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Memory/TLSAllocator.h"
 #include "Runtime/Foundation/Memory/StackAllocator.h"
+#include "Runtime/Foundation/Memory/SystemBlockHeader.h"
 #include "Runtime/Foundation/Threads/Thread.h"
 
 extern "C" void* __libc_malloc(size_t);
@@ -171,36 +173,162 @@ void GlibcExactStatsLocked(benchmark::State& state) {
   RunPairs(state, MallocCountedLocked, FreeCountedLocked);
 }
 
-// What the rules force of the default allocator and nothing more, done as fast as it can be: the
-// size header before the block, and one allocator-wide lock per operation (one compare-and-swap to
-// take, a plain store to give back) under which the statistics are plain fields with an exact peak.
-// It sets no table bit and walks nothing, so no allocator keeping the address table can beat it.
-struct OneLockTotals {
+// What the rules force of an allocation and a free under a label served by the default allocator,
+// and nothing more, done as fast as it can be: the label table looked up for the allocator; the
+// system block of size + 23 bytes with its pad and header; and, under one allocator-wide lock per
+// operation (one compare-and-swap to take, a plain store to give back), the block's bit in the
+// four-level address table with the tables' counts (the tables used last remembered, emptied tables
+// given up and their bytes taken back from the bookkeeping), and the statistics as plain fields with
+// an exact peak. A free tests the bit before it clears it: the block is freed by the label's allocator
+// only when that one owns it. One shard, one thread's worth: what ours adds beyond this is the price
+// of its mechanism.
+struct OneLockHeap {
+  static constexpr size_t kWords[4] = {129, 129, 33, 17};
+  // The rules' five, and room beyond them for the threads' arenas: this line reports nothing.
+  static constexpr int kRegions = 16;
+  static constexpr size_t kRemembered = 16;
+  struct Region {
+    uint32_t upper = 0;
+    uint64_t* root = nullptr;
+  };
+  struct Remembered {
+    uintptr_t key = 0;  // the address >> 13, plus 1 (0: empty)
+    uint64_t* leaf = nullptr;
+  };
   AllocatorLock lock;
   uint64_t allocated = 0;
   uint64_t peak = 0;
   uint64_t live = 0;
+  uint64_t tableBytes = 0;
+  Region regions[kRegions];
+  Remembered remembered[kRemembered];
+  uint64_t* spare[4] = {};
+
+  static size_t Index(uint32_t a, int level) {
+    static constexpr int kShift[4] = {25, 18, 13, 9};
+    static constexpr uint32_t kMask[4] = {127, 127, 31, 15};
+    return 1 + ((a >> kShift[level]) & kMask[level]);
+  }
+  static uint32_t& Mask(uint64_t* leaf, uint32_t a) { return reinterpret_cast<uint32_t*>(leaf + 1)[(a >> 9) & 15]; }
+  static uint32_t Bit(uint32_t a) { return uint32_t{1} << ((a >> 4) & 31); }
+  Remembered& Slot(const void* p) { return remembered[(reinterpret_cast<uintptr_t>(p) >> 13) & (kRemembered - 1)]; }
+  static uintptr_t Key(const void* p) { return (reinterpret_cast<uintptr_t>(p) >> 13) + 1; }
+
+  uint64_t* Root(uint32_t upper, bool claim) {
+    for (Region& r : regions)
+      if (r.root != nullptr && r.upper == upper) return r.root;
+    if (!claim) return nullptr;
+    for (Region& r : regions)
+      if (r.root == nullptr) {
+        r.upper = upper;
+        r.root = static_cast<uint64_t*>(std::calloc(kWords[0], 8));
+        return r.root;
+      }
+    return nullptr;
+  }
+  uint64_t* NewTable(int level) {
+    uint64_t* t = spare[level];
+    if (t != nullptr) {
+      spare[level] = nullptr;
+      std::memset(t, 0, kWords[level] * 8);
+    } else {
+      t = static_cast<uint64_t*>(std::calloc(kWords[level], 8));
+    }
+    tableBytes += kWords[level] * 8;
+    return t;
+  }
+  void FreeTable(uint64_t* t, int level) {
+    tableBytes -= kWords[level] * 8;
+    if (level == 3)
+      for (Remembered& r : remembered)
+        if (r.leaf == t) r.key = 0;
+    if (spare[level] == nullptr)
+      spare[level] = t;
+    else
+      std::free(t);
+  }
+  void SetBit(const void* p) {
+    const uint32_t a = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p));
+    Remembered& slot = Slot(p);
+    uint64_t* leaf = slot.key == Key(p) ? slot.leaf : nullptr;
+    if (leaf == nullptr) {
+      uint64_t* t = Root(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p) >> 32), true);
+      for (int level = 1; level < 4; ++level) {
+        uint64_t& child = t[Index(a, level - 1)];
+        if (child == 0) {
+          child = reinterpret_cast<uintptr_t>(NewTable(level));
+          ++t[0];
+        }
+        t = reinterpret_cast<uint64_t*>(child);
+      }
+      leaf = t;
+      slot = {Key(p), leaf};
+    }
+    Mask(leaf, a) |= Bit(a);
+    ++leaf[0];
+  }
+  bool TryClearBit(const void* p) {
+    const uint32_t a = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p));
+    Remembered& slot = Slot(p);
+    if (slot.key == Key(p) && slot.leaf[0] > 1) {
+      uint32_t& mask = Mask(slot.leaf, a);
+      if ((mask & Bit(a)) == 0) return false;
+      mask &= ~Bit(a);
+      --slot.leaf[0];
+      return true;
+    }
+    uint64_t* path[4];
+    path[0] = Root(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p) >> 32), false);
+    if (path[0] == nullptr) return false;
+    for (int level = 1; level < 4; ++level) {
+      path[level] = reinterpret_cast<uint64_t*>(path[level - 1][Index(a, level - 1)]);
+      if (path[level] == nullptr) return false;
+    }
+    uint32_t& mask = Mask(path[3], a);
+    if ((mask & Bit(a)) == 0) return false;
+    mask &= ~Bit(a);
+    if (--path[3][0] != 0) {
+      slot = {Key(p), path[3]};
+      return true;
+    }
+    for (int level = 3; level >= 1 && path[level][0] == 0; --level) {
+      FreeTable(path[level], level);
+      path[level - 1][Index(a, level - 1)] = 0;
+      --path[level - 1][0];
+    }
+    return true;
+  }
 };
-OneLockTotals gOneLock;
+OneLockHeap gOneLock;
+// The manager's label table: every built-in label names its allocator.
+OneLockHeap* gOneLockLabels[kMemLabelCount];
 void* MallocOneLock(size_t n) {
-  void* p = __libc_malloc(n + 16);
-  if (p == nullptr) return nullptr;
-  *static_cast<size_t*>(p) = n;
-  gOneLock.lock.Lock();
-  gOneLock.allocated += n;
-  if (gOneLock.allocated > gOneLock.peak) gOneLock.peak = gOneLock.allocated;
-  gOneLock.live += 1;
-  gOneLock.lock.Unlock();
-  return static_cast<char*>(p) + 16;
+  if (n == 0) n = 1;
+  if (16 + 65536 > SIZE_MAX - n) return nullptr;
+  OneLockHeap& heap = *gOneLockLabels[kMemDefault];
+  char* raw = static_cast<char*>(__libc_malloc(n + 23));
+  if (raw == nullptr) return nullptr;
+  void* user = SystemBlockHeader::Write(raw, n, 16);
+  heap.lock.Lock();
+  heap.SetBit(user);
+  heap.allocated += n;
+  if (heap.allocated > heap.peak) heap.peak = heap.allocated;
+  heap.live += 1;
+  heap.lock.Unlock();
+  return user;
 }
 void FreeOneLock(void* p) {
-  char* raw = static_cast<char*>(p) - 16;
-  const size_t n = *reinterpret_cast<size_t*>(raw);
-  gOneLock.lock.Lock();
-  gOneLock.allocated -= n;
-  gOneLock.live -= 1;
-  gOneLock.lock.Unlock();
-  __libc_free(raw);
+  OneLockHeap& heap = *gOneLockLabels[kMemDefault];
+  heap.lock.Lock();
+  if (!heap.TryClearBit(p)) {
+    heap.lock.Unlock();
+    std::abort();  // not this allocator's: the owner search is not part of this line
+  }
+  const size_t n = SystemBlockHeader::RequestedSize(p);
+  heap.allocated -= n;
+  heap.live -= 1;
+  heap.lock.Unlock();
+  __libc_free(SystemBlockHeader::RawStart(p));
 }
 void GlibcOneLock(benchmark::State& state) { RunPairs(state, MallocOneLock, FreeOneLock); }
 #if ORVEX_BENCH_JEMALLOC
@@ -245,7 +373,7 @@ void PrintRatios(const RatioReporter& reporter) {
     if (locked > 0 && glibc > 0)
       std::printf("  %-26s %d thread%s: %6.2f ns | vs glibc %.2f\n", "alloc_free/glibc_exact_stats_locked",
                   threads, threads == 1 ? " " : "s", locked, locked / glibc);
-    // One allocator-wide lock with plain statistics under it: what the rules force, and nothing more.
+    // What the rules force of the default allocator, under one allocator-wide lock, and nothing more.
     const double oneLock = reporter.NsPerItem("alloc_free/glibc_one_lock", "", threads);
     if (oneLock > 0 && glibc > 0)
       std::printf("  %-26s %d thread%s: %6.2f ns | vs glibc %.2f\n", "alloc_free/glibc_one_lock", threads,
@@ -283,7 +411,7 @@ void PrintRatios(const RatioReporter& reporter) {
   for (int threads : {1, kParallelThreads})
     PrintRatioSpreadLine(reporter, "alloc_free/default, " + std::to_string(threads) + " thread(s)",
                          "alloc_free/default", "alloc_free/glibc_exact_stats_locked", "", threads);
-  std::printf("\nPer repetition, as a ratio of glibc with one allocator-wide lock per operation\n");
+  std::printf("\nPer repetition, as a ratio of what the rules force, under one allocator-wide lock\n");
   for (int threads : {1, kParallelThreads})
     PrintRatioSpreadLine(reporter, "alloc_free/default, " + std::to_string(threads) + " thread(s)",
                          "alloc_free/default", "alloc_free/glibc_one_lock", "", threads);
@@ -294,11 +422,14 @@ void PrintRatios(const RatioReporter& reporter) {
   RecordAim(reporter, "  default allocator against that reference", "<= 1.2", "alloc_free/default",
             "alloc_free/glibc_exact_stats", "glibc with the exact shared statistics");
   // The allocator guards its statistics and table with one lock of its own, so every operation takes
-  // it once; under it the statistics need no locked instruction of their own.
-  RecordAim(reporter, "  reference: glibc with one lock per operation and the statistics under it",
+  // it once; under it the statistics need no locked instruction of their own. The reference does the
+  // rest the rules force as well: the label lookup, the block header and the address table's bit.
+  RecordAim(reporter,
+            "  reference: glibc with the label lookup, the header, the address table bit and the statistics "
+            "under one lock",
             "(what the rule forces)", "alloc_free/glibc_one_lock", "alloc_free/glibc", "glibc malloc/free");
   RecordAim(reporter, "  default allocator against that reference", "<= 1.2", "alloc_free/default",
-            "alloc_free/glibc_one_lock", "glibc with one lock per operation");
+            "alloc_free/glibc_one_lock", "what the rules force under one lock");
 }
 
 void Register(const char* name, void (*fn)(benchmark::State&)) {
@@ -309,6 +440,7 @@ void Register(const char* name, void (*fn)(benchmark::State&)) {
 
 int main(int argc, char** argv) {
   InitializeMainThreadMemory();
+  for (OneLockHeap*& entry : gOneLockLabels) entry = &gOneLock;
   // A missing peer is a broken set-up: without it the ratios mean nothing.
 #if !ORVEX_BENCH_JEMALLOC
   std::fprintf(stderr, "memory_bench: built without the jemalloc peer\n");

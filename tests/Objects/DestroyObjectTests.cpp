@@ -303,6 +303,40 @@ TEST_F(DestroyTest, AHierarchyEntersTheBatchesDeepestFirstComponentsBeforeTheirG
   EXPECT_EQ(Hooked::steps().size(), 4u + 4u);  // deactivation (mode 2) and will-destroy for each
 }
 
+TEST_F(DestroyTest, WideHierarchiesEnterTheBatchesInChildOrder) {
+  // The walks copy each game object's children before visiting them; a few are kept in place and more
+  // take a block of their own, and either way every child is visited, in order.
+  for (int width : {1, 4, 5, 11}) {
+    SCOPED_TRACE(width);
+    GameObject& root = Make("root");
+    std::vector<GameObject*> expected;
+    for (int i = 0; i < width; ++i) {
+      GameObject& child = Make("child", &root);
+      // Every other child has a grandchild, which enters before it.
+      if (i % 2 == 0) expected.push_back(&Make("grandchild", &child));
+      expected.push_back(&child);
+    }
+    expected.push_back(&root);
+    std::vector<int32_t> expectedIDs;
+    for (GameObject* g : expected) {
+      expectedIDs.push_back(g->GetTransform()->GetInstanceID());
+      expectedIDs.push_back(g->GetInstanceID());
+    }
+    static std::vector<int32_t> order;
+    order.clear();
+    auto record = [](void*, Object* object, int kind) {
+      if (kind == kObjectEventDestroy) order.push_back(object->GetInstanceID());
+    };
+    for (GameObject* g : expected) {
+      g->AddEventCallback(record, nullptr);
+      g->GetTransform()->AddEventCallback(record, nullptr);
+    }
+    DestroyObjectImmediate(&root, false);
+    EXPECT_EQ(order, expectedIDs);
+    for (int32_t id : expectedIDs) EXPECT_EQ(LookupInMap(id), nullptr);
+  }
+}
+
 TEST_F(DestroyTest, AChildInTheMiddleOfAnActivationPassSurvivesAsARootWithItsChildren) {
   GameObject& parent = Make("parent");
   GameObject& sibling = Make("sibling", &parent);

@@ -84,6 +84,23 @@ void MemoryManager::ReportSizeOverflow(int options) {
 
 void* MemoryManager::Allocate(size_t size, size_t alignment, MemLabel label, int options, const char* file,
                               int line) {
+  // Most blocks: a label served by a default heap, an alignment of at most 16 (which becomes 16) and a
+  // size that is neither 0 nor near overflowing. Everything else takes the whole procedure below.
+  if (__builtin_expect(uint32_t(label) < uint32_t(kMemLabelCount) && m_Routing && size - 1 < (size_t(1) << 62) &&
+                           alignment - 1 < 16,
+                       1)) {
+    if (DefaultAllocator* heap = m_LabelHeaps[label]) {
+      void* p = heap->Allocate16(size);
+      if (__builtin_expect(p == nullptr, 0) && (options & kAllocateOptionReturnNullIfOutOfMemory) == 0)
+        ReportOutOfMemory(size, 16, label, line, file);
+      return p;
+    }
+  }
+  return AllocateSlow(size, alignment, label, options, file, line);
+}
+
+void* MemoryManager::AllocateSlow(size_t size, size_t alignment, MemLabel label, int options, const char* file,
+                                  int line) {
   if (size == 0) size = 1;
   alignment = AdjustAlignment(alignment ? alignment : 1);
   if (CheckSizeOverflow(size, alignment, options)) return nullptr;
@@ -107,6 +124,21 @@ void* MemoryManager::Allocate(size_t size, size_t alignment, MemLabel label, int
 }
 
 void MemoryManager::Deallocate(void* p, MemLabel label) {
+  // Labels above 3 ask the label's allocator first: a default heap directly, with the same test and
+  // free as its virtual TryDeallocate.
+  if (__builtin_expect(uint32_t(label) - uint32_t(kMemTempOverflow + 1) < uint32_t(kMemLabelCount - kMemTempOverflow - 1) &&
+                           m_Routing,
+                       1)) {
+    if (DefaultAllocator* heap = m_LabelHeaps[label]) {
+      if (__builtin_expect(heap->TryDeallocateDirect(p), 1)) return;
+      DeallocateFromOwner(p);
+      return;
+    }
+  }
+  DeallocateSlow(p, label);
+}
+
+void MemoryManager::DeallocateSlow(void* p, MemLabel label) {
   if (p == nullptr) return;
   if (!m_Routing) {
     DeallocateFromOwner(p);
@@ -271,7 +303,8 @@ void MemoryManager::AddAllocator(BaseAllocator* allocator) {
 }
 
 void MemoryManager::InitializeDefaultAllocators() {
-  BaseAllocator* defaultAllocator = StaticArea::New<DefaultAllocator>("ALLOC_DEFAULT");
+  DefaultAllocator* defaultAllocator = StaticArea::New<DefaultAllocator>("ALLOC_DEFAULT");
+  m_DefaultHeaps[0] = defaultAllocator;
   AddAllocator(defaultAllocator);
   for (BaseAllocator*& entry : m_LabelAllocators) entry = defaultAllocator;
 
@@ -284,12 +317,15 @@ void MemoryManager::InitializeDefaultAllocators() {
   AddAllocator(newDelete);
   m_LabelAllocators[kMemNewDelete] = newDelete;
 
-  BaseAllocator* gameObject = StaticArea::New<DefaultAllocator>("ALLOC_GAMEOBJECT");
+  DefaultAllocator* gameObject = StaticArea::New<DefaultAllocator>("ALLOC_GAMEOBJECT");
   AddAllocator(gameObject);
-  BaseAllocator* gfx = StaticArea::New<DefaultAllocator>("ALLOC_GFX");
+  DefaultAllocator* gfx = StaticArea::New<DefaultAllocator>("ALLOC_GFX");
   AddAllocator(gfx);
-  BaseAllocator* profiler = StaticArea::New<DefaultAllocator>("ALLOC_PROFILER");
+  DefaultAllocator* profiler = StaticArea::New<DefaultAllocator>("ALLOC_PROFILER");
   AddAllocator(profiler);
+  m_DefaultHeaps[1] = gameObject;
+  m_DefaultHeaps[2] = gfx;
+  m_DefaultHeaps[3] = profiler;
   for (MemLabel label : {kMemDynamicGeometry, kMemVertexData, kMemImmediateGeometry, kMemGeometry,
                          kMemBatchedGeometry, kMemTexture})
     m_LabelAllocators[label] = gfx;
@@ -304,7 +340,17 @@ void MemoryManager::InitializeMainThreadAllocators() {
   m_LabelAllocators[kMemTempAlloc] = m_TempAllocator;
   AddAllocator(m_TempAllocator);
   m_AllocatorsCreated = true;
+  UpdateLabelHeaps();
   m_Routing = true;
+}
+
+void MemoryManager::UpdateLabelHeaps() {
+  for (int label = 0; label < kMemLabelCount; ++label) {
+    m_LabelHeaps[label] = nullptr;
+    // Only heaps this manager placed: those are exactly default heaps, never a class derived from one.
+    for (DefaultAllocator* heap : m_DefaultHeaps)
+      if (heap != nullptr && m_LabelAllocators[label] == heap) m_LabelHeaps[label] = heap;
+  }
 }
 
 void MemoryManager::ThreadInitialize(size_t tempSize) {
@@ -338,6 +384,8 @@ void MemoryManager::ThreadCleanup() {
   m_AllocatorCount = 0;
   m_MaintainedCount = 0;
   for (BaseAllocator*& entry : m_LabelAllocators) entry = m_FallbackAllocator;
+  for (DefaultAllocator*& heap : m_DefaultHeaps) heap = nullptr;
+  UpdateLabelHeaps();
 }
 
 void MemoryManager::FrameMaintenance(bool cleanup) {

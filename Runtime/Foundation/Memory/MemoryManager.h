@@ -10,6 +10,7 @@
 
 #include "Runtime/Foundation/Base/MemLabel.h"
 #include "Runtime/Foundation/Base/NonCopyable.h"
+#include "Runtime/Foundation/Memory/OrvexDefaultAllocator.h"
 #include "Runtime/Foundation/Memory/StackAllocator.h"
 #include "Runtime/Foundation/Memory/TLSAllocator.h"
 #include "Runtime/Foundation/Threads/Mutex.h"
@@ -64,11 +65,35 @@ class MemoryManager : public NonCopyable {
   bool AreAllocatorsCreated() const { return m_AllocatorsCreated; }
   bool IsRouting() const { return m_Routing; }
 
+  // The common case of Allocate and Deallocate, for the inline entry points: a label served by one of
+  // the default heaps, an alignment up to 16 and a size that is neither 0 nor near overflowing. Null
+  // (false) when that case does not apply or the heap has no memory (does not own the block); the full
+  // operation then gives the answer, the report included.
+  void* TryAllocateFromLabelHeap(size_t size, size_t alignment, MemLabel label) {
+    if (uint32_t(label) >= uint32_t(kMemLabelCount) || !m_Routing || size - 1 >= (size_t(1) << 62) ||
+        alignment - 1 >= 16)
+      return nullptr;
+    OrvexDefaultAllocator<LowLevelAllocator>* heap = m_LabelHeaps[label];
+    return heap != nullptr ? heap->Allocate16(size) : nullptr;
+  }
+  bool TryDeallocateToLabelHeap(void* p, MemLabel label) {
+    // Labels up to 3 are freed without an ownership test, which the full operation does.
+    if (uint32_t(label) - uint32_t(kMemTempOverflow + 1) >= uint32_t(kMemLabelCount - kMemTempOverflow - 1) ||
+        !m_Routing)
+      return false;
+    OrvexDefaultAllocator<LowLevelAllocator>* heap = m_LabelHeaps[label];
+    return heap != nullptr && heap->TryDeallocateDirect(p);
+  }
+
   // Resizes the calling thread's stack-allocator block; nothing when the thread has none.
   void SetCurrentThreadTempAllocatorSize(size_t size);
   void ThreadTempAllocatorFrameMaintenance();
 
  private:
+  void* AllocateSlow(size_t size, size_t alignment, MemLabel label, int options, const char* file, int line);
+  void DeallocateSlow(void* p, MemLabel label);
+  // Fills m_LabelHeaps from the label table.
+  void UpdateLabelHeaps();
   void InitializeMainThreadAllocators();
   void InitializeDefaultAllocators();
   void AddAllocator(BaseAllocator* allocator);
@@ -99,6 +124,11 @@ class MemoryManager : public NonCopyable {
   uintptr_t m_CustomSlots[kMemCustomAllocatorSlots];
   int m_FirstEmptyCustomSlot = 0;
   BaseAllocator* m_LabelAllocators[kMemLabelCount] = {};
+  // Beside the label table: the entry when it is one of the default heaps the manager made, whose
+  // operations are then called directly rather than through the table entry's virtual ones (the
+  // same code, without a virtual call and its register saves on every block). Null otherwise.
+  OrvexDefaultAllocator<LowLevelAllocator>* m_LabelHeaps[kMemLabelCount] = {};
+  OrvexDefaultAllocator<LowLevelAllocator>* m_DefaultHeaps[4] = {};
 };
 
 // The manager, built on the first call of the process.
@@ -129,15 +159,23 @@ inline bool TryTempDeallocate(void* p) {
 
 inline void* AllocateWithLabel(size_t size, size_t alignment, MemLabel label, int options, const char* file,
                                int line) {
-  if (label == kMemTempAlloc)
+  if (label == kMemTempAlloc) {
     if (void* p = MemoryManagerInline::TryTempAllocate(size, alignment)) return p;
+  } else if (__builtin_expect(gMemoryManager != nullptr, 1)) {
+    if (void* p = gMemoryManager->TryAllocateFromLabelHeap(size, alignment, label); __builtin_expect(p != nullptr, 1))
+      return p;
+  }
   return GetMemoryManager().Allocate(size, alignment, label, options, file, line);
 }
 inline void* NewWithLabel(size_t size, MemLabel label, size_t alignment, const char* file, int line) {
   return AllocateWithLabel(size, alignment, label, 0, file, line);
 }
 inline void FreeWithLabel(void* p, MemLabel label) {
-  if (label == kMemTempAlloc && MemoryManagerInline::TryTempDeallocate(p)) return;
+  if (label == kMemTempAlloc) {
+    if (MemoryManagerInline::TryTempDeallocate(p)) return;
+  } else if (__builtin_expect(gMemoryManager != nullptr, 1) && gMemoryManager->TryDeallocateToLabelHeap(p, label)) {
+    return;
+  }
   GetMemoryManager().Deallocate(p, label);
 }
 inline void DeleteWithLabel(void* p, MemLabel label) noexcept { FreeWithLabel(p, label); }

@@ -22,6 +22,11 @@ class OrvexDefaultAllocator : public BaseAllocator {
   void Deallocate(void* p) override;
   // The ownership test and the unregistering under one hold of the lock.
   bool TryDeallocate(void* p) override;
+  // Allocate (size, 16) and TryDeallocate as plain calls, for the memory manager, which knows the
+  // type of its default heaps: no virtual call, and the common case without the general path's
+  // register saves. size is not 0; null comes without any report.
+  void* Allocate16(size_t size);
+  bool TryDeallocateDirect(void* p);
   size_t TryDeallocateBatch(void** blocks, size_t count) override;
   bool Contains(const void* p) const override;
   size_t GetPtrSize(const void* p) const override;
@@ -115,7 +120,7 @@ class OrvexDefaultAllocator : public BaseAllocator {
 
   // Takes the lock that guards p's shard: the allocator-wide lock while one thread at a time uses the
   // allocator, the shard's own once threads have met on it. Returns the lock taken.
-  AllocatorLock& Enter(Shard& shard) const;
+  inline __attribute__((always_inline)) AllocatorLock& Enter(Shard& shard) const;
   // Every lock, for work that needs the whole allocator still (shards in order, then the one lock).
   void EnterAll() const;
   void LeaveAll() const;
@@ -123,23 +128,28 @@ class OrvexDefaultAllocator : public BaseAllocator {
   void ReturnToOneLock();
   bool HeldAlone(const AllocatorLock& lock) const { return &lock == &m_OneLock; }
   // The allocated-bytes total and its peak: plain under the one lock, shared among the shards' holders.
-  void AddAllocatedBytes(const AllocatorLock& held, size_t size);
-  void SubAllocatedBytes(const AllocatorLock& held, size_t size);
+  inline __attribute__((always_inline)) void AddAllocatedBytes(const AllocatorLock& held, size_t size);
+  inline __attribute__((always_inline)) void SubAllocatedBytes(const AllocatorLock& held, size_t size);
 
-  bool RegisterAllocation(const void* p, size_t size);
+  inline __attribute__((always_inline)) bool RegisterAllocation(const void* p, size_t size);
+  inline __attribute__((always_inline)) void* AllocateInline(size_t size, int alignment);
+  inline __attribute__((always_inline)) bool TryDeallocateInline(void* p);
   bool RegisterAllocationSlow(const void* p, size_t size);
+  // The general paths of Allocate16 and TryDeallocateDirect.
+  void* RegisterOrRelease(void* raw, void* user, size_t size);
+  bool TryDeallocateGeneral(void* p);
   // The remembered leaf that holds p's bit, or null.
-  static uint64_t* CachedLeaf(Shard& shard, const void* p);
+  static inline __attribute__((always_inline)) uint64_t* CachedLeaf(Shard& shard, const void* p);
   bool ContainsLocked(const void* p) const;
-  void UnregisterAllocation(const void* p, size_t size);
+  inline __attribute__((always_inline)) void UnregisterAllocation(const void* p, size_t size);
   enum : int { kBitSet, kBitFailed, kRegionEmptied };
   // kRegionEmptied: p's upper half has no region, and one emptied by its blocks could take it over.
   int SetBit(Shard& shard, const void* p, bool allowEmptied);
   // Clears p's bit when it is set; false, nothing changed, when p is not a registered block.
-  bool TryClearBit(Shard& shard, const void* p);
+  inline __attribute__((always_inline)) bool TryClearBit(Shard& shard, const void* p);
   // The walk down the tables, for blocks whose leaf is not remembered or would be emptied.
   bool TryClearBitSlow(Shard& shard, const void* p);
-  void SubtractBlock(const AllocatorLock& held, Shard& shard, size_t size);
+  inline __attribute__((always_inline)) void SubtractBlock(const AllocatorLock& held, Shard& shard, size_t size);
   uint64_t* FindRootTable(uint32_t upper) const;
   // Under the structure lock: the region of this upper half, claimed with its first table when it
   // has none yet; null when no table can be had, or (emptied set) when an emptied region should take

@@ -32,6 +32,14 @@ inline size_t Index(uint32_t a, int level) {
 inline uint32_t& LeafMask(uint64_t* leaf, uint32_t a) { return reinterpret_cast<uint32_t*>(leaf + 1)[(a >> 9) & 15]; }
 inline uint32_t LeafMask(const uint64_t* leaf, size_t index) { return reinterpret_cast<const uint32_t*>(leaf + 1)[index]; }
 inline uint32_t BitOf(uint32_t a) { return uint32_t{1} << ((a >> 4) & 31); }
+// Registers p in its leaf: its bit and the leaf's count.
+inline void SetLeafBit(uint64_t* leaf, const void* p) {
+  const uint32_t a = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p));
+  uint32_t& mask = LeafMask(leaf, a);
+  assert((mask & BitOf(a)) == 0 && "block registered twice");
+  mask |= BitOf(a);
+  ++leaf[0];
+}
 }  // namespace OrvexDefaultAllocatorDetail
 
 using namespace OrvexDefaultAllocatorDetail;
@@ -353,10 +361,7 @@ template <class LLAlloc>
 int OrvexDefaultAllocator<LLAlloc>::SetBit(Shard& shard, const void* p, bool allowEmptied) {
   const uint32_t a = Lower(p);
   if (uint64_t* leaf = CachedLeaf(shard, p)) {
-    uint32_t& mask = LeafMask(leaf, a);
-    assert((mask & BitOf(a)) == 0 && "block registered twice");
-    mask |= BitOf(a);
-    ++leaf[0];
+    SetLeafBit(leaf, p);
     return kBitSet;
   }
   uint64_t* root = FindRootTable(Upper(p));
@@ -387,10 +392,7 @@ int OrvexDefaultAllocator<LLAlloc>::SetBit(Shard& shard, const void* p, bool all
     path[level] = table;
   }
   uint64_t* leaf = path[kLevels - 1];
-  uint32_t& mask = LeafMask(leaf, a);
-  assert((mask & BitOf(a)) == 0 && "block registered twice");
-  mask |= BitOf(a);
-  ++leaf[0];
+  SetLeafBit(leaf, p);
   const uintptr_t key = reinterpret_cast<uintptr_t>(p) >> 13;
   PathCacheEntry& cached = shard.pathCache[key & (kPathCacheSize - 1)];
   cached.key = key + 1;
@@ -456,11 +458,7 @@ inline __attribute__((always_inline)) bool OrvexDefaultAllocator<LLAlloc>::Regis
   Shard& shard = ShardOf(p);
   AllocatorLock& held = Enter(shard);
   if (uint64_t* leaf = CachedLeaf(shard, p)) {
-    const uint32_t a = Lower(p);
-    uint32_t& mask = LeafMask(leaf, a);
-    assert((mask & BitOf(a)) == 0 && "block registered twice");
-    mask |= BitOf(a);
-    ++leaf[0];
+    SetLeafBit(leaf, p);
     AddAllocatedBytes(held, size);
     shard.liveBlocks.store(shard.liveBlocks.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
     held.Unlock();
@@ -543,6 +541,94 @@ int OrvexDefaultAllocator<LLAlloc>::GetNumberOfAllocations() const {
 
 template <class LLAlloc>
 void* OrvexDefaultAllocator<LLAlloc>::Allocate(size_t size, int alignment) {
+  return AllocateInline(size, alignment);
+}
+
+// The two below serve the common case, one thread on the allocator and a block in a remembered leaf,
+// with few values live across the system heap's call, and hand everything else to the general path
+// in a call of its own: the registers the general path needs are then saved only when it runs.
+template <class LLAlloc>
+void* OrvexDefaultAllocator<LLAlloc>::Allocate16(size_t size) {
+  void* raw = LLAlloc::Malloc(SystemBlockHeader::RawSize(size, 16));
+  if (__builtin_expect(raw == nullptr, 0)) return nullptr;
+  void* user = SystemBlockHeader::Write(raw, size, 16);
+  if (__builtin_expect(!m_Sharded.load(std::memory_order_acquire) && m_OneLock.TryLock(), 1)) {
+    if (__builtin_expect(!m_Sharded.load(std::memory_order_acquire), 1)) {
+      Shard& shard = ShardOf(user);
+      if (uint64_t* leaf = CachedLeaf(shard, user)) {
+        SetLeafBit(leaf, user);
+        AddAllocated(size);
+        shard.liveBlocks.store(shard.liveBlocks.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+        m_OneLock.Unlock();
+        return user;
+      }
+      // The walk down the tables, under the same hold. Anything but a set bit (no memory for a table, a
+      // region to take over) goes the general way, which starts again from the unlocked allocator.
+      // A call of its own, so that the short way above saves no registers for it.
+      auto walk = [this, &shard, user, size]() __attribute__((noinline)) {
+        if (SetBit(shard, user, true) != kBitSet) return false;
+        AddAllocated(size);
+        shard.liveBlocks.store(shard.liveBlocks.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+        const bool extraRegion = shard.extraRegionClaimed;
+        shard.extraRegionClaimed = false;
+        m_OneLock.Unlock();
+        if (extraRegion)
+          ReportThroughSink("Using memoryadresses from more that 16GB of memory", __FILE__, __LINE__, kLogModeError);
+        return true;
+      };
+      if (__builtin_expect(walk(), 1)) return user;
+    }
+    m_OneLock.Unlock();
+  }
+  return RegisterOrRelease(raw, user, size);
+}
+
+template <class LLAlloc>
+__attribute__((noinline)) void* OrvexDefaultAllocator<LLAlloc>::RegisterOrRelease(void* raw, void* user,
+                                                                                  size_t size) {
+  if (RegisterAllocation(user, size)) return user;
+  LLAlloc::Free(raw, SystemBlockHeader::RawSize(size, 16));
+  return nullptr;
+}
+
+template <class LLAlloc>
+bool OrvexDefaultAllocator<LLAlloc>::TryDeallocateDirect(void* p) {
+  if (__builtin_expect(!m_Sharded.load(std::memory_order_acquire) && m_OneLock.TryLock(), 1)) {
+    if (__builtin_expect(!m_Sharded.load(std::memory_order_acquire), 1)) {
+      Shard& shard = ShardOf(p);
+      uint64_t* leaf = CachedLeaf(shard, p);
+      const uint32_t a = Lower(p);
+      // Aligned, in a leaf that keeps other blocks, and registered: the short way. Anything else walks
+      // the tables under the same hold, with the same answer.
+      const bool shortWay = p != nullptr && (reinterpret_cast<uintptr_t>(p) & 15) == 0 && leaf != nullptr &&
+                            leaf[0] > 1 && (LeafMask(leaf, a) & BitOf(a)) != 0;
+      if (__builtin_expect(shortWay, 1)) {
+        LeafMask(leaf, a) &= ~BitOf(a);
+        --leaf[0];
+      } else if (!TryClearBit(shard, p)) {
+        m_OneLock.Unlock();
+        return false;
+      }
+      const size_t size = SystemBlockHeader::RequestedSize(p);
+      Sub(m_AllocatedBytes, size);
+      shard.liveBlocks.store(shard.liveBlocks.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
+      m_OneLock.Unlock();
+      LLAlloc::Free(SystemBlockHeader::RawStart(p), size);
+      return true;
+    }
+    m_OneLock.Unlock();
+  }
+  return TryDeallocateGeneral(p);
+}
+
+template <class LLAlloc>
+__attribute__((noinline)) bool OrvexDefaultAllocator<LLAlloc>::TryDeallocateGeneral(void* p) {
+  return TryDeallocateInline(p);
+}
+
+template <class LLAlloc>
+inline __attribute__((always_inline)) void* OrvexDefaultAllocator<LLAlloc>::AllocateInline(size_t size,
+                                                                                         int alignment) {
   assert(alignment >= 16 && (alignment & (alignment - 1)) == 0);
   void* raw = LLAlloc::Malloc(SystemBlockHeader::RawSize(size, alignment));
   if (raw == nullptr) return nullptr;
@@ -625,6 +711,11 @@ bool OrvexDefaultAllocator<LLAlloc>::ContainsLocked(const void* p) const {
 
 template <class LLAlloc>
 bool OrvexDefaultAllocator<LLAlloc>::TryDeallocate(void* p) {
+  return TryDeallocateInline(p);
+}
+
+template <class LLAlloc>
+inline __attribute__((always_inline)) bool OrvexDefaultAllocator<LLAlloc>::TryDeallocateInline(void* p) {
   Shard& shard = ShardOf(p);
   size_t size;
   {

@@ -166,13 +166,32 @@ void DestroyGameObject(GameObject& gameObject) {
   DestroyGameObjectHierarchy(gameObject);
 }
 
-// The children of a game object, copied: the walks below detach children as they go.
-void CopyChildren(GameObject& gameObject, dynamic_array<GameObject*>& children) {
-  Transform* transform = gameObject.GetTransform();
-  if (transform == nullptr) return;
-  for (int i = 0; i < transform->GetChildCount(); ++i)
-    if (GameObject* child = transform->GetChild(i).GetGameObjectPtr()) children.push_back(child);
-}
+// The children of a game object, copied: the walks below detach children as they go. Most game
+// objects have a few children, which stay in the copy itself; more take one temporary block.
+class ChildrenCopy {
+ public:
+  explicit ChildrenCopy(GameObject& gameObject) {
+    Transform* transform = gameObject.GetTransform();
+    const int count = transform != nullptr ? transform->GetChildCount() : 0;
+    if (count > kInline) {
+      m_More.resize_uninitialized(size_t(count));
+      m_Data = m_More.data();
+    }
+    for (int i = 0; i < count; ++i)
+      if (GameObject* child = transform->GetChild(i).GetGameObjectPtr()) m_Data[m_Count++] = child;
+  }
+  ChildrenCopy(const ChildrenCopy&) = delete;
+  ChildrenCopy& operator=(const ChildrenCopy&) = delete;
+  GameObject* const* begin() const { return m_Data; }
+  GameObject* const* end() const { return m_Data + m_Count; }
+
+ private:
+  static constexpr int kInline = 4;
+  GameObject* m_Inline[kInline];
+  dynamic_array<GameObject*> m_More{kMemTempAlloc};
+  GameObject** m_Data = m_Inline;
+  int m_Count = 0;
+};
 
 void WillDestroyGameObjectHierarchy(GameObject& gameObject, int& counter) {
   if (gameObject.IsActivating()) {
@@ -181,8 +200,7 @@ void WillDestroyGameObjectHierarchy(GameObject& gameObject, int& counter) {
   }
   gameObject.WillDestroyGameObject();
   counter += gameObject.GetComponentCount() + 1;
-  dynamic_array<GameObject*> children(kMemTempAlloc);
-  CopyChildren(gameObject, children);
+  const ChildrenCopy children(gameObject);
   for (GameObject* child : children) WillDestroyGameObjectHierarchy(*child, counter);
 }
 
@@ -206,8 +224,7 @@ void CollectGameObjectHierarchyForDestroy(GameObject& gameObject, BatchDelete& b
     ORVEX_LOG_ERROR_OBJECT(kGameObjectBeingActivated, gameObject.GetInstanceID());
     return;
   }
-  dynamic_array<GameObject*> children(kMemTempAlloc);
-  CopyChildren(gameObject, children);
+  const ChildrenCopy children(gameObject);
   for (GameObject* child : children) CollectGameObjectHierarchyForDestroy(*child, batch);
   for (const ComponentPair& pair : gameObject.GetComponentContainer()) AddToBatchDelete(batch, pair.component);
   AddToBatchDelete(batch, &gameObject);

@@ -181,6 +181,62 @@ TEST(OrvexDefaultAllocator, FreesInAnyOrderKeepRememberedLeavesTrue) {
   }
 }
 
+TEST(OrvexDefaultAllocator, DirectPathsAnswerAndCountAsTheVirtualOnes) {
+  // The manager's direct calls take a short way for blocks in remembered leaves and the general one
+  // otherwise; mixed with the virtual calls in any order, the table, the statistics and the answers
+  // must be the ones the virtual calls alone give.
+  struct Way {
+    const char* name;
+    bool directAllocate;
+    bool directFree;
+  };
+  const Way ways[] = {{"direct both", true, true}, {"direct allocate", true, false}, {"direct free", false, true}};
+  constexpr size_t kCount = 300;
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    SystemDefaultAllocator allocator("test");
+    SystemDefaultAllocator other("other");
+    std::vector<void*> blocks;
+    size_t bytes = 0;
+    for (size_t i = 0; i < kCount; ++i) {
+      const size_t size = 8 + (i * 53) % 700;
+      void* p = way.directAllocate ? allocator.Allocate16(size) : allocator.Allocate(size, 16);
+      ASSERT_NE(p, nullptr);
+      EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % 16, 0u);
+      EXPECT_EQ(allocator.GetPtrSize(p), size);
+      blocks.push_back(p);
+      bytes += size;
+    }
+    EXPECT_EQ(allocator.GetAllocatedMemorySize(), bytes);
+    EXPECT_EQ(allocator.GetNumberOfAllocations(), int(kCount));
+    ASSERT_TRUE(allocator.CheckIntegrity());
+    // What is not a live block of this allocator is refused and changes nothing.
+    void* foreign = other.Allocate16(64);
+    char* inside = static_cast<char*>(blocks[0]);
+    for (void* refused : {foreign, static_cast<void*>(inside + 16), static_cast<void*>(inside + 8),
+                          static_cast<void*>(nullptr)})
+      EXPECT_FALSE(allocator.TryDeallocateDirect(refused));
+    EXPECT_EQ(allocator.GetAllocatedMemorySize(), bytes);
+    EXPECT_TRUE(other.TryDeallocateDirect(foreign));
+    EXPECT_FALSE(other.TryDeallocateDirect(foreign));
+    // Freed with a stride, so that leaves are emptied on both ways, and checked halfway.
+    for (size_t n = 0; n < kCount; ++n) {
+      const size_t i = (n * 7) % kCount;
+      const bool freed = way.directFree ? allocator.TryDeallocateDirect(blocks[i]) : allocator.TryDeallocate(blocks[i]);
+      EXPECT_TRUE(freed);
+      EXPECT_FALSE(allocator.Contains(blocks[i]));
+      if (n == kCount / 2) {
+        ASSERT_TRUE(allocator.CheckIntegrity());
+      }
+    }
+    EXPECT_EQ(allocator.GetAllocatedMemorySize(), 0u);
+    EXPECT_EQ(allocator.GetNumberOfAllocations(), 0);
+    EXPECT_EQ(allocator.GetBookKeepingMemorySize(), 0u);
+    EXPECT_EQ(allocator.GetPeakAllocatedMemorySize(), bytes);
+    EXPECT_TRUE(allocator.CheckIntegrity());
+  }
+}
+
 // A system heap that places each block where the test says, inside one mapped arena; the tables come
 // from the real heap.
 struct PlacedHeap {
