@@ -417,9 +417,11 @@ void PrintRatios(const RatioReporter& reporter) {
                          "alloc_free/default", "alloc_free/glibc_one_lock", "", threads);
   RecordAim(reporter, "default allocator, allocate+free, 1 thread", "<= 2", "alloc_free/default", "alloc_free/glibc",
             "glibc malloc/free");
-  RecordAim(reporter, "  reference: glibc with the exact shared statistics", "(what the rule forces)",
+  // A floor, not a reference: it keeps the statistics but takes no lock, writes no header and sets no
+  // table bit, all of which the rules ask of the default allocator, so no allocator keeping them meets it.
+  RecordAim(reporter, "  floor: glibc with the exact shared statistics only", "(less than the rules force)",
             "alloc_free/glibc_exact_stats", "alloc_free/glibc", "glibc malloc/free");
-  RecordAim(reporter, "  default allocator against that reference", "<= 1.2", "alloc_free/default",
+  RecordAim(reporter, "  default allocator against that floor", "-", "alloc_free/default",
             "alloc_free/glibc_exact_stats", "glibc with the exact shared statistics");
   // The allocator guards its statistics and table with one lock of its own, so every operation takes
   // it once; under it the statistics need no locked instruction of their own. The reference does the
