@@ -417,24 +417,30 @@ TEST(OrvexDefaultAllocator, StatisticsStayExactAcrossTheMoveBetweenOneAndManyThr
     for (int t = 0; t < kThreads; ++t)
       for (int i = 0; i < kBlocks; ++i) held += sizeOf(t, i);
     std::vector<void*> left(kThreads * kBlocks);
-    std::atomic<int> arrived{0};
-    std::vector<std::thread> threads;
-    for (int t = 0; t < kThreads; ++t) {
-      threads.emplace_back([&, t] {
-        void** blocks = &left[size_t(t) * kBlocks];
-        for (int round = 0; round < kRounds; ++round) {
-          for (int i = 0; i < kBlocks; ++i) blocks[i] = allocator.Allocate(sizeOf(t, i), 16);
-          arrived.fetch_add(1);
-          while (arrived.load() < kThreads * (2 * round + 1)) std::this_thread::yield();
-          // The last round's blocks stay for the lone thread to free.
-          if (round + 1 < kRounds)
-            for (int i = 0; i < kBlocks; ++i) allocator.Deallocate(blocks[i]);
-          arrived.fetch_add(1);
-          while (arrived.load() < kThreads * (2 * round + 2)) std::this_thread::yield();
-        }
-      });
+    // Threads meet on the lock only when two of them run at once: on a machine whose cores are all busy
+    // they may not, so the threads' phase runs again (the same blocks, the same peak) until they do.
+    for (int attempt = 0; attempt < 50 && !allocator.UsesShardLocks(); ++attempt) {
+      if (attempt > 0)
+        for (void* p : left) allocator.Deallocate(p);
+      std::atomic<int> arrived{0};
+      std::vector<std::thread> threads;
+      for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+          void** blocks = &left[size_t(t) * kBlocks];
+          for (int round = 0; round < kRounds; ++round) {
+            for (int i = 0; i < kBlocks; ++i) blocks[i] = allocator.Allocate(sizeOf(t, i), 16);
+            arrived.fetch_add(1);
+            while (arrived.load() < kThreads * (2 * round + 1)) std::this_thread::yield();
+            // The last round's blocks stay for the lone thread to free.
+            if (round + 1 < kRounds)
+              for (int i = 0; i < kBlocks; ++i) allocator.Deallocate(blocks[i]);
+            arrived.fetch_add(1);
+            while (arrived.load() < kThreads * (2 * round + 2)) std::this_thread::yield();
+          }
+        });
+      }
+      for (auto& t : threads) t.join();
     }
-    for (auto& t : threads) t.join();
     EXPECT_TRUE(allocator.UsesShardLocks()) << "cycle " << cycle;
     EXPECT_EQ(allocator.GetPeakAllocatedMemorySize(), keptBytes + held) << "cycle " << cycle;
     EXPECT_EQ(allocator.GetAllocatedMemorySize(), keptBytes + held);
