@@ -60,8 +60,8 @@ def stretch(image, width, height):
 HELPER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "x_session.py")
 
 
-def x_session(*arguments):
-    run = subprocess.run(["xvfb-run", "-a", "-s", "-screen 0 640x480x24", "/usr/bin/python3", HELPER, *arguments],
+def x_session(*arguments, server="-screen 0 640x480x24"):
+    run = subprocess.run(["xvfb-run", "-a", "-s", server, "/usr/bin/python3", HELPER, *arguments],
                          capture_output=True, text=True, timeout=600)
     return run.stdout + run.stderr
 
@@ -122,6 +122,19 @@ class WindowHostTest(unittest.TestCase):
         log = os.path.join(self.folder, "close.log")
         printed = x_session("close", log, PLAYER, "-data", DATA, "-window", "-screen", f"{SIZE}x{SIZE}")
         self.assertIn("exit 0", printed)
+
+    def test_a_camera_on_the_second_screen_opens_its_window(self):
+        # Two X screens are two displays; the scene's camera aimed at display 1 activates the second,
+        # which gets a window covering it, and the player still ends cleanly.
+        log = os.path.join(self.folder, "second.log")
+        printed = x_session("close", log, PLAYER, "-data", DATA, "-window", "-screen", f"{SIZE}x{SIZE}",
+                            server="-screen 0 640x480x24 -screen 1 200x120x24")
+        with open(log) as f:
+            text = f.read()
+        self.assertIn("exit 0", printed, text[-3000:])
+        self.assertEqual([line for line in printed.splitlines() if line.startswith("screen ")],
+                         ["screen 1: 200x120+0+0"], printed)
+        self.assertNotIn("OpenGLES error", text)
 
 
 
