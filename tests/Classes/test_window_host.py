@@ -57,11 +57,13 @@ def stretch(image, width, height):
     return np.rint(top * (1 - fy) + bottom * fy).astype(np.int32)
 
 
-HELPER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "x_session.py")
+HERE = os.path.dirname(os.path.abspath(__file__))
+HELPER = os.path.join(HERE, "x_session.py")
+X_SERVER = os.path.join(HERE, "x_server.py")
 
 
 def x_session(*arguments, server="-screen 0 640x480x24"):
-    run = subprocess.run(["xvfb-run", "-a", "-s", server, "/usr/bin/python3", HELPER, *arguments],
+    run = subprocess.run(["/usr/bin/python3", X_SERVER, server, "/usr/bin/python3", HELPER, *arguments],
                          capture_output=True, text=True, timeout=600)
     return run.stdout + run.stderr
 
@@ -85,7 +87,7 @@ def window_frames(folder, name, extra):
 class WindowHostTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        for tool in ("xvfb-run", "xwd", "convert"):
+        for tool in ("Xvfb", "xwd", "convert"):
             if shutil.which(tool) is None:
                 raise AssertionError(f"{tool} is missing: scripts/setup.sh installs it")
         cls.folder = tempfile.mkdtemp(prefix="orvex-window-")

@@ -1,4 +1,4 @@
-"""Runs inside a virtual X session (xvfb-run): starts the player in a window and waits for its window.
+"""Runs inside a virtual X session (x_server.py): starts the player in a window and waits for its window.
 
   capture OUT.png LOG player-arguments...   an X screenshot of the window (xwd, turned into PNG by
                                             ImageMagick) once it has drawn for a while, then the player's end
