@@ -1,8 +1,9 @@
 #pragma once
 // The window host: one SDL2 window on the X display, its OpenGL ES context made through EGL, the window's
 // own framebuffer as the buffer that is shown, the swap interval as the display link's frame interval,
-// and the window's events (a close is a quit request, a size change a new layout). It stands in for the
-// platform's window, view, layer and display link; it knows nothing of the engine.
+// and the window's events (a close is a quit request, a size change a new layout); and every further video
+// display the windowing library reports, each waiting for its window until the engine activates it. It
+// stands in for the platform's windows, views, layers and display link; it knows nothing of the engine.
 //
 // Main thread only, like the windowing library it stands on.
 #include <cstdint>
