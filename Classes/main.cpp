@@ -96,6 +96,9 @@ void PrepareDisplays(const HostConfig& config, const HostArguments& arguments) {
     screen = gDisplays->headless;
   }
   DisplayManager::Instance().registerScreen(*screen);
+  // Each further screen is connected now and gets its window and surface when the engine activates it.
+  if (gDisplays->mode == DisplayMode::kWindow)
+    for (const auto& further : gDisplays->window.SecondaryDisplays()) DisplayManager::Instance().screenDidConnect(*further);
   InstallCameraDisplayHooks();
   InstallPlatformDisplayHooks();
   if (arguments.renderWidth > 0) SetRequestedRenderingResolution(arguments.renderWidth, arguments.renderHeight);

@@ -4,7 +4,8 @@
 // storage for the buffer that is shown, and showing it.
 //
 // Two hosts fill it: the window host (an SDL2 window whose own framebuffer is the shown buffer, with its
-// GL ES context through EGL) and the headless host (a renderbuffer of our own on the surfaceless EGL
+// GL ES context through EGL; on a further screen a renderbuffer of ours copied into that screen's window)
+// and the headless host (a renderbuffer of our own on the surfaceless EGL
 // context, which nothing shows but a read-back can read).
 #include <cstdint>
 

@@ -154,9 +154,9 @@ void HostGLContext::Present() {
   ++m_Presents;
 }
 
-bool HeadlessDisplay::AttachLayer(int width, int height, uint32_t* framebuffer, uint32_t* colorRenderbuffer) {
+bool CreateLayerRenderbuffer(int width, int height, uint32_t* framebuffer, uint32_t* colorRenderbuffer) {
   *framebuffer = *colorRenderbuffer = 0;
-  if (width <= 0 || height <= 0 || !m_Context.MakeCurrent()) return false;
+  if (width <= 0 || height <= 0) return false;
   GLint previousRenderbuffer = 0, previousFramebuffer = 0;
   glGetIntegerv(GL_RENDERBUFFER_BINDING, &previousRenderbuffer);
   glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &previousFramebuffer);
@@ -174,10 +174,19 @@ bool HeadlessDisplay::AttachLayer(int width, int height, uint32_t* framebuffer, 
   return glGetError() == GL_NO_ERROR;
 }
 
-void HeadlessDisplay::DetachLayer(uint32_t framebuffer, uint32_t colorRenderbuffer) {
-  if (!m_Context.MakeCurrent()) return;
+void DeleteLayerRenderbuffer(uint32_t framebuffer, uint32_t colorRenderbuffer) {
   if (framebuffer != 0) glDeleteFramebuffers(1, &framebuffer);
   if (colorRenderbuffer != 0) glDeleteRenderbuffers(1, &colorRenderbuffer);
+}
+
+bool HeadlessDisplay::AttachLayer(int width, int height, uint32_t* framebuffer, uint32_t* colorRenderbuffer) {
+  *framebuffer = *colorRenderbuffer = 0;
+  if (width <= 0 || height <= 0 || !m_Context.MakeCurrent()) return false;
+  return CreateLayerRenderbuffer(width, height, framebuffer, colorRenderbuffer);
+}
+
+void HeadlessDisplay::DetachLayer(uint32_t framebuffer, uint32_t colorRenderbuffer) {
+  if (m_Context.MakeCurrent()) DeleteLayerRenderbuffer(framebuffer, colorRenderbuffer);
 }
 
 void HeadlessDisplay::PresentLayer() {

@@ -57,6 +57,11 @@ class HostGLContext {
 // The main display's context of the process: created by the context hooks below on first need.
 HostGLContext& GetHostGLContext();
 
+// A shown buffer of our own on the current context: an RGBA8 colour renderbuffer on a framebuffer of its
+// own, no depth. The bindings are left as they were. False for an empty size or when GL refused.
+bool CreateLayerRenderbuffer(int width, int height, uint32_t* framebuffer, uint32_t* colorRenderbuffer);
+void DeleteLayerRenderbuffer(uint32_t framebuffer, uint32_t colorRenderbuffer);
+
 // The headless host's screen: a display of a fixed pixel size over the process's context, whose shown
 // buffer is a renderbuffer of our own (RGBA8, no depth: the display surface adds its own). Nothing shows
 // it; a read-back reads it.

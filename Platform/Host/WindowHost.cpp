@@ -1,8 +1,14 @@
 #include "Platform/Host/WindowHost.h"
 
+#include <EGL/egl.h>
+#include <GLES3/gl3.h>
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <stdlib.h>
+
+#include "Platform/Host/HostGLContext.h"
 
 namespace {
 
@@ -69,7 +75,22 @@ bool WindowHost::Open(const WindowHostConfig& config) {
     return false;
   }
   m_Window = window;
+  FindSecondaryDisplays();
   return true;
+}
+
+void WindowHost::FindSecondaryDisplays() {
+  Display* x = static_cast<Display*>(NativeDisplay());
+  const int displays = SDL_GetNumVideoDisplays();
+  if (x == nullptr || displays < 2) return;
+  // Several X screens each report their origin as 0,0: only the screen tells them apart.
+  const bool screenPerDisplay = ScreenCount(x) == displays;
+  for (int i = 1; i < displays; ++i) {
+    SDL_Rect bounds;
+    if (SDL_GetDisplayBounds(i, &bounds) != 0 || bounds.w <= 0 || bounds.h <= 0) continue;
+    m_Secondary.push_back(std::make_unique<SecondaryWindowDisplay>(*this, screenPerDisplay ? i : DefaultScreen(x), bounds.x,
+                                                                   bounds.y, bounds.w, bounds.h));
+  }
 }
 
 bool WindowHost::CreateContext(int glesMajor) {
@@ -91,6 +112,8 @@ bool WindowHost::CreateContext(int glesMajor) {
 }
 
 void WindowHost::Close() {
+  // Their windows live on the library's X connection and their surfaces on its EGL display.
+  m_Secondary.clear();
   if (m_Context != nullptr) {
     SDL_GL_MakeCurrent(AsWindow(m_Window), nullptr);
     SDL_GL_DeleteContext(static_cast<SDL_GLContext>(m_Context));
@@ -127,6 +150,14 @@ uint64_t WindowHost::NativeWindowId() const {
   return static_cast<uint64_t>(info.info.x11.window);
 }
 
+void* WindowHost::NativeDisplay() const {
+  if (m_Window == nullptr) return nullptr;
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(AsWindow(m_Window), &info) || info.subsystem != SDL_SYSWM_X11) return nullptr;
+  return info.info.x11.display;
+}
+
 void WindowHost::GetPixelSize(int* width, int* height) const {
   *width = *height = 0;
   if (m_Window != nullptr) SDL_GL_GetDrawableSize(AsWindow(m_Window), width, height);
@@ -152,4 +183,144 @@ void WindowHost::PresentLayer() {
 void WindowHost::SetSwapInterval(int interval) {
   // A driver without a swap interval (Xvfb's software path may have none) just shows every frame.
   if (m_Context != nullptr) SDL_GL_SetSwapInterval(interval);
+}
+
+namespace {
+
+// The EGL state current when a scope began comes back at its end: the windowing library keeps its own
+// record of the current window and would skip a make-current it believes done.
+class CurrentSurfaceScope {
+ public:
+  CurrentSurfaceScope()
+      : m_Display(eglGetCurrentDisplay()),
+        m_Draw(eglGetCurrentSurface(EGL_DRAW)),
+        m_Read(eglGetCurrentSurface(EGL_READ)),
+        m_Context(eglGetCurrentContext()) {}
+  ~CurrentSurfaceScope() {
+    if (m_Display != EGL_NO_DISPLAY) eglMakeCurrent(m_Display, m_Draw, m_Read, m_Context);
+  }
+  CurrentSurfaceScope(const CurrentSurfaceScope&) = delete;
+  CurrentSurfaceScope& operator=(const CurrentSurfaceScope&) = delete;
+  EGLDisplay display() const { return m_Display; }
+  EGLContext context() const { return m_Context; }
+
+ private:
+  EGLDisplay m_Display;
+  EGLSurface m_Draw;
+  EGLSurface m_Read;
+  EGLContext m_Context;
+};
+
+// The visual of the config on the given X screen: the config names one of the first screen, and a
+// window on another screen takes that screen's visual of the same depth.
+bool VisualForScreen(Display* x, EGLint visualId, int screen, XVisualInfo* out) {
+  XVisualInfo wanted{};
+  wanted.visualid = static_cast<VisualID>(visualId);
+  int count = 0;
+  XVisualInfo* infos = XGetVisualInfo(x, VisualIDMask, &wanted, &count);
+  if (infos == nullptr) return false;
+  const XVisualInfo named = infos[0];
+  XFree(infos);
+  if (named.screen == screen) {
+    *out = named;
+    return true;
+  }
+  return XMatchVisualInfo(x, screen, named.depth, TrueColor, out) != 0;
+}
+
+}  // namespace
+
+bool SecondaryWindowDisplay::OpenWindow() {
+  Display* x = static_cast<Display*>(m_Host.NativeDisplay());
+  const EGLDisplay egl = eglGetCurrentDisplay();
+  const EGLContext context = eglGetCurrentContext();
+  if (x == nullptr || egl == EGL_NO_DISPLAY || context == EGL_NO_CONTEXT || m_XScreen >= ScreenCount(x)) return false;
+  EGLint configId = 0;
+  eglQueryContext(egl, context, EGL_CONFIG_ID, &configId);
+  const EGLint attributes[] = {EGL_CONFIG_ID, configId, EGL_NONE};
+  EGLConfig config = nullptr;
+  EGLint found = 0;
+  EGLint visualId = 0;
+  if (eglChooseConfig(egl, attributes, &config, 1, &found) != EGL_TRUE || found != 1 ||
+      eglGetConfigAttrib(egl, config, EGL_NATIVE_VISUAL_ID, &visualId) != EGL_TRUE)
+    return false;
+  XVisualInfo visual;
+  if (!VisualForScreen(x, visualId, m_XScreen, &visual)) return false;
+  const Window root = RootWindow(x, m_XScreen);
+  XSetWindowAttributes window{};
+  window.colormap = XCreateColormap(x, root, visual.visual, AllocNone);
+  window.border_pixel = 0;
+  // Borderless: no window manager frames or moves it.
+  window.override_redirect = True;
+  const Window id = XCreateWindow(x, root, m_X, m_Y, static_cast<unsigned>(m_Width), static_cast<unsigned>(m_Height), 0,
+                                  visual.depth, InputOutput, visual.visual,
+                                  CWColormap | CWBorderPixel | CWOverrideRedirect, &window);
+  m_Colormap = window.colormap;
+  m_Window = id;
+  XMapRaised(x, id);
+  XSync(x, False);
+  m_EGLDisplay = egl;
+  m_Surface = eglCreateWindowSurface(egl, config, static_cast<EGLNativeWindowType>(id), nullptr);
+  if (m_Surface == EGL_NO_SURFACE) {
+    m_Surface = nullptr;
+    Close();
+    return false;
+  }
+  CurrentSurfaceScope scope;
+  if (eglMakeCurrent(egl, m_Surface, m_Surface, context) == EGL_TRUE) eglSwapInterval(egl, 0);
+  return true;
+}
+
+void SecondaryWindowDisplay::Close() {
+  Display* x = static_cast<Display*>(m_Host.NativeDisplay());
+  if (m_Surface != nullptr) {
+    eglDestroySurface(static_cast<EGLDisplay>(m_EGLDisplay), static_cast<EGLSurface>(m_Surface));
+    m_Surface = nullptr;
+  }
+  if (x != nullptr && m_Window != 0) XDestroyWindow(x, static_cast<Window>(m_Window));
+  if (x != nullptr && m_Colormap != 0) XFreeColormap(x, static_cast<Colormap>(m_Colormap));
+  if (x != nullptr) XSync(x, False);
+  m_Window = 0;
+  m_Colormap = 0;
+}
+
+bool SecondaryWindowDisplay::MakeCurrent() { return m_Host.MakeCurrent(); }
+
+bool SecondaryWindowDisplay::AttachLayer(int width, int height, uint32_t* framebuffer, uint32_t* colorRenderbuffer) {
+  *framebuffer = *colorRenderbuffer = 0;
+  if (!m_Host.MakeCurrent()) return false;
+  if (m_Window == 0 && !OpenWindow()) return false;
+  if (!CreateLayerRenderbuffer(width, height, framebuffer, colorRenderbuffer)) return false;
+  m_Framebuffer = *framebuffer;
+  m_LayerWidth = width;
+  m_LayerHeight = height;
+  return true;
+}
+
+void SecondaryWindowDisplay::DetachLayer(uint32_t framebuffer, uint32_t colorRenderbuffer) {
+  if (!m_Host.MakeCurrent()) return;
+  DeleteLayerRenderbuffer(framebuffer, colorRenderbuffer);
+  if (framebuffer == m_Framebuffer) m_Framebuffer = 0;
+}
+
+void SecondaryWindowDisplay::PresentLayer() {
+  if (m_Surface == nullptr || m_Framebuffer == 0) return;
+  CurrentSurfaceScope scope;
+  if (scope.context() == EGL_NO_CONTEXT ||
+      eglMakeCurrent(scope.display(), static_cast<EGLSurface>(m_Surface), static_cast<EGLSurface>(m_Surface),
+                     scope.context()) != EGL_TRUE)
+    return;
+  // The bindings the engine's device caches are put back; the scissor would clip the copy.
+  GLint read = 0, draw = 0;
+  glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
+  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw);
+  const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
+  glDisable(GL_SCISSOR_TEST);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, m_Framebuffer);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  glBlitFramebuffer(0, 0, m_LayerWidth, m_LayerHeight, 0, 0, m_LayerWidth, m_LayerHeight, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(read));
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(draw));
+  if (scissor == GL_TRUE) glEnable(GL_SCISSOR_TEST);
+  eglSwapBuffers(scope.display(), static_cast<EGLSurface>(m_Surface));
 }

@@ -57,11 +57,13 @@ def stretch(image, width, height):
     return np.rint(top * (1 - fy) + bottom * fy).astype(np.int32)
 
 
-HELPER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "x_session.py")
+HERE = os.path.dirname(os.path.abspath(__file__))
+HELPER = os.path.join(HERE, "x_session.py")
+X_SERVER = os.path.join(HERE, "x_server.py")
 
 
-def x_session(*arguments):
-    run = subprocess.run(["xvfb-run", "-a", "-s", "-screen 0 640x480x24", "/usr/bin/python3", HELPER, *arguments],
+def x_session(*arguments, server="-screen 0 640x480x24"):
+    run = subprocess.run(["/usr/bin/python3", X_SERVER, server, "/usr/bin/python3", HELPER, *arguments],
                          capture_output=True, text=True, timeout=600)
     return run.stdout + run.stderr
 
@@ -85,7 +87,7 @@ def window_frames(folder, name, extra):
 class WindowHostTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        for tool in ("xvfb-run", "xwd", "convert"):
+        for tool in ("Xvfb", "xwd", "convert"):
             if shutil.which(tool) is None:
                 raise AssertionError(f"{tool} is missing: scripts/setup.sh installs it")
         cls.folder = tempfile.mkdtemp(prefix="orvex-window-")
@@ -122,6 +124,19 @@ class WindowHostTest(unittest.TestCase):
         log = os.path.join(self.folder, "close.log")
         printed = x_session("close", log, PLAYER, "-data", DATA, "-window", "-screen", f"{SIZE}x{SIZE}")
         self.assertIn("exit 0", printed)
+
+    def test_a_camera_on_the_second_screen_opens_its_window(self):
+        # Two X screens are two displays; the scene's camera aimed at display 1 activates the second,
+        # which gets a window covering it, and the player still ends cleanly.
+        log = os.path.join(self.folder, "second.log")
+        printed = x_session("close", log, PLAYER, "-data", DATA, "-window", "-screen", f"{SIZE}x{SIZE}",
+                            server="-screen 0 640x480x24 -screen 1 200x120x24")
+        with open(log) as f:
+            text = f.read()
+        self.assertIn("exit 0", printed, text[-3000:])
+        self.assertEqual([line for line in printed.splitlines() if line.startswith("screen ")],
+                         ["screen 1: 200x120+0+0"], printed)
+        self.assertNotIn("OpenGLES error", text)
 
 
 

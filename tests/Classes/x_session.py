@@ -1,9 +1,11 @@
-"""Runs inside a virtual X session (xvfb-run): starts the player in a window and waits for its window.
+"""Runs inside a virtual X session (x_server.py): starts the player in a window and waits for its window.
 
   capture OUT.png LOG player-arguments...   an X screenshot of the window (xwd, turned into PNG by
                                             ImageMagick) once it has drawn for a while, then the player's end
   close LOG player-arguments...             asks the window to close as a window manager does (a
-                                            WM_DELETE_WINDOW client message)
+                                            WM_DELETE_WINDOW client message); on an X display of several
+                                            screens it first prints each further screen's mapped windows
+                                            ("screen N: WxH+X+Y")
 
 Prints "exit N" with the player's status, or what went wrong."""
 import subprocess
@@ -78,6 +80,12 @@ def main():
     else:
         # Frames come at the display link's rate; a second is a good many of them.
         time.sleep(1.0)
+        for number in range(1, d.screen_count()):
+            for child in d.screen(number).root.query_tree().children:
+                if child.get_attributes().map_state != X.IsViewable:
+                    continue
+                g = child.get_geometry()
+                print(f"screen {number}: {g.width}x{g.height}+{g.x}+{g.y}")
         protocols = d.intern_atom("WM_PROTOCOLS")
         delete = d.intern_atom("WM_DELETE_WINDOW")
         event = protocol.event.ClientMessage(window=window, client_type=protocols,
