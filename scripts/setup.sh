@@ -36,7 +36,7 @@ packages=(
   glslang-tools
   # The window host (SDL2 over X11, its GL ES context through EGL), a virtual X server for its tests and
   # the X screenshot tools they compare the window with.
-  libsdl2-dev xvfb xauth x11-apps imagemagick python3-xlib
+  libsdl2-dev libx11-dev xvfb xauth x11-apps imagemagick python3-xlib
   # Profiling the hot paths.
   linux-perf
 )
