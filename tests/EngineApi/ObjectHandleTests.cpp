@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -29,6 +30,8 @@ class ObjectHandleTest : public ::testing::Test {
     handle->m_CachedPtr = cachedPtr;
     return handle;
   }
+
+  static void CheckShortForms();
 };
 
 TEST_F(ObjectHandleTest, ComparisonAndTruthFollowTheNullAndLivenessRules) {
@@ -106,7 +109,22 @@ void RecordDestroyImmediate(OrvexEngine_Object_o* object, bool allowDestroyingAs
 }
 TravikArray* ReturnFound(System_Type_o*) { return Recorded::found; }
 
+// The recording calls replace process-wide registrations, and a wrapper keeps the function it first
+// resolved, so the test runs in a child process: the tests after it in the same process still reach the
+// engine's own calls.
 TEST_F(ObjectHandleTest, ShortFormsPassTheirFixedDefaultsAndFindObjectOfTypeTakesTheFirst) {
+  const std::string previousStyle = GTEST_FLAG_GET(death_test_style);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        CheckShortForms();
+        std::exit(::testing::Test::HasFailure() ? 1 : 0);
+      },
+      ::testing::ExitedWithCode(0), "");
+  GTEST_FLAG_SET(death_test_style, previousStyle);
+}
+
+void ObjectHandleTest::CheckShortForms() {
   // Registered again, a name keeps the later function; these wrappers have not resolved yet.
   ScriptingAddInternalCall("OrvexEngine.Object::Destroy", reinterpret_cast<const void*>(&RecordDestroy));
   ScriptingAddInternalCall("OrvexEngine.Object::DestroyObject", reinterpret_cast<const void*>(&RecordDestroy));

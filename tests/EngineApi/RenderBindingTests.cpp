@@ -501,7 +501,9 @@ TEST_F(RenderBindingTest, BlitsCheckTheirArgumentsAndDrawTheirPasses) {
     LogCapture log;
     OrvexEngine_Graphics_Internal_BlitMaterial(nullptr, nullptr, nullptr, wrapper, c.pass, false, nullptr);
     EXPECT_EQ(draws(), c.drawn) << c.pass;
-    if (c.message != nullptr) EXPECT_TRUE(log.Contains(c.message)) << log.All();
+    if (c.message != nullptr) {
+      EXPECT_TRUE(log.Contains(c.message)) << log.All();
+    }
   }
 }
 
@@ -570,7 +572,9 @@ TEST_F(RenderBindingTest, ClearsUseTheDeviceUnlessOnlyPartOfTheTargetIsCovered) 
   SetRenderTargetsFromSurfaces(gles.device, 1, &color, depth, 0, -1, 0);
   EXPECT_EQ(color->loadAction, 0);
   EXPECT_EQ(color->storeAction, 0);
-  if (depth != nullptr) EXPECT_EQ(depth->loadAction, 0);
+  if (depth != nullptr) {
+    EXPECT_EQ(depth->loadAction, 0);
+  }
   EXPECT_EQ(gles.device.GetActiveRenderColorSurface(0), color);
   RenderTexture::SetActive(nullptr, 0, -1, 0);
 }
