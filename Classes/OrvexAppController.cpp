@@ -32,6 +32,7 @@ void OrvexRunQuitHandler() {
 void InstallPlatformLayerHooks(bool rendering) {
   PlatformStartupHooks startup;
   if (rendering) startup.gfxInited = &CallbackGfxInited;
+  startup.startMotionUpdates = &OrvexStartMotionUpdates;
   startup.runQuitHandler = &OrvexRunQuitHandler;
   SetPlatformStartupHooks(startup);
   PlatformInputHooks input;

@@ -17,8 +17,8 @@ void SetQuitHandler(QuitHandler handler);
 void OrvexRunQuitHandler();
 
 // The platform layer's functions the engine reaches through the platform interface: the quit handler
-// above, the motion-sensor sample, the device's facts and, when the session draws (rendering), the
-// rendering controller's graphics-ready callback. Installed before the graphics phase; removed at
-// shut-down.
+// above, the motion updates' start and the motion-sensor sample, the device's facts and, when the
+// session draws (rendering), the rendering controller's graphics-ready callback. Installed before the
+// graphics phase; removed at shut-down.
 void InstallPlatformLayerHooks(bool rendering);
 void RemovePlatformLayerHooks();

@@ -13,6 +13,7 @@
 #include "Classes/OrvexAppController.h"
 #include "Classes/OrvexView.h"
 #include "Classes/PlayerManagedRuntime.h"
+#include "Classes/iPhone_Sensors.h"
 #include "Platform/Host/HeadlessHost.h"
 #include "Platform/Host/HostGLContext.h"
 #include "Platform/Host/WindowHost.h"
@@ -255,6 +256,9 @@ int main(int argc, char** argv) {
       OrvexCleanup();
       status = 1;
     }
+    // The application's termination: the engine is cleaned up, then the motion updates stop and their
+    // manager goes.
+    OrvexStopMotionUpdates();
     // The displays' engine surfaces go while the device that made them still exists.
     DisplayManager::Shutdown();
     DestroyGfxDevice();

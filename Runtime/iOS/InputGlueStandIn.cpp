@@ -1,5 +1,6 @@
 #include "Runtime/iOS/InputGlueStandIn.h"
 
+#include <algorithm>
 #include <mutex>
 
 namespace {
@@ -14,6 +15,14 @@ AccelerationSample gAcceleration;
 std::vector<AccelerationEvent> gAccelerationEvents;
 uint32_t gAccelerationFrame = 0;
 double gPreviousAccelerationTime = -1.0;
+
+// Ordered sets: unique, in registration order.
+std::vector<TouchView> gMainViewCoordinateViews;
+std::vector<TouchView> gIgnoredViews;
+
+void RemoveView(std::vector<TouchView>& views, TouchView view) {
+  views.erase(std::remove(views.begin(), views.end(), view), views.end());
+}
 
 MotionReadings gMotion;
 std::vector<std::string> gJoystickNames;
@@ -59,6 +68,28 @@ void ResetTouchInput() {
   gTouchFrame = 1;
   ClearAccelerationEvents();
 }
+
+void SetTouchViewProcessing(TouchView view, int mode) {
+  DropTouchViewProcessing(view);
+  if (mode == static_cast<int>(TouchViewProcessing::kMainViewCoordinates)) gMainViewCoordinateViews.push_back(view);
+  else if (mode == static_cast<int>(TouchViewProcessing::kIgnored)) gIgnoredViews.push_back(view);
+}
+
+void DropTouchViewProcessing(TouchView view) {
+  RemoveView(gMainViewCoordinateViews, view);
+  RemoveView(gIgnoredViews, view);
+}
+
+TouchViewProcessing GetTouchViewProcessing(TouchView view) {
+  if (std::find(gMainViewCoordinateViews.begin(), gMainViewCoordinateViews.end(), view) != gMainViewCoordinateViews.end())
+    return TouchViewProcessing::kMainViewCoordinates;
+  if (std::find(gIgnoredViews.begin(), gIgnoredViews.end(), view) != gIgnoredViews.end())
+    return TouchViewProcessing::kIgnored;
+  return TouchViewProcessing::kNone;
+}
+
+const std::vector<TouchView>& GetMainViewCoordinateTouchViews() { return gMainViewCoordinateViews; }
+const std::vector<TouchView>& GetIgnoredTouchViews() { return gIgnoredViews; }
 
 AccelerationSample GetAcceleration() {
   std::lock_guard<std::recursive_mutex> lock(gAccelerationMutex);

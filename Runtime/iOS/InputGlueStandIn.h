@@ -1,8 +1,9 @@
 #pragma once
 // Stands in for the player glue's input side until the glue exists: this frame's touch list, the latest
 // acceleration sample with the frame's acceleration events, the latest motion readings, the connected
-// game controllers and the main view's multiple-touch setting, all in memory. The platform layer (the
-// headless host's test events) writes them before the frame's scripts run; the input bindings read them.
+// game controllers, the views registered for touch processing and the main view's multiple-touch
+// setting, all in memory. The platform layer (the headless host's test events) writes them before the
+// frame's scripts run; the input bindings read them.
 // Main thread only, but for the acceleration append, which the motion sensors' thread may call.
 #include <cstddef>
 #include <cstdint>
@@ -48,6 +49,27 @@ void UpdateTouchesAndJoysticks();
 // Nothing delivered, nothing published, no acceleration events and the latest sample zero; the
 // publication count starts again (graphics start-up).
 void ResetTouchInput();
+
+// Views that overlay the main view, registered so that touches on them are reported in the main view's
+// coordinates (mode 1) or never reported (mode 0). Each is an opaque handle of the platform's view, never
+// looked into; the platform keeps the view alive while it is registered. Registering removes the view
+// from both sets and then appends it to the set of its mode; any other mode only removes it. The sets
+// start empty with the process and outlive the touch input's resets: graphics start-up does not forget
+// the views the platform registered before it. The host's touches carry no view yet, so nothing filters
+// or converts them by these sets: the full touch table will read them.
+using TouchView = const void*;
+enum class TouchViewProcessing : int8_t {
+  kNone = -1,  // not registered: the touch's own view's coordinates
+  kIgnored = 0,
+  kMainViewCoordinates = 1,
+};
+void SetTouchViewProcessing(TouchView view, int mode);
+void DropTouchViewProcessing(TouchView view);
+// The set a view is in.
+TouchViewProcessing GetTouchViewProcessing(TouchView view);
+// Each set in registration order.
+const std::vector<TouchView>& GetMainViewCoordinateTouchViews();
+const std::vector<TouchView>& GetIgnoredTouchViews();
 
 struct AccelerationSample {
   float x = 0.0f;

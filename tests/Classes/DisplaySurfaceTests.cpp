@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "Classes/Orvex/DeviceInfo.h"
@@ -30,6 +31,7 @@
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/InputManager.h"
 #include "Runtime/Player/PlayerLoop.h"
+#include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/QualitySettings.h"
 #include "Runtime/iOS/Glue/PlatformInterface.h"
 #include "Runtime/iOS/ApplicationInfo.h"
@@ -681,20 +683,101 @@ TEST_F(DisplayEngineSurfaceTest, TheQuitHandlerRunsWithTheApplicationInactive) {
   SetQuitHandler(nullptr);
 }
 
-// This host has no motion manager: each frame's sample leaves every reading zero, the attitude the
-// identity, whatever was stored before.
-TEST(MotionSensorsTest, WithoutAMotionManagerTheReadingsAreAtRest) {
-  OrvexSetGyroRotationRate(1, 1, 1);
-  OrvexSetGyroRotationRateUnbiased(2, 2, 2);
-  OrvexSetGravity(0, -1, 0);
-  OrvexSetUserAcceleration(3, 3, 3);
-  OrvexSetAttitude(0.5f, 0.5f, 0.5f, 0.5f);
-  OrvexSampleMotionSensors();
+// Every reading at rest: zero, the attitude the identity.
+void ExpectMotionAtRest() {
   const MotionReadings& readings = GetMotionReadings();
   for (const float* vector : {readings.rotationRate, readings.rotationRateUnbiased, readings.gravity,
                               readings.userAcceleration})
     EXPECT_EQ(std::vector<float>(vector, vector + 3), (std::vector<float>{0, 0, 0}));
   EXPECT_EQ(std::vector<float>(readings.attitude, readings.attitude + 4), (std::vector<float>{0, 0, 0, 1}));
+}
+
+void StoreMotionAwayFromRest() {
+  OrvexSetGyroRotationRate(1, 1, 1);
+  OrvexSetGyroRotationRateUnbiased(2, 2, 2);
+  OrvexSetGravity(0, -1, 0);
+  OrvexSetUserAcceleration(3, 3, 3);
+  OrvexSetAttitude(0.5f, 0.5f, 0.5f, 0.5f);
+}
+
+// Nothing delivers motion readings on this host: each frame's sample leaves every reading at rest,
+// whatever was stored before, without a motion manager, with one, and after it was stopped.
+TEST(MotionSensorsTest, TheSampleLeavesTheReadingsAtRest) {
+  SetMotionHardwareForTesting({true, true, true});
+  for (const char* stage : {"no manager", "started", "stopped"}) {
+    SCOPED_TRACE(stage);
+    if (std::string(stage) == "started") OrvexStartMotionUpdates();
+    if (std::string(stage) == "stopped") OrvexStopMotionUpdates();
+    EXPECT_EQ(GetMotionManager() != nullptr, std::string(stage) == "started");
+    StoreMotionAwayFromRest();
+    OrvexSampleMotionSensors();
+    ExpectMotionAtRest();
+  }
+  SetMotionHardwareForTesting({});
+}
+
+// The start makes the queue and the manager once. Gyroscope and device motion never start (their
+// feature is off in this program, whatever the hardware has); the accelerometer starts on the queue at
+// 1 / frequency seconds, and only by the start that made the manager: a second start, even once the
+// setting allows it, starts nothing. The stop releases both.
+TEST(MotionSensorsTest, StartingRunsOnlyTheAccelerometerAndOnlyOnce) {
+  struct Case {
+    const char* name;
+    MotionHardware hardware;
+    int frequency;  // 0 or below stops the accelerometer; kNoSettings: none loaded (60 Hz)
+    bool accelerometer;
+    double interval;
+  };
+  constexpr int kNoSettings = 1000;
+  const Case cases[] = {
+      {"everything available, no settings", {true, true, true}, kNoSettings, true, 1.0 / 60},
+      {"accelerometer at 25 Hz", {false, false, true}, 25, true, 0.04},
+      {"accelerometer at 0 Hz", {true, true, true}, 0, false, 0.0},
+      {"accelerometer at a negative rate", {false, false, true}, -5, false, 0.0},
+      {"no accelerometer", {true, true, false}, 60, false, 0.0},
+      {"no motion hardware", {}, kNoSettings, false, 0.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetMotionHardwareForTesting(c.hardware);
+    PlayerSettings settings(kMemBaseObject, CreationMode::Register);
+    settings.accelerometerFrequency = c.frequency;
+    if (c.frequency != kNoSettings) SetManagerInContext(kManagerSlotPlayerSettings, &settings);
+    ASSERT_EQ(GetMotionManager(), nullptr);
+    OrvexStartMotionUpdates();
+    const MotionManager* manager = GetMotionManager();
+    const MotionOperationQueue* queue = GetMotionQueue();
+    ASSERT_NE(manager, nullptr);
+    ASSERT_NE(queue, nullptr);
+    for (const char* start : {"first start", "second start at 50 Hz"}) {
+      SCOPED_TRACE(start);
+      EXPECT_EQ(GetMotionManager(), manager);
+      EXPECT_EQ(GetMotionQueue(), queue);
+      EXPECT_FALSE(manager->gyroActive);
+      EXPECT_FALSE(manager->deviceMotionActive);
+      EXPECT_EQ(manager->gyroUpdateInterval, 0.0);
+      EXPECT_EQ(manager->deviceMotionUpdateInterval, 0.0);
+      EXPECT_EQ(manager->accelerometerActive, c.accelerometer);
+      EXPECT_DOUBLE_EQ(manager->accelerometerUpdateInterval, c.interval);
+      EXPECT_EQ(manager->accelerometerQueue, c.accelerometer ? queue : nullptr);
+      EXPECT_EQ(manager->accelerometerHandler != nullptr, c.accelerometer);
+      settings.accelerometerFrequency = 50;
+      SetManagerInContext(kManagerSlotPlayerSettings, &settings);
+      OrvexStartMotionUpdates();
+    }
+    // A sample on the queue reaches the engine's acceleration.
+    if (c.accelerometer) {
+      manager->accelerometerHandler({0.5, -1.0, 0.25, 2.0});
+      const AccelerationSample sample = GetAcceleration();
+      EXPECT_EQ((std::vector<float>{sample.x, sample.y, sample.z}), (std::vector<float>{0.5f, -1.0f, 0.25f}));
+      ResetTouchInput();
+    }
+    SetManagerInContext(kManagerSlotPlayerSettings, nullptr);
+    OrvexStopMotionUpdates();
+    EXPECT_EQ(GetMotionManager(), nullptr);
+    EXPECT_EQ(GetMotionQueue(), nullptr);
+  }
+  SetMotionHardwareForTesting({});
 }
 
 // The vendor identifier stands for the machine and the application together: the same for both

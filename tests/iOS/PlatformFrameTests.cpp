@@ -1,9 +1,10 @@
 // The platform interface's frame entries: the frame-start input step (motion sample, touches published
 // once per frame, nothing while paused), the keyboard request, the touch, motion and acceleration
-// forwards, the ad events flagged for the next frame, the device queries, the device finish, and the
+// forwards, the views registered for touch processing, the ad events flagged for the next frame, the device queries, the device finish, and the
 // frame function's clean-up before the quit handler (in a fresh process: it shuts the engine down).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -186,6 +187,53 @@ TEST_F(PlatformFrameTest, AccelerationSamplesQueueForTheirFrame) {
 // Ad events only set flags; the next frame's deferred events hand each to scripts once, in their order,
 // and without the managed classes they are only cleared.
 std::vector<int> gFrameAdEvents;
+
+// Each registration takes the view out of both sets before it joins the set of its mode (none for any
+// other mode), so a view is in one set at most, once, at the place of its last registration; the touch
+// input's reset at graphics start-up keeps the sets.
+TEST_F(PlatformFrameTest, ViewsRegisterForTouchProcessingInOneSetAtMost) {
+  const int a = 0, b = 0, c = 0;
+  enum class Step : uint8_t { kSet, kDrop, kReset };
+  struct Case {
+    const char* name;
+    Step step;
+    const void* view;
+    int mode;
+    std::vector<const void*> mainViewCoordinates;
+    std::vector<const void*> ignored;
+  };
+  const Case cases[] = {
+      {"a in main-view coordinates", Step::kSet, &a, 1, {&a}, {}},
+      {"b ignored", Step::kSet, &b, 0, {&a}, {&b}},
+      {"c in main-view coordinates", Step::kSet, &c, 1, {&a, &c}, {&b}},
+      {"a again goes last", Step::kSet, &a, 1, {&c, &a}, {&b}},
+      {"b moves to main-view coordinates", Step::kSet, &b, 1, {&c, &a, &b}, {}},
+      {"c moves to ignored", Step::kSet, &c, 0, {&a, &b}, {&c}},
+      {"another mode only removes a", Step::kSet, &a, 2, {&b}, {&c}},
+      {"another mode for an unregistered view", Step::kSet, &a, -1, {&b}, {&c}},
+      {"graphics start-up resets the touches", Step::kReset, nullptr, 0, {&b}, {&c}},
+      {"b dropped", Step::kDrop, &b, 0, {}, {&c}},
+      {"an unregistered view dropped", Step::kDrop, &a, 0, {}, {&c}},
+      {"c dropped", Step::kDrop, &c, 0, {}, {}},
+  };
+  for (const Case& step : cases) {
+    SCOPED_TRACE(step.name);
+    if (step.step == Step::kSet) OrvexSetViewTouchProcessing(step.view, step.mode);
+    if (step.step == Step::kDrop) OrvexDropViewTouchProcessing(step.view);
+    if (step.step == Step::kReset) ResetTouchInput();
+    EXPECT_EQ(GetMainViewCoordinateTouchViews(), step.mainViewCoordinates);
+    EXPECT_EQ(GetIgnoredTouchViews(), step.ignored);
+    for (const void* view : {static_cast<const void*>(&a), static_cast<const void*>(&b), static_cast<const void*>(&c)}) {
+      const auto in = [view](const std::vector<const void*>& set) {
+        return std::find(set.begin(), set.end(), view) != set.end();
+      };
+      const TouchViewProcessing expected = in(step.mainViewCoordinates) ? TouchViewProcessing::kMainViewCoordinates
+                                           : in(step.ignored)           ? TouchViewProcessing::kIgnored
+                                                                        : TouchViewProcessing::kNone;
+      EXPECT_EQ(GetTouchViewProcessing(view), expected);
+    }
+  }
+}
 
 TEST_F(PlatformFrameTest, AdEventsReachScriptsOnTheNextFrame) {
   PlatformScriptingHooks scripting{};

@@ -1,17 +1,23 @@
 // The first start-up phase against the managed runtime's start: a runtime that refuses, and none
 // installed, both end the phase with its one fatal line before the engine's phase begins. The data
 // folder holds managed metadata and nothing else, so an engine phase that ran after the failure would
-// print its own lines (no global managers file) and be seen.
+// print its own lines (no global managers file) and be seen. The second phase, in a fresh process on the
+// baked data folder, runs the platform's steps in their order.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "BuildPaths.h"
+#include "Camera/CameraTestSupport.h"
 #include "Foundation/Files/TemporaryFolder.h"
 #include "Foundation/LogCapture.h"
+#include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/iOS/Entry/PlayerEntry.h"
+#include "tests/Common/TestChildJob.h"
 
 namespace {
 
@@ -65,6 +71,33 @@ TEST(PlayerEntry, TheFirstPhaseFailsWhenTheManagedRuntimeDoesNotStart) {
     EXPECT_EQ(gStartCalls[0].dataFolder, managed);
     EXPECT_EQ(gStartCalls[0].arguments, std::vector<std::string>{bundle.Path()});
   }
+}
+
+// The platform's steps of the graphics phase as they ran: the graphics-ready callback, then the motion
+// updates' start, which must find the engine's graphics up.
+std::string gGraphicsSteps;
+
+// Exit codes name what went wrong: 10 a phase failed, 11 the steps ran otherwise.
+int GraphicsPhaseJob(const char* dataFolder) {
+  const char* const arguments[] = {"orvex-player", "-batchmode"};
+  OrvexInitRuntime(2, arguments);
+  SetScreenManagerFactory([]() -> ScreenManager* { return new camera_test::FixedScreen(64, 64); });
+  PlatformStartupHooks hooks;
+  hooks.gfxInited = [] { gGraphicsSteps += "gfx;"; };
+  hooks.startMotionUpdates = [] { gGraphicsSteps += IsEngineGraphicsInitialized() ? "motion;" : "motion early;"; };
+  SetPlatformStartupHooks(hooks);
+  if (!OrvexInitApplicationNoGraphics(dataFolder, dataFolder) || !OrvexInitApplicationGraphics()) return 10;
+  std::printf("%s\n", gGraphicsSteps.c_str());
+  const int status = gGraphicsSteps == "gfx;motion;" ? 0 : 11;
+  OrvexCleanup();
+  return status;
+}
+const bool gGraphicsJobRegistered = RegisterTestChildJob("graphics-phase", &GraphicsPhaseJob);
+
+TEST(PlayerEntry, TheGraphicsPhaseStartsTheMotionUpdatesOnceTheEnginesGraphicsAreUp) {
+  ASSERT_TRUE(gGraphicsJobRegistered);
+  std::string error;
+  EXPECT_EQ(RunTestChildJob("graphics-phase", build_paths::kTestDataDir, &error), 0) << error;
 }
 
 }  // namespace

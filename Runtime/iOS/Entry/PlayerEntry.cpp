@@ -75,6 +75,7 @@ bool OrvexInitApplicationGraphics() {
   if (device == nullptr) return Fatal("gfx device intialization failed");
   if (s_Hooks.gfxInited != nullptr) s_Hooks.gfxInited();
   if (!PlayerInitEngineGraphics()) return Fatal("gfx intialization failed");
+  if (s_Hooks.startMotionUpdates != nullptr) s_Hooks.startMotionUpdates();
   ResetTouchInput();
   return true;
 }

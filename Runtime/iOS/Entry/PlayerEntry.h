@@ -19,7 +19,8 @@ void OrvexInitRuntime(int argc, const char* const* argv);
 bool OrvexInitApplicationNoGraphics(const char* bundlePath, const char* dataFolder = nullptr);
 // The second phase: the graphics device for the interface the platform selected (the null device in a
 // batch session; "gfx device intialization failed" when none results), the platform's graphics-ready
-// callback, the engine's graphics ("gfx intialization failed"), touch input reset.
+// callback, the engine's graphics ("gfx intialization failed"), the platform's motion updates, touch input
+// reset.
 bool OrvexInitApplicationGraphics();
 // The first scene, then the device's frame statistics start afresh.
 void OrvexLoadFirstScene();
@@ -37,11 +38,12 @@ void OrvexRunPlayerLoopFrame(bool batchMode);
 void OrvexShutdownRuntime();
 
 // What the start-up and the frame need of the platform layer: its graphics-ready callback (surfaces set
-// up now that a device exists), run by the second phase, and its quit handler, run after the clean-up a
-// script's quit request caused. The platform layer installs them before the second phase; null does
-// nothing.
+// up now that a device exists) and the start of its motion updates, both run by the second phase, and
+// its quit handler, run after the clean-up a script's quit request caused. The platform layer installs
+// them before the second phase; null does nothing.
 struct PlatformStartupHooks {
   void (*gfxInited)() = nullptr;
+  void (*startMotionUpdates)() = nullptr;
   void (*runQuitHandler)() = nullptr;
 };
 void SetPlatformStartupHooks(const PlatformStartupHooks& hooks);

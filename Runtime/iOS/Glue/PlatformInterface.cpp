@@ -233,6 +233,9 @@ void OrvexSendTouchesMoved(const TouchRecord* touches, size_t count, const Touch
   UpdateTouchTable(touches, count, allTouches, allCount);
 }
 
+void OrvexSetViewTouchProcessing(const void* view, int mode) { SetTouchViewProcessing(view, mode); }
+void OrvexDropViewTouchProcessing(const void* view) { DropTouchViewProcessing(view); }
+
 void OrvexSetGyroRotationRate(float x, float y, float z) { StoreVector(MotionReading::kRotationRate, x, y, z); }
 void OrvexSetGyroRotationRateUnbiased(float x, float y, float z) {
   StoreVector(MotionReading::kRotationRateUnbiased, x, y, z);

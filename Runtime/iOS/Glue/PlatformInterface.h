@@ -132,6 +132,12 @@ void OrvexSendTouchesCancelled(const TouchRecord* touches, size_t count, const T
                                size_t allCount);
 void OrvexSendTouchesMoved(const TouchRecord* touches, size_t count, const TouchRecord* allTouches, size_t allCount);
 
+// Views overlaying the main view, for the touch input: touches on a view registered with mode 1 are
+// reported in the main view's coordinates, with mode 0 ignored; any other mode, like the drop, takes the
+// view's registration back. The view is the platform's opaque handle.
+void OrvexSetViewTouchProcessing(const void* view, int mode);
+void OrvexDropViewTouchProcessing(const void* view);
+
 // The latest motion readings from the platform's sensors, and one accelerometer sample (any thread).
 void OrvexSetGyroRotationRate(float x, float y, float z);
 void OrvexSetGyroRotationRateUnbiased(float x, float y, float z);
