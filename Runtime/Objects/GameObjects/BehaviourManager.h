@@ -19,10 +19,24 @@
 
 class Behaviour;
 class BehaviourListNode;
+class GameObject;
+
+// A member's per-frame call in a form the walk can make without reading the member itself: a function
+// given the member and what its call reads, which the member keeps current while it is listed (a slot
+// joins without one, and the walk calls the hook). Reading each member's object is most of a walk's
+// memory traffic; the slots are read in order from one block.
+using BehaviourDirectFunction = void (*)(Behaviour* owner, void* target, const void* method, GameObject* gameObject);
+struct BehaviourDirectCall {
+  BehaviourDirectFunction function = nullptr;
+  void* target = nullptr;
+  const void* method = nullptr;
+  GameObject* gameObject = nullptr;
+};
 
 struct BehaviourSlot {
   Behaviour* owner;
   BehaviourListNode* node;
+  BehaviourDirectCall direct;
 };
 
 struct BehaviourSlots {
@@ -43,9 +57,14 @@ class BehaviourListNode {
   bool IsInList() const { return m_List != nullptr; }
   void RemoveFromList() {
     if (m_List == nullptr) return;
-    m_List->slots[m_Index] = BehaviourSlot{nullptr, nullptr};
+    m_List->slots[m_Index] = BehaviourSlot{nullptr, nullptr, {}};
     ++m_List->holes;
     m_List = nullptr;
+  }
+  // Replaces the direct call of the node's slot; nothing when it is in no list (joining clears it). The
+  // member calls this whenever anything the call reads changes, before the walk can reach the slot.
+  void SetDirectCall(const BehaviourDirectCall& direct) {
+    if (m_List != nullptr) m_List->slots[m_Index].direct = direct;
   }
 
   Behaviour* owner = nullptr;
@@ -78,6 +97,9 @@ class BaseBehaviourManager {
   // The pass: integrate, then walk each key's active list in ascending key order calling Hook.
   template <void (Behaviour::*Hook)()>
   void CommonUpdate();
+  // One slot of a walk: nothing for an empty one, the direct call when it has one, else the hook.
+  template <void (Behaviour::*Hook)()>
+  static void CallMember(const BehaviourSlot& slot);
 
  private:
   struct Lists {
