@@ -3,9 +3,9 @@
 // list (walked every pass) and a pending list (behaviours added since the last pass). Hooks may add,
 // remove, enable and disable behaviours of the very manager walking them.
 //
-// A list is a flat array of (behaviour, node) slots, so that a pass reads its members in order from one
-// block instead of chasing links through thousands of objects, and can ask for members' memory ahead of
-// their calls. A node knows its slot: leaving a list empties the slot, and the holes are closed up,
+// A list is a flat array of (behaviour, node, direct call) slots, so that a pass reads its members in
+// order from one block instead of chasing links through thousands of objects, calls those with a direct
+// call without reading their objects at all, and asks for the others' memory ahead of their calls. A node knows its slot: leaving a list empties the slot, and the holes are closed up,
 // keeping the order, when no walk is in progress. A walk only ever empties slots of the active arrays
 // (additions go to the pending ones), so whatever a hook does, the walk never calls a behaviour that
 // has left and never misses one that stayed. Main thread only.
