@@ -64,9 +64,9 @@ int32_t OwnerID(const Coroutine& coroutine) { return coroutine.owner != nullptr 
   calls->CallDelayed(&ContinueCoroutine, OwnerID(coroutine), &coroutine, &ReleaseCoroutine, modes, delay, 0.0f);
 }
 
-// A step's resume in a later frame, out of line: the step around its two calls then keeps few registers,
-// and this, a leaf on its common path, saves none.
-[[gnu::noinline, gnu::aligned(64)]] void QueueNextFrame(Coroutine& coroutine) { Queue(coroutine, kNextFrameModes, 0.0f); }
+// A step's resume in a later frame, written out in the step: a call of its own costs more instructions
+// than the registers the step then keeps.
+[[gnu::always_inline]] inline void QueueNextFrame(Coroutine& coroutine) { Queue(coroutine, kNextFrameModes, 0.0f); }
 
 bool IsOfClass(ScriptingClassPtr klass, ScriptingClassPtr base) {
   return base != nullptr && ScriptingClassIsSubclassOf(klass, base);
