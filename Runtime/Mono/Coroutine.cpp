@@ -64,9 +64,9 @@ int32_t OwnerID(const Coroutine& coroutine) { return coroutine.owner != nullptr 
   calls->CallDelayed(&ContinueCoroutine, OwnerID(coroutine), &coroutine, &ReleaseCoroutine, modes, delay, 0.0f);
 }
 
-// A step's resume in a later frame, out of line: the step around its two calls then keeps few registers,
-// and this, a leaf on its common path, saves none.
-[[gnu::noinline]] void QueueNextFrame(Coroutine& coroutine) { Queue(coroutine, kNextFrameModes, 0.0f); }
+// A step's resume in a later frame, written out in the step: a call of its own costs more instructions
+// than the registers the step then keeps.
+[[gnu::always_inline]] inline void QueueNextFrame(Coroutine& coroutine) { Queue(coroutine, kNextFrameModes, 0.0f); }
 
 bool IsOfClass(ScriptingClassPtr klass, ScriptingClassPtr base) {
   return base != nullptr && ScriptingClassIsSubclassOf(klass, base);
@@ -301,7 +301,7 @@ Coroutine* CreateCoroutine(MonoBehaviour& owner, ScriptingObjectPtr iterator, Sc
   return count >= 2 ? coroutine : nullptr;
 }
 
-void ContinueCoroutine(Object* object, void* userData) {
+[[gnu::aligned(64)]] void ContinueCoroutine(Object* object, void* userData) {
   auto* coroutine = static_cast<Coroutine*>(userData);
   if (object == nullptr || coroutine->owner != object) [[unlikely]] {
     ORVEX_LOG_ERROR("Coroutine continue failure");
@@ -310,7 +310,7 @@ void ContinueCoroutine(Object* object, void* userData) {
   StepCoroutine(*coroutine);
 }
 
-void ReleaseCoroutine(void* userData) { DropCount(*static_cast<Coroutine*>(userData)); }
+[[gnu::aligned(64)]] void ReleaseCoroutine(void* userData) { DropCount(*static_cast<Coroutine*>(userData)); }
 
 namespace {
 

@@ -138,6 +138,7 @@ void MonoBehaviour::CallAwake() {
 void MonoBehaviour::CallStartMethods() {
   if (m_StartCalled) return;
   m_StartCalled = true;
+  RefreshDirectCalls();
   ScriptingObjectPtr instance = GetInstance();
   if (ScriptingMethodPtr main = GetMethod(kScriptMethodCoroutineMain)) {
     InvokeMethodOrCoroutine(*this, main, nullptr);
@@ -188,6 +189,34 @@ inline void MonoBehaviour::CallFrameEntry() {
     LogScriptingException(thrown, GetInstanceID(), "");
 }
 
+void MonoBehaviour::DirectFrameCall(Behaviour* owner, void* target, const void* method, GameObject* gameObject) {
+  if (!gameObject->IsActive()) return;
+  ScriptingExceptionPtr thrown;
+  ScriptingCallVoidBody(static_cast<ScriptingMethodPtr>(method), static_cast<ScriptingObjectPtr>(target), &thrown);
+  if (thrown != nullptr) [[unlikely]]
+    LogScriptingException(thrown, owner->GetInstanceID(), "");
+}
+
+void MonoBehaviour::RefreshDirectCalls() {
+  ScriptingObjectPtr instance = GetInstance();
+  GameObject* gameObject = GetGameObjectPtr();
+  const bool shortWay = instance != nullptr && gameObject != nullptr && m_StartCalled && !m_IsUnsharedStateMachine;
+  BehaviourListNode* const nodes[3] = {&m_UpdateNode, &m_FixedUpdateNode, &m_LateUpdateNode};
+  for (int slot = 0; slot < 3; ++slot) {
+    ScriptingMethodPtr method = m_FrameMethods[slot];
+    nodes[slot]->SetDirectCall(shortWay && method != nullptr
+                                   ? BehaviourDirectCall{&DirectFrameCall, instance, method, gameObject}
+                                   : BehaviourDirectCall{});
+  }
+}
+
+void MonoBehaviour::SetCachedScriptingObject(void* managedObject) {
+  Super::SetCachedScriptingObject(managedObject);
+  RefreshDirectCalls();
+}
+
+void MonoBehaviour::GameObjectDidChange() { RefreshDirectCalls(); }
+
 void MonoBehaviour::Update() { CallFrameEntry<kScriptMethodUpdate, 0>(); }
 void MonoBehaviour::FixedUpdate() { CallFrameEntry<kScriptMethodFixedUpdate, 1>(); }
 void MonoBehaviour::LateUpdate() { CallFrameEntry<kScriptMethodLateUpdate, 2>(); }
@@ -203,6 +232,7 @@ void MonoBehaviour::ReleaseScript() {
     m_ScriptCache->Release();
     m_ScriptCache = nullptr;
   }
+  RefreshDirectCalls();
 }
 
 void MonoBehaviour::SetupScript(ScriptingClassPtr klass, ScriptingObjectPtr instance, MonoScript* script) {
@@ -411,6 +441,7 @@ void MonoBehaviour::JoinCallbackLists() {
   if (GetMethod(kScriptMethodUpdate) != nullptr) GetBehaviourManager().AddBehaviour(m_UpdateNode, order);
   if (GetMethod(kScriptMethodFixedUpdate) != nullptr) GetFixedBehaviourManager().AddBehaviour(m_FixedUpdateNode, order);
   if (GetMethod(kScriptMethodLateUpdate) != nullptr) GetLateBehaviourManager().AddBehaviour(m_LateUpdateNode, order);
+  RefreshDirectCalls();
   if (GetMethod(kScriptMethodGUI) != nullptr) {
     if (IIMGUI* gui = GetIIMGUI()) {
       gui->AddGUIScript(*this);

@@ -56,6 +56,9 @@ class alignas(64) MonoBehaviour : public Behaviour {
   void Update() override;
   void FixedUpdate() override;
   void LateUpdate() override;
+  // Both keep the lists' direct calls current.
+  void SetCachedScriptingObject(void* managedObject) override;
+  void GameObjectDidChange() override;
   // The enable and disable hooks.
   void AddToManager() override;
   void RemoveFromManager() override;
@@ -119,6 +122,11 @@ class alignas(64) MonoBehaviour : public Behaviour {
   // The per-frame call in the form nearly every behaviour takes, falling back to CallPerFrameMethod.
   template <int kIndex, int kSlot>
   void CallFrameEntry();
+  // Gives each list slot the direct call when CallFrameEntry would take its short way, else none; run
+  // whenever the instance, the per-frame entries, the started flag or the game object change.
+  void RefreshDirectCalls();
+  // CallFrameEntry's short way from what the slot holds.
+  static void DirectFrameCall(Behaviour* owner, void* target, const void* method, GameObject* gameObject);
   void CallPlain(ScriptingMethodPtr method);
   bool IsInstanceAlive(ScriptingObjectPtr instance) const { return ScriptingObjectGetCachedPtr(instance) == this; }
   void ReleaseScript();
@@ -169,6 +177,9 @@ void MonoBehaviour::Transfer(TransferFunction& transfer) {
   } else if constexpr (transfer_detail::StoresReferencesBack<TransferFunction>()) {
     if (transfer_detail::HandsReferencesBack(transfer)) SetScript(script);
   }
+  // The base's transfer may have put another game object in place.
+  if constexpr (TransferFunction::IsReading() || transfer_detail::StoresReferencesBack<TransferFunction>())
+    RefreshDirectCalls();
   // The script's fields follow, when there is an instance to hold them. The matching reader looks up
   // their former names under the script's class name.
   if (ScriptingObjectPtr instance = GetInstance()) {

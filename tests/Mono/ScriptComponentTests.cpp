@@ -279,6 +279,40 @@ TEST(ScriptLifecycleTest, UpdateRunsInExecutionOrderAndAStartOnlyScriptJoinsNoLi
             g_ScriptCalls);
 }
 
+// The update lists keep what a started behaviour's call reads beside it: taking the behaviour off its game
+// object must reach them, whether it then joins another or its old one goes away.
+TEST(ScriptLifecycleTest, ABehaviourTakenOffItsGameObjectIsUpdatedThroughWhereItIsNow) {
+  struct Case {
+    const char* name;
+    bool moveToOther;  // else left detached while its old game object is destroyed
+    int updatesAfter;
+  };
+  for (const Case& c : {Case{"moved, then the old game object deactivated", true, 1},
+                        Case{"detached, then the old game object destroyed", false, 0}}) {
+    SCOPED_TRACE(c.name);
+    ScriptWorld world;
+    GameObject& first = world.Object("first");
+    GameObject& second = world.Object("second");
+    MonoBehaviour& behaviour = world.Attach(first, world.Script("Bridge.Scripts", "Hooked"));
+    first.Activate();
+    second.Activate();
+    world.RunFrame();
+    ASSERT_EQ(1, Count(g_ScriptCalls, "Hooked.Update"));
+    g_ScriptCalls.clear();
+
+    first.RemoveComponentAtIndex(first.GetComponentIndex(&behaviour));
+    if (c.moveToOther) {
+      second.AddComponentInternal(&behaviour);
+      first.Deactivate(0);
+    } else {
+      DestroyGameObjectHierarchy(first);
+    }
+    world.RunFrame();
+    EXPECT_EQ(c.updatesAfter, Count(g_ScriptCalls, "Hooked.Update"));
+    if (!c.moveToOther) DestroyObjectImmediate(&behaviour, true);
+  }
+}
+
 TEST(ScriptLifecycleTest, AThrowingAwakeDisablesTheBehaviourAndAThrowingUpdateIsLoggedEveryFrame) {
   ScriptWorld world;
   ExceptionLog exceptions;

@@ -37,7 +37,7 @@ void BaseBehaviourManager::AddBehaviour(BehaviourListNode& node, int32_t executi
   BehaviourSlots& pending = lists->pending;
   node.m_List = &pending;
   node.m_Index = static_cast<uint32_t>(pending.slots.size());
-  pending.slots.push_back(BehaviourSlot{node.owner, &node});
+  pending.slots.push_back(BehaviourSlot{node.owner, &node, {}});
 }
 
 void BaseBehaviourManager::RemoveBehaviour(BehaviourListNode& node) { node.RemoveFromList(); }
@@ -70,6 +70,18 @@ void BaseBehaviourManager::IntegrateLists() {
 }
 
 template <void (Behaviour::*Hook)()>
+inline void BaseBehaviourManager::CallMember(const BehaviourSlot& slot) {
+  Behaviour* owner = slot.owner;
+  if (owner == nullptr) return;
+  // By value: the call may run a nested pass that moves this array.
+  const BehaviourDirectCall direct = slot.direct;
+  if (direct.function != nullptr) [[likely]]
+    direct.function(owner, direct.target, direct.method, direct.gameObject);
+  else
+    (owner->*Hook)();
+}
+
+template <void (Behaviour::*Hook)()>
 void BaseBehaviourManager::CommonUpdate() {
   IntegrateLists();
   struct WalkScope {
@@ -90,13 +102,14 @@ void BaseBehaviourManager::CommonUpdate() {
     const size_t prefetched = count > kAhead ? count - kAhead : 0;
     size_t i = 0;
     for (; i < prefetched; ++i) {
-      // A hint (a hook may still empty that slot): the member's first line, where behaviours keep what
-      // their per-frame calls read.
-      __builtin_prefetch(active.slots[i + kAhead].owner);
-      if (Behaviour* owner = active.slots[i].owner) (owner->*Hook)();
+      // A hint (a hook may still empty that slot): what that member's call reads first, its game object
+      // for a direct call, else its first line, where behaviours keep what their per-frame calls read.
+      const BehaviourSlot& ahead = active.slots[i + kAhead];
+      __builtin_prefetch(ahead.direct.function != nullptr ? static_cast<const void*>(ahead.direct.gameObject)
+                                                          : static_cast<const void*>(ahead.owner));
+      CallMember<Hook>(active.slots[i]);
     }
-    for (; i < count; ++i)
-      if (Behaviour* owner = active.slots[i].owner) (owner->*Hook)();
+    for (; i < count; ++i) CallMember<Hook>(active.slots[i]);
   }
 }
 

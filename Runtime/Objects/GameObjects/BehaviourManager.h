@@ -3,9 +3,9 @@
 // list (walked every pass) and a pending list (behaviours added since the last pass). Hooks may add,
 // remove, enable and disable behaviours of the very manager walking them.
 //
-// A list is a flat array of (behaviour, node) slots, so that a pass reads its members in order from one
-// block instead of chasing links through thousands of objects, and can ask for members' memory ahead of
-// their calls. A node knows its slot: leaving a list empties the slot, and the holes are closed up,
+// A list is a flat array of (behaviour, node, direct call) slots, so that a pass reads its members in
+// order from one block instead of chasing links through thousands of objects, calls those with a direct
+// call without reading their objects at all, and asks for the others' memory ahead of their calls. A node knows its slot: leaving a list empties the slot, and the holes are closed up,
 // keeping the order, when no walk is in progress. A walk only ever empties slots of the active arrays
 // (additions go to the pending ones), so whatever a hook does, the walk never calls a behaviour that
 // has left and never misses one that stayed. Main thread only.
@@ -19,10 +19,24 @@
 
 class Behaviour;
 class BehaviourListNode;
+class GameObject;
+
+// A member's per-frame call in a form the walk can make without reading the member itself: a function
+// given the member and what its call reads, which the member keeps current while it is listed (a slot
+// joins without one, and the walk calls the hook). Reading each member's object is most of a walk's
+// memory traffic; the slots are read in order from one block.
+using BehaviourDirectFunction = void (*)(Behaviour* owner, void* target, const void* method, GameObject* gameObject);
+struct BehaviourDirectCall {
+  BehaviourDirectFunction function = nullptr;
+  void* target = nullptr;
+  const void* method = nullptr;
+  GameObject* gameObject = nullptr;
+};
 
 struct BehaviourSlot {
   Behaviour* owner;
   BehaviourListNode* node;
+  BehaviourDirectCall direct;
 };
 
 struct BehaviourSlots {
@@ -43,9 +57,14 @@ class BehaviourListNode {
   bool IsInList() const { return m_List != nullptr; }
   void RemoveFromList() {
     if (m_List == nullptr) return;
-    m_List->slots[m_Index] = BehaviourSlot{nullptr, nullptr};
+    m_List->slots[m_Index] = BehaviourSlot{nullptr, nullptr, {}};
     ++m_List->holes;
     m_List = nullptr;
+  }
+  // Replaces the direct call of the node's slot; nothing when it is in no list (joining clears it). The
+  // member calls this whenever anything the call reads changes, before the walk can reach the slot.
+  void SetDirectCall(const BehaviourDirectCall& direct) {
+    if (m_List != nullptr) m_List->slots[m_Index].direct = direct;
   }
 
   Behaviour* owner = nullptr;
@@ -78,6 +97,9 @@ class BaseBehaviourManager {
   // The pass: integrate, then walk each key's active list in ascending key order calling Hook.
   template <void (Behaviour::*Hook)()>
   void CommonUpdate();
+  // One slot of a walk: nothing for an empty one, the direct call when it has one, else the hook.
+  template <void (Behaviour::*Hook)()>
+  static void CallMember(const BehaviourSlot& slot);
 
  private:
   struct Lists {

@@ -98,7 +98,12 @@ class Component : public EditorExtension {
   // attached).
   void CollectReferences(GenerateIDFunctor& collector) const;
   // Only the game object's component list keeps this consistent.
-  void SetGameObjectInternal(GameObject* gameObject) { m_GameObject = gameObject; }
+  void SetGameObjectInternal(GameObject* gameObject) {
+    m_GameObject = gameObject;
+    GameObjectDidChange();
+  }
+  // After SetGameObjectInternal, for a component that keeps its game object elsewhere too.
+  virtual void GameObjectDidChange() {}
 
   // To the game object's components; nothing when unattached.
   void SendMessageAny(const MessageIdentifier& message, MessageData& data);

@@ -16,9 +16,10 @@ inline Object* DelayedCallManager::FindLiveObject(const InstanceIDMap& map, int3
   const size_t offset = (static_cast<uint32_t>(instanceID) & (2 * kFoundOwners - 2)) * (sizeof(FoundOwner) / 2);
   FoundOwner& found = *reinterpret_cast<FoundOwner*>(reinterpret_cast<char*>(m_FoundOwners) + offset);
   // ID 0 needs no test of its own: it is never kept, and the empty slots it may meet hold no object.
-  if (found.instanceID == instanceID && found.erasures == map.ErasureCount()) [[likely]]
-    return found.object;
-  return LookUpLiveObject(map, instanceID, found);
+  // The miss is the branch marked, so that the hit is the straight way through the run's code.
+  if (found.instanceID != instanceID || found.erasures != map.ErasureCount()) [[unlikely]]
+    return LookUpLiveObject(map, instanceID, found);
+  return found.object;
 }
 
 Object* DelayedCallManager::LookUpLiveObject(const InstanceIDMap& map, int32_t instanceID, FoundOwner& found) {
@@ -151,7 +152,7 @@ void DelayedCallManager::QueueSlowly(DelayedCallback callback, int32_t object, v
   if (cleanup != nullptr) cleanup(userData);
 }
 
-void DelayedCallManager::Update(int modeMask) {
+[[gnu::aligned(64)]] void DelayedCallManager::Update(int modeMask) {
   const FrameClock& clock = GetFrameClock();
   const double now = clock.inFixedStep ? clock.fixedStepTime : clock.frameTime;
   const int32_t frameCount = clock.frameCount;
