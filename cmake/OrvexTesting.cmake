@@ -65,6 +65,9 @@ endif()
 option(ORVEX_TEST_PRECOMPILED_HEADERS_ON "Build the test executables with precompiled headers"
        ${ORVEX_TEST_PRECOMPILED_HEADERS_DEFAULT})
 
+set(ORVEX_TEST_OPTIMIZATION "-O1" CACHE STRING
+  "Optimisation of the test executables' own units in a Release build (empty: the build type's)")
+
 # The test units of an executable are compiled a few at a time, each group as one unit that includes its
 # members (see OrvexGrouping.cmake): most of a test unit's compile time is GoogleTest's and the C++
 # library's headers, which a group parses once.
@@ -175,16 +178,21 @@ function(orvex_discover_tests target)
   endif()
 endfunction()
 
-# Settings every test executable under <dir> gets, however it was declared: the precompiled headers (where
-# they are used), and
-# under a test selection the executables with no selected test left out of the build. Called once, after
-# the test folders are added.
+# Settings every test executable under <dir> gets, however it was declared: the optimisation level of its
+# own units, the precompiled headers (where they are used), and under a test selection the executables
+# with no selected test left out of the build. Called once, after the test folders are added.
 function(orvex_finish_test_targets dir)
   get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
   foreach(target IN LISTS targets)
     get_target_property(type ${target} TYPE)
     if(NOT type STREQUAL "EXECUTABLE")
       continue()
+    endif()
+    # The code under test is the engine's libraries, built as the player builds them; a test's own units
+    # are GoogleTest's macros and the checks around the calls, which -O2 takes twice as long as -O1 to
+    # compile and barely speeds up. The sanitizer presets set their level themselves.
+    if(ORVEX_TEST_OPTIMIZATION)
+      target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:${ORVEX_TEST_OPTIMIZATION}>)
     endif()
     if(ORVEX_TEST_PRECOMPILED_HEADERS_ON)
       target_precompile_headers(${target} PRIVATE ${ORVEX_TEST_PRECOMPILED_HEADERS})

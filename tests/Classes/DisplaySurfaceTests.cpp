@@ -472,7 +472,9 @@ TEST_F(DisplayEngineSurfaceTest, EachSetUpDrawsThroughEngineSurfaces) {
     EXPECT_TRUE(HasStorage(surface.renderDepthBuffer));
     EXPECT_EQ(surface.systemColorBuffer != nullptr, c.system);
     EXPECT_EQ(surface.systemDepthBuffer != nullptr, c.system);
-    if (surface.systemDepthBuffer != nullptr) EXPECT_FALSE(HasStorage(surface.systemDepthBuffer));
+    if (surface.systemDepthBuffer != nullptr) {
+      EXPECT_FALSE(HasStorage(surface.systemDepthBuffer));
+    }
     EXPECT_EQ(surface.resolvedColorBuffer != nullptr, c.resolved);
 
     OrvexSetBackbuffer(color, surface.renderDepthBuffer);

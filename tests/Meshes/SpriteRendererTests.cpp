@@ -146,7 +146,9 @@ TEST_F(SpriteRendererTest, StoredBytesMatchTheIndependentWriterThroughEveryReade
   swapped.VirtualTransfer(generator);
   for (size_t i = 0; i < tree.Nodes().size(); ++i) {
     const TypeTreeIterator node(&tree, i);
-    if (std::strcmp(node.Name(), "m_Color") == 0) EXPECT_EQ(node.Node().m_MetaFlags & 0x200000u, 0x200000u);
+    if (std::strcmp(node.Name(), "m_Color") == 0) {
+      EXPECT_EQ(node.Node().m_MetaFlags & 0x200000u, 0x200000u);
+    }
   }
   for (uint32_t flags : {0u, static_cast<uint32_t>(kTransferSwapEndianess)}) {
     const std::vector<uint8_t>& stored = flags == 0 ? expected : big[kClassIDSpriteRenderer];

@@ -117,7 +117,9 @@ TEST(ComponentSearchTest, ChildrenAndParentsAreWalkedInTheirOrderWithTheActivity
         c.parents ? GameObject_CUSTOM_GetComponentInParent(Wrapper(*start), TypeOf("Bridge.Scripts", "Marked"))
                   : GameObject_CUSTOM_GetComponentInChildren(Wrapper(*start), TypeOf("Bridge.Scripts", "Marked"),
                                                              c.includeInactive);
-    if (!c.parents || !c.includeInactive) EXPECT_EQ(c.found.front(), OwnerName(first));
+    if (!c.parents || !c.includeInactive) {
+      EXPECT_EQ(c.found.front(), OwnerName(first));
+    }
   }
 }
 

@@ -157,7 +157,9 @@ TEST_F(DirectorManagerTest, GraphsAdvanceByTheirTimeModeAndFixedStageGraphsByThe
     const FrameData& frame = e.player->GetGraphPlayer()->GetFrameData();
     EXPECT_DOUBLE_EQ(frame.time, e.time);
     EXPECT_EQ(frame.updateID, e.updateID);
-    if (e.updateID > 0) EXPECT_EQ(frame.timeScale, 0.5f);
+    if (e.updateID > 0) {
+      EXPECT_EQ(frame.timeScale, 0.5f);
+    }
   }
   for (TestPlayer* player : all) player->Stop();
 }

@@ -210,8 +210,8 @@ TEST(HeadlessHost, InputTestEvents) {
   struct Case {
     const char* text;
     bool ok;
-    HostEvent event;
-    int32_t key, x, y;
+    HostEvent event = HostEvent::kKeyDown;
+    int32_t key = 0, x = 0, y = 0;
   };
   const Case cases[] = {
       {"2:key-down:97", true, HostEvent::kKeyDown, 97, 0, 0},

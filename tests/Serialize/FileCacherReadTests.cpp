@@ -97,7 +97,9 @@ TEST_F(FileCacherReadTest, LongDirectReadIsWholeOrZeros) {
     SCOPED_TRACE(c.name);
     const std::string path = MakeFile(kSize + kPosition + 100);
     FileCacherRead cache(path.c_str(), 4096);
-    if (c.shrinkTo >= 0) ASSERT_EQ(truncate(path.c_str(), c.shrinkTo), 0);
+    if (c.shrinkTo >= 0) {
+      ASSERT_EQ(truncate(path.c_str(), c.shrinkTo), 0);
+    }
     std::string buffer(kSize + 1, '\xEE');
     auto* destination = reinterpret_cast<uint8_t*>(buffer.data()) + 1;
     cache.DirectRead(destination, kPosition, kSize);

@@ -536,7 +536,9 @@ TEST(LoadImage, EdgeCases) {
     // The question mark is still applied.
     EXPECT_EQ(texture.updates, 1);
     // A decoded picture may hold the marker's value itself; the question mark's store is never left so.
-    if (c.questionMark) EXPECT_FALSE(texture.AnyByte(0xAB)) << "bytes nobody wrote are left in the store";
+    if (c.questionMark) {
+      EXPECT_FALSE(texture.AnyByte(0xAB)) << "bytes nobody wrote are left in the store";
+    }
   }
 }
 

@@ -63,7 +63,9 @@ class Texture2DPixelTest : public ::testing::Test {
     auto* t = static_cast<Texture2D*>(ProduceObject(kClassIDTexture2D, 0, kMemTexture, CreationMode::Register));
     textures.push_back(t);
     t->SetName("Ball");
-    if (width >= 0) EXPECT_TRUE(t->InitTexture(width, height, format, mips ? uint32_t{kTexture2DMipChain} : 0u, 1, -1, nullptr));
+    if (width >= 0) {
+      EXPECT_TRUE(t->InitTexture(width, height, format, mips ? uint32_t{kTexture2DMipChain} : 0u, 1, -1, nullptr));
+    }
     return *t;
   }
   ColorRGBA32 Pixel32(Texture2D& t, int x, int y) {

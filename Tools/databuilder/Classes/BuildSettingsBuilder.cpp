@@ -5,6 +5,7 @@
 #include "Tools/databuilder/Classes/SettingsFields.h"
 
 namespace databuilder {
+namespace build_settings_builder {
 namespace {
 
 constexpr SettingsField<BuildSettings> kFields[] = {
@@ -86,4 +87,5 @@ const ClassBuilder kBuilder{"BuildSettings", kClassIDBuildSettings, &Apply, &Pre
 const ClassBuilderRegistrar kRegistrar(kBuilder);
 
 }  // namespace
+}  // namespace build_settings_builder
 }  // namespace databuilder

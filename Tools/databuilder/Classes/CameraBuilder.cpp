@@ -9,6 +9,7 @@
 #include "Tools/databuilder/Classes/SettingsFields.h"
 
 namespace databuilder {
+namespace camera_builder {
 namespace {
 
 bool AttachTo(Camera& camera, const Property& property, BuildContext& context) {
@@ -109,4 +110,5 @@ const ClassBuilder kBuilder{"Camera", kClassIDCamera, &Apply, &Prepare};
 const ClassBuilderRegistrar kRegistrar(kBuilder);
 
 }  // namespace
+}  // namespace camera_builder
 }  // namespace databuilder

@@ -6,6 +6,7 @@
 #include "Tools/databuilder/ClassBuilder.h"
 
 namespace databuilder {
+namespace delayed_call_manager_builder {
 namespace {
 
 bool Apply(Object&, const Property& property, BuildContext& context) {
@@ -17,4 +18,5 @@ const ClassBuilder kBuilder{"DelayedCallManager", kClassIDDelayedCallManager, &A
 const ClassBuilderRegistrar kRegistrar(kBuilder);
 
 }  // namespace
+}  // namespace delayed_call_manager_builder
 }  // namespace databuilder

@@ -3,6 +3,7 @@
 #include "Tools/databuilder/ClassBuilder.h"
 
 namespace databuilder {
+namespace game_object_builder {
 namespace {
 
 bool Apply(Object& object, const Property& property, BuildContext& context) {
@@ -31,4 +32,5 @@ const ClassBuilder kBuilder{"GameObject", kClassIDGameObject, &Apply};
 const ClassBuilderRegistrar kRegistrar(kBuilder);
 
 }  // namespace
+}  // namespace game_object_builder
 }  // namespace databuilder

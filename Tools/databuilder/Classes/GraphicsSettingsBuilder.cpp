@@ -5,6 +5,7 @@
 #include "Tools/databuilder/ClassBuilder.h"
 
 namespace databuilder {
+namespace graphics_settings_builder {
 namespace {
 
 // An entry of a reference list: "none", or a file and a local ID.
@@ -57,4 +58,5 @@ const ClassBuilder kBuilder{"GraphicsSettings", kClassIDGraphicsSettings, &Apply
 const ClassBuilderRegistrar kRegistrar(kBuilder);
 
 }  // namespace
+}  // namespace graphics_settings_builder
 }  // namespace databuilder

@@ -7,6 +7,7 @@
 #include "Tools/databuilder/Classes/SettingsFields.h"
 
 namespace databuilder {
+namespace input_manager_builder {
 namespace {
 
 constexpr SettingsField<InputAxis> kAxisFields[] = {
@@ -78,4 +79,5 @@ const ClassBuilder kBuilder{"InputManager", kClassIDInputManager, &Apply, &Prepa
 const ClassBuilderRegistrar kRegistrar(kBuilder);
 
 }  // namespace
+}  // namespace input_manager_builder
 }  // namespace databuilder

@@ -4,6 +4,7 @@
 #include "Tools/databuilder/ClassBuilder.h"
 
 namespace databuilder {
+namespace level_manager_builder {
 namespace {
 
 bool Apply(Object& object, const Property& property, BuildContext& context) {
@@ -19,4 +20,5 @@ const ClassBuilderRegistrar kLightmapSettingsRegistrar(kLightmapSettings);
 const ClassBuilderRegistrar kNavMeshSettingsRegistrar(kNavMeshSettings);
 
 }  // namespace
+}  // namespace level_manager_builder
 }  // namespace databuilder

@@ -5,6 +5,7 @@
 #include "Tools/databuilder/Classes/SettingsFields.h"
 
 namespace databuilder {
+namespace light_builder {
 namespace {
 
 bool Apply(Object& object, const Property& property, BuildContext& context) {
@@ -62,4 +63,5 @@ const ClassBuilder kLight{"Light", kClassIDLight, &Apply, &Prepare};
 const ClassBuilderRegistrar kLightRegistrar(kLight);
 
 }  // namespace
+}  // namespace light_builder
 }  // namespace databuilder

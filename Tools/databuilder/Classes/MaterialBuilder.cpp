@@ -6,6 +6,7 @@
 #include "Tools/databuilder/Classes/SettingsFields.h"
 
 namespace databuilder {
+namespace material_builder {
 namespace {
 
 bool Apply(Object& object, const Property& property, BuildContext& context) {
@@ -52,4 +53,5 @@ const ClassBuilder kMaterial{"Material", kClassIDMaterial, &Apply};
 const ClassBuilderRegistrar kMaterialRegistrar(kMaterial);
 
 }  // namespace
+}  // namespace material_builder
 }  // namespace databuilder

@@ -10,6 +10,7 @@
 #include "Tools/databuilder/Classes/SettingsFields.h"
 
 namespace databuilder {
+namespace mesh_builder {
 namespace {
 
 struct PendingMesh {
@@ -97,4 +98,5 @@ const ClassBuilder kMesh{"Mesh", kClassIDMesh, &Apply};
 const ClassBuilderRegistrar kMeshRegistrar(kMesh);
 
 }  // namespace
+}  // namespace mesh_builder
 }  // namespace databuilder

@@ -4,6 +4,7 @@
 #include "Tools/databuilder/Classes/ComponentReferences.h"
 
 namespace databuilder {
+namespace mesh_filter_builder {
 namespace {
 
 bool Apply(Object& object, const Property& property, BuildContext& context) {
@@ -23,4 +24,5 @@ const ClassBuilder kMeshFilter{"MeshFilter", kClassIDMeshFilter, &Apply};
 const ClassBuilderRegistrar kMeshFilterRegistrar(kMeshFilter);
 
 }  // namespace
+}  // namespace mesh_filter_builder
 }  // namespace databuilder

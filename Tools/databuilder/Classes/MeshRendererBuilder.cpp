@@ -5,6 +5,7 @@
 #include "Tools/databuilder/Classes/ComponentReferences.h"
 
 namespace databuilder {
+namespace mesh_renderer_builder {
 namespace {
 
 bool Apply(Object& object, const Property& property, BuildContext& context) {
@@ -34,4 +35,5 @@ const ClassBuilder kMeshRenderer{"MeshRenderer", kClassIDMeshRenderer, &Apply, &
 const ClassBuilderRegistrar kMeshRendererRegistrar(kMeshRenderer);
 
 }  // namespace
+}  // namespace mesh_renderer_builder
 }  // namespace databuilder

@@ -4,6 +4,7 @@
 #include "Tools/databuilder/Classes/SettingsFields.h"
 
 namespace databuilder {
+namespace mono_manager_builder {
 namespace {
 
 bool Apply(Object& object, const Property& property, BuildContext& context) {
@@ -23,4 +24,5 @@ const ClassBuilder kBuilder{"MonoManager", kClassIDMonoManager, &Apply, &Prepare
 const ClassBuilderRegistrar kRegistrar(kBuilder);
 
 }  // namespace
+}  // namespace mono_manager_builder
 }  // namespace databuilder

@@ -3,6 +3,7 @@
 #include "Tools/databuilder/ClassBuilder.h"
 
 namespace databuilder {
+namespace named_asset_builder {
 namespace {
 
 bool Apply(Object& object, const Property& property, BuildContext& context) {
@@ -19,4 +20,5 @@ const ClassBuilder kFont{"Font", kClassIDFont, &Apply};
 const ClassBuilderRegistrar kFontRegistrar(kFont);
 
 }  // namespace
+}  // namespace named_asset_builder
 }  // namespace databuilder

@@ -8,6 +8,7 @@
 #include "Tools/databuilder/Classes/SettingsFields.h"
 
 namespace databuilder {
+namespace player_settings_builder {
 namespace {
 
 constexpr SettingsField<PlayerSettingsValues> kFields[] = {
@@ -158,4 +159,5 @@ const ClassBuilder kBuilder{"PlayerSettings", kClassIDPlayerSettings, &Apply, &P
 const ClassBuilderRegistrar kRegistrar(kBuilder);
 
 }  // namespace
+}  // namespace player_settings_builder
 }  // namespace databuilder

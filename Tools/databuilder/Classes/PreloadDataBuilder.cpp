@@ -4,6 +4,7 @@
 #include "Tools/databuilder/ClassBuilder.h"
 
 namespace databuilder {
+namespace preload_data_builder {
 namespace {
 
 bool Apply(Object& object, const Property& property, BuildContext& context) {
@@ -33,4 +34,5 @@ const ClassBuilder kBuilder{"PreloadData", kClassIDPreloadData, &Apply};
 const ClassBuilderRegistrar kRegistrar(kBuilder);
 
 }  // namespace
+}  // namespace preload_data_builder
 }  // namespace databuilder

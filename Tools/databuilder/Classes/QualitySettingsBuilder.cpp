@@ -8,6 +8,7 @@
 #include "Tools/databuilder/Classes/SettingsFields.h"
 
 namespace databuilder {
+namespace quality_settings_builder {
 namespace {
 
 constexpr SettingsField<QualitySetting> kLevelFields[] = {
@@ -85,4 +86,5 @@ const ClassBuilder kBuilder{"QualitySettings", kClassIDQualitySettings, &Apply, 
 const ClassBuilderRegistrar kRegistrar(kBuilder);
 
 }  // namespace
+}  // namespace quality_settings_builder
 }  // namespace databuilder

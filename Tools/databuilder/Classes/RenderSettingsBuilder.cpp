@@ -8,6 +8,7 @@
 #include "Tools/databuilder/Classes/SettingsFields.h"
 
 namespace databuilder {
+namespace render_settings_builder {
 namespace {
 
 bool Colour(const Property& property, BuildContext& context, ColorRGBAf& out) {
@@ -65,4 +66,5 @@ const ClassBuilder kRenderSettings{"RenderSettings", kClassIDRenderSettings, &Ap
 const ClassBuilderRegistrar kRenderSettingsRegistrar(kRenderSettings);
 
 }  // namespace
+}  // namespace render_settings_builder
 }  // namespace databuilder

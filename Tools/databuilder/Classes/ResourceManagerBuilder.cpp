@@ -5,6 +5,7 @@
 #include "Tools/databuilder/ClassBuilder.h"
 
 namespace databuilder {
+namespace resource_manager_builder {
 namespace {
 
 bool Reference(const Property& property, BuildContext& context, size_t first, PPtr<Object>* out) {
@@ -49,4 +50,5 @@ const ClassBuilder kBuilder{"ResourceManager", kClassIDResourceManager, &Apply};
 const ClassBuilderRegistrar kRegistrar(kBuilder);
 
 }  // namespace
+}  // namespace resource_manager_builder
 }  // namespace databuilder

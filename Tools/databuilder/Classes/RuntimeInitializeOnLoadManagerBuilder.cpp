@@ -8,6 +8,7 @@
 #include "Tools/databuilder/Classes/SettingsFields.h"
 
 namespace databuilder {
+namespace runtime_initialize_on_load_manager_builder {
 namespace {
 
 dynamic_array<int32_t>* ListNamed(RuntimeInitializeOnLoadManager& manager, const std::string& name) {
@@ -93,4 +94,5 @@ const ClassBuilder kBuilder{"RuntimeInitializeOnLoadManager", kClassIDRuntimeIni
 const ClassBuilderRegistrar kRegistrar(kBuilder);
 
 }  // namespace
+}  // namespace runtime_initialize_on_load_manager_builder
 }  // namespace databuilder

@@ -12,6 +12,7 @@
 #include "Tools/databuilder/Classes/ScriptBinding.h"
 
 namespace databuilder {
+namespace script_builder {
 namespace {
 
 bool ApplyScript(Object& object, const Property& property, BuildContext& context) {
@@ -94,4 +95,5 @@ const ClassBuilderRegistrar kScriptRegistrar(kScript);
 const ClassBuilderRegistrar kBehaviourRegistrar(kBehaviour);
 
 }  // namespace
+}  // namespace script_builder
 }  // namespace databuilder

@@ -3,6 +3,7 @@
 #include "Tools/databuilder/ClassBuilder.h"
 
 namespace databuilder {
+namespace script_mapper_builder {
 namespace {
 
 bool Apply(Object& object, const Property& property, BuildContext& context) {
@@ -35,4 +36,5 @@ const ClassBuilder kScriptMapper{"ScriptMapper", kClassIDScriptMapper, &Apply};
 const ClassBuilderRegistrar kScriptMapperRegistrar(kScriptMapper);
 
 }  // namespace
+}  // namespace script_mapper_builder
 }  // namespace databuilder

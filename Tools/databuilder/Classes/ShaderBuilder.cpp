@@ -5,6 +5,7 @@
 #include "Tools/databuilder/ClassBuilder.h"
 
 namespace databuilder {
+namespace shader_builder {
 namespace {
 
 bool Apply(Object& object, const Property& property, BuildContext& context) {
@@ -29,4 +30,5 @@ const ClassBuilder kShader{"Shader", kClassIDShader, &Apply};
 const ClassBuilderRegistrar kShaderRegistrar(kShader);
 
 }  // namespace
+}  // namespace shader_builder
 }  // namespace databuilder

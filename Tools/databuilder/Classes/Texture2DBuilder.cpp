@@ -10,6 +10,7 @@
 #include "Tools/databuilder/Classes/SettingsFields.h"
 
 namespace databuilder {
+namespace texture2d_builder {
 namespace {
 
 bool Apply(Object& object, const Property& property, BuildContext& context) {
@@ -54,4 +55,5 @@ const ClassBuilder kTexture2D{"Texture2D", kClassIDTexture2D, &Apply};
 const ClassBuilderRegistrar kTexture2DRegistrar(kTexture2D);
 
 }  // namespace
+}  // namespace texture2d_builder
 }  // namespace databuilder

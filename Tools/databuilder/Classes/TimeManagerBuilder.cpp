@@ -3,6 +3,7 @@
 #include "Tools/databuilder/Classes/SettingsFields.h"
 
 namespace databuilder {
+namespace time_manager_builder {
 namespace {
 
 bool Apply(Object& object, const Property& property, BuildContext& context) {
@@ -35,4 +36,5 @@ const ClassBuilder kBuilder{"TimeManager", kClassIDTimeManager, &Apply, &Prepare
 const ClassBuilderRegistrar kRegistrar(kBuilder);
 
 }  // namespace
+}  // namespace time_manager_builder
 }  // namespace databuilder

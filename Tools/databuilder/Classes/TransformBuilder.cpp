@@ -10,6 +10,7 @@
 #include "Tools/databuilder/Classes/SettingsFields.h"
 
 namespace databuilder {
+namespace transform_builder {
 namespace {
 
 template <class T>
@@ -81,4 +82,5 @@ const ClassBuilder kBuilder{"Transform", kClassIDTransform, &Apply};
 const ClassBuilderRegistrar kRegistrar(kBuilder);
 
 }  // namespace
+}  // namespace transform_builder
 }  // namespace databuilder

@@ -68,7 +68,9 @@ TEST(BufferPool, AcquireWithClearGivesZeroedStorageNewOrReused) {
       PoolFixture f(level);
       ORVEX_REQUIRE_GL(f.gl);
       if (!probedCaps) f.caps().hasClearBufferObject = false;
-      if (level == 13 && probedCaps) EXPECT_TRUE(f.caps().hasClearBufferObject);
+      if (level == 13 && probedCaps) {
+        EXPECT_TRUE(f.caps().hasClearBufferObject);
+      }
       const std::string what = "level " + std::to_string(level) + (probedCaps ? "" : ", by mapping");
       DataBufferGLES* buffer = f.pool().AcquireBuffer(64, kDataBufferUniform, false);
       const std::vector<uint8_t> junk(64, 0xAB);

@@ -145,8 +145,9 @@ TEST(BuiltinShaders, EveryProgramLinksOnMesaAtItsFamilysLevel) {
       GpuProgramParameters parameters;
       GlslGpuProgramGLES linked(EngineString(program.text.c_str()), parameters, program.where.c_str());
       EXPECT_TRUE(linked.IsSupported()) << program.where << "\n" << log.All();
-      if (program.text.find("_glesVertex") != std::string::npos)
+      if (program.text.find("_glesVertex") != std::string::npos) {
         EXPECT_EQ(linked.GetChannels().GetSourceForTarget(0), kShaderChannelVertex) << program.where;
+      }
     }
   }
 }

@@ -113,7 +113,9 @@ TEST_F(DelegateTest, RemovingTakesOutTheLastRunOfTheRemovedList) {
     System_Delegate_o* value = Chain(c.value);
     System_Delegate_o* result = System_Delegate_Remove(nullptr, source, value, nullptr);
     EXPECT_EQ(c.calls, Calls(result));
-    if (c.sameObject) EXPECT_EQ(source, result);
+    if (c.sameObject) {
+      EXPECT_EQ(source, result);
+    }
     EXPECT_EQ(c.source.empty() ? "null" : c.source, Calls(source));  // the source did not change
   }
 }
