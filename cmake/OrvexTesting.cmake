@@ -65,8 +65,8 @@ endif()
 option(ORVEX_TEST_PRECOMPILED_HEADERS_ON "Build the test executables with precompiled headers"
        ${ORVEX_TEST_PRECOMPILED_HEADERS_DEFAULT})
 
-set(ORVEX_TEST_OPTIMIZATION "-O1" CACHE STRING
-  "Optimisation of the test executables' own units in a Release build (empty: the build type's)")
+set(ORVEX_TEST_OPTIMIZATION "" CACHE STRING
+  "Optimisation of the test executables' own units (empty: the build's own; the presets set it)")
 
 # The test units of an executable are compiled a few at a time, each group as one unit that includes its
 # members (see OrvexGrouping.cmake): most of a test unit's compile time is GoogleTest's and the C++
@@ -188,11 +188,11 @@ function(orvex_finish_test_targets dir)
     if(NOT type STREQUAL "EXECUTABLE")
       continue()
     endif()
-    # The code under test is the engine's libraries, built as the player builds them; a test's own units
-    # are GoogleTest's macros and the checks around the calls, which -O2 takes twice as long as -O1 to
-    # compile and barely speeds up. The sanitizer presets set their level themselves.
+    # The code under test is the engine's libraries, built as the build type builds them; a test's own
+    # units are GoogleTest's macros and the checks around the calls, which take -O2 twice as long as -O1
+    # to compile (and -O1 with the address sanitizer three times as long as -O0) for little speed.
     if(ORVEX_TEST_OPTIMIZATION)
-      target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:${ORVEX_TEST_OPTIMIZATION}>)
+      target_compile_options(${target} PRIVATE ${ORVEX_TEST_OPTIMIZATION})
     endif()
     if(ORVEX_TEST_PRECOMPILED_HEADERS_ON)
       target_precompile_headers(${target} PRIVATE ${ORVEX_TEST_PRECOMPILED_HEADERS})
