@@ -261,36 +261,55 @@ TEST(OrvexDefaultAllocator, LeafHandedToAnotherRangeAnswersOnlyForIt) {
   const uintptr_t start = (reinterpret_cast<uintptr_t>(memory) + 0x3FFFF) & ~uintptr_t{0x3FFFF};
   PlacedHeap::arena = reinterpret_cast<char*>(start);
   ASSERT_LE(start + 0x60000, reinterpret_cast<uintptr_t>(memory) + PlacedHeap::kArenaSize);
-  OrvexDefaultAllocator<PlacedHeap> allocator("placed");
-  auto at = [&](size_t offset) {
-    PlacedHeap::next = offset;
-    return allocator.Allocate(48, 16);
+  // The manager's direct calls remember leaves of their own: a leaf kept and handed on must leave
+  // those behind as well, whichever way the block that emptied it was freed.
+  struct Way {
+    const char* name;
+    bool directAllocate;
+    bool directFree;
   };
+  const Way ways[] = {
+      {"virtual", false, false}, {"direct", true, true}, {"direct allocate", true, false}, {"direct free", false, true}};
   const std::vector<std::vector<size_t>> orders = {
       {0x0, 0x2000, 0x8000},    // freed range, a neighbour, then a new range taking the kept leaf
       {0x0, 0x20000, 0x40000},  // the ranges share one remembered slot
       {0x1FF0, 0x0, 0x3FF0},    // the last and first 16 bytes of neighbouring ranges
   };
-  for (const std::vector<size_t>& order : orders) {
-    void* first = at(order[0]);
-    void* neighbour = at(order[1]);
-    allocator.Deallocate(first);
-    EXPECT_FALSE(allocator.Contains(first));
-    void* taker = at(order[2]);
-    void* back = at(order[0]);
-    EXPECT_EQ(back, first);
-    EXPECT_TRUE(allocator.Contains(back));
-    EXPECT_TRUE(allocator.Contains(neighbour));
-    EXPECT_TRUE(allocator.Contains(taker));
-    EXPECT_TRUE(allocator.CheckIntegrity());
-    EXPECT_EQ(allocator.GetNumberOfAllocations(), 3);
-    allocator.Deallocate(taker);
-    EXPECT_TRUE(allocator.Contains(back));
-    EXPECT_FALSE(allocator.Contains(taker));
-    allocator.Deallocate(back);
-    allocator.Deallocate(neighbour);
-    EXPECT_EQ(allocator.GetBookKeepingMemorySize(), 0u);
-    EXPECT_TRUE(allocator.CheckIntegrity());
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    OrvexDefaultAllocator<PlacedHeap> allocator("placed");
+    auto at = [&](size_t offset) {
+      PlacedHeap::next = offset;
+      return way.directAllocate ? allocator.Allocate16(48) : allocator.Allocate(48, 16);
+    };
+    auto release = [&](void* p) {
+      if (way.directFree)
+        EXPECT_TRUE(allocator.TryDeallocateDirect(p));
+      else
+        allocator.Deallocate(p);
+    };
+    for (const std::vector<size_t>& order : orders) {
+      void* first = at(order[0]);
+      void* neighbour = at(order[1]);
+      release(first);
+      EXPECT_FALSE(allocator.Contains(first));
+      void* taker = at(order[2]);
+      void* back = at(order[0]);
+      EXPECT_EQ(back, first);
+      EXPECT_TRUE(allocator.Contains(back));
+      EXPECT_TRUE(allocator.Contains(neighbour));
+      EXPECT_TRUE(allocator.Contains(taker));
+      EXPECT_TRUE(allocator.CheckIntegrity());
+      EXPECT_EQ(allocator.GetNumberOfAllocations(), 3);
+      release(taker);
+      EXPECT_TRUE(allocator.Contains(back));
+      EXPECT_FALSE(allocator.Contains(taker));
+      release(back);
+      release(neighbour);
+      EXPECT_EQ(allocator.GetBookKeepingMemorySize(), 0u);
+      EXPECT_EQ(allocator.GetAllocatedMemorySize(), 0u);
+      EXPECT_TRUE(allocator.CheckIntegrity());
+    }
   }
   munmap(memory, PlacedHeap::kArenaSize);
 }
@@ -401,13 +420,15 @@ TEST(OrvexDefaultAllocator, PeakIsExactWhileThreadsAllocateAtOnce) {
 TEST(OrvexDefaultAllocator, StatisticsStayExactAcrossTheMoveBetweenOneAndManyThreads) {
   // One thread alone uses one lock; threads meeting move the allocator to its shards' locks, and a
   // long run by one thread moves it back. Blocks made under one way are freed under the other, and
-  // the totals, the exact peak and the tables must not notice.
+  // the totals, the exact peak and the tables must not notice. The lone thread takes the manager's
+  // direct calls for every other block: they remember leaves of their own while the allocator is
+  // alone, which the shards' frees in between must not leave stale.
   SystemDefaultAllocator allocator("test");
   constexpr int kThreads = 6, kBlocks = 200, kRounds = 20, kKept = 300;
   std::vector<void*> kept;
   uint64_t keptBytes = 0;
   for (int i = 0; i < kKept; ++i) {
-    kept.push_back(allocator.Allocate(32 + i, 16));
+    kept.push_back(i % 2 == 0 ? allocator.Allocate16(32 + i) : allocator.Allocate(32 + i, 16));
     keptBytes += 32 + i;
   }
   EXPECT_FALSE(allocator.UsesShardLocks());
@@ -450,9 +471,12 @@ TEST(OrvexDefaultAllocator, StatisticsStayExactAcrossTheMoveBetweenOneAndManyThr
     for (uint32_t i = 0; i <= SystemDefaultAllocator::kRunBackToOneLock; ++i)
       allocator.Deallocate(allocator.Allocate(16 + i % 64, 16));
     EXPECT_FALSE(allocator.UsesShardLocks()) << "cycle " << cycle;
-    for (void* p : left) {
-      EXPECT_TRUE(allocator.Contains(p));
-      allocator.Deallocate(p);
+    for (size_t i = 0; i < left.size(); ++i) {
+      EXPECT_TRUE(allocator.Contains(left[i]));
+      if (i % 2 == 0)
+        EXPECT_TRUE(allocator.TryDeallocateDirect(left[i]));
+      else
+        allocator.Deallocate(left[i]);
     }
     EXPECT_EQ(allocator.GetAllocatedMemorySize(), keptBytes);
     EXPECT_EQ(allocator.GetNumberOfAllocations(), kKept);
@@ -460,7 +484,12 @@ TEST(OrvexDefaultAllocator, StatisticsStayExactAcrossTheMoveBetweenOneAndManyThr
     EXPECT_EQ(allocator.GetPeakAllocatedMemorySize(), keptBytes + held + 79);
     EXPECT_TRUE(allocator.CheckIntegrity());
   }
-  for (void* p : kept) allocator.Deallocate(p);
+  for (size_t i = 0; i < kept.size(); ++i) {
+    if (i % 2 == 0)
+      EXPECT_TRUE(allocator.TryDeallocateDirect(kept[i]));
+    else
+      allocator.Deallocate(kept[i]);
+  }
   EXPECT_EQ(allocator.GetAllocatedMemorySize(), 0u);
   EXPECT_EQ(allocator.GetNumberOfAllocations(), 0);
   EXPECT_EQ(allocator.GetBookKeepingMemorySize(), 0u);
