@@ -314,6 +314,90 @@ TEST(OrvexDefaultAllocator, LeafHandedToAnotherRangeAnswersOnlyForIt) {
   munmap(memory, PlacedHeap::kArenaSize);
 }
 
+// Like PlacedHeap, with a place per thread, and a gate: armed, the next table asked for (under the
+// allocator's lock) waits until another thread is on its way in and has had time to find the lock held.
+struct GatedHeap {
+  static inline char* arena = nullptr;
+  static inline thread_local size_t next = 0;
+  static inline std::atomic<bool> armed{false};
+  static inline std::atomic<bool> otherComing{false};
+  static constexpr size_t kArenaSize = 1 << 20;
+  static void* Malloc(size_t) { return arena + next; }
+  static void* Realloc(void*, size_t, size_t) { return nullptr; }
+  static void Free(void* p, size_t) {
+    if (p < arena || p >= arena + kArenaSize) std::free(p);
+  }
+  static void* CallocChecked(size_t count, size_t size) {
+    if (armed.exchange(false)) {
+      while (!otherComing.load()) std::this_thread::yield();
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return std::calloc(count, size);
+  }
+};
+
+TEST(OrvexDefaultAllocator, LeavesRememberedAloneAreForgottenAcrossTheShardedWay) {
+  // The manager's direct calls remember leaves of their own while one thread has the allocator. A leaf
+  // freed while threads use the shards is not looked for there: after the way back to the one lock a
+  // block in its range must be registered in a live leaf, not in the freed one.
+  void* memory = mmap(nullptr, GatedHeap::kArenaSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(memory, MAP_FAILED);
+  // Inside one 64 MiB range: every block below belongs to one shard.
+  const uintptr_t start = (reinterpret_cast<uintptr_t>(memory) + 0x3FFFF) & ~uintptr_t{0x3FFFF};
+  ASSERT_LE(start + 0x60000, reinterpret_cast<uintptr_t>(memory) + GatedHeap::kArenaSize);
+  ASSERT_EQ(start >> 26, (start + 0x60000) >> 26);
+  GatedHeap::arena = reinterpret_cast<char*>(start);
+  {
+    OrvexDefaultAllocator<GatedHeap> allocator("gated");
+    auto at = [](size_t offset) { GatedHeap::next = offset; };
+    at(0x0);
+    void* first = allocator.Allocate16(48);
+    at(0x10);
+    void* second = allocator.Allocate16(48);
+    ASSERT_FALSE(allocator.UsesShardLocks());
+
+    // A second thread comes in while this one holds the lock for a new table: threads have met.
+    GatedHeap::armed = true;
+    std::thread other([&] {
+      at(0x12000);
+      GatedHeap::otherComing = true;
+      void* p = allocator.Allocate(48, 16);
+      allocator.Deallocate(p);
+    });
+    at(0x10000);
+    void* held = allocator.Allocate(48, 16);
+    other.join();
+    ASSERT_TRUE(allocator.UsesShardLocks());
+
+    // A block that keeps its leaf through the run below, so that the run frees no leaf; then the leaf
+    // of the first two goes while the shards' locks are in use.
+    at(0x4000);
+    void* anchor = allocator.Allocate(48, 16);
+    allocator.Deallocate(first);
+    allocator.Deallocate(second);
+    EXPECT_FALSE(allocator.Contains(first));
+    // A long run alone brings the one lock back.
+    at(0x4010);
+    for (uint32_t i = 0; i <= OrvexDefaultAllocator<GatedHeap>::kRunBackToOneLock; ++i)
+      allocator.Deallocate(allocator.Allocate(48, 16));
+    ASSERT_FALSE(allocator.UsesShardLocks());
+
+    at(0x0);
+    void* back = allocator.Allocate16(48);
+    EXPECT_EQ(back, first);
+    EXPECT_TRUE(allocator.Contains(back));
+    EXPECT_EQ(allocator.GetNumberOfAllocations(), 3);
+    EXPECT_TRUE(allocator.CheckIntegrity());
+    EXPECT_TRUE(allocator.TryDeallocateDirect(back));
+    EXPECT_TRUE(allocator.TryDeallocateDirect(held));
+    EXPECT_TRUE(allocator.TryDeallocateDirect(anchor));
+    EXPECT_EQ(allocator.GetAllocatedMemorySize(), 0u);
+    EXPECT_EQ(allocator.GetBookKeepingMemorySize(), 0u);
+    EXPECT_TRUE(allocator.CheckIntegrity());
+  }
+  munmap(memory, GatedHeap::kArenaSize);
+}
+
 TEST(OrvexDefaultAllocator, ContainsOnlyItsOwnLiveUserPointers) {
   SystemDefaultAllocator allocator("test");
   SystemDefaultAllocator other("other");
