@@ -111,6 +111,13 @@ class OrvexDefaultAllocator : public BaseAllocator {
     PathCacheEntry pathCache[kPathCacheSize] = {};
   };
 
+  // A leaf the one-lock way remembers (see m_AlonePaths), with the shard that owns it.
+  struct AlonePathEntry {
+    uintptr_t key;
+    uint64_t* leaf;
+    Shard* shard;
+  };
+
   static int ShardIndex(const void* p) {
     const uintptr_t a = reinterpret_cast<uintptr_t>(p);
     return int(((a >> 26) ^ (a >> 32)) & (kShards - 1));
@@ -140,6 +147,12 @@ class OrvexDefaultAllocator : public BaseAllocator {
   bool TryDeallocateGeneral(void* p);
   // The remembered leaf that holds p's bit, or null.
   static inline __attribute__((always_inline)) uint64_t* CachedLeaf(Shard& shard, const void* p);
+  AlonePathEntry& AlonePathOf(const void* p) {
+    return m_AlonePaths[(reinterpret_cast<uintptr_t>(p) >> 13) & (kPathCacheSize - 1)];
+  }
+  // After the one-lock way went through the shard: p's leaf, when the shard remembers it, for the
+  // one-lock way's next blocks nearby.
+  void RememberAlonePath(Shard& shard, const void* p);
   bool ContainsLocked(const void* p) const;
   inline __attribute__((always_inline)) void UnregisterAllocation(const void* p, size_t size);
   enum : int { kBitSet, kBitFailed, kRegionEmptied };
@@ -183,6 +196,13 @@ class OrvexDefaultAllocator : public BaseAllocator {
   // so that the holder of either kind of lock reads it right. Every operation reads it: a line of its
   // own keeps it away from the totals, which the shards' holders write all the time.
   alignas(64) std::atomic<bool> m_Sharded{false};
+  // The leaves used last by the one-lock way, by the same key as a shard's, each with its shard: while
+  // one thread has the allocator, Allocate16 and TryDeallocateDirect find the block's leaf and the
+  // shard that counts it without working out the shard first, which the lookup would wait for. Used
+  // only under the one lock while the allocator is not sharded; emptied when it goes back to the one
+  // lock, since the shards free leaves meanwhile without looking here. Beside the mode: the shards'
+  // holders only read that line, and the one-lock holder writes it alone.
+  AlonePathEntry m_AlonePaths[kPathCacheSize] = {};
   // Uncontended, one lock per operation is the cheapest guard, and with it the total needs no locked
   // instruction of its own.
   mutable AllocatorLock m_OneLock;

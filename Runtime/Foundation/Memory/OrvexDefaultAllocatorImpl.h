@@ -118,6 +118,16 @@ void OrvexDefaultAllocator<LLAlloc>::ForgetPaths(Shard& shard, const uint64_t* t
   if (level + 1 != int(kLevels)) return;
   for (PathCacheEntry& entry : shard.pathCache)
     if (entry.leaf == table) entry.key = 0;
+  // Under the one lock the holder has the whole allocator, the one-lock way's leaves too; a shard's
+  // holder leaves them, and they are emptied on the way back to the one lock.
+  if (!m_Sharded.load(std::memory_order_relaxed))
+    for (AlonePathEntry& entry : m_AlonePaths)
+      if (entry.leaf == table) entry.key = 0;
+}
+
+template <class LLAlloc>
+void OrvexDefaultAllocator<LLAlloc>::RememberAlonePath(Shard& shard, const void* p) {
+  if (uint64_t* leaf = CachedLeaf(shard, p)) AlonePathOf(p) = {(reinterpret_cast<uintptr_t>(p) >> 13) + 1, leaf, &shard};
 }
 
 template <class LLAlloc>
@@ -311,6 +321,7 @@ void OrvexDefaultAllocator<LLAlloc>::ReturnToOneLock() {
   EnterAll();
   m_Sharded.store(false, std::memory_order_release);
   m_LastThreadRun.store(0, std::memory_order_relaxed);
+  for (AlonePathEntry& entry : m_AlonePaths) entry.key = 0;
   LeaveAll();
 }
 
@@ -554,19 +565,23 @@ void* OrvexDefaultAllocator<LLAlloc>::Allocate16(size_t size) {
   void* user = SystemBlockHeader::Write(raw, size, 16);
   if (__builtin_expect(!m_Sharded.load(std::memory_order_acquire) && m_OneLock.TryLock(), 1)) {
     if (__builtin_expect(!m_Sharded.load(std::memory_order_acquire), 1)) {
-      Shard& shard = ShardOf(user);
-      if (uint64_t* leaf = CachedLeaf(shard, user)) {
-        SetLeafBit(leaf, user);
+      const AlonePathEntry& alone = AlonePathOf(user);
+      if (alone.key == (reinterpret_cast<uintptr_t>(user) >> 13) + 1) {
+        SetLeafBit(alone.leaf, user);
         AddAllocated(size);
+        Shard& shard = *alone.shard;
         shard.liveBlocks.store(shard.liveBlocks.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
         m_OneLock.Unlock();
         return user;
       }
-      // The walk down the tables, under the same hold. Anything but a set bit (no memory for a table, a
-      // region to take over) goes the general way, which starts again from the unlocked allocator.
-      // A call of its own, so that the short way above saves no registers for it.
-      auto walk = [this, &shard, user, size]() __attribute__((noinline)) {
+      // Through the shard (its remembered leaf or the walk down the tables), under the same hold.
+      // Anything but a set bit (no memory for a table, a region to take over) goes the general way,
+      // which starts again from the unlocked allocator. A call of its own, so that the short way above
+      // saves no registers for it.
+      auto walk = [this, user, size]() __attribute__((noinline)) {
+        Shard& shard = ShardOf(user);
         if (SetBit(shard, user, true) != kBitSet) return false;
+        RememberAlonePath(shard, user);
         AddAllocated(size);
         shard.liveBlocks.store(shard.liveBlocks.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
         const bool extraRegion = shard.extraRegionClaimed;
@@ -595,23 +610,33 @@ template <class LLAlloc>
 bool OrvexDefaultAllocator<LLAlloc>::TryDeallocateDirect(void* p) {
   if (__builtin_expect(!m_Sharded.load(std::memory_order_acquire) && m_OneLock.TryLock(), 1)) {
     if (__builtin_expect(!m_Sharded.load(std::memory_order_acquire), 1)) {
-      Shard& shard = ShardOf(p);
-      uint64_t* leaf = CachedLeaf(shard, p);
+      const AlonePathEntry& alone = AlonePathOf(p);
+      uint64_t* leaf = alone.key == (reinterpret_cast<uintptr_t>(p) >> 13) + 1 ? alone.leaf : nullptr;
       const uint32_t a = Lower(p);
-      // Aligned, in a leaf that keeps other blocks, and registered: the short way. Anything else walks
-      // the tables under the same hold, with the same answer.
+      // Aligned, in a leaf that keeps other blocks, and registered: the short way. Anything else goes
+      // through the shard under the same hold, with the same answer.
       const bool shortWay = p != nullptr && (reinterpret_cast<uintptr_t>(p) & 15) == 0 && leaf != nullptr &&
                             leaf[0] > 1 && (LeafMask(leaf, a) & BitOf(a)) != 0;
-      if (__builtin_expect(shortWay, 1)) {
+      Shard* shard = alone.shard;
+      if (__builtin_expect(!shortWay, 0)) {
+        // A call of its own, so that the short way saves no registers for it. Null: not registered.
+        shard = [this, p]() __attribute__((noinline)) -> Shard* {
+          Shard& owner = ShardOf(p);
+          if (!TryClearBit(owner, p)) return nullptr;
+          RememberAlonePath(owner, p);
+          return &owner;
+        }();
+        if (shard == nullptr) {
+          m_OneLock.Unlock();
+          return false;
+        }
+      } else {
         LeafMask(leaf, a) &= ~BitOf(a);
         --leaf[0];
-      } else if (!TryClearBit(shard, p)) {
-        m_OneLock.Unlock();
-        return false;
       }
       const size_t size = SystemBlockHeader::RequestedSize(p);
       Sub(m_AllocatedBytes, size);
-      shard.liveBlocks.store(shard.liveBlocks.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
+      shard->liveBlocks.store(shard->liveBlocks.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
       m_OneLock.Unlock();
       LLAlloc::Free(SystemBlockHeader::RawStart(p), size);
       return true;

@@ -261,38 +261,141 @@ TEST(OrvexDefaultAllocator, LeafHandedToAnotherRangeAnswersOnlyForIt) {
   const uintptr_t start = (reinterpret_cast<uintptr_t>(memory) + 0x3FFFF) & ~uintptr_t{0x3FFFF};
   PlacedHeap::arena = reinterpret_cast<char*>(start);
   ASSERT_LE(start + 0x60000, reinterpret_cast<uintptr_t>(memory) + PlacedHeap::kArenaSize);
-  OrvexDefaultAllocator<PlacedHeap> allocator("placed");
-  auto at = [&](size_t offset) {
-    PlacedHeap::next = offset;
-    return allocator.Allocate(48, 16);
+  // The manager's direct calls remember leaves of their own: a leaf kept and handed on must leave
+  // those behind as well, whichever way the block that emptied it was freed.
+  struct Way {
+    const char* name;
+    bool directAllocate;
+    bool directFree;
   };
+  const Way ways[] = {
+      {"virtual", false, false}, {"direct", true, true}, {"direct allocate", true, false}, {"direct free", false, true}};
   const std::vector<std::vector<size_t>> orders = {
       {0x0, 0x2000, 0x8000},    // freed range, a neighbour, then a new range taking the kept leaf
       {0x0, 0x20000, 0x40000},  // the ranges share one remembered slot
       {0x1FF0, 0x0, 0x3FF0},    // the last and first 16 bytes of neighbouring ranges
   };
-  for (const std::vector<size_t>& order : orders) {
-    void* first = at(order[0]);
-    void* neighbour = at(order[1]);
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    OrvexDefaultAllocator<PlacedHeap> allocator("placed");
+    auto at = [&](size_t offset) {
+      PlacedHeap::next = offset;
+      return way.directAllocate ? allocator.Allocate16(48) : allocator.Allocate(48, 16);
+    };
+    auto release = [&](void* p) {
+      if (way.directFree)
+        EXPECT_TRUE(allocator.TryDeallocateDirect(p));
+      else
+        allocator.Deallocate(p);
+    };
+    for (const std::vector<size_t>& order : orders) {
+      void* first = at(order[0]);
+      void* neighbour = at(order[1]);
+      release(first);
+      EXPECT_FALSE(allocator.Contains(first));
+      void* taker = at(order[2]);
+      void* back = at(order[0]);
+      EXPECT_EQ(back, first);
+      EXPECT_TRUE(allocator.Contains(back));
+      EXPECT_TRUE(allocator.Contains(neighbour));
+      EXPECT_TRUE(allocator.Contains(taker));
+      EXPECT_TRUE(allocator.CheckIntegrity());
+      EXPECT_EQ(allocator.GetNumberOfAllocations(), 3);
+      release(taker);
+      EXPECT_TRUE(allocator.Contains(back));
+      EXPECT_FALSE(allocator.Contains(taker));
+      release(back);
+      release(neighbour);
+      EXPECT_EQ(allocator.GetBookKeepingMemorySize(), 0u);
+      EXPECT_EQ(allocator.GetAllocatedMemorySize(), 0u);
+      EXPECT_TRUE(allocator.CheckIntegrity());
+    }
+  }
+  munmap(memory, PlacedHeap::kArenaSize);
+}
+
+// Like PlacedHeap, with a place per thread, and a gate: armed, the next table asked for (under the
+// allocator's lock) waits until another thread is on its way in and has had time to find the lock held.
+struct GatedHeap {
+  static inline char* arena = nullptr;
+  static inline thread_local size_t next = 0;
+  static inline std::atomic<bool> armed{false};
+  static inline std::atomic<bool> otherComing{false};
+  static constexpr size_t kArenaSize = 1 << 20;
+  static void* Malloc(size_t) { return arena + next; }
+  static void* Realloc(void*, size_t, size_t) { return nullptr; }
+  static void Free(void* p, size_t) {
+    if (p < arena || p >= arena + kArenaSize) std::free(p);
+  }
+  static void* CallocChecked(size_t count, size_t size) {
+    if (armed.exchange(false)) {
+      while (!otherComing.load()) std::this_thread::yield();
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return std::calloc(count, size);
+  }
+};
+
+TEST(OrvexDefaultAllocator, LeavesRememberedAloneAreForgottenAcrossTheShardedWay) {
+  // The manager's direct calls remember leaves of their own while one thread has the allocator. A leaf
+  // freed while threads use the shards is not looked for there: after the way back to the one lock a
+  // block in its range must be registered in a live leaf, not in the freed one.
+  void* memory = mmap(nullptr, GatedHeap::kArenaSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(memory, MAP_FAILED);
+  // Inside one 64 MiB range: every block below belongs to one shard.
+  const uintptr_t start = (reinterpret_cast<uintptr_t>(memory) + 0x3FFFF) & ~uintptr_t{0x3FFFF};
+  ASSERT_LE(start + 0x60000, reinterpret_cast<uintptr_t>(memory) + GatedHeap::kArenaSize);
+  ASSERT_EQ(start >> 26, (start + 0x60000) >> 26);
+  GatedHeap::arena = reinterpret_cast<char*>(start);
+  {
+    OrvexDefaultAllocator<GatedHeap> allocator("gated");
+    auto at = [](size_t offset) { GatedHeap::next = offset; };
+    at(0x0);
+    void* first = allocator.Allocate16(48);
+    at(0x10);
+    void* second = allocator.Allocate16(48);
+    ASSERT_FALSE(allocator.UsesShardLocks());
+
+    // A second thread comes in while this one holds the lock for a new table: threads have met.
+    GatedHeap::armed = true;
+    std::thread other([&] {
+      at(0x12000);
+      GatedHeap::otherComing = true;
+      void* p = allocator.Allocate(48, 16);
+      allocator.Deallocate(p);
+    });
+    at(0x10000);
+    void* held = allocator.Allocate(48, 16);
+    other.join();
+    ASSERT_TRUE(allocator.UsesShardLocks());
+
+    // A block that keeps its leaf through the run below, so that the run frees no leaf; then the leaf
+    // of the first two goes while the shards' locks are in use.
+    at(0x4000);
+    void* anchor = allocator.Allocate(48, 16);
     allocator.Deallocate(first);
+    allocator.Deallocate(second);
     EXPECT_FALSE(allocator.Contains(first));
-    void* taker = at(order[2]);
-    void* back = at(order[0]);
+    // A long run alone brings the one lock back.
+    at(0x4010);
+    for (uint32_t i = 0; i <= OrvexDefaultAllocator<GatedHeap>::kRunBackToOneLock; ++i)
+      allocator.Deallocate(allocator.Allocate(48, 16));
+    ASSERT_FALSE(allocator.UsesShardLocks());
+
+    at(0x0);
+    void* back = allocator.Allocate16(48);
     EXPECT_EQ(back, first);
     EXPECT_TRUE(allocator.Contains(back));
-    EXPECT_TRUE(allocator.Contains(neighbour));
-    EXPECT_TRUE(allocator.Contains(taker));
-    EXPECT_TRUE(allocator.CheckIntegrity());
     EXPECT_EQ(allocator.GetNumberOfAllocations(), 3);
-    allocator.Deallocate(taker);
-    EXPECT_TRUE(allocator.Contains(back));
-    EXPECT_FALSE(allocator.Contains(taker));
-    allocator.Deallocate(back);
-    allocator.Deallocate(neighbour);
+    EXPECT_TRUE(allocator.CheckIntegrity());
+    EXPECT_TRUE(allocator.TryDeallocateDirect(back));
+    EXPECT_TRUE(allocator.TryDeallocateDirect(held));
+    EXPECT_TRUE(allocator.TryDeallocateDirect(anchor));
+    EXPECT_EQ(allocator.GetAllocatedMemorySize(), 0u);
     EXPECT_EQ(allocator.GetBookKeepingMemorySize(), 0u);
     EXPECT_TRUE(allocator.CheckIntegrity());
   }
-  munmap(memory, PlacedHeap::kArenaSize);
+  munmap(memory, GatedHeap::kArenaSize);
 }
 
 TEST(OrvexDefaultAllocator, ContainsOnlyItsOwnLiveUserPointers) {
@@ -401,13 +504,15 @@ TEST(OrvexDefaultAllocator, PeakIsExactWhileThreadsAllocateAtOnce) {
 TEST(OrvexDefaultAllocator, StatisticsStayExactAcrossTheMoveBetweenOneAndManyThreads) {
   // One thread alone uses one lock; threads meeting move the allocator to its shards' locks, and a
   // long run by one thread moves it back. Blocks made under one way are freed under the other, and
-  // the totals, the exact peak and the tables must not notice.
+  // the totals, the exact peak and the tables must not notice. The lone thread takes the manager's
+  // direct calls for every other block: they remember leaves of their own while the allocator is
+  // alone, which the shards' frees in between must not leave stale.
   SystemDefaultAllocator allocator("test");
   constexpr int kThreads = 6, kBlocks = 200, kRounds = 20, kKept = 300;
   std::vector<void*> kept;
   uint64_t keptBytes = 0;
   for (int i = 0; i < kKept; ++i) {
-    kept.push_back(allocator.Allocate(32 + i, 16));
+    kept.push_back(i % 2 == 0 ? allocator.Allocate16(32 + i) : allocator.Allocate(32 + i, 16));
     keptBytes += 32 + i;
   }
   EXPECT_FALSE(allocator.UsesShardLocks());
@@ -450,9 +555,12 @@ TEST(OrvexDefaultAllocator, StatisticsStayExactAcrossTheMoveBetweenOneAndManyThr
     for (uint32_t i = 0; i <= SystemDefaultAllocator::kRunBackToOneLock; ++i)
       allocator.Deallocate(allocator.Allocate(16 + i % 64, 16));
     EXPECT_FALSE(allocator.UsesShardLocks()) << "cycle " << cycle;
-    for (void* p : left) {
-      EXPECT_TRUE(allocator.Contains(p));
-      allocator.Deallocate(p);
+    for (size_t i = 0; i < left.size(); ++i) {
+      EXPECT_TRUE(allocator.Contains(left[i]));
+      if (i % 2 == 0)
+        EXPECT_TRUE(allocator.TryDeallocateDirect(left[i]));
+      else
+        allocator.Deallocate(left[i]);
     }
     EXPECT_EQ(allocator.GetAllocatedMemorySize(), keptBytes);
     EXPECT_EQ(allocator.GetNumberOfAllocations(), kKept);
@@ -460,7 +568,12 @@ TEST(OrvexDefaultAllocator, StatisticsStayExactAcrossTheMoveBetweenOneAndManyThr
     EXPECT_EQ(allocator.GetPeakAllocatedMemorySize(), keptBytes + held + 79);
     EXPECT_TRUE(allocator.CheckIntegrity());
   }
-  for (void* p : kept) allocator.Deallocate(p);
+  for (size_t i = 0; i < kept.size(); ++i) {
+    if (i % 2 == 0)
+      EXPECT_TRUE(allocator.TryDeallocateDirect(kept[i]));
+    else
+      allocator.Deallocate(kept[i]);
+  }
   EXPECT_EQ(allocator.GetAllocatedMemorySize(), 0u);
   EXPECT_EQ(allocator.GetNumberOfAllocations(), 0);
   EXPECT_EQ(allocator.GetBookKeepingMemorySize(), 0u);
