@@ -136,10 +136,12 @@ inline LockFreeStack::Pair ReadState(const JobGroup* group) {
   return pair;
 }
 
-// The cheap polls read the tag word alone; once one shows the use has completed, one read of the whole
-// pair through the compare-and-swap that completion also used makes the completing thread's writes
-// (the job's results) visible to this one. The tag only grows, so the read agrees with the poll.
-inline void SynchronizeWithCompletion(const JobGroup* group) { (void)group->state.Read(); }
+// The cheap polls read the tag word alone; once one shows the use has completed, an acquire load of
+// the node word makes the completing thread's writes (the job's results) visible to this one: it is
+// the address the completing compare-and-swap wrote the whole pair at, so the load reads that pair or
+// a later one, and whatever wrote a later one was itself ordered after the completion (the group is
+// recycled only after it). No locked read is needed.
+inline void SynchronizeWithCompletion(const JobGroup* group) { (void)group->state.Peek(); }
 
 // Jobs of a group that has not run yet, without the combine function's count.
 inline uint32_t RunnableJobs(const JobGroup* group) {

@@ -81,8 +81,10 @@ JobGroup* JobSystem::CreateJobGroup(int32_t jobCount, JobGroup* dependency, int3
     last = job;
   }
   group->lastJob.store(last, std::memory_order_relaxed);
-  // The compare-and-swap publishes the fields above to whoever takes the chain.
-  group->state.Set(first->AsNode(), group->state.GetTag());
+  // The release store publishes the fields above to whoever takes the chain. The tag stays, so a plain
+  // store of the node word is enough: no other thread swaps a created group's pair before it is kicked,
+  // and a stray reader (a stale fence, a stale dependency) sees one consistent pair or the other.
+  group->state.SetHead(first->AsNode());
   return group;
 }
 
