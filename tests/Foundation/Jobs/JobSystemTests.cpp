@@ -10,6 +10,7 @@
 #include <iterator>
 #include <memory>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "Runtime/Foundation/Jobs/JobScheduling.h"
@@ -823,11 +824,12 @@ TEST_P(JobBatchMeetingTest, EveryJobRunsOnceEveryFenceEndsDoneAndEveryGroupComes
       JobBatch batch;
       for (int i = 0; i < kJobs; ++i) batch.ScheduleJobDepends(fences[i], &RunRaceJob, &jobs[i], JobFence{});
     }
-    // A group returned twice would be handed out twice within one batch.
-    std::vector<JobGroup*> groups;
-    for (int i = 0; i < kJobs; ++i) groups.push_back(fences[i].group);
-    std::sort(groups.begin(), groups.end());
-    EXPECT_EQ(std::unique(groups.begin(), groups.end()), groups.end());
+    // The batch kicks as it fills, so a group may already have run and come back for a later job of
+    // the same batch, under a later tag; a group returned twice would be handed out twice for one use.
+    std::vector<std::pair<JobGroup*, int32_t>> uses;
+    for (int i = 0; i < kJobs; ++i) uses.emplace_back(fences[i].group, fences[i].tag);
+    std::sort(uses.begin(), uses.end());
+    EXPECT_EQ(std::unique(uses.begin(), uses.end()), uses.end());
     for (int i = 0; i < kJobs; ++i) SyncFence(fences[i]);
     while (ExecuteOneJob()) {
     }
