@@ -25,6 +25,8 @@ class alignas(16) LockFreeStack : public NonCopyable {
   // Owner only: no other thread may reach the stack while these run.
   void Clear() { Set(nullptr, 0); }
   void Set(AtomicNode* head, uint64_t tag);
+  // Owner only, like Set, for a new head under the same tag: one plain store instead of a swap.
+  void SetHead(AtomicNode* head) { m_Top.StoreNode(head); }
 
   bool IsEmpty() const { return Peek() == nullptr; }
   AtomicNode* Peek() const { return m_Top.LoadNode(); }

@@ -11,8 +11,16 @@
 // Job count. A group counts its jobs not yet finished, + 1 for the combine function (a record of a
 // for-each group may stand for a range of its jobs and counts as that many); bit 31 is set
 // while a queue link (the kick queue, or a batch's chain on its way there) still refers to the group.
-// The group goes back to the free list when the count reaches 0 with bit 31 clear, which only the
-// thread that brings it there may do.
+// Only threads running the group's jobs change the count once it is kicked (a thread that starts the
+// group from its queue link clears bit 31 with its own job's decrement), so the thread running the
+// last counted job is alone with the count and needs no locked operation on it.
+//
+// Who returns the group. The group goes back to the free list when the count reaches 0 with bit 31
+// clear, which only the thread that brings it there may do. A queue link that lets go of a started
+// group without running a job of it does not touch the count: while the group runs it pushes a
+// link-released record onto the waiters, and the thread that completes the group, finding it there,
+// returns the group; once the group has completed, the completing thread has left it to the link, and
+// the link's holder returns it. The completing swap decides which of the two happened.
 #include <atomic>
 #include <cstdint>
 
@@ -35,6 +43,7 @@ enum class JobKind : int32_t {
   kSingle,   // function(data)
   kForEach,  // forEachFunction(data, i) for every i in [index, indexEnd)
   kWaiter,   // not a job: signals the semaphore in data when the group it waits for completes
+  kLinkReleased,  // not a job: the queue link let go while the group ran; its completer returns it
 };
 
 // A job record. The first word is the link, so records travel through LockFreeStacks cast to
@@ -70,6 +79,13 @@ struct alignas(64) JobInfo {
     kind = JobKind::kWaiter;
     function = nullptr;
     data = waiter;
+    index = 0;
+    group = nullptr;
+  }
+  void SetLinkReleased() {
+    kind = JobKind::kLinkReleased;
+    function = nullptr;
+    data = nullptr;
     index = 0;
     group = nullptr;
   }
@@ -136,10 +152,12 @@ inline LockFreeStack::Pair ReadState(const JobGroup* group) {
   return pair;
 }
 
-// The cheap polls read the tag word alone; once one shows the use has completed, one read of the whole
-// pair through the compare-and-swap that completion also used makes the completing thread's writes
-// (the job's results) visible to this one. The tag only grows, so the read agrees with the poll.
-inline void SynchronizeWithCompletion(const JobGroup* group) { (void)group->state.Read(); }
+// The cheap polls read the tag word alone; once one shows the use has completed, an acquire load of
+// the node word makes the completing thread's writes (the job's results) visible to this one: it is
+// the address the completing compare-and-swap wrote the whole pair at, so the load reads that pair or
+// a later one, and whatever wrote a later one was itself ordered after the completion (the group is
+// recycled only after it). No locked read is needed.
+inline void SynchronizeWithCompletion(const JobGroup* group) { (void)group->state.Peek(); }
 
 // Jobs of a group that has not run yet, without the combine function's count.
 inline uint32_t RunnableJobs(const JobGroup* group) {

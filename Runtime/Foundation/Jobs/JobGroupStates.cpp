@@ -81,8 +81,10 @@ JobGroup* JobSystem::CreateJobGroup(int32_t jobCount, JobGroup* dependency, int3
     last = job;
   }
   group->lastJob.store(last, std::memory_order_relaxed);
-  // The compare-and-swap publishes the fields above to whoever takes the chain.
-  group->state.Set(first->AsNode(), group->state.GetTag());
+  // The release store publishes the fields above to whoever takes the chain. The tag stays, so a plain
+  // store of the node word is enough: no other thread swaps a created group's pair before it is kicked,
+  // and a stray reader (a stale fence, a stale dependency) sees one consistent pair or the other.
+  group->state.SetHead(first->AsNode());
   return group;
 }
 
@@ -223,9 +225,19 @@ bool JobSystem::ExecuteJob(JobInfo* job, uint64_t completionTag, uint32_t queueR
 
   // Read before the count drops: once another thread finishes the group it may be recycled.
   const JobCombineFunction combine = group->combineFunction.load(std::memory_order_relaxed);
-  const uint32_t decrement = job->Call() + queueReference;
+  const uint32_t ran = job->Call();
+  const uint32_t decrement = ran + queueReference;
 
-  uint32_t remaining = group->jobCount.fetch_sub(decrement, std::memory_order_acq_rel) - decrement;
+  // When this record's jobs are all the count has left, no other thread can change it any more (see
+  // JobGroup.h), and the acquire load that saw the others' decrements orders their work before the
+  // completion as their locked decrement would.
+  uint32_t remaining = group->jobCount.load(std::memory_order_acquire);
+  if ((remaining & kJobCountMask) == ran) {
+    remaining -= decrement;
+    group->jobCount.store(remaining, std::memory_order_relaxed);
+  } else {
+    remaining = group->jobCount.fetch_sub(decrement, std::memory_order_acq_rel) - decrement;
+  }
   bool completed = false;
   if (combine != nullptr && (remaining & kJobCountMask) == 1) {
     combine(group->combineData.load(std::memory_order_relaxed));
@@ -236,9 +248,10 @@ bool JobSystem::ExecuteJob(JobInfo* job, uint64_t completionTag, uint32_t queueR
   }
 
   if (completed) {
-    CompleteGroup(group, completionTag);
-    // With the queue reference still set, the thread holding the queue link returns the group instead.
-    if (remaining == 0) ReleaseJobGroup(group);
+    const bool linkReleased = CompleteGroup(group, completionTag);
+    // With the queue reference still set, the thread holding the queue link returns the group instead,
+    // unless the link let go while the group ran.
+    if (remaining == 0 || linkReleased) ReleaseJobGroup(group);
   }
   ReleaseJobInfo(job);
   return completed;
@@ -260,8 +273,9 @@ void JobSystem::HelpUntilDependencyDone(JobGroup* group) {
 // ---------------------------------------------------------------------------------------------------
 // Completed
 
-void JobSystem::CompleteGroup(JobGroup* group, uint64_t completionTag) {
+bool JobSystem::CompleteGroup(JobGroup* group, uint64_t completionTag) {
   AtomicNode* waiters = group->state.ExchangeAll(completionTag);
+  bool linkReleased = false;
   JobInfo* readyFirst = nullptr;
   JobInfo* readyLast = nullptr;
   uint32_t readyCount = 0;
@@ -270,8 +284,12 @@ void JobSystem::CompleteGroup(JobGroup* group, uint64_t completionTag) {
   for (JobInfo* record = JobInfo::FromNode(waiters); record != nullptr;) {
     JobInfo* next = record->LoadNext();
     record->StoreNext(nullptr);
-    if (record->kind == JobKind::kWaiter) {
-      static_cast<Semaphore*>(record->data)->Signal();
+    if (record->kind == JobKind::kWaiter || record->kind == JobKind::kLinkReleased) {
+      if (record->kind == JobKind::kWaiter) {
+        static_cast<Semaphore*>(record->data)->Signal();
+      } else {
+        linkReleased = true;
+      }
       if (doneLast == nullptr) doneFirst = record; else doneLast->StoreNext(record);
       doneLast = record;
     } else {
@@ -285,14 +303,20 @@ void JobSystem::CompleteGroup(JobGroup* group, uint64_t completionTag) {
     PushReady(readyFirst, readyLast, readyCount);
   }
   if (doneFirst != nullptr) ReleaseJobInfos(doneFirst, doneLast);
+  return linkReleased;
 }
 
 void JobSystem::DropQueueReference(JobGroup* group) {
-  const uint32_t after = group->jobCount.fetch_add(kJobQueueReference, std::memory_order_acq_rel) + kJobQueueReference;
-  if (after != 0) return;
-  // The last job has finished but its thread may still be taking the waiters: the group is free only
-  // once the completion tag is in.
-  while (group->state.GetTag() & 1) SpinWaitHint();
+  // The group has started, and cannot be recycled while this link refers to it: an odd tag is this
+  // use running, an even one this use complete.
+  const uint64_t tag = group->state.GetTag();
+  if ((tag & 1) != 0) {
+    JobInfo* record = TakeJobInfo();
+    record->SetLinkReleased();
+    if (group->state.PushRangeIfTag(record->AsNode(), record->AsNode(), tag)) return;
+    ReleaseJobInfo(record);
+  }
+  // Complete: the completing swap was its thread's last touch of the group, which it left to the link.
   SynchronizeWithCompletion(group);
   ReleaseJobGroup(group);
 }

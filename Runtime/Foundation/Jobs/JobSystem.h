@@ -65,13 +65,15 @@ class alignas(64) JobSystem : public NonCopyable {
   // Runs the record and drops its group's count by the jobs it ran, and by the queue reference when
   // queueReference is kJobQueueReference (0 otherwise); true when this completed the group.
   bool ExecuteJob(JobInfo* job, uint64_t completionTag, uint32_t queueReference);
-  void CompleteGroup(JobGroup* group, uint64_t completionTag);
+  // True when a queue link let go of the group while it ran: the caller then returns the group.
+  bool CompleteGroup(JobGroup* group, uint64_t completionTag);
   // Takes the group's jobs if they are still (jobs, tag) and runs the first: 1 when that completed the
   // group, -1 when it did not, 0 when this call did not start it (taken meanwhile, or queued behind its
   // dependency). queueReference as for ExecuteJob; it is dropped in every case.
   int TryStartGroup(JobGroup* group, JobInfo* jobs, uint64_t tag, uint32_t queueReference);
   void ScheduleBehindDependency(JobGroup* group, JobInfo* first, JobInfo* last);
   void HelpUntilDependencyDone(JobGroup* group);
+  // For a queue link's holder that runs no job of the group, which has started.
   void DropQueueReference(JobGroup* group);
   bool AddWaiter(JobGroup* group, int32_t fenceTag, Semaphore* waiter);
   bool HasRealDependency(const JobGroup* group) const;

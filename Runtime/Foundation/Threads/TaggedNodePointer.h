@@ -47,6 +47,10 @@ struct alignas(16) TaggedNodePointer {
 
   // Owner only, before other threads can reach the pair.
   void Initialize(AtomicNode* node, uint64_t tag) { bits = Pack(node, tag); }
+  // The node word alone, keeping the tag: a reader that loads the halves sees either pair, both
+  // consistent. Release, so an acquire load of the node word (or a swap of the pair, which starts at the
+  // same address) orders what was written before it.
+  void StoreNode(AtomicNode* node) { __atomic_store_n(&words[0], reinterpret_cast<uint64_t>(node), __ATOMIC_RELEASE); }
 
   using Bits = unsigned __int128;
   static Bits Pack(AtomicNode* node, uint64_t tag) {

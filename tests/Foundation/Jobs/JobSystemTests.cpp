@@ -10,6 +10,7 @@
 #include <iterator>
 #include <memory>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "Runtime/Foundation/Jobs/JobScheduling.h"
@@ -388,6 +389,44 @@ TEST_F(NoWorkerJobTest, AFenceStaysDoneAfterItsGroupIsRecycledAndReused) {
   EXPECT_EQ(m_Recorder.order, (std::vector<int>{1, 2}));
 }
 
+struct OuterJob {
+  JobFence* inner;
+  RecordedJob* record;
+};
+
+void SyncInnerThenRecord(void* data) {
+  OuterJob& job = *static_cast<OuterJob*>(data);
+  SyncFence(*job.inner);
+  RecordJob(job.record);
+}
+
+TEST_F(NoWorkerJobTest, AGroupWhoseQueueLinkIsTakenWhileItRunsComesBackThroughItsCompleter) {
+  // The outer job's wait for the inner fence ends by taking the oldest queue link, which is the outer
+  // group's own while that group still runs on this thread; the outer wait then takes the inner link.
+  RecordedJob innerRecord{&m_Recorder, 2};
+  RecordedJob outerRecord{&m_Recorder, 1};
+  JobFence innerFence, outerFence;
+  OuterJob outer{&innerFence, &outerRecord};
+  {
+    JobBatch batch(0, JobBatch::kNeverKick);
+    batch.ScheduleJobDepends(outerFence, &SyncInnerThenRecord, &outer, JobFence{});
+    batch.ScheduleJobDepends(innerFence, &RecordJob, &innerRecord, JobFence{});
+  }
+  JobGroup* const groups[2] = {outerFence.group, innerFence.group};
+  SyncFence(outerFence);
+  EXPECT_EQ(m_Recorder.order, (std::vector<int>{2, 1}));
+  EXPECT_FALSE(ExecuteOneJob());
+
+  // Both groups are back on the free list, each exactly once: the next groups made are these two and
+  // one other, all different.
+  JobSystem& system = *GetJobSystem();
+  JobGroup* next[3];
+  for (JobGroup*& group : next) group = system.CreateJobGroup(0, nullptr, 0);
+  for (JobGroup* group : groups) EXPECT_EQ(std::count(std::begin(next), std::end(next), group), 1);
+  EXPECT_TRUE(next[0] != next[1] && next[1] != next[2] && next[0] != next[2]);
+  for (JobGroup* group : next) EXPECT_EQ(system.KickJobGroup(group, JobKickMode::kQueued).group, nullptr);
+}
+
 TEST_F(NoWorkerJobTest, KickingAGroupWithoutJobsGivesTheEmptyFence) {
   JobSystem& system = *GetJobSystem();
   const JobFence fence = system.KickJobGroup(system.CreateJobGroup(0, nullptr, 0), JobKickMode::kQueued);
@@ -730,5 +769,80 @@ TEST_P(JobSteadyStateTest, SchedulingAllocatesNothingOnceTheFreeListsAreWarm) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Processors, JobSteadyStateTest, ::testing::Values(GetProcessorCount(), 1));
+
+// The main thread syncs a batch front to back while the workers take its queue links from the front
+// too: they meet on the same groups, the main thread running some whose links a worker takes meanwhile
+// and the other way round, and jobs that schedule and wait for jobs of their own run on both sides.
+struct RaceJob {
+  std::atomic<int>* runs;
+  int spin;
+  bool spawn;
+};
+
+void RunRaceJob(void* data) {
+  RaceJob& job = *static_cast<RaceJob*>(data);
+  // Long enough now and then for another thread to reach the group while it runs.
+  for (int i = 0; i < job.spin; ++i) SpinWaitHint();
+  if (job.spawn) {
+    JobFence child;
+    ScheduleJob(child, &TinyJob, job.runs);
+    SyncFence(child);
+  }
+  job.runs->fetch_add(1, std::memory_order_relaxed);
+}
+
+class JobBatchMeetingTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(JobBatchMeetingTest, EveryJobRunsOnceEveryFenceEndsDoneAndEveryGroupComesBackOnce) {
+  ScopedJobSystem scope(GetParam());
+  constexpr int kJobs = 64;
+  // Enough rounds that the groups a lost return would cost outnumber the warm-up's margin, which
+  // itself covers what the workers' record caches can hold.
+  constexpr int kRounds = 250;
+  constexpr int kWarm = 1500;
+  std::atomic<int> runs{0};
+  std::vector<RaceJob> jobs(kJobs);
+  int perRound = 0;
+  for (int i = 0; i < kJobs; ++i) {
+    jobs[i] = RaceJob{&runs, (i % 3) * 300, i % 5 == 0};
+    perRound += jobs[i].spawn ? 2 : 1;
+  }
+  std::vector<JobFence> fences(kWarm);
+  // Warm far beyond a round's needs, as the steady-state test does: groups whose links a worker has not
+  // taken yet are out of the free list for a while.
+  {
+    JobBatch batch(0, JobBatch::kNeverKick);
+    for (JobFence& f : fences) batch.ScheduleJobDepends(f, &TinyJob, &runs, JobFence{});
+  }
+  for (JobFence& f : fences) SyncFence(f);
+  WaitForEveryWorkerToRun();
+  while (ExecuteOneJob()) {
+  }
+
+  auto round = [&] {
+    {
+      JobBatch batch;
+      for (int i = 0; i < kJobs; ++i) batch.ScheduleJobDepends(fences[i], &RunRaceJob, &jobs[i], JobFence{});
+    }
+    // The batch kicks as it fills, so a group may already have run and come back for a later job of
+    // the same batch, under a later tag; a group returned twice would be handed out twice for one use.
+    std::vector<std::pair<JobGroup*, int32_t>> uses;
+    for (int i = 0; i < kJobs; ++i) uses.emplace_back(fences[i].group, fences[i].tag);
+    std::sort(uses.begin(), uses.end());
+    EXPECT_EQ(std::unique(uses.begin(), uses.end()), uses.end());
+    for (int i = 0; i < kJobs; ++i) SyncFence(fences[i]);
+    while (ExecuteOneJob()) {
+    }
+  };
+  round();
+  const long before = LiveAllocationCount();
+  const int runsBefore = runs.load();
+  for (int r = 0; r < kRounds; ++r) round();
+  EXPECT_EQ(runs.load(), runsBefore + kRounds * perRound);
+  // A group lost between its queue link and its completer would be replaced by a new one sooner or later.
+  EXPECT_EQ(LiveAllocationCount(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Processors, JobBatchMeetingTest, ::testing::Values(GetProcessorCount(), 2));
 
 }  // namespace
