@@ -54,16 +54,9 @@ set(ORVEX_TEST_PRECOMPILED_HEADERS
   <algorithm> <atomic> <cmath> <cstdint> <cstdio> <cstdlib> <cstring> <functional> <limits> <map>
   <memory> <random> <set> <sstream> <string> <thread> <vector>)
 # g++ writes a different precompiled header on every run (it is a dump of the compiler's memory), and the
-# compiler cache keys each unit built with one on the header's bytes: with precompiled headers, no test
-# unit of a fresh clone is ever served from the cache. Where the cache is there, it saves far more than
-# the headers do, so they are used only without it.
-if(ORVEX_CCACHE)
-  set(ORVEX_TEST_PRECOMPILED_HEADERS_DEFAULT OFF)
-else()
-  set(ORVEX_TEST_PRECOMPILED_HEADERS_DEFAULT ON)
-endif()
-option(ORVEX_TEST_PRECOMPILED_HEADERS_ON "Build the test executables with precompiled headers"
-       ${ORVEX_TEST_PRECOMPILED_HEADERS_DEFAULT})
+# compiler cache keys each unit built with one on the header's bytes. The cache serves the header's own
+# build as well, so a fresh clone gets the very bytes its units were keyed on and they hit too.
+option(ORVEX_TEST_PRECOMPILED_HEADERS_ON "Build the test executables with precompiled headers" ON)
 
 set(ORVEX_TEST_OPTIMIZATION "" CACHE STRING
   "Optimisation of the test executables' own units (empty: the build's own; the presets set it)")

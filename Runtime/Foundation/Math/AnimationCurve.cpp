@@ -249,18 +249,8 @@ T AnimationCurveTpl<T>::EvaluateWithoutCache(float t) const
 }
 
 template class AnimationCurveTpl<float>;
-// Vector and quaternion curves name their members one by one: instantiating the whole class would
-// also instantiate the float-only evaluation, which some compilers do despite its constraint.
-#define ORVEX_INSTANTIATE_CURVE_MEMBERS(T)                                             \
-  template int AnimationCurveTpl<T>::AddKey(const Key&);                               \
-  template void AnimationCurveTpl<T>::RemoveKeys(iterator, iterator);                  \
-  template void AnimationCurveTpl<T>::RemoveInvalidKeys();                             \
-  template void AnimationCurveTpl<T>::ScaleTime(float);                                \
-  template float AnimationCurveTpl<T>::WrapTime(float) const;                          \
-  template void AnimationCurveTpl<T>::FindIndex(float, int&, int&) const;
-ORVEX_INSTANTIATE_CURVE_MEMBERS(Vector3f)
-ORVEX_INSTANTIATE_CURVE_MEMBERS(Quaternionf)
-#undef ORVEX_INSTANTIATE_CURVE_MEMBERS
+ORVEX_ANIMATION_CURVE_MEMBERS(, Vector3f)
+ORVEX_ANIMATION_CURVE_MEMBERS(, Quaternionf)
 
 template KeyframeTpl<float>* InsertKeyframes(dynamic_array<KeyframeTpl<float>>&, KeyframeTpl<float>*,
                                              const KeyframeTpl<float>*, const KeyframeTpl<float>*);

@@ -175,6 +175,18 @@ using AnimationCurve = AnimationCurveTpl<float>;
 using AnimationCurveVec3 = AnimationCurveTpl<Vector3f>;
 using AnimationCurveQuat = AnimationCurveTpl<Quaternionf>;
 
+// Vector and quaternion curves are instantiated member by member: instantiating the whole class would
+// also instantiate the float-only evaluation, which some compilers do despite its constraint. Only
+// those members are declared instantiated elsewhere; a class-wide declaration would also promise the
+// inline members, which nobody emits, so unoptimised builds would not link.
+#define ORVEX_ANIMATION_CURVE_MEMBERS(PREFIX, T)                                            \
+  PREFIX template int AnimationCurveTpl<T>::AddKey(const Key&);                             \
+  PREFIX template void AnimationCurveTpl<T>::RemoveKeys(iterator, iterator);                \
+  PREFIX template void AnimationCurveTpl<T>::RemoveInvalidKeys();                           \
+  PREFIX template void AnimationCurveTpl<T>::ScaleTime(float);                              \
+  PREFIX template float AnimationCurveTpl<T>::WrapTime(float) const;                        \
+  PREFIX template void AnimationCurveTpl<T>::FindIndex(float, int&, int&) const;
+
 extern template class AnimationCurveTpl<float>;
-extern template class AnimationCurveTpl<Vector3f>;
-extern template class AnimationCurveTpl<Quaternionf>;
+ORVEX_ANIMATION_CURVE_MEMBERS(extern, Vector3f)
+ORVEX_ANIMATION_CURVE_MEMBERS(extern, Quaternionf)

@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include <stdlib.h>
+#include <unistd.h>
+
 #include "Metadata/MetadataTestSupport.h"
 #include "icalls/mscorlib/System.Diagnostics/StackTrace.h"
 #include "icalls/mscorlib/System.Reflection/Assembly.h"
@@ -458,19 +461,30 @@ TEST(ManifestResourcesTable, EveryNumberIsCheckedAgainstTheFile) {
   EXPECT_EQ("xyz", padded.substr(entries[0].dataOffset, 3));
 }
 
+// Test processes run side by side and the resources file lies in the data folder: each test gets a data
+// folder of its own for it (the metadata was read from the shared one at start-up).
 class ManifestResourcesTest : public ReflectionCallsTest {
  protected:
   void SetUp() override {
     ReflectionCallsTest::SetUp();
     travik::vm::Image::ClearCachedResourceData();
+    startedDataDir_ = travik::vm::Runtime::GetDataDir();
+    char folder[] = "/tmp/travik-resources-XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(folder));
+    dataDir_ = folder;
+    travik::vm::Runtime::SetDataDir(dataDir_.c_str());
     corlib_ = travik::vm::MetadataCache::GetAssemblyDefinitionFromIndex(travik::vm::Image::GetCorlib()->assemblyIndex);
     path_ = reflection::ManifestResources::FilePath(corlib_);
     int32_t error = 0;
-    travik::os::Directory::Create(travik::vm::Runtime::GetDataDir() + "/Resources", &error);
+    travik::os::Directory::Create(dataDir_ + "/Resources", &error);
   }
   void TearDown() override {
     travik::vm::Image::ClearCachedResourceData();
+    if (dataDir_.empty()) return;
     std::remove(path_.c_str());
+    rmdir((dataDir_ + "/Resources").c_str());
+    rmdir(dataDir_.c_str());
+    travik::vm::Runtime::SetDataDir(startedDataDir_.c_str());
   }
   void Write(const std::string& bytes) {
     FILE* file = std::fopen(path_.c_str(), "wb");
@@ -481,6 +495,8 @@ class ManifestResourcesTest : public ReflectionCallsTest {
   TravikObject* Assembly() { return Reflection::GetAssemblyObject(corlib_); }
 
   const TravikAssemblyDefinition* corlib_ = nullptr;
+  std::string startedDataDir_;
+  std::string dataDir_;
   std::string path_;
 };
 
