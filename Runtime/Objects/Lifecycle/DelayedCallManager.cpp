@@ -173,19 +173,33 @@ void DelayedCallManager::QueueSlowly(DelayedCallback callback, int32_t object, v
   if (!laterDue) [[likely]] {
     // Nearly every run: the due lane alone, until a repeating call puts its copy in the later lane
     // ahead of the walk (a callback's queuing never does: it waits for a later run).
+    // The lane's head moves once, when this part of the walk ends, rather than with every removal:
+    // every slot the walk passed is empty unless it kept a call, and no slot becomes live again while a
+    // walk is running (slots are reused only by a close-up, which waits for the last walk). Until then
+    // the head only lags behind emptied slots, which every reader of the lane skips.
+    size_t kept = SIZE_MAX;
     for (;;) {
-      const size_t dueEnd = m_WalkDueEnd;
-      Entry* const lane = m_Due.data();
-      while (due < dueEnd && lane[due].order == 0) ++due;
-      // A due time that does not compare (NaN) ends the run like a later one.
-      if (due >= dueEnd || !(lane[due].call.dueTime <= now)) {
+      if (due >= m_WalkDueEnd) {
         ended = true;
         break;
       }
-      const Entry& entry = lane[due];
+      Entry& entry = m_Due.data()[due];
       const DelayedCall& call = entry.call;
       const size_t index = due++;
-      if ((call.flags & modeMask) == 0 || call.runStamp == run || call.frameGate > frameCount) continue;
+      if (entry.order == 0) continue;
+      // A due time that does not compare (NaN) ends the run like a later one.
+      if (!(call.dueTime <= now)) [[unlikely]] {
+        due = index;
+        ended = true;
+        break;
+      }
+      // No test of the run stamp: within the walk's end of this lane lie calls queued before the run
+      // and repeating copies sorting after the walk's place, whose stamps are older; every other call
+      // queued during the run is appended beyond that end.
+      if ((call.flags & modeMask) == 0 || call.frameGate > frameCount) {
+        if (kept == SIZE_MAX) kept = index;
+        continue;
+      }
       if (call.repeat) [[unlikely]] {
         // Only the copy a repeating call queues may still run in this walk; its place depends on the
         // key of the entry visited last.
@@ -195,8 +209,19 @@ void DelayedCallManager::QueueSlowly(DelayedCallback callback, int32_t object, v
         if (m_WalkLater != m_Later.end()) break;
         continue;
       }
-      RunSingle(call, true, index, m_Later.end(), map);
+      // Read before the callbacks, which may move the due lane.
+      const DelayedCallback callback = call.callback;
+      const CleanupCallback cleanup = call.cleanup;
+      void* const userData = call.userData;
+      Object* object = FindLiveObject(map, call.object);
+      entry.order = 0;
+      m_DueSlack -= 2;
+      if (object != nullptr) [[likely]]
+        callback(object, userData);
+      if (cleanup != nullptr) cleanup(userData);
     }
+    const size_t firstLive = kept < due ? kept : due;
+    if (firstLive > m_DueHead) m_DueHead = firstLive;
   }
   while (!ended) {
     // Both lanes, read together in (due time, queue order).
