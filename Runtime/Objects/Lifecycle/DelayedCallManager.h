@@ -136,8 +136,7 @@ class DelayedCallManager : public GlobalGameManager {
 
   void Insert(const DelayedCall& call);
   // The run of a single call: out of the queue, then its callback (when its object lives) and clean-up.
-  void RunSingle(const DelayedCall& call, bool fromDue, size_t index, Later::iterator laterIt,
-                 const InstanceIDMap& map);
+  void RunSingle(const DelayedCall& call, bool fromDue, size_t index, Later::iterator laterIt);
   // The run of a repeating call: its copy queued one rate later, then the callback.
   void RunRepeating(const Entry& entry, bool fromDue, size_t due, Later::iterator laterIt, int32_t run,
                     int32_t frameCount);
@@ -172,8 +171,8 @@ class DelayedCallManager : public GlobalGameManager {
     Object* object = nullptr;
   };
   static constexpr int kFoundOwners = 64;
-  Object* FindLiveObject(const InstanceIDMap& map, int32_t instanceID);
-  Object* LookUpLiveObject(const InstanceIDMap& map, int32_t instanceID, FoundOwner& found);
+  Object* FindLiveObject(int32_t instanceID);
+  Object* LookUpLiveObject(int32_t instanceID, FoundOwner& found);
 
   FoundOwner m_FoundOwners[kFoundOwners];
   Later::node_type m_Spare[kSpareNodes];
@@ -183,7 +182,8 @@ class DelayedCallManager : public GlobalGameManager {
   // the entry it removes; the copy a repeating call queues is met by the walk when it sorts after that
   // entry (a due-lane append moves the lane's end, a later-lane insert before the cursor moves the cursor
   // back) and goes to the later lane, where the walk has passed, when it sorts before. Emptying both ends
-  // the walk: a clear does, and so does a run started from a callback, when it ends.
+  // the walk: a clear does, and so does a run started from a callback, when it ends. Between runs the
+  // later-lane cursor is the lane's end.
   size_t m_WalkDueEnd = 0;
   Later::iterator m_WalkLater;
   double m_WalkLastDue = 0.0;
