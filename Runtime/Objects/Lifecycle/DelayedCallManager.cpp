@@ -96,6 +96,7 @@ void DelayedCallManager::CloseUpDue() {
   for (size_t i = m_DueHead; i < m_DueEnd; ++i)
     if (lane[i].order != 0) lane[kept++] = lane[i];
   m_DueEnd = kept;
+  m_DueLast = kept != 0 ? lane[kept - 1].call.dueTime : -HUGE_VAL;
   m_DueHead = 0;
   m_DueSlack = static_cast<ptrdiff_t>(kept) + kDueDeadMargin;
 }
@@ -107,10 +108,11 @@ void DelayedCallManager::Insert(const DelayedCall& call) {
   const bool mayRunInWalk = m_Walking != 0 && call.runStamp != m_RunCounter;
   const bool afterWalk = mayRunInWalk && Before(m_WalkLastDue, m_WalkLastOrder, call.dueTime, order);
   if (call.dueTime <= GetFrameClockCurrentTime() && (mayRunInWalk ? afterWalk : true) &&
-      (m_DueEnd == 0 || !EarlierDue(call.dueTime, m_Due.data()[m_DueEnd - 1].call.dueTime))) {
+      !EarlierDue(call.dueTime, m_DueLast)) {
     // Growth from 16 slots by doubling, ahead of the append, so that CallDelayed's appends stay in place.
     if (m_DueEnd == m_Due.size()) m_Due.resize_uninitialized(m_DueEnd < 16 ? 16 : m_DueEnd * 2);
     m_Due.data()[m_DueEnd++] = Entry{call, order};
+    m_DueLast = call.dueTime;
     ++m_DueSlack;
     if (afterWalk) m_WalkDueEnd = m_DueEnd;
     return;

@@ -127,6 +127,9 @@ class DelayedCallManager : public GlobalGameManager {
   // append then writes one slot and the end, with no growth test of the array's own.
   dynamic_array<Entry> m_Due;
   size_t m_DueEnd = 0;
+  // The due time of the lane's last slot in use, live or emptied (minus infinity while none is): what an
+  // append must not sort below, kept apart so that the common append reads no slot.
+  double m_DueLast = -HUGE_VAL;
   // The due lane's first slot that may hold a call.
   size_t m_DueHead = 0;
   // The live slots in use plus the margin less the dead ones: the lane is closed up when it reaches 0.
@@ -222,9 +225,9 @@ class DelayedCallManager : public GlobalGameManager {
   // keeps nothing in callee-saved registers.
   const size_t end = m_DueEnd;
   Entry* const lane = m_Due.data();
-  if (dueTime <= GetFrameClockCurrentTime() && (end == 0 || dueTime >= lane[end - 1].call.dueTime) &&
-      end != m_Due.size()) [[likely]] {
+  if (dueTime <= GetFrameClockCurrentTime() && dueTime >= m_DueLast && end != m_Due.size()) [[likely]] {
     m_DueEnd = end + 1;
+    m_DueLast = dueTime;
     ++m_DueSlack;
     Entry& entry = lane[end];
     entry.call.dueTime = dueTime;
