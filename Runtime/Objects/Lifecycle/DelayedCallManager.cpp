@@ -161,7 +161,6 @@ void DelayedCallManager::QueueSlowly(DelayedCallback callback, int32_t object, v
 [[gnu::aligned(64)]] void DelayedCallManager::Update(int modeMask) {
   const FrameClock& clock = GetFrameClock();
   const double now = clock.inFixedStep ? clock.fixedStepTime : clock.frameTime;
-  const int32_t frameCount = clock.frameCount;
   // The run's stamp is the counter itself: only a clear or a nested run moves it, and either ends the walk.
   ++m_RunCounter;
 
@@ -180,6 +179,10 @@ void DelayedCallManager::QueueSlowly(DelayedCallback callback, int32_t object, v
     m_WalkLater = m_Later.begin();
   else if (walking != 0)
     m_WalkLater = m_Later.end();
+  // Read from the manager after every callback instead of kept in registers saved around the calls; a
+  // nested run that sets them again ends this walk before they are read.
+  m_WalkNow = now;
+  m_WalkFrameCount = clock.frameCount;
   bool ended = false;
   if (!laterDue) [[likely]] {
     // Nearly every run: the due lane alone, until a repeating call puts its copy in the later lane
@@ -197,7 +200,7 @@ void DelayedCallManager::QueueSlowly(DelayedCallback callback, int32_t object, v
       const size_t index = due++;
       if (entry.order == 0) continue;
       // A due time that does not compare (NaN) ends the run like a later one.
-      if (!(call.dueTime <= now)) [[unlikely]] {
+      if (!(call.dueTime <= m_WalkNow)) [[unlikely]] {
         due = index;
         ended = true;
         break;
@@ -205,19 +208,17 @@ void DelayedCallManager::QueueSlowly(DelayedCallback callback, int32_t object, v
       // No test of the run stamp: within the walk's end of this lane lie calls queued before the run
       // and repeating copies sorting after the walk's place, whose stamps are older; every other call
       // queued during the run is appended beyond that end.
-      if ((call.flags & modeMask) == 0 || call.frameGate > frameCount) continue;
+      if ((call.flags & modeMask) == 0 || call.frameGate > m_WalkFrameCount) continue;
       if (call.repeat) [[unlikely]] {
         // Only the copy a repeating call queues may still run in this walk; its place depends on the
         // key of the entry visited last.
         m_WalkLastDue = call.dueTime;
         m_WalkLastOrder = entry.order;
-        RunRepeating(entry, true, index, m_Later.end(), m_RunCounter, frameCount);
+        RunRepeating(entry, true, index, m_Later.end(), m_RunCounter, m_WalkFrameCount);
         if (m_WalkLater != m_Later.end()) break;
         continue;
       }
-      // Read before the callbacks, which may move the due lane.
       const DelayedCallback callback = call.callback;
-      const CleanupCallback cleanup = call.cleanup;
       void* const userData = call.userData;
       Object* object = FindLiveObject(call.object);
       entry.order = 0;
@@ -225,7 +226,11 @@ void DelayedCallManager::QueueSlowly(DelayedCallback callback, int32_t object, v
       if (index == m_DueHead) m_DueHead = index + 1;
       if (object != nullptr) [[likely]]
         callback(object, userData);
-      if (cleanup != nullptr) cleanup(userData);
+      // The emptied slot keeps its fields while a walk runs (slots are reused only by a close-up, which
+      // waits for the last walk, and growth copies them): the clean-up is read there again, where the lane
+      // is now, rather than kept across the callback.
+      const DelayedCall& ran = m_Due.data()[index].call;
+      if (ran.cleanup != nullptr) ran.cleanup(ran.userData);
     }
   }
   if (ended) [[likely]] {
@@ -254,17 +259,17 @@ void DelayedCallManager::QueueSlowly(DelayedCallback callback, int32_t object, v
       fromDue = false;
     }
     const DelayedCall& call = entry->call;
-    if (!(call.dueTime <= now)) break;
+    if (!(call.dueTime <= m_WalkNow)) break;
     const size_t index = due;
     if (fromDue)
       ++due;
     else
       ++m_WalkLater;
-    if ((call.flags & modeMask) == 0 || call.runStamp == m_RunCounter || call.frameGate > frameCount) continue;
+    if ((call.flags & modeMask) == 0 || call.runStamp == m_RunCounter || call.frameGate > m_WalkFrameCount) continue;
     if (call.repeat) [[unlikely]] {
       m_WalkLastDue = call.dueTime;
       m_WalkLastOrder = entry->order;
-      RunRepeating(*entry, fromDue, index, laterIt, m_RunCounter, frameCount);
+      RunRepeating(*entry, fromDue, index, laterIt, m_RunCounter, m_WalkFrameCount);
       continue;
     }
     RunSingle(call, fromDue, index, laterIt);

@@ -189,6 +189,9 @@ class DelayedCallManager : public GlobalGameManager {
   // later-lane cursor is the lane's end.
   size_t m_WalkDueEnd = 0;
   Later::iterator m_WalkLater;
+  // The clock as the run in progress read it: the time it runs the calls due at, and its frame count.
+  double m_WalkNow = 0.0;
+  int32_t m_WalkFrameCount = 0;
   double m_WalkLastDue = 0.0;
   uint64_t m_WalkLastOrder = 0;
   void EndWalk() {
