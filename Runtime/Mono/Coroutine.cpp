@@ -27,6 +27,11 @@ constexpr int32_t kNextFrameModes = kDelayedCallFrame | kDelayedCallNextFrame;
 
 std::atomic<int32_t> gLiveCoroutines{0};
 
+// Never a method, only compared with one: a record whose stepping method had no direct body matches no
+// stepper, null included, so that the step's test is one comparison.
+const char gNoDirectStepper = 0;
+ScriptingMethodPtr NoDirectStepper() { return reinterpret_cast<ScriptingMethodPtr>(&gNoDirectStepper); }
+
 Coroutine* NewRecord() {
   void* memory = AllocateWithLabel(sizeof(Coroutine), alignof(Coroutine), kMemScriptManager, 0, __FILE__, __LINE__);
   if (memory == nullptr) return nullptr;
@@ -190,7 +195,7 @@ void HandleYieldedValue(Coroutine& coroutine, ScriptingObjectPtr value) {
   bool moved = false;
   bool raised;
   ScriptingMethodPtr stepper = GetCoreScriptingClasses().setupCoroutine_InvokeMoveNext;
-  if (stepper == coroutine.directStepper && stepper != nullptr) [[likely]] {
+  if (stepper == coroutine.directStepper) [[likely]] {
     // The stepping method's body, called directly: the step's two calls and nothing around them.
     ScriptingExceptionPtr exception = nullptr;
     ScriptingCallStaticObjectAddressBody(stepper, coroutine.enumerator, &moved, &exception);
@@ -290,7 +295,7 @@ Coroutine* CreateCoroutine(MonoBehaviour& owner, ScriptingObjectPtr iterator, Sc
   coroutine->moveNext = moveNext;
   coroutine->current = current;
   ScriptingMethodPtr stepper = GetCoreScriptingClasses().setupCoroutine_InvokeMoveNext;
-  if (ScriptingMethodIsDirectStaticObjectAddress(stepper)) coroutine->directStepper = stepper;
+  coroutine->directStepper = ScriptingMethodIsDirectStaticObjectAddress(stepper) ? stepper : NoDirectStepper();
   coroutine->directCurrent = ScriptingMethodIsDirectObject(current);
   coroutine->owner = &owner;
   coroutine->refCount = 1;

@@ -26,7 +26,8 @@ struct Coroutine {
   ScriptingMethodPtr moveNext = nullptr;
   ScriptingMethodPtr current = nullptr;
   // Checked once at creation: the engine's stepping method as it was then, when its body can be called
-  // directly, and whether the current method's can. A step calls the bodies without asking again.
+  // directly (else a value no method has), and whether the current method's can. A step calls the bodies
+  // without asking again.
   ScriptingMethodPtr directStepper = nullptr;
   bool directCurrent = false;
   MonoBehaviour* owner = nullptr;

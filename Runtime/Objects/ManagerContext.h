@@ -68,8 +68,13 @@ Object* CheckManagerOfClass(int index, int classID);
 template <class T>
 inline T* ManagerOfClass(int index) {
   assert(index >= 0 && index < kManagerSlotCount);
-  if (gManagerContext.checkedClassIDs[index] == T::kStaticClassID) [[likely]]
-    return static_cast<T*>(gManagerContext.managers[index]);
+  if (gManagerContext.checkedClassIDs[index] == T::kStaticClassID) [[likely]] {
+    // A class is recorded only for an object in the slot, and storing clears it: the caller's null
+    // test folds away.
+    Object* const manager = gManagerContext.managers[index];
+    if (manager == nullptr) __builtin_unreachable();
+    return static_cast<T*>(manager);
+  }
   return static_cast<T*>(CheckManagerOfClass(index, T::kStaticClassID));
 }
 

@@ -639,4 +639,22 @@ TEST_F(DelayedCallTest, AClearFromInsideARunEndsTheRun) {
   EXPECT_FALSE(m_Manager->HasDelayedCall(m_Owner->GetInstanceID(), &Record, nullptr, nullptr));
 }
 
+TEST_F(DelayedCallTest, ARunStartedFromACallbackEndsTheOuterRunAndKeepsWhatBothSkipped) {
+  // All four are due at once and sort in queuing order; the inner run meets "waiting" and "outerOnly"
+  // after calls it removes, and neither run may lose them.
+  Probe& starter = Queue("starter", kDelayedCallFrame, 0.0f);
+  Queue("waiting", kDelayedCallEndOfFrame, 0.0f);
+  Queue("second", kDelayedCallFrame, 0.0f);
+  Probe& outerOnly = Queue("outerOnly", kDelayedCallFixedStep, 0.0f);
+  starter.action = [](Probe& self) {
+    self.test->m_Point = "inner";
+    GetDelayedCallManager()->Update(kDelayedCallFrame);
+  };
+  RunPoint("outer", kDelayedCallFrame | kDelayedCallFixedStep);
+  EXPECT_EQ(m_Log, (Log{"outer:starter", "inner:second"}));
+  EXPECT_EQ(outerOnly.runs, 0);
+  RunPoint("end", kDelayedCallEndOfFrame | kDelayedCallFixedStep);
+  EXPECT_EQ(m_Log, (Log{"outer:starter", "inner:second", "end:waiting", "end:outerOnly"}));
+}
+
 }  // namespace

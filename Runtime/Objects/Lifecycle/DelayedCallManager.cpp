@@ -9,7 +9,9 @@
 #include "Runtime/Objects/InstanceIDMap.h"
 
 // Only what is in memory counts: a call must never make its object load.
-inline Object* DelayedCallManager::FindLiveObject(const InstanceIDMap& map, int32_t instanceID) {
+// The map is read through its global on the hit path: the run then keeps no pointer of its own across the
+// callbacks. The map exists from the object model's static initialiser on; the miss path asserts it.
+inline Object* DelayedCallManager::FindLiveObject(int32_t instanceID) {
   // IDs of one class step by 2: the slot is the ID over 2, modulo the slot count, taken as the byte
   // offset the ID's bits give at once (a slot is 16 bytes).
   static_assert(sizeof(FoundOwner) == 16 && (kFoundOwners & (kFoundOwners - 1)) == 0);
@@ -17,13 +19,15 @@ inline Object* DelayedCallManager::FindLiveObject(const InstanceIDMap& map, int3
   FoundOwner& found = *reinterpret_cast<FoundOwner*>(reinterpret_cast<char*>(m_FoundOwners) + offset);
   // ID 0 needs no test of its own: it is never kept, and the empty slots it may meet hold no object.
   // The miss is the branch marked, so that the hit is the straight way through the run's code.
-  if (found.instanceID != instanceID || found.erasures != map.ErasureCount()) [[unlikely]]
-    return LookUpLiveObject(map, instanceID, found);
+  if (found.instanceID != instanceID || found.erasures != object_registry_detail::gInstanceIDMap->ErasureCount())
+      [[unlikely]]
+    return LookUpLiveObject(instanceID, found);
   return found.object;
 }
 
-Object* DelayedCallManager::LookUpLiveObject(const InstanceIDMap& map, int32_t instanceID, FoundOwner& found) {
+Object* DelayedCallManager::LookUpLiveObject(int32_t instanceID, FoundOwner& found) {
   if (instanceID == 0) return nullptr;
+  const InstanceIDMap& map = GetInstanceIDMap();
   Object* object;
   uint32_t erasures;
   {
@@ -92,6 +96,7 @@ void DelayedCallManager::CloseUpDue() {
   for (size_t i = m_DueHead; i < m_DueEnd; ++i)
     if (lane[i].order != 0) lane[kept++] = lane[i];
   m_DueEnd = kept;
+  m_DueLast = kept != 0 ? lane[kept - 1].call.dueTime : -HUGE_VAL;
   m_DueHead = 0;
   m_DueSlack = static_cast<ptrdiff_t>(kept) + kDueDeadMargin;
 }
@@ -103,10 +108,11 @@ void DelayedCallManager::Insert(const DelayedCall& call) {
   const bool mayRunInWalk = m_Walking != 0 && call.runStamp != m_RunCounter;
   const bool afterWalk = mayRunInWalk && Before(m_WalkLastDue, m_WalkLastOrder, call.dueTime, order);
   if (call.dueTime <= GetFrameClockCurrentTime() && (mayRunInWalk ? afterWalk : true) &&
-      (m_DueEnd == 0 || !EarlierDue(call.dueTime, m_Due.data()[m_DueEnd - 1].call.dueTime))) {
+      !EarlierDue(call.dueTime, m_DueLast)) {
     // Growth from 16 slots by doubling, ahead of the append, so that CallDelayed's appends stay in place.
     if (m_DueEnd == m_Due.size()) m_Due.resize_uninitialized(m_DueEnd < 16 ? 16 : m_DueEnd * 2);
     m_Due.data()[m_DueEnd++] = Entry{call, order};
+    m_DueLast = call.dueTime;
     ++m_DueSlack;
     if (afterWalk) m_WalkDueEnd = m_DueEnd;
     return;
@@ -139,12 +145,12 @@ void DelayedCallManager::QueueSlowly(DelayedCallback callback, int32_t object, v
 }
 
 [[gnu::always_inline]] inline void DelayedCallManager::RunSingle(const DelayedCall& call, bool fromDue, size_t index,
-                                                                Later::iterator laterIt, const InstanceIDMap& map) {
+                                                                Later::iterator laterIt) {
   // Read before the callbacks, which may move the due lane.
   const DelayedCallback callback = call.callback;
   const CleanupCallback cleanup = call.cleanup;
   void* const userData = call.userData;
-  Object* object = FindLiveObject(map, call.object);
+  Object* object = FindLiveObject(call.object);
   fromDue ? RemoveDue(index) : RemoveLater(laterIt);
   // A call whose object is gone only runs its clean-up.
   if (object != nullptr) [[likely]]
@@ -155,11 +161,10 @@ void DelayedCallManager::QueueSlowly(DelayedCallback callback, int32_t object, v
 [[gnu::aligned(64)]] void DelayedCallManager::Update(int modeMask) {
   const FrameClock& clock = GetFrameClock();
   const double now = clock.inFixedStep ? clock.fixedStepTime : clock.frameTime;
-  const int32_t frameCount = clock.frameCount;
-  const int32_t run = ++m_RunCounter;
-  const InstanceIDMap& map = GetInstanceIDMap();
+  // The run's stamp is the counter itself: only a clear or a nested run moves it, and either ends the walk.
+  ++m_RunCounter;
 
-  ++m_Walking;
+  const int walking = m_Walking++;
   // The due-lane cursor stays here: nothing but this walk moves it. What callbacks may change, the
   // lane's end for this walk and the later-lane cursor (a clear or a nested run ends the walk by
   // emptying both), is read again after every call.
@@ -168,37 +173,73 @@ void DelayedCallManager::QueueSlowly(DelayedCallback callback, int32_t object, v
   // A later lane whose first call is not due takes no part: the walk would stop at that call, and
   // every due-lane call sorting after it is not due either.
   const bool laterDue = !m_Later.empty() && m_Later.begin()->call.dueTime <= now;
-  m_WalkLater = laterDue ? m_Later.begin() : m_Later.end();
+  // Between runs the later-lane cursor rests at the lane's end (every walk leaves it there), so only a run
+  // started from a callback of another sets it for a walk of the due lane alone.
+  if (laterDue)
+    m_WalkLater = m_Later.begin();
+  else if (walking != 0)
+    m_WalkLater = m_Later.end();
+  // Read from the manager after every callback instead of kept in registers saved around the calls; a
+  // nested run that sets them again ends this walk before they are read.
+  m_WalkNow = now;
+  m_WalkFrameCount = clock.frameCount;
   bool ended = false;
   if (!laterDue) [[likely]] {
     // Nearly every run: the due lane alone, until a repeating call puts its copy in the later lane
     // ahead of the walk (a callback's queuing never does: it waits for a later run).
+    // The lane's head moves past a removed call only when that call was the head, without looking for
+    // the next live slot: the head is then a lower bound of the first live slot, and the emptied slots
+    // between the two, left by cancels, are skipped by every reader of the lane.
     for (;;) {
-      const size_t dueEnd = m_WalkDueEnd;
-      Entry* const lane = m_Due.data();
-      while (due < dueEnd && lane[due].order == 0) ++due;
-      // A due time that does not compare (NaN) ends the run like a later one.
-      if (due >= dueEnd || !(lane[due].call.dueTime <= now)) {
+      if (due >= m_WalkDueEnd) {
         ended = true;
         break;
       }
-      const Entry& entry = lane[due];
+      Entry& entry = m_Due.data()[due];
       const DelayedCall& call = entry.call;
       const size_t index = due++;
-      if ((call.flags & modeMask) == 0 || call.runStamp == run || call.frameGate > frameCount) continue;
+      if (entry.order == 0) continue;
+      // A due time that does not compare (NaN) ends the run like a later one.
+      if (!(call.dueTime <= m_WalkNow)) [[unlikely]] {
+        due = index;
+        ended = true;
+        break;
+      }
+      // No test of the run stamp: within the walk's end of this lane lie calls queued before the run
+      // and repeating copies sorting after the walk's place, whose stamps are older; every other call
+      // queued during the run is appended beyond that end.
+      if ((call.flags & modeMask) == 0 || call.frameGate > m_WalkFrameCount) continue;
       if (call.repeat) [[unlikely]] {
         // Only the copy a repeating call queues may still run in this walk; its place depends on the
         // key of the entry visited last.
         m_WalkLastDue = call.dueTime;
         m_WalkLastOrder = entry.order;
-        RunRepeating(entry, true, index, m_Later.end(), run, frameCount);
+        RunRepeating(entry, true, index, m_Later.end(), m_RunCounter, m_WalkFrameCount);
         if (m_WalkLater != m_Later.end()) break;
         continue;
       }
-      RunSingle(call, true, index, m_Later.end(), map);
+      const DelayedCallback callback = call.callback;
+      void* const userData = call.userData;
+      Object* object = FindLiveObject(call.object);
+      entry.order = 0;
+      m_DueSlack -= 2;
+      if (index == m_DueHead) m_DueHead = index + 1;
+      if (object != nullptr) [[likely]]
+        callback(object, userData);
+      // The emptied slot keeps its fields while a walk runs (slots are reused only by a close-up, which
+      // waits for the last walk, and growth copies them): the clean-up is read there again, where the lane
+      // is now, rather than kept across the callback.
+      const DelayedCall& ran = m_Due.data()[index].call;
+      if (ran.cleanup != nullptr) ran.cleanup(ran.userData);
     }
   }
-  while (!ended) {
+  if (ended) [[likely]] {
+    // The walk of the due lane alone never moved the later-lane cursor from the lane's end.
+    m_WalkDueEnd = 0;
+    if (--m_Walking == 0) TidyDue();
+    return;
+  }
+  for (;;) {
     // Both lanes, read together in (due time, queue order).
     const size_t dueEnd = m_WalkDueEnd;
     Entry* const lane = m_Due.data();
@@ -218,20 +259,20 @@ void DelayedCallManager::QueueSlowly(DelayedCallback callback, int32_t object, v
       fromDue = false;
     }
     const DelayedCall& call = entry->call;
-    if (!(call.dueTime <= now)) break;
+    if (!(call.dueTime <= m_WalkNow)) break;
     const size_t index = due;
     if (fromDue)
       ++due;
     else
       ++m_WalkLater;
-    if ((call.flags & modeMask) == 0 || call.runStamp == run || call.frameGate > frameCount) continue;
+    if ((call.flags & modeMask) == 0 || call.runStamp == m_RunCounter || call.frameGate > m_WalkFrameCount) continue;
     if (call.repeat) [[unlikely]] {
       m_WalkLastDue = call.dueTime;
       m_WalkLastOrder = entry->order;
-      RunRepeating(*entry, fromDue, index, laterIt, run, frameCount);
+      RunRepeating(*entry, fromDue, index, laterIt, m_RunCounter, m_WalkFrameCount);
       continue;
     }
-    RunSingle(call, fromDue, index, laterIt, map);
+    RunSingle(call, fromDue, index, laterIt);
   }
   EndWalk();
   if (--m_Walking == 0) TidyDue();
@@ -240,7 +281,7 @@ void DelayedCallManager::QueueSlowly(DelayedCallback callback, int32_t object, v
 void DelayedCallManager::RunRepeating(const Entry& entry, bool fromDue, size_t due, Later::iterator laterIt, int32_t run,
                                       int32_t frameCount) {
   const DelayedCall call = entry.call;
-  Object* object = FindLiveObject(GetInstanceIDMap(), call.object);
+  Object* object = FindLiveObject(call.object);
   if (object == nullptr) {
     fromDue ? RemoveDue(due) : RemoveLater(laterIt);
     if (call.cleanup != nullptr) call.cleanup(call.userData);
@@ -273,7 +314,7 @@ void DelayedCallManager::ClearAll() {
     const DelayedCall call = first->call;
     fromDue ? RemoveDue(due) : RemoveLater(m_Later.begin());
     if ((call.flags & kDelayedCallRunOnClear) && call.runStamp != run) {
-      if (Object* object = FindLiveObject(GetInstanceIDMap(), call.object)) call.callback(object, call.userData);
+      if (Object* object = FindLiveObject(call.object)) call.callback(object, call.userData);
     }
     if (call.cleanup != nullptr) call.cleanup(call.userData);
   }

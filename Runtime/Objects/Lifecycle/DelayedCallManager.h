@@ -127,6 +127,9 @@ class DelayedCallManager : public GlobalGameManager {
   // append then writes one slot and the end, with no growth test of the array's own.
   dynamic_array<Entry> m_Due;
   size_t m_DueEnd = 0;
+  // The due time of the lane's last slot in use, live or emptied (minus infinity while none is): what an
+  // append must not sort below, kept apart so that the common append reads no slot.
+  double m_DueLast = -HUGE_VAL;
   // The due lane's first slot that may hold a call.
   size_t m_DueHead = 0;
   // The live slots in use plus the margin less the dead ones: the lane is closed up when it reaches 0.
@@ -136,8 +139,7 @@ class DelayedCallManager : public GlobalGameManager {
 
   void Insert(const DelayedCall& call);
   // The run of a single call: out of the queue, then its callback (when its object lives) and clean-up.
-  void RunSingle(const DelayedCall& call, bool fromDue, size_t index, Later::iterator laterIt,
-                 const InstanceIDMap& map);
+  void RunSingle(const DelayedCall& call, bool fromDue, size_t index, Later::iterator laterIt);
   // The run of a repeating call: its copy queued one rate later, then the callback.
   void RunRepeating(const Entry& entry, bool fromDue, size_t due, Later::iterator laterIt, int32_t run,
                     int32_t frameCount);
@@ -172,8 +174,8 @@ class DelayedCallManager : public GlobalGameManager {
     Object* object = nullptr;
   };
   static constexpr int kFoundOwners = 64;
-  Object* FindLiveObject(const InstanceIDMap& map, int32_t instanceID);
-  Object* LookUpLiveObject(const InstanceIDMap& map, int32_t instanceID, FoundOwner& found);
+  Object* FindLiveObject(int32_t instanceID);
+  Object* LookUpLiveObject(int32_t instanceID, FoundOwner& found);
 
   FoundOwner m_FoundOwners[kFoundOwners];
   Later::node_type m_Spare[kSpareNodes];
@@ -183,9 +185,13 @@ class DelayedCallManager : public GlobalGameManager {
   // the entry it removes; the copy a repeating call queues is met by the walk when it sorts after that
   // entry (a due-lane append moves the lane's end, a later-lane insert before the cursor moves the cursor
   // back) and goes to the later lane, where the walk has passed, when it sorts before. Emptying both ends
-  // the walk: a clear does, and so does a run started from a callback, when it ends.
+  // the walk: a clear does, and so does a run started from a callback, when it ends. Between runs the
+  // later-lane cursor is the lane's end.
   size_t m_WalkDueEnd = 0;
   Later::iterator m_WalkLater;
+  // The clock as the run in progress read it: the time it runs the calls due at, and its frame count.
+  double m_WalkNow = 0.0;
+  int32_t m_WalkFrameCount = 0;
   double m_WalkLastDue = 0.0;
   uint64_t m_WalkLastOrder = 0;
   void EndWalk() {
@@ -222,9 +228,9 @@ class DelayedCallManager : public GlobalGameManager {
   // keeps nothing in callee-saved registers.
   const size_t end = m_DueEnd;
   Entry* const lane = m_Due.data();
-  if (dueTime <= GetFrameClockCurrentTime() && (end == 0 || dueTime >= lane[end - 1].call.dueTime) &&
-      end != m_Due.size()) [[likely]] {
+  if (dueTime <= GetFrameClockCurrentTime() && dueTime >= m_DueLast && end != m_Due.size()) [[likely]] {
     m_DueEnd = end + 1;
+    m_DueLast = dueTime;
     ++m_DueSlack;
     Entry& entry = lane[end];
     entry.call.dueTime = dueTime;
