@@ -797,9 +797,9 @@ TEST_P(JobBatchMeetingTest, EveryJobRunsOnceEveryFenceEndsDoneAndEveryGroupComes
   ScopedJobSystem scope(GetParam());
   constexpr int kJobs = 64;
   // Enough rounds that the groups a lost return would cost outnumber the warm-up's margin, which
-  // itself covers what the workers' record caches can hold.
+  // itself covers what the workers' record caches can hold (up to two batches of 128 groups a thread).
   constexpr int kRounds = 250;
-  constexpr int kWarm = 1500;
+  constexpr int kWarm = 5000;
   std::atomic<int> runs{0};
   std::vector<RaceJob> jobs(kJobs);
   int perRound = 0;
