@@ -543,6 +543,9 @@ void PrintRatios(const RatioReporter& reporter) {
   std::printf("\nPer repetition, as a ratio of what the rules force with the same threads\n");
   PrintRatioSpreadLine(reporter, "empty job, scheduled singly", "empty/ours", "empty/reference");
   PrintRatioSpreadLine(reporter, "empty job, through a batch", "empty/ours-batch", "empty/reference-batch");
+  // Singly, who runs a job (the worker right behind the kicks, or the waiting thread) is decided by a
+  // race, here as in ours, and the reference's worker tends to win it and pay the lines the kicking
+  // thread wrote: ours, whose waiting thread wins more often, can come out below it.
   RecordAim(reporter, "  reference: a kick queue, group records and fences only, singly", "(what the rules force)",
             "empty/reference", "empty/peer", "TBB with as many threads");
   RecordAim(reporter, "  empty jobs scheduled singly against that reference", "<= 1.2", "empty/ours",
