@@ -11,7 +11,7 @@ namespace {
 // Records per batch and per chunk. A trade between the thread that runs a batch's groups and the one
 // that schedules the next costs a few contended swaps and a miss on every line of the batch's address
 // list, paid once per batch: with 32 it was a sizeable part of an empty job handed through a batch.
-constexpr int32_t kBatch = 128;
+constexpr int32_t kBatch = kJobRecordBatch;
 constexpr size_t kLinkSize = 64;
 // How far ahead of the record being taken the next ones are fetched. Records come back from the threads
 // that ran them, so nearly every one is a miss; known addresses this far ahead let those misses overlap
