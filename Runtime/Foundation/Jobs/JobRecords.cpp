@@ -8,8 +8,10 @@
 
 namespace {
 
-// Records per batch and per chunk.
-constexpr int32_t kBatch = 32;
+// Records per batch and per chunk. A trade between the thread that runs a batch's groups and the one
+// that schedules the next costs a few contended swaps and a miss on every line of the batch's address
+// list, paid once per batch: with 32 it was a sizeable part of an empty job handed through a batch.
+constexpr int32_t kBatch = kJobRecordBatch;
 constexpr size_t kLinkSize = 64;
 // How far ahead of the record being taken the next ones are fetched. Records come back from the threads
 // that ran them, so nearly every one is a miss; known addresses this far ahead let those misses overlap
@@ -57,6 +59,18 @@ std::atomic<RecordBatch*> gBatches{nullptr};
 std::atomic<uint64_t> gGeneration{0};
 std::atomic<int32_t> gRecordUsers{0};
 
+// A fetch of the line for writing. Nearly every record comes back from another thread, and often one
+// that only read it (the thread taking a kick's link reads its group's state), so its line may still be
+// in this thread's cache, shared: a plain prefetch then does nothing, and the first store waits for the
+// other copy to be dropped. Asking for ownership ahead of the store moves that wait off the path too.
+inline void PrefetchForWrite(const void* p) {
+#if defined(__x86_64__)
+  __asm__ volatile("prefetchw %0" : : "m"(*static_cast<const char*>(p)));
+#else
+  __builtin_prefetch(p, 1);
+#endif
+}
+
 struct JobTraits {
   using Record = JobInfo;
   // A free record's data word carries the chain of a loose list (see RecordCache::Flush).
@@ -64,7 +78,7 @@ struct JobTraits {
   static void SetChain(JobInfo* job, JobInfo* next) { job->data = next; }
   static AtomicNode* Node(JobInfo* job) { return job->AsNode(); }
   static JobInfo* FromNode(AtomicNode* node) { return JobInfo::FromNode(node); }
-  static void Prefetch(JobInfo* job) { __builtin_prefetch(job, 1); }
+  static void Prefetch(JobInfo* job) { PrefetchForWrite(job); }
   // Nothing beyond the record itself is written when it is handed out.
   static void PrefetchNear(JobInfo*) {}
 };
@@ -76,10 +90,10 @@ struct LinkTraits {
   static void SetChain(AtomicNode* link, AtomicNode* next) { link->SetData(1, next); }
   static AtomicNode* Node(AtomicNode* link) { return link; }
   static AtomicNode* FromNode(AtomicNode* node) { return node; }
-  static void Prefetch(AtomicNode* link) { __builtin_prefetch(link, 1); }
+  static void Prefetch(AtomicNode* link) { PrefetchForWrite(link); }
   // The group of a link fetched a few takes ago (so its line is most likely here by now), which the
   // caller fills once the link is handed out.
-  static void PrefetchNear(AtomicNode* link) { __builtin_prefetch(GroupOfLink(link), 1); }
+  static void PrefetchNear(AtomicNode* link) { PrefetchForWrite(GroupOfLink(link)); }
 };
 
 RecordBatch* MakeBatch() {

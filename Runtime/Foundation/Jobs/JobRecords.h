@@ -15,6 +15,12 @@
 // batch, whatever cache still names them.
 #include "Runtime/Foundation/Jobs/JobGroup.h"
 
+// Records travel between a thread's cache and the shared lists in batches of this many, and a cache
+// holds up to two batches of each kind: an idle thread can keep that many groups, and as many job
+// records, out of the shared lists.
+constexpr int32_t kJobRecordBatch = 128;
+constexpr int32_t kJobRecordsCachedPerThread = 2 * kJobRecordBatch;
+
 void CreateJobRecordLists();
 // Frees every group, link and record ever made. No job system may be running.
 void DestroyJobRecordLists();

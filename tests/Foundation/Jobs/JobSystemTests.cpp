@@ -738,12 +738,13 @@ class JobSteadyStateTest : public ::testing::TestWithParam<int> {};
 TEST_P(JobSteadyStateTest, SchedulingAllocatesNothingOnceTheFreeListsAreWarm) {
   ScopedJobSystem scope(GetParam());
   constexpr int kRound = 60;
-  constexpr int kWarm = 3000;
+  const int warm = WarmUpJobCount(1000, 3000);
   std::atomic<int> counter{0};
-  std::vector<JobFence> fences(kWarm);
+  std::vector<JobFence> fences(warm);
   // Warm far beyond one round's needs: a batch that is not kicked holds all its groups and records at
   // once. Groups of completed fences can stay out of the free list for a while (their queue link not
-  // yet taken by a worker), so a warm-up that only ran rounds would leave the margin to chance.
+  // yet taken by a worker, or held in the cache of the worker that took it), so a warm-up that only
+  // ran rounds, or one the workers' caches could swallow, would leave the margin to chance.
   {
     JobBatch batch(0, JobBatch::kNeverKick);
     for (JobFence& f : fences) batch.ScheduleJobDepends(f, &TinyJob, &counter, JobFence{});
@@ -765,7 +766,7 @@ TEST_P(JobSteadyStateTest, SchedulingAllocatesNothingOnceTheFreeListsAreWarm) {
   const long after = LiveAllocationCount();
   EXPECT_EQ(after, before);
   // 1 + 1 + 4 + 3 + 0 + 1 jobs per six fences.
-  EXPECT_EQ(counter.load(), kWarm + 201 * kRound / 6 * 10);
+  EXPECT_EQ(counter.load(), warm + 201 * kRound / 6 * 10);
 }
 
 INSTANTIATE_TEST_SUITE_P(Processors, JobSteadyStateTest, ::testing::Values(GetProcessorCount(), 1));
@@ -797,9 +798,9 @@ TEST_P(JobBatchMeetingTest, EveryJobRunsOnceEveryFenceEndsDoneAndEveryGroupComes
   ScopedJobSystem scope(GetParam());
   constexpr int kJobs = 64;
   // Enough rounds that the groups a lost return would cost outnumber the warm-up's margin, which
-  // itself covers what the workers' record caches can hold.
+  // itself covers what the record caches can hold (WarmUpJobCount).
   constexpr int kRounds = 250;
-  constexpr int kWarm = 1500;
+  const int warm = WarmUpJobCount(1000, 5000);
   std::atomic<int> runs{0};
   std::vector<RaceJob> jobs(kJobs);
   int perRound = 0;
@@ -807,7 +808,7 @@ TEST_P(JobBatchMeetingTest, EveryJobRunsOnceEveryFenceEndsDoneAndEveryGroupComes
     jobs[i] = RaceJob{&runs, (i % 3) * 300, i % 5 == 0};
     perRound += jobs[i].spawn ? 2 : 1;
   }
-  std::vector<JobFence> fences(kWarm);
+  std::vector<JobFence> fences(warm);
   // Warm far beyond a round's needs, as the steady-state test does: groups whose links a worker has not
   // taken yet are out of the free list for a while.
   {

@@ -6,6 +6,7 @@
 #include <atomic>
 
 #include "Runtime/Foundation/Jobs/BackgroundWorkers.h"
+#include "Runtime/Foundation/Jobs/JobRecords.h"
 #include "Runtime/Foundation/Jobs/JobSystem.h"
 #include "Runtime/Foundation/Memory/BaseAllocator.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
@@ -27,6 +28,14 @@ inline long LiveAllocationCount() {
   long count = manager.GetFallbackAllocator()->GetNumberOfAllocations();
   for (int i = 0; i < manager.GetAllocatorCount(); ++i) count += manager.GetAllocatorAt(i)->GetNumberOfAllocations();
   return count;
+}
+
+// Jobs for a warm-up that leaves the free lists warm for a test's rounds: past what the record caches
+// of the engine's workers and of this thread can keep out of the lists (the threads that let go of
+// groups are mostly workers, which then keep them), by margin, and never fewer than floor.
+inline int WarmUpJobCount(int margin, int floor) {
+  const int cached = (GetJobWorkerThreadCount() + 1) * kJobRecordsCachedPerThread;
+  return cached + margin > floor ? cached + margin : floor;
 }
 
 // Keeps every worker of the background workers busy until their system starts shutting down, so that
