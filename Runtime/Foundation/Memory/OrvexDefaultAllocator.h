@@ -77,12 +77,15 @@ class OrvexDefaultAllocator : public BaseAllocator {
   enum : size_t { kLevel1Words = 129, kLevel2Words = 129, kLevel3Words = 33, kLevel4Words = 17, kLevels = 4 };
 
   // The leaves used last, by the leaf's 8 KiB of addresses (direct-mapped): blocks come and go mostly
-  // near each other, and a hit sets or clears a bit without the walk. An entry holds the key + 1 (0:
-  // empty); a leaf freed takes its entry along. Only leaves are kept: a table above one is freed only
-  // once everything beneath it is, so a remembered leaf's tables are all alive.
+  // near each other, and a hit sets or clears a bit without the walk. An entry holds the key, the
+  // address >> 13, or kNoKey, which no address gives, while empty; a leaf freed takes its entry along.
+  // Only leaves are kept: a table above one is freed only once everything beneath it is, so a
+  // remembered leaf's tables are all alive.
+  static constexpr uintptr_t kNoKey = ~uintptr_t(0);
+  static uintptr_t PathKey(const void* p) { return reinterpret_cast<uintptr_t>(p) >> 13; }
   struct PathCacheEntry {
-    uintptr_t key;
-    uint64_t* leaf;
+    uintptr_t key = kNoKey;
+    uint64_t* leaf = nullptr;
   };
   static constexpr size_t kPathCacheSize = 16;
   // Tables emptied and kept for the next one a level needs, linked through their first word: a block
@@ -94,8 +97,9 @@ class OrvexDefaultAllocator : public BaseAllocator {
   // The address space is split into shards by the address bits that tell the system heap's arenas
   // apart (bits 26 to 31 and the upper half), so that threads allocating from their own arenas take
   // locks of their own. A shard owns, below each region's first table, the subtrees of the slots that
-  // map to it, and keeps the statistics of its blocks; only the allocated-bytes total is shared, so
-  // that its peak stays exact.
+  // map to it, and counts the blocks its holders register and free; only the allocated-bytes total is
+  // shared, so that its peak stays exact. The one-lock way's short paths count in the base's live
+  // allocations instead, which lie on the total's line: the number of allocations is the sum.
   static constexpr int kShards = 8;
   struct alignas(64) Shard {
     // Guards the shard's tables, its slots of the regions' first tables, and the fields below, while
@@ -108,14 +112,7 @@ class OrvexDefaultAllocator : public BaseAllocator {
     bool extraRegionClaimed = false;
     uint64_t* spareTables[kLevels] = {};
     int spareTableCount[kLevels] = {};
-    PathCacheEntry pathCache[kPathCacheSize] = {};
-  };
-
-  // A leaf the one-lock way remembers (see m_AlonePaths), with the shard that owns it.
-  struct AlonePathEntry {
-    uintptr_t key;
-    uint64_t* leaf;
-    Shard* shard;
+    PathCacheEntry pathCache[kPathCacheSize];
   };
 
   static int ShardIndex(const void* p) {
@@ -147,9 +144,7 @@ class OrvexDefaultAllocator : public BaseAllocator {
   bool TryDeallocateGeneral(void* p);
   // The remembered leaf that holds p's bit, or null.
   static inline __attribute__((always_inline)) uint64_t* CachedLeaf(Shard& shard, const void* p);
-  AlonePathEntry& AlonePathOf(const void* p) {
-    return m_AlonePaths[(reinterpret_cast<uintptr_t>(p) >> 13) & (kPathCacheSize - 1)];
-  }
+  PathCacheEntry& AlonePathOf(const void* p) { return m_AlonePaths[PathKey(p) & (kPathCacheSize - 1)]; }
   // After the one-lock way went through the shard: p's leaf, when the shard remembers it, for the
   // one-lock way's next blocks nearby.
   void RememberAlonePath(Shard& shard, const void* p);
@@ -196,13 +191,13 @@ class OrvexDefaultAllocator : public BaseAllocator {
   // so that the holder of either kind of lock reads it right. Every operation reads it: a line of its
   // own keeps it away from the totals, which the shards' holders write all the time.
   alignas(64) std::atomic<bool> m_Sharded{false};
-  // The leaves used last by the one-lock way, by the same key as a shard's, each with its shard: while
-  // one thread has the allocator, Allocate16 and TryDeallocateDirect find the block's leaf and the
-  // shard that counts it without working out the shard first, which the lookup would wait for. Used
+  // The leaves used last by the one-lock way, by the same key as a shard's: while one thread has the
+  // allocator, Allocate16 and TryDeallocateDirect find the block's leaf without working out the shard
+  // first, which the lookup would wait for. Used
   // only under the one lock while the allocator is not sharded; emptied when it goes back to the one
   // lock, since the shards free leaves meanwhile without looking here. Beside the mode: the shards'
   // holders only read that line, and the one-lock holder writes it alone.
-  AlonePathEntry m_AlonePaths[kPathCacheSize] = {};
+  PathCacheEntry m_AlonePaths[kPathCacheSize];
   // Uncontended, one lock per operation is the cheapest guard, and with it the total needs no locked
   // instruction of its own.
   mutable AllocatorLock m_OneLock;

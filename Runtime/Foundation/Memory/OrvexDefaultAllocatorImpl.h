@@ -117,24 +117,24 @@ void OrvexDefaultAllocator<LLAlloc>::ForgetPaths(Shard& shard, const uint64_t* t
   // A table above the leaves is freed only without leaves beneath it, which took their entries along.
   if (level + 1 != int(kLevels)) return;
   for (PathCacheEntry& entry : shard.pathCache)
-    if (entry.leaf == table) entry.key = 0;
+    if (entry.leaf == table) entry.key = kNoKey;
   // Under the one lock the holder has the whole allocator, the one-lock way's leaves too; a shard's
   // holder leaves them, and they are emptied on the way back to the one lock.
   if (!m_Sharded.load(std::memory_order_relaxed))
-    for (AlonePathEntry& entry : m_AlonePaths)
-      if (entry.leaf == table) entry.key = 0;
+    for (PathCacheEntry& entry : m_AlonePaths)
+      if (entry.leaf == table) entry.key = kNoKey;
 }
 
 template <class LLAlloc>
 void OrvexDefaultAllocator<LLAlloc>::RememberAlonePath(Shard& shard, const void* p) {
-  if (uint64_t* leaf = CachedLeaf(shard, p)) AlonePathOf(p) = {(reinterpret_cast<uintptr_t>(p) >> 13) + 1, leaf, &shard};
+  if (uint64_t* leaf = CachedLeaf(shard, p)) AlonePathOf(p) = {PathKey(p), leaf};
 }
 
 template <class LLAlloc>
 inline __attribute__((always_inline)) uint64_t* OrvexDefaultAllocator<LLAlloc>::CachedLeaf(Shard& shard, const void* p) {
-  const uintptr_t key = reinterpret_cast<uintptr_t>(p) >> 13;
+  const uintptr_t key = PathKey(p);
   const PathCacheEntry& entry = shard.pathCache[key & (kPathCacheSize - 1)];
-  return entry.key == key + 1 ? entry.leaf : nullptr;
+  return entry.key == key ? entry.leaf : nullptr;
 }
 
 template <class LLAlloc>
@@ -321,7 +321,7 @@ void OrvexDefaultAllocator<LLAlloc>::ReturnToOneLock() {
   EnterAll();
   m_Sharded.store(false, std::memory_order_release);
   m_LastThreadRun.store(0, std::memory_order_relaxed);
-  for (AlonePathEntry& entry : m_AlonePaths) entry.key = 0;
+  for (PathCacheEntry& entry : m_AlonePaths) entry.key = kNoKey;
   LeaveAll();
 }
 
@@ -404,9 +404,9 @@ int OrvexDefaultAllocator<LLAlloc>::SetBit(Shard& shard, const void* p, bool all
   }
   uint64_t* leaf = path[kLevels - 1];
   SetLeafBit(leaf, p);
-  const uintptr_t key = reinterpret_cast<uintptr_t>(p) >> 13;
+  const uintptr_t key = PathKey(p);
   PathCacheEntry& cached = shard.pathCache[key & (kPathCacheSize - 1)];
-  cached.key = key + 1;
+  cached.key = key;
   cached.leaf = leaf;
   return kBitSet;
 }
@@ -446,9 +446,9 @@ bool OrvexDefaultAllocator<LLAlloc>::TryClearBitSlow(Shard& shard, const void* p
   if (--leaf[0] != 0) {
     // The leaf stays: remember it, so that the next frees nearby (a batch freed on a thread that did
     // not allocate it, in allocation order) take the short path instead of walking down again.
-    const uintptr_t key = reinterpret_cast<uintptr_t>(p) >> 13;
+    const uintptr_t key = PathKey(p);
     PathCacheEntry& cached = shard.pathCache[key & (kPathCacheSize - 1)];
-    cached.key = key + 1;
+    cached.key = key;
     cached.leaf = leaf;
     return true;
   }
@@ -545,7 +545,7 @@ size_t OrvexDefaultAllocator<LLAlloc>::GetBookKeepingMemorySize() const {
 
 template <class LLAlloc>
 int OrvexDefaultAllocator<LLAlloc>::GetNumberOfAllocations() const {
-  int64_t live = 0;
+  int64_t live = m_NumAllocations.load(std::memory_order_relaxed);
   for (const Shard& shard : m_Shards) live += shard.liveBlocks.load(std::memory_order_relaxed);
   return int(live);
 }
@@ -565,12 +565,11 @@ void* OrvexDefaultAllocator<LLAlloc>::Allocate16(size_t size) {
   void* user = SystemBlockHeader::Write(raw, size, 16);
   if (__builtin_expect(!m_Sharded.load(std::memory_order_acquire) && m_OneLock.TryLock(), 1)) {
     if (__builtin_expect(!m_Sharded.load(std::memory_order_acquire), 1)) {
-      const AlonePathEntry& alone = AlonePathOf(user);
-      if (alone.key == (reinterpret_cast<uintptr_t>(user) >> 13) + 1) {
+      const PathCacheEntry& alone = AlonePathOf(user);
+      if (alone.key == PathKey(user)) {
         SetLeafBit(alone.leaf, user);
         AddAllocated(size);
-        Shard& shard = *alone.shard;
-        shard.liveBlocks.store(shard.liveBlocks.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+        AddAllocationCount(1);
         m_OneLock.Unlock();
         return user;
       }
@@ -583,7 +582,7 @@ void* OrvexDefaultAllocator<LLAlloc>::Allocate16(size_t size) {
         if (SetBit(shard, user, true) != kBitSet) return false;
         RememberAlonePath(shard, user);
         AddAllocated(size);
-        shard.liveBlocks.store(shard.liveBlocks.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+        AddAllocationCount(1);
         const bool extraRegion = shard.extraRegionClaimed;
         shard.extraRegionClaimed = false;
         m_OneLock.Unlock();
@@ -610,33 +609,32 @@ template <class LLAlloc>
 bool OrvexDefaultAllocator<LLAlloc>::TryDeallocateDirect(void* p) {
   if (__builtin_expect(!m_Sharded.load(std::memory_order_acquire) && m_OneLock.TryLock(), 1)) {
     if (__builtin_expect(!m_Sharded.load(std::memory_order_acquire), 1)) {
-      const AlonePathEntry& alone = AlonePathOf(p);
-      uint64_t* leaf = alone.key == (reinterpret_cast<uintptr_t>(p) >> 13) + 1 ? alone.leaf : nullptr;
+      const PathCacheEntry& alone = AlonePathOf(p);
       const uint32_t a = Lower(p);
-      // Aligned, in a leaf that keeps other blocks, and registered: the short way. Anything else goes
-      // through the shard under the same hold, with the same answer.
-      const bool shortWay = p != nullptr && (reinterpret_cast<uintptr_t>(p) & 15) == 0 && leaf != nullptr &&
-                            leaf[0] > 1 && (LeafMask(leaf, a) & BitOf(a)) != 0;
-      Shard* shard = alone.shard;
-      if (__builtin_expect(!shortWay, 0)) {
-        // A call of its own, so that the short way saves no registers for it. Null: not registered.
-        shard = [this, p]() __attribute__((noinline)) -> Shard* {
+      // Aligned, in a remembered leaf that keeps other blocks, and registered: the short way. Anything
+      // else goes through the shard under the same hold, with the same answer. (Null has no entry: no
+      // block lies in the first 8 KiB of addresses, and an empty entry's key is no address's.)
+      if (__builtin_expect(alone.key == PathKey(p) && (reinterpret_cast<uintptr_t>(p) & 15) == 0 &&
+                               alone.leaf[0] > 1 && (LeafMask(alone.leaf, a) & BitOf(a)) != 0,
+                           1)) {
+        LeafMask(alone.leaf, a) &= ~BitOf(a);
+        --alone.leaf[0];
+      } else {
+        // A call of its own, so that the short way saves no registers for it. False: not registered.
+        const bool cleared = [this, p]() __attribute__((noinline)) {
           Shard& owner = ShardOf(p);
-          if (!TryClearBit(owner, p)) return nullptr;
+          if (!TryClearBit(owner, p)) return false;
           RememberAlonePath(owner, p);
-          return &owner;
+          return true;
         }();
-        if (shard == nullptr) {
+        if (!cleared) {
           m_OneLock.Unlock();
           return false;
         }
-      } else {
-        LeafMask(leaf, a) &= ~BitOf(a);
-        --leaf[0];
       }
       const size_t size = SystemBlockHeader::RequestedSize(p);
       Sub(m_AllocatedBytes, size);
-      shard->liveBlocks.store(shard->liveBlocks.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
+      AddAllocationCount(-1);
       m_OneLock.Unlock();
       LLAlloc::Free(SystemBlockHeader::RawStart(p), size);
       return true;
@@ -820,9 +818,14 @@ bool OrvexDefaultAllocator<LLAlloc>::CheckIntegrity() {
        chunk = chunk->next.load(std::memory_order_relaxed))
     for (const Region& region : chunk->regions) check(region);
   ok = ok && bytes == Read(m_AllocatedBytes) && rootBytes == m_RootTableBytes.load(std::memory_order_relaxed);
-  for (int i = 0; i < kShards; ++i)
-    ok = ok && blocks[i] == uint64_t(m_Shards[i].liveBlocks.load(std::memory_order_relaxed)) &&
-         tableBytes[i] == m_Shards[i].tableBytes.load(std::memory_order_relaxed);
+  // A block is counted by its shard or, registered or freed by the one-lock way's short paths, by the
+  // base: only the sum answers for the blocks.
+  uint64_t blockSum = 0;
+  for (int i = 0; i < kShards; ++i) {
+    blockSum += blocks[i];
+    ok = ok && tableBytes[i] == m_Shards[i].tableBytes.load(std::memory_order_relaxed);
+  }
+  ok = ok && blockSum == uint64_t(GetNumberOfAllocations());
   m_StructureLock.Unlock();
   LeaveAll();
   return ok;
