@@ -126,8 +126,9 @@ class OrvexDefaultAllocator : public BaseAllocator {
   // allocator, the shard's own once threads have met on it. Returns the lock taken.
   inline __attribute__((always_inline)) AllocatorLock& Enter(Shard& shard) const;
   // Every lock, for work that needs the whole allocator still (shards in order, then the one lock).
-  void EnterAll() const;
-  void LeaveAll() const;
+  // Whether the one lock was taken here: while the allocator is sharded it is taken already.
+  bool EnterAll() const;
+  void LeaveAll(bool oneLockTaken) const;
   // The one-lock way back, for an allocator that a single thread has used alone for a long run.
   void ReturnToOneLock();
   bool HeldAlone(const AllocatorLock& lock) const { return &lock == &m_OneLock; }
@@ -139,9 +140,16 @@ class OrvexDefaultAllocator : public BaseAllocator {
   inline __attribute__((always_inline)) void* AllocateInline(size_t size, int alignment);
   inline __attribute__((always_inline)) bool TryDeallocateInline(void* p);
   bool RegisterAllocationSlow(const void* p, size_t size);
-  // The general paths of Allocate16 and TryDeallocateDirect.
-  void* RegisterOrRelease(void* raw, void* user, size_t size);
+  // The general paths of Allocate16 and TryDeallocateDirect. The raw block is found from the header,
+  // so that Allocate16 keeps one value fewer across its calls.
+  void* RegisterOrRelease(void* user, size_t size);
   bool TryDeallocateGeneral(void* p);
+  // Their ways through the shard under the one lock, for a block whose leaf the one-lock way does not
+  // remember (or would empty): calls of their own, so that the short ways save no registers for them.
+  // Registering gives the lock back, and false only when the general path must try; clearing keeps
+  // it, and false means p is not registered.
+  bool RegisterAloneThroughShard(void* user, size_t size);
+  bool ClearAloneThroughShard(void* p);
   // The remembered leaf that holds p's bit, or null.
   static inline __attribute__((always_inline)) uint64_t* CachedLeaf(Shard& shard, const void* p);
   PathCacheEntry& AlonePathOf(const void* p) { return m_AlonePaths[PathKey(p) & (kPathCacheSize - 1)]; }
@@ -187,9 +195,10 @@ class OrvexDefaultAllocator : public BaseAllocator {
   std::atomic<uintptr_t> m_LastThread{0};
   std::atomic<uint32_t> m_LastThreadRun{0};
   // Whether the shards' locks guard the shards (threads have met on the allocator) or the one lock
-  // guards everything. Written only under the one lock, and to the one-lock way under every lock too,
-  // so that the holder of either kind of lock reads it right. Every operation reads it: a line of its
-  // own keeps it away from the totals, which the shards' holders write all the time.
+  // guards everything. The thread that turns it to the shards' way does so holding the one lock, and
+  // keeps it held until the allocator goes back, which takes every lock: whoever takes the one lock
+  // knows the mode without reading it, and a shard's holder reads it right. The shards' way reads it
+  // on every operation: a line of its own keeps it away from the totals, which they write all the time.
   alignas(64) std::atomic<bool> m_Sharded{false};
   // The leaves used last by the one-lock way, by the same key as a shard's: while one thread has the
   // allocator, Allocate16 and TryDeallocateDirect find the block's leaf without working out the shard
@@ -199,7 +208,7 @@ class OrvexDefaultAllocator : public BaseAllocator {
   // holders only read that line, and the one-lock holder writes it alone.
   PathCacheEntry m_AlonePaths[kPathCacheSize];
   // Uncontended, one lock per operation is the cheapest guard, and with it the total needs no locked
-  // instruction of its own.
+  // instruction of its own. Held throughout while the allocator is sharded (see m_Sharded).
   mutable AllocatorLock m_OneLock;
   Shard m_Shards[kShards];
   Region m_Regions[kFixedRegions];

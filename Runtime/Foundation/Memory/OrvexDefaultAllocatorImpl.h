@@ -283,19 +283,17 @@ uint64_t* OrvexDefaultAllocator<LLAlloc>::ClaimRegion(uint32_t upper, bool allow
 
 template <class LLAlloc>
 inline __attribute__((always_inline)) AllocatorLock& OrvexDefaultAllocator<LLAlloc>::Enter(Shard& shard) const {
-  // The mode is read again under the lock taken: it changes only under the one lock, and to the
-  // one-lock way only under every lock, so a holder of either kind that reads its own kind is right.
+  // Taken, the one lock means the one-lock way: the shards' way keeps it taken for as long as it
+  // lasts. A shard's lock taken, the mode read then is right: it goes back to the one-lock way only
+  // under every lock.
   for (;;) {
     if (!m_Sharded.load(std::memory_order_acquire)) {
-      if (__builtin_expect(m_OneLock.TryLock(), 1)) {
-        if (!m_Sharded.load(std::memory_order_acquire)) return m_OneLock;
-        m_OneLock.Unlock();
-        continue;
-      }
-      // Another thread holds it: from now on threads take the locks of the shards they use.
-      m_OneLock.Lock();
-      const_cast<std::atomic<bool>&>(m_Sharded).store(true, std::memory_order_release);
-      m_OneLock.Unlock();
+      if (__builtin_expect(m_OneLock.TryLock(), 1)) return m_OneLock;
+      // Another thread holds it: from now on threads take the locks of the shards they use. Whoever
+      // gets the one lock next turns to the shards' way and keeps it; the others stop waiting once
+      // they see the mode changed.
+      if (m_OneLock.LockUnless([this] { return m_Sharded.load(std::memory_order_acquire); }))
+        const_cast<std::atomic<bool>&>(m_Sharded).store(true, std::memory_order_release);
       continue;
     }
     shard.lock.Lock();
@@ -305,14 +303,15 @@ inline __attribute__((always_inline)) AllocatorLock& OrvexDefaultAllocator<LLAll
 }
 
 template <class LLAlloc>
-void OrvexDefaultAllocator<LLAlloc>::EnterAll() const {
+bool OrvexDefaultAllocator<LLAlloc>::EnterAll() const {
   for (const Shard& shard : m_Shards) const_cast<Shard&>(shard).lock.Lock();
-  m_OneLock.Lock();
+  // Sharded, the one lock is taken already, and stays so: going back needs the shards' locks.
+  return m_OneLock.LockUnless([this] { return m_Sharded.load(std::memory_order_acquire); });
 }
 
 template <class LLAlloc>
-void OrvexDefaultAllocator<LLAlloc>::LeaveAll() const {
-  m_OneLock.Unlock();
+void OrvexDefaultAllocator<LLAlloc>::LeaveAll(bool oneLockTaken) const {
+  if (oneLockTaken) m_OneLock.Unlock();
   for (int i = kShards - 1; i >= 0; --i) const_cast<Shard&>(m_Shards[i]).lock.Unlock();
 }
 
@@ -322,7 +321,9 @@ void OrvexDefaultAllocator<LLAlloc>::ReturnToOneLock() {
   m_Sharded.store(false, std::memory_order_release);
   m_LastThreadRun.store(0, std::memory_order_relaxed);
   for (PathCacheEntry& entry : m_AlonePaths) entry.key = kNoKey;
-  LeaveAll();
+  // Kept by the shards' way or taken just now (another thread went back first), the one lock is
+  // given back either way, after the mode it now stands for.
+  LeaveAll(true);
 }
 
 template <class LLAlloc>
@@ -356,7 +357,7 @@ void OrvexDefaultAllocator<LLAlloc>::TakeOverEmptiedRegion(uint32_t upper) {
   // Every lookup of a region runs under a shard's hold or the one lock: with all of them held nobody
   // walks a region while its upper half changes. An emptied region has nothing beneath its first
   // table and no path remembered through it (its tables took their paths along when they went).
-  EnterAll();
+  const bool oneLockTaken = EnterAll();
   m_StructureLock.Lock();
   if (FindRootTable(upper) == nullptr)
     ForEachClaimedRegion([upper](Region& r) {
@@ -365,7 +366,7 @@ void OrvexDefaultAllocator<LLAlloc>::TakeOverEmptiedRegion(uint32_t upper) {
       return true;
     });
   m_StructureLock.Unlock();
-  LeaveAll();
+  LeaveAll(oneLockTaken);
 }
 
 template <class LLAlloc>
@@ -563,85 +564,79 @@ void* OrvexDefaultAllocator<LLAlloc>::Allocate16(size_t size) {
   void* raw = LLAlloc::Malloc(SystemBlockHeader::RawSize(size, 16));
   if (__builtin_expect(raw == nullptr, 0)) return nullptr;
   void* user = SystemBlockHeader::Write(raw, size, 16);
-  if (__builtin_expect(!m_Sharded.load(std::memory_order_acquire) && m_OneLock.TryLock(), 1)) {
-    if (__builtin_expect(!m_Sharded.load(std::memory_order_acquire), 1)) {
-      const PathCacheEntry& alone = AlonePathOf(user);
-      if (alone.key == PathKey(user)) {
-        SetLeafBit(alone.leaf, user);
-        AddAllocated(size);
-        AddAllocationCount(1);
-        m_OneLock.Unlock();
-        return user;
-      }
-      // Through the shard (its remembered leaf or the walk down the tables), under the same hold.
-      // Anything but a set bit (no memory for a table, a region to take over) goes the general way,
-      // which starts again from the unlocked allocator. A call of its own, so that the short way above
-      // saves no registers for it.
-      auto walk = [this, user, size]() __attribute__((noinline)) {
-        Shard& shard = ShardOf(user);
-        if (SetBit(shard, user, true) != kBitSet) return false;
-        RememberAlonePath(shard, user);
-        AddAllocated(size);
-        AddAllocationCount(1);
-        const bool extraRegion = shard.extraRegionClaimed;
-        shard.extraRegionClaimed = false;
-        m_OneLock.Unlock();
-        if (extraRegion)
-          ReportThroughSink("Using memoryadresses from more that 16GB of memory", __FILE__, __LINE__, kLogModeError);
-        return true;
-      };
-      if (__builtin_expect(walk(), 1)) return user;
+  // Taken, the one lock tells that the allocator is in the one-lock way; looked at first, it is left
+  // alone while the shards' way keeps it.
+  if (__builtin_expect(m_OneLock.LooksFree() && m_OneLock.TryLock(), 1)) {
+    const PathCacheEntry& alone = AlonePathOf(user);
+    if (alone.key == PathKey(user)) {
+      SetLeafBit(alone.leaf, user);
+      AddAllocated(size);
+      AddAllocationCount(1);
+      m_OneLock.Unlock();
+      return user;
     }
-    m_OneLock.Unlock();
+    if (__builtin_expect(RegisterAloneThroughShard(user, size), 1)) return user;
   }
-  return RegisterOrRelease(raw, user, size);
+  return RegisterOrRelease(user, size);
 }
 
 template <class LLAlloc>
-__attribute__((noinline)) void* OrvexDefaultAllocator<LLAlloc>::RegisterOrRelease(void* raw, void* user,
-                                                                                  size_t size) {
+__attribute__((noinline)) bool OrvexDefaultAllocator<LLAlloc>::RegisterAloneThroughShard(void* user, size_t size) {
+  Shard& shard = ShardOf(user);
+  if (SetBit(shard, user, true) != kBitSet) {
+    m_OneLock.Unlock();
+    return false;
+  }
+  RememberAlonePath(shard, user);
+  AddAllocated(size);
+  AddAllocationCount(1);
+  const bool extraRegion = shard.extraRegionClaimed;
+  shard.extraRegionClaimed = false;
+  m_OneLock.Unlock();
+  if (extraRegion)
+    ReportThroughSink("Using memoryadresses from more that 16GB of memory", __FILE__, __LINE__, kLogModeError);
+  return true;
+}
+
+template <class LLAlloc>
+__attribute__((noinline)) void* OrvexDefaultAllocator<LLAlloc>::RegisterOrRelease(void* user, size_t size) {
   if (RegisterAllocation(user, size)) return user;
-  LLAlloc::Free(raw, SystemBlockHeader::RawSize(size, 16));
+  LLAlloc::Free(SystemBlockHeader::RawStart(user), SystemBlockHeader::RawSize(size, 16));
   return nullptr;
 }
 
 template <class LLAlloc>
 bool OrvexDefaultAllocator<LLAlloc>::TryDeallocateDirect(void* p) {
-  if (__builtin_expect(!m_Sharded.load(std::memory_order_acquire) && m_OneLock.TryLock(), 1)) {
-    if (__builtin_expect(!m_Sharded.load(std::memory_order_acquire), 1)) {
-      const PathCacheEntry& alone = AlonePathOf(p);
-      const uint32_t a = Lower(p);
-      // Aligned, in a remembered leaf that keeps other blocks, and registered: the short way. Anything
-      // else goes through the shard under the same hold, with the same answer. (Null has no entry: no
-      // block lies in the first 8 KiB of addresses, and an empty entry's key is no address's.)
-      if (__builtin_expect(alone.key == PathKey(p) && (reinterpret_cast<uintptr_t>(p) & 15) == 0 &&
-                               alone.leaf[0] > 1 && (LeafMask(alone.leaf, a) & BitOf(a)) != 0,
-                           1)) {
-        LeafMask(alone.leaf, a) &= ~BitOf(a);
-        --alone.leaf[0];
-      } else {
-        // A call of its own, so that the short way saves no registers for it. False: not registered.
-        const bool cleared = [this, p]() __attribute__((noinline)) {
-          Shard& owner = ShardOf(p);
-          if (!TryClearBit(owner, p)) return false;
-          RememberAlonePath(owner, p);
-          return true;
-        }();
-        if (!cleared) {
-          m_OneLock.Unlock();
-          return false;
-        }
-      }
-      const size_t size = SystemBlockHeader::RequestedSize(p);
-      Sub(m_AllocatedBytes, size);
-      AddAllocationCount(-1);
-      m_OneLock.Unlock();
-      LLAlloc::Free(SystemBlockHeader::RawStart(p), size);
-      return true;
-    }
+  if (__builtin_expect(!m_OneLock.LooksFree() || !m_OneLock.TryLock(), 0)) return TryDeallocateGeneral(p);
+  const PathCacheEntry& alone = AlonePathOf(p);
+  uint64_t* const leaf = alone.leaf;
+  const uint32_t a = Lower(p);
+  // Aligned, in a remembered leaf that keeps other blocks, and registered: the short way. Anything
+  // else goes through the shard under the same hold, with the same answer. (Null has no entry: no
+  // block lies in the first 8 KiB of addresses, and an empty entry's key is no address's.)
+  if (__builtin_expect(alone.key == PathKey(p) && (reinterpret_cast<uintptr_t>(p) & 15) == 0 && leaf[0] > 1 &&
+                           (LeafMask(leaf, a) & BitOf(a)) != 0,
+                       1)) {
+    LeafMask(leaf, a) &= ~BitOf(a);
+    --leaf[0];
+  } else if (!ClearAloneThroughShard(p)) {
     m_OneLock.Unlock();
+    return false;
   }
-  return TryDeallocateGeneral(p);
+  const size_t size = SystemBlockHeader::RequestedSize(p);
+  Sub(m_AllocatedBytes, size);
+  AddAllocationCount(-1);
+  m_OneLock.Unlock();
+  LLAlloc::Free(SystemBlockHeader::RawStart(p), size);
+  return true;
+}
+
+template <class LLAlloc>
+__attribute__((noinline)) bool OrvexDefaultAllocator<LLAlloc>::ClearAloneThroughShard(void* p) {
+  Shard& owner = ShardOf(p);
+  if (!TryClearBit(owner, p)) return false;
+  RememberAlonePath(owner, p);
+  return true;
 }
 
 template <class LLAlloc>
@@ -792,7 +787,7 @@ bool OrvexDefaultAllocator<LLAlloc>::CheckTable(const uint64_t* table, int level
 template <class LLAlloc>
 bool OrvexDefaultAllocator<LLAlloc>::CheckIntegrity() {
   // Every lock, then the structure, in the order the allocator nests them.
-  EnterAll();
+  const bool oneLockTaken = EnterAll();
   m_StructureLock.Lock();
   uint64_t bytes = 0, rootBytes = 0;
   uint64_t blocks[kShards] = {}, tableBytes[kShards] = {};
@@ -827,7 +822,7 @@ bool OrvexDefaultAllocator<LLAlloc>::CheckIntegrity() {
   }
   ok = ok && blockSum == uint64_t(GetNumberOfAllocations());
   m_StructureLock.Unlock();
-  LeaveAll();
+  LeaveAll(oneLockTaken);
   return ok;
 }
 
