@@ -71,7 +71,7 @@ class MemoryManager : public NonCopyable {
   // operation then gives the answer, the report included. No manager is needed to ask: without one,
   // or while it does not route, no label has a heap here.
   static void* TryAllocateFromLabelHeap(size_t size, size_t alignment, MemLabel label) {
-    if (uint32_t(label) >= uint32_t(kMemLabelCount) || size - 1 >= (size_t(1) << 62) || alignment - 1 >= 16)
+    if (uint32_t(label) >= uint32_t(kMemLabelCount) || ((size - 1) >> 62) != 0 || alignment - 1 >= 16)
       return nullptr;
     OrvexDefaultAllocator<LowLevelAllocator>* heap = s_LabelHeaps[label];
     return heap != nullptr ? heap->Allocate16(size) : nullptr;

@@ -176,11 +176,12 @@ class OrvexDefaultAllocator : public BaseAllocator {
   template <class Visit>
   bool ForEachClaimedRegion(Visit visit);
   uint64_t* NewTable(Shard& shard, int level);
-  void FreeTable(Shard& shard, uint64_t* table, int level);
+  // p: an address the table covers (the block whose going emptied it).
+  void FreeTable(Shard& shard, uint64_t* table, int level, const void* p);
   void AddChild(uint64_t* parent, int level);
   // The parent's count after the child is taken away.
   uint64_t RemoveChild(uint64_t* parent, int level);
-  void ForgetPaths(Shard& shard, const uint64_t* table, int level);
+  void ForgetPaths(Shard& shard, const uint64_t* table, int level, const void* p);
   uint64_t* TakeReserve(int level);
   bool EnsureReserve();
   bool EnsureFreeRegion();

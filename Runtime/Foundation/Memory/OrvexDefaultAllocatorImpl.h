@@ -32,12 +32,12 @@ inline size_t Index(uint32_t a, int level) {
 inline uint32_t& LeafMask(uint64_t* leaf, uint32_t a) { return reinterpret_cast<uint32_t*>(leaf + 1)[(a >> 9) & 15]; }
 inline uint32_t LeafMask(const uint64_t* leaf, size_t index) { return reinterpret_cast<const uint32_t*>(leaf + 1)[index]; }
 inline uint32_t BitOf(uint32_t a) { return uint32_t{1} << ((a >> 4) & 31); }
-// Registers p in its leaf: its bit and the leaf's count.
+// Registers p in its leaf: its bit and the leaf's count. The bit is not tested first, which would
+// cost every allocation a load and a branch: a block registered twice (its raw block freed behind the
+// allocator's back and handed out again) leaves the count above the bits, which CheckIntegrity reports.
 inline void SetLeafBit(uint64_t* leaf, const void* p) {
   const uint32_t a = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p));
-  uint32_t& mask = LeafMask(leaf, a);
-  assert((mask & BitOf(a)) == 0 && "block registered twice");
-  mask |= BitOf(a);
+  LeafMask(leaf, a) |= BitOf(a);
   ++leaf[0];
 }
 }  // namespace OrvexDefaultAllocatorDetail
@@ -113,16 +113,19 @@ uint64_t* OrvexDefaultAllocator<LLAlloc>::NewTable(Shard& shard, int level) {
 }
 
 template <class LLAlloc>
-void OrvexDefaultAllocator<LLAlloc>::ForgetPaths(Shard& shard, const uint64_t* table, int level) {
+void OrvexDefaultAllocator<LLAlloc>::ForgetPaths(Shard& shard, const uint64_t* table, int level, const void* p) {
   // A table above the leaves is freed only without leaves beneath it, which took their entries along.
   if (level + 1 != int(kLevels)) return;
-  for (PathCacheEntry& entry : shard.pathCache)
-    if (entry.leaf == table) entry.key = kNoKey;
+  // A leaf is remembered only under the key of its own addresses, p's, so in the one entry that key
+  // maps to.
+  PathCacheEntry& cached = shard.pathCache[PathKey(p) & (kPathCacheSize - 1)];
+  if (cached.leaf == table) cached.key = kNoKey;
   // Under the one lock the holder has the whole allocator, the one-lock way's leaves too; a shard's
   // holder leaves them, and they are emptied on the way back to the one lock.
-  if (!m_Sharded.load(std::memory_order_relaxed))
-    for (PathCacheEntry& entry : m_AlonePaths)
-      if (entry.leaf == table) entry.key = kNoKey;
+  if (!m_Sharded.load(std::memory_order_relaxed)) {
+    PathCacheEntry& alone = AlonePathOf(p);
+    if (alone.leaf == table) alone.key = kNoKey;
+  }
 }
 
 template <class LLAlloc>
@@ -138,9 +141,9 @@ inline __attribute__((always_inline)) uint64_t* OrvexDefaultAllocator<LLAlloc>::
 }
 
 template <class LLAlloc>
-void OrvexDefaultAllocator<LLAlloc>::FreeTable(Shard& shard, uint64_t* table, int level) {
+void OrvexDefaultAllocator<LLAlloc>::FreeTable(Shard& shard, uint64_t* table, int level, const void* p) {
   // Remembered paths through this table go with it.
-  ForgetPaths(shard, table, level);
+  ForgetPaths(shard, table, level, p);
   shard.tableBytes.store(shard.tableBytes.load(std::memory_order_relaxed) - kTableWords[level] * 8,
                          std::memory_order_relaxed);
   if (m_ReserveTables[level].load(std::memory_order_relaxed) == nullptr) {
@@ -392,7 +395,7 @@ int OrvexDefaultAllocator<LLAlloc>::SetBit(Shard& shard, const void* p, bool all
       if (table == nullptr) {
         // Tables made on the way down hold nothing yet: take them back so none is left empty.
         for (int up = level - 1; up >= 1 && path[up][0] == 0; --up) {
-          FreeTable(shard, path[up], up);
+          FreeTable(shard, path[up], up, p);
           path[up - 1][Index(a, up - 1)] = 0;
           RemoveChild(path[up - 1], up - 1);
         }
@@ -455,7 +458,7 @@ bool OrvexDefaultAllocator<LLAlloc>::TryClearBitSlow(Shard& shard, const void* p
   }
   // Emptied tables go, up to the region's first table, which stays with its region.
   for (int level = int(kLevels) - 1; level >= 1 && path[level][0] == 0; --level) {
-    FreeTable(shard, path[level], level);
+    FreeTable(shard, path[level], level, p);
     path[level - 1][Index(a, level - 1)] = 0;
     RemoveChild(path[level - 1], level - 1);
   }

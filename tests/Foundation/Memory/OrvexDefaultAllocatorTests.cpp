@@ -314,6 +314,35 @@ TEST(OrvexDefaultAllocator, LeafHandedToAnotherRangeAnswersOnlyForIt) {
   munmap(memory, PlacedHeap::kArenaSize);
 }
 
+TEST(OrvexDefaultAllocator, BlockHandedOutTwiceIsReportedByTheIntegrityCheck) {
+  // Registering does not test the block's bit first. A raw block freed behind the allocator's back
+  // and handed out again while still registered must still be caught: by the check of the counts.
+  void* memory = mmap(nullptr, PlacedHeap::kArenaSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(memory, MAP_FAILED);
+  PlacedHeap::arena = static_cast<char*>(memory);
+  struct Way {
+    const char* name;
+    bool direct;
+  };
+  for (const Way& way : {Way{"direct", true}, Way{"virtual", false}}) {
+    SCOPED_TRACE(way.name);
+    OrvexDefaultAllocator<PlacedHeap> allocator("placed");
+    // A neighbour in the same leaf first, so that the block comes by the short way of a remembered leaf.
+    PlacedHeap::next = 0x2100;
+    auto allocate = [&] { return way.direct ? allocator.Allocate16(48) : allocator.Allocate(48, 16); };
+    void* neighbour = allocate();
+    PlacedHeap::next = 0x2000;
+    void* first = allocate();
+    ASSERT_TRUE(allocator.CheckIntegrity());
+    void* again = allocate();
+    ASSERT_EQ(again, first);
+    EXPECT_FALSE(allocator.CheckIntegrity());
+    allocator.Deallocate(neighbour);
+    allocator.Deallocate(first);
+  }
+  munmap(memory, PlacedHeap::kArenaSize);
+}
+
 // Like PlacedHeap, with a place per thread, and a gate: armed, the next table asked for (under the
 // allocator's lock) waits until another thread is on its way in and has had time to find the lock held.
 struct GatedHeap {
