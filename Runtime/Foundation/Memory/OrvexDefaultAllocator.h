@@ -203,10 +203,10 @@ class OrvexDefaultAllocator : public BaseAllocator {
   alignas(64) std::atomic<bool> m_Sharded{false};
   // The leaves used last by the one-lock way, by the same key as a shard's: while one thread has the
   // allocator, Allocate16 and TryDeallocateDirect find the block's leaf without working out the shard
-  // first, which the lookup would wait for. Used
-  // only under the one lock while the allocator is not sharded; emptied when it goes back to the one
-  // lock, since the shards free leaves meanwhile without looking here. Beside the mode: the shards'
-  // holders only read that line, and the one-lock holder writes it alone.
+  // first, which the lookup would wait for. Used only under the one lock while the allocator is not
+  // sharded; emptied when it goes back to the one lock, since the shards free leaves meanwhile without
+  // looking here. Beside the mode: the shards' holders only read that line, and the one-lock holder
+  // writes it alone.
   PathCacheEntry m_AlonePaths[kPathCacheSize];
   // Uncontended, one lock per operation is the cheapest guard, and with it the total needs no locked
   // instruction of its own. Held throughout while the allocator is sharded (see m_Sharded).
