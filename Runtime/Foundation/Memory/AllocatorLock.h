@@ -32,6 +32,31 @@ class alignas(64) AllocatorLock : public NonCopyable {
     return m_State.compare_exchange_strong(expected, kHeld, std::memory_order_acquire);
   }
   void Unlock() { m_State.store(kFree, std::memory_order_release); }
+  // Whether the lock is free as far as a plain load can tell: a caller that would rather go elsewhere
+  // than wait asks first, so that it does not pull the line from the holder with a failing exchange.
+  bool LooksFree() const { return m_State.load(std::memory_order_relaxed) == kFree; }
+  // Waits for the lock as Lock does, unless giveUp() answers true while it is held: then false, and
+  // the lock was not taken.
+  template <class GiveUp>
+  bool LockUnless(GiveUp giveUp) {
+    // Waiters back off between looks, longer each time, so that a released lock is not stormed by all
+    // of them at once; past the spin budget they give their core away between looks.
+    int pause = 1;
+    for (int spent = 0;;) {
+      uint32_t expected = kFree;
+      if (m_State.load(std::memory_order_relaxed) == kFree &&
+          m_State.compare_exchange_weak(expected, kHeld, std::memory_order_acquire))
+        return true;
+      if (giveUp()) return false;
+      if (spent < kSpinBudget) {
+        for (int i = 0; i < pause; ++i) SpinWaitHint();
+        spent += pause;
+        if (pause < kMaxPause) pause *= 2;
+      } else {
+        sched_yield();
+      }
+    }
+  }
 
   class AutoLock : public NonCopyable {
    public:
@@ -51,22 +76,7 @@ class alignas(64) AllocatorLock : public NonCopyable {
   static constexpr int kMaxPause = 512;
 
   __attribute__((noinline)) void LockContended() {
-    // Waiters back off between looks, longer each time, so that a released lock is not stormed by all
-    // of them at once; past the spin budget they give their core away between looks.
-    int pause = 1;
-    for (int spent = 0;;) {
-      uint32_t expected = kFree;
-      if (m_State.load(std::memory_order_relaxed) == kFree &&
-          m_State.compare_exchange_weak(expected, kHeld, std::memory_order_acquire))
-        return;
-      if (spent < kSpinBudget) {
-        for (int i = 0; i < pause; ++i) SpinWaitHint();
-        spent += pause;
-        if (pause < kMaxPause) pause *= 2;
-      } else {
-        sched_yield();
-      }
-    }
+    LockUnless([] { return false; });
   }
 
   std::atomic<uint32_t> m_State{kFree};

@@ -53,9 +53,10 @@ class BaseAllocator : public NonCopyable {
   static void Add(Stat& s, uint64_t v) { s.store(s.load(std::memory_order_relaxed) + v, std::memory_order_relaxed); }
   static void Sub(Stat& s, uint64_t v) { s.store(s.load(std::memory_order_relaxed) - v, std::memory_order_relaxed); }
   void AddAllocated(uint64_t bytes) {
-    Add(m_AllocatedBytes, bytes);
-    if (Read(m_AllocatedBytes) > Read(m_PeakAllocatedBytes))
-      m_PeakAllocatedBytes.store(Read(m_AllocatedBytes), std::memory_order_relaxed);
+    // The new total from a register: an atomic read back is not merged with the store before it.
+    const uint64_t total = Read(m_AllocatedBytes) + bytes;
+    m_AllocatedBytes.store(total, std::memory_order_relaxed);
+    if (total > Read(m_PeakAllocatedBytes)) m_PeakAllocatedBytes.store(total, std::memory_order_relaxed);
   }
   // For totals that several writers change at once: every total the counter holds is compared with
   // the peak, so the peak stays the exact maximum. The peak is written only when the total passes it.

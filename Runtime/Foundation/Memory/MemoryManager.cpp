@@ -86,10 +86,9 @@ void* MemoryManager::Allocate(size_t size, size_t alignment, MemLabel label, int
                               int line) {
   // Most blocks: a label served by a default heap, an alignment of at most 16 (which becomes 16) and a
   // size that is neither 0 nor near overflowing. Everything else takes the whole procedure below.
-  if (__builtin_expect(uint32_t(label) < uint32_t(kMemLabelCount) && m_Routing && size - 1 < (size_t(1) << 62) &&
-                           alignment - 1 < 16,
+  if (__builtin_expect(uint32_t(label) < uint32_t(kMemLabelCount) && size - 1 < (size_t(1) << 62) && alignment - 1 < 16,
                        1)) {
-    if (DefaultAllocator* heap = m_LabelHeaps[label]) {
+    if (DefaultAllocator* heap = s_LabelHeaps[label]) {
       void* p = heap->Allocate16(size);
       if (__builtin_expect(p == nullptr, 0) && (options & kAllocateOptionReturnNullIfOutOfMemory) == 0)
         ReportOutOfMemory(size, 16, label, line, file);
@@ -126,10 +125,9 @@ void* MemoryManager::AllocateSlow(size_t size, size_t alignment, MemLabel label,
 void MemoryManager::Deallocate(void* p, MemLabel label) {
   // Labels above 3 ask the label's allocator first: a default heap directly, with the same test and
   // free as its virtual TryDeallocate.
-  if (__builtin_expect(uint32_t(label) - uint32_t(kMemTempOverflow + 1) < uint32_t(kMemLabelCount - kMemTempOverflow - 1) &&
-                           m_Routing,
+  if (__builtin_expect(uint32_t(label) - uint32_t(kMemTempOverflow + 1) < uint32_t(kMemLabelCount - kMemTempOverflow - 1),
                        1)) {
-    if (DefaultAllocator* heap = m_LabelHeaps[label]) {
+    if (DefaultAllocator* heap = s_LabelHeaps[label]) {
       if (__builtin_expect(heap->TryDeallocateDirect(p), 1)) return;
       DeallocateFromOwner(p);
       return;
@@ -340,16 +338,17 @@ void MemoryManager::InitializeMainThreadAllocators() {
   m_LabelAllocators[kMemTempAlloc] = m_TempAllocator;
   AddAllocator(m_TempAllocator);
   m_AllocatorsCreated = true;
-  UpdateLabelHeaps();
   m_Routing = true;
+  UpdateLabelHeaps();
 }
 
 void MemoryManager::UpdateLabelHeaps() {
   for (int label = 0; label < kMemLabelCount; ++label) {
-    m_LabelHeaps[label] = nullptr;
+    s_LabelHeaps[label] = nullptr;
+    if (!m_Routing) continue;
     // Only heaps this manager placed: those are exactly default heaps, never a class derived from one.
     for (DefaultAllocator* heap : m_DefaultHeaps)
-      if (heap != nullptr && m_LabelAllocators[label] == heap) m_LabelHeaps[label] = heap;
+      if (heap != nullptr && m_LabelAllocators[label] == heap) s_LabelHeaps[label] = heap;
   }
 }
 
@@ -377,6 +376,9 @@ void MemoryManager::ThreadCleanup() {
 
   m_TempAllocator = nullptr;
   m_Routing = false;
+  // The inline paths reach the default heaps without asking whether the manager routes: they lose
+  // them before the heaps go.
+  UpdateLabelHeaps();
   for (int i = m_AllocatorCount - 1; i >= 0; --i) {
     m_Allocators[i]->~BaseAllocator();
     m_Allocators[i] = nullptr;
@@ -385,7 +387,6 @@ void MemoryManager::ThreadCleanup() {
   m_MaintainedCount = 0;
   for (BaseAllocator*& entry : m_LabelAllocators) entry = m_FallbackAllocator;
   for (DefaultAllocator*& heap : m_DefaultHeaps) heap = nullptr;
-  UpdateLabelHeaps();
 }
 
 void MemoryManager::FrameMaintenance(bool cleanup) {

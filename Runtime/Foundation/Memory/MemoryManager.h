@@ -68,20 +68,19 @@ class MemoryManager : public NonCopyable {
   // The common case of Allocate and Deallocate, for the inline entry points: a label served by one of
   // the default heaps, an alignment up to 16 and a size that is neither 0 nor near overflowing. Null
   // (false) when that case does not apply or the heap has no memory (does not own the block); the full
-  // operation then gives the answer, the report included.
-  void* TryAllocateFromLabelHeap(size_t size, size_t alignment, MemLabel label) {
-    if (uint32_t(label) >= uint32_t(kMemLabelCount) || !m_Routing || size - 1 >= (size_t(1) << 62) ||
-        alignment - 1 >= 16)
+  // operation then gives the answer, the report included. No manager is needed to ask: without one,
+  // or while it does not route, no label has a heap here.
+  static void* TryAllocateFromLabelHeap(size_t size, size_t alignment, MemLabel label) {
+    if (uint32_t(label) >= uint32_t(kMemLabelCount) || ((size - 1) >> 62) != 0 || alignment - 1 >= 16)
       return nullptr;
-    OrvexDefaultAllocator<LowLevelAllocator>* heap = m_LabelHeaps[label];
+    OrvexDefaultAllocator<LowLevelAllocator>* heap = s_LabelHeaps[label];
     return heap != nullptr ? heap->Allocate16(size) : nullptr;
   }
-  bool TryDeallocateToLabelHeap(void* p, MemLabel label) {
+  static bool TryDeallocateToLabelHeap(void* p, MemLabel label) {
     // Labels up to 3 are freed without an ownership test, which the full operation does.
-    if (uint32_t(label) - uint32_t(kMemTempOverflow + 1) >= uint32_t(kMemLabelCount - kMemTempOverflow - 1) ||
-        !m_Routing)
+    if (uint32_t(label) - uint32_t(kMemTempOverflow + 1) >= uint32_t(kMemLabelCount - kMemTempOverflow - 1))
       return false;
-    OrvexDefaultAllocator<LowLevelAllocator>* heap = m_LabelHeaps[label];
+    OrvexDefaultAllocator<LowLevelAllocator>* heap = s_LabelHeaps[label];
     return heap != nullptr && heap->TryDeallocateDirect(p);
   }
 
@@ -92,7 +91,7 @@ class MemoryManager : public NonCopyable {
  private:
   void* AllocateSlow(size_t size, size_t alignment, MemLabel label, int options, const char* file, int line);
   void DeallocateSlow(void* p, MemLabel label);
-  // Fills m_LabelHeaps from the label table.
+  // Fills s_LabelHeaps from the label table while the manager routes; empties it otherwise.
   void UpdateLabelHeaps();
   void InitializeMainThreadAllocators();
   void InitializeDefaultAllocators();
@@ -126,8 +125,11 @@ class MemoryManager : public NonCopyable {
   BaseAllocator* m_LabelAllocators[kMemLabelCount] = {};
   // Beside the label table: the entry when it is one of the default heaps the manager made, whose
   // operations are then called directly rather than through the table entry's virtual ones (the
-  // same code, without a virtual call and its register saves on every block). Null otherwise.
-  OrvexDefaultAllocator<LowLevelAllocator>* m_LabelHeaps[kMemLabelCount] = {};
+  // same code, without a virtual call and its register saves on every block). Null otherwise, and
+  // null throughout while the manager does not route, so that the inline paths need not ask. There
+  // is one manager per process: the table is a class member, which those paths read at a fixed
+  // address without looking the manager up first.
+  static inline constinit OrvexDefaultAllocator<LowLevelAllocator>* s_LabelHeaps[kMemLabelCount] = {};
   OrvexDefaultAllocator<LowLevelAllocator>* m_DefaultHeaps[4] = {};
 };
 
@@ -161,9 +163,9 @@ inline void* AllocateWithLabel(size_t size, size_t alignment, MemLabel label, in
                                int line) {
   if (label == kMemTempAlloc) {
     if (void* p = MemoryManagerInline::TryTempAllocate(size, alignment)) return p;
-  } else if (__builtin_expect(gMemoryManager != nullptr, 1)) {
-    if (void* p = gMemoryManager->TryAllocateFromLabelHeap(size, alignment, label); __builtin_expect(p != nullptr, 1))
-      return p;
+  } else if (void* p = MemoryManager::TryAllocateFromLabelHeap(size, alignment, label);
+             __builtin_expect(p != nullptr, 1)) {
+    return p;
   }
   return GetMemoryManager().Allocate(size, alignment, label, options, file, line);
 }
@@ -173,7 +175,7 @@ inline void* NewWithLabel(size_t size, MemLabel label, size_t alignment, const c
 inline void FreeWithLabel(void* p, MemLabel label) {
   if (label == kMemTempAlloc) {
     if (MemoryManagerInline::TryTempDeallocate(p)) return;
-  } else if (__builtin_expect(gMemoryManager != nullptr, 1) && gMemoryManager->TryDeallocateToLabelHeap(p, label)) {
+  } else if (MemoryManager::TryDeallocateToLabelHeap(p, label)) {
     return;
   }
   GetMemoryManager().Deallocate(p, label);

@@ -77,12 +77,15 @@ class OrvexDefaultAllocator : public BaseAllocator {
   enum : size_t { kLevel1Words = 129, kLevel2Words = 129, kLevel3Words = 33, kLevel4Words = 17, kLevels = 4 };
 
   // The leaves used last, by the leaf's 8 KiB of addresses (direct-mapped): blocks come and go mostly
-  // near each other, and a hit sets or clears a bit without the walk. An entry holds the key + 1 (0:
-  // empty); a leaf freed takes its entry along. Only leaves are kept: a table above one is freed only
-  // once everything beneath it is, so a remembered leaf's tables are all alive.
+  // near each other, and a hit sets or clears a bit without the walk. An entry holds the key, the
+  // address >> 13, or kNoKey, which no address gives, while empty; a leaf freed takes its entry along.
+  // Only leaves are kept: a table above one is freed only once everything beneath it is, so a
+  // remembered leaf's tables are all alive.
+  static constexpr uintptr_t kNoKey = ~uintptr_t(0);
+  static uintptr_t PathKey(const void* p) { return reinterpret_cast<uintptr_t>(p) >> 13; }
   struct PathCacheEntry {
-    uintptr_t key;
-    uint64_t* leaf;
+    uintptr_t key = kNoKey;
+    uint64_t* leaf = nullptr;
   };
   static constexpr size_t kPathCacheSize = 16;
   // Tables emptied and kept for the next one a level needs, linked through their first word: a block
@@ -94,8 +97,9 @@ class OrvexDefaultAllocator : public BaseAllocator {
   // The address space is split into shards by the address bits that tell the system heap's arenas
   // apart (bits 26 to 31 and the upper half), so that threads allocating from their own arenas take
   // locks of their own. A shard owns, below each region's first table, the subtrees of the slots that
-  // map to it, and keeps the statistics of its blocks; only the allocated-bytes total is shared, so
-  // that its peak stays exact.
+  // map to it, and counts the blocks its holders register and free; only the allocated-bytes total is
+  // shared, so that its peak stays exact. The one-lock way's short paths count in the base's live
+  // allocations instead, which lie on the total's line: the number of allocations is the sum.
   static constexpr int kShards = 8;
   struct alignas(64) Shard {
     // Guards the shard's tables, its slots of the regions' first tables, and the fields below, while
@@ -108,14 +112,7 @@ class OrvexDefaultAllocator : public BaseAllocator {
     bool extraRegionClaimed = false;
     uint64_t* spareTables[kLevels] = {};
     int spareTableCount[kLevels] = {};
-    PathCacheEntry pathCache[kPathCacheSize] = {};
-  };
-
-  // A leaf the one-lock way remembers (see m_AlonePaths), with the shard that owns it.
-  struct AlonePathEntry {
-    uintptr_t key;
-    uint64_t* leaf;
-    Shard* shard;
+    PathCacheEntry pathCache[kPathCacheSize];
   };
 
   static int ShardIndex(const void* p) {
@@ -129,8 +126,9 @@ class OrvexDefaultAllocator : public BaseAllocator {
   // allocator, the shard's own once threads have met on it. Returns the lock taken.
   inline __attribute__((always_inline)) AllocatorLock& Enter(Shard& shard) const;
   // Every lock, for work that needs the whole allocator still (shards in order, then the one lock).
-  void EnterAll() const;
-  void LeaveAll() const;
+  // Whether the one lock was taken here: while the allocator is sharded it is taken already.
+  bool EnterAll() const;
+  void LeaveAll(bool oneLockTaken) const;
   // The one-lock way back, for an allocator that a single thread has used alone for a long run.
   void ReturnToOneLock();
   bool HeldAlone(const AllocatorLock& lock) const { return &lock == &m_OneLock; }
@@ -142,14 +140,19 @@ class OrvexDefaultAllocator : public BaseAllocator {
   inline __attribute__((always_inline)) void* AllocateInline(size_t size, int alignment);
   inline __attribute__((always_inline)) bool TryDeallocateInline(void* p);
   bool RegisterAllocationSlow(const void* p, size_t size);
-  // The general paths of Allocate16 and TryDeallocateDirect.
-  void* RegisterOrRelease(void* raw, void* user, size_t size);
+  // The general paths of Allocate16 and TryDeallocateDirect. The raw block is found from the header,
+  // so that Allocate16 keeps one value fewer across its calls.
+  void* RegisterOrRelease(void* user, size_t size);
   bool TryDeallocateGeneral(void* p);
+  // Their ways through the shard under the one lock, for a block whose leaf the one-lock way does not
+  // remember (or would empty): calls of their own, so that the short ways save no registers for them.
+  // Registering gives the lock back, and false only when the general path must try; clearing keeps
+  // it, and false means p is not registered.
+  bool RegisterAloneThroughShard(void* user, size_t size);
+  bool ClearAloneThroughShard(void* p);
   // The remembered leaf that holds p's bit, or null.
   static inline __attribute__((always_inline)) uint64_t* CachedLeaf(Shard& shard, const void* p);
-  AlonePathEntry& AlonePathOf(const void* p) {
-    return m_AlonePaths[(reinterpret_cast<uintptr_t>(p) >> 13) & (kPathCacheSize - 1)];
-  }
+  PathCacheEntry& AlonePathOf(const void* p) { return m_AlonePaths[PathKey(p) & (kPathCacheSize - 1)]; }
   // After the one-lock way went through the shard: p's leaf, when the shard remembers it, for the
   // one-lock way's next blocks nearby.
   void RememberAlonePath(Shard& shard, const void* p);
@@ -173,11 +176,12 @@ class OrvexDefaultAllocator : public BaseAllocator {
   template <class Visit>
   bool ForEachClaimedRegion(Visit visit);
   uint64_t* NewTable(Shard& shard, int level);
-  void FreeTable(Shard& shard, uint64_t* table, int level);
+  // p: an address the table covers (the block whose going emptied it).
+  void FreeTable(Shard& shard, uint64_t* table, int level, const void* p);
   void AddChild(uint64_t* parent, int level);
   // The parent's count after the child is taken away.
   uint64_t RemoveChild(uint64_t* parent, int level);
-  void ForgetPaths(Shard& shard, const uint64_t* table, int level);
+  void ForgetPaths(Shard& shard, const uint64_t* table, int level, const void* p);
   uint64_t* TakeReserve(int level);
   bool EnsureReserve();
   bool EnsureFreeRegion();
@@ -192,19 +196,20 @@ class OrvexDefaultAllocator : public BaseAllocator {
   std::atomic<uintptr_t> m_LastThread{0};
   std::atomic<uint32_t> m_LastThreadRun{0};
   // Whether the shards' locks guard the shards (threads have met on the allocator) or the one lock
-  // guards everything. Written only under the one lock, and to the one-lock way under every lock too,
-  // so that the holder of either kind of lock reads it right. Every operation reads it: a line of its
-  // own keeps it away from the totals, which the shards' holders write all the time.
+  // guards everything. The thread that turns it to the shards' way does so holding the one lock, and
+  // keeps it held until the allocator goes back, which takes every lock: whoever takes the one lock
+  // knows the mode without reading it, and a shard's holder reads it right. The shards' way reads it
+  // on every operation: a line of its own keeps it away from the totals, which they write all the time.
   alignas(64) std::atomic<bool> m_Sharded{false};
-  // The leaves used last by the one-lock way, by the same key as a shard's, each with its shard: while
-  // one thread has the allocator, Allocate16 and TryDeallocateDirect find the block's leaf and the
-  // shard that counts it without working out the shard first, which the lookup would wait for. Used
-  // only under the one lock while the allocator is not sharded; emptied when it goes back to the one
-  // lock, since the shards free leaves meanwhile without looking here. Beside the mode: the shards'
-  // holders only read that line, and the one-lock holder writes it alone.
-  AlonePathEntry m_AlonePaths[kPathCacheSize] = {};
+  // The leaves used last by the one-lock way, by the same key as a shard's: while one thread has the
+  // allocator, Allocate16 and TryDeallocateDirect find the block's leaf without working out the shard
+  // first, which the lookup would wait for. Used only under the one lock while the allocator is not
+  // sharded; emptied when it goes back to the one lock, since the shards free leaves meanwhile without
+  // looking here. Beside the mode: the shards' holders only read that line, and the one-lock holder
+  // writes it alone.
+  PathCacheEntry m_AlonePaths[kPathCacheSize];
   // Uncontended, one lock per operation is the cheapest guard, and with it the total needs no locked
-  // instruction of its own.
+  // instruction of its own. Held throughout while the allocator is sharded (see m_Sharded).
   mutable AllocatorLock m_OneLock;
   Shard m_Shards[kShards];
   Region m_Regions[kFixedRegions];

@@ -32,12 +32,12 @@ inline size_t Index(uint32_t a, int level) {
 inline uint32_t& LeafMask(uint64_t* leaf, uint32_t a) { return reinterpret_cast<uint32_t*>(leaf + 1)[(a >> 9) & 15]; }
 inline uint32_t LeafMask(const uint64_t* leaf, size_t index) { return reinterpret_cast<const uint32_t*>(leaf + 1)[index]; }
 inline uint32_t BitOf(uint32_t a) { return uint32_t{1} << ((a >> 4) & 31); }
-// Registers p in its leaf: its bit and the leaf's count.
+// Registers p in its leaf: its bit and the leaf's count. The bit is not tested first, which would
+// cost every allocation a load and a branch: a block registered twice (its raw block freed behind the
+// allocator's back and handed out again) leaves the count above the bits, which CheckIntegrity reports.
 inline void SetLeafBit(uint64_t* leaf, const void* p) {
   const uint32_t a = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p));
-  uint32_t& mask = LeafMask(leaf, a);
-  assert((mask & BitOf(a)) == 0 && "block registered twice");
-  mask |= BitOf(a);
+  LeafMask(leaf, a) |= BitOf(a);
   ++leaf[0];
 }
 }  // namespace OrvexDefaultAllocatorDetail
@@ -113,34 +113,37 @@ uint64_t* OrvexDefaultAllocator<LLAlloc>::NewTable(Shard& shard, int level) {
 }
 
 template <class LLAlloc>
-void OrvexDefaultAllocator<LLAlloc>::ForgetPaths(Shard& shard, const uint64_t* table, int level) {
+void OrvexDefaultAllocator<LLAlloc>::ForgetPaths(Shard& shard, const uint64_t* table, int level, const void* p) {
   // A table above the leaves is freed only without leaves beneath it, which took their entries along.
   if (level + 1 != int(kLevels)) return;
-  for (PathCacheEntry& entry : shard.pathCache)
-    if (entry.leaf == table) entry.key = 0;
+  // A leaf is remembered only under the key of its own addresses, p's, so in the one entry that key
+  // maps to.
+  PathCacheEntry& cached = shard.pathCache[PathKey(p) & (kPathCacheSize - 1)];
+  if (cached.leaf == table) cached.key = kNoKey;
   // Under the one lock the holder has the whole allocator, the one-lock way's leaves too; a shard's
   // holder leaves them, and they are emptied on the way back to the one lock.
-  if (!m_Sharded.load(std::memory_order_relaxed))
-    for (AlonePathEntry& entry : m_AlonePaths)
-      if (entry.leaf == table) entry.key = 0;
+  if (!m_Sharded.load(std::memory_order_relaxed)) {
+    PathCacheEntry& alone = AlonePathOf(p);
+    if (alone.leaf == table) alone.key = kNoKey;
+  }
 }
 
 template <class LLAlloc>
 void OrvexDefaultAllocator<LLAlloc>::RememberAlonePath(Shard& shard, const void* p) {
-  if (uint64_t* leaf = CachedLeaf(shard, p)) AlonePathOf(p) = {(reinterpret_cast<uintptr_t>(p) >> 13) + 1, leaf, &shard};
+  if (uint64_t* leaf = CachedLeaf(shard, p)) AlonePathOf(p) = {PathKey(p), leaf};
 }
 
 template <class LLAlloc>
 inline __attribute__((always_inline)) uint64_t* OrvexDefaultAllocator<LLAlloc>::CachedLeaf(Shard& shard, const void* p) {
-  const uintptr_t key = reinterpret_cast<uintptr_t>(p) >> 13;
+  const uintptr_t key = PathKey(p);
   const PathCacheEntry& entry = shard.pathCache[key & (kPathCacheSize - 1)];
-  return entry.key == key + 1 ? entry.leaf : nullptr;
+  return entry.key == key ? entry.leaf : nullptr;
 }
 
 template <class LLAlloc>
-void OrvexDefaultAllocator<LLAlloc>::FreeTable(Shard& shard, uint64_t* table, int level) {
+void OrvexDefaultAllocator<LLAlloc>::FreeTable(Shard& shard, uint64_t* table, int level, const void* p) {
   // Remembered paths through this table go with it.
-  ForgetPaths(shard, table, level);
+  ForgetPaths(shard, table, level, p);
   shard.tableBytes.store(shard.tableBytes.load(std::memory_order_relaxed) - kTableWords[level] * 8,
                          std::memory_order_relaxed);
   if (m_ReserveTables[level].load(std::memory_order_relaxed) == nullptr) {
@@ -283,19 +286,17 @@ uint64_t* OrvexDefaultAllocator<LLAlloc>::ClaimRegion(uint32_t upper, bool allow
 
 template <class LLAlloc>
 inline __attribute__((always_inline)) AllocatorLock& OrvexDefaultAllocator<LLAlloc>::Enter(Shard& shard) const {
-  // The mode is read again under the lock taken: it changes only under the one lock, and to the
-  // one-lock way only under every lock, so a holder of either kind that reads its own kind is right.
+  // Taken, the one lock means the one-lock way: the shards' way keeps it taken for as long as it
+  // lasts. A shard's lock taken, the mode read then is right: it goes back to the one-lock way only
+  // under every lock.
   for (;;) {
     if (!m_Sharded.load(std::memory_order_acquire)) {
-      if (__builtin_expect(m_OneLock.TryLock(), 1)) {
-        if (!m_Sharded.load(std::memory_order_acquire)) return m_OneLock;
-        m_OneLock.Unlock();
-        continue;
-      }
-      // Another thread holds it: from now on threads take the locks of the shards they use.
-      m_OneLock.Lock();
-      const_cast<std::atomic<bool>&>(m_Sharded).store(true, std::memory_order_release);
-      m_OneLock.Unlock();
+      if (__builtin_expect(m_OneLock.TryLock(), 1)) return m_OneLock;
+      // Another thread holds it: from now on threads take the locks of the shards they use. Whoever
+      // gets the one lock next turns to the shards' way and keeps it; the others stop waiting once
+      // they see the mode changed.
+      if (m_OneLock.LockUnless([this] { return m_Sharded.load(std::memory_order_acquire); }))
+        const_cast<std::atomic<bool>&>(m_Sharded).store(true, std::memory_order_release);
       continue;
     }
     shard.lock.Lock();
@@ -305,14 +306,15 @@ inline __attribute__((always_inline)) AllocatorLock& OrvexDefaultAllocator<LLAll
 }
 
 template <class LLAlloc>
-void OrvexDefaultAllocator<LLAlloc>::EnterAll() const {
+bool OrvexDefaultAllocator<LLAlloc>::EnterAll() const {
   for (const Shard& shard : m_Shards) const_cast<Shard&>(shard).lock.Lock();
-  m_OneLock.Lock();
+  // Sharded, the one lock is taken already, and stays so: going back needs the shards' locks.
+  return m_OneLock.LockUnless([this] { return m_Sharded.load(std::memory_order_acquire); });
 }
 
 template <class LLAlloc>
-void OrvexDefaultAllocator<LLAlloc>::LeaveAll() const {
-  m_OneLock.Unlock();
+void OrvexDefaultAllocator<LLAlloc>::LeaveAll(bool oneLockTaken) const {
+  if (oneLockTaken) m_OneLock.Unlock();
   for (int i = kShards - 1; i >= 0; --i) const_cast<Shard&>(m_Shards[i]).lock.Unlock();
 }
 
@@ -321,8 +323,10 @@ void OrvexDefaultAllocator<LLAlloc>::ReturnToOneLock() {
   EnterAll();
   m_Sharded.store(false, std::memory_order_release);
   m_LastThreadRun.store(0, std::memory_order_relaxed);
-  for (AlonePathEntry& entry : m_AlonePaths) entry.key = 0;
-  LeaveAll();
+  for (PathCacheEntry& entry : m_AlonePaths) entry.key = kNoKey;
+  // Kept by the shards' way or taken just now (another thread went back first), the one lock is
+  // given back either way, after the mode it now stands for.
+  LeaveAll(true);
 }
 
 template <class LLAlloc>
@@ -356,7 +360,7 @@ void OrvexDefaultAllocator<LLAlloc>::TakeOverEmptiedRegion(uint32_t upper) {
   // Every lookup of a region runs under a shard's hold or the one lock: with all of them held nobody
   // walks a region while its upper half changes. An emptied region has nothing beneath its first
   // table and no path remembered through it (its tables took their paths along when they went).
-  EnterAll();
+  const bool oneLockTaken = EnterAll();
   m_StructureLock.Lock();
   if (FindRootTable(upper) == nullptr)
     ForEachClaimedRegion([upper](Region& r) {
@@ -365,7 +369,7 @@ void OrvexDefaultAllocator<LLAlloc>::TakeOverEmptiedRegion(uint32_t upper) {
       return true;
     });
   m_StructureLock.Unlock();
-  LeaveAll();
+  LeaveAll(oneLockTaken);
 }
 
 template <class LLAlloc>
@@ -391,7 +395,7 @@ int OrvexDefaultAllocator<LLAlloc>::SetBit(Shard& shard, const void* p, bool all
       if (table == nullptr) {
         // Tables made on the way down hold nothing yet: take them back so none is left empty.
         for (int up = level - 1; up >= 1 && path[up][0] == 0; --up) {
-          FreeTable(shard, path[up], up);
+          FreeTable(shard, path[up], up, p);
           path[up - 1][Index(a, up - 1)] = 0;
           RemoveChild(path[up - 1], up - 1);
         }
@@ -404,9 +408,9 @@ int OrvexDefaultAllocator<LLAlloc>::SetBit(Shard& shard, const void* p, bool all
   }
   uint64_t* leaf = path[kLevels - 1];
   SetLeafBit(leaf, p);
-  const uintptr_t key = reinterpret_cast<uintptr_t>(p) >> 13;
+  const uintptr_t key = PathKey(p);
   PathCacheEntry& cached = shard.pathCache[key & (kPathCacheSize - 1)];
-  cached.key = key + 1;
+  cached.key = key;
   cached.leaf = leaf;
   return kBitSet;
 }
@@ -446,15 +450,15 @@ bool OrvexDefaultAllocator<LLAlloc>::TryClearBitSlow(Shard& shard, const void* p
   if (--leaf[0] != 0) {
     // The leaf stays: remember it, so that the next frees nearby (a batch freed on a thread that did
     // not allocate it, in allocation order) take the short path instead of walking down again.
-    const uintptr_t key = reinterpret_cast<uintptr_t>(p) >> 13;
+    const uintptr_t key = PathKey(p);
     PathCacheEntry& cached = shard.pathCache[key & (kPathCacheSize - 1)];
-    cached.key = key + 1;
+    cached.key = key;
     cached.leaf = leaf;
     return true;
   }
   // Emptied tables go, up to the region's first table, which stays with its region.
   for (int level = int(kLevels) - 1; level >= 1 && path[level][0] == 0; --level) {
-    FreeTable(shard, path[level], level);
+    FreeTable(shard, path[level], level, p);
     path[level - 1][Index(a, level - 1)] = 0;
     RemoveChild(path[level - 1], level - 1);
   }
@@ -545,7 +549,7 @@ size_t OrvexDefaultAllocator<LLAlloc>::GetBookKeepingMemorySize() const {
 
 template <class LLAlloc>
 int OrvexDefaultAllocator<LLAlloc>::GetNumberOfAllocations() const {
-  int64_t live = 0;
+  int64_t live = m_NumAllocations.load(std::memory_order_relaxed);
   for (const Shard& shard : m_Shards) live += shard.liveBlocks.load(std::memory_order_relaxed);
   return int(live);
 }
@@ -563,87 +567,79 @@ void* OrvexDefaultAllocator<LLAlloc>::Allocate16(size_t size) {
   void* raw = LLAlloc::Malloc(SystemBlockHeader::RawSize(size, 16));
   if (__builtin_expect(raw == nullptr, 0)) return nullptr;
   void* user = SystemBlockHeader::Write(raw, size, 16);
-  if (__builtin_expect(!m_Sharded.load(std::memory_order_acquire) && m_OneLock.TryLock(), 1)) {
-    if (__builtin_expect(!m_Sharded.load(std::memory_order_acquire), 1)) {
-      const AlonePathEntry& alone = AlonePathOf(user);
-      if (alone.key == (reinterpret_cast<uintptr_t>(user) >> 13) + 1) {
-        SetLeafBit(alone.leaf, user);
-        AddAllocated(size);
-        Shard& shard = *alone.shard;
-        shard.liveBlocks.store(shard.liveBlocks.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
-        m_OneLock.Unlock();
-        return user;
-      }
-      // Through the shard (its remembered leaf or the walk down the tables), under the same hold.
-      // Anything but a set bit (no memory for a table, a region to take over) goes the general way,
-      // which starts again from the unlocked allocator. A call of its own, so that the short way above
-      // saves no registers for it.
-      auto walk = [this, user, size]() __attribute__((noinline)) {
-        Shard& shard = ShardOf(user);
-        if (SetBit(shard, user, true) != kBitSet) return false;
-        RememberAlonePath(shard, user);
-        AddAllocated(size);
-        shard.liveBlocks.store(shard.liveBlocks.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
-        const bool extraRegion = shard.extraRegionClaimed;
-        shard.extraRegionClaimed = false;
-        m_OneLock.Unlock();
-        if (extraRegion)
-          ReportThroughSink("Using memoryadresses from more that 16GB of memory", __FILE__, __LINE__, kLogModeError);
-        return true;
-      };
-      if (__builtin_expect(walk(), 1)) return user;
+  // Taken, the one lock tells that the allocator is in the one-lock way; looked at first, it is left
+  // alone while the shards' way keeps it.
+  if (__builtin_expect(m_OneLock.LooksFree() && m_OneLock.TryLock(), 1)) {
+    const PathCacheEntry& alone = AlonePathOf(user);
+    if (alone.key == PathKey(user)) {
+      SetLeafBit(alone.leaf, user);
+      AddAllocated(size);
+      AddAllocationCount(1);
+      m_OneLock.Unlock();
+      return user;
     }
-    m_OneLock.Unlock();
+    if (__builtin_expect(RegisterAloneThroughShard(user, size), 1)) return user;
   }
-  return RegisterOrRelease(raw, user, size);
+  return RegisterOrRelease(user, size);
 }
 
 template <class LLAlloc>
-__attribute__((noinline)) void* OrvexDefaultAllocator<LLAlloc>::RegisterOrRelease(void* raw, void* user,
-                                                                                  size_t size) {
+__attribute__((noinline)) bool OrvexDefaultAllocator<LLAlloc>::RegisterAloneThroughShard(void* user, size_t size) {
+  Shard& shard = ShardOf(user);
+  if (SetBit(shard, user, true) != kBitSet) {
+    m_OneLock.Unlock();
+    return false;
+  }
+  RememberAlonePath(shard, user);
+  AddAllocated(size);
+  AddAllocationCount(1);
+  const bool extraRegion = shard.extraRegionClaimed;
+  shard.extraRegionClaimed = false;
+  m_OneLock.Unlock();
+  if (extraRegion)
+    ReportThroughSink("Using memoryadresses from more that 16GB of memory", __FILE__, __LINE__, kLogModeError);
+  return true;
+}
+
+template <class LLAlloc>
+__attribute__((noinline)) void* OrvexDefaultAllocator<LLAlloc>::RegisterOrRelease(void* user, size_t size) {
   if (RegisterAllocation(user, size)) return user;
-  LLAlloc::Free(raw, SystemBlockHeader::RawSize(size, 16));
+  LLAlloc::Free(SystemBlockHeader::RawStart(user), SystemBlockHeader::RawSize(size, 16));
   return nullptr;
 }
 
 template <class LLAlloc>
 bool OrvexDefaultAllocator<LLAlloc>::TryDeallocateDirect(void* p) {
-  if (__builtin_expect(!m_Sharded.load(std::memory_order_acquire) && m_OneLock.TryLock(), 1)) {
-    if (__builtin_expect(!m_Sharded.load(std::memory_order_acquire), 1)) {
-      const AlonePathEntry& alone = AlonePathOf(p);
-      uint64_t* leaf = alone.key == (reinterpret_cast<uintptr_t>(p) >> 13) + 1 ? alone.leaf : nullptr;
-      const uint32_t a = Lower(p);
-      // Aligned, in a leaf that keeps other blocks, and registered: the short way. Anything else goes
-      // through the shard under the same hold, with the same answer.
-      const bool shortWay = p != nullptr && (reinterpret_cast<uintptr_t>(p) & 15) == 0 && leaf != nullptr &&
-                            leaf[0] > 1 && (LeafMask(leaf, a) & BitOf(a)) != 0;
-      Shard* shard = alone.shard;
-      if (__builtin_expect(!shortWay, 0)) {
-        // A call of its own, so that the short way saves no registers for it. Null: not registered.
-        shard = [this, p]() __attribute__((noinline)) -> Shard* {
-          Shard& owner = ShardOf(p);
-          if (!TryClearBit(owner, p)) return nullptr;
-          RememberAlonePath(owner, p);
-          return &owner;
-        }();
-        if (shard == nullptr) {
-          m_OneLock.Unlock();
-          return false;
-        }
-      } else {
-        LeafMask(leaf, a) &= ~BitOf(a);
-        --leaf[0];
-      }
-      const size_t size = SystemBlockHeader::RequestedSize(p);
-      Sub(m_AllocatedBytes, size);
-      shard->liveBlocks.store(shard->liveBlocks.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
-      m_OneLock.Unlock();
-      LLAlloc::Free(SystemBlockHeader::RawStart(p), size);
-      return true;
-    }
+  if (__builtin_expect(!m_OneLock.LooksFree() || !m_OneLock.TryLock(), 0)) return TryDeallocateGeneral(p);
+  const PathCacheEntry& alone = AlonePathOf(p);
+  uint64_t* const leaf = alone.leaf;
+  const uint32_t a = Lower(p);
+  // Aligned, in a remembered leaf that keeps other blocks, and registered: the short way. Anything
+  // else goes through the shard under the same hold, with the same answer. (Null has no entry: no
+  // block lies in the first 8 KiB of addresses, and an empty entry's key is no address's.)
+  if (__builtin_expect(alone.key == PathKey(p) && (reinterpret_cast<uintptr_t>(p) & 15) == 0 && leaf[0] > 1 &&
+                           (LeafMask(leaf, a) & BitOf(a)) != 0,
+                       1)) {
+    LeafMask(leaf, a) &= ~BitOf(a);
+    --leaf[0];
+  } else if (!ClearAloneThroughShard(p)) {
     m_OneLock.Unlock();
+    return false;
   }
-  return TryDeallocateGeneral(p);
+  const size_t size = SystemBlockHeader::RequestedSize(p);
+  Sub(m_AllocatedBytes, size);
+  AddAllocationCount(-1);
+  m_OneLock.Unlock();
+  LLAlloc::Free(SystemBlockHeader::RawStart(p), size);
+  return true;
+}
+
+template <class LLAlloc>
+__attribute__((noinline)) bool OrvexDefaultAllocator<LLAlloc>::ClearAloneThroughShard(void* p) {
+  Shard& owner = ShardOf(p);
+  if (!TryClearBit(owner, p)) return false;
+  RememberAlonePath(owner, p);
+  return true;
 }
 
 template <class LLAlloc>
@@ -794,7 +790,7 @@ bool OrvexDefaultAllocator<LLAlloc>::CheckTable(const uint64_t* table, int level
 template <class LLAlloc>
 bool OrvexDefaultAllocator<LLAlloc>::CheckIntegrity() {
   // Every lock, then the structure, in the order the allocator nests them.
-  EnterAll();
+  const bool oneLockTaken = EnterAll();
   m_StructureLock.Lock();
   uint64_t bytes = 0, rootBytes = 0;
   uint64_t blocks[kShards] = {}, tableBytes[kShards] = {};
@@ -820,11 +816,16 @@ bool OrvexDefaultAllocator<LLAlloc>::CheckIntegrity() {
        chunk = chunk->next.load(std::memory_order_relaxed))
     for (const Region& region : chunk->regions) check(region);
   ok = ok && bytes == Read(m_AllocatedBytes) && rootBytes == m_RootTableBytes.load(std::memory_order_relaxed);
-  for (int i = 0; i < kShards; ++i)
-    ok = ok && blocks[i] == uint64_t(m_Shards[i].liveBlocks.load(std::memory_order_relaxed)) &&
-         tableBytes[i] == m_Shards[i].tableBytes.load(std::memory_order_relaxed);
+  // A block is counted by its shard or, registered or freed by the one-lock way's short paths, by the
+  // base: only the sum answers for the blocks.
+  uint64_t blockSum = 0;
+  for (int i = 0; i < kShards; ++i) {
+    blockSum += blocks[i];
+    ok = ok && tableBytes[i] == m_Shards[i].tableBytes.load(std::memory_order_relaxed);
+  }
+  ok = ok && blockSum == uint64_t(GetNumberOfAllocations());
   m_StructureLock.Unlock();
-  LeaveAll();
+  LeaveAll(oneLockTaken);
   return ok;
 }
 

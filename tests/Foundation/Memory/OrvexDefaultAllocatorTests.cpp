@@ -314,6 +314,42 @@ TEST(OrvexDefaultAllocator, LeafHandedToAnotherRangeAnswersOnlyForIt) {
   munmap(memory, PlacedHeap::kArenaSize);
 }
 
+TEST(OrvexDefaultAllocator, BlockHandedOutTwiceIsReportedByTheIntegrityCheck) {
+  // Registering does not test the block's bit first. A raw block freed behind the allocator's back
+  // and handed out again while still registered must still be caught: by the check of the counts.
+  void* memory = mmap(nullptr, PlacedHeap::kArenaSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(memory, MAP_FAILED);
+  PlacedHeap::arena = static_cast<char*>(memory);
+  struct Way {
+    const char* name;
+    bool direct;
+  };
+  for (const Way& way : {Way{"direct", true}, Way{"virtual", false}}) {
+    SCOPED_TRACE(way.name);
+    OrvexDefaultAllocator<PlacedHeap> allocator("placed");
+    // A neighbour in the same leaf first, so that the block comes by the short way of a remembered leaf.
+    PlacedHeap::next = 0x2100;
+    auto allocate = [&] { return way.direct ? allocator.Allocate16(48) : allocator.Allocate(48, 16); };
+    void* neighbour = allocate();
+    PlacedHeap::next = 0x2000;
+    void* first = allocate();
+    ASSERT_TRUE(allocator.CheckIntegrity());
+    void* again = allocate();
+    ASSERT_EQ(again, first);
+    EXPECT_FALSE(allocator.CheckIntegrity());
+    allocator.Deallocate(neighbour);
+    allocator.Deallocate(first);
+  }
+  munmap(memory, PlacedHeap::kArenaSize);
+}
+
+// The gate of the heaps below, called under the allocator's lock: holds it until another thread is on
+// its way in and has had time to find the lock held.
+void HoldTheLockUntilAnotherComes(const std::atomic<bool>& otherComing) {
+  while (!otherComing.load()) std::this_thread::yield();
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+}
+
 // Like PlacedHeap, with a place per thread, and a gate: armed, the next table asked for (under the
 // allocator's lock) waits until another thread is on its way in and has had time to find the lock held.
 struct GatedHeap {
@@ -328,10 +364,7 @@ struct GatedHeap {
     if (p < arena || p >= arena + kArenaSize) std::free(p);
   }
   static void* CallocChecked(size_t count, size_t size) {
-    if (armed.exchange(false)) {
-      while (!otherComing.load()) std::this_thread::yield();
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    if (armed.exchange(false)) HoldTheLockUntilAnotherComes(otherComing);
     return std::calloc(count, size);
   }
 };
@@ -501,13 +534,54 @@ TEST(OrvexDefaultAllocator, PeakIsExactWhileThreadsAllocateAtOnce) {
   EXPECT_EQ(allocator.GetNumberOfAllocations(), 0);
 }
 
+// The system heap, except that a thread given a place gets its blocks there, and a gate: armed, the
+// next table that thread asks for (under the allocator's lock) waits until another thread is on its
+// way in and has had time to find the lock held. Placed blocks are not the system heap's to free.
+struct MeetingHeap {
+  static inline char* arena = nullptr;
+  static constexpr size_t kArenaSize = 1 << 20;
+  static inline thread_local char* place = nullptr;
+  static inline std::atomic<bool> armed{false};
+  static inline std::atomic<bool> holding{false};
+  static inline std::atomic<bool> otherComing{false};
+  static void* Malloc(size_t size) { return place != nullptr ? place : LowLevelAllocator::Malloc(size); }
+  static void* Realloc(void* p, size_t newSize, size_t oldSize) {
+    return LowLevelAllocator::Realloc(p, newSize, oldSize);
+  }
+  static void Free(void* p, size_t size) {
+    if (p < arena || p >= arena + kArenaSize) LowLevelAllocator::Free(p, size);
+  }
+  static void* CallocChecked(size_t count, size_t size) {
+    if (place != nullptr && armed.exchange(false)) {
+      holding = true;
+      HoldTheLockUntilAnotherComes(otherComing);
+    }
+    return LowLevelAllocator::CallocChecked(count, size);
+  }
+};
+
 TEST(OrvexDefaultAllocator, StatisticsStayExactAcrossTheMoveBetweenOneAndManyThreads) {
   // One thread alone uses one lock; threads meeting move the allocator to its shards' locks, and a
   // long run by one thread moves it back. Blocks made under one way are freed under the other, and
   // the totals, the exact peak and the tables must not notice. The lone thread takes the manager's
   // direct calls for every other block: they remember leaves of their own while the allocator is
   // alone, which the shards' frees in between must not leave stale.
-  SystemDefaultAllocator allocator("test");
+  using MeetingAllocator = OrvexDefaultAllocator<MeetingHeap>;
+  void* memory = mmap(nullptr, MeetingHeap::kArenaSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(memory, MAP_FAILED);
+  MeetingHeap::arena = static_cast<char*>(memory);
+  // Gone after the allocator, which frees its tables on the way out.
+  struct Unmap {
+    void* memory;
+    ~Unmap() { munmap(memory, MeetingHeap::kArenaSize); }
+  } unmap{memory};
+  // Leaves of their own for the placed blocks, in one shard: more of them than a shard keeps spare, so
+  // that one needs a table from the heap whatever the shard kept from the blocks before.
+  constexpr int kPlaced = 8;
+  char* const placedAt =
+      reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(memory) + 0x3FFFF) & ~uintptr_t{0x3FFFF});
+  ASSERT_LE(placedAt + kPlaced * 0x2000, MeetingHeap::arena + MeetingHeap::kArenaSize);
+  MeetingAllocator allocator("test");
   constexpr int kThreads = 6, kBlocks = 200, kRounds = 20, kKept = 300;
   std::vector<void*> kept;
   uint64_t keptBytes = 0;
@@ -522,37 +596,50 @@ TEST(OrvexDefaultAllocator, StatisticsStayExactAcrossTheMoveBetweenOneAndManyThr
     for (int t = 0; t < kThreads; ++t)
       for (int i = 0; i < kBlocks; ++i) held += sizeOf(t, i);
     std::vector<void*> left(kThreads * kBlocks);
-    // Threads meet on the lock only when two of them run at once: on a machine whose cores are all busy
-    // they may not, so the threads' phase runs again (the same blocks, the same peak) until they do.
-    for (int attempt = 0; attempt < 50 && !allocator.UsesShardLocks(); ++attempt) {
-      if (attempt > 0)
-        for (void* p : left) allocator.Deallocate(p);
-      std::atomic<int> arrived{0};
-      std::vector<std::thread> threads;
-      for (int t = 0; t < kThreads; ++t) {
-        threads.emplace_back([&, t] {
-          void** blocks = &left[size_t(t) * kBlocks];
-          for (int round = 0; round < kRounds; ++round) {
-            for (int i = 0; i < kBlocks; ++i) blocks[i] = allocator.Allocate(sizeOf(t, i), 16);
-            arrived.fetch_add(1);
-            while (arrived.load() < kThreads * (2 * round + 1)) std::this_thread::yield();
-            // The last round's blocks stay for the lone thread to free.
-            if (round + 1 < kRounds)
-              for (int i = 0; i < kBlocks; ++i) allocator.Deallocate(blocks[i]);
-            arrived.fetch_add(1);
-            while (arrived.load() < kThreads * (2 * round + 2)) std::this_thread::yield();
+    // Threads meet on the lock only when two of them run at once: the first one's placed blocks hold
+    // it inside the one lock until another is on its way in, however few cores the threads share.
+    MeetingHeap::holding = false;
+    MeetingHeap::otherComing = false;
+    MeetingHeap::armed = true;
+    std::atomic<int> arrived{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+      threads.emplace_back([&, t] {
+        if (t == 0) {
+          void* placed[kPlaced];
+          for (int i = 0; i < kPlaced; ++i) {
+            MeetingHeap::place = placedAt + i * 0x2000;
+            placed[i] = allocator.Allocate(16, 16);
           }
-        });
-      }
-      for (auto& t : threads) t.join();
+          MeetingHeap::place = nullptr;
+          // Let the others go should the gate never have opened; the mode below tells.
+          MeetingHeap::holding = true;
+          for (void* p : placed) allocator.Deallocate(p);
+        } else {
+          while (!MeetingHeap::holding.load()) std::this_thread::yield();
+          MeetingHeap::otherComing = true;
+        }
+        void** blocks = &left[size_t(t) * kBlocks];
+        for (int round = 0; round < kRounds; ++round) {
+          for (int i = 0; i < kBlocks; ++i) blocks[i] = allocator.Allocate(sizeOf(t, i), 16);
+          arrived.fetch_add(1);
+          while (arrived.load() < kThreads * (2 * round + 1)) std::this_thread::yield();
+          // The last round's blocks stay for the lone thread to free.
+          if (round + 1 < kRounds)
+            for (int i = 0; i < kBlocks; ++i) allocator.Deallocate(blocks[i]);
+          arrived.fetch_add(1);
+          while (arrived.load() < kThreads * (2 * round + 2)) std::this_thread::yield();
+        }
+      });
     }
+    for (auto& t : threads) t.join();
     EXPECT_TRUE(allocator.UsesShardLocks()) << "cycle " << cycle;
     EXPECT_EQ(allocator.GetPeakAllocatedMemorySize(), keptBytes + held) << "cycle " << cycle;
     EXPECT_EQ(allocator.GetAllocatedMemorySize(), keptBytes + held);
     EXPECT_TRUE(allocator.CheckIntegrity());
 
     // Alone again: a run of pairs long enough to go back to the one lock.
-    for (uint32_t i = 0; i <= SystemDefaultAllocator::kRunBackToOneLock; ++i)
+    for (uint32_t i = 0; i <= MeetingAllocator::kRunBackToOneLock; ++i)
       allocator.Deallocate(allocator.Allocate(16 + i % 64, 16));
     EXPECT_FALSE(allocator.UsesShardLocks()) << "cycle " << cycle;
     for (size_t i = 0; i < left.size(); ++i) {
