@@ -73,14 +73,12 @@ void DelayedCallManager::RemoveLater(Later::iterator it) {
 }
 
 inline void DelayedCallManager::RemoveDue(size_t index) {
-  // The slot stays, emptied: walks hold positions in the lane.
-  Entry* const lane = m_Due.data();
-  lane[index].order = 0;
+  // The slot stays, emptied: walks hold positions in the lane. The head moves past it only when it was
+  // the head, without looking for the next live slot: the head is a lower bound of the first live slot,
+  // and every reader of the lane skips the emptied slots between the two.
+  m_Due.data()[index].order = 0;
   m_DueSlack -= 2;
-  if (index != m_DueHead) return;
-  size_t head = index + 1;
-  while (head < m_DueEnd && lane[head].order == 0) ++head;
-  m_DueHead = head;
+  if (index == m_DueHead) m_DueHead = index + 1;
 }
 
 inline void DelayedCallManager::TidyDue() {
@@ -187,9 +185,6 @@ void DelayedCallManager::QueueSlowly(DelayedCallback callback, int32_t object, v
   if (!laterDue) [[likely]] {
     // Nearly every run: the due lane alone, until a repeating call puts its copy in the later lane
     // ahead of the walk (a callback's queuing never does: it waits for a later run).
-    // The lane's head moves past a removed call only when that call was the head, without looking for
-    // the next live slot: the head is then a lower bound of the first live slot, and the emptied slots
-    // between the two, left by cancels, are skipped by every reader of the lane.
     for (;;) {
       if (due >= m_WalkDueEnd) {
         ended = true;
@@ -221,9 +216,7 @@ void DelayedCallManager::QueueSlowly(DelayedCallback callback, int32_t object, v
       const DelayedCallback callback = call.callback;
       void* const userData = call.userData;
       Object* object = FindLiveObject(call.object);
-      entry.order = 0;
-      m_DueSlack -= 2;
-      if (index == m_DueHead) m_DueHead = index + 1;
+      RemoveDue(index);
       if (object != nullptr) [[likely]]
         callback(object, userData);
       // The emptied slot keeps its fields while a walk runs (slots are reused only by a close-up, which
