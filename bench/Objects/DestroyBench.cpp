@@ -244,13 +244,14 @@ void DeletePeer(benchmark::State& state) {
 //   the pointers) into a single-producer single-consumer ring, each batch published with one release
 //   store, and the thread woken through a futex only when it sleeps;
 // - the thread: asleep between destructions (it spins a while before it sleeps, as the stream's reader
-//   does, then waits on the futex); it runs each virtual destructor and frees the block, then publishes
-//   what it has read;
+//   does, then waits on the futex); it runs each virtual destructor and frees the blocks, then
+//   publishes what it has read;
 // - the free: labelled, through the engine's memory manager, under the objects' own label (BaseObject:
-//   the engine's default heap with its statistics, which the memory overview prints), one block after
-//   each destructor. Not the peer's global operator new: the engine routes it under the label NewDelete
-//   to the system heap behind an address set, whose free measures no faster, and at times slower, than
-//   this one, so a reference on it could be slower than what the rules force.
+//   the engine's default heap with its statistics, which the memory overview prints), each batch's
+//   blocks in one call after its destructors, the heap's fastest way on a thread that did not allocate
+//   them. Not the peer's global operator new: the engine routes it under the label NewDelete to the
+//   system heap behind an address set, whose free measures no faster, and at times slower, than the
+//   objects' label, so a reference on it could be slower than what the rules force.
 // - the wait: the main thread spins on the thread's published read total, then yields between looks,
 //   as the total's wait does.
 // Not forced, so left out: the deactivation and destroy messages, which the bench components ignore,
@@ -269,9 +270,14 @@ template <size_t Size>
 Destroyable* Make() {
   return new (AllocateWithLabel(Size, 16, kMemBaseObject, 0, "", __LINE__)) SizedObject<Size>();
 }
-void Free(Destroyable* object) {
-  object->~Destroyable();
-  FreeWithLabel(object, kMemBaseObject);
+// Every destructor of the batch, then every block under one take of the label heap's locks: on a thread
+// other than the one that allocated, the heap frees a batch in fewer steps than block by block.
+void FreeBatch(Destroyable* const* objects, uint32_t count, void** blocks) {
+  for (uint32_t i = 0; i < count; ++i) {
+    objects[i]->~Destroyable();
+    blocks[i] = objects[i];
+  }
+  GetMemoryManager().DeallocateBatch(blocks, count, kMemBaseObject);
 }
 
 // Open addressing with linear probing; an erased bucket keeps its place in the probe chains.
@@ -372,13 +378,14 @@ class Deleter {
       }
       for (; read != produced; ++read) {
         const Batch& batch = m_Ring[read % kRingBatches];
-        for (uint32_t i = 0; i < batch.count; ++i) Free(batch.objects[i]);
+        FreeBatch(batch.objects, batch.count, m_Blocks);
         m_Consumed.store(read + 1, std::memory_order_release);
       }
     }
   }
 
   Batch* m_Ring;
+  void* m_Blocks[kBatch];  // the thread's
   uint32_t m_Written = 0;
   alignas(64) std::atomic<uint32_t> m_Produced{0};
   alignas(64) std::atomic<uint32_t> m_Consumed{0};
