@@ -241,8 +241,9 @@ void DeletePeer(benchmark::State& state) {
 //   an open-addressing table of (ID, object) pairs at most half full, hashed by one multiplication, its
 //   buckets fetched a few objects ahead; the ID is read from the object, as the engine's erase must;
 // - the hand-off: the objects' pointers written in batches of at most 256 (a 32-bit count, padding to 8,
-//   the pointers) into a single-producer single-consumer ring, each batch published with one release
-//   store, and the thread woken through a futex only when it sleeps;
+//   the pointers) into a single-producer single-consumer ring, each batch published with one store of
+//   the written total (sequentially consistent, for the sleep handshake), and the thread woken through
+//   a futex only when it sleeps;
 // - the thread: asleep between destructions (it spins a while before it sleeps, as the stream's reader
 //   does, then waits on the futex); it runs each virtual destructor and frees the blocks, then
 //   publishes what it has read;
