@@ -12,12 +12,24 @@
 // Beside them, two parts of the total measured alone: the hand-off, one marker committed and waited for
 // (waking the sleeping thread and hearing back from it); and the deletion thread's share, the freeing of
 // a hierarchy unlinked while the thread was held.
+// And the reference for the total (its aim where 4x the delete loop cannot be met): what the rules
+// force on it in its fastest form, objects of the same sizes taken out of an ID map and handed through
+// a ring to a sleeping thread that frees them (see above its benchmark).
 // Building the hierarchy is outside the timed region. The program prints ours as ratios of the peer.
 #include <benchmark/benchmark.h>
 
+#include <linux/futex.h>
+#include <sched.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <functional>
+#include <mutex>
 #include <new>
+#include <thread>
 #include <vector>
 
 #include "Runtime/Foundation/Base/StaticInitializers.h"
@@ -214,6 +226,233 @@ void DeletePeer(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kObjects);
 }
 
+
+// The reference for the total: what the rules force on it, in its fastest form, and nothing more. It
+// shares nothing with the engine but the memory manager, and answers the question the total answers:
+// how long until 10,000 objects of the same sizes, made on the main thread, are out of their ID map
+// and freed by a second thread that was asleep.
+//
+// What the rules force, and the fastest form each takes here:
+// - the walk in the destroy order (depth first in child order, each game object's components in list
+//   order, then the game object): a list already in that order, read once; any walk of a hierarchy names
+//   each object at least once;
+// - leaving the instance-ID map under the registry lock, seen by every other thread once the call
+//   returns: one lock per batch of 256 (uncontended, as in the benchmark) and one erase per object from
+//   an open-addressing table of (ID, object) pairs at most half full, hashed by one multiplication, its
+//   buckets fetched a few objects ahead; the ID is read from the object, as the engine's erase must;
+// - the hand-off: the objects' pointers written in batches of at most 256 (a 32-bit count, padding to 8,
+//   the pointers) into a single-producer single-consumer ring, each batch published with one store of
+//   the written total (sequentially consistent, for the sleep handshake), and the thread woken through
+//   a futex only when it sleeps;
+// - the thread: asleep between destructions (it spins a while before it sleeps, as the stream's reader
+//   does, then waits on the futex); it runs each virtual destructor and frees the blocks, then
+//   publishes what it has read;
+// - the free: labelled, through the engine's memory manager, under the objects' own label (BaseObject:
+//   the engine's default heap with its statistics, which the memory overview prints), each batch's
+//   blocks in one call after its destructors, the heap's fastest way on a thread that did not allocate
+//   them. Not the peer's global operator new: the engine routes it under the label NewDelete to the
+//   system heap behind an address set, whose free measures no faster, and at times slower, than the
+//   objects' label, so a reference on it could be slower than what the rules force.
+// - the wait: the main thread spins on the thread's published read total, then yields between looks,
+//   as the total's wait does.
+// Not forced, so left out: the deactivation and destroy messages, which the bench components ignore,
+// and a marker to wait for, the read total telling the same.
+namespace reference {
+
+struct Destroyable {
+  virtual ~Destroyable() = default;
+  int32_t id = 0;
+};
+template <size_t Size>
+struct SizedObject : Destroyable {
+  unsigned char payload[Size - sizeof(Destroyable)] = {};
+};
+template <size_t Size>
+Destroyable* Make() {
+  return new (AllocateWithLabel(Size, 16, kMemBaseObject, 0, "", __LINE__)) SizedObject<Size>();
+}
+// Every destructor of the batch, then every block under one take of the label heap's locks: on a thread
+// other than the one that allocated, the heap frees a batch in fewer steps than block by block.
+void FreeBatch(Destroyable* const* objects, uint32_t count, void** blocks) {
+  for (uint32_t i = 0; i < count; ++i) {
+    objects[i]->~Destroyable();
+    blocks[i] = objects[i];
+  }
+  GetMemoryManager().DeallocateBatch(blocks, count, kMemBaseObject);
+}
+
+// Open addressing with linear probing; an erased bucket keeps its place in the probe chains.
+class IDMap {
+ public:
+  static constexpr int32_t kEmpty = 0;
+  static constexpr int32_t kErased = 1;
+  explicit IDMap(size_t bucketCount) : m_Buckets(bucketCount), m_Mask(bucketCount - 1) {}
+  void Clear() { std::fill(m_Buckets.begin(), m_Buckets.end(), Bucket{}); }
+  void Insert(int32_t id, Destroyable* object) {
+    for (size_t i = Home(id);; i = (i + 1) & m_Mask) {
+      if (m_Buckets[i].id == kEmpty) {
+        m_Buckets[i] = {id, object};
+        return;
+      }
+    }
+  }
+  void Erase(int32_t id) {
+    for (size_t i = Home(id); m_Buckets[i].id != kEmpty; i = (i + 1) & m_Mask) {
+      if (m_Buckets[i].id == id) {
+        m_Buckets[i] = {kErased, nullptr};
+        return;
+      }
+    }
+  }
+  void PrefetchHome(int32_t id) const { __builtin_prefetch(&m_Buckets[Home(id)], 1); }
+
+ private:
+  struct Bucket {
+    int32_t id = kEmpty;
+    Destroyable* object = nullptr;
+  };
+  size_t Home(int32_t id) const { return (uint32_t(id) * 0x9E3779B1u) & m_Mask; }
+  std::vector<Bucket> m_Buckets;
+  size_t m_Mask;
+};
+
+constexpr int kBatch = 256;
+struct alignas(64) Batch {
+  uint32_t count;
+  uint32_t padding;
+  Destroyable* objects[kBatch];
+};
+// About the stream's megabyte.
+constexpr uint32_t kRingBatches = 512;
+
+long Futex(std::atomic<uint32_t>* word, int operation, uint32_t value) {
+  return syscall(SYS_futex, reinterpret_cast<uint32_t*>(word), operation, value, nullptr, nullptr, 0);
+}
+
+class Deleter {
+ public:
+  Deleter() : m_Ring(new Batch[kRingBatches]), m_Thread([this] { Run(); }) {}
+  ~Deleter() {
+    m_Quit.store(true, std::memory_order_seq_cst);
+    Wake();
+    m_Thread.join();
+    delete[] m_Ring;
+  }
+
+  // The next batch's record. A destruction's 40 batches are all read before the next one starts, so
+  // the ring of 512 never fills and the writer never waits.
+  Batch& NextBatch() { return m_Ring[m_Written % kRingBatches]; }
+  void Publish() {
+    m_Produced.store(++m_Written, std::memory_order_seq_cst);
+    Wake();
+  }
+  void WaitUntilAllRead() {
+    for (int spins = 0; m_Consumed.load(std::memory_order_acquire) != m_Written; ++spins) {
+      if (spins < 10000)
+        SpinWaitHint();
+      else
+        sched_yield();
+    }
+  }
+
+ private:
+  void Wake() {
+    // seq_cst on both sides: either the sleeper sees the new total or the publisher sees the flag.
+    if (m_Sleeping.load(std::memory_order_seq_cst) == 0) return;
+    if (m_Sleeping.exchange(0, std::memory_order_seq_cst) == 1) Futex(&m_Sleeping, FUTEX_WAKE_PRIVATE, 1);
+  }
+  void Run() {
+    uint32_t read = 0;
+    for (;;) {
+      uint32_t produced = m_Produced.load(std::memory_order_acquire);
+      for (int spins = 0; produced == read && spins < 10000; ++spins) {
+        SpinWaitHint();
+        produced = m_Produced.load(std::memory_order_acquire);
+      }
+      if (produced == read) {
+        m_Sleeping.store(1, std::memory_order_seq_cst);
+        if (m_Produced.load(std::memory_order_seq_cst) == read && !m_Quit.load(std::memory_order_seq_cst))
+          while (m_Sleeping.load(std::memory_order_acquire) == 1) Futex(&m_Sleeping, FUTEX_WAIT_PRIVATE, 1);
+        m_Sleeping.store(0, std::memory_order_relaxed);
+        if (m_Quit.load(std::memory_order_relaxed)) return;
+        continue;
+      }
+      for (; read != produced; ++read) {
+        const Batch& batch = m_Ring[read % kRingBatches];
+        FreeBatch(batch.objects, batch.count, m_Blocks);
+        m_Consumed.store(read + 1, std::memory_order_release);
+      }
+    }
+  }
+
+  Batch* m_Ring;
+  void* m_Blocks[kBatch];  // the thread's
+  uint32_t m_Written = 0;
+  alignas(64) std::atomic<uint32_t> m_Produced{0};
+  alignas(64) std::atomic<uint32_t> m_Consumed{0};
+  alignas(64) std::atomic<uint32_t> m_Sleeping{0};
+  std::atomic<bool> m_Quit{false};
+  std::thread m_Thread;
+};
+
+}  // namespace reference
+
+void ForcedOnTheTotal(benchmark::State& state) {
+  using namespace reference;  // NOLINT
+  Deleter deleter;
+  std::mutex registryLock;
+  IDMap map(32768);
+  std::vector<Destroyable*> made(kObjects);
+  std::vector<Destroyable*> order;
+  order.reserve(kObjects);
+  // Game object g's components and then itself, after its children's (g * 3 + 1 to g * 3 + 3).
+  std::function<void(int)> collect = [&](int g) {
+    for (int c = g * 3 + 1; c <= g * 3 + 3 && c < kGameObjects; ++c) collect(c);
+    for (int k = 1; k < 4; ++k) order.push_back(made[size_t(g) * 4 + size_t(k)]);
+    order.push_back(made[size_t(g) * 4]);
+  };
+  int32_t nextID = -12;
+  for (auto _ : state) {
+    state.PauseTiming();
+    map.Clear();
+    for (int i = 0; i < kGameObjects; ++i) {
+      made[size_t(i) * 4] = Make<sizeof(GameObject)>();
+      made[size_t(i) * 4 + 1] = Make<sizeof(Transform)>();
+      made[size_t(i) * 4 + 2] = Make<sizeof(BenchComponent<kClassIDMeshFilter>)>();
+      made[size_t(i) * 4 + 3] = Make<sizeof(BenchComponent<kClassIDBoxCollider>)>();
+      for (int k = 0; k < 4; ++k) {
+        Destroyable* object = made[size_t(i) * 4 + size_t(k)];
+        object->id = nextID;
+        nextID -= 2;
+        map.Insert(object->id, object);
+      }
+    }
+    order.clear();
+    collect(0);
+    // As after a hierarchy's build: the thread has long gone to sleep.
+    Thread::Sleep(0.001);
+    state.ResumeTiming();
+    constexpr size_t kPrefetchAhead = 8;
+    for (size_t start = 0; start < order.size(); start += kBatch) {
+      const size_t count = std::min(order.size() - start, size_t(kBatch));
+      Batch& batch = deleter.NextBatch();
+      batch.count = uint32_t(count);
+      {
+        std::lock_guard<std::mutex> lock(registryLock);
+        for (size_t i = 0; i < count; ++i) {
+          if (i + kPrefetchAhead < count) map.PrefetchHome(order[start + i + kPrefetchAhead]->id);
+          Destroyable* object = order[start + i];
+          map.Erase(object->id);
+          batch.objects[i] = object;
+        }
+      }
+      deleter.Publish();
+    }
+    deleter.WaitUntilAllRead();
+  }
+  state.SetItemsProcessed(state.iterations() * kObjects);
+}
+
 void PrintRatios(const RatioReporter& reporter) {
   std::printf("\nTime per destroyed object, ours as a ratio of the peer's (below 1: ours is faster)\n");
   PrintRatioLine(reporter, "main thread vs delete loop", "destroy/main_thread", "destroy/delete_loop_peer");
@@ -223,6 +462,10 @@ void PrintRatios(const RatioReporter& reporter) {
   PrintRatioLine(reporter, "(of the total: the deletion thread's share alone vs delete loop)",
                  "destroy/deletion_thread_share", "destroy/delete_loop_peer");
   PrintRatioLine(reporter, "total vs the deletion thread's share alone", "destroy/total", "destroy/deletion_thread_share");
+  PrintRatioSpreadLine(reporter, "total vs what the rules force on it (aim <= 1.2)", "destroy/total",
+                       "destroy/forced_on_the_total");
+  PrintRatioSpreadLine(reporter, "what the rules force on the total vs delete loop", "destroy/forced_on_the_total",
+                       "destroy/delete_loop_peer");
   RecordAim(reporter, "destroying 10k objects, total with the deletion thread", "<= 4", "destroy/total",
             "destroy/delete_loop_peer", "a delete loop");
   RecordAim(reporter, "  of it, the main thread's share", "-", "destroy/main_thread", "destroy/delete_loop_peer",
@@ -233,6 +476,12 @@ void PrintRatios(const RatioReporter& reporter) {
             "destroy/hand_off_only", "destroy/delete_loop_peer", "a delete loop");
   RecordAim(reporter, "  reference: the deletion thread's share alone", "(what the total includes)",
             "destroy/deletion_thread_share", "destroy/delete_loop_peer", "a delete loop");
+  // Where 4x a delete loop cannot be met: the thread, the ring and the map the rules add (see the
+  // reference above its benchmark).
+  RecordAim(reporter, "  reference: what the rules force on the total", "(what the rules force)",
+            "destroy/forced_on_the_total", "destroy/delete_loop_peer", "a delete loop");
+  RecordAim(reporter, "  total against that reference", "<= 1.2", "destroy/total", "destroy/forced_on_the_total",
+            "what the rules force on the total");
 }
 
 }  // namespace
@@ -246,6 +495,7 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("destroy/hand_off_only", HandOffOnly)->UseRealTime()->Iterations(40);
   benchmark::RegisterBenchmark("destroy/deletion_thread_share", DeletionThreadShare)->UseRealTime()->Iterations(40);
   benchmark::RegisterBenchmark("destroy/delete_loop_peer", DeletePeer)->UseRealTime()->Iterations(40);
+  benchmark::RegisterBenchmark("destroy/forced_on_the_total", ForcedOnTheTotal)->UseRealTime()->Iterations(40);
 
   const int result = RunBenchmarksAndPrintRatios(argc, argv, PrintRatios);
   ShutdownBatchDelete();
