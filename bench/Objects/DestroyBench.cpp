@@ -12,9 +12,9 @@
 // Beside them, two parts of the total measured alone: the hand-off, one marker committed and waited for
 // (waking the sleeping thread and hearing back from it); and the deletion thread's share, the freeing of
 // a hierarchy unlinked while the thread was held.
-// And the reference for the total (its aim where 4x the delete loop cannot be met): what the rules
-// force on it in its fastest form, objects of the same sizes taken out of an ID map and handed through
-// a ring to a sleeping thread that frees them (see above its benchmark).
+// And a floor under the total: the part of what the rules force that needs the thread, the ring and
+// the map, in its fastest form: objects of the same sizes taken out of an ID map and handed through a
+// ring to a sleeping thread that frees them (see above its benchmark).
 // Building the hierarchy is outside the timed region. The program prints ours as ratios of the peer.
 #include <benchmark/benchmark.h>
 
@@ -226,13 +226,12 @@ void DeletePeer(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kObjects);
 }
 
-
-// The reference for the total: what the rules force on it, in its fastest form, and nothing more. It
-// shares nothing with the engine but the memory manager, and answers the question the total answers:
-// how long until 10,000 objects of the same sizes, made on the main thread, are out of their ID map
-// and freed by a second thread that was asleep.
+// A floor under the total: what the rules force on it through the thread, the ring and the map, in its
+// fastest form. It shares nothing with the engine but the memory manager, and answers: how long until
+// 10,000 objects of the same sizes, made on the main thread, are out of their ID map and freed by a
+// second thread that was asleep.
 //
-// What the rules force, and the fastest form each takes here:
+// What it does, each in the fastest form the rules allow:
 // - the walk in the destroy order (depth first in child order, each game object's components in list
 //   order, then the game object): a list already in that order, read once; any walk of a hierarchy names
 //   each object at least once;
@@ -255,8 +254,10 @@ void DeletePeer(benchmark::State& state) {
 //   objects' label, so a reference on it could be slower than what the rules force.
 // - the wait: the main thread spins on the thread's published read total, then yields between looks,
 //   as the total's wait does.
-// Not forced, so left out: the deactivation and destroy messages, which the bench components ignore,
-// and a marker to wait for, the read total telling the same.
+// Left out, so that this stays a floor rather than the whole of what is forced: the first pass over the
+// hierarchy (each game object deactivated and marked as being destroyed, its components told), which
+// the rules force before the first batch but which needs no thread, ring or map; and a marker to wait
+// for, the read total telling the same. The total against it is shown, with no aim of its own.
 namespace reference {
 
 struct Destroyable {
@@ -462,9 +463,9 @@ void PrintRatios(const RatioReporter& reporter) {
   PrintRatioLine(reporter, "(of the total: the deletion thread's share alone vs delete loop)",
                  "destroy/deletion_thread_share", "destroy/delete_loop_peer");
   PrintRatioLine(reporter, "total vs the deletion thread's share alone", "destroy/total", "destroy/deletion_thread_share");
-  PrintRatioSpreadLine(reporter, "total vs what the rules force on it (aim <= 1.2)", "destroy/total",
+  PrintRatioSpreadLine(reporter, "total vs the floor of the thread, ring and map", "destroy/total",
                        "destroy/forced_on_the_total");
-  PrintRatioSpreadLine(reporter, "what the rules force on the total vs delete loop", "destroy/forced_on_the_total",
+  PrintRatioSpreadLine(reporter, "the floor of the thread, ring and map vs delete loop", "destroy/forced_on_the_total",
                        "destroy/delete_loop_peer");
   RecordAim(reporter, "destroying 10k objects, total with the deletion thread", "<= 4", "destroy/total",
             "destroy/delete_loop_peer", "a delete loop");
@@ -476,12 +477,12 @@ void PrintRatios(const RatioReporter& reporter) {
             "destroy/hand_off_only", "destroy/delete_loop_peer", "a delete loop");
   RecordAim(reporter, "  reference: the deletion thread's share alone", "(what the total includes)",
             "destroy/deletion_thread_share", "destroy/delete_loop_peer", "a delete loop");
-  // Where 4x a delete loop cannot be met: the thread, the ring and the map the rules add (see the
-  // reference above its benchmark).
-  RecordAim(reporter, "  reference: what the rules force on the total", "(what the rules force)",
+  // What the thread, the ring and the map the rules add cost at the least (see the floor above its
+  // benchmark): the part of the total that no change to the first pass can take away.
+  RecordAim(reporter, "  reference: the thread, ring and map alone (a floor)", "(what the total includes)",
             "destroy/forced_on_the_total", "destroy/delete_loop_peer", "a delete loop");
-  RecordAim(reporter, "  total against that reference", "<= 1.2", "destroy/total", "destroy/forced_on_the_total",
-            "what the rules force on the total");
+  RecordAim(reporter, "  total against that floor", "-", "destroy/total", "destroy/forced_on_the_total",
+            "the floor of the thread, ring and map");
 }
 
 }  // namespace
