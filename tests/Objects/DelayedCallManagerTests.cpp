@@ -720,4 +720,29 @@ TEST_F(DelayedCallTest, ARunStartedFromACallbackEndsTheOuterRunAndKeepsWhatBothS
   EXPECT_EQ(m_Log, (Log{"outer:starter", "inner:second", "end:waiting", "end:outerOnly"}));
 }
 
+TEST_F(DelayedCallTest, RunsStartedFromCallbacksTwoDeepEndEveryRunAboveThemAndLaterRunsGoOn) {
+  // The innermost run skips "fixedOnly", which either run above it would take if it went on.
+  Probe& starter = Queue("starter", kDelayedCallFrame, 0.0f);
+  Probe& middle = Queue("middle", kDelayedCallFrame, 0.0f);
+  Queue("waiting", kDelayedCallEndOfFrame, 0.0f);
+  Queue("last", kDelayedCallFrame, 0.0f);
+  Queue("fixedOnly", kDelayedCallFixedStep, 0.0f);
+  starter.action = [](Probe& self) {
+    self.test->m_Point = "inner";
+    GetDelayedCallManager()->Update(kDelayedCallFrame | kDelayedCallFixedStep);
+  };
+  middle.action = [](Probe& self) {
+    self.test->m_Point = "innermost";
+    GetDelayedCallManager()->Update(kDelayedCallFrame);
+  };
+  RunPoint("outer", kDelayedCallFrame | kDelayedCallFixedStep);
+  EXPECT_EQ(m_Log, (Log{"outer:starter", "inner:middle", "innermost:last"}));
+  RunPoint("end", kDelayedCallEndOfFrame | kDelayedCallFixedStep);
+  Queue("fresh", kDelayedCallFrame, 0.0f);
+  RunPoint("after", kDelayedCallFrame);
+  EXPECT_EQ(m_Log, (Log{"outer:starter", "inner:middle", "innermost:last", "end:waiting", "end:fixedOnly",
+                        "after:fresh"}));
+  EXPECT_FALSE(m_Manager->HasDelayedCall(m_Owner->GetInstanceID(), &Record, nullptr, nullptr));
+}
+
 }  // namespace
