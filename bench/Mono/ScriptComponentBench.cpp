@@ -10,7 +10,7 @@
 //   the same step vs only its two direct calls (the engine's stepping method and Current) on the same
 //   iterator (no aim: the rest is the queue's take and put back and the owner's liveness test);
 //   the same step vs only what the scheduling and stepping rules force on it, in its fastest form (aim:
-//   at most 1.2x, where the 1.5x against two invocations cannot be met).
+//   at most 1.2x).
 // Prints them as ratios (median and spread over the repetitions).
 #include <benchmark/benchmark.h>
 
