@@ -140,7 +140,7 @@ void HandleYieldedValue(Coroutine& coroutine, ScriptingObjectPtr value) {
 }
 
 [[gnu::always_inline]] inline void ProcessCoroutineCurrent(Coroutine& coroutine) {
-  ScriptingObjectPtr value = nullptr;
+  ScriptingObjectPtr value;
   if (coroutine.directCurrent) [[likely]] {
     ScriptingExceptionPtr exception = nullptr;
     ScriptingCallObjectBody(coroutine.current, coroutine.enumerator, &value, &exception);
@@ -148,8 +148,12 @@ void HandleYieldedValue(Coroutine& coroutine, ScriptingObjectPtr value) {
       LogScriptingException(exception, OwnerID(coroutine), "");
       return;
     }
-  } else if (!ReadCurrentSlowly(coroutine, &value)) {
-    return;
+  } else {
+    // A slot of its own: the direct call's value then stays in a register instead of going through the
+    // stack for the slow way's sake.
+    ScriptingObjectPtr read = nullptr;
+    if (!ReadCurrentSlowly(coroutine, &read)) return;
+    value = read;
   }
   if (value != nullptr) [[unlikely]]
     HandleYieldedValue(coroutine, value);

@@ -10,7 +10,7 @@
 //   the same step vs only its two direct calls (the engine's stepping method and Current) on the same
 //   iterator (no aim: the rest is the queue's take and put back and the owner's liveness test);
 //   the same step vs only what the scheduling and stepping rules force on it, in its fastest form (aim:
-//   at most 1.2x, where the 1.5x against two invocations cannot be met).
+//   at most 1.2x).
 // Prints them as ratios (median and spread over the repetitions).
 #include <benchmark/benchmark.h>
 
@@ -123,7 +123,7 @@ void StepCallsOnly(benchmark::State& state) {
 // counter and walks a flat array of entries with the scheduler's fields (due time, frame gate, run stamp,
 // modes, repeat, owner, callback, user data, clean-up) from its front; an entry that is not due stops the
 // walk, one whose modes, stamp or gate do not fit is skipped and stays queued (so a run removes entries by
-// marking them, and the front moves past marked ones); the repeat test; the owner's liveness (an owner
+// marking them, and the front moves past a removed front); the repeat test; the owner's liveness (an owner
 // found before stays valid while no object has left the instance-ID map); the callback and, when there
 // is one, the clean-up through their pointers. The step: the owner check, the step's hold on the record,
 // the engine's stepping method read from the core table and called with its exception frame, the release
@@ -148,6 +148,9 @@ struct ForcedStepper {
   uint32_t head = 0;
   uint32_t tail = 0;
   int32_t runCounter = 0;
+  uint32_t end = 0;
+  int32_t frameCount = 0;
+  double now = 0.0;
   int32_t ownerID = 0;
   Object* owner = nullptr;
   uint32_t erasures = 0;
@@ -204,7 +207,7 @@ void ForcedContinue(Object* object, void*) {
   double timeBase = DBL_MAX;
   if (clock.frameTime < timeBase) timeBase = clock.frameTime;
   const double dueTime = 0.0 + timeBase;
-  if (queue->tail - queue->head == ForcedStepper::kSlots || !(dueTime <= now) ||
+  if (queue->tail - queue->head >= ForcedStepper::kSlots - 1 || !(dueTime <= now) ||
       (queue->tail != queue->head && dueTime < queue->queue[(queue->tail - 1) % ForcedStepper::kSlots].dueTime))
       [[unlikely]]
     return ForcedInsertInOrder();
@@ -216,30 +219,34 @@ void ForcedContinue(Object* object, void*) {
 [[gnu::noinline]] void ForcedPass(int modeMask) {
   ForcedStepper& forced = gForced;
   const FrameClock& clock = GetFrameClock();
-  const double now = clock.inFixedStep ? clock.fixedStepTime : clock.frameTime;
-  const int32_t frameCount = clock.frameCount;
-  const int32_t run = ++forced.runCounter;
-  const InstanceIDMap& map = GetInstanceIDMap();
+  // The clock and the walk's end as the pass read them are kept in the record, so that the callbacks
+  // need no registers saved around them and the walk reads them back afterwards.
+  forced.now = clock.inFixedStep ? clock.fixedStepTime : clock.frameTime;
+  forced.frameCount = clock.frameCount;
+  ++forced.runCounter;
   // Entries queued during the run carry its stamp: the walk ends where the queue ended when it began.
-  const uint32_t end = forced.tail;
-  for (uint32_t at = forced.head; at != end; ++at) {
+  forced.end = forced.tail;
+  for (uint32_t at = forced.head; at != forced.end; ++at) {
     ForcedResume& slot = forced.queue[at % ForcedStepper::kSlots];
     if (slot.callback == nullptr) continue;
-    if (!(slot.dueTime <= now)) break;
-    if ((slot.flags & modeMask) == 0 || slot.runStamp == run || slot.frameGate > frameCount) continue;
+    if (!(slot.dueTime <= forced.now)) break;
+    if ((slot.flags & modeMask) == 0 || slot.runStamp == forced.runCounter || slot.frameGate > forced.frameCount)
+      continue;
     if (slot.repeat) [[unlikely]]
       continue;  // none is queued here
     const DelayedCallback callback = slot.callback;
-    const CleanupCallback cleanup = slot.cleanup;
     void* const userData = slot.userData;
-    Object* object = slot.object == forced.ownerID && forced.erasures == map.ErasureCount()
+    Object* object = slot.object == forced.ownerID && forced.erasures == GetInstanceIDMap().ErasureCount()
                          ? forced.owner
-                         : ForcedLookUp(map, slot.object);
+                         : ForcedLookUp(GetInstanceIDMap(), slot.object);
     slot.callback = nullptr;
-    while (forced.head != forced.tail && forced.queue[forced.head % ForcedStepper::kSlots].callback == nullptr)
-      ++forced.head;
+    // The front is a lower bound of the first live entry: it moves past a removed front only.
+    if (at == forced.head) forced.head = at + 1;
     if (object != nullptr) callback(object, userData);
-    if (cleanup != nullptr) cleanup(userData);
+    // The queuing's room test keeps the slot before the front free, so the slot just emptied is not
+    // written again in the callback: the clean-up is read there after it.
+    const ForcedResume& ran = forced.queue[at % ForcedStepper::kSlots];
+    if (ran.cleanup != nullptr) ran.cleanup(ran.userData);
   }
 }
 

@@ -1,6 +1,7 @@
 // Script assets and their shared method caches, the script component's life cycle and per-frame calls,
 // calls by name with their conversions, coroutines and the stored behaviour.
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <chrono>
 #include <string>
@@ -20,6 +21,7 @@
 #include "Runtime/Mono/ScriptingBindings.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Objects/GameObjects/DestroyObject.h"
+#include "Runtime/Objects/Lifecycle/DelayedCallManager.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Objects/TextAsset.h"
 #include "Runtime/Objects/GameObjects/GameObject.h"
@@ -622,35 +624,45 @@ TEST(ScriptFrameTest, FramesOfScriptCallsTakeNoHeapOnceWarm) {
 }
 
 // Every resume takes its wait out of the delayed-call queue and queues the next one: the queue's nodes
-// must come back to it rather than grow the heap frame after frame.
+// must come back to it rather than grow the heap frame after frame. A call whose pass never comes, queued
+// ahead of the resumes, keeps the queue's front where it is: every resume is then taken from behind it.
 TEST(ScriptFrameTest, FramesWithRunningCoroutinesTakeNoHeapOnceWarm) {
-  ScriptWorld world;
-  GameObject& gameObject = world.Object("g");
-  MonoScript& script = world.Script("Bridge.Scripts", "EmptyUpdate");
-  std::vector<ScriptingObjectPtr> handles;
-  gameObject.Activate();
-  for (int i = 0; i < 50; ++i) {
-    MonoBehaviour& behaviour = world.Attach(gameObject, script);
-    ScriptingObjectPtr forever = ScriptingObjectNew(Class("Bridge.Scripts", "Steps"));
-    ScriptingInvocation ctor(Class("Bridge.Scripts", "Steps"), ".ctor");
-    ctor.target = forever;
-    ctor.arguments.AddInt(8);  // yields null for ever, recording nothing
-    ctor.InvokeWithoutSlot();
-    handles.push_back(StartCoroutineWithIterator(behaviour, forever));
-    ASSERT_NE(nullptr, handles.back());
+  for (const bool waitingAhead : {false, true}) {
+    SCOPED_TRACE(waitingAhead ? "behind a call whose pass never comes" : "alone");
+    ScriptWorld world;
+    GameObject& gameObject = world.Object("g");
+    MonoScript& script = world.Script("Bridge.Scripts", "EmptyUpdate");
+    std::vector<ScriptingObjectPtr> handles;
+    gameObject.Activate();
+    for (int i = 0; i < 50; ++i) {
+      MonoBehaviour& behaviour = world.Attach(gameObject, script);
+      if (waitingAhead && i == 0)
+        GetDelayedCallManager()->CallDelayed([](Object*, void*) {}, behaviour.GetInstanceID(), nullptr, nullptr,
+                                             kDelayedCallSceneLoaded, -1.0f, 0.0f);
+      ScriptingObjectPtr forever = ScriptingObjectNew(Class("Bridge.Scripts", "Steps"));
+      ScriptingInvocation ctor(Class("Bridge.Scripts", "Steps"), ".ctor");
+      ctor.target = forever;
+      ctor.arguments.AddInt(8);  // yields null for ever, recording nothing
+      ctor.InvokeWithoutSlot();
+      handles.push_back(StartCoroutineWithIterator(behaviour, forever));
+      ASSERT_NE(nullptr, handles.back());
+    }
+    // Handles that earlier tests dropped are finalized on the collector's thread, which posts each release
+    // to the main thread's queue: collect them now and let the warm frames drain those posts, so none
+    // lands inside the measured frames.
+    travik_gc_collect();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    for (int i = 0; i < 3; ++i) world.RunFrame();
+    const auto before = EngineHeap();
+    // The queue's lane is under the label of plain new and delete, which the C library's heap serves.
+    const size_t libraryBefore = mallinfo2().uordblks;
+    for (int i = 0; i < 20; ++i) world.RunFrame();
+    const auto after = EngineHeap();
+    EXPECT_EQ(before.first, after.first);
+    EXPECT_EQ(before.second, after.second);
+    EXPECT_EQ(libraryBefore, mallinfo2().uordblks);
+    for (ScriptingObjectPtr handle : handles) Coroutine_CUSTOM_ReleaseCoroutine(handle);
   }
-  // Handles that earlier tests dropped are finalized on the collector's thread, which posts each release
-  // to the main thread's queue: collect them now and let the warm frames drain those posts, so none lands
-  // inside the measured frames.
-  travik_gc_collect();
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  for (int i = 0; i < 3; ++i) world.RunFrame();
-  const auto before = EngineHeap();
-  for (int i = 0; i < 20; ++i) world.RunFrame();
-  const auto after = EngineHeap();
-  EXPECT_EQ(before.first, after.first);
-  EXPECT_EQ(before.second, after.second);
-  for (ScriptingObjectPtr handle : handles) Coroutine_CUSTOM_ReleaseCoroutine(handle);
 }
 
 }  // namespace

@@ -36,11 +36,15 @@ class DelayedCallTest : public ::testing::Test {
  public:
   void SetUp() override {
     GetFrameClock() = FrameClock();
+    NewManager();
+    ASSERT_NE(m_Manager, nullptr);
+    m_Owner = NewOwner();
+  }
+
+  void NewManager() {
     m_Manager = static_cast<DelayedCallManager*>(
         ProduceObject(kClassIDDelayedCallManager, 0, kMemBaseObject, CreationMode::Register));
-    ASSERT_NE(m_Manager, nullptr);
     SetManagerInContext(kManagerSlotDelayedCallManager, m_Manager);
-    m_Owner = NewOwner();
   }
 
   void TearDown() override {
@@ -278,6 +282,51 @@ TEST_F(DelayedCallTest, ACallLeftWaitingAheadOfRequeuedOnesKeepsEveryoneInOrder)
   EXPECT_EQ(waiting.cleanups, 1);
 }
 
+TEST_F(DelayedCallTest, CallsOfOneDueTimeKeepQueueOrderAcrossBothLanesAndTheLanesGrowth) {
+  // Each step sets the clock and queues one call on a new manager; the run at the end visits them by due
+  // time, then in queuing order. The due lane takes calls due when queued and not below its last (its
+  // first call makes its first slots, the seventeenth more); the others, queued ahead of their time or
+  // below the last, go to the later lane.
+  struct Step {
+    double time;
+    std::string name;
+    float delay;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+    Log expected;
+  };
+  Case grown{"appends through the lane's growth behind a call queued ahead", {{0.0, "w", 0.0f}, {1.0, "ahead", 1.0f}},
+             {"u:w", "u:ahead"}};
+  for (int i = 0; i < 20; ++i) {
+    grown.steps.push_back({2.0, "n" + std::to_string(i), 0.0f});
+    grown.expected.push_back("u:n" + std::to_string(i));
+  }
+  const Case cases[] = {
+      {"a call queued ahead of its time between two appends",
+       {{4.0, "a1", 0.0f}, {4.0, "x", 0.5f}, {4.5, "a2", 0.0f}, {4.5, "y", -0.5f}, {4.5, "a3", 0.0f}},
+       {"u:a1", "u:y", "u:x", "u:a2", "u:a3"}},
+      {"two calls ahead of their time, appends after each",
+       {{0.0, "w", 0.0f}, {1.0, "x1", 2.0f}, {2.0, "x2", 1.0f}, {3.0, "a1", 0.0f}, {3.0, "b1", -1.0f}, {3.0, "a2", 0.0f}},
+       {"u:w", "u:b1", "u:x1", "u:x2", "u:a1", "u:a2"}},
+      grown,
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DestroyManager();
+    NewManager();
+    m_Log.clear();
+    for (const Step& step : c.steps) {
+      GetFrameClock().frameTime = step.time;
+      Queue(step.name, kDelayedCallFrame, step.delay);
+    }
+    RunPoint("u", kDelayedCallFrame);
+    EXPECT_EQ(m_Log, c.expected);
+    EXPECT_FALSE(m_Manager->HasDelayedCall(m_Owner->GetInstanceID(), &Record, nullptr, nullptr));
+  }
+}
+
 TEST_F(DelayedCallTest, ADueCallOfAnotherModeStaysQueuedWithoutBlockingLaterCalls) {
   Probe& endOfFrame = Queue("endOfFrame", kDelayedCallEndOfFrame, -1.0f);
   Queue("frame", kDelayedCallFrame, 0.0f);
@@ -330,6 +379,7 @@ TEST_F(DelayedCallTest, RepeatingCallsRunAsOftenAsTheirRateAndFlagsAllow) {
       {"negative rate with next frame", kDelayedCallFrame | kDelayedCallNextFrame, 0.0f, -1.0f, 1, 0, 1},
       // The rate cannot move a due time of 10: without a guard the run would never end.
       {"rate below the due time's precision", kDelayedCallFrame, 0.0f, 1e-30f, 1, 1, 1},
+      {"smallest subnormal rate", kDelayedCallFrame, 0.0f, std::numeric_limits<float>::denorm_min(), 1, 1, 1},
       {"infinitely early", kDelayedCallFrame, -std::numeric_limits<float>::infinity(), 1.0f, 1, 1, 1},
       {"NaN rate", kDelayedCallFrame, 0.0f, nan, 1, 0, 0},
   };
@@ -354,6 +404,19 @@ TEST_F(DelayedCallTest, RepeatingCallsRunAsOftenAsTheirRateAndFlagsAllow) {
     EXPECT_EQ(probe.cleanups, 0);
     m_Manager->CancelCallDelayed(owner, &Record, nullptr, nullptr);
     EXPECT_EQ(probe.cleanups, 1);
+  }
+}
+
+TEST_F(DelayedCallTest, ZeroRatesOfEitherSignRunOnce) {
+  for (const float rate : {0.0f, -0.0f}) {
+    SCOPED_TRACE(std::signbit(rate) ? "-0" : "+0");
+    GetFrameClock().frameTime = 10.0;
+    Probe& probe = Queue("once", kDelayedCallFrame, -1.0f, rate);
+    RunPoint("update", kDelayedCallFrame);
+    RunPoint("update", kDelayedCallFrame);
+    EXPECT_EQ(probe.runs, 1);
+    EXPECT_EQ(probe.cleanups, 1);
+    EXPECT_FALSE(m_Manager->HasDelayedCall(m_Owner->GetInstanceID(), &Record, nullptr, nullptr));
   }
 }
 
@@ -655,6 +718,31 @@ TEST_F(DelayedCallTest, ARunStartedFromACallbackEndsTheOuterRunAndKeepsWhatBothS
   EXPECT_EQ(outerOnly.runs, 0);
   RunPoint("end", kDelayedCallEndOfFrame | kDelayedCallFixedStep);
   EXPECT_EQ(m_Log, (Log{"outer:starter", "inner:second", "end:waiting", "end:outerOnly"}));
+}
+
+TEST_F(DelayedCallTest, RunsStartedFromCallbacksTwoDeepEndEveryRunAboveThemAndLaterRunsGoOn) {
+  // The innermost run skips "fixedOnly", which either run above it would take if it went on.
+  Probe& starter = Queue("starter", kDelayedCallFrame, 0.0f);
+  Probe& middle = Queue("middle", kDelayedCallFrame, 0.0f);
+  Queue("waiting", kDelayedCallEndOfFrame, 0.0f);
+  Queue("last", kDelayedCallFrame, 0.0f);
+  Queue("fixedOnly", kDelayedCallFixedStep, 0.0f);
+  starter.action = [](Probe& self) {
+    self.test->m_Point = "inner";
+    GetDelayedCallManager()->Update(kDelayedCallFrame | kDelayedCallFixedStep);
+  };
+  middle.action = [](Probe& self) {
+    self.test->m_Point = "innermost";
+    GetDelayedCallManager()->Update(kDelayedCallFrame);
+  };
+  RunPoint("outer", kDelayedCallFrame | kDelayedCallFixedStep);
+  EXPECT_EQ(m_Log, (Log{"outer:starter", "inner:middle", "innermost:last"}));
+  RunPoint("end", kDelayedCallEndOfFrame | kDelayedCallFixedStep);
+  Queue("fresh", kDelayedCallFrame, 0.0f);
+  RunPoint("after", kDelayedCallFrame);
+  EXPECT_EQ(m_Log, (Log{"outer:starter", "inner:middle", "innermost:last", "end:waiting", "end:fixedOnly",
+                        "after:fresh"}));
+  EXPECT_FALSE(m_Manager->HasDelayedCall(m_Owner->GetInstanceID(), &Record, nullptr, nullptr));
 }
 
 }  // namespace

@@ -77,14 +77,17 @@ inline void DelayedCallManager::RemoveDue(size_t index) {
   // the head, without looking for the next live slot: the head is a lower bound of the first live slot,
   // and every reader of the lane skips the emptied slots between the two.
   m_Due.data()[index].order = 0;
-  m_DueSlack -= 2;
-  if (index == m_DueHead) m_DueHead = index + 1;
+  if (index == m_DueHead) [[likely]]
+    m_DueHead = index + 1;
+  else
+    ++m_DueDeadPastHead;
 }
 
 inline void DelayedCallManager::TidyDue() {
   // Closed up once the dead slots outnumber the live ones by a margin, so that each slot is moved a
   // bounded number of times however calls come and go. Dead slots before the head cost a walk nothing.
-  if (m_DueSlack <= 0) [[unlikely]]
+  // The dead are the slots before the head and those emptied past it; the live the rest of the lane.
+  if (2 * (m_DueHead + m_DueDeadPastHead) >= m_DueEnd + kDueDeadMargin) [[unlikely]]
     CloseUpDue();
 }
 
@@ -96,7 +99,7 @@ void DelayedCallManager::CloseUpDue() {
   m_DueEnd = kept;
   m_DueLast = kept != 0 ? lane[kept - 1].call.dueTime : -HUGE_VAL;
   m_DueHead = 0;
-  m_DueSlack = static_cast<ptrdiff_t>(kept) + kDueDeadMargin;
+  m_DueDeadPastHead = 0;
 }
 
 void DelayedCallManager::Insert(const DelayedCall& call) {
@@ -111,7 +114,6 @@ void DelayedCallManager::Insert(const DelayedCall& call) {
     if (m_DueEnd == m_Due.size()) m_Due.resize_uninitialized(m_DueEnd < 16 ? 16 : m_DueEnd * 2);
     m_Due.data()[m_DueEnd++] = Entry{call, order};
     m_DueLast = call.dueTime;
-    ++m_DueSlack;
     if (afterWalk) m_WalkDueEnd = m_DueEnd;
     return;
   }
@@ -132,7 +134,6 @@ void DelayedCallManager::QueueSlowly(DelayedCallback callback, int32_t object, v
   call.dueTime = DueTimeOf(flags, delaySeconds);
   call.frameGate = (flags & kDelayedCallNextFrame) ? GetFrameClock().frameCount + 1 : -1;
   call.repeatRate = repeatRate;
-  call.repeat = repeatRate != 0.0f;
   call.userData = userData;
   call.callback = callback;
   call.cleanup = cleanup;
@@ -204,7 +205,7 @@ void DelayedCallManager::QueueSlowly(DelayedCallback callback, int32_t object, v
       // and repeating copies sorting after the walk's place, whose stamps are older; every other call
       // queued during the run is appended beyond that end.
       if ((call.flags & modeMask) == 0 || call.frameGate > m_WalkFrameCount) continue;
-      if (call.repeat) [[unlikely]] {
+      if (Repeats(call)) [[unlikely]] {
         // Only the copy a repeating call queues may still run in this walk; its place depends on the
         // key of the entry visited last.
         m_WalkLastDue = call.dueTime;
@@ -227,9 +228,13 @@ void DelayedCallManager::QueueSlowly(DelayedCallback callback, int32_t object, v
     }
   }
   if (ended) [[likely]] {
-    // The walk of the due lane alone never moved the later-lane cursor from the lane's end.
-    m_WalkDueEnd = 0;
-    if (--m_Walking == 0) TidyDue();
+    // The walk of the due lane alone never moved the later-lane cursor from the lane's end. The walk's
+    // end is read only while a walk runs: the last run leaves it, and a run started from a callback
+    // empties it, which ends the run it was started from.
+    if (--m_Walking == 0) [[likely]]
+      TidyDue();
+    else
+      m_WalkDueEnd = 0;
     return;
   }
   for (;;) {
@@ -259,7 +264,7 @@ void DelayedCallManager::QueueSlowly(DelayedCallback callback, int32_t object, v
     else
       ++m_WalkLater;
     if ((call.flags & modeMask) == 0 || call.runStamp == m_RunCounter || call.frameGate > m_WalkFrameCount) continue;
-    if (call.repeat) [[unlikely]] {
+    if (Repeats(call)) [[unlikely]] {
       m_WalkLastDue = call.dueTime;
       m_WalkLastOrder = entry->order;
       RunRepeating(*entry, fromDue, index, laterIt, m_RunCounter, m_WalkFrameCount);

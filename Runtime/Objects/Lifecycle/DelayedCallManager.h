@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <set>
 
 #include "Runtime/Foundation/Containers/LabelledStlAllocator.h"
@@ -49,18 +50,17 @@ struct DelayedCall {
   double dueTime;
   // -1: any frame; else the smallest frame count at which the call may run.
   int32_t frameGate;
-  // Seconds added to the due time after each run.
+  // The run counter when the call was queued: a call queued during a run waits for a later one.
+  int32_t runStamp;
+  int32_t flags;
+  // Instance ID of the owner; 0 never resolves.
+  int32_t object;
+  // Seconds added to the due time after each run; the call repeats when the rate is not 0 (NaN counts as
+  // not 0), which Repeats reads from the rate's bits.
   float repeatRate;
-  // The rate is not 0 (NaN counts as not 0).
-  bool repeat;
   void* userData;
   DelayedCallback callback;
   CleanupCallback cleanup;  // may be null
-  // Instance ID of the owner; 0 never resolves.
-  int32_t object;
-  int32_t flags;
-  // The run counter when the call was queued: a call queued during a run waits for a later one.
-  int32_t runStamp;
 };
 
 class DelayedCallManager : public GlobalGameManager {
@@ -99,7 +99,11 @@ class DelayedCallManager : public GlobalGameManager {
   // lanes below.
   struct Entry {
     DelayedCall call;
-    // Counts up from 1 with every queuing; 0 marks an emptied slot of the due lane.
+    // The queue-order counter when the call was queued; 0 marks an emptied slot of the due lane. The
+    // counter moves on before every queuing into the later lane or through Insert, but not for the
+    // common append, which takes its value as it is: within the due lane the slots give the order, and an
+    // appended call whose order equals a later-lane call's was queued after that call, which is what the
+    // strict comparison of orders in Before says.
     uint64_t order;
   };
   // NaN due times would break the ordering; they sort after every number, where a run stops.
@@ -111,6 +115,13 @@ class DelayedCallManager : public GlobalGameManager {
     return orderA < orderB;
   }
   static bool Before(const Entry& a, const Entry& b) { return Before(a.call.dueTime, a.order, b.call.dueTime, b.order); }
+  // Every bit but the sign's is 0 only for the two zeros, the only rates equal to 0: one test of the word,
+  // and no flag of its own for the queuing to write.
+  static bool Repeats(const DelayedCall& call) {
+    uint32_t bits;
+    std::memcpy(&bits, &call.repeatRate, sizeof(bits));
+    return (bits & 0x7fffffffu) != 0;
+  }
   struct LaterDue {
     bool operator()(const Entry& a, const Entry& b) const { return EarlierDue(a.call.dueTime, b.call.dueTime); }
   };
@@ -130,11 +141,14 @@ class DelayedCallManager : public GlobalGameManager {
   // The due time of the lane's last slot in use, live or emptied (minus infinity while none is): what an
   // append must not sort below, kept apart so that the common append reads no slot.
   double m_DueLast = -HUGE_VAL;
-  // The due lane's first slot that may hold a call.
+  // The due lane's first slot that may hold a call. It moves only past a removed head, so every slot
+  // before it is dead.
   size_t m_DueHead = 0;
-  // The live slots in use plus the margin less the dead ones: the lane is closed up when it reaches 0.
-  static constexpr ptrdiff_t kDueDeadMargin = 32;
-  ptrdiff_t m_DueSlack = kDueDeadMargin;
+  // The slots at or past the head emptied since the last close-up: with the slots before the head, the
+  // dead ones. The common removal, the head's, and the common append then count nothing.
+  size_t m_DueDeadPastHead = 0;
+  // The lane is closed up once its dead slots outnumber the live ones by this margin.
+  static constexpr size_t kDueDeadMargin = 32;
   Later m_Later;
 
   void Insert(const DelayedCall& call);
@@ -186,7 +200,8 @@ class DelayedCallManager : public GlobalGameManager {
   // entry (a due-lane append moves the lane's end, a later-lane insert before the cursor moves the cursor
   // back) and goes to the later lane, where the walk has passed, when it sorts before. Emptying both ends
   // the walk: a clear does, and so does a run started from a callback, when it ends. Between runs the
-  // later-lane cursor is the lane's end.
+  // later-lane cursor is the lane's end; the due lane's end for the walk is left as the last run had it,
+  // since only a walk reads it.
   size_t m_WalkDueEnd = 0;
   Later::iterator m_WalkLater;
   // The clock as the run in progress read it: the time it runs the calls due at, and its frame count.
@@ -200,7 +215,8 @@ class DelayedCallManager : public GlobalGameManager {
   }
   // Runs in progress (a callback may start another): the due lane is tidied only when none is.
   int m_Walking = 0;
-  uint64_t m_QueueOrder = 0;
+  // From 1: a live call's order is never 0.
+  uint64_t m_QueueOrder = 1;
   int32_t m_RunCounter;
 };
 
@@ -231,19 +247,17 @@ class DelayedCallManager : public GlobalGameManager {
   if (dueTime <= GetFrameClockCurrentTime() && dueTime >= m_DueLast && end != m_Due.size()) [[likely]] {
     m_DueEnd = end + 1;
     m_DueLast = dueTime;
-    ++m_DueSlack;
     Entry& entry = lane[end];
     entry.call.dueTime = dueTime;
     entry.call.frameGate = (flags & kDelayedCallNextFrame) ? clock.frameCount + 1 : -1;
+    entry.call.runStamp = m_RunCounter;
+    entry.call.flags = flags;
+    entry.call.object = object;
     entry.call.repeatRate = repeatRate;
-    entry.call.repeat = repeatRate != 0.0f;
     entry.call.userData = userData;
     entry.call.callback = callback;
     entry.call.cleanup = cleanup;
-    entry.call.object = object;
-    entry.call.flags = flags;
-    entry.call.runStamp = m_RunCounter;
-    entry.order = ++m_QueueOrder;
+    entry.order = m_QueueOrder;
     return;
   }
   QueueSlowly(callback, object, userData, cleanup, flags, delaySeconds, repeatRate);
