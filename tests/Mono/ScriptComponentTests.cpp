@@ -617,10 +617,14 @@ TEST(ScriptFrameTest, FramesOfScriptCallsTakeNoHeapOnceWarm) {
   gameObject.Activate();
   for (int i = 0; i < 3; ++i) world.RunFrame();
   const auto before = EngineHeap();
+  // Plain new and delete, the delayed-call queue's label among them, are served by the C library's heap,
+  // which the engine's allocators do not count.
+  const size_t libraryBefore = mallinfo2().uordblks;
   for (int i = 0; i < 20; ++i) world.RunFrame();
   const auto after = EngineHeap();
   EXPECT_EQ(before.first, after.first);
   EXPECT_EQ(before.second, after.second);
+  EXPECT_EQ(libraryBefore, mallinfo2().uordblks);
 }
 
 // Every resume takes its wait out of the delayed-call queue and queues the next one: the queue's nodes
