@@ -183,7 +183,8 @@ function(orvex_finish_test_targets dir)
     endif()
     # The code under test is the engine's libraries, built as the build type builds them; a test's own
     # units are GoogleTest's macros and the checks around the calls, which take -O2 twice as long as -O1
-    # to compile (and -O1 with the address sanitizer three times as long as -O0) for little speed.
+    # to compile, -O1 a third longer than -O0 (and -O1 with the address sanitizer three times as long as
+    # -O0), for no speed a test run shows: its time is the test processes' start.
     if(ORVEX_TEST_OPTIMIZATION)
       target_compile_options(${target} PRIVATE ${ORVEX_TEST_OPTIMIZATION})
     endif()
