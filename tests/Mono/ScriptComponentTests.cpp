@@ -609,6 +609,19 @@ std::pair<size_t, long> EngineHeap() {
   return {bytes, blocks};
 }
 
+// Runs the frames and checks that they took nothing from the engine's allocators nor from the C library's
+// heap, which serves plain new and delete (the delayed-call queue's label among them) and which the
+// engine's allocators do not count.
+void ExpectFramesTakeNoHeap(ScriptWorld& world, int frames) {
+  const auto before = EngineHeap();
+  const size_t libraryBefore = mallinfo2().uordblks;
+  for (int i = 0; i < frames; ++i) world.RunFrame();
+  const auto after = EngineHeap();
+  EXPECT_EQ(before.first, after.first);
+  EXPECT_EQ(before.second, after.second);
+  EXPECT_EQ(libraryBefore, mallinfo2().uordblks);
+}
+
 TEST(ScriptFrameTest, FramesOfScriptCallsTakeNoHeapOnceWarm) {
   ScriptWorld world;
   GameObject& gameObject = world.Object("g");
@@ -616,15 +629,7 @@ TEST(ScriptFrameTest, FramesOfScriptCallsTakeNoHeapOnceWarm) {
   for (int i = 0; i < 100; ++i) world.Attach(gameObject, script);
   gameObject.Activate();
   for (int i = 0; i < 3; ++i) world.RunFrame();
-  const auto before = EngineHeap();
-  // Plain new and delete, the delayed-call queue's label among them, are served by the C library's heap,
-  // which the engine's allocators do not count.
-  const size_t libraryBefore = mallinfo2().uordblks;
-  for (int i = 0; i < 20; ++i) world.RunFrame();
-  const auto after = EngineHeap();
-  EXPECT_EQ(before.first, after.first);
-  EXPECT_EQ(before.second, after.second);
-  EXPECT_EQ(libraryBefore, mallinfo2().uordblks);
+  ExpectFramesTakeNoHeap(world, 20);
 }
 
 // Every resume takes its wait out of the delayed-call queue and queues the next one: the queue's nodes
@@ -657,14 +662,7 @@ TEST(ScriptFrameTest, FramesWithRunningCoroutinesTakeNoHeapOnceWarm) {
     travik_gc_collect();
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     for (int i = 0; i < 3; ++i) world.RunFrame();
-    const auto before = EngineHeap();
-    // The queue's lane is under the label of plain new and delete, which the C library's heap serves.
-    const size_t libraryBefore = mallinfo2().uordblks;
-    for (int i = 0; i < 20; ++i) world.RunFrame();
-    const auto after = EngineHeap();
-    EXPECT_EQ(before.first, after.first);
-    EXPECT_EQ(before.second, after.second);
-    EXPECT_EQ(libraryBefore, mallinfo2().uordblks);
+    ExpectFramesTakeNoHeap(world, 20);
     for (ScriptingObjectPtr handle : handles) Coroutine_CUSTOM_ReleaseCoroutine(handle);
   }
 }
