@@ -217,6 +217,8 @@ void GfxDeviceStats::CopyCountersAndTimerFrom(const GfxDeviceStats& other) {
 // Construction and the shared state.
 
 GfxDevice::GfxDevice() {
+  static std::atomic<uint64_t> lastSerial{0};
+  m_CreationSerial = lastSerial.fetch_add(1, std::memory_order_relaxed) + 1;
   InitBuiltinShaderParamValues(m_BuiltinParamValues);
   m_Stats.ResetFrame();
   m_SavedStats.ResetFrame();

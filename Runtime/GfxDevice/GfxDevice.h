@@ -207,6 +207,9 @@ class GfxDevice {
   void ReleaseImmediateAndDefaultBuffers();
   // What the Immediate* operations draw through; made by the constructor.
   ImmediateModeGeometry& GetImmediateModeGeometry() { return *m_Immediate; }
+  // Unique in the process, never reused: a cache of what one device made (vertex declarations) tells by
+  // it that the device it was filled from is gone, even when the next one sits at the same address.
+  uint64_t GetCreationSerial() const { return m_CreationSerial; }
   bool IsDynamicBatchOpen() const { return m_Batch.open; }
 
   // Every live buffer of a kind, newest first.
@@ -288,6 +291,7 @@ class GfxDevice {
   dynamic_array<uint32_t> m_PendingGeometryJobs{kMemGfxDevice};  // one bit per table index
   DynamicVBO* m_DynamicVBO = nullptr;
   ImmediateModeGeometry* m_Immediate = nullptr;
+  uint64_t m_CreationSerial;
   ListElement m_IndexBuffers;
   ListElement m_VertexBuffers;
   DynamicBatch m_Batch;

@@ -47,6 +47,11 @@ VertexDeclaration* MeshVertexFormat::GetVertexDeclaration(uint32_t requestedChan
   const uint32_t mask =
       requestedChannels & (m_AvailableChannels | GetGraphicsCaps().alwaysNeededVertexChannels | kTexCoordChannelsMask);
   const uint64_t key = second != nullptr ? (uint64_t{static_cast<uint32_t>(second->m_ID)} << 32) | mask : mask;
+  GfxDevice& device = m_UseRealDevice ? GetRealGfxDevice() : GetGfxDevice();
+  if (device.GetCreationSerial() != m_CacheDeviceSerial) {
+    m_Cache.clear();
+    m_CacheDeviceSerial = device.GetCreationSerial();
+  }
   size_t low = 0, high = m_Cache.size();
   while (low < high) {
     const size_t middle = (low + high) / 2;
@@ -56,14 +61,15 @@ VertexDeclaration* MeshVertexFormat::GetVertexDeclaration(uint32_t requestedChan
       high = middle;
   }
   if (low < m_Cache.size() && m_Cache[low].key == key) return m_Cache[low].declaration;
-  VertexDeclaration* declaration = BuildDeclaration(mask, second);
+  VertexDeclaration* declaration = BuildDeclaration(device, mask, second);
   m_Cache.emplace_back(CacheEntry{0, nullptr});
   for (size_t i = m_Cache.size() - 1; i > low; --i) m_Cache[i] = m_Cache[i - 1];
   m_Cache[low] = CacheEntry{key, declaration};
   return declaration;
 }
 
-VertexDeclaration* MeshVertexFormat::BuildDeclaration(uint32_t mask, const MeshVertexFormat* second) const {
+VertexDeclaration* MeshVertexFormat::BuildDeclaration(GfxDevice& device, uint32_t mask,
+                                                      const MeshVertexFormat* second) const {
   int streamCount = GetStreamCount();
   ChannelInfo secondChannels[kVertexChannelCount] = {};
   if (second != nullptr) {
@@ -93,7 +99,6 @@ VertexDeclaration* MeshVertexFormat::BuildDeclaration(uint32_t mask, const MeshV
       info.channels[c] = ChannelInfo{static_cast<uint8_t>(defaultStream[kind]), offset, kChannelFormatColor, 4};
     }
   }
-  GfxDevice& device = m_UseRealDevice ? GetRealGfxDevice() : GetGfxDevice();
   return device.GetVertexDeclaration(info);
 }
 

@@ -19,7 +19,9 @@ class MeshVertexFormat {
  public:
   MeshVertexFormat(int32_t id, const ChannelLayoutKey& layout, bool useRealDevice);
 
-  // Never fails; what the device makes of an unusable declaration is the device's affair.
+  // Never fails; what the device makes of an unusable declaration is the device's affair. The
+  // declarations belong to the device that made them: once another device is in use the cache starts
+  // again, since a destroyed device freed its own.
   VertexDeclaration* GetVertexDeclaration(uint32_t requestedChannels, const MeshVertexFormat* second = nullptr);
   // 1 + the highest stream of a present channel; 1 without channels.
   int GetStreamCount() const;
@@ -34,12 +36,13 @@ class MeshVertexFormat {
     uint64_t key;
     VertexDeclaration* declaration;
   };
-  VertexDeclaration* BuildDeclaration(uint32_t mask, const MeshVertexFormat* second) const;
+  VertexDeclaration* BuildDeclaration(GfxDevice& device, uint32_t mask, const MeshVertexFormat* second) const;
 
   int32_t m_ID;
   uint32_t m_AvailableChannels;
   ChannelLayoutKey m_Layout;
   dynamic_array<CacheEntry> m_Cache;  // sorted by key
+  uint64_t m_CacheDeviceSerial = 0;   // of the device m_Cache's declarations came from
   bool m_UseRealDevice;
 };
 

@@ -122,4 +122,27 @@ TEST_F(MeshVertexFormatTest, DeclarationsAreCachedByMaskAndSecondFormat) {
   EXPECT_EQ(DeclarationRequests(), 3u);
 }
 
+// A destroyed device frees the declarations it made; a format that kept them would hand the next device's
+// draws freed memory, however often the same address comes back for the new device.
+TEST_F(MeshVertexFormatTest, AFormatAsksTheNextDeviceAgainOnceTheOneThatFilledItsCacheIsGone) {
+  MeshVertexFormat* format = manager.GetVertexFormat(Layout(0x0B));
+  format->GetVertexDeclaration(0x0B);
+  format->GetVertexDeclaration(0x03);
+  for (int round = 0; round < 3; ++round) {
+    SetGfxDevice(nullptr);
+    auto next = std::make_unique<RecordingGfxDevice>();
+    SetGfxDevice(next.get());
+    VertexDeclaration* declaration = format->GetVertexDeclaration(0x0B);
+    const std::vector<std::string> names = next->GetCallNames();
+    EXPECT_EQ(std::count(names.begin(), names.end(), "GetVertexDeclaration"), 1) << "round " << round;
+    EXPECT_EQ(format->GetCachedDeclarationCount(), 1u) << "round " << round;
+    EXPECT_EQ(format->GetVertexDeclaration(0x0B), declaration);
+    EXPECT_EQ(next->GetVertexDeclaration(declaration->channels), declaration)
+        << "the declaration is not the new device's own";
+    SetGfxDevice(nullptr);
+    next.reset();
+  }
+  SetGfxDevice(&device);
+}
+
 }  // namespace
