@@ -58,6 +58,18 @@ set(ORVEX_TEST_PRECOMPILED_HEADERS
 # build as well, so a fresh clone gets the very bytes its units were keyed on and they hit too.
 option(ORVEX_TEST_PRECOMPILED_HEADERS_ON "Build the test executables with precompiled headers" ON)
 
+# How CTest runs a test executable's cases: "case", each in a process of its own (a failure names its
+# case, and `ctest -R` picks one); "suite", each suite in one process, which the sanitizer presets use
+# since their runtimes' start and exit (the address sanitizer registering the globals, the leak scan)
+# cost more than most cases. Cases that need a process of their own are in cmake/TestsRunAlone.cmake.
+set(ORVEX_TEST_PROCESS "case" CACHE STRING "Run each test case (\"case\") or each suite (\"suite\") as one process")
+set_property(CACHE ORVEX_TEST_PROCESS PROPERTY STRINGS case suite)
+if(NOT ORVEX_TEST_PROCESS MATCHES "^(case|suite)$")
+  message(FATAL_ERROR "ORVEX_TEST_PROCESS must be \"case\" or \"suite\", not \"${ORVEX_TEST_PROCESS}\"")
+endif()
+include(${CMAKE_CURRENT_LIST_DIR}/TestsRunAlone.cmake)
+set(ORVEX_DISCOVER_SUITES_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/OrvexDiscoverSuites.cmake)
+
 set(ORVEX_TEST_OPTIMIZATION "" CACHE STRING
   "Optimisation of the test executables' own units (empty: the build's own; the presets set it)")
 
@@ -159,16 +171,63 @@ function(orvex_discover_tests target)
   endforeach()
   list(JOIN filter ":" filter)
 
+  if(ORVEX_TEST_PROCESS STREQUAL "suite")
+    set(discover orvex_discover_suites)
+  else()
+    set(discover gtest_discover_tests)
+  endif()
   if(filter)
-    gtest_discover_tests(${target} ${ARG_UNPARSED_ARGUMENTS} TEST_FILTER "${filter}"
+    cmake_language(CALL ${discover} ${target} ${ARG_UNPARSED_ARGUMENTS} TEST_FILTER "${filter}"
       PROPERTIES ${ARG_PROPERTIES} LABELS threads)
     if(NOT ORVEX_TEST_SELECTION STREQUAL "threads")
-      gtest_discover_tests(${target} ${ARG_UNPARSED_ARGUMENTS} TEST_FILTER "-${filter}"
+      cmake_language(CALL ${discover} ${target} ${ARG_UNPARSED_ARGUMENTS} TEST_FILTER "-${filter}"
         PROPERTIES ${ARG_PROPERTIES})
     endif()
   else()
-    gtest_discover_tests(${target} ${ARG_UNPARSED_ARGUMENTS} PROPERTIES ${ARG_PROPERTIES})
+    cmake_language(CALL ${discover} ${target} ${ARG_UNPARSED_ARGUMENTS} PROPERTIES ${ARG_PROPERTIES})
   endif()
+endfunction()
+
+# orvex_discover_suites(<target> [TEST_FILTER <filter>] [DISCOVERY_TIMEOUT <seconds>] [PROPERTIES ...]):
+# as gtest_discover_tests, but one CTest test per suite ("Suite.*"), each case of the suites that
+# cmake/TestsRunAlone.cmake lists apart. The cases are listed after each build, as gtest_discover_tests
+# does.
+function(orvex_discover_suites target)
+  cmake_parse_arguments(PARSE_ARGV 1 ARG "" "TEST_FILTER;DISCOVERY_TIMEOUT" "PROPERTIES")
+  if(ARG_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "orvex_discover_suites(${target}): unknown arguments ${ARG_UNPARSED_ARGUMENTS}")
+  endif()
+  if(NOT ARG_DISCOVERY_TIMEOUT)
+    set(ARG_DISCOVERY_TIMEOUT 5)
+  endif()
+  get_property(counter TARGET ${target} PROPERTY ORVEX_SUITE_LIST_COUNTER)
+  if(NOT counter)
+    set(counter 0)
+  endif()
+  math(EXPR counter "${counter} + 1")
+  set_property(TARGET ${target} PROPERTY ORVEX_SUITE_LIST_COUNTER ${counter})
+
+  set(base "${CMAKE_CURRENT_BINARY_DIR}/${target}[suites${counter}]")
+  add_custom_command(TARGET ${target} POST_BUILD
+    BYPRODUCTS "${base}_tests.cmake"
+    COMMAND "${CMAKE_COMMAND}"
+      -D "TEST_EXECUTABLE=$<TARGET_FILE:${target}>"
+      -D "TEST_WORKING_DIR=${CMAKE_CURRENT_BINARY_DIR}"
+      -D "TEST_FILTER=${ARG_TEST_FILTER}"
+      -D "TEST_PROPERTIES=${ARG_PROPERTIES}"
+      -D "CASE_SUITES=${ORVEX_TESTS_RUN_ALONE};${ORVEX_LONG_TEST_SUITES}"
+      -D "LONG_SUITES=${ORVEX_LONG_TEST_SUITES}"
+      -D "CTEST_FILE=${base}_tests.cmake"
+      -D "DISCOVERY_TIMEOUT=${ARG_DISCOVERY_TIMEOUT}"
+      -P "${ORVEX_DISCOVER_SUITES_SCRIPT}"
+    VERBATIM)
+  file(WRITE "${base}_include.cmake"
+    "if(EXISTS \"${base}_tests.cmake\")\n"
+    "  include(\"${base}_tests.cmake\")\n"
+    "else()\n"
+    "  add_test(${target}_NOT_BUILT ${target}_NOT_BUILT)\n"
+    "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${base}_include.cmake")
 endfunction()
 
 # Settings every test executable under <dir> gets, however it was declared: the optimisation level of its

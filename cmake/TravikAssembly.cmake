@@ -5,7 +5,8 @@
 #   travik_add_metadata(<set> TARGET <name> [OUTPUT_DIR <dir>])
 #
 # travik_add_metadata makes an OBJECT library <name> holding the registration unit; linking it brings
-# the generated headers (include "<Assembly>.h") and the runtime. The metadata file is written to
+# the generated headers (include "<Assembly>.h") and the runtime. The target <name>_headers is done when
+# the headers are written. The metadata file is written to
 # <dir>/global-metadata.dat (default: <current binary dir>/<set>), and <dir> is left in the variable
 # <set>_METADATA_DIR of the caller.
 
@@ -45,6 +46,8 @@ function(travik_add_metadata set)
     COMMENT "metagen: managed metadata of ${set}"
     VERBATIM)
   add_library(${ARG_TARGET} OBJECT ${ARG_OUTPUT_DIR}/TravikRegistration.cpp)
+  # For code compiled against the headers without linking these tables: it waits for them to be written.
+  add_custom_target(${ARG_TARGET}_headers DEPENDS ${headers})
   target_include_directories(${ARG_TARGET} PUBLIC ${ARG_OUTPUT_DIR}/include)
   target_link_libraries(${ARG_TARGET} PUBLIC travik_runtime)
   # An invoker calls each body through a pointer whose self parameter is void*: the same call on every
