@@ -22,10 +22,12 @@ run: build
 	@echo "The last frame: $(abspath $(SCREENSHOT))"
 
 # What `make test` runs, one test preset after the other:
-#   release    builds everything (assertions on) and runs every test, each benchmark once briefly among them;
+#   release    builds everything but the fuzz replays (assertions on) and runs every test, each benchmark
+#              once briefly among them;
 #   asan       AddressSanitizer with UndefinedBehaviorSanitizer: every engine and runtime test executable,
 #              with every test but the pure arithmetic ones (COMPUTE in cmake/OrvexTesting.cmake) and the
-#              Python checks (label "python"), which run no engine code;
+#              Python checks (label "python"), which run no engine code, and the fuzz corpora's replays,
+#              which only this build runs;
 #   tsan       ThreadSanitizer: builds and runs only the tests labelled "threads".
 # A new multi-threaded suite gets the "threads" label from the THREADED list of its executable's
 # orvex_discover_tests() call in tests/**/CMakeLists.txt (see cmake/OrvexTesting.cmake); a file in a folder
