@@ -7,8 +7,8 @@
 #   TEST_WORKING_DIR    where the tests run
 #   TEST_FILTER         a GoogleTest filter the listing is taken through (empty: every case)
 #   TEST_PROPERTIES     CTest properties of every test written, as name;value pairs
-#   CASE_SUITES         suites registered case by case (cmake/TestsRunAlone.cmake)
-#   LONG_SUITES         of those, the ones whose cases are long, started first
+#   CASE_SUITES         suites whose cases are long (cmake/LongTestSuites.cmake): registered case by case,
+#                       started first
 #   CTEST_FILE          the file written
 #   DISCOVERY_TIMEOUT   seconds the listing may take
 
@@ -46,7 +46,7 @@ set(content "# Written by OrvexDiscoverSuites.cmake from ${TEST_EXECUTABLE} --gt
 set(suite)
 function(register name filter)
   set(cost)
-  if(suite_base IN_LIST LONG_SUITES)
+  if(suite IN_LIST CASE_SUITES OR suite_base IN_LIST CASE_SUITES)
     # CTest starts the costliest first; a fresh build has no timings of its own yet.
     set(cost " COST 60")
   endif()
@@ -71,7 +71,7 @@ foreach(line IN LISTS lines)
     endif()
   elseif(line MATCHES "^([^ #]+)\\.( .*)?$")
     set(suite ${CMAKE_MATCH_1})
-    # Typed and parameterised suites list as Prefix/Suite or Suite/0; the run-alone list names the suite.
+    # Typed and parameterised suites list as Prefix/Suite or Suite/0; the list of long suites names the suite.
     string(REGEX REPLACE "/[0-9]+$" "" suite_base "${suite}")
     string(REGEX REPLACE "^.*/" "" suite_base "${suite_base}")
     if(suite MATCHES "(^|/)DISABLED_")

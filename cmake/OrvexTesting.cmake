@@ -61,13 +61,13 @@ option(ORVEX_TEST_PRECOMPILED_HEADERS_ON "Build the test executables with precom
 # How CTest runs a test executable's cases: "case", each in a process of its own (a failure names its
 # case, and `ctest -R` picks one); "suite", each suite in one process, which the sanitizer presets use
 # since their runtimes' start and exit (the address sanitizer registering the globals, the leak scan)
-# cost more than most cases. Cases that need a process of their own are in cmake/TestsRunAlone.cmake.
+# cost more than most cases. The long suites of cmake/LongTestSuites.cmake are registered case by case.
 set(ORVEX_TEST_PROCESS "case" CACHE STRING "Run each test case (\"case\") or each suite (\"suite\") as one process")
 set_property(CACHE ORVEX_TEST_PROCESS PROPERTY STRINGS case suite)
 if(NOT ORVEX_TEST_PROCESS MATCHES "^(case|suite)$")
   message(FATAL_ERROR "ORVEX_TEST_PROCESS must be \"case\" or \"suite\", not \"${ORVEX_TEST_PROCESS}\"")
 endif()
-include(${CMAKE_CURRENT_LIST_DIR}/TestsRunAlone.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/LongTestSuites.cmake)
 set(ORVEX_DISCOVER_SUITES_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/OrvexDiscoverSuites.cmake)
 
 set(ORVEX_TEST_OPTIMIZATION "" CACHE STRING
@@ -190,7 +190,7 @@ endfunction()
 
 # orvex_discover_suites(<target> [TEST_FILTER <filter>] [DISCOVERY_TIMEOUT <seconds>] [PROPERTIES ...]):
 # as gtest_discover_tests, but one CTest test per suite ("Suite.*"), each case of the suites that
-# cmake/TestsRunAlone.cmake lists apart. The cases are listed after each build, as gtest_discover_tests
+# cmake/LongTestSuites.cmake lists apart. The cases are listed after each build, as gtest_discover_tests
 # does.
 function(orvex_discover_suites target)
   cmake_parse_arguments(PARSE_ARGV 1 ARG "" "TEST_FILTER;DISCOVERY_TIMEOUT" "PROPERTIES")
@@ -215,8 +215,7 @@ function(orvex_discover_suites target)
       -D "TEST_WORKING_DIR=${CMAKE_CURRENT_BINARY_DIR}"
       -D "TEST_FILTER=${ARG_TEST_FILTER}"
       -D "TEST_PROPERTIES=${ARG_PROPERTIES}"
-      -D "CASE_SUITES=${ORVEX_TESTS_RUN_ALONE};${ORVEX_LONG_TEST_SUITES}"
-      -D "LONG_SUITES=${ORVEX_LONG_TEST_SUITES}"
+      -D "CASE_SUITES=${ORVEX_LONG_TEST_SUITES}"
       -D "CTEST_FILE=${base}_tests.cmake"
       -D "DISCOVERY_TIMEOUT=${ARG_DISCOVERY_TIMEOUT}"
       -P "${ORVEX_DISCOVER_SUITES_SCRIPT}"
