@@ -38,6 +38,7 @@ bool IsFileName(const std::string& name) {
   if (FindBuiltinFile(name) != nullptr) return true;
   return !name.empty() && name[0] != '.' && name.find('/') == std::string::npos;
 }
+
 constexpr const char* kScriptFieldKey = "field";
 
 // Splits a line into words; "double quoted" words may hold spaces, and # starts
