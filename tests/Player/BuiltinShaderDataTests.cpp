@@ -89,8 +89,8 @@ TEST_F(BuiltinShaderDataTest, TheEssentialBuiltinsLoadAndTheirShadersRun) {
   auto* soft = dynamic_cast<Texture2D*>(table.GetResource(kClassIDTexture2D, "Soft.psd"));
   ASSERT_NE(soft, nullptr) << log.All();
   EXPECT_EQ(soft->GetDataWidth(), 32);
-  const std::string extra = m_DataFolder + "/Resources/orvex_builtin_extra";
-  GetPersistentManager().SetPathRemap("resources/orvex_builtin_extra", extra.c_str());
+  // As the player's start-up maps it: relative, so found in the data folder.
+  GetPersistentManager().SetPathRemap("resources/orvex_builtin_extra", "Resources/orvex_builtin_extra");
   struct Expected {
     const char* file;
     int64_t localID;
