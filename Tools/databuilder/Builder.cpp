@@ -9,14 +9,36 @@
 
 #include "Runtime/Files/SerializedFiles/PersistentManager.h"
 #include "Runtime/Files/SerializedFiles/SerializedFileWriter.h"
+#include "Runtime/Foundation/Files/FileOperations.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/Object.h"
 
 namespace databuilder {
 namespace {
 
-constexpr const char* kBuiltinResourceFileName = "orvex default resources";
-constexpr const char* kBuiltinResourcePath = "library/orvex default resources";
+// The two built-in resource files, as the descriptions name them and as the player's persistent manager
+// knows them (the player maps each of these paths to the file in its data folder).
+struct BuiltinFile {
+  const char* fileName;
+  const char* persistentPath;
+};
+constexpr BuiltinFile kBuiltinFiles[] = {
+    {"orvex default resources", "library/orvex default resources"},
+    {"Resources/orvex_builtin_extra", "resources/orvex_builtin_extra"},
+};
+
+const BuiltinFile* FindBuiltinFile(const std::string& fileName) {
+  for (const BuiltinFile& file : kBuiltinFiles)
+    if (fileName == file.fileName) return &file;
+  return nullptr;
+}
+
+// A plain name, or one of the built-in files (which sit in a folder of their own).
+bool IsFileName(const std::string& name) {
+  if (FindBuiltinFile(name) != nullptr) return true;
+  return !name.empty() && name[0] != '.' && name.find('/') == std::string::npos;
+}
+
 constexpr const char* kScriptFieldKey = "field";
 
 // Splits a line into words; "double quoted" words may hold spaces, and # starts
@@ -114,11 +136,17 @@ bool Builder::ParseText(const std::string& source, const std::string& content) {
     }
     if (words.empty()) continue;
     if (words[0] == "file") {
-      if (words.size() != 2 || words[1].find('/') != std::string::npos || words[1].empty() || words[1][0] == '.') {
+      if (words.size() != 2 || !IsFileName(words[1])) {
         Error(line, "'file' takes one plain file name");
         continue;
       }
-      m_Files.push_back({words[1], {}});
+      // A file named again, in this description or another, goes on with the objects it has: written
+      // twice, its second part would replace the first.
+      const auto named = std::find_if(m_Files.begin(), m_Files.end(),
+                                      [&](const FileDescription& file) { return file.name == words[1]; });
+      m_CurrentFile = static_cast<size_t>(named - m_Files.begin());
+      m_ObjectOpen = false;
+      if (named == m_Files.end()) m_Files.push_back({words[1], {}});
     } else if (words[0] == "object") {
       int64_t localID = 0;
       Property property{"object", {words.size() > 1 ? words[1] : ""}, line};
@@ -129,26 +157,28 @@ bool Builder::ParseText(const std::string& source, const std::string& content) {
       } else if (ParseInteger(property, *this, 1, INT64_MAX, &localID)) {
         const ClassBuilder* builder = FindClassBuilder(words[2]);
         if (builder == nullptr) Error(line, "the data builder cannot build class '" + words[2] + "'");
-        for (const ObjectDescription& other : m_Files.back().objects)
+        for (const ObjectDescription& other : m_Files[m_CurrentFile].objects)
           if (other.localID == localID) Error(line, "local ID " + words[1] + " is used twice in this file");
-        m_Files.back().objects.push_back({localID, builder, {}, source, line});
+        m_Files[m_CurrentFile].objects.push_back({localID, builder, {}, source, line});
+        m_ObjectOpen = true;
       }
-    } else if (m_Files.empty() || m_Files.back().objects.empty()) {
+    } else if (!m_ObjectOpen) {
       Error(line, "'" + words[0] + "' outside an object");
     } else {
-      m_Files.back().objects.back().properties.push_back(
+      m_Files[m_CurrentFile].objects.back().properties.push_back(
           {words[0], std::vector<std::string>(words.begin() + 1, words.end()), line});
     }
   }
   return !m_Failed;
 }
 
-// The path the persistent manager knows a file by. The built-in resource file goes by the engine's own
-// name for it, so that references into it from the other files name it as the player looks it up.
+// The path the persistent manager knows a file by. The built-in resource files go by the engine's own
+// names for them, so that references into them from the other files name them as the player looks them up.
 std::string Builder::PersistentPath(const std::string& outputFolder, const std::string& fileName) {
-  if (fileName != kBuiltinResourceFileName) return outputFolder + "/" + fileName;
-  GetPersistentManager().SetPathRemap(kBuiltinResourcePath, (outputFolder + "/" + fileName).c_str());
-  return kBuiltinResourcePath;
+  const BuiltinFile* builtin = FindBuiltinFile(fileName);
+  if (builtin == nullptr) return outputFolder + "/" + fileName;
+  GetPersistentManager().SetPathRemap(builtin->persistentPath, (outputFolder + "/" + fileName).c_str());
+  return builtin->persistentPath;
 }
 
 // Every object first, so that references may point forward and across files;
@@ -222,8 +252,10 @@ bool Builder::Write(const std::string& outputFolder, std::vector<std::string>* w
     SerializedFileWriter writer;
     for (ObjectDescription& description : file.objects) writer.AddObject(*description.object, description.localID);
     const std::string path = PersistentPath(outputFolder, file.name);
-    written->push_back(outputFolder + "/" + file.name);
-    if (!manager.WriteFile(path.c_str(), writer)) {
+    const std::string target = outputFolder + "/" + file.name;
+    written->push_back(target);
+    const std::string folder = target.substr(0, target.rfind('/'));
+    if (!CreateDirectoryAtPath(folder.c_str(), true) || !manager.WriteFile(path.c_str(), writer)) {
       std::fprintf(stderr, "%s/%s: error: cannot write the file\n", outputFolder.c_str(), file.name.c_str());
       return false;
     }

@@ -49,6 +49,8 @@ class Builder : public BuildContext {
   bool BindScriptsAndSetFields();
 
   std::vector<FileDescription> m_Files;
+  size_t m_CurrentFile = 0;  // the file the last 'file' line named
+  bool m_ObjectOpen = false;  // an 'object' line of that file came after it: properties go to that object
   std::string m_Source;
   bool m_Failed = false;
   bool m_ScriptsRunning = false;

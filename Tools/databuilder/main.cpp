@@ -2,8 +2,11 @@
 // the objects they describe in code, and writes each described file through the
 // engine's serialized-file writer.
 //
-//   orvex-databuilder <content folder> <output folder> [<managed folder>]
+//   orvex-databuilder [-builtins <folder>] <content folder> <output folder> [<managed folder>]
 //
+// The descriptions of the built-in folder (the built-in resources every data
+// folder ships) are read first, then the content folder's; together they
+// describe one set of files.
 // With a managed folder (holding "Metadata/global-metadata.dat" of the program
 // the builder is linked with) the managed runtime starts, so that behaviours can
 // be given script fields. Errors are printed as "<file>:<line>: error:
@@ -39,8 +42,15 @@ void RemoveOutput(const std::string& folder, bool folderExisted, const std::vect
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::string builtinFolder;
+  if (argc >= 3 && std::string(argv[1]) == "-builtins") {
+    builtinFolder = argv[2];
+    argc -= 2;
+    argv += 2;
+  }
   if (argc != 3 && argc != 4) {
-    std::fprintf(stderr, "usage: orvex-databuilder <content folder> <output folder> [<managed folder>]\n");
+    std::fprintf(stderr,
+                 "usage: orvex-databuilder [-builtins <folder>] <content folder> <output folder> [<managed folder>]\n");
     return 2;
   }
   const std::string contentFolder = argv[1];
@@ -70,11 +80,20 @@ int main(int argc, char** argv) {
   {
     databuilder::Builder builder;
     builder.SetScriptsRunning(scripts);
-    const std::vector<std::string> descriptions = databuilder::DescriptionsIn(contentFolder);
-    if (descriptions.empty()) {
+    std::vector<std::string> descriptions;
+    if (!builtinFolder.empty()) {
+      descriptions = databuilder::DescriptionsIn(builtinFolder);
+      if (descriptions.empty()) {
+        std::fprintf(stderr, "%s: error: no descriptions (*.desc) in the built-in folder\n", builtinFolder.c_str());
+        ok = false;
+      }
+    }
+    const std::vector<std::string> content = databuilder::DescriptionsIn(contentFolder);
+    if (content.empty()) {
       std::fprintf(stderr, "%s: error: no descriptions (*.desc) in the content folder\n", contentFolder.c_str());
       ok = false;
     }
+    descriptions.insert(descriptions.end(), content.begin(), content.end());
     for (const std::string& path : descriptions) ok = builder.Parse(path) && ok;
     ok = ok && builder.Make(outputFolder);
     if (ok && !CreateDirectoryAtPath(outputFolder.c_str(), true)) {

@@ -22,6 +22,7 @@ REFUSING_RUNTIME_PLAYER = os.environ["ORVEX_REFUSING_RUNTIME_PLAYER"]
 DATA = os.environ["ORVEX_SCENE_DATA"]
 DATABUILDER = os.environ["ORVEX_DATABUILDER"]
 CONTENT = os.environ["ORVEX_SCENE_CONTENT"]
+BUILTINS = os.environ["ORVEX_BUILTIN_CONTENT"]
 SIZE = 256
 TARGET = 128
 
@@ -161,7 +162,7 @@ class StartupFailureTest(unittest.TestCase):
         with open(managers, "w") as f:
             f.write(text.replace("graphicsAPI 11", "graphicsAPI 16"))
         metal_only = os.path.join(folder, "metal-only")
-        built = subprocess.run([DATABUILDER, content, metal_only], capture_output=True, text=True, timeout=300)
+        built = subprocess.run([DATABUILDER, "-builtins", BUILTINS, content, metal_only], capture_output=True, text=True, timeout=300)
         self.assertEqual(built.returncode, 0, built.stdout + built.stderr)
         # The graphics phase loads the preload table of "globalgamemanagers.assets".
         no_preload = os.path.join(folder, "no-preload")

@@ -14,6 +14,7 @@
 #include "Runtime/Shaders/Assets/ScriptMapper.h"
 #include "Runtime/Shaders/Assets/Shader.h"
 #include "Runtime/Shaders/Runtime/RuntimeShader.h"
+#include "Runtime/Textures/Texture2D.h"
 #include "Shaders/Runtime/RuntimeShaderTestSupport.h"
 
 namespace {
@@ -77,6 +78,47 @@ TEST_F(BuiltinShaderDataTest, TheErrorShaderBecomesTheDefaultAndTheMapperNamesEv
   ASSERT_TRUE(blitCopy->IsSupported());
   const Shadeform::RuntimeShader& blitRuntime = *blitCopy->GetRuntimeShader();
   EXPECT_EQ(blitRuntime.subShaders[static_cast<size_t>(blitRuntime.activeSubShader)]->passes.size(), 1u);
+  EXPECT_EQ(log.All().find("rror"), std::string::npos) << log.All();
+}
+
+// The names the table answers before it is filled, and the extra built-in file where the player's start-up
+// maps it: each loads as its class, and each shader parses into a runtime shader this device can run.
+TEST_F(BuiltinShaderDataTest, TheEssentialBuiltinsLoadAndTheirShadersRun) {
+  LogCapture log;
+  Shader::LoadErrorShader();
+  auto* soft = dynamic_cast<Texture2D*>(table.GetResource(kClassIDTexture2D, "Soft.psd"));
+  ASSERT_NE(soft, nullptr) << log.All();
+  EXPECT_EQ(soft->GetDataWidth(), 32);
+  // As the player's start-up maps it: relative, so found in the data folder.
+  GetPersistentManager().SetPathRemap("resources/orvex_builtin_extra", "Resources/orvex_builtin_extra");
+  struct Expected {
+    const char* file;
+    int64_t localID;
+    const char* resourceName;
+    const char* shaderName;
+  };
+  const Expected shaders[] = {
+      {"library/orvex default resources", 105, "Internal-Halo.shader", "Hidden/Internal-Halo"},
+      {"library/orvex default resources", 9002, "Internal-GUITexture.shader", "Hidden/Internal-GUITexture"},
+      {"library/orvex default resources", 10800, "UI/UI-Default.shader", "UI/Default"},
+      {"library/orvex default resources", 10801, "UI/UI-DefaultFont.shader", "UI/Default Font"},
+      {"library/orvex default resources", 10802, "Normal-Diffuse.shader", "Diffuse"},
+      {"resources/orvex_builtin_extra", 10800, "UI/UI-Default.shader", "UI/Default"},
+      {"resources/orvex_builtin_extra", 10801, "UI/UI-DefaultFont.shader", "UI/Default Font"},
+      {"resources/orvex_builtin_extra", 10802, "Normal-Diffuse.shader", "Diffuse"},
+  };
+  for (const Expected& expected : shaders) {
+    const int32_t id = GetPersistentManager().InstanceIDFromPathAndLocalID(expected.file, expected.localID);
+    auto* shader = dynamic_cast<Shader*>(PPtr<Object>(id).Resolve());
+    ASSERT_NE(shader, nullptr) << expected.file << " " << expected.localID << "\n" << log.All();
+    if (table.GetInstanceID(kClassIDShader, expected.resourceName) != 0) {
+      EXPECT_EQ(table.GetResource(kClassIDShader, expected.resourceName), shader) << expected.resourceName;
+    }
+    shader->ParseIfNeeded();
+    EXPECT_STREQ(shader->GetName(), expected.shaderName);
+    EXPECT_TRUE(shader->IsSupported()) << expected.resourceName << "\n" << log.All();
+  }
+  GetPersistentManager().SetPathRemap("resources/orvex_builtin_extra", nullptr);
   EXPECT_EQ(log.All().find("rror"), std::string::npos) << log.All();
 }
 

@@ -660,3 +660,34 @@ TEST(PlayerProcess, AThreeDeepThrowGivesItsStackText) {
   kept.push_back("");
   EXPECT_EQ(kept, stripped) << run.output;
 }
+
+// Every data folder the build bakes ships the built-in resources its runs ask for: neither player, drawing
+// through OpenGL ES or in a batch session, reports one missing.
+TEST(PlayerProcess, NoRunOfABakedDataFolderMissesABuiltinResource) {
+  struct Folder {
+    const char* player;
+    const char* data;
+  };
+  const Folder folders[] = {
+      {build_paths::kPlayerExecutable, build_paths::kTestDataDir},
+      {build_paths::kPlayerExecutable, build_paths::kSceneDataDir},
+      {build_paths::kPlayerExecutable, build_paths::kLitDataDir},
+      {build_paths::kPlayerExecutable, build_paths::kSkyboxDataDir},
+      {build_paths::kScriptedPlayerExecutable, build_paths::kScriptDataDir},
+      {build_paths::kScriptedPlayerExecutable, build_paths::kBindingDataDir},
+      {build_paths::kScriptedPlayerExecutable, build_paths::kInputSceneDataDir},
+      {build_paths::kScriptedPlayerExecutable, build_paths::kSpinDataDir},
+      {build_paths::kScriptedPlayerExecutable, build_paths::kFieldDataDir},
+  };
+  for (const Folder& folder : folders) {
+    for (const char* mode : {"", " -batchmode"}) {
+      TemporaryFolder home;
+      const RunResult run = RunPlayer(kSpinPlayerEnvironment + "HOME='" + home.Path() + "' " + folder.player,
+                                      std::string("-data '") + folder.data + "' -frames 3 -unpaced -virtual-clock" + mode);
+      EXPECT_EQ(run.exitCode, 0) << folder.data << mode << "\n" << run.output;
+      EXPECT_EQ(CountOf(run.output, kStartupLine), 1u) << folder.data << mode << "\n" << run.output;
+      EXPECT_EQ(CountOf(run.output, "could not be loaded from the resource file"), 0u)
+          << folder.data << mode << "\n" << run.output;
+    }
+  }
+}

@@ -1,0 +1,111 @@
+// The UI's text: the vertex colour and the material's tint, shaped by the font texture's alpha, blended
+// over what is behind it.
+Shader "UI/Default Font" {
+  Properties {
+    _MainTex ("Font Texture", 2D) = "white" {}
+    _Color ("Tint", Color) = (1, 1, 1, 1)
+  }
+  SubShader {
+    Tags { "Queue" = "Transparent" }
+    Pass {
+      ZTest LEqual ZWrite Off Cull Off
+      Blend SrcAlpha OneMinusSrcAlpha
+      Program "vp" {
+        SubProgram "gles " {
+          Bind "vertex" Vertex
+          Bind "color" Color
+          Bind "texcoord" TexCoord0
+"#version 100
+#ifdef VERTEX
+attribute highp vec4 _glesVertex;
+attribute lowp vec4 _glesColor;
+attribute highp vec4 _glesMultiTexCoord0;
+uniform highp mat4 glstate_matrix_mvp;
+uniform lowp vec4 _Color;
+varying lowp vec4 vColor;
+varying highp vec2 vUV;
+void main() {
+  vColor = _glesColor * _Color;
+  vUV = _glesMultiTexCoord0.xy;
+  gl_Position = glstate_matrix_mvp * _glesVertex;
+}
+#endif
+#ifdef FRAGMENT
+uniform sampler2D _MainTex;
+varying lowp vec4 vColor;
+varying highp vec2 vUV;
+void main() {
+  gl_FragColor = vec4(vColor.rgb, vColor.a * texture2D(_MainTex, vUV).a);
+}
+#endif
+"
+        }
+        SubProgram "gles3 " {
+          Bind "vertex" Vertex
+          Bind "color" Color
+          Bind "texcoord" TexCoord0
+"#version 300 es
+#ifdef VERTEX
+in highp vec4 _glesVertex;
+in lowp vec4 _glesColor;
+in highp vec4 _glesMultiTexCoord0;
+uniform highp mat4 glstate_matrix_mvp;
+uniform lowp vec4 _Color;
+out lowp vec4 vColor;
+out highp vec2 vUV;
+void main() {
+  vColor = _glesColor * _Color;
+  vUV = _glesMultiTexCoord0.xy;
+  gl_Position = glstate_matrix_mvp * _glesVertex;
+}
+#endif
+#ifdef FRAGMENT
+uniform sampler2D _MainTex;
+in lowp vec4 vColor;
+in highp vec2 vUV;
+out lowp vec4 fragColor;
+void main() {
+  fragColor = vec4(vColor.rgb, vColor.a * texture(_MainTex, vUV).a);
+}
+#endif
+"
+        }
+        SubProgram "glcore " {
+          Bind "vertex" Vertex
+          Bind "color" Color
+          Bind "texcoord" TexCoord0
+"#version 150
+#ifdef VERTEX
+in highp vec4 _glesVertex;
+in lowp vec4 _glesColor;
+in highp vec4 _glesMultiTexCoord0;
+uniform highp mat4 glstate_matrix_mvp;
+uniform lowp vec4 _Color;
+out lowp vec4 vColor;
+out highp vec2 vUV;
+void main() {
+  vColor = _glesColor * _Color;
+  vUV = _glesMultiTexCoord0.xy;
+  gl_Position = glstate_matrix_mvp * _glesVertex;
+}
+#endif
+#ifdef FRAGMENT
+uniform sampler2D _MainTex;
+in lowp vec4 vColor;
+in highp vec2 vUV;
+out vec4 fragColor;
+void main() {
+  fragColor = vec4(vColor.rgb, vColor.a * texture(_MainTex, vUV).a);
+}
+#endif
+"
+        }
+      }
+      Program "fp" {
+        SubProgram "gles " { "" }
+        SubProgram "gles3 " { "" }
+        SubProgram "glcore " { "" }
+      }
+    }
+  }
+}
