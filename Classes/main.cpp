@@ -208,6 +208,7 @@ int main(int argc, char** argv) {
       else displays.mode = DisplayMode::kHeadless;
     }
     const bool shown = displays.mode != DisplayMode::kNone;
+    SetPlayerShowsWindow(displays.mode == DisplayMode::kWindow);
     // The preferences live in the host's store, as a device keeps them in its user defaults.
     const EngineString preferencesFile = HostPreferencesFile(GetApplicationInfoSettings().applicationIdentifier);
     PlayerPrefs::SetStoreFile(preferencesFile.empty() ? nullptr : preferencesFile.c_str());
@@ -276,6 +277,7 @@ int main(int argc, char** argv) {
     RemovePlatformLayerHooks();
     SetQuitHandler(nullptr);
     SetApplicationInactive(false);
+    SetPlayerShowsWindow(false);
     gHost = nullptr;
     SetManagedRuntimeHooks({});
     // What scripts stored reaches the host's store before the process ends.

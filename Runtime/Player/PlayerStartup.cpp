@@ -43,6 +43,7 @@ bool gRuntimeInitialized = false;
 bool gEngineGraphicsInitialized = false;
 bool gClassesRegistered = false;
 bool gGiveChanceToAttachDebugger = false;
+bool gShowsWindow = false;
 ScreenManagerFactory gScreenManagerFactory = nullptr;
 
 // A pause must not make the clock jump when the player resumes.
@@ -60,7 +61,9 @@ void DestroyAllOfType(int classID, bool keepGameManagers) {
 }
 }  // namespace
 
-const char* GetEngineVersionText() { return "5.3.5z7 (headless)"; }
+void SetPlayerShowsWindow(bool shown) { gShowsWindow = shown; }
+
+const char* GetEngineVersionText() { return gShowsWindow ? "5.3.5z7" : "5.3.5z7 (headless)"; }
 
 void RuntimeInitialize() {
   if (gRuntimeInitialized) return;

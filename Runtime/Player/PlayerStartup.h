@@ -7,7 +7,10 @@
 
 class ScreenManager;
 
-// "5.3.5z7" and the build revision in parentheses.
+// Whether the platform shows the player in a window (a setting it hands down before the graphics
+// start-up; off until then, and for a headless or batch session).
+void SetPlayerShowsWindow(bool shown);
+// "5.3.5z7"; a player that shows no window says so after it: "5.3.5z7 (headless)".
 const char* GetEngineVersionText();
 
 void RuntimeInitialize();

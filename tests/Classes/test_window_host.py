@@ -40,6 +40,10 @@ def headless_frame(folder, name, screen, extra=()):
     return load(path)
 
 
+def version_lines(output):
+    return [line for line in output.splitlines() if line.startswith("Initialize engine version:")]
+
+
 def stretch(image, width, height):
     """Bilinear magnification as a full-screen draw of the image with linear filtering gives it: each
     destination pixel centre maps to the source, neighbours clamped at the edges."""
@@ -125,6 +129,14 @@ class WindowHostTest(unittest.TestCase):
         log = os.path.join(self.folder, "close.log")
         printed = x_session("close", log, PLAYER, "-data", DATA, "-window", "-screen", f"{SIZE}x{SIZE}")
         self.assertIn("exit 0", printed)
+        # Only a player that shows no window calls itself headless.
+        with open(log) as f:
+            text = f.read()
+        self.assertEqual(version_lines(text), ["Initialize engine version: 5.3.5z7"], text[-3000:])
+        headless = subprocess.run([PLAYER, "-data", DATA, "-frames", "1", "-unpaced", "-headless"],
+                                  capture_output=True, text=True, timeout=120)
+        self.assertEqual(version_lines(headless.stdout), ["Initialize engine version: 5.3.5z7 (headless)"],
+                         headless.stdout[-3000:] + headless.stderr[-2000:])
 
     def test_a_camera_on_the_second_screen_opens_its_window(self):
         # Two X screens are two displays; the scene's camera aimed at display 1 activates the second,

@@ -177,6 +177,36 @@ TEST(ScriptingManagerTest, TheCoreTableLogsExactlyTheEntriesNotDeclared) {
   EXPECT_EQ(Class("OrvexEngine", "Camera"), core.camera);
 }
 
+// The core library declares every class and method of the common record: the rebuild finds them all and
+// logs nothing about the core library.
+TEST(ScriptingManagerTest, TheCommonClassesAllComeFromTheCoreLibrary) {
+  LogCapture capture;
+  ScopedMonoManager manager;
+  const CommonScriptingClasses& common = manager.Get().GetCommonClasses();
+  struct Case {
+    ScriptingClassPtr found;
+    const char* namespaceName;
+    const char* name;
+  };
+  const Case cases[] = {
+      {common.systemObject, "System", "Object"},        {common.systemString, "System", "String"},
+      {common.int32, "System", "Int32"},                {common.dateTime, "System", "DateTime"},
+      {common.iEnumerator, "System.Collections", "IEnumerator"},
+      {common.hashtable, "System.Collections", "Hashtable"},
+      {common.arrayList, "System.Collections", "ArrayList"},
+      {common.iList, "System.Collections", "IList"},
+      {common.iDictionary, "System.Collections", "IDictionary"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_NE(nullptr, c.found) << c.namespaceName << "." << c.name;
+    EXPECT_EQ(Class(c.namespaceName, c.name), c.found) << c.namespaceName << "." << c.name;
+  }
+  EXPECT_NE(nullptr, common.iEnumeratorMoveNext);
+  EXPECT_NE(nullptr, common.iEnumeratorGetCurrent);
+  EXPECT_NE(nullptr, common.iDisposableDispose);
+  EXPECT_EQ(std::vector<std::string>{}, MessagesStartingWith(capture, "[mscorlib.dll]"));
+}
+
 void NeverRuns() { ADD_FAILURE() << "a callback past the 64th ran"; }
 int gRebuilds = 0;
 void CountRebuild() { ++gRebuilds; }

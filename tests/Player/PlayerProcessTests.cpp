@@ -80,8 +80,7 @@ TEST(PlayerProcess, RunsFramesOnTheBakedDataFolderAndQuitsCleanly) {
 }
 
 // The scripting manager's look-ups that fail on the program's managed code, in the order they run: the
-// required entries of the engine assembly that it does not declare yet and the core library's collection
-// classes (not declared yet).
+// required entries of the engine assembly that it does not declare yet.
 const char* const kMissingScriptingEntries[] = {
     "Unable to find type [OrvexEngine.dll]OrvexEngine.AssemblyIsEditorAssembly",
     "Unable to find type [OrvexEngine.dll]OrvexEngine.AssetBundleCreateRequest",
@@ -135,10 +134,6 @@ const char* const kMissingScriptingEntries[] = {
     "Unable to find type [OrvexEngine.dll]OrvexEngine.SocialPlatforms.GameCenter.GcScoreData",
     "Unable to find type [OrvexEngine.dll]OrvexEngine.SocialPlatforms.GameCenter.GcUserProfileData",
     "Unable to find type [OrvexEngine.dll]OrvexEngine.StateMachineBehaviour",
-    "Unable to find type [mscorlib.dll]System.Collections.Hashtable",
-    "Unable to find type [mscorlib.dll]System.Collections.ArrayList",
-    "Unable to find type [mscorlib.dll]System.Collections.IList",
-    "Unable to find type [mscorlib.dll]System.Collections.IDictionary",
 };
 
 // The entries of the output, without those look-ups.

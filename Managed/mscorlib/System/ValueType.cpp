@@ -2,25 +2,15 @@
 // the natives hand back are made here.
 #include "icalls/mscorlib/System/ValueType.h"
 #include "mscorlib.h"
+#include "mscorlib/System/VirtualCall.h"
 #include "vm/Exception.h"
 #include "vm/Object.h"
 
+using classlib::CallVirtual;
 using travik::icalls::mscorlib::System::Enum;
 using travik::icalls::mscorlib::System::ValueType;
 
 namespace {
-
-// A virtual call of System.Object's method on `target`, through the target's own table. A struct's own
-// override takes the address of the value, not the box (the generated tables have no unboxing entry
-// points), so the box is opened for it here.
-template <typename Result, typename... Args>
-Result CallVirtual(TravikObject* target, const MethodInfo* method, Args... args) {
-  const TravikVirtualTableSlot& slot = target->klass->vtable[method->slot];
-  void* self = target;
-  if (slot.method != nullptr && (slot.method->klass->bits & kTravikClassValueType) != 0)
-    self = travik::vm::Object::Unbox(target);
-  return reinterpret_cast<Result (*)(void*, Args..., const MethodInfo*)>(slot.code)(self, args..., slot.method);
-}
 
 TravikObject* Element(TravikArray* array, uint32_t index) {
   return static_cast<TravikObject**>(TravikArrayElements(array))[index];
@@ -78,9 +68,3 @@ int32_t System_Enum_compare_value_to(System_Enum_o* self, TravikObject* other, c
   return Enum::compare_value_to(self, other);
 }
 int32_t System_Enum_get_hashcode(System_Enum_o* self, const MethodInfo*) { return Enum::get_hashcode(self); }
-
-void System_Collections_DictionaryEntry_ctor(System_Collections_DictionaryEntry_t* self, TravikObject* key,
-                                             TravikObject* value, const MethodInfo*) {
-  self->_key = key;
-  self->_value = value;
-}
