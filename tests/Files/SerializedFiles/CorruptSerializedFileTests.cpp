@@ -307,6 +307,36 @@ TEST_F(PersistentManagerTest, ReadErrorUnderTheBlockCacheFailsTheLoad) {
   EXPECT_TRUE(log.Contains("could not be read")) << log.All();
 }
 
+// The last object of a file cut short, its entry and the header shortened with it so that the file still
+// opens: its read runs past its range and past the file's end at once, and that one read is one report.
+TEST_F(PersistentManagerTest, AnObjectCutShortAtTheFileEndIsReportedOnce) {
+  std::vector<uint8_t> bytes = files_test::ReadBytes(kDataFolder + "/main.assets");
+  const Layout layout = Walk(bytes);
+  ASSERT_EQ(layout.entries.size(), 3u);
+  const size_t last = layout.entries[2];
+  const uint32_t dataOffset = GetBig32(bytes, 12);
+  const uint32_t start = Get32(bytes, last + 8);
+  const uint32_t size = Get32(bytes, last + 12);
+  ASSERT_EQ(dataOffset + start + size, bytes.size());
+  ASSERT_GT(size, 4u);
+  Put32(bytes, last + 12, size - 4);
+  bytes.resize(bytes.size() - 4);
+  PutBig32(bytes, 4, static_cast<uint32_t>(bytes.size()));
+  const std::string path = PathOf("main.assets");
+  files_test::WriteBytes(path, bytes);
+
+  PersistentManager& manager = GetPersistentManager();
+  ASSERT_NE(manager.GetSerializedFile(path.c_str()), nullptr);
+  LogCapture log;
+  EXPECT_EQ(PPtr<Object>(manager.InstanceIDFromPathAndLocalID(path.c_str(), Get32(bytes, last))).Resolve(), nullptr);
+  const std::string all = log.All();
+  int reports = 0;
+  for (size_t at = all.find("is corrupted! Remove it and launch orvex again!"); at != std::string::npos;
+       at = all.find("is corrupted! Remove it and launch orvex again!", at + 1))
+    ++reports;
+  EXPECT_EQ(reports, 1) << all;
+}
+
 }  // namespace
 
 namespace {
