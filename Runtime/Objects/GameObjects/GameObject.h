@@ -172,6 +172,10 @@ class GameObject : public EditorExtension {
 // source's local pose. Used when a game object ends up with more than one transform.
 void MergeTransformInto(Transform& source, Transform& target, bool copy);
 
+// A loader's step before it deletes an object that failed to load: the holder keeps no direct pointer to
+// it, neither as a component entry (removed), nor as a child (removed), a father or a game object (null).
+void ForgetStructuralLinksTo(Object& holder, const Object& gone);
+
 // A new game object named by the argument ("New Game Object" for null) with one Transform.
 GameObject* CreateGameObject(const char* name);
 
