@@ -553,3 +553,33 @@ TEST_F(PersistentManagerTest, TransformsKeepOnlyTheChildrenThatLoad) {
 }
 
 }  // namespace
+
+namespace {
+
+// Two damaged objects that name each other (Gloves and its transform, each cut short after its reference
+// to the other): each one's read finds the other failed, so neither is produced and read again, and the
+// load ends with one report for each.
+TEST_F(PersistentManagerTest, TwoFailedObjectsThatNameEachOtherAreReadOnceEach) {
+  ORVEX_REQUIRE_PYTHON_REFERENCE();
+  ASSERT_TRUE(files_test::WriteSceneFixtures(m_Folder));
+  const std::string path = PathOf("level0");
+  std::vector<uint8_t> bytes = files_test::ReadBytes(path);
+  const Layout layout = Walk(bytes);
+  ASSERT_EQ(layout.entries.size(), 9u);
+  bytes[layout.entries[6] + 12] = 35;  // Gloves, 39 bytes
+  bytes[layout.entries[7] + 12] = 64;  // its transform, 68 bytes
+  files_test::WriteBytes(path, bytes);
+
+  LogCapture log;
+  GetPersistentManager().LoadAllObjectsOfFile(path.c_str());
+  const std::string all = log.All();
+  int reports = 0;
+  for (size_t at = all.find("is corrupted!"); at != std::string::npos; at = all.find("is corrupted!", at + 1)) ++reports;
+  EXPECT_EQ(reports, 2) << all;
+  auto* keeper = static_cast<GameObject*>(LoadedObject(path, 12));
+  ASSERT_NE(keeper, nullptr);
+  ASSERT_NE(keeper->GetTransform(), nullptr);
+  EXPECT_EQ(keeper->GetTransform()->GetChildCount(), 0);
+}
+
+}  // namespace
