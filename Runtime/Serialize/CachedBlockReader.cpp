@@ -48,15 +48,8 @@ void CachedBlockReader::InitRead(CacheReaderBase& cache, uint64_t position, uint
 void CachedBlockReader::CheckBounds(uint64_t position, uint64_t size) {
   if (m_OutOfBounds) return;
   const uint64_t end = SaturatingAdd(position, size);
-  if (end > m_FileLength) {
-    ReportCorrupted(*m_Cache);
-    m_OutOfBounds = true;
-  }
-  if (end > m_RangeEnd) {
-    ReportCorrupted(*m_Cache);
-    m_OutOfBounds = true;
-  }
-  if (position < m_RangeStart) {
+  // A read past the file's end is mostly past the range's end too: one bad read is one report.
+  if (end > m_FileLength || end > m_RangeEnd || position < m_RangeStart) {
     ReportCorrupted(*m_Cache);
     m_OutOfBounds = true;
   }

@@ -42,6 +42,13 @@ inline bool WriteFixtures(const std::string& folder, int format, bool bigEndian,
   return std::system(command.c_str()) == 0;
 }
 
+// Runs tests/Player/scene_writer.py: the scene data folder in folder, or with a form only that form's file.
+inline bool WriteSceneFixtures(const std::string& folder, const std::string& form = "") {
+  const std::string command = std::string(python_reference::kInterpreter) + " " + build_paths::kTestsSourceDir +
+                              "/Player/scene_writer.py '" + folder + "'" + (form.empty() ? "" : " " + form);
+  return std::system(command.c_str()) == 0;
+}
+
 // Destroys every file object (positive ID) left in memory, so the next test
 // starts from an empty map.
 inline void DestroyFileObjects() {

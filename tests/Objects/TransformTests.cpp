@@ -6,6 +6,7 @@
 #include <climits>
 #include <cmath>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Foundation/LogCapture.h"
@@ -310,6 +311,138 @@ TEST(TransformHierarchy, SearchFromTheRootsVisitsTaggedObjectsFirstAndRootedPath
   EXPECT_EQ(FindActiveTransformByPath("missing"), nullptr);
   untagged.SetActive(false);
   EXPECT_EQ(FindActiveTransformByPath("/target"), nullptr);
+}
+
+// A game object that counts the names asked of it: the path search compares one name per child it
+// tries, so the count is the work a search did.
+class NameCountingGameObject : public GameObject {
+ public:
+  using GameObject::GameObject;
+  const char* GetName() const override {
+    ++asked;
+    return GameObject::GetName();
+  }
+  static inline size_t asked = 0;
+};
+
+// "Arm/../" over same-named siblings goes back to the root each time: every route through the arms is
+// another try of the same places, which the search now makes once each.
+TEST(TransformHierarchy, PathSearchTriesEachPlaceOfAClimbingPathOnce) {
+  ScopedClassFactory<NameCountingGameObject> factory(kClassIDGameObject);
+  TestWorld world;
+  GameObject& rootObject = world.Make("Root");
+  Transform& root = *rootObject.GetTransform();
+  constexpr size_t kArms = 2;
+  constexpr int kClimbs = 22;
+  std::vector<Transform*> arms;
+  for (size_t i = 0; i < kArms; ++i) arms.push_back(&world.MakeTransform("Arm", &root));
+  Transform& hand = world.MakeTransform("Hand", arms.back());
+  rootObject.SetActive(true);
+  for (Transform* arm : arms) arm->GetGameObject().SetActive(true);
+  hand.GetGameObject().SetActive(true);
+  std::string climbs;
+  for (int i = 0; i < kClimbs; ++i) climbs += "Arm/../";
+  // Each place (a transform and a part of the path) compares the names of the transform's children, at
+  // most kArms, once; the search from the roots compares every active object's name once per part.
+  constexpr size_t kTransforms = kArms + 2;
+  constexpr size_t kParts = 2 * kClimbs + 2;
+  constexpr size_t kBound = (kTransforms + 1) * kParts * kArms;
+  struct Case {
+    std::string path;
+    bool fromRoots;
+    Transform* found;
+  };
+  const Case cases[] = {{climbs + "Missing", false, nullptr},
+                        {climbs + "Arm/Hand", false, &hand},
+                        {"Root/" + climbs + "Missing", true, nullptr},
+                        {"/Root/" + climbs + "Arm/Hand", true, &hand}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    NameCountingGameObject::asked = 0;
+    Transform* found =
+        c.fromRoots ? FindActiveTransformByPath(c.path.c_str()) : root.FindDescendantByPath(c.path.c_str(), false);
+    EXPECT_EQ(found, c.found);
+    EXPECT_LE(NameCountingGameObject::asked, kBound);
+  }
+}
+
+// The search as it was before it kept the places it tried: every route in order, the first find wins.
+// The memoised search must find the same transform for every path.
+Transform* ReferenceFindFromRoots(std::string_view path, int depth);
+
+Transform* ReferenceFind(Transform& from, std::string_view path, bool activeOnly, int depth) {
+  if (++depth > 2000) return nullptr;
+  if (path.empty()) return &from;
+  if (path == "..") return from.GetParent();
+  if (path.starts_with("../"))
+    return from.GetParent() != nullptr ? ReferenceFind(*from.GetParent(), path.substr(3), false, depth) : nullptr;
+  if (path.front() == '/') return ReferenceFindFromRoots(path, depth);
+  const std::string_view first = path.substr(0, path.find('/'));
+  for (int i = 0; i < from.GetChildCount(); ++i) {
+    Transform& child = from.GetChild(i);
+    if (activeOnly && !child.GetGameObject().IsActive()) continue;
+    if (std::string_view(child.GetName()) != first) continue;
+    if (first.size() == path.size()) return &child;
+    if (Transform* found = ReferenceFind(child, path.substr(first.size() + 1), false, depth)) return found;
+  }
+  return nullptr;
+}
+
+Transform* ReferenceFindFromRoots(std::string_view path, int depth) {
+  const bool rooted = !path.empty() && path.front() == '/';
+  if (rooted) path.remove_prefix(1);
+  if (path.empty()) return nullptr;
+  const std::string_view first = path.substr(0, path.find('/'));
+  for (GameObjectList* list : {&GetActiveTaggedGameObjects(), &GetActiveUntaggedGameObjects()}) {
+    for (GameObject* gameObject : *list) {
+      if (std::string_view(gameObject->GetName()) != first) continue;
+      Transform* transform = gameObject->GetTransform();
+      if (rooted && transform->GetParent() != nullptr) continue;
+      if (first.size() == path.size()) return transform;
+      if (Transform* found = ReferenceFind(*transform, path.substr(first.size() + 1), true, depth)) return found;
+    }
+  }
+  return nullptr;
+}
+
+TEST(TransformHierarchy, PathSearchFindsWhatEveryRouteInOrderFinds) {
+  TestWorld world;
+  // Two roots named "a", same-named siblings at every level, inactive ones among them, a tagged one,
+  // and a name that is empty.
+  std::vector<GameObject*> objects;
+  const struct {
+    const char* name;
+    int parent;  // index into objects, -1 for a root
+    bool active;
+  } layout[] = {{"a", -1, true},  {"a", -1, true}, {"b", 0, true},  {"b", 0, false}, {"a", 2, true},
+                {"b", 2, true},   {"", 3, true},   {"a", 1, true},  {"c", 7, true},  {"b", 8, false},
+                {"a", 5, true},   {"c", 4, true},  {"b", 11, true}, {"a", 12, true}};
+  for (const auto& entry : layout)
+    objects.push_back(&world.Make(entry.name, entry.parent >= 0 ? objects[static_cast<size_t>(entry.parent)]->GetTransform() : nullptr));
+  for (size_t i = 0; i < objects.size(); ++i)
+    if (layout[i].active) objects[i]->SetActive(true);
+  objects[8]->SetTag(2);
+
+  const char* const parts[] = {"a", "b", "c", "..", "", "x"};
+  uint32_t state = 12345;
+  auto next = [&state](uint32_t bound) {
+    state = state * 1664525u + 1013904223u;
+    return (state >> 8) % bound;
+  };
+  for (int round = 0; round < 4000; ++round) {
+    std::string path = next(4) == 0 ? "/" : "";
+    const uint32_t count = 1 + next(7);
+    for (uint32_t i = 0; i < count; ++i) {
+      if (i != 0) path += '/';
+      path += parts[next(std::size(parts))];
+    }
+    SCOPED_TRACE(path);
+    ASSERT_EQ(FindActiveTransformByPath(path.c_str()), ReferenceFindFromRoots(path, 0));
+    for (GameObject* from : {objects[0], objects[2], objects[12]})
+      for (bool activeOnly : {false, true})
+        ASSERT_EQ(from->GetTransform()->FindDescendantByPath(path.c_str(), activeOnly),
+                  ReferenceFind(*from->GetTransform(), path, activeOnly, 0));
+  }
 }
 
 // Scene roots, through a stand-in scene manager.

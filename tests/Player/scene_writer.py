@@ -2,6 +2,7 @@
 """Writes a scene data folder with Python's struct module alone, apart from the engine's writers.
 
 usage: scene_writer.py OUTDIR
+       scene_writer.py OUTDIR panel
 
   globalgamemanagers    format 15, little-endian, no type trees: 11 build settings (scenes
                         "Assets/Levels/Intro.scene", "Assets/Levels/Arena.scene"), 13 the resource manager
@@ -12,6 +13,11 @@ usage: scene_writer.py OUTDIR
   level0                1 scene settings, 2 render settings, 10 game object "Goal" with transform 11,
                         12 game object "Keeper" with transform 13, 14 game object "Gloves" with
                         transform 15, a child of 13, 20 a time manager (a global manager: skipped)
+
+The "panel" form writes OUTDIR/panel.assets alone (same format): 1 game object "Panel" with rectangle
+transform 2 (anchors 0.25 0.5 - 0.75 1, position 10 -5, size 30 20, pivot 0 1), whose children are 3 and
+40 (no such object); 3 the rectangle transform of 4, game object "Label"; 5 game object "Frame" with
+transform 6, whose only child is 41 (no such object).
 """
 import os
 import struct
@@ -30,6 +36,7 @@ CLASS_MONO_SCRIPT = 115
 CLASS_BUILD_SETTINGS = 141
 CLASS_RESOURCE_MANAGER = 147
 CLASS_PRELOAD_DATA = 150
+CLASS_RECT_TRANSFORM = 224
 
 
 def stream():
@@ -60,6 +67,11 @@ def transform(game_object_id, position, children, father):
         s.pptr(0, child)
     s.pptr(0, father)
     return bytes(s.data)
+
+
+def rect_transform(game_object_id, children, father):
+    return transform(game_object_id, (1.0, 2.0, 3.0), children, father) + struct.pack(
+        ORDER + '10f', 0.25, 0.5, 0.75, 1.0, 10.0, -5.0, 30.0, 20.0, 0.0, 1.0)
 
 
 def render_settings():
@@ -152,8 +164,22 @@ def write(outdir, name, objects, externals):
         f.write(fixture_writer.serialized_file(15, ORDER, False, sorted(objects), externals))
 
 
+def write_panel(outdir):
+    write(outdir, 'panel.assets', [
+        (1, CLASS_GAME_OBJECT, game_object('Panel', [(CLASS_RECT_TRANSFORM, 2)])),
+        (2, CLASS_RECT_TRANSFORM, rect_transform(1, [3, 40], 0)),
+        (3, CLASS_RECT_TRANSFORM, rect_transform(4, [], 2)),
+        (4, CLASS_GAME_OBJECT, game_object('Label', [(CLASS_RECT_TRANSFORM, 3)])),
+        (5, CLASS_GAME_OBJECT, game_object('Frame', [(CLASS_TRANSFORM, 6)])),
+        (6, CLASS_TRANSFORM, transform(5, (0.0, 0.0, 0.0), [41], 0)),
+    ], [])
+
+
 def main():
     outdir = sys.argv[1]
+    if sys.argv[2:] == ['panel']:
+        write_panel(outdir)
+        return
     resources = os.path.join(outdir, 'resources.assets')
     # File index 1 is resources.assets, the only external of globalgamemanagers.
     write(outdir, 'globalgamemanagers', [

@@ -89,6 +89,35 @@ TEST(CachedBlockReader, ARangeInsideABlockIsGuardedAtItsEnd) {
   }
 }
 
+// Each way out of bounds is one report, also a read that leaves the range and the data at once (the
+// last object of a file cut short).
+TEST(CachedBlockReader, EachBadReadIsReportedOnce) {
+  struct Case {
+    const char* what;
+    uint64_t rangeStart, rangeSize, readAt, readSize;
+  };
+  const Case cases[] = {
+      {"past the range's end", 100, 20, 100, 30},
+      {"past the data's end, inside the range", 200, 100, 200, 64},
+      {"past the range's and the data's end", 200, 56, 200, 64},
+      {"before the range", 100, 20, 90, 4},
+  };
+  Blocks blocks(Counting(256), 64);
+  MemoryCacherReadBlocks cache(blocks.pointers.data(), 256, 64);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LogCapture capture;
+    CachedBlockReader reader;
+    reader.InitRead(cache, c.rangeStart, c.rangeSize);
+    std::vector<uint8_t> out(c.readSize, 0xAA);
+    reader.SetPosition(c.readAt);
+    if (!reader.IsOutOfBounds()) reader.ReadDirect(out.data(), out.size());
+    EXPECT_TRUE(reader.IsOutOfBounds());
+    reader.End();
+    EXPECT_EQ(CorruptionReports(capture), 1) << capture.All();
+  }
+}
+
 TEST(CachedBlockReader, SeeksLockOnlyOnABlockChangeAndOnlyTheFirstBlockIsClipped) {
   Blocks blocks(Counting(256), 64);
   LoggingCache cache(blocks.pointers.data(), 256, 64);

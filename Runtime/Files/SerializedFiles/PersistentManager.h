@@ -178,6 +178,10 @@ class PersistentManager {
   Mutex m_LoadingMutex;
   Mutex m_StreamSetMutex;
   LoadingObjectMap m_Loading;
+  // The instance IDs whose read failed while the loading map has not been empty since: a reference read
+  // later resolves to null instead of producing the object again, or two damaged objects that name each
+  // other would produce each other again without end. A batch that starts on an empty map forgets them.
+  std::set<int32_t> m_FailedLoads;
   // Counts the changes that can move or remove records (insertions, erasures, resizes, clears), so that
   // a record pointer kept across a read is known to be still good.
   uint64_t m_LoadingMoves = 0;

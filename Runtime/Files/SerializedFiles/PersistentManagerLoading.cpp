@@ -11,6 +11,7 @@
 #include "Runtime/Foundation/Concurrency/ConcurrentIDQueue.h"
 #include "Runtime/Foundation/Files/AsyncReadManager.h"
 #include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Objects/GameObjects/GameObject.h"
 #include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/Object.h"
 
@@ -54,6 +55,10 @@ LoadingObjectRecord* PersistentManager::FindOrProduceLoadingObject(SerializedFil
                                                                    int64_t localID, int32_t instanceID,
                                                                    bool requestRead, uint64_t* movesAfter) {
   Mutex::AutoLock lock(m_LoadingMutex);
+  if (m_Loading.Empty())
+    m_FailedLoads.clear();
+  else if (m_FailedLoads.count(instanceID) != 0)
+    return nullptr;
   // One probe finds the record or makes its place; the place holds no object until production succeeds.
   ++m_LoadingMoves;
   const LoadingObjectRecord fresh{instanceID, nullptr, nullptr, false, false, requestRead};
@@ -102,7 +107,11 @@ void PersistentManager::MarkObjectLoaded(int32_t instanceID, LoadingObjectRecord
 }
 
 // A file that cannot deliver an object's bytes fails that object's load: it
-// leaves the map and is deleted, and references to it resolve to null.
+// leaves the map and is deleted, and references to it resolve to null (for the
+// rest of the batch, m_FailedLoads). The
+// objects read with it may already hold it as a direct pointer (a game object
+// its component, a transform its child or father, a component its game
+// object), resolved before its own read failed: none keeps it.
 void PersistentManager::DropFailedObject(int32_t instanceID) {
   Object* object = nullptr;
   {
@@ -112,6 +121,10 @@ void PersistentManager::DropFailedObject(int32_t instanceID) {
     object = found->object;
     ++m_LoadingMoves;
     m_Loading.Erase(instanceID);
+    m_FailedLoads.insert(instanceID);
+    m_Loading.ForEach([&](const LoadingObjectRecord& record) {
+      if (record.object != nullptr) ForgetStructuralLinksTo(*record.object, *object);
+    });
   }
   Mutex::AutoLock registry(GetObjectRegistryLock());
   DeleteObjectNoLock(object);

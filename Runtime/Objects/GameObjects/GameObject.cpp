@@ -417,3 +417,22 @@ void GameObject::CollectReferences(GenerateIDFunctor& collector) const {
   for (const ComponentPair& pair : m_Component)
     collector.GenerateInstanceID(pair.component != nullptr ? pair.component->GetInstanceID() : 0, 0);
 }
+
+void ForgetStructuralLinksTo(Object& holder, const Object& gone) {
+  const int classID = holder.GetCachedClassID();
+  if (classID == kClassIDGameObject) {
+    GameObject::Container& components = static_cast<GameObject&>(holder).GetComponentContainerInternal();
+    components.erase(std::remove_if(components.begin(), components.end(),
+                                    [&](const ComponentPair& pair) { return pair.component == &gone; }),
+                     components.end());
+    return;
+  }
+  if (!IsDerivedFrom(classID, kClassIDComponent)) return;
+  auto& component = static_cast<Component&>(holder);
+  if (component.GetGameObjectPtr() == &gone) component.SetGameObjectInternal(nullptr);
+  if (!IsDerivedFrom(classID, kClassIDTransform)) return;
+  auto& transform = static_cast<Transform&>(holder);
+  Transform::TransformComList& children = transform.GetChildrenInternal();
+  children.erase(std::remove(children.begin(), children.end(), &gone), children.end());
+  if (transform.GetParent() == &gone) transform.SetParentInternal(nullptr);
+}

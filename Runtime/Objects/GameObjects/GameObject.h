@@ -1,6 +1,7 @@
 #pragma once
 // The container of a scene: a name, a layer, a tag, an active switch and an ordered component list
 // whose first entry is always the transform.
+#include <algorithm>
 #include <cstdint>
 #include <type_traits>
 
@@ -172,6 +173,10 @@ class GameObject : public EditorExtension {
 // source's local pose. Used when a game object ends up with more than one transform.
 void MergeTransformInto(Transform& source, Transform& target, bool copy);
 
+// A loader's step before it deletes an object that failed to load: the holder keeps no direct pointer to
+// it, neither as a component entry (removed), nor as a child (removed), a father or a game object (null).
+void ForgetStructuralLinksTo(Object& holder, const Object& gone);
+
 // A new game object named by the argument ("New Game Object" for null) with one Transform.
 GameObject* CreateGameObject(const char* name);
 
@@ -226,6 +231,12 @@ void GameObject::Transfer(TransferFunction& transfer) {
           m_Component[i].classID = pairs[i].first;
           m_Component[i].component = transfer_detail::ResolvePointer(transfer, pairs[i].second);
         }
+        // As a read transform keeps no child that did not load, a read game object keeps no component
+        // that did not: its after-load step and every later walk of the list run before any repair.
+        if constexpr (TransferFunction::IsReading())
+          m_Component.erase(std::remove_if(m_Component.begin(), m_Component.end(),
+                                           [](const ComponentPair& pair) { return pair.component == nullptr; }),
+                            m_Component.end());
       }
     }
   }

@@ -3,6 +3,7 @@
 // relative to its parent and derives every world-space quantity from the chain of local poses; the
 // local-to-world matrix is cached per transform and dropped by the change notification.
 // Main thread only: even queries write the cache.
+#include <algorithm>
 #include <cstdint>
 
 #include "Runtime/Foundation/Containers/EngineString.h"
@@ -207,6 +208,10 @@ void Transform::Transfer(TransferFunction& transfer) {
     if (transfer_detail::HandsReferencesBack(transfer)) {
       m_Children.resize_initialized(children.size(), nullptr);
       for (size_t i = 0; i < children.size(); ++i) m_Children[i] = transfer_detail::ResolvePointer(transfer, children[i]);
+      // A read transform keeps no child that did not load: its after-load step (a rectangle's layout
+      // above all) walks the children, and the loaders run no repair before it.
+      if constexpr (TransferFunction::IsReading())
+        m_Children.erase(std::remove(m_Children.begin(), m_Children.end(), nullptr), m_Children.end());
     }
   }
   transfer_detail::TransferPointer(transfer, m_Father, "m_Father", kFatherMetaFlags);

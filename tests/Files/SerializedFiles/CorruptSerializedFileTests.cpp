@@ -3,6 +3,7 @@
 // builder's main.assets (format 15, stored trees).
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -11,7 +12,9 @@
 #include "Foundation/LogCapture.h"
 #include "Runtime/Files/SerializedFiles/SerializedFileWriter.h"
 #include "Runtime/Foundation/Files/PathFunctions.h"
+#include "Runtime/Objects/GameObjects/GameObject.h"
 #include "Runtime/Objects/PPtr.h"
+#include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Player/PreloadData.h"
 #include "BuildPaths.h"
 
@@ -37,7 +40,7 @@ uint32_t GetBig32(const std::vector<uint8_t>& b, size_t at) {
 // Where the fields of a little-endian format 15 file lie.
 struct Layout {
   size_t typeCount;
-  size_t firstTree;  // the first type's blob
+  size_t firstTree;  // the first type's blob (where it would be, in a file without trees)
   size_t objectCount;
   std::vector<size_t> entries;  // each entry's path ID
   size_t scriptTypeCount;
@@ -47,13 +50,14 @@ struct Layout {
 Layout Walk(const std::vector<uint8_t>& b) {
   Layout layout{};
   size_t at = 20 + std::strlen(reinterpret_cast<const char*>(b.data() + 20)) + 1 + 4 + 1;
+  const bool trees = b[at - 1] != 0;
   layout.typeCount = at;
   const uint32_t types = Get32(b, at);
   at += 4;
   for (uint32_t i = 0; i < types; ++i) {
     at += 4 + 16;
     if (i == 0) layout.firstTree = at;
-    at += 8 + 24 * size_t{Get32(b, at)} + Get32(b, at + 4);
+    if (trees) at += 8 + 24 * size_t{Get32(b, at)} + Get32(b, at + 4);
   }
   layout.objectCount = at;
   const uint32_t objects = Get32(b, at);
@@ -307,6 +311,36 @@ TEST_F(PersistentManagerTest, ReadErrorUnderTheBlockCacheFailsTheLoad) {
   EXPECT_TRUE(log.Contains("could not be read")) << log.All();
 }
 
+// The last object of a file cut short, its entry and the header shortened with it so that the file still
+// opens: its read runs past its range and past the file's end at once, and that one read is one report.
+TEST_F(PersistentManagerTest, AnObjectCutShortAtTheFileEndIsReportedOnce) {
+  std::vector<uint8_t> bytes = files_test::ReadBytes(kDataFolder + "/main.assets");
+  const Layout layout = Walk(bytes);
+  ASSERT_EQ(layout.entries.size(), 3u);
+  const size_t last = layout.entries[2];
+  const uint32_t dataOffset = GetBig32(bytes, 12);
+  const uint32_t start = Get32(bytes, last + 8);
+  const uint32_t size = Get32(bytes, last + 12);
+  ASSERT_EQ(dataOffset + start + size, bytes.size());
+  ASSERT_GT(size, 4u);
+  Put32(bytes, last + 12, size - 4);
+  bytes.resize(bytes.size() - 4);
+  PutBig32(bytes, 4, static_cast<uint32_t>(bytes.size()));
+  const std::string path = PathOf("main.assets");
+  files_test::WriteBytes(path, bytes);
+
+  PersistentManager& manager = GetPersistentManager();
+  ASSERT_NE(manager.GetSerializedFile(path.c_str()), nullptr);
+  LogCapture log;
+  EXPECT_EQ(PPtr<Object>(manager.InstanceIDFromPathAndLocalID(path.c_str(), Get32(bytes, last))).Resolve(), nullptr);
+  const std::string all = log.All();
+  int reports = 0;
+  for (size_t at = all.find("is corrupted! Remove it and launch orvex again!"); at != std::string::npos;
+       at = all.find("is corrupted! Remove it and launch orvex again!", at + 1))
+    ++reports;
+  EXPECT_EQ(reports, 1) << all;
+}
+
 }  // namespace
 
 namespace {
@@ -377,6 +411,175 @@ TEST_F(PersistentManagerTest, StreamShorterThanItsEntryIsReported) {
       log.Contains("Mismatched serialization in the builtin class 'GameObject'. (Read 19 bytes but expected "
                    "23 bytes)"))
       << log.All();
+}
+
+}  // namespace
+
+namespace {
+
+// Objects that fail their own read after others of the file already hold them as direct pointers, and
+// references that resolve to nothing: the level of the independent scene writer with one byte edited (the
+// low byte of an entry's size, cutting the object's last reference short; of its class, giving it a class
+// whose fields run past its bytes or one that is no component; of a component reference's path). Nothing
+// keeps the failed object: no component entry, child, father or game object names it, no entry is null,
+// and the game objects' after-load steps (their message masks) read only live components.
+struct FailedObjectCase {
+  const char* name;
+  size_t entry;  // index in the object table: 1 2 10 11 12 13 14 15 20 by path ID
+  bool inData;   // the offset is in the entry's object data, not in the entry
+  size_t offset;
+  uint8_t value;
+  // What stays linked: the component counts of Goal (10), Keeper (12), Gloves (14), the child count of
+  // Keeper's transform, and whether the transform of Gloves (15) still has its game object.
+  int goalComponents, keeperComponents, glovesComponents, keeperChildren;
+  bool glovesTransformAttached;
+};
+
+void PrintTo(const FailedObjectCase& c, std::ostream* out) { *out << c.name; }
+
+Object* LoadedObject(const std::string& path, int64_t localID) {
+  return PPtr<Object>(GetPersistentManager().InstanceIDFromPathAndLocalID(path.c_str(), localID)).Resolve();
+}
+
+class FailedObjectLoadTest : public PersistentManagerTest, public ::testing::WithParamInterface<FailedObjectCase> {};
+
+TEST_P(FailedObjectLoadTest, LeavesNoLinkToTheFailedObject) {
+  ORVEX_REQUIRE_PYTHON_REFERENCE();
+  ASSERT_TRUE(files_test::WriteSceneFixtures(m_Folder));
+  const std::string path = PathOf("level0");
+  std::vector<uint8_t> bytes = files_test::ReadBytes(path);
+  const Layout layout = Walk(bytes);
+  ASSERT_EQ(layout.entries.size(), 9u);
+  const FailedObjectCase& c = GetParam();
+  const size_t dataStart = GetBig32(bytes, 12) + Get32(bytes, layout.entries[c.entry] + 8);
+  bytes[(c.inData ? dataStart : layout.entries[c.entry]) + c.offset] = c.value;
+  files_test::WriteBytes(path, bytes);
+
+  PersistentManager& manager = GetPersistentManager();
+  LogCapture log;  // the damage is reported; what stays linked is the point here
+  manager.LoadAllObjectsOfFile(path.c_str());
+  auto loaded = [&](int64_t localID) { return LoadedObject(path, localID); };
+  auto* goal = static_cast<GameObject*>(loaded(10));
+  auto* keeper = static_cast<GameObject*>(loaded(12));
+  auto* gloves = static_cast<GameObject*>(loaded(14));
+  ASSERT_NE(goal, nullptr);
+  ASSERT_NE(keeper, nullptr);
+  EXPECT_EQ(goal->GetComponentCount(), c.goalComponents);
+  EXPECT_EQ(keeper->GetComponentCount(), c.keeperComponents);
+  if (c.glovesComponents < 0) {
+    EXPECT_EQ(gloves, nullptr);
+  } else {
+    ASSERT_NE(gloves, nullptr);
+    EXPECT_EQ(gloves->GetComponentCount(), c.glovesComponents);
+  }
+  // Every component named is a live, loaded object of this file.
+  for (GameObject* gameObject : {goal, keeper, gloves}) {
+    if (gameObject == nullptr) continue;
+    for (const ComponentPair& pair : gameObject->GetComponentContainer()) {
+      ASSERT_NE(pair.component, nullptr);
+      EXPECT_EQ(PPtr<Object>(pair.component->GetInstanceID()).Resolve(), pair.component);
+      EXPECT_EQ(pair.component->GetGameObjectPtr(), gameObject);
+    }
+  }
+  Transform* keeperTransform = keeper->GetTransform();
+  auto* glovesTransform = static_cast<Transform*>(loaded(15));
+  if (c.keeperChildren < 0) {
+    EXPECT_EQ(keeperTransform, nullptr);
+    ASSERT_NE(glovesTransform, nullptr);
+    EXPECT_EQ(glovesTransform->GetParent(), nullptr);
+  } else {
+    ASSERT_NE(keeperTransform, nullptr);
+    ASSERT_EQ(keeperTransform->GetChildCount(), c.keeperChildren);
+    if (c.keeperChildren == 1) {
+      ASSERT_NE(glovesTransform, nullptr);
+      EXPECT_EQ(&keeperTransform->GetChild(0), glovesTransform);
+      EXPECT_EQ(glovesTransform->GetParent(), keeperTransform);
+    }
+  }
+  if (glovesTransform != nullptr) {
+    EXPECT_EQ(glovesTransform->GetGameObjectPtr() != nullptr, c.glovesTransformAttached);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FailedObjectLoadTest,
+    ::testing::Values(
+        // Goal's transform (68 bytes) cut to 64.
+        FailedObjectCase{"AComponentCutShort", 3, false, 12, 64, 0, 1, 1, 1, true},
+        // Gloves' transform, a child of Keeper's, cut to 64.
+        FailedObjectCase{"AChildTransformCutShort", 7, false, 12, 64, 1, 1, 0, 0, false},
+        // Keeper's transform (80 bytes with its child) cut to 76: Gloves' transform loses its father.
+        FailedObjectCase{"AParentTransformCutShort", 5, false, 12, 76, 1, 0, 1, -1, true},
+        // Gloves (39 bytes) cut to 35: its transform loses its game object.
+        FailedObjectCase{"AGameObjectCutShort", 6, false, 12, 35, 1, 1, -1, 1, false},
+        // Goal's transform stored as a rectangle transform, whose fields run past the transform's bytes.
+        FailedObjectCase{"AComponentOfAnotherClass", 3, false, 20, 224, 0, 1, 1, 1, true},
+        // Goal's transform stored as a game object, which is no component.
+        FailedObjectCase{"AComponentThatIsNoComponent", 3, false, 20, 1, 0, 1, 1, 1, true},
+        // Goal's component reference names path 99, which the file does not hold.
+        FailedObjectCase{"AComponentThatIsNotThere", 2, true, 12, 99, 0, 1, 1, 1, true}),
+    [](const ::testing::TestParamInfo<FailedObjectCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// Child references that name no object (the independent scene writer's panel file): a rectangle
+// transform and a plain one keep only the children that load, so the rectangle's after-load layout walks
+// no null child, and the loaded child keeps its place.
+TEST_F(PersistentManagerTest, TransformsKeepOnlyTheChildrenThatLoad) {
+  ORVEX_REQUIRE_PYTHON_REFERENCE();
+  ASSERT_TRUE(files_test::WriteSceneFixtures(m_Folder, "panel"));
+  const std::string path = PathOf("panel.assets");
+  PersistentManager& manager = GetPersistentManager();
+  manager.LoadAllObjectsOfFile(path.c_str());
+  auto loaded = [&](int64_t localID) { return LoadedObject(path, localID); };
+  struct Case {
+    int64_t transform;
+    int classID;
+    std::vector<int64_t> children;
+  };
+  for (const Case& c : {Case{2, kClassIDRectTransform, {3}}, Case{3, kClassIDRectTransform, {}}, Case{6, kClassIDTransform, {}}}) {
+    SCOPED_TRACE(c.transform);
+    auto* transform = static_cast<Transform*>(loaded(c.transform));
+    ASSERT_NE(transform, nullptr);
+    EXPECT_EQ(transform->GetCachedClassID(), c.classID);
+    std::vector<Object*> expected;
+    for (int64_t child : c.children) expected.push_back(loaded(child));
+    const std::vector<Object*> children(transform->GetChildren().begin(), transform->GetChildren().end());
+    EXPECT_EQ(children, expected);
+  }
+  EXPECT_EQ(static_cast<Transform*>(loaded(3))->GetParent(), loaded(2));
+}
+
+}  // namespace
+
+namespace {
+
+// Two damaged objects that name each other (Gloves and its transform, each cut short after its reference
+// to the other): each one's read finds the other failed, so neither is produced and read again, and the
+// load ends with one report for each.
+TEST_F(PersistentManagerTest, TwoFailedObjectsThatNameEachOtherAreReadOnceEach) {
+  ORVEX_REQUIRE_PYTHON_REFERENCE();
+  ASSERT_TRUE(files_test::WriteSceneFixtures(m_Folder));
+  const std::string path = PathOf("level0");
+  std::vector<uint8_t> bytes = files_test::ReadBytes(path);
+  const Layout layout = Walk(bytes);
+  ASSERT_EQ(layout.entries.size(), 9u);
+  bytes[layout.entries[6] + 12] = 35;  // Gloves, 39 bytes
+  bytes[layout.entries[7] + 12] = 64;  // its transform, 68 bytes
+  files_test::WriteBytes(path, bytes);
+
+  LogCapture log;
+  GetPersistentManager().LoadAllObjectsOfFile(path.c_str());
+  const std::string all = log.All();
+  int reports = 0;
+  for (size_t at = all.find("is corrupted!"); at != std::string::npos; at = all.find("is corrupted!", at + 1)) ++reports;
+  EXPECT_EQ(reports, 2) << all;
+  auto* keeper = static_cast<GameObject*>(LoadedObject(path, 12));
+  ASSERT_NE(keeper, nullptr);
+  ASSERT_NE(keeper->GetTransform(), nullptr);
+  EXPECT_EQ(keeper->GetTransform()->GetChildCount(), 0);
 }
 
 }  // namespace
