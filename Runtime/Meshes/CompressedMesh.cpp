@@ -70,7 +70,8 @@ void DecodeUnitVectors(const PackedFloatVector& xy, const PackedIntVector& signs
 }
 
 uint8_t ClampedColorByte(float value) {
-  const float clamped = std::clamp(value, 0.0f, 1.0f);
+  // A stored range or start that is not a number decodes to NaN, which no byte holds: it becomes 0.
+  const float clamped = value > 0 ? std::min(value, 1.0f) : 0.0f;
   return static_cast<uint8_t>(clamped * 255.0f + 0.5f);
 }
 

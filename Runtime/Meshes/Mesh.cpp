@@ -209,9 +209,11 @@ const uint16_t* Mesh::GetSubMeshIndexData(uint32_t submesh) const {
 }
 
 int32_t Mesh::GetPrimitiveCount() const {
-  int32_t total = 0;
+  // Stored index counts reach 2^32 - 1 and a mesh may have many submeshes: summed in 64 bits and held
+  // to the 32-bit answer.
+  int64_t total = 0;
   for (const SubMesh& sm : m_SharedData->m_SubMeshes) {
-    const auto n = static_cast<int32_t>(sm.indexCount);
+    const int64_t n = sm.indexCount;
     switch (sm.topology) {
       case kPrimitiveTriangles: total += n / 3; break;
       case kPrimitiveTriangleStrip: total += n - 2; break;
@@ -222,7 +224,7 @@ int32_t Mesh::GetPrimitiveCount() const {
       default: break;
     }
   }
-  return total;
+  return static_cast<int32_t>(std::clamp<int64_t>(total, INT32_MIN, INT32_MAX));
 }
 
 void Mesh::ByteSwapIndices() {

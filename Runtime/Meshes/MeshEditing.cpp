@@ -288,7 +288,10 @@ void Mesh::GetIndices(uint32_t submesh, dynamic_array<uint32_t>& out) const {
     ORVEX_LOG_ERROR_OBJECT("Failed getting indices. Submesh index is out of bounds.", GetInstanceID());
     return;
   }
+  // An empty buffer (a corrupt compressed mesh leaves one) has no data pointer to offset, and a first
+  // byte past the buffer's end points nowhere: nothing is formed before an index is known to be there.
   const uint32_t available = GetSubMeshAvailableIndexCount(submesh);
+  if (available == 0) return;
   const uint8_t* bytes = m_SharedData->m_IndexBuffer.data() + GetSubMesh(submesh).firstByte;
   out.reserve(available);
   for (uint32_t i = 0; i < available; ++i) out.push_back(bytes[2 * i] | bytes[2 * i + 1] << 8);

@@ -46,6 +46,8 @@ struct SubMesh {
   AABB localAABB = AABB::zero;
 
   static const char* GetTypeString() { return "SubMesh"; }
+  // Five 4-byte fields and the box: what a stored count of submeshes needs at least.
+  static constexpr uint64_t kMinimumStreamedSize = 5 * 4 + 24;
   template <class TransferFunction>
   void Transfer(TransferFunction& transfer) {
     transfer.SetVersion(2);
@@ -72,6 +74,7 @@ struct BoneInfluence {
   int32_t boneIndex[4] = {0, 0, 0, 0};
 
   static const char* GetTypeString() { return "BoneInfluence"; }
+  static constexpr uint64_t kMinimumStreamedSize = 32;
   template <class TransferFunction>
   void Transfer(TransferFunction& transfer) {
     static const char* const kWeights[4] = {"weight[0]", "weight[1]", "weight[2]", "weight[3]"};
@@ -85,6 +88,7 @@ static_assert(sizeof(BoneInfluence) == 32);
 // A bind pose: column-major in memory, stored row by row as "e00", "e01", ... "e33".
 struct BindPoseMatrix : Matrix4x4f {
   static const char* GetTypeString() { return "Matrix4x4f"; }
+  static constexpr uint64_t kMinimumStreamedSize = 64;
   template <class TransferFunction>
   void Transfer(TransferFunction& transfer) {
     static const char* const kNames[16] = {"e00", "e01", "e02", "e03", "e10", "e11", "e12", "e13",
@@ -102,6 +106,7 @@ struct BlendShapeVertex {
   uint32_t index = 0;
 
   static const char* GetTypeString() { return "BlendShapeVertex"; }
+  static constexpr uint64_t kMinimumStreamedSize = 3 * 12 + 4;
   template <class TransferFunction>
   void Transfer(TransferFunction& transfer) {
     transfer.Transfer(vertex, "vertex", kMeshVectorMetaFlags);
@@ -118,6 +123,7 @@ struct MeshBlendShape {
   bool hasTangents = false;
 
   static const char* GetTypeString() { return "MeshBlendShape"; }
+  static constexpr uint64_t kMinimumStreamedSize = 4 + 4 + 1 + 1;  // the padding depends on where it starts
   template <class TransferFunction>
   void Transfer(TransferFunction& transfer) {
     transfer.Transfer(firstVertex, "firstVertex");
@@ -135,6 +141,7 @@ struct MeshBlendShapeChannel {
   int32_t frameCount = 0;
 
   static const char* GetTypeString() { return "MeshBlendShapeChannel"; }
+  static constexpr uint64_t kMinimumStreamedSize = 4 + 3 * 4;  // an empty name
   template <class TransferFunction>
   void Transfer(TransferFunction& transfer) {
     transfer.Transfer(name, "name");

@@ -310,6 +310,11 @@ void VertexData::ReportVertexDataTooShort() {
   ORVEX_LOG_ERROR("Corrupt vertex data: the stored bytes are fewer than its channels need");
 }
 
+void VertexData::ReportVerticesWithoutBytes(uint32_t vertexCount, uint32_t byteCount) {
+  ORVEX_LOG_ERROR(
+      FormatString("Corrupt vertex data: %u vertices stored with only %u bytes", vertexCount, byteCount).c_str());
+}
+
 bool VertexData::RebuildStreamsFromChannels(uint32_t storedMask) {
   VertexStreamsLayout streams = {{0, 0, 0, 0}};
   uint32_t described = 0;

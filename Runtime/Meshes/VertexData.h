@@ -119,8 +119,9 @@ class VertexData {
 
   // The stored form: "m_CurrentChannels", "m_VertexCount", "m_Channels" (8 records; 0 and 6 of older
   // data are widened), "m_DataSize" (typeless bytes). Stored data whose records name an unknown format,
-  // a dimension above 4 or a stream above 3, or whose bytes do not cover the rebuilt layout, is reported
-  // and read as empty vertex data.
+  // a dimension above 4 or a stream above 3, whose bytes do not cover the rebuilt layout, or whose vertex
+  // count exceeds its stored byte count (no channel, or no bytes stored), is reported and read as empty
+  // vertex data.
   template <class TransferFunction>
   void Transfer(TransferFunction& transfer);
   static const char* GetTypeString() { return "VertexData"; }
@@ -133,6 +134,7 @@ class VertexData {
 
  private:
   static void ReportVertexDataTooShort();
+  static void ReportVerticesWithoutBytes(uint32_t vertexCount, uint32_t byteCount);
 
   ChannelInfo m_Channels[kVertexChannelCount];
   StreamInfo m_Streams[kMaxVertexStreams];

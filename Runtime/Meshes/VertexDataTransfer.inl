@@ -10,6 +10,7 @@ struct StoredChannelInfo {
   uint8_t dimension = 0;
 
   static const char* GetTypeString() { return "ChannelInfo"; }
+  static constexpr uint64_t kMinimumStreamedSize = 4;
   template <class TransferFunction>
   void Transfer(TransferFunction& transfer) {
     transfer.Transfer(stream, "stream", 1);
@@ -47,10 +48,18 @@ void VertexData::Transfer(TransferFunction& transfer) {
     uint32_t byteCount = 0;
     transfer.TransferTypeless(byteCount, "m_DataSize", kFlags);
     const bool found = transfer.DidReadLastField();
-    if (!valid || byteCount < m_DataSize) {
+    // Each stored vertex takes at least one stored byte, the bound the readers put on every stored count.
+    // Vertices of no channel, or with no bytes stored at all, pass the layout's own size, and the mesh
+    // sizes its bone influences (and a draw its default streams) by the vertex count: a few bytes could
+    // then ask for gigabytes.
+    const bool backed = m_VertexCount <= (found ? byteCount : 0u);
+    if (!valid || byteCount < m_DataSize || !backed) {
       transfer.TransferTypelessData(byteCount, nullptr);
-      if (valid && found) ReportVertexDataTooShort();
-      if (!valid || found) Clear();
+      if (valid && found && byteCount < m_DataSize)
+        ReportVertexDataTooShort();
+      else if (valid && !backed)
+        ReportVerticesWithoutBytes(m_VertexCount, found ? byteCount : 0u);
+      if (!valid || found || !backed) Clear();
       return;
     }
     // A longer block than the layout needs is kept whole, so writing it back loses nothing the

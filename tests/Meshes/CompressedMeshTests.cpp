@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,21 @@ TEST_F(CompressedMeshTest, ColoursAboveOneDecodeIntoAFloatChannel) {
   mesh.SetColors(plain, 2);
   ASSERT_TRUE(Compress(1).Decompress(decoded));
   EXPECT_EQ(decoded.GetVertexData().GetChannel(kShaderChannelColor).format, kChannelFormatColor);
+}
+
+// A stored colour range that is not a number gives NaN values, which become byte 0, not whatever a
+// conversion of NaN gives.
+TEST_F(CompressedMeshTest, ColoursOfARangeThatIsNotANumberDecodeToZero) {
+  const Vector3f positions[2] = {{0, 0, 0}, {1, 1, 1}};
+  mesh.SetVertices(positions, 2);
+  const ColorRGBAf plain[2] = {{0, 0, 0, 1}, {1, 0.5f, 1, 1}};
+  mesh.SetColors(plain, 2);
+  CompressedMesh record = Compress(1);
+  record.m_FloatColors.m_Range = std::numeric_limits<float>::quiet_NaN();
+  ASSERT_TRUE(record.Decompress(decoded));
+  ColorRGBA32 colors[2];
+  decoded.GetColors32(colors);
+  EXPECT_EQ(colors[1].GetPacked(), 0u);
 }
 
 TEST_F(CompressedMeshTest, FourEqualWeightsDecodeToSevenSevenSevenAndTen) {

@@ -258,22 +258,108 @@ TEST_F(MeshStream, StoredVertexDataThatDoesNotFitItsChannelsIsEmptied) {
   }
 }
 
+// The bytes read through the matching reader under the stored tree, as the mesh's file entry does.
+void ReadMatchingUnder(TypeTreeIterator root, Mesh& mesh, const std::vector<uint8_t>& bytes, bool swapped) {
+  serialize_test::BufferBlocks blocks(bytes, 4096);
+  TypeTreeMatchingReader reader;
+  reader.Init(root, 0, static_cast<int64_t>(bytes.size()), swapped ? uint32_t{kTransferSwapEndianess} : 0u, mesh.GetMemoryLabel())
+      .InitRead(blocks.Cache(), 0, bytes.size());
+  mesh.VirtualTransfer(reader);
+  EXPECT_EQ(reader.GetCachedReader().End(), bytes.size());
+  EXPECT_FALSE(reader.DidFail());
+}
+
+// The current layout through the matching reader, as a file whose stored tree differs from ours is read.
+void ReadMatchingCurrent(Mesh& mesh, const std::vector<uint8_t>& bytes, bool swapped) {
+  Mesh layout(kMemBaseObject, CreationMode::Register);
+  TypeTree tree(kMemTypeTree);
+  TypeTreeGenerator generator(tree, 0, &layout, static_cast<int32_t>(sizeof(Mesh)));
+  layout.VirtualTransfer(generator);
+  ReadMatchingUnder(tree.Root(), mesh, bytes, swapped);
+}
+
+// Vertices that no stored byte describes (no channel, no bytes) would size the bone influences by their
+// count: the vertex data is refused and read as empty, and the rest of the mesh reads on.
+TEST(MeshStoredForm, AVertexCountTheStoredBytesCannotHoldIsRefused) {
+  ORVEX_REQUIRE_PYTHON_REFERENCE();
+  // 2^30 - 2^24 vertices, whose bone influences alone would take 33.8 GB; and a count of 2, which the
+  // one-byte bound refuses as well.
+  for (const char* count : {"1056964608", "2"}) {
+    const std::vector<std::string> lines = RunModel(std::string("unbacked ") + count + "\n");
+    ASSERT_EQ(lines.size(), 2u);
+    for (int reader = 0; reader < 4; ++reader) {
+      SCOPED_TRACE(std::string(count) + " reader " + std::to_string(reader));
+      const bool swapped = reader % 2 == 1;
+      const std::vector<uint8_t> bytes = serialize_test::FromHex(lines[swapped ? 1 : 0]);
+      LogCapture log;
+      Mesh read(kMemBaseObject, CreationMode::Register);
+      if (reader == 0)
+        ReadInto<StreamedReader>(read, bytes);
+      else if (reader == 1)
+        ReadInto<SwappedStreamedReader>(read, bytes);
+      else
+        ReadMatchingCurrent(read, bytes, swapped);
+      EXPECT_TRUE(log.Contains(std::string("Corrupt vertex data: ") + count + " vertices stored with only 0 bytes"))
+          << log.All();
+      EXPECT_EQ(read.GetVertexCount(), 0u);
+      EXPECT_TRUE(read.GetSharedData().m_Skin.empty());
+      EXPECT_EQ(read.GetSubMeshCount(), 2u);
+      EXPECT_EQ(read.GetSubMesh(1).firstByte, 12u);
+    }
+  }
+}
+
+// A compressed mesh whose record does not decode keeps no indices; its submeshes still name ranges of
+// them, which must give no index and form no pointer into the empty buffer.
+TEST(MeshStoredForm, ACompressedMeshThatDoesNotDecodeHasNoIndices) {
+  ORVEX_REQUIRE_PYTHON_REFERENCE();
+  const std::vector<std::string> lines = RunModel("broken 1\n");
+  ASSERT_EQ(lines.size(), 2u);
+  for (const bool swapped : {false, true}) {
+    SCOPED_TRACE(swapped);
+    LogCapture log;
+    Mesh read(kMemBaseObject, CreationMode::Register);
+    if (swapped)
+      ReadInto<SwappedStreamedReader>(read, serialize_test::FromHex(lines[1]));
+    else
+      ReadInto<StreamedReader>(read, serialize_test::FromHex(lines[0]));
+    EXPECT_TRUE(log.Contains("Corrupt compressed mesh"));
+    EXPECT_TRUE(read.GetSharedData().m_IndexBuffer.empty());
+    ASSERT_EQ(read.GetSubMeshCount(), 2u);
+    for (uint32_t s = 0; s < 2; ++s) {
+      dynamic_array<uint32_t> indices(kMemTempAlloc);
+      read.GetIndices(s, indices);
+      EXPECT_TRUE(indices.empty());
+      EXPECT_EQ(read.GetSubMeshIndexData(s), nullptr);
+    }
+  }
+}
+
+// The smallest stream of each record a stored count is checked against is what its writer makes.
+TEST(MeshStoredForm, TheRecordsStatedSmallestStreamsAreTheirWritersOwn) {
+  SubMesh submesh;
+  EXPECT_EQ(serialize_test::WriteStream(submesh).size(), SubMesh::kMinimumStreamedSize);
+  BoneInfluence influence;
+  EXPECT_EQ(serialize_test::WriteStream(influence).size(), BoneInfluence::kMinimumStreamedSize);
+  BindPoseMatrix pose;
+  EXPECT_EQ(serialize_test::WriteStream(pose).size(), BindPoseMatrix::kMinimumStreamedSize);
+  BlendShapeVertex shapeVertex;
+  EXPECT_EQ(serialize_test::WriteStream(shapeVertex).size(), BlendShapeVertex::kMinimumStreamedSize);
+  MeshBlendShape shape;
+  EXPECT_LE(MeshBlendShape::kMinimumStreamedSize, serialize_test::WriteStream(shape).size());
+  MeshBlendShapeChannel channel;
+  EXPECT_EQ(serialize_test::WriteStream(channel).size(), MeshBlendShapeChannel::kMinimumStreamedSize);
+  StoredChannelInfo info;
+  EXPECT_EQ(serialize_test::WriteStream(info).size(), StoredChannelInfo::kMinimumStreamedSize);
+}
+
 void ReadOld(const std::string& fixture, Mesh& little, Mesh& big) {
   const std::vector<std::string> lines = RunModel("old " + fixture + "\n");
   ASSERT_EQ(lines.size(), 2u);
   OldMeshLayout layout;
   const TypeTree tree = serialize_test::GenerateTree(layout);
-  for (const bool swapped : {false, true}) {
-    const std::vector<uint8_t> bytes = serialize_test::FromHex(lines[swapped ? 1 : 0]);
-    Mesh& mesh = swapped ? big : little;
-    serialize_test::BufferBlocks blocks(bytes, 4096);
-    TypeTreeMatchingReader reader;
-    reader.Init(tree.Root(), 0, static_cast<int64_t>(bytes.size()), swapped ? uint32_t{kTransferSwapEndianess} : 0u, mesh.GetMemoryLabel())
-        .InitRead(blocks.Cache(), 0, bytes.size());
-    mesh.VirtualTransfer(reader);
-    EXPECT_EQ(reader.GetCachedReader().End(), bytes.size());
-    EXPECT_FALSE(reader.DidFail());
-  }
+  for (const bool swapped : {false, true})
+    ReadMatchingUnder(tree.Root(), swapped ? big : little, serialize_test::FromHex(lines[swapped ? 1 : 0]), swapped);
 }
 
 TEST(MeshOldLayout, VerticesAndColoursGiveMaskFiveAndTheStripFlagWins) {

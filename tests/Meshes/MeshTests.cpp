@@ -326,6 +326,13 @@ TEST_F(MeshTest, GetPrimitiveCountFollowsEachTopology) {
   const int32_t quads[8] = {0, 1, 2, 3, 0, 1, 2, 3};
   ASSERT_TRUE(mesh.SetIndices(quads, 8, 2, kPrimitiveQuads, 0));
   EXPECT_EQ(mesh.GetPrimitiveCount(), 2 + 3 + 4);
+  // Stored counts are not bounded by the index buffer: their sum past 32 bits is held at the largest.
+  SharedMeshData& shared = mesh.GetWritableSharedData();
+  for (SubMesh& sm : shared.m_SubMeshes) {
+    sm.topology = kPrimitivePoints;
+    sm.indexCount = 0x80000000u;
+  }
+  EXPECT_EQ(mesh.GetPrimitiveCount(), INT32_MAX);
 }
 
 }  // namespace

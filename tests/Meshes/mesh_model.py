@@ -7,6 +7,10 @@
 #   decode LEVEL HEX   -> "bounds True|False", then hex lines of the decoded geometry: indices (u16),
 #                         positions, uv0, normals, tangents (float32), colours (bytes), weights (float32),
 #                         bone indices (int32)
+#   unbacked COUNT     -> two hex lines: a level-0 mesh with one bone influence and vertex data of COUNT
+#                         vertices, no channel and no bytes, little- then big-endian
+#   broken LEVEL       -> two hex lines: a compressed mesh whose positions are not whole (4 items) and
+#                         whose second submesh starts at byte 12 of an index buffer it never gets
 import math
 import struct
 import sys
@@ -52,12 +56,14 @@ class Out:
         self.put('3f', *extent)
 
 
-def empty_compressed(o):
-    for kind in 'ffffiiifii':
+def empty_compressed(o, positions=None):
+    for k, kind in enumerate('ffffiiifii'):
+        items, data, bits = positions if k == 0 and positions else (0, b'', 0)
         if kind == 'f':
-            o.put('I', 0); o.put('f', 0); o.put('f', 0); o.put('i', 0); o.put('B', 0); o.align()
+            o.put('I', items); o.put('f', 1 if items else 0); o.put('f', 0)
         else:
-            o.put('I', 0); o.put('i', 0); o.put('B', 0); o.align()
+            o.put('I', items)
+        o.put('i', len(data)); o.raw(data); o.align(); o.put('B', bits); o.align()
     o.put('I', 0)
 
 
@@ -104,6 +110,25 @@ def write0(order):
     o.align()
     empty_compressed(o)
     o.box((0.5, 0.5, 1), (0.5, 0.5, 1))
+    o.put('i', 0)
+    o.put('i', 0); o.put('i', 0)
+    return o.b.hex()
+
+
+def write_damaged(order, level, vertex_count, skin, positions=None):
+    """A mesh of no geometry but what it is given: bone influences, a vertex count with no channel and no
+    bytes, and at a compression level above 0 the positions' packed vector (items, data, bit size)."""
+    o = Out(order)
+    head(o, SUBMESHES, False)
+    o.put('i', 0); o.put('i', 0); o.put('I', 0)  # bind poses, bone hashes, root bone
+    o.put('4B', level, 1, 0, 0)
+    o.put('i', 0)  # index bytes
+    o.put('i', len(skin))
+    for weights, bones in skin:
+        o.put('4f', *weights); o.put('4i', *bones)
+    o.put('I', 0); o.put('I', vertex_count); o.put('i', 8); o.raw(bytes(32)); o.put('i', 0)
+    empty_compressed(o, positions)
+    o.box((0, 0, 0), (0, 0, 0))
     o.put('i', 0)
     o.put('i', 0); o.put('i', 0)
     return o.b.hex()
@@ -281,5 +306,12 @@ for line in sys.stdin:
         print(write0('<')); print(write0('>'))
     elif words[0] == 'old':
         print(write_old('<', words[1])); print(write_old('>', words[1]))
+    elif words[0] == 'unbacked':
+        for order in '<>':
+            print(write_damaged(order, 0, int(words[1]), [((1, 0, 0, 0), (0, 0, 0, 0))]))
+    elif words[0] == 'broken':
+        # 4 items of 8 bits, which no whole number of positions makes.
+        for order in '<>':
+            print(write_damaged(order, int(words[1]), 0, [], (4, bytes(4), 8)))
     elif words[0] == 'decode':
         decode(int(words[1]), bytes.fromhex(words[2]))

@@ -316,9 +316,12 @@ int ArchiveStorageConverter::Process() {
       if (got == 0) return 1;
       if (m_CopyOutput->Write(m_Transfer.data(), got) != got) return -1;
       m_Processed += got;
-      m_Incoming->ReleaseBefore(m_Processed);
+      if (CheckCopiedBlocks(false) < 0) return -1;
+      // The stored bytes of a block not decoded yet stay until it is.
+      m_Incoming->ReleaseBefore(std::min(m_Processed.load(), m_Reader->GetStoredBlockStart(m_CheckedBlocks)));
     }
-    return 0;
+    // The whole archive is there: every block must have decoded.
+    return CheckCopiedBlocks(true) < 0 ? -1 : 0;
   }
   if (m_Writer != nullptr) {
     m_Transfer.resize_uninitialized(m_ReadSize);
@@ -343,6 +346,30 @@ int ArchiveStorageConverter::Process() {
     return 0;
   }
   return -1;
+}
+
+// Decodes the copied compressed blocks whose stored bytes have all arrived, in order: 0 when every block
+// is checked, 1 when the next one waits for more bytes, -1 (reported) for a block that cannot be decoded,
+// or whose bytes are not all there once the whole archive is.
+int ArchiveStorageConverter::CheckCopiedBlocks(bool allArrived) {
+  const dynamic_array<ArchiveBlock>& blocks = m_Reader->GetBlocks();
+  for (; m_CheckedBlocks < blocks.size(); m_CheckedOffset += blocks[m_CheckedBlocks++].uncompressedSize) {
+    const ArchiveBlock& block = blocks[m_CheckedBlocks];
+    // Stored bytes that are the data need no decoding, and a block of no data is never read.
+    if (!IsCompressed(block) || block.compressedSize == block.uncompressedSize || block.uncompressedSize == 0) continue;
+    // Reading one byte decodes the whole block, and the reader checks the decoded size.
+    uint8_t first = 0;
+    uint64_t got = 0;
+    const bool read = m_Reader->ReadAt(m_CheckedOffset, 1, &first, &got);
+    if (read && got == 0 && !allArrived) return 1;
+    if (!read || got == 0) {
+      ORVEX_LOG_ERROR(FormatString("Failed to decompress block %u of the archive; the archive is not kept",
+                                   static_cast<unsigned>(m_CheckedBlocks))
+                          .c_str());
+      return -1;
+    }
+  }
+  return 0;
 }
 
 bool ArchiveStorageConverter::SetOutput(const char* path, CompressionType type, uint32_t blockSize) {

@@ -3,7 +3,9 @@
 // serves with random access. Bytes are fed as they arrive; once the header and blocks info are there
 // the listener is told and chooses the output. Then the incoming bytes are either copied unchanged (the
 // archive's blocks already suit the requested compression) or the data stream is decoded and written
-// again through ArchiveStorageWriter in independent chunks.
+// again through ArchiveStorageWriter in independent chunks. A copied compressed block is still decoded
+// once all its stored bytes are there, so that a copy whose blocks cannot be read fails instead of
+// finishing; the copy's checksum stays 0.
 //
 // With a worker the conversion runs on a thread of its own and the feeder only stores bytes; the
 // incoming bytes are then bounded: a feeder waits while more than kIncomingWindowBlocks blocks are held
@@ -73,6 +75,7 @@ class ArchiveStorageConverter : public NonCopyable {
   int ParseHeader();
   int FindHeaderSize(uint64_t* needed);
   bool DeliverDirectoryIfRead();
+  int CheckCopiedBlocks(bool allArrived);
 
   IArchiveStorageConverterListener* m_Listener;
   ArchiveIncomingData* m_Incoming;
@@ -86,6 +89,8 @@ class ArchiveStorageConverter : public NonCopyable {
   std::atomic<uint64_t> m_Processed{0};
   std::atomic<uint64_t> m_End{0};
   ArchiveOutputFile* m_CopyOutput = nullptr;
+  size_t m_CheckedBlocks = 0;     // the copied blocks decoded so far
+  uint64_t m_CheckedOffset = 0;   // where the first block not yet decoded starts in the stream
   ArchiveStorageWriter* m_Writer = nullptr;
   dynamic_array<uint8_t> m_Transfer{kMemFile};
   uint32_t m_ReadSize = 0;

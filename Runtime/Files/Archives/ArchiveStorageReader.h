@@ -74,6 +74,11 @@ class ArchiveStorageReader : public ThreadSharedObject {
   const EngineString& GetMountPrefix() const { return m_MountPrefix; }
   void SetMountPrefix(const char* prefix) { m_MountPrefix = prefix != nullptr ? prefix : ""; }
   uint64_t GetStreamSize() const { return m_UncompressedOffsets.empty() ? 0 : m_UncompressedOffsets.back(); }
+  // Where a block's stored bytes start in the source; the block count gives where the last one ends.
+  uint64_t GetStoredBlockStart(size_t block) const {
+    const uint64_t offset = m_CompressedOffsets[block];
+    return m_DataStart + offset + (m_SkipLegacySize && offset > 4 ? 8 : 0);
+  }
 
   // For tests: entries the cache holds, and how many windows or whole blocks were decoded.
   size_t GetCacheEntryCount();

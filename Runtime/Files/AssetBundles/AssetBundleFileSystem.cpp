@@ -13,6 +13,15 @@ AssetBundleFileSystem::AssetBundleFileSystem(const char* prefix) : m_Prefix(pref
 
 AssetBundleFileSystem::~AssetBundleFileSystem() {
   if (m_Mounted) GetFileSystem().Unmount(this);
+  if (m_ArchiveHandler != nullptr) {
+    // Entries under the prefix are bound to the archive handler, which no routing reaches: their open
+    // files (each holding a reader and its file) are closed here, for the handler's own destruction can
+    // only forget them.
+    const auto route = [](const char* path, void* fileSystem) {
+      return static_cast<FileSystem*>(fileSystem)->FindHandlerForPath(path);
+    };
+    m_ArchiveHandler->ReleaseBoundEntries(route, &GetFileSystem());
+  }
   DeleteObjectWithLabel(m_ArchiveHandler, kMemFile);
 }
 

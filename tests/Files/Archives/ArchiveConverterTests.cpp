@@ -147,6 +147,24 @@ TEST(ArchiveConverter, WritesIntoTheMemoryFileSystem) {
   EXPECT_TRUE(FileEntry("mem:/bundles").Delete(true));
 }
 
+// An archive whose blocks already suit the output is copied, but a copy that cannot be read back must
+// not finish: each copied compressed block is decoded once its stored bytes are there.
+TEST(ArchiveConverter, ACopyWhoseLz4BlockDoesNotDecodeFails) {
+  ORVEX_REQUIRE_WRITTEN_ARCHIVES();
+  const ArchiveCase* bad = WrittenArchives::Get().Find("bad_lz4_data");
+  ASSERT_NE(bad, nullptr);
+  TemporaryFolder folder;
+  for (const bool worker : {false, true}) {
+    for (size_t piece : {size_t{1} << 24, size_t{1}, size_t{4093}}) {
+      SCOPED_TRACE(std::to_string(piece) + (worker ? " with a worker" : ""));
+      LogCapture log;
+      const Conversion result = Convert(bad->file, folder / "out.orvex", kCompressionLz4, piece, worker);
+      EXPECT_FALSE(result.finished);
+      EXPECT_TRUE(log.Contains("Failed to decompress block 0 of the archive; the archive is not kept")) << log.All();
+    }
+  }
+}
+
 TEST(ArchiveConverter, RefusesWhatItCannotConvert) {
   TemporaryFolder folder;
   struct Case {

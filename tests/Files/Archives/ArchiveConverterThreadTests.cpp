@@ -78,18 +78,22 @@ TEST(ArchiveConverterWorker, BlockLargerThanTheIncomingWindowConvertsWhileDataKe
   ASSERT_GT(ReadWholeFile(folder / "in.orvex").size(), 2 * window);
   const std::string bytes = ReadWholeFile(folder / "in.orvex");
   Watchdog watchdog(120);
-  OutputListener listener(folder / "out.orvex", kCompressionNone);
-  ArchiveStorageConverter converter(&listener, true);
-  // As a download does: the header first, and the rest only once the worker holds the feeder back.
-  const size_t headerPart = 200;
-  ASSERT_EQ(converter.ProcessData(bytes.data(), headerPart), 0);
-  while (converter.GetArchiveSize() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  for (size_t at = headerPart; at < bytes.size(); at += 4096)
-    ASSERT_EQ(converter.ProcessData(bytes.data() + at, std::min<size_t>(4096, bytes.size() - at)), 0);
-  uint32_t crc = 0;
-  ASSERT_TRUE(converter.Finish(&crc));
-  EXPECT_EQ(crc, Crc(nodes[0].bytes));
-  EXPECT_EQ(ReadStream(folder / "out.orvex"), nodes[0].bytes);
+  // Decoded and written again, or copied (the copy keeps the block's stored bytes until it decodes).
+  for (const CompressionType type : {kCompressionNone, kCompressionLz4}) {
+    SCOPED_TRACE(type);
+    OutputListener listener(folder / "out.orvex", type);
+    ArchiveStorageConverter converter(&listener, true);
+    // As a download does: the header first, and the rest only once the worker holds the feeder back.
+    const size_t headerPart = 200;
+    ASSERT_EQ(converter.ProcessData(bytes.data(), headerPart), 0);
+    while (converter.GetArchiveSize() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    for (size_t at = headerPart; at < bytes.size(); at += 4096)
+      ASSERT_EQ(converter.ProcessData(bytes.data() + at, std::min<size_t>(4096, bytes.size() - at)), 0);
+    uint32_t crc = 0;
+    ASSERT_TRUE(converter.Finish(&crc));
+    EXPECT_EQ(crc, type == kCompressionNone ? Crc(nodes[0].bytes) : 0u);
+    EXPECT_EQ(ReadStream(folder / "out.orvex"), nodes[0].bytes);
+  }
 }
 
 TEST(ArchiveConverterWorker, WorkerFailureReachesTheFeederWithoutHangingIt) {

@@ -320,3 +320,25 @@ TEST(AssetBundleFileSystem, AbsolutePathsCarryThePrefixOnce) {
   EXPECT_FALSE(bundles->IsAbsolutePath("x/archive:/"));
   EXPECT_STREQ(bundles->GetName(), "ArchiveRedirect");
 }
+
+// A bundle's serialized file stays open under the handler while the bundle is loaded; a handler destroyed
+// with such a file open (engine clean-up with bundles still loaded) closes it, so the file's hold on the
+// reader goes and nothing is left behind.
+TEST(AssetBundleFileSystem, DestroyingItClosesTheFilesStillOpenUnderIt) {
+  ORVEX_REQUIRE_WRITTEN_ARCHIVES();
+  const ArchiveCase* c = WrittenArchives::Get().Find("fs_lzma_stream");
+  ArchiveStorageReader* reader = OpenReader("fs_lzma_stream", "held/");
+  ASSERT_NE(reader, nullptr);
+  auto* bundles = NewObjectWithLabel<AssetBundleFileSystem>(kMemFile, __FILE__, __LINE__, "bundle-teardown:/");
+  ASSERT_TRUE(bundles->AddArchive(reader));
+  FileAccessor open;
+  ASSERT_TRUE(open.OpenPath(("bundle-teardown:/held/" + c->nodes[1].path).c_str(), kFileOpenRead, 0));
+  EXPECT_EQ(reader->GetRefCount(), 2);  // the caller's and the open file's
+
+  DeleteObjectWithLabel(bundles, kMemFile);
+  EXPECT_EQ(reader->GetRefCount(), 1);
+  char byte;
+  uint64_t read = 0;
+  EXPECT_FALSE(open.Read(1, &byte, read));
+  ThreadSharedObject::Release(reader, kMemFile);
+}

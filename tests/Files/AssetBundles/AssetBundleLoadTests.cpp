@@ -594,6 +594,21 @@ TEST_F(PythonBundleTest, LoadsByFileStreamAndCacheWithTheIndependentCRC) {
   EXPECT_EQ(LoadFile(lz4)->GetResult(), 6);
 }
 
+// A download whose LZ4 block does not decode suits the cache's compression and is copied as it arrives;
+// without a checksum to compare, only decoding the copied block tells. The load fails and the cache
+// gets nothing.
+TEST_F(PythonBundleTest, ADownloadWhoseBlockDoesNotDecodeNeverEntersTheCache) {
+  GetCachingManager().SetCompressionEnabled(true);
+  LogCapture log;
+  AssetBundleLoadFromStreamAsyncOperation* op =
+      LoadStream(ReadBytes(m_Folder + "/python_lz4_corrupt.orvex"), "http://host/corrupt", 0, true, false);
+  EXPECT_EQ(op->GetResult(), kAssetBundleLoadDecompressFailed) << op->GetErrorString().c_str();
+  EXPECT_EQ(op->GetAssetBundle(), nullptr);
+  EXPECT_TRUE(log.Contains("Failed to decompress block 0 of the archive")) << log.All();
+  EXPECT_FALSE(PathExists(EntryFolder("http://host/corrupt").c_str()));
+  EXPECT_TRUE(CurrentCache().GetIndex().empty());
+}
+
 // The stripped file stores PreloadData with hash 0x11 * 16 and a script (identity 0xab * 16) with
 // 0x22 * 16; the runtime's hashes come from the table's case.
 struct TestTypeHashes {

@@ -11,16 +11,39 @@ local ID 2) in an archive written by archive_writer.py. Written files:
   python_noserial.orvex one entry without the serialized-file flag
   python_stripped.orvex "CAB-stripped": the same object without type trees; its types store hashes
                         (PreloadData 0x11 * 16, a script type of identity 0xab * 16 with 0x22 * 16)
+  python_lz4_corrupt.orvex  python_lz4's entry in one LZ4 block whose first 64 stored bytes are 0xFF
+                        tokens, which ask for literals and matches the block does not have (Debian's lz4
+                        refuses the block)
 and crc.txt with the CRC-32 of the archives' uncompressed data, in hexadecimal.
 """
 import os
+import struct
 import sys
 import zlib
+
+import lz4.block
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'Archives'))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'SerializedFiles'))
 import archive_writer as aw  # noqa: E402
 import fixture_writer as fw  # noqa: E402
+
+
+def corrupt_first_block(body):
+    b = bytearray(body)
+    # Blocks info stored uncompressed right after the 46-byte header: a 16-byte hash, the block count,
+    # then (uncompressed, compressed, flags) per block; the data follow it.
+    info_size = struct.unpack(">I", b[46 - 12:46 - 8])[0]
+    size, stored, flags = struct.unpack_from(">IIH", b, 46 + 20)
+    assert flags & 0x3F == aw.LZ4 and stored < size, "the first block must be LZ4-compressed"
+    data_start = 46 + info_size
+    for i in range(data_start, data_start + min(64, stored)):
+        b[i] = 0xFF
+    try:
+        lz4.block.decompress(bytes(b[data_start:data_start + stored]), uncompressed_size=size)
+    except lz4.block.LZ4BlockError:
+        return bytes(b)
+    raise SystemExit("the damaged LZ4 block still decodes")
 
 
 def main():
@@ -42,6 +65,8 @@ def main():
         "python_escape": aw.fs_archive([("CAB-../../escape", serialized, 4)], chunks),
         "python_noserial": aw.fs_archive([("CAB-python", serialized, 0)], chunks),
         "python_stripped": aw.fs_archive([("CAB-stripped", stripped, 4)], [(None, aw.LZ4, False)]),
+        "python_lz4_corrupt": corrupt_first_block(
+            aw.fs_archive([("CAB-python", serialized, 4)], [(None, aw.LZ4, False)])),
     }
     for name, body in archives.items():
         with open(os.path.join(folder, name + ".orvex"), "wb") as f:
