@@ -21,6 +21,7 @@ const std::string kDataFolder = build_paths::kTestDataDir;
 
 TEST_F(PersistentManagerTest, BuiltTestDataReadsBackAsDescribed) {
   PersistentManager& manager = GetPersistentManager();
+  manager.SetDataFolder(kDataFolder.c_str());
   const std::string mainPath = kDataFolder + "/main.assets";
   const std::string sharedPath = kDataFolder + "/shared.assets";
   LogCapture log;

@@ -30,7 +30,14 @@ void PrintTo(const FixtureCase& c, std::ostream* os) {
   *os << "format " << c.format << (c.bigEndian ? " big-endian" : " little-endian") << (c.trees ? " with trees" : "");
 }
 
-class FixtureLoadTest : public PersistentManagerTest, public ::testing::WithParamInterface<FixtureCase> {};
+// The fixtures name each other relative to their folder, which is the data folder here.
+class FixtureLoadTest : public PersistentManagerTest, public ::testing::WithParamInterface<FixtureCase> {
+ protected:
+  void SetUp() override {
+    PersistentManagerTest::SetUp();
+    GetPersistentManager().SetDataFolder(m_Folder.c_str());
+  }
+};
 
 TEST_P(FixtureLoadTest, ReferenceResolvesAcrossFilesWithIDsInOrder) {
   ORVEX_REQUIRE_PYTHON_REFERENCE();
@@ -70,7 +77,7 @@ TEST_P(FixtureLoadTest, ReferenceResolvesAcrossFilesWithIDsInOrder) {
 
   SerializedObjectIdentifier identifier;
   ASSERT_TRUE(manager.IdentifierOfInstanceID(beta->GetInstanceID(), &identifier));
-  EXPECT_EQ(manager.PathNameAtIndex(identifier.serializedFileIndex), PathOf("shared.assets").c_str());
+  EXPECT_EQ(manager.PathNameAtIndex(identifier.serializedFileIndex), "shared.assets");
   EXPECT_EQ(identifier.localIdentifierInFile, 7);
 
   if (!c.trees) {
@@ -112,6 +119,7 @@ TEST_F(PersistentManagerTest, SceneLoadTakesBlockIDsAndWakesByClassThenID) {
   files_test::WakeLog().clear();
 
   PersistentManager& persistent = GetPersistentManager();
+  persistent.SetDataFolder(m_Folder.c_str());
   // Highest ID 100 before the load: the block starts at 102.
   persistent.ReserveLowInstanceIDs();
   const int32_t before = persistent.GetHighestInstanceID();

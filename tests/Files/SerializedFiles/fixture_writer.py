@@ -6,7 +6,8 @@ usage: fixture_writer.py OUTDIR FORMAT ENDIAN TREES
        fixture_writer.py OUTDIR textures ENDIAN TREES
   FORMAT  2..15; ENDIAN  le | be; TREES  0 | 1
 
-Two files: OUTDIR/shared.assets, and OUTDIR/main.assets, which refers to the first.
+Two files: OUTDIR/shared.assets, and OUTDIR/main.assets, which refers to the first by its path relative
+to the data folder (OUTDIR), as a player's data does.
   main.assets    1 GameObject "Root" (layer 3, tag 5, active), 2 PreloadData "gamma" (assets: main 1,
                  shared 7, shared 99 (absent); dependencies "alpha", "be"), 3 DelayedCallManager
   shared.assets  1 PreloadData "alpha" (empty), 7 PreloadData "beta" (assets: shared 1; dependency "z")
@@ -530,19 +531,18 @@ def main():
     outdir, version, endian, trees = sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[4] == "1"
     order = ">" if endian == "be" else "<"
     Stream.pad_strings = not (trees and version == 3)
-    shared_path = os.path.join(outdir, "shared.assets")
     main_file = serialized_file(version, order, trees, [
         (1, CLASS_GAME_OBJECT, game_object(order, trees, "Root")),
         (2, CLASS_PRELOAD_DATA, preload_data(order, trees, "gamma", [(0, 1), (1, 7), (1, 99)], ["alpha", "be"])),
         (3, CLASS_DELAYED_CALL_MANAGER, b""),
-    ], [shared_path])
+    ], ["shared.assets"])
     shared_file = serialized_file(version, order, trees, [
         (1, CLASS_PRELOAD_DATA, preload_data(order, trees, "alpha", [], [])),
         (7, CLASS_PRELOAD_DATA, preload_data(order, trees, "beta", [(0, 1)], ["z"])),
     ], [])
     with open(os.path.join(outdir, "main.assets"), "wb") as f:
         f.write(main_file)
-    with open(shared_path, "wb") as f:
+    with open(os.path.join(outdir, "shared.assets"), "wb") as f:
         f.write(shared_file)
 
 
