@@ -67,7 +67,8 @@ class PersistentManager {
 
   void SetPathRemap(const char* storedPath, const char* filePath);
   // Where a relative path (a bare name such as "globalgamemanagers", or a remapped one) lies: the data
-  // folder the manager was made for, else the file system's current folder. Remapping comes first.
+  // folder the manager was made for, else the file system's current folder. Remapping comes first. The
+  // path is trusted as given: one read from a file goes through ConfineStoredPath first.
   EngineString ResolvePath(const char* storedPath) const;
   // A path a file stores (another file it refers to, the file its stream data lies in), checked for the file
   // that holds it (holderPath, as the path table knows it) and given as the path table would know it: a
