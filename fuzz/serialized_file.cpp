@@ -1,9 +1,13 @@
 // The serialized-file reader: header, metadata, stored type trees, object table and external
 // references, then every object read through the persistent manager. Input: a whole serialized file.
 // A file that opens has every object range inside it, in ascending path ID order and without overlap;
+// every external reference the manager accepts is a plain relative path, which cannot leave the folder
+// it is joined to;
 // loading it never touches objects loaded before; each input leaves nothing behind for the next one.
+#include <algorithm>
 #include <cstdarg>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "EngineSetup.h"
@@ -23,6 +27,19 @@ namespace {
 const char* const kPath = "mem:/serialized_file.assets";
 
 int Silent(int, const char*, va_list) { return 0; }
+
+// No empty, "." or ".." component, nothing absolute or of the home folder, no other scheme, no NUL.
+bool IsPlainRelativePath(std::string_view path) {
+  if (path.empty() || path.front() == '/' || path.front() == '~') return false;
+  if (path.find_first_of(std::string_view("\\:\0", 3)) != std::string_view::npos) return false;
+  for (size_t start = 0; start <= path.size();) {
+    const size_t end = std::min(path.find('/', start), path.size());
+    const std::string_view part = path.substr(start, end - start);
+    if (part.empty() || part == "." || part == "..") return false;
+    start = end + 1;
+  }
+  return true;
+}
 
 void DestroyFileObjects() {
   dynamic_array<Object*> objects(kMemTempAlloc);
@@ -55,6 +72,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       FUZZ_CHECK(first || info.pathID > previousID);
       previousID = info.pathID;
       first = false;
+    }
+    for (const FileIdentifier& external : file->GetExternals()) {
+      EngineString confined;
+      if (manager.ConfineStoredPath(external.path.view(), kPath, PersistentManager::StoredPathUse::kReference,
+                                    &confined))
+        FUZZ_CHECK(IsPlainRelativePath(confined.view()));
     }
     manager.LoadAllObjectsOfFile(kPath);
   }

@@ -418,6 +418,13 @@ void Texture2D::AfterLoadThreaded() {
   if (m_StreamData.path.empty() || m_TexData == nullptr || m_UploadCommand != nullptr) return;
   AsyncUploadManager* manager = GetAsyncUploadManager();
   if (manager == nullptr || !HasGfxDevice()) return;
+  EngineString streamPath = m_StreamData.path;
+  if (HasPersistentManager() &&
+      !GetPersistentManager().ResolveStreamPath(GetInstanceID(), m_StreamData.path.view(), &streamPath)) {
+    // Nothing is read, as after a failed read: the empty store is not uploaded either.
+    ReleaseTexData();
+    return;
+  }
   AsyncUploadCommand* command = manager->GetFreeCommand();
   command->textureID = GetTextureID();
   command->secondTextureID = 0;
@@ -429,7 +436,7 @@ void Texture2D::AfterLoadThreaded() {
   FillAsyncUploadRequest(*command);
   command->texture = this;
   command->fileOffset = m_StreamData.offset;
-  command->path = HasPersistentManager() ? GetPersistentManager().ResolvePath(m_StreamData.path.c_str()) : m_StreamData.path;
+  command->path = streamPath;
   command->name = GetName();
   m_UploadTicket = manager->QueueUpload(command);
   m_UploadCommand = command;

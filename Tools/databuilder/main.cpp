@@ -39,6 +39,15 @@ void RemoveOutput(const std::string& folder, bool folderExisted, const std::vect
   std::filesystem::remove_all(folder, ignored);
 }
 
+// Absolute, without "." or ".." and without a trailing '/': the form the persistent manager compares
+// the files' paths against.
+std::string OutputFolderPath(const char* given) {
+  std::error_code ignored;
+  std::string folder = std::filesystem::absolute(given, ignored).lexically_normal().string();
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  return folder;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -54,7 +63,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string contentFolder = argv[1];
-  const std::string outputFolder = argv[2];
+  // The files name each other relative to the output folder (the manager's data folder), so a baked
+  // folder can be moved; the manager strips the folder from the absolute paths it is given.
+  const std::string outputFolder = OutputFolderPath(argv[2]);
   const std::string managedFolder = argc == 4 ? argv[3] : "";
   if (!managedFolder.empty() && !std::filesystem::is_regular_file(managedFolder + "/Metadata/global-metadata.dat")) {
     std::fprintf(stderr, "%s: error: no managed metadata (Metadata/global-metadata.dat) in the managed folder\n",
@@ -66,7 +77,7 @@ int main(int argc, char** argv) {
   RegisterEngineClassCallbacks();
   RegisterAllClasses();
   CreateAsyncReadManager();
-  InitPersistentManager();
+  InitPersistentManager(outputFolder.c_str());
   bool scripts = false;
   if (!managedFolder.empty()) {
     static const char* const runtimeArguments[] = {"orvex-databuilder"};

@@ -34,11 +34,12 @@ inline void WriteBytes(const std::string& path, const std::vector<uint8_t>& byte
 }
 
 // Runs tests/Files/SerializedFiles/fixture_writer.py: OUTDIR/main.assets and
-// OUTDIR/shared.assets.
-inline bool WriteFixtures(const std::string& folder, int format, bool bigEndian, bool trees) {
+// OUTDIR/shared.assets, which main.assets names by external (its own name by default).
+inline bool WriteFixtures(const std::string& folder, int format, bool bigEndian, bool trees,
+                          const std::string& external = "shared.assets") {
   const std::string command = std::string(python_reference::kInterpreter) + " " + build_paths::kFilesFixtureWriter + " '" +
                               folder + "' " + std::to_string(format) + (bigEndian ? " be " : " le ") +
-                              (trees ? "1" : "0");
+                              (trees ? "1" : "0") + " '" + external + "'";
   return std::system(command.c_str()) == 0;
 }
 

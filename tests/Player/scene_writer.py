@@ -180,7 +180,7 @@ def main():
     if sys.argv[2:] == ['panel']:
         write_panel(outdir)
         return
-    resources = os.path.join(outdir, 'resources.assets')
+    resources = 'resources.assets'  # relative to the data folder, as a player's data names its files
     # File index 1 is resources.assets, the only external of globalgamemanagers.
     write(outdir, 'globalgamemanagers', [
         (11, CLASS_BUILD_SETTINGS, build_settings(['Assets/Levels/Intro.scene', 'Assets/Levels/Arena.scene'])),

@@ -8,6 +8,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
+#include <iterator>
 #include <fstream>
 #include <map>
 #include <set>
@@ -276,6 +278,56 @@ TEST_F(StreamedTextureLoad, PixelsFromTheResourceFileReachTheDeviceAndTheStoreIs
     EXPECT_EQ(upload->bytes, c.uploaded) << c.name;
     EXPECT_EQ(upload->mipCount, c.mipCount) << c.name;
     EXPECT_TRUE(texture->IsUploaded()) << c.name;
+  }
+}
+
+// A stream path that leaves the data folder is refused before any read, even where a file with the right
+// bytes waits outside: the texture gets no upload and its store goes, as after a failed read.
+TEST_F(StreamedTextureLoad, StreamPathsLeavingTheDataFolderAreNotRead) {
+  ORVEX_REQUIRE_PYTHON_REFERENCE();
+  const std::string data = PathOf("Data");
+  ASSERT_TRUE(std::filesystem::create_directories(data + "/sub"));
+  GetPersistentManager().SetDataFolder(data.c_str());
+  std::vector<uint8_t> resource(16, 0xEE);
+  const std::vector<uint8_t> pixels = Pattern(64, 7, 3);
+  resource.insert(resource.end(), pixels.begin(), pixels.end());
+  files_test::WriteBytes(data + "/streamed.resource", resource);
+  files_test::WriteBytes(PathOf("streamed.resource"), resource);
+  const struct {
+    std::string stored;
+    bool read;
+  } cases[] = {
+      {"streamed.resource", true},           {"sub/../streamed.resource", true}, {"./sub/./../streamed.resource", true},
+      {"../streamed.resource", false},       {"sub/../../streamed.resource", false},
+      {PathOf("streamed.resource"), false},  {data + "/streamed.resource", false},
+      {"~/streamed.resource", false},
+  };
+  std::string command = std::string(python_reference::kInterpreter) + " " + build_paths::kFilesFixtureWriter + " '" + data +
+                        "' stored le";
+  for (const auto& c : cases) command += " '" + c.stored + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  LogCapture log;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const auto& c = cases[i];
+    const std::string name = "t" + std::to_string(i + 1);
+    const int32_t id = GetPersistentManager().InstanceIDFromPathAndLocalID((data + "/stored.assets").c_str(),
+                                                                           static_cast<int64_t>(i + 1));
+    Texture2D* texture = PPtr<Texture2D>(id).Get();
+    ASSERT_NE(texture, nullptr) << c.stored;
+    EXPECT_EQ(texture->GetName(), name);
+    EXPECT_EQ(texture->GetTexData(), nullptr) << c.stored;
+    const UploadCapturingDevice::Upload* upload = m_Device.Find(texture->GetTextureID());
+    const std::string refusal = "The path '" + c.stored + "' stored in 'stored.assets' lies outside the data folder";
+    EXPECT_EQ(Occurrences(log.All(), "async texture load: failed to load " + name + " "), 0) << log.All();
+    if (c.read) {
+      ASSERT_NE(upload, nullptr) << c.stored;
+      EXPECT_EQ(upload->bytes, pixels) << c.stored;
+      EXPECT_EQ(Occurrences(log.All(), refusal), 0) << c.stored;
+    } else {
+      EXPECT_EQ(upload, nullptr) << c.stored;
+      EXPECT_FALSE(texture->IsUploaded()) << c.stored;
+      EXPECT_EQ(Occurrences(log.All(), refusal), 1) << c.stored << log.All();
+    }
   }
 }
 

@@ -193,18 +193,9 @@ bool IsSerializedFileExtension(std::string_view path) {
 }
 
 bool IsSafeArchiveEntryPath(std::string_view path) {
-  if (path.empty() || path.front() == '/') return false;
-  size_t start = 0;
-  while (start <= path.size()) {
-    size_t end = path.find('/', start);
-    if (end == std::string_view::npos) end = path.size();
-    const std::string_view component = path.substr(start, end - start);
-    if (component.empty() || component == "." || component == "..") return false;
-    for (char c : component)
-      if (c == '\\' || c == ':' || static_cast<unsigned char>(c) < 0x20) return false;
-    start = end + 1;
-  }
-  return true;
+  // Entry names are keys: besides staying below the root, one must already be in its plain form.
+  EngineString normalized;
+  return NormalizePathBelowRoot(path, &normalized) && normalized.view() == path;
 }
 
 bool AreArchiveEntryPathsSafe(const ArchiveStorageReader& reader, EngineString* badPath) {

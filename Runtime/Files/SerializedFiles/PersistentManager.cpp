@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "Runtime/Files/SerializedFiles/AfterLoadQueue.h"
 #include "Runtime/Files/SerializedFiles/PathNamePersistentManager.h"
 #include "Runtime/Files/SerializedFiles/SerializedFileWriter.h"
+#include "Runtime/Foundation/Base/FormatString.h"
 #include "Runtime/Foundation/Files/PathFunctions.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Files/AsyncReadManager.h"
@@ -94,6 +96,59 @@ EngineString PersistentManager::ResolvePath(const char* storedPath) const {
   return ToAbsolutePath(path);
 }
 
+bool PersistentManager::ConfineStoredPath(std::string_view storedPath, std::string_view holderPath, StoredPathUse use,
+                                          EngineString* confined) const {
+  // The mount of the loaded bundles' files (the asset-bundle file system's prefix).
+  constexpr std::string_view kBundleMount = "archive:/";
+  const EngineString stored(storedPath);
+  const bool cut = std::strlen(stored.c_str()) != stored.size();
+  if (!cut) {
+    for (const auto& entry : m_PathRemap) {
+      if (CompareCaseInsensitive(entry.first.c_str(), stored.c_str()) == 0) {
+        *confined = stored;
+        return true;
+      }
+    }
+  }
+  const bool inBundle = holderPath.starts_with(kBundleMount);
+  EngineString normalized;
+  bool inside = false;
+  if (cut || storedPath.empty() || storedPath.front() == '~') {
+    inside = false;
+  } else if (inBundle && storedPath.starts_with(kBundleMount)) {
+    inside = NormalizePathBelowRoot(storedPath.substr(kBundleMount.size()), &normalized);
+    if (inside && use == StoredPathUse::kStream) {
+      const EngineString folder = ParentDirectory(holderPath.substr(kBundleMount.size()));
+      inside = folder.empty() || (normalized.view().starts_with(folder.view()) && normalized.size() > folder.size() &&
+                                  normalized[folder.size()] == '/');
+    }
+    if (inside) normalized.insert(0, kBundleMount);
+  } else if (!(inBundle && use == StoredPathUse::kStream)) {
+    inside = NormalizePathBelowRoot(storedPath, &normalized);
+  }
+  if (!inside) {
+    const EngineString holder(holderPath);
+    const bool bundleSide = inBundle && (use == StoredPathUse::kStream || storedPath.starts_with(kBundleMount));
+    ORVEX_LOG_ERROR(FormatString("The path '%s' stored in '%s' lies outside %s; the file it names is not opened.",
+                                 stored.c_str(), holder.c_str(), bundleSide ? "its asset bundle" : "the data folder")
+                        .c_str());
+    return false;
+  }
+  *confined = static_cast<EngineString&&>(normalized);
+  return true;
+}
+
+bool PersistentManager::ResolveStreamPath(int32_t instanceID, std::string_view storedPath, EngineString* filePath) {
+  Mutex::AutoLock lock(m_MainMutex);
+  SerializedObjectIdentifier identifier;
+  const EngineString holder =
+      m_Remapper.InstanceIDToIdentifier(instanceID, &identifier) ? PathNameAtIndex(identifier.serializedFileIndex) : "";
+  EngineString confined;
+  if (!ConfineStoredPath(storedPath, holder.view(), StoredPathUse::kStream, &confined)) return false;
+  *filePath = ResolvePath(confined.c_str());
+  return true;
+}
+
 // Files.
 
 SerializedFile* PersistentManager::OpenFile(const char* filePath, uint32_t flags, uint32_t offset, int64_t size,
@@ -134,9 +189,16 @@ SerializedFileSlot& PersistentManager::GetSerializedFileSlot(int32_t index) {
 
 void PersistentManager::AddExternalReferences(int32_t index) {
   SerializedFile* file = m_Files[static_cast<size_t>(index)].file;
+  const EngineString holder = PathNameAtIndex(index);
   int32_t c = 1;
   for (const FileIdentifier& reference : file->GetExternals()) {
-    const int32_t referenced = InsertFileIdentifier(reference, true);
+    // A refused reference gets no entry: what the file's objects point at through it stays null.
+    FileIdentifier confined = reference;
+    if (!ConfineStoredPath(reference.path.view(), holder.view(), StoredPathUse::kReference, &confined.path)) {
+      ++c;
+      continue;
+    }
+    const int32_t referenced = InsertFileIdentifier(confined, true);
     m_GlobalToLocal[static_cast<size_t>(index)][referenced] = c;
     m_LocalToGlobal[static_cast<size_t>(index)][c] = referenced;
     ++c;

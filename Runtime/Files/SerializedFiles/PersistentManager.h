@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -66,8 +67,25 @@ class PersistentManager {
 
   void SetPathRemap(const char* storedPath, const char* filePath);
   // Where a relative path (a bare name such as "globalgamemanagers", or a remapped one) lies: the data
-  // folder the manager was made for, else the file system's current folder. Remapping comes first.
+  // folder the manager was made for, else the file system's current folder. Remapping comes first. The
+  // path is trusted as given: one read from a file goes through ConfineStoredPath first.
   EngineString ResolvePath(const char* storedPath) const;
+  // A path a file stores (another file it refers to, the file its stream data lies in), checked for the file
+  // that holds it (holderPath, as the path table knows it) and given as the path table would know it: a
+  // name the remap table holds (which our own code installs), else a path below the data folder with "."
+  // and ".." resolved. A file of a loaded bundle (under "archive:/") may also name paths below that mount,
+  // its streams only below the folder of the bundle that holds it. Any other path (absolute, starting with
+  // "~", climbing out, holding a NUL, empty) is refused with an error naming it and the file holding it.
+  // A link inside the data folder is followed like any file there: the folder's files are the installed
+  // data, and only the paths the data stores are checked.
+  enum class StoredPathUse { kReference, kStream };
+  bool ConfineStoredPath(std::string_view storedPath, std::string_view holderPath, StoredPathUse use,
+                         EngineString* confined) const;
+  // Where the stream data of the object with that instance ID lies, from the path its file stores for it;
+  // false, with the error logged and nothing to open, when the path is refused. Takes the main lock, so it
+  // is called where that lock is held already (an object's threaded after-load step) or no lock of the
+  // manager is.
+  bool ResolveStreamPath(int32_t instanceID, std::string_view storedPath, EngineString* filePath);
   // Absolute; empty: relative paths resolve against the file system's current folder.
   void SetDataFolder(const char* dataFolder) { m_DataFolder = dataFolder != nullptr ? dataFolder : ""; }
   const EngineString& GetDataFolder() const { return m_DataFolder; }

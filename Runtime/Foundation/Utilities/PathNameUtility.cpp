@@ -91,6 +91,33 @@ EngineString RemoveLeadingSlash(std::string_view path) {
   return EngineString(path);
 }
 
+bool NormalizePathBelowRoot(std::string_view path, EngineString* normalized) {
+  if (path.empty() || path.front() == '/') return false;
+  for (char c : path)
+    if (c == '\\' || c == ':' || static_cast<unsigned char>(c) < 0x20) return false;
+  EngineString out;
+  out.reserve(path.size());
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t end = path.find('/', start);
+    if (end == std::string_view::npos) end = path.size();
+    const std::string_view component = path.substr(start, end - start);
+    start = end + 1;
+    if (component.empty() || component == ".") continue;
+    if (component == "..") {
+      if (out.empty()) return false;
+      const size_t slash = out.view().rfind('/');
+      out.resize(slash == std::string_view::npos ? 0 : slash);
+      continue;
+    }
+    if (!out.empty()) out.push_back('/');
+    out.append(component);
+  }
+  if (out.empty()) return false;
+  *normalized = static_cast<EngineString&&>(out);
+  return true;
+}
+
 void ConvertToForwardSlashes(char* path) {
   assert(path != nullptr);
   for (char* c = path; *c != '\0'; ++c)

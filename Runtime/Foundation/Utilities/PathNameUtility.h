@@ -27,6 +27,14 @@ EngineString StripFirstPathComponent(std::string_view path);
 // Drops a single leading '/'; a path starting with "//" is kept as it is.
 EngineString RemoveLeadingSlash(std::string_view path);
 
+// A path stored in data (an archive's entry name, a file a serialized file refers to) taken below a root
+// folder: "." and empty components dropped, ".." taking back the component before it. False, with
+// *normalized unspecified, when the path cannot stay strictly below the root: empty, absolute ('/' first),
+// climbing above the root or resolving to the root itself, or holding a backslash (the file layer reads it
+// as a separator), a colon (a file-system scheme such as "archive:") or a control character (a NUL would
+// cut the path the file system sees).
+bool NormalizePathBelowRoot(std::string_view path, EngineString* normalized);
+
 // Rewrites every '\\' of the NUL-terminated text as '/' in place.
 void ConvertToForwardSlashes(char* path);
 

@@ -207,8 +207,10 @@ INSTANTIATE_TEST_SUITE_P(
                    }},
         Corruption{"UnterminatedExternalPath", "the metadata ends",
                    [](auto &b, auto &) {
+                     // The last external's path and the two terminators after it (its own, the final
+                     // empty string's).
                      const uint32_t metadataEnd = 20 + GetBig32(b, 0);
-                     for (uint32_t i = metadataEnd - 40; i < metadataEnd; ++i)
+                     for (uint32_t i = metadataEnd - std::strlen("shared.assets") - 2; i < metadataEnd; ++i)
                        if (b[i] == 0)
                          b[i] = 'x';
                    }},

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <random>
 #include <set>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -409,6 +411,62 @@ TEST_F(PersistentManagerTest, RelativePathsLieInTheDataFolder) {
   EXPECT_STREQ(manager.ResolvePath("level0").c_str(), "/current/level0");
   EXPECT_STREQ(manager.ResolvePath("resources/extra").c_str(), "/current/Resources/extra");
   GetFileSystem().SetCurrentDirectory(previous.c_str());
+}
+
+// A path a file stores is followed only inside the data folder (or, for a bundle's file, inside the
+// bundles' mount, its streams inside its own bundle); a remap our code installed still applies. What is
+// refused names the path and the file that stores it. Empty resolved: refused.
+TEST_F(PersistentManagerTest, StoredPathsStayInsideTheDataFolder) {
+  PersistentManager& manager = GetPersistentManager();
+  manager.SetDataFolder("/game/Data");
+  manager.SetPathRemap("library/orvex default resources", "/app/Data/orvex default resources");
+  using Use = PersistentManager::StoredPathUse;
+  constexpr char kCut[] = "x.resS\0/../../etc/passwd";
+  const struct {
+    std::string_view stored;
+    const char* holder;
+    Use use;
+    std::string resolved;
+  } cases[] = {
+      {"sharedassets0.assets", "level0", Use::kReference, "/game/Data/sharedassets0.assets"},
+      {"sub/x.resS", "level0", Use::kStream, "/game/Data/sub/x.resS"},
+      {"a/./b", "level0", Use::kStream, "/game/Data/a/b"},
+      {"a/../b.resource", "level0", Use::kStream, "/game/Data/b.resource"},
+      {"Library/Orvex Default Resources", "level0", Use::kReference, "/app/Data/orvex default resources"},
+      {"../x", "level0", Use::kStream, ""},
+      {"a/../../x", "level0", Use::kReference, ""},
+      {"/etc/passwd", "level0", Use::kStream, ""},
+      {"/game/Data/level1", "level0", Use::kReference, ""},
+      {"~/x", "level0", Use::kStream, ""},
+      {"~", "level0", Use::kReference, ""},
+      {std::string_view(kCut, sizeof(kCut) - 1), "level0", Use::kStream, ""},
+      {"", "level0", Use::kStream, ""},
+      {"archive:/CAB-1/CAB-1.resS", "level0", Use::kStream, ""},
+      {"archive:/CAB-2/CAB-2", "archive:/CAB-1/CAB-1", Use::kReference, "archive:/CAB-2/CAB-2"},
+      {"archive:/CAB-1/./CAB-1.resS", "archive:/CAB-1/CAB-1", Use::kStream, "archive:/CAB-1/CAB-1.resS"},
+      {"archive:/CAB-2/CAB-2.resS", "archive:/CAB-1/CAB-1", Use::kStream, ""},
+      {"archive:/CAB-1/../../x", "archive:/CAB-1/CAB-1", Use::kReference, ""},
+      {"archive:/CAB-1", "archive:/CAB-1/CAB-1", Use::kStream, ""},
+      {"../x", "archive:/CAB-1/CAB-1", Use::kReference, ""},
+      {"CAB-1.resS", "archive:/CAB-1/CAB-1", Use::kStream, ""},
+      {"sharedassets0.assets", "archive:/CAB-1/CAB-1", Use::kReference, "/game/Data/sharedassets0.assets"},
+  };
+  for (const auto& c : cases) {
+    LogCapture log;
+    EngineString confined("unchanged");
+    const bool inside = manager.ConfineStoredPath(c.stored, c.holder, c.use, &confined);
+    EXPECT_EQ(inside, !c.resolved.empty()) << c.stored;
+    if (inside) {
+      // A bundle's path is the bundle file system's to serve, which no loaded bundle mounts here.
+      const bool bundle = c.resolved.starts_with("archive:/");
+      EXPECT_EQ(std::string(bundle ? confined.c_str() : manager.ResolvePath(confined.c_str()).c_str()), c.resolved)
+          << c.stored;
+      EXPECT_EQ(log.All(), "") << c.stored;
+    } else {
+      const std::string shown(c.stored.data(), std::strlen(std::string(c.stored).c_str()));
+      EXPECT_TRUE(log.Contains("The path '" + shown + "' stored in '" + c.holder + "' lies outside")) << log.All();
+    }
+  }
 }
 
 // The built-in resources are found by their stored path through a remap, and every object read from

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <iterator>
 #include <string>
 
 #include "Files/FilesTestSupport.h"
@@ -30,7 +32,14 @@ void PrintTo(const FixtureCase& c, std::ostream* os) {
   *os << "format " << c.format << (c.bigEndian ? " big-endian" : " little-endian") << (c.trees ? " with trees" : "");
 }
 
-class FixtureLoadTest : public PersistentManagerTest, public ::testing::WithParamInterface<FixtureCase> {};
+// The fixtures name each other relative to their folder, which is the data folder here.
+class FixtureLoadTest : public PersistentManagerTest, public ::testing::WithParamInterface<FixtureCase> {
+ protected:
+  void SetUp() override {
+    PersistentManagerTest::SetUp();
+    GetPersistentManager().SetDataFolder(m_Folder.c_str());
+  }
+};
 
 TEST_P(FixtureLoadTest, ReferenceResolvesAcrossFilesWithIDsInOrder) {
   ORVEX_REQUIRE_PYTHON_REFERENCE();
@@ -70,7 +79,7 @@ TEST_P(FixtureLoadTest, ReferenceResolvesAcrossFilesWithIDsInOrder) {
 
   SerializedObjectIdentifier identifier;
   ASSERT_TRUE(manager.IdentifierOfInstanceID(beta->GetInstanceID(), &identifier));
-  EXPECT_EQ(manager.PathNameAtIndex(identifier.serializedFileIndex), PathOf("shared.assets").c_str());
+  EXPECT_EQ(manager.PathNameAtIndex(identifier.serializedFileIndex), "shared.assets");
   EXPECT_EQ(identifier.localIdentifierInFile, 7);
 
   if (!c.trees) {
@@ -101,6 +110,57 @@ INSTANTIATE_TEST_SUITE_P(
                       FixtureCase{5, true, true}, FixtureCase{4, false, true}, FixtureCase{3, true, true},
                       FixtureCase{2, false, true}));
 
+// An external reference that leaves the data folder is not followed, even to a file that is there: the
+// reference stays null, the refusal names it, and the path never enters the file table.
+TEST_F(PersistentManagerTest, ExternalReferencesLeavingTheDataFolderAreNotFollowed) {
+  ORVEX_REQUIRE_PYTHON_REFERENCE();
+  const struct {
+    std::string external;  // "<case>" stands for the case's folder, which holds the data folder "Data"
+    bool followed;
+  } cases[] = {
+      {"sub/../shared.assets", true},
+      {"./shared.assets", true},
+      {"../shared.assets", false},
+      {"Data/../../shared.assets", false},
+      {"<case>/shared.assets", false},
+      {"<case>/Data/shared.assets", false},
+      {"~/shared.assets", false},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const std::string folder = PathOf(("case" + std::to_string(i)).c_str());
+    const std::string data = folder + "/Data";
+    std::string external = cases[i].external;
+    if (external.starts_with("<case>")) external.replace(0, 6, folder);
+    ASSERT_TRUE(std::filesystem::create_directories(data));
+    ASSERT_TRUE(files_test::WriteFixtures(data, 15, false, false, external));
+    // The same file outside the data folder, where the escaping paths lead.
+    std::filesystem::copy_file(data + "/shared.assets", folder + "/shared.assets");
+    files_test::DestroyFileObjects();
+    CleanupPersistentManager();
+    CreateAsyncReadManager();
+    InitPersistentManager(data.c_str());
+    PersistentManager& manager = GetPersistentManager();
+
+    LogCapture log;
+    auto* gamma = PPtr<PreloadData>(manager.InstanceIDFromPathAndLocalID((data + "/main.assets").c_str(), 2)).Get();
+    ASSERT_NE(gamma, nullptr) << external;
+    ASSERT_EQ(gamma->m_Assets.size(), 3u);
+    const auto* beta = PPtr<PreloadData>(gamma->m_Assets[1]).Get();
+    EXPECT_EQ(beta != nullptr, cases[i].followed) << external;
+    if (cases[i].followed) {
+      EXPECT_STREQ(beta->GetName(), "beta");
+      EXPECT_EQ(gamma->m_Assets[1], manager.InstanceIDFromPathAndLocalID("shared.assets", 7)) << external;
+      EXPECT_FALSE(log.Contains("rror")) << log.All();
+    } else {
+      EXPECT_EQ(gamma->m_Assets[1], 0) << external;
+      EXPECT_TRUE(log.Contains("The path '" + external + "' stored in 'main.assets' lies outside the data folder"))
+          << log.All();
+      EXPECT_EQ(manager.FindPathName(external.c_str()), -1) << external;
+      EXPECT_EQ(manager.FindPathName((folder + "/shared.assets").c_str()), -1) << external;
+    }
+  }
+}
+
 TEST_F(PersistentManagerTest, SceneLoadTakesBlockIDsAndWakesByClassThenID) {
   ORVEX_REQUIRE_PYTHON_REFERENCE();
   ASSERT_TRUE(files_test::WriteFixtures(m_Folder, 15, false, false));
@@ -112,6 +172,7 @@ TEST_F(PersistentManagerTest, SceneLoadTakesBlockIDsAndWakesByClassThenID) {
   files_test::WakeLog().clear();
 
   PersistentManager& persistent = GetPersistentManager();
+  persistent.SetDataFolder(m_Folder.c_str());
   // Highest ID 100 before the load: the block starts at 102.
   persistent.ReserveLowInstanceIDs();
   const int32_t before = persistent.GetHighestInstanceID();

@@ -1,12 +1,13 @@
 #!/usr/bin/python3
 """Writes the serialized-file fixtures of the loading tests, independently of the engine's writer.
 
-usage: fixture_writer.py OUTDIR FORMAT ENDIAN TREES
+usage: fixture_writer.py OUTDIR FORMAT ENDIAN TREES [EXTERNAL]
        fixture_writer.py OUTDIR scripts
        fixture_writer.py OUTDIR textures ENDIAN TREES
   FORMAT  2..15; ENDIAN  le | be; TREES  0 | 1
 
-Two files: OUTDIR/shared.assets, and OUTDIR/main.assets, which refers to the first.
+Two files: OUTDIR/shared.assets, and OUTDIR/main.assets, which refers to the first by its path relative
+to the data folder (OUTDIR), as a player's data does (or by EXTERNAL, stored as given).
   main.assets    1 GameObject "Root" (layer 3, tag 5, active), 2 PreloadData "gamma" (assets: main 1,
                  shared 7, shared 99 (absent); dependencies "alpha", "be"), 3 DelayedCallManager
   shared.assets  1 PreloadData "alpha" (empty), 7 PreloadData "beta" (assets: shared 1; dependency "z")
@@ -28,6 +29,8 @@ non-readable RGBA32 textures keep their pixels in OUTDIR/streamed.resource (16 b
   1 "far" (4x4 at offset 16, byte i = (7i + 3) mod 256), 2 "gone" (its resource file does not exist),
   3 "greedy" (the "far" bytes, claiming 4096), 4 "mips" (8x8, 4 levels at offset 80, byte i =
   (5i + 1) mod 256), 5 "cut" (its range runs 40 bytes past the file's end).
+The "stored" form (fixture_writer.py OUTDIR stored ENDIAN PATH...) writes OUTDIR/stored.assets, whose
+texture i keeps its 4x4 RGBA32 pixels at offset 16 of the i-th PATH, stored as given; write_stored says more.
 The "converted" form (fixture_writer.py OUTDIR converted ENDIAN) writes OUTDIR/converted.assets with
 textures that cannot be uploaded as they are stored, each twice: the odd local ID keeps its pixels in
 OUTDIR/converted.resource, the even one after it holds the same pixels inline; write_converted says
@@ -425,6 +428,15 @@ def write_streamed(outdir, order):
     write(os.path.join(outdir, "streamed.assets"), serialized_file(15, order, False, objects, []))
 
 
+def write_stored(outdir, order, paths):
+    """Texture i (1, 2, ...; named "t<i>", non-readable RGBA32 4x4) keeps its pixels at offset 16 of the
+    i-th path, which is stored as given; every type carries its tree."""
+    objects = [(i + 1, CLASS_TEXTURE2D, texture2d(order, True, "t%d" % (i + 1), 4, 4, 4, 1, b"", 64, (16, 64, path), 0))
+               for i, path in enumerate(paths)]
+    write(os.path.join(outdir, "stored.assets"),
+          serialized_file(15, order, True, objects, [], tree_table={CLASS_TEXTURE2D: TEXTURE2D_V1_TREE}))
+
+
 def write_converted(outdir, order):
     """Non-readable textures in pairs (streamed, inline) of the same name and pixels, byte i of each
     texture's pixels being (11i + 5k) mod 256 for the k-th pair:
@@ -518,6 +530,9 @@ def main():
     if sys.argv[2] == "streamed":
         write_streamed(sys.argv[1], ">" if sys.argv[3] == "be" else "<")
         return
+    if sys.argv[2] == "stored":
+        write_stored(sys.argv[1], ">" if sys.argv[3] == "be" else "<", sys.argv[4:])
+        return
     if sys.argv[2] == "converted":
         write_converted(sys.argv[1], ">" if sys.argv[3] == "be" else "<")
         return
@@ -530,19 +545,18 @@ def main():
     outdir, version, endian, trees = sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[4] == "1"
     order = ">" if endian == "be" else "<"
     Stream.pad_strings = not (trees and version == 3)
-    shared_path = os.path.join(outdir, "shared.assets")
     main_file = serialized_file(version, order, trees, [
         (1, CLASS_GAME_OBJECT, game_object(order, trees, "Root")),
         (2, CLASS_PRELOAD_DATA, preload_data(order, trees, "gamma", [(0, 1), (1, 7), (1, 99)], ["alpha", "be"])),
         (3, CLASS_DELAYED_CALL_MANAGER, b""),
-    ], [shared_path])
+    ], [sys.argv[5] if len(sys.argv) > 5 else "shared.assets"])
     shared_file = serialized_file(version, order, trees, [
         (1, CLASS_PRELOAD_DATA, preload_data(order, trees, "alpha", [], [])),
         (7, CLASS_PRELOAD_DATA, preload_data(order, trees, "beta", [(0, 1)], ["z"])),
     ], [])
     with open(os.path.join(outdir, "main.assets"), "wb") as f:
         f.write(main_file)
-    with open(shared_path, "wb") as f:
+    with open(os.path.join(outdir, "shared.assets"), "wb") as f:
         f.write(shared_file)
 
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "Runtime/Foundation/Utilities/PathNameUtility.h"
 
@@ -110,6 +111,29 @@ TEST(PathNameUtility, SkipPathPrefix) {
   // Only prefixLength characters of the prefix count.
   EXPECT_STREQ(SkipPathPrefix(text, "archive:XYZ", 8, true), "CAB-1/file");
   EXPECT_STREQ(SkipPathPrefix("mem:/", "mem:", 4, true), "");
+}
+
+// A stored path stays strictly below its root after "." and ".." are resolved, or is refused (null here).
+TEST(PathNameUtility, NormalizePathBelowRootTable) {
+  // A NUL would cut the path the file system sees to its harmless-looking start.
+  constexpr char kCut[] = "x.resS\0/../../etc/passwd";
+  const struct {
+    std::string_view path;
+    const char* normalized;
+  } cases[] = {
+      {"a/b.resS", "a/b.resS"},   {"a/./b", "a/b"},        {"./a//b/", "a/b"},      {"a/../b", "b"},
+      {"a/b/../../c", "c"},       {"...", "..."},          {"a..b", "a..b"},        {"~/x", "~/x"},
+      {"../x", nullptr},          {"a/../../x", nullptr},  {"a/..", nullptr},       {".", nullptr},
+      {"", nullptr},              {"/etc/passwd", nullptr}, {"//x", nullptr},       {"a\\..\\..\\x", nullptr},
+      {"archive:/CAB-1/x", nullptr}, {"a\nb", nullptr},
+      {std::string_view(kCut, sizeof(kCut) - 1), nullptr},
+  };
+  for (const auto& c : cases) {
+    EngineString out("unchanged");
+    const bool below = NormalizePathBelowRoot(c.path, &out);
+    EXPECT_EQ(below, c.normalized != nullptr) << c.path;
+    if (below && c.normalized != nullptr) EXPECT_EQ(std::string(out.c_str()), c.normalized) << c.path;
+  }
 }
 
 }  // namespace
