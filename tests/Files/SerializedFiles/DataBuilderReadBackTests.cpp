@@ -93,7 +93,8 @@ TEST_F(PersistentManagerTest, ABakedFolderLoadsAfterItIsMoved) {
   const std::string baked = PathOf("baked");
   const std::string moved = PathOf("moved");
   int exitCode = -1;
-  const std::string bake = command_run::RunCommand(std::string(build_paths::kDataBuilderExecutable) + " '" +
+  const std::string bake = command_run::RunCommand(std::string(build_paths::kDataBuilderExecutable) + " -builtins '" +
+                                                       build_paths::kBuiltinContentDir + "' '" +
                                                        build_paths::kSceneContentDir + "' '" + baked + "'",
                                                    &exitCode);
   ASSERT_EQ(exitCode, 0) << bake;
