@@ -2,6 +2,7 @@
 // the exception and its inner exceptions as errors (outermost first) and then hands over to the engine.
 #include "OrvexEngine.h"
 #include "TravikApi.h"
+#include "TravikInvoke.h"
 #include "ValueHelpers.h"
 #include "mscorlib.h"
 #include "vm/Domain.h"
@@ -49,8 +50,7 @@ void OrvexEngine_UnhandledExceptionHandler_PrintException(TravikObject*, TravikS
     if (e == nullptr) travik::vm::Exception::RaiseNullReferenceException();
     const MethodInfo* toString = travik_object_get_virtual_method(
         reinterpret_cast<TravikObject*>(e), OrvexEngine_UnhandledExceptionHandler_PrintException_use_toString);
-    auto* text = reinterpret_cast<TravikString* (*)(TravikObject*, const MethodInfo*)>(toString->methodPointer)(
-        reinterpret_cast<TravikObject*>(e), toString);
+    TravikString* text = travik::CallMethodBody<TravikString*>(toString, e);
     OrvexEngine_Debug_LogError(nullptr, reinterpret_cast<TravikObject*>(Concat(heading, text)), nullptr);
     if (e->innerException == nullptr) return;
     e = e->innerException;

@@ -102,7 +102,8 @@ bool ReturnsKind(ScriptingMethodPtr method, bool wantVoid) {
 }  // namespace
 
 bool ScriptingMethodIsDirectVoid(ScriptingMethodPtr method) {
-  return method != nullptr && method->methodPointer != nullptr && method->parameterCount == 0 && ReturnsKind(method, true);
+  return method != nullptr && method->methodPointer != nullptr && method->invoker != nullptr &&
+         method->parameterCount == 0 && ReturnsKind(method, true);
 }
 
 bool ScriptingCallVoidDirect(ScriptingMethodPtr method, ScriptingObjectPtr target, ScriptingExceptionPtr* exception) {
@@ -112,7 +113,8 @@ bool ScriptingCallVoidDirect(ScriptingMethodPtr method, ScriptingObjectPtr targe
 }
 
 bool ScriptingMethodIsDirectObject(ScriptingMethodPtr method) {
-  return method != nullptr && method->methodPointer != nullptr && method->parameterCount == 0 && ReturnsKind(method, false);
+  return method != nullptr && method->methodPointer != nullptr && method->invoker != nullptr &&
+         method->parameterCount == 0 && ReturnsKind(method, false);
 }
 
 bool ScriptingCallObjectDirect(ScriptingMethodPtr method, ScriptingObjectPtr target, ScriptingObjectPtr* result,
@@ -123,7 +125,8 @@ bool ScriptingCallObjectDirect(ScriptingMethodPtr method, ScriptingObjectPtr tar
 }
 
 bool ScriptingMethodIsDirectStaticObjectAddress(ScriptingMethodPtr method) {
-  return method != nullptr && method->methodPointer != nullptr && method->parameterCount == 2 && ReturnsKind(method, true);
+  return method != nullptr && method->methodPointer != nullptr && method->invoker != nullptr &&
+         method->parameterCount == 2 && ReturnsKind(method, true);
 }
 
 bool ScriptingCallStaticObjectAddressDirect(ScriptingMethodPtr method, ScriptingObjectPtr argument, void* address,

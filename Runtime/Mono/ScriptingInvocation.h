@@ -9,6 +9,8 @@
 // must be attached to the runtime.
 #include <cstdint>
 
+#include "TravikInvoke.h"
+
 #include "Runtime/Mono/ScriptingArguments.h"
 #include "Runtime/Mono/ScriptingTypes.h"
 
@@ -78,13 +80,14 @@ ScriptingObjectPtr ScriptingInvokeMethod(ScriptingMethodPtr method, ScriptingObj
 ScriptingObjectPtr ScriptingInvokeMethodNoConvert(ScriptingMethodPtr method, ScriptingObjectPtr target,
                                                   ScriptingArguments& arguments, ScriptingExceptionPtr* exception);
 
-// The calls of the per-frame and coroutine paths, made the way compiled code calls a method: its body
-// directly, without the runtime's invoke entry and its argument boxing. A managed exception comes back in
-// the slot (and the result is null); nothing is logged. False when the method has no compiled body or
+// The calls of the per-frame and coroutine paths: the method's body through its invoker (the body's
+// `this` is the script's own class, which a call from here cannot name), without the runtime's invoke
+// entry and its argument boxing. A managed exception comes back in the slot (and the result is null);
+// nothing is logged. False when the method has no compiled body or
 // not the shape asked for, so the caller takes an invocation instead.
 //   void M()           on target
 //   object M()         on target (a reference result)
-//   void M(object, T*) static, with a reference and an address
+//   void M(object, IntPtr) static, with a reference and an address
 bool ScriptingCallVoidDirect(ScriptingMethodPtr method, ScriptingObjectPtr target, ScriptingExceptionPtr* exception);
 bool ScriptingCallObjectDirect(ScriptingMethodPtr method, ScriptingObjectPtr target, ScriptingObjectPtr* result,
                                ScriptingExceptionPtr* exception);
@@ -96,13 +99,13 @@ bool ScriptingMethodIsDirectObject(ScriptingMethodPtr method);
 bool ScriptingMethodIsDirectStaticObjectAddress(ScriptingMethodPtr method);
 
 // The direct calls without their checks: the method must pass the matching test above. Inline, so that
-// a per-frame or coroutine call costs the body's call and nothing more (the handler costs nothing
-// until something is thrown).
+// a per-frame or coroutine call costs the invoker's and the body's calls and nothing more (the handler
+// costs nothing until something is thrown).
 inline void ScriptingCallVoidBody(ScriptingMethodPtr method, ScriptingObjectPtr target,
                                   ScriptingExceptionPtr* exception) {
   *exception = nullptr;
   try {
-    reinterpret_cast<void (*)(void*, const MethodInfo*)>(method->methodPointer)(target, method);
+    travik::CallMethodBody(method, target);
   } catch (const TravikExceptionWrapper& wrapper) {
     *exception = wrapper.exception;
   }
@@ -112,7 +115,7 @@ inline void ScriptingCallObjectBody(ScriptingMethodPtr method, ScriptingObjectPt
   *exception = nullptr;
   *result = nullptr;
   try {
-    *result = reinterpret_cast<TravikObject* (*)(void*, const MethodInfo*)>(method->methodPointer)(target, method);
+    *result = travik::CallMethodBody<TravikObject*>(method, target);
   } catch (const TravikExceptionWrapper& wrapper) {
     *exception = wrapper.exception;
   }
@@ -121,8 +124,7 @@ inline void ScriptingCallStaticObjectAddressBody(ScriptingMethodPtr method, Scri
                                                  ScriptingExceptionPtr* exception) {
   *exception = nullptr;
   try {
-    reinterpret_cast<void (*)(void*, TravikObject*, void*, const MethodInfo*)>(method->methodPointer)(nullptr, argument,
-                                                                                                       address, method);
+    travik::CallMethodBody(method, nullptr, argument, reinterpret_cast<intptr_t>(address));
   } catch (const TravikExceptionWrapper& wrapper) {
     *exception = wrapper.exception;
   }

@@ -3,6 +3,7 @@
 #include "OrvexEngine.UI.h"
 #include "OrvexEngine.h"
 #include "TravikApi.h"
+#include "TravikInvoke.h"
 #include "vm/Class.h"
 #include "vm/Exception.h"
 #include "vm/Runtime.h"
@@ -27,7 +28,7 @@ TravikClass* PoolElementClass(const Pool* pool) {
 TravikObject* NewElement(TravikClass* klass) {
   TravikObject* element = travik_object_new(klass);
   if (const MethodInfo* ctor = travik::vm::Class::GetMethodFromName(klass, ".ctor", 0))
-    reinterpret_cast<void (*)(TravikObject*, const MethodInfo*)>(ctor->methodPointer)(element, ctor);
+    travik::CallMethodBody(ctor, element);
   return element;
 }
 

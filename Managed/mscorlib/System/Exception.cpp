@@ -5,6 +5,7 @@
 #include "mscorlib.h"
 #include "mscorlib/System/DelegateChain.h"
 #include "TravikApi.h"
+#include "TravikInvoke.h"
 #include "vm/String.h"
 
 void System_Exception_ctor(System_Exception_o*, const MethodInfo*) {}
@@ -28,10 +29,7 @@ TravikString* System_Exception_ToString(System_Exception_o* self, const MethodIn
         break;
       }
   }
-  TravikString* message = getMessage != nullptr
-                              ? reinterpret_cast<TravikString* (*)(System_Exception_o*, const MethodInfo*)>(getMessage->methodPointer)(
-                                    self, getMessage)
-                              : self->message;
+  TravikString* message = getMessage != nullptr ? travik::CallMethodBody<TravikString*>(getMessage, self) : self->message;
   if (message != nullptr && message->length > 0) {
     std::u16string chars(text.begin(), text.end());
     chars += u": ";
