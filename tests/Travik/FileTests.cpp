@@ -461,8 +461,14 @@ TEST_F(FileTest, EveryCallRefusesAPathHoldingANul) {
     std::function<bool(int32_t*)> run;  // true when the call reports success
   };
   const Case cases[] = {
-      {"Open", [&](int32_t* e) { return File::Open(nul, File::kModeOpen, File::kAccessRead, File::kShareReadWrite, 0, e) != File::InvalidHandle(); }},
-      {"Open to create", [&](int32_t* e) { return File::Open(madeNul, File::kModeCreate, File::kAccessWrite, File::kShareNone, 0, e) != File::InvalidHandle(); }},
+      {"Open",
+       [&](int32_t* e) {
+         return File::Open(nul, File::kModeOpen, File::kAccessRead, File::kShareReadWrite, 0, e) != File::InvalidHandle();
+       }},
+      {"Open to create",
+       [&](int32_t* e) {
+         return File::Open(madeNul, File::kModeCreate, File::kAccessWrite, File::kShareNone, 0, e) != File::InvalidHandle();
+       }},
       {"GetFileAttributes", [&](int32_t* e) { return File::GetFileAttributes(nul, e) != kFileAttributesInvalid; }},
       {"GetFileStat", [&](int32_t* e) { FileStat stat; return File::GetFileStat(nul, &stat, e); }},
       {"DeleteFile", [&](int32_t* e) { return File::DeleteFile(nul, e); }},
@@ -472,7 +478,9 @@ TEST_F(FileTest, EveryCallRefusesAPathHoldingANul) {
       {"MoveFile to", [&](int32_t* e) { return File::MoveFile(kept, madeNul, e); }},
       {"Directory::Create", [&](int32_t* e) { return Directory::Create(madeNul, e); }},
       {"Directory::GetFileSystemEntries",
-       [&](int32_t* e) { return !Directory::GetFileSystemEntries(m_Folder, PathOf("*.txt") + std::string(1, '\0'), 0, 0, e).empty(); }},
+       [&](int32_t* e) {
+         return !Directory::GetFileSystemEntries(m_Folder, PathOf("*.txt") + std::string(1, '\0'), 0, 0, e).empty();
+       }},
   };
   for (const Case& c : cases) {
     int32_t error = -1;

@@ -29,7 +29,8 @@ TravikString* System_Exception_ToString(System_Exception_o* self, const MethodIn
         break;
       }
   }
-  TravikString* message = getMessage != nullptr ? travik::CallMethodBody<TravikString*>(getMessage, self) : self->message;
+  TravikString* message =
+      getMessage != nullptr ? travik::CallMethodBody<TravikString*>(getMessage, self) : self->message;
   if (message != nullptr && message->length > 0) {
     std::u16string chars(text.begin(), text.end());
     chars += u": ";

@@ -151,10 +151,14 @@ TEST_F(FileIOTest, PathsHoldingANulAreInvalidNames) {
     std::function<bool(int32_t*)> run;  // true when the call reports success
   };
   const Case cases[] = {
-      {"Open", [&](int32_t* e) { return System_IO_MonoIO_Open(nullptr, keptNul, kModeOpen, kAccessRead, 0, 0, e, nullptr) != -1; }},
+      {"Open",
+       [&](int32_t* e) { return System_IO_MonoIO_Open(nullptr, keptNul, kModeOpen, kAccessRead, 0, 0, e, nullptr) != -1; }},
       {"Open to create",
-       [&](int32_t* e) { return System_IO_MonoIO_Open(nullptr, madeNul, kModeCreate, kAccessReadWrite, 0, 0, e, nullptr) != -1; }},
-      {"GetFileAttributes", [&](int32_t* e) { return System_IO_MonoIO_GetFileAttributes(nullptr, keptNul, e, nullptr) != -1; }},
+       [&](int32_t* e) {
+         return System_IO_MonoIO_Open(nullptr, madeNul, kModeCreate, kAccessReadWrite, 0, 0, e, nullptr) != -1;
+       }},
+      {"GetFileAttributes",
+       [&](int32_t* e) { return System_IO_MonoIO_GetFileAttributes(nullptr, keptNul, e, nullptr) != -1; }},
       {"GetFileStat",
        [&](int32_t* e) {
          System_IO_MonoIOStat_t stat = {};
@@ -162,12 +166,14 @@ TEST_F(FileIOTest, PathsHoldingANulAreInvalidNames) {
        }},
       {"CreateDirectory", [&](int32_t* e) { return System_IO_MonoIO_CreateDirectory(nullptr, madeNul, e, nullptr); }},
       {"DeleteFile", [&](int32_t* e) { return System_IO_MonoIO_DeleteFile(nullptr, keptNul, e, nullptr); }},
-      {"MoveFile from", [&](int32_t* e) { return System_IO_MonoIO_MoveFile(nullptr, keptNul, Managed(made), e, nullptr); }},
-      {"MoveFile to", [&](int32_t* e) { return System_IO_MonoIO_MoveFile(nullptr, Managed(kept), madeNul, e, nullptr); }},
+      {"MoveFile from",
+       [&](int32_t* e) { return System_IO_MonoIO_MoveFile(nullptr, keptNul, Managed(made), e, nullptr); }},
+      {"MoveFile to",
+       [&](int32_t* e) { return System_IO_MonoIO_MoveFile(nullptr, Managed(kept), madeNul, e, nullptr); }},
       {"GetFileSystemEntries",
        [&](int32_t* e) {
-         TravikArray* entries = System_IO_MonoIO_GetFileSystemEntries(nullptr, Managed(folder), withNul(folder + "/*.txt", u""),
-                                                                      0, 0, e, nullptr);
+         TravikArray* entries = System_IO_MonoIO_GetFileSystemEntries(
+             nullptr, Managed(folder), withNul(folder + "/*.txt", u""), 0, 0, e, nullptr);
          return entries->length != 0;
        }},
   };
