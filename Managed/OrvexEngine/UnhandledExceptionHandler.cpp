@@ -25,6 +25,7 @@ void OrvexEngine_UnhandledExceptionHandler_RegisterUECatcher(TravikObject*, cons
       travik_object_new(OrvexEngine_UnhandledExceptionHandler_RegisterUECatcher_use_handlerClass));
   handler->methodPointer = reinterpret_cast<void*>(&OrvexEngine_UnhandledExceptionHandler_HandleUnhandledException);
   handler->method_ = const_cast<void*>(static_cast<const void*>(OrvexEngine_UnhandledExceptionHandler_RegisterUECatcher_use_handle));
+  handler->invokeEntry = reinterpret_cast<void*>(OrvexEngine_UnhandledExceptionHandler_RegisterUECatcher_use_handle->invoker);
   domain->UnhandledException = reinterpret_cast<System_UnhandledExceptionEventHandler_o*>(
       System_Delegate_Combine(nullptr, reinterpret_cast<System_Delegate_o*>(domain->UnhandledException),
                               reinterpret_cast<System_Delegate_o*>(handler), nullptr));

@@ -23,22 +23,29 @@ void* Slot(T& value) {
 
 }  // namespace invoke_detail
 
-// `self` is the object (the unboxed value of a value type's method), null for a static method.
+// `code` (a method's body, or a delegate's copy of it) through `invoker`, the invoker of `method`.
 template <typename Result = void, typename... Args>
-Result CallMethodBody(const MethodInfo* method, void* self, Args... args) {
+Result CallThroughInvoker(TravikInvoker invoker, TravikMethodPointer code, const MethodInfo* method, void* self,
+                          Args... args) {
   void* slots[sizeof...(Args) + 1] = {invoke_detail::Slot(args)...};
   if constexpr (std::is_void_v<Result>) {
-    method->invoker(method->methodPointer, method, self, slots, nullptr);
+    invoker(code, method, self, slots, nullptr);
   } else if constexpr (std::is_pointer_v<Result>) {
     // Every pointer result comes back as void*.
     void* value = nullptr;
-    method->invoker(method->methodPointer, method, self, slots, &value);
+    invoker(code, method, self, slots, &value);
     return static_cast<Result>(value);
   } else {
     Result value{};
-    method->invoker(method->methodPointer, method, self, slots, &value);
+    invoker(code, method, self, slots, &value);
     return value;
   }
+}
+
+// `self` is the object (the unboxed value of a value type's method), null for a static method.
+template <typename Result = void, typename... Args>
+Result CallMethodBody(const MethodInfo* method, void* self, Args... args) {
+  return CallThroughInvoker<Result>(method->invoker, method->methodPointer, method, self, args...);
 }
 
 }  // namespace travik

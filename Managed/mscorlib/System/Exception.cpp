@@ -69,9 +69,7 @@ void System_UnhandledExceptionEventArgs_ctor(System_UnhandledExceptionEventArgs_
 // target first as every instance body takes it.
 void System_UnhandledExceptionEventHandler_Invoke(System_UnhandledExceptionEventHandler_o* self, TravikObject* sender,
                                                   System_UnhandledExceptionEventArgs_o* e, const MethodInfo*) {
-  typedef void (*Handler)(TravikObject*, TravikObject*, System_UnhandledExceptionEventArgs_o*, const MethodInfo*);
   classlib::ForEachInvocation(self, [&](System_MulticastDelegate_o* entry) {
-    if (entry->methodPointer != nullptr)
-      reinterpret_cast<Handler>(entry->methodPointer)(entry->target, sender, e, static_cast<const MethodInfo*>(entry->method_));
+    if (entry->methodPointer != nullptr) classlib::CallEntry(entry, sender, e);
   });
 }

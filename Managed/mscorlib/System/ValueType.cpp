@@ -2,6 +2,7 @@
 // the natives hand back are made here.
 #include "icalls/mscorlib/System/ValueType.h"
 #include "mscorlib.h"
+#include "TravikInvoke.h"
 #include "vm/Exception.h"
 #include "vm/Object.h"
 
@@ -19,7 +20,7 @@ Result CallVirtual(TravikObject* target, const MethodInfo* method, Args... args)
   void* self = target;
   if (slot.method != nullptr && (slot.method->klass->bits & kTravikClassValueType) != 0)
     self = travik::vm::Object::Unbox(target);
-  return reinterpret_cast<Result (*)(void*, Args..., const MethodInfo*)>(slot.code)(self, args..., slot.method);
+  return travik::CallMethodBody<Result>(slot.method, self, args...);
 }
 
 TravikObject* Element(TravikArray* array, uint32_t index) {
