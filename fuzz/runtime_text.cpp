@@ -1,6 +1,7 @@
 // The managed runtime's text readers over one input: the strict UTF-8 check and both conversions, the
 // case-insensitive compare, the path helpers and wildcard matching, whose pattern comes from managed
 // callers (the folder listing matches it against every entry).
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -46,6 +47,20 @@ void CheckUtf16(std::string_view bytes) {
     }
   }
   if (paired) FUZZ_CHECK(StringUtils::Utf8ToUtf16(utf8) == units.substr(0, terminated));
+  // Counted, every unit is kept: the part before the first NUL gives the same bytes, and each NUL one.
+  const std::string whole = StringUtils::Utf16ToUtf8(units.data(), units.size());
+  FUZZ_CHECK(whole.compare(0, utf8.size(), utf8) == 0);
+  FUZZ_CHECK(std::count(whole.begin(), whole.end(), '\0') == std::count(units.begin(), units.end(), u'\0'));
+  bool pairedWhole = paired;
+  for (size_t i = terminated; i < units.size(); ++i) {
+    const char16_t u = units[i];
+    if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
+      ++i;
+    } else if (u >= 0xD800 && u <= 0xDFFF) {
+      pairedWhole = false;
+    }
+  }
+  if (pairedWhole) FUZZ_CHECK(StringUtils::Utf8ToUtf16(whole) == units);
 }
 
 void CheckCompare(const std::string& a, const std::string& b) {

@@ -111,21 +111,15 @@ void OrvexEngine_Application_RegisterLogCallback_Threaded(TravikObject*, LogCall
 // every body takes it (null for a static method).
 void OrvexEngine_Application_LogCallback_Invoke(LogCallback* self, TravikString* condition, TravikString* stackTrace,
                                                 int32_t type, const MethodInfo*) {
-  typedef void (*Handler)(TravikObject*, TravikString*, TravikString*, int32_t, const MethodInfo*);
   classlib::ForEachInvocation(self, [&](System_MulticastDelegate_o* entry) {
-    if (entry->methodPointer != nullptr)
-      reinterpret_cast<Handler>(entry->methodPointer)(entry->target, condition, stackTrace, type,
-                                                      static_cast<const MethodInfo*>(entry->method_));
+    if (entry->methodPointer != nullptr) classlib::CallEntry(entry, condition, stackTrace, type);
   });
 }
 
 void OrvexEngine_Application_AdvertisingIdentifierCallback_Invoke(OrvexEngine_Application_AdvertisingIdentifierCallback_o* self,
                                                                   TravikString* advertisingId, bool trackingEnabled,
                                                                   TravikString* errorMsg, const MethodInfo*) {
-  typedef void (*Handler)(TravikObject*, TravikString*, bool, TravikString*, const MethodInfo*);
   classlib::ForEachInvocation(self, [&](System_MulticastDelegate_o* entry) {
-    if (entry->methodPointer != nullptr)
-      reinterpret_cast<Handler>(entry->methodPointer)(entry->target, advertisingId, trackingEnabled, errorMsg,
-                                                      static_cast<const MethodInfo*>(entry->method_));
+    if (entry->methodPointer != nullptr) classlib::CallEntry(entry, advertisingId, trackingEnabled, errorMsg);
   });
 }

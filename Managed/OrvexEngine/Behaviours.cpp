@@ -5,6 +5,7 @@
 
 #include "OrvexEngine.h"
 #include "TravikApi.h"
+#include "TravikInvoke.h"
 #include "TravikCodegen.h"
 #include "mscorlib.h"
 
@@ -74,8 +75,8 @@ void OrvexEngine_SetupCoroutine_InvokeMoveNext(TravikObject*, TravikObject* enum
     moveNext = travik_object_get_virtual_method(enumerator, OrvexEngine_SetupCoroutine_InvokeMoveNext_use_moveNext);
     if (moveNext != nullptr) cache = {enumerator->klass, moveNext};
   }
-  // A virtual call the way compiled code makes one: the implementation's body, directly.
-  const bool moved = reinterpret_cast<bool (*)(TravikObject*, const MethodInfo*)>(moveNext->methodPointer)(enumerator, moveNext);
+  // The implementation's body, through its invoker: the enumerator's class is the script's own.
+  const bool moved = travik::CallMethodBody<bool>(moveNext, enumerator);
   *reinterpret_cast<uint8_t*>(returnValueAddress) = moved ? 1 : 0;
 }
 

@@ -87,10 +87,8 @@ void OrvexEngine_CullingGroup_SendEvents(TravikObject*, OrvexEngine_CullingGroup
 // it (null for a static method).
 void OrvexEngine_CullingGroup_StateChanged_Invoke(OrvexEngine_CullingGroup_StateChanged_o* self,
                                                   OrvexEngine_CullingGroupEvent_t sphere, const MethodInfo*) {
-  using Handler = void (*)(TravikObject*, OrvexEngine_CullingGroupEvent_t, const MethodInfo*);
   classlib::ForEachInvocation(self, [&](System_MulticastDelegate_o* entry) {
-    if (entry->methodPointer != nullptr)
-      reinterpret_cast<Handler>(entry->methodPointer)(entry->target, sphere, static_cast<const MethodInfo*>(entry->method_));
+    if (entry->methodPointer != nullptr) classlib::CallEntry(entry, sphere);
   });
 }
 

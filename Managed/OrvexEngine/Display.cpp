@@ -72,9 +72,7 @@ void OrvexEngine_Display_FireDisplaysUpdated(TravikObject*, const MethodInfo*) {
 // Each entry of a combined handler in turn, earliest first: its code called with the target first, as
 // every body takes it (null for a static method).
 void OrvexEngine_Display_DisplaysUpdatedHandler_Invoke(OrvexEngine_Display_DisplaysUpdatedHandler_o* self, const MethodInfo*) {
-  using Handler = void (*)(TravikObject*, const MethodInfo*);
   classlib::ForEachInvocation(self, [](System_MulticastDelegate_o* entry) {
-    if (entry->methodPointer != nullptr)
-      reinterpret_cast<Handler>(entry->methodPointer)(entry->target, static_cast<const MethodInfo*>(entry->method_));
+    if (entry->methodPointer != nullptr) classlib::CallEntry(entry);
   });
 }

@@ -95,8 +95,5 @@ void OrvexEngine_Events_BaseInvokableCall_ThrowOnInvalidArg_System_Boolean(Travi
 // Each entry of a combined callback in turn, earliest first, with the target first as every body takes it.
 void OrvexEngine_Events_OrvexAction_1_Invoke_System_Object(OrvexEngine_Events_OrvexAction_1_System_Object_o* self, TravikObject* arg0,
                                                            const MethodInfo*) {
-  using Callback = void (*)(TravikObject*, TravikObject*, const MethodInfo*);
-  classlib::ForEachInvocation(self, [arg0](System_MulticastDelegate_o* entry) {
-    reinterpret_cast<Callback>(entry->methodPointer)(entry->target, arg0, static_cast<const MethodInfo*>(entry->method_));
-  });
+  classlib::ForEachInvocation(self, [arg0](System_MulticastDelegate_o* entry) { classlib::CallEntry(entry, arg0); });
 }

@@ -5,6 +5,7 @@
 
 #include "OrvexEngine.h"
 #include "TravikApi.h"
+#include "TravikInvoke.h"
 #include "ValueHelpers.h"
 #include "mscorlib.h"
 #include "vm/Exception.h"
@@ -21,16 +22,14 @@ constexpr int32_t kLogTypeLog = 3;
 constexpr int32_t kLogTypeException = 4;
 
 // A call through an interface slot, the way compiled code dispatches it: the implementation's body.
-template <typename Function, typename... Args>
+template <typename... Args>
 void CallInterface(TravikObject* target, const MethodInfo* interfaceMethod, Args... args) {
   if (target == nullptr) travik::vm::Exception::RaiseNullReferenceException();
-  const MethodInfo* implementation = travik_object_get_virtual_method(target, interfaceMethod);
-  reinterpret_cast<Function>(implementation->methodPointer)(target, args..., implementation);
+  travik::CallMethodBody(travik_object_get_virtual_method(target, interfaceMethod), target, args...);
 }
 
 TravikString* ToText(TravikObject* value, const MethodInfo* toString) {
-  const MethodInfo* implementation = travik_object_get_virtual_method(value, toString);
-  return reinterpret_cast<TravikString* (*)(TravikObject*, const MethodInfo*)>(implementation->methodPointer)(value, implementation);
+  return travik::CallMethodBody<TravikString*>(travik_object_get_virtual_method(value, toString), value);
 }
 
 std::u16string Chars(TravikString* text) {
@@ -134,17 +133,15 @@ void OrvexEngine_Logger_Log_Context(OrvexEngine_Logger_o* self, int32_t logType,
                                           : ToText(message, OrvexEngine_Logger_Log_Context_use_toString);
   TravikArray* arguments = travik_array_new(OrvexEngine_Logger_Log_Context_use_objectClass, 1);
   static_cast<TravikObject**>(TravikArrayElements(arguments))[0] = text;
-  CallInterface<void (*)(TravikObject*, int32_t, OrvexEngine_Object_o*, TravikString*, TravikArray*, const MethodInfo*)>(
-      self->m_LogHandler, OrvexEngine_Logger_Log_Context_use_handlerLogFormat, logType, context,
-      OrvexEngine_Logger_Log_Context_use_format, arguments);
+  CallInterface(self->m_LogHandler, OrvexEngine_Logger_Log_Context_use_handlerLogFormat, logType, context,
+                OrvexEngine_Logger_Log_Context_use_format, arguments);
 }
 
 void OrvexEngine_Logger_LogFormat(OrvexEngine_Logger_o* self, int32_t logType, OrvexEngine_Object_o* context,
                                   TravikString* format, TravikArray* args, const MethodInfo*) {
   if (!OrvexEngine_Logger_IsLogTypeAllowed(self, logType, nullptr)) return;
   OrvexEngine_Logger_LogFormat_ResolveUsages();
-  CallInterface<void (*)(TravikObject*, int32_t, OrvexEngine_Object_o*, TravikString*, TravikArray*, const MethodInfo*)>(
-      self->m_LogHandler, OrvexEngine_Logger_LogFormat_use_handlerLogFormat, logType, context, format, args);
+  CallInterface(self->m_LogHandler, OrvexEngine_Logger_LogFormat_use_handlerLogFormat, logType, context, format, args);
 }
 
 // Exceptions pass whatever the type filter says; only the master switch stops them.
@@ -152,8 +149,7 @@ void OrvexEngine_Logger_LogException(OrvexEngine_Logger_o* self, System_Exceptio
                                      const MethodInfo*) {
   if (!self->m_LogEnabled) return;
   OrvexEngine_Logger_LogException_ResolveUsages();
-  CallInterface<void (*)(TravikObject*, System_Exception_o*, OrvexEngine_Object_o*, const MethodInfo*)>(
-      self->m_LogHandler, OrvexEngine_Logger_LogException_use_handlerLogException, exception, context);
+  CallInterface(self->m_LogHandler, OrvexEngine_Logger_LogException_use_handlerLogException, exception, context);
 }
 
 // The engine's handler.
@@ -194,14 +190,12 @@ namespace {
 
 void LogMessage(int32_t logType, TravikObject* message) {
   OrvexEngine_Debug_Log_ResolveUsages();
-  CallInterface<void (*)(TravikObject*, int32_t, TravikObject*, const MethodInfo*)>(LoggerOf(), OrvexEngine_Debug_Log_use_logMessage,
-                                                                                    logType, message);
+  CallInterface(LoggerOf(), OrvexEngine_Debug_Log_use_logMessage, logType, message);
 }
 
 void LogWithContext(int32_t logType, TravikObject* message, OrvexEngine_Object_o* context) {
   OrvexEngine_Debug_Log_ResolveUsages();
-  CallInterface<void (*)(TravikObject*, int32_t, TravikObject*, OrvexEngine_Object_o*, const MethodInfo*)>(
-      LoggerOf(), OrvexEngine_Debug_Log_use_logContext, logType, message, context);
+  CallInterface(LoggerOf(), OrvexEngine_Debug_Log_use_logContext, logType, message, context);
 }
 
 }  // namespace
@@ -221,8 +215,7 @@ void OrvexEngine_Debug_LogException(TravikObject*, System_Exception_o* exception
 void OrvexEngine_Debug_LogException_Context(TravikObject*, System_Exception_o* exception, OrvexEngine_Object_o* context,
                                             const MethodInfo*) {
   OrvexEngine_Debug_Log_ResolveUsages();
-  CallInterface<void (*)(TravikObject*, System_Exception_o*, OrvexEngine_Object_o*, const MethodInfo*)>(
-      LoggerOf(), OrvexEngine_Debug_Log_use_logException, exception, context);
+  CallInterface(LoggerOf(), OrvexEngine_Debug_Log_use_logException, exception, context);
 }
 
 void OrvexEngine_MonoBehaviour_print(TravikObject*, TravikObject* message, const MethodInfo*) {

@@ -10,6 +10,7 @@
 #include "vm/Array.h"
 #include "vm/Runtime.h"
 #include "TravikApi.h"
+#include "TravikInvoke.h"
 
 using namespace orvex_engine;
 
@@ -195,7 +196,7 @@ int64_t OrvexEngine_Mathf_RandomToLong(TravikObject*, System_Random_o* r, const 
   if (r == nullptr) travik::vm::Exception::RaiseNullReferenceException();
   TravikArray* bytes = travik::vm::Array::New(OrvexEngine_Mathf_RandomToLong_use_byteClass, 8);
   const MethodInfo* nextBytes = travik_object_get_virtual_method(r, OrvexEngine_Mathf_RandomToLong_use_nextBytes);
-  reinterpret_cast<void (*)(System_Random_o*, TravikArray*, const MethodInfo*)>(nextBytes->methodPointer)(r, bytes, nextBytes);
+  travik::CallMethodBody(nextBytes, r, bytes);
   const auto* data = static_cast<const uint8_t*>(TravikArrayElements(bytes));
   uint64_t value = 0;
   for (int i = 7; i >= 0; --i) value = (value << 8) | data[i];

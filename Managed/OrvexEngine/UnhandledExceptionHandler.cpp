@@ -2,6 +2,7 @@
 // the exception and its inner exceptions as errors (outermost first) and then hands over to the engine.
 #include "OrvexEngine.h"
 #include "TravikApi.h"
+#include "TravikInvoke.h"
 #include "ValueHelpers.h"
 #include "mscorlib.h"
 #include "vm/Domain.h"
@@ -24,6 +25,7 @@ void OrvexEngine_UnhandledExceptionHandler_RegisterUECatcher(TravikObject*, cons
       travik_object_new(OrvexEngine_UnhandledExceptionHandler_RegisterUECatcher_use_handlerClass));
   handler->methodPointer = reinterpret_cast<void*>(&OrvexEngine_UnhandledExceptionHandler_HandleUnhandledException);
   handler->method_ = const_cast<void*>(static_cast<const void*>(OrvexEngine_UnhandledExceptionHandler_RegisterUECatcher_use_handle));
+  handler->invokeEntry = reinterpret_cast<void*>(OrvexEngine_UnhandledExceptionHandler_RegisterUECatcher_use_handle->invoker);
   domain->UnhandledException = reinterpret_cast<System_UnhandledExceptionEventHandler_o*>(
       System_Delegate_Combine(nullptr, reinterpret_cast<System_Delegate_o*>(domain->UnhandledException),
                               reinterpret_cast<System_Delegate_o*>(handler), nullptr));
@@ -49,8 +51,7 @@ void OrvexEngine_UnhandledExceptionHandler_PrintException(TravikObject*, TravikS
     if (e == nullptr) travik::vm::Exception::RaiseNullReferenceException();
     const MethodInfo* toString = travik_object_get_virtual_method(
         reinterpret_cast<TravikObject*>(e), OrvexEngine_UnhandledExceptionHandler_PrintException_use_toString);
-    auto* text = reinterpret_cast<TravikString* (*)(TravikObject*, const MethodInfo*)>(toString->methodPointer)(
-        reinterpret_cast<TravikObject*>(e), toString);
+    TravikString* text = travik::CallMethodBody<TravikString*>(toString, e);
     OrvexEngine_Debug_LogError(nullptr, reinterpret_cast<TravikObject*>(Concat(heading, text)), nullptr);
     if (e->innerException == nullptr) return;
     e = e->innerException;

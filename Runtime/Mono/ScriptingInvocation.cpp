@@ -90,6 +90,15 @@ ScriptingObjectPtr InvokeStaticMethodWithObject(ScriptingMethodPtr method, Objec
 
 namespace {
 
+// A parameter the body takes as TravikObject*: System.Object or an interface; any other class is its
+// own record type there.
+bool IsObjectParameter(const TravikType* type) {
+  if (TravikTypeIsByRef(type)) return false;
+  const uint8_t kind = TravikTypeKind(type);
+  if (kind == kTravikTypeObject) return true;
+  return kind == kTravikTypeClass && travik_class_is_interface(travik_class_from_type(type)) != 0;
+}
+
 bool ReturnsKind(ScriptingMethodPtr method, bool wantVoid) {
   const TravikType* type = method->returnType;
   const bool isVoid = type == nullptr || TravikTypeKind(type) == kTravikTypeVoid;
@@ -102,7 +111,8 @@ bool ReturnsKind(ScriptingMethodPtr method, bool wantVoid) {
 }  // namespace
 
 bool ScriptingMethodIsDirectVoid(ScriptingMethodPtr method) {
-  return method != nullptr && method->methodPointer != nullptr && method->parameterCount == 0 && ReturnsKind(method, true);
+  return method != nullptr && method->methodPointer != nullptr && method->invoker != nullptr &&
+         method->parameterCount == 0 && ReturnsKind(method, true);
 }
 
 bool ScriptingCallVoidDirect(ScriptingMethodPtr method, ScriptingObjectPtr target, ScriptingExceptionPtr* exception) {
@@ -112,7 +122,8 @@ bool ScriptingCallVoidDirect(ScriptingMethodPtr method, ScriptingObjectPtr targe
 }
 
 bool ScriptingMethodIsDirectObject(ScriptingMethodPtr method) {
-  return method != nullptr && method->methodPointer != nullptr && method->parameterCount == 0 && ReturnsKind(method, false);
+  return method != nullptr && method->methodPointer != nullptr && method->invoker != nullptr &&
+         method->parameterCount == 0 && ReturnsKind(method, false);
 }
 
 bool ScriptingCallObjectDirect(ScriptingMethodPtr method, ScriptingObjectPtr target, ScriptingObjectPtr* result,
@@ -123,7 +134,12 @@ bool ScriptingCallObjectDirect(ScriptingMethodPtr method, ScriptingObjectPtr tar
 }
 
 bool ScriptingMethodIsDirectStaticObjectAddress(ScriptingMethodPtr method) {
-  return method != nullptr && method->methodPointer != nullptr && method->parameterCount == 2 && ReturnsKind(method, true);
+  if (method == nullptr || method->methodPointer == nullptr || travik_method_is_instance(method) ||
+      method->parameterCount != 2 || !ReturnsKind(method, true))
+    return false;
+  const TravikType* address = method->parameters[1].parameterType;
+  return IsObjectParameter(method->parameters[0].parameterType) && !TravikTypeIsByRef(address) &&
+         TravikTypeKind(address) == kTravikTypeI;
 }
 
 bool ScriptingCallStaticObjectAddressDirect(ScriptingMethodPtr method, ScriptingObjectPtr argument, void* address,

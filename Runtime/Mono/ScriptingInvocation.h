@@ -9,6 +9,8 @@
 // must be attached to the runtime.
 #include <cstdint>
 
+#include "TravikInvoke.h"
+
 #include "Runtime/Mono/ScriptingArguments.h"
 #include "Runtime/Mono/ScriptingTypes.h"
 
@@ -78,13 +80,16 @@ ScriptingObjectPtr ScriptingInvokeMethod(ScriptingMethodPtr method, ScriptingObj
 ScriptingObjectPtr ScriptingInvokeMethodNoConvert(ScriptingMethodPtr method, ScriptingObjectPtr target,
                                                   ScriptingArguments& arguments, ScriptingExceptionPtr* exception);
 
-// The calls of the per-frame and coroutine paths, made the way compiled code calls a method: its body
-// directly, without the runtime's invoke entry and its argument boxing. A managed exception comes back in
-// the slot (and the result is null); nothing is logged. False when the method has no compiled body or
-// not the shape asked for, so the caller takes an invocation instead.
-//   void M()           on target
-//   object M()         on target (a reference result)
-//   void M(object, T*) static, with a reference and an address
+// The calls of the per-frame and coroutine paths, without the runtime's invoke entry and its argument
+// boxing. An instance method's body goes through its invoker: its `this` is the script's own class,
+// which no call from here can name. The static one is called as the body it is, since the code
+// generator gives an object or interface parameter the type TravikObject* and an IntPtr intptr_t. A
+// managed exception comes back in the slot (and the result is null); nothing is logged. False when the
+// method has no compiled body or not the shape asked for, so the caller takes an invocation instead.
+//   void M()                        on target
+//   object M()                      on target (a reference result)
+//   static void M(object, IntPtr)   with a reference and an address; the first parameter's type is
+//                                   System.Object or an interface
 bool ScriptingCallVoidDirect(ScriptingMethodPtr method, ScriptingObjectPtr target, ScriptingExceptionPtr* exception);
 bool ScriptingCallObjectDirect(ScriptingMethodPtr method, ScriptingObjectPtr target, ScriptingObjectPtr* result,
                                ScriptingExceptionPtr* exception);
@@ -96,13 +101,13 @@ bool ScriptingMethodIsDirectObject(ScriptingMethodPtr method);
 bool ScriptingMethodIsDirectStaticObjectAddress(ScriptingMethodPtr method);
 
 // The direct calls without their checks: the method must pass the matching test above. Inline, so that
-// a per-frame or coroutine call costs the body's call and nothing more (the handler costs nothing
-// until something is thrown).
+// a per-frame or coroutine call costs the body's call (and an instance method's invoker's) and nothing
+// more (the handler costs nothing until something is thrown).
 inline void ScriptingCallVoidBody(ScriptingMethodPtr method, ScriptingObjectPtr target,
                                   ScriptingExceptionPtr* exception) {
   *exception = nullptr;
   try {
-    reinterpret_cast<void (*)(void*, const MethodInfo*)>(method->methodPointer)(target, method);
+    travik::CallMethodBody(method, target);
   } catch (const TravikExceptionWrapper& wrapper) {
     *exception = wrapper.exception;
   }
@@ -112,7 +117,7 @@ inline void ScriptingCallObjectBody(ScriptingMethodPtr method, ScriptingObjectPt
   *exception = nullptr;
   *result = nullptr;
   try {
-    *result = reinterpret_cast<TravikObject* (*)(void*, const MethodInfo*)>(method->methodPointer)(target, method);
+    *result = travik::CallMethodBody<TravikObject*>(method, target);
   } catch (const TravikExceptionWrapper& wrapper) {
     *exception = wrapper.exception;
   }
@@ -121,8 +126,8 @@ inline void ScriptingCallStaticObjectAddressBody(ScriptingMethodPtr method, Scri
                                                  ScriptingExceptionPtr* exception) {
   *exception = nullptr;
   try {
-    reinterpret_cast<void (*)(void*, TravikObject*, void*, const MethodInfo*)>(method->methodPointer)(nullptr, argument,
-                                                                                                       address, method);
+    reinterpret_cast<void (*)(TravikObject*, TravikObject*, intptr_t, const MethodInfo*)>(method->methodPointer)(
+        nullptr, argument, reinterpret_cast<intptr_t>(address), method);
   } catch (const TravikExceptionWrapper& wrapper) {
     *exception = wrapper.exception;
   }

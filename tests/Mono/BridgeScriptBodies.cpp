@@ -80,6 +80,12 @@ int32_t Bridge_Tests_Calls_Length(TravikObject*, TravikString* text, const Metho
   return text != nullptr ? text->length : -1;
 }
 int32_t Bridge_Tests_Calls_Instance(Bridge_Tests_Calls_o*, const MethodInfo*) { return 7; }
+void Bridge_Tests_Calls_Store(TravikObject*, TravikObject* target, intptr_t address, const MethodInfo*) {
+  *reinterpret_cast<TravikObject**>(address) = target;
+}
+void Bridge_Tests_Calls_StoreIntoCalls(TravikObject*, Bridge_Tests_Calls_o*, intptr_t, const MethodInfo*) {}
+void Bridge_Tests_Calls_StoreByNumber(TravikObject*, TravikObject*, int32_t, const MethodInfo*) {}
+void Bridge_Tests_Calls_StoreOnInstance(Bridge_Tests_Calls_o*, TravikObject*, intptr_t, const MethodInfo*) {}
 int32_t Bridge_Tests_Base_Inherited(Bridge_Tests_Base_o*, const MethodInfo*) { return 1; }
 int32_t Bridge_Tests_Base_StaticOnly(TravikObject*, const MethodInfo*) { return 2; }
 int32_t Bridge_Tests_Base_Pick_int(Bridge_Tests_Base_o*, int32_t a, const MethodInfo*) { return a; }

@@ -7,6 +7,7 @@
 #include "OrvexEngine.h"
 #include "TravikApi.h"
 #include "TravikCodegen.h"
+#include "TravikInvoke.h"
 #include "mscorlib.h"
 
 namespace {
@@ -215,6 +216,5 @@ void Bridge_Scripts_Poke_Call(TravikObject*, TravikObject* handler, OrvexEngine_
   Bridge_Scripts_Poke_Call_ResolveUsages();
   if (handler == nullptr) travik_raise_exception(travik_exception_from_name_msg(travik_get_corlib(), "System", "NullReferenceException", ""));
   const MethodInfo* onPoke = travik_object_get_virtual_method(handler, Bridge_Scripts_Poke_Call_use_onPoke);
-  reinterpret_cast<void (*)(TravikObject*, OrvexEngine_EventSystems_BaseEventData_o*, const MethodInfo*)>(onPoke->methodPointer)(
-      handler, eventData, onPoke);
+  travik::CallMethodBody(onPoke, handler, eventData);
 }

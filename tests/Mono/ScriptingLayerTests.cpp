@@ -7,6 +7,7 @@
 
 #include "BridgeTestSupport.h"
 #include "Objects/ObjectTestHelpers.h"
+#include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Mono/ScriptingApi.h"
 #include "Runtime/Mono/ScriptingArguments.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
@@ -329,6 +330,39 @@ TEST_F(ScriptingLayerTest, CheckComparesTheArgumentCount) {
   for (int i = 0; i < 3; ++i) five.arguments.AddInt(i);
   five.AdjustArgumentCountToMethod();
   EXPECT_EQ(3, five.arguments.GetCount());
+}
+
+// The static direct call names the body's own type, so only methods whose body has that type pass its
+// check; the engine's coroutine stepper is one. Any other shape is left to an invocation.
+TEST_F(ScriptingLayerTest, TheStaticDirectCallTakesOnlyAnObjectAndAnIntPtr) {
+  struct Case {
+    const char* name;
+    bool direct;
+  };
+  const Case cases[] = {
+      {"Store", true},
+      {"StoreIntoCalls", false},  // its body takes the class's own record type
+      {"StoreByNumber", false},
+      {"StoreOnInstance", false},
+      {"Sum", false},
+  };
+  ScriptingObjectPtr target = ScriptingObjectNew(Class("Bridge.Tests", "Calls"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptingMethodPtr method = Method("Bridge.Tests", "Calls", c.name);
+    ASSERT_NE(nullptr, method);
+    EXPECT_EQ(c.direct, ScriptingMethodIsDirectStaticObjectAddress(method));
+    ScriptingObjectPtr stored = nullptr;
+    ScriptingExceptionPtr exception = reinterpret_cast<ScriptingExceptionPtr>(1);
+    EXPECT_EQ(c.direct, ScriptingCallStaticObjectAddressDirect(method, target, &stored, &exception));
+    if (!c.direct) continue;
+    EXPECT_EQ(target, stored);
+    EXPECT_EQ(nullptr, exception);
+  }
+  ScopedMonoManager manager;  // the core classes' table
+  ScriptingMethodPtr stepper = GetCoreScriptingClasses().setupCoroutine_InvokeMoveNext;
+  ASSERT_NE(nullptr, stepper);
+  EXPECT_TRUE(ScriptingMethodIsDirectStaticObjectAddress(stepper));
 }
 
 TEST_F(ScriptingLayerTest, NoArgumentInvocationCallsAnEmptyMethod) {

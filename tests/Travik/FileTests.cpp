@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -446,6 +447,48 @@ TEST_F(FileTest, MoveFileAcrossFileSystemsCopiesFilesButNotFolders) {
   EXPECT_FALSE(File::MoveFile(PathOf("folder"), target, &error));
   EXPECT_EQ(kErrorCodeNotSameDevice, error);
   EXPECT_EQ(0, access(PathOf("folder").c_str(), F_OK));
+}
+
+// A path holding a NUL names no file: cut at the NUL it would name "kept.txt" or "made", which each
+// call must leave as it was.
+TEST_F(FileTest, EveryCallRefusesAPathHoldingANul) {
+  const std::string kept = MakeFile("kept.txt", "kept");
+  const std::string nul = kept + std::string(1, '\0') + ".png";
+  const std::string made = PathOf("made");
+  const std::string madeNul = made + std::string(1, '\0') + "x";
+  struct Case {
+    const char* call;
+    std::function<bool(int32_t*)> run;  // true when the call reports success
+  };
+  const Case cases[] = {
+      {"Open",
+       [&](int32_t* e) {
+         return File::Open(nul, File::kModeOpen, File::kAccessRead, File::kShareReadWrite, 0, e) != File::InvalidHandle();
+       }},
+      {"Open to create",
+       [&](int32_t* e) {
+         return File::Open(madeNul, File::kModeCreate, File::kAccessWrite, File::kShareNone, 0, e) != File::InvalidHandle();
+       }},
+      {"GetFileAttributes", [&](int32_t* e) { return File::GetFileAttributes(nul, e) != kFileAttributesInvalid; }},
+      {"GetFileStat", [&](int32_t* e) { FileStat stat; return File::GetFileStat(nul, &stat, e); }},
+      {"DeleteFile", [&](int32_t* e) { return File::DeleteFile(nul, e); }},
+      {"CopyFile from", [&](int32_t* e) { return File::CopyFile(nul, made, false, e); }},
+      {"CopyFile to", [&](int32_t* e) { return File::CopyFile(kept, madeNul, false, e); }},
+      {"MoveFile from", [&](int32_t* e) { return File::MoveFile(nul, made, e); }},
+      {"MoveFile to", [&](int32_t* e) { return File::MoveFile(kept, madeNul, e); }},
+      {"Directory::Create", [&](int32_t* e) { return Directory::Create(madeNul, e); }},
+      {"Directory::GetFileSystemEntries",
+       [&](int32_t* e) {
+         return !Directory::GetFileSystemEntries(m_Folder, PathOf("*.txt") + std::string(1, '\0'), 0, 0, e).empty();
+       }},
+  };
+  for (const Case& c : cases) {
+    int32_t error = -1;
+    EXPECT_FALSE(c.run(&error)) << c.call;
+    EXPECT_EQ(kErrorCodeInvalidName, error) << c.call;
+    EXPECT_EQ("kept", ReadAll(kept)) << c.call;
+    EXPECT_NE(0, access(made.c_str(), F_OK)) << c.call;
+  }
 }
 
 typedef TempFolderTest DirectoryTest;

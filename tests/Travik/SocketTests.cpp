@@ -308,6 +308,34 @@ TEST(SocketCreateTest, CloseResetsTheRecord) {
   EXPECT_EQ(kWaitSuccess, socket.Close());
 }
 
+// Two threads closing one socket at the same moment: one of them closes the descriptor, the other
+// finds nothing left to close. A second close(2) of the number would fail (EBADF, stored as the
+// socket's error) or, had the number been reused meanwhile, close a stranger's descriptor.
+TEST(SocketCreateTest, TwoThreadsClosingOneSocketCloseItsDescriptorOnce) {
+  for (int round = 0; round < 500; ++round) {
+    Socket socket;
+    ASSERT_EQ(kWaitSuccess, socket.Create(kIPv4, kStream, kTCP));
+    std::atomic<int> arrived{0};
+    bool closedHere[2] = {false, false};
+    travik::os::WaitResult results[2] = {kWaitFailure, kWaitFailure};
+    auto closer = [&](int index) {
+      arrived.fetch_add(1);
+      while (arrived.load() < 2) {
+      }
+      results[index] = socket.Close(&closedHere[index]);
+    };
+    std::thread first(closer, 0);
+    std::thread second(closer, 1);
+    first.join();
+    second.join();
+    ASSERT_EQ(kWaitSuccess, results[0]) << "round " << round;
+    ASSERT_EQ(kWaitSuccess, results[1]) << "round " << round;
+    ASSERT_NE(closedHere[0], closedHere[1]) << "round " << round << ": exactly one thread closes";
+    ASSERT_EQ(0, socket.GetLastError()) << "round " << round << ": the descriptor was closed twice";
+    ASSERT_EQ(-1, socket.GetDescriptor());
+  }
+}
+
 TEST(SocketCreateTest, AFailedShutdownLeavesTheSocketReadable) {
   Socket socket;
   ASSERT_EQ(kWaitSuccess, socket.Create(kIPv4, kStream, kTCP));

@@ -42,6 +42,7 @@ bool ReadFolder(const std::string& folder, const std::string& pattern, std::set<
 }  // namespace
 
 bool Directory::Create(const std::string& path, int32_t* error) {
+  if (!File::CheckPathName(path, error)) return false;
   if (mkdir(path.c_str(), 0777) != 0) {
     SetError(error, ErrorFromErrnoForPath(path, errno));
     return false;
@@ -63,6 +64,7 @@ std::string Directory::GetCurrent(int32_t* error) {
 std::set<std::string> Directory::GetFileSystemEntries(const std::string& /*folder*/, const std::string& patternPath,
                                                       uint32_t wantedAttributes, uint32_t attributeMask,
                                                       int32_t* error) {
+  if (!File::CheckPathName(patternPath, error)) return {};
   const std::string folder = utils::PathUtils::DirectoryName(patternPath);
   const std::string pattern = utils::PathUtils::Basename(patternPath);
   std::set<std::string> names;

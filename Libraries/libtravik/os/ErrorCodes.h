@@ -26,6 +26,7 @@ enum ErrorCode : int32_t {
   kErrorCodeFileExists = 80,
   kErrorCodeCannotMake = 82,
   kErrorCodeInvalidParameter = 87,
+  kErrorCodeInvalidName = 123,
   kErrorCodeDirectoryNotEmpty = 145,
   kErrorCodeAlreadyExists = 183,
   kErrorCodeFileNameTooLong = 206,

@@ -143,6 +143,7 @@ bool StartsWithDot(const std::string& path) {
 
 FileHandle* File::Open(const std::string& path, int32_t mode, int32_t access, int32_t share, int32_t options,
                        int32_t* error) {
+  if (!CheckPathName(path, error)) return InvalidHandle();
   const mode_t permissions = (options & kOptionOwnerOnly) != 0 ? 0600 : 0666;
   const int flags = OpenFlags(mode, access);
   int fd = OpenRetrying(path.c_str(), flags, permissions);
@@ -334,7 +335,14 @@ FileHandle* File::StandardError() {
   return handle;
 }
 
+bool File::CheckPathName(const std::string& path, int32_t* error) {
+  if (path.find('\0') == std::string::npos) return true;
+  SetError(error, kErrorCodeInvalidName);
+  return false;
+}
+
 uint32_t File::GetFileAttributes(const std::string& path, int32_t* error) {
+  if (!CheckPathName(path, error)) return kFileAttributesInvalid;
   struct stat status;
   if (stat(path.c_str(), &status) != 0) {
     // A link whose target is gone still exists as an entry: describe the link itself.
@@ -382,6 +390,7 @@ bool File::GetFileStat(const std::string& path, FileStat* result, int32_t* error
 }
 
 bool File::CopyFile(const std::string& source, const std::string& destination, bool overwrite, int32_t* error) {
+  if (!CheckPathName(source, error) || !CheckPathName(destination, error)) return false;
   const int in = OpenRetrying(source.c_str(), O_RDONLY, 0);
   if (in < 0) {
     SetError(error, ErrorFromErrnoForPath(source, errno));
@@ -444,6 +453,7 @@ bool File::CopyFile(const std::string& source, const std::string& destination, b
 }
 
 bool File::MoveFile(const std::string& source, const std::string& destination, int32_t* error) {
+  if (!CheckPathName(source, error) || !CheckPathName(destination, error)) return false;
   struct stat sourceStatus;
   if (stat(source.c_str(), &sourceStatus) != 0) {
     SetError(error, ErrorFromErrnoForPath(source, errno));

@@ -57,6 +57,10 @@ class File {
   enum Share : int32_t { kShareNone = 0, kShareRead = 1, kShareWrite = 2, kShareReadWrite = 3 };
   enum Options : int32_t { kOptionOwnerOnly = 0x1, kOptionDeleteOnClose = 0x04000000 };
 
+  // False, with error 123 (invalid name), for a path holding a NUL: the system would read it cut short
+  // there and use another file than the one named. Every call here that takes a path checks it first.
+  static bool CheckPathName(const std::string& path, int32_t* error);
+
   // The value Open gives on failure: all bits set.
   static FileHandle* InvalidHandle() { return reinterpret_cast<FileHandle*>(~uintptr_t(0)); }
 

@@ -140,7 +140,7 @@ int64_t MonotonicMilliseconds() {
 Socket::Socket() : m_Record(new SocketRecord()) {}
 
 Socket::~Socket() {
-  if (m_Record->open && m_Record->fd != -1) Close();
+  if (__atomic_load_n(&m_Record->fd, __ATOMIC_ACQUIRE) != -1) Close();
   delete m_Record;
 }
 
@@ -191,20 +191,24 @@ WaitResult Socket::Adopt(int32_t fd, int32_t family, int32_t type, int32_t proto
   return kWaitSuccess;
 }
 
-WaitResult Socket::Close() {
+WaitResult Socket::Close(bool* closedHere) {
   SocketRecord& record = *m_Record;
   __atomic_store_n(&record.lastError, 0, __ATOMIC_RELAXED);
-  if (record.open && record.fd != -1 && close(record.fd) == -1) {
+  // The one call that takes the descriptor out of the record closes it. Two closing threads that both
+  // read it would close the number twice, and the second close may hit a descriptor the process has
+  // opened under that number in between.
+  const int32_t fd = __atomic_exchange_n(&record.fd, -1, __ATOMIC_ACQ_REL);
+  const bool open = __atomic_exchange_n(&record.open, 0, __ATOMIC_ACQ_REL) != 0;
+  if (closedHere != nullptr) *closedHere = open;
+  if (fd != -1 && open && close(fd) == -1) {
     const int32_t code = SocketErrorFromErrno(errno);
     __atomic_store_n(&record.lastError, code, __ATOMIC_RELAXED);
     ThreadLastError::Store(code);
   }
-  record.open = 0;
   __atomic_store_n(&record.stillReadable, 0, __ATOMIC_RELAXED);
-  record.fd = -1;
-  record.family = -1;
-  record.type = -1;
-  record.protocol = -1;
+  __atomic_store_n(&record.family, -1, __ATOMIC_RELAXED);
+  __atomic_store_n(&record.type, -1, __ATOMIC_RELAXED);
+  __atomic_store_n(&record.protocol, -1, __ATOMIC_RELAXED);
   return kWaitSuccess;
 }
 

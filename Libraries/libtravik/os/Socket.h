@@ -95,7 +95,9 @@ class Socket : public utils::NonCopyable {
   WaitResult Create(int32_t familyIndex, int32_t type, int32_t protocol);
   // Wraps a descriptor the caller hands over (POSIX family, type and protocol).
   WaitResult Adopt(int32_t fd, int32_t family, int32_t type, int32_t protocol);
-  WaitResult Close();
+  // Safe from several threads at once: exactly one of them closes the descriptor, and only that one
+  // finds closedHere set.
+  WaitResult Close(bool* closedHere = nullptr);
   WaitResult SetBlocking(bool blocking);
 
   // IPv4 address and port in host order; IPv6 address bytes as on the wire.
@@ -146,7 +148,8 @@ class Socket : public utils::NonCopyable {
   static int PollInterruptible(pollfd* fds, nfds_t count, int64_t timeoutUs);
 
   int32_t GetLastError() const { return __atomic_load_n(&m_Record->lastError, __ATOMIC_RELAXED); }
-  int32_t GetDescriptor() const { return m_Record->fd; }
+  // -1 once closed; another thread's Close may clear it at any time.
+  int32_t GetDescriptor() const { return __atomic_load_n(&m_Record->fd, __ATOMIC_ACQUIRE); }
   const SocketRecord& Record() const { return *m_Record; }
 
   // Whether Create accepts the class-library protocol number, so callers can refuse others before any

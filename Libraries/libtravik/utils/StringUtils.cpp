@@ -64,6 +64,10 @@ void AppendUtf8(uint32_t cp, std::string* out) {
 std::string StringUtils::Utf16ToUtf8(const char16_t* units) {
   size_t count = 0;
   while (units[count] != 0) ++count;
+  return Utf16ToUtf8(units, count);
+}
+
+std::string StringUtils::Utf16ToUtf8(const char16_t* units, size_t count) {
   std::string result;
   result.reserve(count);
   for (size_t i = 0; i < count; ++i) {

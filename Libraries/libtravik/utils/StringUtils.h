@@ -17,6 +17,8 @@ class StringUtils {
 
   // NUL-terminated UTF-16 in, UTF-8 out.
   static std::string Utf16ToUtf8(const char16_t* units);
+  // `count` units, NULs among them kept.
+  static std::string Utf16ToUtf8(const char16_t* units, size_t count);
   // Strict: over-long forms, surrogates, code points above U+10FFFF and cut or stray sequences fail.
   static bool IsValidUtf8(const char* bytes, size_t length);
   static bool IsValidUtf8(const std::string& text) { return IsValidUtf8(text.data(), text.size()); }

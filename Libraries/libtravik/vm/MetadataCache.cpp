@@ -16,6 +16,7 @@
 #include "vm/Assembly.h"
 #include "vm/GenericMetadata.h"
 #include "vm/MetadataCacheState.h"
+#include "vm/Thread.h"
 
 namespace travik {
 namespace vm {
@@ -166,6 +167,9 @@ void MetadataCache::Shutdown() {
   if (g_State.stringLiterals != nullptr) gc::GarbageCollector::FreeFixed(g_State.stringLiterals);
   Memory::Free(g_State.images);
   ForgetAttributeCaches();
+  // The classes' thread-static slots die with the class records; kept, they would add up over repeated
+  // starts until the threads' tables are full.
+  Thread::ReleaseThreadStaticBlocks();
   const TravikCodeRegistration* code = g_State.code;
   const TravikMetadataRegistration* metadata = g_State.metadata;
   const TravikCodeGenOptions* options = g_State.options;

@@ -311,6 +311,22 @@ int32_t Thread::RegisterThreadStaticBlock(int32_t size) {
 
 void* Thread::GetThreadStaticData(int32_t index) { return t_Current->threadStaticData[index]; }
 
+void Thread::ReleaseThreadStaticBlocks() {
+  os::NativeMutexLock lock(ThreadsMutex());
+  const size_t registered = StaticSizes().size();
+  for (int32_t t = 0; t < g_Threads.count; ++t) {
+    void** table = g_Threads.items[t]->threadStaticData;
+    if (table == nullptr) continue;
+    // Emptied slots, not only freed ones: a block registered later under the same index is allocated
+    // only where the slot is empty.
+    for (size_t i = 0; i < registered; ++i) {
+      if (table[i] != nullptr) gc::GarbageCollector::FreeFixed(table[i]);
+      table[i] = nullptr;
+    }
+  }
+  StaticSizes().clear();
+}
+
 int32_t Thread::GetAttachedCount() {
   os::NativeMutexLock lock(ThreadsMutex());
   return g_Threads.count;

@@ -55,6 +55,10 @@ class Thread {
   // The new block's slot index; System.ExecutionEngineException past kMaxThreadStaticBlocks.
   static int32_t RegisterThreadStaticBlock(int32_t size);
   static void* GetThreadStaticData(int32_t index);
+  // Frees every attached thread's blocks and forgets the registrations, so that the next metadata start
+  // numbers its classes' blocks from slot 0 again. Only for the metadata cache's shutdown: the class
+  // records that held the slot indices are gone with it.
+  static void ReleaseThreadStaticBlocks();
 
   // The attached threads, in attach order (a copy).
   static int32_t GetAttachedCount();

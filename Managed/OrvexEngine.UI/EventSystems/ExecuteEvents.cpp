@@ -37,10 +37,7 @@ void OrvexEngine_EventSystems_BaseEventData_ctor(OrvexEngine_EventSystems_BaseEv
 void OrvexEngine_EventSystems_ExecuteEvents_EventFunction_1_Invoke_System_Object(
     OrvexEngine_EventSystems_ExecuteEvents_EventFunction_1_System_Object_o* self, TravikObject* handler,
     OrvexEngine_EventSystems_BaseEventData_o* eventData, const MethodInfo*) {
-  using Function = void (*)(TravikObject*, TravikObject*, OrvexEngine_EventSystems_BaseEventData_o*, const MethodInfo*);
-  classlib::ForEachInvocation(self, [&](System_MulticastDelegate_o* entry) {
-    reinterpret_cast<Function>(entry->methodPointer)(entry->target, handler, eventData, static_cast<const MethodInfo*>(entry->method_));
-  });
+  classlib::ForEachInvocation(self, [&](System_MulticastDelegate_o* entry) { classlib::CallEntry(entry, handler, eventData); });
 }
 
 namespace {
@@ -167,6 +164,7 @@ void OrvexEngine_EventSystems_ExecuteEvents_cctor(TravikObject*, const MethodInf
       travik_object_new(OrvexEngine_EventSystems_ExecuteEvents_cctor_use_releaseClass));
   release->methodPointer = reinterpret_cast<void*>(&OrvexEngine_EventSystems_ExecuteEvents_ReleaseHandlerList);
   release->method_ = const_cast<void*>(static_cast<const void*>(OrvexEngine_EventSystems_ExecuteEvents_cctor_use_releaseHandlers));
+  release->invokeEntry = reinterpret_cast<void*>(OrvexEngine_EventSystems_ExecuteEvents_cctor_use_releaseHandlers->invoker);
   auto* pool = reinterpret_cast<HandlerPool*>(travik_object_new(OrvexEngine_EventSystems_ExecuteEvents_cctor_use_poolClass));
   OrvexEngine_UI_ObjectPool_1_ctor_System_Object(pool, nullptr, release, OrvexEngine_EventSystems_ExecuteEvents_cctor_use_poolCtor);
   statics->s_HandlerListPool = reinterpret_cast<decltype(statics->s_HandlerListPool)>(pool);

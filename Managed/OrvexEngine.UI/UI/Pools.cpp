@@ -3,6 +3,7 @@
 #include "OrvexEngine.UI.h"
 #include "OrvexEngine.h"
 #include "TravikApi.h"
+#include "TravikInvoke.h"
 #include "vm/Class.h"
 #include "vm/Exception.h"
 #include "vm/Runtime.h"
@@ -27,7 +28,7 @@ TravikClass* PoolElementClass(const Pool* pool) {
 TravikObject* NewElement(TravikClass* klass) {
   TravikObject* element = travik_object_new(klass);
   if (const MethodInfo* ctor = travik::vm::Class::GetMethodFromName(klass, ".ctor", 0))
-    reinterpret_cast<void (*)(TravikObject*, const MethodInfo*)>(ctor->methodPointer)(element, ctor);
+    travik::CallMethodBody(ctor, element);
   return element;
 }
 
@@ -100,6 +101,7 @@ void OrvexEngine_UI_ListPool_1_cctor_System_Object(TravikObject*, const MethodIn
   const MethodInfo* clear = travik::vm::Class::GetMethodFromName(klass, "Clear", 1);
   onRelease->methodPointer = reinterpret_cast<void*>(clear->methodPointer);
   onRelease->method_ = const_cast<void*>(static_cast<const void*>(clear));
+  onRelease->invokeEntry = reinterpret_cast<void*>(clear->invoker);
   statics->s_OnRelease = reinterpret_cast<decltype(statics->s_OnRelease)>(onRelease);
   TravikClass* poolClass = FieldClass(klass, "s_ListPool");
   auto* pool = reinterpret_cast<Pool*>(travik_object_new(poolClass));

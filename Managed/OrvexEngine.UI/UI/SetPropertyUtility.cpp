@@ -4,6 +4,7 @@
 #include "OrvexEngine.UI.h"
 #include "OrvexEngine.h"
 #include "TravikApi.h"
+#include "TravikInvoke.h"
 #include "ValueHelpers.h"
 #include "vm/Class.h"
 #include "vm/Exception.h"
@@ -83,8 +84,7 @@ bool OrvexEngine_UI_SetPropertyUtility_SetEquatable_System_Object(TravikObject*,
   travik::vm::Class::Init(equatable);
   const MethodInfo* equals =
       travik_object_get_virtual_method(current, travik::vm::Class::GetMethodFromName(equatable, "Equals", 1));
-  if (reinterpret_cast<bool (*)(TravikObject*, TravikObject*, const MethodInfo*)>(equals->methodPointer)(current, newValue, equals))
-    return false;
+  if (travik::CallMethodBody<bool>(equals, current, newValue)) return false;
   *currentValue = newValue;
   return true;
 }
@@ -98,8 +98,7 @@ bool OrvexEngine_UI_SetPropertyUtility_SetClass_System_Object(TravikObject*, Tra
   if (current == nullptr && newValue == nullptr) return false;
   if (current != nullptr) {
     const MethodInfo* equals = travik_object_get_virtual_method(current, OrvexEngine_UI_SetPropertyUtility_SetClass_use_equals);
-    if (reinterpret_cast<bool (*)(TravikObject*, TravikObject*, const MethodInfo*)>(equals->methodPointer)(current, newValue, equals))
-      return false;
+    if (travik::CallMethodBody<bool>(equals, current, newValue)) return false;
   }
   *currentValue = newValue;
   return true;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "System.h"
+#include "TravikInvoke.h"
 #include "gc/GCHandle.h"
 #include "icalls/System/System.IO.Compression/DeflateStreamNative.h"
 #include "utils/StringUtils.h"
@@ -44,14 +45,12 @@ void CheckRange(TravikArray* buffer, int32_t offset, int32_t count) {
 
 int32_t VirtualRead(System_IO_Stream_o* stream, TravikArray* buffer, int32_t count) {
   const TravikVirtualTableSlot& slot = stream->klass->vtable[System_IO_Compression_DeflateStream_ctor_Gzip_use_streamRead->slot];
-  return reinterpret_cast<int32_t (*)(System_IO_Stream_o*, TravikArray*, int32_t, int32_t, const MethodInfo*)>(slot.code)(
-      stream, buffer, 0, count, slot.method);
+  return travik::CallMethodBody<int32_t>(slot.method, stream, buffer, int32_t{0}, count);
 }
 
 void VirtualWrite(System_IO_Stream_o* stream, TravikArray* buffer, int32_t count) {
   const TravikVirtualTableSlot& slot = stream->klass->vtable[System_IO_Compression_DeflateStream_ctor_Gzip_use_streamWrite->slot];
-  reinterpret_cast<void (*)(System_IO_Stream_o*, TravikArray*, int32_t, int32_t, const MethodInfo*)>(slot.code)(
-      stream, buffer, 0, count, slot.method);
+  travik::CallMethodBody(slot.method, stream, buffer, int32_t{0}, count);
 }
 
 System_IO_Compression_DeflateStream_o* FromHandle(void* handle) {
@@ -195,7 +194,7 @@ void System_IO_Compression_DeflateStream_Close(System_IO_Compression_DeflateStre
   if (!self->leaveOpen) {
     const TravikVirtualTableSlot& slot =
         self->base_stream->klass->vtable[System_IO_Compression_DeflateStream_Close_use_streamClose->slot];
-    reinterpret_cast<void (*)(System_IO_Stream_o*, const MethodInfo*)>(slot.code)(self->base_stream, slot.method);
+    travik::CallMethodBody(slot.method, self->base_stream);
   }
   if (result < 0) RaiseCode(self, result, false);
 }

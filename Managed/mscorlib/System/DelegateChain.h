@@ -3,6 +3,7 @@
 // each entry links to the one before it, so the list is read backwards and called forwards.
 #include <vector>
 
+#include "TravikInvoke.h"
 #include "mscorlib.h"
 
 namespace classlib {
@@ -23,6 +24,23 @@ void ForEachInvocation(void* delegate, Call&& call) {
     return;
   }
   for (System_MulticastDelegate_o* entry : InvocationList(last)) call(entry);
+}
+
+// Calls one entry with the target first, as every body takes it (null for a static method). An entry
+// made from a method has that method's invoker, which calls the body whose target parameter is its own
+// class; one that native code filled with a function of the delegate's own signature, without an
+// invoker, is called as that function. `args` carry the delegate's parameter types.
+template <typename... Args>
+void CallEntry(System_MulticastDelegate_o* entry, Args... args) {
+  const MethodInfo* method = static_cast<const MethodInfo*>(entry->method_);
+  if (entry->invokeEntry != nullptr) {
+    travik::CallThroughInvoker(reinterpret_cast<TravikInvoker>(entry->invokeEntry),
+                               reinterpret_cast<TravikMethodPointer>(entry->methodPointer), method, entry->target,
+                               args...);
+    return;
+  }
+  reinterpret_cast<void (*)(TravikObject*, Args..., const MethodInfo*)>(entry->methodPointer)(entry->target, args...,
+                                                                                              method);
 }
 
 }  // namespace classlib

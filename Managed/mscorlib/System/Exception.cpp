@@ -5,6 +5,7 @@
 #include "mscorlib.h"
 #include "mscorlib/System/DelegateChain.h"
 #include "TravikApi.h"
+#include "TravikInvoke.h"
 #include "vm/String.h"
 
 void System_Exception_ctor(System_Exception_o*, const MethodInfo*) {}
@@ -28,10 +29,8 @@ TravikString* System_Exception_ToString(System_Exception_o* self, const MethodIn
         break;
       }
   }
-  TravikString* message = getMessage != nullptr
-                              ? reinterpret_cast<TravikString* (*)(System_Exception_o*, const MethodInfo*)>(getMessage->methodPointer)(
-                                    self, getMessage)
-                              : self->message;
+  TravikString* message =
+      getMessage != nullptr ? travik::CallMethodBody<TravikString*>(getMessage, self) : self->message;
   if (message != nullptr && message->length > 0) {
     std::u16string chars(text.begin(), text.end());
     chars += u": ";
@@ -70,9 +69,7 @@ void System_UnhandledExceptionEventArgs_ctor(System_UnhandledExceptionEventArgs_
 // target first as every instance body takes it.
 void System_UnhandledExceptionEventHandler_Invoke(System_UnhandledExceptionEventHandler_o* self, TravikObject* sender,
                                                   System_UnhandledExceptionEventArgs_o* e, const MethodInfo*) {
-  typedef void (*Handler)(TravikObject*, TravikObject*, System_UnhandledExceptionEventArgs_o*, const MethodInfo*);
   classlib::ForEachInvocation(self, [&](System_MulticastDelegate_o* entry) {
-    if (entry->methodPointer != nullptr)
-      reinterpret_cast<Handler>(entry->methodPointer)(entry->target, sender, e, static_cast<const MethodInfo*>(entry->method_));
+    if (entry->methodPointer != nullptr) classlib::CallEntry(entry, sender, e);
   });
 }

@@ -2,6 +2,7 @@
 #include <cstdlib>
 
 #include "mscorlib.h"
+#include "TravikInvoke.h"
 #include "vm/Array.h"
 #include "vm/Exception.h"
 
@@ -57,8 +58,7 @@ namespace {
 
 // A virtual call through the object's table, so that a subclass's Sample is the one used.
 double VirtualSample(System_Random_o* self, const MethodInfo* sample) {
-  const TravikVirtualTableSlot& slot = self->klass->vtable[sample->slot];
-  return reinterpret_cast<double (*)(System_Random_o*, const MethodInfo*)>(slot.code)(self, slot.method);
+  return travik::CallMethodBody<double>(self->klass->vtable[sample->slot].method, self);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #pragma once
 // A virtual call of a method of System.Object (or of another class's own virtual method) on an object,
-// through the object's own table, as compiled code makes it.
+// through the object's own table, and through the body's invoker: the caller does not know the body's own
+// function type.
+#include "TravikInvoke.h"
 #include "mscorlib.h"
 #include "vm/Object.h"
 
@@ -14,7 +16,7 @@ Result CallVirtual(TravikObject* target, const MethodInfo* method, Args... args)
   void* self = target;
   if (slot.method != nullptr && (slot.method->klass->bits & kTravikClassValueType) != 0)
     self = travik::vm::Object::Unbox(target);
-  return reinterpret_cast<Result (*)(void*, Args..., const MethodInfo*)>(slot.code)(self, args..., slot.method);
+  return travik::CallMethodBody<Result>(slot.method, self, args...);
 }
 
 }  // namespace classlib

@@ -3,15 +3,18 @@
 // an echo against a Python server on 127.0.0.1.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "System.h"
 #include "Utilities/PythonReference.h"
 #include "icalls/CoreClasses.h"
 #include "mscorlib/ClassLibraryTestSupport.h"
+#include "os/Socket.h"
 #include "vm/Array.h"
 #include "vm/Image.h"
 #include "vm/Object.h"
@@ -162,6 +165,38 @@ TEST_F(SocketCallsTest, TransferRangesOutsideTheBufferDoNothing) {
   EXPECT_EQ(0, System_Net_Sockets_Socket_Receive_internal(nullptr, 987654, buffer, 0, 15, 0, &error, nullptr));
   EXPECT_EQ(6, error);
   Close(handle);
+}
+
+// Two threads closing one handle at once while a third still holds the socket: only one close gives
+// up the owner's reference, so the holder's keeps the socket until it lets go.
+TEST_F(SocketCallsTest, RacingClosesLeaveAnotherHoldersReference) {
+  for (int round = 0; round < 200; ++round) {
+    int32_t error = -1;
+    const intptr_t handle = NewSocket(kInterNetwork, kStream, kTcp, &error);
+    ASSERT_EQ(0, error);
+    const uint32_t key = static_cast<uint32_t>(handle);
+    ASSERT_NE(nullptr, travik::os::SocketHandles::Acquire(key));
+    std::atomic<int> arrived{0};
+    int32_t errors[2] = {-1, -1};
+    auto closer = [&](int index) {
+      arrived.fetch_add(1);
+      while (arrived.load() < 2) {
+      }
+      System_Net_Sockets_Socket_Close_internal(nullptr, handle, &errors[index], nullptr);
+    };
+    std::thread first(closer, 0);
+    std::thread second(closer, 1);
+    first.join();
+    second.join();
+    // The holder keeps the handle known, so both closes find it.
+    for (int32_t e : errors) ASSERT_EQ(0, e) << "round " << round;
+    travik::os::Socket* held = travik::os::SocketHandles::Acquire(key);
+    ASSERT_NE(nullptr, held) << "round " << round << ": the holder's reference was taken";
+    EXPECT_EQ(-1, held->GetDescriptor());
+    travik::os::SocketHandles::Release(key);
+    travik::os::SocketHandles::Release(key);
+    EXPECT_EQ(nullptr, travik::os::SocketHandles::Acquire(key));
+  }
 }
 
 TEST_F(SocketCallsTest, HandlesCloseOnceAndUnknownOnesAreError6) {

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "ClassLibraryTestSupport.h"
@@ -124,6 +125,69 @@ TEST_F(FileIOTest, FailuresAreErrorCodesNeverExceptions) {
   EXPECT_EQ(1234, stat.Length);
   EXPECT_EQ(77, stat.Attributes);
   EXPECT_EQ(nullptr, stat.Name);
+}
+
+// A string holding a NUL ("kept.txt\0.png") is refused as an invalid name (123) by every call that
+// takes a path; cut at the NUL it would name "kept.txt" or "made", which stay as they were.
+TEST_F(FileIOTest, PathsHoldingANulAreInvalidNames) {
+  const std::string kept = folder + "/kept.txt";
+  {
+    FILE* file = fopen(kept.c_str(), "w");
+    ASSERT_NE(nullptr, file);
+    fputs("kept", file);
+    fclose(file);
+  }
+  const std::string made = folder + "/made";
+  auto withNul = [](const std::string& path, const char16_t* tail) {
+    std::u16string units(path.begin(), path.end());
+    units += u'\0';
+    units += tail;
+    return travik::vm::String::NewUtf16(units.data(), static_cast<int32_t>(units.size()));
+  };
+  TravikString* keptNul = withNul(kept, u".png");
+  TravikString* madeNul = withNul(made, u"x");
+  struct Case {
+    const char* call;
+    std::function<bool(int32_t*)> run;  // true when the call reports success
+  };
+  const Case cases[] = {
+      {"Open",
+       [&](int32_t* e) { return System_IO_MonoIO_Open(nullptr, keptNul, kModeOpen, kAccessRead, 0, 0, e, nullptr) != -1; }},
+      {"Open to create",
+       [&](int32_t* e) {
+         return System_IO_MonoIO_Open(nullptr, madeNul, kModeCreate, kAccessReadWrite, 0, 0, e, nullptr) != -1;
+       }},
+      {"GetFileAttributes",
+       [&](int32_t* e) { return System_IO_MonoIO_GetFileAttributes(nullptr, keptNul, e, nullptr) != -1; }},
+      {"GetFileStat",
+       [&](int32_t* e) {
+         System_IO_MonoIOStat_t stat = {};
+         return System_IO_MonoIO_GetFileStat(nullptr, keptNul, &stat, e, nullptr);
+       }},
+      {"CreateDirectory", [&](int32_t* e) { return System_IO_MonoIO_CreateDirectory(nullptr, madeNul, e, nullptr); }},
+      {"DeleteFile", [&](int32_t* e) { return System_IO_MonoIO_DeleteFile(nullptr, keptNul, e, nullptr); }},
+      {"MoveFile from",
+       [&](int32_t* e) { return System_IO_MonoIO_MoveFile(nullptr, keptNul, Managed(made), e, nullptr); }},
+      {"MoveFile to",
+       [&](int32_t* e) { return System_IO_MonoIO_MoveFile(nullptr, Managed(kept), madeNul, e, nullptr); }},
+      {"GetFileSystemEntries",
+       [&](int32_t* e) {
+         TravikArray* entries = System_IO_MonoIO_GetFileSystemEntries(
+             nullptr, Managed(folder), withNul(folder + "/*.txt", u""), 0, 0, e, nullptr);
+         return entries->length != 0;
+       }},
+  };
+  for (const Case& c : cases) {
+    int32_t error = -1;
+    EXPECT_FALSE(c.run(&error)) << c.call;
+    EXPECT_EQ(123, error) << c.call;
+    EXPECT_EQ(0, access(kept.c_str(), F_OK)) << c.call;
+    EXPECT_NE(0, access(made.c_str(), F_OK)) << c.call;
+  }
+  TravikClass* streamClass = Get("System.IO", "FileStream");
+  auto* stream = reinterpret_cast<System_IO_FileStream_o*>(travik::vm::Object::New(streamClass));
+  EXPECT_EQ("System.IO.IOException: Invalid name: '" + kept + "'",
+            Raised([&] { System_IO_FileStream_ctor(stream, keptNul, kModeOpen, kAccessRead, 0, nullptr); }));
 }
 
 TEST_F(FileIOTest, StatDirectoriesAndSortedEntries) {

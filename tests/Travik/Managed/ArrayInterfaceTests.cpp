@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Metadata/MetadataTestSupport.h"
+#include "TravikInvoke.h"
 #include "vm/Array.h"
 #include "vm/Class.h"
 #include "vm/CoreClassTable.h"
@@ -174,14 +175,13 @@ TEST_F(ArrayInterfaceTest, InterfaceCallsOnAVectorReachItsElements) {
   const MethodInfo* target = Object::GetVirtualMethod(ints, getItem);
   ASSERT_NE(nullptr, target);
   ASSERT_NE(nullptr, target->methodPointer);
-  auto item = reinterpret_cast<int32_t (*)(TravikArray*, int32_t, const MethodInfo*)>(target->methodPointer);
-  EXPECT_EQ(31, item(ints, 3, target));
+  EXPECT_EQ(31, travik::CallMethodBody<int32_t>(target, ints, int32_t{3}));
 
   const MethodInfo* count = Class::GetMethodFromName(ICollection(int32), "get_Count", 0);
   ASSERT_NE(nullptr, count);
   target = Object::GetVirtualMethod(ints, count);
   ASSERT_NE(nullptr, target);
-  EXPECT_EQ(4, reinterpret_cast<int32_t (*)(TravikArray*, const MethodInfo*)>(target->methodPointer)(ints, target));
+  EXPECT_EQ(4, travik::CallMethodBody<int32_t>(target, ints));
 
   // A string array answers through IList<string> and through IList<object> with the shared code.
   TravikClass* string = Get("System", "String");
@@ -194,8 +194,7 @@ TEST_F(ArrayInterfaceTest, InterfaceCallsOnAVectorReachItsElements) {
     target = Object::GetVirtualMethod(words, indexOf);
     ASSERT_NE(nullptr, target);
     ASSERT_NE(nullptr, target->methodPointer);
-    auto find = reinterpret_cast<int32_t (*)(TravikArray*, TravikObject*, const MethodInfo*)>(target->methodPointer);
-    EXPECT_EQ(1, find(words, second, target));
+    EXPECT_EQ(1, travik::CallMethodBody<int32_t>(target, words, second));
   }
   // Object's virtual methods stay reachable on arrays.
   const MethodInfo* toString = Class::GetMethodFromName(Get("System", "Object"), "ToString", 0);

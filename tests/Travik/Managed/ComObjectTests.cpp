@@ -105,16 +105,20 @@ struct HandMadeObject {
 
 const TravikGuid kSecondGuid = {0xABCDEF01, 0x2345, 0x6789, {9, 8, 7, 6, 5, 4, 3, 2}};
 
-int32_t HandMadeQueryInterface(HandMadeInterface* self, const TravikGuid* iid, void** out);
-uint32_t HandMadeAddRef(HandMadeInterface* self) { return static_cast<uint32_t>(++self->owner->references); }
-uint32_t HandMadeRelease(HandMadeInterface* self) { return static_cast<uint32_t>(--self->owner->references); }
+// The operations take `this` as the interface layout passes it, an untyped pointer, as a native
+// object's own functions do.
+HandMadeObject* OwnerOf(void* self) { return static_cast<HandMadeInterface*>(self)->owner; }
+
+int32_t HandMadeQueryInterface(void* self, const TravikGuid* iid, void** out);
+uint32_t HandMadeAddRef(void* self) { return static_cast<uint32_t>(++OwnerOf(self)->references); }
+uint32_t HandMadeRelease(void* self) { return static_cast<uint32_t>(--OwnerOf(self)->references); }
 
 // IManagedObject's two operations follow the three.
-int32_t HandMadeGetSerializedBuffer(HandMadeInterface*, void**) { return travik::vm::kComNotImplemented; }
-int32_t HandMadeGetObjectIdentity(HandMadeInterface* self, void** name, int32_t* domainId, intptr_t* object) {
+int32_t HandMadeGetSerializedBuffer(void*, void**) { return travik::vm::kComNotImplemented; }
+int32_t HandMadeGetObjectIdentity(void* self, void** name, int32_t* domainId, intptr_t* object) {
   *name = nullptr;
   *domainId = 1;
-  *object = reinterpret_cast<intptr_t>(self->owner->managedTarget);
+  *object = reinterpret_cast<intptr_t>(OwnerOf(self)->managedTarget);
   return travik::vm::kComOk;
 }
 
@@ -126,8 +130,8 @@ const void* const kManagedTable[] = {
     reinterpret_cast<const void*>(&HandMadeRelease), reinterpret_cast<const void*>(&HandMadeGetSerializedBuffer),
     reinterpret_cast<const void*>(&HandMadeGetObjectIdentity)};
 
-int32_t HandMadeQueryInterface(HandMadeInterface* self, const TravikGuid* iid, void** out) {
-  HandMadeObject* owner = self->owner;
+int32_t HandMadeQueryInterface(void* self, const TravikGuid* iid, void** out) {
+  HandMadeObject* owner = OwnerOf(self);
   HandMadeInterface* answer = nullptr;
   if (*iid == travik::vm::kIUnknownGuid) answer = &owner->primary;
   if (*iid == kSecondGuid) answer = &owner->second;

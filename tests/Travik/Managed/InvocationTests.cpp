@@ -6,6 +6,8 @@
 #include <string>
 
 #include "Metadata/MetadataTestSupport.h"
+#include "TravikApi.h"
+#include "TravikInvoke.h"
 #include "mscorlib.h"
 #include "vm/Array.h"
 #include "vm/Class.h"
@@ -56,6 +58,29 @@ TEST_F(InvocationTest, AThrowingInvocationReturnsItsException) {
   EXPECT_EQ("said no", Describe(exception).message);
   // Without a slot the exception is dropped, not thrown on.
   EXPECT_EQ(nullptr, Runtime::Invoke(Method("Calls", "Fail"), nullptr, args, nullptr));
+}
+
+// A body called through its invoker from native code: values go by address, references and by-reference
+// slots as they are, the result comes back in its own type, and a managed exception passes on.
+TEST_F(InvocationTest, ABodyCalledThroughItsInvokerGetsItsArgumentsAndGivesItsResult) {
+  EXPECT_EQ(42, travik::CallMethodBody<int32_t>(Method("Calls", "Sum"), nullptr, int32_t{2}, int32_t{40}));
+  EXPECT_EQ(5006, travik::CallMethodBody<int64_t>(Method("Calls", "Label"), nullptr, Travik_Tests_Pair_t{5, 6}));
+  TravikString* slot = travik::vm::String::New("before");
+  travik::CallMethodBody(Method("Calls", "Replace"), nullptr, &slot);
+  EXPECT_EQ(u"replaced", metadata_test::Chars(slot));
+  // The override the object's class puts in the virtual slot, whose this is that class.
+  TravikObject* dog = Object::New(Get("Travik.Tests", "Dog"));
+  const MethodInfo* toString =
+      travik_object_get_virtual_method(dog, Class::GetMethodFromName(Get("System", "Object"), "ToString", 0));
+  ASSERT_NE(nullptr, toString);
+  EXPECT_EQ(u"Dog", metadata_test::Chars(travik::CallMethodBody<TravikString*>(toString, dog)));
+  try {
+    travik::CallMethodBody<int32_t>(Method("Calls", "Fail"), nullptr, travik::vm::String::New("said no"));
+    ADD_FAILURE() << "the exception did not pass on";
+  } catch (const TravikExceptionWrapper& wrapper) {
+    EXPECT_EQ("InvalidOperationException", Describe(wrapper).name);
+    EXPECT_EQ("said no", Describe(wrapper).message);
+  }
 }
 
 TEST_F(InvocationTest, AMethodWithoutCodeGivesAnEngineError) {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Metadata/MetadataTestSupport.h"
+#include "TravikInvoke.h"
 #include "mscorlib.h"
 #include "vm/Class.h"
 #include "vm/Exception.h"
@@ -87,9 +88,10 @@ TEST_F(ObjectTest, VirtualAndInterfaceCallsReachTheOverride) {
     target->invoker(target->methodPointer, target, square, nullptr, &result);
     EXPECT_EQ(49, result);
   }
-  // Through the table the way generated code indexes it.
-  auto describeCode = reinterpret_cast<int32_t (*)(TravikObject*, const MethodInfo*)>(squareClass->vtable[describe->slot].code);
-  EXPECT_EQ(104, describeCode(square, squareClass->vtable[describe->slot].method));
+  // Through the table the way generated code indexes it: the slot's code is its method's body.
+  const TravikVirtualTableSlot& slot = squareClass->vtable[describe->slot];
+  EXPECT_EQ(slot.method->methodPointer, slot.code);
+  EXPECT_EQ(104, travik::CallMethodBody<int32_t>(slot.method, square));
   // Non-virtual and final methods come back unchanged.
   const MethodInfo* compareTo = Class::GetMethodFromName(Get("Travik.Tests", "Counter"), "CompareTo", 1);
   EXPECT_EQ(compareTo, Object::GetVirtualMethod(square, compareTo));

@@ -24,6 +24,7 @@
 #include "vm/Class.h"
 #include "vm/Image.h"
 #include "vm/MetadataCache.h"
+#include "vm/Thread.h"
 
 using travik::vm::MetadataCache;
 
@@ -132,6 +133,32 @@ TEST_F(MetadataStartupTest, AShutDownCacheStartsAgain) {
     _exit(0);
   };
   EXPECT_EXIT(startTwice(), ::testing::ExitedWithCode(0), "");
+}
+
+// Each start sets up classes with thread-static fields, which take slots of the threads' tables. More
+// starts than the tables have slots: shutdown hands the slots back, so every start numbers them alike.
+TEST_F(MetadataStartupTest, StartsBeyondTheThreadStaticSlotCountEachNumberTheSlotsAfresh) {
+  DataFolder folder(&m_Good);
+  auto startOften = [&] {
+    travik::utils::StartupCallbacks::RunAll();
+    std::string error;
+    std::vector<int32_t> firstSlots;
+    for (int round = 0; round <= travik::vm::Thread::kMaxThreadStaticBlocks; ++round) {
+      if (!MetadataCache::Initialize(folder.Path(), &error)) _exit(1);
+      std::vector<int32_t> slots;
+      for (uint32_t i = 0; i < MetadataCache::GetTypeDefinitionCount(); ++i) {
+        TravikClass* klass = MetadataCache::GetClassFromTypeDefinitionIndex(static_cast<int32_t>(i));
+        travik::vm::Class::Init(klass);
+        if (klass->threadStaticFieldsSize != 0) slots.push_back(klass->threadStaticFieldsOffset);
+      }
+      MetadataCache::Shutdown();
+      if (slots.empty()) _exit(2);
+      if (round == 0) firstSlots = slots;
+      if (slots != firstSlots) _exit(3);
+    }
+    _exit(0);
+  };
+  EXPECT_EXIT(startOften(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(MetadataStartupTest, AMissingFileStopsStartUp) {

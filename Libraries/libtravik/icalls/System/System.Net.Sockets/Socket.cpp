@@ -384,11 +384,11 @@ void Socket::Close_internal(intptr_t sock, int32_t* error) {
     *error = kUnknownHandle;
     return;
   }
-  // Only the first close gives up the owner's reference: a second close of the same handle while
-  // another thread still holds the socket must not take that thread's reference away.
-  const bool wasOpen = socket->Record().open != 0;
-  socket->Close();
-  if (wasOpen) os::SocketHandles::Release(socket.handle());
+  // Only the close that closed the socket gives up the owner's reference: a second close of the same
+  // handle, after this one or racing it, must not take another holder's reference away.
+  bool closedHere = false;
+  socket->Close(&closedHere);
+  if (closedHere) os::SocketHandles::Release(socket.handle());
 }
 
 bool Socket::Poll_internal(intptr_t sock, int32_t mode, int32_t timeoutUs, int32_t* error) {

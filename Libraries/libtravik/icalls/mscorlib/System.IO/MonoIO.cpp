@@ -17,8 +17,10 @@ namespace IO {
 
 namespace {
 
+// Every unit of the string: a NUL inside it stays, for the OS layer to refuse the path.
 std::string Utf8(TravikString* text) {
-  return text == nullptr ? std::string() : utils::StringUtils::Utf16ToUtf8(TravikStringChars(text));
+  return text == nullptr ? std::string()
+                         : utils::StringUtils::Utf16ToUtf8(TravikStringChars(text), static_cast<size_t>(text->length));
 }
 
 os::FileHandle* Handle(void* handle) { return static_cast<os::FileHandle*>(handle); }
