@@ -620,6 +620,36 @@ TEST_F(DelayedCallTest, ACallThatRequeuesItselfRunsOncePerRun) {
   EXPECT_EQ(echo.cleanups, 2);
 }
 
+// A session long enough to take the run counter past 31 and 32 bits, and the 64-bit count round: calls
+// queued by a callback still wait for the next run, and a call queued long ago is never taken for one
+// queued by the run in progress.
+TEST_F(DelayedCallTest, TheRunCounterKeepsCallsApartAcrossEveryLimit) {
+  const uint64_t starts[] = {0x7ffffffdull, 0xfffffffdull, std::numeric_limits<uint64_t>::max() - 2};
+  for (const uint64_t start : starts) {
+    SCOPED_TRACE(start);
+    m_Log.clear();
+    GetFrameClock() = FrameClock();
+    m_Manager->SetRunCounterForTests(start);
+    Probe& echo = Queue("echo", kDelayedCallFrame, 0.0f);
+    echo.action = [](Probe& self) {
+      if (self.runs < 6)
+        GetDelayedCallManager()->CallDelayed(&Record, self.test->m_Owner->GetInstanceID(), &self, &CountCleanup,
+                                             kDelayedCallFrame, 0.0f, 0.0f);
+    };
+    for (int run = 0; run < 6; ++run) RunPoint("update", kDelayedCallFrame);
+    EXPECT_EQ(m_Log, Log(6, "update:echo"));
+    EXPECT_EQ(echo.cleanups, 6);
+
+    // Queued one run, due after a wait, and reached 2^32 runs later.
+    m_Log.clear();
+    Queue("waited", kDelayedCallFrame, 5.0f);
+    GetFrameClock().frameTime = 6.0;
+    m_Manager->SetRunCounterForTests(start + 6 + 0xffffffffull);
+    RunPoint("update", kDelayedCallFrame);
+    EXPECT_EQ(m_Log, (Log{"update:waited"}));
+  }
+}
+
 TEST_F(DelayedCallTest, ARepeatingCallThatCancelsItselfStopsCatchingUp) {
   GetFrameClock().frameTime = 10.0;
   Probe& done = Queue("done", kDelayedCallFrame, -1.0f, 0.25f);

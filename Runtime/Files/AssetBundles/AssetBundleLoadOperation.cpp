@@ -563,8 +563,8 @@ void AssetBundleLoadFromCacheAsyncOperation::Start() {
 }
 
 void AssetBundleLoadFromCacheAsyncOperation::DiscardJob(void* data) {
-  // The workers stopped before the load began: it is cancelled, completes, and lets the job's
-  // reference go.
+  // The workers stopped before the load began, or before the main thread integrated it: it is
+  // cancelled, completes, and lets the job's reference go.
   auto* op = static_cast<AssetBundleLoadFromCacheAsyncOperation*>(data);
   op->SetResult(kAssetBundleLoadCancelled);
   op->m_Done.store(true, std::memory_order_release);
@@ -575,7 +575,7 @@ void AssetBundleLoadFromCacheAsyncOperation::LoadJob(void* data) {
   auto* op = static_cast<AssetBundleLoadFromCacheAsyncOperation*>(data);
   if (op->GetResult() != kAssetBundleLoadCancelled) op->LoadFromCache();
   // The reference the job holds passes to the main-thread step.
-  GetBackgroundWorkers().AddMainThreadCallback(&IntegrateOnMainThread, op);
+  GetBackgroundWorkers().AddMainThreadCallback(&IntegrateOnMainThread, op, &DiscardJob);
 }
 
 void AssetBundleLoadFromCacheAsyncOperation::IntegrateOnMainThread(void* data) {

@@ -120,7 +120,7 @@ class AssetBundleLoadFromCacheAsyncOperation : public AssetBundleLoadFromStreamA
 
   // Loads the entry on the background workers; the loaded operation is integrated on the
   // main thread at the workers' next main-thread callbacks, and then completes. The job holds one
-  // reference until then. Workers that stop before the job began cancel the load (result 1).
+  // reference until then. Workers that stop before that step ran cancel the load (result 1).
   void Start();
   // Opens the entry's "__data" when its "__info" is valid; otherwise deletes the entry, and the
   // main-thread step then ends with result 5.

@@ -201,10 +201,18 @@ void DestroyAsyncReadManager() {
   delete manager;
 }
 
-void AsyncReadRequest(AsyncReadCommand& command) {
+bool AsyncReadRequest(AsyncReadCommand& command) {
   AsyncReadManager* manager = s_AsyncReadManager.load();
-  assert(manager != nullptr && "requests need a running manager");
+  if (manager == nullptr) [[unlikely]] {
+    // Before start-up or after shut-down: the command fails at once, so that its requester's wait returns.
+    const EngineString message =
+        FormatString("Could not read file %s: the asynchronous read manager is not running", command.path.c_str());
+    ORVEX_LOG_ERROR(message.c_str());
+    command.status.store(kAsyncReadFailed, std::memory_order_release);
+    return false;
+  }
   manager->Request(command);
+  return true;
 }
 
 void AsyncReadWaitDone(AsyncReadCommand& command) {

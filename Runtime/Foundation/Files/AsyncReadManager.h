@@ -44,7 +44,8 @@ void CreateAsyncReadManager();
 // is left blocked.
 void DestroyAsyncReadManager();
 
-void AsyncReadRequest(AsyncReadCommand& command);
+// True when queued. Without a running manager the command fails at once, with an error logged.
+bool AsyncReadRequest(AsyncReadCommand& command);
 // Returns at once unless the command is queued or running; else blocks until it completes.
 void AsyncReadWaitDone(AsyncReadCommand& command);
 // Closes the cached file of path and returns when that is done.

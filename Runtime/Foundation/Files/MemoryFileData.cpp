@@ -196,9 +196,11 @@ RingBufferMemoryFileData::~RingBufferMemoryFileData() {
 
 uint8_t* RingBufferMemoryFileData::GetWritePointer(uint64_t position, uint64_t& room) {
   Mutex::AutoLock lock(m_Mutex);
-  if (!m_NonBlocking.load() && m_HeldBytes > 7 * m_BlockSize) {
+  // Looked at again after every wake: a release that came while no writer waited left its signal behind,
+  // which would otherwise let the next writer past the limit at once.
+  while (!m_NonBlocking.load() && m_HeldBytes > 7 * m_BlockSize) {
     m_Mutex.Unlock();
-    if (!m_NonBlocking.load()) m_Semaphore.WaitForSignal();
+    m_Semaphore.WaitForSignal();
     m_Mutex.Lock();
   }
   if (position < m_BasePosition) return nullptr;

@@ -35,6 +35,5 @@ bool RequestStreamedResourceRead(const StreamedResource& resource, void* buffer,
     command.status.store(kAsyncReadFailed, std::memory_order_release);
     return false;
   }
-  AsyncReadRequest(command);
-  return true;
+  return AsyncReadRequest(command);
 }

@@ -30,7 +30,11 @@ struct BackgroundWorkers::PendingJob {
 
 BackgroundWorkers::BackgroundWorkers() { Start(); }
 
-BackgroundWorkers::~BackgroundWorkers() { Stop(); }
+BackgroundWorkers::~BackgroundWorkers() {
+  Stop();
+  // Callbacks added while stopped, which no run took either.
+  DiscardMainThreadCallbacks();
+}
 
 bool BackgroundWorkers::Start() {
   if (m_Started) return false;
@@ -63,6 +67,18 @@ void BackgroundWorkers::Stop() {
     DeleteObjectWithLabel(pending, kMemJobScheduler);
     pending = next;
   }
+  DiscardMainThreadCallbacks();
+}
+
+void BackgroundWorkers::DiscardMainThreadCallbacks() {
+  dynamic_array<MainThreadCallback> callbacks(kMemJobScheduler);
+  {
+    Mutex::AutoLock lock(m_Lock);
+    std::swap(callbacks, m_MainThreadCallbacks);
+  }
+  // Without the lock, as a run: a discard function may add callbacks, which the next stop lets go.
+  for (const MainThreadCallback& callback : callbacks)
+    if (callback.discarded != nullptr) callback.discarded(callback.data);
 }
 
 void BackgroundWorkers::RunPendingJob(void* data) {
@@ -95,9 +111,10 @@ JobFence BackgroundWorkers::ScheduleJob(JobFunction function, void* data, JobFun
   return m_JobSystem->ScheduleJob(&RunPendingJob, pending, nullptr, 0, JobKickMode::kQueued);
 }
 
-void BackgroundWorkers::AddMainThreadCallback(void (*function)(void* data), void* data) {
+void BackgroundWorkers::AddMainThreadCallback(void (*function)(void* data), void* data,
+                                              void (*discarded)(void* data)) {
   Mutex::AutoLock lock(m_Lock);
-  m_MainThreadCallbacks.push_back(MainThreadCallback{function, data});
+  m_MainThreadCallbacks.push_back(MainThreadCallback{function, data, discarded});
 }
 
 void BackgroundWorkers::RunMainThreadCallbacks() {

@@ -13,6 +13,7 @@ class BackgroundWorkers : public NonCopyable {
   struct MainThreadCallback {
     void (*function)(void* data);
     void* data;
+    void (*discarded)(void* data);
   };
 
   BackgroundWorkers();
@@ -21,7 +22,8 @@ class BackgroundWorkers : public NonCopyable {
   // False when already started.
   bool Start();
   // Stops at once: queued jobs that have not started are discarded and never run; those scheduled
-  // with a discard function are handed to it on the stopping thread, once the workers have ended.
+  // with a discard function are handed to it on the stopping thread, once the workers have ended. So
+  // are the main-thread callbacks not yet run, which the workers may have added up to their end.
   void Stop();
   bool IsStarted() const { return m_Started; }
   // Queues the job for the workers; when stopped nothing is scheduled and the fence is empty. A job
@@ -30,14 +32,16 @@ class BackgroundWorkers : public NonCopyable {
   JobFence ScheduleJob(JobFunction function, void* data, JobFunction discarded = nullptr);
   JobSystem* GetJobSystem() const { return m_JobSystem; }
 
-  // Runs on the following call of RunMainThreadCallbacks.
-  void AddMainThreadCallback(void (*function)(void* data), void* data);
+  // Runs on the following call of RunMainThreadCallbacks. A callback whose data holds something passes
+  // discarded, which Stop (or the destruction) calls with the data instead when the callback has not run.
+  void AddMainThreadCallback(void (*function)(void* data), void* data, void (*discarded)(void* data) = nullptr);
   // Main thread, once per frame: runs and forgets the callbacks added before the call.
   void RunMainThreadCallbacks();
 
  private:
   struct PendingJob;
   static void RunPendingJob(void* pending);
+  void DiscardMainThreadCallbacks();
 
   JobSystem* m_JobSystem = nullptr;
   dynamic_array<MainThreadCallback> m_MainThreadCallbacks{kMemDynamicArray};

@@ -276,8 +276,8 @@ void DelayedCallManager::QueueSlowly(DelayedCallback callback, int32_t object, v
   if (--m_Walking == 0) TidyDue();
 }
 
-void DelayedCallManager::RunRepeating(const Entry& entry, bool fromDue, size_t due, Later::iterator laterIt, int32_t run,
-                                      int32_t frameCount) {
+void DelayedCallManager::RunRepeating(const Entry& entry, bool fromDue, size_t due, Later::iterator laterIt,
+                                      uint64_t run, int32_t frameCount) {
   const DelayedCall call = entry.call;
   Object* object = FindLiveObject(call.object);
   if (object == nullptr) {
@@ -301,7 +301,7 @@ void DelayedCallManager::RunRepeating(const Entry& entry, bool fromDue, size_t d
 void DelayedCallManager::ClearAll() {
   // Calls queued by the callbacks below are given only their clean-up: there is no later run for them,
   // and a run-on-clear callback that queued another would otherwise never let the clear end.
-  const int32_t run = ++m_RunCounter;
+  const uint64_t run = ++m_RunCounter;
   // Always taking the first entry also reaches calls queued during the clear ahead of the walk, so
   // every clean-up runs. Every due-lane slot before the cursor has been emptied; new ones come after.
   size_t due = m_DueHead;

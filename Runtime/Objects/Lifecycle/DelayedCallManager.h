@@ -48,10 +48,12 @@ enum DelayedCallFlags : int32_t {
 struct DelayedCall {
   // Seconds on the engine clock at or after which the call may run.
   double dueTime;
+  // The run counter when the call was queued: a call queued during a run waits for a later one. 64 bits:
+  // several runs a frame take a 32-bit count round in a few months of play, and a call queued that
+  // many runs ago would then look queued by the run in progress.
+  uint64_t runStamp;
   // -1: any frame; else the smallest frame count at which the call may run.
   int32_t frameGate;
-  // The run counter when the call was queued: a call queued during a run waits for a later one.
-  int32_t runStamp;
   int32_t flags;
   // Instance ID of the owner; 0 never resolves.
   int32_t object;
@@ -93,6 +95,9 @@ class DelayedCallManager : public GlobalGameManager {
   // Runs the callbacks of the run-on-clear calls whose objects are alive, every clean-up, and empties
   // the queue.
   void ClearAll();
+
+  // A session's worth of runs in one step, for the tests of long sessions.
+  void SetRunCounterForTests(uint64_t counter) { m_RunCounter = counter; }
 
  private:
   // A queued call and its place in queue order, which orders calls of equal due times across the two
@@ -155,7 +160,7 @@ class DelayedCallManager : public GlobalGameManager {
   // The run of a single call: out of the queue, then its callback (when its object lives) and clean-up.
   void RunSingle(const DelayedCall& call, bool fromDue, size_t index, Later::iterator laterIt);
   // The run of a repeating call: its copy queued one rate later, then the callback.
-  void RunRepeating(const Entry& entry, bool fromDue, size_t due, Later::iterator laterIt, int32_t run,
+  void RunRepeating(const Entry& entry, bool fromDue, size_t due, Later::iterator laterIt, uint64_t run,
                     int32_t frameCount);
   static double DueTimeOf(int32_t flags, float delaySeconds);
   // CallDelayed's way for a call its in-place append does not take: a full due lane, or the later lane.
@@ -217,7 +222,7 @@ class DelayedCallManager : public GlobalGameManager {
   int m_Walking = 0;
   // From 1: a live call's order is never 0.
   uint64_t m_QueueOrder = 1;
-  int32_t m_RunCounter;
+  uint64_t m_RunCounter;
 };
 
 // The time base of the flags plus the delay, in double precision. Inline: constant flags fold it.

@@ -505,6 +505,25 @@ TEST_F(AssetBundleLoadTest, CacheLoadStillQueuedWhenTheWorkersStopIsCancelledAnd
   if (ownJobSystem) DestroyJobSystem();
 }
 
+TEST_F(AssetBundleLoadTest, CacheLoadWaitingForTheMainThreadWhenTheWorkersStopIsCancelledAndLetGo) {
+  const bool ownJobSystem = !IsJobSystemCreated();
+  if (ownJobSystem) CreateJobSystem(2);
+  BackgroundWorkers& workers = GetBackgroundWorkers();
+  // Stopped workers: the load runs at once, and its main-thread step waits for workers that run.
+  workers.Stop();
+  auto* op = new AssetBundleLoadFromCacheAsyncOperation("http://host/waiting", Hash128{});
+  op->Start();
+  EXPECT_EQ(op->GetRefCount(), 2) << "the main-thread step holds a reference";
+  EXPECT_FALSE(op->IsDone());
+  workers.Start();
+  workers.Stop();
+  EXPECT_TRUE(op->IsDone());
+  EXPECT_EQ(op->GetResult(), kAssetBundleLoadCancelled);
+  EXPECT_EQ(op->GetRefCount(), 1) << "only the test's own reference is left";
+  op->Release();
+  if (ownJobSystem) DestroyJobSystem();
+}
+
 TEST(CacheInfo, ParsesWhatTheWriterWritesAndRejectsMalformedText) {
   const struct {
     const char* text;

@@ -179,6 +179,28 @@ TEST_F(AsyncReadTest, ShutdownClosesTheCachedFiles) {
   CreateAsyncReadManager();
 }
 
+// Before start-up or after shut-down there is no manager: every request fails at once and says why,
+// and neither a wait nor a close blocks.
+TEST_F(AsyncReadTest, WithoutAManagerRequestsFailAtOnce) {
+  DestroyAsyncReadManager();
+  LogCapture capture;
+  std::string buffer(8, '#');
+  AsyncReadCommand command;
+  command.path = PathOf(0);
+  command.size = 8;
+  command.buffer = buffer.data();
+  EXPECT_FALSE(AsyncReadRequest(command));
+  EXPECT_EQ(command.GetStatus(), kAsyncReadFailed);
+  AsyncReadWaitDone(command);
+  EXPECT_EQ(buffer, std::string(8, '#'));
+  EXPECT_EQ(capture.LevelOf("Could not read file " + PathOf(0) + ": the asynchronous read manager is not running"),
+            kConsoleLevelError)
+      << capture.All();
+  AsyncReadCloseFile(PathOf(0).c_str());
+  CreateAsyncReadManager();
+  EXPECT_EQ(Read(PathOf(0), 0, 8), kAsyncReadCompleted);
+}
+
 // The id of the manager's thread, found by its name, or 0.
 pid_t FindReaderThread() {
   pid_t found = 0;

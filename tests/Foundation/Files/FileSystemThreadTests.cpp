@@ -108,4 +108,27 @@ TEST(RingBufferMemoryFileDataTest, BlockingWriterWaitsForTheReaderToRelease) {
   EXPECT_EQ(ring.Read(10 * kBlock, kBlock, out.data()), kBlock);
 }
 
+// A release while no writer waits, as when the writer is slow to come: the writer that later finds the
+// ring full again still waits for the reader.
+TEST(RingBufferMemoryFileDataTest, AReleaseWithNoWriterWaitingLetsNoLaterWriterPast) {
+  constexpr uint64_t kBlock = 65536;
+  RingBufferMemoryFileData ring(kMemFile, kBlock);
+  const std::vector<char> chunk(kBlock, 'r');
+  ring.SetBlocking(true);
+  for (int i = 0; i < 8; ++i) ASSERT_EQ(ring.Write(0, kBlock, chunk.data()), kBlock);
+  ring.ReleaseBefore(2 * kBlock + 1);
+  for (int i = 0; i < 2; ++i) ASSERT_EQ(ring.Write(0, kBlock, chunk.data()), kBlock);
+  std::atomic<bool> written{false};
+  std::thread writer([&] {
+    ring.Write(0, kBlock, chunk.data());
+    written.store(true);
+  });
+  // A writer let through comes back at once; a waiting one stays until the reader lets go.
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_FALSE(written.load());
+  ring.ReleaseBefore(3 * kBlock + 1);
+  writer.join();
+  EXPECT_EQ(ring.GetSize(), 11 * kBlock);
+}
+
 }  // namespace

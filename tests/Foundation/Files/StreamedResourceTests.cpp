@@ -95,4 +95,18 @@ TEST(StreamedResource, EqualWhenAllThreeFieldsAre) {
   EXPECT_FALSE(a == b);
 }
 
+TEST_F(StreamedResourceTest, WithoutAReadManagerTheReadIsNotQueued) {
+  DestroyAsyncReadManager();
+  StreamedResource resource;
+  resource.m_Source = EngineString((m_Folder / "clip.resource").c_str());
+  resource.m_Size = 4;
+  char buffer[4] = {'#', '#', '#', '#'};
+  AsyncReadCommand command;
+  LogCapture capture;
+  EXPECT_FALSE(RequestStreamedResourceRead(resource, buffer, command));
+  EXPECT_EQ(command.GetStatus(), kAsyncReadFailed);
+  EXPECT_EQ(std::string(buffer, 4), "####");
+  CreateAsyncReadManager();
+}
+
 }  // namespace

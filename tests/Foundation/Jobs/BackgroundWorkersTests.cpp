@@ -177,6 +177,52 @@ TEST_F(BackgroundWorkersTest, CallbacksAddedWhileRunningWaitForTheNextFrame) {
   EXPECT_EQ(log.calls, (std::vector<int>{1, 2}));
 }
 
+// A job that hands its payload to a main-thread callback, as a load integrated on the main thread does.
+struct CallbackHandOver {
+  BackgroundWorkers* workers;
+  OwnedPayload* payload;
+  Semaphore added;
+};
+
+void AddOwnedCallback(void* data) {
+  CallbackHandOver& handOver = *static_cast<CallbackHandOver*>(data);
+  handOver.workers->AddMainThreadCallback(&RunOwnedPayload, handOver.payload, &DiscardOwnedPayload);
+  handOver.added.Signal();
+}
+
+TEST_F(BackgroundWorkersTest, StoppingHandsCallbacksThatNeverRanToTheirDiscardFunction) {
+  BackgroundWorkers& workers = GetBackgroundWorkers();
+  // The discard functions free the payloads: a payload left behind is also a leak for the sanitizer.
+  std::atomic<int> ran{0}, discarded{0};
+  // Added by a worker, then the workers stop before the main thread's next run.
+  CallbackHandOver handOver{&workers, NewObjectWithLabel<OwnedPayload>(kMemDefault, __FILE__, __LINE__,
+                                                                        OwnedPayload{&ran, &discarded})};
+  workers.ScheduleJob(&AddOwnedCallback, &handOver);
+  handOver.added.WaitForSignal();
+  // One without a discard function holds nothing and is simply dropped.
+  CallbackLog log{{}, &workers};
+  workers.AddMainThreadCallback(&SecondCallback, &log);
+  workers.Stop();
+  EXPECT_EQ(discarded.load(), 1);
+  // Nothing is left for a restart to run.
+  ASSERT_TRUE(workers.Start());
+  workers.RunMainThreadCallbacks();
+  EXPECT_EQ(ran.load(), 0);
+  EXPECT_TRUE(log.calls.empty());
+  workers.Stop();
+
+  // Added while stopped, when no run takes it: the destruction lets it go.
+  {
+    BackgroundWorkers own;
+    own.Stop();
+    auto* payload = NewObjectWithLabel<OwnedPayload>(kMemDefault, __FILE__, __LINE__, OwnedPayload{&ran, &discarded});
+    own.AddMainThreadCallback(&RunOwnedPayload, payload, &DiscardOwnedPayload);
+    own.RunMainThreadCallbacks();
+  }
+  EXPECT_EQ(ran.load(), 0);
+  EXPECT_EQ(discarded.load(), 2);
+}
+
 TEST(JobWorkerNameTest, EngineWorkersCarryTheirNameToTheSystem) {
   ScopedJobSystem scope(2);
   struct Probe {

@@ -373,11 +373,15 @@ TEST(OrvexDefaultAllocator, LeavesRememberedAloneAreForgottenAcrossTheShardedWay
   // The manager's direct calls remember leaves of their own while one thread has the allocator. A leaf
   // freed while threads use the shards is not looked for there: after the way back to the one lock a
   // block in its range must be registered in a live leaf, not in the freed one.
-  void* memory = mmap(nullptr, GatedHeap::kArenaSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  // Room for the arena to start in the next 64 MiB range when the mapping crosses into it.
+  constexpr size_t kMapped = GatedHeap::kArenaSize + 0x40000 + 0x60000;
+  void* memory = mmap(nullptr, kMapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   ASSERT_NE(memory, MAP_FAILED);
-  // Inside one 64 MiB range: every block below belongs to one shard.
-  const uintptr_t start = (reinterpret_cast<uintptr_t>(memory) + 0x3FFFF) & ~uintptr_t{0x3FFFF};
-  ASSERT_LE(start + 0x60000, reinterpret_cast<uintptr_t>(memory) + GatedHeap::kArenaSize);
+  // Inside one 64 MiB range: every block below belongs to one shard. Where the system put the mapping
+  // is chance, so a start that would cross a range's end moves to that end.
+  uintptr_t start = (reinterpret_cast<uintptr_t>(memory) + 0x3FFFF) & ~uintptr_t{0x3FFFF};
+  if (start >> 26 != (start + 0x60000) >> 26) start = (start + 0x60000) & ~((uintptr_t{1} << 26) - 1);
+  ASSERT_LE(start + GatedHeap::kArenaSize, reinterpret_cast<uintptr_t>(memory) + kMapped);
   ASSERT_EQ(start >> 26, (start + 0x60000) >> 26);
   GatedHeap::arena = reinterpret_cast<char*>(start);
   {
@@ -428,7 +432,7 @@ TEST(OrvexDefaultAllocator, LeavesRememberedAloneAreForgottenAcrossTheShardedWay
     EXPECT_EQ(allocator.GetBookKeepingMemorySize(), 0u);
     EXPECT_TRUE(allocator.CheckIntegrity());
   }
-  munmap(memory, GatedHeap::kArenaSize);
+  munmap(memory, kMapped);
 }
 
 TEST(OrvexDefaultAllocator, ContainsOnlyItsOwnLiveUserPointers) {

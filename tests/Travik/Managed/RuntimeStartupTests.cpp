@@ -190,6 +190,9 @@ TEST(RuntimeStartupProcessTest, ShutdownDoesNotWaitForEverOnBackgroundThreads) {
     CHILD_CHECK(Thread::GetAttachedCount() == 3);
     Thread::StopOtherThreadsAtShutdown();
     CHILD_CHECK(foregroundDone.load());
+    // The thread object goes with this scope, and the thread's last touch of it comes after its detach:
+    // joined, it is past that touch.
+    foregroundThread.Join();
     CHILD_CHECK(Thread::GetAttachedCount() == 1);
     CHILD_CHECK(Thread::GetAttached(0) == travik_thread_current());
     travik_shutdown(nullptr);
