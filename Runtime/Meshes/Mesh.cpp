@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 #include "Runtime/Foundation/Base/RuntimeStatic.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
@@ -209,9 +211,11 @@ const uint16_t* Mesh::GetSubMeshIndexData(uint32_t submesh) const {
 }
 
 int32_t Mesh::GetPrimitiveCount() const {
-  int32_t total = 0;
+  // A stored index count is any 32-bit value, and a few of them overflow an int: the sum is taken wide
+  // and held to the result's range.
+  int64_t total = 0;
   for (const SubMesh& sm : m_SharedData->m_SubMeshes) {
-    const auto n = static_cast<int32_t>(sm.indexCount);
+    const int64_t n = sm.indexCount;
     switch (sm.topology) {
       case kPrimitiveTriangles: total += n / 3; break;
       case kPrimitiveTriangleStrip: total += n - 2; break;
@@ -222,7 +226,8 @@ int32_t Mesh::GetPrimitiveCount() const {
       default: break;
     }
   }
-  return total;
+  return static_cast<int32_t>(std::clamp<int64_t>(total, std::numeric_limits<int32_t>::min(),
+                                                  std::numeric_limits<int32_t>::max()));
 }
 
 void Mesh::ByteSwapIndices() {

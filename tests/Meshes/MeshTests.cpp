@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Foundation/LogCapture.h"
@@ -233,6 +235,32 @@ TEST_F(MeshTest, SetTrianglesAfterOneSubmeshLeavesOneSubmesh) {
   ASSERT_TRUE(mesh.SetTriangles(triangles, 3, 0));
   EXPECT_EQ(mesh.GetSubMeshCount(), 1u);
   EXPECT_EQ(Indices(mesh, 0), (std::vector<uint32_t>{1, 2, 3}));
+}
+
+// Stored index counts are whole 32-bit values: their primitives add up past an int without wrapping.
+TEST_F(MeshTest, GetPrimitiveCountOfStoredCountsStaysInRange) {
+  struct Case {
+    std::vector<std::pair<int32_t, uint32_t>> submeshes;  // topology, index count
+    int32_t primitives;
+  };
+  const Case cases[] = {
+      {{{kPrimitivePoints, 0x7FFFFFFFu}, {kPrimitivePoints, 1}}, std::numeric_limits<int32_t>::max()},
+      {{{kPrimitiveTriangles, 0xFFFFFFFFu}, {kPrimitiveLines, 0xFFFFFFFFu}}, std::numeric_limits<int32_t>::max()},
+      {{{kPrimitivePoints, 0x80000000u}}, std::numeric_limits<int32_t>::max()},
+      {{{kPrimitiveTriangles, 0xFFFFFFFFu}}, 0x55555555},
+      {{{kPrimitiveQuads, 0xFFFFFFFFu}, {kPrimitiveLineStrip, 0}}, 0x7FFFFFFD},
+  };
+  SetQuad();
+  for (const Case& c : cases) {
+    auto& submeshes = mesh.GetWritableSharedData().m_SubMeshes;
+    submeshes.resize_initialized(c.submeshes.size());
+    for (size_t i = 0; i < c.submeshes.size(); ++i) {
+      submeshes[i].topology = c.submeshes[i].first;
+      submeshes[i].indexCount = c.submeshes[i].second;
+    }
+    EXPECT_EQ(mesh.GetPrimitiveCount(), c.primitives) << c.submeshes.size() << " submeshes, first count "
+                                                      << c.submeshes[0].second;
+  }
 }
 
 TEST_F(MeshTest, AStoredRangePastTheIndexBufferHasNoIndices) {
