@@ -10,7 +10,7 @@
 # seconds and one needing more than FUZZ_RSS_MB megabytes are findings; the slow-unit files libFuzzer
 # writes on the way are not. Exit status 1 when any target found something or could not run.
 #   FUZZ_JOBS      targets run at once, one process each (default: the cores)
-#   FUZZ_TIMEOUT   seconds one input may take (default 25)
+#   FUZZ_TIMEOUT   seconds one input may take (default 10, libFuzzer's own mark of a slow input)
 #   FUZZ_RSS_MB    memory one target may use, and the largest single allocation (default 2048)
 set -uo pipefail
 
@@ -23,7 +23,7 @@ seconds=$2
 shift 2
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
 jobs=${FUZZ_JOBS:-$(nproc)}
-unit_timeout=${FUZZ_TIMEOUT:-25}
+unit_timeout=${FUZZ_TIMEOUT:-10}
 rss_mb=${FUZZ_RSS_MB:-2048}
 for number in "$seconds" "$jobs" "$unit_timeout" "$rss_mb"; do
   if ! [[ $number =~ ^[1-9][0-9]*$ ]]; then
