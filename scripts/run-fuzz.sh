@@ -25,6 +25,7 @@ source_dir=$(cd "$(dirname "$0")/.." && pwd)
 jobs=${FUZZ_JOBS:-$(nproc)}
 unit_timeout=${FUZZ_TIMEOUT:-10}
 rss_mb=${FUZZ_RSS_MB:-2048}
+log_bytes=$((8 * 1024 * 1024))
 for number in "$seconds" "$jobs" "$unit_timeout" "$rss_mb"; do
   if ! [[ $number =~ ^[1-9][0-9]*$ ]]; then
     echo "fuzz: '$number' is not a positive whole number (seconds, FUZZ_JOBS, FUZZ_TIMEOUT, FUZZ_RSS_MB)" >&2
@@ -63,10 +64,12 @@ run_target() {
   local asan_options=$ASAN_OPTIONS
   # The metadata cache drops the records it made on first use at each shutdown, by design.
   [ "$target" = metadata ] && asan_options+=:detect_leaks=0
+  # The engine reports every bad input it reads, a hundred megabytes in two minutes: the log keeps its
+  # last part, where the finding's report and the final statistics are.
   ASAN_OPTIONS=$asan_options timeout --kill-after=30 "$guard_seconds" "$binary" -max_total_time="$seconds" \
     -timeout="$unit_timeout" -rss_limit_mb="$rss_mb" -print_final_stats=1 -artifact_prefix="$findings/" \
-    "$corpus" "$source_dir/fuzz/corpus/$target" >"$log" 2>&1
-  local status=$?
+    "$corpus" "$source_dir/fuzz/corpus/$target" 2>&1 | tail -c "$log_bytes" >"$log"
+  local status=${PIPESTATUS[0]}
   # The final statistics, or else the last progress line (a target killed by the guard prints neither).
   local executions
   executions=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' | tail -1)
