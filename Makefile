@@ -90,16 +90,19 @@ bench: build
 	bash scripts/bench-table.sh $(BENCH_TABLE) "$$cores" "$$load" || status=$$?; \
 	exit $$status
 
-# Every fuzz target for FUZZ_SECONDS each, built with clang and libFuzzer. New inputs go to
-# build/fuzz/corpus/<target>/ (the committed seeds stay as they are); a finding stops that target and
-# leaves its reproducer in build/fuzz/findings/<target>/, to be fixed and committed to fuzz/corpus/.
+# Every fuzz target in fuzz/ for FUZZ_SECONDS each, built with clang and libFuzzer, FUZZ_JOBS of them at
+# once (FUZZ_TARGETS="a b" runs only those). New inputs go to build/fuzz/corpus/<target>/ (the committed
+# seeds stay as they are); a finding stops that target and leaves its reproducer in
+# build/fuzz/findings/<target>/, to be fixed and committed to fuzz/corpus/. See scripts/run-fuzz.sh for
+# the limits on one input's time and memory.
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS = archive_header archive_block archive_converter archive_file_system type_tree gpu_program streamed matching metadata managed_string engine_text runtime_text file_paths symbol_map serialized_file classlib_text player_prefs bundle_paths host_arguments player_startup
+FUZZ_JOBS ?= $(shell nproc)
+FUZZ_TARGETS ?=
 
 fuzz: setup
 	cmake --preset fuzz
 	cmake --build --preset fuzz -j $(JOBS)
-	@bash scripts/run-fuzz.sh build/fuzz $(FUZZ_SECONDS) $(FUZZ_TARGETS)
+	@FUZZ_JOBS=$(FUZZ_JOBS) bash scripts/run-fuzz.sh build/fuzz $(FUZZ_SECONDS) $(FUZZ_TARGETS)
 
 clean:
 	rm -rf build

@@ -72,7 +72,8 @@ void RunScript(MemoryFileSystem& memory, std::string_view script) {
     CheckLocalText(path);
     if (std::strlen(path.c_str()) > kMaxFilePathLength) continue;
     FileEntry entry = InMemory(memory, path);
-    const std::string key(memory.MakeKey(path.c_str()).view());
+    // The entry's path, as the file system keys it: a backslash is a separator there.
+    const std::string key(memory.MakeKey(entry.Path()).view());
     switch (op % 6) {
       case 0:
         entry.CreateAsDirectory();

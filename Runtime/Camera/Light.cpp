@@ -27,6 +27,12 @@ Object* Resolve(int32_t instanceID) { return instanceID != 0 ? ResolvePPtr(&inst
 
 bool IsLinear() { return texture_device::GetActiveColorSpace() == 1; }
 
+// A game object built from outside data can lack its transform: the light keeps the placement it had.
+void PlaceAt(SharedLightData& shared, const GameObject* gameObject) {
+  if (Transform* transform = gameObject != nullptr ? gameObject->GetTransform() : nullptr)
+    shared.UpdateTransform(*transform);
+}
+
 void SetupLightRenderData(SharedLightData& d) {
   LightRenderData& r = d.m_RenderData;
   r.type = d.m_Type;
@@ -248,7 +254,7 @@ void Light::AfterLoad(int mode) {
   m_Shared->m_OwnerInstanceID = GetInstanceID();
   GameObject* gameObject = GetGameObjectPtr();
   if ((mode & 1) == 0 && GetEnabled() && gameObject != nullptr && gameObject->IsActive())
-    m_Shared->UpdateTransform(*gameObject->GetTransform());
+    PlaceAt(*m_Shared, gameObject);
   Precalc();
 }
 
@@ -267,7 +273,7 @@ void Light::Reset() {
 
 void Light::AddToManager() {
   UnshareLightData();
-  if (GameObject* gameObject = GetGameObjectPtr()) m_Shared->UpdateTransform(*gameObject->GetTransform());
+  PlaceAt(*m_Shared, GetGameObjectPtr());
   if (LightManager* manager = GetLightManager()) manager->AddLight(*this);
   SetupHalo();
   SetupFlare();
@@ -297,7 +303,7 @@ void Light::Precalc() {
 void Light::OnTransformChanged() {
   if (!IsAddedToManager()) return;
   UnshareLightData();
-  if (GameObject* gameObject = GetGameObjectPtr()) m_Shared->UpdateTransform(*gameObject->GetTransform());
+  PlaceAt(*m_Shared, GetGameObjectPtr());
   Precalc();
 }
 

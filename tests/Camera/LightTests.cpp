@@ -249,6 +249,24 @@ LightCullParams ParamsLookingDownMinusZ(float fov = 60.0f) {
   return params;
 }
 
+// A game object built from outside data can lack its transform: its light is listed all the same and
+// keeps the placement it had.
+TEST_F(LightWorld, ALightOnAGameObjectWithoutATransformIsListedWhereItWas) {
+  GameObject* bare = CreateGameObjectWithHideFlags("bare", false, 0, nullptr);
+  ASSERT_NE(bare, nullptr);
+  ASSERT_EQ(bare->GetTransform(), nullptr);
+  Light& light = world.Add<Light>(*bare);
+  light.Reset();
+  bare->Activate();
+  EXPECT_TRUE(light.IsInLightManager());
+  EXPECT_EQ(light.GetLightData().GetWorldPosition(), Vector3f(0, 0, 0));
+  light.AfterLoad(0);
+  EXPECT_TRUE(light.IsInLightManager());
+  world.Forget(&light);
+  DestroySingleObject(&light);
+  DestroySingleObject(bare);
+}
+
 TEST_F(LightWorld, NoEnabledLightsGiveAnEmptySet) {
   CulledLightSet set;
   CullLights(ParamsLookingDownMinusZ(), set);

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Foundation/LogCapture.h"
@@ -235,6 +237,32 @@ TEST_F(MeshTest, SetTrianglesAfterOneSubmeshLeavesOneSubmesh) {
   EXPECT_EQ(Indices(mesh, 0), (std::vector<uint32_t>{1, 2, 3}));
 }
 
+// Stored index counts are whole 32-bit values: their primitives add up past an int without wrapping.
+TEST_F(MeshTest, GetPrimitiveCountOfStoredCountsStaysInRange) {
+  struct Case {
+    std::vector<std::pair<int32_t, uint32_t>> submeshes;  // topology, index count
+    int32_t primitives;
+  };
+  const Case cases[] = {
+      {{{kPrimitivePoints, 0x7FFFFFFFu}, {kPrimitivePoints, 1}}, std::numeric_limits<int32_t>::max()},
+      {{{kPrimitiveTriangles, 0xFFFFFFFFu}, {kPrimitiveLines, 0xFFFFFFFFu}}, std::numeric_limits<int32_t>::max()},
+      {{{kPrimitivePoints, 0x80000000u}}, std::numeric_limits<int32_t>::max()},
+      {{{kPrimitiveTriangles, 0xFFFFFFFFu}}, 0x55555555},
+      {{{kPrimitiveQuads, 0xFFFFFFFFu}, {kPrimitiveLineStrip, 0}}, 0x7FFFFFFD},
+  };
+  SetQuad();
+  for (const Case& c : cases) {
+    auto& submeshes = mesh.GetWritableSharedData().m_SubMeshes;
+    submeshes.resize_initialized(c.submeshes.size());
+    for (size_t i = 0; i < c.submeshes.size(); ++i) {
+      submeshes[i].topology = c.submeshes[i].first;
+      submeshes[i].indexCount = c.submeshes[i].second;
+    }
+    EXPECT_EQ(mesh.GetPrimitiveCount(), c.primitives) << c.submeshes.size() << " submeshes, first count "
+                                                      << c.submeshes[0].second;
+  }
+}
+
 TEST_F(MeshTest, AStoredRangePastTheIndexBufferHasNoIndices) {
   SetQuad();
   LogCapture log;
@@ -326,13 +354,6 @@ TEST_F(MeshTest, GetPrimitiveCountFollowsEachTopology) {
   const int32_t quads[8] = {0, 1, 2, 3, 0, 1, 2, 3};
   ASSERT_TRUE(mesh.SetIndices(quads, 8, 2, kPrimitiveQuads, 0));
   EXPECT_EQ(mesh.GetPrimitiveCount(), 2 + 3 + 4);
-  // Stored counts are not bounded by the index buffer: their sum past 32 bits is held at the largest.
-  SharedMeshData& shared = mesh.GetWritableSharedData();
-  for (SubMesh& sm : shared.m_SubMeshes) {
-    sm.topology = kPrimitivePoints;
-    sm.indexCount = 0x80000000u;
-  }
-  EXPECT_EQ(mesh.GetPrimitiveCount(), INT32_MAX);
 }
 
 }  // namespace
