@@ -12,12 +12,12 @@ configure: setup
 build: configure
 	cmake --build --preset release -j $(JOBS)
 
-# `make run FRAMES=N`: bakes the data folder, then runs the player headless on it for N frames, writes the
-# last one to SCREENSHOT and prints where it is.
+# `make run FRAMES=N`: builds the player alone (not the tests and benchmarks), bakes the data folder, then
+# runs the player headless on it for N frames, writes the last one to SCREENSHOT and prints where it is.
 FRAMES ?= 60
 SCREENSHOT ?= build/release/frame.png
-run: build
-	cmake --build --preset release -j $(JOBS) --target orvex_scene_data
+run: configure
+	cmake --build --preset release -j $(JOBS) --target orvex-player orvex_scene_data
 	./build/release/Classes/orvex-player -data build/release/Data/SceneData -frames $(FRAMES) -screenshot $(SCREENSHOT)
 	@echo "The last frame: $(abspath $(SCREENSHOT))"
 
