@@ -177,8 +177,10 @@ class Validator {
     for (uint32_t i = 0; i < Count(kTravikSectionTypeDefinitions); ++i) {
       const TravikTypeDefinition& t = types[i];
       if (!String(t.nameIndex, false, kName, i, "name") || !String(t.namespaceIndex, false, kName, i, "namespace") ||
-          !Attribute(t.customAttributeIndex, kName, i) || !Type(t.byValueTypeIndex, true, kName, i, "by-value type") ||
-          !Type(t.byReferenceTypeIndex, true, kName, i, "by-reference type") ||
+          !Attribute(t.customAttributeIndex, kName, i) ||
+          // Every class has its own two types, which the runtime reads without a further check.
+          !Type(t.byValueTypeIndex, false, kName, i, "by-value type") ||
+          !Type(t.byReferenceTypeIndex, false, kName, i, "by-reference type") ||
           !Type(t.declaringTypeIndex, true, kName, i, "declaring type") || !Type(t.parentIndex, true, kName, i, "parent") ||
           !Type(t.elementTypeIndex, true, kName, i, "element type") ||
           !InRange(t.genericContainerIndex, Count(kTravikSectionGenericContainers), true, kName, i, "generic container") ||
