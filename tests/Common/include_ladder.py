@@ -1,6 +1,6 @@
 """What the include-ladder checks share.
 
-A library whose folders form a ladder names them in the README from the ground up, on one line that
+A library whose folders form a ladder names them in its README from the ground up, on one line that
 starts its order with a fixed phrase. A file may include its own folder and the folders below it, never
 one above. Each check reads every quoted include of its library, places the target in a folder and
 reports each include that climbs, and each folder that stands on no floor or on more than one.

@@ -1,8 +1,8 @@
-"""Keeps the README's seam table in step with the code.
+"""Keeps the seam table of docs/seams.md in step with the code.
 
 A seam is a process-wide slot that a lower folder declares and a higher floor (or a test) fills with its
 functions. The scan finds seams by the shapes they are declared in; every seam it finds must be named in
-the first column of the table under "## Seams" in README.md. A new seam therefore fails this check until
+the first column of the table under "## Seams" in docs/seams.md. A new seam therefore fails this check until
 its row is written.
 """
 import os
@@ -13,6 +13,7 @@ import unittest
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 SOURCE_FOLDERS = ("Runtime", "Libraries", "Platform", "Classes", "Tools")
+SEAM_TABLE = os.path.join("docs", "seams.md")
 
 # Setters and registrars of hooks, callbacks, factories and sinks. Only free functions (declared at the
 # start of a line) and static members count: a setter on one instance (a job's function, a stream
@@ -107,9 +108,9 @@ def missing_named_declarations(root):
     return missing
 
 
-def table_names(readme_text):
+def table_names(table_text):
     """The backticked names in the first column of the table under "## Seams"."""
-    section = re.search(r"^## Seams\n(.*?)(?=^## |\Z)", readme_text, flags=re.M | re.S)
+    section = re.search(r"^## Seams\n(.*?)(?=^## |\Z)", table_text, flags=re.M | re.S)
     if section is None:
         return set()
     names = set()
@@ -127,7 +128,7 @@ def is_named(name, names):
 
 
 def unlisted_seams(root):
-    names = table_names(read(os.path.join(root, "README.md")))
+    names = table_names(read(os.path.join(root, SEAM_TABLE)))
     unlisted = ["%s (%s)" % (name, where) for name, where in sorted(seams_in_code(root).items())
                 if not is_named(name, names)]
     unlisted += ["%s (%s)" % (name, where) for where, name, _ in NAMED_SEAMS if not is_named(name, names)]
@@ -137,7 +138,7 @@ def unlisted_seams(root):
 class SeamTableTest(unittest.TestCase):
     def test_every_seam_in_the_code_has_a_row(self):
         unlisted = unlisted_seams(ROOT)
-        self.assertEqual(unlisted, [], "seams missing from the README's seam table:\n  " + "\n  ".join(unlisted))
+        self.assertEqual(unlisted, [], "seams missing from docs/seams.md:\n  " + "\n  ".join(unlisted))
 
     def test_seams_outside_the_naming_shapes_are_still_declared(self):
         missing = missing_named_declarations(ROOT)
@@ -159,13 +160,14 @@ class SeamTableTest(unittest.TestCase):
 class SeamTableFixtureTest(unittest.TestCase):
     """The check on a small tree of its own, so its verdicts are seen both ways."""
 
-    def make_tree(self, header, readme):
+    def make_tree(self, header, table):
         root = tempfile.mkdtemp()
         os.makedirs(os.path.join(root, "Runtime", "Foundation"))
         with open(os.path.join(root, "Runtime", "Foundation", "Widget.h"), "w", encoding="utf-8") as f:
             f.write(header)
-        with open(os.path.join(root, "README.md"), "w", encoding="utf-8") as f:
-            f.write(readme)
+        os.makedirs(os.path.join(root, "docs"))
+        with open(os.path.join(root, SEAM_TABLE), "w", encoding="utf-8") as f:
+            f.write(table)
         return root
 
     HEADER = ("#pragma once\n"

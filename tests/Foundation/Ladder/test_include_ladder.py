@@ -1,6 +1,6 @@
 """Keeps the foundation's folders a ladder.
 
-The README names the folders of Runtime/Foundation from the ground up. A file may include its own folder
+Runtime/Foundation/README.md names the foundation's folders from the ground up. A file may include its own folder
 and the folders below it, never one above: the check reads every quoted include under Runtime/Foundation
 (written from the repository's root, as the engine writes them), places its target in a folder and fails
 on each include that climbs. A quoted include of any other file fails too, since the foundation includes
@@ -17,7 +17,9 @@ from include_ladder import (climb_fault, floor_faults, floors_from_readme, folde
                             quoted_includes, read, sources)
 
 FOUNDATION = os.path.join("Runtime", "Foundation")
-# The README line that states the order; the backticked folders after it, in order, are the floors.
+ORDER_FILE = os.path.join(FOUNDATION, "README.md")
+# The line of the foundation's README that states the order; the backticked folders after it, in order,
+# are the floors.
 ORDER_LINE = "The foundation's folders, from the ground up:"
 
 
@@ -42,9 +44,9 @@ def includes(root):
 
 def violations(root):
     """What breaks the ladder under `root`, one text a fault; empty when it holds."""
-    floors = floors_from_readme(read(os.path.join(root, "README.md")), ORDER_LINE)
+    floors = floors_from_readme(read(os.path.join(root, ORDER_FILE)), ORDER_LINE)
     if not floors:
-        return ['README.md has no line "%s" naming the folders in backticks' % ORDER_LINE]
+        return ['%s has no line "%s" naming the folders in backticks' % (ORDER_FILE, ORDER_LINE)]
     faults = floor_faults(floors, folders(os.path.join(root, FOUNDATION)))
     if faults:
         return faults
@@ -85,7 +87,7 @@ class FoundationIncludeLadderTest(unittest.TestCase):
                 os.makedirs(os.path.dirname(os.path.join(root, relative)), exist_ok=True)
                 with open(os.path.join(root, relative), "w", encoding="utf-8") as f:
                     f.write(text)
-            readme = os.path.join(root, "README.md")
+            readme = os.path.join(root, ORDER_FILE)
             with open(readme, "w", encoding="utf-8") as f:
                 f.write("Some text.\n%s `Low/`, `High/`. More text.\n" % ORDER_LINE)
             self.assertEqual(violations(root), [

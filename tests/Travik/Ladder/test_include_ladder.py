@@ -1,6 +1,6 @@
 """Keeps libtravik's folders a ladder.
 
-The README's layout section names the runtime's folders from the ground up. A file may include its own
+Libraries/libtravik/README.md names the runtime's folders from the ground up. A file may include its own
 folder and the folders below it, never one above: the check reads every quoted include under
 Libraries/libtravik, places its target in a folder and fails on each include that climbs. A quoted
 include that names no file of the runtime fails too, since the runtime includes no engine code. Angle
@@ -17,7 +17,9 @@ from include_ladder import (climb_fault, floor_faults, floors_from_readme, folde
                             quoted_includes, read, sources)
 
 RUNTIME = os.path.join("Libraries", "libtravik")
-# The README line that states the order; the backticked folders after it, in order, are the floors.
+ORDER_FILE = os.path.join(RUNTIME, "README.md")
+# The line of the runtime's README that states the order; the backticked folders after it, in order,
+# are the floors.
 ORDER_LINE = "libtravik's folders, from the ground up:"
 
 
@@ -45,9 +47,9 @@ def includes(runtime_dir):
 def violations(root):
     """What breaks the ladder under `root`, one text a fault; empty when it holds."""
     runtime_dir = os.path.join(root, RUNTIME)
-    floors = floors_from_readme(read(os.path.join(root, "README.md")), ORDER_LINE)
+    floors = floors_from_readme(read(os.path.join(root, ORDER_FILE)), ORDER_LINE)
     if not floors:
-        return ['README.md has no line "%s" naming the folders in backticks' % ORDER_LINE]
+        return ['%s has no line "%s" naming the folders in backticks' % (ORDER_FILE, ORDER_LINE)]
     faults = floor_faults(floors, folders(runtime_dir))
     if faults:
         return faults
@@ -89,7 +91,7 @@ class IncludeLadderTest(unittest.TestCase):
                 os.makedirs(os.path.dirname(os.path.join(runtime, relative)), exist_ok=True)
                 with open(os.path.join(runtime, relative), "w", encoding="utf-8") as f:
                     f.write(text)
-            readme = os.path.join(root, "README.md")
+            readme = os.path.join(root, ORDER_FILE)
             with open(readme, "w", encoding="utf-8") as f:
                 f.write("Some text.\n%s `include/`, `low/`, `high/`. More text.\n" % ORDER_LINE)
             self.assertEqual(violations(root), [
