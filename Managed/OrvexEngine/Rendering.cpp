@@ -1,6 +1,6 @@
 // The rendering classes' managed members: the constructors that make their native objects, the
 // by-name forms of the material setters, the random-write slot's compute-buffer form and the render
-// target setters over render buffers.
+// target setters over render buffers, and the gizmo calls, which hand their values to the natives by address.
 #include "OrvexEngine.h"
 #include "TravikApi.h"
 #include "vm/Exception.h"
@@ -72,4 +72,23 @@ TravikArray* OrvexEngine_GeometryUtility_CalculateFrustumPlanes_Matrix(TravikObj
 void OrvexEngine_GeometryUtility_Internal_ExtractPlanes(TravikObject*, TravikArray* planes, OrvexEngine_Matrix4x4_t worldToProjectionMatrix,
                                                       const MethodInfo*) {
   OrvexEngine_GeometryUtility_INTERNAL_CALL_Internal_ExtractPlanes(nullptr, planes, &worldToProjectionMatrix, nullptr);
+}
+
+void OrvexEngine_Gizmos_DrawLine(TravikObject*, OrvexEngine_Vector3_t from, OrvexEngine_Vector3_t to, const MethodInfo*) {
+  OrvexEngine_Gizmos_INTERNAL_CALL_DrawLine(nullptr, &from, &to, nullptr);
+}
+void OrvexEngine_Gizmos_DrawWireSphere(TravikObject*, OrvexEngine_Vector3_t center, float radius, const MethodInfo*) {
+  OrvexEngine_Gizmos_INTERNAL_CALL_DrawWireSphere(nullptr, &center, radius, nullptr);
+}
+void OrvexEngine_Gizmos_DrawSphere(TravikObject*, OrvexEngine_Vector3_t center, float radius, const MethodInfo*) {
+  OrvexEngine_Gizmos_INTERNAL_CALL_DrawSphere(nullptr, &center, radius, nullptr);
+}
+void OrvexEngine_Gizmos_DrawWireCube(TravikObject*, OrvexEngine_Vector3_t center, OrvexEngine_Vector3_t size, const MethodInfo*) {
+  OrvexEngine_Gizmos_INTERNAL_CALL_DrawWireCube(nullptr, &center, &size, nullptr);
+}
+void OrvexEngine_Gizmos_DrawCube(TravikObject*, OrvexEngine_Vector3_t center, OrvexEngine_Vector3_t size, const MethodInfo*) {
+  OrvexEngine_Gizmos_INTERNAL_CALL_DrawCube(nullptr, &center, &size, nullptr);
+}
+void OrvexEngine_Gizmos_set_color(TravikObject*, OrvexEngine_Color_t value, const MethodInfo*) {
+  OrvexEngine_Gizmos_INTERNAL_set_color(nullptr, &value, nullptr);
 }

@@ -1,6 +1,6 @@
 // The engine assembly's generic forms of cloning, object search, resource loads and script-object
-// creation against their non-generic calls on the same objects, and the persistent-event calls'
-// argument check for class and value types.
+// creation against their non-generic calls on the same objects, what each object search leaves out, and
+// the persistent-event calls' argument check for class and value types.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -156,6 +156,44 @@ TEST_F(GenericFormTest, FindAndLoadOfTGiveWhatTheirTypedCallsGive) {
   }
   EXPECT_NE(nullptr, OrvexEngine_Resources_Load_OfT_System_Object(nullptr, travik::vm::String::New("mixed"),
                                                                   GenericInstance(Engine("Resources"), "Load", 1, Engine("TextAsset"))));
+}
+
+// The three searches over the same game objects: the inactive prefab and its child, and an active object
+// hidden from scripts (hide flag 4). Only the resources' search sees the hidden one.
+TEST_F(GenericFormTest, TheSearchOverEveryObjectAlsoFindsInactiveAndHiddenObjects) {
+  GameObject* hidden = CreateGameObjectWithHideFlags("Hidden", true, 4, "Transform", nullptr);
+  m_Made.push_back(hidden);
+  System_Type_o* type = TypeOf(Engine("GameObject"));
+  const auto names = [](TravikArray* found) {
+    std::vector<std::string> out;
+    for (TravikObject* o : Elements(found))
+      if (Name(o) == "Crate" || Name(o) == "Lid" || Name(o) == "Hidden") out.push_back(Name(o));
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  struct Search {
+    const char* what;
+    TravikArray* found;
+    std::vector<std::string> expected;
+  };
+  const Search searches[] = {
+      {"scene objects", OrvexEngine_Object_FindObjectsOfType(nullptr, type, nullptr), {}},
+      {"including assets", OrvexEngine_Object_FindObjectsOfTypeIncludingAssets(nullptr, type, nullptr), {"Crate", "Lid"}},
+      {"every object", OrvexEngine_Resources_FindObjectsOfTypeAll(nullptr, type, nullptr), {"Crate", "Hidden", "Lid"}},
+  };
+  for (const Search& search : searches) {
+    SCOPED_TRACE(search.what);
+    ASSERT_NE(nullptr, search.found);
+    EXPECT_EQ(Engine("GameObject"), travik_class_from_type(travik_class_get_element_type(search.found->klass)));
+    EXPECT_EQ(search.expected, names(search.found));
+  }
+  // A type that is no engine object is refused with a log line and no array.
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(nullptr, OrvexEngine_Resources_FindObjectsOfTypeAll(nullptr, TypeOf(Class("System", "Int32")), nullptr));
+  const std::string printed = ::testing::internal::GetCapturedStdout();
+  EXPECT_NE(std::string::npos,
+            printed.find("FindAllObjectsOfType: The type has to be derived from OrvexEngine.Object. Type is Int32."))
+      << printed;
 }
 
 TEST_F(GenericFormTest, CreateInstanceOfTMakesWhatCreateInstanceMakes) {

@@ -1,5 +1,5 @@
 // The engine natives behind the value types, reached through the managed wrappers as scripts reach them:
-// their clamps, fallbacks and degenerate inputs, and that math calls allocate nothing.
+// their clamps, fallbacks and degenerate inputs, that math calls allocate nothing, and the gizmo calls.
 #include <gtest/gtest.h>
 
 #include <gc/gc.h>
@@ -117,6 +117,21 @@ TEST_F(NativeMathTest, MatricesInvertOrBecomeZeroAndEulerAnglesRoundTrip) {
   const OrvexEngine_Vector3_t ofIdentity = OrvexEngine_Quaternion_get_eulerAngles(&identity, nullptr);
   EXPECT_TRUE(SameBits(&none, &ofIdentity, 12));
   EXPECT_NEAR(0.0f, none.x + none.y + none.z, 1e-3f);
+}
+
+// A player draws no gizmos: every gizmo member reaches its registered native, which takes the call and
+// does nothing (a missing one would raise the missing-method exception here).
+TEST_F(NativeMathTest, GizmoCallsReachTheirNativesAndDoNothing) {
+  const OrvexEngine_Vector3_t from{1, 2, 3}, to{-4, 5, 0.5f};
+  const OrvexEngine_Color_t red{1, 0, 0, 1};
+  EXPECT_EQ("", Raised([&] {
+              OrvexEngine_Gizmos_set_color(nullptr, red, nullptr);
+              OrvexEngine_Gizmos_DrawLine(nullptr, from, to, nullptr);
+              OrvexEngine_Gizmos_DrawWireSphere(nullptr, from, 2, nullptr);
+              OrvexEngine_Gizmos_DrawSphere(nullptr, from, 2, nullptr);
+              OrvexEngine_Gizmos_DrawWireCube(nullptr, from, to, nullptr);
+              OrvexEngine_Gizmos_DrawCube(nullptr, from, to, nullptr);
+            }));
 }
 
 // The engine allocators' live counts and bytes, and the collector's running total of allocated bytes.

@@ -1,5 +1,7 @@
-"""Fails when a method the engine assembly declares as an engine internal call ('icall') has no line in
-the scripting bridge's binding list: such a wrapper would raise MissingMethodException on every call."""
+"""Holds the engine assembly's internal-call declarations ('icall') and the scripting bridge's binding list
+to each other, both ways. A declared wrapper with no line in the list would raise MissingMethodException on
+every call; a registered native that no declaration names is reached by nothing, so either its managed
+member was never declared or the native is left over."""
 import re
 import sys
 
@@ -42,7 +44,9 @@ def declared_icalls(path):
 
 
 def registered(path):
-    return set(re.findall(r'ORVEX_SCRIPTING_BINDING\("([^"]+)"', open(path, encoding="utf-8").read()))
+    # A wrapper resolves its full signature first, then the part before "(": a line may give either.
+    found = re.findall(r'ORVEX_SCRIPTING_BINDING\("([^"]+)"', open(path, encoding="utf-8").read())
+    return [name.split("(", 1)[0] for name in found]
 
 
 def main():
@@ -51,10 +55,14 @@ def main():
         print("no engine internal calls found in " + sys.argv[1])
         return 1
     bound = registered(sys.argv[2])
-    missing = [n for n in names if n not in bound]
+    declared = set(names)
+    missing = [n for n in names if n not in set(bound)]
     for name in missing:
         print("no native registered for " + name)
-    return 1 if missing else 0
+    undeclared = sorted(set(n for n in bound if n not in declared))
+    for name in undeclared:
+        print("no declaration names the registered native " + name)
+    return 1 if missing or undeclared else 0
 
 
 if __name__ == "__main__":
