@@ -39,7 +39,6 @@ set(ORVEX_LIBRARY_UNITS_COMPILED_ALONE
   Runtime/Mono/SceneBindings.cpp
   Runtime/Mono/ScriptFieldTypeTree.cpp
   Runtime/Objects/GameObjects/ObjectQueries.cpp
-  Runtime/RenderPipeline/ForwardRenderLoop.cpp
   Runtime/RenderPipeline/ReplacementPasses.cpp
   Runtime/Shaders/ModuleCallbackRegistry.cpp
   Runtime/Shaders/ShaderParser.cpp

@@ -22,18 +22,6 @@
 
 namespace {
 
-// Built-in vector slots written here.
-constexpr int kVectorLightModelAmbient = 33;
-constexpr int kVectorFogStart = 79;
-constexpr int kVectorFogEnd = 80;
-constexpr int kVectorFogDensity = 81;
-constexpr int kVectorFogColor = 82;
-constexpr int kVectorFogParams = 83;
-constexpr int kVectorAmbientSky = 94;
-constexpr int kVectorAmbientEquator = 95;
-constexpr int kVectorAmbientGround = 96;
-constexpr int kKeywordFogLinear = 20;
-
 // The effective fog mode of the last ApplyFog, 0 when off.
 int32_t gFogMode = 0;
 RenderSettings* gFallback = nullptr;
@@ -174,14 +162,14 @@ void RenderSettings::ApplyFog() {
   const int32_t mode = m_Fog ? m_FogMode : 0;
   gFogMode = mode;
   if (mode == 0) {
-    SetVector(kVectorFogStart, 10000.0f);
-    SetVector(kVectorFogEnd, 20000.0f);
-    SetVector(kVectorFogDensity, 0.0f);
-    SetVector(kVectorFogParams, 0.0f);
+    SetVector(kBuiltinVectorFogStart, 10000.0f);
+    SetVector(kBuiltinVectorFogEnd, 20000.0f);
+    SetVector(kBuiltinVectorFogDensity, 0.0f);
+    SetVector(kBuiltinVectorFogParams, 0.0f);
   } else {
-    SetVector(kVectorFogStart, m_LinearFogStart);
-    SetVector(kVectorFogEnd, m_LinearFogEnd);
-    SetVector(kVectorFogDensity, m_FogDensity);
+    SetVector(kBuiltinVectorFogStart, m_LinearFogStart);
+    SetVector(kBuiltinVectorFogEnd, m_LinearFogEnd);
+    SetVector(kBuiltinVectorFogDensity, m_FogDensity);
     float z = 0.0f, w = 0.0f;
     if (mode == kFogLinear) {
       const float d = m_LinearFogEnd - m_LinearFogStart;
@@ -190,13 +178,13 @@ void RenderSettings::ApplyFog() {
         w = m_LinearFogEnd / d;
       }
     }
-    SetVector(kVectorFogParams, m_FogDensity * 1.2011224f, m_FogDensity * 1.442695f, z, w);
+    SetVector(kBuiltinVectorFogParams, m_FogDensity * 1.2011224f, m_FogDensity * 1.442695f, z, w);
   }
   const ColorRGBAf fog = IsLinear() ? ToLinear(m_FogColor) : m_FogColor;
-  SetVector(kVectorFogColor, fog.r, fog.g, fog.b, fog.a);
+  SetVector(kBuiltinVectorFogColor, fog.r, fog.g, fog.b, fog.a);
   ShaderKeywordSet& keywords = GetDefaultPassContext().keywords;
-  for (int k = 0; k < 3; ++k) keywords.Disable(kKeywordFogLinear + k);
-  if (mode >= 1 && mode <= 3) keywords.Enable(kKeywordFogLinear + mode - 1);
+  for (int k = 0; k < 3; ++k) keywords.Disable(kShaderKeywordFogLinear + k);
+  if (mode >= 1 && mode <= 3) keywords.Enable(kShaderKeywordFogLinear + mode - 1);
 }
 
 void RenderSettings::ApplyHaloTexture() {
@@ -223,9 +211,9 @@ ColorRGBAf RenderSettings::GetLightModelAmbient() const {
 
 void RenderSettings::SetupAmbient() const {
   const ColorRGBAf model = GetLightModelAmbient();
-  SetVector(kVectorLightModelAmbient, model.r, model.g, model.b, model.a);
+  SetVector(kBuiltinVectorLightModelAmbient, model.r, model.g, model.b, model.a);
   const bool linear = IsLinear();
-  const int slots[3] = {kVectorAmbientSky, kVectorAmbientEquator, kVectorAmbientGround};
+  const int slots[3] = {kBuiltinVectorAmbientSky, kBuiltinVectorAmbientEquator, kBuiltinVectorAmbientGround};
   const ColorRGBAf* colors[3] = {&m_AmbientSkyColor, &m_AmbientEquatorColor, &m_AmbientGroundColor};
   for (int k = 0; k < 3; ++k) {
     ColorRGBAf c = Scaled(*colors[k], m_AmbientIntensity);

@@ -14,12 +14,12 @@ struct ParamName {
 
 // Table order: a slot's primary name sits at its slot, the extra spellings follow.
 constexpr ParamName kVectorTable[] = {
-#define ORVEX_BUILTIN_VECTOR(name, index) {name, index},
+#define ORVEX_BUILTIN_VECTOR(id, name, index) {name, index},
 #define ORVEX_BUILTIN_VECTOR_ALIAS(name, index) {name, index},
 #include "Runtime/Shaders/BuiltinShaderProperties.inc"
 };
 constexpr ParamName kMatrixTable[] = {
-#define ORVEX_BUILTIN_MATRIX(name, index) {name, index},
+#define ORVEX_BUILTIN_MATRIX(id, name, index) {name, index},
 #define ORVEX_BUILTIN_MATRIX_ALIAS(name, index) {name, index},
 #include "Runtime/Shaders/BuiltinShaderProperties.inc"
 };

@@ -18,9 +18,18 @@ inline constexpr int kBuiltinMatrixParamCount = 17;
 inline constexpr int kBuiltinTexEnvParamCount = 24;
 inline constexpr int kBuiltinInstanceMatrixParamCount = 6;
 
-// The value slots the device itself writes.
-enum BuiltinMatrixParamSlot : int32_t { kBuiltinMatrixView = 0, kBuiltinMatrixProjection = 1 };
-enum BuiltinVectorParamSlot : int32_t { kBuiltinVectorProjectionParams = 38, kBuiltinVectorLODFade = 60 };
+// The value slots, named from the table; stored GPU programs address them by these numbers.
+enum BuiltinMatrixParamSlot : int32_t {
+#define ORVEX_BUILTIN_MATRIX(id, name, index) kBuiltinMatrix##id = index,
+#include "Runtime/Shaders/BuiltinShaderProperties.inc"
+};
+enum BuiltinVectorParamSlot : int32_t {
+#define ORVEX_BUILTIN_VECTOR(id, name, index) kBuiltinVector##id = index,
+#include "Runtime/Shaders/BuiltinShaderProperties.inc"
+};
+static_assert(kBuiltinMatrixView == 0 && kBuiltinMatrixProjection == 1 && kBuiltinMatrixCameraInvProjection == 16);
+static_assert(kBuiltinVectorProjectionParams == 38 && kBuiltinVectorLODFade == 60 &&
+              kBuiltinVectorBillboardCameraParams == kBuiltinVectorParamCount - 1);
 
 struct BuiltinTexEnvValue {
   TextureID textureID;

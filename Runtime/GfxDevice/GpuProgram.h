@@ -15,6 +15,7 @@
 
 #include "Runtime/Foundation/Containers/EngineString.h"
 #include "Runtime/Foundation/Containers/dynamic_array.h"
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 
 class GfxDevice;
@@ -103,7 +104,7 @@ struct ConstantBufferParameters {
 class GpuProgramParameters {
  public:
   enum Status : int32_t { kStatusEmpty = 0, kStatusChanged = 1, kStatusReady = 2 };
-  static constexpr int kBuiltinMatrixSlots = 6;
+  static constexpr int kBuiltinMatrixSlots = kBuiltinInstanceMatrixParamCount;
 
   GpuProgramParameters() = default;
   GpuProgramParameters(const GpuProgramParameters&) = delete;

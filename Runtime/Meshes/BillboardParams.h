@@ -4,13 +4,9 @@
 // position instead of the camera plane. Main thread only.
 #include "Runtime/Foundation/Math/Matrix4x4.h"
 #include "Runtime/Foundation/Math/Vector3.h"
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
 
 struct ShaderKeywordSet;
-struct BuiltinShaderParamValues;
-
-inline constexpr int kBuiltinVectorBillboardNormal = 115;
-inline constexpr int kBuiltinVectorBillboardTangent = 116;
-inline constexpr int kBuiltinVectorBillboardCameraParams = 117;
 
 // Writes the keyword bit and the three vectors from the view matrix; returns the heading in [0, 2 pi).
 float SetBillboardShaderParams(ShaderKeywordSet& keywords, BuiltinShaderParamValues& params, bool faceCameraPosition,

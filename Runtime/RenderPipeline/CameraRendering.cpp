@@ -29,17 +29,6 @@
 
 namespace {
 
-// Built-in vector and matrix slots of the camera values.
-constexpr int kVectorWorldSpaceCameraPos = 36;
-constexpr int kVectorProjectionParams = 38;
-constexpr int kVectorScreenParams = 39;
-constexpr int kVectorZBufferParams = 40;
-constexpr int kVectorOrthoParams = 41;
-constexpr int kMatrixWorldToCamera = 3;
-constexpr int kMatrixCameraToWorld = 4;
-constexpr int kMatrixCameraProjection = 15;
-constexpr int kMatrixCameraInvProjection = 16;
-
 void SendCameraMessage(Camera& camera, const MessageIdentifier& message) {
   if (GameObject* gameObject = camera.GetGameObjectPtr()) {
     MessageData none;
@@ -155,7 +144,7 @@ void Camera::WriteCameraShaderValues(ShaderPassContext& state, const CameraMatri
   worldToCamera.MultiplyInPlace(matrices.worldToCamera);
   Matrix4x4f cameraToWorld;
   if (!InvertAffineMatrix(worldToCamera, cameraToWorld)) cameraToWorld.SetIdentity();
-  values.matrices[kMatrixWorldToCamera] = worldToCamera;
+  values.matrices[kBuiltinMatrixWorldToCamera] = worldToCamera;
   // The view's rotation with y mirrored, for planar reflections.
   Matrix4x4f reflection = worldToCamera;
   reflection.Get(0, 3) = reflection.Get(1, 3) = reflection.Get(2, 3) = 0.0f;
@@ -164,24 +153,25 @@ void Camera::WriteCameraShaderValues(ShaderPassContext& state, const CameraMatri
   reflection.MultiplyInPlace(mirrorY);
   static const int32_t reflectionName = GetPropertyNameID("_Reflection");
   if (state.properties != nullptr) state.properties->SetMatrix(reflectionName, reflection);
-  values.matrices[kMatrixCameraToWorld] = cameraToWorld;
-  values.matrices[kMatrixCameraProjection] = matrices.projection;
+  values.matrices[kBuiltinMatrixCameraToWorld] = cameraToWorld;
+  values.matrices[kBuiltinMatrixCameraProjection] = matrices.projection;
   Matrix4x4f inverseProjection;
   if (!InvertMatrix4x4Full(matrices.projection, inverseProjection)) inverseProjection.SetIdentity();
-  values.matrices[kMatrixCameraInvProjection] = inverseProjection;
-  values.vectors[kVectorWorldSpaceCameraPos] = Vector4f(matrices.position.x, matrices.position.y, matrices.position.z, 0);
+  values.matrices[kBuiltinMatrixCameraInvProjection] = inverseProjection;
+  values.vectors[kBuiltinVectorWorldSpaceCameraPos] =
+      Vector4f(matrices.position.x, matrices.position.y, matrices.position.z, 0);
   const float nearPlane = GetEffectiveNearPlane();
   const float farPlane = GetEffectiveFarPlane();
   const float invFar = farPlane != 0.0f ? 1.0f / farPlane : 1.0f;
-  values.vectors[kVectorProjectionParams] =
+  values.vectors[kBuiltinVectorProjectionParams] =
       Vector4f(device.GetInvertProjectionMatrix() ? -1.0f : 1.0f, nearPlane, farPlane, invFar);
   const Rectf rect = GetScreenViewportRect();
   const float w = rect.width, h = rect.height;
-  values.vectors[kVectorScreenParams] = Vector4f(w, h, 1.0f + 1.0f / w, 1.0f + 1.0f / h);
-  ComputeZBufferParams(nearPlane, farPlane, values.vectors[kVectorZBufferParams]);
+  values.vectors[kBuiltinVectorScreenParams] = Vector4f(w, h, 1.0f + 1.0f / w, 1.0f + 1.0f / h);
+  ComputeZBufferParams(nearPlane, farPlane, values.vectors[kBuiltinVectorZBufferParams]);
   const Matrix4x4f& p = matrices.projection;
   const bool orthographic = p.Get(3, 0) == 0.0f && p.Get(3, 1) == 0.0f && p.Get(3, 2) == 0.0f && p.Get(3, 3) == 1.0f;
-  values.vectors[kVectorOrthoParams] =
+  values.vectors[kBuiltinVectorOrthoParams] =
       Vector4f(m_OrthographicSize * m_Aspect, m_OrthographicSize, 0.0f, orthographic ? 1.0f : 0.0f);
 }
 

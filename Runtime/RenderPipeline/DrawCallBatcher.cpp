@@ -11,9 +11,6 @@
 
 namespace {
 
-constexpr int kKeywordLODFadePercentage = 29;
-constexpr int kKeywordLODFadeCrossfade = 30;
-constexpr int kBuiltinVectorWorldTransformParams = 37;
 constexpr size_t kReservedInstances = 128;
 
 }  // namespace
@@ -134,10 +131,10 @@ bool DrawStateKey::Differs(const DrawStateKey& other) const {
 
 void SetLODFadeAndKeywords(GfxDevice& device, ShaderPassContext& context, float fade) {
   device.SetLODFadeValue(std::fabs(fade));
-  context.keywords.Disable(kKeywordLODFadePercentage);
-  context.keywords.Disable(kKeywordLODFadeCrossfade);
-  if (fade > 0.0f) context.keywords.Enable(kKeywordLODFadeCrossfade);
-  if (fade < 0.0f) context.keywords.Enable(kKeywordLODFadePercentage);
+  context.keywords.Disable(kShaderKeywordLODFadePercentage);
+  context.keywords.Disable(kShaderKeywordLODFadeCrossfade);
+  if (fade > 0.0f) context.keywords.Enable(kShaderKeywordLODFadeCrossfade);
+  if (fade < 0.0f) context.keywords.Enable(kShaderKeywordLODFadePercentage);
 }
 
 void SetWorldTransformParamsSign(GfxDevice& device, bool mirrored) {

@@ -20,20 +20,6 @@
 
 namespace {
 
-// Built-in vector slots.
-constexpr int kVectorLightColor = 0;  // orvex_LightColor0..7
-constexpr int kVectorLightPosition = 8;
-constexpr int kVectorSpotDirection = 16;
-constexpr int kVectorLightAtten = 24;
-constexpr int kVectorVertexLightParams = 32;
-constexpr int kVectorWorldSpaceLightPos0 = 34;
-constexpr int kVectorLightColor0 = 35;
-constexpr int kVector4LightPosX0 = 75;
-constexpr int kVector4LightPosY0 = 76;
-constexpr int kVector4LightPosZ0 = 77;
-constexpr int kVector4LightAtten0 = 78;
-constexpr int kMatrixLightMatrix0 = 14;
-constexpr int kKeywordVertexLightOn = 24;
 constexpr int kMaxForwardVertexLights = 4;
 constexpr int kMaxVertexLitLights = 8;
 
@@ -106,15 +92,16 @@ void SetMainLightValues(GfxDevice& device, const CulledLight& record, ShaderPass
   const SharedLightData& light = *record.light;
   const LightRenderData& r = light.m_RenderData;
   if (light.m_Type == kLightDirectional)
-    Vec(device, kVectorWorldSpaceLightPos0) =
+    Vec(device, kBuiltinVectorWorldSpaceLightPos0) =
         Vector4f(-r.positionOrDirection.x, -r.positionOrDirection.y, -r.positionOrDirection.z, 0.0f);
   else
-    Vec(device, kVectorWorldSpaceLightPos0) = Vector4f(r.positionOrDirection.x, r.positionOrDirection.y,
+    Vec(device, kBuiltinVectorWorldSpaceLightPos0) = Vector4f(r.positionOrDirection.x, r.positionOrDirection.y,
                                                        r.positionOrDirection.z, 1.0f);
   Matrix4x4f matrix;
-  if (LightMatrix(light, record.hasCookie, matrix)) device.GetBuiltinParamValues().matrices[kMatrixLightMatrix0] = matrix;
+  if (LightMatrix(light, record.hasCookie, matrix))
+    device.GetBuiltinParamValues().matrices[kBuiltinMatrixLightMatrix0] = matrix;
   SetLightKeywords(state, LightKeywordBits(light, record.hasCookie));
-  Vec(device, kVectorLightColor0) = Times(r.color, factor);
+  Vec(device, kBuiltinVectorMainLightColor) = Times(r.color, factor);
   SetLightTexture(state, light);
 }
 
@@ -243,7 +230,7 @@ void SetupForwardBaseLights(GfxDevice& device, const ObjectLightSet& block, Shad
     Vector4f x(0, 0, 0, 0), y(0, 0, 0, 0), z(0, 0, 0, 0), atten(1, 1, 1, 1);
     for (int i = 0; i < kMaxForwardVertexLights; ++i) {
       if (i >= vertexCount) {
-        Vec(device, kVectorLightColor + i) = Vector4f(0, 0, 0, 0);
+        Vec(device, kBuiltinVectorLightColor0 + i) = Vector4f(0, 0, 0, 0);
         continue;
       }
       float factor = 1.0f;
@@ -256,26 +243,26 @@ void SetupForwardBaseLights(GfxDevice& device, const ObjectLightSet& block, Shad
       y[i] = r.positionOrDirection.y;
       z[i] = r.positionOrDirection.z;
       atten[i] = r.attenuation;
-      Vec(device, kVectorLightColor + i) = Times(r.color, factor);
+      Vec(device, kBuiltinVectorLightColor0 + i) = Times(r.color, factor);
     }
-    Vec(device, kVector4LightPosX0) = x;
-    Vec(device, kVector4LightPosY0) = y;
-    Vec(device, kVector4LightPosZ0) = z;
-    Vec(device, kVector4LightAtten0) = atten;
-    state.keywords.Enable(kKeywordVertexLightOn);
+    Vec(device, kBuiltinVector4LightPosX0) = x;
+    Vec(device, kBuiltinVector4LightPosY0) = y;
+    Vec(device, kBuiltinVector4LightPosZ0) = z;
+    Vec(device, kBuiltinVector4LightAtten0) = atten;
+    state.keywords.Enable(kShaderKeywordVertexLightOn);
   } else {
-    state.keywords.Disable(kKeywordVertexLightOn);
+    state.keywords.Disable(kShaderKeywordVertexLightOn);
   }
   if (block.mainLight != nullptr) {
     SetMainLightValues(device, *block.mainLight, state, 1.0f);
   } else {
     SetLightKeywords(state, 0);
-    Vec(device, kVectorLightColor0) = Vector4f(0, 0, 0, 0);
+    Vec(device, kBuiltinVectorMainLightColor) = Vector4f(0, 0, 0, 0);
   }
 }
 
 void SetupForwardAddLight(GfxDevice& device, const CulledLight& light, ShaderPassContext& state, float intensity) {
-  state.keywords.Disable(kKeywordVertexLightOn);
+  state.keywords.Disable(kShaderKeywordVertexLightOn);
   SetMainLightValues(device, light, state, intensity);
 }
 
@@ -283,35 +270,36 @@ namespace {
 
 void WriteVertexLight(GfxDevice& device, int i, const SharedLightData& light, float fade, const Matrix4x4f& view) {
   const LightRenderData& r = light.m_RenderData;
-  Vec(device, kVectorLightColor + i) = Times(r.color, fade);
+  Vec(device, kBuiltinVectorLightColor0 + i) = Times(r.color, fade);
   const Vector3f p(r.positionOrDirection.x, r.positionOrDirection.y, r.positionOrDirection.z);
   if (light.m_Type == kLightDirectional) {
     const Vector3f d = view.MultiplyVector3(p);
-    Vec(device, kVectorLightPosition + i) = Vector4f(-d.x, -d.y, -d.z, 0.0f);
+    Vec(device, kBuiltinVectorLightPosition0 + i) = Vector4f(-d.x, -d.y, -d.z, 0.0f);
   } else {
     const Vector3f q = view.MultiplyPoint3(p);
-    Vec(device, kVectorLightPosition + i) = Vector4f(q.x, q.y, q.z, 1.0f);
+    Vec(device, kBuiltinVectorLightPosition0 + i) = Vector4f(q.x, q.y, q.z, 1.0f);
   }
   const float range2 = r.range * r.range;
   if (light.m_Type == kLightSpot && r.spotAngle > 0.0f) {
     const Vector3f s = view.MultiplyVector3(Vector3f(r.spotDirection.x, r.spotDirection.y, r.spotDirection.z));
-    Vec(device, kVectorSpotDirection + i) = Vector4f(-s.x, -s.y, -s.z, 0.0f);
+    Vec(device, kBuiltinVectorSpotDirection0 + i) = Vector4f(-s.x, -s.y, -s.z, 0.0f);
     const float angle = r.spotAngle * 3.14159265358979f / 180.0f;
     const float outer = std::cos(angle * 0.5f);
     const float diff = std::cos(angle * 0.25f) - outer;
-    Vec(device, kVectorLightAtten + i) = Vector4f(outer, diff != 0.0f ? 1.0f / diff : 1.0f, r.attenuation, range2);
+    Vec(device, kBuiltinVectorLightAtten0 + i) =
+        Vector4f(outer, diff != 0.0f ? 1.0f / diff : 1.0f, r.attenuation, range2);
   } else {
-    Vec(device, kVectorSpotDirection + i) = Vector4f(0, 0, 1, 0);
-    Vec(device, kVectorLightAtten + i) = Vector4f(-1.0f, 1.0f, r.attenuation, range2);
+    Vec(device, kBuiltinVectorSpotDirection0 + i) = Vector4f(0, 0, 1, 0);
+    Vec(device, kBuiltinVectorLightAtten0 + i) = Vector4f(-1.0f, 1.0f, r.attenuation, range2);
   }
 }
 
 void FinishVertexLights(GfxDevice& device, int32_t count, uint32_t bits, ShaderPassContext& state) {
   for (int i = count; i < kMaxVertexLitLights; ++i) {
-    Vec(device, kVectorLightColor + i) = Vector4f(0, 0, 0, 0);
-    Vec(device, kVectorLightPosition + i) = Vector4f(0, 0, 1, 0);
+    Vec(device, kBuiltinVectorLightColor0 + i) = Vector4f(0, 0, 0, 0);
+    Vec(device, kBuiltinVectorLightPosition0 + i) = Vector4f(0, 0, 1, 0);
   }
-  Vec(device, kVectorVertexLightParams) = Vector4f(static_cast<float>(count), 0, 1, 0);
+  Vec(device, kBuiltinVectorVertexLightParams) = Vector4f(static_cast<float>(count), 0, 1, 0);
   SetLightKeywords(state, bits);
 }
 

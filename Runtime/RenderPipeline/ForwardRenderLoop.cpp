@@ -28,16 +28,8 @@ using Shadeform::SubShader;
 
 namespace {
 
-// Built-in vector slots written here.
-constexpr int kVectorLightColor0 = 35;
-constexpr int kVectorLightmapST = 61;
-constexpr int kVectorDynamicLightmapST = 62;
-constexpr int kVectorSHAr = 63;
-constexpr int kSHVectorCount = 7;
-// Built-in keyword bits cleared while no light is set up: the light types and vertex lights.
-constexpr int kKeywordLightTypeFirst = 0;
-constexpr int kKeywordLightTypeLast = 4;
-constexpr int kKeywordVertexLightOn = 24;
+// The spherical-harmonics vectors, orvex_SHAr to orvex_SHC.
+constexpr int kSHVectorCount = kBuiltinVectorSHC - kBuiltinVectorSHAr + 1;
 
 uint32_t TopByte(float value) { return std::bit_cast<uint32_t>(value) >> 24; }
 int32_t InstanceIDOf(const Object* object) { return object != nullptr ? object->GetInstanceID() : 0; }
@@ -52,13 +44,13 @@ class LightmapSTBinding {
                              renderer.GetLightmapIndexDynamic() < kLightmapIndexReserved;
     if (!skip && lightmapped) {
       batcher.Flush();
-      device.GetBuiltinParamValues().vectors[kVectorLightmapST] = st;
-      device.GetBuiltinParamValues().vectors[kVectorDynamicLightmapST] = dynamicST;
+      device.GetBuiltinParamValues().vectors[kBuiltinVectorLightmapST] = st;
+      device.GetBuiltinParamValues().vectors[kBuiltinVectorDynamicLightmapST] = dynamicST;
       m_Identity = false;
     } else if (!m_Identity) {
       batcher.Flush();
-      device.GetBuiltinParamValues().vectors[kVectorLightmapST] = Vector4f(1, 1, 0, 0);
-      device.GetBuiltinParamValues().vectors[kVectorDynamicLightmapST] = Vector4f(1, 1, 0, 0);
+      device.GetBuiltinParamValues().vectors[kBuiltinVectorLightmapST] = Vector4f(1, 1, 0, 0);
+      device.GetBuiltinParamValues().vectors[kBuiltinVectorDynamicLightmapST] = Vector4f(1, 1, 0, 0);
       m_Identity = true;
     }
   }
@@ -68,7 +60,7 @@ class LightmapSTBinding {
 };
 
 void WriteSHVectors(GfxDevice& device, const float* c) {
-  Vector4f* v = device.GetBuiltinParamValues().vectors + kVectorSHAr;
+  Vector4f* v = device.GetBuiltinParamValues().vectors + kBuiltinVectorSHAr;
   for (int k = 0; k < 3; ++k) {
     const int b = 9 * k;
     v[k] = Vector4f(c[b + 3], c[b + 1], c[b + 2], c[b + 0] - c[b + 6]);
@@ -100,9 +92,9 @@ class AmbientProbeBinding {
 
 // The light values of a pass when no light is set up.
 void SetupNoLights(GfxDevice& device, ShaderPassContext& state) {
-  for (int bit = kKeywordLightTypeFirst; bit <= kKeywordLightTypeLast; ++bit) state.keywords.Disable(bit);
-  state.keywords.Disable(kKeywordVertexLightOn);
-  device.GetBuiltinParamValues().vectors[kVectorLightColor0] = Vector4f(0, 0, 0, 0);
+  for (int bit = kShaderKeywordSpot; bit <= kShaderKeywordPointCookie; ++bit) state.keywords.Disable(bit);
+  state.keywords.Disable(kShaderKeywordVertexLightOn);
+  device.GetBuiltinParamValues().vectors[kBuiltinVectorMainLightColor] = Vector4f(0, 0, 0, 0);
 }
 
 // The passes run in state order, not in memory order: each one's item, node and renderer would be a cache

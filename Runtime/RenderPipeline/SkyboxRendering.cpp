@@ -26,8 +26,6 @@ using Orvex::Material;
 
 namespace {
 
-constexpr int kVectorWorldSpaceLightPos0 = 34;
-constexpr int kVectorLightColor0 = 35;
 constexpr int kSkyboxFaceCount = 6;
 
 // The device the buffers were made on: at its shut-down it is no longer the installed one.
@@ -93,8 +91,8 @@ bool IsSpherePass(int32_t lightMode) {
 void SetSkyboxLighting(GfxDevice& device, ShaderPassContext& state) {
   const RenderSettings& settings = GetRenderSettings();
   Light* sun = settings.GetSun();
-  Vector4f& position = device.GetBuiltinParamValues().vectors[kVectorWorldSpaceLightPos0];
-  Vector4f& color = device.GetBuiltinParamValues().vectors[kVectorLightColor0];
+  Vector4f& position = device.GetBuiltinParamValues().vectors[kBuiltinVectorWorldSpaceLightPos0];
+  Vector4f& color = device.GetBuiltinParamValues().vectors[kBuiltinVectorMainLightColor];
   position = Vector4f(0, 0, -1, 0);
   color = Vector4f(0, 0, 0, 0);
   if (sun != nullptr) {

@@ -19,21 +19,21 @@ struct BuiltinName {
 
 // Primary names first (index = position), then the aliases.
 constexpr BuiltinName kVectorNames[] = {
-#define ORVEX_BUILTIN_VECTOR(name, index) {name, index},
+#define ORVEX_BUILTIN_VECTOR(id, name, index) {name, index},
 #define ORVEX_BUILTIN_VECTOR_ALIAS(name, index) {name, index},
 #include "Runtime/Shaders/BuiltinShaderProperties.inc"
 };
 constexpr int32_t kVectorCount = 0
-#define ORVEX_BUILTIN_VECTOR(name, index) +1
+#define ORVEX_BUILTIN_VECTOR(id, name, index) +1
 #include "Runtime/Shaders/BuiltinShaderProperties.inc"
     ;
 constexpr BuiltinName kMatrixNames[] = {
-#define ORVEX_BUILTIN_MATRIX(name, index) {name, index},
+#define ORVEX_BUILTIN_MATRIX(id, name, index) {name, index},
 #define ORVEX_BUILTIN_MATRIX_ALIAS(name, index) {name, index},
 #include "Runtime/Shaders/BuiltinShaderProperties.inc"
 };
 constexpr int32_t kMatrixCount = 0
-#define ORVEX_BUILTIN_MATRIX(name, index) +1
+#define ORVEX_BUILTIN_MATRIX(id, name, index) +1
 #include "Runtime/Shaders/BuiltinShaderProperties.inc"
     ;
 constexpr BuiltinName kTextureNames[] = {

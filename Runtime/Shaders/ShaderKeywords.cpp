@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <new>
 
@@ -24,13 +25,20 @@ using KeywordTable =
     std::map<KeywordName, int, BytewiseLess, LabelledStlAllocator<std::pair<const KeywordName, int>, kMemShader>>;
 
 // Registered in this order when the table is created, which fixes their numbers.
-constexpr const char* kBuiltinKeywords[kBuiltinShaderKeywordCount] = {
-    "SPOT", "DIRECTIONAL", "DIRECTIONAL_COOKIE", "POINT", "POINT_COOKIE", "SHADOWS_OFF", "SHADOWS_DEPTH",
-    "SHADOWS_SCREEN", "SHADOWS_CUBE", "SHADOWS_SOFT", "SHADOWS_SPLIT_SPHERES", "SHADOWS_NATIVE",
-    "SHADOWS_SINGLE_CASCADE", "LIGHTMAP_OFF", "LIGHTMAP_ON", "DIRLIGHTMAP_OFF", "DIRLIGHTMAP_COMBINED",
-    "DIRLIGHTMAP_SEPARATE", "DYNAMICLIGHTMAP_OFF", "DYNAMICLIGHTMAP_ON", "FOG_LINEAR", "FOG_EXP", "FOG_EXP2",
-    "_EMISSION", "VERTEXLIGHT_ON", "SOFTPARTICLES_ON", "HDR_LIGHT_PREPASS_ON", "ENABLE_LOD_FADE", "ORVEX_HDR_ON",
-    "LOD_FADE_PERCENTAGE", "LOD_FADE_CROSSFADE", "ETC1_EXTERNAL_ALPHA"};
+constexpr const char* kBuiltinKeywords[] = {
+#define ORVEX_BUILTIN_KEYWORD(id, name, index) name,
+#include "Runtime/Shaders/BuiltinShaderKeywords.inc"
+};
+static_assert(std::size(kBuiltinKeywords) == kBuiltinShaderKeywordCount);
+// Each entry's number is its place in the list, as the table hands numbers out in order.
+constexpr bool KeywordsInOrder() {
+  int expected = 0;
+#define ORVEX_BUILTIN_KEYWORD(id, name, index) \
+  if (index != expected++) return false;
+#include "Runtime/Shaders/BuiltinShaderKeywords.inc"
+  return true;
+}
+static_assert(KeywordsInOrder());
 
 KeywordTable* gTable = nullptr;
 

@@ -16,6 +16,14 @@ class ShaderPropertySheet;
 inline constexpr int kMaxShaderKeywords = 128;
 inline constexpr int kBuiltinShaderKeywordCount = 32;
 
+// The built-in keywords' fixed numbers, named from their table.
+enum BuiltinShaderKeyword : int {
+#define ORVEX_BUILTIN_KEYWORD(id, name, index) kShaderKeyword##id = index,
+#include "Runtime/Shaders/BuiltinShaderKeywords.inc"
+};
+static_assert(kShaderKeywordSpot == 0 && kShaderKeywordVertexLightOn == 24 &&
+              kShaderKeywordETC1ExternalAlpha == kBuiltinShaderKeywordCount - 1);
+
 struct ShaderKeywordSet {
   uint64_t words[2] = {0, 0};
 

@@ -14,19 +14,6 @@ int32_t gGlobalMaximumLOD = kGlobalMaximumLODUnlimited;
 bool gGlobalMaximumLODInitialized = false;
 ShaderTimeSource gTimeSource;
 
-// The built-in vector slots these values live in (the order of BuiltinShaderProperties.inc).
-enum TimeVectorSlot : int {
-  kSlotTime = 70,
-  kSlotSinTime = 71,
-  kSlotCosTime = 72,
-  kSlotPiTime = 73,
-  kSlotDeltaTime = 74,
-  kSlotColorSpaceGrey = 84,
-  kSlotColorSpaceDouble = 85,
-  kSlotColorSpaceLuminance = 86,
-  kSlotColorSpaceDielectricSpec = 97,
-};
-
 float ClampDelta(float delta) { return std::clamp(delta, 0.005f, 0.2f); }
 
 }  // namespace
@@ -53,23 +40,24 @@ void SetShaderTimeValues(float t) {
   const float dt = ClampDelta(gTimeSource.deltaTime != nullptr ? gTimeSource.deltaTime() : 0.0f);
   const float sdt = ClampDelta(gTimeSource.smoothDeltaTime != nullptr ? gTimeSource.smoothDeltaTime() : 0.0f);
   Vector4f* v = GetGfxDevice().GetBuiltinParamValues().vectors;
-  v[kSlotTime] = Vector4f(t * 0.05f, t, 2 * t, 3 * t);
-  v[kSlotSinTime] = Vector4f(std::sin(t / 8), std::sin(t / 4), std::sin(t / 2), std::sin(t));
-  v[kSlotCosTime] = Vector4f(std::cos(t / 8), std::cos(t / 4), std::cos(t / 2), std::cos(t));
+  v[kBuiltinVectorTime] = Vector4f(t * 0.05f, t, 2 * t, 3 * t);
+  v[kBuiltinVectorSinTime] = Vector4f(std::sin(t / 8), std::sin(t / 4), std::sin(t / 2), std::sin(t));
+  v[kBuiltinVectorCosTime] = Vector4f(std::cos(t / 8), std::cos(t / 4), std::cos(t / 2), std::cos(t));
   const float pi = 3.1415927f;
-  v[kSlotPiTime] = Vector4f(std::fmod(t, pi), std::fmod(2 * t, pi), std::fmod(3 * t, pi), std::fmod(4 * t, pi));
-  v[kSlotDeltaTime] = Vector4f(dt, 1 / dt, sdt, 1 / sdt);
+  v[kBuiltinVectorPiTime] =
+      Vector4f(std::fmod(t, pi), std::fmod(2 * t, pi), std::fmod(3 * t, pi), std::fmod(4 * t, pi));
+  v[kBuiltinVectorDeltaTime] = Vector4f(dt, 1 / dt, sdt, 1 / sdt);
   const bool linear = GetCachedActiveColorSpace() == 1;
   if (linear) {
-    v[kSlotColorSpaceGrey] = Vector4f(0.21404114f, 0.21404114f, 0.21404114f, 0.5f);
-    v[kSlotColorSpaceDouble] = Vector4f(4.594794f, 4.594794f, 4.594794f, 2.0f);
-    v[kSlotColorSpaceLuminance] = Vector4f(0.039681915f, 0.45802179f, 0.0060965396f, 1.0f);
+    v[kBuiltinVectorColorSpaceGrey] = Vector4f(0.21404114f, 0.21404114f, 0.21404114f, 0.5f);
+    v[kBuiltinVectorColorSpaceDouble] = Vector4f(4.594794f, 4.594794f, 4.594794f, 2.0f);
+    v[kBuiltinVectorColorSpaceLuminance] = Vector4f(0.039681915f, 0.45802179f, 0.0060965396f, 1.0f);
   } else {
-    v[kSlotColorSpaceGrey] = Vector4f(0.5f, 0.5f, 0.5f, 0.5f);
-    v[kSlotColorSpaceDouble] = Vector4f(2.0f, 2.0f, 2.0f, 2.0f);
-    v[kSlotColorSpaceLuminance] = Vector4f(0.22f, 0.707f, 0.071f, 0.0f);
+    v[kBuiltinVectorColorSpaceGrey] = Vector4f(0.5f, 0.5f, 0.5f, 0.5f);
+    v[kBuiltinVectorColorSpaceDouble] = Vector4f(2.0f, 2.0f, 2.0f, 2.0f);
+    v[kBuiltinVectorColorSpaceLuminance] = Vector4f(0.22f, 0.707f, 0.071f, 0.0f);
   }
   // The linear value is the gamma one converted, as single-precision floats give it.
   const float s = linear ? 0.039999984f : 0.2209163f;
-  v[kSlotColorSpaceDielectricSpec] = Vector4f(s, s, s, 1 - s);
+  v[kBuiltinVectorColorSpaceDielectricSpec] = Vector4f(s, s, s, 1 - s);
 }

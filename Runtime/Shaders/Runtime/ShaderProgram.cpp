@@ -124,7 +124,8 @@ Program::~Program() {
 void Program::UpdateShadowVariants() {
   m_HasShadowVariants = false;
   for (const ShaderKeywordSet& set : m_KeywordSets)
-    if (set.IsEnabled(6) || set.IsEnabled(7) || set.IsEnabled(8)) m_HasShadowVariants = true;
+    if (set.IsEnabled(kShaderKeywordShadowsDepth) || set.IsEnabled(kShaderKeywordShadowsScreen) ||
+        set.IsEnabled(kShaderKeywordShadowsCube)) m_HasShadowVariants = true;
 }
 
 void Program::AddSubProgram(SubProgram* subProgram) {

@@ -15,7 +15,6 @@ namespace Shadeform {
 
 namespace {
 
-constexpr int kShadowsNativeKeyword = 11;
 // A renderer that takes neither bindings nor parameters from the shader data.
 constexpr int kRendererWithoutParameters = 15;
 
@@ -192,7 +191,7 @@ Program* CreateProgram(const ParserProgram& parsed, int32_t slot, int32_t gpuPro
   const bool keepNativeShadows = Renderer() == kGfxRendererNull || GetGraphicsCaps().hasNativeShadowMap;
   for (size_t i = 0; i < parsed.subPrograms.size(); ++i) {
     const ParserSubProgram& variant = *parsed.subPrograms[i];
-    if (variant.keywords.IsEnabled(kShadowsNativeKeyword) && !keepNativeShadows) continue;
+    if (variant.keywords.IsEnabled(kShaderKeywordShadowsNative) && !keepNativeShadows) continue;
     SubProgram* sub = CreateSubProgram(variant, usedProperties, shader);
     if (sub == nullptr) continue;
     if (i == 0) sub->EnsureGpuProgram();
