@@ -37,7 +37,7 @@
 #include "Runtime/iOS/Entry/PlayerEntry.h"
 #include "Runtime/iOS/Glue/PlatformInterface.h"
 #include "Runtime/iOS/InputGlueStandIn.h"
-#include "Runtime/iOS/PlayerGlueSeam.h"
+#include "Runtime/Player/Settings/PlayerPrefs.h"
 
 namespace {
 
@@ -79,7 +79,8 @@ bool TryRenderingInterface(int32_t api) {
 // session opens its screen, chooses the rendering interface the build lists first that works and
 // installs the context hooks over the main display. A screen that does not open leaves the selection at
 // none, so the device start-up that follows fails.
-void PrepareDisplays(const HostConfig& config, const HostArguments& arguments) {
+void PrepareDisplays(const HostArguments& arguments) {
+  const HostConfig& config = arguments.config;
   if (gDisplays->mode == DisplayMode::kNone) return;
   HostDisplay* screen = nullptr;
   if (gDisplays->mode == DisplayMode::kWindow) {
@@ -131,11 +132,10 @@ void Present(const PlayerLoopTimings&) {
 
 // Both phases with the platform's screen set up in between, then the first scene. False when a phase
 // failed (it printed its line).
-bool StartPlayer(const EngineString& dataFolder, const EngineString& applicationFolder, const HostConfig& config,
-                 const HostArguments& arguments) {
+bool StartPlayer(const EngineString& dataFolder, const EngineString& applicationFolder, const HostArguments& arguments) {
   if (!OrvexInitApplicationNoGraphics(applicationFolder.c_str(), dataFolder.c_str())) return false;
   ApplySampleCountOption(arguments.msaa);
-  PrepareDisplays(config, arguments);
+  PrepareDisplays(arguments);
   if (!OrvexInitApplicationGraphics()) return false;
   if (TimeManager* time = GetTimeManagerPtr()) time->SetClock(&HeadlessHost::CurrentHostTime);
   OrvexLoadFirstScene();
@@ -174,10 +174,11 @@ void DeliverHostEvent(const HostScriptedEvent& event) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  OrvexInitRuntime(0, nullptr);
   int status = 0;
   {
-    // Engine strings live inside this scope: the memory system is torn down after it.
+    // Engine strings live inside this scope: the memory system is torn down after it. The line is read
+    // once, before the runtime starts (until then the memory system serves from its fallback heap); the
+    // runtime is set up with the engine's part of it.
     const HostArguments arguments = ParseHostArguments(argc, argv);
     if (!arguments.error.empty()) {
       std::fprintf(stderr, "orvex-player: %s\n", arguments.error.c_str());
@@ -221,7 +222,7 @@ int main(int argc, char** argv) {
     // The displays add the graphics-ready callback when the session draws.
     InstallPlatformLayerHooks(false);
     SetQuitHandler(&QuitAfterScriptRequest);
-    if (StartPlayer(dataFolder, applicationFolder, arguments.config, arguments)) {
+    if (StartPlayer(dataFolder, applicationFolder, arguments)) {
       for (int64_t frame = 0; arguments.frames < 0 || frame < arguments.frames; ++frame) {
         if (displays.mode == DisplayMode::kWindow) {
           // A closed window asks the application to quit: the shut-down below runs in reverse, exit 0.

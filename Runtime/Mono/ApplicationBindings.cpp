@@ -17,8 +17,8 @@
 #include "Runtime/Player/InputManager.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/PlayerSettings.h"
+#include "Runtime/Player/Settings/PlayerPrefs.h"
 #include "Runtime/iOS/ApplicationInfo.h"
-#include "Runtime/iOS/PlayerGlueSeam.h"
 
 namespace {
 

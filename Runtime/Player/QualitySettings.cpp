@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "Runtime/Objects/ManagerContext.h"
-#include "Runtime/iOS/PlayerGlueSeam.h"
+#include "Runtime/Player/Settings/PlayerPrefs.h"
 
 namespace {
 

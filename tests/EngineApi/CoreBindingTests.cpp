@@ -31,8 +31,8 @@
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/Transform/RectTransform.h"
 #include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Player/Settings/PlayerPrefs.h"
 #include "Runtime/Player/TimeManager.h"
-#include "Runtime/iOS/PlayerGlueSeam.h"
 
 using namespace engine_api_test;
 

@@ -39,7 +39,7 @@
 #include "Runtime/Shaders/Assets/Shader.h"
 #include "Runtime/Shaders/FastPropertyName.h"
 #include "Runtime/Textures/RenderTexture.h"
-#include "Runtime/iOS/PlayerGlueSeam.h"
+#include "Runtime/Player/Settings/PlayerPrefs.h"
 #include "Shaders/Runtime/RuntimeShaderTestSupport.h"
 
 using namespace engine_api_test;

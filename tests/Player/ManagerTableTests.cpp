@@ -19,7 +19,7 @@
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/QualitySettings.h"
 #include "Runtime/Player/TimeManager.h"
-#include "Runtime/iOS/PlayerGlueSeam.h"
+#include "Runtime/Player/Settings/PlayerPrefs.h"
 #include "BuildPaths.h"
 
 namespace {

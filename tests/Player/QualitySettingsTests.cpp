@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "Runtime/Player/QualitySettings.h"
-#include "Runtime/iOS/PlayerGlueSeam.h"
+#include "Runtime/Player/Settings/PlayerPrefs.h"
 #include "Serialize/LayoutTestSupport.h"
 
 namespace {

@@ -15,8 +15,8 @@
 #include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Player/QualitySettings.h"
 #include "Runtime/Player/ScreenManager.h"
+#include "Runtime/Player/Settings/PlayerPrefs.h"
 #include "Runtime/iOS/InputGlueStandIn.h"
-#include "Runtime/iOS/PlayerGlueSeam.h"
 
 namespace {
 

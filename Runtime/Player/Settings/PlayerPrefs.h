@@ -1,8 +1,8 @@
 #pragma once
-// Stands in for the platform's user defaults behind the player preferences until the player glue
-// exists; the glue replaces this file. The preferences live in memory; once a store file is named they
-// are read from it and Sync writes them back. (The documents folder, which the glue also names, is kept
-// by the file system that needs it: FileSystem.h.)
+// The player preferences' store, read by the settings (the chosen quality level), the scripts' bindings
+// and the platform glue; it stands in for the platform's user defaults. The preferences live in memory;
+// once the platform layer names a store file they are read from it and Sync writes them back. (The
+// documents folder, which the glue also names, is kept by the file system that needs it: FileSystem.h.)
 //
 // The store file is text: a first line "OrvexPrefs 1", then per key a line "<kind> <key length> <value
 // length>" (kind s for text, i for an integer written in decimal) followed by the key's bytes, the

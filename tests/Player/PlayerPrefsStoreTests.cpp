@@ -11,7 +11,7 @@
 #include <string>
 
 #include "Foundation/LogCapture.h"
-#include "Runtime/iOS/PlayerGlueSeam.h"
+#include "Runtime/Player/Settings/PlayerPrefs.h"
 
 namespace {
 

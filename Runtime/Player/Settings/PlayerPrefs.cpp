@@ -1,4 +1,4 @@
-#include "Runtime/iOS/PlayerGlueSeam.h"
+#include "Runtime/Player/Settings/PlayerPrefs.h"
 
 #include <cerrno>
 #include <charconv>
