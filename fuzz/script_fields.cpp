@@ -97,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ReadStreamed<SwappedStreamedReader>(blocks, bytes.size(), instance);
   } else {
     TypeTreeMatchingReader reader;
-    reader.Init(gTree->Root(), 0, static_cast<int64_t>(bytes.size()), selector == 3 ? kTransferSwapEndianess : 0, kMemTempAlloc)
+    reader.Init(gTree->Root(), 0, static_cast<int64_t>(bytes.size()), selector == 3 ? static_cast<uint32_t>(kTransferSwapEndianess) : 0u, kMemTempAlloc)
         .InitRead(blocks, 0, bytes.size());
     TypeConverter converter = nullptr;
     if (reader.BeginTransfer("Base", "MonoBehaviour", &converter, true) != kFieldNotStored) {

@@ -20,7 +20,7 @@
 void Camera::CullDefault(CameraCullingResult& results) {
   CameraCullRequest request;
   request.camera = this;
-  request.flags = kCullLightsAndShadows | (m_OcclusionCulling ? kCullOcclusion : 0);
+  request.flags = kCullLightsAndShadows | (m_OcclusionCulling ? static_cast<uint32_t>(kCullOcclusion) : 0u);
   CullWithRequest(request, results);
 }
 
@@ -30,7 +30,7 @@ void Camera::Cull(Shader* replacement, const char* tag, CameraCullingResult& res
   request.replacementShader = replacement;
   // Materials and subshaders key their tags by the shader tag table, so the request's tag must too.
   request.replacementTag = tag != nullptr && tag[0] != '\0' ? GetShaderTagID(tag) : -1;
-  request.flags = kCullEvenIfDisabled | kCullLightsAndShadows | (m_OcclusionCulling ? kCullOcclusion : 0);
+  request.flags = kCullEvenIfDisabled | kCullLightsAndShadows | (m_OcclusionCulling ? static_cast<uint32_t>(kCullOcclusion) : 0u);
   CullWithRequest(request, results);
 }
 

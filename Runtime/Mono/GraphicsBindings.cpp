@@ -392,7 +392,7 @@ void GeometryUtility_CUSTOM_INTERNAL_CALL_Internal_ExtractPlanes(ScriptingArrayP
 
 bool GeometryUtility_CUSTOM_INTERNAL_CALL_TestPlanesAABB(ScriptingArrayPtr planes, const AABB* bounds) {
   const uint32_t count = ScriptingArrayLength(planes);
-  const uint32_t tested = count == kPlaneFrustumCount ? kPlaneFrustumCount : std::min<uint32_t>(count, 32);
+  const uint32_t tested = count == kPlaneFrustumCount ? static_cast<uint32_t>(kPlaneFrustumCount) : std::min<uint32_t>(count, 32);
   const Plane* p = count != 0 ? PlaneElements(planes) : nullptr;
   for (uint32_t i = 0; i < tested; ++i) {
     const Vector3f& n = p[i].normal;

@@ -236,7 +236,7 @@ void ForwardPrepareAndDraw(CameraDrawContext& context, DrawItemList& items, int3
     // A vertex-lit subshader was chosen when its index is not the forward one.
     itemVertexLit = passVertexLit || (preChosen ? (sub.groupMask & (1u << Shadeform::kPassGroupForward)) == 0
                                                 : chosen != runtime->groupSubShader[Shadeform::kPassGroupForward]);
-    uint32_t lightFlags = (lightmapped ? kObjectLightmapped : 0u) | (itemVertexLit ? kObjectVertexLit : 0u);
+    uint32_t lightFlags = (lightmapped ? static_cast<uint32_t>(kObjectLightmapped) : 0u) | (itemVertexLit ? static_cast<uint32_t>(kObjectVertexLit) : 0u);
     if (!itemVertexLit && (sub.groupMask & (1u << Shadeform::kPassGroupForward)) == 0) lightFlags |= kObjectNoForwardLighting;
     ObjectLightInput object;
     object.layer = static_cast<uint32_t>(item.node->renderer->GetLayer());
@@ -391,7 +391,7 @@ void ForwardPrepareAndDraw(CameraDrawContext& context, DrawItemList& items, int3
                                              static_cast<int>(entry.flags & kForwardPassIndexMask));
     }
     if (applied != nullptr) {
-      const uint32_t passFlags = item.shader->GetRuntimeShader()->disableBatching == 0 ? kPassAllowsBatching : 0;
+      const uint32_t passFlags = item.shader->GetRuntimeShader()->disableBatching == 0 ? static_cast<uint32_t>(kPassAllowsBatching) : 0u;
       batcher.Add(renderer, item.node->transform, item.submeshIndex, applied, passFlags);
     }
   }
