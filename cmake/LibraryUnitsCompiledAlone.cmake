@@ -35,9 +35,9 @@ set(ORVEX_LIBRARY_UNITS_COMPILED_ALONE
   Runtime/Foundation/Memory/ThreadsafeLinearAllocator.cpp
   Runtime/Foundation/Memory/TlsfAllocator.cpp
   Runtime/GfxDevice/GLES/ShadersGLES.cpp
-  Runtime/Mono/MeshBindings.cpp
-  Runtime/Mono/SceneBindings.cpp
-  Runtime/Mono/ScriptFieldTypeTree.cpp
+  Runtime/Mono/Bindings/MeshBindings.cpp
+  Runtime/Mono/Bindings/SceneBindings.cpp
+  Runtime/Mono/Fields/ScriptFieldTypeTree.cpp
   Runtime/Objects/GameObjects/ObjectQueries.cpp
   Runtime/RenderPipeline/ReplacementPasses.cpp
   Runtime/Shaders/ModuleCallbackRegistry.cpp
