@@ -13,6 +13,6 @@ bool Application_CUSTOM_RequestAdvertisingIdentifierAsync(ScriptingObjectPtr cal
 void Application_CUSTOM_OpenURL(ScriptingStringPtr url);
 int32_t Application_Get_Custom_PropInternetReachability();
 
-// Installed when the runtime starts and removed when it shuts down.
+// Installed by this file's registration unit when the runtime starts, removed before it stops.
 void ConnectAdvertisingIdentifierToScripting();
 void DisconnectAdvertisingIdentifierFromScripting();

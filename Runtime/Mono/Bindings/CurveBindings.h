@@ -27,8 +27,8 @@ void CullingGroup_CUSTOM_Dispose(ScriptingObjectPtr self);
 void CullingGroup_CUSTOM_FinalizerFailure(ScriptingObjectPtr self);
 
 // The culling groups' events reach the script side: each group's script object (a GC handle) gets its
-// changed states through the managed CullingGroup.SendEvents, and its handles are freed with it. The
-// runtime's start-up installs this, its shutdown removes it.
+// changed states through the managed CullingGroup.SendEvents, and its handles are freed with it. This
+// file's registration unit installs it when the runtime starts and removes it before the runtime stops.
 void ConnectCullingGroupsToScripting();
 void DisconnectCullingGroupsFromScripting();
 // What the installed seam does with one buffer of events; an exception from the script's handler is
