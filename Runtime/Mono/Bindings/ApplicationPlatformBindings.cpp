@@ -58,6 +58,7 @@ namespace {
 const InternalCallEntry kApplicationPlatformCalls[] = {
 #include "Runtime/Mono/Bindings/ApplicationPlatformBindings.inc"
 };
-const InternalCallRegistrationUnit gApplicationPlatformCalls(kApplicationPlatformCalls, {&ConnectAdvertisingIdentifierToScripting, &DisconnectAdvertisingIdentifierFromScripting});
+const InternalCallRegistrationUnit gApplicationPlatformCalls(
+    kApplicationPlatformCalls, {&ConnectAdvertisingIdentifierToScripting, &DisconnectAdvertisingIdentifierFromScripting});
 
 }  // namespace

@@ -156,6 +156,7 @@ namespace {
 const InternalCallEntry kCurveCalls[] = {
 #include "Runtime/Mono/Bindings/CurveBindings.inc"
 };
-const InternalCallRegistrationUnit gCurveCalls(kCurveCalls, {&ConnectCullingGroupsToScripting, &DisconnectCullingGroupsFromScripting});
+const InternalCallRegistrationUnit gCurveCalls(kCurveCalls,
+                                               {&ConnectCullingGroupsToScripting, &DisconnectCullingGroupsFromScripting});
 
 }  // namespace
