@@ -7,10 +7,10 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Objects/ObjectTransferEntries.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Shaders/Properties/GraphicsCaps.h"
 #include "Runtime/Textures/AsyncUploadManager.h"
-#include "Runtime/Textures/ImageBlit.h"
-#include "Runtime/Textures/TextureDecompression.h"
+#include "Runtime/Textures/Formats/ImageBlit.h"
+#include "Runtime/Textures/Formats/TextureDecompression.h"
 #include "Runtime/Textures/TextureDevice.h"
 
 ORVEX_DEFINE_VIRTUAL_TRANSFERS(Texture2D)
