@@ -419,6 +419,9 @@ void Texture2D::AfterLoadThreaded() {
   AsyncUploadManager* manager = GetAsyncUploadManager();
   if (manager == nullptr || !HasGfxDevice()) return;
   EngineString streamPath = m_StreamData.path;
+  // The persistent manager runs this under its loading lock, which every reader takes after its main
+  // lock on the same thread; the path lookup takes that main lock again (it is recursive), and the
+  // upload manager's lock guards only its own lists and calls out to nothing: no lock order is added.
   if (HasPersistentManager() &&
       !GetPersistentManager().ResolveStreamPath(GetInstanceID(), m_StreamData.path.view(), &streamPath)) {
     // Nothing is read, as after a failed read: the empty store is not uploaded either.
