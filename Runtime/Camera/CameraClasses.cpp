@@ -1,8 +1,8 @@
 // The rendering classes of cameras, lights and render settings the engine registers; linked as an
 // object library so that no archive drops it. Cameras with their skybox component, the renderer base,
-// lights and the render settings are built; the lightmap settings have a stand-in that scenes hold as a level manager. The graphics settings' class
-// start-up makes the camera manager and the temporary render texture pool, which the player loop and scene
-// loading then use.
+// lights and the render settings are built; the lightmap settings have a stand-in that scenes hold as a
+// level manager. The graphics settings' class start-up makes the camera manager and the temporary render
+// texture pool, which the player loop and scene loading then use.
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraManager.h"
 #include "Runtime/Camera/CullingGroup.h"
