@@ -164,7 +164,6 @@ class alignas(64) MonoBehaviour : public Behaviour {
   IntrusiveList<Coroutine> m_Coroutines;
 };
 
-
 // Reset, smart reset, then after-load with mode 4 when asked: what objects made from code run.
 void ResetNewObject(Object& object, bool runAfterLoad);
 
