@@ -382,7 +382,13 @@ void UnpackChunks(const PackedFloatVector& vector, uint8_t* bytes, int itemsPerC
   const size_t items = chunks * static_cast<size_t>(itemsPerChunk);
   dynamic_array<float> floats(kMemTempAlloc);
   dynamic_array<T> table(kMemTempAlloc);
-  const bool tabled = bits <= 16 && (size_t{1} << bits) <= items;
+  // Computing floats four at a time costs about what filling one table entry does, so there a table
+  // pays only when each code is met several times over.
+  size_t uses = 1;
+#if ORVEX_HAS_WIDE_UNPACK
+  if (std::is_same_v<T, float> && gWideUnpack) uses = 4;
+#endif
+  const bool tabled = bits <= 16 && (size_t{1} << bits) * uses <= items;
   if (tabled) {
     const uint32_t codes = 1u << bits;
     floats.resize_uninitialized(codes);
