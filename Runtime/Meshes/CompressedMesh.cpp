@@ -93,14 +93,20 @@ __attribute__((target("avx2"))) void DecodeNormalsWide(const float* xy, const ui
     const __m256i bits = _mm256_set1_epi32(signs[v >> 3]);
     const __m256 positive = _mm256_castsi256_ps(_mm256_cmpeq_epi32(_mm256_and_si256(bits, laneBits), laneBits));
     const __m256 zs = _mm256_xor_ps(z, _mm256_andnot_ps(positive, _mm256_set1_ps(-0.0f)));
-    alignas(32) float lanes[3][8];
-    _mm256_store_ps(lanes[0], xs);
-    _mm256_store_ps(lanes[1], ys);
-    _mm256_store_ps(lanes[2], zs);
-    for (int k = 0; k < 8; ++k) {
-      const float vector[3] = {lanes[0][k], lanes[1][k], lanes[2][k]};
-      std::memcpy(out + kVertexOfLane[k] * stride, vector, 12);
+    // x and y of vertices 0 1, 2 3, 4 5 and 6 7 in the halves of the pairs' two registers, each vertex's
+    // eight bytes stored from there; each z stored alone (building a vertex's twelve bytes first would
+    // feed one wide load from small stores, which the core cannot forward).
+    const __m256 pairsLow = _mm256_unpacklo_ps(xs, ys);
+    const __m256 pairsHigh = _mm256_unpackhi_ps(xs, ys);
+    const __m128 pairs[4] = {_mm256_castps256_ps128(pairsLow), _mm256_extractf128_ps(pairsLow, 1),
+                             _mm256_castps256_ps128(pairsHigh), _mm256_extractf128_ps(pairsHigh, 1)};
+    for (int p = 0; p < 4; ++p) {
+      _mm_storel_pi(reinterpret_cast<__m64*>(out + (2 * p) * stride), pairs[p]);
+      _mm_storeh_pi(reinterpret_cast<__m64*>(out + (2 * p + 1) * stride), pairs[p]);
     }
+    alignas(32) float zLanes[8];
+    _mm256_store_ps(zLanes, zs);
+    for (int k = 0; k < 8; ++k) std::memcpy(out + kVertexOfLane[k] * stride + 8, &zLanes[k], 4);
   }
 }
 #else

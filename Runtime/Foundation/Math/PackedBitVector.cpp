@@ -334,10 +334,31 @@ void WriteChunksOfWidth(const T* values, size_t chunks, int perChunk, uint8_t* b
   }
 }
 
-// Restricted, so that the pointers stay in registers while bytes are written.
+// Whole chunks straight from their codes through the table of their values. Restricted, so that the
+// pointers stay in registers while bytes are written.
+template <int kPerChunk, class T>
+void LookUpChunks(const T* __restrict table, const uint32_t* __restrict codes, size_t chunks, int perChunk,
+                  uint8_t* __restrict bytes, size_t stride) {
+  // Each value stored where it goes: gathered into a chunk first, small stores would feed one wide load,
+  // which the core cannot forward from them.
+  const int width = kPerChunk > 0 ? kPerChunk : perChunk;
+  for (size_t c = 0; c < chunks; ++c, bytes += stride)
+    for (int k = 0; k < width; ++k, ++codes) {
+      const T value = table[*codes];
+      std::memcpy(bytes + static_cast<size_t>(k) * sizeof(T), &value, sizeof(T));
+    }
+}
+
 template <class T>
-void LookUp(const T* __restrict table, const uint32_t* __restrict codes, size_t count, T* __restrict out) {
-  for (size_t i = 0; i < count; ++i) out[i] = table[codes[i]];
+void LookUpChunksOfWidth(const T* table, const uint32_t* codes, size_t chunks, int perChunk, uint8_t* bytes,
+                         size_t stride) {
+  switch (perChunk) {
+    case 1: LookUpChunks<1>(table, codes, chunks, 1, bytes, stride); break;
+    case 2: LookUpChunks<2>(table, codes, chunks, 2, bytes, stride); break;
+    case 3: LookUpChunks<3>(table, codes, chunks, 3, bytes, stride); break;
+    case 4: LookUpChunks<4>(table, codes, chunks, 4, bytes, stride); break;
+    default: LookUpChunks<0>(table, codes, chunks, perChunk, bytes, stride);
+  }
 }
 
 #if ORVEX_HAS_WIDE_UNPACK
@@ -427,18 +448,20 @@ void UnpackChunks(const PackedFloatVector& vector, uint8_t* bytes, int itemsPerC
     blockChunks = std::min(chunksPerBlock, storedChunks - fast);
     const size_t count = blockChunks * static_cast<size_t>(itemsPerChunk);
     UnpackCodes(data, size, bits, firstItem + fast * static_cast<size_t>(itemsPerChunk), count, codes);
+    if (tabled) {
+      LookUpChunksOfWidth(lookup, codes, blockChunks, itemsPerChunk, bytes + fast * chunkStride, chunkStride);
+      continue;
+    }
     bool done = false;
 #if ORVEX_HAS_WIDE_UNPACK
     if constexpr (std::is_same_v<T, float>) {
-      if (gWideUnpack && !tabled && bits <= 31) {
+      if (gWideUnpack && bits <= 31) {
         ComputeFloatsWide(codes, count, start, range, maxCode, values);
         done = true;
       }
     }
 #endif
-    if (!done && tabled)
-      LookUp(lookup, codes, count, values);
-    else if (!done)
+    if (!done)
       for (size_t i = 0; i < count; ++i) values[i] = convert(FloatOfCode(codes[i], start, range, maxCode));
     WriteChunksOfWidth(values, blockChunks, itemsPerChunk, bytes + fast * chunkStride, chunkStride);
   }
