@@ -71,7 +71,7 @@ inline void DecodeUnitVector(float x, float y, bool positive, float out[3]) {
 // Eight normals at a time where the bulk unpackers use AVX2: the square roots and divisions are most of the work,
 // and the wide unit does eight of them for the price of four. The same float operations in the same
 // order as DecodeUnitVector, so every bit is the same. xy holds 2 x count floats; bit k of signs[k / 8]
-// is vertex k's sign item; count is a multiple of 8.
+// is vertex k's sign item, or every item is 0 when signs is null; count is a multiple of 8.
 __attribute__((target("avx2"))) void DecodeNormalsWide(const float* xy, const uint8_t* signs, uint32_t count,
                                                      uint8_t* out, size_t stride) {
   const __m256 one = _mm256_set1_ps(1.0f);
@@ -90,7 +90,7 @@ __attribute__((target("avx2"))) void DecodeNormalsWide(const float* xy, const ui
     const __m256 length = _mm256_sqrt_ps(_mm256_add_ps(_mm256_mul_ps(x, x), _mm256_mul_ps(y, y)));
     const __m256 xs = _mm256_blendv_ps(_mm256_div_ps(x, length), x, inside);
     const __m256 ys = _mm256_blendv_ps(_mm256_div_ps(y, length), y, inside);
-    const __m256i bits = _mm256_set1_epi32(signs[v >> 3]);
+    const __m256i bits = _mm256_set1_epi32(signs != nullptr ? signs[v >> 3] : 0);
     const __m256 positive = _mm256_castsi256_ps(_mm256_cmpeq_epi32(_mm256_and_si256(bits, laneBits), laneBits));
     const __m256 zs = _mm256_xor_ps(z, _mm256_andnot_ps(positive, _mm256_set1_ps(-0.0f)));
     // x and y of vertices 0 1, 2 3, 4 5 and 6 7 in the halves of the pairs' two registers, each vertex's
@@ -129,9 +129,11 @@ void DecodeUnitVectors(const PackedFloatVector& xy, const PackedIntVector& signs
   };
   uint32_t v = 0;
 #if ORVEX_HAS_WIDE_UNIT_VECTORS
-  if (signsPerVertex == 1 && signs.m_BitSize == 1 && PackedBitWideUnpackInUse()) {
+  // One-bit signs, or none stored (a bit size of 0: every z negative).
+  if (signsPerVertex == 1 && signs.m_BitSize <= 1 && PackedBitWideUnpackInUse()) {
     v = vertexCount & ~7u;
-    DecodeNormalsWide(values.data(), signs.m_Data.data(), v, range.begin, range.stride);
+    DecodeNormalsWide(values.data(), signs.m_BitSize == 1 ? signs.m_Data.data() : nullptr, v, range.begin,
+                      range.stride);
   }
 #endif
 #if defined(__SSE2__)

@@ -322,7 +322,9 @@ TEST(PackedBitVectorTest, BulkUnpackingAgreesWithAPlainReadingForEveryBitSizeAnd
 // kinds of pair, must each come out as the one-vertex formula gives.
 TEST_F(CompressedMeshTest, NormalsDecodeAsTheOneVertexFormulaForEveryVertex) {
   ForEachUnpackWay([this] {
-    for (uint32_t count : {3u, 8u, 29u, 1000u}) {
+    for (uint32_t count : {3u, 8u, 29u, 1000u, 1001u}) {
+      // Odd counts have every normal below the plane: no sign is positive, so none is stored.
+      const bool allBelow = count % 2 == 1;
       SCOPED_TRACE(count);
       std::vector<Vector3f> positions(count), normals(count);
       std::vector<Vector4f> tangents(count);
@@ -331,7 +333,7 @@ TEST_F(CompressedMeshTest, NormalsDecodeAsTheOneVertexFormulaForEveryVertex) {
         positions[i] = Vector3f(static_cast<float>(i), 0, 0);
         // Every third one lies on the circle, where quantising pushes some pairs just outside.
         const float r = i % 3 == 0 ? 1.0f : 0.6f;
-        normals[i] = Vector3f(r * std::cos(a), r * std::sin(a), i % 2 == 0 ? 0.5f : -0.5f);
+        normals[i] = Vector3f(r * std::cos(a), r * std::sin(a), i % 2 == 0 && !allBelow ? 0.5f : -0.5f);
         tangents[i] = Vector4f(r * std::sin(a), r * std::cos(a), i % 4 < 2 ? 0.3f : -0.3f, i % 5 < 2 ? 1.0f : -1.0f);
       }
       mesh.SetVertices(positions.data(), count);
@@ -339,6 +341,7 @@ TEST_F(CompressedMeshTest, NormalsDecodeAsTheOneVertexFormulaForEveryVertex) {
       mesh.SetTangents(tangents.data(), count);
       const CompressedMesh record = Compress(2);
       ASSERT_TRUE(record.Decompress(decoded));
+      ASSERT_EQ(record.m_NormalSigns.m_BitSize, allBelow ? 0 : 1);
       const MeshChannelRange n = decoded.GetChannelRange(kShaderChannelNormal, kChannelFormatFloat, 3);
       const MeshChannelRange t = decoded.GetChannelRange(kShaderChannelTangent, kChannelFormatFloat, 4);
       ASSERT_NE(n.begin, nullptr);
