@@ -339,10 +339,22 @@ void WriteChunksOfWidth(const T* values, size_t chunks, int perChunk, uint8_t* b
 template <int kPerChunk, class T>
 void LookUpChunks(const T* __restrict table, const uint32_t* __restrict codes, size_t chunks, int perChunk,
                   uint8_t* __restrict bytes, size_t stride) {
+  if constexpr (sizeof(T) == 1 && kPerChunk == 4) {
+    // Four bytes (a colour) joined in a register and stored as one word.
+    for (size_t c = 0; c < chunks; ++c, bytes += stride, codes += 4) {
+      const uint32_t word = uint32_t{table[codes[0]]} | uint32_t{table[codes[1]]} << 8 |
+                            uint32_t{table[codes[2]]} << 16 | uint32_t{table[codes[3]]} << 24;
+      const uint8_t chunk[4] = {static_cast<uint8_t>(word), static_cast<uint8_t>(word >> 8),
+                                static_cast<uint8_t>(word >> 16), static_cast<uint8_t>(word >> 24)};
+      std::memcpy(bytes, chunk, 4);
+    }
+    return;
+  }
   // Each value stored where it goes: gathered into a chunk first, small stores would feed one wide load,
   // which the core cannot forward from them.
   const int width = kPerChunk > 0 ? kPerChunk : perChunk;
   for (size_t c = 0; c < chunks; ++c, bytes += stride)
+#pragma GCC unroll 4
     for (int k = 0; k < width; ++k, ++codes) {
       const T value = table[*codes];
       std::memcpy(bytes + static_cast<size_t>(k) * sizeof(T), &value, sizeof(T));
