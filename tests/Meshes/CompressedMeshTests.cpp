@@ -375,7 +375,9 @@ TEST_F(CompressedMeshTest, NormalsDecodeAsTheOneVertexFormulaForEveryVertex) {
         ASSERT_EQ(std::memcmp(tangent, want, 12), 0) << "tangent " << v;
         ASSERT_EQ(tangent[3], record.m_TangentSigns.GetItem(2 * size_t{v} + 1) != 0 ? 1.0f : -1.0f) << "tangent " << v;
       }
-      if (count >= 29) EXPECT_TRUE(outside) << "no pair fell outside the circle";
+      if (count >= 29) {
+        EXPECT_TRUE(outside) << "no pair fell outside the circle";
+      }
     }
   });
 }
