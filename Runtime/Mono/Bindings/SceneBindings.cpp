@@ -157,7 +157,7 @@ void SceneManager_CUSTOM_INTERNAL_CALL_GetActiveScene(int32_t* outHandle) {
 
 void SceneManager_CUSTOM_INTERNAL_CALL_GetSceneAt(int32_t index, int32_t* outHandle) {
   const PlayerScriptingCalls& player = GetPlayerScriptingCalls();
-  const int32_t count = player.sceneCount != nullptr ? player.sceneCount() : 0;
+  const int32_t count = player.sceneCount != nullptr && player.sceneHandleAt != nullptr ? player.sceneCount() : 0;
   if (index < 0 || index >= count) RaiseOutOfRangeException("Scene index \"%d\" is out of range.", index);
   *outHandle = player.sceneHandleAt(index);
 }
