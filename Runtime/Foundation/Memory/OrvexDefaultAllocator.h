@@ -11,6 +11,22 @@
 
 struct LowLevelAllocator;
 
+// The flag through which a thread shows that it is inside an allocator lock biased to it (see
+// OrvexDefaultAllocator::m_Bias): the thread's own, so that no other thread ever writes it, however
+// long the thread is held up between its steps. Slots come from a fixed pool, one per thread that
+// has been given a bias, and go back to it when the thread ends.
+struct alignas(64) AllocatorBiasSlot {
+  // The allocator whose biased lock the thread is in, or null.
+  std::atomic<const void*> inside{nullptr};
+  AllocatorBiasSlot* nextFree = nullptr;
+};
+// What a thread without a slot points to: no bias is ever given to it.
+extern AllocatorBiasSlot gNoAllocatorBiasSlot;
+extern constinit thread_local AllocatorBiasSlot* tAllocatorBiasSlot;
+// The calling thread's slot, taken from the pool on its first call; null when the pool is used up or
+// the thread is ending.
+AllocatorBiasSlot* AcquireAllocatorBiasSlot();
+
 template <class LLAlloc>
 class OrvexDefaultAllocator : public BaseAllocator {
  public:
@@ -49,7 +65,7 @@ class OrvexDefaultAllocator : public BaseAllocator {
   // away costs a barrier on every core the process runs on, a few microseconds.
   static constexpr uint32_t kRunToBias = 1u << 12;
   // Whether the one lock is biased to a thread now (for diagnostics and tests, as UsesShardLocks).
-  bool IsBiased() const { return m_Bias.owner.load(std::memory_order_relaxed) != 0; }
+  bool IsBiased() const { return m_Bias.owner.load(std::memory_order_relaxed) != nullptr; }
 
   // Bookkeeping bytes charged for every live block, beside the address tables.
   static constexpr uint64_t kBlockBookkeeping = 23;
@@ -238,14 +254,13 @@ class OrvexDefaultAllocator : public BaseAllocator {
   mutable uintptr_t m_AloneThread = 0;
   mutable uint32_t m_AloneRun = 0;
   // A thread that has the allocator to itself pays a locked instruction on every take of the one lock.
-  // Biased to it, the lock is held on its behalf, and it enters by raising busy and reading the owner
-  // again, with plain instructions: a thread taking the bias away clears the owner and runs the
-  // expedited memory barrier, after which the owner either has seen the cleared owner or shows busy
-  // raised, and waits for busy to drop. Then the lock is the taker's. A line of its own: the owner
-  // writes busy on every operation, and the other threads only read it while taking the bias away.
+  // Biased to it, the lock is held on its behalf, and it enters by marking its slot and reading the
+  // owner again, with plain instructions: a thread taking the bias away clears the owner and runs the
+  // expedited memory barrier, after which the owner either has seen the cleared owner or shows its
+  // slot marked, and waits for the mark to go. Then the lock is the taker's. A line of its own, which
+  // the owner only reads.
   struct alignas(64) Bias {
-    std::atomic<uintptr_t> owner{0};
-    std::atomic<uint32_t> busy{0};
+    std::atomic<AllocatorBiasSlot*> owner{nullptr};
   };
   mutable Bias m_Bias;
   // Uncontended, one lock per operation is the cheapest guard, and with it the total needs no locked

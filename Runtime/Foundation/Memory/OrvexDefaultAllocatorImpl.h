@@ -306,7 +306,7 @@ inline __attribute__((always_inline)) AllocatorLock& OrvexDefaultAllocator<LLAll
       // gets the one lock next turns to the shards' way and keeps it; the others stop waiting once
       // they see the mode changed, or a bias that holds the lock for good.
       if (m_OneLock.LockUnless([this] {
-            return m_Sharded.load(std::memory_order_acquire) || m_Bias.owner.load(std::memory_order_relaxed) != 0;
+            return m_Sharded.load(std::memory_order_acquire) || m_Bias.owner.load(std::memory_order_relaxed) != nullptr;
           })) {
         auto& turns = const_cast<std::atomic<uint32_t>&>(m_ShardedTurns);
         turns.store(turns.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
@@ -333,34 +333,37 @@ inline __attribute__((always_inline)) bool OrvexDefaultAllocator<LLAlloc>::Enter
 #if defined(__SANITIZE_THREAD__)
   return false;
 #else
-  const uintptr_t self = reinterpret_cast<uintptr_t>(__builtin_thread_pointer());
+  AllocatorBiasSlot* const self = tAllocatorBiasSlot;
   if (m_Bias.owner.load(std::memory_order_relaxed) != self) return false;
-  m_Bias.busy.store(1, std::memory_order_relaxed);
+  self->inside.store(this, std::memory_order_relaxed);
   // Only the compiler is held back here: the taker's barrier orders this store before the load for
   // every core.
   std::atomic_signal_fence(std::memory_order_seq_cst);
   if (__builtin_expect(m_Bias.owner.load(std::memory_order_relaxed) == self, 1)) return true;
-  m_Bias.busy.store(0, std::memory_order_release);
+  self->inside.store(nullptr, std::memory_order_release);
   return false;
 #endif
 }
 
 template <class LLAlloc>
 inline __attribute__((always_inline)) void OrvexDefaultAllocator<LLAlloc>::LeaveOne() const {
-  // Busy is raised only by the bias's thread inside the lock: whoever else holds the lock finds it down.
-  if (m_Bias.busy.load(std::memory_order_relaxed) != 0) {
-    m_Bias.busy.store(0, std::memory_order_release);
+  // Only the thread marks its slot, and only while inside this allocator's biased lock.
+  AllocatorBiasSlot* const self = tAllocatorBiasSlot;
+  if (self->inside.load(std::memory_order_relaxed) == this) {
+    self->inside.store(nullptr, std::memory_order_release);
     return;
   }
-  const uintptr_t self = reinterpret_cast<uintptr_t>(__builtin_thread_pointer());
-  if (m_AloneThread != self) {
-    m_AloneThread = self;
+  const uintptr_t thread = reinterpret_cast<uintptr_t>(__builtin_thread_pointer());
+  if (m_AloneThread != thread) {
+    m_AloneThread = thread;
     m_AloneRun = 0;
-  } else if (__builtin_expect(++m_AloneRun >= kRunToBias, 0) && CanBias()) {
-    // The lock stays taken, now on the bias's behalf.
+  } else if (__builtin_expect(++m_AloneRun >= kRunToBias, 0)) {
     m_AloneRun = 0;
-    m_Bias.owner.store(self, std::memory_order_release);
-    return;
+    if (AllocatorBiasSlot* slot = CanBias() ? AcquireAllocatorBiasSlot() : nullptr) {
+      // The lock stays taken, now on the bias's behalf.
+      m_Bias.owner.store(slot, std::memory_order_release);
+      return;
+    }
   }
   m_OneLock.Unlock();
 }
@@ -378,15 +381,15 @@ bool OrvexDefaultAllocator<LLAlloc>::CanBias() {
 
 template <class LLAlloc>
 bool OrvexDefaultAllocator<LLAlloc>::RevokeBias() const {
-  uintptr_t owner = m_Bias.owner.load(std::memory_order_acquire);
+  AllocatorBiasSlot* owner = m_Bias.owner.load(std::memory_order_acquire);
   // One taker wins the bias; the others find the lock held by it.
-  if (owner == 0 || !m_Bias.owner.compare_exchange_strong(owner, 0, std::memory_order_acq_rel)) return false;
+  if (owner == nullptr || !m_Bias.owner.compare_exchange_strong(owner, nullptr, std::memory_order_acq_rel))
+    return false;
   // The owner itself is not inside: it gives the bias up without asking the other cores.
-  if (owner != reinterpret_cast<uintptr_t>(__builtin_thread_pointer()) &&
-      syscall(SYS_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0, 0) != 0)
+  if (owner != tAllocatorBiasSlot && syscall(SYS_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0, 0) != 0)
     std::abort();  // registered once, the barrier cannot fail
   int pause = 1;
-  while (m_Bias.busy.load(std::memory_order_acquire) != 0) {
+  while (owner->inside.load(std::memory_order_acquire) == this) {
     if (pause < 4096) {
       for (int i = 0; i < pause; ++i) SpinWaitHint();
       pause *= 2;
@@ -405,7 +408,7 @@ bool OrvexDefaultAllocator<LLAlloc>::EnterAll() const {
   for (;;) {
     if (RevokeBias()) return true;
     if (m_OneLock.LockUnless([this] {
-          return m_Sharded.load(std::memory_order_acquire) || m_Bias.owner.load(std::memory_order_relaxed) != 0;
+          return m_Sharded.load(std::memory_order_acquire) || m_Bias.owner.load(std::memory_order_relaxed) != nullptr;
         }))
       return true;
     if (m_Sharded.load(std::memory_order_acquire)) return false;

@@ -947,6 +947,29 @@ TEST_P(OrvexDefaultAllocatorBias, TheLockPassesFromItsBiasedThreadWithTheStatist
   EXPECT_EQ(allocator.GetNumberOfAllocations(), 0);
 }
 
+TEST(OrvexDefaultAllocator, ThreadsThatEndGiveTheirBiasBackForTheNextThreads) {
+  // More threads one after the other than there are slots for threads' biases: each has the lock
+  // biased to it in turn, which needs the slots of the threads that ended, and takes the bias from
+  // the thread before, which ended inside none of its calls.
+  SystemDefaultAllocator allocator("test");
+  constexpr int kThreads = 300;
+  void* kept = allocator.Allocate16(24);
+  for (int t = 0; t < kThreads; ++t) {
+    bool biased = false;
+    std::thread([&] {
+      for (uint32_t i = 0; i < SystemDefaultAllocator::kRunToBias + 2; ++i)
+        ASSERT_TRUE(allocator.TryDeallocateDirect(allocator.Allocate16(48 + i % 16)));
+      biased = allocator.IsBiased();
+    }).join();
+    ASSERT_EQ(biased, kBiasing) << "thread " << t;
+  }
+  EXPECT_EQ(allocator.GetAllocatedMemorySize(), 24u);
+  EXPECT_EQ(allocator.GetPeakAllocatedMemorySize(), 24u + 63u);
+  EXPECT_EQ(allocator.GetNumberOfAllocations(), 1);
+  EXPECT_TRUE(allocator.CheckIntegrity());
+  EXPECT_TRUE(allocator.TryDeallocateDirect(kept));
+}
+
 INSTANTIATE_TEST_SUITE_P(Takers, OrvexDefaultAllocatorBias,
                          ::testing::Values(Taker::kDirect, Taker::kGeneral, Taker::kCheck));
 
