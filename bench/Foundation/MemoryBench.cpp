@@ -182,7 +182,8 @@ void GlibcExactStatsLocked(benchmark::State& state) {
 // given up and their bytes taken back from the bookkeeping), and the statistics as plain fields with
 // an exact peak. A free tests the bit before it clears it: the block is freed by the label's allocator
 // only when that one owns it. One shard, one thread's worth: what ours adds beyond this is the price
-// of its mechanism.
+// of its mechanism. The take of the lock is a locked instruction on every operation, which a lock
+// biased to the one thread using it does without: that is why ours goes below this line on one thread.
 struct OneLockHeap {
   static constexpr size_t kWords[4] = {129, 129, 33, 17};
   // The rules' five, and room beyond them for the threads' arenas: this line reports nothing.
@@ -546,21 +547,30 @@ void PrintRatios(const RatioReporter& reporter) {
   RecordAim(reporter, "  default allocator against that reference", "<= 1.2", "alloc_free/default",
             "alloc_free/glibc_one_lock", "what the rules force under one lock");
   // Without a lock: each step a locked instruction of its own, the statistics exact all the same.
+  // Without a lock the same work takes four locked instructions per operation instead of one, and
+  // on several threads they all land on shared lines: slower than the one-lock form either way.
   RecordAim(reporter,
-            "  reference: glibc with the label lookup, the header, the address table bit and the statistics "
-            "without a lock",
-            "(what the rule forces)", "alloc_free/glibc_atomic", "alloc_free/glibc", "glibc malloc/free");
-  RecordAim(reporter, "  default allocator against that reference", "<= 1.2", "alloc_free/default",
+            "  glibc with the label lookup, the header, the address table bit and the statistics without a lock",
+            "(the lock-free form)", "alloc_free/glibc_atomic", "alloc_free/glibc", "glibc malloc/free");
+  RecordAim(reporter, "  default allocator against the lock-free form", "-", "alloc_free/default",
             "alloc_free/glibc_atomic", "what the rules force without a lock");
   RecordAim(reporter, "default allocator, allocate+free, 6 threads", "<= 4", "alloc_free/default", "alloc_free/glibc",
             "glibc malloc/free", AimKind::kTime, "", kParallelThreads);
   RecordAim(reporter, "dynamic heap, allocate+free, 6 threads", "<= 4", "alloc_free/dynamic_heap",
             "alloc_free/glibc", "glibc malloc/free", AimKind::kTime, "", kParallelThreads);
-  RecordAim(reporter, "  reference without a lock, 6 threads", "(what the rule forces)", "alloc_free/glibc_atomic",
+  // On six threads a total and peak kept exact by changing them on every operation write one line that
+  // every thread pulls to itself: glibc with that total alone is the floor of every allocator that does.
+  RecordAim(reporter, "  floor: glibc with the exact shared statistics only, 6 threads", "(less than the rules force)",
+            "alloc_free/glibc_exact_stats", "alloc_free/glibc", "glibc malloc/free", AimKind::kTime, "",
+            kParallelThreads);
+  RecordAim(reporter, "  the lock-free form, 6 threads", "(the lock-free form)", "alloc_free/glibc_atomic",
             "alloc_free/glibc", "glibc malloc/free", AimKind::kTime, "", kParallelThreads);
-  RecordAim(reporter, "  default allocator against that reference, 6 threads", "-", "alloc_free/default",
+  RecordAim(reporter, "  default allocator against that floor, 6 threads", "-", "alloc_free/default",
+            "alloc_free/glibc_exact_stats", "glibc with the exact shared statistics", AimKind::kTime, "",
+            kParallelThreads);
+  RecordAim(reporter, "  default allocator against the lock-free form, 6 threads", "-", "alloc_free/default",
             "alloc_free/glibc_atomic", "what the rules force without a lock", AimKind::kTime, "", kParallelThreads);
-  RecordAim(reporter, "  dynamic heap against that reference, 6 threads", "-", "alloc_free/dynamic_heap",
+  RecordAim(reporter, "  dynamic heap against the lock-free form, 6 threads", "-", "alloc_free/dynamic_heap",
             "alloc_free/glibc_atomic", "what the rules force without a lock", AimKind::kTime, "", kParallelThreads);
 }
 
