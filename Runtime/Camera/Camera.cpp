@@ -11,11 +11,11 @@
 #include "Runtime/Objects/GameObjects/GameObject.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Objects/Transform/Transform.h"
-#include "Runtime/Player/PlayerSettings.h"
-#include "Runtime/Player/QualitySettings.h"
-#include "Runtime/Player/ScreenManager.h"
+#include "Runtime/Player/Settings/PlayerSettings.h"
+#include "Runtime/Player/Settings/QualitySettings.h"
+#include "Runtime/Player/Settings/ScreenManager.h"
 #include "Runtime/Shaders/Assets/Material.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Shaders/Properties/GraphicsCaps.h"
 #include "Runtime/Textures/RenderTexture.h"
 
 namespace {

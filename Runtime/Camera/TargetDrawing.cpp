@@ -7,7 +7,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Shaders/Assets/Shader.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Shaders/Properties/GraphicsCaps.h"
 #include "Runtime/Shaders/Runtime/RuntimeShader.h"
 
 void ClearCurrentRenderTarget(uint32_t clearFlags, const ColorRGBAf& color, float depth, int stencil,

@@ -13,8 +13,8 @@
 #include "Runtime/Meshes/MeshDraw.h"
 #include "Runtime/Meshes/MeshRenderer.h"
 #include "Runtime/Meshes/MeshVertexFormat.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
-#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Shaders/Properties/GraphicsCaps.h"
+#include "Runtime/Shaders/Properties/ShaderPropertySheet.h"
 
 namespace {
 

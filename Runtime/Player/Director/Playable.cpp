@@ -1,0 +1,366 @@
+#include "Runtime/Player/Director/Playable.h"
+
+#include <bit>
+
+#include "Runtime/Foundation/Base/FormatString.h"
+#include "Runtime/Foundation/Containers/EngineString.h"
+#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Player/Director/DirectorManager.h"
+
+namespace {
+
+PlayableScriptingHooks gScriptingHooks;
+
+PlayableScriptFrameData ScriptRecord(const FrameData& frame) {
+  return {frame.updateID, frame.time, frame.lastTime, frame.timeScale};
+}
+
+// Stamps tell one cycle search's nodes from the last one's without clearing marks.
+uint32_t gSearchStamp = 0;
+
+}  // namespace
+
+void ReportDirectorError(const char* message) { ReportLogMessage(message, 0, "", 0, kLogModeError, 0, 0, nullptr); }
+
+const char* const kPlayableScriptMethodNames[kPlayableScriptMethodCount] = {"PrepareFrame", "ProcessFrame", "OnSetTime",
+                                                                            "OnSetPlayState"};
+
+void SetPlayableScriptingHooks(const PlayableScriptingHooks& hooks) { gScriptingHooks = hooks; }
+const PlayableScriptingHooks& GetPlayableScriptingHooks() { return gScriptingHooks; }
+bool HasPlayableScripting() { return gScriptingHooks.getObjectClass != nullptr; }
+
+Playable::Playable(void* managedObject) : m_ManagedObject(nullptr) {
+  m_Ports = PlayablePortPool::Acquire(0);
+  m_Ports->outputs.push_back(nullptr);
+  if (managedObject == nullptr || !HasPlayableScripting()) return;
+  m_ManagedObject = managedObject;
+  m_GCHandle = gScriptingHooks.gcHandleNew(managedObject);
+  if (DirectorManager* manager = GetDirectorManagerPtr()) {
+    m_ScriptIndex = manager->GetScriptMethodsIndex(gScriptingHooks.getObjectClass(managedObject));
+    manager->QueueNewPlayable(this);
+  }
+}
+
+Playable::~Playable() {
+  DetachFromNeighbours();
+  PlayablePortPool::Release(m_Ports);
+  m_Ports = nullptr;
+}
+
+void PlayableReferrers::RemoveOne(Playable* referrer) {
+  if (m_First == referrer) {
+    m_First = nullptr;
+    if (!m_More.empty()) {
+      m_First = m_More.back();
+      m_More.pop_back();
+    }
+    return;
+  }
+  for (size_t i = 0; i < m_More.size(); ++i) {
+    if (m_More[i] != referrer) continue;
+    m_More[i] = m_More.back();
+    m_More.pop_back();
+    return;
+  }
+}
+
+void Playable::InputSlotChanged(Playable* old, Playable* now) {
+  if (IsPlayableNode(old) && old != this) old->m_InputOf.RemoveOne(this);
+  if (IsPlayableNode(now) && now != this) now->m_InputOf.Add(this);
+}
+
+void Playable::OutputSlotChanged(Playable* old, Playable* now) {
+  if (IsPlayableNode(old) && old != this) old->m_OutputOf.RemoveOne(this);
+  if (IsPlayableNode(now) && now != this) now->m_OutputOf.Add(this);
+}
+
+void Playable::DetachFromNeighbours() {
+  // A neighbour walked after this node is gone would read freed memory: every slot on the other side
+  // that names this node is emptied, and this node's own slots leave their neighbours' lists.
+  for (const PlayableInputSlot& slot : m_Ports->inputs)
+    if (IsPlayableNode(slot.source) && slot.source != this) slot.source->m_InputOf.RemoveOne(this);
+  for (Playable* target : m_Ports->outputs)
+    if (IsPlayableNode(target) && target != this) target->m_OutputOf.RemoveOne(this);
+  m_InputOf.ForEach([this](Playable* target) {
+    for (PlayableInputSlot& slot : target->m_Ports->inputs)
+      if (slot.source == this) slot.source = nullptr;
+  });
+  m_OutputOf.ForEach([this](Playable* source) {
+    for (Playable*& output : source->m_Ports->outputs)
+      if (output == this) output = nullptr;
+  });
+  m_InputOf.Clear();
+  m_OutputOf.Clear();
+}
+
+void DestroyPlayable(Playable* node) {
+  if (node == nullptr) return;
+  node->ReleaseScriptObject();
+  DeleteObjectWithLabel(node, kMemDirector);
+}
+
+const PlayableScriptMethods* Playable::ScriptMethods() const {
+  if (m_ScriptIndex < 1 || m_ManagedObject == nullptr || !HasPlayableScripting()) return nullptr;
+  DirectorManager* manager = GetDirectorManagerPtr();
+  return manager != nullptr ? manager->FindScriptMethods(m_ScriptIndex) : nullptr;
+}
+
+void Playable::PrepareFrame(const FrameData& frame) {
+  if (m_ScriptIndex < 1) return;  // native: the common case, before any look-up
+  const PlayableScriptMethods* methods = ScriptMethods();
+  if (methods == nullptr || methods->methods[kPlayablePrepareFrame] == nullptr) return;
+  PlayableScriptFrameData record = ScriptRecord(frame);
+  gScriptingHooks.invokePrepareFrame(methods->methods[kPlayablePrepareFrame], m_ManagedObject, &record);
+}
+
+void Playable::ProcessFrame(int32_t, const FrameData& frame, DirectorPlayer*, void*) {
+  if (m_ScriptIndex < 1) return;
+  const PlayableScriptMethods* methods = ScriptMethods();
+  if (methods == nullptr || methods->methods[kPlayableProcessFrame] == nullptr) return;
+  PlayableScriptFrameData record = ScriptRecord(frame);
+  gScriptingHooks.invokeProcessFrame(methods->methods[kPlayableProcessFrame], m_ManagedObject, &record,
+                                     frame.userData);
+}
+
+void Playable::SetTime(double time) {
+  if (const PlayableScriptMethods* methods = ScriptMethods()) {
+    if (methods->methods[kPlayableOnSetTime] == nullptr) return;
+    gScriptingHooks.invokeSetTime(methods->methods[kPlayableOnSetTime], m_ManagedObject, static_cast<float>(time));
+  }
+  for (const PlayableInputSlot& slot : m_Ports->inputs)
+    if (IsPlayableNode(slot.source)) slot.source->SetTime(time);
+}
+
+void Playable::SetPlayState(uint32_t state) {
+  m_PlayState = state;
+  if (const PlayableScriptMethods* methods = ScriptMethods()) {
+    if (methods->methods[kPlayableOnSetPlayState] == nullptr) return;
+    gScriptingHooks.invokeSetPlayState(methods->methods[kPlayableOnSetPlayState], m_ManagedObject,
+                                       static_cast<int32_t>(state));
+  }
+  for (const PlayableInputSlot& slot : m_Ports->inputs)
+    if (IsPlayableNode(slot.source)) slot.source->SetPlayState(state);
+}
+
+void Playable::ForwardToInputs(void* first, void* second) {
+  for (const PlayableInputSlot& slot : m_Ports->inputs)
+    if (IsPlayableNode(slot.source)) slot.source->ForwardToInputs(first, second);
+}
+
+void Playable::ReleaseScriptObject() {
+  if (m_GCHandle != 0 && gScriptingHooks.gcHandleFree != nullptr) gScriptingHooks.gcHandleFree(m_GCHandle);
+  m_GCHandle = 0;
+}
+
+bool Playable::SetInput(Playable* source, int32_t index) {
+  ++m_Version;
+  dynamic_array<PlayableInputSlot>& inputs = m_Ports->inputs;
+  if (index == -1) {
+    if (inputs.size() + 1 >= inputs.capacity()) {
+      m_Ports = PlayablePortPool::Grow(m_Ports);
+    }
+    m_Ports->inputs.push_back({1.0f, source});
+    InputSlotChanged(nullptr, source);
+    return true;
+  }
+  if (index < 0 || static_cast<size_t>(index) >= inputs.size()) return false;
+  if (inputs[index].source == kPlayerOutputMarker) return false;
+  InputSlotChanged(inputs[index].source, source);
+  inputs[index].source = source;
+  return true;
+}
+
+bool Playable::SetOutput(Playable* target, int32_t index) {
+  ++m_Version;
+  if (index == -1) index = 0;
+  dynamic_array<Playable*>& outputs = m_Ports->outputs;
+  if (index < 0 || static_cast<size_t>(index) >= outputs.size()) {
+    ReportDirectorError("attempting to explicitely set an output connection to a non-existing port");
+    return false;
+  }
+  if (outputs[index] == nullptr || outputs[index] == kPlayerOutputMarker) {
+    OutputSlotChanged(outputs[index], target);
+    outputs[index] = target;
+    return true;
+  }
+  ReportDirectorError(
+      FormatString("Cannot connect output %d, it is already connected, the tree topology will be invalid. "
+                   "Disconnect it first",
+                   index)
+          .c_str());
+  return false;
+}
+
+bool Playable::WouldCloseCycle(Playable* source, Playable* target) {
+  if (++gSearchStamp == 0) gSearchStamp = 1;
+  const uint32_t stamp = gSearchStamp;
+  dynamic_array<Playable*> pending(kMemTempAlloc);
+  pending.push_back(source);
+  source->m_SearchStamp = stamp;
+  while (!pending.empty()) {
+    Playable* node = pending.back();
+    pending.pop_back();
+    if (node == target) return true;
+    for (int32_t i = 0; i < node->GetInputCount(); ++i) {
+      Playable* input = node->GetInput(i);
+      if (!IsPlayableNode(input) || input->m_SearchStamp == stamp) continue;
+      input->m_SearchStamp = stamp;
+      pending.push_back(input);
+    }
+  }
+  return false;
+}
+
+bool Playable::Connect(Playable* source, Playable* target, int32_t sourceOutputPort, int32_t targetInputPort) {
+  if (IsPlayableNode(target)) {
+    if (IsPlayableNode(source)) {
+      if (WouldCloseCycle(source, target)) {
+        ReportDirectorError("Cannot connect the playables: the connection would make a cycle in the graph");
+        return false;
+      }
+    }
+    if (!target->SetInput(source, targetInputPort)) return false;
+  }
+  if (source != nullptr && !source->SetOutput(target, sourceOutputPort)) return false;
+  return true;
+}
+
+void Playable::Disconnect(Playable* node, int32_t inputPort) {
+  if (node == nullptr) return;
+  dynamic_array<PlayableInputSlot>& inputs = node->m_Ports->inputs;
+  if (inputPort < 0 || static_cast<size_t>(inputPort) >= inputs.size()) {
+    ReportDirectorError(FormatString("Attempt to disconnect invalid input (%d)", inputPort).c_str());
+    return;
+  }
+  Playable* source = inputs[inputPort].source;
+  if (IsPlayableNode(source) && !source->m_Ports->outputs.empty()) {
+    source->OutputSlotChanged(source->m_Ports->outputs[0], nullptr);
+    source->m_Ports->outputs[0] = nullptr;
+  }
+  node->InputSlotChanged(source, nullptr);
+  inputs[inputPort].source = nullptr;
+}
+
+void Playable::ClearInputs(Playable* node) {
+  if (node == nullptr) return;
+  for (int32_t i = 0; i < node->GetInputCount(); ++i) Disconnect(node, i);
+  PlayablePortStorage* fresh = PlayablePortPool::Acquire(0);
+  // The node's own output keeps its target: forgetting it on this side only would leave the target
+  // holding a node that no longer knows it.
+  for (Playable* output : node->m_Ports->outputs) fresh->outputs.push_back(output);
+  PlayablePortPool::Release(node->m_Ports);
+  node->m_Ports = fresh;
+}
+
+void* Playable::GetScriptObject(const Playable* node) {
+  return IsPlayableNode(node) ? node->m_ManagedObject : nullptr;
+}
+
+void Playable::SetInputWeight(int32_t index, float weight) {
+  if (index < 0 || static_cast<size_t>(index) >= m_Ports->inputs.size() || weight < 0.0f) return;
+  m_Ports->inputs[index].weight = weight;
+}
+
+float Playable::GetInputWeight(int32_t index) const {
+  if (index < 0 || static_cast<size_t>(index) >= m_Ports->inputs.size()) return -1.0f;
+  return m_Ports->inputs[index].weight;
+}
+
+namespace {
+
+// The walk below the root, with the node step and the pass's options known at compile time so that each
+// pass's step inlines and a pass pays only for what it asks. The slots are read afresh for every input:
+// a step (a script's PrepareFrame) may add inputs to a node further up and so move its slots to another
+// storage.
+struct WalkOptions {
+  bool hash;           // XOR the versions of the nodes left
+  bool followPlaying;  // follow a playing input whatever its weight
+  bool askThreadSafe;  // ask each node while the answer is still true
+};
+
+template <WalkOptions kOptions, class Step>
+inline void VisitNode(PlayableTraversal& traversal, Playable* node, float weight, Step& step) {
+  if constexpr (kOptions.askThreadSafe)
+    if (traversal.threadSafe && !node->IsThreadSafe()) traversal.threadSafe = false;
+  if (weight > 0.0f) step(*node, weight);
+}
+
+inline uint64_t HashOf(const Playable* node) { return std::rotl(node->GetVersion() * 0x106689D45497FDB5ull, 1); }
+
+// Returns the XOR of the hashes of the nodes it leaves (a walk that has no use for the hash makes none),
+// so that the running hash stays in a register instead of the traversal record.
+template <WalkOptions kOptions, class Step>
+uint64_t WalkBelow(PlayableTraversal& traversal, Playable* node, float weight, Step& step) {
+  VisitNode<kOptions>(traversal, node, weight, step);
+  uint64_t hash = 0;
+  for (size_t i = 0;; ++i) {
+    const dynamic_array<PlayableInputSlot>& inputs = node->GetPortStorage()->inputs;
+    if (i >= inputs.size()) break;
+    const PlayableInputSlot slot = inputs.data()[i];
+    if (!IsPlayableNode(slot.source)) continue;
+    // A playing input is followed whatever its weight when asked; otherwise only a positive weight (read
+    // as bits, so that 0, -0 and negative weights are all skipped) is.
+    bool follow = false;
+    if constexpr (kOptions.followPlaying) follow = slot.source->GetPlayState() == Playable::kPlaying;
+    if (!follow && std::bit_cast<int32_t>(slot.weight) < 1) continue;
+    // Leaves, most of a wide tree, are visited here rather than through another call.
+    Playable* source = slot.source;
+    if (source->GetInputCount() == 0) {
+      VisitNode<kOptions>(traversal, source, slot.weight * weight, step);
+      if constexpr (kOptions.hash) hash ^= HashOf(source);
+    } else {
+      hash ^= WalkBelow<kOptions>(traversal, source, slot.weight * weight, step);
+    }
+  }
+  if constexpr (kOptions.hash) hash ^= HashOf(node);
+  return hash;
+}
+
+template <WalkOptions kOptions, class Step>
+void WalkFromRoot(PlayableTraversal& traversal, Playable* root, Step& step) {
+  if (!IsPlayableNode(root)) return;
+  traversal.threadSafe = true;
+  traversal.topologyHash = WalkBelow<kOptions>(traversal, root, 1.0f, step);
+}
+
+constexpr WalkOptions kPrepareWalk{true, true, true};
+constexpr WalkOptions kProcessWalk{false, false, false};
+
+}  // namespace
+
+void PlayableTraversal::Visit(const FrameData& frame, Playable* node, Playable* parent, DirectorPlayer* player,
+                              int32_t outputIndex, void* extra, float weight) {
+  if (!IsPlayableNode(node)) return;
+  auto step = [&](Playable& visited, float w) { callback(*this, visited, frame, player, outputIndex, extra, w); };
+  if (parent == nullptr) {
+    topologyHash = 0;
+    threadSafe = true;
+  }
+  uint64_t hash;
+  if (followPlaying) {
+    hash = askThreadSafe ? WalkBelow<WalkOptions{true, true, true}>(*this, node, weight, step)
+                         : WalkBelow<WalkOptions{true, true, false}>(*this, node, weight, step);
+  } else {
+    hash = askThreadSafe ? WalkBelow<WalkOptions{true, false, true}>(*this, node, weight, step)
+                         : WalkBelow<WalkOptions{true, false, false}>(*this, node, weight, step);
+  }
+  topologyHash ^= hash;
+}
+
+PlayablePrepareResult RunPrepareFramePass(Playable* root, const FrameData& frame) {
+  PlayableTraversal traversal;
+  traversal.followPlaying = true;
+  auto step = [&frame](Playable& node, float) { node.PrepareFrame(frame); };
+  WalkFromRoot<kPrepareWalk>(traversal, root, step);
+  return {traversal.threadSafe, traversal.topologyHash};
+}
+
+void RunProcessFramePass(Playable* root, const FrameData& frame, DirectorPlayer* player, int32_t outputIndex) {
+  PlayableTraversal traversal;
+  traversal.followPlaying = false;
+  traversal.askThreadSafe = false;
+  auto step = [&frame, player, outputIndex](Playable& node, float) {
+    node.ProcessFrame(outputIndex, frame, player, nullptr);
+  };
+  WalkFromRoot<kProcessWalk>(traversal, root, step);
+}
