@@ -9,6 +9,7 @@
 #include <cstring>
 #include <mutex>
 #include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -971,6 +972,14 @@ TEST(OrvexDefaultAllocator, ThreadsThatEndGiveTheirBiasBackForTheNextThreads) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Takers, OrvexDefaultAllocatorBias,
-                         ::testing::Values(Taker::kDirect, Taker::kGeneral, Taker::kCheck));
+                         ::testing::Values(Taker::kDirect, Taker::kGeneral, Taker::kCheck),
+                         [](const ::testing::TestParamInfo<Taker>& info) {
+                           switch (info.param) {
+                             case Taker::kDirect: return std::string("DirectCalls");
+                             case Taker::kGeneral: return std::string("GeneralCalls");
+                             case Taker::kCheck: return std::string("IntegrityCheck");
+                           }
+                           return std::string("Unknown");
+                         });
 
 }  // namespace
