@@ -264,7 +264,8 @@ class OrvexDefaultAllocator : public BaseAllocator {
   };
   mutable Bias m_Bias;
   // Uncontended, one lock per operation is the cheapest guard, and with it the total needs no locked
-  // instruction of its own. Held throughout while the allocator is sharded (see m_Sharded).
+  // instruction of its own; biased to its one thread (m_Bias), the lock needs none either. Held
+  // throughout while the allocator is sharded (see m_Sharded), and on the bias's behalf while it lasts.
   mutable AllocatorLock m_OneLock;
   Shard m_Shards[kShards];
   Region m_Regions[kFixedRegions];
