@@ -1,7 +1,9 @@
-// The rendering classes of cameras, lights and render settings the engine registers; linked as an
-// object library so that no archive drops it. Cameras with their skybox component, the renderer base,
+// The rendering classes of cameras, lights, renderers and render settings the engine registers; linked as
+// an object library so that no archive drops it. Cameras with their skybox component, the renderer base,
 // lights and the render settings are built; the lightmap settings have a stand-in that scenes hold as a level manager. The graphics settings' class start-up makes the camera manager and joins it to the
-// player loop.
+// player loop. The mesh filter, mesh renderer and sprite renderer are built; of the skinned mesh renderer
+// only its former field names are known. The mesh renderer's set-up gives renderer draw records their
+// materials.
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraManager.h"
 #include "Runtime/Camera/CullingGroup.h"
@@ -11,16 +13,20 @@
 #include "Runtime/Camera/PendingRenderers.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/LightmapSettingsStandIn.h"
+#include "Runtime/Camera/MeshRenderer.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/Skybox.h"
 #include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Camera/Renderer.h"
+#include "Runtime/Camera/RendererDrawQueue.h"
 #include "Runtime/Camera/RendererScene.h"
+#include "Runtime/Camera/SpriteRenderer.h"
 #include "Runtime/Foundation/Base/StaticInitializers.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Player/LoadSceneOperation.h"
 #include "Runtime/Player/PlayerLoop.h"
+#include "Runtime/Shaders/Assets/Material.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/TempRenderTexturePool.h"
 
@@ -35,6 +41,13 @@ constexpr RenamedFieldEntry kLightRenamedFields[] = {
 constexpr RenamedFieldEntry kRenderSettingsRenamedFields[] = {
     {"RenderSettings", "m_Ambient", "m_AmbientLight"},
     {"RenderSettings", "m_AmbientSkyboxAmount", "m_AmbientIntensity"},
+};
+constexpr RenamedFieldEntry kMeshFilterRenamedFields[] = {
+    {"MeshFilter", "m_LodMesh", "m_Mesh"},
+};
+constexpr RenamedFieldEntry kSkinnedMeshRendererRenamedFields[] = {
+    {"SkinnedMeshRenderer", "m_LodMesh", "m_Mesh"},
+    {"SkinnedMeshRenderer", "m_Animation", "m_DisableAnimationWhenOffscreen"},
 };
 
 void InitializeRendererClass() {
@@ -57,6 +70,12 @@ void CleanupRendererClass() {
   SetRendererBoundsHooks(RendererBoundsHooks{});
   Renderer::CleanupClass();
 }
+
+void InitializeMeshRendererClass() {
+  MeshRenderer::InitializeClass();
+  SetRendererDrawRecordHooks({&Material::AcquireSharedForDrawRecord, &Material::ReleaseSharedForDrawRecord});
+}
+void CleanupMeshRendererClass() { SetRendererDrawRecordHooks({}); }
 
 constexpr int kTemporaryRenderTextureMaxAge = 15;
 
@@ -148,6 +167,10 @@ constexpr ClassImplementation kCameraClasses[] = {
     ImplementedClass<LightmapSettings>(),
     ImplementedClass<Light>(kLightRenamedFields, {&Light::InitializeClass, nullptr, nullptr}),
     ImplementedClass<Skybox>(),
+    ImplementedClass<MeshFilter>(kMeshFilterRenamedFields, {&MeshFilter::InitializeClass, nullptr, nullptr}),
+    ImplementedClass<MeshRenderer>({}, {&InitializeMeshRendererClass, nullptr, &CleanupMeshRendererClass}),
+    UnbuiltClass(kClassIDSkinnedMeshRenderer, kSkinnedMeshRendererRenamedFields),
+    ImplementedClass<SpriteRenderer>({}, {&SpriteRenderer::InitializeClass, nullptr, &SpriteRenderer::CleanupClass}),
 };
 
 const ClassRegistrationUnit gCameraClasses(kCameraClasses);

@@ -212,21 +212,23 @@ class FloorsScanTest(unittest.TestCase):
                 for _, _, _, source, target in edges(ROOT) if target}
         for edge in (("Runtime/Objects/", "Runtime/Serialize/"), ("Runtime/Files/SerializedFiles/", "Runtime/Objects/"),
                      ("Runtime/Textures/", "Runtime/GfxDevice/"), ("Runtime/RenderPipeline/", "Runtime/Camera/"),
-                     ("Classes/", "Platform/Host/"),
+                     ("Runtime/Camera/", "Runtime/Meshes/"), ("Classes/", "Platform/Host/"),
                      ("Runtime/Mono/", "Libraries/libtravik/")):
             self.assertIn(edge, seen)
 
     def test_each_fault_of_a_small_tree(self):
         files = {
             TABLE_FILE: TABLES,
-            "Runtime/Low/Low.h": '#pragma once\n// #include "Runtime/High/High.h"\n/* #include "Runtime/High/High.h" */\n'
-                                 '#include <Runtime/High/High.h>\n#include "Runtime/Low/Deep/Deep.h"\n',
+            "Runtime/Low/Low.h": '#pragma once\n// #include "Runtime/High/High.h"\n'
+                                 '/* #include "Runtime/High/High.h" */\n#include <Runtime/High/High.h>\n'
+                                 '#include "Runtime/Low/Deep/Deep.h"\n',
             "Runtime/Low/Up.cpp": '#include "Runtime/Low/Low.h"\n\n#include "Runtime/Core/Core.h"\n',
             "Runtime/Low/Deep/Deep.h": '#pragma once\n#include "Records.h"\n',
             "Runtime/Low/Parser.y": '%{\n#include "Runtime/High/High.h"\n%}\n',
             "Runtime/Core/Core.h": '#pragma once\n#include "Records.h"\n#include "Runtime/Low/Low.h"\n'
                                    '#include "Runtime/Core/Bindings/Natives.h"\n#include "Missing.h"\n',
-            "Runtime/Core/Bindings/Natives.h": '#pragma once\n#include "Runtime/Core/Core.h"\n#include "Runtime/Top/Top.h"\n',
+            "Runtime/Core/Bindings/Natives.h": '#pragma once\n#include "Runtime/Core/Core.h"\n'
+                                               '#include "Runtime/Top/Top.h"\n',
             "Runtime/High/High.h": '#pragma once\n#include "Runtime/Loose/Loose.h"\n#include "Tools/tool/Tool.h"\n'
                                    '#include "tests/Common/Helper.h"\n#include "Managed/Generated.h"\n',
             "Runtime/Top/Top.h": '#pragma once\n#include "Classes/App.h"\n',
