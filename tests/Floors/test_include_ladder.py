@@ -133,7 +133,8 @@ def violations(root):
     """What breaks the floors under `root`, one text a fault; empty when they hold."""
     root = os.path.abspath(root)
     floors, folders, outside, faults = read_tables(root)
-    if not floors:
+    # A table that places a folder twice or names an unknown floor cannot judge an include.
+    if faults:
         return faults
 
     def named(folder):
@@ -271,7 +272,10 @@ class FloorsScanTest(unittest.TestCase):
             # A folder the table names but the tree lacks, as a row's sub-folder and in a row.
             ("| low | `Runtime/Low/`: `Gone/` |\n| high | `Runtime/High/`, `Runtime/Missing/` |\n", "",
              ["Runtime/Low/Gone/ (low) is in the floors table but not in the tree",
-              "Runtime/Missing/ (high) is in the floors table but not in the tree"]),
+              "Runtime/Missing/ (high) is in the floors table but not in the tree",
+              'Runtime/Low/Up.h:2 includes "Runtime/High/High.h": Runtime/High/ (high) stands above '
+              "Runtime/Low/ (low)"]),
+            # A table that cannot place every folder judges no include.
             ("| low | `Runtime/Low/` |\n| high | `Runtime/High/`, `Runtime/Low/` |\n", "",
              ["Runtime/Low/ stands on more than one floor of the floors table"]),
             ("| low | `Runtime/Low/` |\n| high | `Runtime/High/` |\n", "| `Tools/` | middle |\n",
@@ -285,6 +289,7 @@ class FloorsScanTest(unittest.TestCase):
                                 % (FLOORS_HEADING, floors, OUTSIDE_HEADING, outside),
                     "Runtime/Low/Low.h": "#pragma once\n",
                     "Runtime/High/High.h": '#pragma once\n#include "Runtime/Low/Low.h"\n',
+                    "Runtime/Low/Up.h": '#pragma once\n#include "Runtime/High/High.h"\n',
                 })
                 self.assertEqual(violations(root), expected)
         with tempfile.TemporaryDirectory() as root:
