@@ -1,9 +1,7 @@
-// The rendering classes of cameras, lights, renderers and render settings the engine registers; linked as
-// an object library so that no archive drops it. Cameras with their skybox component, the renderer base,
+// The rendering classes of cameras, lights and render settings the engine registers; linked as an
+// object library so that no archive drops it. Cameras with their skybox component, the renderer base,
 // lights and the render settings are built; the lightmap settings have a stand-in that scenes hold as a level manager. The graphics settings' class start-up makes the camera manager and joins it to the
-// player loop. The mesh filter, mesh renderer and sprite renderer are built; of the skinned mesh renderer
-// only its former field names are known. The mesh renderer's set-up gives renderer draw records their
-// materials.
+// player loop.
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraManager.h"
 #include "Runtime/Camera/CullingGroup.h"
@@ -26,9 +24,9 @@
 #include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Player/LoadSceneOperation.h"
 #include "Runtime/Player/PlayerLoop.h"
-#include "Runtime/Shaders/Assets/Material.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/TempRenderTexturePool.h"
+#include "Runtime/Shaders/Assets/Material.h"
 
 namespace {
 
@@ -70,12 +68,6 @@ void CleanupRendererClass() {
   SetRendererBoundsHooks(RendererBoundsHooks{});
   Renderer::CleanupClass();
 }
-
-void InitializeMeshRendererClass() {
-  MeshRenderer::InitializeClass();
-  SetRendererDrawRecordHooks({&Material::AcquireSharedForDrawRecord, &Material::ReleaseSharedForDrawRecord});
-}
-void CleanupMeshRendererClass() { SetRendererDrawRecordHooks({}); }
 
 constexpr int kTemporaryRenderTextureMaxAge = 15;
 
@@ -157,6 +149,15 @@ void CleanupGraphicsSettingsClass() {
   DestroyTempRenderTexturePool();
   DestroyCameraManager();
 }
+
+// The components that draw meshes: the mesh filter, mesh renderer and sprite renderer are built; of the
+// skinned mesh renderer only its former field names are known. The mesh renderer's set-up gives renderer
+// draw records their materials.
+void InitializeMeshRendererClass() {
+  MeshRenderer::InitializeClass();
+  SetRendererDrawRecordHooks({&Material::AcquireSharedForDrawRecord, &Material::ReleaseSharedForDrawRecord});
+}
+void CleanupMeshRendererClass() { SetRendererDrawRecordHooks({}); }
 
 constexpr ClassImplementation kCameraClasses[] = {
     ImplementedClass<Camera>(kCameraRenamedFields, {&Camera::InitializeClass, nullptr, nullptr}),
