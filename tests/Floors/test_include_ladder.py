@@ -38,6 +38,7 @@ SUFFIXES = (".h", ".cpp", ".inc", ".inl", ".l", ".y")
 # (Runtime/CMakeLists.txt) and the managed runtime's two (its own CMakeLists.txt).
 INCLUDE_ROOTS = ("", "Libraries/libtravik", "Libraries/libtravik/include")
 BACKTICKED_FOLDER = re.compile(r"`([^`]+/)`")
+GENERATED_GRAMMAR_HEADER = ".tab.h"
 
 
 def table_rows(text, heading):
@@ -96,10 +97,15 @@ def deepest(path, folders):
 
 
 def resolve(root, include, including_file):
-    """The file an include names, relative to the repository's root, or None."""
+    """The file an include names, relative to the repository's root, or None. The header the parser
+    generator writes from a grammar into the build folder ("ShaderParser.tab.h") stands where the grammar
+    beside the including file does."""
     bases = [os.path.dirname(including_file)] + [os.path.join(root, base) for base in INCLUDE_ROOTS]
-    for base in bases:
-        candidate = os.path.normpath(os.path.join(base, include))
+    candidates = [os.path.normpath(os.path.join(base, include)) for base in bases]
+    if include.endswith(GENERATED_GRAMMAR_HEADER) and "/" not in include:
+        candidates.append(os.path.join(os.path.dirname(including_file),
+                                       include[:-len(GENERATED_GRAMMAR_HEADER)] + ".y"))
+    for candidate in candidates:
         if os.path.isfile(candidate) and os.path.commonpath([candidate, root]) == root:
             return os.path.relpath(candidate, root).replace(os.sep, "/")
     return None
@@ -226,6 +232,7 @@ class FloorsScanTest(unittest.TestCase):
             "Runtime/Low/Up.cpp": '#include "Runtime/Low/Low.h"\n\n#include "Runtime/Core/Core.h"\n',
             "Runtime/Low/Deep/Deep.h": '#pragma once\n#include "Records.h"\n',
             "Runtime/Low/Parser.y": '%{\n#include "Runtime/High/High.h"\n%}\n',
+            "Runtime/Low/Scanner.l": '%{\n#include "Parser.tab.h"\n#include "Lexer.tab.h"\n%}\n',
             "Runtime/Core/Core.h": '#pragma once\n#include "Records.h"\n#include "Runtime/Low/Low.h"\n'
                                    '#include "Runtime/Core/Bindings/Natives.h"\n#include "Missing.h"\n',
             "Runtime/Core/Bindings/Natives.h": '#pragma once\n#include "Runtime/Core/Core.h"\n'
@@ -260,6 +267,7 @@ class FloorsScanTest(unittest.TestCase):
                 'Runtime/High/High.h:5 includes "Managed/Generated.h", which stands on no floor',
                 'Runtime/Low/Parser.y:2 includes "Runtime/High/High.h": Runtime/High/ (high) stands above '
                 "Runtime/Low/ (low)",
+                'Runtime/Low/Scanner.l:3 includes "Lexer.tab.h", which names no file',
                 'Runtime/Low/Up.cpp:3 includes "Runtime/Core/Core.h": Runtime/Core/ (core) stands above '
                 "Runtime/Low/ (low)",
                 'Runtime/Low/Deep/Deep.h:2 includes "Records.h": Libraries/libtravik/ stands above Runtime/Low/Deep/ '
