@@ -34,16 +34,16 @@ set(ORVEX_LIBRARY_UNITS_COMPILED_ALONE
   Runtime/Foundation/Math/VertexTransformKernels.cpp
   Runtime/Foundation/Memory/ThreadsafeLinearAllocator.cpp
   Runtime/Foundation/Memory/TlsfAllocator.cpp
+  Runtime/Foundation/Modules/ModuleCallbackRegistry.cpp
   Runtime/GfxDevice/GLES/ShadersGLES.cpp
   Runtime/Mono/MeshBindings.cpp
   Runtime/Mono/SceneBindings.cpp
   Runtime/Mono/ScriptFieldTypeTree.cpp
   Runtime/Objects/GameObjects/ObjectQueries.cpp
   Runtime/RenderPipeline/ReplacementPasses.cpp
-  Runtime/Shaders/ModuleCallbackRegistry.cpp
-  Runtime/Shaders/ShaderParser.cpp
+  Runtime/Shaders/Language/ShaderParser.cpp
+  Runtime/Textures/Formats/TextureFormat.cpp
   Runtime/Textures/TempRenderTexturePool.cpp
   Runtime/Textures/Texture2D.cpp
   Runtime/Textures/Texture3D.cpp
-  Runtime/Textures/TextureFormat.cpp
 )

@@ -24,7 +24,7 @@
 #include "Runtime/Files/SerializedFiles/SerializedFile.h"
 #include "Runtime/Foundation/Files/AsyncReadManager.h"
 #include "Runtime/Objects/ClassRegistry.h"
-#include "Runtime/Shaders/ShaderKeywords.h"
+#include "Runtime/Shaders/Properties/ShaderKeywords.h"
 #include "SerializedClasses.h"
 #if ORVEX_CORPUS_SCRIPT_FIELDS
 #include <algorithm>

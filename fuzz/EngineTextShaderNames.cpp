@@ -8,8 +8,8 @@
 
 #include "FuzzCheck.h"
 #include "Runtime/Shaders/Assets/ScriptMapper.h"
-#include "Runtime/Shaders/FastPropertyName.h"
-#include "Runtime/Shaders/ShaderKeywords.h"
+#include "Runtime/Shaders/Properties/FastPropertyName.h"
+#include "Runtime/Shaders/Properties/ShaderKeywords.h"
 
 void CheckShaderNames(std::string_view bytes) {
   InitializePropertyNameRegistry();

@@ -6,7 +6,7 @@
 
 #include "EngineSetup.h"
 #include "FuzzCheck.h"
-#include "Runtime/Shaders/GpuProgramBlob.h"
+#include "Runtime/Shaders/Runtime/GpuProgramBlob.h"
 #include "Runtime/Shaders/Runtime/SubProgramData.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {

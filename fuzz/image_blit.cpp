@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "EngineSetup.h"
-#include "Runtime/Textures/ImageBlit.h"
+#include "Runtime/Textures/Formats/ImageBlit.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   StartFoundationForFuzzing();

@@ -13,9 +13,9 @@
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Player/QualitySettings.h"
 #include "Runtime/Objects/PPtr.h"
-#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/Properties/FastPropertyName.h"
 #include "Runtime/Shaders/Assets/Shader.h"
-#include "Runtime/Shaders/ShaderTags.h"
+#include "Runtime/Shaders/Properties/ShaderTags.h"
 
 void Camera::CullDefault(CameraCullingResult& results) {
   CameraCullRequest request;

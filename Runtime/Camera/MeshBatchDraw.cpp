@@ -14,8 +14,8 @@
 #include "Runtime/Camera/MeshRenderer.h"
 #include "Runtime/Camera/MeshRenderNode.h"
 #include "Runtime/Meshes/MeshVertexFormat.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
-#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Shaders/Properties/GraphicsCaps.h"
+#include "Runtime/Shaders/Properties/ShaderPropertySheet.h"
 
 namespace {
 

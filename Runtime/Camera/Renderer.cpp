@@ -6,7 +6,7 @@
 #include "Runtime/Objects/GameObjects/TagManager.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/Transform/Transform.h"
-#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Shaders/Properties/ShaderPropertySheet.h"
 
 // BaseRenderer
 

@@ -6,7 +6,7 @@
 #include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Objects/Transform/Transform.h"
-#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Shaders/Properties/ShaderPropertySheet.h"
 
 namespace {
 RendererDrawRecordHooks gHooks;

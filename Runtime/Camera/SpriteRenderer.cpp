@@ -21,9 +21,9 @@
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Player/ResourceManager.h"
 #include "Runtime/Shaders/Assets/Material.h"
-#include "Runtime/Shaders/FastPropertyName.h"
-#include "Runtime/Shaders/ShaderPropertySheet.h"
-#include "Runtime/Shaders/TextureProperties.h"
+#include "Runtime/Shaders/Properties/FastPropertyName.h"
+#include "Runtime/Shaders/Properties/ShaderPropertySheet.h"
+#include "Runtime/Shaders/Properties/TextureProperties.h"
 #include "Runtime/Textures/Sprite.h"
 #include "Runtime/Textures/TextureDevice.h"
 

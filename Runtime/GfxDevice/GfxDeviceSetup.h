@@ -96,15 +96,12 @@ struct GfxDevicePlayerHooks {
 void SetGfxDevicePlayerHooks(const GfxDevicePlayerHooks& hooks);
 const GfxDevicePlayerHooks& GetGfxDevicePlayerHooks();
 // What the device's streamed-upload operations ask of the textures above it: one slice of the
-// asynchronous upload, and whether a queued command has finished. Empty: nothing streams, and both
-// operations return at once. Loads ask through getObjectUpload whether a freshly read object started an
-// upload (its command and ticket, the fence a load waits for before integrating it).
+// asynchronous upload, and whether a queued command (opaque here: the textures' record, with the ticket
+// it had when queued) has finished. Empty: nothing streams, and both operations return at once.
 struct AsyncUploadCommand;
-class Object;
 struct GfxAsyncUploadHooks {
   void (*update)(GfxDevice& device, int timeSliceMs, int bufferSizeMB) = nullptr;
   bool (*isUploadDone)(AsyncUploadCommand* command, uint32_t ticket) = nullptr;
-  bool (*getObjectUpload)(Object* object, AsyncUploadCommand** command, uint32_t* ticket) = nullptr;
 };
 void SetGfxAsyncUploadHooks(const GfxAsyncUploadHooks& hooks);
 const GfxAsyncUploadHooks& GetGfxAsyncUploadHooks();

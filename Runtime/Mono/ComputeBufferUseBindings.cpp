@@ -11,7 +11,7 @@
 #include "Runtime/Objects/GameObjects/TagManager.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Shaders/Assets/Material.h"
-#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/Properties/FastPropertyName.h"
 #include "Runtime/Textures/RenderTexture.h"
 
 namespace {

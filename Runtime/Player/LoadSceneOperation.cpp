@@ -22,6 +22,7 @@
 #include "Runtime/Player/PreloadData.h"
 #include "Runtime/Player/QualitySettings.h"
 #include "Runtime/Player/TimeManager.h"
+#include "Runtime/Textures/AsyncUploadManager.h"
 
 namespace {
 
@@ -148,8 +149,7 @@ void LoadOperation::QueueObjectForIntegration(Object* object, void* userData) {
   // A texture whose pixels stream in waits, with its upload's fence, until they are on the device.
   AsyncUploadCommand* command = nullptr;
   uint32_t ticket = 0;
-  const GfxAsyncUploadHooks& uploads = GetGfxAsyncUploadHooks();
-  if (uploads.getObjectUpload != nullptr && uploads.getObjectUpload(object, &command, &ticket)) {
+  if (GetObjectAsyncUpload(object, &command, &ticket)) {
     unsigned char entry[kUploadEntryBytes] = {};
     const uint64_t fence[2] = {reinterpret_cast<uintptr_t>(command), ticket};
     std::memcpy(entry, fence, sizeof(fence));

@@ -35,7 +35,7 @@
 #include "Runtime/Player/ScreenManager.h"
 #include "Runtime/Player/TimeManager.h"
 #include "Runtime/Shaders/Assets/Shader.h"
-#include "Runtime/Shaders/ModuleCallbackRegistry.h"
+#include "Runtime/Foundation/Modules/ModuleCallbackRegistry.h"
 #include "Runtime/Shaders/Runtime/ShaderGlobals.h"
 
 namespace {

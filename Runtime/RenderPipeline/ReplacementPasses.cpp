@@ -13,7 +13,7 @@
 #include "Runtime/Shaders/Assets/Material.h"
 #include "Runtime/Shaders/Assets/Shader.h"
 #include "Runtime/Shaders/Runtime/RuntimeShader.h"
-#include "Runtime/Shaders/ShaderTags.h"
+#include "Runtime/Shaders/Properties/ShaderTags.h"
 
 using Orvex::Material;
 

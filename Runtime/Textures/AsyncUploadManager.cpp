@@ -13,7 +13,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Textures/Texture2D.h"
-#include "Runtime/Textures/TextureFormat.h"
+#include "Runtime/Textures/Formats/TextureFormat.h"
 
 // The ring.
 
@@ -330,10 +330,6 @@ bool IsDoneThroughDevice(AsyncUploadCommand* command, uint32_t ticket) {
   return command == nullptr || AsyncUploadManager::IsUploadDone(command, ticket);
 }
 
-bool ObjectUploadThroughDevice(Object* object, AsyncUploadCommand** command, uint32_t* ticket) {
-  return GetObjectAsyncUpload(object, command, ticket);
-}
-
 void CreateFromStaticInit(void*) { CreateAsyncUploadManager(); }
 void DestroyFromStaticCleanup(void*) { DestroyAsyncUploadManager(); }
 
@@ -351,8 +347,7 @@ bool GetObjectAsyncUpload(Object* object, AsyncUploadCommand** command, uint32_t
 void CreateAsyncUploadManager() {
   if (gManager != nullptr) return;
   gManager = new AsyncUploadManager();
-  SetGfxAsyncUploadHooks(
-      {.update = &UpdateThroughDevice, .isUploadDone = &IsDoneThroughDevice, .getObjectUpload = &ObjectUploadThroughDevice});
+  SetGfxAsyncUploadHooks({.update = &UpdateThroughDevice, .isUploadDone = &IsDoneThroughDevice});
 }
 
 void DestroyAsyncUploadManager() {

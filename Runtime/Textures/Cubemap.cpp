@@ -4,14 +4,14 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Objects/ObjectTransferEntries.h"
 #include "Runtime/Textures/AsyncUploadManager.h"
-#include "Runtime/Textures/ImageBlit.h"
+#include "Runtime/Textures/Formats/ImageBlit.h"
 #include "Runtime/Textures/TextureDevice.h"
 
 ORVEX_DEFINE_VIRTUAL_TRANSFERS(Cubemap)
 
 namespace {
 
-bool IsPowerOfTwo(int value) { return value > 0 && (value & (value - 1)) == 0; }
+bool IsPowerOfTwoSize(int value) { return value > 0 && (value & (value - 1)) == 0; }
 
 }  // namespace
 
@@ -24,7 +24,7 @@ Cubemap::~Cubemap() = default;
 bool Cubemap::InitTexture(int width, int height, int format, uint32_t flags, int imageCount, int mipCount,
                           void* nativeTexture) {
   (void)imageCount;
-  if (!IsPowerOfTwo(width) || !IsPowerOfTwo(height)) {
+  if (!IsPowerOfTwoSize(width) || !IsPowerOfTwoSize(height)) {
     ORVEX_LOG_ERROR_OBJECT("Texture has non-power of two size", GetInstanceID());
     return false;
   }

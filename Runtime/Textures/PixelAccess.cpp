@@ -7,8 +7,8 @@
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
-#include "Runtime/Textures/HalfConversion.h"
-#include "Runtime/Textures/TextureDecompression.h"
+#include "Runtime/Textures/Formats/HalfConversion.h"
+#include "Runtime/Textures/Formats/TextureDecompression.h"
 
 namespace {
 
@@ -17,10 +17,10 @@ constexpr const char* kUnsupportedRead =
     "supported compressed formats.";
 constexpr const char* kUnsupportedWrite =
     "Unsupported texture format - needs to be ARGB32, RGBA32, RGB24, Alpha8 or one of float formats";
-constexpr ColorRGBAf kWhite(1.0f, 1.0f, 1.0f, 1.0f);
+constexpr ColorRGBAf kWhiteColor(1.0f, 1.0f, 1.0f, 1.0f);
 
 uint16_t Load16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-void Store16(uint8_t* p, uint32_t v) {
+void StoreUint16(uint8_t* p, uint32_t v) {
   p[0] = static_cast<uint8_t>(v);
   p[1] = static_cast<uint8_t>(v >> 8);
 }
@@ -31,7 +31,7 @@ float LoadFloat(const uint8_t* p, int index) {
 }
 void StoreFloat(uint8_t* p, int index, float f) { std::memcpy(p + index * 4, &f, 4); }
 float LoadHalf(const uint8_t* p, int index) { return HalfToFloat(Load16(p + index * 2)); }
-void StoreHalf(uint8_t* p, int index, float f) { Store16(p + index * 2, FloatToHalf(f)); }
+void StoreHalf(uint8_t* p, int index, float f) { StoreUint16(p + index * 2, FloatToHalf(f)); }
 
 uint32_t Quantize(float c, uint32_t maximum) {
   if (c < 0.0f) return 0;
@@ -223,9 +223,9 @@ void DecodePixelToColorF(const uint8_t* p, int format, ColorRGBAf& out) {
 void EncodeColor32ToPixel(uint8_t* p, const ColorRGBA32& c, int format) {
   switch (format) {
     case kTexFormatAlpha8: p[0] = c.a; return;
-    case kTexFormatARGB4444: Store16(p, (c.a >> 4) << 12 | (c.r >> 4) << 8 | (c.g >> 4) << 4 | c.b >> 4); return;
-    case kTexFormatRGBA4444: Store16(p, (c.r >> 4) << 12 | (c.g >> 4) << 8 | (c.b >> 4) << 4 | c.a >> 4); return;
-    case kTexFormatRGB565: Store16(p, (c.r >> 3) << 11 | (c.g >> 2) << 5 | c.b >> 3); return;
+    case kTexFormatARGB4444: StoreUint16(p, (c.a >> 4) << 12 | (c.r >> 4) << 8 | (c.g >> 4) << 4 | c.b >> 4); return;
+    case kTexFormatRGBA4444: StoreUint16(p, (c.r >> 4) << 12 | (c.g >> 4) << 8 | (c.b >> 4) << 4 | c.a >> 4); return;
+    case kTexFormatRGB565: StoreUint16(p, (c.r >> 3) << 11 | (c.g >> 2) << 5 | c.b >> 3); return;
     case kTexFormatRGB24: p[0] = c.r, p[1] = c.g, p[2] = c.b; return;
     case kTexFormatBGR24: p[0] = c.b, p[1] = c.g, p[2] = c.r; return;
     case kTexFormatRGBA32: p[0] = c.r, p[1] = c.g, p[2] = c.b, p[3] = c.a; return;
@@ -254,12 +254,12 @@ void EncodeColorFToPixel(uint8_t* p, const ColorRGBAf& c, int format) {
   switch (format) {
     case kTexFormatAlpha8: p[0] = FloatToByte(c.a); return;
     case kTexFormatARGB4444:
-      Store16(p, Quantize(c.a, 15) << 12 | Quantize(c.r, 15) << 8 | Quantize(c.g, 15) << 4 | Quantize(c.b, 15));
+      StoreUint16(p, Quantize(c.a, 15) << 12 | Quantize(c.r, 15) << 8 | Quantize(c.g, 15) << 4 | Quantize(c.b, 15));
       return;
     case kTexFormatRGBA4444:
-      Store16(p, Quantize(c.r, 15) << 12 | Quantize(c.g, 15) << 8 | Quantize(c.b, 15) << 4 | Quantize(c.a, 15));
+      StoreUint16(p, Quantize(c.r, 15) << 12 | Quantize(c.g, 15) << 8 | Quantize(c.b, 15) << 4 | Quantize(c.a, 15));
       return;
-    case kTexFormatRGB565: Store16(p, Quantize(c.r, 31) << 11 | Quantize(c.g, 63) << 5 | Quantize(c.b, 31)); return;
+    case kTexFormatRGB565: StoreUint16(p, Quantize(c.r, 31) << 11 | Quantize(c.g, 63) << 5 | Quantize(c.b, 31)); return;
     case kTexFormatRGB24:
     case kTexFormatRGBA32:
     case kTexFormatARGB32:
@@ -299,7 +299,7 @@ int AddressPixelCoordinate(int coordinate, int size, bool clamp) {
 }
 
 ColorRGBAf GetImagePixel(const ImageReference& image, int x, int y) {
-  ColorRGBAf color = kWhite;
+  ColorRGBAf color = kWhiteColor;
   // The callers address their coordinates; a view without pixels has none to read.
   if (image.GetImageData() == nullptr || x < 0 || y < 0 || x >= image.GetWidth() || y >= image.GetHeight())
     return color;
@@ -322,15 +322,15 @@ ColorRGBAf GetPixelFromData(const uint8_t* data, int width, int height, int form
   if (IsBlockFormat(format)) {
     if (!IsDecodableBlockFormat(format)) {
       ORVEX_LOG_ERROR(kUnsupportedRead);
-      return kWhite;
+      return kWhiteColor;
     }
-    ColorRGBAf color = kWhite;
+    ColorRGBAf color = kWhiteColor;
     if (width > 0 && height > 0 && data != nullptr)
       VisitBlockRectangle(data, width, height, format, x, y, 1, 1,
                           [&](int, int, const uint8_t* rgba) { color = BytesToColor(rgba); });
     return color;
   }
-  if (data == nullptr || width < 1 || height < 1) return kWhite;
+  if (data == nullptr || width < 1 || height < 1) return kWhiteColor;
   return GetImagePixel(
       ImageReference(width, height, GetTextureFormatRowBytes(width, format), format, const_cast<uint8_t*>(data)), x, y);
 }
@@ -341,11 +341,11 @@ ColorRGBAf GetPixelBilinear(const uint8_t* data, int width, int height, int form
   const int iy = static_cast<int>(py < 0.0f ? py - 0.99999994f : py);
   const float fx = px - static_cast<float>(ix), fy = py - static_cast<float>(iy);
 
-  ColorRGBAf t[4] = {kWhite, kWhite, kWhite, kWhite};  // (ix, iy), (ix + 1, iy), (ix, iy + 1), (ix + 1, iy + 1)
+  ColorRGBAf t[4] = {kWhiteColor, kWhiteColor, kWhiteColor, kWhiteColor};  // (ix, iy), (ix + 1, iy), (ix, iy + 1), (ix + 1, iy + 1)
   const bool block = IsBlockFormat(format);
   if (block && !IsDecodableBlockFormat(format)) {
     ORVEX_LOG_ERROR(kUnsupportedRead);
-    return kWhite;
+    return kWhiteColor;
   }
   if (block && ix >= 0 && int64_t{ix} + 1 < width && iy >= 0 && int64_t{iy} + 1 < height) {
     // One decode of the 2x2 neighbourhood instead of four.

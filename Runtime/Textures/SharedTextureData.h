@@ -6,7 +6,7 @@
 
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Foundation/Concurrency/ThreadSharedObject.h"
-#include "Runtime/Textures/Image.h"
+#include "Runtime/Textures/Formats/Image.h"
 
 class SharedTextureData : public ThreadSharedObject {
  public:

@@ -7,7 +7,7 @@
 
 #include "Runtime/Objects/NamedObject.h"
 #include "Runtime/Textures/GLTextureSettings.h"
-#include "Runtime/Textures/Image.h"
+#include "Runtime/Textures/Formats/Image.h"
 
 class Texture : public NamedObject {
  public:

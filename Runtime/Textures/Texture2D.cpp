@@ -7,10 +7,10 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Objects/ObjectTransferEntries.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Shaders/Properties/GraphicsCaps.h"
 #include "Runtime/Textures/AsyncUploadManager.h"
-#include "Runtime/Textures/ImageBlit.h"
-#include "Runtime/Textures/TextureDecompression.h"
+#include "Runtime/Textures/Formats/ImageBlit.h"
+#include "Runtime/Textures/Formats/TextureDecompression.h"
 #include "Runtime/Textures/TextureDevice.h"
 
 ORVEX_DEFINE_VIRTUAL_TRANSFERS(Texture2D)
@@ -419,6 +419,9 @@ void Texture2D::AfterLoadThreaded() {
   AsyncUploadManager* manager = GetAsyncUploadManager();
   if (manager == nullptr || !HasGfxDevice()) return;
   EngineString streamPath = m_StreamData.path;
+  // The persistent manager runs this under its loading lock, which every reader takes after its main
+  // lock on the same thread; the path lookup takes that main lock again (it is recursive), and the
+  // upload manager's lock guards only its own lists and calls out to nothing: no lock order is added.
   if (HasPersistentManager() &&
       !GetPersistentManager().ResolveStreamPath(GetInstanceID(), m_StreamData.path.view(), &streamPath)) {
     // Nothing is read, as after a failed read: the empty store is not uploaded either.

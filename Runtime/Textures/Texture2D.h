@@ -14,7 +14,7 @@
 #include "Runtime/Serialize/TransferBase.h"
 #include "Runtime/Textures/SharedTextureData.h"
 #include "Runtime/Textures/Texture.h"
-#include "Runtime/Textures/TextureFormat.h"
+#include "Runtime/Textures/Formats/TextureFormat.h"
 
 enum Texture2DCreationFlags : uint32_t {
   kTexture2DMipChain = 1,

@@ -4,6 +4,7 @@
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Textures/Formats/TextureFormat.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/Texture.h"
 
@@ -89,3 +90,7 @@ void MarkAllSpritesForUVUpdate() {
 }
 
 }  // namespace texture_device
+
+bool NeedsSoftwareDecompression(int format) {
+  return IsCompressedTextureFormat(format) && !texture_device::SupportsTextureFormat(format);
+}

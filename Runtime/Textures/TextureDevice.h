@@ -49,3 +49,6 @@ int GetActiveColorSpace();
 void RebuildProceduralMaterials(bool unload, bool upload);
 void MarkAllSpritesForUVUpdate();
 }  // namespace texture_device
+
+// True when format is block-compressed and the graphics device cannot sample it.
+bool NeedsSoftwareDecompression(int format);

@@ -26,7 +26,7 @@
 #include "Runtime/Serialize/CachedBlockReader.h"
 #include "Runtime/Serialize/StreamedReader.h"
 #include "Runtime/Serialize/StreamedWriter.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Shaders/Properties/GraphicsCaps.h"
 #include "Runtime/Textures/Texture2D.h"
 
 namespace {

@@ -14,9 +14,9 @@
 #include "../Common/RatioReporter.h"
 #include "BuildPaths.h"
 #include "Runtime/Foundation/Memory/StackAllocator.h"
-#include "Runtime/Shaders/ShaderErrors.h"
-#include "Runtime/Shaders/ShaderParser.h"
-#include "Runtime/Shaders/ShaderScanner.h"
+#include "Runtime/Shaders/Language/ShaderErrors.h"
+#include "Runtime/Shaders/Language/ShaderParser.h"
+#include "Runtime/Shaders/Language/ShaderScanner.h"
 #include "ShaderLanguageBench.h"
 
 namespace {

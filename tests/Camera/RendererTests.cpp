@@ -4,7 +4,7 @@
 
 #include "CameraTestSupport.h"
 #include "Runtime/Camera/GameObjectBounds.h"
-#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Shaders/Properties/ShaderPropertySheet.h"
 
 using namespace camera_test;
 using game_object_tests::MessagesOf;

@@ -22,7 +22,7 @@
 #include "Runtime/GfxDevice/GLES/GLESContext.h"
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Shaders/Properties/GraphicsCaps.h"
 #include "Runtime/iOS/Glue/RenderSurfaceInterface.h"
 #include "Runtime/Camera/Displays.h"
 #include "Runtime/Objects/GameObjects/BehaviourManager.h"

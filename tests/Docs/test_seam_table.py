@@ -48,9 +48,9 @@ NAMED_SEAMS = (
     ("Runtime/Foundation/Files/FileSystem.h", "FileSystem::Mount", r"void Mount\(FileSystemHandler\*"),
     ("Runtime/Player/NativePlugins.h", "RegisterNativePlugin", r"void RegisterNativePlugin\("),
     ("Runtime/Player/TimeManager.h", "TimeManager::SetClock", r"void SetClock\(ClockFunction"),
-    ("Runtime/Shaders/ModuleCallbackRegistry.h", "GetModuleCallbackRegistry",
+    ("Runtime/Foundation/Modules/ModuleCallbackRegistry.h", "GetModuleCallbackRegistry",
      r"ModuleCallbackRegistry& GetModuleCallbackRegistry\("),
-    ("Runtime/Shaders/ModuleCallbackRegistry.h", "SetModuleRegistrationFunctions",
+    ("Runtime/Foundation/Modules/ModuleCallbackRegistry.h", "SetModuleRegistrationFunctions",
      r"void SetModuleRegistrationFunctions\("),
 )
 

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/Properties/FastPropertyName.h"
 
 namespace {
 

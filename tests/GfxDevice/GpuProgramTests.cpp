@@ -11,9 +11,9 @@
 #include "Foundation/Utilities/PythonReference.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/RecordingGfxDevice.h"
-#include "Runtime/Shaders/FastPropertyName.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
-#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Shaders/Properties/FastPropertyName.h"
+#include "Runtime/Shaders/Properties/GraphicsCaps.h"
+#include "Runtime/Shaders/Properties/ShaderPropertySheet.h"
 
 namespace {
 

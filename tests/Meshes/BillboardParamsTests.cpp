@@ -5,7 +5,7 @@
 
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/Meshes/BillboardParams.h"
-#include "Runtime/Shaders/ShaderKeywords.h"
+#include "Runtime/Shaders/Properties/ShaderKeywords.h"
 
 namespace {
 

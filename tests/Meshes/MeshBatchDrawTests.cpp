@@ -17,7 +17,7 @@
 #include "Runtime/Camera/MeshBatchDraw.h"
 #include "Runtime/Camera/MeshRenderer.h"
 #include "Runtime/RenderPipeline/DrawCallBatcher.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Shaders/Properties/GraphicsCaps.h"
 
 using namespace camera_test;
 

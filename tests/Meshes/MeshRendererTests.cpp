@@ -13,7 +13,7 @@
 #include "Runtime/Camera/MeshRenderer.h"
 #include "Runtime/Objects/GameObjects/AddComponent.h"
 #include "Runtime/Shaders/Assets/Material.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Shaders/Properties/GraphicsCaps.h"
 
 using namespace camera_test;
 

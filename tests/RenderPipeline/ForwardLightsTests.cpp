@@ -19,7 +19,7 @@
 #include "Runtime/RenderPipeline/CameraRendering.h"
 #include "Runtime/RenderPipeline/ForwardLights.h"
 #include "Runtime/Shaders/Assets/Material.h"
-#include "Runtime/Shaders/ShaderKeywords.h"
+#include "Runtime/Shaders/Properties/ShaderKeywords.h"
 #include "RenderPipeline/RenderPipelineTestSupport.h"
 
 namespace {

@@ -19,8 +19,8 @@
 #include "Runtime/GfxDevice/RecordingGfxDevice.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Shaders/Assets/Material.h"
-#include "Runtime/Shaders/ShaderKeywords.h"
-#include "Runtime/Shaders/ShaderTags.h"
+#include "Runtime/Shaders/Properties/ShaderKeywords.h"
+#include "Runtime/Shaders/Properties/ShaderTags.h"
 #include "RenderPipeline/RenderPipelineTestSupport.h"
 
 namespace {

@@ -15,8 +15,8 @@
 #include "Runtime/RenderPipeline/CameraRendering.h"
 #include "Runtime/RenderPipeline/ReplacementPasses.h"
 #include "Runtime/Shaders/Assets/Material.h"
-#include "Runtime/Shaders/ShaderKeywords.h"
-#include "Runtime/Shaders/ShaderTags.h"
+#include "Runtime/Shaders/Properties/ShaderKeywords.h"
+#include "Runtime/Shaders/Properties/ShaderTags.h"
 #include "RenderPipeline/RenderPipelineTestSupport.h"
 
 namespace {

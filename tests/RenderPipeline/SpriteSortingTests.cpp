@@ -13,7 +13,7 @@
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/RenderPipeline/CameraRendering.h"
 #include "Runtime/Shaders/Assets/Material.h"
-#include "Runtime/Shaders/ShaderKeywords.h"
+#include "Runtime/Shaders/Properties/ShaderKeywords.h"
 #include "Runtime/Textures/Sprite.h"
 #include "RenderPipeline/RenderPipelineTestSupport.h"
 

@@ -1,4 +1,4 @@
-#include "Runtime/Shaders/GpuProgramBlob.h"
+#include "Runtime/Shaders/Runtime/GpuProgramBlob.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Shaders/Properties/GraphicsCaps.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "Runtime/Shaders/ShaderErrors.h"
+#include "Runtime/Shaders/Language/ShaderErrors.h"
 
 namespace {
 

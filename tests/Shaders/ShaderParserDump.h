@@ -5,11 +5,11 @@
 #include <cstdio>
 #include <string>
 
-#include "Runtime/Shaders/FastPropertyName.h"
-#include "Runtime/Shaders/ShaderErrors.h"
-#include "Runtime/Shaders/ShaderKeywords.h"
-#include "Runtime/Shaders/ShaderParserTree.h"
-#include "Runtime/Shaders/ShaderTags.h"
+#include "Runtime/Shaders/Properties/FastPropertyName.h"
+#include "Runtime/Shaders/Language/ShaderErrors.h"
+#include "Runtime/Shaders/Properties/ShaderKeywords.h"
+#include "Runtime/Shaders/Language/ShaderParserTree.h"
+#include "Runtime/Shaders/Properties/ShaderTags.h"
 
 namespace shader_dump {
 

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "Runtime/Foundation/Memory/StackAllocator.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
-#include "Runtime/Shaders/ShaderErrors.h"
-#include "Runtime/Shaders/ShaderParser.h"
-#include "Runtime/Shaders/ShaderScanner.h"
+#include "Runtime/Shaders/Properties/GraphicsCaps.h"
+#include "Runtime/Shaders/Language/ShaderErrors.h"
+#include "Runtime/Shaders/Language/ShaderParser.h"
+#include "Runtime/Shaders/Language/ShaderScanner.h"
 #include "Shaders/ShaderParserDump.h"
 
 namespace shader_parser_tests {

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "Common/BuildPaths.h"
-#include "Runtime/Shaders/ShaderChannelNames.h"
-#include "Runtime/Shaders/FastPropertyName.h"
-#include "Runtime/Shaders/ShaderTags.h"
+#include "Runtime/Shaders/Properties/ShaderChannelNames.h"
+#include "Runtime/Shaders/Properties/FastPropertyName.h"
+#include "Runtime/Shaders/Properties/ShaderTags.h"
 #include "Shaders/ShaderParserTestSupport.h"
 
 namespace {

@@ -4,9 +4,9 @@
 #include <functional>
 
 #include "Runtime/Foundation/Modules/ModuleSlots.h"
-#include "Runtime/Shaders/FastPropertyName.h"
-#include "Runtime/Shaders/ShaderKeywords.h"
-#include "Runtime/Shaders/ShaderSystem.h"
+#include "Runtime/Shaders/Properties/FastPropertyName.h"
+#include "Runtime/Shaders/Properties/ShaderKeywords.h"
+#include "Runtime/Shaders/Properties/ShaderSystem.h"
 
 namespace shader_tests {
 

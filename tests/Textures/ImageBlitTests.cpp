@@ -14,8 +14,8 @@
 
 #include "Common/BuildPaths.h"
 #include "Foundation/LogCapture.h"
-#include "Runtime/Textures/HalfConversion.h"
-#include "Runtime/Textures/ImageBlit.h"
+#include "Runtime/Textures/Formats/HalfConversion.h"
+#include "Runtime/Textures/Formats/ImageBlit.h"
 #include "Foundation/Utilities/PythonReference.h"
 
 #define STB_IMAGE_RESIZE_STATIC

@@ -16,8 +16,8 @@
 
 #include "Common/BuildPaths.h"
 #include "Foundation/Utilities/PythonReference.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
-#include "Runtime/Textures/ImageBlit.h"
+#include "Runtime/Shaders/Properties/GraphicsCaps.h"
+#include "Runtime/Textures/Formats/ImageBlit.h"
 #include "Runtime/Textures/ImageCoding.h"
 #include "Runtime/Textures/ImageLoad.h"
 

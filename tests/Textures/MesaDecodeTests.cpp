@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "MesaDecoder.h"
-#include "Runtime/Textures/TextureDecompression.h"
-#include "Runtime/Textures/TextureFormat.h"
+#include "Runtime/Textures/Formats/TextureDecompression.h"
+#include "Runtime/Textures/Formats/TextureFormat.h"
 
 using mesa_peer::MesaDecoder;
 

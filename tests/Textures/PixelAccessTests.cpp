@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "Foundation/LogCapture.h"
-#include "Runtime/Textures/HalfConversion.h"
+#include "Runtime/Textures/Formats/HalfConversion.h"
 #include "Runtime/Textures/PixelAccess.h"
-#include "Runtime/Textures/TextureDecompression.h"
+#include "Runtime/Textures/Formats/TextureDecompression.h"
 
 namespace {
 

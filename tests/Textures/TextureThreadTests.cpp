@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "Runtime/Foundation/Jobs/JobScheduling.h"
-#include "Runtime/Textures/ImageBlit.h"
+#include "Runtime/Textures/Formats/ImageBlit.h"
 #include "Runtime/Textures/ImageCoding.h"
-#include "Runtime/Textures/TextureDecompression.h"
+#include "Runtime/Textures/Formats/TextureDecompression.h"
 
 namespace {
 

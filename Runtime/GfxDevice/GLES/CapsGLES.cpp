@@ -9,7 +9,7 @@
 #include "Runtime/Foundation/Base/Console.h"
 #include "Runtime/Foundation/Logging/CommandLine.h"
 #include "Runtime/GfxDevice/GLES/ApiLayerGLES.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Shaders/Properties/GraphicsCaps.h"
 
 namespace {
 

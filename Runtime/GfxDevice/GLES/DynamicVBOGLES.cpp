@@ -1,7 +1,7 @@
 #include "Runtime/GfxDevice/GLES/DynamicVBOGLES.h"
 
 #include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Shaders/Properties/GraphicsCaps.h"
 
 namespace {
 constexpr int kStreamMode = 2;  // rewritten every frame

@@ -18,10 +18,10 @@
 #include "Runtime/GfxDevice/GLES/TexturesGLES.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
-#include "Runtime/Textures/Image.h"
-#include "Runtime/Textures/ImageBlit.h"
-#include "Runtime/Textures/TextureFormat.h"
+#include "Runtime/Shaders/Properties/GraphicsCaps.h"
+#include "Runtime/Textures/Formats/Image.h"
+#include "Runtime/Textures/Formats/ImageBlit.h"
+#include "Runtime/Textures/Formats/TextureFormat.h"
 
 #ifndef GL_BACK_LEFT
 #define GL_BACK_LEFT 0x0402

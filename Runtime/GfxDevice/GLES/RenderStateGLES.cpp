@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Shaders/Properties/GraphicsCaps.h"
 
 namespace {
 

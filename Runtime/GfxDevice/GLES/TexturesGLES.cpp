@@ -5,11 +5,11 @@
 
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/GLES/ApiLayerGLES.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
-#include "Runtime/Textures/Image.h"
-#include "Runtime/Textures/ImageBlit.h"
-#include "Runtime/Textures/TextureDecompression.h"
-#include "Runtime/Textures/TextureFormat.h"
+#include "Runtime/Shaders/Properties/GraphicsCaps.h"
+#include "Runtime/Textures/Formats/Image.h"
+#include "Runtime/Textures/Formats/ImageBlit.h"
+#include "Runtime/Textures/Formats/TextureDecompression.h"
+#include "Runtime/Textures/Formats/TextureFormat.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "Runtime/GfxDevice/GLES/TranslateTablesGLES.h"
 
 #include "Runtime/GfxDevice/GLES/GLHeaders.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
+#include "Runtime/Shaders/Properties/GraphicsCaps.h"
 
 namespace {
 

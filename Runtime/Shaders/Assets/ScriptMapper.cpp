@@ -4,7 +4,7 @@
 
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/ObjectTransferEntries.h"
-#include "Runtime/Shaders/ShaderParser.h"
+#include "Runtime/Shaders/Language/ShaderParser.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "Runtime/Foundation/Containers/EngineString.h"
 #include "Runtime/Foundation/Containers/dynamic_array.h"
-#include "Runtime/Shaders/ShaderParserTree.h"
+#include "Runtime/Shaders/Language/ShaderParserTree.h"
 #include "Runtime/Shaders/Runtime/PassState.h"
 
 class ShaderPropertySheet;

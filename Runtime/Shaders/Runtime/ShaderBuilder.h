@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "Runtime/Foundation/Containers/dynamic_array.h"
-#include "Runtime/Shaders/ShaderParserTree.h"
+#include "Runtime/Shaders/Language/ShaderParserTree.h"
 #include "Runtime/Shaders/Runtime/RuntimeShader.h"
 
 class ShaderErrors;

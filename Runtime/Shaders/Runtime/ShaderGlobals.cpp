@@ -6,7 +6,7 @@
 #include "Runtime/Foundation/Modules/ModuleSlots.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
-#include "Runtime/Shaders/ShaderParser.h"
+#include "Runtime/Shaders/Language/ShaderParser.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // "Material": name; shader <file> <local ID>; color <property> <r> <g> <b> <a> and float <property> <value>
 // (saved values, repeated); renderQueue <queue> (-1, the shader's own, or 0 to 5000).
 #include "Runtime/Shaders/Assets/Material.h"
-#include "Runtime/Shaders/FastPropertyName.h"
+#include "Runtime/Shaders/Properties/FastPropertyName.h"
 #include "Tools/databuilder/Classes/ComponentReferences.h"
 #include "Tools/databuilder/Classes/SettingsFields.h"
 

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "Runtime/Textures/Texture2D.h"
-#include "Runtime/Textures/TextureFormat.h"
+#include "Runtime/Textures/Formats/TextureFormat.h"
 #include "Tools/databuilder/ClassBuilder.h"
 #include "Tools/databuilder/Classes/SettingsFields.h"
 

@@ -15,10 +15,10 @@
 
 #include "BuildPaths.h"
 #include "Runtime/GfxDevice/GLES/GlslProgramGLES.h"
-#include "Runtime/Shaders/GraphicsCaps.h"
-#include "Runtime/Shaders/ShaderErrors.h"
-#include "Runtime/Shaders/ShaderParser.h"
-#include "Runtime/Shaders/ShaderParserTree.h"
+#include "Runtime/Shaders/Properties/GraphicsCaps.h"
+#include "Runtime/Shaders/Language/ShaderErrors.h"
+#include "Runtime/Shaders/Language/ShaderParser.h"
+#include "Runtime/Shaders/Language/ShaderParserTree.h"
 #include "tests/Foundation/LogCapture.h"
 #include "tests/GfxDevice/GLES/GLESTestSupport.h"
 

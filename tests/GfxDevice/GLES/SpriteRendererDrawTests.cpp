@@ -12,11 +12,11 @@
 #include "Runtime/RenderPipeline/DrawCallBatcher.h"
 #include "Runtime/Shaders/Assets/Material.h"
 #include "Runtime/Shaders/Assets/Shader.h"
-#include "Runtime/Shaders/ShaderKeywords.h"
+#include "Runtime/Shaders/Properties/ShaderKeywords.h"
 #include "Runtime/Textures/SharedTextureData.h"
 #include "Runtime/Textures/Sprite.h"
 #include "Runtime/Textures/Texture2D.h"
-#include "Runtime/Textures/TextureFormat.h"
+#include "Runtime/Textures/Formats/TextureFormat.h"
 #include "tests/Common/BuildPaths.h"
 #include "tests/GfxDevice/GLES/DeviceTestSupport.h"
 

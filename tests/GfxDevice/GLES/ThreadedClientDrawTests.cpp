@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/ClientGfxDevice.h"
-#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Shaders/Properties/ShaderPropertySheet.h"
 #include "tests/GfxDevice/GLES/DeviceTestSupport.h"
 
 namespace {

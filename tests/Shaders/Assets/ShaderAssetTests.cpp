@@ -5,7 +5,7 @@
 
 #include "Foundation/LogCapture.h"
 #include "Runtime/Files/Archives/Compression.h"
-#include "Runtime/Shaders/ShaderParser.h"
+#include "Runtime/Shaders/Language/ShaderParser.h"
 #include "Runtime/Shaders/Runtime/ShaderGlobals.h"
 #include "Shaders/Assets/ShaderAssetTestSupport.h"
 

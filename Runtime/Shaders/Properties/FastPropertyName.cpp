@@ -1,0 +1,238 @@
+#include "Runtime/Shaders/Properties/FastPropertyName.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+#include <map>
+
+#include "Runtime/Foundation/Base/CRC32.h"
+#include "Runtime/Foundation/Containers/LabelledStlAllocator.h"
+#include "Runtime/Foundation/Containers/dynamic_array.h"
+#include "Runtime/Foundation/Memory/MemoryManager.h"
+
+namespace {
+
+struct BuiltinName {
+  const char* name;
+  int32_t index;
+};
+
+// Primary names first (index = position), then the aliases.
+constexpr BuiltinName kVectorNames[] = {
+#define ORVEX_BUILTIN_VECTOR(id, name, index) {name, index},
+#define ORVEX_BUILTIN_VECTOR_ALIAS(name, index) {name, index},
+#include "Runtime/Shaders/Properties/BuiltinShaderProperties.inc"
+};
+constexpr int32_t kVectorCount = 0
+#define ORVEX_BUILTIN_VECTOR(id, name, index) +1
+#include "Runtime/Shaders/Properties/BuiltinShaderProperties.inc"
+    ;
+constexpr BuiltinName kMatrixNames[] = {
+#define ORVEX_BUILTIN_MATRIX(id, name, index) {name, index},
+#define ORVEX_BUILTIN_MATRIX_ALIAS(name, index) {name, index},
+#include "Runtime/Shaders/Properties/BuiltinShaderProperties.inc"
+};
+constexpr int32_t kMatrixCount = 0
+#define ORVEX_BUILTIN_MATRIX(id, name, index) +1
+#include "Runtime/Shaders/Properties/BuiltinShaderProperties.inc"
+    ;
+constexpr BuiltinName kTextureNames[] = {
+#define ORVEX_BUILTIN_TEXTURE(name, index) {name, index},
+#include "Runtime/Shaders/Properties/BuiltinShaderProperties.inc"
+};
+constexpr BuiltinName kObjectMatrixNames[] = {
+#define ORVEX_BUILTIN_OBJECT_MATRIX(name, index) {name, index},
+#include "Runtime/Shaders/Properties/BuiltinShaderProperties.inc"
+};
+constexpr int32_t kTextureCount = static_cast<int32_t>(std::size(kTextureNames));
+constexpr int32_t kObjectMatrixCount = static_cast<int32_t>(std::size(kObjectMatrixNames));
+
+// Stored GPU programs and the device's value slots address built-ins by these numbers.
+static_assert(kVectorCount == 118 && std::size(kVectorNames) == 118 + 16);
+static_assert(kMatrixCount == 17 && std::size(kMatrixNames) == 17 + 5);
+static_assert(kTextureCount == 24 && kObjectMatrixCount == 6);
+
+constexpr bool PrimaryIndicesArePositions() {
+  for (int32_t i = 0; i < kVectorCount; ++i)
+    if (kVectorNames[i].index != i) return false;
+  for (int32_t i = 0; i < kMatrixCount; ++i)
+    if (kMatrixNames[i].index != i) return false;
+  for (int32_t i = 0; i < kTextureCount; ++i)
+    if (kTextureNames[i].index != i) return false;
+  return true;
+}
+static_assert(PrimaryIndicesArePositions());
+
+bool FindIn(const BuiltinName* table, size_t count, const char* name, int32_t* index) {
+  for (size_t i = 0; i < count; ++i) {
+    if (std::strcmp(table[i].name, name) != 0) continue;
+    *index = table[i].index;
+    return true;
+  }
+  return false;
+}
+
+struct CStringLess {
+  bool operator()(const char* a, const char* b) const { return std::strcmp(a, b) < 0; }
+};
+using NameMap = std::map<const char*, int32_t, CStringLess,
+                         LabelledStlAllocator<std::pair<const char* const, int32_t>, kMemShader>>;
+
+struct PropertyNameRegistry {
+  NameMap names;  // every name ever initialised, built-ins included; keys are the registry's copies
+  dynamic_array<const char*> registered{kMemShader};  // by registered ID
+};
+
+PropertyNameRegistry* gRegistry = nullptr;
+// Restarts with the registry: IDs index the registered-name array, which a shut-down empties.
+int32_t gNextID = 0;
+
+// Records initialised before start-up. The first 500 live in place, so that static constructors can
+// queue before the memory manager is up; more grow on the C heap. The queue is kept for the process,
+// so a second start-up gives the static records their IDs again.
+struct QueuedName {
+  FastPropertyName* record;
+  const char* name;
+};
+constexpr int32_t kInPlaceQueueCapacity = 500;
+QueuedName gQueueInPlace[kInPlaceQueueCapacity];
+QueuedName* gQueueOverflow = nullptr;
+int32_t gQueueOverflowCapacity = 0;
+int32_t gQueueCount = 0;
+
+QueuedName& QueueEntry(int32_t i) {
+  return i < kInPlaceQueueCapacity ? gQueueInPlace[i] : gQueueOverflow[i - kInPlaceQueueCapacity];
+}
+
+void Enqueue(FastPropertyName* record, const char* name) {
+  const int32_t overflowIndex = gQueueCount - kInPlaceQueueCapacity;
+  if (overflowIndex >= gQueueOverflowCapacity) {
+    const int32_t capacity = gQueueOverflowCapacity == 0 ? 64 : gQueueOverflowCapacity * 2;
+    void* grown = std::realloc(gQueueOverflow, sizeof(QueuedName) * static_cast<size_t>(capacity));
+    if (grown == nullptr) std::abort();  // static start-up cannot report; nothing sane follows
+    gQueueOverflow = static_cast<QueuedName*>(grown);
+    gQueueOverflowCapacity = capacity;
+  }
+  QueueEntry(gQueueCount++) = QueuedName{record, name};
+}
+
+}  // namespace
+
+void FastPropertyName::Init(const char* name) {
+  if (gRegistry == nullptr) {
+    Enqueue(this, name);
+    return;
+  }
+  NameMap& names = gRegistry->names;
+  if (auto found = names.find(name); found != names.end()) {
+    index = found->second;
+    return;
+  }
+  const size_t length = std::strlen(name);
+  char* copy = static_cast<char*>(AllocateWithLabel(length + 1, 16, kMemShader, 0, __FILE__, __LINE__));
+  std::memcpy(copy, name, length + 1);
+  int32_t builtin = 0;
+  if (FindBuiltinVectorName(copy, &builtin)) {
+    index = static_cast<int32_t>(kBuiltinVectorFlag | static_cast<uint32_t>(builtin));
+  } else if (FindBuiltinMatrixName(copy, &builtin)) {
+    index = static_cast<int32_t>(kBuiltinMatrixFlag | static_cast<uint32_t>(builtin));
+  } else if (FindBuiltinTextureName(copy, &builtin)) {
+    index = static_cast<int32_t>(kBuiltinTextureFlag | static_cast<uint32_t>(builtin));
+  } else {
+    index = gNextID++;
+    gRegistry->registered.push_back(copy);
+  }
+  names.emplace(copy, index);
+}
+
+const char* FastPropertyName::GetName(int32_t id) {
+  static constexpr const char kNoName[] = "<noninit>";
+  if (id == -1) return kNoName;
+  const uint32_t bits = static_cast<uint32_t>(id);
+  const int32_t builtin = static_cast<int32_t>(bits & kBuiltinIndexMask);
+  const char* name = nullptr;
+  switch (bits & kBuiltinFlagMask) {
+    case kBuiltinVectorFlag: name = GetBuiltinVectorName(builtin); break;
+    case kBuiltinMatrixFlag: name = GetBuiltinMatrixName(builtin); break;
+    case kBuiltinTextureFlag: name = GetBuiltinTextureName(builtin); break;
+    default:
+      if (gRegistry != nullptr && static_cast<size_t>(id) < gRegistry->registered.size())
+        name = gRegistry->registered[static_cast<size_t>(id)];
+      break;
+  }
+  return name != nullptr ? name : kNoName;
+}
+
+int32_t GetPropertyNameID(const char* name) {
+  if (gRegistry == nullptr) return kPropertyNameUninitialized;
+  FastPropertyName record;
+  record.Init(name);
+  return record.index;
+}
+
+uint32_t ComputePropertyNameHash(const char* name) {
+  return CRC32End(CRC32Update(CRC32Begin(), name, std::strlen(name))) & 0x0FFFFFFFu;
+}
+
+int32_t FindPropertyIDByHash(uint32_t hash) {
+  if (gRegistry == nullptr) return -1;
+  int32_t id = -1;
+  for (const auto& [name, nameID] : gRegistry->names)
+    if (ComputePropertyNameHash(name) == hash) id = nameID;
+  return id;
+}
+
+bool FindBuiltinVectorName(const char* name, int32_t* index) {
+  return FindIn(kVectorNames, std::size(kVectorNames), name, index);
+}
+bool FindBuiltinMatrixName(const char* name, int32_t* index) {
+  return FindIn(kMatrixNames, std::size(kMatrixNames), name, index);
+}
+bool FindBuiltinTextureName(const char* name, int32_t* index) {
+  return FindIn(kTextureNames, std::size(kTextureNames), name, index);
+}
+bool FindBuiltinObjectMatrixName(const char* name, int32_t* index) {
+  return FindIn(kObjectMatrixNames, std::size(kObjectMatrixNames), name, index);
+}
+
+const char* GetBuiltinVectorName(int32_t index) {
+  return index >= 0 && index < kVectorCount ? kVectorNames[index].name : nullptr;
+}
+const char* GetBuiltinMatrixName(int32_t index) {
+  return index >= 0 && index < kMatrixCount ? kMatrixNames[index].name : nullptr;
+}
+const char* GetBuiltinTextureName(int32_t index) {
+  return index >= 0 && index < kTextureCount ? kTextureNames[index].name : nullptr;
+}
+const char* GetBuiltinObjectMatrixName(int32_t index) {
+  return index >= 0 && index < kObjectMatrixCount ? kObjectMatrixNames[index].name : nullptr;
+}
+int32_t GetBuiltinVectorCount() { return kVectorCount; }
+int32_t GetBuiltinMatrixCount() { return kMatrixCount; }
+int32_t GetBuiltinTextureCount() { return kTextureCount; }
+int32_t GetBuiltinObjectMatrixCount() { return kObjectMatrixCount; }
+
+void InitializePropertyNameRegistry() {
+  if (gRegistry != nullptr) return;
+  gRegistry = NewObjectWithLabel<PropertyNameRegistry>(kMemShader, __FILE__, __LINE__);
+  gNextID = 0;
+  // Counted up front: a replayed record is re-initialised directly and never queues again.
+  const int32_t queued = gQueueCount;
+  for (int32_t i = 0; i < queued; ++i) QueueEntry(i).record->Init(QueueEntry(i).name);
+}
+
+void CleanupPropertyNameRegistry() {
+  if (gRegistry == nullptr) return;
+  PropertyNameRegistry* registry = gRegistry;
+  gRegistry = nullptr;
+  // Every key is a copy the registry made; registered names are the same copies.
+  for (const auto& entry : registry->names) FreeWithLabel(const_cast<char*>(entry.first), kMemShader);
+  DeleteObjectWithLabel(registry, kMemShader);
+  gNextID = 0;
+}
+
+bool IsPropertyNameRegistryInitialized() { return gRegistry != nullptr; }
+
+int32_t GetPropertyNameStartupQueueCount() { return gQueueCount; }
+
+void ClearPropertyNameStartupQueue() { gQueueCount = 0; }
