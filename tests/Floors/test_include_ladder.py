@@ -16,8 +16,10 @@ fails on:
   - an include of a file on no floor outside Runtime/, and one that names no file at all.
 An include of a Runtime/ file that stands on no floor is not judged: that file is reported itself.
 
-Run as a script (`python3 test_include_ladder.py --faults [tree]`) it prints what breaks the floors.
+The failure lists every fault, then the climbing includes counted by folders. Run as a script
+(`python3 test_include_ladder.py --faults [tree]`) it prints the same.
 """
+import collections
 import os
 import re
 import sys
@@ -135,8 +137,9 @@ def edges(root):
     return found
 
 
-def violations(root):
-    """What breaks the floors under `root`, one text a fault; empty when they hold."""
+def violations(root, climbs=None):
+    """What breaks the floors under `root`, one text a fault; empty when they hold. A given Counter gets
+    one count per climbing include, keyed by (the including file's folder, the included file's)."""
     root = os.path.abspath(root)
     floors, folders, outside, faults = read_tables(root)
     # A table that places a folder twice or names an unknown floor cannot judge an include.
@@ -161,6 +164,8 @@ def violations(root):
         if lands is not None:
             if folders[lands] > folders[source]:
                 faults.append("%s: %s stands above %s" % (where, named(lands), named(source)))
+                if climbs is not None:
+                    climbs[(source, lands)] += 1
             continue
         beyond = deepest(target, outside)
         if beyond is not None:
@@ -173,6 +178,16 @@ def violations(root):
         elif not target.startswith(ENGINE):
             faults.append("%s, which stands on no floor" % where)
     return faults
+
+
+def report(root):
+    """The faults, one a line, then the climbs counted by folders, most first: what a reader fixes."""
+    climbs = collections.Counter()
+    lines = violations(root, climbs)
+    if climbs:
+        lines += ["", "climbing includes by folders:"]
+        lines += ["%4d %s -> %s" % (count, source, target) for (source, target), count in climbs.most_common()]
+    return "\n  ".join(lines)
 
 
 def write_tree(root, files):
@@ -204,9 +219,8 @@ TABLES = """# Runtime
 
 class FloorsIncludeLadderTest(unittest.TestCase):
     def test_no_include_climbs_the_floors(self):
-        faults = violations(ROOT)
-        self.assertEqual(faults, [], "the engine's files and includes against the floors of %s:\n  %s"
-                         % (TABLE_FILE, "\n  ".join(faults)))
+        self.assertEqual(violations(ROOT), [], "the engine's files and includes against the floors of %s:\n  %s"
+                         % (TABLE_FILE, report(ROOT)))
 
 
 class FloorsScanTest(unittest.TestCase):
@@ -274,6 +288,12 @@ class FloorsScanTest(unittest.TestCase):
                 "(low); the core is the lowest floor that may include it",
                 'Classes/App.h:4 includes "Tools/tool/Tool.h": no floor may include Tools/',
             ])
+            # The report's tally names the folders of each climb.
+            climbs = collections.Counter()
+            violations(root, climbs)
+            self.assertEqual(climbs, {("Runtime/Core/", "Runtime/Core/Bindings/"): 1,
+                                      ("Runtime/Core/Bindings/", "Runtime/Top/"): 1,
+                                      ("Runtime/Low/", "Runtime/High/"): 1, ("Runtime/Low/", "Runtime/Core/"): 1})
 
     def test_faults_of_the_tables(self):
         cases = (
@@ -307,6 +327,6 @@ class FloorsScanTest(unittest.TestCase):
 
 if __name__ == "__main__":
     if sys.argv[1:2] == ["--faults"]:
-        print("\n".join(violations(sys.argv[2] if len(sys.argv) > 2 else ROOT)))
+        print(report(sys.argv[2] if len(sys.argv) > 2 else ROOT).replace("\n  ", "\n"))
     else:
         unittest.main()
