@@ -21,8 +21,8 @@
 #include "Runtime/Foundation/Utilities/UTF16String.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/Object.h"
-#include "Runtime/Player/BuildSettings.h"
-#include "Runtime/Player/ManagerTable.h"
+#include "Runtime/Player/Settings/BuildSettings.h"
+#include "Runtime/Player/Settings/ManagerTable.h"
 #include "Runtime/Player/ResourceManager.h"
 #include "Runtime/Player/SceneManager.h"
 

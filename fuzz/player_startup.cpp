@@ -18,13 +18,13 @@
 #include "Runtime/Objects/GameObjects/TagManager.h"
 #include "Runtime/Objects/Lifecycle/DelayedCallManager.h"
 #include "Runtime/Objects/Object.h"
-#include "Runtime/Player/BuildSettings.h"
-#include "Runtime/Player/InputManager.h"
+#include "Runtime/Player/Settings/BuildSettings.h"
+#include "Runtime/Player/Settings/InputManager.h"
 #include "Runtime/Player/PlayerLoop.h"
-#include "Runtime/Player/PlayerSettings.h"
+#include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/Player/PlayerStartup.h"
-#include "Runtime/Player/QualitySettings.h"
-#include "Runtime/Player/TimeManager.h"
+#include "Runtime/Player/Settings/QualitySettings.h"
+#include "Runtime/Player/Settings/TimeManager.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // surface check, and screenshots are read from the framebuffer the present step binds for reading (the
 // resolved one). Main thread only.
 #include "Runtime/Objects/Lifecycle/ScreenCapture.h"
-#include "Runtime/Player/ScreenManager.h"
+#include "Runtime/Player/Settings/ScreenManager.h"
 
 class DisplayScreenManager : public ScreenManager {
  public:

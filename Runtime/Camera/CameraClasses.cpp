@@ -1,7 +1,8 @@
 // The rendering classes of cameras, lights and render settings the engine registers; linked as an
 // object library so that no archive drops it. Cameras with their skybox component, the renderer base,
-// lights and the render settings are built; the lightmap settings have a stand-in that scenes hold as a level manager. The graphics settings' class start-up makes the camera manager and joins it to the
-// player loop.
+// lights and the render settings are built; the lightmap settings have a stand-in that scenes hold as a
+// level manager. The graphics settings' class start-up makes the camera manager and the temporary render
+// texture pool, which the player loop and scene loading then use.
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraManager.h"
 #include "Runtime/Camera/CullingGroup.h"
@@ -22,8 +23,6 @@
 #include "Runtime/Foundation/Base/StaticInitializers.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Objects/ClassRegistration.h"
-#include "Runtime/Player/LoadSceneOperation.h"
-#include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/TempRenderTexturePool.h"
 #include "Runtime/Shaders/Assets/Material.h"
@@ -69,42 +68,6 @@ void CleanupRendererClass() {
   Renderer::CleanupClass();
 }
 
-constexpr int kTemporaryRenderTextureMaxAge = 15;
-
-// A finished scene load drops every free temporary: none of them was asked for by the new scene.
-const SceneLoadCleanupHooks kSceneLoadCleanup = {
-    .destroyFreeTemporaryRenderTextures = +[] {
-      if (TempRenderTexturePool* pool = GetTempRenderTexturePool()) pool->GarbageCollect(0);
-    },
-};
-}  // namespace
-
-// The player loop's rendering steps, filled while the camera manager exists.
-void InstallPlayerLoopRendering(bool install) {
-  SetSceneLoadCleanupHooks(install ? &kSceneLoadCleanup : nullptr);
-  PlayerLoopCallbacks& loop = GetPlayerLoopCallbacks();
-  loop.sendBecameInvisible = install ? +[] { GetRendererScene().SendBecameInvisible(); } : nullptr;
-  // The step that handles pending scene objects also ages the player's temporary render textures.
-  loop.updatePendingRenderers = install ? +[] {
-    UpdatePendingRenderers();
-    if (TempRenderTexturePool* pool = GetTempRenderTexturePool()) pool->GarbageCollect(kTemporaryRenderTextureMaxAge);
-  }
-                                        : nullptr;
-  loop.renderTextureTargetCameras = install ? +[] {
-    if (CameraManager* manager = GetCameraManager()) manager->RenderTextureTargetCameras();
-  }
-                                            : nullptr;
-  loop.renderDisplayCameras = install ? +[](int display) {
-    if (CameraManager* manager = GetCameraManager()) manager->RenderDisplayCameras(display);
-  } : nullptr;
-  loop.releaseCameraIntermediates = install ? +[] {
-    if (CameraManager* manager = GetCameraManager()) manager->ReleaseCameraIntermediates();
-  } : nullptr;
-  loop.releaseSceneIntermediates = install ? +[] { GetRendererScene().ReleaseIntermediates(0); } : nullptr;
-}
-
-namespace {
-
 // Render textures ask for the viewport of the camera rendering now and the size of the current one.
 const RenderTextureCameraHooks kRenderTextureCameraHooks = {
     [](RectInt& rect) {
@@ -136,7 +99,6 @@ const RenderTextureCameraHooks kRenderTextureCameraHooks = {
 void InitializeGraphicsSettingsClass() {
   CreateCameraManager();
   CreateTempRenderTexturePool();
-  InstallPlayerLoopRendering(true);
   SetRenderTextureCameraHooks(&kRenderTextureCameraHooks);
   InstallGraphicsDeviceEngineHooks();
 }
@@ -144,7 +106,6 @@ void InitializeGraphicsSettingsClass() {
 void CleanupGraphicsSettingsClass() {
   RemoveGraphicsDeviceEngineHooks();
   SetRenderTextureCameraHooks(nullptr);
-  InstallPlayerLoopRendering(false);
   if (TempRenderTexturePool* pool = GetTempRenderTexturePool()) pool->Clear();
   DestroyTempRenderTexturePool();
   DestroyCameraManager();

@@ -77,8 +77,5 @@ CameraManager* GetCameraManager();
 struct RenderTextureCameraHooks;
 // What the cameras answer render textures; installed with the graphics settings class.
 const RenderTextureCameraHooks& CameraRenderTextureHookTable();
-// Fills (or empties) the player loop's rendering steps; the graphics settings class does it while the
-// camera manager exists. The pending-renderers step also collects the temporary render textures.
-void InstallPlayerLoopRendering(bool install);
 void CreateCameraManager();
 void DestroyCameraManager();

@@ -1,6 +1,6 @@
 #include "Runtime/Camera/Displays.h"
 
-#include "Runtime/Player/ScreenManager.h"
+#include "Runtime/Player/Settings/ScreenManager.h"
 
 namespace {
 

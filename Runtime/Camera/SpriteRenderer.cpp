@@ -19,7 +19,7 @@
 #include "Runtime/Objects/GameObjects/GameObject.h"
 #include "Runtime/Objects/Transform/RectTransform.h"
 #include "Runtime/Objects/Transform/Transform.h"
-#include "Runtime/Player/ResourceManager.h"
+#include "Runtime/Files/SerializedFiles/BuiltinResourceTable.h"
 #include "Runtime/Shaders/Assets/Material.h"
 #include "Runtime/Shaders/Properties/FastPropertyName.h"
 #include "Runtime/Shaders/Properties/ShaderPropertySheet.h"

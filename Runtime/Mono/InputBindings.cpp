@@ -6,7 +6,7 @@
 #include "Runtime/Foundation/Math/Vector2.h"
 #include "Runtime/Foundation/Math/Vector3.h"
 #include "Runtime/Mono/ScriptingApi.h"
-#include "Runtime/Player/InputManager.h"
+#include "Runtime/Player/Settings/InputManager.h"
 #include "Runtime/iOS/InputGlueStandIn.h"
 
 namespace {

@@ -3,10 +3,10 @@
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Mono/ScriptingApi.h"
-#include "Runtime/Player/BuildSettings.h"
-#include "Runtime/Player/DirectorManager.h"
+#include "Runtime/Player/Settings/BuildSettings.h"
+#include "Runtime/Player/Director/DirectorManager.h"
 #include "Runtime/Player/LoadSceneOperation.h"
-#include "Runtime/Player/Playable.h"
+#include "Runtime/Player/Director/Playable.h"
 #include "Runtime/Player/PreloadManager.h"
 #include "Runtime/Player/SceneManager.h"
 

@@ -8,7 +8,7 @@
 #include "Runtime/Mono/ScriptingApi.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingManager.h"
-#include "Runtime/Player/Playable.h"
+#include "Runtime/Player/Director/Playable.h"
 
 namespace {
 

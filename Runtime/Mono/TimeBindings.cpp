@@ -5,7 +5,7 @@
 
 #include "Runtime/Foundation/Math/Vector3.h"
 #include "Runtime/Foundation/Utilities/GlobalRandomState.h"
-#include "Runtime/Player/TimeManager.h"
+#include "Runtime/Player/Settings/TimeManager.h"
 
 float Time_Get_Custom_PropTime() {
   const TimeManager* time = GetTimeManagerPtr();

@@ -309,6 +309,8 @@ Object* ReadObjectByInstanceID(int32_t instanceID) {
   return gPersistentManagerHooks.loadObjectByInstanceID(instanceID);
 }
 
+Object* LookupObjectInMemory(int32_t instanceID) { return LookupUnderLock(instanceID); }
+
 Object* LookupObjectLocked(int32_t instanceID, int flags) {
   if ((flags & 1) == 0) return PPtr<Object>(instanceID).Resolve();
   if (Object* object = LookupUnderLock(instanceID)) return object;

@@ -205,6 +205,8 @@ inline InstanceIDMap& GetInstanceIDMap() {
 
 // The slow path of reference resolution: null for IDs of 0 or less, else the persistent manager's load.
 Object* ReadObjectByInstanceID(int32_t instanceID);
+// The object the map holds now, or null; never a load. Takes the registry lock.
+Object* LookupObjectInMemory(int32_t instanceID);
 // With flag bit 0 clear, resolves like a reference; with it set, the object in the map or the one the
 // persistent manager is loading under the ID, never starting a load.
 Object* LookupObjectLocked(int32_t instanceID, int flags);

@@ -19,10 +19,11 @@
 #include "Runtime/Objects/Lifecycle/DelayedCallManager.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/PPtr.h"
-#include "Runtime/Player/PreloadData.h"
-#include "Runtime/Player/QualitySettings.h"
-#include "Runtime/Player/TimeManager.h"
+#include "Runtime/Player/Settings/PreloadData.h"
+#include "Runtime/Player/Settings/QualitySettings.h"
+#include "Runtime/Player/Settings/TimeManager.h"
 #include "Runtime/Textures/AsyncUploadManager.h"
+#include "Runtime/Textures/TempRenderTexturePool.h"
 
 namespace {
 
@@ -50,11 +51,6 @@ bool IsSceneAssetClass(int classID) {
   return IsDerivedFrom(classID, kClassIDMaterial) || IsDerivedFrom(classID, kClassIDSprite) ||
          IsDerivedFrom(classID, kClassIDTexture) || IsDerivedFrom(classID, kClassIDMesh) ||
          IsDerivedFrom(classID, kClassIDAnimationClip);
-}
-
-Object* LookupInMemory(int32_t instanceID) {
-  Mutex::AutoLock lock(GetObjectRegistryLock());
-  return GetInstanceIDMap().Lookup(instanceID);
 }
 
 }  // namespace
@@ -208,7 +204,7 @@ void LoadSceneOperation::Perform() {
   dynamic_array<int32_t> preload(kMemTempAlloc);
   if (!m_SharedAssetsName.empty()) {
     const int32_t firstID = manager.InstanceIDFromPathAndLocalID(m_SharedAssetsName.c_str(), 1);
-    Object* first = LookupInMemory(firstID);
+    Object* first = LookupObjectInMemory(firstID);
     if (first == nullptr) first = manager.ReadObjectThreaded(firstID);
     if (PreloadData* data = dynamic_cast<PreloadData*>(first)) {
       preload.assign(data->m_Assets.begin(), data->m_Assets.end());
@@ -385,17 +381,10 @@ void LoadSceneOperation::UnloadPreviousSceneObjects() {
   ConsolePrintf("UnloadTime: %f ms\n", milliseconds);
 }
 
-namespace {
-const SceneLoadCleanupHooks* gCleanupHooks = nullptr;
-}  // namespace
-
-void SetSceneLoadCleanupHooks(const SceneLoadCleanupHooks* hooks) { gCleanupHooks = hooks; }
-const SceneLoadCleanupHooks* GetSceneLoadCleanupHooksOrNull() { return gCleanupHooks; }
-
 void LoadSceneOperation::AfterSceneLoad() {
   GetGlobalCallbacks().SceneLoadedCallbacks.Invoke();
-  if (gCleanupHooks != nullptr && gCleanupHooks->destroyFreeTemporaryRenderTextures != nullptr)
-    gCleanupHooks->destroyFreeTemporaryRenderTextures();
+  // The free temporary render textures go: they were sized for the scene that left.
+  if (TempRenderTexturePool* pool = GetTempRenderTexturePool()) pool->GarbageCollect(0);
   // The graphics device, the managed collector and renderers take part once their subsystems exist.
   if (Object* physics = ManagerPtrByIndex(kManagerSlotPhysicsManager)) physics->AfterLoad(kPhysicsAfterLoadMode);
   if (DelayedCallManager* calls = GetDelayedCallManager()) calls->Update(kDelayedCallSceneLoaded);

@@ -121,12 +121,3 @@ class LoadSceneOperation : public LoadOperation {
   bool m_ActivationPending = false;
   friend class RuntimeSceneManager;
 };
-
-// What a scene load's clean-up asks of the floors above the player once the scene is in: the free
-// temporary render textures go (they were sized for the scene that left). Null or an empty slot: the
-// step is skipped.
-struct SceneLoadCleanupHooks {
-  void (*destroyFreeTemporaryRenderTextures)();
-};
-void SetSceneLoadCleanupHooks(const SceneLoadCleanupHooks* hooks);
-const SceneLoadCleanupHooks* GetSceneLoadCleanupHooksOrNull();

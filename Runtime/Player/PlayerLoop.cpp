@@ -9,16 +9,22 @@
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Threads/Clock.h"
 #include "Runtime/Foundation/Threads/Thread.h"
+#include "Runtime/Camera/CameraManager.h"
+#include "Runtime/Camera/PendingRenderers.h"
+#include "Runtime/Camera/RendererScene.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Objects/GameObjects/BehaviourManager.h"
 #include "Runtime/Objects/Lifecycle/DelayedCallManager.h"
 #include "Runtime/Objects/ManagerContext.h"
-#include "Runtime/Player/InputManager.h"
+#include "Runtime/Player/Director/DirectorManager.h"
 #include "Runtime/Player/PreloadManager.h"
-#include "Runtime/Player/ScreenManager.h"
-#include "Runtime/Player/TimeManager.h"
+#include "Runtime/Player/Settings/InputManager.h"
+#include "Runtime/Player/Settings/ScreenManager.h"
+#include "Runtime/Player/Settings/TimeManager.h"
+#include "Runtime/RenderPipeline/CanvasHooks.h"
 #include "Runtime/Shaders/Assets/Shader.h"
+#include "Runtime/Textures/TempRenderTexturePool.h"
 
 namespace {
 
@@ -35,6 +41,13 @@ int gDeviceFrameIndex = 0;
 
 inline void Call(PlayerLoopCallbacks::Hook hook) {
   if (hook != nullptr) hook();
+}
+
+// Frames a free temporary render texture is kept for reuse before the pool destroys it.
+constexpr int kTemporaryRenderTextureMaxAge = 15;
+
+inline void RunDirectorStage(DirectorManager* director, int stage) {
+  if (director != nullptr) director->RunStage(stage);
 }
 
 // A frame reads the tick counter a dozen times or more; the processor's invariant time-stamp counter
@@ -104,14 +117,16 @@ inline bool RenderPrimaryDisplay() {
       }
     }
   }
-  if (gCallbacks.renderTextureTargetCameras != nullptr) gCallbacks.renderTextureTargetCameras();
+  // The cameras exist from the graphics settings' class start-up to its clean-up.
+  CameraManager* cameras = GetCameraManager();
+  if (cameras != nullptr) cameras->RenderTextureTargetCameras();
   if (device != nullptr) {
     if (!device->IsInsideFrame()) device->BeginFrame();
     device->BeginDisplay(0);
   }
   ScreenManager* screen = GetScreenManagerPtr();
   if (screen != nullptr) screen->SetCurrentDisplay(0);
-  if (gCallbacks.renderDisplayCameras != nullptr) gCallbacks.renderDisplayCameras(0);
+  if (cameras != nullptr) cameras->RenderDisplayCameras(0);
   if (gCallbacks.renderOverlayCanvases != nullptr) gCallbacks.renderOverlayCanvases(0);
   if (gCallbacks.guiRepaint != nullptr) gCallbacks.guiRepaint(0);
   if (screen != nullptr) screen->SetCurrentDisplay(0);
@@ -185,7 +200,9 @@ void RunFrame() {
     }
   }
   if (time != nullptr) time->Update();
-  if (renderingAllowed) Call(gCallbacks.sendBecameInvisible);
+  // The renderer scene's steps run while the cameras exist, as the cameras' own do.
+  const bool rendering = GetCameraManager() != nullptr;
+  if (renderingAllowed && rendering) GetRendererScene().SendBecameInvisible();
 
   Call(gCallbacks.cloudWebServicesUpdate);
   UpdateCursorInsideWindow(screen, input);
@@ -199,21 +216,23 @@ void RunFrame() {
     RunDelayedCalls(kDelayedCallEarlyFrame);
   }
 
-  Call(gCallbacks.directorBeginFixedLoop);
+  // Made with the runtime statics; absent only in tests that run the loop without them.
+  DirectorManager* director = GetDirectorManagerPtr();
+  if (director != nullptr) director->AdvanceFrameTime();
   int32_t fixedSteps = 0;
   while (time != nullptr && time->StepFixedTime()) {
-    Call(gCallbacks.directorFixedStep);
+    if (director != nullptr) director->AdvanceFixedTime();
     if (fixedSteps == 0) Call(gCallbacks.physicsFirstFixedStep);
     {
       Scope scope(gTimings.fixedBehaviourTicks);
       RunBehaviours(GetFixedBehaviourManager());
-      Call(gCallbacks.directorStage0);
+      RunDirectorStage(director, 0);
     }
     {
       Scope scope(gTimings.fixedPhysicsTicks);
       Call(gCallbacks.physics2DFixedUpdate);
     }
-    Call(gCallbacks.directorStage1);
+    RunDirectorStage(director, 1);
     {
       Scope scope(gTimings.coroutineTicks);
       RunDelayedCalls(kDelayedCallFixedStep);
@@ -229,7 +248,7 @@ void RunFrame() {
   {
     Scope scope(gTimings.behaviourTicks);
     RunBehaviours(GetBehaviourManager());
-    Call(gCallbacks.directorStage2);
+    RunDirectorStage(director, 2);
   }
   {
     Scope scope(gTimings.coroutineTicks);
@@ -237,14 +256,14 @@ void RunFrame() {
   }
   {
     Scope scope(gTimings.animationTicks);
-    Call(gCallbacks.directorStage3);
-    Call(gCallbacks.directorStage4);
+    RunDirectorStage(director, 3);
+    RunDirectorStage(director, 4);
   }
   Call(gCallbacks.particleSystemBeginUpdateAll);
   {
     Scope scope(gTimings.behaviourTicks);
     RunBehaviours(GetLateBehaviourManager());
-    Call(gCallbacks.directorStage5);
+    RunDirectorStage(director, 5);
   }
   {
     Scope scope(gTimings.coroutineTicks);
@@ -252,23 +271,30 @@ void RunFrame() {
   }
   Call(gCallbacks.deferredPlatformEvents);
   Call(gCallbacks.updateCanvasRectTransforms);
-  Call(gCallbacks.updateCanvasScales);
-  Call(gCallbacks.willRenderCanvases);
+  const CanvasHooks& canvases = GetCanvasHooks();
+  if (canvases.updateCanvasScales != nullptr) canvases.updateCanvasScales();
+  if (canvases.willRenderCanvases != nullptr) canvases.willRenderCanvases();
   Call(gCallbacks.particleSystemEndUpdateAll);
   Call(gCallbacks.globalIlluminationUpdate);
   // Work other threads handed to this one (a finalized coroutine handle's release among it).
   if (MainThreadMessageQueue* queue = GetMainThreadMessageQueue()) ProcessMainThreadMessages(*queue);
   RunBehaviours(GetUpdateManager());
-  Call(gCallbacks.directorStage6);
+  RunDirectorStage(director, 6);
   Call(gCallbacks.prepareWorldSpaceCanvases);
   Call(gCallbacks.prepareCameraCanvases);
 
-  Call(gCallbacks.updatePendingRenderers);
+  if (rendering) {
+    UpdatePendingRenderers();
+    // The step that handles pending scene objects also ages the player's temporary render textures.
+    if (TempRenderTexturePool* pool = GetTempRenderTexturePool()) pool->GarbageCollect(kTemporaryRenderTextureMaxAge);
+  }
   {
     const uint64_t start = kTimed ? Ticks() : 0;
     const bool rendered = RenderPrimaryDisplay();
-    if (!rendered) Call(gCallbacks.releaseCameraIntermediates);
-    Call(gCallbacks.releaseSceneIntermediates);
+    if (!rendered) {
+      if (CameraManager* cameras = GetCameraManager()) cameras->ReleaseCameraIntermediates();
+    }
+    if (rendering) GetRendererScene().ReleaseIntermediates(0);
     RunDelayedCalls(kDelayedCallEndOfFrame);
     if (device != nullptr) device->EndFrame();
     // Without a device, or when the device presents at the end of the step, the frame goes out now; a

@@ -1,8 +1,9 @@
 #pragma once
 // One engine frame, in one fixed order: the frame clock, the loaders, input, the fixed-step loop, the
-// scripts' update phases, the engine systems, rendering, presenting and the end-of-frame resets.
-// Optional modules take part only through the slots of PlayerLoopCallbacks, which they fill when they
-// initialise; an empty slot costs one null test. Main thread only.
+// scripts' update phases, the director's time and stages, the engine systems, rendering, presenting and
+// the end-of-frame resets. The loop calls the director, the renderers and the cameras itself; optional
+// modules not built yet and the platform take part only through the slots of PlayerLoopCallbacks, which
+// they fill when they initialise; an empty slot costs one null test. Main thread only.
 #include <cstdint>
 
 struct PlayerLoopCallbacks {
@@ -11,42 +12,21 @@ struct PlayerLoopCallbacks {
   Hook cloudWebServicesUpdate;
   Hook textGeneratorCacheCleanup;
   Hook updateCanvasRectTransforms;
-  Hook directorBeginFixedLoop;
-  Hook directorFixedStep;
   Hook physicsFirstFixedStep;
-  Hook directorStage0;
   Hook physics2DFixedUpdate;
-  Hook directorStage1;
   Hook physics2DAfterFixedLoop;
   Hook guiInputEvents;
   Hook speedTreeWindUpdate;
-  Hook directorStage2;
-  Hook directorStage3;
-  Hook directorStage4;
   Hook particleSystemBeginUpdateAll;
-  Hook directorStage5;
   // The platform's deferred events (pause and resume announced by the platform), after the scripts and
   // animation and before the cameras.
   Hook deferredPlatformEvents;
-  Hook updateCanvasScales;
-  Hook willRenderCanvases;
   Hook particleSystemEndUpdateAll;
   Hook globalIlluminationUpdate;
-  Hook directorStage6;
   Hook prepareWorldSpaceCanvases;
   Hook prepareCameraCanvases;
   DisplayHook renderOverlayCanvases;
   DisplayHook guiRepaint;
-  // The renderers and cameras: visibility notices at the frame's start, the renderers' scene
-  // registration before rendering, the cameras of render textures before the device frame begins and
-  // those of each display inside it, the release step of a frame that is not rendered, and the release of
-  // the frame's intermediate renderers after it.
-  Hook sendBecameInvisible;
-  Hook updatePendingRenderers;
-  Hook renderTextureTargetCameras;
-  DisplayHook renderDisplayCameras;
-  Hook releaseCameraIntermediates;
-  Hook releaseSceneIntermediates;
 };
 PlayerLoopCallbacks& GetPlayerLoopCallbacks();
 

@@ -18,9 +18,9 @@
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/ObjectReferenceCollector.h"
 #include "Runtime/Objects/PPtr.h"
-#include "Runtime/Player/BuildSettings.h"
+#include "Runtime/Player/Settings/BuildSettings.h"
 #include "Runtime/Player/LoadSceneOperation.h"
-#include "Runtime/Player/ManagerTable.h"
+#include "Runtime/Player/Settings/ManagerTable.h"
 #include "Runtime/Player/PreloadManager.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
-#include "Runtime/Player/QualitySettings.h"
+#include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/RenderPipeline/DrawCallBatcher.h"
 #include "Runtime/RenderPipeline/ForwardLights.h"
 #include "Runtime/Camera/Light.h"

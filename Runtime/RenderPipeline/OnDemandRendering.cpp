@@ -8,7 +8,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Objects/PPtr.h"
-#include "Runtime/Player/PlayerLoop.h"
+#include "Runtime/RenderPipeline/CanvasHooks.h"
 #include "Runtime/Shaders/Properties/ShaderKeywords.h"
 #include "Runtime/Textures/RenderTexture.h"
 
@@ -62,9 +62,9 @@ struct CameraRenderStateBackup {
 
 void Camera::RenderOnDemand(uint32_t flags, Shader* replacement, const char* tag) {
   UpdatePendingRenderers();
-  const PlayerLoopCallbacks& loop = GetPlayerLoopCallbacks();
-  if (loop.updateCanvasScales != nullptr) loop.updateCanvasScales();
-  if (loop.willRenderCanvases != nullptr) loop.willRenderCanvases();
+  const CanvasHooks& canvases = GetCanvasHooks();
+  if (canvases.updateCanvasScales != nullptr) canvases.updateCanvasScales();
+  if (canvases.willRenderCanvases != nullptr) canvases.willRenderCanvases();
   if (!HasGfxDevice()) return;
   ShaderPassContext& state = GetDefaultPassContext();
   const bool keepState = (flags & kRenderNoStateSave) == 0;

@@ -30,7 +30,7 @@
 #include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Objects/PPtr.h"
-#include "Runtime/Player/PreloadData.h"
+#include "Runtime/Player/Settings/PreloadData.h"
 #include "Runtime/Text/Font.h"
 #include "bench/Common/RatioReporter.h"
 #include "bench/Objects/EngineBenchmarkScope.h"

@@ -13,8 +13,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "Runtime/Player/DirectorManager.h"
-#include "Runtime/Player/DirectorPlayer.h"
+#include "Runtime/Player/Director/DirectorManager.h"
+#include "Runtime/Player/Director/DirectorPlayer.h"
 #include "bench/Common/RatioReporter.h"
 #include "bench/Objects/EngineBenchmarkScope.h"
 

@@ -3,9 +3,9 @@
 // indirect calls as the filled frame makes into its slots. The ratio shows what the loop's own work
 // (clock, fixed-step bookkeeping, the engine's per-frame managers) costs beyond the calls.
 //
-// The peer's call count is counted, not assumed: one steady filled frame with counting hooks (31 with
-// two fixed steps). Its calls go through a table behind a volatile pointer, so the compiler knows
-// neither target nor count, and the no-op ends in a memory clobber, so no call can be folded away.
+// The peer's call count is counted, not assumed: one steady filled frame with counting hooks. Its calls
+// go through a table behind a volatile pointer, so the compiler knows neither target nor count, and the
+// no-op ends in a memory clobber, so no call can be folded away.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -14,7 +14,8 @@
 #include "Runtime/Objects/GameObjects/BehaviourManager.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Player/PlayerLoop.h"
-#include "Runtime/Player/TimeManager.h"
+#include "Runtime/Player/Settings/TimeManager.h"
+#include "Runtime/RenderPipeline/CanvasHooks.h"
 #include "bench/Common/RatioReporter.h"
 #include "bench/Objects/EngineBenchmarkScope.h"
 
@@ -30,18 +31,18 @@ PlayerLoopCallbacks Filled(PlayerLoopCallbacks::Hook hook, PlayerLoopCallbacks::
   PlayerLoopCallbacks c = {};
   PlayerLoopCallbacks::Hook* slots[] = {
       &c.cloudWebServicesUpdate, &c.textGeneratorCacheCleanup, &c.updateCanvasRectTransforms,
-      &c.directorBeginFixedLoop, &c.directorFixedStep, &c.physicsFirstFixedStep, &c.directorStage0,
-      &c.physics2DFixedUpdate, &c.directorStage1, &c.physics2DAfterFixedLoop, &c.guiInputEvents,
-      &c.speedTreeWindUpdate, &c.directorStage2, &c.directorStage3, &c.directorStage4,
-      &c.particleSystemBeginUpdateAll, &c.directorStage5, &c.updateCanvasScales, &c.willRenderCanvases,
-      &c.particleSystemEndUpdateAll, &c.globalIlluminationUpdate, &c.directorStage6, &c.prepareWorldSpaceCanvases,
-      &c.prepareCameraCanvases, &c.sendBecameInvisible, &c.updatePendingRenderers, &c.renderTextureTargetCameras,
-      &c.releaseCameraIntermediates, &c.releaseSceneIntermediates};
+      &c.physicsFirstFixedStep, &c.physics2DFixedUpdate, &c.physics2DAfterFixedLoop, &c.guiInputEvents,
+      &c.speedTreeWindUpdate, &c.particleSystemBeginUpdateAll, &c.particleSystemEndUpdateAll,
+      &c.globalIlluminationUpdate, &c.prepareWorldSpaceCanvases, &c.prepareCameraCanvases};
   for (PlayerLoopCallbacks::Hook* slot : slots) *slot = hook;
   c.renderOverlayCanvases = display;
   c.guiRepaint = display;
-  c.renderDisplayCameras = display;
   return c;
+}
+
+// The canvases' two steps sit in their own table, which on-demand camera renders run too.
+void FillCanvasHooks(PlayerLoopCallbacks::Hook hook) {
+  GetCanvasHooks() = {hook, hook};
 }
 
 struct LoopWorld {
@@ -56,6 +57,7 @@ struct LoopWorld {
   ~LoopWorld() {
     SetManagerInContext(kManagerSlotTimeManager, nullptr);
     GetPlayerLoopCallbacks() = {};
+    GetCanvasHooks() = {};
     DestroyBehaviourManagers();
   }
   static HostConfig Config() {
@@ -75,6 +77,7 @@ struct LoopWorld {
 void FrameEmpty(benchmark::State& state) {
   LoopWorld world;
   GetPlayerLoopCallbacks() = {};
+  GetCanvasHooks() = {};
   for (auto _ : state) world.Frame();
   state.SetItemsProcessed(state.iterations());
 }
@@ -82,6 +85,7 @@ void FrameEmpty(benchmark::State& state) {
 void FrameFilled(benchmark::State& state) {
   LoopWorld world;
   GetPlayerLoopCallbacks() = Filled(&NoOp, &NoOpDisplay);
+  FillCanvasHooks(&NoOp);
   for (auto _ : state) world.Frame();
   state.SetItemsProcessed(state.iterations());
 }
@@ -115,6 +119,7 @@ int main(int argc, char** argv) {
     // How many slot calls a steady filled frame makes.
     LoopWorld world;
     GetPlayerLoopCallbacks() = Filled(&Counting, &CountingDisplay);
+    FillCanvasHooks(&Counting);
     gSlotCalls = 0;
     world.Frame();
   }

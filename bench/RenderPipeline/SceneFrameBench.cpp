@@ -32,7 +32,7 @@
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/PlayerStartup.h"
-#include "Runtime/Player/ScreenManager.h"
+#include "Runtime/Player/Settings/ScreenManager.h"
 #include "bench/Common/HeadlessEngine.h"
 #include "bench/Common/RatioReporter.h"
 #include "BuildPaths.h"

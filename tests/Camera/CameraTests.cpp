@@ -10,12 +10,12 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/RecordingGfxDevice.h"
 #include "Runtime/Objects/GameObjects/BehaviourManager.h"
-#include "Runtime/Player/LoadSceneOperation.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Shaders/Properties/GraphicsCaps.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/TempRenderTexturePool.h"
 #include "Runtime/Textures/Texture.h"
+#include "Textures/TempRenderTextureTestSupport.h"
 
 using namespace camera_test;
 
@@ -238,26 +238,14 @@ TEST_F(CameraTest, DestroyingItsTargetTextureLeavesTheCameraDrawingToTheScreen) 
   SetRenderTextureCameraHooks(nullptr);
 }
 
-size_t RenderTextureCount() {
-  dynamic_array<Object*> found(kMemTempAlloc);
-  Object::FindObjectsOfType(kClassIDRenderTexture, found, false);
-  return found.size();
-}
-
 // Headless frames that get and release temporaries of changing sizes: each size is reused while it is
 // asked for and destroyed 16 collections after its last release, so the frames leave no texture.
 TEST_F(CameraTest, TheFrameLoopCollectsTemporaryRenderTextures) {
-  Texture::InitializeClass();
-  RecordingGfxDevice device;
-  SetGfxDevice(&device);
-  const GraphicsCaps savedCaps = GetGraphicsCaps();
-  GetGraphicsCaps().supportsRenderTextures = true;
-  GetGraphicsCaps().maxRenderTextureSize = 1024;
+  using texture_test::RenderTextureCount;
+  texture_test::TempRenderTextureScope textures;
   CreateBehaviourManagers();
-  CreateTempRenderTexturePool();
-  InstallPlayerLoopRendering(true);
   const size_t before = RenderTextureCount();
-  TempRenderTexturePool& pool = *GetTempRenderTexturePool();
+  TempRenderTexturePool& pool = textures.Pool();
   size_t most = 0;
   for (int frame = 0; frame < 100; ++frame) {
     const int side = 16 << (frame / 10 % 3);  // a new size every ten frames
@@ -274,43 +262,7 @@ TEST_F(CameraTest, TheFrameLoopCollectsTemporaryRenderTextures) {
   for (int frame = 0; frame < 16; ++frame) PlayerLoop();
   EXPECT_EQ(RenderTextureCount(), before);
   EXPECT_EQ(pool.GetFreeCount(), 0u);
-  InstallPlayerLoopRendering(false);
-  DestroyTempRenderTexturePool();
   DestroyBehaviourManagers();
-  GetGraphicsCaps() = savedCaps;
-  SetGfxDevice(nullptr);
-  Texture::CleanupClass();
-}
-
-// What the cameras leave to a finished scene load: every free temporary goes at once, the ones in use
-// stay.
-TEST_F(CameraTest, ASceneLoadDestroysEveryFreeTemporaryRenderTexture) {
-  Texture::InitializeClass();
-  RecordingGfxDevice device;
-  SetGfxDevice(&device);
-  const GraphicsCaps savedCaps = GetGraphicsCaps();
-  GetGraphicsCaps().supportsRenderTextures = true;
-  GetGraphicsCaps().maxRenderTextureSize = 1024;
-  CreateTempRenderTexturePool();
-  InstallPlayerLoopRendering(true);
-  const SceneLoadCleanupHooks* hooks = GetSceneLoadCleanupHooksOrNull();
-  ASSERT_NE(hooks, nullptr);
-  ASSERT_NE(hooks->destroyFreeTemporaryRenderTextures, nullptr);
-  const size_t before = RenderTextureCount();
-  TempRenderTexturePool& pool = *GetTempRenderTexturePool();
-  RenderTexture* kept = pool.GetTempBuffer(32, 32, 0, 0, kTempBufferLazyCreation, 0, 1);
-  for (int side : {16, 64}) pool.ReleaseTempBuffer(pool.GetTempBuffer(side, side, 0, 0, kTempBufferLazyCreation, 0, 1));
-  ASSERT_EQ(pool.GetFreeCount(), 2u);
-  hooks->destroyFreeTemporaryRenderTextures();
-  EXPECT_EQ(pool.GetFreeCount(), 0u);
-  EXPECT_EQ(RenderTextureCount(), before + 1);
-  pool.ReleaseTempBuffer(kept);
-  InstallPlayerLoopRendering(false);
-  EXPECT_EQ(GetSceneLoadCleanupHooksOrNull(), nullptr);
-  DestroyTempRenderTexturePool();
-  GetGraphicsCaps() = savedCaps;
-  SetGfxDevice(nullptr);
-  Texture::CleanupClass();
 }
 
 }  // namespace

@@ -17,7 +17,7 @@
 #include "Runtime/Mono/CameraBindings.h"
 #include "Runtime/Mono/SceneBindings.h"
 #include "Runtime/Mono/ScriptingApi.h"
-#include "Runtime/Player/DirectorManager.h"
+#include "Runtime/Player/Director/DirectorManager.h"
 
 using namespace engine_api_test;
 

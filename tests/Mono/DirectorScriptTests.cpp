@@ -11,9 +11,9 @@
 #include "Foundation/LogCapture.h"
 #include "Runtime/Mono/ScriptingApi.h"
 #include "Runtime/Objects/ManagerContext.h"
-#include "Runtime/Player/DirectorManager.h"
-#include "Runtime/Player/DirectorPlayer.h"
-#include "Runtime/Player/TimeManager.h"
+#include "Runtime/Player/Director/DirectorManager.h"
+#include "Runtime/Player/Director/DirectorPlayer.h"
+#include "Runtime/Player/Settings/TimeManager.h"
 #include "TravikApi.h"
 
 namespace {
@@ -77,7 +77,7 @@ class DirectorScriptTest : public ::testing::Test {
     time.SetTimeScale(timeScale);
     gClock += 1.0 / 30.0;
     time.Update();
-    DirectorFrameTimeHook();
+    GetDirectorManager().AdvanceFrameTime();
     GetDirectorManager().RunStage(2);
   }
   std::vector<Call> CallsOf(const Playable* node, const char* method) const {

@@ -10,7 +10,7 @@
 #include "Runtime/Objects/GameObjects/MessageHandler.h"
 #include "Runtime/Objects/Lifecycle/PlayerPause.h"
 #include "Runtime/Objects/ManagerContext.h"
-#include "Runtime/Player/BuildSettings.h"
+#include "Runtime/Player/Settings/BuildSettings.h"
 #include "Runtime/iOS/Glue/PlatformInterface.h"
 
 namespace bridge_test {

@@ -9,9 +9,9 @@
 
 #include "Foundation/LogCapture.h"
 #include "Runtime/Objects/ManagerContext.h"
-#include "Runtime/Player/BuildSettings.h"
-#include "Runtime/Player/CursorState.h"
-#include "Runtime/Player/PlayerSettings.h"
+#include "Runtime/Player/Settings/BuildSettings.h"
+#include "Runtime/Player/Settings/CursorState.h"
+#include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/Serialize/TypeTreeGenerator.h"
 #include "Runtime/Serialize/TypeTreeMatchingReader/TypeTreeMatchingReader.h"
 #include "Serialize/LayoutTestSupport.h"

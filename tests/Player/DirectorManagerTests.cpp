@@ -7,9 +7,9 @@
 
 #include "Foundation/LogCapture.h"
 #include "Runtime/Objects/ManagerContext.h"
-#include "Runtime/Player/DirectorManager.h"
-#include "Runtime/Player/DirectorPlayer.h"
-#include "Runtime/Player/TimeManager.h"
+#include "Runtime/Player/Director/DirectorManager.h"
+#include "Runtime/Player/Director/DirectorPlayer.h"
+#include "Runtime/Player/Settings/TimeManager.h"
 
 namespace {
 
@@ -137,8 +137,8 @@ TEST_F(DirectorManagerTest, GraphsAdvanceByTheirTimeModeAndFixedStageGraphsByThe
   const float delta = time.GetDeltaTime();
   const auto unscaledDelta = static_cast<float>(time.GetUnscaledDeltaTime());
   ASSERT_NE(delta, unscaledDelta);
-  DirectorFrameTimeHook();
-  for (int i = 0; i < 3; ++i) DirectorFixedTimeHook();
+  GetDirectorManager().AdvanceFrameTime();
+  for (int i = 0; i < 3; ++i) GetDirectorManager().AdvanceFixedTime();
   struct Expected {
     const char* name;
     TestPlayer* player;

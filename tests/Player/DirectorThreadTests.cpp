@@ -11,8 +11,8 @@
 #include "Foundation/Jobs/JobTestSupport.h"
 #include "Foundation/LogCapture.h"
 #include "Runtime/Foundation/Jobs/JobScheduling.h"
-#include "Runtime/Player/DirectorManager.h"
-#include "Runtime/Player/DirectorPlayer.h"
+#include "Runtime/Player/Director/DirectorManager.h"
+#include "Runtime/Player/Director/DirectorPlayer.h"
 
 namespace {
 
@@ -104,7 +104,7 @@ TEST(DirectorThreadTest, RandomEditsBetweenFramesOnEightWorkersLeaveThePoolAtIts
       for (Playable* root : roots) ASSERT_FALSE(SlotsName(root, gone));
     }
     if (op % kOperationsPerFrame == kOperationsPerFrame - 1) {
-      DirectorFrameTimeHook();
+      GetDirectorManager().AdvanceFrameTime();
       director.RunStage(2);
       ++frames;
     }

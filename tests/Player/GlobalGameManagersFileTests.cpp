@@ -12,11 +12,11 @@
 #include "Runtime/Files/SerializedFiles/SerializedFile.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Camera/GraphicsSettings.h"
-#include "Runtime/Player/BuildSettings.h"
-#include "Runtime/Player/InputManager.h"
-#include "Runtime/Player/PlayerSettings.h"
-#include "Runtime/Player/QualitySettings.h"
-#include "Runtime/Player/TimeManager.h"
+#include "Runtime/Player/Settings/BuildSettings.h"
+#include "Runtime/Player/Settings/InputManager.h"
+#include "Runtime/Player/Settings/PlayerSettings.h"
+#include "Runtime/Player/Settings/QualitySettings.h"
+#include "Runtime/Player/Settings/TimeManager.h"
 #include "BuildPaths.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "Foundation/LogCapture.h"
-#include "Runtime/Player/Playable.h"
+#include "Runtime/Player/Director/Playable.h"
 
 namespace {
 

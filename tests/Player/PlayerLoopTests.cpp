@@ -1,8 +1,10 @@
-// The player loop: the order of its steps and hook slots in a frame, the fixed-step count, the
-// recursion guard, and a steady frame that allocates nothing. The clock is the headless host's virtual
-// one, so every frame lasts exactly one display-link interval.
+// The player loop: the order of its steps, the director's stages and hook slots in a frame, the
+// fixed-step count, the director's time advance, the recursion guard, and a steady frame that allocates
+// nothing. The clock is the headless host's virtual one, so every frame lasts exactly one display-link
+// interval.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,8 +14,11 @@
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Objects/GameObjects/BehaviourManager.h"
 #include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Player/Director/DirectorManager.h"
+#include "Runtime/Player/Director/DirectorPlayer.h"
 #include "Runtime/Player/PlayerLoop.h"
-#include "Runtime/Player/TimeManager.h"
+#include "Runtime/Player/Settings/TimeManager.h"
+#include "Runtime/RenderPipeline/CanvasHooks.h"
 
 namespace {
 
@@ -31,29 +36,40 @@ std::vector<std::string> Recorded() { return std::vector<std::string>(gRecorded,
 RECORDER(cloudWebServicesUpdate)
 RECORDER(textGeneratorCacheCleanup)
 RECORDER(updateCanvasRectTransforms)
-RECORDER(directorBeginFixedLoop)
-RECORDER(directorFixedStep)
 RECORDER(physicsFirstFixedStep)
-RECORDER(directorStage0)
 RECORDER(physics2DFixedUpdate)
-RECORDER(directorStage1)
 RECORDER(physics2DAfterFixedLoop)
 RECORDER(guiInputEvents)
 RECORDER(speedTreeWindUpdate)
-RECORDER(directorStage2)
-RECORDER(directorStage3)
-RECORDER(directorStage4)
 RECORDER(particleSystemBeginUpdateAll)
-RECORDER(directorStage5)
 RECORDER(deferredPlatformEvents)
 RECORDER(updateCanvasScales)
 RECORDER(willRenderCanvases)
 RECORDER(particleSystemEndUpdateAll)
 RECORDER(globalIlluminationUpdate)
-RECORDER(directorStage6)
 RECORDER(prepareWorldSpaceCanvases)
 RECORDER(prepareCameraCanvases)
 #undef RECORDER
+// The loop runs the director's stages itself: a player of each stage records its stage's name from the
+// stage's update step, so the stages take their places among the slots. Stage 0 plays on fixed time.
+const char* const kStageNames[kDirectorStageCount] = {"directorStage0", "directorStage1", "directorStage2",
+                                                      "directorStage3", "directorStage4", "directorStage5",
+                                                      "directorStage6"};
+class StagePlayer : public DirectorPlayer {
+ public:
+  explicit StagePlayer(uint32_t stage) : DirectorPlayer(kMemBaseObject, CreationMode::Register), m_Stage(stage) {}
+  void ApplyGraphUpdateStage() override {
+    if (GetGraphPlayer() != nullptr) GetGraphPlayer()->SetUpdateStage(m_Stage);
+  }
+  void AddUpdateSteps(dynamic_array<DirectorUpdateStep>& steps) override { steps.push_back({&Step, m_Stage}); }
+  static void Step(dynamic_array<DirectorRootEntry>& entries) {
+    for (size_t i = 0; i < entries.size(); ++i) Record(kStageNames[static_cast<StagePlayer*>(entries[i].player)->m_Stage]);
+  }
+
+ private:
+  uint32_t m_Stage;
+};
+
 void RenderOverlay(int display) { Record(display == 0 ? "renderOverlayCanvases(0)" : "renderOverlayCanvases(?)"); }
 void GuiRepaint(int display) { Record(display == 0 ? "guiRepaint(0)" : "guiRepaint(?)"); }
 
@@ -67,11 +83,9 @@ PlayerLoopCallbacks RecordingCallbacks() {
   PlayerLoopCallbacks c{};
 #define FILL(slot) c.slot = &slot##Hook;
   FILL(cloudWebServicesUpdate) FILL(textGeneratorCacheCleanup) FILL(updateCanvasRectTransforms)
-  FILL(directorBeginFixedLoop) FILL(directorFixedStep) FILL(physicsFirstFixedStep) FILL(directorStage0)
-  FILL(physics2DFixedUpdate) FILL(directorStage1) FILL(physics2DAfterFixedLoop) FILL(guiInputEvents)
-  FILL(speedTreeWindUpdate) FILL(directorStage2) FILL(directorStage3) FILL(directorStage4)
-  FILL(particleSystemBeginUpdateAll) FILL(directorStage5) FILL(deferredPlatformEvents) FILL(updateCanvasScales) FILL(willRenderCanvases)
-  FILL(particleSystemEndUpdateAll) FILL(globalIlluminationUpdate) FILL(directorStage6)
+  FILL(physicsFirstFixedStep) FILL(physics2DFixedUpdate) FILL(physics2DAfterFixedLoop) FILL(guiInputEvents)
+  FILL(speedTreeWindUpdate) FILL(particleSystemBeginUpdateAll) FILL(deferredPlatformEvents)
+  FILL(particleSystemEndUpdateAll) FILL(globalIlluminationUpdate)
   FILL(prepareWorldSpaceCanvases) FILL(prepareCameraCanvases)
 #undef FILL
   c.renderOverlayCanvases = &RenderOverlay;
@@ -98,10 +112,24 @@ class PlayerLoopTest : public ::testing::Test {
     time.ResetTime(true);
     SetManagerInContext(kManagerSlotTimeManager, &time);
     GetPlayerLoopCallbacks() = RecordingCallbacks();
+    GetCanvasHooks() = {&updateCanvasScalesHook, &willRenderCanvasesHook};
     SetPresentHook(&Present);
+    for (uint32_t stage = 0; stage < kDirectorStageCount; ++stage) {
+      StagePlayer& player = *stagePlayers.emplace_back(std::make_unique<StagePlayer>(stage));
+      player.Play(stageRoots.emplace_back(NewPlayable<Playable>()), nullptr);
+    }
     gRecordedCount = 0;
   }
   void TearDown() override {
+    for (auto& player : stagePlayers) player->Stop();
+    for (Playable* root : stageRoots) {
+      Playable::Disconnect(root, 0);
+      DestroyPlayable(root);
+    }
+    // One stage run carries out the unregistrations.
+    GetDirectorManager().RunStage(2);
+    stagePlayers.clear();
+    GetCanvasHooks() = {};
     GetPlayerLoopCallbacks() = {};
     SetPresentHook(nullptr);
     SetManagerInContext(kManagerSlotTimeManager, nullptr);
@@ -115,19 +143,24 @@ class PlayerLoopTest : public ::testing::Test {
     }
   }
 
+  // The time of the stage's graph.
+  double StageTime(uint32_t stage) const { return stagePlayers[stage]->GetGraphPlayer()->GetTime(); }
+
   HeadlessHost host;
   TimeManager time;
+  std::vector<std::unique_ptr<StagePlayer>> stagePlayers;
+  std::vector<Playable*> stageRoots;
 };
 
 TEST_F(PlayerLoopTest, ASteadyFrameCallsEverySlotInOrder) {
   Frames(3);  // after a reset the clock holds one frame and then takes a short start-up step
   gRecordedCount = 0;
+  const double fixedBefore = StageTime(0);
+  const double frameBefore = StageTime(2);
   Frames(1);
-  const std::vector<std::string> fixedStep = {"directorFixedStep", "directorStage0", "physics2DFixedUpdate",
-                                              "directorStage1"};
+  const std::vector<std::string> fixedStep = {"directorStage0", "physics2DFixedUpdate", "directorStage1"};
   std::vector<std::string> expected = {"cloudWebServicesUpdate", "textGeneratorCacheCleanup",
-                                       "updateCanvasRectTransforms", "directorBeginFixedLoop",
-                                       "directorFixedStep", "physicsFirstFixedStep", "directorStage0",
+                                       "updateCanvasRectTransforms", "physicsFirstFixedStep", "directorStage0",
                                        "physics2DFixedUpdate", "directorStage1"};
   expected.insert(expected.end(), fixedStep.begin(), fixedStep.end());
   for (const char* name :
@@ -140,6 +173,9 @@ TEST_F(PlayerLoopTest, ASteadyFrameCallsEverySlotInOrder) {
     expected.push_back(name);
   EXPECT_EQ(Recorded(), expected);
   EXPECT_EQ(gPresentedFixedCount, 2);
+  // The director's time: fixed-time graphs by each fixed step, the others by the frame's delta.
+  EXPECT_NEAR(StageTime(0) - fixedBefore, 2.0 / 60.0, 1e-6);
+  EXPECT_NEAR(StageTime(2) - frameBefore, 1.0 / 30.0, 1e-6);
   EXPECT_TRUE(IsFirstFramePresented());
   EXPECT_FALSE(IsFramePendingPresent());
   EXPECT_FALSE(IsInPlayerLoop());
@@ -165,14 +201,16 @@ TEST_F(PlayerLoopTest, FixedStepsFollowTheClockAndTheFirstPhysicsStepOnlyFramesT
 TEST_F(PlayerLoopTest, ATimeScaleOfZeroRunsNoFixedStepAndNoFirstPhysicsStep) {
   time.SetTimeScale(0.0f);
   Frames(1);  // the reset's own fixed step
+  const double fixedTime = StageTime(0);
   for (int i = 0; i < 4; ++i) {
     gRecordedCount = 0;
     Frames(1);
     EXPECT_EQ(gPresentedFixedCount, 0);
     for (const std::string& name : Recorded()) {
       EXPECT_NE(name, "physicsFirstFixedStep");
-      EXPECT_NE(name, "directorFixedStep");
+      EXPECT_NE(name, "directorStage0");
     }
+    EXPECT_EQ(StageTime(0), fixedTime);
   }
 }
 

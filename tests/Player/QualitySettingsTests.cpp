@@ -7,7 +7,7 @@
 #include <limits>
 #include <vector>
 
-#include "Runtime/Player/QualitySettings.h"
+#include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/Player/Settings/PlayerPrefs.h"
 #include "Serialize/LayoutTestSupport.h"
 

@@ -15,8 +15,8 @@
 #include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/Lifecycle/UnloadUnusedAssets.h"
 #include "Runtime/Objects/ManagerContext.h"
-#include "Runtime/Player/BuildSettings.h"
-#include "Runtime/Player/PreloadData.h"
+#include "Runtime/Player/Settings/BuildSettings.h"
+#include "Runtime/Player/Settings/PreloadData.h"
 #include "Runtime/Player/ResourceManager.h"
 #include "Runtime/Text/Font.h"
 

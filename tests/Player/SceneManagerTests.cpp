@@ -17,9 +17,10 @@
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Objects/Transform/RectTransform.h"
-#include "Runtime/Player/LevelManagers.h"
-#include "Runtime/Player/PreloadData.h"
-#include "Runtime/Player/TimeManager.h"
+#include "Runtime/Player/Settings/LevelManagers.h"
+#include "Runtime/Player/Settings/PreloadData.h"
+#include "Runtime/Player/Settings/TimeManager.h"
+#include "Textures/TempRenderTextureTestSupport.h"
 
 namespace {
 
@@ -121,29 +122,30 @@ TEST_F(SceneManagerTest, ASingleLoadKeepsDontDestroyOnLoadObjectsAndDestroysTheR
   EXPECT_TRUE(log.Contains("Unloading "));
 }
 
-// The clean-up step runs once per single load, after the scenes it replaces are gone; an additive load
-// leaves the temporaries alone.
-TEST_F(SceneManagerTest, ASingleLoadRunsTheCleanupHookOnceAfterTheOldScenesWent) {
-  static int calls;
-  static int32_t oldCamera;
-  static bool oldCameraGone;
-  calls = 0;
-  const SceneLoadCleanupHooks hooks{.destroyFreeTemporaryRenderTextures = +[] {
-    ++calls;
-    oldCameraGone = PPtr<Object>(oldCamera).Resolve() == nullptr;
-  }};
-  SetSceneLoadCleanupHooks(&hooks);
+// Once a single load is in, every free temporary render texture goes (they were sized for the scenes
+// that left) and the ones in use stay; an additive load leaves the free ones alone.
+TEST_F(SceneManagerTest, ASingleLoadDestroysTheFreeTemporaryRenderTexturesAndAnAdditiveOneKeepsThem) {
+  texture_test::TempRenderTextureScope textures;
+  TempRenderTexturePool& pool = textures.Pool();
+  const auto releaseFreeTemporaries = [&pool] {
+    for (int side : {16, 64}) pool.ReleaseTempBuffer(pool.GetTempBuffer(side, side, 0, 0, kTempBufferLazyCreation, 0, 1));
+    ASSERT_EQ(pool.GetFreeCount(), 2u);
+  };
+  using texture_test::RenderTextureCount;
+  const size_t before = RenderTextureCount();
+  RenderTexture* kept = pool.GetTempBuffer(32, 32, 0, 0, kTempBufferLazyCreation, 0, 1);
+  releaseFreeTemporaries();
   LoadFirst();
-  EXPECT_EQ(calls, 1);
-  oldCamera = FindGameObject("Main Camera")->GetInstanceID();
+  EXPECT_EQ(pool.GetFreeCount(), 0u);
+  EXPECT_EQ(RenderTextureCount(), before + 1);
+  releaseFreeTemporaries();
   ASSERT_NE(Scenes().LoadScene(NamesOf(1), kLoadSceneAdditive), nullptr);
-  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(pool.GetFreeCount(), 2u);
   ASSERT_NE(Scenes().LoadScene(NamesOf(1), kLoadSceneSingle), nullptr);
-  EXPECT_EQ(calls, 2);
-  EXPECT_TRUE(oldCameraGone);
-  SetSceneLoadCleanupHooks(nullptr);
-  ASSERT_NE(Scenes().LoadScene(NamesOf(0), kLoadSceneSingle), nullptr);
-  EXPECT_EQ(calls, 2);
+  EXPECT_EQ(pool.GetFreeCount(), 0u);
+  EXPECT_EQ(RenderTextureCount(), before + 1);
+  pool.ReleaseTempBuffer(kept);
+  pool.Clear();
 }
 
 TEST_F(SceneManagerTest, AdditiveLoadsAndUnloadsKeepEachScenesRootsApart) {

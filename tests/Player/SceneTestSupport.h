@@ -13,7 +13,7 @@
 #include "Runtime/Objects/GameObjects/GameObject.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Player/LoadSceneOperation.h"
-#include "Runtime/Player/ManagerTable.h"
+#include "Runtime/Player/Settings/ManagerTable.h"
 #include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Player/PreloadManager.h"
 #include "Runtime/Player/SceneManager.h"

@@ -20,7 +20,7 @@
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameObjects/GameObject.h"
-#include "Runtime/Player/PreloadData.h"
+#include "Runtime/Player/Settings/PreloadData.h"
 #include "Runtime/Text/Font.h"
 #include "Runtime/Serialize/ReferenceRemapper.h"
 #include "SerializeTestSupport.h"

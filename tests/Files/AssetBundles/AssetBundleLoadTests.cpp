@@ -26,7 +26,7 @@
 #include "Runtime/Foundation/Jobs/BackgroundWorkers.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Files/FileOperations.h"
-#include "Runtime/Player/PreloadData.h"
+#include "Runtime/Player/Settings/PreloadData.h"
 #include "BuildPaths.h"
 
 namespace {

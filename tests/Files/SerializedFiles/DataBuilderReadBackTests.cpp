@@ -13,7 +13,7 @@
 #include "Runtime/Camera/MeshRenderer.h"
 #include "Runtime/Objects/GameObjects/GameObject.h"
 #include "Runtime/Objects/PPtr.h"
-#include "Runtime/Player/PreloadData.h"
+#include "Runtime/Player/Settings/PreloadData.h"
 #include "BuildPaths.h"
 #include "Foundation/Utilities/CommandRun.h"
 #include "Foundation/Utilities/PythonReference.h"

@@ -24,7 +24,7 @@
 #include "Runtime/Objects/GameObjects/GameObject.h"
 #include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/PPtr.h"
-#include "Runtime/Player/PreloadData.h"
+#include "Runtime/Player/Settings/PreloadData.h"
 #include "BuildPaths.h"
 
 using files_test::PersistentManagerTest;

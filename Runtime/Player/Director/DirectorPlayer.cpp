@@ -1,4 +1,4 @@
-#include "Runtime/Player/DirectorPlayer.h"
+#include "Runtime/Player/Director/DirectorPlayer.h"
 
 #include "Runtime/Objects/GameObjects/GameObject.h"
 

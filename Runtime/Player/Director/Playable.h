@@ -12,7 +12,7 @@
 // graph without script nodes may run on a job worker.
 #include <cstdint>
 
-#include "Runtime/Player/PlayablePortPool.h"
+#include "Runtime/Player/Director/PlayablePortPool.h"
 
 class DirectorPlayer;
 
@@ -191,6 +191,9 @@ struct PlayableTraversal {
   void Visit(const FrameData& frame, Playable* node, Playable* parent, DirectorPlayer* player, int32_t outputIndex,
              void* extra, float weight);
 };
+
+// The director's errors: the message alone, as an error of the log, with no file or line.
+void ReportDirectorError(const char* message);
 
 // The two passes graph players run, root weight 1.0 and extra 0.
 struct PlayablePrepareResult {

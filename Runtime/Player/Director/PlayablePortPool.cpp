@@ -1,4 +1,4 @@
-#include "Runtime/Player/PlayablePortPool.h"
+#include "Runtime/Player/Director/PlayablePortPool.h"
 
 #include <new>
 

@@ -7,7 +7,7 @@
 
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Objects/GameObjects/Behaviour.h"
-#include "Runtime/Player/DirectorManager.h"
+#include "Runtime/Player/Director/DirectorManager.h"
 
 class DirectorPlayer : public Behaviour {
  public:

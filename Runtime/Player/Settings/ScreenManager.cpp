@@ -1,8 +1,8 @@
-#include "Runtime/Player/ScreenManager.h"
+#include "Runtime/Player/Settings/ScreenManager.h"
 
 #include <cassert>
 
-#include "Runtime/Player/PlayerSettings.h"
+#include "Runtime/Player/Settings/PlayerSettings.h"
 
 ScreenManager* gScreenManager = nullptr;
 

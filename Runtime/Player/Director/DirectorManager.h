@@ -12,12 +12,11 @@
 #include <map>
 
 #include "Runtime/Foundation/Containers/dynamic_array.h"
-#include "Runtime/Player/Playable.h"
+#include "Runtime/Player/Director/Playable.h"
 
 class DirectorPlayer;
 class LockFreeStack;
 class PlayableGraphPlayer;
-struct PlayerLoopCallbacks;
 
 constexpr int kDirectorStageCount = 7;
 
@@ -96,7 +95,7 @@ class PlayableGraphPlayer {
 
 class DirectorManager {
  public:
-  // Writes the player-loop slots and the two global callbacks, creates the port pool and the queues.
+  // Registers the two global callbacks, creates the port pool and the queues.
   DirectorManager();
   ~DirectorManager();
 
@@ -167,15 +166,3 @@ class DirectorManager {
 // The one manager, made at runtime start-up and destroyed at runtime clean-up.
 DirectorManager& GetDirectorManager();
 DirectorManager* GetDirectorManagerPtr();
-
-// The director's player-loop steps: time before the fixed-step loop, time at each fixed step, and the
-// seven stages.
-void DirectorFrameTimeHook();
-void DirectorFixedTimeHook();
-template <int Stage>
-void DirectorStageHook() {
-  GetDirectorManager().RunStage(Stage);
-}
-// Writes the nine director slots of a player-loop table (the manager's constructor does it for the
-// engine's table; tests that replace the table put them back with it).
-void FillDirectorLoopSlots(PlayerLoopCallbacks& callbacks);

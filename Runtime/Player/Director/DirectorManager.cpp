@@ -1,4 +1,4 @@
-#include "Runtime/Player/DirectorManager.h"
+#include "Runtime/Player/Director/DirectorManager.h"
 
 #include <atomic>
 #include <new>
@@ -7,15 +7,12 @@
 #include "Runtime/Foundation/Containers/GlobalCallbacks.h"
 #include "Runtime/Foundation/Jobs/JobScheduling.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
-#include "Runtime/Player/DirectorPlayer.h"
-#include "Runtime/Player/PlayerLoop.h"
-#include "Runtime/Player/TimeManager.h"
+#include "Runtime/Player/Director/DirectorPlayer.h"
+#include "Runtime/Player/Settings/TimeManager.h"
 
 namespace {
 
 DirectorManager* gDirectorManager = nullptr;
-
-void ReportDirectorError(const char* message) { ReportLogMessage(message, 0, "", 0, kLogModeError, 0, 0, nullptr); }
 
 float CurrentTimeScale() {
   const TimeManager* time = GetTimeManagerPtr();
@@ -191,56 +188,18 @@ uint64_t PlayableGraphPlayer::ComputeTopologyHash(Playable* root) { return RunPr
 
 namespace {
 
-template <int... Stages>
-void FillStageSlots(PlayerLoopCallbacks& c, std::integer_sequence<int, Stages...>) {
-  PlayerLoopCallbacks::Hook hooks[] = {&DirectorStageHook<Stages>...};
-  c.directorStage0 = hooks[0];
-  c.directorStage1 = hooks[1];
-  c.directorStage2 = hooks[2];
-  c.directorStage3 = hooks[3];
-  c.directorStage4 = hooks[4];
-  c.directorStage5 = hooks[5];
-  c.directorStage6 = hooks[6];
-}
-
 void InstallDirectorHooks() {
-  FillDirectorLoopSlots(GetPlayerLoopCallbacks());
   GetGlobalCallbacks().SceneUnloadedCallbacks.Register(&DestroyScriptPlayablesCallback);
   GetGlobalCallbacks().BeforeEngineCleanupCallbacks.Register(&ReleaseAllPlayersCallback);
   PlayablePortPool::Create();
 }
 
 void RemoveDirectorHooks() {
-  PlayerLoopCallbacks& c = GetPlayerLoopCallbacks();
-  PlayerLoopCallbacks ours{};
-  FillDirectorLoopSlots(ours);
-  if (c.directorBeginFixedLoop == ours.directorBeginFixedLoop) c.directorBeginFixedLoop = nullptr;
-  if (c.directorFixedStep == ours.directorFixedStep) c.directorFixedStep = nullptr;
-  PlayerLoopCallbacks::Hook* slots[] = {&c.directorStage0, &c.directorStage1, &c.directorStage2, &c.directorStage3,
-                                        &c.directorStage4, &c.directorStage5, &c.directorStage6};
-  PlayerLoopCallbacks::Hook mine[] = {ours.directorStage0, ours.directorStage1, ours.directorStage2,
-                                      ours.directorStage3, ours.directorStage4, ours.directorStage5,
-                                      ours.directorStage6};
-  for (int i = 0; i < kDirectorStageCount; ++i)
-    if (*slots[i] == mine[i]) *slots[i] = nullptr;
   GetGlobalCallbacks().SceneUnloadedCallbacks.Unregister(&DestroyScriptPlayablesCallback);
   GetGlobalCallbacks().BeforeEngineCleanupCallbacks.Unregister(&ReleaseAllPlayersCallback);
 }
 
 }  // namespace
-
-void FillDirectorLoopSlots(PlayerLoopCallbacks& callbacks) {
-  callbacks.directorBeginFixedLoop = &DirectorFrameTimeHook;
-  callbacks.directorFixedStep = &DirectorFixedTimeHook;
-  FillStageSlots(callbacks, std::make_integer_sequence<int, kDirectorStageCount>());
-}
-
-void DirectorFrameTimeHook() {
-  if (gDirectorManager != nullptr) gDirectorManager->AdvanceFrameTime();
-}
-void DirectorFixedTimeHook() {
-  if (gDirectorManager != nullptr) gDirectorManager->AdvanceFixedTime();
-}
 
 DirectorManager::DirectorManager() {
   InstallDirectorHooks();

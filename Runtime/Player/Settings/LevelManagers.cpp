@@ -1,4 +1,4 @@
-#include "Runtime/Player/LevelManagers.h"
+#include "Runtime/Player/Settings/LevelManagers.h"
 
 SceneSettings::~SceneSettings() = default;
 NavMeshSettings::~NavMeshSettings() = default;

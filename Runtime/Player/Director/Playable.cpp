@@ -1,17 +1,15 @@
-#include "Runtime/Player/Playable.h"
+#include "Runtime/Player/Director/Playable.h"
 
 #include <bit>
 
 #include "Runtime/Foundation/Base/FormatString.h"
 #include "Runtime/Foundation/Containers/EngineString.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
-#include "Runtime/Player/DirectorManager.h"
+#include "Runtime/Player/Director/DirectorManager.h"
 
 namespace {
 
 PlayableScriptingHooks gScriptingHooks;
-
-void ReportDirectorError(const char* message) { ReportLogMessage(message, 0, "", 0, kLogModeError, 0, 0, nullptr); }
 
 PlayableScriptFrameData ScriptRecord(const FrameData& frame) {
   return {frame.updateID, frame.time, frame.lastTime, frame.timeScale};
@@ -21,6 +19,8 @@ PlayableScriptFrameData ScriptRecord(const FrameData& frame) {
 uint32_t gSearchStamp = 0;
 
 }  // namespace
+
+void ReportDirectorError(const char* message) { ReportLogMessage(message, 0, "", 0, kLogModeError, 0, 0, nullptr); }
 
 const char* const kPlayableScriptMethodNames[kPlayableScriptMethodCount] = {"PrepareFrame", "ProcessFrame", "OnSetTime",
                                                                             "OnSetPlayState"};

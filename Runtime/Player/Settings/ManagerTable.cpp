@@ -1,11 +1,11 @@
-#include "Runtime/Player/ManagerTable.h"
+#include "Runtime/Player/Settings/ManagerTable.h"
 
 #include "Runtime/Files/SerializedFiles/PersistentManager.h"
 #include "Runtime/Foundation/Base/FormatString.h"
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/PPtr.h"
-#include "Runtime/Player/PreloadData.h"
+#include "Runtime/Player/Settings/PreloadData.h"
 
 // In slot order: entry kManagerSlotX of ManagerContext.h is "X".
 const char* const kManagerNameTable[kManagerSlotCount] = {

@@ -1,11 +1,11 @@
-#include "Runtime/Player/PlayerSettings.h"
+#include "Runtime/Player/Settings/PlayerSettings.h"
 
 #include <utility>
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/ManagerContext.h"
-#include "Runtime/Player/CursorState.h"
+#include "Runtime/Player/Settings/CursorState.h"
 
 PlayerSettingsDeviceQueries& GetPlayerSettingsDeviceQueries() {
   static PlayerSettingsDeviceQueries queries;

@@ -1,4 +1,4 @@
-#include "Runtime/Player/CursorState.h"
+#include "Runtime/Player/Settings/CursorState.h"
 
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 

@@ -1,4 +1,4 @@
-#include "Runtime/Player/QualitySettings.h"
+#include "Runtime/Player/Settings/QualitySettings.h"
 
 #include <algorithm>
 

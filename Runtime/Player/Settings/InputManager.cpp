@@ -1,4 +1,4 @@
-#include "Runtime/Player/InputManager.h"
+#include "Runtime/Player/Settings/InputManager.h"
 
 #include <cmath>
 #include <cstdio>
@@ -9,7 +9,7 @@
 #include "Runtime/Foundation/Containers/LabelledStlAllocator.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Objects/ManagerContext.h"
-#include "Runtime/Player/TimeManager.h"
+#include "Runtime/Player/Settings/TimeManager.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "Runtime/Player/PreloadData.h"
+#include "Runtime/Player/Settings/PreloadData.h"
 
 PreloadData::PreloadData(MemLabel label, CreationMode mode)
     : NamedObject(label, mode), m_Assets(label), m_Dependencies(label) {}

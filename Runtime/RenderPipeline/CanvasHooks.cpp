@@ -1,0 +1,7 @@
+#include "Runtime/RenderPipeline/CanvasHooks.h"
+
+namespace {
+CanvasHooks gCanvasHooks = {};
+}  // namespace
+
+CanvasHooks& GetCanvasHooks() { return gCanvasHooks; }
