@@ -2,6 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Meshes/Mesh.h"
@@ -40,32 +48,147 @@ inline uint32_t SignItem(const PackedIntVector& signs, size_t i) {
                                                   std::min<int>(signs.m_BitSize, 32));
 }
 
+// One unit vector from its packed x and y: z from them, or, for a pair too long to be on the unit
+// sphere, z = 0 with the pair scaled to length 1; positive: the sign item is nonzero.
+inline void DecodeUnitVector(float x, float y, bool positive, float out[3]) {
+  float z;
+  const float t = 1 - x * x - y * y;
+  if (t >= 0) {
+    z = std::sqrt(t);
+  } else {
+    z = 0;
+    const float length = std::sqrt(x * x + y * y);
+    x /= length;
+    y /= length;
+  }
+  out[0] = x;
+  out[1] = y;
+  out[2] = positive ? z : -z;
+}
+
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+#define ORVEX_HAS_WIDE_UNIT_VECTORS 1
+// Eight normals at a time where the bulk unpackers use AVX2: the square roots and divisions are most of the work,
+// and the wide unit does eight of them for the price of four. The same float operations in the same
+// order as DecodeUnitVector, so every bit is the same. xy holds 2 x count floats; bit k of signs[k / 8]
+// is vertex k's sign item, or every item is 0 when signs is null; count is a multiple of 8.
+__attribute__((target("avx2"))) void DecodeNormalsWide(const float* xy, const uint8_t* signs, uint32_t count,
+                                                     uint8_t* out, size_t stride) {
+  const __m256 one = _mm256_set1_ps(1.0f);
+  const __m256 zero = _mm256_setzero_ps();
+  // The in-lane shuffles leave the vertices in the order 0 1 4 5 2 3 6 7.
+  constexpr uint32_t kVertexOfLane[8] = {0, 1, 4, 5, 2, 3, 6, 7};
+  const __m256i laneBits = _mm256_setr_epi32(1, 2, 16, 32, 4, 8, 64, 128);
+  for (uint32_t v = 0; v < count; v += 8, xy += 16, out += 8 * stride) {
+    const __m256 low = _mm256_loadu_ps(xy);
+    const __m256 high = _mm256_loadu_ps(xy + 8);
+    const __m256 x = _mm256_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0));
+    const __m256 y = _mm256_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1));
+    const __m256 t = _mm256_sub_ps(_mm256_sub_ps(one, _mm256_mul_ps(x, x)), _mm256_mul_ps(y, y));
+    const __m256 inside = _mm256_cmp_ps(t, zero, _CMP_GE_OQ);
+    const __m256 z = _mm256_and_ps(inside, _mm256_sqrt_ps(t));
+    const __m256 length = _mm256_sqrt_ps(_mm256_add_ps(_mm256_mul_ps(x, x), _mm256_mul_ps(y, y)));
+    const __m256 xs = _mm256_blendv_ps(_mm256_div_ps(x, length), x, inside);
+    const __m256 ys = _mm256_blendv_ps(_mm256_div_ps(y, length), y, inside);
+    const __m256i bits = _mm256_set1_epi32(signs != nullptr ? signs[v >> 3] : 0);
+    const __m256 positive = _mm256_castsi256_ps(_mm256_cmpeq_epi32(_mm256_and_si256(bits, laneBits), laneBits));
+    const __m256 zs = _mm256_xor_ps(z, _mm256_andnot_ps(positive, _mm256_set1_ps(-0.0f)));
+    // x and y of vertices 0 1, 2 3, 4 5 and 6 7 in the halves of the pairs' two registers, each vertex's
+    // eight bytes stored from there; each z stored alone (building a vertex's twelve bytes first would
+    // feed one wide load from small stores, which the core cannot forward).
+    const __m256 pairsLow = _mm256_unpacklo_ps(xs, ys);
+    const __m256 pairsHigh = _mm256_unpackhi_ps(xs, ys);
+    const __m128 pairs[4] = {_mm256_castps256_ps128(pairsLow), _mm256_extractf128_ps(pairsLow, 1),
+                             _mm256_castps256_ps128(pairsHigh), _mm256_extractf128_ps(pairsHigh, 1)};
+    for (int p = 0; p < 4; ++p) {
+      _mm_storel_pi(reinterpret_cast<__m64*>(out + (2 * p) * stride), pairs[p]);
+      _mm_storeh_pi(reinterpret_cast<__m64*>(out + (2 * p + 1) * stride), pairs[p]);
+    }
+    alignas(32) float zLanes[8];
+    _mm256_store_ps(zLanes, zs);
+    for (int k = 0; k < 8; ++k) std::memcpy(out + kVertexOfLane[k] * stride + 8, &zLanes[k], 4);
+  }
+}
+#else
+#define ORVEX_HAS_WIDE_UNIT_VECTORS 0
+#endif
+
 // Normals (one sign per vertex: z) and tangents (two: z, then w) from their packed x and y.
 void DecodeUnitVectors(const PackedFloatVector& xy, const PackedIntVector& signs, int signsPerVertex,
                        uint32_t vertexCount, const MeshChannelRange& range) {
   dynamic_array<float> values(kMemTempAlloc);
   values.resize_uninitialized(size_t{vertexCount} * 2);
   xy.UnpackFloats(values.data(), 2, 8, 0, vertexCount);
-  for (uint32_t v = 0; v < vertexCount; ++v) {
-    float x = values[2 * size_t{v}], y = values[2 * size_t{v} + 1], z;
-    const float t = 1 - x * x - y * y;
-    if (t >= 0) {
-      z = std::sqrt(t);
-    } else {
-      z = 0;
-      const float length = std::sqrt(x * x + y * y);
-      x /= length;
-      y /= length;
-    }
-    const size_t sign = size_t{v} * signsPerVertex;
-    if (SignItem(signs, sign) == 0) z = -z;
+  const auto store = [&](uint32_t v, const float vector[3]) {
     uint8_t* out = range.begin + size_t{v} * range.stride;
-    const float vector[3] = {x, y, z};
     std::memcpy(out, vector, 12);
     if (signsPerVertex == 2) {
-      const float w = SignItem(signs, sign + 1) == 0 ? -1.0f : 1.0f;
+      const float w = SignItem(signs, size_t{v} * 2 + 1) == 0 ? -1.0f : 1.0f;
       std::memcpy(out + 12, &w, 4);
     }
+  };
+  uint32_t v = 0;
+#if ORVEX_HAS_WIDE_UNIT_VECTORS
+  // One-bit signs, or none stored (a bit size of 0: every z negative).
+  if (signsPerVertex == 1 && signs.m_BitSize <= 1 && PackedBitWideUnpackInUse()) {
+    v = vertexCount & ~7u;
+    DecodeNormalsWide(values.data(), signs.m_BitSize == 1 ? signs.m_Data.data() : nullptr, v, range.begin,
+                      range.stride);
+  }
+#endif
+#if defined(__SSE2__)
+  // Four at a time without a branch: whether a pair lies inside the unit circle follows the data, and
+  // mispredicting it cost more than computing both ways. The same float operations in the same order
+  // as DecodeUnitVector, so every bit is the same.
+  const __m128 one = _mm_set1_ps(1.0f);
+  const __m128 zero = _mm_setzero_ps();
+  for (; v + 4 <= vertexCount; v += 4) {
+    const __m128 low = _mm_loadu_ps(values.data() + 2 * size_t{v});
+    const __m128 high = _mm_loadu_ps(values.data() + 2 * size_t{v} + 4);
+    const __m128 x = _mm_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0));
+    const __m128 y = _mm_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1));
+    const __m128 t = _mm_sub_ps(_mm_sub_ps(one, _mm_mul_ps(x, x)), _mm_mul_ps(y, y));
+    const __m128 inside = _mm_cmpge_ps(t, zero);
+    const __m128 z = _mm_and_ps(inside, _mm_sqrt_ps(t));
+    const __m128 length = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(x, x), _mm_mul_ps(y, y)));
+    const __m128 xs = _mm_or_ps(_mm_and_ps(inside, x), _mm_andnot_ps(inside, _mm_div_ps(x, length)));
+    const __m128 ys = _mm_or_ps(_mm_and_ps(inside, y), _mm_andnot_ps(inside, _mm_div_ps(y, length)));
+    // z takes its sign item's sign: four one-bit items are four bits of one byte when v is a multiple of 8
+    // or 4 past one (normals); otherwise they are read one by one.
+    uint32_t positive = 0;
+    if (signsPerVertex == 1 && signs.m_BitSize == 1) {
+      positive = static_cast<uint32_t>(signs.m_Data[v >> 3] >> (v & 7)) & 0xF;
+    } else {
+      for (uint32_t k = 0; k < 4; ++k)
+        positive |= (SignItem(signs, size_t{v + k} * signsPerVertex) != 0 ? 1u : 0u) << k;
+    }
+    const __m128i laneBits = _mm_set_epi32(8, 4, 2, 1);
+    const __m128i isPositive =
+        _mm_cmpeq_epi32(_mm_and_si128(_mm_set1_epi32(static_cast<int>(positive)), laneBits), laneBits);
+    const __m128 negate = _mm_andnot_ps(_mm_castsi128_ps(isPositive), _mm_set1_ps(-0.0f));
+    const __m128 zs = _mm_xor_ps(z, negate);
+    // x, y, z of each vertex: eight bytes, then four.
+    const __m128 xyLow = _mm_unpacklo_ps(xs, ys);
+    const __m128 xyHigh = _mm_unpackhi_ps(xs, ys);
+    uint8_t* out = range.begin + size_t{v} * range.stride;
+    const __m128 lanes[4] = {xyLow, _mm_movehl_ps(xyLow, xyLow), xyHigh, _mm_movehl_ps(xyHigh, xyHigh)};
+    alignas(16) float zLanes[4];
+    _mm_store_ps(zLanes, zs);
+    for (uint32_t k = 0; k < 4; ++k, out += range.stride) {
+      _mm_storel_pi(reinterpret_cast<__m64*>(out), lanes[k]);
+      std::memcpy(out + 8, &zLanes[k], 4);
+      if (signsPerVertex == 2) {
+        const float w = SignItem(signs, size_t{v + k} * 2 + 1) == 0 ? -1.0f : 1.0f;
+        std::memcpy(out + 12, &w, 4);
+      }
+    }
+  }
+#endif
+  for (; v < vertexCount; ++v) {
+    float vector[3];
+    DecodeUnitVector(values[2 * size_t{v}], values[2 * size_t{v} + 1],
+                     SignItem(signs, size_t{v} * signsPerVertex) != 0, vector);
+    store(v, vector);
   }
 }
 

@@ -140,8 +140,11 @@ bool VertexData::Resize(uint32_t vertexCount, uint32_t addChannels, uint32_t rem
     FreeData();
     return true;
   }
-  const bool sameLayout = std::memcmp(old.m_Channels, m_Channels, sizeof(m_Channels)) == 0 &&
-                          std::memcmp(old.m_Streams, m_Streams, sizeof(m_Streams)) == 0;
+  // Field by field: a stream's record has padding, which holds whatever the stack held when it was made.
+  bool sameLayout = std::memcmp(old.m_Channels, m_Channels, sizeof(m_Channels)) == 0;
+  for (int s = 0; s < kMaxVertexStreams && sameLayout; ++s)
+    sameLayout = old.m_Streams[s].channelMask == m_Streams[s].channelMask &&
+                 old.m_Streams[s].offset == m_Streams[s].offset && old.m_Streams[s].stride == m_Streams[s].stride;
   if (old.m_Data != nullptr && sameLayout && m_DataSize == old.m_DataSize) {
     // A read into a mesh of the same shape, the common case: the buffer already is the right one.
     m_Data = old.m_Data;

@@ -25,6 +25,18 @@ namespace {
 // before the fixed-step loop.
 constexpr int32_t kStartCallModes = kDelayedCallFixedStep | kDelayedCallFrame | kDelayedCallEarlyFrame;
 
+// The one way this file calls a script method whose body is called directly: the body in its exception
+// frame, a thrown exception logged with the behaviour as context, the caller going on. The context is
+// the instance ID its wrapper was bound with, read only for a report: a walk over thousands of
+// behaviours reads none of their memory otherwise, and a script that destroyed its behaviour before
+// throwing has left the wrapper in place.
+inline void CallDirectLogged(ScriptingMethodPtr method, ScriptingObjectPtr instance) {
+  ScriptingExceptionPtr thrown;
+  ScriptingCallVoidBody(method, instance, &thrown);
+  if (thrown != nullptr) [[unlikely]]
+    LogScriptingException(thrown, ScriptingObjectGetInstanceID(instance), "");
+}
+
 }  // namespace
 
 MonoBehaviour::MonoBehaviour(MemLabel label, CreationMode mode)
@@ -98,13 +110,14 @@ void MonoBehaviour::SetName(const char* name) {
 // Calls.
 
 void MonoBehaviour::CallPlain(ScriptingMethodPtr method) {
-  // Per-frame calls go straight to the method's body; the invocation is the fallback for other shapes.
-  ScriptingExceptionPtr thrown = nullptr;
-  if (ScriptingCallVoidDirect(method, GetInstance(), &thrown)) {
-    if (thrown != nullptr) [[unlikely]]
-      LogScriptingException(thrown, GetInstanceID(), "");
+  if (ScriptingMethodIsDirectVoid(method)) {
+    CallDirectLogged(method, GetInstance());
     return;
   }
+  CallInvoked(method);
+}
+
+void MonoBehaviour::CallInvoked(ScriptingMethodPtr method) {
   ScriptingInvocationNoArgs invocation(method);
   invocation.target = GetInstance();
   invocation.contextInstanceID = GetInstanceID();
@@ -159,45 +172,34 @@ void MonoBehaviour::CallPerFrameMethod(int index) {
     if (!IsInstanceAlive(instance)) return;
   }
   const int slot = index == kScriptMethodUpdate ? 0 : index == kScriptMethodFixedUpdate ? 1 : 2;
-  if (ScriptingMethodPtr direct = m_FrameMethods[slot]) [[likely]] {
-    if (!IsGameObjectActiveNow()) return;
-    ScriptingExceptionPtr thrown;
-    ScriptingCallVoidBody(direct, instance, &thrown);
-    if (thrown != nullptr) [[unlikely]]
-      LogScriptingException(thrown, GetInstanceID(), "");
+  if (ScriptingMethodPtr direct = m_FrameMethods[slot]) {
+    if (IsGameObjectActiveNow()) CallDirectLogged(direct, instance);
     return;
   }
   ScriptingMethodPtr method = GetMethod(index);
-  if (method != nullptr && IsGameObjectActiveNow()) CallPlain(method);
+  if (method != nullptr && IsGameObjectActiveNow()) CallInvoked(method);
 }
 
-template <int kIndex, int kSlot>
-inline void MonoBehaviour::CallFrameEntry() {
-  // A started, bound behaviour whose entry's body is called directly: the checks of CallPerFrameMethod
-  // in one place, with no further call between the pass and the body.
-  ScriptingMethodPtr direct = m_FrameMethods[kSlot];
-  ScriptingObjectPtr instance = GetInstance();
-  if (direct == nullptr || instance == nullptr || !m_StartCalled || m_IsUnsharedStateMachine) [[unlikely]] {
-    CallPerFrameMethod(kIndex);
-    return;
+size_t MonoBehaviour::DirectFrameRun(BehaviourSlots& list, size_t first, size_t end) {
+  // What a listed behaviour's RefreshDirectCalls gave its slot, read fresh for each member: a call may
+  // empty later slots or grow (and so move) the array.
+  constexpr size_t kAhead = 8;
+  size_t i = first;
+  for (; i < end; ++i) {
+    const BehaviourSlot& slot = list.slots[i];
+    if (slot.direct.function != &DirectFrameRun) break;
+    // A hint: the game object of the member kAhead places on, which its call reads first.
+    if (i + kAhead < end) __builtin_prefetch(list.slots[i + kAhead].direct.gameObject);
+    const BehaviourDirectCall direct = slot.direct;
+    if (!direct.gameObject->IsActive()) continue;
+    CallDirectLogged(static_cast<ScriptingMethodPtr>(direct.method), static_cast<ScriptingObjectPtr>(direct.target));
   }
-  GameObject* gameObject = GetGameObjectPtr();
-  if (gameObject == nullptr || !gameObject->IsActive()) return;
-  ScriptingExceptionPtr thrown;
-  ScriptingCallVoidBody(direct, instance, &thrown);
-  if (thrown != nullptr) [[unlikely]]
-    LogScriptingException(thrown, GetInstanceID(), "");
-}
-
-void MonoBehaviour::DirectFrameCall(Behaviour* owner, void* target, const void* method, GameObject* gameObject) {
-  if (!gameObject->IsActive()) return;
-  ScriptingExceptionPtr thrown;
-  ScriptingCallVoidBody(static_cast<ScriptingMethodPtr>(method), static_cast<ScriptingObjectPtr>(target), &thrown);
-  if (thrown != nullptr) [[unlikely]]
-    LogScriptingException(thrown, owner->GetInstanceID(), "");
+  return i;
 }
 
 void MonoBehaviour::RefreshDirectCalls() {
+  // The per-frame entries' short way, decided here alone: a bound, started behaviour that may run, with
+  // a game object, whose entry's body is called directly. Anything else takes CallPerFrameMethod.
   ScriptingObjectPtr instance = GetInstance();
   GameObject* gameObject = GetGameObjectPtr();
   const bool shortWay = instance != nullptr && gameObject != nullptr && m_StartCalled && !m_IsUnsharedStateMachine;
@@ -205,7 +207,7 @@ void MonoBehaviour::RefreshDirectCalls() {
   for (int slot = 0; slot < 3; ++slot) {
     ScriptingMethodPtr method = m_FrameMethods[slot];
     nodes[slot]->SetDirectCall(shortWay && method != nullptr
-                                   ? BehaviourDirectCall{&DirectFrameCall, instance, method, gameObject}
+                                   ? BehaviourDirectCall{&DirectFrameRun, instance, method, gameObject}
                                    : BehaviourDirectCall{});
   }
 }
@@ -217,9 +219,9 @@ void MonoBehaviour::SetCachedScriptingObject(void* managedObject) {
 
 void MonoBehaviour::GameObjectDidChange() { RefreshDirectCalls(); }
 
-void MonoBehaviour::Update() { CallFrameEntry<kScriptMethodUpdate, 0>(); }
-void MonoBehaviour::FixedUpdate() { CallFrameEntry<kScriptMethodFixedUpdate, 1>(); }
-void MonoBehaviour::LateUpdate() { CallFrameEntry<kScriptMethodLateUpdate, 2>(); }
+void MonoBehaviour::Update() { CallPerFrameMethod(kScriptMethodUpdate); }
+void MonoBehaviour::FixedUpdate() { CallPerFrameMethod(kScriptMethodFixedUpdate); }
+void MonoBehaviour::LateUpdate() { CallPerFrameMethod(kScriptMethodLateUpdate); }
 
 // Binding.
 

@@ -118,16 +118,17 @@ class alignas(64) MonoBehaviour : public Behaviour {
   static void CleanupClass();
 
  private:
+  // The per-frame entries when their slot has no direct call (and when called other than by a walk).
   void CallPerFrameMethod(int index);
-  // The per-frame call in the form nearly every behaviour takes, falling back to CallPerFrameMethod.
-  template <int kIndex, int kSlot>
-  void CallFrameEntry();
-  // Gives each list slot the direct call when CallFrameEntry would take its short way, else none; run
-  // whenever the instance, the per-frame entries, the started flag or the game object change.
+  // Gives each list slot the direct call when the short way applies, else none; run whenever the
+  // instance, the per-frame entries, the started flag or the game object change.
   void RefreshDirectCalls();
-  // CallFrameEntry's short way from what the slot holds.
-  static void DirectFrameCall(Behaviour* owner, void* target, const void* method, GameObject* gameObject);
+  // The walk's direct call of a run of listed behaviours: each one's active test and its entry's body.
+  static size_t DirectFrameRun(BehaviourSlots& list, size_t first, size_t end);
+  // A parameterless method on the instance, its body called directly where it can be, else invoked; a
+  // thrown exception is logged with the behaviour as context.
   void CallPlain(ScriptingMethodPtr method);
+  void CallInvoked(ScriptingMethodPtr method);
   bool IsInstanceAlive(ScriptingObjectPtr instance) const { return ScriptingObjectGetCachedPtr(instance) == this; }
   void ReleaseScript();
   void JoinCallbackLists();

@@ -2,11 +2,11 @@
 // reading it stored at level 2, which decodes every attribute, against memcpy of the decoded vertex and
 // index bytes (aim: at most 8x). Ours and the peer alternate repetitions.
 //
-// A third line for level 2 is the decode the stored form itself asks for, written as plainly and as fast
-// as it goes: every stored code cut out of its bit stream and turned into its value through a table of
-// the codes' values, z of each normal from its x and y, colours to bytes, indices to 16 bits, into one
-// buffer allocated once; no record read, no checks, no vertex layout. Ours against it is the cost of
-// everything else a read does.
+// A third line for level 2 is the decode the stored form itself asks for, written plainly: every stored
+// code cut out of its bit stream with a load of its own and turned into its value through a table of the
+// codes' values, z of each normal from its x and y, colours to bytes, indices to 16 bits, into one
+// buffer allocated once; no record read, no checks, no vertex layout. The read cuts codes out eight at a
+// time and so runs below it; the line shows what one code per load costs.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -142,6 +142,12 @@ void PrintRatios(const RatioReporter& reporter) {
   PrintRatioSpreadLine(reporter, "level-2 read vs memcpy of the decoded bytes", "level2/read", "level2/memcpy");
   PrintRatioSpreadLine(reporter, "level-2 read vs the bare decode of its codes", "level2/read", "level2/decode_only");
   PrintRatioSpreadLine(reporter, "bare decode of the codes vs memcpy of the bytes", "level2/decode_only", "level2/memcpy");
+  RecordAim(reporter, "level-0 mesh read, 60,000 vertices", "<= 2", "level0/read", "level0/memcpy",
+            "memcpy of its stream");
+  RecordAim(reporter, "level-2 (compressed) mesh read, 60,000 vertices", "<= 8", "level2/read", "level2/memcpy",
+            "memcpy of the decoded bytes");
+  RecordAim(reporter, "  reference: the codes decoded one per load, nothing else", "-", "level2/decode_only",
+            "level2/memcpy", "memcpy of the decoded bytes");
 }
 
 }  // namespace

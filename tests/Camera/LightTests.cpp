@@ -252,7 +252,7 @@ LightCullParams ParamsLookingDownMinusZ(float fov = 60.0f) {
 // A game object built from outside data can lack its transform: its light is listed all the same and
 // keeps the placement it had.
 TEST_F(LightWorld, ALightOnAGameObjectWithoutATransformIsListedWhereItWas) {
-  GameObject* bare = CreateGameObjectWithHideFlags("bare", false, 0, nullptr);
+  GameObject* bare = CreateGameObjectWithHideFlags("bare", false, 0, static_cast<const char*>(nullptr), nullptr);
   ASSERT_NE(bare, nullptr);
   ASSERT_EQ(bare->GetTransform(), nullptr);
   Light& light = world.Add<Light>(*bare);

@@ -1,6 +1,7 @@
 // The compressed mesh's encoding rules and its refusals of records that disagree with themselves.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -229,6 +230,156 @@ TEST(PackedBitVectorTest, BulkIntUnpackingAgreesWithSingleItemsForEveryBitSize) 
     EXPECT_EQ(out, values);
     for (size_t i = 0; i < values.size(); ++i) ASSERT_EQ(vector.GetItem(i), values[i]);
   }
+}
+
+// The stored form read the plainest way: item i's bits one at a time, least significant first.
+uint32_t PlainItem(const dynamic_array<uint8_t>& data, int bits, size_t index) {
+  uint32_t value = 0;
+  for (int b = 0; b < bits; ++b) {
+    const uint64_t bit = index * static_cast<uint64_t>(bits) + static_cast<uint64_t>(b);
+    if (bit / 8 < data.size() && (data[bit / 8] >> (bit % 8) & 1) != 0) value |= 1u << b;
+  }
+  return value;
+}
+
+// Runs body with the codes cut out one by one, then (where the CPU has it) eight at a time.
+template <class Body>
+void ForEachUnpackWay(Body body) {
+  const bool chosen = PackedBitWideUnpackInUse();
+  for (bool wide : {false, true}) {
+    if (!SetPackedBitWideUnpack(wide)) continue;
+    SCOPED_TRACE(wide ? "eight at a time" : "one by one");
+    body();
+  }
+  SetPackedBitWideUnpack(chosen);
+}
+
+// Every bit size and counts that leave groups of eight, loads of sixteen bytes and blocks of codes
+// unfinished: the bulk unpackers must give what the plain bit-by-bit reading gives.
+TEST(PackedBitVectorTest, BulkUnpackingAgreesWithAPlainReadingForEveryBitSizeAndCount) {
+  ForEachUnpackWay([] {
+    for (int bits = 1; bits <= 32; ++bits) {
+      for (uint32_t count : {1u, 7u, 9u, 63u, 1031u, 3001u}) {
+        SCOPED_TRACE(::testing::Message() << "bits " << bits << ", items " << count);
+        std::vector<uint32_t> values(count);
+        uint32_t seed = 7u * static_cast<uint32_t>(bits) + count;
+        for (uint32_t& v : values) {
+          seed = seed * 1664525u + 1013904223u;
+          v = bits == 32 ? seed : seed >> (32 - bits);
+        }
+        values[0] = bits == 32 ? 0xFFFFFFFFu : (1u << bits) - 1;
+        PackedIntVector ints;
+        ints.PackInts(values.data(), values.size());
+        ASSERT_EQ(ints.m_BitSize, bits);
+        std::vector<uint32_t> out32(count);
+        std::vector<uint16_t> out16(count);
+        ints.UnpackInts(out32.data());
+        ints.UnpackInts(out16.data());
+        for (size_t i = 0; i < count; ++i) {
+          const uint32_t plain = PlainItem(ints.m_Data, bits, i);
+          ASSERT_EQ(out32[i], plain) << "item " << i;
+          ASSERT_EQ(out16[i], static_cast<uint16_t>(plain)) << "item " << i;
+        }
+
+        // The same codes as floats: start + code x range / (2^bits - 1), in threes 13 bytes apart from an
+        // odd first item, and as bytes.
+        PackedFloatVector floats;
+        floats.m_NumItems = count;
+        floats.m_BitSize = static_cast<uint8_t>(bits);
+        floats.m_Start = -3.25f;
+        floats.m_Range = 1000.5f;
+        floats.m_Data = ints.m_Data;
+        const size_t first = count > 1 ? 1 : 0;
+        const size_t chunks = (count - first) / 3 + 1;  // the last chunk runs past the items
+        std::vector<uint8_t> written(chunks * 13, 0xAB);
+        floats.UnpackFloats(reinterpret_cast<float*>(written.data()), 3, 13, first, static_cast<int64_t>(chunks));
+        std::vector<uint8_t> bytes(chunks * 5, 0xAB);
+        auto toByte = [](float v) { return static_cast<uint8_t>(static_cast<int>(v) & 0xFF); };
+        floats.UnpackBytes(bytes.data(), 3, 5, first, static_cast<int64_t>(chunks), +toByte);
+        const double maxCode = static_cast<double>((uint64_t{1} << bits) - 1);
+        for (size_t c = 0; c < chunks; ++c) {
+          for (size_t k = 0; k < 3; ++k) {
+            const size_t index = first + 3 * c + k;
+            const float expected =
+                index < count ? static_cast<float>(-3.25 + PlainItem(ints.m_Data, bits, index) * 1000.5 / maxCode)
+                              : -3.25f;
+            float got;
+            std::memcpy(&got, written.data() + c * 13 + 4 * k, 4);
+            ASSERT_EQ(std::memcmp(&got, &expected, 4), 0) << "item " << index << ": " << got << " vs " << expected;
+            ASSERT_EQ(bytes[c * 5 + k], toByte(expected)) << "item " << index;
+          }
+          ASSERT_EQ(written[c * 13 + 12], 0xAB);
+          ASSERT_EQ(bytes[c * 5 + 3], 0xAB);
+          ASSERT_EQ(bytes[c * 5 + 4], 0xAB);
+        }
+      }
+    }
+  });
+}
+
+// Normals are x and y with z's sign: z from them, or, for a pair outside the unit circle, z = 0 and the
+// pair scaled to length 1. Many vertices at once, some past a multiple of eight, with both signs and both
+// kinds of pair, must each come out as the one-vertex formula gives.
+TEST_F(CompressedMeshTest, NormalsDecodeAsTheOneVertexFormulaForEveryVertex) {
+  ForEachUnpackWay([this] {
+    for (uint32_t count : {3u, 8u, 29u, 1000u, 1001u}) {
+      // Odd counts have every normal below the plane: no sign is positive, so none is stored.
+      const bool allBelow = count % 2 == 1;
+      SCOPED_TRACE(count);
+      std::vector<Vector3f> positions(count), normals(count);
+      std::vector<Vector4f> tangents(count);
+      for (uint32_t i = 0; i < count; ++i) {
+        const float a = static_cast<float>(i) * 0.37f;
+        positions[i] = Vector3f(static_cast<float>(i), 0, 0);
+        // Every third one lies on the circle, where quantising pushes some pairs just outside.
+        const float r = i % 3 == 0 ? 1.0f : 0.6f;
+        normals[i] = Vector3f(r * std::cos(a), r * std::sin(a), i % 2 == 0 && !allBelow ? 0.5f : -0.5f);
+        tangents[i] = Vector4f(r * std::sin(a), r * std::cos(a), i % 4 < 2 ? 0.3f : -0.3f, i % 5 < 2 ? 1.0f : -1.0f);
+      }
+      mesh.SetVertices(positions.data(), count);
+      mesh.SetNormals(normals.data(), count);
+      mesh.SetTangents(tangents.data(), count);
+      const CompressedMesh record = Compress(2);
+      ASSERT_TRUE(record.Decompress(decoded));
+      ASSERT_EQ(record.m_NormalSigns.m_BitSize, allBelow ? 0 : 1);
+      const MeshChannelRange n = decoded.GetChannelRange(kShaderChannelNormal, kChannelFormatFloat, 3);
+      const MeshChannelRange t = decoded.GetChannelRange(kShaderChannelTangent, kChannelFormatFloat, 4);
+      ASSERT_NE(n.begin, nullptr);
+      ASSERT_NE(t.begin, nullptr);
+      auto expect = [](const PackedFloatVector& xy, const PackedIntVector& signs, size_t zSign, size_t v,
+                       float out[3]) {
+        float x = xy.GetItem(2 * v), y = xy.GetItem(2 * v + 1), z = 0;
+        const float t = 1 - x * x - y * y;
+        if (t >= 0) {
+          z = std::sqrt(t);
+        } else {
+          const float length = std::sqrt(x * x + y * y);
+          x /= length;
+          y /= length;
+        }
+        out[0] = x;
+        out[1] = y;
+        out[2] = signs.GetItem(zSign) != 0 ? z : -z;
+      };
+      bool outside = false;
+      for (uint32_t v = 0; v < count; ++v) {
+        float want[3], got[3];
+        expect(record.m_Normals, record.m_NormalSigns, v, v, want);
+        std::memcpy(got, n.begin + size_t{v} * n.stride, 12);
+        ASSERT_EQ(std::memcmp(got, want, 12), 0) << "normal " << v << ": " << got[0] << " " << got[1] << " " << got[2];
+        const float x = record.m_Normals.GetItem(2 * size_t{v}), y = record.m_Normals.GetItem(2 * size_t{v} + 1);
+        outside = outside || 1 - x * x - y * y < 0;
+        expect(record.m_Tangents, record.m_TangentSigns, 2 * size_t{v}, v, want);
+        float tangent[4];
+        std::memcpy(tangent, t.begin + size_t{v} * t.stride, 16);
+        ASSERT_EQ(std::memcmp(tangent, want, 12), 0) << "tangent " << v;
+        ASSERT_EQ(tangent[3], record.m_TangentSigns.GetItem(2 * size_t{v} + 1) != 0 ? 1.0f : -1.0f) << "tangent " << v;
+      }
+      if (count >= 29) {
+        EXPECT_TRUE(outside) << "no pair fell outside the circle";
+      }
+    }
+  });
 }
 
 }  // namespace

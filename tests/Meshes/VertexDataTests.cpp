@@ -75,6 +75,27 @@ TEST(VertexDataLayout, ResizingToZeroFreesTheBytesAndKeepsTheRecords) {
   EXPECT_EQ(data.GetChannel(kShaderChannelColor).dimension, 4u);
 }
 
+// Fills the stack below the caller's frame with a byte, so that what a later call leaves unwritten in
+// its locals (a record's padding) differs from one call to the next.
+[[gnu::noinline]] void ScribbleStack(uint8_t byte) {
+  volatile uint8_t scratch[4096];
+  for (uint8_t& b : const_cast<uint8_t(&)[4096]>(scratch)) b = byte;
+}
+
+// A resize to the layout the data already has (a read into a mesh of the same shape) keeps its buffer
+// instead of allocating another and copying every channel over.
+TEST(VertexDataLayout, ResizingToTheSameLayoutKeepsTheBuffer) {
+  for (const VertexStreamsLayout& streams : {kVertexStreamsSingle, kVertexStreamsSplitForDeformation}) {
+    VertexData data;
+    ScribbleStack(0x11);
+    ASSERT_TRUE(data.Resize(64, kPosition | kColor | kUV0, 0, streams, kDefaultChannelFormats));
+    const uint8_t* before = data.GetDataPtr();
+    ScribbleStack(0xEE);
+    ASSERT_TRUE(data.Resize(64, kPosition | kColor | kUV0, 0, streams, kDefaultChannelFormats));
+    EXPECT_EQ(data.GetDataPtr(), before);
+  }
+}
+
 TEST(VertexDataLayout, GrowingOneStreamKeepsTheValuesAndZeroesTheRest) {
   VertexData data;
   ASSERT_TRUE(data.Resize(2, kPosition, 0, kVertexStreamsSingle, kDefaultChannelFormats));

@@ -315,6 +315,55 @@ TEST(ScriptLifecycleTest, ABehaviourTakenOffItsGameObjectIsUpdatedThroughWhereIt
   }
 }
 
+// The update pass calls a run of started behaviours straight from their slots; what one Update does to
+// the list must still be seen by the rest of the run: a later member taken out is not called, and a
+// nested pass that adds members (and so moves the list's array) leaves the run going on where it was.
+TEST(ScriptLifecycleTest, AnUpdateThatChangesTheListIsSeenByTheRestOfThePass) {
+  enum Change { kDisableLater, kDestroyLater, kNestedPassAddingMembers };
+  struct Case {
+    const char* name;
+    Change change;
+    int laterUpdates;     // of the member after the hooked one, this frame
+    int lastUpdates;      // of the member after that
+  };
+  for (const Case& c : {Case{"a later member disabled", kDisableLater, 0, 1},
+                        Case{"a later member destroyed", kDestroyLater, 0, 1},
+                        Case{"a nested pass adding members", kNestedPassAddingMembers, 2, 2}}) {
+    SCOPED_TRACE(c.name);
+    ScriptWorld world;
+    GameObject& gameObject = world.Object("g");
+    world.Attach(gameObject, world.Script("Bridge.Scripts", "Hooked"));
+    static MonoBehaviour* later;
+    static ScriptWorld* where;
+    static GameObject* other;
+    static Change change;
+    later = &world.Attach(gameObject, world.Script("Bridge.Scripts", "Lifecycle"));
+    world.Attach(gameObject, world.Script("Bridge.Collide", "Twin083543"));
+    other = &world.Object("other");
+    where = &world;
+    change = c.change;
+    gameObject.Activate();
+    other->Activate();
+    world.RunFrame();  // every member started: the next pass calls them from their slots
+    g_ScriptCalls.clear();
+    g_UpdateHook = [](void*) {
+      g_UpdateHook = nullptr;
+      if (change == kDisableLater) {
+        later->SetEnabled(false);
+      } else if (change == kDestroyLater) {
+        DestroyObjectImmediate(later, true);
+      } else {
+        for (int i = 0; i < 8; ++i) where->Attach(*other, where->Script("Bridge.Scripts", "EmptyUpdate"));
+        GetBehaviourManager().Update();
+      }
+    };
+    GetBehaviourManager().Update();
+    EXPECT_EQ(c.laterUpdates, Count(g_ScriptCalls, "Lifecycle.Update"));
+    EXPECT_EQ(c.lastUpdates, Count(g_ScriptCalls, "Twin083543.Update"));
+    EXPECT_EQ(c.change == kNestedPassAddingMembers ? 2 : 1, Count(g_ScriptCalls, "Hooked.Update"));
+  }
+}
+
 TEST(ScriptLifecycleTest, AThrowingAwakeDisablesTheBehaviourAndAThrowingUpdateIsLoggedEveryFrame) {
   ScriptWorld world;
   ExceptionLog exceptions;

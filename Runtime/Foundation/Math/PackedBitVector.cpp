@@ -1,13 +1,23 @@
 #include "Runtime/Foundation/Math/PackedBitVector.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstring>
 #include <type_traits>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+#include <immintrin.h>
+#define ORVEX_HAS_WIDE_UNPACK 1
+// Only the functions marked so are compiled for AVX2; the rest of the file stays at the build's base.
+#define ORVEX_WIDE_UNPACK __attribute__((target("avx2")))
+#else
+#define ORVEX_HAS_WIDE_UNPACK 0
 #endif
 
 #include "Runtime/Foundation/Containers/dynamic_array.h"
@@ -53,7 +63,117 @@ inline uint32_t LoadCode(const uint8_t* data, uint64_t bit, uint64_t mask) {
   return static_cast<uint32_t>((word >> (bit & 7)) & mask);
 }
 
+// Codes are cut out eight at a time where the CPU allows it: eight items of b bits take exactly b bytes,
+// so a group starting at an item index that is a multiple of 8 starts on a byte, and every shift and
+// mask of its items is known once b is. Codes of up to 25 bits lie within four bytes of their first
+// byte, which a byte shuffle gathers per lane before one variable shift and one mask.
+constexpr int kWideMaxBits = 25;
+
+#if ORVEX_HAS_WIDE_UNPACK
+bool CpuHasAvx2() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2");
+}
+bool gWideUnpack = CpuHasAvx2();
+
+// The byte offset of the second half of a group: its four items are gathered from a load of their own.
+constexpr int HighHalfByte(int bits) { return 4 * bits / 8; }
+
+// Writes 32-bit codes, or their low 16 bits (the index buffers' form).
+template <int kBits, class T>
+ORVEX_WIDE_UNPACK void UnpackGroupsWide(const uint8_t* data, size_t groups, T* out) {
+  alignas(32) uint8_t shuffle[32];
+  alignas(32) uint32_t shifts[8];
+  for (int k = 0; k < 8; ++k) {
+    const int bit = k * kBits;
+    const int base = k < 4 ? 0 : HighHalfByte(kBits);
+    for (int j = 0; j < 4; ++j) shuffle[4 * k + j] = static_cast<uint8_t>((bit >> 3) - base + j);
+    shifts[k] = static_cast<uint32_t>(bit & 7);
+  }
+  const __m256i pick = _mm256_load_si256(reinterpret_cast<const __m256i*>(shuffle));
+  const __m256i shift = _mm256_load_si256(reinterpret_cast<const __m256i*>(shifts));
+  const __m256i mask = _mm256_set1_epi32(static_cast<int>((1u << kBits) - 1));
+  // The low two bytes of each lane, packed into the low eight bytes of each half.
+  const __m256i lowHalves = _mm256_setr_epi8(0, 1, 4, 5, 8, 9, 12, 13, -1, -1, -1, -1, -1, -1, -1, -1,  //
+                                             0, 1, 4, 5, 8, 9, 12, 13, -1, -1, -1, -1, -1, -1, -1, -1);
+  for (size_t g = 0; g < groups; ++g, data += kBits, out += 8) {
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data));
+    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + HighHalfByte(kBits)));
+    __m256i codes = _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
+    codes = _mm256_and_si256(_mm256_srlv_epi32(_mm256_shuffle_epi8(codes, pick), shift), mask);
+    if constexpr (sizeof(T) == 4) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), codes);
+    } else {
+      const __m256i packed = _mm256_permute4x64_epi64(_mm256_shuffle_epi8(codes, lowHalves), 0x08);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(packed));
+    }
+  }
+}
+
+template <class T>
+using UnpackGroupsFunction = void (*)(const uint8_t*, size_t, T*);
+template <class T, size_t... kIndex>
+constexpr auto MakeWideUnpackers(std::index_sequence<kIndex...>) {
+  return std::array<UnpackGroupsFunction<T>, sizeof...(kIndex) + 1>{nullptr,
+                                                                      &UnpackGroupsWide<int(kIndex) + 1, T>...};
+}
+template <class T>
+constexpr auto kUnpackGroups = MakeWideUnpackers<T>(std::make_index_sequence<kWideMaxBits>());
+#endif
+
+// The codes of items [first, first + count) of a stream of bits-bit items (1 to 32), into out (as 32 bits,
+// or their low 16). What lies past the stream reads as zeros, as it does for the single-item reader.
+template <class T>
+void UnpackCodes(const uint8_t* data, size_t size, int bits, size_t first, size_t count, T* out) {
+  const uint64_t mask = bits >= 32 ? 0xFFFFFFFFu : (uint64_t{1} << bits) - 1;
+  const size_t loadable = LoadableItems(size, bits);
+  size_t i = 0;
+  uint64_t bit = first * static_cast<uint64_t>(bits);
+#if ORVEX_HAS_WIDE_UNPACK
+  if (gWideUnpack && bits <= kWideMaxBits) {
+    // Single items up to the first group, then whole groups while both halves' loads stay in the stream.
+    for (; i < count && (first + i) % 8 != 0; ++i, bit += static_cast<uint64_t>(bits))
+      out[i] = static_cast<T>(first + i < loadable ? LoadCode(data, bit, mask) : LoadPackedBits(data, size, bit, bits));
+    const size_t byte = static_cast<size_t>(bit >> 3);
+    const size_t reach = static_cast<size_t>(HighHalfByte(bits)) + 16;
+    size_t groups = (count - i) / 8;
+    if (byte + reach > size)
+      groups = 0;
+    else
+      groups = std::min(groups, (size - reach - byte) / static_cast<size_t>(bits) + 1);
+    kUnpackGroups<T>[static_cast<size_t>(bits)](data + byte, groups, out + i);
+    i += groups * 8;
+    bit += groups * 8 * static_cast<uint64_t>(bits);
+  }
+#endif
+  for (; i < count && first + i < loadable; ++i, bit += static_cast<uint64_t>(bits))
+    out[i] = static_cast<T>(LoadCode(data, bit, mask));
+  for (; i < count; ++i, bit += static_cast<uint64_t>(bits)) out[i] = static_cast<T>(LoadPackedBits(data, size, bit, bits));
+}
+
+// How many codes the bulk unpackers cut out before using them: enough for the groups' loop to run long,
+// few enough to stay in the first-level cache with what they turn into.
+constexpr size_t kCodeBlock = 1024;
+
 }  // namespace
+
+bool SetPackedBitWideUnpack(bool wide) {
+#if ORVEX_HAS_WIDE_UNPACK
+  if (wide && !CpuHasAvx2()) return false;
+  gWideUnpack = wide;
+  return true;
+#else
+  return !wide;
+#endif
+}
+
+bool PackedBitWideUnpackInUse() {
+#if ORVEX_HAS_WIDE_UNPACK
+  return gWideUnpack;
+#else
+  return false;
+#endif
+}
 
 uint32_t ReadPackedBits(const uint8_t* data, size_t size, uint64_t bit, int count) {
   return LoadPackedBits(data, size, bit, count);
@@ -102,13 +222,7 @@ void UnpackIntsImpl(const PackedIntVector& vector, T* out) {
   }
   const uint8_t* data = vector.m_Data.data();
   const size_t size = vector.m_Data.size();
-  const uint64_t mask = bits >= 32 ? 0xFFFFFFFFu : (uint64_t{1} << bits) - 1;
-  const size_t ready = std::min<size_t>(vector.m_NumItems, LoadableItems(size, bits));
-  uint64_t bit = 0;
-  size_t i = 0;
-  for (; i < ready; ++i, bit += static_cast<uint64_t>(bits)) out[i] = static_cast<T>(LoadCode(data, bit, mask));
-  for (; i < vector.m_NumItems; ++i, bit += static_cast<uint64_t>(bits))
-    out[i] = static_cast<T>(LoadPackedBits(data, size, bit, bits));
+  UnpackCodes(data, size, bits, 0, vector.m_NumItems, out);
 }
 
 }  // namespace
@@ -198,30 +312,85 @@ void FillFloatTable(float* table, uint32_t codes, double start, double range, do
   for (; code < codes; ++code) table[code] = FloatOfCode(code, start, range, maxCode);
 }
 
-// Chunks whose every item is stored and loadable: no checks per item, the chunk width known at compile
-// time where it is small.
-template <int kPerChunk, class T, class Value>
-void DecodeLoadableChunks(const uint8_t* data, uint64_t bit, int bits, uint64_t mask, uint8_t* bytes,
-                          size_t stride, size_t chunks, int perChunk, Value& value) {
+// Whole chunks from a block of decoded values, the chunk width known at compile time where it is small.
+template <int kPerChunk, class T>
+void WriteChunks(const T* values, size_t chunks, int perChunk, uint8_t* bytes, size_t stride) {
+  const size_t width = static_cast<size_t>(kPerChunk > 0 ? kPerChunk : perChunk);
+  if (stride == width * sizeof(T)) {
+    std::memcpy(bytes, values, chunks * stride);
+    return;
+  }
+  for (size_t c = 0; c < chunks; ++c, bytes += stride, values += width) std::memcpy(bytes, values, width * sizeof(T));
+}
+
+template <class T>
+void WriteChunksOfWidth(const T* values, size_t chunks, int perChunk, uint8_t* bytes, size_t stride) {
+  switch (perChunk) {
+    case 1: WriteChunks<1>(values, chunks, 1, bytes, stride); break;
+    case 2: WriteChunks<2>(values, chunks, 2, bytes, stride); break;
+    case 3: WriteChunks<3>(values, chunks, 3, bytes, stride); break;
+    case 4: WriteChunks<4>(values, chunks, 4, bytes, stride); break;
+    default: WriteChunks<0>(values, chunks, perChunk, bytes, stride);
+  }
+}
+
+// Whole chunks straight from their codes through the table of their values. Restricted, so that the
+// pointers stay in registers while bytes are written.
+template <int kPerChunk, class T>
+void LookUpChunks(const T* __restrict table, const uint32_t* __restrict codes, size_t chunks, int perChunk,
+                  uint8_t* __restrict bytes, size_t stride) {
+  if constexpr (sizeof(T) == 1 && kPerChunk == 4) {
+    // Four bytes (a colour) joined in a register and stored as one word.
+    for (size_t c = 0; c < chunks; ++c, bytes += stride, codes += 4) {
+      const uint32_t word = uint32_t{table[codes[0]]} | uint32_t{table[codes[1]]} << 8 |
+                            uint32_t{table[codes[2]]} << 16 | uint32_t{table[codes[3]]} << 24;
+      const uint8_t chunk[4] = {static_cast<uint8_t>(word), static_cast<uint8_t>(word >> 8),
+                                static_cast<uint8_t>(word >> 16), static_cast<uint8_t>(word >> 24)};
+      std::memcpy(bytes, chunk, 4);
+    }
+    return;
+  }
+  // Each value stored where it goes: gathered into a chunk first, small stores would feed one wide load,
+  // which the core cannot forward from them.
   const int width = kPerChunk > 0 ? kPerChunk : perChunk;
   for (size_t c = 0; c < chunks; ++c, bytes += stride)
-    for (int k = 0; k < width; ++k, bit += static_cast<uint64_t>(bits)) {
-      const T v = value(LoadCode(data, bit, mask));
-      std::memcpy(bytes + static_cast<size_t>(k) * sizeof(T), &v, sizeof(T));
+#pragma GCC unroll 4
+    for (int k = 0; k < width; ++k, ++codes) {
+      const T value = table[*codes];
+      std::memcpy(bytes + static_cast<size_t>(k) * sizeof(T), &value, sizeof(T));
     }
 }
 
-template <class T, class Value>
-void DecodeLoadable(const uint8_t* data, uint64_t bit, int bits, uint64_t mask, uint8_t* bytes, size_t stride,
-                    size_t chunks, int perChunk, Value& value) {
+template <class T>
+void LookUpChunksOfWidth(const T* table, const uint32_t* codes, size_t chunks, int perChunk, uint8_t* bytes,
+                         size_t stride) {
   switch (perChunk) {
-    case 1: DecodeLoadableChunks<1, T>(data, bit, bits, mask, bytes, stride, chunks, 1, value); break;
-    case 2: DecodeLoadableChunks<2, T>(data, bit, bits, mask, bytes, stride, chunks, 2, value); break;
-    case 3: DecodeLoadableChunks<3, T>(data, bit, bits, mask, bytes, stride, chunks, 3, value); break;
-    case 4: DecodeLoadableChunks<4, T>(data, bit, bits, mask, bytes, stride, chunks, 4, value); break;
-    default: DecodeLoadableChunks<0, T>(data, bit, bits, mask, bytes, stride, chunks, perChunk, value);
+    case 1: LookUpChunks<1>(table, codes, chunks, 1, bytes, stride); break;
+    case 2: LookUpChunks<2>(table, codes, chunks, 2, bytes, stride); break;
+    case 3: LookUpChunks<3>(table, codes, chunks, 3, bytes, stride); break;
+    case 4: LookUpChunks<4>(table, codes, chunks, 4, bytes, stride); break;
+    default: LookUpChunks<0>(table, codes, chunks, perChunk, bytes, stride);
   }
 }
+
+#if ORVEX_HAS_WIDE_UNPACK
+// FloatOfCode four at a time: the same double operations in the same order, each rounded as the scalar
+// ones are (no fused multiply-add exists in this build), so every value matches it bit for bit. Codes
+// must be below 2^31, which the signed conversion takes as they are.
+ORVEX_WIDE_UNPACK void ComputeFloatsWide(const uint32_t* codes, size_t count, double start, double range,
+                                         double maxCode, float* out) {
+  const __m256d startLanes = _mm256_set1_pd(start);
+  const __m256d rangeLanes = _mm256_set1_pd(range);
+  const __m256d maxLanes = _mm256_set1_pd(maxCode);
+  size_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    const __m256d c = _mm256_cvtepi32_pd(_mm_loadu_si128(reinterpret_cast<const __m128i*>(codes + i)));
+    const __m256d value = _mm256_add_pd(startLanes, _mm256_div_pd(_mm256_mul_pd(c, rangeLanes), maxLanes));
+    _mm_storeu_ps(out + i, _mm256_cvtpd_ps(value));
+  }
+  for (; i < count; ++i) out[i] = FloatOfCode(codes[i], start, range, maxCode);
+}
+#endif
 
 // The unpacking both output kinds share; convert turns a decoded float into the written T.
 template <class T, class Convert>
@@ -246,7 +415,13 @@ void UnpackChunks(const PackedFloatVector& vector, uint8_t* bytes, int itemsPerC
   const size_t items = chunks * static_cast<size_t>(itemsPerChunk);
   dynamic_array<float> floats(kMemTempAlloc);
   dynamic_array<T> table(kMemTempAlloc);
-  const bool tabled = bits <= 16 && (size_t{1} << bits) <= items;
+  // Computing floats four at a time costs about what filling one table entry does, so there a table
+  // pays only when each code is met several times over.
+  size_t uses = 1;
+#if ORVEX_HAS_WIDE_UNPACK
+  if (std::is_same_v<T, float> && gWideUnpack) uses = 4;
+#endif
+  const bool tabled = bits <= 16 && (size_t{1} << bits) * uses <= items;
   if (tabled) {
     const uint32_t codes = 1u << bits;
     floats.resize_uninitialized(codes);
@@ -265,17 +440,42 @@ void UnpackChunks(const PackedFloatVector& vector, uint8_t* bytes, int itemsPerC
   auto value = [&](uint32_t code) -> T {
     return tabled ? lookup[code] : convert(FloatOfCode(code, start, range, maxCode));
   };
-  const uint64_t mask = bits >= 32 ? 0xFFFFFFFFu : (uint64_t{1} << bits) - 1;
 
-  const size_t ready = std::min<size_t>(vector.m_NumItems, LoadableItems(size, bits));
-  const size_t fast = ready > firstItem ? std::min(chunks, (ready - firstItem) / static_cast<size_t>(itemsPerChunk)) : 0;
-  const uint64_t firstBit = firstItem * static_cast<uint64_t>(bits);
-  if (tabled) {
-    auto fromTable = [lookup](uint32_t code) { return lookup[code]; };
-    DecodeLoadable<T>(data, firstBit, bits, mask, bytes, chunkStride, fast, itemsPerChunk, fromTable);
-  } else {
-    auto computed = [&](uint32_t code) { return convert(FloatOfCode(code, start, range, maxCode)); };
-    DecodeLoadable<T>(data, firstBit, bits, mask, bytes, chunkStride, fast, itemsPerChunk, computed);
+  // Whole chunks of stored items a block at a time: their codes cut out together, turned into values,
+  // then written out.
+  const size_t stored = firstItem < vector.m_NumItems ? std::min<size_t>(items, vector.m_NumItems - firstItem) : 0;
+  const size_t storedChunks = stored / static_cast<size_t>(itemsPerChunk);
+  const size_t chunksPerBlock = kCodeBlock / static_cast<size_t>(itemsPerChunk);
+  // Apart by other than a multiple of 4 KB, so that reading a code and writing its value never look like
+  // the same address to the core's memory disambiguation.
+  struct Block {
+    uint32_t codes[kCodeBlock];
+    uint8_t gap[64];
+    T values[kCodeBlock];
+  } block;
+  uint32_t* const codes = block.codes;
+  T* const values = block.values;
+  size_t fast = 0;
+  for (size_t blockChunks = 0; chunksPerBlock > 0 && fast < storedChunks; fast += blockChunks) {
+    blockChunks = std::min(chunksPerBlock, storedChunks - fast);
+    const size_t count = blockChunks * static_cast<size_t>(itemsPerChunk);
+    UnpackCodes(data, size, bits, firstItem + fast * static_cast<size_t>(itemsPerChunk), count, codes);
+    if (tabled) {
+      LookUpChunksOfWidth(lookup, codes, blockChunks, itemsPerChunk, bytes + fast * chunkStride, chunkStride);
+      continue;
+    }
+    bool done = false;
+#if ORVEX_HAS_WIDE_UNPACK
+    if constexpr (std::is_same_v<T, float>) {
+      if (gWideUnpack && bits <= 31) {
+        ComputeFloatsWide(codes, count, start, range, maxCode, values);
+        done = true;
+      }
+    }
+#endif
+    if (!done)
+      for (size_t i = 0; i < count; ++i) values[i] = convert(FloatOfCode(codes[i], start, range, maxCode));
+    WriteChunksOfWidth(values, blockChunks, itemsPerChunk, bytes + fast * chunkStride, chunkStride);
   }
 
   // The rest one by one: items near the stream's end are gathered byte by byte, those past it are the start.

@@ -99,6 +99,12 @@ struct PackedQuatVector {
   }
 };
 
+// Whether the bulk unpackers cut codes out eight at a time with AVX2 (chosen at start-up where the CPU has
+// it) or one by one; both give the same items. Switching lets each way be checked against the other on
+// one machine; false, changing nothing, when the CPU cannot. Not while unpacking runs on other threads.
+bool SetPackedBitWideUnpack(bool wide);
+bool PackedBitWideUnpackInUse();
+
 // Bits [bit, bit + count) of a stream, count at most 32; bits past size read as 0.
 uint32_t ReadPackedBits(const uint8_t* data, size_t size, uint64_t bit, int count);
 // ORs value's low count bits into the stream at bit; the stream is large enough and zeroed there.

@@ -70,18 +70,6 @@ void BaseBehaviourManager::IntegrateLists() {
 }
 
 template <void (Behaviour::*Hook)()>
-inline void BaseBehaviourManager::CallMember(const BehaviourSlot& slot) {
-  Behaviour* owner = slot.owner;
-  if (owner == nullptr) return;
-  // By value: the call may run a nested pass that moves this array.
-  const BehaviourDirectCall direct = slot.direct;
-  if (direct.function != nullptr) [[likely]]
-    direct.function(owner, direct.target, direct.method, direct.gameObject);
-  else
-    (owner->*Hook)();
-}
-
-template <void (Behaviour::*Hook)()>
 void BaseBehaviourManager::CommonUpdate() {
   IntegrateLists();
   struct WalkScope {
@@ -98,18 +86,21 @@ void BaseBehaviourManager::CommonUpdate() {
   for (auto& entry : m_Lists) {
     BehaviourSlots& active = entry.second->active;
     const size_t count = active.slots.size();
-    // The members that have one kAhead places on, then the last few, so that no member tests for it.
-    const size_t prefetched = count > kAhead ? count - kAhead : 0;
-    size_t i = 0;
-    for (; i < prefetched; ++i) {
-      // A hint (a hook may still empty that slot): what that member's call reads first, its game object
-      // for a direct call, else its first line, where behaviours keep what their per-frame calls read.
-      const BehaviourSlot& ahead = active.slots[i + kAhead];
-      __builtin_prefetch(ahead.direct.function != nullptr ? static_cast<const void*>(ahead.direct.gameObject)
-                                                          : static_cast<const void*>(ahead.owner));
-      CallMember<Hook>(active.slots[i]);
+    for (size_t i = 0; i < count;) {
+      const BehaviourSlot& slot = active.slots[i];
+      if (const BehaviourDirectFunction run = slot.direct.function) [[likely]] {
+        const size_t next = run(active, i, count);
+        assert(next > i);
+        i = next;
+        continue;
+      }
+      Behaviour* owner = slot.owner;
+      // A hint (a hook may still empty that slot): the first line of a member kAhead places on, where
+      // behaviours keep what their per-frame calls read.
+      if (i + kAhead < count) __builtin_prefetch(active.slots[i + kAhead].owner);
+      ++i;
+      if (owner != nullptr) (owner->*Hook)();
     }
-    for (; i < count; ++i) CallMember<Hook>(active.slots[i]);
   }
 }
 

@@ -21,11 +21,17 @@ class Behaviour;
 class BehaviourListNode;
 class GameObject;
 
-// A member's per-frame call in a form the walk can make without reading the member itself: a function
-// given the member and what its call reads, which the member keeps current while it is listed (a slot
-// joins without one, and the walk calls the hook). Reading each member's object is most of a walk's
-// memory traffic; the slots are read in order from one block.
-using BehaviourDirectFunction = void (*)(Behaviour* owner, void* target, const void* method, GameObject* gameObject);
+struct BehaviourSlots;
+
+// A member's per-frame call in a form the walk can make without reading the member itself: a function,
+// and what its call reads, which the member keeps current while it is listed (a slot joins without one,
+// and the walk calls the hook). Reading each member's object is most of a walk's memory traffic; the
+// slots are read in order from one block. The walk hands the function the list and the slot it reached,
+// and the function calls that member and those after it, below end, whose slots name the same function,
+// returning the index of the first slot it did not call: one walk step per run of members instead of one
+// call per member. Its calls may add, remove and run passes as hooks may, so it reads the list's array
+// again after each call, and it stops at an emptied slot (which names no function).
+using BehaviourDirectFunction = size_t (*)(BehaviourSlots& list, size_t first, size_t end);
 struct BehaviourDirectCall {
   BehaviourDirectFunction function = nullptr;
   void* target = nullptr;
@@ -97,9 +103,6 @@ class BaseBehaviourManager {
   // The pass: integrate, then walk each key's active list in ascending key order calling Hook.
   template <void (Behaviour::*Hook)()>
   void CommonUpdate();
-  // One slot of a walk: nothing for an empty one, the direct call when it has one, else the hook.
-  template <void (Behaviour::*Hook)()>
-  static void CallMember(const BehaviourSlot& slot);
 
  private:
   struct Lists {

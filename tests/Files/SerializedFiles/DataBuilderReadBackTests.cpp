@@ -156,7 +156,7 @@ TEST_F(PersistentManagerTest, NoBakedFileStoresAPathLeavingItsFolder) {
   ASSERT_EQ(std::system(stored.c_str()), 0);
   const std::string refused = command_run::RunCommand(reader + " '" + m_Folder + "'", &exitCode);
   EXPECT_EQ(exitCode, 1) << refused;
-  for (const std::string line : {"main.assets: external path '" + PathOf("shared.assets") + "'",
+  for (const std::string& line : {"main.assets: external path '" + PathOf("shared.assets") + "'",
                                  std::string("stored.assets: stream path '../up.resource'"),
                                  std::string("stored.assets: stream path '~/home.resource'")})
     EXPECT_NE(refused.find(line), std::string::npos) << line << "\n" << refused;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -53,24 +54,42 @@ class DataFolder {
  public:
   explicit DataFolder(const Bytes* contents) {
     char pattern[] = "/tmp/travik_metadata_XXXXXX";
-    m_Path = mkdtemp(pattern);
+    if (mkdtemp(pattern) == nullptr) {
+      ADD_FAILURE() << "no temporary folder: " << strerror(errno);
+      return;
+    }
+    m_Path = pattern;
+    // A death test's child re-runs the test body and leaves by _exit, past every destructor: it removes
+    // its own copy of the folder on the way out (ExitChild).
+    if (!GTEST_FLAG_GET(internal_run_death_test).empty()) gChildFolder = this;
     mkdir((m_Path + "/Metadata").c_str(), 0700);
     if (contents != nullptr) {
       std::ofstream out(File(), std::ios::binary);
       out.write(reinterpret_cast<const char*>(contents->data()), static_cast<std::streamsize>(contents->size()));
     }
   }
-  ~DataFolder() {
+  ~DataFolder() { Remove(); }
+  void Remove() {
+    if (gChildFolder == this) gChildFolder = nullptr;
+    if (m_Path.empty()) return;
     unlink(File().c_str());
+    rmdir(File().c_str());
     rmdir((m_Path + "/Metadata").c_str());
     rmdir(m_Path.c_str());
   }
   const std::string& Path() const { return m_Path; }
   std::string File() const { return m_Path + "/Metadata/global-metadata.dat"; }
 
+  static inline DataFolder* gChildFolder = nullptr;
+
  private:
   std::string m_Path;
 };
+
+[[noreturn]] void ExitChild(int code) {
+  if (DataFolder::gChildFolder != nullptr) DataFolder::gChildFolder->Remove();
+  _exit(code);
+}
 
 // The child: start, and on success touch every type definition so that a bad index the check missed would
 // be read.
@@ -79,11 +98,11 @@ class DataFolder {
   std::string error;
   if (!MetadataCache::Initialize(folder, &error)) {
     fprintf(stderr, "Travik start-up failed: %s\n", error.c_str());
-    _exit(1);
+    ExitChild(1);
   }
   for (uint32_t i = 0; i < MetadataCache::GetTypeDefinitionCount(); ++i)
     travik::vm::Class::Init(MetadataCache::GetClassFromTypeDefinitionIndex(static_cast<int32_t>(i)));
-  _exit(0);
+  ExitChild(0);
 }
 
 struct Damage {
@@ -123,14 +142,14 @@ TEST_F(MetadataStartupTest, AShutDownCacheStartsAgain) {
     travik::utils::StartupCallbacks::RunAll();
     std::string error;
     for (int round = 0; round < 2; ++round) {
-      if (!MetadataCache::Initialize(folder.Path(), &error)) _exit(1);
-      if (travik::vm::Assembly::GetAllAssemblies().size() != assemblies) _exit(2);
+      if (!MetadataCache::Initialize(folder.Path(), &error)) ExitChild(1);
+      if (travik::vm::Assembly::GetAllAssemblies().size() != assemblies) ExitChild(2);
       for (uint32_t i = 0; i < MetadataCache::GetTypeDefinitionCount(); ++i)
         travik::vm::Class::Init(MetadataCache::GetClassFromTypeDefinitionIndex(static_cast<int32_t>(i)));
       MetadataCache::Shutdown();
-      if (MetadataCache::GetImageCount() != 0) _exit(3);
+      if (MetadataCache::GetImageCount() != 0) ExitChild(3);
     }
-    _exit(0);
+    ExitChild(0);
   };
   EXPECT_EXIT(startTwice(), ::testing::ExitedWithCode(0), "");
 }
@@ -144,7 +163,7 @@ TEST_F(MetadataStartupTest, StartsBeyondTheThreadStaticSlotCountEachNumberTheSlo
     std::string error;
     std::vector<int32_t> firstSlots;
     for (int round = 0; round <= travik::vm::Thread::kMaxThreadStaticBlocks; ++round) {
-      if (!MetadataCache::Initialize(folder.Path(), &error)) _exit(1);
+      if (!MetadataCache::Initialize(folder.Path(), &error)) ExitChild(1);
       std::vector<int32_t> slots;
       for (uint32_t i = 0; i < MetadataCache::GetTypeDefinitionCount(); ++i) {
         TravikClass* klass = MetadataCache::GetClassFromTypeDefinitionIndex(static_cast<int32_t>(i));
@@ -152,11 +171,11 @@ TEST_F(MetadataStartupTest, StartsBeyondTheThreadStaticSlotCountEachNumberTheSlo
         if (klass->threadStaticFieldsSize != 0) slots.push_back(klass->threadStaticFieldsOffset);
       }
       MetadataCache::Shutdown();
-      if (slots.empty()) _exit(2);
+      if (slots.empty()) ExitChild(2);
       if (round == 0) firstSlots = slots;
-      if (slots != firstSlots) _exit(3);
+      if (slots != firstSlots) ExitChild(3);
     }
-    _exit(0);
+    ExitChild(0);
   };
   EXPECT_EXIT(startOften(), ::testing::ExitedWithCode(0), "");
 }
@@ -249,7 +268,7 @@ TEST_F(MetadataStartupTest, DamagedFilesStopStartUpWithAClearMessage) {
   travik::gc::GarbageCollector::Initialize();
   travik::utils::StartupCallbacks::RunAll();
   std::string error;
-  if (!MetadataCache::Initialize(metadata_test::DataFolder(), &error)) _exit(3);
+  if (!MetadataCache::Initialize(metadata_test::DataFolder(), &error)) ExitChild(3);
   const int kThreads = 6;
   const uint32_t types = MetadataCache::GetTypeDefinitionCount();
   std::vector<std::vector<const void*>> seen(kThreads);
@@ -281,8 +300,8 @@ TEST_F(MetadataStartupTest, DamagedFilesStopStartUpWithAClearMessage) {
   }
   for (std::thread& thread : threads) thread.join();
   for (int t = 1; t < kThreads; ++t)
-    if (seen[t] != seen[0]) _exit(2);
-  _exit(0);
+    if (seen[t] != seen[0]) ExitChild(2);
+  ExitChild(0);
 }
 
 TEST_F(MetadataStartupTest, ConcurrentFirstUseSeesOneRecordPerIndex) {
