@@ -36,9 +36,9 @@ set(ORVEX_LIBRARY_UNITS_COMPILED_ALONE
   Runtime/Foundation/Memory/TlsfAllocator.cpp
   Runtime/Foundation/Modules/ModuleCallbackRegistry.cpp
   Runtime/GfxDevice/GLES/ShadersGLES.cpp
-  Runtime/Mono/MeshBindings.cpp
-  Runtime/Mono/SceneBindings.cpp
-  Runtime/Mono/ScriptFieldTypeTree.cpp
+  Runtime/Mono/Bindings/MeshBindings.cpp
+  Runtime/Mono/Bindings/SceneBindings.cpp
+  Runtime/Mono/Fields/ScriptFieldTypeTree.cpp
   Runtime/Objects/GameObjects/ObjectQueries.cpp
   Runtime/RenderPipeline/ReplacementPasses.cpp
   Runtime/Shaders/Language/ShaderParser.cpp

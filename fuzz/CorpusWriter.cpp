@@ -31,10 +31,10 @@
 #include <type_traits>
 
 #include "TravikApi.h"
-#include "Runtime/Mono/CurveBindings.h"
+#include "Runtime/Mono/Bindings/CurveBindings.h"
 #include "Runtime/Mono/MonoScript.h"
-#include "Runtime/Mono/ScriptFieldCommands.h"
-#include "Runtime/Mono/ScriptFieldValues.h"
+#include "Runtime/Mono/Fields/ScriptFieldCommands.h"
+#include "Runtime/Mono/Fields/ScriptFieldValues.h"
 #include "Runtime/Mono/ScriptingApi.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Mono/ScriptingRuntime.h"

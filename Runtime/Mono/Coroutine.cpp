@@ -12,7 +12,6 @@
 #include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/ScriptMessages.h"
-#include "Runtime/Mono/ScriptingBindings.h"
 #include "Runtime/Mono/ScriptingApi.h"
 #include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
@@ -442,15 +441,6 @@ void StopAllCoroutines(MonoBehaviour& owner) {
   if (DelayedCallManager* calls = GetDelayedCallManager())
     calls->CancelCallDelayed(owner.GetInstanceID(), &ContinueCoroutine, nullptr, nullptr);
   while (!owner.GetCoroutines().empty()) RemoveCoroutine(**owner.GetCoroutines().begin());
-}
-
-// OrvexEngine.Coroutine::ReleaseCoroutine, called by the handle's finalizer on the finalizer thread.
-void Coroutine_CUSTOM_ReleaseCoroutine(ScriptingObjectPtr self) {
-  if (self == nullptr) return;
-  auto* handle = reinterpret_cast<ScriptingHandleObject*>(self);
-  auto* coroutine = static_cast<Coroutine*>(handle->nativeHandle);
-  handle->nativeHandle = nullptr;
-  if (coroutine != nullptr) ReleaseCoroutineFromScriptOnMainThread(coroutine);
 }
 
 int32_t GetLiveCoroutineCount() { return gLiveCoroutines.load(std::memory_order_relaxed); }

@@ -53,8 +53,6 @@ MonoBehaviour::~MonoBehaviour() {
   if (m_ScriptCache != nullptr) m_ScriptCache->Release();
 }
 
-ORVEX_DEFINE_VIRTUAL_TRANSFERS(MonoBehaviour)
-
 // Queries.
 
 MonoScript* MonoBehaviour::LoadedScript() const {

@@ -13,7 +13,6 @@
 #include "Runtime/Foundation/Containers/EngineString.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoScriptCache.h"
-#include "Runtime/Mono/ScriptFieldCommands.h"
 #include "Runtime/Mono/ScriptingApi.h"
 #include "Runtime/Mono/ScriptingTypes.h"
 #include "Runtime/Objects/GameObjects/Behaviour.h"
@@ -42,6 +41,8 @@ class alignas(64) MonoBehaviour : public Behaviour {
   const char* GetName() const override;
   void SetName(const char* name) override;
 
+  // Defined with the serialization of script fields (Fields/MonoBehaviourTransfer.cpp): the script's
+  // fields follow the behaviour's own.
   ORVEX_DECLARE_VIRTUAL_TRANSFERS()
 
   template <class TransferFunction>
@@ -163,33 +164,6 @@ class alignas(64) MonoBehaviour : public Behaviour {
   const dynamic_array<ScriptMethodEntry>* m_Methods = nullptr;
   IntrusiveList<Coroutine> m_Coroutines;
 };
-
-template <class TransferFunction>
-void MonoBehaviour::Transfer(TransferFunction& transfer) {
-  Super::Transfer(transfer);
-  PPtr<MonoScript> script(m_Script);
-  transfer.Transfer(script, "m_Script", 0);
-  transfer.Transfer(m_Name, "m_Name", 1);
-  transfer.Align();
-  if constexpr (TransferFunction::IsReading()) {
-    // Reading the reference rebinds the behaviour, so the instance exists before its fields would be read;
-    // an unchanged reference only checks for a missing script.
-    SetScriptFromData(script);
-  } else if constexpr (transfer_detail::StoresReferencesBack<TransferFunction>()) {
-    if (transfer_detail::HandsReferencesBack(transfer)) SetScript(script);
-  }
-  // The base's transfer may have put another game object in place.
-  if constexpr (TransferFunction::IsReading() || transfer_detail::StoresReferencesBack<TransferFunction>())
-    RefreshDirectCalls();
-  // The script's fields follow, when there is an instance to hold them. The matching reader looks up
-  // their former names under the script's class name.
-  if (ScriptingObjectPtr instance = GetInstance()) {
-    ScriptingClassPtr klass = GetClass();
-    if constexpr (requires { transfer.SetCurrentTypeName(""); })
-      if (klass != nullptr) transfer.SetCurrentTypeName(ScriptingClassGetName(klass));
-    TransferScriptFields(transfer, instance, klass, m_ScriptCache);
-  }
-}
 
 // Reset, smart reset, then after-load with mode 4 when asked: what objects made from code run.
 void ResetNewObject(Object& object, bool runAfterLoad);

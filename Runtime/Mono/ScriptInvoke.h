@@ -17,12 +17,3 @@ bool IsInvokingAll(MonoBehaviour& behaviour);
 // The queue's callback: the parameterless method of that name, when the script has one. The enabled state
 // and the game object's activity are not consulted.
 void ForwardInvokeDelayed(Object* behaviour, void* methodName);
-
-// The internal calls of OrvexEngine.MonoBehaviour's delayed invocation.
-void MonoBehaviour_CUSTOM_Invoke(ScriptingObjectPtr self, ScriptingStringPtr methodName, float delaySeconds);
-void MonoBehaviour_CUSTOM_InvokeRepeating(ScriptingObjectPtr self, ScriptingStringPtr methodName, float delaySeconds,
-                                          float repeatRate);
-void MonoBehaviour_CUSTOM_CancelInvoke(ScriptingObjectPtr self, ScriptingStringPtr methodName);
-void MonoBehaviour_CUSTOM_Internal_CancelInvokeAll(ScriptingObjectPtr self);
-bool MonoBehaviour_CUSTOM_IsInvoking(ScriptingObjectPtr self, ScriptingStringPtr methodName);
-bool MonoBehaviour_CUSTOM_Internal_IsInvokingAll(ScriptingObjectPtr self);

@@ -1,7 +1,5 @@
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Mono/MonoBehaviour.h"
-#include "Runtime/Mono/CurveBindings.h"
-#include "Runtime/Mono/ObjectBindings.h"
 
 #include <cstring>
 
@@ -9,6 +7,7 @@
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Mono/CoreScriptingClasses.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptingApi.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Objects/ClassRegistry.h"
@@ -16,6 +15,7 @@
 #include "Runtime/Objects/GameObjects/Component.h"
 #include "Runtime/Objects/GameObjects/DestroyObject.h"
 #include "Runtime/Objects/GameObjects/GameObject.h"
+#include "Runtime/Objects/GameObjects/ObjectQueries.h"
 #include "Runtime/Objects/Lifecycle/PlayerPause.h"
 #include "Runtime/Objects/Lifecycle/UnloadUnusedAssets.h"
 #include "Runtime/Objects/Object.h"
@@ -234,6 +234,59 @@ void SetWrapperCachedPtr(void* wrapper, void* native) {
   ScriptingObjectSetCachedPtr(static_cast<ScriptingObjectPtr>(wrapper), native);
 }
 
+// The object model's queries and component additions that need a script's class or text.
+
+void StringToUTF8(void* managedString, EngineString& out) {
+  out = ScriptingStringToStdString(static_cast<ScriptingStringPtr>(managedString));
+}
+void RaiseNull(const char* message) { RaiseNullException("%s", message); }
+void RaiseOrvex(const char* message) { RaiseOrvexException("%s", message); }
+void* ScriptClassOfAsset(Object& scriptAsset) {
+  if (!IsDerivedFrom(scriptAsset.GetCachedClassID(), kClassIDMonoScript)) return nullptr;
+  return static_cast<MonoScript&>(scriptAsset).GetClass();
+}
+void* ScriptComponentClass(Component& component) {
+  if (!IsDerivedFrom(component.GetCachedClassID(), kClassIDMonoBehaviour)) return nullptr;
+  ScriptingObjectPtr instance = static_cast<MonoBehaviour&>(component).GetInstance();
+  return instance != nullptr ? ScriptingObjectGetClass(instance) : nullptr;
+}
+bool ClassIsSubclassOf(void* klass, void* base) {
+  return ScriptingClassIsSubclassOf(static_cast<ScriptingClassPtr>(klass), static_cast<ScriptingClassPtr>(base));
+}
+void ScriptFullClassName(Object& scriptComponent, EngineString& out) {
+  out = static_cast<MonoBehaviour&>(scriptComponent).GetScriptFullClassName();
+}
+
+ScriptingClassPtr ClassOfType(void* managedType) { return ScriptingClassFromSystemType(static_cast<ScriptingObjectPtr>(managedType)); }
+bool IsScriptComponentClass(ScriptingClassPtr klass) {
+  ScriptingClassPtr behaviour = GetCoreScriptingClasses().monoBehaviour;
+  return behaviour != nullptr && ScriptingClassIsSubclassOf(klass, behaviour);
+}
+Object* EnsureScriptForClass(ScriptingClassPtr klass) {
+  if (MonoScript* script = FindMonoScriptForClass(klass)) return script;
+  return CreateMonoScriptForClass(klass);
+}
+void* ManagedWrapper(Object& object) { return GetScriptingWrapperForObject(&object); }
+
+void ConnectObjectQueriesToScripting() {
+  ObjectQueryScriptingHooks queries{};
+  queries.stringToUTF8 = &StringToUTF8;
+  queries.raiseNullException = &RaiseNull;
+  queries.raiseOrvexException = &RaiseOrvex;
+  queries.getScriptClass = &ScriptClassOfAsset;
+  queries.getScriptComponentClass = &ScriptComponentClass;
+  queries.classIsSubclassOf = &ClassIsSubclassOf;
+  queries.getScriptFullClassName = &ScriptFullClassName;
+  SetObjectQueryScriptingHooks(queries);
+  SetGameObjectScriptingHooks({&ClassOfType, &IsScriptComponentClass, &ScriptingClassGetName, &EnsureScriptForClass,
+                               &ManagedWrapper});
+}
+
+void DisconnectObjectQueriesFromScripting() {
+  SetObjectQueryScriptingHooks({});
+  SetGameObjectScriptingHooks({});
+}
+
 }  // namespace
 
 void ConnectObjectModelToScripting() {
@@ -246,14 +299,12 @@ void ConnectObjectModelToScripting() {
   unload.getInstanceIDOfManagedObject = &InstanceIDOfManagedObject;
   SetUnloadScriptingHooks(unload);
   ConnectScriptComponentsToObjectModel();
-  ConnectObjectBindingsToObjectModel();
-  ConnectCullingGroupsToScripting();
+  ConnectObjectQueriesToScripting();
 }
 
 void DisconnectObjectModelFromScripting() {
   SetScriptingObjectHooks({});
   SetUnloadScriptingHooks({});
   DisconnectScriptComponentsFromObjectModel();
-  DisconnectObjectBindingsFromObjectModel();
-  DisconnectCullingGroupsFromScripting();
+  DisconnectObjectQueriesFromScripting();
 }

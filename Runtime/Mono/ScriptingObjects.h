@@ -45,7 +45,9 @@ void DestroyObjectFromScriptingImmediate(Object* object);
 // order; null (with an error) for a type that is no engine-object type.
 ScriptingArrayPtr FindAllObjectsOfType(ScriptingObjectPtr systemType, int mode);
 
-// Fills the object model's wrapper hooks and the unloading's managed reachability walk; the runtime's
-// start-up installs them and its shutdown removes them.
+// Fills the object model's wrapper hooks, the unloading's managed reachability walk, the script
+// components' rules, the queries that need a script's class or text (tag names from scripts, object
+// descriptions) and components added by managed type; the runtime's start-up installs them and its
+// shutdown removes them.
 void ConnectObjectModelToScripting();
 void DisconnectObjectModelFromScripting();

@@ -13,7 +13,7 @@
 #include "OrvexEngine.h"
 #include "Runtime/Foundation/Math/Quaternion.h"
 #include "Runtime/Foundation/Math/Vector3.h"
-#include "Runtime/Mono/MathBindings.h"
+#include "Runtime/Mono/Bindings/MathBindings.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "bench/Common/RatioReporter.h"
 #include "bench/Objects/EngineBenchmarkScope.h"

@@ -12,7 +12,7 @@
 #include "bench/Common/RatioReporter.h"
 #include "bench/Objects/EngineBenchmarkScope.h"
 #include "Runtime/Mono/MonoScriptCache.h"
-#include "Runtime/Mono/ScriptFieldCommands.h"
+#include "Runtime/Mono/Fields/ScriptFieldCommands.h"
 #include "Runtime/Mono/ScriptingApi.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Mono/ScriptingRuntime.h"

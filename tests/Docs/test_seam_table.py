@@ -43,6 +43,7 @@ NAMED_SEAMS = (
     ("Libraries/libtravik/vm/InternalCalls.h", "InternalCalls::Add", r"static void Add\("),
     ("Libraries/libtravik/utils/StartupCallbacks.h", "StartupCallbacks::Register", r"static bool Register\("),
     ("Runtime/Objects/ClassRegistration.h", "ClassRegistrationUnit", r"class ClassRegistrationUnit\b"),
+    ("Runtime/Mono/InternalCallRegistration.h", "InternalCallRegistrationUnit", r"class InternalCallRegistrationUnit\b"),
     ("Runtime/Foundation/Base/StaticInitializers.h", "RegisterStaticInitAndCleanup",
      r"void RegisterStaticInitAndCleanup\("),
     ("Runtime/Foundation/Files/FileSystem.h", "FileSystem::Mount", r"void Mount\(FileSystemHandler\*"),

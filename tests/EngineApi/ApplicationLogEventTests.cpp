@@ -13,7 +13,7 @@
 #include "OrvexEngine.h"
 #include "Runtime/Foundation/Containers/GlobalCallbacks.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
-#include "Runtime/Mono/ApplicationBindings.h"
+#include "Runtime/Mono/Bindings/ApplicationBindings.h"
 #include "Runtime/Mono/ScriptingApi.h"
 #include "gc/GarbageCollector.h"
 #include "vm/Exception.h"

@@ -19,7 +19,7 @@
 #include "Runtime/Foundation/Math/Quaternion.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Mono/ScriptingObjects.h"
-#include "Runtime/Mono/UnhandledExceptionBindings.h"
+#include "Runtime/Mono/Bindings/UnhandledExceptionBindings.h"
 #include "Runtime/Objects/GameObjects/AddComponent.h"
 #include "Runtime/Objects/GameObjects/DestroyObject.h"
 #include "Runtime/Objects/GameObjects/GameObject.h"

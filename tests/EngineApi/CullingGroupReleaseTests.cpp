@@ -12,7 +12,7 @@
 #include "Runtime/Camera/CullingGroup.h"
 #include "Runtime/Foundation/Concurrency/MainThreadMessageQueue.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
-#include "Runtime/Mono/CurveBindings.h"
+#include "Runtime/Mono/Bindings/CurveBindings.h"
 #include "vm/Object.h"
 
 using namespace engine_api_test;

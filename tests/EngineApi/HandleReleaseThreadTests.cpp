@@ -14,8 +14,8 @@
 #include "Runtime/GfxDevice/ComputeBuffer.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
-#include "Runtime/Mono/CameraBindings.h"
-#include "Runtime/Mono/SceneBindings.h"
+#include "Runtime/Mono/Bindings/CameraBindings.h"
+#include "Runtime/Mono/Bindings/SceneBindings.h"
 #include "Runtime/Mono/ScriptingApi.h"
 #include "Runtime/Player/Director/DirectorManager.h"
 

@@ -1,7 +1,10 @@
-"""Holds the engine assembly's internal-call declarations ('icall') and the scripting bridge's binding list
-to each other, both ways. A declared wrapper with no line in the list would raise MissingMethodException on
-every call; a registered native that no declaration names is reached by nothing, so either its managed
-member was never declared or the native is left over."""
+"""Holds the engine assembly's internal-call declarations ('icall') and the binding lists of every area
+(each a file of ORVEX_SCRIPTING_BINDING lines, or a folder whose .inc files are such lists) to each other,
+both ways. A declared wrapper with no line in any list would raise MissingMethodException on every call; a
+registered native that no declaration names is reached by nothing, so either its managed member was never
+declared or the native is left over. The lists are registered in no particular order, so a managed member
+two lines name (in one list or two) is an error as well."""
+import os
 import re
 import sys
 
@@ -43,10 +46,22 @@ def declared_icalls(path):
     return names
 
 
-def registered(path):
+def binding_lists(paths):
+    for path in paths:
+        if os.path.isdir(path):
+            for name in sorted(os.listdir(path)):
+                if name.endswith(".inc"):
+                    yield os.path.join(path, name)
+        else:
+            yield path
+
+
+def registered(paths):
     # A wrapper resolves its full signature first, then the part before "(": a line may give either.
-    found = re.findall(r'ORVEX_SCRIPTING_BINDING\("([^"]+)"', open(path, encoding="utf-8").read())
-    return [name.split("(", 1)[0] for name in found]
+    found = []
+    for path in binding_lists(paths):
+        found += re.findall(r'ORVEX_SCRIPTING_BINDING\("([^"]+)"', open(path, encoding="utf-8").read())
+    return found
 
 
 def main():
@@ -54,7 +69,8 @@ def main():
     if not names:
         print("no engine internal calls found in " + sys.argv[1])
         return 1
-    bound = registered(sys.argv[2])
+    full = registered(sys.argv[2:])
+    bound = [name.split("(", 1)[0] for name in full]
     declared = set(names)
     missing = [n for n in names if n not in set(bound)]
     for name in missing:
@@ -62,7 +78,10 @@ def main():
     undeclared = sorted(set(n for n in bound if n not in declared))
     for name in undeclared:
         print("no declaration names the registered native " + name)
-    return 1 if missing or undeclared else 0
+    twice = sorted(set(n for n in full if full.count(n) > 1))
+    for name in twice:
+        print("more than one native registered for " + name)
+    return 1 if missing or undeclared or twice else 0
 
 
 if __name__ == "__main__":

@@ -1,5 +1,6 @@
 """check_wrapper_natives.py over small declaration sources and binding lists: it passes a consistent pair
-and fails, naming the member, on a declared wrapper with no native and on a native no declaration names."""
+and fails, naming the member, on a declared wrapper with no native, on a native no declaration names and on
+a member two lines register; the lists may be split over the .inc files of a folder."""
 import os
 import subprocess
 import sys
@@ -33,14 +34,22 @@ def bindings(names):
 
 
 class CheckWrapperNatives(unittest.TestCase):
-    def run_check(self, decl, bound):
+    def run_check(self, decl, bound, lists=None):
+        """bound: the names of one list file; lists: {file name: names} of a folder of lists instead."""
         with tempfile.TemporaryDirectory() as folder:
             decl_path = os.path.join(folder, "OrvexEngine.decl")
-            bound_path = os.path.join(folder, "Bindings.inc")
             with open(decl_path, "w", encoding="utf-8") as out:
                 out.write(decl)
-            with open(bound_path, "w", encoding="utf-8") as out:
-                out.write(bindings(bound))
+            if lists is None:
+                bound_path = os.path.join(folder, "Bindings.inc")
+                with open(bound_path, "w", encoding="utf-8") as out:
+                    out.write(bindings(bound))
+            else:
+                bound_path = os.path.join(folder, "Bindings")
+                os.mkdir(bound_path)
+                for name, names in lists.items():
+                    with open(os.path.join(bound_path, name), "w", encoding="utf-8") as out:
+                        out.write(bindings(names))
             done = subprocess.run([sys.executable, "-B", SCRIPT, decl_path, bound_path], capture_output=True, text=True)
             return done.returncode, done.stdout
 
@@ -59,10 +68,33 @@ class CheckWrapperNatives(unittest.TestCase):
               "no declaration names the registered native OrvexEngine.Gone::Left"]),
             ("no internal calls at all", "assembly OrvexEngine\nnamespace OrvexEngine\n  public class Empty\n", [], 1,
              ["no engine internal calls found in"]),
+            ("member registered twice", DECL, BOUND + ["OrvexEngine.Probe::Ping"], 1,
+             ["more than one native registered for OrvexEngine.Probe::Ping"]),
         ]
         for what, decl, bound, code, lines in cases:
             with self.subTest(what):
                 returned, output = self.run_check(decl, bound)
+                self.assertEqual(code, returned, output)
+                for line in lines:
+                    self.assertIn(line, output)
+                if code == 0:
+                    self.assertEqual("", output)
+
+    def test_lists_of_a_folder(self):
+        cases = [
+            # (what, {list file: registered names}, expected code, lines expected in the output)
+            ("split over two lists", {"ProbeBindings.inc": BOUND[:2], "InnerBindings.inc": BOUND[2:]}, 0, []),
+            ("a list missing", {"ProbeBindings.inc": BOUND[:2]}, 1,
+             ["no native registered for OrvexEngine.Probe::get_ready",
+              "no native registered for OrvexEngine.Probe/Inner::Touch"]),
+            ("files other than lists are not read", {"ProbeBindings.inc": BOUND[:2], "InnerBindings.cpp": BOUND[2:]}, 1,
+             ["no native registered for OrvexEngine.Probe::get_ready"]),
+            ("one member in two lists", {"ProbeBindings.inc": BOUND, "InnerBindings.inc": BOUND[3:]}, 1,
+             ["more than one native registered for OrvexEngine.Probe/Inner::Touch"]),
+        ]
+        for what, lists, code, lines in cases:
+            with self.subTest(what):
+                returned, output = self.run_check(DECL, None, lists)
                 self.assertEqual(code, returned, output)
                 for line in lines:
                     self.assertIn(line, output)

@@ -10,7 +10,7 @@
 #include "BridgeTestSupport.h"
 #include "Runtime/Foundation/Concurrency/MainThreadMessageQueue.h"
 #include "Runtime/Mono/Coroutine.h"
-#include "Runtime/Mono/ScriptingBindings.h"
+#include "Runtime/Mono/Bindings/ObjectBindings.h"
 #include "Runtime/Objects/GameObjects/GameObject.h"
 #include "ScriptComponentSupport.h"
 #include "Runtime/Mono/MonoScriptCache.h"

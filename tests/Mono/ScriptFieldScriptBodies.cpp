@@ -1,6 +1,6 @@
 // Bodies of the script-field test scripts: the serialization callbacks count their calls.
 #include "ScriptFieldScripts.h"
-#include "Runtime/IMGUI/GUIStyle.h"
+#include "Runtime/Mono/Fields/GUIStyle.h"
 
 namespace script_field_test {
 int gBeforeSerializeCalls = 0;

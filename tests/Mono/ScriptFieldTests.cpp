@@ -12,7 +12,7 @@
 #include "Runtime/Foundation/Modules/ModuleSlots.h"
 #include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Mono/MonoScriptCache.h"
-#include "Runtime/Mono/ScriptFieldCommands.h"
+#include "Runtime/Mono/Fields/ScriptFieldCommands.h"
 #include "Runtime/Mono/ScriptingApi.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Serialize/TypeTreeGenerator.h"

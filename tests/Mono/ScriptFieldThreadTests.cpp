@@ -8,7 +8,7 @@
 
 #include "BridgeTestSupport.h"
 #include "Runtime/Mono/MonoScriptCache.h"
-#include "Runtime/Mono/ScriptFieldCommands.h"
+#include "Runtime/Mono/Fields/ScriptFieldCommands.h"
 #include "Runtime/Mono/ScriptingApi.h"
 #include "Runtime/Mono/ScriptingThreadAttach.h"
 

@@ -21,7 +21,7 @@
 #include "Runtime/GfxDevice/RecordingGfxDevice.h"
 #include "Runtime/Mono/ScriptingApi.h"
 #include "Runtime/Mono/ScriptingObjects.h"
-#include "Runtime/Mono/TextureBindings.h"
+#include "Runtime/Mono/Bindings/TextureBindings.h"
 #include "Runtime/Shaders/Properties/GraphicsCaps.h"
 #include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/ImageCoding.h"

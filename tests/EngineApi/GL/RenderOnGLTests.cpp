@@ -29,7 +29,7 @@
 #include "Runtime/Camera/SceneCulling.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Shaders/Properties/FastPropertyName.h"
-#include "Runtime/Mono/RenderBindings.h"
+#include "Runtime/Mono/Bindings/RenderBindings.h"
 #include "Runtime/Mono/ScriptingApi.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Objects/ManagerContext.h"

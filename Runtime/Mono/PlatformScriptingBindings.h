@@ -1,5 +1,0 @@
-#pragma once
-// The platform interface's script side: the display list handed to the managed Display class and its
-// displays-updated callback run by the deferred events. Installed and removed with the managed runtime.
-void ConnectPlatformInterfaceToScripting();
-void DisconnectPlatformInterfaceFromScripting();
