@@ -12,16 +12,20 @@
 #include "Runtime/Camera/PendingRenderers.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/LightmapSettingsStandIn.h"
+#include "Runtime/Camera/MeshRenderer.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/Skybox.h"
 #include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Camera/Renderer.h"
+#include "Runtime/Camera/RendererDrawQueue.h"
 #include "Runtime/Camera/RendererScene.h"
+#include "Runtime/Camera/SpriteRenderer.h"
 #include "Runtime/Foundation/Base/StaticInitializers.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/TempRenderTexturePool.h"
+#include "Runtime/Shaders/Assets/Material.h"
 
 namespace {
 
@@ -34,6 +38,13 @@ constexpr RenamedFieldEntry kLightRenamedFields[] = {
 constexpr RenamedFieldEntry kRenderSettingsRenamedFields[] = {
     {"RenderSettings", "m_Ambient", "m_AmbientLight"},
     {"RenderSettings", "m_AmbientSkyboxAmount", "m_AmbientIntensity"},
+};
+constexpr RenamedFieldEntry kMeshFilterRenamedFields[] = {
+    {"MeshFilter", "m_LodMesh", "m_Mesh"},
+};
+constexpr RenamedFieldEntry kSkinnedMeshRendererRenamedFields[] = {
+    {"SkinnedMeshRenderer", "m_LodMesh", "m_Mesh"},
+    {"SkinnedMeshRenderer", "m_Animation", "m_DisableAnimationWhenOffscreen"},
 };
 
 void InitializeRendererClass() {
@@ -100,6 +111,15 @@ void CleanupGraphicsSettingsClass() {
   DestroyCameraManager();
 }
 
+// The components that draw meshes: the mesh filter, mesh renderer and sprite renderer are built; of the
+// skinned mesh renderer only its former field names are known. The mesh renderer's set-up gives renderer
+// draw records their materials.
+void InitializeMeshRendererClass() {
+  MeshRenderer::InitializeClass();
+  SetRendererDrawRecordHooks({&Material::AcquireSharedForDrawRecord, &Material::ReleaseSharedForDrawRecord});
+}
+void CleanupMeshRendererClass() { SetRendererDrawRecordHooks({}); }
+
 constexpr ClassImplementation kCameraClasses[] = {
     ImplementedClass<Camera>(kCameraRenamedFields, {&Camera::InitializeClass, nullptr, nullptr}),
     ImplementedClass<Renderer>({}, {&InitializeRendererClass, &Renderer::PostInitializeClass, &CleanupRendererClass}),
@@ -109,6 +129,10 @@ constexpr ClassImplementation kCameraClasses[] = {
     ImplementedClass<LightmapSettings>(),
     ImplementedClass<Light>(kLightRenamedFields, {&Light::InitializeClass, nullptr, nullptr}),
     ImplementedClass<Skybox>(),
+    ImplementedClass<MeshFilter>(kMeshFilterRenamedFields, {&MeshFilter::InitializeClass, nullptr, nullptr}),
+    ImplementedClass<MeshRenderer>({}, {&InitializeMeshRendererClass, nullptr, &CleanupMeshRendererClass}),
+    UnbuiltClass(kClassIDSkinnedMeshRenderer, kSkinnedMeshRendererRenamedFields),
+    ImplementedClass<SpriteRenderer>({}, {&SpriteRenderer::InitializeClass, nullptr, &SpriteRenderer::CleanupClass}),
 };
 
 const ClassRegistrationUnit gCameraClasses(kCameraClasses);

@@ -3,9 +3,13 @@
 #include <algorithm>
 #include <cstring>
 
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraManager.h"
 #include "Runtime/Camera/GraphicsBlit.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/MeshDraw.h"
 #include "Runtime/Shaders/Assets/Shader.h"
 #include "Runtime/Shaders/Properties/GraphicsCaps.h"
 #include "Runtime/Shaders/Runtime/RuntimeShader.h"
@@ -96,4 +100,22 @@ void SetRenderTargetsFromSurfaces(GfxDevice& device, int colorCount, RenderSurfa
   setup.cubemapFace = face;
   setup.flags = flags;
   device.SetRenderTargets(setup);
+}
+
+void DrawMeshNow(const ChannelAssigns& channels, Mesh& mesh, const Matrix4x4f& matrix, int32_t submesh,
+                 int transformType) {
+  GfxDevice& device = GetGfxDevice();
+  const Matrix4x4f savedWorld = device.GetWorldMatrix();
+  const Matrix4x4f savedView = device.GetViewMatrix();
+  CameraManager* cameras = GetCameraManager();
+  if (Camera* camera = cameras != nullptr ? cameras->GetCurrentCamera() : nullptr)
+    device.SetViewMatrix(camera->GetWorldToCameraMatrix());
+  device.SetWorldMatrixAndType(matrix, transformType);
+  if (submesh == -1) {
+    for (uint32_t i = 0; i < mesh.GetSubMeshCount(); ++i) DrawMeshRaw(channels, mesh, static_cast<int32_t>(i), nullptr);
+  } else {
+    DrawMeshRaw(channels, mesh, submesh, nullptr);
+  }
+  device.SetViewMatrix(savedView);
+  device.SetWorldMatrix(savedWorld);
 }

@@ -119,8 +119,9 @@ void Glibc(benchmark::State& state) {
 }
 
 // What exact statistics cost by themselves: glibc plus one allocated-bytes total shared by every
-// thread, with the peak kept exact (raised whenever the total passes it). No allocator with such a
-// total can beat this line; the ratio of ours to it is what the mechanism adds.
+// thread, with the peak kept exact (raised whenever the total passes it). No allocator that changes
+// such a total with a locked instruction per operation can beat this line; one that a single thread
+// has to itself can keep the total with plain stores, as ours does once its lock is biased to that thread.
 struct alignas(64) SharedTotals {
   std::atomic<uint64_t> allocated{0};
   alignas(64) std::atomic<uint64_t> peak{0};
@@ -181,7 +182,8 @@ void GlibcExactStatsLocked(benchmark::State& state) {
 // given up and their bytes taken back from the bookkeeping), and the statistics as plain fields with
 // an exact peak. A free tests the bit before it clears it: the block is freed by the label's allocator
 // only when that one owns it. One shard, one thread's worth: what ours adds beyond this is the price
-// of its mechanism.
+// of its mechanism. The take of the lock is a locked instruction on every operation, which a lock
+// biased to the one thread using it does without: that is why ours goes below this line on one thread.
 struct OneLockHeap {
   static constexpr size_t kWords[4] = {129, 129, 33, 17};
   // The rules' five, and room beyond them for the threads' arenas: this line reports nothing.
@@ -331,6 +333,105 @@ void FreeOneLock(void* p) {
   __libc_free(SystemBlockHeader::RawStart(p));
 }
 void GlibcOneLock(benchmark::State& state) { RunPairs(state, MallocOneLock, FreeOneLock); }
+
+// The same without any lock: exact shared statistics need none (a locked add on the total and a
+// compare-and-swap maximum on the peak are exact too), and the block's bit and its leaf's count are
+// set and cleared with locked instructions of their own, the tables claimed with a compare-and-swap.
+// Emptied tables are kept rather than given up, which is what lets it go without a lock; in that it
+// does a little less than the rules force, so nothing keeping them beats it by that.
+struct AtomicTableHeap {
+  static constexpr size_t kWords[4] = {129, 129, 33, 17};
+  static constexpr int kRegions = 16;
+  struct Region {
+    std::atomic<uint64_t> upper{0};  // the upper half plus 1 (0: free)
+    std::atomic<uint64_t*> root{nullptr};
+  };
+  alignas(64) std::atomic<uint64_t> allocated{0};
+  alignas(64) std::atomic<uint64_t> peak{0};
+  alignas(64) std::atomic<int64_t> live{0};
+  alignas(64) std::atomic<uint64_t> tableBytes{0};
+  Region regions[kRegions];
+
+  static size_t Index(uint32_t a, int level) { return OneLockHeap::Index(a, level); }
+  static std::atomic<uint64_t>& Word(uint64_t* table, size_t i) { return reinterpret_cast<std::atomic<uint64_t>*>(table)[i]; }
+  uint64_t* Root(uint32_t upper, bool claim) {
+    for (Region& r : regions) {
+      uint64_t seen = r.upper.load(std::memory_order_acquire);
+      if (seen == uint64_t{upper} + 1) {
+        uint64_t* root;
+        while ((root = r.root.load(std::memory_order_acquire)) == nullptr) {
+        }
+        return root;
+      }
+      if (seen != 0) continue;
+      if (!claim) return nullptr;
+      if (r.upper.compare_exchange_strong(seen, uint64_t{upper} + 1, std::memory_order_acq_rel)) {
+        r.root.store(static_cast<uint64_t*>(std::calloc(kWords[0], 8)), std::memory_order_release);
+        return r.root.load(std::memory_order_relaxed);
+      }
+      if (seen == uint64_t{upper} + 1) return Root(upper, claim);
+    }
+    return nullptr;
+  }
+  uint64_t* Leaf(const void* p, bool claim) {
+    const uint32_t a = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p));
+    uint64_t* t = Root(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p) >> 32), claim);
+    for (int level = 1; t != nullptr && level < 4; ++level) {
+      std::atomic<uint64_t>& child = Word(t, Index(a, level - 1));
+      uint64_t next = child.load(std::memory_order_acquire);
+      if (next == 0 && claim) {
+        uint64_t* fresh = static_cast<uint64_t*>(std::calloc(kWords[level], 8));
+        if (child.compare_exchange_strong(next, reinterpret_cast<uintptr_t>(fresh), std::memory_order_acq_rel)) {
+          next = reinterpret_cast<uintptr_t>(fresh);
+          Word(t, 0).fetch_add(1, std::memory_order_relaxed);
+          tableBytes.fetch_add(kWords[level] * 8, std::memory_order_relaxed);
+        } else {
+          std::free(fresh);
+        }
+      }
+      t = reinterpret_cast<uint64_t*>(next);
+    }
+    return t;
+  }
+  static std::atomic<uint32_t>& Mask(uint64_t* leaf, uint32_t a) {
+    return reinterpret_cast<std::atomic<uint32_t>*>(leaf + 1)[(a >> 9) & 15];
+  }
+};
+AtomicTableHeap gAtomicTable;
+AtomicTableHeap* gAtomicTableLabels[kMemLabelCount];
+void* MallocAtomicTable(size_t n) {
+  if (n == 0) n = 1;
+  if (16 + 65536 > SIZE_MAX - n) return nullptr;
+  AtomicTableHeap& heap = *gAtomicTableLabels[kMemDefault];
+  char* raw = static_cast<char*>(__libc_malloc(n + 23));
+  if (raw == nullptr) return nullptr;
+  void* user = SystemBlockHeader::Write(raw, n, 16);
+  const uint32_t a = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(user));
+  uint64_t* leaf = heap.Leaf(user, true);
+  AtomicTableHeap::Mask(leaf, a).fetch_or(OneLockHeap::Bit(a), std::memory_order_relaxed);
+  AtomicTableHeap::Word(leaf, 0).fetch_add(1, std::memory_order_relaxed);
+  const uint64_t total = heap.allocated.fetch_add(n, std::memory_order_relaxed) + n;
+  uint64_t peak = heap.peak.load(std::memory_order_relaxed);
+  while (total > peak && !heap.peak.compare_exchange_weak(peak, total, std::memory_order_relaxed)) {
+  }
+  heap.live.fetch_add(1, std::memory_order_relaxed);
+  return user;
+}
+void FreeAtomicTable(void* p) {
+  AtomicTableHeap& heap = *gAtomicTableLabels[kMemDefault];
+  const uint32_t a = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p));
+  uint64_t* leaf = heap.Leaf(p, false);
+  // The bit is tested and cleared in one step: the block is freed by the label's allocator only when
+  // that one owns it.
+  if (leaf == nullptr || (AtomicTableHeap::Mask(leaf, a).fetch_and(~OneLockHeap::Bit(a), std::memory_order_relaxed) &
+                          OneLockHeap::Bit(a)) == 0)
+    std::abort();  // not this allocator's: the owner search is not part of this line
+  AtomicTableHeap::Word(leaf, 0).fetch_sub(1, std::memory_order_relaxed);
+  heap.allocated.fetch_sub(SystemBlockHeader::RequestedSize(p), std::memory_order_relaxed);
+  heap.live.fetch_sub(1, std::memory_order_relaxed);
+  __libc_free(SystemBlockHeader::RawStart(p));
+}
+void GlibcAtomicTable(benchmark::State& state) { RunPairs(state, MallocAtomicTable, FreeAtomicTable); }
 #if ORVEX_BENCH_JEMALLOC
 void Jemalloc(benchmark::State& state) {
   RunPairs(state, [](size_t n) { return bench_jemalloc_malloc(n); }, [](void* p) { bench_jemalloc_free(p); });
@@ -359,7 +460,7 @@ void PrintRatios(const RatioReporter& reporter) {
   const char* ours[] = {"alloc_free/temp", "alloc_free/dynamic_heap", "alloc_free/default"};
   const char* peers[] = {"alloc_free/glibc", "alloc_free/jemalloc", "alloc_free/mimalloc",
                          "alloc_free/glibc_exact_stats", "alloc_free/glibc_exact_stats_locked",
-                         "alloc_free/glibc_one_lock"};
+                         "alloc_free/glibc_one_lock", "alloc_free/glibc_atomic"};
   std::printf("\nTime per allocate+free pair, as a ratio of the peer's (below 1: ours is faster)\n");
   for (int threads : {1, kParallelThreads}) {
     // The floor the exact statistics set: glibc with the shared total and peak, beside glibc alone.
@@ -378,6 +479,11 @@ void PrintRatios(const RatioReporter& reporter) {
     if (oneLock > 0 && glibc > 0)
       std::printf("  %-26s %d thread%s: %6.2f ns | vs glibc %.2f\n", "alloc_free/glibc_one_lock", threads,
                   threads == 1 ? " " : "s", oneLock, oneLock / glibc);
+    // The same without a lock: the bit, the counts and the statistics with locked instructions each.
+    const double atomic = reporter.NsPerItem("alloc_free/glibc_atomic", "", threads);
+    if (atomic > 0 && glibc > 0)
+      std::printf("  %-26s %d thread%s: %6.2f ns | vs glibc %.2f\n", "alloc_free/glibc_atomic", threads,
+                  threads == 1 ? " " : "s", atomic, atomic / glibc);
     for (const char* mine : ours) {
       const double m = reporter.NsPerItem(mine, "", threads);
       if (m < 0) continue;
@@ -398,6 +504,8 @@ void PrintRatios(const RatioReporter& reporter) {
                          "alloc_free/glibc_exact_stats_locked", "alloc_free/glibc", "", threads);
     PrintRatioSpreadLine(reporter, "alloc_free/glibc_one_lock, " + std::to_string(threads) + " thread(s)",
                          "alloc_free/glibc_one_lock", "alloc_free/glibc", "", threads);
+    PrintRatioSpreadLine(reporter, "alloc_free/glibc_atomic, " + std::to_string(threads) + " thread(s)",
+                         "alloc_free/glibc_atomic", "alloc_free/glibc", "", threads);
     for (const char* mine : ours)
       PrintRatioSpreadLine(reporter, std::string(mine) + ", " + std::to_string(threads) + " thread(s)", mine,
                            "alloc_free/glibc", "", threads);
@@ -415,10 +523,16 @@ void PrintRatios(const RatioReporter& reporter) {
   for (int threads : {1, kParallelThreads})
     PrintRatioSpreadLine(reporter, "alloc_free/default, " + std::to_string(threads) + " thread(s)",
                          "alloc_free/default", "alloc_free/glibc_one_lock", "", threads);
+  std::printf("\nPer repetition, as a ratio of what the rules force, without a lock\n");
+  for (int threads : {1, kParallelThreads})
+    for (const char* mine : {"alloc_free/default", "alloc_free/dynamic_heap"})
+      PrintRatioSpreadLine(reporter, std::string(mine) + ", " + std::to_string(threads) + " thread(s)", mine,
+                           "alloc_free/glibc_atomic", "", threads);
   RecordAim(reporter, "default allocator, allocate+free, 1 thread", "<= 2", "alloc_free/default", "alloc_free/glibc",
             "glibc malloc/free");
   // A floor, not a reference: it keeps the statistics but takes no lock, writes no header and sets no
-  // table bit, all of which the rules ask of the default allocator, so no allocator keeping them meets it.
+  // table bit, all of which the rules ask of the default allocator, so no allocator keeping them with
+  // locked instructions meets it.
   RecordAim(reporter, "  floor: glibc with the exact shared statistics only", "(less than the rules force)",
             "alloc_free/glibc_exact_stats", "alloc_free/glibc", "glibc malloc/free");
   RecordAim(reporter, "  default allocator against that floor", "-", "alloc_free/default",
@@ -432,6 +546,32 @@ void PrintRatios(const RatioReporter& reporter) {
             "(what the rule forces)", "alloc_free/glibc_one_lock", "alloc_free/glibc", "glibc malloc/free");
   RecordAim(reporter, "  default allocator against that reference", "<= 1.2", "alloc_free/default",
             "alloc_free/glibc_one_lock", "what the rules force under one lock");
+  // Without a lock: each step a locked instruction of its own, the statistics exact all the same.
+  // Without a lock the same work takes four locked instructions per operation instead of one, and
+  // on several threads they all land on shared lines: slower than the one-lock form either way.
+  RecordAim(reporter,
+            "  glibc with the label lookup, the header, the address table bit and the statistics without a lock",
+            "(the lock-free form)", "alloc_free/glibc_atomic", "alloc_free/glibc", "glibc malloc/free");
+  RecordAim(reporter, "  default allocator against the lock-free form", "-", "alloc_free/default",
+            "alloc_free/glibc_atomic", "what the rules force without a lock");
+  RecordAim(reporter, "default allocator, allocate+free, 6 threads", "<= 4", "alloc_free/default", "alloc_free/glibc",
+            "glibc malloc/free", AimKind::kTime, "", kParallelThreads);
+  RecordAim(reporter, "dynamic heap, allocate+free, 6 threads", "<= 4", "alloc_free/dynamic_heap",
+            "alloc_free/glibc", "glibc malloc/free", AimKind::kTime, "", kParallelThreads);
+  // On six threads a total and peak kept exact by changing them on every operation write one line that
+  // every thread pulls to itself: glibc with that total alone is the floor of every allocator that does.
+  RecordAim(reporter, "  floor: glibc with the exact shared statistics only, 6 threads", "(less than the rules force)",
+            "alloc_free/glibc_exact_stats", "alloc_free/glibc", "glibc malloc/free", AimKind::kTime, "",
+            kParallelThreads);
+  RecordAim(reporter, "  the lock-free form, 6 threads", "(the lock-free form)", "alloc_free/glibc_atomic",
+            "alloc_free/glibc", "glibc malloc/free", AimKind::kTime, "", kParallelThreads);
+  RecordAim(reporter, "  default allocator against that floor, 6 threads", "-", "alloc_free/default",
+            "alloc_free/glibc_exact_stats", "glibc with the exact shared statistics", AimKind::kTime, "",
+            kParallelThreads);
+  RecordAim(reporter, "  default allocator against the lock-free form, 6 threads", "-", "alloc_free/default",
+            "alloc_free/glibc_atomic", "what the rules force without a lock", AimKind::kTime, "", kParallelThreads);
+  RecordAim(reporter, "  dynamic heap against the lock-free form, 6 threads", "-", "alloc_free/dynamic_heap",
+            "alloc_free/glibc_atomic", "what the rules force without a lock", AimKind::kTime, "", kParallelThreads);
 }
 
 void Register(const char* name, void (*fn)(benchmark::State&)) {
@@ -443,6 +583,7 @@ void Register(const char* name, void (*fn)(benchmark::State&)) {
 int main(int argc, char** argv) {
   InitializeMainThreadMemory();
   for (OneLockHeap*& entry : gOneLockLabels) entry = &gOneLock;
+  for (AtomicTableHeap*& entry : gAtomicTableLabels) entry = &gAtomicTable;
   // A missing peer is a broken set-up: without it the ratios mean nothing.
 #if !ORVEX_BENCH_JEMALLOC
   std::fprintf(stderr, "memory_bench: built without the jemalloc peer\n");
@@ -460,6 +601,7 @@ int main(int argc, char** argv) {
   Register("alloc_free/glibc_exact_stats", GlibcExactStats);
   Register("alloc_free/glibc_exact_stats_locked", GlibcExactStatsLocked);
   Register("alloc_free/glibc_one_lock", GlibcOneLock);
+  Register("alloc_free/glibc_atomic", GlibcAtomicTable);
   Register("alloc_free/default", DefaultAllocator);
   Register("alloc_free/dynamic_heap", DynamicHeap);
   Register("alloc_free/temp", TempAllocator);

@@ -19,8 +19,8 @@
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Camera/BatchInstances.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
-#include "Runtime/Meshes/MeshDraw.h"
-#include "Runtime/Meshes/MeshRenderer.h"
+#include "Runtime/Camera/MeshRenderer.h"
+#include "Runtime/Camera/MeshRenderNode.h"
 #include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Objects/ClassRegistry.h"
 

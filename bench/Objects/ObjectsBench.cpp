@@ -7,7 +7,8 @@
 //   same size (the global operator new of the build, guarded by nothing), on 1 and 8 threads; beside
 //   them, what the registry's rules force by themselves: the labelled allocation and free through the
 //   memory manager, and the ID taken, entered into an instance-ID map and erased under one shared
-//   recursive lock, with no class, constructor or destructor;
+//   recursive lock, with no class, constructor or destructor; and the same with the map in shards, each
+//   under a lock of its own, and the IDs handed out in runs per thread;
 // - the derivation test (one bit of the matrix) against walking the class record's base chain.
 // At the end the program prints our time per operation as a ratio of the peer's, and the memory one live
 // game object with a transform holds: the growth of every allocator's allocated bytes (and of their
@@ -15,6 +16,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <random>
 #include <string>
@@ -23,6 +25,7 @@
 #include <vector>
 
 #include "Runtime/Foundation/Base/StaticInitializers.h"
+#include "Runtime/Foundation/Memory/AllocatorLock.h"
 #include "Runtime/Foundation/Memory/BaseAllocator.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Threads/Mutex.h"
@@ -54,6 +57,19 @@ Mutex* gFloorLock = nullptr;
 InstanceIDMap* gFloorMap = nullptr;
 int32_t gFloorCounter = -12;
 
+// The same with the map in shards by the ID's hash, each under a lock of its own, and the runtime IDs
+// handed to each thread in runs from one shared counter: one map still, what the rule forces of it, but
+// no lock that every thread takes. Nothing here runs a class's steps under the map's locks.
+constexpr int kFloorShards = 16;
+constexpr int32_t kIDRun = 64;
+struct alignas(64) FloorShard {
+  AllocatorLock lock;
+  InstanceIDMap* map = nullptr;
+};
+FloorShard gFloorShards[kFloorShards];
+std::atomic<int32_t> gShardedFloorCounter{-1000000};
+thread_local int32_t tNextID = 0, tIDsLeft = 0;
+
 struct DerivationQuery {
   int classID;
   int baseID;
@@ -67,6 +83,7 @@ void SetUp() {
   gPeerDenseMap = new InstanceIDMap();
   gFloorLock = new Mutex();
   gFloorMap = new InstanceIDMap();
+  for (FloorShard& shard : gFloorShards) shard.map = new InstanceIDMap(InstanceIDMap::kInitialBucketCount / kFloorShards);
   for (Object* object : gObjects) {
     gLookupOrder.push_back(object->GetInstanceID());
     (*gPeerUnorderedMap)[object->GetInstanceID()] = object;
@@ -88,6 +105,7 @@ void TearDown() {
   delete gPeerUnorderedMap;
   delete gPeerDenseMap;
   delete gFloorMap;
+  for (FloorShard& shard : gFloorShards) delete shard.map;
   delete gFloorLock;
 }
 
@@ -138,6 +156,32 @@ void CreateRequiredMinimum(benchmark::State& state) {
     {
       Mutex::AutoLock lock(*gFloorLock);
       gFloorMap->Erase(id, static_cast<Object*>(block));
+    }
+    memory.Deallocate(block, kMemBaseObject);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+void CreateShardedMinimum(benchmark::State& state) {
+  MemoryManager& memory = GetMemoryManager();
+  for (auto _ : state) {
+    void* block = memory.Allocate(sizeof(EditorExtension), 16, kMemBaseObject, 0, __FILE__, __LINE__);
+    if (tIDsLeft == 0) {
+      tNextID = gShardedFloorCounter.fetch_sub(2 * kIDRun, std::memory_order_relaxed) - 2;
+      tIDsLeft = kIDRun;
+    }
+    const int32_t id = tNextID;
+    tNextID -= 2;
+    tIDsLeft -= 1;
+    FloorShard& shard = gFloorShards[InstanceIDHash()(id) >> 28 & (kFloorShards - 1)];
+    {
+      AllocatorLock::AutoLock lock(shard.lock);
+      shard.map->Insert(id, static_cast<Object*>(block));
+    }
+    benchmark::DoNotOptimize(block);
+    {
+      AllocatorLock::AutoLock lock(shard.lock);
+      shard.map->Erase(id, static_cast<Object*>(block));
     }
     memory.Deallocate(block, kMemBaseObject);
   }
@@ -243,6 +287,8 @@ void PrintRatios(const RatioReporter& reporter) {
                    "create/new_delete", "", threads);
     PrintRatioLine(reporter, "  create+destroy vs the registry's floor, " + suffix, "create/produce_destroy",
                    "create/required_minimum", "", threads);
+    PrintRatioLine(reporter, "  the sharded map's floor vs new+delete, " + suffix, "create/sharded_minimum",
+                   "create/new_delete", "", threads);
   }
   PrintRatioLine(reporter, "IsDerivedFrom vs base-chain walk", "derived/matrix", "derived/chain_walk");
   for (int threads : {1, 8}) {
@@ -253,6 +299,10 @@ void PrintRatios(const RatioReporter& reporter) {
               "create/required_minimum", "create/new_delete", "new/delete", AimKind::kTime, "", threads);
     RecordAim(reporter, "  create+destroy against that reference, " + suffix, "<= 1.2", "create/produce_destroy",
               "create/required_minimum", "the registry's floor", AimKind::kTime, "", threads);
+    // On several threads most of what is left of this line is the labelled allocation and free through
+    // the object's allocator: the map's shards take away the registry's lock, not that.
+    RecordAim(reporter, "  the same with the map in shards, " + suffix, "(one map, no one lock)", "create/sharded_minimum",
+              "create/new_delete", "new/delete", AimKind::kTime, "", threads);
   }
   PrintMemoryPerGameObject();
 }
@@ -269,6 +319,7 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("create/produce_destroy", CreateOurs)->Threads(1)->Threads(8)->UseRealTime();
   benchmark::RegisterBenchmark("create/new_delete", CreatePlain)->Threads(1)->Threads(8)->UseRealTime();
   benchmark::RegisterBenchmark("create/required_minimum", CreateRequiredMinimum)->Threads(1)->Threads(8)->UseRealTime();
+  benchmark::RegisterBenchmark("create/sharded_minimum", CreateShardedMinimum)->Threads(1)->Threads(8)->UseRealTime();
   benchmark::RegisterBenchmark("derived/matrix", DerivationMatrix);
   benchmark::RegisterBenchmark("derived/chain_walk", DerivationChainWalk);
 

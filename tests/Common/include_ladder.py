@@ -38,11 +38,11 @@ def folders(library_dir):
     return sorted(name for name in os.listdir(library_dir) if os.path.isdir(os.path.join(library_dir, name)))
 
 
-def sources(library_dir):
+def sources(library_dir, suffixes=SOURCE_SUFFIXES):
     for base, dirs, files in os.walk(library_dir):
         dirs.sort()
         for name in sorted(files):
-            if name.endswith(SOURCE_SUFFIXES):
+            if name.endswith(suffixes):
                 yield os.path.join(base, name)
 
 

@@ -17,7 +17,7 @@
 #include "Foundation/LogCapture.h"
 #include "OrvexEngine.UI.h"
 #include "OrvexEngine.h"
-#include "Runtime/Meshes/MeshRenderer.h"
+#include "Runtime/Camera/MeshRenderer.h"
 #include "Runtime/Mono/ScriptingApi.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Objects/GameObjects/AddComponent.h"

@@ -14,8 +14,8 @@
 #include "Runtime/Camera/RendererDrawQueue.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Meshes/Mesh.h"
-#include "Runtime/Meshes/MeshBatchDraw.h"
-#include "Runtime/Meshes/MeshRenderer.h"
+#include "Runtime/Camera/MeshBatchDraw.h"
+#include "Runtime/Camera/MeshRenderer.h"
 #include "Runtime/RenderPipeline/DrawCallBatcher.h"
 #include "Runtime/Shaders/Properties/GraphicsCaps.h"
 

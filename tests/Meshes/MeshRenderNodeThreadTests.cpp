@@ -12,8 +12,8 @@
 #include "Runtime/Camera/RendererDrawQueue.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Meshes/Mesh.h"
-#include "Runtime/Meshes/MeshDraw.h"
-#include "Runtime/Meshes/MeshRenderer.h"
+#include "Runtime/Camera/MeshRenderer.h"
+#include "Runtime/Camera/MeshRenderNode.h"
 
 using namespace camera_test;
 

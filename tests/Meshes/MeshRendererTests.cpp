@@ -10,7 +10,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Meshes/MeshTestDevice.h"
 #include "Runtime/Meshes/Mesh.h"
-#include "Runtime/Meshes/MeshRenderer.h"
+#include "Runtime/Camera/MeshRenderer.h"
 #include "Runtime/Objects/GameObjects/AddComponent.h"
 #include "Runtime/Shaders/Assets/Material.h"
 #include "Runtime/Shaders/Properties/GraphicsCaps.h"

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Foundation/LogCapture.h"
+#include "Runtime/Camera/TargetDrawing.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Meshes/MeshTestDevice.h"
 #include "Runtime/Meshes/Mesh.h"

@@ -11,7 +11,7 @@
 #include "Meshes/MeshTestDevice.h"
 #include "Runtime/Camera/BatchInstances.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
-#include "Runtime/Meshes/SpriteRenderer.h"
+#include "Runtime/Camera/SpriteRenderer.h"
 #include "Runtime/Textures/Sprite.h"
 
 namespace {

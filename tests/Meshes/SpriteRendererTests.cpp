@@ -17,7 +17,7 @@
 #include "Meshes/MeshTestDevice.h"
 #include "Runtime/Camera/BatchInstances.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
-#include "Runtime/Meshes/SpriteRenderer.h"
+#include "Runtime/Camera/SpriteRenderer.h"
 #include "Runtime/Objects/GameObjects/AddComponent.h"
 #include "Runtime/Objects/GameObjects/DestroyObject.h"
 #include "Runtime/Objects/Transform/RectTransform.h"

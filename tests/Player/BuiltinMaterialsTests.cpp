@@ -13,7 +13,7 @@
 #include "Player/SceneTestSupport.h"
 #include "Runtime/Foundation/Containers/GlobalCallbacks.h"
 #include "Runtime/IMGUI/GUIDrawing.h"
-#include "Runtime/Meshes/SpriteRenderer.h"
+#include "Runtime/Camera/SpriteRenderer.h"
 #include "Runtime/Objects/GameObjects/AddComponent.h"
 #include "Runtime/Objects/GameObjects/DestroyObject.h"
 #include "Runtime/Player/ResourceManager.h"

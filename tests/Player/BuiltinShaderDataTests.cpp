@@ -6,7 +6,7 @@
 
 #include "Foundation/LogCapture.h"
 #include "Player/SceneTestSupport.h"
-#include "Runtime/Meshes/MeshRenderer.h"
+#include "Runtime/Camera/MeshRenderer.h"
 #include "Runtime/Player/ResourceManager.h"
 #include "Runtime/Player/SceneManager.h"
 #include "Runtime/Shaders/Properties/FastPropertyName.h"

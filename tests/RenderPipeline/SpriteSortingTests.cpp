@@ -9,7 +9,7 @@
 #include "Camera/CameraTestSupport.h"
 #include "Runtime/Camera/SceneCulling.h"
 #include "Runtime/GfxDevice/RecordingGfxDevice.h"
-#include "Runtime/Meshes/SpriteRenderer.h"
+#include "Runtime/Camera/SpriteRenderer.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/RenderPipeline/CameraRendering.h"
 #include "Runtime/Shaders/Assets/Material.h"

@@ -11,6 +11,22 @@
 
 struct LowLevelAllocator;
 
+// The flag through which a thread shows that it is inside an allocator lock biased to it (see
+// OrvexDefaultAllocator::m_Bias): the thread's own, so that no other thread ever writes it, however
+// long the thread is held up between its steps. Slots come from a fixed pool, one per thread that
+// has been given a bias, and go back to it when the thread ends.
+struct alignas(64) AllocatorBiasSlot {
+  // The allocator whose biased lock the thread is in, or null.
+  std::atomic<const void*> inside{nullptr};
+  AllocatorBiasSlot* nextFree = nullptr;
+};
+// What a thread without a slot points to: no bias is ever given to it.
+extern AllocatorBiasSlot gNoAllocatorBiasSlot;
+extern constinit thread_local AllocatorBiasSlot* tAllocatorBiasSlot;
+// The calling thread's slot, taken from the pool on its first call; null when the pool is used up or
+// the thread is ending.
+AllocatorBiasSlot* AcquireAllocatorBiasSlot();
+
 template <class LLAlloc>
 class OrvexDefaultAllocator : public BaseAllocator {
  public:
@@ -41,9 +57,15 @@ class OrvexDefaultAllocator : public BaseAllocator {
   // Whether threads have met on the allocator, so that each takes the lock of the shard it uses
   // (for diagnostics and tests; the answer may be stale as soon as it is given).
   bool UsesShardLocks() const { return m_Sharded.load(std::memory_order_relaxed); }
-  // Allocations in a row by one thread, with the shards' locks in use, before the allocator goes back
-  // to its one lock: long enough that threads taking turns on it do not flip it to and fro.
+  // Allocations by one thread, with the shards' locks in use, before the allocator goes back to its one
+  // lock: long enough that threads still busy on it, which meet again at once, flip it seldom. Counted
+  // by each thread for itself: a count shared by the threads would be one more line they all write.
   static constexpr uint32_t kRunBackToOneLock = 1u << 16;
+  // Takes of the one lock in a row by one thread before it is biased to that thread: taking the bias
+  // away costs a barrier on every core the process runs on, a few microseconds.
+  static constexpr uint32_t kRunToBias = 1u << 12;
+  // Whether the one lock is biased to a thread now (for diagnostics and tests, as UsesShardLocks).
+  bool IsBiased() const { return m_Bias.owner.load(std::memory_order_relaxed) != nullptr; }
 
   // Bookkeeping bytes charged for every live block, beside the address tables.
   static constexpr uint64_t kBlockBookkeeping = 23;
@@ -123,8 +145,20 @@ class OrvexDefaultAllocator : public BaseAllocator {
   Shard& ShardOf(const void* p) const { return const_cast<Shard&>(m_Shards[ShardIndex(p)]); }
 
   // Takes the lock that guards p's shard: the allocator-wide lock while one thread at a time uses the
-  // allocator, the shard's own once threads have met on it. Returns the lock taken.
+  // allocator, the shard's own once threads have met on it. Returns the lock taken, for Leave.
   inline __attribute__((always_inline)) AllocatorLock& Enter(Shard& shard) const;
+  inline __attribute__((always_inline)) void Leave(AllocatorLock& held) const;
+  // The one lock for the thread it is biased to: a flag raised and the bias read again, no locked
+  // instruction. False for any other thread, or when the bias is being taken away.
+  inline __attribute__((always_inline)) bool EnterBiased() const;
+  // Gives the one lock back, however it was taken; to a thread that has taken it alone for a long run,
+  // it is handed on as a bias instead.
+  inline __attribute__((always_inline)) void LeaveOne() const;
+  // Takes the bias away once its thread is out of the one lock; true: the caller holds the lock now.
+  bool RevokeBias() const;
+  // Whether the process can take a bias away (the expedited memory barrier): false under the thread
+  // sanitizer, which cannot see that barrier.
+  static bool CanBias();
   // Every lock, for work that needs the whole allocator still (shards in order, then the one lock).
   // Whether the one lock was taken here: while the allocator is sharded it is taken already.
   bool EnterAll() const;
@@ -133,7 +167,10 @@ class OrvexDefaultAllocator : public BaseAllocator {
   void ReturnToOneLock();
   bool HeldAlone(const AllocatorLock& lock) const { return &lock == &m_OneLock; }
   // The allocated-bytes total and its peak: plain under the one lock, shared among the shards' holders.
-  inline __attribute__((always_inline)) void AddAllocatedBytes(const AllocatorLock& held, size_t size);
+  // True, while the shards' locks are in use, when the calling thread has made kRunBackToOneLock
+  // allocations since the allocator turned to them: it may be alone again. Threads still busy meet
+  // again at once and turn back to the shards.
+  inline __attribute__((always_inline)) bool AddAllocatedBytes(const AllocatorLock& held, size_t size);
   inline __attribute__((always_inline)) void SubAllocatedBytes(const AllocatorLock& held, size_t size);
 
   inline __attribute__((always_inline)) bool RegisterAllocation(const void* p, size_t size);
@@ -190,17 +227,22 @@ class OrvexDefaultAllocator : public BaseAllocator {
   bool CheckTable(const uint64_t* table, int level, uintptr_t address, uint64_t* bytes, uint64_t* blocks,
                   uint64_t* tableBytes) const;
 
-  // Beside the base's totals, on their cache line: the shards' holders write that line on every
-  // operation anyway. The thread that changed the total last and how many operations in a row it has
-  // made tell when the allocator has gone back to serving one thread.
-  std::atomic<uintptr_t> m_LastThread{0};
-  std::atomic<uint32_t> m_LastThreadRun{0};
   // Whether the shards' locks guard the shards (threads have met on the allocator) or the one lock
   // guards everything. The thread that turns it to the shards' way does so holding the one lock, and
   // keeps it held until the allocator goes back, which takes every lock: whoever takes the one lock
   // knows the mode without reading it, and a shard's holder reads it right. The shards' way reads it
   // on every operation: a line of its own keeps it away from the totals, which they write all the time.
   alignas(64) std::atomic<bool> m_Sharded{false};
+  // Counts the turns to the shards' way, on the mode's line, which is written only then: a thread's run
+  // counted during an earlier turn does not carry over.
+  std::atomic<uint32_t> m_ShardedTurns{0};
+  // The calling thread's allocations in the shards' current turn.
+  struct ThreadRun {
+    const void* allocator = nullptr;
+    uint32_t turn = 0;
+    uint32_t count = 0;
+  };
+  static inline thread_local ThreadRun tRun;
   // The leaves used last by the one-lock way, by the same key as a shard's: while one thread has the
   // allocator, Allocate16 and TryDeallocateDirect find the block's leaf without working out the shard
   // first, which the lookup would wait for. Used only under the one lock while the allocator is not
@@ -208,8 +250,22 @@ class OrvexDefaultAllocator : public BaseAllocator {
   // looking here. Beside the mode: the shards' holders only read that line, and the one-lock holder
   // writes it alone.
   PathCacheEntry m_AlonePaths[kPathCacheSize];
+  // The thread that took the one lock last, and how many times in a row: written by the lock's holder.
+  mutable uintptr_t m_AloneThread = 0;
+  mutable uint32_t m_AloneRun = 0;
+  // A thread that has the allocator to itself pays a locked instruction on every take of the one lock.
+  // Biased to it, the lock is held on its behalf, and it enters by marking its slot and reading the
+  // owner again, with plain instructions: a thread taking the bias away clears the owner and runs the
+  // expedited memory barrier, after which the owner either has seen the cleared owner or shows its
+  // slot marked, and waits for the mark to go. Then the lock is the taker's. A line of its own, which
+  // the owner only reads.
+  struct alignas(64) Bias {
+    std::atomic<AllocatorBiasSlot*> owner{nullptr};
+  };
+  mutable Bias m_Bias;
   // Uncontended, one lock per operation is the cheapest guard, and with it the total needs no locked
-  // instruction of its own. Held throughout while the allocator is sharded (see m_Sharded).
+  // instruction of its own; biased to its one thread (m_Bias), the lock needs none either. Held
+  // throughout while the allocator is sharded (see m_Sharded), and on the bias's behalf while it lasts.
   mutable AllocatorLock m_OneLock;
   Shard m_Shards[kShards];
   Region m_Regions[kFixedRegions];

@@ -3,13 +3,20 @@
 // tests include this file to run the allocator over a heap they control.
 #include "Runtime/Foundation/Memory/OrvexDefaultAllocator.h"
 
+#include <linux/membarrier.h>
+#include <sched.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <cassert>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
 #include "Runtime/Foundation/Memory/LowLevelAllocator.h"
 #include "Runtime/Foundation/Base/ReportSink.h"
 #include "Runtime/Foundation/Memory/SystemBlockHeader.h"
+#include "Runtime/Foundation/Threads/SpinWaitHint.h"
 
 namespace OrvexDefaultAllocatorDetail {
 constexpr size_t kTableWords[4] = {129, 129, 33, 17};
@@ -291,12 +298,20 @@ inline __attribute__((always_inline)) AllocatorLock& OrvexDefaultAllocator<LLAll
   // under every lock.
   for (;;) {
     if (!m_Sharded.load(std::memory_order_acquire)) {
+      if (EnterBiased()) return m_OneLock;
       if (__builtin_expect(m_OneLock.TryLock(), 1)) return m_OneLock;
+      // Held for a bias: the lock passes to this thread once the bias's thread is out of it.
+      if (RevokeBias()) return m_OneLock;
       // Another thread holds it: from now on threads take the locks of the shards they use. Whoever
       // gets the one lock next turns to the shards' way and keeps it; the others stop waiting once
-      // they see the mode changed.
-      if (m_OneLock.LockUnless([this] { return m_Sharded.load(std::memory_order_acquire); }))
+      // they see the mode changed, or a bias that holds the lock for good.
+      if (m_OneLock.LockUnless([this] {
+            return m_Sharded.load(std::memory_order_acquire) || m_Bias.owner.load(std::memory_order_relaxed) != nullptr;
+          })) {
+        auto& turns = const_cast<std::atomic<uint32_t>&>(m_ShardedTurns);
+        turns.store(turns.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
         const_cast<std::atomic<bool>&>(m_Sharded).store(true, std::memory_order_release);
+      }
       continue;
     }
     shard.lock.Lock();
@@ -306,10 +321,98 @@ inline __attribute__((always_inline)) AllocatorLock& OrvexDefaultAllocator<LLAll
 }
 
 template <class LLAlloc>
+inline __attribute__((always_inline)) void OrvexDefaultAllocator<LLAlloc>::Leave(AllocatorLock& held) const {
+  if (HeldAlone(held))
+    LeaveOne();
+  else
+    held.Unlock();
+}
+
+template <class LLAlloc>
+inline __attribute__((always_inline)) bool OrvexDefaultAllocator<LLAlloc>::EnterBiased() const {
+#if defined(__SANITIZE_THREAD__)
+  return false;
+#else
+  AllocatorBiasSlot* const self = tAllocatorBiasSlot;
+  if (m_Bias.owner.load(std::memory_order_relaxed) != self) return false;
+  self->inside.store(this, std::memory_order_relaxed);
+  // Only the compiler is held back here: the taker's barrier orders this store before the load for
+  // every core.
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  if (__builtin_expect(m_Bias.owner.load(std::memory_order_relaxed) == self, 1)) return true;
+  self->inside.store(nullptr, std::memory_order_release);
+  return false;
+#endif
+}
+
+template <class LLAlloc>
+inline __attribute__((always_inline)) void OrvexDefaultAllocator<LLAlloc>::LeaveOne() const {
+  // Only the thread marks its slot, and only while inside this allocator's biased lock.
+  AllocatorBiasSlot* const self = tAllocatorBiasSlot;
+  if (self->inside.load(std::memory_order_relaxed) == this) {
+    self->inside.store(nullptr, std::memory_order_release);
+    return;
+  }
+  const uintptr_t thread = reinterpret_cast<uintptr_t>(__builtin_thread_pointer());
+  if (m_AloneThread != thread) {
+    m_AloneThread = thread;
+    m_AloneRun = 0;
+  } else if (__builtin_expect(++m_AloneRun >= kRunToBias, 0)) {
+    m_AloneRun = 0;
+    if (AllocatorBiasSlot* slot = CanBias() ? AcquireAllocatorBiasSlot() : nullptr) {
+      // The lock stays taken, now on the bias's behalf.
+      m_Bias.owner.store(slot, std::memory_order_release);
+      return;
+    }
+  }
+  m_OneLock.Unlock();
+}
+
+template <class LLAlloc>
+bool OrvexDefaultAllocator<LLAlloc>::CanBias() {
+#if defined(__SANITIZE_THREAD__)
+  return false;
+#else
+  static const bool registered =
+      syscall(SYS_membarrier, MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED, 0, 0) == 0;
+  return registered;
+#endif
+}
+
+template <class LLAlloc>
+bool OrvexDefaultAllocator<LLAlloc>::RevokeBias() const {
+  AllocatorBiasSlot* owner = m_Bias.owner.load(std::memory_order_acquire);
+  // One taker wins the bias; the others find the lock held by it.
+  if (owner == nullptr || !m_Bias.owner.compare_exchange_strong(owner, nullptr, std::memory_order_acq_rel))
+    return false;
+  // The owner itself is not inside: it gives the bias up without asking the other cores.
+  if (owner != tAllocatorBiasSlot && syscall(SYS_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0, 0) != 0)
+    std::abort();  // registered once, the barrier cannot fail
+  int pause = 1;
+  while (owner->inside.load(std::memory_order_acquire) == this) {
+    if (pause < 4096) {
+      for (int i = 0; i < pause; ++i) SpinWaitHint();
+      pause *= 2;
+    } else {
+      sched_yield();
+    }
+  }
+  return true;
+}
+
+template <class LLAlloc>
 bool OrvexDefaultAllocator<LLAlloc>::EnterAll() const {
   for (const Shard& shard : m_Shards) const_cast<Shard&>(shard).lock.Lock();
-  // Sharded, the one lock is taken already, and stays so: going back needs the shards' locks.
-  return m_OneLock.LockUnless([this] { return m_Sharded.load(std::memory_order_acquire); });
+  // Sharded, the one lock is taken already, and stays so: going back needs the shards' locks. A bias
+  // holds it for good, and is taken away.
+  for (;;) {
+    if (RevokeBias()) return true;
+    if (m_OneLock.LockUnless([this] {
+          return m_Sharded.load(std::memory_order_acquire) || m_Bias.owner.load(std::memory_order_relaxed) != nullptr;
+        }))
+      return true;
+    if (m_Sharded.load(std::memory_order_acquire)) return false;
+  }
 }
 
 template <class LLAlloc>
@@ -322,7 +425,7 @@ template <class LLAlloc>
 void OrvexDefaultAllocator<LLAlloc>::ReturnToOneLock() {
   EnterAll();
   m_Sharded.store(false, std::memory_order_release);
-  m_LastThreadRun.store(0, std::memory_order_relaxed);
+  tRun.count = 0;
   for (PathCacheEntry& entry : m_AlonePaths) entry.key = kNoKey;
   // Kept by the shards' way or taken just now (another thread went back first), the one lock is
   // given back either way, after the mode it now stands for.
@@ -330,20 +433,20 @@ void OrvexDefaultAllocator<LLAlloc>::ReturnToOneLock() {
 }
 
 template <class LLAlloc>
-inline __attribute__((always_inline)) void OrvexDefaultAllocator<LLAlloc>::AddAllocatedBytes(const AllocatorLock& held,
+inline __attribute__((always_inline)) bool OrvexDefaultAllocator<LLAlloc>::AddAllocatedBytes(const AllocatorLock& held,
                                                                                              size_t size) {
   if (HeldAlone(held)) {
     AddAllocated(size);
-    return;
+    return false;
   }
   AddAllocatedShared(size);
-  const uintptr_t thread = reinterpret_cast<uintptr_t>(__builtin_thread_pointer());
-  if (m_LastThread.load(std::memory_order_relaxed) == thread) {
-    m_LastThreadRun.store(m_LastThreadRun.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
-  } else {
-    m_LastThread.store(thread, std::memory_order_relaxed);
-    m_LastThreadRun.store(0, std::memory_order_relaxed);
+  const uint32_t turn = m_ShardedTurns.load(std::memory_order_relaxed);
+  ThreadRun& run = tRun;
+  if (__builtin_expect(run.allocator != this || run.turn != turn, 0)) {
+    run = {this, turn, 0};
+    return false;
   }
+  return ++run.count >= kRunBackToOneLock;
 }
 
 template <class LLAlloc>
@@ -474,21 +577,20 @@ inline __attribute__((always_inline)) bool OrvexDefaultAllocator<LLAlloc>::Regis
   AllocatorLock& held = Enter(shard);
   if (uint64_t* leaf = CachedLeaf(shard, p)) {
     SetLeafBit(leaf, p);
-    AddAllocatedBytes(held, size);
+    const bool alone = AddAllocatedBytes(held, size);
     shard.liveBlocks.store(shard.liveBlocks.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
-    held.Unlock();
-    if (__builtin_expect(!HeldAlone(held), 0) && m_LastThreadRun.load(std::memory_order_relaxed) >= kRunBackToOneLock)
-      ReturnToOneLock();
+    Leave(held);
+    if (__builtin_expect(alone, 0)) ReturnToOneLock();
     return true;
   }
-  held.Unlock();
+  Leave(held);
   return RegisterAllocationSlow(p, size);
 }
 
 template <class LLAlloc>
 bool OrvexDefaultAllocator<LLAlloc>::RegisterAllocationSlow(const void* p, size_t size) {
   Shard& shard = ShardOf(p);
-  bool registered, extraRegion;
+  bool registered, extraRegion, alone = false;
   for (bool allowEmptied = true;; allowEmptied = false) {
     int result;
     {
@@ -497,16 +599,14 @@ bool OrvexDefaultAllocator<LLAlloc>::RegisterAllocationSlow(const void* p, size_
       registered = result == kBitSet;
       if (registered) {
         // Inside the hold, so that a check holding every lock finds the total matching.
-        AddAllocatedBytes(held, size);
+        alone = AddAllocatedBytes(held, size);
         shard.liveBlocks.store(shard.liveBlocks.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
       }
       extraRegion = shard.extraRegionClaimed;
       shard.extraRegionClaimed = false;
-      held.Unlock();
+      Leave(held);
     }
-    if (registered && m_Sharded.load(std::memory_order_relaxed) &&
-        m_LastThreadRun.load(std::memory_order_relaxed) >= kRunBackToOneLock)
-      ReturnToOneLock();
+    if (alone) ReturnToOneLock();
     if (result != kRegionEmptied) break;
     // Once: should the emptied region be taken meanwhile, the block goes to a region of its own.
     TakeOverEmptiedRegion(Upper(p));
@@ -525,7 +625,7 @@ inline __attribute__((always_inline)) void OrvexDefaultAllocator<LLAlloc>::Unreg
   assert(cleared && "block not registered");
   (void)cleared;
   SubtractBlock(held, shard, size);
-  held.Unlock();
+  Leave(held);
 }
 
 template <class LLAlloc>
@@ -569,13 +669,13 @@ void* OrvexDefaultAllocator<LLAlloc>::Allocate16(size_t size) {
   void* user = SystemBlockHeader::Write(raw, size, 16);
   // Taken, the one lock tells that the allocator is in the one-lock way; looked at first, it is left
   // alone while the shards' way keeps it.
-  if (__builtin_expect(m_OneLock.LooksFree() && m_OneLock.TryLock(), 1)) {
+  if (__builtin_expect(EnterBiased() || (m_OneLock.LooksFree() && m_OneLock.TryLock()), 1)) {
     const PathCacheEntry& alone = AlonePathOf(user);
     if (alone.key == PathKey(user)) {
       SetLeafBit(alone.leaf, user);
       AddAllocated(size);
       AddAllocationCount(1);
-      m_OneLock.Unlock();
+      LeaveOne();
       return user;
     }
     if (__builtin_expect(RegisterAloneThroughShard(user, size), 1)) return user;
@@ -587,7 +687,7 @@ template <class LLAlloc>
 __attribute__((noinline)) bool OrvexDefaultAllocator<LLAlloc>::RegisterAloneThroughShard(void* user, size_t size) {
   Shard& shard = ShardOf(user);
   if (SetBit(shard, user, true) != kBitSet) {
-    m_OneLock.Unlock();
+    LeaveOne();
     return false;
   }
   RememberAlonePath(shard, user);
@@ -595,7 +695,7 @@ __attribute__((noinline)) bool OrvexDefaultAllocator<LLAlloc>::RegisterAloneThro
   AddAllocationCount(1);
   const bool extraRegion = shard.extraRegionClaimed;
   shard.extraRegionClaimed = false;
-  m_OneLock.Unlock();
+  LeaveOne();
   if (extraRegion)
     ReportThroughSink("Using memoryadresses from more that 16GB of memory", __FILE__, __LINE__, kLogModeError);
   return true;
@@ -610,7 +710,8 @@ __attribute__((noinline)) void* OrvexDefaultAllocator<LLAlloc>::RegisterOrReleas
 
 template <class LLAlloc>
 bool OrvexDefaultAllocator<LLAlloc>::TryDeallocateDirect(void* p) {
-  if (__builtin_expect(!m_OneLock.LooksFree() || !m_OneLock.TryLock(), 0)) return TryDeallocateGeneral(p);
+  if (__builtin_expect(!EnterBiased() && (!m_OneLock.LooksFree() || !m_OneLock.TryLock()), 0))
+    return TryDeallocateGeneral(p);
   const PathCacheEntry& alone = AlonePathOf(p);
   uint64_t* const leaf = alone.leaf;
   const uint32_t a = Lower(p);
@@ -623,13 +724,13 @@ bool OrvexDefaultAllocator<LLAlloc>::TryDeallocateDirect(void* p) {
     LeafMask(leaf, a) &= ~BitOf(a);
     --leaf[0];
   } else if (!ClearAloneThroughShard(p)) {
-    m_OneLock.Unlock();
+    LeaveOne();
     return false;
   }
   const size_t size = SystemBlockHeader::RequestedSize(p);
   Sub(m_AllocatedBytes, size);
   AddAllocationCount(-1);
-  m_OneLock.Unlock();
+  LeaveOne();
   LLAlloc::Free(SystemBlockHeader::RawStart(p), size);
   return true;
 }
@@ -714,7 +815,7 @@ bool OrvexDefaultAllocator<LLAlloc>::Contains(const void* p) const {
   if (p == nullptr || (reinterpret_cast<uintptr_t>(p) & 15) != 0) return false;
   AllocatorLock& held = Enter(ShardOf(p));
   const bool contains = ContainsLocked(p);
-  held.Unlock();
+  Leave(held);
   return contains;
 }
 
@@ -743,12 +844,12 @@ inline __attribute__((always_inline)) bool OrvexDefaultAllocator<LLAlloc>::TryDe
     AllocatorLock& held = Enter(shard);
     // One walk down the table both finds the block and takes it out, under the hold that found it.
     if (!TryClearBit(shard, p)) {
-      held.Unlock();
+      Leave(held);
       return false;
     }
     size = SystemBlockHeader::RequestedSize(p);
     SubtractBlock(held, shard, size);
-    held.Unlock();
+    Leave(held);
   }
   LLAlloc::Free(SystemBlockHeader::RawStart(p), size);
   return true;
@@ -847,7 +948,7 @@ size_t OrvexDefaultAllocator<LLAlloc>::TryDeallocateBatch(void** blocks, size_t 
       if (p == nullptr) continue;
       Shard& shard = ShardOf(p);
       if (held == nullptr || (!HeldAlone(*held) && held != &shard.lock)) {
-        if (held != nullptr) held->Unlock();
+        if (held != nullptr) Leave(*held);
         held = &Enter(shard);
       }
       if (!TryClearBit(shard, p)) {
@@ -858,7 +959,7 @@ size_t OrvexDefaultAllocator<LLAlloc>::TryDeallocateBatch(void** blocks, size_t 
       raw[freed++] = SystemBlockHeader::RawStart(p);
       SubtractBlock(*held, shard, rawSize[freed - 1]);
     }
-    if (held != nullptr) held->Unlock();
+    if (held != nullptr) Leave(*held);
     for (size_t i = 0; i < freed; ++i) LLAlloc::Free(raw[i], rawSize[i]);
   }
   return others;

@@ -8,7 +8,7 @@
 #include "Runtime/Foundation/Math/Rect.h"
 #include "Runtime/Foundation/Math/Vector2.h"
 #include "Runtime/Foundation/Math/Vector4.h"
-#include "Runtime/Meshes/SpriteRenderer.h"
+#include "Runtime/Camera/SpriteRenderer.h"
 #include "Runtime/Mono/Bindings/ComponentSearchBindings.h"
 #include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Mono/InternalCallRegistration.h"

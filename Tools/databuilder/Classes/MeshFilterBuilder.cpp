@@ -1,6 +1,6 @@
 // "MeshFilter": gameObject <file> <local ID> (first), mesh <file> <local ID>.
 #include "Runtime/Meshes/Mesh.h"
-#include "Runtime/Meshes/MeshRenderer.h"
+#include "Runtime/Camera/MeshRenderer.h"
 #include "Tools/databuilder/Classes/ComponentReferences.h"
 
 namespace databuilder {

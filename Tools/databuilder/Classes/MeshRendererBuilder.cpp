@@ -1,6 +1,6 @@
 // "MeshRenderer": gameObject <file> <local ID> (first), material <file> <local ID> (repeated: one slot each,
 // in order), enabled (0 or 1).
-#include "Runtime/Meshes/MeshRenderer.h"
+#include "Runtime/Camera/MeshRenderer.h"
 #include "Runtime/Shaders/Assets/Material.h"
 #include "Tools/databuilder/Classes/ComponentReferences.h"
 

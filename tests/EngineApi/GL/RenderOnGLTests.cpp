@@ -23,7 +23,7 @@
 #include "Runtime/Camera/GraphicsBlit.h"
 #include "Runtime/Camera/RenderingCommandBuffer.h"
 #include "Runtime/Meshes/Mesh.h"
-#include "Runtime/Meshes/MeshRenderer.h"
+#include "Runtime/Camera/MeshRenderer.h"
 #include "Runtime/Objects/GameObjects/AddComponent.h"
 #include "Runtime/Objects/GameObjects/DestroyObject.h"
 #include "Runtime/Camera/SceneCulling.h"

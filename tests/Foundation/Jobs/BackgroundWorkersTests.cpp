@@ -196,7 +196,8 @@ TEST_F(BackgroundWorkersTest, StoppingHandsCallbacksThatNeverRanToTheirDiscardFu
   std::atomic<int> ran{0}, discarded{0};
   // Added by a worker, then the workers stop before the main thread's next run.
   CallbackHandOver handOver{&workers, NewObjectWithLabel<OwnedPayload>(kMemDefault, __FILE__, __LINE__,
-                                                                        OwnedPayload{&ran, &discarded})};
+                                                                        OwnedPayload{&ran, &discarded}),
+                            {}};
   workers.ScheduleJob(&AddOwnedCallback, &handOver);
   handOver.added.WaitForSignal();
   // One without a discard function holds nothing and is simply dropped.

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <mutex>
 #include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -855,5 +856,130 @@ TEST(IphoneNewLabelAllocator, ReallocateKeepsBytesAndAlignment) {
   EXPECT_TRUE(allocator.Contains(small));
   allocator.Deallocate(small);
 }
+
+// The thread sanitizer cannot see the barrier that takes a bias away: its builds never bias the lock.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kBiasing = false;
+#else
+constexpr bool kBiasing = true;
+#endif
+
+// The ways another thread comes to an allocator whose one lock is biased to a thread: the manager's
+// direct calls, the general calls, and the check that takes every lock.
+enum class Taker { kDirect, kGeneral, kCheck };
+
+void TakeOnce(SystemDefaultAllocator& allocator, Taker taker, size_t size) {
+  switch (taker) {
+    case Taker::kDirect: {
+      void* p = allocator.Allocate16(size);
+      ASSERT_NE(p, nullptr);
+      ASSERT_TRUE(allocator.TryDeallocateDirect(p));
+      break;
+    }
+    case Taker::kGeneral: {
+      void* p = allocator.Allocate(size, 16);
+      ASSERT_NE(p, nullptr);
+      allocator.Deallocate(p);
+      break;
+    }
+    case Taker::kCheck:
+      ASSERT_TRUE(allocator.CheckIntegrity());
+      break;
+  }
+}
+
+class OrvexDefaultAllocatorBias : public ::testing::TestWithParam<Taker> {};
+
+TEST_P(OrvexDefaultAllocatorBias, TheLockPassesFromItsBiasedThreadWithTheStatisticsExact) {
+  SystemDefaultAllocator allocator("test");
+  constexpr int kKept = 40;
+  constexpr uint32_t kRun = SystemDefaultAllocator::kRunToBias + 16;
+  size_t keptBytes = 0;
+  std::vector<void*> kept;
+  // A thread alone takes the lock long enough to have it biased to itself, then ends with blocks live.
+  std::thread alone([&] {
+    for (int i = 0; i < kKept; ++i) {
+      kept.push_back(allocator.Allocate16(size_t(32 + i)));
+      keptBytes += size_t(32 + i);
+    }
+    for (uint32_t i = 0; i < kRun; ++i) ASSERT_TRUE(allocator.TryDeallocateDirect(allocator.Allocate16(100)));
+  });
+  alone.join();
+  EXPECT_EQ(allocator.IsBiased(), kBiasing);
+  // Another thread takes the lock: the bias goes, and every figure is what the blocks make it.
+  TakeOnce(allocator, GetParam(), 1000);
+  EXPECT_FALSE(allocator.IsBiased());
+  EXPECT_FALSE(allocator.UsesShardLocks());
+  void* big = allocator.Allocate16(1000);
+  EXPECT_EQ(allocator.GetAllocatedMemorySize(), keptBytes + 1000);
+  EXPECT_EQ(allocator.GetPeakAllocatedMemorySize(), keptBytes + 1000);
+  EXPECT_EQ(allocator.GetNumberOfAllocations(), kKept + 1);
+  EXPECT_TRUE(allocator.CheckIntegrity());
+  EXPECT_TRUE(allocator.TryDeallocateDirect(big));
+
+  // Now while the biased thread keeps working: each round waits for the bias to come back (the two
+  // meet, go to the shards' locks, and the lone thread's long run brings the one lock and then the
+  // bias back), and takes it away again.
+  std::atomic<bool> stop{false};
+  std::thread worker([&] {
+    std::vector<void*> mine;
+    std::mt19937 rng(7);
+    while (!stop.load(std::memory_order_relaxed)) {
+      if (mine.size() < 64 && rng() % 2 == 0) {
+        mine.push_back(allocator.Allocate16(16 + rng() % 500));
+      } else if (!mine.empty()) {
+        ASSERT_TRUE(allocator.TryDeallocateDirect(mine.back()));
+        mine.pop_back();
+      }
+    }
+    for (void* p : mine) ASSERT_TRUE(allocator.TryDeallocateDirect(p));
+  });
+  for (int round = 0; round < 8; ++round) {
+    while (kBiasing && !allocator.IsBiased()) std::this_thread::yield();
+    TakeOnce(allocator, GetParam(), 64);
+  }
+  stop.store(true);
+  worker.join();
+  EXPECT_TRUE(allocator.CheckIntegrity());
+  EXPECT_EQ(allocator.GetAllocatedMemorySize(), keptBytes);
+  EXPECT_EQ(allocator.GetNumberOfAllocations(), kKept);
+  EXPECT_EQ(allocator.TryDeallocateBatch(kept.data(), kept.size()), 0u);
+  EXPECT_EQ(allocator.GetAllocatedMemorySize(), 0u);
+  EXPECT_EQ(allocator.GetNumberOfAllocations(), 0);
+}
+
+TEST(OrvexDefaultAllocator, ThreadsThatEndGiveTheirBiasBackForTheNextThreads) {
+  // More threads one after the other than there are slots for threads' biases: each has the lock
+  // biased to it in turn, which needs the slots of the threads that ended, and takes the bias from
+  // the thread before, which ended inside none of its calls.
+  SystemDefaultAllocator allocator("test");
+  constexpr int kThreads = 300;
+  void* kept = allocator.Allocate16(24);
+  for (int t = 0; t < kThreads; ++t) {
+    bool biased = false;
+    std::thread([&] {
+      for (uint32_t i = 0; i < SystemDefaultAllocator::kRunToBias + 2; ++i)
+        ASSERT_TRUE(allocator.TryDeallocateDirect(allocator.Allocate16(48 + i % 16)));
+      biased = allocator.IsBiased();
+    }).join();
+    ASSERT_EQ(biased, kBiasing) << "thread " << t;
+  }
+  EXPECT_EQ(allocator.GetAllocatedMemorySize(), 24u);
+  EXPECT_EQ(allocator.GetPeakAllocatedMemorySize(), 24u + 63u);
+  EXPECT_EQ(allocator.GetNumberOfAllocations(), 1);
+  EXPECT_TRUE(allocator.CheckIntegrity());
+  EXPECT_TRUE(allocator.TryDeallocateDirect(kept));
+}
+
+INSTANTIATE_TEST_SUITE_P(Takers, OrvexDefaultAllocatorBias,
+                         ::testing::Values(Taker::kDirect, Taker::kGeneral, Taker::kCheck),
+                         [](const ::testing::TestParamInfo<Taker>& info) {
+                           switch (info.param) {
+                             case Taker::kDirect: return std::string("DirectCalls");
+                             case Taker::kGeneral: return std::string("GeneralCalls");
+                             case Taker::kCheck: return std::string("IntegrityCheck");
+                           }
+                           return std::string("Unknown");
+                         });
 
 }  // namespace

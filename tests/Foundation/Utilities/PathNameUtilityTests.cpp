@@ -132,7 +132,9 @@ TEST(PathNameUtility, NormalizePathBelowRootTable) {
     EngineString out("unchanged");
     const bool below = NormalizePathBelowRoot(c.path, &out);
     EXPECT_EQ(below, c.normalized != nullptr) << c.path;
-    if (below && c.normalized != nullptr) EXPECT_EQ(std::string(out.c_str()), c.normalized) << c.path;
+    if (below && c.normalized != nullptr) {
+      EXPECT_EQ(std::string(out.c_str()), c.normalized) << c.path;
+    }
   }
 }
 

@@ -8,7 +8,7 @@
 
 #include "Camera/CameraTestSupport.h"
 #include "Runtime/Meshes/Mesh.h"
-#include "Runtime/Meshes/MeshRenderer.h"
+#include "Runtime/Camera/MeshRenderer.h"
 #include "Runtime/RenderPipeline/DrawCallBatcher.h"
 #include "tests/Common/BuildPaths.h"
 #include "tests/GfxDevice/GLES/DeviceTestSupport.h"

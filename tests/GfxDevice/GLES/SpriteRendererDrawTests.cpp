@@ -7,7 +7,7 @@
 
 #include "Camera/CameraTestSupport.h"
 #include "Foundation/Utilities/CommandRun.h"
-#include "Runtime/Meshes/SpriteRenderer.h"
+#include "Runtime/Camera/SpriteRenderer.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/RenderPipeline/DrawCallBatcher.h"
 #include "Runtime/Shaders/Assets/Material.h"

@@ -1,4 +1,4 @@
-#include "Runtime/Meshes/SpriteRenderer.h"
+#include "Runtime/Camera/SpriteRenderer.h"
 
 #include <cstring>
 

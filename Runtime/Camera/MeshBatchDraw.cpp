@@ -1,4 +1,4 @@
-#include "Runtime/Meshes/MeshBatchDraw.h"
+#include "Runtime/Camera/MeshBatchDraw.h"
 
 #include <algorithm>
 #include <bit>
@@ -11,7 +11,8 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/MeshDraw.h"
-#include "Runtime/Meshes/MeshRenderer.h"
+#include "Runtime/Camera/MeshRenderer.h"
+#include "Runtime/Camera/MeshRenderNode.h"
 #include "Runtime/Meshes/MeshVertexFormat.h"
 #include "Runtime/Shaders/Properties/GraphicsCaps.h"
 #include "Runtime/Shaders/Properties/ShaderPropertySheet.h"

@@ -1,4 +1,4 @@
-#include "Runtime/Meshes/MeshRenderer.h"
+#include "Runtime/Camera/MeshRenderer.h"
 
 #include <algorithm>
 #include <limits>
@@ -8,7 +8,8 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Meshes/Mesh.h"
-#include "Runtime/Meshes/MeshBatchDraw.h"
+#include "Runtime/Camera/MeshBatchDraw.h"
+#include "Runtime/Camera/MeshRenderNode.h"
 #include "Runtime/Meshes/MeshDraw.h"
 #include "Runtime/Objects/GameObjects/GameObject.h"
 #include "Runtime/Objects/GameObjects/MessageHandler.h"
