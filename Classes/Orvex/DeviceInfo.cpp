@@ -10,7 +10,7 @@
 #include <string>
 
 #include "Runtime/Foundation/Base/SpookyHash.h"
-#include "Runtime/iOS/ApplicationInfo.h"
+#include "Runtime/Player/Settings/ApplicationInfo.h"
 
 namespace {
 

@@ -31,8 +31,6 @@ namespace {
 PlayerLoopCallbacks gCallbacks = {};
 PlayerLoopTimings gTimings = {};
 PresentHook gPresentHook = nullptr;
-TargetFrameRateHook gTargetFrameRateHook = nullptr;
-int32_t gTargetFrameRate = -1;
 bool gInPlayerLoop = false;
 bool gFramePendingPresent = false;
 bool gFirstFramePresented = false;
@@ -162,13 +160,6 @@ void SetPresentHook(PresentHook hook) { gPresentHook = hook; }
 bool IsInPlayerLoop() { return gInPlayerLoop; }
 bool IsFramePendingPresent() { return gFramePendingPresent; }
 bool IsFirstFramePresented() { return gFirstFramePresented; }
-int32_t GetTargetFrameRate() { return gTargetFrameRate; }
-void SetTargetFrameRateHook(TargetFrameRateHook hook) { gTargetFrameRateHook = hook; }
-
-void SetTargetFrameRate(int32_t rate) {
-  gTargetFrameRate = rate;
-  if (gTargetFrameRateHook != nullptr) gTargetFrameRateHook(rate);
-}
 
 void WaitOneTick() { Thread::Sleep(0.01); }
 

@@ -29,8 +29,6 @@ int64_t ElapsedWholeMilliseconds(uint64_t startTicks) {
 
 }  // namespace
 
-PreloadManagerOperation::~PreloadManagerOperation() = default;
-
 void SetPreloadOperationCompletedHook(PreloadOperationCompletedHook hook) {
   gCompletedHook.store(hook, std::memory_order_release);
 }

@@ -5,12 +5,9 @@
 #include "Runtime/Foundation/Base/MemLabel.h"
 #include "Runtime/Foundation/Base/RuntimeStatic.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
-#include "Runtime/Foundation/Base/RuntimeStatic.h"
-#include "Runtime/iOS/ApplicationInfo.h"
+#include "Runtime/Player/Settings/ApplicationInfo.h"
 
 namespace {
-
-constinit const AdsIdScriptingCalls* gScriptingCalls = nullptr;
 
 constinit RuntimeStatic<AdsIdHandler> gAdsIdHandler(kMemManager, 16);
 struct RegisterAdsIdHandler {
@@ -24,8 +21,6 @@ Node* NewNode() {
 }
 
 }  // namespace
-
-void SetAdsIdScriptingCalls(const AdsIdScriptingCalls* calls) { gScriptingCalls = calls; }
 
 AdsIdHandler* GetAdsIdHandler() { return gAdsIdHandler.GetIfCreated(); }
 
@@ -80,7 +75,7 @@ void AdsIdHandler::FreeAll(ListLinks& list) {
 }
 
 bool AdsIdHandler::RequestAdvertisingIdentifier(ScriptingObject* callback) {
-  const AdsIdScriptingCalls* calls = gScriptingCalls;
+  const AdsIdScriptingCalls* calls = GetAdsIdScriptingCalls();
   if (calls == nullptr) return false;
   CallbackNode* node = NewNode<CallbackNode>();
   if (node == nullptr) return false;

@@ -8,8 +8,7 @@
 #include "Runtime/Foundation/Base/NonCopyable.h"
 #include "Runtime/Foundation/Containers/EngineString.h"
 #include "Runtime/Foundation/Threads/Mutex.h"
-
-struct ScriptingObject;  // a managed object; opaque to native code
+#include "Runtime/Player/Settings/PlatformScriptingHooks.h"
 
 class IAdsIdListener {
  public:
@@ -19,19 +18,6 @@ class IAdsIdListener {
  protected:
   ~IAdsIdListener() = default;
 };
-
-// What the handler needs of the scripting bridge. The bridge installs it once the managed runtime is up.
-struct AdsIdScriptingCalls {
-  uint32_t (*newGCHandle)(ScriptingObject* object);
-  void (*freeGCHandle)(uint32_t handle);
-  ScriptingObject* (*getGCHandleTarget)(uint32_t handle);  // null once the object is gone
-  // Calls the named method with (identifier, tracking enabled, error text) as managed values. A managed
-  // exception is reported by the bridge and does not reach the caller.
-  void (*invokeCallback)(ScriptingObject* target, const char* methodName, const EngineString& identifier,
-                         bool trackingEnabled, const EngineString& errorText);
-};
-// Null (the default) means there is no managed runtime: script requests are refused.
-void SetAdsIdScriptingCalls(const AdsIdScriptingCalls* calls);
 
 class AdsIdHandler : public NonCopyable {
  public:

@@ -31,11 +31,12 @@
 #include "Runtime/Player/Settings/BuildSettings.h"
 #include "Runtime/Player/Settings/InputManager.h"
 #include "Runtime/Player/PlayerLoop.h"
+#include "Runtime/Player/Settings/TargetFrameRate.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/iOS/Glue/PlatformInterface.h"
-#include "Runtime/iOS/ApplicationInfo.h"
-#include "Runtime/iOS/InputGlueStandIn.h"
+#include "Runtime/Player/Settings/ApplicationInfo.h"
+#include "Runtime/Player/Settings/InputGlueStandIn.h"
 #include "Foundation/Files/TemporaryFolder.h"
 
 #include <sys/utsname.h>

@@ -14,7 +14,8 @@
 #include "Foundation/LogCapture.h"
 #include "OrvexEngine.h"
 #include "Runtime/Mono/ScriptingApi.h"
-#include "Runtime/iOS/ApplicationInfo.h"
+#include "Runtime/Player/Settings/ApplicationInfo.h"
+#include "Runtime/Player/Settings/PlatformScriptingHooks.h"
 #include "gc/GarbageCollector.h"
 #include "vm/Exception.h"
 #include "vm/Object.h"
@@ -124,6 +125,22 @@ TEST(OpenURLBindingTest, AnAddressOfAnotherSchemeIsLoggedAndNotOpened) {
   LogCapture log;
   OrvexEngine_Application_OpenURL(nullptr, nullptr, nullptr);
   EXPECT_TRUE(log.Contains("Refused to open the URL \"\"")) << log.All();
+}
+
+// Without the platform's answers installed, a request is refused (the callback never hears) and an address,
+// even one the platform would refuse with an error, is neither opened nor logged.
+TEST_F(AdvertisingIdentifierBindingTest, WithoutThePlatformRequestsAreRefusedAndNoAddressIsOpened) {
+  const ApplicationPlatformCalls installed = GetApplicationPlatformCalls();
+  ASSERT_NE(nullptr, installed.requestAdvertisingIdentifier);
+  SetApplicationPlatformCalls({});
+  LogCapture log;
+  EXPECT_FALSE(Request(m_Callbacks[0]));
+  OrvexEngine_Application_OpenURL(nullptr, ScriptingStringNew("file:///etc/passwd"), nullptr);
+  SetApplicationPlatformCalls(installed);
+  EXPECT_EQ("", log.All());
+  EXPECT_EQ(std::vector<std::string>{}, gAnswers);
+  EXPECT_TRUE(Request(m_Callbacks[1]));
+  EXPECT_EQ((std::vector<std::string>{"B||off|"}), gAnswers);
 }
 
 // The peer reads the interfaces through Python's socket and ioctl calls and /proc, apart from ours.

@@ -16,7 +16,8 @@
 #include "Runtime/Player/Settings/InputManager.h"
 #include "Runtime/Player/Director/Playable.h"
 #include "Runtime/Player/SceneManager.h"
-#include "Runtime/iOS/InputGlueStandIn.h"
+#include "Runtime/Player/Settings/PlayerScriptingCalls.h"
+#include "Runtime/Player/Settings/InputGlueStandIn.h"
 #include "TravikApi.h"
 
 using namespace engine_api_test;
@@ -348,6 +349,34 @@ TEST_F(SceneBindingTest, LoadsOutsideTheBuildGiveNull) {
       EXPECT_TRUE(log.Contains(c.logged)) << log.All();
     EXPECT_EQ(1, GetRuntimeSceneManager().GetSceneCount());
   }
+}
+
+// Without the player's answers installed, scripts see no scene, and neither a scene load nor the
+// unused-asset unload starts: the scene manager keeps its one scene.
+TEST_F(SceneBindingTest, WithoutThePlayerNoSceneIsSeenAndNothingLoads) {
+  const PlayerScriptingCalls installed = GetPlayerScriptingCalls();
+  ASSERT_NE(nullptr, installed.loadSceneAsync);
+  SetPlayerScriptingCalls({});
+  OrvexEngine_SceneManagement_Scene_t active{1};
+  OrvexEngine_SceneManagement_SceneManager_INTERNAL_CALL_GetActiveScene(nullptr, &active, nullptr);
+  OrvexEngine_SceneManagement_Scene_t at{};
+  const std::string raised =
+      Raised([&] { OrvexEngine_SceneManagement_SceneManager_INTERNAL_CALL_GetSceneAt(nullptr, 0, &at, nullptr); });
+  TravikString* name = OrvexEngine_SceneManagement_Scene_GetNameInternal(nullptr, m_Scene->handle, nullptr);
+  const int32_t buildIndex = OrvexEngine_SceneManagement_Scene_GetBuildIndexInternal(nullptr, m_Scene->handle, nullptr);
+  LogCapture log;
+  TravikObject* byIndex = reinterpret_cast<TravikObject*>(OrvexEngine_SceneManagement_SceneManager_LoadSceneAsyncNameIndexInternal(
+      nullptr, ScriptingStringNew(""), 0, true, false, nullptr));
+  TravikObject* unload = reinterpret_cast<TravikObject*>(OrvexEngine_Resources_UnloadUnusedAssets(nullptr, nullptr));
+  SetPlayerScriptingCalls(installed);
+  EXPECT_EQ(0, active.m_Handle);
+  EXPECT_EQ("System.IndexOutOfRangeException: Scene index \"0\" is out of range.", raised);
+  EXPECT_EQ(nullptr, name);
+  EXPECT_EQ(-1, buildIndex);
+  EXPECT_EQ(nullptr, byIndex);
+  EXPECT_EQ(nullptr, unload);
+  EXPECT_EQ("", log.All());
+  EXPECT_EQ(1, GetRuntimeSceneManager().GetSceneCount());
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "Runtime/iOS/AdsIdHandler.h"
-#include "Runtime/iOS/ApplicationInfo.h"
+#include "Runtime/Player/Settings/ApplicationInfo.h"
 
 struct ScriptingObject {
   int id;

@@ -9,7 +9,7 @@
 
 #include <vector>
 
-#include "Runtime/iOS/InternetReachability.h"
+#include "Runtime/Player/Settings/InternetReachability.h"
 
 namespace {
 

@@ -23,7 +23,7 @@
 #include "Runtime/iOS/Entry/PlayerEntry.h"
 #include "Runtime/iOS/Glue/PlatformInterface.h"
 #include "Runtime/iOS/Glue/RenderSurfaceInterface.h"
-#include "Runtime/iOS/InputGlueStandIn.h"
+#include "Runtime/Player/Settings/InputGlueStandIn.h"
 #include "tests/Common/TestChildJob.h"
 
 namespace {

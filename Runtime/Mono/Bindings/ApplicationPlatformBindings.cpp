@@ -6,9 +6,8 @@
 #include "Runtime/Mono/ScriptingApi.h"
 #include "Runtime/Mono/ScriptingArguments.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
-#include "Runtime/iOS/AdsIdHandler.h"
-#include "Runtime/iOS/InternetReachability.h"
-#include "Runtime/iOS/OpenURL.h"
+#include "Runtime/Player/Settings/InternetReachability.h"
+#include "Runtime/Player/Settings/PlatformScriptingHooks.h"
 
 namespace {
 
@@ -38,14 +37,16 @@ constexpr AdsIdScriptingCalls kAdsIdCalls = {&NewCallbackHandle, &ScriptingGCHan
 }  // namespace
 
 bool Application_CUSTOM_RequestAdvertisingIdentifierAsync(ScriptingObjectPtr callback) {
-  AdsIdHandler* handler = GetAdsIdHandler();
-  return handler != nullptr && handler->RequestAdvertisingIdentifier(reinterpret_cast<ScriptingObject*>(callback));
+  const ApplicationPlatformCalls& platform = GetApplicationPlatformCalls();
+  return platform.requestAdvertisingIdentifier != nullptr &&
+         platform.requestAdvertisingIdentifier(reinterpret_cast<ScriptingObject*>(callback));
 }
 
 void Application_CUSTOM_OpenURL(ScriptingStringPtr url) {
   // The length is kept, so a NUL inside the script's text reaches the check instead of cutting it short.
   const EngineString text = ScriptingStringToStdString(url);
-  OpenURL(std::string_view(text.c_str(), text.size()));
+  const ApplicationPlatformCalls& platform = GetApplicationPlatformCalls();
+  if (platform.openURL != nullptr) platform.openURL(std::string_view(text.c_str(), text.size()));
 }
 
 int32_t Application_Get_Custom_PropInternetReachability() { return GetInternetReachability(); }

@@ -7,8 +7,8 @@
 #include "Runtime/Foundation/Math/Vector3.h"
 #include "Runtime/Mono/InternalCallRegistration.h"
 #include "Runtime/Mono/ScriptingApi.h"
+#include "Runtime/Player/Settings/InputGlueStandIn.h"
 #include "Runtime/Player/Settings/InputManager.h"
-#include "Runtime/iOS/InputGlueStandIn.h"
 
 namespace {
 

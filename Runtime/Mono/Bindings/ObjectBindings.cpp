@@ -23,7 +23,7 @@
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Objects/ObjectHooks.h"
 #include "Runtime/Objects/Transform/Transform.h"
-#include "Runtime/Player/SceneManager.h"
+#include "Runtime/Player/Settings/PlayerScriptingCalls.h"
 
 namespace {
 
@@ -102,7 +102,8 @@ void Object_Set_Custom_PropName(ScriptingObjectPtr self, ScriptingStringPtr name
 void Object_CUSTOM_DontDestroyOnLoad(ScriptingObjectPtr target) {
   Object* object = ScriptingObjectToNativeOrNull<Object>(target);
   if (object == nullptr) return;
-  if (RuntimeSceneManager* scenes = GetRuntimeSceneManagerPtr()) scenes->DontDestroyOnLoad(object);
+  const PlayerScriptingCalls& player = GetPlayerScriptingCalls();
+  if (player.dontDestroyOnLoad != nullptr) player.dontDestroyOnLoad(object);
 }
 
 int32_t Object_Get_Custom_PropHideFlags(ScriptingObjectPtr self) { return ScriptingObjectToNative<Object>(self)->GetHideFlags(); }

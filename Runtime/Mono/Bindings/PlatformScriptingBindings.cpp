@@ -5,7 +5,7 @@
 #include "Runtime/Mono/ScriptingApi.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingManager.h"
-#include "Runtime/iOS/Glue/PlatformInterface.h"
+#include "Runtime/Player/Settings/PlatformScriptingHooks.h"
 
 namespace {
 

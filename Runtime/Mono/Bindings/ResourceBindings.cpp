@@ -16,8 +16,8 @@
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Objects/GameObjects/GameObject.h"
 #include "Runtime/Objects/TextAsset.h"
-#include "Runtime/Player/PreloadManager.h"
-#include "Runtime/Player/ResourceManager.h"
+#include "Runtime/Player/Settings/PlayerScriptingCalls.h"
+#include "Runtime/Player/Settings/PreloadOperation.h"
 #include "Runtime/Textures/Sprite.h"
 #include "Runtime/Textures/Texture2D.h"
 
@@ -29,39 +29,49 @@ Sprite& SpriteOf(ScriptingObjectPtr sprite) { return *ScriptingObjectToNative<Sp
 
 }  // namespace
 
+namespace {
+
+struct ResourceSearch {
+  ScriptingObjectPtr systemType;
+  ScriptingClassPtr requested;
+  ScriptingObjectPtr result;
+};
+
+bool AcceptResource(Object* object, void* context) {
+  auto& search = *static_cast<ResourceSearch*>(context);
+  ScriptingObjectPtr wrapper = GetScriptingWrapperForObject(object);
+  if (wrapper != nullptr && ScriptingClassIsSubclassOf(ScriptingObjectGetClass(wrapper), search.requested)) {
+    search.result = wrapper;
+  } else if (object->GetClassID() == kClassIDGameObject) {
+    ComponentSearchSettings components;
+    components.gameObject = static_cast<GameObject*>(object);
+    components.systemType = search.systemType;
+    components.singleResult = true;
+    components.includeInactive = true;
+    components.useSearchTypeAsArrayType = true;
+    search.result = FindComponentsByType(components);
+  }
+  return search.result != nullptr;
+}
+
+}  // namespace
+
 ScriptingObjectPtr Resources_CUSTOM_Load(ScriptingStringPtr path, ScriptingObjectPtr systemType) {
   if (systemType == nullptr) RaiseNullException("(null)");
-  ScriptingClassPtr requested = ScriptingClassFromSystemType(systemType);
+  ResourceSearch search{systemType, ScriptingClassFromSystemType(systemType), nullptr};
   const EngineString text = path != nullptr ? ScriptingStringToStdString(path) : EngineString();
-  const EngineString slashed = ResourcePathFromScript(text.view());
-  ResourceManager* resources = GetResourceManagerPtr();
-  if (resources == nullptr) return nullptr;
-  const ResourceManager::Range range = resources->GetPathRange(slashed.c_str());
-  ScriptingObjectPtr result = nullptr;
-  for (auto entry = range.first; entry != range.second && result == nullptr; ++entry) {
-    Object* object = entry->second.Resolve();
-    if (object == nullptr) continue;
-    resources->PreloadDependencies(object->GetInstanceID());
-    ScriptingObjectPtr wrapper = GetScriptingWrapperForObject(object);
-    if (wrapper != nullptr && ScriptingClassIsSubclassOf(ScriptingObjectGetClass(wrapper), requested)) {
-      result = wrapper;
-    } else if (object->GetClassID() == kClassIDGameObject) {
-      ComponentSearchSettings search;
-      search.gameObject = static_cast<GameObject*>(object);
-      search.systemType = systemType;
-      search.singleResult = true;
-      search.includeInactive = true;
-      search.useSearchTypeAsArrayType = true;
-      result = FindComponentsByType(search);
-    }
-  }
-  return result;
+  const PlayerScriptingCalls& player = GetPlayerScriptingCalls();
+  if (player.visitResources == nullptr) return nullptr;
+  player.visitResources(text.view(), &AcceptResource, &search);
+  return search.result;
 }
 
 ScriptingObjectPtr Resources_CUSTOM_UnloadUnusedAssets() {
-  UnloadUnusedAssetsOperation* operation = CreateUnloadUnusedAssetsOperation(true);
+  const PlayerScriptingCalls& player = GetPlayerScriptingCalls();
+  if (player.unloadUnusedAssets == nullptr) return nullptr;
+  PreloadManagerOperation* operation = player.unloadUnusedAssets();
   ScriptingObjectPtr handle = ScriptingObjectNew(GetCoreScriptingClasses().asyncOperation);
-  HandleOf(handle)->nativeHandle = static_cast<PreloadManagerOperation*>(operation);
+  HandleOf(handle)->nativeHandle = operation;
   return handle;
 }
 

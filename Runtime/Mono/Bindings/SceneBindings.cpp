@@ -4,12 +4,11 @@
 #include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Mono/InternalCallRegistration.h"
 #include "Runtime/Mono/ScriptingApi.h"
-#include "Runtime/Player/Settings/BuildSettings.h"
 #include "Runtime/Player/Director/DirectorManager.h"
-#include "Runtime/Player/LoadSceneOperation.h"
 #include "Runtime/Player/Director/Playable.h"
-#include "Runtime/Player/PreloadManager.h"
-#include "Runtime/Player/SceneManager.h"
+#include "Runtime/Player/Settings/BuildSettings.h"
+#include "Runtime/Player/Settings/PlayerScriptingCalls.h"
+#include "Runtime/Player/Settings/PreloadOperation.h"
 
 namespace {
 
@@ -152,40 +151,38 @@ int32_t SceneManager_Get_Custom_PropSceneCountInBuildSettings() {
 }
 
 void SceneManager_CUSTOM_INTERNAL_CALL_GetActiveScene(int32_t* outHandle) {
-  const Scene* active = GetRuntimeSceneManager().GetActiveScene();
-  *outHandle = active != nullptr ? active->handle : 0;
+  const PlayerScriptingCalls& player = GetPlayerScriptingCalls();
+  *outHandle = player.activeSceneHandle != nullptr ? player.activeSceneHandle() : 0;
 }
 
 void SceneManager_CUSTOM_INTERNAL_CALL_GetSceneAt(int32_t index, int32_t* outHandle) {
-  RuntimeSceneManager& scenes = GetRuntimeSceneManager();
-  if (index < 0 || index >= scenes.GetSceneCount()) RaiseOutOfRangeException("Scene index \"%d\" is out of range.", index);
-  *outHandle = scenes.GetSceneAt(index)->handle;
+  const PlayerScriptingCalls& player = GetPlayerScriptingCalls();
+  const int32_t count = player.sceneCount != nullptr && player.sceneHandleAt != nullptr ? player.sceneCount() : 0;
+  if (index < 0 || index >= count) RaiseOutOfRangeException("Scene index \"%d\" is out of range.", index);
+  *outHandle = player.sceneHandleAt(index);
 }
 
 ScriptingObjectPtr SceneManager_CUSTOM_LoadSceneAsyncNameIndexInternal(ScriptingStringPtr sceneName, int32_t buildIndex,
                                                                        bool additive, bool mustCompleteNextFrame) {
   const EngineString name = sceneName != nullptr ? ScriptingStringToStdString(sceneName) : EngineString();
-  RuntimeSceneManager& scenes = GetRuntimeSceneManager();
-  SceneLoadNames names;
-  // Every index but -1 (by name) is a build index; one outside the build (below 0 too) fails silently.
-  if (!scenes.ResolveSceneLoadNames(name.view(), buildIndex, names)) return nullptr;
-  Scene* scene = nullptr;
-  LoadSceneOperation* operation = scenes.LoadSceneAsync(
-      names, additive ? kLoadSceneAdditive : kLoadSceneSingle, mustCompleteNextFrame, &scene);
-  if (buildIndex == -1 && scene != nullptr) scene->name = name;
+  const PlayerScriptingCalls& player = GetPlayerScriptingCalls();
+  if (player.loadSceneAsync == nullptr) return nullptr;
+  PreloadManagerOperation* operation = player.loadSceneAsync(name, buildIndex, additive, mustCompleteNextFrame);
+  if (operation == nullptr) return nullptr;
   ScriptingObjectPtr handle = ScriptingObjectNew(GetCoreScriptingClasses().asyncOperation);
-  HandleOf(handle)->nativeHandle = static_cast<PreloadManagerOperation*>(operation);
+  HandleOf(handle)->nativeHandle = operation;
   return handle;
 }
 
 ScriptingStringPtr Scene_CUSTOM_GetNameInternal(int32_t handle) {
-  const Scene* scene = GetRuntimeSceneManager().GetSceneByHandle(handle);
-  return scene != nullptr ? ScriptingStringNewLen(scene->name.c_str(), scene->name.size()) : nullptr;
+  const PlayerScriptingCalls& player = GetPlayerScriptingCalls();
+  const EngineString* name = player.sceneName != nullptr ? player.sceneName(handle) : nullptr;
+  return name != nullptr ? ScriptingStringNewLen(name->c_str(), name->size()) : nullptr;
 }
 
 int32_t Scene_CUSTOM_GetBuildIndexInternal(int32_t handle) {
-  const Scene* scene = GetRuntimeSceneManager().GetSceneByHandle(handle);
-  return scene != nullptr ? scene->buildIndex : -1;
+  const PlayerScriptingCalls& player = GetPlayerScriptingCalls();
+  return player.sceneBuildIndex != nullptr ? player.sceneBuildIndex(handle) : -1;
 }
 
 void AsyncOperation_CUSTOM_InternalDestroy(ScriptingObjectPtr self) {

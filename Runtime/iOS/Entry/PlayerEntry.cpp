@@ -15,7 +15,7 @@
 #include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Player/Settings/ScreenManager.h"
-#include "Runtime/iOS/InputGlueStandIn.h"
+#include "Runtime/Player/Settings/InputGlueStandIn.h"
 
 namespace {
 

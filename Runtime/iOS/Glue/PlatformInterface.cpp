@@ -8,15 +8,16 @@
 #include "Runtime/Objects/GameObjects/ObjectQueries.h"
 #include "Runtime/Objects/Lifecycle/PlayerPause.h"
 #include "Runtime/Objects/Lifecycle/ScreenCapture.h"
-#include "Runtime/Player/Settings/BuildSettings.h"
-#include "Runtime/Player/Settings/InputManager.h"
 #include "Runtime/Player/PlayerLoop.h"
-#include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/Player/PlayerStartup.h"
+#include "Runtime/Player/Settings/BuildSettings.h"
+#include "Runtime/Player/Settings/InputGlueStandIn.h"
+#include "Runtime/Player/Settings/InputManager.h"
+#include "Runtime/Player/Settings/PlayerPrefs.h"
+#include "Runtime/Player/Settings/PlayerSettings.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/Player/Settings/ScreenManager.h"
-#include "Runtime/Player/Settings/PlayerPrefs.h"
-#include "Runtime/iOS/InputGlueStandIn.h"
+#include "Runtime/Player/Settings/TargetFrameRate.h"
 
 namespace {
 
@@ -98,23 +99,22 @@ void OrvexWillResume() {
 
 namespace {
 
-PlatformScriptingHooks s_ScriptingHooks{};
 // Set by the ad wrappers' entry points, in the order of OrvexAdEvent.
 bool s_AdEventFlags[5] = {};
 
 }  // namespace
 
-void SetPlatformScriptingHooks(const PlatformScriptingHooks& hooks) { s_ScriptingHooks = hooks; }
-
 void ProcessDeferredIOSEvents() {
   if (s_DeferredDisplayListChanged) {
     s_DeferredDisplayListChanged = false;
-    if (s_ScriptingHooks.fireDisplaysUpdated != nullptr) s_ScriptingHooks.fireDisplaysUpdated();
+    const PlatformScriptingHooks& scripting = GetPlatformScriptingHooks();
+    if (scripting.fireDisplaysUpdated != nullptr) scripting.fireDisplaysUpdated();
   }
   for (size_t i = 0; i < std::size(s_AdEventFlags); ++i) {
     if (!s_AdEventFlags[i]) continue;
     s_AdEventFlags[i] = false;
-    if (s_ScriptingHooks.fireAdEvent != nullptr) s_ScriptingHooks.fireAdEvent(static_cast<OrvexAdEvent>(i));
+    const PlatformScriptingHooks& scripting = GetPlatformScriptingHooks();
+    if (scripting.fireAdEvent != nullptr) scripting.fireAdEvent(static_cast<OrvexAdEvent>(i));
   }
   if (s_DeferredPause) {
     s_DeferredPause = false;
@@ -175,7 +175,8 @@ void OrvexCaptureScreenshot() { CapturePendingScreenshot(); }
 
 void OrvexSetDisplayList(void* const* screens, size_t count) {
   s_DeferredDisplayListChanged = true;
-  if (s_ScriptingHooks.recreateDisplayList != nullptr) s_ScriptingHooks.recreateDisplayList(screens, count);
+  const PlatformScriptingHooks& scripting = GetPlatformScriptingHooks();
+  if (scripting.recreateDisplayList != nullptr) scripting.recreateDisplayList(screens, count);
 }
 
 namespace {

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "Runtime/Foundation/Containers/EngineString.h"
+#include "Runtime/Player/Settings/PlatformScriptingHooks.h"
 
 struct TouchRecord;
 
@@ -43,14 +44,7 @@ void OrvexWillResume();
 // ad classes, then pause, then resume), each flag cleared after it.
 void ProcessDeferredIOSEvents();
 
-// The ad wrappers' events, only flagged here; the next frame's deferred events hand each to scripts.
-enum class OrvexAdEvent : uint8_t {
-  kBannerActionDidFinish,  // "FireBannerWasClicked"
-  kBannerDidLoad,          // "FireBannerWasLoaded"
-  kBannerDidFail,          // "FireBannerFailedToLoad"
-  kInterstitialDidLoad,    // "FireInterstitialWasLoaded"
-  kInterstitialWillBegin,  // "FireInterstitialWasViewed"
-};
+// The ad wrappers' events (OrvexAdEvent), only flagged here.
 void OrvexADBannerActionDidFinish();
 void OrvexADBannerDidLoad();
 void OrvexADBannerDidFail();
@@ -61,17 +55,6 @@ void OrvexADInterstitialWillBegin();
 // the native pointers handed to Display's "RecreateDisplayList" (the first is the main display), and the
 // next frame's deferred events tell scripts the list changed. Without scripts only the flag is set.
 void OrvexSetDisplayList(void* const* screens, size_t count);
-
-// What the display list and the deferred events need of scripts: the hand-over to Display's
-// "RecreateDisplayList" and its "FireDisplaysUpdated". The scripting bridge installs them when the
-// managed runtime starts; null functions (no scripts) do nothing.
-struct PlatformScriptingHooks {
-  void (*recreateDisplayList)(void* const* screens, size_t count);
-  void (*fireDisplaysUpdated)();
-  // The managed ad classes' callback of the event; none yet, so a flagged ad event is only cleared.
-  void (*fireAdEvent)(OrvexAdEvent event) = nullptr;
-};
-void SetPlatformScriptingHooks(const PlatformScriptingHooks& hooks);
 
 // The platform's console: the hook gets every console line first; one returning 0 consumed it.
 using OrvexLogHandler = int (*)(int level, const char* format, va_list args);

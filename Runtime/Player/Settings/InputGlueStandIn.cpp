@@ -1,4 +1,4 @@
-#include "Runtime/iOS/InputGlueStandIn.h"
+#include "Runtime/Player/Settings/InputGlueStandIn.h"
 
 #include <algorithm>
 #include <mutex>

@@ -1,4 +1,4 @@
-#include "Runtime/iOS/InternetReachability.h"
+#include "Runtime/Player/Settings/InternetReachability.h"
 
 #include <ifaddrs.h>
 #include <net/if.h>

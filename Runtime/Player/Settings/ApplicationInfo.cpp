@@ -1,4 +1,4 @@
-#include "Runtime/iOS/ApplicationInfo.h"
+#include "Runtime/Player/Settings/ApplicationInfo.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,0 +1,3 @@
+#include "Runtime/Player/Settings/PreloadOperation.h"
+
+PreloadManagerOperation::~PreloadManagerOperation() = default;
