@@ -160,6 +160,7 @@ bool Playable::SetInput(Playable* source, int32_t index) {
       m_Ports = PlayablePortPool::Grow(m_Ports);
     }
     m_Ports->inputs.push_back({1.0f, source});
+    m_InputCount = static_cast<int32_t>(m_Ports->inputs.size());
     InputSlotChanged(nullptr, source);
     return true;
   }
@@ -250,6 +251,7 @@ void Playable::ClearInputs(Playable* node) {
   for (Playable* output : node->m_Ports->outputs) fresh->outputs.push_back(output);
   PlayablePortPool::Release(node->m_Ports);
   node->m_Ports = fresh;
+  node->m_InputCount = 0;
 }
 
 void* Playable::GetScriptObject(const Playable* node) {
@@ -280,10 +282,20 @@ struct WalkOptions {
 
 template <WalkOptions kOptions, class Step>
 inline void VisitNode(PlayableTraversal& traversal, Playable* node, float weight, Step& step) {
-  if constexpr (kOptions.askThreadSafe)
-    if (traversal.threadSafe && !node->IsThreadSafe()) traversal.threadSafe = false;
-  if (weight > 0.0f) step(*node, weight);
+  if constexpr (kOptions.askThreadSafe) {
+    // The base node's answer asks nothing of anyone, so it is folded in without a test of what came
+    // before; a class's own answer is asked only while the result is still true.
+    if ((node->GetWalkFacts() & Playable::kBaseIsThreadSafe) != 0) [[likely]] {
+      traversal.threadSafe = traversal.threadSafe & (node->GetScriptIndex() == -1);
+    } else if (traversal.threadSafe && !node->IsThreadSafe()) {
+      traversal.threadSafe = false;
+    }
+  }
+  if (weight > 0.0f) [[likely]]
+    step(*node, weight);
 }
+
+constexpr size_t kPrefetchDistance = 8;
 
 inline uint64_t HashOf(const Playable* node) { return std::rotl(node->GetVersion() * 0x106689D45497FDB5ull, 1); }
 
@@ -296,16 +308,22 @@ uint64_t WalkBelow(PlayableTraversal& traversal, Playable* node, float weight, S
   for (size_t i = 0;; ++i) {
     const dynamic_array<PlayableInputSlot>& inputs = node->GetPortStorage()->inputs;
     if (i >= inputs.size()) break;
+    // The inputs' nodes lie wherever they were allocated, rarely in the cache when their turn comes:
+    // the one a few slots on is fetched while this one is worked on.
+    if (i + kPrefetchDistance < inputs.size()) __builtin_prefetch(inputs.data()[i + kPrefetchDistance].source);
     const PlayableInputSlot slot = inputs.data()[i];
-    if (!IsPlayableNode(slot.source)) continue;
-    // A playing input is followed whatever its weight when asked; otherwise only a positive weight (read
-    // as bits, so that 0, -0 and negative weights are all skipped) is.
-    bool follow = false;
-    if constexpr (kOptions.followPlaying) follow = slot.source->GetPlayState() == Playable::kPlaying;
-    if (!follow && std::bit_cast<int32_t>(slot.weight) < 1) continue;
-    // Leaves, most of a wide tree, are visited here rather than through another call.
     Playable* source = slot.source;
-    if (source->GetInputCount() == 0) {
+    if (!IsPlayableNode(source)) [[unlikely]]
+      continue;
+    // A playing input is followed whatever its weight when asked (and it is asked whatever its weight);
+    // otherwise only a positive weight (read as bits, so that 0, -0 and negative weights are all
+    // skipped) is.
+    uint32_t follow = std::bit_cast<int32_t>(slot.weight) >= 1;
+    if constexpr (kOptions.followPlaying) follow |= static_cast<uint32_t>(source->AskPlayState() == Playable::kPlaying);
+    if (follow == 0) [[unlikely]]
+      continue;
+    // Leaves, most of a wide tree, are visited here rather than through another call.
+    if (source->GetInputCount() == 0) [[likely]] {
       VisitNode<kOptions>(traversal, source, slot.weight * weight, step);
       if constexpr (kOptions.hash) hash ^= HashOf(source);
     } else {
@@ -350,7 +368,7 @@ void PlayableTraversal::Visit(const FrameData& frame, Playable* node, Playable* 
 PlayablePrepareResult RunPrepareFramePass(Playable* root, const FrameData& frame) {
   PlayableTraversal traversal;
   traversal.followPlaying = true;
-  auto step = [&frame](Playable& node, float) { node.PrepareFrame(frame); };
+  auto step = [&frame](Playable& node, float) { node.CallPrepareFrame(frame); };
   WalkFromRoot<kPrepareWalk>(traversal, root, step);
   return {traversal.threadSafe, traversal.topologyHash};
 }
@@ -360,7 +378,7 @@ void RunProcessFramePass(Playable* root, const FrameData& frame, DirectorPlayer*
   traversal.followPlaying = false;
   traversal.askThreadSafe = false;
   auto step = [&frame, player, outputIndex](Playable& node, float) {
-    node.ProcessFrame(outputIndex, frame, player, nullptr);
+    node.CallProcessFrame(outputIndex, frame, player, nullptr);
   };
   WalkFromRoot<kProcessWalk>(traversal, root, step);
 }
