@@ -496,6 +496,44 @@ TEST(PlayableTest, ThePassesCallEveryOperationANodesClassOverrides) {
   }
 }
 
+// A node whose PrepareFrame adds inputs to the root it is walked from, once: the root's slots outgrow
+// their storage and move to a larger one while the walk is inside them.
+class GrowingPlayable : public Playable {
+ public:
+  void PrepareFrame(const FrameData&) override {
+    ++prepared;
+    if (root == nullptr) return;
+    Playable* target = root;
+    root = nullptr;
+    for (Playable* added : toAdd) Playable::Connect(added, target, -1, -1);
+  }
+  Playable* root = nullptr;
+  std::vector<Playable*> toAdd;
+  int prepared = 0;
+};
+
+TEST(PlayableTest, AWalkFollowsSlotsThatMoveWhileAStepRuns) {
+  NodeSet nodes;
+  Playable* root = nodes.Make();
+  std::vector<GrowingPlayable*> growing;
+  for (int i = 0; i < 3; ++i) {
+    growing.push_back(NewPlayable<GrowingPlayable>());
+    ASSERT_TRUE(Playable::Connect(growing.back(), root, -1, -1));
+  }
+  for (int i = 0; i < 20; ++i) growing.front()->toAdd.push_back(NewPlayable<GrowingPlayable>());
+  growing.front()->root = root;
+  const PlayablePortStorage* before = root->GetPortStorage();
+  RunPrepareFramePass(root, FrameData{});
+  EXPECT_NE(root->GetPortStorage(), before);  // the slots moved during the walk
+  ASSERT_EQ(root->GetInputCount(), 23);
+  // Every node is walked once: those that were there, and those added behind the walk's place.
+  for (GrowingPlayable* node : growing) EXPECT_EQ(node->prepared, 1);
+  for (Playable* added : growing.front()->toAdd) EXPECT_EQ(static_cast<GrowingPlayable*>(added)->prepared, 1);
+  const std::vector<Playable*> added = growing.front()->toAdd;
+  for (Playable* node : added) DestroyPlayable(node);
+  for (GrowingPlayable* node : growing) DestroyPlayable(node);
+}
+
 TEST(PlayableTest, TopologyHashesTellVersionsApartAndATwiceConnectedNodeCancels) {
   NodeSet nodes;
   Playable* rootA = nodes.Make();

@@ -271,28 +271,42 @@ float Playable::GetInputWeight(int32_t index) const {
 namespace {
 
 // The walk below the root, with the node step and the pass's options known at compile time so that each
-// pass's step inlines and a pass pays only for what it asks. The slots are read afresh for every input:
-// a step (a script's PrepareFrame) may add inputs to a node further up and so move its slots to another
-// storage.
+// pass's step inlines and a pass pays only for what it asks. The slots are read afresh after every step
+// that may call out: a step (a script's PrepareFrame) may add inputs to a node further up and so move
+// its slots to another storage.
 struct WalkOptions {
   bool hash;           // XOR the versions of the nodes left
   bool followPlaying;  // follow a playing input whatever its weight
   bool askThreadSafe;  // ask each node while the answer is still true
+  // The walk fact of the nodes whose step has nothing to do (the step is then the pass's own frame
+  // step), or 0 for a step that always runs.
+  uint8_t skipStep;
 };
 
+// Visits one node: its thread-safe answer and its step. Returns whether anything was called that could
+// have changed the graph.
 template <WalkOptions kOptions, class Step>
-inline void VisitNode(PlayableTraversal& traversal, Playable* node, float weight, Step& step) {
+inline bool VisitNode(PlayableTraversal& traversal, Playable* node, float weight, Step& step) {
+  const uint8_t facts = node->GetWalkFacts();
+  bool calledOut = false;
   if constexpr (kOptions.askThreadSafe) {
-    // The base node's answer asks nothing of anyone, so it is folded in without a test of what came
-    // before; a class's own answer is asked only while the result is still true.
-    if ((node->GetWalkFacts() & Playable::kBaseIsThreadSafe) != 0) [[likely]] {
-      traversal.threadSafe = traversal.threadSafe & (node->GetScriptIndex() == -1);
-    } else if (traversal.threadSafe && !node->IsThreadSafe()) {
-      traversal.threadSafe = false;
+    // A node whose answer is known to be true changes nothing; any other is asked while the result is
+    // still true (the base node's answer without the vtable).
+    if ((facts & Playable::kThreadSafeKnown) == 0) [[unlikely]] {
+      if (traversal.threadSafe) {
+        const bool base = (facts & Playable::kBaseIsThreadSafe) != 0;
+        calledOut = !base;
+        if (!(base ? node->GetScriptIndex() == -1 : node->IsThreadSafe())) traversal.threadSafe = false;
+      }
     }
   }
-  if (weight > 0.0f) [[likely]]
+  if (weight > 0.0f) [[likely]] {
+    if constexpr (kOptions.skipStep != 0)
+      if ((facts & kOptions.skipStep) != 0) return calledOut;
     step(*node, weight);
+    calledOut = true;
+  }
+  return calledOut;
 }
 
 constexpr size_t kPrefetchDistance = 8;
@@ -305,29 +319,45 @@ template <WalkOptions kOptions, class Step>
 uint64_t WalkBelow(PlayableTraversal& traversal, Playable* node, float weight, Step& step) {
   VisitNode<kOptions>(traversal, node, weight, step);
   uint64_t hash = 0;
-  for (size_t i = 0;; ++i) {
+  const PlayableInputSlot* slots;
+  size_t count;
+  const auto readSlots = [&] {
     const dynamic_array<PlayableInputSlot>& inputs = node->GetPortStorage()->inputs;
-    if (i >= inputs.size()) break;
+    slots = inputs.data();
+    count = inputs.size();
+  };
+  readSlots();
+  for (size_t i = 0; i < count; ++i) {
+    const PlayableInputSlot* at = slots + i;
     // The inputs' nodes lie wherever they were allocated, rarely in the cache when their turn comes:
     // the one a few slots on is fetched while this one is worked on.
-    if (i + kPrefetchDistance < inputs.size()) __builtin_prefetch(inputs.data()[i + kPrefetchDistance].source);
-    const PlayableInputSlot slot = inputs.data()[i];
+    if (i + kPrefetchDistance < count) __builtin_prefetch(at[kPrefetchDistance].source);
+    const PlayableInputSlot slot = *at;
     Playable* source = slot.source;
-    if (!IsPlayableNode(source)) [[unlikely]]
+    // Null and the player marker in one test: no node lives at the addresses up to the marker's.
+    if (reinterpret_cast<uintptr_t>(source) <= reinterpret_cast<uintptr_t>(kPlayerOutputMarker)) [[unlikely]]
       continue;
     // A playing input is followed whatever its weight when asked (and it is asked whatever its weight);
     // otherwise only a positive weight (read as bits, so that 0, -0 and negative weights are all
     // skipped) is.
     uint32_t follow = std::bit_cast<int32_t>(slot.weight) >= 1;
-    if constexpr (kOptions.followPlaying) follow |= static_cast<uint32_t>(source->AskPlayState() == Playable::kPlaying);
+    if constexpr (kOptions.followPlaying) {
+      if ((source->GetWalkFacts() & Playable::kBaseGetPlayState) != 0) [[likely]] {
+        follow |= static_cast<uint32_t>(source->GetBasePlayState() == Playable::kPlaying);
+      } else {
+        follow |= static_cast<uint32_t>(source->GetPlayState() == Playable::kPlaying);
+        readSlots();
+      }
+    }
     if (follow == 0) [[unlikely]]
       continue;
     // Leaves, most of a wide tree, are visited here rather than through another call.
     if (source->GetInputCount() == 0) [[likely]] {
-      VisitNode<kOptions>(traversal, source, slot.weight * weight, step);
+      if (VisitNode<kOptions>(traversal, source, slot.weight * weight, step)) readSlots();
       if constexpr (kOptions.hash) hash ^= HashOf(source);
     } else {
       hash ^= WalkBelow<kOptions>(traversal, source, slot.weight * weight, step);
+      readSlots();
     }
   }
   if constexpr (kOptions.hash) hash ^= HashOf(node);
@@ -341,8 +371,8 @@ void WalkFromRoot(PlayableTraversal& traversal, Playable* root, Step& step) {
   traversal.topologyHash = WalkBelow<kOptions>(traversal, root, 1.0f, step);
 }
 
-constexpr WalkOptions kPrepareWalk{true, true, true};
-constexpr WalkOptions kProcessWalk{false, false, false};
+constexpr WalkOptions kPrepareWalk{true, true, true, Playable::kNoPrepareFrame};
+constexpr WalkOptions kProcessWalk{false, false, false, Playable::kNoProcessFrame};
 
 }  // namespace
 
@@ -356,11 +386,11 @@ void PlayableTraversal::Visit(const FrameData& frame, Playable* node, Playable* 
   }
   uint64_t hash;
   if (followPlaying) {
-    hash = askThreadSafe ? WalkBelow<WalkOptions{true, true, true}>(*this, node, weight, step)
-                         : WalkBelow<WalkOptions{true, true, false}>(*this, node, weight, step);
+    hash = askThreadSafe ? WalkBelow<WalkOptions{true, true, true, 0}>(*this, node, weight, step)
+                         : WalkBelow<WalkOptions{true, true, false, 0}>(*this, node, weight, step);
   } else {
-    hash = askThreadSafe ? WalkBelow<WalkOptions{true, false, true}>(*this, node, weight, step)
-                         : WalkBelow<WalkOptions{true, false, false}>(*this, node, weight, step);
+    hash = askThreadSafe ? WalkBelow<WalkOptions{true, false, true, 0}>(*this, node, weight, step)
+                         : WalkBelow<WalkOptions{true, false, false, 0}>(*this, node, weight, step);
   }
   topologyHash ^= hash;
 }
@@ -368,7 +398,7 @@ void PlayableTraversal::Visit(const FrameData& frame, Playable* node, Playable* 
 PlayablePrepareResult RunPrepareFramePass(Playable* root, const FrameData& frame) {
   PlayableTraversal traversal;
   traversal.followPlaying = true;
-  auto step = [&frame](Playable& node, float) { node.CallPrepareFrame(frame); };
+  auto step = [&frame](Playable& node, float) { node.PrepareFrame(frame); };
   WalkFromRoot<kPrepareWalk>(traversal, root, step);
   return {traversal.threadSafe, traversal.topologyHash};
 }
@@ -378,7 +408,7 @@ void RunProcessFramePass(Playable* root, const FrameData& frame, DirectorPlayer*
   traversal.followPlaying = false;
   traversal.askThreadSafe = false;
   auto step = [&frame, player, outputIndex](Playable& node, float) {
-    node.CallProcessFrame(outputIndex, frame, player, nullptr);
+    node.ProcessFrame(outputIndex, frame, player, nullptr);
   };
   WalkFromRoot<kProcessWalk>(traversal, root, step);
 }

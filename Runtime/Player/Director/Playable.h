@@ -145,32 +145,21 @@ class alignas(32) Playable {
   uint32_t GetGCHandle() const { return m_GCHandle; }
 
   // What a walk may know of a node without calling it, set by NewPlayable from the class it makes (a
-  // node made any other way keeps 0 and is always called): which of the four operations a walk calls are
-  // the base node's own, whose work the walk then does in line, and which of the two frame steps have
-  // nothing to do (the base node's, on a node without a script: its script index never changes).
+  // node made any other way keeps 0 and is always called): which of the operations a walk calls are the
+  // base node's own, whose work the walk then does in line, and which have nothing to ask or do (the
+  // base node's on a node without a script: its script index never changes).
   enum WalkFact : uint8_t {
     kBaseIsThreadSafe = 1,
-    kBaseGetPlayState = 2,
-    kNoPrepareFrame = 4,
-    kNoProcessFrame = 8,
+    kThreadSafeKnown = 2,  // the answer is true
+    kBaseGetPlayState = 4,
+    kNoPrepareFrame = 8,
+    kNoProcessFrame = 16,
   };
   template <class T>
   static constexpr uint8_t WalkFactsOf();
   uint8_t GetWalkFacts() const { return m_WalkFacts; }
-
-  // Three of the four as a walk calls them: what the node's class does, without the vtable where the
-  // base node's work is known (the walk folds the base thread-safe answer in itself).
-  uint32_t AskPlayState() const {
-    if ((m_WalkFacts & kBaseGetPlayState) != 0) [[likely]]
-      return m_PlayState;
-    return GetPlayState();
-  }
-  void CallPrepareFrame(const FrameData& frame) {
-    if ((m_WalkFacts & kNoPrepareFrame) == 0) PrepareFrame(frame);
-  }
-  void CallProcessFrame(int32_t outputIndex, const FrameData& frame, DirectorPlayer* player, void* extra) {
-    if ((m_WalkFacts & kNoProcessFrame) == 0) ProcessFrame(outputIndex, frame, player, extra);
-  }
+  // What the base node's GetPlayState answers, without the vtable.
+  uint32_t GetBasePlayState() const { return m_PlayState; }
 
  private:
   template <class T, class... Args>
@@ -232,7 +221,8 @@ T* NewPlayable(Args&&... args) {
   T* node = NewObjectWithLabel<T>(kMemDirector, __FILE__, __LINE__, static_cast<Args&&>(args)...);
   Playable& base = *node;
   uint8_t facts = Playable::WalkFactsOf<T>();
-  // The base frame steps call a script's methods, and only a node with a script has any.
+  // The base answer is true only without a script, and the base frame steps call a script's methods.
+  if ((facts & Playable::kBaseIsThreadSafe) != 0 && base.m_ScriptIndex == -1) facts |= Playable::kThreadSafeKnown;
   if (base.m_ScriptIndex >= 1) facts &= static_cast<uint8_t>(~(Playable::kNoPrepareFrame | Playable::kNoProcessFrame));
   base.m_WalkFacts = facts;
   return node;
