@@ -300,9 +300,10 @@ inline bool VisitNode(PlayableTraversal& traversal, Playable* node, float weight
       }
     }
   }
+  // A step with nothing to do needs no weight.
+  if constexpr (kOptions.skipStep != 0)
+    if ((facts & kOptions.skipStep) != 0) return calledOut;
   if (weight > 0.0f) [[likely]] {
-    if constexpr (kOptions.skipStep != 0)
-      if ((facts & kOptions.skipStep) != 0) return calledOut;
     step(*node, weight);
     calledOut = true;
   }
