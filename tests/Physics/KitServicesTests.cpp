@@ -1,0 +1,149 @@
+// The kit's host services: kit memory under the physics label, kit errors in the log by code, tasks run
+// as jobs and never inline, and a step driven through its completion task on 0 or more workers.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdint>
+#include <thread>
+
+#include "Physics/PhysicsTestSupport.h"
+#include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Physics/PhysicsKitServices.h"
+
+namespace {
+
+using physics_test::ReportRecorder;
+using physics_test::ScopedJobSystem;
+
+TEST(PhysicsKitAllocator, BlocksAreAlignedTo16UnderThePhysicsLabel) {
+  PhysicsKitAllocator& allocator = GetPhysicsKitServices().allocator;
+  BaseAllocator* physics = GetMemoryManager().GetAllocator(kMemPhysics);
+  ASSERT_NE(physics, nullptr);
+  const int before = physics->GetNumberOfAllocations();
+  void* blocks[3] = {allocator.allocate(100, "t", __FILE__, __LINE__), allocator.allocate(1, "t", __FILE__, __LINE__),
+                     allocator.allocate(4096, "t", __FILE__, __LINE__)};
+  for (void* block : blocks) {
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % 16, 0u);
+  }
+  EXPECT_EQ(physics->GetNumberOfAllocations(), before + 3);
+  for (void* block : blocks) allocator.deallocate(block);
+  EXPECT_EQ(physics->GetNumberOfAllocations(), before);
+}
+
+TEST(PhysicsErrorStream, ReportsByCode) {
+  struct Case {
+    int32_t code;
+    int plainLines;  // logged without a source
+    int errors;      // logged as errors at the kit's file and line
+  };
+  const Case cases[] = {
+      {kit3d::kDebugInfo, 1, 1},        {kit3d::kDebugWarning, 0, 0},     {kit3d::kInvalidParameter, 0, 1},
+      {kit3d::kInvalidOperation, 0, 1}, {kit3d::kOutOfMemory, 0, 1},      {kit3d::kInternalError, 0, 1},
+      {kit3d::kAbort, 0, 1},            {kit3d::kPerfWarning, 0, 0},
+  };
+  for (const Case& c : cases) {
+    ReportRecorder recorder;
+    GetPhysicsKitServices().errorStream.reportError(c.code, "kit says", "kit/Source.cpp", 77);
+    int plain = 0, errors = 0;
+    for (const physics_test::Report& r : recorder.Reports()) {
+      ASSERT_EQ(r.message, "kit says");
+      if (r.mode == kLogModeLog && r.file.empty() && r.line == 0) ++plain;
+      if (r.mode == kLogModeError && r.file == "kit/Source.cpp" && r.line == 77) ++errors;
+    }
+    EXPECT_EQ(plain, c.plainLines) << "code " << c.code;
+    EXPECT_EQ(errors, c.errors) << "code " << c.code;
+    EXPECT_EQ(recorder.Reports().size(), static_cast<size_t>(c.plainLines + c.errors)) << "code " << c.code;
+  }
+}
+
+// A task that records the thread it ran on and how often it ran and was released.
+class RecordingTask final : public kit3d::BaseTask {
+ public:
+  void run() override {
+    thread = std::this_thread::get_id();
+    runs.fetch_add(1, std::memory_order_relaxed);
+  }
+  const char* getName() const override { return "recording"; }
+  void release() override { released.store(true, std::memory_order_release); }
+  std::atomic<int> runs{0};
+  std::atomic<bool> released{false};
+  std::thread::id thread;
+};
+
+TEST(PhysicsJobDispatcher, QueuesEveryTaskAsAJobAndNeverRunsItInline) {
+  for (int workers : {0, 2}) {
+    ScopedJobSystem jobs(workers);
+    PhysicsJobDispatcher& dispatcher = GetPhysicsKitServices().dispatcher;
+    EXPECT_EQ(dispatcher.getWorkerCount(), static_cast<uint32_t>(workers));
+    RecordingTask task;
+    dispatcher.submitTask(task);
+    if (workers == 0) {
+      EXPECT_EQ(task.runs.load(), 0) << "submitTask ran the task itself";
+    }
+    while (!task.released.load(std::memory_order_acquire)) ExecuteOneJob();
+    EXPECT_EQ(task.runs.load(), 1);
+  }
+}
+
+// The kit's own continuation rule: a task hands its continuation on only once it has been released.
+TEST(PhysicsCompletionTask, RunsOnceTheStepHasEndedWhateverTheWorkerCount) {
+  kit3d::TolerancesScale scale;
+  for (int workers : {0, 1, 3}) {
+    ScopedJobSystem jobs(workers);
+    PhysicsKitServices& services = GetPhysicsKitServices();
+    kit3d::Foundation* foundation = kit3d::CreateFoundation(kit3d::kKitVersion, services.allocator, services.errorStream);
+    ASSERT_NE(foundation, nullptr);
+    kit3d::Physics* physics = kit3d::CreatePhysics(kit3d::kKitVersion, *foundation, scale);
+    ASSERT_NE(physics, nullptr);
+    kit3d::SceneDesc desc(scale);
+    desc.gravity = {0.0f, -10.0f, 0.0f};
+    desc.cpuDispatcher = &services.dispatcher;
+    kit3d::Scene* scene = physics->createScene(desc);
+    kit3d::RigidDynamic* body = physics->createRigidDynamic({});
+    scene->addActor(*body);
+
+    SimulateAndFetch(*scene, services.mainCompletion, 0.5f);
+    EXPECT_TRUE(services.mainCompletion.IsDone());
+    EXPECT_FALSE(scene->isSimulating());
+    EXPECT_EQ(services.mainCompletion.GetScene(), scene);
+    // One step of semi-implicit Euler: v = g·dt first, then x = v·dt.
+    EXPECT_FLOAT_EQ(body->getLinearVelocity().y, -5.0f) << workers << " workers";
+    EXPECT_FLOAT_EQ(body->getGlobalPose().p.y, -2.5f) << workers << " workers";
+
+    body->release();
+    scene->release();
+    physics->release();
+    foundation->release();
+  }
+}
+
+TEST(PhysicsCompletionTask, WithoutWorkersTheSteppingThreadRunsEveryTask) {
+  ScopedJobSystem jobs(0);
+  // Tasks of the kit that follow each other: each one's continuation is the next.
+  struct ChainTask final : kit3d::LightCpuTask {
+    void run() override { thread = std::this_thread::get_id(); }
+    const char* getName() const override { return "chain"; }
+    void Arm(kit3d::TaskManager& tm, kit3d::LightCpuTask* next) { setContinuation(tm, next); }
+    std::thread::id thread;
+  };
+  kit3d::TaskManager manager(&GetPhysicsKitServices().dispatcher);
+  struct Completion final : kit3d::LightCpuTask {
+    void run() override { done.store(true, std::memory_order_release); }
+    const char* getName() const override { return "done"; }
+    void Arm(kit3d::TaskManager& tm) { setContinuation(tm, nullptr); }
+    std::atomic<bool> done{false};
+  } completion;
+  completion.Arm(manager);
+  ChainTask second, first;
+  second.Arm(manager, &completion);
+  first.Arm(manager, &second);
+  completion.removeReference();
+  second.removeReference();
+  first.removeReference();
+  while (!completion.done.load(std::memory_order_acquire)) ASSERT_TRUE(ExecuteOneJob()) << "a task was not queued";
+  EXPECT_EQ(first.thread, std::this_thread::get_id());
+  EXPECT_EQ(second.thread, std::this_thread::get_id());
+}
+
+}  // namespace

@@ -1,0 +1,64 @@
+#pragma once
+// What the 3D physics tests share: a recorder of log reports with their source and mode, and a job system
+// of a given worker count for the length of a scope.
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "Foundation/LogCapture.h"
+#include "Runtime/Foundation/Jobs/JobSystem.h"
+#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Foundation/Containers/EngineString.h"
+
+namespace physics_test {
+
+struct Report {
+  std::string message;
+  std::string file;
+  int line;
+  int mode;
+  int instanceID;
+};
+
+// Every report made while in scope (from any thread), through the log's pre-processing hook; the console
+// stays quiet meanwhile.
+class ReportRecorder {
+ public:
+  ReportRecorder() {
+    s_Current = this;
+    SetLogPreprocessHook(&Hook);
+  }
+  ~ReportRecorder() {
+    SetLogPreprocessHook(nullptr);
+    s_Current = nullptr;
+  }
+  std::vector<Report> Reports() const {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    return m_Reports;
+  }
+  int Count(const std::string& message) const {
+    int count = 0;
+    for (const Report& r : Reports()) count += r.message == message ? 1 : 0;
+    return count;
+  }
+
+ private:
+  static void Hook(const EngineString& message, EngineString&, EngineString&, int, EngineString& file, int& line,
+                   int mode, int instanceID) {
+    std::lock_guard<std::mutex> lock(s_Current->m_Mutex);
+    s_Current->m_Reports.push_back({message.c_str(), file.c_str(), line, mode, instanceID});
+  }
+  static inline ReportRecorder* s_Current = nullptr;
+  LogCapture m_Console;
+  mutable std::mutex m_Mutex;
+  std::vector<Report> m_Reports;
+};
+
+// The engine's job system with this many workers while in scope; none existed before.
+class ScopedJobSystem {
+ public:
+  explicit ScopedJobSystem(int workers) { CreateJobSystem(workers + 1); }
+  ~ScopedJobSystem() { DestroyJobSystem(); }
+};
+
+}  // namespace physics_test
