@@ -62,3 +62,43 @@ class ScopedJobSystem {
 };
 
 }  // namespace physics_test
+
+#include "Runtime/Objects/GameObjects/AddComponent.h"
+#include "Runtime/Objects/GameObjects/DestroyObject.h"
+#include "Runtime/Objects/GameObjects/GameObject.h"
+#include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Physics/PhysicsManager.h"
+#include "Runtime/Physics/Rigidbody.h"
+
+namespace physics_test {
+
+// The physics class started with the given kit entries and a physics manager in slot 9 while in scope.
+class ScopedPhysics {
+ public:
+  explicit ScopedPhysics(const PhysicsKitEntries& kit = PhysicsKitEntries{}) {
+    PhysicsManager::InitializeClassWithKit(kit);
+    manager = static_cast<PhysicsManager*>(ProduceObject(kClassIDPhysicsManager, 0, kMemBaseObject, CreationMode::Register));
+    manager->Reset();
+    manager->AfterLoad(0);
+    SetManagerInContext(kManagerSlotPhysicsManager, manager);
+  }
+  ~ScopedPhysics() {
+    SetManagerInContext(kManagerSlotPhysicsManager, nullptr);
+    DestroySingleObject(manager);
+    PhysicsManager::CleanupClass();
+  }
+  PhysicsManager* manager = nullptr;
+};
+
+// An active game object with a Transform at position and a Rigidbody added from code.
+inline Rigidbody* AddBody(const char* name, const Vector3f& position) {
+  GameObject* gameObject = CreateGameObject(name);
+  gameObject->GetTransform()->SetPosition(position);
+  gameObject->Activate();
+  return static_cast<Rigidbody*>(AddComponent(*gameObject, kClassIDRigidbody, nullptr, nullptr));
+}
+
+inline void DestroyBody(Rigidbody* body) { DestroyObjectImmediate(&body->GetGameObject(), true); }
+
+}  // namespace physics_test
