@@ -20,7 +20,6 @@ kit3d::Foundation* RecordingFoundation(uint32_t version, kit3d::AllocatorCallbac
   gAskedVersion = version;
   return kit3d::CreateFoundation(version, allocator, errors);
 }
-kit3d::Foundation* NoFoundation(uint32_t, kit3d::AllocatorCallback&, kit3d::ErrorCallback&) { return nullptr; }
 kit3d::Physics* NoPhysics(uint32_t, kit3d::Foundation&, const kit3d::TolerancesScale&) { return nullptr; }
 
 TEST(PhysicsStartup, CreatesTheKitInOrderWithTheDefaultMaterialFirst) {
@@ -62,8 +61,7 @@ TEST(PhysicsStartup, WithoutTheKitEveryPathIsIdle) {
     const char* name;
     PhysicsKitEntries kit;
   };
-  PhysicsKitEntries noFoundation, noPhysics;
-  noFoundation.createFoundation = &NoFoundation;
+  PhysicsKitEntries noFoundation = physics_test::KitWithoutFoundation(), noPhysics;
   noPhysics.createPhysics = &NoPhysics;
   for (const Case& c : {Case{"no foundation", noFoundation}, Case{"no physics", noPhysics}}) {
     ScopedJobSystem jobs(1);

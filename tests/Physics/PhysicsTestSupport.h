@@ -73,6 +73,14 @@ class ScopedJobSystem {
 
 namespace physics_test {
 
+// A kit whose foundation cannot be made.
+inline kit3d::Foundation* NoFoundation(uint32_t, kit3d::AllocatorCallback&, kit3d::ErrorCallback&) { return nullptr; }
+inline PhysicsKitEntries KitWithoutFoundation() {
+  PhysicsKitEntries kit;
+  kit.createFoundation = &NoFoundation;
+  return kit;
+}
+
 // The physics class started with the given kit entries and a physics manager in slot 9 while in scope.
 class ScopedPhysics {
  public:
