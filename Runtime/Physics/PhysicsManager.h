@@ -101,7 +101,7 @@ class PhysicsManager : public GlobalGameManager {
   // After a scene unload: a main scene left with no actors is made again.
   void RecreateScene();
 
- private:
+  // The serialized settings, in transfer order; the data builder sets them by their serialized names.
   Vector3f m_Gravity{0.0f, -9.81f, 0.0f};
   PPtr<PhysicMaterialReference> m_DefaultMaterial;
   float m_BounceThreshold = 2.0f;
@@ -112,6 +112,7 @@ class PhysicsManager : public GlobalGameManager {
   bool m_EnableAdaptiveForce = false;
   std::vector<uint32_t> m_LayerCollisionMatrix;
 
+ private:
   Object* m_DefaultMaterialCache = nullptr;
   RigidbodyInterpolationRecord* m_InterpolatedBodies = nullptr;
   double m_SimulationTime = 0.0;

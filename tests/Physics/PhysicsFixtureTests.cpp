@@ -98,6 +98,19 @@ TEST_F(PhysicsFixture, TheFirstLayoutLoadsThroughItsStoredTrees) {
   }
 }
 
+// The data builder's physics file (Content/TestData/physics.desc) holds the very bytes of the Python
+// writer's first manager and first body.
+TEST_F(PhysicsFixture, TheDataBuildersObjectsHaveTheWritersBytes) {
+  const std::string built = std::string(build_paths::kTestDataDir) + "/physics.assets";
+  const auto expected = files_test::ObjectDataByLocalID(PathOf("physics-v2-le"));
+  const auto actual = files_test::ObjectDataByLocalID(built);
+  ASSERT_EQ(actual.size(), 2u) << "run the build: it writes " << built;
+  for (int64_t localID : {1, 4}) {
+    ASSERT_TRUE(actual.count(localID) && expected.count(localID)) << localID;
+    EXPECT_EQ(actual.at(localID), expected.at(localID)) << "local ID " << localID;
+  }
+}
+
 class PhysicsFixtureWithoutKit : public FixtureFiles {
  protected:
   physics_test::ReportRecorder m_Quiet;
