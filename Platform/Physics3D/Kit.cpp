@@ -175,9 +175,12 @@ static void PreTick(btDynamicsWorld* world, btScalar dt) {
 void StepTask::run() { m_Scene->world.stepSimulation(m_Scene->elapsed, 0); }
 
 void StepTask::release() {
-  // Finished before the continuation may run: whoever waits on it may fetch at once.
+  LightCpuTask* continuation = mCont;
+  mCont = nullptr;
+  // Finished before the continuation may run, so whoever waits on it may fetch at once; once finished is
+  // set the stepping thread may arm this task for the next step, so nothing of it is touched after.
   m_Scene->finished.store(true, std::memory_order_release);
-  LightCpuTask::release();
+  if (continuation != nullptr) continuation->removeReference();
 }
 
 bool ShaderFilter::needBroadphaseCollision(btBroadphaseProxy* proxy0, btBroadphaseProxy* proxy1) const {
@@ -483,7 +486,25 @@ void BodyData::RebuildCompound() {
     if ((shape.flags & kShapeSimulation) == 0 || (shape.flags & kShapeTrigger) != 0) continue;
     compound->addChildShape(toMassFrame * ToBt(shape.localPose), shape.collision);
   }
-  if (scene != nullptr) scene->world.updateSingleAabb(body);
+  // One shape centred on the mass frame collides as itself: a compound's pairs make and drop child
+  // algorithms (heap memory) as contacts come and go.
+  btCollisionShape* collision = compound;
+  if (compound->getNumChildShapes() == 1) {
+    const btTransform& child = compound->getChildTransform(0);
+    if (child.getOrigin() == btVector3(0, 0, 0) && child.getBasis() == btMatrix3x3::getIdentity())
+      collision = compound->getChildShape(0);
+  }
+  if (collision != body->getCollisionShape()) {
+    // Bullet keeps pairs and their algorithms per shape: a body changes shape outside the world.
+    if (scene != nullptr) scene->world.removeRigidBody(body);
+    body->setCollisionShape(collision);
+    if (scene != nullptr) {
+      scene->world.addRigidBody(body);
+      ApplyGravityFlag();
+    }
+  } else if (scene != nullptr) {
+    scene->world.updateSingleAabb(body);
+  }
 }
 
 void BodyData::ApplyGravityFlag() {

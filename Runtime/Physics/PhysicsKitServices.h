@@ -36,6 +36,9 @@ class CompletionTask final : public kit3d::LightCpuTask {
   ~CompletionTask() override { mTm = nullptr; }
   void run() override { m_Done.store(true, std::memory_order_release); }
   const char* getName() const override { return "Completion Task"; }
+  // Nothing to hand on: a completion task has no continuation. Once run has set the flag the stepping
+  // thread may prepare this task for the next step, so the worker touches nothing of it here.
+  void release() override {}
 
   // Ready for a step of scene: its task manager, no continuation, one reference (the caller's).
   void Prepare(kit3d::Scene& scene) {

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <thread>
+#include <vector>
 
 #include "Physics/PhysicsTestSupport.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
@@ -144,6 +145,53 @@ TEST(PhysicsCompletionTask, WithoutWorkersTheSteppingThreadRunsEveryTask) {
   while (!completion.done.load(std::memory_order_acquire)) ASSERT_TRUE(ExecuteOneJob()) << "a task was not queued";
   EXPECT_EQ(first.thread, std::this_thread::get_id());
   EXPECT_EQ(second.thread, std::this_thread::get_id());
+}
+
+// Kit allocations through a counting allocator over the engine's.
+class CountingKitAllocator final : public kit3d::AllocatorCallback {
+ public:
+  void* allocate(size_t size, const char* typeName, const char* fileName, int line) override {
+    ++allocations;
+    return GetPhysicsKitServices().allocator.allocate(size, typeName, fileName, line);
+  }
+  void deallocate(void* memory) override { GetPhysicsKitServices().allocator.deallocate(memory); }
+  std::atomic<int> allocations{0};
+};
+
+// Once the world has seen its pairs, a step takes no kit memory: the task, the completion task and the
+// job records are reused, and Bullet's arrays keep their capacity.
+TEST(PhysicsKitStep, AllocatesNothingOnceWarm) {
+  ScopedJobSystem jobs(1);
+  CountingKitAllocator allocator;
+  PhysicsKitServices& services = GetPhysicsKitServices();
+  kit3d::Foundation* foundation = kit3d::CreateFoundation(kit3d::kKitVersion, allocator, services.errorStream);
+  ASSERT_NE(foundation, nullptr);
+  kit3d::TolerancesScale scale;
+  kit3d::Physics* physics = kit3d::CreatePhysics(kit3d::kKitVersion, *foundation, scale);
+  kit3d::Material* material = physics->createMaterial(0.6f, 0.6f, 0.0f);
+  kit3d::SceneDesc desc(scale);
+  desc.cpuDispatcher = &services.dispatcher;
+  kit3d::Scene* scene = physics->createScene(desc);
+  std::vector<kit3d::RigidDynamic*> bodies;
+  for (int i = 0; i < 64; ++i) {
+    // Neighbours 1.5 m apart, radius 0.5, heading into each other and apart.
+    kit3d::RigidDynamic* body = physics->createRigidDynamic(
+        {{}, {static_cast<float>(i % 4) * 1.5f, static_cast<float>(i / 4 % 4) * 1.5f, static_cast<float>(i / 16) * 1.5f}});
+    body->createShape(kit3d::Geometry::Sphere(0.5f), *material, {});
+    kit3d::SetMassAndUpdateInertia(*body, 1.0f, nullptr);
+    body->setSleepThreshold(0.0f);
+    scene->addActor(*body);
+    body->setLinearVelocity({static_cast<float>(i % 3) - 1.0f, static_cast<float>(i % 5) - 2.0f, 0.5f});
+    bodies.push_back(body);
+  }
+  for (int i = 0; i < 200; ++i) SimulateAndFetch(*scene, services.mainCompletion, 0.02f);
+  const int warm = allocator.allocations.load();
+  for (int i = 0; i < 100; ++i) SimulateAndFetch(*scene, services.mainCompletion, 0.02f);
+  EXPECT_EQ(allocator.allocations.load(), warm);
+  for (kit3d::RigidDynamic* body : bodies) body->release();
+  scene->release();
+  physics->release();
+  foundation->release();
 }
 
 }  // namespace
