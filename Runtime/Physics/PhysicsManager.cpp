@@ -221,7 +221,11 @@ uint16_t PhysicsSimulationFilterShader(kit3d::FilterObjectAttributes attributes0
                                        kit3d::FilterObjectAttributes attributes1, kit3d::FilterData data1,
                                        uint16_t& pairFlags, const void*, uint32_t) {
   constexpr uint32_t kNeverCollides = 0x10;
-  const PhysicsManager* manager = GetPhysicsManagerPtr();
+  // Called from the step's task: the slot is only read here, since the typed getter records the class it
+  // found, a write the main thread could meet.
+  const Object* slot = ManagerPtrByIndex(kManagerSlotPhysicsManager);
+  const PhysicsManager* manager =
+      slot != nullptr && slot->GetClassID() == kClassIDPhysicsManager ? static_cast<const PhysicsManager*>(slot) : nullptr;
   const bool layerIgnored =
       manager != nullptr && manager->GetIgnoreLayerCollision(static_cast<int>(data0.word0 & 0xFF), static_cast<int>(data1.word0 & 0xFF));
   const bool pairIgnored = manager != nullptr && manager->IsColliderPairIgnored(data0, data1);

@@ -171,7 +171,10 @@ TEST(PhysicsKitStep, AllocatesNothingOnceWarm) {
   kit3d::Material* material = physics->createMaterial(0.6f, 0.6f, 0.0f);
   kit3d::SceneDesc desc(scale);
   desc.cpuDispatcher = &services.dispatcher;
+  const int beforeScene = allocator.allocations.load();
   kit3d::Scene* scene = physics->createScene(desc);
+  // Bullet's world, its pools and its arrays come from the kit's allocator too.
+  EXPECT_GT(allocator.allocations.load(), beforeScene + 5);
   std::vector<kit3d::RigidDynamic*> bodies;
   for (int i = 0; i < 64; ++i) {
     // Neighbours 1.5 m apart, radius 0.5, heading into each other and apart.

@@ -210,4 +210,39 @@ TEST_F(RigidbodyTest, InterpolatedBodiesAreListedWhileInTheScene) {
   DestroyBody(body);
 }
 
+TEST_F(RigidbodyTest, AKinematicBodyMovesToItsTargetAndNotUnderGravity) {
+  Rigidbody* body = AddBody("body", Vector3f(0, 10, 0));
+  body->SetIsKinematic(true);
+  EXPECT_TRUE(body->GetIsKinematic());
+  EXPECT_NE(body->GetActor()->getRigidBodyFlags() & kit3d::kRigidBodyKinematic, 0);
+  Step(0.02f);
+  EXPECT_EQ(body->GetPosition(), Vector3f(0, 10, 0)) << "a kinematic body fell";
+  body->MovePosition(Vector3f(1, 10, 0));
+  EXPECT_FALSE(body->IsTransformDriven());
+  Step(0.02f);
+  EXPECT_EQ(body->GetPosition(), Vector3f(1, 10, 0));
+  body->SetIsKinematic(false);
+  EXPECT_FALSE(body->IsSleeping());
+  Step(0.02f);
+  EXPECT_LT(body->GetPosition().y, 10.0f) << "the body did not fall once dynamic again";
+  DestroyBody(body);
+}
+
+TEST_F(RigidbodyTest, MovingTheTransformTeleportsADynamicBody) {
+  Rigidbody* body = AddBody("body", Vector3f(0, 0, 0));
+  body->SetInterpolation(1);
+  Step(0.02f);
+  const_cast<RigidbodyInterpolationRecord*>(body->GetInterpolationRecord())->skip = 0;
+  const Quaternionf turned(0.0f, std::sqrt(0.5f), 0.0f, std::sqrt(0.5f));
+  body->GetGameObject().GetTransform()->SetPositionAndRotation(Vector3f(4, 5, 6), turned);
+  // Position only: the actor keeps its rotation.
+  body->TransformChanged(0x01);
+  EXPECT_EQ(body->GetPosition(), Vector3f(4, 5, 6));
+  EXPECT_EQ(body->GetRotation(), Quaternionf::identity());
+  EXPECT_EQ(body->GetInterpolationRecord()->skip, 1) << "a teleport was blended";
+  body->TransformChanged(0x03);
+  EXPECT_NEAR(Dot(body->GetRotation(), turned), 1.0f, 1e-6f);
+  DestroyBody(body);
+}
+
 }  // namespace
