@@ -84,7 +84,7 @@ void PhysicsManager::InitializeClassWithKit(const PhysicsKitEntries& kit) {
     if (gKit.sdk == nullptr) ORVEX_LOG_ERROR("Couldn't load physics");
   }
   if (gKit.sdk != nullptr) {
-    if (!kit3d::InitExtensions(*gKit.sdk)) ORVEX_LOG_ERROR("PxInitExtensions failed!");
+    if (!kit3d::InitExtensions(*gKit.sdk)) ORVEX_LOG_ERROR("The physics kit's extensions failed to start");
     CreateScene(false);
   }
   GetGlobalCallbacks().SceneUnloadedCallbacks.Register(&PhysicsSceneResetCallback);
