@@ -219,6 +219,7 @@ constexpr uint8_t Playable::WalkFactsOf() {
 template <class T, class... Args>
 T* NewPlayable(Args&&... args) {
   T* node = NewObjectWithLabel<T>(kMemDirector, __FILE__, __LINE__, static_cast<Args&&>(args)...);
+  if (node == nullptr) return nullptr;
   Playable& base = *node;
   uint8_t facts = Playable::WalkFactsOf<T>();
   // The base answer is true only without a script, and the base frame steps call a script's methods.
