@@ -6,10 +6,11 @@
 //   still true, the play state and the PrepareFrame step in the first pass, the version folded into the
 //   topology hash, and the ProcessFrame step in the second. A class may override any of the four, so a
 //   byte per node tells which are its own; those are called through the vtable (here ProcessFrame, like
-//   the stage's nodes) and the base node's are done in line (its answers are fields, its PrepareFrame on
-//   a node without a script does nothing). Nothing less does: an override must run, in pre-order, the
-//   PrepareFrame pass before any ProcessFrame, and a version left out of the hash would hide a change of
-//   the graph. No slots or weights: ours against it is the cost of the walk;
+//   the stage's nodes) and the base node's are done in line (its play state is a field, its thread-safe
+//   answer on a node without a script is known to be true, and its PrepareFrame there does nothing).
+//   Nothing less does: an override must run, in pre-order, the PrepareFrame pass before any
+//   ProcessFrame, and a version left out of the hash would hide a change of the graph. No slots or
+//   weights: ours against it is the cost of the walk;
 // - a port storage's acquire and release against malloc and free of the same blocks (the record and its
 //   two slot arrays), over the five size classes in turn.
 #include <benchmark/benchmark.h>
@@ -48,7 +49,9 @@ struct WorkingCallee : Callee {
 // The four node operations a stage calls, behind a vtable the compiler cannot see through, with the
 // fields the base node answers from and the byte that says which of the four are the class's own.
 struct FourCallee {
-  static constexpr uint8_t kBaseIsThreadSafe = 1, kBaseGetPlayState = 2, kNoPrepareFrame = 4, kNoProcessFrame = 8;
+  // As the stage's nodes know them: the base answer that is known to be true (the base node's without a
+  // script), the base play state, and the frame steps with nothing to do.
+  static constexpr uint8_t kThreadSafeKnown = 1, kBaseGetPlayState = 2, kNoPrepareFrame = 4, kNoProcessFrame = 8;
   virtual ~FourCallee() = default;
   virtual bool IsThreadSafe() const = 0;
   virtual uint32_t GetPlayState() const = 0;
@@ -61,7 +64,7 @@ struct FourCallee {
 };
 // Its own ProcessFrame; the other three are the base node's.
 struct WorkingFourCallee : FourCallee {
-  WorkingFourCallee() { facts = kBaseIsThreadSafe | kBaseGetPlayState | kNoPrepareFrame; }
+  WorkingFourCallee() { facts = kThreadSafeKnown | kBaseGetPlayState | kNoPrepareFrame; }
   __attribute__((noinline)) bool IsThreadSafe() const override { return scriptIndex == -1; }
   __attribute__((noinline)) uint32_t GetPlayState() const override { return playState; }
   __attribute__((noinline)) void PrepareFrame(const FrameData&) override {
@@ -77,11 +80,7 @@ __attribute__((noinline)) uint64_t FourCallsAll(FourCallee* const* calls, int co
   for (int i = 0; i < count; ++i) {
     FourCallee* callee = calls[i];
     benchmark::DoNotOptimize(callee);
-    if ((callee->facts & FourCallee::kBaseIsThreadSafe) != 0) {
-      threadSafe = threadSafe & (callee->scriptIndex == -1);
-    } else if (threadSafe && !callee->IsThreadSafe()) {
-      threadSafe = false;
-    }
+    if ((callee->facts & FourCallee::kThreadSafeKnown) == 0 && threadSafe && !callee->IsThreadSafe()) threadSafe = false;
     const uint32_t state =
         (callee->facts & FourCallee::kBaseGetPlayState) != 0 ? callee->playState : callee->GetPlayState();
     if (state == Playable::kPlaying && (callee->facts & FourCallee::kNoPrepareFrame) == 0) callee->PrepareFrame(frame);
