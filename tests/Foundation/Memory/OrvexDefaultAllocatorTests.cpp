@@ -807,12 +807,17 @@ TEST_F(OrvexDefaultAllocatorRegions, EmptiedRegionsServeNewUpperHalvesWithoutRep
   EXPECT_EQ(allocator.GetBookKeepingMemorySize(), 0u);
 }
 
-// A system heap that hands out the block the test points it at.
+// A system heap that hands out the block the test points it at, inside the test's reserved span; the
+// allocator's tables come from the real heap and go back to it.
 struct PointedHeap {
   static inline char* next = nullptr;
+  static inline char* spanStart = nullptr;
+  static inline char* spanEnd = nullptr;
   static void* Malloc(size_t) { return next; }
   static void* Realloc(void*, size_t, size_t) { return nullptr; }
-  static void Free(void*, size_t) {}
+  static void Free(void* p, size_t) {
+    if (p < spanStart || p >= spanEnd) std::free(p);
+  }
   static void* CallocChecked(size_t count, size_t size) { return std::calloc(count, size); }
 };
 
@@ -826,6 +831,8 @@ TEST(OrvexDefaultAllocator, BlocksInMoreArenaRangesThanItTracksAreEachFoundAndFr
   void* reserved = mmap(nullptr, span, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
   ASSERT_NE(reserved, MAP_FAILED);
   char* const base = reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(reserved) + kRange - 1) & ~(kRange - 1));
+  PointedHeap::spanStart = static_cast<char*>(reserved);
+  PointedHeap::spanEnd = PointedHeap::spanStart + span;
   auto rangeStart = [&](size_t i) { return base + i * kRange; };
   for (size_t i = 0; i < kRanges; ++i) ASSERT_EQ(mprotect(rangeStart(i), 4096, PROT_READ | PROT_WRITE), 0);
   {
