@@ -879,6 +879,31 @@ TEST(OrvexDefaultAllocator, BlocksInMoreArenaRangesThanItTracksAreEachFoundAndFr
   munmap(reserved, span);
 }
 
+TEST(AllocatorTicketLock, HoldersExcludeEachOtherAndEveryWaiterGetsItsTurn) {
+  // Threads more than the cores they may get, so that holders are also descheduled while others wait:
+  // each turn must still go to one thread at a time, and every thread must get all of its turns.
+  AllocatorTicketLock lock;
+  constexpr int kThreads = 8;
+  constexpr int kTurns = 20000;
+  uint64_t count = 0;  // plain: only holders touch it
+  std::atomic<int> inside{0};
+  std::atomic<int> overlaps{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&] {
+      for (int i = 0; i < kTurns; ++i) {
+        lock.Lock();
+        if (inside.fetch_add(1, std::memory_order_relaxed) != 0) overlaps.fetch_add(1);
+        count += 1;
+        inside.fetch_sub(1, std::memory_order_relaxed);
+        lock.Unlock();
+      }
+    });
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(overlaps.load(), 0);
+  EXPECT_EQ(count, uint64_t{kThreads} * kTurns);
+}
+
 TEST(IphoneNewLabelAllocator, ContainsOnlyItsOwnBlocks) {
   IphoneNewLabelAllocator allocator;
   SystemDefaultAllocator defaults("defaults");
