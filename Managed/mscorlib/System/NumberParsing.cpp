@@ -243,32 +243,32 @@ bool ParseDouble(const char16_t* units, int32_t length, int32_t styles, double* 
 
 }  // namespace classlib
 
-bool System_Int64_TryParse_Style(TravikObject*, TravikString* s, int32_t style, TravikObject*, int64_t* result,
-                                 const MethodInfo*) {
+namespace {
+
+// A null text is no number; the styles are checked all the same.
+template <typename Value>
+bool TryParseText(TravikString* s, int32_t style, Value* result, bool (*parse)(const char16_t*, int32_t, int32_t, Value*)) {
   *result = 0;
   if (s == nullptr) {
-    classlib::ParseInt64(u"", 0, style, result);
+    parse(u"", 0, style, result);
     return false;
   }
-  return classlib::ParseInt64(TravikStringChars(s), s->length, style, result);
+  return parse(TravikStringChars(s), s->length, style, result);
+}
+
+}  // namespace
+
+bool System_Int64_TryParse_Style(TravikObject*, TravikString* s, int32_t style, TravikObject*, int64_t* result,
+                                 const MethodInfo*) {
+  return TryParseText(s, style, result, classlib::ParseInt64);
 }
 
 bool System_UInt32_TryParse_Style(TravikObject*, TravikString* s, int32_t style, TravikObject*, uint32_t* result,
                                   const MethodInfo*) {
-  *result = 0;
-  if (s == nullptr) {
-    classlib::ParseUInt32(u"", 0, style, result);
-    return false;
-  }
-  return classlib::ParseUInt32(TravikStringChars(s), s->length, style, result);
+  return TryParseText(s, style, result, classlib::ParseUInt32);
 }
 
 bool System_Double_TryParse_Style(TravikObject*, TravikString* s, int32_t style, TravikObject*, double* result,
                                   const MethodInfo*) {
-  *result = 0;
-  if (s == nullptr) {
-    classlib::ParseDouble(u"", 0, style, result);
-    return false;
-  }
-  return classlib::ParseDouble(TravikStringChars(s), s->length, style, result);
+  return TryParseText(s, style, result, classlib::ParseDouble);
 }
