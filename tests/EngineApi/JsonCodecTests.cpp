@@ -18,6 +18,7 @@
 #include "mscorlib.h"
 #include "utils/StringUtils.h"
 #include "vm/Array.h"
+#include "vm/Class.h"
 #include "vm/Object.h"
 #include "vm/String.h"
 
@@ -244,6 +245,28 @@ TEST_F(JsonCodecTest, WritesInTheOrderOfItsTypeTestsWithItsEscapes) {
       {nullptr, "null"},
   };
   for (const NumberCase& c : numbers) EXPECT_EQ(c.text, Utf8(Serialize(c.value))) << c.text;
+
+  // Arrays, a map of strings to strings and a map of other keys (an enumerable of its entries).
+  TravikArray* texts = travik::vm::Array::New(Class("System", "String"), 2);
+  static_cast<TravikString**>(TravikArrayElements(texts))[0] = Text("x");
+  TravikArray* integers = travik::vm::Array::New(Class("System", "Int32"), 3);
+  static_cast<int32_t*>(TravikArrayElements(integers))[2] = -7;
+  EXPECT_EQ("[\"x\",null]", Utf8(Serialize(reinterpret_cast<TravikObject*>(texts))));
+  EXPECT_EQ("[0,0,-7]", Utf8(Serialize(reinterpret_cast<TravikObject*>(integers))));
+  TravikClass* stringClass = Class("System", "String");
+  const TravikType* arguments[] = {stringClass->byValueType, stringClass->byValueType};
+  TravikClass* textMapClass = travik::vm::Class::GetGenericInstance(ClassIn("mscorlib", "System.Collections.Generic", "Dictionary`2"), arguments, 2);
+  auto* textMap = reinterpret_cast<System_Collections_Generic_Dictionary_2_System_Object_System_Object_o*>(travik::vm::Object::New(textMapClass));
+  System_Collections_Generic_Dictionary_2_ctor_System_Object_System_Object(textMap, nullptr);
+  System_Collections_Generic_Dictionary_2_Add_System_Object_System_Object(textMap, reinterpret_cast<TravikObject*>(Text("b")),
+                                                                          reinterpret_cast<TravikObject*>(Text("2")), nullptr);
+  System_Collections_Generic_Dictionary_2_Add_System_Object_System_Object(textMap, reinterpret_cast<TravikObject*>(Text("a")),
+                                                                          reinterpret_cast<TravikObject*>(Text("1")), nullptr);
+  EXPECT_EQ("{\"b\":\"2\",\"a\":\"1\"}", Utf8(Serialize(reinterpret_cast<TravikObject*>(textMap))));
+  auto* table = reinterpret_cast<System_Collections_Hashtable_o*>(travik::vm::Object::New(ClassIn("mscorlib", "System.Collections", "Hashtable")));
+  System_Collections_Hashtable_ctor(table, nullptr);
+  System_Collections_Hashtable_Add(table, Int(5), Bool(true), nullptr);
+  EXPECT_EQ("[{\"Key\":5,\"Value\":true}]", Utf8(Serialize(reinterpret_cast<TravikObject*>(table))));
   // NaN and the infinities are written unquoted, and the reader refuses them.
   EXPECT_FALSE(Parse(Serialize(Double(NAN))).ok);
   EXPECT_FALSE(Parse(Serialize(Double(INFINITY))).ok);

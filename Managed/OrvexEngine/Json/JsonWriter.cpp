@@ -64,6 +64,7 @@ class Writer {
       return Object(CallInterface(value, usages_.objectKeys), CallInterface(value, usages_.objectValues), depth + 1);
     if (travik::vm::Object::IsInst(value, usages_.textMap) != nullptr)
       return Object(CallInterface(value, usages_.textKeys), CallInterface(value, usages_.textValues), depth + 1);
+    if (klass->rank != 0) return Elements(reinterpret_cast<TravikArray*>(value), depth + 1);
     if (travik::vm::Object::IsInst(value, usages_.enumerable) != nullptr) return Array(value, depth + 1);
     if (Number(value)) return true;
     if (TravikTypeKind(klass->byValueType) == kTravikTypeBoolean) {
@@ -112,6 +113,25 @@ class Writer {
       if (!first) *out_ += u',';
       first = false;
       if (!Value(Current(walk), depth)) return false;
+    }
+    *out_ += u']';
+    return true;
+  }
+
+  // The class library's arrays are enumerables that list no interface: their elements in storage order
+  // (row by row for several dimensions), values boxed.
+  bool Elements(TravikArray* array, int depth) {
+    if (depth > kMaxDepth) return false;
+    TravikClass* element = array->klass->elementClass;
+    const bool boxed = travik_class_is_valuetype(element) != 0;
+    const uint32_t size = travik_class_array_element_size(array->klass);
+    auto* data = static_cast<uint8_t*>(TravikArrayElements(array));
+    *out_ += u'[';
+    for (uint32_t i = 0; i < array->length; ++i) {
+      if (i > 0) *out_ += u',';
+      void* address = data + static_cast<size_t>(i) * size;
+      TravikObject* item = boxed ? travik::vm::Object::Box(element, address) : *static_cast<TravikObject**>(address);
+      if (!Value(item, depth)) return false;
     }
     *out_ += u']';
     return true;
