@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -340,6 +341,50 @@ TEST_F(JsonCodecTest, TheStrategyConvertsKnownAndUnknownTypes) {
   EXPECT_EQ(strategy, reinterpret_cast<OrvexEngine_Json_ReflectionWriteStrategy_o*>(OrvexEngine_Json_JsonCodec_get_CurrentStrategy(nullptr, nullptr)));
   EXPECT_EQ("System.ArgumentNullException",
             Raised([&] { OrvexEngine_Json_ReflectionWriteStrategy_TryConvertUnknownType(strategy, nullptr, &converted, nullptr); }));
+}
+
+// JsonObject as a dictionary: its particulars beside the map's own errors.
+TEST_F(JsonCodecTest, JsonObjectKeepsItsDictionaryParticulars) {
+  using ObjectPair = System_Collections_Generic_KeyValuePair_2_System_String_System_Object_t;
+  auto* object = NewObject();
+  TravikObject* value = reinterpret_cast<TravikObject*>(Text("v"));
+  OrvexEngine_Json_JsonObject_Add(object, Text("a"), value, nullptr);
+  OrvexEngine_Json_JsonObject_set_Item(object, Text("b"), Long(1), nullptr);
+  OrvexEngine_Json_JsonObject_set_Item(object, Text("b"), Long(2), nullptr);
+  EXPECT_EQ("{a:s\"v\",b:i2}", Shape(reinterpret_cast<TravikObject*>(object)));
+  EXPECT_FALSE(OrvexEngine_Json_JsonObject_get_IsReadOnly(object, nullptr));
+  // A pair is held when its value is the very object stored, not an equal one.
+  EXPECT_TRUE(OrvexEngine_Json_JsonObject_Contains(object, ObjectPair{Text("a"), value}, nullptr));
+  EXPECT_FALSE(OrvexEngine_Json_JsonObject_Contains(object, ObjectPair{Text("a"), reinterpret_cast<TravikObject*>(Text("v"))}, nullptr));
+  // Removing a pair removes by name, whatever the value.
+  EXPECT_TRUE(OrvexEngine_Json_JsonObject_Remove_Pair(object, ObjectPair{Text("b"), nullptr}, nullptr));
+  EXPECT_EQ(1, OrvexEngine_Json_JsonObject_get_Count(object, nullptr));
+  OrvexEngine_Json_JsonObject_Add(object, Text("c"), nullptr, nullptr);
+  TravikClass* objectClass = Class("System", "Object");
+  const TravikType* arguments[] = {Class("System", "String")->byValueType, objectClass->byValueType};
+  TravikClass* pairClass =
+      travik::vm::Class::GetGenericInstance(ClassIn("mscorlib", "System.Collections.Generic", "KeyValuePair`2"), arguments, 2);
+  TravikArray* copy = travik::vm::Array::New(pairClass, 3);
+  OrvexEngine_Json_JsonObject_CopyTo(object, copy, 1, nullptr);
+  auto* pairs = static_cast<ObjectPair*>(TravikArrayElements(copy));
+  EXPECT_EQ(nullptr, pairs[0].key);
+  EXPECT_EQ("a", Utf8(pairs[1].key));
+  EXPECT_EQ("c", Utf8(pairs[2].key));
+  struct Case {
+    const char* what;
+    std::function<void()> call;
+    const char* raised;
+  };
+  const Case cases[] = {
+      {"add of a present name", [&] { OrvexEngine_Json_JsonObject_Add(object, Text("a"), nullptr, nullptr); },
+       "System.ArgumentException: An item with the same key has already been added."},
+      {"missing name", [&] { OrvexEngine_Json_JsonObject_get_Item(object, Text("q"), nullptr); },
+       "System.Collections.Generic.KeyNotFoundException: The given key was not present in the dictionary."},
+      {"copy into null", [&] { OrvexEngine_Json_JsonObject_CopyTo(object, nullptr, 0, nullptr); }, "System.ArgumentNullException"},
+      {"copy past the end", [&] { OrvexEngine_Json_JsonObject_CopyTo(object, copy, 2, nullptr); },
+       "System.IndexOutOfRangeException"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.raised, Raised(c.call)) << c.what;
 }
 
 // Python's writer gives the documents; the codec reads each and writes what it read; Python reads that

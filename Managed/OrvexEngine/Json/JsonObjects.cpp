@@ -2,7 +2,9 @@
 #include "OrvexEngine/Json/JsonCodec.h"
 #include "OrvexEngine.h"
 #include "mscorlib.h"
+#include "vm/Exception.h"
 #include "vm/Object.h"
+#include "vm/String.h"
 
 namespace {
 
@@ -81,10 +83,21 @@ bool OrvexEngine_Json_JsonObject_Contains(OrvexEngine_Json_JsonObject_o* self, O
   return OrvexEngine_Json_JsonObject_TryGetValue(self, item.key, &stored, nullptr) && stored == item.value;
 }
 
-// Into a null array raises; otherwise the pairs in enumeration order from the index on.
+// Into a null array raises; otherwise the pairs in enumeration order from the index on, each store
+// checked against the array's bounds, stopping after as many pairs as the object counts.
 void OrvexEngine_Json_JsonObject_CopyTo(OrvexEngine_Json_JsonObject_o* self, TravikArray* array, int32_t arrayIndex,
                                         const MethodInfo*) {
-  System_Collections_Generic_Dictionary_2_CopyTo_System_Object_System_Object(MembersOf(self), array, arrayIndex, nullptr);
+  if (array == nullptr) travik::vm::Exception::RaiseArgumentNullException("array");
+  auto* enumerator = reinterpret_cast<System_Collections_Generic_DictionaryEnumerator_2_System_Object_System_Object_o*>(
+      System_Collections_Generic_Dictionary_2_GetEnumerator_System_Object_System_Object(MembersOf(self), nullptr));
+  const int32_t count = OrvexEngine_Json_JsonObject_get_Count(self, nullptr);
+  auto* pairs = static_cast<Pair*>(TravikArrayElements(array));
+  for (int32_t copied = 0;
+       copied < count && System_Collections_Generic_DictionaryEnumerator_2_MoveNext_System_Object_System_Object(enumerator, nullptr);
+       ++copied, ++arrayIndex) {
+    if (arrayIndex < 0 || static_cast<uint32_t>(arrayIndex) >= array->length) travik::vm::Exception::RaiseIndexOutOfRangeException();
+    pairs[arrayIndex] = System_Collections_Generic_DictionaryEnumerator_2_get_Current_System_Object_System_Object(enumerator, nullptr);
+  }
 }
 
 TravikObject* OrvexEngine_Json_JsonObject_GetEnumerator(OrvexEngine_Json_JsonObject_o* self, const MethodInfo*) {
