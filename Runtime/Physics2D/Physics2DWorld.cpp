@@ -1,0 +1,67 @@
+#include "Runtime/Physics2D/Physics2DWorld.h"
+
+#include <box2d/box2d.h>
+
+#include <cassert>
+
+#include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Foundation/Modules/ModuleSlots.h"
+#include "Runtime/Physics2D/Physics2DSettings.h"
+
+namespace {
+
+Physics2DWorld* gWorld = nullptr;
+
+}  // namespace
+
+Physics2DWorld::~Physics2DWorld() { DestroyWorld(); }
+
+void Physics2DWorld::CreateWorld(const Vector2f& gravity) {
+  assert(m_World == nullptr);
+  m_World = new b2World(b2Vec2(gravity.x, gravity.y));
+  const b2BodyDef ground;
+  m_GroundBody = m_World->CreateBody(&ground);
+}
+
+void Physics2DWorld::DestroyWorld() {
+  if (m_World == nullptr) return;
+  m_World->DestroyBody(m_GroundBody);
+  m_GroundBody = nullptr;
+  delete m_World;
+  m_World = nullptr;
+}
+
+void Physics2DWorld::RecreateIfEmpty() {
+  if (m_World == nullptr) return;
+  if (m_World->GetBodyCount() > 1 || m_World->GetJointCount() != 0) return;
+  if (m_GroundBody->GetFixtureList() != nullptr || m_GroundBody->GetJointList() != nullptr) return;
+  const Physics2DSettings* settings = GetPhysics2DSettingsPtr();
+  const Vector2f gravity = settings != nullptr ? settings->m_Gravity : Vector2f(0.0f, kDefaultGravityY);
+  DestroyWorld();
+  CreateWorld(gravity);
+}
+
+Physics2DWorld* GetPhysics2DWorld() { return gWorld; }
+
+b2World* GetPhysics2DBox2DWorld() {
+  assert(gWorld != nullptr);
+  return gWorld->GetWorld();
+}
+
+void InitializePhysics2DWorld() {
+  assert(gWorld == nullptr);
+  gWorld = NewObjectWithLabel<Physics2DWorld>(kMemPhysics, __FILE__, __LINE__, GetIPhysics2D());
+  gWorld->CreateWorld(Vector2f(0.0f, Physics2DWorld::kDefaultGravityY));
+}
+
+void CleanupPhysics2DWorld() {
+  if (gWorld == nullptr) return;
+  gWorld->DestroyWorld();
+  gWorld->ClearManager();
+  DeleteObjectWithLabel(gWorld, kMemPhysics);
+  gWorld = nullptr;
+}
+
+void RecreatePhysics2DWorldIfEmpty() {
+  if (gWorld != nullptr) gWorld->RecreateIfEmpty();
+}

@@ -1,0 +1,77 @@
+#!/usr/bin/python3
+"""Writes the stored bytes of the 2D physics classes, independently of the engine's writers.
+
+Each function returns the object's stream in the given struct byte order ('<' or '>'): the fields in
+stored order, booleans as one byte, padding to 4 where the layout aligns, references as a 32-bit file
+ID and a 64-bit path ID. `python3 physics2d_writer.py CLASS` prints the little- and big-endian streams
+of the sample object of CLASS (settings, material, rigidbody) as two lines of hex.
+"""
+import struct
+import sys
+
+
+class Stream:
+    def __init__(self, order):
+        self.order = order
+        self.data = bytearray()
+
+    def put(self, fmt, *values):
+        self.data += struct.pack(self.order + fmt, *values)
+
+    def align(self):
+        while len(self.data) % 4:
+            self.data.append(0)
+
+    def string(self, text):
+        raw = text.encode()
+        self.put("i", len(raw))
+        self.data += raw
+        self.align()
+
+    def reference(self, file_id, path_id):
+        self.put("iq", file_id, path_id)
+
+
+# The sample settings: every value away from its default, layer 3 not colliding with layer 5.
+SAMPLE_SETTINGS = dict(
+    gravity=(1.5, -4.0), material=(41, 0), iterations=(6, 2),
+    floats=(2.0, 0.3, 10.0, 50.0, 180.0, 0.02, 0.25, 0.5, 1.25, 0.05, 3.0),
+    flags=(False, True, True),
+    matrix=[0xFFFFFFFF] * 3 + [0xFFFFFFDF] + [0xFFFFFFFF] + [0xFFFFFFF7] + [0xFFFFFFFF] * 26)
+
+
+def settings(order, gravity, material, iterations, floats, flags, matrix):
+    s = Stream(order)
+    s.put("2f", *gravity)
+    s.reference(*material)  # a file-local reference streams as (instance ID, 0)
+    s.put("2i", *iterations)
+    assert len(floats) == 11
+    s.put("11f", *floats)
+    s.put("3?", *flags)
+    s.align()
+    s.put("i", len(matrix))
+    s.put("%dI" % len(matrix), *matrix)
+    return bytes(s.data)
+
+
+SAMPLE_MATERIAL = dict(name="ice", friction=0.05, bounciness=0.75)
+
+
+def material(order, name, friction, bounciness):
+    s = Stream(order)
+    s.string(name)
+    s.put("2f", friction, bounciness)
+    return bytes(s.data)
+
+
+def sample(kind, order):
+    if kind == "settings":
+        return settings(order, **SAMPLE_SETTINGS)
+    if kind == "material":
+        return material(order, **SAMPLE_MATERIAL)
+    raise SystemExit("unknown class " + kind)
+
+
+if __name__ == "__main__":
+    for order in "<>":
+        print(sample(sys.argv[1], order).hex())
