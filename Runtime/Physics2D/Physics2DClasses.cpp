@@ -3,6 +3,7 @@
 #include "Runtime/Physics2D/Physics2DModule.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Physics2D/PhysicsMaterial2D.h"
+#include "Runtime/Physics2D/Rigidbody2D.h"
 
 namespace {
 
@@ -15,6 +16,7 @@ constexpr ClassImplementation kPhysics2DClasses[] = {
                                         {.initialization = &InitializePhysics2DSettingsClass,
                                          .cleanup = &CleanupPhysics2DSettingsClass}),
     ImplementedClass<PhysicsMaterial2D>(),
+    ImplementedClass<Rigidbody2D>({}, {.initialization = &Rigidbody2D::InitializeClass}),
 };
 
 const ClassRegistrationUnit gPhysics2DClasses(kPhysics2DClasses);

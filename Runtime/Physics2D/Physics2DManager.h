@@ -1,13 +1,22 @@
 #pragma once
-// The 2D physics module's interface object: the fixed step of the one 2D world and the per-frame
-// interpolation between steps. Created by the module's start-up and stored in the module slot. Main
-// thread only.
+// The 2D physics module's interface object: the fixed step of the one 2D world (Box2D step, write-back of
+// the body poses to their Transforms, parents before children) and the per-frame interpolation or
+// extrapolation of bodies between steps. Created by the module's start-up and stored in the module slot.
+// Main thread only; the transform-sync flag keeps the module's own Transform writes from reaching the 2D
+// components' handlers.
+#include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Foundation/Modules/ModuleInterfaces.h"
+#include "Runtime/Objects/GameObjects/IntrusiveList.h"
+
+class Rigidbody2D;
 
 class Physics2DManager : public IPhysics2D {
  public:
-  Physics2DManager() = default;
-  ~Physics2DManager() override = default;
+  // Bodies deeper than this share the last list.
+  static constexpr int kDepthListCount = 64;
+
+  Physics2DManager();
+  ~Physics2DManager() override;
 
   void FixedUpdate() override;
   void Update() override;
@@ -16,4 +25,22 @@ class Physics2DManager : public IPhysics2D {
                   float maxDepth, RaycastHit2D* outHits, int32_t maxHits) override;
   GameObject* GetHitRigidbodyObject(const RaycastHit2D& hit) override;
   void RaycastCameraRays(Camera* const* cameras, int32_t count) override;
+
+  void AddRigidbodyByDepth(Rigidbody2D& body);
+  void RemoveRigidbody(Rigidbody2D& body);
+  // Switches the Transform-change message of every concrete 2D collider class and stores the flag.
+  void SetTransformSync(bool enabled);
+  bool IsTransformSyncEnabled() const { return m_TransformSync; }
+
+ private:
+  void WriteBack(Rigidbody2D& body, bool rebuildInterpolation);
+
+  IntrusiveList<Rigidbody2D> m_DepthLists[kDepthListCount];
+  IntrusiveList<Rigidbody2D> m_InterpolationList;
+  dynamic_array<int32_t> m_ColliderClasses;
+  bool m_TransformSync = true;
+  bool m_InterpolationListDirty = true;
 };
+
+// The registered manager, or null while the module is not started.
+Physics2DManager* GetPhysics2DManager();

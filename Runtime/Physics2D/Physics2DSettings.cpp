@@ -6,17 +6,8 @@
 #include <cstdio>
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Physics2D/ClampToRange.h"
 #include "Runtime/Physics2D/Physics2DWorld.h"
-
-namespace {
-
-// NaN is taken as the lower bound rather than kept.
-float Clamped(float value, float low, float high) {
-  if (!(value >= low)) return low;
-  return std::min(value, high);
-}
-
-}  // namespace
 
 Physics2DSettings::Physics2DSettings(MemLabel label, CreationMode mode)
     : GlobalGameManager(label, mode), m_LayerCollisionMatrix(label) {
@@ -56,11 +47,11 @@ void Physics2DSettings::CheckConsistency() {
   Super::CheckConsistency();
   m_VelocityIterations = std::max(m_VelocityIterations, 1);
   m_PositionIterations = std::max(m_PositionIterations, 1);
-  m_MinPenetrationForPenalty = Clamped(m_MinPenetrationForPenalty, 0.0001f, 1.0f);
+  m_MinPenetrationForPenalty = ClampToRange(m_MinPenetrationForPenalty, 0.0001f, 1.0f);
   for (float* value : {&m_VelocityThreshold, &m_MaxLinearCorrection, &m_MaxAngularCorrection, &m_MaxTranslationSpeed,
                        &m_MaxRotationSpeed, &m_BaumgarteScale, &m_BaumgarteTimeOfImpactScale, &m_TimeToSleep,
                        &m_LinearSleepTolerance, &m_AngularSleepTolerance}) {
-    *value = Clamped(*value, 0.0001f, 1000000.0f);
+    *value = ClampToRange(*value, 0.0001f, 1000000.0f);
   }
 }
 

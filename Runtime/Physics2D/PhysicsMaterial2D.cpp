@@ -1,6 +1,6 @@
 #include "Runtime/Physics2D/PhysicsMaterial2D.h"
 
-#include <algorithm>
+#include "Runtime/Physics2D/ClampToRange.h"
 
 PhysicsMaterial2D::PhysicsMaterial2D(MemLabel label, CreationMode mode) : NamedObject(label, mode) {}
 
@@ -17,7 +17,6 @@ void PhysicsMaterial2D::Reset() {
 void PhysicsMaterial2D::CheckConsistency() {
   Super::CheckConsistency();
   for (float* value : {&m_Friction, &m_Bounciness}) {
-    // NaN is taken as no friction or bounce rather than kept.
-    *value = !(*value >= 0.0f) ? 0.0f : std::min(*value, kMaximumValue);
+    *value = ClampToRange(*value, 0.0f, kMaximumValue);
   }
 }

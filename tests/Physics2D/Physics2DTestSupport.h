@@ -88,4 +88,13 @@ class WorldTest : public ::testing::Test {
   b2World& World() { return *GetPhysics2DWorld()->GetWorld(); }
 };
 
+// Runs the Python script at tests/<relativePath> over input; its output lines.
+inline std::vector<std::string> RunPeer(const std::string& relativePath, const std::string& input) {
+  const std::string script = "import runpy\nrunpy.run_path('" + std::string(build_paths::kTestsSourceDir) + "/" +
+                             relativePath + "', run_name='__main__')\n";
+  std::vector<std::string> lines;
+  EXPECT_TRUE(python_reference::Run(script, input, &lines)) << relativePath;
+  return lines;
+}
+
 }  // namespace physics2d_test

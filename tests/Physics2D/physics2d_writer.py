@@ -64,11 +64,30 @@ def material(order, name, friction, bounciness):
     return bytes(s.data)
 
 
+# The sample body: auto mass, kinematic, extrapolating, never sleeping, continuous, X and rotation frozen.
+SAMPLE_RIGIDBODY = dict(game_object=(0, 0), auto_mass=True, floats=(2.5, 0.25, 0.5, -3.0), kinematic=True,
+                        interpolate=2, sleeping=0, detection=1, constraints=5)
+
+
+def rigidbody(order, game_object, auto_mass, floats, kinematic, interpolate, sleeping, detection, constraints):
+    s = Stream(order)
+    s.reference(*game_object)
+    s.put("?", auto_mass)
+    s.align()
+    s.put("4f", *floats)
+    s.put("?3B", kinematic, interpolate, sleeping, detection)
+    s.align()
+    s.put("i", constraints)
+    return bytes(s.data)
+
+
 def sample(kind, order):
     if kind == "settings":
         return settings(order, **SAMPLE_SETTINGS)
     if kind == "material":
         return material(order, **SAMPLE_MATERIAL)
+    if kind == "rigidbody":
+        return rigidbody(order, **SAMPLE_RIGIDBODY)
     raise SystemExit("unknown class " + kind)
 
 
