@@ -65,3 +65,11 @@ void CleanupPhysics2DWorld() {
 void RecreatePhysics2DWorldIfEmpty() {
   if (gWorld != nullptr) gWorld->RecreateIfEmpty();
 }
+
+void Physics2DFixedUpdateHook() {
+  if (gWorld != nullptr && gWorld->GetManager() != nullptr) gWorld->GetManager()->FixedUpdate();
+}
+
+void Physics2DAfterFixedLoopHook() {
+  if (gWorld != nullptr && gWorld->GetManager() != nullptr) gWorld->GetManager()->Update();
+}

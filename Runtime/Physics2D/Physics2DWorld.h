@@ -43,3 +43,8 @@ void InitializePhysics2DWorld();
 void CleanupPhysics2DWorld();
 // The callback run after a scene's objects are unloaded.
 void RecreatePhysics2DWorldIfEmpty();
+
+// The player loop's 2D hooks, which the player's start-up installs: the fixed step and the per-frame
+// interpolation of the module the holder knows. Nothing without a world or a module.
+void Physics2DFixedUpdateHook();
+void Physics2DAfterFixedLoopHook();

@@ -7,17 +7,14 @@
 
 #include <cmath>
 
+#include "Physics2DTestSupport.h"
+
 namespace {
 
 // Puts every tuning value back as the library ships it, whatever a test changed.
 class Box2DTuning : public ::testing::Test {
  protected:
-  void TearDown() override {
-    b2_maxTranslation = 2.0f;
-    b2_maxTranslationSquared = 4.0f;
-    b2_velocityThreshold = 1.0f;
-    b2_resetMassDataHook = nullptr;
-  }
+  void TearDown() override { physics2d_test::RestoreStockBox2DTuning(); }
 };
 
 TEST_F(Box2DTuning, StartsAtTheStockValues) {

@@ -114,7 +114,7 @@ TEST_F(WorldTest, SolverTuningReachesBox2DInRadiansAndSquares) {
   EXPECT_EQ(b2_timeToSleep, 1.5f);
   EXPECT_EQ(b2_linearSleepTolerance, 0.03f);
   EXPECT_EQ(b2_angularSleepTolerance, 4.0f * 0.017453292f);
-  // Reset puts the stock values back.
+  // Reset puts the settings' own defaults back.
   settings.Reset();
   EXPECT_EQ(b2_maxTranslation, 100.0f);
   EXPECT_EQ(b2_maxTranslationSquared, 10000.0f);

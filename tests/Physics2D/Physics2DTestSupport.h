@@ -71,6 +71,25 @@ class Produced {
   T* m_Object;
 };
 
+// Box2D's tuning values as the library ships them (a settings object's Reset would leave its own).
+inline void RestoreStockBox2DTuning() {
+  const float pi = 3.14159265359f;
+  b2_polygonRadius = 0.01f;
+  b2_maxLinearCorrection = 0.2f;
+  b2_maxAngularCorrection = 8.0f / 180.0f * pi;
+  b2_maxTranslation = 2.0f;
+  b2_maxTranslationSquared = 4.0f;
+  b2_maxRotation = 0.5f * pi;
+  b2_maxRotationSquared = b2_maxRotation * b2_maxRotation;
+  b2_baumgarte = 0.2f;
+  b2_toiBaumgarte = 0.75f;
+  b2_timeToSleep = 0.5f;
+  b2_linearSleepTolerance = 0.01f;
+  b2_angularSleepTolerance = 2.0f / 180.0f * pi;
+  b2_velocityThreshold = 1.0f;
+  b2_resetMassDataHook = nullptr;
+}
+
 // Gives the test the module, the settings class's world and stock Box2D tuning, and takes them away
 // again afterwards.
 class WorldTest : public ::testing::Test {
@@ -82,8 +101,7 @@ class WorldTest : public ::testing::Test {
   void TearDown() override {
     CleanupPhysics2DSettingsClass();
     CleanupPhysics2DModule(nullptr);
-    Physics2DSettings stock(kMemPhysics2D, CreationMode::Register);
-    stock.Reset();
+    RestoreStockBox2DTuning();
   }
   b2World& World() { return *GetPhysics2DWorld()->GetWorld(); }
 };

@@ -19,6 +19,7 @@
 #include "Runtime/Objects/GameObjects/AddComponent.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
+#include "Runtime/Player/Settings/TimeManager.h"
 #include "Serialize/LayoutTestSupport.h"
 
 using game_object_tests::TestWorld;
@@ -292,18 +293,109 @@ TEST_F(Rigidbody2DTest, WriteBackKeepsTheTiltAndZAndWritesParentsFirst) {
   EXPECT_NEAR(childTransform.GetPosition().y, 1.0f, 1e-5f);
 }
 
-TEST_F(Rigidbody2DTest, InterpolationBlendsTheLastTwoStepsAndExtrapolationRunsAhead) {
+// The frame clock of a time manager in its slot: fixed steps of 8 s, and a frame time past 2^23 s,
+// where single precision keeps whole seconds only.
+class SteppedClock {
+ public:
+  SteppedClock() {
+    m_Time->SetClock(&Now);
+    m_Time->SetFixedDeltaTime(8.0f);
+    m_Time->SetMaximumDeltaTime(1e9f);
+    s_Now = 0.0;
+    m_Time->ResetTime(true);
+    SetManagerInContext(kManagerSlotTimeManager, m_Time.get());
+  }
+  ~SteppedClock() { SetManagerInContext(kManagerSlotTimeManager, nullptr); }
+  // Runs frames until the frame time reaches seconds, then every fixed step due.
+  void AdvanceTo(double seconds) {
+    m_Time->Update();  // the first frame after a reset stays at 0
+    m_Time->Update();  // the first after a pause moves by 0.02
+    s_Now = seconds;
+    m_Time->Update();
+    while (m_Time->StepFixedTime()) {
+    }
+  }
+  const TimeManager& Time() const { return *m_Time; }
+
+ private:
+  static double Now() { return s_Now; }
+  static inline double s_Now = 0.0;
+  physics2d_test::Produced<TimeManager> m_Time;
+};
+
+TEST_F(Rigidbody2DTest, InterpolationBlendsTheLastTwoStepsByTheTimeSinceTheLastStepInDouble) {
+  SteppedClock clock;
+  Physics2DSettings settings(kMemPhysics2D, CreationMode::Register);
+  settings.m_MaxTranslationSpeed = 1000.0f;
+  settings.ApplySolverTuning();
   Rigidbody2D& interpolated = MakeBody("interpolated", [](Rigidbody2D& body) {
     body.m_GravityScale = 0.0f;
     body.m_Interpolate = Rigidbody2D::kInterpolate;
+    body.GetGameObject().GetTransform()->SetPosition(Vector3f(0.0f, 0.0f, 2.0f));
   });
-  interpolated.SetVelocity(Vector2f(50.0f, 0.0f));
+  Rigidbody2D& extrapolated = MakeBody("extrapolated", [](Rigidbody2D& body) {
+    body.m_GravityScale = 0.0f;
+    body.m_Interpolate = Rigidbody2D::kExtrapolate;
+  });
+  interpolated.SetVelocity(Vector2f(10.0f, 0.0f));
+  extrapolated.SetVelocity(Vector2f(0.0f, 10.0f));
+  clock.AdvanceTo(8388612.5);
+  const double sinceStep = clock.Time().GetDynamicTime().curFrameTime - clock.Time().GetFixedTime().curFrameTime;
+  ASSERT_GT(sinceStep, 4.0);
+  ASSERT_LT(sinceStep, 8.0);
+
   Physics2DManager& manager = *GetPhysics2DManager();
-  manager.FixedUpdate();  // enters the interpolation list
+  manager.FixedUpdate();  // the bodies join the interpolation list; no earlier pose yet
   manager.FixedUpdate();
-  EXPECT_FLOAT_EQ(interpolated.m_PreviousPose.position.x, 1.0f);
-  EXPECT_FLOAT_EQ(interpolated.m_LastPose.position.x, 2.0f);
-  EXPECT_TRUE(interpolated.m_PreviousPoseValid);
+  ASSERT_TRUE(interpolated.m_PreviousPoseValid);
+  EXPECT_FLOAT_EQ(interpolated.m_PreviousPose.position.x, 80.0f);
+  EXPECT_FLOAT_EQ(interpolated.m_LastPose.position.x, 160.0f);
+  manager.Update();
+
+  // In single precision both times round to the same whole second and the blend would stand still at
+  // 4 / 8 of the way.
+  const double f = sinceStep / 8.0;
+  Transform& shown = *interpolated.GetGameObject().GetTransform();
+  EXPECT_NEAR(shown.GetPosition().x, 80.0 + f * 80.0, 1e-3);
+  EXPECT_EQ(shown.GetPosition().z, 2.0f);
+  EXPECT_FLOAT_EQ(interpolated.m_ShownPose.position.x, shown.GetPosition().x);
+  // The body itself stays at the last step.
+  EXPECT_FLOAT_EQ(interpolated.GetBody()->GetPosition().x, 160.0f);
+  EXPECT_NEAR(extrapolated.GetGameObject().GetTransform()->GetPosition().y, 160.0 + 10.0 * sinceStep, 1e-3);
+}
+
+TEST_F(Rigidbody2DTest, SleepingBodiesAreNeitherWrittenNorInterpolatedAndNonFinitePosesAreReset) {
+  Rigidbody2D& sleeping = MakeBody("sleeping", [](Rigidbody2D& body) {
+    body.m_SleepingMode = Rigidbody2D::kStartAsleep;
+    body.m_Interpolate = Rigidbody2D::kInterpolate;
+    body.GetGameObject().GetTransform()->SetPosition(Vector3f(5.0f, 5.0f, 0.0f));
+  });
+  Rigidbody2D& broken = MakeBody("broken", [](Rigidbody2D& body) {
+    body.m_GravityScale = 0.0f;
+    body.GetGameObject().GetTransform()->SetPosition(Vector3f(3.0f, 3.0f, 1.0f));
+  });
+  // Moved behind the component's back, as a numeric blow-up would.
+  broken.GetBody()->SetTransform(b2Vec2(NAN, 0.0f), 0.0f);
+  GetPhysics2DManager()->FixedUpdate();
+  EXPECT_EQ(sleeping.GetGameObject().GetTransform()->GetPosition().x, 5.0f);
+  EXPECT_TRUE(sleeping.IsSleeping());
+  const Vector3f reset = broken.GetGameObject().GetTransform()->GetPosition();
+  EXPECT_EQ(reset.x, 0.0f);
+  EXPECT_EQ(reset.y, 0.0f);
+  EXPECT_EQ(reset.z, 1.0f);
+  EXPECT_EQ(broken.GetBody()->GetAngle(), 0.0f);
+}
+
+TEST_F(Rigidbody2DTest, TheLoopHooksStepAndInterpolateThroughTheModuleTheWorldKnows) {
+  Rigidbody2D& falling = MakeBody("falling");
+  Physics2DFixedUpdateHook();
+  EXPECT_LT(falling.GetGameObject().GetTransform()->GetPosition().y, 0.0f);
+  // Without a module, nothing runs.
+  GetPhysics2DWorld()->ClearManager();
+  const float y = falling.GetGameObject().GetTransform()->GetPosition().y;
+  Physics2DFixedUpdateHook();
+  Physics2DAfterFixedLoopHook();
+  EXPECT_EQ(falling.GetGameObject().GetTransform()->GetPosition().y, y);
 }
 
 TEST(Rigidbody2DLayout, DeclaresTheVersionTwoTableAndReadsTheIndependentWriter) {
