@@ -1,5 +1,6 @@
 // The 2D physics classes the engine registers; linked as an object library so that no archive drops it.
 #include "Runtime/Objects/ClassRegistration.h"
+#include "Runtime/Physics2D/Collider2D.h"
 #include "Runtime/Physics2D/Physics2DModule.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Physics2D/PhysicsMaterial2D.h"
@@ -17,6 +18,7 @@ constexpr ClassImplementation kPhysics2DClasses[] = {
                                          .cleanup = &CleanupPhysics2DSettingsClass}),
     ImplementedClass<PhysicsMaterial2D>(),
     ImplementedClass<Rigidbody2D>({}, {.initialization = &Rigidbody2D::InitializeClass}),
+    ImplementedClass<Collider2D>({}, {.initialization = &Collider2D::InitializeClass}),
 };
 
 const ClassRegistrationUnit gPhysics2DClasses(kPhysics2DClasses);

@@ -12,6 +12,8 @@
 #include "Runtime/Objects/GameObjects/GameObject.h"
 #include "Runtime/Objects/GameObjects/MessageHandler.h"
 #include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Objects/Object.h"
+#include "Runtime/Physics2D/CollisionListener2D.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Physics2D/Physics2DWorld.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
@@ -64,6 +66,11 @@ void Physics2DManager::SetTransformSync(bool enabled) {
   m_TransformSync = enabled;
 }
 
+bool Physics2DManager::IsIgnoredPair(Collider2D* a, Collider2D* b) {
+  if (a == nullptr || b == nullptr || a == b) return false;
+  return m_IgnoredPairs.Find(MakeColliderPairKey(a, b)) != nullptr;
+}
+
 void Physics2DManager::FixedUpdate() {
   Physics2DWorld* holder = GetPhysics2DWorld();
   if (holder == nullptr || holder->GetWorld() == nullptr) return;
@@ -92,6 +99,14 @@ void Physics2DManager::FixedUpdate() {
     for (Rigidbody2D* body : list) WriteBack(*body, rebuild);
   m_InterpolationListDirty = false;
   SetTransformSync(true);
+
+  // Scripts hear the step's contacts now; they may not destroy objects immediately meanwhile.
+  if (CollisionListener2D* listener = holder->GetListener()) {
+    const bool forbidden = IsImmediateDestroyForbidden();
+    SetImmediateDestroyForbidden(true);
+    listener->ReportContacts();
+    SetImmediateDestroyForbidden(forbidden);
+  }
 }
 
 void Physics2DManager::WriteBack(Rigidbody2D& rigidbody, bool rebuildInterpolation) {
@@ -168,7 +183,7 @@ void Physics2DManager::Update() {
   SetTransformSync(true);
 }
 
-ScriptingObject* Physics2DManager::CreateScriptCollision2D(const Collision2DInfo&) { return nullptr; }
+ScriptingObject* Physics2DManager::CreateScriptCollision2D(const CollisionPair2D&) { return nullptr; }
 
 int32_t Physics2DManager::Raycast(const Vector2f&, const Vector2f&, float, int32_t, float, float, RaycastHit2D*,
                                   int32_t) {

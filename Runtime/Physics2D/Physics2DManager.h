@@ -8,6 +8,9 @@
 #include "Runtime/Foundation/Modules/ModuleInterfaces.h"
 #include "Runtime/Objects/GameObjects/IntrusiveList.h"
 
+#include "Runtime/Physics2D/ColliderPairTable.h"
+
+class Collider2D;
 class Rigidbody2D;
 
 class Physics2DManager : public IPhysics2D {
@@ -20,7 +23,7 @@ class Physics2DManager : public IPhysics2D {
 
   void FixedUpdate() override;
   void Update() override;
-  ScriptingObject* CreateScriptCollision2D(const Collision2DInfo& collision) override;
+  ScriptingObject* CreateScriptCollision2D(const CollisionPair2D& collision) override;
   int32_t Raycast(const Vector2f& origin, const Vector2f& direction, float distance, int32_t layerMask, float minDepth,
                   float maxDepth, RaycastHit2D* outHits, int32_t maxHits) override;
   GameObject* GetHitRigidbodyObject(const RaycastHit2D& hit) override;
@@ -30,6 +33,8 @@ class Physics2DManager : public IPhysics2D {
   void RemoveRigidbody(Rigidbody2D& body);
   // Switches the Transform-change message of every concrete 2D collider class and stores the flag.
   void SetTransformSync(bool enabled);
+  // Whether contacts between the two colliders are switched off; never for a collider with itself.
+  bool IsIgnoredPair(Collider2D* a, Collider2D* b);
   bool IsTransformSyncEnabled() const { return m_TransformSync; }
 
  private:
@@ -37,6 +42,8 @@ class Physics2DManager : public IPhysics2D {
 
   IntrusiveList<Rigidbody2D> m_DepthLists[kDepthListCount];
   IntrusiveList<Rigidbody2D> m_InterpolationList;
+  // Nothing in this engine switches a pair off yet; the contact filter asks all the same.
+  ColliderPairTable<uint32_t> m_IgnoredPairs;
   dynamic_array<int32_t> m_ColliderClasses;
   bool m_TransformSync = true;
   bool m_InterpolationListDirty = true;

@@ -6,6 +6,7 @@
 
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Modules/ModuleSlots.h"
+#include "Runtime/Physics2D/CollisionListener2D.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
 
 namespace {
@@ -14,11 +15,16 @@ Physics2DWorld* gWorld = nullptr;
 
 }  // namespace
 
+Physics2DWorld::Physics2DWorld(IPhysics2D* manager)
+    : m_Manager(manager), m_Listener(std::make_unique<CollisionListener2D>()), m_Filter(std::make_unique<ContactFilter2D>()) {}
+
 Physics2DWorld::~Physics2DWorld() { DestroyWorld(); }
 
 void Physics2DWorld::CreateWorld(const Vector2f& gravity) {
   assert(m_World == nullptr);
   m_World = new b2World(b2Vec2(gravity.x, gravity.y));
+  m_World->SetContactListener(m_Listener.get());
+  m_World->SetContactFilter(m_Filter.get());
   const b2BodyDef ground;
   m_GroundBody = m_World->CreateBody(&ground);
 }

@@ -4,15 +4,19 @@
 // world left with nothing but its bare ground body after a scene unload is rebuilt fresh. Main thread only.
 #include "Runtime/Foundation/Math/Vector2.h"
 
+#include <memory>
+
 class b2Body;
 class b2World;
+class CollisionListener2D;
+class ContactFilter2D;
 class IPhysics2D;
 
 class Physics2DWorld {
  public:
   static constexpr float kDefaultGravityY = -9.81f;
 
-  explicit Physics2DWorld(IPhysics2D* manager) : m_Manager(manager) {}
+  explicit Physics2DWorld(IPhysics2D* manager);
   ~Physics2DWorld();
   Physics2DWorld(const Physics2DWorld&) = delete;
   Physics2DWorld& operator=(const Physics2DWorld&) = delete;
@@ -27,9 +31,12 @@ class Physics2DWorld {
   b2Body* GetGroundBody() const { return m_GroundBody; }
   IPhysics2D* GetManager() const { return m_Manager; }
   void ClearManager() { m_Manager = nullptr; }
+  CollisionListener2D* GetListener() const { return m_Listener.get(); }
 
  private:
   IPhysics2D* m_Manager;
+  std::unique_ptr<CollisionListener2D> m_Listener;
+  std::unique_ptr<ContactFilter2D> m_Filter;
   b2World* m_World = nullptr;
   b2Body* m_GroundBody = nullptr;
 };

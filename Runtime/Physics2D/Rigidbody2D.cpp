@@ -9,6 +9,9 @@
 #include "Runtime/Physics2D/ClampToRange.h"
 #include "Runtime/Objects/GameObjects/GameObject.h"
 #include "Runtime/Objects/GameObjects/MessageHandler.h"
+#include "Runtime/Objects/GameObjects/ObjectQueries.h"
+#include "Runtime/Physics2D/Collider2D.h"
+#include "Runtime/Physics2D/CollisionListener2D.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
 #include "Runtime/Physics2D/Physics2DWorld.h"
@@ -33,7 +36,11 @@ float ZAngleOfRotation(const Quaternionf& rotation) {
 
 Rigidbody2D::Rigidbody2D(MemLabel label, CreationMode mode) : Component(label, mode) {}
 
-Rigidbody2D::~Rigidbody2D() { DestroyBody(); }
+Rigidbody2D::~Rigidbody2D() {
+  // Destroyed without a deactivation: the colliders must not keep fixtures of a body that is gone.
+  ReleaseColliders(false);
+  DestroyBody();
+}
 
 ORVEX_DEFINE_VIRTUAL_TRANSFERS(Rigidbody2D)
 
@@ -91,11 +98,58 @@ void Rigidbody2D::AfterLoad(int mode) {
     if (m_Body != nullptr) m_Body->SetBullet(m_CollisionDetection == 1);
     SetSleepingMode(m_SleepingMode);
   }
+  // Added by code: the colliders already on the game object and below move onto the new body.
+  if ((mode & 4) != 0 && IsAttached()) {
+    dynamic_array<Component*> colliders(kMemTempAlloc);
+    GetComponentsInChildren(GetGameObject(), true, kClassIDCollider2D, colliders);
+    for (Component* component : colliders) {
+      auto* collider = static_cast<Collider2D*>(component);
+      if (collider->GetEnabled()) collider->Recreate(false, nullptr);
+    }
+  }
+  if (mode == 0 || (mode & (4 | 16)) != 0) RefreshColliders();
 }
 
 void Rigidbody2D::Deactivate(int mode) {
+  ReleaseColliders(IsAttached() && GetGameObject().IsActive());
   DestroyBody();
   Super::Deactivate(mode);
+}
+
+void Rigidbody2D::ReleaseColliders(bool rehome) {
+  if (m_Body == nullptr) return;
+  if (m_Body->GetFixtureList() != nullptr) {
+    dynamic_array<Collider2D*> colliders(kMemTempAlloc);
+    GetAttachedColliders(colliders);
+    // Colliders move to the next body up (or the ground) when their game object stays active.
+    for (Collider2D* collider : colliders) {
+      if (rehome)
+        collider->Recreate(false, this);
+      else
+        collider->DestroyFixtures(false);
+    }
+  }
+  if (Physics2DWorld* holder = GetPhysics2DWorld(); holder != nullptr && holder->GetListener() != nullptr)
+    holder->GetListener()->OnRigidbodyRemoved(this);
+}
+
+int Rigidbody2D::GetAttachedColliders(dynamic_array<Collider2D*>& out) const {
+  out.clear();
+  if (m_Body == nullptr) return 0;
+  for (b2Fixture* fixture = m_Body->GetFixtureList(); fixture != nullptr; fixture = fixture->GetNext())
+    if (Collider2D* collider = ColliderOf(*fixture)) out.push_back(collider);
+  std::sort(out.begin(), out.end());
+  out.resize_uninitialized(static_cast<size_t>(std::unique(out.begin(), out.end()) - out.begin()));
+  return static_cast<int>(out.size());
+}
+
+void Rigidbody2D::RefreshColliders() {
+  if (m_Body == nullptr) return;
+  dynamic_array<Collider2D*> colliders(kMemTempAlloc);
+  GetAttachedColliders(colliders);
+  for (Collider2D* collider : colliders)
+    if (collider->GetEnabled() && !collider->GetFixtures().empty()) collider->Refilter();
+  m_Body->SetAwake(true);
 }
 
 void Rigidbody2D::CreateBody() {
@@ -215,6 +269,9 @@ void Rigidbody2D::SetGravityScale(float scale) {
 void Rigidbody2D::SetIsKinematic(bool kinematic) {
   m_IsKinematic = kinematic;
   if (m_Body == nullptr) return;
+  dynamic_array<Collider2D*> colliders(kMemTempAlloc);
+  GetAttachedColliders(colliders);
+  for (Collider2D* collider : colliders) collider->Recreate(true, nullptr);
   m_Body->SetType(kinematic ? b2_kinematicBody : b2_dynamicBody);
   if (!kinematic) return;
   if (m_AngularVelocityRestore) {
@@ -329,7 +386,7 @@ void Rigidbody2D::TransformChanged(int32_t mask) {
     if ((mask & 0x02) != 0) angle = ZAngleOfRotation(rotation);
     if ((mask & 0x02) != 0 || moved) {
       m_Body->SetTransform(target, angle);
-      m_Body->SetAwake(true);
+      RefreshColliders();
       RebuildConstraintJoints(false);
     }
   }

@@ -6,6 +6,7 @@
 // pose record here. Main thread only, never while the world steps.
 #include <cstdint>
 
+#include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Foundation/Math/Quaternion.h"
 #include "Runtime/Foundation/Math/Vector2.h"
 #include "Runtime/Foundation/Math/Vector3.h"
@@ -84,6 +85,10 @@ class Rigidbody2D : public Component {
   void RestorePendingAngularVelocity();
   void TransformChanged(int32_t mask);
   void WakeUp();
+  // Refilters the fixtures of every enabled attached collider and wakes the body.
+  void RefreshColliders();
+  // The distinct colliders owning the body's fixtures, sorted by address; their count.
+  int GetAttachedColliders(dynamic_array<Collider2D*>& out) const;
 
   b2Body* GetBody() const { return m_Body; }
   b2Joint* GetFreezeJoint(int axis) const { return axis == 0 ? m_FreezeXJoint : m_FreezeYJoint; }
@@ -113,6 +118,9 @@ class Rigidbody2D : public Component {
  private:
   void CreateBody();
   void DestroyBody();
+  // Before the body goes: its colliders move to the next body (rehome) or lose their fixtures, and
+  // their pair records with this body vanish.
+  void ReleaseColliders(bool rehome);
   void RecalculateMassData();
   // Sets the rotation freeze and rebuilds the axis joints; only destroys them when the body is going.
   void RebuildConstraintJoints(bool onlyDestroy, const b2Vec2* worldCenter = nullptr);

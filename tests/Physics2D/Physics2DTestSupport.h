@@ -7,10 +7,17 @@
 #include <box2d/box2d.h>
 
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "Common/BuildPaths.h"
+#include "Objects/GameObjectTestHelpers.h"
+#include "Runtime/Objects/GameObjects/AddComponent.h"
+#include "Runtime/Physics2D/Collider2D.h"
+#include "Runtime/Physics2D/Rigidbody2D.h"
+#include "TestCollider2D.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Physics2D/Physics2DModule.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
@@ -114,5 +121,83 @@ inline std::vector<std::string> RunPeer(const std::string& relativePath, const s
   EXPECT_TRUE(python_reference::Run(script, input, &lines)) << relativePath;
   return lines;
 }
+
+// A world with game objects: the 2D components' and a listener's message handlers (the listener also
+// records the six 2D messages), and objects destroyed before the world goes.
+class SceneTest : public WorldTest {
+ protected:
+  void SetUp() override {
+    WorldTest::SetUp();
+    game_object_tests::BuildMessageTable([] {
+      Rigidbody2D::InitializeClass();
+      Collider2D::InitializeClass();
+      for (const MessageIdentifier* message :
+           {&Messages::kOnCollisionEnter2D, &Messages::kOnCollisionStay2D, &Messages::kOnCollisionExit2D,
+            &Messages::kOnTriggerEnter2D, &Messages::kOnTriggerStay2D, &Messages::kOnTriggerExit2D})
+        GameObject::RegisterMessageHandler(kClassIDCamera, *message, &Record2DMessage, message->parameterType);
+    });
+    Reactions().clear();
+    m_Objects = std::make_unique<game_object_tests::TestWorld>();
+  }
+  void TearDown() override {
+    // The bodies and fixtures go with their components, before the world.
+    m_Objects.reset();
+    Reactions().clear();
+    WorldTest::TearDown();
+  }
+
+  // An active game object with a Rigidbody2D, prepared by setup before the body is created.
+  template <class Setup>
+  Rigidbody2D& MakeBody(const char* name, Setup&& setup, Transform* parent = nullptr) {
+    GameObject& gameObject = m_Objects->Make(name, parent);
+    EngineString error;
+    auto* body = static_cast<Rigidbody2D*>(AddComponent(gameObject, kClassIDRigidbody2D, nullptr, &error));
+    EXPECT_NE(body, nullptr) << error.c_str();
+    m_Objects->Keep(body);
+    setup(*body);
+    gameObject.Activate();
+    return *body;
+  }
+  Rigidbody2D& MakeBody(const char* name) {
+    return MakeBody(name, [](Rigidbody2D&) {});
+  }
+  // A test collider on gameObject (made active when it is not), prepared by setup before it is added.
+  template <class Setup>
+  TestBoxCollider2D& AddCollider(GameObject& gameObject, Setup&& setup) {
+    auto* collider = NewRegisteredObject<TestBoxCollider2D>(kMemPhysics2D);
+    setup(*collider);
+    m_Objects->Keep(collider);
+    gameObject.AddComponentInternal(collider);
+    if (!gameObject.IsActive())
+      gameObject.Activate();
+    else
+      collider->AfterLoad(4);
+    return *collider;
+  }
+  TestBoxCollider2D& AddCollider(GameObject& gameObject) {
+    return AddCollider(gameObject, [](TestBoxCollider2D&) {});
+  }
+  GameObject& MakeObject(const char* name, const Vector3f& position, Transform* parent = nullptr) {
+    GameObject& gameObject = m_Objects->Make(name, parent);
+    gameObject.GetTransform()->SetPosition(position);
+    return gameObject;
+  }
+  // A listener on the game object that records the 2D messages it hears.
+  game_object_tests::Listener& Listen(GameObject& gameObject) { return m_Objects->AddListener(gameObject); }
+
+  // What a listener did when it heard a message: each registered reaction runs once per message.
+  using Reaction = std::function<void(Object* receiver, const char* message, void* data)>;
+  static std::vector<Reaction>& Reactions() {
+    static std::vector<Reaction> reactions;
+    return reactions;
+  }
+  static void Record2DMessage(Object* receiver, int32_t messageIndex, MessageData* data) {
+    game_object_tests::RecordMessage(receiver, messageIndex, data);
+    const char* name = GetMessageHandlerTable()->MessageIDToName(messageIndex);
+    for (const Reaction& reaction : std::vector<Reaction>(Reactions())) reaction(receiver, name, data->pointerValue);
+  }
+
+  std::unique_ptr<game_object_tests::TestWorld> m_Objects;
+};
 
 }  // namespace physics2d_test

@@ -29,38 +29,7 @@ using layout_test::ReadObject;
 
 namespace {
 
-class Rigidbody2DTest : public physics2d_test::WorldTest {
- protected:
-  void SetUp() override {
-    WorldTest::SetUp();
-    game_object_tests::BuildMessageTable([] { Rigidbody2D::InitializeClass(); });
-    m_Objects = std::make_unique<TestWorld>();
-  }
-  void TearDown() override {
-    // The bodies go with their components, before the world.
-    m_Objects.reset();
-    b2_resetMassDataHook = nullptr;
-    WorldTest::TearDown();
-  }
-
-  // An active game object with a Rigidbody2D, prepared by setup before the body is created.
-  template <class Setup>
-  Rigidbody2D& MakeBody(const char* name, Setup&& setup, Transform* parent = nullptr) {
-    GameObject& gameObject = m_Objects->Make(name, parent);
-    EngineString error;
-    auto* body = static_cast<Rigidbody2D*>(AddComponent(gameObject, kClassIDRigidbody2D, nullptr, &error));
-    EXPECT_NE(body, nullptr) << error.c_str();
-    m_Objects->Keep(body);
-    setup(*body);
-    gameObject.Activate();
-    return *body;
-  }
-  Rigidbody2D& MakeBody(const char* name) {
-    return MakeBody(name, [](Rigidbody2D&) {});
-  }
-
-  std::unique_ptr<TestWorld> m_Objects;
-};
+using Rigidbody2DTest = physics2d_test::SceneTest;
 
 struct Box {
   float hx, hy, cx, cy, angle, density;

@@ -16,7 +16,7 @@ class AudioCustomFilter;
 class Camera;
 class CapsuleCollider;
 class Collider;
-class Collision2DInfo;
+struct CollisionPair2D;
 class CollisionInfo;
 class Font;
 class GameObject;
@@ -88,7 +88,7 @@ class IPhysics2D {
   virtual ~IPhysics2D() = default;
   virtual void FixedUpdate() = 0;
   virtual void Update() = 0;
-  virtual ScriptingObject* CreateScriptCollision2D(const Collision2DInfo& collision) = 0;
+  virtual ScriptingObject* CreateScriptCollision2D(const CollisionPair2D& collision) = 0;
   virtual int32_t Raycast(const Vector2f& origin, const Vector2f& direction, float distance, int32_t layerMask,
                           float minDepth, float maxDepth, RaycastHit2D* outHits, int32_t maxHits) = 0;
   virtual GameObject* GetHitRigidbodyObject(const RaycastHit2D& hit) = 0;
