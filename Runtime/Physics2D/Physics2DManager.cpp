@@ -14,7 +14,9 @@
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Physics2D/CollisionListener2D.h"
+#include "Runtime/Physics2D/Collider2D.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
+#include "Runtime/Physics2D/PhysicsQuery2D.h"
 #include "Runtime/Physics2D/Physics2DWorld.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
 #include "Runtime/Player/Settings/TimeManager.h"
@@ -185,11 +187,37 @@ void Physics2DManager::Update() {
 
 ScriptingObject* Physics2DManager::CreateScriptCollision2D(const CollisionPair2D&) { return nullptr; }
 
-int32_t Physics2DManager::Raycast(const Vector2f&, const Vector2f&, float, int32_t, float, float, RaycastHit2D*,
-                                  int32_t) {
-  return 0;
+bool Physics2DManager::Raycast(const Ray& ray, int32_t layerMask, RaycastHit2D& hit, float distance) {
+  return PhysicsQuery2D::GetRayIntersectionFirst(ray, layerMask, &hit, 1, distance) == 1;
 }
 
-GameObject* Physics2DManager::GetHitRigidbodyObject(const RaycastHit2D&) { return nullptr; }
+GameObject* Physics2DManager::GetHitRigidbodyObject(const RaycastHit2D& hit) {
+  if (hit.collider == nullptr) return nullptr;
+  if (Rigidbody2D* rigidbody = hit.collider->GetAttachedRigidbody(false)) return rigidbody->GetGameObjectPtr();
+  return hit.collider->GetGameObjectPtr();
+}
 
-void Physics2DManager::RaycastCameraRays(Camera* const*, int32_t) {}
+int32_t Physics2DManager::CastParticleRays(const ParticleRaySegment2D* segments, int32_t segmentCount,
+                                           ParticleRayHit2D* hits, int32_t hitCapacity, int32_t layerMask, int32_t limit) {
+  // One hit at most per segment, and never past the caller's array: a limit at or above its room would
+  // otherwise write one hit beyond it.
+  const int32_t room = std::min(limit, hitCapacity);
+  int32_t written = 0;
+  for (int32_t i = 0; i < segmentCount && written < room; ++i) {
+    const ParticleRaySegment2D& segment = segments[i];
+    const Vector2f start(segment.start.x, segment.start.y);
+    const Vector2f path = Vector2f(segment.end.x, segment.end.y) - start;
+    RaycastHit2D hit;
+    if (PhysicsQuery2D::CircleCast(start, path, layerMask, &hit, 1, segment.radius, Magnitude(path), -INFINITY,
+                                   INFINITY) == 0)
+      continue;
+    ParticleRayHit2D& out = hits[written++];
+    out.segmentIndex = segment.index;
+    out.position = Vector3f(hit.centroid.x + 0.01f * hit.normal.x, hit.centroid.y + 0.01f * hit.normal.y, segment.end.z);
+    out.normal = Vector3f(hit.normal.x, hit.normal.y, 0.0f);
+    out.colliderInstanceID = hit.collider->GetInstanceID();
+    Rigidbody2D* rigidbody = hit.collider->GetAttachedRigidbody(false);
+    out.bodyInstanceID = rigidbody != nullptr ? rigidbody->GetInstanceID() : out.colliderInstanceID;
+  }
+  return written;
+}

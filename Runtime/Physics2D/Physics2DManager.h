@@ -24,10 +24,10 @@ class Physics2DManager : public IPhysics2D {
   void FixedUpdate() override;
   void Update() override;
   ScriptingObject* CreateScriptCollision2D(const CollisionPair2D& collision) override;
-  int32_t Raycast(const Vector2f& origin, const Vector2f& direction, float distance, int32_t layerMask, float minDepth,
-                  float maxDepth, RaycastHit2D* outHits, int32_t maxHits) override;
+  bool Raycast(const Ray& ray, int32_t layerMask, RaycastHit2D& hit, float distance) override;
   GameObject* GetHitRigidbodyObject(const RaycastHit2D& hit) override;
-  void RaycastCameraRays(Camera* const* cameras, int32_t count) override;
+  int32_t CastParticleRays(const ParticleRaySegment2D* segments, int32_t segmentCount, ParticleRayHit2D* hits,
+                           int32_t hitCapacity, int32_t layerMask, int32_t limit) override;
 
   void AddRigidbodyByDepth(Rigidbody2D& body);
   void RemoveRigidbody(Rigidbody2D& body);

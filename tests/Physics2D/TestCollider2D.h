@@ -1,6 +1,6 @@
 #pragma once
 // A concrete 2D collider for tests only (the engine registers none): boxes of one size, placed by the
-// collider's pose in its body's frame, with a density, a sensor flag and a count of identical fixtures.
+// collider's pose in its body's frame, with a density, a sensor flag and a count of fixtures spaced along x.
 // It reports the abstract base's class ID, so the base's message handlers and searches reach it.
 #include <box2d/box2d.h>
 
@@ -20,7 +20,8 @@ class TestBoxCollider2D : public Collider2D {
     const float angle = std::atan2(pose.Get(1, 0), pose.Get(0, 0));
     for (int i = 0; i < m_FixtureCount; ++i) {
       b2PolygonShape shape;
-      shape.SetAsBox(m_HalfExtents.x, m_HalfExtents.y, b2Vec2(pose.Get(0, 3), pose.Get(1, 3)), angle);
+      const float along = m_Spacing * static_cast<float>(i);
+      shape.SetAsBox(m_HalfExtents.x, m_HalfExtents.y, b2Vec2(pose.Get(0, 3) + along, pose.Get(1, 3)), angle);
       b2FixtureDef def;
       def.shape = &shape;
       def.density = m_Density;
@@ -35,5 +36,7 @@ class TestBoxCollider2D : public Collider2D {
   float m_Density = 1.0f;
   bool m_Sensor = false;
   int m_FixtureCount = 1;
+  // The fixtures after the first sit this far apart along x.
+  float m_Spacing = 0.0f;
   int m_Creations = 0;
 };
