@@ -8,6 +8,7 @@
 #include "Runtime/Foundation/Modules/ModuleSlots.h"
 #include "Runtime/Physics2D/CollisionListener2D.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
+#include "Runtime/Physics2D/Rigidbody2D.h"
 
 namespace {
 
@@ -56,6 +57,8 @@ b2World* GetPhysics2DBox2DWorld() {
 
 void InitializePhysics2DWorld() {
   assert(gWorld == nullptr);
+  // Every dynamic body's mass data end with the Rigidbody2D's rule from here on.
+  b2_resetMassDataHook = &Rigidbody2D::ApplyMassRule;
   gWorld = NewObjectWithLabel<Physics2DWorld>(kMemPhysics, __FILE__, __LINE__, GetIPhysics2D());
   gWorld->CreateWorld(Vector2f(0.0f, Physics2DWorld::kDefaultGravityY));
 }
@@ -66,6 +69,7 @@ void CleanupPhysics2DWorld() {
   gWorld->ClearManager();
   DeleteObjectWithLabel(gWorld, kMemPhysics);
   gWorld = nullptr;
+  b2_resetMassDataHook = nullptr;
 }
 
 void RecreatePhysics2DWorldIfEmpty() {

@@ -49,7 +49,6 @@ void Rigidbody2D::InitializeClass() {
                                      kMessageParamInt);
   GameObject::RegisterMessageHandler(kClassIDRigidbody2D, Messages::kOnLayersChanged, &HandleLayersChanged,
                                      kMessageParamNone);
-  b2_resetMassDataHook = &ApplyMassRule;
 }
 
 void Rigidbody2D::Reset() {

@@ -57,9 +57,9 @@ class Rigidbody2D : public Component {
   template <class TransferFunction>
   void Transfer(TransferFunction& transfer);
 
-  // Registers the transform and layer handlers and installs the mass rule in Box2D.
+  // Registers the transform and layer handlers.
   static void InitializeClass();
-  // The rule Box2D calls at the end of every dynamic body's mass computation.
+  // The rule Box2D calls at the end of every dynamic body's mass computation; the 2D world installs it.
   static void ApplyMassRule(b2Body* body, const b2Vec2& localCenter, float& mass, float& inertia);
 
   void SetMass(float mass);

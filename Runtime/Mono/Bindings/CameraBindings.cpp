@@ -15,6 +15,7 @@
 #include "Runtime/Mono/InternalCallRegistration.h"
 #include "Runtime/Mono/ScriptingApi.h"
 #include "Runtime/Mono/ScriptingObjects.h"
+#include "Runtime/Objects/GameObjects/GameObject.h"
 #include "Runtime/Objects/GameObjects/ObjectQueries.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Physics2D/PhysicsQuery2D.h"
