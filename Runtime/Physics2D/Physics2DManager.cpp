@@ -17,6 +17,9 @@
 #include "Runtime/Physics2D/Collider2D.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Physics2D/PhysicsQuery2D.h"
+#include "Runtime/Physics2D/Physics2DScriptingClasses.h"
+#include "Runtime/Mono/ScriptingApi.h"
+#include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Physics2D/Physics2DWorld.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
 #include "Runtime/Player/Settings/TimeManager.h"
@@ -185,7 +188,40 @@ void Physics2DManager::Update() {
   SetTransformSync(true);
 }
 
-ScriptingObject* Physics2DManager::CreateScriptCollision2D(const CollisionPair2D&) { return nullptr; }
+ScriptingObject* Physics2DManager::CreateScriptCollision2D(const CollisionPair2D& record) {
+  const Physics2DScriptingClasses& classes = GetPhysics2DScriptingClasses();
+  if (classes.collision2D == nullptr || classes.contactPoint2D == nullptr || classes.rigidbodyOffset < 0 ||
+      classes.colliderOffset < 0 || classes.contactsOffset < 0 || classes.relativeVelocityOffset < 0 ||
+      classes.enabledOffset < 0)
+    return nullptr;
+  // Delivered to A's side, the record describes B: its rigid body and collider, and the velocity and
+  // normal as B sees them.
+  const bool other = record.otherSide;
+  Rigidbody2D* rigidbody = other ? record.rigidbodyB : record.rigidbodyA;
+  Collider2D* collider = other ? record.colliderB : record.colliderA;
+  Collider2D* otherCollider = other ? record.colliderA : record.colliderB;
+  const float sign = other ? -1.0f : 1.0f;
+  const ScriptingObjectPtr colliderWrapper = GetScriptingWrapperForObject(collider);
+  const ScriptingObjectPtr otherWrapper = GetScriptingWrapperForObject(otherCollider);
+  const int32_t count = std::clamp(record.pointCount, 0, static_cast<int32_t>(b2_maxManifoldPoints));
+  ScriptingArrayPtr contacts = ScriptingArrayNew(classes.contactPoint2D, sizeof(ScriptingContactPoint2D), count);
+  for (int32_t i = 0; i < count; ++i) {
+    auto* contact = static_cast<ScriptingContactPoint2D*>(ScriptingArrayElementAddress(contacts, i, sizeof(ScriptingContactPoint2D)));
+    *contact = {{record.manifold.points[i].x, record.manifold.points[i].y},
+                {sign * record.manifold.normal.x, sign * record.manifold.normal.y},
+                colliderWrapper,
+                otherWrapper};
+  }
+  ScriptingObjectPtr collision = ScriptingObjectNew(classes.collision2D);
+  if (collision == nullptr) return nullptr;
+  char* base = reinterpret_cast<char*>(collision);
+  *reinterpret_cast<ScriptingObjectPtr*>(base + classes.rigidbodyOffset) = GetScriptingWrapperForObject(rigidbody);
+  *reinterpret_cast<ScriptingObjectPtr*>(base + classes.colliderOffset) = colliderWrapper;
+  *reinterpret_cast<ScriptingArrayPtr*>(base + classes.contactsOffset) = contacts;
+  *reinterpret_cast<Vector2f*>(base + classes.relativeVelocityOffset) = record.relativeVelocity * sign;
+  *reinterpret_cast<bool*>(base + classes.enabledOffset) = record.enabled;
+  return reinterpret_cast<ScriptingObject*>(collision);
+}
 
 bool Physics2DManager::Raycast(const Ray& ray, int32_t layerMask, RaycastHit2D& hit, float distance) {
   return PhysicsQuery2D::GetRayIntersectionFirst(ray, layerMask, &hit, 1, distance) == 1;

@@ -1,6 +1,7 @@
 #include "Runtime/Physics2D/Physics2DScriptingClasses.h"
 
 #include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Mono/ScriptingApi.h"
 #include "Runtime/Mono/ScriptingManager.h"
 
 namespace {
@@ -18,6 +19,17 @@ void RebuildPhysics2DScriptingClasses() {
   fresh->collision2D = FindScriptingClass(kEngineAssembly, "OrvexEngine", "Collision2D");
   fresh->contactPoint2D = FindOptionalScriptingClass(kEngineAssembly, "OrvexEngine", "ContactPoint2D");
   fresh->raycastHit2D = FindOptionalScriptingClass(kEngineAssembly, "OrvexEngine", "RaycastHit2D");
+  if (fresh->collision2D != nullptr) {
+    auto offset = [&](const char* name) {
+      ScriptingFieldPtr field = ScriptingClassGetFieldFromName(fresh->collision2D, name);
+      return field != nullptr ? ScriptingFieldGetOffset(field) : -1;
+    };
+    fresh->rigidbodyOffset = offset("m_Rigidbody");
+    fresh->colliderOffset = offset("m_Collider");
+    fresh->contactsOffset = offset("m_Contacts");
+    fresh->relativeVelocityOffset = offset("m_RelativeVelocity");
+    fresh->enabledOffset = offset("m_Enabled");
+  }
   CleanupPhysics2DScriptingClasses();
   gClasses = fresh;
 }

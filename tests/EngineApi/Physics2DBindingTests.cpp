@@ -1,6 +1,7 @@
 // The 2D physics natives through the engine assembly's wrappers, the way compiled scripts call them: the
 // ray queries with their hit records (and the rigid body and transform a record names), the rigid body's
-// velocities and forces, and the collider's attached rigid body, with the null receivers' exception.
+// velocities and forces, the collider's attached rigid body, with the null receivers' exception, and the
+// managed record a 2D collision message carries.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -17,6 +18,8 @@
 #include "Runtime/Objects/GameObjects/DestroyObject.h"
 #include "Runtime/Objects/GameObjects/GameObject.h"
 #include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Foundation/Modules/ModuleSlots.h"
+#include "Runtime/Physics2D/CollisionListener2D.h"
 #include "Runtime/Physics2D/Physics2DModule.h"
 #include "Runtime/Physics2D/Physics2DWorld.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
@@ -152,6 +155,48 @@ TEST_F(Physics2DBindingTest, VelocitiesRoundTripInDegreesAndForcesMoveTheBody) {
   EXPECT_FLOAT_EQ(6.0f, body.GetVelocity().x);
   EXPECT_EQ("System.NullReferenceException",
             Raised([] { OrvexEngine_Rigidbody2D_get_velocity(nullptr, nullptr); }));
+}
+
+TEST_F(Physics2DBindingTest, ACollisionRecordDescribesTheSideItIsDeliveredTo) {
+  GameObject& first = Make("first", Vector3f(0.0f, 0.0f, 0.0f));
+  Rigidbody2D& body = AddBody(first);
+  TestBoxCollider2D& a = AddBox(first);
+  GameObject& second = Make("second", Vector3f(0.9f, 0.0f, 0.0f));
+  TestBoxCollider2D& b = AddBox(second);
+  CollisionPair2D record;
+  record.rigidbodyA = &body;
+  record.colliderA = &a;
+  record.colliderB = &b;
+  record.pointCount = 2;
+  record.manifold.normal.Set(1.0f, 0.0f);
+  record.manifold.points[0].Set(0.45f, 0.5f);
+  record.manifold.points[1].Set(0.45f, -0.5f);
+  record.relativeVelocity = Vector2f(-3.0f, 0.5f);
+  record.enabled = true;
+  for (const bool otherSide : {false, true}) {
+    SCOPED_TRACE(otherSide);
+    record.otherSide = otherSide;
+    auto* collision = reinterpret_cast<OrvexEngine_Collision2D_o*>(GetIPhysics2D()->CreateScriptCollision2D(record));
+    ASSERT_NE(nullptr, collision);
+    const float sign = otherSide ? -1.0f : 1.0f;
+    EXPECT_EQ(otherSide ? nullptr : W<OrvexEngine_Rigidbody2D_o>(&body), collision->m_Rigidbody);
+    EXPECT_EQ(W<OrvexEngine_Collider2D_o>(otherSide ? static_cast<Object*>(&b) : &a), collision->m_Collider);
+    EXPECT_EQ(sign * -3.0f, collision->m_RelativeVelocity.x);
+    EXPECT_TRUE(collision->m_Enabled);
+    ScriptingArrayPtr contacts = reinterpret_cast<ScriptingArrayPtr>(collision->m_Contacts);
+    ASSERT_EQ(2u, ScriptingArrayLength(contacts));
+    auto* points = static_cast<OrvexEngine_ContactPoint2D_t*>(
+        ScriptingArrayElementAddress(contacts, 0, sizeof(OrvexEngine_ContactPoint2D_t)));
+    EXPECT_EQ(-0.5f, points[1].m_Point.y);
+    EXPECT_EQ(sign, points[0].m_Normal.x);
+    EXPECT_EQ(collision->m_Collider, points[0].m_Collider);
+    EXPECT_EQ(W<OrvexEngine_Collider2D_o>(otherSide ? static_cast<Object*>(&a) : &b), points[0].m_OtherCollider);
+  }
+  // A trigger's record has no points: the array is empty, not null.
+  record.pointCount = 0;
+  auto* trigger = reinterpret_cast<OrvexEngine_Collision2D_o*>(GetIPhysics2D()->CreateScriptCollision2D(record));
+  ASSERT_NE(nullptr, trigger);
+  EXPECT_EQ(0u, ScriptingArrayLength(reinterpret_cast<ScriptingArrayPtr>(trigger->m_Contacts)));
 }
 
 }  // namespace
