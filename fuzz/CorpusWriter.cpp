@@ -239,6 +239,19 @@ void Fill(Skybox& skybox) {
   skybox.SetEnabled(false);
   skybox.SetMaterialID(9);
 }
+void Fill(PhysicsManager& manager) {
+  manager.m_Gravity = Vector3f(1.0f, -2.0f, 3.0f);
+  manager.m_SolverIterationCount = 12;
+  manager.m_QueriesHitTriggers = false;
+  manager.m_LayerCollisionMatrix.assign(4, 0xFFFFFFFBu);
+}
+void Fill(Rigidbody& body) {
+  body.SetMass(2.5f);
+  body.SetIsKinematic(true);
+  body.SetInterpolation(2);
+  body.SetConstraints(Rigidbody::kFreezeRotation);
+  body.SetCollisionDetectionMode(1);
+}
 void Fill(SeedRenderer& renderer) {
   renderer.SetMaterialCount(2);
   renderer.SetMaterial(5, 1);
@@ -732,6 +745,8 @@ int main(int argc, char** argv) {
   WriteSeeds<SpriteRenderer>(SerializedClass::kSpriteRenderer, "sprite-renderer");
   WriteSeeds<Cubemap>(SerializedClass::kCubemap, "cubemap");
   WriteSeeds<Skybox>(SerializedClass::kSkybox, "skybox");
+  WriteSeeds<PhysicsManager>(SerializedClass::kPhysicsManager, "physics-manager");
+  WriteSeeds<Rigidbody>(SerializedClass::kRigidbody, "rigidbody");
   WriteSeeds<Physics2DSettings>(SerializedClass::kPhysics2DSettings, "physics2d-settings");
   WriteSeeds<PhysicsMaterial2D>(SerializedClass::kPhysicsMaterial2D, "physics-material2d");
   WriteSeeds<Rigidbody2D>(SerializedClass::kRigidbody2D, "rigidbody2d");

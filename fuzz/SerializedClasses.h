@@ -24,6 +24,8 @@
 #include "Runtime/Objects/TextAsset.h"
 #include "Runtime/Objects/GameObjects/TagManager.h"
 #include "Runtime/Objects/Transform/RectTransform.h"
+#include "Runtime/Physics/PhysicsManager.h"
+#include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Physics2D/PhysicsMaterial2D.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
@@ -102,6 +104,8 @@ enum class SerializedClass : uint8_t {
   kSpriteRenderer,
   kCubemap,
   kSkybox,
+  kPhysicsManager,
+  kRigidbody,
   kPhysics2DSettings,
   kPhysicsMaterial2D,
   kRigidbody2D,
@@ -170,6 +174,8 @@ void WithFreshOfClass(SerializedClass which, Visit&& visit) {
     case SerializedClass::kSpriteRenderer: return WithFresh<SpriteRenderer>(visit);
     case SerializedClass::kCubemap: return WithFresh<Cubemap>(visit);
     case SerializedClass::kSkybox: return WithFresh<Skybox>(visit);
+    case SerializedClass::kPhysicsManager: return WithFresh<PhysicsManager>(visit);
+    case SerializedClass::kRigidbody: return WithFresh<Rigidbody>(visit);
     case SerializedClass::kPhysics2DSettings: return WithFresh<Physics2DSettings>(visit);
     case SerializedClass::kPhysicsMaterial2D: return WithFresh<PhysicsMaterial2D>(visit);
     case SerializedClass::kRigidbody2D: return WithFresh<Rigidbody2D>(visit);
