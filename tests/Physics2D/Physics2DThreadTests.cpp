@@ -1,45 +1,41 @@
-// The 2D step runs on the main thread while the job system's three workers run jobs of their own: the
-// step, its write-back and its contact reports share the engine's memory and object layers with them.
+// The 2D step runs on the main thread while the 3D physics kit's step runs as jobs on three workers: the
+// 2D world, its write-back and its contact reports share the engine's memory and object layers with the
+// kit's tasks, and the main thread helps with the kit's jobs only once its own step is done.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdint>
 #include <vector>
 
+#include "Physics/PhysicsTestSupport.h"
 #include "Physics2DTestSupport.h"
 #include "Runtime/Foundation/Jobs/JobScheduling.h"
-#include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Physics/PhysicsKitServices.h"
 #include "Runtime/Physics2D/CollisionListener2D.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
-#include "tests/Foundation/Jobs/JobTestSupport.h"
 
 namespace {
 
-struct WorkerShare {
-  std::atomic<int64_t> sum{0};
-  std::atomic<int32_t> done{0};
-};
-
-// Allocates and frees labelled memory and sums what it wrote, as busy engine jobs do.
-void BusyJob(void* data, uint32_t index) {
-  auto& share = *static_cast<WorkerShare*>(data);
-  int64_t sum = 0;
-  for (int round = 0; round < 64; ++round) {
-    auto* values = static_cast<int32_t*>(AllocateWithLabel(256 * sizeof(int32_t), 16, kMemDynamicArray, 0, __FILE__, __LINE__));
-    for (int i = 0; i < 256; ++i) values[i] = static_cast<int32_t>(index) + i;
-    for (int i = 0; i < 256; ++i) sum += values[i];
-    FreeWithLabel(values, kMemDynamicArray);
-  }
-  share.sum.fetch_add(sum);
-  share.done.fetch_add(1);
-}
-
 using Physics2DThreadTest = physics2d_test::SceneTest;
 
-TEST_F(Physics2DThreadTest, TheMainThreadStepsBesideJobsOnThreeWorkers) {
-  ScopedJobSystem jobs(4);
+TEST_F(Physics2DThreadTest, TheMainThreadStepsBesideTheKitsJobsOnThreeWorkers) {
+  physics_test::ScopedJobSystem jobs(3);
   ASSERT_EQ(GetJobWorkerThreadCount(), 3);
-  // Bodies that fall onto a ground collider and report their contacts.
+  physics_test::ScopedPhysics physics;
+  kit3d::Physics& sdk = *GetPhysicsSDK();
+  kit3d::Scene& scene = *GetPhysicsScene();
+  kit3d::RigidDynamic* floor = sdk.createRigidDynamic({});
+  floor->setRigidBodyFlag(kit3d::kRigidBodyKinematic, true);
+  floor->createShape(kit3d::Geometry::Box({20.0f, 0.5f, 20.0f}), *GetDefaultKitMaterial(), {{}, {0.0f, -0.5f, 0.0f}});
+  scene.addActor(*floor);
+  std::vector<Rigidbody*> spheres;
+  for (int i = 0; i < 100; ++i) {
+    Rigidbody* body = physics_test::AddBody("sphere", Vector3f(static_cast<float>(i % 10) * 1.1f - 5.0f,
+                                                               0.6f + static_cast<float>(i / 10) * 1.05f, 0.0f));
+    body->GetActor()->createShape(kit3d::Geometry::Sphere(0.5f), *GetDefaultKitMaterial(), {});
+    body->UpdateMassDistribution();
+    spheres.push_back(body);
+  }
+
+  // 2D bodies that fall onto a ground collider and report their contacts.
   GameObject& ground = MakeObject("ground", Vector3f(0.0f, -1.0f, 0.0f));
   ground.Activate();
   AddCollider(ground, [](TestBoxCollider2D& c) { c.m_HalfExtents = Vector2f(50.0f, 0.5f); });
@@ -49,24 +45,26 @@ TEST_F(Physics2DThreadTest, TheMainThreadStepsBesideJobsOnThreeWorkers) {
     });
     AddCollider(body.GetGameObject());
   }
-  constexpr int kRounds = 20;
-  constexpr int kJobs = 24;
-  for (int round = 0; round < kRounds; ++round) {
-    WorkerShare share;
-    JobFence fence;
-    ScheduleJobForEach(fence, &BusyJob, &share, kJobs);
-    // Steps go on until the workers are through, at least one per round.
-    do {
-      GetPhysics2DManager()->FixedUpdate();
-    } while (share.done.load() < kJobs);
-    SyncFence(fence);
-    int64_t expected = 0;
-    for (int index = 0; index < kJobs; ++index)
-      for (int i = 0; i < 256; ++i) expected += 64 * int64_t{index + i};
-    EXPECT_EQ(share.sum.load(), expected);
+
+  CompletionTask& completion = GetPhysicsKitServices().mainCompletion;
+  for (int step = 0; step < 60; ++step) {
+    completion.Prepare(scene);
+    scene.simulate(0.02f, &completion);
+    completion.removeReference();
+    // The kit's tasks run on the workers meanwhile.
+    GetPhysics2DManager()->FixedUpdate();
+    while (!completion.IsDone()) ExecuteOneJob();
+    scene.fetchResults(true);
   }
-  // The bodies came to rest on the ground and said so.
+  // Both worlds moved: the 2D bodies came to rest on their ground and said so, the spheres fell.
   EXPECT_GT(GetPhysics2DWorld()->GetListener()->GetPairs().size(), 0u);
+  int fallen = 0;
+  for (Rigidbody* sphere : spheres) {
+    fallen += sphere->GetActor()->getGlobalPose().p.y < 0.59f ? 1 : 0;
+    physics_test::DestroyBody(sphere);
+  }
+  EXPECT_GT(fallen, 0);
+  floor->release();
 }
 
 }  // namespace
