@@ -5,9 +5,22 @@ Each function returns the object's stream in the given struct byte order ('<' or
 stored order, booleans as one byte, padding to 4 where the layout aligns, references as a 32-bit file
 ID and a 64-bit path ID. `python3 physics2d_writer.py CLASS` prints the little- and big-endian streams
 of the sample object of CLASS (settings, material, rigidbody) as two lines of hex.
+
+`python3 physics2d_writer.py files OUTDIR` writes OUTDIR/physics2d-le and OUTDIR/physics2d-be, serialized
+files of format 15 without type trees (the framing comes from the serialized-file fixture writer): the
+sample settings at local ID 1, their default material pointing at the sample material at 2, and the
+sample rigid body, on no game object, at 3.
 """
+import os
 import struct
 import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'Files', 'SerializedFiles'))
+import fixture_writer  # noqa: E402
+
+PHYSICS2D_SETTINGS = 19
+RIGIDBODY2D = 50
+PHYSICS_MATERIAL2D = 62
 
 
 class Stream:
@@ -91,6 +104,19 @@ def sample(kind, order):
     raise SystemExit("unknown class " + kind)
 
 
+def write_files(outdir):
+    for order, suffix in (("<", "le"), (">", "be")):
+        in_file = dict(SAMPLE_SETTINGS, material=(0, 2))
+        objects = [(1, PHYSICS2D_SETTINGS, settings(order, **in_file)),
+                   (2, PHYSICS_MATERIAL2D, material(order, **SAMPLE_MATERIAL)),
+                   (3, RIGIDBODY2D, rigidbody(order, **SAMPLE_RIGIDBODY))]
+        with open(os.path.join(outdir, "physics2d-" + suffix), "wb") as f:
+            f.write(fixture_writer.serialized_file(15, order, False, objects, []))
+
+
 if __name__ == "__main__":
-    for order in "<>":
-        print(sample(sys.argv[1], order).hex())
+    if sys.argv[1] == "files":
+        write_files(sys.argv[2])
+    else:
+        for order in "<>":
+            print(sample(sys.argv[1], order).hex())
