@@ -10,6 +10,8 @@
 #include "Runtime/Objects/GameObjects/GameObject.h"
 #include "Runtime/Objects/GameObjects/MessageHandler.h"
 #include "Runtime/Objects/GameObjects/ObjectQueries.h"
+#include "Runtime/Objects/GameObjects/RootMotion.h"
+#include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Physics2D/Collider2D.h"
 #include "Runtime/Physics2D/CollisionListener2D.h"
 #include "Runtime/Objects/Transform/Transform.h"
@@ -26,6 +28,11 @@ void HandleTransformChanged(Object* receiver, int32_t, MessageData* data) {
 }
 
 void HandleLayersChanged(Object* receiver, int32_t, MessageData*) { static_cast<Rigidbody2D*>(receiver)->WakeUp(); }
+
+void HandleRootMotion(Object* receiver, int32_t, MessageData* data) {
+  if (data->pointerValue != nullptr)
+    static_cast<Rigidbody2D*>(receiver)->ApplyRootMotion(*static_cast<RootMotionData*>(data->pointerValue));
+}
 
 }  // namespace
 
@@ -49,6 +56,8 @@ void Rigidbody2D::InitializeClass() {
                                      kMessageParamInt);
   GameObject::RegisterMessageHandler(kClassIDRigidbody2D, Messages::kOnLayersChanged, &HandleLayersChanged,
                                      kMessageParamNone);
+  GameObject::RegisterMessageHandler(kClassIDRigidbody2D, Messages::kOnAnimatorMoveBuiltin, &HandleRootMotion,
+                                     kMessageParamRootMotion);
 }
 
 void Rigidbody2D::Reset() {
@@ -338,6 +347,40 @@ void Rigidbody2D::ResetBody() {
   m_Body->SetTransform(b2Vec2(0.0f, 0.0f), 0.0f);
   m_Body->SetLinearVelocity(b2Vec2(0.0f, 0.0f));
   if (!m_Body->IsFixedRotation()) m_Body->SetAngularVelocity(0.0f);
+}
+
+void Rigidbody2D::ApplyRootMotion(RootMotionData& motion) {
+  if (m_Body == nullptr || motion.didApply) return;
+  const float targetAngle = ZAngleOfRotation(motion.targetRotation);
+  if (m_Body->GetType() == b2_kinematicBody) {
+    const b2Vec2 position = m_Body->GetPosition();
+    m_Body->SetTransform(b2Vec2(position.x + motion.deltaPosition.x, position.y + motion.deltaPosition.y), targetAngle);
+  } else {
+    const float weight = motion.gravityWeight;
+    // Gravity pulls only with the share the animation leaves to physics.
+    if (m_GravityScale > 0.0f) {
+      const Physics2DSettings* settings = GetPhysics2DSettingsPtr();
+      const Vector2f gravity = settings != nullptr ? settings->m_Gravity : Vector2f(0.0f, Physics2DWorld::kDefaultGravityY);
+      AddForce(gravity * (-(1.0f - weight) * m_GravityScale * m_Mass), 0);
+    }
+    const TimeManager* time = GetTimeManagerPtr();
+    const float inverseDelta = time != nullptr ? time->GetInvDeltaTime() : 1.0f;
+    const Quaternionf rotation =
+        IsAttached() && GetGameObject().GetTransform() != nullptr ? GetGameObject().GetTransform()->GetRotation()
+                                                                  : Quaternionf::identity();
+    const Quaternionf inverse = Conjugate(rotation);
+    const b2Vec2& current = m_Body->GetLinearVelocity();
+    const Vector3f localVelocity = RotateVectorByQuat(inverse, Vector3f(current.x, current.y, 0.0f));
+    const Vector3f localDelta = RotateVectorByQuat(inverse, motion.deltaPosition * inverseDelta);
+    // Along the body's up axis the animation and physics share by the gravity weight; across it the
+    // animation's motion holds.
+    const Vector3f blended(localDelta.x, weight * localVelocity.y + (1.0f - weight) * localDelta.y, localDelta.z);
+    const Vector3f world = RotateVectorByQuat(rotation, blended);
+    if (m_Body->GetType() != b2_staticBody) m_Body->SetLinearVelocity(b2Vec2(world.x, world.y));
+    RotateInOneStep(targetAngle);
+  }
+  m_Body->SetAwake(true);
+  motion.didApply = true;
 }
 
 void Rigidbody2D::RotateInOneStep(float targetAngle) {

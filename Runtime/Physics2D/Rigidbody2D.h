@@ -18,6 +18,7 @@ class b2Joint;
 struct b2Vec2;
 class Collider2D;
 class GameObject;
+struct RootMotionData;
 
 struct Pose2D {
   Vector3f position{0.0f, 0.0f, 0.0f};
@@ -85,6 +86,9 @@ class Rigidbody2D : public Component {
   void RestorePendingAngularVelocity();
   void TransformChanged(int32_t mask);
   void WakeUp();
+  // An animator's root motion: a kinematic body moves there at once, a dynamic one gets the velocity
+  // that takes it there within the frame and a one-step turn to the target angle.
+  void ApplyRootMotion(RootMotionData& motion);
   // Refilters the fixtures of every enabled attached collider and wakes the body.
   void RefreshColliders();
   // The distinct colliders owning the body's fixtures, sorted by address; their count.

@@ -18,6 +18,7 @@
 #include "Runtime/Foundation/Modules/ModuleSlots.h"
 #include "Runtime/Objects/GameObjects/AddComponent.h"
 #include "Runtime/Physics2D/Physics2DManager.h"
+#include "Runtime/Objects/GameObjects/RootMotion.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
 #include "Runtime/Player/Settings/TimeManager.h"
 #include "Serialize/LayoutTestSupport.h"
@@ -212,6 +213,39 @@ TEST_F(Rigidbody2DTest, AngularVelocityIsInDegreesAndWaitsForAPendingOneStepRota
   EXPECT_NEAR(rigidbody.GetBody()->GetAngle(), 0.2f, 1e-4f);
   EXPECT_NEAR(rigidbody.GetBody()->GetAngularVelocity(), 0.785398f, 1e-5f);
   EXPECT_EQ(rigidbody.GetBody()->GetAngularDamping(), 0.05f);
+}
+
+TEST_F(Rigidbody2DTest, RootMotionMovesAKinematicBodyAtOnceAndGivesADynamicOneItsVelocity) {
+  Rigidbody2D& kinematic = MakeBody("kinematic", [](Rigidbody2D& b) {
+    b.m_IsKinematic = true;
+    b.GetGameObject().GetTransform()->SetPosition(Vector3f(1.0f, 2.0f, 0.0f));
+  });
+  RootMotionData motion;
+  motion.deltaPosition = Vector3f(0.5f, -1.0f, 3.0f);
+  motion.targetRotation = Quaternionf(0.0f, 0.0f, 0.70710678f, 0.70710678f);  // 90 degrees about z
+  MessageData data;
+  data.type = kMessageParamRootMotion;
+  data.pointerValue = &motion;
+  kinematic.GetGameObject().SendMessageAny(Messages::kOnAnimatorMoveBuiltin, data);
+  EXPECT_TRUE(motion.didApply);
+  EXPECT_FLOAT_EQ(kinematic.GetBody()->GetPosition().x, 1.5f);
+  EXPECT_FLOAT_EQ(kinematic.GetBody()->GetPosition().y, 1.0f);
+  EXPECT_NEAR(kinematic.GetBody()->GetAngle(), 1.5707963f, 1e-5f);
+  // Taken once: a second body of the same frame leaves it alone.
+  Rigidbody2D& dynamic = MakeBody("dynamic", [](Rigidbody2D& b) { b.m_GravityScale = 0.0f; });
+  dynamic.ApplyRootMotion(motion);
+  EXPECT_EQ(dynamic.GetVelocity(), Vector2f(0.0f, 0.0f));
+
+  // Without a clock the frame lasts one second: the velocity is the motion itself, shared with the
+  // body's own velocity along its up axis by the gravity weight.
+  motion.didApply = false;
+  motion.gravityWeight = 0.25f;
+  dynamic.SetVelocity(Vector2f(7.0f, 4.0f));
+  dynamic.ApplyRootMotion(motion);
+  EXPECT_FLOAT_EQ(dynamic.GetVelocity().x, 0.5f);
+  EXPECT_FLOAT_EQ(dynamic.GetVelocity().y, 0.25f * 4.0f + 0.75f * -1.0f);
+  EXPECT_TRUE(dynamic.m_AngularVelocityRestore);
+  EXPECT_NEAR(dynamic.GetBody()->GetAngularVelocity(), 1.5707963f / 0.02f, 1e-3f);
 }
 
 TEST_F(Rigidbody2DTest, AFallingBodyFollowsTheClosedFormOfTheIntegratorEveryStep) {
