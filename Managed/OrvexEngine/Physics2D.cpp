@@ -31,3 +31,31 @@ TravikArray* OrvexEngine_Physics2D_GetRayIntersectionAll(TravikObject*, OrvexEng
                                                          int32_t layerMask, const MethodInfo*) {
   return OrvexEngine_Physics2D_INTERNAL_CALL_GetRayIntersectionAll(nullptr, &ray, distance, layerMask, nullptr);
 }
+
+// ContactPoint2D and Collision2D: the fields the 2D physics wrote when it made the record.
+OrvexEngine_Vector2_t OrvexEngine_ContactPoint2D_get_point(OrvexEngine_ContactPoint2D_t* self, const MethodInfo*) {
+  return self->m_Point;
+}
+OrvexEngine_Vector2_t OrvexEngine_ContactPoint2D_get_normal(OrvexEngine_ContactPoint2D_t* self, const MethodInfo*) {
+  return self->m_Normal;
+}
+OrvexEngine_Collider2D_o* OrvexEngine_ContactPoint2D_get_collider(OrvexEngine_ContactPoint2D_t* self, const MethodInfo*) {
+  return self->m_Collider;
+}
+OrvexEngine_Collider2D_o* OrvexEngine_ContactPoint2D_get_otherCollider(OrvexEngine_ContactPoint2D_t* self,
+                                                                       const MethodInfo*) {
+  return self->m_OtherCollider;
+}
+OrvexEngine_Rigidbody2D_o* OrvexEngine_Collision2D_get_rigidbody(OrvexEngine_Collision2D_o* self, const MethodInfo*) {
+  return self->m_Rigidbody;
+}
+OrvexEngine_Collider2D_o* OrvexEngine_Collision2D_get_collider(OrvexEngine_Collision2D_o* self, const MethodInfo*) {
+  return self->m_Collider;
+}
+TravikArray* OrvexEngine_Collision2D_get_contacts(OrvexEngine_Collision2D_o* self, const MethodInfo*) {
+  return self->m_Contacts;
+}
+OrvexEngine_Vector2_t OrvexEngine_Collision2D_get_relativeVelocity(OrvexEngine_Collision2D_o* self, const MethodInfo*) {
+  return self->m_RelativeVelocity;
+}
+bool OrvexEngine_Collision2D_get_enabled(OrvexEngine_Collision2D_o* self, const MethodInfo*) { return self->m_Enabled; }

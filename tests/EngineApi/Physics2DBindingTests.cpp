@@ -179,18 +179,19 @@ TEST_F(Physics2DBindingTest, ACollisionRecordDescribesTheSideItIsDeliveredTo) {
     auto* collision = reinterpret_cast<OrvexEngine_Collision2D_o*>(GetIPhysics2D()->CreateScriptCollision2D(record));
     ASSERT_NE(nullptr, collision);
     const float sign = otherSide ? -1.0f : 1.0f;
-    EXPECT_EQ(otherSide ? nullptr : W<OrvexEngine_Rigidbody2D_o>(&body), collision->m_Rigidbody);
-    EXPECT_EQ(W<OrvexEngine_Collider2D_o>(otherSide ? static_cast<Object*>(&b) : &a), collision->m_Collider);
-    EXPECT_EQ(sign * -3.0f, collision->m_RelativeVelocity.x);
-    EXPECT_TRUE(collision->m_Enabled);
-    ScriptingArrayPtr contacts = reinterpret_cast<ScriptingArrayPtr>(collision->m_Contacts);
+    EXPECT_EQ(otherSide ? nullptr : W<OrvexEngine_Rigidbody2D_o>(&body), OrvexEngine_Collision2D_get_rigidbody(collision, nullptr));
+    EXPECT_EQ(W<OrvexEngine_Collider2D_o>(otherSide ? static_cast<Object*>(&b) : &a), OrvexEngine_Collision2D_get_collider(collision, nullptr));
+    EXPECT_EQ(sign * -3.0f, OrvexEngine_Collision2D_get_relativeVelocity(collision, nullptr).x);
+    EXPECT_TRUE(OrvexEngine_Collision2D_get_enabled(collision, nullptr));
+    ScriptingArrayPtr contacts = reinterpret_cast<ScriptingArrayPtr>(OrvexEngine_Collision2D_get_contacts(collision, nullptr));
     ASSERT_EQ(2u, ScriptingArrayLength(contacts));
     auto* points = static_cast<OrvexEngine_ContactPoint2D_t*>(
         ScriptingArrayElementAddress(contacts, 0, sizeof(OrvexEngine_ContactPoint2D_t)));
-    EXPECT_EQ(-0.5f, points[1].m_Point.y);
-    EXPECT_EQ(sign, points[0].m_Normal.x);
-    EXPECT_EQ(collision->m_Collider, points[0].m_Collider);
-    EXPECT_EQ(W<OrvexEngine_Collider2D_o>(otherSide ? static_cast<Object*>(&a) : &b), points[0].m_OtherCollider);
+    EXPECT_EQ(-0.5f, OrvexEngine_ContactPoint2D_get_point(&points[1], nullptr).y);
+    EXPECT_EQ(sign, OrvexEngine_ContactPoint2D_get_normal(&points[0], nullptr).x);
+    EXPECT_EQ(OrvexEngine_Collision2D_get_collider(collision, nullptr), OrvexEngine_ContactPoint2D_get_collider(&points[0], nullptr));
+    EXPECT_EQ(W<OrvexEngine_Collider2D_o>(otherSide ? static_cast<Object*>(&a) : &b),
+              OrvexEngine_ContactPoint2D_get_otherCollider(&points[0], nullptr));
   }
   // A trigger's record has no points: the array is empty, not null.
   record.pointCount = 0;
