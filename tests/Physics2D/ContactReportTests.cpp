@@ -133,6 +133,27 @@ TEST_F(ContactReportTest, ASensorMakesThePairATriggerThatCarriesTheOtherCollider
   });
 }
 
+TEST_F(ContactReportTest, LayersTheSettingsKeepApartNeverTouch) {
+  physics2d_test::Produced<Physics2DSettings> settings;
+  settings->m_LayerCollisionMatrix[3] &= ~(1u << 5);
+  SetManagerInContext(kManagerSlotPhysics2DSettings, settings.get());
+  const Mover mover = MakeMover("mover", Vector3f(0.0f, 0.0f, 0.0f));
+  mover.body->GetGameObject().SetLayer(3);
+  GameObject& wallObject = MakeObject("wall", Vector3f(0.8f, 0.0f, 0.0f));
+  wallObject.SetLayer(5);
+  wallObject.Activate();
+  AddCollider(wallObject);
+  Step();
+  EXPECT_EQ(Listener().GetPairs().size(), 0u);
+  // Moved to another layer, the wall's fixtures are filtered again: Box2D finds the pair at the end of
+  // the next step and the contact begins in the one after.
+  wallObject.SetLayer(4);
+  Step();
+  Step();
+  EXPECT_EQ(Listener().GetPairs().size(), 1u);
+  SetManagerInContext(kManagerSlotPhysics2DSettings, nullptr);
+}
+
 TEST_F(ContactReportTest, TwoGroundCollidersNeverTouchUnlessOneIsASensor) {
   const Wall left = MakeWall("left", Vector3f(0.0f, 0.0f, 0.0f));
   const Wall right = MakeWall("right", Vector3f(0.5f, 0.0f, 0.0f));

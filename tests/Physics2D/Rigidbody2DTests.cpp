@@ -106,6 +106,84 @@ TEST_F(Rigidbody2DTest, TheMassRuleMatchesAnIndependentComputationOfBoxFixtures)
   }
 }
 
+TEST(Rigidbody2DConsistency, StoredValuesAreClampedAndUnknownModesFallBack) {
+  Rigidbody2D body(kMemPhysics2D, CreationMode::Register);
+  body.Reset();
+  EXPECT_EQ(body.m_AngularDrag, 0.05f);
+  EXPECT_EQ(body.m_SleepingMode, Rigidbody2D::kStartAwake);
+  body.m_Mass = 0.0f;
+  body.m_LinearDrag = -1.0f;
+  body.m_AngularDrag = 2e6f;
+  body.m_GravityScale = -3e6f;
+  body.m_Interpolate = 3;
+  body.m_SleepingMode = 7;
+  body.m_CollisionDetection = 2;
+  body.CheckConsistency();
+  EXPECT_EQ(body.m_Mass, 0.0001f);
+  EXPECT_EQ(body.m_LinearDrag, 0.0f);
+  EXPECT_EQ(body.m_AngularDrag, 1000000.0f);
+  EXPECT_EQ(body.m_GravityScale, -1000000.0f);
+  EXPECT_EQ(body.m_Interpolate, Rigidbody2D::kInterpolateNone);
+  EXPECT_EQ(body.m_SleepingMode, Rigidbody2D::kStartAwake);
+  EXPECT_EQ(body.m_CollisionDetection, 0);
+  // Values in range stay.
+  body.m_Interpolate = 2;
+  body.m_SleepingMode = 2;
+  body.m_CollisionDetection = 1;
+  body.CheckConsistency();
+  EXPECT_EQ(body.m_Interpolate, 2);
+  EXPECT_EQ(body.m_SleepingMode, 2);
+  EXPECT_EQ(body.m_CollisionDetection, 1);
+}
+
+TEST_F(Rigidbody2DTest, AMoveThatOnlyRepeatsTheInterpolatedPoseIsNoTeleport) {
+  Rigidbody2D& body = MakeBody("body", [](Rigidbody2D& b) {
+    b.m_GravityScale = 0.0f;
+    b.m_Interpolate = Rigidbody2D::kInterpolate;
+  });
+  body.SetVelocity(Vector2f(10.0f, 0.0f));
+  Physics2DManager& manager = *GetPhysics2DManager();
+  manager.FixedUpdate();
+  manager.FixedUpdate();
+  ASSERT_TRUE(body.m_PreviousPoseValid);
+  Transform& transform = *body.GetGameObject().GetTransform();
+  const Vector3f shown = body.m_ShownPose.position;
+  // Within 0.0001 of the shown pose: the body stays where the step left it, interpolation goes on.
+  transform.SetPosition(Vector3f(shown.x + 0.00005f, shown.y, 0.0f));
+  EXPECT_TRUE(body.m_PreviousPoseValid);
+  EXPECT_FLOAT_EQ(body.GetBody()->GetPosition().x, 0.4f);
+  // Farther: a teleport, and the interpolation starts again from there.
+  transform.SetPosition(Vector3f(5.0f, 1.0f, 0.0f));
+  EXPECT_FALSE(body.m_PreviousPoseValid);
+  EXPECT_FLOAT_EQ(body.GetBody()->GetPosition().x, 5.0f);
+  EXPECT_EQ(body.m_LastPose.position.x, 5.0f);
+  EXPECT_EQ(body.m_PreviousPose.position.y, 1.0f);
+}
+
+TEST_F(Rigidbody2DTest, GravityScaleAndKinematicSwitchesReachTheBody) {
+  Rigidbody2D& body = MakeBody("body", [](Rigidbody2D& b) { b.m_SleepingMode = Rigidbody2D::kStartAsleep; });
+  body.SetGravityScale(0.0f);
+  EXPECT_EQ(body.GetBody()->GetGravityScale(), 0.0f);
+  EXPECT_FALSE(body.GetBody()->IsAwake());
+  body.SetGravityScale(2e6f);
+  EXPECT_EQ(body.m_GravityScale, 1000000.0f);
+  EXPECT_TRUE(body.GetBody()->IsAwake());
+  body.SetVelocity(Vector2f(3.0f, 4.0f));
+  body.SetAngularVelocity(45.0f);
+  body.SetIsKinematic(true);
+  EXPECT_EQ(body.GetBody()->GetType(), b2_kinematicBody);
+  EXPECT_EQ(body.GetVelocity(), Vector2f(0.0f, 0.0f));
+  EXPECT_EQ(body.GetAngularVelocity(), 0.0f);
+  body.SetIsKinematic(false);
+  EXPECT_EQ(body.GetBody()->GetType(), b2_dynamicBody);
+  // Forces only move dynamic bodies.
+  body.AddForce(Vector2f(2.0f, 0.0f), 1);
+  EXPECT_FLOAT_EQ(body.GetVelocity().x, 2.0f);
+  body.SetIsKinematic(true);
+  body.AddForce(Vector2f(2.0f, 0.0f), 1);
+  EXPECT_EQ(body.GetVelocity().x, 0.0f);
+}
+
 TEST_F(Rigidbody2DTest, SetMassClampsAndIsRefusedUnderAutoMass) {
   Rigidbody2D& rigidbody = MakeBody("body");
   rigidbody.SetMass(0.0f);
