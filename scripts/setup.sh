@@ -41,6 +41,8 @@ packages=(
   libsdl2-dev libx11-dev xvfb xauth x11-apps imagemagick python3-xlib
   # The 3D physics kit's rigid-body world (the float build).
   libbullet-dev
+  # The platform kit's property lists (Info.plist, the provisioning profile, the user defaults).
+  libplist-dev
   # Profiling the hot paths.
   linux-perf
   # Box2D is built from Debian's source package with our patch applied by the build.
