@@ -1,10 +1,12 @@
 #include "Platform/Kit/PropertyList.h"
 
 #include <plist/plist.h>
+#include <utf8.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -19,6 +21,12 @@ struct NodeHolder {
     if (node != nullptr) plist_free(node);
   }
 };
+
+// The format's text is Unicode: bytes that are no UTF-8 (or hold NUL, which the coding cannot write
+// back) mark a damaged list rather than a text of ours.
+bool IsText(const char* bytes, size_t length) {
+  return std::memchr(bytes, 0, length) == nullptr && utf8::is_valid(bytes, bytes + length);
+}
 
 std::string TakeString(char* text) {
   std::string result = text != nullptr ? text : "";
@@ -52,7 +60,9 @@ bool FromNode(plist_t node, int depth, PlistValue& out) {
       // By pointer and length: a string may hold NUL bytes, which the copying read refuses to see.
       uint64_t length = 0;
       const char* text = plist_get_string_ptr(node, &length);
-      out = PlistValue::String(text != nullptr ? std::string(text, static_cast<size_t>(length)) : std::string());
+      if (text == nullptr) text = "";
+      if (!IsText(text, static_cast<size_t>(length))) return false;
+      out = PlistValue::String(std::string(text, static_cast<size_t>(length)));
       return true;
     }
     case PLIST_DATA: {
@@ -94,7 +104,7 @@ bool FromNode(plist_t node, int depth, PlistValue& out) {
         if (key == nullptr) break;
         const std::string name = TakeString(key);
         PlistValue entry;
-        ok = FromNode(value, depth + 1, entry);
+        ok = IsText(name.data(), name.size()) && FromNode(value, depth + 1, entry);
         if (ok) dictionary.Set(name, std::move(entry));
       }
       std::free(iterator);

@@ -93,7 +93,30 @@ TEST(PropertyList, PlistlibReadsWhatTheKitWritesInBothForms) {
   }
 }
 
+// A binary list of one ASCII string object holding exactly these bytes.
+std::string BinaryStringList(const std::string& text) {
+  std::string bytes = "bplist00";
+  bytes.push_back(static_cast<char>(0x50 | text.size()));
+  bytes += text;
+  const size_t offsetTable = bytes.size();
+  bytes.push_back(8);
+  std::string trailer(32, '\0');
+  trailer[6] = 1;  // offset size
+  trailer[7] = 1;  // reference size
+  trailer[15] = 1;  // one object
+  trailer[31] = static_cast<char>(offsetTable);
+  return bytes + trailer;
+}
+
 TEST(PropertyList, RefusesBytesThatHoldNoPropertyList) {
+  // The hand-made list itself reads, so the refusals below are the text's.
+  PlistValue plain;
+  ASSERT_TRUE(ParsePropertyList(BinaryStringList("ab").data(), BinaryStringList("ab").size(), plain));
+  EXPECT_EQ(plain, PlistValue::String("ab"));
+  // A NUL inside a string ends it for the coding; the read goes on instead of stopping the process.
+  const std::string withNul = BinaryStringList(std::string("a\0b", 3));
+  ASSERT_TRUE(ParsePropertyList(withNul.data(), withNul.size(), plain));
+  EXPECT_EQ(plain.GetKind(), PlistValue::Kind::kString);
   const std::string deep = [] {
     std::string text = "<?xml version=\"1.0\"?><plist version=\"1.0\">";
     for (int i = 0; i < 200; ++i) text += "<array>";
@@ -112,6 +135,8 @@ TEST(PropertyList, RefusesBytesThatHoldNoPropertyList) {
       {"binary magic only", "bplist00"},
       {"unclosed xml", "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>a</key>"},
       {"deeper than the kit takes", deep},
+      // Text the coding could not write back as a list that reads again.
+      {"string not UTF-8", BinaryStringList("Q\xd0")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
