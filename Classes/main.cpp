@@ -36,6 +36,7 @@
 #include "Runtime/Player/Settings/TimeManager.h"
 #include "Runtime/Player/Settings/InputManager.h"
 #include "Runtime/Player/Settings/ApplicationInfo.h"
+#include "Runtime/iOS/BundleInfo.h"
 #include "Runtime/iOS/Entry/PlayerEntry.h"
 #include "Runtime/iOS/Glue/PlatformInterface.h"
 #include "Runtime/Player/Settings/InputGlueStandIn.h"
@@ -282,6 +283,8 @@ int main(int argc, char** argv) {
     }
     const bool shown = displays.mode != DisplayMode::kNone;
     SetPlayerShowsWindow(displays.mode == DisplayMode::kWindow);
+    // The bundle's identifier, version and install mode, before anything asks for them.
+    ApplyBundleFacts(applicationFolder.c_str());
     // The preferences live in the host's store, as a device keeps them in its user defaults.
     const EngineString preferencesFile = HostPreferencesFile(GetApplicationInfoSettings().applicationIdentifier);
     PlayerPrefs::SetStoreFile(preferencesFile.empty() ? nullptr : preferencesFile.c_str());

@@ -28,6 +28,20 @@ bool IsText(const char* bytes, size_t length) {
   return std::memchr(bytes, 0, length) == nullptr && utf8::is_valid(bytes, bytes + length);
 }
 
+// The coding checks a key it hands out against its C length and stops the process when a NUL cuts it
+// short, and it hands out a key no other way. Its XML form carries the key whole, so a NUL shows there
+// first: such a key (which no text of ours could be) marks the list as damaged.
+bool KeyHoldsNul(plist_t value) {
+  plist_t key = plist_dict_item_get_key(value);
+  if (key == nullptr) return true;
+  char* xml = nullptr;
+  uint32_t length = 0;
+  plist_to_xml(key, &xml, &length);
+  const bool nul = xml == nullptr || std::memchr(xml, 0, length) != nullptr;
+  std::free(xml);
+  return nul;
+}
+
 std::string TakeString(char* text) {
   std::string result = text != nullptr ? text : "";
   std::free(text);
@@ -98,10 +112,15 @@ bool FromNode(plist_t node, int depth, PlistValue& out) {
       plist_dict_new_iter(node, &iterator);
       bool ok = true;
       while (ok) {
-        char* key = nullptr;
         plist_t value = nullptr;
-        plist_dict_next_item(node, iterator, &key, &value);
-        if (key == nullptr) break;
+        plist_dict_next_item(node, iterator, nullptr, &value);
+        if (value == nullptr) break;
+        if (KeyHoldsNul(value)) {
+          ok = false;
+          break;
+        }
+        char* key = nullptr;
+        plist_get_key_val(plist_dict_item_get_key(value), &key);
         const std::string name = TakeString(key);
         PlistValue entry;
         ok = IsText(name.data(), name.size()) && FromNode(value, depth + 1, entry);

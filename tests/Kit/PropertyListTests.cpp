@@ -108,7 +108,33 @@ std::string BinaryStringList(const std::string& text) {
   return bytes + trailer;
 }
 
+// A binary list of a dictionary with one key of these bytes (ASCII) or these UTF-16 units (big-endian
+// pairs of bytes), holding the integer 1.
+std::string BinaryKeyList(const std::string& key, bool utf16 = false) {
+  std::string bytes = "bplist00";
+  bytes += "\xd1\x01\x02";
+  const size_t keyAt = bytes.size();
+  bytes.push_back(static_cast<char>((utf16 ? 0x60 : 0x50) | (utf16 ? key.size() / 2 : key.size())));
+  bytes += key;
+  const size_t valueAt = bytes.size();
+  bytes += "\x10\x01";
+  const size_t offsetTable = bytes.size();
+  bytes.push_back(8);
+  bytes.push_back(static_cast<char>(keyAt));
+  bytes.push_back(static_cast<char>(valueAt));
+  std::string trailer(32, '\0');
+  trailer[6] = 1;
+  trailer[7] = 1;
+  trailer[15] = 3;
+  trailer[31] = static_cast<char>(offsetTable);
+  return bytes + trailer;
+}
+
 TEST(PropertyList, RefusesBytesThatHoldNoPropertyList) {
+  PlistValue keyed;
+  ASSERT_TRUE(ParsePropertyList(BinaryKeyList("ab").data(), BinaryKeyList("ab").size(), keyed));
+  ASSERT_NE(keyed.Find("ab"), nullptr);
+  EXPECT_EQ(*keyed.Find("ab"), PlistValue::Integer(1));
   // The hand-made list itself reads, so the refusals below are the text's.
   PlistValue plain;
   ASSERT_TRUE(ParsePropertyList(BinaryStringList("ab").data(), BinaryStringList("ab").size(), plain));
@@ -137,6 +163,9 @@ TEST(PropertyList, RefusesBytesThatHoldNoPropertyList) {
       {"deeper than the kit takes", deep},
       // Text the coding could not write back as a list that reads again.
       {"string not UTF-8", BinaryStringList("Q\xd0")},
+      {"key not UTF-8", BinaryKeyList("\xff")},
+      // The coding cannot hand out such a key without stopping the process.
+      {"key with a NUL", BinaryKeyList(std::string("\0a\0\0\0b", 6), true)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
