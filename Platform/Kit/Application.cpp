@@ -1,10 +1,27 @@
 #include "Platform/Kit/Application.h"
 
+#include "Platform/Kit/NotificationCenter.h"
+
 #include <map>
 #include <memory>
 #include <vector>
 
+const char* const kKitDidFinishLaunchingNotification = "KitApplicationDidFinishLaunching";
+const char* const kKitDidBecomeActiveNotification = "KitApplicationDidBecomeActive";
+const char* const kKitWillResignActiveNotification = "KitApplicationWillResignActive";
+const char* const kKitDidEnterBackgroundNotification = "KitApplicationDidEnterBackground";
+const char* const kKitWillEnterForegroundNotification = "KitApplicationWillEnterForeground";
+const char* const kKitWillTerminateNotification = "KitApplicationWillTerminate";
+const char* const kKitDidReceiveMemoryWarningNotification = "KitApplicationDidReceiveMemoryWarning";
+const char* const kKitSignificantTimeChangeNotification = "KitApplicationSignificantTimeChange";
+const char* const kKitWillChangeStatusBarFrameNotification = "KitApplicationWillChangeStatusBarFrame";
+const char* const kKitWillChangeStatusBarOrientationNotification = "KitApplicationWillChangeStatusBarOrientation";
+
 namespace {
+
+void PostFor(const char* name, KitApplicationDelegate* delegate) {
+  KitNotificationCenter::Default().Post(name, delegate);
+}
 
 struct DeferredWork {
   void (*work)(void*);
@@ -60,6 +77,7 @@ bool Launch(const char* delegateClassName, const PlistValue& launchOptions) {
     state.delegate.reset();
     return false;
   }
+  PostFor(kKitDidFinishLaunchingNotification, state.delegate.get());
   return true;
 }
 
@@ -71,21 +89,27 @@ void Deliver(KitApplicationEvent event, const PlistValue* payload) {
   switch (event) {
     case KitApplicationEvent::kBecomeActive:
       delegate->DidBecomeActive();
+      PostFor(kKitDidBecomeActiveNotification, delegate);
       break;
     case KitApplicationEvent::kResignActive:
       delegate->WillResignActive();
+      PostFor(kKitWillResignActiveNotification, delegate);
       break;
     case KitApplicationEvent::kEnterBackground:
       delegate->DidEnterBackground();
+      PostFor(kKitDidEnterBackgroundNotification, delegate);
       break;
     case KitApplicationEvent::kEnterForeground:
       delegate->WillEnterForeground();
+      PostFor(kKitWillEnterForegroundNotification, delegate);
       break;
     case KitApplicationEvent::kMemoryWarning:
       delegate->DidReceiveMemoryWarning();
+      PostFor(kKitDidReceiveMemoryWarningNotification, delegate);
       break;
     case KitApplicationEvent::kTerminate:
       delegate->WillTerminate();
+      PostFor(kKitWillTerminateNotification, delegate);
       break;
     case KitApplicationEvent::kLocalNotification:
       delegate->DidReceiveLocalNotification(OrEmpty(payload));

@@ -54,6 +54,21 @@ class KitApplicationDelegate {
   }
 };
 
+// What the application posts through the default notification center, with the delegate as the object,
+// once the delegate has handled the event: launch, activation, resignation, background, foreground,
+// termination and a memory warning. The time-change and status-bar notifications are named for
+// observers; this kit's hosts never post them.
+extern const char* const kKitDidFinishLaunchingNotification;
+extern const char* const kKitDidBecomeActiveNotification;
+extern const char* const kKitWillResignActiveNotification;
+extern const char* const kKitDidEnterBackgroundNotification;
+extern const char* const kKitWillEnterForegroundNotification;
+extern const char* const kKitWillTerminateNotification;
+extern const char* const kKitDidReceiveMemoryWarningNotification;
+extern const char* const kKitSignificantTimeChangeNotification;
+extern const char* const kKitWillChangeStatusBarFrameNotification;
+extern const char* const kKitWillChangeStatusBarOrientationNotification;
+
 // Classes by name: the application makes its delegate from the name its entry gives.
 using KitDelegateFactory = KitApplicationDelegate* (*)();
 void KitRegisterDelegateClass(const char* name, KitDelegateFactory factory);
