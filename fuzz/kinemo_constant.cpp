@@ -1,0 +1,76 @@
+// Animation runtime constants (value constants, value arrays, blend trees) from outside bytes through the
+// streamed and the byte-swapped reader. The first byte picks the record, the second the reader (bit 0)
+// and the block size (bit 1: 12 bytes, else 4096); the rest is the stream. Properties: no input makes
+// the readers allocate more than a fixed multiple of what it holds, and what a read keeps writes back to
+// bytes that read and write again to themselves. Seeds: tests/Animation/kinemo_writer.py's streams
+// behind their two selector bytes.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "Animation/KinemoTestSupport.h"
+#include "EngineSetup.h"
+#include "FuzzCheck.h"
+#include "Runtime/Animation/Kinemo/BlendTreeRecords.h"
+#include "Runtime/Animation/Kinemo/ValueRecords.h"
+
+namespace {
+
+// Counts what the readers ask for, alignment slack included.
+class CountingAllocator final : public kinemo::memory::Allocator {
+ public:
+  void* Allocate(size_t size, size_t alignment) override {
+    m_Asked += size + alignment;
+    return m_Chain.Allocate(size, alignment);
+  }
+  void Deallocate(void* pointer) override { m_Chain.Deallocate(pointer); }
+  uint64_t Asked() const { return m_Asked; }
+
+ private:
+  kinemo::memory::ChainedAllocator m_Chain;
+  uint64_t m_Asked = 0;
+};
+
+// A node of a blend tree is the largest record per stream byte: 64 bytes, its pointer, its three data
+// records and their slack for 84 bytes of stream, under 3 per byte; a list of one-element neighbour lists
+// comes nearest to 4. The margin above that still catches any count taken unchecked.
+constexpr uint64_t kBytesPerStreamByte = 6;
+constexpr uint64_t kFixedAllowance = 1024;
+
+template <class T>
+void ReadRecord(const std::vector<uint8_t>& bytes, bool swapped, uint64_t blockSize) {
+  CountingAllocator allocator;
+  T record;
+  const auto result = swapped ? kinemo_test::ReadConstant<SwappedStreamedReader>(bytes, record, allocator, blockSize)
+                              : kinemo_test::ReadConstant<StreamedReader>(bytes, record, allocator, blockSize);
+  FUZZ_CHECK(allocator.Asked() <= kBytesPerStreamByte * bytes.size() + kFixedAllowance);
+  if (result.failed) return;
+  const std::vector<uint8_t> written = kinemo_test::WriteConstant(record, allocator);
+  CountingAllocator again;
+  T reread;
+  FUZZ_CHECK(!kinemo_test::ReadConstant<StreamedReader>(written, reread, again).failed);
+  FUZZ_CHECK(kinemo_test::WriteConstant(reread, again) == written);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const bool started = (StartFoundationForFuzzing(), true);
+  (void)started;
+  if (size < 2) return 0;
+  const std::vector<uint8_t> bytes(data + 2, data + size);
+  const bool swapped = (data[1] & 1) != 0;
+  const uint64_t blockSize = (data[1] & 2) != 0 ? 12 : 4096;
+  switch (data[0] % 3) {
+    case 0:
+      ReadRecord<kinemo::ValueArrayConstant>(bytes, swapped, blockSize);
+      break;
+    case 1:
+      ReadRecord<kinemo::ValueArray>(bytes, swapped, blockSize);
+      break;
+    default:
+      ReadRecord<kinemo::BlendTreeConstant>(bytes, swapped, blockSize);
+      break;
+  }
+  return 0;
+}
