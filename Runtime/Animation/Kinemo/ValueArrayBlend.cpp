@@ -20,10 +20,17 @@ void ForEachWeightClass(ValueArrayWeight* weights, F f) {
 }
 
 // Position, scale and float share every rule but the element type.
+// The loops take plain pointers first: the mask stores are bytes, which may alias anything, so pointers
+// read through the records would be read again after every store.
 template <class E>
-void AccumulateLinear(uint32_t count, const OffsetPtr<E>& output, const OffsetPtr<float>& weights,
-                      const OffsetPtr<uint8_t>& outputMask, const OffsetPtr<E>& input,
-                      const OffsetPtr<uint8_t>& inputMask, float w) {
+void AccumulateLinear(uint32_t count, const OffsetPtr<E>& outputValues, const OffsetPtr<float>& weightValues,
+                      const OffsetPtr<uint8_t>& outputFlags, const OffsetPtr<E>& inputValues,
+                      const OffsetPtr<uint8_t>& inputFlags, float w) {
+  E* output = outputValues.Get();
+  float* weights = weightValues.Get();
+  uint8_t* outputMask = outputFlags.Get();
+  const E* input = inputValues.Get();
+  const uint8_t* inputMask = inputFlags.Get();
   for (uint32_t i = 0; i < count; ++i) {
     if (inputMask[i] == 0) continue;
     if (outputMask[i] == 0) {
@@ -37,8 +44,12 @@ void AccumulateLinear(uint32_t count, const OffsetPtr<E>& output, const OffsetPt
 }
 
 template <class E>
-void FinishLinear(uint32_t count, const OffsetPtr<E>& output, const OffsetPtr<uint8_t>& outputMask,
-                  const OffsetPtr<float>& weights, const OffsetPtr<E>& defaults) {
+void FinishLinear(uint32_t count, const OffsetPtr<E>& outputValues, const OffsetPtr<uint8_t>& outputFlags,
+                  const OffsetPtr<float>& weightValues, const OffsetPtr<E>& defaultValues) {
+  E* output = outputValues.Get();
+  const uint8_t* outputMask = outputFlags.Get();
+  const float* weights = weightValues.Get();
+  const E* defaults = defaultValues.Get();
   for (uint32_t i = 0; i < count; ++i)
     if (outputMask[i] != 0 && weights[i] < 1.0f) output[i] = output[i] + (1.0f - weights[i]) * defaults[i];
 }
@@ -107,32 +118,43 @@ void ValueArrayBlendAccumulate(ValueArray* output, ValueArrayWeight* weights, Va
                                const ValueArray* input, const ValueArrayMask* inputMask, float w) {
   AccumulateLinear(output->m_PositionCount, output->m_PositionValues, weights->m_PositionValues,
                    outputMask->m_PositionValues, input->m_PositionValues, inputMask->m_PositionValues, w);
-  for (uint32_t i = 0; i < output->m_QuaternionCount; ++i) {
-    if (inputMask->m_QuaternionValues[i] == 0) continue;
-    float4& sum = output->m_QuaternionValues[i];
-    if (outputMask->m_QuaternionValues[i] == 0) {
-      weights->m_QuaternionValues[i] = 0;
-      sum = float4(0, 0, 0, 0);
-      outputMask->m_QuaternionValues[i] = 1;
+  {
+    float4* sums = output->m_QuaternionValues.Get();
+    float* sumWeights = weights->m_QuaternionValues.Get();
+    uint8_t* written = outputMask->m_QuaternionValues.Get();
+    const float4* in = input->m_QuaternionValues.Get();
+    const uint8_t* selected = inputMask->m_QuaternionValues.Get();
+    for (uint32_t i = 0; i < output->m_QuaternionCount; ++i) {
+      if (selected[i] == 0) continue;
+      if (written[i] == 0) {
+        sumWeights[i] = 0;
+        sums[i] = float4(0, 0, 0, 0);
+        written[i] = 1;
+      }
+      sumWeights[i] += w;
+      sums[i] = sums[i] + SignCorrected(sums[i], w * in[i]);
     }
-    weights->m_QuaternionValues[i] += w;
-    sum = sum + SignCorrected(sum, w * input->m_QuaternionValues[i]);
   }
   AccumulateLinear(output->m_ScaleCount, output->m_ScaleValues, weights->m_ScaleValues, outputMask->m_ScaleValues,
                    input->m_ScaleValues, inputMask->m_ScaleValues, w);
   AccumulateLinear(output->m_FloatCount, output->m_FloatValues, weights->m_FloatValues, outputMask->m_FloatValues,
                    input->m_FloatValues, inputMask->m_FloatValues, w);
+  int32_t* ints = output->m_IntValues.Get();
+  float* intWeights = weights->m_IntValues.Get();
+  uint8_t* intWritten = outputMask->m_IntValues.Get();
+  const int32_t* inInts = input->m_IntValues.Get();
+  const uint8_t* intSelected = inputMask->m_IntValues.Get();
   for (uint32_t i = 0; i < output->m_IntCount; ++i) {
-    if (inputMask->m_IntValues[i] == 0) continue;
-    if (outputMask->m_IntValues[i] == 0) {
-      weights->m_IntValues[i] = -1;
-      output->m_IntValues[i] = 0;
-      outputMask->m_IntValues[i] = 1;
+    if (intSelected[i] == 0) continue;
+    if (intWritten[i] == 0) {
+      intWeights[i] = -1;
+      ints[i] = 0;
+      intWritten[i] = 1;
     }
     // On equal weights the earlier input stays.
-    if (weights->m_IntValues[i] < w) {
-      weights->m_IntValues[i] = w;
-      output->m_IntValues[i] = input->m_IntValues[i];
+    if (intWeights[i] < w) {
+      intWeights[i] = w;
+      ints[i] = inInts[i];
     }
   }
 }
@@ -142,20 +164,23 @@ void ValueArrayBlendFinish(ValueArray* output, const ValueArrayMask* outputMask,
   if (defaults != nullptr) {
     FinishLinear(output->m_PositionCount, output->m_PositionValues, outputMask->m_PositionValues,
                  weights->m_PositionValues, defaults->m_PositionValues);
+    float4* sums = output->m_QuaternionValues.Get();
+    const uint8_t* written = outputMask->m_QuaternionValues.Get();
+    const float* sumWeights = weights->m_QuaternionValues.Get();
+    const float4* fill = defaults->m_QuaternionValues.Get();
     for (uint32_t i = 0; i < output->m_QuaternionCount; ++i) {
-      const float weight = weights->m_QuaternionValues[i];
-      if (outputMask->m_QuaternionValues[i] == 0 || !(weight < 1.0f)) continue;
-      float4& sum = output->m_QuaternionValues[i];
-      sum = sum + SignCorrected(sum, (1.0f - weight) * defaults->m_QuaternionValues[i]);
+      if (written[i] == 0 || !(sumWeights[i] < 1.0f)) continue;
+      sums[i] = sums[i] + SignCorrected(sums[i], (1.0f - sumWeights[i]) * fill[i]);
     }
     FinishLinear(output->m_ScaleCount, output->m_ScaleValues, outputMask->m_ScaleValues, weights->m_ScaleValues,
                  defaults->m_ScaleValues);
     FinishLinear(output->m_FloatCount, output->m_FloatValues, outputMask->m_FloatValues, weights->m_FloatValues,
                  defaults->m_FloatValues);
   }
+  float4* rotations = output->m_QuaternionValues.Get();
+  const uint8_t* rotationWritten = outputMask->m_QuaternionValues.Get();
   for (uint32_t i = 0; i < output->m_QuaternionCount; ++i)
-    if (outputMask->m_QuaternionValues[i] != 0)
-      output->m_QuaternionValues[i] = Normalize(output->m_QuaternionValues[i]);
+    if (rotationWritten[i] != 0) rotations[i] = Normalize(rotations[i]);
 }
 
 void ValueArrayLayerBlend(const ValueArray* defaults, const ValueArray* layer, const ValueArrayMask* layerMask,
