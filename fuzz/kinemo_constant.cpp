@@ -1,4 +1,5 @@
-// Animation runtime constants (value constants, value arrays, blend trees) from outside bytes through the
+// Animation runtime constants (value constants, value arrays, blend trees, and a blend tree behind an
+// owner's stored size) from outside bytes through the
 // streamed and the byte-swapped reader. The first byte picks the record, the second the reader (bit 0)
 // and the block size (bit 1: 12 bytes, else 4096); the rest is the stream. Properties: no input makes
 // the readers allocate more than a fixed multiple of what it holds, and what a read keeps writes back to
@@ -16,6 +17,12 @@
 
 namespace {
 
+// A node of a blend tree is the largest record per stream byte: 64 bytes, its pointer, its three data
+// records and their slack for 84 bytes of stream, under 3 per byte; a list of one-element neighbour lists
+// comes nearest to 4. The margin above that still catches any count taken unchecked.
+constexpr uint64_t kBytesPerStreamByte = 6;
+constexpr uint64_t kFixedAllowance = 1024;
+
 // Counts what the readers ask for, alignment slack included.
 class CountingAllocator final : public kinemo::memory::Allocator {
  public:
@@ -31,11 +38,43 @@ class CountingAllocator final : public kinemo::memory::Allocator {
   uint64_t m_Asked = 0;
 };
 
-// A node of a blend tree is the largest record per stream byte: 64 bytes, its pointer, its three data
-// records and their slack for 84 bytes of stream, under 3 per byte; a list of one-element neighbour lists
-// comes nearest to 4. The margin above that still catches any count taken unchecked.
-constexpr uint64_t kBytesPerStreamByte = 6;
-constexpr uint64_t kFixedAllowance = 1024;
+// An owner's blend tree behind its stored size, read into the owner's own chained allocator.
+struct TreeOwner {
+  uint32_t m_TreeSize = 0;
+  kinemo::BlendTreeConstant* m_Tree = nullptr;
+  kinemo::memory::ChainedAllocator allocator;
+  static const char* GetTypeString() { return "TreeOwner"; }
+  template <class TransferFunction>
+  void Transfer(TransferFunction& transfer) {
+    kinemo::TransferConstantWithSize(transfer, m_TreeSize, m_Tree, allocator, "m_TreeSize", "m_Tree");
+  }
+  uint64_t Reserved() const {
+    uint64_t bytes = 0;
+    for (auto* block = allocator.FirstBlock(); block != nullptr; block = block->next) bytes += block->capacity;
+    return bytes;
+  }
+};
+
+void ReadOwner(const std::vector<uint8_t>& bytes, bool swapped, uint64_t blockSize) {
+  TreeOwner owner;
+  serialize_test::BufferBlocks blocks(bytes, blockSize);
+  if (swapped) {
+    SwappedStreamedReader reader(kTransferSwapEndianess, kMemTempAlloc);
+    reader.GetCachedReader().InitRead(blocks.Cache(), 0, bytes.size());
+    reader.Transfer(owner, "Base");
+    reader.GetCachedReader().End();
+  } else {
+    StreamedReader reader(0, kMemTempAlloc);
+    reader.GetCachedReader().InitRead(blocks.Cache(), 0, bytes.size());
+    reader.Transfer(owner, "Base");
+    reader.GetCachedReader().End();
+  }
+  // The reservation takes at most 8 bytes per byte of input; the ordinary blocks behind it hold what the
+  // records ask for, each at worst about half used, and the last one may be almost empty.
+  const uint64_t asked = kBytesPerStreamByte * bytes.size() + kFixedAllowance;
+  FUZZ_CHECK(owner.Reserved() <= kinemo::kMaximumLayoutBytesPerStreamByte * bytes.size() + 2 * asked + 2 * 4096);
+}
+
 
 template <class T>
 void ReadRecord(const std::vector<uint8_t>& bytes, bool swapped, uint64_t blockSize) {
@@ -61,15 +100,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<uint8_t> bytes(data + 2, data + size);
   const bool swapped = (data[1] & 1) != 0;
   const uint64_t blockSize = (data[1] & 2) != 0 ? 12 : 4096;
-  switch (data[0] % 3) {
+  switch (data[0] % 4) {
     case 0:
       ReadRecord<kinemo::ValueArrayConstant>(bytes, swapped, blockSize);
       break;
     case 1:
       ReadRecord<kinemo::ValueArray>(bytes, swapped, blockSize);
       break;
-    default:
+    case 2:
       ReadRecord<kinemo::BlendTreeConstant>(bytes, swapped, blockSize);
+      break;
+    default:
+      ReadOwner(bytes, swapped, blockSize);
       break;
   }
   return 0;

@@ -23,6 +23,7 @@
 
 namespace {
 
+using kinemo::float4;
 using kinemo::memory::ChainedAllocator;
 using kinemo_test::ReadConstant;
 using kinemo_test::WriteConstant;
@@ -181,6 +182,72 @@ TEST(ConstantTransfer, AByteCopiedTreeReachesItsTargetsAndAFieldCopiedAloneDoesN
   const auto& stray = *reinterpret_cast<const kinemo::ValueArray*>(alone);
   EXPECT_NE(stray.m_FloatValues.Get(), original->m_FloatValues.Get());
   EXPECT_EQ(stray.m_FloatValues.GetOffset(), original->m_FloatValues.GetOffset());
+}
+
+// An owner of a constant in its chained allocator, with the size companion in front.
+struct Owner {
+  uint32_t m_ValuesSize = 0;
+  kinemo::ValueArray* m_Values = nullptr;
+  ChainedAllocator allocator;
+
+  static const char* GetTypeString() { return "Owner"; }
+  template <class TransferFunction>
+  void Transfer(TransferFunction& transfer) {
+    kinemo::TransferConstantWithSize(transfer, m_ValuesSize, m_Values, allocator, "m_ValuesSize", "m_Values");
+  }
+};
+
+std::vector<uint8_t> OwnerStream(uint32_t size, const std::vector<uint8_t>& values) {
+  std::vector<uint8_t> stream = {uint8_t(size), uint8_t(size >> 8), uint8_t(size >> 16), uint8_t(size >> 24)};
+  stream.insert(stream.end(), values.begin(), values.end());
+  return stream;
+}
+
+TEST(ConstantTransfer, AStoredSizeReservesOneBlockForTheWholeConstant) {
+  // Two floats and one position: record 96, floats 8 at alignment 4, the position 16 at alignment 16.
+  // The fit counts each request's whole alignment slack, so the block needs 96 + 8 + 3 + 16 + 15 (a size
+  // of exactly the 128-byte layout would put the position into a second block).
+  const std::vector<uint8_t> values = {0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0x80, 0x3f, 0, 0, 0, 0x40,
+                                       1, 0, 0, 0, 0, 0, 0x40, 0x40, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                       0, 0, 0, 0, 0, 0, 0, 0};
+  Owner owner;
+  serialize_test::BufferBlocks blocks(OwnerStream(138, values), 4096);
+  StreamedReader reader(0, kMemTempAlloc);
+  reader.GetCachedReader().InitRead(blocks.Cache(), 0, values.size() + 4);
+  reader.Transfer(owner, "Base");
+  reader.GetCachedReader().End();
+  ASSERT_FALSE(reader.DidFail());
+  ASSERT_NE(owner.m_Values, nullptr);
+  EXPECT_EQ(owner.m_ValuesSize, 138u);
+  ASSERT_NE(owner.allocator.FirstBlock(), nullptr);
+  EXPECT_EQ(owner.allocator.FirstBlock()->next, nullptr);
+  EXPECT_EQ(owner.allocator.FirstBlock()->capacity, 138u);
+  EXPECT_EQ(reinterpret_cast<uint8_t*>(owner.m_Values), owner.allocator.FirstBlock()->dataStart);
+  EXPECT_EQ(owner.m_Values->m_FloatValues[1], 2.0f);
+  EXPECT_EQ(owner.m_Values->m_PositionValues[0], float4(3, 0, 0, 0));
+}
+
+TEST(ConstantTransfer, WritingANullConstantWritesTheSizeAndADefaultConstantThatStays) {
+  Owner owner;
+  const auto bytes = StreamedBytes(0, [&](StreamedWriter& writer) { writer.Transfer(owner, "Base"); });
+  EXPECT_EQ(bytes, OwnerStream(0, std::vector<uint8_t>(24, 0)));
+  ASSERT_NE(owner.m_Values, nullptr);
+  EXPECT_EQ(owner.m_Values->m_BoolCount, 0u);
+}
+
+// A stored size is outside input too: one the bytes behind it could not describe reserves nothing.
+TEST(ConstantTransfer, AStoredSizeTooLargeForTheDataReservesNothing) {
+  for (uint32_t size : {0xFFFFFFF0u, 24u * 8 + 1}) {
+    Owner owner;
+    serialize_test::BufferBlocks blocks(OwnerStream(size, std::vector<uint8_t>(24, 0)), 4096);
+    StreamedReader reader(0, kMemTempAlloc);
+    reader.GetCachedReader().InitRead(blocks.Cache(), 0, 28);
+    reader.Transfer(owner, "Base");
+    reader.GetCachedReader().End();
+    EXPECT_FALSE(reader.DidFail()) << size;
+    ASSERT_NE(owner.allocator.FirstBlock(), nullptr) << size;
+    EXPECT_EQ(owner.allocator.FirstBlock()->capacity, 4096u) << size;
+  }
 }
 
 TEST(ConstantTransfer, AnEmptyArrayReadsAsNullAndWritesOnlyItsCount) {

@@ -133,4 +133,38 @@ void TransferCountedArray(TransferFunction& transfer, uint32_t& count, OffsetPtr
   }
 }
 
+// An owner's constant held in its chained allocator, with the "size" companion in front: the number of
+// bytes the whole constant takes in its relocatable layout. A reader that meets a null constant first
+// reserves one block of that size, so the records it reads land in one piece (a size too small only
+// makes the chain go on in new blocks); every back end but the generator then gives a null constant a
+// default top record, which stays allocated, and transfers it.
+// No record of the runtime takes more bytes in memory than 8 per byte of its stream (a blend tree node,
+// the largest, takes under 3).
+constexpr uint64_t kMaximumLayoutBytesPerStreamByte = 8;
+
+template <class TransferFunction, class T>
+void TransferConstantWithSize(TransferFunction& transfer, uint32_t& size, T*& constant,
+                              memory::ChainedAllocator& allocator, const char* sizeName, const char* name) {
+  SetConstantAllocator(transfer, &allocator);
+  transfer.Transfer(size, sizeName);
+  if constexpr (std::is_same_v<TransferFunction, ReferenceRemapper>) {
+    return;
+  } else if constexpr (std::is_same_v<TransferFunction, TypeTreeGenerator>) {
+    T local{};
+    transfer.Transfer(constant != nullptr ? *constant : local, name);
+  } else {
+    if (constant == nullptr) {
+      if constexpr (kIsStreamedConstantReader<TransferFunction>) {
+        // The stored size is outside input: a size the bytes left could not describe reserves nothing,
+        // and the records then simply go into ordinary blocks.
+        if (size <= kMaximumLayoutBytesPerStreamByte * transfer.GetCachedReader().GetBytesLeft())
+          allocator.Reserve(size);
+      }
+      constant = NewDefault<T>(allocator);
+      if (constant == nullptr) return;
+    }
+    transfer.Transfer(*constant, name);
+  }
+}
+
 }  // namespace kinemo
