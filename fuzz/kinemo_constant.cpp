@@ -1,10 +1,10 @@
 // Animation runtime constants (value constants, value arrays, blend trees, and a blend tree behind an
-// owner's stored size) from outside bytes through the
-// streamed and the byte-swapped reader. The first byte picks the record, the second the reader (bit 0)
-// and the block size (bit 1: 12 bytes, else 4096); the rest is the stream. Properties: no input makes
-// the readers allocate more than a fixed multiple of what it holds, and what a read keeps writes back to
-// bytes that read and write again to themselves. Seeds: tests/Animation/kinemo_writer.py's streams
-// behind their two selector bytes.
+// owner's stored size) from outside bytes through the streamed, the byte-swapped and the matching reader
+// (under the record's own generated tree). The first byte picks the record, the second the byte order
+// (bit 0), the block size (bit 1: 12 bytes, else 4096) and the matching reader (bit 2); the rest is the
+// stream. Properties: no input makes the readers allocate more than a fixed multiple of what it holds,
+// and what a read keeps writes back to bytes that read and write again to themselves. Seeds:
+// tests/Animation/kinemo_writer.py's streams behind their two selector bytes.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -77,11 +77,18 @@ void ReadOwner(const std::vector<uint8_t>& bytes, bool swapped, uint64_t blockSi
 
 
 template <class T>
-void ReadRecord(const std::vector<uint8_t>& bytes, bool swapped, uint64_t blockSize) {
+void ReadRecord(const std::vector<uint8_t>& bytes, bool swapped, bool matching, uint64_t blockSize) {
   CountingAllocator allocator;
   T record;
-  const auto result = swapped ? kinemo_test::ReadConstant<SwappedStreamedReader>(bytes, record, allocator, blockSize)
-                              : kinemo_test::ReadConstant<StreamedReader>(bytes, record, allocator, blockSize);
+  kinemo_test::ReadResult result;
+  if (matching) {
+    T described;
+    const TypeTree tree = serialize_test::GenerateTree(described);
+    result = kinemo_test::ReadConstantMatching(tree.Root(), bytes, record, allocator, swapped, blockSize);
+  } else {
+    result = swapped ? kinemo_test::ReadConstant<SwappedStreamedReader>(bytes, record, allocator, blockSize)
+                     : kinemo_test::ReadConstant<StreamedReader>(bytes, record, allocator, blockSize);
+  }
   FUZZ_CHECK(allocator.Asked() <= kBytesPerStreamByte * bytes.size() + kFixedAllowance);
   if (result.failed) return;
   const std::vector<uint8_t> written = kinemo_test::WriteConstant(record, allocator);
@@ -100,15 +107,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<uint8_t> bytes(data + 2, data + size);
   const bool swapped = (data[1] & 1) != 0;
   const uint64_t blockSize = (data[1] & 2) != 0 ? 12 : 4096;
+  const bool matching = (data[1] & 4) != 0;
   switch (data[0] % 4) {
     case 0:
-      ReadRecord<kinemo::ValueArrayConstant>(bytes, swapped, blockSize);
+      ReadRecord<kinemo::ValueArrayConstant>(bytes, swapped, matching, blockSize);
       break;
     case 1:
-      ReadRecord<kinemo::ValueArray>(bytes, swapped, blockSize);
+      ReadRecord<kinemo::ValueArray>(bytes, swapped, matching, blockSize);
       break;
     case 2:
-      ReadRecord<kinemo::BlendTreeConstant>(bytes, swapped, blockSize);
+      ReadRecord<kinemo::BlendTreeConstant>(bytes, swapped, matching, blockSize);
       break;
     default:
       ReadOwner(bytes, swapped, blockSize);

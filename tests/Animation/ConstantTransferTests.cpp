@@ -51,23 +51,36 @@ class PythonStreams : public ::testing::Test {
   static inline std::string s_Folder;
 };
 
-// Reads name-le through the streamed reader and name-be through the swapped one, over a small and an
-// ordinary block size, checks each with check, and writes the first read back to the little-endian
-// bytes.
+// Reads the little-endian bytes through the streamed reader and the big-endian ones through the swapped
+// one, and both through the matching reader under the record's own generated tree, over a small and an
+// ordinary block size; checks each with check and writes each back to the little-endian bytes.
 template <class T, class Check>
 void ReadBothOrders(const std::vector<uint8_t>& little, const std::vector<uint8_t>& big, Check check) {
+  T described;
+  const TypeTree tree = serialize_test::GenerateTree(described);
   for (uint64_t blockSize : {uint64_t{12}, uint64_t{4096}}) {
     for (bool swapped : {false, true}) {
-      SCOPED_TRACE(::testing::Message() << "block " << blockSize << (swapped ? " big-endian" : " little-endian"));
-      ChainedAllocator allocator;
-      T record;
-      const auto& bytes = swapped ? big : little;
-      const auto result = swapped ? ReadConstant<SwappedStreamedReader>(bytes, record, allocator, blockSize)
-                                  : ReadConstant<StreamedReader>(bytes, record, allocator, blockSize);
-      EXPECT_FALSE(result.failed);
-      EXPECT_EQ(result.position, bytes.size());
-      check(record);
-      EXPECT_EQ(WriteConstant(record, allocator), little);
+      for (bool matching : {false, true}) {
+        SCOPED_TRACE(::testing::Message() << "block " << blockSize << (swapped ? " big-endian" : " little-endian")
+                                          << (matching ? " matching" : " streamed"));
+        ChainedAllocator allocator;
+        T record;
+        const auto& bytes = swapped ? big : little;
+        kinemo_test::ReadResult result;
+        if (matching)
+          result = kinemo_test::ReadConstantMatching(tree.Root(), bytes, record, allocator, swapped, blockSize);
+        else if (swapped)
+          result = ReadConstant<SwappedStreamedReader>(bytes, record, allocator, blockSize);
+        else
+          result = ReadConstant<StreamedReader>(bytes, record, allocator, blockSize);
+        EXPECT_FALSE(result.failed);
+        // The matching reader ends after the last field, before any padding behind it.
+        if (!matching) {
+          EXPECT_EQ(result.position, bytes.size());
+        }
+        check(record);
+        EXPECT_EQ(WriteConstant(record, allocator), little);
+      }
     }
   }
 }
@@ -145,6 +158,44 @@ TEST_F(PythonStreams, BlendTreeReadsInBothByteOrders) {
         EXPECT_TRUE(direct.m_BlendDirectData->m_NormalizedBlendValues);
         EXPECT_EQ(direct.m_ClipID, 7u);
       });
+}
+
+// An older layout without "m_Type": its entries keep the default type, 10, and everything else reads.
+struct UntypedValueConstant {
+  uint32_t m_ID = 0, m_TypeID = 0, m_Index = 0;
+  static const char* GetTypeString() { return "ValueConstant"; }
+  template <class TransferFunction>
+  void Transfer(TransferFunction& transfer) {
+    transfer.Transfer(m_ID, "m_ID");
+    transfer.Transfer(m_TypeID, "m_TypeID");
+    transfer.Transfer(m_Index, "m_Index");
+  }
+};
+struct UntypedValueArrayConstant {
+  uint32_t m_Count = 0;
+  kinemo::OffsetPtr<UntypedValueConstant> m_ValueArray;
+  static const char* GetTypeString() { return "ValueArrayConstant"; }
+  template <class TransferFunction>
+  void Transfer(TransferFunction& transfer) {
+    kinemo::TransferCountedArray(transfer, m_Count, m_ValueArray, "m_ValueArray");
+  }
+};
+
+TEST_F(PythonStreams, EntriesStoredWithoutTheirTypeReadAsTypeTen) {
+  UntypedValueArrayConstant described;
+  const TypeTree tree = serialize_test::GenerateTree(described);
+  for (bool swapped : {false, true}) {
+    ChainedAllocator allocator;
+    kinemo::ValueArrayConstant constant;
+    const auto bytes = Bytes(swapped ? "value-constant-untyped-be.bin" : "value-constant-untyped-le.bin");
+    EXPECT_FALSE(kinemo_test::ReadConstantMatching(tree.Root(), bytes, constant, allocator, swapped).failed);
+    ASSERT_EQ(constant.m_Count, 3u);
+    for (uint32_t k = 0; k < 3; ++k) {
+      EXPECT_EQ(constant.m_ValueArray[k].m_ID, 0x100u + k);
+      EXPECT_EQ(constant.m_ValueArray[k].m_Type, 10u);
+      EXPECT_EQ(constant.m_ValueArray[k].m_Index, k);
+    }
+  }
 }
 
 TEST(ConstantTransfer, AByteCopiedTreeReachesItsTargetsAndAFieldCopiedAloneDoesNot) {

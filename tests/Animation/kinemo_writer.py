@@ -44,6 +44,15 @@ def value_array_constant(s):
             s.u32(field)
 
 
+def value_array_constant_untyped(s):
+    # An older layout: entries without their type.
+    s.u32(3)
+    for k in range(3):
+        s.u32(0x100 + k)
+        s.u32(0)
+        s.u32(k)
+
+
 BOOLS = [True, False, True, True, False]
 INTS = [-3, 70000]
 FLOATS = [0.25, -1.5, 3.0]
@@ -120,7 +129,7 @@ def blend_tree(s):
         s.align()
 
 
-RECORDS = {'value-constant': value_array_constant, 'value-array': value_array, 'blend-tree': blend_tree}
+RECORDS = {'value-constant': value_array_constant, 'value-constant-untyped': value_array_constant_untyped, 'value-array': value_array, 'blend-tree': blend_tree}
 
 
 def main():

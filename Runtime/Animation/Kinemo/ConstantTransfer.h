@@ -50,8 +50,7 @@ inline constexpr bool kIsStreamedConstantReader =
 template <class T>
 template <class TransferFunction>
 void OffsetPtr<T>::Transfer(TransferFunction& transfer) {
-  static_assert(!std::is_same_v<TransferFunction, TypeTreeMatchingReader>,
-                "runtime constants are not read under stored type trees yet");
+  // The matching reader gets here only for a field the stored data holds; a missing one stays as it was.
   if constexpr (std::is_same_v<TransferFunction, ReferenceRemapper>) {
     return;  // constant records hold no object references
   } else if constexpr (std::is_same_v<TransferFunction, TypeTreeGenerator>) {
@@ -67,15 +66,7 @@ void OffsetPtr<T>::Transfer(TransferFunction& transfer) {
   }
 }
 
-// The bytes an element takes at least in a stream, for refusing counts that cannot fit.
-template <class E>
-constexpr uint64_t MinimumStreamedElementSize() {
-  if constexpr (IsOffsetPtr<E>::value)
-    return MinimumStreamedSize<typename E::Target>();
-  else
-    return MinimumStreamedSize<E>();
-}
-
+// count elements of E from the allocator, each initialised; null when the allocator could not serve them.
 template <class E>
 E* NewElements(memory::Allocator& allocator, uint32_t count) {
   void* memory = allocator.Allocate(sizeof(E) * count, alignof(E));
@@ -85,51 +76,53 @@ E* NewElements(memory::Allocator& allocator, uint32_t count) {
   return elements;
 }
 
-// A counted array: "name" : "vector" { "Array" { "size" : "int", "data" : E } } in a tree; the count and
-// the elements in a stream.
+// A counted array seen as an array of the transfer framework: every back end then moves it as it moves
+// any array (the generator's element template, the streamed readers' count check before anything is
+// allocated and their block reads, the matching reader's placed or matched elements, the writer). Readers
+// resize it from the constant's allocator; the previous element block, if any, is not freed.
+template <class E>
+class CountedArray {
+ public:
+  using value_type = E;
+  CountedArray(uint32_t& count, OffsetPtr<E>& elements, memory::Allocator* allocator)
+      : m_Count(count), m_Elements(elements), m_Allocator(allocator) {}
+
+  // A count without elements (a record filled by hand) counts as empty rather than reading nowhere.
+  size_t size() const { return m_Elements.IsNull() ? 0 : m_Count; }
+  bool empty() const { return size() == 0; }
+  E* data() const { return m_Elements.Get(); }
+  E* begin() const { return data(); }
+  E* end() const { return data() + size(); }
+  E& operator[](size_t index) const { return data()[index]; }
+
+  // Count n, every element initialised; 0 allocates nothing. An allocator that cannot serve leaves the
+  // array empty.
+  void Resize(size_t n) {
+    m_Count = 0;
+    m_Elements.Set(nullptr);
+    if (n == 0) return;
+    assert(m_Allocator != nullptr && "the owner sets its allocator before it transfers a constant");
+    E* elements = NewElements<E>(*m_Allocator, static_cast<uint32_t>(n));
+    if (elements == nullptr) return;
+    m_Count = static_cast<uint32_t>(n);
+    m_Elements.Set(elements);
+  }
+
+ private:
+  uint32_t& m_Count;
+  OffsetPtr<E>& m_Elements;
+  memory::Allocator* m_Allocator;
+};
+
+// "name" : "vector" { "Array" { "size" : "int", "data" : E } } in a tree; the count and the elements in a
+// stream.
 template <class TransferFunction, class E>
 void TransferCountedArray(TransferFunction& transfer, uint32_t& count, OffsetPtr<E>& elements, const char* name) {
-  static_assert(!std::is_same_v<TransferFunction, TypeTreeMatchingReader>,
-                "runtime constants are not read under stored type trees yet");
   if constexpr (std::is_same_v<TransferFunction, ReferenceRemapper>) {
     return;
-  } else if constexpr (std::is_same_v<TransferFunction, TypeTreeGenerator>) {
-    transfer.BeginTransfer(name, "vector", &count, 0);
-    int32_t size = 0;
-    transfer.BeginArrayTransfer("Array", "Array", size, 0);
-    E element{};
-    transfer.Transfer(element, "data");
-    transfer.EndArrayTransfer();
-    transfer.EndTransfer();
-  } else if constexpr (std::is_same_v<TransferFunction, StreamedWriter>) {
-    // A count without elements (a record filled by hand) writes as empty rather than reading nowhere.
-    const uint32_t stored = elements.IsNull() ? 0 : count;
-    transfer.TransferBasicData(stored);
-    E* data = elements.Get();
-    for (uint32_t i = 0; i < stored; ++i) transfer.Transfer(data[i], "data");
   } else {
-    static_assert(kIsStreamedConstantReader<TransferFunction>, "every back end is handled above");
-    int32_t stored;
-    transfer.ReadCount(stored, MinimumStreamedElementSize<E>());
-    count = 0;
-    elements.Set(nullptr);
-    if (stored == 0) return;
-    E* data = NewElements<E>(ConstantAllocatorOf(transfer), static_cast<uint32_t>(stored));
-    if (data == nullptr) return;
-    count = static_cast<uint32_t>(stored);
-    elements.Set(data);
-    if constexpr (std::is_same_v<E, bool>) {
-      transfer.ReadDirect(data, count);
-      // A bool must never hold another bit pattern than 0 or 1.
-      auto* bytes = reinterpret_cast<uint8_t*>(data);
-      for (uint32_t i = 0; i < count; ++i) bytes[i] = bytes[i] != 0 ? 1 : 0;
-    } else if constexpr (kIsBlockCopyElement<E> && sizeof(E) == 4) {
-      transfer.ReadDirect(data, uint64_t{count} * 4);
-      if constexpr (TransferFunction::IsSwapped())
-        for (uint32_t i = 0; i < count; ++i) data[i] = ByteSwapped(data[i]);
-    } else {
-      for (uint32_t i = 0; i < count; ++i) transfer.Transfer(data[i], "data");
-    }
+    CountedArray<E> array(count, elements, static_cast<memory::Allocator*>(transfer.GetUserData()));
+    transfer.Transfer(array, name);
   }
 }
 
@@ -168,3 +161,12 @@ void TransferConstantWithSize(TransferFunction& transfer, uint32_t& size, T*& co
 }
 
 }  // namespace kinemo
+
+template <class E>
+struct ArrayTransferTraits<kinemo::CountedArray<E>> {
+  static constexpr bool kIsArray = true;
+  static constexpr bool kIsContiguous = true;
+  using Element = E;
+  static void ResizeForRead(kinemo::CountedArray<E>& array, size_t count, MemLabel) { array.Resize(count); }
+  static void ResizeForOverwrite(kinemo::CountedArray<E>& array, size_t count, MemLabel) { array.Resize(count); }
+};

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "Runtime/Serialize/TransferTraits.h"
+
 namespace kinemo {
 
 template <class T>
@@ -38,6 +40,8 @@ class OffsetPtr {
   T& operator[](size_t index) const { return Get()[index]; }
 
   static const char* GetTypeString() { return "OffsetPtr"; }
+  // A pointer streams as its target, so a stored count of pointers is bounded by the targets' size.
+  static constexpr uint64_t kMinimumStreamedSize = MinimumStreamedSize<T>();
   // A pointer streams its target inline; what the target needs first (a default record when the field is
   // null) is the constant transfer's (ConstantTransfer.h).
   template <class TransferFunction>
