@@ -198,6 +198,65 @@ TEST_F(PythonStreams, EntriesStoredWithoutTheirTypeReadAsTypeTen) {
   }
 }
 
+// The node of the older layout, as its stored tree describes it.
+struct NodeVersion1 {
+  uint32_t m_BlendType = 0, m_BlendEventID = 0, m_BlendEventYID = 0, m_ChildCount = 0;
+  kinemo::OffsetPtr<uint32_t> m_ChildIndices;
+  uint32_t m_ClipID = 0;
+  float m_Duration = 0, m_CycleOffset = 0;
+  bool m_Mirror = false;
+  uint32_t m_ThresholdCount = 0;
+  kinemo::OffsetPtr<float> m_ChildThresholdArray;
+  static const char* GetTypeString() { return "BlendTreeNodeConstant"; }
+  template <class TransferFunction>
+  void Transfer(TransferFunction& transfer) {
+    transfer.SetVersion(1);
+    transfer.Transfer(m_BlendType, "m_BlendType");
+    transfer.Transfer(m_BlendEventID, "m_BlendEventID");
+    transfer.Transfer(m_BlendEventYID, "m_BlendEventYID");
+    kinemo::TransferCountedArray(transfer, m_ChildCount, m_ChildIndices, "m_ChildIndices");
+    transfer.Transfer(m_ClipID, "m_ClipID");
+    transfer.Transfer(m_Duration, "m_Duration");
+    transfer.Transfer(m_CycleOffset, "m_CycleOffset");
+    transfer.Transfer(m_Mirror, "m_Mirror");
+    transfer.Align();
+    kinemo::TransferCountedArray(transfer, m_ThresholdCount, m_ChildThresholdArray, "m_ChildThresholdArray");
+  }
+};
+struct TreeVersion1 {
+  uint32_t m_NodeCount = 0;
+  kinemo::OffsetPtr<kinemo::OffsetPtr<NodeVersion1>> m_NodeArray;
+  static const char* GetTypeString() { return "BlendTreeConstant"; }
+  template <class TransferFunction>
+  void Transfer(TransferFunction& transfer) {
+    kinemo::TransferCountedArray(transfer, m_NodeCount, m_NodeArray, "m_NodeArray");
+  }
+};
+
+TEST_F(PythonStreams, AVersionOneNodeKeepsItsThresholdsInItsOneDimensionalData) {
+  TreeVersion1 described;
+  const TypeTree tree = serialize_test::GenerateTree(described);
+  for (bool swapped : {false, true}) {
+    ChainedAllocator allocator;
+    kinemo::BlendTreeConstant constant;
+    const auto bytes = Bytes(swapped ? "blend-tree-v1-be.bin" : "blend-tree-v1-le.bin");
+    EXPECT_FALSE(kinemo_test::ReadConstantMatching(tree.Root(), bytes, constant, allocator, swapped).failed);
+    ASSERT_EQ(constant.m_NodeCount, 1u);
+    const kinemo::BlendTreeNodeConstant& node = *constant.m_NodeArray[0];
+    EXPECT_EQ(node.m_BlendEventID, 0xAAAA0009u);
+    ASSERT_EQ(node.m_ChildCount, 3u);
+    EXPECT_EQ(node.m_ChildIndices[2], 3u);
+    ASSERT_FALSE(node.m_Blend1dData.IsNull());
+    ASSERT_EQ(node.m_Blend1dData->m_ChildCount, 3u);
+    EXPECT_EQ(node.m_Blend1dData->m_ChildThresholdArray[0], 0.0f);
+    EXPECT_EQ(node.m_Blend1dData->m_ChildThresholdArray[1], 0.5f);
+    EXPECT_EQ(node.m_Blend1dData->m_ChildThresholdArray[2], 1.0f);
+    // Data fields the older layout does not store stay null.
+    EXPECT_TRUE(node.m_Blend2dData.IsNull());
+    EXPECT_TRUE(node.m_BlendDirectData.IsNull());
+  }
+}
+
 TEST(ConstantTransfer, AByteCopiedTreeReachesItsTargetsAndAFieldCopiedAloneDoesNot) {
   ChainedAllocator allocator;
   kinemo::ValueArray* original = kinemo::NewDefault<kinemo::ValueArray>(allocator);

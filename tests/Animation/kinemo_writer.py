@@ -129,7 +129,27 @@ def blend_tree(s):
         s.align()
 
 
-RECORDS = {'value-constant': value_array_constant, 'value-constant-untyped': value_array_constant_untyped, 'value-array': value_array, 'blend-tree': blend_tree}
+def blend_tree_version_1(s):
+    # One 1D node of the older layout: the thresholds stored in the node, after its own fields.
+    s.u32(1)
+    s.u32(0)            # blend type
+    s.u32(0xAAAA0009)   # event ID
+    s.u32(0xFFFFFFFF)   # event Y ID
+    s.u32(3)
+    for c in (1, 2, 3):
+        s.u32(c)
+    s.u32(0xFFFFFFFF)   # clip ID
+    s.f32(0.0)
+    s.f32(0.0)
+    s.boolean(False)
+    s.align()
+    s.u32(3)
+    for t in (0.0, 0.5, 1.0):
+        s.f32(t)
+
+
+RECORDS = {'value-constant': value_array_constant, 'value-constant-untyped': value_array_constant_untyped, 'value-array': value_array, 'blend-tree': blend_tree,
+           'blend-tree-v1': blend_tree_version_1}
 
 
 def main():

@@ -106,6 +106,12 @@ struct BlendTreeNodeConstant {
     transfer.Transfer(m_CycleOffset, "m_CycleOffset");
     transfer.Transfer(m_Mirror, "m_Mirror");
     transfer.Align();
+    // Version 1 kept a 1D node's thresholds in the node itself; only the matching reader sees such data.
+    if (transfer.IsOldVersion(1)) {
+      if (m_Blend1dData.IsNull()) m_Blend1dData.Set(NewDefault<Blend1dDataConstant>(ConstantAllocatorOf(transfer)));
+      if (Blend1dDataConstant* data = m_Blend1dData.Get())
+        TransferCountedArray(transfer, data->m_ChildCount, data->m_ChildThresholdArray, "m_ChildThresholdArray");
+    }
   }
 };
 static_assert(sizeof(BlendTreeNodeConstant) == 64 && alignof(BlendTreeNodeConstant) == 8);
