@@ -209,6 +209,12 @@ class Tables:
         for td in self.m.typedefs:
             if td.decl is not None:
                 self._vtable(td)
+        # A slot inherited from a generic base instance names a method spec, which may be one no body or
+        # usage names (a base over the derived class's own parameters): it is made here, so the
+        # registration's spec table, written before the metadata file, holds it.
+        self._encoded_vtables = {}
+        for td in self.m.typedefs:
+            self._encoded_vtables[td] = self._encode_vtable(td)
 
     def _signature(self, meth, args):
         return (meth.name, tuple((substitute(p.sig, args), p.byref) for p in meth.params), len(meth.generic_params))
@@ -324,6 +330,9 @@ class Tables:
             meth.flags |= M.MA_VIRTUAL | M.MA_FINAL | M.MA_NEWSLOT
 
     def vtable_encoded(self, td):
+        return self._encoded_vtables[td]
+
+    def _encode_vtable(self, td):
         entries, offsets = self.vtables.get(td, ([], []))
         encoded = []
         for meth, owner in entries:
