@@ -123,3 +123,9 @@ void OrvexEngine_Application_AdvertisingIdentifierCallback_Invoke(OrvexEngine_Ap
     if (entry->methodPointer != nullptr) classlib::CallEntry(entry, advertisingId, trackingEnabled, errorMsg);
   });
 }
+
+// The old entry point of scene loading: the named scene in place of the open ones, loaded by the next
+// frame, as the scene manager's single-mode load does.
+void OrvexEngine_Application_LoadLevel(TravikObject*, TravikString* name, const MethodInfo*) {
+  OrvexEngine_SceneManagement_SceneManager_LoadSceneAsyncNameIndexInternal(nullptr, name, -1, false, true, nullptr);
+}
