@@ -81,6 +81,20 @@ const std::vector<std::string> kExpectedKit = {
       "last 2147483647",
 };
 
+// The announcer's event, as the stand's description stores its listeners: per invocation, the event's
+// value, nothing, the object arguments (a Transform type named without its assembly), the stored integer,
+// float, string and bool, in their stored order; the listener switched off and the one of no mode call
+// nothing.
+std::vector<std::string> ExpectedEvents() {
+  std::vector<std::string> lines;
+  for (const char* value : {"0.75", "1.5"})
+    for (const std::string& line : {std::string("invoke ") + value, std::string("Cheer ") + value, std::string("Clap"),
+                                    std::string("Wave Keeper"), std::string("Point Keeper"), std::string("Count 11"),
+                                    std::string("Cheer 0.25"), std::string("Chant encore"), std::string("Stand 1")})
+      lines.push_back(line);
+  return lines;
+}
+
 TEST(ScriptFieldScene, TheKeepersBakedFieldsLoadWithTheDescribedValues) {
   int exitCode = -1;
   const std::string output =
@@ -88,6 +102,7 @@ TEST(ScriptFieldScene, TheKeepersBakedFieldsLoadWithTheDescribedValues) {
   EXPECT_EQ(0, exitCode) << output;
   EXPECT_EQ(kExpectedFields, LinesAfter(output, "fields: ")) << output;
   EXPECT_EQ(kExpectedKit, LinesAfter(output, "kit: ")) << output;
+  EXPECT_EQ(ExpectedEvents(), LinesAfter(output, "event: ")) << output;
   // The behaviour whose script has no fields, in the same file, reads and runs as before.
   const std::vector<std::string> middle = LinesAfter(output, "script: Middle.");
   ASSERT_GE(middle.size(), 2u) << output;
