@@ -34,6 +34,20 @@ TravikObject* Box(TravikClass* klass, T value) {
     return travik_value_box(klass, &value);
 }
 
+// The event's own argument array keeps its box of a value argument: the calls it hands the array to copy
+// the value out, so the box is refilled in place instead of made anew on every invocation.
+template <class T>
+void StoreArgument(TravikObject** slot, TravikClass* klass, T value) {
+  if constexpr (std::is_pointer_v<T>) {
+    *slot = ObjectOf(value);
+  } else {
+    if (*slot != nullptr && (*slot)->klass == klass)
+      *static_cast<T*>(travik_object_unbox(*slot)) = value;
+    else
+      *slot = travik_value_box(klass, &value);
+  }
+}
+
 // An element already checked to be null or a T.
 template <class T>
 T Unbox(TravikObject* element, TravikClass* klass) {
@@ -57,10 +71,17 @@ void InvokeChecked(Call* self, TravikArray* args, TravikString* countMessage, In
   constexpr size_t n = sizeof...(T);
   if (args == nullptr) travik::vm::Exception::RaiseNullReferenceException();
   if (args->length != n) RaiseWrongCount(countMessage);
-  TravikClass* owner = GenericOwner(self->klass);
-  TravikClass* classes[n] = {GenericArgument(owner, I)...};
+  TravikClass* classes[n];
+  if constexpr (n == 1 && !(std::is_pointer_v<T> && ...)) {
+    // A value form's body serves one argument type only: its class is found once.
+    static TravikClass* const kValueClass = GenericArgument(GenericOwner(self->klass), 0);
+    classes[0] = kValueClass;
+  } else {
+    TravikClass* owner = GenericOwner(self->klass);
+    ((classes[I] = GenericArgument(owner, I)), ...);
+  }
   auto** elements = static_cast<TravikObject**>(TravikArrayElements(args));
-  (ThrowOnInvalidArgument(elements[I], classes[I]), ...);
+  ((elements[I] == nullptr || elements[I]->klass == classes[I] ? void() : ThrowOnInvalidArgument(elements[I], classes[I])), ...);
   if (!AllowInvoke(self->m_Callback)) return;
   invoke(Unbox<T>(elements[I], classes[I])...);
 }
@@ -166,7 +187,7 @@ void ConstructEvent(Event* self, TravikClass* objectClass, int32_t arity) {
   }                                                                                                                                 \
   void OrvexEngine_Events_OrvexEvent_1_Invoke_##Suffix(OrvexEngine_Events_OrvexEvent_1_##Suffix##_o* self, CType arg0,              \
                                                        const MethodInfo*) {                                                        \
-    static_cast<TravikObject**>(TravikArrayElements(self->m_InvokeArray))[0] = Box(GenericArgument(GenericOwner(self->klass), 0), arg0); \
+    StoreArgument(static_cast<TravikObject**>(TravikArrayElements(self->m_InvokeArray)), GenericArgument(GenericOwner(self->klass), 0), arg0); \
     OrvexEngine_Events_OrvexEventBase_Invoke(self, self->m_InvokeArray, nullptr);                                                   \
   }
 

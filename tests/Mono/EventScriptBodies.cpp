@@ -67,3 +67,4 @@ void Events_Tests_Listener_Mutate(Events_Tests_Listener_o* self, const MethodInf
   g_ScriptCalls.push_back("Listener.Mutate");
   if (bridge_test::g_EventHook != nullptr) bridge_test::g_EventHook(self);
 }
+void Events_Tests_Listener_Sink(TravikObject*, float value, const MethodInfo*) { bridge_test::g_EventSum += value; }

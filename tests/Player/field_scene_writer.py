@@ -2,7 +2,7 @@
 """Writes the script fields scene's level and shared assets with Python's struct module alone, apart from
 the engine's writers, for the scripted player to load beside the baked global managers.
 
-usage: field_scene_writer.py OUTDIR le | be | matching | longer | events
+usage: field_scene_writer.py OUTDIR le | be | matching | longer | events | seeds
 
   sharedassets0.assets  1 preload table "preload", 2 script "Keeper" (Squad, FieldScripts.dll)
   level0                20 game object "Keeper" with transform 21 and behaviour 22 (script
@@ -22,6 +22,11 @@ data used ("m_PersistentListeners", "m_Listeners", "instance", "methodName", "mo
 "enabled"). Both behaviours share one stored layout: the crowd's event is empty, and the crowd's class has no
 such field, so the matching reader skips it. The object arguments name the stand's game object and
 transform.
+
+"seeds" writes the announcer's data as fuzz seeds into OUTDIR's streamed/, matching/ and script_fields/
+folders (fuzz/corpus): the whole behaviour for the streamed reader's MonoBehaviour, the same under the
+stored tree of the former names for the matching reader, and the event's script-field bytes alone for the
+script-field target's announcer, through its streamed and its matching reader.
 """
 import os
 import struct
@@ -284,10 +289,37 @@ def write_events(outdir):
         f.write(shared)
 
 
+# The fuzz targets' first byte for a MonoBehaviour (fuzz/SerializedClasses.h) and for the script-field
+# target's announcer (bit 2; bits 0-1 the reader).
+FUZZ_MONO_BEHAVIOUR = 15
+FUZZ_ANNOUNCER = 4
+
+
+def write_seeds(outdir):
+    data, nodes = stand_behaviour(4, LISTENERS)
+    tree = fixture_writer.tree_blob(nodes, '<')
+    _, _, write = event_field(LISTENERS)
+    fields = fixture_writer.Stream('<')
+    write(fields)
+    seeds = {
+        ('streamed', 'events-python'): bytes([FUZZ_MONO_BEHAVIOUR, 0]) + data,
+        ('matching', 'events-python-former-names'): bytes([FUZZ_MONO_BEHAVIOUR, 0]) + struct.pack('<I', len(tree)) + tree + data,
+        ('script_fields', 'events-python-streamed'): bytes([FUZZ_ANNOUNCER | 0]) + bytes(fields.data),
+        ('script_fields', 'events-python-matching'): bytes([FUZZ_ANNOUNCER | 2]) + bytes(fields.data),
+    }
+    for (target, name), seed in seeds.items():
+        os.makedirs(os.path.join(outdir, target), exist_ok=True)
+        with open(os.path.join(outdir, target, name), 'wb') as f:
+            f.write(seed)
+
+
 def main():
     outdir, form = sys.argv[1], sys.argv[2]
     if form == 'events':
         write_events(outdir)
+        return
+    if form == 'seeds':
+        write_seeds(outdir)
         return
     order = '>' if form == 'be' else '<'
     trees = form == 'matching'

@@ -148,6 +148,8 @@ void travik_thread_detach(TravikThread* thread);
 
 // The collector and GC handles.
 void travik_gc_collect();
+// Bytes the collector has handed out since start-up (what a path allocates shows as its growth).
+uint64_t travik_gc_get_allocated_bytes();
 uint32_t travik_gchandle_new(TravikObject* object, int32_t pinned);
 TravikObject* travik_gchandle_get_target(uint32_t handle);
 void travik_gchandle_free(uint32_t handle);

@@ -219,6 +219,7 @@ void travik_thread_detach(TravikThread* thread) { travik::vm::Thread::Detach(thr
 
 // The collector and GC handles.
 void travik_gc_collect() { travik::gc::GarbageCollector::Collect(); }
+uint64_t travik_gc_get_allocated_bytes() { return travik::gc::GarbageCollector::GetAllocatedBytes(); }
 uint32_t travik_gchandle_new(TravikObject* object, int32_t pinned) { return travik::gc::GCHandle::New(object, pinned != 0); }
 TravikObject* travik_gchandle_get_target(uint32_t handle) { return travik::gc::GCHandle::GetTarget(handle); }
 void travik_gchandle_free(uint32_t handle) { travik::gc::GCHandle::Free(handle); }
