@@ -584,13 +584,20 @@ class Tables:
             if len(invokes) != 1:
                 raise DeclError(td.where, "%s: a delegate class that calls native code declares one Invoke method, "
                                 "whose parameters it passes on" % td.full)
-            self._check_native_signature(invokes[0], "%s::Invoke" % td.full)
+            self._check_native_signature(invokes[0], "%s::Invoke" % td.full, converts=True)
             td.invoke = invokes[0]
             td.delegate_wrapper_index = len(self.delegate_wrappers)
             self.delegate_wrappers.append(td)
 
-    def _check_native_signature(self, meth, label):
+    def crosses_converted(self, sig, byref=False):
+        """A delegate's argument its native function gets converted: a string as a new NUL-terminated UTF-8
+        text (freed after the call), a bool as a 32-bit integer."""
+        return not byref and sig_kind(sig) in (M.K_STRING, M.K_BOOL)
+
+    def _check_native_signature(self, meth, label, converts=False):
         for p in meth.params:
+            if converts and self.crosses_converted(p.sig, p.byref):
+                continue
             if not self.is_blittable(p.sig):
                 raise DeclError(meth.where, "%s: parameter %s of type %s cannot cross to native code unchanged "
                                 "(only blittable types can)" % (label, p.name, sig_name(p.sig)))
