@@ -10,6 +10,7 @@
 #include "TravikApi.h"
 #include "TravikInvoke.h"
 #include "mscorlib.h"
+#include "mscorlib/System/AsyncCalls.h"
 #include "mscorlib/System/DelegateChain.h"
 #include "mscorlib/System/VirtualCall.h"
 #include "utils/StringUtils.h"
@@ -591,6 +592,15 @@ bool OrvexEngine_Events_InvokableCall_Find(OrvexEngine_Events_InvokableCall_o* s
 
 void OrvexEngine_Events_OrvexAction_Invoke(OrvexEngine_Events_OrvexAction_o* self, const MethodInfo*) {
   classlib::ForEachInvocation(self, [](System_MulticastDelegate_o* entry) { classlib::CallEntry(entry); });
+}
+
+TravikObject* OrvexEngine_Events_OrvexAction_BeginInvoke(OrvexEngine_Events_OrvexAction_o* self, System_AsyncCallback_o* callback,
+                                                       TravikObject* state, const MethodInfo*) {
+  return classlib::BeginInvoke(self, {}, callback, state);
+}
+
+void OrvexEngine_Events_OrvexAction_EndInvoke(OrvexEngine_Events_OrvexAction_o*, TravikObject* result, const MethodInfo*) {
+  classlib::EndInvoke(result);
 }
 
 // ---- delegate helpers

@@ -10,6 +10,7 @@
 #include "OrvexEngine.h"
 #include "TravikApi.h"
 #include "mscorlib.h"
+#include "mscorlib/System/AsyncCalls.h"
 #include "mscorlib/System/DelegateChain.h"
 #include "utils/StringUtils.h"
 #include "vm/Exception.h"
@@ -124,6 +125,15 @@ void ConstructEvent(Event* self, TravikClass* objectClass, int32_t arity) {
                                                         const MethodInfo*) {                                                       \
     classlib::ForEachInvocation(self, [&](System_MulticastDelegate_o* entry) { classlib::CallEntry(entry, arg0); });              \
   }                                                                                                                                 \
+  TravikObject* OrvexEngine_Events_OrvexAction_1_BeginInvoke_##Suffix(OrvexEngine_Events_OrvexAction_1_##Suffix##_o* self, CType arg0, \
+                                                                    System_AsyncCallback_o* callback, TravikObject* state,         \
+                                                                    const MethodInfo*) {                                           \
+    return classlib::BeginInvoke(self, {Box(GenericArgument(GenericOwner(self->klass), 0), arg0)}, callback, state);             \
+  }                                                                                                                                 \
+  void OrvexEngine_Events_OrvexAction_1_EndInvoke_##Suffix(OrvexEngine_Events_OrvexAction_1_##Suffix##_o*, TravikObject* result,    \
+                                                          const MethodInfo*) {                                                     \
+    classlib::EndInvoke(result);                                                                                                    \
+  }                                                                                                                                 \
   void OrvexEngine_Events_InvokableCall_1_ctor_##Suffix(OrvexEngine_Events_InvokableCall_1_##Suffix##_o* self, TravikObject* target, \
                                                         System_Reflection_MethodInfo_o* theFunction, const MethodInfo*) {           \
     ConstructBound(self, target, theFunction);                                                                                      \
@@ -233,6 +243,15 @@ ORVEX_CACHED_ARGUMENT_CALL(System_Object, TravikObject*)
   void ORVEX_NAME(OrvexEngine_Events_OrvexAction_##N##_Invoke_, Objects, )(ORVEX_NAME(OrvexEngine_Events_OrvexAction_##N##_, Objects, _o) * self, \
                                                                            Params, const MethodInfo*) {                          \
     classlib::ForEachInvocation(self, [&](System_MulticastDelegate_o* entry) { classlib::CallEntry(entry, Args); });              \
+  }                                                                                                                                 \
+  TravikObject* ORVEX_NAME(OrvexEngine_Events_OrvexAction_##N##_BeginInvoke_, Objects, )(                                         \
+      ORVEX_NAME(OrvexEngine_Events_OrvexAction_##N##_, Objects, _o) * self, Params, System_AsyncCallback_o* callback,            \
+      TravikObject* state, const MethodInfo*) {                                                                                     \
+    return classlib::BeginInvoke(self, {Args}, callback, state);                                                                    \
+  }                                                                                                                                 \
+  void ORVEX_NAME(OrvexEngine_Events_OrvexAction_##N##_EndInvoke_, Objects, )(ORVEX_NAME(OrvexEngine_Events_OrvexAction_##N##_, Objects, _o) *, \
+                                                                              TravikObject* result, const MethodInfo*) {         \
+    classlib::EndInvoke(result);                                                                                                    \
   }                                                                                                                                 \
   void ORVEX_NAME(OrvexEngine_Events_InvokableCall_##N##_ctor_, Objects, )(ORVEX_NAME(OrvexEngine_Events_InvokableCall_##N##_, Objects, _o) * self, \
                                                                            TravikObject* target, System_Reflection_MethodInfo_o* theFunction, \

@@ -1,6 +1,7 @@
 // The listener scripts' bodies: each call is logged as "Class.Method value" for the event tests.
 #include <cstdio>
 #include <string>
+#include <thread>
 
 #include "BridgeScriptState.h"
 #include "EventScripts.h"
@@ -68,3 +69,16 @@ void Events_Tests_Listener_Mutate(Events_Tests_Listener_o* self, const MethodInf
   if (bridge_test::g_EventHook != nullptr) bridge_test::g_EventHook(self);
 }
 void Events_Tests_Listener_Sink(TravikObject*, float value, const MethodInfo*) { bridge_test::g_EventSum += value; }
+
+// The asynchronous forms' listeners: what they got and on which thread, read after the end of the call.
+void Events_Tests_Listener_OnLog(TravikObject*, TravikString* condition, TravikString* stackTrace, int32_t type, const MethodInfo*) {
+  bridge_test::g_AsyncCall = {std::string(ScriptingStringToStdString(condition).c_str()) + "|" +
+                                  ScriptingStringToStdString(stackTrace).c_str() + "|" + std::to_string(type),
+                              std::this_thread::get_id()};
+}
+void Events_Tests_Listener_OnAdvertising(TravikObject*, TravikString* advertisingId, bool trackingEnabled, TravikString* errorMsg,
+                                         const MethodInfo*) {
+  bridge_test::g_AsyncCall = {std::string(ScriptingStringToStdString(advertisingId).c_str()) + "|" + (trackingEnabled ? "1" : "0") + "|" +
+                                  (errorMsg == nullptr ? "null" : ScriptingStringToStdString(errorMsg).c_str()),
+                              std::this_thread::get_id()};
+}
