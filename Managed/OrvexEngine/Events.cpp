@@ -269,8 +269,9 @@ OrvexEngine_Events_BaseInvokableCall_o* OrvexEngine_Events_PersistentCall_GetObj
                                                                                        const MethodInfo*) {
   OrvexEngine_Events_PersistentCall_GetObjectCall_ResolveUsages();
   TravikClass* declared = travik_class_from_system_type(Obj(ObjectArgumentType(arguments)));
-  // A stored type name of a value type can give no call with an object argument.
-  if (declared == nullptr || travik_class_is_valuetype(declared)) return nullptr;
+  // A stored type name of a value type or of an open generic type, which no argument can have, gives no
+  // call: the call type is made over closed reference types only.
+  if (declared == nullptr || travik_class_is_valuetype(declared) || travik_class_is_generic(declared)) return nullptr;
   TravikClass* callClass = GenericInstance(OrvexEngine_Events_PersistentCall_GetObjectCall_use_cachedCallDefinition, &declared, 1);
   OrvexEngine_Object_o* argument = arguments == nullptr ? nullptr : arguments->m_ObjectArgument;
   if (OrvexEngine_Object_op_Implicit(nullptr, argument, nullptr) && !travik_class_is_subclass_of(argument->klass, declared, true))

@@ -155,6 +155,11 @@ TEST_F(EventTest, StoredMethodsBindByTheLookupRules) {
       {"OnObject", 2, "No.Such.Type", "Listener.OnObject speaker"},
       {"OnObject", 2, "", "Listener.OnObject speaker"},
       {"OnTransform", 2, "No.Such.Type", nullptr},
+      // A stored type that no argument can have gives no call: an open generic type, a value type.
+      {"OnObject", 2, "System.Collections.Generic.List`1", nullptr},
+      {"OnCount", 2, "System.Collections.Generic.List`1", nullptr},
+      {"OnCount", 2, "System.String", "Listener.OnCount object"},
+      {"OnObject", 2, "System.Int32", nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.method) + " mode " + std::to_string(c.mode) + (c.typeName ? std::string(" ") + c.typeName : ""));
