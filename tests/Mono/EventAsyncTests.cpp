@@ -33,6 +33,14 @@ class EventAsyncTest : public ::testing::Test {
     for (ScriptingGCHandle handle : m_Handles) ScriptingGCHandleFree(handle);
   }
 
+  // The status's wait handle (made by the end when the call had not completed yet) holds an OS event
+  // until it is closed.
+  static void Close(TravikObject* result) {
+    System_Threading_WaitHandle_Close(System_Runtime_Remoting_Messaging_AsyncResult_get_AsyncWaitHandle(
+                                          reinterpret_cast<System_Runtime_Remoting_Messaging_AsyncResult_o*>(result), nullptr),
+                                      nullptr);
+  }
+
   template <class T>
   T* Keep(T* object) {
     m_Handles.push_back(ScriptingGCHandleNew(AsyncObj(object)));
@@ -80,6 +88,7 @@ TEST_F(EventAsyncTest, BothApplicationCallbacksRunOnThePoolAndTheEndWaitsForThem
   EXPECT_NE(nullptr, System_Runtime_Remoting_Messaging_AsyncResult_get_AsyncWaitHandle(result, nullptr));
   EXPECT_EQ("begun|trace|3", g_AsyncCall.text);
   EXPECT_NE(std::this_thread::get_id(), g_AsyncCall.thread);
+  Close(AsyncObj(result));
 
   g_AsyncCall = {};
   TravikObject* second = Keep(OrvexEngine_Application_AdvertisingIdentifierCallback_BeginInvoke(
@@ -87,6 +96,7 @@ TEST_F(EventAsyncTest, BothApplicationCallbacksRunOnThePoolAndTheEndWaitsForThem
   OrvexEngine_Application_AdvertisingIdentifierCallback_EndInvoke(advertising, second, nullptr);
   EXPECT_EQ("ID-7|1|null", g_AsyncCall.text);
   EXPECT_NE(std::this_thread::get_id(), g_AsyncCall.thread);
+  Close(second);
 }
 
 TEST_F(EventAsyncTest, AnEventCallbackRunsOnThePoolWithItsBoxedValue) {
@@ -96,6 +106,7 @@ TEST_F(EventAsyncTest, AnEventCallbackRunsOnThePoolWithItsBoxedValue) {
   TravikObject* result = Keep(OrvexEngine_Events_OrvexAction_1_BeginInvoke_System_Single(sink, 2.5f, nullptr, nullptr, nullptr));
   OrvexEngine_Events_OrvexAction_1_EndInvoke_System_Single(sink, result, nullptr);
   EXPECT_EQ(2.5f, g_EventSum);
+  Close(result);
 }
 
 }  // namespace
