@@ -13,6 +13,7 @@ serves HTTPS with that (self-signed) certificate. Paths:
   /noauth401    401 without a challenge, body "plain 401"
   /echo         200 with the method, the raw path, the request's headers and its body
   /bundle/N     the file named by the server's --file argument, in chunks of N bytes, flushed each
+  /hold/N       the first N bytes of that file (announcing all of it), then nothing until the client leaves
 """
 import http.server
 import os
@@ -92,6 +93,16 @@ class Handler(http.server.BaseHTTPRequestHandler):
             for name, value in self.headers.items():
                 text += "%s: %s\n" % (name, value)
             self.send_body(200, text.encode() + b"\n" + request_body)
+        elif head == "hold":
+            with open(Handler.bundle_file, "rb") as f:
+                data = f.read()
+            self.send_response(200)
+            self.send_header("Content-Length", str(len(data)))
+            self.end_headers()
+            self.wfile.write(data[:int(parts[1])])
+            self.wfile.flush()
+            self.rfile.read(1)
+            self.close_connection = True
         elif head == "bundle":
             with open(Handler.bundle_file, "rb") as f:
                 data = f.read()
