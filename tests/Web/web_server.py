@@ -129,6 +129,8 @@ def main():
         Handler.bundle_file = args[args.index("--file") + 1]
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
     server.daemon_threads = True
+    # Clients that leave early (cancelled requests) are expected.
+    server.handle_error = lambda request, address: None
     if cert:
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         context.load_cert_chain(cert, key)

@@ -243,6 +243,42 @@ TEST_F(WebRequestTest, CancelIsDoneAtOnceWithCode17AndNoData) {
   EXPECT_FALSE(www->IsDataReady());
 }
 
+// The engine thread polls fifty requests while their transfer threads run; some are cancelled, some
+// released while running, the rest read once done.
+TEST_F(WebRequestTest, ManyRequestsWithCancelsAndReleasesWhilePolled) {
+  std::vector<WWW*> running;
+  for (int i = 0; i < 50; ++i) {
+    const std::string path = i % 3 == 0 ? "/drip/400" : "/len/" + std::to_string(1000 + i);
+    running.push_back(WWW::Create(server->URL(path).c_str(), nullptr, 0, {}));
+  }
+  for (int i = 0; i < 50; ++i) {
+    if (i % 5 == 1) running[i]->Cancel();
+    if (i % 7 == 2) {
+      running[i]->Release();
+      running[i] = nullptr;
+    }
+  }
+  for (bool pending = true; pending;) {
+    pending = false;
+    for (int i = 0; i < 50; ++i) {
+      WWW* www = running[i];
+      if (www == nullptr) continue;
+      (void)www->GetProgress();
+      (void)www->GetResponseHeaders();
+      if (!www->IsDone()) {
+        pending = true;
+        continue;
+      }
+      // A cancel that came after the transfer had ended leaves its data ready.
+      if (i % 5 == 1) EXPECT_EQ(static_cast<iPhoneWWW*>(www)->GetErrorCode(), 17);
+      else EXPECT_TRUE(www->IsDataReady()) << i;
+      if (www->IsDataReady()) EXPECT_EQ(Body(www), i % 3 == 0 ? Pattern(400) : Pattern(1000 + i)) << i;
+      www->Release();
+      running[i] = nullptr;
+    }
+  }
+}
+
 // Done callbacks run from the delayed-call manager's frame step, as the player loop runs it.
 class WebDoneTest : public WebRequestTest {
  protected:

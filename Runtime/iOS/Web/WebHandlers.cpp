@@ -118,6 +118,8 @@ void DownloadHandlerBuffer::Reserve(uint64_t capacity) {
 }
 
 void DownloadHandlerBuffer::Append(const void* bytes, uint32_t length) {
+  // An empty block may come before any storage exists.
+  if (length == 0) return;
   const size_t size = m_Data.size();
   if (size + length > m_Data.capacity()) Reserve(size + length > 2 * size ? size + length : 2 * size);
   m_Data.resize_uninitialized(size + length);
