@@ -584,3 +584,11 @@ void OrvexDestroyWWWConnection(OrvexWWWConnectionHandle connection) {
 }
 
 std::string OrvexWWWConnectionURL(OrvexWWWConnectionHandle connection) { return Get(connection).url; }
+
+void OrvexWWWConnectionReceiveForTesting(OrvexWWWConnectionHandle connection, const char* bytes, size_t size,
+                                         bool header) {
+  Delegate& d = Get(connection);
+  char* data = const_cast<char*>(bytes);
+  if (header) OnHeader(data, 1, size, &d);
+  else OnData(data, 1, size, &d);
+}

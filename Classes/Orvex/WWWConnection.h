@@ -22,3 +22,9 @@ std::string OrvexWWWConnectionURL(OrvexWWWConnectionHandle connection);
 // The most requests each pool runs at once.
 int OrvexWWWNetworkPoolLimit();
 int OrvexWWWFilePoolLimit();
+
+// Hands bytes to a created, unstarted delegate as its transfer would have received them: one header line
+// (with its line end) or one block of body. The fuzz target of what servers send runs them through the
+// same handling as a live transfer.
+void OrvexWWWConnectionReceiveForTesting(OrvexWWWConnectionHandle connection, const char* bytes, size_t size,
+                                         bool header);
