@@ -2,7 +2,9 @@
 // which order, for each kind of answer. The entry points here record instead of the web request.
 #include <curl/curl.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <condition_variable>
@@ -322,12 +324,23 @@ TEST(WWWConnectionFileTest, FileUrlsAnswerWithoutHeaderTextOrFailWithTheirCode) 
     EXPECT_FALSE(q.r.hasHeaders);
     EXPECT_EQ(q.r.body, Pattern(5000));
   }
-  const bool root = geteuid() == 0;  // root reads any file
-  if (!root) {
-    Request q("file://" + locked);
+  // A file that exists but cannot be opened for reading: one without permissions (root reads those
+  // anyway), and a socket, which no one can open.
+  const std::string socketPath = folder.path + "/socket";
+  const int unixSocket = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::snprintf(address.sun_path, sizeof(address.sun_path), "%s", socketPath.c_str());
+  ASSERT_EQ(bind(unixSocket, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+  std::vector<std::string> unreadable = {socketPath};
+  if (geteuid() != 0) unreadable.push_back(locked);
+  for (const std::string& path : unreadable) {
+    SCOPED_TRACE(path);
+    Request q("file://" + path);
     EXPECT_EQ(q.r.events, (Events{"failed", "finished"}));
     EXPECT_EQ(q.r.failCode, kOrvexURLErrorNoPermissionsToReadFile);
   }
+  close(unixSocket);
   EXPECT_EQ(OrvexURLErrorFromCurl(CURLE_FILE_COULDNT_READ_FILE, ("file://" + readable).c_str()),
             kOrvexURLErrorNoPermissionsToReadFile);
   Request missing("file://" + folder.path + "/missing.bin");
