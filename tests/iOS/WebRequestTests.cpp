@@ -232,6 +232,24 @@ TEST_F(WebRequestTest, RequestsSendTheVersionBodyAndFirstOfCaseTwins) {
   EXPECT_FLOAT_EQ(post->GetUploadProgress(), 1.0f);
 }
 
+TEST_F(WebRequestTest, UploadProgressIsSentOverSizeUntilTheAnswerBegins) {
+  // A request that never receives a byte: its progress is what the handler reports.
+  Held www(WWW::Create("file:///nonexistent/orvex-web-upload", nullptr, 0, {}));
+  www->BlockUntilDone();
+  EXPECT_FLOAT_EQ(www->GetUploadProgress(), 0.0f);
+  const std::string body(2000, 'u');
+  auto* upload = new iPhoneWWWUploadHandler(*static_cast<iPhoneWWW*>(www.www), body.data(), body.size());
+  upload->OnBytesSent(500);
+  EXPECT_FLOAT_EQ(www->GetUploadProgress(), 0.25f);
+  upload->OnBytesSent(2000);
+  EXPECT_FLOAT_EQ(www->GetUploadProgress(), 1.0f);
+  upload->OnBytesSent(500);
+  www->OnDataStarted(0);
+  EXPECT_FLOAT_EQ(www->GetUploadProgress(), 1.0f);
+  upload->Release();
+  EXPECT_EQ(www->GetErrorCode(), 2);
+}
+
 TEST_F(WebRequestTest, CancelIsDoneAtOnceWithCode17AndNoData) {
   Held www(WWW::Create(server->URL("/drip/100000").c_str(), nullptr, 0, {}));
   www->Cancel();

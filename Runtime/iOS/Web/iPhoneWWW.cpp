@@ -7,16 +7,9 @@
 #include "Runtime/Foundation/Threads/Clock.h"
 #include "Runtime/Foundation/Utilities/DownloadTimeEstimate.h"
 
-class iPhoneWWW::UploadBody : public UploadHandlerRaw {
- public:
-  UploadBody(iPhoneWWW& owner, const void* bytes, uint64_t size) : UploadHandlerRaw(bytes, size), m_Owner(owner) {}
-  void OnBytesSent(uint64_t sent) override {
-    m_Owner.SetUploadProgress(m_Size == 0 ? 1.0 : static_cast<double>(float(sent) / float(m_Size)));
-  }
-
- private:
-  iPhoneWWW& m_Owner;
-};
+void iPhoneWWWUploadHandler::OnBytesSent(uint64_t sent) {
+  m_Owner.SetUploadProgress(m_Size == 0 ? 1.0 : static_cast<double>(float(sent) / float(m_Size)));
+}
 
 class iPhoneWWW::DownloadBuffer : public DownloadHandlerBuffer {
  public:
@@ -197,7 +190,7 @@ iPhoneWWW::iPhoneWWW(const char* url, const void* body, int32_t length, const WW
   m_StartTime = GetMonotonicTimeSeconds();
   int method = iPhoneWWWConnection::kGet;
   if (body != nullptr && length >= 1) {
-    m_Upload = new UploadBody(*this, body, static_cast<uint64_t>(length));
+    m_Upload = new iPhoneWWWUploadHandler(*this, body, static_cast<uint64_t>(length));
     method = iPhoneWWWConnection::kPost;
   }
   m_URL = url != nullptr ? url : "";

@@ -57,6 +57,18 @@ class iPhoneWWWConnection {
   std::atomic<int32_t> m_ErrorCode{0};
 };
 
+class iPhoneWWW;
+
+// The body of a request: what it has sent, over its size, becomes the request's upload progress.
+class iPhoneWWWUploadHandler : public UploadHandlerRaw {
+ public:
+  iPhoneWWWUploadHandler(iPhoneWWW& owner, const void* bytes, uint64_t size) : UploadHandlerRaw(bytes, size), m_Owner(owner) {}
+  void OnBytesSent(uint64_t sent) override;
+
+ private:
+  iPhoneWWW& m_Owner;
+};
+
 class iPhoneWWW : public WWW {
  public:
   iPhoneWWW(const char* url, const void* body, int32_t length, const WWWHeaders& headers, bool cache,
@@ -97,9 +109,8 @@ class iPhoneWWW : public WWW {
   ~iPhoneWWW() override;
 
  private:
-  class UploadBody;
   class DownloadBuffer;
-  UploadBody* m_Upload = nullptr;
+  iPhoneWWWUploadHandler* m_Upload = nullptr;
   DownloadBuffer* m_Download = nullptr;
   StatusAndHeaders m_Pair;
   std::string m_URL;
