@@ -26,8 +26,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   OrvexWWWConnectionHandle handle =
       OrvexCreateWWWConnection(nullptr, "GET", headers.data(), headers.size(), parts[0].c_str());
   const std::string url = OrvexWWWConnectionURL(handle);
+  // Only network URLs have user information; a file URL's path may hold any '@'.
   const size_t scheme = url.find("://");
-  if (scheme != std::string::npos) {
+  if (url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0) {
     const size_t host = url.find_first_of("/?#", scheme + 3);
     FUZZ_CHECK(url.substr(scheme + 3, host == std::string::npos ? std::string::npos : host - scheme - 3).find('@') ==
                std::string::npos);

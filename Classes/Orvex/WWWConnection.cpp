@@ -262,6 +262,8 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
   if (d.fileURL) return n;
   std::string line(data, n);
   while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+  // A NUL has no place in a field, and would cut the header text the engine gets short.
+  if (line.find('\0') != std::string::npos) return n;
   if (line.compare(0, 5, "HTTP/") == 0) {
     d.inResponse = true;
     d.reported = false;
@@ -510,17 +512,22 @@ OrvexWWWConnectionHandle OrvexCreateWWWConnection(void* udata, const char* metho
   CURLU* u = curl_url();
   if (u != nullptr && curl_url_set(u, CURLUPART_URL, d.originalURL.c_str(), 0) == CURLUE_OK) {
     char* part = nullptr;
-    if (curl_url_get(u, CURLUPART_USER, &part, CURLU_URLDECODE) == CURLUE_OK) {
-      d.hasUser = true;
-      d.user = part;
+    // Decoded when the escapes decode; a user name that does not still leaves the URL.
+    auto take = [&](CURLUPart which, std::string& out) {
+      if (curl_url_get(u, which, &part, 0) != CURLUE_OK) return false;
+      out = part;
       curl_free(part);
       part = nullptr;
-      if (curl_url_get(u, CURLUPART_PASSWORD, &part, CURLU_URLDECODE) == CURLUE_OK) d.password = part;
+      if (curl_url_get(u, which, &part, CURLU_URLDECODE) == CURLUE_OK) out = part;
       curl_free(part);
       part = nullptr;
-      curl_url_set(u, CURLUPART_USER, nullptr, 0);
-      curl_url_set(u, CURLUPART_PASSWORD, nullptr, 0);
-    }
+      return true;
+    };
+    d.hasUser = take(CURLUPART_USER, d.user);
+    take(CURLUPART_PASSWORD, d.password);
+    curl_url_set(u, CURLUPART_USER, nullptr, 0);
+    curl_url_set(u, CURLUPART_PASSWORD, nullptr, 0);
+    curl_url_set(u, CURLUPART_OPTIONS, nullptr, 0);
     if (curl_url_get(u, CURLUPART_URL, &part, 0) == CURLUE_OK) d.url = part;
     curl_free(part);
     part = nullptr;

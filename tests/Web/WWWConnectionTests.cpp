@@ -220,6 +220,9 @@ TEST_F(WWWConnectionTest, UserInformationLeavesTheUrlAndTheQueryStays) {
   Request q("http://ann:s3cret@127.0.0.1:" + port + "/echo?a=1&b=two#part");
   EXPECT_EQ(OrvexWWWConnectionURL(q.handle), "http://127.0.0.1:" + port + "/echo?a=1&b=two#part");
   EXPECT_EQ(q.r.body.rfind("GET /echo?a=1&b=two\n", 0), 0u) << q.r.body;
+  // User information whose escapes do not decode leaves the URL all the same.
+  Request odd("http://a%00b:p%00@127.0.0.1:" + port + "/echo");
+  EXPECT_EQ(OrvexWWWConnectionURL(odd.handle), "http://127.0.0.1:" + port + "/echo");
   Request plain("http://127.0.0.1:" + port + "/echo?x=%41");
   EXPECT_EQ(OrvexWWWConnectionURL(plain.handle), "http://127.0.0.1:" + port + "/echo?x=%41");
 }
