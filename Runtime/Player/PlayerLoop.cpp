@@ -12,6 +12,7 @@
 #include "Runtime/Camera/CameraManager.h"
 #include "Runtime/Camera/PendingRenderers.h"
 #include "Runtime/Camera/RendererScene.h"
+#include "Runtime/Files/AssetBundles/AssetBundleLoadFromWWW.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Objects/GameObjects/BehaviourManager.h"
@@ -261,6 +262,8 @@ void RunFrame() {
     RunDelayedCalls(kDelayedCallFrame);
   }
   Call(gCallbacks.deferredPlatformEvents);
+  // Bundles streamed from downloads whose data are complete become ready (their requests done) here.
+  ProcessAssetBundleLoadsFromWWW();
   Call(gCallbacks.updateCanvasRectTransforms);
   const CanvasHooks& canvases = GetCanvasHooks();
   if (canvases.updateCanvasScales != nullptr) canvases.updateCanvasScales();
