@@ -534,7 +534,8 @@ OrvexWWWConnectionHandle OrvexCreateWWWConnection(void* udata, const char* metho
     if (curl_url_get(u, CURLUPART_SCHEME, &part, 0) == CURLUE_OK) {
       d.fileURL = std::strcmp(part, "file") == 0;
       if (std::strcmp(part, "http") == 0)
-        std::fprintf(stderr, "You are using download over http. Please consider updating to https.\n");
+        std::fprintf(stderr, "You are using download over http. Currently orvex adds NSAllowsArbitraryLoads to Info.plist to simplify "
+                     "transition, but it will be removed soon. Please consider updating to https.\n");
     }
     curl_free(part);
   }
