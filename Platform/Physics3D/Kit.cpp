@@ -1293,6 +1293,18 @@ void Shape::release() {
   KitDelete(this);
 }
 
+bool GetWorldBounds(const Geometry& geometry, const Pose& pose, float inflation, Vec3& min, Vec3& max) {
+  (void)inflation;  // the shapes carry no margin beyond their geometry
+  if (!IsValid(geometry) || !IsFinite(pose)) return false;
+  btCollisionShape* collision = MakeCollision(geometry);
+  btVector3 lo, hi;
+  collision->getAabb(ToBt(pose), lo, hi);
+  delete collision;
+  min = FromBt(lo);
+  max = FromBt(hi);
+  return true;
+}
+
 // Mass from shapes.
 
 bool SetMassAndUpdateInertia(RigidDynamic& body, float mass, const Vec3* massLocalPose) {

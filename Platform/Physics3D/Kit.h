@@ -457,6 +457,10 @@ Physics* CreatePhysics(uint32_t version, Foundation& foundation, const Tolerance
 bool InitExtensions(Physics& physics);
 void CloseExtensions();
 
+// The world bounds of a geometry at a pose, grown by inflation times its margin of contact. False for a
+// geometry or a pose that is not valid.
+bool GetWorldBounds(const Geometry& geometry, const Pose& pose, float inflation, Vec3& min, Vec3& max);
+
 // Mass, centre of mass and inertia of the actor from its simulation shapes that are not triggers, each
 // of uniform density, with the given total mass; massLocalPose, when given, fixes the centre. False
 // (nothing changed) without such a shape.

@@ -4,6 +4,7 @@
 #include "Runtime/Foundation/Containers/GlobalCallbacks.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/PhysicsKitServices.h"
 #include "Runtime/Physics/Rigidbody.h"
 
@@ -175,7 +176,11 @@ void PhysicsManager::UnlinkInterpolationRecord(RigidbodyInterpolationRecord& rec
   record.next = record.previous = nullptr;
 }
 
-bool PhysicsManager::IsColliderPairIgnored(const kit3d::FilterData&, const kit3d::FilterData&) const { return false; }
+bool PhysicsManager::IsColliderPairIgnored(const kit3d::FilterData& a, const kit3d::FilterData& b) const {
+  const Collider* first = Collider::FromFilterData(a);
+  const Collider* second = Collider::FromFilterData(b);
+  return first != nullptr && second != nullptr && first->IsIgnoringCollider(*second);
+}
 
 void PhysicsManager::SetDefaultContactOffset(float offset) {
   if (gKit.sdk == nullptr) return;

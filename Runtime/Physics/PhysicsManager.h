@@ -75,7 +75,7 @@ class PhysicsManager : public GlobalGameManager {
 
   // True exactly when bit layer2 of row layer1 is clear; layers outside 0..31 are reported and collide.
   bool GetIgnoreLayerCollision(int layer1, int layer2) const;
-  // Colliders are not built yet: no pair of them is ignored on its own.
+  // The colliders the two shapes' filter words name, when both do, asked whether they ignore each other.
   bool IsColliderPairIgnored(const kit3d::FilterData& a, const kit3d::FilterData& b) const;
   void SetDefaultContactOffset(float offset);
   float GetDefaultContactOffset() const { return m_DefaultContactOffset; }

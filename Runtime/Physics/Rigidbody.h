@@ -56,6 +56,7 @@ class Rigidbody : public Component {
   void CheckConsistency() override;
   void Reset() override;
   void Deactivate(int operation) override;
+  void SupportedMessagesDidChange(uint32_t mask) override;
 
   ORVEX_DECLARE_VIRTUAL_TRANSFERS()
 
@@ -128,7 +129,8 @@ class Rigidbody : public Component {
  private:
   enum : uint32_t { kPoseTransformDriven = 1 };
 
-  void ReleaseActor();
+  void ReleaseActor(bool rehomeColliders);
+  void RecreateColliders();
   void UpdateInterpolationRecord();
   void DropInterpolationRecord();
   void SetKinematicTargetPosition(const Vector3f& position);

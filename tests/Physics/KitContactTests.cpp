@@ -158,7 +158,9 @@ TEST_F(KitContacts, ContactFoundPersistsAndLost) {
       ASSERT_EQ(e.actors[1], ball);
       EXPECT_EQ(e.flags & (kit3d::kContactPairRemovedShape0 | kit3d::kContactPairRemovedShape1), 0);
       ASSERT_TRUE(e.events == kit3d::kPairNotifyTouchFound || e.events == kit3d::kPairNotifyTouchPersists) << e.events;
-      if (e.events == kit3d::kPairNotifyTouchFound) EXPECT_EQ(persists, 0);
+      if (e.events == kit3d::kPairNotifyTouchFound) {
+        EXPECT_EQ(persists, 0);
+      }
       found += e.events == kit3d::kPairNotifyTouchFound;
       persists += e.events == kit3d::kPairNotifyTouchPersists;
       ASSERT_FALSE(e.points.empty());
