@@ -25,6 +25,7 @@
 #include "Runtime/Objects/GameObjects/TagManager.h"
 #include "Runtime/Objects/Transform/RectTransform.h"
 #include "Runtime/Physics/PhysicsManager.h"
+#include "Runtime/Physics/PrimitiveColliders.h"
 #include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
 #include "Runtime/Player/Settings/InputManager.h"
@@ -103,6 +104,9 @@ enum class SerializedClass : uint8_t {
   kSkybox,
   kPhysicsManager,
   kRigidbody,
+  kBoxCollider,
+  kSphereCollider,
+  kCapsuleCollider,
   kCount
 };
 
@@ -167,6 +171,9 @@ void WithFreshOfClass(SerializedClass which, Visit&& visit) {
     case SerializedClass::kSkybox: return WithFresh<Skybox>(visit);
     case SerializedClass::kPhysicsManager: return WithFresh<PhysicsManager>(visit);
     case SerializedClass::kRigidbody: return WithFresh<Rigidbody>(visit);
+    case SerializedClass::kBoxCollider: return WithFresh<BoxCollider>(visit);
+    case SerializedClass::kSphereCollider: return WithFresh<SphereCollider>(visit);
+    case SerializedClass::kCapsuleCollider: return WithFresh<CapsuleCollider>(visit);
     default: return WithFresh<TypelessBlock>(visit);
   }
 }
