@@ -1,5 +1,7 @@
 #include "Runtime/Player/PlayerLoop.h"
 
+#include <cmath>
+
 #if defined(__x86_64__)
 #include <x86intrin.h>
 #endif
@@ -190,6 +192,7 @@ void RunFrame() {
       device->ResetFrameStats();
     }
   }
+  if (time != nullptr && std::fabs(time->GetTimeScale()) <= 1e-6f) Call(gCallbacks.physicsZeroTimeScale);
   if (time != nullptr) time->Update();
   // The renderer scene's steps run while the cameras exist, as the cameras' own do.
   const bool rendering = GetCameraManager() != nullptr;
@@ -221,6 +224,7 @@ void RunFrame() {
     }
     {
       Scope scope(gTimings.fixedPhysicsTicks);
+      Call(gCallbacks.physicsFixedUpdate);
       Call(gCallbacks.physics2DFixedUpdate);
     }
     RunDirectorStage(director, 1);
@@ -231,6 +235,7 @@ void RunFrame() {
     ++fixedSteps;
   }
   gTimings.fixedUpdateCount = fixedSteps;
+  Call(gCallbacks.physicsAfterFixedLoop);
   Call(gCallbacks.physics2DAfterFixedLoop);
 
   const bool textFieldInputBefore = input != nullptr && input->textFieldInput;
@@ -256,6 +261,8 @@ void RunFrame() {
     RunBehaviours(GetLateBehaviourManager());
     RunDirectorStage(director, 5);
   }
+  // Every device of this system reports a valid state.
+  Call(gCallbacks.physicsLateFrame);
   {
     Scope scope(gTimings.coroutineTicks);
     RunDelayedCalls(kDelayedCallFrame);
