@@ -745,6 +745,8 @@ void SceneData::Report() {
     report.triggerActor = pair.ownerA;
     report.otherActor = pair.ownerB;
     report.status = event;
+    report.triggerSerial = pair.serial[0];
+    report.otherSerial = pair.serial[1];
     report.flags = static_cast<uint8_t>(((pair.removed & 1) ? kTriggerPairRemovedTrigger : 0) |
                                         ((pair.removed & 2) ? kTriggerPairRemovedOther : 0));
     reportTriggers.push_back(report);
@@ -777,7 +779,8 @@ void SceneData::Report() {
         const btManifoldPoint& p = manifold.getContactPoint(i);
         if (p.getDistance() > reach) continue;
         ContactPairPoint point;
-        point.position = FromBt((p.getPositionWorldOnA() + p.getPositionWorldOnB()) * 0.5f);
+        // On the surface of the pair's first shape.
+        point.position = FromBt(pair.swapped ? p.getPositionWorldOnB() : p.getPositionWorldOnA());
         point.separation = p.getDistance();
         const btVector3 normal = pair.swapped ? -p.m_normalWorldOnB : p.m_normalWorldOnB;
         point.normal = FromBt(normal);
@@ -1279,6 +1282,7 @@ float Shape::getRestOffset() const { return m_Data->restOffset; }
 void Shape::setMaterial(const Material& material) { m_Data->material = &material; }
 const Material* Shape::getMaterial() const { return m_Data->material; }
 RigidActor* Shape::getActor() const { return m_Data->actor; }
+uint32_t Shape::getSerial() const { return m_Data->serial; }
 
 void Shape::release() {
   BodyData* body = m_Data->Body();

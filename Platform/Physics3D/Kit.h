@@ -235,6 +235,8 @@ class Shape {
   void setMaterial(const Material& material);
   const Material* getMaterial() const;
   RigidActor* getActor() const;
+  // The creation serial: unique for the physics object's life, the order of the reports.
+  uint32_t getSerial() const;
   void* userData = nullptr;
   // Detaches the shape from its actor and frees it; its touching pairs are reported lost with the shape
   // flagged removed.
@@ -345,6 +347,7 @@ enum ContactPairHeaderFlag : uint16_t { kContactPairHeaderRemovedActor0 = 1, kCo
 enum TriggerPairFlag : uint8_t { kTriggerPairRemovedTrigger = 1, kTriggerPairRemovedOther = 2 };
 
 struct ContactPairPoint {
+  // On the surface of the pair's first shape.
   Vec3 position;
   float separation = 0.0f;
   // From the pair's second shape towards its first.
@@ -378,6 +381,8 @@ struct TriggerPair {
   // kPairNotifyTouchFound or kPairNotifyTouchLost.
   uint32_t status = 0;
   uint8_t flags = 0;
+  // The shapes' creation serials, which stay keys after a shape is gone.
+  uint32_t triggerSerial = 0, otherSerial = 0;
 };
 
 // Called from Scene::fetchResults on the fetching thread, once per actor pair with reported contacts

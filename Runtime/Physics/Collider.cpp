@@ -75,12 +75,16 @@ void Collider::AfterLoad(int mode) {
 
 void Collider::Deactivate(int mode) {
   Super::Deactivate(mode);
+  if (PhysicsManager* manager = GetPhysicsManagerPtr()) manager->EndTriggerPairs(*this);
   Cleanup();
 }
 
 void Collider::SetEnabled(bool enabled) {
   if (enabled == m_Enabled) return;
   m_Enabled = enabled;
+  // A disabled collider's trigger pairs end without a message.
+  if (!enabled)
+    if (PhysicsManager* manager = GetPhysicsManagerPtr()) manager->EndTriggerPairs(*this);
   Cleanup();
   EnsureCreated();
 }
@@ -265,6 +269,8 @@ void Collider::SupportedMessagesDidChange(uint32_t mask) {
   // A body rewrites the report bits of its own shapes.
   if (m_Shape == nullptr || m_Shape->getActor()->isDynamic()) return;
   kit3d::FilterData simulation = m_Shape->getSimulationFilterData();
+  if (mask & 0x200)
+    if (PhysicsManager* manager = GetPhysicsManagerPtr()) manager->PromoteTriggerStayPairs(*this);
   simulation.word0 = (simulation.word0 & 0xFF) | ContactReportBits(mask);
   m_Shape->setSimulationFilterData(simulation);
 }

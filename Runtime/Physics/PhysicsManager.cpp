@@ -50,8 +50,6 @@ void ReleaseScene() {
   gKit.scene = nullptr;
 }
 
-kit3d::SimulationEventCallback gNoEvents;
-
 }  // namespace
 
 void SetPhysicsComponentHooks(const PhysicsComponentHooks* hooks) {
@@ -116,7 +114,7 @@ PhysicsManager::PhysicsManager(MemLabel label, CreationMode mode)
     UpdateDefaultMaterial();
     if (gKit.scene != nullptr) {
       gKit.scene->setSimulationEventCallback(nullptr);
-      gKit.scene->setSimulationEventCallback(&gNoEvents);
+      gKit.scene->setSimulationEventCallback(this);
     }
   }
 }
@@ -213,7 +211,7 @@ void PhysicsManager::RecreateScene() {
   if (gKit.scene != nullptr) gKit.scene->setSimulationEventCallback(nullptr);
   ReleaseScene();
   CreateScene(m_EnableAdaptiveForce);
-  if (gKit.scene != nullptr) gKit.scene->setSimulationEventCallback(&gNoEvents);
+  if (gKit.scene != nullptr) gKit.scene->setSimulationEventCallback(this);
   if (gComponentHooks->recreateKitMaterials != nullptr) gComponentHooks->recreateKitMaterials();
   AfterLoad(0);
 }

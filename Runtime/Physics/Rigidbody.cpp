@@ -32,9 +32,20 @@ constexpr uint32_t kMaxColliders = 256;
 
 }  // namespace
 
-Rigidbody::Rigidbody(MemLabel label, CreationMode mode) : Component(label, mode) {}
+Rigidbody::Rigidbody(MemLabel label, CreationMode mode) : Component(label, mode) { m_DepthLink.body = this; }
 
-Rigidbody::~Rigidbody() { DropInterpolationRecord(); }
+Rigidbody::~Rigidbody() {
+  DropInterpolationRecord();
+  if (PhysicsManager* manager = GetPhysicsManagerPtr()) manager->UnlinkRigidbodyDepth(m_DepthLink);
+}
+
+void Rigidbody::UpdateDepthOrdering() {
+  PhysicsManager* manager = GetPhysicsManagerPtr();
+  if (manager == nullptr) return;
+  manager->UnlinkRigidbodyDepth(m_DepthLink);
+  if (!m_InScene || m_Actor == nullptr || GetGameObjectPtr() == nullptr || GetGameObject().GetTransform() == nullptr) return;
+  manager->LinkRigidbodyAtDepth(GetGameObject().GetTransform()->GetDepth(), m_DepthLink);
+}
 
 ORVEX_DEFINE_VIRTUAL_TRANSFERS(Rigidbody)
 
@@ -111,7 +122,9 @@ void Rigidbody::AfterLoad(int mode) {
 
 void Rigidbody::Deactivate(int operation) {
   Super::Deactivate(operation);
+  if (PhysicsManager* manager = GetPhysicsManagerPtr()) manager->EndTriggerPairs(*this);
   if (operation != 2) CreateActor(false);
+  if (PhysicsManager* manager = GetPhysicsManagerPtr()) manager->UnlinkRigidbodyDepth(m_DepthLink);
 }
 
 void Rigidbody::ReleaseBeforeDestroy() {
@@ -177,10 +190,13 @@ void Rigidbody::CreateActor(bool addToScene) {
   }
   if (addToScene && GetGameObjectPtr() != nullptr) SupportedMessagesDidChange(GetGameObject().GetSupportedMessages());
   UpdateInterpolationRecord();
+  UpdateDepthOrdering();
 }
 
 void Rigidbody::SupportedMessagesDidChange(uint32_t mask) {
   if (m_Actor == nullptr) return;
+  if (mask & 0x200)
+    if (PhysicsManager* manager = GetPhysicsManagerPtr()) manager->PromoteTriggerStayPairs(*this);
   const uint32_t bits = Collider::ContactReportBits(mask);
   kit3d::Shape* shapes[8];
   for (uint32_t start = 0, n; (n = m_Actor->getShapes(shapes, 8, start)) > 0; start += n) {
@@ -208,6 +224,7 @@ void Rigidbody::ReleaseActor(bool rehomeColliders) {
   for (uint32_t i = 0; i < count; ++i) colliders[i]->Cleanup();
   m_Actor->release();
   m_Actor = nullptr;
+  if (PhysicsManager* manager = GetPhysicsManagerPtr()) manager->UnlinkRigidbodyDepth(m_DepthLink);
   if (rehomeColliders) {
     for (uint32_t i = 0; i < count; ++i) {
       GameObject* gameObject = colliders[i]->GetGameObjectPtr();
@@ -594,6 +611,10 @@ void Rigidbody::ApplyConstraints() {
 
 void Rigidbody::TransformChanged(int32_t mask) {
   if (m_Actor == nullptr || GetGameObjectPtr() == nullptr) return;
+  if (mask & 0x20) UpdateDepthOrdering();
+  // The step's own write-back and interpolation move the Transform: an awake simulated body keeps its pose.
+  const PhysicsManager* manager = GetPhysicsManagerPtr();
+  if (manager != nullptr && !manager->GetTransformMessagesEnabled() && !m_IsKinematic && !m_Actor->isSleeping()) return;
   const Transform* transform = GetGameObject().GetTransform();
   if (transform == nullptr) return;
   kit3d::Pose pose = m_Actor->getGlobalPose();

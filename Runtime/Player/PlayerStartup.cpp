@@ -24,6 +24,8 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Objects/GameObjects/MessageHandler.h"
 #include "Runtime/Objects/GameObjects/ObjectQueries.h"
+#include "Runtime/Physics/PhysicsManager.h"
+#include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
 #include "Runtime/Player/Settings/InputManager.h"
 #include "Runtime/Player/Settings/ManagerTable.h"
@@ -37,6 +39,30 @@
 #include "Runtime/Shaders/Assets/Shader.h"
 #include "Runtime/Foundation/Modules/ModuleCallbackRegistry.h"
 #include "Runtime/Shaders/Runtime/ShaderGlobals.h"
+
+namespace {
+
+// The 3D physics manager's slots of the player loop, which its class start-up asks for: the loop is a
+// floor above physics, so the player fills them once the classes have started.
+void InstallPhysicsLoopHooks() {
+  PlayerLoopCallbacks& callbacks = GetPlayerLoopCallbacks();
+  callbacks.physicsFirstFixedStep = &PhysicsFirstFixedStepHook;
+  callbacks.physicsFixedUpdate = &PhysicsFixedUpdateHook;
+  callbacks.physicsAfterFixedLoop = &PhysicsAfterFixedLoopHook;
+  callbacks.physicsZeroTimeScale = &PhysicsZeroTimeScaleHook;
+  callbacks.physicsLateFrame = &PhysicsLateFrameHook;
+}
+
+void RemovePhysicsLoopHooks() {
+  PlayerLoopCallbacks& callbacks = GetPlayerLoopCallbacks();
+  callbacks.physicsFirstFixedStep = nullptr;
+  callbacks.physicsFixedUpdate = nullptr;
+  callbacks.physicsAfterFixedLoop = nullptr;
+  callbacks.physicsZeroTimeScale = nullptr;
+  callbacks.physicsLateFrame = nullptr;
+}
+
+}  // namespace
 
 namespace {
 bool gRuntimeInitialized = false;
@@ -126,6 +152,7 @@ bool InitializeEngine() {
   if (gScreenManagerFactory != nullptr) SetScreenManager(gScreenManagerFactory());
   InitializeAllClasses();
   GameObject::InitializeMessageHandlers();
+  InstallPhysicsLoopHooks();
   return true;
 }
 
@@ -300,6 +327,7 @@ void CleanupEngine() {
   CleanupShaders();
   SetShaderResourceHooks({});
   CleanupAllClasses();
+  RemovePhysicsLoopHooks();
   RunModuleCleanupCallbacks();
   gClassesRegistered = false;
   if (gEngineGraphicsInitialized) GetBuiltinResourceTable().UnloadAllResources();

@@ -104,10 +104,11 @@ class ScopedPhysics {
 // start-up builds it; an empty table afterwards, so that later tests get no messages they did not ask for.
 class ScopedPhysicsMessageTable {
  public:
-  ScopedPhysicsMessageTable() {
+  explicit ScopedPhysicsMessageTable(void (*registerMore)() = nullptr) {
     GameObject::InitializeMessageIdentifiers();
     Rigidbody::InitializeClass();
     Collider::InitializeClass();
+    if (registerMore != nullptr) registerMore();
     GameObject::InitializeMessageHandlers();
   }
   ~ScopedPhysicsMessageTable() {

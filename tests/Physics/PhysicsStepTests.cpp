@@ -1,0 +1,281 @@
+// The fixed step as the player loop runs it: write-back in hierarchy order, trigger and collision
+// messages from the step's reports, and the interpolation time.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "Objects/GameObjectTestHelpers.h"
+#include "Physics/PhysicsTestSupport.h"
+#include "Runtime/Physics/PhysicsKitServices.h"
+#include "Runtime/Physics/PrimitiveColliders.h"
+
+namespace {
+
+using physics_test::ReportRecorder;
+using physics_test::ScopedJobSystem;
+using physics_test::ScopedPhysics;
+
+struct Heard {
+  std::string receiver;
+  std::string message;
+  // A collider argument's game object, or for a collision the record as it was at delivery.
+  std::string other;
+  PhysicsContactRecord record;
+  std::vector<PhysicsContactPoint> points;
+};
+
+std::vector<Heard>& Log() {
+  static std::vector<Heard> log;
+  return log;
+}
+
+// A component of a class the engine has not built, answering the supported-message bits it is given
+// and recording the physics messages it receives.
+class Listener : public TestObjectOfClass<kClassIDCharacterJoint, Component> {
+ public:
+  using TestObjectOfClass::TestObjectOfClass;
+  uint32_t GetSupportedMessages() override { return supported; }
+  uint32_t supported = 0;
+  bool destroyOnEnter = false;
+};
+
+void Hear(Object* receiver, int32_t messageIndex, MessageData* data) {
+  auto* listener = static_cast<Listener*>(receiver);
+  Heard heard{listener->GetGameObject().GetName(), GetMessageHandlerTable()->MessageIDToName(messageIndex), "", {}, {}};
+  if (data->type == kClassIDCollider) {
+    heard.other = static_cast<Collider*>(data->pointerValue)->GetGameObject().GetName();
+  } else if (data->type == kMessageParamCollision) {
+    heard.record = *static_cast<PhysicsContactRecord*>(data->pointerValue);
+    heard.points.assign(heard.record.points, heard.record.points + heard.record.pointCount);
+  }
+  Log().push_back(heard);
+  if (listener->destroyOnEnter && heard.message == "OnCollisionEnter") DestroyObjectImmediate(&listener->GetGameObject(), false);
+}
+
+void RegisterListener() {
+  for (const MessageIdentifier* message :
+       {&Messages::kOnCollisionEnter, &Messages::kOnCollisionStay, &Messages::kOnCollisionExit, &Messages::kOnTriggerEnter,
+        &Messages::kOnTriggerStay, &Messages::kOnTriggerExit, &Messages::kOnDidVelocityChange})
+    GameObject::RegisterMessageHandler(kClassIDCharacterJoint, *message, &Hear, message->parameterType);
+}
+
+class PhysicsStep : public ::testing::Test {
+ protected:
+  void SetUp() override { Log().clear(); }
+  GameObject* Object(const char* name, const Vector3f& position, Transform* parent = nullptr) {
+    GameObject* gameObject = CreateGameObject(name);
+    if (parent != nullptr) gameObject->GetTransform()->SetParent(parent, false);
+    gameObject->GetTransform()->SetLocalPosition(position);
+    gameObject->Activate();
+    m_Objects.push_back(gameObject);
+    return gameObject;
+  }
+  template <class T>
+  T* Add(GameObject& gameObject) {
+    return static_cast<T*>(AddComponent(gameObject, T::kStaticClassID, nullptr, nullptr));
+  }
+  Listener* Listen(GameObject& gameObject, uint32_t supported) {
+    auto* listener = static_cast<Listener*>(ProduceObject(kClassIDCharacterJoint, 0, kMemBaseObject, CreationMode::Register));
+    listener->supported = supported;
+    gameObject.AddComponentInternal(listener);
+    return listener;
+  }
+  std::vector<std::string> Messages(const std::string& receiver) const {
+    std::vector<std::string> out;
+    for (const Heard& h : Log())
+      if (h.receiver == receiver) out.push_back(h.message);
+    return out;
+  }
+  void TearDown() override {
+    for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it)
+      if (*it != nullptr && PPtr<GameObject>((*it)->GetInstanceID()).Get() != nullptr) DestroyObjectImmediate(*it, true);
+  }
+
+  static constexpr uint32_t kCollisionStay = 0x01, kCollisionEnterExit = 0x02, kTriggerStay = 0x200, kVelocity = 0x20;
+  ScopedClassFactory<Listener> listeners{kClassIDCharacterJoint};
+  physics_test::ScopedPhysicsMessageTable messages{&RegisterListener};
+  ScopedJobSystem jobs{1};
+  ReportRecorder reports;
+  ScopedPhysics physics;
+  std::vector<GameObject*> m_Objects;
+};
+
+// A sphere dropped on a box: enter once, stay every step while it rests, exit with no points once it is
+// lifted; the points lie on the box's top face, under the sphere's centre, within the contact offset.
+TEST_F(PhysicsStep, SphereDroppedOnABoxEntersStaysAndExits) {
+  struct Case {
+    float radius, x, z, drop;  // drop: height of the sphere's lowest point above the face
+  };
+  const Case cases[] = {{0.5f, 0.0f, 0.0f, 0.2f}, {0.25f, 1.5f, -0.75f, 0.5f}, {1.0f, -1.0f, 1.0f, 0.05f}};
+  const float top = 0.5f, dt = 0.02f, g = 9.81f;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.radius);
+    Log().clear();
+    GameObject* ground = Object("ground", {0, 0, 0});
+    Add<BoxCollider>(*ground)->SetSize(Vector3f(6, 1, 6));
+    Listen(*ground, kCollisionStay);
+    GameObject* ball = Object("ball", {c.x, top + c.radius + c.drop, c.z});
+    Add<Rigidbody>(*ball);
+    Add<SphereCollider>(*ball)->SetRadius(c.radius);
+    Listen(*ball, kCollisionStay);
+    // Semi-implicit Euler from rest: after n steps the sphere has fallen g dt^2 n (n + 1) / 2. The pair is
+    // found at the step that starts within both contact offsets of the face, at the latest once it touches.
+    const float offsets = 2.0f * physics.manager->GetDefaultContactOffset();
+    int earliest = 1, latest = 1;
+    while (c.drop - g * dt * dt * (earliest - 1) * earliest / 2 > offsets) ++earliest;
+    while (c.drop - g * dt * dt * (latest - 1) * latest / 2 > 0.0f) ++latest;
+    int enteredAt = 0;
+    for (int step = 1; step <= 80; ++step) {
+      const size_t before = Log().size();
+      physics.manager->FixedUpdate();
+      for (size_t i = before; i < Log().size(); ++i)
+        if (Log()[i].message == "OnCollisionEnter" && enteredAt == 0) enteredAt = step;
+    }
+    EXPECT_GE(enteredAt, earliest);
+    EXPECT_LE(enteredAt, latest + 1);
+    const std::vector<std::string> heard = Messages("ball");
+    ASSERT_FALSE(heard.empty());
+    EXPECT_EQ(heard.front(), "OnCollisionEnter");
+    EXPECT_EQ(static_cast<int>(heard.size()), 80 - enteredAt + 1);
+    for (size_t i = 1; i < heard.size(); ++i) EXPECT_EQ(heard[i], "OnCollisionStay") << i;
+    EXPECT_EQ(Messages("ground"), heard) << "both sides hear every report";
+    for (const Heard& h : Log()) {
+      // The ground's collider was made first: it is side A.
+      EXPECT_EQ(h.record.receiverSide, h.receiver == "ground" ? 0 : 1);
+      ASSERT_GE(h.points.size(), 1u);
+      ASSERT_LE(h.points.size(), 16u);
+      for (const PhysicsContactPoint& p : h.points) {
+        EXPECT_NEAR(p.point.y, top, physics.manager->GetDefaultContactOffset());
+        EXPECT_NEAR(p.point.x, c.x, 1e-3f);
+        EXPECT_NEAR(p.point.z, c.z, 1e-3f);
+        EXPECT_NEAR(p.normal.y, -1.0f, 1e-3f) << "from side B, the ball, towards side A";
+      }
+    }
+    const Vector3f resting = ball->GetTransform()->GetPosition();
+    EXPECT_NEAR(resting.y, top + c.radius, 0.02f) << "written back to the Transform";
+    Log().clear();
+    ball->GetTransform()->SetPosition(Vector3f(c.x, 10.0f, c.z));
+    physics.manager->FixedUpdate();
+    ASSERT_EQ(Messages("ball"), std::vector<std::string>{"OnCollisionExit"});
+    EXPECT_TRUE(Log()[0].points.empty());
+    EXPECT_EQ(Log()[0].record.totalImpulse, Vector3f(0, 0, 0));
+    DestroyObjectImmediate(ball, true);
+    DestroyObjectImmediate(ground, true);
+    m_Objects.clear();
+  }
+}
+
+// A body falling through a trigger: enter, stay every step while inside (the entering step too) for a
+// stay receiver, exit once; without a stay receiver no stay message is sent.
+TEST_F(PhysicsStep, TriggerEntersStaysAndExits) {
+  for (uint32_t supported : {kTriggerStay, 0u}) {
+    SCOPED_TRACE(supported);
+    Log().clear();
+    GameObject* zone = Object("zone", {0, 0, 0});
+    auto* box = Add<BoxCollider>(*zone);
+    box->SetSize(Vector3f(4, 1, 4));
+    box->SetIsTrigger(true);
+    Listen(*zone, 0);
+    GameObject* ball = Object("ball", {0, 1.0f, 0});
+    Add<Rigidbody>(*ball);
+    Add<SphereCollider>(*ball)->SetRadius(0.25f);
+    Listen(*ball, supported);
+    for (int step = 0; step < 40; ++step) physics.manager->FixedUpdate();
+    EXPECT_LT(ball->GetTransform()->GetPosition().y, -1.0f) << "a trigger takes no contact response";
+    const std::vector<std::string> heard = Messages("ball");
+    ASSERT_GE(heard.size(), 2u);
+    EXPECT_EQ(heard.front(), "OnTriggerEnter");
+    EXPECT_EQ(heard.back(), "OnTriggerExit");
+    for (size_t i = 1; i + 1 < heard.size(); ++i) EXPECT_EQ(heard[i], "OnTriggerStay");
+    if (supported != 0) {
+      EXPECT_GT(heard.size(), 4u);
+    } else {
+      EXPECT_EQ(heard.size(), 2u);
+    }
+    // The trigger's game object hears the same, with the ball as the other collider.
+    EXPECT_EQ(Messages("zone"), heard);
+    for (const Heard& h : Log()) EXPECT_EQ(h.other, h.receiver == "zone" ? "ball" : "zone");
+    DestroyObjectImmediate(ball, true);
+    DestroyObjectImmediate(zone, true);
+    m_Objects.clear();
+  }
+}
+
+// The kit reporting a pair found and lost in one step: enter and exit in that step, no stay for it, and
+// the entry is gone after the step.
+TEST_F(PhysicsStep, TriggerFoundAndLostInOneStep) {
+  GameObject* zone = Object("zone", {0, 0, 0});
+  auto* box = Add<BoxCollider>(*zone);
+  box->SetIsTrigger(true);
+  Listen(*zone, kTriggerStay);
+  GameObject* other = Object("other", {20, 0, 0});
+  auto* sphere = Add<SphereCollider>(*other);
+  Listen(*other, 0);
+  kit3d::TriggerPair pairs[2];
+  for (kit3d::TriggerPair& pair : pairs) {
+    pair.triggerShape = box->GetShape();
+    pair.otherShape = sphere->GetShape();
+    pair.triggerSerial = box->GetShape()->getSerial();
+    pair.otherSerial = sphere->GetShape()->getSerial();
+  }
+  pairs[0].status = kit3d::kPairNotifyTouchFound;
+  pairs[1].status = kit3d::kPairNotifyTouchLost;
+  physics.manager->onTrigger(pairs, 2);
+  physics.manager->FixedUpdate();
+  EXPECT_EQ(Messages("zone"), (std::vector<std::string>{"OnTriggerEnter", "OnTriggerExit"}));
+  Log().clear();
+  physics.manager->FixedUpdate();
+  EXPECT_TRUE(Log().empty());
+}
+
+// Write-back: the parent body before its child, a sleeping body untouched and unannounced.
+TEST_F(PhysicsStep, WriteBackGoesParentFirstAndLeavesSleepersAlone) {
+  GameObject* parent = Object("parent", {0, 10, 0});
+  Add<Rigidbody>(*parent);
+  Add<SphereCollider>(*parent);
+  Listen(*parent, kVelocity);
+  GameObject* child = Object("child", {5, 0, 0}, parent->GetTransform());
+  Add<Rigidbody>(*child);
+  Add<SphereCollider>(*child);
+  Listen(*child, kVelocity);
+  GameObject* sleeper = Object("sleeper", {-5, 10, 0});
+  Rigidbody* sleeping = Add<Rigidbody>(*sleeper);
+  Add<SphereCollider>(*sleeper);
+  Listen(*sleeper, kVelocity);
+  sleeping->GetActor()->putToSleep();
+  physics.manager->FixedUpdate();
+  std::vector<std::string> order;
+  for (const Heard& h : Log()) order.push_back(h.receiver + " " + h.message);
+  EXPECT_EQ(order, (std::vector<std::string>{"parent OnDidVelocityChange", "child OnDidVelocityChange"}));
+  EXPECT_LT(parent->GetTransform()->GetPosition().y, 10.0f);
+  EXPECT_EQ(sleeper->GetTransform()->GetPosition(), Vector3f(-5, 10, 0));
+}
+
+// A script cannot destroy an object at once from a collision message; the object lives on.
+TEST_F(PhysicsStep, ImmediateDestructionIsRefusedDuringDispatch) {
+  GameObject* ground = Object("ground", {0, 0, 0});
+  Add<BoxCollider>(*ground)->SetSize(Vector3f(4, 1, 4));
+  GameObject* ball = Object("ball", {0, 0.76f, 0});
+  Add<Rigidbody>(*ball);
+  Add<SphereCollider>(*ball)->SetRadius(0.25f);
+  Listener* listener = Listen(*ball, kCollisionEnterExit);
+  listener->destroyOnEnter = true;
+  for (int i = 0; i < 5; ++i) physics.manager->FixedUpdate();
+  ASSERT_EQ(Messages("ball").size(), 1u);
+  EXPECT_NE(PPtr<GameObject>(ball->GetInstanceID()).Get(), nullptr);
+  EXPECT_FALSE(IsImmediateDestroyForbidden());
+}
+
+// After hours of play the float difference of the two clocks moves in steps of 2^-9 s or more; the
+// difference taken in double keeps the fraction fine.
+TEST(PhysicsInterpolationTime, IsTakenInDouble) {
+  struct Case {
+    double frame, fixed;
+  };
+  const Case cases[] = {{36000.0123, 36000.0}, {3600.0 * 5 + 0.0071, 3600.0 * 5}, {0.015, 0.01}};
+  for (const Case& c : cases) EXPECT_NEAR(PhysicsManager::InterpolationTime(c.frame, c.fixed), c.frame - c.fixed, 1e-6) << c.frame;
+}
+
+}  // namespace
