@@ -268,6 +268,67 @@ TEST_F(PhysicsStep, ImmediateDestructionIsRefusedDuringDispatch) {
   EXPECT_FALSE(IsImmediateDestroyForbidden());
 }
 
+// What 500 bodies falling through triggers onto static colliders hear over 150 steps, in order, with the
+// step's kit task on this many workers.
+std::vector<std::string> MessageTrace(int workers) {
+  ScopedClassFactory<Listener> listeners{kClassIDCharacterJoint};
+  physics_test::ScopedPhysicsMessageTable messages{&RegisterListener};
+  ScopedJobSystem jobs{workers};
+  ReportRecorder reports;
+  ScopedPhysics physics;
+  Log().clear();
+  std::vector<GameObject*> objects;
+  auto make = [&objects](const std::string& name, const Vector3f& position) {
+    GameObject* gameObject = CreateGameObject(name.c_str());
+    gameObject->GetTransform()->SetLocalPosition(position);
+    gameObject->Activate();
+    objects.push_back(gameObject);
+    return gameObject;
+  };
+  auto listen = [](GameObject& gameObject, uint32_t supported) {
+    auto* listener = static_cast<Listener*>(ProduceObject(kClassIDCharacterJoint, 0, kMemBaseObject, CreationMode::Register));
+    listener->supported = supported;
+    gameObject.AddComponentInternal(listener);
+  };
+  GameObject* floor = make("floor", {0, -0.5f, 0});
+  static_cast<BoxCollider*>(AddComponent(*floor, kClassIDBoxCollider, nullptr, nullptr))->SetSize(Vector3f(60, 1, 60));
+  for (int i = 0; i < 4; ++i) {
+    GameObject* zone = make("zone" + std::to_string(i), {-12.0f + 8.0f * i, 2.0f, 0});
+    auto* box = static_cast<BoxCollider*>(AddComponent(*zone, kClassIDBoxCollider, nullptr, nullptr));
+    box->SetSize(Vector3f(6, 1, 30));
+    box->SetIsTrigger(true);
+  }
+  for (int i = 0; i < 500; ++i) {
+    GameObject* ball = make("ball" + std::to_string(i), {-12.0f + float(i % 25), 4.0f + float(i / 250), -10.0f + float(i / 25 % 10) * 2.0f});
+    AddComponent(*ball, kClassIDRigidbody, nullptr, nullptr);
+    static_cast<SphereCollider*>(AddComponent(*ball, kClassIDSphereCollider, nullptr, nullptr))->SetRadius(0.4f);
+    listen(*ball, 0x200 | 0x02);  // trigger stay, collision enter and exit
+  }
+  for (int step = 0; step < 150; ++step) physics.manager->FixedUpdate();
+  std::vector<std::string> trace;
+  for (const Heard& h : Log()) trace.push_back(h.receiver + " " + h.message + " " + h.other + " " + std::to_string(h.points.size()));
+  for (auto it = objects.rbegin(); it != objects.rend(); ++it) DestroyObjectImmediate(*it, true);
+  Log().clear();
+  return trace;
+}
+
+TEST(PhysicsStepDeterminism, MessageTracesDoNotDependOnTheWorkerCount) {
+  const std::vector<std::string> alone = MessageTrace(0);
+  ASSERT_GT(alone.size(), 1000u);
+  int enters = 0, triggers = 0;
+  for (const std::string& line : alone) {
+    enters += line.find(" OnCollisionEnter ") != std::string::npos;
+    triggers += line.find(" OnTriggerStay ") != std::string::npos;
+  }
+  EXPECT_GE(enters, 500);
+  EXPECT_GT(triggers, 500);
+  for (int workers : {1, 3}) {
+    const std::vector<std::string> trace = MessageTrace(workers);
+    ASSERT_EQ(trace.size(), alone.size()) << workers;
+    for (size_t i = 0; i < trace.size(); ++i) ASSERT_EQ(trace[i], alone[i]) << workers << " workers, message " << i;
+  }
+}
+
 // After hours of play the float difference of the two clocks moves in steps of 2^-9 s or more; the
 // difference taken in double keeps the fraction fine.
 TEST(PhysicsInterpolationTime, IsTakenInDouble) {
