@@ -183,6 +183,8 @@ struct TouchPair {
   bool swapped = false;
   uint8_t removed = 0;  // bit 0: shape a, bit 1: shape b
   uint8_t actorRemoved = 0;
+  // The filter shader's pair flags, taken when the pair is gathered.
+  uint16_t flags = 0;
 
   bool operator<(const TouchPair& o) const {
     for (int i = 0; i < 4; ++i)
@@ -659,8 +661,13 @@ void SceneData::GatherTouches() {
     bool touching = false;
     for (int i = 0; i < count && !touching; ++i) touching = manifold->getContactPoint(i).getDistance() <= reach;
     if (!touching) continue;
+    // A pair that asks for no report is not followed: its events would never be told.
+    bool accepted = false;
+    const uint16_t flags = PairFlags(*this, *shape0, *shape1, accepted);
+    if (!accepted || (flags & (kPairNotifyTouchFound | kPairNotifyTouchPersists | kPairNotifyTouchLost)) == 0) continue;
     TouchPair pair;
     pair.manifold = manifold;
+    pair.flags = flags;
     BodyData* body0 = shape0->Body();
     BodyData* body1 = shape1->Body();
     if (trigger) {
@@ -733,11 +740,7 @@ void SceneData::Report() {
   reportTriggers.resize(0);
   MergePairs(touchesBefore, touches, [this](const TouchPair& pair, uint16_t event) {
     if (event == kPairNotifyTouchPersists) return;
-    uint16_t flags = kPairNotifyTouchLost;
-    if (pair.removed == 0) {
-      bool accepted = false;
-      flags = PairFlags(*this, *pair.a, *pair.b, accepted);
-    }
+    const uint16_t flags = pair.removed != 0 ? uint16_t(kPairNotifyTouchLost) : pair.flags;
     if ((flags & event) == 0) return;
     TriggerPair report;
     report.triggerShape = pair.shapeA;
@@ -757,11 +760,7 @@ void SceneData::Report() {
   reportActors.resize(0);
   points.resize(0);
   MergePairs(contactsBefore, contacts, [this](const TouchPair& pair, uint16_t event) {
-    uint16_t flags = kPairNotifyTouchLost;
-    if (pair.removed == 0) {
-      bool accepted = false;
-      flags = PairFlags(*this, *pair.a, *pair.b, accepted);
-    }
+    const uint16_t flags = pair.removed != 0 ? uint16_t(kPairNotifyTouchLost) : pair.flags;
     if ((flags & event) == 0) return;
     ContactPair report;
     report.shapes[0] = pair.shapeA;
