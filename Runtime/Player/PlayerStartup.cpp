@@ -1,6 +1,7 @@
 #include "Runtime/Player/PlayerStartup.h"
 
 #include <cstdlib>
+#include <iterator>
 
 #include "Runtime/Files/Archives/ArchiveFileSystem.h"
 #include "Runtime/Files/SerializedFiles/PersistentManager.h"
@@ -25,6 +26,8 @@
 #include "Runtime/Objects/GameObjects/MessageHandler.h"
 #include "Runtime/Objects/GameObjects/ObjectQueries.h"
 #include "Runtime/Physics/PhysicsManager.h"
+#include "Runtime/Physics2D/Physics2DModule.h"
+#include "Runtime/Physics2D/Physics2DWorld.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
 #include "Runtime/Player/Settings/InputManager.h"
@@ -146,6 +149,8 @@ bool InitializeEngine() {
   GameObject::InitializeMessageIdentifiers();
   InitializeManagerContext();
   // The optional modules fill their slots here, before any class initialises.
+  static constexpr ModuleRegistrationFunction kModuleRegistrations[] = {&RegisterPhysics2DModuleCallbacks};
+  SetModuleRegistrationFunctions(kModuleRegistrations, static_cast<int32_t>(std::size(kModuleRegistrations)));
   RunModuleStartupCallbacks();
   InitializeRuntimeSceneManager();
   EnablePlayerPauseClockResync();
@@ -153,6 +158,9 @@ bool InitializeEngine() {
   InitializeAllClasses();
   GameObject::InitializeMessageHandlers();
   InstallPhysicsLoopHooks();
+  // The 2D world exists from the 2D settings' class initialisation; the loop steps it from here.
+  GetPlayerLoopCallbacks().physics2DFixedUpdate = &Physics2DFixedUpdateHook;
+  GetPlayerLoopCallbacks().physics2DAfterFixedLoop = &Physics2DAfterFixedLoopHook;
   return true;
 }
 
@@ -326,6 +334,8 @@ void CleanupEngine() {
   // Graphics shut-down: the shared default runtime shader outlives every shader object.
   CleanupShaders();
   SetShaderResourceHooks({});
+  GetPlayerLoopCallbacks().physics2DFixedUpdate = nullptr;
+  GetPlayerLoopCallbacks().physics2DAfterFixedLoop = nullptr;
   CleanupAllClasses();
   RemovePhysicsLoopHooks();
   RunModuleCleanupCallbacks();
