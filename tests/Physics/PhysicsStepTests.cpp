@@ -230,6 +230,52 @@ TEST_F(PhysicsStep, TriggerFoundAndLostInOneStep) {
   EXPECT_TRUE(Log().empty());
 }
 
+// A trigger on a child of one body and a trigger on a child of another: the message goes to the trigger's
+// game object, to the other body's, to the other trigger's own (it is a trigger), and to the trigger's body.
+TEST_F(PhysicsStep, TriggerMessagesReachTheFourGameObjects) {
+  GameObject* triggerBody = Object("triggerBody", {0, 0, 0});
+  Add<Rigidbody>(*triggerBody)->SetUseGravity(false);
+  GameObject* triggerChild = Object("triggerChild", {0, 1, 0}, triggerBody->GetTransform());
+  auto* trigger = Add<BoxCollider>(*triggerChild);
+  trigger->SetIsTrigger(true);
+  GameObject* otherBody = Object("otherBody", {30, 0, 0});
+  Add<Rigidbody>(*otherBody)->SetUseGravity(false);
+  GameObject* otherChild = Object("otherChild", {0, 1, 0}, otherBody->GetTransform());
+  auto* other = Add<SphereCollider>(*otherChild);
+  other->SetIsTrigger(true);
+  for (GameObject* g : {triggerBody, triggerChild, otherBody, otherChild}) Listen(*g, 0);
+  kit3d::TriggerPair pair;
+  pair.triggerShape = trigger->GetShape();
+  pair.otherShape = other->GetShape();
+  pair.triggerSerial = trigger->GetShape()->getSerial();
+  pair.otherSerial = other->GetShape()->getSerial();
+  pair.status = kit3d::kPairNotifyTouchFound;
+  physics.manager->onTrigger(&pair, 1);
+  physics.manager->FixedUpdate();
+  std::vector<std::string> heard;
+  for (const Heard& h : Log()) heard.push_back(h.receiver + " " + h.message + " " + h.other);
+  EXPECT_EQ(heard, (std::vector<std::string>{"triggerChild OnTriggerEnter otherChild", "otherBody OnTriggerEnter triggerChild",
+                                             "otherChild OnTriggerEnter triggerChild", "triggerBody OnTriggerEnter otherChild"}));
+}
+
+// A collider destroyed inside a trigger takes its shape with it: its pair ends without an exit message.
+TEST_F(PhysicsStep, AColliderDestroyedInsideATriggerSendsNoExit) {
+  GameObject* zone = Object("zone", {0, 0, 0});
+  auto* box = Add<BoxCollider>(*zone);
+  box->SetSize(Vector3f(4, 4, 4));
+  box->SetIsTrigger(true);
+  Listen(*zone, kTriggerStay);
+  GameObject* ball = Object("ball", {0, 0, 0});
+  Add<Rigidbody>(*ball)->SetUseGravity(false);
+  Add<SphereCollider>(*ball)->SetRadius(0.25f);
+  for (int i = 0; i < 3; ++i) physics.manager->FixedUpdate();
+  EXPECT_EQ(Messages("zone"), (std::vector<std::string>{"OnTriggerEnter", "OnTriggerStay", "OnTriggerStay", "OnTriggerStay"}));
+  Log().clear();
+  DestroyObjectImmediate(ball, true);
+  for (int i = 0; i < 3; ++i) physics.manager->FixedUpdate();
+  EXPECT_TRUE(Log().empty()) << Log().front().message;
+}
+
 // Write-back: the parent body before its child, a sleeping body untouched and unannounced.
 TEST_F(PhysicsStep, WriteBackGoesParentFirstAndLeavesSleepersAlone) {
   GameObject* parent = Object("parent", {0, 10, 0});
