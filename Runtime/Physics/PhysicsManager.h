@@ -150,6 +150,8 @@ class PhysicsManager : public GlobalGameManager, public kit3d::SimulationEventCa
   // The step side, run by the player loop's physics slots.
   void FixedUpdate();
   void UpdateInterpolation();
+  // The same at a frame time, the time of the last fixed step and the fixed step's length.
+  void UpdateInterpolation(double frameTime, double fixedTime, float fixedDelta);
   void ResetInterpolation();
   void LateFrameUpdate();
   void SetTransformMessageEnabled(bool enabled);

@@ -408,13 +408,17 @@ void PhysicsManager::PromoteTriggerStayPairs(const Rigidbody& body) {
 // Interpolation.
 
 void PhysicsManager::UpdateInterpolation() {
+  const TimeManager* time = GetTimeManagerPtr();
+  if (time == nullptr) return;
+  UpdateInterpolation(time->GetCurTime(), time->GetFixedTime().curFrameTime, time->GetFixedDeltaTime());
+}
+
+void PhysicsManager::UpdateInterpolation(double frameTime, double fixedTime, float delta) {
   if (!m_RigidbodyClassRegistered) return;
   MessageHandlerTable* table = GetMessageHandlerTable();
   SetTransformMessageEnabled(false);
   if (table != nullptr) table->SetMessageEnabled(kClassIDRigidbody, Messages::kOnTransformChanged.messageIndex, false);
-  const TimeManager* time = GetTimeManagerPtr();
-  const float delta = time != nullptr ? time->GetFixedDeltaTime() : 0.02f;
-  const float t = time != nullptr ? InterpolationTime(time->GetCurTime(), time->GetFixedTime().curFrameTime) : 0.0f;
+  const float t = InterpolationTime(frameTime, fixedTime);
   float fraction = delta > 0.0f ? t / delta : 1.0f;
   fraction = fraction < 0.0f ? 0.0f : (fraction > 1.0f ? 1.0f : fraction);
   for (RigidbodyInterpolationRecord* record = m_InterpolatedBodies; record != nullptr; record = record->next) {

@@ -299,6 +299,45 @@ TEST_F(PhysicsStep, WriteBackGoesParentFirstAndLeavesSleepersAlone) {
   EXPECT_EQ(sleeper->GetTransform()->GetPosition(), Vector3f(-5, 10, 0));
 }
 
+// Between steps an interpolated body blends from its last pose to its simulated one by the fraction of a
+// step gone, clamped to 1; an extrapolated one moves on by its velocity over the unclamped time.
+TEST_F(PhysicsStep, InterpolationClampsAndExtrapolationDoesNot) {
+  GameObject* blended = Object("blended", {0, 10, 0});
+  Rigidbody* smooth = Add<Rigidbody>(*blended);
+  Add<SphereCollider>(*blended);
+  smooth->SetInterpolation(1);
+  GameObject* ahead = Object("ahead", {5, 10, 0});
+  Rigidbody* forward = Add<Rigidbody>(*ahead);
+  Add<SphereCollider>(*ahead);
+  forward->SetInterpolation(2);
+  forward->SetUseGravity(false);
+  forward->SetVelocity(Vector3f(2, 0, 0));
+  forward->SetAngularVelocity(Vector3f(0, 0, 4));
+  physics.manager->FixedUpdate();
+  physics.manager->FixedUpdate();
+  const float dt = 0.02f;
+  const Vector3f before = smooth->GetPosition();
+  physics.manager->FixedUpdate();
+  const Vector3f after = smooth->GetPosition();
+  ASSERT_LT(after.y, before.y);
+  struct Case {
+    double stepsGone;
+    float fraction;
+  };
+  const double fixed = 3600.0;
+  for (const Case& c : {Case{0.5, 0.5f}, Case{1.5, 1.0f}, Case{-0.25, 0.0f}}) {
+    SCOPED_TRACE(c.stepsGone);
+    physics.manager->UpdateInterpolation(fixed + c.stepsGone * dt, fixed, dt);
+    EXPECT_NEAR(blended->GetTransform()->GetPosition().y, before.y + (after.y - before.y) * c.fraction, 1e-4f);
+    const float t = static_cast<float>(c.stepsGone * dt);
+    EXPECT_NEAR(ahead->GetTransform()->GetPosition().x, forward->GetPosition().x + 2.0f * t, 1e-4f);
+    // Turned on by the angular velocity: by t * 4 about Z (half of it in the quaternion), after the body's rotation.
+    const Quaternionf expected = Quaternionf(0, 0, std::sin(t * 2.0f), std::cos(t * 2.0f)) * forward->GetRotation();
+    const Quaternionf actual = ahead->GetTransform()->GetRotation();
+    EXPECT_NEAR(std::fabs(Dot(actual, expected)), 1.0f, 1e-5f);
+  }
+}
+
 // A script cannot destroy an object at once from a collision message; the object lives on.
 TEST_F(PhysicsStep, ImmediateDestructionIsRefusedDuringDispatch) {
   GameObject* ground = Object("ground", {0, 0, 0});
