@@ -299,6 +299,57 @@ TEST_F(PhysicsStep, WriteBackGoesParentFirstAndLeavesSleepersAlone) {
   EXPECT_EQ(sleeper->GetTransform()->GetPosition(), Vector3f(-5, 10, 0));
 }
 
+// Contact reports as the kit hands them over: at most 16 points with the impulse summed over those, and
+// for several events in one report enter first, then exit, then stay.
+TEST_F(PhysicsStep, ContactRecordsKeepSixteenPointsAndOrderTheirEvents) {
+  GameObject* ground = Object("ground", {0, -50, 0});
+  auto* box = Add<BoxCollider>(*ground);
+  Listen(*ground, kCollisionStay);
+  GameObject* ball = Object("ball", {0, 50, 0});
+  Add<Rigidbody>(*ball)->SetUseGravity(false);
+  auto* sphere = Add<SphereCollider>(*ball);
+  Listen(*ball, kCollisionStay);
+  struct Case {
+    uint16_t events;
+    uint32_t points;
+    std::vector<std::string> messages;
+  };
+  const Case cases[] = {
+      {kit3d::kPairNotifyTouchFound | kit3d::kPairNotifyTouchPersists, 20, {"OnCollisionEnter", "OnCollisionStay"}},
+      {kit3d::kPairNotifyTouchFound | kit3d::kPairNotifyTouchLost, 3, {"OnCollisionEnter", "OnCollisionExit"}},
+      {kit3d::kPairNotifyTouchLost, 0, {"OnCollisionExit"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.events);
+    Log().clear();
+    std::vector<kit3d::ContactPairPoint> points(c.points);
+    for (uint32_t i = 0; i < c.points; ++i) {
+      points[i].position = {float(i), 0, 0};
+      points[i].normal = {0, 1, 0};
+      points[i].impulse = {0, 1, 0};
+    }
+    kit3d::ContactPairHeader header;
+    header.actors[0] = box->GetShape()->getActor();
+    header.actors[1] = sphere->GetShape()->getActor();
+    kit3d::ContactPair pair;
+    pair.shapes[0] = box->GetShape();
+    pair.shapes[1] = sphere->GetShape();
+    pair.events = c.events;
+    pair.flags = kit3d::kContactPairHasImpulses;
+    pair.contactCount = c.points;
+    pair.points = points.empty() ? nullptr : points.data();
+    physics.manager->onContact(header, &pair, 1);
+    physics.manager->FixedUpdate();
+    EXPECT_EQ(Messages("ball"), c.messages);
+    EXPECT_EQ(Messages("ground"), c.messages);
+    ASSERT_FALSE(Log().empty());
+    const uint32_t kept = c.points < 16 ? c.points : 16;
+    EXPECT_EQ(Log()[0].points.size(), kept);
+    EXPECT_EQ(Log()[0].record.totalImpulse, Vector3f(0, float(kept), 0));
+    if (kept > 0) EXPECT_EQ(Log()[0].points.back().point.x, float(kept - 1)) << "the first points in the kit's order";
+  }
+}
+
 // Between steps an interpolated body blends from its last pose to its simulated one by the fraction of a
 // step gone, clamped to 1; an extrapolated one moves on by its velocity over the unclamped time.
 TEST_F(PhysicsStep, InterpolationClampsAndExtrapolationDoesNot) {
