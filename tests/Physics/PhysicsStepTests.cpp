@@ -346,7 +346,9 @@ TEST_F(PhysicsStep, ContactRecordsKeepSixteenPointsAndOrderTheirEvents) {
     const uint32_t kept = c.points < 16 ? c.points : 16;
     EXPECT_EQ(Log()[0].points.size(), kept);
     EXPECT_EQ(Log()[0].record.totalImpulse, Vector3f(0, float(kept), 0));
-    if (kept > 0) EXPECT_EQ(Log()[0].points.back().point.x, float(kept - 1)) << "the first points in the kit's order";
+    if (kept > 0) {
+      EXPECT_EQ(Log()[0].points.back().point.x, float(kept - 1)) << "the first points in the kit's order";
+    }
   }
 }
 
