@@ -69,7 +69,7 @@ class PhysicsStep : public ::testing::Test {
     if (parent != nullptr) gameObject->GetTransform()->SetParent(parent, false);
     gameObject->GetTransform()->SetLocalPosition(position);
     gameObject->Activate();
-    m_Objects.push_back(gameObject);
+    m_Objects.push_back(gameObject->GetInstanceID());
     return gameObject;
   }
   template <class T>
@@ -89,8 +89,9 @@ class PhysicsStep : public ::testing::Test {
     return out;
   }
   void TearDown() override {
+    // By instance ID: a test may have destroyed some of them.
     for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it)
-      if (*it != nullptr && PPtr<GameObject>((*it)->GetInstanceID()).Get() != nullptr) DestroyObjectImmediate(*it, true);
+      if (GameObject* gameObject = PPtr<GameObject>(*it).Get()) DestroyObjectImmediate(gameObject, true);
   }
 
   static constexpr uint32_t kCollisionStay = 0x01, kCollisionEnterExit = 0x02, kTriggerStay = 0x200, kVelocity = 0x20;
@@ -99,7 +100,7 @@ class PhysicsStep : public ::testing::Test {
   ScopedJobSystem jobs{1};
   ReportRecorder reports;
   ScopedPhysics physics;
-  std::vector<GameObject*> m_Objects;
+  std::vector<int32_t> m_Objects;
 };
 
 // A sphere dropped on a box: enter once, stay every step while it rests, exit with no points once it is
