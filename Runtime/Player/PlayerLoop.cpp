@@ -1,5 +1,7 @@
 #include "Runtime/Player/PlayerLoop.h"
 
+#include <cmath>
+
 #if defined(__x86_64__)
 #include <x86intrin.h>
 #endif
@@ -191,6 +193,7 @@ void RunFrame() {
       device->ResetFrameStats();
     }
   }
+  if (time != nullptr && std::fabs(time->GetTimeScale()) <= 1e-6f) Call(gCallbacks.physicsZeroTimeScale);
   if (time != nullptr) time->Update();
   // The renderer scene's steps run while the cameras exist, as the cameras' own do.
   const bool rendering = GetCameraManager() != nullptr;
@@ -222,6 +225,7 @@ void RunFrame() {
     }
     {
       Scope scope(gTimings.fixedPhysicsTicks);
+      Call(gCallbacks.physicsFixedUpdate);
       Call(gCallbacks.physics2DFixedUpdate);
     }
     RunDirectorStage(director, 1);
@@ -232,6 +236,7 @@ void RunFrame() {
     ++fixedSteps;
   }
   gTimings.fixedUpdateCount = fixedSteps;
+  Call(gCallbacks.physicsAfterFixedLoop);
   Call(gCallbacks.physics2DAfterFixedLoop);
 
   const bool textFieldInputBefore = input != nullptr && input->textFieldInput;
@@ -257,6 +262,8 @@ void RunFrame() {
     RunBehaviours(GetLateBehaviourManager());
     RunDirectorStage(director, 5);
   }
+  // Every device of this system reports a valid state.
+  Call(gCallbacks.physicsLateFrame);
   {
     Scope scope(gTimings.coroutineTicks);
     RunDelayedCalls(kDelayedCallFrame);
