@@ -43,6 +43,8 @@ packages=(
   libbullet-dev
   # The platform kit's property lists (Info.plist, the provisioning profile, the user defaults).
   libplist-dev
+  # Web requests: transfers over HTTP, HTTPS and file URLs; openssl makes the tests' self-signed server.
+  libcurl4-openssl-dev openssl
   # Profiling the hot paths.
   linux-perf
   # Box2D is built from Debian's source package with our patch applied by the build.
