@@ -3,6 +3,8 @@
 #include <cmath>
 #include <limits>
 
+#include "Runtime/Text/FontEngine.h"
+
 namespace {
 
 // One glyph per 16-bit character code at most: a stored grid larger than that is not a font, and its
@@ -16,9 +18,10 @@ Font::Font(MemLabel label, CreationMode mode)
       m_CharacterRects(label),
       m_FontData(label),
       m_FontNames(label),
-      m_FallbackFonts(label) {}
+      m_FallbackFonts(label),
+      m_Faces(label) {}
 
-Font::~Font() = default;
+Font::~Font() { CloseFontFaces(*this); }
 
 int32_t FontSizeFromStored(float storedSize) {
   if (std::isnan(storedSize)) return 0;

@@ -13,6 +13,8 @@
 #include "Runtime/Objects/NamedPPtr.h"
 #include "Runtime/Objects/PPtr.h"
 
+struct FT_FaceRec_;
+
 // One glyph.
 struct CharacterInfo {
   uint32_t index = 0;  // character code
@@ -36,6 +38,13 @@ struct CharacterInfo {
     if constexpr (TransferFunction::IsReading())
       if (!transfer.IsCurrentVersion()) advance = vert.width;
   }
+};
+
+// A FreeType face a font opened, under the family name and style bits it was asked for.
+struct FontFaceEntry {
+  EngineString family;
+  uint32_t style = 0;
+  FT_FaceRec_* face = nullptr;  // null: the installed file no longer opens
 };
 
 class Font : public NamedObject {
@@ -66,14 +75,14 @@ class Font : public NamedObject {
   int32_t m_AsciiStartOffset = 0;
   float m_Tracking = 0;
   float m_LineSpacing = 0;
-  int32_t m_CharacterSpacing = 0;
+  int32_t m_CharacterSpacing = 1;
   int32_t m_CharacterPadding = 0;
   int32_t m_ConvertCase = 0;
   NamedPPtr<"PPtr<Material>"> m_DefaultMaterial;
   dynamic_array<CharacterInfo> m_CharacterRects;
   NamedPPtr<"PPtr<Texture>"> m_Texture;
   KerningValues m_KerningValues;
-  float m_PixelScale = 0;
+  float m_PixelScale = 0.1f;
   dynamic_array<char> m_FontData;
   int32_t m_FontSize = 0;  // a float in stored data
   float m_Ascent = 0;
@@ -81,6 +90,9 @@ class Font : public NamedObject {
   dynamic_array<EngineString> m_FontNames;
   dynamic_array<PPtr<Font>> m_FallbackFonts;
   int32_t m_FontRenderingMode = 0;
+
+  // Run-time state, never serialized: the faces opened for this font (see FontEngine.h).
+  dynamic_array<FontFaceEntry> m_Faces;
 
  private:
   // Layouts up to version 3 could describe a bitmap font as a grid of cx by cy equal cells, one glyph per
