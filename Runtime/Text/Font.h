@@ -22,6 +22,11 @@ struct CharacterInfo {
   Rectf vert{0, 0, 0, 0};  // the quad drawn for it
   float advance = 0;
   bool flipped = false;  // stored rotated in the texture
+  // Run-time only, never serialized: the size (0 for the font's own) and style a dynamic font rendered
+  // the glyph at, and the last frame text used it.
+  int32_t size = 0;
+  uint32_t style = 0;
+  int32_t lastUsedFrame = 0;
 
   static const char* GetTypeString() { return "CharacterInfo"; }
 
@@ -66,6 +71,29 @@ class Font : public NamedObject {
   ~Font() override;
 
   int GetClassID() const override { return kClassIDFont; }
+  void AfterLoad(int mode) override;
+  void Reset() override;
+
+  bool IsDynamic() const { return m_ConvertCase == kDynamicFont; }
+
+  // The lookup index of a character code: case folded in the two case modes (which keep only the low
+  // byte, signed), less the first code the font stores.
+  int32_t ConvertCharacter(uint32_t code) const;
+  // Drawing rectangle, texture rectangle and flip of a glyph; false (zero rectangles) when missing.
+  bool GetCharacterInfo(uint32_t code, int32_t size, uint32_t style, Rectf& vert, Rectf& uv, bool& flipped) const;
+  float GetCharacterAdvance(uint32_t code, int32_t size, uint32_t style) const;
+  // Whether the glyph is there; a found glyph is stamped with the current frame. A dynamic font has every
+  // code from 32 on, made on demand.
+  bool HasCharacter(uint32_t code, int32_t size, uint32_t style);
+  // The check itself, without the dynamic shortcut: whether the glyph is in the font's glyph lists.
+  bool HasCharacterInLists(uint32_t code, int32_t size, uint32_t style);
+  // m_Texture when it resolves, else the main texture of the default material, else null.
+  class Texture* GetTexture() const;
+  // Rebuilds the table and sorted list from m_CharacterRects.
+  void RebuildCharacterLookup();
+  // A size equal to the font's own becomes 0 and sizes above 500 become 500; a static font drops both
+  // overrides with an error.
+  void NormalizeOverrides(int32_t& size, uint32_t& style) const;
 
   ORVEX_DECLARE_VIRTUAL_TRANSFERS()
 
@@ -94,7 +122,19 @@ class Font : public NamedObject {
   // Run-time state, never serialized: the faces opened for this font (see FontEngine.h).
   dynamic_array<FontFaceEntry> m_Faces;
 
+  static constexpr int32_t kMaxOverrideSize = 500;
+  static constexpr size_t kCharacterTableSize = 256;
+
  private:
+  const CharacterInfo* FindCharacter(int32_t index, int32_t size, uint32_t style) const;
+  CharacterInfo* FindInSortedList(int32_t index, int32_t size, uint32_t style);
+  void EnterInLookup(const CharacterInfo& glyph);
+
+  // Glyphs of indices 0-255 at the font's own size and style (index -1 when empty), and every other
+  // glyph ordered by index, size and style.
+  dynamic_array<CharacterInfo> m_CharacterTable;
+  dynamic_array<CharacterInfo> m_SortedCharacters;
+
   // Layouts up to version 3 could describe a bitmap font as a grid of cx by cy equal cells, one glyph per
   // cell from the top left; per-character kerning replaced the advance of the cell it named.
   void AppendGridGlyphs(int32_t countX, int32_t countY, const dynamic_array<std::pair<int32_t, float>>& kerning);
