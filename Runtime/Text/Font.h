@@ -3,6 +3,7 @@
 // serialized layout holds them. What the text system does with them (glyph lookup, dynamic fonts,
 // rendering) lives with the text system.
 #include <cstdint>
+#include <set>
 #include <utility>
 
 #include "Runtime/Foundation/Containers/EngineString.h"
@@ -122,6 +123,17 @@ class Font : public NamedObject {
   // Run-time state, never serialized: the faces opened for this font (see FontEngine.h).
   dynamic_array<FontFaceEntry> m_Faces;
 
+  // The dynamic texture (FontTexture.cpp). Makes sure every character of a text is in the texture,
+  // emptying and refilling it with this frame's glyphs when one does not fit; false when the glyphs do
+  // not fit into the largest texture or there is no texture.
+  bool CacheFontForText(const uint16_t* characters, int32_t count, int32_t size, uint32_t style, float renderScale);
+  bool AddCharacterToTexture(uint32_t code, int32_t size, uint32_t style, float renderScale);
+  bool RebuildDynamicTexture();
+  void GrowTexture(int32_t largestSize);
+  int32_t GetTexWidth() const { return m_TexWidth; }
+  int32_t GetTexHeight() const { return m_TexHeight; }
+  int32_t GetPackingCellSize() const { return m_PackingCellSize; }
+
   static constexpr int32_t kMaxOverrideSize = 500;
   static constexpr size_t kCharacterTableSize = 256;
 
@@ -129,6 +141,30 @@ class Font : public NamedObject {
   const CharacterInfo* FindCharacter(int32_t index, int32_t size, uint32_t style) const;
   CharacterInfo* FindInSortedList(int32_t index, int32_t size, uint32_t style);
   void EnterInLookup(const CharacterInfo& glyph);
+  void ResetPacking();
+  // A free place of rw by rh in the current cell, packed from the corner points; false when the cell is full.
+  bool PlaceInCell(int32_t rw, int32_t rh, int32_t& x, int32_t& y);
+  bool IsFreeInCell(int32_t x, int32_t y, int32_t rw, int32_t rh) const;
+  bool CacheCharacters(const uint16_t* characters, int32_t count, int32_t size, uint32_t style, float renderScale,
+                       const int32_t* sizeOverrides, const uint32_t* styleOverrides, int32_t& largest, bool& wrote);
+
+  struct PackedRect {
+    int32_t x, y, width, height;
+  };
+  struct CornerOrder {
+    bool operator()(const std::pair<int32_t, int32_t>& a, const std::pair<int32_t, int32_t>& b) const {
+      return a.first + a.second != b.first + b.second ? a.first + a.second < b.first + b.second : a.first < b.first;
+    }
+  };
+  int32_t m_TexWidth = 256;
+  int32_t m_TexHeight = 256;
+  int32_t m_PackingCellSize = 1;
+  int32_t m_CellCounter = 0;
+  dynamic_array<PackedRect> m_PlacedRects;
+  std::set<std::pair<int32_t, int32_t>, CornerOrder> m_Corners;
+  // The corner the next walk starts from; none: the end of the set.
+  bool m_CursorAtEnd = false;
+  std::pair<int32_t, int32_t> m_Cursor{0, 0};
 
   // Glyphs of indices 0-255 at the font's own size and style (index -1 when empty), and every other
   // glyph ordered by index, size and style.
