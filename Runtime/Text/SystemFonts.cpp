@@ -6,6 +6,16 @@
 
 namespace {
 
+// Loaded once, as reading the font cache costs milliseconds (the answers are remembered by the caller),
+// and released with the process, fontconfig's own caches with it.
+struct FontconfigConfig {
+  FcConfig* config = FcInitLoadConfigAndFonts();
+  ~FontconfigConfig() {
+    if (config != nullptr) FcConfigDestroy(config);
+    FcFini();
+  }
+};
+
 bool FamilyListed(FcPattern* font, const char* family) {
   FcChar8* value = nullptr;
   for (int i = 0; FcPatternGetString(font, FC_FAMILY, i, &value) == FcResultMatch; ++i)
@@ -18,8 +28,8 @@ bool FamilyListed(FcPattern* font, const char* family) {
 SystemFontFile FindSystemFontFile(const char* family, bool bold, bool italic) {
   SystemFontFile result;
   if (family == nullptr || family[0] == '\0') return result;
-  // Loaded once: reading the font cache costs milliseconds, and the answers are remembered above us.
-  static FcConfig* const config = FcInitLoadConfigAndFonts();
+  static FontconfigConfig loaded;
+  FcConfig* config = loaded.config;
   if (config == nullptr) return result;
   FcPattern* pattern = FcPatternCreate();
   FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
