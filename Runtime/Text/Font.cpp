@@ -127,6 +127,7 @@ void Font::AfterLoad(int mode) {
       m_FontNames.push_back(EngineString("Arial"));
     }
     LoadFontFromMemory(*this);
+    RebuildDynamicTexture();
   }
 }
 

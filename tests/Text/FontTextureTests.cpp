@@ -168,6 +168,21 @@ TEST_F(FontTexture, GrowthAlternatesSidesAndWidensCells) {
   EXPECT_EQ(font.GetPackingCellSize(), 512);  // the power of two from 4 x 100
 }
 
+TEST_F(FontTexture, LoadingADynamicFontPreparesItsTexture) {
+  Font loaded(kMemBaseObject, CreationMode::Register);
+  loaded.m_ConvertCase = Font::kDynamicFont;
+  loaded.m_FontSize = 40;
+  loaded.m_FontNames.push_back(EngineString("DejaVu Sans"));
+  Texture2D* other = static_cast<Texture2D*>(ProduceObject(kClassIDTexture2D, 0, kMemTexture, CreationMode::Register));
+  ASSERT_NE(other, nullptr);
+  loaded.m_Texture = decltype(loaded.m_Texture)(other->GetInstanceID());
+  loaded.AfterLoad(0);
+  EXPECT_EQ(other->GetDataWidth(), 256);
+  EXPECT_EQ(other->GetDataHeight(), 256);
+  EXPECT_EQ(loaded.GetPackingCellSize(), 256);  // 8 x 40 rounds up to 512, capped by the width
+  DestroySingleObject(other);
+}
+
 TEST_F(FontTexture, StaticFontsNeedNoTexture) {
   Font plain(kMemBaseObject, CreationMode::Register);
   EXPECT_TRUE(plain.CacheFontForText(nullptr, 0, 0, 0, 1.0f));
