@@ -43,6 +43,9 @@ packages=(
   libbullet-dev
   # The platform kit's property lists (Info.plist, the provisioning profile, the user defaults).
   libplist-dev
+  # Dynamic fonts: FreeType renders the glyphs, fontconfig finds the device's installed fonts, DejaVu is
+  # the device's font family; FreeType's and fontTools' Python bindings are the font engine's peers.
+  libfreetype-dev fontconfig libfontconfig-dev fonts-dejavu-core python3-fonttools python3-freetype
   # Web requests: transfers over HTTP, HTTPS and file URLs; openssl makes the tests' self-signed server.
   libcurl4-openssl-dev openssl
   # Profiling the hot paths.
