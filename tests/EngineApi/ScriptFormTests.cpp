@@ -18,6 +18,7 @@
 #include "Runtime/GfxDevice/NullGfxDevice.h"
 #include "Runtime/Mono/ScriptingApi.h"
 #include "Runtime/Mono/ScriptingObjects.h"
+#include "Runtime/Objects/GameObjects/AddComponent.h"
 #include "Runtime/Objects/GameObjects/DestroyObject.h"
 #include "Runtime/Objects/GameObjects/GameObject.h"
 #include "Runtime/Objects/ManagerContext.h"
