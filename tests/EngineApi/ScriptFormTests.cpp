@@ -4,10 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
+#include "BuildPaths.h"
 #include "EngineApiTestSupport.h"
 #include "Foundation/LogCapture.h"
 #include "OrvexEngine.h"
@@ -541,6 +547,108 @@ TEST(TextureFormTest, TheUIVertexDefaultsFaceTheViewerWithATangentOfNegativeW) {
   EXPECT_EQ((std::vector<int>{v.color.r, v.color.g, v.color.b, v.color.a}), (std::vector<int>{255, 255, 255, 255}));
   EXPECT_EQ((std::vector<float>{v.uv0.x, v.uv0.y, v.uv1.x, v.uv1.y}), (std::vector<float>{0, 0, 0, 0}));
   EXPECT_EQ((std::vector<float>{v.tangent.x, v.tangent.y, v.tangent.z, v.tangent.w}), (std::vector<float>{1, 0, 0, -1}));
+}
+
+// --- The Unix clock -------------------------------------------------------------------------------------
+
+// The zone for one test, through the C library's own variable; the earlier one comes back after.
+class ScopedZone {
+ public:
+  explicit ScopedZone(const char* zone) {
+    const char* old = std::getenv("TZ");
+    m_Had = old != nullptr;
+    if (m_Had) m_Old = old;
+    setenv("TZ", zone, 1);
+    tzset();
+  }
+  ~ScopedZone() {
+    if (m_Had)
+      setenv("TZ", m_Old.c_str(), 1);
+    else
+      unsetenv("TZ");
+    tzset();
+  }
+
+ private:
+  bool m_Had = false;
+  std::string m_Old;
+};
+
+System_DateTime_t DateTimeOf(int year, int month, int day, int hour, int minute, int second, int kind, int64_t extraTicks) {
+  System_DateTime_t whole{};
+  System_DateTime_ctor(&whole, year, month, day, hour, minute, second, kind, nullptr);
+  System_DateTime_t value{};
+  System_DateTime_ctor_Ticks(&value, whole.ticks + extraTicks, kind, nullptr);
+  return value;
+}
+
+TEST(UnixClockTest, MillisecondsSinceTheEpochAgreeWithPythonsDatetimeInBerlin) {
+  ScopedScriptingManager scripting;
+  ScopedZone zone("Europe/Berlin");
+  struct Moment {
+    int year, month, day, hour, minute, second;
+  };
+  // Winter and summer, both sides of the spring change (its skipped hour has no local time), the
+  // repeated autumn hour, the epoch itself, a leap day and a zone year without daylight time.
+  const Moment moments[] = {{2026, 1, 15, 12, 0, 0},  {2026, 7, 1, 0, 0, 0},   {2026, 3, 29, 1, 59, 59}, {2026, 3, 29, 3, 0, 0},
+                            {2026, 10, 25, 2, 30, 0}, {2026, 10, 25, 3, 0, 0}, {2026, 10, 25, 1, 59, 59}, {1970, 1, 1, 0, 0, 0},
+                            {2000, 2, 29, 23, 59, 59}, {1975, 6, 15, 8, 30, 0}, {2037, 12, 31, 23, 59, 59}, {1996, 10, 27, 2, 15, 0}};
+  // Sub-millisecond parts: ties go to the even millisecond.
+  const int64_t fractions[] = {0, 5000, 15000, 25000, 4999, 5001, 9999999};
+  std::string cases;
+  for (const Moment& m : moments)
+    for (int kind : {0, 1, 2})
+      for (int64_t extra : fractions) {
+        const System_DateTime_t value = DateTimeOf(m.year, m.month, m.day, m.hour, m.minute, m.second, kind, extra);
+        const int64_t ms = OrvexEngine_UnixClock_ToUnixTimeMilliseconds(nullptr, value, nullptr);
+        cases += std::to_string(value.ticks) + " " + std::to_string(kind) + " " + std::to_string(ms) + "\n";
+      }
+  char path[] = "/tmp/unix_clock_cases_XXXXXX";
+  const int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(write(fd, cases.data(), cases.size()), static_cast<ssize_t>(cases.size()));
+  close(fd);
+  const std::string command = std::string(build_paths::kPython) + " -B " + build_paths::kUnixClockPeer + " Europe/Berlin " + path + " 2>&1";
+  FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string output;
+  char buffer[4096];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0) output.append(buffer, n);
+  const int status = pclose(pipe);
+  std::remove(path);
+  EXPECT_EQ(status, 0) << output;
+  EXPECT_EQ(output, "");
+}
+
+TEST(UnixClockTest, NowIsLocalAndConvertsToTheSystemClock) {
+  ScopedScriptingManager scripting;
+  ScopedZone zone("Europe/Berlin");
+  const int64_t before = static_cast<int64_t>(std::time(nullptr)) * 1000;
+  const System_DateTime_t now = OrvexEngine_UnixClock_get_now(nullptr, nullptr);
+  const int64_t after = static_cast<int64_t>(std::time(nullptr)) * 1000 + 1000;
+  System_DateTime_t copy = now;
+  EXPECT_EQ(System_DateTime_get_Kind(&copy, nullptr), 2);
+  const int64_t ms = OrvexEngine_UnixClock_ToUnixTimeMilliseconds(nullptr, now, nullptr);
+  EXPECT_GE(ms, before);
+  EXPECT_LT(ms, after);
+}
+
+TEST(UnixClockTest, TheRoundingConversionOverflowsOutsideTheLongRange) {
+  ScopedScriptingManager scripting;
+  struct Case {
+    double value;
+    int64_t expected;
+  };
+  for (const Case& c : {Case{2.5, 2}, Case{3.5, 4}, Case{-2.5, -2}, Case{-0.5, 0}, Case{1.4999999, 1}, Case{9.2233720368547748e18, 9223372036854774784}}) {
+    EXPECT_EQ(System_Convert_ToInt64(nullptr, c.value, nullptr), c.expected) << c.value;
+  }
+  for (double bad : {9.2233720368547758e18, -9.3e18, std::nan(""), HUGE_VAL}) {
+    EXPECT_EQ(Raised([&] { System_Convert_ToInt64(nullptr, bad, nullptr); }),
+              "System.OverflowException: Value was either too large or too small for an Int64.")
+        << bad;
+  }
+  EXPECT_EQ(System_Convert_ToInt64(nullptr, -9.2233720368547758e18, nullptr), INT64_MIN);
 }
 
 }  // namespace
