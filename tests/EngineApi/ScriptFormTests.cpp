@@ -35,6 +35,7 @@
 #include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/Player/Settings/ScreenManager.h"
 #include "TravikApi.h"
+#include "vm/Class.h"
 #include "vm/Object.h"
 #include "vm/Runtime.h"
 #include "vm/String.h"
@@ -376,6 +377,12 @@ void OnPreCullSecond(TravikObject*, OrvexEngine_Camera_o*, const MethodInfo*) { 
 void OnPreRender(TravikObject*, OrvexEngine_Camera_o*, const MethodInfo*) { gCameraEvents.push_back("pre render"); }
 void OnPostRender(TravikObject*, OrvexEngine_Camera_o*, const MethodInfo*) { gCameraEvents.push_back("post render"); }
 
+OrvexEngine_Camera_StaticFields* CameraStatics() {
+  TravikClass* cameraClass = Class("OrvexEngine", "Camera");
+  travik::vm::Class::Init(cameraClass);  // no static constructor: the class's own set-up makes the statics
+  return static_cast<OrvexEngine_Camera_StaticFields*>(cameraClass->staticFields);
+}
+
 class CameraFormTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -387,7 +394,7 @@ class CameraFormTest : public ::testing::Test {
     m_Camera = static_cast<Camera*>(m_Object->QueryComponentByExactClassID(kClassIDCamera));
   }
   void TearDown() override {
-    auto* statics = static_cast<OrvexEngine_Camera_StaticFields*>(Class("OrvexEngine", "Camera")->staticFields);
+    auto* statics = CameraStatics();
     statics->onPreCull = statics->onPreRender = statics->onPostRender = nullptr;
     DestroyObjectImmediate(m_Object, false);
     SetScreenManager(nullptr);
@@ -429,7 +436,7 @@ TEST_F(CameraFormTest, TheValueFormsReturnWhatTheEngineWrote) {
 }
 
 TEST_F(CameraFormTest, TheCameraFiresItsScriptCallbacksAroundCullingAndRendering) {
-  auto* statics = static_cast<OrvexEngine_Camera_StaticFields*>(Class("OrvexEngine", "Camera")->staticFields);
+  auto* statics = CameraStatics();
   // No callback: the fire methods do nothing.
   OrvexEngine_Camera_FireOnPreCull(nullptr, W(), nullptr);
   OrvexEngine_Camera_FireOnPreRender(nullptr, W(), nullptr);
