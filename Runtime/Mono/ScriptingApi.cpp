@@ -205,6 +205,19 @@ EngineString ScriptingStringToStdString(ScriptingStringPtr string) {
   return EngineString(buffer.data(), written);
 }
 
+bool ScriptingStringToShortAscii(ScriptingStringPtr string, char* buffer, size_t capacity) {
+  if (string == nullptr) return false;
+  const size_t units = static_cast<size_t>(travik_string_length(string));
+  if (units >= capacity) return false;
+  const char16_t* chars = travik_string_chars(string);
+  for (size_t i = 0; i < units; ++i) {
+    if (chars[i] == 0 || chars[i] >= 0x80) return false;
+    buffer[i] = static_cast<char>(chars[i]);
+  }
+  buffer[units] = '\0';
+  return true;
+}
+
 // Arrays, GC handles, threads and the walk.
 
 ScriptingArrayPtr ScriptingArrayNew(ScriptingClassPtr elementClass, int, int length) {

@@ -461,6 +461,39 @@ TEST_F(CameraFormTest, TheCameraFiresItsScriptCallbacksAroundCullingAndRendering
   EXPECT_TRUE(gCameraEvents.empty());
 }
 
+// Camera conversions and the corner geometry run per frame in UI code: after their first calls they take
+// no memory from the engine's allocators or the collector.
+TEST_F(CameraFormTest, ValueFormsAndWorldCornersAllocateNothingAfterWarmUp) {
+  OrvexEngine_Camera_o* camera = W();
+  GameObject* object = CreateGameObjectWithHideFlags("rect", false, 0, "RectTransform", nullptr);
+  object->Activate();
+  auto* rect = reinterpret_cast<OrvexEngine_RectTransform_o*>(GetScriptingWrapperForObject(object->GetTransform()));
+  OrvexEngine_RectTransform_set_sizeDelta(rect, V2{30, 40}, nullptr);
+  TravikArray* corners = ScriptingArrayNew(Class("OrvexEngine", "Vector3"), sizeof(V3), 4);
+  float sink = 0;
+  auto work = [&](int i) {
+    const V3 point{float(i % 320), float(i % 200), 1};
+    const OrvexEngine_Ray_t ray = OrvexEngine_Camera_ScreenPointToRay(camera, point, nullptr);
+    const V3 viewport = OrvexEngine_Camera_ScreenToViewportPoint(camera, point, nullptr);
+    const V3 seen = OrvexEngine_Camera_WorldToViewportPoint(camera, ray.m_Origin, nullptr);
+    const OrvexEngine_Rect_t pixels = OrvexEngine_Camera_get_pixelRect(camera, nullptr);
+    const OrvexEngine_Matrix4x4_t view = OrvexEngine_Camera_get_worldToCameraMatrix(camera, nullptr);
+    const OrvexEngine_Matrix4x4_t projection = OrvexEngine_Camera_get_projectionMatrix(camera, nullptr);
+    OrvexEngine_RectTransform_GetWorldCorners(rect, corners, nullptr);
+    sink += ray.m_Direction.z + viewport.x + seen.y + pixels.m_Width + view.m00 + projection.m11 +
+            static_cast<const V3*>(TravikArrayElements(corners))[2].y;
+  };
+  work(0);  // each wrapper resolves its native once
+  const HeapState before = HeapState::Now();
+  for (int i = 1; i <= 1000; ++i) work(i);
+  const HeapState after = HeapState::Now();
+  EXPECT_EQ(before.counts, after.counts);
+  EXPECT_EQ(before.bytes, after.bytes);
+  EXPECT_EQ(before.collectorTotal, after.collectorTotal);
+  EXPECT_FALSE(std::isnan(sink));
+  DestroyObjectImmediate(object, false);
+}
+
 // --- Textures, sprites, meshes, drawing -----------------------------------------------------------------
 
 // The whole-level block of the pixel calls, computed from the texture's size and the level's low five bits.

@@ -44,10 +44,14 @@ ScriptingObjectPtr WrapperOf(Object* object) {
   return object != nullptr ? GetScriptingWrapperForObject(object) : nullptr;
 }
 
+// Scripts name properties per call (SetColor by name each frame): a plain ASCII name of ordinary length
+// is looked up from the stack, with no allocation; any other goes through the full UTF-8 conversion.
 int32_t PropertyID(ScriptingStringPtr name) {
   if (name == nullptr) return -1;
-  const EngineString text = ScriptingStringToStdString(name);
-  return GetPropertyNameID(text.c_str());
+  char text[128];
+  if (ScriptingStringToShortAscii(name, text, sizeof(text))) return GetPropertyNameID(text);
+  const EngineString converted = ScriptingStringToStdString(name);
+  return GetPropertyNameID(converted.c_str());
 }
 
 ImmediateModePassState gPassState;
