@@ -522,18 +522,23 @@ TEST(TextureFormTest, MipLevelBlocksShrinkToOneTexelAndUseTheLevelsLowFiveBits) 
   DestroySingleObject(static_cast<Object*>(ScriptingObjectGetCachedPtr(reinterpret_cast<TravikObject*>(texture))));
 }
 
-TEST(TextureFormTest, RenderTexturesOverrideTheSizeAndTemporariesTakeTheDefaults) {
+TEST(TextureFormTest, RenderTexturesResizeThroughTheBaseClassesVirtualSize) {
   ScopedScriptingManager scripting;
   auto* rt = reinterpret_cast<OrvexEngine_RenderTexture_o*>(ScriptingObjectNew(Class("OrvexEngine", "RenderTexture")));
   OrvexEngine_RenderTexture_ctor(rt, 64, 32, 16, nullptr);
-  // Through the base class's virtual slot, as a script holding a Texture reaches it.
-  const MethodInfo* setter = nullptr;
+  // Texture's setter, dispatched through the render texture's table as a script holding a Texture calls it.
+  const MethodInfo* baseSetter = nullptr;
   void* iterator = nullptr;
-  while (const MethodInfo* m = travik_class_get_methods(Class("OrvexEngine", "RenderTexture"), &iterator))
-    if (std::string(m->name) == "set_width") setter = m;
+  while (const MethodInfo* m = travik_class_get_methods(Class("OrvexEngine", "Texture"), &iterator))
+    if (std::string(m->name) == "set_width") baseSetter = m;
+  ASSERT_NE(baseSetter, nullptr);
+  const MethodInfo* setter = travik_object_get_virtual_method(reinterpret_cast<TravikObject*>(rt), baseSetter);
   ASSERT_NE(setter, nullptr);
-  reinterpret_cast<void (*)(TravikObject*, int32_t, const MethodInfo*)>(setter->methodPointer)(reinterpret_cast<TravikObject*>(rt), 48,
-                                                                                              setter);
+  EXPECT_EQ(Raised([&] {
+              reinterpret_cast<void (*)(TravikObject*, int32_t, const MethodInfo*)>(setter->methodPointer)(
+                  reinterpret_cast<TravikObject*>(rt), 48, setter);
+            }),
+            "");
   EXPECT_EQ(OrvexEngine_RenderTexture_get_width(rt, nullptr), 48);
   EXPECT_EQ(OrvexEngine_RenderTexture_get_height(rt, nullptr), 32);
   EXPECT_EQ(OrvexEngine_RenderTexture_get_depth(rt, nullptr), 16);
@@ -555,6 +560,61 @@ TEST(TextureFormTest, BoundsCompareWithinTheVectorToleranceButEqualExactly) {
   EXPECT_FALSE(OrvexEngine_Bounds_Equals(&a, Box(Class("OrvexEngine", "Vector3"), &centre), nullptr));
   EXPECT_FALSE(OrvexEngine_Bounds_Equals(&a, nullptr, nullptr));
   EXPECT_EQ(Text(OrvexEngine_Bounds_ToString(&a, nullptr)), "Center: (1.0, 2.0, 3.0), Extents: (2.0, 3.0, 4.0)");
+}
+
+TEST(TextureFormTest, SpritesAreMadeAtOneHundredPixelsPerUnitWithoutBorder) {
+  ScopedScriptingManager scripting;
+  auto* texture = reinterpret_cast<OrvexEngine_Texture2D_o*>(ScriptingObjectNew(Class("OrvexEngine", "Texture2D")));
+  OrvexEngine_Texture2D_ctor(texture, 64, 32, nullptr);
+  OrvexEngine_Sprite_o* sprite =
+      OrvexEngine_Sprite_Create(nullptr, texture, OrvexEngine_Rect_t{0, 0, 32, 16}, OrvexEngine_Vector2_t{0.5f, 0.5f}, nullptr);
+  ASSERT_NE(sprite, nullptr);
+  EXPECT_EQ(OrvexEngine_Sprite_get_pixelsPerUnit(sprite, nullptr), 100.0f);
+  const OrvexEngine_Vector4_t border = OrvexEngine_Sprite_get_border(sprite, nullptr);
+  EXPECT_EQ((std::vector<float>{border.x, border.y, border.z, border.w}), (std::vector<float>{0, 0, 0, 0}));
+  const OrvexEngine_Rect_t rect = OrvexEngine_Sprite_get_rect(sprite, nullptr);
+  EXPECT_EQ((std::vector<float>{rect.m_XMin, rect.m_YMin, rect.m_Width, rect.m_Height}), (std::vector<float>{0, 0, 32, 16}));
+  // At 100 pixels per unit the 32 x 16 rectangle spans 0.32 x 0.16 around its centre pivot.
+  const OrvexEngine_Bounds_t bounds = OrvexEngine_Sprite_get_bounds(sprite, nullptr);
+  EXPECT_NEAR(bounds.m_Extents.x, 0.16f, 1e-6f);
+  EXPECT_NEAR(bounds.m_Extents.y, 0.08f, 1e-6f);
+  const OrvexEngine_Vector2_t minSize = OrvexEngine_Sprites_DataUtility_GetMinSize(nullptr, sprite, nullptr);
+  EXPECT_EQ((std::vector<float>{minSize.x, minSize.y}), (std::vector<float>{0, 0}));
+  DestroySingleObject(static_cast<Object*>(ScriptingObjectGetCachedPtr(reinterpret_cast<TravikObject*>(sprite))));
+  DestroySingleObject(static_cast<Object*>(ScriptingObjectGetCachedPtr(reinterpret_cast<TravikObject*>(texture))));
+}
+
+// The list forms hand the list over; SetUVs takes its backing array first and its count after, so only
+// the list's items count, and a null list gets past the first step to fail at the second.
+TEST(TextureFormTest, MeshListFormsPassTheListsCountNotItsCapacity) {
+  ScopedScriptingManager scripting;
+  auto* mesh = reinterpret_cast<OrvexEngine_Mesh_o*>(ScriptingObjectNew(Class("OrvexEngine", "Mesh")));
+  OrvexEngine_Mesh_ctor(mesh, nullptr);
+  TravikArray* vertices = ScriptingArrayNew(Class("OrvexEngine", "Vector3"), sizeof(V3), 3);
+  OrvexEngine_Mesh_set_vertices(mesh, vertices, nullptr);
+  // The list class as SetUVs's second parameter names it.
+  const MethodInfo* setUVs = nullptr;
+  void* iterator = nullptr;
+  while (const MethodInfo* m = travik_class_get_methods(Class("OrvexEngine", "Mesh"), &iterator))
+    if (std::string(m->name) == "SetUVs") setUVs = m;
+  ASSERT_NE(setUVs, nullptr);
+  TravikClass* listClass = ScriptingClassFromType(const_cast<TravikType*>(setUVs->parameters[1].parameterType));
+  ASSERT_NE(listClass, nullptr);
+  auto* list = reinterpret_cast<System_Collections_Generic_List_1_OrvexEngine_Vector2_o*>(travik::vm::Object::New(listClass));
+  list->_items = ScriptingArrayNew(Class("OrvexEngine", "Vector2"), sizeof(V2), 5);  // room for five
+  auto* items = static_cast<V2*>(TravikArrayElements(list->_items));
+  for (int i = 0; i < 5; ++i) items[i] = V2{float(i), float(10 * i)};
+  list->_size = 3;
+  OrvexEngine_Mesh_SetUVs(mesh, 0, list, nullptr);
+  TravikArray* uv = OrvexEngine_Mesh_get_uv(mesh, nullptr);
+  ASSERT_NE(uv, nullptr);
+  ASSERT_EQ(uv->length, 3u);
+  const auto* read = static_cast<const V2*>(TravikArrayElements(uv));
+  EXPECT_EQ((std::vector<float>{read[0].x, read[1].x, read[2].x, read[2].y}), (std::vector<float>{0, 1, 2, 20}));
+  EXPECT_EQ(Raised([&] { OrvexEngine_Mesh_SetUVs(mesh, 0, nullptr, nullptr); }), "System.NullReferenceException");
+  OrvexEngine_Mesh_Clear_KeepLayout(mesh, nullptr);
+  EXPECT_EQ(OrvexEngine_Mesh_get_vertices(mesh, nullptr)->length, 0u);
+  DestroySingleObject(static_cast<Object*>(ScriptingObjectGetCachedPtr(reinterpret_cast<TravikObject*>(mesh))));
 }
 
 TEST(TextureFormTest, ASecondReleaseOfAComputeBufferDoesNothing) {
