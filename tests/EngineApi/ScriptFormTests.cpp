@@ -291,6 +291,7 @@ TEST_F(RectFormTest, TheParentSizeIsARectParentsAndZeroUnderAPlainOne) {
   EXPECT_EQ((std::vector<float>{size.x, size.y}), (std::vector<float>{50, -20}));
   EXPECT_EQ(Raised([&] { OrvexEngine_RectTransform_SetSizeWithCurrentAnchors(child, 2, 1, nullptr); }),
             "System.IndexOutOfRangeException: Invalid Vector2 index!");
+  childNative->SetParent(nullptr, false);  // each game object is destroyed on its own
 }
 
 TEST_F(RectFormTest, InsetsFromEachEdgeAnchorToThatEdge) {
