@@ -693,7 +693,11 @@ TEST(UnixClockTest, MillisecondsSinceTheEpochAgreeWithPythonsDatetimeInBerlin) {
   // repeated autumn hour, the epoch itself, a leap day and a zone year without daylight time.
   const Moment moments[] = {{2026, 1, 15, 12, 0, 0},  {2026, 7, 1, 0, 0, 0},   {2026, 3, 29, 1, 59, 59}, {2026, 3, 29, 3, 0, 0},
                             {2026, 10, 25, 2, 30, 0}, {2026, 10, 25, 3, 0, 0}, {2026, 10, 25, 1, 59, 59}, {1970, 1, 1, 0, 0, 0},
-                            {2000, 2, 29, 23, 59, 59}, {1975, 6, 15, 8, 30, 0}, {2037, 12, 31, 23, 59, 59}, {1996, 10, 27, 2, 15, 0}};
+                            {2000, 2, 29, 23, 59, 59}, {1975, 6, 15, 8, 30, 0}, {2037, 12, 31, 23, 59, 59}, {1996, 10, 27, 2, 15, 0},
+                            // Past the years the system describes: later ones on the zone's current rules,
+                            // earlier ones (Berlin kept no daylight time from 1950 to 1979) on standard time.
+                            {2040, 7, 1, 12, 0, 0},   {2040, 3, 25, 3, 0, 0},  {2040, 3, 25, 1, 30, 0}, {2063, 10, 28, 2, 30, 0},
+                            {2099, 12, 31, 23, 0, 0}, {1960, 7, 1, 12, 0, 0},  {1955, 1, 1, 0, 0, 0}};
   // Sub-millisecond parts: ties go to the even millisecond.
   const int64_t fractions[] = {0, 5000, 15000, 25000, 4999, 5001, 9999999};
   std::string cases;

@@ -45,19 +45,48 @@ struct ZoneRules {
   int64_t standardOffset = 0, daylightDelta = 0;
 };
 
-// The zone's rules of the year; a year the system cannot describe counts as UTC.
-ZoneRules RulesOfYear(int32_t year) {
-  ZoneRules rules;
+constexpr int32_t kFirstDescribedYear = 1970;
+constexpr int32_t kLastDescribedYear = 2037;
+// Calendars repeat their weekdays every 28 years between 1901 and 2099, so a later year's changes fall on
+// the same weekdays as those of a described year that many years earlier.
+constexpr int32_t kCalendarCycle = 28;
+
+bool DescribedRules(int32_t year, ZoneRules& rules) {
   TravikArray* data = nullptr;
   TravikArray* names = nullptr;
   if (!System_CurrentSystemTimeZone_GetTimeZoneData(nullptr, year, &data, &names, nullptr) || data == nullptr ||
       data->length < 4)
-    return rules;
+    return false;
   const int64_t* values = static_cast<const int64_t*>(TravikArrayElements(data));
   rules.daylightStart = values[0];
   rules.daylightEnd = values[1];
   rules.standardOffset = values[2];
   rules.daylightDelta = values[3];
+  return true;
+}
+
+// The zone's rules of the year. The system describes the years 1970 to 2037: a later year takes the
+// rules of the described year with its calendar, moved to its own dates (the zone's current rules going
+// on), an earlier one the standard offset of 1970 without daylight time; a zone the system cannot
+// describe at all counts as UTC.
+ZoneRules RulesOfYear(int32_t year) {
+  ZoneRules rules;
+  if (year >= kFirstDescribedYear && year <= kLastDescribedYear) {
+    DescribedRules(year, rules);
+    return rules;
+  }
+  if (year < kFirstDescribedYear) {
+    if (DescribedRules(kFirstDescribedYear, rules)) rules.daylightStart = rules.daylightEnd = rules.daylightDelta = 0;
+    return rules;
+  }
+  const int32_t cycles = (year - kLastDescribedYear + kCalendarCycle - 1) / kCalendarCycle;
+  const int32_t described = year - cycles * kCalendarCycle;
+  if (!DescribedRules(described, rules)) return rules;
+  const int64_t shift = (DaysFromCivil(year, 1, 1) - DaysFromCivil(described, 1, 1)) * kTicksPerDay;
+  if (rules.daylightStart != rules.daylightEnd) {
+    rules.daylightStart += shift;
+    rules.daylightEnd += shift;
+  }
   return rules;
 }
 
