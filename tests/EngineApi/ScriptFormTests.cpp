@@ -743,9 +743,15 @@ TEST(UnixClockTest, MillisecondsSinceTheEpochAgreeWithPythonsDatetimeInBerlin) {
 TEST(UnixClockTest, NowIsLocalAndConvertsToTheSystemClock) {
   ScopedScriptingManager scripting;
   ScopedZone zone("Europe/Berlin");
-  const int64_t before = static_cast<int64_t>(std::time(nullptr)) * 1000;
+  // The system's fine clock around the call, in milliseconds; the engine's rounds to the nearest one.
+  auto realtimeMs = [] {
+    timespec t{};
+    clock_gettime(CLOCK_REALTIME, &t);
+    return static_cast<int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+  };
+  const int64_t before = realtimeMs();
   const System_DateTime_t now = OrvexEngine_UnixClock_get_now(nullptr, nullptr);
-  const int64_t after = static_cast<int64_t>(std::time(nullptr)) * 1000 + 1000;
+  const int64_t after = realtimeMs() + 2;
   System_DateTime_t copy = now;
   EXPECT_EQ(System_DateTime_get_Kind(&copy, nullptr), 2);
   const int64_t ms = OrvexEngine_UnixClock_ToUnixTimeMilliseconds(nullptr, now, nullptr);
