@@ -34,6 +34,7 @@
 #include "Runtime/Player/Settings/PlayerScriptingCalls.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/Player/Settings/ScreenManager.h"
+#include "Runtime/Shaders/Properties/FastPropertyName.h"
 #include "TravikApi.h"
 #include "vm/Class.h"
 #include "vm/Object.h"
@@ -630,6 +631,26 @@ TEST(TextureFormTest, MeshListFormsPassTheListsCountNotItsCapacity) {
   OrvexEngine_Mesh_Clear_KeepLayout(mesh, nullptr);
   EXPECT_EQ(OrvexEngine_Mesh_get_vertices(mesh, nullptr)->length, 0u);
   DestroySingleObject(static_cast<Object*>(ScriptingObjectGetCachedPtr(reinterpret_cast<TravikObject*>(mesh))));
+}
+
+// A property name from a script is the name its UTF-8 spells, up to a NUL, whatever its length.
+TEST(TextureFormTest, PropertyNamesFromScriptsAreTheirUTF8Text) {
+  ScopedScriptingManager scripting;
+  struct Case {
+    std::u16string script;
+    std::string native;
+  };
+  const std::string longName = "_" + std::string(300, 'x');
+  const Case cases[] = {{u"_BenchColor", "_BenchColor"},
+                        {u"_Gr\u00f6\u00dfe", "_Gr\xc3\xb6\xc3\x9f" "e"},
+                        {std::u16string(u"_ab\0cd", 6), "_ab"},
+                        {std::u16string(longName.begin(), longName.end()), longName},
+                        {u"_\U0001F600", "_\xf0\x9f\x98\x80"}};
+  for (const Case& c : cases) {
+    TravikString* name = travik::vm::String::NewUtf16(reinterpret_cast<const char16_t*>(c.script.data()),
+                                                      static_cast<int32_t>(c.script.size()));
+    EXPECT_EQ(OrvexEngine_Shader_PropertyToID(nullptr, name, nullptr), GetPropertyNameID(c.native.c_str())) << c.native;
+  }
 }
 
 TEST(TextureFormTest, ASecondReleaseOfAComputeBufferDoesNothing) {
