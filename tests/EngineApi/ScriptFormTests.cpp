@@ -35,6 +35,8 @@
 #include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/Player/Settings/ScreenManager.h"
 #include "Runtime/Shaders/Properties/FastPropertyName.h"
+#include "Runtime/Textures/RenderTexture.h"
+#include "Runtime/Textures/TempRenderTexturePool.h"
 #include "TravikApi.h"
 #include "vm/Class.h"
 #include "vm/Object.h"
@@ -560,6 +562,42 @@ TEST(TextureFormTest, RenderTexturesResizeThroughTheBaseClassesVirtualSize) {
   EXPECT_EQ(OrvexEngine_RenderTexture_get_depth(rt, nullptr), 16);
   EXPECT_EQ(OrvexEngine_RenderTexture_get_format(rt, nullptr), 7);
   DestroySingleObject(static_cast<Object*>(ScriptingObjectGetCachedPtr(reinterpret_cast<TravikObject*>(rt))));
+}
+
+// The short forms ask the pool for what the full form asks with depth 0, the default format, the
+// default read-write mode and no anti-aliasing: a texture one of them returned comes back from the other.
+TEST(TextureFormTest, TemporaryRenderTextureFormsFillInTheDefaults) {
+  ScopedScriptingManager scripting;
+  NullGfxDevice device;
+  SetGfxDevice(&device);
+  const bool ownPool = GetTempRenderTexturePool() == nullptr;
+  if (ownPool) CreateTempRenderTexturePool();
+  auto native = [](OrvexEngine_RenderTexture_o* rt) {
+    return static_cast<RenderTexture*>(ScriptingObjectGetCachedPtr(reinterpret_cast<TravikObject*>(rt)));
+  };
+  OrvexEngine_RenderTexture_o* shortForm = OrvexEngine_RenderTexture_GetTemporary_Default(nullptr, 256, 128, nullptr);
+  ASSERT_NE(shortForm, nullptr);
+  EXPECT_EQ(native(shortForm)->GetAntiAliasing(), 1);
+  EXPECT_EQ(native(shortForm)->GetDepthFormat(), 0);
+  EXPECT_EQ(native(shortForm)->GetColorFormat(), device.GetDefaultRTFormat());
+  OrvexEngine_RenderTexture_ReleaseTemporary(nullptr, shortForm, nullptr);
+  OrvexEngine_RenderTexture_o* fullForm = OrvexEngine_RenderTexture_GetTemporary(nullptr, 256, 128, 0, 7, 0, 1, nullptr);
+  EXPECT_EQ(fullForm, shortForm);
+  OrvexEngine_RenderTexture_ReleaseTemporary(nullptr, fullForm, nullptr);
+  OrvexEngine_RenderTexture_o* withDepth = OrvexEngine_RenderTexture_GetTemporary_Depth(nullptr, 256, 128, 16, nullptr);
+  EXPECT_EQ(native(withDepth)->GetDepthFormat(), 1);
+  EXPECT_EQ(native(withDepth)->GetColorFormat(), device.GetDefaultRTFormat());
+  OrvexEngine_RenderTexture_o* withFormat = OrvexEngine_RenderTexture_GetTemporary_Format(nullptr, 256, 128, 24, 0, nullptr);
+  EXPECT_EQ(native(withFormat)->GetDepthFormat(), 2);
+  EXPECT_EQ(native(withFormat)->GetColorFormat(), 0);
+  EXPECT_EQ(native(withFormat)->GetAntiAliasing(), 1);
+  OrvexEngine_RenderTexture_ReleaseTemporary(nullptr, withDepth, nullptr);
+  OrvexEngine_RenderTexture_ReleaseTemporary(nullptr, withFormat, nullptr);
+  if (ownPool) {
+    GetTempRenderTexturePool()->Clear();
+    DestroyTempRenderTexturePool();
+  }
+  SetGfxDevice(nullptr);
 }
 
 TEST(TextureFormTest, BoundsCompareWithinTheVectorToleranceButEqualExactly) {
