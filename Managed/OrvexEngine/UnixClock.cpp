@@ -10,7 +10,7 @@ constexpr int32_t kDateTimeKindUtc = 1;
 void OrvexEngine_UnixClock_cctor(TravikObject*, const MethodInfo*) {
   OrvexEngine_UnixClock_cctor_ResolveUsages();
   auto* statics = static_cast<OrvexEngine_UnixClock_StaticFields*>(OrvexEngine_UnixClock_cctor_use_clockClass->staticFields);
-  System_DateTime_ctor(&statics->s_Epoch, 1970, 1, 1, 0, 0, 0, kDateTimeKindUtc, nullptr);
+  System_DateTime_ctor_Parts(&statics->s_Epoch, 1970, 1, 1, 0, 0, 0, kDateTimeKindUtc, nullptr);
 }
 
 System_DateTime_t OrvexEngine_UnixClock_get_now(TravikObject*, const MethodInfo*) { return System_DateTime_get_Now(nullptr, nullptr); }

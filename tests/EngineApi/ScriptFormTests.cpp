@@ -750,7 +750,7 @@ class ScopedZone {
 
 System_DateTime_t DateTimeOf(int year, int month, int day, int hour, int minute, int second, int kind, int64_t extraTicks) {
   System_DateTime_t whole{};
-  System_DateTime_ctor(&whole, year, month, day, hour, minute, second, kind, nullptr);
+  System_DateTime_ctor_Parts(&whole, year, month, day, hour, minute, second, kind, nullptr);
   System_DateTime_t value{};
   System_DateTime_ctor_Ticks(&value, whole.ticks + extraTicks, kind, nullptr);
   return value;
