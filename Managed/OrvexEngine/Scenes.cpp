@@ -70,10 +70,6 @@ OrvexEngine_Object_o* OrvexEngine_Resources_Load_Any(TravikObject*, TravikString
   return OrvexEngine_Resources_Load(nullptr, path, type, nullptr);
 }
 
-void OrvexEngine_AsyncOperation_ctor(OrvexEngine_AsyncOperation_o* self, const MethodInfo*) {
-  OrvexEngine_YieldInstruction_ctor(self, nullptr);
-}
-
 void OrvexEngine_ResourceRequest_ctor(OrvexEngine_ResourceRequest_o* self, const MethodInfo*) {
   OrvexEngine_AsyncOperation_ctor(self, nullptr);
 }
