@@ -120,8 +120,20 @@ void PhysicsManager::ProcessDeferredReports() {
 }
 
 void PhysicsManager::WriteBack() {
+  // A body, its game object, its Transform and its kit actor lie apart in memory, and the loop touches each
+  // of them once per step: while one body is written back, the next one's objects are asked for and the
+  // body after it is fetched, so that their loads overlap the work instead of following it.
+  const auto prefetchAhead = [](const RigidbodyDepthLink* link) {
+    const RigidbodyDepthLink* next = link->next;
+    if (next == nullptr) return;
+    const Rigidbody* body = next->body;
+    __builtin_prefetch(body->GetGameObjectPtr());
+    __builtin_prefetch(body->GetActor());
+    __builtin_prefetch(next->next);
+  };
   for (int depth = 0; depth < kDepthLists; ++depth) {
     for (RigidbodyDepthLink* link = m_DepthHeads[depth]; link != nullptr; link = link->next) {
+      prefetchAhead(link);
       Rigidbody& body = *link->body;
       kit3d::RigidDynamic* actor = body.GetActor();
       if (actor == nullptr || actor->isSleeping()) continue;
