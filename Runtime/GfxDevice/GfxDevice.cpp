@@ -188,6 +188,8 @@ void GfxDeviceStats::AddDrawCall(int primitives, int vertices, int objects) {
   group.vertices += vertices;
 }
 
+void GfxDeviceStats::AddDrawnObjects(int objects) { m_Counters.draws.objects += objects; }
+
 void GfxDeviceStats::AddBatchedDrawCall(int primitives, int vertices, int objects) {
   DrawGroup& group = m_Counters.batched;
   group.calls += 1;
@@ -590,9 +592,8 @@ void GfxDevice::EndDynamicBatching(int transformType) {
   const GfxPrimitiveType drawn = batch.topology == kPrimitiveQuads ? kPrimitiveTriangles : batch.topology;
   DrawBuffersRange range = {drawn, 0, batch.indexCount, 0, 0, batch.vertexCount, 0};
   vbo.DrawChunk(batch.chunk, batch.channels, batch.channelMask, batch.declaration, &range, 1);
-  // Quads were written as triangles: the triangles are what was drawn.
-  m_Stats.AddDrawCall(GetPrimitiveCount(drawn, static_cast<int32_t>(batch.indexCount)),
-                      static_cast<int32_t>(batch.vertexCount), static_cast<int32_t>(batch.meshCount));
+  // The chunk's draw counted the call itself; the batch adds the meshes it merged beyond the one.
+  if (batch.meshCount > 1) m_Stats.AddDrawnObjects(static_cast<int32_t>(batch.meshCount) - 1);
   m_Stats.AddDynamicBatchingTicks(
       static_cast<int64_t>((GetMonotonicTimeSeconds() - batch.startTime) * 1e9));
 }
