@@ -305,12 +305,12 @@ OrvexEngine_Events_PersistentCall_o* OrvexEngine_Events_PersistentCallGroup_GetL
 
 void OrvexEngine_Events_PersistentCallGroup_Initialize(OrvexEngine_Events_PersistentCallGroup_o* self,
                                                       OrvexEngine_Events_InvokableCallList_o* invokableList,
-                                                      OrvexEngine_Events_OrvexEventBase_o* unityEventBase, const MethodInfo*) {
+                                                      OrvexEngine_Events_OrvexEventBase_o* ownerEvent, const MethodInfo*) {
   ObjectList* calls = AsObjectList(self->m_Calls);
   for (int32_t i = 0; calls != nullptr && i < Count(calls); ++i) {
     auto* call = As<OrvexEngine_Events_PersistentCall_o>(At(calls, i));
     if (call == nullptr || !OrvexEngine_Events_PersistentCall_IsValid(call, nullptr)) continue;
-    OrvexEngine_Events_BaseInvokableCall_o* runtimeCall = OrvexEngine_Events_PersistentCall_GetRuntimeCall(call, unityEventBase, nullptr);
+    OrvexEngine_Events_BaseInvokableCall_o* runtimeCall = OrvexEngine_Events_PersistentCall_GetRuntimeCall(call, ownerEvent, nullptr);
     if (runtimeCall != nullptr) OrvexEngine_Events_InvokableCallList_AddPersistentInvokableCall(invokableList, runtimeCall, nullptr);
   }
 }
