@@ -13,7 +13,7 @@
 
 #include "Runtime/Foundation/Jobs/JobScheduling.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
-#include "Runtime/Foundation/Math/VertexTransformKernels.h"
+#include "Runtime/Foundation/Math/StridedVertexTransform.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Threads/Clock.h"
 #include "Runtime/GfxDevice/DeviceTextureMap.h"
@@ -53,8 +53,7 @@ uint32_t PackedLayout(const VertexChannelsInfo& source, uint32_t mask, int32_t* 
 }
 
 // Transforms count vertices of a mesh into the batch's packed layout: positions by the matrix, normals
-// and tangent directions by its upper 3x3, every other channel copied. The vertex kernels take the
-// common layouts (float position first, float normal right after it, the copied channels contiguous).
+// and tangent directions by its upper 3x3, every other channel copied.
 void TransformBatchVertices(const Matrix4x4f& matrix, const VertexBufferData& data, uint32_t firstVertex,
                             uint32_t count, uint32_t mask, uint32_t outputStride, uint8_t* output) {
   const VertexChannelsInfo& channels = data.channels;
@@ -78,21 +77,19 @@ void TransformBatchVertices(const Matrix4x4f& matrix, const VertexBufferData& da
     else if (static_cast<uint32_t>(copyStart) + copyBytes != info.offset) copyContiguous = false;
     copyBytes += ChannelBytes(info);
   }
-  const bool kernelFits =
+  // Float channels with the copied ones in one run are the strided transform's; other formats go
+  // channel by channel below.
+  const bool stridedFits =
       outOffsets[kShaderChannelVertex] == 0 && position.offset == 0 && position.format == kChannelFormatFloat &&
-      position.dimension >= 3 && (!hasNormal || (normal.offset == 12 && normal.format == kChannelFormatFloat)) &&
+      position.dimension >= 3 &&
+      (!hasNormal || (normal.format == kChannelFormatFloat && normal.dimension >= 3)) &&
       (!hasTangent || (tangent.format == kChannelFormatFloat && tangent.dimension == 4)) && copyContiguous &&
-      copyBytes % 4 == 0 && copyBytes <= 20 && packed == outputStride && count > 0;
-  if (kernelFits) {
-    const int group = hasTangent && hasNormal ? VertexTransformKernelTable::kPositionNormalTangentGroup
-                      : hasNormal             ? VertexTransformKernelTable::kPositionNormalGroup
-                                              : VertexTransformKernelTable::kPositionGroup;
-    if (!hasTangent || hasNormal) {
-      const TransformVerticesFunction kernel = gVertexTransformKernels.kernels[group + copyBytes / 4];
-      kernel(source, source + static_cast<size_t>(count) * data.stride, copyStart >= 0 ? source + copyStart : nullptr,
-             matrix, output, data.stride, hasTangent ? source + tangent.offset : nullptr);
-      return;
-    }
+      copyBytes % 4 == 0 && packed == outputStride;
+  if (stridedFits) {
+    TransformVerticesStrided(output, matrix, count, source, hasNormal ? static_cast<int32_t>(normal.offset) : -1,
+                             hasTangent ? static_cast<int32_t>(tangent.offset) : -1, data.stride,
+                             copyStart >= 0 ? source + copyStart : nullptr, copyBytes, data.stride, 0);
+    return;
   }
   for (uint32_t v = 0; v < count; ++v) {
     const uint8_t* in = source + static_cast<size_t>(v) * data.stride;
@@ -187,6 +184,8 @@ void GfxDeviceStats::AddDrawCall(int primitives, int vertices, int objects) {
   group.primitives += primitives;
   group.vertices += vertices;
 }
+
+void GfxDeviceStats::AddDrawnObjects(int objects) { m_Counters.draws.objects += objects; }
 
 void GfxDeviceStats::AddBatchedDrawCall(int primitives, int vertices, int objects) {
   DrawGroup& group = m_Counters.batched;
@@ -590,9 +589,8 @@ void GfxDevice::EndDynamicBatching(int transformType) {
   const GfxPrimitiveType drawn = batch.topology == kPrimitiveQuads ? kPrimitiveTriangles : batch.topology;
   DrawBuffersRange range = {drawn, 0, batch.indexCount, 0, 0, batch.vertexCount, 0};
   vbo.DrawChunk(batch.chunk, batch.channels, batch.channelMask, batch.declaration, &range, 1);
-  // Quads were written as triangles: the triangles are what was drawn.
-  m_Stats.AddDrawCall(GetPrimitiveCount(drawn, static_cast<int32_t>(batch.indexCount)),
-                      static_cast<int32_t>(batch.vertexCount), static_cast<int32_t>(batch.meshCount));
+  // The chunk's draw counted the call itself; the batch adds the meshes it merged beyond the one.
+  if (batch.meshCount > 1) m_Stats.AddDrawnObjects(static_cast<int32_t>(batch.meshCount) - 1);
   m_Stats.AddDynamicBatchingTicks(
       static_cast<int64_t>((GetMonotonicTimeSeconds() - batch.startTime) * 1e9));
 }

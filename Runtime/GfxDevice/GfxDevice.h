@@ -126,6 +126,8 @@ class GfxDeviceStats {
 
   void ResetFrame() { m_Counters = Counters(); }
   void AddDrawCall(int primitives, int vertices, int objects);
+  // Objects merged into a draw already counted (a dynamic batch).
+  void AddDrawnObjects(int objects);
   void AddBatchedDrawCall(int primitives, int vertices, int objects);
   void AddSetPassCall() { ++m_Counters.setPassCalls; }
   void AddRenderTargetChange() { ++m_Counters.renderTargetChanges; }

@@ -27,74 +27,36 @@ SystemMemoryBuffer* AsSystemBuffer(GfxBuffer* buffer) { return static_cast<Syste
 
 // The dynamic vertex buffer.
 
-SystemMemoryDynamicVBO::Chunk* SystemMemoryDynamicVBO::Find(int32_t handle) {
-  return handle >= 0 && handle < m_LiveChunks ? m_Chunks[static_cast<size_t>(handle)].get() : nullptr;
-}
-
-bool SystemMemoryDynamicVBO::GetChunk(uint32_t vertexStride, uint32_t vertexCount, uint32_t indexCount,
-                                      GfxPrimitiveType renderMode, DynamicVBOChunk* chunk) {
-  if (chunk == nullptr || vertexStride == 0) return false;
-  const uint64_t vertexBytes = uint64_t{vertexStride} * vertexCount;
-  if (vertexBytes > kMaxChunkBytes || uint64_t{indexCount} * 2 > kMaxChunkBytes) return false;
-  if (static_cast<size_t>(m_LiveChunks) == m_Chunks.size()) m_Chunks.push_back(std::make_unique<Chunk>());
-  *chunk = MakeChunkRecord(m_Frame);
-  chunk->handle = m_LiveChunks++;
-  Chunk& storage = *m_Chunks[static_cast<size_t>(chunk->handle)];
-  storage.vertices.resize_uninitialized(static_cast<size_t>(vertexBytes));
-  storage.indices.resize_uninitialized(indexCount);
-  storage.stride = vertexStride;
-  storage.usedVertices = 0;
-  storage.usedIndices = 0;
-  storage.mode = renderMode;
-  chunk->vertices = storage.vertices.data();
-  chunk->indices = indexCount != 0 ? storage.indices.data() : nullptr;
-  return true;
-}
-
-void SystemMemoryDynamicVBO::ReleaseChunk(DynamicVBOChunk& chunk, uint32_t usedVertexCount, uint32_t usedIndexCount) {
-  Chunk* storage = Find(chunk.handle);
-  if (storage == nullptr) return;
-  storage->usedVertices =
-      std::min<uint32_t>(usedVertexCount, static_cast<uint32_t>(storage->vertices.size() / storage->stride));
-  storage->usedIndices = std::min<uint32_t>(usedIndexCount, static_cast<uint32_t>(storage->indices.size()));
-  // Quads without indices become two triangles each when released.
-  if (storage->mode == kPrimitiveQuads && !GetGraphicsCaps().hasNativeQuad && storage->usedIndices == 0) {
-    const uint32_t quads = storage->usedVertices / 4;
-    storage->indices.resize_uninitialized(static_cast<size_t>(quads) * 6);
-    for (uint32_t q = 0; q < quads; ++q) {
-      const uint16_t base = static_cast<uint16_t>(q * 4);
-      const uint16_t six[6] = {base, static_cast<uint16_t>(base + 1), static_cast<uint16_t>(base + 2),
-                               base, static_cast<uint16_t>(base + 2), static_cast<uint16_t>(base + 3)};
-      std::memcpy(storage->indices.data() + q * 6, six, sizeof(six));
-    }
-    storage->usedIndices = quads * 6;
-  }
-}
-
-void SystemMemoryDynamicVBO::DrawChunk(const DynamicVBOChunk& chunk, const ChannelAssigns&, uint32_t,
-                                       VertexDeclaration*, const DrawBuffersRange*, int32_t) {
-  if (Find(chunk.handle) == nullptr) return;
-  m_LastDrawn = chunk.handle;
+void SystemMemoryDynamicVBO::DrawRanges(const DynamicVBOChunkInfo& info, const ChannelAssigns& channels,
+                                        uint32_t channelMask, VertexDeclaration* declaration,
+                                        DrawBuffersRange* ranges, int32_t rangeCount) {
+  m_LastDrawn = info;
+  m_HasLastDrawn = true;
   ++m_ChunksDrawn;
+  GenericDynamicVBO::DrawRanges(info, channels, channelMask, declaration, ranges, rangeCount);
 }
 
 std::vector<uint8_t> SystemMemoryDynamicVBO::GetLastDrawnVertices() const {
-  if (m_LastDrawn < 0 || m_LastDrawn >= m_LiveChunks) return {};
-  const Chunk& storage = *m_Chunks[static_cast<size_t>(m_LastDrawn)];
-  return std::vector<uint8_t>(storage.vertices.begin(),
-                              storage.vertices.begin() + static_cast<ptrdiff_t>(storage.usedVertices) * storage.stride);
+  if (!m_HasLastDrawn || m_LastDrawn.vertexBuffer == nullptr) return {};
+  const dynamic_array<uint8_t>& bytes = AsSystemBuffer(m_LastDrawn.vertexBuffer)->bytes;
+  const size_t begin = std::min<size_t>(m_LastDrawn.vertexByteOffset, bytes.size());
+  const size_t end = std::min<size_t>(begin + size_t{m_LastDrawn.vertexCount} * m_LastDrawn.stride, bytes.size());
+  return std::vector<uint8_t>(bytes.begin() + begin, bytes.begin() + end);
 }
 
 std::vector<uint16_t> SystemMemoryDynamicVBO::GetLastDrawnIndices() const {
-  if (m_LastDrawn < 0 || m_LastDrawn >= m_LiveChunks) return {};
-  const Chunk& storage = *m_Chunks[static_cast<size_t>(m_LastDrawn)];
-  return std::vector<uint16_t>(storage.indices.begin(), storage.indices.begin() + storage.usedIndices);
+  if (!m_HasLastDrawn || !m_LastDrawn.indexed || m_LastDrawn.indexBuffer == nullptr) return {};
+  const dynamic_array<uint8_t>& bytes = AsSystemBuffer(m_LastDrawn.indexBuffer)->bytes;
+  const size_t begin = std::min<size_t>(m_LastDrawn.indexByteOffset, bytes.size());
+  const size_t end = std::min<size_t>(begin + size_t{m_LastDrawn.indexCount} * 2, bytes.size());
+  std::vector<uint16_t> indices((end - begin) / 2);
+  if (!indices.empty()) std::memcpy(indices.data(), bytes.data() + begin, indices.size() * 2);
+  return indices;
 }
 
 void SystemMemoryDynamicVBO::NewFrame(uint16_t frameIndex) {
-  m_Frame = frameIndex;
-  m_LiveChunks = 0;
-  m_LastDrawn = -1;
+  GenericDynamicVBO::NewFrame(frameIndex);
+  m_HasLastDrawn = false;
 }
 
 // The device.
@@ -339,7 +301,7 @@ bool NullGfxDevice::ReadbackImage(ImageReference&, int, int, int, int, int, int)
 void NullGfxDevice::GrabIntoRenderTexture(RenderSurfaceBase*, RenderSurfaceBase*, int, int, int, int) {}
 void NullGfxDevice::BeforeDrawCall() {}
 void NullGfxDevice::ReloadResources() { InvalidateState(); }
-DynamicVBO* NullGfxDevice::CreateDynamicVBO() { return new SystemMemoryDynamicVBO(); }
+DynamicVBO* NullGfxDevice::CreateDynamicVBO() { return new SystemMemoryDynamicVBO(*this); }
 
 SystemMemoryDynamicVBO* NullGfxDevice::GetSystemMemoryDynamicVBO() {
   return static_cast<SystemMemoryDynamicVBO*>(&GetDynamicVBO());

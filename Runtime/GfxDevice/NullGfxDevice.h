@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Runtime/Foundation/Threads/Mutex.h"
+#include "Runtime/GfxDevice/GenericDynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 
 // A vertex or index buffer in CPU memory.
@@ -21,41 +22,25 @@ class SystemMemoryBuffer : public GfxBuffer {
   bool writeOpen = false;
 };
 
-// The frame's dynamic vertex buffer in CPU memory. It keeps the last chunk drawn, so that callers can
-// see what a batch produced.
-class SystemMemoryDynamicVBO : public DynamicVBO {
+// The frame's dynamic vertex buffer over the null device's CPU buffers. It remembers the chunk drawn
+// last, so that callers can see what a batch produced.
+class SystemMemoryDynamicVBO : public GenericDynamicVBO {
  public:
-  bool GetChunk(uint32_t vertexStride, uint32_t vertexCount, uint32_t indexCount, GfxPrimitiveType renderMode,
-                DynamicVBOChunk* chunk) override;
-  void ReleaseChunk(DynamicVBOChunk& chunk, uint32_t usedVertexCount, uint32_t usedIndexCount) override;
-  void DrawChunk(const DynamicVBOChunk& chunk, const ChannelAssigns& channels, uint32_t channelMask,
-                 VertexDeclaration* declaration, const DrawBuffersRange* ranges, int32_t rangeCount) override;
+  explicit SystemMemoryDynamicVBO(GfxDevice& device) : GenericDynamicVBO(device, 2, 1 << 16, 1 << 14) {}
   void NewFrame(uint16_t frameIndex) override;
-
-  // Chunks larger than this are refused, as a device buffer of bounded size refuses them.
-  static constexpr uint64_t kMaxChunkBytes = uint64_t{64} << 20;
 
   // The vertices and indices of the chunk drawn last, until the next frame reuses its memory.
   std::vector<uint8_t> GetLastDrawnVertices() const;
   std::vector<uint16_t> GetLastDrawnIndices() const;
   int GetChunksDrawn() const { return m_ChunksDrawn; }
-  uint16_t GetFrame() const { return m_Frame; }
+
+ protected:
+  void DrawRanges(const DynamicVBOChunkInfo& info, const ChannelAssigns& channels, uint32_t channelMask,
+                  VertexDeclaration* declaration, DrawBuffersRange* ranges, int32_t rangeCount) override;
 
  private:
-  // Chunks are kept for reuse: a frame's chunks take the storage of the frame before.
-  struct Chunk {
-    dynamic_array<uint8_t> vertices{kMemGfxDevice};
-    dynamic_array<uint16_t> indices{kMemGfxDevice};
-    uint32_t stride = 0;
-    uint32_t usedVertices = 0;
-    uint32_t usedIndices = 0;
-    GfxPrimitiveType mode = kPrimitiveTriangles;
-  };
-  Chunk* Find(int32_t handle);
-  std::vector<std::unique_ptr<Chunk>> m_Chunks;
-  int32_t m_LiveChunks = 0;  // handles 0 .. m_LiveChunks - 1 belong to this frame
-  int32_t m_LastDrawn = -1;
-  uint16_t m_Frame = 0;
+  DynamicVBOChunkInfo m_LastDrawn;
+  bool m_HasLastDrawn = false;
   int m_ChunksDrawn = 0;
 };
 

@@ -8,11 +8,16 @@
 // 32 bytes a vertex) into an open batch, its index shifting included, against the vertex transform
 // kernel alone over the same vertices into a plain buffer. The batch's own steps (its chunk, the closing
 // draw on the null device) are timed with it.
+//
+// Dynamic chunks: a frame of 1000 chunks (four 24-byte vertices and six indices each, written, released)
+// from the dynamic vertex buffer of the null device, against the same bytes written through one
+// BeginBufferWrite of a vertex and an index buffer of the frame's size.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <random>
 #include <sparsehash/dense_hash_map>
 #include <vector>
@@ -146,6 +151,52 @@ void KernelAlone(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kMeshVertices * kMeshes);
 }
 
+constexpr uint32_t kChunks = 1000;
+constexpr uint32_t kChunkVertexBytes = 4 * 24;
+constexpr uint16_t kQuadIndices[6] = {0, 1, 2, 2, 1, 3};
+
+void ChunkCycles(benchmark::State& state) {
+  NullGfxDevice device;
+  DynamicVBO& vbo = device.GetDynamicVBO();
+  const auto* source = reinterpret_cast<const uint8_t*>(gVertices.data());
+  uint16_t frame = 0;
+  for (auto _ : state) {
+    for (uint32_t c = 0; c < kChunks; ++c) {
+      DynamicVBOChunk chunk;
+      if (!vbo.GetChunk(24, 4, 6, kPrimitiveTriangles, &chunk)) state.SkipWithError("no chunk");
+      std::memcpy(chunk.vertices, source, kChunkVertexBytes);
+      std::memcpy(chunk.indices, kQuadIndices, sizeof(kQuadIndices));
+      vbo.ReleaseChunk(chunk, 4, 6);
+    }
+    benchmark::ClobberMemory();
+    vbo.NewFrame(++frame);
+  }
+  state.SetItemsProcessed(state.iterations() * kChunks);
+}
+
+void OneBufferWrite(benchmark::State& state) {
+  NullGfxDevice device;
+  GfxBuffer* vertices = device.CreateVertexBuffer();
+  GfxBuffer* indices = device.CreateIndexBuffer();
+  device.UpdateBuffer(vertices, 2, 1, size_t{kChunks} * kChunkVertexBytes, nullptr, 0);
+  device.UpdateBuffer(indices, 2, 1, size_t{kChunks} * sizeof(kQuadIndices), nullptr, 0);
+  const auto* source = reinterpret_cast<const uint8_t*>(gVertices.data());
+  for (auto _ : state) {
+    auto* v = static_cast<uint8_t*>(device.BeginBufferWrite(vertices, 0, size_t{kChunks} * kChunkVertexBytes));
+    auto* i = static_cast<uint8_t*>(device.BeginBufferWrite(indices, 0, size_t{kChunks} * sizeof(kQuadIndices)));
+    for (uint32_t c = 0; c < kChunks; ++c) {
+      std::memcpy(v + size_t{c} * kChunkVertexBytes, source, kChunkVertexBytes);
+      std::memcpy(i + size_t{c} * sizeof(kQuadIndices), kQuadIndices, sizeof(kQuadIndices));
+    }
+    device.EndBufferWrite(vertices, size_t{kChunks} * kChunkVertexBytes);
+    device.EndBufferWrite(indices, size_t{kChunks} * sizeof(kQuadIndices));
+    benchmark::ClobberMemory();
+  }
+  device.DeleteBuffer(vertices);
+  device.DeleteBuffer(indices);
+  state.SetItemsProcessed(state.iterations() * kChunks);
+}
+
 void PrintRatios(const RatioReporter& reporter) {
   std::printf("\nTime per item, ours as a ratio of the peer's (below 1: ours is faster)\n");
   PrintRatioSpreadLine(reporter, "DeviceTextureMap find, 1000 textures, vs dense_hash_map", "map/find", "dense/find");
@@ -158,6 +209,10 @@ void PrintRatios(const RatioReporter& reporter) {
             "sparsehash dense_hash_map erase and insert");
   RecordAim(reporter, "DynamicBatchMesh per vertex, ten 200-vertex meshes", "<= 1.3", "device/batch",
             "kernel/transform", "the vertex transform kernel alone");
+  PrintRatioSpreadLine(reporter, "Dynamic chunk cycle, vs one buffer write of the frame", "vbo/chunks",
+                       "buffer/write");
+  RecordAim(reporter, "Dynamic chunk cycles, 1000 a frame", "<= 1.5", "vbo/chunks", "buffer/write",
+            "one BeginBufferWrite of the frame's bytes");
 }
 
 }  // namespace
@@ -184,6 +239,8 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("dense/churn", DenseChurn);
     benchmark::RegisterBenchmark("device/batch", DeviceBatch);
     benchmark::RegisterBenchmark("kernel/transform", KernelAlone);
+    benchmark::RegisterBenchmark("vbo/chunks", ChunkCycles);
+    benchmark::RegisterBenchmark("buffer/write", OneBufferWrite);
   }
   const int result = RunBenchmarksAndPrintRatios(argc, argv, PrintRatios);
   CleanupStaticInitializers();

@@ -268,6 +268,26 @@ TEST(ThreadedClient, FramesStartOnlyAfterTheWorkerPresentedTheOneBefore) {
   EXPECT_EQ(owner.real->GetPresentedFrameCount(), 3);
 }
 
+// The dynamic buffer the client lends out ends its frames with the client's frame step.
+TEST(ThreadedClient, TheLentDynamicBufferEndsItsFrameWithTheClient) {
+  BackEndScope backEnd;
+  ClientOwner owner(kGfxCreateThreaded);
+  ASSERT_NE(owner.real, nullptr);
+  GfxDeviceClient& client = *owner.client;
+  DynamicVBO& vbo = client.GetDynamicVBO();
+  DynamicVBOChunk first, second;
+  ASSERT_TRUE(vbo.GetChunk(12, 3, 0, kPrimitiveTriangles, &first));
+  vbo.ReleaseChunk(first, 3, 0);
+  EXPECT_NE(vbo.GetChunkBookkeeping(first), nullptr);
+  client.BeginDynamicVBOFrame(1);
+  EXPECT_EQ(vbo.GetChunkBookkeeping(first), nullptr) << "the chunk ended with its frame";
+  ASSERT_TRUE(vbo.GetChunk(12, 3, 0, kPrimitiveTriangles, &second));
+  vbo.ReleaseChunk(second, 3, 0);
+  EXPECT_EQ(second.handle, 0);
+  EXPECT_EQ(second.frame, 1u);
+  client.FinishRendering();
+}
+
 // A command the worker does not know is reported once with the command before it; a buffer write past
 // the real buffer is refused.
 TEST(ThreadedWorker, ReportsUnknownCommandsAndIllegalBufferWrites) {

@@ -17,6 +17,7 @@ namespace mesh_test {
 // to refuse the chunks a full device buffer would: every chunk of at least refuseFromVertices vertices.
 class RefusableDynamicVBO : public SystemMemoryDynamicVBO {
  public:
+  explicit RefusableDynamicVBO(GfxDevice& device) : SystemMemoryDynamicVBO(device) {}
   bool GetChunk(uint32_t vertexStride, uint32_t vertexCount, uint32_t indexCount, GfxPrimitiveType renderMode,
                 DynamicVBOChunk* chunk) override {
     askedVertices.push_back(vertexCount);
@@ -59,13 +60,23 @@ class CapturingDevice : public RecordingGfxDevice {
     if (expectOneRange) {
       EXPECT_EQ(rangeCount, 1);
     }
-    draws.push_back(Draw{indexBuffer, std::vector<VertexStream>(streams, streams + streamCount), ranges[0], declaration,
+    // The dynamic buffer's chunks reach the device as draws of its own buffers; they are kept apart
+    // from the draws of mesh buffers.
+    std::vector<Draw>& list = streamCount > 0 && IsDynamicVBOBuffer(streams[0].buffer) ? chunkDraws : draws;
+    list.push_back(Draw{indexBuffer, std::vector<VertexStream>(streams, streams + streamCount), ranges[0], declaration,
                          std::vector<DrawBuffersRange>(ranges, ranges + rangeCount)});
     RecordingGfxDevice::DrawBuffers(indexBuffer, streams, streamCount, ranges, rangeCount, declaration, channels);
   }
   bool IsShaderActive(ShaderType stage) const override { return tessellation && (stage == kShaderHull); }
-  DynamicVBO* CreateDynamicVBO() override { return new RefusableDynamicVBO; }
+  DynamicVBO* CreateDynamicVBO() override { return new RefusableDynamicVBO(*this); }
   RefusableDynamicVBO& Refusable() { return static_cast<RefusableDynamicVBO&>(GetDynamicVBO()); }
+  bool IsDynamicVBOBuffer(const GfxBuffer* buffer) {
+    if (!HasDynamicVBO()) return false;
+    const RefusableDynamicVBO& vbo = Refusable();
+    for (size_t i = 0; i < vbo.GetVertexBufferCount(); ++i)
+      if (vbo.GetVertexBuffer(i) == buffer) return true;
+    return false;
+  }
 
   static std::vector<uint8_t> Bytes(const GfxBuffer* buffer) {
     const auto& bytes = static_cast<const SystemMemoryBuffer*>(buffer)->bytes;
@@ -80,6 +91,7 @@ class CapturingDevice : public RecordingGfxDevice {
 
   std::vector<Upload> uploads;
   std::vector<Draw> draws;
+  std::vector<Draw> chunkDraws;
   std::map<GfxBuffer*, int> deletions;
   bool tessellation = false;
   // Single draws issue one range; batch tests turn the check off.
@@ -88,6 +100,7 @@ class CapturingDevice : public RecordingGfxDevice {
   void Reset() {
     uploads.clear();
     draws.clear();
+    chunkDraws.clear();
     deletions.clear();
     tessellation = false;
     Refusable().refuseFromVertices = UINT32_MAX;

@@ -1,3 +1,4 @@
+#include "Runtime/GfxDevice/GenericDynamicVBO.h"
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
 
 #include <algorithm>
@@ -12,7 +13,6 @@
 #include "Runtime/GfxDevice/DeviceTextureMap.h"
 #include "Runtime/GfxDevice/GLES/BlitHelperGLES.h"
 #include "Runtime/GfxDevice/GLES/BuffersGLES.h"
-#include "Runtime/GfxDevice/GLES/DynamicVBOGLES.h"
 #include "Runtime/GfxDevice/GLES/GLESContext.h"
 #include "Runtime/GfxDevice/GLES/GlslProgramGLES.h"
 #include "Runtime/GfxDevice/GLES/TexturesGLES.h"
@@ -1191,7 +1191,10 @@ void GfxDeviceGLES::SetStereoTarget(int eye) {
   m_Api.BindFramebuffer(0, previous);
 }
 
-DynamicVBO* GfxDeviceGLES::CreateDynamicVBO() { return new DynamicVBOGLES(*this); }
+DynamicVBO* GfxDeviceGLES::CreateDynamicVBO() {
+  if (GetGraphicsCaps().preferLargeDynamicBuffers) return new GenericDynamicVBO(*this, 2, 1048576, 65536);
+  return new GenericDynamicVBO(*this, 1, 0, 0);
+}
 
 // Creation.
 

@@ -843,6 +843,9 @@ void GfxDeviceClient::PresentFrameWithTarget(void* target) {
 }
 
 void GfxDeviceClient::BeginDynamicVBOFrame(int frameIndex) {
+  // The buffer lent out here is the client's own instance over the real device: its frame ends here
+  // too, or its chunks would stay valid and its buffers grow without end.
+  if (HasDynamicVBO()) GetDynamicVBO().NewFrame(static_cast<uint16_t>(frameIndex));
   Forward<&GfxDevice::BeginDynamicVBOFrame, kGfxCommandBeginDynamicVBOFrame>(frameIndex);
 }
 

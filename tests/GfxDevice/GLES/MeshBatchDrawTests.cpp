@@ -173,6 +173,8 @@ TEST(GLESMeshBatch, BatchedMeshRenderersDrawNumpysPictureAndTheUnbatchedFrameInF
     EXPECT_EQ(batchedStats.batched.calls, 1);
     EXPECT_EQ(batchedStats.batched.objects, 2);
     EXPECT_EQ(singleStats.draws.calls, static_cast<int32_t>(instances.size()));
+    // Each dynamic batch is one call of the device, the static batch one per range.
+    EXPECT_EQ(batchedStats.draws.calls, 3 + 2);
     EXPECT_LT(batchedStats.draws.calls, singleStats.draws.calls);
     EXPECT_EQ(singleStats.batched.calls, 0);
     EXPECT_TRUE(batched == single) << "the batched frame differs from the frame drawn one by one";

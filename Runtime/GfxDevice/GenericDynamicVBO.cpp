@@ -1,0 +1,277 @@
+#include "Runtime/GfxDevice/GenericDynamicVBO.h"
+
+#include <algorithm>
+#include <numeric>
+
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Shaders/Properties/GraphicsCaps.h"
+
+namespace {
+
+constexpr int kRecordsReserved = 64;
+constexpr int kBuffersReserved = 8;
+constexpr int kStackRanges = 70;
+
+uint64_t NextPowerOfTwo(uint64_t value) {
+  uint64_t size = 1;
+  while (size < value) size <<= 1;
+  return size;
+}
+
+}  // namespace
+
+GenericDynamicVBO::GenericDynamicVBO(GfxDevice& device, int32_t bufferMode, uint32_t minVertexBufferSize,
+                                     uint32_t minIndexBufferSize)
+    : m_Device(device), m_BufferMode(bufferMode) {
+  m_Vertex.buffers.reserve(kBuffersReserved);
+  m_Index.buffers.reserve(kBuffersReserved);
+  m_Vertex.minimumSize = minVertexBufferSize;
+  m_Index.minimumSize = minIndexBufferSize;
+  for (dynamic_array<DynamicVBOChunkInfo>& records : m_Records) records.reserve(kRecordsReserved);
+}
+
+GenericDynamicVBO::~GenericDynamicVBO() {
+  for (GfxBuffer* buffer : m_Vertex.buffers) m_Device.DeleteBuffer(buffer);
+  for (GfxBuffer* buffer : m_Index.buffers) m_Device.DeleteBuffer(buffer);
+}
+
+bool GenericDynamicVBO::IsHandleValid(const DynamicVBOChunk& chunk) const {
+  if (chunk.handle < 0) return false;
+  if ((chunk.frame & kFrameIndependent) != 0) return true;
+  return (chunk.frame & ~kFrameIndependent) == (m_Frame & ~kFrameIndependent);
+}
+
+dynamic_array<DynamicVBOChunkInfo>& GenericDynamicVBO::RecordsOf(const DynamicVBOChunk& chunk) {
+  return m_Records[(chunk.frame & kFrameIndependent) != 0 ? 2 : (chunk.frame & 1)];
+}
+
+const dynamic_array<DynamicVBOChunkInfo>& GenericDynamicVBO::RecordsOf(const DynamicVBOChunk& chunk) const {
+  return m_Records[(chunk.frame & kFrameIndependent) != 0 ? 2 : (chunk.frame & 1)];
+}
+
+// A handle that is out of date or out of range names no record, rather than another chunk's memory.
+DynamicVBOChunkInfo* GenericDynamicVBO::FindChunkInfo(const DynamicVBOChunk& chunk) {
+  if (!IsHandleValid(chunk)) return nullptr;
+  dynamic_array<DynamicVBOChunkInfo>& records = RecordsOf(chunk);
+  return static_cast<size_t>(chunk.handle) < records.size() ? &records[static_cast<size_t>(chunk.handle)] : nullptr;
+}
+
+const DynamicVBOChunkInfo* GenericDynamicVBO::FindChunkInfo(const DynamicVBOChunk& chunk) const {
+  return const_cast<GenericDynamicVBO*>(this)->FindChunkInfo(chunk);
+}
+
+DynamicVBOChunkInfo& GenericDynamicVBO::CreateChunkInfo(const DynamicVBOChunk& chunk) {
+  dynamic_array<DynamicVBOChunkInfo>& records = RecordsOf(chunk);
+  const size_t id = static_cast<size_t>(chunk.handle);
+  if (id >= records.size()) {
+    if (id + 1 > records.capacity()) records.reserve(std::max(records.capacity() * 2, id + 1));
+    records.resize_initialized(id + 1, DynamicVBOChunkInfo());
+  }
+  return records[id];
+}
+
+bool GenericDynamicVBO::GetChunk(uint32_t vertexStride, uint32_t vertexCount, uint32_t indexCount,
+                                 GfxPrimitiveType renderMode, DynamicVBOChunk* chunk) {
+  if (chunk == nullptr) return false;
+  // A handle still valid in its frame keeps its ID and is refilled.
+  if (!IsHandleValid(*chunk)) {
+    chunk->handle = m_NextChunkID.fetch_add(1, std::memory_order_relaxed);
+    chunk->frame = m_Frame & ~kFrameIndependent;
+  }
+  chunk->vertices = nullptr;
+  chunk->indices = nullptr;
+  DynamicVBOChunkInfo& info = CreateChunkInfo(*chunk);
+  info = DynamicVBOChunkInfo();
+  info.indexed = indexCount != 0;
+  info.stride = vertexStride;
+  info.vertexCount = vertexCount;
+  info.indexCount = indexCount;
+  info.topology = renderMode;
+
+  const uint64_t vertexBytes = uint64_t{vertexCount} * vertexStride;
+  uint64_t indexBytes = uint64_t{indexCount} * 2;
+  bool ok = vertexBytes <= UINT32_MAX && indexBytes <= UINT32_MAX;
+  if (ok && renderMode == kPrimitiveQuads && !GetGraphicsCaps().hasNativeQuad) {
+    m_QuadScratch.resize_uninitialized(indexCount);
+    chunk->indices = m_QuadScratch.data();
+    indexBytes = 0;
+    ok = indexCount == 0 || m_QuadScratch.data() != nullptr;
+  }
+  if (ok && vertexBytes != 0) {
+    chunk->vertices = AllocateMemory(m_Vertex, true, static_cast<uint32_t>(vertexBytes), info);
+    ok = chunk->vertices != nullptr;
+  }
+  if (ok && indexBytes != 0) {
+    chunk->indices = AllocateMemory(m_Index, false, static_cast<uint32_t>(indexBytes), info);
+    ok = chunk->indices != nullptr;
+  }
+  if (!ok) {
+    FinishChunk(info, 0, 0);
+    chunk->vertices = nullptr;
+    chunk->indices = nullptr;
+  }
+  m_LastChunkValid = ok;
+  return ok;
+}
+
+void* GenericDynamicVBO::AllocateMemory(BufferSet& set, bool vertices, uint32_t bytes, DynamicVBOChunkInfo& info) {
+  int64_t position;
+  if (m_BufferMode != 2) {
+    position = set.current + 1;
+    set.writeOffset = 0;
+  } else if (set.current == -1) {
+    position = 0;
+  } else {
+    position = set.current;
+    // Chunks line up on their vertex stride, so the draw's base vertex is a whole number of vertices;
+    // index data also stays on even bytes, which odd strides alone would not give.
+    uint64_t stride = std::max<uint32_t>(info.stride, 1);
+    if (!vertices) stride = std::lcm(stride, uint64_t{2});
+    const uint64_t aligned = (set.writeOffset + stride - 1) / stride * stride;
+    const GfxBuffer* buffer = set.buffers[static_cast<size_t>(position)];
+    if (aligned + bytes >= buffer->GetSize() || aligned > UINT32_MAX) {
+      position = set.current + 1;
+      set.writeOffset = 0;
+    } else {
+      set.writeOffset = static_cast<uint32_t>(aligned);
+    }
+  }
+  if (static_cast<size_t>(position) >= set.buffers.size()) {
+    GfxBuffer* fresh = vertices ? m_Device.CreateVertexBuffer() : m_Device.CreateIndexBuffer();
+    if (fresh == nullptr) return nullptr;
+    set.buffers.push_back(fresh);
+  }
+  set.current = position;
+  GfxBuffer* buffer = set.buffers[static_cast<size_t>(position)];
+  if (!EnsureBufferSize(buffer, std::max(bytes, set.minimumSize))) return nullptr;
+  (vertices ? info.vertexBuffer : info.indexBuffer) = buffer;
+  return m_Device.BeginBufferWrite(buffer, set.writeOffset, bytes);
+}
+
+uint64_t GenericDynamicVBO::ComputeBufferSize(const GfxBuffer& buffer, uint32_t needed) const {
+  const uint64_t size = buffer.GetSize();
+  switch (m_BufferMode) {
+    case 1:
+    case 4:
+      return needed == size ? 0 : needed;
+    default:
+      return size >= needed ? 0 : NextPowerOfTwo(needed);
+  }
+}
+
+bool GenericDynamicVBO::EnsureBufferSize(GfxBuffer* buffer, uint32_t needed) {
+  const uint64_t size = ComputeBufferSize(*buffer, needed);
+  if (size != 0) m_Device.UpdateBuffer(buffer, m_BufferMode, 1, static_cast<size_t>(size), nullptr, 0);
+  return buffer->GetSize() >= needed;
+}
+
+void GenericDynamicVBO::FinishChunk(DynamicVBOChunkInfo& info, uint32_t vertices, uint32_t indices) {
+  info.vertexByteOffset = m_Vertex.writeOffset;
+  m_Vertex.writeOffset += info.stride * vertices;
+  info.indexByteOffset = m_Index.writeOffset;
+  m_Index.writeOffset += 2 * indices;
+  if (info.vertexBuffer != nullptr) m_Device.EndBufferWrite(info.vertexBuffer, size_t{info.stride} * vertices);
+  if (info.indexBuffer != nullptr) m_Device.EndBufferWrite(info.indexBuffer, size_t{2} * indices);
+}
+
+void GenericDynamicVBO::ReleaseChunk(DynamicVBOChunk& chunk, uint32_t usedVertexCount, uint32_t usedIndexCount) {
+  DynamicVBOChunkInfo* info = FindChunkInfo(chunk);
+  if (info == nullptr) return;
+  // More than was reserved was never written into this chunk's memory.
+  info->vertexCount = std::min(info->vertexCount, usedVertexCount);
+  info->indexCount = std::min(info->indexCount, usedIndexCount);
+  if (info->topology == kPrimitiveQuads && !GetGraphicsCaps().hasNativeQuad) {
+    ConvertQuadsToTriangles(chunk, *info);
+    m_QuadScratch.clear();
+  }
+  FinishChunk(*info, info->vertexCount, info->indexCount);
+}
+
+void GenericDynamicVBO::ConvertQuadsToTriangles(DynamicVBOChunk& chunk, DynamicVBOChunkInfo& info) {
+  const bool indexedQuads = info.indexed;
+  const uint32_t n = indexedQuads ? info.indexCount : info.vertexCount;
+  if (n == 0) return;
+  const uint32_t quads = n / 4;
+  uint16_t* out = nullptr;
+  if (quads > 0) out = static_cast<uint16_t*>(AllocateMemory(m_Index, false, quads * 12, info));
+  // Without index memory no triangle is written, and the chunk draws nothing.
+  const uint32_t written = out != nullptr ? quads : 0;
+  const uint16_t* scratch = m_QuadScratch.data();
+  for (uint32_t k = 0; k < written; ++k) {
+    const uint32_t first = 4 * k;
+    uint16_t v[4];
+    for (uint32_t j = 0; j < 4; ++j)
+      v[j] = indexedQuads ? scratch[first + j] : static_cast<uint16_t>(first + j);
+    out[6 * k + 0] = v[0], out[6 * k + 1] = v[1], out[6 * k + 2] = v[2];
+    out[6 * k + 3] = v[0], out[6 * k + 4] = v[2], out[6 * k + 5] = v[3];
+  }
+  chunk.indices = out;
+  info.indexCount = written * 6;
+  info.topology = kPrimitiveTriangles;
+  info.indexed = true;
+}
+
+void GenericDynamicVBO::DrawChunk(const DynamicVBOChunk& chunk, const ChannelAssigns& channels, uint32_t channelMask,
+                                  VertexDeclaration* declaration, const DrawBuffersRange* ranges,
+                                  int32_t rangeCount) {
+  const DynamicVBOChunkInfo* found = FindChunkInfo(chunk);
+  if (found == nullptr) return;
+  const DynamicVBOChunkInfo& info = *found;
+  if ((info.indexed && info.indexCount == 0) || info.vertexCount == 0 || info.vertexBuffer == nullptr) return;
+  if (info.indexed && info.indexBuffer == nullptr) return;
+  const DrawBuffersRange whole = {info.topology, 0, info.indexCount, 0, 0, info.vertexCount, 0};
+  if (ranges == nullptr || rangeCount <= 0) {
+    ranges = &whole;
+    rangeCount = 1;
+  }
+  DrawBuffersRange onStack[kStackRanges];
+  dynamic_array<DrawBuffersRange> onHeap(kMemTempAlloc);
+  DrawBuffersRange* out = onStack;
+  if (rangeCount > kStackRanges) {
+    onHeap.resize_uninitialized(static_cast<size_t>(rangeCount));
+    out = onHeap.data();
+  }
+  int32_t kept = 0;
+  for (int32_t i = 0; i < rangeCount; ++i) {
+    const DrawBuffersRange& request = ranges[i];
+    DrawBuffersRange& range = out[kept];
+    range = DrawBuffersRange{info.topology, 0, 0, 0, 0, 0, 0};
+    // A range reaching past what the chunk holds is cut to it.
+    const uint64_t startVertex = info.indexed ? static_cast<uint32_t>(std::max(request.baseVertex, 0)) : request.firstVertex;
+    if (startVertex >= info.vertexCount) continue;
+    range.vertexCount = static_cast<uint32_t>(std::min<uint64_t>(request.vertexCount, info.vertexCount - startVertex));
+    const uint64_t vertexBase = (uint64_t{info.vertexByteOffset} + info.stride - 1) / std::max<uint32_t>(info.stride, 1);
+    if (info.indexed) {
+      const uint32_t firstIndex = request.firstIndexByte / 2;
+      if (firstIndex >= info.indexCount) continue;
+      range.firstIndexByte = info.indexByteOffset + firstIndex * 2;
+      range.indexCount = std::min(request.indexCount, info.indexCount - firstIndex);
+      range.baseVertex = static_cast<int32_t>(vertexBase + startVertex);
+    } else {
+      range.firstVertex = static_cast<uint32_t>(vertexBase + startVertex);
+    }
+    ++kept;
+  }
+  if (kept > 0) DrawRanges(info, channels, channelMask, declaration, out, kept);
+}
+
+void GenericDynamicVBO::DrawRanges(const DynamicVBOChunkInfo& info, const ChannelAssigns& channels,
+                                   uint32_t channelMask, VertexDeclaration* declaration, DrawBuffersRange* ranges,
+                                   int32_t rangeCount) {
+  (void)channelMask;
+  const VertexStream stream = {info.vertexBuffer, info.stride};
+  m_Device.DrawBuffers(info.indexed ? info.indexBuffer : nullptr, &stream, 1, ranges, rangeCount, declaration,
+                       channels);
+}
+
+void GenericDynamicVBO::NewFrame(uint16_t frameIndex) {
+  // The ended frame's records and the frame-independent ones go; their storage stays for the next frames.
+  m_Records[m_Frame & 1].clear();
+  m_Records[2].clear();
+  if (m_Vertex.current != -1) m_Vertex.current = 0;
+  if (m_Index.current != -1) m_Index.current = 0;
+  m_Vertex.writeOffset = 0;
+  m_Index.writeOffset = 0;
+  m_Frame = frameIndex;
+  m_NextChunkID.store(0, std::memory_order_relaxed);
+}
