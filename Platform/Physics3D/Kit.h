@@ -177,6 +177,20 @@ struct SceneDesc {
   float bounceThresholdVelocity;
 };
 
+// The byte streams the cooker writes to and the physics object reads cooked meshes from.
+class OutputStream {
+ public:
+  virtual ~OutputStream() = default;
+  // Answers how many bytes were taken.
+  virtual uint32_t write(const void* source, uint32_t count) = 0;
+};
+class InputStream {
+ public:
+  virtual ~InputStream() = default;
+  // Answers how many bytes were copied: fewer than count at the end of the stream.
+  virtual uint32_t read(void* destination, uint32_t count) = 0;
+};
+
 class Material {
  public:
   void setStaticFriction(float value) { m_StaticFriction = value; }
