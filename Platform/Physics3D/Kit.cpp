@@ -2,6 +2,7 @@
 
 #include <btBulletDynamicsCommon.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cassert>
 #include <cmath>
@@ -196,6 +197,16 @@ struct TouchPair {
   }
 };
 
+// The world that gives every contact point its combined friction and restitution from the two shapes'
+// materials just before the solve.
+class MaterialWorld final : public btDiscreteDynamicsWorld {
+ public:
+  using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+
+ protected:
+  void solveConstraints(btContactSolverInfo& info) override;
+};
+
 struct SceneData {
   explicit SceneData(const SceneDesc& d)
       : desc(d),
@@ -211,7 +222,7 @@ struct SceneData {
   btCollisionDispatcher dispatcher;
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
-  btDiscreteDynamicsWorld world;
+  MaterialWorld world;
   ShaderFilter filter;
   StepTask step;
   SimulationEventCallback* events = nullptr;
@@ -235,6 +246,57 @@ struct SceneData {
   bool simulating = false;
   std::atomic<bool> finished{false};
 };
+
+float CombineValues(float a, float b, CombineMode mode) {
+  switch (mode) {
+    case CombineMode::kMin: return std::min(a, b);
+    case CombineMode::kMultiply: return a * b;
+    case CombineMode::kMax: return std::max(a, b);
+    case CombineMode::kAverage: break;
+  }
+  return 0.5f * (a + b);
+}
+
+namespace {
+// The material of the solid shape a contact point's child index names; null for a trigger's object.
+const Material* ContactMaterial(const btCollisionObject* object, int index) {
+  if (object->getUserIndex() != kObjectBody) return nullptr;
+  const ShapeData* shape = static_cast<const BodyData*>(object->getUserPointer())->SolidAt(index);
+  return shape != nullptr ? shape->material : nullptr;
+}
+CombineMode Stronger(CombineMode a, CombineMode b) { return static_cast<int32_t>(a) >= static_cast<int32_t>(b) ? a : b; }
+}  // namespace
+
+void MaterialWorld::solveConstraints(btContactSolverInfo& info) {
+  btDispatcher* dispatcher = getDispatcher();
+  const int manifoldCount = dispatcher->getNumManifolds();
+  for (int m = 0; m < manifoldCount; ++m) {
+    btPersistentManifold* manifold = dispatcher->getManifoldByIndexInternal(m);
+    for (int i = 0; i < manifold->getNumContacts(); ++i) {
+      btManifoldPoint& point = manifold->getContactPoint(i);
+      const Material* a = ContactMaterial(manifold->getBody0(), point.m_index0);
+      const Material* b = ContactMaterial(manifold->getBody1(), point.m_index1);
+      if (a == nullptr || b == nullptr) continue;
+      point.m_combinedFriction = CombineValues(a->getDynamicFriction(), b->getDynamicFriction(),
+                                               Stronger(a->getFrictionCombineMode(), b->getFrictionCombineMode()));
+      point.m_combinedRestitution =
+          CombineValues(a->getRestitution(), b->getRestitution(),
+                        Stronger(a->getRestitutionCombineMode(), b->getRestitutionCombineMode()));
+      // The solver bounces only touching points: one still apart that the bodies close within this step
+      // is met now, or its bounce would be lost to the gap being closed softly.
+      if (point.m_combinedRestitution > 0.0f && point.getDistance() > 0.0f) {
+        const btRigidBody* body0 = btRigidBody::upcast(manifold->getBody0());
+        const btRigidBody* body1 = btRigidBody::upcast(manifold->getBody1());
+        btVector3 v0(0, 0, 0), v1(0, 0, 0);
+        if (body0 != nullptr) v0 = body0->getVelocityInLocalPoint(point.getPositionWorldOnA() - body0->getCenterOfMassPosition());
+        if (body1 != nullptr) v1 = body1->getVelocityInLocalPoint(point.getPositionWorldOnB() - body1->getCenterOfMassPosition());
+        const btScalar closing = -point.m_normalWorldOnB.dot(v0 - v1) * info.m_timeStep;
+        if (closing >= point.getDistance()) point.setDistance(0.0f);
+      }
+    }
+  }
+  btDiscreteDynamicsWorld::solveConstraints(info);
+}
 
 // Kit damping is v / (1 + c·dt) per step; Bullet's own (v·(1 − c)^dt) stays at 0. The cap on angular
 // speed is the kit's too.

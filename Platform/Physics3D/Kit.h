@@ -191,14 +191,25 @@ class InputStream {
   virtual uint32_t read(void* destination, uint32_t count) = 0;
 };
 
+// How the values of the two shapes of a contact make the contact's value. When the two shapes ask for
+// different modes, the larger mode wins.
+enum class CombineMode : int32_t { kAverage = 0, kMin = 1, kMultiply = 2, kMax = 3 };
+float CombineValues(float a, float b, CombineMode mode);
+
+// The contact solve uses the dynamic friction and the restitution of the two shapes, each pair combined
+// by its mode, anew for every contact point of every step: a changed material acts at once.
 class Material {
  public:
   void setStaticFriction(float value) { m_StaticFriction = value; }
   void setDynamicFriction(float value) { m_DynamicFriction = value; }
   void setRestitution(float value) { m_Restitution = value; }
+  void setFrictionCombineMode(CombineMode mode) { m_FrictionCombine = mode; }
+  void setRestitutionCombineMode(CombineMode mode) { m_RestitutionCombine = mode; }
   float getStaticFriction() const { return m_StaticFriction; }
   float getDynamicFriction() const { return m_DynamicFriction; }
   float getRestitution() const { return m_Restitution; }
+  CombineMode getFrictionCombineMode() const { return m_FrictionCombine; }
+  CombineMode getRestitutionCombineMode() const { return m_RestitutionCombine; }
 
   Material(float staticFriction, float dynamicFriction, float restitution)
       : m_StaticFriction(staticFriction), m_DynamicFriction(dynamicFriction), m_Restitution(restitution) {}
@@ -207,6 +218,8 @@ class Material {
   float m_StaticFriction;
   float m_DynamicFriction;
   float m_Restitution;
+  CombineMode m_FrictionCombine = CombineMode::kAverage;
+  CombineMode m_RestitutionCombine = CombineMode::kAverage;
 };
 
 enum class GeometryType : uint8_t { kSphere, kBox, kCapsule };
