@@ -1,7 +1,6 @@
 // The stored forms of the physics manager, rigid bodies, colliders and physic materials, as an independent
-// Python writer lays them
-// out: transfer version 2 without stored trees, and versions 1 and 2 under stored trees through the
-// matching reader, each in both byte orders.
+// Python writer lays them out: transfer version 2 without stored trees, and versions 1 and 2 under stored
+// trees through the matching reader, each in both byte orders.
 #include <gtest/gtest.h>
 
 #include <string>
