@@ -69,6 +69,16 @@ bool IsFinite(const Pose& pose) {
 
 }  // namespace
 
+struct MaterialReferences {
+  static const Material* Acquire(const Material& material) {
+    ++material.m_References;
+    return &material;
+  }
+  static void Drop(const Material* material) {
+    if (material != nullptr && --material->m_References == 0) KitDelete(const_cast<Material*>(material));
+  }
+};
+
 // Tags of the world's objects: an actor's body, or a trigger shape's own overlap object.
 constexpr int kObjectBody = 0;
 constexpr int kObjectTrigger = 1;
@@ -463,7 +473,7 @@ bool InitExtensions(Physics& physics) { return &physics == gPhysics; }
 void CloseExtensions() {}
 
 void Physics::release() {
-  for (uint32_t i = 0; i < m_MaterialCount; ++i) KitDelete(m_Materials[i]);
+  for (uint32_t i = 0; i < m_MaterialCount; ++i) MaterialReferences::Drop(m_Materials[i]);
   m_MaterialCount = 0;
   gPhysics = nullptr;
   KitDelete(this);
@@ -484,7 +494,7 @@ void Physics::releaseMaterial(Material* material) {
     if (m_Materials[i] != material) continue;
     for (uint32_t j = i + 1; j < m_MaterialCount; ++j) m_Materials[j - 1] = m_Materials[j];
     --m_MaterialCount;
-    KitDelete(material);
+    MaterialReferences::Drop(material);
     return;
   }
 }
@@ -1247,7 +1257,7 @@ Shape* RigidActor::createShape(const Geometry& geometry, const Material& materia
   data->geometry = geometry;
   data->localPose = localPose;
   data->flags = flags;
-  data->material = &material;
+  data->material = MaterialReferences::Acquire(material);
   data->actor = this;
   data->serial = gPhysics != nullptr ? gPhysics->nextSerial() : 0;
   data->collision = MakeCollision(geometry);
@@ -1340,7 +1350,11 @@ void Shape::setRestOffset(float offset) {
 }
 
 float Shape::getRestOffset() const { return m_Data->restOffset; }
-void Shape::setMaterial(const Material& material) { m_Data->material = &material; }
+void Shape::setMaterial(const Material& material) {
+  const Material* previous = m_Data->material;
+  m_Data->material = MaterialReferences::Acquire(material);
+  MaterialReferences::Drop(previous);
+}
 const Material* Shape::getMaterial() const { return m_Data->material; }
 RigidActor* Shape::getActor() const { return m_Data->actor; }
 uint32_t Shape::getSerial() const { return m_Data->serial; }
@@ -1354,6 +1368,7 @@ void Shape::release() {
   body->shapes.remove(this);
   body->RebuildCompound();
   delete m_Data->collision;
+  MaterialReferences::Drop(m_Data->material);
   KitDelete(m_Data);
   KitDelete(this);
 }

@@ -197,7 +197,8 @@ enum class CombineMode : int32_t { kAverage = 0, kMin = 1, kMultiply = 2, kMax =
 float CombineValues(float a, float b, CombineMode mode);
 
 // The contact solve uses the dynamic friction and the restitution of the two shapes, each pair combined
-// by its mode, anew for every contact point of every step: a changed material acts at once.
+// by its mode, anew for every contact point of every step: a changed material acts at once. Shapes hold
+// their material: one released by its owner lives on until no shape uses it.
 class Material {
  public:
   void setStaticFriction(float value) { m_StaticFriction = value; }
@@ -220,6 +221,9 @@ class Material {
   float m_Restitution;
   CombineMode m_FrictionCombine = CombineMode::kAverage;
   CombineMode m_RestitutionCombine = CombineMode::kAverage;
+  // The owner's and one per shape using it.
+  mutable uint32_t m_References = 1;
+  friend struct MaterialReferences;
 };
 
 enum class GeometryType : uint8_t { kSphere, kBox, kCapsule };

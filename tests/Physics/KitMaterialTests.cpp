@@ -88,3 +88,35 @@ TEST(KitMaterials, DroppedSphereReboundsToTheCombinedRestitutionSquared) {
 }
 
 }  // namespace
+
+namespace {
+
+// A material its owner lets go of while shapes still use it stays theirs, so contacts keep reading it.
+TEST(KitMaterials, AReleasedMaterialLivesOnWithItsShapes) {
+  ScopedJobSystem jobs{0};
+  physics_test::ReportRecorder reports;
+  ScopedPhysics physics;
+  kit3d::Physics* sdk = GetPhysicsSDK();
+  kit3d::Scene* scene = GetPhysicsScene();
+  ASSERT_NE(scene, nullptr);
+  const uint32_t listed = sdk->getNbMaterials();
+  kit3d::Material* material = sdk->createMaterial(0.6f, 0.6f, 0.5f);
+  kit3d::RigidStatic* ground = sdk->createRigidStatic({{}, {0.0f, -0.5f, 0.0f}});
+  ground->createShape(kit3d::Geometry::Box({5.0f, 0.5f, 5.0f}), *material, {});
+  scene->addActor(*ground);
+  kit3d::RigidDynamic* sphere = sdk->createRigidDynamic({{}, {0.0f, 0.5f, 0.0f}});
+  kit3d::Shape* shape = sphere->createShape(kit3d::Geometry::Sphere(0.5f), *material, {});
+  kit3d::SetMassAndUpdateInertia(*sphere, 1.0f, nullptr);
+  scene->addActor(*sphere);
+  sdk->releaseMaterial(material);
+  EXPECT_EQ(sdk->getNbMaterials(), listed);
+  ASSERT_EQ(shape->getMaterial(), material);
+  EXPECT_FLOAT_EQ(shape->getMaterial()->getRestitution(), 0.5f);
+  for (int i = 0; i < 5; ++i) SimulateAndFetch(*scene, GetPhysicsKitServices().mainCompletion, 0.02f);
+  shape->setMaterial(*GetDefaultKitMaterial());
+  for (int i = 0; i < 5; ++i) SimulateAndFetch(*scene, GetPhysicsKitServices().mainCompletion, 0.02f);
+  sphere->release();
+  ground->release();
+}
+
+}  // namespace
