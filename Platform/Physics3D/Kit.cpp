@@ -475,6 +475,8 @@ void CloseExtensions() {}
 void Physics::release() {
   for (uint32_t i = 0; i < m_MaterialCount; ++i) MaterialReferences::Drop(m_Materials[i]);
   m_MaterialCount = 0;
+  KitFree(m_Materials);
+  m_Materials = nullptr;
   gPhysics = nullptr;
   KitDelete(this);
 }
@@ -483,6 +485,15 @@ Material* Physics::createMaterial(float staticFriction, float dynamicFriction, f
   if (m_MaterialCount == kMaxMaterials) {
     ReportError(kOutOfMemory, "Too many materials");
     return nullptr;
+  }
+  if (m_MaterialCount == m_MaterialCapacity) {
+    const uint32_t capacity = m_MaterialCapacity == 0 ? 64 : std::min(2 * m_MaterialCapacity, kMaxMaterials);
+    auto** grown = static_cast<Material**>(KitAllocate(sizeof(Material*) * capacity));
+    if (grown == nullptr) return nullptr;
+    for (uint32_t i = 0; i < m_MaterialCount; ++i) grown[i] = m_Materials[i];
+    KitFree(m_Materials);
+    m_Materials = grown;
+    m_MaterialCapacity = capacity;
   }
   Material* material = KitNew<Material>(staticFriction, dynamicFriction, restitution);
   if (material != nullptr) m_Materials[m_MaterialCount++] = material;

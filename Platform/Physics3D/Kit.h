@@ -478,10 +478,13 @@ class Physics {
   Physics(Foundation& foundation, const TolerancesScale& scale) : m_Foundation(&foundation), m_Scale(scale) {}
 
  private:
-  static constexpr uint32_t kMaxMaterials = 64;
+  // The most materials that exist at once, as the material error tells its users.
+  static constexpr uint32_t kMaxMaterials = 65535;
   Foundation* m_Foundation;
   TolerancesScale m_Scale;
-  Material* m_Materials[kMaxMaterials] = {};
+  // Grown as needed, in creation order.
+  Material** m_Materials = nullptr;
+  uint32_t m_MaterialCapacity = 0;
   uint32_t m_MaterialCount = 0;
   uint32_t m_Serial = 0;
 };

@@ -120,3 +120,31 @@ TEST(KitMaterials, AReleasedMaterialLivesOnWithItsShapes) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every physic material and every per-collider instance owns a kit material: a scene has hundreds.
+TEST(KitMaterials, HundredsOfMaterialsExistAtOnce) {
+  ScopedJobSystem jobs{0};
+  physics_test::ReportRecorder reports;
+  ScopedPhysics physics;
+  kit3d::Physics* sdk = GetPhysicsSDK();
+  ASSERT_NE(sdk, nullptr);
+  kit3d::Material* first = GetDefaultKitMaterial();
+  const uint32_t listed = sdk->getNbMaterials();
+  std::vector<kit3d::Material*> made;
+  for (int i = 0; i < 300; ++i) {
+    made.push_back(sdk->createMaterial(0.5f, 0.5f, static_cast<float>(i) / 300.0f));
+    ASSERT_NE(made.back(), nullptr) << i;
+  }
+  EXPECT_EQ(sdk->getNbMaterials(), listed + 300);
+  EXPECT_EQ(GetDefaultKitMaterial(), first);
+  kit3d::Material* last = nullptr;
+  ASSERT_EQ(sdk->getMaterials(&last, 1, listed + 299), 1u);
+  EXPECT_EQ(last, made.back());
+  for (kit3d::Material* m : made) sdk->releaseMaterial(m);
+  EXPECT_EQ(sdk->getNbMaterials(), listed);
+  EXPECT_EQ(reports.Reports().size(), 0u);
+}
+
+}  // namespace
