@@ -2,6 +2,7 @@
 
 #include <btBulletDynamicsCommon.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cassert>
 #include <cmath>
@@ -67,6 +68,16 @@ bool IsFinite(const Pose& pose) {
 }
 
 }  // namespace
+
+struct MaterialReferences {
+  static const Material* Acquire(const Material& material) {
+    ++material.m_References;
+    return &material;
+  }
+  static void Drop(const Material* material) {
+    if (material != nullptr && --material->m_References == 0) KitDelete(const_cast<Material*>(material));
+  }
+};
 
 // Tags of the world's objects: an actor's body, or a trigger shape's own overlap object.
 constexpr int kObjectBody = 0;
@@ -191,6 +202,16 @@ struct TouchPair {
   }
 };
 
+// The world that gives every contact point its combined friction and restitution from the two shapes'
+// materials just before the solve.
+class MaterialWorld final : public btDiscreteDynamicsWorld {
+ public:
+  using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+
+ protected:
+  void solveConstraints(btContactSolverInfo& info) override;
+};
+
 struct SceneData {
   explicit SceneData(const SceneDesc& d)
       : desc(d),
@@ -206,7 +227,7 @@ struct SceneData {
   btCollisionDispatcher dispatcher;
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
-  btDiscreteDynamicsWorld world;
+  MaterialWorld world;
   ShaderFilter filter;
   StepTask step;
   SimulationEventCallback* events = nullptr;
@@ -230,6 +251,57 @@ struct SceneData {
   bool simulating = false;
   std::atomic<bool> finished{false};
 };
+
+float CombineValues(float a, float b, CombineMode mode) {
+  switch (mode) {
+    case CombineMode::kMin: return std::min(a, b);
+    case CombineMode::kMultiply: return a * b;
+    case CombineMode::kMax: return std::max(a, b);
+    case CombineMode::kAverage: break;
+  }
+  return 0.5f * (a + b);
+}
+
+namespace {
+// The material of the solid shape a contact point's child index names; null for a trigger's object.
+const Material* ContactMaterial(const btCollisionObject* object, int index) {
+  if (object->getUserIndex() != kObjectBody) return nullptr;
+  const ShapeData* shape = static_cast<const BodyData*>(object->getUserPointer())->SolidAt(index);
+  return shape != nullptr ? shape->material : nullptr;
+}
+CombineMode Stronger(CombineMode a, CombineMode b) { return static_cast<int32_t>(a) >= static_cast<int32_t>(b) ? a : b; }
+}  // namespace
+
+void MaterialWorld::solveConstraints(btContactSolverInfo& info) {
+  btDispatcher* dispatcher = getDispatcher();
+  const int manifoldCount = dispatcher->getNumManifolds();
+  for (int m = 0; m < manifoldCount; ++m) {
+    btPersistentManifold* manifold = dispatcher->getManifoldByIndexInternal(m);
+    for (int i = 0; i < manifold->getNumContacts(); ++i) {
+      btManifoldPoint& point = manifold->getContactPoint(i);
+      const Material* a = ContactMaterial(manifold->getBody0(), point.m_index0);
+      const Material* b = ContactMaterial(manifold->getBody1(), point.m_index1);
+      if (a == nullptr || b == nullptr) continue;
+      point.m_combinedFriction = CombineValues(a->getDynamicFriction(), b->getDynamicFriction(),
+                                               Stronger(a->getFrictionCombineMode(), b->getFrictionCombineMode()));
+      point.m_combinedRestitution =
+          CombineValues(a->getRestitution(), b->getRestitution(),
+                        Stronger(a->getRestitutionCombineMode(), b->getRestitutionCombineMode()));
+      // The solver bounces only touching points: one still apart that the bodies close within this step
+      // is met now, or its bounce would be lost to the gap being closed softly.
+      if (point.m_combinedRestitution > 0.0f && point.getDistance() > 0.0f) {
+        const btRigidBody* body0 = btRigidBody::upcast(manifold->getBody0());
+        const btRigidBody* body1 = btRigidBody::upcast(manifold->getBody1());
+        btVector3 v0(0, 0, 0), v1(0, 0, 0);
+        if (body0 != nullptr) v0 = body0->getVelocityInLocalPoint(point.getPositionWorldOnA() - body0->getCenterOfMassPosition());
+        if (body1 != nullptr) v1 = body1->getVelocityInLocalPoint(point.getPositionWorldOnB() - body1->getCenterOfMassPosition());
+        const btScalar closing = -point.m_normalWorldOnB.dot(v0 - v1) * info.m_timeStep;
+        if (closing >= point.getDistance()) point.setDistance(0.0f);
+      }
+    }
+  }
+  btDiscreteDynamicsWorld::solveConstraints(info);
+}
 
 // Kit damping is v / (1 + c·dt) per step; Bullet's own (v·(1 − c)^dt) stays at 0. The cap on angular
 // speed is the kit's too.
@@ -396,8 +468,10 @@ bool InitExtensions(Physics& physics) { return &physics == gPhysics; }
 void CloseExtensions() {}
 
 void Physics::release() {
-  for (uint32_t i = 0; i < m_MaterialCount; ++i) KitDelete(m_Materials[i]);
+  for (uint32_t i = 0; i < m_MaterialCount; ++i) MaterialReferences::Drop(m_Materials[i]);
   m_MaterialCount = 0;
+  KitFree(m_Materials);
+  m_Materials = nullptr;
   gPhysics = nullptr;
   KitDelete(this);
 }
@@ -406,6 +480,15 @@ Material* Physics::createMaterial(float staticFriction, float dynamicFriction, f
   if (m_MaterialCount == kMaxMaterials) {
     ReportError(kOutOfMemory, "Too many materials");
     return nullptr;
+  }
+  if (m_MaterialCount == m_MaterialCapacity) {
+    const uint32_t capacity = m_MaterialCapacity == 0 ? 64 : std::min(2 * m_MaterialCapacity, kMaxMaterials);
+    auto** grown = static_cast<Material**>(KitAllocate(sizeof(Material*) * capacity));
+    if (grown == nullptr) return nullptr;
+    for (uint32_t i = 0; i < m_MaterialCount; ++i) grown[i] = m_Materials[i];
+    KitFree(m_Materials);
+    m_Materials = grown;
+    m_MaterialCapacity = capacity;
   }
   Material* material = KitNew<Material>(staticFriction, dynamicFriction, restitution);
   if (material != nullptr) m_Materials[m_MaterialCount++] = material;
@@ -417,7 +500,7 @@ void Physics::releaseMaterial(Material* material) {
     if (m_Materials[i] != material) continue;
     for (uint32_t j = i + 1; j < m_MaterialCount; ++j) m_Materials[j - 1] = m_Materials[j];
     --m_MaterialCount;
-    KitDelete(material);
+    MaterialReferences::Drop(material);
     return;
   }
 }
@@ -1193,7 +1276,7 @@ Shape* RigidActor::createShape(const Geometry& geometry, const Material& materia
   data->geometry = geometry;
   data->localPose = localPose;
   data->flags = flags;
-  data->material = &material;
+  data->material = MaterialReferences::Acquire(material);
   data->actor = this;
   data->serial = gPhysics != nullptr ? gPhysics->nextSerial() : 0;
   data->collision = MakeCollision(geometry);
@@ -1286,7 +1369,11 @@ void Shape::setRestOffset(float offset) {
 }
 
 float Shape::getRestOffset() const { return m_Data->restOffset; }
-void Shape::setMaterial(const Material& material) { m_Data->material = &material; }
+void Shape::setMaterial(const Material& material) {
+  const Material* previous = m_Data->material;
+  m_Data->material = MaterialReferences::Acquire(material);
+  MaterialReferences::Drop(previous);
+}
 const Material* Shape::getMaterial() const { return m_Data->material; }
 RigidActor* Shape::getActor() const { return m_Data->actor; }
 uint32_t Shape::getSerial() const { return m_Data->serial; }
@@ -1300,6 +1387,7 @@ void Shape::release() {
   body->shapes.remove(this);
   body->RebuildCompound();
   delete m_Data->collision;
+  MaterialReferences::Drop(m_Data->material);
   KitDelete(m_Data);
   KitDelete(this);
 }

@@ -177,14 +177,40 @@ struct SceneDesc {
   float bounceThresholdVelocity;
 };
 
+// The byte streams the cooker writes to and the physics object reads cooked meshes from.
+class OutputStream {
+ public:
+  virtual ~OutputStream() = default;
+  // Answers how many bytes were taken.
+  virtual uint32_t write(const void* source, uint32_t count) = 0;
+};
+class InputStream {
+ public:
+  virtual ~InputStream() = default;
+  // Answers how many bytes were copied: fewer than count at the end of the stream.
+  virtual uint32_t read(void* destination, uint32_t count) = 0;
+};
+
+// How the values of the two shapes of a contact make the contact's value. When the two shapes ask for
+// different modes, the larger mode wins.
+enum class CombineMode : int32_t { kAverage = 0, kMin = 1, kMultiply = 2, kMax = 3 };
+float CombineValues(float a, float b, CombineMode mode);
+
+// The contact solve uses the dynamic friction and the restitution of the two shapes, each pair combined
+// by its mode, anew for every contact point of every step: a changed material acts at once. Shapes hold
+// their material: one released by its owner lives on until no shape uses it.
 class Material {
  public:
   void setStaticFriction(float value) { m_StaticFriction = value; }
   void setDynamicFriction(float value) { m_DynamicFriction = value; }
   void setRestitution(float value) { m_Restitution = value; }
+  void setFrictionCombineMode(CombineMode mode) { m_FrictionCombine = mode; }
+  void setRestitutionCombineMode(CombineMode mode) { m_RestitutionCombine = mode; }
   float getStaticFriction() const { return m_StaticFriction; }
   float getDynamicFriction() const { return m_DynamicFriction; }
   float getRestitution() const { return m_Restitution; }
+  CombineMode getFrictionCombineMode() const { return m_FrictionCombine; }
+  CombineMode getRestitutionCombineMode() const { return m_RestitutionCombine; }
 
   Material(float staticFriction, float dynamicFriction, float restitution)
       : m_StaticFriction(staticFriction), m_DynamicFriction(dynamicFriction), m_Restitution(restitution) {}
@@ -193,6 +219,11 @@ class Material {
   float m_StaticFriction;
   float m_DynamicFriction;
   float m_Restitution;
+  CombineMode m_FrictionCombine = CombineMode::kAverage;
+  CombineMode m_RestitutionCombine = CombineMode::kAverage;
+  // The owner's and one per shape using it.
+  mutable uint32_t m_References = 1;
+  friend struct MaterialReferences;
 };
 
 enum class GeometryType : uint8_t { kSphere, kBox, kCapsule };
@@ -447,10 +478,13 @@ class Physics {
   Physics(Foundation& foundation, const TolerancesScale& scale) : m_Foundation(&foundation), m_Scale(scale) {}
 
  private:
-  static constexpr uint32_t kMaxMaterials = 64;
+  // The most materials that exist at once, as the material error tells its users.
+  static constexpr uint32_t kMaxMaterials = 65535;
   Foundation* m_Foundation;
   TolerancesScale m_Scale;
-  Material* m_Materials[kMaxMaterials] = {};
+  // Grown as needed, in creation order.
+  Material** m_Materials = nullptr;
+  uint32_t m_MaterialCapacity = 0;
   uint32_t m_MaterialCount = 0;
   uint32_t m_Serial = 0;
 };

@@ -9,6 +9,7 @@
 #include "Runtime/Objects/GameObjects/ObjectQueries.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Physics/KitConversions.h"
+#include "Runtime/Physics/PhysicMaterial.h"
 #include "Runtime/Physics/Rigidbody.h"
 
 namespace {
@@ -194,9 +195,7 @@ uint8_t Collider::ShapeFlags(uint8_t flags, kit3d::GeometryType) const {
 
 void Collider::AttachShapeToActor(const kit3d::Geometry& geometry, kit3d::RigidActor& actor, int32_t bodyMode,
                                   bool collisionsOff) {
-  // The physic material's own kit material comes with the physic material; until then every collider
-  // uses the kit's default material.
-  const kit3d::Material* material = GetDefaultKitMaterial();
+  const kit3d::Material* material = PhysicMaterial::KitMaterialFor(m_Material);
   if (material == nullptr) return;
   m_Shape = actor.createShape(geometry, *material, kit3d::Pose{},
                               kit3d::kShapeSimulation | kit3d::kShapeSceneQuery | kit3d::kShapeVisualization);
@@ -242,7 +241,7 @@ void Collider::SetMaterial(PPtr<PhysicMaterialReference> material) {
   }
   m_Material = material;
   if (m_Shape == nullptr) return;
-  if (const kit3d::Material* kitMaterial = GetDefaultKitMaterial()) m_Shape->setMaterial(*kitMaterial);
+  if (const kit3d::Material* kitMaterial = PhysicMaterial::KitMaterialFor(m_Material)) m_Shape->setMaterial(*kitMaterial);
 }
 
 void Collider::SetCollisionsOffBit(bool off) {

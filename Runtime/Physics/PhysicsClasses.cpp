@@ -1,7 +1,8 @@
 // The 3D physics classes the engine registers; linked as an object library so that no archive drops
-// it. The physic material is not built yet: what is known of it is its former field name.
+// it.
 #include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Physics/Collider.h"
+#include "Runtime/Physics/PhysicMaterial.h"
 #include "Runtime/Physics/PrimitiveColliders.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/Rigidbody.h"
@@ -23,7 +24,8 @@ constexpr ClassImplementation kPhysicsClasses[] = {
     ImplementedClass<CapsuleCollider>({}, {}),
     ImplementedClass<PhysicsManager>(kPhysicsManagerRenamedFields, {.initialization = &PhysicsManager::InitializeClass,
                                                                     .cleanup = &PhysicsManager::CleanupClass}),
-    UnbuiltClass(kClassIDPhysicMaterial, kPhysicMaterialRenamedFields),
+    ImplementedClass<PhysicMaterial>(kPhysicMaterialRenamedFields, {.initialization = &PhysicMaterial::InitializeClass,
+                                                                    .cleanup = &PhysicMaterial::CleanupClass}),
 };
 
 const ClassRegistrationUnit gPhysicsClasses(kPhysicsClasses);

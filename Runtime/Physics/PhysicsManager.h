@@ -64,8 +64,8 @@ struct PhysicsContactRecord {
   uint32_t firstPoint = 0;
 };
 
-// The physic material class as references name and test it; the class itself is built with the colliders.
-// Never made: objects of the class are found through the reference.
+// The physic material class as references name and test it; the class itself is PhysicMaterial, which
+// builds on this header. Never made: objects of the class are found through the reference.
 class PhysicMaterialReference : public Object {
  public:
   static constexpr int kStaticClassID = kClassIDPhysicMaterial;

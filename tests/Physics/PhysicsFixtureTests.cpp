@@ -1,6 +1,6 @@
-// The stored forms of the physics manager and of rigid bodies, as an independent Python writer lays them
-// out: transfer version 2 without stored trees, and versions 1 and 2 under stored trees through the
-// matching reader, each in both byte orders.
+// The stored forms of the physics manager, rigid bodies, colliders and physic materials, as an independent
+// Python writer lays them out: transfer version 2 without stored trees, and versions 1 and 2 under stored
+// trees through the matching reader, each in both byte orders.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,6 +8,7 @@
 #include "Files/FilesTestSupport.h"
 #include "Physics/PhysicsTestSupport.h"
 #include "Runtime/Objects/PPtr.h"
+#include "Runtime/Physics/PhysicMaterial.h"
 #include "Runtime/Physics/PrimitiveColliders.h"
 #include "BuildPaths.h"
 
@@ -100,6 +101,16 @@ TEST_F(PhysicsFixture, TheCurrentLayoutLoadsInBothByteOrders) {
     EXPECT_TRUE(capsule->GetIsTrigger()) << name;
     // Without a game object a loaded collider has no shape.
     EXPECT_EQ(capsule->GetShape(), nullptr) << name;
+    PhysicMaterial* material = Load<PhysicMaterial>(file, 9);
+    ASSERT_NE(material, nullptr) << name;
+    EXPECT_EQ(std::string(material->GetName()), "Rubber") << name;
+    EXPECT_EQ(material->m_DynamicFriction, 0.25f) << name;
+    EXPECT_EQ(material->m_StaticFriction, 0.75f) << name;
+    EXPECT_EQ(material->m_Bounciness, 1.5f) << name;
+    EXPECT_EQ(material->m_FrictionCombine, 2) << name;
+    EXPECT_EQ(material->m_BounceCombine, 3) << name;
+    ASSERT_NE(material->GetKitMaterial(), nullptr) << name;
+    EXPECT_EQ(material->GetKitMaterial()->getRestitution(), 1.0f) << name;
     files_test::DestroyFileObjects();
   }
 }
@@ -122,18 +133,21 @@ TEST_F(PhysicsFixture, TheFirstLayoutLoadsThroughItsStoredTrees) {
     ASSERT_NE(box, nullptr) << name;
     EXPECT_EQ(box->GetSize(), Vector3f(1, 2, 3)) << name;
     EXPECT_EQ(box->GetCenter(), Vector3f(0, 0, 1)) << name;
+    PhysicMaterial* material = Load<PhysicMaterial>(file, 5);
+    ASSERT_NE(material, nullptr) << name;
+    EXPECT_EQ(material->m_Bounciness, 0.3f) << name << ": the former field name was not read";
     files_test::DestroyFileObjects();
   }
 }
 
 // The data builder's physics file (Content/TestData/physics.desc) holds the very bytes of the Python
-// writer's first manager, first body and colliders.
+// writer's first manager, first body, colliders and physic material.
 TEST_F(PhysicsFixture, TheDataBuildersObjectsHaveTheWritersBytes) {
   const std::string built = std::string(build_paths::kTestDataDir) + "/physics.assets";
   const auto expected = files_test::ObjectDataByLocalID(PathOf("physics-v2-le"));
   const auto actual = files_test::ObjectDataByLocalID(built);
-  ASSERT_EQ(actual.size(), 5u) << "run the build: it writes " << built;
-  for (int64_t localID : {1, 4, 6, 7, 8}) {
+  ASSERT_EQ(actual.size(), 6u) << "run the build: it writes " << built;
+  for (int64_t localID : {1, 4, 6, 7, 8, 9}) {
     ASSERT_TRUE(actual.count(localID) && expected.count(localID)) << localID;
     EXPECT_EQ(actual.at(localID), expected.at(localID)) << "local ID " << localID;
   }

@@ -5,11 +5,12 @@
 #     physics-v2   format 15 without type trees: physics managers at local IDs 1 (every field set),
 #                  2 (solver count 0, contact offset 0), 3 (solver count 250); rigid bodies at 4 (every
 #                  field set) and 5 (mass 0); a box collider at 6, a sphere collider at 7 and a capsule
-#                  collider at 8 (every field set)
+#                  collider at 8 (every field set); a physic material at 9 (every field set, bounciness 1.5)
 #     physics-v1   format 15 with the stored trees of transfer version 1: a physics manager at 1 naming
 #                  its bounce threshold "m_BounceTreshold" and its trigger policy "m_RaycastsHitTriggers"
 #                  (false); rigid bodies at 2 ("m_FreezeRotation" true) and 3 (false); a box collider at 4
-#                  in the first box layout, half sizes "m_Extents" (0.5, 1, 1.5)
+#                  in the first box layout, half sizes "m_Extents" (0.5, 1, 1.5); a physic material at 5
+#                  naming its bounciness "bouncyness" (0.3)
 #     physics-v2t  format 15 with the stored trees of transfer version 2: the objects of physics-v2
 import os
 import struct
@@ -23,6 +24,7 @@ RIGIDBODY = 54
 BOX_COLLIDER = 65
 SPHERE_COLLIDER = 135
 CAPSULE_COLLIDER = 136
+PHYSIC_MATERIAL = 134
 
 
 class Out:
@@ -112,6 +114,17 @@ def capsule_collider(order, radius=0.5, height=1.0, direction=1, center=(0.0, 0.
     return bytes(o.data)
 
 
+def physic_material(order, name, dynamic=0.6, static=0.6, bounciness=0.0, friction_combine=0, bounce_combine=0):
+    o = Out(order)
+    raw = name.encode('utf-8')
+    o.put('i', len(raw))
+    o.data += raw
+    o.align()
+    o.put('fff', dynamic, static, bounciness)
+    o.put('ii', friction_combine, bounce_combine)
+    return bytes(o.data)
+
+
 def pptr(depth, type_name, name, meta=0):
     return [(depth, type_name, name, 12, 0, 1, meta), (depth + 1, 'int', 'm_FileID', 4, 0, 1, 0),
             (depth + 1, 'SInt64', 'm_PathID', 8, 0, 1, 0)]
@@ -140,6 +153,15 @@ def sphere_tree():
 def capsule_tree():
     return collider_tree('CapsuleCollider', 1, [(1, 'float', 'm_Radius', 4, 0, 1, 0x800), (1, 'float', 'm_Height', 4, 0, 1, 0x800),
                                                 (1, 'int', 'm_Direction', 4, 0, 1, 0)] + vector3('m_Center', 0x200000))
+
+
+def material_tree(bounciness_name):
+    return [(0, 'PhysicMaterial', 'Base', -1, 0, 1, 0x8000),
+            (1, 'string', 'm_Name', -1, 0, 1, 0x8000), (2, 'Array', 'Array', -1, 1, 1, 0x4001),
+            (3, 'int', 'size', 4, 0, 1, 1), (3, 'char', 'data', 1, 0, 1, 1),
+            (1, 'float', 'dynamicFriction', 4, 0, 1, 0x800), (1, 'float', 'staticFriction', 4, 0, 1, 0x800),
+            (1, 'float', bounciness_name, 4, 0, 1, 0x800), (1, 'int', 'frictionCombine', 4, 0, 1, 0),
+            (1, 'int', 'bounceCombine', 4, 0, 1, 0)]
 
 
 def manager_tree(version):
@@ -174,14 +196,16 @@ def version2_objects(order):
             (5, RIGIDBODY, rigidbody(order, mass=0.0)),
             (6, BOX_COLLIDER, box_collider(order, (1.0, 2.0, 3.0), (0.5, -1.0, 2.0), trigger=True)),
             (7, SPHERE_COLLIDER, sphere_collider(order, 1.25, (0.0, 1.0, 0.0), enabled=False)),
-            (8, CAPSULE_COLLIDER, capsule_collider(order, 0.3, 2.5, 2, (1.0, 0.0, 0.0), trigger=True))]
+            (8, CAPSULE_COLLIDER, capsule_collider(order, 0.3, 2.5, 2, (1.0, 0.0, 0.0), trigger=True)),
+            (9, PHYSIC_MATERIAL, physic_material(order, 'Rubber', 0.25, 0.75, 1.5, 2, 3))]
 
 
 def version1_objects(order):
     return [(1, PHYSICS_MANAGER, physics_manager(order, bounce=3.5, queries=False)),
             (2, RIGIDBODY, rigidbody(order, mass=4.0, version=1, freeze=True)),
             (3, RIGIDBODY, rigidbody(order, mass=4.0, version=1, freeze=False)),
-            (4, BOX_COLLIDER, box_collider(order, (1.0, 2.0, 3.0), (0.0, 0.0, 1.0), version=1))]
+            (4, BOX_COLLIDER, box_collider(order, (1.0, 2.0, 3.0), (0.0, 0.0, 1.0), version=1)),
+            (5, PHYSIC_MATERIAL, physic_material(order, 'Old', bounciness=0.3))]
 
 
 def main(outdir):
@@ -191,10 +215,11 @@ def main(outdir):
                 f.write(fixture_writer.serialized_file(15, order, trees is not None, objects, [], tree_table=trees))
         write('physics-v2', version2_objects(order), None)
         write('physics-v1', version1_objects(order), {PHYSICS_MANAGER: manager_tree(1), RIGIDBODY: rigidbody_tree(1),
-                                                      BOX_COLLIDER: box_tree(1)})
+                                                      BOX_COLLIDER: box_tree(1), PHYSIC_MATERIAL: material_tree('bouncyness')})
         write('physics-v2t', version2_objects(order), {PHYSICS_MANAGER: manager_tree(2), RIGIDBODY: rigidbody_tree(2),
                                                        BOX_COLLIDER: box_tree(2), SPHERE_COLLIDER: sphere_tree(),
-                                                       CAPSULE_COLLIDER: capsule_tree()})
+                                                       CAPSULE_COLLIDER: capsule_tree(),
+                                                       PHYSIC_MATERIAL: material_tree('bounciness')})
 
 
 if __name__ == '__main__':
