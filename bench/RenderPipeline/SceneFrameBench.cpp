@@ -76,6 +76,9 @@ void ShowQuads(FrameScene& scene, int count) {
 
 void EngineFrame(FrameScene& scene) {
   GfxDeviceGLES& device = *scene.device;
+  // As the player loop does between frames: the dynamic vertex buffer's chunks of the last frame go.
+  static int frameIndex = 0;
+  device.BeginDynamicVBOFrame(frameIndex++);
   device.BeginFrame();
   GetCameraManager()->RenderDisplayCameras(0);
   GetCameraManager()->ReleaseCameraIntermediates();
