@@ -150,7 +150,7 @@ class Object {
   // its class's ReleaseBeforeDestroy or the detachment of a managed wrapper. Those steps run under the
   // registry lock, one destruction after the other, as code written against one lock expects.
   bool DestroyNeedsRegistryLock() const {
-    return !m_ReleasesNothing || m_EventList != nullptr || m_CachedScriptingObject != nullptr;
+    return !m_ReleasesNothing || m_EventList != nullptr || GetCachedScriptingObject() != nullptr;
   }
 
   // Event callbacks; main thread only. The newest registration runs first.
