@@ -27,8 +27,12 @@ constexpr int32_t kReservedRuntimeCounter = -10000;
 
 ObjectRegistryLock* gObjectRegistryLock = nullptr;
 MemoryPool* gEventNodePool = nullptr;
-// One sequence for every thread: a decrease is one atomic step, so no lock orders the takers.
-std::atomic<int32_t> gRuntimeInstanceIDCounter{kFirstRuntimeCounter};
+// One sequence for every thread: a decrease is one atomic step, so no lock orders the takers. A line of
+// its own: every thread producing objects writes it, and globals that shared it would miss on every read.
+struct alignas(64) RuntimeIDCounter {
+  std::atomic<int32_t> value{kFirstRuntimeCounter};
+};
+RuntimeIDCounter gRuntimeInstanceIDCounter;
 bool gImmediateDestroyForbidden = false;
 
 PersistentManagerHooks gPersistentManagerHooks = {};
@@ -38,7 +42,7 @@ ScriptingObjectHooks gScriptingObjectHooks = {};
 // the map take none.
 thread_local int tRegistryDepth = 0;
 
-int32_t NextRuntimeInstanceID() { return gRuntimeInstanceIDCounter.fetch_sub(2, std::memory_order_relaxed) - 2; }
+int32_t NextRuntimeInstanceID() { return gRuntimeInstanceIDCounter.value.fetch_sub(2, std::memory_order_relaxed) - 2; }
 
 // One step on the map under the lock of the ID's shard, or under the registry lock this thread holds.
 // A shard held by a taker of the registry lock (which may keep it for a whole batch) is not spun on:
@@ -338,9 +342,9 @@ int32_t AllocateRuntimeInstanceID() { return NextRuntimeInstanceID(); }
 
 void ReserveLowInstanceIDs() {
   // A compare-and-swap, so that an ID another thread takes meanwhile is never handed out again.
-  int32_t counter = gRuntimeInstanceIDCounter.load(std::memory_order_relaxed);
+  int32_t counter = gRuntimeInstanceIDCounter.value.load(std::memory_order_relaxed);
   while (counter > kReservedRuntimeCounter &&
-         !gRuntimeInstanceIDCounter.compare_exchange_weak(counter, kReservedRuntimeCounter, std::memory_order_relaxed)) {
+         !gRuntimeInstanceIDCounter.value.compare_exchange_weak(counter, kReservedRuntimeCounter, std::memory_order_relaxed)) {
   }
 }
 
