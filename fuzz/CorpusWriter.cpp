@@ -219,6 +219,19 @@ void Fill(Skybox& skybox) {
   skybox.SetEnabled(false);
   skybox.SetMaterialID(9);
 }
+void Fill(PhysicsManager& manager) {
+  manager.m_Gravity = Vector3f(1.0f, -2.0f, 3.0f);
+  manager.m_SolverIterationCount = 12;
+  manager.m_QueriesHitTriggers = false;
+  manager.m_LayerCollisionMatrix.assign(4, 0xFFFFFFFBu);
+}
+void Fill(Rigidbody& body) {
+  body.SetMass(2.5f);
+  body.SetIsKinematic(true);
+  body.SetInterpolation(2);
+  body.SetConstraints(Rigidbody::kFreezeRotation);
+  body.SetCollisionDetectionMode(1);
+}
 void Fill(SeedRenderer& renderer) {
   renderer.SetMaterialCount(2);
   renderer.SetMaterial(5, 1);
@@ -712,6 +725,8 @@ int main(int argc, char** argv) {
   WriteSeeds<SpriteRenderer>(SerializedClass::kSpriteRenderer, "sprite-renderer");
   WriteSeeds<Cubemap>(SerializedClass::kCubemap, "cubemap");
   WriteSeeds<Skybox>(SerializedClass::kSkybox, "skybox");
+  WriteSeeds<PhysicsManager>(SerializedClass::kPhysicsManager, "physics-manager");
+  WriteSeeds<Rigidbody>(SerializedClass::kRigidbody, "rigidbody");
 
   WriteText("engine_text", "utf8-mixed", "h\xC3\xA9llo \xF0\x9F\x98\x80 \xE2\x82 \x80\x80");
   WriteText("engine_text", "colour", "#ff8800cc");

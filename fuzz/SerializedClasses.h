@@ -24,6 +24,8 @@
 #include "Runtime/Objects/TextAsset.h"
 #include "Runtime/Objects/GameObjects/TagManager.h"
 #include "Runtime/Objects/Transform/RectTransform.h"
+#include "Runtime/Physics/PhysicsManager.h"
+#include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
 #include "Runtime/Player/Settings/InputManager.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
@@ -99,6 +101,8 @@ enum class SerializedClass : uint8_t {
   kSpriteRenderer,
   kCubemap,
   kSkybox,
+  kPhysicsManager,
+  kRigidbody,
   kCount
 };
 
@@ -161,6 +165,8 @@ void WithFreshOfClass(SerializedClass which, Visit&& visit) {
     case SerializedClass::kSpriteRenderer: return WithFresh<SpriteRenderer>(visit);
     case SerializedClass::kCubemap: return WithFresh<Cubemap>(visit);
     case SerializedClass::kSkybox: return WithFresh<Skybox>(visit);
+    case SerializedClass::kPhysicsManager: return WithFresh<PhysicsManager>(visit);
+    case SerializedClass::kRigidbody: return WithFresh<Rigidbody>(visit);
     default: return WithFresh<TypelessBlock>(visit);
   }
 }

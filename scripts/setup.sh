@@ -37,6 +37,8 @@ packages=(
   # The window host (SDL2 over X11, its GL ES context through EGL), a virtual X server for its tests and
   # the X screenshot tools they compare the window with.
   libsdl2-dev libx11-dev xvfb xauth x11-apps imagemagick python3-xlib
+  # The 3D physics kit's rigid-body world (the float build).
+  libbullet-dev
   # Profiling the hot paths.
   linux-perf
 )

@@ -1,6 +1,8 @@
 // The 3D physics classes the engine registers; linked as an object library so that no archive drops
-// it. None is built yet: what is known is their former field names.
+// it. The physic material is not built yet: what is known of it is its former field name.
 #include "Runtime/Objects/ClassRegistration.h"
+#include "Runtime/Physics/PhysicsManager.h"
+#include "Runtime/Physics/Rigidbody.h"
 
 namespace {
 
@@ -12,7 +14,9 @@ constexpr RenamedFieldEntry kPhysicMaterialRenamedFields[] = {
 };
 
 constexpr ClassImplementation kPhysicsClasses[] = {
-    UnbuiltClass(kClassIDPhysicsManager, kPhysicsManagerRenamedFields),
+    ImplementedClass<Rigidbody>({}, {.initialization = &Rigidbody::InitializeClass}),
+    ImplementedClass<PhysicsManager>(kPhysicsManagerRenamedFields, {.initialization = &PhysicsManager::InitializeClass,
+                                                                    .cleanup = &PhysicsManager::CleanupClass}),
     UnbuiltClass(kClassIDPhysicMaterial, kPhysicMaterialRenamedFields),
 };
 

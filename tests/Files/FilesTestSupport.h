@@ -8,12 +8,14 @@
 
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "Foundation/Files/TemporaryFolder.h"
 #include "Foundation/Utilities/PythonReference.h"
 #include "Runtime/Files/SerializedFiles/PersistentManager.h"
+#include "Runtime/Files/SerializedFiles/SerializedFile.h"
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Foundation/Files/AsyncReadManager.h"
 #include "Runtime/Objects/ClassRegistration.h"
@@ -108,5 +110,18 @@ class ScopedRecordingFactory {
   ClassRecord* m_Record;
   ClassFactory m_Saved;
 };
+
+// The stored bytes of every object of the file at path, by local ID, as the persistent manager lists them.
+inline std::map<int64_t, std::vector<uint8_t>> ObjectDataByLocalID(const std::string& path) {
+  std::map<int64_t, std::vector<uint8_t>> objects;
+  SerializedFile* file = GetPersistentManager().GetSerializedFile(path.c_str());
+  EXPECT_NE(file, nullptr) << path;
+  if (file == nullptr) return objects;
+  const std::vector<uint8_t> bytes = ReadBytes(path);
+  for (const ObjectInfo& info : file->GetObjects())
+    objects[info.pathID] =
+        std::vector<uint8_t>(bytes.begin() + info.byteStart, bytes.begin() + info.byteStart + info.byteSize);
+  return objects;
+}
 
 }  // namespace files_test

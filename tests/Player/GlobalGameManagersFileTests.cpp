@@ -36,18 +36,6 @@ class GlobalGameManagersFile : public PersistentManagerTest {
   T* Load(const std::string& path, int64_t localID) {
     return PPtr<T>(GetPersistentManager().InstanceIDFromPathAndLocalID(path.c_str(), localID)).Get();
   }
-  // The stored bytes of every object, by local ID.
-  std::map<int64_t, std::vector<uint8_t>> ObjectData(const std::string& path) {
-    std::map<int64_t, std::vector<uint8_t>> objects;
-    SerializedFile* file = GetPersistentManager().GetSerializedFile(path.c_str());
-    EXPECT_NE(file, nullptr) << path;
-    if (file == nullptr) return objects;
-    const std::vector<uint8_t> bytes = files_test::ReadBytes(path);
-    for (const ObjectInfo& info : file->GetObjects())
-      objects[info.pathID] = std::vector<uint8_t>(bytes.begin() + info.byteStart,
-                                                  bytes.begin() + info.byteStart + info.byteSize);
-    return objects;
-  }
 };
 
 TEST_F(GlobalGameManagersFile, ThePythonFileLoadsIntoTheManagersInEitherByteOrder) {
@@ -108,8 +96,8 @@ TEST_F(GlobalGameManagersFile, OlderLayoutsLoadThroughTheirStoredTrees) {
 
 TEST_F(GlobalGameManagersFile, TheDataBuildersFileHoldsTheSameManagers) {
   const std::string built = std::string(build_paths::kTestDataDir) + "/globalgamemanagers";
-  const auto expected = ObjectData(PathOf("globalgamemanagers"));
-  const auto actual = ObjectData(built);
+  const auto expected = files_test::ObjectDataByLocalID(PathOf("globalgamemanagers"));
+  const auto actual = files_test::ObjectDataByLocalID(built);
   ASSERT_EQ(expected.size(), 7u);
   ASSERT_EQ(actual.size(), expected.size()) << "run the build: it writes " << built;
   for (const auto& [localID, bytes] : expected) {

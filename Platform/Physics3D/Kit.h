@@ -1,0 +1,371 @@
+#pragma once
+// The 3D physics kit the engine calls: a foundation holding the host's allocator and error callback, the
+// physics object that makes scenes, materials, shapes and rigid actors, and scenes stepped through the
+// host's CPU dispatcher. Underneath, every scene is one Bullet world, stepped as one task so that the
+// result does not depend on the number of workers, on addresses or on timing; the solver's order
+// randomisation stays off.
+//
+// The kit includes nothing of the engine. Every allocation of the kit and of Bullet goes through the
+// host's allocator from the moment the foundation exists (Bullet's aligned allocator is pointed at it),
+// so a scene, its actors and its shapes must be released before the foundation.
+//
+// Threads: a scene and its actors are used from one thread at a time, never while a step runs (between
+// simulate and fetchResults); the allocator, the error callback and the dispatcher are called from the
+// task's worker as well.
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+namespace kit3d {
+
+constexpr uint32_t kKitVersion = 0x03030100u;
+
+struct Vec3 {
+  float x = 0.0f, y = 0.0f, z = 0.0f;
+};
+struct Quat {
+  float x = 0.0f, y = 0.0f, z = 0.0f, w = 1.0f;
+};
+struct Pose {
+  Quat q;
+  Vec3 p;
+};
+
+// The codes of reportError, one bit each, so that the error level is a mask of them.
+enum ErrorCode : int32_t {
+  kNoError = 0,
+  kDebugInfo = 1,
+  kDebugWarning = 2,
+  kInvalidParameter = 4,
+  kInvalidOperation = 8,
+  kOutOfMemory = 16,
+  kInternalError = 32,
+  kAbort = 64,
+  kPerfWarning = 128,
+};
+
+class AllocatorCallback {
+ public:
+  virtual ~AllocatorCallback() = default;
+  // Memory aligned to 16 bytes, or null.
+  virtual void* allocate(size_t size, const char* typeName, const char* fileName, int line) = 0;
+  virtual void deallocate(void* memory) = 0;
+};
+
+class ErrorCallback {
+ public:
+  virtual ~ErrorCallback() = default;
+  virtual void reportError(int32_t code, const char* message, const char* file, int line) = 0;
+};
+
+class TaskManager;
+
+class BaseTask {
+ public:
+  virtual ~BaseTask() = default;
+  virtual void run() = 0;
+  virtual const char* getName() const = 0;
+  // Called by whoever ran the task, once run has returned.
+  virtual void release() = 0;
+  TaskManager* getTaskManager() const { return mTm; }
+
+ protected:
+  TaskManager* mTm = nullptr;
+};
+
+// A task that runs once its reference count drops to 0 and then hands its continuation on (drops one
+// reference of it). The counts are atomic: references are dropped from whichever thread finishes.
+class LightCpuTask : public BaseTask {
+ public:
+  // Takes one reference of the continuation, which then waits for this task.
+  void setContinuation(TaskManager& tm, LightCpuTask* continuation);
+  LightCpuTask* getContinuation() const { return mCont; }
+  void addReference() { mRefCount.fetch_add(1, std::memory_order_relaxed); }
+  // The last reference submits the task through its manager's dispatcher.
+  void removeReference();
+  int32_t getReference() const { return mRefCount.load(std::memory_order_relaxed); }
+  void release() override;
+
+ protected:
+  // For the host's own tasks: the manager, the continuation and the count set directly.
+  void reset(TaskManager* tm, LightCpuTask* continuation, int32_t references) {
+    mTm = tm;
+    mCont = continuation;
+    mRefCount.store(references, std::memory_order_relaxed);
+  }
+
+  LightCpuTask* mCont = nullptr;
+  std::atomic<int32_t> mRefCount{0};
+};
+
+class CpuDispatcher {
+ public:
+  virtual ~CpuDispatcher() = default;
+  // Runs the task (run, then release) some time later, on any thread.
+  virtual void submitTask(BaseTask& task) = 0;
+  virtual uint32_t getWorkerCount() const = 0;
+};
+
+// A scene's task manager: the dispatcher its tasks are submitted to.
+class TaskManager {
+ public:
+  explicit TaskManager(CpuDispatcher* dispatcher) : m_Dispatcher(dispatcher) {}
+  void submit(BaseTask& task) { m_Dispatcher->submitTask(task); }
+  CpuDispatcher* getCpuDispatcher() const { return m_Dispatcher; }
+
+ private:
+  CpuDispatcher* m_Dispatcher;
+};
+
+class Foundation {
+ public:
+  // Codes outside the mask are dropped before the error callback. Initially every code.
+  void setErrorLevel(uint32_t mask) { m_ErrorLevel.store(mask, std::memory_order_relaxed); }
+  uint32_t getErrorLevel() const { return m_ErrorLevel.load(std::memory_order_relaxed); }
+  void error(int32_t code, const char* file, int line, const char* message);
+  AllocatorCallback& getAllocator() const { return *m_Allocator; }
+  void release();
+
+  Foundation(AllocatorCallback& allocator, ErrorCallback& errors) : m_Allocator(&allocator), m_Errors(&errors) {}
+
+ private:
+  AllocatorCallback* m_Allocator;
+  ErrorCallback* m_Errors;
+  std::atomic<uint32_t> m_ErrorLevel{0xFFFFFFFFu};
+};
+
+// The one foundation: null when version is not kKitVersion or a foundation exists already (both
+// reported to errors as an invalid operation).
+Foundation* CreateFoundation(uint32_t version, AllocatorCallback& allocator, ErrorCallback& errors);
+Foundation* GetFoundation();
+
+struct TolerancesScale {
+  float length = 1.0f;
+  float mass = 1000.0f;
+  float speed = 10.0f;
+};
+
+// Bits of a shape's simulation filter word set and of the object attributes the filter shader sees.
+struct FilterData {
+  uint32_t word0 = 0, word1 = 0, word2 = 0, word3 = 0;
+};
+using FilterObjectAttributes = uint32_t;
+constexpr uint32_t kFilterObjectTrigger = 0x20;
+// What a filter shader returns for a pair; pair flags say what is computed and reported for it.
+enum FilterFlag : uint16_t { kFilterDefault = 0, kFilterKill = 1, kFilterSuppress = 2 };
+enum PairFlag : uint16_t {
+  kPairSolveContact = 0x1,
+  kPairNotifyTouchFound = 0x4,
+  kPairNotifyTouchLost = 0x10,
+  kPairDetectDiscreteContact = 0x400,
+  kPairDetectCcdContact = 0x800,
+};
+using FilterShader = uint16_t (*)(FilterObjectAttributes attributes0, FilterData data0,
+                                  FilterObjectAttributes attributes1, FilterData data1, uint16_t& pairFlags,
+                                  const void* constantBlock, uint32_t constantBlockSize);
+
+enum SceneFlag : uint32_t { kSceneEnableCcd = 4, kSceneAdaptiveForce = 16 };
+
+struct SceneDesc {
+  explicit SceneDesc(const TolerancesScale& scale) : bounceThresholdVelocity(0.2f * scale.speed) {}
+  Vec3 gravity;
+  FilterShader filterShader = nullptr;
+  CpuDispatcher* cpuDispatcher = nullptr;
+  uint32_t flags = 0;
+  float bounceThresholdVelocity;
+};
+
+class Material {
+ public:
+  void setStaticFriction(float value) { m_StaticFriction = value; }
+  void setDynamicFriction(float value) { m_DynamicFriction = value; }
+  void setRestitution(float value) { m_Restitution = value; }
+  float getStaticFriction() const { return m_StaticFriction; }
+  float getDynamicFriction() const { return m_DynamicFriction; }
+  float getRestitution() const { return m_Restitution; }
+
+  Material(float staticFriction, float dynamicFriction, float restitution)
+      : m_StaticFriction(staticFriction), m_DynamicFriction(dynamicFriction), m_Restitution(restitution) {}
+
+ private:
+  float m_StaticFriction;
+  float m_DynamicFriction;
+  float m_Restitution;
+};
+
+enum class GeometryType : uint8_t { kSphere, kBox };
+struct Geometry {
+  GeometryType type = GeometryType::kSphere;
+  // A sphere's radius in x; a box's half extents.
+  Vec3 size;
+  static Geometry Sphere(float radius) { return {GeometryType::kSphere, {radius, radius, radius}}; }
+  static Geometry Box(Vec3 halfExtents) { return {GeometryType::kBox, halfExtents}; }
+};
+
+enum ShapeFlag : uint8_t { kShapeSimulation = 1, kShapeSceneQuery = 2, kShapeTrigger = 4 };
+
+class RigidDynamic;
+struct ShapeData;
+
+class Shape {
+ public:
+  uint8_t getFlags() const;
+  void setFlags(uint8_t flags);
+  FilterData getSimulationFilterData() const;
+  void setSimulationFilterData(const FilterData& data);
+  Pose getLocalPose() const;
+  const Geometry& getGeometry() const;
+  RigidDynamic* getActor() const;
+  void* userData = nullptr;
+  // Detaches the shape from its actor and frees it.
+  void release();
+
+ private:
+  friend class Physics;
+  friend class RigidDynamic;
+  friend struct BodyData;
+  friend struct ShaderFilter;
+  ShapeData* m_Data = nullptr;
+};
+
+enum ActorFlag : uint8_t { kActorDisableGravity = 2 };
+enum RigidBodyFlag : uint8_t { kRigidBodyKinematic = 1, kRigidBodyCcd = 4 };
+enum class ForceMode : int32_t { kForce = 0, kImpulse = 1, kVelocityChange = 2, kAcceleration = 3 };
+enum ActorTypeMask : uint32_t { kActorRigidStatic = 1, kActorRigidDynamic = 2 };
+
+class Scene;
+struct BodyData;
+
+// A simulated body. Its pose is the actor's frame; the centre of mass and the principal axes of its
+// inertia are a pose local to it.
+class RigidDynamic {
+ public:
+  void release();
+  Scene* getScene() const;
+  void* userData = nullptr;
+
+  Pose getGlobalPose() const;
+  void setGlobalPose(const Pose& pose, bool autowake = true);
+  void setKinematicTarget(const Pose& target);
+  bool getKinematicTarget(Pose& target) const;
+
+  void setMass(float mass);
+  float getMass() const;
+  void setCMassLocalPose(const Pose& pose);
+  Pose getCMassLocalPose() const;
+  void setMassSpaceInertiaTensor(const Vec3& tensor);
+  Vec3 getMassSpaceInertiaTensor() const;
+
+  void setLinearDamping(float damping);
+  float getLinearDamping() const;
+  void setAngularDamping(float damping);
+  float getAngularDamping() const;
+  void setMaxAngularVelocity(float value);
+  float getMaxAngularVelocity() const;
+
+  void setLinearVelocity(const Vec3& velocity, bool autowake = true);
+  Vec3 getLinearVelocity() const;
+  void setAngularVelocity(const Vec3& velocity, bool autowake = true);
+  Vec3 getAngularVelocity() const;
+  void addForce(const Vec3& force, ForceMode mode, bool autowake = true);
+  void addTorque(const Vec3& torque, ForceMode mode, bool autowake = true);
+
+  void setActorFlag(ActorFlag flag, bool value);
+  uint8_t getActorFlags() const;
+  void setRigidBodyFlag(RigidBodyFlag flag, bool value);
+  uint8_t getRigidBodyFlags() const;
+
+  void setSolverIterationCounts(uint32_t positionIterations, uint32_t velocityIterations = 1);
+  void getSolverIterationCounts(uint32_t& positionIterations, uint32_t& velocityIterations) const;
+  void setSleepThreshold(float threshold);
+  float getSleepThreshold() const;
+  bool isSleeping() const;
+  void wakeUp();
+  void putToSleep();
+
+  // A shape made for this actor, at localPose in the actor's frame.
+  Shape* createShape(const Geometry& geometry, const Material& material, const Pose& localPose,
+                     uint8_t flags = kShapeSimulation | kShapeSceneQuery);
+  uint32_t getNbShapes() const;
+  uint32_t getShapes(Shape** buffer, uint32_t bufferSize, uint32_t startIndex = 0) const;
+
+ private:
+  friend class Physics;
+  friend class Scene;
+  friend class Shape;
+  friend struct BodyData;
+  BodyData* m_Data = nullptr;
+};
+
+class SimulationEventCallback {
+ public:
+  virtual ~SimulationEventCallback() = default;
+};
+
+struct SceneData;
+
+class Scene {
+ public:
+  void release();
+  void setGravity(const Vec3& gravity);
+  Vec3 getGravity() const;
+  void setBounceThresholdVelocity(float value);
+  float getBounceThresholdVelocity() const;
+  void setSimulationEventCallback(SimulationEventCallback* callback);
+  SimulationEventCallback* getSimulationEventCallback() const;
+  const SceneDesc& getDesc() const;
+  TaskManager* getTaskManager() const;
+
+  void addActor(RigidDynamic& actor);
+  void removeActor(RigidDynamic& actor, bool wakeOnLostTouch = true);
+  uint32_t getNbActors(uint32_t types) const;
+
+  // Starts a step of elapsedTime seconds: its one task is submitted through the scene's dispatcher, and
+  // completion (when given) gets a reference that the task drops once the step is over.
+  void simulate(float elapsedTime, LightCpuTask* completion = nullptr);
+  // Ends the step: false when none ran or (without block) it has not finished yet.
+  bool fetchResults(bool block = true);
+  bool isSimulating() const;
+
+ private:
+  friend class Physics;
+  friend class RigidDynamic;
+  SceneData* m_Data = nullptr;
+};
+
+class Physics {
+ public:
+  void release();
+  const TolerancesScale& getTolerancesScale() const { return m_Scale; }
+  Foundation& getFoundation() const { return *m_Foundation; }
+
+  Scene* createScene(const SceneDesc& desc);
+  Material* createMaterial(float staticFriction, float dynamicFriction, float restitution);
+  void releaseMaterial(Material* material);
+  uint32_t getNbMaterials() const;
+  uint32_t getMaterials(Material** buffer, uint32_t bufferSize, uint32_t startIndex = 0) const;
+  RigidDynamic* createRigidDynamic(const Pose& pose);
+
+  Physics(Foundation& foundation, const TolerancesScale& scale) : m_Foundation(&foundation), m_Scale(scale) {}
+
+ private:
+  static constexpr uint32_t kMaxMaterials = 64;
+  Foundation* m_Foundation;
+  TolerancesScale m_Scale;
+  Material* m_Materials[kMaxMaterials] = {};
+  uint32_t m_MaterialCount = 0;
+};
+
+// The one physics object over the foundation: null when version is not kKitVersion, when one exists
+// already or when foundation is not the kit's.
+Physics* CreatePhysics(uint32_t version, Foundation& foundation, const TolerancesScale& scale);
+// The kit's extension services over physics; nothing of them needs state of its own yet.
+bool InitExtensions(Physics& physics);
+void CloseExtensions();
+
+// Mass, centre of mass and inertia of the actor from its simulation shapes that are not triggers, each
+// of uniform density, with the given total mass; massLocalPose, when given, fixes the centre. False
+// (nothing changed) without such a shape.
+bool SetMassAndUpdateInertia(RigidDynamic& body, float mass, const Vec3* massLocalPose);
+
+}  // namespace kit3d

@@ -1,0 +1,134 @@
+// The stored forms of the physics manager and of rigid bodies, as an independent Python writer lays them
+// out: transfer version 2 without stored trees, and versions 1 and 2 under stored trees through the
+// matching reader, each in both byte orders.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Files/FilesTestSupport.h"
+#include "Physics/PhysicsTestSupport.h"
+#include "Runtime/Objects/PPtr.h"
+#include "BuildPaths.h"
+
+namespace {
+
+using files_test::PersistentManagerTest;
+
+class FixtureFiles : public PersistentManagerTest {
+ protected:
+  void SetUp() override {
+    PersistentManagerTest::SetUp();
+    ORVEX_REQUIRE_PYTHON_REFERENCE();
+    const std::string command = std::string(python_reference::kInterpreter) + " " + build_paths::kTestsSourceDir +
+                                "/Physics/physics_writer.py '" + m_Folder + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+  }
+  template <class T>
+  T* Load(const std::string& name, int64_t localID) {
+    return PPtr<T>(GetPersistentManager().InstanceIDFromPathAndLocalID(PathOf(name.c_str()).c_str(), localID)).Get();
+  }
+};
+
+class PhysicsFixture : public FixtureFiles {
+ protected:
+  physics_test::ScopedJobSystem m_Jobs{0};
+  physics_test::ScopedPhysics m_Physics;
+};
+
+TEST_F(PhysicsFixture, TheCurrentLayoutLoadsInBothByteOrders) {
+  for (const char* name : {"physics-v2-le", "physics-v2-be", "physics-v2t-le", "physics-v2t-be"}) {
+    physics_test::ReportRecorder recorder;
+    const std::string file = name;
+    PhysicsManager* manager = Load<PhysicsManager>(file, 1);
+    ASSERT_NE(manager, nullptr) << name;
+    EXPECT_EQ(manager->GetGravity(), Vector3f(1, -2, 3)) << name;
+    EXPECT_EQ(manager->GetBounceThreshold(), 1.5f) << name;
+    EXPECT_EQ(manager->GetSleepThreshold(), 0.25f) << name;
+    EXPECT_EQ(manager->GetDefaultContactOffset(), 0.02f) << name;
+    EXPECT_EQ(manager->GetSolverIterationCount(), 12) << name;
+    EXPECT_FALSE(manager->GetQueriesHitTriggers()) << name;
+    EXPECT_TRUE(manager->GetEnableAdaptiveForce()) << name;
+    EXPECT_EQ(manager->GetLayerCollisionMatrix(), (std::vector<uint32_t>{0xFFFFFFFB, 0xFFFFFFFF, 0x0000FFFF, 0x80000000}))
+        << name;
+    EXPECT_TRUE(manager->GetIgnoreLayerCollision(0, 2)) << name;
+
+    // Solver count 0 and contact offset 0, then 250.
+    PhysicsManager* low = Load<PhysicsManager>(file, 2);
+    ASSERT_NE(low, nullptr) << name;
+    EXPECT_EQ(low->GetSolverIterationCount(), 1) << name;
+    EXPECT_EQ(low->GetDefaultContactOffset(), 0.01f) << name;
+    EXPECT_EQ(recorder.Count("The default contact offset must be greater than zero"), 1) << name;
+    PhysicsManager* high = Load<PhysicsManager>(file, 3);
+    ASSERT_NE(high, nullptr) << name;
+    EXPECT_EQ(high->GetSolverIterationCount(), 100) << name;
+
+    Rigidbody* body = Load<Rigidbody>(file, 4);
+    ASSERT_NE(body, nullptr) << name;
+    EXPECT_EQ(body->GetStoredMass(), 2.5f) << name;
+    EXPECT_EQ(body->GetDrag(), 0.5f) << name;
+    EXPECT_EQ(body->GetAngularDrag(), 0.25f) << name;
+    EXPECT_FALSE(body->GetUseGravity()) << name;
+    EXPECT_TRUE(body->GetIsKinematic()) << name;
+    EXPECT_EQ(body->GetInterpolation(), 2) << name;
+    EXPECT_EQ(body->GetConstraints(), 0x26) << name;
+    EXPECT_EQ(body->GetCollisionDetectionMode(), 1) << name;
+    Rigidbody* light = Load<Rigidbody>(file, 5);
+    ASSERT_NE(light, nullptr) << name;
+    EXPECT_EQ(light->GetStoredMass(), 0.0f) << name;
+    light->CheckConsistency();
+    EXPECT_EQ(light->GetStoredMass(), 1e-7f) << name;
+    files_test::DestroyFileObjects();
+  }
+}
+
+TEST_F(PhysicsFixture, TheFirstLayoutLoadsThroughItsStoredTrees) {
+  for (const char* name : {"physics-v1-le", "physics-v1-be"}) {
+    const std::string file = name;
+    PhysicsManager* manager = Load<PhysicsManager>(file, 1);
+    ASSERT_NE(manager, nullptr) << name;
+    EXPECT_EQ(manager->GetBounceThreshold(), 3.5f) << name << ": the former field name was not read";
+    EXPECT_FALSE(manager->GetQueriesHitTriggers()) << name;
+    Rigidbody* frozen = Load<Rigidbody>(file, 2);
+    Rigidbody* free = Load<Rigidbody>(file, 3);
+    ASSERT_TRUE(frozen != nullptr && free != nullptr) << name;
+    EXPECT_EQ(frozen->GetConstraints(), 0x70) << name;
+    EXPECT_EQ(free->GetConstraints(), 0) << name;
+    EXPECT_EQ(frozen->GetStoredMass(), 4.0f) << name;
+    files_test::DestroyFileObjects();
+  }
+}
+
+// The data builder's physics file (Content/TestData/physics.desc) holds the very bytes of the Python
+// writer's first manager and first body.
+TEST_F(PhysicsFixture, TheDataBuildersObjectsHaveTheWritersBytes) {
+  const std::string built = std::string(build_paths::kTestDataDir) + "/physics.assets";
+  const auto expected = files_test::ObjectDataByLocalID(PathOf("physics-v2-le"));
+  const auto actual = files_test::ObjectDataByLocalID(built);
+  ASSERT_EQ(actual.size(), 2u) << "run the build: it writes " << built;
+  for (int64_t localID : {1, 4}) {
+    ASSERT_TRUE(actual.count(localID) && expected.count(localID)) << localID;
+    EXPECT_EQ(actual.at(localID), expected.at(localID)) << "local ID " << localID;
+  }
+}
+
+class PhysicsFixtureWithoutKit : public FixtureFiles {
+ protected:
+  physics_test::ReportRecorder m_Quiet;
+  physics_test::ScopedPhysics m_Failed{physics_test::KitWithoutFoundation()};
+};
+
+// Without the kit the sleep threshold, the solver count and the contact offset of the data are not taken.
+TEST_F(PhysicsFixtureWithoutKit, StoredKitSettingsAreNotTaken) {
+  PhysicsManager* manager = Load<PhysicsManager>("physics-v2-le", 1);
+  ASSERT_NE(manager, nullptr);
+  EXPECT_EQ(manager->GetSolverIterationCount(), 6);
+  EXPECT_EQ(manager->GetSleepThreshold(), 0.005f);
+  EXPECT_EQ(manager->GetDefaultContactOffset(), 0.01f);
+  EXPECT_EQ(manager->GetBounceThreshold(), 1.5f) << "a setting that needs no kit is still read";
+  Rigidbody* body = Load<Rigidbody>("physics-v2-le", 4);
+  ASSERT_NE(body, nullptr);
+  EXPECT_EQ(body->GetActor(), nullptr);
+  EXPECT_EQ(body->GetConstraints(), 0x26);
+}
+
+}  // namespace
