@@ -8,6 +8,8 @@ packages=(
   # nm for the runtime's symbol map, addr2line for the stack-trace checks.
   binutils
   libgtest-dev libgmock-dev libbenchmark-dev
+  # The JSON codec's benchmark peer.
+  libjsoncpp-dev
   libjemalloc-dev libmimalloc-dev libconcurrentqueue-dev libutfcpp-dev
   libgc-dev
   python3 python3-numpy python3-scipy

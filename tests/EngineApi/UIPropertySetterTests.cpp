@@ -23,6 +23,7 @@
 #include "Runtime/Objects/GameObjects/AddComponent.h"
 #include "Runtime/Objects/GameObjects/DestroyObject.h"
 #include "Runtime/Objects/GameObjects/GameObject.h"
+#include "Runtime/Objects/Transform/Transform.h"
 #include "vm/Object.h"
 
 using namespace engine_api_test;

@@ -242,8 +242,9 @@ void Class::SetupArrayInterfaces(TravikClass* klass) {
 void Class::SetupArrayElementInfo(TravikClass* klass) {
   TravikClass* element = klass->elementClass;
   klass->castTargetClass = ReducedCastClass(element);
+  // Atomic: Init's check for the initialised bit reads the same word without the set-up lock.
   if (IsReferenceType(element->byValueType) || (element->bits & kTravikClassHasReferences))
-    klass->bits |= kTravikClassHasReferences;
+    __atomic_fetch_or(&klass->bits, kTravikClassHasReferences, __ATOMIC_RELAXED);
 }
 
 // The interface offsets and virtual table of System.Array come first; a vector adds, for each element

@@ -36,13 +36,14 @@ TravikObject* CallAndBox(const MethodInfo* method, void* instance, void** args) 
     return nullptr;
   }
   TravikClass* returnClass = Class::FromType(returnType);
+  // Set up before its bits are read: another thread may be setting the class up, writing them.
+  if (returnClass != nullptr && !TravikTypeIsByRef(returnType)) Class::Init(returnClass);
   const bool reference = TravikTypeIsByRef(returnType) || returnClass == nullptr || !Class::IsValueType(returnClass);
   if (reference) {
     void* value = nullptr;
     method->invoker(method->methodPointer, method, instance, args, &value);
     return static_cast<TravikObject*>(value);
   }
-  Class::Init(returnClass);
   std::vector<uint64_t> buffer((static_cast<size_t>(Class::GetValueSize(returnClass)) + 7) / 8 + 1, 0);
   method->invoker(method->methodPointer, method, instance, args, buffer.data());
   return Object::Box(returnClass, buffer.data());

@@ -191,11 +191,20 @@ const TravikParameterDefaultValue* MetadataCache::GetParameterDefaultValueForPar
   return nullptr;
 }
 
+// Method bodies read their slots with plain loads once their own guard says the list is resolved, so a
+// slot is written only while no body can read it yet: under one lock, and only while it is still empty.
+// A second thread that resolves the same list at once waits for the first and then finds every slot
+// filled; without the lock its store (even one that changes nothing) would race with the first thread's
+// reads.
 void MetadataCache::ResolveMethodUsages(uint32_t listIndex) {
+  static os::NativeMutex* mutex = new os::NativeMutex();
+  os::NativeMutexLock lock(*mutex);
   const TravikMetadataUsageList& list = Section<TravikMetadataUsageList>(kTravikSectionUsageLists)[listIndex];
   const TravikMetadataUsagePair* pairs = Section<TravikMetadataUsagePair>(kTravikSectionUsagePairs);
   for (uint32_t i = 0; i < list.count; ++i) {
     const TravikMetadataUsagePair& pair = pairs[list.start + i];
+    void** slot = static_cast<void**>(g_State.metadata->usageSlots[pair.destinationIndex]);
+    if (Load(slot) != nullptr) continue;
     const uint32_t encoded = pair.encodedSourceIndex;
     const int32_t index = static_cast<int32_t>(TravikEncodedIndex(encoded));
     void* value = nullptr;
@@ -208,7 +217,6 @@ void MetadataCache::ResolveMethodUsages(uint32_t listIndex) {
       case kTravikUsageStringLiteral: value = GetStringLiteral(index); break;
       default: continue;
     }
-    void** slot = static_cast<void**>(g_State.metadata->usageSlots[pair.destinationIndex]);
     Publish(slot, value);
   }
 }

@@ -11,6 +11,8 @@ namespace classlib {
 // An enumerator's index before its first step and after its last.
 constexpr int32_t kNotStarted = -1;
 constexpr int32_t kFinished = -2;
+// A hash table's free entry's hash; live entries keep the key's hash with the sign bit cleared.
+constexpr int32_t kFreeEntry = -1;
 
 inline TravikObject** Objects(TravikArray* array) { return static_cast<TravikObject**>(TravikArrayElements(array)); }
 inline int32_t* Int32s(TravikArray* array) { return static_cast<int32_t*>(TravikArrayElements(array)); }

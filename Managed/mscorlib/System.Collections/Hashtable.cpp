@@ -26,8 +26,7 @@ using TableEnumerator = System_Collections_Hashtable_Enumerator_o;
 using View = System_Collections_Hashtable_ViewCollection_o;
 
 constexpr int32_t kMinimumCapacity = 4;
-// A free entry's hash; live entries keep the key's hash with the sign bit cleared.
-constexpr int32_t kFreeEntry = -1;
+using classlib::kFreeEntry;
 // What an enumerator hands out.
 constexpr int32_t kEntries = 0;
 constexpr int32_t kKeys = 1;

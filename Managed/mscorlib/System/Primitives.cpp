@@ -17,12 +17,12 @@ namespace {
 TravikString* Text(const std::string& text) { return travik::vm::String::NewLen(text.data(), static_cast<uint32_t>(text.size())); }
 
 // Significant digits (no trailing zeros) and the exponent of the first one, laid out the way the class
-// library prints doubles: positional from 1E-04 up to below 1E+15, else "d.dddE+XX" with at least two
-// exponent digits.
-std::string Layout(bool negative, std::string digits, int exponent) {
+// library prints doubles: positional from 1E-04 up to below 1E+precision (15 for doubles, 7 for
+// floats), else "d.dddE+XX" with at least two exponent digits.
+std::string Layout(bool negative, std::string digits, int exponent, int precision = 15) {
   while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
   std::string text = negative ? "-" : "";
-  if (exponent < -4 || exponent >= 15) {
+  if (exponent < -4 || exponent >= precision) {
     text += digits[0];
     if (digits.size() > 1) text += "." + digits.substr(1);
     char suffix[16];
@@ -36,13 +36,13 @@ std::string Layout(bool negative, std::string digits, int exponent) {
 }
 
 // Splits "d.ddde[+-]x" as the C library and std::to_chars write it.
-std::string FromScientific(const char* scientific) {
+std::string FromScientific(const char* scientific, int precision = 15) {
   const bool negative = scientific[0] == '-';
   const char* p = scientific + (negative ? 1 : 0);
   std::string digits;
   for (; *p != 'e'; ++p)
     if (*p != '.') digits += *p;
-  return Layout(negative, digits, atoi(p + 1));
+  return Layout(negative, digits, atoi(p + 1), precision);
 }
 
 bool Special(double value, std::string* text) {
@@ -60,6 +60,15 @@ std::string General(double value) {
   char scientific[40];
   snprintf(scientific, sizeof(scientific), "%.14e", value);
   return FromScientific(scientific);
+}
+
+// Seven significant digits of a float.
+std::string SingleGeneral(float value) {
+  std::string text;
+  if (Special(value, &text)) return text;
+  char scientific[40];
+  snprintf(scientific, sizeof(scientific), "%.6e", static_cast<double>(value));
+  return FromScientific(scientific, 7);
 }
 
 // The shortest digits that read back as the same double: negative zero keeps its sign.
@@ -118,6 +127,9 @@ TravikString* System_Boolean_ToString(bool* self, const MethodInfo*) { return Te
 TravikString* System_Int32_ToString(int32_t* self, const MethodInfo*) { return Text(std::to_string(*self)); }
 int32_t System_Int32_GetHashCode(int32_t* self, const MethodInfo*) { return *self; }
 TravikString* System_Int64_ToString(int64_t* self, const MethodInfo*) { return Text(std::to_string(*self)); }
+TravikString* System_UInt32_ToString(uint32_t* self, const MethodInfo*) { return Text(std::to_string(*self)); }
+TravikString* System_UInt64_ToString(uint64_t* self, const MethodInfo*) { return Text(std::to_string(*self)); }
+TravikString* System_Single_ToString(float* self, const MethodInfo*) { return Text(SingleGeneral(*self)); }
 
 TravikString* System_Double_ToString(double* self, const MethodInfo*) { return Text(General(*self)); }
 

@@ -82,3 +82,43 @@ class alignas(64) AllocatorLock : public NonCopyable {
   std::atomic<uint32_t> m_State{kFree};
   char m_Padding[64 - sizeof(std::atomic<uint32_t>)];
 };
+
+// A lock handed out in the order it is asked for: one locked add to take when it is free, a plain
+// store to give back, as above. For a lock one thread takes all the time and another now and then
+// (a block that the system heap hands a thread from another thread's arena): that thread would
+// otherwise take it again before the other's next look, and the other could wait for thousands of
+// its operations. Waiting cannot be given up once a turn is drawn, so nothing here tries or gives up.
+class alignas(64) AllocatorTicketLock : public NonCopyable {
+ public:
+  void Lock() {
+    const uint32_t ticket = m_Next.fetch_add(1, std::memory_order_acquire);
+    if (__builtin_expect(m_Serving.load(std::memory_order_acquire) == ticket, 1)) return;
+    WaitForTurn(ticket);
+  }
+  void Unlock() {
+    // Only the holder writes the turn.
+    m_Serving.store(m_Serving.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+  }
+
+ private:
+  static constexpr int kSpinBudget = 4096;
+  __attribute__((noinline)) void WaitForTurn(uint32_t ticket) {
+    // Each turn ahead is one holder's section: the look waits about that long per turn, and past the
+    // budget the core goes to whoever holds a turn ahead and may have lost its own.
+    for (int spent = 0;;) {
+      const uint32_t serving = m_Serving.load(std::memory_order_acquire);
+      if (serving == ticket) return;
+      if (spent < kSpinBudget) {
+        const int pause = 8 * int(ticket - serving);
+        for (int i = 0; i < pause; ++i) SpinWaitHint();
+        spent += pause;
+      } else {
+        sched_yield();
+      }
+    }
+  }
+
+  std::atomic<uint32_t> m_Next{0};
+  std::atomic<uint32_t> m_Serving{0};
+  char m_Padding[64 - 2 * sizeof(std::atomic<uint32_t>)];
+};

@@ -116,17 +116,18 @@ class OrvexDefaultAllocator : public BaseAllocator {
   // freed table.
   static constexpr int kSpareTablesPerLevel = 4;
 
-  // The address space is split into shards by the address bits that tell the system heap's arenas
-  // apart (bits 26 to 31 and the upper half), so that threads allocating from their own arenas take
-  // locks of their own. A shard owns, below each region's first table, the subtrees of the slots that
-  // map to it, and counts the blocks its holders register and free; only the allocated-bytes total is
-  // shared, so that its peak stays exact. The one-lock way's short paths count in the base's live
-  // allocations instead, which lie on the total's line: the number of allocations is the sum.
-  static constexpr int kShards = 8;
+  // The address space is split into shards by 64 MiB ranges, the unit in which the system heap maps
+  // its arenas, so that threads allocating from their own arenas take locks of their own. A shard
+  // owns, below each region's first table, the subtrees of the slots that map to it, and counts the
+  // blocks its holders register and free; only the allocated-bytes total is shared, so that its peak
+  // stays exact. The one-lock way's short paths count in the base's live allocations instead, which
+  // lie on the total's line: the number of allocations is the sum.
+  static constexpr int kShardBits = 5;
+  static constexpr int kShards = 1 << kShardBits;
   struct alignas(64) Shard {
     // Guards the shard's tables, its slots of the regions' first tables, and the fields below, while
     // the allocator is sharded; otherwise the one lock guards them.
-    AllocatorLock lock;
+    AllocatorTicketLock lock;
     std::atomic<int64_t> liveBlocks{0};
     // Bytes of the shard's tables below the regions' first tables.
     std::atomic<uint64_t> tableBytes{0};
@@ -137,17 +138,32 @@ class OrvexDefaultAllocator : public BaseAllocator {
     PathCacheEntry pathCache[kPathCacheSize];
   };
 
-  static int ShardIndex(const void* p) {
-    const uintptr_t a = reinterpret_cast<uintptr_t>(p);
-    return int(((a >> 26) ^ (a >> 32)) & (kShards - 1));
-  }
-  Shard& ShardOf(const void* p) { return m_Shards[ShardIndex(p)]; }
-  Shard& ShardOf(const void* p) const { return const_cast<Shard&>(m_Shards[ShardIndex(p)]); }
+  // Which shard each range belongs to, given when the range's first block is registered, to the shard
+  // that holds the fewest tables then, and kept for good: the arenas' ranges lie at addresses no fixed
+  // function of the address tells apart (the main heap's lies anywhere, a thread's stack may sit
+  // between two arenas), and two busy threads on one shard fight over its lock. Entries are found by a
+  // hash of the range and hold the range + 1 above the low 8 bits and the shard in them; a range
+  // whose entry another range holds goes to the shard its hash names. A range without an entry has no
+  // block registered: lookups that find none answer at once.
+  static constexpr int kRangeShift = 26;
+  static constexpr int kRangeEntryBits = 10;
+  static constexpr uint64_t kHashMultiplier = 0x9E3779B97F4A7C15ull;
+  static uint64_t RangeHash(const void* p) { return (uint64_t(reinterpret_cast<uintptr_t>(p)) >> kRangeShift) * kHashMultiplier; }
+  // The shard of p's range, given to the range now if it has none.
+  inline __attribute__((always_inline)) Shard& ShardOf(const void* p);
+  // The shard of p's range; null when no block of this allocator lies in the range.
+  inline __attribute__((always_inline)) Shard* FindShard(const void* p) const;
+  int RangeShardSlow(const void* p, bool give) const;
+  int FewestTablesShard() const;
 
   // Takes the lock that guards p's shard: the allocator-wide lock while one thread at a time uses the
   // allocator, the shard's own once threads have met on it. Returns the lock taken, for Leave.
-  inline __attribute__((always_inline)) AllocatorLock& Enter(Shard& shard) const;
-  inline __attribute__((always_inline)) void Leave(AllocatorLock& held) const;
+  // What Enter took: a shard's lock, or the one lock (null).
+  struct Held {
+    AllocatorTicketLock* shard;
+  };
+  inline __attribute__((always_inline)) Held Enter(Shard& shard) const;
+  inline __attribute__((always_inline)) void Leave(Held held) const;
   // The one lock for the thread it is biased to: a flag raised and the bias read again, no locked
   // instruction. False for any other thread, or when the bias is being taken away.
   inline __attribute__((always_inline)) bool EnterBiased() const;
@@ -165,13 +181,13 @@ class OrvexDefaultAllocator : public BaseAllocator {
   void LeaveAll(bool oneLockTaken) const;
   // The one-lock way back, for an allocator that a single thread has used alone for a long run.
   void ReturnToOneLock();
-  bool HeldAlone(const AllocatorLock& lock) const { return &lock == &m_OneLock; }
+  static bool HeldAlone(Held held) { return held.shard == nullptr; }
   // The allocated-bytes total and its peak: plain under the one lock, shared among the shards' holders.
   // True, while the shards' locks are in use, when the calling thread has made kRunBackToOneLock
   // allocations since the allocator turned to them: it may be alone again. Threads still busy meet
   // again at once and turn back to the shards.
-  inline __attribute__((always_inline)) bool AddAllocatedBytes(const AllocatorLock& held, size_t size);
-  inline __attribute__((always_inline)) void SubAllocatedBytes(const AllocatorLock& held, size_t size);
+  inline __attribute__((always_inline)) bool AddAllocatedBytes(Held held, size_t size);
+  inline __attribute__((always_inline)) void SubAllocatedBytes(Held held, size_t size);
 
   inline __attribute__((always_inline)) bool RegisterAllocation(const void* p, size_t size);
   inline __attribute__((always_inline)) void* AllocateInline(size_t size, int alignment);
@@ -202,7 +218,7 @@ class OrvexDefaultAllocator : public BaseAllocator {
   inline __attribute__((always_inline)) bool TryClearBit(Shard& shard, const void* p);
   // The walk down the tables, for blocks whose leaf is not remembered or would be emptied.
   bool TryClearBitSlow(Shard& shard, const void* p);
-  inline __attribute__((always_inline)) void SubtractBlock(const AllocatorLock& held, Shard& shard, size_t size);
+  inline __attribute__((always_inline)) void SubtractBlock(Held held, Shard& shard, size_t size);
   uint64_t* FindRootTable(uint32_t upper) const;
   // Under the structure lock: the region of this upper half, claimed with its first table when it
   // has none yet; null when no table can be had, or (emptied set) when an emptied region should take
@@ -268,6 +284,10 @@ class OrvexDefaultAllocator : public BaseAllocator {
   // throughout while the allocator is sharded (see m_Sharded), and on the bias's behalf while it lasts.
   mutable AllocatorLock m_OneLock;
   Shard m_Shards[kShards];
+  // Read on every operation of the shards' way and written only when a range gets its shard.
+  alignas(64) mutable std::atomic<uint64_t> m_RangeShards[size_t(1) << kRangeEntryBits] = {};
+  // Where the search for the shard with the fewest tables starts, turned at each search: ties go round.
+  alignas(64) mutable std::atomic<uint32_t> m_NextShard{0};
   Region m_Regions[kFixedRegions];
   std::atomic<RegionChunk*> m_ExtraChunks{nullptr};
   // Bytes of the regions' first tables that have anything beneath: counted by the children, which

@@ -59,6 +59,61 @@ template <class LLAlloc>
 OrvexDefaultAllocator<LLAlloc>::OrvexDefaultAllocator(const char* name) : BaseAllocator(name) {}
 
 template <class LLAlloc>
+inline __attribute__((always_inline)) typename OrvexDefaultAllocator<LLAlloc>::Shard&
+OrvexDefaultAllocator<LLAlloc>::ShardOf(const void* p) {
+  const uint64_t hash = RangeHash(p);
+  const uint64_t entry = m_RangeShards[hash >> (64 - kRangeEntryBits)].load(std::memory_order_acquire);
+  if (__builtin_expect((entry >> 8) == (uint64_t(reinterpret_cast<uintptr_t>(p)) >> kRangeShift) + 1, 1))
+    return m_Shards[entry & 0xff];
+  return m_Shards[RangeShardSlow(p, true)];
+}
+
+template <class LLAlloc>
+inline __attribute__((always_inline)) typename OrvexDefaultAllocator<LLAlloc>::Shard*
+OrvexDefaultAllocator<LLAlloc>::FindShard(const void* p) const {
+  const uint64_t hash = RangeHash(p);
+  const uint64_t entry = m_RangeShards[hash >> (64 - kRangeEntryBits)].load(std::memory_order_acquire);
+  if (__builtin_expect((entry >> 8) == (uint64_t(reinterpret_cast<uintptr_t>(p)) >> kRangeShift) + 1, 1))
+    return const_cast<Shard*>(&m_Shards[entry & 0xff]);
+  const int index = RangeShardSlow(p, false);
+  return index < 0 ? nullptr : const_cast<Shard*>(&m_Shards[index]);
+}
+
+template <class LLAlloc>
+__attribute__((noinline)) int OrvexDefaultAllocator<LLAlloc>::RangeShardSlow(const void* p, bool give) const {
+  const uint64_t hash = RangeHash(p);
+  const uint64_t range = uint64_t(reinterpret_cast<uintptr_t>(p)) >> kRangeShift;
+  std::atomic<uint64_t>& slot = m_RangeShards[hash >> (64 - kRangeEntryBits)];
+  uint64_t entry = slot.load(std::memory_order_acquire);
+  for (;;) {
+    if ((entry >> 8) == range + 1) return int(entry & 0xff);
+    // Held by another range: this one goes to its hash's shard, as every caller finds.
+    if (entry != 0) return int(hash >> (64 - kShardBits));
+    if (!give) return -1;
+    const uint64_t mine = ((range + 1) << 8) | uint64_t(FewestTablesShard());
+    if (slot.compare_exchange_strong(entry, mine, std::memory_order_acq_rel, std::memory_order_acquire))
+      return int(mine & 0xff);
+  }
+}
+
+template <class LLAlloc>
+int OrvexDefaultAllocator<LLAlloc>::FewestTablesShard() const {
+  // A shard without tables has no block: the first such from the turning start is taken.
+  const uint32_t start = m_NextShard.fetch_add(1, std::memory_order_relaxed);
+  int best = int(start & (kShards - 1));
+  uint64_t bestBytes = m_Shards[best].tableBytes.load(std::memory_order_relaxed);
+  for (int i = 1; i < kShards && bestBytes != 0; ++i) {
+    const int index = int((start + uint32_t(i)) & (kShards - 1));
+    const uint64_t bytes = m_Shards[index].tableBytes.load(std::memory_order_relaxed);
+    if (bytes < bestBytes) {
+      best = index;
+      bestBytes = bytes;
+    }
+  }
+  return best;
+}
+
+template <class LLAlloc>
 void OrvexDefaultAllocator<LLAlloc>::FreeTree(uint64_t* table, int level) {
   if (level + 1 < int(kLevels))
     for (size_t word = 1; word < kTableWords[level]; ++word)
@@ -292,16 +347,17 @@ uint64_t* OrvexDefaultAllocator<LLAlloc>::ClaimRegion(uint32_t upper, bool allow
 }
 
 template <class LLAlloc>
-inline __attribute__((always_inline)) AllocatorLock& OrvexDefaultAllocator<LLAlloc>::Enter(Shard& shard) const {
+inline __attribute__((always_inline)) typename OrvexDefaultAllocator<LLAlloc>::Held
+OrvexDefaultAllocator<LLAlloc>::Enter(Shard& shard) const {
   // Taken, the one lock means the one-lock way: the shards' way keeps it taken for as long as it
   // lasts. A shard's lock taken, the mode read then is right: it goes back to the one-lock way only
   // under every lock.
   for (;;) {
     if (!m_Sharded.load(std::memory_order_acquire)) {
-      if (EnterBiased()) return m_OneLock;
-      if (__builtin_expect(m_OneLock.TryLock(), 1)) return m_OneLock;
+      if (EnterBiased()) return Held{nullptr};
+      if (__builtin_expect(m_OneLock.TryLock(), 1)) return Held{nullptr};
       // Held for a bias: the lock passes to this thread once the bias's thread is out of it.
-      if (RevokeBias()) return m_OneLock;
+      if (RevokeBias()) return Held{nullptr};
       // Another thread holds it: from now on threads take the locks of the shards they use. Whoever
       // gets the one lock next turns to the shards' way and keeps it; the others stop waiting once
       // they see the mode changed, or a bias that holds the lock for good.
@@ -315,17 +371,17 @@ inline __attribute__((always_inline)) AllocatorLock& OrvexDefaultAllocator<LLAll
       continue;
     }
     shard.lock.Lock();
-    if (m_Sharded.load(std::memory_order_acquire)) return shard.lock;
+    if (m_Sharded.load(std::memory_order_acquire)) return Held{&shard.lock};
     shard.lock.Unlock();
   }
 }
 
 template <class LLAlloc>
-inline __attribute__((always_inline)) void OrvexDefaultAllocator<LLAlloc>::Leave(AllocatorLock& held) const {
+inline __attribute__((always_inline)) void OrvexDefaultAllocator<LLAlloc>::Leave(Held held) const {
   if (HeldAlone(held))
     LeaveOne();
   else
-    held.Unlock();
+    held.shard->Unlock();
 }
 
 template <class LLAlloc>
@@ -433,7 +489,7 @@ void OrvexDefaultAllocator<LLAlloc>::ReturnToOneLock() {
 }
 
 template <class LLAlloc>
-inline __attribute__((always_inline)) bool OrvexDefaultAllocator<LLAlloc>::AddAllocatedBytes(const AllocatorLock& held,
+inline __attribute__((always_inline)) bool OrvexDefaultAllocator<LLAlloc>::AddAllocatedBytes(Held held,
                                                                                              size_t size) {
   if (HeldAlone(held)) {
     AddAllocated(size);
@@ -450,7 +506,7 @@ inline __attribute__((always_inline)) bool OrvexDefaultAllocator<LLAlloc>::AddAl
 }
 
 template <class LLAlloc>
-inline __attribute__((always_inline)) void OrvexDefaultAllocator<LLAlloc>::SubAllocatedBytes(const AllocatorLock& held,
+inline __attribute__((always_inline)) void OrvexDefaultAllocator<LLAlloc>::SubAllocatedBytes(Held held,
                                                                                              size_t size) {
   if (HeldAlone(held))
     Sub(m_AllocatedBytes, size);
@@ -574,7 +630,7 @@ inline __attribute__((always_inline)) bool OrvexDefaultAllocator<LLAlloc>::Regis
   // Most blocks land in a leaf remembered from the blocks before: the bit, the counts and the total
   // under one short hold. Anything else goes the whole way.
   Shard& shard = ShardOf(p);
-  AllocatorLock& held = Enter(shard);
+  const Held held = Enter(shard);
   if (uint64_t* leaf = CachedLeaf(shard, p)) {
     SetLeafBit(leaf, p);
     const bool alone = AddAllocatedBytes(held, size);
@@ -594,7 +650,7 @@ bool OrvexDefaultAllocator<LLAlloc>::RegisterAllocationSlow(const void* p, size_
   for (bool allowEmptied = true;; allowEmptied = false) {
     int result;
     {
-      AllocatorLock& held = Enter(shard);
+      const Held held = Enter(shard);
       result = SetBit(shard, p, allowEmptied);
       registered = result == kBitSet;
       if (registered) {
@@ -619,8 +675,9 @@ bool OrvexDefaultAllocator<LLAlloc>::RegisterAllocationSlow(const void* p, size_
 template <class LLAlloc>
 inline __attribute__((always_inline)) void OrvexDefaultAllocator<LLAlloc>::UnregisterAllocation(const void* p,
                                                                                                size_t size) {
-  Shard& shard = ShardOf(p);
-  AllocatorLock& held = Enter(shard);
+  // A registered block's range has its shard.
+  Shard& shard = *FindShard(p);
+  const Held held = Enter(shard);
   bool cleared = TryClearBit(shard, p);
   assert(cleared && "block not registered");
   (void)cleared;
@@ -629,7 +686,7 @@ inline __attribute__((always_inline)) void OrvexDefaultAllocator<LLAlloc>::Unreg
 }
 
 template <class LLAlloc>
-inline __attribute__((always_inline)) void OrvexDefaultAllocator<LLAlloc>::SubtractBlock(const AllocatorLock& held,
+inline __attribute__((always_inline)) void OrvexDefaultAllocator<LLAlloc>::SubtractBlock(Held held,
                                                                                          Shard& shard, size_t size) {
   SubAllocatedBytes(held, size);
   shard.liveBlocks.store(shard.liveBlocks.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
@@ -737,9 +794,9 @@ bool OrvexDefaultAllocator<LLAlloc>::TryDeallocateDirect(void* p) {
 
 template <class LLAlloc>
 __attribute__((noinline)) bool OrvexDefaultAllocator<LLAlloc>::ClearAloneThroughShard(void* p) {
-  Shard& owner = ShardOf(p);
-  if (!TryClearBit(owner, p)) return false;
-  RememberAlonePath(owner, p);
+  Shard* owner = FindShard(p);
+  if (owner == nullptr || !TryClearBit(*owner, p)) return false;
+  RememberAlonePath(*owner, p);
   return true;
 }
 
@@ -813,7 +870,9 @@ bool OrvexDefaultAllocator<LLAlloc>::Contains(const void* p) const {
   // User pointers are 16-byte aligned, and the table ignores the low four bits: anything else would
   // be taken for the block it points into.
   if (p == nullptr || (reinterpret_cast<uintptr_t>(p) & 15) != 0) return false;
-  AllocatorLock& held = Enter(ShardOf(p));
+  Shard* shard = FindShard(p);
+  if (shard == nullptr) return false;
+  const Held held = Enter(*shard);
   const bool contains = ContainsLocked(p);
   Leave(held);
   return contains;
@@ -838,10 +897,12 @@ bool OrvexDefaultAllocator<LLAlloc>::TryDeallocate(void* p) {
 
 template <class LLAlloc>
 inline __attribute__((always_inline)) bool OrvexDefaultAllocator<LLAlloc>::TryDeallocateInline(void* p) {
-  Shard& shard = ShardOf(p);
+  Shard* const found = FindShard(p);
+  if (found == nullptr) return false;
+  Shard& shard = *found;
   size_t size;
   {
-    AllocatorLock& held = Enter(shard);
+    const Held held = Enter(shard);
     // One walk down the table both finds the block and takes it out, under the hold that found it.
     if (!TryClearBit(shard, p)) {
       Leave(held);
@@ -905,7 +966,12 @@ bool OrvexDefaultAllocator<LLAlloc>::CheckIntegrity() {
       if (child == nullptr) continue;
       const uintptr_t base = (uintptr_t(region.upper) << 32) | (uintptr_t(word - 1) << 25);
       // The subtree belongs to the shard its addresses map to, and only that shard's counts hold it.
-      const int shard = ShardIndex(reinterpret_cast<const void*>(base));
+      const Shard* owner = FindShard(reinterpret_cast<const void*>(base));
+      if (owner == nullptr) {
+        ok = false;
+        break;
+      }
+      const int shard = int(owner - m_Shards);
       ok = child[0] != 0 && CheckTable(child, 1, base, &bytes, &blocks[shard], &tableBytes[shard]);
       children += 1;
     }
@@ -942,14 +1008,21 @@ size_t OrvexDefaultAllocator<LLAlloc>::TryDeallocateBatch(void** blocks, size_t 
     const size_t end = count - start < kChunk ? count : start + kChunk;
     size_t freed = 0;
     // The one lock covers every shard; a shard's lock covers its own blocks only.
-    AllocatorLock* held = nullptr;
+    Held held{};
+    bool holding = false;
     for (size_t i = start; i < end; ++i) {
       void* p = blocks[i];
       if (p == nullptr) continue;
-      Shard& shard = ShardOf(p);
-      if (held == nullptr || (!HeldAlone(*held) && held != &shard.lock)) {
-        if (held != nullptr) Leave(*held);
-        held = &Enter(shard);
+      Shard* const found = FindShard(p);
+      if (found == nullptr) {
+        blocks[others++] = p;
+        continue;
+      }
+      Shard& shard = *found;
+      if (!holding || (!HeldAlone(held) && held.shard != &shard.lock)) {
+        if (holding) Leave(held);
+        held = Enter(shard);
+        holding = true;
       }
       if (!TryClearBit(shard, p)) {
         blocks[others++] = p;
@@ -957,9 +1030,9 @@ size_t OrvexDefaultAllocator<LLAlloc>::TryDeallocateBatch(void** blocks, size_t 
       }
       rawSize[freed] = SystemBlockHeader::RequestedSize(p);
       raw[freed++] = SystemBlockHeader::RawStart(p);
-      SubtractBlock(*held, shard, rawSize[freed - 1]);
+      SubtractBlock(held, shard, rawSize[freed - 1]);
     }
-    if (held != nullptr) Leave(*held);
+    if (holding) Leave(held);
     for (size_t i = 0; i < freed; ++i) LLAlloc::Free(raw[i], rawSize[i]);
   }
   return others;

@@ -209,6 +209,12 @@ class Tables:
         for td in self.m.typedefs:
             if td.decl is not None:
                 self._vtable(td)
+        # An interface a class reaches only through one it lists (a generic one's instance, such as the
+        # collection of pairs a dictionary interface extends) is named by no declaration: it gets its type
+        # entry here, before the interface offsets refer to it.
+        for td in self.m.typedefs:
+            for iface, _ in self.vtables.get(td, ([], []))[1]:
+                self.type_index(iface)
 
     def _signature(self, meth, args):
         return (meth.name, tuple((substitute(p.sig, args), p.byref) for p in meth.params), len(meth.generic_params))

@@ -807,6 +807,103 @@ TEST_F(OrvexDefaultAllocatorRegions, EmptiedRegionsServeNewUpperHalvesWithoutRep
   EXPECT_EQ(allocator.GetBookKeepingMemorySize(), 0u);
 }
 
+// A system heap that hands out the block the test points it at, inside the test's reserved span; the
+// allocator's tables come from the real heap and go back to it.
+struct PointedHeap {
+  static inline char* next = nullptr;
+  static inline char* spanStart = nullptr;
+  static inline char* spanEnd = nullptr;
+  static void* Malloc(size_t) { return next; }
+  static void* Realloc(void*, size_t, size_t) { return nullptr; }
+  static void Free(void* p, size_t) {
+    if (p < spanStart || p >= spanEnd) std::free(p);
+  }
+  static void* CallocChecked(size_t count, size_t size) { return std::calloc(count, size); }
+};
+
+TEST(OrvexDefaultAllocator, BlocksInMoreArenaRangesThanItTracksAreEachFoundAndFreed) {
+  // Each 64 MiB range of addresses is given to a shard of the allocator by a table of a fixed size:
+  // more ranges in use than it holds must still find every block, in its shard and nowhere else, and
+  // ranges that never held a block answer for nothing.
+  constexpr size_t kRange = size_t{1} << 26;
+  constexpr size_t kRanges = 1300;
+  const size_t span = (kRanges + 1) * kRange;
+  void* reserved = mmap(nullptr, span, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  ASSERT_NE(reserved, MAP_FAILED);
+  char* const base = reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(reserved) + kRange - 1) & ~(kRange - 1));
+  PointedHeap::spanStart = static_cast<char*>(reserved);
+  PointedHeap::spanEnd = PointedHeap::spanStart + span;
+  auto rangeStart = [&](size_t i) { return base + i * kRange; };
+  for (size_t i = 0; i < kRanges; ++i) ASSERT_EQ(mprotect(rangeStart(i), 4096, PROT_READ | PROT_WRITE), 0);
+  {
+    LogCapture capture;  // past the fixed regions the allocator reports once
+    OrvexDefaultAllocator<PointedHeap> allocator("ranges");
+    // Two blocks in every range but each third, which stays empty; the ranges are taken in an order
+    // that is not the addresses'.
+    std::vector<void*> blocks;
+    size_t expectedBytes = 0;
+    for (size_t k = 0; k < kRanges; ++k) {
+      const size_t i = (k * 7) % kRanges;
+      if (i % 3 == 2) continue;
+      for (size_t offset : {size_t{0}, size_t{256}}) {
+        PointedHeap::next = rangeStart(i) + offset;
+        const size_t size = 16 + (i + offset) % 64;
+        void* p = allocator.Allocate(size, 16);
+        ASSERT_NE(p, nullptr);
+        blocks.push_back(p);
+        expectedBytes += size;
+      }
+    }
+    EXPECT_EQ(allocator.GetAllocatedMemorySize(), expectedBytes);
+    EXPECT_EQ(allocator.GetNumberOfAllocations(), int(blocks.size()));
+    for (void* p : blocks) ASSERT_TRUE(allocator.Contains(p));
+    for (size_t i = 2; i < kRanges; i += 3) {
+      EXPECT_FALSE(allocator.Contains(rangeStart(i) + 16)) << i;
+      EXPECT_FALSE(allocator.TryDeallocate(rangeStart(i) + 16)) << i;
+    }
+    EXPECT_TRUE(allocator.CheckIntegrity());
+    // Half of them through the batch free, with a block of no range in use among them.
+    std::vector<void*> batch(blocks.begin(), blocks.begin() + blocks.size() / 2);
+    void* const foreign = rangeStart(2) + 32;
+    batch.push_back(foreign);
+    ASSERT_EQ(allocator.TryDeallocateBatch(batch.data(), batch.size()), 1u);
+    EXPECT_EQ(batch[0], foreign);
+    for (size_t i = 0; i < blocks.size(); ++i) EXPECT_EQ(allocator.Contains(blocks[i]), i >= blocks.size() / 2) << i;
+    EXPECT_TRUE(allocator.CheckIntegrity());
+    for (size_t i = blocks.size() / 2; i < blocks.size(); ++i) EXPECT_TRUE(allocator.TryDeallocate(blocks[i]));
+    EXPECT_EQ(allocator.GetAllocatedMemorySize(), 0u);
+    EXPECT_EQ(allocator.GetNumberOfAllocations(), 0);
+    EXPECT_EQ(allocator.GetBookKeepingMemorySize(), 0u);
+    EXPECT_TRUE(allocator.CheckIntegrity());
+  }
+  munmap(reserved, span);
+}
+
+TEST(AllocatorTicketLock, HoldersExcludeEachOtherAndEveryWaiterGetsItsTurn) {
+  // Threads more than the cores they may get, so that holders are also descheduled while others wait:
+  // each turn must still go to one thread at a time, and every thread must get all of its turns.
+  AllocatorTicketLock lock;
+  constexpr int kThreads = 8;
+  constexpr int kTurns = 20000;
+  uint64_t count = 0;  // plain: only holders touch it
+  std::atomic<int> inside{0};
+  std::atomic<int> overlaps{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&] {
+      for (int i = 0; i < kTurns; ++i) {
+        lock.Lock();
+        if (inside.fetch_add(1, std::memory_order_relaxed) != 0) overlaps.fetch_add(1);
+        count += 1;
+        inside.fetch_sub(1, std::memory_order_relaxed);
+        lock.Unlock();
+      }
+    });
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(overlaps.load(), 0);
+  EXPECT_EQ(count, uint64_t{kThreads} * kTurns);
+}
+
 TEST(IphoneNewLabelAllocator, ContainsOnlyItsOwnBlocks) {
   IphoneNewLabelAllocator allocator;
   SystemDefaultAllocator defaults("defaults");

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "TravikApi.h"
 #include "TravikRecords.h"
 #include "gc/GarbageCollector.h"
 #include "utils/StartupCallbacks.h"
@@ -57,6 +59,23 @@ std::string Raised(Call&& call) {
     return text;
   }
   return std::string();
+}
+
+// The object a virtual or interface method (of `owner`, by name and parameter count) dispatches to on
+// `target`, called with `args`; a raised exception fails the test with its class and message.
+inline TravikObject* CallThrough(TravikClass* owner, const char* name, int count, TravikObject* target,
+                                 std::vector<void*> args = {}) {
+  const MethodInfo* declared = travik::vm::Class::GetMethodFromName(owner, name, count);
+  EXPECT_NE(nullptr, declared) << owner->name << "::" << name;
+  const MethodInfo* method = travik_object_get_virtual_method(target, declared);
+  EXPECT_NE(nullptr, method) << owner->name << "::" << name;
+  TravikException* exception = nullptr;
+  TravikObject* result = travik_runtime_invoke(method, target, args.data(), &exception);
+  EXPECT_EQ(nullptr, exception) << owner->name << "::" << name << ": "
+                                << (exception != nullptr ? std::string(exception->klass->name) + " " +
+                                                               travik::vm::Exception::GetMessageUtf8(exception)
+                                                         : std::string());
+  return result;
 }
 
 class ClassLibraryTest : public ::testing::Test {

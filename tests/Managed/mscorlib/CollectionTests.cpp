@@ -17,6 +17,7 @@
 
 namespace {
 
+using classlib_test::CallThrough;
 using classlib_test::ClassLibraryTest;
 using classlib_test::Raised;
 using classlib_test::Utf8;
@@ -66,18 +67,6 @@ class CollectionTest : public ClassLibraryTest {
       pairs[key] = IntOf(System_Collections_Hashtable_Enumerator_get_Value(enumerator, nullptr));
     }
     return pairs;
-  }
-  // The object a virtual or interface method dispatches to on `target`, called with `args`.
-  static TravikObject* CallThrough(TravikClass* owner, const char* name, int count, TravikObject* target,
-                                   std::vector<void*> args = {}) {
-    const MethodInfo* declared = travik::vm::Class::GetMethodFromName(owner, name, count);
-    EXPECT_NE(nullptr, declared) << owner->name << "::" << name;
-    const MethodInfo* method = travik_object_get_virtual_method(target, declared);
-    EXPECT_NE(nullptr, method) << owner->name << "::" << name;
-    TravikException* exception = nullptr;
-    TravikObject* result = travik_runtime_invoke(method, target, args.data(), &exception);
-    EXPECT_EQ(nullptr, exception) << owner->name << "::" << name;
-    return result;
   }
 };
 

@@ -570,6 +570,46 @@ class GeneratedCodeTest(unittest.TestCase):
             self.assertEqual(0, result.returncode, result.stderr)
 
 
+# A generic class listing an interface whose base is an instance over the class's own parameters, which no
+# declaration names (as a dictionary's interface extends the collection of its pairs).
+INHERITED_INTERFACE_SOURCE = """  public interface IItems<T>
+    public method First() : T
+  public struct Pair<K, V>
+    public field key : K
+    public field value : V
+  public interface IPairs<K, V> : IItems<Pair<K, V>>
+    public method Find(key: K) : V
+  public class Pairs<K, V> : IPairs<K, V>
+    public method First() : Pair<K, V>
+    public method Find(key: K) : V
+  instance Pairs<string, object>
+"""
+
+
+class InheritedInterfaceTest(unittest.TestCase):
+    def test_every_interface_offset_names_an_entry_of_the_type_table(self):
+        with tempfile.TemporaryDirectory() as folder:
+            out = os.path.join(folder, "out")
+            status, stderr = run([("mscorlib.decl", PRELUDE + INHERITED_INTERFACE_SOURCE)], out=out)
+            self.assertEqual(0, status, stderr)
+            result = subprocess.run([sys.executable, os.path.join(HERE, "read_global_metadata.py"),
+                                     os.path.join(out, "global-metadata.dat")], capture_output=True, text=True)
+            self.assertEqual(0, result.returncode, result.stderr)
+            with open(os.path.join(out, "TravikRegistration.cpp"), encoding="utf-8") as f:
+                registration = f.read()
+        table = registration[registration.index("const TravikType g_Types[] = {"):]
+        table = table[:table.index("\n};")]
+        names = re.findall(r"// (\d+): (.*)", table)
+        self.assertEqual(list(range(len(names))), [int(n) for n, _ in names])
+        data = json.loads(result.stdout)
+        self.assertTrue(data["interfaceOffsets"])
+        for entry in data["interfaceOffsets"]:
+            self.assertLess(entry["interfaceType"], len(names))
+        # The pairs class reaches IItems<Pair<K, V>> (over its own K and V, beside the one over IPairs's)
+        # through IPairs<K, V> alone.
+        self.assertEqual(2, [name for _, name in names].count("Test.IItems`1<Test.Pair`2<K,V>>"))
+
+
 class DeterminismTest(unittest.TestCase):
     def test_two_runs_write_the_same_bytes(self):
         with tempfile.TemporaryDirectory() as folder:
