@@ -51,8 +51,10 @@ template <class Step>
 auto WithShardOf(int32_t instanceID, Step step) {
   ShardedInstanceIDMap::Shard& shard = gInstanceIDMap->ShardOf(instanceID);
   if (tRegistryDepth > 0) return step(shard.map);
-  while (!shard.lock.LockUnless([] { return gObjectRegistryLock->IsHeldByAnotherThread(); }))
-    gObjectRegistryLock->WaitForHolder();
+  if (!shard.lock.TryLock()) [[unlikely]] {
+    while (!shard.lock.LockUnless([] { return gObjectRegistryLock->IsHeldByAnotherThread(); }))
+      gObjectRegistryLock->WaitForHolder();
+  }
   struct Unlock {
     AllocatorLock& lock;
     ~Unlock() { lock.Unlock(); }
@@ -259,7 +261,8 @@ void Object::PrepareDestroy() {
   }
   const int32_t instanceID = m_InstanceID;
   WithShardOf(instanceID, [instanceID, this](InstanceIDMap& map) { return map.Erase(instanceID, this); });
-  ReleaseBeforeDestroy();
+  // Object's own step does nothing: a class that keeps it is not called.
+  if (!m_ReleasesNothing) ReleaseBeforeDestroy();
   m_InstanceID = 0;
   if (m_CachedScriptingObject != nullptr) {
     if (gScriptingObjectHooks.setInstanceID != nullptr) gScriptingObjectHooks.setInstanceID(m_CachedScriptingObject, 0);

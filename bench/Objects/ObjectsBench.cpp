@@ -56,11 +56,14 @@ InstanceIDMap* gPeerDenseMap = nullptr;
 // objects from the others, IDs handed out in runs per thread break the one sequence, and a table
 // changed under no lock tears. So the floor is one atomic decrement, one short section on the ID's shard
 // to enter it and one to erase it, and the labelled allocation and free: one lock that every thread
-// takes is no part of it. A map of its own, holding as many entries as the registry's (the objects the
-// look-ups use), so that its probes and the rebuilds its erasures bring about cost what they cost the
-// registry; nothing here runs a class's steps.
+// takes is no part of it. A map of its own, holding the registry's entries, so that its probes and the
+// rebuilds its erasures bring about cost what they cost the registry; nothing here runs a class's steps.
 ShardedInstanceIDMap* gFloorMap = nullptr;
-std::atomic<int32_t> gFloorCounter{-1000000};
+// A line of its own, as the registry's counter: every thread writes it.
+struct alignas(64) FloorCounter {
+  std::atomic<int32_t> value{-1000000};
+};
+FloorCounter gFloorCounter;
 
 struct DerivationQuery {
   int classID;
@@ -78,7 +81,13 @@ void SetUp() {
     gLookupOrder.push_back(object->GetInstanceID());
     (*gPeerUnorderedMap)[object->GetInstanceID()] = object;
     gPeerDenseMap->Insert(object);
-    gFloorMap->Insert(object);
+  }
+  {
+    // Every entry the registry holds, the engine's own objects with the look-ups': how far each shard
+    // is from its next rebuild depends on how many live entries it keeps.
+    ObjectRegistryLock::AutoLock lock(GetObjectRegistryLock());
+    for (ShardedInstanceIDMap::Iterator it = GetInstanceIDMap().Begin(); it != GetInstanceIDMap().End(); ++it)
+      gFloorMap->Insert(it->first, it->second);
   }
   std::mt19937 random(12345);
   std::shuffle(gLookupOrder.begin(), gLookupOrder.end(), random);
@@ -130,10 +139,10 @@ void CreateOurs(benchmark::State& state) {
 }
 
 void CreateRequiredMinimum(benchmark::State& state) {
-  MemoryManager& memory = GetMemoryManager();
   for (auto _ : state) {
-    void* block = memory.Allocate(sizeof(EditorExtension), 16, kMemBaseObject, 0, __FILE__, __LINE__);
-    const int32_t id = gFloorCounter.fetch_sub(2, std::memory_order_relaxed) - 2;
+    // The labelled allocation's fastest way in and out, the one the class factories take.
+    void* block = AllocateWithLabel(sizeof(EditorExtension), 16, kMemBaseObject, 0, __FILE__, __LINE__);
+    const int32_t id = gFloorCounter.value.fetch_sub(2, std::memory_order_relaxed) - 2;
     ShardedInstanceIDMap::Shard& shard = gFloorMap->ShardOf(id);
     void* retired = nullptr;
     {
@@ -146,17 +155,17 @@ void CreateRequiredMinimum(benchmark::State& state) {
       AllocatorLock::AutoLock lock(shard.lock);
       shard.map.Erase(id, static_cast<Object*>(block));
     }
-    memory.Deallocate(block, kMemBaseObject);
+    FreeWithLabel(block, kMemBaseObject);
   }
   state.SetItemsProcessed(state.iterations());
 }
 
 void CreateLabelledAllocation(benchmark::State& state) {
-  MemoryManager& memory = GetMemoryManager();
   for (auto _ : state) {
-    void* block = memory.Allocate(sizeof(EditorExtension), 16, kMemBaseObject, 0, __FILE__, __LINE__);
+    // The labelled allocation's fastest way in and out, the one the class factories take.
+    void* block = AllocateWithLabel(sizeof(EditorExtension), 16, kMemBaseObject, 0, __FILE__, __LINE__);
     benchmark::DoNotOptimize(block);
-    memory.Deallocate(block, kMemBaseObject);
+    FreeWithLabel(block, kMemBaseObject);
   }
   state.SetItemsProcessed(state.iterations());
 }
