@@ -123,6 +123,26 @@ void Fill(RectTransform& rect) {
   rect.SetAnchoredPosition(Vector2f(7, -3));
 }
 void Fill(TimeManager& time) { time.SetTimeScale(0.5f); }
+void Fill(Physics2DSettings& settings) {
+  settings.m_Gravity = Vector2f(1.5f, -4.0f);
+  settings.m_DefaultMaterial.SetInstanceID(41);
+  settings.m_VelocityIterations = 6;
+  settings.m_MaxTranslationSpeed = 50.0f;
+  settings.m_ChangeStopsCallbacks = true;
+  settings.m_LayerCollisionMatrix[3] = 0xFFFFFFDFu;
+}
+void Fill(PhysicsMaterial2D& material) {
+  material.SetName("ice");
+  material.m_Friction = 0.05f;
+  material.m_Bounciness = 0.75f;
+}
+void Fill(Rigidbody2D& body) {
+  body.m_UseAutoMass = true;
+  body.m_Mass = 2.5f;
+  body.m_GravityScale = -3.0f;
+  body.m_Interpolate = 2;
+  body.m_Constraints = 5;
+}
 void Fill(Texture2D& texture) {
   texture.SetName("Seed");
   texture.InitTexture(8, 4, kTexFormatRGB565, kTexture2DMipChain, 1, -1, nullptr);
@@ -727,6 +747,9 @@ int main(int argc, char** argv) {
   WriteSeeds<Skybox>(SerializedClass::kSkybox, "skybox");
   WriteSeeds<PhysicsManager>(SerializedClass::kPhysicsManager, "physics-manager");
   WriteSeeds<Rigidbody>(SerializedClass::kRigidbody, "rigidbody");
+  WriteSeeds<Physics2DSettings>(SerializedClass::kPhysics2DSettings, "physics2d-settings");
+  WriteSeeds<PhysicsMaterial2D>(SerializedClass::kPhysicsMaterial2D, "physics-material2d");
+  WriteSeeds<Rigidbody2D>(SerializedClass::kRigidbody2D, "rigidbody2d");
 
   WriteText("engine_text", "utf8-mixed", "h\xC3\xA9llo \xF0\x9F\x98\x80 \xE2\x82 \x80\x80");
   WriteText("engine_text", "colour", "#ff8800cc");

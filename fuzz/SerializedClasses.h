@@ -26,6 +26,9 @@
 #include "Runtime/Objects/Transform/RectTransform.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/Rigidbody.h"
+#include "Runtime/Physics2D/Physics2DSettings.h"
+#include "Runtime/Physics2D/PhysicsMaterial2D.h"
+#include "Runtime/Physics2D/Rigidbody2D.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
 #include "Runtime/Player/Settings/InputManager.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
@@ -103,6 +106,9 @@ enum class SerializedClass : uint8_t {
   kSkybox,
   kPhysicsManager,
   kRigidbody,
+  kPhysics2DSettings,
+  kPhysicsMaterial2D,
+  kRigidbody2D,
   kCount
 };
 
@@ -114,7 +120,10 @@ constexpr MemLabel kLabelOf = std::is_same_v<T, Font>          ? kMemFont
                               : std::is_same_v<T, Texture3D>   ? kMemTexture
                               : std::is_same_v<T, Texture2D>   ? kMemTexture
                               : std::is_same_v<T, Cubemap>     ? kMemTexture
-                                                               : kMemBaseObject;
+                              : std::is_same_v<T, Physics2DSettings> || std::is_same_v<T, PhysicsMaterial2D> ||
+                                      std::is_same_v<T, Rigidbody2D>
+                                  ? kMemPhysics2D
+                                  : kMemBaseObject;
 
 // Calls visit with a fresh value of type T: an object created the way a loader creates it, or a record.
 template <class T, class Visit>
@@ -167,6 +176,9 @@ void WithFreshOfClass(SerializedClass which, Visit&& visit) {
     case SerializedClass::kSkybox: return WithFresh<Skybox>(visit);
     case SerializedClass::kPhysicsManager: return WithFresh<PhysicsManager>(visit);
     case SerializedClass::kRigidbody: return WithFresh<Rigidbody>(visit);
+    case SerializedClass::kPhysics2DSettings: return WithFresh<Physics2DSettings>(visit);
+    case SerializedClass::kPhysicsMaterial2D: return WithFresh<PhysicsMaterial2D>(visit);
+    case SerializedClass::kRigidbody2D: return WithFresh<Rigidbody2D>(visit);
     default: return WithFresh<TypelessBlock>(visit);
   }
 }

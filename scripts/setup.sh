@@ -43,6 +43,8 @@ packages=(
   libbullet-dev
   # Profiling the hot paths.
   linux-perf
+  # Box2D is built from Debian's source package with our patch applied by the build.
+  dpkg-dev patch
 )
 
 missing=()
@@ -52,16 +54,40 @@ for p in "${packages[@]}"; do
   fi
 done
 
-if [ ${#missing[@]} -eq 0 ]; then
-  exit 0
-fi
-
 sudo_cmd=()
 if [ "$(id -u)" -ne 0 ]; then
   sudo_cmd=(sudo)
 fi
-
-echo "setup: installing ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
-"${sudo_cmd[@]}" apt-get update -qq
-"${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+
+updated=0
+refresh_lists() {
+  if [ "$updated" -eq 0 ]; then
+    "${sudo_cmd[@]}" apt-get update -qq
+    updated=1
+  fi
+}
+
+if [ ${#missing[@]} -ne 0 ]; then
+  echo "setup: installing ${missing[*]}"
+  refresh_lists
+  "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# Box2D's sources, unpacked once outside the repository: the build compiles them (stock and patched, see
+# cmake/Box2D.cmake) and finds them here.
+box2d_root=/usr/local/src/orvex
+box2d_version=2.4.1
+if [ ! -f "$box2d_root/box2d-$box2d_version/include/box2d/b2_common.h" ]; then
+  if ! grep -rqsE '^(deb-src|Types:.*deb-src)' /etc/apt/sources.list /etc/apt/sources.list.d/; then
+    echo "setup: adding Debian's source package lists"
+    printf 'Types: deb-src\nURIs: http://deb.debian.org/debian\nSuites: bookworm\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' |
+      "${sudo_cmd[@]}" tee /etc/apt/sources.list.d/orvex-sources.sources >/dev/null
+    updated=0
+  fi
+  refresh_lists
+  echo "setup: fetching the box2d source package into $box2d_root"
+  "${sudo_cmd[@]}" mkdir -p "$box2d_root"
+  (cd "$box2d_root" && "${sudo_cmd[@]}" apt-get source -qq "box2d=$box2d_version-3")
+  test -f "$box2d_root/box2d-$box2d_version/include/box2d/b2_common.h"
+fi

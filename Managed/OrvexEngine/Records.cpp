@@ -187,8 +187,22 @@ TravikString* OrvexEngine_Hash128_ToString(OrvexEngine_Hash128_t* self, const Me
 OrvexEngine_Vector2_t OrvexEngine_RaycastHit2D_get_point(OrvexEngine_RaycastHit2D_t* self, const MethodInfo*) { return self->m_Point; }
 OrvexEngine_Vector2_t OrvexEngine_RaycastHit2D_get_normal(OrvexEngine_RaycastHit2D_t* self, const MethodInfo*) { return self->m_Normal; }
 float OrvexEngine_RaycastHit2D_get_fraction(OrvexEngine_RaycastHit2D_t* self, const MethodInfo*) { return self->m_Fraction; }
-OrvexEngine_Component_o* OrvexEngine_RaycastHit2D_get_collider(OrvexEngine_RaycastHit2D_t* self, const MethodInfo*) {
+OrvexEngine_Collider2D_o* OrvexEngine_RaycastHit2D_get_collider(OrvexEngine_RaycastHit2D_t* self, const MethodInfo*) {
   return self->m_Collider;
+}
+OrvexEngine_Rigidbody2D_o* OrvexEngine_RaycastHit2D_get_rigidbody(OrvexEngine_RaycastHit2D_t* self, const MethodInfo*) {
+  OrvexEngine_Collider2D_o* collider = self->m_Collider;
+  if (!OrvexEngine_Object_op_Implicit(nullptr, reinterpret_cast<OrvexEngine_Object_o*>(collider), nullptr)) return nullptr;
+  return OrvexEngine_Collider2D_get_attachedRigidbody(collider, nullptr);
+}
+// The rigid body's transform while it lives, else the collider's, else null.
+OrvexEngine_Transform_o* OrvexEngine_RaycastHit2D_get_transform(OrvexEngine_RaycastHit2D_t* self, const MethodInfo*) {
+  OrvexEngine_Rigidbody2D_o* rigidbody = OrvexEngine_RaycastHit2D_get_rigidbody(self, nullptr);
+  if (OrvexEngine_Object_op_Implicit(nullptr, reinterpret_cast<OrvexEngine_Object_o*>(rigidbody), nullptr))
+    return OrvexEngine_Component_get_transform(reinterpret_cast<OrvexEngine_Component_o*>(rigidbody), nullptr);
+  if (OrvexEngine_Object_op_Implicit(nullptr, reinterpret_cast<OrvexEngine_Object_o*>(self->m_Collider), nullptr))
+    return OrvexEngine_Component_get_transform(reinterpret_cast<OrvexEngine_Component_o*>(self->m_Collider), nullptr);
+  return nullptr;
 }
 
 // TrackedReference: a handle whose native record is gone equals null.

@@ -2,6 +2,7 @@
 
 #include "Runtime/Foundation/Base/FormatString.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Foundation/Modules/ModuleSlots.h"
 #include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -197,10 +198,17 @@ void MonoBehaviour::DeliverMessage(Object* receiver, int32_t messageIndex, Messa
       break;
     }
     case kMessageParamCollision:
-    case kMessageParamCollision2D:
-      // The physics modules make these managed records; without them there is nothing to pass.
+      // The 3D physics module makes this managed record; without it there is nothing to pass.
       arguments.AddObject(nullptr);
       break;
+    case kMessageParamCollision2D: {
+      IPhysics2D* physics = GetIPhysics2D();
+      arguments.AddObject(physics != nullptr && data->pointerValue != nullptr
+                              ? reinterpret_cast<ScriptingObjectPtr>(physics->CreateScriptCollision2D(
+                                    *static_cast<const CollisionPair2D*>(data->pointerValue)))
+                              : nullptr);
+      break;
+    }
     default:
       arguments.AddObject(GetScriptingWrapperForObject(static_cast<Object*>(data->pointerValue)));
       break;

@@ -1,6 +1,10 @@
-// The 2D physics classes the engine registers; linked as an object library so that no archive drops
-// it. None is built yet: what is known is their former field names.
+// The 2D physics classes the engine registers; linked as an object library so that no archive drops it.
 #include "Runtime/Objects/ClassRegistration.h"
+#include "Runtime/Physics2D/Collider2D.h"
+#include "Runtime/Physics2D/Physics2DModule.h"
+#include "Runtime/Physics2D/Physics2DSettings.h"
+#include "Runtime/Physics2D/PhysicsMaterial2D.h"
+#include "Runtime/Physics2D/Rigidbody2D.h"
 
 namespace {
 
@@ -9,7 +13,12 @@ constexpr RenamedFieldEntry kPhysics2DSettingsRenamedFields[] = {
 };
 
 constexpr ClassImplementation kPhysics2DClasses[] = {
-    UnbuiltClass(kClassIDPhysics2DSettings, kPhysics2DSettingsRenamedFields),
+    ImplementedClass<Physics2DSettings>(kPhysics2DSettingsRenamedFields,
+                                        {.initialization = &InitializePhysics2DSettingsClass,
+                                         .cleanup = &CleanupPhysics2DSettingsClass}),
+    ImplementedClass<PhysicsMaterial2D>(),
+    ImplementedClass<Rigidbody2D>({}, {.initialization = &Rigidbody2D::InitializeClass}),
+    ImplementedClass<Collider2D>({}, {.initialization = &Collider2D::InitializeClass}),
 };
 
 const ClassRegistrationUnit gPhysics2DClasses(kPhysics2DClasses);

@@ -1,6 +1,7 @@
 #include "Runtime/Player/PlayerStartup.h"
 
 #include <cstdlib>
+#include <iterator>
 
 #include "Runtime/Files/Archives/ArchiveFileSystem.h"
 #include "Runtime/Files/SerializedFiles/PersistentManager.h"
@@ -24,6 +25,9 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Objects/GameObjects/MessageHandler.h"
 #include "Runtime/Objects/GameObjects/ObjectQueries.h"
+#include "Runtime/Physics2D/Physics2DModule.h"
+#include "Runtime/Physics2D/Physics2DWorld.h"
+#include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
 #include "Runtime/Player/Settings/InputManager.h"
 #include "Runtime/Player/Settings/ManagerTable.h"
@@ -120,12 +124,17 @@ bool InitializeEngine() {
   GameObject::InitializeMessageIdentifiers();
   InitializeManagerContext();
   // The optional modules fill their slots here, before any class initialises.
+  static constexpr ModuleRegistrationFunction kModuleRegistrations[] = {&RegisterPhysics2DModuleCallbacks};
+  SetModuleRegistrationFunctions(kModuleRegistrations, static_cast<int32_t>(std::size(kModuleRegistrations)));
   RunModuleStartupCallbacks();
   InitializeRuntimeSceneManager();
   EnablePlayerPauseClockResync();
   if (gScreenManagerFactory != nullptr) SetScreenManager(gScreenManagerFactory());
   InitializeAllClasses();
   GameObject::InitializeMessageHandlers();
+  // The 2D world exists from the 2D settings' class initialisation; the loop steps it from here.
+  GetPlayerLoopCallbacks().physics2DFixedUpdate = &Physics2DFixedUpdateHook;
+  GetPlayerLoopCallbacks().physics2DAfterFixedLoop = &Physics2DAfterFixedLoopHook;
   return true;
 }
 
@@ -299,6 +308,8 @@ void CleanupEngine() {
   // Graphics shut-down: the shared default runtime shader outlives every shader object.
   CleanupShaders();
   SetShaderResourceHooks({});
+  GetPlayerLoopCallbacks().physics2DFixedUpdate = nullptr;
+  GetPlayerLoopCallbacks().physics2DAfterFixedLoop = nullptr;
   CleanupAllClasses();
   RunModuleCleanupCallbacks();
   gClassesRegistered = false;

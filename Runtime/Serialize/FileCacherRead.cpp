@@ -45,6 +45,18 @@ void PopulateForWrite(void* destination, uint64_t size) {
 #endif
 }
 
+// Whether the page holding address is in memory already: a destination its owner has written before
+// (a store filled with its pattern, a heap block used before) has nothing to gain from populating, and
+// asking the kernel to populate resident pages still walks every one of them. The page in the middle of
+// a piece stands for it (the first and last may share a page with the allocator's own records); a piece
+// that is resident only in part leaves the rest to the copy's faults, as without the hint.
+bool IsResident(const void* address) {
+  const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  const uintptr_t start = reinterpret_cast<uintptr_t>(address) & ~(page - 1);
+  unsigned char resident = 0;
+  return mincore(reinterpret_cast<void*>(start), page, &resident) == 0 && (resident & 1) != 0;
+}
+
 // A long read into fresh memory, one huge page of the destination at a time: each piece is populated
 // and then filled while its lines are still in the cache. Populating the whole destination first and
 // copying after would send every byte to memory twice, once as the zeros and once as the data, which
@@ -55,7 +67,7 @@ bool ReadFreshInPieces(File& file, uint64_t position, void* destination, uint64_
     const auto address = reinterpret_cast<uintptr_t>(out);
     const uint64_t toBoundary = ((address & ~(kHugePage - 1)) + kHugePage) - address;
     const uint64_t piece = std::min<uint64_t>(size, toBoundary);
-    PopulateForWrite(out, piece);
+    if (!IsResident(out + piece / 2)) PopulateForWrite(out, piece);
     if (file.ReadAt(position, out, piece) != piece) return false;
     out += piece;
     position += piece;

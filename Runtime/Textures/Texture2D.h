@@ -6,6 +6,7 @@
 // non-power-of-two, block-size and master-limit rules. Main thread only; every write to the store goes
 // through UnshareData first.
 #include <cstdint>
+#include <cstring>
 
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
@@ -282,11 +283,16 @@ void Texture2D::Transfer(TransferFunction& transfer) {
       const bool allocate =
           byteCount != 0 || m_IsReadable || (transfer.GetFlags() & kTransferAllocateTextureStore) != 0;
       const MemLabel label = GetMemoryLabel() == kMemTextureCache ? kMemTextureCache : kMemTexture;
+      // The pattern a new store holds goes only where the stored bytes do not: every reader writes all
+      // the bytes it is asked for (zeros for those it cannot read), so filling them first would be one
+      // more pass over the pixels, and would leave them in memory for the read to touch again.
       m_TexData = NewObjectWithLabel<SharedTextureData>(kMemTexture, __FILE__, __LINE__, label, width, height, format,
-                                                        completeImageSize, imageCount, mipCount, allocate, allocate);
+                                                        completeImageSize, imageCount, mipCount, false, allocate);
+      dynamic_array<uint8_t>& store = m_TexData->GetData();
+      if (store.size() > byteCount) std::memset(store.data() + byteCount, 0xCD, store.size() - byteCount);
       SetTexelSize(width > 0 ? 1.0f / width : 1.0f, height > 0 ? 1.0f / height : 1.0f);
       UpdatePOTStatus();
-      uint8_t* destination = m_TexData->GetData().empty() ? nullptr : m_TexData->GetData().data();
+      uint8_t* destination = store.empty() ? nullptr : store.data();
       transfer.TransferTypelessData(byteCount, destination);
       bool swapped = (transfer.GetFlags() & kTransferSwapEndianess) != 0;
       if constexpr (requires { TransferFunction::IsSwapped(); }) swapped = swapped || TransferFunction::IsSwapped();

@@ -1,8 +1,11 @@
 // The OpenGL ES texture upload against the GL calls it makes, on Mesa's llvmpipe through the host's
 // surfaceless EGL context: a 1024x1024 RGBA32 texture with its eleven levels uploaded through the back
 // end's upload (immutable storage, then one sub-image per level) against glTexImage2D of the same
-// levels; and the whole path from a stored texture (read(2) of its serialized bytes, the 2D texture's
-// load, the upload of its store) against read(2) of the raw levels and the same glTexImage2D calls.
+// levels; and the whole path from a stored texture (its serialized bytes read from the file as a stored
+// object's load reads them, through the file's block cache, which reads a long array such as the pixels
+// straight into its destination; the 2D texture's load; its after-load upload through the device, and
+// the texture's destruction, which deletes its GL texture) against read(2) of the raw levels and the same
+// glTexImage2D calls.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -15,15 +18,19 @@
 
 #include "../Common/RatioReporter.h"
 #include "Platform/Host/HostGLContext.h"
+#include "Runtime/Files/SerializedFiles/SerializedFile.h"
 #include "Runtime/Foundation/Base/StaticInitializers.h"
+#include "Runtime/Foundation/Files/AsyncReadManager.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/GLES/ApiLayerGLES.h"
-#include "Runtime/GfxDevice/GLES/GLESContext.h"
+#include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/GLES/TexturesGLES.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Serialize/BlockCaches.h"
 #include "Runtime/Serialize/CachedBlockReader.h"
+#include "Runtime/Serialize/FileCacherRead.h"
 #include "Runtime/Serialize/StreamedReader.h"
 #include "Runtime/Serialize/StreamedWriter.h"
 #include "Runtime/Shaders/Properties/GraphicsCaps.h"
@@ -91,16 +98,17 @@ void UploadPeer(benchmark::State& state) {
 
 void LoadAndUploadOurs(benchmark::State& state) {
   for (auto _ : state) {
-    std::vector<uint8_t> bytes = ReadWhole(gStreamPath);
-    Texture2D texture(kMemTexture, CreationMode::Register);
-    uint8_t* block = bytes.data();
-    MemoryCacherReadBlocks blocks(&block, static_cast<int32_t>(bytes.size()), bytes.size());
-    StreamedReader reader(0, kMemTexture);
-    reader.GetCachedReader().InitRead(blocks, 0, bytes.size());
-    texture.VirtualTransfer(reader);
-    reader.GetCachedReader().End();
-    const SharedTextureData& store = *texture.GetTexData();
-    OurUpload(store.GetData().data(), static_cast<size_t>(store.GetImageSize()));
+    auto* texture = static_cast<Texture2D*>(ProduceObject(kClassIDTexture2D, 0, kMemTexture, CreationMode::Register));
+    {
+      FileCacherRead file(gStreamPath.c_str(), kSerializedFileCacheSize);
+      StreamedReader reader(0, kMemTexture);
+      reader.GetCachedReader().InitRead(file, 0, file.GetFileLength());
+      texture->VirtualTransfer(reader);
+      reader.GetCachedReader().End();
+    }
+    texture->AfterLoad(kAfterLoadReadFromFile);
+    gApi->gl.Finish();
+    DestroySingleObject(texture);
   }
   state.SetItemsProcessed(state.iterations());
 }
@@ -162,14 +170,17 @@ int main(int argc, char** argv) {
   RunStaticInitializers();
   RegisterEngineClassCallbacks();
   RegisterAllClasses();
+  CreateAsyncReadManager();
   InstallHostGLESContextHooks(16, 16, false);
-  if (!InitMainDisplayGLESContext(3)) {
-    std::fprintf(stderr, "no GL context: %s\n", GetHostGLContext().Error().c_str());
+  InstallGLESBackEndHooks();
+  SetPlatformRenderingSelection(3);
+  GfxDevice* device = InitializeGfxDevice(0);
+  if (device == nullptr || !GetHostGLContext().IsCreated()) {
+    // A missing driver is a broken set-up, not a reason to report nothing.
+    std::fprintf(stderr, "no GL device: %s\n", GetHostGLContext().Error().c_str());
     return 1;
   }
-  ApiLayerGLES api;
-  int level = 2;
-  api.Init(level);
+  ApiLayerGLES& api = static_cast<GfxDeviceGLES*>(device)->Api();
   api.ResetState();
   gApi = &api;
   WriteInputs();
@@ -182,6 +193,8 @@ int main(int argc, char** argv) {
   const int result = RunBenchmarksAndPrintRatios(argc, argv, PrintRatios);
   std::remove(gRawPath.c_str());
   std::remove(gStreamPath.c_str());
+  DestroyAsyncReadManager();
   gApi = nullptr;
+  DestroyGfxDevice();
   return result;
 }

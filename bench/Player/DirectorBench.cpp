@@ -1,14 +1,21 @@
 // The director's costs against plain peers measured in the same run:
 // - one stage-2 run over a graph of 1,000 native playables (its root update's PrepareFrame pass and the
 //   ProcessFrame step) against 1,000 virtual calls to objects of a class the compiler cannot see through;
-// - the same stage against the node calls a stage cannot do without, in their fastest form: a node's
-//   four operations (thread-safe answer while it is still true, play state, the two frame steps) called
-//   through the vtable on 1,000 opaque objects in a flat array, one pass for each frame step, with
-//   bodies like the base node's; no slots, weights or hash. Ours against it is the cost of the walk;
+// - the same stage against the node work a stage cannot do without, in its fastest form, on 1,000 opaque
+//   objects in a flat array, one pass for each frame step: per node the thread-safe answer while it is
+//   still true, the play state and the PrepareFrame step in the first pass, the version folded into the
+//   topology hash, and the ProcessFrame step in the second. A class may override any of the four, so a
+//   byte per node tells which are its own; those are called through the vtable (here ProcessFrame, like
+//   the stage's nodes) and the base node's are done in line (its play state is a field, its thread-safe
+//   answer on a node without a script is known to be true, and its PrepareFrame there does nothing).
+//   Nothing less does: an override must run, in pre-order, the PrepareFrame pass before any
+//   ProcessFrame, and a version left out of the hash would hide a change of the graph. No slots or
+//   weights: ours against it is the cost of the walk;
 // - a port storage's acquire and release against malloc and free of the same blocks (the record and its
 //   two slot arrays), over the five size classes in turn.
 #include <benchmark/benchmark.h>
 
+#include <bit>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -39,15 +46,25 @@ struct WorkingCallee : Callee {
   __attribute__((noinline)) void Call() override { benchmark::ClobberMemory(); }
 };
 
-// The four node operations a stage calls, behind a vtable the compiler cannot see through.
+// The four node operations a stage calls, behind a vtable the compiler cannot see through, with the
+// fields the base node answers from and the byte that says which of the four are the class's own.
 struct FourCallee {
+  // As the stage's nodes know them: the base answer that is known to be true (the base node's without a
+  // script), the base play state, and the frame steps with nothing to do.
+  static constexpr uint8_t kThreadSafeKnown = 1, kBaseGetPlayState = 2, kNoPrepareFrame = 4, kNoProcessFrame = 8;
   virtual ~FourCallee() = default;
   virtual bool IsThreadSafe() const = 0;
   virtual uint32_t GetPlayState() const = 0;
   virtual void PrepareFrame(const FrameData& frame) = 0;
   virtual void ProcessFrame(const FrameData& frame) = 0;
+  uint64_t version = 1;
+  uint32_t playState = Playable::kPlaying;
+  int16_t scriptIndex = -1;
+  uint8_t facts = 0;
 };
+// Its own ProcessFrame; the other three are the base node's.
 struct WorkingFourCallee : FourCallee {
+  WorkingFourCallee() { facts = kThreadSafeKnown | kBaseGetPlayState | kNoPrepareFrame; }
   __attribute__((noinline)) bool IsThreadSafe() const override { return scriptIndex == -1; }
   __attribute__((noinline)) uint32_t GetPlayState() const override { return playState; }
   __attribute__((noinline)) void PrepareFrame(const FrameData&) override {
@@ -55,24 +72,26 @@ struct WorkingFourCallee : FourCallee {
     benchmark::ClobberMemory();
   }
   __attribute__((noinline)) void ProcessFrame(const FrameData&) override { benchmark::ClobberMemory(); }
-  int16_t scriptIndex = -1;
-  uint32_t playState = Playable::kPlaying;
 };
 
-__attribute__((noinline)) bool FourCallsAll(FourCallee* const* calls, int count, const FrameData& frame) {
+__attribute__((noinline)) uint64_t FourCallsAll(FourCallee* const* calls, int count, const FrameData& frame) {
   bool threadSafe = true;
+  uint64_t hash = 0;
   for (int i = 0; i < count; ++i) {
     FourCallee* callee = calls[i];
     benchmark::DoNotOptimize(callee);
-    if (threadSafe && !callee->IsThreadSafe()) threadSafe = false;
-    if (callee->GetPlayState() == Playable::kPlaying) callee->PrepareFrame(frame);
+    if ((callee->facts & FourCallee::kThreadSafeKnown) == 0 && threadSafe && !callee->IsThreadSafe()) threadSafe = false;
+    const uint32_t state =
+        (callee->facts & FourCallee::kBaseGetPlayState) != 0 ? callee->playState : callee->GetPlayState();
+    if (state == Playable::kPlaying && (callee->facts & FourCallee::kNoPrepareFrame) == 0) callee->PrepareFrame(frame);
+    hash ^= std::rotl(callee->version * 0x106689D45497FDB5ull, 1);
   }
   for (int i = 0; i < count; ++i) {
     FourCallee* callee = calls[i];
     benchmark::DoNotOptimize(callee);
-    callee->ProcessFrame(frame);
+    if ((callee->facts & FourCallee::kNoProcessFrame) == 0) callee->ProcessFrame(frame);
   }
-  return threadSafe;
+  return hash ^ static_cast<uint64_t>(threadSafe);
 }
 
 void FourCalls(benchmark::State& state) {
@@ -163,14 +182,18 @@ void PrintRatios(const RatioReporter& reporter) {
                  "director/virtual_calls_1000");
   PrintRatioSpreadLine(reporter, "stage over 1,000 playables vs 1,000 virtual calls", "director/stage_1000",
                        "director/virtual_calls_1000");
-  PrintRatioSpreadLine(reporter, "stage over 1,000 playables vs their 4,000 node calls alone", "director/stage_1000",
+  PrintRatioSpreadLine(reporter, "stage over 1,000 playables vs their node operations alone", "director/stage_1000",
                        "director/node_calls_1000");
-  PrintRatioSpreadLine(reporter, "4,000 node calls alone vs 1,000 virtual calls", "director/node_calls_1000",
+  PrintRatioSpreadLine(reporter, "node operations alone vs 1,000 virtual calls", "director/node_calls_1000",
                        "director/virtual_calls_1000");
   PrintRatioLine(reporter, "port acquire and release vs malloc and free", "director/port_acquire_release",
                  "director/malloc_free");
   PrintRatioSpreadLine(reporter, "port acquire and release vs malloc and free", "director/port_acquire_release",
                        "director/malloc_free");
+  RecordAim(reporter, "Director stage over 1,000 playables", "<= 3", "director/stage_1000",
+            "director/virtual_calls_1000", "1,000 virtual calls");
+  RecordAim(reporter, "Director stage over 1,000 playables, vs its node operations", "<= 1.2", "director/stage_1000",
+            "director/node_calls_1000", "the node operations alone");
 }
 
 }  // namespace

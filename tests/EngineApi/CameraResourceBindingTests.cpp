@@ -11,7 +11,9 @@
 
 #include "EngineApiTestSupport.h"
 #include "Foundation/LogCapture.h"
+#include "Objects/ObjectTestHelpers.h"
 #include "OrvexEngine.h"
+#include "Physics2D/TestCollider2D.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraManager.h"
 #include "Runtime/GfxDevice/ComputeBuffer.h"
@@ -25,6 +27,7 @@
 #include "Runtime/Objects/GameObjects/GameObject.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/TextAsset.h"
+#include "Runtime/Physics2D/Physics2DModule.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Player/ResourceManager.h"
 #include "Runtime/Textures/RenderTexture.h"
@@ -122,6 +125,29 @@ TEST_F(CameraBindingTest, RayTestsHitOnlyCulledEventLayersAndGiveNullWithoutPhys
   for (float distance : {0.0f, 100.0f})
     EXPECT_EQ(nullptr, OrvexEngine_Camera_INTERNAL_CALL_RaycastTry(nullptr, W(camera), &ray, distance, -1, 0, nullptr));
   EXPECT_EQ(nullptr, OrvexEngine_Camera_INTERNAL_CALL_RaycastTry2D(nullptr, W(camera), &ray, 100.0f, -1, nullptr));
+}
+
+TEST_F(CameraBindingTest, RaycastTry2DNamesTheGameObjectTheRayMeetsInThe2DWorld) {
+  Camera& camera = MakeCamera("Eye", 0, true);
+  InitializePhysics2DModule(nullptr);
+  InitializePhysics2DSettingsClass();
+  GameObject* target = CreateGameObjectWithHideFlags("Target", true, 0, "Transform", nullptr);
+  target->GetTransform()->SetPosition(Vector3f(0.0f, 0.0f, 5.0f));
+  auto* collider = NewRegisteredObject<TestBoxCollider2D>(kMemPhysics2D);
+  target->AddComponentInternal(collider);
+  collider->AfterLoad(4);
+  ASSERT_FALSE(collider->GetFixtures().empty());
+  OrvexEngine_Ray_t ray{};
+  ray.m_Direction.z = 2.0f;
+  EXPECT_EQ(GetScriptingWrapperForObject(target),
+            OrvexEngine_Camera_INTERNAL_CALL_RaycastTry2D(nullptr, W(camera), &ray, 100.0f, 0, nullptr));
+  // Short of the collider's plane, or on a layer the camera does not pick, it meets nothing.
+  EXPECT_EQ(nullptr, OrvexEngine_Camera_INTERNAL_CALL_RaycastTry2D(nullptr, W(camera), &ray, 4.0f, -1, nullptr));
+  target->SetLayer(2);
+  EXPECT_EQ(nullptr, OrvexEngine_Camera_INTERNAL_CALL_RaycastTry2D(nullptr, W(camera), &ray, 100.0f, -1, nullptr));
+  DestroyObjectImmediate(target, false);
+  CleanupPhysics2DSettingsClass();
+  CleanupPhysics2DModule(nullptr);
 }
 
 TEST_F(CameraBindingTest, SettingsPassThroughAndCopyFromNullIsLogged) {

@@ -142,12 +142,12 @@ TEST_F(EngineValueTest, EqualsTakesOnlyABoxOfItsOwnTypeAndNaNEqualsNaN) {
 
   // A 2D hit reads back what the query wrote.
   OrvexEngine_Object_o* collider = reinterpret_cast<OrvexEngine_Object_o*>(travik::vm::Object::New(Class("OrvexEngine", "Transform")));
-  OrvexEngine_RaycastHit2D_t hit{{1, 2}, {3, 4}, {0, 1}, 5.5f, 0.25f, reinterpret_cast<OrvexEngine_Component_o*>(collider)};
+  OrvexEngine_RaycastHit2D_t hit{{1, 2}, {3, 4}, {0, 1}, 5.5f, 0.25f, reinterpret_cast<OrvexEngine_Collider2D_o*>(collider)};
   EXPECT_EQ(3.0f, OrvexEngine_RaycastHit2D_get_point(&hit, nullptr).x);
   EXPECT_EQ(4.0f, OrvexEngine_RaycastHit2D_get_point(&hit, nullptr).y);
   EXPECT_EQ(1.0f, OrvexEngine_RaycastHit2D_get_normal(&hit, nullptr).y);
   EXPECT_EQ(0.25f, OrvexEngine_RaycastHit2D_get_fraction(&hit, nullptr));
-  EXPECT_EQ(reinterpret_cast<OrvexEngine_Component_o*>(collider), OrvexEngine_RaycastHit2D_get_collider(&hit, nullptr));
+  EXPECT_EQ(reinterpret_cast<OrvexEngine_Collider2D_o*>(collider), OrvexEngine_RaycastHit2D_get_collider(&hit, nullptr));
 }
 
 int32_t Bits(float f) {

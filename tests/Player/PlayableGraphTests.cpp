@@ -421,6 +421,119 @@ TEST(PlayableTest, ThreadSafeIsFalseWhenAnyWalkedNodeSaysSo) {
   EXPECT_TRUE(RunPrepareFramePass(root, FrameData{}).threadSafe);
 }
 
+// Each class overrides one of the four operations the passes call, directly or through a class between
+// it and the base node; the passes must reach every override, however the node was made.
+struct OverrideCalls {
+  int threadSafe = 0, playState = 0, prepare = 0, process = 0;
+};
+OverrideCalls gOverrideCalls;
+
+class AnswersUnsafe : public Playable {
+ public:
+  bool IsThreadSafe() const override { return ++gOverrideCalls.threadSafe, false; }
+};
+class AnswersPaused : public Playable {
+ public:
+  uint32_t GetPlayState() const override { return ++gOverrideCalls.playState, 0; }
+};
+class CountsPrepare : public Playable {
+ public:
+  void PrepareFrame(const FrameData&) override { ++gOverrideCalls.prepare; }
+};
+class CountsProcess : public Playable {
+ public:
+  void ProcessFrame(int32_t, const FrameData&, DirectorPlayer*, void*) override { ++gOverrideCalls.process; }
+};
+class BelowCountsProcess : public CountsProcess {};
+class BelowAnswersPaused : public AnswersPaused {};
+
+TEST(PlayableTest, ThePassesCallEveryOperationANodesClassOverrides) {
+  struct Case {
+    const char* name;
+    std::function<Playable*()> make;
+    float weight;  // of the node's slot in the root
+    OverrideCalls calls;  // after one PrepareFrame pass and one ProcessFrame pass
+    bool threadSafe;
+  };
+  const Case cases[] = {
+      {"thread-safe answer", [] { return NewPlayable<AnswersUnsafe>(); }, 1.0f, {1, 0, 0, 0}, false},
+      {"play state, weight 0", [] { return NewPlayable<AnswersPaused>(); }, 0.0f, {0, 1, 0, 0}, true},
+      {"play state through a class between", [] { return NewPlayable<BelowAnswersPaused>(); }, 0.0f, {0, 1, 0, 0}, true},
+      {"frame preparation", [] { return NewPlayable<CountsPrepare>(); }, 1.0f, {0, 0, 1, 0}, true},
+      {"frame processing", [] { return NewPlayable<CountsProcess>(); }, 1.0f, {0, 0, 0, 1}, true},
+      {"frame processing through a class between", [] { return NewPlayable<BelowCountsProcess>(); }, 1.0f,
+       {0, 0, 0, 1}, true},
+      {"frame processing of a node made without NewPlayable",
+       [] { return NewObjectWithLabel<CountsProcess>(kMemDirector, __FILE__, __LINE__); }, 1.0f, {0, 0, 0, 1}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    NodeSet nodes;
+    Playable* root = nodes.Make();
+    Playable* node = c.make();
+    // Walked as a leaf of the root and, under another node, as an inner node of the tree.
+    Playable* leaf = nodes.Make();
+    ASSERT_TRUE(Playable::Connect(node, root, -1, -1));
+    root->SetInputWeight(0, c.weight);
+    gOverrideCalls = {};
+    FrameData frame;
+    EXPECT_EQ(RunPrepareFramePass(root, frame).threadSafe, c.threadSafe);
+    RunProcessFramePass(root, frame, nullptr, 0);
+    EXPECT_EQ(gOverrideCalls.threadSafe, c.calls.threadSafe);
+    EXPECT_EQ(gOverrideCalls.playState, c.calls.playState);
+    EXPECT_EQ(gOverrideCalls.prepare, c.calls.prepare);
+    EXPECT_EQ(gOverrideCalls.process, c.calls.process);
+
+    ASSERT_TRUE(Playable::Connect(leaf, node, -1, -1));
+    gOverrideCalls = {};
+    EXPECT_EQ(RunPrepareFramePass(root, frame).threadSafe, c.threadSafe);
+    RunProcessFramePass(root, frame, nullptr, 0);
+    EXPECT_EQ(gOverrideCalls.threadSafe, c.calls.threadSafe);
+    EXPECT_EQ(gOverrideCalls.playState, c.calls.playState);
+    EXPECT_EQ(gOverrideCalls.prepare, c.calls.prepare);
+    EXPECT_EQ(gOverrideCalls.process, c.calls.process);
+    DestroyPlayable(node);
+  }
+}
+
+// A node whose PrepareFrame adds inputs to the root it is walked from, once: the root's slots outgrow
+// their storage and move to a larger one while the walk is inside them.
+class GrowingPlayable : public Playable {
+ public:
+  void PrepareFrame(const FrameData&) override {
+    ++prepared;
+    if (root == nullptr) return;
+    Playable* target = root;
+    root = nullptr;
+    for (Playable* added : toAdd) Playable::Connect(added, target, -1, -1);
+  }
+  Playable* root = nullptr;
+  std::vector<Playable*> toAdd;
+  int prepared = 0;
+};
+
+TEST(PlayableTest, AWalkFollowsSlotsThatMoveWhileAStepRuns) {
+  NodeSet nodes;
+  Playable* root = nodes.Make();
+  std::vector<GrowingPlayable*> growing;
+  for (int i = 0; i < 3; ++i) {
+    growing.push_back(NewPlayable<GrowingPlayable>());
+    ASSERT_TRUE(Playable::Connect(growing.back(), root, -1, -1));
+  }
+  for (int i = 0; i < 20; ++i) growing.front()->toAdd.push_back(NewPlayable<GrowingPlayable>());
+  growing.front()->root = root;
+  const PlayablePortStorage* before = root->GetPortStorage();
+  RunPrepareFramePass(root, FrameData{});
+  EXPECT_NE(root->GetPortStorage(), before);  // the slots moved during the walk
+  ASSERT_EQ(root->GetInputCount(), 23);
+  // Every node is walked once: those that were there, and those added behind the walk's place.
+  for (GrowingPlayable* node : growing) EXPECT_EQ(node->prepared, 1);
+  for (Playable* added : growing.front()->toAdd) EXPECT_EQ(static_cast<GrowingPlayable*>(added)->prepared, 1);
+  const std::vector<Playable*> added = growing.front()->toAdd;
+  for (Playable* node : added) DestroyPlayable(node);
+  for (GrowingPlayable* node : growing) DestroyPlayable(node);
+}
+
 TEST(PlayableTest, TopologyHashesTellVersionsApartAndATwiceConnectedNodeCancels) {
   NodeSet nodes;
   Playable* rootA = nodes.Make();

@@ -250,6 +250,48 @@ TEST_F(Texture2DTest, ALoadRefusesFieldsThatDisagreeAndKeepsNoStore) {
   }
 }
 
+// What a load does not read keeps the pattern of a new store: no byte of the store is left as the heap
+// had it.
+TEST_F(Texture2DTest, ALoadFillsWhatTheStoredBytesDoNotCover) {
+  Texture2D& source = Make();
+  const std::vector<uint8_t> good = GoodStream(source);
+  constexpr size_t kCountAt = 60, kPixelsAt = 64, kChain = 340, kStore = kChain + 4;
+  ASSERT_EQ(source.GetTexData()->GetData().size(), kStore);
+  const std::vector<uint8_t> after(good.begin() + kPixelsAt + kChain, good.end());  // the streaming info
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> stream;
+    size_t stored;  // leading store bytes that hold the source's pixels; the rest holds the pattern
+  };
+  std::vector<uint8_t> partial(good.begin(), good.begin() + kPixelsAt + 100);
+  Put(partial, kCountAt, 100);
+  partial.insert(partial.end(), after.begin(), after.end());
+  std::vector<uint8_t> none(good.begin(), good.begin() + kPixelsAt);
+  Put(none, kCountAt, 0);
+  none.insert(none.end(), after.begin(), after.end());
+  const std::vector<uint8_t> cut(good.begin(), good.begin() + kPixelsAt + 200);
+  const Case cases[] = {
+      {"every pixel stored", good, kChain},
+      {"the first 100 bytes stored", partial, 100},
+      {"no pixel bytes", none, 0},
+      // A count larger than the bytes left is reported and read as 0.
+      {"pixel bytes cut by the end of the stream", cut, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LogCapture quiet;
+    Texture2D& t = Make();
+    t.SetIsReadable(true);
+    layout_test::ReadObject<StreamedReader>(c.stream, t);
+    ASSERT_NE(t.GetTexData(), nullptr);
+    const dynamic_array<uint8_t>& store = t.GetTexData()->GetData();
+    ASSERT_EQ(store.size(), kStore);
+    std::vector<uint8_t> expected(kStore, 0xCD);
+    std::copy_n(source.GetTexData()->GetData().begin(), c.stored, expected.begin());
+    EXPECT_EQ(std::vector<uint8_t>(store.begin(), store.end()), expected);
+  }
+}
+
 TEST_F(Texture2DTest, AByteSwappedRGB565LoadSwapsEveryPixel) {
   Texture2D& source = Make();
   ASSERT_TRUE(source.InitTexture(4, 2, kTexFormatRGB565, 0, 1, -1, nullptr));

@@ -16,7 +16,7 @@ class AudioCustomFilter;
 class Camera;
 class CapsuleCollider;
 class Collider;
-class Collision2DInfo;
+struct CollisionPair2D;
 class CollisionInfo;
 class Font;
 class GameObject;
@@ -34,6 +34,8 @@ class WWW;
 struct JobFence;
 struct Ray;
 struct RaycastHit;
+struct ParticleRayHit2D;
+struct ParticleRaySegment2D;
 struct RaycastHit2D;
 struct RigidbodyState;
 struct Vector2f;
@@ -88,11 +90,14 @@ class IPhysics2D {
   virtual ~IPhysics2D() = default;
   virtual void FixedUpdate() = 0;
   virtual void Update() = 0;
-  virtual ScriptingObject* CreateScriptCollision2D(const Collision2DInfo& collision) = 0;
-  virtual int32_t Raycast(const Vector2f& origin, const Vector2f& direction, float distance, int32_t layerMask,
-                          float minDepth, float maxDepth, RaycastHit2D* outHits, int32_t maxHits) = 0;
+  virtual ScriptingObject* CreateScriptCollision2D(const CollisionPair2D& collision) = 0;
+  // The first collider a 3D ray meets in the 2D world (a camera's pick).
+  virtual bool Raycast(const Ray& ray, int32_t layerMask, RaycastHit2D& hit, float distance) = 0;
   virtual GameObject* GetHitRigidbodyObject(const RaycastHit2D& hit) = 0;
-  virtual void RaycastCameraRays(Camera* const* cameras, int32_t count) = 0;
+  // The particle collision module's 2D mode: at most one hit per segment, never more than limit or than
+  // the hit array holds.
+  virtual int32_t CastParticleRays(const ParticleRaySegment2D* segments, int32_t segmentCount, ParticleRayHit2D* hits,
+                                   int32_t hitCapacity, int32_t layerMask, int32_t limit) = 0;
 };
 
 class IPhysics : public NonCopyable {

@@ -15,8 +15,10 @@
 #include "Runtime/Mono/InternalCallRegistration.h"
 #include "Runtime/Mono/ScriptingApi.h"
 #include "Runtime/Mono/ScriptingObjects.h"
+#include "Runtime/Objects/GameObjects/GameObject.h"
 #include "Runtime/Objects/GameObjects/ObjectQueries.h"
 #include "Runtime/Objects/PPtr.h"
+#include "Runtime/Physics2D/PhysicsQuery2D.h"
 #include "Runtime/Shaders/Assets/Shader.h"
 
 namespace {
@@ -136,8 +138,8 @@ int32_t CameraRaycastMask(const Camera& camera) {
   return static_cast<int32_t>(camera.GetCullingMask() & camera.GetEventMask() & ~(1u << 2));
 }
 
-// The hit record belongs to the physics subsystem, which this engine does not build yet: with no module
-// to ask, every ray test ends before the query (which would take CameraRaycastMask, not layerMask).
+// The 3D hit record belongs to the 3D physics, which this engine does not build yet: with no module to
+// ask, the 3D ray test ends before the query (which would take CameraRaycastMask, not layerMask).
 ScriptingObjectPtr Camera_CUSTOM_INTERNAL_CALL_RaycastTry(ScriptingObjectPtr self, const Ray* ray, float distance,
                                                            int32_t, int32_t) {
   (void)Self(self);
@@ -148,10 +150,13 @@ ScriptingObjectPtr Camera_CUSTOM_INTERNAL_CALL_RaycastTry(ScriptingObjectPtr sel
 
 ScriptingObjectPtr Camera_CUSTOM_INTERNAL_CALL_RaycastTry2D(ScriptingObjectPtr self, const Ray* ray, float distance,
                                                              int32_t) {
-  (void)Self(self);
+  Camera& camera = Self(self);
   Ray normalized;
-  if (GetIPhysics2D() == nullptr || !NormalizedRay(*ray, distance, normalized)) return nullptr;
-  return nullptr;
+  IPhysics2D* physics = GetIPhysics2D();
+  if (physics == nullptr || !NormalizedRay(*ray, distance, normalized)) return nullptr;
+  RaycastHit2D hit;
+  if (!physics->Raycast(normalized, CameraRaycastMask(camera), hit, distance)) return nullptr;
+  return GetScriptingWrapperForObject(physics->GetHitRigidbodyObject(hit));
 }
 
 void ComputeBuffer_CUSTOM_InitBuffer(ScriptingObjectPtr self, int32_t count, int32_t stride, int32_t type) {

@@ -160,6 +160,7 @@ bool Playable::SetInput(Playable* source, int32_t index) {
       m_Ports = PlayablePortPool::Grow(m_Ports);
     }
     m_Ports->inputs.push_back({1.0f, source});
+    m_InputCount = static_cast<int32_t>(m_Ports->inputs.size());
     InputSlotChanged(nullptr, source);
     return true;
   }
@@ -250,6 +251,7 @@ void Playable::ClearInputs(Playable* node) {
   for (Playable* output : node->m_Ports->outputs) fresh->outputs.push_back(output);
   PlayablePortPool::Release(node->m_Ports);
   node->m_Ports = fresh;
+  node->m_InputCount = 0;
 }
 
 void* Playable::GetScriptObject(const Playable* node) {
@@ -269,21 +271,46 @@ float Playable::GetInputWeight(int32_t index) const {
 namespace {
 
 // The walk below the root, with the node step and the pass's options known at compile time so that each
-// pass's step inlines and a pass pays only for what it asks. The slots are read afresh for every input:
-// a step (a script's PrepareFrame) may add inputs to a node further up and so move its slots to another
-// storage.
+// pass's step inlines and a pass pays only for what it asks. The slots are read afresh after every step
+// that may call out: a step (a script's PrepareFrame) may add inputs to a node further up and so move
+// its slots to another storage.
 struct WalkOptions {
   bool hash;           // XOR the versions of the nodes left
   bool followPlaying;  // follow a playing input whatever its weight
   bool askThreadSafe;  // ask each node while the answer is still true
+  // The walk fact of the nodes whose step has nothing to do (the step is then the pass's own frame
+  // step), or 0 for a step that always runs.
+  uint8_t skipStep;
 };
 
+// Visits one node: its thread-safe answer and its step. Returns whether anything was called that could
+// have changed the graph.
 template <WalkOptions kOptions, class Step>
-inline void VisitNode(PlayableTraversal& traversal, Playable* node, float weight, Step& step) {
-  if constexpr (kOptions.askThreadSafe)
-    if (traversal.threadSafe && !node->IsThreadSafe()) traversal.threadSafe = false;
-  if (weight > 0.0f) step(*node, weight);
+inline bool VisitNode(PlayableTraversal& traversal, Playable* node, float weight, Step& step) {
+  const uint8_t facts = node->GetWalkFacts();
+  bool calledOut = false;
+  if constexpr (kOptions.askThreadSafe) {
+    // A node whose answer is known to be true changes nothing; any other is asked while the result is
+    // still true (the base node's answer without the vtable).
+    if ((facts & Playable::kThreadSafeKnown) == 0) [[unlikely]] {
+      if (traversal.threadSafe) {
+        const bool base = (facts & Playable::kBaseIsThreadSafe) != 0;
+        calledOut = !base;
+        if (!(base ? node->GetScriptIndex() == -1 : node->IsThreadSafe())) traversal.threadSafe = false;
+      }
+    }
+  }
+  // A step with nothing to do needs no weight.
+  if constexpr (kOptions.skipStep != 0)
+    if ((facts & kOptions.skipStep) != 0) return calledOut;
+  if (weight > 0.0f) [[likely]] {
+    step(*node, weight);
+    calledOut = true;
+  }
+  return calledOut;
 }
+
+constexpr size_t kPrefetchDistance = 8;
 
 inline uint64_t HashOf(const Playable* node) { return std::rotl(node->GetVersion() * 0x106689D45497FDB5ull, 1); }
 
@@ -293,23 +320,45 @@ template <WalkOptions kOptions, class Step>
 uint64_t WalkBelow(PlayableTraversal& traversal, Playable* node, float weight, Step& step) {
   VisitNode<kOptions>(traversal, node, weight, step);
   uint64_t hash = 0;
-  for (size_t i = 0;; ++i) {
+  const PlayableInputSlot* slots;
+  size_t count;
+  const auto readSlots = [&] {
     const dynamic_array<PlayableInputSlot>& inputs = node->GetPortStorage()->inputs;
-    if (i >= inputs.size()) break;
-    const PlayableInputSlot slot = inputs.data()[i];
-    if (!IsPlayableNode(slot.source)) continue;
-    // A playing input is followed whatever its weight when asked; otherwise only a positive weight (read
-    // as bits, so that 0, -0 and negative weights are all skipped) is.
-    bool follow = false;
-    if constexpr (kOptions.followPlaying) follow = slot.source->GetPlayState() == Playable::kPlaying;
-    if (!follow && std::bit_cast<int32_t>(slot.weight) < 1) continue;
-    // Leaves, most of a wide tree, are visited here rather than through another call.
+    slots = inputs.data();
+    count = inputs.size();
+  };
+  readSlots();
+  for (size_t i = 0; i < count; ++i) {
+    const PlayableInputSlot* at = slots + i;
+    // The inputs' nodes lie wherever they were allocated, rarely in the cache when their turn comes:
+    // the one a few slots on is fetched while this one is worked on.
+    if (i + kPrefetchDistance < count) __builtin_prefetch(at[kPrefetchDistance].source);
+    const PlayableInputSlot slot = *at;
     Playable* source = slot.source;
-    if (source->GetInputCount() == 0) {
-      VisitNode<kOptions>(traversal, source, slot.weight * weight, step);
+    // Null and the player marker in one test: no node lives at the addresses up to the marker's.
+    if (reinterpret_cast<uintptr_t>(source) <= reinterpret_cast<uintptr_t>(kPlayerOutputMarker)) [[unlikely]]
+      continue;
+    // A playing input is followed whatever its weight when asked (and it is asked whatever its weight);
+    // otherwise only a positive weight (read as bits, so that 0, -0 and negative weights are all
+    // skipped) is.
+    uint32_t follow = std::bit_cast<int32_t>(slot.weight) >= 1;
+    if constexpr (kOptions.followPlaying) {
+      if ((source->GetWalkFacts() & Playable::kBaseGetPlayState) != 0) [[likely]] {
+        follow |= static_cast<uint32_t>(source->GetBasePlayState() == Playable::kPlaying);
+      } else {
+        follow |= static_cast<uint32_t>(source->GetPlayState() == Playable::kPlaying);
+        readSlots();
+      }
+    }
+    if (follow == 0) [[unlikely]]
+      continue;
+    // Leaves, most of a wide tree, are visited here rather than through another call.
+    if (source->GetInputCount() == 0) [[likely]] {
+      if (VisitNode<kOptions>(traversal, source, slot.weight * weight, step)) readSlots();
       if constexpr (kOptions.hash) hash ^= HashOf(source);
     } else {
       hash ^= WalkBelow<kOptions>(traversal, source, slot.weight * weight, step);
+      readSlots();
     }
   }
   if constexpr (kOptions.hash) hash ^= HashOf(node);
@@ -323,8 +372,8 @@ void WalkFromRoot(PlayableTraversal& traversal, Playable* root, Step& step) {
   traversal.topologyHash = WalkBelow<kOptions>(traversal, root, 1.0f, step);
 }
 
-constexpr WalkOptions kPrepareWalk{true, true, true};
-constexpr WalkOptions kProcessWalk{false, false, false};
+constexpr WalkOptions kPrepareWalk{true, true, true, Playable::kNoPrepareFrame};
+constexpr WalkOptions kProcessWalk{false, false, false, Playable::kNoProcessFrame};
 
 }  // namespace
 
@@ -338,11 +387,11 @@ void PlayableTraversal::Visit(const FrameData& frame, Playable* node, Playable* 
   }
   uint64_t hash;
   if (followPlaying) {
-    hash = askThreadSafe ? WalkBelow<WalkOptions{true, true, true}>(*this, node, weight, step)
-                         : WalkBelow<WalkOptions{true, true, false}>(*this, node, weight, step);
+    hash = askThreadSafe ? WalkBelow<WalkOptions{true, true, true, 0}>(*this, node, weight, step)
+                         : WalkBelow<WalkOptions{true, true, false, 0}>(*this, node, weight, step);
   } else {
-    hash = askThreadSafe ? WalkBelow<WalkOptions{true, false, true}>(*this, node, weight, step)
-                         : WalkBelow<WalkOptions{true, false, false}>(*this, node, weight, step);
+    hash = askThreadSafe ? WalkBelow<WalkOptions{true, false, true, 0}>(*this, node, weight, step)
+                         : WalkBelow<WalkOptions{true, false, false, 0}>(*this, node, weight, step);
   }
   topologyHash ^= hash;
 }

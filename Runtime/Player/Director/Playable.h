@@ -11,6 +11,7 @@
 // Connections, script calls, construction and destruction belong to the main thread; the walk of a
 // graph without script nodes may run on a job worker.
 #include <cstdint>
+#include <type_traits>
 
 #include "Runtime/Player/Director/PlayablePortPool.h"
 
@@ -97,7 +98,7 @@ class PlayableReferrers {
   dynamic_array<Playable*> m_More{kMemDirector};
 };
 
-class Playable {
+class alignas(32) Playable {
  public:
   static constexpr uint32_t kPlaying = 1;
 
@@ -133,7 +134,7 @@ class Playable {
   void SetInputWeight(int32_t index, float weight);
   float GetInputWeight(int32_t index) const;
 
-  int32_t GetInputCount() const { return static_cast<int32_t>(m_Ports->inputs.size()); }
+  int32_t GetInputCount() const { return m_InputCount; }
   Playable* GetInput(int32_t index) const { return m_Ports->inputs[index].source; }
   int32_t GetOutputCount() const { return static_cast<int32_t>(m_Ports->outputs.size()); }
   Playable* GetOutput(int32_t index) const { return m_Ports->outputs[index]; }
@@ -143,7 +144,26 @@ class Playable {
   void* GetManagedObject() const { return m_ManagedObject; }
   uint32_t GetGCHandle() const { return m_GCHandle; }
 
+  // What a walk may know of a node without calling it, set by NewPlayable from the class it makes (a
+  // node made any other way keeps 0 and is always called): which of the operations a walk calls are the
+  // base node's own, whose work the walk then does in line, and which have nothing to ask or do (the
+  // base node's on a node without a script: its script index never changes).
+  enum WalkFact : uint8_t {
+    kBaseIsThreadSafe = 1,
+    kThreadSafeKnown = 2,  // the answer is true
+    kBaseGetPlayState = 4,
+    kNoPrepareFrame = 8,
+    kNoProcessFrame = 16,
+  };
+  template <class T>
+  static constexpr uint8_t WalkFactsOf();
+  uint8_t GetWalkFacts() const { return m_WalkFacts; }
+  // What the base node's GetPlayState answers, without the vtable.
+  uint32_t GetBasePlayState() const { return m_PlayState; }
+
  private:
+  template <class T, class... Args>
+  friend T* NewPlayable(Args&&... args);
   const PlayableScriptMethods* ScriptMethods() const;
   void DetachFromNeighbours();
   // Keep the referrer lists in step with a slot that changes from old to now.
@@ -153,12 +173,18 @@ class Playable {
   // then close a loop that every later walk follows without end.
   static bool WouldCloseCycle(Playable* source, Playable* target);
 
-  void* m_ManagedObject;
-  uint32_t m_PlayState = kPlaying;
-  PlayablePortStorage* m_Ports;
-  int16_t m_ScriptIndex = -1;
-  uint32_t m_GCHandle = 0;
+  // What a walk reads of every node comes first: with the vtable pointer it fills the node's first 32
+  // bytes, which the class's alignment keeps within one cache line.
   uint64_t m_Version = 1;
+  uint32_t m_PlayState = kPlaying;
+  // The length of the storage's input array, kept here so that a walk learns that a node is a leaf
+  // without reading its storage.
+  int32_t m_InputCount = 0;
+  int16_t m_ScriptIndex = -1;
+  uint8_t m_WalkFacts = 0;
+  uint32_t m_GCHandle = 0;
+  PlayablePortStorage* m_Ports;
+  void* m_ManagedObject;
   // The stamp of the last cycle search that reached the node (main thread only).
   uint32_t m_SearchStamp = 0;
   // Nodes whose input slots, and nodes whose output slots, hold this one. A node's slots and its
@@ -168,10 +194,39 @@ class Playable {
   PlayableReferrers m_OutputOf;
 };
 
+template <class T>
+constexpr uint8_t Playable::WalkFactsOf() {
+  // &T::F names Playable's own member, and so has Playable's member type, exactly when neither T nor a
+  // class between them declares F.
+  uint8_t operations = 0;
+  if constexpr (requires { requires std::is_same_v<decltype(&T::IsThreadSafe), bool (Playable::*)() const>; })
+    operations |= kBaseIsThreadSafe;
+  if constexpr (requires { requires std::is_same_v<decltype(&T::GetPlayState), uint32_t (Playable::*)() const>; })
+    operations |= kBaseGetPlayState;
+  if constexpr (requires {
+                  requires std::is_same_v<decltype(&T::PrepareFrame), void (Playable::*)(const FrameData&)>;
+                })
+    operations |= kNoPrepareFrame;
+  if constexpr (requires {
+                  requires std::is_same_v<decltype(&T::ProcessFrame),
+                                          void (Playable::*)(int32_t, const FrameData&, DirectorPlayer*, void*)>;
+                })
+    operations |= kNoProcessFrame;
+  return operations;
+}
+
 // Nodes live in the director's memory; DestroyPlayable releases the script object first.
 template <class T, class... Args>
 T* NewPlayable(Args&&... args) {
-  return NewObjectWithLabel<T>(kMemDirector, __FILE__, __LINE__, static_cast<Args&&>(args)...);
+  T* node = NewObjectWithLabel<T>(kMemDirector, __FILE__, __LINE__, static_cast<Args&&>(args)...);
+  if (node == nullptr) return nullptr;
+  Playable& base = *node;
+  uint8_t facts = Playable::WalkFactsOf<T>();
+  // The base answer is true only without a script, and the base frame steps call a script's methods.
+  if ((facts & Playable::kBaseIsThreadSafe) != 0 && base.m_ScriptIndex == -1) facts |= Playable::kThreadSafeKnown;
+  if (base.m_ScriptIndex >= 1) facts &= static_cast<uint8_t>(~(Playable::kNoPrepareFrame | Playable::kNoProcessFrame));
+  base.m_WalkFacts = facts;
+  return node;
 }
 void DestroyPlayable(Playable* node);
 

@@ -1,0 +1,61 @@
+// Physics2D and Rigidbody2D: the by-value members copy through the by-reference internal calls.
+#include "OrvexEngine.h"
+#include "TravikApi.h"
+
+OrvexEngine_Vector2_t OrvexEngine_Rigidbody2D_get_velocity(OrvexEngine_Rigidbody2D_o* self, const MethodInfo*) {
+  OrvexEngine_Vector2_t value;
+  OrvexEngine_Rigidbody2D_INTERNAL_get_velocity(self, &value, nullptr);
+  return value;
+}
+
+void OrvexEngine_Rigidbody2D_set_velocity(OrvexEngine_Rigidbody2D_o* self, OrvexEngine_Vector2_t value, const MethodInfo*) {
+  OrvexEngine_Rigidbody2D_INTERNAL_set_velocity(self, &value, nullptr);
+}
+
+void OrvexEngine_Rigidbody2D_AddForce(OrvexEngine_Rigidbody2D_o* self, OrvexEngine_Vector2_t force, int32_t mode,
+                                      const MethodInfo*) {
+  OrvexEngine_Rigidbody2D_INTERNAL_CALL_AddForce(nullptr, self, &force, mode, nullptr);
+}
+
+// Nothing hit: the zeroed record, whose collider is null.
+OrvexEngine_RaycastHit2D_t OrvexEngine_Physics2D_Raycast(TravikObject*, OrvexEngine_Vector2_t origin,
+                                                         OrvexEngine_Vector2_t direction, float distance, int32_t layerMask,
+                                                         float minDepth, float maxDepth, const MethodInfo*) {
+  OrvexEngine_RaycastHit2D_t hit{};
+  OrvexEngine_Physics2D_INTERNAL_CALL_Internal_Raycast(nullptr, &origin, &direction, distance, layerMask, minDepth, maxDepth,
+                                                       &hit, nullptr);
+  return hit;
+}
+
+TravikArray* OrvexEngine_Physics2D_GetRayIntersectionAll(TravikObject*, OrvexEngine_Ray_t ray, float distance,
+                                                         int32_t layerMask, const MethodInfo*) {
+  return OrvexEngine_Physics2D_INTERNAL_CALL_GetRayIntersectionAll(nullptr, &ray, distance, layerMask, nullptr);
+}
+
+// ContactPoint2D and Collision2D: the fields the 2D physics wrote when it made the record.
+OrvexEngine_Vector2_t OrvexEngine_ContactPoint2D_get_point(OrvexEngine_ContactPoint2D_t* self, const MethodInfo*) {
+  return self->m_Point;
+}
+OrvexEngine_Vector2_t OrvexEngine_ContactPoint2D_get_normal(OrvexEngine_ContactPoint2D_t* self, const MethodInfo*) {
+  return self->m_Normal;
+}
+OrvexEngine_Collider2D_o* OrvexEngine_ContactPoint2D_get_collider(OrvexEngine_ContactPoint2D_t* self, const MethodInfo*) {
+  return self->m_Collider;
+}
+OrvexEngine_Collider2D_o* OrvexEngine_ContactPoint2D_get_otherCollider(OrvexEngine_ContactPoint2D_t* self,
+                                                                       const MethodInfo*) {
+  return self->m_OtherCollider;
+}
+OrvexEngine_Rigidbody2D_o* OrvexEngine_Collision2D_get_rigidbody(OrvexEngine_Collision2D_o* self, const MethodInfo*) {
+  return self->m_Rigidbody;
+}
+OrvexEngine_Collider2D_o* OrvexEngine_Collision2D_get_collider(OrvexEngine_Collision2D_o* self, const MethodInfo*) {
+  return self->m_Collider;
+}
+TravikArray* OrvexEngine_Collision2D_get_contacts(OrvexEngine_Collision2D_o* self, const MethodInfo*) {
+  return self->m_Contacts;
+}
+OrvexEngine_Vector2_t OrvexEngine_Collision2D_get_relativeVelocity(OrvexEngine_Collision2D_o* self, const MethodInfo*) {
+  return self->m_RelativeVelocity;
+}
+bool OrvexEngine_Collision2D_get_enabled(OrvexEngine_Collision2D_o* self, const MethodInfo*) { return self->m_Enabled; }
