@@ -252,6 +252,22 @@ void Fill(Rigidbody& body) {
   body.SetConstraints(Rigidbody::kFreezeRotation);
   body.SetCollisionDetectionMode(1);
 }
+void Fill(BoxCollider& box) {
+  box.SetIsTrigger(true);
+  box.SetSize(Vector3f(1.0f, 2.0f, 3.0f));
+  box.SetCenter(Vector3f(0.5f, -1.0f, 2.0f));
+}
+void Fill(SphereCollider& sphere) {
+  sphere.SetEnabled(false);
+  sphere.SetRadius(1.25f);
+  sphere.SetCenter(Vector3f(0.0f, 1.0f, 0.0f));
+}
+void Fill(CapsuleCollider& capsule) {
+  capsule.SetRadius(0.3f);
+  capsule.SetHeight(2.5f);
+  capsule.SetDirection(2);
+  capsule.SetCenter(Vector3f(1.0f, 0.0f, 0.0f));
+}
 void Fill(SeedRenderer& renderer) {
   renderer.SetMaterialCount(2);
   renderer.SetMaterial(5, 1);
@@ -750,6 +766,9 @@ int main(int argc, char** argv) {
   WriteSeeds<Physics2DSettings>(SerializedClass::kPhysics2DSettings, "physics2d-settings");
   WriteSeeds<PhysicsMaterial2D>(SerializedClass::kPhysicsMaterial2D, "physics-material2d");
   WriteSeeds<Rigidbody2D>(SerializedClass::kRigidbody2D, "rigidbody2d");
+  WriteSeeds<BoxCollider>(SerializedClass::kBoxCollider, "box-collider");
+  WriteSeeds<SphereCollider>(SerializedClass::kSphereCollider, "sphere-collider");
+  WriteSeeds<CapsuleCollider>(SerializedClass::kCapsuleCollider, "capsule-collider");
 
   WriteText("engine_text", "utf8-mixed", "h\xC3\xA9llo \xF0\x9F\x98\x80 \xE2\x82 \x80\x80");
   WriteText("engine_text", "colour", "#ff8800cc");

@@ -25,6 +25,7 @@
 #include "Runtime/Objects/GameObjects/TagManager.h"
 #include "Runtime/Objects/Transform/RectTransform.h"
 #include "Runtime/Physics/PhysicsManager.h"
+#include "Runtime/Physics/PrimitiveColliders.h"
 #include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Physics2D/PhysicsMaterial2D.h"
@@ -109,6 +110,9 @@ enum class SerializedClass : uint8_t {
   kPhysics2DSettings,
   kPhysicsMaterial2D,
   kRigidbody2D,
+  kBoxCollider,
+  kSphereCollider,
+  kCapsuleCollider,
   kCount
 };
 
@@ -179,6 +183,9 @@ void WithFreshOfClass(SerializedClass which, Visit&& visit) {
     case SerializedClass::kPhysics2DSettings: return WithFresh<Physics2DSettings>(visit);
     case SerializedClass::kPhysicsMaterial2D: return WithFresh<PhysicsMaterial2D>(visit);
     case SerializedClass::kRigidbody2D: return WithFresh<Rigidbody2D>(visit);
+    case SerializedClass::kBoxCollider: return WithFresh<BoxCollider>(visit);
+    case SerializedClass::kSphereCollider: return WithFresh<SphereCollider>(visit);
+    case SerializedClass::kCapsuleCollider: return WithFresh<CapsuleCollider>(visit);
     default: return WithFresh<TypelessBlock>(visit);
   }
 }

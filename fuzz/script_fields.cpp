@@ -1,11 +1,13 @@
 // Script fields read from outside bytes into one fixed script class, the script fields scene's kit
 // (Squad.Kit of tests/ScriptedPlayer/FieldScripts.decl: enums over a byte, integers, floats, vectors,
 // colours, rectangles, bounds, a curve, a gradient, nested structs and classes, references, arrays and
-// lists of them): the first byte picks the reader (streamed, byte-swapped, or the matching reader under
-// the class's own tree in either byte order), the rest is the script-field part of a behaviour's data.
+// lists of them), or with bit 2 of the first byte the stand's announcer (Squad.Announcer: a float event,
+// its stored listeners nested records in a list), whose event is then invoked, rebuilding its calls from
+// what was read: bits 0-1 of the first byte pick the reader (streamed, byte-swapped, or the matching reader
+// under the class's own tree in either byte order), the rest is the script-field part of a behaviour's data.
 // Whatever the bytes say, no read leaves the data, no count makes an array the bytes cannot hold, and the
 // instance stays whole enough to be written again. The seeds are the kit's data as the data builder baked
-// it into the scene (fuzz_corpus_writer).
+// it into the scene (fuzz_corpus_writer) and the announcer's as the independent Python writer stores them.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +15,7 @@
 
 #include "BuildPaths.h"
 #include "EngineSetup.h"
+#include "FieldScripts.h"
 #include "FuzzCheck.h"
 #include "TravikApi.h"
 #include "Runtime/Mono/Bindings/CurveBindings.h"
@@ -33,6 +36,17 @@ namespace {
 
 ScriptingClassPtr gKit = nullptr;
 TypeTree* gTree = nullptr;
+ScriptingClassPtr gAnnouncer = nullptr;
+TypeTree* gAnnouncerTree = nullptr;
+
+TypeTree* TreeOf(ScriptingClassPtr klass) {
+  auto* tree = new TypeTree(kMemTypeTree);
+  TypeTreeGenerator generator(*tree, 0);
+  generator.BeginTransfer("Base", "MonoBehaviour", nullptr, 0);
+  TransferScriptFields(generator, nullptr, klass, nullptr);
+  generator.EndTransfer();
+  return tree;
+}
 
 ScriptingClassPtr FindClass(const char* assembly, const char* space, const char* name) {
   const TravikAssemblyDefinition* opened = travik_domain_assembly_open(ScriptingDomainGet(), assembly);
@@ -43,10 +57,10 @@ ScriptingClassPtr FindClass(const char* assembly, const char* space, const char*
 }
 
 template <class Reader>
-void ReadStreamed(MemoryCacherReadBlocks& blocks, size_t size, ScriptingObjectPtr instance) {
+void ReadStreamed(MemoryCacherReadBlocks& blocks, size_t size, ScriptingObjectPtr instance, ScriptingClassPtr klass) {
   Reader reader(0, kMemTempAlloc);
   reader.GetCachedReader().InitRead(blocks, 0, size);
-  TransferScriptFields(reader, instance, gKit, nullptr);
+  TransferScriptFields(reader, instance, klass, nullptr);
   FUZZ_CHECK(reader.GetCachedReader().GetPosition() <= size + 3);
   reader.GetCachedReader().End();
 }
@@ -75,41 +89,49 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     manager->m_AssemblyNames.push_back(EngineString(name));
   manager->AfterLoad(0);
   gKit = FindClass("FieldScripts", "Squad", "Kit");
-  gTree = new TypeTree(kMemTypeTree);
-  TypeTreeGenerator generator(*gTree, 0);
-  generator.BeginTransfer("Base", "MonoBehaviour", nullptr, 0);
-  TransferScriptFields(generator, nullptr, gKit, nullptr);
-  generator.EndTransfer();
+  gTree = TreeOf(gKit);
+  gAnnouncer = FindClass("FieldScripts", "Squad", "Announcer");
+  gAnnouncerTree = TreeOf(gAnnouncer);
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
   const uint8_t selector = data[0] & 3;
+  const bool announcer = (data[0] & 4) != 0;
+  ScriptingClassPtr klass = announcer ? gAnnouncer : gKit;
+  const TypeTree* tree = announcer ? gAnnouncerTree : gTree;
   std::vector<uint8_t> bytes(data + 1, data + size);
   if (bytes.empty()) bytes.reserve(1);
   uint8_t* block = bytes.data();
   MemoryCacherReadBlocks blocks(&block, static_cast<int32_t>(bytes.size()), bytes.size() + 1);
-  ScriptingObjectPtr instance = ScriptingObjectNew(gKit);
+  ScriptingObjectPtr instance = ScriptingObjectNew(klass);
   if (selector == 0) {
-    ReadStreamed<StreamedReader>(blocks, bytes.size(), instance);
+    ReadStreamed<StreamedReader>(blocks, bytes.size(), instance, klass);
   } else if (selector == 1) {
-    ReadStreamed<SwappedStreamedReader>(blocks, bytes.size(), instance);
+    ReadStreamed<SwappedStreamedReader>(blocks, bytes.size(), instance, klass);
   } else {
     TypeTreeMatchingReader reader;
-    reader.Init(gTree->Root(), 0, static_cast<int64_t>(bytes.size()), selector == 3 ? static_cast<uint32_t>(kTransferSwapEndianess) : 0u, kMemTempAlloc)
+    reader.Init(tree->Root(), 0, static_cast<int64_t>(bytes.size()), selector == 3 ? static_cast<uint32_t>(kTransferSwapEndianess) : 0u, kMemTempAlloc)
         .InitRead(blocks, 0, bytes.size());
     TypeConverter converter = nullptr;
     if (reader.BeginTransfer("Base", "MonoBehaviour", &converter, true) != kFieldNotStored) {
-      TransferScriptFields(reader, instance, gKit, nullptr);
+      TransferScriptFields(reader, instance, klass, nullptr);
       reader.EndTransfer();
     }
     reader.GetCachedReader().End();
   }
   // Whatever was read, the instance writes again.
   const std::vector<uint8_t> again =
-      StreamedBytes(0, [&](StreamedWriter& writer) { TransferScriptFields(writer, instance, gKit, nullptr); });
+      StreamedBytes(0, [&](StreamedWriter& writer) { TransferScriptFields(writer, instance, klass, nullptr); });
   FUZZ_CHECK(!again.empty());
-  ReleaseRecords(instance);
+  if (announcer) {
+    // The stored listeners name no live object here: the rebuild skips them all, whatever they say.
+    auto* event = reinterpret_cast<Squad_Announcer_o*>(instance)->changed;
+    FUZZ_CHECK(event != nullptr);
+    OrvexEngine_Events_OrvexEvent_1_Invoke_System_Single(event, 1.0f, nullptr);
+  } else {
+    ReleaseRecords(instance);
+  }
   return 0;
 }

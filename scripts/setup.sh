@@ -41,6 +41,8 @@ packages=(
   libsdl2-dev libx11-dev xvfb xauth x11-apps imagemagick python3-xlib
   # The 3D physics kit's rigid-body world (the float build).
   libbullet-dev
+  # Web requests: transfers over HTTP, HTTPS and file URLs; openssl makes the tests' self-signed server.
+  libcurl4-openssl-dev openssl
   # Profiling the hot paths.
   linux-perf
   # Box2D is built from Debian's source package with our patch applied by the build.

@@ -4,6 +4,8 @@
 #include <atomic>
 
 #include "OrvexEngine.h"
+#include "TravikApi.h"
+#include "mscorlib/System/AsyncCalls.h"
 #include "mscorlib/System/DelegateChain.h"
 #include "vm/Exception.h"
 
@@ -122,4 +124,35 @@ void OrvexEngine_Application_AdvertisingIdentifierCallback_Invoke(OrvexEngine_Ap
   classlib::ForEachInvocation(self, [&](System_MulticastDelegate_o* entry) {
     if (entry->methodPointer != nullptr) classlib::CallEntry(entry, advertisingId, trackingEnabled, errorMsg);
   });
+}
+
+// The old entry point of scene loading: the named scene in place of the open ones, loaded by the next
+// frame, as the scene manager's single-mode load does.
+void OrvexEngine_Application_LoadLevel(TravikObject*, TravikString* name, const MethodInfo*) {
+  OrvexEngine_SceneManagement_SceneManager_LoadSceneAsyncNameIndexInternal(nullptr, name, -1, false, true, nullptr);
+}
+
+TravikObject* OrvexEngine_Application_LogCallback_BeginInvoke(LogCallback* self, TravikString* condition, TravikString* stackTrace,
+                                                              int32_t type, System_AsyncCallback_o* callback, TravikObject* state,
+                                                              const MethodInfo*) {
+  OrvexEngine_Application_LogCallback_BeginInvoke_ResolveUsages();
+  TravikObject* boxedType = travik_value_box(OrvexEngine_Application_LogCallback_BeginInvoke_use_logTypeClass, &type);
+  return classlib::BeginInvoke(self, {reinterpret_cast<TravikObject*>(condition), reinterpret_cast<TravikObject*>(stackTrace), boxedType},
+                               callback, state);
+}
+
+void OrvexEngine_Application_LogCallback_EndInvoke(LogCallback*, TravikObject* result, const MethodInfo*) { classlib::EndInvoke(result); }
+
+TravikObject* OrvexEngine_Application_AdvertisingIdentifierCallback_BeginInvoke(
+    OrvexEngine_Application_AdvertisingIdentifierCallback_o* self, TravikString* advertisingId, bool trackingEnabled, TravikString* errorMsg,
+    System_AsyncCallback_o* callback, TravikObject* state, const MethodInfo*) {
+  OrvexEngine_Application_AdvertisingIdentifierCallback_BeginInvoke_ResolveUsages();
+  TravikObject* boxedTracking = travik_value_box(OrvexEngine_Application_AdvertisingIdentifierCallback_BeginInvoke_use_boolClass, &trackingEnabled);
+  return classlib::BeginInvoke(
+      self, {reinterpret_cast<TravikObject*>(advertisingId), boxedTracking, reinterpret_cast<TravikObject*>(errorMsg)}, callback, state);
+}
+
+void OrvexEngine_Application_AdvertisingIdentifierCallback_EndInvoke(OrvexEngine_Application_AdvertisingIdentifierCallback_o*,
+                                                                     TravikObject* result, const MethodInfo*) {
+  classlib::EndInvoke(result);
 }

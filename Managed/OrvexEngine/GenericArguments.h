@@ -68,6 +68,14 @@ inline TypeObject* TypeArgument(const MethodInfo* method) {
   return reinterpret_cast<TypeObject*>(generic_detail::ResolveTypeArgument(method));
 }
 
+// The class a field of klass (or of a class it derives from) holds: in a generic instance, what the
+// field's type names for its arguments.
+inline TravikClass* FieldClass(TravikClass* klass, const char* name) {
+  for (TravikClass* k = klass; k != nullptr; k = travik_class_get_parent(k))
+    if (FieldInfo* field = travik_class_get_field_from_name(k, name)) return travik_class_from_type(field->type);
+  return nullptr;
+}
+
 // True when object is a non-null instance of klass, a class derived from it or, for an interface, a
 // class implementing it.
 inline bool IsAssignableInstance(const TravikObject* object, TravikClass* klass) {

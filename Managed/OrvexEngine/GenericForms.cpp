@@ -1,13 +1,12 @@
 // The generic forms of cloning, object search, resource loads and script-object creation, each the
-// non-generic call with the typed cast of its result; the persistent-event calls' argument check; the
-// engine's one-argument callback.
+// non-generic call with the typed cast of its result; the persistent-event calls' argument check.
 #include <string>
 
+#include "EventCalls.h"
 #include "GenericArguments.h"
 #include "OrvexEngine.h"
 #include "TravikApi.h"
 #include "mscorlib.h"
-#include "mscorlib/System/DelegateChain.h"
 #include "vm/Exception.h"
 #include "vm/String.h"
 
@@ -56,15 +55,10 @@ TravikObject* OrvexEngine_ScriptableObject_CreateInstance_OfT_System_Object(Trav
                    TypeArgumentClass(method));
 }
 
-void OrvexEngine_Events_BaseInvokableCall_ctor(OrvexEngine_Events_BaseInvokableCall_o* self, const MethodInfo*) {
-  System_Object_ctor(reinterpret_cast<TravikObject*>(self), nullptr);
-}
-
-namespace {
+namespace orvex_engine {
 
 // A null argument or one of type T passes; any other is refused naming its class, then T.
-void CheckArgument(TravikObject* arg, const MethodInfo* method) {
-  TravikClass* wanted = TypeArgumentClass(method);
+void ThrowOnInvalidArgument(TravikObject* arg, TravikClass* wanted) {
   if (arg == nullptr || IsAssignableInstance(arg, wanted)) return;
   OrvexEngine_Events_BaseInvokableCall_ThrowOnInvalidArg_ResolveUsages();
   TravikArray* args = travik_array_new(OrvexEngine_Events_BaseInvokableCall_ThrowOnInvalidArg_use_objectClass, 2);
@@ -76,6 +70,12 @@ void CheckArgument(TravikObject* arg, const MethodInfo* method) {
                                                    nullptr);
   travik::vm::Exception::Raise(error);
 }
+
+}  // namespace orvex_engine
+
+namespace {
+
+void CheckArgument(TravikObject* arg, const MethodInfo* method) { ThrowOnInvalidArgument(arg, TypeArgumentClass(method)); }
 
 }  // namespace
 
@@ -91,9 +91,9 @@ void OrvexEngine_Events_BaseInvokableCall_ThrowOnInvalidArg_System_Single(Travik
 void OrvexEngine_Events_BaseInvokableCall_ThrowOnInvalidArg_System_Boolean(TravikObject*, TravikObject* arg, const MethodInfo* method) {
   CheckArgument(arg, method);
 }
-
-// Each entry of a combined callback in turn, earliest first, with the target first as every body takes it.
-void OrvexEngine_Events_OrvexAction_1_Invoke_System_Object(OrvexEngine_Events_OrvexAction_1_System_Object_o* self, TravikObject* arg0,
-                                                           const MethodInfo*) {
-  classlib::ForEachInvocation(self, [arg0](System_MulticastDelegate_o* entry) { classlib::CallEntry(entry, arg0); });
+void OrvexEngine_Events_BaseInvokableCall_ThrowOnInvalidArg_OrvexEngine_Color(TravikObject*, TravikObject* arg, const MethodInfo* method) {
+  CheckArgument(arg, method);
+}
+void OrvexEngine_Events_BaseInvokableCall_ThrowOnInvalidArg_OrvexEngine_Vector2(TravikObject*, TravikObject* arg, const MethodInfo* method) {
+  CheckArgument(arg, method);
 }

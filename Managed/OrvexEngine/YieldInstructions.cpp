@@ -18,3 +18,11 @@ void OrvexEngine_WaitForEndOfFrame_ctor(OrvexEngine_WaitForEndOfFrame_o* self, c
 void OrvexEngine_WaitForFixedUpdate_ctor(OrvexEngine_WaitForFixedUpdate_o* self, const MethodInfo*) {
   OrvexEngine_YieldInstruction_ctor(self, nullptr);
 }
+
+// The load handles run their base's constructor only; the native operation arrives with the binding
+// that hands the handle out.
+void OrvexEngine_AsyncOperation_ctor(OrvexEngine_AsyncOperation_o* self, const MethodInfo*) { OrvexEngine_YieldInstruction_ctor(self, nullptr); }
+void OrvexEngine_AssetBundleCreateRequest_ctor(OrvexEngine_AssetBundleCreateRequest_o* self, const MethodInfo*) {
+  OrvexEngine_AsyncOperation_ctor(self, nullptr);
+}
+void OrvexEngine_AssetBundleRequest_ctor(OrvexEngine_AssetBundleRequest_o* self, const MethodInfo*) { OrvexEngine_AsyncOperation_ctor(self, nullptr); }

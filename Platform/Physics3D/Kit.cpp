@@ -68,21 +68,37 @@ bool IsFinite(const Pose& pose) {
 
 }  // namespace
 
+// Tags of the world's objects: an actor's body, or a trigger shape's own overlap object.
+constexpr int kObjectBody = 0;
+constexpr int kObjectTrigger = 1;
+
 struct ShapeData {
+  Shape* owner = nullptr;
   Geometry geometry;
   Pose localPose;
   uint8_t flags = 0;
   FilterData filter;
+  FilterData queryFilter;
+  float contactOffset = 0.02f;
+  float restOffset = 0.0f;
+  uint32_t serial = 0;
   const Material* material = nullptr;
-  RigidDynamic* actor = nullptr;
+  RigidActor* actor = nullptr;
   btCollisionShape* collision = nullptr;
+  // A trigger shape overlaps through an object of its own, which takes no contact response.
+  btCollisionObject* trigger = nullptr;
+
+  BodyData* Body() const { return actor->m_Data; }
+  bool IsSolid() const { return (flags & kShapeSimulation) != 0 && (flags & kShapeTrigger) == 0; }
 };
 
 struct SceneData;
 
 struct BodyData {
-  RigidDynamic* owner = nullptr;
+  RigidActor* owner = nullptr;
   SceneData* scene = nullptr;
+  bool isStatic = false;
+  uint32_t serial = 0;
   btCompoundShape* compound = nullptr;
   btRigidBody* body = nullptr;
   btAlignedObjectArray<Shape*> shapes;
@@ -99,14 +115,36 @@ struct BodyData {
   uint8_t rigidBodyFlags = 0;
   bool hasTarget = false;
   Pose target;
+  // The scene the trigger shapes' objects are in (the actor's, until they have left it).
+  SceneData* triggerScene = nullptr;
 
   bool IsKinematic() const { return (rigidBodyFlags & kRigidBodyKinematic) != 0; }
+  // Moved by the solver: neither static nor kinematic.
+  bool IsSimulated() const { return !isStatic && !IsKinematic(); }
+  const ShapeData* FirstSolid() const {
+    for (int i = 0; i < shapes.size(); ++i)
+      if (shapes[i]->m_Data->IsSolid()) return shapes[i]->m_Data;
+    return nullptr;
+  }
+  // The shape of a contact point's child index: the solid shapes in order, -1 for a body of one.
+  ShapeData* SolidAt(int index) const {
+    int solid = 0;
+    for (int i = 0; i < shapes.size(); ++i) {
+      if (!shapes[i]->m_Data->IsSolid()) continue;
+      if (solid == index || index < 0) return shapes[i]->m_Data;
+      ++solid;
+    }
+    return nullptr;
+  }
   // The world's frame of the body is its centre of mass: actor pose = world * cmass⁻¹.
   btTransform ActorPose() const { return body->getWorldTransform() * ToBt(cmass).inverse(); }
   void PlaceActor(const btTransform& actorPose);
   void ApplyMassToBody();
   void RebuildCompound();
   void ApplyGravityFlag();
+  // Gives every trigger shape its overlap object while the actor is in a scene, and none otherwise.
+  void SyncTriggers();
+  void PlaceTriggers();
 };
 
 // One step of one world, as one task of the host.
@@ -126,6 +164,36 @@ class StepTask final : public LightCpuTask {
 struct ShaderFilter final : btOverlapFilterCallback {
   SceneData* scene = nullptr;
   bool needBroadphaseCollision(btBroadphaseProxy* proxy0, btBroadphaseProxy* proxy1) const override;
+};
+
+// A touching shape pair of one step. Contact pairs are ordered by actor, then shape serials with the
+// lower actor serial first; trigger pairs by the trigger shape's serial, then the other's.
+struct TouchPair {
+  ShapeData* a = nullptr;
+  ShapeData* b = nullptr;
+  BodyData* actorA = nullptr;
+  BodyData* actorB = nullptr;
+  // What the reports name: kept apart from the data, which a removed shape or actor no longer has.
+  Shape* shapeA = nullptr;
+  Shape* shapeB = nullptr;
+  RigidActor* ownerA = nullptr;
+  RigidActor* ownerB = nullptr;
+  uint32_t serial[4] = {0, 0, 0, 0};
+  btPersistentManifold* manifold = nullptr;
+  bool swapped = false;
+  uint8_t removed = 0;  // bit 0: shape a, bit 1: shape b
+  uint8_t actorRemoved = 0;
+  // The filter shader's pair flags, taken when the pair is gathered.
+  uint16_t flags = 0;
+
+  bool operator<(const TouchPair& o) const {
+    for (int i = 0; i < 4; ++i)
+      if (serial[i] != o.serial[i]) return serial[i] < o.serial[i];
+    return false;
+  }
+  bool SameKey(const TouchPair& o) const {
+    return serial[0] == o.serial[0] && serial[1] == o.serial[1] && serial[2] == o.serial[2] && serial[3] == o.serial[3];
+  }
 };
 
 struct SceneData {
@@ -149,7 +217,20 @@ struct SceneData {
   SimulationEventCallback* events = nullptr;
   Scene* owner = nullptr;
   btAlignedObjectArray<BodyData*> targets;
+  btAlignedObjectArray<BodyData*> actors;
+  btAlignedObjectArray<ShapeData*> triggers;
+  // The touching pairs of the last step and of this one, and what a fetch reports of them.
+  btAlignedObjectArray<TouchPair> contacts, contactsBefore, touches, touchesBefore;
+  btAlignedObjectArray<ContactPairPoint> points;
+  btAlignedObjectArray<ContactPair> reportPairs;
+  btAlignedObjectArray<RigidActor*> reportActors;
+  btAlignedObjectArray<TriggerPair> reportTriggers;
   uint32_t dynamicActors = 0;
+  uint32_t staticActors = 0;
+
+  void GatherTouches();
+  void Report();
+  void MarkRemoved(const ShapeData* shape, const BodyData* actor);
   float elapsed = 0.0f;
   bool simulating = false;
   std::atomic<bool> finished{false};
@@ -172,7 +253,17 @@ static void PreTick(btDynamicsWorld* world, btScalar dt) {
   }
 }
 
-void StepTask::run() { m_Scene->world.stepSimulation(m_Scene->elapsed, 0); }
+void StepTask::run() {
+  m_Scene->world.stepSimulation(m_Scene->elapsed, 0);
+  // Trigger shapes follow their actors for the next step's overlaps.
+  for (int i = 0; i < m_Scene->triggers.size(); ++i) {
+    ShapeData* shape = m_Scene->triggers[i];
+    const BodyData* body = shape->Body();
+    if (body->isStatic) continue;
+    shape->trigger->setWorldTransform(body->ActorPose() * ToBt(shape->localPose));
+    m_Scene->world.updateSingleAabb(shape->trigger);
+  }
+}
 
 void StepTask::release() {
   LightCpuTask* continuation = mCont;
@@ -183,21 +274,50 @@ void StepTask::release() {
   if (continuation != nullptr) continuation->removeReference();
 }
 
+namespace {
+
+// The shape an object of the world stands for and its actor: a trigger's own shape, or a body's first
+// solid shape (the one whose filter words the shader sees).
+struct ObjectShape {
+  const BodyData* body = nullptr;
+  const ShapeData* shape = nullptr;
+};
+
+ObjectShape Resolve(const btCollisionObject* object) {
+  if (object->getUserIndex() == kObjectTrigger) {
+    const auto* shape = static_cast<const ShapeData*>(object->getUserPointer());
+    return {shape->Body(), shape};
+  }
+  const auto* body = static_cast<const BodyData*>(object->getUserPointer());
+  return {body, body == nullptr ? nullptr : body->FirstSolid()};
+}
+
+uint16_t PairFlags(const SceneData& scene, const ShapeData& a, const ShapeData& b, bool& accepted) {
+  const FilterObjectAttributes attributesA = (a.flags & kShapeTrigger) ? kFilterObjectTrigger : 0;
+  const FilterObjectAttributes attributesB = (b.flags & kShapeTrigger) ? kFilterObjectTrigger : 0;
+  uint16_t pairFlags = kPairSolveContact | kPairDetectDiscreteContact;
+  accepted = true;
+  if (scene.desc.filterShader == nullptr) return pairFlags;
+  const uint16_t result = scene.desc.filterShader(attributesA, a.filter, attributesB, b.filter, pairFlags, nullptr, 0);
+  accepted = (result & (kFilterKill | kFilterSuppress)) == 0;
+  return pairFlags;
+}
+
+}  // namespace
+
 bool ShaderFilter::needBroadphaseCollision(btBroadphaseProxy* proxy0, btBroadphaseProxy* proxy1) const {
-  auto* object0 = static_cast<btCollisionObject*>(proxy0->m_clientObject);
-  auto* object1 = static_cast<btCollisionObject*>(proxy1->m_clientObject);
-  const auto* a = static_cast<const BodyData*>(object0->getUserPointer());
-  const auto* b = static_cast<const BodyData*>(object1->getUserPointer());
-  if (a == nullptr || b == nullptr || a->shapes.size() == 0 || b->shapes.size() == 0) return false;
-  if (a->IsKinematic() && b->IsKinematic()) return false;
-  if (scene->desc.filterShader == nullptr) return true;
-  const ShapeData& sa = *a->shapes[0]->m_Data;
-  const ShapeData& sb = *b->shapes[0]->m_Data;
-  const FilterObjectAttributes attributesA = (sa.flags & kShapeTrigger) ? kFilterObjectTrigger : 0;
-  const FilterObjectAttributes attributesB = (sb.flags & kShapeTrigger) ? kFilterObjectTrigger : 0;
-  uint16_t pairFlags = 0;
-  const uint16_t result = scene->desc.filterShader(attributesA, sa.filter, attributesB, sb.filter, pairFlags, nullptr, 0);
-  return (result & (kFilterKill | kFilterSuppress)) == 0 && (pairFlags & kPairSolveContact) != 0;
+  const ObjectShape a = Resolve(static_cast<btCollisionObject*>(proxy0->m_clientObject));
+  const ObjectShape b = Resolve(static_cast<btCollisionObject*>(proxy1->m_clientObject));
+  if (a.shape == nullptr || b.shape == nullptr || a.body == b.body) return false;
+  // Two triggers never meet, nor two actors the solver does not move.
+  if ((a.shape->flags & kShapeTrigger) && (b.shape->flags & kShapeTrigger)) return false;
+  if (!a.body->IsSimulated() && !b.body->IsSimulated()) return false;
+  bool accepted = false;
+  const uint16_t pairFlags = PairFlags(*scene, *a.shape, *b.shape, accepted);
+  if (!accepted) return false;
+  if ((a.shape->flags | b.shape->flags) & kShapeTrigger)
+    return (pairFlags & (kPairNotifyTouchFound | kPairNotifyTouchLost)) != 0;
+  return (pairFlags & kPairSolveContact) != 0;
 }
 
 // Tasks.
@@ -334,26 +454,49 @@ Scene* Physics::createScene(const SceneDesc& desc) {
   return scene;
 }
 
+namespace {
+
+BodyData* MakeBody(RigidActor* actor, const Pose& pose, bool isStatic, uint32_t serial) {
+  auto* data = KitNew<BodyData>();
+  data->owner = actor;
+  data->isStatic = isStatic;
+  data->serial = serial;
+  if (isStatic) data->mass = 0.0f;
+  data->compound = new btCompoundShape(false, 0);
+  btRigidBody::btRigidBodyConstructionInfo info(data->mass, nullptr, data->compound,
+                                                isStatic ? btVector3(0, 0, 0) : ToBt(data->inertia));
+  info.m_linearDamping = 0.0f;
+  info.m_angularDamping = 0.0f;
+  info.m_friction = 0.5f;
+  data->body = new btRigidBody(info);
+  data->body->setUserPointer(data);
+  data->body->setUserIndex(kObjectBody);
+  data->body->setWorldTransform(ToBt(pose));
+  data->body->setInterpolationWorldTransform(data->body->getWorldTransform());
+  const float sleepSpeed = std::sqrt(2.0f * data->sleepThreshold);
+  data->body->setSleepingThresholds(sleepSpeed, sleepSpeed);
+  return data;
+}
+
+}  // namespace
+
 RigidDynamic* Physics::createRigidDynamic(const Pose& pose) {
   if (!IsFinite(pose)) {
     ReportError(kInvalidParameter, "createRigidDynamic: the pose is not valid");
     return nullptr;
   }
   auto* actor = KitNew<RigidDynamic>();
-  auto* data = KitNew<BodyData>();
-  actor->m_Data = data;
-  data->owner = actor;
-  data->compound = new btCompoundShape(false, 0);
-  btRigidBody::btRigidBodyConstructionInfo info(data->mass, nullptr, data->compound, ToBt(data->inertia));
-  info.m_linearDamping = 0.0f;
-  info.m_angularDamping = 0.0f;
-  info.m_friction = 0.5f;
-  data->body = new btRigidBody(info);
-  data->body->setUserPointer(data);
-  data->body->setWorldTransform(ToBt(pose));
-  data->body->setInterpolationWorldTransform(data->body->getWorldTransform());
-  const float sleepSpeed = std::sqrt(2.0f * data->sleepThreshold);
-  data->body->setSleepingThresholds(sleepSpeed, sleepSpeed);
+  actor->m_Data = MakeBody(actor, pose, false, nextSerial());
+  return actor;
+}
+
+RigidStatic* Physics::createRigidStatic(const Pose& pose) {
+  if (!IsFinite(pose)) {
+    ReportError(kInvalidParameter, "createRigidStatic: the pose is not valid");
+    return nullptr;
+  }
+  auto* actor = KitNew<RigidStatic>();
+  actor->m_Data = MakeBody(actor, pose, true, nextSerial());
   return actor;
 }
 
@@ -362,11 +505,7 @@ RigidDynamic* Physics::createRigidDynamic(const Pose& pose) {
 void Scene::release() {
   SceneData* data = m_Data;
   if (data->simulating) fetchResults(true);
-  btAlignedObjectArray<btRigidBody*>& bodies = data->world.getNonStaticRigidBodies();
-  while (bodies.size() > 0) {
-    auto* body = static_cast<BodyData*>(bodies[bodies.size() - 1]->getUserPointer());
-    removeActor(*body->owner, false);
-  }
+  while (data->actors.size() > 0) removeActor(*data->actors[data->actors.size() - 1]->owner, false);
   KitDelete(data);
   KitDelete(this);
 }
@@ -384,7 +523,7 @@ const SceneDesc& Scene::getDesc() const { return m_Data->desc; }
 TaskManager* Scene::getTaskManager() const { return &m_Data->taskManager; }
 bool Scene::isSimulating() const { return m_Data->simulating; }
 
-void Scene::addActor(RigidDynamic& actor) {
+void Scene::addActor(RigidActor& actor) {
   BodyData* body = actor.m_Data;
   if (body->scene != nullptr) {
     ReportError(kInvalidOperation, "addActor: the actor is in a scene already");
@@ -396,25 +535,36 @@ void Scene::addActor(RigidDynamic& actor) {
   }
   body->scene = m_Data;
   m_Data->world.addRigidBody(body->body);
-  body->ApplyGravityFlag();
-  ++m_Data->dynamicActors;
+  if (!body->isStatic) body->ApplyGravityFlag();
+  body->SyncTriggers();
+  m_Data->actors.push_back(body);
+  ++(body->isStatic ? m_Data->staticActors : m_Data->dynamicActors);
 }
 
-void Scene::removeActor(RigidDynamic& actor, bool wakeOnLostTouch) {
+void Scene::removeActor(RigidActor& actor, bool wakeOnLostTouch) {
   (void)wakeOnLostTouch;
   BodyData* body = actor.m_Data;
   if (body->scene != m_Data) {
     ReportError(kInvalidOperation, "removeActor: the actor is not in this scene");
     return;
   }
+  if (m_Data->simulating) {
+    ReportError(kInvalidOperation, "removeActor: not allowed while the scene simulates");
+    return;
+  }
+  m_Data->MarkRemoved(nullptr, body);
   m_Data->world.removeRigidBody(body->body);
   m_Data->targets.remove(body);
+  m_Data->actors.remove(body);
   body->hasTarget = false;
   body->scene = nullptr;
-  --m_Data->dynamicActors;
+  body->SyncTriggers();
+  --(body->isStatic ? m_Data->staticActors : m_Data->dynamicActors);
 }
 
-uint32_t Scene::getNbActors(uint32_t types) const { return (types & kActorRigidDynamic) ? m_Data->dynamicActors : 0; }
+uint32_t Scene::getNbActors(uint32_t types) const {
+  return ((types & kActorRigidDynamic) ? m_Data->dynamicActors : 0) + ((types & kActorRigidStatic) ? m_Data->staticActors : 0);
+}
 
 void Scene::simulate(float elapsedTime, LightCpuTask* completion) {
   SceneData* data = m_Data;
@@ -458,7 +608,216 @@ bool Scene::fetchResults(bool block) {
     std::this_thread::yield();
   }
   data->simulating = false;
+  if (data->events != nullptr) data->Report();
   return true;
+}
+
+// Reports.
+
+uint32_t ContactPair::extractContacts(ContactPairPoint* buffer, uint32_t bufferSize) const {
+  const uint32_t count = contactCount < bufferSize ? contactCount : bufferSize;
+  for (uint32_t i = 0; i < count; ++i) buffer[i] = points[i];
+  return count;
+}
+
+void SceneData::MarkRemoved(const ShapeData* shape, const BodyData* actor) {
+  // The pairs of the last step that the shape (or every shape of the actor) took part in are lost at the
+  // next fetch; the current step's pairs are gathered afresh then and cannot hold it any more.
+  for (int list = 0; list < 2; ++list) {
+    btAlignedObjectArray<TouchPair>& pairs = list == 0 ? contactsBefore : touchesBefore;
+    for (int i = 0; i < pairs.size(); ++i) {
+      TouchPair& pair = pairs[i];
+      const bool a = shape != nullptr ? pair.a == shape : pair.actorA == actor;
+      const bool b = shape != nullptr ? pair.b == shape : pair.actorB == actor;
+      if (a) pair.removed |= 1;
+      if (b) pair.removed |= 2;
+      if (shape == nullptr && a) pair.actorRemoved |= 1;
+      if (shape == nullptr && b) pair.actorRemoved |= 2;
+    }
+  }
+}
+
+void SceneData::GatherTouches() {
+  contacts.resize(0);
+  touches.resize(0);
+  const int manifoldCount = dispatcher.getNumManifolds();
+  for (int m = 0; m < manifoldCount; ++m) {
+    btPersistentManifold* manifold = dispatcher.getManifoldByIndexInternal(m);
+    const int count = manifold->getNumContacts();
+    if (count == 0) continue;
+    const btCollisionObject* object0 = manifold->getBody0();
+    const btCollisionObject* object1 = manifold->getBody1();
+    const btManifoldPoint& first = manifold->getContactPoint(0);
+    ShapeData* shape0 = object0->getUserIndex() == kObjectTrigger
+                            ? static_cast<ShapeData*>(object0->getUserPointer())
+                            : static_cast<const BodyData*>(object0->getUserPointer())->SolidAt(first.m_index0);
+    ShapeData* shape1 = object1->getUserIndex() == kObjectTrigger
+                            ? static_cast<ShapeData*>(object1->getUserPointer())
+                            : static_cast<const BodyData*>(object1->getUserPointer())->SolidAt(first.m_index1);
+    if (shape0 == nullptr || shape1 == nullptr) continue;
+    const bool trigger = ((shape0->flags | shape1->flags) & kShapeTrigger) != 0;
+    // Solid shapes touch within their contact offsets; a trigger only when the shapes overlap.
+    const float reach = trigger ? 0.0f : shape0->contactOffset + shape1->contactOffset;
+    bool touching = false;
+    for (int i = 0; i < count && !touching; ++i) touching = manifold->getContactPoint(i).getDistance() <= reach;
+    if (!touching) continue;
+    // A pair that asks for no report is not followed: its events would never be told.
+    bool accepted = false;
+    const uint16_t flags = PairFlags(*this, *shape0, *shape1, accepted);
+    if (!accepted || (flags & (kPairNotifyTouchFound | kPairNotifyTouchPersists | kPairNotifyTouchLost)) == 0) continue;
+    TouchPair pair;
+    pair.manifold = manifold;
+    pair.flags = flags;
+    BodyData* body0 = shape0->Body();
+    BodyData* body1 = shape1->Body();
+    if (trigger) {
+      pair.swapped = (shape1->flags & kShapeTrigger) != 0;
+    } else {
+      pair.swapped = body1->serial < body0->serial;
+    }
+    pair.a = pair.swapped ? shape1 : shape0;
+    pair.b = pair.swapped ? shape0 : shape1;
+    pair.actorA = pair.a->Body();
+    pair.actorB = pair.b->Body();
+    pair.shapeA = pair.a->owner;
+    pair.shapeB = pair.b->owner;
+    pair.ownerA = pair.actorA->owner;
+    pair.ownerB = pair.actorB->owner;
+    if (trigger) {
+      pair.serial[0] = pair.a->serial;
+      pair.serial[1] = pair.b->serial;
+      touches.push_back(pair);
+    } else {
+      pair.serial[0] = pair.actorA->serial;
+      pair.serial[1] = pair.actorB->serial;
+      pair.serial[2] = pair.a->serial;
+      pair.serial[3] = pair.b->serial;
+      contacts.push_back(pair);
+    }
+  }
+  contacts.quickSort([](const TouchPair& x, const TouchPair& y) { return x < y; });
+  touches.quickSort([](const TouchPair& x, const TouchPair& y) { return x < y; });
+}
+
+namespace {
+
+// Walks the pairs of the step before and of this one in key order: lost(pair) for a pair gone (or whose
+// shape or actor was removed), found(pair) for a new one, persists(pair) for one in both.
+template <class Visit>
+void MergePairs(const btAlignedObjectArray<TouchPair>& before, const btAlignedObjectArray<TouchPair>& now, Visit visit) {
+  int i = 0, j = 0;
+  while (i < before.size() || j < now.size()) {
+    if (i < before.size() && before[i].removed != 0) {
+      visit(before[i], kPairNotifyTouchLost);
+      ++i;
+    } else if (j == now.size() || (i < before.size() && before[i] < now[j])) {
+      visit(before[i], kPairNotifyTouchLost);
+      ++i;
+    } else if (i == before.size() || now[j] < before[i]) {
+      visit(now[j], kPairNotifyTouchFound);
+      ++j;
+    } else {
+      visit(now[j], kPairNotifyTouchPersists);
+      ++i, ++j;
+    }
+  }
+}
+
+void DropDuplicates(btAlignedObjectArray<TouchPair>& pairs) {
+  int kept = 0;
+  for (int i = 0; i < pairs.size(); ++i)
+    if (kept == 0 || !pairs[i].SameKey(pairs[kept - 1])) pairs[kept++] = pairs[i];
+  pairs.resize(kept);
+}
+
+}  // namespace
+
+void SceneData::Report() {
+  GatherTouches();
+  DropDuplicates(contacts);
+  DropDuplicates(touches);
+  // Trigger pairs report found and lost only.
+  reportTriggers.resize(0);
+  MergePairs(touchesBefore, touches, [this](const TouchPair& pair, uint16_t event) {
+    if (event == kPairNotifyTouchPersists) return;
+    const uint16_t flags = pair.removed != 0 ? uint16_t(kPairNotifyTouchLost) : pair.flags;
+    if ((flags & event) == 0) return;
+    TriggerPair report;
+    report.triggerShape = pair.shapeA;
+    report.otherShape = pair.shapeB;
+    report.triggerActor = pair.ownerA;
+    report.otherActor = pair.ownerB;
+    report.status = event;
+    report.triggerSerial = pair.serial[0];
+    report.otherSerial = pair.serial[1];
+    report.flags = static_cast<uint8_t>(((pair.removed & 1) ? kTriggerPairRemovedTrigger : 0) |
+                                        ((pair.removed & 2) ? kTriggerPairRemovedOther : 0));
+    reportTriggers.push_back(report);
+  });
+  // Contact pairs: the events the pair's flags ask for, with its points while it touches. The points'
+  // array is complete before the pairs point into it.
+  reportPairs.resize(0);
+  reportActors.resize(0);
+  points.resize(0);
+  MergePairs(contactsBefore, contacts, [this](const TouchPair& pair, uint16_t event) {
+    const uint16_t flags = pair.removed != 0 ? uint16_t(kPairNotifyTouchLost) : pair.flags;
+    if ((flags & event) == 0) return;
+    ContactPair report;
+    report.shapes[0] = pair.shapeA;
+    report.shapes[1] = pair.shapeB;
+    report.events = event;
+    report.flags = static_cast<uint16_t>(((pair.removed & 1) ? kContactPairRemovedShape0 : 0) |
+                                         ((pair.removed & 2) ? kContactPairRemovedShape1 : 0));
+    // The header's flags travel in the high bits until the pairs are grouped.
+    report.flags |= static_cast<uint16_t>(pair.actorRemoved << 8);
+    const uint32_t first = static_cast<uint32_t>(points.size());
+    if (event != kPairNotifyTouchLost && (flags & kPairNotifyContactPoints) != 0) {
+      const float reach = pair.a->contactOffset + pair.b->contactOffset;
+      const btPersistentManifold& manifold = *pair.manifold;
+      for (int i = 0; i < manifold.getNumContacts(); ++i) {
+        const btManifoldPoint& p = manifold.getContactPoint(i);
+        if (p.getDistance() > reach) continue;
+        ContactPairPoint point;
+        // On the surface of the pair's first shape.
+        point.position = FromBt(pair.swapped ? p.getPositionWorldOnB() : p.getPositionWorldOnA());
+        point.separation = p.getDistance();
+        const btVector3 normal = pair.swapped ? -p.m_normalWorldOnB : p.m_normalWorldOnB;
+        point.normal = FromBt(normal);
+        point.internalFaceIndex0 = static_cast<uint32_t>(pair.swapped ? p.m_index1 : p.m_index0);
+        point.internalFaceIndex1 = static_cast<uint32_t>(pair.swapped ? p.m_index0 : p.m_index1);
+        point.impulse = FromBt(normal * p.getAppliedImpulse());
+        points.push_back(point);
+      }
+      report.flags |= kContactPairHasImpulses;
+    }
+    report.contactCount = static_cast<uint32_t>(points.size()) - first;
+    report.points = reinterpret_cast<const ContactPairPoint*>(static_cast<uintptr_t>(first));
+    reportPairs.push_back(report);
+    reportActors.push_back(pair.ownerA);
+    reportActors.push_back(pair.ownerB);
+  });
+  for (int i = 0; i < reportPairs.size(); ++i) {
+    const auto first = reinterpret_cast<uintptr_t>(reportPairs[i].points);
+    reportPairs[i].points = reportPairs[i].contactCount > 0 ? &points[static_cast<int>(first)] : nullptr;
+  }
+  // Contacts go out before triggers, each actor pair as one call.
+  for (int begin = 0; begin < reportPairs.size();) {
+    ContactPairHeader header;
+    header.actors[0] = reportActors[begin * 2];
+    header.actors[1] = reportActors[begin * 2 + 1];
+    header.flags = static_cast<uint16_t>(reportPairs[begin].flags >> 8);
+    int end = begin;
+    while (end < reportPairs.size() && reportPairs[end].flags >> 8 == header.flags &&
+           reportActors[end * 2] == header.actors[0] && reportActors[end * 2 + 1] == header.actors[1]) {
+      reportPairs[end].flags &= 0xFF;
+      ++end;
+    }
+    events->onContact(header, &reportPairs[begin], static_cast<uint32_t>(end - begin));
+    begin = end;
+  }
+  if (reportTriggers.size() > 0) events->onTrigger(&reportTriggers[0], static_cast<uint32_t>(reportTriggers.size()));
+  contactsBefore.copyFromArray(contacts);
+  touchesBefore.copyFromArray(touches);
 }
 
 // Bodies.
@@ -467,11 +826,48 @@ void BodyData::PlaceActor(const btTransform& actorPose) {
   body->setWorldTransform(actorPose * ToBt(cmass));
   body->setInterpolationWorldTransform(body->getWorldTransform());
   if (scene != nullptr) scene->world.updateSingleAabb(body);
+  PlaceTriggers();
+}
+
+void BodyData::SyncTriggers() {
+  for (int i = 0; i < shapes.size(); ++i) {
+    ShapeData* shape = shapes[i]->m_Data;
+    const bool wanted = scene != nullptr && (shape->flags & kShapeTrigger) != 0;
+    if (!wanted && shape->trigger == nullptr) continue;
+    if (wanted && shape->trigger != nullptr && shape->trigger->getCollisionShape() == shape->collision) continue;
+    if (shape->trigger != nullptr) {
+      // Its scene is the one it was added to: the actor's, or the one it just left.
+      SceneData* owner = triggerScene != nullptr ? triggerScene : scene;
+      owner->world.removeCollisionObject(shape->trigger);
+      owner->triggers.remove(shape);
+      delete shape->trigger;
+      shape->trigger = nullptr;
+    }
+    if (!wanted) continue;
+    shape->trigger = new btCollisionObject();
+    shape->trigger->setUserPointer(shape);
+    shape->trigger->setUserIndex(kObjectTrigger);
+    shape->trigger->setCollisionShape(shape->collision);
+    shape->trigger->setCollisionFlags(btCollisionObject::CF_NO_CONTACT_RESPONSE | btCollisionObject::CF_STATIC_OBJECT);
+    shape->trigger->setWorldTransform(ActorPose() * ToBt(shape->localPose));
+    scene->world.addCollisionObject(shape->trigger);
+    scene->triggers.push_back(shape);
+  }
+  triggerScene = scene;
+}
+
+void BodyData::PlaceTriggers() {
+  for (int i = 0; i < shapes.size(); ++i) {
+    ShapeData* shape = shapes[i]->m_Data;
+    if (shape->trigger == nullptr) continue;
+    shape->trigger->setWorldTransform(ActorPose() * ToBt(shape->localPose));
+    if (scene != nullptr) scene->world.updateSingleAabb(shape->trigger);
+  }
 }
 
 void BodyData::ApplyMassToBody() {
   // A kinematic body is infinitely heavy to the solver; its own mass stays for when it turns dynamic.
-  if (IsKinematic())
+  if (IsKinematic() || isStatic)
     body->setMassProps(0.0f, btVector3(0, 0, 0));
   else
     body->setMassProps(mass, ToBt(inertia));
@@ -517,27 +913,32 @@ void BodyData::ApplyGravityFlag() {
   }
 }
 
-void RigidDynamic::release() {
+void RigidActor::release() {
   BodyData* data = m_Data;
   if (data->scene != nullptr) data->scene->owner->removeActor(*this, false);
   while (data->shapes.size() > 0) data->shapes[data->shapes.size() - 1]->release();
   delete data->body;
   delete data->compound;
+  const bool isStatic = data->isStatic;
   KitDelete(data);
-  KitDelete(this);
+  if (isStatic)
+    KitDelete(static_cast<RigidStatic*>(this));
+  else
+    KitDelete(static_cast<RigidDynamic*>(this));
 }
 
-Scene* RigidDynamic::getScene() const { return m_Data->scene == nullptr ? nullptr : m_Data->scene->owner; }
+Scene* RigidActor::getScene() const { return m_Data->scene == nullptr ? nullptr : m_Data->scene->owner; }
+bool RigidActor::isDynamic() const { return !m_Data->isStatic; }
 
-Pose RigidDynamic::getGlobalPose() const { return FromBt(m_Data->ActorPose()); }
+Pose RigidActor::getGlobalPose() const { return FromBt(m_Data->ActorPose()); }
 
-void RigidDynamic::setGlobalPose(const Pose& pose, bool autowake) {
+void RigidActor::setGlobalPose(const Pose& pose, bool autowake) {
   if (!IsFinite(pose)) {
     ReportError(kInvalidParameter, "setGlobalPose: the pose is not valid");
     return;
   }
   m_Data->PlaceActor(ToBt(pose));
-  if (autowake && !m_Data->IsKinematic()) m_Data->body->activate(true);
+  if (autowake && m_Data->IsSimulated()) m_Data->body->activate(true);
 }
 
 void RigidDynamic::setKinematicTarget(const Pose& target) {
@@ -737,36 +1138,76 @@ void RigidDynamic::putToSleep() {
   m_Data->body->setActivationState(ISLAND_SLEEPING);
 }
 
-Shape* RigidDynamic::createShape(const Geometry& geometry, const Material& material, const Pose& localPose,
-                                 uint8_t flags) {
-  const bool sizeValid = IsFinite(geometry.size) && geometry.size.x > 0.0f &&
-                         (geometry.type == GeometryType::kSphere || (geometry.size.y > 0.0f && geometry.size.z > 0.0f));
-  if (!sizeValid || !IsFinite(localPose)) {
+namespace {
+
+bool IsValid(const Geometry& geometry) {
+  if (!IsFinite(geometry.size) || !(geometry.size.x > 0.0f)) return false;
+  switch (geometry.type) {
+    case GeometryType::kSphere: return true;
+    case GeometryType::kBox: return geometry.size.y > 0.0f && geometry.size.z > 0.0f;
+    case GeometryType::kCapsule: return geometry.size.y > 0.0f;
+  }
+  return false;
+}
+
+btCollisionShape* MakeCollision(const Geometry& geometry) {
+  btCollisionShape* collision = nullptr;
+  switch (geometry.type) {
+    case GeometryType::kSphere:
+      collision = new btSphereShape(geometry.size.x);
+      // A sphere's margin is its radius: nothing beyond the geometry, the contact offset is the shape's own.
+      collision->setMargin(geometry.size.x);
+      break;
+    case GeometryType::kBox:
+      collision = new btBoxShape(ToBt(geometry.size));
+      collision->setMargin(0.0f);
+      break;
+    case GeometryType::kCapsule:
+      // A capsule's margin is its radius already.
+      collision = new btCapsuleShapeX(geometry.size.x, 2.0f * geometry.size.y);
+      break;
+  }
+  return collision;
+}
+
+}  // namespace
+
+Shape* RigidActor::createShape(const Geometry& geometry, const Material& material, const Pose& localPose,
+                               uint8_t flags) {
+  if (!IsValid(geometry) || !IsFinite(localPose)) {
     ReportError(kInvalidParameter, "createShape: the geometry or the pose is not valid");
     return nullptr;
   }
   auto* shape = KitNew<Shape>();
   auto* data = KitNew<ShapeData>();
   shape->m_Data = data;
+  data->owner = shape;
   data->geometry = geometry;
   data->localPose = localPose;
   data->flags = flags;
   data->material = &material;
   data->actor = this;
-  if (geometry.type == GeometryType::kSphere)
-    data->collision = new btSphereShape(geometry.size.x);
-  else
-    data->collision = new btBoxShape(ToBt(geometry.size));
-  // No margin beyond the geometry: the kit's contact offset is the shape's own.
-  data->collision->setMargin(geometry.type == GeometryType::kSphere ? geometry.size.x : 0.0f);
+  data->serial = gPhysics != nullptr ? gPhysics->nextSerial() : 0;
+  data->collision = MakeCollision(geometry);
   m_Data->shapes.push_back(shape);
   m_Data->RebuildCompound();
+  m_Data->SyncTriggers();
   return shape;
 }
 
-uint32_t RigidDynamic::getNbShapes() const { return static_cast<uint32_t>(m_Data->shapes.size()); }
+void RigidActor::detachShape(Shape& shape, bool wakeOnLostTouch) {
+  if (shape.m_Data->actor != this) {
+    ReportError(kInvalidParameter, "detachShape: the shape is not this actor's");
+    return;
+  }
+  BodyData* data = m_Data;
+  shape.release();
+  if (wakeOnLostTouch && data->scene != nullptr && data->IsSimulated()) data->body->activate(true);
+}
 
-uint32_t RigidDynamic::getShapes(Shape** buffer, uint32_t bufferSize, uint32_t startIndex) const {
+uint32_t RigidActor::getNbShapes() const { return static_cast<uint32_t>(m_Data->shapes.size()); }
+
+uint32_t RigidActor::getShapes(Shape** buffer, uint32_t bufferSize, uint32_t startIndex) const {
   uint32_t written = 0;
   for (uint32_t i = startIndex; i < getNbShapes() && written < bufferSize; ++i) buffer[written++] = m_Data->shapes[i];
   return written;
@@ -778,22 +1219,93 @@ uint8_t Shape::getFlags() const { return m_Data->flags; }
 
 void Shape::setFlags(uint8_t flags) {
   m_Data->flags = flags;
-  m_Data->actor->m_Data->RebuildCompound();
+  m_Data->Body()->RebuildCompound();
+  m_Data->Body()->SyncTriggers();
 }
 
 FilterData Shape::getSimulationFilterData() const { return m_Data->filter; }
 void Shape::setSimulationFilterData(const FilterData& data) { m_Data->filter = data; }
+FilterData Shape::getQueryFilterData() const { return m_Data->queryFilter; }
+void Shape::setQueryFilterData(const FilterData& data) { m_Data->queryFilter = data; }
 Pose Shape::getLocalPose() const { return m_Data->localPose; }
+
+void Shape::setLocalPose(const Pose& pose) {
+  if (!IsFinite(pose)) {
+    ReportError(kInvalidParameter, "setLocalPose: the pose is not valid");
+    return;
+  }
+  m_Data->localPose = pose;
+  m_Data->localPose.q = FromBt(ToBt(pose.q).normalized());
+  BodyData* body = m_Data->Body();
+  if (m_Data->IsSolid()) body->RebuildCompound();
+  body->PlaceTriggers();
+}
+
 const Geometry& Shape::getGeometry() const { return m_Data->geometry; }
-RigidDynamic* Shape::getActor() const { return m_Data->actor; }
+GeometryType Shape::getGeometryType() const { return m_Data->geometry.type; }
+
+bool Shape::setGeometry(const Geometry& geometry) {
+  if (geometry.type != m_Data->geometry.type || !IsValid(geometry)) {
+    ReportError(kInvalidParameter, "setGeometry: the geometry is not valid for this shape");
+    return false;
+  }
+  btCollisionShape* old = m_Data->collision;
+  m_Data->geometry = geometry;
+  m_Data->collision = MakeCollision(geometry);
+  BodyData* body = m_Data->Body();
+  body->RebuildCompound();
+  body->SyncTriggers();
+  delete old;
+  return true;
+}
+
+void Shape::setContactOffset(float offset) {
+  if (!(offset >= 0.0f) || !std::isfinite(offset)) {
+    ReportError(kInvalidParameter, "setContactOffset: the offset must be non-negative");
+    return;
+  }
+  m_Data->contactOffset = offset;
+}
+
+float Shape::getContactOffset() const { return m_Data->contactOffset; }
+
+void Shape::setRestOffset(float offset) {
+  if (!std::isfinite(offset) || offset > m_Data->contactOffset) {
+    ReportError(kInvalidParameter, "setRestOffset: the offset must not exceed the contact offset");
+    return;
+  }
+  m_Data->restOffset = offset;
+}
+
+float Shape::getRestOffset() const { return m_Data->restOffset; }
+void Shape::setMaterial(const Material& material) { m_Data->material = &material; }
+const Material* Shape::getMaterial() const { return m_Data->material; }
+RigidActor* Shape::getActor() const { return m_Data->actor; }
+uint32_t Shape::getSerial() const { return m_Data->serial; }
 
 void Shape::release() {
-  BodyData* body = m_Data->actor->m_Data;
+  BodyData* body = m_Data->Body();
+  if (body->scene != nullptr) body->scene->MarkRemoved(m_Data, nullptr);
+  // Without its trigger flag the shape's overlap object goes with the sync below.
+  m_Data->flags &= static_cast<uint8_t>(~kShapeTrigger);
+  body->SyncTriggers();
   body->shapes.remove(this);
   body->RebuildCompound();
   delete m_Data->collision;
   KitDelete(m_Data);
   KitDelete(this);
+}
+
+bool GetWorldBounds(const Geometry& geometry, const Pose& pose, float inflation, Vec3& min, Vec3& max) {
+  (void)inflation;  // the shapes carry no margin beyond their geometry
+  if (!IsValid(geometry) || !IsFinite(pose)) return false;
+  btCollisionShape* collision = MakeCollision(geometry);
+  btVector3 lo, hi;
+  collision->getAabb(ToBt(pose), lo, hi);
+  delete collision;
+  min = FromBt(lo);
+  max = FromBt(hi);
+  return true;
 }
 
 // Mass from shapes.
@@ -823,6 +1335,14 @@ bool SetMassAndUpdateInertia(RigidDynamic& body, float mass, const Vec3* massLoc
       part.volume = 4.0f / 3.0f * SIMD_PI * r * r * r;
       const float k = 0.4f * r * r;
       part.unitInertia = btVector3(k, k, k);
+    } else if (g.type == GeometryType::kCapsule) {
+      // A cylinder of length l along X and two half balls at its ends.
+      const float r = g.size.x, l = 2.0f * g.size.y;
+      const float cylinder = SIMD_PI * r * r * l, balls = 4.0f / 3.0f * SIMD_PI * r * r * r;
+      part.volume = cylinder + balls;
+      const float axial = cylinder * r * r / 2.0f + balls * 0.4f * r * r;
+      const float across = cylinder * (l * l / 12.0f + r * r / 4.0f) + balls * (0.4f * r * r + l * l / 4.0f + 3.0f * l * r / 8.0f);
+      part.unitInertia = btVector3(axial, across, across) / part.volume;
     } else {
       const Vec3 h = g.size;
       part.volume = 8.0f * h.x * h.y * h.z;

@@ -156,7 +156,9 @@ enum FilterFlag : uint16_t { kFilterDefault = 0, kFilterKill = 1, kFilterSuppres
 enum PairFlag : uint16_t {
   kPairSolveContact = 0x1,
   kPairNotifyTouchFound = 0x4,
+  kPairNotifyTouchPersists = 0x8,
   kPairNotifyTouchLost = 0x10,
+  kPairNotifyContactPoints = 0x200,
   kPairDetectDiscreteContact = 0x400,
   kPairDetectCcdContact = 0x800,
 };
@@ -193,37 +195,58 @@ class Material {
   float m_Restitution;
 };
 
-enum class GeometryType : uint8_t { kSphere, kBox };
+enum class GeometryType : uint8_t { kSphere, kBox, kCapsule };
 struct Geometry {
   GeometryType type = GeometryType::kSphere;
-  // A sphere's radius in x; a box's half extents.
+  // A sphere's radius in x; a box's half extents; a capsule's radius in x and the half length of its
+  // cylinder, which lies along the local X axis, in y.
   Vec3 size;
   static Geometry Sphere(float radius) { return {GeometryType::kSphere, {radius, radius, radius}}; }
   static Geometry Box(Vec3 halfExtents) { return {GeometryType::kBox, halfExtents}; }
+  static Geometry Capsule(float radius, float halfHeight) { return {GeometryType::kCapsule, {radius, halfHeight, 0.0f}}; }
 };
 
-enum ShapeFlag : uint8_t { kShapeSimulation = 1, kShapeSceneQuery = 2, kShapeTrigger = 4 };
+enum ShapeFlag : uint8_t { kShapeSimulation = 1, kShapeSceneQuery = 2, kShapeVisualization = 8, kShapeTrigger = 4 };
 
-class RigidDynamic;
+class RigidActor;
 struct ShapeData;
 
+// A shape of one actor. A trigger shape (kShapeTrigger) only reports overlaps: it takes no part in the
+// contact solve nor in the actor's mass.
 class Shape {
  public:
   uint8_t getFlags() const;
   void setFlags(uint8_t flags);
   FilterData getSimulationFilterData() const;
   void setSimulationFilterData(const FilterData& data);
+  FilterData getQueryFilterData() const;
+  void setQueryFilterData(const FilterData& data);
   Pose getLocalPose() const;
+  void setLocalPose(const Pose& pose);
   const Geometry& getGeometry() const;
-  RigidDynamic* getActor() const;
+  GeometryType getGeometryType() const;
+  // False (nothing changed) for a geometry of another type or not valid.
+  bool setGeometry(const Geometry& geometry);
+  // Contacts are reported while two shapes are closer than the sum of their contact offsets.
+  void setContactOffset(float offset);
+  float getContactOffset() const;
+  void setRestOffset(float offset);
+  float getRestOffset() const;
+  void setMaterial(const Material& material);
+  const Material* getMaterial() const;
+  RigidActor* getActor() const;
+  // The creation serial: unique for the physics object's life, the order of the reports.
+  uint32_t getSerial() const;
   void* userData = nullptr;
-  // Detaches the shape from its actor and frees it.
+  // Detaches the shape from its actor and frees it; its touching pairs are reported lost with the shape
+  // flagged removed.
   void release();
 
  private:
   friend class Physics;
-  friend class RigidDynamic;
+  friend class RigidActor;
   friend struct BodyData;
+  friend struct SceneData;
   friend struct ShaderFilter;
   ShapeData* m_Data = nullptr;
 };
@@ -236,16 +259,44 @@ enum ActorTypeMask : uint32_t { kActorRigidStatic = 1, kActorRigidDynamic = 2 };
 class Scene;
 struct BodyData;
 
-// A simulated body. Its pose is the actor's frame; the centre of mass and the principal axes of its
-// inertia are a pose local to it.
-class RigidDynamic {
+// What static and dynamic actors share: their shapes, their pose and their scene.
+class RigidActor {
  public:
+  // Removes the actor from its scene and frees it with its shapes.
   void release();
   Scene* getScene() const;
+  bool isDynamic() const;
   void* userData = nullptr;
 
   Pose getGlobalPose() const;
   void setGlobalPose(const Pose& pose, bool autowake = true);
+
+  // A shape made for this actor, at localPose in the actor's frame; null (reported) for a geometry or a
+  // pose that is not valid.
+  Shape* createShape(const Geometry& geometry, const Material& material, const Pose& localPose,
+                     uint8_t flags = kShapeSimulation | kShapeSceneQuery | kShapeVisualization);
+  // Frees the shape, as Shape::release; a dynamic actor left touching nothing is woken when asked.
+  void detachShape(Shape& shape, bool wakeOnLostTouch = true);
+  uint32_t getNbShapes() const;
+  uint32_t getShapes(Shape** buffer, uint32_t bufferSize, uint32_t startIndex = 0) const;
+
+ protected:
+  friend class Physics;
+  friend class Scene;
+  friend class Shape;
+  friend struct BodyData;
+  friend struct SceneData;
+  friend struct ShapeData;
+  BodyData* m_Data = nullptr;
+};
+
+// An actor that never moves by itself.
+class RigidStatic : public RigidActor {};
+
+// A simulated body. Its pose is the actor's frame; the centre of mass and the principal axes of its
+// inertia are a pose local to it.
+class RigidDynamic : public RigidActor {
+ public:
   void setKinematicTarget(const Pose& target);
   bool getKinematicTarget(Pose& target) const;
 
@@ -282,24 +333,67 @@ class RigidDynamic {
   bool isSleeping() const;
   void wakeUp();
   void putToSleep();
-
-  // A shape made for this actor, at localPose in the actor's frame.
-  Shape* createShape(const Geometry& geometry, const Material& material, const Pose& localPose,
-                     uint8_t flags = kShapeSimulation | kShapeSceneQuery);
-  uint32_t getNbShapes() const;
-  uint32_t getShapes(Shape** buffer, uint32_t bufferSize, uint32_t startIndex = 0) const;
-
- private:
-  friend class Physics;
-  friend class Scene;
-  friend class Shape;
-  friend struct BodyData;
-  BodyData* m_Data = nullptr;
 };
 
+// Reports of a step. Pairs are found, persist and are lost by comparing the touching shape pairs of one
+// step with those of the step before; they come in a stable order (by the creation serials of the actors,
+// then of the shapes), never by address or by timing.
+enum ContactPairFlag : uint16_t {
+  kContactPairRemovedShape0 = 1,
+  kContactPairRemovedShape1 = 2,
+  kContactPairHasImpulses = 16,
+};
+enum ContactPairHeaderFlag : uint16_t { kContactPairHeaderRemovedActor0 = 1, kContactPairHeaderRemovedActor1 = 2 };
+enum TriggerPairFlag : uint8_t { kTriggerPairRemovedTrigger = 1, kTriggerPairRemovedOther = 2 };
+
+struct ContactPairPoint {
+  // On the surface of the pair's first shape.
+  Vec3 position;
+  float separation = 0.0f;
+  // From the pair's second shape towards its first.
+  Vec3 normal;
+  uint32_t internalFaceIndex0 = 0, internalFaceIndex1 = 0;
+  Vec3 impulse;
+};
+
+struct ContactPair {
+  // A removed shape's pointer is only a key: the shape is gone.
+  Shape* shapes[2] = {nullptr, nullptr};
+  uint16_t flags = 0;
+  // kPairNotifyTouchFound, kPairNotifyTouchPersists, kPairNotifyTouchLost.
+  uint16_t events = 0;
+  uint32_t contactCount = 0;
+  const ContactPairPoint* points = nullptr;
+  // Copies at most bufferSize points in the kit's order; answers how many.
+  uint32_t extractContacts(ContactPairPoint* buffer, uint32_t bufferSize) const;
+};
+
+struct ContactPairHeader {
+  RigidActor* actors[2] = {nullptr, nullptr};
+  uint16_t flags = 0;
+};
+
+struct TriggerPair {
+  Shape* triggerShape = nullptr;
+  RigidActor* triggerActor = nullptr;
+  Shape* otherShape = nullptr;
+  RigidActor* otherActor = nullptr;
+  // kPairNotifyTouchFound or kPairNotifyTouchLost.
+  uint32_t status = 0;
+  uint8_t flags = 0;
+  // The shapes' creation serials, which stay keys after a shape is gone.
+  uint32_t triggerSerial = 0, otherSerial = 0;
+};
+
+// Called from Scene::fetchResults on the fetching thread, once per actor pair with reported contacts
+// and once with every trigger pair of the step.
 class SimulationEventCallback {
  public:
   virtual ~SimulationEventCallback() = default;
+  virtual void onContact(const ContactPairHeader& header, const ContactPair* pairs, uint32_t count) {
+    (void)header, (void)pairs, (void)count;
+  }
+  virtual void onTrigger(TriggerPair* pairs, uint32_t count) { (void)pairs, (void)count; }
 };
 
 struct SceneData;
@@ -316,8 +410,9 @@ class Scene {
   const SceneDesc& getDesc() const;
   TaskManager* getTaskManager() const;
 
-  void addActor(RigidDynamic& actor);
-  void removeActor(RigidDynamic& actor, bool wakeOnLostTouch = true);
+  void addActor(RigidActor& actor);
+  // The actor's touching pairs are reported lost at the next fetch, its actor and shapes flagged removed.
+  void removeActor(RigidActor& actor, bool wakeOnLostTouch = true);
   uint32_t getNbActors(uint32_t types) const;
 
   // Starts a step of elapsedTime seconds: its one task is submitted through the scene's dispatcher, and
@@ -345,6 +440,9 @@ class Physics {
   uint32_t getNbMaterials() const;
   uint32_t getMaterials(Material** buffer, uint32_t bufferSize, uint32_t startIndex = 0) const;
   RigidDynamic* createRigidDynamic(const Pose& pose);
+  RigidStatic* createRigidStatic(const Pose& pose);
+  // Creation serials of actors and shapes: the order of a step's reports.
+  uint32_t nextSerial() { return ++m_Serial; }
 
   Physics(Foundation& foundation, const TolerancesScale& scale) : m_Foundation(&foundation), m_Scale(scale) {}
 
@@ -354,6 +452,7 @@ class Physics {
   TolerancesScale m_Scale;
   Material* m_Materials[kMaxMaterials] = {};
   uint32_t m_MaterialCount = 0;
+  uint32_t m_Serial = 0;
 };
 
 // The one physics object over the foundation: null when version is not kKitVersion, when one exists
@@ -362,6 +461,10 @@ Physics* CreatePhysics(uint32_t version, Foundation& foundation, const Tolerance
 // The kit's extension services over physics; nothing of them needs state of its own yet.
 bool InitExtensions(Physics& physics);
 void CloseExtensions();
+
+// The world bounds of a geometry at a pose, grown by inflation times its margin of contact. False for a
+// geometry or a pose that is not valid.
+bool GetWorldBounds(const Geometry& geometry, const Pose& pose, float inflation, Vec3& min, Vec3& max);
 
 // Mass, centre of mass and inertia of the actor from its simulation shapes that are not triggers, each
 // of uniform density, with the given total mass; massLocalPose, when given, fixes the centre. False

@@ -150,6 +150,22 @@ bool ScriptingFieldHasAttribute(ScriptingClassPtr, ScriptingFieldPtr field, Scri
   return travik_field_has_attribute(field, attributeClass) != 0;
 }
 
+std::vector<ScriptingObjectPtr> ScriptingFieldGetAttributes(ScriptingFieldPtr field, ScriptingClassPtr attributeClass) {
+  std::vector<ScriptingObjectPtr> found;
+  TravikObject* const* attributes = nullptr;
+  const int32_t count = travik_field_get_attributes(field, &attributes);
+  for (int32_t i = 0; i < count; ++i)
+    if (attributes[i] != nullptr && travik_class_is_subclass_of(travik_object_get_class(attributes[i]), attributeClass, false))
+      found.push_back(attributes[i]);
+  return found;
+}
+
+std::vector<ScriptingClassPtr> ScriptingImageGetClasses(ScriptingImagePtr image) {
+  std::vector<ScriptingClassPtr> classes(travik_image_get_classes(image, nullptr, 0));
+  travik_image_get_classes(image, classes.data(), static_cast<uint32_t>(classes.size()));
+  return classes;
+}
+
 EngineString FormatUnsupportedEnumFieldMessage(ScriptingFieldPtr field) {
   char* typeName = travik_type_get_name(travik_field_get_type(field));
   char buffer[1024];

@@ -9,6 +9,7 @@
 // where an operation says it hands them back.
 #include <cstdarg>
 #include <cstdint>
+#include <vector>
 
 #include "Runtime/Foundation/Containers/EngineString.h"
 #include "Runtime/Foundation/Containers/dynamic_array.h"
@@ -83,6 +84,10 @@ ScriptingClassPtr ScriptingFieldGetParent(ScriptingFieldPtr field);
 int ScriptingFieldGetOffset(ScriptingFieldPtr field);  // from the object start, header included
 uint32_t ScriptingFieldGetFlags(ScriptingFieldPtr field);
 bool ScriptingFieldHasAttribute(ScriptingClassPtr klass, ScriptingFieldPtr field, ScriptingClassPtr attributeClass);
+// The field's custom-attribute objects of that class (or of a class derived from it), in declaration order.
+std::vector<ScriptingObjectPtr> ScriptingFieldGetAttributes(ScriptingFieldPtr field, ScriptingClassPtr attributeClass);
+// The classes an image defines, nested ones included.
+std::vector<ScriptingClassPtr> ScriptingImageGetClasses(ScriptingImagePtr image);
 inline bool ScriptingFieldIsPublic(uint32_t flags) { return (flags & 0xF) == 6; }
 EngineString FormatUnsupportedEnumFieldMessage(ScriptingFieldPtr field);
 int ScriptingTypeGetKind(ScriptingTypePtr type);

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <set>
+#include <string>
 
 #include "Runtime/Foundation/Containers/CallbackArray.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
@@ -13,6 +15,7 @@
 #include "Runtime/Mono/ScriptingRuntime.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Serialize/RenamedFields.h"
 
 namespace {
 
@@ -34,6 +37,32 @@ void LogMissingMethod(const char* assembly, const char* namespaceName, const cha
   std::snprintf(message, sizeof(message), "Unable to find method %s in [%s]%s.%s", methodName, assembly, namespaceName,
                 className);
   ORVEX_LOG_ERROR(message);
+}
+
+// The former names of script fields, which the rename table holds by pointer: one copy of each text
+// for the process.
+const char* InternFormerName(const std::string& name) {
+  static std::set<std::string>* s_Names = new std::set<std::string>();
+  return s_Names->insert(name).first->c_str();
+}
+
+// Every field of the class or of its bases that carries former-name attributes is registered under the
+// class's name, which the matching reader looks the stored field's parent up by: a nested record's node
+// has its own class's name, a script's root the script class's.
+void RegisterFormerFieldNames(ScriptingClassPtr klass, ScriptingClassPtr formerNameClass, int32_t oldNameOffset) {
+  for (ScriptingClassPtr owner = klass; owner != nullptr; owner = ScriptingClassGetParent(owner)) {
+    dynamic_array<ScriptingFieldPtr> fields(kMemTempAlloc);
+    ScriptingClassGetFields(owner, fields);
+    for (ScriptingFieldPtr field : fields) {
+      if (!ScriptingFieldHasAttribute(owner, field, formerNameClass)) continue;
+      for (ScriptingObjectPtr attribute : ScriptingFieldGetAttributes(field, formerNameClass)) {
+        auto* oldName = *reinterpret_cast<ScriptingStringPtr*>(reinterpret_cast<char*>(attribute) + oldNameOffset);
+        if (oldName == nullptr) continue;
+        RegisterRenamedField(ScriptingClassGetName(klass), InternFormerName(ScriptingStringToStdString(oldName).c_str()),
+                             ScriptingFieldGetName(field));
+      }
+    }
+  }
 }
 
 }  // namespace
@@ -167,7 +196,20 @@ void MonoManager::AfterLoad(int mode) {
   if (catcher.method != nullptr) catcher.InvokeWithoutSlot();
   RebuildClassCache();
   RebuildClassIDTables();
+  RegisterScriptFieldFormerNames();
   SetLogPreprocessHook(&AppendScriptingStackTraceToLog);
+}
+
+// At start-up, before anything is read: the rename table is only read afterwards, without a lock.
+void MonoManager::RegisterScriptFieldFormerNames() {
+  ScriptingClassPtr formerNameClass = GetCoreScriptingClasses().formerlySerializedAsAttribute;
+  if (formerNameClass == nullptr) return;
+  ScriptingFieldPtr oldName = ScriptingClassGetFieldFromName(formerNameClass, "m_oldName");
+  if (oldName == nullptr) return;
+  const int32_t oldNameOffset = ScriptingFieldGetOffset(oldName);
+  for (ScriptingImagePtr image : m_AssemblyImages)
+    if (image != nullptr)
+      for (ScriptingClassPtr klass : ScriptingImageGetClasses(image)) RegisterFormerFieldNames(klass, formerNameClass, oldNameOffset);
 }
 
 void MonoManager::LoadAssemblyImages() {

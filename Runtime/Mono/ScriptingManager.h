@@ -109,6 +109,8 @@ class MonoManager : public ScriptingManager {
 
   // One image per name; null for an empty name or an assembly that does not open.
   void LoadAssemblyImages();
+  // The former names script fields give in attributes, into the transfer's rename table.
+  void RegisterScriptFieldFormerNames();
   ScriptingImagePtr GetAssemblyImage(int index) const {
     return index >= 0 && static_cast<size_t>(index) < m_AssemblyImages.size() ? m_AssemblyImages[index] : nullptr;
   }

@@ -1,6 +1,8 @@
 // The 3D physics classes the engine registers; linked as an object library so that no archive drops
 // it. The physic material is not built yet: what is known of it is its former field name.
 #include "Runtime/Objects/ClassRegistration.h"
+#include "Runtime/Physics/Collider.h"
+#include "Runtime/Physics/PrimitiveColliders.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/Rigidbody.h"
 
@@ -15,6 +17,10 @@ constexpr RenamedFieldEntry kPhysicMaterialRenamedFields[] = {
 
 constexpr ClassImplementation kPhysicsClasses[] = {
     ImplementedClass<Rigidbody>({}, {.initialization = &Rigidbody::InitializeClass}),
+    ImplementedClass<Collider>({}, {.initialization = &Collider::InitializeClass}),
+    ImplementedClass<BoxCollider>({}, {}),
+    ImplementedClass<SphereCollider>({}, {}),
+    ImplementedClass<CapsuleCollider>({}, {}),
     ImplementedClass<PhysicsManager>(kPhysicsManagerRenamedFields, {.initialization = &PhysicsManager::InitializeClass,
                                                                     .cleanup = &PhysicsManager::CleanupClass}),
     UnbuiltClass(kClassIDPhysicMaterial, kPhysicMaterialRenamedFields),

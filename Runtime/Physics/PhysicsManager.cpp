@@ -4,6 +4,7 @@
 #include "Runtime/Foundation/Containers/GlobalCallbacks.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/PhysicsKitServices.h"
 #include "Runtime/Physics/Rigidbody.h"
 
@@ -48,8 +49,6 @@ void ReleaseScene() {
   gKit.scene->release();
   gKit.scene = nullptr;
 }
-
-kit3d::SimulationEventCallback gNoEvents;
 
 }  // namespace
 
@@ -115,7 +114,7 @@ PhysicsManager::PhysicsManager(MemLabel label, CreationMode mode)
     UpdateDefaultMaterial();
     if (gKit.scene != nullptr) {
       gKit.scene->setSimulationEventCallback(nullptr);
-      gKit.scene->setSimulationEventCallback(&gNoEvents);
+      gKit.scene->setSimulationEventCallback(this);
     }
   }
 }
@@ -175,7 +174,11 @@ void PhysicsManager::UnlinkInterpolationRecord(RigidbodyInterpolationRecord& rec
   record.next = record.previous = nullptr;
 }
 
-bool PhysicsManager::IsColliderPairIgnored(const kit3d::FilterData&, const kit3d::FilterData&) const { return false; }
+bool PhysicsManager::IsColliderPairIgnored(const kit3d::FilterData& a, const kit3d::FilterData& b) const {
+  const Collider* first = Collider::FromFilterData(a);
+  const Collider* second = Collider::FromFilterData(b);
+  return first != nullptr && second != nullptr && first->IsIgnoringCollider(*second);
+}
 
 void PhysicsManager::SetDefaultContactOffset(float offset) {
   if (gKit.sdk == nullptr) return;
@@ -208,7 +211,7 @@ void PhysicsManager::RecreateScene() {
   if (gKit.scene != nullptr) gKit.scene->setSimulationEventCallback(nullptr);
   ReleaseScene();
   CreateScene(m_EnableAdaptiveForce);
-  if (gKit.scene != nullptr) gKit.scene->setSimulationEventCallback(&gNoEvents);
+  if (gKit.scene != nullptr) gKit.scene->setSimulationEventCallback(this);
   if (gComponentHooks->recreateKitMaterials != nullptr) gComponentHooks->recreateKitMaterials();
   AfterLoad(0);
 }

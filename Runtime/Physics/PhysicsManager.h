@@ -8,15 +8,61 @@
 // components; nothing crashes. Main thread only, but for the filter shader, which the kit calls from the
 // step's task while the main thread waits for it.
 #include <cstdint>
+#include <map>
+#include <utility>
 #include <vector>
 
 #include "Platform/Physics3D/Kit.h"
+#include "Runtime/Foundation/Containers/EngineString.h"
 #include "Runtime/Foundation/Math/Vector3.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/PPtr.h"
 
 struct RigidbodyInterpolationRecord;
+struct MessageIdentifier;
+class Collider;
+class Rigidbody;
+
+// A body's place in the write-back order: one of 64 lists by Transform depth.
+struct RigidbodyDepthLink {
+  RigidbodyDepthLink* next = nullptr;
+  RigidbodyDepthLink* previous = nullptr;
+  int32_t list = -1;
+  Rigidbody* body = nullptr;
+};
+
+// A problem a component found while building its shape, reported by the next fixed step.
+struct PhysicsDeferredReport {
+  PhysicsDeferredReport* next = nullptr;
+  PhysicsDeferredReport* previous = nullptr;
+  bool linked = false;
+  EngineString text;
+  Object* object = nullptr;
+};
+
+struct PhysicsContactPoint {
+  Collider* colliderA = nullptr;
+  Collider* colliderB = nullptr;
+  Vector3f point{0.0f, 0.0f, 0.0f};
+  Vector3f normal{0.0f, 0.0f, 0.0f};
+};
+
+// One reported shape pair of a step: the argument of the collision messages.
+struct PhysicsContactRecord {
+  int32_t events = 0;  // 4 touch found, 8 touch persists, 16 touch lost
+  uint8_t receiverSide = 0;  // 0 while side A receives a message, 1 while side B does
+  Rigidbody* rigidbodyA = nullptr;
+  Rigidbody* rigidbodyB = nullptr;
+  Collider* colliderA = nullptr;
+  Collider* colliderB = nullptr;
+  Vector3f totalImpulse{0.0f, 0.0f, 0.0f};
+  Vector3f relativeVelocity{0.0f, 0.0f, 0.0f};
+  // At most 16, in the kit's order.
+  const PhysicsContactPoint* points = nullptr;
+  uint32_t pointCount = 0;
+  uint32_t firstPoint = 0;
+};
 
 // The physic material class as references name and test it; the class itself is built with the colliders.
 // Never made: objects of the class are found through the reference.
@@ -47,7 +93,7 @@ struct PhysicsKitEntries {
                                    const kit3d::TolerancesScale& scale) = &kit3d::CreatePhysics;
 };
 
-class PhysicsManager : public GlobalGameManager {
+class PhysicsManager : public GlobalGameManager, public kit3d::SimulationEventCallback {
  public:
   using Super = GlobalGameManager;
   static constexpr int kStaticClassID = kClassIDPhysicsManager;
@@ -75,7 +121,7 @@ class PhysicsManager : public GlobalGameManager {
 
   // True exactly when bit layer2 of row layer1 is clear; layers outside 0..31 are reported and collide.
   bool GetIgnoreLayerCollision(int layer1, int layer2) const;
-  // Colliders are not built yet: no pair of them is ignored on its own.
+  // The colliders the two shapes' filter words name, when both do, asked whether they ignore each other.
   bool IsColliderPairIgnored(const kit3d::FilterData& a, const kit3d::FilterData& b) const;
   void SetDefaultContactOffset(float offset);
   float GetDefaultContactOffset() const { return m_DefaultContactOffset; }
@@ -101,6 +147,31 @@ class PhysicsManager : public GlobalGameManager {
   // After a scene unload: a main scene left with no actors is made again.
   void RecreateScene();
 
+  // The step side, run by the player loop's physics slots.
+  void FixedUpdate();
+  void UpdateInterpolation();
+  // The same at a frame time, the time of the last fixed step and the fixed step's length.
+  void UpdateInterpolation(double frameTime, double fixedTime, float fixedDelta);
+  void ResetInterpolation();
+  void LateFrameUpdate();
+  void SetTransformMessageEnabled(bool enabled);
+  bool GetTransformMessagesEnabled() const { return m_TransformMessagesEnabled; }
+  void LinkRigidbodyAtDepth(int depth, RigidbodyDepthLink& link);
+  void UnlinkRigidbodyDepth(RigidbodyDepthLink& link);
+  void LinkDeferredReport(PhysicsDeferredReport& report);
+  void UnlinkDeferredReport(PhysicsDeferredReport& report);
+  void PromoteTriggerStayPairs(const Collider& collider);
+  void PromoteTriggerStayPairs(const Rigidbody& body);
+  void EndTriggerPairs(const Collider& collider);
+  void EndTriggerPairs(const Rigidbody& body);
+  // The interpolation time of a frame: the frame time less the last fixed step's, subtracted in double
+  // so that it stays fine after hours of play.
+  static float InterpolationTime(double frameTime, double fixedTime);
+
+  // The kit's reports of a step, recorded while it fetches.
+  void onContact(const kit3d::ContactPairHeader& header, const kit3d::ContactPair* pairs, uint32_t count) override;
+  void onTrigger(kit3d::TriggerPair* pairs, uint32_t count) override;
+
   // The serialized settings, in transfer order; the data builder sets them by their serialized names.
   Vector3f m_Gravity{0.0f, -9.81f, 0.0f};
   PPtr<PhysicMaterialReference> m_DefaultMaterial;
@@ -113,6 +184,43 @@ class PhysicsManager : public GlobalGameManager {
   std::vector<uint32_t> m_LayerCollisionMatrix;
 
  private:
+  struct TriggerRecord {
+    uint32_t status;
+    Collider* trigger;
+    Collider* other;
+  };
+  // Ordered by the kit shapes' creation serials, not their addresses, so that the stay messages come in
+  // the same order on every run.
+  using TriggerKey = std::pair<uint32_t, uint32_t>;
+  struct TriggerPairEntry {
+    bool erase = false;
+    Collider* trigger = nullptr;
+    Collider* other = nullptr;
+  };
+  using TriggerPairMap = std::map<TriggerKey, TriggerPairEntry>;
+  void ProcessDeferredReports();
+  void WriteBack();
+  void ProcessRecordedReports();
+  void ProcessTriggerEnterExit();
+  void ProcessTriggerStay();
+  void ProcessContacts();
+  void SendTriggerMessage(Collider& trigger, Collider& other, const MessageIdentifier& message);
+  void EraseMarkedTriggerPairs();
+  void Mark(TriggerPairMap& map, std::vector<TriggerKey>& eraseList, TriggerPairMap::iterator entry);
+  bool WantsTriggerStay(const Collider& trigger, const Collider& other) const;
+  template <class Match>
+  void EndTriggerPairsWhere(Match match);
+  template <class Match>
+  void PromoteTriggerStayPairsWhere(Match match);
+
+  std::vector<TriggerRecord> m_TriggerRecords;
+  std::vector<PhysicsContactRecord> m_ContactRecords;
+  std::vector<PhysicsContactPoint> m_ContactPoints;
+  TriggerPairMap m_TriggerPairsA, m_TriggerPairsB;
+  std::vector<TriggerKey> m_EraseListA, m_EraseListB;
+  RigidbodyDepthLink* m_DepthHeads[64] = {};
+  RigidbodyDepthLink* m_DepthTails[64] = {};
+  PhysicsDeferredReport* m_DeferredReports = nullptr;
   Object* m_DefaultMaterialCache = nullptr;
   RigidbodyInterpolationRecord* m_InterpolatedBodies = nullptr;
   double m_SimulationTime = 0.0;
@@ -135,6 +243,15 @@ kit3d::Material* GetDefaultKitMaterial();
 uint16_t PhysicsSimulationFilterShader(kit3d::FilterObjectAttributes attributes0, kit3d::FilterData data0,
                                        kit3d::FilterObjectAttributes attributes1, kit3d::FilterData data1,
                                        uint16_t& pairFlags, const void* constantBlock, uint32_t constantBlockSize);
+
+// What the player loop's physics slots run, each on the manager of slot 9 (nothing without one): the step
+// in every fixed step, interpolation after the fixed-step loop, nothing while time stands still, the
+// late-frame step, and the reset of interpolated bodies before the first fixed step of a frame.
+void PhysicsFixedUpdateHook();
+void PhysicsAfterFixedLoopHook();
+void PhysicsZeroTimeScaleHook();
+void PhysicsLateFrameHook();
+void PhysicsFirstFixedStepHook();
 
 // Runs RecreateScene on the manager in slot 9; in the scenes-unloaded callbacks from the class start-up.
 void PhysicsSceneResetCallback();

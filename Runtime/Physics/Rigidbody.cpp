@@ -6,14 +6,11 @@
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Objects/GameObjects/GameObject.h"
 #include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Physics/Collider.h"
+#include "Runtime/Physics/KitConversions.h"
 #include "Runtime/Physics/PhysicsManager.h"
 
 namespace {
-
-kit3d::Vec3 ToKit(const Vector3f& v) { return {v.x, v.y, v.z}; }
-kit3d::Quat ToKit(const Quaternionf& q) { return {q.x, q.y, q.z, q.w}; }
-Vector3f FromKit(const kit3d::Vec3& v) { return Vector3f(v.x, v.y, v.z); }
-Quaternionf FromKit(const kit3d::Quat& q) { return Quaternionf(q.x, q.y, q.z, q.w); }
 
 bool AllZero(const Vector3f& v) { return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f; }
 
@@ -21,11 +18,34 @@ void HandleTransformChanged(Object* receiver, int32_t, MessageData* data) {
   static_cast<Rigidbody*>(receiver)->TransformChanged(data->intValue);
 }
 
+// The colliders of the actor's shapes, at most capacity of them.
+uint32_t CollidersOf(const kit3d::RigidDynamic& actor, Collider** colliders, uint32_t capacity) {
+  kit3d::Shape* shapes[32];
+  uint32_t count = 0;
+  for (uint32_t start = 0, n; (n = actor.getShapes(shapes, 32, start)) > 0; start += n)
+    for (uint32_t i = 0; i < n && count < capacity; ++i)
+      if (shapes[i]->userData != nullptr) colliders[count++] = static_cast<Collider*>(shapes[i]->userData);
+  return count;
+}
+
+constexpr uint32_t kMaxColliders = 256;
+
 }  // namespace
 
-Rigidbody::Rigidbody(MemLabel label, CreationMode mode) : Component(label, mode) {}
+Rigidbody::Rigidbody(MemLabel label, CreationMode mode) : Component(label, mode) { m_DepthLink.body = this; }
 
-Rigidbody::~Rigidbody() { DropInterpolationRecord(); }
+Rigidbody::~Rigidbody() {
+  DropInterpolationRecord();
+  if (PhysicsManager* manager = GetPhysicsManagerPtr()) manager->UnlinkRigidbodyDepth(m_DepthLink);
+}
+
+void Rigidbody::UpdateDepthOrdering() {
+  PhysicsManager* manager = GetPhysicsManagerPtr();
+  if (manager == nullptr) return;
+  manager->UnlinkRigidbodyDepth(m_DepthLink);
+  if (!m_InScene || m_Actor == nullptr || GetGameObjectPtr() == nullptr || GetGameObject().GetTransform() == nullptr) return;
+  manager->LinkRigidbodyAtDepth(GetGameObject().GetTransform()->GetDepth(), m_DepthLink);
+}
 
 ORVEX_DEFINE_VIRTUAL_TRANSFERS(Rigidbody)
 
@@ -93,15 +113,22 @@ void Rigidbody::AfterLoad(int mode) {
   UpdateInterpolationRecord();
   if (gameObject != nullptr && gameObject->IsActive()) SyncPoseFromTransform();
   if (!m_IsKinematic) m_PoseFlags &= ~kPoseTransformDriven;
+  // Activation: the colliders below were re-homed while the body was away; they come back to it.
+  if ((mode & 8) != 0 && gameObject != nullptr && gameObject->GetTransform() != nullptr) {
+    MessageData none;
+    gameObject->GetTransform()->BroadcastMessageAny(Messages::kForceRecreateCollider, none);
+  }
 }
 
 void Rigidbody::Deactivate(int operation) {
   Super::Deactivate(operation);
+  if (PhysicsManager* manager = GetPhysicsManagerPtr()) manager->EndTriggerPairs(*this);
   if (operation != 2) CreateActor(false);
+  if (PhysicsManager* manager = GetPhysicsManagerPtr()) manager->UnlinkRigidbodyDepth(m_DepthLink);
 }
 
 void Rigidbody::ReleaseBeforeDestroy() {
-  ReleaseActor();
+  ReleaseActor(false);
   Super::ReleaseBeforeDestroy();
 }
 
@@ -131,7 +158,7 @@ void Rigidbody::CreateActor(bool addToScene) {
     uint32_t savedIterations = 0, velocityIterations = 0;
     m_Actor->getSolverIterationCounts(savedIterations, velocityIterations);
     const float savedSleep = m_Actor->getSleepThreshold();
-    ReleaseActor();
+    ReleaseActor(true);
     m_InScene = addToScene;
     m_Actor = actor;
     // The new actor starts from the kit's defaults; the settings go through their setters below.
@@ -161,14 +188,49 @@ void Rigidbody::CreateActor(bool addToScene) {
     m_Actor->setRigidBodyFlag(kit3d::kRigidBodyKinematic, m_IsKinematic);
     if (addToScene) scene->addActor(*m_Actor);
   }
+  if (addToScene && GetGameObjectPtr() != nullptr) SupportedMessagesDidChange(GetGameObject().GetSupportedMessages());
   UpdateInterpolationRecord();
+  UpdateDepthOrdering();
 }
 
-void Rigidbody::ReleaseActor() {
+void Rigidbody::SupportedMessagesDidChange(uint32_t mask) {
   if (m_Actor == nullptr) return;
-  // The colliders' shapes go with the actor; colliders are built with their own release path.
+  if (mask & 0x200)
+    if (PhysicsManager* manager = GetPhysicsManagerPtr()) manager->PromoteTriggerStayPairs(*this);
+  const uint32_t bits = Collider::ContactReportBits(mask);
+  kit3d::Shape* shapes[8];
+  for (uint32_t start = 0, n; (n = m_Actor->getShapes(shapes, 8, start)) > 0; start += n) {
+    for (uint32_t i = 0; i < n; ++i) {
+      kit3d::FilterData data = shapes[i]->getSimulationFilterData();
+      data.word0 = (data.word0 & 0xFF) | bits;
+      shapes[i]->setSimulationFilterData(data);
+    }
+  }
+}
+
+void Rigidbody::RecreateColliders() {
+  if (m_Actor == nullptr) return;
+  Collider* colliders[kMaxColliders];
+  const uint32_t count = CollidersOf(*m_Actor, colliders, kMaxColliders);
+  for (uint32_t i = 0; i < count; ++i) colliders[i]->ReCreate();
+}
+
+
+void Rigidbody::ReleaseActor(bool rehomeColliders) {
+  if (m_Actor == nullptr) return;
+  // The colliders let go of their shapes first, so that none is left holding a shape of a freed actor.
+  Collider* colliders[kMaxColliders];
+  const uint32_t count = CollidersOf(*m_Actor, colliders, kMaxColliders);
+  for (uint32_t i = 0; i < count; ++i) colliders[i]->Cleanup();
   m_Actor->release();
   m_Actor = nullptr;
+  if (PhysicsManager* manager = GetPhysicsManagerPtr()) manager->UnlinkRigidbodyDepth(m_DepthLink);
+  if (rehomeColliders) {
+    for (uint32_t i = 0; i < count; ++i) {
+      GameObject* gameObject = colliders[i]->GetGameObjectPtr();
+      if (gameObject != nullptr && gameObject->IsActive() && colliders[i]->GetEnabled()) colliders[i]->CreateShape(this);
+    }
+  }
   DropInterpolationRecord();
   m_AppliedCollisionDetection = m_CollisionDetection;
   m_AppliedDetectCollisions = m_DetectCollisions;
@@ -339,8 +401,9 @@ void Rigidbody::SetCollisionDetectionMode(int32_t mode) {
     m_CollisionDetection = mode;
     return;
   }
-  // The colliders build their shapes from the mode; they are re-created with it once they exist.
+  // The colliders build their shapes and the actor's continuous flag from the mode.
   m_CollisionDetection = m_AppliedCollisionDetection = mode;
+  RecreateColliders();
 }
 
 void Rigidbody::SetDetectCollisions(bool detect) {
@@ -349,6 +412,7 @@ void Rigidbody::SetDetectCollisions(bool detect) {
     return;
   }
   m_DetectCollisions = m_AppliedDetectCollisions = detect;
+  RecreateColliders();
 }
 
 void Rigidbody::SetInterpolation(uint8_t mode) {
@@ -547,6 +611,10 @@ void Rigidbody::ApplyConstraints() {
 
 void Rigidbody::TransformChanged(int32_t mask) {
   if (m_Actor == nullptr || GetGameObjectPtr() == nullptr) return;
+  if (mask & 0x20) UpdateDepthOrdering();
+  // The step's own write-back and interpolation move the Transform: an awake simulated body keeps its pose.
+  const PhysicsManager* manager = GetPhysicsManagerPtr();
+  if (manager != nullptr && !manager->GetTransformMessagesEnabled() && !m_IsKinematic && !m_Actor->isSleeping()) return;
   const Transform* transform = GetGameObject().GetTransform();
   if (transform == nullptr) return;
   kit3d::Pose pose = m_Actor->getGlobalPose();

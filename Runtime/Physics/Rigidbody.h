@@ -10,6 +10,7 @@
 #include "Runtime/Foundation/Math/Quaternion.h"
 #include "Runtime/Foundation/Math/Vector3.h"
 #include "Runtime/Objects/GameObjects/Component.h"
+#include "Runtime/Physics/PhysicsManager.h"
 
 class Rigidbody;
 
@@ -56,6 +57,7 @@ class Rigidbody : public Component {
   void CheckConsistency() override;
   void Reset() override;
   void Deactivate(int operation) override;
+  void SupportedMessagesDidChange(uint32_t mask) override;
 
   ORVEX_DECLARE_VIRTUAL_TRANSFERS()
 
@@ -114,6 +116,8 @@ class Rigidbody : public Component {
   void UpdateMassDistribution();
   void ApplyConstraints();
   void TransformChanged(int32_t mask);
+  // The body's write-back list: the one of its Transform's depth while it is in the scene, none otherwise.
+  void UpdateDepthOrdering();
 
   kit3d::RigidDynamic* GetActor() const { return m_Actor; }
   bool IsInScene() const { return m_InScene; }
@@ -128,7 +132,8 @@ class Rigidbody : public Component {
  private:
   enum : uint32_t { kPoseTransformDriven = 1 };
 
-  void ReleaseActor();
+  void ReleaseActor(bool rehomeColliders);
+  void RecreateColliders();
   void UpdateInterpolationRecord();
   void DropInterpolationRecord();
   void SetKinematicTargetPosition(const Vector3f& position);
@@ -153,6 +158,7 @@ class Rigidbody : public Component {
   uint8_t m_Interpolate = 0;
   uint32_t m_PoseFlags = 0;
   RigidbodyInterpolationRecord* m_Interpolation = nullptr;
+  RigidbodyDepthLink m_DepthLink;
 };
 
 template <class TransferFunction>

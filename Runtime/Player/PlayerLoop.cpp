@@ -1,5 +1,7 @@
 #include "Runtime/Player/PlayerLoop.h"
 
+#include <cmath>
+
 #if defined(__x86_64__)
 #include <x86intrin.h>
 #endif
@@ -12,6 +14,7 @@
 #include "Runtime/Camera/CameraManager.h"
 #include "Runtime/Camera/PendingRenderers.h"
 #include "Runtime/Camera/RendererScene.h"
+#include "Runtime/Files/AssetBundles/AssetBundleLoadFromWWW.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Objects/GameObjects/BehaviourManager.h"
@@ -190,6 +193,7 @@ void RunFrame() {
       device->ResetFrameStats();
     }
   }
+  if (time != nullptr && std::fabs(time->GetTimeScale()) <= 1e-6f) Call(gCallbacks.physicsZeroTimeScale);
   if (time != nullptr) time->Update();
   // The renderer scene's steps run while the cameras exist, as the cameras' own do.
   const bool rendering = GetCameraManager() != nullptr;
@@ -221,6 +225,7 @@ void RunFrame() {
     }
     {
       Scope scope(gTimings.fixedPhysicsTicks);
+      Call(gCallbacks.physicsFixedUpdate);
       Call(gCallbacks.physics2DFixedUpdate);
     }
     RunDirectorStage(director, 1);
@@ -231,6 +236,7 @@ void RunFrame() {
     ++fixedSteps;
   }
   gTimings.fixedUpdateCount = fixedSteps;
+  Call(gCallbacks.physicsAfterFixedLoop);
   Call(gCallbacks.physics2DAfterFixedLoop);
 
   const bool textFieldInputBefore = input != nullptr && input->textFieldInput;
@@ -256,11 +262,15 @@ void RunFrame() {
     RunBehaviours(GetLateBehaviourManager());
     RunDirectorStage(director, 5);
   }
+  // Every device of this system reports a valid state.
+  Call(gCallbacks.physicsLateFrame);
   {
     Scope scope(gTimings.coroutineTicks);
     RunDelayedCalls(kDelayedCallFrame);
   }
   Call(gCallbacks.deferredPlatformEvents);
+  // Bundles streamed from downloads whose data are complete become ready (their requests done) here.
+  ProcessAssetBundleLoadsFromWWW();
   Call(gCallbacks.updateCanvasRectTransforms);
   const CanvasHooks& canvases = GetCanvasHooks();
   if (canvases.updateCanvasScales != nullptr) canvases.updateCanvasScales();

@@ -13,6 +13,12 @@ struct PlayerLoopCallbacks {
   Hook textGeneratorCacheCleanup;
   Hook updateCanvasRectTransforms;
   Hook physicsFirstFixedStep;
+  // 3D physics: every fixed step (after the scripts' fixed update), once after the fixed-step loop, when
+  // time stands still (before the clock's update), and after the scripts' late update.
+  Hook physicsFixedUpdate;
+  Hook physicsAfterFixedLoop;
+  Hook physicsZeroTimeScale;
+  Hook physicsLateFrame;
   Hook physics2DFixedUpdate;
   Hook physics2DAfterFixedLoop;
   Hook guiInputEvents;

@@ -25,6 +25,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Objects/GameObjects/MessageHandler.h"
 #include "Runtime/Objects/GameObjects/ObjectQueries.h"
+#include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics2D/Physics2DModule.h"
 #include "Runtime/Physics2D/Physics2DWorld.h"
 #include "Runtime/Player/PlayerLoop.h"
@@ -41,6 +42,30 @@
 #include "Runtime/Shaders/Assets/Shader.h"
 #include "Runtime/Foundation/Modules/ModuleCallbackRegistry.h"
 #include "Runtime/Shaders/Runtime/ShaderGlobals.h"
+
+namespace {
+
+// The 3D physics manager's slots of the player loop, which its class start-up asks for: the loop is a
+// floor above physics, so the player fills them once the classes have started.
+void InstallPhysicsLoopHooks() {
+  PlayerLoopCallbacks& callbacks = GetPlayerLoopCallbacks();
+  callbacks.physicsFirstFixedStep = &PhysicsFirstFixedStepHook;
+  callbacks.physicsFixedUpdate = &PhysicsFixedUpdateHook;
+  callbacks.physicsAfterFixedLoop = &PhysicsAfterFixedLoopHook;
+  callbacks.physicsZeroTimeScale = &PhysicsZeroTimeScaleHook;
+  callbacks.physicsLateFrame = &PhysicsLateFrameHook;
+}
+
+void RemovePhysicsLoopHooks() {
+  PlayerLoopCallbacks& callbacks = GetPlayerLoopCallbacks();
+  callbacks.physicsFirstFixedStep = nullptr;
+  callbacks.physicsFixedUpdate = nullptr;
+  callbacks.physicsAfterFixedLoop = nullptr;
+  callbacks.physicsZeroTimeScale = nullptr;
+  callbacks.physicsLateFrame = nullptr;
+}
+
+}  // namespace
 
 namespace {
 bool gRuntimeInitialized = false;
@@ -132,6 +157,7 @@ bool InitializeEngine() {
   if (gScreenManagerFactory != nullptr) SetScreenManager(gScreenManagerFactory());
   InitializeAllClasses();
   GameObject::InitializeMessageHandlers();
+  InstallPhysicsLoopHooks();
   // The 2D world exists from the 2D settings' class initialisation; the loop steps it from here.
   GetPlayerLoopCallbacks().physics2DFixedUpdate = &Physics2DFixedUpdateHook;
   GetPlayerLoopCallbacks().physics2DAfterFixedLoop = &Physics2DAfterFixedLoopHook;
@@ -311,6 +337,7 @@ void CleanupEngine() {
   GetPlayerLoopCallbacks().physics2DFixedUpdate = nullptr;
   GetPlayerLoopCallbacks().physics2DAfterFixedLoop = nullptr;
   CleanupAllClasses();
+  RemovePhysicsLoopHooks();
   RunModuleCleanupCallbacks();
   gClassesRegistered = false;
   if (gEngineGraphicsInitialized) GetBuiltinResourceTable().UnloadAllResources();

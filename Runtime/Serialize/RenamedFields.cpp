@@ -51,3 +51,9 @@ const RenamedFieldNames* FindRenamedFieldNames(const char* classTypeName, const 
   const auto found = gRenamedFields->find(RenamedFieldKey(classTypeName, currentName));
   return found == gRenamedFields->end() ? nullptr : &found->second;
 }
+
+bool HasRenamedFields(const char* classTypeName) {
+  if (gRenamedFields == nullptr || classTypeName == nullptr) return false;
+  const auto found = gRenamedFields->lower_bound(RenamedFieldKey(classTypeName, ""));
+  return found != gRenamedFields->end() && std::strcmp(found->first.first, classTypeName) == 0;
+}

@@ -19,3 +19,5 @@ using RenamedFieldNames =
 void RegisterRenamedField(const char* classTypeName, const char* formerName, const char* currentName);
 // Null when the field was never renamed.
 const RenamedFieldNames* FindRenamedFieldNames(const char* classTypeName, const char* currentName);
+// Whether any field of the class was renamed.
+bool HasRenamedFields(const char* classTypeName);

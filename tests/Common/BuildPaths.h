@@ -37,6 +37,7 @@ extern const char kDataBuilderExecutable[];          // the data builder
 extern const char kScriptedDataBuilderExecutable[];  // the data builder with the scripted player's managed code
 extern const char kScriptedPlayerManagedDir[];       // that code's managed folder (Metadata/global-metadata.dat)
 extern const char kPython[];              // Debian's Python interpreter, with its numpy
+extern const char kWebServer[];           // the web request tests' own server (tests/Web/web_server.py)
 extern const char kValueModel[];          // the float32 model of the engine assembly's value-type formulas
 extern const char kRandomModel[];         // the float32 model of the script API's random functions
 extern const char kReachabilityPeer[];    // the independent reading of the network interfaces' reachability

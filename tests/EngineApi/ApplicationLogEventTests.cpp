@@ -11,6 +11,7 @@
 #include "EngineApiTestSupport.h"
 #include "Foundation/LogCapture.h"
 #include "OrvexEngine.h"
+#include "TravikApi.h"
 #include "Runtime/Foundation/Containers/GlobalCallbacks.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Mono/Bindings/ApplicationBindings.h"
@@ -20,6 +21,7 @@
 #include "vm/MetadataCache.h"
 #include "vm/Class.h"
 #include "vm/Object.h"
+#include "vm/PlatformInvoke.h"
 
 using namespace engine_api_test;
 
@@ -244,6 +246,41 @@ TEST_F(ApplicationLogEventTest, AThrowingHandlerStopsTheChainForThatMessageOnly)
   EXPECT_EQ("ABC", gCalls);
   std::string all = log.All();
   EXPECT_NE(std::string::npos, all.find("second message")) << all;
+}
+
+// Delegates of both application callback types made from native functions: each string reaches the
+// function as a NUL-terminated UTF-8 text (a null string as null), the bool and the log type as integers.
+std::vector<std::string> gNativeCalls;
+
+std::string NativeText(const char* text) { return text == nullptr ? std::string("(null)") : "'" + std::string(text) + "'"; }
+
+void NativeLog(const char* message, const char* stackTrace, int32_t type) {
+  gNativeCalls.push_back("log " + NativeText(message) + " " + NativeText(stackTrace) + " " + std::to_string(type));
+}
+
+void NativeAdvertising(const char* identifier, int32_t tracking, const char* error) {
+  gNativeCalls.push_back("id " + NativeText(identifier) + " " + std::to_string(tracking) + " " + NativeText(error));
+}
+
+TEST_F(ApplicationLogEventTest, DelegatesMadeFromNativeFunctionsGetUtf8TextsAndIntegers) {
+  gNativeCalls.clear();
+  auto* log = reinterpret_cast<LogCallback*>(travik::vm::PlatformInvoke::MarshalFunctionPointerToDelegate(
+      reinterpret_cast<void*>(&NativeLog), FieldClass("Application", "s_LogCallbackHandler")));
+  Roots()[10] = log;
+  OrvexEngine_Application_add_logMessageReceived(nullptr, log, nullptr);
+  OrvexEngine_Application_CallLogCallback(nullptr, ScriptingStringNew("gr\xc3\xbc\xc3\x9f"), nullptr, 3, true, nullptr);
+  // The nested callback class, as the advertising request's parameter names it.
+  TravikClass* advertisingClass = nullptr;
+  void* iterator = nullptr;
+  while (const MethodInfo* m = travik_class_get_methods(Class("OrvexEngine", "Application"), &iterator))
+    if (std::string(m->name) == "RequestAdvertisingIdentifierAsync") advertisingClass = travik_class_from_type(m->parameters[0].parameterType);
+  ASSERT_NE(nullptr, advertisingClass);
+  auto* advertising = reinterpret_cast<OrvexEngine_Application_AdvertisingIdentifierCallback_o*>(
+      travik::vm::PlatformInvoke::MarshalFunctionPointerToDelegate(reinterpret_cast<void*>(&NativeAdvertising), advertisingClass));
+  Roots()[11] = advertising;
+  OrvexEngine_Application_AdvertisingIdentifierCallback_Invoke(advertising, ScriptingStringNew("ABC-1"), true, nullptr, nullptr);
+  OrvexEngine_Application_AdvertisingIdentifierCallback_Invoke(advertising, nullptr, false, ScriptingStringNew(""), nullptr);
+  EXPECT_EQ((std::vector<std::string>{"log 'gr\xc3\xbc\xc3\x9f' (null) 3", "id 'ABC-1' 1 (null)", "id (null) 0 ''"}), gNativeCalls);
 }
 
 }  // namespace

@@ -379,4 +379,36 @@ TEST_F(SceneBindingTest, WithoutThePlayerNoSceneIsSeenAndNothingLoads) {
   EXPECT_EQ(1, GetRuntimeSceneManager().GetSceneCount());
 }
 
+// The old level-loading entry: the named scene in place of the open ones, by name (no build index), to be
+// loaded by the next frame.
+struct RecordedSceneLoad {
+  std::string name;
+  int32_t buildIndex = 0;
+  bool additive = true;
+  bool mustCompleteNextFrame = false;
+  int calls = 0;
+};
+RecordedSceneLoad gSceneLoad;
+
+PreloadManagerOperation* RecordSceneLoad(const EngineString& name, int32_t buildIndex, bool additive, bool mustCompleteNextFrame) {
+  gSceneLoad = {name.c_str(), buildIndex, additive, mustCompleteNextFrame, gSceneLoad.calls + 1};
+  return nullptr;
+}
+
+TEST(ApplicationLoadLevelTest, LoadsTheNamedSceneInPlaceOfTheOpenOnesByTheNextFrame) {
+  EnsureStarted();
+  const PlayerScriptingCalls installed = GetPlayerScriptingCalls();
+  PlayerScriptingCalls recording = installed;
+  recording.loadSceneAsync = &RecordSceneLoad;
+  SetPlayerScriptingCalls(recording);
+  gSceneLoad = {};
+  OrvexEngine_Application_LoadLevel(nullptr, ScriptingStringNew("Arena"), nullptr);
+  SetPlayerScriptingCalls(installed);
+  EXPECT_EQ(1, gSceneLoad.calls);
+  EXPECT_EQ("Arena", gSceneLoad.name);
+  EXPECT_EQ(-1, gSceneLoad.buildIndex);
+  EXPECT_FALSE(gSceneLoad.additive);
+  EXPECT_TRUE(gSceneLoad.mustCompleteNextFrame);
+}
+
 }  // namespace

@@ -14,6 +14,7 @@ inline int g_CatcherRegistrations = 0;
 
 }  // namespace bridge_test
 
+#include <thread>
 #include <vector>
 
 namespace bridge_test {
@@ -29,6 +30,16 @@ inline std::vector<std::string> g_Steps;
 inline void (*g_UpdateHook)(void* instance) = nullptr;
 // Run by Bridge.Scripts.Listener's Ping with the script instance.
 inline void (*g_PingHook)(void* instance) = nullptr;
+// What Events.Tests.Listener's asynchronous-call listeners got, and the thread they ran on.
+struct AsyncCall {
+  std::string text;
+  std::thread::id thread;
+};
+inline AsyncCall g_AsyncCall;
+// What Events.Tests.Listener's Sink was given, summed.
+inline float g_EventSum = 0.0f;
+// Run by Events.Tests.Listener's Mutate with the script instance.
+inline void (*g_EventHook)(void* instance) = nullptr;
 // The events Bridge.Scripts' poke receivers got: the receiver and the event record, in call order.
 struct PokeReceived {
   void* receiver;

@@ -44,7 +44,7 @@ void ExceptionLog::Record(const ScriptingExceptionLogEntry& entry) {
 ScriptingClassPtr Class(const char* namespaceName, const char* name) {
   EnsureRuntimeStarted();
   if (ScriptingClassPtr klass = ScriptingClassFromName(ScriptingGetCorlib(), namespaceName, name)) return klass;
-  for (const char* assembly : {"OrvexEngine", "OrvexEngine.UI", "BridgeScripts", "ScriptFieldScripts"}) {
+  for (const char* assembly : {"OrvexEngine", "OrvexEngine.UI", "BridgeScripts", "ScriptFieldScripts", "EventScripts"}) {
     const TravikAssemblyDefinition* opened = travik_domain_assembly_open(ScriptingDomainGet(), assembly);
     if (opened == nullptr) continue;
     if (ScriptingClassPtr klass = ScriptingClassFromName(travik_assembly_get_image(opened), namespaceName, name))

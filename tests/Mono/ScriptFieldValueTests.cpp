@@ -564,6 +564,14 @@ TEST_F(ScriptFieldValueTest, TheMatchingReaderFollowsAChangedClass) {
   EXPECT_EQ(0x7EADBEEF, Field<int64_t>(read, "last"));
 }
 
+// A field's former names come from its attributes: the scripting manager registers them when it loads
+// the assemblies, so data stored under one reads into the field with no registration of the test's.
+TEST_F(ScriptFieldValueTest, AFieldsFormerNameAttributeLetsTheMatchingReaderFindItsStoredData) {
+  ScriptingObjectPtr read = ScriptingObjectNew(FieldClass("KindsRenamed"));
+  ASSERT_TRUE(ReadMatching(Tree(m_Kinds), m_LittleEndian, read, nullptr));
+  EXPECT_EQ("h\xc3\xa9llo", Text(Ref(read, "heading")));
+}
+
 // A functor that records every ID it is shown and maps each transform to the next.
 class RotatingIDs final : public GenerateIDFunctor {
  public:

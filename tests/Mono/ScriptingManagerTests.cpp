@@ -20,8 +20,6 @@ namespace {
 // to it declare, in the order the table is filled.
 const char* const kMissingCoreEntries[] = {
     "Unable to find type [OrvexEngine.dll]OrvexEngine.AssemblyIsEditorAssembly",
-    "Unable to find type [OrvexEngine.dll]OrvexEngine.AssetBundleCreateRequest",
-    "Unable to find type [OrvexEngine.dll]OrvexEngine.AssetBundleRequest",
     "Unable to find method InvokeOnAudioConfigurationChanged in [OrvexEngine.dll]OrvexEngine.AudioSettings",
     "Unable to find type [OrvexEngine.dll]OrvexEngine.BitStream",
     "Unable to find method FireOnPostRender in [OrvexEngine.dll]OrvexEngine.Camera",

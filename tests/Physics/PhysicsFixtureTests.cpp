@@ -8,6 +8,7 @@
 #include "Files/FilesTestSupport.h"
 #include "Physics/PhysicsTestSupport.h"
 #include "Runtime/Objects/PPtr.h"
+#include "Runtime/Physics/PrimitiveColliders.h"
 #include "BuildPaths.h"
 
 namespace {
@@ -77,6 +78,28 @@ TEST_F(PhysicsFixture, TheCurrentLayoutLoadsInBothByteOrders) {
     EXPECT_EQ(light->GetStoredMass(), 0.0f) << name;
     light->CheckConsistency();
     EXPECT_EQ(light->GetStoredMass(), 1e-7f) << name;
+
+    BoxCollider* box = Load<BoxCollider>(file, 6);
+    ASSERT_NE(box, nullptr) << name;
+    EXPECT_EQ(box->GetSize(), Vector3f(1, 2, 3)) << name;
+    EXPECT_EQ(box->GetCenter(), Vector3f(0.5f, -1, 2)) << name;
+    EXPECT_TRUE(box->GetIsTrigger()) << name;
+    EXPECT_TRUE(box->GetEnabled()) << name;
+    SphereCollider* sphere = Load<SphereCollider>(file, 7);
+    ASSERT_NE(sphere, nullptr) << name;
+    EXPECT_EQ(sphere->GetRadius(), 1.25f) << name;
+    EXPECT_EQ(sphere->GetCenter(), Vector3f(0, 1, 0)) << name;
+    EXPECT_FALSE(sphere->GetIsTrigger()) << name;
+    EXPECT_FALSE(sphere->GetEnabled()) << name;
+    CapsuleCollider* capsule = Load<CapsuleCollider>(file, 8);
+    ASSERT_NE(capsule, nullptr) << name;
+    EXPECT_EQ(capsule->GetRadius(), 0.3f) << name;
+    EXPECT_EQ(capsule->GetHeight(), 2.5f) << name;
+    EXPECT_EQ(capsule->GetDirection(), 2) << name;
+    EXPECT_EQ(capsule->GetCenter(), Vector3f(1, 0, 0)) << name;
+    EXPECT_TRUE(capsule->GetIsTrigger()) << name;
+    // Without a game object a loaded collider has no shape.
+    EXPECT_EQ(capsule->GetShape(), nullptr) << name;
     files_test::DestroyFileObjects();
   }
 }
@@ -94,18 +117,23 @@ TEST_F(PhysicsFixture, TheFirstLayoutLoadsThroughItsStoredTrees) {
     EXPECT_EQ(frozen->GetConstraints(), 0x70) << name;
     EXPECT_EQ(free->GetConstraints(), 0) << name;
     EXPECT_EQ(frozen->GetStoredMass(), 4.0f) << name;
+    // The first box layout held half sizes.
+    BoxCollider* box = Load<BoxCollider>(file, 4);
+    ASSERT_NE(box, nullptr) << name;
+    EXPECT_EQ(box->GetSize(), Vector3f(1, 2, 3)) << name;
+    EXPECT_EQ(box->GetCenter(), Vector3f(0, 0, 1)) << name;
     files_test::DestroyFileObjects();
   }
 }
 
 // The data builder's physics file (Content/TestData/physics.desc) holds the very bytes of the Python
-// writer's first manager and first body.
+// writer's first manager, first body and colliders.
 TEST_F(PhysicsFixture, TheDataBuildersObjectsHaveTheWritersBytes) {
   const std::string built = std::string(build_paths::kTestDataDir) + "/physics.assets";
   const auto expected = files_test::ObjectDataByLocalID(PathOf("physics-v2-le"));
   const auto actual = files_test::ObjectDataByLocalID(built);
-  ASSERT_EQ(actual.size(), 2u) << "run the build: it writes " << built;
-  for (int64_t localID : {1, 4}) {
+  ASSERT_EQ(actual.size(), 5u) << "run the build: it writes " << built;
+  for (int64_t localID : {1, 4, 6, 7, 8}) {
     ASSERT_TRUE(actual.count(localID) && expected.count(localID)) << localID;
     EXPECT_EQ(actual.at(localID), expected.at(localID)) << "local ID " << localID;
   }

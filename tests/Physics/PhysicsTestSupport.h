@@ -69,6 +69,7 @@ class ScopedJobSystem {
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Physics/PhysicsManager.h"
+#include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/Rigidbody.h"
 
 namespace physics_test {
@@ -97,6 +98,23 @@ class ScopedPhysics {
     PhysicsManager::CleanupClass();
   }
   PhysicsManager* manager = nullptr;
+};
+
+// The physics classes' message handlers in a freshly built table while in scope, as the player's
+// start-up builds it; an empty table afterwards, so that later tests get no messages they did not ask for.
+class ScopedPhysicsMessageTable {
+ public:
+  explicit ScopedPhysicsMessageTable(void (*registerMore)() = nullptr) {
+    GameObject::InitializeMessageIdentifiers();
+    Rigidbody::InitializeClass();
+    Collider::InitializeClass();
+    if (registerMore != nullptr) registerMore();
+    GameObject::InitializeMessageHandlers();
+  }
+  ~ScopedPhysicsMessageTable() {
+    GameObject::InitializeMessageIdentifiers();
+    GameObject::InitializeMessageHandlers();
+  }
 };
 
 // An active game object with a Transform at position and a Rigidbody added from code.

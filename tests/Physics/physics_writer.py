@@ -4,10 +4,12 @@
 #   physics_writer.py OUTDIR   writes, each in both byte orders (suffix -le and -be):
 #     physics-v2   format 15 without type trees: physics managers at local IDs 1 (every field set),
 #                  2 (solver count 0, contact offset 0), 3 (solver count 250); rigid bodies at 4 (every
-#                  field set) and 5 (mass 0)
+#                  field set) and 5 (mass 0); a box collider at 6, a sphere collider at 7 and a capsule
+#                  collider at 8 (every field set)
 #     physics-v1   format 15 with the stored trees of transfer version 1: a physics manager at 1 naming
 #                  its bounce threshold "m_BounceTreshold" and its trigger policy "m_RaycastsHitTriggers"
-#                  (false); rigid bodies at 2 ("m_FreezeRotation" true) and 3 (false)
+#                  (false); rigid bodies at 2 ("m_FreezeRotation" true) and 3 (false); a box collider at 4
+#                  in the first box layout, half sizes "m_Extents" (0.5, 1, 1.5)
 #     physics-v2t  format 15 with the stored trees of transfer version 2: the objects of physics-v2
 import os
 import struct
@@ -18,6 +20,9 @@ import fixture_writer  # noqa: E402
 
 PHYSICS_MANAGER = 55
 RIGIDBODY = 54
+BOX_COLLIDER = 65
+SPHERE_COLLIDER = 135
+CAPSULE_COLLIDER = 136
 
 
 class Out:
@@ -72,9 +77,69 @@ def rigidbody(order, mass=1.0, drag=0.0, angular=0.05, gravity=True, kinematic=F
     return bytes(o.data)
 
 
-def pptr(depth, type_name, name):
-    return [(depth, type_name, name, 12, 0, 1, 0), (depth + 1, 'int', 'm_FileID', 4, 0, 1, 0),
+def collider_head(o, trigger, enabled):
+    o.put('iq', 0, 0)           # no game object
+    o.put('iq', 0, 0)           # no material
+    o.byte(1 if trigger else 0)
+    o.byte(1 if enabled else 0)
+    o.align()
+
+
+def box_collider(order, size=(1.0, 1.0, 1.0), center=(0.0, 0.0, 0.0), trigger=False, enabled=True, version=2):
+    o = Out(order)
+    collider_head(o, trigger, enabled)
+    if version == 1:
+        o.put('fff', *[v * 0.5 for v in size])
+    else:
+        o.put('fff', *size)
+    o.put('fff', *center)
+    return bytes(o.data)
+
+
+def sphere_collider(order, radius=0.5, center=(0.0, 0.0, 0.0), trigger=False, enabled=True):
+    o = Out(order)
+    collider_head(o, trigger, enabled)
+    o.put('f', radius)
+    o.put('fff', *center)
+    return bytes(o.data)
+
+
+def capsule_collider(order, radius=0.5, height=1.0, direction=1, center=(0.0, 0.0, 0.0), trigger=False, enabled=True):
+    o = Out(order)
+    collider_head(o, trigger, enabled)
+    o.put('ffi', radius, height, direction)
+    o.put('fff', *center)
+    return bytes(o.data)
+
+
+def pptr(depth, type_name, name, meta=0):
+    return [(depth, type_name, name, 12, 0, 1, meta), (depth + 1, 'int', 'm_FileID', 4, 0, 1, 0),
             (depth + 1, 'SInt64', 'm_PathID', 8, 0, 1, 0)]
+
+
+def vector3(name, meta):
+    return [(1, 'Vector3f', name, 12, 0, 1, meta), (2, 'float', 'x', 4, 0, 1, 0), (2, 'float', 'y', 4, 0, 1, 0),
+            (2, 'float', 'z', 4, 0, 1, 0)]
+
+
+def collider_tree(class_name, version, fields):
+    return ([(0, class_name, 'Base', -1, 0, version, 0x8000)] + pptr(1, 'PPtr<GameObject>', 'm_GameObject')
+            + pptr(1, 'PPtr<PhysicMaterial>', 'm_Material', 0x800)
+            + [(1, 'bool', 'm_IsTrigger', 1, 0, 1, 0x800), (1, 'bool', 'm_Enabled', 1, 0, 1, 0x4101)] + fields)
+
+
+def box_tree(version):
+    first = vector3('m_Extents', 0x200800) if version == 1 else vector3('m_Size', 0x200800)
+    return collider_tree('BoxCollider', version, first + vector3('m_Center', 0x200000))
+
+
+def sphere_tree():
+    return collider_tree('SphereCollider', 2, [(1, 'float', 'm_Radius', 4, 0, 1, 0x800)] + vector3('m_Center', 0x200000))
+
+
+def capsule_tree():
+    return collider_tree('CapsuleCollider', 1, [(1, 'float', 'm_Radius', 4, 0, 1, 0x800), (1, 'float', 'm_Height', 4, 0, 1, 0x800),
+                                                (1, 'int', 'm_Direction', 4, 0, 1, 0)] + vector3('m_Center', 0x200000))
 
 
 def manager_tree(version):
@@ -106,13 +171,17 @@ def version2_objects(order):
             (2, PHYSICS_MANAGER, physics_manager(order, solver=0, offset=0.0)),
             (3, PHYSICS_MANAGER, physics_manager(order, solver=250)),
             (4, RIGIDBODY, rigidbody(order, 2.5, 0.5, 0.25, False, True, 2, 0x26, 1)),
-            (5, RIGIDBODY, rigidbody(order, mass=0.0))]
+            (5, RIGIDBODY, rigidbody(order, mass=0.0)),
+            (6, BOX_COLLIDER, box_collider(order, (1.0, 2.0, 3.0), (0.5, -1.0, 2.0), trigger=True)),
+            (7, SPHERE_COLLIDER, sphere_collider(order, 1.25, (0.0, 1.0, 0.0), enabled=False)),
+            (8, CAPSULE_COLLIDER, capsule_collider(order, 0.3, 2.5, 2, (1.0, 0.0, 0.0), trigger=True))]
 
 
 def version1_objects(order):
     return [(1, PHYSICS_MANAGER, physics_manager(order, bounce=3.5, queries=False)),
             (2, RIGIDBODY, rigidbody(order, mass=4.0, version=1, freeze=True)),
-            (3, RIGIDBODY, rigidbody(order, mass=4.0, version=1, freeze=False))]
+            (3, RIGIDBODY, rigidbody(order, mass=4.0, version=1, freeze=False)),
+            (4, BOX_COLLIDER, box_collider(order, (1.0, 2.0, 3.0), (0.0, 0.0, 1.0), version=1))]
 
 
 def main(outdir):
@@ -121,8 +190,11 @@ def main(outdir):
             with open(os.path.join(outdir, '%s-%s' % (name, suffix)), 'wb') as f:
                 f.write(fixture_writer.serialized_file(15, order, trees is not None, objects, [], tree_table=trees))
         write('physics-v2', version2_objects(order), None)
-        write('physics-v1', version1_objects(order), {PHYSICS_MANAGER: manager_tree(1), RIGIDBODY: rigidbody_tree(1)})
-        write('physics-v2t', version2_objects(order), {PHYSICS_MANAGER: manager_tree(2), RIGIDBODY: rigidbody_tree(2)})
+        write('physics-v1', version1_objects(order), {PHYSICS_MANAGER: manager_tree(1), RIGIDBODY: rigidbody_tree(1),
+                                                      BOX_COLLIDER: box_tree(1)})
+        write('physics-v2t', version2_objects(order), {PHYSICS_MANAGER: manager_tree(2), RIGIDBODY: rigidbody_tree(2),
+                                                       BOX_COLLIDER: box_tree(2), SPHERE_COLLIDER: sphere_tree(),
+                                                       CAPSULE_COLLIDER: capsule_tree()})
 
 
 if __name__ == '__main__':

@@ -37,6 +37,10 @@ RECORDER(cloudWebServicesUpdate)
 RECORDER(textGeneratorCacheCleanup)
 RECORDER(updateCanvasRectTransforms)
 RECORDER(physicsFirstFixedStep)
+RECORDER(physicsFixedUpdate)
+RECORDER(physicsAfterFixedLoop)
+RECORDER(physicsZeroTimeScale)
+RECORDER(physicsLateFrame)
 RECORDER(physics2DFixedUpdate)
 RECORDER(physics2DAfterFixedLoop)
 RECORDER(guiInputEvents)
@@ -87,6 +91,10 @@ PlayerLoopCallbacks RecordingCallbacks() {
   FILL(speedTreeWindUpdate) FILL(particleSystemBeginUpdateAll) FILL(deferredPlatformEvents)
   FILL(particleSystemEndUpdateAll) FILL(globalIlluminationUpdate)
   FILL(prepareWorldSpaceCanvases) FILL(prepareCameraCanvases)
+  FILL(physicsFixedUpdate)
+  FILL(physicsAfterFixedLoop)
+  FILL(physicsZeroTimeScale)
+  FILL(physicsLateFrame)
 #undef FILL
   c.renderOverlayCanvases = &RenderOverlay;
   c.guiRepaint = &GuiRepaint;
@@ -158,14 +166,16 @@ TEST_F(PlayerLoopTest, ASteadyFrameCallsEverySlotInOrder) {
   const double fixedBefore = StageTime(0);
   const double frameBefore = StageTime(2);
   Frames(1);
-  const std::vector<std::string> fixedStep = {"directorStage0", "physics2DFixedUpdate", "directorStage1"};
+  const std::vector<std::string> fixedStep = {"directorStage0", "physicsFixedUpdate", "physics2DFixedUpdate",
+                                              "directorStage1"};
   std::vector<std::string> expected = {"cloudWebServicesUpdate", "textGeneratorCacheCleanup",
                                        "updateCanvasRectTransforms", "physicsFirstFixedStep", "directorStage0",
-                                       "physics2DFixedUpdate", "directorStage1"};
+                                       "physicsFixedUpdate", "physics2DFixedUpdate", "directorStage1"};
   expected.insert(expected.end(), fixedStep.begin(), fixedStep.end());
   for (const char* name :
-       {"physics2DAfterFixedLoop", "guiInputEvents", "speedTreeWindUpdate", "directorStage2", "directorStage3",
-        "directorStage4", "particleSystemBeginUpdateAll", "directorStage5", "deferredPlatformEvents",
+       {"physicsAfterFixedLoop", "physics2DAfterFixedLoop", "guiInputEvents", "speedTreeWindUpdate", "directorStage2",
+        "directorStage3", "directorStage4", "particleSystemBeginUpdateAll", "directorStage5", "physicsLateFrame",
+        "deferredPlatformEvents",
         "updateCanvasRectTransforms",
         "updateCanvasScales", "willRenderCanvases", "particleSystemEndUpdateAll", "globalIlluminationUpdate",
         "directorStage6", "prepareWorldSpaceCanvases", "prepareCameraCanvases", "renderOverlayCanvases(0)",
@@ -198,6 +208,21 @@ TEST_F(PlayerLoopTest, FixedStepsFollowTheClockAndTheFirstPhysicsStepOnlyFramesT
   EXPECT_EQ(totalSteps, 8);
 }
 
+// The 3D physics slots of a frame of three fixed steps: the first-step slot once, before the first step,
+// the step slot in each, the after-loop slot once after the last.
+TEST_F(PlayerLoopTest, AFrameOfThreeFixedStepsRunsThePhysicsSlotsOnceThriceOnce) {
+  time.SetFixedDeltaTime(1.0f / 90.0f);
+  Frames(3);
+  gRecordedCount = 0;
+  Frames(1);
+  ASSERT_EQ(gPresentedFixedCount, 3);
+  std::vector<std::string> physics;
+  for (const std::string& name : Recorded())
+    if (name.rfind("physics", 0) == 0 && name.find("2D") == std::string::npos) physics.push_back(name);
+  EXPECT_EQ(physics, (std::vector<std::string>{"physicsFirstFixedStep", "physicsFixedUpdate", "physicsFixedUpdate",
+                                               "physicsFixedUpdate", "physicsAfterFixedLoop", "physicsLateFrame"}));
+}
+
 TEST_F(PlayerLoopTest, ATimeScaleOfZeroRunsNoFixedStepAndNoFirstPhysicsStep) {
   time.SetTimeScale(0.0f);
   Frames(1);  // the reset's own fixed step
@@ -206,10 +231,15 @@ TEST_F(PlayerLoopTest, ATimeScaleOfZeroRunsNoFixedStepAndNoFirstPhysicsStep) {
     gRecordedCount = 0;
     Frames(1);
     EXPECT_EQ(gPresentedFixedCount, 0);
+    int standingStill = 0;
     for (const std::string& name : Recorded()) {
       EXPECT_NE(name, "physicsFirstFixedStep");
+      EXPECT_NE(name, "physicsFixedUpdate");
       EXPECT_NE(name, "directorStage0");
+      standingStill += name == "physicsZeroTimeScale";
     }
+    EXPECT_EQ(standingStill, 1);
+    EXPECT_EQ(Recorded().front(), "physicsZeroTimeScale") << "before the clock's update and every other slot";
     EXPECT_EQ(StageTime(0), fixedTime);
   }
 }

@@ -83,8 +83,6 @@ TEST(PlayerProcess, RunsFramesOnTheBakedDataFolderAndQuitsCleanly) {
 // required entries of the engine assembly that it does not declare yet.
 const char* const kMissingScriptingEntries[] = {
     "Unable to find type [OrvexEngine.dll]OrvexEngine.AssemblyIsEditorAssembly",
-    "Unable to find type [OrvexEngine.dll]OrvexEngine.AssetBundleCreateRequest",
-    "Unable to find type [OrvexEngine.dll]OrvexEngine.AssetBundleRequest",
     "Unable to find method InvokeOnAudioConfigurationChanged in [OrvexEngine.dll]OrvexEngine.AudioSettings",
     "Unable to find type [OrvexEngine.dll]OrvexEngine.BitStream",
     "Unable to find method FireOnPostRender in [OrvexEngine.dll]OrvexEngine.Camera",

@@ -81,6 +81,20 @@ const std::vector<std::string> kExpectedKit = {
       "last 2147483647",
 };
 
+// The announcer's event, as the stand's description stores its listeners: per invocation, the event's
+// value, nothing, the object arguments (a Transform type named without its assembly), the stored integer,
+// float, string and bool, in their stored order; the listener switched off and the one of no mode call
+// nothing. The object arguments name the game object `argument` and its transform.
+std::vector<std::string> ExpectedEvents(const std::string& argument) {
+  std::vector<std::string> lines;
+  for (const char* value : {"0.75", "1.5"})
+    for (const std::string& line : {std::string("invoke ") + value, std::string("Cheer ") + value, std::string("Clap"),
+                                    "Wave " + argument, "Point " + argument, std::string("Count 11"),
+                                    std::string("Cheer 0.25"), std::string("Chant encore"), std::string("Stand 1")})
+      lines.push_back(line);
+  return lines;
+}
+
 TEST(ScriptFieldScene, TheKeepersBakedFieldsLoadWithTheDescribedValues) {
   int exitCode = -1;
   const std::string output =
@@ -88,6 +102,7 @@ TEST(ScriptFieldScene, TheKeepersBakedFieldsLoadWithTheDescribedValues) {
   EXPECT_EQ(0, exitCode) << output;
   EXPECT_EQ(kExpectedFields, LinesAfter(output, "fields: ")) << output;
   EXPECT_EQ(kExpectedKit, LinesAfter(output, "kit: ")) << output;
+  EXPECT_EQ(ExpectedEvents("Keeper"), LinesAfter(output, "event: ")) << output;
   // The behaviour whose script has no fields, in the same file, reads and runs as before.
   const std::vector<std::string> middle = LinesAfter(output, "script: Middle.");
   ASSERT_GE(middle.size(), 2u) << output;
@@ -119,6 +134,24 @@ TEST(ScriptFieldScene, ThePythonWrittenSceneLoadsEqualThroughEveryReader) {
     EXPECT_EQ(kExpectedFields, LinesAfter(output, "fields: ")) << form << "\n" << output;
     EXPECT_EQ(std::string::npos, output.find("different serialization layout")) << form << "\n" << output;
   }
+}
+
+// The stand's event written by the independent Python writer under the names older data used, through
+// the matching reader: the same listeners are called with the same values.
+TEST(ScriptFieldScene, AnEventStoredUnderItsFormerNamesCallsTheSameListeners) {
+  TemporaryFolder data;
+  ASSERT_TRUE(data.IsValid());
+  namespace fs = std::filesystem;
+  for (const char* name : {"globalgamemanagers", "globalgamemanagers.assets", "Managed"})
+    fs::copy(fs::path(build_paths::kFieldDataDir) / name, fs::path(data.Path()) / name, fs::copy_options::recursive);
+  int exitCode = -1;
+  const std::string written = RunCommand(std::string(build_paths::kPython) + " '" + build_paths::kTestsSourceDir +
+                                             "/Player/field_scene_writer.py' '" + data.Path() + "' events",
+                                         &exitCode);
+  ASSERT_EQ(0, exitCode) << written;
+  const std::string output = RunScriptedPlayer("-data '" + data.Path() + "' -frames 3 -unpaced", &exitCode);
+  EXPECT_EQ(0, exitCode) << output;
+  EXPECT_EQ(ExpectedEvents("Stand"), LinesAfter(output, "event: ")) << output;
 }
 
 // Stored data longer than the class's fields: the fields still load, and the load reports the layout

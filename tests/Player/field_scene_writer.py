@@ -2,7 +2,7 @@
 """Writes the script fields scene's level and shared assets with Python's struct module alone, apart from
 the engine's writers, for the scripted player to load beside the baked global managers.
 
-usage: field_scene_writer.py OUTDIR le | be | matching | longer
+usage: field_scene_writer.py OUTDIR le | be | matching | longer | events | seeds
 
   sharedassets0.assets  1 preload table "preload", 2 script "Keeper" (Squad, FieldScripts.dll)
   level0                20 game object "Keeper" with transform 21 and behaviour 22 (script
@@ -13,6 +13,20 @@ behaviour's lists its fields in another order, renames none, adds a field "retir
 have and leaves out "untouched", so the data is read through its stored tree. "longer" is "le" with 4 bytes after the behaviour's fields
 that no field of the class reads. In every form the behaviour's
 "rival" names the defender, stored after the behaviour, and "partner" the keeper's transform, stored before.
+
+"events" (little-endian, type trees) writes instead a level of one game object "Stand" (20, transform 21)
+with the crowd's behaviour 22 (script sharedassets0.assets 3) and the announcer's 23 (script 4), whose
+float event "changed" stores the listeners of Content/FieldData/fields.desc's stand under the names older
+data used ("m_PersistentListeners", "m_Listeners", "instance", "methodName", "mode", "arguments",
+"objectArgument", "objectArgumentAssemblyTypeName", "intArgument", "floatArgument", "stringArgument",
+"enabled"). Both behaviours share one stored layout: the crowd's event is empty, and the crowd's class has no
+such field, so the matching reader skips it. The object arguments name the stand's game object and
+transform.
+
+"seeds" writes the announcer's data as fuzz seeds into OUTDIR's streamed/, matching/ and script_fields/
+folders (fuzz/corpus): the whole behaviour for the streamed reader's MonoBehaviour, the same under the
+stored tree of the former names for the matching reader, and the event's script-field bytes alone for the
+script-field target's announcer, through its streamed and its matching reader.
 """
 import os
 import struct
@@ -185,8 +199,128 @@ def preload_data(order, name):
     return bytes(s.data)
 
 
+# The stand's listeners: (target path ID, method, mode, object argument path ID, its type name, int, float,
+# string, bool, call state).
+LISTENERS = [
+    (22, 'Cheer', 0, 0, '', 0, 0.0, '', 0, 2),
+    (22, 'Clap', 1, 0, '', 0, 0.0, '', 0, 2),
+    (22, 'Wave', 2, 20, '', 0, 0.0, '', 0, 2),
+    (22, 'Point', 2, 21, 'OrvexEngine.Transform', 0, 0.0, '', 0, 1),
+    (22, 'Count', 3, 0, '', 11, 0.0, '', 0, 2),
+    (22, 'Cheer', 4, 0, '', 0, 0.25, '', 0, 2),
+    (22, 'Chant', 5, 0, '', 0, 0.0, 'encore', 0, 2),
+    (22, 'Stand', 6, 0, '', 0, 0.0, '', 1, 2),
+    (22, 'Clap', 1, 0, '', 0, 0.0, '', 0, 0),
+    (22, 'Cheer', 7, 0, '', 0, 0.0, '', 0, 2),
+]
+EVENT_TYPE_NAME = 'Squad.ValueEvent, FieldScripts, Version=0.0.0.0, Culture=neutral, PublicKeyToken=null'
+
+
+def event_nodes():
+    """The event's stored layout under its former names, from depth 0."""
+    def pptr(depth, name):
+        return [(depth, 'PPtr<$Object>', name, 12, 0, 1, 0x800), (depth + 1, 'int', 'm_FileID', 4, 0, 1, 0x801),
+                (depth + 1, 'SInt64', 'm_PathID', 8, 0, 1, 0x801)]
+    call = [(3, 'Generic Mono', 'data', -1, 0, 1, 0x8800)] + pptr(4, 'instance') + string_nodes(4, 'methodName', 0x800) + [
+        (4, 'int', 'mode', 4, 0, 1, 0x800), (4, 'ArgumentCache', 'arguments', -1, 0, 1, 0x8800)] + pptr(5, 'objectArgument') + \
+        string_nodes(5, 'objectArgumentAssemblyTypeName', 0x800) + [(5, 'int', 'intArgument', 4, 0, 1, 0x800),
+                                                                 (5, 'float', 'floatArgument', 4, 0, 1, 0x800)] + \
+        string_nodes(5, 'stringArgument', 0x800) + [(5, 'UInt8', 'm_BoolArgument', 1, 0, 1, 0x4900),
+                                                    (4, 'int', 'enabled', 4, 0, 1, 0x800)]
+    return [(0, 'ValueEvent', 'changed', -1, 0, 1, 0x8800), (1, 'PersistentCallGroup', 'm_PersistentListeners', -1, 0, 1, 0x8800),
+            (2, 'PersistentCall', 'm_Listeners', -1, 0, 1, 0x8800), (3, 'Array', 'Array', -1, 1, 1, 0x8800),
+            (4, 'int', 'size', 4, 0, 1, 0x800)] + [(d + 1, t, n, size, a, v, f) for d, t, n, size, a, v, f in call] + \
+        string_nodes(1, 'm_TypeName', 0x800)
+
+
+def event_field(listeners):
+    def write(s):
+        s.put('i', len(listeners))
+        for target, method, mode, argument, type_name, integer, number, text, flag, state in listeners:
+            s.pptr(0, target)
+            s.string(method)
+            s.put('i', mode)
+            s.pptr(0, argument)
+            s.string(type_name)
+            s.put('i', integer)
+            s.put('f', number)
+            s.string(text)
+            s.put('B', flag)
+            s.align()
+            s.put('i', state)
+        s.string(EVENT_TYPE_NAME)
+    return 'changed', event_nodes(), write
+
+
+def stand_behaviour(script_path_id, listeners):
+    s = fixture_writer.Stream('<')
+    s.pptr(0, 20)      # game object
+    s.put('B', 1)      # enabled
+    s.align()
+    s.pptr(1, script_path_id)
+    s.string('')       # name
+    _, nodes, write = event_field(listeners)
+    write(s)
+    root = [(0, 'MonoBehaviour', 'Base', -1, 0, 1, 0x8000)] + PPTR_NODES(1, 'm_GameObject', 0x10040) + [
+        (1, 'UInt8', 'm_Enabled', 1, 0, 1, 0x4101)] + PPTR_NODES(1, 'm_Script', 0) + string_nodes(1, 'm_Name', 0x4001)
+    return bytes(s.data), root + [(d + 1, t, n, size, a, v, f) for d, t, n, size, a, v, f in nodes]
+
+
+def write_events(outdir):
+    crowd, nodes = stand_behaviour(3, [])
+    announcer, _ = stand_behaviour(4, LISTENERS)
+    level = fixture_writer.serialized_file(15, '<', True, [
+        (20, CLASS_GAME_OBJECT, game_object('<', 'Stand', [(CLASS_TRANSFORM, 21), (CLASS_MONO_BEHAVIOUR, 22),
+                                                            (CLASS_MONO_BEHAVIOUR, 23)])),
+        (21, CLASS_TRANSFORM, transform('<', 20)),
+        (22, CLASS_MONO_BEHAVIOUR, crowd),
+        (23, CLASS_MONO_BEHAVIOUR, announcer),
+    ], ['sharedassets0.assets'], tree_table={CLASS_GAME_OBJECT: GAME_OBJECT_NODES, CLASS_TRANSFORM: TRANSFORM_NODES,
+                                              CLASS_MONO_BEHAVIOUR: nodes})
+    shared = fixture_writer.serialized_file(15, '<', False, [
+        (1, CLASS_PRELOAD_DATA, preload_data('<', 'preload')),
+        (2, CLASS_MONO_SCRIPT, mono_script('<', 'Keeper', 'Squad', 'FieldScripts.dll')),
+        (3, CLASS_MONO_SCRIPT, mono_script('<', 'Crowd', 'Squad', 'FieldScripts.dll')),
+        (4, CLASS_MONO_SCRIPT, mono_script('<', 'Announcer', 'Squad', 'FieldScripts.dll')),
+    ], [])
+    with open(os.path.join(outdir, 'level0'), 'wb') as f:
+        f.write(level)
+    with open(os.path.join(outdir, 'sharedassets0.assets'), 'wb') as f:
+        f.write(shared)
+
+
+# The fuzz targets' first byte for a MonoBehaviour (fuzz/SerializedClasses.h) and for the script-field
+# target's announcer (bit 2; bits 0-1 the reader).
+FUZZ_MONO_BEHAVIOUR = 15
+FUZZ_ANNOUNCER = 4
+
+
+def write_seeds(outdir):
+    data, nodes = stand_behaviour(4, LISTENERS)
+    tree = fixture_writer.tree_blob(nodes, '<')
+    _, _, write = event_field(LISTENERS)
+    fields = fixture_writer.Stream('<')
+    write(fields)
+    seeds = {
+        ('streamed', 'events-python'): bytes([FUZZ_MONO_BEHAVIOUR, 0]) + data,
+        ('matching', 'events-python-former-names'): bytes([FUZZ_MONO_BEHAVIOUR, 0]) + struct.pack('<I', len(tree)) + tree + data,
+        ('script_fields', 'events-python-streamed'): bytes([FUZZ_ANNOUNCER | 0]) + bytes(fields.data),
+        ('script_fields', 'events-python-matching'): bytes([FUZZ_ANNOUNCER | 2]) + bytes(fields.data),
+    }
+    for (target, name), seed in seeds.items():
+        os.makedirs(os.path.join(outdir, target), exist_ok=True)
+        with open(os.path.join(outdir, target, name), 'wb') as f:
+            f.write(seed)
+
+
 def main():
     outdir, form = sys.argv[1], sys.argv[2]
+    if form == 'events':
+        write_events(outdir)
+        return
+    if form == 'seeds':
+        write_seeds(outdir)
+        return
     order = '>' if form == 'be' else '<'
     trees = form == 'matching'
     data, nodes = behaviour(order, MATCHING_FIELDS if trees else FIELDS)

@@ -104,3 +104,24 @@ void Squad_Kit_Start(Squad_Kit_o* self, const MethodInfo*) {
   std::printf("kit: last %d\n", self->last);
   std::fflush(stdout);
 }
+
+void Squad_ValueEvent_ctor(Squad_ValueEvent_o* self, const MethodInfo*) { OrvexEngine_Events_OrvexEvent_1_ctor_System_Single(self, nullptr); }
+
+// Two invocations, each listener printing what it gets: the event's value, or the value stored with it.
+void Squad_Announcer_Start(Squad_Announcer_o* self, const MethodInfo*) {
+  for (float value : {0.75f, 1.5f}) {
+    std::printf("event: invoke%s\n", Floats({value}).c_str());
+    if (self->changed != nullptr) OrvexEngine_Events_OrvexEvent_1_Invoke_System_Single(self->changed, value, nullptr);
+  }
+  std::fflush(stdout);
+}
+
+void Squad_Crowd_Cheer(Squad_Crowd_o*, float value, const MethodInfo*) { std::printf("event: Cheer%s\n", Floats({value}).c_str()); }
+void Squad_Crowd_Count(Squad_Crowd_o*, int32_t value, const MethodInfo*) { std::printf("event: Count %d\n", value); }
+void Squad_Crowd_Chant(Squad_Crowd_o*, TravikString* value, const MethodInfo*) { std::printf("event: Chant %s\n", Text(value).c_str()); }
+void Squad_Crowd_Stand(Squad_Crowd_o*, bool value, const MethodInfo*) { std::printf("event: Stand %d\n", value ? 1 : 0); }
+void Squad_Crowd_Wave(Squad_Crowd_o*, OrvexEngine_Object_o* value, const MethodInfo*) { std::printf("event: Wave %s\n", NameOf(value).c_str()); }
+void Squad_Crowd_Point(Squad_Crowd_o*, OrvexEngine_Transform_o* value, const MethodInfo*) {
+  std::printf("event: Point %s\n", NameOf(value).c_str());
+}
+void Squad_Crowd_Clap(Squad_Crowd_o*, const MethodInfo*) { std::printf("event: Clap\n"); }

@@ -244,6 +244,7 @@ void GarbageCollector::Disable() { GC_disable(); }
 void GarbageCollector::Enable() { GC_enable(); }
 
 size_t GarbageCollector::GetHeapSize() { return GC_get_heap_size(); }
+uint64_t GarbageCollector::GetAllocatedBytes() { return GC_get_total_bytes(); }
 
 }  // namespace gc
 }  // namespace travik

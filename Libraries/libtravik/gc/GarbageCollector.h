@@ -81,6 +81,8 @@ class GarbageCollector {
   static void Disable();
   static void Enable();
   static size_t GetHeapSize();
+  // Bytes allocated since start-up, collected or not.
+  static uint64_t GetAllocatedBytes();
 
  private:
   template <typename Wait>

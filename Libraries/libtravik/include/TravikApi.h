@@ -45,6 +45,9 @@ void* travik_domain_get();
 // The domain is ignored: there is one.
 const TravikAssemblyDefinition* travik_domain_assembly_open(void* domain, const char* name);
 const TravikImage* travik_assembly_get_image(const TravikAssemblyDefinition* assembly);
+// The classes the image defines, in definition order, nested ones included: the first `capacity` go to
+// `classes`; returns how many there are.
+uint32_t travik_image_get_classes(const TravikImage* image, TravikClass** classes, uint32_t capacity);
 
 // Classes.
 TravikClass* travik_class_from_name(const TravikImage* image, const char* namespaceName, const char* name);
@@ -89,6 +92,8 @@ TravikClass* travik_field_get_parent(FieldInfo* field);
 int32_t travik_field_get_offset(FieldInfo* field);
 const TravikType* travik_field_get_type(FieldInfo* field);
 int32_t travik_field_has_attribute(FieldInfo* field, TravikClass* attributeClass);
+// The field's custom-attribute objects (made once, kept by the runtime); their number, 0 for none.
+int32_t travik_field_get_attributes(FieldInfo* field, TravikObject* const** attributes);
 
 // Methods.
 const char* travik_method_get_name(const MethodInfo* method);
@@ -143,6 +148,8 @@ void travik_thread_detach(TravikThread* thread);
 
 // The collector and GC handles.
 void travik_gc_collect();
+// Bytes the collector has handed out since start-up (what a path allocates shows as its growth).
+uint64_t travik_gc_get_allocated_bytes();
 uint32_t travik_gchandle_new(TravikObject* object, int32_t pinned);
 TravikObject* travik_gchandle_get_target(uint32_t handle);
 void travik_gchandle_free(uint32_t handle);

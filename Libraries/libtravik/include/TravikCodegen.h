@@ -93,3 +93,7 @@ TravikMethodPointer travik_codegen_resolve_icall(const char* signature);
 TravikObject* travik_codegen_type_object(const TravikType* type);
 // A managed string of UTF-8 bytes, for the string arguments of custom attributes.
 TravikString* travik_codegen_string_new(const char* utf8, uint32_t length);
+// For the delegates made from native function pointers: a string's new NUL-terminated UTF-8 copy (null
+// for null), freed after the call with travik_codegen_free_native.
+char* travik_codegen_string_to_native(TravikString* string);
+void travik_codegen_free_native(void* memory);

@@ -2,6 +2,7 @@
 #include <clocale>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "TravikApi.h"
 #include "gc/GCHandle.h"
@@ -17,6 +18,7 @@
 #include "vm/Image.h"
 #include "vm/InternalCalls.h"
 #include "vm/Liveness.h"
+#include "vm/MetadataCache.h"
 #include "vm/Method.h"
 #include "vm/Object.h"
 #include "vm/Reflection.h"
@@ -64,6 +66,12 @@ const TravikAssemblyDefinition* travik_domain_assembly_open(void*, const char* n
 }
 const TravikImage* travik_assembly_get_image(const TravikAssemblyDefinition* assembly) {
   return travik::vm::Assembly::GetImage(assembly);
+}
+uint32_t travik_image_get_classes(const TravikImage* image, TravikClass** classes, uint32_t capacity) {
+  std::vector<TravikClass*> types;
+  travik::vm::Image::GetTypes(image, false, &types);
+  for (uint32_t i = 0; i < capacity && i < types.size(); ++i) classes[i] = types[i];
+  return static_cast<uint32_t>(types.size());
 }
 
 // Classes.
@@ -125,6 +133,11 @@ int32_t travik_field_get_offset(FieldInfo* field) { return travik::vm::Field::Ge
 const TravikType* travik_field_get_type(FieldInfo* field) { return travik::vm::Field::GetType(field); }
 int32_t travik_field_has_attribute(FieldInfo* field, TravikClass* attributeClass) {
   return Bool(travik::vm::Field::HasAttribute(field, attributeClass));
+}
+int32_t travik_field_get_attributes(FieldInfo* field, TravikObject* const** attributes) {
+  const TravikCustomAttributesCache* cache = travik::vm::MetadataCache::GetCustomAttributesCache(field->customAttributeIndex);
+  *attributes = cache != nullptr ? cache->attributes : nullptr;
+  return cache != nullptr ? cache->count : 0;
 }
 
 // Methods.
@@ -206,6 +219,7 @@ void travik_thread_detach(TravikThread* thread) { travik::vm::Thread::Detach(thr
 
 // The collector and GC handles.
 void travik_gc_collect() { travik::gc::GarbageCollector::Collect(); }
+uint64_t travik_gc_get_allocated_bytes() { return travik::gc::GarbageCollector::GetAllocatedBytes(); }
 uint32_t travik_gchandle_new(TravikObject* object, int32_t pinned) { return travik::gc::GCHandle::New(object, pinned != 0); }
 TravikObject* travik_gchandle_get_target(uint32_t handle) { return travik::gc::GCHandle::GetTarget(handle); }
 void travik_gchandle_free(uint32_t handle) { travik::gc::GCHandle::Free(handle); }

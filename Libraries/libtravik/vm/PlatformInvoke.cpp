@@ -4,6 +4,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "TravikCodegen.h"
 #include "os/NativeLibraries.h"
 #include "os/NativeMutex.h"
 #include "os/SystemServices.h"
@@ -165,3 +166,6 @@ void PlatformInvoke::MarshalFreeBString(void* text) {
 
 }  // namespace vm
 }  // namespace travik
+
+char* travik_codegen_string_to_native(TravikString* string) { return travik::vm::PlatformInvoke::MarshalStringToCString(string); }
+void travik_codegen_free_native(void* memory) { travik::vm::PlatformInvoke::MarshalFree(memory); }

@@ -15,7 +15,6 @@
 #include "vm/String.h"
 
 using namespace orvex_engine;
-using namespace orvex_ui;
 
 void OrvexEngine_EventSystems_AbstractEventData_ctor(OrvexEngine_EventSystems_AbstractEventData_o* self, const MethodInfo*) {
   System_Object_ctor(reinterpret_cast<TravikObject*>(self), nullptr);

@@ -1,4 +1,5 @@
 // The UI's object pool and its pools of lists: released objects kept for reuse, last in first out.
+#include "GenericArguments.h"
 #include "ManagedLists.h"
 #include "OrvexEngine.UI.h"
 #include "OrvexEngine.h"
@@ -8,17 +9,12 @@
 #include "vm/Exception.h"
 #include "vm/Runtime.h"
 
-using namespace orvex_ui;
+using namespace orvex_engine;
 
 namespace {
 
 using Pool = OrvexEngine_UI_ObjectPool_1_System_Object_o;
 using Action = OrvexEngine_Events_OrvexAction_1_System_Object_o;
-
-// The class a field of klass holds: in a generic instance, what the field's type names for its arguments.
-TravikClass* FieldClass(TravikClass* klass, const char* name) {
-  return travik_class_from_type(travik_field_get_type(travik_class_get_field_from_name(klass, name)));
-}
 
 TravikClass* PoolElementClass(const Pool* pool) {
   return travik_class_from_type(pool->klass->genericClass->context.classInstantiation->arguments[0]);

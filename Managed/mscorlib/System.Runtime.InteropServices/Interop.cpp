@@ -179,3 +179,9 @@ bool Mono_Security_Cryptography_KeyPairPersistence_ProtectMachine(TravikObject*,
 bool Mono_Security_Cryptography_KeyPairPersistence_ProtectUser(TravikObject*, TravikString* path, const MethodInfo*) {
   return SecurityOff::KeyStoreNeverSecured(path);
 }
+
+void System_Runtime_InteropServices_UnmanagedFunctionPointerAttribute_ctor(
+    System_Runtime_InteropServices_UnmanagedFunctionPointerAttribute_o* self, int32_t callingConvention, const MethodInfo*) {
+  System_Attribute_ctor(reinterpret_cast<System_Attribute_o*>(self), nullptr);
+  self->m_callingConvention = callingConvention;
+}

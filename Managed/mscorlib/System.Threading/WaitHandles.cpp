@@ -33,24 +33,24 @@ void System_Threading_Thread_Sleep(TravikObject*, int32_t millisecondsTimeout, c
 bool System_Threading_WaitHandle_WaitOne(System_Threading_WaitHandle_o* self, int32_t millisecondsTimeout,
                                          const MethodInfo*) {
   if (millisecondsTimeout < -1) travik::vm::Exception::RaiseArgumentOutOfRangeException("millisecondsTimeout");
-  if (self->handle == 0) travik::vm::Exception::RaiseInvalidOperationException("The wait handle was closed.");
-  return threading::WaitHandle::WaitOne_internal(self, Native(self->handle), millisecondsTimeout, false);
+  if (self->os_handle == 0) travik::vm::Exception::RaiseInvalidOperationException("The wait handle was closed.");
+  return threading::WaitHandle::WaitOne_internal(self, Native(self->os_handle), millisecondsTimeout, false);
 }
 bool System_Threading_WaitHandle_WaitOne_internal(System_Threading_WaitHandle_o* self, intptr_t handle, int32_t ms,
                                                   bool exitContext, const MethodInfo*) {
   return threading::WaitHandle::WaitOne_internal(self, Native(handle), ms, exitContext);
 }
 void System_Threading_WaitHandle_Close(System_Threading_WaitHandle_o* self, const MethodInfo*) {
-  threading::NativeEventCalls::CloseEvent_internal(Native(self->handle));
-  self->handle = 0;
+  threading::NativeEventCalls::CloseEvent_internal(Native(self->os_handle));
+  self->os_handle = 0;
 }
 
 void System_Threading_Mutex_ctor(System_Threading_Mutex_o* self, bool initiallyOwned, const MethodInfo*) {
   bool created = false;
-  self->handle = Managed(threading::Mutex::CreateMutex_internal(initiallyOwned, nullptr, &created));
+  self->os_handle = Managed(threading::Mutex::CreateMutex_internal(initiallyOwned, nullptr, &created));
 }
 void System_Threading_Mutex_ReleaseMutex(System_Threading_Mutex_o* self, const MethodInfo*) {
-  threading::Mutex::ReleaseMutex_internal(Native(self->handle));
+  threading::Mutex::ReleaseMutex_internal(Native(self->os_handle));
 }
 intptr_t System_Threading_Mutex_CreateMutex_internal(TravikObject*, bool initiallyOwned, TravikString* name, bool* created,
                                                      const MethodInfo*) {
@@ -63,13 +63,16 @@ bool System_Threading_Mutex_ReleaseMutex_internal(TravikObject*, intptr_t handle
 void System_Threading_EventWaitHandle_ctor(System_Threading_EventWaitHandle_o* self, bool initialState, bool manualReset,
                                            const MethodInfo*) {
   bool created = false;
-  self->handle = Managed(threading::NativeEventCalls::CreateEvent_internal(manualReset, initialState, nullptr, &created));
+  self->os_handle = Managed(threading::NativeEventCalls::CreateEvent_internal(manualReset, initialState, nullptr, &created));
+}
+void System_Threading_ManualResetEvent_ctor(System_Threading_ManualResetEvent_o* self, bool initialState, const MethodInfo*) {
+  System_Threading_EventWaitHandle_ctor(self, initialState, true, nullptr);
 }
 bool System_Threading_EventWaitHandle_Set(System_Threading_EventWaitHandle_o* self, const MethodInfo*) {
-  return threading::NativeEventCalls::SetEvent_internal(Native(self->handle));
+  return threading::NativeEventCalls::SetEvent_internal(Native(self->os_handle));
 }
 bool System_Threading_EventWaitHandle_Reset(System_Threading_EventWaitHandle_o* self, const MethodInfo*) {
-  return threading::NativeEventCalls::ResetEvent_internal(Native(self->handle));
+  return threading::NativeEventCalls::ResetEvent_internal(Native(self->os_handle));
 }
 
 intptr_t System_Threading_NativeEventCalls_CreateEvent_internal(TravikObject*, bool manual, bool initial, TravikString* name,

@@ -79,3 +79,7 @@ System_Delegate_o* System_Delegate_Remove(TravikObject*, System_Delegate_o* sour
   }
   return source;
 }
+
+void System_AsyncCallback_Invoke(System_AsyncCallback_o* self, TravikObject* ar, const MethodInfo*) {
+  classlib::ForEachInvocation(self, [ar](System_MulticastDelegate_o* entry) { classlib::CallEntry(entry, ar); });
+}

@@ -398,6 +398,10 @@ uint64_t AssetBundleLoadFromStreamAsyncOperation::GetBytesConverted() const {
   return m_Converter != nullptr ? static_cast<uint64_t>(m_Converter->GetProgress() * m_Converter->GetArchiveSize()) : 0;
 }
 
+uint64_t AssetBundleLoadFromStreamAsyncOperation::GetExpectedSize() const {
+  return m_Converter != nullptr ? m_Converter->GetArchiveSize() : 0;
+}
+
 bool AssetBundleLoadFromStreamAsyncOperation::OnHeaderReady(ArchiveStorageConverter& converter,
                                                             ArchiveStorageReader&) {
   int32_t failure = kAssetBundleLoadCacheFailed;

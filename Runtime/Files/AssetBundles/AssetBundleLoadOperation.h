@@ -93,6 +93,8 @@ class AssetBundleLoadFromStreamAsyncOperation : public AssetBundleLoadFromAsyncO
   bool FeedData(const void* bytes, uint64_t count);
   bool FinishData();
   uint64_t GetBytesConverted() const;
+  // The whole archive's size once its header has been read, else 0.
+  uint64_t GetExpectedSize() const;
 
   bool OnHeaderReady(ArchiveStorageConverter& converter, ArchiveStorageReader& reader) override;
   bool OnDirectoryReady(ArchiveStorageConverter& converter) override;

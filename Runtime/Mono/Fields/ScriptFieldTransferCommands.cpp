@@ -16,6 +16,7 @@
 #include "Runtime/Serialize/ReferenceRemapper.h"
 #include "Runtime/Serialize/StreamedReader.h"
 #include "Runtime/Serialize/StreamedWriter.h"
+#include "Runtime/Serialize/RenamedFields.h"
 #include "Runtime/Serialize/TypeTreeMatchingReader/TypeTreeMatchingReader.h"
 
 namespace {
@@ -317,10 +318,18 @@ void NestedScriptArrayCommand(const ScriptFieldCommandPayload& payload, ScriptFi
   ScriptingClassPtr elementClass = d.valueClass;
   const bool isValue = elementClass != nullptr && ScriptingClassIsValueType(elementClass);
   const int32_t elementSize = ScriptElementSize(elementClass);
+  // A stored element's node is a "Generic Mono": the former names of the element class's fields are
+  // looked up under the class's own name, as a nested record's are under its node's type.
+  const char* renamedElementClass = nullptr;
+  if constexpr (kIsMatchingReader<B>) {
+    const char* name = elementClass != nullptr ? ScriptingClassGetName(elementClass) : nullptr;
+    if (HasRenamedFields(name)) renamedElementClass = name;
+  }
   const auto runElements = [&](int32_t count, bool placed) {
     for (int32_t i = 0; i < count; ++i) {
       if constexpr (kIsMatchingReader<B>) {
         if (!placed && transfer.BeginTransfer("data", "Generic Mono", nullptr, true) == kFieldNotStored) continue;
+        if (renamedElementClass != nullptr) transfer.SetCurrentTypeName(renamedElementClass);
       }
       inner.next = inner.begin;
       RunNestedScriptFieldCommands(inner, state.transfer, NestedElementBase(holder, elementClass, elementSize, isValue, i),

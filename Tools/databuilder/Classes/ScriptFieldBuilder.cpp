@@ -4,12 +4,15 @@
 // numbers for Vector2, Vector3, Vector4 and Quaternion; 4 for Rect (x, y, width, height) and Color; 4
 // bytes for Color32; 6 for Bounds (centre, extent); the bits for a LayerMask; "<file> <local ID>" of a
 // described object, or "none", for an engine-object reference. An array or List takes its elements'
-// words one after another (none for an empty one).
+// words one after another (none for an empty one). A field of a nested record is named by its path:
+// "record.field" for a record field, "list[2].field" for an element of a list or array of records; a
+// missing record is made with its class's constructor, and a list grows to hold the element named.
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -210,6 +213,102 @@ Setter SetterOf(ScriptFieldValueKind kind) {
   }
 }
 
+// A field of the class or of one of its bases.
+ScriptingFieldPtr FindField(ScriptingClassPtr klass, const std::string& name) {
+  for (ScriptingClassPtr owner = klass; owner != nullptr; owner = ScriptingClassGetParent(owner))
+    if (ScriptingFieldPtr field = ScriptingClassGetFieldFromName(owner, name.c_str())) return field;
+  return nullptr;
+}
+
+// One step of a field path: a name and, for an element of a list or array, its index (-1 for none).
+struct PathStep {
+  std::string name;
+  int64_t index = -1;
+};
+
+bool SplitPath(const std::string& path, std::vector<PathStep>* steps) {
+  size_t start = 0;
+  while (start <= path.size()) {
+    const size_t dot = path.find('.', start);
+    std::string part = path.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
+    PathStep step;
+    const size_t bracket = part.find('[');
+    if (bracket != std::string::npos) {
+      if (part.back() != ']' || bracket + 2 > part.size() - 1) return false;
+      const std::string digits = part.substr(bracket + 1, part.size() - bracket - 2);
+      if (digits.empty() || digits.size() > 6 || digits.find_first_not_of("0123456789") != std::string::npos) return false;
+      step.index = std::stoll(digits);
+      part = part.substr(0, bracket);
+    }
+    if (part.empty()) return false;
+    step.name = part;
+    steps->push_back(step);
+    if (dot == std::string::npos) break;
+    start = dot + 1;
+  }
+  return !steps->empty();
+}
+
+// A new record of the class, built by its constructor.
+ScriptingObjectPtr NewRecord(ScriptingClassPtr klass) {
+  ScriptingObjectPtr record = ScriptingObjectNew(klass);
+  if (record != nullptr) ScriptingRuntimeObjectInitLogException(record);
+  return record;
+}
+
+// Walks the path's records from the instance to the one holding the last step's field, making records
+// and growing lists on the way. False (with an error) when a step names no record field.
+bool ResolveRecord(const std::vector<PathStep>& steps, const Property& property, BuildContext& context,
+                   ScriptingObjectPtr* holder, ScriptingClassPtr* holderClass) {
+  const std::string& path = property.values[0];
+  for (size_t i = 0; i + 1 < steps.size(); ++i) {
+    const PathStep& step = steps[i];
+    ScriptingFieldPtr field = FindField(*holderClass, step.name);
+    ScriptingClassPtr fieldClass = field != nullptr ? ScriptingClassFromType(ScriptingFieldGetType(field)) : nullptr;
+    if (fieldClass == nullptr) {
+      context.Error(property.line, "field '" + path + "': class '" + ScriptingClassGetName(*holderClass) + "' has no field '" + step.name + "'");
+      return false;
+    }
+    const bool isArray = IsArrayLikeField(fieldClass);
+    if (isArray != (step.index >= 0)) {
+      context.Error(property.line, "field '" + path + "': '" + step.name + (isArray ? "' is a list: name one of its elements" : "' is not a list"));
+      return false;
+    }
+    if (!isArray) {
+      if (ScriptingClassIsValueType(fieldClass) || fieldClass == GetScriptingManager().GetCommonClasses().systemString) {
+        context.Error(property.line, "field '" + path + "': '" + step.name + "' is no record");
+        return false;
+      }
+      ScriptingClassPtr madeClass = nullptr;
+      *holder = static_cast<ScriptingObjectPtr>(GetOrCreateManagedFieldObject(field, ScriptFieldBase{1, *holder}, true, &madeClass).pointer);
+      *holderClass = madeClass;
+      continue;
+    }
+    ArrayFieldAccessor array;
+    array.Init(ScriptFieldBase{1, *holder}, *holderClass, field);
+    ScriptingClassPtr elementClass = array.GetElementClass();
+    if (elementClass == nullptr || ScriptingClassIsValueType(elementClass) || elementClass == GetScriptingManager().GetCommonClasses().systemString) {
+      context.Error(property.line, "field '" + path + "': the elements of '" + step.name + "' are no records");
+      return false;
+    }
+    ScriptArrayHolder current = array.GetArray();
+    const int32_t count = current.array != nullptr ? current.count : 0;
+    if (step.index >= count) {
+      const int32_t grown = static_cast<int32_t>(step.index) + 1;
+      ScriptingArrayPtr elements = ScriptingArrayNew(elementClass, sizeof(ScriptingObjectPtr), grown);
+      for (int32_t e = 0; e < grown; ++e)
+        *ScriptingArrayRefAddress(elements, e) = e < count ? ScriptingArrayGetObjectAt(current.array, e) : NewRecord(elementClass);
+      array.SetArray(ScriptArrayHolder{elements, grown});
+      current = array.GetArray();
+    }
+    ScriptingObjectPtr* slot = ScriptingArrayRefAddress(current.array, static_cast<int>(step.index));
+    if (*slot == nullptr) *slot = NewRecord(elementClass);
+    *holder = *slot;
+    *holderClass = elementClass;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool StartScriptingManager(Object& manager, int, BuildContext&) {
@@ -245,14 +344,21 @@ bool ApplyScriptField(Object& object, const Property& property, BuildContext& co
     context.Error(property.line, "'field' takes a field name and its values");
     return false;
   }
-  const std::string& name = property.values[0];
+  const std::string& path = property.values[0];
   ScriptingObjectPtr instance = behaviour.GetInstance();
   ScriptingClassPtr klass = behaviour.GetClass();
   if (instance == nullptr || klass == nullptr) {
-    context.Error(property.line, "a behaviour without script has no field '" + name + "'");
+    context.Error(property.line, "a behaviour without script has no field '" + path + "'");
     return false;
   }
-  ScriptingFieldPtr field = ScriptingClassGetFieldFromName(klass, name.c_str());
+  std::vector<PathStep> steps;
+  if (!SplitPath(path, &steps) || steps.back().index >= 0) {
+    context.Error(property.line, "'" + path + "' is no field path (names joined by '.', a list element as 'name[index]')");
+    return false;
+  }
+  if (!ResolveRecord(steps, property, context, &instance, &klass)) return false;
+  const std::string& name = steps.back().name;
+  ScriptingFieldPtr field = FindField(klass, name);
   ScriptFieldBuildInfo info;
   ScriptFieldCommandList scratch;
   const ScriptFieldBuildContext buildContext{klass, &GetCoreScriptingClasses(), 0, kScriptFieldsStreamedWriter};
@@ -280,7 +386,7 @@ bool ApplyScriptField(Object& object, const Property& property, BuildContext& co
                                      (isArray ? " array" : "") + ")");
     return false;
   }
-  Words words{property, context, name};
+  Words words{property, context, path};
   char* address = reinterpret_cast<char*>(instance) + ScriptingFieldGetOffset(field);
   return setter(words, address, valueClass, isArray, array);
 }

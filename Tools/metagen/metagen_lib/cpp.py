@@ -395,15 +395,37 @@ class Writer:
         for i, td in enumerate(t.delegate_wrappers):
             invoke = td.invoke
             ret = t.ctype(invoke.ret)
-            native = [t.ctype(p.sig, p.byref) for p in invoke.params]
+            native, args, texts = [], [], []
+            for p in invoke.params:
+                name = ident(p.name)
+                if t.crosses_converted(p.sig, p.byref) and sig_kind(p.sig) == M.K_STRING:
+                    native.append("const char*")
+                    args.append("text_" + name)
+                    texts.append(name)
+                elif t.crosses_converted(p.sig, p.byref):
+                    native.append("int32_t")
+                    args.append("%s ? 1 : 0" % name)
+                else:
+                    native.append(t.ctype(p.sig, p.byref))
+                    args.append(name)
             out.append("// The code of a %s made from a native function pointer: the delegate is its" % td.full)
             out.append("// own target, and its method record's code is the native function.")
             out.append(self.prototype(invoke, "DelegateWrapper%d" % i, DefSig(td)) + " {")
             out.append("  (void)method;")
             out.append("  typedef %s (*Native)(%s);" % (ret, ", ".join(native)))
             out.append("  const MethodInfo* target = reinterpret_cast<TravikDelegate*>(self)->method;")
-            out.append("  %sreinterpret_cast<Native>(target->methodPointer)(%s);"
-                       % ("" if ret == "void" else "return ", ", ".join(ident(p.name) for p in invoke.params)))
+            for name in texts:
+                out.append("  char* text_%s = travik_codegen_string_to_native(%s);" % (name, name))
+            call = "reinterpret_cast<Native>(target->methodPointer)(%s)" % ", ".join(args)
+            if not texts:
+                out.append("  %s%s;" % ("" if ret == "void" else "return ", call))
+            else:
+                # The texts live for the call only.
+                out.append("  %s%s;" % ("" if ret == "void" else "const %s result = " % ret, call))
+                for name in texts:
+                    out.append("  travik_codegen_free_native(text_%s);" % name)
+                if ret != "void":
+                    out.append("  return result;")
             out.append("}")
             out.append("")
         return out

@@ -215,6 +215,12 @@ class Tables:
         for td in self.m.typedefs:
             for iface, _ in self.vtables.get(td, ([], []))[1]:
                 self.type_index(iface)
+        # A slot inherited from a generic base instance names a method spec, which may be one no body or
+        # usage names (a base over the derived class's own parameters): it is made here, so the
+        # registration's spec table, written before the metadata file, holds it.
+        self._encoded_vtables = {}
+        for td in self.m.typedefs:
+            self._encoded_vtables[td] = self._encode_vtable(td)
 
     def _signature(self, meth, args):
         return (meth.name, tuple((substitute(p.sig, args), p.byref) for p in meth.params), len(meth.generic_params))
@@ -330,6 +336,9 @@ class Tables:
             meth.flags |= M.MA_VIRTUAL | M.MA_FINAL | M.MA_NEWSLOT
 
     def vtable_encoded(self, td):
+        return self._encoded_vtables[td]
+
+    def _encode_vtable(self, td):
         entries, offsets = self.vtables.get(td, ([], []))
         encoded = []
         for meth, owner in entries:
@@ -581,13 +590,20 @@ class Tables:
             if len(invokes) != 1:
                 raise DeclError(td.where, "%s: a delegate class that calls native code declares one Invoke method, "
                                 "whose parameters it passes on" % td.full)
-            self._check_native_signature(invokes[0], "%s::Invoke" % td.full)
+            self._check_native_signature(invokes[0], "%s::Invoke" % td.full, converts=True)
             td.invoke = invokes[0]
             td.delegate_wrapper_index = len(self.delegate_wrappers)
             self.delegate_wrappers.append(td)
 
-    def _check_native_signature(self, meth, label):
+    def crosses_converted(self, sig, byref=False):
+        """A delegate's argument its native function gets converted: a string as a new NUL-terminated UTF-8
+        text (freed after the call), a bool as a 32-bit integer."""
+        return not byref and sig_kind(sig) in (M.K_STRING, M.K_BOOL)
+
+    def _check_native_signature(self, meth, label, converts=False):
         for p in meth.params:
+            if converts and self.crosses_converted(p.sig, p.byref):
+                continue
             if not self.is_blittable(p.sig):
                 raise DeclError(meth.where, "%s: parameter %s of type %s cannot cross to native code unchanged "
                                 "(only blittable types can)" % (label, p.name, sig_name(p.sig)))

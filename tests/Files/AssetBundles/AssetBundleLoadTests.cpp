@@ -28,6 +28,9 @@
 #include "Runtime/Foundation/Files/FileOperations.h"
 #include "Runtime/Player/Settings/PreloadData.h"
 #include "BuildPaths.h"
+#include "Runtime/Files/AssetBundles/AssetBundleLoadFromWWW.h"
+#include "Runtime/iOS/Web/WWW.h"
+#include "Web/WebServer.h"
 
 namespace {
 
@@ -702,6 +705,131 @@ TEST_F(PythonBundleTest, EscapingAndUnflaggedEntriesAreRefused) {
   }
   EXPECT_EQ(LoadFile(m_Folder + "/python_escape.orvex", 0, false)->GetResult(), 4);
   EXPECT_EQ(LoadFile(m_Folder + "/python_noserial.orvex", 0, false)->GetResult(), 5);
+}
+
+// Bundles streamed from web requests. A request over a plain buffer, fed by hand, shows when the
+// archive test is made; the tests' own server streams whole bundles.
+class BufferWWW : public WWW {
+ public:
+  BufferWWW() : WWW(false, Hash128{}, 0) {}
+  void Add(const std::string& bytes, bool final) {
+    data += bytes;
+    FeedAssetBundleStream(final);
+    if (final) ended = true;
+  }
+  const uint8_t* GetData() override { return reinterpret_cast<const uint8_t*>(data.data()); }
+  const uint8_t* GetPartialData() override { return GetData(); }
+  size_t GetSize() override { return data.size(); }
+  size_t GetPartialSize() override { return data.size(); }
+  double GetETA() override { return 0; }
+  void LockPartialData() override {}
+  void UnlockPartialData() override {}
+  void Cancel() override {}
+  float GetProgress() override { return 0; }
+  float GetUploadProgress() override { return 0; }
+  const char* GetError() override { return nullptr; }
+  const char* GetUrl() override { return "http://host/buffer"; }
+  bool IsDataReady() override { return ended; }
+  void BlockUntilDone() override {}
+  int GetType() override { return 1; }
+  bool IsDownloadingDone() override { return ended; }
+  std::string data;
+  bool ended = false;
+};
+
+TEST_F(AssetBundleLoadTest, ArchiveIsRecognisedOnceItsLongestSignatureCouldHaveArrived) {
+  struct Case {
+    std::vector<std::string> blocks;
+    bool archive;
+  };
+  const std::string container("OrvexArchive\0rest", 17), fs("OrvexFS\0rest", 12);
+  const Case cases[] = {
+      {{"Orv", container.substr(3)}, true},
+      {{container.substr(0, 12), container.substr(12)}, true},
+      {{"Orv", fs.substr(3)}, true},
+      {{"Orv", "exFS"}, false},  // the end: "OrvexFS" without its NUL still names it
+      {{"xOrvexFS", std::string("\0\0\0\0\0\0", 6)}, false},
+      {{"plain text that is long", "OrvexFS"}, false},
+  };
+  for (const Case& c : cases) {
+    BufferWWW* www = new BufferWWW;
+    for (size_t i = 0; i < c.blocks.size(); ++i) www->Add(c.blocks[i], i + 1 == c.blocks.size());
+    SCOPED_TRACE(www->data);
+    if (c.archive) EXPECT_NE(www->GetAssetBundleLoad(), nullptr);
+    else EXPECT_EQ(www->GetAssetBundleLoad() != nullptr, www->data.compare(0, 7, "OrvexFS") == 0);
+    // With a load, the request waits for the frame step; an archive that does not parse fails.
+    if (www->GetAssetBundleLoad() != nullptr) {
+      EXPECT_TRUE(www->GetAssetBundleLoad()->HasError());
+      EXPECT_TRUE(www->IsDone());
+    } else {
+      EXPECT_TRUE(www->IsDone());
+    }
+    www->Release();
+  }
+}
+
+class WebBundleTest : public AssetBundleLoadTest {
+ protected:
+  void SetUp() override {
+    AssetBundleLoadTest::SetUp();
+    m_Built = WriteEngineBundle(m_Folder, "CAB-web", 1);
+    m_Server = std::make_unique<web_test::WebServer>(std::vector<std::string>{"--file", m_Built.path});
+  }
+  void TearDown() override {
+    m_Server.reset();
+    AssetBundleLoadTest::TearDown();
+  }
+  BuiltBundle m_Built;
+  std::unique_ptr<web_test::WebServer> m_Server;
+};
+
+TEST_F(WebBundleTest, BundleServedInSmallChunksLoadsAsItArrivesLikeTheFile) {
+  {
+    AssetBundleLoadFromAsyncOperation* op = LoadFile(m_Built.path, m_Built.crc);
+    ASSERT_EQ(op->GetResult(), 0) << op->GetErrorString().c_str();
+    ExpectEngineContents(op->GetAssetBundle(), "CAB-web");
+    UnloadAssetBundle(op->GetAssetBundle(), true);
+  }
+  WWW* www = WWW::Create(m_Server->URL("/bundle/61").c_str(), nullptr, 0, {}, false, Hash128{}, m_Built.crc);
+  while (!www->IsDownloadingDone()) std::this_thread::yield();
+  AssetBundleLoadFromWWW* load = www->GetAssetBundleLoad();
+  ASSERT_NE(load, nullptr);
+  EXPECT_FALSE(load->HasError()) << load->GetError();
+  EXPECT_EQ(load->GetBytesFed(), m_Built.bytes.size());
+  EXPECT_FALSE(www->IsDone());
+  ProcessAssetBundleLoadsFromWWW();
+  EXPECT_TRUE(www->IsDone());
+  const int32_t id = load->GetResult();
+  EXPECT_NE(id, 0);
+  EXPECT_EQ(load->GetResult(), id);
+  auto* bundle = dynamic_cast<AssetBundle*>(PPtr<Object>(id).Resolve());
+  ExpectEngineContents(bundle, "CAB-web");
+  UnloadAssetBundle(bundle, true);
+  www->Release();
+}
+
+TEST_F(WebBundleTest, CancelledStreamEndsItsLoadWithAnError) {
+  WWW* www = WWW::Create(m_Server->URL("/hold/100").c_str(), nullptr, 0, {});
+  while (www->GetAssetBundleLoad() == nullptr) std::this_thread::yield();
+  EXPECT_FALSE(www->IsDone());
+  www->Cancel();
+  www->BlockUntilDone();
+  EXPECT_TRUE(www->IsDone());
+  EXPECT_TRUE(www->GetAssetBundleLoad()->HasError());
+  EXPECT_EQ(www->GetAssetBundleLoad()->GetResult(), 0);
+  www->Release();
+}
+
+TEST_F(WebBundleTest, FailedStreamIsDoneWithoutTheFrameStep) {
+  const size_t cut = m_Built.bytes.size() / 2;
+  std::ofstream(m_Built.path, std::ios::binary | std::ios::trunc)
+      .write(reinterpret_cast<const char*>(m_Built.bytes.data()), static_cast<std::streamsize>(cut));
+  WWW* www = WWW::Create(m_Server->URL("/bundle/100").c_str(), nullptr, 0, {});
+  www->BlockUntilDone();
+  ASSERT_NE(www->GetAssetBundleLoad(), nullptr);
+  EXPECT_TRUE(www->GetAssetBundleLoad()->HasError());
+  EXPECT_TRUE(www->IsDone());
+  www->Release();
 }
 
 }  // namespace

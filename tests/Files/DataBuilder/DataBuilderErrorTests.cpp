@@ -83,6 +83,20 @@ TEST(DataBuilderErrors, ABadScriptFieldLineIsReportedAndLeavesNoOutput) {
       {"script sharedassets0.assets 3", "field shirt 3", "a behaviour without script has no field 'shirt'"},
       {"", "field shirt 3", "class 'Middle' has no serialized field 'shirt'"},
       {"gameObject level0 30", "field shirt 3", "Transform has no property 'field'"},
+      // Paths into nested records and lists of records.
+      {"field changed.m_PersistentCalls.m_Calls[9].m_Mode", "field changed.m_Missing.m_Mode 1",
+       "field 'changed.m_Missing.m_Mode': class 'ValueEvent' has no field 'm_Missing'"},
+      {"field changed.m_PersistentCalls.m_Calls[9].m_Mode", "field changed.m_PersistentCalls[0].m_Calls[0].m_Mode 1",
+       "field 'changed.m_PersistentCalls[0].m_Calls[0].m_Mode': 'm_PersistentCalls' is not a list"},
+      {"field changed.m_PersistentCalls.m_Calls[9].m_Mode", "field changed.m_PersistentCalls.m_Calls.m_Mode 1",
+       "field 'changed.m_PersistentCalls.m_Calls.m_Mode': 'm_Calls' is a list: name one of its elements"},
+      {"field changed.m_PersistentCalls.m_Calls[9].m_Mode", "field changed.m_PersistentCalls.m_Calls[0].m_MethodName.x 1",
+       "field 'changed.m_PersistentCalls.m_Calls[0].m_MethodName.x': 'm_MethodName' is no record"},
+      {"field changed.m_PersistentCalls.m_Calls[9].m_Mode", "field changed..m_Mode 1", "'changed..m_Mode' is no field path"},
+      {"field changed.m_PersistentCalls.m_Calls[9].m_Mode", "field changed.m_PersistentCalls.m_Calls[x].m_Mode 1",
+       "'changed.m_PersistentCalls.m_Calls[x].m_Mode' is no field path"},
+      {"field changed.m_PersistentCalls.m_Calls[9].m_Mode", "field changed.m_PersistentCalls.m_Calls[9].m_Mode two",
+       "field 'changed.m_PersistentCalls.m_Calls[9].m_Mode' needs an integer from -2147483648 to 2147483647, not 'two'"},
   };
   for (const BadLine& bad : cases) {
     TemporaryFolder content;

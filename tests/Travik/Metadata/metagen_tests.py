@@ -465,6 +465,43 @@ def parse_registration(text):
     return triples("g_MethodSpecs"), triples("g_GenericMethodTable"), code, slots
 
 
+# A generic class over a generic base instance of its own parameter inherits the base's slots as method
+# specs that no body or usage names: the registration's spec table must hold them all the same.
+INHERITED_SLOTS = """  public class Base<T>
+    public virtual method Find(value: T) : bool
+    public virtual method Run()
+  public class Derived<U> : Base<U>
+    public override method Run()
+  public class Closed : Base<int>
+  instance Derived<object>
+"""
+
+
+class InheritedSlotTest(unittest.TestCase):
+    def test_slots_inherited_from_a_generic_base_name_specs_of_the_registration(self):
+        with tempfile.TemporaryDirectory() as folder:
+            out = os.path.join(folder, "out")
+            status, stderr = run([("mscorlib.decl", PRELUDE + INHERITED_SLOTS)], out=out)
+            self.assertEqual(0, status, stderr)
+            with open(os.path.join(out, "TravikRegistration.cpp"), encoding="utf-8") as f:
+                body = re.search(r"g_MethodSpecs\[\] = \{\n(.*?)\n\};", f.read(), re.S).group(1)
+            specs = [tuple(int(x) for x in line.strip().rstrip(",").split("  //")[0].strip("{}").split(","))
+                     for line in body.splitlines()]
+            data = json.loads(subprocess.run([sys.executable, os.path.join(HERE, "read_global_metadata.py"),
+                                              os.path.join(out, "global-metadata.dat")],
+                                             capture_output=True, text=True, check=True).stdout)
+        names = {(t["namespace"] + "." if t["namespace"] else "") + t["name"]: t for t in data["typeDefinitions"]}
+        methods = data["methodDefinitions"]
+        for type_name, inherited in (("Test.Derived`1", "Find"), ("Test.Closed", "Find"), ("Test.Closed", "Run")):
+            with self.subTest(type_name + "::" + inherited):
+                t = names[type_name]
+                entries = data["virtualTableMethods"][t["firstVirtualTableMethod"]:
+                                                      t["firstVirtualTableMethod"] + t["virtualTableSlotCount"]]
+                found = [e for e in entries if e["kind"] == 6 and 0 < e["index"] < len(specs)
+                         and methods[specs[e["index"]][0]]["name"] == inherited]
+                self.assertEqual(1, len(found), entries)
+
+
 class GenericMethodTest(unittest.TestCase):
     def generate(self, folder):
         source = os.path.join(folder, "mscorlib.decl")

@@ -1,12 +1,13 @@
 #pragma once
-// A generic list of references as the UI's bodies use it: every List<T> over a reference type has the
-// one layout of List<object>, and its item array's element class is the list's type argument.
+// A generic list of references as the engine's and the UI's bodies use it: every List<T> over a
+// reference type has the one layout of List<object>, and its item array's element class is the list's
+// type argument.
 #include <cstdint>
 
 #include "TravikApi.h"
 #include "mscorlib.h"
 
-namespace orvex_ui {
+namespace orvex_engine {
 
 using ObjectList = System_Collections_Generic_List_1_System_Object_o;
 
@@ -55,4 +56,4 @@ inline void Clear(ObjectList* list) {
 // A new, empty list of the given list class.
 inline ObjectList* NewList(TravikClass* listClass) { return reinterpret_cast<ObjectList*>(travik_object_new(listClass)); }
 
-}  // namespace orvex_ui
+}  // namespace orvex_engine

@@ -1,0 +1,187 @@
+// The animation runtime's two hot paths against peers measured in the same run:
+// - ChainedAllocator::Allocate of a run of record-sized requests (and the allocator's release, one free
+//   per block) against malloc and free of the same sizes; aim at most 0.3.
+// - Blending 1,000 values of each class (two weighted inputs, then the finish with defaults) against a
+//   plain loop doing the same arithmetic on plain arrays; aim at most 1.2.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "Common/RatioReporter.h"
+#include "Runtime/Animation/Kinemo/ValueArrayBlend.h"
+#include "Runtime/Foundation/Base/StaticInitializers.h"
+#include "Runtime/Foundation/Memory/MemoryManager.h"
+
+namespace {
+
+using kinemo::float4;
+
+constexpr int kRequests = 1000;
+constexpr int kValues = 1000;
+
+struct Request {
+  size_t size;
+  size_t alignment;
+};
+
+// The sizes a constant's records and arrays ask for: small records, counted arrays of a few elements.
+std::vector<Request> Requests() {
+  const Request shapes[] = {{16, 8}, {64, 8}, {4, 4}, {48, 16}, {24, 4}, {80, 8}, {128, 16}, {12, 4}};
+  std::vector<Request> requests;
+  for (int i = 0; i < kRequests; ++i) requests.push_back(shapes[(i * 5 + i / 8) % 8]);
+  return requests;
+}
+
+void BM_ChainedAllocate(benchmark::State& state) {
+  const std::vector<Request> requests = Requests();
+  for (auto _ : state) {
+    kinemo::memory::ChainedAllocator allocator;
+    for (const Request& r : requests) benchmark::DoNotOptimize(allocator.Allocate(r.size, r.alignment));
+  }
+  state.SetItemsProcessed(state.iterations() * kRequests);
+}
+BENCHMARK(BM_ChainedAllocate);
+
+void BM_MallocSameSizes(benchmark::State& state) {
+  const std::vector<Request> requests = Requests();
+  std::vector<void*> blocks(requests.size());
+  for (auto _ : state) {
+    for (size_t i = 0; i < requests.size(); ++i) {
+      blocks[i] = std::malloc(requests[i].size);
+      benchmark::DoNotOptimize(blocks[i]);
+    }
+    for (void* block : blocks) std::free(block);
+  }
+  state.SetItemsProcessed(state.iterations() * kRequests);
+}
+BENCHMARK(BM_MallocSameSizes);
+
+// Two inputs and the defaults of kValues values per class, and the output with its mask and weights.
+struct BlendSet {
+  kinemo::memory::KinemoAllocator allocator{kMemAnimation};
+  kinemo::ValueArrayConstant* constant = nullptr;
+  kinemo::ValueArray *a, *b, *defaults, *output;
+  kinemo::ValueArrayMask *mask, *outputMask;
+  kinemo::ValueArrayWeight* weights;
+
+  BlendSet() {
+    constant = kinemo::CreateValueArrayConstant(kinemo::kFloatType, 5 * kValues, allocator);
+    const uint32_t types[] = {kinemo::kPositionType, kinemo::kQuaternionType, kinemo::kScaleType, kinemo::kFloatType,
+                              kinemo::kIntType};
+    for (uint32_t k = 0; k < 5 * kValues; ++k) {
+      constant->m_ValueArray[k].m_Type = types[k / kValues];
+      constant->m_ValueArray[k].m_Index = k % kValues;
+    }
+    a = Make(0.3f);
+    b = Make(-0.6f);
+    defaults = kinemo::CreateValueArray(constant, allocator);
+    output = kinemo::CreateValueArray(constant, allocator);
+    mask = kinemo::CreateValueArrayMask(constant, allocator);
+    kinemo::SetValueArrayMask(mask, 1);
+    outputMask = kinemo::CreateValueArrayMask(constant, allocator);
+    weights = kinemo::CreateValueArrayWeight(constant, allocator);
+  }
+  kinemo::ValueArray* Make(float seed) {
+    auto* v = kinemo::CreateValueArray(constant, allocator);
+    for (uint32_t i = 0; i < kValues; ++i) {
+      const float x = seed + 0.001f * i;
+      v->m_PositionValues[i] = float4(x, 2 * x, 3 * x, 0);
+      v->m_QuaternionValues[i] = kinemo::Normalize(float4(x, 0.5f, -x, 1));
+      v->m_ScaleValues[i] = float4(1 + x, 1, 1 - x, 1);
+      v->m_FloatValues[i] = x;
+      v->m_IntValues[i] = static_cast<int32_t>(i);
+    }
+    return v;
+  }
+};
+
+void BM_ValueArrayBlend(benchmark::State& state) {
+  BlendSet set;
+  for (auto _ : state) {
+    kinemo::ClearValueArrayMask(set.outputMask);
+    kinemo::ValueArrayBlendAccumulate(set.output, set.weights, set.outputMask, set.a, set.mask, 0.3f);
+    kinemo::ValueArrayBlendAccumulate(set.output, set.weights, set.outputMask, set.b, set.mask, 0.4f);
+    kinemo::ValueArrayBlendFinish(set.output, set.outputMask, set.weights, set.defaults);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * 5 * kValues);
+}
+BENCHMARK(BM_ValueArrayBlend);
+
+// The same arithmetic on plain arrays of the same values, with nothing of the records around it.
+struct PlainArrays {
+  std::vector<float4> p, q, s;
+  std::vector<float> f;
+  std::vector<int32_t> i;
+};
+
+PlainArrays Plain(const kinemo::ValueArray* v) {
+  PlainArrays out;
+  out.p.assign(v->m_PositionValues.Get(), v->m_PositionValues.Get() + kValues);
+  out.q.assign(v->m_QuaternionValues.Get(), v->m_QuaternionValues.Get() + kValues);
+  out.s.assign(v->m_ScaleValues.Get(), v->m_ScaleValues.Get() + kValues);
+  out.f.assign(v->m_FloatValues.Get(), v->m_FloatValues.Get() + kValues);
+  out.i.assign(v->m_IntValues.Get(), v->m_IntValues.Get() + kValues);
+  return out;
+}
+
+void BM_PlainBlendLoop(benchmark::State& state) {
+  BlendSet set;
+  const PlainArrays inputs[2] = {Plain(set.a), Plain(set.b)};
+  const float w[2] = {0.3f, 0.4f};
+  const PlainArrays defaults = Plain(set.defaults);
+  PlainArrays out = Plain(set.output);
+  std::vector<float> wp(kValues), wq(kValues), ws(kValues), wf(kValues), wi(kValues);
+  for (auto _ : state) {
+    for (int k = 0; k < kValues; ++k) {
+      out.p[k] = float4(0, 0, 0, 0), out.q[k] = float4(0, 0, 0, 0), out.s[k] = float4(0, 0, 0, 0);
+      out.f[k] = 0, out.i[k] = 0;
+      wp[k] = wq[k] = ws[k] = wf[k] = 0, wi[k] = -1;
+    }
+    for (int n = 0; n < 2; ++n) {
+      const PlainArrays& in = inputs[n];
+      for (int k = 0; k < kValues; ++k) wp[k] += w[n], out.p[k] = out.p[k] + w[n] * in.p[k];
+      for (int k = 0; k < kValues; ++k) wq[k] += w[n], out.q[k] = out.q[k] + kinemo::SignCorrected(out.q[k], w[n] * in.q[k]);
+      for (int k = 0; k < kValues; ++k) ws[k] += w[n], out.s[k] = out.s[k] + w[n] * in.s[k];
+      for (int k = 0; k < kValues; ++k) wf[k] += w[n], out.f[k] = out.f[k] + w[n] * in.f[k];
+      for (int k = 0; k < kValues; ++k)
+        if (wi[k] < w[n]) wi[k] = w[n], out.i[k] = in.i[k];
+    }
+    for (int k = 0; k < kValues; ++k)
+      if (wp[k] < 1) out.p[k] = out.p[k] + (1 - wp[k]) * defaults.p[k];
+    for (int k = 0; k < kValues; ++k)
+      if (wq[k] < 1) out.q[k] = out.q[k] + kinemo::SignCorrected(out.q[k], (1 - wq[k]) * defaults.q[k]);
+    for (int k = 0; k < kValues; ++k)
+      if (ws[k] < 1) out.s[k] = out.s[k] + (1 - ws[k]) * defaults.s[k];
+    for (int k = 0; k < kValues; ++k)
+      if (wf[k] < 1) out.f[k] = out.f[k] + (1 - wf[k]) * defaults.f[k];
+    for (int k = 0; k < kValues; ++k) out.q[k] = kinemo::Normalize(out.q[k]);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * 5 * kValues);
+}
+BENCHMARK(BM_PlainBlendLoop);
+
+void PrintRatios(const RatioReporter& reporter) {
+  std::printf("\nThe chained allocator against malloc and free of the same %d sizes (aim: at most 0.3):\n", kRequests);
+  PrintRatioLine(reporter, "ChainedAllocator::Allocate vs malloc", "BM_ChainedAllocate", "BM_MallocSameSizes");
+  RecordAim(reporter, "Animation constant allocation, 1,000 records", "<= 0.3", "BM_ChainedAllocate",
+            "BM_MallocSameSizes", "malloc and free");
+  std::printf("\nBlending %d values of each class against a plain loop (aim: at most 1.2):\n", kValues);
+  PrintRatioLine(reporter, "value array blend vs plain loop", "BM_ValueArrayBlend", "BM_PlainBlendLoop");
+  RecordAim(reporter, "Value array blend of 1,000 values per class", "<= 1.2", "BM_ValueArrayBlend",
+            "BM_PlainBlendLoop", "the same arithmetic in a plain loop");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  InitializeMainThreadMemory();
+  RunStaticInitializers();
+  const int result = RunBenchmarksAndPrintRatios(argc, argv, PrintRatios);
+  CleanupStaticInitializers();
+  return result;
+}
