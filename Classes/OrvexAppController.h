@@ -22,3 +22,27 @@ void OrvexRunQuitHandler();
 // graphics phase; removed at shut-down.
 void InstallPlatformLayerHooks(bool rendering);
 void RemovePlatformLayerHooks();
+
+// The application delegate: the kit makes it by the class name "OrvexAppController" and hands it the
+// application's events. Launch runs the engine's first phase; the first activation schedules the second
+// on the main loop, once; resigning pauses the player after one more frame unless the player settings'
+// background behaviour keeps it running; the notifications go out through the kit's default center with
+// the delegate as their object. Each event writes its "-> ..." line to standard output.
+//
+// What the delegate needs of the process it runs in: the platform's parts of the two phases and the
+// immediate frame. The player installs them before the launch.
+struct AppControllerSteps {
+  // The first phase with the platform's screen after it; false when it failed (it printed its line).
+  bool (*launch)() = nullptr;
+  // The second phase and the first scene, the game shown; false when it failed.
+  bool (*start)() = nullptr;
+  // One frame at once (the last before a pause).
+  void (*repaint)() = nullptr;
+};
+void SetAppControllerSteps(const AppControllerSteps& steps);
+// Registers the delegate's class with the kit (idempotent).
+void RegisterOrvexAppController();
+// True once a phase the delegate ran failed: the process ends with status 1.
+bool AppControllerStartFailed();
+// Forgets the flags of a previous launch (tests run several lives in one process).
+void ResetAppControllerState();

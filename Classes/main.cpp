@@ -15,6 +15,7 @@
 #include "Classes/PlayerManagedRuntime.h"
 #include "Classes/iPhone_Sensors.h"
 #include "Platform/Host/HeadlessHost.h"
+#include "Platform/Kit/Application.h"
 #include "Platform/Host/HostGLContext.h"
 #include "Platform/Host/WindowHost.h"
 #include "Runtime/Foundation/Files/ApplicationFolders.h"
@@ -35,6 +36,7 @@
 #include "Runtime/Player/Settings/TimeManager.h"
 #include "Runtime/Player/Settings/InputManager.h"
 #include "Runtime/Player/Settings/ApplicationInfo.h"
+#include "Runtime/iOS/BundleInfo.h"
 #include "Runtime/iOS/Entry/PlayerEntry.h"
 #include "Runtime/iOS/Glue/PlatformInterface.h"
 #include "Runtime/Player/Settings/InputGlueStandIn.h"
@@ -131,29 +133,99 @@ void Present(const PlayerLoopTimings&) {
   if (IsScreenshotRequested()) CapturePendingScreenshot();
 }
 
-// Both phases with the platform's screen set up in between, then the first scene. False when a phase
-// failed (it printed its line).
-bool StartPlayer(const EngineString& dataFolder, const EngineString& applicationFolder, const HostArguments& arguments) {
-  if (!OrvexInitApplicationNoGraphics(applicationFolder.c_str(), dataFolder.c_str())) return false;
-  ApplySampleCountOption(arguments.msaa);
-  PrepareDisplays(arguments);
-  if (!OrvexInitApplicationGraphics()) return false;
-  if (TimeManager* time = GetTimeManagerPtr()) time->SetClock(&HeadlessHost::CurrentHostTime);
-  OrvexLoadFirstScene();
-  if (gDisplays->mode != DisplayMode::kNone) {
-    CallbackFramerateChange(OrvexGetTargetFrameRate());
-    SetAppReady(true);
-  }
+// What the application delegate runs of the player: the first phase with the platform's screen after
+// it, the second with the first scene, and a frame at once. The delegate runs them on its launch, its
+// first activation and its resignation; a failed phase printed its line.
+struct LaunchContext {
+  EngineString dataFolder;
+  EngineString applicationFolder;
+  const HostArguments* arguments = nullptr;
+};
+LaunchContext* gLaunch = nullptr;
+
+bool LaunchPlayer() {
+  if (!OrvexInitApplicationNoGraphics(gLaunch->applicationFolder.c_str(), gLaunch->dataFolder.c_str())) return false;
+  ApplySampleCountOption(gLaunch->arguments->msaa);
+  PrepareDisplays(*gLaunch->arguments);
   return true;
 }
 
-// Activation changes the player's focus; test input goes where the platform's input would.
+bool StartPlayer() {
+  if (!OrvexInitApplicationGraphics()) return false;
+  if (TimeManager* time = GetTimeManagerPtr()) time->SetClock(&HeadlessHost::CurrentHostTime);
+  OrvexLoadFirstScene();
+  if (gDisplays->mode != DisplayMode::kNone) CallbackFramerateChange(OrvexGetTargetFrameRate());
+  // The game is up: activations from now resume and focus the player instead of starting it.
+  SetAppReady(true);
+  return true;
+}
+
+void RunOneFrame() {
+  if (gDisplays->mode != DisplayMode::kNone) {
+    RepaintDisplayLink();
+  } else {
+    OrvexUpdateDeviceInput();
+    OrvexRunPlayerLoopFrame(true);
+  }
+}
+
+// A frame the delegate asks for before it pauses, drawn even though the application is resigning.
+void RepaintNow() {
+  if (gDisplays->mode != DisplayMode::kNone) {
+    Repaint();
+  } else {
+    OrvexUpdateDeviceInput();
+    OrvexRunPlayerLoopFrame(true);
+  }
+}
+
+// The launch, then the activation the system sends a launched application, whose deferred start runs
+// before the first frame. False when a phase failed.
+bool LaunchApplication() {
+  RegisterOrvexAppController();
+  ResetAppControllerState();
+  AppControllerSteps steps;
+  steps.launch = &LaunchPlayer;
+  steps.start = &StartPlayer;
+  steps.repaint = &RepaintNow;
+  SetAppControllerSteps(steps);
+  if (!KitApplication::Launch("OrvexAppController")) return false;
+  KitApplication::Deliver(KitApplicationEvent::kBecomeActive);
+  KitApplication::RunMainLoop();
+  return !AppControllerStartFailed();
+}
+
+// The application's events go to its delegate; test input goes where the platform's input would.
 void DeliverHostEvent(const HostScriptedEvent& event) {
+  const PlistValue none = PlistValue::Dictionary();
   switch (event.event) {
     case HostEvent::kActivate:
-    case HostEvent::kResign:
-      SetPlayerFocus(event.event == HostEvent::kActivate);
+      KitApplication::Deliver(KitApplicationEvent::kBecomeActive);
       break;
+    case HostEvent::kResign:
+      KitApplication::Deliver(KitApplicationEvent::kResignActive);
+      break;
+    case HostEvent::kEnterBackground:
+      KitApplication::Deliver(KitApplicationEvent::kEnterBackground);
+      break;
+    case HostEvent::kEnterForeground:
+      KitApplication::Deliver(KitApplicationEvent::kEnterForeground);
+      break;
+    case HostEvent::kMemoryWarning:
+      KitApplication::Deliver(KitApplicationEvent::kMemoryWarning);
+      break;
+    case HostEvent::kLocalNotification:
+      KitApplication::Deliver(KitApplicationEvent::kLocalNotification, &none);
+      break;
+    case HostEvent::kRemoteNotification:
+      KitApplication::Deliver(KitApplicationEvent::kRemoteNotification, &none);
+      break;
+    case HostEvent::kOpenURL: {
+      PlistValue open = PlistValue::Dictionary();
+      open.Set("url", PlistValue::String(event.url.c_str()));
+      KitApplication::Deliver(KitApplicationEvent::kOpenURL, &open);
+      break;
+    }
     case HostEvent::kKeyDown:
     case HostEvent::kKeyUp:
       OrvexSetKeyState(event.key, event.event == HostEvent::kKeyDown);
@@ -211,6 +283,8 @@ int main(int argc, char** argv) {
     }
     const bool shown = displays.mode != DisplayMode::kNone;
     SetPlayerShowsWindow(displays.mode == DisplayMode::kWindow);
+    // The bundle's identifier, version and install mode, before anything asks for them.
+    ApplyBundleFacts(applicationFolder.c_str());
     // The preferences live in the host's store, as a device keeps them in its user defaults.
     const EngineString preferencesFile = HostPreferencesFile(GetApplicationInfoSettings().applicationIdentifier);
     PlayerPrefs::SetStoreFile(preferencesFile.empty() ? nullptr : preferencesFile.c_str());
@@ -223,7 +297,9 @@ int main(int argc, char** argv) {
     // The displays add the graphics-ready callback when the session draws.
     InstallPlatformLayerHooks(false);
     SetQuitHandler(&QuitAfterScriptRequest);
-    if (StartPlayer(dataFolder, applicationFolder, arguments)) {
+    LaunchContext launch{dataFolder, applicationFolder, &arguments};
+    gLaunch = &launch;
+    if (LaunchApplication()) {
       for (int64_t frame = 0; arguments.frames < 0 || frame < arguments.frames; ++frame) {
         if (displays.mode == DisplayMode::kWindow) {
           // A closed window asks the application to quit: the shut-down below runs in reverse, exit 0.
@@ -236,15 +312,11 @@ int main(int argc, char** argv) {
         if (host.QuitRequested()) break;
         HostScriptedEvent event{};
         while (host.PollEvent(event)) DeliverHostEvent(event);
+        KitApplication::RunMainLoop();
         if (host.QuitRequested()) break;
         if (!arguments.screenshotPath.empty() && frame == arguments.frames - 1)
           RequestScreenshot(arguments.screenshotPath.c_str(), 1);
-        if (shown) {
-          RepaintDisplayLink();
-        } else {
-          OrvexUpdateDeviceInput();
-          OrvexRunPlayerLoopFrame(true);
-        }
+        RunOneFrame();
         host.EndFrame();
       }
       if (!arguments.screenshotPath.empty()) {
@@ -252,16 +324,18 @@ int main(int argc, char** argv) {
         if (std::filesystem::exists(arguments.screenshotPath.c_str()))
           std::printf("Screenshot written to %s\n", arguments.screenshotPath.c_str());
       }
-      OrvexCleanup();  // nothing when a script's quit request cleaned up already
+      // The application's termination: the engine is cleaned up (nothing when a script's quit request
+      // did already), then the motion updates stop and their manager goes.
+      KitApplication::Deliver(KitApplicationEvent::kTerminate);
     } else {
       // A start-up that failed after the engine came up has its threads (batch delete, file reads)
       // running: they stop before the memory system goes, as after a run.
       OrvexCleanup();
+      OrvexStopMotionUpdates();
       status = 1;
     }
-    // The application's termination: the engine is cleaned up, then the motion updates stop and their
-    // manager goes.
-    OrvexStopMotionUpdates();
+    KitApplication::Finish();
+    gLaunch = nullptr;
     // The displays' engine surfaces go while the device that made them still exists.
     DisplayManager::Shutdown();
     DestroyGfxDevice();
@@ -279,6 +353,7 @@ int main(int argc, char** argv) {
     RemovePlatformLayerHooks();
     SetQuitHandler(nullptr);
     SetApplicationInactive(false);
+    SetAppReady(false);
     SetPlayerShowsWindow(false);
     gHost = nullptr;
     SetManagedRuntimeHooks({});

@@ -1,4 +1,4 @@
-// The engine's text readers over one input: UTF-8 to UTF-16 and back, rich-text colour strings, version
+// The engine's text readers over one input: UTF-8 to UTF-16 and back, rich-text colour strings and markup, version
 // strings, number parsing, hex decoding, the command line, the path helpers, and the resource paths and
 // scene names (or build indices) that scripts hand the resource and scene bindings, and the shader, property
 // and keyword names of scripts (EngineTextShaderNames.cpp). Each is handed the bytes the way its caller
@@ -19,6 +19,7 @@
 #include "Runtime/Foundation/Utilities/NumberFormatting.h"
 #include "Runtime/Foundation/Utilities/PathNameUtility.h"
 #include "Runtime/Foundation/Utilities/UTF16String.h"
+#include "Runtime/Text/RichTextTags.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
@@ -86,6 +87,26 @@ void CheckColour(const std::string& text) {
   colour.r = colour.g = colour.b = colour.a = 7;
   if (!ParseHtmlColor(text.c_str(), colour))
     FUZZ_CHECK(colour.r == 255 && colour.g == 255 && colour.b == 255 && colour.a == 255);
+}
+
+// Rich-text markup in a text as it is laid out (each byte one UTF-16 unit, and the bytes as UTF-16 pairs):
+// every tag lies inside the text, closes what it opened, and numbers never turn negative.
+void CheckRichTextTags(std::string_view bytes) {
+  std::vector<uint16_t> units(bytes.begin(), bytes.end());
+  for (int pass = 0; pass < 2; ++pass) {
+    const dynamic_array<RichTextTag> tags = ParseRichTextTags(units.data(), static_cast<int32_t>(units.size()));
+    int32_t depth = 0;
+    for (const RichTextTag& tag : tags) {
+      FUZZ_CHECK(tag.start >= 0 && tag.length >= 0 && tag.start + tag.length <= static_cast<int32_t>(units.size()));
+      FUZZ_CHECK(tag.size >= 0 && tag.material >= 0);
+      depth += (tag.kind & kTagClosing) ? -1 : 1;
+      FUZZ_CHECK(depth >= 0);
+    }
+    FUZZ_CHECK(depth == 0);
+    units.assign(bytes.size() / 2, 0);
+    for (size_t i = 0; i + 1 < bytes.size(); i += 2)
+      units[i / 2] = static_cast<uint16_t>(static_cast<uint8_t>(bytes[i]) | (static_cast<uint8_t>(bytes[i + 1]) << 8));
+  }
 }
 
 void CheckNumbers(const std::string& text) {
@@ -237,6 +258,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CheckUtf16ToUtf8(bytes);
   CheckColour(terminated);
   CheckNumbers(terminated);
+  CheckRichTextTags(bytes);
   CheckHex(bytes);
   CheckCommandLine(bytes);
   CheckPaths(bytes);

@@ -32,6 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Test input reaches the engine only with a key code it can index and a position on some screen.
     if (event.event == HostEvent::kKeyDown || event.event == HostEvent::kKeyUp)
       FUZZ_CHECK(event.key >= 1 && event.key <= 569);
+    if (event.event == HostEvent::kOpenURL) FUZZ_CHECK(!event.url.empty());
     if (event.event == HostEvent::kTouch) FUZZ_CHECK(event.x >= 0 && event.x <= 16384 && event.y >= 0 && event.y <= 16384);
   }
   // A screenshot path is one whole word of the line, never empty.

@@ -1,5 +1,5 @@
-// The player preferences' store file: any bytes parse without harm, the entries before damage are
-// kept, and parsing is a function of the bytes alone.
+// The player preferences' store file (a property list, or the text store of earlier players): any bytes
+// parse without harm, the entries before damage are kept, and parsing is a function of the bytes alone.
 #include <cstdint>
 #include <string>
 

@@ -41,6 +41,11 @@ packages=(
   libsdl2-dev libx11-dev xvfb xauth x11-apps imagemagick python3-xlib
   # The 3D physics kit's rigid-body world (the float build).
   libbullet-dev
+  # The platform kit's property lists (Info.plist, the provisioning profile, the user defaults).
+  libplist-dev
+  # Dynamic fonts: FreeType renders the glyphs, fontconfig finds the device's installed fonts, DejaVu is
+  # the device's font family; FreeType's and fontTools' Python bindings are the font engine's peers.
+  libfreetype-dev fontconfig libfontconfig-dev fonts-dejavu-core python3-fonttools python3-freetype
   # Web requests: transfers over HTTP, HTTPS and file URLs; openssl makes the tests' self-signed server.
   libcurl4-openssl-dev openssl
   # Profiling the hot paths.

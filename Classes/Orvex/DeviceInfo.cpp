@@ -22,6 +22,13 @@ char* s_DeviceName = nullptr;
 char* s_SystemName = nullptr;
 char* s_SystemVersion = nullptr;
 std::string s_IdentityFile = "/etc/machine-id";
+unsigned s_Generation = 0;
+float s_DPI = -1.0f;
+char* s_Language = nullptr;
+
+bool StartsWith(const char* text, const char* prefix) { return std::strncmp(text, prefix, std::strlen(prefix)) == 0; }
+// The number after the prefix, as atoi reads it.
+int After(const char* text, const char* prefix) { return std::atoi(text + std::strlen(prefix)); }
 
 // The kept copy, or a new copy of text (null stays null, to be asked again).
 const char* Keep(char*& cache, const char* text) {
@@ -57,6 +64,100 @@ int OrvexDeviceCPUCount() {
 
 const char* OrvexDeviceModel() {
   return KeepUname(s_Model, [](const utsname& names) { return names.machine; });
+}
+
+unsigned OrvexDeviceGenerationForModel(const char* model) {
+  if (model == nullptr) return 0;
+  if (std::strcmp(model, "iPhone2,1") == 0) return 3;
+  if (StartsWith(model, "iPhone3,")) return 8;
+  if (StartsWith(model, "iPhone4,")) return 11;
+  if (StartsWith(model, "iPhone5,")) return After(model, "iPhone5,") > 2 ? 17 : 13;
+  if (StartsWith(model, "iPhone6,")) return 18;
+  if (StartsWith(model, "iPhone7,2")) return 21;
+  if (StartsWith(model, "iPhone7,1")) return 22;
+  if (StartsWith(model, "iPhone8,1")) return 25;
+  if (StartsWith(model, "iPhone8,2")) return 26;
+  if (StartsWith(model, "iPhone8,4")) return 29;
+  if (std::strcmp(model, "iPod4,1") == 0) return 9;
+  if (StartsWith(model, "iPod5,")) return 14;
+  if (StartsWith(model, "iPad2,")) return After(model, "iPad2,") > 4 ? 15 : 10;
+  if (StartsWith(model, "iPad3,")) return After(model, "iPad3,") > 3 ? 16 : 12;
+  if (StartsWith(model, "iPad4,")) {
+    const int n = After(model, "iPad4,");
+    return n < 4 ? 19 : n < 7 ? 20 : 23;
+  }
+  // The two newest pad families name only some of their models; the others are pads without a row.
+  if (StartsWith(model, "iPad5,")) {
+    const int n = After(model, "iPad5,");
+    if (n == 1 || n == 2) return 28;
+    if (n >= 3) return 24;
+  }
+  if (StartsWith(model, "iPad6,")) {
+    const int n = After(model, "iPad6,");
+    if (n == 7 || n == 8) return 27;
+    if (n == 3 || n == 4) return 30;
+  }
+  if (StartsWith(model, "iPhone")) return 10001;
+  if (StartsWith(model, "iPad")) return 10002;
+  if (StartsWith(model, "iPod")) return 10003;
+  return 0;
+}
+
+unsigned OrvexDeviceGeneration() {
+  if (s_Generation == 0) s_Generation = OrvexDeviceGenerationForModel(OrvexDeviceModel());
+  return s_Generation;
+}
+
+float OrvexDPIForGeneration(unsigned generation) {
+  switch (generation) {
+    case 3: case 15:
+      return 163.0f;
+    case 8: case 9: case 11: case 13: case 14: case 17: case 18: case 20: case 21: case 23: case 25: case 28:
+    case 29: case 10001: case 10003:
+      return 326.0f;
+    case 10:
+      return 132.0f;
+    case 12: case 16: case 19: case 24: case 27: case 30: case 10002:
+      return 264.0f;
+    case 22: case 26:
+      return 401.0f;
+    default:
+      return 0.0f;
+  }
+}
+
+float OrvexDeviceDPI() {
+  if (s_DPI < 0.0f) s_DPI = OrvexDPIForGeneration(OrvexDeviceGeneration());
+  return s_DPI;
+}
+
+bool OrvexIsStylusTouchSupported() {
+  const unsigned generation = OrvexDeviceGeneration();
+  return generation == 27 || generation == 30;
+}
+
+const char* OrvexSystemLanguage() {
+  if (s_Language != nullptr) return s_Language;
+  std::string locale;
+  if (const char* list = std::getenv("LANGUAGE"); list != nullptr && *list != '\0')
+    locale = std::string(list).substr(0, std::string(list).find(':'));
+  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    if (!locale.empty()) break;
+    if (const char* value = std::getenv(name); value != nullptr) locale = value;
+  }
+  // "en_GB.UTF-8@euro": the language and territory only, as a tag.
+  locale = locale.substr(0, locale.find_first_of(".@"));
+  if (locale.empty() || locale == "C" || locale == "POSIX") return nullptr;
+  for (char& c : locale)
+    if (c == '_') c = '-';
+  return Keep(s_Language, locale.c_str());
+}
+
+void ResetDeviceFactsForTests() {
+  s_Generation = 0;
+  s_DPI = -1.0f;
+  std::free(s_Language);
+  s_Language = nullptr;
 }
 
 const char* OrvexVendorIdentifier() { return ReadVendorIdentifier(s_VendorIdentifier); }

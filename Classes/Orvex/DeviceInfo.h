@@ -21,6 +21,24 @@ const char* OrvexDeviceName();
 const char* OrvexSystemName();
 const char* OrvexSystemVersion();
 
+// The device generation of a hardware model identifier ("iPhone5,3" 17, "iPad4,7" 23; any other phone,
+// pad or pod 10001, 10002, 10003; anything else 0), and of this device's model: kept once known, 0
+// asked again.
+unsigned OrvexDeviceGenerationForModel(const char* model);
+unsigned OrvexDeviceGeneration();
+// The screen's dots per inch of a generation (0 for a generation without its density), and of this
+// device's, kept.
+float OrvexDPIForGeneration(unsigned generation);
+float OrvexDeviceDPI();
+// The generations whose screens take a stylus.
+bool OrvexIsStylusTouchSupported();
+// The user's first preferred language as a tag ("en-GB"): here the locale the environment names
+// (LANGUAGE's first entry, LC_ALL, LC_MESSAGES, LANG), its territory after a hyphen; null when none is
+// named or it is the plain C locale. Kept once known.
+const char* OrvexSystemLanguage();
+// Forgets the kept generation, density and language (tests).
+void ResetDeviceFactsForTests();
+
 // The machine identity the vendor identifier derives from (null: the system's own file); tests. Forgets
 // the kept identifiers.
 void SetDeviceIdentityFile(const char* path);

@@ -143,7 +143,15 @@ bool ParseEvent(const char* text, HostScriptedEvent& event) {
   if (std::strcmp(name, "activate") == 0) event.event = HostEvent::kActivate;
   else if (std::strcmp(name, "resign") == 0) event.event = HostEvent::kResign;
   else if (std::strcmp(name, "quit") == 0) event.event = HostEvent::kQuit;
-  else return ParseInputEvent(name, event);
+  else if (std::strcmp(name, "background") == 0) event.event = HostEvent::kEnterBackground;
+  else if (std::strcmp(name, "foreground") == 0) event.event = HostEvent::kEnterForeground;
+  else if (std::strcmp(name, "memory-warning") == 0) event.event = HostEvent::kMemoryWarning;
+  else if (std::strcmp(name, "local-notification") == 0) event.event = HostEvent::kLocalNotification;
+  else if (std::strcmp(name, "remote-notification") == 0) event.event = HostEvent::kRemoteNotification;
+  else if (std::strncmp(name, "open-url:", 9) == 0 && name[9] != '\0') {
+    event.event = HostEvent::kOpenURL;
+    event.url = name + 9;
+  } else return ParseInputEvent(name, event);
   return true;
 }
 
@@ -226,7 +234,9 @@ EngineString HostUsageText() {
       "  -headless                draw into the headless screen even when a display is present\n"
       "  -render <w>x<h>          render at that size and stretch the frame over the screen\n"
       "  -msaa <n>                the anti-aliasing sample count (default: the quality level's)\n"
-      "  -event <frame>:<event>   deliver activate, resign or quit before that frame; test input:\n"
+      "  -event <frame>:<event>   deliver activate, resign, quit, background, foreground, memory-warning,\n"
+      "                           local-notification, remote-notification or open-url:<address> before\n"
+      "                           that frame; test input:\n"
       "                           key-down:<code>, key-up:<code> (1..569) or touch:<x>,<y> (pixels)\n"
       "  -help, --help            print this text\n"
       "engine flags (any letter case):\n"

@@ -21,7 +21,23 @@ enum class HostPacing : uint8_t {
 };
 
 // Key and touch events are test input: the player hands them to the engine's input before the frame.
-enum class HostEvent : uint8_t { kActivate, kResign, kQuit, kKeyDown, kKeyUp, kTouch };
+// The application's other events go to its delegate as the system would send them: moving to the
+// background and back, a memory warning, a local or remote notification, an address opened with the
+// application.
+enum class HostEvent : uint8_t {
+  kActivate,
+  kResign,
+  kQuit,
+  kKeyDown,
+  kKeyUp,
+  kTouch,
+  kEnterBackground,
+  kEnterForeground,
+  kMemoryWarning,
+  kLocalNotification,
+  kRemoteNotification,
+  kOpenURL,
+};
 
 struct HostScriptedEvent {
   int64_t frame;  // delivered before that frame runs (frames count from 0)
@@ -29,6 +45,7 @@ struct HostScriptedEvent {
   int32_t key = 0;  // key events: the key code, 1..569
   int32_t x = 0;    // touches: the position in screen pixels
   int32_t y = 0;
+  EngineString url{};  // opened addresses: the address, never empty
 };
 
 struct HostConfig {
@@ -115,7 +132,7 @@ struct HostArguments {
 };
 
 // The host's options: "-data <folder>", "-frames <n>", "-screen <w>x<h>", "-screenshot <path>", "-unpaced", "-virtual-clock", "-gl-core",
-// "-window", "-headless", "-render <w>x<h>", "-msaa <n>" and "-event <frame>:<activate|resign|quit|key-down:<code>|key-up:<code>|touch:<x>,<y>>", and "-help". Every other argument belongs to the engine
+// "-window", "-headless", "-render <w>x<h>", "-msaa <n>" and "-event <frame>:<activate|resign|quit|background|foreground|memory-warning|local-notification|remote-notification|open-url:<address>|key-down:<code>|key-up:<code>|touch:<x>,<y>>", and "-help". Every other argument belongs to the engine
 // (SetupCommandLine, HasCommandLineArgument): the one pass over the command line hands it on, so each
 // argument has one reader and a host option's value is never taken for an engine flag.
 HostArguments ParseHostArguments(int argc, const char* const* argv);

@@ -1,6 +1,7 @@
 // The text classes the engine registers; linked as an object library so that no archive drops it.
 #include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Text/Font.h"
+#include "Runtime/Text/FontEngine.h"
 
 namespace {
 
@@ -10,7 +11,7 @@ constexpr RenamedFieldEntry kFontRenamedFields[] = {
 };
 
 constexpr ClassImplementation kTextClasses[] = {
-    ImplementedClass<Font>(kFontRenamedFields),
+    ImplementedClass<Font>(kFontRenamedFields, {.initialization = &InitializeFontEngine, .cleanup = &ShutdownFontEngine}),
 };
 
 const ClassRegistrationUnit gTextClasses(kTextClasses);

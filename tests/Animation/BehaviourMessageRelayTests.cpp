@@ -6,6 +6,7 @@
 #include <map>
 #include <vector>
 
+#include "Animation/BehaviourSenderStandIn.h"
 #include "Physics/PhysicsTestSupport.h"
 #include "Runtime/Animation/Kinemo/BehaviourMessageRelay.h"
 
@@ -15,21 +16,7 @@ using kinemo::BehaviourArguments;
 using kinemo::BehaviourScriptAccess;
 using kinemo::StateKey;
 
-class FakeSender final : public kinemo::IStateMachineBehaviourSender {
- public:
-  bool IsReady() const override { return ready; }
-  bool HasBehaviours() const override { return !behaviours.empty(); }
-  const int32_t* GetBehaviours(uint32_t& count) const override {
-    count = static_cast<uint32_t>(behaviours.size());
-    return behaviours.data();
-  }
-  const kinemo::StateMachineBehaviourVectorDescription& GetBehaviourVectorDescription() const override {
-    return description;
-  }
-  bool ready = true;
-  std::vector<int32_t> behaviours;
-  kinemo::StateMachineBehaviourVectorDescription description;
-};
+using FakeSender = kinemo_test::BehaviourSenderStandIn;
 
 struct FakeBehaviour {
   bool enabled = true;

@@ -538,6 +538,30 @@ TEST(ConstantTransfer, TheTypeTreeDescribesOffsetPtrAndCountedArrays) {
   EXPECT_TRUE(node.m_Blend1dData.IsNull());
 }
 
+TEST(ConstantTransfer, TwoFloatVectorElementsAndTheirFieldsCarryTheirMetaFlagAndNoOtherNodeDoes) {
+  kinemo::BlendTreeNodeConstant node;
+  TypeTree tree = serialize_test::GenerateTree(node);
+  std::vector<std::string> flagged;
+  int vectors = 0;
+  std::function<void(TypeTreeIterator, const std::string&)> walk = [&](TypeTreeIterator it, const std::string& path) {
+    const std::string here = path + "/" + it.Name();
+    if (std::string(it.Type()) == "Vector2f") ++vectors;
+    if ((it.Node().m_MetaFlags & 0x200000u) != 0) flagged.push_back(here);
+    for (TypeTreeIterator child = it.FirstChild(); !child.IsNull(); child = child.NextSibling()) walk(child, here);
+  };
+  walk(tree.Root(), "");
+  EXPECT_EQ(vectors, 2);
+  const std::vector<std::string> expected = {
+      "/Base/m_Blend2dData/data/m_ChildPositionArray/Array/data",
+      "/Base/m_Blend2dData/data/m_ChildPositionArray/Array/data/x",
+      "/Base/m_Blend2dData/data/m_ChildPositionArray/Array/data/y",
+      "/Base/m_Blend2dData/data/m_ChildPairVectorArray/Array/data",
+      "/Base/m_Blend2dData/data/m_ChildPairVectorArray/Array/data/x",
+      "/Base/m_Blend2dData/data/m_ChildPairVectorArray/Array/data/y",
+  };
+  EXPECT_EQ(flagged, expected);
+}
+
 TEST(ConstantTransfer, FreshRecordsHaveTheirDefaults) {
   kinemo::ValueConstant value;
   EXPECT_EQ(value.m_Type, 10u);

@@ -47,4 +47,8 @@ struct PokeReceived {
 };
 inline std::vector<PokeReceived> g_Pokes;
 
+// The objects the state machine behaviours were given (the animator, then the controller when taken), in
+// call order.
+inline std::vector<void*> g_BehaviourObjects;
+
 }  // namespace bridge_test

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "Common/BuildPaths.h"
 #include "Foundation/LogCapture.h"
 #include "Runtime/Player/Settings/PlayerPrefs.h"
 
@@ -101,6 +102,64 @@ TEST_F(PlayerPrefsStoreTest, ADamagedFileKeepsTheEntriesBeforeTheDamage) {
     EXPECT_FALSE(PlayerPrefs::HasKey("b")) << c.what;
     EXPECT_TRUE(log.Contains("is damaged")) << c.what;
   }
+}
+
+// The store's peer is Python's plistlib: it reads what the player saved, and what it wrote (with kinds the
+// player never writes) reads back with the typed rules and survives the player's next save.
+TEST_F(PlayerPrefsStoreTest, ThePropertyListStoreAgainstPlistlib) {
+  const std::string reader = std::string("/usr/bin/python3 -B '") + build_paths::kTestsSourceDir + "/Player/prefs_reader.py' ";
+  PlayerPrefs::SetStoreFile(m_Path.c_str());
+  PlayerPrefs::SetInt("best@score", -12);
+  PlayerPrefs::SetString("who", "Ada \xe2\x9a\xbd");
+  ASSERT_TRUE(PlayerPrefs::Sync());
+  FILE* pipe = popen((reader + "'" + m_Path + "' 2>&1").c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string json;
+  char buffer[4096];
+  for (size_t n; (n = fread(buffer, 1, sizeof(buffer), pipe)) > 0;) json.append(buffer, n);
+  EXPECT_EQ(pclose(pipe), 0) << json;
+  EXPECT_EQ(json, "{\"best_score\": [\"i\", -12], \"who\": [\"s\", \"Ada \\u26bd\"]}\n");
+
+  ASSERT_EQ(std::system((reader + "--write '" + m_Path + "'").c_str()), 0);
+  PlayerPrefs::SetStoreFile(m_Path.c_str());
+  struct Case {
+    const char* key;
+    int32_t integer;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"name", -1, "Ada"},
+      {"level", 12, "-"},
+      {"ratio", -1, "-"},  // a real number is no integer
+      {"sound", 1, "-"},   // a boolean is
+      {"blob", -1, "-"},
+      {"wide", 5, "-"},    // the low 32 bits
+  };
+  for (const Case& c : cases) {
+    EXPECT_TRUE(PlayerPrefs::HasKey(c.key)) << c.key;
+    EXPECT_EQ(PlayerPrefs::GetInt(c.key, -1), c.integer) << c.key;
+    EXPECT_EQ(PlayerPrefs::GetString(c.key, "-"), c.text) << c.key;
+  }
+  PlayerPrefs::SetInt("added", 1);
+  ASSERT_TRUE(PlayerPrefs::Sync());
+  pipe = popen((reader + "'" + m_Path + "' 2>&1").c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  json.clear();
+  for (size_t n; (n = fread(buffer, 1, sizeof(buffer), pipe)) > 0;) json.append(buffer, n);
+  EXPECT_EQ(pclose(pipe), 0) << json;
+  EXPECT_EQ(json, "{\"added\": [\"i\", 1], \"blob\": [\"bytes\", \"b'\\\\x00\\\\x01'\"], \"level\": [\"i\", 12], "
+                  "\"name\": [\"s\", \"Ada\"], \"ratio\": [\"float\", \"2.5\"], \"sound\": [\"bool\", true], "
+                  "\"wide\": [\"i\", 1099511627781]}\n");
+}
+
+TEST_F(PlayerPrefsStoreTest, AKeyWithAtSignsNamesTheSameValueAsWithUnderscores) {
+  PlayerPrefs::SetInt("a@b@c", 4);
+  EXPECT_EQ(PlayerPrefs::GetInt("a_b_c", 0), 4);
+  EXPECT_TRUE(PlayerPrefs::HasKey("a@b_c"));
+  PlayerPrefs::SetString("a_b_c", "text");
+  EXPECT_EQ(PlayerPrefs::GetInt("a@b@c", 0), 0);
+  PlayerPrefs::DeleteKey("a@b@c");
+  EXPECT_FALSE(PlayerPrefs::HasKey("a_b_c"));
 }
 
 TEST_F(PlayerPrefsStoreTest, AFailedWriteIsReportedAndTheOldFileStaysWhole) {

@@ -185,10 +185,13 @@ TEST(PlayerProcess, DrawsTheFirstSceneAsItsDescriptionsSay) {
   const size_t unload = rest.find("UnloadTime: ");
   ASSERT_NE(unload, std::string::npos) << rest;
   rest.replace(unload, rest.find('\n', unload) - unload, "UnloadTime: -");
-  EXPECT_EQ(rest, "OPENGL LOG: Creating OpenGL ES 3.2 graphics device\n"
+  EXPECT_EQ(rest, "-> applicationDidFinishLaunching()\n"
+                  "-> applicationDidBecomeActive()\n"
+                  "OPENGL LOG: Creating OpenGL ES 3.2 graphics device\n"
                   "Initialize engine version: 5.3.5z7 (headless)\n"
                   "UnloadTime: -\n"
-                  "Screenshot written to " + shot + "\n");
+                  "Screenshot written to " + shot + "\n"
+                  "-> applicationWillTerminate()\n");
   const RunResult model = RunPlayer(python_reference::kInterpreter,
                                     std::string("-B '") + build_paths::kTestsSourceDir + "/Player/first_frame_model.py' '" +
                                         build_paths::kSceneContentDir + "' '" + shot + "'");
@@ -218,6 +221,30 @@ TEST(PlayerProcess, AScriptedQuitEndsTheRunBeforeItsFrameCount) {
                                   "' -frames 100000 -event 0:resign -event 1:activate -event 2:quit");
   EXPECT_EQ(run.exitCode, 0) << run.output;
   EXPECT_EQ(CountOf(run.output, kStartupLine), 1u) << run.output;
+}
+
+// A scripted life with every application event: the delegate writes its lines in the order the events
+// came, in batch mode and with a screen (where a resigned application draws nothing), and exits 0.
+TEST(PlayerProcess, AScriptedLifeWritesTheDelegatesLinesInOrder) {
+  const std::string events =
+      " -event 1:resign -event 1:background -event 2:memory-warning -event 3:foreground -event 3:activate"
+      " -event 4:local-notification -event 4:remote-notification -event 5:open-url:orvex://a?b=1 -event 6:quit";
+  const char* expected[] = {"-> applicationDidFinishLaunching()",  "-> applicationDidBecomeActive()",
+                            "-> applicationWillResignActive()",    "-> applicationDidEnterBackground()",
+                            "WARNING -> applicationDidReceiveMemoryWarning()", "-> applicationWillEnterForeground()",
+                            "-> applicationDidBecomeActive()",     "-> applicationWillTerminate()"};
+  for (const char* mode : {" -batchmode", " -headless"}) {
+    SCOPED_TRACE(mode);
+    const RunResult run =
+        RunPlayer(std::string("-data '") + build_paths::kTestDataDir + "' -frames 100000 -unpaced" + mode + events);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    std::vector<std::string> lines;
+    std::istringstream stream(run.output);
+    for (std::string line; std::getline(stream, line);)
+      if (line.find("application") != std::string::npos) lines.push_back(line);
+    EXPECT_EQ(std::vector<std::string>(std::begin(expected), std::end(expected)), lines) << run.output;
+    EXPECT_EQ(CountOf(run.output, kStartupLine), 1u) << run.output;
+  }
 }
 
 TEST(PlayerProcess, WithoutTheGlobalManagersFileItPrintsTheQuittingLineAndFails) {

@@ -21,6 +21,19 @@ TEST(SystemLanguage, CodesByIndex) {
   for (const Case& c : cases) EXPECT_EQ(SystemLanguageToCode(c.index), c.code) << c.index;
 }
 
+// A tag of the table exactly, else its first row with the same two letters (so a longer Chinese tag is
+// plain Chinese, not the exact script row), else 42.
+TEST(SystemLanguage, TagsMapToTheirCodes) {
+  struct Case {
+    const char* tag;
+    int32_t code;
+  };
+  const Case cases[] = {{"en-GB", 10}, {"zh-Hans-CN", 6}, {"zh-Hans", 40}, {"zh-HK", 41}, {"zh-TW", 6}, {"nb", 26},
+                        {"pt-BR", 28}, {"iw", 17},        {"hr", 31},      {"xx", 42},    {"e", 42},     {"", 42}};
+  for (const Case& c : cases) EXPECT_EQ(MapLanguageTagToCode(c.tag), c.code) << c.tag;
+  EXPECT_EQ(MapLanguageTagToCode(nullptr), 42);
+}
+
 struct Seen {
   std::vector<std::string> calls;
 };

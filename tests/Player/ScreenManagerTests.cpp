@@ -204,6 +204,37 @@ TEST(HeadlessHost, CommandLines) {
   }
 }
 
+// The application's other events, with the address an opened one carries whole (colons and all).
+TEST(HeadlessHost, ApplicationEvents) {
+  struct Case {
+    const char* text;
+    bool ok;
+    HostEvent event = HostEvent::kActivate;
+    const char* url = "";
+  };
+  const Case cases[] = {
+      {"0:background", true, HostEvent::kEnterBackground},
+      {"1:foreground", true, HostEvent::kEnterForeground},
+      {"1:memory-warning", true, HostEvent::kMemoryWarning},
+      {"2:local-notification", true, HostEvent::kLocalNotification},
+      {"2:remote-notification", true, HostEvent::kRemoteNotification},
+      {"3:open-url:orvex://level:2?a=1", true, HostEvent::kOpenURL, "orvex://level:2?a=1"},
+      {"3:open-url:", false},
+      {"3:open-url", false},
+      {"3:backgroundx", false},
+      {"-1:background", false},
+  };
+  for (const Case& c : cases) {
+    const char* line[] = {"p", "-event", c.text};
+    const HostArguments parsed = ParseHostArguments(3, line);
+    EXPECT_EQ(c.ok, parsed.error.empty()) << c.text;
+    if (!c.ok) continue;
+    ASSERT_EQ(1u, parsed.config.events.size()) << c.text;
+    EXPECT_EQ(c.event, parsed.config.events[0].event) << c.text;
+    EXPECT_STREQ(c.url, parsed.config.events[0].url.c_str()) << c.text;
+  }
+}
+
 // Key and touch test events: codes of 1..569 and positions inside the largest screen, polled whole on
 // their frame.
 TEST(HeadlessHost, InputTestEvents) {

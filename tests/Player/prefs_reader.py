@@ -1,40 +1,45 @@
-# Reads the headless host's player-preference store with Python's standard library alone, apart from the
-# engine's parser, and prints its entries as one JSON object: {"key": ["s", text] or ["i", number]}.
+# Reads and writes the headless host's player-preference store with Python's standard library alone
+# (plistlib), apart from the engine's parser.
 #
-#   prefs_reader.py STOREFILE
+#   prefs_reader.py STOREFILE           prints its entries as one JSON object: {"key": ["s", text] or
+#                                       ["i", number] or [kind name, repr]}
+#   prefs_reader.py --write STOREFILE   writes a store another writer could have left: a text, an integer,
+#                                       a real number, a boolean, bytes, a wide integer
 #
-# The store: a first line "OrvexPrefs 1", then per entry a line "<kind> <key bytes> <value bytes>" (kind s
-# for text, i for a decimal integer) followed by the key's bytes, the value's bytes and a line end.
+# The store: a binary property list of one dictionary.
 import json
+import plistlib
 import sys
+
+
+def describe(value):
+    if isinstance(value, str):
+        return ['s', value]
+    if isinstance(value, bool):
+        return ['bool', value]
+    if isinstance(value, int):
+        return ['i', value]
+    return [type(value).__name__, repr(value)]
 
 
 def read(path):
     with open(path, 'rb') as f:
         data = f.read()
-    header = b'OrvexPrefs 1\n'
-    if not data.startswith(header):
-        raise ValueError('no store header')
-    at = len(header)
-    entries = {}
-    while at < len(data):
-        end = data.index(b'\n', at)
-        kind, key_length, value_length = data[at:end].split(b' ')
-        at = end + 1
-        key = data[at:at + int(key_length)].decode('utf-8')
-        at += int(key_length)
-        value = data[at:at + int(value_length)]
-        at += int(value_length)
-        if data[at:at + 1] != b'\n':
-            raise ValueError('entry %r does not end its line' % key)
-        at += 1
-        if kind == b's':
-            entries[key] = ['s', value.decode('utf-8')]
-        elif kind == b'i':
-            entries[key] = ['i', int(value)]
-        else:
-            raise ValueError('unknown kind %r' % kind)
-    return entries
+    if not data.startswith(b'bplist00'):
+        raise ValueError('not a binary property list')
+    store = plistlib.loads(data, fmt=plistlib.FMT_BINARY)
+    if not isinstance(store, dict):
+        raise ValueError('not a dictionary')
+    return {key: describe(value) for key, value in store.items()}
 
 
-print(json.dumps(read(sys.argv[1]), sort_keys=True, ensure_ascii=True))
+def write(path):
+    store = {'name': 'Ada', 'level': 12, 'ratio': 2.5, 'sound': True, 'blob': b'\x00\x01', 'wide': 2 ** 40 + 5}
+    with open(path, 'wb') as f:
+        plistlib.dump(store, f, fmt=plistlib.FMT_BINARY)
+
+
+if sys.argv[1] == '--write':
+    write(sys.argv[2])
+else:
+    print(json.dumps(read(sys.argv[1]), sort_keys=True, ensure_ascii=True))

@@ -15,6 +15,7 @@
 
 #include "Runtime/Animation/Kinemo/KinemoAllocator.h"
 #include "Runtime/Animation/Kinemo/OffsetPtr.h"
+#include "Runtime/Foundation/Math/Vector2.h"
 #include "Runtime/Serialize/TransferBackEnds.h"
 
 namespace kinemo {
@@ -116,6 +117,25 @@ class CountedArray {
 
 // "name" : "vector" { "Array" { "size" : "int", "data" : E } } in a tree; the count and the elements in a
 // stream.
+// The type-tree meta flag of the two-float vector elements of the runtime's counted arrays; like every
+// node flag, the element's own fields inherit it.
+constexpr uint32_t kVector2fElementMetaFlag = 0x200000;
+
+// Adds the flag to the element node of the last array described under parent, and to the nodes below it.
+inline void MarkLastArrayElement(TypeTree& tree, TypeTreeIterator parent, uint32_t flag) {
+  TypeTreeIterator vector;
+  for (TypeTreeIterator child = parent.FirstChild(); !child.IsNull(); child = child.NextSibling()) vector = child;
+  if (vector.IsNull() || vector.FirstChild().IsNull()) return;
+  // "vector" holds "Array", which holds "size" then the element "data".
+  TypeTreeIterator element = vector.FirstChild().FirstChild();
+  if (element.IsNull() || (element = element.NextSibling()).IsNull()) return;
+  auto mark = [&tree, flag](auto& self, TypeTreeIterator node) -> void {
+    tree.GetNode(node).m_MetaFlags |= flag;
+    for (TypeTreeIterator child = node.FirstChild(); !child.IsNull(); child = child.NextSibling()) self(self, child);
+  };
+  mark(mark, element);
+}
+
 template <class TransferFunction, class E>
 void TransferCountedArray(TransferFunction& transfer, uint32_t& count, OffsetPtr<E>& elements, const char* name) {
   if constexpr (std::is_same_v<TransferFunction, ReferenceRemapper>) {
@@ -123,6 +143,8 @@ void TransferCountedArray(TransferFunction& transfer, uint32_t& count, OffsetPtr
   } else {
     CountedArray<E> array(count, elements, static_cast<memory::Allocator*>(transfer.GetUserData()));
     transfer.Transfer(array, name);
+    if constexpr (std::is_same_v<TransferFunction, TypeTreeGenerator> && std::is_same_v<E, Vector2f>)
+      MarkLastArrayElement(transfer.GetTree(), transfer.GetCurrentNode(), kVector2fElementMetaFlag);
   }
 }
 

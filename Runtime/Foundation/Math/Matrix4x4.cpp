@@ -1,5 +1,9 @@
 #include "Runtime/Foundation/Math/Matrix4x4.h"
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include <cmath>
 #include <cstring>
 
@@ -296,6 +300,56 @@ bool InvertMatrix4x4Full(const Matrix4x4f& in, Matrix4x4f& out) {
   for (int r = 0; r < 4; ++r)
     for (int c = 0; c < 4; ++c) out.Get(r, c) = rows[r][4 + c];
   return true;
+}
+
+namespace {
+
+// Columns as four-wide vectors; the fused steps need the processor's multiply-add, so the path is chosen
+// once by what the processor has. Without it each lane takes the library's fused multiply-add, which rounds
+// the same way.
+#if defined(__x86_64__)
+__attribute__((target("avx,fma"))) void MatrixProductFused(const float* a, const float* b, float* out) {
+  const __m128 a0 = _mm_loadu_ps(a), a1 = _mm_loadu_ps(a + 4), a2 = _mm_loadu_ps(a + 8), a3 = _mm_loadu_ps(a + 12);
+  const __m128 b0 = _mm_loadu_ps(b), b1 = _mm_loadu_ps(b + 4), b2 = _mm_loadu_ps(b + 8), b3 = _mm_loadu_ps(b + 12);
+  const __m128 bs[4] = {b0, b1, b2, b3};
+  __m128 columns[4];
+  for (int j = 0; j < 4; ++j) {
+    __m128 t = _mm_mul_ps(a0, _mm_shuffle_ps(bs[j], bs[j], 0x00));
+    t = _mm_fmadd_ps(a1, _mm_shuffle_ps(bs[j], bs[j], 0x55), t);
+    t = _mm_fmadd_ps(a2, _mm_shuffle_ps(bs[j], bs[j], 0xaa), t);
+    columns[j] = _mm_fmadd_ps(a3, _mm_shuffle_ps(bs[j], bs[j], 0xff), t);
+  }
+  for (int j = 0; j < 4; ++j) _mm_storeu_ps(out + 4 * j, columns[j]);
+}
+#endif
+
+void MatrixProductPortable(const float* a, const float* b, float* out) {
+  float left[16], right[16];
+  std::memcpy(left, a, sizeof(left));
+  std::memcpy(right, b, sizeof(right));
+  for (int j = 0; j < 4; ++j)
+    for (int r = 0; r < 4; ++r) {
+      float t = left[r] * right[4 * j];
+      t = std::fmaf(left[4 + r], right[4 * j + 1], t);
+      t = std::fmaf(left[8 + r], right[4 * j + 2], t);
+      out[4 * j + r] = std::fmaf(left[12 + r], right[4 * j + 3], t);
+    }
+}
+
+using MatrixProductFunction = void (*)(const float*, const float*, float*);
+MatrixProductFunction ChooseMatrixProduct() {
+#if defined(__x86_64__)
+  if (__builtin_cpu_supports("fma") && __builtin_cpu_supports("avx")) return &MatrixProductFused;
+#endif
+  return &MatrixProductPortable;
+}
+
+}  // namespace
+
+void MatrixProduct4x4(const Matrix4x4f& a, const Matrix4x4f& b, Matrix4x4f& result) {
+  // Chosen on the first call, so a static initialiser of another unit finds a path too.
+  static const MatrixProductFunction product = ChooseMatrixProduct();
+  product(a.m_Data, b.m_Data, result.m_Data);
 }
 
 void MultiplyMatrices3x4(const Matrix4x4f& a, const Matrix4x4f& b, Matrix4x4f& out) {

@@ -94,6 +94,10 @@ bool InvertAffineMatrix(const Matrix4x4f& in, Matrix4x4f& out);
 // Product of two affine matrices reading only their upper 3x4 parts; out's bottom row becomes
 // (0, 0, 0, 1). out may be a or b.
 void MultiplyMatrices3x4(const Matrix4x4f& a, const Matrix4x4f& b, Matrix4x4f& out);
+// result = a * b for matrices at any 4-byte-aligned address, result may be a or b: both are read whole
+// before the result is written. Each element is a(r,0)*b(0,j), then a(r,1..3)*b(1..3,j) added in that
+// order with one rounding each (fused), exactly as MultiplyInPlace computes it, four rows at a time.
+void MatrixProduct4x4(const Matrix4x4f& a, const Matrix4x4f& b, Matrix4x4f& result);
 // destination = transpose(source); they may be the same matrix.
 void TransposeMatrix4x4(const Matrix4x4f& source, Matrix4x4f& destination);
 // True when every element differs by at most epsilon; a NaN anywhere makes it false.

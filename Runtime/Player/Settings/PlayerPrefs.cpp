@@ -1,5 +1,6 @@
 #include "Runtime/Player/Settings/PlayerPrefs.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -7,20 +8,19 @@
 #include <string>
 #include <string_view>
 
+#include "Platform/Kit/PropertyList.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Threads/Mutex.h"
 
 namespace {
 
-struct Entry {
-  bool isInteger = false;
-  int32_t integer = 0;
-  std::string text;
-};
+// The stored values are the user defaults' own: integers and texts as the player writes them, and whatever
+// else another writer put there, kept as it is.
+using Entries = std::map<std::string, PlistValue, std::less<>>;
 
 struct Store {
   Mutex lock;
-  std::map<std::string, Entry, std::less<>> entries;
+  Entries entries;
   std::string path;
   bool dirty = false;
 };
@@ -31,7 +31,8 @@ Store& GetStore() {
   return store;
 }
 
-constexpr std::string_view kHeader = "OrvexPrefs 1\n";
+// The store of earlier players, still read so that their preferences carry over.
+constexpr std::string_view kTextHeader = "OrvexPrefs 1\n";
 
 bool ParseNumber(std::string_view& text, uint64_t& value, char terminator) {
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -41,10 +42,9 @@ bool ParseNumber(std::string_view& text, uint64_t& value, char terminator) {
   return true;
 }
 
-// Parses into entries; the caller holds the lock.
-bool ParseInto(std::string_view text, std::map<std::string, Entry, std::less<>>& entries) {
-  if (text.substr(0, kHeader.size()) != kHeader) return false;
-  text.remove_prefix(kHeader.size());
+// Parses the earlier text store into entries; the caller holds the lock.
+bool ParseTextInto(std::string_view text, Entries& entries) {
+  text.remove_prefix(kTextHeader.size());
   while (!text.empty()) {
     if (text.size() < 2 || (text[0] != 's' && text[0] != 'i') || text[1] != ' ') return false;
     const bool isInteger = text[0] == 'i';
@@ -55,14 +55,15 @@ bool ParseInto(std::string_view text, std::map<std::string, Entry, std::less<>>&
     if (keyLength > text.size() || valueLength > text.size() - keyLength ||
         text.size() - keyLength - valueLength < 1 || text[keyLength + valueLength] != '\n')
       return false;
-    Entry entry;
-    entry.isInteger = isInteger;
     const std::string_view value = text.substr(keyLength, valueLength);
+    PlistValue entry;
     if (isInteger) {
-      const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), entry.integer);
+      int32_t integer = 0;
+      const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), integer);
       if (error != std::errc() || end != value.data() + value.size()) return false;
+      entry = PlistValue::Integer(integer);
     } else {
-      entry.text.assign(value);
+      entry = PlistValue::String(std::string(value));
     }
     entries[std::string(text.substr(0, keyLength))] = std::move(entry);
     text.remove_prefix(keyLength + valueLength + 1);
@@ -70,20 +71,29 @@ bool ParseInto(std::string_view text, std::map<std::string, Entry, std::less<>>&
   return true;
 }
 
-std::string Serialize(const std::map<std::string, Entry, std::less<>>& entries) {
-  std::string out(kHeader);
-  for (const auto& [key, entry] : entries) {
-    const std::string value = entry.isInteger ? std::to_string(entry.integer) : entry.text;
-    out += entry.isInteger ? 'i' : 's';
-    out += ' ' + std::to_string(key.size()) + ' ' + std::to_string(value.size()) + '\n';
-    out += key;
-    out += value;
-    out += '\n';
-  }
-  return out;
+// The store is a property list of one dictionary, as the device keeps its user defaults; the earlier
+// text store is read too. The caller holds the lock.
+bool ParseInto(std::string_view bytes, Entries& entries) {
+  if (bytes.substr(0, kTextHeader.size()) == kTextHeader) return ParseTextInto(bytes, entries);
+  PlistValue store;
+  if (!ParsePropertyList(bytes.data(), bytes.size(), store) || store.GetKind() != PlistValue::Kind::kDictionary)
+    return false;
+  for (const auto& [key, value] : store.Entries()) entries[key] = value;
+  return true;
 }
 
-const char* KeyOf(const char* key) { return key != nullptr ? key : ""; }
+std::string Serialize(const Entries& entries) {
+  PlistValue store = PlistValue::Dictionary();
+  for (const auto& [key, value] : entries) store.Set(key, value);
+  return WritePropertyList(store, PlistFormat::kBinary);
+}
+
+// Every '@' of a key is stored as '_': the user defaults' key paths give '@' a meaning of their own.
+std::string KeyOf(const char* key) {
+  std::string converted = key != nullptr ? key : "";
+  std::replace(converted.begin(), converted.end(), '@', '_');
+  return converted;
+}
 
 }  // namespace
 
@@ -92,18 +102,16 @@ namespace PlayerPrefs {
 EngineString GetString(const char* key, const char* defaultValue) {
   Store& store = GetStore();
   Mutex::AutoLock lock(store.lock);
-  auto found = store.entries.find(std::string_view(KeyOf(key)));
-  if (found == store.entries.end() || found->second.isInteger)
+  auto found = store.entries.find(KeyOf(key));
+  if (found == store.entries.end() || found->second.GetKind() != PlistValue::Kind::kString)
     return EngineString(defaultValue != nullptr ? defaultValue : "");
-  return EngineString(std::string_view(found->second.text));
+  return EngineString(std::string_view(found->second.GetString()));
 }
 
 bool SetString(const char* key, const char* value) {
   Store& store = GetStore();
   Mutex::AutoLock lock(store.lock);
-  Entry& entry = store.entries[KeyOf(key)];
-  entry.isInteger = false;
-  entry.text = value != nullptr ? value : "";
+  store.entries[KeyOf(key)] = PlistValue::String(value != nullptr ? value : "");
   store.dirty = true;
   return true;
 }
@@ -111,31 +119,32 @@ bool SetString(const char* key, const char* value) {
 int32_t GetInt(const char* key, int32_t defaultValue) {
   Store& store = GetStore();
   Mutex::AutoLock lock(store.lock);
-  auto found = store.entries.find(std::string_view(KeyOf(key)));
-  if (found == store.entries.end() || !found->second.isInteger) return defaultValue;
-  return found->second.integer;
+  auto found = store.entries.find(KeyOf(key));
+  if (found == store.entries.end()) return defaultValue;
+  // Integer kinds only (a boolean is one): a real number stored under the key never reads as an integer.
+  // A wider integer keeps its low 32 bits, as the platform's integer read does.
+  if (found->second.GetKind() == PlistValue::Kind::kInteger) return static_cast<int32_t>(found->second.GetInteger());
+  if (found->second.GetKind() == PlistValue::Kind::kBool) return found->second.GetBool() ? 1 : 0;
+  return defaultValue;
 }
 
 void SetInt(const char* key, int32_t value) {
   Store& store = GetStore();
   Mutex::AutoLock lock(store.lock);
-  Entry& entry = store.entries[KeyOf(key)];
-  entry.isInteger = true;
-  entry.integer = value;
-  entry.text.clear();
+  store.entries[KeyOf(key)] = PlistValue::Integer(value);
   store.dirty = true;
 }
 
 bool HasKey(const char* key) {
   Store& store = GetStore();
   Mutex::AutoLock lock(store.lock);
-  return store.entries.find(std::string_view(KeyOf(key))) != store.entries.end();
+  return store.entries.find(KeyOf(key)) != store.entries.end();
 }
 
 void DeleteKey(const char* key) {
   Store& store = GetStore();
   Mutex::AutoLock lock(store.lock);
-  auto found = store.entries.find(std::string_view(KeyOf(key)));
+  auto found = store.entries.find(KeyOf(key));
   if (found == store.entries.end()) return;
   store.entries.erase(found);
   store.dirty = true;

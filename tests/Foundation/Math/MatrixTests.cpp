@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -689,6 +690,111 @@ TEST_F(MatrixReference, PointTransformsMatchNumpyOverStridedArrays) {
   TransformPoints3x3(m, &points[0], &untouched, 0);
   TransformPoints3x4Strided(m, &points[0], 12, &untouched, 12, -1);
   EXPECT_EQ(untouched, Vector3f(1, 2, 3));
+}
+
+
+// The fused product against a Python model that rounds each step once to 32 bits (exact rationals, then
+// the nearest float, ties to even), at unaligned and shared addresses.
+
+// For each line "a0..a15 b0..b15" as float bit patterns in hex, the product's 16 bit patterns.
+const char kFusedProductModel[] = R"(
+import struct, sys
+from fractions import Fraction
+
+def f32(bits):
+    return struct.unpack('<f', struct.pack('<I', bits))[0]
+
+def round32(x):
+    # The nearest 32-bit float to the rational x, ties to even.
+    if x == 0:
+        return 0.0
+    sign = -1 if x < 0 else 1
+    x = abs(x)
+    e = x.numerator.bit_length() - x.denominator.bit_length()
+    while Fraction(2) ** e > x: e -= 1
+    while Fraction(2) ** (e + 1) <= x: e += 1
+    e = max(e, -126)
+    ulp = Fraction(2) ** (e - 23)
+    q, r = divmod(x, ulp)
+    q = int(q)
+    if r * 2 > ulp or (r * 2 == ulp and q % 2 == 1):
+        q += 1
+    return sign * float(q * ulp)
+
+for line in sys.stdin:
+    words = [int(w, 16) for w in line.split()]
+    a = [Fraction(f32(w)) for w in words[:16]]
+    b = [Fraction(f32(w)) for w in words[16:]]
+    out = []
+    for j in range(4):
+        for r in range(4):
+            t = Fraction(round32(a[r] * b[4 * j]))
+            for k in (1, 2, 3):
+                t = Fraction(round32(a[4 * k + r] * b[4 * j + k] + t))
+            out.append('%08x' % struct.unpack('<I', struct.pack('<f', float(t)))[0])
+    print(' '.join(out))
+)";
+
+uint32_t FloatBits(float value) {
+  uint32_t bits;
+  std::memcpy(&bits, &value, sizeof(bits));
+  return bits;
+}
+
+TEST(FusedMatrixProduct, BitEqualToTheModelRoundingEachFusedStepOnce) {
+  ORVEX_REQUIRE_PYTHON_REFERENCE();
+  std::mt19937 random(20261219);
+  std::uniform_real_distribution<float> value(-3.0f, 3.0f);
+  std::vector<std::pair<Matrix4x4f, Matrix4x4f>> cases;
+  for (int i = 0; i < 40; ++i) {
+    Matrix4x4f a, b;
+    for (float& x : a.m_Data) x = value(random);
+    for (float& x : b.m_Data) x = value(random);
+    cases.emplace_back(a, b);
+  }
+  // Cancellation, where a fused step and a rounded product then sum differ.
+  Matrix4x4f a{}, b{};
+  for (int i = 0; i < 16; ++i) {
+    a.m_Data[i] = 1.0f + static_cast<float>(i) * 0x1p-23f;
+    b.m_Data[i] = (i % 2 == 0 ? 1.0f : -1.0f) - static_cast<float>(i) * 0x1p-22f;
+  }
+  cases.emplace_back(a, b);
+  std::string input;
+  char word[12];
+  for (const auto& [left, right] : cases) {
+    for (float x : left.m_Data) input += (std::snprintf(word, sizeof(word), "%08x ", FloatBits(x)), word);
+    for (float x : right.m_Data) input += (std::snprintf(word, sizeof(word), "%08x ", FloatBits(x)), word);
+    input += "\n";
+  }
+  std::vector<std::string> lines;
+  ASSERT_TRUE(python_reference::Run(kFusedProductModel, input, &lines));
+  ASSERT_EQ(lines.size(), cases.size());
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const auto& [left, right] = cases[i];
+    // Separate storage at an address that is a multiple of 4 but not of 16, then the result over either
+    // operand.
+    alignas(16) unsigned char storage[3 * sizeof(Matrix4x4f) + 16];
+    auto* l = reinterpret_cast<Matrix4x4f*>(storage + 4);
+    auto* r = reinterpret_cast<Matrix4x4f*>(storage + 4 + sizeof(Matrix4x4f));
+    auto* out = reinterpret_cast<Matrix4x4f*>(storage + 4 + 2 * sizeof(Matrix4x4f));
+    std::memcpy(l, &left, sizeof(left));
+    std::memcpy(r, &right, sizeof(right));
+    MatrixProduct4x4(*l, *r, *out);
+    std::string got;
+    for (float x : out->m_Data) got += (std::snprintf(word, sizeof(word), "%08x ", FloatBits(x)), word);
+    got.pop_back();
+    EXPECT_EQ(got, lines[i]) << i;
+    Matrix4x4f inLeft = left;
+    MatrixProduct4x4(inLeft, right, inLeft);
+    EXPECT_EQ(std::memcmp(&inLeft, out, sizeof(inLeft)), 0) << i;
+    Matrix4x4f inRight = right;
+    MatrixProduct4x4(left, inRight, inRight);
+    EXPECT_EQ(std::memcmp(&inRight, out, sizeof(inRight)), 0) << i;
+    // The member product computes the same arithmetic.
+    Matrix4x4f member = left;
+    member.MultiplyInPlace(right);
+    EXPECT_EQ(std::memcmp(&member, out, sizeof(member)), 0) << i;
+  }
 }
 
 }  // namespace

@@ -1,0 +1,44 @@
+// Font file bytes as a dynamic font embeds them: its faces opened from memory, then a few glyphs
+// rendered from them in every rendering mode, plain and with synthetic styles. Input: a byte of options
+// (bits 0-1: rendering mode, bits 2-3: style), then the font file. Whatever FreeType makes of the bytes,
+// a rendered bitmap must lie within what its size says.
+#include <cstdint>
+#include <cstring>
+
+#include "EngineSetup.h"
+#include "FuzzCheck.h"
+#include "Runtime/Text/Font.h"
+#include "Runtime/Text/FontEngine.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  StartEngineForFuzzing();
+  InitializeFontEngine();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 1) return 0;
+  Font font(kMemBaseObject, CreationMode::Register);
+  font.m_ConvertCase = Font::kDynamicFont;
+  font.m_FontSize = 16;
+  font.m_FontRenderingMode = data[0] & 3;
+  const uint32_t style = (data[0] >> 2) & 3;
+  font.m_FontData.resize_uninitialized(size - 1);
+  if (size > 1) std::memcpy(font.m_FontData.data(), data + 1, size - 1);
+  LoadFontFromMemory(font);
+  // Only the font's own faces: the device's fonts are not what is being read.
+  if (font.m_Faces.empty()) return 0;
+  for (uint32_t code : {0x41u, 0x67u, 0x20u, 0xE9u}) {
+    GlyphBitmap glyph;
+    if (!RenderGlyphBitmap(font, code, 0, 1.0f, style, glyph) || glyph.pixels == nullptr) continue;
+    FUZZ_CHECK(glyph.width > 0 && glyph.rows > 0);
+    const int32_t pitch = glyph.pitch < 0 ? -glyph.pitch : glyph.pitch;
+    FUZZ_CHECK(pitch >= glyph.width);
+    // Every byte of the bitmap is readable.
+    unsigned sum = 0;
+    for (int32_t row = 0; row < glyph.rows; ++row)
+      for (int32_t x = 0; x < glyph.width; ++x) sum += glyph.pixels[static_cast<size_t>(row) * pitch + x];
+    (void)sum;
+  }
+  return 0;
+}

@@ -1,0 +1,165 @@
+// State machine behaviour messages delivered to script components: the method table's behaviour entries
+// and their parameter checks, each message reaching its method with the caller's arguments (and the
+// controller for the longer lists), an ID outside the table, and a throwing behaviour.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Animation/BehaviourSenderStandIn.h"
+#include "BridgeTestSupport.h"
+#include "Foundation/LogCapture.h"
+#include "Runtime/Animation/StateMachineBehaviourScripting.h"
+#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoScriptCache.h"
+#include "Runtime/Mono/ScriptingObjects.h"
+#include "Runtime/Objects/GameObjects/GameObject.h"
+#include "ScriptComponentSupport.h"
+
+using namespace bridge_test;
+
+namespace {
+
+constexpr int32_t kStatePath = 77;
+constexpr int32_t kStateTag = 9;
+constexpr int32_t kLayer = 2;
+constexpr uint32_t kStateMachine = 5;
+
+// An animator and a controller (plain game objects: the relay passes their wrappers), behaviours on a
+// holder, and a relay over a sender that lists them.
+struct BehaviourScene {
+  ScriptWorld world;
+  GameObject& animator = world.Object("Animator");
+  GameObject& controller = world.Object("Controller");
+  GameObject& holder = world.Object("Holder");
+  kinemo_test::BehaviourSenderStandIn sender;
+  kinemo::BehaviourMessageRelay relay{&sender};
+
+  BehaviourScene() {
+    relay.owner = &animator;
+    relay.ownerInstanceID = animator.GetInstanceID();
+    relay.controllerHandle = &controller;
+    g_BehaviourObjects.clear();
+  }
+  MonoBehaviour& Add(const char* className) { return world.Attach(holder, world.Script("Bridge.Scripts", className)); }
+  void* AnimatorWrapper() { return GetScriptingWrapperForObject(&animator); }
+  void* ControllerWrapper() { return GetScriptingWrapperForObject(&controller); }
+
+  bool Send(uint32_t messageID, bool stateMessage) {
+    if (!stateMessage)
+      return kinemo::SendStateMachineMessage(relay, GetScriptBehaviourAccess(), kStateMachine, kLayer, messageID);
+    kinemo::AnimatorStateInfo info{};
+    info.m_FullPath = kStatePath;
+    info.m_Tag = kStateTag;
+    return kinemo::SendStateMessage(relay, GetScriptBehaviourAccess(), info, kLayer, messageID);
+  }
+};
+
+int EntriesWith(const LogCapture& capture, const std::string& text) {
+  int n = 0;
+  for (const LogCapture::Entry& entry : capture.Entries()) n += entry.text.find(text) != std::string::npos;
+  return n;
+}
+
+TEST(StateMachineBehaviourTest, TheBehaviourEntriesHoldTheSevenMethodsAndRefuseMisfittingParameters) {
+  LogCapture capture;
+  BehaviourScene scene;
+  MonoBehaviour& all = scene.Add("StateAll");
+  MonoBehaviour& misshapen = scene.Add("StateMisshapen");
+  ASSERT_NE(nullptr, all.GetScriptCache());
+  const char* names[] = {"OnStateEnter", "OnStateExit", "OnStateUpdate", "OnStateMove",
+                         "OnStateIK", "OnStateMachineEnter", "OnStateMachineExit"};
+  for (int i = 0; i < 7; ++i) {
+    ScriptingMethodPtr method = all.GetScriptCache()->GetMethod(kScriptMethodFirstStateMachine + i);
+    ASSERT_NE(nullptr, method) << names[i];
+    EXPECT_STREQ(names[i], ScriptingMethodGetName(method));
+  }
+  EXPECT_EQ(nullptr, misshapen.GetScriptCache()->GetMethod(kScriptMethodFirstStateMachine));
+  EXPECT_EQ(nullptr, misshapen.GetScriptCache()->GetMethod(kScriptMethodFirstStateMachine + 5));
+  // (The engine assembly has no Animator class yet, so its name in the list is empty.)
+  EXPECT_EQ(1, EntriesWith(capture, "Script error(StateMisshapen): OnStateEnter.\nThe function parameters have to be of "
+                                   "type:  and AnimatorStateInfo and Int32.\nThe function will be ignored."))
+      << capture.All();
+  EXPECT_EQ(1, EntriesWith(capture, "Script error(StateMisshapen): OnStateMachineEnter.\nThe function parameters have "
+                                   "to be of type:  and Int32.\nThe function will be ignored."))
+      << capture.All();
+}
+
+TEST(StateMachineBehaviourTest, EachMessageReachesItsMethodWithTheCallersArgumentsAndTheControllerForTheLongerLists) {
+  struct Case {
+    uint32_t id;
+    bool stateMessage;
+    std::vector<std::string> calls;
+  };
+  const std::string state = " 77 9 2";
+  const Case cases[] = {
+      {1, true, {"StateAll.OnStateEnter" + state, "StateWithController.OnStateEnter" + state}},
+      {2, true, {"StateAll.OnStateExit" + state}},
+      {4, true, {"StateAll.OnStateUpdate" + state}},
+      {8, true, {"StateAll.OnStateMove" + state}},
+      {16, true, {"StateAll.OnStateIK" + state}},
+      {32, false, {"StateAll.OnStateMachineEnter 5", "StateWithController.OnStateMachineEnter 5"}},
+      {64, false, {"StateAll.OnStateMachineExit 5"}},
+  };
+  BehaviourScene scene;
+  const std::vector<int32_t> listed = {scene.Add("StateAll").GetInstanceID(), scene.Add("StateMisshapen").GetInstanceID(),
+                                       scene.Add("StateWithController").GetInstanceID()};
+  scene.sender.List({static_cast<uint32_t>(kStatePath), kLayer}, listed);
+  scene.sender.List({kStateMachine, kLayer}, listed);
+  scene.holder.Activate();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    g_ScriptCalls.clear();
+    g_BehaviourObjects.clear();
+    EXPECT_TRUE(scene.Send(c.id, c.stateMessage));
+    EXPECT_EQ(c.calls, g_ScriptCalls);
+    // The animator to every call; the controller after it to the ones that take it.
+    std::vector<void*> objects = {scene.AnimatorWrapper()};
+    if (c.calls.size() == 2) objects.insert(objects.end(), {scene.AnimatorWrapper(), scene.ControllerWrapper()});
+    EXPECT_EQ(objects, g_BehaviourObjects);
+  }
+  // A layer the state is not listed on reaches nobody.
+  g_ScriptCalls.clear();
+  EXPECT_FALSE(kinemo::SendStateMachineMessage(scene.relay, GetScriptBehaviourAccess(), kStateMachine, kLayer + 1, 32));
+  EXPECT_TRUE(g_ScriptCalls.empty());
+}
+
+TEST(StateMachineBehaviourTest, AnIDOutsideTheTableIsWarnedOncePerResolvedEnabledBehaviourAndCallsNone) {
+  BehaviourScene scene;
+  MonoBehaviour& disabled = scene.Add("StateAll");
+  disabled.SetEnabled(false);
+  scene.sender.List({static_cast<uint32_t>(kStatePath), kLayer},
+                    {scene.Add("StateAll").GetInstanceID(), disabled.GetInstanceID(), 987654321,
+                     scene.Add("StateWithController").GetInstanceID()});
+  scene.holder.Activate();
+  g_ScriptCalls.clear();
+  LogCapture capture;
+  EXPECT_FALSE(scene.Send(3, true));
+  EXPECT_TRUE(g_ScriptCalls.empty());
+  EXPECT_EQ(2, EntriesWith(capture, "Unknow Message ID: 3")) << capture.All();
+  EXPECT_EQ(kConsoleLevelWarning, capture.LevelOf("Unknow Message ID: 3"));
+}
+
+TEST(StateMachineBehaviourTest, AThrowingBehaviourIsLoggedWithItsInstanceAndTheNextStillReceivesTheMessage) {
+  BehaviourScene scene;
+  MonoBehaviour& throwing = scene.Add("StateThrowing");
+  MonoBehaviour& after = scene.Add("StateAll");
+  scene.sender.List({static_cast<uint32_t>(kStatePath), kLayer}, {throwing.GetInstanceID(), after.GetInstanceID()});
+  scene.sender.List({static_cast<uint32_t>(kStatePath), kLayer + 1}, {throwing.GetInstanceID()});
+  scene.holder.Activate();
+  g_ScriptCalls.clear();
+  ExceptionLog exceptions;
+  EXPECT_TRUE(scene.Send(1, true));
+  EXPECT_EQ((std::vector<std::string>{"StateThrowing.OnStateEnter 77 9 2", "StateAll.OnStateEnter 77 9 2"}), g_ScriptCalls);
+  ASSERT_EQ(1u, exceptions.Entries().size());
+  EXPECT_NE(std::string::npos, exceptions.Entries()[0].message.find("enter failed"));
+  EXPECT_EQ(throwing.GetInstanceID(), exceptions.Entries()[0].contextInstanceID);
+  // Only a call that ran to its end counts as delivered.
+  kinemo::AnimatorStateInfo info{};
+  info.m_FullPath = kStatePath;
+  EXPECT_FALSE(kinemo::SendStateMessage(scene.relay, GetScriptBehaviourAccess(), info, kLayer + 1, 1));
+  EXPECT_EQ(2u, exceptions.Entries().size());
+}
+
+}  // namespace
