@@ -15,12 +15,22 @@ void OrvexEngine_ComputeBuffer_ctor(OrvexEngine_ComputeBuffer_o* self, int32_t c
 }
 
 void OrvexEngine_ComputeBuffer_Finalize(OrvexEngine_ComputeBuffer_o* self, const MethodInfo*) {
-  ReleaseThenFinalize(self, [self] { OrvexEngine_ComputeBuffer_DestroyBuffer(nullptr, self, nullptr); });
+  ReleaseThenFinalize(self, [self] { OrvexEngine_ComputeBuffer_Dispose_Flag(self, false, nullptr); });
+}
+
+// The native release finds nothing the second time, so Release and Dispose may follow each other.
+void OrvexEngine_ComputeBuffer_Dispose_Flag(OrvexEngine_ComputeBuffer_o* self, bool, const MethodInfo*) {
+  OrvexEngine_ComputeBuffer_DestroyBuffer(nullptr, self, nullptr);
+  self->m_Ptr = 0;
 }
 
 void OrvexEngine_ComputeBuffer_Dispose(OrvexEngine_ComputeBuffer_o* self, const MethodInfo*) {
-  OrvexEngine_ComputeBuffer_DestroyBuffer(nullptr, self, nullptr);
+  OrvexEngine_ComputeBuffer_Dispose_Flag(self, true, nullptr);
   System_GC_SuppressFinalize(nullptr, self, nullptr);
+}
+
+void OrvexEngine_ComputeBuffer_Release(OrvexEngine_ComputeBuffer_o* self, const MethodInfo*) {
+  OrvexEngine_ComputeBuffer_Dispose(self, nullptr);
 }
 
 // The element size is the array's own: what SetData of any element type uploads.

@@ -8,6 +8,7 @@
 #include "TravikInvoke.h"
 #include "ValueHelpers.h"
 #include "mscorlib.h"
+#include "mscorlib/System/VirtualCall.h"
 #include "vm/Exception.h"
 #include "vm/Runtime.h"
 #include "vm/String.h"
@@ -28,9 +29,8 @@ void CallInterface(TravikObject* target, const MethodInfo* interfaceMethod, Args
   travik::CallMethodBody(travik_object_get_virtual_method(target, interfaceMethod), target, args...);
 }
 
-TravikString* ToText(TravikObject* value, const MethodInfo* toString) {
-  return travik::CallMethodBody<TravikString*>(travik_object_get_virtual_method(value, toString), value);
-}
+// A boxed value's own override takes the value, not the box.
+TravikString* ToText(TravikObject* value, const MethodInfo* toString) { return classlib::CallVirtual<TravikString*>(value, toString); }
 
 std::u16string Chars(TravikString* text) {
   return text == nullptr ? std::u16string() : std::u16string(TravikStringChars(text), static_cast<size_t>(text->length));

@@ -92,3 +92,81 @@ void OrvexEngine_Gizmos_DrawCube(TravikObject*, OrvexEngine_Vector3_t center, Or
 void OrvexEngine_Gizmos_set_color(TravikObject*, OrvexEngine_Color_t value, const MethodInfo*) {
   OrvexEngine_Gizmos_INTERNAL_set_color(nullptr, &value, nullptr);
 }
+
+void OrvexEngine_Mesh_Clear_KeepLayout(OrvexEngine_Mesh_o* self, const MethodInfo*) { OrvexEngine_Mesh_Clear(self, true, nullptr); }
+
+void OrvexEngine_Mesh_SetVertices(OrvexEngine_Mesh_o* self, System_Collections_Generic_List_1_OrvexEngine_Vector3_o* inVertices,
+                                  const MethodInfo*) {
+  OrvexEngine_Mesh_SetVerticesInternal(self, inVertices, nullptr);
+}
+void OrvexEngine_Mesh_SetNormals(OrvexEngine_Mesh_o* self, System_Collections_Generic_List_1_OrvexEngine_Vector3_o* inNormals,
+                                 const MethodInfo*) {
+  OrvexEngine_Mesh_SetNormalsInternal(self, inNormals, nullptr);
+}
+void OrvexEngine_Mesh_SetTangents(OrvexEngine_Mesh_o* self, System_Collections_Generic_List_1_OrvexEngine_Vector4_o* inTangents,
+                                  const MethodInfo*) {
+  OrvexEngine_Mesh_SetTangentsInternal(self, inTangents, nullptr);
+}
+void OrvexEngine_Mesh_SetColors(OrvexEngine_Mesh_o* self, System_Collections_Generic_List_1_OrvexEngine_Color32_o* inColors,
+                                const MethodInfo*) {
+  OrvexEngine_Mesh_SetColors32Internal(self, inColors, nullptr);
+}
+// The backing array is taken first, then the count: a null list gets past the first and fails at the second.
+void OrvexEngine_Mesh_SetUVs(OrvexEngine_Mesh_o* self, int32_t channel, System_Collections_Generic_List_1_OrvexEngine_Vector2_o* uvs,
+                             const MethodInfo*) {
+  System_Array_o* data = OrvexEngine_Mesh_ExtractListData(self, uvs, nullptr);
+  if (uvs == nullptr) travik::vm::Exception::RaiseNullReferenceException();
+  OrvexEngine_Mesh_SetUVsInternal(self, data, channel, 2, uvs->_size, nullptr);
+}
+void OrvexEngine_Mesh_SetTriangles(OrvexEngine_Mesh_o* self, System_Collections_Generic_List_1_System_Int32_o* inTriangles,
+                                   int32_t submesh, const MethodInfo*) {
+  OrvexEngine_Mesh_SetTrianglesInternal(self, inTriangles, submesh, nullptr);
+}
+
+OrvexEngine_Bounds_t OrvexEngine_Renderer_get_bounds(OrvexEngine_Renderer_o* self, const MethodInfo*) {
+  OrvexEngine_Bounds_t value{};
+  OrvexEngine_Renderer_INTERNAL_get_bounds(self, &value, nullptr);
+  return value;
+}
+
+bool OrvexEngine_GeometryUtility_TestPlanesAABB(TravikObject*, TravikArray* planes, OrvexEngine_Bounds_t bounds, const MethodInfo*) {
+  return OrvexEngine_GeometryUtility_INTERNAL_CALL_TestPlanesAABB(nullptr, planes, &bounds, nullptr);
+}
+
+// Material index -1 draws every submesh; pass -1 runs every pass, with the render target set.
+void OrvexEngine_Graphics_DrawMeshNow(TravikObject*, OrvexEngine_Mesh_o* mesh, OrvexEngine_Matrix4x4_t matrix, const MethodInfo*) {
+  OrvexEngine_Graphics_INTERNAL_CALL_Internal_DrawMeshNow2(nullptr, mesh, &matrix, -1, nullptr);
+}
+void OrvexEngine_Graphics_Blit_Material(TravikObject*, OrvexEngine_Texture_o* source, OrvexEngine_RenderTexture_o* dest,
+                                        OrvexEngine_Material_o* mat, const MethodInfo*) {
+  OrvexEngine_Graphics_Internal_BlitMaterial(nullptr, source, dest, mat, -1, true, nullptr);
+}
+void OrvexEngine_Graphics_Blit_Pass(TravikObject*, OrvexEngine_Texture_o* source, OrvexEngine_RenderTexture_o* dest,
+                                    OrvexEngine_Material_o* mat, int32_t pass, const MethodInfo*) {
+  OrvexEngine_Graphics_Internal_BlitMaterial(nullptr, source, dest, mat, pass, true, nullptr);
+}
+void OrvexEngine_Graphics_BlitMultiTap(TravikObject*, OrvexEngine_Texture_o* source, OrvexEngine_RenderTexture_o* dest,
+                                       OrvexEngine_Material_o* mat, TravikArray* offsets, const MethodInfo*) {
+  OrvexEngine_Graphics_Internal_BlitMultiTap(nullptr, source, dest, mat, offsets, nullptr);
+}
+
+void OrvexEngine_GL_LoadProjectionMatrix(TravikObject*, OrvexEngine_Matrix4x4_t mat, const MethodInfo*) {
+  OrvexEngine_GL_INTERNAL_CALL_LoadProjectionMatrix(nullptr, &mat, nullptr);
+}
+OrvexEngine_Matrix4x4_t OrvexEngine_GL_GetGPUProjectionMatrix(TravikObject*, OrvexEngine_Matrix4x4_t proj, bool renderIntoTexture,
+                                                              const MethodInfo*) {
+  OrvexEngine_Matrix4x4_t value{};
+  OrvexEngine_GL_INTERNAL_CALL_GetGPUProjectionMatrix(nullptr, &proj, renderIntoTexture, &value, nullptr);
+  return value;
+}
+void OrvexEngine_GL_Internal_Clear(TravikObject*, bool clearDepth, bool clearColor, OrvexEngine_Color_t backgroundColor, float depth,
+                                   const MethodInfo*) {
+  OrvexEngine_GL_INTERNAL_CALL_Internal_Clear(nullptr, clearDepth, clearColor, &backgroundColor, depth, nullptr);
+}
+void OrvexEngine_GL_Clear_Depth(TravikObject*, bool clearDepth, bool clearColor, OrvexEngine_Color_t backgroundColor, float depth,
+                                const MethodInfo*) {
+  OrvexEngine_GL_Internal_Clear(nullptr, clearDepth, clearColor, backgroundColor, depth, nullptr);
+}
+void OrvexEngine_GL_Clear(TravikObject*, bool clearDepth, bool clearColor, OrvexEngine_Color_t backgroundColor, const MethodInfo*) {
+  OrvexEngine_GL_Internal_Clear(nullptr, clearDepth, clearColor, backgroundColor, 1.0f, nullptr);
+}

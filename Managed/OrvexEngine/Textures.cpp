@@ -1,12 +1,28 @@
 // OrvexEngine.Texture, Texture2D, Texture3D and RenderTexture: constructors that have the engine make
 // the native texture, and the convenience forms over the engine's internal calls.
+#include <algorithm>
+
 #include "OrvexEngine.h"
 #include "mscorlib.h"
+#include "vm/Exception.h"
 
 namespace {
 constexpr int32_t kTextureFormatARGB32 = 5;
 constexpr int32_t kRenderTextureFormatDefault = 7;
+constexpr int32_t kRenderTextureReadWriteDefault = 0;
 constexpr int32_t kDefaultJPGQuality = 75;
+constexpr int32_t kColorSpaceLinear = 1;
+constexpr float kSpritePixelsPerUnit = 100.0f;
+constexpr int32_t kSpriteMeshTypeTight = 1;
+
+// The whole of one mip level: the size shifted by the level's low five bits, at least one texel.
+int32_t MipExtent(int32_t size, int32_t level) { return std::max(1, size >> (level & 31)); }
+
+[[noreturn]] void RaiseNotAvailable(TravikString* message) {
+  TravikException* exception = travik::vm::Exception::Get("System", "Exception", nullptr);
+  exception->message = message;
+  travik::vm::Exception::Raise(exception);
+}
 }  // namespace
 
 void OrvexEngine_Texture_ctor(OrvexEngine_Texture_o* self, const MethodInfo*) { OrvexEngine_Object_ctor(self, nullptr); }
@@ -17,6 +33,17 @@ int32_t OrvexEngine_Texture_get_width(OrvexEngine_Texture_o* self, const MethodI
 
 int32_t OrvexEngine_Texture_get_height(OrvexEngine_Texture_o* self, const MethodInfo*) {
   return OrvexEngine_Texture_Internal_GetHeight(nullptr, self, nullptr);
+}
+
+// Only a render texture can be resized; the base class refuses.
+void OrvexEngine_Texture_set_width(OrvexEngine_Texture_o*, int32_t, const MethodInfo*) {
+  OrvexEngine_Texture_set_width_ResolveUsages();
+  RaiseNotAvailable(OrvexEngine_Texture_set_width_use_refused);
+}
+
+void OrvexEngine_Texture_set_height(OrvexEngine_Texture_o*, int32_t, const MethodInfo*) {
+  OrvexEngine_Texture_set_height_ResolveUsages();
+  RaiseNotAvailable(OrvexEngine_Texture_set_height_use_refused);
 }
 
 OrvexEngine_Vector2_t OrvexEngine_Texture_get_texelSize(OrvexEngine_Texture_o* self, const MethodInfo*) {
@@ -53,8 +80,13 @@ OrvexEngine_Color_t OrvexEngine_Texture2D_GetPixelBilinear(OrvexEngine_Texture2D
 }
 
 void OrvexEngine_Texture2D_SetPixels_All(OrvexEngine_Texture2D_o* self, TravikArray* colors, const MethodInfo*) {
-  OrvexEngine_Texture2D_SetPixels(self, 0, 0, OrvexEngine_Texture_get_width(self, nullptr),
-                                  OrvexEngine_Texture_get_height(self, nullptr), colors, 0, nullptr);
+  OrvexEngine_Texture2D_SetPixels_Level(self, colors, 0, nullptr);
+}
+
+void OrvexEngine_Texture2D_SetPixels_Level(OrvexEngine_Texture2D_o* self, TravikArray* colors, int32_t miplevel, const MethodInfo*) {
+  const int32_t width = MipExtent(OrvexEngine_Texture_get_width(self, nullptr), miplevel);
+  const int32_t height = MipExtent(OrvexEngine_Texture_get_height(self, nullptr), miplevel);
+  OrvexEngine_Texture2D_SetPixels(self, 0, 0, width, height, colors, miplevel, nullptr);
 }
 
 bool OrvexEngine_Texture2D_LoadImage_Readable(OrvexEngine_Texture2D_o* self, TravikArray* data, const MethodInfo*) {
@@ -62,8 +94,13 @@ bool OrvexEngine_Texture2D_LoadImage_Readable(OrvexEngine_Texture2D_o* self, Tra
 }
 
 TravikArray* OrvexEngine_Texture2D_GetPixels_All(OrvexEngine_Texture2D_o* self, const MethodInfo*) {
-  return OrvexEngine_Texture2D_GetPixels(self, 0, 0, OrvexEngine_Texture_get_width(self, nullptr),
-                                         OrvexEngine_Texture_get_height(self, nullptr), 0, nullptr);
+  return OrvexEngine_Texture2D_GetPixels_Level(self, 0, nullptr);
+}
+
+TravikArray* OrvexEngine_Texture2D_GetPixels_Level(OrvexEngine_Texture2D_o* self, int32_t miplevel, const MethodInfo*) {
+  const int32_t width = MipExtent(OrvexEngine_Texture_get_width(self, nullptr), miplevel);
+  const int32_t height = MipExtent(OrvexEngine_Texture_get_height(self, nullptr), miplevel);
+  return OrvexEngine_Texture2D_GetPixels(self, 0, 0, width, height, miplevel, nullptr);
 }
 
 void OrvexEngine_Texture2D_Apply_Default(OrvexEngine_Texture2D_o* self, const MethodInfo*) {
@@ -94,6 +131,14 @@ void OrvexEngine_Texture3D_ctor(OrvexEngine_Texture3D_o* self, int32_t width, in
   OrvexEngine_Texture3D_Internal_Create(nullptr, self, width, height, depth, format, mipmap, nullptr);
 }
 
+void OrvexEngine_Texture3D_SetPixels_All(OrvexEngine_Texture3D_o* self, TravikArray* colors, const MethodInfo*) {
+  OrvexEngine_Texture3D_SetPixels(self, colors, 0, nullptr);
+}
+
+void OrvexEngine_Texture3D_Apply_Default(OrvexEngine_Texture3D_o* self, const MethodInfo*) {
+  OrvexEngine_Texture3D_Apply(self, true, nullptr);
+}
+
 void OrvexEngine_RenderTexture_ctor(OrvexEngine_RenderTexture_o* self, int32_t width, int32_t height, int32_t depth,
                                     const MethodInfo*) {
   OrvexEngine_RenderTexture_ctor_Format(self, width, height, depth, kRenderTextureFormatDefault, nullptr);
@@ -107,14 +152,27 @@ void OrvexEngine_RenderTexture_ctor_Format(OrvexEngine_RenderTexture_o* self, in
   OrvexEngine_RenderTexture_set_height(self, height, nullptr);
   OrvexEngine_RenderTexture_set_depth(self, depth, nullptr);
   OrvexEngine_RenderTexture_set_format(self, format, nullptr);
+  const bool linear = OrvexEngine_QualitySettings_get_activeColorSpace(nullptr, nullptr) == kColorSpaceLinear;
+  OrvexEngine_RenderTexture_Internal_SetSRGBReadWrite(nullptr, self, linear, nullptr);
 }
 
 OrvexEngine_RenderTexture_o* OrvexEngine_RenderTexture_GetTemporary_Default(TravikObject*, int32_t width,
                                                                             int32_t height, const MethodInfo*) {
-  return OrvexEngine_RenderTexture_GetTemporary(nullptr, width, height, 0, kRenderTextureFormatDefault, 0, 1, nullptr);
+  return OrvexEngine_RenderTexture_GetTemporary_Depth(nullptr, width, height, 0, nullptr);
 }
 
-int32_t OrvexEngine_RenderTexture_get_width_Stored(OrvexEngine_RenderTexture_o* self, const MethodInfo*) {
+OrvexEngine_RenderTexture_o* OrvexEngine_RenderTexture_GetTemporary_Depth(TravikObject*, int32_t width, int32_t height,
+                                                                          int32_t depthBuffer, const MethodInfo*) {
+  return OrvexEngine_RenderTexture_GetTemporary_Format(nullptr, width, height, depthBuffer, kRenderTextureFormatDefault, nullptr);
+}
+
+OrvexEngine_RenderTexture_o* OrvexEngine_RenderTexture_GetTemporary_Format(TravikObject*, int32_t width, int32_t height,
+                                                                           int32_t depthBuffer, int32_t format, const MethodInfo*) {
+  return OrvexEngine_RenderTexture_GetTemporary(nullptr, width, height, depthBuffer, format, kRenderTextureReadWriteDefault, 1,
+                                                nullptr);
+}
+
+int32_t OrvexEngine_RenderTexture_get_width(OrvexEngine_RenderTexture_o* self, const MethodInfo*) {
   return OrvexEngine_RenderTexture_Internal_GetWidth(nullptr, self, nullptr);
 }
 
@@ -122,7 +180,7 @@ void OrvexEngine_RenderTexture_set_width(OrvexEngine_RenderTexture_o* self, int3
   OrvexEngine_RenderTexture_Internal_SetWidth(nullptr, self, value, nullptr);
 }
 
-int32_t OrvexEngine_RenderTexture_get_height_Stored(OrvexEngine_RenderTexture_o* self, const MethodInfo*) {
+int32_t OrvexEngine_RenderTexture_get_height(OrvexEngine_RenderTexture_o* self, const MethodInfo*) {
   return OrvexEngine_RenderTexture_Internal_GetHeight(nullptr, self, nullptr);
 }
 
@@ -158,4 +216,59 @@ OrvexEngine_RenderBuffer_t OrvexEngine_RenderTexture_get_depthBuffer(OrvexEngine
   OrvexEngine_RenderBuffer_t buffer{};
   OrvexEngine_RenderTexture_GetDepthBuffer(self, &buffer, nullptr);
   return buffer;
+}
+
+OrvexEngine_Sprite_o* OrvexEngine_Sprite_Create(TravikObject*, OrvexEngine_Texture2D_o* texture, OrvexEngine_Rect_t rect,
+                                                OrvexEngine_Vector2_t pivot, const MethodInfo*) {
+  OrvexEngine_Vector4_t border{};
+  return OrvexEngine_Sprite_INTERNAL_CALL_Create(nullptr, texture, &rect, &pivot, kSpritePixelsPerUnit, 0, kSpriteMeshTypeTight,
+                                                 &border, nullptr);
+}
+
+OrvexEngine_Bounds_t OrvexEngine_Sprite_get_bounds(OrvexEngine_Sprite_o* self, const MethodInfo*) {
+  OrvexEngine_Bounds_t value{};
+  OrvexEngine_Sprite_INTERNAL_get_bounds(self, &value, nullptr);
+  return value;
+}
+
+OrvexEngine_Rect_t OrvexEngine_Sprite_get_rect(OrvexEngine_Sprite_o* self, const MethodInfo*) {
+  OrvexEngine_Rect_t value{};
+  OrvexEngine_Sprite_INTERNAL_get_rect(self, &value, nullptr);
+  return value;
+}
+
+OrvexEngine_Rect_t OrvexEngine_Sprite_get_textureRect(OrvexEngine_Sprite_o* self, const MethodInfo*) {
+  OrvexEngine_Rect_t value{};
+  OrvexEngine_Sprite_INTERNAL_get_textureRect(self, &value, nullptr);
+  return value;
+}
+
+OrvexEngine_Vector4_t OrvexEngine_Sprite_get_border(OrvexEngine_Sprite_o* self, const MethodInfo*) {
+  OrvexEngine_Vector4_t value{};
+  OrvexEngine_Sprite_INTERNAL_get_border(self, &value, nullptr);
+  return value;
+}
+
+OrvexEngine_Vector4_t OrvexEngine_Sprites_DataUtility_GetInnerUV(TravikObject*, OrvexEngine_Sprite_o* sprite, const MethodInfo*) {
+  OrvexEngine_Vector4_t value{};
+  OrvexEngine_Sprites_DataUtility_INTERNAL_CALL_GetInnerUV(nullptr, sprite, &value, nullptr);
+  return value;
+}
+
+OrvexEngine_Vector4_t OrvexEngine_Sprites_DataUtility_GetOuterUV(TravikObject*, OrvexEngine_Sprite_o* sprite, const MethodInfo*) {
+  OrvexEngine_Vector4_t value{};
+  OrvexEngine_Sprites_DataUtility_INTERNAL_CALL_GetOuterUV(nullptr, sprite, &value, nullptr);
+  return value;
+}
+
+OrvexEngine_Vector4_t OrvexEngine_Sprites_DataUtility_GetPadding(TravikObject*, OrvexEngine_Sprite_o* sprite, const MethodInfo*) {
+  OrvexEngine_Vector4_t value{};
+  OrvexEngine_Sprites_DataUtility_INTERNAL_CALL_GetPadding(nullptr, sprite, &value, nullptr);
+  return value;
+}
+
+OrvexEngine_Vector2_t OrvexEngine_Sprites_DataUtility_GetMinSize(TravikObject*, OrvexEngine_Sprite_o* sprite, const MethodInfo*) {
+  OrvexEngine_Vector2_t value{};
+  OrvexEngine_Sprites_DataUtility_Internal_GetMinSize(nullptr, sprite, &value, nullptr);
+  return value;
 }

@@ -121,20 +121,15 @@ struct BodyData {
   bool IsKinematic() const { return (rigidBodyFlags & kRigidBodyKinematic) != 0; }
   // Moved by the solver: neither static nor kinematic.
   bool IsSimulated() const { return !isStatic && !IsKinematic(); }
-  const ShapeData* FirstSolid() const {
-    for (int i = 0; i < shapes.size(); ++i)
-      if (shapes[i]->m_Data->IsSolid()) return shapes[i]->m_Data;
-    return nullptr;
-  }
+  // The solid shapes in order, as the compound holds them: rebuilt with it, so the pair gathering of
+  // every step reaches a contact's shape without walking the shape list through each shape.
+  btAlignedObjectArray<ShapeData*> solids;
+  const ShapeData* FirstSolid() const { return solids.size() > 0 ? solids[0] : nullptr; }
   // The shape of a contact point's child index: the solid shapes in order, -1 for a body of one.
   ShapeData* SolidAt(int index) const {
-    int solid = 0;
-    for (int i = 0; i < shapes.size(); ++i) {
-      if (!shapes[i]->m_Data->IsSolid()) continue;
-      if (solid == index || index < 0) return shapes[i]->m_Data;
-      ++solid;
-    }
-    return nullptr;
+    if (solids.size() == 0) return nullptr;
+    if (index < 0) return solids[0];
+    return index < solids.size() ? solids[index] : nullptr;
   }
   // The world's frame of the body is its centre of mass: actor pose = world * cmass⁻¹.
   btTransform ActorPose() const { return body->getWorldTransform() * ToBt(cmass).inverse(); }
@@ -648,12 +643,25 @@ void SceneData::GatherTouches() {
     const btCollisionObject* object0 = manifold->getBody0();
     const btCollisionObject* object1 = manifold->getBody1();
     const btManifoldPoint& first = manifold->getContactPoint(0);
-    ShapeData* shape0 = object0->getUserIndex() == kObjectTrigger
-                            ? static_cast<ShapeData*>(object0->getUserPointer())
-                            : static_cast<const BodyData*>(object0->getUserPointer())->SolidAt(first.m_index0);
-    ShapeData* shape1 = object1->getUserIndex() == kObjectTrigger
-                            ? static_cast<ShapeData*>(object1->getUserPointer())
-                            : static_cast<const BodyData*>(object1->getUserPointer())->SolidAt(first.m_index1);
+    // A body's object carries its actor, whose solid shapes the contact's child index picks.
+    ShapeData* shape0 = nullptr;
+    ShapeData* shape1 = nullptr;
+    BodyData* body0 = nullptr;
+    BodyData* body1 = nullptr;
+    if (object0->getUserIndex() == kObjectTrigger) {
+      shape0 = static_cast<ShapeData*>(object0->getUserPointer());
+      body0 = shape0->Body();
+    } else {
+      body0 = static_cast<BodyData*>(object0->getUserPointer());
+      shape0 = body0->SolidAt(first.m_index0);
+    }
+    if (object1->getUserIndex() == kObjectTrigger) {
+      shape1 = static_cast<ShapeData*>(object1->getUserPointer());
+      body1 = shape1->Body();
+    } else {
+      body1 = static_cast<BodyData*>(object1->getUserPointer());
+      shape1 = body1->SolidAt(first.m_index1);
+    }
     if (shape0 == nullptr || shape1 == nullptr) continue;
     const bool trigger = ((shape0->flags | shape1->flags) & kShapeTrigger) != 0;
     // Solid shapes touch within their contact offsets; a trigger only when the shapes overlap.
@@ -668,8 +676,6 @@ void SceneData::GatherTouches() {
     TouchPair pair;
     pair.manifold = manifold;
     pair.flags = flags;
-    BodyData* body0 = shape0->Body();
-    BodyData* body1 = shape1->Body();
     if (trigger) {
       pair.swapped = (shape1->flags & kShapeTrigger) != 0;
     } else {
@@ -677,8 +683,8 @@ void SceneData::GatherTouches() {
     }
     pair.a = pair.swapped ? shape1 : shape0;
     pair.b = pair.swapped ? shape0 : shape1;
-    pair.actorA = pair.a->Body();
-    pair.actorB = pair.b->Body();
+    pair.actorA = pair.swapped ? body1 : body0;
+    pair.actorB = pair.swapped ? body0 : body1;
     pair.shapeA = pair.a->owner;
     pair.shapeB = pair.b->owner;
     pair.ownerA = pair.actorA->owner;
@@ -877,10 +883,12 @@ void BodyData::ApplyMassToBody() {
 void BodyData::RebuildCompound() {
   while (compound->getNumChildShapes() > 0) compound->removeChildShapeByIndex(compound->getNumChildShapes() - 1);
   const btTransform toMassFrame = ToBt(cmass).inverse();
+  solids.resize(0);
   for (int i = 0; i < shapes.size(); ++i) {
-    const ShapeData& shape = *shapes[i]->m_Data;
+    ShapeData& shape = *shapes[i]->m_Data;
     if ((shape.flags & kShapeSimulation) == 0 || (shape.flags & kShapeTrigger) != 0) continue;
     compound->addChildShape(toMassFrame * ToBt(shape.localPose), shape.collision);
+    solids.push_back(&shape);
   }
   // One shape centred on the mass frame collides as itself: a compound's pairs make and drop child
   // algorithms (heap memory) as contacts come and go.

@@ -31,7 +31,12 @@ Vector4f MultiplyVector4(const Matrix4x4f& m, const Vector4f& v) {
   return r;
 }
 
+const CameraScriptingHooks* gScriptingHooks = nullptr;
+
 }  // namespace
+
+void SetCameraScriptingHooks(const CameraScriptingHooks* hooks) { gScriptingHooks = hooks; }
+const CameraScriptingHooks* GetCameraScriptingHooks() { return gScriptingHooks; }
 
 Camera::Camera(MemLabel label, CreationMode mode)
     : Behaviour(label, mode),

@@ -53,6 +53,17 @@ struct CameraCullRequest {
   int32_t reserved[2] = {0, 0};
 };
 
+// The script callbacks around each camera's culling and rendering, fired right after the matching message
+// to the camera's game object. Installed by the scripting bridge; null (the default) fires nothing. Main
+// thread only.
+struct CameraScriptingHooks {
+  void (*fireOnPreCull)(Camera& camera);
+  void (*fireOnPreRender)(Camera& camera);
+  void (*fireOnPostRender)(Camera& camera);
+};
+void SetCameraScriptingHooks(const CameraScriptingHooks* hooks);
+const CameraScriptingHooks* GetCameraScriptingHooks();
+
 class Camera : public Behaviour {
  public:
   using Super = Behaviour;

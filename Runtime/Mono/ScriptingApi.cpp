@@ -221,6 +221,31 @@ EngineString ScriptingStringToStdString(ScriptingStringPtr string) {
   return EngineString(buffer.data(), written);
 }
 
+bool ScriptingStringToUTF8Buffer(ScriptingStringPtr string, char* buffer, size_t capacity) {
+  if (string == nullptr || capacity == 0) return false;
+  const char16_t* chars = travik_string_chars(string);
+  const size_t units = static_cast<size_t>(travik_string_length(string));
+  // ASCII, the usual text of the look-ups, is its own UTF-8: copied unit by unit.
+  if (units < capacity) {
+    size_t i = 0;
+    while (i < units && chars[i] < 0x80) {
+      buffer[i] = static_cast<char>(chars[i]);
+      ++i;
+    }
+    if (i == units) {
+      buffer[units] = '\0';
+      return true;
+    }
+  }
+  size_t written = 0;
+  const ConversionResult result =
+      ConvertUTF16ToUTF8Bytes(reinterpret_cast<const uint16_t*>(chars), units, reinterpret_cast<uint8_t*>(buffer),
+                              capacity - 1, written, LoneSurrogate::kEncodeAsIs);
+  if (result != kConversionOK) return false;
+  buffer[written] = '\0';
+  return true;
+}
+
 // Arrays, GC handles, threads and the walk.
 
 ScriptingArrayPtr ScriptingArrayNew(ScriptingClassPtr elementClass, int, int length) {

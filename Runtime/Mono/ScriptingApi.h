@@ -129,6 +129,9 @@ ScriptingStringPtr ScriptingStringNew(const char* utf8);
 ScriptingStringPtr ScriptingStringNewLen(const char* utf8, size_t byteCount);
 // Null gives "". Unpaired surrogates are encoded on their own.
 EngineString ScriptingStringToStdString(ScriptingStringPtr string);
+// The same UTF-8 into the caller's buffer, terminated, for a per-call look-up that must not allocate;
+// false (the buffer then undefined) for null or a string whose text and terminator do not fit.
+bool ScriptingStringToUTF8Buffer(ScriptingStringPtr string, char* buffer, size_t capacity);
 
 // The managed string argument of an internal call.
 class ScriptingStringParam {

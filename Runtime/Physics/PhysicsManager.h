@@ -85,6 +85,24 @@ struct PhysicsComponentHooks {
 // hooks is kept, not copied; null empties every entry.
 void SetPhysicsComponentHooks(const PhysicsComponentHooks* hooks);
 
+// What the joints and the cloth built beside the manager do for its step. A joint: whether an object is
+// one, and the linear force its constraint held (its length goes with "OnJointBreak"). The cloth scene:
+// whether it exists, how many cloth actors it holds, its release, the scheduling and completion of the
+// skinning of the renderers with cloth, and its step over the frame's delta time (simulate false: only the
+// fetch and the cloths' completion). An empty entry is skipped.
+struct PhysicsStepHooks {
+  bool (*isJoint)(const Object& object) = nullptr;
+  Vector3f (*jointConstraintForce)(Object& joint) = nullptr;
+  bool (*clothSceneExists)() = nullptr;
+  uint32_t (*clothActorCount)() = nullptr;
+  void (*releaseClothScene)() = nullptr;
+  void (*scheduleClothSkinning)() = nullptr;
+  void (*finishClothSkinning)() = nullptr;
+  void (*stepClothScene)(float frameDelta, bool simulate) = nullptr;
+};
+// hooks is kept, not copied; null empties every entry.
+void SetPhysicsStepHooks(const PhysicsStepHooks* hooks);
+
 // The kit's entry points the class start-up calls; tests hand in failing ones.
 struct PhysicsKitEntries {
   kit3d::Foundation* (*createFoundation)(uint32_t version, kit3d::AllocatorCallback& allocator,
@@ -154,6 +172,10 @@ class PhysicsManager : public GlobalGameManager, public kit3d::SimulationEventCa
   void UpdateInterpolation(double frameTime, double fixedTime, float fixedDelta);
   void ResetInterpolation();
   void LateFrameUpdate();
+  void FinishClothSkinning();
+  // A broken kit joint's component, by instance ID, for the dispatch after the step; an ID that resolves
+  // to no live object is dropped.
+  void QueueBrokenJoint(int32_t instanceID);
   void SetTransformMessageEnabled(bool enabled);
   bool GetTransformMessagesEnabled() const { return m_TransformMessagesEnabled; }
   void LinkRigidbodyAtDepth(int depth, RigidbodyDepthLink& link);
@@ -204,6 +226,8 @@ class PhysicsManager : public GlobalGameManager, public kit3d::SimulationEventCa
   void ProcessTriggerEnterExit();
   void ProcessTriggerStay();
   void ProcessContacts();
+  void ProcessJointBreaks();
+  void StepClothScene();
   void SendTriggerMessage(Collider& trigger, Collider& other, const MessageIdentifier& message);
   void EraseMarkedTriggerPairs();
   void Mark(TriggerPairMap& map, std::vector<TriggerKey>& eraseList, TriggerPairMap::iterator entry);
@@ -216,6 +240,7 @@ class PhysicsManager : public GlobalGameManager, public kit3d::SimulationEventCa
   std::vector<TriggerRecord> m_TriggerRecords;
   std::vector<PhysicsContactRecord> m_ContactRecords;
   std::vector<PhysicsContactPoint> m_ContactPoints;
+  std::vector<int32_t> m_BrokenJoints;
   TriggerPairMap m_TriggerPairsA, m_TriggerPairsB;
   std::vector<TriggerKey> m_EraseListA, m_EraseListB;
   RigidbodyDepthLink* m_DepthHeads[64] = {};

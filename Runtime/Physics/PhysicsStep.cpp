@@ -4,9 +4,11 @@
 #include <cmath>
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Objects/GameObjects/DestroyObject.h"
 #include "Runtime/Objects/GameObjects/GameObject.h"
 #include "Runtime/Objects/GameObjects/MessageHandler.h"
 #include "Runtime/Objects/GameObjects/ObjectQueries.h"
+#include "Runtime/Objects/Lifecycle/PlayerPause.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/KitConversions.h"
@@ -46,7 +48,12 @@ class ForbidImmediateDestroy {
   bool m_Previous;
 };
 
+const PhysicsStepHooks kNoStepHooks;
+const PhysicsStepHooks* gStepHooks = &kNoStepHooks;
+
 }  // namespace
+
+void SetPhysicsStepHooks(const PhysicsStepHooks* hooks) { gStepHooks = hooks != nullptr ? hooks : &kNoStepHooks; }
 
 // The slots, each with the manager of slot 9.
 
@@ -58,7 +65,10 @@ void PhysicsAfterFixedLoopHook() {
 }
 void PhysicsZeroTimeScaleHook() { (void)GetPhysicsManagerPtr(); }
 void PhysicsLateFrameHook() {
-  if (PhysicsManager* manager = GetPhysicsManagerPtr()) manager->LateFrameUpdate();
+  if (PhysicsManager* manager = GetPhysicsManagerPtr()) {
+    manager->LateFrameUpdate();
+    manager->FinishClothSkinning();
+  }
 }
 void PhysicsFirstFixedStepHook() {
   if (PhysicsManager* manager = GetPhysicsManagerPtr()) manager->ResetInterpolation();
@@ -110,8 +120,20 @@ void PhysicsManager::ProcessDeferredReports() {
 }
 
 void PhysicsManager::WriteBack() {
+  // A body, its game object, its Transform and its kit actor lie apart in memory, and the loop touches each
+  // of them once per step: while one body is written back, the next one's objects are asked for and the
+  // body after it is fetched, so that their loads overlap the work instead of following it.
+  const auto prefetchAhead = [](const RigidbodyDepthLink* link) {
+    const RigidbodyDepthLink* next = link->next;
+    if (next == nullptr) return;
+    const Rigidbody* body = next->body;
+    __builtin_prefetch(body->GetGameObjectPtr());
+    __builtin_prefetch(body->GetActor());
+    __builtin_prefetch(next->next);
+  };
   for (int depth = 0; depth < kDepthLists; ++depth) {
     for (RigidbodyDepthLink* link = m_DepthHeads[depth]; link != nullptr; link = link->next) {
+      prefetchAhead(link);
       Rigidbody& body = *link->body;
       kit3d::RigidDynamic* actor = body.GetActor();
       if (actor == nullptr || actor->isSleeping()) continue;
@@ -260,6 +282,7 @@ void PhysicsManager::ProcessRecordedReports() {
     ProcessTriggerEnterExit();
     ProcessTriggerStay();
     ProcessContacts();
+    ProcessJointBreaks();
   }
   m_TriggerRecords.clear();
   m_ContactRecords.clear();
@@ -350,6 +373,40 @@ void PhysicsManager::ProcessContacts() {
     if (record.events & kTouchLost) sendBoth(Messages::kOnCollisionExit);
     if (record.events & kTouchPersists) sendBoth(Messages::kOnCollisionStay);
   }
+}
+
+void PhysicsManager::QueueBrokenJoint(int32_t instanceID) {
+  if (IsObjectAvailable(instanceID)) m_BrokenJoints.push_back(instanceID);
+}
+
+void PhysicsManager::ProcessJointBreaks() {
+  const auto jointOf = [](int32_t instanceID) -> Component* {
+    Object* object = LookupObjectLocked(instanceID, 0);
+    if (object == nullptr || gStepHooks->isJoint == nullptr || !gStepHooks->isJoint(*object)) return nullptr;
+    return static_cast<Component*>(object);
+  };
+  // A message may queue more breaks; the ones queued before it are taken by index.
+  for (size_t i = 0; i < m_BrokenJoints.size(); ++i) {
+    const int32_t instanceID = m_BrokenJoints[i];
+    Component* joint = jointOf(instanceID);
+    GameObject* gameObject = joint != nullptr ? joint->GetGameObjectPtr() : nullptr;
+    if (gameObject != nullptr && gameObject->IsActive()) {
+      const Vector3f force = gStepHooks->jointConstraintForce != nullptr ? gStepHooks->jointConstraintForce(*joint)
+                                                                         : Vector3f(0.0f, 0.0f, 0.0f);
+      MessageData data;
+      data.type = kMessageParamFloat;
+      data.floatValue = Magnitude(force);
+      gameObject->SendMessageAny(Messages::kOnJointBreak, data);
+    }
+    // The message may have destroyed the joint (deferred) or its game object: look it up again.
+    joint = jointOf(instanceID);
+    if (joint != nullptr && joint->GetGameObjectPtr() != nullptr) {
+      SetImmediateDestroyForbidden(false);
+      DestroyObjectImmediate(joint, false);
+      SetImmediateDestroyForbidden(true);
+    }
+  }
+  m_BrokenJoints.clear();
 }
 
 void PhysicsManager::EraseMarkedTriggerPairs() {
@@ -459,5 +516,22 @@ void PhysicsManager::ResetInterpolation() {
 }
 
 void PhysicsManager::LateFrameUpdate() {
-  // The cloth scene, its skinning and its step come with cloth; without a cloth scene there is nothing.
+  if (gStepHooks->clothSceneExists == nullptr || !gStepHooks->clothSceneExists()) return;
+  if (gStepHooks->scheduleClothSkinning != nullptr) gStepHooks->scheduleClothSkinning();
+  if (gStepHooks->clothActorCount != nullptr && gStepHooks->clothActorCount() > 0) {
+    StepClothScene();
+  } else if (gStepHooks->releaseClothScene != nullptr) {
+    gStepHooks->releaseClothScene();
+  }
+}
+
+void PhysicsManager::StepClothScene() {
+  if (gStepHooks->stepClothScene == nullptr) return;
+  const TimeManager* time = GetTimeManagerPtr();
+  const float delta = time != nullptr ? time->GetDeltaTime() : 0.0f;
+  gStepHooks->stepClothScene(delta, IsPlaying() && delta > 0.0f);
+}
+
+void PhysicsManager::FinishClothSkinning() {
+  if (gStepHooks->finishClothSkinning != nullptr) gStepHooks->finishClothSkinning();
 }

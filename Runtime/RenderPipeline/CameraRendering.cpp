@@ -29,11 +29,14 @@
 
 namespace {
 
-void SendCameraMessage(Camera& camera, const MessageIdentifier& message) {
+// The message to the camera's game object, then the script callback of the same moment.
+void SendCameraMessage(Camera& camera, const MessageIdentifier& message, void (*CameraScriptingHooks::*fire)(Camera&)) {
   if (GameObject* gameObject = camera.GetGameObjectPtr()) {
     MessageData none;
     gameObject->SendMessageAny(message, none);
   }
+  if (const CameraScriptingHooks* hooks = GetCameraScriptingHooks(); hooks != nullptr && hooks->*fire != nullptr)
+    (hooks->*fire)(camera);
 }
 
 float SRGBToLinear(float x) {
@@ -78,7 +81,7 @@ void Camera::Render(CameraCullingResult& results, ShaderPassContext& state, cons
   m_MeasuredVelocity = (position - m_PreviousRenderPosition) * invDelta;
   m_PreviousRenderPosition = position;
   if (CameraManager* manager = GetCameraManager()) manager->SetCurrentCamera(this);
-  if ((flags & kRenderNoCallbacks) == 0) SendCameraMessage(*this, Messages::kOnPreRender);
+  if ((flags & kRenderNoCallbacks) == 0) SendCameraMessage(*this, Messages::kOnPreRender, &CameraScriptingHooks::fireOnPreRender);
   CameraMatrices own;
   if (matrices == nullptr) {
     GetCameraMatrices(own);
@@ -100,7 +103,7 @@ void Camera::Render(CameraCullingResult& results, ShaderPassContext& state, cons
 void Camera::ExecuteRenderPath(CameraCullingResult& results, ShaderPassContext& state, int32_t flags) {
   if (!CanRender()) return;
   DrawCameraScene(m_DrawContext, results.renderingPath, results, state, false);
-  if ((flags & kRenderNoCallbacks) == 0) SendCameraMessage(*this, Messages::kOnPostRender);
+  if ((flags & kRenderNoCallbacks) == 0) SendCameraMessage(*this, Messages::kOnPostRender, &CameraScriptingHooks::fireOnPostRender);
   GetGfxDevice().SetNegativeScaleBackface(false);
   ApplyPendingShaderChanges();
 }

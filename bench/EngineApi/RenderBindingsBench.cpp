@@ -3,7 +3,11 @@
 //   Material.SetFloat through its internal-call wrapper vs the native Material::SetFloat (aim: at most 2x);
 //   1,000 quads drawn with GL.Begin(QUADS) / GL.Vertex3 / GL.End through their wrappers vs one DrawBuffers
 //   of the same 4,000 vertices (the immediate-mode layout, with the shared quad indices) from a buffer
-//   made once (aim: at most 3x). Each iteration is one frame, finished on the GPU.
+//   made once (aim: at most 3x). Each iteration is one frame, finished on the GPU;
+//   Material.SetColor by name (the name's property ID, then the by-ID call) vs SetColor by ID (aim: at most
+//   2.5x);
+//   Camera.ScreenPointToRay through its value form and wrapper vs the native Camera::ScreenPointToRay
+//   through the camera pointer (aim: at most 1.5x).
 // Prints the ratios (median and spread over the repetitions) and records them for `make bench`.
 #include <benchmark/benchmark.h>
 
@@ -16,15 +20,21 @@
 #include "BuildPaths.h"
 #include "OrvexEngine.h"
 #include "Platform/Host/HostGLContext.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraManager.h"
 #include "Runtime/GfxDevice/GLES/GLESContext.h"
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/ImmediateModeGeometry.h"
 #include "Runtime/Mono/Bindings/RenderBindings.h"
+#include "Runtime/Mono/ScriptingApi.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Mono/ScriptingRuntime.h"
+#include "Runtime/Objects/GameObjects/AddComponent.h"
+#include "Runtime/Objects/GameObjects/DestroyObject.h"
 #include "Runtime/Objects/GameObjects/GameObject.h"
+#include "Runtime/Player/Settings/ScreenManager.h"
 #include "Runtime/Objects/GameObjects/MessageHandler.h"
 #include "Runtime/Shaders/Assets/Material.h"
 #include "Runtime/Shaders/Assets/Shader.h"
@@ -45,8 +55,18 @@ struct Scene {
   GfxBuffer* indices = nullptr;
   VertexDeclaration* declaration = nullptr;
   const ChannelAssigns* channels = nullptr;
+  TravikString* colorName = nullptr;
+  int32_t colorID = -1;
+  Camera* camera = nullptr;
+  OrvexEngine_Camera_o* cameraWrapper = nullptr;
 };
 Scene gScene;
+
+class BenchScreen : public ScreenManager {
+ public:
+  int32_t GetWidth() const override { return 640; }
+  int32_t GetHeight() const override { return 360; }
+};
 
 std::string ReadText(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -69,6 +89,44 @@ void SetFloatNative(benchmark::State& state) {
   for (auto _ : state) {
     gScene.material->SetFloat(gScene.floatID, value);
     value += 1.0f;
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+void SetColorByName(benchmark::State& state) {
+  OrvexEngine_Color_t color{0, 0.5f, 1, 1};
+  for (auto _ : state) {
+    OrvexEngine_Material_SetColor_Name(gScene.wrapper, gScene.colorName, color, nullptr);
+    color.r += 1.0f;
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+void SetColorByID(benchmark::State& state) {
+  OrvexEngine_Color_t color{0, 0.5f, 1, 1};
+  for (auto _ : state) {
+    OrvexEngine_Material_SetColor(gScene.wrapper, gScene.colorID, color, nullptr);
+    color.r += 1.0f;
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+void ScreenPointToRayManaged(benchmark::State& state) {
+  OrvexEngine_Vector3_t point{100, 50, 0};
+  for (auto _ : state) {
+    const OrvexEngine_Ray_t ray = OrvexEngine_Camera_ScreenPointToRay(gScene.cameraWrapper, point, nullptr);
+    benchmark::DoNotOptimize(ray);
+    point.x = point.x < 600 ? point.x + 1 : 0;
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+void ScreenPointToRayNative(benchmark::State& state) {
+  Vector2f point(100, 50);
+  for (auto _ : state) {
+    const Ray ray = gScene.camera->ScreenPointToRay(point);
+    benchmark::DoNotOptimize(ray);
+    point.x = point.x < 600 ? point.x + 1 : 0;
   }
   state.SetItemsProcessed(state.iterations());
 }
@@ -104,9 +162,15 @@ void PrintRatios(const RatioReporter& reporter) {
   std::printf("\nTime per operation, ours as a ratio of the peer's (below 1: ours is faster)\n");
   PrintRatioSpreadLine(reporter, "Material.SetFloat binding vs native (aim <= 2)", "SetFloatThroughBinding", "SetFloatNative");
   PrintRatioSpreadLine(reporter, "1,000 GL quads vs one DrawBuffers (aim <= 3)", "GLQuads", "OneDrawBuffers");
+  PrintRatioSpreadLine(reporter, "Material.SetColor by name vs by ID (aim <= 2.5)", "SetColorByName", "SetColorByID");
+  PrintRatioSpreadLine(reporter, "Camera.ScreenPointToRay vs native (aim <= 1.5)", "ScreenPointToRayManaged",
+                       "ScreenPointToRayNative");
   RecordAim(reporter, "Material.SetFloat through its binding", "<= 2x", "SetFloatThroughBinding", "SetFloatNative",
             "Material::SetFloat");
   RecordAim(reporter, "1,000 GL quads", "<= 3x", "GLQuads", "OneDrawBuffers", "one DrawBuffers of the vertices");
+  RecordAim(reporter, "Material.SetColor by name", "<= 2.5x", "SetColorByName", "SetColorByID", "SetColor by ID");
+  RecordAim(reporter, "Camera.ScreenPointToRay", "<= 1.5x", "ScreenPointToRayManaged", "ScreenPointToRayNative",
+            "Camera::ScreenPointToRay through the pointer");
 }
 
 }  // namespace
@@ -138,8 +202,17 @@ int main(int argc, char** argv) {
   gScene.material = Orvex::Material::CreateMaterial(shader, 0);
   gScene.wrapper = reinterpret_cast<OrvexEngine_Material_o*>(GetScriptingWrapperForObject(gScene.material));
   gScene.floatID = GetPropertyNameID("_BenchFloat");
+  gScene.colorName = ScriptingStringNew("_BenchColor");
+  gScene.colorID = OrvexEngine_Shader_PropertyToID(nullptr, gScene.colorName, nullptr);
+  CreateCameraManager();
+  SetScreenManager(new BenchScreen());
+  GameObject* eye = CreateGameObjectWithHideFlags("eye", true, 0, "Transform", "Camera", nullptr);
+  gScene.camera = static_cast<Camera*>(eye->QueryComponentByExactClassID(kClassIDCamera));
+  gScene.cameraWrapper = reinterpret_cast<OrvexEngine_Camera_o*>(GetScriptingWrapperForObject(gScene.camera));
   // The wrappers resolve their natives on their first call, outside the measurement.
   OrvexEngine_Material_SetFloat(gScene.wrapper, gScene.floatID, 0, nullptr);
+  OrvexEngine_Material_SetColor_Name(gScene.wrapper, gScene.colorName, OrvexEngine_Color_t{}, nullptr);
+  OrvexEngine_Camera_ScreenPointToRay(gScene.cameraWrapper, OrvexEngine_Vector3_t{}, nullptr);
   OrvexEngine_Material_SetPass(gScene.wrapper, 1, nullptr);
   gScene.channels = static_cast<const ChannelAssigns*>(GetImmediateModePassState().channels);
   OrvexEngine_GL_LoadOrtho(nullptr, nullptr);
@@ -172,9 +245,16 @@ int main(int argc, char** argv) {
 
   for (auto* b : {benchmark::RegisterBenchmark("SetFloatThroughBinding", SetFloatThroughBinding),
                   benchmark::RegisterBenchmark("SetFloatNative", SetFloatNative),
-                  benchmark::RegisterBenchmark("GLQuads", GLQuads), benchmark::RegisterBenchmark("OneDrawBuffers", OneDrawBuffers)})
+                  benchmark::RegisterBenchmark("GLQuads", GLQuads), benchmark::RegisterBenchmark("OneDrawBuffers", OneDrawBuffers),
+                  benchmark::RegisterBenchmark("SetColorByName", SetColorByName),
+                  benchmark::RegisterBenchmark("SetColorByID", SetColorByID),
+                  benchmark::RegisterBenchmark("ScreenPointToRayManaged", ScreenPointToRayManaged),
+                  benchmark::RegisterBenchmark("ScreenPointToRayNative", ScreenPointToRayNative)})
     b->Repetitions(5);
   const int result = RunBenchmarksAndPrintRatios(argc, argv, PrintRatios);
+  DestroyObjectImmediate(eye, false);
+  SetScreenManager(nullptr);
+  DestroyCameraManager();
   device->DeleteBuffer(gScene.vertices);
   device->DeleteBuffer(gScene.indices);
   DestroySingleObject(gScene.material);

@@ -41,6 +41,7 @@ extern const char kWebServer[];           // the web request tests' own server (
 extern const char kValueModel[];          // the float32 model of the engine assembly's value-type formulas
 extern const char kRandomModel[];         // the float32 model of the script API's random functions
 extern const char kReachabilityPeer[];    // the independent reading of the network interfaces' reachability
+extern const char kUnixClockPeer[];       // Python's datetime and zoneinfo reading of date-times as Unix milliseconds
 extern const char kJsonPeer[];            // Python's json module as the JSON codec's peer
 extern const char kRenderCheck[];         // the numpy model of the render bindings' GL pictures
 extern const char kQuadsCheck[];          // the numpy model of textured, tinted quads over a cleared target

@@ -1,6 +1,9 @@
 #include "EngineApiTestSupport.h"
 
+#include <gc/gc.h>
+
 #include "BuildPaths.h"
+#include "Runtime/Foundation/Memory/BaseAllocator.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Mono/ScriptingApi.h"
@@ -68,6 +71,19 @@ const MethodInfo* GenericInstance(TravikClass* owner, const char* name, int para
 }
 
 TravikObject* Box(TravikClass* klass, const void* value) { return ScriptingValueBox(klass, const_cast<void*>(value)); }
+
+HeapState HeapState::Now() {
+  HeapState state;
+  MemoryManager& manager = GetMemoryManager();
+  for (int i = 0; i < manager.GetAllocatorCount(); ++i) {
+    state.counts.push_back(manager.GetAllocatorAt(i)->GetNumberOfAllocations());
+    state.bytes.push_back(manager.GetAllocatorAt(i)->GetAllocatedMemorySize());
+  }
+  state.counts.push_back(manager.GetFallbackAllocator()->GetNumberOfAllocations());
+  state.bytes.push_back(manager.GetFallbackAllocator()->GetAllocatedMemorySize());
+  state.collectorTotal = GC_get_total_bytes();
+  return state;
+}
 
 std::string Describe(const TravikException* exception) {
   const TravikClass* klass = exception->klass;

@@ -47,6 +47,15 @@ std::string Raised(Call&& call);
 
 std::string Describe(const TravikException* exception);
 
+// The engine allocators' live counts and bytes, and the collector's running total of allocated bytes:
+// two readings around a steady-state path are equal when it allocated nothing.
+struct HeapState {
+  std::vector<int> counts;
+  std::vector<size_t> bytes;
+  size_t collectorTotal = 0;
+  static HeapState Now();
+};
+
 // Floats to compare a value record with, bit for bit.
 inline std::vector<float> Floats(std::initializer_list<float> values) { return values; }
 

@@ -304,7 +304,7 @@ TEST_F(JsonCodecTest, TextFormsOfGraphsTooDeepToWrite) {
 TEST_F(JsonCodecTest, TheStrategyConvertsKnownAndUnknownTypes) {
   System_DateTimeOffset_t offset{};
   System_DateTimeOffset_ctor(&offset, 630874263091234560, System_TimeSpan_t{-60 * 600000000LL}, nullptr);
-  System_DateTime_t date{630874263091234560};
+  System_DateTime_t date{630874263091234560, 1};  // of kind UTC: a local one would move by the zone's offset
   System_Guid_t guid{};
   System_Guid_ctor(&guid, Text("03020100-0504-0706-0809-0a0b0c0d0e0f"), nullptr);
   auto* uri = reinterpret_cast<System_Uri_o*>(travik::vm::Object::New(Class("System", "Uri")));

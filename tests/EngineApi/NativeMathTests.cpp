@@ -134,25 +134,6 @@ TEST_F(NativeMathTest, GizmoCallsReachTheirNativesAndDoNothing) {
             }));
 }
 
-// The engine allocators' live counts and bytes, and the collector's running total of allocated bytes.
-struct HeapState {
-  std::vector<int> counts;
-  std::vector<size_t> bytes;
-  size_t collectorTotal;
-  static HeapState Now() {
-    HeapState state;
-    MemoryManager& manager = GetMemoryManager();
-    for (int i = 0; i < manager.GetAllocatorCount(); ++i) {
-      state.counts.push_back(manager.GetAllocatorAt(i)->GetNumberOfAllocations());
-      state.bytes.push_back(manager.GetAllocatorAt(i)->GetAllocatedMemorySize());
-    }
-    state.counts.push_back(manager.GetFallbackAllocator()->GetNumberOfAllocations());
-    state.bytes.push_back(manager.GetFallbackAllocator()->GetAllocatedMemorySize());
-    state.collectorTotal = GC_get_total_bytes();
-    return state;
-  }
-};
-
 TEST_F(NativeMathTest, MathCallsAllocateNothing) {
   OrvexEngine_Vector3_t a{1, 2, 3}, b{-4, 5, 0.5f};
   OrvexEngine_Quaternion_t q = OrvexEngine_Quaternion_Euler(nullptr, 10, 20, 30, nullptr), r{0, 0, 0, 1};

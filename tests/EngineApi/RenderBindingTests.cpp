@@ -421,6 +421,50 @@ TEST_F(RenderBindingTest, GLModesStacksAndClears) {
   }
 }
 
+// The script-facing forms' fixed arguments: GL.Clear clears depth to 1, DrawMeshNow draws every submesh
+// and Blit with a material runs every pass.
+TEST_F(RenderBindingTest, ClearDrawMeshNowAndBlitFormsPassTheirDefaults) {
+  struct ClearCase {
+    bool useDepth;
+    float depth;
+    const char* call;
+  };
+  for (const ClearCase& c : {ClearCase{false, 0, "Clear(7, {}, 1.000000, 0)"}, ClearCase{true, 0.25f, "Clear(7, {}, 0.250000, 0)"}}) {
+    gles.device.ClearCalls();
+    const OrvexEngine_Color_t colour{0.5f, 0.25f, 0, 1};
+    if (c.useDepth)
+      OrvexEngine_GL_Clear_Depth(nullptr, true, true, colour, c.depth, nullptr);
+    else
+      OrvexEngine_GL_Clear(nullptr, true, true, colour, nullptr);
+    const std::vector<std::string> calls = gles.device.GetCalls();
+    EXPECT_NE(std::find(calls.begin(), calls.end(), c.call), calls.end()) << c.call;
+  }
+  Shader* shader = MakeShader(kTwoPassShader);
+  Material* material = Made(Material::CreateMaterial(shader, 0));
+  auto* wrapper = reinterpret_cast<OrvexEngine_Material_o*>(W(material));
+  auto draws = [&] {
+    const std::vector<std::string> calls = gles.device.GetCallNames();
+    return std::count(calls.begin(), calls.end(), "DrawBuffers");
+  };
+  gles.device.ClearCalls();
+  OrvexEngine_Graphics_Blit_Material(nullptr, nullptr, nullptr, wrapper, nullptr);
+  EXPECT_EQ(draws(), 2);
+  gles.device.ClearCalls();
+  OrvexEngine_Graphics_Blit_Pass(nullptr, nullptr, nullptr, wrapper, 1, nullptr);
+  EXPECT_EQ(draws(), 1);
+
+  // Two submeshes of one triangle each: the plain form draws both.
+  OrvexEngine_Mesh_o* mesh = Triangle("two parts");
+  Native(mesh).SetSubMeshCount(2, false);
+  const uint32_t indices[3] = {0, 1, 2};
+  ASSERT_TRUE(Native(mesh).SetIndices(indices, 3, 0, 0, 0));
+  ASSERT_TRUE(Native(mesh).SetIndices(indices, 3, 1, 0, 0));
+  ASSERT_TRUE(OrvexEngine_Material_SetPass(wrapper, 0, nullptr));
+  gles.device.ClearCalls();
+  OrvexEngine_Graphics_DrawMeshNow(nullptr, mesh, OrvexEngine_Matrix4x4_get_identity(nullptr, nullptr), nullptr);
+  EXPECT_EQ(draws(), 2);
+}
+
 TEST_F(RenderBindingTest, QualityLevelsClampAndAreSaved) {
   QualitySettings quality(kMemBaseObject, CreationMode::Register);
   quality.Reset();

@@ -12,7 +12,16 @@
 #include "BuildPaths.h"
 #include "EngineApiTestSupport.h"
 #include "OrvexEngine.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraManager.h"
+#include "Runtime/Foundation/Math/RotationOrder.h"
 #include "Runtime/Mono/ScriptingApi.h"
+#include "Runtime/Mono/ScriptingObjects.h"
+#include "Runtime/Objects/GameObjects/AddComponent.h"
+#include "Runtime/Objects/GameObjects/DestroyObject.h"
+#include "Runtime/Objects/GameObjects/GameObject.h"
+#include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Player/Settings/ScreenManager.h"
 #include "vm/Object.h"
 
 using namespace engine_api_test;
@@ -314,6 +323,175 @@ TEST_F(ValueFormulaTest, HashTextsAndRandomLongsAgreeWithTheModel) {
   auto* random = reinterpret_cast<System_Random_o*>(travik::vm::Object::New(Class("System", "Random")));
   System_Random_ctor(random, 1, nullptr);
   EXPECT_EQ(0u, Raised([&] { System_Random_NextBytes(random, nullptr, nullptr); }).rfind("System.ArgumentNullException", 0));
+}
+
+// Rect geometry over a live rect transform: every result goes through the engine's stores and reads.
+TEST_F(ValueFormulaTest, RectGeometryAgreesWithTheModel) {
+  ScopedScriptingManager scripting;
+  GameObject* object = CreateGameObjectWithHideFlags("rect", false, 0, "RectTransform", nullptr);
+  object->Activate();
+  auto* rect = reinterpret_cast<OrvexEngine_RectTransform_o*>(GetScriptingWrapperForObject(object->GetTransform()));
+  GameObject* parentObject = CreateGameObjectWithHideFlags("parent", false, 0, "RectTransform", nullptr);
+  parentObject->Activate();
+  auto* parent = reinterpret_cast<OrvexEngine_RectTransform_o*>(GetScriptingWrapperForObject(parentObject->GetTransform()));
+  object->GetTransform()->SetParent(parentObject->GetTransform(), false);
+  using V2 = OrvexEngine_Vector2_t;
+  const std::vector<float> spread = Spread(120, 50.0f);
+  const V2 pivots[] = {{0.5f, 0.5f}, {0, 1}, {0.25f, 0.75f}, {-0.5f, 1.5f}, {0.1f, 0.3f}};
+  CaseLog log;
+  size_t k = 0;
+  auto next = [&] { return spread[k++ % spread.size()]; };
+  for (const V2& pivot : pivots) {
+    for (int round = 0; round < 6; ++round) {
+      const V2 anchored{next(), next()}, size{std::fabs(next()), std::fabs(next())}, value{next(), next()};
+      const V2 anchorMin{0.1f * round / 6, 0.2f}, anchorMax{0.9f, 0.3f + 0.1f * round};
+      OrvexEngine_RectTransform_set_sizeDelta(parent, V2{std::fabs(next()) * 4, std::fabs(next()) * 4}, nullptr);
+      auto reset = [&] {
+        OrvexEngine_RectTransform_set_anchorMin(rect, anchorMin, nullptr);
+        OrvexEngine_RectTransform_set_anchorMax(rect, anchorMax, nullptr);
+        OrvexEngine_RectTransform_set_pivot(rect, pivot, nullptr);
+        OrvexEngine_RectTransform_set_sizeDelta(rect, size, nullptr);
+        OrvexEngine_RectTransform_set_anchoredPosition(rect, anchored, nullptr);
+      };
+      auto state = [&](V2 (*get)(OrvexEngine_RectTransform_o*, const MethodInfo*)) { return get(rect, nullptr); };
+      reset();
+      const OrvexEngine_Rect_t r = OrvexEngine_RectTransform_get_rect(rect, nullptr);
+      TravikArray* corners = ScriptingArrayNew(Class("OrvexEngine", "Vector3"), 12, 4);
+      OrvexEngine_RectTransform_GetLocalCorners(rect, corners, nullptr);
+      log.Op("rt.corners").Fs(&r.m_XMin, 4).Arrow().Fs(static_cast<const float*>(TravikArrayElements(corners)), 12).End();
+      const V2 a = state(OrvexEngine_RectTransform_get_anchoredPosition), s = state(OrvexEngine_RectTransform_get_sizeDelta),
+               p = state(OrvexEngine_RectTransform_get_pivot);
+      const V2 offsetMin = OrvexEngine_RectTransform_get_offsetMin(rect, nullptr), offsetMax = OrvexEngine_RectTransform_get_offsetMax(rect, nullptr);
+      log.Op("rt.offsetmin.get").Fs(&a.x, 2).Fs(&s.x, 2).Fs(&p.x, 2).Arrow().Fs(&offsetMin.x, 2).End();
+      log.Op("rt.offsetmax.get").Fs(&a.x, 2).Fs(&s.x, 2).Fs(&p.x, 2).Arrow().Fs(&offsetMax.x, 2).End();
+      for (V2 target : {value, offsetMin}) {
+        reset();
+        OrvexEngine_RectTransform_set_offsetMin(rect, target, nullptr);
+        V2 s2 = state(OrvexEngine_RectTransform_get_sizeDelta), a2 = state(OrvexEngine_RectTransform_get_anchoredPosition);
+        log.Op("rt.offsetmin.set").Fs(&a.x, 2).Fs(&s.x, 2).Fs(&p.x, 2).Fs(&target.x, 2).Arrow().Fs(&s2.x, 2).Fs(&a2.x, 2).End();
+      }
+      for (V2 target : {value, offsetMax}) {
+        reset();
+        OrvexEngine_RectTransform_set_offsetMax(rect, target, nullptr);
+        V2 s2 = state(OrvexEngine_RectTransform_get_sizeDelta), a2 = state(OrvexEngine_RectTransform_get_anchoredPosition);
+        log.Op("rt.offsetmax.set").Fs(&a.x, 2).Fs(&s.x, 2).Fs(&p.x, 2).Fs(&target.x, 2).Arrow().Fs(&s2.x, 2).Fs(&a2.x, 2).End();
+      }
+      for (int edge = 0; edge < 4; ++edge) {
+        reset();
+        const float inset = next(), length = std::fabs(next());
+        const V2 mn = state(OrvexEngine_RectTransform_get_anchorMin), mx = state(OrvexEngine_RectTransform_get_anchorMax);
+        OrvexEngine_RectTransform_SetInsetAndSizeFromParentEdge(rect, edge, inset, length, nullptr);
+        const V2 mn2 = state(OrvexEngine_RectTransform_get_anchorMin), mx2 = state(OrvexEngine_RectTransform_get_anchorMax),
+                 s2 = state(OrvexEngine_RectTransform_get_sizeDelta), a2 = state(OrvexEngine_RectTransform_get_anchoredPosition);
+        log.Op("rt.inset").I(edge).F(inset).F(length).Fs(&mn.x, 2).Fs(&mx.x, 2).Fs(&s.x, 2).Fs(&a.x, 2).Fs(&p.x, 2).Arrow();
+        log.Fs(&mn2.x, 2).Fs(&mx2.x, 2).Fs(&s2.x, 2).Fs(&a2.x, 2).End();
+      }
+      for (int axis = 0; axis < 2; ++axis) {
+        reset();
+        const float length = std::fabs(next());
+        const OrvexEngine_Rect_t pr = OrvexEngine_RectTransform_get_rect(parent, nullptr);
+        const V2 parentSize{pr.m_Width, pr.m_Height};
+        const V2 mn = state(OrvexEngine_RectTransform_get_anchorMin), mx = state(OrvexEngine_RectTransform_get_anchorMax);
+        OrvexEngine_RectTransform_SetSizeWithCurrentAnchors(rect, axis, length, nullptr);
+        const V2 s2 = state(OrvexEngine_RectTransform_get_sizeDelta);
+        log.Op("rt.sizeanchors").I(axis).F(length).Fs(&parentSize.x, 2).Fs(&mn.x, 2).Fs(&mx.x, 2).Fs(&s.x, 2).Arrow().Fs(&s2.x, 2).End();
+      }
+    }
+  }
+  object->GetTransform()->SetParent(nullptr, false);
+  DestroyObjectImmediate(object, false);
+  DestroyObjectImmediate(parentObject, false);
+  EXPECT_EQ("", RunModel(log.Text()));
+}
+
+TEST_F(ValueFormulaTest, BoundsAgreeWithTheModel) {
+  TravikClass* boundsClass = Class("OrvexEngine", "Bounds");
+  std::vector<OrvexEngine_Vector3_t> vectors = {V3(0, 0, 0), V3(1, 2, 3), V3(4, 6, 8), V3(-1, -1, -1), V3(10, 0, 0),
+                                                V3(1e-6f, 0, 0), V3(kNaN, 0, 0), V3(1e30f, -1e30f, 0.5f)};
+  const std::vector<float> spread = Spread(30, 20.0f);
+  for (size_t i = 0; i + 2 < spread.size(); i += 3) vectors.push_back(V3(spread[i], spread[i + 1], spread[i + 2]));
+  CaseLog log;
+  for (const OrvexEngine_Vector3_t& c : vectors) {
+    for (const OrvexEngine_Vector3_t& z : vectors) {
+      OrvexEngine_Bounds_t b{};
+      OrvexEngine_Bounds_ctor(&b, c, z, nullptr);
+      log.Op("bounds.ctor").Fs(&c.x, 3).Fs(&z.x, 3).Arrow().Fs(&b.m_Center.x, 3).Fs(&b.m_Extents.x, 3).End();
+      const OrvexEngine_Vector3_t lo = OrvexEngine_Bounds_get_min(&b, nullptr), hi = OrvexEngine_Bounds_get_max(&b, nullptr),
+                                  size = OrvexEngine_Bounds_get_size(&b, nullptr);
+      log.Op("bounds.derived").Fs(&b.m_Center.x, 3).Fs(&b.m_Extents.x, 3).Arrow().Fs(&lo.x, 3).Fs(&hi.x, 3).Fs(&size.x, 3).End();
+      OrvexEngine_Bounds_t m{};
+      OrvexEngine_Bounds_SetMinMax(&m, c, z, nullptr);
+      log.Op("bounds.setminmax").Fs(&c.x, 3).Fs(&z.x, 3).Arrow().Fs(&m.m_Center.x, 3).Fs(&m.m_Extents.x, 3).End();
+      for (const OrvexEngine_Vector3_t& point : {vectors[1], vectors[4], vectors.back()}) {
+        OrvexEngine_Bounds_t e = b;
+        OrvexEngine_Bounds_Encapsulate(&e, point, nullptr);
+        log.Op("bounds.encapsulate").Fs(&b.m_Center.x, 3).Fs(&b.m_Extents.x, 3).Fs(&point.x, 3).Arrow();
+        log.Fs(&e.m_Center.x, 3).Fs(&e.m_Extents.x, 3).End();
+      }
+      OrvexEngine_Bounds_t nudged = b;
+      nudged.m_Center.x += 1e-6f;
+      for (const OrvexEngine_Bounds_t& other : {b, nudged, m}) {
+        log.Op("bounds.eq").Fs(&b.m_Center.x, 6).Fs(&other.m_Center.x, 6).Arrow().B(OrvexEngine_Bounds_op_Equality(nullptr, b, other, nullptr)).End();
+        log.Op("bounds.equals").Fs(&b.m_Center.x, 6).Fs(&other.m_Center.x, 6).Arrow();
+        log.B(OrvexEngine_Bounds_Equals(&b, Box(boundsClass, &other), nullptr)).End();
+      }
+    }
+  }
+  EXPECT_EQ("", RunModel(log.Text()));
+}
+
+class ModelScreen : public ScreenManager {
+ public:
+  int32_t GetWidth() const override { return 640; }
+  int32_t GetHeight() const override { return 360; }
+};
+
+// The camera's conversions through its value forms, against float64 formulas of the matrices they hand out.
+TEST_F(ValueFormulaTest, CameraConversionsAgreeWithTheModel) {
+  ScopedScriptingManager scripting;
+  CreateCameraManager();
+  SetScreenManager(new ModelScreen());
+  GameObject* eye = CreateGameObjectWithHideFlags("eye", false, 0, "Transform", "Camera", nullptr);
+  eye->Activate();
+  auto* native = static_cast<Camera*>(eye->QueryComponentByExactClassID(kClassIDCamera));
+  auto* camera = reinterpret_cast<OrvexEngine_Camera_o*>(GetScriptingWrapperForObject(native));
+  struct Pose {
+    Vector3f position;
+    Vector3f euler;
+    float fov, nearClip;
+  };
+  const Pose poses[] = {{{0, 0, 0}, {0, 0, 0}, 60, 0.3f}, {{1, 2, -10}, {10, 20, 0}, 45, 1}, {{-5, 3, 7}, {-30, 200, 15}, 90, 0.05f},
+                        {{100, -50, 20}, {5, -80, 0}, 30, 2}};
+  const std::vector<float> spread = Spread(40, 1.0f);
+  CaseLog log;
+  for (const Pose& pose : poses) {
+    eye->GetTransform()->SetPosition(pose.position);
+    eye->GetTransform()->SetRotation(EulerToQuaternion(pose.euler * (3.14159265f / 180.0f), kOrderZXY));
+    native->SetFov(pose.fov);
+    native->SetNear(pose.nearClip);
+    const OrvexEngine_Matrix4x4_t view = OrvexEngine_Camera_get_worldToCameraMatrix(camera, nullptr);
+    const OrvexEngine_Matrix4x4_t projection = OrvexEngine_Camera_get_projectionMatrix(camera, nullptr);
+    const OrvexEngine_Rect_t pixels = OrvexEngine_Camera_get_pixelRect(camera, nullptr);
+    const float nearClip = OrvexEngine_Camera_get_nearClipPlane(camera, nullptr);
+    for (size_t i = 0; i + 2 < spread.size(); i += 3) {
+      const OrvexEngine_Vector3_t screen{(spread[i] * 0.5f + 0.5f) * 640, (spread[i + 1] * 0.5f + 0.5f) * 360, spread[i + 2] * 50};
+      const OrvexEngine_Ray_t ray = OrvexEngine_Camera_ScreenPointToRay(camera, screen, nullptr);
+      log.Op("cam.ray").Fs(&view.m00, 16).Fs(&projection.m00, 16).Fs(&pixels.m_XMin, 4).Fs(&screen.x, 2).F(nearClip).Arrow();
+      log.Fs(&ray.m_Origin.x, 3).Fs(&ray.m_Direction.x, 3).End();
+      const OrvexEngine_Vector3_t viewport = OrvexEngine_Camera_ScreenToViewportPoint(camera, screen, nullptr);
+      log.Op("cam.viewport").Fs(&pixels.m_XMin, 4).Fs(&screen.x, 3).Arrow().Fs(&viewport.x, 3).End();
+      // A world point in front of the camera: along the ray, some way out.
+      const OrvexEngine_Vector3_t world{ray.m_Origin.x + ray.m_Direction.x * 20, ray.m_Origin.y + ray.m_Direction.y * 20,
+                                        ray.m_Origin.z + ray.m_Direction.z * 20};
+      const OrvexEngine_Vector3_t seen = OrvexEngine_Camera_WorldToViewportPoint(camera, world, nullptr);
+      log.Op("cam.worldtoviewport").Fs(&view.m00, 16).Fs(&projection.m00, 16).Fs(&pixels.m_XMin, 4).Fs(&world.x, 3).Arrow();
+      log.Fs(&seen.x, 3).End();
+    }
+  }
+  DestroyObjectImmediate(eye, false);
+  SetScreenManager(nullptr);
+  DestroyCameraManager();
+  EXPECT_EQ("", RunModel(log.Text()));
 }
 
 }  // namespace

@@ -319,6 +319,126 @@ def random_to_long(seed, index):
     return int.from_bytes(data, "little") & 0x7FFFFFFFFFFFFFFF
 
 
+def rect_corners(r):
+    x, y, w, h = r
+    return [x, y, f32(0), x, y + h, f32(0), x + w, y + h, f32(0), x + w, y, f32(0)]
+
+
+def v2_add(a, b):
+    return [a[0] + b[0], a[1] + b[1]]
+
+
+def v2_sub(a, b):
+    return [a[0] - b[0], a[1] - b[1]]
+
+
+def v2_scale(a, b):
+    return [a[0] * b[0], a[1] * b[1]]
+
+
+def one_minus(a):
+    return [f32(1) - a[0], f32(1) - a[1]]
+
+
+def offset_min_set(anchored, size, pivot, value):
+    """Stores the size first, then the position: the position is read again after the size's store."""
+    offset = v2_sub(value, v2_sub(anchored, v2_scale(size, pivot)))
+    size = v2_sub(size, offset)
+    anchored = v2_add(anchored, v2_scale(offset, one_minus(pivot)))
+    return size + anchored
+
+
+def offset_max_set(anchored, size, pivot, value):
+    offset = v2_sub(value, v2_add(anchored, v2_scale(size, one_minus(pivot))))
+    size = v2_add(size, offset)
+    anchored = v2_add(anchored, v2_scale(offset, pivot))
+    return size + anchored
+
+
+def inset_from_edge(edge, inset, size, anchor_min, anchor_max, size_delta, anchored, pivot):
+    axis = 1 if edge in (2, 3) else 0
+    far = edge in (1, 2)
+    anchor = f32(1) if far else f32(0)
+    anchor_min, anchor_max, size_delta, anchored = list(anchor_min), list(anchor_max), list(size_delta), list(anchored)
+    anchor_min[axis] = anchor
+    anchor_max[axis] = anchor
+    size_delta[axis] = size
+    p = pivot[axis]
+    anchored[axis] = -inset - (f32(1) - p) * size if far else inset + p * size
+    return anchor_min + anchor_max + size_delta + anchored
+
+
+def size_with_anchors(axis, size, parent, anchor_min, anchor_max, size_delta):
+    size_delta = list(size_delta)
+    size_delta[axis] = size - parent[axis] * (anchor_max[axis] - anchor_min[axis])
+    return size_delta
+
+
+def vec3(op, a, b):
+    return [op(a[i], b[i]) for i in range(3)]
+
+
+def bounds_from_center_size(center, size):
+    extents = [c * f32(0.5) for c in size]
+    return center + extents
+
+
+def bounds_min_max(lo, hi):
+    extents = [(hi[i] - lo[i]) * f32(0.5) for i in range(3)]
+    return [lo[i] + extents[i] for i in range(3)] + extents
+
+
+def bounds_derived(center, extents):
+    lo = vec3(lambda a, b: a - b, center, extents)
+    hi = vec3(lambda a, b: a + b, center, extents)
+    return lo + hi + [e * f32(2) for e in extents]
+
+
+def bounds_encapsulate(center, extents, point):
+    lo = vec3(lambda a, b: a - b, center, extents)
+    hi = vec3(lambda a, b: a + b, center, extents)
+    # Component-wise as the vectors' Min and Max compare: a NaN on the left loses.
+    return bounds_min_max(vec3(lambda a, b: a if a < b else b, lo, point), vec3(lambda a, b: a if a > b else b, hi, point))
+
+
+def exact3(a, b):
+    return all(a[i] == b[i] or (np.isnan(a[i]) and np.isnan(b[i])) for i in range(3))
+
+
+def camera_ray(world_to_camera, projection, rect, point, near):
+    """The ray through a screen point from its point at the near distance along the view, in float64:
+    camera space looks down -z, the viewport maps the rectangle to -1..1."""
+    view = np.array(world_to_camera, dtype=np.float64).reshape(4, 4).T
+    proj = np.array(projection, dtype=np.float64).reshape(4, 4).T
+    camera_to_world = np.linalg.inv(view)
+    ndc = np.array([2.0 * (float(point[0]) - float(rect[0])) / float(rect[2]) - 1.0,
+                    2.0 * (float(point[1]) - float(rect[1])) / float(rect[3]) - 1.0, 0.5, 1.0])
+    q = np.linalg.inv(proj) @ ndc
+    q = q[:3] / q[3]
+    t = -q[2]
+
+    def world(distance):
+        return (camera_to_world @ np.append(q * (float(distance) / t), 1.0))[:3]
+
+    origin = world(near)
+    direction = world(float(near) + 1000.0) - origin
+    return list(origin) + list(direction / np.linalg.norm(direction))
+
+
+def world_to_viewport(world_to_camera, projection, rect, point):
+    view = np.array(world_to_camera, dtype=np.float64).reshape(4, 4).T
+    proj = np.array(projection, dtype=np.float64).reshape(4, 4).T
+    camera = view @ np.array([float(c) for c in point] + [1.0])
+    clip = proj @ camera
+    ndc = clip[:3] / clip[3]
+    screen_x = float(rect[0]) + (ndc[0] + 1.0) * 0.5 * float(rect[2])
+    screen_y = float(rect[1]) + (ndc[1] + 1.0) * 0.5 * float(rect[3])
+    return [(screen_x - float(rect[0])) / float(rect[2]), (screen_y - float(rect[1])) / float(rect[3]), -camera[2]]
+
+
+# Operations whose engine side inverts matrices: compared within a tolerance, against float64 formulas.
+APPROX = {"cam.ray": 2e-4, "cam.worldtoviewport": 2e-4}
+
 OPS = {
     "v3.normalize": lambda a: normalized(a[0:3]),
     "v2.normalize": lambda a: normalized(a[0:2]),
@@ -364,6 +484,22 @@ OPS = {
     "plane.raycast": lambda a: plane_raycast(a[0:3], a[3:6], a[6:9], a[9:12]),
     "hash128.text": lambda a: [hash128_text(a[0:4])],
     "mathf.randomtolong": lambda a: [random_to_long(a[0], a[1])],
+    "rt.corners": lambda a: rect_corners(a[0:4]),
+    "rt.offsetmin.get": lambda a: v2_sub(a[0:2], v2_scale(a[2:4], a[4:6])),
+    "rt.offsetmax.get": lambda a: v2_add(a[0:2], v2_scale(a[2:4], one_minus(a[4:6]))),
+    "rt.offsetmin.set": lambda a: offset_min_set(a[0:2], a[2:4], a[4:6], a[6:8]),
+    "rt.offsetmax.set": lambda a: offset_max_set(a[0:2], a[2:4], a[4:6], a[6:8]),
+    "rt.inset": lambda a: inset_from_edge(a[0], a[1], a[2], a[3:5], a[5:7], a[7:9], a[9:11], a[11:13]),
+    "rt.sizeanchors": lambda a: size_with_anchors(a[0], a[1], a[2:4], a[4:6], a[6:8], a[8:10]),
+    "bounds.ctor": lambda a: bounds_from_center_size(a[0:3], a[3:6]),
+    "bounds.derived": lambda a: bounds_derived(a[0:3], a[3:6]),
+    "bounds.setminmax": lambda a: bounds_min_max(a[0:3], a[3:6]),
+    "bounds.encapsulate": lambda a: bounds_encapsulate(a[0:3], a[3:6], a[6:9]),
+    "bounds.eq": lambda a: [sqr_diff(a[0:3], a[6:9]) < EQ and sqr_diff(a[3:6], a[9:12]) < EQ],
+    "bounds.equals": lambda a: [exact3(a[0:3], a[6:9]) and exact3(a[3:6], a[9:12])],
+    "cam.viewport": lambda a: [(a[4] - a[0]) / a[2], (a[5] - a[1]) / a[3], a[6]],
+    "cam.ray": lambda a: camera_ray(a[0:16], a[16:32], a[32:36], a[36:38], a[38]),
+    "cam.worldtoviewport": lambda a: world_to_viewport(a[0:16], a[16:32], a[32:36], a[36:39]),
 }
 
 
@@ -384,7 +520,13 @@ def main():
                 return 2
             want = OPS[name](args)
             cases += 1
-            if len(want) != len(got) or not all(same(w, g) for w, g in zip(want, got)):
+            if name in APPROX:
+                tolerance = APPROX[name]
+                agree = len(want) == len(got) and all(math.isclose(float(w), float(g), rel_tol=tolerance, abs_tol=tolerance)
+                                                      for w, g in zip(want, got))
+            else:
+                agree = len(want) == len(got) and all(same(w, g) for w, g in zip(want, got))
+            if not agree:
                 failures += 1
                 print("%s: managed %s, model %s" % (line, [str(g) for g in got], [str(w) for w in want]))
     if cases == 0:

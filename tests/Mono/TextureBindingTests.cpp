@@ -344,7 +344,7 @@ TEST_F(TextureBindingTest, RenderTextureDepthActiveReleaseAndBuffers) {
   RenderTexture* native = ScriptingObjectToNative<RenderTexture>(reinterpret_cast<ScriptingObjectPtr>(wrapper));
   made.push_back(native->GetInstanceID());
   EXPECT_TRUE(native->IsCreatedFromScript());
-  EXPECT_EQ(OrvexEngine_RenderTexture_get_width_Stored(wrapper, nullptr), 32);
+  EXPECT_EQ(OrvexEngine_RenderTexture_get_width(wrapper, nullptr), 32);
   for (const auto& [bits, read] : {std::pair{8, 16}, std::pair{32, 24}, std::pair{0, 0}, std::pair{16, 16}}) {
     OrvexEngine_RenderTexture_set_depth(wrapper, bits, nullptr);
     EXPECT_EQ(OrvexEngine_RenderTexture_get_depth(wrapper, nullptr), read) << bits;
@@ -367,7 +367,7 @@ TEST_F(TextureBindingTest, RenderTextureDepthActiveReleaseAndBuffers) {
   {
     LogCapture log;
     OrvexEngine_RenderTexture_set_width(wrapper, 64, nullptr);
-    EXPECT_EQ(OrvexEngine_RenderTexture_get_width_Stored(wrapper, nullptr), 64);
+    EXPECT_EQ(OrvexEngine_RenderTexture_get_width(wrapper, nullptr), 64);
     EXPECT_EQ(log.All(), "");
   }
 

@@ -10,6 +10,7 @@
 #include "Physics/PhysicsTestSupport.h"
 #include "Runtime/Physics/PhysicsKitServices.h"
 #include "Runtime/Physics/PrimitiveColliders.h"
+#include "Runtime/Player/Settings/TimeManager.h"
 
 namespace {
 
@@ -24,6 +25,7 @@ struct Heard {
   std::string other;
   PhysicsContactRecord record;
   std::vector<PhysicsContactPoint> points;
+  float number = 0.0f;
 };
 
 std::vector<Heard>& Log() {
@@ -49,6 +51,8 @@ void Hear(Object* receiver, int32_t messageIndex, MessageData* data) {
   } else if (data->type == kMessageParamCollision) {
     heard.record = *static_cast<PhysicsContactRecord*>(data->pointerValue);
     heard.points.assign(heard.record.points, heard.record.points + heard.record.pointCount);
+  } else if (data->type == kMessageParamFloat) {
+    heard.number = data->floatValue;
   }
   Log().push_back(heard);
   if (listener->destroyOnEnter && heard.message == "OnCollisionEnter") DestroyObjectImmediate(&listener->GetGameObject(), false);
@@ -57,7 +61,8 @@ void Hear(Object* receiver, int32_t messageIndex, MessageData* data) {
 void RegisterListener() {
   for (const MessageIdentifier* message :
        {&Messages::kOnCollisionEnter, &Messages::kOnCollisionStay, &Messages::kOnCollisionExit, &Messages::kOnTriggerEnter,
-        &Messages::kOnTriggerStay, &Messages::kOnTriggerExit, &Messages::kOnDidVelocityChange})
+        &Messages::kOnTriggerStay, &Messages::kOnTriggerExit, &Messages::kOnDidVelocityChange,
+        &Messages::kOnJointBreak})
     GameObject::RegisterMessageHandler(kClassIDCharacterJoint, *message, &Hear, message->parameterType);
 }
 
@@ -405,6 +410,118 @@ TEST_F(PhysicsStep, ImmediateDestructionIsRefusedDuringDispatch) {
   ASSERT_EQ(Messages("ball").size(), 1u);
   EXPECT_NE(PPtr<GameObject>(ball->GetInstanceID()).Get(), nullptr);
   EXPECT_FALSE(IsImmediateDestroyForbidden());
+}
+
+// The joints to come, as the step sees them: the listener class stands for a joint whose constraint held
+// a force of length 5 when it broke.
+PhysicsStepHooks JointHooks() {
+  PhysicsStepHooks hooks;
+  hooks.isJoint = [](const ::Object& object) { return object.GetClassID() == kClassIDCharacterJoint; };
+  hooks.jointConstraintForce = [](::Object&) { return Vector3f(3.0f, 4.0f, 0.0f); };
+  return hooks;
+}
+
+// A broken joint on an active object hears "OnJointBreak" with its force's length after the step's
+// collision messages, on an inactive one nothing; both joints are destroyed, their objects kept; an ID
+// of no object is dropped.
+TEST_F(PhysicsStep, BrokenJointsHearTheirBreakAfterTheContactsAndAreDestroyed) {
+  const PhysicsStepHooks hooks = JointHooks();
+  SetPhysicsStepHooks(&hooks);
+  GameObject* ground = Object("ground", {0, 0, 0});
+  Add<BoxCollider>(*ground)->SetSize(Vector3f(4, 1, 4));
+  GameObject* ball = Object("ball", {0, 0.76f, 0});
+  Add<Rigidbody>(*ball);
+  Add<SphereCollider>(*ball)->SetRadius(0.25f);
+  Listen(*ball, kCollisionEnterExit);
+  GameObject* hinge = Object("hinge", {10, 0, 0});
+  GameObject* idle = Object("idle", {20, 0, 0});
+  bool enterChecked = false;
+  for (int step = 0; step < 5; ++step) {
+    const Listener* joint = Listen(*hinge, 0);
+    const int32_t jointID = joint->GetInstanceID();
+    Listener* idleJoint = Listen(*idle, 0);
+    const int32_t idleID = idleJoint->GetInstanceID();
+    idle->Deactivate(0);
+    const size_t before = Log().size();
+    physics.manager->QueueBrokenJoint(jointID);
+    physics.manager->QueueBrokenJoint(idleID);
+    physics.manager->QueueBrokenJoint(0x7FFFFF00);
+    physics.manager->FixedUpdate();
+    const std::vector<Heard> heard(Log().begin() + static_cast<std::ptrdiff_t>(before), Log().end());
+    ASSERT_FALSE(heard.empty()) << step;
+    EXPECT_EQ(heard.back().receiver, "hinge") << step;
+    EXPECT_EQ(heard.back().message, "OnJointBreak") << step;
+    EXPECT_FLOAT_EQ(heard.back().number, 5.0f) << step;
+    int breaks = 0;
+    for (const Heard& h : heard) {
+      breaks += h.message == "OnJointBreak" ? 1 : 0;
+      enterChecked = enterChecked || h.message == "OnCollisionEnter";
+    }
+    EXPECT_EQ(breaks, 1) << step;
+    EXPECT_EQ(PPtr<Listener>(jointID).Get(), nullptr) << step;
+    EXPECT_EQ(PPtr<Listener>(idleID).Get(), nullptr) << step;
+    EXPECT_NE(PPtr<GameObject>(hinge->GetInstanceID()).Get(), nullptr);
+    EXPECT_FALSE(IsImmediateDestroyForbidden());
+    idle->Activate();
+  }
+  EXPECT_TRUE(enterChecked);
+  SetPhysicsStepHooks(nullptr);
+}
+
+// The cloth scene's share of hook 272: nothing without a scene; with cloth actors, the skinning is
+// scheduled, the scene stepped over the frame's delta and the skinning completed; without any cloth actor
+// left, the scene is released.
+struct ClothCalls {
+  bool exists = false;
+  uint32_t actors = 0;
+  std::vector<std::string> calls;
+  float delta = -1.0f;
+};
+ClothCalls gCloth;
+
+TEST(PhysicsClothStep, TheLateFrameHookStepsTheClothSceneOverTheFrameDelta) {
+  PhysicsStepHooks hooks;
+  hooks.clothSceneExists = [] { return gCloth.exists; };
+  hooks.clothActorCount = [] { return gCloth.actors; };
+  hooks.releaseClothScene = [] { gCloth.calls.push_back("release"), gCloth.exists = false; };
+  hooks.scheduleClothSkinning = [] { gCloth.calls.push_back("schedule"); };
+  hooks.finishClothSkinning = [] { gCloth.calls.push_back("finish"); };
+  hooks.stepClothScene = [](float delta, bool simulate) {
+    gCloth.calls.push_back(simulate ? "simulate" : "fetch");
+    gCloth.delta = delta;
+  };
+  SetPhysicsStepHooks(&hooks);
+  ScopedJobSystem jobs{1};
+  ScopedPhysics physics;
+  TimeManager time(kMemBaseObject, CreationMode::Register);
+  static double now = 500.0;
+  time.SetClock([] { return now; });
+  time.ResetTime(true);
+  SetManagerInContext(kManagerSlotTimeManager, &time);
+  struct Case {
+    bool exists;
+    uint32_t actors;
+    double frame;
+    std::vector<std::string> calls;
+  };
+  const Case cases[] = {
+      {false, 3, 0.02, {"finish"}},
+      {true, 2, 0.025, {"schedule", "simulate", "finish"}},
+      {true, 0, 0.02, {"schedule", "release", "finish"}},
+  };
+  for (const Case& c : cases) {
+    gCloth = ClothCalls{c.exists, c.actors, {}, -1.0f};
+    now += c.frame;
+    time.Update();
+    PhysicsLateFrameHook();
+    EXPECT_EQ(gCloth.calls, c.calls) << c.exists << " " << c.actors;
+    if (c.actors > 0 && c.exists) {
+      EXPECT_GT(gCloth.delta, 0.0f);
+      EXPECT_FLOAT_EQ(gCloth.delta, time.GetDeltaTime());
+    }
+  }
+  SetManagerInContext(kManagerSlotTimeManager, nullptr);
+  SetPhysicsStepHooks(nullptr);
 }
 
 // What 500 bodies falling through triggers onto static colliders hear over 150 steps, in order, with the

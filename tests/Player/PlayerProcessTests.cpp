@@ -85,9 +85,6 @@ const char* const kMissingScriptingEntries[] = {
     "Unable to find type [OrvexEngine.dll]OrvexEngine.AssemblyIsEditorAssembly",
     "Unable to find method InvokeOnAudioConfigurationChanged in [OrvexEngine.dll]OrvexEngine.AudioSettings",
     "Unable to find type [OrvexEngine.dll]OrvexEngine.BitStream",
-    "Unable to find method FireOnPostRender in [OrvexEngine.dll]OrvexEngine.Camera",
-    "Unable to find method FireOnPreCull in [OrvexEngine.dll]OrvexEngine.Camera",
-    "Unable to find method FireOnPreRender in [OrvexEngine.dll]OrvexEngine.Camera",
     "Unable to find type [OrvexEngine.dll]OrvexEngine.iOS.ADBannerView",
     "Unable to find method FireBannerFailedToLoad in [OrvexEngine.dll]OrvexEngine.iOS.ADBannerView",
     "Unable to find method FireBannerWasClicked in [OrvexEngine.dll]OrvexEngine.iOS.ADBannerView",
@@ -100,8 +97,6 @@ const char* const kMissingScriptingEntries[] = {
     "Unable to find type [OrvexEngine.dll]OrvexEngine.NetworkMessageInfo",
     "Unable to find type [OrvexEngine.dll]OrvexEngine.NetworkPlayer",
     "Unable to find type [OrvexEngine.dll]OrvexEngine.NetworkViewID",
-    "Unable to find method SendReapplyDrivenProperties in [OrvexEngine.dll]OrvexEngine.RectTransform",
-    "Unable to find type [OrvexEngine.dll]OrvexEngine.ResourceRequest",
     "Unable to find method DoSendMouseEvents in [OrvexEngine.dll]OrvexEngine.SendMouseEvents",
     "Unable to find method SetMouseMoved in [OrvexEngine.dll]OrvexEngine.SendMouseEvents",
     "Unable to find type [OrvexEngine.dll]OrvexEngine.SharedBetweenAnimatorsAttribute",
@@ -566,6 +561,23 @@ TEST(PlayerProcess, HostInputEventsAndSceneLoadsReachTheScripts) {
       << run.output;
   // The refused loads go by build index: they fail without a message.
   EXPECT_EQ(0u, CountOf(run.output, "couldn't be loaded")) << run.output;
+}
+
+// A preference the probe stores through the scripts' forms is there for the next run of the player, in
+// the same home's store.
+TEST(PlayerProcess, APreferenceStoredInOneRunReadsBackInTheNext) {
+  TemporaryFolder home;
+  std::vector<std::string> seen;
+  for (int runIndex = 0; runIndex < 2; ++runIndex) {
+    const RunResult run = RunPlayer("ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=0 HOME='" + home.Path() + "' " +
+                                        build_paths::kScriptedPlayerExecutable,
+                                    std::string("-data '") + build_paths::kInputSceneDataDir +
+                                        "' -frames 100000 -unpaced -virtual-clock -batchmode");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const std::vector<std::string> lines = LinesOf(run.output, "prefs: ");
+    seen.insert(seen.end(), lines.begin(), lines.end());
+  }
+  EXPECT_EQ((std::vector<std::string>{"previous ''", "previous 'run;'"}), seen);
 }
 
 // The spinner's coroutine handle frees its engine record in its finalizer, which no collection runs

@@ -1,7 +1,10 @@
 // The input and scene probe's body. It calls the engine through the engine assembly's wrappers, as
 // compiled scripts do, and prints what it sees: an "input: ..." line per frame with the keys, buttons,
 // axis and touches the host's test events gave, the bindings' refusals once, and "scene: ..." lines as
-// the second scene's loads, by name and then by build index, complete; the run ends after both.
+// the second scene's loads, by name and then by build index, complete; the run ends after both. The
+// by-index load and the scene list go through the scripts' own forms (LoadScene with the additive mode,
+// GetSceneAt and the scene's name and build index). A "prefs: ..." line gives what the previous run
+// stored, and this run stores its own.
 #include <cstdio>
 #include <string>
 
@@ -32,22 +35,31 @@ std::string Bit(bool value) { return value ? "1" : "0"; }
 
 int gUpdates = 0;
 ScriptingGCHandle gByName = 0;
-ScriptingGCHandle gByIndex = 0;
 bool gByNameDone = false;
+bool gByIndexRequested = false;
 bool gByIndexDone = false;
+int32_t gScenesBeforeByIndex = 0;
 
-std::string LoadedScenes() {
+// The loaded scenes, by GetSceneAt until it refuses the index.
+std::string LoadedScenes(int32_t* count = nullptr) {
   std::string names;
-  for (int32_t i = 0;; ++i) {
+  int32_t i = 0;
+  for (;; ++i) {
     OrvexEngine_SceneManagement_Scene_t scene{};
-    if (RaisedBy([&] { OrvexEngine_SceneManagement_SceneManager_INTERNAL_CALL_GetSceneAt(nullptr, i, &scene, nullptr); }) !=
-        "nothing")
-      break;
-    TravikString* name = OrvexEngine_SceneManagement_Scene_GetNameInternal(nullptr, scene.m_Handle, nullptr);
+    if (RaisedBy([&] { scene = OrvexEngine_SceneManagement_SceneManager_GetSceneAt(nullptr, i, nullptr); }) != "nothing") break;
+    TravikString* name = OrvexEngine_SceneManagement_Scene_get_name(&scene, nullptr);
     names += " " + std::string(ScriptingStringToStdString(name).c_str()) + "/" +
-             std::to_string(OrvexEngine_SceneManagement_Scene_GetBuildIndexInternal(nullptr, scene.m_Handle, nullptr));
+             std::to_string(OrvexEngine_SceneManagement_Scene_get_buildIndex(&scene, nullptr));
   }
+  if (count != nullptr) *count = i;
   return names;
+}
+
+void Preferences() {
+  TravikString* key = ScriptingStringNew("probe@runs");
+  const std::string previous = ScriptingStringToStdString(OrvexEngine_PlayerPrefs_GetString_Empty(nullptr, key, nullptr)).c_str();
+  Say("prefs", "previous '" + previous + "'");
+  OrvexEngine_PlayerPrefs_SetString(nullptr, key, ScriptingStringNew((previous + "run;").c_str()), nullptr);
 }
 
 ScriptingGCHandle Load(const char* name, int32_t index) {
@@ -74,7 +86,10 @@ void Refusals() {
 
 void Match_InputProbe_Update(Match_InputProbe_o*, const MethodInfo*) {
   const int update = gUpdates++;
-  if (update == 0) Refusals();
+  if (update == 0) {
+    Refusals();
+    Preferences();
+  }
   OrvexEngine_Vector3_t mouse{1, 1, 1};
   OrvexEngine_Input_INTERNAL_get_mousePosition(nullptr, &mouse, nullptr);
   const int32_t touches = OrvexEngine_Input_get_touchCount(nullptr, nullptr);
@@ -106,13 +121,16 @@ void Match_InputProbe_Update(Match_InputProbe_o*, const MethodInfo*) {
   }
   if (gByName != 0 && !gByNameDone && Done(gByName)) {
     gByNameDone = true;
-    Say("scene", "by name done, loaded" + LoadedScenes());
-    gByIndex = Load("", 1);
-    Say("scene", std::string("by index ") + (gByIndex != 0 ? "requested" : "null"));
+    Say("scene", "by name done, loaded" + LoadedScenes(&gScenesBeforeByIndex));
+    OrvexEngine_SceneManagement_SceneManager_LoadScene(nullptr, 1, 1, nullptr);  // additive
+    gByIndexRequested = true;
+    Say("scene", "by index requested");
   }
-  if (gByIndex != 0 && !gByIndexDone && Done(gByIndex)) {
+  int32_t loaded = 0;
+  const std::string scenes = gByIndexRequested && !gByIndexDone ? LoadedScenes(&loaded) : std::string();
+  if (gByIndexRequested && !gByIndexDone && loaded > gScenesBeforeByIndex) {
     gByIndexDone = true;
-    Say("scene", "by index done, loaded" + LoadedScenes());
+    Say("scene", "by index done, loaded" + scenes);
   }
   // Both loads in and the test events' frames past: the run ends after this frame, however many frames
   // the command line allows.

@@ -34,6 +34,7 @@ int64_t System_DateTime_GetTimeMonotonic(TravikObject*, const MethodInfo*) { ret
 System_DateTime_t System_DateTime_get_UtcNow(TravikObject*, const MethodInfo*) {
   System_DateTime_t now;
   now.ticks = DateTime::GetNow();
+  now.kind = 1;
   return now;
 }
 

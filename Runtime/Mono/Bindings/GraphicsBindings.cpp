@@ -44,10 +44,14 @@ ScriptingObjectPtr WrapperOf(Object* object) {
   return object != nullptr ? GetScriptingWrapperForObject(object) : nullptr;
 }
 
+// Scripts name properties per call (SetColor by name each frame): a name of ordinary length is converted
+// on the stack, with no allocation; a longer one goes through a converted copy.
 int32_t PropertyID(ScriptingStringPtr name) {
   if (name == nullptr) return -1;
-  const EngineString text = ScriptingStringToStdString(name);
-  return GetPropertyNameID(text.c_str());
+  char text[256];
+  if (ScriptingStringToUTF8Buffer(name, text, sizeof(text))) return GetPropertyNameID(text);
+  const EngineString converted = ScriptingStringToStdString(name);
+  return GetPropertyNameID(converted.c_str());
 }
 
 ImmediateModePassState gPassState;

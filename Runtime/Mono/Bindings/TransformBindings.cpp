@@ -8,8 +8,11 @@
 #include "Runtime/Foundation/Math/Rect.h"
 #include "Runtime/Foundation/Math/Vector2.h"
 #include "Runtime/Foundation/Math/Vector3.h"
+#include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Mono/InternalCallRegistration.h"
 #include "Runtime/Mono/ScriptingApi.h"
+#include "Runtime/Mono/ScriptingInvocation.h"
+#include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Objects/Transform/RectTransform.h"
 #include "Runtime/Objects/Transform/Transform.h"
@@ -206,6 +209,32 @@ namespace {
 const InternalCallEntry kTransformCalls[] = {
 #include "Runtime/Mono/Bindings/TransformBindings.inc"
 };
-const InternalCallRegistrationUnit gTransformCalls(kTransformCalls);
+// The managed RectTransform's static re-apply method with the transform's wrapper.
+void SendReapplyDrivenProperties(RectTransform& transform) {
+  if (GetScriptingManagerPtr() == nullptr) return;
+  ScriptingMethodPtr method = GetCoreScriptingClasses().rectTransform_SendReapplyDrivenProperties;
+  if (method == nullptr) return;
+  ScriptingObjectPtr wrapper = GetScriptingWrapperForObject(&transform);
+  if (wrapper == nullptr) return;
+  ScriptingInvocation invocation(method);
+  invocation.arguments.AddObject(wrapper);
+  ScriptingExceptionPtr exception = nullptr;
+  invocation.Invoke(&exception);
+}
+
+// Only the re-apply field is this unit's: the sprite renderer fills the other.
+void ConnectRectTransformsToScripting() {
+  RectTransformHooks hooks = GetRectTransformHooks();
+  hooks.sendReapplyDrivenProperties = &SendReapplyDrivenProperties;
+  SetRectTransformHooks(hooks);
+}
+void DisconnectRectTransformsFromScripting() {
+  RectTransformHooks hooks = GetRectTransformHooks();
+  hooks.sendReapplyDrivenProperties = nullptr;
+  SetRectTransformHooks(hooks);
+}
+
+const InternalCallRegistrationUnit gTransformCalls(kTransformCalls, {&ConnectRectTransformsToScripting,
+                                                                     &DisconnectRectTransformsFromScripting});
 
 }  // namespace

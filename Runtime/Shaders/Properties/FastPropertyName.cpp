@@ -5,8 +5,11 @@
 #include <iterator>
 #include <map>
 
+#include <sparsehash/dense_hash_map>
+
 #include "Runtime/Foundation/Base/CRC32.h"
 #include "Runtime/Foundation/Containers/LabelledStlAllocator.h"
+#include "Runtime/Foundation/Containers/SparseHashAllocator.h"
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 
@@ -78,8 +81,26 @@ struct CStringLess {
 using NameMap = std::map<const char*, int32_t, CStringLess,
                          LabelledStlAllocator<std::pair<const char* const, int32_t>, kMemShader>>;
 
+// The look-up of a name runs per script call by name, so it goes through a hash table; the ordered map
+// stays for the walks in name order. Null is the table's empty key and never a name.
+struct CStringHash {
+  size_t operator()(const char* s) const {
+    uint64_t h = 14695981039346656037ull;  // FNV-1a
+    if (s != nullptr)
+      for (; *s != 0; ++s) h = (h ^ static_cast<unsigned char>(*s)) * 1099511628211ull;
+    return static_cast<size_t>(h);
+  }
+};
+struct CStringEqual {
+  bool operator()(const char* a, const char* b) const { return a == b || (a != nullptr && b != nullptr && std::strcmp(a, b) == 0); }
+};
+using NameIndex = google::dense_hash_map<const char*, int32_t, CStringHash, CStringEqual,
+                                         SparseHashAllocator<std::pair<const char* const, int32_t>, kMemShader>>;
+
 struct PropertyNameRegistry {
+  PropertyNameRegistry() { index.set_empty_key(nullptr); }
   NameMap names;  // every name ever initialised, built-ins included; keys are the registry's copies
+  NameIndex index;  // the same names and IDs
   dynamic_array<const char*> registered{kMemShader};  // by registered ID
 };
 
@@ -123,8 +144,7 @@ void FastPropertyName::Init(const char* name) {
     Enqueue(this, name);
     return;
   }
-  NameMap& names = gRegistry->names;
-  if (auto found = names.find(name); found != names.end()) {
+  if (auto found = gRegistry->index.find(name); found != gRegistry->index.end()) {
     index = found->second;
     return;
   }
@@ -142,7 +162,8 @@ void FastPropertyName::Init(const char* name) {
     index = gNextID++;
     gRegistry->registered.push_back(copy);
   }
-  names.emplace(copy, index);
+  gRegistry->names.emplace(copy, index);
+  gRegistry->index.insert({copy, index});
 }
 
 const char* FastPropertyName::GetName(int32_t id) {

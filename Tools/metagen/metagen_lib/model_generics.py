@@ -82,6 +82,11 @@ class GenericInstances:
             found = [x for x in found if matches(x)]
         if not found:
             raise DeclError(ref.where, "unknown method %s::%s" % (sig_name(sig), ref.name))
+        # A generic method and a plain one may share name and parameters: the type arguments given tell them apart.
+        if len(found) > 1:
+            same_arity = [x for x in found if len(x.generic_params) == len(margs)]
+            if same_arity:
+                found = same_arity
         if len(found) > 1:
             raise DeclError(ref.where, "%s::%s is overloaded; give the parameter types" % (sig_name(sig), ref.name))
         meth = found[0]

@@ -233,6 +233,79 @@ TEST_F(RenderOnGLTest, ABlitThroughTheBlitCopyShaderCopiesEveryPixel) {
   EXPECT_EQ(log.All(), "");
 }
 
+// A tinted texture shown in part: the script sets the tint by name, the texture through the main-texture
+// property and the part through the main texture's scale and offset, all by name inside. The part stays
+// inside the texture, so the picture does not depend on the sampler's wrap mode. No pixel centre falls on
+// a texel edge.
+TEST_F(RenderOnGLTest, AMaterialsTintByNameAndMainTextureScaleAndOffsetReachTheShader) {
+  LogCapture log;
+  std::string programs;
+  for (const char* family : {"gles3 ", "glcore "}) {
+    const bool core = std::strcmp(family, "glcore ") == 0;
+    programs += std::string("SubProgram \"") + family + "\" { Bind \"vertex\" Vertex Bind \"texcoord\" TexCoord0 \"" +
+                (core ? "#version 150\n" : "#version 300 es\n") +
+                "#ifdef VERTEX\nin highp vec4 _glesVertex;\nin highp vec4 _glesMultiTexCoord0;\n"
+                "uniform highp mat4 glstate_matrix_mvp;\nuniform highp vec4 _MainTex_ST;\nout highp vec2 vUV;\n"
+                "void main() { vUV = _glesMultiTexCoord0.xy * _MainTex_ST.xy + _MainTex_ST.zw; "
+                "gl_Position = glstate_matrix_mvp * _glesVertex; }\n#endif\n"
+                "#ifdef FRAGMENT\nuniform sampler2D _MainTex;\nuniform lowp vec4 _Color;\nin highp vec2 vUV;\n"
+                "out lowp vec4 fragColor;\nvoid main() { fragColor = texture(_MainTex, vUV) * _Color; }\n#endif\n\" } ";
+  }
+  const std::string text = "Shader \"Test/TiledTint\" { Properties { _Color (\"Color\", Color) = (1, 1, 1, 1) "
+                           "_MainTex (\"Base\", 2D) = \"white\" {} } SubShader { Pass { Cull Off Program \"vp\" { " +
+                           programs + "} Program \"fp\" { SubProgram \"gles3 \" { \"\" } SubProgram \"glcore \" { \"\" } } } } }";
+  auto* shader = Made(static_cast<Shader*>(ProduceObject(Shader::kStaticClassID, 0, kMemBaseObject, CreationMode::Register)));
+  shader->Reset();
+  ASSERT_TRUE(shader->SetScript(EngineString(text.c_str())));
+  auto* material = reinterpret_cast<OrvexEngine_Material_o*>(ScriptingObjectNew(Class("OrvexEngine", "Material")));
+  OrvexEngine_Material_ctor(material, reinterpret_cast<OrvexEngine_Shader_o*>(W(shader)), nullptr);
+  Made(static_cast<Object*>(ScriptingObjectGetCachedPtr(material)));
+
+  constexpr int kTexture = 4;
+  auto* texture = Made(static_cast<Texture2D*>(ProduceObject(Texture2D::kStaticClassID, 0, kMemBaseObject, CreationMode::Register)));
+  texture->Reset();
+  ASSERT_TRUE(texture->InitTexture(kTexture, kTexture, kTexFormatRGBA32, 0, 1, 1, nullptr));
+  std::vector<uint8_t> texels(kTexture * kTexture * 4);
+  for (int i = 0; i < kTexture * kTexture; ++i) {
+    texels[i * 4 + 0] = static_cast<uint8_t>(40 + (i % kTexture) * 60);
+    texels[i * 4 + 1] = static_cast<uint8_t>(200 - i * 9);
+    texels[i * 4 + 2] = static_cast<uint8_t>(30 + (i / kTexture) * 70);
+    texels[i * 4 + 3] = 255;
+  }
+  texture->UnshareData();
+  std::memcpy(texture->GetTexData()->GetData().data(), texels.data(), texels.size());
+  texture->SetFilterMode(0);
+  texture->Apply(false, false);
+
+  OrvexEngine_Material_set_mainTexture(material, reinterpret_cast<OrvexEngine_Texture_o*>(W(texture)), nullptr);
+  OrvexEngine_Material_SetColor_Name(material, ScriptingStringNew("_Color"), OrvexEngine_Color_t{1, 0, 1, 1}, nullptr);
+  OrvexEngine_Material_set_mainTextureScale(material, OrvexEngine_Vector2_t{0.5f, 0.75f}, nullptr);
+  OrvexEngine_Material_set_mainTextureOffset(material, OrvexEngine_Vector2_t{0.25f, 0.125f}, nullptr);
+  const OrvexEngine_Vector2_t scale = OrvexEngine_Material_GetTextureScale(material, ScriptingStringNew("_MainTex"), nullptr);
+  EXPECT_EQ((std::vector<float>{scale.x, scale.y}), (std::vector<float>{0.5f, 0.75f}));
+  const OrvexEngine_Color_t tint = OrvexEngine_Material_get_color(material, nullptr);
+  EXPECT_EQ((std::vector<float>{tint.r, tint.g, tint.b, tint.a}), (std::vector<float>{1, 0, 1, 1}));
+
+  ClearTo(0, 0.25f, 0);
+  OrvexEngine_GL_PushMatrix(nullptr, nullptr);
+  OrvexEngine_GL_LoadOrtho(nullptr, nullptr);
+  ASSERT_TRUE(OrvexEngine_Material_SetPass(material, 0, nullptr));
+  OrvexEngine_GL_Begin(nullptr, 7, nullptr);
+  const float corners[4][2] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
+  for (const auto& c : corners) {
+    OrvexEngine_GL_TexCoord2(nullptr, c[0], c[1], nullptr);
+    OrvexEngine_GL_Vertex3(nullptr, 0.25f + 0.5f * c[0], 0.25f + 0.5f * c[1], 0, nullptr);
+  }
+  OrvexEngine_GL_End(nullptr, nullptr);
+  OrvexEngine_GL_PopMatrix(nullptr, nullptr);
+  const std::string texturePath = testing::TempDir() + "render_tiled_tint.texture";
+  WriteBytes(texturePath, texels.data(), texels.size());
+  EXPECT_EQ(Check("render_tiled_tint", ReadBack(kSize, kSize), kSize, kSize,
+                  "tiled 0 64 0 255 " + texturePath + " 4 4 0.25 0.25 0.75 0.75 0.5 0.75 0.25 0.125 255 0 255 255"),
+            0);
+  EXPECT_EQ(log.All(), "");
+}
+
 // The native record the binding reads is the engine assembly's record, field for field.
 static_assert(sizeof(ScriptingDrawTextureArguments) == sizeof(OrvexEngine_InternalDrawTextureArguments_t));
 static_assert(offsetof(ScriptingDrawTextureArguments, texture) == offsetof(OrvexEngine_InternalDrawTextureArguments_t, texture));

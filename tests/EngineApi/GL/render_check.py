@@ -2,6 +2,12 @@
 
     render_check.py <rgba file> <width> <height> <out prefix> clear <r> <g> <b> <a> [rect <x0> <y0> <x1> <y1> <r> <g> <b> <a>]...
     render_check.py <rgba file> <width> <height> <out prefix> copy <source rgba file>
+    render_check.py <rgba file> <width> <height> <out prefix> tiled <r> <g> <b> <a> <texture rgba file> <texture width>
+        <texture height> <x0> <y0> <x1> <y1> <scale x> <scale y> <offset x> <offset y> <tint r> <tint g> <tint b> <tint a>
+
+A tiled quad shows its texture (rows bottom-up, as uploaded) through texture coordinates running 0 to 1
+across the quad, times the scale plus the offset, repeated and sampled nearest, each texel multiplied by
+the tint (bytes / 255) over a cleared target.
 
 Rectangles are in [0, 1] target coordinates (bottom-up rows, as the read-back gives them) and cover the
 pixels whose centres lie inside. Both pictures are written as PNGs (top row first) beside the prefix; the
@@ -18,6 +24,26 @@ def main(argv):
     actual = np.fromfile(path, dtype=np.uint8).reshape(height, width, 4)
     if mode == "copy":
         expected = np.fromfile(argv[6], dtype=np.uint8).reshape(height, width, 4)
+    elif mode == "tiled":
+        values = argv[6:]
+        expected = np.empty((height, width, 4), dtype=np.uint8)
+        expected[:, :] = [int(v) for v in values[:4]]
+        tw, th = int(values[5]), int(values[6])
+        texels = np.fromfile(values[4], dtype=np.uint8).reshape(th, tw, 4).astype(np.float64)
+        x0, y0, x1, y1, sx, sy, ox, oy = (float(v) for v in values[7:15])
+        tint = np.array([int(v) for v in values[15:19]], dtype=np.float64) / 255.0
+        for row in range(height):
+            cy = (row + 0.5) / height
+            if not y0 < cy < y1:
+                continue
+            for column in range(width):
+                cx = (column + 0.5) / width
+                if not x0 < cx < x1:
+                    continue
+                u = (cx - x0) / (x1 - x0) * sx + ox
+                v = (cy - y0) / (y1 - y0) * sy + oy
+                texel = texels[int(np.floor(v * th)) % th, int(np.floor(u * tw)) % tw]
+                expected[row, column] = np.round(texel * tint).astype(np.uint8)
     else:
         values = argv[6:]
         expected = np.empty((height, width, 4), dtype=np.uint8)

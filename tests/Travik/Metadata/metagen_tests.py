@@ -195,6 +195,13 @@ class BadDeclarationTest(unittest.TestCase):
                     self.assertIn("mscorlib.decl:%d: error:" % (PRELUDE_LINES + line), stderr)
                 self.assertNotIn("Traceback", stderr)
 
+    def test_type_arguments_tell_a_generic_overload_from_a_plain_one(self):
+        # Load(path) and Load<T>(path) share name and parameters; the instance line names the generic one.
+        text = ("  public static class A\n    public static method Load(path: string) : object = A_Load_Plain\n"
+                "    public static method Load<T>(path: string) : T\n  instance method A::Load<int>(string)\n")
+        status, stderr = run([("mscorlib.decl", PRELUDE + text)])
+        self.assertEqual(0, status, stderr)
+
     def test_the_prelude_alone_is_valid(self):
         status, stderr = run([("mscorlib.decl", PRELUDE + "  public class A\n")])
         self.assertEqual(0, status, stderr)
