@@ -57,8 +57,7 @@ MonoBehaviour::~MonoBehaviour() {
 
 MonoScript* MonoBehaviour::LoadedScript() const {
   if (m_Script == 0) return nullptr;
-  Mutex::AutoLock lock(GetObjectRegistryLock());
-  Object* object = GetInstanceIDMap().Lookup(m_Script);
+  Object* object = LookupObjectInMemory(m_Script);
   return object != nullptr && object->GetCachedClassID() == kClassIDMonoScript ? static_cast<MonoScript*>(object)
                                                                                : nullptr;
 }

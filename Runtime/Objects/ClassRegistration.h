@@ -13,9 +13,11 @@
 #include <cstddef>
 #include <new>
 #include <span>
+#include <type_traits>
 
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Objects/Object.h"
 
 // A field name one of the class's transfers used to write, so that data written before the rename still
 // reads. The row is keyed by the type name the field's enclosing transfer passes, which for a value record
@@ -54,13 +56,24 @@ constexpr bool IsAbstractClassID(int classID) {
   return false;
 }
 
+// Whether T keeps Object's ReleaseBeforeDestroy: &T::ReleaseBeforeDestroy then names Object's own
+// member. A class that overrides it, or hides its override from here, does not.
+template <class T, class = void>
+struct KeepsObjectRelease : std::false_type {};
+template <class T>
+struct KeepsObjectRelease<T, std::enable_if_t<std::is_same_v<decltype(&T::ReleaseBeforeDestroy), void (Object::*)()>>>
+    : std::true_type {};
+
 template <class T>
 Object* ProduceInstance(MemLabel label, CreationMode mode) {
   // At least the allocator's own 16; a class may ask for more (a cache line for its hot fields).
   constexpr size_t alignment = alignof(T) > 16 ? alignof(T) : 16;
   void* memory = AllocateWithLabel(sizeof(T), alignment, label, 0, __FILE__, __LINE__);
   if (memory == nullptr) return nullptr;
-  return new (memory) T(label, mode);
+  Object* object = new (memory) T(label, mode);
+  // What destruction needs to lock (Object::DestroyNeedsRegistryLock) is known here, from the type.
+  object->m_ReleasesNothing = KeepsObjectRelease<T>::value;
+  return object;
 }
 
 // A class whose C++ type T is built: its size, and its factory unless the class is abstract.

@@ -2,7 +2,8 @@
 // The map from instance ID to live object. Every lookup of an object reference ends here, so it is an
 // open-addressing table with one flat bucket array: one hash, a few probes and no allocation per find.
 //
-// No lock of its own: the global map is guarded by the object-registry lock (Object.h).
+// No lock of its own: the global map is 64 of these (ShardedInstanceIDMap.h), each guarded by its
+// shard's lock, and all of them together by the object-registry lock (Object.h).
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -92,7 +93,7 @@ class InstanceIDMap {
   bool Insert(int32_t instanceID, Object* object);
   // The same, except that a rebuild before the insertion does not free the bucket array it replaced
   // but leaves it in retired, for the caller to free with FreeRetired once it has let go of the
-  // registry lock.
+  // table's lock.
   bool Insert(int32_t instanceID, Object* object, void*& retired);
   static void FreeRetired(void* retired);
   // Room for count more entries, made before a batch of insertions: the table is rebuilt (after the
@@ -118,7 +119,7 @@ class InstanceIDMap {
   }
 
   // Starts fetching the ID's home bucket, the first its lookup reads, through the table's own bucket
-  // accessor (which reads no bucket). Under the registry lock, as any use of the table.
+  // accessor (which reads no bucket). Under the table's lock, as any use of it.
   // Forced inline: the compiler takes a call whose only effect is a prefetch for one without effect and
   // drops it before inlining, so an out-of-line call fetched nothing.
   __attribute__((always_inline)) void PrefetchHomeBucket(int32_t instanceID) const {
@@ -132,7 +133,7 @@ class InstanceIDMap {
 
   size_t Size() const { return m_Table.size(); }
   // Counts the removals: while it is unchanged, an ID found earlier still maps to the object it did
-  // (an insertion never replaces an entry). Readable without the registry lock, so that a caller may
+  // (an insertion never replaces an entry). Readable without the table's lock, so that a caller may
   // keep a lookup's result for as long as the count stays.
   uint32_t ErasureCount() const { return m_Erasures.load(std::memory_order_acquire); }
   size_t BucketCount() const { return m_Table.bucket_count(); }

@@ -10,12 +10,12 @@
 #include "Runtime/Foundation/Threads/Mutex.h"
 #include "Runtime/Foundation/Utilities/AsyncOperation.h"
 #include "Runtime/Objects/ClassRegistry.h"
-#include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/ObjectHooks.h"
 #include "Runtime/Objects/PPtr.h"
+#include "Runtime/Objects/ShardedInstanceIDMap.h"
 
 namespace object_registry_detail {
-InstanceIDMap* gInstanceIDMap = nullptr;
+ShardedInstanceIDMap* gInstanceIDMap = nullptr;
 }  // namespace object_registry_detail
 
 using object_registry_detail::gInstanceIDMap;
@@ -25,40 +25,53 @@ namespace {
 constexpr int32_t kFirstRuntimeCounter = -10;
 constexpr int32_t kReservedRuntimeCounter = -10000;
 
-Mutex* gObjectRegistryLock = nullptr;
+ObjectRegistryLock* gObjectRegistryLock = nullptr;
 MemoryPool* gEventNodePool = nullptr;
-// Every decrease happens under the registry lock (AllocateRuntimeInstanceID takes it for callers that do
-// not hold it), so a decrease is a plain read and write, not a locked read-modify-write; it stays atomic
-// so that a read by a caller breaking that rule is still well defined.
-std::atomic<int32_t> gRuntimeInstanceIDCounter{kFirstRuntimeCounter};
+// One sequence for every thread: a decrease is one atomic step, so no lock orders the takers. A line of
+// its own: every thread producing objects writes it, and globals that shared it would miss on every read.
+struct alignas(64) RuntimeIDCounter {
+  std::atomic<int32_t> value{kFirstRuntimeCounter};
+};
+RuntimeIDCounter gRuntimeInstanceIDCounter;
 bool gImmediateDestroyForbidden = false;
 
 PersistentManagerHooks gPersistentManagerHooks = {};
 ScriptingObjectHooks gScriptingObjectHooks = {};
 
-// The caller holds the registry lock.
-int32_t NextRuntimeInstanceID() {
-  const int32_t next = gRuntimeInstanceIDCounter.load(std::memory_order_relaxed) - 2;
-  gRuntimeInstanceIDCounter.store(next, std::memory_order_relaxed);
-  return next;
+// How often this thread holds the registry lock. While it does, it holds every shard, so its steps on
+// the map take none.
+thread_local int tRegistryDepth = 0;
+
+int32_t NextRuntimeInstanceID() { return gRuntimeInstanceIDCounter.value.fetch_sub(2, std::memory_order_relaxed) - 2; }
+
+// One step on the map under the lock of the ID's shard, or under the registry lock this thread holds.
+// A shard held by a taker of the registry lock (which may keep it for a whole batch) is not spun on:
+// the step sleeps on the taker's mutex until it lets go, then tries again.
+template <class Step>
+auto WithShardOf(int32_t instanceID, Step step) {
+  ShardedInstanceIDMap::Shard& shard = gInstanceIDMap->ShardOf(instanceID);
+  if (tRegistryDepth > 0) return step(shard.map);
+  if (!shard.lock.TryLock()) [[unlikely]] {
+    while (!shard.lock.LockUnless([] { return gObjectRegistryLock->IsHeldByAnotherThread(); }))
+      gObjectRegistryLock->WaitForHolder();
+  }
+  struct Unlock {
+    AllocatorLock& lock;
+    ~Unlock() { lock.Unlock(); }
+  } unlock{shard.lock};
+  return step(shard.map);
 }
 
 Object* LookupUnderLock(int32_t instanceID) {
-  Mutex::AutoLock lock(*gObjectRegistryLock);
-  return gInstanceIDMap->Lookup(instanceID);
+  return WithShardOf(instanceID, [instanceID](InstanceIDMap& map) { return map.Lookup(instanceID); });
 }
 
-// Enters the object under the registry lock, assignID running first under the same take of it. A
-// rebuild of the map that the insertion causes leaves the array it replaced for freeing after the lock
-// is released, so other threads do not wait on the registry while the allocator takes it back.
-template <class AssignID>
-void InsertUnderRegistryLock(Object* object, AssignID assignID) {
+// A rebuild of the shard that the insertion causes leaves the array it replaced for freeing after the
+// shard's lock is released, so other threads do not wait on the shard while the allocator takes it back.
+void InsertUnderShardLock(Object* object) {
+  const int32_t instanceID = object->GetInstanceID();
   void* retired = nullptr;
-  {
-    Mutex::AutoLock lock(GetObjectRegistryLock());
-    assignID();
-    gInstanceIDMap->Insert(object->GetInstanceID(), object, retired);
-  }
+  WithShardOf(instanceID, [&](InstanceIDMap& map) { return map.Insert(instanceID, object, retired); });
   InstanceIDMap::FreeRetired(retired);
 }
 
@@ -70,8 +83,8 @@ Object* CastIfDerived(Object* object, int classID) {
 
 template <class Collect>
 void CollectObjectsOfType(int classID, Collect collect) {
-  Mutex::AutoLock lock(*gObjectRegistryLock);
-  for (InstanceIDMap::Iterator it = gInstanceIDMap->Begin(); it != gInstanceIDMap->End(); ++it) {
+  ObjectRegistryLock::AutoLock lock(*gObjectRegistryLock);
+  for (ShardedInstanceIDMap::Iterator it = gInstanceIDMap->Begin(); it != gInstanceIDMap->End(); ++it) {
     Object* object = it->second;
     if (object != nullptr && IsDerivedFrom(object->GetCachedClassID(), classID)) collect(object);
   }
@@ -89,9 +102,8 @@ const ScriptingObjectHooks& GetScriptingObjectHooks() { return gScriptingObjectH
 // Static set-up.
 
 void InitializeObjectModel(void*) {
-  gObjectRegistryLock = NewObjectWithLabel<Mutex>(kMemBaseObject, __FILE__, __LINE__);
-  gInstanceIDMap =
-      NewObjectWithLabel<InstanceIDMap>(kMemBaseObject, __FILE__, __LINE__, InstanceIDMap::kInitialBucketCount);
+  gObjectRegistryLock = NewObjectWithLabel<ObjectRegistryLock>(kMemBaseObject, __FILE__, __LINE__);
+  gInstanceIDMap = NewObjectWithLabel<ShardedInstanceIDMap>(kMemBaseObject, __FILE__, __LINE__);
   CreateClassRegistryContainers();
   SetInstanceIDResolver(&ResolveForAsyncOperation);
 }
@@ -119,12 +131,55 @@ void DestroyEventNodePool(void*) {
 
 MemoryPool* GetEventNodePool() { return gEventNodePool; }
 
-Mutex& GetObjectRegistryLock() {
+ObjectRegistryLock& GetObjectRegistryLock() {
   assert(gObjectRegistryLock != nullptr && "the object model's static initialiser has not run");
   return *gObjectRegistryLock;
 }
 void LockObjectRegistry() { GetObjectRegistryLock().Lock(); }
 void UnlockObjectRegistry() { GetObjectRegistryLock().Unlock(); }
+
+// The registry lock.
+
+// Takers queue on the mutex first, so at most one of them collects shards at a time and the others
+// sleep; the shards are taken in order, each once its single step in flight is done.
+void ObjectRegistryLock::Lock() {
+  if (tRegistryDepth++ > 0) return;
+  m_Takers.Lock();
+  m_Held.store(true, std::memory_order_relaxed);
+  gInstanceIDMap->LockAllShards();
+}
+
+bool ObjectRegistryLock::TryLock() {
+  if (tRegistryDepth > 0) {
+    ++tRegistryDepth;
+    return true;
+  }
+  if (!m_Takers.TryLock()) return false;
+  m_Held.store(true, std::memory_order_relaxed);
+  gInstanceIDMap->LockAllShards();
+  tRegistryDepth = 1;
+  return true;
+}
+
+void ObjectRegistryLock::Unlock() {
+  assert(tRegistryDepth > 0 && "the registry lock is released by a thread that does not hold it");
+  if (--tRegistryDepth > 0) return;
+  gInstanceIDMap->UnlockAllShards();
+  m_Held.store(false, std::memory_order_relaxed);
+  m_Takers.Unlock();
+}
+
+bool ObjectRegistryLock::IsHeldByCurrentThread() const { return tRegistryDepth > 0; }
+
+// Only a hint for the single steps, which never rely on it: the shards' locks order every access.
+bool ObjectRegistryLock::IsHeldByAnotherThread() const {
+  return tRegistryDepth == 0 && m_Held.load(std::memory_order_relaxed);
+}
+
+void ObjectRegistryLock::WaitForHolder() {
+  m_Takers.Lock();
+  m_Takers.Unlock();
+}
 
 
 // Object.
@@ -135,6 +190,7 @@ Object::Object(MemLabel label, CreationMode)
       m_Flags(static_cast<uint32_t>(label) & kMemLabelMask),
       m_EventList(nullptr),
       m_GCHandle(0),
+      m_ReleasesNothing(false),
       m_CachedScriptingObject(nullptr) {
   assert(static_cast<uint32_t>(label) <= kMemLabelMask);
 }
@@ -162,17 +218,17 @@ void Object::WriteClassBits() {
 }
 
 void Object::AllocateInstanceID() {
-  // Nobody can reach the object before it is in the map, so its class bits are written before the
-  // lock is taken: every thread producing objects waits for the ID and the map insertion only.
+  // Nobody can reach the object before it is in the map, so its ID and class bits are written before
+  // its shard is taken: every thread producing objects waits for the map insertion only.
   WriteClassBits();
-  InsertUnderRegistryLock(this, [this] { m_InstanceID = NextRuntimeInstanceID(); });
+  m_InstanceID = NextRuntimeInstanceID();
+  InsertUnderShardLock(this);
 }
 
-void Object::RegisterInstanceID() {
-  InsertUnderRegistryLock(this, [] {});
-}
+void Object::RegisterInstanceID() { InsertUnderShardLock(this); }
 
 void Object::SetClassIDAndRegister() {
+  assert(tRegistryDepth > 0 && "entering an object without the shard's lock needs the registry lock");
   SetInstanceIDAndClassBits(m_InstanceID);
   GetInstanceIDMap().Insert(this);
 }
@@ -193,6 +249,7 @@ void Object::SetCachedScriptingObject(void* managedObject) {
 }
 
 void Object::PrepareDestroy() {
+  assert((tRegistryDepth > 0 || !DestroyNeedsRegistryLock()) && "these destruction steps run under the registry lock");
   if (m_EventList != nullptr) {
     InvokeEvent(kObjectEventDestroy);
     for (ObjectEventNode* node = m_EventList; node != nullptr;) {
@@ -202,8 +259,10 @@ void Object::PrepareDestroy() {
     }
     m_EventList = nullptr;
   }
-  GetInstanceIDMap().Erase(m_InstanceID, this);
-  ReleaseBeforeDestroy();
+  const int32_t instanceID = m_InstanceID;
+  WithShardOf(instanceID, [instanceID, this](InstanceIDMap& map) { return map.Erase(instanceID, this); });
+  // Object's own step does nothing: a class that keeps it is not called.
+  if (!m_ReleasesNothing) ReleaseBeforeDestroy();
   m_InstanceID = 0;
   if (m_CachedScriptingObject != nullptr) {
     if (gScriptingObjectHooks.setInstanceID != nullptr) gScriptingObjectHooks.setInstanceID(m_CachedScriptingObject, 0);
@@ -265,10 +324,11 @@ Object* ProduceObject(int classID, int32_t instanceID, MemLabel label, CreationM
   Object* object = record->factory(label, mode);
   if (object == nullptr) return nullptr;
 
+  assert((mode != CreationMode::LockHeld || tRegistryDepth > 0) && "CreationMode::LockHeld needs the registry lock");
   if (instanceID != 0) {
     object->SetInstanceIDAndClassBits(instanceID);
     if (mode == CreationMode::Register) {
-      InsertUnderRegistryLock(object, [] {});
+      InsertUnderShardLock(object);
     } else if (mode == CreationMode::LockHeld) {
       GetInstanceIDMap().Insert(object);
     }
@@ -281,16 +341,14 @@ Object* ProduceObject(int classID, int32_t instanceID, MemLabel label, CreationM
   return object;
 }
 
-int32_t AllocateRuntimeInstanceID() {
-  // Recursive, so callers that hold the lock already, as the registry's rules ask, take it again.
-  Mutex::AutoLock lock(GetObjectRegistryLock());
-  return NextRuntimeInstanceID();
-}
+int32_t AllocateRuntimeInstanceID() { return NextRuntimeInstanceID(); }
 
 void ReserveLowInstanceIDs() {
-  Mutex::AutoLock lock(GetObjectRegistryLock());
-  if (gRuntimeInstanceIDCounter.load(std::memory_order_relaxed) > kReservedRuntimeCounter)
-    gRuntimeInstanceIDCounter.store(kReservedRuntimeCounter, std::memory_order_relaxed);
+  // A compare-and-swap, so that an ID another thread takes meanwhile is never handed out again.
+  int32_t counter = gRuntimeInstanceIDCounter.value.load(std::memory_order_relaxed);
+  while (counter > kReservedRuntimeCounter &&
+         !gRuntimeInstanceIDCounter.value.compare_exchange_weak(counter, kReservedRuntimeCounter, std::memory_order_relaxed)) {
+  }
 }
 
 // Lookup.
@@ -311,6 +369,13 @@ Object* ReadObjectByInstanceID(int32_t instanceID) {
 
 Object* LookupObjectInMemory(int32_t instanceID) { return LookupUnderLock(instanceID); }
 
+Object* LookupObjectInMemory(int32_t instanceID, uint32_t& shardErasures) {
+  return WithShardOf(instanceID, [&](InstanceIDMap& map) {
+    shardErasures = map.ErasureCount();
+    return map.Lookup(instanceID);
+  });
+}
+
 Object* LookupObjectLocked(int32_t instanceID, int flags) {
   if ((flags & 1) == 0) return PPtr<Object>(instanceID).Resolve();
   if (Object* object = LookupUnderLock(instanceID)) return object;
@@ -324,7 +389,7 @@ bool IsObjectAvailable(int32_t instanceID) {
 }
 
 void FilterOutLoadedInstanceIDs(int32_t* instanceIDs, int count) {
-  Mutex::AutoLock lock(GetObjectRegistryLock());
+  ObjectRegistryLock::AutoLock lock(GetObjectRegistryLock());
   for (int i = 0; i < count; ++i)
     if (gInstanceIDMap->Lookup(instanceIDs[i]) != nullptr) instanceIDs[i] = 0;
 }
@@ -370,7 +435,7 @@ void UnloadObject(int32_t instanceID) {
   {
     // Looked up and taken out of the map under one take of the lock, so no other thread can delete it
     // in between.
-    Mutex::AutoLock lock(GetObjectRegistryLock());
+    ObjectRegistryLock::AutoLock lock(GetObjectRegistryLock());
     object = gInstanceIDMap->Lookup(instanceID);
     if (object == nullptr) return;
     object->SetIsPersistent(false);
@@ -381,11 +446,14 @@ void UnloadObject(int32_t instanceID) {
 
 // Once PrepareDestroy has taken the object out of the map no other thread can reach it, so its
 // destructor and its free run after unlocking: the allocators' locks never nest inside the registry
-// lock, and other threads wait only for the map update.
+// lock, and other threads wait only for the map update. An object with nothing to release but its
+// entry takes only its shard, inside PrepareDestroy.
 void DeleteObjectUnderLock(Object* object) {
   if (object == nullptr) return;
-  {
-    Mutex::AutoLock lock(GetObjectRegistryLock());
+  if (object->DestroyNeedsRegistryLock()) {
+    ObjectRegistryLock::AutoLock lock(GetObjectRegistryLock());
+    object->PrepareDestroy();
+  } else {
     object->PrepareDestroy();
   }
   DeleteObjectMemory(object);

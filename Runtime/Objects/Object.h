@@ -3,19 +3,21 @@
 // entered in one global map from ID to object, created only through its class's factory
 // (ProduceObject) and destroyed only through DestroySingleObject or the batch path built on
 // PrepareDestroy and DeleteObjectMemory.
+#include <atomic>
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
 
 #include "Runtime/Foundation/Base/MemLabel.h"
+#include "Runtime/Foundation/Base/NonCopyable.h"
+#include "Runtime/Foundation/Threads/Mutex.h"
 #include "Runtime/Objects/ClassID.h"
 #include "Runtime/Serialize/TransferBackEndList.h"
 
 template <class T>
 class dynamic_array;
-class InstanceIDMap;
 class MemoryPool;
-class Mutex;
+class ShardedInstanceIDMap;
 struct FileReference;
 
 #define ORVEX_FORWARD_DECLARE_BACK_END(unused, BackEnd) class BackEnd;
@@ -34,7 +36,7 @@ ORVEX_TRANSFER_BACK_ENDS(ORVEX_FORWARD_DECLARE_BACK_END, )
 
 // How a new object enters the instance-ID map.
 enum class CreationMode : int {
-  Register = 0,  // at once, under the object-registry lock
+  Register = 0,  // at once, under the lock of the ID's shard of the map (or the registry lock, when held)
   Deferred = 1,  // later, by its loader (RegisterInstanceID, SetClassIDAndRegister)
   LockHeld = 2,  // at once, without locking: the caller holds the lock
 };
@@ -134,15 +136,22 @@ class Object {
   const ObjectEventNode* GetEventList() const { return m_EventList; }
 
   // Registration.
-  // Under the lock: takes the next runtime ID, writes it and the class ID bits, enters the object.
+  // Takes the next runtime ID, writes it and the class ID bits, enters the object under its shard's lock.
   void AllocateInstanceID();
-  // Under the lock: enters an object whose ID and class bits are already set.
+  // Enters an object whose ID and class bits are already set, under its shard's lock.
   void RegisterInstanceID();
   // Writes the class ID bits and enters the object; the caller holds the lock.
   void SetClassIDAndRegister();
 
-  // The first steps of destruction, up to but not including the destructor; the caller holds the lock.
+  // The first steps of destruction, up to but not including the destructor; the caller holds the lock,
+  // unless DestroyNeedsRegistryLock says the object has nothing but its map entry to give up.
   void PrepareDestroy();
+  // Whether destroying the object runs more than its erasure from the map: destroyed-event callbacks,
+  // its class's ReleaseBeforeDestroy or the detachment of a managed wrapper. Those steps run under the
+  // registry lock, one destruction after the other, as code written against one lock expects.
+  bool DestroyNeedsRegistryLock() const {
+    return !m_ReleasesNothing || m_EventList != nullptr || GetCachedScriptingObject() != nullptr;
+  }
 
   // Event callbacks; main thread only. The newest registration runs first.
   void AddEventCallback(ObjectEventCallback callback, void* userData);
@@ -164,6 +173,8 @@ class Object {
 
  private:
   friend Object* ProduceObject(int classID, int32_t instanceID, MemLabel label, CreationMode mode);
+  template <class T>
+  friend Object* ProduceInstance(MemLabel label, CreationMode mode);
   void SetInstanceIDAndClassBits(int32_t instanceID);
   void WriteClassBits();
 
@@ -171,6 +182,9 @@ class Object {
   uint32_t m_Flags;
   ObjectEventNode* m_EventList;
   uint32_t m_GCHandle;
+  // The class keeps Object's empty ReleaseBeforeDestroy. Written by the class factory, which knows the
+  // C++ type; an object made any other way is taken to release something of its own.
+  bool m_ReleasesNothing;
   void* m_CachedScriptingObject;  // the managed wrapper
 };
 
@@ -180,23 +194,52 @@ class Object {
 // (abstract classes, and classes whose type is not built yet) or a factory that failed. instanceID 0
 // asks for a runtime ID.
 Object* ProduceObject(int classID, int32_t instanceID, MemLabel label, CreationMode mode);
-// The next runtime ID, without an object. Safe from any thread: it takes the registry lock, which the
-// caller may hold already.
+// The next runtime ID, without an object. Safe from any thread, with or without the registry lock: the
+// counter is one atomic word, so IDs come out in one sequence whatever thread asks.
 int32_t AllocateRuntimeInstanceID();
 // Moves the runtime counter to -10000 when it is still above it: runtime IDs then start at -10002.
 void ReserveLowInstanceIDs();
 
-// The object-registry lock: one recursive mutex over the instance-ID map, the runtime counter and object
-// creation and deletion. Callers that need several steps to be atomic take it around them.
-Mutex& GetObjectRegistryLock();
+// The object-registry lock: the whole instance-ID map at once (every shard of it), and with it object
+// creation and deletion for callers that need several steps to be atomic (produce and register, delete
+// a batch, walk the map, bind a wrapper). Recursive. Single steps on one object (producing with
+// CreationMode::Register, destroying, resolving) take only the shard of the object's ID, so threads
+// working on different objects do not wait for each other; they do wait for a holder of this lock.
+class ObjectRegistryLock : public NonCopyable {
+ public:
+  void Lock();
+  void Unlock();
+  // Takes the lock only when no other thread holds it (single steps in flight are waited for).
+  bool TryLock();
+  bool IsHeldByCurrentThread() const;
+  // For single steps that found their shard taken: whether a holder of this lock (never the caller)
+  // may be keeping it, and sleeping until that holder lets go.
+  bool IsHeldByAnotherThread() const;
+  void WaitForHolder();
+
+  class AutoLock : public NonCopyable {
+   public:
+    explicit AutoLock(ObjectRegistryLock& lock) : m_Lock(lock) { m_Lock.Lock(); }
+    ~AutoLock() { m_Lock.Unlock(); }
+
+   private:
+    ObjectRegistryLock& m_Lock;
+  };
+
+ private:
+  // Serialises the takers and lets single steps that met a holder sleep until it lets go.
+  Mutex m_Takers;
+  std::atomic<bool> m_Held{false};
+};
+ObjectRegistryLock& GetObjectRegistryLock();
 void LockObjectRegistry();
 void UnlockObjectRegistry();
-// The global map; take the registry lock around any use. Inline: the delayed-call run and reference
-// resolution ask for it on every pass.
+// The global map; a walk, a batch or a step made without one of the functions below needs the registry
+// lock. Inline: the delayed-call run and reference resolution ask for it on every pass.
 namespace object_registry_detail {
-extern InstanceIDMap* gInstanceIDMap;
+extern ShardedInstanceIDMap* gInstanceIDMap;
 }  // namespace object_registry_detail
-inline InstanceIDMap& GetInstanceIDMap() {
+inline ShardedInstanceIDMap& GetInstanceIDMap() {
   assert(object_registry_detail::gInstanceIDMap != nullptr && "the object model's static initialiser has not run");
   return *object_registry_detail::gInstanceIDMap;
 }
@@ -205,8 +248,11 @@ inline InstanceIDMap& GetInstanceIDMap() {
 
 // The slow path of reference resolution: null for IDs of 0 or less, else the persistent manager's load.
 Object* ReadObjectByInstanceID(int32_t instanceID);
-// The object the map holds now, or null; never a load. Takes the registry lock.
+// The object the map holds now, or null; never a load. Takes the ID's shard of the map.
 Object* LookupObjectInMemory(int32_t instanceID);
+// The same, with the erasure count of the ID's shard (ShardedInstanceIDMap::ErasureCount) read under the
+// same take of its lock.
+Object* LookupObjectInMemory(int32_t instanceID, uint32_t& shardErasures);
 // With flag bit 0 clear, resolves like a reference; with it set, the object in the map or the one the
 // persistent manager is loading under the ID, never starting a load.
 Object* LookupObjectLocked(int32_t instanceID, int flags);
@@ -225,6 +271,8 @@ Object* ResolveReferenceForTransfer(int32_t instanceID, bool withoutLoad);
 // Destruction.
 
 // Null does nothing. A persistent object is first forgotten by (and recorded as destroyed in) its file.
+// The object leaves the map under its shard's lock, or under the registry lock when
+// DestroyNeedsRegistryLock; its destructor and free run after either is released.
 void DestroySingleObject(Object* object);
 // Forgets the object's file mapping without recording it as destroyed, then deletes the object when it
 // is in memory.

@@ -27,7 +27,7 @@
 #include "Runtime/Foundation/Files/PathFunctions.h"
 #include "Runtime/Foundation/Threads/Mutex.h"
 #include "Runtime/Foundation/Files/AsyncReadManager.h"
-#include "Runtime/Objects/InstanceIDMap.h"
+#include "Runtime/Objects/ShardedInstanceIDMap.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Player/Settings/PreloadData.h"
@@ -176,13 +176,14 @@ void ProduceRequiredMinimum(benchmark::State& state) {
       records[static_cast<size_t>(i)].completed = true;
       items[static_cast<size_t>(i)] = {preload, instanceID, kClassIDPreloadData};
     }
-    void* retired = nullptr;
+    ShardedInstanceIDMap::Batch batch;
+    for (const AfterLoadItem& item : items) batch.Add(item.object->GetInstanceID());
     {
-      Mutex::AutoLock lock(GetObjectRegistryLock());
-      GetInstanceIDMap().Reserve(items.size(), retired);
+      ObjectRegistryLock::AutoLock lock(GetObjectRegistryLock());
+      GetInstanceIDMap().Reserve(batch);
       for (const AfterLoadItem& item : items) item.object->SetClassIDAndRegister();
     }
-    InstanceIDMap::FreeRetired(retired);
+    ShardedInstanceIDMap::FreeRetired(batch);
     for (const AfterLoadItem& item : items)
       if (Object* object = PPtr<Object>(item.instanceID).Resolve()) object->AfterLoad(3);
     state.PauseTiming();

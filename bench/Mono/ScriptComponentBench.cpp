@@ -37,7 +37,7 @@
 #include "Runtime/Objects/Lifecycle/DelayedCallManager.h"
 #include "Runtime/Objects/Lifecycle/FrameClock.h"
 #include "Runtime/Foundation/Threads/Mutex.h"
-#include "Runtime/Objects/InstanceIDMap.h"
+#include "Runtime/Objects/ShardedInstanceIDMap.h"
 #include "Runtime/Objects/ManagerContext.h"
 
 namespace {
@@ -163,10 +163,7 @@ ForcedStepper gForced;
 ForcedStepper* volatile gForcedSlot = &gForced;
 
 // The ways the benchmark never takes; each stands for work the rules would force there.
-[[gnu::noinline]] Object* ForcedLookUp(const InstanceIDMap& map, int32_t instanceID) {
-  Mutex::AutoLock lock(GetObjectRegistryLock());
-  return map.Lookup(instanceID);
-}
+[[gnu::noinline]] Object* ForcedLookUp(int32_t instanceID) { return LookupObjectInMemory(instanceID); }
 [[gnu::noinline]] void ForcedFinish() { std::abort(); }
 [[gnu::noinline]] void ForcedInsertInOrder() { std::abort(); }
 
@@ -236,9 +233,9 @@ void ForcedContinue(Object* object, void*) {
       continue;  // none is queued here
     const DelayedCallback callback = slot.callback;
     void* const userData = slot.userData;
-    Object* object = slot.object == forced.ownerID && forced.erasures == GetInstanceIDMap().ErasureCount()
+    Object* object = slot.object == forced.ownerID && forced.erasures == GetInstanceIDMap().ErasureCount(slot.object)
                          ? forced.owner
-                         : ForcedLookUp(GetInstanceIDMap(), slot.object);
+                         : ForcedLookUp(slot.object);
     slot.callback = nullptr;
     // The front is a lower bound of the first live entry: it moves past a removed front only.
     if (at == forced.head) forced.head = at + 1;
@@ -371,7 +368,7 @@ int main(int argc, char** argv) {
   gForced.owner = last;
   gForced.recordOwner = last;
   gForced.ownerID = last->GetInstanceID();
-  gForced.erasures = GetInstanceIDMap().ErasureCount();
+  gForced.erasures = GetInstanceIDMap().ErasureCount(gForced.ownerID);
   gEmptyMethod = ScriptingClassFindMethod(FindScriptingClass("BridgeScripts.dll", "Bridge.Scripts", "EmptyUpdate"), "Update", 0);
   gEmptyTarget = last->GetInstance();
 

@@ -39,8 +39,7 @@ void CountCall(Object* object, void* userData) {
 }
 
 Object* FindLive(int32_t instanceID) {
-  Mutex::AutoLock lock(GetObjectRegistryLock());
-  return GetInstanceIDMap().Lookup(instanceID);
+  return LookupObjectInMemory(instanceID);
 }
 
 void ScheduleOurs(benchmark::State& state) {

@@ -3,12 +3,13 @@
 //   Object*> and the bare dense_hash_map of the same configuration, both unlocked, over the same IDs
 //   visited in the same shuffled order;
 // - object creation and destruction through ProduceObject / DestroySingleObject (class factory, labelled
-//   allocation, registry lock, map insert and erase) against new and delete of a plain struct of the
-//   same size (the global operator new of the build, guarded by nothing), on 1 and 8 threads; beside
-//   them, what the registry's rules force by themselves: the labelled allocation and free through the
-//   memory manager, and the ID taken, entered into an instance-ID map and erased under one shared
-//   recursive lock, with no class, constructor or destructor; and the same with the map in shards, each
-//   under a lock of its own, and the IDs handed out in runs per thread;
+//   allocation, runtime ID, map insert and erase under the ID's shard) against new and delete of a plain
+//   struct of the same size (the global operator new of the build, guarded by nothing), on 1 and 8
+//   threads; beside them, what the registry's rules force by themselves (the registry's floor): the
+//   labelled allocation and free through the memory manager, the ID from the one runtime counter, and its
+//   entry into and erasure from one map of every live object in shards, each under a lock of its own,
+//   with no class, constructor or destructor; and, as the allocator's share of that, the labelled
+//   allocation and free alone;
 // - the derivation test (one bit of the matrix) against walking the class record's base chain.
 // At the end the program prints our time per operation as a ratio of the peer's, and the memory one live
 // game object with a transform holds: the growth of every allocator's allocated bytes (and of their
@@ -28,13 +29,12 @@
 #include "Runtime/Foundation/Memory/AllocatorLock.h"
 #include "Runtime/Foundation/Memory/BaseAllocator.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
-#include "Runtime/Foundation/Threads/Mutex.h"
 #include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/EditorExtension.h"
 #include "Runtime/Objects/GameObjects/DestroyObject.h"
 #include "Runtime/Objects/GameObjects/GameObject.h"
-#include "Runtime/Objects/InstanceIDMap.h"
+#include "Runtime/Objects/ShardedInstanceIDMap.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Objects/Transform/Transform.h"
@@ -49,26 +49,21 @@ std::vector<Object*> gObjects;
 std::vector<int32_t> gLookupOrder;
 std::unordered_map<int, Object*>* gPeerUnorderedMap = nullptr;
 InstanceIDMap* gPeerDenseMap = nullptr;
-// The registry's floor: one map of every live object, changed only under one lock, and each object's
-// block from the labelled allocator with its exact statistics. A map and lock of its own holding as
-// many entries as the registry's (the objects the look-ups use), so that its probes and the rebuilds
-// its erasures bring about cost what they cost the registry.
-Mutex* gFloorLock = nullptr;
-InstanceIDMap* gFloorMap = nullptr;
-int32_t gFloorCounter = -12;
-
-// The same with the map in shards by the ID's hash, each under a lock of its own, and the runtime IDs
-// handed to each thread in runs from one shared counter: one map still, what the rule forces of it, but
-// no lock that every thread takes. Nothing here runs a class's steps under the map's locks.
-constexpr int kFloorShards = 16;
-constexpr int32_t kIDRun = 64;
-struct alignas(64) FloorShard {
-  AllocatorLock lock;
-  InstanceIDMap* map = nullptr;
+// The registry's floor. The rule keeps one map through which every thread finds every live object,
+// each entry made and removed whole, and takes runtime IDs from one counter stepping by 2, so that they
+// form one sequence whatever thread asks (and the reserved range holds for all); each object's block
+// comes from its label's allocator with exact statistics. Nothing less does: a map per thread hides
+// objects from the others, IDs handed out in runs per thread break the one sequence, and a table
+// changed under no lock tears. So the floor is one atomic decrement, one short section on the ID's shard
+// to enter it and one to erase it, and the labelled allocation and free: one lock that every thread
+// takes is no part of it. A map of its own, holding the registry's entries, so that its probes and the
+// rebuilds its erasures bring about cost what they cost the registry; nothing here runs a class's steps.
+ShardedInstanceIDMap* gFloorMap = nullptr;
+// A line of its own, as the registry's counter: every thread writes it.
+struct alignas(64) FloorCounter {
+  std::atomic<int32_t> value{-1000000};
 };
-FloorShard gFloorShards[kFloorShards];
-std::atomic<int32_t> gShardedFloorCounter{-1000000};
-thread_local int32_t tNextID = 0, tIDsLeft = 0;
+FloorCounter gFloorCounter;
 
 struct DerivationQuery {
   int classID;
@@ -81,14 +76,18 @@ void SetUp() {
     gObjects.push_back(ProduceObject(kClassIDEditorExtension, 0, kMemBaseObject, CreationMode::Register));
   gPeerUnorderedMap = new std::unordered_map<int, Object*>();
   gPeerDenseMap = new InstanceIDMap();
-  gFloorLock = new Mutex();
-  gFloorMap = new InstanceIDMap();
-  for (FloorShard& shard : gFloorShards) shard.map = new InstanceIDMap(InstanceIDMap::kInitialBucketCount / kFloorShards);
+  gFloorMap = new ShardedInstanceIDMap();
   for (Object* object : gObjects) {
     gLookupOrder.push_back(object->GetInstanceID());
     (*gPeerUnorderedMap)[object->GetInstanceID()] = object;
     gPeerDenseMap->Insert(object);
-    gFloorMap->Insert(object);
+  }
+  {
+    // Every entry the registry holds, the engine's own objects with the look-ups': how far each shard
+    // is from its next rebuild depends on how many live entries it keeps.
+    ObjectRegistryLock::AutoLock lock(GetObjectRegistryLock());
+    for (ShardedInstanceIDMap::Iterator it = GetInstanceIDMap().Begin(); it != GetInstanceIDMap().End(); ++it)
+      gFloorMap->Insert(it->first, it->second);
   }
   std::mt19937 random(12345);
   std::shuffle(gLookupOrder.begin(), gLookupOrder.end(), random);
@@ -105,8 +104,6 @@ void TearDown() {
   delete gPeerUnorderedMap;
   delete gPeerDenseMap;
   delete gFloorMap;
-  for (FloorShard& shard : gFloorShards) delete shard.map;
-  delete gFloorLock;
 }
 
 template <class Lookup>
@@ -142,48 +139,33 @@ void CreateOurs(benchmark::State& state) {
 }
 
 void CreateRequiredMinimum(benchmark::State& state) {
-  MemoryManager& memory = GetMemoryManager();
   for (auto _ : state) {
-    void* block = memory.Allocate(sizeof(EditorExtension), 16, kMemBaseObject, 0, __FILE__, __LINE__);
-    int32_t id;
+    // The labelled allocation's fastest way in and out, the one the class factories take.
+    void* block = AllocateWithLabel(sizeof(EditorExtension), 16, kMemBaseObject, 0, __FILE__, __LINE__);
+    const int32_t id = gFloorCounter.value.fetch_sub(2, std::memory_order_relaxed) - 2;
+    ShardedInstanceIDMap::Shard& shard = gFloorMap->ShardOf(id);
+    void* retired = nullptr;
     {
-      Mutex::AutoLock lock(*gFloorLock);
-      id = gFloorCounter;
-      gFloorCounter -= 2;
-      gFloorMap->Insert(id, static_cast<Object*>(block));
+      AllocatorLock::AutoLock lock(shard.lock);
+      shard.map.Insert(id, static_cast<Object*>(block), retired);
     }
+    InstanceIDMap::FreeRetired(retired);
     benchmark::DoNotOptimize(block);
     {
-      Mutex::AutoLock lock(*gFloorLock);
-      gFloorMap->Erase(id, static_cast<Object*>(block));
+      AllocatorLock::AutoLock lock(shard.lock);
+      shard.map.Erase(id, static_cast<Object*>(block));
     }
-    memory.Deallocate(block, kMemBaseObject);
+    FreeWithLabel(block, kMemBaseObject);
   }
   state.SetItemsProcessed(state.iterations());
 }
 
-void CreateShardedMinimum(benchmark::State& state) {
-  MemoryManager& memory = GetMemoryManager();
+void CreateLabelledAllocation(benchmark::State& state) {
   for (auto _ : state) {
-    void* block = memory.Allocate(sizeof(EditorExtension), 16, kMemBaseObject, 0, __FILE__, __LINE__);
-    if (tIDsLeft == 0) {
-      tNextID = gShardedFloorCounter.fetch_sub(2 * kIDRun, std::memory_order_relaxed) - 2;
-      tIDsLeft = kIDRun;
-    }
-    const int32_t id = tNextID;
-    tNextID -= 2;
-    tIDsLeft -= 1;
-    FloorShard& shard = gFloorShards[InstanceIDHash()(id) >> 28 & (kFloorShards - 1)];
-    {
-      AllocatorLock::AutoLock lock(shard.lock);
-      shard.map->Insert(id, static_cast<Object*>(block));
-    }
+    // The labelled allocation's fastest way in and out, the one the class factories take.
+    void* block = AllocateWithLabel(sizeof(EditorExtension), 16, kMemBaseObject, 0, __FILE__, __LINE__);
     benchmark::DoNotOptimize(block);
-    {
-      AllocatorLock::AutoLock lock(shard.lock);
-      shard.map->Erase(id, static_cast<Object*>(block));
-    }
-    memory.Deallocate(block, kMemBaseObject);
+    FreeWithLabel(block, kMemBaseObject);
   }
   state.SetItemsProcessed(state.iterations());
 }
@@ -287,7 +269,7 @@ void PrintRatios(const RatioReporter& reporter) {
                    "create/new_delete", "", threads);
     PrintRatioLine(reporter, "  create+destroy vs the registry's floor, " + suffix, "create/produce_destroy",
                    "create/required_minimum", "", threads);
-    PrintRatioLine(reporter, "  the sharded map's floor vs new+delete, " + suffix, "create/sharded_minimum",
+    PrintRatioLine(reporter, "  the labelled allocation and free vs new+delete, " + suffix, "create/labelled_allocation",
                    "create/new_delete", "", threads);
   }
   PrintRatioLine(reporter, "IsDerivedFrom vs base-chain walk", "derived/matrix", "derived/chain_walk");
@@ -299,10 +281,9 @@ void PrintRatios(const RatioReporter& reporter) {
               "create/required_minimum", "create/new_delete", "new/delete", AimKind::kTime, "", threads);
     RecordAim(reporter, "  create+destroy against that reference, " + suffix, "<= 1.2", "create/produce_destroy",
               "create/required_minimum", "the registry's floor", AimKind::kTime, "", threads);
-    // On several threads most of what is left of this line is the labelled allocation and free through
-    // the object's allocator: the map's shards take away the registry's lock, not that.
-    RecordAim(reporter, "  the same with the map in shards, " + suffix, "(one map, no one lock)", "create/sharded_minimum",
-              "create/new_delete", "new/delete", AimKind::kTime, "", threads);
+    // The allocator's share of the floor: on several threads most of it, and none of it the registry's.
+    RecordAim(reporter, "  of which the labelled allocation and free, " + suffix, "(the allocator's)",
+              "create/labelled_allocation", "create/new_delete", "new/delete", AimKind::kTime, "", threads);
   }
   PrintMemoryPerGameObject();
 }
@@ -319,7 +300,7 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("create/produce_destroy", CreateOurs)->Threads(1)->Threads(8)->UseRealTime();
   benchmark::RegisterBenchmark("create/new_delete", CreatePlain)->Threads(1)->Threads(8)->UseRealTime();
   benchmark::RegisterBenchmark("create/required_minimum", CreateRequiredMinimum)->Threads(1)->Threads(8)->UseRealTime();
-  benchmark::RegisterBenchmark("create/sharded_minimum", CreateShardedMinimum)->Threads(1)->Threads(8)->UseRealTime();
+  benchmark::RegisterBenchmark("create/labelled_allocation", CreateLabelledAllocation)->Threads(1)->Threads(8)->UseRealTime();
   benchmark::RegisterBenchmark("derived/matrix", DerivationMatrix);
   benchmark::RegisterBenchmark("derived/chain_walk", DerivationChainWalk);
 

@@ -22,7 +22,7 @@
 #include "Runtime/Foundation/Files/PathFunctions.h"
 #include "Runtime/Foundation/Files/AsyncReadManager.h"
 #include "Runtime/Foundation/Threads/Clock.h"
-#include "Runtime/Objects/InstanceIDMap.h"
+#include "Runtime/Objects/ShardedInstanceIDMap.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Player/LoadSceneOperation.h"
 #include "Runtime/Player/Settings/ManagerTable.h"
@@ -146,13 +146,14 @@ void ProduceRequiredMinimum(benchmark::State& state) {
       preload->AfterLoadThreaded();
       objects[static_cast<size_t>(i)] = preload;
     }
-    void* retired = nullptr;
+    ShardedInstanceIDMap::Batch batch;
+    for (PreloadData* object : objects) batch.Add(object->GetInstanceID());
     {
-      Mutex::AutoLock lock(GetObjectRegistryLock());
-      GetInstanceIDMap().Reserve(objects.size(), retired);
+      ObjectRegistryLock::AutoLock lock(GetObjectRegistryLock());
+      GetInstanceIDMap().Reserve(batch);
       for (PreloadData* object : objects) object->SetClassIDAndRegister();
     }
-    InstanceIDMap::FreeRetired(retired);
+    ShardedInstanceIDMap::FreeRetired(batch);
     for (int i = 0; i < kSceneObjects; ++i)
       if (Object* object = PPtr<Object>(kFirstID + 2 * i).Resolve()) object->AfterLoad(3);
     state.PauseTiming();

@@ -8,7 +8,7 @@
 #include "Runtime/Objects/GameObjects/DestroyObject.h"
 #include "Runtime/Objects/GameObjects/GameObject.h"
 #include "Runtime/Objects/GameObjects/MessageHandler.h"
-#include "Runtime/Objects/InstanceIDMap.h"
+#include "Runtime/Objects/ShardedInstanceIDMap.h"
 #include "Runtime/Objects/Lifecycle/DelayedCallManager.h"
 #include "Runtime/Objects/Lifecycle/FrameClock.h"
 #include "Runtime/Objects/ManagerContext.h"
@@ -46,7 +46,7 @@ ScriptWorld::~ScriptWorld() {
   for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it) {
     ::Object* found = nullptr;
     {
-      Mutex::AutoLock lock(GetObjectRegistryLock());
+      ObjectRegistryLock::AutoLock lock(GetObjectRegistryLock());
       found = GetInstanceIDMap().Lookup(*it);
     }
     if (found == nullptr) continue;

@@ -13,7 +13,7 @@
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Objects/GameObjects/DestroyObject.h"
 #include "Runtime/Objects/GameObjects/GameObject.h"
-#include "Runtime/Objects/InstanceIDMap.h"
+#include "Runtime/Objects/ShardedInstanceIDMap.h"
 #include "Runtime/Objects/Lifecycle/DelayedCallManager.h"
 #include "Runtime/Objects/Lifecycle/FrameClock.h"
 #include "Runtime/Objects/ManagerContext.h"
@@ -41,7 +41,7 @@ class PlainBehaviour : public Behaviour {
 };
 
 bool Alive(int32_t id) {
-  Mutex::AutoLock lock(GetObjectRegistryLock());
+  ObjectRegistryLock::AutoLock lock(GetObjectRegistryLock());
   return GetInstanceIDMap().Lookup(id) != nullptr;
 }
 
@@ -251,7 +251,7 @@ TEST(ScriptingObjectsTest, AnAssetHeldOnlyByAScriptFieldSurvivesUnloading) {
   // What other tests left alive is not this test's to unload.
   std::vector<std::pair<int32_t, int>> saved;
   {
-    Mutex::AutoLock lock(GetObjectRegistryLock());
+    ObjectRegistryLock::AutoLock lock(GetObjectRegistryLock());
     for (auto it = GetInstanceIDMap().Begin(); it != GetInstanceIDMap().End(); ++it) {
       saved.emplace_back(it->first, it->second->GetHideFlags());
       it->second->Object::SetHideFlags(it->second->GetHideFlags() | kHideFlagDontUnloadUnusedAsset);
@@ -280,7 +280,7 @@ TEST(ScriptingObjectsTest, AnAssetHeldOnlyByAScriptFieldSurvivesUnloading) {
   UnloadUnusedAssets(true);
   EXPECT_FALSE(Alive(heldID));
   for (const auto& [id, flags] : saved) {
-    Mutex::AutoLock lock(GetObjectRegistryLock());
+    ObjectRegistryLock::AutoLock lock(GetObjectRegistryLock());
     if (Object* object = GetInstanceIDMap().Lookup(id)) object->Object::SetHideFlags(flags);
   }
   InitializeBatchDelete();

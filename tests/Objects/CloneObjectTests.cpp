@@ -8,7 +8,7 @@
 
 #include "GameObjectTestHelpers.h"
 #include "Runtime/Objects/GameObjects/DestroyObject.h"
-#include "Runtime/Objects/InstanceIDMap.h"
+#include "Runtime/Objects/ShardedInstanceIDMap.h"
 #include "Runtime/Objects/Lifecycle/CloneObject.h"
 #include "Runtime/Objects/NamedObject.h"
 #include "Runtime/Objects/ObjectTransferEntries.h"
@@ -67,7 +67,7 @@ ORVEX_DEFINE_VIRTUAL_TRANSFERS(Payload)
 using Asset = TestObjectOfClass<kClassIDMaterial, NamedObject>;
 
 size_t ObjectCount() {
-  Mutex::AutoLock lock(GetObjectRegistryLock());
+  ObjectRegistryLock::AutoLock lock(GetObjectRegistryLock());
   return GetInstanceIDMap().Size();
 }
 

@@ -9,7 +9,7 @@
 
 #include "GameObjectTestHelpers.h"
 #include "Runtime/Objects/GameObjects/AddComponent.h"
-#include "Runtime/Objects/InstanceIDMap.h"
+#include "Runtime/Objects/ShardedInstanceIDMap.h"
 
 namespace component_tests {
 
@@ -63,7 +63,7 @@ class FakeScript : public Component {
 };
 
 inline Object* LookupInMap(int32_t id) {
-  Mutex::AutoLock lock(GetObjectRegistryLock());
+  ObjectRegistryLock::AutoLock lock(GetObjectRegistryLock());
   return id != 0 ? GetInstanceIDMap().Lookup(id) : nullptr;
 }
 

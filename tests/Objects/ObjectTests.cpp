@@ -1,10 +1,12 @@
 // Instance IDs, creation modes, resolution, destruction and enumeration.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <set>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "ObjectTestHelpers.h"
@@ -13,8 +15,9 @@
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Threads/Mutex.h"
 #include "Runtime/Foundation/Utilities/AsyncOperation.h"
+#include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Objects/ClassRegistry.h"
-#include "Runtime/Objects/InstanceIDMap.h"
+#include "Runtime/Objects/ShardedInstanceIDMap.h"
 #include "Runtime/Objects/NamedObject.h"
 #include "Runtime/Objects/ObjectHooks.h"
 #include "Runtime/Objects/PPtr.h"
@@ -444,6 +447,163 @@ TEST(Concurrency, ThreadsCreateResolveAndDestroyAtOnce) {
   const size_t bucketBytes = sizeof(InstanceIDMap::Table::value_type);
   EXPECT_EQ(bucketAllocator->GetAllocatedMemorySize() + bucketsBefore * bucketBytes,
             bucketBytesBefore + GetInstanceIDMap().BucketCount() * bucketBytes);
+}
+
+// Threads taking IDs at once still take them from one sequence: together they hold every ID of one
+// unbroken run, none twice, as one counter stepping by 2 hands them out.
+TEST(Concurrency, RuntimeIDsFromManyThreadsFormOneUnbrokenRun) {
+  constexpr int kThreads = 8;
+  constexpr int kPerThread = 2000;
+  std::vector<std::vector<int32_t>> ids(kThreads);
+  std::vector<std::thread> threads;
+  const int32_t before = AllocateRuntimeInstanceID();
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([t, &ids] {
+      for (int i = 0; i < kPerThread; ++i) {
+        if (i % 2 == 0) {
+          ids[t].push_back(AllocateRuntimeInstanceID());
+        } else {
+          Object* object = ProduceRuntime();
+          ids[t].push_back(object->GetInstanceID());
+          DestroySingleObject(object);
+        }
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  std::set<int32_t> all;
+  for (const std::vector<int32_t>& mine : ids) {
+    // Each thread's own IDs come out newest lowest.
+    for (size_t i = 1; i < mine.size(); ++i) EXPECT_LT(mine[i], mine[i - 1]);
+    all.insert(mine.begin(), mine.end());
+  }
+  ASSERT_EQ(all.size(), size_t{kThreads} * kPerThread);
+  EXPECT_EQ(*all.rbegin(), before - 2);
+  EXPECT_EQ(*all.begin(), before - 2 * kThreads * kPerThread);
+  EXPECT_EQ(AllocateRuntimeInstanceID(), *all.begin() - 2);
+}
+
+// While a thread holds the registry lock the map is its alone: threads creating and destroying objects
+// meanwhile wait for it, and carry on once it lets go.
+TEST(Concurrency, TheRegistryLockHoldsOffCreationAndDestructionOnOtherThreads) {
+  constexpr int kChurners = 3;
+  std::atomic<int> made{0};
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> churners;
+  for (int t = 0; t < kChurners; ++t) {
+    churners.emplace_back([&] {
+      while (!stop.load()) {
+        Object* object = ProduceRuntime();
+        const int32_t id = object->GetInstanceID();
+        if (Resolve(id) != object) ADD_FAILURE() << "an object made on this thread did not resolve";
+        DestroySingleObject(object);
+        made.fetch_add(1);
+      }
+    });
+  }
+  for (int round = 0; round < 20; ++round) {
+    // The churners are running when the lock is taken.
+    const int madeBefore = made.load();
+    while (made.load() < madeBefore + kChurners) std::this_thread::yield();
+    ObjectRegistryLock::AutoLock lock(GetObjectRegistryLock());
+    const size_t size = GetInstanceIDMap().Size();
+    const int madeWhileHeld = made.load();
+    size_t changed = 0;
+    for (int look = 0; look < 200; ++look) {
+      std::this_thread::yield();
+      changed += GetInstanceIDMap().Size() != size;
+    }
+    EXPECT_EQ(changed, 0u) << "round " << round;
+    // A churner may finish the step it was past its shard in; no further step completes.
+    EXPECT_LE(made.load(), madeWhileHeld + kChurners) << "round " << round;
+  }
+  stop.store(true);
+  for (std::thread& thread : churners) thread.join();
+}
+
+// References to objects made on one thread resolve on others while further threads create and destroy
+// objects in every shard of the map.
+TEST(Concurrency, OtherThreadsResolveObjectsWhileTheMapChanges) {
+  constexpr int kObjects = 2000;
+  constexpr int kReaders = 3;
+  constexpr int kChurners = 3;
+  ScopedObjects objects;
+  std::vector<std::pair<int32_t, Object*>> made;
+  for (int i = 0; i < kObjects; ++i) {
+    Object* object = objects.Add(ProduceRuntime());
+    made.push_back({object->GetInstanceID(), object});
+  }
+  std::atomic<int> readersDone{0};
+  std::vector<int> wrong(kReaders, 0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kReaders; ++t) {
+    threads.emplace_back([&, t] {
+      for (int pass = 0; pass < 20; ++pass)
+        for (const auto& [id, object] : made) {
+          if (Resolve(id) != object) ++wrong[t];
+          if (LookupObjectInMemory(id) != object) ++wrong[t];
+        }
+      readersDone.fetch_add(1);
+    });
+  }
+  for (int t = 0; t < kChurners; ++t) {
+    threads.emplace_back([&] {
+      std::vector<Object*> mine;
+      while (readersDone.load() < kReaders) {
+        for (int i = 0; i < 64; ++i) mine.push_back(ProduceRuntime());
+        for (Object* object : mine) DestroySingleObject(object);
+        mine.clear();
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (int t = 0; t < kReaders; ++t) EXPECT_EQ(wrong[t], 0);
+}
+
+// Destruction that runs code beyond the map's erasure runs it under the registry lock, as it always
+// has: another thread finds the lock taken during that code.
+class ReleasesSomething : public EditorExtension {
+ public:
+  using EditorExtension::EditorExtension;
+  void ReleaseBeforeDestroy() override { s_LockWasTaken = LockIsTakenElsewhere(); }
+  static bool LockIsTakenElsewhere() {
+    bool taken = false;
+    std::thread other([&] {
+      taken = !GetObjectRegistryLock().TryLock();
+      if (!taken) GetObjectRegistryLock().Unlock();
+    });
+    other.join();
+    return taken;
+  }
+  static inline bool s_LockWasTaken = false;
+};
+
+static_assert(KeepsObjectRelease<EditorExtension>::value);
+static_assert(!KeepsObjectRelease<ReleasesSomething>::value);
+
+TEST(Destroy, StepsBeyondTheErasureRunUnderTheRegistryLock) {
+  // Made by its class's factory, whose type says it releases something.
+  Object* releasing = ProduceInstance<ReleasesSomething>(kMemBaseObject, CreationMode::Register);
+  releasing->AllocateInstanceID();
+  EXPECT_TRUE(releasing->DestroyNeedsRegistryLock());
+  ReleasesSomething::s_LockWasTaken = false;
+  DestroySingleObject(releasing);
+  EXPECT_TRUE(ReleasesSomething::s_LockWasTaken);
+
+  // A plain object needs the lock only once it has a destroyed-event callback.
+  static bool s_CallbackSawTheLockTaken = false;
+  Object* plain = ProduceRuntime();
+  EXPECT_FALSE(plain->DestroyNeedsRegistryLock());
+  plain->AddEventCallback([](void*, Object*, int) { s_CallbackSawTheLockTaken = ReleasesSomething::LockIsTakenElsewhere(); },
+                          nullptr);
+  EXPECT_TRUE(plain->DestroyNeedsRegistryLock());
+  DestroySingleObject(plain);
+  EXPECT_TRUE(s_CallbackSawTheLockTaken);
+
+  // Objects made other than by a factory are taken to release something.
+  Object* handMade = NewRegisteredObject<EditorExtension>();
+  EXPECT_TRUE(handMade->DestroyNeedsRegistryLock());
+  DestroySingleObject(handMade);
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 #include "Runtime/Foundation/Containers/GlobalCallbacks.h"
 #include "Runtime/Foundation/Memory/BaseAllocator.h"
 #include "Runtime/Objects/GameObjects/DestroyObject.h"
-#include "Runtime/Objects/InstanceIDMap.h"
+#include "Runtime/Objects/ShardedInstanceIDMap.h"
 #include "Runtime/Objects/Lifecycle/UnloadUnusedAssets.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/NamedObject.h"
@@ -71,7 +71,7 @@ int LiveAllocations() {
 }
 
 bool Alive(int32_t id) {
-  Mutex::AutoLock lock(GetObjectRegistryLock());
+  ObjectRegistryLock::AutoLock lock(GetObjectRegistryLock());
   return GetInstanceIDMap().Lookup(id) != nullptr;
 }
 
@@ -80,8 +80,8 @@ class UnloadTest : public ::testing::Test {
   // What earlier tests left alive is not this test's to unload: it is kept for the run.
   void SetUp() override {
     ShutdownBatchDelete();
-    Mutex::AutoLock lock(GetObjectRegistryLock());
-    const InstanceIDMap& map = GetInstanceIDMap();
+    ObjectRegistryLock::AutoLock lock(GetObjectRegistryLock());
+    const ShardedInstanceIDMap& map = GetInstanceIDMap();
     for (auto it = map.Begin(); it != map.End(); ++it) {
       m_Saved.emplace_back(it->first, it->second->GetHideFlags());
       it->second->Object::SetHideFlags(it->second->GetHideFlags() | kHideFlagDontUnloadUnusedAsset);
@@ -89,7 +89,7 @@ class UnloadTest : public ::testing::Test {
   }
   void TearDown() override {
     for (const auto& [id, flags] : m_Saved) {
-      Mutex::AutoLock lock(GetObjectRegistryLock());
+      ObjectRegistryLock::AutoLock lock(GetObjectRegistryLock());
       if (Object* object = GetInstanceIDMap().Lookup(id)) object->Object::SetHideFlags(flags);
     }
     SetUnloadScriptingHooks(UnloadScriptingHooks{});

@@ -12,7 +12,7 @@
 #include "Foundation/Utilities/PythonReference.h"
 #include "Player/SceneTestSupport.h"
 #include "Runtime/Mono/MonoScript.h"
-#include "Runtime/Objects/InstanceIDMap.h"
+#include "Runtime/Objects/ShardedInstanceIDMap.h"
 #include "Runtime/Objects/Lifecycle/UnloadUnusedAssets.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
@@ -28,7 +28,7 @@ using files_test::WakeLog;
 using scene_test::SceneTest;
 
 bool InMemory(int32_t instanceID) {
-  Mutex::AutoLock lock(GetObjectRegistryLock());
+  ObjectRegistryLock::AutoLock lock(GetObjectRegistryLock());
   return GetInstanceIDMap().Lookup(instanceID) != nullptr;
 }
 

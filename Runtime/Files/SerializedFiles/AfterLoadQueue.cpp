@@ -5,7 +5,7 @@
 
 #include "Runtime/Foundation/Threads/Mutex.h"
 #include "Runtime/Objects/ClassRegistry.h"
-#include "Runtime/Objects/InstanceIDMap.h"
+#include "Runtime/Objects/ShardedInstanceIDMap.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Objects/PPtr.h"
 
@@ -85,17 +85,20 @@ void AfterLoadQueue::Reserve(size_t count) {
 
 void AfterLoadQueue::RegisterAllInInstanceIDMap() {
   size_t count = 0;
-  for (const dynamic_array<Item>& list : m_Lists) count += list.size();
+  ShardedInstanceIDMap::Batch batch;
+  for (const dynamic_array<Item>& list : m_Lists) {
+    count += list.size();
+    for (const Item& item : list) batch.Add(item.object->GetInstanceID());
+  }
   if (count == 0) return;
-  void* retired = nullptr;
   {
-    Mutex::AutoLock lock(GetObjectRegistryLock());
+    ObjectRegistryLock::AutoLock lock(GetObjectRegistryLock());
     // The map grows once for the whole batch instead of doubling its way up.
-    GetInstanceIDMap().Reserve(count, retired);
+    GetInstanceIDMap().Reserve(batch);
     for (dynamic_array<Item>& list : m_Lists)
       for (Item& item : list) item.object->SetClassIDAndRegister();
   }
-  InstanceIDMap::FreeRetired(retired);
+  ShardedInstanceIDMap::FreeRetired(batch);
 }
 
 void AfterLoadQueue::RunAfterLoadSortedByInstanceID(int mode) {

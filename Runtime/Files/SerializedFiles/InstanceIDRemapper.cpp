@@ -4,7 +4,7 @@
 #include <iterator>
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
-#include "Runtime/Objects/InstanceIDMap.h"
+#include "Runtime/Objects/ShardedInstanceIDMap.h"
 #include "Runtime/Objects/Object.h"
 
 InstanceIDRemapper::InstanceIDRemapper() {
@@ -250,8 +250,8 @@ void InstanceIDRemapper::Remove(int32_t instanceID) {
 void InstanceIDRemapper::CollectLoadedIDsOfFile(int32_t serializedFileIndex, std::set<int32_t>& out) const {
   const LocalTable* table = FileTable(serializedFileIndex);
   if (table == nullptr) return;
-  Mutex::AutoLock lock(GetObjectRegistryLock());
-  const InstanceIDMap& objects = GetInstanceIDMap();
+  ObjectRegistryLock::AutoLock lock(GetObjectRegistryLock());
+  const ShardedInstanceIDMap& objects = GetInstanceIDMap();
   for (const auto& entry : *table)
     if (objects.Find(entry.second) != objects.End()) out.insert(entry.second);
   if (static_cast<size_t>(serializedFileIndex) < m_RunsOfFile.size())

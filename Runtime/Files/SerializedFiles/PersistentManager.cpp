@@ -37,8 +37,7 @@ ResourceImage* ReadResourceImage(const char* path) {
 }
 
 Object* LookupInInstanceIDMap(int32_t instanceID) {
-  Mutex::AutoLock lock(GetObjectRegistryLock());
-  return GetInstanceIDMap().Lookup(instanceID);
+  return LookupObjectInMemory(instanceID);
 }
 
 }  // namespace

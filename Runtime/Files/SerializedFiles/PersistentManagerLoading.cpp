@@ -20,8 +20,7 @@ namespace {
 PersistentManager* gManager = nullptr;
 
 Object* LookupLocked(int32_t instanceID) {
-  Mutex::AutoLock lock(GetObjectRegistryLock());
-  return GetInstanceIDMap().Lookup(instanceID);
+  return LookupObjectInMemory(instanceID);
 }
 
 }  // namespace
@@ -126,7 +125,7 @@ void PersistentManager::DropFailedObject(int32_t instanceID) {
       if (record.object != nullptr) ForgetStructuralLinksTo(*record.object, *object);
     });
   }
-  Mutex::AutoLock registry(GetObjectRegistryLock());
+  ObjectRegistryLock::AutoLock registry(GetObjectRegistryLock());
   DeleteObjectNoLock(object);
 }
 

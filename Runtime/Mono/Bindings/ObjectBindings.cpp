@@ -118,10 +118,7 @@ ScriptingStringPtr Object_CUSTOM_ToString(ScriptingObjectPtr self) {
 
 bool Object_CUSTOM_DoesObjectWithInstanceIDExist(int32_t instanceID) {
   if (instanceID == 0) return false;
-  {
-    Mutex::AutoLock lock(GetObjectRegistryLock());
-    if (GetInstanceIDMap().Lookup(instanceID) != nullptr) return true;
-  }
+  if (LookupObjectInMemory(instanceID) != nullptr) return true;
   const PersistentManagerHooks& files = GetPersistentManagerHooks();
   return files.isInstanceIDOnDisk != nullptr && files.isInstanceIDOnDisk(instanceID);
 }

@@ -13,7 +13,7 @@
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameObjects/AddComponent.h"
 #include "Runtime/Objects/GameObjects/GameObject.h"
-#include "Runtime/Objects/InstanceIDMap.h"
+#include "Runtime/Objects/ShardedInstanceIDMap.h"
 #include "Runtime/Objects/Lifecycle/DelayedCallManager.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/ObjectHooks.h"
@@ -29,11 +29,7 @@ constexpr uint32_t kStreamBufferSize = 0x100000;
 constexpr int32_t kDelayedDestroyFlags = kDelayedCallFixedStep | kDelayedCallFrame | kDelayedCallRunOnClear;
 
 // Script code run by a destroy step may destroy the object itself; only the map knows.
-bool IsAlive(int32_t instanceID) {
-  if (instanceID == 0) return false;
-  Mutex::AutoLock lock(GetObjectRegistryLock());
-  return GetInstanceIDMap().Lookup(instanceID) != nullptr;
-}
+bool IsAlive(int32_t instanceID) { return instanceID != 0 && LookupObjectInMemory(instanceID) != nullptr; }
 
 // The deletion thread and its stream share one block.
 struct BatchDeleteThread {
@@ -367,8 +363,8 @@ void CommitBatchDelete(BatchDelete& batch) {
     // Each erasure from the map is a miss on a bucket of its own; fetching the buckets a few objects
     // ahead overlaps them with the work on the objects before.
     constexpr int kPrefetchAhead = 8;
-    InstanceIDMap& map = GetInstanceIDMap();
-    Mutex::AutoLock lock(GetObjectRegistryLock());
+    ShardedInstanceIDMap& map = GetInstanceIDMap();
+    ObjectRegistryLock::AutoLock lock(GetObjectRegistryLock());
     for (int i = 0; i < kPrefetchAhead && i < batch.count; ++i)
       if (batch.objects[i] != nullptr) map.PrefetchHomeBucket(batch.objects[i]->GetInstanceID());
     for (int i = 0; i < batch.count; ++i) {
@@ -389,7 +385,7 @@ void BatchDeleteObjectsByInstanceID(const int32_t* instanceIDs, int count) {
   while (count > 0) {
     BatchDelete batch = CreateBatchDelete(count);
     {
-      Mutex::AutoLock lock(GetObjectRegistryLock());
+      ObjectRegistryLock::AutoLock lock(GetObjectRegistryLock());
       for (int i = 0; i < batch.capacity; ++i) batch.objects[i] = GetInstanceIDMap().Lookup(instanceIDs[i]);
     }
     batch.count = batch.capacity;

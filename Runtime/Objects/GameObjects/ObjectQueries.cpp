@@ -21,8 +21,7 @@ ShaderPropertyNameHooks gShaderPropertyHooks = {};
 
 // Only what is in memory: a query must never start a load.
 Object* FindObjectInMemory(int32_t instanceID) {
-  Mutex::AutoLock lock(GetObjectRegistryLock());
-  return GetInstanceIDMap().Lookup(instanceID);
+  return LookupObjectInMemory(instanceID);
 }
 
 GameObject* GameObjectOf(Object* object) {

@@ -7,7 +7,7 @@
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameObjects/AddComponent.h"
 #include "Runtime/Objects/GameObjects/GameObject.h"
-#include "Runtime/Objects/InstanceIDMap.h"
+#include "Runtime/Objects/ShardedInstanceIDMap.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Objects/Transform/Transform.h"
@@ -193,8 +193,8 @@ Object* CloneObjectWithTable(Object* object, TempRemapTable& table) {
   dynamic_array<Objects> objects(kMemTempAlloc);
   objects.resize_uninitialized(table.Size());
   {
-    Mutex::AutoLock lock(GetObjectRegistryLock());
-    const InstanceIDMap& map = GetInstanceIDMap();
+    ObjectRegistryLock::AutoLock lock(GetObjectRegistryLock());
+    const ShardedInstanceIDMap& map = GetInstanceIDMap();
     for (size_t i = 0; i < table.Size(); ++i) objects[i] = Objects{map.Lookup(table[i].source), map.Lookup(table[i].clone)};
   }
 
@@ -249,8 +249,8 @@ void AwakeClones(const TempRemapTable& table) {
   clones.reserve(table.Size());
   {
     // Clones never live on disk: the map alone holds them.
-    Mutex::AutoLock lock(GetObjectRegistryLock());
-    const InstanceIDMap& map = GetInstanceIDMap();
+    ObjectRegistryLock::AutoLock lock(GetObjectRegistryLock());
+    const ShardedInstanceIDMap& map = GetInstanceIDMap();
     for (const TempRemapPair& pair : table)
       if (Object* clone = map.Lookup(pair.clone)) clones.push_back(clone);
   }

@@ -6,7 +6,7 @@
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Foundation/Threads/Mutex.h"
 #include "Runtime/Objects/Lifecycle/FrameClock.h"
-#include "Runtime/Objects/InstanceIDMap.h"
+#include "Runtime/Objects/ShardedInstanceIDMap.h"
 
 // Only what is in memory counts: a call must never make its object load.
 // The map is read through its global on the hit path: the run then keeps no pointer of its own across the
@@ -19,7 +19,7 @@ inline Object* DelayedCallManager::FindLiveObject(int32_t instanceID) {
   FoundOwner& found = *reinterpret_cast<FoundOwner*>(reinterpret_cast<char*>(m_FoundOwners) + offset);
   // ID 0 needs no test of its own: it is never kept, and the empty slots it may meet hold no object.
   // The miss is the branch marked, so that the hit is the straight way through the run's code.
-  if (found.instanceID != instanceID || found.erasures != object_registry_detail::gInstanceIDMap->ErasureCount())
+  if (found.instanceID != instanceID || found.erasures != object_registry_detail::gInstanceIDMap->ErasureCount(instanceID))
       [[unlikely]]
     return LookUpLiveObject(instanceID, found);
   return found.object;
@@ -27,14 +27,8 @@ inline Object* DelayedCallManager::FindLiveObject(int32_t instanceID) {
 
 Object* DelayedCallManager::LookUpLiveObject(int32_t instanceID, FoundOwner& found) {
   if (instanceID == 0) return nullptr;
-  const InstanceIDMap& map = GetInstanceIDMap();
-  Object* object;
   uint32_t erasures;
-  {
-    Mutex::AutoLock lock(GetObjectRegistryLock());
-    object = map.Lookup(instanceID);
-    erasures = map.ErasureCount();
-  }
+  Object* object = LookupObjectInMemory(instanceID, erasures);
   // Only a hit is kept: an insertion, which the count does not see, may make a miss stale.
   if (object != nullptr) found = FoundOwner{instanceID, erasures, object};
   return object;

@@ -19,8 +19,6 @@
 #include "Runtime/Objects/Lifecycle/FrameClock.h"
 #include "Runtime/Objects/ManagerContext.h"
 
-class InstanceIDMap;
-
 using DelayedCallback = void (*)(Object* object, void* userData);
 // Releases the user data; runs exactly once per call, however the call ends.
 using CleanupCallback = void (*)(void* userData);
@@ -185,8 +183,8 @@ class DelayedCallManager : public GlobalGameManager {
   // Enough for the waits one callback queues; a burst of cancels frees what does not fit.
   static constexpr int kSpareNodes = 32;
 
-  // The owners found by recent runs, each valid while no object has left the instance-ID map since: a
-  // frame's resumes mostly meet the same owners again, and the registry lock is then not taken.
+  // The owners found by recent runs, each valid while no object has left its shard of the instance-ID
+  // map since: a frame's resumes mostly meet the same owners again, and the shard is then not locked.
   struct FoundOwner {
     int32_t instanceID = 0;
     uint32_t erasures = 0;

@@ -9,6 +9,7 @@
 #include "Runtime/Objects/GameObjects/GameObject.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/Object.h"
+#include "Runtime/Objects/ShardedInstanceIDMap.h"
 #include "Runtime/Objects/Transform/Transform.h"
 
 namespace {
@@ -50,10 +51,10 @@ EntryFate DecideEntry(const CollectedObjectEntry& entry) {
 // last entry into its place.
 void FindLiveObjects(GarbageCollectorState& state) {
   {
-    Mutex::AutoLock lock(GetObjectRegistryLock());
-    const InstanceIDMap& map = GetInstanceIDMap();
+    ObjectRegistryLock::AutoLock lock(GetObjectRegistryLock());
+    const ShardedInstanceIDMap& map = GetInstanceIDMap();
     state.objects.reserve(map.Size());
-    for (InstanceIDMap::Iterator it = map.Begin(); it != map.End(); ++it)
+    for (ShardedInstanceIDMap::Iterator it = map.Begin(); it != map.End(); ++it)
       state.objects.push_back(CollectedObjectEntry{it->second, 0});
     // Map order scatters the objects over the heap: fetch a few ahead while reading each one's flags.
     const size_t count = state.objects.size();
@@ -94,8 +95,7 @@ void CreateObjectMapping(GarbageCollectorState& state) {
 
 // The object the map holds, never a load.
 Object* LookupLoaded(int32_t instanceID) {
-  Mutex::AutoLock lock(GetObjectRegistryLock());
-  return GetInstanceIDMap().Lookup(instanceID);
+  return LookupObjectInMemory(instanceID);
 }
 
 void MarkManagedBatch(void* const* managedObjects, int count, void* userData) {
@@ -228,7 +228,7 @@ void GenericSlowGarbageCollector::ProcessObjectReferences(uint32_t index) {
 void UnloadUnusedAssets(bool includeScriptingReferences) {
   const uint64_t start = GetAbsoluteTimeTicks();
   auto objectCount = [] {
-    Mutex::AutoLock lock(GetObjectRegistryLock());
+    ObjectRegistryLock::AutoLock lock(GetObjectRegistryLock());
     return static_cast<int>(GetInstanceIDMap().Size());
   };
   const int startCount = objectCount();

@@ -22,7 +22,7 @@
 #include "Runtime/Foundation/Files/FileSystem.h"
 #include "Runtime/Foundation/Files/PathFunctions.h"
 #include "Runtime/Objects/GameObjects/GameObject.h"
-#include "Runtime/Objects/InstanceIDMap.h"
+#include "Runtime/Objects/ShardedInstanceIDMap.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Player/Settings/PreloadData.h"
 #include "BuildPaths.h"
