@@ -12,11 +12,11 @@ namespace classlib {
 // unboxing entry points), so the box is opened for it here.
 template <typename Result, typename... Args>
 Result CallVirtual(TravikObject* target, const MethodInfo* method, Args... args) {
-  const TravikVirtualTableSlot& slot = target->klass->vtable[method->slot];
+  // The runtime's lookup sets the class up on its first call; its table is empty until then.
+  const MethodInfo* body = travik::vm::Object::GetVirtualMethod(target, method);
   void* self = target;
-  if (slot.method != nullptr && (slot.method->klass->bits & kTravikClassValueType) != 0)
-    self = travik::vm::Object::Unbox(target);
-  return travik::CallMethodBody<Result>(slot.method, self, args...);
+  if (body != nullptr && (body->klass->bits & kTravikClassValueType) != 0) self = travik::vm::Object::Unbox(target);
+  return travik::CallMethodBody<Result>(body, self, args...);
 }
 
 }  // namespace classlib
