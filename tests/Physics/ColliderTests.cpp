@@ -76,7 +76,9 @@ TEST_F(ColliderTest, ScaledSizesKeepTheirFloors) {
     const kit3d::Vec3 size = collider->GetShape()->getGeometry().size;
     EXPECT_FLOAT_EQ(size.x, c.expected.x);
     EXPECT_FLOAT_EQ(size.y, c.expected.y);
-    if (c.classID != kClassIDCapsuleCollider) EXPECT_FLOAT_EQ(size.z, c.expected.z);
+    if (c.classID != kClassIDCapsuleCollider) {
+      EXPECT_FLOAT_EQ(size.z, c.expected.z);
+    }
     DestroyObjectImmediate(gameObject, true);
   }
 }

@@ -123,8 +123,12 @@ TEST_F(ContactReportTest, ASensorMakesThePairATriggerThatCarriesTheOtherCollider
   EXPECT_EQ(Heard(*mover.listener), (std::vector<std::string>{"OnTriggerEnter2D", "OnTriggerStay2D"}));
   EXPECT_EQ(Heard(*wall.listener), (std::vector<std::string>{"OnTriggerEnter2D", "OnTriggerStay2D"}));
   for (const ReceivedMessage& m : ReceivedMessages()) {
-    if (m.message == "OnTriggerEnter2D" && m.receiverID == mover.listener->GetInstanceID()) EXPECT_EQ(m.pointerValue, wall.collider);
-    if (m.message == "OnTriggerEnter2D" && m.receiverID == wall.listener->GetInstanceID()) EXPECT_EQ(m.pointerValue, mover.collider);
+    if (m.message == "OnTriggerEnter2D" && m.receiverID == mover.listener->GetInstanceID()) {
+      EXPECT_EQ(m.pointerValue, wall.collider);
+    }
+    if (m.message == "OnTriggerEnter2D" && m.receiverID == wall.listener->GetInstanceID()) {
+      EXPECT_EQ(m.pointerValue, mover.collider);
+    }
   }
   // Trigger pairs have no contact points.
   Listener().GetPairs().ForEach([](size_t, const ColliderPairKey&, CollisionPair2D& record) {
@@ -160,6 +164,7 @@ TEST_F(ContactReportTest, TwoGroundCollidersNeverTouchUnlessOneIsASensor) {
   ReceivedMessages().clear();
   Step();
   EXPECT_TRUE(Heard(*left.listener).empty());
+  EXPECT_TRUE(Heard(*right.listener).empty());
   EXPECT_EQ(Listener().GetPairs().size(), 0u);
 }
 

@@ -528,7 +528,7 @@ TEST(Rigidbody2DLayout, DeclaresTheVersionTwoTableAndReadsTheIndependentWriter) 
 TEST(Rigidbody2DLayout, TheFirstLayoutsFixedAngleSetsOrClearsTheRotationFreeze) {
   for (const bool fixedAngle : {true, false}) {
     layout_test::StoredLayoutReader stored;
-    stored.StoredVersion("", 1).Put("m_FixedAngle", fixedAngle).Put("m_Constraints", int32_t{0x07 & ~0x04 | 0x04 * !fixedAngle});
+    stored.StoredVersion("", 1).Put("m_FixedAngle", fixedAngle).Put("m_Constraints", int32_t{(0x07 & ~0x04) | (0x04 * !fixedAngle)});
     Rigidbody2D body(kMemPhysics2D, CreationMode::Register);
     stored.Read(body);
     EXPECT_EQ(body.m_Constraints, fixedAngle ? 0x07 : 0x03) << fixedAngle;

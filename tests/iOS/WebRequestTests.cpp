@@ -288,9 +288,14 @@ TEST_F(WebRequestTest, ManyRequestsWithCancelsAndReleasesWhilePolled) {
         continue;
       }
       // A cancel that came after the transfer had ended leaves its data ready.
-      if (i % 5 == 1) EXPECT_EQ(static_cast<iPhoneWWW*>(www)->GetErrorCode(), 17);
-      else EXPECT_TRUE(www->IsDataReady()) << i;
-      if (www->IsDataReady()) EXPECT_EQ(Body(www), i % 3 == 0 ? Pattern(400) : Pattern(1000 + i)) << i;
+      if (i % 5 == 1) {
+        EXPECT_EQ(static_cast<iPhoneWWW*>(www)->GetErrorCode(), 17);
+      } else {
+        EXPECT_TRUE(www->IsDataReady()) << i;
+      }
+      if (www->IsDataReady()) {
+        EXPECT_EQ(Body(www), i % 3 == 0 ? Pattern(400) : Pattern(1000 + i)) << i;
+      }
       www->Release();
       running[i] = nullptr;
     }
