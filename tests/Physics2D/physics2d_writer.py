@@ -12,7 +12,6 @@ sample settings at local ID 1, their default material pointing at the sample mat
 sample rigid body, on no game object, at 3.
 """
 import os
-import struct
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'Files', 'SerializedFiles'))
@@ -23,27 +22,8 @@ RIGIDBODY2D = 50
 PHYSICS_MATERIAL2D = 62
 
 
-class Stream:
-    def __init__(self, order):
-        self.order = order
-        self.data = bytearray()
-
-    def put(self, fmt, *values):
-        self.data += struct.pack(self.order + fmt, *values)
-
-    def align(self):
-        while len(self.data) % 4:
-            self.data.append(0)
-
-    def string(self, text):
-        raw = text.encode()
-        self.put("i", len(raw))
-        self.data += raw
-        self.align()
-
-    def reference(self, file_id, path_id):
-        self.put("iq", file_id, path_id)
-
+# The stored layout's primitives are the serialized-file writer's own.
+Stream = fixture_writer.Stream
 
 # The sample settings: every value away from its default, layer 3 not colliding with layer 5.
 SAMPLE_SETTINGS = dict(
@@ -56,7 +36,7 @@ SAMPLE_SETTINGS = dict(
 def settings(order, gravity, material, iterations, floats, flags, matrix):
     s = Stream(order)
     s.put("2f", *gravity)
-    s.reference(*material)  # a file-local reference streams as (instance ID, 0)
+    s.pptr(*material)  # a file-local reference streams as (instance ID, 0)
     s.put("2i", *iterations)
     assert len(floats) == 11
     s.put("11f", *floats)
@@ -84,7 +64,7 @@ SAMPLE_RIGIDBODY = dict(game_object=(0, 0), auto_mass=True, floats=(2.5, 0.25, 0
 
 def rigidbody(order, game_object, auto_mass, floats, kinematic, interpolate, sleeping, detection, constraints):
     s = Stream(order)
-    s.reference(*game_object)
+    s.pptr(*game_object)
     s.put("?", auto_mass)
     s.align()
     s.put("4f", *floats)

@@ -11,7 +11,6 @@ format 15 without type trees (framed by the serialized-file fixture writer), hol
 local ID 1 with the bytes of Content/TestData/fixture-sans.ttf.
 """
 import os
-import struct
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -22,24 +21,8 @@ FONT = 128
 FONT_FILE = os.path.join(HERE, '..', '..', 'Content', 'TestData', 'fixture-sans.ttf')
 
 
-class Stream:
-    def __init__(self, order):
-        self.order = order
-        self.data = bytearray()
-
-    def put(self, fmt, *values):
-        self.data += struct.pack(self.order + fmt, *values)
-
-    def align(self):
-        while len(self.data) % 4:
-            self.data.append(0)
-
-    def string(self, text):
-        raw = text.encode()
-        self.put("i", len(raw))
-        self.data += raw
-        self.align()
-
+# The stored layout's primitives are the serialized-file writer's own.
+Stream = fixture_writer.Stream
 
 def font(order, name, ints, floats, size, ascent, style, names, mode, data):
     start, tracking, spacing_factor = ints[0], floats[0], floats[1]
