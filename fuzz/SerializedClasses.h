@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "LayoutTestSupport.h"
+#include "Runtime/Animation/Avatar.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Camera/MeshRenderer.h"
@@ -113,6 +114,7 @@ enum class SerializedClass : uint8_t {
   kBoxCollider,
   kSphereCollider,
   kCapsuleCollider,
+  kAvatar,
   kCount
 };
 
@@ -186,6 +188,7 @@ void WithFreshOfClass(SerializedClass which, Visit&& visit) {
     case SerializedClass::kBoxCollider: return WithFresh<BoxCollider>(visit);
     case SerializedClass::kSphereCollider: return WithFresh<SphereCollider>(visit);
     case SerializedClass::kCapsuleCollider: return WithFresh<CapsuleCollider>(visit);
+    case SerializedClass::kAvatar: return WithFresh<Avatar>(visit);
     default: return WithFresh<TypelessBlock>(visit);
   }
 }

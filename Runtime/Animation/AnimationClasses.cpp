@@ -1,6 +1,7 @@
 // The animation classes the engine registers; linked as an object library so that no archive drops it.
-// None is built yet: what is known is their former field names, keyed by the constant records avatars
-// and controllers embed.
+// Of those not built yet, what is known is their former field names, keyed by the constant records
+// avatars and controllers embed.
+#include "Runtime/Animation/Avatar.h"
 #include "Runtime/Objects/ClassRegistration.h"
 
 namespace {
@@ -21,7 +22,7 @@ constexpr RenamedFieldEntry kAnimatorControllerRenamedFields[] = {
 
 constexpr ClassImplementation kAnimationClasses[] = {
     UnbuiltClass(kClassIDAnimationClip, kAnimationClipRenamedFields),
-    UnbuiltClass(kClassIDAvatar, kAvatarRenamedFields),
+    ImplementedClass<Avatar>(kAvatarRenamedFields),
     UnbuiltClass(kClassIDAnimatorController, kAnimatorControllerRenamedFields),
 };
 
