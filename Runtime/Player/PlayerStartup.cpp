@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <iterator>
 
+#include "Runtime/Animation/AnimationBinder.h"
 #include "Runtime/Files/Archives/ArchiveFileSystem.h"
 #include "Runtime/Files/SerializedFiles/PersistentManager.h"
 #include "Runtime/Foundation/Base/StaticInitializers.h"
@@ -149,7 +150,8 @@ bool InitializeEngine() {
   GameObject::InitializeMessageIdentifiers();
   InitializeManagerContext();
   // The optional modules fill their slots here, before any class initialises.
-  static constexpr ModuleRegistrationFunction kModuleRegistrations[] = {&RegisterPhysics2DModuleCallbacks};
+  static constexpr ModuleRegistrationFunction kModuleRegistrations[] = {&RegisterPhysics2DModuleCallbacks,
+                                                                       &animation::RegisterAnimationModuleCallbacks};
   SetModuleRegistrationFunctions(kModuleRegistrations, static_cast<int32_t>(std::size(kModuleRegistrations)));
   RunModuleStartupCallbacks();
   InitializeRuntimeSceneManager();
