@@ -175,7 +175,7 @@ TEST(Skeleton, ADegenerateParentMatrixCountsAsTheIdentity) {
   EXPECT_NEAR(undone.c3.x, 4.0f, 1e-2);
 }
 
-TEST(Skeleton, NormalisationScalesToUnitLengthAndAZeroRotationDividesNothing) {
+TEST(Skeleton, ChainRotationsAreNormalisedAndARootKeepsItsOwn) {
   ChainedAllocator allocator;
   auto* skeleton = MakeSkeleton({-1, 0}, allocator);
   auto* local = kinemo::CreateSkeletonPose(*skeleton, allocator);
@@ -201,13 +201,14 @@ std::string ModelLine(const std::vector<int32_t>& parents, const std::vector<xfo
   return line.str();
 }
 
-// Rotations are compared up to sign, the model's having w >= 0.
-void ExpectXformNear(const xform& x, const double* expected, const std::string& what) {
+// Rotations are compared up to sign, the model's having w >= 0. Numbers are compared relative to scale
+// (at least their own size).
+void ExpectXformNear(const xform& x, const double* expected, const std::string& what, double scale = 0) {
   const double sign = x.q.w < 0 ? -1 : 1;
   const float got[10] = {x.t.x, x.t.y, x.t.z, x.q.x, x.q.y, x.q.z, x.q.w, x.s.x, x.s.y, x.s.z};
   for (int k = 0; k < 10; ++k) {
     const double value = k >= 3 && k < 7 ? sign * got[k] : got[k];
-    EXPECT_NEAR(value, expected[k], 1e-5 * (1 + std::fabs(expected[k]))) << what << " number " << k;
+    EXPECT_NEAR(value, expected[k], 1e-5 * (1 + std::max(scale, std::fabs(expected[k])))) << what << " number " << k;
   }
 }
 
@@ -270,7 +271,10 @@ TEST(Skeleton, RandomSixtyFourNodePosesMatchTheNumpyModel) {
       const std::string node = name + " node " + std::to_string(i);
       ExpectXformNear(global->m_X[i], &expected[10 * i], node + " global");
       ExpectXformNear(chain->m_X[i], &expected[10 * i], node + " chain");
-      ExpectXformNear(back->m_X[i], &expected[kNodes * 22 + 10 * i], node + " back");
+      // A local value taken back from globals is the difference of two of them: as exact as their size.
+      const double* g = &expected[10 * i];
+      ExpectXformNear(back->m_X[i], &expected[kNodes * 22 + 10 * i], node + " back",
+                      std::sqrt(g[0] * g[0] + g[1] * g[1] + g[2] * g[2]));
       const double* m = &expected[kNodes * 10 + 12 * i];
       for (const AffineX* matrix : {&globalMatrices->m_X[i], &chainMatrices->m_X[i]}) {
         const float4* columns[4] = {&matrix->c0, &matrix->c1, &matrix->c2, &matrix->c3};
