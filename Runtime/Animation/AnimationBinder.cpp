@@ -12,6 +12,7 @@
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/ScriptingApi.h"
 #include "Runtime/Mono/ScriptingManager.h"
+#include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameObjects/GameObject.h"
 #include "Runtime/Objects/PPtr.h"
@@ -31,20 +32,42 @@ constexpr uint32_t kManagedOffsetBit = 0x80000000u;
 
 uint32_t Crc(const char* text) { return CRC32End(CRC32Update(CRC32Begin(), text, std::strlen(text))); }
 
+// A script's top-level field that refers to an engine object: its offset and the referenced class, for
+// object-reference curves. Fields of class type whose class is no engine class (plain managed objects,
+// other scripts) give nothing.
+bool ScriptObjectReference(ScriptingClassPtr scriptClass, const char* name, PropertyEntry& entry) {
+  constexpr int kClassTypeKind = 18;
+  ScriptingFieldPtr field = ScriptingClassGetFieldFromName(scriptClass, name);
+  if (field == nullptr) return false;
+  ScriptingTypePtr type = ScriptingFieldGetType(field);
+  if (type == nullptr || ScriptingTypeGetKind(type) != kClassTypeKind) return false;
+  const int classID = ScriptingClassToClassID(ScriptingClassFromType(type));
+  if (classID == -1 || classID == 0 || classID == kClassIDMonoBehaviour) return false;
+  entry.byteOffset = static_cast<uint32_t>(ScriptingFieldGetOffset(field));
+  entry.bindKind = kScriptObjectReference;
+  entry.referenceClassID = classID;
+  return true;
+}
+
 // Depth first below node; native tables take fields of the component itself, script tables those of
-// the managed instance (offsets with bit 31 set).
-void CollectAnimatableFields(TypeTreeIterator node, uint32_t parentRegister, bool script,
-                             dynamic_array<PropertyEntry>& entries) {
+// the managed instance (offsets with bit 31 set), with the script's object references among its
+// top-level fields.
+void CollectAnimatableFields(TypeTreeIterator node, uint32_t parentRegister, ScriptingClassPtr scriptClass,
+                             bool topLevel, dynamic_array<PropertyEntry>& entries) {
   const uint32_t path = AppendFieldPath(parentRegister, node.Name());
   const uint32_t kind = ClassifyAnimatableField(node);
   const int32_t offset = node.ByteOffset();
-  if (kind != kUnbound && offset != -1) {
+  if (offset != -1) {
     const bool managed = (static_cast<uint32_t>(offset) & kManagedOffsetBit) != 0;
-    if (managed == script)
-      entries.push_back({CRC32End(path), static_cast<uint32_t>(offset) & ~kManagedOffsetBit, kind, -1});
+    const bool script = scriptClass != nullptr;
+    PropertyEntry entry{CRC32End(path), static_cast<uint32_t>(offset) & ~kManagedOffsetBit, kind, -1};
+    if (managed == script && kind != kUnbound)
+      entries.push_back(entry);
+    else if (managed && script && topLevel && ScriptObjectReference(scriptClass, node.Name(), entry))
+      entries.push_back(entry);
   }
   for (TypeTreeIterator child = node.FirstChild(); !child.IsNull(); child = child.NextSibling())
-    CollectAnimatableFields(child, path, script, entries);
+    CollectAnimatableFields(child, path, scriptClass, false, entries);
 }
 
 PropertyTable* BuildPropertyTable(int32_t classID, Object& component, ScriptingObjectPtr instance,
@@ -57,7 +80,7 @@ PropertyTable* BuildPropertyTable(int32_t classID, Object& component, ScriptingO
   component.VirtualTransfer(generator);
   dynamic_array<PropertyEntry> entries(kMemTempAlloc);
   for (TypeTreeIterator child = tree.Root().FirstChild(); !child.IsNull(); child = child.NextSibling())
-    CollectAnimatableFields(child, CRC32Begin(), instance != nullptr, entries);
+    CollectAnimatableFields(child, CRC32Begin(), instance != nullptr ? scriptClass : nullptr, true, entries);
   std::sort(entries.begin(), entries.end(),
             [](const PropertyEntry& a, const PropertyEntry& b) { return a.attributeHash < b.attributeHash; });
   void* memory = AllocateWithLabel(sizeof(PropertyTable) + entries.size() * sizeof(PropertyEntry), 16, kMemAnimation,
@@ -297,10 +320,19 @@ bool SetBoundFloat(const BoundProperty& bound, float value) {
 }
 
 int32_t GetBoundObjectReference(const BoundProperty& bound) {
+  if (bound.bindKind == kScriptObjectReference)
+    return ScriptingObjectGetInstanceID(*static_cast<ScriptingObjectPtr*>(bound.target));
   return bound.customBinding != nullptr ? bound.customBinding->GetObjectReferenceValue(bound) : 0;
 }
 
 bool SetBoundObjectReference(const BoundProperty& bound, int32_t instanceID) {
+  if (bound.bindKind == kScriptObjectReference) {
+    auto* field = static_cast<ScriptingObjectPtr*>(bound.target);
+    ScriptingObjectPtr wrapper = GetScriptingWrapperForInstanceID(instanceID);
+    const bool changed = *field != wrapper;
+    *field = wrapper;
+    return changed;
+  }
   if (bound.customBinding != nullptr) bound.customBinding->SetObjectReferenceValue(bound, instanceID);
   return false;
 }

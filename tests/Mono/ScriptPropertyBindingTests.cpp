@@ -18,6 +18,7 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoBehaviourAnimationBinding.h"
 #include "Runtime/Mono/ScriptingApi.h"
+#include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Objects/GameObjects/GameObject.h"
 #include "Runtime/Objects/Transform/Transform.h"
 
@@ -34,6 +35,19 @@ T& ScriptFieldOf(ScriptingObjectPtr object, const char* name) {
   return *reinterpret_cast<T*>(reinterpret_cast<char*>(object) + ScriptingFieldGetOffset(field));
 }
 
+// The animation module's stand-in, a world with the field scripts, their "Kinds" script, and a cache
+// without script tables.
+class ScriptPropertyBinding : public ::testing::Test {
+ protected:
+  void SetUp() override { m_Cache.ClearScriptTables(); }
+  // A new game object with a script component of the script.
+  MonoBehaviour& Attached(const char* name) { return m_World.Attach(m_World.Object(name), m_Script); }
+  animation_test::ScopedAnimationModule m_Module;
+  ScriptWorld m_World{{"OrvexEngine.dll", "BridgeEngine.dll", "BridgeScripts.dll", "ScriptFieldScripts.dll"}};
+  MonoScript& m_Script = m_World.Script("Fields.Tests", "Kinds");
+  animation::PropertyBindingCache& m_Cache = *animation::GetPropertyBindingCache();
+};
+
 GenericBinding ScriptFieldBinding(MonoScript& script, const char* attribute) {
   GenericBinding binding;
   binding.path = 1;
@@ -43,27 +57,22 @@ GenericBinding ScriptFieldBinding(MonoScript& script, const char* attribute) {
   return binding;
 }
 
-TEST(ScriptPropertyBinding, FloatAndBoolFieldsBindAsFloatAndBooleanValues) {
-  animation_test::ScopedAnimationModule module;
-  ScriptWorld world({"OrvexEngine.dll", "BridgeEngine.dll", "BridgeScripts.dll", "ScriptFieldScripts.dll"});
-  MonoScript& script = world.Script("Fields.Tests", "Kinds");
-  GameObject& holder = world.Object("holder");
-  MonoBehaviour& behaviour = world.Attach(holder, script);
+TEST_F(ScriptPropertyBinding, FloatAndBoolFieldsBindAsFloatAndBooleanValues) {
+  MonoBehaviour& behaviour = Attached("holder");
+  GameObject& holder = behaviour.GetGameObject();
   ScriptingObjectPtr instance = behaviour.GetInstance();
   ASSERT_NE(nullptr, instance);
-  animation::PropertyBindingCache& cache = *animation::GetPropertyBindingCache();
-  cache.ClearScriptTables();
   Transform& transform = *holder.GetTransform();
 
   BoundProperty ratio;
-  ASSERT_EQ(cache.BindGeneric(ScriptFieldBinding(script, "ratio"), transform, ratio), kBoundFloatValue);
+  ASSERT_EQ(m_Cache.BindGeneric(ScriptFieldBinding(m_Script, "ratio"), transform, ratio), kBoundFloatValue);
   EXPECT_EQ(ratio.targetObject, &behaviour);
   EXPECT_TRUE(animation::SetBoundFloat(ratio, 2.5f));
   EXPECT_EQ(ScriptFieldOf<float>(instance, "ratio"), 2.5f);
   EXPECT_FALSE(animation::SetBoundFloat(ratio, 2.5f));
 
   BoundProperty flag;
-  ASSERT_EQ(cache.BindGeneric(ScriptFieldBinding(script, "flag"), transform, flag), kBoundBoolValue);
+  ASSERT_EQ(m_Cache.BindGeneric(ScriptFieldBinding(m_Script, "flag"), transform, flag), kBoundBoolValue);
   animation::SetBoundFloat(flag, -0.002f);
   EXPECT_TRUE(ScriptFieldOf<bool>(instance, "flag"));
   animation::SetBoundFloat(flag, 0.0005f);
@@ -72,60 +81,52 @@ TEST(ScriptPropertyBinding, FloatAndBoolFieldsBindAsFloatAndBooleanValues) {
 
   for (const char* other : {"number", "title", "target", "m_Enabled", "m_Name"}) {
     BoundProperty none;
-    EXPECT_EQ(cache.BindGeneric(ScriptFieldBinding(script, other), transform, none), kNotBindable) << other;
+    EXPECT_EQ(m_Cache.BindGeneric(ScriptFieldBinding(m_Script, other), transform, none), kNotBindable) << other;
   }
   // Without a script reference, or with one that is not a script, nothing binds.
-  GenericBinding noScript = ScriptFieldBinding(script, "ratio");
+  GenericBinding noScript = ScriptFieldBinding(m_Script, "ratio");
   noScript.script = 0;
   BoundProperty none;
-  EXPECT_EQ(cache.BindGeneric(noScript, transform, none), kNotBindable);
+  EXPECT_EQ(m_Cache.BindGeneric(noScript, transform, none), kNotBindable);
   noScript.script = holder.GetInstanceID();
-  EXPECT_EQ(cache.BindGeneric(noScript, transform, none), kNotBindable);
+  EXPECT_EQ(m_Cache.BindGeneric(noScript, transform, none), kNotBindable);
   script_field_test::ReleaseRecords(instance);
 }
 
-TEST(ScriptPropertyBinding, BehavioursOfOneScriptShareATableUntilTheTablesAreCleared) {
-  animation_test::ScopedAnimationModule module;
-  ScriptWorld world({"OrvexEngine.dll", "BridgeEngine.dll", "BridgeScripts.dll", "ScriptFieldScripts.dll"});
-  MonoScript& script = world.Script("Fields.Tests", "Kinds");
-  GameObject& a = world.Object("a");
-  GameObject& b = world.Object("b");
-  MonoBehaviour& first = world.Attach(a, script);
-  MonoBehaviour& second = world.Attach(b, script);
-  animation::PropertyBindingCache& cache = *animation::GetPropertyBindingCache();
-  cache.ClearScriptTables();
+TEST_F(ScriptPropertyBinding, BehavioursOfOneScriptShareATableUntilTheTablesAreCleared) {
+  MonoBehaviour& first = Attached("a");
+  MonoBehaviour& second = Attached("b");
+  GameObject& a = first.GetGameObject();
+  GameObject& b = second.GetGameObject();
   BoundProperty boundA, boundB;
-  ASSERT_EQ(cache.BindGeneric(ScriptFieldBinding(script, "ratio"), *a.GetTransform(), boundA), kBoundFloatValue);
-  ASSERT_EQ(cache.BindGeneric(ScriptFieldBinding(script, "ratio"), *b.GetTransform(), boundB), kBoundFloatValue);
-  EXPECT_EQ(cache.GetScriptTableCount(), 1u);
+  ASSERT_EQ(m_Cache.BindGeneric(ScriptFieldBinding(m_Script, "ratio"), *a.GetTransform(), boundA), kBoundFloatValue);
+  ASSERT_EQ(m_Cache.BindGeneric(ScriptFieldBinding(m_Script, "ratio"), *b.GetTransform(), boundB), kBoundFloatValue);
+  EXPECT_EQ(m_Cache.GetScriptTableCount(), 1u);
   animation::SetBoundFloat(boundB, 7.0f);
   EXPECT_EQ(ScriptFieldOf<float>(second.GetInstance(), "ratio"), 7.0f);
   EXPECT_NE(ScriptFieldOf<float>(first.GetInstance(), "ratio"), 7.0f);
-  cache.ClearScriptTables();
-  EXPECT_EQ(cache.GetScriptTableCount(), 0u);
+  m_Cache.ClearScriptTables();
+  EXPECT_EQ(m_Cache.GetScriptTableCount(), 0u);
   BoundProperty again;
-  ASSERT_EQ(cache.BindGeneric(ScriptFieldBinding(script, "ratio"), *a.GetTransform(), again), kBoundFloatValue);
-  EXPECT_EQ(cache.GetScriptTableCount(), 1u);
+  ASSERT_EQ(m_Cache.BindGeneric(ScriptFieldBinding(m_Script, "ratio"), *a.GetTransform(), again), kBoundFloatValue);
+  EXPECT_EQ(m_Cache.GetScriptTableCount(), 1u);
   script_field_test::ReleaseRecords(first.GetInstance());
   script_field_test::ReleaseRecords(second.GetInstance());
 }
 
-TEST(ScriptPropertyBinding, TheEnabledFlagOfAScriptComponentIsAnimatedThroughItsCustomBinding) {
-  animation_test::ScopedAnimationModule module;
+TEST_F(ScriptPropertyBinding, TheEnabledFlagOfAScriptComponentIsAnimatedThroughItsCustomBinding) {
   const MonoBehaviourPropertyBinding* custom = GetMonoBehaviourAnimationBinding();
   ASSERT_NE(custom, nullptr);
   GenericBinding probe;
   EXPECT_TRUE(custom->AttributeFromPropertyName("m_Enabled", false, probe));
   EXPECT_FALSE(custom->AttributeFromPropertyName("m_Enabled", true, probe));
   EXPECT_FALSE(custom->AttributeFromPropertyName("ratio", false, probe));
-  ScriptWorld world({"OrvexEngine.dll", "BridgeEngine.dll", "BridgeScripts.dll", "ScriptFieldScripts.dll"});
-  MonoScript& script = world.Script("Fields.Tests", "Kinds");
-  GameObject& holder = world.Object("holder");
-  MonoBehaviour& behaviour = world.Attach(holder, script);
-  GenericBinding binding = ScriptFieldBinding(script, "m_Enabled");
+  MonoBehaviour& behaviour = Attached("holder");
+  GameObject& holder = behaviour.GetGameObject();
+  GenericBinding binding = ScriptFieldBinding(m_Script, "m_Enabled");
   binding.customType = MonoBehaviourPropertyBinding::kBindingType;
   BoundProperty enabled;
-  ASSERT_EQ(animation::GetPropertyBindingCache()->BindGeneric(binding, *holder.GetTransform(), enabled),
+  ASSERT_EQ(m_Cache.BindGeneric(binding, *holder.GetTransform(), enabled),
             kBoundBoolValue);
   EXPECT_EQ(enabled.targetObject, &behaviour);
   EXPECT_EQ(enabled.bindKind, MonoBehaviourPropertyBinding::kBindingType);
@@ -138,9 +139,40 @@ TEST(ScriptPropertyBinding, TheEnabledFlagOfAScriptComponentIsAnimatedThroughIts
   script_field_test::ReleaseRecords(behaviour.GetInstance());
 }
 
+TEST_F(ScriptPropertyBinding, AReferenceToAnEngineObjectBindsAsAnObjectReferenceOfItsClass) {
+  GameObject& holder = m_World.Object("holder");
+  GameObject& other = m_World.Object("other");
+  MonoBehaviour& behaviour = m_World.Attach(holder, m_Script);
+  Transform& transform = *holder.GetTransform();
+  GenericBinding target = ScriptFieldBinding(m_Script, "target");
+  target.isPPtrCurve = 1;
+  BoundProperty bound;
+  ASSERT_EQ(m_Cache.BindObjectReference(target, transform, bound), kClassIDTransform);
+  EXPECT_EQ(bound.bindKind, animation::kScriptObjectReference);
+  EXPECT_EQ(animation::GetBoundObjectReference(bound), 0);
+  const int32_t otherTransform = other.GetTransform()->GetInstanceID();
+  EXPECT_TRUE(animation::SetBoundObjectReference(bound, otherTransform));
+  EXPECT_FALSE(animation::SetBoundObjectReference(bound, otherTransform));
+  EXPECT_EQ(ScriptFieldOf<ScriptingObjectPtr>(behaviour.GetInstance(), "target"),
+            GetScriptingWrapperForObject(other.GetTransform()));
+  EXPECT_EQ(animation::GetBoundObjectReference(bound), otherTransform);
+  EXPECT_TRUE(animation::SetBoundObjectReference(bound, 0));
+  EXPECT_EQ(ScriptFieldOf<ScriptingObjectPtr>(behaviour.GetInstance(), "target"), nullptr);
+  // A float curve on the reference, and references to what is no engine object, bind nothing.
+  BoundProperty none;
+  EXPECT_EQ(m_Cache.BindGeneric(ScriptFieldBinding(m_Script, "target"), transform, none), kNotBindable);
+  for (const char* field : {"crate", "pin", "title", "ratio"}) {
+    GenericBinding binding = ScriptFieldBinding(m_Script, field);
+    binding.isPPtrCurve = 1;
+    EXPECT_EQ(m_Cache.BindObjectReference(binding, transform, none), kNotBindable) << field;
+    EXPECT_EQ(none.bindKind, animation::kUnbound) << field;
+  }
+  script_field_test::ReleaseRecords(behaviour.GetInstance());
+}
+
 // Stands in for a clip's bindings and curves until clips exist: Python's zlib gives the path and attribute
 // hashes of the curves, and hand-made values stand for what sampling the curves gives at three times.
-TEST(ScriptPropertyBinding, CurveValuesDriveATransformScriptFieldsTheEnabledFlagAndASpriteFoundByPathHash) {
+TEST_F(ScriptPropertyBinding, CurveValuesDriveATransformScriptFieldsTheEnabledFlagAndASpriteFoundByPathHash) {
   ORVEX_REQUIRE_PYTHON_REFERENCE();
   const char* kCurves[] = {"Body\tm_Sprite", "Body/Arm\tratio", "Body/Arm\tflag", "Body/Arm\tm_Enabled",
                            "Body/Arm\tposition"};
@@ -161,13 +193,10 @@ TEST(ScriptPropertyBinding, CurveValuesDriveATransformScriptFieldsTheEnabledFlag
     hashes.emplace_back(path, attribute);
   }
 
-  animation_test::ScopedAnimationModule module;
-  ScriptWorld world({"OrvexEngine.dll", "BridgeEngine.dll", "BridgeScripts.dll", "ScriptFieldScripts.dll"});
-  MonoScript& script = world.Script("Fields.Tests", "Kinds");
-  GameObject& root = world.Object("Root");
-  GameObject& body = world.Object("Body", &root);
-  GameObject& arm = world.Object("Arm", &body);
-  MonoBehaviour& behaviour = world.Attach(arm, script);
+  GameObject& root = m_World.Object("Root");
+  GameObject& body = m_World.Object("Body", &root);
+  GameObject& arm = m_World.Object("Arm", &body);
+  MonoBehaviour& behaviour = m_World.Attach(arm, m_Script);
   auto* renderer = static_cast<SpriteRenderer*>(AddComponent(body, kClassIDSpriteRenderer, nullptr, nullptr));
   ASSERT_NE(renderer, nullptr);
 
@@ -183,7 +212,6 @@ TEST(ScriptPropertyBinding, CurveValuesDriveATransformScriptFieldsTheEnabledFlag
   ASSERT_EQ(find(hashes[0].first), body.GetTransform());
   ASSERT_EQ(find(hashes[1].first), arm.GetTransform());
 
-  animation::PropertyBindingCache& cache = *animation::GetPropertyBindingCache();
   const auto make = [&](size_t curve, uint16_t classID, uint8_t customType, uint8_t objectCurve) {
     GenericBinding binding;
     binding.path = hashes[curve].first;
@@ -191,16 +219,16 @@ TEST(ScriptPropertyBinding, CurveValuesDriveATransformScriptFieldsTheEnabledFlag
     binding.classID = classID;
     binding.customType = customType;
     binding.isPPtrCurve = objectCurve;
-    binding.script = classID == kClassIDMonoBehaviour ? script.GetInstanceID() : 0;
+    binding.script = classID == kClassIDMonoBehaviour ? m_Script.GetInstanceID() : 0;
     return binding;
   };
   BoundProperty sprite, ratio, flag, enabled;
-  ASSERT_EQ(cache.BindObjectReference(make(0, kClassIDSpriteRenderer, SpriteRendererAnimationBinding::kBindingType, 1),
+  ASSERT_EQ(m_Cache.BindObjectReference(make(0, kClassIDSpriteRenderer, SpriteRendererAnimationBinding::kBindingType, 1),
                                       *find(hashes[0].first), sprite),
             SpriteRendererAnimationBinding::kSpriteValue);
-  ASSERT_EQ(cache.BindGeneric(make(1, kClassIDMonoBehaviour, 0, 0), *find(hashes[1].first), ratio), kBoundFloatValue);
-  ASSERT_EQ(cache.BindGeneric(make(2, kClassIDMonoBehaviour, 0, 0), *find(hashes[2].first), flag), kBoundBoolValue);
-  ASSERT_EQ(cache.BindGeneric(make(3, kClassIDMonoBehaviour, MonoBehaviourPropertyBinding::kBindingType, 0),
+  ASSERT_EQ(m_Cache.BindGeneric(make(1, kClassIDMonoBehaviour, 0, 0), *find(hashes[1].first), ratio), kBoundFloatValue);
+  ASSERT_EQ(m_Cache.BindGeneric(make(2, kClassIDMonoBehaviour, 0, 0), *find(hashes[2].first), flag), kBoundBoolValue);
+  ASSERT_EQ(m_Cache.BindGeneric(make(3, kClassIDMonoBehaviour, MonoBehaviourPropertyBinding::kBindingType, 0),
                               *find(hashes[3].first), enabled),
             kBoundBoolValue);
   Transform* moved = find(hashes[4].first);
