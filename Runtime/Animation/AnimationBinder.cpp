@@ -4,7 +4,6 @@
 #include <cstring>
 #include <new>
 
-#include "Runtime/Files/SerializedFiles/SerializedFile.h"
 #include "Runtime/Foundation/Base/CRC32.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Modules/ModuleCallbackRegistry.h"

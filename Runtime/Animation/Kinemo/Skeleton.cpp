@@ -1,6 +1,7 @@
 #include "Runtime/Animation/Kinemo/Skeleton.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <new>
 #if defined(__SSE2__)
@@ -311,6 +312,7 @@ void SkeletonPoseToMatrixPoseAtIndices(const SkeletonPose& pose, SkeletonMatrixP
 void SkeletonPoseLocalToGlobal(const Skeleton& skeleton, const SkeletonPose& local, SkeletonPose& global) {
   const uint32_t count = skeleton.m_Count;
   if (count == 0) return;
+  assert(local.m_Count >= count && global.m_Count >= count && "poses hold one xform per node of their skeleton");
   const Node* nodes = skeleton.m_Node.Get();
   const xform* l = local.m_X.Get();
   xform* g = global.m_X.Get();
@@ -322,6 +324,7 @@ void SkeletonMatrixPoseLocalToGlobal(const Skeleton& skeleton, const SkeletonMat
                                      SkeletonMatrixPose& global) {
   const uint32_t count = skeleton.m_Count;
   if (count == 0) return;
+  assert(local.m_Count >= count && global.m_Count >= count && "poses hold one matrix per node of their skeleton");
   const Node* nodes = skeleton.m_Node.Get();
   const AffineX* l = local.m_X.Get();
   AffineX* g = global.m_X.Get();
