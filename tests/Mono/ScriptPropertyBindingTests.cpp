@@ -79,7 +79,20 @@ TEST_F(ScriptPropertyBinding, FloatAndBoolFieldsBindAsFloatAndBooleanValues) {
   EXPECT_FALSE(ScriptFieldOf<bool>(instance, "flag"));
   EXPECT_EQ(animation::GetBoundFloat(flag), 0.0f);
 
-  for (const char* other : {"number", "title", "target", "m_Enabled", "m_Name"}) {
+  // The floats inside a script's value types bind by their dotted path.
+  struct Nested {
+    const char* path;
+    int floatIndex;  // in the field's value
+    const char* field;
+  };
+  for (const Nested& n : {Nested{"position.y", 1, "position"}, Nested{"tint.b", 2, "tint"},
+                          Nested{"area.width", 2, "area"}, Nested{"box.m_Extent.z", 5, "box"}}) {
+    BoundProperty bound;
+    ASSERT_EQ(m_Cache.BindGeneric(ScriptFieldBinding(m_Script, n.path), transform, bound), kBoundFloatValue) << n.path;
+    animation::SetBoundFloat(bound, 6.25f);
+    EXPECT_EQ((&ScriptFieldOf<float>(instance, n.field))[n.floatIndex], 6.25f) << n.path;
+  }
+  for (const char* other : {"number", "title", "target", "m_Enabled", "m_Name", "tint32.rgba"}) {
     BoundProperty none;
     EXPECT_EQ(m_Cache.BindGeneric(ScriptFieldBinding(m_Script, other), transform, none), kNotBindable) << other;
   }
