@@ -1,5 +1,7 @@
 #include "Platform/Physics3D/Kit.h"
 
+#include "Platform/Physics3D/KitQueryAccess.h"
+
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
@@ -330,6 +332,11 @@ void StepTask::run() {
     shape->trigger->setWorldTransform(body->ActorPose() * ToBt(shape->localPose));
     m_Scene->world.updateSingleAabb(shape->trigger);
   }
+  // The broad phase bounded each moving body from its pose before the solve to the predicted one; the
+  // queries between steps find bodies where the solve left them.
+  btAlignedObjectArray<btRigidBody*>& bodies = m_Scene->world.getNonStaticRigidBodies();
+  for (int i = 0; i < bodies.size(); ++i)
+    if (bodies[i]->isActive()) m_Scene->world.updateSingleAabb(bodies[i]);
 }
 
 void StepTask::release() {
@@ -1474,6 +1481,39 @@ bool SetMassAndUpdateInertia(RigidDynamic& body, float mass, const Vec3* massLoc
   body.setCMassLocalPose({FromBt(rotation.normalized()), FromBt(centre)});
   body.setMassSpaceInertiaTensor({tensor[0][0], tensor[1][1], tensor[2][2]});
   return true;
+}
+
+}  // namespace kit3d
+
+// What the scene queries read.
+
+namespace kit3d {
+
+btCollisionWorld& QueryAccess::World(const Scene& scene) { return scene.m_Data->world; }
+
+uint32_t QueryAccess::ObjectShapeCount(const btCollisionObject& object) {
+  if (object.getUserIndex() == kObjectTrigger) return 1;
+  return static_cast<uint32_t>(static_cast<const BodyData*>(object.getUserPointer())->solids.size());
+}
+
+Shape* QueryAccess::ObjectShape(const btCollisionObject& object, uint32_t index) {
+  if (object.getUserIndex() == kObjectTrigger) return static_cast<const ShapeData*>(object.getUserPointer())->owner;
+  return static_cast<const BodyData*>(object.getUserPointer())->solids[static_cast<int>(index)]->owner;
+}
+
+RigidActor* QueryAccess::ObjectActor(const btCollisionObject& object) {
+  if (object.getUserIndex() == kObjectTrigger) return static_cast<const ShapeData*>(object.getUserPointer())->actor;
+  return static_cast<const BodyData*>(object.getUserPointer())->owner;
+}
+
+btTransform QueryAccess::ShapeWorld(const Shape& shape) {
+  return shape.m_Data->Body()->ActorPose() * ToBt(shape.m_Data->localPose);
+}
+
+const btCollisionShape& QueryAccess::Collision(const Shape& shape) { return *shape.m_Data->collision; }
+
+btCollisionShape* QueryAccess::NewCollision(const Geometry& geometry) {
+  return IsValid(geometry) ? MakeCollision(geometry) : nullptr;
 }
 
 }  // namespace kit3d

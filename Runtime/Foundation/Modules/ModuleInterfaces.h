@@ -10,6 +10,9 @@
 
 #include "Runtime/Foundation/Base/NonCopyable.h"
 
+template <class T>
+class dynamic_array;
+
 class Animator;
 class AudioClip;
 class AudioCustomFilter;
@@ -45,6 +48,7 @@ struct GUIContent;
 struct GUIStyle;
 struct PhysicsMeshData;
 struct RaycastBatchRecord;
+struct RaycastBatchResult;
 struct ScriptingObject;
 
 class IAnimation : public NonCopyable {
@@ -139,14 +143,23 @@ class ITextRendering {
 };
 }  // namespace TextRendering
 
+// The 3D scene queries. Trigger policy: 0 the physics manager's own setting, 1 triggers are never hit,
+// 2 they are.
 class IRaycast : public NonCopyable {
  public:
   virtual ~IRaycast() = default;
-  virtual void BatchIntersect(const RaycastBatchRecord* records, int32_t count, RaycastHit* outHits,
-                              int32_t layerMask) = 0;
-  virtual bool Raycast(const Ray& ray, float distance, RaycastHit& outHit, int32_t layerMask) = 0;
-  virtual int32_t RaycastAll(const Ray& ray, float distance, RaycastHit* outHits, int32_t maxHits,
-                             int32_t layerMask) = 0;
+  // At most one result per segment, in segment order: the nearest non-trigger collider the segment
+  // meets among at most maxCandidates shapes around the whole batch. Answers the results written.
+  virtual int32_t BatchIntersect(const RaycastBatchRecord* segments, int32_t segmentCount, RaycastBatchResult* results,
+                                 uint32_t layerMask, bool includeDynamic, int32_t maxCandidates, int32_t triggerPolicy,
+                                 bool acceptInitialOverlaps) = 0;
+  // The ray's direction is unit length. No hit leaves outHit as it was.
+  virtual bool Raycast(const Ray& ray, uint32_t layerMask, int32_t triggerPolicy, RaycastHit& outHit,
+                       float maxDistance) = 0;
+  // Appends every hit, in the kit's order; the hits already in outHits stay.
+  virtual void RaycastAll(const Ray& ray, uint32_t layerMask, int32_t triggerPolicy, dynamic_array<RaycastHit>& outHits,
+                          float maxDistance) = 0;
+  // The game object of the hit collider's rigid body, else of the collider; null without a collider.
   virtual GameObject* GetHitRigidbodyObject(const RaycastHit& hit) = 0;
 };
 

@@ -45,6 +45,17 @@ struct RaycastBatchRecord {
 };
 static_assert(sizeof(RaycastBatchRecord) == 32, "batched rays are 32-byte records");
 
+// What a batched ray query found for one ray.
+struct RaycastBatchResult {
+  int32_t segmentIndex;
+  Vector3f point;
+  Vector3f normal;
+  int32_t colliderInstanceID;
+  // The collider's rigid body, or the collider itself without one.
+  int32_t bodyInstanceID;
+};
+static_assert(sizeof(RaycastBatchResult) == 36, "batched results are 36-byte records");
+
 // The box enclosing both ends of every ray, so candidate colliders are gathered once per batch. An
 // empty batch yields the empty box (min +inf, max -inf).
 MinMaxAABB ComputeRaySegmentsBounds(const RaycastBatchRecord* records, int32_t count);
