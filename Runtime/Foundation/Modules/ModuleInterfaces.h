@@ -18,19 +18,19 @@ class AudioClip;
 class AudioCustomFilter;
 class Camera;
 class CapsuleCollider;
+class Cloth;
 class Collider;
 struct CollisionPair2D;
-class CollisionInfo;
 class Font;
 class GameObject;
 class GUIState;
 class IAnimationBinding;
 class Mesh;
+class MeshCollider;
 class MonoBehaviour;
 class Renderer;
 class Rigidbody;
 class Scene;
-class SkinnedCloth;
 struct TravikClass;
 class TextMeshGenerator;
 class WWW;
@@ -46,7 +46,8 @@ struct Vector3f;
 struct DSPHandle;
 struct GUIContent;
 struct GUIStyle;
-struct PhysicsMeshData;
+struct Matrix4x4f;
+struct PhysicsContactRecord;
 struct RaycastBatchRecord;
 struct RaycastBatchResult;
 struct ScriptingObject;
@@ -104,6 +105,8 @@ class IPhysics2D {
                                    int32_t hitCapacity, int32_t layerMask, int32_t limit) = 0;
 };
 
+// The 3D physics as engine code outside it reaches it: rigid-body state, collision messages' values,
+// collision meshes and their cooked bytes, the cloth's skinned input. Kit objects pass as plain pointers.
 class IPhysics : public NonCopyable {
  public:
   virtual void SetRigidbodyState(Rigidbody& body, const RigidbodyState& state) = 0;
@@ -111,17 +114,23 @@ class IPhysics : public NonCopyable {
   virtual Vector3f GetRigidbodyVelocity(Rigidbody& body) = 0;
   virtual Vector3f GetGravity() = 0;
   virtual void SetCapsuleColliderHeight(CapsuleCollider& collider, float height) = 0;
-  virtual ScriptingObject* CreateScriptCollision(const CollisionInfo& collision) = 0;
+  // The managed Collision value of a contact record for the side that receives the message.
+  virtual ScriptingObject* CreateScriptCollision(const PhysicsContactRecord& record) = 0;
   virtual int32_t GetColliderMaterialID(Collider& collider) = 0;
-  virtual int32_t GetMeshColliderMeshID(Collider& collider) = 0;
-  virtual void* CreateMeshCollisionData(Mesh& mesh, int32_t flags) = 0;
-  virtual void UpdateCookingParams() = 0;
-  virtual void UpdateClothFromSkin(SkinnedCloth& cloth) = 0;
-  virtual void ReleasePhysicsObject(void* physicsObject) = 0;
-  virtual void* CreatePhysicsObject(const PhysicsMeshData& data) = 0;
+  virtual int32_t GetMeshColliderMeshID(MeshCollider& collider) = 0;
+  // A kit convex or triangle mesh of the mesh, its vertices taken through the matrix's rotation and
+  // scale when transformFlags is not 0; null when the mesh gives none.
+  virtual void* CreateMeshCollisionData(Mesh& mesh, bool convex, const Matrix4x4f& matrix, int32_t transformFlags) = 0;
+  // The cooked bytes of the mesh for the target platform; an empty array when cooking fails.
+  virtual void BakeCollisionMesh(Mesh& mesh, bool convex, int32_t targetPlatform, dynamic_array<uint8_t>& outBytes) = 0;
+  virtual void UpdateClothFromSkin(Cloth& cloth, void* skinnedBuffer, const void* positions, const void* normals,
+                                   int32_t vertexStride, bool complete) = 0;
+  virtual void ReleasePhysicsObject(void* kitObject) = 0;
+  virtual void* CreateHeightField(const void* description) = 0;
   virtual void ReleaseTriangleMesh(void* triangleMesh) = 0;
   virtual void ReleaseConvexMesh(void* convexMesh) = 0;
-  virtual void* CreateMeshFromCookedData(const void* data, size_t size) = 0;
+  // A kit mesh read from the caller's cooked bytes; null for malformed ones.
+  virtual void* CreateMeshFromCookedData(bool convex, const void* bytes, size_t byteCount) = 0;
   virtual void FreeMemory(void* memory) = 0;
 
  protected:

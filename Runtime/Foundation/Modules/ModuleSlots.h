@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "Runtime/Foundation/Geometry/AABB.h"
+#include "Runtime/Foundation/Math/Quaternion.h"
 #include "Runtime/Foundation/Math/Vector3.h"
 #include "Runtime/Foundation/Modules/ModuleInterfaces.h"
 
@@ -35,6 +36,14 @@ IClass218Module* GetIClass218Module();
 IRenderExtension* GetIRenderExtension();
 IFrameTimingOverride* GetIFrameTimingOverride();
 IVRDevice* GetIVRDevice();
+
+// A rigid body's pose and velocities, as the 3D physics module sets and reads them in one call.
+struct RigidbodyState {
+  Vector3f position;
+  Quaternionf rotation;
+  Vector3f velocity;
+  Vector3f angularVelocity;
+};
 
 // One ray of a batched ray query.
 struct RaycastBatchRecord {
