@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
@@ -438,6 +439,52 @@ TEST_F(PhysicsQueryTest, QueriesFindBodiesWhereTheStepLeftThem) {
   RaycastHit hit;
   ASSERT_TRUE(Cast(RayAlong({5, y + 0.45f, 0}, {-1, 0, 0}), hit));
   EXPECT_EQ(hit.collider, ball);
+}
+
+// The all-hits list and the kit's touch buffer belong to the manager: once they have grown, a query makes
+// no allocation of the kit nor of the engine.
+std::atomic<uint64_t> gKitAllocations{0};
+class CountingAllocator final : public kit3d::AllocatorCallback {
+ public:
+  void* allocate(size_t size, const char* typeName, const char* fileName, int line) override {
+    gKitAllocations.fetch_add(1, std::memory_order_relaxed);
+    return GetPhysicsKitServices().allocator.allocate(size, typeName, fileName, line);
+  }
+  void deallocate(void* memory) override { GetPhysicsKitServices().allocator.deallocate(memory); }
+} gCountingAllocator;
+kit3d::Foundation* CountingFoundation(uint32_t version, kit3d::AllocatorCallback&, kit3d::ErrorCallback& errors) {
+  return kit3d::CreateFoundation(version, gCountingAllocator, errors);
+}
+
+TEST(PhysicsQueryAllocations, EveryHitQueriesAllocateNothingOnceWarm) {
+  physics_test::ScopedPhysicsMessageTable messages;
+  ScopedJobSystem jobs(0);
+  ReportRecorder reports;
+  PhysicsKitEntries kit;
+  kit.createFoundation = &CountingFoundation;
+  ScopedPhysics physics(kit);
+  std::vector<GameObject*> objects;
+  for (int i = 0; i < 300; ++i) {
+    GameObject* object = CreateGameObject("plate");
+    object->GetTransform()->SetPosition(Vector3f(0.0f, 0.0f, static_cast<float>(i)));
+    object->Activate();
+    static_cast<BoxCollider*>(AddComponent(*object, kClassIDBoxCollider, nullptr, nullptr))->SetSize({2, 2, 0.1f});
+    objects.push_back(object);
+  }
+  const Ray ray(Vector3f(0.0f, 0.0f, -1.0f), Vector3f(0.0f, 0.0f, 1.0f));
+  ASSERT_EQ(physics.manager->RaycastAll(ray, 1000.0f, kAllLayers, 0).size(), 300u);
+  const RaycastHit* list = physics.manager->RaycastAll(ray, 1000.0f, kAllLayers, 0).data();
+  const uint64_t before = gKitAllocations.load();
+  for (int i = 0; i < 50; ++i) {
+    // Shorter and longer rays: the list shrinks and grows within what it holds.
+    const float reach = static_cast<float>(50 + (i * 37) % 300);
+    const dynamic_array<RaycastHit>& hits = physics.manager->RaycastAll(ray, reach, kAllLayers, 0);
+    EXPECT_EQ(hits.data(), list);
+    RaycastHit closest;
+    EXPECT_TRUE(physics.manager->Raycast(ray, closest, reach, kAllLayers, 0));
+  }
+  EXPECT_EQ(gKitAllocations.load(), before);
+  for (GameObject* object : objects) DestroyObjectImmediate(object, true);
 }
 
 }  // namespace
