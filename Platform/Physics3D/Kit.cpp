@@ -251,6 +251,9 @@ struct SceneData {
   void MarkRemoved(const ShapeData* shape, const BodyData* actor);
   float elapsed = 0.0f;
   bool simulating = false;
+  // The broad phase bounds each moving body from its pose before the solve to the predicted one: the
+  // first query after a step bounds them where the solve left them.
+  bool queryBoundsStale = false;
   std::atomic<bool> finished{false};
 };
 
@@ -332,11 +335,6 @@ void StepTask::run() {
     shape->trigger->setWorldTransform(body->ActorPose() * ToBt(shape->localPose));
     m_Scene->world.updateSingleAabb(shape->trigger);
   }
-  // The broad phase bounded each moving body from its pose before the solve to the predicted one; the
-  // queries between steps find bodies where the solve left them.
-  btAlignedObjectArray<btRigidBody*>& bodies = m_Scene->world.getNonStaticRigidBodies();
-  for (int i = 0; i < bodies.size(); ++i)
-    if (bodies[i]->isActive()) m_Scene->world.updateSingleAabb(bodies[i]);
 }
 
 void StepTask::release() {
@@ -693,6 +691,7 @@ bool Scene::fetchResults(bool block) {
     std::this_thread::yield();
   }
   data->simulating = false;
+  data->queryBoundsStale = true;
   if (data->events != nullptr) data->Report();
   return true;
 }
@@ -1489,7 +1488,16 @@ bool SetMassAndUpdateInertia(RigidDynamic& body, float mass, const Vec3* massLoc
 
 namespace kit3d {
 
-btCollisionWorld& QueryAccess::World(const Scene& scene) { return scene.m_Data->world; }
+btCollisionWorld& QueryAccess::World(const Scene& scene) {
+  SceneData* data = scene.m_Data;
+  if (data->queryBoundsStale) {
+    data->queryBoundsStale = false;
+    btAlignedObjectArray<btRigidBody*>& bodies = data->world.getNonStaticRigidBodies();
+    for (int i = 0; i < bodies.size(); ++i)
+      if (bodies[i]->isActive()) data->world.updateSingleAabb(bodies[i]);
+  }
+  return data->world;
+}
 
 uint32_t QueryAccess::ObjectShapeCount(const btCollisionObject& object) {
   if (object.getUserIndex() == kObjectTrigger) return 1;

@@ -13,6 +13,7 @@ class btTransform;
 namespace kit3d {
 
 struct QueryAccess {
+  // The scene's world, its moving bodies bounded where the last step left them.
   static btCollisionWorld& World(const Scene& scene);
   // The shapes a world object stands for: an actor's solid shapes in order (its body), or one trigger
   // shape (the trigger's own object).

@@ -15,6 +15,7 @@
 
 #include "Common/RatioReporter.h"
 #include "Objects/EngineBenchmarkScope.h"
+#include "Physics/CountingKitAllocator.h"
 #include "Platform/Physics3D/KitQueries.h"
 #include "Platform/Physics3D/KitQueryAccess.h"
 #include "Runtime/Foundation/Geometry/Ray.h"
@@ -31,17 +32,7 @@ constexpr int kShapes = 10000;
 constexpr int kRays = 1024;
 constexpr float kReach = 400.0f;
 
-// The kit's allocator, counting every call.
-class CountingAllocator final : public kit3d::AllocatorCallback {
- public:
-  void* allocate(size_t size, const char* typeName, const char* fileName, int line) override {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    return GetPhysicsKitServices().allocator.allocate(size, typeName, fileName, line);
-  }
-  void deallocate(void* memory) override { GetPhysicsKitServices().allocator.deallocate(memory); }
-  std::atomic<uint64_t> allocations{0};
-};
-CountingAllocator gCounting;
+CountingKitAllocator gCounting;
 
 kit3d::Foundation* CountingFoundation(uint32_t version, kit3d::AllocatorCallback&, kit3d::ErrorCallback& errors) {
   return kit3d::CreateFoundation(version, gCounting, errors);
