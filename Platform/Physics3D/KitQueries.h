@@ -57,19 +57,20 @@ class QueryFilterCallback {
 };
 
 // Where a query puts its hits: the closest blocking hit, and the touching hits closer than it in the
-// touch buffer. When the buffer is full the touches go to processTouches, and the rest of them once the
-// query is over; the buffer then starts empty again. Without a buffer touches are not kept.
+// touch buffer. A full buffer goes to processTouches: when that takes the touches (true) the buffer
+// starts empty again, otherwise the query stops with the buffer as it is. The touches of the last, partly
+// filled buffer are still in it when finalizeQuery runs (touches handed over before a nearer blocking hit
+// was found are not taken back). Without a buffer touches are not kept.
 template <class Hit>
 class HitCallback {
  public:
   HitCallback(Hit* touchBuffer, uint32_t touchCapacity) : touches(touchBuffer), maxTouches(touchCapacity) {}
   virtual ~HitCallback() = default;
-  // False stops the query.
+  // A plain buffer keeps the first touches it has room for.
   virtual bool processTouches(const Hit* buffer, uint32_t count) {
     (void)buffer, (void)count;
-    return true;
+    return false;
   }
-  // After the last processTouches.
   virtual void finalizeQuery() {}
   bool hasAnyHits() const { return hasBlock || nbTouches > 0; }
 
