@@ -11,6 +11,7 @@
 
 namespace {
 
+using physics_test::AddBody;
 using physics_test::DestroyBody;
 using physics_test::ReportRecorder;
 using physics_test::ScopedJobSystem;
@@ -55,7 +56,18 @@ SimulationRun Simulate(int workers) {
   floor->createShape(kit3d::Geometry::Box({40.0f, 0.5f, 40.0f}), *GetDefaultKitMaterial(), {{}, {0.0f, -0.5f, 0.0f}});
   scene.addActor(*floor);
 
-  const std::vector<Rigidbody*> bodies = physics_test::AddTopplingSpheres(kBodies, -2.5f);
+  std::vector<Rigidbody*> bodies;
+  for (int i = 0; i < kBodies; ++i) {
+    // Columns of ten, each sphere a little off the one below so the stacks topple into each other.
+    const float x = static_cast<float>(i / 10 % 10) * 1.1f - 5.0f + 0.01f * static_cast<float>(i % 7);
+    const float z = static_cast<float>(i / 100) * 1.1f - 2.5f;
+    const float y = 0.6f + static_cast<float>(i % 10) * 1.05f;
+    Rigidbody* body = AddBody("sphere", Vector3f(x, y, z));
+    body->GetActor()->createShape(kit3d::Geometry::Sphere(0.5f), *GetDefaultKitMaterial(), {});
+    body->UpdateMassDistribution();
+    body->SetVelocity(Vector3f(0.1f * static_cast<float>(i % 3), 0.0f, -0.05f * static_cast<float>(i % 5)));
+    bodies.push_back(body);
+  }
 
   PhysicsKitServices& services = GetPhysicsKitServices();
   CompletionTask& completion = services.mainCompletion;
