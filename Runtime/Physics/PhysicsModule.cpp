@@ -59,8 +59,9 @@ class PhysicsModule final : public IPhysics {
 
 ScriptingObject* PhysicsModule::CreateScriptCollision(const PhysicsContactRecord& record) {
   const PhysicsScriptingClasses& classes = GetPhysicsScriptingClasses();
-  if (classes.collision == nullptr || classes.impulseOffset < 0 || classes.relativeVelocityOffset < 0 ||
-      classes.rigidbodyOffset < 0 || classes.colliderOffset < 0 || classes.contactsOffset < 0)
+  if (classes.collision == nullptr || classes.contactPoint == nullptr || classes.impulseOffset < 0 ||
+      classes.relativeVelocityOffset < 0 || classes.rigidbodyOffset < 0 || classes.colliderOffset < 0 ||
+      classes.contactsOffset < 0)
     return nullptr;
   // The value describes the other side: side A receives B's body and collider and the velocity B has
   // against A; side B the reverse, with every normal turned to face it.
