@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -19,6 +18,7 @@
 #include "Runtime/Camera/CameraManager.h"
 #include "Runtime/Foundation/Modules/ModuleSlots.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
+#include "Runtime/Mono/Bindings/PhysicsBindings.h"
 #include "Runtime/Mono/ScriptingApi.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Physics/PhysicMaterial.h"
@@ -138,11 +138,10 @@ TEST_F(PhysicsBindingTest, RigidbodyMembersReachTheBody) {
   EXPECT_FLOAT_EQ(7.0f, body.GetVelocity().z);
   OrvexEngine_Rigidbody_set_maxAngularVelocity(self, 3.0f, nullptr);
   EXPECT_EQ(3.0f, body.GetActor()->getMaxAngularVelocity());
-  // Any non-zero byte is true.
-  uint8_t two = 2;
-  bool asBool;
-  std::memcpy(&asBool, &two, 1);
-  OrvexEngine_Rigidbody_set_isKinematic(self, asBool, nullptr);
+  // Any non-zero byte is true: the byte 2 handed over as the managed side hands a boolean.
+  using SetByte = void (*)(ScriptingObjectPtr, uint8_t);
+  reinterpret_cast<SetByte>(reinterpret_cast<void (*)()>(&Rigidbody_Set_Custom_PropIsKinematic))(
+      reinterpret_cast<ScriptingObjectPtr>(self), 2);
   EXPECT_TRUE(body.GetIsKinematic());
   EXPECT_TRUE(OrvexEngine_Rigidbody_get_isKinematic(self, nullptr));
   OrvexEngine_Rigidbody_MovePosition(self, {4, 5, 6}, nullptr);
