@@ -401,6 +401,7 @@ using namespace scenequery;
 
 bool Raycast(const Scene& scene, const Vec3& origin, const Vec3& unitDirection, float distance, RaycastCallback& hits,
              uint16_t hitFlags, const QueryFilterData& filterData, QueryFilterCallback* filter) {
+  assert(!scene.isSimulating() && "queries run between steps");
   hits.hasBlock = false;
   hits.nbTouches = 0;
   if (!scenequery::IsFinite(origin) || !scenequery::IsFinite(unitDirection) || !(distance > 0.0f) || !std::isfinite(distance)) return false;
@@ -422,6 +423,7 @@ bool Raycast(const Scene& scene, const Vec3& origin, const Vec3& unitDirection, 
 
 bool Overlap(const Scene& scene, const Geometry& geometry, const Pose& pose, OverlapCallback& hits,
              const QueryFilterData& filterData, QueryFilterCallback* filter) {
+  assert(!scene.isSimulating() && "queries run between steps");
   hits.hasBlock = false;
   hits.nbTouches = 0;
   Vec3 min, max;
