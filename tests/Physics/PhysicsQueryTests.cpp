@@ -166,10 +166,16 @@ TEST_F(PhysicsQueryTest, ClosestHitsMatchTheNumpyPeer) {
   capsule->SetRadius(0.75f);
   capsule->SetHeight(4.0f);
   capsule->ReCreate();
+  // A box under a scaled parent: the kit's box is the size times the lossy scale.
+  GameObject* scaler = Object("scaler", {0, 0, 8});
+  scaler->GetTransform()->SetLocalScale({2, 0.5f, 1});
+  auto* scaled = Add<BoxCollider>(*Object("scaled", {0, 0, 0}, Quaternionf(0, 0, 0, 1), scaler->GetTransform()));
+  scaled->SetSize({1, 2, 3});
   ASSERT_NE(sphere->GetShape(), nullptr);
   ASSERT_NE(box->GetShape(), nullptr);
   ASSERT_NE(capsule->GetShape(), nullptr);
-  const Collider* order[] = {sphere, box, capsule};
+  ASSERT_NE(scaled->GetShape(), nullptr);
+  const Collider* order[] = {sphere, box, capsule, scaled};
 
   // The capsule's segment from its own settings: along its Transform's Z, height less the two caps.
   const Vector3f axis = RotateVectorByQuat(capsuleTurn, Vector3f(0, 0, 1)) * (4.0f / 2 - 0.75f);
@@ -178,14 +184,15 @@ TEST_F(PhysicsQueryTest, ClosestHitsMatchTheNumpyPeer) {
   input += Line("B", {6, 1, 0, boxTurn.x, boxTurn.y, boxTurn.z, boxTurn.w, 1.0f, 1.5f, 0.6f});
   const Vector3f a = capsuleCentre - axis, b = capsuleCentre + axis;
   input += Line("C", {a.x, a.y, a.z, b.x, b.y, b.z, 0.75f});
+  input += Line("B", {0, 0, 8, 0, 0, 0, 1, 1.0f, 0.5f, 1.5f});
 
   // Rays from all around at points well inside each shape, and some at points beside them.
   std::mt19937 random(87);
   std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
-  const Vector3f targets[] = {{0, 0, 0}, {6, 1, 0}, {-6, 0, 1}, {0, 4, 0}, {3, -3, 2}, {-6, 3, -3}};
+  const Vector3f targets[] = {{0, 0, 0}, {6, 1, 0}, {-6, 0, 1}, {0, 0, 8}, {0, 4, 0}, {3, -3, 2}, {-6, 3, -3}};
   std::vector<Ray> rays;
-  for (int i = 0; i < 240; ++i) {
-    const Vector3f target = targets[i % 6] + Vector3f(unit(random), unit(random), unit(random)) * 0.6f;
+  for (int i = 0; i < 280; ++i) {
+    const Vector3f target = targets[i % 7] + Vector3f(unit(random), unit(random), unit(random)) * 0.4f;
     Vector3f from(unit(random), unit(random), unit(random));
     from = target + Normalize(from) * (10.0f + 8.0f * std::fabs(unit(random)));
     rays.push_back(RayAlong(from, target - from));
@@ -217,7 +224,7 @@ TEST_F(PhysicsQueryTest, ClosestHitsMatchTheNumpyPeer) {
       EXPECT_NEAR(hit.normal[k], n[k], 1e-5f);
     }
   }
-  EXPECT_GT(hits, 120) << "most rays are aimed inside a shape";
+  EXPECT_GT(hits, 160) << "most rays are aimed inside a shape";
 }
 
 TEST_F(PhysicsQueryTest, ARayStartingInsideABoxReportsTheSurfaceBehindIt) {
