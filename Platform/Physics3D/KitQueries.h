@@ -25,7 +25,8 @@ enum class QueryHitType : int32_t { kNone = 0, kTouch = 1, kBlock = 2 };
 struct QueryHit {
   RigidActor* actor = nullptr;
   Shape* shape = nullptr;
-  // The hit triangle of a mesh in the mesh's own order; 0xFFFFFFFF for other geometries.
+  // The hit triangle's index in a triangle mesh as cooked (its remap table gives the source triangle);
+  // 0xFFFFFFFF for other geometries.
   uint32_t faceIndex = 0xFFFFFFFFu;
 };
 
