@@ -696,6 +696,40 @@ bool Scene::fetchResults(bool block) {
   return true;
 }
 
+// What the scene queries read.
+
+btCollisionWorld& QueryAccess::World(const Scene& scene) {
+  SceneData* data = scene.m_Data;
+  if (data->queryBoundsStale) {
+    data->queryBoundsStale = false;
+    btAlignedObjectArray<btRigidBody*>& bodies = data->world.getNonStaticRigidBodies();
+    for (int i = 0; i < bodies.size(); ++i)
+      if (bodies[i]->isActive()) data->world.updateSingleAabb(bodies[i]);
+  }
+  return data->world;
+}
+
+uint32_t QueryAccess::ObjectShapeCount(const btCollisionObject& object) {
+  if (object.getUserIndex() == kObjectTrigger) return 1;
+  return static_cast<uint32_t>(static_cast<const BodyData*>(object.getUserPointer())->solids.size());
+}
+
+Shape* QueryAccess::ObjectShape(const btCollisionObject& object, uint32_t index) {
+  if (object.getUserIndex() == kObjectTrigger) return static_cast<const ShapeData*>(object.getUserPointer())->owner;
+  return static_cast<const BodyData*>(object.getUserPointer())->solids[static_cast<int>(index)]->owner;
+}
+
+RigidActor* QueryAccess::ObjectActor(const btCollisionObject& object) {
+  if (object.getUserIndex() == kObjectTrigger) return static_cast<const ShapeData*>(object.getUserPointer())->actor;
+  return static_cast<const BodyData*>(object.getUserPointer())->owner;
+}
+
+btTransform QueryAccess::ShapeWorld(const Shape& shape) {
+  return shape.m_Data->Body()->ActorPose() * ToBt(shape.m_Data->localPose);
+}
+
+const btCollisionShape& QueryAccess::Collision(const Shape& shape) { return *shape.m_Data->collision; }
+
 // Reports.
 
 uint32_t ContactPair::extractContacts(ContactPairPoint* buffer, uint32_t bufferSize) const {
@@ -1410,6 +1444,10 @@ bool GetWorldBounds(const Geometry& geometry, const Pose& pose, float inflation,
   return true;
 }
 
+btCollisionShape* QueryAccess::NewCollision(const Geometry& geometry) {
+  return IsValid(geometry) ? MakeCollision(geometry) : nullptr;
+}
+
 // Mass from shapes.
 
 bool SetMassAndUpdateInertia(RigidDynamic& body, float mass, const Vec3* massLocalPose) {
@@ -1480,48 +1518,6 @@ bool SetMassAndUpdateInertia(RigidDynamic& body, float mass, const Vec3* massLoc
   body.setCMassLocalPose({FromBt(rotation.normalized()), FromBt(centre)});
   body.setMassSpaceInertiaTensor({tensor[0][0], tensor[1][1], tensor[2][2]});
   return true;
-}
-
-}  // namespace kit3d
-
-// What the scene queries read.
-
-namespace kit3d {
-
-btCollisionWorld& QueryAccess::World(const Scene& scene) {
-  SceneData* data = scene.m_Data;
-  if (data->queryBoundsStale) {
-    data->queryBoundsStale = false;
-    btAlignedObjectArray<btRigidBody*>& bodies = data->world.getNonStaticRigidBodies();
-    for (int i = 0; i < bodies.size(); ++i)
-      if (bodies[i]->isActive()) data->world.updateSingleAabb(bodies[i]);
-  }
-  return data->world;
-}
-
-uint32_t QueryAccess::ObjectShapeCount(const btCollisionObject& object) {
-  if (object.getUserIndex() == kObjectTrigger) return 1;
-  return static_cast<uint32_t>(static_cast<const BodyData*>(object.getUserPointer())->solids.size());
-}
-
-Shape* QueryAccess::ObjectShape(const btCollisionObject& object, uint32_t index) {
-  if (object.getUserIndex() == kObjectTrigger) return static_cast<const ShapeData*>(object.getUserPointer())->owner;
-  return static_cast<const BodyData*>(object.getUserPointer())->solids[static_cast<int>(index)]->owner;
-}
-
-RigidActor* QueryAccess::ObjectActor(const btCollisionObject& object) {
-  if (object.getUserIndex() == kObjectTrigger) return static_cast<const ShapeData*>(object.getUserPointer())->actor;
-  return static_cast<const BodyData*>(object.getUserPointer())->owner;
-}
-
-btTransform QueryAccess::ShapeWorld(const Shape& shape) {
-  return shape.m_Data->Body()->ActorPose() * ToBt(shape.m_Data->localPose);
-}
-
-const btCollisionShape& QueryAccess::Collision(const Shape& shape) { return *shape.m_Data->collision; }
-
-btCollisionShape* QueryAccess::NewCollision(const Geometry& geometry) {
-  return IsValid(geometry) ? MakeCollision(geometry) : nullptr;
 }
 
 }  // namespace kit3d

@@ -456,9 +456,9 @@ class Scene {
   bool isSimulating() const;
 
  private:
+  friend struct QueryAccess;
   friend class Physics;
   friend class RigidDynamic;
-  friend struct QueryAccess;
   SceneData* m_Data = nullptr;
 };
 
