@@ -186,6 +186,52 @@ void CopyBlendShapeFrames(const BlendShapeData& data, const ResolvedBlendFrame* 
   info.blendFrameCount = count;
 }
 
+SkinMeshInfo* MakeSkinMeshInfo(Mesh& mesh, const SkinRequest& request) {
+  const VertexData& vertices = mesh.GetVertexData();
+  const uint32_t vertexCount = vertices.GetVertexCount();
+  const ChannelInfo& position = vertices.GetChannel(kShaderChannelVertex);
+  const StreamInfo& stream = vertices.GetStream(0);
+  if (vertexCount == 0 || vertices.GetDataPtr() == nullptr || position.dimension < 3 || position.stream != 0 ||
+      position.offset != 0 || position.format != kChannelFormatFloat || stream.stride < 12)
+    return nullptr;
+  const bool bones = request.skinMatrices != nullptr && request.boneCount > 0;
+  const void* influences = bones ? mesh.GetSkinData(request.bonesPerVertex) : nullptr;
+  // The kernels trust every influence to name one of the matrices.
+  if (bones && (influences == nullptr || !mesh.ValidateBoneIndices(static_cast<uint32_t>(request.boneCount)))) return nullptr;
+
+  const BlendShapeData& shapes = mesh.m_Shapes;
+  const int32_t blendCount = std::max(request.blendCount, 0);
+  // At most two frames per channel.
+  dynamic_array<ResolvedBlendFrame> frames(kMemTempAlloc);
+  frames.resize_uninitialized(static_cast<size_t>(2 * blendCount));
+  int32_t frameCount = 0;
+  const uint32_t blendVertices =
+      blendCount > 0 ? ResolveBlendShapeFrames(shapes, request.blendWeights, blendCount, frames.data(), frameCount) : 0;
+
+  SkinMeshInfo* info = AllocateSkinMeshInfo(bones ? request.boneCount : 0, blendCount, frameCount, blendVertices);
+  if (bones) {
+    info->bonesPerVertex = request.bonesPerVertex;
+    info->boneInfluences = influences;
+    std::memcpy(static_cast<void*>(info->boneMatrices), request.skinMatrices, sizeof(Matrix4x4f) * request.boneCount);
+  }
+  if (blendCount > 0) std::memcpy(info->blendWeights, request.blendWeights, sizeof(float) * blendCount);
+  CopyBlendShapeFrames(shapes, frames.data(), frameCount, *info);
+  info->vertexCount = static_cast<int32_t>(vertexCount);
+  info->source = vertices.GetDataPtr() + stream.offset;
+  info->sourceStride = info->destinationStride = stream.stride;
+  // A normal or tangent is deformed only where it is three (four) floats inside the first stream.
+  auto inStream = [&](int channel, int dimension) {
+    const ChannelInfo& c = vertices.GetChannel(channel);
+    return c.dimension >= dimension && c.stream == 0 && c.format == kChannelFormatFloat &&
+           c.offset + 4u * dimension <= stream.stride;
+  };
+  info->hasNormals = inStream(kShaderChannelNormal, 3);
+  info->normalOffset = info->hasNormals ? vertices.GetChannel(kShaderChannelNormal).offset : 0;
+  info->hasTangents = inStream(kShaderChannelTangent, 4);
+  info->tangentOffset = info->hasTangents ? vertices.GetChannel(kShaderChannelTangent).offset : 0;
+  return info;
+}
+
 void ApplyBlendShapes(const SkinMeshInfo& info, uint8_t* destination) {
   const size_t stride = static_cast<size_t>(info.sourceStride);
   const uint32_t vertexCount = static_cast<uint32_t>(info.vertexCount);

@@ -78,6 +78,24 @@ uint32_t ResolveBlendShapeFrames(const BlendShapeData& shapes, const float* weig
 // Fills a record's frames and vertices from the resolved frames.
 void CopyBlendShapeFrames(const BlendShapeData& shapes, const ResolvedBlendFrame* frames, int32_t count, SkinMeshInfo& info);
 
+// What one deformation of a mesh asks for: skin matrices (boneCount of them; none for blend shapes only),
+// bones per vertex (1, 2 or 4; ignored without matrices) and the blend-shape weights (blendCount leading
+// ones, CountBlendWeights).
+struct SkinRequest {
+  const Matrix4x4f* skinMatrices;
+  int32_t boneCount;
+  int32_t bonesPerVertex;
+  const float* blendWeights;
+  int32_t blendCount;
+};
+class Mesh;
+// The record of one deformation of the mesh's first stream: source, strides, normal and tangent
+// offsets, the influences of the bones-per-vertex kind, the matrices, weights and selected frames
+// copied in. No destination yet and no SharedMeshData reference. Null when the first stream holds no
+// float position at its start, when the mesh has no vertices, or when bones are asked for and the mesh
+// has no influences of that kind or an influence names no matrix.
+SkinMeshInfo* MakeSkinMeshInfo(Mesh& mesh, const SkinRequest& request);
+
 // Copies the source vertices to the destination and adds the frames' offsets (no renormalising).
 void ApplyBlendShapes(const SkinMeshInfo& info, uint8_t* destination);
 // The deformation itself: writes every byte of vertexCount x destinationStride (bytes skinning does not
