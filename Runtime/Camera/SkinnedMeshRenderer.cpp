@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 #include <limits>
 
 #include "Runtime/Camera/MeshRenderNode.h"
@@ -14,6 +15,7 @@
 #include "Runtime/Foundation/Math/SkinningKernels.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Utilities/HandleAllocator.h"
+#include "Runtime/GfxDevice/GPUSkinPoseBuffer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Meshes/Mesh.h"
@@ -86,6 +88,25 @@ bool ShouldUseGPUSkinning(const SkinnedMeshRenderer& renderer) {
   const PlayerSettings* settings = GetPlayerSettingsPtr();
   return renderer.GetGPUSkinPoseBuffer() != nullptr && settings != nullptr && settings->gpuSkinning &&
          GetGraphicsCaps().hasGPUSkinning;
+}
+
+// The device's skinning writes position, normal and tangent packed one after another: a first stream
+// laid out any other way is skinned on the CPU, which keeps its other bytes.
+bool HasPackedSkinStream(const Mesh& mesh) {
+  const VertexData& data = mesh.GetVertexData();
+  const StreamInfo& stream = data.GetStream(0);
+  if ((stream.channelMask & ~((1u << kShaderChannelVertex) | (1u << kShaderChannelNormal) | (1u << kShaderChannelTangent))) != 0)
+    return false;
+  uint32_t offset = 0;
+  for (const auto& [channel, dimension] : {std::pair{kShaderChannelVertex, 3}, std::pair{kShaderChannelNormal, 3},
+                                          std::pair{kShaderChannelTangent, 4}}) {
+    if ((stream.channelMask & (1u << channel)) == 0) continue;
+    const ChannelInfo& info = data.GetChannel(channel);
+    if (info.stream != 0 || info.offset != offset || info.format != kChannelFormatFloat || info.dimension != dimension)
+      return false;
+    offset += 4u * static_cast<uint32_t>(dimension);
+  }
+  return (stream.channelMask & 1u) != 0 && stream.stride == offset;
 }
 
 }  // namespace
@@ -405,7 +426,8 @@ SkinMeshInfo* SkinnedMeshRenderer::PrepareSkin(uint32_t flags) {
     }
     // Without bone transforms the bones would come from an Animator, which is not built: blend shapes only.
     skin = mesh->HasBoneInfluences() && !m_Bones.empty();
-    useGPU = skin && (flags & kPrepareAllowGPU) != 0 && blendCount == 0 && ShouldUseGPUSkinning(*this);
+    useGPU = skin && (flags & kPrepareAllowGPU) != 0 && blendCount == 0 && ShouldUseGPUSkinning(*this) &&
+             HasPackedSkinStream(*mesh);
   }
   m_ChannelMask = mesh->GetAvailableChannels();
 
