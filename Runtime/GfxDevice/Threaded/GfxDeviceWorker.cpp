@@ -370,6 +370,43 @@ void GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream) {
       proxy->real = command == kGfxCommandCreateIndexBuffer ? real.CreateIndexBuffer() : real.CreateVertexBuffer();
       break;
     }
+    case kGfxCommandCreateGPUSkinningPoseBuffer: {
+      auto* proxy = ReadPointer<ThreadedGPUSkinPoseBuffer>(stream);
+      proxy->real = real.CreateGPUSkinningPoseBuffer();
+      break;
+    }
+    case kGfxCommandDeleteGPUSkinningPoseBuffer: {
+      auto* proxy = ReadPointer<ThreadedGPUSkinPoseBuffer>(stream);
+      if (proxy->real != nullptr) real.DeleteGPUSkinningPoseBuffer(proxy->real);
+      DeleteObjectWithLabel(proxy, kMemGfxThread);
+      break;
+    }
+    case kGfxCommandUpdateSkinPoseBuffer: {
+      auto* proxy = ReadPointer<ThreadedGPUSkinPoseBuffer>(stream);
+      const uint32_t count = stream.ReadValueType<uint32_t>();
+      const uint8_t* bytes = ReadBufferData(stream, static_cast<uint64_t>(count) * sizeof(Matrix4x4f), false);
+      // The matrices may sit at any 4-byte boundary of the ring.
+      dynamic_array<Matrix4x4f> poses(count, Matrix4x4f::identity, kMemTempAlloc);
+      if (count != 0 && bytes != nullptr) std::memcpy(static_cast<void*>(poses.data()), bytes, count * sizeof(Matrix4x4f));
+      real.UpdateSkinPoseBuffer(proxy->real, poses.data(), static_cast<int>(count));
+      break;
+    }
+    case kGfxCommandSkinOnGPU: {
+      GfxBuffer* source = FieldCodec<GfxBuffer*>::Read(stream);
+      const uint32_t stride = stream.ReadValueType<uint32_t>();
+      (void)stream.ReadValueType<uint32_t>();
+      GfxBuffer* skinData = FieldCodec<GfxBuffer*>::Read(stream);
+      GPUSkinPoseBuffer* poses = FieldCodec<GPUSkinPoseBuffer*>::Read(stream);
+      GfxBuffer* destination = FieldCodec<GfxBuffer*>::Read(stream);
+      const uint32_t vertexCount = stream.ReadValueType<uint32_t>();
+      const uint32_t bonesPerVertex = stream.ReadValueType<uint32_t>();
+      const uint32_t flags = stream.ReadValueType<uint32_t>();
+      const bool runNow = stream.ReadValueType<uint32_t>() != 0;
+      real.SkinOnGPU(VertexStream{source, stride}, skinData, poses, destination, static_cast<int>(vertexCount),
+                     static_cast<int>(bonesPerVertex), flags, runNow);
+      finish(kR);
+      break;
+    }
     case kGfxCommandDeleteBuffer: {
       auto* proxy = ReadPointer<ThreadedBuffer>(stream);
       if (proxy->real != nullptr) real.DeleteBuffer(proxy->real);
