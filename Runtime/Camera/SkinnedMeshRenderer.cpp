@@ -37,8 +37,13 @@ IntrusiveList<SkinnedMeshRenderer>& VisibleSkinned() {
   return list;
 }
 
-// Geometry-job handles of the skin jobs in flight; slot 0 is never handed out.
+// Geometry-job handles of the skin jobs in flight; slot 0 is never handed out. Made on first use, so a
+// renderer skins whether or not the class set-up ran in this process.
 HandleAllocator* gJobHandles = nullptr;
+HandleAllocator& JobHandles() {
+  if (gJobHandles == nullptr) gJobHandles = NewObjectWithLabel<HandleAllocator>(kMemRenderer, __FILE__, __LINE__, kMemRenderer);
+  return *gJobHandles;
+}
 
 // Bone-matrix arrays for bounds live on the stack up to this many.
 constexpr uint32_t kStackBoneMatrices = 31;
@@ -127,7 +132,6 @@ void SkinnedMeshRenderer::InitializeClass() {
                                      kMessageParamNone);
   GameObject::RegisterMessageHandler(kClassIDSkinnedMeshRenderer, Messages::kOnDidModifyMeshDelete, &SkinnedRendererMeshDeleted,
                                      kClassIDMesh);
-  if (gJobHandles == nullptr) gJobHandles = NewObjectWithLabel<HandleAllocator>(kMemRenderer, __FILE__, __LINE__, kMemRenderer);
 }
 
 void SkinnedMeshRenderer::CleanupClass() {
@@ -469,11 +473,11 @@ SkinMeshInfo* SkinnedMeshRenderer::PrepareSkin(uint32_t flags) {
 void SkinnedMeshRenderer::EndSkinGeometryJob() {
   if (m_GeometryJobHandle == 0) return;
   if (HasGfxDevice()) GetGfxDevice().EndGeometryJob(m_GeometryJobHandle);
-  if (gJobHandles != nullptr) gJobHandles->Free(m_GeometryJobHandle);
+  JobHandles().Free(m_GeometryJobHandle);
   m_GeometryJobHandle = 0;
 }
 
-void SkinnedMeshRenderer::StartSkin(SkinMeshInfo* info, bool lastGPUSkin) {
+bool SkinnedMeshRenderer::StartSkin(SkinMeshInfo* info, bool lastGPUSkin) {
   EndSkinGeometryJob();
   GfxDevice& device = GetGfxDevice();
   Mesh* mesh = m_CachedMesh;
@@ -482,21 +486,22 @@ void SkinnedMeshRenderer::StartSkin(SkinMeshInfo* info, bool lastGPUSkin) {
     GfxBuffer* skinData = mesh->GetSkinBuffer(info->bonesPerVertex);
     MeshBuffers buffers;
     const uint32_t streamChannels = mesh->GetVertexData().GetStream(0).channelMask;
-    if (skinData != nullptr && m_SkinnedVertexBuffer != nullptr && mesh->GetMeshBuffers(buffers, streamChannels, nullptr, false) &&
-        buffers.streamCount > 0) {
+    const bool ready = skinData != nullptr && m_SkinnedVertexBuffer != nullptr &&
+                       mesh->GetMeshBuffers(buffers, streamChannels, nullptr, false) && buffers.streamCount > 0;
+    if (ready) {
       device.UpdateSkinPoseBuffer(m_GPUSkinPoseBuffer, info->boneMatrices, info->boneCount);
       device.SkinOnGPU(buffers.streams[0], skinData, m_GPUSkinPoseBuffer, m_SkinnedVertexBuffer, info->vertexCount,
                        info->bonesPerVertex, m_ChannelMask, lastGPUSkin);
     }
     FreeSkinMeshInfo(info);
-    return;
+    return ready;
   }
-  if (m_SkinnedVertexBuffer == nullptr || gJobHandles == nullptr) {
+  if (m_SkinnedVertexBuffer == nullptr) {
     FreeSkinMeshInfo(info);
-    return;
+    return false;
   }
   info->sharedMeshData = mesh->AcquireSharedMeshData();
-  m_GeometryJobHandle = gJobHandles->Allocate();
+  m_GeometryJobHandle = JobHandles().Allocate();
   GeometryJobData& job = info->job;
   job.jobID = m_GeometryJobHandle;
   job.vertexBuffer = m_SkinnedVertexBuffer;
@@ -505,6 +510,7 @@ void SkinnedMeshRenderer::StartSkin(SkinMeshInfo* info, bool lastGPUSkin) {
   job.indexBuffer = nullptr;
   // The record lives in the info's block until the job frees it, so the device may keep its address.
   device.AddGeometryJobs(&DeformSkinnedMeshJob, &job, 1);
+  return true;
 }
 
 bool SkinnedMeshRenderer::SkinNow() {
@@ -513,8 +519,7 @@ bool SkinnedMeshRenderer::SkinNow() {
   const bool allowGPU = renderer != 11 && renderer != 17;
   SkinMeshInfo* info = PrepareSkin(allowGPU ? static_cast<uint32_t>(kPrepareAllowGPU) : 0u);
   if (info == nullptr) return false;
-  StartSkin(info, allowGPU);
-  return true;
+  return StartSkin(info, allowGPU);
 }
 
 void SkinnedMeshRenderer::UpdateAllSkinnedMeshes() {

@@ -100,8 +100,9 @@ class SkinnedMeshRenderer : public Renderer {
   GfxBuffer* GetSkinnedVertexBuffer() const { return m_SkinnedVertexBuffer; }
   GPUSkinPoseBuffer* GetGPUSkinPoseBuffer() const { return m_GPUSkinPoseBuffer; }
   uint32_t GetGeometryJobHandle() const { return m_GeometryJobHandle; }
-  // Starts the deformation an info describes (GPU at once, or a geometry job) and hands the info over.
-  void StartSkin(SkinMeshInfo* info, bool lastGPUSkin);
+  // Starts the deformation an info describes (GPU at once, or a geometry job) and hands the info over;
+  // false when it could not be started.
+  bool StartSkin(SkinMeshInfo* info, bool lastGPUSkin);
 
   // Visibility messages.
   void OnBecameVisible();
