@@ -608,13 +608,22 @@ void GfxDeviceClient::AddGeometryJobs(GeometryJobFunction jobFunction, GeometryJ
   if (m_Real == nullptr) return;
   const uint32_t total = count > 0 ? static_cast<uint32_t>(count) : 0;
   if (!(m_Serializing && m_Threaded)) {
-    dynamic_array<GeometryJobData> real(total, GeometryJobData{}, kMemTempAlloc);
-    if (total != 0) std::memcpy(real.data(), jobs, total * sizeof(GeometryJobData));
-    for (GeometryJobData& job : real) {
-      job.vertexBuffer = FieldCodec<GfxBuffer*>::RealOf(job.vertexBuffer);
-      job.indexBuffer = FieldCodec<GfxBuffer*>::RealOf(job.indexBuffer);
+    // The jobs get the records' addresses and read them until they end: the caller's own records are
+    // handed over (as to a device driven directly), their proxies swapped for the real buffers meanwhile.
+    dynamic_array<GfxBuffer*> proxies(kMemTempAlloc);
+    proxies.reserve(2 * total);
+    for (uint32_t i = 0; i < total; ++i) {
+      proxies.push_back(jobs[i].vertexBuffer);
+      proxies.push_back(jobs[i].indexBuffer);
+      jobs[i].vertexBuffer = FieldCodec<GfxBuffer*>::RealOf(jobs[i].vertexBuffer);
+      jobs[i].indexBuffer = FieldCodec<GfxBuffer*>::RealOf(jobs[i].indexBuffer);
     }
-    return m_Real->AddGeometryJobs(jobFunction, real.data(), count);
+    m_Real->AddGeometryJobs(jobFunction, jobs, count);
+    for (uint32_t i = 0; i < total; ++i) {
+      jobs[i].vertexBuffer = proxies[2 * i];
+      jobs[i].indexBuffer = proxies[2 * i + 1];
+    }
+    return;
   }
   ThreadedStreamBuffer& stream = *m_CurrentStream;
   stream.WriteValueType<uint32_t>(kGfxCommandAddGeometryJobs);

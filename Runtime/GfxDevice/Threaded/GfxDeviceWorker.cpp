@@ -34,6 +34,15 @@ GfxDeviceWorker::GfxDeviceWorker(int playbackLevels, ThreadedStreamBuffer* strea
   m_Completion.Create();
 }
 
+void GfxDeviceWorker::ReleaseEndedGeometryJobRecords() {
+  if (m_Real == nullptr) return;
+  std::erase_if(m_GeometryJobRecords, [&](const dynamic_array<GeometryJobData>& records) {
+    for (const GeometryJobData& job : records)
+      if (m_Real->HasPendingGeometryJob(job.jobID)) return false;
+    return true;
+  });
+}
+
 GfxDeviceWorker::~GfxDeviceWorker() {
   const bool ownedThread = m_Thread != nullptr;
   if (m_Thread != nullptr) {
@@ -47,6 +56,9 @@ GfxDeviceWorker::~GfxDeviceWorker() {
     GfxDevice* real = m_Real;
     m_Real = nullptr;
     if (ownedThread) real->AcquireThreadOwnership();
+    // No job may still read the records about to be freed.
+    real->EndAllGeometryJobs();
+    m_GeometryJobRecords.clear();
     ForgetRealGfxDevice(real);
     DeleteObjectWithLabel(real, kMemGfxDevice);
   }
@@ -227,14 +239,20 @@ void GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream) {
     case kGfxCommandAddGeometryJobs: {
       const auto function = PointerCodec<GeometryJobFunction>::Read(stream);
       const uint32_t count = stream.ReadValueType<uint32_t>();
-      dynamic_array<GeometryJobData> jobs(count, GeometryJobData{}, kMemTempAlloc);
+      dynamic_array<GeometryJobData> jobs(count, GeometryJobData{}, kMemGfxThread);
       if (count != 0) std::memcpy(jobs.data(), stream.GetReadDataPointer(count * sizeof(GeometryJobData), 8),
                                   count * sizeof(GeometryJobData));
       for (GeometryJobData& job : jobs) {
         job.vertexBuffer = FieldCodec<GfxBuffer*>::RealOf(job.vertexBuffer);
         job.indexBuffer = FieldCodec<GfxBuffer*>::RealOf(job.indexBuffer);
       }
-      real.AddGeometryJobs(function, jobs.data(), static_cast<int>(count));
+      // Jobs of these IDs still pending end first (the device would do so), so their records go too.
+      for (const GeometryJobData& job : jobs)
+        if (real.HasPendingGeometryJob(job.jobID)) real.EndGeometryJob(job.jobID);
+      ReleaseEndedGeometryJobRecords();
+      m_GeometryJobRecords.push_back(std::move(jobs));
+      dynamic_array<GeometryJobData>& kept = m_GeometryJobRecords.back();
+      real.AddGeometryJobs(function, kept.data(), static_cast<int>(count));
       finish(kR);
       break;
     }
