@@ -4,6 +4,8 @@
 
 #include "Runtime/Animation/Kinemo/Skeleton.h"
 #include "Runtime/Animation/SkeletonRootSearch.h"
+#include "Runtime/Camera/SkinnedMeshRenderer.h"
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Foundation/Base/CRC32.h"
 #include "Runtime/Objects/GameObjects/GameObject.h"
 #include "Runtime/Objects/Transform/Transform.h"
@@ -121,12 +123,20 @@ AvatarTransformBinding* CreateAvatarTransformBindingOptimized(Transform& root, c
   AvatarTransformBinding* binding = NewBinding(allocator);
   if (binding == nullptr) return nullptr;
   binding->rootGameObjectID = root.GetGameObject().GetInstanceID();
-  // Only the root's own children are exposed: those whose name names a node. A skinned mesh's root bone
-  // would drive one otherwise unnamed; the engine has no skinned mesh renderer yet.
+  // Only the root's own children are exposed: those whose name names a node, and those whose skinned mesh
+  // names its root bone among the avatar's nodes; the root bone then drives the child.
   dynamic_array<ExposedTransform> kept(kMemTempAlloc);
   for (const TransformBindingEntry& entry : entries) {
-    if (entry.transform->GetParent() != &root || entry.skeletonIndex == -1) continue;
-    kept.push_back({entry.transform, entry.skeletonIndex, entry.skeletonIndex});
+    if (entry.transform->GetParent() != &root) continue;
+    int32_t driver = entry.skeletonIndex;
+    const auto* skinned = entry.transform->GetGameObject().QueryComponent<SkinnedMeshRenderer>();
+    const Mesh* mesh = skinned != nullptr ? skinned->GetMesh() : nullptr;
+    if (mesh != nullptr && mesh->m_RootBoneNameHash != 0 && !avatar.m_AvatarSkeleton.IsNull()) {
+      const int32_t bone = kinemo::FindSkeletonNode(*avatar.m_AvatarSkeleton, mesh->m_RootBoneNameHash);
+      if (bone != -1) driver = bone;
+    }
+    if (driver == -1) continue;
+    kept.push_back({entry.transform, entry.skeletonIndex, driver});
   }
   if (!kept.empty()) {
     void* memory = allocator.Allocate(sizeof(ExposedTransform) * kept.size(), alignof(ExposedTransform));

@@ -1,7 +1,7 @@
 // The transform binding map: path hashes of a hierarchy as zlib computes the CRC-32 of the joined paths,
 // skeleton nodes claimed by the first transform in pre-order, only the human bones and the first one's
 // ancestors bound, destroyed transforms dropped, the pose written back to what remains, and the optimised
-// form exposing only the root's children that a skeleton name matches.
+// form exposing only the root's children that a skeleton name or their skinned mesh's root bone matches.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,6 +13,10 @@
 #include "Runtime/Animation/Kinemo/Skeleton.h"
 #include "Runtime/Animation/SkeletonRootSearch.h"
 #include "Runtime/Animation/TransformBinding.h"
+#include "Runtime/Camera/SkinnedMeshRenderer.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Objects/ObjectTestHelpers.h"
+#include "Runtime/Objects/GameObjects/AddComponent.h"
 
 namespace {
 
@@ -180,6 +184,29 @@ TEST(TransformBinding, TheOptimisedFormExposesOnlyNamedChildrenOfTheRoot) {
   EXPECT_EQ(binding->exposed[0].transform, &hand);
   EXPECT_EQ(binding->exposed[0].nameIndex, 2);
   EXPECT_EQ(binding->exposed[0].driverNode, 2);
+  animation::DestroyAvatarTransformBinding(binding, heap);
+
+  // A child whose skinned mesh names the avatar's Hips as its root bone is exposed, driven by that node.
+  Transform& body = scene.Add(scene.Root(), "Body");
+  Mesh* mesh = NewRegisteredObject<Mesh>();
+  mesh->m_RootBoneNameHash = Crc("Hips");
+  auto* skinned = static_cast<SkinnedMeshRenderer*>(
+      AddComponent(body.GetGameObject(), kClassIDSkinnedMeshRenderer, nullptr, nullptr));
+  ASSERT_NE(skinned, nullptr);
+  skinned->SetMesh(mesh->GetInstanceID());
+  binding = animation::CreateAvatarTransformBindingOptimized(scene.Root(), avatar, heap);
+  ASSERT_EQ(binding->exposedCount, 2u);
+  EXPECT_EQ(binding->exposed[1].transform, &body);
+  EXPECT_EQ(binding->exposed[1].nameIndex, -1);
+  EXPECT_EQ(binding->exposed[1].driverNode, 1);
+  // A root bone the avatar lacks exposes nothing.
+  mesh->m_RootBoneNameHash = Crc("Tail");
+  animation::DestroyAvatarTransformBinding(binding, heap);
+  binding = animation::CreateAvatarTransformBindingOptimized(scene.Root(), avatar, heap);
+  EXPECT_EQ(binding->exposedCount, 1u);
+  DestroyObjectImmediate(&body.GetGameObject(), true);
+  DestroySingleObject(mesh);
+
   DestroyObjectImmediate(&nested.GetGameObject(), true);
   EXPECT_EQ(binding->exposed[0].transform, &hand);
   DestroyObjectImmediate(&hand.GetGameObject(), true);
