@@ -1,0 +1,120 @@
+// The kit on SDL2's audio device, with SDL's disk driver standing in for a sound card: what the device
+// thread mixed lands in the driver's file, sample for sample as the DSP clock counts it, while the main
+// thread changes the graph and restarts the system under the mixing thread's feet.
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+#include "AudioKit/AudioKitTestSupport.h"
+
+namespace {
+
+using namespace audiokit;
+
+audiokit_test::TempFolder* gFolder = nullptr;
+
+std::atomic<uint64_t> gHostTick{0};
+
+// What the engine's master unit does: passes the block on and counts it.
+Result CountingRead(DSPState*, float* in, float* out, unsigned length, int, int outChannels) {
+  for (unsigned s = 0; s < length * static_cast<unsigned>(outChannels); ++s) out[s] = in[s];
+  gHostTick.fetch_add(length, std::memory_order_relaxed);
+  return kOK;
+}
+
+// Waits for the condition, polling; false after the deadline.
+template <class Condition>
+bool WaitFor(Condition condition) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::yield();
+  }
+  return true;
+}
+
+TEST(KitDevice, TheDiskDriverWritesWhatTheDeviceThreadMixed) {
+  System* system = nullptr;
+  ASSERT_EQ(System_Create(&system), kOK);
+  int drivers = 0;
+  ASSERT_EQ(system->getNumDrivers(&drivers), kOK);
+  ASSERT_GE(drivers, 1) << "SDL's disk driver offers its device";
+  int32_t output = 0;
+  ASSERT_EQ(system->setOutput(kOutputSDL), kOK);
+  ASSERT_EQ(system->setSoftwareFormat(44100, kSoundFormatPCMFloat, 0, 6, kResamplerLinear), kOK);
+  ASSERT_EQ(system->setDSPBufferSize(512, 4), kOK);
+  ASSERT_EQ(system->init(64, 0, nullptr), kOK);
+  system->getOutput(&output);
+  EXPECT_EQ(output, kOutputSDL);
+  audiokit_test::Sine sine;
+  sine.rate = 44100;
+  sine.frequency = 1000;
+  sine.amplitude = 0.5;
+  const DSPDescription description = sine.Description();
+  DSP* unit = nullptr;
+  ASSERT_EQ(system->createDSP(&description, &unit), kOK);
+  ChannelGroup* master = nullptr;
+  system->getMasterChannelGroup(&master);
+  DSP* head = nullptr;
+  master->getDSPHead(&head);
+  ASSERT_EQ(head->addInput(unit, nullptr), kOK);
+  ASSERT_TRUE(WaitFor([&] { return audiokit_test::DSPClock(*system) >= 44100; }));
+  ASSERT_EQ(system->close(), kOK);
+  const uint64_t mixed = system->GetFramesMixed();
+  system->release();
+  const audiokit_test::PeerReading reading =
+      audiokit_test::ReadWithPeer("raw '" + gFolder->File("disk.raw") + "' 2 44100");
+  EXPECT_EQ(static_cast<uint64_t>(reading.frames), mixed);
+  EXPECT_NEAR(reading.peak, 0.5, 1e-4);
+  EXPECT_NEAR(reading.frequency, 1000.0, 5.0);
+}
+
+// The main thread restarts the system and rebuilds its graph while SDL's thread mixes; the counting
+// unit on the master group moves the shared tick from the mixing thread all the while.
+TEST(KitDevice, RestartsAndGraphChangesWhileTheDeviceMixes) {
+  System* system = nullptr;
+  ASSERT_EQ(System_Create(&system), kOK);
+  ASSERT_EQ(system->setOutput(kOutputSDL), kOK);
+  ASSERT_EQ(system->setDSPBufferSize(256, 4), kOK);
+  for (int round = 0; round < 6; ++round) {
+    ASSERT_EQ(system->init(64, 0, nullptr), kOK);
+    DSPDescription counting{};
+    std::snprintf(counting.name, sizeof(counting.name), "%s", "Counting");
+    counting.read = &CountingRead;
+    DSP* unit = nullptr;
+    ASSERT_EQ(system->createDSP(&counting, &unit), kOK);
+    ChannelGroup* master = nullptr;
+    system->getMasterChannelGroup(&master);
+    ASSERT_EQ(master->addDSP(unit, nullptr), kOK);
+    const uint64_t before = gHostTick.load();
+    for (int i = 0; i < 20; ++i) {
+      ChannelGroup* group = nullptr;
+      ASSERT_EQ(system->createChannelGroup("g", &group), kOK);
+      audiokit_test::Sine sine;
+      ASSERT_EQ(group->setVolume(0.5f), kOK);
+      ASSERT_EQ(group->release(), kOK);
+      uint32_t high = 0, low = 0;
+      system->getDSPClock(&high, &low);
+    }
+    ASSERT_TRUE(WaitFor([&] { return gHostTick.load() > before + 1024; }));
+    ASSERT_EQ(system->close(), kOK);
+  }
+  system->release();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  audiokit_test::TempFolder folder;
+  gFolder = &folder;
+  // Before SDL's audio starts: the disk driver, writing into this run's own folder without pausing.
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILE", folder.File("disk.raw").c_str(), 1);
+  setenv("SDL_DISKAUDIODELAY", "0", 1);
+  const int result = RUN_ALL_TESTS();
+  gFolder = nullptr;
+  return result;
+}

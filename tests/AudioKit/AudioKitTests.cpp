@@ -1,0 +1,234 @@
+// The audio kit's mixer through its clocked outputs: groups and units mix what the graph says, the
+// capture writes exactly the frames the clock reached, and mixing a block allocates nothing.
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+#include "AudioKit/AudioKitTestSupport.h"
+
+namespace {
+
+using namespace audiokit;
+using audiokit_test::gClock;
+
+std::atomic<long> gHeapCalls{0};
+std::atomic<long> gKitAllocations{0};
+
+void* CountingAllocate(unsigned size, uint32_t) {
+  gKitAllocations.fetch_add(1);
+  return std::malloc(size);
+}
+void* CountingReallocate(void* pointer, unsigned size, uint32_t) {
+  gKitAllocations.fetch_add(1);
+  return std::realloc(pointer, size);
+}
+void CountingFree(void* pointer, uint32_t) { std::free(pointer); }
+
+class KitTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(Memory_Initialize(nullptr, 0, &CountingAllocate, &CountingReallocate, &CountingFree, kMemoryTypeAll), kOK);
+    gClock = 0.0;
+    SetOutputClock(&audiokit_test::TestClock);
+    ASSERT_EQ(System_Create(&m_System), kOK);
+  }
+  void TearDown() override {
+    if (m_System != nullptr) m_System->release();
+    SetOutputClock(nullptr);
+    SetCaptureOutput(nullptr);
+    ClearInjectedFailures();
+    Memory_Initialize(nullptr, 0, nullptr, nullptr, nullptr, kMemoryTypeAll);
+  }
+  void StartCapture(const std::string& path, int rate = 48000) {
+    SetCaptureOutput(path.c_str());
+    ASSERT_EQ(m_System->setSoftwareFormat(rate, kSoundFormatPCMFloat, 0, 6, kResamplerLinear), kOK);
+    ASSERT_EQ(m_System->init(64, 0, nullptr), kOK);
+    int32_t output = 0;
+    m_System->getOutput(&output);
+    ASSERT_EQ(output, kOutputCapture);
+  }
+  DSP* Play(audiokit_test::Sine& sine, ChannelGroup& group) {
+    const DSPDescription description = sine.Description();
+    DSP* unit = nullptr;
+    EXPECT_EQ(m_System->createDSP(&description, &unit), kOK);
+    DSP* head = nullptr;
+    EXPECT_EQ(group.getDSPHead(&head), kOK);
+    EXPECT_EQ(head->addInput(unit, nullptr), kOK);
+    return unit;
+  }
+
+  System* m_System = nullptr;
+  audiokit_test::TempFolder m_Folder;
+};
+
+TEST_F(KitTest, TheCaptureHoldsExactlyTheFramesTheClockReached) {
+  const std::string path = m_Folder.File("capture.wav");
+  StartCapture(path);
+  audiokit_test::Sine sine;
+  ChannelGroup* master = nullptr;
+  ASSERT_EQ(m_System->getMasterChannelGroup(&master), kOK);
+  Play(sine, *master);
+  // Steps that do not fall on block boundaries, and one that stands still.
+  for (double t : {0.0, 0.01, 0.25, 0.25, 0.5}) {
+    gClock = t;
+    ASSERT_EQ(m_System->update(), kOK);
+    EXPECT_EQ(audiokit_test::DSPClock(*m_System), static_cast<uint64_t>(t * 48000 + 1e-6)) << t;
+  }
+  // The file is whole after every update, not only once closed.
+  audiokit_test::PeerReading reading = audiokit_test::ReadWithPeer("wav '" + path + "'");
+  EXPECT_EQ(reading.frames, 24000);
+  gClock = 0.75;
+  ASSERT_EQ(m_System->close(), kOK);
+  reading = audiokit_test::ReadWithPeer("wav '" + path + "'");
+  EXPECT_EQ(reading.channels, 2);
+  EXPECT_EQ(reading.rate, 48000);
+  EXPECT_EQ(reading.width, 2);
+  EXPECT_EQ(reading.frames, 36000) << "closing renders what the clock reached since the last update";
+  EXPECT_NEAR(reading.peak, 1.0, 1e-3);
+  EXPECT_NEAR(reading.frequency, 440.0, 2.0);
+}
+
+TEST_F(KitTest, GroupVolumesMultiplyDownTheChain) {
+  struct Case {
+    float outer, inner, connection;
+    double peak;
+  };
+  const Case cases[] = {{1.0f, 1.0f, 1.0f, 1.0}, {0.5f, 1.0f, 1.0f, 0.5}, {0.5f, 0.5f, 1.0f, 0.25},
+                        {1.0f, 0.25f, 0.5f, 0.125}, {0.0f, 1.0f, 1.0f, 0.0}};
+  int index = 0;
+  for (const Case& c : cases) {
+    const std::string path = m_Folder.File(("groups" + std::to_string(index++) + ".wav").c_str());
+    gClock = 0.0;
+    StartCapture(path);
+    ChannelGroup* outer = nullptr;
+    ChannelGroup* inner = nullptr;
+    ASSERT_EQ(m_System->createChannelGroup("outer", &outer), kOK);
+    ASSERT_EQ(m_System->createChannelGroup("inner", &inner), kOK);
+    ASSERT_EQ(outer->addGroup(inner), kOK);
+    ChannelGroup* parent = nullptr;
+    inner->getParentGroup(&parent);
+    EXPECT_EQ(parent, outer);
+    ASSERT_EQ(outer->setVolume(c.outer), kOK);
+    ASSERT_EQ(inner->setVolume(c.inner), kOK);
+    audiokit_test::Sine sine;
+    DSP* unit = Play(sine, *inner);
+    DSPConnection* connection = nullptr;
+    DSP* output = nullptr;
+    ASSERT_EQ(unit->getOutput(0, &output, &connection), kOK);
+    ASSERT_EQ(connection->setMix(c.connection), kOK);
+    gClock = 0.1;
+    m_System->update();
+    m_System->close();
+    const audiokit_test::PeerReading reading = audiokit_test::ReadWithPeer("wav '" + path + "'");
+    EXPECT_EQ(reading.frames, 4800);
+    EXPECT_NEAR(reading.peak, c.peak, 2e-4) << c.outer << " " << c.inner << " " << c.connection;
+  }
+}
+
+// A unit added on top of a group reads what the group mixed; bypassed, the block passes unchanged.
+TEST_F(KitTest, AUnitOnTopOfAGroupProcessesItsMixUnlessBypassed) {
+  const std::string path = m_Folder.File("chain.wav");
+  StartCapture(path);
+  ChannelGroup* group = nullptr;
+  ASSERT_EQ(m_System->createChannelGroup("fx", &group), kOK);
+  group->setVolume(0.25f);
+  audiokit_test::Sine sine;
+  Play(sine, *group);
+  DSPDescription doubler{};
+  std::snprintf(doubler.name, sizeof(doubler.name), "%s", "Doubler");
+  doubler.read = [](DSPState*, float* in, float* out, unsigned length, int, int outChannels) {
+    for (unsigned s = 0; s < length * static_cast<unsigned>(outChannels); ++s) out[s] = in[s] * 2.0f;
+    return kOK;
+  };
+  DSP* unit = nullptr;
+  ASSERT_EQ(m_System->createDSP(&doubler, &unit), kOK);
+  ASSERT_EQ(group->addDSP(unit, nullptr), kOK);
+  DSP* head = nullptr;
+  group->getDSPHead(&head);
+  EXPECT_EQ(head, unit);
+  DSP* below = nullptr;
+  ASSERT_EQ(unit->getInput(0, &below, nullptr), kOK);
+  char name[32] = {};
+  below->getInfo(name, nullptr, nullptr, nullptr, nullptr);
+  EXPECT_STREQ(name, "ChannelGroup");
+
+  gClock = 0.1;
+  m_System->update();
+  unit->setBypass(true);
+  gClock = 0.2;
+  m_System->update();
+  m_System->close();
+  // The first half peaks at 0.5, the second at 0.25: the whole file's peak is the first half's.
+  const audiokit_test::PeerReading reading = audiokit_test::ReadWithPeer("wav '" + path + "'");
+  EXPECT_EQ(reading.frames, 9600);
+  EXPECT_NEAR(reading.peak, 0.5, 2e-4);
+}
+
+TEST_F(KitTest, AConnectionThatWouldLoopIsRefused) {
+  StartCapture(m_Folder.File("loop.wav"));
+  ChannelGroup* a = nullptr;
+  ChannelGroup* b = nullptr;
+  ASSERT_EQ(m_System->createChannelGroup("a", &a), kOK);
+  ASSERT_EQ(m_System->createChannelGroup("b", &b), kOK);
+  ASSERT_EQ(a->addGroup(b), kOK);
+  EXPECT_EQ(b->addGroup(a), kErrInvalidParam);
+  DSP* headA = nullptr;
+  DSP* headB = nullptr;
+  a->getDSPHead(&headA);
+  b->getDSPHead(&headB);
+  EXPECT_EQ(headB->addInput(headA, nullptr), kErrInvalidParam);
+  EXPECT_EQ(headA->addInput(headA, nullptr), kErrInvalidParam);
+}
+
+TEST_F(KitTest, MixingABlockAllocatesNothing) {
+  SetCaptureOutput(nullptr);
+  ASSERT_EQ(m_System->setOutput(kOutputNoSound), kOK);
+  ASSERT_EQ(m_System->init(64, 0, nullptr), kOK);
+  ChannelGroup* groups[4] = {};
+  for (ChannelGroup*& group : groups) ASSERT_EQ(m_System->createChannelGroup("g", &group), kOK);
+  audiokit_test::Sine sines[8];
+  for (int i = 0; i < 8; ++i) Play(sines[i], *groups[i % 4]);
+  gClock = 0.05;
+  m_System->update();
+  const long kitBefore = gKitAllocations.load();
+  const long heapBefore = gHeapCalls.load();
+  for (int step = 1; step <= 100; ++step) {
+    gClock = 0.05 + step * 0.0213;
+    m_System->update();
+  }
+  EXPECT_EQ(gKitAllocations.load(), kitBefore);
+  EXPECT_EQ(gHeapCalls.load(), heapBefore);
+  EXPECT_GT(audiokit_test::DSPClock(*m_System), uint64_t{100000});
+}
+
+TEST_F(KitTest, ErrorTextsCoverTheTableAndNothingBeyond) {
+  EXPECT_STREQ(ErrorString(kOK), "No errors.");
+  EXPECT_STREQ(ErrorString(kErrInvalidParam), "An invalid parameter was passed to this function.");
+  EXPECT_STRNE(ErrorString(95), "Unknown error.");
+  EXPECT_STREQ(ErrorString(96), "Unknown error.");
+  EXPECT_STREQ(ErrorString(-1), "Unknown error.");
+}
+
+TEST_F(KitTest, EveryKitAllocationGoesThroughTheHooks) {
+  const long before = gKitAllocations.load();
+  StartCapture(m_Folder.File("hooks.wav"));
+  ChannelGroup* group = nullptr;
+  ASSERT_EQ(m_System->createChannelGroup("g", &group), kOK);
+  EXPECT_GT(gKitAllocations.load(), before);
+  const long heapBefore = gHeapCalls.load();
+  ChannelGroup* second = nullptr;
+  ASSERT_EQ(m_System->createChannelGroup("h", &second), kOK);
+  ASSERT_EQ(second->release(), kOK);
+  EXPECT_EQ(gHeapCalls.load(), heapBefore);
+}
+
+}  // namespace
+
+// Counts the global heap's use by this process, to show the kit's own allocations all go through its hooks.
+void* operator new(size_t size) {
+  gHeapCalls.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, size_t) noexcept { std::free(p); }
