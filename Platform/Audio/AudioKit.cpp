@@ -630,7 +630,7 @@ Result System::createChannelGroup(const char* name, ChannelGroup** group) {
   mix->m_Group = made;
   made->m_Mix = mix;
   // A new group plays into the master group until it is added elsewhere.
-  m_Master->addGroup(made);
+  m_Master->Attach(made);
   *group = made;
   return kOK;
 }
@@ -903,6 +903,10 @@ DSP* Head(const ChannelGroup& group) {
 
 Result ChannelGroup::addGroup(ChannelGroup* group) {
   AUDIOKIT_INJECTION_POINT("ChannelGroup::addGroup");
+  return Attach(group);
+}
+
+Result ChannelGroup::Attach(ChannelGroup* group) {
   if (group == nullptr || group == this || group->m_IsMaster || group->m_System != m_System) return kErrInvalidParam;
   for (const ChannelGroup* up = this; up != nullptr; up = up->m_Parent)
     if (up == group) return kErrInvalidParam;
@@ -1018,7 +1022,7 @@ Result ChannelGroup::release() {
   System& system = *m_System;
   // The children play into this group's parent (or the master) from now on.
   ChannelGroup* parent = m_Parent != nullptr ? m_Parent : system.m_Master;
-  while (m_ChildCount > 0) parent->addGroup(m_Children[m_ChildCount - 1]);
+  while (m_ChildCount > 0) parent->Attach(m_Children[m_ChildCount - 1]);
   DSP* head = nullptr;
   getDSPHead(&head);
   // Units added on top of the group stay alive but leave its chain.

@@ -197,6 +197,8 @@ class ChannelGroup {
   Result getName(char* name, int length);
   Result release();
 
+  // Kit internals: addGroup without its test controls.
+  Result Attach(ChannelGroup* group);
   System* m_System = nullptr;
   char m_Name[32] = {};
   DSP* m_Mix = nullptr;  // sums the group's inputs, times the volume
