@@ -10,6 +10,7 @@
 #include "Runtime/Foundation/Logging/CommandLine.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Objects/Lifecycle/PlayerPause.h"
@@ -426,9 +427,9 @@ void AudioManager::NotifyConfigurationChanged() {
         "in response to device changes.");
   } else {
     GetGlobalCallbacks().AudioInitializeCallbacks.Invoke();
+    // Scripts exist only with the scripting manager; their method was looked up with the core classes.
     if (GetScriptingManagerPtr() != nullptr) {
-      ScriptingMethodPtr method = FindOptionalScriptingMethod("OrvexEngine.dll", "OrvexEngine", "AudioSettings",
-                                                              "InvokeOnAudioConfigurationChanged");
+      ScriptingMethodPtr method = GetCoreScriptingClasses().audioSettings_InvokeOnAudioConfigurationChanged;
       if (method != nullptr) {
         ScriptingInvocation invocation(method);
         invocation.arguments.AddBoolean(deviceWasChanged);

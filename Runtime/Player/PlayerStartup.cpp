@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <iterator>
 
+#include "Runtime/Audio/AnimationModuleStartup.h"
+#include "Runtime/Audio/AudioModule.h"
 #include "Runtime/Files/Archives/ArchiveFileSystem.h"
 #include "Runtime/Files/SerializedFiles/PersistentManager.h"
 #include "Runtime/Foundation/Base/StaticInitializers.h"
@@ -148,8 +150,9 @@ bool InitializeEngine() {
   // The classes' initialise callbacks register their message handlers into the indexed messages.
   GameObject::InitializeMessageIdentifiers();
   InitializeManagerContext();
-  // The optional modules fill their slots here, before any class initialises.
-  static constexpr ModuleRegistrationFunction kModuleRegistrations[] = {&RegisterPhysics2DModuleCallbacks};
+  // The optional modules fill their slots here, before any class initialises: animation first, then audio.
+  static constexpr ModuleRegistrationFunction kModuleRegistrations[] = {&RegisterAnimationModule, &RegisterAudioModule,
+                                                                        &RegisterPhysics2DModuleCallbacks};
   SetModuleRegistrationFunctions(kModuleRegistrations, static_cast<int32_t>(std::size(kModuleRegistrations)));
   RunModuleStartupCallbacks();
   InitializeRuntimeSceneManager();
