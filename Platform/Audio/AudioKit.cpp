@@ -280,26 +280,42 @@ void System::DeleteUnit(DSP* dsp) {
 
 namespace {
 
+// Sums frames of samples of from, times mix, into to: the first input writes, the rest add.
+void Accumulate(float* __restrict to, const float* __restrict from, size_t samples, float mix, bool first) {
+  if (first) {
+    for (size_t s = 0; s < samples; ++s) to[s] = from[s] * mix;
+  } else {
+    for (size_t s = 0; s < samples; ++s) to[s] += from[s] * mix;
+  }
+}
+
 // Renders the unit's block for the tick once, however many outputs read it. The graph is acyclic:
-// addInput refuses a connection that would close a loop.
+// addInput refuses a connection that would close a loop. A unit's input block is read-only to its
+// read callback, so a unit without inputs keeps the silent block it was given last time.
 void Render(DSP& dsp, unsigned frames, int channels, uint64_t tick) {
   if (dsp.m_RenderedTick == tick) return;
   dsp.m_RenderedTick = tick;
   const size_t samples = static_cast<size_t>(frames) * static_cast<size_t>(channels);
-  std::memset(dsp.m_In, 0, samples * sizeof(float));
+  bool first = true;
   for (int i = 0; i < dsp.m_InputCount; ++i) {
     DSPConnection& connection = *dsp.m_Inputs[i];
     DSP& input = *connection.input;
     if (!input.m_Active) continue;
     Render(input, frames, channels, tick);
-    const float mix = connection.mix;
-    const float* from = input.m_Out;
-    float* to = dsp.m_In;
-    for (size_t s = 0; s < samples; ++s) to[s] += from[s] * mix;
+    Accumulate(dsp.m_In, input.m_Out, samples, connection.mix, first);
+    first = false;
+  }
+  if (first) {
+    if (dsp.m_SilentSamples < samples) std::memset(dsp.m_In, 0, samples * sizeof(float));
+    dsp.m_SilentSamples = samples;
+  } else {
+    dsp.m_SilentSamples = 0;
   }
   if (dsp.m_Group != nullptr) {
     const float volume = dsp.m_Group->m_Volume;
-    for (size_t s = 0; s < samples; ++s) dsp.m_Out[s] = dsp.m_In[s] * volume;
+    float* __restrict out = dsp.m_Out;
+    const float* __restrict in = dsp.m_In;
+    for (size_t s = 0; s < samples; ++s) out[s] = in[s] * volume;
     return;
   }
   if (dsp.m_Description.read != nullptr && !dsp.m_Bypass) {
@@ -694,9 +710,12 @@ Result System::update() {
 
 // ---- units ---------------------------------------------------------------------------------------
 
+// The setters below change what the mixing thread reads, so they take the graph lock.
 Result DSPConnection::setMix(float volume) {
   if (!(volume == volume)) return kErrInvalidFloat;
+  output->m_System->LockGraph();
   mix = volume;
+  output->m_System->UnlockGraph();
   return kOK;
 }
 Result DSPConnection::getMix(float* volume) {
@@ -838,7 +857,9 @@ Result DSP::release() {
 }
 
 Result DSP::setUserData(void* data) {
+  m_System->LockGraph();
   m_UserData = data;
+  m_System->UnlockGraph();
   return kOK;
 }
 Result DSP::getUserData(void** data) {
@@ -849,7 +870,9 @@ Result DSP::getUserData(void** data) {
 }
 Result DSP::setBypass(bool bypass) {
   AUDIOKIT_INJECTION_POINT("DSP::setBypass");
+  m_System->LockGraph();
   m_Bypass = bypass;
+  m_System->UnlockGraph();
   return kOK;
 }
 Result DSP::getBypass(bool* bypass) {
@@ -859,7 +882,9 @@ Result DSP::getBypass(bool* bypass) {
   return kOK;
 }
 Result DSP::setActive(bool active) {
+  m_System->LockGraph();
   m_Active = active;
+  m_System->UnlockGraph();
   return kOK;
 }
 Result DSP::getActive(bool* active) {
@@ -870,7 +895,9 @@ Result DSP::getActive(bool* active) {
 Result DSP::setParameter(int index, float value) {
   if (index < 0 || index >= 8) return kErrInvalidParam;
   if (!(value == value)) return kErrInvalidFloat;
+  m_System->LockGraph();
   m_Parameters[index] = value;
+  m_System->UnlockGraph();
   return kOK;
 }
 Result DSP::getSystemObject(System** system) {
@@ -973,7 +1000,9 @@ Result ChannelGroup::getDSPHead(DSP** dsp) {
 Result ChannelGroup::setVolume(float volume) {
   AUDIOKIT_INJECTION_POINT("ChannelGroup::setVolume");
   if (!(volume == volume)) return kErrInvalidFloat;
+  m_System->LockGraph();
   m_Volume = volume < 0.0f ? 0.0f : volume;
+  m_System->UnlockGraph();
   return kOK;
 }
 

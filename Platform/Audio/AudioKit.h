@@ -104,7 +104,8 @@ struct DSPState {
   DSP* instance;
   void* pluginData;
 };
-// The read callback of a user unit: length frames of inChannels interleaved floats in, of outChannels out.
+// The read callback of a user unit: length frames of inChannels interleaved floats in (read-only), of
+// outChannels out.
 using DSPReadCallback = Result (*)(DSPState* state, float* in, float* out, unsigned length, int inChannels,
                                    int outChannels);
 struct DSPDescription {
@@ -175,6 +176,7 @@ class DSP {
   float* m_In = nullptr;   // the summed inputs of the block
   float* m_Out = nullptr;  // the unit's result of the block
   uint64_t m_RenderedTick = ~uint64_t{0};
+  size_t m_SilentSamples = 0;  // how much of the input block is known silent (a unit without inputs)
   void* m_UserData = nullptr;
   bool m_Bypass = false;
   bool m_Active = true;

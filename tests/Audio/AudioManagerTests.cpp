@@ -458,3 +458,52 @@ TEST(AudioKitHooks, FilesOpenReadSeekAndCloseThroughTheEngine) {
 }
 
 }  // namespace
+
+namespace {
+
+// The kit's reverb units beside the master unit (inputs of the output unit) move below it, into the
+// first group under the master group; every other unit stays.
+TEST_F(AudioManagerTest, ReverbUnitsAreReroutedBelowTheMasterUnit) {
+  m_Manager.AfterLoad(0);
+  audiokit::System* system = m_Manager.GetKitSystem();
+  ASSERT_NE(system, nullptr);
+  audiokit::DSP* head = nullptr;
+  m_Manager.GetChannelGroup_FMODMaster()->getDSPHead(&head);
+  audiokit::DSP* card = nullptr;
+  ASSERT_EQ(head->getOutput(0, &card, nullptr), audiokit::kOK);
+  audiokit::DSP* units[2] = {};
+  const char* names[2] = {"SFX Reverb", "SFX Reverb 2"};
+  for (int i = 0; i < 2; ++i) {
+    audiokit::DSPDescription description{};
+    std::snprintf(description.name, sizeof(description.name), "%s", names[i]);
+    ASSERT_EQ(system->createDSP(&description, &units[i]), audiokit::kOK);
+    ASSERT_EQ(card->addInput(units[i], nullptr), audiokit::kOK);
+  }
+  m_Manager.RerouteReverbUnits();
+  audiokit::DSP* fxIgnore = nullptr;
+  m_Manager.GetChannelGroup_FX_IgnoreVolume()->getDSPHead(&fxIgnore);
+  audiokit::DSP* reverbOutput = nullptr;
+  ASSERT_EQ(units[0]->getOutput(0, &reverbOutput, nullptr), audiokit::kOK);
+  EXPECT_EQ(reverbOutput, fxIgnore);
+  int outputs = 0;
+  units[0]->getNumOutputs(&outputs);
+  EXPECT_EQ(outputs, 1);
+  audiokit::DSP* otherOutput = nullptr;
+  ASSERT_EQ(units[1]->getOutput(0, &otherOutput, nullptr), audiokit::kOK);
+  EXPECT_EQ(otherOutput, card) << "only a unit named exactly so moves";
+  int cardInputs = 0;
+  card->getNumInputs(&cardInputs);
+  EXPECT_EQ(cardInputs, 2) << "the master unit and the other unit";
+}
+
+TEST_F(AudioManagerTest, AFailedCallOfTheReverbWalkIsReportedWithItsLine) {
+  m_Manager.AfterLoad(0);
+  ReportRecorder recorder;
+  audiokit::InjectFailure("DSP::getNumInputs", audiokit::kErrInvalidHandle);
+  m_Manager.RerouteReverbUnits();
+  EXPECT_EQ(recorder.Count("Runtime/Audio/AudioManager(755) : Error executing dspMasterParent->getNumInputs(&numInputs) "
+                           "(An invalid object handle was used.)"),
+            1);
+}
+
+}  // namespace

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <new>
 #include <thread>
 
 #include "AudioKit/AudioKitTestSupport.h"
@@ -14,6 +15,24 @@ namespace {
 using namespace audiokit;
 
 audiokit_test::TempFolder* gFolder = nullptr;
+
+// Heap use off the main thread: the kit's own allocations and this program's operator new.
+std::thread::id gMainThread;
+std::atomic<long> gOffMainAllocations{0};
+void CountOffMain() {
+  // Counted from main on, once the main thread is known.
+  if (gMainThread != std::thread::id() && std::this_thread::get_id() != gMainThread)
+    gOffMainAllocations.fetch_add(1, std::memory_order_relaxed);
+}
+void* CountingAllocate(unsigned size, uint32_t) {
+  CountOffMain();
+  return std::malloc(size);
+}
+void* CountingReallocate(void* pointer, unsigned size, uint32_t) {
+  CountOffMain();
+  return std::realloc(pointer, size);
+}
+void CountingFree(void* pointer, uint32_t) { std::free(pointer); }
 
 std::atomic<uint64_t> gHostTick{0};
 
@@ -62,6 +81,7 @@ TEST(KitDevice, TheDiskDriverWritesWhatTheDeviceThreadMixed) {
   ASSERT_EQ(head->addInput(unit, nullptr), kOK);
   ASSERT_TRUE(WaitFor([&] { return audiokit_test::DSPClock(*system) >= 44100; }));
   ASSERT_EQ(system->close(), kOK);
+  EXPECT_EQ(gOffMainAllocations.load(), 0) << "the device thread mixed without allocating";
   const uint64_t mixed = system->GetFramesMixed();
   system->release();
   const audiokit_test::PeerReading reading =
@@ -108,6 +128,8 @@ TEST(KitDevice, RestartsAndGraphChangesWhileTheDeviceMixes) {
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
+  gMainThread = std::this_thread::get_id();
+  Memory_Initialize(nullptr, 0, &CountingAllocate, &CountingReallocate, &CountingFree, kMemoryTypeAll);
   audiokit_test::TempFolder folder;
   gFolder = &folder;
   // Before SDL's audio starts: the disk driver, writing into this run's own folder without pausing.
@@ -118,3 +140,11 @@ int main(int argc, char** argv) {
   gFolder = nullptr;
   return result;
 }
+
+void* operator new(size_t size) {
+  CountOffMain();
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, size_t) noexcept { std::free(p); }
