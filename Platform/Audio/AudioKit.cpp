@@ -839,7 +839,7 @@ Result DSP::remove() {
   for (int o = 0; o < outputCount; ++o)
     for (int i = 0; i < inputCount; ++i) {
       DSPConnection* connection = nullptr;
-      if (outputs[o]->addInput(inputs[i], &connection) == kOK) connection->mix = mixes[o];
+      if (outputs[o]->addInput(inputs[i], &connection) == kOK) connection->setMix(mixes[o]);
     }
   return kOK;
 }
@@ -985,7 +985,7 @@ Result ChannelGroup::addDSP(DSP* dsp, DSPConnection** connection) {
   const Result linked = dsp->addInput(head, connection);
   for (int o = 0; o < outputCount; ++o) {
     DSPConnection* made = nullptr;
-    if (outputs[o]->addInput(linked == kOK ? dsp : head, &made) == kOK) made->mix = mixes[o];
+    if (outputs[o]->addInput(linked == kOK ? dsp : head, &made) == kOK) made->setMix(mixes[o]);
   }
   return linked;
 }

@@ -13,7 +13,10 @@
 #include "Runtime/Mono/CoreScriptingClasses.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingManager.h"
+#include "Runtime/Objects/GameObjects/Component.h"
+#include "Runtime/Objects/GameObjects/GameObject.h"
 #include "Runtime/Objects/Lifecycle/PlayerPause.h"
+#include "Runtime/Objects/Transform/Transform.h"
 
 namespace {
 
@@ -595,6 +598,22 @@ void AudioManager::FixedUpdate() {
   if (m_FMODSystem == nullptr) return;
   ForEach(m_Listeners, [](AudioPlayback& listener) { listener.PlaybackFixedUpdate(); });
   ForEach(m_Sources, [](AudioPlayback& source) { source.PlaybackFixedUpdate(); });
+}
+
+void AudioManager::SetListenerAttributes(const Vector3f& position, const Vector3f& velocity, const Vector3f& up,
+                                         const Vector3f& forward) {
+  if (m_FMODSystem == nullptr) return;
+  m_FMODSystem->set3DListenerAttributes(0, &position.x, &velocity.x, &forward.x, &up.x);
+}
+
+int AudioManager::GetVelocityUpdateMode(const GameObject& object) {
+  for (Transform* transform = object.GetTransform(); transform != nullptr; transform = transform->GetParent()) {
+    GameObject* owner = transform->GetGameObjectPtr();
+    if (owner != nullptr && owner->QueryComponentByExactClassID(kClassIDRigidbody) != nullptr) return 1;
+  }
+  // A game object without a transform is its own only level.
+  if (object.GetTransform() == nullptr && object.QueryComponentByExactClassID(kClassIDRigidbody) != nullptr) return 1;
+  return 2;
 }
 
 void AudioManager::AddListener(AudioPlayback& listener) {

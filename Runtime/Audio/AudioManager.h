@@ -10,6 +10,7 @@
 
 #include "Platform/Audio/AudioKit.h"
 #include "Runtime/Foundation/Containers/EngineString.h"
+#include "Runtime/Foundation/Math/Vector3.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObjects/IntrusiveList.h"
 #include "Runtime/Objects/ManagerContext.h"
@@ -43,6 +44,8 @@ class AudioPlayback {
 struct AudioDriverID {
   uint8_t bytes[16];
 };
+
+class GameObject;
 
 class AudioManager : public GlobalGameManager {
  public:
@@ -85,6 +88,14 @@ class AudioManager : public GlobalGameManager {
   void SetPendingOutputDriver(const AudioDriverID* id);
   void NotifyConfigurationChanged();
   void ProcessScheduledSources();
+
+  // The kit's listener 0: position, velocity, up and forward (the kit takes forward before up).
+  void SetListenerAttributes(const Vector3f& position, const Vector3f& velocity, const Vector3f& up,
+                             const Vector3f& forward);
+  bool HasSpatializerPlugin() const { return !m_SpatializerPlugin.empty(); }
+  // 1 when the object or an ancestor carries a Rigidbody (its velocity follows the fixed step), else 2
+  // (it follows the frame).
+  static int GetVelocityUpdateMode(const GameObject& object);
 
   void AddListener(AudioPlayback& listener);
   void RemoveListener(AudioPlayback& listener);

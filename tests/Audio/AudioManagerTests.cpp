@@ -11,6 +11,8 @@
 #include "Physics/PhysicsTestSupport.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Foundation/Containers/GlobalCallbacks.h"
+#include "Runtime/Objects/GameObjects/GameObject.h"
+#include "Runtime/Objects/Transform/Transform.h"
 
 namespace {
 
@@ -280,11 +282,13 @@ TEST_F(AudioManagerTest, OnlyNumericChangesRestartTheKit) {
                                       &AudioManager::m_VirtualVoiceCount, &AudioManager::m_SampleRate,
                                       &AudioManager::m_DefaultSpeakerMode};
   const int32_t values[] = {512, 16, 100, 44100, 1};
+  audiokit::System* const system = m_Manager.GetKitSystem();
   for (int i = 0; i < 5; ++i) {
     m_Manager.*numeric[i] = values[i];
     m_Manager.AfterLoad(0);
     EXPECT_EQ(gConfigurationNotices, i + 1) << values[i];
-    ASSERT_NE(m_Manager.GetKitSystem(), nullptr);
+    // A reload closes and starts the same system object: the hooks go in once per run.
+    EXPECT_EQ(m_Manager.GetKitSystem(), system) << values[i];
   }
   unsigned length = 0;
   m_Manager.GetKitSystem()->getDSPBufferSize(&length, nullptr);
@@ -504,6 +508,35 @@ TEST_F(AudioManagerTest, AFailedCallOfTheReverbWalkIsReportedWithItsLine) {
   EXPECT_EQ(recorder.Count("Runtime/Audio/AudioManager(755) : Error executing dspMasterParent->getNumInputs(&numInputs) "
                            "(An invalid object handle was used.)"),
             1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(AudioManagerTest, ListenerAttributesReachTheKitWithForwardBeforeUp) {
+  m_Manager.AfterLoad(0);
+  ASSERT_NE(m_Manager.GetKitSystem(), nullptr);
+  m_Manager.SetListenerAttributes(Vector3f(1, 2, 3), Vector3f(4, 5, 6), Vector3f(0, 1, 0), Vector3f(0, 0, 1));
+  const float expected[12] = {1, 2, 3, 4, 5, 6, 0, 0, 1, 0, 1, 0};
+  for (int i = 0; i < 12; ++i) EXPECT_EQ(m_Manager.GetKitSystem()->m_Listener[i], expected[i]) << i;
+  EXPECT_FALSE(m_Manager.HasSpatializerPlugin());
+  m_Manager.m_SpatializerPlugin = "Spatial";
+  EXPECT_TRUE(m_Manager.HasSpatializerPlugin());
+}
+
+TEST(AudioVelocityUpdate, ABodyOnTheObjectOrAnAncestorMakesItFollowTheFixedStep) {
+  physics_test::ScopedJobSystem jobs(0);
+  physics_test::ScopedPhysics physics;
+  Rigidbody* body = physics_test::AddBody("carrier", Vector3f(0, 0, 0));
+  GameObject* child = CreateGameObject("rider");
+  GameObject* free = CreateGameObject("free");
+  child->GetTransform()->SetParent(body->GetGameObject().GetTransform(), false);
+  EXPECT_EQ(AudioManager::GetVelocityUpdateMode(body->GetGameObject()), 1);
+  EXPECT_EQ(AudioManager::GetVelocityUpdateMode(*child), 1);
+  EXPECT_EQ(AudioManager::GetVelocityUpdateMode(*free), 2);
+  DestroyObjectImmediate(free, true);
+  physics_test::DestroyBody(body);
 }
 
 }  // namespace

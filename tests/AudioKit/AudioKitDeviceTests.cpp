@@ -1,6 +1,7 @@
 // The kit on SDL2's audio device, with SDL's disk driver standing in for a sound card: what the device
-// thread mixed lands in the driver's file, sample for sample as the DSP clock counts it, while the main
-// thread changes the graph and restarts the system under the mixing thread's feet.
+// thread mixed lands in the driver's file (after the silence the device writes until its first block),
+// sample for sample as the DSP clock counts it, while the main thread changes the graph and restarts the
+// system under the mixing thread's feet.
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -85,8 +86,12 @@ TEST(KitDevice, TheDiskDriverWritesWhatTheDeviceThreadMixed) {
   const uint64_t mixed = system->GetFramesMixed();
   system->release();
   const audiokit_test::PeerReading reading =
-      audiokit_test::ReadWithPeer("raw '" + gFolder->File("disk.raw") + "' 2 44100");
-  EXPECT_EQ(static_cast<uint64_t>(reading.frames), mixed);
+      audiokit_test::ReadWithPeer("raw '" + gFolder->File("disk.raw") + "' 2 44100 1000 0.5");
+  // The tone's first frame is silent too (a sine from phase 0), so it goes with the device's silence. SDL
+  // may leave the block it mixed as the device closed unwritten; every frame written is the tone's.
+  EXPECT_LE(static_cast<uint64_t>(reading.frames), mixed - 1);
+  EXPECT_GE(static_cast<uint64_t>(reading.frames) + 512, mixed - 1);
+  EXPECT_LT(reading.error, 1e-6);
   EXPECT_NEAR(reading.peak, 0.5, 1e-4);
   EXPECT_NEAR(reading.frequency, 1000.0, 5.0);
 }

@@ -63,9 +63,11 @@ struct PeerReading {
   int channels = 0, rate = 0, width = 0;
   long frames = -1;
   double peak = -1.0, frequency = -1.0;
+  double error = -1.0;  // from the tone asked for, -1 without one
 };
 
-// The peer's reading of a file ("wav FILE" or "raw FILE CHANNELS RATE"); frames -1 when it failed.
+// The peer's reading of a file ("wav FILE" or "raw FILE CHANNELS RATE [FREQUENCY AMPLITUDE]"); frames -1
+// when it failed.
 inline PeerReading ReadWithPeer(const std::string& arguments) {
   const std::string line = std::string(build_paths::kPython) + " " + build_paths::kTestsSourceDir +
                            "/AudioKit/wav_peer.py " + arguments;
@@ -76,8 +78,8 @@ inline PeerReading ReadWithPeer(const std::string& arguments) {
   const bool got = std::fgets(text, sizeof(text), pipe) != nullptr;
   const int status = pclose(pipe);
   if (!got || status != 0 ||
-      std::sscanf(text, "%d %d %d %ld %lf %lf", &reading.channels, &reading.rate, &reading.width, &reading.frames,
-                  &reading.peak, &reading.frequency) != 6) {
+      std::sscanf(text, "%d %d %d %ld %lf %lf %lf", &reading.channels, &reading.rate, &reading.width, &reading.frames,
+                  &reading.peak, &reading.frequency, &reading.error) != 7) {
     ADD_FAILURE() << "the peer failed: " << line << " -> " << text;
     reading.frames = -1;
   }
