@@ -503,10 +503,11 @@ Result System::setSoftwareChannels(int count) {
   return kOK;
 }
 
-Result System::init(int maxChannels, uint32_t, void*) {
+Result System::init(int maxChannels, uint32_t, void* extraDriverData) {
   AUDIOKIT_INJECTION_POINT("System::init");
   if (m_Initialized) return kErrInitialized;
   if (maxChannels < 0 || maxChannels > 4095) return kErrInvalidParam;
+  if (extraDriverData != nullptr) m_Session = *static_cast<const SessionDriverData*>(extraDriverData);
   const int32_t type = Resolve(m_OutputType);
   // The channel count the speaker mode asks for, unless the software format named one.
   const int channels = SpeakerModeChannels(m_SpeakerMode);

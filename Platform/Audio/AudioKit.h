@@ -95,6 +95,14 @@ class DSP;
 class DSPConnection;
 class Channel;
 
+// What init takes as extra driver data on the device's platform: the audio session to ask for. The
+// outputs of this kit play whatever the session, and keep it only to report it.
+struct SessionDriverData {
+  int32_t sessionCategory;  // 1 ambient, 2 solo ambient, 4 play and record
+  bool forceSpeakerOutput;
+  bool forceMixWithOthers;
+};
+
 // The system callback's types: 0 the output's device list changed.
 constexpr int32_t kSystemCallbackDeviceListChanged = 0;
 using SystemCallback = Result (*)(System* system, int32_t type, void* data1, void* data2);
@@ -294,6 +302,7 @@ class System {
   unsigned m_StreamBufferSize = 16384;
   float m_Doppler = 1.0f, m_DistanceFactor = 1.0f, m_RolloffScale = 1.0f;
   float m_Listener[12] = {};
+  SessionDriverData m_Session{1, false, true};
   std::atomic<uint64_t> m_DSPClock{0};
   std::atomic<bool> m_DeviceListChanged{false};
   bool m_Initialized = false;

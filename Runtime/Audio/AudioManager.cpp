@@ -17,6 +17,7 @@
 #include "Runtime/Objects/GameObjects/GameObject.h"
 #include "Runtime/Objects/Lifecycle/PlayerPause.h"
 #include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Player/Settings/PlayerSettings.h"
 
 namespace {
 
@@ -254,6 +255,7 @@ bool AudioManager::InitAudioGraph() {
     return false;
   if (!CheckKitResult(m_FMODSystem->setCallback(&AudioManager::SystemCallback), "FMOD failed to setup system callbacks ... "))
     return false;
+  // Sources do not play through the kit yet, so no channel has an attenuation of its own to answer.
   if (!CheckKitResult(m_FMODSystem->set3DRolloffCallback([](audiokit::Channel*, float) { return 1.0f; }),
                       "FMOD failed to setup channel callbacks ... "))
     return false;
@@ -312,8 +314,12 @@ bool AudioManager::InitOutput() {
   m_AppliedVirtualizeEffects = m_VirtualizeEffects;
   if (m_DriverSpeakerMode < m_DefaultSpeakerMode && m_DefaultSpeakerMode != audiokit::kSpeakerModeRaw)
     m_AppliedSpeakerMode = m_DriverSpeakerMode;
-  // The device's session data has no meaning for the outputs of this kit; the session category the
-  // player settings would choose is not built.
+  // The audio session the player settings ask for: recording, else sole playback when the music of
+  // other applications is overridden, else ambient sound mixed with others.
+  const PlayerSettings* player = GetPlayerSettingsPtr();
+  const bool recording = player != nullptr && player->prepareIOSForRecording;
+  const bool overrideMusic = player != nullptr && player->overrideIPodMusic;
+  audiokit::SessionDriverData session{recording ? 4 : (overrideMusic ? 2 : 1), false, !overrideMusic};
   if (m_FMODSystem->setSpeakerMode(m_AppliedSpeakerMode) != audiokit::kOK) {
     ORVEX_LOG_WARNING("FMOD could not set speaker mode to the one specified in the project settings. Falling back to stereo.");
     if (!CheckKitResult(m_FMODSystem->setSpeakerMode(audiokit::kSpeakerModeStereo), "FMOD failed to set speaker mode ... "))
@@ -339,10 +345,10 @@ bool AudioManager::InitOutput() {
   if (!CheckKitResult(formatResult, kPrefixCapabilities)) return false;
   if (!CheckKitResult(m_FMODSystem->setSoftwareChannels(m_RealVoiceCount), "FMOD failed to set software channel count ... "))
     return false;
-  if (m_FMODSystem->init(m_VirtualVoiceCount, 0, nullptr) != audiokit::kOK) {
+  if (m_FMODSystem->init(m_VirtualVoiceCount, 0, &session) != audiokit::kOK) {
     ORVEX_LOG_ERROR("FMOD failed to initialize the output device, attempting to initialize the null output.");
     m_FMODSystem->setOutput(audiokit::kOutputNoSound);
-    if (!CheckKitResult(m_FMODSystem->init(m_VirtualVoiceCount, 0, nullptr), kPrefixInitialize)) return false;
+    if (!CheckKitResult(m_FMODSystem->init(m_VirtualVoiceCount, 0, &session), kPrefixInitialize)) return false;
   }
   return true;
 }

@@ -13,6 +13,7 @@
 #include "Runtime/Foundation/Containers/GlobalCallbacks.h"
 #include "Runtime/Objects/GameObjects/GameObject.h"
 #include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Player/Settings/PlayerSettings.h"
 
 namespace {
 
@@ -537,6 +538,33 @@ TEST(AudioVelocityUpdate, ABodyOnTheObjectOrAnAncestorMakesItFollowTheFixedStep)
   EXPECT_EQ(AudioManager::GetVelocityUpdateMode(*free), 2);
   DestroyObjectImmediate(free, true);
   physics_test::DestroyBody(body);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(AudioManagerTest, TheAudioSessionFollowsThePlayerSettings) {
+  struct Case {
+    bool recording, overrideMusic;
+    int32_t category;
+    bool mixWithOthers;
+  };
+  const Case cases[] = {{false, false, 1, true}, {false, true, 2, false}, {true, false, 4, true}, {true, true, 4, false}};
+  for (const Case& c : cases) {
+    PlayerSettings player(kMemBaseObject, CreationMode::Register);
+    player.prepareIOSForRecording = c.recording;
+    player.overrideIPodMusic = c.overrideMusic;
+    SetManagerInContext(kManagerSlotPlayerSettings, &player);
+    m_Manager.Reset();
+    m_Manager.AfterLoad(0);
+    ASSERT_NE(m_Manager.GetKitSystem(), nullptr);
+    EXPECT_EQ(m_Manager.GetKitSystem()->m_Session.sessionCategory, c.category) << c.recording << c.overrideMusic;
+    EXPECT_FALSE(m_Manager.GetKitSystem()->m_Session.forceSpeakerOutput);
+    EXPECT_EQ(m_Manager.GetKitSystem()->m_Session.forceMixWithOthers, c.mixWithOthers) << c.recording << c.overrideMusic;
+    m_Manager.ReleaseBeforeDestroy();
+    SetManagerInContext(kManagerSlotPlayerSettings, nullptr);
+  }
 }
 
 }  // namespace
