@@ -136,6 +136,13 @@ void ConnectGraphicsDeviceToPlugins() {
   hooks.restoreStateAfterPluginEvent = [] { GetGfxDevice().EndPluginRendering(); };
 }
 
+const ModuleRegistrationFunction* GetEngineModuleRegistrations(int32_t* count) {
+  static constexpr ModuleRegistrationFunction kModuleRegistrations[] = {&RegisterAnimationModule, &RegisterAudioModule,
+                                                                        &RegisterPhysics2DModuleCallbacks};
+  *count = static_cast<int32_t>(std::size(kModuleRegistrations));
+  return kModuleRegistrations;
+}
+
 bool InitializeEngine() {
   Thread::SetMainThread();
   ConnectGraphicsDeviceToPlugins();
@@ -150,10 +157,10 @@ bool InitializeEngine() {
   // The classes' initialise callbacks register their message handlers into the indexed messages.
   GameObject::InitializeMessageIdentifiers();
   InitializeManagerContext();
-  // The optional modules fill their slots here, before any class initialises: animation first, then audio.
-  static constexpr ModuleRegistrationFunction kModuleRegistrations[] = {&RegisterAnimationModule, &RegisterAudioModule,
-                                                                        &RegisterPhysics2DModuleCallbacks};
-  SetModuleRegistrationFunctions(kModuleRegistrations, static_cast<int32_t>(std::size(kModuleRegistrations)));
+  // The optional modules fill their slots here, before any class initialises.
+  int32_t moduleCount = 0;
+  const ModuleRegistrationFunction* modules = GetEngineModuleRegistrations(&moduleCount);
+  SetModuleRegistrationFunctions(modules, moduleCount);
   RunModuleStartupCallbacks();
   InitializeRuntimeSceneManager();
   EnablePlayerPauseClockResync();

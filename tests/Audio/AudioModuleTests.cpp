@@ -8,6 +8,7 @@
 #include "Runtime/Audio/AudioModule.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Modules/ModuleCallbackRegistry.h"
+#include "Runtime/Player/PlayerStartup.h"
 #include "Runtime/Serialize/TypeTree.h"
 
 namespace {
@@ -119,6 +120,32 @@ TEST(AnimationModuleStartup, TheTypeTreeMapIsMadeAtStartUpAndFreedWithItsTrees) 
   EXPECT_EQ(holder.GetIfCreated(), nullptr);
   holder.Create();
   EXPECT_TRUE(holder.GetIfCreated()->trees.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// The engine's own list of module registrations, run as the engine's start-up runs it: the animation
+// module's start-up comes first of all, the audio module's next; the shut-down empties both slots.
+TEST(EngineModules, TheAnimationModuleStartsBeforeTheAudioModule) {
+  int32_t count = 0;
+  const ModuleRegistrationFunction* modules = GetEngineModuleRegistrations(&count);
+  SetModuleRegistrationFunctions(modules, count);
+  RunModuleStartupCallbacks();
+  const ModuleCallbackRegistry& registry = GetModuleCallbackRegistry();
+  ASSERT_GE(registry.startup.size(), 2u);
+  EXPECT_EQ(registry.startup[0], &InitializeAnimationModule);
+  EXPECT_EQ(registry.startup[1], &InitializeAudioModule);
+  EXPECT_EQ(registry.cleanup[0], &CleanupAnimationModule);
+  EXPECT_EQ(registry.cleanup[1], &CleanupAudioModule);
+  EXPECT_EQ(registry.alongside[0], &AnimationModuleSecondListEntry);
+  EXPECT_NE(GetIAudio(), nullptr);
+  RunModuleCleanupCallbacks();
+  EXPECT_EQ(GetIAudio(), nullptr);
+  EXPECT_EQ(GetIAnimation(), nullptr);
+  EXPECT_EQ(GetSkinMatrixHook(), nullptr);
+  SetModuleRegistrationFunctions(nullptr, 0);
 }
 
 }  // namespace
