@@ -547,15 +547,14 @@ Result System::init(int maxChannels, uint32_t, void* extraDriverData) {
   m_DSPClock.store(0, std::memory_order_relaxed);
   m_ResolvedOutput = type;
   m_Output = CreateOutput(*this, type);
-  Result started = m_Output != nullptr ? kOK : kErrOutputInit;
-  if (started == kOK) {
-    m_Initialized = true;
-    started = m_Output->Start(*this);
-  }
+  const Result started = m_Output != nullptr ? m_Output->Start(*this) : kErrOutputInit;
   if (started != kOK) {
+    if (m_Output != nullptr) DestroyOutput(*this, m_Output);
+    m_Output = nullptr;
     close();
     return started;
   }
+  m_Initialized = true;
   return kOK;
 }
 

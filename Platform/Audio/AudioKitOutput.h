@@ -11,7 +11,8 @@ class Output {
   virtual int DriverCount() = 0;
   virtual void DriverName(int driver, char* name, int length) = 0;
   virtual int32_t DriverSpeakerMode(int driver) = 0;
-  // Starts delivering blocks; the graph and every block buffer exist already.
+  // Starts delivering blocks; the graph and every block buffer exist already. An output that fails to
+  // start holds nothing and is destroyed without Stop.
   virtual Result Start(System& system) = 0;
   // On the system's update.
   virtual void Update(System& system) = 0;

@@ -25,7 +25,12 @@ class ClockedOutput : public Output {
     if (m_Block == nullptr) return kErrMemory;
     m_Start = OutputClockNow();
     m_Rendered = 0;
-    return Open(system);
+    const Result opened = Open(system);
+    if (opened != kOK) {
+      system.Free(m_Block, kMemoryTypeDSPBuffer);
+      m_Block = nullptr;
+    }
+    return opened;
   }
   void Update(System& system) override {
     const double elapsed = OutputClockNow() - m_Start;

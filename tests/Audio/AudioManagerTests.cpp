@@ -568,3 +568,19 @@ TEST_F(AudioManagerTest, TheAudioSessionFollowsThePlayerSettings) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(AudioManagerTest, ACaptureFileThatCannotBeMadeFallsBackToNoSound) {
+  audiokit::SetCaptureOutput(m_Folder.File("missing-folder/capture.wav").c_str());
+  ReportRecorder recorder;
+  m_Manager.AfterLoad(0);
+  ASSERT_NE(m_Manager.GetKitSystem(), nullptr);
+  EXPECT_EQ(recorder.Count("FMOD failed to initialize the output device, attempting to initialize the null output."), 1);
+  int32_t output = -1;
+  m_Manager.GetKitSystem()->getOutput(&output);
+  EXPECT_EQ(output, audiokit::kOutputNoSound);
+  EXPECT_TRUE(m_Manager.HasSoundManager());
+}
+
+}  // namespace

@@ -232,3 +232,24 @@ void* operator new(size_t size) {
 }
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, size_t) noexcept { std::free(p); }
+
+namespace {
+
+// A capture whose file cannot be made refuses init and leaves the system as it was: no output, nothing
+// mixed into a file that is not there.
+TEST_F(KitTest, ACaptureThatCannotOpenItsFileRefusesInit) {
+  SetCaptureOutput(m_Folder.File("missing-folder/capture.wav").c_str());
+  gClock = 0.5;
+  EXPECT_EQ(m_System->init(64, 0, nullptr), kErrOutputInit);
+  EXPECT_FALSE(m_System->IsInitialized());
+  ChannelGroup* master = nullptr;
+  EXPECT_EQ(m_System->getMasterChannelGroup(&master), kErrUninitialized);
+  // The same system starts once the file can be made.
+  SetCaptureOutput(m_Folder.File("capture.wav").c_str());
+  ASSERT_EQ(m_System->init(64, 0, nullptr), kOK);
+  gClock = 0.75;
+  ASSERT_EQ(m_System->close(), kOK);
+  EXPECT_EQ(audiokit_test::ReadWithPeer("wav '" + m_Folder.File("capture.wav") + "'").frames, 12000);
+}
+
+}  // namespace
