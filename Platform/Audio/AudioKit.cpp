@@ -551,7 +551,7 @@ Result System::init(int maxChannels, uint32_t, void* extraDriverData) {
   if (started != kOK) {
     if (m_Output != nullptr) DestroyOutput(*this, m_Output);
     m_Output = nullptr;
-    close();
+    Shutdown();
     return started;
   }
   m_Initialized = true;
@@ -560,6 +560,11 @@ Result System::init(int maxChannels, uint32_t, void* extraDriverData) {
 
 Result System::close() {
   AUDIOKIT_INJECTION_POINT("System::close");
+  Shutdown();
+  return kOK;
+}
+
+void System::Shutdown() {
   if (m_Output != nullptr) {
     m_Output->Stop(*this);
     DestroyOutput(*this, m_Output);
@@ -580,12 +585,11 @@ Result System::close() {
   m_OutputUnit = nullptr;
   m_OutputChannels = 0;
   m_Initialized = false;
-  return kOK;
 }
 
 Result System::release() {
   AUDIOKIT_INJECTION_POINT("System::release");
-  close();
+  Shutdown();
   Free(m_Registry->units, kMemoryTypeNormal);
   Free(m_Registry->groups, kMemoryTypeNormal);
   m_Registry->~Registry();

@@ -268,7 +268,9 @@ class System {
   bool IsInitialized() const { return m_Initialized; }
   uint64_t GetFramesMixed() const { return m_DSPClock.load(std::memory_order_relaxed); }
 
-  // Kit internals. NewUnit and DeleteUnit run with the graph lock held.
+  // Kit internals. NewUnit and DeleteUnit run with the graph lock held. Shutdown is close without its
+  // test controls: it stops the output and frees every unit and group.
+  void Shutdown();
   void* Allocate(size_t size, uint32_t type);
   void Free(void* pointer, uint32_t type);
   DSP* NewUnit(const DSPDescription& description);
