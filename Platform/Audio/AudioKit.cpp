@@ -170,6 +170,9 @@ struct System::Registry {
   ChannelGroup** groups = nullptr;
   int groupCount = 0;
   int groupCapacity = 0;
+  Channel** channels = nullptr;  // every channel made since init, playing or not
+  int channelCount = 0;
+  int channelCapacity = 0;
 };
 
 Result System_Create(System** system) {
@@ -198,6 +201,13 @@ bool System::Lives(const DSP* dsp) const {
   if (dsp == nullptr) return false;
   for (int i = 0; i < m_Registry->unitCount; ++i)
     if (m_Registry->units[i] == dsp) return true;
+  return false;
+}
+
+bool System::Lives(const Channel* channel) const {
+  if (channel == nullptr) return false;
+  for (int i = 0; i < m_Registry->channelCount; ++i)
+    if (m_Registry->channels[i] == channel) return true;
   return false;
 }
 
@@ -508,6 +518,7 @@ Result System::init(int maxChannels, uint32_t, void* extraDriverData) {
   if (m_Initialized) return kErrInitialized;
   if (maxChannels < 0 || maxChannels > 4095) return kErrInvalidParam;
   if (extraDriverData != nullptr) m_Session = *static_cast<const SessionDriverData*>(extraDriverData);
+  m_MaxChannels = maxChannels;
   const int32_t type = Resolve(m_OutputType);
   // The channel count the speaker mode asks for, unless the software format named one.
   const int channels = SpeakerModeChannels(m_SpeakerMode);
@@ -570,7 +581,12 @@ void System::Shutdown() {
     DestroyOutput(*this, m_Output);
     m_Output = nullptr;
   }
-  // Every unit and group still alive goes with the mixer that held them.
+  // Every channel, unit and group still alive goes with the mixer that held them.
+  while (m_Registry->channelCount > 0) {
+    Channel* channel = m_Registry->channels[--m_Registry->channelCount];
+    channel->~Channel();
+    Free(channel, kMemoryTypeNormal);
+  }
   while (m_Registry->groupCount > 0) {
     ChannelGroup* group = m_Registry->groups[m_Registry->groupCount - 1];
     --m_Registry->groupCount;
@@ -592,6 +608,7 @@ Result System::release() {
   Shutdown();
   Free(m_Registry->units, kMemoryTypeNormal);
   Free(m_Registry->groups, kMemoryTypeNormal);
+  Free(m_Registry->channels, kMemoryTypeNormal);
   m_Registry->~Registry();
   Free(m_Registry, kMemoryTypeNormal);
   this->~System();
@@ -1053,9 +1070,13 @@ Result ChannelGroup::release() {
   AUDIOKIT_INJECTION_POINT("ChannelGroup::release");
   if (m_IsMaster) return kErrInvalidParam;
   System& system = *m_System;
-  // The children play into this group's parent (or the master) from now on.
+  // The children and the channels play into the master group from now on.
   ChannelGroup* parent = m_Parent != nullptr ? m_Parent : system.m_Master;
   while (m_ChildCount > 0) parent->Attach(m_Children[m_ChildCount - 1]);
+  for (int i = 0; i < system.m_Registry->channelCount; ++i) {
+    Channel* channel = system.m_Registry->channels[i];
+    if (channel->m_Playing && channel->m_Group == this) channel->setChannelGroup(system.m_Master);
+  }
   DSP* head = nullptr;
   getDSPHead(&head);
   // Units added on top of the group stay alive but leave its chain.
@@ -1084,6 +1105,240 @@ Result ChannelGroup::release() {
   system.Free(m_Children, kMemoryTypeNormal);
   this->~ChannelGroup();
   system.Free(this, kMemoryTypeNormal);
+  return kOK;
+}
+
+}  // namespace audiokit
+
+// ---- channels ------------------------------------------------------------------------------------
+
+namespace audiokit {
+
+namespace {
+
+// The channel's unit: its source's block times the volume, silent while paused, muted or stopped, and
+// before the start clock to the frame.
+Result ChannelRead(DSPState* state, float* in, float* out, unsigned length, int, int outChannels) {
+  const Channel& channel = *static_cast<const Channel*>(state->pluginData);
+  const size_t channels = static_cast<size_t>(outChannels);
+  const size_t samples = static_cast<size_t>(length) * channels;
+  if (!channel.m_Playing || channel.m_Paused || channel.m_Mute) {
+    std::memset(out, 0, samples * sizeof(float));
+    return kOK;
+  }
+  // The mixing thread is the clock's one writer: the block starts at its present value.
+  const uint64_t blockStart = channel.m_System->m_DSPClock.load(std::memory_order_relaxed);
+  size_t silent = 0;
+  if (channel.m_StartClock > blockStart)
+    silent = channel.m_StartClock - blockStart >= length ? length : static_cast<size_t>(channel.m_StartClock - blockStart);
+  std::memset(out, 0, silent * channels * sizeof(float));
+  const float volume = channel.m_Volume;
+  for (size_t s = silent * channels; s < samples; ++s) out[s] = in[s] * volume;
+  return kOK;
+}
+
+}  // namespace
+
+Result System::playDSP(int channelIndex, DSP* dsp, bool paused, Channel** channel) {
+  if (channel == nullptr) return kErrInvalidParam;
+  *channel = nullptr;
+  AUDIOKIT_INJECTION_POINT("System::playDSP");
+  if (!m_Initialized) return kErrUninitialized;
+  if (channelIndex != -1 || dsp == nullptr || !Lives(dsp) || dsp->m_Group != nullptr) return kErrInvalidParam;
+  Channel* chosen = nullptr;
+  int playing = 0;
+  for (int i = 0; i < m_Registry->channelCount; ++i) {
+    Channel* candidate = m_Registry->channels[i];
+    if (candidate->m_Playing)
+      ++playing;
+    else if (chosen == nullptr)
+      chosen = candidate;
+  }
+  if (playing >= m_MaxChannels) return kErrChannelAlloc;
+  if (chosen == nullptr) {
+    void* memory = Allocate(sizeof(Channel), kMemoryTypeNormal);
+    if (memory == nullptr) return kErrMemory;
+    chosen = new (memory) Channel();
+    chosen->m_System = this;
+    if (!Append(m_Registry->channels, m_Registry->channelCount, m_Registry->channelCapacity, chosen)) {
+      chosen->~Channel();
+      Free(chosen, kMemoryTypeNormal);
+      return kErrMemory;
+    }
+  }
+  DSPDescription description{};
+  std::strcpy(description.name, "Channel");
+  description.read = &ChannelRead;
+  description.userData = chosen;
+  LockGraph();
+  DSP* unit = NewUnit(description);
+  UnlockGraph();
+  if (unit == nullptr) return kErrMemory;
+  Channel fresh;
+  fresh.m_System = this;
+  fresh.m_Unit = unit;
+  fresh.m_Source = dsp;
+  fresh.m_Paused = paused;
+  fresh.m_Frequency = static_cast<float>(m_SampleRate);
+  fresh.m_Playing = true;
+  const Result fed = unit->addInput(dsp, nullptr);
+  if (fed != kOK) {
+    LockGraph();
+    DeleteUnit(unit);
+    UnlockGraph();
+    return fed;
+  }
+  LockGraph();
+  *chosen = fresh;
+  UnlockGraph();
+  const Result routed = chosen->setChannelGroup(m_Master);
+  if (routed != kOK) {
+    chosen->stop();
+    return routed;
+  }
+  *channel = chosen;
+  return kOK;
+}
+
+#define AUDIOKIT_LIVE_CHANNEL()                 \
+  do {                                          \
+    if (!m_Playing) return kErrInvalidHandle;   \
+  } while (false)
+
+Result Channel::stop() {
+  AUDIOKIT_LIVE_CHANNEL();
+  System& system = *m_System;
+  DSP* unit = m_Unit;
+  system.LockGraph();
+  m_Playing = false;
+  m_Unit = nullptr;
+  m_Source = nullptr;
+  m_Group = nullptr;
+  system.DeleteUnit(unit);
+  system.UnlockGraph();
+  // The end callback runs before stop returns, on the caller's thread.
+  if (m_Callback != nullptr) m_Callback(this, kChannelCallbackEnd, nullptr, nullptr);
+  m_Callback = nullptr;
+  m_UserData = nullptr;
+  return kOK;
+}
+
+Result Channel::setPaused(bool paused) {
+  AUDIOKIT_LIVE_CHANNEL();
+  m_System->LockGraph();
+  m_Paused = paused;
+  m_System->UnlockGraph();
+  return kOK;
+}
+
+Result Channel::getPaused(bool* paused) {
+  AUDIOKIT_LIVE_CHANNEL();
+  if (paused == nullptr) return kErrInvalidParam;
+  *paused = m_Paused;
+  return kOK;
+}
+
+Result Channel::setVolume(float volume) {
+  AUDIOKIT_LIVE_CHANNEL();
+  if (!(volume == volume)) return kErrInvalidFloat;
+  m_System->LockGraph();
+  m_Volume = volume < 0.0f ? 0.0f : volume;
+  m_System->UnlockGraph();
+  return kOK;
+}
+
+Result Channel::getVolume(float* volume) {
+  AUDIOKIT_LIVE_CHANNEL();
+  if (volume == nullptr) return kErrInvalidParam;
+  *volume = m_Volume;
+  return kOK;
+}
+
+// The frequency, pan and priority are kept for their readers; the mixer plays every source at the
+// output's rate, centred.
+Result Channel::setFrequency(float frequency) {
+  AUDIOKIT_LIVE_CHANNEL();
+  if (!(frequency == frequency)) return kErrInvalidFloat;
+  m_Frequency = frequency;
+  return kOK;
+}
+
+Result Channel::getFrequency(float* frequency) {
+  AUDIOKIT_LIVE_CHANNEL();
+  if (frequency == nullptr) return kErrInvalidParam;
+  *frequency = m_Frequency;
+  return kOK;
+}
+
+Result Channel::setPan(float pan) {
+  AUDIOKIT_LIVE_CHANNEL();
+  if (!(pan >= -1.0f && pan <= 1.0f)) return kErrInvalidParam;
+  m_Pan = pan;
+  return kOK;
+}
+
+Result Channel::setDelay(int32_t type, uint32_t high, uint32_t low) {
+  AUDIOKIT_LIVE_CHANNEL();
+  if (type != kDelayTypeDSPClockStart) return kErrInvalidParam;
+  m_System->LockGraph();
+  m_StartClock = (uint64_t{high} << 32) | low;
+  m_System->UnlockGraph();
+  return kOK;
+}
+
+Result Channel::setMute(bool mute) {
+  AUDIOKIT_LIVE_CHANNEL();
+  m_System->LockGraph();
+  m_Mute = mute;
+  m_System->UnlockGraph();
+  return kOK;
+}
+
+Result Channel::setPriority(int priority) {
+  AUDIOKIT_LIVE_CHANNEL();
+  if (priority < 0 || priority > 256) return kErrInvalidParam;
+  m_Priority = priority;
+  return kOK;
+}
+
+Result Channel::setChannelGroup(ChannelGroup* group) {
+  AUDIOKIT_LIVE_CHANNEL();
+  if (group == nullptr || group->m_System != m_System) return kErrInvalidParam;
+  if (m_Group != nullptr) m_Unit->disconnectFrom(m_Group->m_Mix);
+  const Result linked = group->m_Mix->addInput(m_Unit, nullptr);
+  m_Group = linked == kOK ? group : nullptr;
+  return linked;
+}
+
+Result Channel::getChannelGroup(ChannelGroup** group) {
+  AUDIOKIT_LIVE_CHANNEL();
+  if (group == nullptr) return kErrInvalidParam;
+  *group = m_Group;
+  return kOK;
+}
+
+Result Channel::setCallback(ChannelCallback callback) {
+  AUDIOKIT_LIVE_CHANNEL();
+  m_Callback = callback;
+  return kOK;
+}
+
+Result Channel::isPlaying(bool* playing) {
+  if (playing == nullptr) return kErrInvalidParam;
+  *playing = m_Playing;
+  return m_Playing ? kOK : kErrInvalidHandle;
+}
+
+Result Channel::setUserData(void* data) {
+  AUDIOKIT_LIVE_CHANNEL();
+  m_UserData = data;
+  return kOK;
+}
+
+Result Channel::getUserData(void** data) {
+  AUDIOKIT_LIVE_CHANNEL();
+  if (data == nullptr) return kErrInvalidParam;
+  *data = m_UserData;
   return kOK;
 }
 

@@ -221,6 +221,53 @@ class ChannelGroup {
   bool m_IsMaster = false;
 };
 
+// Channel callback types: 0 the channel ended (delivered by stop before it returns), 1 it became virtual.
+constexpr int32_t kChannelCallbackEnd = 0;
+constexpr int32_t kChannelCallbackVirtualChange = 1;
+using ChannelCallback = Result (*)(Channel* channel, int32_t type, void* data1, void* data2);
+// setDelay's types: 1 the channel starts at DSP clock (high, low), sample-exact.
+constexpr int32_t kDelayTypeDSPClockStart = 1;
+
+// A unit playing into a group: it reads its source unit, and mutes it while paused, before its start
+// clock and once stopped. Channels live as long as the system's init; a stopped channel's handle
+// answers kErrInvalidHandle until playDSP hands it out again.
+class Channel {
+ public:
+  Result stop();
+  Result setPaused(bool paused);
+  Result getPaused(bool* paused);
+  Result setVolume(float volume);
+  Result getVolume(float* volume);
+  Result setFrequency(float frequency);
+  Result getFrequency(float* frequency);
+  Result setPan(float pan);
+  Result setDelay(int32_t type, uint32_t high, uint32_t low);
+  Result setMute(bool mute);
+  Result setPriority(int priority);
+  Result setChannelGroup(ChannelGroup* group);
+  Result getChannelGroup(ChannelGroup** group);
+  Result setCallback(ChannelCallback callback);
+  Result isPlaying(bool* playing);
+  Result setUserData(void* data);
+  Result getUserData(void** data);
+
+  // Kit internals, read by the channel's unit on the mixing thread under the graph lock.
+  System* m_System = nullptr;
+  DSP* m_Unit = nullptr;
+  DSP* m_Source = nullptr;
+  ChannelGroup* m_Group = nullptr;
+  ChannelCallback m_Callback = nullptr;
+  void* m_UserData = nullptr;
+  uint64_t m_StartClock = 0;
+  float m_Volume = 1.0f;
+  float m_Frequency = 48000.0f;
+  float m_Pan = 0.0f;
+  int m_Priority = 128;
+  bool m_Paused = false;
+  bool m_Mute = false;
+  bool m_Playing = false;
+};
+
 class Output;
 
 class System {
@@ -251,6 +298,9 @@ class System {
   Result getMasterChannelGroup(ChannelGroup** group);
   Result createChannelGroup(const char* name, ChannelGroup** group);
   Result createDSP(const DSPDescription* description, DSP** dsp);
+  // Plays the unit on a free channel (index -1) in the master group; paused, it stays silent until
+  // setPaused(false). kErrChannelAlloc when every channel init allowed plays.
+  Result playDSP(int channelIndex, DSP* dsp, bool paused, Channel** channel);
   Result set3DSettings(float dopplerScale, float distanceFactor, float rolloffScale);
   Result get3DSettings(float* dopplerScale, float* distanceFactor, float* rolloffScale);
   Result set3DListenerAttributes(int listener, const float* position, const float* velocity, const float* forward,
@@ -279,6 +329,7 @@ class System {
   void UnlockGraph();
   bool Lives(const DSP* dsp) const;
   bool Lives(const ChannelGroup* group) const;
+  bool Lives(const Channel* channel) const;
 
   struct Registry;
   Registry* m_Registry = nullptr;
@@ -300,6 +351,7 @@ class System {
   int m_SampleRate = 48000;
   int m_MaxInputChannels = 6;
   int m_SoftwareChannels = 64;
+  int m_MaxChannels = 0;
   int m_OutputChannels = 2;
   unsigned m_StreamBufferSize = 16384;
   float m_Doppler = 1.0f, m_DistanceFactor = 1.0f, m_RolloffScale = 1.0f;

@@ -64,6 +64,7 @@ struct PeerReading {
   long frames = -1;
   double peak = -1.0, frequency = -1.0;
   double error = -1.0;  // from the tone asked for, -1 without one
+  long first = -2;      // the first frame that is not silent, -1 when none is
 };
 
 // The peer's reading of a file ("wav FILE" or "raw FILE CHANNELS RATE [FREQUENCY AMPLITUDE]"); frames -1
@@ -78,8 +79,8 @@ inline PeerReading ReadWithPeer(const std::string& arguments) {
   const bool got = std::fgets(text, sizeof(text), pipe) != nullptr;
   const int status = pclose(pipe);
   if (!got || status != 0 ||
-      std::sscanf(text, "%d %d %d %ld %lf %lf %lf", &reading.channels, &reading.rate, &reading.width, &reading.frames,
-                  &reading.peak, &reading.frequency, &reading.error) != 7) {
+      std::sscanf(text, "%d %d %d %ld %lf %lf %lf %ld", &reading.channels, &reading.rate, &reading.width,
+                  &reading.frames, &reading.peak, &reading.frequency, &reading.error, &reading.first) != 8) {
     ADD_FAILURE() << "the peer failed: " << line << " -> " << text;
     reading.frames = -1;
   }

@@ -253,3 +253,136 @@ TEST_F(KitTest, ACaptureThatCannotOpenItsFileRefusesInit) {
 }
 
 }  // namespace
+
+namespace {
+
+// A constant level on every channel, so the first sounding frame is the first one played.
+Result ReadLevel(DSPState* state, float*, float* out, unsigned length, int, int outChannels) {
+  const float level = *static_cast<const float*>(state->pluginData);
+  for (unsigned s = 0; s < length * static_cast<unsigned>(outChannels); ++s) out[s] = level;
+  return kOK;
+}
+
+class KitChannelTest : public KitTest {
+ protected:
+  DSP* LevelUnit(float* level) {
+    DSPDescription description{};
+    std::snprintf(description.name, sizeof(description.name), "%s", "Level");
+    description.read = &ReadLevel;
+    description.userData = level;
+    DSP* unit = nullptr;
+    EXPECT_EQ(m_System->createDSP(&description, &unit), kOK);
+    return unit;
+  }
+  audiokit_test::PeerReading Close() {
+    m_System->close();
+    return audiokit_test::ReadWithPeer("wav '" + m_Folder.File("channel.wav") + "'");
+  }
+};
+
+TEST_F(KitChannelTest, APausedChannelIsSilentUntilUnpaused) {
+  StartCapture(m_Folder.File("channel.wav"));
+  float level = 0.5f;
+  Channel* channel = nullptr;
+  ASSERT_EQ(m_System->playDSP(-1, LevelUnit(&level), true, &channel), kOK);
+  gClock = 0.1;
+  m_System->update();
+  ASSERT_EQ(channel->setPaused(false), kOK);
+  gClock = 0.2;
+  const audiokit_test::PeerReading reading = Close();
+  EXPECT_EQ(reading.frames, 9600);
+  EXPECT_EQ(reading.first, 4800) << "silent while paused, sounding from the next block on";
+  EXPECT_NEAR(reading.peak, 0.5, 1e-4);
+}
+
+// A start on the DSP clock begins on that very frame, inside a block.
+TEST_F(KitChannelTest, ADelayedStartBeginsOnItsFrame) {
+  for (uint64_t start : {uint64_t{1000}, uint64_t{1024}, uint64_t{3333}, uint64_t{0}}) {
+    gClock = 0.0;
+    StartCapture(m_Folder.File("channel.wav"));
+    float level = 0.25f;
+    Channel* channel = nullptr;
+    ASSERT_EQ(m_System->playDSP(-1, LevelUnit(&level), true, &channel), kOK);
+    ASSERT_EQ(channel->setDelay(kDelayTypeDSPClockStart, static_cast<uint32_t>(start >> 32), static_cast<uint32_t>(start)),
+              kOK);
+    ASSERT_EQ(channel->setPaused(false), kOK);
+    gClock = 0.1;
+    const audiokit_test::PeerReading reading = Close();
+    EXPECT_EQ(reading.first, static_cast<long>(start)) << start;
+    EXPECT_NEAR(reading.peak, 0.25, 1e-4) << start;
+  }
+}
+
+TEST_F(KitChannelTest, AChannelPlaysThroughItsGroupAtItsVolume) {
+  StartCapture(m_Folder.File("channel.wav"));
+  ChannelGroup* group = nullptr;
+  ASSERT_EQ(m_System->createChannelGroup("music", &group), kOK);
+  group->setVolume(0.5f);
+  float level = 0.8f;
+  Channel* channel = nullptr;
+  ASSERT_EQ(m_System->playDSP(-1, LevelUnit(&level), false, &channel), kOK);
+  ASSERT_EQ(channel->setChannelGroup(group), kOK);
+  ASSERT_EQ(channel->setVolume(0.5f), kOK);
+  ChannelGroup* routed = nullptr;
+  channel->getChannelGroup(&routed);
+  EXPECT_EQ(routed, group);
+  gClock = 0.05;
+  m_System->update();
+  // A released group hands its channels to the master group.
+  ASSERT_EQ(group->release(), kOK);
+  channel->getChannelGroup(&routed);
+  ChannelGroup* master = nullptr;
+  m_System->getMasterChannelGroup(&master);
+  EXPECT_EQ(routed, master);
+  gClock = 0.1;
+  const audiokit_test::PeerReading reading = Close();
+  EXPECT_EQ(reading.first, 0);
+  EXPECT_NEAR(reading.peak, 0.4, 1e-4) << "0.8 x 0.5 once its group is gone";
+}
+
+int gEnded = 0;
+Channel* gEndedChannel = nullptr;
+Result CountEnd(Channel* channel, int32_t type, void*, void*) {
+  if (type == kChannelCallbackEnd) {
+    ++gEnded;
+    gEndedChannel = channel;
+  }
+  return kOK;
+}
+
+TEST_F(KitChannelTest, StopDeliversTheEndBeforeReturningAndFreesTheChannel) {
+  ASSERT_EQ(m_System->setOutput(kOutputNoSound), kOK);
+  ASSERT_EQ(m_System->init(2, 0, nullptr), kOK);
+  float level = 0.5f;
+  DSP* source = LevelUnit(&level);
+  Channel* first = nullptr;
+  Channel* second = nullptr;
+  Channel* third = nullptr;
+  ASSERT_EQ(m_System->playDSP(-1, source, false, &first), kOK);
+  ASSERT_EQ(m_System->playDSP(-1, LevelUnit(&level), false, &second), kOK);
+  EXPECT_EQ(m_System->playDSP(-1, LevelUnit(&level), false, &third), kErrChannelAlloc) << "init allowed two";
+  EXPECT_EQ(third, nullptr);
+  int marker = 0;
+  first->setUserData(&marker);
+  void* data = nullptr;
+  first->getUserData(&data);
+  EXPECT_EQ(data, &marker);
+  first->setCallback(&CountEnd);
+  gEnded = 0;
+  ASSERT_EQ(first->stop(), kOK);
+  EXPECT_EQ(gEnded, 1);
+  EXPECT_EQ(gEndedChannel, first);
+  bool playing = true;
+  EXPECT_EQ(first->isPlaying(&playing), kErrInvalidHandle);
+  EXPECT_FALSE(playing);
+  EXPECT_EQ(first->setVolume(0.5f), kErrInvalidHandle);
+  EXPECT_EQ(first->stop(), kErrInvalidHandle);
+  EXPECT_EQ(gEnded, 1);
+  // The freed channel serves the next play; the source unit outlives the channel it played on.
+  ASSERT_EQ(m_System->playDSP(-1, source, false, &third), kOK);
+  EXPECT_EQ(third, first);
+  EXPECT_EQ(third->isPlaying(&playing), kOK);
+  EXPECT_TRUE(playing);
+}
+
+}  // namespace

@@ -1,9 +1,10 @@
 # Reads what the audio kit wrote, apart from the kit: a WAV file through Python's wave module, or the raw
 # 32-bit float stream SDL's disk audio driver writes, and prints one line about it:
-#   channels rate sample-width frames peak frequency error
+#   channels rate sample-width frames peak frequency error first
 # where peak is the largest magnitude as a fraction of full scale, frequency the strongest component
 # of the first channel (Hz), and error the largest difference from a tone given as FREQUENCY AMPLITUDE
-# after the stream (-1 without one). Usage: wav_peer.py wav FILE | wav_peer.py raw FILE CHANNELS RATE [FREQUENCY
+# after the stream (-1 without one), and first the index of the first frame that is not silent (-1 when
+# none is). Usage: wav_peer.py wav FILE | wav_peer.py raw FILE CHANNELS RATE [FREQUENCY
 # AMPLITUDE], where a raw stream's leading silent frames are left out (a device writes silence until its
 # first block is mixed) and the tone, a sine from phase 0, is compared from its second frame on, the first
 # being silent itself.
@@ -27,7 +28,9 @@ def describe(samples, channels, rate, width, tone=None):
     if frames > 16:
         spectrum = numpy.abs(numpy.fft.rfft(samples[:, 0] * numpy.hanning(frames)))
         frequency = float(numpy.argmax(spectrum)) * rate / frames
-    print('%d %d %d %d %.6f %.3f %.9f' % (channels, rate, width, frames, peak, frequency, error))
+    sounding = numpy.flatnonzero(numpy.any(samples != 0.0, axis=1))
+    first = int(sounding[0]) if sounding.size else -1
+    print('%d %d %d %d %.6f %.3f %.9f %d' % (channels, rate, width, frames, peak, frequency, error, first))
 
 
 def main(argv):
