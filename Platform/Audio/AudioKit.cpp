@@ -1,6 +1,7 @@
 #include "Platform/Audio/AudioKit.h"
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -8,6 +9,7 @@
 #include <string>
 
 #include "Platform/Audio/AudioKitOutput.h"
+#include "Platform/Audio/AudioKitWav.h"
 
 namespace audiokit {
 
@@ -173,6 +175,9 @@ struct System::Registry {
   Channel** channels = nullptr;  // every channel made since init, playing or not
   int channelCount = 0;
   int channelCapacity = 0;
+  Sound** sounds = nullptr;  // every sound not yet released
+  int soundCount = 0;
+  int soundCapacity = 0;
 };
 
 Result System_Create(System** system) {
@@ -590,8 +595,8 @@ void System::Shutdown() {
   while (m_Registry->groupCount > 0) {
     ChannelGroup* group = m_Registry->groups[m_Registry->groupCount - 1];
     --m_Registry->groupCount;
-    group->~ChannelGroup();
     Free(group->m_Children, kMemoryTypeNormal);
+    group->~ChannelGroup();
     Free(group, kMemoryTypeNormal);
   }
   LockGraph();
@@ -609,6 +614,9 @@ Result System::release() {
   Free(m_Registry->units, kMemoryTypeNormal);
   Free(m_Registry->groups, kMemoryTypeNormal);
   Free(m_Registry->channels, kMemoryTypeNormal);
+  // Sounds outlive close, not the system.
+  while (m_Registry->soundCount > 0) m_Registry->sounds[m_Registry->soundCount - 1]->release();
+  Free(m_Registry->sounds, kMemoryTypeNormal);
   m_Registry->~Registry();
   Free(m_Registry, kMemoryTypeNormal);
   this->~System();
@@ -724,6 +732,11 @@ Result System::update() {
   AUDIOKIT_INJECTION_POINT("System::update");
   if (!m_Initialized) return kErrUninitialized;
   m_Output->Update(*this);
+  // Sounds that ran out end their channels here, on the caller's thread, with the end callback.
+  for (int i = 0; i < m_Registry->channelCount; ++i) {
+    Channel* channel = m_Registry->channels[i];
+    if (channel->m_Playing && channel->m_Ended.load(std::memory_order_acquire)) channel->stop();
+  }
   if (m_DeviceListChanged.exchange(false, std::memory_order_relaxed) && m_Callback != nullptr)
     m_Callback(this, kSystemCallbackDeviceListChanged, nullptr, nullptr);
   return kOK;
@@ -1174,13 +1187,6 @@ Result System::playDSP(int channelIndex, DSP* dsp, bool paused, Channel** channe
   DSP* unit = NewUnit(description);
   UnlockGraph();
   if (unit == nullptr) return kErrMemory;
-  Channel fresh;
-  fresh.m_System = this;
-  fresh.m_Unit = unit;
-  fresh.m_Source = dsp;
-  fresh.m_Paused = paused;
-  fresh.m_Frequency = static_cast<float>(m_SampleRate);
-  fresh.m_Playing = true;
   const Result fed = unit->addInput(dsp, nullptr);
   if (fed != kOK) {
     LockGraph();
@@ -1189,7 +1195,22 @@ Result System::playDSP(int channelIndex, DSP* dsp, bool paused, Channel** channe
     return fed;
   }
   LockGraph();
-  *chosen = fresh;
+  chosen->m_Unit = unit;
+  chosen->m_Source = dsp;
+  chosen->m_Group = nullptr;
+  chosen->m_Callback = nullptr;
+  chosen->m_UserData = nullptr;
+  chosen->m_Sound = nullptr;
+  chosen->m_Position = 0;
+  chosen->m_Ended.store(false, std::memory_order_relaxed);
+  chosen->m_StartClock = 0;
+  chosen->m_Volume = 1.0f;
+  chosen->m_Frequency = static_cast<float>(m_SampleRate);
+  chosen->m_Pan = 0.0f;
+  chosen->m_Priority = 128;
+  chosen->m_Paused = paused;
+  chosen->m_Mute = false;
+  chosen->m_Playing = true;
   UnlockGraph();
   const Result routed = chosen->setChannelGroup(m_Master);
   if (routed != kOK) {
@@ -1209,12 +1230,16 @@ Result Channel::stop() {
   AUDIOKIT_LIVE_CHANNEL();
   System& system = *m_System;
   DSP* unit = m_Unit;
+  // A sound's reader unit is the channel's own and goes with it; a unit played with playDSP stays.
+  DSP* reader = m_Sound != nullptr ? m_Source : nullptr;
   system.LockGraph();
   m_Playing = false;
   m_Unit = nullptr;
   m_Source = nullptr;
   m_Group = nullptr;
+  m_Sound = nullptr;
   system.DeleteUnit(unit);
+  if (reader != nullptr) system.DeleteUnit(reader);
   system.UnlockGraph();
   // The end callback runs before stop returns, on the caller's thread.
   if (m_Callback != nullptr) m_Callback(this, kChannelCallbackEnd, nullptr, nullptr);
@@ -1337,6 +1362,257 @@ Result Channel::setUserData(void* data) {
 
 Result Channel::getUserData(void** data) {
   AUDIOKIT_LIVE_CHANNEL();
+  if (data == nullptr) return kErrInvalidParam;
+  *data = m_UserData;
+  return kOK;
+}
+
+}  // namespace audiokit
+
+// ---- sounds --------------------------------------------------------------------------------------
+
+namespace audiokit {
+
+namespace {
+
+// The biggest file a sound is read from: a sound is decoded whole, so this bounds what one open takes.
+constexpr size_t kMaxSoundFileBytes = size_t{1} << 28;
+
+// The bytes of the named file through the file hooks when they are set, else the C library.
+Result ReadWholeFile(System& system, const char* name, uint8_t** bytes, size_t* size) {
+  *bytes = nullptr;
+  *size = 0;
+  if (system.m_FileOpen != nullptr && system.m_FileRead != nullptr && system.m_FileClose != nullptr) {
+    unsigned length = 0;
+    void* handle = nullptr;
+    void* userData = nullptr;
+    const Result opened = system.m_FileOpen(name, 0, &length, &handle, &userData);
+    if (opened != kOK) return opened;
+    if (length > kMaxSoundFileBytes) {
+      system.m_FileClose(handle, userData);
+      return kErrFormat;
+    }
+    auto* data = static_cast<uint8_t*>(system.Allocate(length > 0 ? length : 1, kMemoryTypeStreamFile));
+    if (data == nullptr) {
+      system.m_FileClose(handle, userData);
+      return kErrMemory;
+    }
+    unsigned read = 0;
+    const Result result = length > 0 ? system.m_FileRead(handle, data, length, &read, userData) : kOK;
+    system.m_FileClose(handle, userData);
+    if (result != kOK && result != kErrFileEOF) {
+      system.Free(data, kMemoryTypeStreamFile);
+      return result;
+    }
+    *bytes = data;
+    *size = read;
+    return kOK;
+  }
+  std::FILE* file = std::fopen(name, "rb");
+  if (file == nullptr) return kErrFileNotFound;
+  std::fseek(file, 0, SEEK_END);
+  const long length = std::ftell(file);
+  std::fseek(file, 0, SEEK_SET);
+  if (length < 0 || static_cast<size_t>(length) > kMaxSoundFileBytes) {
+    std::fclose(file);
+    return kErrFormat;
+  }
+  auto* data = static_cast<uint8_t*>(system.Allocate(length > 0 ? static_cast<size_t>(length) : 1, kMemoryTypeStreamFile));
+  if (data == nullptr) {
+    std::fclose(file);
+    return kErrMemory;
+  }
+  *size = std::fread(data, 1, static_cast<size_t>(length), file);
+  std::fclose(file);
+  *bytes = data;
+  return kOK;
+}
+
+// Decodes WAVE bytes into the sound. kErrFormat for anything else.
+Result Decode(System& system, const uint8_t* bytes, size_t size, Sound& sound) {
+  WavFormat format;
+  if (!ParseWav(bytes, size, &format)) return kErrFormat;
+  const size_t count = format.frames * static_cast<size_t>(format.channels);
+  float* samples = static_cast<float*>(system.Allocate(count > 0 ? count * sizeof(float) : sizeof(float), kMemoryTypeSampleData));
+  if (samples == nullptr) return kErrMemory;
+  DecodeWav(format, samples);
+  sound.m_Samples = samples;
+  sound.m_Frames = format.frames;
+  sound.m_Channels = format.channels;
+  sound.m_Rate = format.rate;
+  sound.m_LoopStart = 0;
+  sound.m_LoopEnd = format.frames > 0 ? format.frames - 1 : 0;
+  return kOK;
+}
+
+// The reader unit of a channel playing a sound: the sound's frames from the channel's position on,
+// its channels mapped onto the output's (a mono sound on every channel, a missing channel silent),
+// wrapping at the loop end or ending there. Nothing moves while the channel is paused or before its
+// start frame.
+Result SoundRead(DSPState* state, float*, float* out, unsigned length, int, int outChannels) {
+  const size_t channels = static_cast<size_t>(outChannels);
+  std::memset(out, 0, static_cast<size_t>(length) * channels * sizeof(float));
+  // Between its channel's start and playSound naming the sound the reader has nothing to read.
+  if (state->pluginData == nullptr) return kOK;
+  Channel& channel = *static_cast<Channel*>(state->pluginData);
+  const Sound* sound = channel.m_Sound;
+  if (sound == nullptr || !channel.m_Playing || channel.m_Paused || sound->m_Frames == 0) return kOK;
+  const uint64_t blockStart = channel.m_System->m_DSPClock.load(std::memory_order_relaxed);
+  size_t frame = 0;
+  if (channel.m_StartClock > blockStart)
+    frame = channel.m_StartClock - blockStart >= length ? length : static_cast<size_t>(channel.m_StartClock - blockStart);
+  const size_t soundChannels = static_cast<size_t>(sound->m_Channels);
+  const size_t end = sound->m_Loop ? sound->m_LoopEnd + 1 : sound->m_Frames;
+  for (; frame < length; ++frame) {
+    if (channel.m_Position >= end) {
+      if (!sound->m_Loop) {
+        channel.m_Ended.store(true, std::memory_order_release);
+        break;
+      }
+      channel.m_Position = sound->m_LoopStart;
+    }
+    const float* from = sound->m_Samples + channel.m_Position * soundChannels;
+    for (size_t c = 0; c < channels; ++c)
+      out[frame * channels + c] = soundChannels == 1 ? from[0] : (c < soundChannels ? from[c] : 0.0f);
+    ++channel.m_Position;
+  }
+  return kOK;
+}
+
+}  // namespace
+
+Result System::createSound(const char* nameOrData, uint32_t mode, const CreateSoundExInfo* info, Sound** sound) {
+  if (sound == nullptr || nameOrData == nullptr) return kErrInvalidParam;
+  *sound = nullptr;
+  AUDIOKIT_INJECTION_POINT("System::createSound");
+  if ((mode & kModeOpenMemory) != 0 && info == nullptr) return kErrInvalidParam;
+  void* memory = Allocate(sizeof(Sound), kMemoryTypeNormal);
+  if (memory == nullptr) return kErrMemory;
+  Sound* made = new (memory) Sound();
+  made->m_System = this;
+  made->m_Loop = (mode & kModeLoopNormal) != 0;
+  if (info != nullptr) made->m_UserData = info->userData;
+  Result result = kOK;
+  if ((mode & kModeOpenMemory) != 0) {
+    result = Decode(*this, reinterpret_cast<const uint8_t*>(nameOrData), info->length, *made);
+  } else {
+    uint8_t* bytes = nullptr;
+    size_t size = 0;
+    result = ReadWholeFile(*this, nameOrData, &bytes, &size);
+    if (result == kOK) result = Decode(*this, bytes, size, *made);
+    Free(bytes, kMemoryTypeStreamFile);
+  }
+  // A non-blocking open always hands back its sound; the open state tells how the opening went.
+  if (result != kOK && (mode & kModeNonBlocking) == 0) {
+    made->~Sound();
+    Free(made, kMemoryTypeNormal);
+    return result;
+  }
+  made->m_OpenState = result == kOK ? kOpenStateReady : kOpenStateError;
+  if (!Append(m_Registry->sounds, m_Registry->soundCount, m_Registry->soundCapacity, made)) {
+    Free(made->m_Samples, kMemoryTypeSampleData);
+    made->~Sound();
+    Free(made, kMemoryTypeNormal);
+    return kErrMemory;
+  }
+  *sound = made;
+  return kOK;
+}
+
+Result System::playSound(int channelIndex, Sound* sound, bool paused, Channel** channel) {
+  if (channel == nullptr) return kErrInvalidParam;
+  *channel = nullptr;
+  AUDIOKIT_INJECTION_POINT("System::playSound");
+  if (!m_Initialized) return kErrUninitialized;
+  if (sound == nullptr || sound->m_System != this) return kErrInvalidParam;
+  if (sound->m_OpenState != kOpenStateReady) return kErrNotReady;
+  DSPDescription description{};
+  std::strcpy(description.name, "Sound Reader");
+  description.read = &SoundRead;
+  LockGraph();
+  DSP* reader = NewUnit(description);
+  UnlockGraph();
+  if (reader == nullptr) return kErrMemory;
+  Channel* played = nullptr;
+  const Result result = playDSP(channelIndex, reader, paused, &played);
+  if (result != kOK) {
+    LockGraph();
+    DeleteUnit(reader);
+    UnlockGraph();
+    return result;
+  }
+  LockGraph();
+  reader->m_UserData = played;
+  played->m_Sound = sound;
+  UnlockGraph();
+  *channel = played;
+  return kOK;
+}
+
+Result Sound::release() {
+  AUDIOKIT_INJECTION_POINT("Sound::release");
+  System& system = *m_System;
+  // The channels playing it stop first, each with its end callback.
+  for (int i = 0; i < system.m_Registry->channelCount; ++i) {
+    Channel* channel = system.m_Registry->channels[i];
+    if (channel->m_Playing && channel->m_Sound == this) channel->stop();
+  }
+  for (int i = 0; i < system.m_Registry->soundCount; ++i)
+    if (system.m_Registry->sounds[i] == this) {
+      RemoveAt(system.m_Registry->sounds, system.m_Registry->soundCount, i);
+      break;
+    }
+  system.Free(m_Samples, kMemoryTypeSampleData);
+  this->~Sound();
+  system.Free(this, kMemoryTypeNormal);
+  return kOK;
+}
+
+Result Sound::getNumSubSounds(int* count) {
+  if (count == nullptr) return kErrInvalidParam;
+  *count = 0;
+  return kOK;
+}
+
+Result Sound::getSubSound(int, Sound** sound) {
+  if (sound != nullptr) *sound = nullptr;
+  return kErrInvalidParam;
+}
+
+Result Sound::getOpenState(int32_t* state) {
+  if (state == nullptr) return kErrInvalidParam;
+  *state = m_OpenState;
+  return kOK;
+}
+
+Result Sound::getLength(unsigned* length, uint32_t timeUnit) {
+  if (length == nullptr) return kErrInvalidParam;
+  if (m_OpenState != kOpenStateReady) return kErrNotReady;
+  if (timeUnit == kTimeUnitPCM) {
+    *length = static_cast<unsigned>(m_Frames);
+  } else if (timeUnit == kTimeUnitMS) {
+    *length = static_cast<unsigned>(uint64_t{m_Frames} * 1000u / static_cast<uint64_t>(m_Rate));
+  } else {
+    return kErrInvalidParam;
+  }
+  return kOK;
+}
+
+Result Sound::setLoopPoints(unsigned start, uint32_t startUnit, unsigned end, uint32_t endUnit) {
+  if (startUnit != kTimeUnitPCM || endUnit != kTimeUnitPCM || start > end || end >= m_Frames) return kErrInvalidParam;
+  m_System->LockGraph();
+  m_LoopStart = start;
+  m_LoopEnd = end;
+  m_System->UnlockGraph();
+  return kOK;
+}
+
+Result Sound::setUserData(void* data) {
+  m_UserData = data;
+  return kOK;
+}
+
+Result Sound::getUserData(void** data) {
   if (data == nullptr) return kErrInvalidParam;
   *data = m_UserData;
   return kOK;

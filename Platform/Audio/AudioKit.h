@@ -221,6 +221,47 @@ class ChannelGroup {
   bool m_IsMaster = false;
 };
 
+// createSound's modes: loop or not, the name is the data itself (length in the extra info), the call
+// returns at once and getOpenState tells how the opening went.
+constexpr uint32_t kModeLoopOff = 0x1;
+constexpr uint32_t kModeLoopNormal = 0x2;
+constexpr uint32_t kModeOpenMemory = 0x800;
+constexpr uint32_t kModeNonBlocking = 0x10000;
+constexpr uint32_t kTimeUnitMS = 1;
+constexpr uint32_t kTimeUnitPCM = 2;
+constexpr int32_t kOpenStateReady = 0;
+constexpr int32_t kOpenStateError = 2;
+struct CreateSoundExInfo {
+  unsigned length;  // bytes of the data for kModeOpenMemory
+  void* userData;
+};
+
+// A sound decoded whole into the output's sample format at open: WAVE data read through the file hooks
+// (or the memory given). Played at the output's rate, as the kit does not resample.
+class Sound {
+ public:
+  Result release();
+  Result getNumSubSounds(int* count);
+  Result getSubSound(int index, Sound** sound);
+  Result getOpenState(int32_t* state);
+  Result getLength(unsigned* length, uint32_t timeUnit);
+  // Frames in PCM units; the loop runs from start to end inclusive.
+  Result setLoopPoints(unsigned start, uint32_t startUnit, unsigned end, uint32_t endUnit);
+  Result setUserData(void* data);
+  Result getUserData(void** data);
+
+  System* m_System = nullptr;
+  float* m_Samples = nullptr;  // m_Frames x m_Channels, interleaved
+  size_t m_Frames = 0;
+  int m_Channels = 0;
+  int m_Rate = 0;
+  int32_t m_OpenState = kOpenStateReady;
+  bool m_Loop = false;
+  size_t m_LoopStart = 0;
+  size_t m_LoopEnd = 0;
+  void* m_UserData = nullptr;
+};
+
 // Channel callback types: 0 the channel ended (delivered by stop before it returns), 1 it became virtual.
 constexpr int32_t kChannelCallbackEnd = 0;
 constexpr int32_t kChannelCallbackVirtualChange = 1;
@@ -258,6 +299,9 @@ class Channel {
   ChannelGroup* m_Group = nullptr;
   ChannelCallback m_Callback = nullptr;
   void* m_UserData = nullptr;
+  Sound* m_Sound = nullptr;             // the sound a reader unit of the channel's own plays
+  size_t m_Position = 0;                // the sound's next frame, moved by the mixing thread
+  std::atomic<bool> m_Ended{false};     // the sound ran out; update stops the channel
   uint64_t m_StartClock = 0;
   float m_Volume = 1.0f;
   float m_Frequency = 48000.0f;
@@ -301,6 +345,8 @@ class System {
   // Plays the unit on a free channel (index -1) in the master group; paused, it stays silent until
   // setPaused(false). kErrChannelAlloc when every channel init allowed plays.
   Result playDSP(int channelIndex, DSP* dsp, bool paused, Channel** channel);
+  Result createSound(const char* nameOrData, uint32_t mode, const CreateSoundExInfo* info, Sound** sound);
+  Result playSound(int channelIndex, Sound* sound, bool paused, Channel** channel);
   Result set3DSettings(float dopplerScale, float distanceFactor, float rolloffScale);
   Result get3DSettings(float* dopplerScale, float* distanceFactor, float* rolloffScale);
   Result set3DListenerAttributes(int listener, const float* position, const float* velocity, const float* forward,

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <new>
+#include <vector>
 
 #include "AudioKit/AudioKitTestSupport.h"
 
@@ -383,6 +384,165 @@ TEST_F(KitChannelTest, StopDeliversTheEndBeforeReturningAndFreesTheChannel) {
   EXPECT_EQ(third, first);
   EXPECT_EQ(third->isPlaying(&playing), kOK);
   EXPECT_TRUE(playing);
+}
+
+}  // namespace
+
+namespace {
+
+// Writes a tone with the independent WAVE writer; false when it failed.
+bool WriteTone(const std::string& path, int frames, int channels, int rate, const char* width, double frequency,
+               double amplitude) {
+  const std::string line = std::string(build_paths::kPython) + " " + build_paths::kTestsSourceDir +
+                           "/AudioKit/wav_writer.py '" + path + "' " + std::to_string(frames) + " " +
+                           std::to_string(channels) + " " + std::to_string(rate) + " " + width + " " +
+                           std::to_string(frequency) + " " + std::to_string(amplitude);
+  return std::system(line.c_str()) == 0;
+}
+
+int gSoundEnds = 0;
+Result CountSoundEnd(Channel*, int32_t type, void*, void*) {
+  if (type == kChannelCallbackEnd) ++gSoundEnds;
+  return kOK;
+}
+
+class KitSoundTest : public KitTest {};
+
+TEST_F(KitSoundTest, EverySampleFormatPlaysItsTone) {
+  struct Case {
+    const char* width;
+    int channels;
+    double tolerance;
+  };
+  const Case cases[] = {{"1", 1, 1.0 / 64}, {"2", 1, 1e-3}, {"2", 2, 1e-3}, {"3", 2, 1e-3}, {"4", 1, 1e-3}, {"float", 2, 1e-3}};
+  int index = 0;
+  for (const Case& c : cases) {
+    const std::string source = m_Folder.File(("tone" + std::to_string(index) + ".wav").c_str());
+    const std::string capture = m_Folder.File(("played" + std::to_string(index++) + ".wav").c_str());
+    ASSERT_TRUE(WriteTone(source, 24000, c.channels, 48000, c.width, 440.0, 0.5));
+    gClock = 0.0;
+    StartCapture(capture);
+    Sound* sound = nullptr;
+    ASSERT_EQ(m_System->createSound(source.c_str(), kModeLoopOff, nullptr, &sound), kOK) << c.width;
+    unsigned length = 0;
+    ASSERT_EQ(sound->getLength(&length, kTimeUnitPCM), kOK);
+    EXPECT_EQ(length, 24000u) << c.width;
+    ASSERT_EQ(sound->getLength(&length, kTimeUnitMS), kOK);
+    EXPECT_EQ(length, 500u) << c.width;
+    Channel* channel = nullptr;
+    ASSERT_EQ(m_System->playSound(-1, sound, false, &channel), kOK);
+    gClock = 0.25;
+    m_System->update();
+    m_System->close();
+    const audiokit_test::PeerReading reading = audiokit_test::ReadWithPeer("wav '" + capture + "'");
+    EXPECT_EQ(reading.frames, 12000) << c.width;
+    EXPECT_NEAR(reading.peak, 0.5, c.tolerance) << c.width << " x" << c.channels;
+    EXPECT_NEAR(reading.frequency, 440.0, 4.0) << c.width;
+    EXPECT_EQ(sound->release(), kOK);
+  }
+}
+
+// A sound that runs out ends its channel in the next update, with the end callback; a looping one goes
+// on from its loop start.
+TEST_F(KitSoundTest, ASoundEndsItsChannelOrLoops) {
+  const std::string source = m_Folder.File("short.wav");
+  ASSERT_TRUE(WriteTone(source, 2400, 1, 48000, "2", 1000.0, 0.25));
+  StartCapture(m_Folder.File("capture.wav"));
+  Sound* once = nullptr;
+  Sound* looped = nullptr;
+  ASSERT_EQ(m_System->createSound(source.c_str(), kModeLoopOff, nullptr, &once), kOK);
+  ASSERT_EQ(m_System->createSound(source.c_str(), kModeLoopNormal, nullptr, &looped), kOK);
+  ASSERT_EQ(looped->setLoopPoints(1200, kTimeUnitPCM, 2399, kTimeUnitPCM), kOK);
+  EXPECT_EQ(looped->setLoopPoints(0, kTimeUnitPCM, 2400, kTimeUnitPCM), kErrInvalidParam);
+  Channel* first = nullptr;
+  Channel* second = nullptr;
+  ASSERT_EQ(m_System->playSound(-1, once, false, &first), kOK);
+  ASSERT_EQ(m_System->playSound(-1, looped, false, &second), kOK);
+  first->setCallback(&CountSoundEnd);
+  second->setCallback(&CountSoundEnd);
+  gSoundEnds = 0;
+  gClock = 0.2;
+  m_System->update();
+  EXPECT_EQ(gSoundEnds, 1);
+  bool playing = true;
+  EXPECT_EQ(first->isPlaying(&playing), kErrInvalidHandle);
+  EXPECT_EQ(second->isPlaying(&playing), kOK);
+  EXPECT_TRUE(playing);
+  // Releasing a sound stops what plays it.
+  ASSERT_EQ(looped->release(), kOK);
+  EXPECT_EQ(gSoundEnds, 2);
+  EXPECT_EQ(once->release(), kOK);
+}
+
+TEST_F(KitSoundTest, DataThatIsNotASoundIsRefusedOrReportedByItsOpenState) {
+  StartCapture(m_Folder.File("capture.wav"));
+  const std::string junk = m_Folder.File("junk.wav");
+  {
+    std::FILE* file = std::fopen(junk.c_str(), "wb");
+    std::fputs("RIFF\x04\x00\x00\x00WAVEnot a chunk", file);
+    std::fclose(file);
+  }
+  Sound* sound = nullptr;
+  EXPECT_EQ(m_System->createSound(junk.c_str(), 0, nullptr, &sound), kErrFormat);
+  EXPECT_EQ(sound, nullptr);
+  EXPECT_EQ(m_System->createSound(m_Folder.File("absent.wav").c_str(), 0, nullptr, &sound), kErrFileNotFound);
+  ASSERT_EQ(m_System->createSound(junk.c_str(), kModeNonBlocking, nullptr, &sound), kOK);
+  int32_t state = -1;
+  ASSERT_EQ(sound->getOpenState(&state), kOK);
+  EXPECT_EQ(state, kOpenStateError);
+  Channel* channel = nullptr;
+  EXPECT_EQ(m_System->playSound(-1, sound, false, &channel), kErrNotReady);
+  EXPECT_EQ(sound->release(), kOK);
+}
+
+// Files named to the kit go through the hooks set before init; memory is read in place.
+int gHookOpens = 0;
+Result HookOpen(const char* name, int, unsigned* size, void** handle, void**) {
+  ++gHookOpens;
+  std::FILE* file = std::fopen(name, "rb");
+  if (file == nullptr) return kErrFileNotFound;
+  std::fseek(file, 0, SEEK_END);
+  *size = static_cast<unsigned>(std::ftell(file));
+  std::fseek(file, 0, SEEK_SET);
+  *handle = file;
+  return kOK;
+}
+Result HookClose(void* handle, void*) {
+  std::fclose(static_cast<std::FILE*>(handle));
+  return kOK;
+}
+Result HookRead(void* handle, void* buffer, unsigned size, unsigned* read, void*) {
+  *read = static_cast<unsigned>(std::fread(buffer, 1, size, static_cast<std::FILE*>(handle)));
+  return *read < size ? kErrFileEOF : kOK;
+}
+Result HookSeek(void* handle, unsigned position, void*) {
+  return std::fseek(static_cast<std::FILE*>(handle), position, SEEK_SET) == 0 ? kOK : kErrFileBad;
+}
+
+TEST_F(KitSoundTest, FilesGoThroughTheHooksAndMemoryIsReadInPlace) {
+  const std::string source = m_Folder.File("hooked.wav");
+  ASSERT_TRUE(WriteTone(source, 480, 2, 48000, "2", 440.0, 0.5));
+  ASSERT_EQ(m_System->setFileSystem(&HookOpen, &HookClose, &HookRead, &HookSeek, -1), kOK);
+  StartCapture(m_Folder.File("capture.wav"));
+  gHookOpens = 0;
+  Sound* sound = nullptr;
+  ASSERT_EQ(m_System->createSound(source.c_str(), 0, nullptr, &sound), kOK);
+  EXPECT_EQ(gHookOpens, 1);
+  std::FILE* file = std::fopen(source.c_str(), "rb");
+  std::vector<char> bytes(4096);
+  bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file));
+  std::fclose(file);
+  CreateSoundExInfo info{static_cast<unsigned>(bytes.size()), &gHookOpens};
+  Sound* inMemory = nullptr;
+  ASSERT_EQ(m_System->createSound(bytes.data(), kModeOpenMemory, &info, &inMemory), kOK);
+  EXPECT_EQ(gHookOpens, 1);
+  unsigned length = 0;
+  inMemory->getLength(&length, kTimeUnitPCM);
+  EXPECT_EQ(length, 480u);
+  void* data = nullptr;
+  inMemory->getUserData(&data);
+  EXPECT_EQ(data, &gHookOpens);
+  EXPECT_EQ(m_System->createSound(bytes.data(), kModeOpenMemory, nullptr, &inMemory), kErrInvalidParam);
 }
 
 }  // namespace
