@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <new>
 #include <thread>
+#include <vector>
 
 #include "AudioKit/AudioKitTestSupport.h"
 
@@ -96,8 +97,25 @@ TEST(KitDevice, TheDiskDriverWritesWhatTheDeviceThreadMixed) {
   EXPECT_NEAR(reading.frequency, 1000.0, 5.0);
 }
 
-// The main thread restarts the system and rebuilds its graph while SDL's thread mixes; the counting
-// unit on the master group moves the shared tick from the mixing thread all the while.
+// A small mono 16-bit WAVE image: a ramp of frames.
+std::vector<uint8_t> RampWave(uint32_t frames) {
+  std::vector<uint8_t> bytes;
+  auto put = [&](uint32_t value, int size) {
+    for (int i = 0; i < size; ++i) bytes.push_back(static_cast<uint8_t>(value >> (8 * i)));
+  };
+  bytes.insert(bytes.end(), {'R', 'I', 'F', 'F'});
+  put(36 + frames * 2, 4);
+  bytes.insert(bytes.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+  put(16, 4), put(1, 2), put(1, 2), put(44100, 4), put(88200, 4), put(2, 2), put(16, 2);
+  bytes.insert(bytes.end(), {'d', 'a', 't', 'a'});
+  put(frames * 2, 4);
+  for (uint32_t f = 0; f < frames; ++f) put(static_cast<uint16_t>(f * 7), 2);
+  return bytes;
+}
+
+// The main thread restarts the system, rebuilds its graph and plays, stops and releases sounds while
+// SDL's thread mixes; the counting unit on the master group moves the shared tick from the mixing
+// thread all the while.
 TEST(KitDevice, RestartsAndGraphChangesWhileTheDeviceMixes) {
   System* system = nullptr;
   ASSERT_EQ(System_Create(&system), kOK);
@@ -114,7 +132,19 @@ TEST(KitDevice, RestartsAndGraphChangesWhileTheDeviceMixes) {
     system->getMasterChannelGroup(&master);
     ASSERT_EQ(master->addDSP(unit, nullptr), kOK);
     const uint64_t before = gHostTick.load();
+    const std::vector<uint8_t> wave = RampWave(3000);
+    CreateSoundExInfo info{static_cast<unsigned>(wave.size()), nullptr};
+    Sound* sound = nullptr;
+    ASSERT_EQ(system->createSound(reinterpret_cast<const char*>(wave.data()), kModeOpenMemory | kModeLoopNormal, &info,
+                                  &sound),
+              kOK);
     for (int i = 0; i < 20; ++i) {
+      Channel* channel = nullptr;
+      ASSERT_EQ(system->playSound(-1, sound, false, &channel), kOK);
+      ASSERT_EQ(channel->setVolume(0.5f), kOK);
+      if (i % 2 == 0) {
+        ASSERT_EQ(channel->stop(), kOK);
+      }
       ChannelGroup* group = nullptr;
       ASSERT_EQ(system->createChannelGroup("g", &group), kOK);
       audiokit_test::Sine sine;
@@ -124,6 +154,7 @@ TEST(KitDevice, RestartsAndGraphChangesWhileTheDeviceMixes) {
       system->getDSPClock(&high, &low);
     }
     ASSERT_TRUE(WaitFor([&] { return gHostTick.load() > before + 1024; }));
+    ASSERT_EQ(sound->release(), kOK);
     ASSERT_EQ(system->close(), kOK);
   }
   system->release();
