@@ -584,3 +584,40 @@ TEST_F(AudioManagerTest, ACaptureFileThatCannotBeMadeFallsBackToNoSound) {
 }
 
 }  // namespace
+
+namespace {
+
+// Selecting a driver by its identifier: a refusal of the driver call (60) goes back to the driver before
+// and fails; any other refusal goes on to the next driver; a selection tells scripts of the change.
+TEST_F(AudioManagerTest, SelectingADriverFollowsTheKitsAnswer) {
+  m_Manager.AfterLoad(0);
+  audiokit::System* system = m_Manager.GetKitSystem();
+  ASSERT_NE(system, nullptr);
+  audiokit::Guid guid{};
+  ASSERT_EQ(system->getDriverInfo(0, nullptr, 0, &guid), audiokit::kOK);
+  AudioDriverID id{};
+  std::memcpy(id.bytes, guid.bytes, 16);
+  struct Case {
+    audiokit::Result setDriver;
+    bool selected;
+  };
+  for (const Case& c : {Case{audiokit::kErrOutputDriverCall, false}, Case{audiokit::kErrInvalidParam, false},
+                        Case{audiokit::kOK, true}}) {
+    m_Manager.m_CurrentDriverID = {};
+    m_Manager.m_ConfigurationChanged = false;
+    audiokit::ClearInjectedFailures();
+    // The current driver's identifier cannot be read, so the drivers are searched.
+    audiokit::InjectFailure("System::getDriverInfo", audiokit::kErrInvalidParam);
+    if (c.setDriver != audiokit::kOK) audiokit::InjectFailure("System::setDriver", c.setDriver);
+    EXPECT_EQ(m_Manager.SelectOutputDriver(&id), c.selected) << c.setDriver;
+    EXPECT_EQ(m_Manager.m_ConfigurationChanged, c.selected) << c.setDriver;
+    EXPECT_EQ(std::memcmp(m_Manager.m_CurrentDriverID.bytes, id.bytes, 16) == 0, c.selected) << c.setDriver;
+  }
+  EXPECT_TRUE(m_Manager.SelectOutputDriver(nullptr));
+  EXPECT_EQ(m_Manager.m_CurrentDriverID.bytes[0], 0);
+  AudioDriverID unknown{};
+  unknown.bytes[5] = 9;
+  EXPECT_FALSE(m_Manager.SelectOutputDriver(&unknown));
+}
+
+}  // namespace
