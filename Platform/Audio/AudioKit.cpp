@@ -1069,7 +1069,25 @@ Result ChannelGroup::getGroup(int index, ChannelGroup** group) {
 Result ChannelGroup::getNumChannels(int* count) {
   if (count == nullptr) return kErrInvalidParam;
   *count = 0;
+  for (int i = 0; i < m_System->m_Registry->channelCount; ++i) {
+    const Channel* channel = m_System->m_Registry->channels[i];
+    if (channel->m_Playing && channel->m_Group == this) ++*count;
+  }
   return kOK;
+}
+
+Result ChannelGroup::getChannel(int index, Channel** channel) {
+  if (channel == nullptr) return kErrInvalidParam;
+  *channel = nullptr;
+  for (int i = 0, seen = 0; i < m_System->m_Registry->channelCount; ++i) {
+    Channel* candidate = m_System->m_Registry->channels[i];
+    if (!candidate->m_Playing || candidate->m_Group != this) continue;
+    if (seen++ == index) {
+      *channel = candidate;
+      return kOK;
+    }
+  }
+  return kErrInvalidParam;
 }
 
 Result ChannelGroup::getName(char* name, int length) {
@@ -1210,6 +1228,13 @@ Result System::playDSP(int channelIndex, DSP* dsp, bool paused, Channel** channe
   chosen->m_Priority = 128;
   chosen->m_Paused = paused;
   chosen->m_Mute = false;
+  chosen->m_Loop = false;
+  std::memset(chosen->m_3D, 0, sizeof(chosen->m_3D));
+  chosen->m_MinDistance = 1.0f;
+  chosen->m_MaxDistance = 10000.0f;
+  chosen->m_Spread = 0.0f;
+  chosen->m_PanLevel = 1.0f;
+  chosen->m_DopplerLevel = 1.0f;
   chosen->m_Playing = true;
   UnlockGraph();
   const Result routed = chosen->setChannelGroup(m_Master);
@@ -1354,6 +1379,70 @@ Result Channel::isPlaying(bool* playing) {
   return m_Playing ? kOK : kErrInvalidHandle;
 }
 
+Result Channel::isVirtual(bool* isVirtual) {
+  AUDIOKIT_LIVE_CHANNEL();
+  if (isVirtual == nullptr) return kErrInvalidParam;
+  *isVirtual = false;
+  return kOK;
+}
+
+Result Channel::setPosition(unsigned position, uint32_t timeUnit) {
+  AUDIOKIT_LIVE_CHANNEL();
+  if (timeUnit != kTimeUnitPCM) return kErrInvalidParam;
+  if (m_Sound == nullptr) return kOK;
+  if (position >= m_Sound->m_Frames) return kErrInvalidParam;
+  m_System->LockGraph();
+  m_Position = position;
+  m_System->UnlockGraph();
+  return kOK;
+}
+
+Result Channel::setMode(uint32_t mode) {
+  AUDIOKIT_LIVE_CHANNEL();
+  if ((mode & (kModeLoopOff | kModeLoopNormal)) == (kModeLoopOff | kModeLoopNormal)) return kErrInvalidParam;
+  m_System->LockGraph();
+  if ((mode & kModeLoopNormal) != 0) m_Loop = true;
+  if ((mode & kModeLoopOff) != 0) m_Loop = false;
+  m_System->UnlockGraph();
+  return kOK;
+}
+
+Result Channel::set3DAttributes(const float* position, const float* velocity) {
+  AUDIOKIT_LIVE_CHANNEL();
+  if (position != nullptr) std::memcpy(m_3D, position, 3 * sizeof(float));
+  if (velocity != nullptr) std::memcpy(m_3D + 3, velocity, 3 * sizeof(float));
+  return kOK;
+}
+
+Result Channel::set3DMinMaxDistance(float minimum, float maximum) {
+  AUDIOKIT_LIVE_CHANNEL();
+  if (!(minimum >= 0.0f) || !(maximum >= minimum)) return kErrInvalidParam;
+  m_MinDistance = minimum;
+  m_MaxDistance = maximum;
+  return kOK;
+}
+
+Result Channel::set3DSpread(float angle) {
+  AUDIOKIT_LIVE_CHANNEL();
+  if (!(angle >= 0.0f && angle <= 360.0f)) return kErrInvalidParam;
+  m_Spread = angle;
+  return kOK;
+}
+
+Result Channel::set3DPanLevel(float level) {
+  AUDIOKIT_LIVE_CHANNEL();
+  if (!(level >= 0.0f && level <= 1.0f)) return kErrInvalidParam;
+  m_PanLevel = level;
+  return kOK;
+}
+
+Result Channel::set3DDopplerLevel(float level) {
+  AUDIOKIT_LIVE_CHANNEL();
+  if (!(level >= 0.0f && level <= 5.0f)) return kErrInvalidParam;
+  m_DopplerLevel = level;
+  return kOK;
+}
+
 Result Channel::setUserData(void* data) {
   AUDIOKIT_LIVE_CHANNEL();
   m_UserData = data;
@@ -1462,10 +1551,10 @@ Result SoundRead(DSPState* state, float*, float* out, unsigned length, int, int 
   if (channel.m_StartClock > blockStart)
     frame = channel.m_StartClock - blockStart >= length ? length : static_cast<size_t>(channel.m_StartClock - blockStart);
   const size_t soundChannels = static_cast<size_t>(sound->m_Channels);
-  const size_t end = sound->m_Loop ? sound->m_LoopEnd + 1 : sound->m_Frames;
+  const size_t end = channel.m_Loop ? sound->m_LoopEnd + 1 : sound->m_Frames;
   for (; frame < length; ++frame) {
     if (channel.m_Position >= end) {
-      if (!sound->m_Loop) {
+      if (!channel.m_Loop) {
         channel.m_Ended.store(true, std::memory_order_release);
         break;
       }
@@ -1544,6 +1633,7 @@ Result System::playSound(int channelIndex, Sound* sound, bool paused, Channel** 
   LockGraph();
   reader->m_UserData = played;
   played->m_Sound = sound;
+  played->m_Loop = sound->m_Loop;
   UnlockGraph();
   *channel = played;
   return kOK;

@@ -204,6 +204,7 @@ class ChannelGroup {
   Result getNumGroups(int* count);
   Result getGroup(int index, ChannelGroup** group);
   Result getNumChannels(int* count);
+  Result getChannel(int index, Channel** channel);
   Result getName(char* name, int length);
   Result release();
 
@@ -289,6 +290,18 @@ class Channel {
   Result getChannelGroup(ChannelGroup** group);
   Result setCallback(ChannelCallback callback);
   Result isPlaying(bool* playing);
+  // Every channel of this kit is real: none is ever virtualised.
+  Result isVirtual(bool* isVirtual);
+  // The sound's frame the channel plays next (PCM units); nothing for a channel playing a unit.
+  Result setPosition(unsigned position, uint32_t timeUnit);
+  // kModeLoopOff or kModeLoopNormal for the channel's sound.
+  Result setMode(uint32_t mode);
+  // Kept for their readers: the mixer does not place channels in space.
+  Result set3DAttributes(const float* position, const float* velocity);
+  Result set3DMinMaxDistance(float minimum, float maximum);
+  Result set3DSpread(float angle);
+  Result set3DPanLevel(float level);
+  Result set3DDopplerLevel(float level);
   Result setUserData(void* data);
   Result getUserData(void** data);
 
@@ -310,6 +323,9 @@ class Channel {
   bool m_Paused = false;
   bool m_Mute = false;
   bool m_Playing = false;
+  bool m_Loop = false;  // the channel's own loop mode of its sound
+  float m_3D[6] = {};   // position, velocity
+  float m_MinDistance = 1.0f, m_MaxDistance = 10000.0f, m_Spread = 0.0f, m_PanLevel = 1.0f, m_DopplerLevel = 1.0f;
 };
 
 class Output;

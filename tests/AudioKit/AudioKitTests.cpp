@@ -546,3 +546,46 @@ TEST_F(KitSoundTest, FilesGoThroughTheHooksAndMemoryIsReadInPlace) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(KitSoundTest, AChannelsPositionAndLoopModeAreItsOwn) {
+  const std::string source = m_Folder.File("tone.wav");
+  ASSERT_TRUE(WriteTone(source, 4800, 1, 48000, "2", 440.0, 0.5));
+  StartCapture(m_Folder.File("capture.wav"));
+  Sound* sound = nullptr;
+  ASSERT_EQ(m_System->createSound(source.c_str(), kModeLoopNormal, nullptr, &sound), kOK);
+  ChannelGroup* group = nullptr;
+  ASSERT_EQ(m_System->createChannelGroup("sfx", &group), kOK);
+  Channel* looping = nullptr;
+  Channel* once = nullptr;
+  ASSERT_EQ(m_System->playSound(-1, sound, false, &looping), kOK);
+  ASSERT_EQ(m_System->playSound(-1, sound, false, &once), kOK);
+  ASSERT_EQ(looping->setChannelGroup(group), kOK);
+  ASSERT_EQ(once->setChannelGroup(group), kOK);
+  int count = 0;
+  group->getNumChannels(&count);
+  EXPECT_EQ(count, 2);
+  Channel* second = nullptr;
+  ASSERT_EQ(group->getChannel(1, &second), kOK);
+  EXPECT_EQ(second, once);
+  EXPECT_EQ(group->getChannel(2, &second), kErrInvalidParam);
+  // The second channel plays its last 480 frames once: it ends within the first 0.05 s.
+  ASSERT_EQ(once->setMode(kModeLoopOff), kOK);
+  ASSERT_EQ(once->setPosition(4320, kTimeUnitPCM), kOK);
+  EXPECT_EQ(once->setPosition(4800, kTimeUnitPCM), kErrInvalidParam);
+  bool isVirtual = true;
+  EXPECT_EQ(looping->isVirtual(&isVirtual), kOK);
+  EXPECT_FALSE(isVirtual);
+  gClock = 0.05;
+  m_System->update();
+  bool playing = false;
+  EXPECT_EQ(once->isPlaying(&playing), kErrInvalidHandle);
+  gClock = 0.25;
+  m_System->update();
+  EXPECT_EQ(looping->isPlaying(&playing), kOK) << "its sound loops past its 0.1 s";
+  group->getNumChannels(&count);
+  EXPECT_EQ(count, 1);
+}
+
+}  // namespace
