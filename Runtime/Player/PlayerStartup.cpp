@@ -28,6 +28,7 @@
 #include "Runtime/Objects/GameObjects/MessageHandler.h"
 #include "Runtime/Objects/GameObjects/ObjectQueries.h"
 #include "Runtime/Physics/PhysicsManager.h"
+#include "Runtime/Physics/PhysicsModule.h"
 #include "Runtime/Physics2D/Physics2DModule.h"
 #include "Runtime/Physics2D/Physics2DWorld.h"
 #include "Runtime/Player/PlayerLoop.h"
@@ -137,8 +138,8 @@ void ConnectGraphicsDeviceToPlugins() {
 }
 
 const ModuleRegistrationFunction* GetEngineModuleRegistrations(int32_t* count) {
-  static constexpr ModuleRegistrationFunction kModuleRegistrations[] = {&RegisterAnimationModule, &RegisterAudioModule,
-                                                                        &RegisterPhysics2DModuleCallbacks};
+  static constexpr ModuleRegistrationFunction kModuleRegistrations[] = {
+      &RegisterAnimationModule, &RegisterAudioModule, &RegisterPhysicsModule, &RegisterPhysics2DModuleCallbacks};
   *count = static_cast<int32_t>(std::size(kModuleRegistrations));
   return kModuleRegistrations;
 }

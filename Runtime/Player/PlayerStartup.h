@@ -30,7 +30,7 @@ void EnablePlayerPauseClockResync();
 bool PlayerInitEngineNoGraphics(const char* dataFolder, const char* applicationFolder);
 bool InitializeEngine();
 // The engine's list of module registrations, in the order InitializeEngine hands it to the module
-// callbacks: the animation module first, then audio, then 2D physics.
+// callbacks: the animation module first, then audio, then 3D and 2D physics.
 const ModuleRegistrationFunction* GetEngineModuleRegistrations(int32_t* count);
 bool PlayerInitEngineGraphics();
 bool InitializeEngineGraphics();
