@@ -201,7 +201,7 @@ void AudioManager::AfterLoad(int mode) {
     // Sources re-apply their effect routing here once they play through the kit.
     m_AppliedVirtualizeEffects = m_VirtualizeEffects;
   }
-  // A start-up that failed after the output left no groups to set.
+  // Without the kit's groups there is no volume to set.
   if (m_ChannelGroup_FX_UseVolume == nullptr) return;
   m_CurrentVolume = m_Volume;
   m_ChannelGroup_FX_UseVolume->setVolume(m_CurrentVolume);
