@@ -113,6 +113,13 @@ void Fill(AudioSource& source) {
   source.m_RolloffCustomCurve.AddKey(Keyframe(0.0f, 1.0f));
   source.m_RolloffCustomCurve.AddKey(Keyframe(1.0f, 0.0f));
 }
+void Fill(AudioManager& audio) {
+  audio.m_Volume = 0.5f;
+  audio.m_DSPBufferSize = 512;
+  audio.m_SpatializerPlugin = "Spatial";
+  audio.m_DisableAudio = true;
+  audio.m_VirtualizeEffects = false;
+}
 void Fill(TagManager& tags) { tags.EnsureDefaultSortingLayer(); }
 void Fill(RectTransform& rect) {
   rect.SetLocalPosition(Vector3f(4, -2, 1));
@@ -738,6 +745,7 @@ int main(int argc, char** argv) {
   WriteSeeds<TagManager>(SerializedClass::kTagManager, "tag-manager");
   WriteSeeds<Font>(SerializedClass::kFont, "font");
   WriteSeeds<AudioSource>(SerializedClass::kAudioSource, "audio-source");
+  WriteSeeds<AudioManager>(SerializedClass::kAudioManager, "audio-manager");
   WriteSeeds<MonoScript>(SerializedClass::kMonoScript, "mono-script");
   WriteSeeds<PreloadData>(SerializedClass::kPreloadData, "preload-data");
   WriteSeeds<TypelessBlock>(SerializedClass::kTypeless, "typeless");

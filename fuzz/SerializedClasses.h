@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "LayoutTestSupport.h"
+#include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Camera/MeshRenderer.h"
@@ -115,6 +116,7 @@ enum class SerializedClass : uint8_t {
   kSphereCollider,
   kCapsuleCollider,
   kSkinnedMeshRenderer,
+  kAudioManager,
   kCount
 };
 
@@ -189,6 +191,7 @@ void WithFreshOfClass(SerializedClass which, Visit&& visit) {
     case SerializedClass::kSphereCollider: return WithFresh<SphereCollider>(visit);
     case SerializedClass::kCapsuleCollider: return WithFresh<CapsuleCollider>(visit);
     case SerializedClass::kSkinnedMeshRenderer: return WithFresh<SkinnedMeshRenderer>(visit);
+    case SerializedClass::kAudioManager: return WithFresh<AudioManager>(visit);
     default: return WithFresh<TypelessBlock>(visit);
   }
 }
