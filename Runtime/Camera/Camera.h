@@ -32,6 +32,7 @@ namespace Orvex {
 class Material;
 }
 struct CameraCullingResult;
+class IntermediateRendererList;
 struct ShaderPassContext;
 struct SceneCullInput;
 struct LightCullParams;
@@ -236,6 +237,9 @@ class Camera : public Behaviour {
   void RenderOnDemand(uint32_t flags, Shader* replacement, const char* tag);
 
   CameraDrawContext& GetDrawContext() { return m_DrawContext; }
+  // The renderers queued for this camera alone; they live until the end of its render.
+  IntermediateRendererList& GetIntermediateRenderers() { return *m_QueuedRenderers; }
+  void ClearIntermediateRenderers(size_t firstIndex);
   int32_t GetTransparentSortKind() const { return m_TransparentSortKind; }
   void SetTransparentSortKind(int32_t kind) { m_TransparentSortKind = kind; }
   const Vector3f& GetMeasuredVelocity() const { return m_MeasuredVelocity; }
@@ -318,6 +322,7 @@ class Camera : public Behaviour {
   NamedPPtr<"PPtr<Shader>"> m_CameraReplacementShader;
   EngineString m_CameraReplacementTag;
   CommandBufferEvents m_CommandBuffers{CommandBufferEvents::kCameraEventCount, kMemRenderer};
+  IntermediateRendererList* m_QueuedRenderers;
 };
 
 // The camera's pixel rectangle, or the whole screen without a camera.

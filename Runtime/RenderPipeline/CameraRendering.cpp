@@ -97,6 +97,7 @@ void Camera::Render(CameraCullingResult& results, ShaderPassContext& state, cons
   m_RenderInProgress = false;
   if (enabled && hooks.executeCommandBuffers != nullptr) hooks.executeCommandBuffers(*this, kCameraEventAfterEverything);
   results.SyncJobs();
+  if ((flags & kRenderKeepIntermediates) == 0) ClearIntermediateRenderers(0);
   FinishRender(&results);
 }
 
