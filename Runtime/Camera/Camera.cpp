@@ -389,7 +389,10 @@ Rectf Camera::GetScreenViewportRect() const {
   DisplayInfo display;
   // The display is asked even for display 0, whose answer the screen's size replaces.
   const bool hasDisplay = GetDisplayInfo(m_TargetDisplay, display);
-  if (m_TargetDisplay != 0 && hasDisplay) {
+  if (const auto* target = static_cast<const RenderTexture*>(GetTargetTexture())) {
+    width = static_cast<float>(target->GetWidth());
+    height = static_cast<float>(target->GetHeight());
+  } else if (m_TargetDisplay != 0 && hasDisplay) {
     width = static_cast<float>(display.renderingWidth);
     height = static_cast<float>(display.renderingHeight);
   } else if (const ScreenManager* screen = GetScreenManagerPtr()) {

@@ -6,6 +6,7 @@
 
 #include "Runtime/Camera/CameraDrawContext.h"
 #include "Runtime/Camera/CameraUtility.h"
+#include "Runtime/Camera/RendererScene.h"
 #include "Runtime/Camera/RenderingCommandBuffer.h"
 #include "Runtime/Foundation/Containers/EngineString.h"
 #include "Runtime/Foundation/Geometry/Ray.h"
@@ -28,6 +29,7 @@ struct BitField {
 };
 
 class Shader;
+class Texture;
 namespace Orvex {
 class Material;
 }
@@ -235,6 +237,10 @@ class Camera : public Behaviour {
   // Culls and renders now (a script's render; replacement shader and tag may be null), saving and
   // restoring the device and camera state around it unless flag 8 is set.
   void RenderOnDemand(uint32_t flags, Shader* replacement, const char* tag);
+  // Renders the faces whose bit is set in faceMask (bit i face i, +X -X +Y -Y +Z -Z) from the camera's
+  // position into a readable ARGB32 or RGB24 Cubemap or a cube render texture; the callback joins each
+  // face's culling. False, with a message, for an unsuitable texture or no temporary target.
+  bool RenderOnDemandToCubemap(Texture* texture, uint32_t faceMask, SceneCullCallback cullCallback, void* callbackData);
 
   CameraDrawContext& GetDrawContext() { return m_DrawContext; }
   // The renderers queued for this camera alone; they live until the end of its render.

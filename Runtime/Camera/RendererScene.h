@@ -28,6 +28,11 @@ struct RendererSceneEntry {
   uint8_t pendingRemoval;
 };
 
+struct VisibleIndexArray;
+// A culling pass's extra filter over one node range: it may drop indices from the visible list.
+using SceneCullCallback = void (*)(const RendererSceneEntry* nodes, const AABB* bounds, VisibleIndexArray& visible,
+                                   void* userData);
+
 // A view over one node range handed to culling.
 struct RendererArrays {
   const AABB* bounds = nullptr;
