@@ -69,14 +69,7 @@ class CubemapRenderOnGLTest : public CameraFrameOnGLTest {
     cube->SetIsReadable(readable);
     return cube;
   }
-  RenderTexture* NewCubeTarget(int dimension) {
-    auto* target = Made(static_cast<RenderTexture*>(ProduceObject(kClassIDRenderTexture, 0, kMemTexture, CreationMode::Register)));
-    target->SetWidth(kFace);
-    target->SetHeight(kFace);
-    target->SetDimension(dimension);
-    EXPECT_TRUE(target->Create());
-    return target;
-  }
+  RenderTexture* NewCubeTarget(int dimension) { return NewRenderTexture(kFace, dimension, false); }
   // The numpy model over the six faces one after another.
   static int CheckFaces(const std::string& name, const std::vector<uint8_t>& faces) {
     const std::string path = testing::TempDir() + name + ".rgba";

@@ -128,6 +128,19 @@ class RenderOnGLTest : public ::testing::Test {
     EXPECT_TRUE(fixture.device->ReadbackImage(image, 0, 0, width, height, 0, 0));
     return std::vector<uint8_t>(image.GetImageData(), image.GetImageData() + width * height * 4);
   }
+  // A created square render texture of 8-bit RGBA, 2D or cube, with a full mip chain on request.
+  RenderTexture* NewRenderTexture(int size, int dimension, bool mips) {
+    auto* target = Made(static_cast<RenderTexture*>(ProduceObject(kClassIDRenderTexture, 0, kMemTexture, CreationMode::Register)));
+    target->SetWidth(size);
+    target->SetHeight(size);
+    target->SetDimension(dimension);
+    target->SetMipMap(mips);
+    // Mips drawn level by level take no depth buffer.
+    if (mips) target->SetDepthFormat(0);
+    target->SetGenerateMips(false);
+    EXPECT_TRUE(target->Create());
+    return target;
+  }
 
   gles_test::DeviceFixture fixture;
   std::vector<Object*> m_Objects;
