@@ -104,8 +104,9 @@ TEST_F(CubemapGPUOnGLTest, TheConvolutionOfASolidCubeKeepsItsColourAndAnswersByT
     EXPECT_EQ(CubemapGPUConvolution(a, b, 0, c.faceMask, 1, 16, true), c.result) << c.size << " " << c.faceMask;
     EXPECT_EQ(a->GetSettings().m_FilterMode, c.filterAfter) << c.faceMask;
     EXPECT_EQ(RenderTexture::GetActive(0), nullptr);
-    if (c.faceMask == 0x3F)
+    if (c.faceMask == 0x3F) {
       EXPECT_EQ(CheckBlend("cube_convolution_" + std::to_string(c.size), ReadCube(a), 0, kTeal, kTeal), 0) << c.size;
+    }
   }
   // The final pass left out: the odd levels made in B come back into A; the last of them (level 3, one
   // texel) completes face 5's chain.
