@@ -25,6 +25,7 @@ constexpr int kBarrierTextureFetch = 3;
 constexpr int kBarrierImageAccess = 4;
 constexpr int kBarrierCommand = 5;
 constexpr int kBarrierBufferUpdate = 8;
+constexpr int kBarrierAtomicCounter = 11;
 constexpr int kBarrierStorage = 12;
 
 // What the next flush may issue before a dispatch and before an indirect draw.
@@ -64,6 +65,7 @@ void GfxDeviceGLES::ReleaseComputeState() {
     if (record.counterBuffer != nullptr) manager.ReleaseBuffer(record.counterBuffer);
   }
   for (auto& [id, buffer] : m_Compute->constantBuffers) manager.ReleaseBuffer(buffer);
+  if (m_Compute->sharedCounters != nullptr) manager.ReleaseBuffer(m_Compute->sharedCounters);
   m_Compute.reset();
 }
 
@@ -170,6 +172,8 @@ void GfxDeviceGLES::DestroyComputeBuffer(ComputeBufferID id) {
   if (it->second.counterBuffer != nullptr) manager.ReleaseBuffer(it->second.counterBuffer);
   for (ComputeBufferID& target : m_Compute->randomWriteBuffers)
     if (target == id) target = 0;
+  if (it->second.counterSlot >= 0 && m_Compute->slotOwners[it->second.counterSlot] == id)
+    m_Compute->slotOwners[it->second.counterSlot] = 0;
   m_Compute->buffers.erase(it);
 }
 
@@ -204,7 +208,8 @@ void GfxDeviceGLES::GetComputeBufferData(ComputeBufferID id, void* destination, 
   record.buffer->Unmap();
 }
 
-void GfxDeviceGLES::BindComputeBuffer(ComputeBufferID id, int storageBinding, uint32_t flags) {
+void GfxDeviceGLES::BindComputeBuffer(ComputeBufferID id, int storageBinding, int counterBinding, int counterOffset,
+                                      uint32_t flags) {
   if (m_Compute == nullptr) return;
   auto it = m_Compute->buffers.find(id);
   if (it == m_Compute->buffers.end()) return;
@@ -217,6 +222,72 @@ void GfxDeviceGLES::BindComputeBuffer(ComputeBufferID id, int storageBinding, ui
     record.writeStamp = m_BarrierCounter + 1;
     record.buffer->RecordUpdate();
   }
+  if (counterBinding < 0 || counterOffset < 0 || record.counterBuffer == nullptr) return;
+  // The shared buffer has 256 slots; an offset past them names none.
+  const int slot = counterOffset / 4;
+  if (slot >= kCounterSlotCount) return;
+  record.counterBinding = counterBinding;
+  record.counterOffset = counterOffset;
+  ComputeStateGLES& compute = *m_Compute;
+  if (compute.sharedCounters == nullptr)
+    compute.sharedCounters = GetBufferManagerGLES().AcquireBuffer(kCounterSlotCount * 4, kDataBufferAtomicCounter, true);
+  DataBufferGLES& shared = *compute.sharedCounters;
+  // A counter is written by every dispatch or draw after its binding: its stamp is one past the binding's.
+  const ComputeBufferID owner = compute.slotOwners[slot];
+  if (owner != 0 && owner != id) {
+    // The slot's live counter goes home to its own buffer first.
+    auto other = compute.buffers.find(owner);
+    if (other != compute.buffers.end()) {
+      ImmediateBarrier(kBarrierAtomicCounter, other->second.counterStamp + 1);
+      ImmediateBarrier(kBarrierBufferUpdate, other->second.counterStamp + 1);
+      other->second.counterBuffer->CopySubData(shared, static_cast<size_t>(slot) * 4, 0, 4);
+      other->second.counterSlot = -1;
+    }
+    compute.slotOwners[slot] = 0;
+  }
+  const int previous = record.counterSlot;
+  const bool ownsPrevious = previous >= 0 && compute.slotOwners[previous] == id;
+  if (compute.slotOwners[slot] != id) {
+    ImmediateBarrier(kBarrierAtomicCounter, record.counterStamp + 1);
+    ImmediateBarrier(kBarrierBufferUpdate, record.counterStamp + 1);
+    if (ownsPrevious)
+      shared.CopySubData(shared, static_cast<size_t>(previous) * 4, static_cast<size_t>(slot) * 4, 4);
+    else
+      shared.CopySubData(*record.counterBuffer, 0, static_cast<size_t>(slot) * 4, 4);
+  } else {
+    PendingBarrier(kBarrierAtomicCounter, record.counterStamp + 1);
+  }
+  record.counterStamp = m_BarrierCounter;
+  if (ownsPrevious && previous != slot) compute.slotOwners[previous] = 0;
+  compute.slotOwners[slot] = id;
+  record.counterSlot = slot;
+  if ((flags & kBindResetCounter) != 0) {
+    const uint32_t zero = 0;
+    record.counterBuffer->Upload(0, 4, &zero);
+    shared.Upload(static_cast<size_t>(slot) * 4, 4, &zero);
+  }
+  m_Api.BindAtomicCounterBufferBase(counterBinding, shared.GetName());
+}
+
+void GfxDeviceGLES::CopyComputeBufferCount(ComputeBufferID source, ComputeBufferID destination, int offset) {
+  if (m_Compute == nullptr || m_Compute->sharedCounters == nullptr) return;
+  auto from = m_Compute->buffers.find(source);
+  auto to = m_Compute->buffers.find(destination);
+  if (from == m_Compute->buffers.end() || to == m_Compute->buffers.end()) return;
+  ComputeBufferGLES& src = from->second;
+  ComputeBufferGLES& dst = to->second;
+  if (src.counterBinding < 0 || src.counterBuffer == nullptr) return;
+  // Four bytes must fit inside the destination.
+  if (offset < 0 || static_cast<size_t>(offset) + 4 > dst.buffer->GetSize()) return;
+  ImmediateBarrier(kBarrierBufferUpdate, src.writeStamp);
+  ImmediateBarrier(kBarrierAtomicCounter, src.counterStamp + 1);
+  ImmediateBarrier(kBarrierBufferUpdate, dst.writeStamp);
+  const bool live = src.counterSlot >= 0 && m_Compute->slotOwners[src.counterSlot] == source;
+  if (live)
+    dst.buffer->CopySubData(*m_Compute->sharedCounters, static_cast<size_t>(src.counterSlot) * 4,
+                            static_cast<size_t>(offset), 4);
+  else
+    dst.buffer->CopySubData(*src.counterBuffer, 0, static_cast<size_t>(offset), 4);
 }
 
 // Compute constant buffers
@@ -323,7 +394,8 @@ void GfxDeviceGLES::BindRandomWriteTargets() {
       PendingBarrier(kBarrierImageAccess, record->writeStamp);
       if (BindImage(m_Api, record, i)) record->writeStamp = m_BarrierCounter + 1;
     } else if (m_Compute->randomWriteBuffers[i] != 0) {
-      BindComputeBuffer(m_Compute->randomWriteBuffers[i], i, kBindResetCounter | kBindWrite);
+      // No program reflection gives the target's counter binding yet: it binds no counter.
+      BindComputeBuffer(m_Compute->randomWriteBuffers[i], i, -1, -1, kBindResetCounter | kBindWrite);
     }
   }
 }
@@ -339,7 +411,9 @@ void GfxDeviceGLES::UpdateComputeResources(const ComputeDispatchResources& resou
     BindTextureUnit(record->name, record->kind, resources.textureUnits[i], sampler);
   }
   for (int i = 0; i < resources.bufferCount; ++i)
-    BindComputeBuffer(resources.bufferIDs[i], resources.bufferBindings[i], kBindRead);
+    BindComputeBuffer(resources.bufferIDs[i], resources.bufferBindings[i],
+                      resources.counterBindings != nullptr ? resources.counterBindings[i] : -1,
+                      resources.counterOffsets != nullptr ? resources.counterOffsets[i] : -1, kBindRead);
   // Entries come as (resource ID, binding) pairs.
   for (int i = 0; i < resources.randomWriteCount; ++i) {
     const uint32_t id = resources.randomWriteEntries[2 * i];
@@ -351,7 +425,7 @@ void GfxDeviceGLES::UpdateComputeResources(const ComputeDispatchResources& resou
       if (BindImage(m_Api, record, static_cast<int>(binding & ~kRandomWriteTextureBit)))
         record->writeStamp = m_BarrierCounter + 1;
     } else {
-      BindComputeBuffer(id, static_cast<int>(binding), kBindWrite);
+      BindComputeBuffer(id, static_cast<int>(binding), -1, -1, kBindWrite);
     }
   }
 }

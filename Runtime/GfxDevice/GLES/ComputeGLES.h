@@ -28,9 +28,19 @@ struct ComputeBufferGLES {
   size_t stride = 0;
   int32_t flags = 0;
   uint64_t writeStamp = 0;
-  // Append and counter kinds: 4 zero-filled bytes holding the counter.
+  // Append and counter kinds: 4 zero-filled bytes holding the counter while no binding holds it.
   DataBufferGLES* counterBuffer = nullptr;
+  // The last binding with a counter: its atomic-counter binding (-1 none) and byte offset in the shared
+  // counter buffer; the slot of that buffer holding the live counter (-1 none) and the barrier counter
+  // when it was bound.
+  int32_t counterBinding = -1;
+  int32_t counterOffset = 0;
+  int32_t counterSlot = -1;
+  uint64_t counterStamp = 0;
 };
+
+// The shared counter buffer's 4-byte slots, one live counter each.
+inline constexpr int kCounterSlotCount = 256;
 
 struct ComputeStateGLES {
   std::map<ComputeBufferID, ComputeBufferGLES> buffers;
@@ -38,4 +48,7 @@ struct ComputeStateGLES {
   TextureID randomWriteTextures[kMaxRandomWriteTargets] = {};
   ComputeBufferID randomWriteBuffers[kMaxRandomWriteTargets] = {};
   int32_t highestRandomWrite = -1;
+  // Made on first need; the buffer owning each slot, 0 for a free one.
+  DataBufferGLES* sharedCounters = nullptr;
+  ComputeBufferID slotOwners[kCounterSlotCount] = {};
 };

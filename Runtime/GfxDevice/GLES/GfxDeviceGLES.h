@@ -192,6 +192,7 @@ class GfxDeviceGLES : public GfxThreadableDevice {
   void DestroyComputeBuffer(ComputeBufferID buffer) override;
   void SetComputeBufferData(ComputeBufferID buffer, const void* data, size_t size) override;
   void GetComputeBufferData(ComputeBufferID buffer, void* destination, size_t size) override;
+  void CopyComputeBufferCount(ComputeBufferID source, ComputeBufferID destination, int offset) override;
   void SetRandomWriteTargetTexture(int index, TextureID texture) override;
   void SetRandomWriteTargetBuffer(int index, ComputeBufferID buffer) override;
   void ClearRandomWriteTargets() override;
@@ -227,10 +228,12 @@ class GfxDeviceGLES : public GfxThreadableDevice {
   void FlushBarriers();
   uint64_t WriteStampOf(TextureID texture) const;
   // Compute (ComputeGLES.cpp): the random-write targets a draw binds, a compute buffer's binding with its
-  // barriers (flags: 1 reset counter, 2 read, 4 write), and the release of everything at shut-down.
+  // barriers and its counter (flags: 1 reset counter, 2 read, 4 write; a negative counter binding or
+  // offset binds no counter), and the release of everything at shut-down.
   ComputeStateGLES& Compute();
   void BindRandomWriteTargets();
-  void BindComputeBuffer(ComputeBufferID buffer, int storageBinding, uint32_t flags);
+  void BindComputeBuffer(ComputeBufferID buffer, int storageBinding, int counterBinding, int counterOffset,
+                         uint32_t flags);
   void ReleaseComputeState();
 
   ApiLayerGLES m_Api;

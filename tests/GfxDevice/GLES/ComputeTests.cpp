@@ -167,6 +167,60 @@ void main() { values[gl_GlobalInvocationID.y * 16u + gl_GlobalInvocationID.x] = 
   EXPECT_EQ(log.All(), "");
 }
 
+// Each invocation adds one to the counter bound at atomic-counter binding 0, offset 0.
+constexpr const char* kCountProgram = R"(#version 310 es
+layout(local_size_x = 8) in;
+layout(binding = 0, offset = 0) uniform atomic_uint counted;
+void main() { atomicCounterIncrement(counted); }
+)";
+
+TEST_F(GLESComputeTest, TwoAppendBuffersTakingTurnsAtOneCounterSlotEachKeepTheirOwnCount) {
+  LogCapture log;
+  ComputeProgram* program = MakeProgram(*device, kCountProgram);
+  ASSERT_NE(program, nullptr) << log.All();
+  const ComputeBufferID a = device->CreateComputeBufferID(), b = device->CreateComputeBufferID();
+  const ComputeBufferID counts = device->CreateComputeBufferID();
+  device->CreateComputeBuffer(a, 16, 4, kComputeBufferAppend);
+  device->CreateComputeBuffer(b, 16, 4, kComputeBufferCounter);
+  device->CreateComputeBuffer(counts, 4, 4, 0);
+  // Dispatches of groups of 8 with the buffer's counter at slot 0.
+  auto count = [&](ComputeBufferID buffer, int groups) {
+    const ComputeBufferID ids[1] = {buffer};
+    const int32_t bindings[1] = {1}, counterBindings[1] = {0}, counterOffsets[1] = {0};
+    ComputeDispatchResources resources{};
+    resources.bufferCount = 1;
+    resources.bufferIDs = ids;
+    resources.bufferBindings = bindings;
+    resources.counterBindings = counterBindings;
+    resources.counterOffsets = counterOffsets;
+    device->UpdateComputeResources(resources);
+    device->DispatchComputeProgram(program, groups, 1, 1);
+  };
+  count(a, 8);  // A: 64
+  count(b, 2);  // A's 64 goes home, B starts from its own 0: 16
+  count(a, 1);  // B's 16 goes home, A's 64 comes back: 72
+  device->CopyComputeBufferCount(a, counts, 0);
+  device->CopyComputeBufferCount(b, counts, 4);
+  // Past the end: refused, the values stay.
+  device->CopyComputeBufferCount(b, counts, 16);
+  device->CopyComputeBufferCount(b, counts, -4);
+  uint32_t values[4] = {};
+  device->GetComputeBufferData(counts, values, sizeof(values));
+  EXPECT_EQ(values[0], 72u);
+  EXPECT_EQ(values[1], 16u);
+  EXPECT_EQ(values[2], 0u);
+  EXPECT_EQ(values[3], 0u);
+  // A buffer with no counter binding yet has no count to copy.
+  const ComputeBufferID never = device->CreateComputeBufferID();
+  device->CreateComputeBuffer(never, 4, 4, kComputeBufferAppend);
+  device->CopyComputeBufferCount(never, counts, 8);
+  device->GetComputeBufferData(counts, values, sizeof(values));
+  EXPECT_EQ(values[2], 0u);
+  for (ComputeBufferID id : {a, b, counts, never}) device->DestroyComputeBuffer(id);
+  device->DestroyComputeProgram(program);
+  EXPECT_EQ(log.All(), "");
+}
+
 TEST_F(GLESComputeTest, RandomWriteIndicesOutsideZeroToSevenWarnAndChangeNothing) {
   const struct {
     int index;
