@@ -117,6 +117,55 @@ TEST_F(CubemapGPUOnGLTest, TheConvolutionOfASolidCubeKeepsItsColourAndAnswersByT
   EXPECT_EQ(log.All(), "");
 }
 
+// A stand-in for the copy and blur shaders that shows which draw of the call drew a texel: its red byte
+// is n for the draw at depth 0.99998474 - n / 65536.
+std::string DrawIndexShader(const char* name) {
+  return std::string("Shader \"") + name +
+         "\" { SubShader { Pass { ZTest Always Cull Off ZWrite Off Program \"vp\" { SubProgram \"gles3 \" { "
+         "Bind \"vertex\" Vertex \"#version 300 es\n#ifdef VERTEX\nin highp vec4 _glesVertex;\n"
+         "uniform highp mat4 glstate_matrix_mvp;\nout highp float vDepth;\n"
+         "void main() { vDepth = _glesVertex.z; gl_Position = glstate_matrix_mvp * _glesVertex; }\n#endif\n"
+         "#ifdef FRAGMENT\nin highp float vDepth;\nout lowp vec4 fragColor;\n"
+         "void main() { highp float n = floor((0.99998474 - vDepth) * 65536.0 + 0.5); "
+         "fragColor = vec4(n / 255.0, 0.0, 0.0, 1.0); }\n#endif\n\" } } "
+         "Program \"fp\" { SubProgram \"gles3 \" { \"\" } } } } }";
+}
+
+TEST_F(CubemapGPUOnGLTest, EachConvolutionDrawIsOneStepNearerAndTheLevelsAreDrawnInTheChainsOrder) {
+  LogCapture log;
+  auto* mapper = Made(static_cast<ScriptMapper*>(ProduceObject(ScriptMapper::kStaticClassID, 0, kMemBaseObject, CreationMode::Register)));
+  for (const char* name : {"Hidden/CubeCopy", "Hidden/CubeBlur"}) {
+    auto* shader = Made(static_cast<Shader*>(ProduceObject(Shader::kStaticClassID, 0, kMemBaseObject, CreationMode::Register)));
+    shader->Reset();
+    ASSERT_TRUE(shader->SetScript(EngineString(DrawIndexShader(name).c_str()))) << name;
+    mapper->AddShader(shader, EngineString(shader->GetName()));
+  }
+  SetManagerInContext(kManagerSlotScriptMapper, mapper);
+  CleanupCubemapGPUMaterials();
+  RenderTexture* a = NewRenderTexture(kCube, kTexDimCube, true);
+  RenderTexture* b = NewRenderTexture(kCube, kTexDimCube, true);
+  ASSERT_EQ(CubemapGPUConvolution(a, b, 0, 0x3F, 1, 16, true), 1);
+  // Blur chain: B level 1 (draws 0-5), A level 2 (6-11), B level 3 (12-17). Gathered into B: level 0
+  // (18-23), level 2 (24-29). Glossy levels into A: 1 (30-35), 2 (36-41), 3 (42-47). Each level's faces
+  // are drawn 0 to 5 in turn; A's level 0 is not drawn at all.
+  const int firstDraws[2][4] = {{-1, 30, 36, 42}, {18, 0, 24, 12}};
+  const RenderTexture* cubes[2] = {a, b};
+  for (int cube = 0; cube < 2; ++cube)
+    for (int level = 0; level < 4; ++level)
+      for (int face = 0; face < 6 && firstDraws[cube][level] >= 0; ++face) {
+        RenderTexture::SetActive(const_cast<RenderTexture*>(cubes[cube]), level, face, 0);
+        const int side = kCube >> level;
+        const std::vector<uint8_t> texels = ReadBack(side, side);
+        const int expected = firstDraws[cube][level] + face;
+        for (size_t t = 0; t < texels.size(); t += 4)
+          ASSERT_EQ(texels[t], expected) << "cube " << cube << " level " << level << " face " << face;
+      }
+  RenderTexture::SetActive(nullptr, 0, -1, 0);
+  CleanupCubemapGPUMaterials();
+  SetManagerInContext(kManagerSlotScriptMapper, m_Mapper);
+  EXPECT_EQ(log.All(), "");
+}
+
 TEST_F(CubemapGPUOnGLTest, MissingShadersOrTexturesGiveFalseOrMinusOneAndALaterCallLooksAgain) {
   LogCapture log;
   RenderTexture* a = SolidCube(kCube, true, kOrange);
