@@ -11,6 +11,7 @@
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Camera/MeshRenderer.h"
+#include "Runtime/Camera/SkinnedMeshRenderer.h"
 #include "Runtime/Camera/SpriteRenderer.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Camera/Camera.h"
@@ -113,6 +114,7 @@ enum class SerializedClass : uint8_t {
   kBoxCollider,
   kSphereCollider,
   kCapsuleCollider,
+  kSkinnedMeshRenderer,
   kCount
 };
 
@@ -186,6 +188,7 @@ void WithFreshOfClass(SerializedClass which, Visit&& visit) {
     case SerializedClass::kBoxCollider: return WithFresh<BoxCollider>(visit);
     case SerializedClass::kSphereCollider: return WithFresh<SphereCollider>(visit);
     case SerializedClass::kCapsuleCollider: return WithFresh<CapsuleCollider>(visit);
+    case SerializedClass::kSkinnedMeshRenderer: return WithFresh<SkinnedMeshRenderer>(visit);
     default: return WithFresh<TypelessBlock>(visit);
   }
 }
