@@ -7,6 +7,7 @@
 #include "Runtime/Camera/CameraManager.h"
 #include "Runtime/Camera/PendingRenderers.h"
 #include "Runtime/Camera/SceneCulling.h"
+#include "Runtime/Foundation/Containers/GlobalCallbacks.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Objects/PPtr.h"
@@ -106,6 +107,8 @@ void Camera::RenderOnDemand(uint32_t flags, Shader* replacement, const char* tag
   const CanvasHooks& canvases = GetCanvasHooks();
   if (canvases.updateCanvasScales != nullptr) canvases.updateCanvasScales();
   if (canvases.willRenderCanvases != nullptr) canvases.willRenderCanvases();
+  // The per-camera preparations (the canvases drawn by this camera) before anything is culled.
+  GetGlobalCallbacks().BeforeCameraRenderCallbacks.Invoke(*this);
   if (!HasGfxDevice()) return;
   ShaderPassContext& state = GetDefaultPassContext();
   const bool keepState = (flags & kRenderNoStateSave) == 0;
