@@ -34,11 +34,8 @@ struct KeyframeTpl {
   KeyframeTpl(float inTime, const T& inValue)
       : time(inTime), value(inValue), inSlope(AnimationCurveZero<T>()), outSlope(AnimationCurveZero<T>()) {}
 
-  static const char* GetTypeString()
-    requires std::is_same_v<T, float>
-  {
-    return "Keyframe";
-  }
+  // Float, vector and quaternion keys are all stored as "Keyframe".
+  static const char* GetTypeString() { return "Keyframe"; }
 
   template <class TransferFunction>
   void Transfer(TransferFunction& transfer) {
@@ -96,11 +93,8 @@ class AnimationCurveTpl {
 
   explicit AnimationCurveTpl(MemLabel label = kMemDefault) : m_Curve(label) {}
 
-  static const char* GetTypeString()
-    requires std::is_same_v<T, float>
-  {
-    return "AnimationCurve";
-  }
+  // Whatever its key type, a curve is stored as "AnimationCurve".
+  static const char* GetTypeString() { return "AnimationCurve"; }
 
   template <class TransferFunction>
   void Transfer(TransferFunction& transfer);
