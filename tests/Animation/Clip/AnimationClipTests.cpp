@@ -9,6 +9,7 @@
 
 #include "Foundation/LogCapture.h"
 #include "GameObjectTestHelpers.h"
+#include "ClipTestSupport.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Foundation/Base/CRC32.h"
 
@@ -16,7 +17,7 @@ namespace {
 
 using game_object_tests::BuildMessageTable;
 
-AnimationClip* NewClip() { return NewRegisteredObject<AnimationClip>(kMemBaseObject); }
+using clip_test::NewClip;
 
 FloatCurve AnimatorCurve(const char* attribute) {
   FloatCurve curve;
