@@ -159,10 +159,34 @@ void AnimationClip::CompressRotationCurves(AnimationClip& clip, CurveVector<Comp
   }
 }
 
+// A packed curve is outside input: its key count comes from its times, so a count the stored rotations
+// do not back (4 bytes each) would make keys out of nothing, as many as the count claims.
+static bool IsWholePackedCurve(const CompressedAnimationCurve& curve) {
+  return curve.m_Times.IsConsistent() && curve.m_Slopes.IsConsistent() &&
+         curve.m_Times.m_NumItems == curve.m_Values.m_NumItems &&
+         uint64_t{curve.m_Values.m_NumItems} * 4 <= curve.m_Values.m_Data.size();
+}
+
 void AnimationClip::DecompressRotationCurves(AnimationClip& clip,
                                              const CurveVector<CompressedAnimationCurve>& compressed) {
   clip.m_RotationCurves.resize_initialized(compressed.size());
-  for (size_t i = 0; i < compressed.size(); ++i) compressed[i].DecompressQuatCurve(clip.m_RotationCurves[i]);
+  bool reported = false;
+  for (size_t i = 0; i < compressed.size(); ++i) {
+    if (IsWholePackedCurve(compressed[i])) {
+      compressed[i].DecompressQuatCurve(clip.m_RotationCurves[i]);
+      continue;
+    }
+    // The curve keeps its path and gets no keys.
+    clip.m_RotationCurves[i] = QuaternionCurve();
+    clip.m_RotationCurves[i].path = compressed[i].m_Path;
+    if (!reported) {
+      const EngineString message = EngineString("Animation Clip ") + clip.GetName() +
+                                   " is corrupted: a compressed rotation curve's times, rotations and slopes "
+                                   "disagree; the curve is left without keys.";
+      ORVEX_LOG_ERROR_OBJECT(message.c_str(), clip.GetInstanceID());
+      reported = true;
+    }
+  }
 }
 
 void AnimationClip::RenameRootCurves() {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Common/BuildPaths.h"
+#include "Foundation/LogCapture.h"
 #include "Foundation/Utilities/PythonReference.h"
 #include "ObjectTestHelpers.h"
 #include "ClipTestSupport.h"
@@ -207,6 +208,40 @@ TEST(ClipTransfer, AVersionOneCompiledClipLoopsInTimeWhenItsLoopBlends) {
     EXPECT_TRUE(read.m_LoopBlend);
     EXPECT_EQ(read.m_LoopTime, c.loopTime) << c.version;
   }
+}
+
+// Packed curves are outside input: a key count the stored rotations do not back gives no keys (and one
+// report for the clip), rather than keys made of nothing, as many as the count claims.
+TEST(ClipTransfer, APackedCurveWhoseVectorsDisagreeUnpacksToNoKeys) {
+  AnimationClip* clip = NewClip();
+  clip->SetName("torn");
+  CompressedAnimationCurve whole;
+  QuaternionCurve source = RotationCurve({0.0f, 0.5f});
+  whole.CompressQuatCurve(source);
+  struct Case {
+    uint32_t times, rotations;
+    size_t rotationBytes;
+  };
+  for (const Case& c : {Case{3, 1, 4}, Case{1000000000u, 1000000000u, 8}, Case{2, 2, 4}}) {
+    AnimationClip::CurveVector<CompressedAnimationCurve> packed(kMemTempAlloc);
+    packed.push_back(whole);
+    packed.push_back(whole);
+    CompressedAnimationCurve& torn = packed[1];
+    torn.m_Path = "Torn";
+    torn.m_Times.m_NumItems = c.times;
+    torn.m_Times.m_BitSize = 0;
+    torn.m_Times.m_Data.clear();
+    torn.m_Values.m_NumItems = c.rotations;
+    torn.m_Values.m_Data.resize_initialized(c.rotationBytes);
+    LogCapture log;
+    AnimationClip::DecompressRotationCurves(*clip, packed);
+    ASSERT_EQ(clip->m_RotationCurves.size(), 2u);
+    EXPECT_EQ(clip->m_RotationCurves[0].curve.GetKeyCount(), 2);
+    EXPECT_EQ(clip->m_RotationCurves[1].curve.GetKeyCount(), 0) << c.times;
+    EXPECT_STREQ(clip->m_RotationCurves[1].path.c_str(), "Torn");
+    EXPECT_TRUE(log.Contains("Animation Clip torn is corrupted")) << log.All();
+  }
+  DestroySingleObject(clip);
 }
 
 }  // namespace
