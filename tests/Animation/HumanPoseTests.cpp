@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Animation/KinemoTestSupport.h"
+#include "Animation/PoseTestSupport.h"
 #include "Runtime/Animation/Kinemo/HumanPose.h"
 
 namespace {
@@ -16,7 +17,8 @@ using kinemo::HumanPose;
 using kinemo::HumanPoseMask;
 using kinemo::xform;
 
-float4 Unit(float4 q) { return (1.0f / std::sqrt(kinemo::Dot(q, q))) * q; }
+using pose_test::ExpectNear;
+using pose_test::Unit;
 
 // A pose with every field of the blended part and outside it set to something distinct.
 HumanPose SamplePose(float seed) {
@@ -46,12 +48,6 @@ HumanPose SamplePose(float seed) {
   return pose;
 }
 
-void ExpectNear(const float4& a, const float4& b, float tolerance, const char* what) {
-  EXPECT_NEAR(a.x, b.x, tolerance) << what;
-  EXPECT_NEAR(a.y, b.y, tolerance) << what;
-  EXPECT_NEAR(a.z, b.z, tolerance) << what;
-  EXPECT_NEAR(a.w, b.w, tolerance) << what;
-}
 
 // Rotations compare up to sign.
 void ExpectSameRotation(const float4& a, const float4& b, float tolerance, const char* what) {
