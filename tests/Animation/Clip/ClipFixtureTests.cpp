@@ -136,4 +136,24 @@ TEST_F(ClipFixtureFiles, OlderClipsComeUpToDateUnderTheirStoredTrees) {
   }
 }
 
+TEST_F(ClipFixtureFiles, TheDataBuildersClipHasTheWritersBytes) {
+  const std::string built = std::string(build_paths::kTestDataDir) + "/clips.assets";
+  const auto actual = files_test::ObjectDataByLocalID(built);
+  ASSERT_EQ(actual.size(), 1u) << "run the build: it writes " << built;
+  std::vector<std::string> lines;
+  ASSERT_TRUE(python_reference::Run(std::string("import subprocess, sys\n"
+                                                "sys.stdout.write(subprocess.check_output([sys.executable, '") +
+                                        build_paths::kTestsSourceDir +
+                                        "/Animation/Clip/clip_writer.py', 'builder', 'le']).decode())\n",
+                                    "", &lines));
+  ASSERT_EQ(lines.size(), 1u);
+  std::vector<uint8_t> expected;
+  for (size_t i = 0; i + 1 < lines[0].size(); i += 2) expected.push_back(std::stoi(lines[0].substr(i, 2), nullptr, 16));
+  EXPECT_EQ(actual.at(1), expected);
+  AnimationClip* clip = PPtr<AnimationClip>(GetPersistentManager().InstanceIDFromPathAndLocalID(built.c_str(), 1)).Get();
+  ASSERT_NE(clip, nullptr);
+  EXPECT_EQ(clip->GetPlayDuration(), 1.5f);
+  EXPECT_TRUE(clip->LoopsTime());
+}
+
 }  // namespace

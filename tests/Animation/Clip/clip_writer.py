@@ -12,7 +12,8 @@ of a compressed clip are packed here from the packing rules alone (times in hund
   old-clips-*    format 15 with small type trees of older versions: 1 version 4 with an Animator curve on
                  "MotionQ.w", 2 version 6 with the same curve, 3 version 5 without "m_AnimationType",
                  4 version 5 with "m_AnimationType" 2.
-`python3 clip_writer.py CLIP ORDER` prints the stream of the sample CLIP (plain, compressed) as hex.
+`python3 clip_writer.py CLIP ORDER` prints the stream of the sample CLIP (plain, compressed, builder: the clip
+Content/TestData/clips.desc describes) as hex.
 """
 import os
 import struct
@@ -273,7 +274,84 @@ ROTATION_KEYS = [(0.0, (0.0, 0.0, 0.0, 1.0), (0.0, 0.0, 0.0, 0.0), (0.0, 0.0, 0.
 EVENTS = [(0.25, 'Step', 'left', 1.5, 3, 0), (0.75, 'Step', 'right', -1.5, -3, 1)]
 
 
+def default_pose(s):
+    xform(s)
+    s.put('8f', *[0.0] * 8)
+    s.put('i', 4)
+    for g in range(4):
+        xform(s)
+        s.put('2f', 0, 0)
+        s.put('4f', 0, 0, 0, 0)
+        s.put('f', 0)
+    for side in range(2):
+        xform(s)
+        s.put('i', 20)
+        s.put('20f', *[0.0] * 20)
+        s.put('4f', 0, 0, 0, 0)
+    s.put('i', 52)
+    s.put('52f', *[0.0] * 52)
+    s.put('i', 7)
+    s.put('28f', *[0.0] * 28)
+
+
+def builder_clip(order):
+    """The clip Content/TestData/clips.desc describes, as the data builder's file must hold it."""
+    s = Stream(order)
+    s.string('builder walk')
+    s.put('???', False, False, True)
+    s.align()
+    s.put('i', 1)
+    curve_keys(s, [(k[0], k[1], (0, 0, 0, 0), (0, 0, 0, 0)) for k in ROTATION_KEYS], 4)
+    s.string('Hips/Spine')
+    s.put('i', 0)  # packed rotation curves
+    for kind in ('euler', 'position', 'scale'):
+        s.put('i', 0)
+    s.put('i', 1)
+    curve_keys(s, [(0.0, 0.0, 0.0, 0.0), (1.0, 1.0, 1.0, 1.0)], 1)
+    target(s, 'RootT.x', '', ANIMATOR)
+    s.put('i', 0)
+    s.put('fi', 24.0, 2)
+    s.put('6f', 0, 1, 0, 0.5, 1, 0.5)
+    s.put('I', 1024)
+    default_pose(s)
+    for k in range(3):
+        xform(s)
+    s.put('4f', 0, 0, 0, 0)
+    words = []
+    for time, keys in STREAM:
+        words.append(struct.unpack('I', struct.pack('f', time))[0])
+        words.append(len(keys))
+        for curve, co in keys:
+            words.append(curve)
+            words.extend(struct.unpack('I', struct.pack('f', x))[0] for x in co)
+    s.put('i', len(words))
+    s.put('%dI' % len(words), *words)
+    s.put('I', 2)
+    s.put('iIff', DENSE['frames'], DENSE['curves'], DENSE['rate'], DENSE['begin'])
+    s.put('i', len(DENSE['samples']))
+    s.put('%df' % len(DENSE['samples']), *DENSE['samples'])
+    s.put('i', len(CONSTANTS))
+    s.put('%df' % len(CONSTANTS), *CONSTANTS)
+    s.put('i', 0)  # no values
+    s.put('6f', 0.0, 1.5, 0, 0, 0, 0)
+    s.put('i', 155)
+    s.put('155i', *[-1] * 155)
+    s.put('ii', 0, 0)
+    s.put('10?', False, True, False, False, False, False, False, True, False, False)
+    s.align()
+    s.put('ii', 0, 0)  # bindings, object mapping
+    s.put('i', 1)
+    s.put('f', 0.25)
+    s.string('Step')
+    s.string('left')
+    s.pptr(0, 0)
+    s.put('fii', 1.5, 3, 0)
+    return bytes(s.data)
+
+
 def sample(kind, order):
+    if kind == 'builder':
+        return builder_clip(order)
     if kind == 'plain':
         return clip(order, 'walk', False, ROTATION_KEYS, EVENTS)
     if kind == 'compressed':
