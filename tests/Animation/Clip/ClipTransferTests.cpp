@@ -15,6 +15,7 @@
 #include "ClipTestSupport.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/Kinemo/ConstantTransfer.h"
+#include "Runtime/Serialize/ReferenceRemapper.h"
 #include "Runtime/Serialize/StreamedBytes.h"
 #include "Serialize/LayoutTestSupport.h"
 #include "Serialize/SerializeTestSupport.h"
@@ -241,6 +242,49 @@ TEST(ClipTransfer, APackedCurveWhoseVectorsDisagreeUnpacksToNoKeys) {
     EXPECT_STREQ(clip->m_RotationCurves[1].path.c_str(), "Torn");
     EXPECT_TRUE(log.Contains("Animation Clip torn is corrupted")) << log.All();
   }
+  DestroySingleObject(clip);
+}
+
+// Records every reference the remapper visits with its flags, and moves each ID by 1000.
+class RecordingFunctor : public GenerateIDFunctor {
+ public:
+  int32_t GenerateInstanceID(int32_t instanceID, uint32_t metaFlags) override {
+    seen.push_back({instanceID, metaFlags});
+    return instanceID + 1000;
+  }
+  std::vector<std::pair<int32_t, uint32_t>> seen;
+};
+
+TEST(ClipTransfer, TheRemapperVisitsEveryReferenceTheClipHoldsAndMarksItsGroups) {
+  AnimationClip* clip = NewClip();
+  FloatCurve floatCurve;
+  floatCurve.script = PPtr<MonoScript>(11);
+  clip->m_FloatCurves.push_back(floatCurve);
+  PPtrCurve pptrCurve;
+  PPtrKeyframe key;
+  key.value = PPtr<Object>(21);
+  pptrCurve.curve.push_back(key);
+  pptrCurve.script = PPtr<MonoScript>(22);
+  clip->m_PPtrCurves.push_back(pptrCurve);
+  GenericBinding binding;
+  binding.script = PPtr<Object>(31);
+  clip->m_ClipBindingConstant.genericBindings.push_back(binding);
+  clip->m_ClipBindingConstant.pptrCurveMapping.push_back(PPtr<Object>(41));
+  AnimationEvent event;
+  event.objectReferenceParameter = PPtr<Object>(51);
+  clip->m_Events.push_back(event);
+  RecordingFunctor functor;
+  ReferenceRemapper remapper(0, true);
+  remapper.SetGenerateIDFunctor(&functor);
+  clip->VirtualTransfer(remapper);
+  const std::vector<std::pair<int32_t, uint32_t>> expected = {{11, 1}, {21, 1}, {22, 1}, {31, 0}, {41, 0}, {51, 1}};
+  EXPECT_EQ(functor.seen, expected);
+  EXPECT_EQ(clip->m_FloatCurves[0].script.GetInstanceID(), 1011);
+  EXPECT_EQ(clip->m_PPtrCurves[0].curve[0].value.GetInstanceID(), 1021);
+  EXPECT_EQ(clip->m_ClipBindingConstant.pptrCurveMapping[0].GetInstanceID(), 1041);
+  EXPECT_EQ(clip->m_Events[0].objectReferenceParameter.GetInstanceID(), 1051);
+  // Nothing of the compiled clip is visited, and nothing is made for it.
+  EXPECT_EQ(clip->m_MuscleClip, nullptr);
   DestroySingleObject(clip);
 }
 
