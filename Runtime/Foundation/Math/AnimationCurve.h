@@ -37,12 +37,14 @@ struct KeyframeTpl {
   // Float, vector and quaternion keys are all stored as "Keyframe".
   static const char* GetTypeString() { return "Keyframe"; }
 
+  // Vector and quaternion values are math types, whose type-tree nodes carry this flag.
+  static constexpr uint32_t kValueMetaFlags = std::is_same_v<T, float> ? 0 : 0x200000;
   template <class TransferFunction>
   void Transfer(TransferFunction& transfer) {
     transfer.Transfer(time, "time");
-    transfer.Transfer(value, "value");
-    transfer.Transfer(inSlope, "inSlope");
-    transfer.Transfer(outSlope, "outSlope");
+    transfer.Transfer(value, "value", kValueMetaFlags);
+    transfer.Transfer(inSlope, "inSlope", kValueMetaFlags);
+    transfer.Transfer(outSlope, "outSlope", kValueMetaFlags);
   }
 };
 

@@ -64,6 +64,33 @@ TEST(ClipTransfer, ThePackedCurvesNodeIsLeftOutOnlyForACompressedClipUnderTheFla
               !compressed);
     EXPECT_TRUE(HasChild(ClipTree(*clip, 0), "m_MuscleClip"));
   }
+  // Nothing else of the clip's contents shapes its tree.
+  AnimationClip* filled = NewClip();
+  filled->m_Compressed = true;
+  filled->m_PositionCurves.resize_initialized(2);
+  filled->m_RotationCurves.push_back(RotationCurve({0.0f, 1.0f}));
+  filled->m_MuscleClip = kinemo::NewDefault<kinemo::ClipMuscleConstant>(filled->GetAllocator());
+  filled->m_MuscleClip->m_ValueArrayDeltaCount = 3;
+  EXPECT_TRUE(TypeTree::Equals(ClipTree(*filled, 0).Root(), ClipTree(*clip, 0).Root()));
+  filled->m_MuscleClip->m_ValueArrayDeltaCount = 0;
+  // Vector values of keys and the bounds are math types.
+  const TypeTree tree = ClipTree(*clip, 0);
+  std::vector<std::string> flagged;
+  std::function<void(TypeTreeIterator, std::string)> walk = [&](TypeTreeIterator it, std::string path) {
+    path += std::string("/") + it.Name();
+    if ((it.Node().m_MetaFlags & 0x200000) != 0 && path.find("m_PositionCurves") != std::string::npos &&
+        std::string(it.Type()) == "Vector3f")
+      flagged.push_back(path);
+    if (path == "/Base/m_Bounds/m_Center") flagged.push_back(std::to_string(it.Node().m_MetaFlags & 0x200000));
+    for (TypeTreeIterator child = it.FirstChild(); !child.IsNull(); child = child.NextSibling()) walk(child, path);
+  };
+  walk(tree.Root(), "");
+  EXPECT_EQ(flagged, (std::vector<std::string>{
+                         "/Base/m_PositionCurves/Array/data/curve/m_Curve/Array/data/value",
+                         "/Base/m_PositionCurves/Array/data/curve/m_Curve/Array/data/inSlope",
+                         "/Base/m_PositionCurves/Array/data/curve/m_Curve/Array/data/outSlope",
+                         std::to_string(0x200000)}));
+  DestroySingleObject(filled);
   DestroySingleObject(clip);
 }
 
