@@ -315,4 +315,29 @@ TEST(ClipTransfer, TheRemapperVisitsEveryReferenceTheClipHoldsAndMarksItsGroups)
   DestroySingleObject(clip);
 }
 
+// Packing reports the first curve with a negative key time once for the clip, and packs on.
+TEST(ClipTransfer, PackingReportsNegativeKeyTimesOnceAndShiftsThemToZero) {
+  AnimationClip* clip = NewClip();
+  clip->SetName("early");
+  clip->m_RotationCurves.push_back(RotationCurve({0.0f, 0.5f}));
+  clip->m_RotationCurves.push_back(RotationCurve({-0.5f, 0.0f, 0.5f}));
+  clip->m_RotationCurves.push_back(RotationCurve({-1.0f, 0.0f}));
+  AnimationClip::CurveVector<CompressedAnimationCurve> packed(kMemTempAlloc);
+  LogCapture log;
+  AnimationClip::CompressRotationCurves(*clip, packed);
+  ASSERT_EQ(packed.size(), 3u);
+  const std::string message =
+      "Animation Clip early contains negative time keys. This may cause your animation to look wrong, as negative "
+      "time keys are not supported in compressed animation clips!";
+  const std::string all = log.All();
+  const size_t first = all.find(message);
+  EXPECT_NE(first, std::string::npos) << all;
+  EXPECT_EQ(all.find(message, first + 1), std::string::npos);
+  AnimationClip::DecompressRotationCurves(*clip, packed);
+  ASSERT_EQ(clip->m_RotationCurves[1].curve.GetKeyCount(), 3);
+  EXPECT_EQ(clip->m_RotationCurves[1].curve.GetKey(0).time, 0.0f);
+  EXPECT_EQ(clip->m_RotationCurves[1].curve.GetKey(2).time, 1.0f);
+  DestroySingleObject(clip);
+}
+
 }  // namespace
