@@ -140,34 +140,44 @@ bool Apply(Object& object, const Property& property, BuildContext& context) {
     return true;
   }
   if (key == "streamedFrame") {
-    if (!Count(property, context, 1, 5) || !Floats(property, context, 0, numbers)) return false;
+    float time;
+    if (!Count(property, context, 1, 5) || !ParseFloat(property, context, 0, &time)) return false;
     // The stream so far, with this frame behind it, placed anew: the allocator frees nothing alone, and a
     // clip is built once.
     kinemo::StreamedClip& streamed = MuscleClip(clip).m_Clip->m_StreamedClip;
     std::vector<uint32_t> words;
     if (!streamed.m_Data.IsNull()) words.assign(streamed.m_Data.Get(), streamed.m_Data.Get() + streamed.m_DataCount);
-    words.push_back(std::bit_cast<uint32_t>(numbers[0]));
-    words.push_back(static_cast<uint32_t>((numbers.size() - 1) / 5));
-    for (size_t i = 1; i < numbers.size(); i += 5) {
-      words.push_back(static_cast<uint32_t>(static_cast<int32_t>(numbers[i])));
-      for (int k = 1; k <= 4; ++k) words.push_back(std::bit_cast<uint32_t>(numbers[i + k]));
+    words.push_back(std::bit_cast<uint32_t>(time));
+    words.push_back(static_cast<uint32_t>((property.values.size() - 1) / 5));
+    for (size_t i = 1; i < property.values.size(); i += 5) {
+      int64_t curve;
+      if (!IntegerAt(property, context, i, INT32_MIN, INT32_MAX, &curve)) return false;
+      words.push_back(static_cast<uint32_t>(static_cast<int32_t>(curve)));
+      for (size_t k = 1; k <= 4; ++k) {
+        float coefficient;
+        if (!ParseFloat(property, context, i + k, &coefficient)) return false;
+        words.push_back(std::bit_cast<uint32_t>(coefficient));
+      }
     }
     streamed.m_Data.Set(Place(clip, words));
     streamed.m_DataCount = static_cast<uint32_t>(words.size());
     return true;
   }
   if (key == "denseClip") {
-    if (!Count(property, context, 4, 1) || !Floats(property, context, 0, numbers)) return false;
-    kinemo::DenseClip& dense = MuscleClip(clip).m_Clip->m_DenseClip;
-    dense.m_FrameCount = static_cast<int32_t>(numbers[0]);
-    dense.m_CurveCount = static_cast<uint32_t>(numbers[1]);
-    dense.m_SampleRate = numbers[2];
-    dense.m_BeginTime = numbers[3];
-    const std::vector<float> samples(numbers.begin() + 4, numbers.end());
-    if (samples.size() != uint64_t(dense.m_FrameCount) * dense.m_CurveCount) {
+    int64_t frames, curves;
+    if (!Count(property, context, 4, 1) || !IntegerAt(property, context, 0, 1, INT32_MAX, &frames) ||
+        !IntegerAt(property, context, 1, 0, INT32_MAX, &curves) || !Floats(property, context, 2, numbers))
+      return false;
+    if (numbers.size() - 2 != uint64_t(frames) * uint64_t(curves)) {
       context.Error(property.line, "'denseClip' needs frames x curves samples");
       return false;
     }
+    kinemo::DenseClip& dense = MuscleClip(clip).m_Clip->m_DenseClip;
+    dense.m_FrameCount = static_cast<int32_t>(frames);
+    dense.m_CurveCount = static_cast<uint32_t>(curves);
+    dense.m_SampleRate = numbers[0];
+    dense.m_BeginTime = numbers[1];
+    const std::vector<float> samples(numbers.begin() + 2, numbers.end());
     dense.m_SampleArray.Set(Place(clip, samples));
     dense.m_SampleCount = static_cast<uint32_t>(samples.size());
     return true;
