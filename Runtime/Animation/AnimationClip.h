@@ -23,10 +23,6 @@ using AnimationEventHandler = bool (*)(AnimationEvent& event, Animator* animator
                                        const AnimatorStateInfo* stateInfo, const AnimatorClipInfo* clipInfo);
 void SetAnimationEventHandler(AnimationEventHandler handler);
 
-// With m_Compressed set and this transfer flag, the packed rotation curves are neither in the stream nor
-// in the type tree.
-inline constexpr uint32_t kTransferOmitCompressedRotationCurves = 0x2000000;
-
 class AnimationClip final : public Motion {
  public:
   using Super = Motion;
