@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -202,6 +203,33 @@ TEST(ClipTransfer, TheMatchingReaderAppendsTheBindingsOfTheCompiledClipsValues) 
   EXPECT_FALSE(layout_test::ReadObject<StreamedReader>(bytes, *streamed).failed);
   EXPECT_EQ(streamed->m_ClipBindingConstant.genericBindings.size(), 2u);
   DestroySingleObject(clip);
+  DestroySingleObject(streamed);
+}
+
+// The compressed sample through the matching reader unpacks its rotation curves as the streamed reader does.
+TEST(ClipTransfer, TheMatchingReaderUnpacksACompressedClipAsTheStreamedReaderDoes) {
+  ORVEX_REQUIRE_PYTHON_REFERENCE();
+  const std::vector<uint8_t> bytes = WriterSample("compressed");
+  ASSERT_FALSE(bytes.empty());
+  AnimationClip* matched = NewClip();
+  const TypeTree tree = ClipTree(*matched, 0);
+  EXPECT_FALSE(MatchingReadObject(tree.Root(), bytes, *matched).failed);
+  AnimationClip* streamed = NewClip();
+  EXPECT_FALSE(layout_test::ReadObject<StreamedReader>(bytes, *streamed).failed);
+  ASSERT_EQ(matched->m_RotationCurves.size(), 1u);
+  ASSERT_EQ(streamed->m_RotationCurves.size(), 1u);
+  const auto& a = matched->m_RotationCurves[0].curve;
+  const auto& b = streamed->m_RotationCurves[0].curve;
+  ASSERT_EQ(a.GetKeyCount(), 3);
+  ASSERT_EQ(b.GetKeyCount(), 3);
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_EQ(a.GetKey(k).time, b.GetKey(k).time);
+    EXPECT_EQ(std::memcmp(&a.GetKey(k).value, &b.GetKey(k).value, sizeof(Quaternionf)), 0) << k;
+  }
+  EXPECT_NEAR(a.GetKey(2).value.z, 0.6f, 2e-3f);
+  // Only the bindings of the compiled clip's values differ: the matching reader adds them.
+  EXPECT_EQ(matched->m_ClipBindingConstant.genericBindings.size(), streamed->m_ClipBindingConstant.genericBindings.size() + 2);
+  DestroySingleObject(matched);
   DestroySingleObject(streamed);
 }
 
