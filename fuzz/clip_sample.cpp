@@ -1,7 +1,8 @@
-// Whatever clip loads is sampled: a clip's stream read by the streamed or byte-swapped reader, and when a
-// compiled clip came with it, all its curves (and the pose a humanoid takes from them) sampled at times that go forward, repeat, jump back and leave
-// the clip's range, whole and one curve at a time. Input: a byte of options (bit 0: big-endian data, bits
-// 1-3: block size), then the clip's stream. Sampling one curve gives what the whole-clip sample gave it.
+// Whatever clip loads is sampled: a clip's stream read by the streamed or byte-swapped reader, and when
+// a compiled clip came with it, all its curves (and the pose a humanoid takes from them) sampled at times
+// that go forward, repeat, jump back and leave the clip's range, whole and one curve at a time. Input: a
+// byte of options (bit 0: big-endian data, bits 1-3: block size), then the clip's stream. Sampling one
+// curve gives what the whole-clip sample gave it.
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -35,7 +36,8 @@ void SampleAll(const kinemo::ClipMuscleConstant& muscle, const kinemo::Clip& cli
       kinemo::SampleClip(clip, time, *memory, *output);
       kinemo::HumanPose pose;
       kinemo::HumanPoseFromClipValues(muscle, output->m_Values, output->m_Count, pose);
-      kinemo::HumanPoseFromValueDeltaStarts(muscle, muscle.m_ValueArrayDelta.Get(), muscle.m_ValueArrayDeltaCount, pose);
+      kinemo::HumanPoseFromValueDeltaStarts(muscle, muscle.m_ValueArrayDelta.Get(), muscle.m_ValueArrayDeltaCount,
+                                            pose);
       if (std::isnan(time)) continue;
       for (uint32_t c = 0; c < total; c += 1 + static_cast<uint32_t>(total / 64)) {
         const float one = kinemo::SampleClipCurve(clip, time, *single, c);

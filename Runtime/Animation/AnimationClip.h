@@ -153,7 +153,8 @@ void AnimationClip::Transfer(TransferFunction& transfer) {
     for (GenericBinding& binding : m_ClipBindingConstant.genericBindings) transfer.Transfer(binding.script, "script");
     for (PPtr<Object>& reference : m_ClipBindingConstant.pptrCurveMapping) transfer.Transfer(reference, "data");
     transfer.PushMetaFlags(1);
-    for (AnimationEvent& event : m_Events) transfer.Transfer(event.objectReferenceParameter, "objectReferenceParameter");
+    for (AnimationEvent& event : m_Events)
+      transfer.Transfer(event.objectReferenceParameter, "objectReferenceParameter");
     transfer.PopMetaFlags();
     return;
   }

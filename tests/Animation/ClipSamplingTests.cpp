@@ -128,7 +128,7 @@ TEST(ClipSampling, StreamedAndDenseTablesEqualANumpyEvaluator) {
   fixture.Dense(kFrames, kDense, 30.0f, 0.1f, samples);
   fixture.Constants({4.5f, -1.0f});
 
-  const std::vector<float> times = {-1.0f, -0.25f, -0.2f, 0.0f, 0.0f, 0.1f, 0.11f, 0.2f,  0.45f, 0.5f, 1.0f,
+  const std::vector<float> times = {-1.0f, -0.25f, -0.2f, 0.0f, 0.0f, 0.1f, 0.11f, 0.2f,  0.45f, 0.5f,          1.0f,
                                     1.0f,  0.3f,   0.35f, 2.0f, 1.5f, 3.5f, 0.1f,  -0.5f, 5.0f,  frames[7].time};
   Sampler sampler(*fixture.clip);
   std::vector<std::vector<float>> ours;
@@ -139,7 +139,8 @@ TEST(ClipSampling, StreamedAndDenseTablesEqualANumpyEvaluator) {
   input << kStreamed << ' ' << kDense << ' ' << kFrames << " 30 0.1\n";
   for (const Frame& frame : frames) {
     input << frame.time;
-    for (const Key& key : frame.keys) input << ' ' << key.curve << ' ' << key.c0 << ' ' << key.c1 << ' ' << key.c2 << ' ' << key.c3;
+    for (const Key& key : frame.keys)
+      input << ' ' << key.curve << ' ' << key.c0 << ' ' << key.c1 << ' ' << key.c2 << ' ' << key.c3;
     input << '\n';
   }
   input << "samples";
@@ -212,9 +213,9 @@ for t in times:
 
 TEST(ClipSampling, StreamedCacheReadsOnlyNewFramesAndRewindsOnAnEarlierTime) {
   ClipFixture fixture;
-  fixture.Streamed(StreamWords({{0.0f, {{0, 0, 0, 1, 10}}}, {1.0f, {{0, 0, 0, 0, 20}}}, {2.0f, {{0, 0, 0, 0, 30}}},
-                                {100.0f, {}}}),
-                   1);
+  fixture.Streamed(
+      StreamWords({{0.0f, {{0, 0, 0, 1, 10}}}, {1.0f, {{0, 0, 0, 0, 20}}}, {2.0f, {{0, 0, 0, 0, 30}}}, {100.0f, {}}}),
+      1);
   Sampler sampler(*fixture.clip);
   EXPECT_EQ(sampler.At(*fixture.clip, 2.0f)[0], 30.0f);
   const uint32_t after = sampler.memory->m_ReadOffset;
@@ -274,8 +275,8 @@ TEST(ClipSampling, ConstantCurvesUpToTheRequestedCount) {
 // A key for curve 5 or -1 in a clip of two streamed curves, and a last frame whose key count runs past
 // the data, where words that look like a key for curve 0 lie behind the stream.
 TEST(ClipSampling, TheKeyStreamIsReadWithinItsDataAndOnlyForStreamedCurves) {
-  std::vector<uint32_t> words = StreamWords({{0.0f, {{0, 0, 0, 0, 1}, {5, 0, 0, 0, 77}, {-1, 0, 0, 0, 66}, {1, 0, 0, 0, 2}}},
-                                             {1.0f, {{1, 0, 0, 0, 3}}}});
+  std::vector<uint32_t> words = StreamWords(
+      {{0.0f, {{0, 0, 0, 0, 1}, {5, 0, 0, 0, 77}, {-1, 0, 0, 0, 66}, {1, 0, 0, 0, 2}}}, {1.0f, {{1, 0, 0, 0, 3}}}});
   words.back() = 0;  // the second frame's key lies past the stream: its count claims one key, no words remain
   const std::vector<uint32_t> behind = {0, 0, 0, 0, std::bit_cast<uint32_t>(99.0f)};
   words.erase(words.end() - 5, words.end());

@@ -212,7 +212,8 @@ void SampleClip(const Clip& clip, float time, ClipMemory& memory, ClipOutput& ou
     std::fill(values + memory.m_CacheCount, values + streamed, 0.0f);
   }
   if (dense > 0) SampleDenseClip(clip.m_DenseClip, values + streamed, time);
-  if (memory.m_ConstantCount != 0) SampleConstantClip(clip.m_ConstantClip, memory.m_ConstantCount, values + streamed + dense);
+  if (memory.m_ConstantCount != 0)
+    SampleConstantClip(clip.m_ConstantClip, memory.m_ConstantCount, values + streamed + dense);
 }
 
 float SampleClipCurve(const Clip& clip, float time, ClipMemory& memory, uint32_t curve) {

@@ -83,7 +83,9 @@ bool Apply(Object& object, const Property& property, BuildContext& context) {
   if (key == "legacy" || key == "compressed" || key == "loopTime") {
     int64_t value;
     if (!SingleValue(property, context) || !ParseInteger(property, context, 0, 1, &value)) return false;
-    bool& target = key == "legacy" ? clip.m_Legacy : key == "compressed" ? clip.m_Compressed : MuscleClip(clip).m_LoopTime;
+    bool& target = key == "legacy"       ? clip.m_Legacy
+                   : key == "compressed" ? clip.m_Compressed
+                                         : MuscleClip(clip).m_LoopTime;
     target = value != 0;
     return true;
   }
@@ -98,8 +100,8 @@ bool Apply(Object& object, const Property& property, BuildContext& context) {
     QuaternionCurve curve;
     curve.path = property.values[0].c_str();
     for (size_t i = 0; i < numbers.size(); i += 5)
-      curve.curve.GetKeys().push_back(
-          KeyframeTpl<Quaternionf>(numbers[i], Quaternionf(numbers[i + 1], numbers[i + 2], numbers[i + 3], numbers[i + 4])));
+      curve.curve.GetKeys().push_back(KeyframeTpl<Quaternionf>(
+          numbers[i], Quaternionf(numbers[i + 1], numbers[i + 2], numbers[i + 3], numbers[i + 4])));
     clip.m_RotationCurves.push_back(curve);
     return true;
   }

@@ -26,8 +26,8 @@ class ClipFixtureFiles : public files_test::PersistentManagerTest {
     ASSERT_EQ(std::system(command.c_str()), 0);
   }
   AnimationClip* Load(const std::string& name, int64_t localID) {
-    return PPtr<AnimationClip>(GetPersistentManager().InstanceIDFromPathAndLocalID(PathOf(name.c_str()).c_str(),
-                                                                                   localID))
+    return PPtr<AnimationClip>(
+               GetPersistentManager().InstanceIDFromPathAndLocalID(PathOf(name.c_str()).c_str(), localID))
         .Get();
   }
 };
@@ -121,8 +121,8 @@ TEST_F(ClipFixtureFiles, OlderClipsComeUpToDateUnderTheirStoredTrees) {
   };
   // Version 4 renames the motion curve, version 6 keeps it; version 5 without an animation type is a
   // legacy clip, with type 2 it is not.
-  for (const Case& c : {Case{0, "RootQ.w", false}, Case{1, "MotionQ.w", false}, Case{2, "RootT.y", true},
-                        Case{3, "RootT.y", false}}) {
+  for (const Case& c :
+       {Case{0, "RootQ.w", false}, Case{1, "MotionQ.w", false}, Case{2, "RootT.y", true}, Case{3, "RootT.y", false}}) {
     for (const char* order : {"le", "be"}) {
       const std::string name = "old-clip-" + std::to_string(c.file) + "-" + order;
       SCOPED_TRACE(name);
@@ -150,7 +150,8 @@ TEST_F(ClipFixtureFiles, TheDataBuildersClipHasTheWritersBytes) {
   std::vector<uint8_t> expected;
   for (size_t i = 0; i + 1 < lines[0].size(); i += 2) expected.push_back(std::stoi(lines[0].substr(i, 2), nullptr, 16));
   EXPECT_EQ(actual.at(1), expected);
-  AnimationClip* clip = PPtr<AnimationClip>(GetPersistentManager().InstanceIDFromPathAndLocalID(built.c_str(), 1)).Get();
+  AnimationClip* clip =
+      PPtr<AnimationClip>(GetPersistentManager().InstanceIDFromPathAndLocalID(built.c_str(), 1)).Get();
   ASSERT_NE(clip, nullptr);
   EXPECT_EQ(clip->GetPlayDuration(), 1.5f);
   EXPECT_TRUE(clip->LoopsTime());

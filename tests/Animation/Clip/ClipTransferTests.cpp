@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "ClipTestSupport.h"
 #include "Common/BuildPaths.h"
 #include "Foundation/LogCapture.h"
 #include "Foundation/Utilities/PythonReference.h"
 #include "ObjectTestHelpers.h"
-#include "ClipTestSupport.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/Kinemo/ConstantTransfer.h"
 #include "Runtime/Serialize/ReferenceRemapper.h"
@@ -86,11 +86,10 @@ TEST(ClipTransfer, ThePackedCurvesNodeIsLeftOutOnlyForACompressedClipUnderTheFla
     for (TypeTreeIterator child = it.FirstChild(); !child.IsNull(); child = child.NextSibling()) walk(child, path);
   };
   walk(tree.Root(), "");
-  EXPECT_EQ(flagged, (std::vector<std::string>{
-                         "/Base/m_PositionCurves/Array/data/curve/m_Curve/Array/data/value",
-                         "/Base/m_PositionCurves/Array/data/curve/m_Curve/Array/data/inSlope",
-                         "/Base/m_PositionCurves/Array/data/curve/m_Curve/Array/data/outSlope",
-                         std::to_string(0x200000)}));
+  EXPECT_EQ(flagged, (std::vector<std::string>{"/Base/m_PositionCurves/Array/data/curve/m_Curve/Array/data/value",
+                                               "/Base/m_PositionCurves/Array/data/curve/m_Curve/Array/data/inSlope",
+                                               "/Base/m_PositionCurves/Array/data/curve/m_Curve/Array/data/outSlope",
+                                               std::to_string(0x200000)}));
   DestroySingleObject(filled);
   DestroySingleObject(clip);
 }
@@ -228,7 +227,8 @@ TEST(ClipTransfer, TheMatchingReaderUnpacksACompressedClipAsTheStreamedReaderDoe
   }
   EXPECT_NEAR(a.GetKey(2).value.z, 0.6f, 2e-3f);
   // Only the bindings of the compiled clip's values differ: the matching reader adds them.
-  EXPECT_EQ(matched->m_ClipBindingConstant.genericBindings.size(), streamed->m_ClipBindingConstant.genericBindings.size() + 2);
+  EXPECT_EQ(matched->m_ClipBindingConstant.genericBindings.size(),
+            streamed->m_ClipBindingConstant.genericBindings.size() + 2);
   DestroySingleObject(matched);
   DestroySingleObject(streamed);
 }
