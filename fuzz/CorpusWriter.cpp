@@ -303,6 +303,16 @@ void Fill(SpriteRenderer& renderer) {
   renderer.SetColor(ColorRGBAf(0.25f, 0.5f, 1, 0.75f));
   renderer.SetFlipY(true);
 }
+void Fill(SkinnedMeshRenderer& renderer) {
+  renderer.SetMaterialCount(1);
+  renderer.SetMaterial(4, 0);
+  renderer.SetQuality(2);
+  renderer.SetMesh(7);
+  const int32_t bones[3] = {11, 12, 13};
+  renderer.SetBones(bones, 3);
+  renderer.SetRootBone(12);
+  renderer.SetStoredAABB(AABB(Vector3f(1, 2, 3), Vector3f(0.5f, 0.25f, 2)));
+}
 void Fill(Texture3D& texture) {
   texture.SetName("fuzz volume");
   texture.InitTexture(4, 2, 2, kTexFormatRGBA32, true);
@@ -817,6 +827,7 @@ int main(int argc, char** argv) {
   WriteSeeds<BoxCollider>(SerializedClass::kBoxCollider, "box-collider");
   WriteSeeds<SphereCollider>(SerializedClass::kSphereCollider, "sphere-collider");
   WriteSeeds<CapsuleCollider>(SerializedClass::kCapsuleCollider, "capsule-collider");
+  WriteSeeds<SkinnedMeshRenderer>(SerializedClass::kSkinnedMeshRenderer, "skinned-mesh-renderer");
 
   WriteText("engine_text", "utf8-mixed", "h\xC3\xA9llo \xF0\x9F\x98\x80 \xE2\x82 \x80\x80");
   WriteText("engine_text", "colour", "#ff8800cc");

@@ -12,6 +12,7 @@
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Camera/MeshRenderer.h"
+#include "Runtime/Camera/SkinnedMeshRenderer.h"
 #include "Runtime/Camera/SpriteRenderer.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Camera/Camera.h"
@@ -114,6 +115,7 @@ enum class SerializedClass : uint8_t {
   kBoxCollider,
   kSphereCollider,
   kCapsuleCollider,
+  kSkinnedMeshRenderer,
   kAnimationClip,
   kCount
 };
@@ -188,6 +190,7 @@ void WithFreshOfClass(SerializedClass which, Visit&& visit) {
     case SerializedClass::kBoxCollider: return WithFresh<BoxCollider>(visit);
     case SerializedClass::kSphereCollider: return WithFresh<SphereCollider>(visit);
     case SerializedClass::kCapsuleCollider: return WithFresh<CapsuleCollider>(visit);
+    case SerializedClass::kSkinnedMeshRenderer: return WithFresh<SkinnedMeshRenderer>(visit);
     case SerializedClass::kAnimationClip: return WithFresh<AnimationClip>(visit);
     default: return WithFresh<TypelessBlock>(visit);
   }

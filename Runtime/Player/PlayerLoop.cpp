@@ -14,6 +14,7 @@
 #include "Runtime/Camera/CameraManager.h"
 #include "Runtime/Camera/PendingRenderers.h"
 #include "Runtime/Camera/RendererScene.h"
+#include "Runtime/Camera/SkinnedMeshRenderer.h"
 #include "Runtime/Files/AssetBundles/AssetBundleLoadFromWWW.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -286,6 +287,8 @@ void RunFrame() {
 
   if (rendering) {
     UpdatePendingRenderers();
+    // Skinned meshes deform after the renderers are up to date, while the device can draw.
+    if (device != nullptr && device->IsValidState()) SkinnedMeshRenderer::UpdateAllSkinnedMeshes();
     // The step that handles pending scene objects also ages the player's temporary render textures.
     if (TempRenderTexturePool* pool = GetTempRenderTexturePool()) pool->GarbageCollect(kTemporaryRenderTextureMaxAge);
   }

@@ -1,5 +1,6 @@
 #include "Runtime/GfxDevice/GenericDynamicVBO.h"
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/GLES/SkinningGLES.h"
 
 #include <algorithm>
 #include <cstring>
@@ -85,6 +86,7 @@ GfxDeviceGLES::~GfxDeviceGLES() {
   MakeMainGLESContextCurrent();
   NotifyGfxDeviceEvent(this, GetRenderer(), 1);
   EndAllGeometryJobs();
+  DeleteSkinningProgramsGLES(m_Api);
   ReleaseDynamicVBO();
   ReleaseImmediateAndDefaultBuffers();
   m_ConstantBuffers.Clear();
@@ -1214,4 +1216,19 @@ void InstallGLESBackEndHooks() {
   hooks.createGLESDevice = &CreateGLESGfxDevice;
   hooks.createGlslProgram = &CreateGlslGpuProgramGLES;
   SetGfxBackEndHooks(hooks);
+}
+
+GPUSkinPoseBuffer* GfxDeviceGLES::CreateGPUSkinningPoseBuffer() { return CreateSkinPoseBufferGLES(); }
+
+void GfxDeviceGLES::DeleteGPUSkinningPoseBuffer(GPUSkinPoseBuffer* buffer) { DeleteSkinPoseBufferGLES(buffer); }
+
+void GfxDeviceGLES::UpdateSkinPoseBuffer(GPUSkinPoseBuffer* buffer, const Matrix4x4f* poses, int boneCount) {
+  UpdateSkinPoseBufferGLES(m_Api, buffer, poses, boneCount);
+}
+
+void GfxDeviceGLES::SkinOnGPU(const VertexStream& source, GfxBuffer* sourceBuffer, GPUSkinPoseBuffer* poses,
+                              GfxBuffer* destination, int vertexCount, int bonesPerVertex, uint32_t channelFlags,
+                              bool runNow) {
+  SkinOnGPUGLES(m_Api, *this, m_Level >= 1 && m_Level <= 4, source, sourceBuffer, poses, destination, vertexCount,
+                bonesPerVertex, channelFlags, runNow);
 }

@@ -139,6 +139,12 @@ class GfxDeviceGLES : public GfxThreadableDevice {
   void SetRunningOnRenderThread(bool) override {}
   void SetShadersThreadable(const GpuProgram* const* programs, const GpuProgramParameters* const* parameters,
                             const uint8_t* const* parameterBuffers) override;
+  // GPU skinning by transform feedback (SkinningGLES.cpp).
+  GPUSkinPoseBuffer* CreateGPUSkinningPoseBuffer() override;
+  void DeleteGPUSkinningPoseBuffer(GPUSkinPoseBuffer* buffer) override;
+  void UpdateSkinPoseBuffer(GPUSkinPoseBuffer* buffer, const Matrix4x4f* poses, int boneCount) override;
+  void SkinOnGPU(const VertexStream& source, GfxBuffer* sourceBuffer, GPUSkinPoseBuffer* poses, GfxBuffer* destination,
+                 int vertexCount, int bonesPerVertex, uint32_t channelFlags, bool runNow) override;
 
   // The back end's own operations.
   ApiLayerGLES& Api() { return m_Api; }
