@@ -119,7 +119,7 @@ int32_t LookupPropertyEntry(const PropertyTable& table, const GenericBinding& bi
 // The first script component of the game object whose instance's class is the binding's script's class
 // or derives from it; null without a script or such a component.
 MonoBehaviour* FindScriptComponent(const GenericBinding& binding, GameObject& gameObject) {
-  Object* script = PPtr<Object>(binding.script).Get();
+  Object* script = binding.script.Get();
   if (script == nullptr || !IsDerivedFrom(script->GetClassID(), kClassIDMonoScript)) return nullptr;
   ScriptingClassPtr klass = static_cast<MonoScript*>(script)->GetClass();
   if (klass == nullptr) return nullptr;

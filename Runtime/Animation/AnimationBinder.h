@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "Runtime/Foundation/Containers/dynamic_array.h"
-#include "Runtime/Foundation/Modules/AnimationBinding.h"
+#include "Runtime/Objects/AnimationBinding.h"
 #include "Runtime/Objects/ClassID.h"
 #include "Runtime/Objects/ScriptingClassPtr.h"
 #include "Runtime/Serialize/TypeTree.h"

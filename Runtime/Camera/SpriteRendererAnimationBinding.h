@@ -3,7 +3,7 @@
 // 212 bind through this custom binding (type 23), registered with the animation module when it exists.
 #include <cstdint>
 
-#include "Runtime/Foundation/Modules/AnimationBinding.h"
+#include "Runtime/Objects/AnimationBinding.h"
 
 class SpriteRendererAnimationBinding final : public IAnimationBinding {
  public:

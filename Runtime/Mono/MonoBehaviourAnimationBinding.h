@@ -3,7 +3,7 @@
 // bind through this custom binding (type 24), registered with the animation module when it exists.
 #include <cstdint>
 
-#include "Runtime/Foundation/Modules/AnimationBinding.h"
+#include "Runtime/Objects/AnimationBinding.h"
 
 class MonoBehaviourPropertyBinding final : public IAnimationBinding {
  public:

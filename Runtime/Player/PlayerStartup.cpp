@@ -4,6 +4,8 @@
 #include <iterator>
 
 #include "Runtime/Animation/AnimationBinder.h"
+#include "Runtime/Audio/AnimationModuleStartup.h"
+#include "Runtime/Audio/AudioModule.h"
 #include "Runtime/Files/Archives/ArchiveFileSystem.h"
 #include "Runtime/Files/SerializedFiles/PersistentManager.h"
 #include "Runtime/Foundation/Base/StaticInitializers.h"
@@ -136,6 +138,16 @@ void ConnectGraphicsDeviceToPlugins() {
   hooks.restoreStateAfterPluginEvent = [] { GetGfxDevice().EndPluginRendering(); };
 }
 
+const ModuleRegistrationFunction* GetEngineModuleRegistrations(int32_t* count) {
+  // The property binding cache's start-up runs after the modules' and before any class initialises, so
+  // the classes' custom bindings find it.
+  static constexpr ModuleRegistrationFunction kModuleRegistrations[] = {
+      &RegisterAnimationModule, &RegisterAudioModule, &RegisterPhysicsModule, &RegisterPhysics2DModuleCallbacks,
+      &animation::RegisterAnimationModuleCallbacks};
+  *count = static_cast<int32_t>(std::size(kModuleRegistrations));
+  return kModuleRegistrations;
+}
+
 bool InitializeEngine() {
   Thread::SetMainThread();
   ConnectGraphicsDeviceToPlugins();
@@ -151,10 +163,9 @@ bool InitializeEngine() {
   GameObject::InitializeMessageIdentifiers();
   InitializeManagerContext();
   // The optional modules fill their slots here, before any class initialises.
-  static constexpr ModuleRegistrationFunction kModuleRegistrations[] = {&RegisterPhysicsModule,
-                                                                       &RegisterPhysics2DModuleCallbacks,
-                                                                       &animation::RegisterAnimationModuleCallbacks};
-  SetModuleRegistrationFunctions(kModuleRegistrations, static_cast<int32_t>(std::size(kModuleRegistrations)));
+  int32_t moduleCount = 0;
+  const ModuleRegistrationFunction* modules = GetEngineModuleRegistrations(&moduleCount);
+  SetModuleRegistrationFunctions(modules, moduleCount);
   RunModuleStartupCallbacks();
   InitializeRuntimeSceneManager();
   EnablePlayerPauseClockResync();

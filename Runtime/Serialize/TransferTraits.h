@@ -169,11 +169,8 @@ const char* GetTransferTypeString() {
   constexpr TransferKind kind = TransferKindOf<T>;
   if constexpr (kind == TransferKind::Plain) return PlainTransferType<T>::GetTypeString();
   else if constexpr (kind == TransferKind::String) return "string";
-  else if constexpr (kind == TransferKind::Array) {
-    // A fixed-capacity array names itself; every other array is a "vector".
-    if constexpr (requires { ArrayTransferTraits<T>::kTypeName; }) return ArrayTransferTraits<T>::kTypeName;
-    else return "vector";
-  } else if constexpr (kind == TransferKind::Map) return "map";
+  else if constexpr (kind == TransferKind::Array) return "vector";
+  else if constexpr (kind == TransferKind::Map) return "map";
   else if constexpr (kind == TransferKind::Pair) return "pair";
   else return T::GetTypeString();
 }

@@ -54,7 +54,7 @@ class TypeTreeGenerator : public TransferBase {
       DeclareStringBody();
       EndTransfer();
     } else if constexpr (kind == TransferKind::Array) {
-      BeginTransfer(name, GetTransferTypeString<T>(), &data, metaFlags);
+      BeginTransfer(name, "vector", &data, metaFlags);
       int32_t count = 0;
       BeginArrayTransfer("Array", "Array", count, 0);
       // One element, described from a default-constructed one that lies outside the object.

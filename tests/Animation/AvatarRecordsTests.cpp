@@ -90,6 +90,7 @@ TEST(AvatarRecords, NewRecordsHaveTheirDefaults) {
   float sum = 0;
   for (float mass : human.m_HumanBoneMass) sum += mass;
   EXPECT_NEAR(sum, 1.0f, 1e-6);
+  EXPECT_EQ(human.m_HumanBoneMass[kinemo::kChest], kinemo::kHumanBoneMass[kinemo::kChest] / kinemo::HumanBoneMassSum());
   EXPECT_FLOAT_EQ(human.m_HumanBoneMass[8], 24.0f / 82.5f);
   EXPECT_EQ(human.m_HumanBoneMass[23], 0.0f);
   EXPECT_EQ(human.m_Scale, 1.0f);
@@ -106,21 +107,19 @@ TEST(AvatarRecords, NewRecordsHaveTheirDefaults) {
   EXPECT_EQ(constant.m_RootMotionBoneX, kinemo::xform());
 }
 
-TEST(AvatarRecords, MinimumStreamedSizesAreNoLargerThanWhatTheWriterMakesOfDefaults) {
+TEST(AvatarRecords, MinimumStreamedSizesAreWhatTheWriterMakesOfDefaults) {
   ChainedAllocator allocator;
   kinemo::Skeleton skeleton;
   kinemo::SkeletonPose pose;
   kinemo::Hand hand;
   kinemo::Human human;
   kinemo::AvatarConstant constant;
+  // Fixed-capacity arrays are written full.
   EXPECT_EQ(kinemo_test::WriteConstant(skeleton, allocator).size(), kinemo::Skeleton::kMinimumStreamedSize);
   EXPECT_EQ(kinemo_test::WriteConstant(pose, allocator).size(), kinemo::SkeletonPose::kMinimumStreamedSize);
-  // Fixed-capacity arrays are written full, and read from any count.
-  EXPECT_EQ(kinemo_test::WriteConstant(hand, allocator).size(), kinemo::Hand::kMinimumStreamedSize + 15 * 4);
-  EXPECT_EQ(kinemo_test::WriteConstant(human, allocator).size(),
-            kinemo::Human::kMinimumStreamedSize + (2 * 15 + 3 * 24) * 4);
-  EXPECT_EQ(kinemo_test::WriteConstant(constant, allocator).size(),
-            kinemo::AvatarConstant::kMinimumStreamedSize + (2 * 15 + 3 * 24) * 4);
+  EXPECT_EQ(kinemo_test::WriteConstant(hand, allocator).size(), kinemo::Hand::kMinimumStreamedSize);
+  EXPECT_EQ(kinemo_test::WriteConstant(human, allocator).size(), kinemo::Human::kMinimumStreamedSize);
+  EXPECT_EQ(kinemo_test::WriteConstant(constant, allocator).size(), kinemo::AvatarConstant::kMinimumStreamedSize);
 }
 
 }  // namespace

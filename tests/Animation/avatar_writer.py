@@ -35,8 +35,19 @@ IDENTITY = ((0.0, 0.0, 0.0, 0.0), (0.0, 0.0, 0.0, 1.0), (1.0, 1.0, 1.0, 1.0))
 RAW_MASS = [12, 10, 10, 4, 4, 0.8, 0.8, 2.5, 24, 1, 4, 0.5, 0.5, 2, 2, 1.5, 1.5, 0.5, 0.5, 0.2, 0.2, 0, 0, 0]
 
 
+def single_precision_sum(values):
+    """The sum as the runtime adds in single precision, term by term (just under 82.5)."""
+    total = 0.0
+    for v in values:
+        total = f32(total + f32(v))
+    return total
+
+
 def f32(v):
     return struct.unpack('f', struct.pack('f', v))[0]
+
+
+MASS_SUM = single_precision_sum(RAW_MASS)
 
 
 def crc(text):
@@ -166,7 +177,7 @@ class Writer:
             self.s.put('4I', *kinds)
             self.s.put('4f', *limits)
         self.static(h.get('bones', [-1] * 24), 'i')
-        self.static(h.get('mass', [f32(f32(m) / sum(RAW_MASS)) for m in RAW_MASS]), 'f')
+        self.static(h.get('mass', [f32(f32(m) / MASS_SUM) for m in RAW_MASS]), 'f')
         self.static(h.get('colliderIndex', [-1] * 24), 'i')
         self.s.put('8f', *h.get('floats', (1.0, 0.5, 0.5, 0.5, 0.5, 0.05, 0.05, 0.0)))
         self.s.put('3?', *h.get('flags', (False, False, False)))

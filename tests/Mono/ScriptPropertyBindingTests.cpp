@@ -52,7 +52,7 @@ GenericBinding ScriptFieldBinding(MonoScript& script, const char* attribute) {
   GenericBinding binding;
   binding.path = 1;
   binding.attribute = Crc(attribute);
-  binding.script = script.GetInstanceID();
+  binding.script = PPtr<Object>(script.GetInstanceID());
   binding.classID = kClassIDMonoBehaviour;
   return binding;
 }
@@ -98,10 +98,10 @@ TEST_F(ScriptPropertyBinding, FloatAndBoolFieldsBindAsFloatAndBooleanValues) {
   }
   // Without a script reference, or with one that is not a script, nothing binds.
   GenericBinding noScript = ScriptFieldBinding(m_Script, "ratio");
-  noScript.script = 0;
+  noScript.script = PPtr<Object>();
   BoundProperty none;
   EXPECT_EQ(m_Cache.BindGeneric(noScript, transform, none), kNotBindable);
-  noScript.script = holder.GetInstanceID();
+  noScript.script = PPtr<Object>(holder.GetInstanceID());
   EXPECT_EQ(m_Cache.BindGeneric(noScript, transform, none), kNotBindable);
   script_field_test::ReleaseRecords(instance);
 }
@@ -232,7 +232,7 @@ TEST_F(ScriptPropertyBinding, CurveValuesDriveATransformScriptFieldsTheEnabledFl
     binding.classID = classID;
     binding.customType = customType;
     binding.isPPtrCurve = objectCurve;
-    binding.script = classID == kClassIDMonoBehaviour ? m_Script.GetInstanceID() : 0;
+    binding.script = PPtr<Object>(classID == kClassIDMonoBehaviour ? m_Script.GetInstanceID() : 0);
     return binding;
   };
   BoundProperty sprite, ratio, flag, enabled;

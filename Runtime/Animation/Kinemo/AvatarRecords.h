@@ -4,84 +4,26 @@
 // description (Human) with its own skeleton and index maps into the whole one, and the bone that carries
 // generic root motion with the skeleton of its chain.
 #include <algorithm>
-#include <cstddef>
 #include <cstdint>
-#include <type_traits>
-#include <vector>
 
 #include "Runtime/Animation/Kinemo/ConstantTransfer.h"
+#include "Runtime/Animation/Kinemo/HumanBody.h"
 #include "Runtime/Animation/Kinemo/SkeletonRecords.h"
+#include "Runtime/Animation/Kinemo/StaticVector.h"
 #include "Runtime/Animation/Kinemo/Values.h"
 
 namespace kinemo {
 
-// A fixed-capacity array seen as an array of the transfer framework, under its own type name: writers
-// write the capacity as the count and every element; readers keep at most the capacity's worth of what
-// is stored (the rest is still read past, so the stream stays in step), and elements the data does not
-// reach keep their values.
-template <class E, size_t N>
-class StaticVector {
- public:
-  using value_type = E;
-  explicit StaticVector(E (&elements)[N]) : m_Fixed(elements), m_Data(elements) {}
-
-  size_t size() const { return m_Size; }
-  bool empty() const { return m_Size == 0; }
-  E* data() const { return m_Data; }
-  E* begin() const { return m_Data; }
-  E* end() const { return m_Data + m_Size; }
-  E& operator[](size_t index) const { return m_Data[index]; }
-
-  void Resize(size_t n) {
-    m_Size = n;
-    if (n <= N) {
-      m_Data = m_Fixed;
-    } else {
-      m_Overflow.resize(n);
-      m_Data = m_Overflow.data();
-    }
-  }
-  // Keeps the first N elements of an overlong stored array.
-  void Finish() {
-    if (m_Data != m_Fixed) std::copy_n(m_Overflow.data(), N, m_Fixed);
-    m_Data = m_Fixed;
-  }
-
- private:
-  E* m_Fixed;
-  E* m_Data;
-  size_t m_Size = N;
-  std::vector<E> m_Overflow;
-};
-
-template <class TransferFunction, class E, size_t N>
-void TransferStaticVector(TransferFunction& transfer, E (&elements)[N], const char* name) {
-  if constexpr (!std::is_same_v<TransferFunction, ReferenceRemapper>) {
-    StaticVector<E, N> array(elements);
-    transfer.Transfer(array, name);
-    array.Finish();
-  }
-}
-
-// The human bones, the finger bones of a hand and their order are the human body tables'.
-constexpr int kHumanBoneCount = 24;
-constexpr int kHandBoneCount = 15;
-
-// The relative mass of each human bone before normalisation; the defaults are these divided by their sum,
-// which is exactly 82.5 (a float sum of the terms would round).
-constexpr float kHumanBoneRawMass[kHumanBoneCount] = {12,  10, 10,  4,   4,   0.8f, 0.8f, 2.5f, 24,  1,   4, 0.5f,
-                                                      0.5f, 2,  2,   1.5f, 1.5f, 0.5f, 0.5f, 0.2f, 0.2f, 0, 0, 0};
-constexpr float kHumanBoneRawMassSum = 82.5f;
-
+// The finger bones in the order of the human body plan.
 struct Hand {
-  int32_t m_HandBoneIndex[kHandBoneCount];
+  StaticVector<int32_t, kHandBoneCount> m_HandBoneIndex;
 
-  Hand() { std::fill_n(m_HandBoneIndex, kHandBoneCount, -1); }
+  Hand() { std::fill(m_HandBoneIndex.begin(), m_HandBoneIndex.end(), -1); }
   static const char* GetTypeString() { return "Hand"; }
-  static constexpr uint64_t kMinimumStreamedSize = 4;
+  static constexpr uint64_t kMinimumStreamedSize = decltype(m_HandBoneIndex)::kMinimumStreamedSize;
   template <class TransferFunction>
   void Transfer(TransferFunction& transfer) {
-    TransferStaticVector(transfer, m_HandBoneIndex, "m_HandBoneIndex");
+    transfer.Transfer(m_HandBoneIndex, "m_HandBoneIndex");
   }
 };
 static_assert(sizeof(Hand) == 60 && alignof(Hand) == 4);
@@ -141,9 +83,10 @@ struct Human {
   OffsetPtr<Handle> m_Handles;
   uint32_t m_ColliderCount = 0;
   OffsetPtr<Collider> m_ColliderArray;
-  int32_t m_HumanBoneIndex[kHumanBoneCount];
-  float m_HumanBoneMass[kHumanBoneCount];
-  int32_t m_ColliderIndex[kHumanBoneCount];
+  // Per human bone, in the order of the human body plan.
+  StaticVector<int32_t, kHumanBoneCount> m_HumanBoneIndex;
+  StaticVector<float, kHumanBoneCount> m_HumanBoneMass;
+  StaticVector<int32_t, kHumanBoneCount> m_ColliderIndex;
   float m_Scale = 1;
   float m_ArmTwist = 0.5f;
   float m_ForeArmTwist = 0.5f;
@@ -157,16 +100,17 @@ struct Human {
   bool m_HasTDoF = false;
 
   Human() {
-    std::fill_n(m_HumanBoneIndex, kHumanBoneCount, -1);
-    std::fill_n(m_ColliderIndex, kHumanBoneCount, -1);
-    for (int i = 0; i < kHumanBoneCount; ++i) m_HumanBoneMass[i] = kHumanBoneRawMass[i] / kHumanBoneRawMassSum;
+    std::fill(m_HumanBoneIndex.begin(), m_HumanBoneIndex.end(), -1);
+    std::fill(m_ColliderIndex.begin(), m_ColliderIndex.end(), -1);
+    const float sum = HumanBoneMassSum();
+    for (int i = 0; i < kHumanBoneCount; ++i) m_HumanBoneMass[i] = kHumanBoneMass[i] / sum;
   }
   static const char* GetTypeString() { return "Human"; }
-  // The root frame, four empty-target records, two empty lists, three capacities, eight floats, three
-  // bools padded.
+  // The root frame, four targets at their smallest, two empty lists, the three per-bone arrays, eight
+  // floats, three bools padded.
   static constexpr uint64_t kMinimumStreamedSize =
       48 + Skeleton::kMinimumStreamedSize + SkeletonPose::kMinimumStreamedSize + 2 * Hand::kMinimumStreamedSize +
-      2 * 4 + 3 * 4 + 8 * 4 + 4;
+      2 * 4 + 3 * StaticVector<int32_t, kHumanBoneCount>::kMinimumStreamedSize + 8 * 4 + 4;
   template <class TransferFunction>
   void Transfer(TransferFunction& transfer) {
     transfer.Transfer(m_RootX, "m_RootX");
@@ -176,9 +120,9 @@ struct Human {
     transfer.Transfer(m_RightHand, "m_RightHand");
     TransferCountedArray(transfer, m_HandlesCount, m_Handles, "m_Handles");
     TransferCountedArray(transfer, m_ColliderCount, m_ColliderArray, "m_ColliderArray");
-    TransferStaticVector(transfer, m_HumanBoneIndex, "m_HumanBoneIndex");
-    TransferStaticVector(transfer, m_HumanBoneMass, "m_HumanBoneMass");
-    TransferStaticVector(transfer, m_ColliderIndex, "m_ColliderIndex");
+    transfer.Transfer(m_HumanBoneIndex, "m_HumanBoneIndex");
+    transfer.Transfer(m_HumanBoneMass, "m_HumanBoneMass");
+    transfer.Transfer(m_ColliderIndex, "m_ColliderIndex");
     transfer.Transfer(m_Scale, "m_Scale");
     transfer.Transfer(m_ArmTwist, "m_ArmTwist");
     transfer.Transfer(m_ForeArmTwist, "m_ForeArmTwist");
@@ -252,13 +196,3 @@ struct AvatarConstant {
 static_assert(sizeof(AvatarConstant) == 176 && alignof(AvatarConstant) == 16);
 
 }  // namespace kinemo
-
-template <class E, size_t N>
-struct ArrayTransferTraits<kinemo::StaticVector<E, N>> {
-  static constexpr bool kIsArray = true;
-  static constexpr bool kIsContiguous = true;
-  static constexpr const char* kTypeName = "staticvector";
-  using Element = E;
-  static void ResizeForRead(kinemo::StaticVector<E, N>& array, size_t count, MemLabel) { array.Resize(count); }
-  static void ResizeForOverwrite(kinemo::StaticVector<E, N>& array, size_t count, MemLabel) { array.Resize(count); }
-};

@@ -7,16 +7,33 @@
 // (IAnimation::RegisterAnimationBinding) under a custom binding type.
 #include <cstdint>
 
+#include "Runtime/Objects/PPtr.h"
+
 class Object;
 
-// One animated property of a clip. In memory the script is an instance ID.
+// One compiled curve group of a clip and the property it drives; 24 bytes in a stream. The path is the
+// hash of the animated object's path below the animated root (0 for the root), the attribute the hash of
+// the property name (transforms: the attributes of TransformBindingAttribute), the script that of a script
+// property (null otherwise), the custom type a registered custom binding (0 for none).
 struct GenericBinding {
-  uint32_t path = 0;       // hash of the animated object's path below the animated root; 0 for the root
-  uint32_t attribute = 0;  // hash of the property name (for transforms: 1 position, 2, 3, 4 rotations and scale)
-  int32_t script = 0;      // the script of a script property, else 0
-  uint16_t classID = 0;    // the animated component's class
-  uint8_t customType = 0;  // a registered custom binding type, 0 for none
-  uint8_t isPPtrCurve = 0; // 1 for an object-reference curve
+  uint32_t path = 0;
+  uint32_t attribute = 0;
+  PPtr<Object> script;
+  uint16_t classID = 0;
+  uint8_t customType = 0;
+  uint8_t isPPtrCurve = 0;
+
+  static const char* GetTypeString() { return "GenericBinding"; }
+  static constexpr uint64_t kMinimumStreamedSize = 24;
+  template <class TransferFunction>
+  void Transfer(TransferFunction& transfer) {
+    transfer.Transfer(path, "path");
+    transfer.Transfer(attribute, "attribute");
+    transfer.Transfer(script, "script");
+    transfer.Transfer(classID, "classID");
+    transfer.Transfer(customType, "customType");
+    transfer.Transfer(isPPtrCurve, "isPPtrCurve");
+  }
 };
 
 class IAnimationBinding;
