@@ -11,6 +11,7 @@
 #include <thread>
 #include <utility>
 
+#include "Platform/Physics3D/KitInternal.h"
 #include "Platform/Physics3D/KitMeshShapes.h"
 
 namespace kit3d {
@@ -56,12 +57,8 @@ void ReportError(int32_t code, const char* message) {
     foundation->error(code, __FILE__, __LINE__, message);
 }
 
-btVector3 ToBt(const Vec3& v) { return btVector3(v.x, v.y, v.z); }
-btQuaternion ToBt(const Quat& q) { return btQuaternion(q.x, q.y, q.z, q.w); }
-btTransform ToBt(const Pose& pose) { return btTransform(ToBt(pose.q), ToBt(pose.p)); }
-Vec3 FromBt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
-Quat FromBt(const btQuaternion& q) { return {q.x(), q.y(), q.z(), q.w()}; }
-Pose FromBt(const btTransform& t) { return {FromBt(t.getRotation()), FromBt(t.getOrigin())}; }
+using internal::FromBt;
+using internal::ToBt;
 
 bool IsFinite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 bool IsFinite(const Pose& pose) {
@@ -1501,3 +1498,33 @@ bool SetMassAndUpdateInertia(RigidDynamic& body, float mass, const Vec3* massLoc
 }
 
 }  // namespace kit3d
+
+// What the controllers ask of scenes and actors.
+
+namespace kit3d {
+struct KitAccess {
+  static SceneData* Of(const Scene& scene) { return scene.m_Data; }
+  static BodyData* Of(const RigidActor& actor) { return actor.m_Data; }
+};
+}  // namespace kit3d
+
+namespace kit3d::internal {
+
+btCollisionWorld& WorldOf(const Scene& scene) { return KitAccess::Of(scene)->world; }
+
+Physics* ThePhysics() { return gPhysics; }
+
+const btCollisionObject* ObjectOf(const RigidActor& actor) { return KitAccess::Of(actor)->body; }
+
+Shape* HitShape(const btCollisionObject* object, const btCollisionWorld::LocalShapeInfo* info) {
+  if (object == nullptr || object->getUserIndex() != kObjectBody) return nullptr;
+  const auto* body = static_cast<const BodyData*>(object->getUserPointer());
+  if (body == nullptr) return nullptr;
+  // Only the actor's own compound numbers its children; a body of one shape collides as that shape,
+  // whose own parts (triangles, a height field's placement) say nothing of which shape it is.
+  const bool child = object->getCollisionShape() == body->compound && info != nullptr;
+  const ShapeData* shape = body->SolidAt(child ? info->m_triangleIndex : -1);
+  return shape != nullptr ? shape->owner : nullptr;
+}
+
+}  // namespace kit3d::internal

@@ -328,6 +328,7 @@ class RigidActor {
   friend class Physics;
   friend class Scene;
   friend class Shape;
+  friend struct KitAccess;
   friend struct BodyData;
   friend struct SceneData;
   friend struct ShapeData;
@@ -469,6 +470,7 @@ class Scene {
  private:
   friend class Physics;
   friend class RigidDynamic;
+  friend struct KitAccess;
   SceneData* m_Data = nullptr;
 };
 

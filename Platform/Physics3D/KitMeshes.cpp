@@ -9,6 +9,7 @@
 #include <new>
 #include <utility>
 
+#include "Platform/Physics3D/KitInternal.h"
 #include "Platform/Physics3D/KitMeshShapes.h"
 
 namespace kit3d {
@@ -27,9 +28,7 @@ constexpr uint32_t kReadChunk = 4096;
 
 enum class MeshKind : uint8_t { kConvex, kTriangles, kHeights };
 
-void Report(int32_t code, const char* message) {
-  if (Foundation* foundation = GetFoundation()) foundation->error(code, __FILE__, __LINE__, message);
-}
+void Report(int32_t code, const char* message) { internal::Report(code, __FILE__, __LINE__, message); }
 
 template <class T, class... Args>
 T* AlignedNew(Args&&... args) {

@@ -19,7 +19,7 @@ using physics_test::ReportRecorder;
 using physics_test::ScopedJobSystem;
 using physics_test::ScopedPhysics;
 
-constexpr uint8_t kSolid = kit3d::kShapeSimulation | kit3d::kShapeSceneQuery | kit3d::kShapeVisualization;
+constexpr uint8_t kMeshSolid = kit3d::kShapeSimulation | kit3d::kShapeSceneQuery | kit3d::kShapeVisualization;
 
 std::vector<uint8_t> Bytes(const MemoryStream& stream) {
   return std::vector<uint8_t>(stream.GetBuffer(), stream.GetBuffer() + stream.GetWrittenLength());
@@ -73,14 +73,14 @@ class KitMeshes : public ::testing::Test {
   }
   kit3d::RigidStatic* Static(const kit3d::Geometry& geometry, const kit3d::Vec3& at) {
     kit3d::RigidStatic* actor = sdk->createRigidStatic({{}, at});
-    EXPECT_NE(actor->createShape(geometry, *GetDefaultKitMaterial(), {}, kSolid), nullptr);
+    EXPECT_NE(actor->createShape(geometry, *GetDefaultKitMaterial(), {}, kMeshSolid), nullptr);
     scene->addActor(*actor);
     actors.push_back(actor);
     return actor;
   }
   kit3d::RigidDynamic* Body(const kit3d::Geometry& geometry, const kit3d::Vec3& at) {
     kit3d::RigidDynamic* body = sdk->createRigidDynamic({{}, at});
-    kit3d::Shape* shape = body->createShape(geometry, *GetDefaultKitMaterial(), {}, kSolid);
+    kit3d::Shape* shape = body->createShape(geometry, *GetDefaultKitMaterial(), {}, kMeshSolid);
     EXPECT_NE(shape, nullptr);
     if (shape != nullptr) shape->setContactOffset(0.01f);
     kit3d::SetMassAndUpdateInertia(*body, 1.0f, nullptr);
@@ -295,7 +295,7 @@ TEST_F(KitMeshes, HullMassFollowsTheBox) {
   actors.push_back(body);
   kit3d::Pose local;
   local.p = {1.0f, 0.0f, 0.0f};
-  ASSERT_NE(body->createShape(kit3d::Geometry::Convex(cube, {2, 1, 3}), *GetDefaultKitMaterial(), local, kSolid), nullptr);
+  ASSERT_NE(body->createShape(kit3d::Geometry::Convex(cube, {2, 1, 3}), *GetDefaultKitMaterial(), local, kMeshSolid), nullptr);
   cube->release();
   ASSERT_TRUE(kit3d::SetMassAndUpdateInertia(*body, 6.0f, nullptr));
   EXPECT_NEAR(body->getCMassLocalPose().p.x, 1.0f, 1e-5f);
