@@ -271,6 +271,15 @@ void Fill(CapsuleCollider& capsule) {
   capsule.SetDirection(2);
   capsule.SetCenter(Vector3f(1.0f, 0.0f, 0.0f));
 }
+void Fill(CharacterController& controller) {
+  controller.SetHeight(1.8f);
+  controller.SetRadius(0.4f);
+  controller.SetSlopeLimit(50.0f);
+  controller.SetStepOffset(0.25f);
+  controller.SetSkinWidth(0.05f);
+  controller.SetMinMoveDistance(0.002f);
+  controller.SetCenter(Vector3f(0.0f, 0.9f, 0.0f));
+}
 void Fill(SeedRenderer& renderer) {
   renderer.SetMaterialCount(2);
   renderer.SetMaterial(5, 1);
@@ -822,6 +831,7 @@ int main(int argc, char** argv) {
   WriteSeeds<BoxCollider>(SerializedClass::kBoxCollider, "box-collider");
   WriteSeeds<SphereCollider>(SerializedClass::kSphereCollider, "sphere-collider");
   WriteSeeds<CapsuleCollider>(SerializedClass::kCapsuleCollider, "capsule-collider");
+  WriteSeeds<CharacterController>(SerializedClass::kCharacterController, "character-controller");
 
   WriteText("engine_text", "utf8-mixed", "h\xC3\xA9llo \xF0\x9F\x98\x80 \xE2\x82 \x80\x80");
   WriteText("engine_text", "colour", "#ff8800cc");

@@ -24,6 +24,7 @@
 #include "Runtime/Objects/TextAsset.h"
 #include "Runtime/Objects/GameObjects/TagManager.h"
 #include "Runtime/Objects/Transform/RectTransform.h"
+#include "Runtime/Physics/CharacterController.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/PrimitiveColliders.h"
 #include "Runtime/Physics/Rigidbody.h"
@@ -113,6 +114,7 @@ enum class SerializedClass : uint8_t {
   kBoxCollider,
   kSphereCollider,
   kCapsuleCollider,
+  kCharacterController,
   kCount
 };
 
@@ -186,6 +188,7 @@ void WithFreshOfClass(SerializedClass which, Visit&& visit) {
     case SerializedClass::kBoxCollider: return WithFresh<BoxCollider>(visit);
     case SerializedClass::kSphereCollider: return WithFresh<SphereCollider>(visit);
     case SerializedClass::kCapsuleCollider: return WithFresh<CapsuleCollider>(visit);
+    case SerializedClass::kCharacterController: return WithFresh<CharacterController>(visit);
     default: return WithFresh<TypelessBlock>(visit);
   }
 }
