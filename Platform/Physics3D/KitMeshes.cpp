@@ -388,26 +388,23 @@ HeightField* CreateHeightField(Physics& physics, const HeightFieldDesc& desc) {
 
 // The views.
 
+void MeshObject::release() { m_Store->Drop(); }
+uint32_t MeshObject::getReferenceCount() const { return m_Store->references; }
+
 uint32_t ConvexMesh::getNbVertices() const { return uint32_t(m_Store->vertices.size()); }
 const Vec3* ConvexMesh::getVertices() const { return &m_Store->vertices[0]; }
-void ConvexMesh::release() { m_Store->Drop(); }
-uint32_t ConvexMesh::getReferenceCount() const { return m_Store->references; }
 
 uint32_t TriangleMesh::getNbVertices() const { return uint32_t(m_Store->vertices.size()); }
 const Vec3* TriangleMesh::getVertices() const { return &m_Store->vertices[0]; }
 uint32_t TriangleMesh::getNbTriangles() const { return uint32_t(m_Store->remap.size()); }
 const uint32_t* TriangleMesh::getTriangles() const { return &m_Store->triangles[0]; }
 const uint32_t* TriangleMesh::getTrianglesRemap() const { return &m_Store->remap[0]; }
-void TriangleMesh::release() { m_Store->Drop(); }
-uint32_t TriangleMesh::getReferenceCount() const { return m_Store->references; }
 
 uint32_t HeightField::getNbRows() const { return m_Store->rows; }
 uint32_t HeightField::getNbColumns() const { return m_Store->columns; }
 int16_t HeightField::getHeight(uint32_t row, uint32_t column) const {
   return m_Store->heights[int(column * m_Store->rows + row)];
 }
-void HeightField::release() { m_Store->Drop(); }
-uint32_t HeightField::getReferenceCount() const { return m_Store->references; }
 
 // The shapes' side.
 

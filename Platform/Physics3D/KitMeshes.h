@@ -69,21 +69,26 @@ Cooking* CreateCooking(uint32_t version, Foundation& foundation, const CookingPa
 
 struct MeshStore;
 
-// The meshes count their users: the owner's reference and one per shape.
-class ConvexMesh {
+// What the three kinds share: they count their users, the owner's reference and one per shape, and
+// whoever holds one of them without knowing its kind can let go of it.
+class MeshObject {
  public:
-  uint32_t getNbVertices() const;
-  const Vec3* getVertices() const;
   // The owner lets go; the mesh is freed with its last shape.
   void release();
   uint32_t getReferenceCount() const;
 
- private:
+ protected:
   friend struct MeshStore;
   MeshStore* m_Store = nullptr;
 };
 
-class TriangleMesh {
+class ConvexMesh : public MeshObject {
+ public:
+  uint32_t getNbVertices() const;
+  const Vec3* getVertices() const;
+};
+
+class TriangleMesh : public MeshObject {
  public:
   uint32_t getNbVertices() const;
   const Vec3* getVertices() const;
@@ -92,12 +97,6 @@ class TriangleMesh {
   const uint32_t* getTriangles() const;
   // For each triangle, its index in the description it was cooked from.
   const uint32_t* getTrianglesRemap() const;
-  void release();
-  uint32_t getReferenceCount() const;
-
- private:
-  friend struct MeshStore;
-  MeshStore* m_Store = nullptr;
 };
 
 // Rows run along local X and columns along local Z, sample (row, column) at (row, height, column) before
@@ -109,17 +108,11 @@ struct HeightFieldDesc {
   BoundedData samples;
 };
 
-class HeightField {
+class HeightField : public MeshObject {
  public:
   uint32_t getNbRows() const;
   uint32_t getNbColumns() const;
   int16_t getHeight(uint32_t row, uint32_t column) const;
-  void release();
-  uint32_t getReferenceCount() const;
-
- private:
-  friend struct MeshStore;
-  MeshStore* m_Store = nullptr;
 };
 
 // Null (reported) for bytes that are not a whole cooked mesh of the kind.
