@@ -80,6 +80,14 @@ void CharacterController::CreateControllerManager(kit3d::Scene& scene) {
 
 void CharacterController::ReleaseControllerManager() {
   if (gControllerManager == nullptr) return;
+  // The components let go of their controllers first, so that none keeps one the manager freed.
+  while (const uint32_t count = gControllerManager->getNbControllers()) {
+    kit3d::Controller* controller = gControllerManager->getController(count - 1);
+    if (auto* component = static_cast<CharacterController*>(controller->userData))
+      component->Cleanup();
+    else
+      controller->release();
+  }
   gControllerManager->release();
   gControllerManager = nullptr;
 }

@@ -174,6 +174,24 @@ TEST_F(CharacterControllers, RefusedSettingsSayWhy) {
   }
 }
 
+// The manager going with its scene takes the components' controllers along, and they answer nothing
+// until they are made again.
+TEST_F(CharacterControllers, ControllersGoWithTheirManager) {
+  CharacterController* c = Controller({0, 5, 0});
+  ASSERT_NE(c->GetKitController(), nullptr);
+  kit3d::Scene& scene = CharacterController::GetControllerManager()->getScene();
+  CharacterController::ReleaseControllerManager();
+  EXPECT_EQ(CharacterController::GetControllerManager(), nullptr);
+  EXPECT_EQ(c->GetKitController(), nullptr);
+  EXPECT_EQ(c->GetShape(), nullptr);
+  EXPECT_EQ(c->Move(Vector3f(1, 0, 0)), 0);
+  CharacterController::CreateControllerManager(scene);
+  c->SetEnabled(false);
+  c->SetEnabled(true);
+  ASSERT_NE(c->GetKitController(), nullptr);
+  EXPECT_EQ(CharacterController::GetControllerManager()->getNbControllers(), 1u);
+}
+
 TEST_F(CharacterControllers, NeverATrigger) {
   CharacterController* c = Controller({0, 5, 0});
   c->SetIsTrigger(true);
