@@ -122,6 +122,17 @@ bool ReadBelow(Reader& reader, uint32_t count, uint32_t limit, btAlignedObjectAr
   return true;
 }
 
+// The hull computer rounds through integer coordinates: each of its vertices becomes the given point it
+// stands for (the nearest one), so a hull's vertices are exactly some of its points.
+void SnapToPoints(btAlignedObjectArray<btVector3>& vertices, const btAlignedObjectArray<btVector3>& points) {
+  for (int i = 0; i < vertices.size(); ++i) {
+    int nearest = 0;
+    for (int p = 1; p < points.size(); ++p)
+      if (points[p].distance2(vertices[i]) < points[nearest].distance2(vertices[i])) nearest = p;
+    vertices[i] = points[nearest];
+  }
+}
+
 // The hull's vertices of points, at most limit of them: when the exact hull has more, the hull of the
 // points furthest along limit directions spread evenly over the sphere, a subset of the exact hull's
 // vertices.
@@ -148,14 +159,8 @@ bool ComputeHull(const btAlignedObjectArray<btVector3>& points, uint32_t limit, 
     computer.compute(&support[0].x(), int(sizeof(btVector3)), support.size(), 0.0f, 0.0f);
   }
   if (computer.vertices.size() < 4 || computer.faces.size() < 4) return false;
-  // The computer rounds through integer coordinates: each hull vertex becomes the given point it stands for.
-  hull.resize(0);
-  for (int i = 0; i < computer.vertices.size(); ++i) {
-    int nearest = 0;
-    for (int p = 1; p < points.size(); ++p)
-      if (points[p].distance2(computer.vertices[i]) < points[nearest].distance2(computer.vertices[i])) nearest = p;
-    hull.push_back(points[nearest]);
-  }
+  SnapToPoints(computer.vertices, points);
+  hull = computer.vertices;
   return true;
 }
 
@@ -486,6 +491,7 @@ bool ConvexMassProperties(const Geometry& geometry, float& volume, btVector3& ce
   }
   btConvexHullComputer hull;
   hull.compute(&points[0].x(), int(sizeof(btVector3)), points.size(), 0.0f, 0.0f);
+  SnapToPoints(hull.vertices, points);
   // Tetrahedra from an inner point to every face triangle: volume, first and second moments.
   btVector3 inner(0, 0, 0);
   for (int i = 0; i < hull.vertices.size(); ++i) inner += hull.vertices[i];

@@ -5,9 +5,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <sstream>
+#include <string>
 #include <vector>
 
+#include "Foundation/Utilities/PythonReference.h"
 #include "Physics/PhysicsTestSupport.h"
 #include "Platform/Physics3D/KitMeshes.h"
 #include "Runtime/Physics/MemoryStream.h"
@@ -285,6 +289,86 @@ TEST_F(KitMeshes, BodiesRestOnEveryMeshKind) {
   EXPECT_NEAR(onField->getGlobalPose().p.y, 1.5f, 0.03f);
   EXPECT_NEAR(hull->getGlobalPose().p.y, 0.5f, 0.03f);
   EXPECT_NEAR(onField->getGlobalPose().p.x, 28.0f, 0.05f);
+}
+
+// The peer: scipy's hull of the same points, and the volume, centre and principal moments of inertia
+// (unit mass) of that solid from its own triangles.
+constexpr char kHullPeer[] = R"(
+import sys
+import numpy as np
+from scipy.spatial import ConvexHull
+pts = np.array([[float.fromhex(v) for v in line.split()] for line in sys.stdin if line.strip()])
+hull = ConvexHull(pts)
+inner = pts[hull.vertices].mean(axis=0)
+volume = 0.0
+first = np.zeros(3)
+second = np.zeros((3, 3))
+for tri in hull.simplices:
+    a, b, c = (pts[i] - inner for i in tri)
+    v = abs(np.dot(a, np.cross(b, c))) / 6.0
+    s = a + b + c
+    volume += v
+    first += v * s / 4.0
+    second += v / 20.0 * (np.outer(a, a) + np.outer(b, b) + np.outer(c, c) + np.outer(s, s))
+centre = first / volume
+cov = second / volume - np.outer(centre, centre)
+inertia = np.trace(cov) * np.eye(3) - cov
+print('vertices', ' '.join(str(i) for i in sorted(hull.vertices)))
+print('volume %.9g %.9g' % (volume, hull.volume))
+print('centre %.9g %.9g %.9g' % tuple(centre + inner))
+print('moments %.9g %.9g %.9g' % tuple(sorted(np.linalg.eigvalsh(inertia))))
+)";
+
+TEST_F(KitMeshes, HullsAndTheirMassAgreeWithAnIndependentPeer) {
+  ORVEX_REQUIRE_PYTHON_REFERENCE();
+  uint32_t state = 12345;
+  auto next = [&state] {
+    state = state * 1664525u + 1013904223u;
+    return float(state >> 8) / float(1 << 24) - 0.5f;
+  };
+  for (int count : {12, 60, 200}) {
+    SCOPED_TRACE(count);
+    std::vector<kit3d::Vec3> points;
+    // A squashed, shifted cloud: the hull is not centred on the origin nor round.
+    for (int i = 0; i < count; ++i) points.push_back({2.0f * next() + 1.0f, 0.7f * next(), 1.3f * next() - 0.5f});
+    std::string input;
+    for (const kit3d::Vec3& p : points) {
+      char line[128];
+      std::snprintf(line, sizeof line, "%a %a %a\n", double(p.x), double(p.y), double(p.z));
+      input += line;
+    }
+    std::vector<std::string> lines;
+    ASSERT_TRUE(python_reference::Run(kHullPeer, input, &lines));
+    ASSERT_EQ(lines.size(), 4u);
+    kit3d::ConvexMesh* hull = Convex(CookConvex(points));
+    ASSERT_NE(hull, nullptr);
+    std::vector<int> ours;
+    for (uint32_t v = 0; v < hull->getNbVertices(); ++v)
+      for (int i = 0; i < count; ++i)
+        if (SamePoint(points[size_t(i)], hull->getVertices()[v])) ours.push_back(i);
+    std::sort(ours.begin(), ours.end());
+    std::string oursText = "vertices";
+    for (int i : ours) oursText += " " + std::to_string(i);
+    EXPECT_EQ(oursText, lines[0]);
+
+    kit3d::RigidDynamic* body = sdk->createRigidDynamic({});
+    actors.push_back(body);
+    ASSERT_NE(body->createShape(kit3d::Geometry::Convex(hull, {1, 1, 1}), *GetDefaultKitMaterial(), {}, kMeshSolid), nullptr);
+    hull->release();
+    ASSERT_TRUE(kit3d::SetMassAndUpdateInertia(*body, 1.0f, nullptr));
+    std::istringstream centre(lines[2].substr(7)), moments(lines[3].substr(8));
+    float c[3], m[3];
+    centre >> c[0] >> c[1] >> c[2];
+    moments >> m[0] >> m[1] >> m[2];
+    const kit3d::Vec3 com = body->getCMassLocalPose().p;
+    EXPECT_NEAR(com.x, c[0], 1e-4f);
+    EXPECT_NEAR(com.y, c[1], 1e-4f);
+    EXPECT_NEAR(com.z, c[2], 1e-4f);
+    const kit3d::Vec3 t = body->getMassSpaceInertiaTensor();
+    std::vector<float> got = {t.x, t.y, t.z};
+    std::sort(got.begin(), got.end());
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(got[size_t(i)], m[i], 1e-4f * m[2]);
+  }
 }
 
 // A hull of a scaled cube has the inertia of the box it makes.
