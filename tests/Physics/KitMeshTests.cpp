@@ -371,6 +371,38 @@ TEST_F(KitMeshes, HullsAndTheirMassAgreeWithAnIndependentPeer) {
   }
 }
 
+// Rows run along X and columns along Z from the field's origin: a field whose last three rows stand 1 m
+// higher holds one ball low and one high, and its bounds start at the origin.
+TEST_F(KitMeshes, HeightFieldRowsRunAlongX) {
+  std::vector<int16_t> heights(5 * 3);
+  for (uint32_t r = 0; r < 5; ++r)
+    for (uint32_t c = 0; c < 3; ++c) heights[r * 3 + c] = r >= 2 ? 100 : 0;
+  kit3d::HeightFieldDesc desc;
+  desc.nbRows = 5;
+  desc.nbColumns = 3;
+  desc.samples = {15, 2, heights.data()};
+  kit3d::HeightField* field = kit3d::CreateHeightField(*sdk, desc);
+  ASSERT_NE(field, nullptr);
+  EXPECT_EQ(field->getHeight(2, 0), 100);
+  EXPECT_EQ(field->getHeight(1, 2), 0);
+  const kit3d::Geometry geometry = kit3d::Geometry::Heights(field, 4.0f, 0.01f, 4.0f);
+  kit3d::Vec3 lo, hi;
+  ASSERT_TRUE(kit3d::GetWorldBounds(geometry, {}, 1.0f, lo, hi));
+  EXPECT_NEAR(lo.x, 0.0f, 1e-5f);
+  EXPECT_NEAR(hi.x, 16.0f, 1e-5f);
+  EXPECT_NEAR(lo.y, 0.0f, 1e-5f);
+  EXPECT_NEAR(hi.y, 1.0f, 1e-5f);
+  EXPECT_NEAR(lo.z, 0.0f, 1e-5f);
+  EXPECT_NEAR(hi.z, 8.0f, 1e-5f);
+  Static(geometry, {0, 0, 0});
+  field->release();
+  kit3d::RigidDynamic* low = Body(kit3d::Geometry::Sphere(0.5f), {1.5f, 2, 4});
+  kit3d::RigidDynamic* high = Body(kit3d::Geometry::Sphere(0.5f), {13, 3, 4});
+  Step(100);
+  EXPECT_NEAR(low->getGlobalPose().p.y, 0.5f, 0.03f);
+  EXPECT_NEAR(high->getGlobalPose().p.y, 1.5f, 0.03f);
+}
+
 // A hull of a scaled cube has the inertia of the box it makes.
 TEST_F(KitMeshes, HullMassFollowsTheBox) {
   kit3d::ConvexMesh* cube = Convex(CookConvex(CubeCorners(0.5f)));
