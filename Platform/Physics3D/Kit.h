@@ -292,6 +292,7 @@ class Shape {
   friend struct BodyData;
   friend struct SceneData;
   friend struct ShaderFilter;
+  friend struct QueryAccess;
   ShapeData* m_Data = nullptr;
 };
 
@@ -328,10 +329,10 @@ class RigidActor {
   friend class Physics;
   friend class Scene;
   friend class Shape;
-  friend struct KitAccess;
   friend struct BodyData;
   friend struct SceneData;
   friend struct ShapeData;
+  friend struct QueryAccess;
   BodyData* m_Data = nullptr;
 };
 
@@ -468,9 +469,9 @@ class Scene {
   bool isSimulating() const;
 
  private:
+  friend struct QueryAccess;
   friend class Physics;
   friend class RigidDynamic;
-  friend struct KitAccess;
   SceneData* m_Data = nullptr;
 };
 

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "Platform/Physics3D/KitInternal.h"
+#include "Platform/Physics3D/KitQueryAccess.h"
 
 namespace kit3d {
 
@@ -38,6 +39,7 @@ bool CapsuleControllerDesc::isValid() const {
 struct ControllerMove {
   struct Hit {
     float fraction = 1.0f;
+    float distance = 0.0f;
     btVector3 normal{0, 0, 0};
     btVector3 point{0, 0, 0};
     const btCollisionObject* object = nullptr;
@@ -47,13 +49,12 @@ struct ControllerMove {
   };
 
   ControllerMove(Controller& c, const ControllerFilters& f)
-      : controller(c), filters(f), world(internal::WorldOf(c.m_Manager->getScene())),
-        own(internal::ObjectOf(*c.m_Actor)), up(ToBt(c.m_Desc.upDirection).normalized()) {}
+      : controller(c), filters(f), world(QueryAccess::World(c.m_Manager->getScene())),
+        up(ToBt(c.m_Desc.upDirection).normalized()) {}
 
   Controller& controller;
   const ControllerFilters& filters;
   btCollisionWorld& world;
-  const btCollisionObject* own;
   btVector3 up;
   btVector3 position{0, 0, 0};
   uint8_t flags = 0;
@@ -65,10 +66,10 @@ struct ControllerMove {
   int hitCount = 0;
 
   struct Caster final : btCollisionWorld::ConvexResultCallback {
-    Caster(ControllerMove& m, const btVector3& d) : move(m), direction(d) {}
+    Caster(ControllerMove& m, const btVector3& d, float l) : move(m), direction(d), length(l) {}
     bool needsCollision(btBroadphaseProxy* proxy) const override {
       const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-      return object != move.own;
+      return QueryAccess::ObjectActor(*object) != move.controller.m_Actor;
     }
     btScalar addSingleResult(btCollisionWorld::LocalConvexResult& result, bool normalInWorldSpace) override {
       const btCollisionObject* object = result.m_hitCollisionObject;
@@ -76,22 +77,33 @@ struct ControllerMove {
           normalInWorldSpace ? result.m_hitNormalLocal : object->getWorldTransform().getBasis() * result.m_hitNormalLocal;
       // Leaving or grazing a surface is no contact: the capsule may always move away from what it touches.
       if (normal.dot(direction) >= -1e-4f) return m_closestHitFraction;
-      Shape* shape = internal::HitShape(object, result.m_localShapeInfo);
+      // A body of several shapes numbers its children in Bullet's shape information; one of one shape
+      // collides as that shape, whose own parts (triangles) say nothing of which shape it is.
+      const btCollisionWorld::LocalShapeInfo* info = result.m_localShapeInfo;
+      const uint32_t shapes = QueryAccess::ObjectShapeCount(*object);
+      const uint32_t child = shapes > 1 && info != nullptr ? uint32_t(info->m_triangleIndex) : 0;
+      if (child >= shapes) return m_closestHitFraction;
+      Shape* shape = QueryAccess::ObjectShape(*object, child);
       if (shape == nullptr || !move.Blocks(*shape)) return m_closestHitFraction;
-      best.fraction = result.m_hitFraction;
-      best.normal = normal.normalized();
-      best.point = result.m_hitPointLocal;
-      best.object = object;
-      best.shape = shape;
-      best.other = move.controller.m_Manager->ControllerOf(shape->getActor());
-      best.triangle = result.m_localShapeInfo != nullptr && object->getCollisionShape()->isConcave()
-                          ? uint32_t(result.m_localShapeInfo->m_triangleIndex)
-                          : 0xFFFFFFFFu;
+      Hit hit;
+      hit.fraction = result.m_hitFraction;
+      hit.distance = result.m_hitFraction * length;
+      hit.normal = normal.normalized();
+      hit.point = result.m_hitPointLocal;
+      hit.object = object;
+      hit.shape = shape;
+      hit.other = move.controller.m_Manager->ControllerOf(shape->getActor());
+      hit.triangle = shapes == 1 && info != nullptr && object->getCollisionShape()->isConcave()
+                         ? uint32_t(info->m_triangleIndex)
+                         : 0xFFFFFFFFu;
+      if (hit.other == nullptr && !move.Holds(hit)) return m_closestHitFraction;
+      best = hit;
       m_closestHitFraction = result.m_hitFraction;
       return result.m_hitFraction;
     }
     ControllerMove& move;
     btVector3 direction;
+    float length;
     Hit best;
   };
 
@@ -105,15 +117,28 @@ struct ControllerMove {
       if (other == &controller) return false;
       return filters.cctFilterCallback == nullptr || filters.cctFilterCallback->filter(controller, *other);
     }
-    if (filters.filterCallback == nullptr) return true;
+    if (filters.filterCallback == nullptr || (queryFlags & kQueryPrefilter) == 0) return true;
+    uint16_t hitFlags = kHitPosition | kHitNormal | kHitDistance;
+    return filters.filterCallback->preFilter(FilterDataOfMove(), &shape, actor, hitFlags) == QueryHitType::kBlock;
+  }
+
+  // The post-filter's word on a contact found, when the flags ask for it.
+  bool Holds(const Hit& hit) const {
+    if (filters.filterCallback == nullptr || (filters.filterFlags & kQueryPostfilter) == 0) return true;
+    RaycastHit contact;
+    contact.actor = hit.shape->getActor();
+    contact.shape = hit.shape;
+    contact.faceIndex = hit.triangle;
+    contact.flags = kHitPosition | kHitNormal | kHitDistance;
+    contact.position = FromBt(hit.point);
+    contact.normal = FromBt(hit.normal);
+    contact.distance = hit.distance;
+    return filters.filterCallback->postFilter(FilterDataOfMove(), contact) == QueryHitType::kBlock;
+  }
+
+  const FilterData& FilterDataOfMove() const {
     static const FilterData kNoFilterData;
-    const FilterData& data = filters.filterData != nullptr ? *filters.filterData : kNoFilterData;
-    uint16_t hitFlags = queryFlags;
-    if ((queryFlags & kQueryPrefilter) != 0 && filters.filterCallback->preFilter(data, &shape, actor, hitFlags) != QueryHitType::kBlock)
-      return false;
-    if ((queryFlags & kQueryPostfilter) != 0 && filters.filterCallback->postFilter(data, &shape) != QueryHitType::kBlock)
-      return false;
-    return true;
+    return filters.filterData != nullptr ? *filters.filterData : kNoFilterData;
   }
 
   // Moves the capsule along motion up to the first blocking contact, less the gap; hit is that contact.
@@ -123,7 +148,7 @@ struct ControllerMove {
     const btCapsuleShape cast(controller.m_Desc.radius + controller.m_Desc.contactOffset, controller.m_Desc.height);
     const btTransform from(btQuaternion::getIdentity(), position);
     const btTransform to(btQuaternion::getIdentity(), position + motion);
-    Caster caster(*this, motion / length);
+    Caster caster(*this, motion / length, length);
     world.convexSweepTest(&cast, from, to, caster, 0.0f);
     if (!caster.hasHit()) {
       position += motion;

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "Platform/Physics3D/Kit.h"
+#include "Platform/Physics3D/KitQueries.h"
 
 namespace kit3d {
 
@@ -24,8 +25,6 @@ class ControllerManager;
 
 enum ControllerCollisionFlag : uint8_t { kCollisionSides = 1, kCollisionUp = 2, kCollisionDown = 4 };
 enum class CapsuleClimbingMode : int32_t { kEasy = 0, kConstrained = 1 };
-enum class QueryHitType : int32_t { kNone = 0, kTouch = 1, kBlock = 2 };
-enum QueryFlag : uint16_t { kQueryStatic = 1, kQueryDynamic = 2, kQueryPrefilter = 4, kQueryPostfilter = 8 };
 
 // What a move touched, in the order the passes met it.
 struct ControllerHit {
@@ -53,15 +52,6 @@ class UserControllerHitReport {
   virtual void onObstacleHit(const ControllerHit& hit) { (void)hit; }
 };
 
-// Asked, before a shape is swept against, whether it blocks the move; the post-filter is asked of every
-// shape the pre-filter let through when the flags ask for it.
-class ControllerQueryFilterCallback {
- public:
-  virtual ~ControllerQueryFilterCallback() = default;
-  virtual QueryHitType preFilter(const FilterData& filterData, const Shape* shape, const RigidActor* actor, uint16_t& flags) = 0;
-  virtual QueryHitType postFilter(const FilterData& filterData, const Shape* shape) = 0;
-};
-
 // Whether two controllers meet; false lets them pass through each other.
 class ControllerFilterCallback {
  public:
@@ -69,9 +59,12 @@ class ControllerFilterCallback {
   virtual bool filter(const Controller& a, const Controller& b) = 0;
 };
 
+// The query filter (KitQueries.h) is asked, before a shape is swept against, whether it blocks the move
+// (pre-filter), and of each contact found whether it holds (post-filter), as the flags ask; only kBlock
+// blocks.
 struct ControllerFilters {
   const FilterData* filterData = nullptr;
-  ControllerQueryFilterCallback* filterCallback = nullptr;
+  QueryFilterCallback* filterCallback = nullptr;
   uint16_t filterFlags = kQueryStatic | kQueryDynamic | kQueryPrefilter;
   ControllerFilterCallback* cctFilterCallback = nullptr;
 };

@@ -1,5 +1,6 @@
 #pragma once
-// Inside the kit only: what the controllers of KitController.cpp ask of the scenes and actors of Kit.cpp.
+// Inside the kit only: the conversions between the kit's values and Bullet's, and what the meshes and the
+// controllers ask of Kit.cpp besides the scene queries' access (KitQueryAccess.h).
 #include <btBulletCollisionCommon.h>
 
 #include "Platform/Physics3D/Kit.h"
@@ -18,13 +19,7 @@ inline void Report(int32_t code, const char* file, int line, const char* message
   if (Foundation* foundation = GetFoundation()) foundation->error(code, file, line, message);
 }
 
-btCollisionWorld& WorldOf(const Scene& scene);
 // The one physics object, or null.
 Physics* ThePhysics();
-// The world's object of an actor's solid shapes.
-const btCollisionObject* ObjectOf(const RigidActor& actor);
-// The shape a sweep or ray hit on object names, from Bullet's local shape information of the hit (the
-// child index of a compound); null for a trigger shape's own object or an object that is not the kit's.
-Shape* HitShape(const btCollisionObject* object, const btCollisionWorld::LocalShapeInfo* info);
 
 }  // namespace kit3d::internal

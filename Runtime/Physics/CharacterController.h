@@ -87,11 +87,11 @@ class CharacterController : public Collider {
 
  private:
   // The kit's pre-filter of the shapes a move sweeps against.
-  class ContactFilter final : public kit3d::ControllerQueryFilterCallback {
+  class ContactFilter final : public kit3d::QueryFilterCallback {
    public:
     kit3d::QueryHitType preFilter(const kit3d::FilterData& filterData, const kit3d::Shape* shape, const kit3d::RigidActor* actor,
                                   uint16_t& flags) override;
-    kit3d::QueryHitType postFilter(const kit3d::FilterData&, const kit3d::Shape*) override { return kit3d::QueryHitType::kBlock; }
+    kit3d::QueryHitType postFilter(const kit3d::FilterData&, const kit3d::RaycastHit&) override { return kit3d::QueryHitType::kBlock; }
     const kit3d::Shape* own = nullptr;
   };
   Vector3f CenterInWorld() const;

@@ -26,6 +26,7 @@
 #include "Runtime/Objects/GameObjects/MessageHandler.h"
 #include "Runtime/Objects/GameObjects/ObjectQueries.h"
 #include "Runtime/Physics/PhysicsManager.h"
+#include "Runtime/Physics/PhysicsModule.h"
 #include "Runtime/Physics2D/Physics2DModule.h"
 #include "Runtime/Physics2D/Physics2DWorld.h"
 #include "Runtime/Player/PlayerLoop.h"
@@ -149,7 +150,8 @@ bool InitializeEngine() {
   GameObject::InitializeMessageIdentifiers();
   InitializeManagerContext();
   // The optional modules fill their slots here, before any class initialises.
-  static constexpr ModuleRegistrationFunction kModuleRegistrations[] = {&RegisterPhysics2DModuleCallbacks};
+  static constexpr ModuleRegistrationFunction kModuleRegistrations[] = {&RegisterPhysicsModule,
+                                                                       &RegisterPhysics2DModuleCallbacks};
   SetModuleRegistrationFunctions(kModuleRegistrations, static_cast<int32_t>(std::size(kModuleRegistrations)));
   RunModuleStartupCallbacks();
   InitializeRuntimeSceneManager();

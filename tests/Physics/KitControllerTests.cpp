@@ -206,12 +206,12 @@ TEST_F(KitControllers, ShortMovesAndCeilings) {
   EXPECT_NEAR(c->getPosition().y, 2.5f - kSkin - kRadius - 0.5f * kCylinder, 2e-3f);
 }
 
-struct IgnoreAll final : kit3d::ControllerQueryFilterCallback {
+struct IgnoreAll final : kit3d::QueryFilterCallback {
   kit3d::QueryHitType preFilter(const kit3d::FilterData&, const kit3d::Shape* shape, const kit3d::RigidActor*, uint16_t&) override {
     asked.push_back(shape);
     return shape == ignored ? kit3d::QueryHitType::kNone : kit3d::QueryHitType::kBlock;
   }
-  kit3d::QueryHitType postFilter(const kit3d::FilterData&, const kit3d::Shape*) override { return kit3d::QueryHitType::kBlock; }
+  kit3d::QueryHitType postFilter(const kit3d::FilterData&, const kit3d::RaycastHit&) override { return kit3d::QueryHitType::kBlock; }
   const kit3d::Shape* ignored = nullptr;
   std::vector<const kit3d::Shape*> asked;
 };

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "Runtime/Foundation/Geometry/AABB.h"
+#include "Runtime/Foundation/Math/Quaternion.h"
 #include "Runtime/Foundation/Math/Vector3.h"
 #include "Runtime/Foundation/Modules/ModuleInterfaces.h"
 
@@ -36,6 +37,14 @@ IRenderExtension* GetIRenderExtension();
 IFrameTimingOverride* GetIFrameTimingOverride();
 IVRDevice* GetIVRDevice();
 
+// A rigid body's pose and velocities, as the 3D physics module sets and reads them in one call.
+struct RigidbodyState {
+  Vector3f position;
+  Quaternionf rotation;
+  Vector3f velocity;
+  Vector3f angularVelocity;
+};
+
 // One ray of a batched ray query.
 struct RaycastBatchRecord {
   uint32_t userField;  // the query's own; not read here
@@ -44,6 +53,17 @@ struct RaycastBatchRecord {
   uint32_t reserved;
 };
 static_assert(sizeof(RaycastBatchRecord) == 32, "batched rays are 32-byte records");
+
+// What a batched ray query found for one ray.
+struct RaycastBatchResult {
+  int32_t segmentIndex;
+  Vector3f point;
+  Vector3f normal;
+  int32_t colliderInstanceID;
+  // The collider's rigid body, or the collider itself without one.
+  int32_t bodyInstanceID;
+};
+static_assert(sizeof(RaycastBatchResult) == 36, "batched results are 36-byte records");
 
 // The box enclosing both ends of every ray, so candidate colliders are gathered once per batch. An
 // empty batch yields the empty box (min +inf, max -inf).
