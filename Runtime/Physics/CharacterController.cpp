@@ -1,6 +1,7 @@
 #include "Runtime/Physics/CharacterController.h"
 
 #include <algorithm>
+#include <iterator>
 #include <cmath>
 #include <utility>
 
@@ -9,8 +10,12 @@
 #include "Runtime/Objects/GameObjects/GameObject.h"
 #include "Runtime/Objects/GameObjects/MessageHandler.h"
 #include "Runtime/Objects/GameObjects/RootMotion.h"
+#include "Runtime/Mono/ScriptingApi.h"
+#include "Runtime/Mono/ScriptingManager.h"
+#include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Physics/KitConversions.h"
+#include "Runtime/Physics/PhysicsScriptingClasses.h"
 #include "Runtime/Player/Settings/TimeManager.h"
 
 namespace {
@@ -62,15 +67,35 @@ class ControllersFilter final : public kit3d::ControllerFilterCallback {
 kit3d::ControllerManager* gControllerManager = nullptr;
 HitReport gHitReport;
 ControllersFilter gControllersFilter;
-ControllerHitValueMaker gHitValueMaker = nullptr;
+
+// The managed ControllerColliderHit of a hit: the controller's and the hit collider's wrappers, the
+// point, normal, move direction and length, and no push. None without scripts or without the class.
+ScriptingObjectPtr MakeHitValue(CharacterController& controller, const ControllerHitRecord& hit) {
+  if (GetScriptingManagerPtr() == nullptr) return nullptr;
+  const PhysicsScriptingClasses& classes = GetPhysicsScriptingClasses();
+  const int offsets[] = {classes.hitControllerOffset, classes.hitColliderOffset,      classes.hitPointOffset,
+                         classes.hitNormalOffset,     classes.hitMoveDirectionOffset, classes.hitMoveLengthOffset,
+                         classes.hitPushOffset};
+  if (classes.controllerColliderHit == nullptr || *std::min_element(std::begin(offsets), std::end(offsets)) < 0)
+    return nullptr;
+  ScriptingObjectPtr value = ScriptingObjectNew(classes.controllerColliderHit);
+  if (value == nullptr) return nullptr;
+  char* base = reinterpret_cast<char*>(value);
+  *reinterpret_cast<ScriptingObjectPtr*>(base + classes.hitControllerOffset) = GetScriptingWrapperForObject(&controller);
+  *reinterpret_cast<ScriptingObjectPtr*>(base + classes.hitColliderOffset) = GetScriptingWrapperForObject(hit.collider);
+  *reinterpret_cast<Vector3f*>(base + classes.hitPointOffset) = hit.point;
+  *reinterpret_cast<Vector3f*>(base + classes.hitNormalOffset) = hit.normal;
+  *reinterpret_cast<Vector3f*>(base + classes.hitMoveDirectionOffset) = hit.moveDirection;
+  *reinterpret_cast<float*>(base + classes.hitMoveLengthOffset) = hit.moveLength;
+  *reinterpret_cast<int32_t*>(base + classes.hitPushOffset) = 0;
+  return value;
+}
 
 void HandleRootMotion(Object* receiver, int32_t, MessageData* data) {
   static_cast<CharacterController*>(receiver)->ApplyRootMotion(*static_cast<RootMotionData*>(data->pointerValue));
 }
 
 }  // namespace
-
-void SetControllerHitValueMaker(ControllerHitValueMaker maker) { gHitValueMaker = maker; }
 
 // The manager.
 
@@ -302,7 +327,7 @@ uint8_t CharacterController::Move(const Vector3f& motion) {
   for (const ControllerHitRecord& hit : hits) {
     MessageData data;
     data.type = kMessageParamScriptObject;
-    data.scriptObject = gHitValueMaker != nullptr ? gHitValueMaker(*this, hit) : nullptr;
+    data.scriptObject = MakeHitValue(*this, hit);
     GetGameObject().SendMessageAny(Messages::kOnControllerColliderHit, data);
     if (m_Controller == nullptr) {
       SetImmediateDestroyForbidden(forbidden);

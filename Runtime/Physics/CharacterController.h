@@ -3,15 +3,14 @@
 // (our sweep-and-slide over Bullet's convex sweeps, Platform/Physics3D/KitController.h). Scripts move it
 // with a motion; the component then moves its Transform onto the capsule, tells the game object's scripts
 // of every shape or controller the move touched ("OnControllerColliderHit"), and keeps a fall speed for
-// animator-driven root motion. It is never a trigger and never attaches to a Rigidbody. Main thread only.
+// animator-driven root motion. It is never a trigger and never attaches to a Rigidbody. The message's value
+// is a managed ControllerColliderHit when scripts run (none otherwise). Main thread only.
 #include <cstdint>
 
 #include "Platform/Physics3D/KitController.h"
 #include "Runtime/Physics/Collider.h"
 
 struct RootMotionData;
-struct ScriptingObject;
-class CharacterController;
 
 // One shape or controller a move touched, in the order the kit reported them.
 struct ControllerHitRecord {
@@ -21,11 +20,6 @@ struct ControllerHitRecord {
   Vector3f moveDirection{0.0f, 0.0f, 0.0f};
   float moveLength = 0.0f;
 };
-
-// The managed value sent with "OnControllerColliderHit", which the bindings make (a floor above);
-// without a maker the message goes with no value.
-using ControllerHitValueMaker = ScriptingObject* (*)(CharacterController& controller, const ControllerHitRecord& hit);
-void SetControllerHitValueMaker(ControllerHitValueMaker maker);
 
 class CharacterController : public Collider {
  public:

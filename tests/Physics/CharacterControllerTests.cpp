@@ -25,20 +25,18 @@ using physics_test::ScopedPhysicsMessageTable;
 // Centre of a controller of height 2 and skin 0.08 standing on ground at 0.
 constexpr float kStandingHeight = 0.08f + 1.0f;
 
+// The hits a native handler hears; without scripts they come with no managed value.
 struct HeardHits {
-  std::vector<ControllerHitRecord> records;
+  int count = 0;
+  int withValue = 0;
   int disableAfter = -1;
 };
 HeardHits gHeard;
 
-ScriptingObject* RecordHit(CharacterController&, const ControllerHitRecord& hit) {
-  gHeard.records.push_back(hit);
-  return reinterpret_cast<ScriptingObject*>(&gHeard.records.back());
-}
-
 void HearHit(Object* receiver, int32_t, MessageData* data) {
-  ASSERT_NE(data->scriptObject, nullptr);
-  if (gHeard.disableAfter >= 0 && int(gHeard.records.size()) > gHeard.disableAfter)
+  ++gHeard.count;
+  gHeard.withValue += data->scriptObject != nullptr ? 1 : 0;
+  if (gHeard.disableAfter >= 0 && gHeard.count > gHeard.disableAfter)
     static_cast<CharacterController*>(receiver)->SetEnabled(false);
 }
 
@@ -53,11 +51,9 @@ class CharacterControllers : public ::testing::Test {
  protected:
   void SetUp() override {
     gHeard = HeardHits{};
-    SetControllerHitValueMaker(&RecordHit);
     Box("ground", {100, 1, 100}, {0, -0.5f, 0});
   }
   void TearDown() override {
-    SetControllerHitValueMaker(nullptr);
     for (auto it = objects.rbegin(); it != objects.rend(); ++it) DestroyObjectImmediate(*it, true);
   }
   GameObject* Make(const char* name, const Vector3f& at, const Quaternionf& rotation = Quaternionf::identity()) {
@@ -251,28 +247,21 @@ TEST_F(CharacterControllers, HitsOnlyForAListener) {
     ScopedPhysicsMessageTable table(&RegisterControllerMessages);
     CharacterController* deaf = Controller({0, kStandingHeight, 0});
     Walk(*deaf, {0.1f, 0, 0}, 40);
-    EXPECT_TRUE(gHeard.records.empty());
+    EXPECT_EQ(gHeard.count, 0);
   }
   ScopedPhysicsMessageTable table(&RegisterControllerMessagesWithHitHandler);
   CharacterController* c = Controller({0, kStandingHeight, 5});
   // In the air, touching nothing: no message.
   c->GetGameObject().GetTransform()->SetPosition(Vector3f(0, 10, 5));
   c->Move(Vector3f(0.01f, 0, 0));
-  EXPECT_TRUE(gHeard.records.empty());
+  EXPECT_EQ(gHeard.count, 0);
   c->GetGameObject().GetTransform()->SetPosition(Vector3f(0, kStandingHeight, 5));
   uint8_t flags = 0;
   Walk(*c, {0.1f, 0, 0}, 40, &flags);
   EXPECT_EQ(flags, kit3d::kCollisionSides | kit3d::kCollisionDown);
-  ASSERT_FALSE(gHeard.records.empty());
-  bool wall = false, ground = false;
-  for (const ControllerHitRecord& hit : gHeard.records) {
-    const std::string name = hit.collider->GetGameObject().GetName();
-    wall |= name == "wall" && std::fabs(hit.normal.x + 1.0f) < 1e-3f && std::fabs(hit.point.x - 2.5f) < 0.01f;
-    ground |= name == "ground" && hit.normal.y > 0.99f;
-    EXPECT_GT(hit.moveLength, 0.0f);
-  }
-  EXPECT_TRUE(wall);
-  EXPECT_TRUE(ground);
+  // The ground and the wall, move after move; no managed value without scripts.
+  EXPECT_GE(gHeard.count, 40);
+  EXPECT_EQ(gHeard.withValue, 0);
 }
 
 // A script that disables the controller from a hit stops the rest of the hits and leaves the Transform
@@ -284,7 +273,7 @@ TEST_F(CharacterControllers, DisabledFromAHitStopsTheMove) {
   gHeard.disableAfter = 0;
   const Vector3f before = c->GetGameObject().GetTransform()->GetPosition();
   c->Move(Vector3f(0.5f, -0.1f, 0));
-  EXPECT_EQ(gHeard.records.size(), 1u);
+  EXPECT_EQ(gHeard.count, 1);
   EXPECT_EQ(c->GetKitController(), nullptr);
   EXPECT_EQ(c->GetGameObject().GetTransform()->GetPosition(), before);
 }
