@@ -13,6 +13,7 @@
 //
 // Threads: as the rest of the kit; cooking touches nothing shared and may run on any thread.
 #include <cstdint>
+#include <type_traits>
 
 #include "Platform/Physics3D/Kit.h"
 
@@ -114,6 +115,10 @@ class HeightField : public MeshObject {
   uint32_t getNbColumns() const;
   int16_t getHeight(uint32_t row, uint32_t column) const;
 };
+
+// Each kind begins with its MeshObject, so an untyped pointer to any of them is a pointer to it.
+static_assert(std::is_standard_layout_v<ConvexMesh> && std::is_standard_layout_v<TriangleMesh> &&
+              std::is_standard_layout_v<HeightField>);
 
 // Null (reported) for bytes that are not a whole cooked mesh of the kind.
 ConvexMesh* CreateConvexMesh(Physics& physics, InputStream& stream);

@@ -11,7 +11,9 @@
 #include "Platform/Physics3D/KitMeshes.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Physics/CollisionMeshData.h"
+#include "Runtime/Foundation/Modules/ModuleSlots.h"
 #include "Runtime/Physics/MemoryStream.h"
+#include "Runtime/Physics/PhysicsModule.h"
 
 namespace {
 
@@ -215,6 +217,42 @@ TEST_F(CollisionMeshes, BakedBytesMakeTheMeshAgain) {
   EXPECT_TRUE(baked.empty());
   EXPECT_EQ(baked.capacity(), 0u);
   EXPECT_EQ(CreateMeshFromCookedData(false, nullptr, 0), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The physics module's mesh slots: a mesh's kit mesh, its baked bytes and the mesh made again from them,
+// height fields, and one release for each of them.
+TEST_F(CollisionMeshes, TheModuleSlotsReachTheMeshPath) {
+  InitializePhysicsModule(nullptr);
+  IPhysics* module = GetIPhysics();
+  ASSERT_NE(module, nullptr);
+  Mesh& mesh = Make(Grid(8), {{kPrimitiveTriangles, {0, 1, 4, 1, 5, 4}}});
+  auto* made = static_cast<kit3d::TriangleMesh*>(module->CreateMeshCollisionData(mesh, false, Matrix4x4f::identity, 0));
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->getNbTriangles(), 2u);
+  module->ReleaseTriangleMesh(made);
+  dynamic_array<uint8_t> baked(kMemTempAlloc);
+  module->BakeCollisionMesh(mesh, true, 0, baked);
+  ASSERT_FALSE(baked.empty());
+  auto* hull = static_cast<kit3d::ConvexMesh*>(module->CreateMeshFromCookedData(true, baked.data(), baked.size()));
+  ASSERT_NE(hull, nullptr);
+  module->ReleaseConvexMesh(hull);
+  EXPECT_EQ(module->CreateMeshFromCookedData(false, baked.data(), baked.size()), nullptr);
+  std::vector<int16_t> heights(4, 7);
+  kit3d::HeightFieldDesc desc;
+  desc.nbRows = 2;
+  desc.nbColumns = 2;
+  desc.samples = {4, 2, heights.data()};
+  auto* field = static_cast<kit3d::HeightField*>(module->CreateHeightField(&desc));
+  ASSERT_NE(field, nullptr);
+  EXPECT_EQ(field->getHeight(1, 1), 7);
+  module->ReleasePhysicsObject(field);
+  module->ReleasePhysicsObject(nullptr);
+  module->FreeMemory(nullptr);
+  CleanupPhysicsModule(nullptr);
 }
 
 }  // namespace
