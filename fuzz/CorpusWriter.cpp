@@ -116,6 +116,13 @@ void Fill(AudioSource& source) {
   source.m_RolloffCustomCurve.AddKey(Keyframe(0.0f, 1.0f));
   source.m_RolloffCustomCurve.AddKey(Keyframe(1.0f, 0.0f));
 }
+void Fill(AudioManager& audio) {
+  audio.m_Volume = 0.5f;
+  audio.m_DSPBufferSize = 512;
+  audio.m_SpatializerPlugin = "Spatial";
+  audio.m_DisableAudio = true;
+  audio.m_VirtualizeEffects = false;
+}
 void Fill(TagManager& tags) { tags.EnsureDefaultSortingLayer(); }
 void Fill(RectTransform& rect) {
   rect.SetLocalPosition(Vector3f(4, -2, 1));
@@ -314,6 +321,16 @@ void Fill(SpriteRenderer& renderer) {
   renderer.SetSprite(6);
   renderer.SetColor(ColorRGBAf(0.25f, 0.5f, 1, 0.75f));
   renderer.SetFlipY(true);
+}
+void Fill(SkinnedMeshRenderer& renderer) {
+  renderer.SetMaterialCount(1);
+  renderer.SetMaterial(4, 0);
+  renderer.SetQuality(2);
+  renderer.SetMesh(7);
+  const int32_t bones[3] = {11, 12, 13};
+  renderer.SetBones(bones, 3);
+  renderer.SetRootBone(12);
+  renderer.SetStoredAABB(AABB(Vector3f(1, 2, 3), Vector3f(0.5f, 0.25f, 2)));
 }
 void Fill(Texture3D& texture) {
   texture.SetName("fuzz volume");
@@ -789,6 +806,7 @@ int main(int argc, char** argv) {
   WriteSeeds<TagManager>(SerializedClass::kTagManager, "tag-manager");
   WriteSeeds<Font>(SerializedClass::kFont, "font");
   WriteSeeds<AudioSource>(SerializedClass::kAudioSource, "audio-source");
+  WriteSeeds<AudioManager>(SerializedClass::kAudioManager, "audio-manager");
   WriteSeeds<MonoScript>(SerializedClass::kMonoScript, "mono-script");
   WriteSeeds<PreloadData>(SerializedClass::kPreloadData, "preload-data");
   WriteSeeds<TypelessBlock>(SerializedClass::kTypeless, "typeless");
@@ -831,6 +849,7 @@ int main(int argc, char** argv) {
   WriteSeeds<BoxCollider>(SerializedClass::kBoxCollider, "box-collider");
   WriteSeeds<SphereCollider>(SerializedClass::kSphereCollider, "sphere-collider");
   WriteSeeds<CapsuleCollider>(SerializedClass::kCapsuleCollider, "capsule-collider");
+  WriteSeeds<SkinnedMeshRenderer>(SerializedClass::kSkinnedMeshRenderer, "skinned-mesh-renderer");
   WriteSeeds<CharacterController>(SerializedClass::kCharacterController, "character-controller");
 
   WriteText("engine_text", "utf8-mixed", "h\xC3\xA9llo \xF0\x9F\x98\x80 \xE2\x82 \x80\x80");
