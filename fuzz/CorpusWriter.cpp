@@ -353,6 +353,53 @@ void Fill(RuntimeInitializeOnLoadManager& manager) {
   manager.m_BeforeMethodExecutionOrders.push_back(0);
   manager.m_AfterMethodExecutionOrders.push_back(0);
 }
+void Fill(AnimationClip& clip) {
+  clip.SetName("fuzz clip");
+  clip.m_SampleRate = 30;
+  QuaternionCurve rotation;
+  rotation.path = "Hips";
+  rotation.curve.GetKeys().push_back(KeyframeTpl<Quaternionf>(0.0f, Quaternionf(0, 0, 0, 1)));
+  rotation.curve.GetKeys().push_back(KeyframeTpl<Quaternionf>(0.5f, Quaternionf(0, 0.6f, 0, 0.8f)));
+  clip.m_RotationCurves.push_back(rotation);
+  FloatCurve curve;
+  curve.attribute = "Jaw Close";
+  curve.classID = kClassIDAnimator;
+  curve.curve.GetKeys().push_back(Keyframe(0.0f, 1.0f));
+  clip.m_FloatCurves.push_back(curve);
+  AnimationEvent event;
+  event.time = 0.25f;
+  event.functionName = "Step";
+  clip.m_Events.push_back(event);
+  // A compiled clip of one streamed, one dense and one constant curve.
+  kinemo::memory::ChainedAllocator& allocator = clip.GetAllocator();
+  auto* muscle = kinemo::NewDefault<kinemo::ClipMuscleConstant>(allocator);
+  auto* curves = kinemo::NewDefault<kinemo::Clip>(allocator);
+  muscle->m_Clip.Set(curves);
+  static const float kStream[] = {0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.5f, 1e9f, 0.0f};
+  auto* words = static_cast<uint32_t*>(allocator.Allocate(sizeof(kStream), 4));
+  std::memcpy(words, kStream, sizeof(kStream));
+  words[1] = 1;  // one key, for curve 0
+  words[2] = 0;
+  words[7] = 0;
+  curves->m_StreamedClip.m_Data.Set(words);
+  curves->m_StreamedClip.m_DataCount = 8;
+  curves->m_StreamedClip.curveCount = 1;
+  auto* samples = static_cast<float*>(allocator.Allocate(3 * sizeof(float), 4));
+  samples[0] = 0.0f, samples[1] = 1.0f, samples[2] = 4.0f;
+  curves->m_DenseClip.m_FrameCount = 3;
+  curves->m_DenseClip.m_CurveCount = 1;
+  curves->m_DenseClip.m_SampleRate = 30.0f;
+  curves->m_DenseClip.m_SampleArray.Set(samples);
+  curves->m_DenseClip.m_SampleCount = 3;
+  auto* constant = static_cast<float*>(allocator.Allocate(sizeof(float), 4));
+  *constant = 7.0f;
+  curves->m_ConstantClip.m_Data.Set(constant);
+  curves->m_ConstantClip.m_DataCount = 1;
+  muscle->m_IndexArray[58] = 0;
+  muscle->m_LoopTime = true;
+  clip.m_MuscleClip = muscle;
+  clip.m_MuscleClipSize = 2048;
+}
 void Fill(TypelessBlock& block) {
   block.storage = {1, 2, 3, 4, 5};
   block.count = 5;
@@ -803,6 +850,7 @@ int main(int argc, char** argv) {
   WritePlayerStartupSeeds(argv[2]);
   WriteRunOnLoadSeeds(argv[2]);
   WriteSeeds<RuntimeInitializeOnLoadManager>(SerializedClass::kRuntimeInitializeOnLoadManager, "run-on-load-manager");
+  WriteSeeds<AnimationClip>(SerializedClass::kAnimationClip, "animation-clip");
   WriteSeeds<TagManager>(SerializedClass::kTagManager, "tag-manager");
   WriteSeeds<Font>(SerializedClass::kFont, "font");
   WriteSeeds<AudioSource>(SerializedClass::kAudioSource, "audio-source");
