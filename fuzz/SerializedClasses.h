@@ -28,6 +28,7 @@
 #include "Runtime/Objects/TextAsset.h"
 #include "Runtime/Objects/GameObjects/TagManager.h"
 #include "Runtime/Objects/Transform/RectTransform.h"
+#include "Runtime/Physics/CharacterController.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/PrimitiveColliders.h"
 #include "Runtime/Physics/Rigidbody.h"
@@ -120,6 +121,7 @@ enum class SerializedClass : uint8_t {
   kSkinnedMeshRenderer,
   kAudioManager,
   kAnimationClip,
+  kCharacterController,
   kAvatar,
   kCount
 };
@@ -197,6 +199,7 @@ void WithFreshOfClass(SerializedClass which, Visit&& visit) {
     case SerializedClass::kSkinnedMeshRenderer: return WithFresh<SkinnedMeshRenderer>(visit);
     case SerializedClass::kAudioManager: return WithFresh<AudioManager>(visit);
     case SerializedClass::kAnimationClip: return WithFresh<AnimationClip>(visit);
+    case SerializedClass::kCharacterController: return WithFresh<CharacterController>(visit);
     case SerializedClass::kAvatar: return WithFresh<Avatar>(visit);
     default: return WithFresh<TypelessBlock>(visit);
   }
