@@ -28,6 +28,7 @@
 #include "Runtime/Foundation/Files/AsyncReadManager.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Shaders/Properties/ShaderKeywords.h"
+#include "Runtime/Animation/Kinemo/Skeleton.h"
 #include "SerializedClasses.h"
 #if ORVEX_CORPUS_SCRIPT_FIELDS
 #include <algorithm>
@@ -331,6 +332,31 @@ void Fill(SkinnedMeshRenderer& renderer) {
   renderer.SetBones(bones, 3);
   renderer.SetRootBone(12);
   renderer.SetStoredAABB(AABB(Vector3f(1, 2, 3), Vector3f(0.5f, 0.25f, 2)));
+}
+// A humanoid of three nodes whose human skeleton holds two of them, and one path in the table.
+void Fill(Avatar& avatar) {
+  kinemo::memory::ChainedAllocator& allocator = avatar.GetAllocator();
+  kinemo::Skeleton* skeleton = kinemo::CreateSkeleton(3, 1, allocator);
+  kinemo::Skeleton* humanSkeleton = kinemo::CreateSkeleton(2, 0, allocator);
+  for (uint32_t i = 0; i < 3; ++i) {
+    skeleton->m_Node[i].m_ParentId = static_cast<int32_t>(i) - 1;
+    skeleton->m_ID[i] = 100 + i;
+  }
+  skeleton->m_Node[2].m_AxesId = 0;
+  humanSkeleton->m_Node[1].m_ParentId = 0;
+  humanSkeleton->m_ID[0] = 100;
+  humanSkeleton->m_ID[1] = 102;
+  auto* human = kinemo::NewDefault<kinemo::Human>(allocator);
+  human->m_Skeleton.Set(humanSkeleton);
+  human->m_SkeletonPose.Set(kinemo::CreateSkeletonPose(*humanSkeleton, allocator));
+  human->m_HumanBoneIndex[0] = 1;
+  human->m_HasLeftHand = true;
+  kinemo::SkeletonPose* pose = kinemo::CreateSkeletonPose(*skeleton, allocator);
+  pose->m_X[1].t = {0, 1, 0, 0};
+  kinemo::AvatarConstant* constant = kinemo::CreateAvatarConstant(
+      skeleton, pose, kinemo::CreateSkeletonPose(*skeleton, allocator), human, nullptr, -1, kinemo::xform(), allocator);
+  avatar.SetAvatarConstant(constant, 2048);
+  avatar.GetStringTable().emplace(101, EngineString("Hips"));
 }
 void Fill(Texture3D& texture) {
   texture.SetName("fuzz volume");
@@ -899,6 +925,7 @@ int main(int argc, char** argv) {
   WriteSeeds<CapsuleCollider>(SerializedClass::kCapsuleCollider, "capsule-collider");
   WriteSeeds<SkinnedMeshRenderer>(SerializedClass::kSkinnedMeshRenderer, "skinned-mesh-renderer");
   WriteSeeds<CharacterController>(SerializedClass::kCharacterController, "character-controller");
+  WriteSeeds<Avatar>(SerializedClass::kAvatar, "avatar");
 
   WriteText("engine_text", "utf8-mixed", "h\xC3\xA9llo \xF0\x9F\x98\x80 \xE2\x82 \x80\x80");
   WriteText("engine_text", "colour", "#ff8800cc");

@@ -10,6 +10,7 @@
 #include "LayoutTestSupport.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/Avatar.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Camera/MeshRenderer.h"
@@ -121,6 +122,7 @@ enum class SerializedClass : uint8_t {
   kAudioManager,
   kAnimationClip,
   kCharacterController,
+  kAvatar,
   kCount
 };
 
@@ -198,6 +200,7 @@ void WithFreshOfClass(SerializedClass which, Visit&& visit) {
     case SerializedClass::kAudioManager: return WithFresh<AudioManager>(visit);
     case SerializedClass::kAnimationClip: return WithFresh<AnimationClip>(visit);
     case SerializedClass::kCharacterController: return WithFresh<CharacterController>(visit);
+    case SerializedClass::kAvatar: return WithFresh<Avatar>(visit);
     default: return WithFresh<TypelessBlock>(visit);
   }
 }

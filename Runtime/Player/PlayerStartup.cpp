@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <iterator>
 
+#include "Runtime/Animation/AnimationBinder.h"
 #include "Runtime/Audio/AnimationModuleStartup.h"
 #include "Runtime/Audio/AudioModule.h"
 #include "Runtime/Files/Archives/ArchiveFileSystem.h"
@@ -138,8 +139,11 @@ void ConnectGraphicsDeviceToPlugins() {
 }
 
 const ModuleRegistrationFunction* GetEngineModuleRegistrations(int32_t* count) {
+  // The property binding cache's start-up runs after the modules' and before any class initialises, so
+  // the classes' custom bindings find it.
   static constexpr ModuleRegistrationFunction kModuleRegistrations[] = {
-      &RegisterAnimationModule, &RegisterAudioModule, &RegisterPhysicsModule, &RegisterPhysics2DModuleCallbacks};
+      &RegisterAnimationModule, &RegisterAudioModule, &RegisterPhysicsModule, &RegisterPhysics2DModuleCallbacks,
+      &animation::RegisterAnimationModuleCallbacks};
   *count = static_cast<int32_t>(std::size(kModuleRegistrations));
   return kModuleRegistrations;
 }
