@@ -3,6 +3,7 @@
 // records; and minimum stream sizes no larger than what the writer makes of defaults.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -105,6 +106,34 @@ TEST(AvatarRecords, NewRecordsHaveTheirDefaults) {
   kinemo::AvatarConstant constant;
   EXPECT_EQ(constant.m_RootMotionBoneIndex, -1);
   EXPECT_EQ(constant.m_RootMotionBoneX, kinemo::xform());
+}
+
+// The readers start each record from its defaults: the initialisers put them back over any contents.
+TEST(AvatarRecords, TheInitialisersWriteTheDefaultsOverAnyContents) {
+  kinemo::Human human;
+  std::fill(human.m_HumanBoneIndex.begin(), human.m_HumanBoneIndex.end(), 7);
+  std::fill(human.m_ColliderIndex.begin(), human.m_ColliderIndex.end(), 7);
+  std::fill(human.m_HumanBoneMass.begin(), human.m_HumanBoneMass.end(), 3.0f);
+  human.m_ArmTwist = human.m_ForeArmTwist = human.m_UpperLegTwist = human.m_LegTwist = 9.0f;
+  human.m_ArmStretch = human.m_LegStretch = 9.0f;
+  kinemo::HumanInit(human);
+  const kinemo::Human fresh;
+  for (int i = 0; i < kinemo::kHumanBoneCount; ++i) {
+    EXPECT_EQ(human.m_HumanBoneIndex[i], -1);
+    EXPECT_EQ(human.m_ColliderIndex[i], -1);
+    EXPECT_EQ(human.m_HumanBoneMass[i], fresh.m_HumanBoneMass[i]) << i;
+  }
+  EXPECT_FLOAT_EQ(human.m_HumanBoneMass[8], 24.0f / 82.5f);
+  for (float twist : {human.m_ArmTwist, human.m_ForeArmTwist, human.m_UpperLegTwist, human.m_LegTwist})
+    EXPECT_EQ(twist, 0.5f);
+  EXPECT_EQ(human.m_ArmStretch, 0.05f);
+  EXPECT_EQ(human.m_LegStretch, 0.05f);
+
+  kinemo::Hand hand;
+  std::fill(hand.m_HandBoneIndex.begin(), hand.m_HandBoneIndex.end(), 4);
+  kinemo::HandInit(hand);
+  for (int32_t index : hand.m_HandBoneIndex) EXPECT_EQ(index, -1);
+  EXPECT_EQ(hand.m_HandBoneIndex.end() - hand.m_HandBoneIndex.begin(), 15);
 }
 
 TEST(AvatarRecords, MinimumStreamedSizesAreWhatTheWriterMakesOfDefaults) {

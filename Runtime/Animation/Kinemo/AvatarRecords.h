@@ -15,10 +15,17 @@
 namespace kinemo {
 
 // The finger bones in the order of the human body plan.
+struct Hand;
+void HandInit(Hand& hand);
+struct Human;
+void HumanInit(Human& human);
+
 struct Hand {
   StaticVector<int32_t, kHandBoneCount> m_HandBoneIndex;
 
-  Hand() { std::fill(m_HandBoneIndex.begin(), m_HandBoneIndex.end(), -1); }
+  Hand() { HandInit(*this); }
+  // Every finger bone unassigned; the stored readers start from this.
+  friend void HandInit(Hand& hand) { std::fill(hand.m_HandBoneIndex.begin(), hand.m_HandBoneIndex.end(), -1); }
   static const char* GetTypeString() { return "Hand"; }
   static constexpr uint64_t kMinimumStreamedSize = decltype(m_HandBoneIndex)::kMinimumStreamedSize;
   template <class TransferFunction>
@@ -99,11 +106,16 @@ struct Human {
   bool m_HasRightHand = false;
   bool m_HasTDoF = false;
 
-  Human() {
-    std::fill(m_HumanBoneIndex.begin(), m_HumanBoneIndex.end(), -1);
-    std::fill(m_ColliderIndex.begin(), m_ColliderIndex.end(), -1);
+  Human() { HumanInit(*this); }
+  // The defaults the stored readers start from: no bones or colliders assigned, the body plan's masses
+  // divided by their single-precision sum, the twist and stretch settings.
+  friend void HumanInit(Human& human) {
+    std::fill(human.m_HumanBoneIndex.begin(), human.m_HumanBoneIndex.end(), -1);
+    std::fill(human.m_ColliderIndex.begin(), human.m_ColliderIndex.end(), -1);
     const float sum = HumanBoneMassSum();
-    for (int i = 0; i < kHumanBoneCount; ++i) m_HumanBoneMass[i] = kHumanBoneMass[i] / sum;
+    for (int i = 0; i < kHumanBoneCount; ++i) human.m_HumanBoneMass[i] = kHumanBoneMass[i] / sum;
+    human.m_ArmTwist = human.m_ForeArmTwist = human.m_UpperLegTwist = human.m_LegTwist = 0.5f;
+    human.m_ArmStretch = human.m_LegStretch = 0.05f;
   }
   static const char* GetTypeString() { return "Human"; }
   // The root frame, four targets at their smallest, two empty lists, the three per-bone arrays, eight
