@@ -15,6 +15,7 @@
 #include "Runtime/Objects/PPtr.h"
 
 struct FT_FaceRec_;
+struct RichTextTag;
 
 // One glyph.
 struct CharacterInfo {
@@ -123,10 +124,12 @@ class Font : public NamedObject {
   // Run-time state, never serialized: the faces opened for this font (see FontEngine.h).
   dynamic_array<FontFaceEntry> m_Faces;
 
-  // The dynamic texture (FontTexture.cpp). Makes sure every character of a text is in the texture,
-  // emptying and refilling it with this frame's glyphs when one does not fit; false when the glyphs do
-  // not fit into the largest texture or there is no texture.
-  bool CacheFontForText(const uint16_t* characters, int32_t count, int32_t size, uint32_t style, float renderScale);
+  // The dynamic texture (FontTexture.cpp). Makes sure every character of a text is in the texture, at
+  // the size and style its tags give each one (tags may be null), emptying and refilling it with this
+  // frame's glyphs when one does not fit; false when the glyphs do not fit into the largest texture or
+  // there is no texture.
+  bool CacheFontForText(const uint16_t* characters, int32_t count, int32_t size, uint32_t style,
+                        const RichTextTag* tags, int32_t tagCount, float renderScale);
   bool AddCharacterToTexture(uint32_t code, int32_t size, uint32_t style, float renderScale);
   bool RebuildDynamicTexture();
   void GrowTexture(int32_t largestSize);
@@ -145,8 +148,9 @@ class Font : public NamedObject {
   // A free place of rw by rh in the current cell, packed from the corner points; false when the cell is full.
   bool PlaceInCell(int32_t rw, int32_t rh, int32_t& x, int32_t& y);
   bool IsFreeInCell(int32_t x, int32_t y, int32_t rw, int32_t rh) const;
-  bool CacheCharacters(const uint16_t* characters, int32_t count, int32_t size, uint32_t style, float renderScale,
-                       const int32_t* sizeOverrides, const uint32_t* styleOverrides, int32_t& largest, bool& wrote);
+  bool CacheCharacters(const uint16_t* characters, int32_t count, int32_t size, uint32_t style, const RichTextTag* tags,
+                       int32_t tagCount, float renderScale, const int32_t* sizeOverrides,
+                       const uint32_t* styleOverrides, int32_t& largest, bool& wrote);
 
   struct PackedRect {
     int32_t x, y, width, height;

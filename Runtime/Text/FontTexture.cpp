@@ -12,6 +12,7 @@
 #include "Runtime/Shaders/Properties/GraphicsCaps.h"
 #include "Runtime/Text/Font.h"
 #include "Runtime/Text/FontEngine.h"
+#include "Runtime/Text/RichTextTags.h"
 #include "Runtime/Textures/Formats/Image.h"
 #include "Runtime/Textures/Formats/TextureFormat.h"
 #include "Runtime/Textures/Texture2D.h"
@@ -187,13 +188,24 @@ bool Font::AddCharacterToTexture(uint32_t code, int32_t size, uint32_t style, fl
   return true;
 }
 
-bool Font::CacheCharacters(const uint16_t* characters, int32_t count, int32_t size, uint32_t style, float renderScale,
-                           const int32_t* sizeOverrides, const uint32_t* styleOverrides, int32_t& largest,
-                           bool& wrote) {
+bool Font::CacheCharacters(const uint16_t* characters, int32_t count, int32_t size, uint32_t style,
+                           const RichTextTag* tags, int32_t tagCount, float renderScale, const int32_t* sizeOverrides,
+                           const uint32_t* styleOverrides, int32_t& largest, bool& wrote) {
   largest = 0;
+  dynamic_array<TextFormat> formats(kMemTempAlloc);
+  formats.push_back(TextFormat{style, ColorRGBA32(255, 255, 255, 255), size, 0});
+  int32_t nextTag = 0;
   for (int32_t e = 0; e < count; ++e) {
-    int32_t glyphSize = size;
-    uint32_t glyphStyle = style;
+    // A tag's characters are no glyphs. Its end rather than its length moves on, so that a tag lying
+    // inside an earlier one's value (a '<' there) skips no text after both.
+    while (nextTag < tagCount && tags[nextTag].start <= e) {
+      PushFormat(formats, tags[nextTag]);
+      e = static_cast<int32_t>(std::clamp<int64_t>(int64_t{tags[nextTag].start} + tags[nextTag].length, e, count));
+      ++nextTag;
+    }
+    if (e >= count) break;
+    int32_t glyphSize = formats.back().size;
+    uint32_t glyphStyle = formats.back().style;
     if (sizeOverrides != nullptr && sizeOverrides[e] != -1) {
       glyphSize = sizeOverrides[e];
       glyphStyle = styleOverrides[e];
@@ -210,7 +222,8 @@ bool Font::CacheCharacters(const uint16_t* characters, int32_t count, int32_t si
   return true;
 }
 
-bool Font::CacheFontForText(const uint16_t* characters, int32_t count, int32_t size, uint32_t style, float renderScale) {
+bool Font::CacheFontForText(const uint16_t* characters, int32_t count, int32_t size, uint32_t style,
+                            const RichTextTag* tags, int32_t tagCount, float renderScale) {
   if (!IsDynamic()) return true;
   if (FontTexture2D(*this) == nullptr && !RebuildDynamicTexture()) return false;
   int32_t largest = 0;
@@ -222,8 +235,8 @@ bool Font::CacheFontForText(const uint16_t* characters, int32_t count, int32_t s
   bool refilled = false;
   bool wrote = false;
   for (;;) {
-    if (CacheCharacters(current, currentCount, size, style, renderScale, refilled ? sizes.data() : nullptr,
-                        refilled ? styles.data() : nullptr, largest, wrote))
+    if (CacheCharacters(current, currentCount, size, style, tags, tagCount, renderScale,
+                        refilled ? sizes.data() : nullptr, refilled ? styles.data() : nullptr, largest, wrote))
       break;
     if (refilled) {
       GrowTexture(largest);
