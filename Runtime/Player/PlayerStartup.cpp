@@ -28,6 +28,7 @@
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics2D/Physics2DModule.h"
 #include "Runtime/Physics2D/Physics2DWorld.h"
+#include "Runtime/Text/TextRenderingModule.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
 #include "Runtime/Player/Settings/InputManager.h"
@@ -149,7 +150,8 @@ bool InitializeEngine() {
   GameObject::InitializeMessageIdentifiers();
   InitializeManagerContext();
   // The optional modules fill their slots here, before any class initialises.
-  static constexpr ModuleRegistrationFunction kModuleRegistrations[] = {&RegisterPhysics2DModuleCallbacks};
+  static constexpr ModuleRegistrationFunction kModuleRegistrations[] = {&RegisterPhysics2DModuleCallbacks,
+                                                                        &RegisterTextRenderingModuleCallbacks};
   SetModuleRegistrationFunctions(kModuleRegistrations, static_cast<int32_t>(std::size(kModuleRegistrations)));
   RunModuleStartupCallbacks();
   InitializeRuntimeSceneManager();
@@ -161,6 +163,7 @@ bool InitializeEngine() {
   // The 2D world exists from the 2D settings' class initialisation; the loop steps it from here.
   GetPlayerLoopCallbacks().physics2DFixedUpdate = &Physics2DFixedUpdateHook;
   GetPlayerLoopCallbacks().physics2DAfterFixedLoop = &Physics2DAfterFixedLoopHook;
+  GetPlayerLoopCallbacks().textGeneratorCacheCleanup = &TextGeneratorCacheCleanupHook;
   return true;
 }
 
@@ -336,6 +339,7 @@ void CleanupEngine() {
   SetShaderResourceHooks({});
   GetPlayerLoopCallbacks().physics2DFixedUpdate = nullptr;
   GetPlayerLoopCallbacks().physics2DAfterFixedLoop = nullptr;
+  GetPlayerLoopCallbacks().textGeneratorCacheCleanup = nullptr;
   CleanupAllClasses();
   RemovePhysicsLoopHooks();
   RunModuleCleanupCallbacks();

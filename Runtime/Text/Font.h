@@ -132,6 +132,8 @@ class Font : public NamedObject {
                         const RichTextTag* tags, int32_t tagCount, float renderScale);
   bool AddCharacterToTexture(uint32_t code, int32_t size, uint32_t style, float renderScale);
   bool RebuildDynamicTexture();
+  // The script notice of a refill (the handler of SetFontTextureRebuiltHandler).
+  void NotifyTextureRebuilt();
   void GrowTexture(int32_t largestSize);
   int32_t GetTexWidth() const { return m_TexWidth; }
   int32_t GetTexHeight() const { return m_TexHeight; }
@@ -179,6 +181,21 @@ class Font : public NamedObject {
   // cell from the top left; per-character kerning replaced the advance of the cell it named.
   void AppendGridGlyphs(int32_t countX, int32_t countY, const dynamic_array<std::pair<int32_t, float>>& kerning);
 };
+
+// Every refill of a dynamic font invalidates all generated text: this flushes the text-generator cache
+// and lays out every TextMesh again. Refills nest (a TextMesh laid out again may refill once more); only
+// the outermost one tells scripts, through the handler below.
+void RefreshTextAfterFontChange();
+// Empties every loaded font's texture, then refreshes text once.
+void RebuildAllDynamicFontTextures();
+// Scripts hear of a refilled font through this handler, which the text bindings fill; while it is empty
+// they hear nothing.
+using FontTextureRebuiltHandler = void (*)(Font& font);
+void SetFontTextureRebuiltHandler(FontTextureRebuiltHandler handler);
+
+// The frame that glyph and generated-text uses are stamped with: the time manager's frame count, 0
+// without one.
+int32_t CurrentTextFrame();
 
 // A stored size read back: truncated toward zero; NaN reads as 0 and sizes beyond the int range clamp to
 // it, since converting those to int is undefined.

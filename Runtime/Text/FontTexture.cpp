@@ -8,11 +8,12 @@
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Objects/ClassRegistry.h"
-#include "Runtime/Player/Settings/TimeManager.h"
 #include "Runtime/Shaders/Properties/GraphicsCaps.h"
 #include "Runtime/Text/Font.h"
 #include "Runtime/Text/FontEngine.h"
 #include "Runtime/Text/RichTextTags.h"
+#include "Runtime/Text/TextMesh.h"
+#include "Runtime/Text/TextRenderingModule.h"
 #include "Runtime/Textures/Formats/Image.h"
 #include "Runtime/Textures/Formats/TextureFormat.h"
 #include "Runtime/Textures/Texture2D.h"
@@ -35,10 +36,9 @@ Texture2D* FontTexture2D(const Font& font) {
   return static_cast<Texture2D*>(object);
 }
 
-int32_t CurrentFrameNumber() {
-  TimeManager* time = GetTimeManagerPtr();
-  return time != nullptr ? time->GetFrameCount() : 0;
-}
+FontTextureRebuiltHandler gRebuiltHandler = nullptr;
+// Refreshes under way: the outermost refill alone notifies scripts.
+int32_t gRebuildNesting = 0;
 
 }  // namespace
 
@@ -181,7 +181,7 @@ bool Font::AddCharacterToTexture(uint32_t code, int32_t size, uint32_t style, fl
   info.advance = glyph.advance;
   info.size = size == m_FontSize ? 0 : size;
   info.style = style;
-  info.lastUsedFrame = CurrentFrameNumber();
+  info.lastUsedFrame = CurrentTextFrame();
   info.flipped = flipped;
   m_CharacterRects.push_back(info);
   EnterInLookup(info);
@@ -242,7 +242,7 @@ bool Font::CacheFontForText(const uint16_t* characters, int32_t count, int32_t s
       GrowTexture(largest);
     } else {
       // This frame's glyphs stay: the text asked for now, then every glyph used this frame.
-      const int32_t frame = CurrentFrameNumber();
+      const int32_t frame = CurrentTextFrame();
       for (int32_t i = 0; i < count; ++i) {
         list.push_back(characters[i]);
         sizes.push_back(-1);
@@ -266,5 +266,29 @@ bool Font::CacheFontForText(const uint16_t* characters, int32_t count, int32_t s
   }
   if (wrote)
     if (Texture2D* texture = FontTexture2D(*this)) texture->Apply(false, false);
+  if (refilled) {
+    ++gRebuildNesting;
+    RefreshTextAfterFontChange();
+    --gRebuildNesting;
+    if (gRebuildNesting == 0) NotifyTextureRebuilt();
+  }
   return true;
+}
+
+void Font::NotifyTextureRebuilt() {
+  if (gRebuiltHandler != nullptr) gRebuiltHandler(*this);
+}
+
+void SetFontTextureRebuiltHandler(FontTextureRebuiltHandler handler) { gRebuiltHandler = handler; }
+
+void RefreshTextAfterFontChange() {
+  TextGeneratorCacheFlush();
+  ReapplyAllTextMeshes();
+}
+
+void RebuildAllDynamicFontTextures() {
+  dynamic_array<Object*> fonts(kMemTempAlloc);
+  Object::FindObjectsOfType(kClassIDFont, fonts, false);
+  for (Object* font : fonts) static_cast<Font*>(font)->RebuildDynamicTexture();
+  RefreshTextAfterFontChange();
 }

@@ -14,8 +14,6 @@ namespace {
 
 constexpr int32_t kMaxSize = Font::kMaxOverrideSize;
 
-float Round(float value) { return std::floor(value + 0.5f); }
-
 }  // namespace
 
 bool PopulateTextGenerator(NativeTextGenerator& generator, const char* utf8, size_t utf8Length, Font* font,
@@ -88,8 +86,8 @@ bool PopulateTextGenerator(NativeTextGenerator& generator, const char* utf8, siz
   float offsetX = 0, offsetY = 0;
   if (anchor >= 0 && anchor <= 8) {
     const float freeHeight = rectHeight - bounds.height;
-    offsetX = Round(column == 0 ? 0 : column == 1 ? rectWidth / 2 : rectWidth);
-    offsetY = Round(row == 0 ? 0 : row == 1 ? freeHeight / 2 : freeHeight);
+    offsetX = RoundHalfUp(column == 0 ? 0 : column == 1 ? rectWidth / 2 : rectWidth);
+    offsetY = RoundHalfUp(row == 0 ? 0 : row == 1 ? freeHeight / 2 : freeHeight);
     offsetX -= pivotX * rectWidth;
     offsetY -= (1 - pivotY) * rectHeight;
   }

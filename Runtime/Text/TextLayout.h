@@ -3,6 +3,7 @@
 // left, 1 top right, 2 bottom right, 3 bottom left) plus one for the end of the text, triangle lists per
 // material, each position's cursor and width and one record per line. Layout runs y down from a pen at
 // (0, 0) and aligns lines about x = 0. A pass is prepared, run and read once.
+#include <cmath>
 #include <cstdint>
 
 #include "Runtime/Foundation/Containers/dynamic_array.h"
@@ -112,6 +113,9 @@ class TextLayout {
   int32_t m_Previous = -1;
   bool m_Fits = true;
 };
+
+// Positions rounded to whole units, halves up.
+inline float RoundHalfUp(float value) { return std::floor(value + 0.5f); }
 
 // The integer a float rounds down to, held in the int range (NaN gives 0): sizes come from scripts.
 int32_t FloorToInt(double value);
