@@ -84,7 +84,13 @@ void ResyncTimeAfterPause() {
 void DestroyAllOfType(int classID, bool keepGameManagers) {
   dynamic_array<Object*> objects(kMemTempAlloc);
   Object::FindObjectsOfType(classID, objects, false);
-  for (Object* object : objects) {
+  // Destroying one object may destroy others of the list (a component the mesh it owns): each is looked
+  // up again by its ID rather than trusted as a pointer.
+  dynamic_array<int32_t> ids(kMemTempAlloc);
+  for (Object* object : objects) ids.push_back(object->GetInstanceID());
+  for (int32_t id : ids) {
+    Object* object = LookupObjectInMemory(id);
+    if (object == nullptr) continue;
     if (keepGameManagers && IsDerivedFrom(object->GetClassID(), kClassIDGameManager)) continue;
     DestroySingleObject(object);
   }

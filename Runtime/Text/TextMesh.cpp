@@ -45,8 +45,8 @@ void TextMesh::InitializeClass() {
 }
 
 void TextMesh::ReleaseBeforeDestroy() {
-  if (m_Mesh != nullptr) DestroySingleObject(m_Mesh);
-  m_Mesh = nullptr;
+  if (Object* mesh = LookupObjectInMemory(m_MeshID)) DestroySingleObject(mesh);
+  m_MeshID = 0;
   Super::ReleaseBeforeDestroy();
 }
 
@@ -74,14 +74,14 @@ Font* TextMesh::GetFont() const {
 }
 
 Mesh* TextMesh::GetMesh() {
-  if (m_Mesh == nullptr) {
-    m_Mesh = static_cast<Mesh*>(ProduceObject(kClassIDMesh, 0, kMemBaseObject, CreationMode::Register));
-    if (m_Mesh == nullptr) return nullptr;
-    m_Mesh->Reset();
-    m_Mesh->AfterLoad(0);
-    m_Mesh->SetHideFlags(61);
-  }
-  return m_Mesh;
+  if (Object* existing = LookupObjectInMemory(m_MeshID)) return static_cast<Mesh*>(existing);
+  auto* mesh = static_cast<Mesh*>(ProduceObject(kClassIDMesh, 0, kMemBaseObject, CreationMode::Register));
+  if (mesh == nullptr) return nullptr;
+  mesh->Reset();
+  mesh->AfterLoad(0);
+  mesh->SetHideFlags(61);
+  m_MeshID = mesh->GetInstanceID();
+  return mesh;
 }
 
 void TextMesh::SetupRenderer() {

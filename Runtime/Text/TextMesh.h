@@ -37,7 +37,7 @@ class TextMesh : public Component {
   void SetupRenderer();
   // m_Font when it resolves, else the built-in default font (null when that is missing too).
   Font* GetFont() const;
-  // Created on first use.
+  // Created on first use (and again when something else destroyed it).
   Mesh* GetMesh();
 
   // Each stores the value and lays the text out again only when it changed.
@@ -60,7 +60,8 @@ class TextMesh : public Component {
   ColorRGBA32 m_Color{255, 255, 255, 255};
 
  private:
-  Mesh* m_Mesh = nullptr;
+  // By ID: the engine's shut-down destroys every object, the mesh perhaps before its owner.
+  int32_t m_MeshID = 0;
 };
 
 // Lays every loaded TextMesh out again (a dynamic font's refill invalidated their glyphs).

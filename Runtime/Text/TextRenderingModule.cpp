@@ -192,8 +192,10 @@ TextMeshGenerator::TextMeshGenerator(const uint16_t* text, int32_t length, int32
 }
 
 TextMeshGenerator::~TextMeshGenerator() {
-  if (m_Mesh != nullptr) DestroySingleObject(m_Mesh);
+  if (Mesh* mesh = GetMesh()) DestroySingleObject(mesh);
 }
+
+Mesh* TextMeshGenerator::GetMesh() const { return static_cast<Mesh*>(LookupObjectInMemory(m_MeshID)); }
 
 Font* TextMeshGenerator::GetFont() const { return FontOfID(m_FontID); }
 
@@ -239,14 +241,16 @@ void TextMeshGenerator::Generate() {
   layout.Run();
   m_Bounds = layout.GetBounds();
 
-  if (m_Mesh == nullptr) {
-    m_Mesh = static_cast<Mesh*>(ProduceObject(kClassIDMesh, 0, kMemBaseObject, CreationMode::Register));
-    if (m_Mesh == nullptr) return;
-    m_Mesh->Reset();
-    m_Mesh->AfterLoad(0);
-    m_Mesh->SetHideFlags(61);
+  Mesh* mesh = GetMesh();
+  if (mesh == nullptr) {
+    mesh = static_cast<Mesh*>(ProduceObject(kClassIDMesh, 0, kMemBaseObject, CreationMode::Register));
+    if (mesh == nullptr) return;
+    mesh->Reset();
+    mesh->AfterLoad(0);
+    mesh->SetHideFlags(61);
+    m_MeshID = mesh->GetInstanceID();
   } else {
-    m_Mesh->Clear(true);
+    mesh->Clear(true);
   }
   const uint32_t count = static_cast<uint32_t>(std::min<int64_t>(int64_t{4} * length + 4, kMaxMeshVertices));
   dynamic_array<Vector3f> positions(kMemTempAlloc);
@@ -262,19 +266,19 @@ void TextMeshGenerator::Generate() {
     uvs[2 * i] = v.uv0[0];
     uvs[2 * i + 1] = v.uv0[1];
   }
-  m_Mesh->SetVertices(positions.data(), count);
-  m_Mesh->SetColors32(colors.data(), count);
-  m_Mesh->SetUVs(0, uvs.data(), 2, count);
-  m_Mesh->SetSubMeshCount(static_cast<uint32_t>(layout.GetMaterialCount()), false);
+  mesh->SetVertices(positions.data(), count);
+  mesh->SetColors32(colors.data(), count);
+  mesh->SetUVs(0, uvs.data(), 2, count);
+  mesh->SetSubMeshCount(static_cast<uint32_t>(layout.GetMaterialCount()), false);
   for (int32_t m = 0; m < layout.GetMaterialCount(); ++m) {
     const dynamic_array<uint16_t>& indices = layout.GetIndices(m);
     if (!indices.empty())
-      m_Mesh->SetIndices(indices.data(), static_cast<uint32_t>(indices.size()), static_cast<uint32_t>(m),
+      mesh->SetIndices(indices.data(), static_cast<uint32_t>(indices.size()), static_cast<uint32_t>(m),
                          kPrimitiveTriangles, Mesh::kIndices16Bit);
   }
-  m_Mesh->SetLocalAABB(AABB(Vector3f(m_Bounds.x + m_Bounds.width / 2, m_Bounds.y + m_Bounds.height / 2, 0),
+  mesh->SetLocalAABB(AABB(Vector3f(m_Bounds.x + m_Bounds.width / 2, m_Bounds.y + m_Bounds.height / 2, 0),
                             Vector3f(m_Bounds.width / 2, m_Bounds.height / 2, 0)));
-  m_Mesh->SetChannelsDirty(m_Mesh->GetAvailableChannels(), true);
+  mesh->SetChannelsDirty(mesh->GetAvailableChannels(), true);
 
   const dynamic_array<UICharInfo>& characters = layout.GetCharacters();
   m_CursorPositions.resize_uninitialized(characters.size());

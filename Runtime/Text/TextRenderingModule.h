@@ -29,7 +29,8 @@ class TextMeshGenerator {
   // Where the text's origin goes inside a rectangle (y down), by the anchor.
   Vector2f GetTextOffset(const Rectf& rect) const;
 
-  Mesh* GetMesh() const { return m_Mesh; }
+  // Null before generation, or when something else destroyed the mesh (the engine's shut-down).
+  Mesh* GetMesh() const;
   Font* GetFont() const;
   int32_t GetFontID() const { return m_FontID; }
   const Rectf& GetBounds() const { return m_Bounds; }
@@ -45,7 +46,7 @@ class TextMeshGenerator {
                float tabSize, float lineSpacing, float renderScale, uint32_t style) const;
 
  private:
-  Mesh* m_Mesh = nullptr;
+  int32_t m_MeshID = 0;
   int32_t m_FontID = 0;
   Rectf m_Bounds{0, 0, 0, 0};
   int32_t m_Anchor = 0;
