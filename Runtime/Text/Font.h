@@ -189,9 +189,9 @@ void RefreshTextAfterFontChange();
 // Empties every loaded font's texture, then refreshes text once.
 void RebuildAllDynamicFontTextures();
 // Scripts hear of a refilled font through this handler, which the text bindings fill; while it is empty
-// they hear nothing.
+// they hear nothing. Returns the handler it replaces.
 using FontTextureRebuiltHandler = void (*)(Font& font);
-void SetFontTextureRebuiltHandler(FontTextureRebuiltHandler handler);
+FontTextureRebuiltHandler SetFontTextureRebuiltHandler(FontTextureRebuiltHandler handler);
 
 // The frame that glyph and generated-text uses are stamped with: the time manager's frame count, 0
 // without one.

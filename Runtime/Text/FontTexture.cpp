@@ -279,7 +279,11 @@ void Font::NotifyTextureRebuilt() {
   if (gRebuiltHandler != nullptr) gRebuiltHandler(*this);
 }
 
-void SetFontTextureRebuiltHandler(FontTextureRebuiltHandler handler) { gRebuiltHandler = handler; }
+FontTextureRebuiltHandler SetFontTextureRebuiltHandler(FontTextureRebuiltHandler handler) {
+  const FontTextureRebuiltHandler previous = gRebuiltHandler;
+  gRebuiltHandler = handler;
+  return previous;
+}
 
 void RefreshTextAfterFontChange() {
   TextGeneratorCacheFlush();

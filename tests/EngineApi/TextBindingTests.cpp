@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "EngineApiTestSupport.h"
+#include "vm/Object.h"
 #include "OrvexEngine.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Mono/ScriptingApi.h"
@@ -153,6 +154,33 @@ TEST_F(TextBindingTest, TextMeshSettersStoreAndLayOutAgain) {
   EXPECT_EQ(text->m_Font.GetInstanceID(), 0);
   DestroyGameObjectHierarchy(*object);
   EXPECT_NE(Raised([&] { OrvexEngine_TextMesh_set_characterSize(wrapper, 1, nullptr); }), "");
+}
+
+std::vector<OrvexEngine_Font_o*> gRebuilt;
+void HearRebuilt(TravikObject*, OrvexEngine_Font_o* font, const MethodInfo*) { gRebuilt.push_back(font); }
+
+TEST_F(TextBindingTest, ARefillReachesTheFontsTextureRebuiltSubscribers) {
+  // The runtime's start-up connected the fonts to scripts.
+  ASSERT_NE(savedHandler, nullptr);
+  SetFontTextureRebuiltHandler(savedHandler);
+  // The nested delegate class, as the type of the field that holds the subscribers names it.
+  TravikClass* callbackClass = ScriptingClassFromType(
+      ScriptingFieldGetType(ScriptingClassGetFieldFromName(Class("OrvexEngine", "Font"), "s_TextureRebuilt")));
+  ASSERT_NE(callbackClass, nullptr);
+  auto* callback = reinterpret_cast<OrvexEngine_Font_FontTextureRebuildCallback_o*>(travik::vm::Object::New(callbackClass));
+  callback->methodPointer = reinterpret_cast<void*>(&HearRebuilt);
+  OrvexEngine_Font_add_textureRebuilt(nullptr, callback, nullptr);
+  gRebuilt.clear();
+  // Large glyphs beyond one 256 x 256 texture: one refill.
+  std::u16string text;
+  for (char16_t c = 0x400; c < 0x460; ++c) text.push_back(c);
+  ASSERT_TRUE(Cache(text, 40));
+  OrvexEngine_Font_remove_textureRebuilt(nullptr, callback, nullptr);
+  ASSERT_EQ(gRebuilt.size(), 1u);
+  EXPECT_EQ(reinterpret_cast<TravikObject*>(gRebuilt[0]), GetScriptingWrapperForObject(font));
+  // Unsubscribed, it hears no more.
+  font->NotifyTextureRebuilt();
+  EXPECT_EQ(gRebuilt.size(), 1u);
 }
 
 }  // namespace

@@ -65,10 +65,12 @@ class DynamicFontTest : public ::testing::Test {
     ASSERT_NE(module, nullptr);
     gNotices = 0;
     gNoticed = nullptr;
+    // Scripts hear nothing unless a test listens; the handler the runtime's start-up set comes back after.
+    savedHandler = SetFontTextureRebuiltHandler(nullptr);
   }
   void TearDown() override {
     ShutdownTextRenderingModule(nullptr);
-    SetFontTextureRebuiltHandler(nullptr);
+    SetFontTextureRebuiltHandler(savedHandler);
     DestroySingleObject(font);
     DestroySingleObject(texture);
     SetManagerInContext(kManagerSlotTimeManager, nullptr);
@@ -96,6 +98,7 @@ class DynamicFontTest : public ::testing::Test {
   Texture2D* texture = nullptr;
   Font* font = nullptr;
   TextRendering::ITextRendering* module = nullptr;
+  FontTextureRebuiltHandler savedHandler = nullptr;
 };
 
 }  // namespace text_test

@@ -7,6 +7,7 @@
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Mono/InternalCallRegistration.h"
 #include "Runtime/Mono/ScriptingApi.h"
+#include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Runtime/Objects/PPtr.h"
@@ -20,6 +21,7 @@ constexpr const char* kEngineAssembly = "OrvexEngine.dll";
 
 // The script classes the text natives make arrays of, looked up once per class-cache build.
 struct TextScriptingClasses {
+  ScriptingMethodPtr invokeTextureRebuilt = nullptr;
   ScriptingClassPtr uiVertex = nullptr;
   ScriptingClassPtr uiCharInfo = nullptr;
   ScriptingClassPtr uiLineInfo = nullptr;
@@ -37,6 +39,7 @@ void CleanupTextScriptingClasses() {
 void RebuildTextScriptingClasses() {
   auto* fresh = NewObjectWithLabel<TextScriptingClasses>(kMemScriptManager, __FILE__, __LINE__);
   if (fresh == nullptr) return;
+  fresh->invokeTextureRebuilt = FindScriptingMethod(kEngineAssembly, "OrvexEngine", "Font", "InvokeTextureRebuilt_Internal");
   fresh->uiVertex = FindOptionalScriptingClass(kEngineAssembly, "OrvexEngine", "UIVertex");
   fresh->uiCharInfo = FindOptionalScriptingClass(kEngineAssembly, "OrvexEngine", "UICharInfo");
   fresh->uiLineInfo = FindOptionalScriptingClass(kEngineAssembly, "OrvexEngine", "UILineInfo");
@@ -179,9 +182,24 @@ void TextGenerator_CUSTOM_GetLinesInternal(ScriptingObjectPtr self, ScriptingObj
 
 namespace {
 
+// The managed font's static rebuilt method, with the font's wrapper; an exception is logged by the call.
+void InvokeTextureRebuilt(Font& font) {
+  if (GetScriptingManagerPtr() == nullptr) return;
+  ScriptingMethodPtr method = Classes().invokeTextureRebuilt;
+  ScriptingObjectPtr wrapper = GetScriptingWrapperForObject(&font);
+  if (method == nullptr || wrapper == nullptr) return;
+  ScriptingInvocation invocation(method);
+  invocation.arguments.AddObject(wrapper);
+  ScriptingExceptionPtr exception = nullptr;
+  invocation.Invoke(&exception);
+}
+
+void ConnectFontsToScripting() { SetFontTextureRebuiltHandler(&InvokeTextureRebuilt); }
+void DisconnectFontsFromScripting() { SetFontTextureRebuiltHandler(nullptr); }
+
 const InternalCallEntry kTextCalls[] = {
 #include "Runtime/Mono/Bindings/TextBindings.inc"
 };
-const InternalCallRegistrationUnit gTextCalls(kTextCalls);
+const InternalCallRegistrationUnit gTextCalls(kTextCalls, {&ConnectFontsToScripting, &DisconnectFontsFromScripting});
 
 }  // namespace
