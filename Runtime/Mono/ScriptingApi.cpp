@@ -246,6 +246,29 @@ bool ScriptingStringToUTF8Buffer(ScriptingStringPtr string, char* buffer, size_t
   return true;
 }
 
+bool ScriptingStringToUTF8Buffer(ScriptingStringPtr string, char* buffer, size_t capacity, size_t* length) {
+  if (string == nullptr || capacity == 0) return false;
+  const char16_t* chars = travik_string_chars(string);
+  const size_t units = static_cast<size_t>(travik_string_length(string));
+  // ASCII up to the end or a NUL is narrowed and measured in one pass: the look-ups by name call this
+  // per script call.
+  if (units < capacity) {
+    size_t i = 0;
+    while (i < units && chars[i] != 0 && chars[i] < 0x80) {
+      buffer[i] = static_cast<char>(chars[i]);
+      ++i;
+    }
+    if (i == units || chars[i] == 0) {
+      buffer[i] = '\0';
+      *length = i;
+      return true;
+    }
+  }
+  if (!ScriptingStringToUTF8Buffer(string, buffer, capacity)) return false;
+  *length = std::strlen(buffer);
+  return true;
+}
+
 // Arrays, GC handles, threads and the walk.
 
 ScriptingArrayPtr ScriptingArrayNew(ScriptingClassPtr elementClass, int, int length) {

@@ -132,6 +132,9 @@ EngineString ScriptingStringToStdString(ScriptingStringPtr string);
 // The same UTF-8 into the caller's buffer, terminated, for a per-call look-up that must not allocate;
 // false (the buffer then undefined) for null or a string whose text and terminator do not fit.
 bool ScriptingStringToUTF8Buffer(ScriptingStringPtr string, char* buffer, size_t capacity);
+// The same with the length of the text up to its first NUL, which is where a reader of the terminated
+// buffer stops (the buffer may stop there too).
+bool ScriptingStringToUTF8Buffer(ScriptingStringPtr string, char* buffer, size_t capacity, size_t* length);
 
 // The managed string argument of an internal call.
 class ScriptingStringParam {

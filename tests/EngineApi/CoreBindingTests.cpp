@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <sstream>
@@ -33,6 +34,7 @@
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Player/Settings/PlayerPrefs.h"
 #include "Runtime/Player/Settings/TimeManager.h"
+#include "TravikApi.h"
 
 using namespace engine_api_test;
 
@@ -561,6 +563,29 @@ TEST(PlayerPrefsBindingTest, KeysTradeAtForUnderscoreAndOnlyTextReadsBack) {
   OrvexEngine_PlayerPrefs_DeleteKey(nullptr, text("never"), nullptr);  // absent: nothing happens
   OrvexEngine_PlayerPrefs_Save(nullptr, nullptr);                      // no store file: memory only
   PlayerPrefs::DeleteAll();
+}
+
+// The device's store never refuses a write, so the refusal is shown with a store that does: the internal
+// call is replaced by name before anything has called it. The call site keeps the first native it
+// resolves for the process, hence a process of its own.
+bool RefusingStore(TravikString*, TravikString*) { return false; }
+
+TEST(PlayerPrefsBindingTest, ARefusedWriteRaisesThePreferenceException) {
+  const std::string previousStyle = GTEST_FLAG_GET(death_test_style);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        EnsureStarted();
+        travik_add_internal_call("OrvexEngine.PlayerPrefs::TrySetSetString(System.String,System.String)",
+                                 reinterpret_cast<TravikMethodPointer>(&RefusingStore));
+        const std::string raised = Raised([] {
+          OrvexEngine_PlayerPrefs_SetString(nullptr, ScriptingStringNew("key"), ScriptingStringNew("value"), nullptr);
+        });
+        std::fprintf(stderr, "raised <%s>\n", raised.c_str());
+        std::exit(raised == "OrvexEngine.PlayerPrefsException: Could not store preference value" ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+  GTEST_FLAG_SET(death_test_style, previousStyle);
 }
 
 }  // namespace

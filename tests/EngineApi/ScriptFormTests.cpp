@@ -683,6 +683,7 @@ TEST(TextureFormTest, PropertyNamesFromScriptsAreTheirUTF8Text) {
   const Case cases[] = {{u"_BenchColor", "_BenchColor"},
                         {u"_Gr\u00f6\u00dfe", "_Gr\xc3\xb6\xc3\x9f" "e"},
                         {std::u16string(u"_ab\0cd", 6), "_ab"},
+                        {std::u16string(u"_\u00e9\0cd", 5), "_\xc3\xa9"},
                         {std::u16string(longName.begin(), longName.end()), longName},
                         {u"_\U0001F600", "_\xf0\x9f\x98\x80"}};
   for (const Case& c : cases) {

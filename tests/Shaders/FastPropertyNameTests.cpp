@@ -53,6 +53,33 @@ TEST(FastPropertyName, BuiltinAndRegisteredIDsHoldAcrossARestart) {
   });
 }
 
+// The index compares names by length, hash and eight-byte words with a tail: names that differ only in
+// one byte at every position and length, across the word boundaries, keep IDs of their own, and a
+// measured prefix names the same property as the terminated name.
+TEST(FastPropertyName, NamesDifferingInOneByteAtAnyPlaceKeepTheirOwnIDs) {
+  RunAcrossRestart([] {
+    std::vector<std::string> names;
+    for (size_t length = 1; length <= 40; ++length)
+      for (size_t at = 0; at < length; ++at) {
+        std::string name(length, 'q');
+        name[at] = 'r';
+        names.push_back(name);
+      }
+    for (size_t length = 1; length <= 40; ++length) names.emplace_back(length, 'q');
+    std::vector<int32_t> ids;
+    for (const std::string& name : names) ids.push_back(ID(name.c_str()));
+    for (size_t i = 0; i < names.size(); ++i) {
+      EXPECT_EQ(ids[i], static_cast<int32_t>(i)) << names[i];
+      EXPECT_EQ(ID(names[i].c_str()), ids[i]) << names[i];
+      EXPECT_EQ(names[i], FastPropertyName::GetName(ids[i]));
+    }
+    const std::string longer = "_MainTexture";
+    EXPECT_EQ(GetPropertyNameID(longer.c_str(), 8), ID("_MainTex"));
+    EXPECT_STREQ(FastPropertyName::GetName(GetPropertyNameID("_Tint and more", 5)), "_Tint");
+    EXPECT_EQ(GetPropertyNameID("", 0), ID("")) << "the empty name is a name, not the table's empty key";
+  });
+}
+
 TEST(FastPropertyName, ClassifiesIDsByTheirTopBits) {
   FastPropertyName n;
   EXPECT_FALSE(n.IsBuiltin());

@@ -49,7 +49,8 @@ ScriptingObjectPtr WrapperOf(Object* object) {
 int32_t PropertyID(ScriptingStringPtr name) {
   if (name == nullptr) return -1;
   char text[256];
-  if (ScriptingStringToUTF8Buffer(name, text, sizeof(text))) return GetPropertyNameID(text);
+  size_t length = 0;
+  if (ScriptingStringToUTF8Buffer(name, text, sizeof(text), &length)) return GetPropertyNameID(text, length);
   const EngineString converted = ScriptingStringToStdString(name);
   return GetPropertyNameID(converted.c_str());
 }

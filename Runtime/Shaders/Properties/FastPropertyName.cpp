@@ -82,23 +82,78 @@ using NameMap = std::map<const char*, int32_t, CStringLess,
                          LabelledStlAllocator<std::pair<const char* const, int32_t>, kMemShader>>;
 
 // The look-up of a name runs per script call by name, so it goes through a hash table; the ordered map
-// stays for the walks in name order. Null is the table's empty key and never a name.
-struct CStringHash {
-  size_t operator()(const char* s) const {
-    uint64_t h = 14695981039346656037ull;  // FNV-1a
-    if (s != nullptr)
-      for (; *s != 0; ++s) h = (h ^ static_cast<unsigned char>(*s)) * 1099511628211ull;
-    return static_cast<size_t>(h);
+// stays for the walks in name order. A key carries its length and hash, so a probe compares two words
+// before it compares bytes, and the hash reads the name eight bytes at a time: names are short, and a
+// byte-serial hash was most of a call by name. A null pointer is the table's empty key and never a name.
+struct NameKey {
+  const char* data = nullptr;
+  size_t size = 0;
+  uint32_t hash = 0;
+};
+
+// The last 1 to 7 bytes of a name as one word, read without touching a byte past them (a general copy of a
+// variable count is a library call).
+[[gnu::always_inline]] inline uint64_t LoadTail(const char* bytes, size_t count) {
+  uint64_t word = 0;
+  size_t at = 0;
+  if (count & 4) {
+    uint32_t part;
+    std::memcpy(&part, bytes, 4);
+    word = part;
+    at = 4;
+  }
+  if (count & 2) {
+    uint16_t part;
+    std::memcpy(&part, bytes + at, 2);
+    word |= static_cast<uint64_t>(part) << (8 * at);
+    at += 2;
+  }
+  if (count & 1) word |= static_cast<uint64_t>(static_cast<unsigned char>(bytes[at])) << (8 * at);
+  return word;
+}
+
+[[gnu::always_inline]] inline uint64_t LoadWord(const char* bytes) {
+  uint64_t word;
+  std::memcpy(&word, bytes, 8);
+  return word;
+}
+
+[[gnu::always_inline]] inline uint32_t HashName(const char* name, size_t size) {
+  constexpr uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
+  uint64_t h = 0x243F6A8885A308D3ull ^ size;
+  size_t i = 0;
+  for (; i + 8 <= size; i += 8) h = (h ^ LoadWord(name + i)) * kMultiplier;
+  if (i < size) h = (h ^ LoadTail(name + i, size - i)) * kMultiplier;
+  h ^= h >> 32;
+  h *= kMultiplier;
+  return static_cast<uint32_t>(h >> 32);
+}
+
+// Equal sizes only; the names are short, so word compares beat a library call.
+[[gnu::always_inline]] inline bool SameBytes(const char* a, const char* b, size_t size) {
+  size_t i = 0;
+  for (; i + 8 <= size; i += 8)
+    if (LoadWord(a + i) != LoadWord(b + i)) return false;
+  return i == size || LoadTail(a + i, size - i) == LoadTail(b + i, size - i);
+}
+
+NameKey KeyOf(const char* name, size_t size) { return NameKey{name, size, HashName(name, size)}; }
+
+struct NameKeyHash {
+  size_t operator()(const NameKey& key) const { return key.hash; }
+};
+struct NameKeyEqual {
+  bool operator()(const NameKey& a, const NameKey& b) const {
+    if (a.data == b.data) return a.data == nullptr || a.size == b.size;
+    return a.data != nullptr && b.data != nullptr && a.hash == b.hash && a.size == b.size &&
+           SameBytes(a.data, b.data, a.size);
   }
 };
-struct CStringEqual {
-  bool operator()(const char* a, const char* b) const { return a == b || (a != nullptr && b != nullptr && std::strcmp(a, b) == 0); }
-};
-using NameIndex = google::dense_hash_map<const char*, int32_t, CStringHash, CStringEqual,
-                                         SparseHashAllocator<std::pair<const char* const, int32_t>, kMemShader>>;
+using NameIndex = google::dense_hash_map<NameKey, int32_t, NameKeyHash, NameKeyEqual,
+                                         SparseHashAllocator<std::pair<const NameKey, int32_t>, kMemShader>>;
 
 struct PropertyNameRegistry {
-  PropertyNameRegistry() { index.set_empty_key(nullptr); }
+  PropertyNameRegistry() { index.set_empty_key(NameKey{}); }
   NameMap names;  // every name ever initialised, built-ins included; keys are the registry's copies
   NameIndex index;  // the same names and IDs
   dynamic_array<const char*> registered{kMemShader};  // by registered ID
@@ -144,13 +199,18 @@ void FastPropertyName::Init(const char* name) {
     Enqueue(this, name);
     return;
   }
-  if (auto found = gRegistry->index.find(name); found != gRegistry->index.end()) {
+  InitRegistered(name, std::strlen(name));
+}
+
+void FastPropertyName::InitRegistered(const char* name, size_t length) {
+  const NameKey key = KeyOf(name, length);
+  if (auto found = gRegistry->index.find(key); found != gRegistry->index.end()) {
     index = found->second;
     return;
   }
-  const size_t length = std::strlen(name);
   char* copy = static_cast<char*>(AllocateWithLabel(length + 1, 16, kMemShader, 0, __FILE__, __LINE__));
-  std::memcpy(copy, name, length + 1);
+  std::memcpy(copy, name, length);
+  copy[length] = '\0';
   int32_t builtin = 0;
   if (FindBuiltinVectorName(copy, &builtin)) {
     index = static_cast<int32_t>(kBuiltinVectorFlag | static_cast<uint32_t>(builtin));
@@ -163,7 +223,7 @@ void FastPropertyName::Init(const char* name) {
     gRegistry->registered.push_back(copy);
   }
   gRegistry->names.emplace(copy, index);
-  gRegistry->index.insert({copy, index});
+  gRegistry->index.insert({NameKey{copy, key.size, key.hash}, index});
 }
 
 const char* FastPropertyName::GetName(int32_t id) {
@@ -185,9 +245,13 @@ const char* FastPropertyName::GetName(int32_t id) {
 }
 
 int32_t GetPropertyNameID(const char* name) {
+  return name != nullptr ? GetPropertyNameID(name, std::strlen(name)) : kPropertyNameUninitialized;
+}
+
+int32_t GetPropertyNameID(const char* name, size_t length) {
   if (gRegistry == nullptr) return kPropertyNameUninitialized;
   FastPropertyName record;
-  record.Init(name);
+  record.InitRegistered(name, length);
   return record.index;
 }
 

@@ -7,6 +7,7 @@
 //
 // Registration takes no lock: it runs on the main thread (start-up, shader and material loads, script
 // calls); other threads may read names and IDs only while nothing registers.
+#include <cstddef>
 #include <cstdint>
 
 inline constexpr int32_t kPropertyNameUninitialized = -1;
@@ -23,6 +24,9 @@ struct FastPropertyName {
   // keeps its value until the start-up replays the queue: the record and the name must stay valid until
   // then, which static records and string literals do.
   void Init(const char* name);
+  // The same once the registry has started, for a name of `length` bytes holding no NUL (the bytes
+  // need no terminator).
+  void InitRegistered(const char* name, size_t length);
 
   bool IsBuiltin() const { return index != -1 && static_cast<uint32_t>(index) > kBuiltinIndexMask; }
   bool IsBuiltinVector() const { return (static_cast<uint32_t>(index) & kBuiltinFlagMask) == kBuiltinVectorFlag; }
@@ -45,6 +49,8 @@ struct FastPropertyName {
 // The ID of a name, registering it now, for a caller whose record does not outlive the call: nothing is
 // queued, so before start-up (and after shut-down) the answer is -1.
 int32_t GetPropertyNameID(const char* name);
+// The same for the first `length` bytes of `name`, which hold no NUL.
+int32_t GetPropertyNameID(const char* name, size_t length);
 
 // The 28-bit hash animation bindings store for a material property: CRC-32 of the name, top four bits
 // cleared.
