@@ -221,7 +221,10 @@ bool TextLayout::AddImageQuad(int32_t i, const RichTextTag& tag) {
   if (stackSize == 0) size = font.m_FontSize != 0 ? static_cast<float>(font.m_FontSize) : font.m_Ascent;
   size = Snap(size);
   const float descent = Snap(static_cast<float>(font.m_FontSize) - font.m_Ascent);
-  const float width = Snap(size * (tag.width / tag.height));
+  // Quad values are read from text: a height of 0, or a ratio beyond the float range, gives a quad of no
+  // width rather than positions that are no numbers.
+  float width = Snap(size * (tag.width / tag.height));
+  if (!std::isfinite(width)) width = 0;
   const float uv[4] = {tag.x, tag.y, tag.width, tag.height};
   WriteQuad(i, m_PenX, m_LineTop + descent - size, m_PenX + width, m_LineTop + descent, uv, false);
   AddIndices(i, Top().material);

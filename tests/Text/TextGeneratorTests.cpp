@@ -335,11 +335,19 @@ TEST_F(TextGeneration, MaterialTagsNameAtMostEightMaterials) {
   }
 }
 
-TEST_F(TextGeneration, SizeTagsBeyondTheIntRangeStayInRange) {
-  TextLayout& pass = Layout(u"<size=99999999999>a</size><size=-5>b</size>");
-  for (int32_t i = 0; i < 4 * pass.GetPositionCount(); ++i) {
-    EXPECT_TRUE(std::isfinite(vertices[i].position[0])) << i;
-    EXPECT_TRUE(std::isfinite(vertices[i].position[1])) << i;
+TEST_F(TextGeneration, TagValuesBeyondTheirRangeLeavePositionsFinite) {
+  const char16_t* cases[] = {
+      u"<size=99999999999>a</size><size=-5>b</size>",
+      // No height: no ratio; a ratio beyond the float range.
+      u"a<quad height=0>b",
+      u"a<quad width=1e39 height=1e-39>b",
+  };
+  for (const char16_t* text : cases) {
+    TextLayout& pass = Layout(text);
+    for (int32_t i = 0; i < 4 * pass.GetPositionCount(); ++i) {
+      EXPECT_TRUE(std::isfinite(vertices[i].position[0])) << i;
+      EXPECT_TRUE(std::isfinite(vertices[i].position[1])) << i;
+    }
   }
 }
 

@@ -358,7 +358,10 @@ class Layout:
         size = self.stack[-1]["size"] or s["fontSize"] or s["ascent"]
         size = self.snap(size)
         descent = self.snap(s["fontSize"] - s["ascent"])
-        width = self.snap(size * (t["width"] / t["height"]))
+        ratio = t["width"] / t["height"] if t["height"] else math.inf
+        width = self.snap(size * ratio) if math.isfinite(size * ratio) else 0.0
+        if not math.isfinite(width):
+            width = 0.0
         self.quad(i, self.pen, self.top + descent - size, self.pen + width, self.top + descent)
         qlh = s["lineHeight"]
         if s["fontSize"] and size:
