@@ -113,6 +113,13 @@ void Fill(AudioSource& source) {
   source.m_RolloffCustomCurve.AddKey(Keyframe(0.0f, 1.0f));
   source.m_RolloffCustomCurve.AddKey(Keyframe(1.0f, 0.0f));
 }
+void Fill(AudioManager& audio) {
+  audio.m_Volume = 0.5f;
+  audio.m_DSPBufferSize = 512;
+  audio.m_SpatializerPlugin = "Spatial";
+  audio.m_DisableAudio = true;
+  audio.m_VirtualizeEffects = false;
+}
 void Fill(TagManager& tags) { tags.EnsureDefaultSortingLayer(); }
 void Fill(RectTransform& rect) {
   rect.SetLocalPosition(Vector3f(4, -2, 1));
@@ -303,6 +310,16 @@ void Fill(SpriteRenderer& renderer) {
   renderer.SetColor(ColorRGBAf(0.25f, 0.5f, 1, 0.75f));
   renderer.SetFlipY(true);
 }
+void Fill(SkinnedMeshRenderer& renderer) {
+  renderer.SetMaterialCount(1);
+  renderer.SetMaterial(4, 0);
+  renderer.SetQuality(2);
+  renderer.SetMesh(7);
+  const int32_t bones[3] = {11, 12, 13};
+  renderer.SetBones(bones, 3);
+  renderer.SetRootBone(12);
+  renderer.SetStoredAABB(AABB(Vector3f(1, 2, 3), Vector3f(0.5f, 0.25f, 2)));
+}
 void Fill(Texture3D& texture) {
   texture.SetName("fuzz volume");
   texture.InitTexture(4, 2, 2, kTexFormatRGBA32, true);
@@ -323,6 +340,53 @@ void Fill(RuntimeInitializeOnLoadManager& manager) {
   manager.m_ClassMethodInfos.push_back({0, EngineString("Start"), 0});
   manager.m_BeforeMethodExecutionOrders.push_back(0);
   manager.m_AfterMethodExecutionOrders.push_back(0);
+}
+void Fill(AnimationClip& clip) {
+  clip.SetName("fuzz clip");
+  clip.m_SampleRate = 30;
+  QuaternionCurve rotation;
+  rotation.path = "Hips";
+  rotation.curve.GetKeys().push_back(KeyframeTpl<Quaternionf>(0.0f, Quaternionf(0, 0, 0, 1)));
+  rotation.curve.GetKeys().push_back(KeyframeTpl<Quaternionf>(0.5f, Quaternionf(0, 0.6f, 0, 0.8f)));
+  clip.m_RotationCurves.push_back(rotation);
+  FloatCurve curve;
+  curve.attribute = "Jaw Close";
+  curve.classID = kClassIDAnimator;
+  curve.curve.GetKeys().push_back(Keyframe(0.0f, 1.0f));
+  clip.m_FloatCurves.push_back(curve);
+  AnimationEvent event;
+  event.time = 0.25f;
+  event.functionName = "Step";
+  clip.m_Events.push_back(event);
+  // A compiled clip of one streamed, one dense and one constant curve.
+  kinemo::memory::ChainedAllocator& allocator = clip.GetAllocator();
+  auto* muscle = kinemo::NewDefault<kinemo::ClipMuscleConstant>(allocator);
+  auto* curves = kinemo::NewDefault<kinemo::Clip>(allocator);
+  muscle->m_Clip.Set(curves);
+  static const float kStream[] = {0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.5f, 1e9f, 0.0f};
+  auto* words = static_cast<uint32_t*>(allocator.Allocate(sizeof(kStream), 4));
+  std::memcpy(words, kStream, sizeof(kStream));
+  words[1] = 1;  // one key, for curve 0
+  words[2] = 0;
+  words[7] = 0;
+  curves->m_StreamedClip.m_Data.Set(words);
+  curves->m_StreamedClip.m_DataCount = 8;
+  curves->m_StreamedClip.curveCount = 1;
+  auto* samples = static_cast<float*>(allocator.Allocate(3 * sizeof(float), 4));
+  samples[0] = 0.0f, samples[1] = 1.0f, samples[2] = 4.0f;
+  curves->m_DenseClip.m_FrameCount = 3;
+  curves->m_DenseClip.m_CurveCount = 1;
+  curves->m_DenseClip.m_SampleRate = 30.0f;
+  curves->m_DenseClip.m_SampleArray.Set(samples);
+  curves->m_DenseClip.m_SampleCount = 3;
+  auto* constant = static_cast<float*>(allocator.Allocate(sizeof(float), 4));
+  *constant = 7.0f;
+  curves->m_ConstantClip.m_Data.Set(constant);
+  curves->m_ConstantClip.m_DataCount = 1;
+  muscle->m_IndexArray[58] = 0;
+  muscle->m_LoopTime = true;
+  clip.m_MuscleClip = muscle;
+  clip.m_MuscleClipSize = 2048;
 }
 void Fill(TextMesh& text) {
   text.m_Text = "Seed <b>text</b>";
@@ -737,9 +801,11 @@ int main(int argc, char** argv) {
   WritePlayerStartupSeeds(argv[2]);
   WriteRunOnLoadSeeds(argv[2]);
   WriteSeeds<RuntimeInitializeOnLoadManager>(SerializedClass::kRuntimeInitializeOnLoadManager, "run-on-load-manager");
+  WriteSeeds<AnimationClip>(SerializedClass::kAnimationClip, "animation-clip");
   WriteSeeds<TagManager>(SerializedClass::kTagManager, "tag-manager");
   WriteSeeds<Font>(SerializedClass::kFont, "font");
   WriteSeeds<AudioSource>(SerializedClass::kAudioSource, "audio-source");
+  WriteSeeds<AudioManager>(SerializedClass::kAudioManager, "audio-manager");
   WriteSeeds<MonoScript>(SerializedClass::kMonoScript, "mono-script");
   WriteSeeds<PreloadData>(SerializedClass::kPreloadData, "preload-data");
   WriteSeeds<TypelessBlock>(SerializedClass::kTypeless, "typeless");
@@ -781,6 +847,7 @@ int main(int argc, char** argv) {
   WriteSeeds<BoxCollider>(SerializedClass::kBoxCollider, "box-collider");
   WriteSeeds<SphereCollider>(SerializedClass::kSphereCollider, "sphere-collider");
   WriteSeeds<CapsuleCollider>(SerializedClass::kCapsuleCollider, "capsule-collider");
+  WriteSeeds<SkinnedMeshRenderer>(SerializedClass::kSkinnedMeshRenderer, "skinned-mesh-renderer");
   WriteSeeds<TextMesh>(SerializedClass::kTextMesh, "text-mesh");
 
   WriteText("engine_text", "utf8-mixed", "h\xC3\xA9llo \xF0\x9F\x98\x80 \xE2\x82 \x80\x80");

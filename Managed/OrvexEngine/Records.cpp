@@ -157,7 +157,7 @@ TravikString* OrvexEngine_Ray_ToString(OrvexEngine_Ray_t* self, const MethodInfo
 OrvexEngine_Vector3_t OrvexEngine_RaycastHit_get_point(OrvexEngine_RaycastHit_t* self, const MethodInfo*) { return self->m_Point; }
 OrvexEngine_Vector3_t OrvexEngine_RaycastHit_get_normal(OrvexEngine_RaycastHit_t* self, const MethodInfo*) { return self->m_Normal; }
 float OrvexEngine_RaycastHit_get_distance(OrvexEngine_RaycastHit_t* self, const MethodInfo*) { return self->m_Distance; }
-OrvexEngine_Component_o* OrvexEngine_RaycastHit_get_collider(OrvexEngine_RaycastHit_t* self, const MethodInfo*) { return self->m_Collider; }
+OrvexEngine_Collider_o* OrvexEngine_RaycastHit_get_collider(OrvexEngine_RaycastHit_t* self, const MethodInfo*) { return self->m_Collider; }
 
 // Hash128.
 

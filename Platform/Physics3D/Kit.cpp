@@ -1,5 +1,7 @@
 #include "Platform/Physics3D/Kit.h"
 
+#include "Platform/Physics3D/KitQueryAccess.h"
+
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
@@ -249,6 +251,9 @@ struct SceneData {
   void MarkRemoved(const ShapeData* shape, const BodyData* actor);
   float elapsed = 0.0f;
   bool simulating = false;
+  // The broad phase bounds each moving body from its pose before the solve to the predicted one: the
+  // first query after a step bounds them where the solve left them.
+  bool queryBoundsStale = false;
   std::atomic<bool> finished{false};
 };
 
@@ -686,9 +691,44 @@ bool Scene::fetchResults(bool block) {
     std::this_thread::yield();
   }
   data->simulating = false;
+  data->queryBoundsStale = true;
   if (data->events != nullptr) data->Report();
   return true;
 }
+
+// What the scene queries read.
+
+btCollisionWorld& QueryAccess::World(const Scene& scene) {
+  SceneData* data = scene.m_Data;
+  if (data->queryBoundsStale) {
+    data->queryBoundsStale = false;
+    btAlignedObjectArray<btRigidBody*>& bodies = data->world.getNonStaticRigidBodies();
+    for (int i = 0; i < bodies.size(); ++i)
+      if (bodies[i]->isActive()) data->world.updateSingleAabb(bodies[i]);
+  }
+  return data->world;
+}
+
+uint32_t QueryAccess::ObjectShapeCount(const btCollisionObject& object) {
+  if (object.getUserIndex() == kObjectTrigger) return 1;
+  return static_cast<uint32_t>(static_cast<const BodyData*>(object.getUserPointer())->solids.size());
+}
+
+Shape* QueryAccess::ObjectShape(const btCollisionObject& object, uint32_t index) {
+  if (object.getUserIndex() == kObjectTrigger) return static_cast<const ShapeData*>(object.getUserPointer())->owner;
+  return static_cast<const BodyData*>(object.getUserPointer())->solids[static_cast<int>(index)]->owner;
+}
+
+RigidActor* QueryAccess::ObjectActor(const btCollisionObject& object) {
+  if (object.getUserIndex() == kObjectTrigger) return static_cast<const ShapeData*>(object.getUserPointer())->actor;
+  return static_cast<const BodyData*>(object.getUserPointer())->owner;
+}
+
+btTransform QueryAccess::ShapeWorld(const Shape& shape) {
+  return shape.m_Data->Body()->ActorPose() * ToBt(shape.m_Data->localPose);
+}
+
+const btCollisionShape& QueryAccess::Collision(const Shape& shape) { return *shape.m_Data->collision; }
 
 // Reports.
 
@@ -1402,6 +1442,10 @@ bool GetWorldBounds(const Geometry& geometry, const Pose& pose, float inflation,
   min = FromBt(lo);
   max = FromBt(hi);
   return true;
+}
+
+btCollisionShape* QueryAccess::NewCollision(const Geometry& geometry) {
+  return IsValid(geometry) ? MakeCollision(geometry) : nullptr;
 }
 
 // Mass from shapes.

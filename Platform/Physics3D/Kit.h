@@ -279,6 +279,7 @@ class Shape {
   friend struct BodyData;
   friend struct SceneData;
   friend struct ShaderFilter;
+  friend struct QueryAccess;
   ShapeData* m_Data = nullptr;
 };
 
@@ -318,6 +319,7 @@ class RigidActor {
   friend struct BodyData;
   friend struct SceneData;
   friend struct ShapeData;
+  friend struct QueryAccess;
   BodyData* m_Data = nullptr;
 };
 
@@ -454,6 +456,7 @@ class Scene {
   bool isSimulating() const;
 
  private:
+  friend struct QueryAccess;
   friend class Physics;
   friend class RigidDynamic;
   SceneData* m_Data = nullptr;

@@ -197,10 +197,15 @@ void MonoBehaviour::DeliverMessage(Object* receiver, int32_t messageIndex, Messa
       arguments.AddObject(object);
       break;
     }
-    case kMessageParamCollision:
+    case kMessageParamCollision: {
       // The 3D physics module makes this managed record; without it there is nothing to pass.
-      arguments.AddObject(nullptr);
+      IPhysics* physics = GetIPhysics();
+      arguments.AddObject(physics != nullptr && data->pointerValue != nullptr
+                              ? reinterpret_cast<ScriptingObjectPtr>(physics->CreateScriptCollision(
+                                    *static_cast<const PhysicsContactRecord*>(data->pointerValue)))
+                              : nullptr);
       break;
+    }
     case kMessageParamCollision2D: {
       IPhysics2D* physics = GetIPhysics2D();
       arguments.AddObject(physics != nullptr && data->pointerValue != nullptr

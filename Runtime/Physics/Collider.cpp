@@ -312,13 +312,8 @@ ColliderBounds Collider::GetBounds() const {
   const Transform* transform = GetGameObjectPtr() != nullptr ? GetGameObject().GetTransform() : nullptr;
   if (transform != nullptr) bounds.center = transform->GetPosition();
   if (m_Shape == nullptr) return bounds;
-  const kit3d::Pose actor = m_Shape->getActor()->getGlobalPose();
-  const kit3d::Pose local = m_Shape->getLocalPose();
-  const Quaternionf actorRotation = FromKit(actor.q);
-  const kit3d::Pose world{ToKit(actorRotation * FromKit(local.q)),
-                          ToKit(FromKit(actor.p) + RotateVectorByQuat(actorRotation, FromKit(local.p)))};
   kit3d::Vec3 min, max;
-  if (!kit3d::GetWorldBounds(m_Shape->getGeometry(), world, 1.0f, min, max)) return bounds;
+  if (!kit3d::GetWorldBounds(m_Shape->getGeometry(), kit3d::GetShapeGlobalPose(*m_Shape), 1.0f, min, max)) return bounds;
   bounds.center = (FromKit(min) + FromKit(max)) * 0.5f;
   bounds.extents = (FromKit(max) - FromKit(min)) * 0.5f;
   return bounds;

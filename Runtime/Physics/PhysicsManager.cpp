@@ -6,6 +6,7 @@
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/PhysicsKitServices.h"
+#include "Runtime/Physics/PhysicsQuery.h"
 #include "Runtime/Physics/Rigidbody.h"
 
 namespace {
@@ -87,11 +88,13 @@ void PhysicsManager::InitializeClassWithKit(const PhysicsKitEntries& kit) {
     CreateScene(false);
   }
   GetGlobalCallbacks().SceneUnloadedCallbacks.Register(&PhysicsSceneResetCallback);
+  InitializePhysicsRaycast();
 }
 
 void PhysicsManager::CleanupClass() {
   if (!gKit.initialized) return;
   GetGlobalCallbacks().SceneUnloadedCallbacks.Unregister(&PhysicsSceneResetCallback);
+  CleanupPhysicsRaycast();
   if (gKit.sdk != nullptr) {
     if (gComponentHooks->releaseControllerManager != nullptr) gComponentHooks->releaseControllerManager();
     if (gComponentHooks->releaseKitMaterials != nullptr) gComponentHooks->releaseKitMaterials();

@@ -13,12 +13,16 @@
 #include <vector>
 
 #include "Platform/Physics3D/Kit.h"
+#include "Platform/Physics3D/KitQueries.h"
+#include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Foundation/Containers/EngineString.h"
 #include "Runtime/Foundation/Math/Vector3.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/PPtr.h"
+#include "Runtime/Physics/RaycastHit.h"
 
+struct Ray;
 struct RigidbodyInterpolationRecord;
 struct MessageIdentifier;
 class Collider;
@@ -190,6 +194,14 @@ class PhysicsManager : public GlobalGameManager, public kit3d::SimulationEventCa
   // so that it stays fine after hours of play.
   static float InterpolationTime(double frameTime, double fixedTime);
 
+  // Scene queries of the main scene, along a ray of unit direction (PhysicsQuery.cpp). Trigger policy: 0
+  // m_QueriesHitTriggers, 1 no triggers, 2 triggers too. An endless maximum distance is the largest
+  // finite one. The closest hit leaves hit as it was when there is none; every hit goes, in the kit's
+  // order, into the manager's own list, which the next all-hits query replaces.
+  bool Raycast(const Ray& ray, RaycastHit& hit, float maxDistance, uint32_t layerMask, int32_t triggerPolicy);
+  const dynamic_array<RaycastHit>& RaycastAll(const Ray& ray, float maxDistance, uint32_t layerMask,
+                                              int32_t triggerPolicy);
+
   // The kit's reports of a step, recorded while it fetches.
   void onContact(const kit3d::ContactPairHeader& header, const kit3d::ContactPair* pairs, uint32_t count) override;
   void onTrigger(kit3d::TriggerPair* pairs, uint32_t count) override;
@@ -252,6 +264,10 @@ class PhysicsManager : public GlobalGameManager, public kit3d::SimulationEventCa
   bool m_TransformMessagesEnabled = true;
   bool m_RigidbodyClassRegistered = false;
   dynamic_array<int32_t> m_ColliderClassIDs{kMemPhysics};
+  // The all-hits raycast's touches, as the kit hands them over, and its results.
+  static constexpr uint32_t kRaycastTouchCapacity = 128;
+  kit3d::RaycastHit m_RaycastTouches[kRaycastTouchCapacity];
+  dynamic_array<RaycastHit> m_RaycastHits{kMemPhysics};
 };
 
 // Null before the manager exists.

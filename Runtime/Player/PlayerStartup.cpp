@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <iterator>
 
+#include "Runtime/Audio/AnimationModuleStartup.h"
+#include "Runtime/Audio/AudioModule.h"
 #include "Runtime/Files/Archives/ArchiveFileSystem.h"
 #include "Runtime/Files/SerializedFiles/PersistentManager.h"
 #include "Runtime/Foundation/Base/StaticInitializers.h"
@@ -26,6 +28,7 @@
 #include "Runtime/Objects/GameObjects/MessageHandler.h"
 #include "Runtime/Objects/GameObjects/ObjectQueries.h"
 #include "Runtime/Physics/PhysicsManager.h"
+#include "Runtime/Physics/PhysicsModule.h"
 #include "Runtime/Physics2D/Physics2DModule.h"
 #include "Runtime/Physics2D/Physics2DWorld.h"
 #include "Runtime/Text/TextRenderingModule.h"
@@ -141,6 +144,14 @@ void ConnectGraphicsDeviceToPlugins() {
   hooks.restoreStateAfterPluginEvent = [] { GetGfxDevice().EndPluginRendering(); };
 }
 
+const ModuleRegistrationFunction* GetEngineModuleRegistrations(int32_t* count) {
+  static constexpr ModuleRegistrationFunction kModuleRegistrations[] = {
+      &RegisterAnimationModule, &RegisterAudioModule, &RegisterPhysicsModule, &RegisterPhysics2DModuleCallbacks,
+      &RegisterTextRenderingModuleCallbacks};
+  *count = static_cast<int32_t>(std::size(kModuleRegistrations));
+  return kModuleRegistrations;
+}
+
 bool InitializeEngine() {
   Thread::SetMainThread();
   ConnectGraphicsDeviceToPlugins();
@@ -156,9 +167,9 @@ bool InitializeEngine() {
   GameObject::InitializeMessageIdentifiers();
   InitializeManagerContext();
   // The optional modules fill their slots here, before any class initialises.
-  static constexpr ModuleRegistrationFunction kModuleRegistrations[] = {&RegisterPhysics2DModuleCallbacks,
-                                                                        &RegisterTextRenderingModuleCallbacks};
-  SetModuleRegistrationFunctions(kModuleRegistrations, static_cast<int32_t>(std::size(kModuleRegistrations)));
+  int32_t moduleCount = 0;
+  const ModuleRegistrationFunction* modules = GetEngineModuleRegistrations(&moduleCount);
+  SetModuleRegistrationFunctions(modules, moduleCount);
   RunModuleStartupCallbacks();
   InitializeRuntimeSceneManager();
   EnablePlayerPauseClockResync();

@@ -15,6 +15,7 @@
 
 #include "Common/RatioReporter.h"
 #include "Objects/EngineBenchmarkScope.h"
+#include "Physics/CountingKitAllocator.h"
 #include "Runtime/Foundation/Jobs/JobSystem.h"
 #include "Runtime/Objects/GameObjects/AddComponent.h"
 #include "Runtime/Objects/GameObjects/DestroyObject.h"
@@ -33,18 +34,7 @@ constexpr int kBodies = 1000;
 constexpr float kStep = 0.02f;
 constexpr int kWarmUpSteps = 200;
 
-// The engine's kit allocator, counting the calls made after the warm-up.
-class CountingAllocator final : public kit3d::AllocatorCallback {
- public:
-  void* allocate(size_t size, const char* typeName, const char* fileName, int line) override {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    bytes.fetch_add(size, std::memory_order_relaxed);
-    return GetPhysicsKitServices().allocator.allocate(size, typeName, fileName, line);
-  }
-  void deallocate(void* memory) override { GetPhysicsKitServices().allocator.deallocate(memory); }
-  std::atomic<uint64_t> allocations{0};
-  std::atomic<uint64_t> bytes{0};
-};
+using CountingAllocator = CountingKitAllocator;
 
 // The bodies of both worlds: a 10 x 10 x 10 grid of unit spheres 3 m apart, each moving its own way.
 btVector3 StartPosition(int i) { return btVector3(float(i % 10) * 3.0f, float(i / 10 % 10) * 3.0f, float(i / 100) * 3.0f); }

@@ -83,8 +83,10 @@ void Bridge_Scripts_RenderImageBase_OnRenderImage(Bridge_Scripts_RenderImageBase
 void Bridge_Scripts_RenderImageInt_OnRenderImage(Bridge_Scripts_RenderImageInt_o*, int32_t, OrvexEngine_RenderTexture_o*,
                                                  const MethodInfo*) {}
 void Bridge_Scripts_CollisionInt_OnCollisionEnter(Bridge_Scripts_CollisionInt_o*, int32_t, const MethodInfo*) {}
-void Bridge_Scripts_CollisionObject_OnCollisionEnter(Bridge_Scripts_CollisionObject_o*, TravikObject*, const MethodInfo*) {
+void Bridge_Scripts_CollisionObject_OnCollisionEnter(Bridge_Scripts_CollisionObject_o*, TravikObject* value, const MethodInfo*) {
   Record("CollisionObject.OnCollisionEnter");
+  bridge_test::g_ScriptCalls.push_back(std::string("CollisionObject.OnCollisionEnter with ") +
+                                       (value != nullptr ? value->klass->name : "null"));
 }
 void Bridge_Scripts_CollisionObject_OnTriggerStay(Bridge_Scripts_CollisionObject_o*, TravikObject*, const MethodInfo*) {}
 void Bridge_Scripts_PauseListener_OnApplicationPause(Bridge_Scripts_PauseListener_o*, bool paused, const MethodInfo*) {

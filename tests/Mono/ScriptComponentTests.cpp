@@ -27,6 +27,8 @@
 #include "Runtime/Objects/GameObjects/GameObject.h"
 #include "Runtime/Objects/GameObjects/MessageHandler.h"
 #include "Runtime/Objects/InstanceIDMap.h"
+#include "Runtime/Physics/PhysicsManager.h"
+#include "Runtime/Physics/PhysicsModule.h"
 #include "Runtime/Serialize/StreamedBytes.h"
 #include "Runtime/Serialize/StreamedReader.h"
 #include "ScriptComponentSupport.h"
@@ -533,6 +535,35 @@ TEST(ScriptMessagesTest, MessagesReachTheScriptsMethodAndTheMaskNamesTheGroups) 
   EXPECT_EQ(1, Count(g_ScriptCalls, "CollisionObject.OnCollisionEnter"));
   EXPECT_TRUE(MonoBehaviour::CanDeliverMessage(&receiver, Messages::kOnCollisionEnter.messageIndex, &data));
   EXPECT_FALSE(MonoBehaviour::CanDeliverMessage(&receiver, Messages::kOnCollisionExit.messageIndex, &data));
+}
+
+// A 3D collision message carries the managed Collision the physics module makes of the step's record;
+// without the module, or without a record, the script gets null.
+TEST(ScriptMessagesTest, ACollisionMessageCarriesThePhysicsModulesValue) {
+  ScriptWorld world;
+  GameObject& gameObject = world.Object("g");
+  MonoBehaviour& receiver = world.Attach(gameObject, world.Script("Bridge.Scripts", "CollisionObject"));
+  gameObject.Activate();
+  PhysicsContactRecord record;
+  struct Case {
+    bool module;
+    const void* record;
+    const char* heard;
+  };
+  const Case cases[] = {
+      {true, &record, "CollisionObject.OnCollisionEnter with Collision"},
+      {true, nullptr, "CollisionObject.OnCollisionEnter with null"},
+      {false, &record, "CollisionObject.OnCollisionEnter with null"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.heard);
+    if (c.module) InitializePhysicsModule(nullptr);
+    g_ScriptCalls.clear();
+    MessageData data = MessageData::Pointer(kMessageParamCollision, const_cast<void*>(c.record));
+    MonoBehaviour::DeliverMessage(&receiver, Messages::kOnCollisionEnter.messageIndex, &data);
+    EXPECT_EQ(1, Count(g_ScriptCalls, c.heard));
+    if (c.module) CleanupPhysicsModule(nullptr);
+  }
 }
 
 // Coroutines.

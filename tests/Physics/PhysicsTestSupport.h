@@ -127,4 +127,21 @@ inline Rigidbody* AddBody(const char* name, const Vector3f& position) {
 
 inline void DestroyBody(Rigidbody* body) { DestroyObjectImmediate(&body->GetGameObject(), true); }
 
+// Columns of ten unit spheres on bodies, ten columns to a row and rows zFirst apart from zFirst on, each
+// sphere a little off the one below and moving its own way, so that the stacks topple into each other.
+inline std::vector<Rigidbody*> AddTopplingSpheres(int count, float zFirst) {
+  std::vector<Rigidbody*> bodies;
+  for (int i = 0; i < count; ++i) {
+    const float x = static_cast<float>(i / 10 % 10) * 1.1f - 5.0f + 0.01f * static_cast<float>(i % 7);
+    const float z = static_cast<float>(i / 100) * 1.1f + zFirst;
+    const float y = 0.6f + static_cast<float>(i % 10) * 1.05f;
+    Rigidbody* body = AddBody("sphere", Vector3f(x, y, z));
+    body->GetActor()->createShape(kit3d::Geometry::Sphere(0.5f), *GetDefaultKitMaterial(), {});
+    body->UpdateMassDistribution();
+    body->SetVelocity(Vector3f(0.1f * static_cast<float>(i % 3), 0.0f, -0.05f * static_cast<float>(i % 5)));
+    bodies.push_back(body);
+  }
+  return bodies;
+}
+
 }  // namespace physics_test

@@ -10,24 +10,27 @@
 
 #include "Runtime/Foundation/Base/NonCopyable.h"
 
+template <class T>
+class dynamic_array;
+
 class Animator;
 class AudioClip;
 class AudioCustomFilter;
 class Camera;
 class CapsuleCollider;
+class Cloth;
 class Collider;
 struct CollisionPair2D;
-class CollisionInfo;
 class Font;
 class GameObject;
 class GUIState;
 class IAnimationBinding;
 class Mesh;
+class MeshCollider;
 class MonoBehaviour;
 class Renderer;
 class Rigidbody;
 class Scene;
-class SkinnedCloth;
 struct TravikClass;
 class TextMeshGenerator;
 class WWW;
@@ -45,8 +48,10 @@ struct Vector3f;
 struct DSPHandle;
 struct GUIContent;
 struct GUIStyle;
-struct PhysicsMeshData;
+struct Matrix4x4f;
+struct PhysicsContactRecord;
 struct RaycastBatchRecord;
+struct RaycastBatchResult;
 struct ScriptingObject;
 
 class IAnimation : public NonCopyable {
@@ -102,6 +107,8 @@ class IPhysics2D {
                                    int32_t hitCapacity, int32_t layerMask, int32_t limit) = 0;
 };
 
+// The 3D physics as engine code outside it reaches it: rigid-body state, collision messages' values,
+// collision meshes and their cooked bytes, the cloth's skinned input. Kit objects pass as plain pointers.
 class IPhysics : public NonCopyable {
  public:
   virtual void SetRigidbodyState(Rigidbody& body, const RigidbodyState& state) = 0;
@@ -109,17 +116,23 @@ class IPhysics : public NonCopyable {
   virtual Vector3f GetRigidbodyVelocity(Rigidbody& body) = 0;
   virtual Vector3f GetGravity() = 0;
   virtual void SetCapsuleColliderHeight(CapsuleCollider& collider, float height) = 0;
-  virtual ScriptingObject* CreateScriptCollision(const CollisionInfo& collision) = 0;
+  // The managed Collision value of a contact record for the side that receives the message.
+  virtual ScriptingObject* CreateScriptCollision(const PhysicsContactRecord& record) = 0;
   virtual int32_t GetColliderMaterialID(Collider& collider) = 0;
-  virtual int32_t GetMeshColliderMeshID(Collider& collider) = 0;
-  virtual void* CreateMeshCollisionData(Mesh& mesh, int32_t flags) = 0;
-  virtual void UpdateCookingParams() = 0;
-  virtual void UpdateClothFromSkin(SkinnedCloth& cloth) = 0;
-  virtual void ReleasePhysicsObject(void* physicsObject) = 0;
-  virtual void* CreatePhysicsObject(const PhysicsMeshData& data) = 0;
+  virtual int32_t GetMeshColliderMeshID(MeshCollider& collider) = 0;
+  // A kit convex or triangle mesh of the mesh, its vertices taken through the matrix's rotation and
+  // scale when transformFlags is not 0; null when the mesh gives none.
+  virtual void* CreateMeshCollisionData(Mesh& mesh, bool convex, const Matrix4x4f& matrix, int32_t transformFlags) = 0;
+  // The cooked bytes of the mesh for the target platform; an empty array when cooking fails.
+  virtual void BakeCollisionMesh(Mesh& mesh, bool convex, int32_t targetPlatform, dynamic_array<uint8_t>& outBytes) = 0;
+  virtual void UpdateClothFromSkin(Cloth& cloth, void* skinnedBuffer, const void* positions, const void* normals,
+                                   int32_t vertexStride, bool complete) = 0;
+  virtual void ReleasePhysicsObject(void* kitObject) = 0;
+  virtual void* CreateHeightField(const void* description) = 0;
   virtual void ReleaseTriangleMesh(void* triangleMesh) = 0;
   virtual void ReleaseConvexMesh(void* convexMesh) = 0;
-  virtual void* CreateMeshFromCookedData(const void* data, size_t size) = 0;
+  // A kit mesh read from the caller's cooked bytes; null for malformed ones.
+  virtual void* CreateMeshFromCookedData(bool convex, const void* bytes, size_t byteCount) = 0;
   virtual void FreeMemory(void* memory) = 0;
 
  protected:
@@ -148,14 +161,23 @@ class ITextRendering {
 };
 }  // namespace TextRendering
 
+// The 3D scene queries. Trigger policy: 0 the physics manager's own setting, 1 triggers are never hit,
+// 2 they are.
 class IRaycast : public NonCopyable {
  public:
   virtual ~IRaycast() = default;
-  virtual void BatchIntersect(const RaycastBatchRecord* records, int32_t count, RaycastHit* outHits,
-                              int32_t layerMask) = 0;
-  virtual bool Raycast(const Ray& ray, float distance, RaycastHit& outHit, int32_t layerMask) = 0;
-  virtual int32_t RaycastAll(const Ray& ray, float distance, RaycastHit* outHits, int32_t maxHits,
-                             int32_t layerMask) = 0;
+  // At most one result per segment, in segment order: the nearest non-trigger collider the segment
+  // meets among at most maxCandidates shapes around the whole batch. Answers the results written.
+  virtual int32_t BatchIntersect(const RaycastBatchRecord* segments, int32_t segmentCount, RaycastBatchResult* results,
+                                 uint32_t layerMask, bool includeDynamic, int32_t maxCandidates, int32_t triggerPolicy,
+                                 bool acceptInitialOverlaps) = 0;
+  // The ray's direction is unit length. No hit leaves outHit as it was.
+  virtual bool Raycast(const Ray& ray, uint32_t layerMask, int32_t triggerPolicy, RaycastHit& outHit,
+                       float maxDistance) = 0;
+  // Appends every hit, in the kit's order; the hits already in outHits stay.
+  virtual void RaycastAll(const Ray& ray, uint32_t layerMask, int32_t triggerPolicy, dynamic_array<RaycastHit>& outHits,
+                          float maxDistance) = 0;
+  // The game object of the hit collider's rigid body, else of the collider; null without a collider.
   virtual GameObject* GetHitRigidbodyObject(const RaycastHit& hit) = 0;
 };
 
@@ -176,10 +198,12 @@ class IAudio {
   virtual AudioCustomFilter* CreateAudioCustomFilter(MonoBehaviour& behaviour) = 0;
   virtual void DestroyAudioCustomFilter(AudioCustomFilter* filter) = 0;
   virtual DSPHandle* GetCustomFilterDSP(AudioCustomFilter* filter) = 0;
-  virtual void SetDSPBypass(DSPHandle& dsp, bool bypass) = 0;
+  // The audio kit's result.
+  virtual int32_t SetDSPBypass(DSPHandle& dsp, bool bypass) = 0;
   virtual void AudioManagerCall(int32_t call) = 0;
-  virtual bool SelectOutputDriver(int32_t driver) = 0;
-  virtual void SetPendingOutputDriver(int32_t driver) = 0;
+  // An output driver by its 16-byte identifier; null for the kit's default.
+  virtual bool SelectOutputDriver(const uint8_t* driverIdentifier) = 0;
+  virtual void SetPendingOutputDriver(const uint8_t* driverIdentifier) = 0;
   virtual int32_t GetOutputDriverCount() = 0;
 
  protected:

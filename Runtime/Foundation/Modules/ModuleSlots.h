@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "Runtime/Foundation/Geometry/AABB.h"
+#include "Runtime/Foundation/Math/Quaternion.h"
 #include "Runtime/Foundation/Math/Vector3.h"
 #include "Runtime/Foundation/Modules/ModuleInterfaces.h"
 
@@ -28,6 +29,12 @@ void SetIAudio(IAudio* module);
 IParticleSystem* GetIParticleSystem();
 void SetIParticleSystem(IParticleSystem* module);
 
+// The skin-matrix hook: the animation module's skin-matrix computation while it is installed, null
+// otherwise. The skinned mesh renderer hands it to job threads as a job function.
+using SkinMatrixFunction = void (*)(void* jobData);
+SkinMatrixFunction GetSkinMatrixHook();
+void SetSkinMatrixHook(SkinMatrixFunction function);
+
 // No module of this engine fills these; the getters exist for their readers and return null.
 IAnimationStateSync* GetIAnimationStateSync();
 IHostHooks* GetIHostHooks();
@@ -35,6 +42,14 @@ IClass218Module* GetIClass218Module();
 IRenderExtension* GetIRenderExtension();
 IFrameTimingOverride* GetIFrameTimingOverride();
 IVRDevice* GetIVRDevice();
+
+// A rigid body's pose and velocities, as the 3D physics module sets and reads them in one call.
+struct RigidbodyState {
+  Vector3f position;
+  Quaternionf rotation;
+  Vector3f velocity;
+  Vector3f angularVelocity;
+};
 
 // One ray of a batched ray query.
 struct RaycastBatchRecord {
@@ -44,6 +59,17 @@ struct RaycastBatchRecord {
   uint32_t reserved;
 };
 static_assert(sizeof(RaycastBatchRecord) == 32, "batched rays are 32-byte records");
+
+// What a batched ray query found for one ray.
+struct RaycastBatchResult {
+  int32_t segmentIndex;
+  Vector3f point;
+  Vector3f normal;
+  int32_t colliderInstanceID;
+  // The collider's rigid body, or the collider itself without one.
+  int32_t bodyInstanceID;
+};
+static_assert(sizeof(RaycastBatchResult) == 36, "batched results are 36-byte records");
 
 // The box enclosing both ends of every ray, so candidate colliders are gathered once per batch. An
 // empty batch yields the empty box (min +inf, max -inf).

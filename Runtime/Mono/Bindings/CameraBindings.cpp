@@ -21,6 +21,7 @@
 #include "Runtime/Objects/GameObjects/GameObject.h"
 #include "Runtime/Objects/GameObjects/ObjectQueries.h"
 #include "Runtime/Objects/PPtr.h"
+#include "Runtime/Physics/RaycastHit.h"
 #include "Runtime/Physics2D/PhysicsQuery2D.h"
 #include "Runtime/Shaders/Assets/Shader.h"
 
@@ -141,14 +142,19 @@ int32_t CameraRaycastMask(const Camera& camera) {
   return static_cast<int32_t>(camera.GetCullingMask() & camera.GetEventMask() & ~(1u << 2));
 }
 
-// The 3D hit record belongs to the 3D physics, which this engine does not build yet: with no module to
-// ask, the 3D ray test ends before the query (which would take CameraRaycastMask, not layerMask).
+// The pick takes the camera's own mask (CameraRaycastMask), not layerMask.
 ScriptingObjectPtr Camera_CUSTOM_INTERNAL_CALL_RaycastTry(ScriptingObjectPtr self, const Ray* ray, float distance,
-                                                           int32_t, int32_t) {
-  (void)Self(self);
+                                                           int32_t, int32_t queryTriggerInteraction) {
+  Camera& camera = Self(self);
   Ray normalized;
-  if (GetIRaycast() == nullptr || !NormalizedRay(*ray, distance, normalized)) return nullptr;
-  return nullptr;
+  IRaycast* physics = GetIRaycast();
+  if (physics == nullptr || !NormalizedRay(*ray, distance, normalized)) return nullptr;
+  RaycastHit hit;
+  hit.collider = nullptr;
+  if (!physics->Raycast(normalized, static_cast<uint32_t>(CameraRaycastMask(camera)), queryTriggerInteraction, hit,
+                        distance))
+    return nullptr;
+  return GetScriptingWrapperForObject(physics->GetHitRigidbodyObject(hit));
 }
 
 ScriptingObjectPtr Camera_CUSTOM_INTERNAL_CALL_RaycastTry2D(ScriptingObjectPtr self, const Ray* ray, float distance,

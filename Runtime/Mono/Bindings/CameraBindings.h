@@ -47,7 +47,8 @@ void Camera_CUSTOM_RenderWithShader(ScriptingObjectPtr self, ScriptingObjectPtr 
 int32_t Camera_Get_Custom_PropDepthTextureMode(ScriptingObjectPtr self);
 void Camera_Set_Custom_PropDepthTextureMode(ScriptingObjectPtr self, int32_t value);
 // Null without a physics module, for distances below float epsilon and for directions of length 1e-5 or
-// less. The layer mask argument is not consulted: see CameraRaycastMask.
+// less. The layer mask argument is not consulted: see CameraRaycastMask. A hit gives the game object of
+// the hit collider's rigid body, or of the collider without one.
 ScriptingObjectPtr Camera_CUSTOM_INTERNAL_CALL_RaycastTry(ScriptingObjectPtr self, const Ray* ray, float distance,
                                                            int32_t layerMask, int32_t queryTriggerInteraction);
 ScriptingObjectPtr Camera_CUSTOM_INTERNAL_CALL_RaycastTry2D(ScriptingObjectPtr self, const Ray* ray, float distance,

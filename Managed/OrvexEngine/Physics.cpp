@@ -1,0 +1,77 @@
+// Physics, Rigidbody and the 3D collision records: the by-value members copy through the by-reference
+// internal calls; the records' accessors read what the native side wrote.
+#include "OrvexEngine.h"
+#include "TravikApi.h"
+
+OrvexEngine_Vector3_t OrvexEngine_Rigidbody_get_velocity(OrvexEngine_Rigidbody_o* self, const MethodInfo*) {
+  OrvexEngine_Vector3_t value;
+  OrvexEngine_Rigidbody_INTERNAL_get_velocity(self, &value, nullptr);
+  return value;
+}
+void OrvexEngine_Rigidbody_set_velocity(OrvexEngine_Rigidbody_o* self, OrvexEngine_Vector3_t value, const MethodInfo*) {
+  OrvexEngine_Rigidbody_INTERNAL_set_velocity(self, &value, nullptr);
+}
+OrvexEngine_Vector3_t OrvexEngine_Rigidbody_get_angularVelocity(OrvexEngine_Rigidbody_o* self, const MethodInfo*) {
+  OrvexEngine_Vector3_t value;
+  OrvexEngine_Rigidbody_INTERNAL_get_angularVelocity(self, &value, nullptr);
+  return value;
+}
+void OrvexEngine_Rigidbody_set_angularVelocity(OrvexEngine_Rigidbody_o* self, OrvexEngine_Vector3_t value,
+                                               const MethodInfo*) {
+  OrvexEngine_Rigidbody_INTERNAL_set_angularVelocity(self, &value, nullptr);
+}
+OrvexEngine_Vector3_t OrvexEngine_Rigidbody_get_position(OrvexEngine_Rigidbody_o* self, const MethodInfo*) {
+  OrvexEngine_Vector3_t value;
+  OrvexEngine_Rigidbody_INTERNAL_get_position(self, &value, nullptr);
+  return value;
+}
+void OrvexEngine_Rigidbody_AddForce(OrvexEngine_Rigidbody_o* self, OrvexEngine_Vector3_t force, int32_t mode,
+                                    const MethodInfo*) {
+  OrvexEngine_Rigidbody_INTERNAL_CALL_AddForce(nullptr, self, &force, mode, nullptr);
+}
+void OrvexEngine_Rigidbody_AddTorque(OrvexEngine_Rigidbody_o* self, OrvexEngine_Vector3_t torque, int32_t mode,
+                                     const MethodInfo*) {
+  OrvexEngine_Rigidbody_INTERNAL_CALL_AddTorque(nullptr, self, &torque, mode, nullptr);
+}
+void OrvexEngine_Rigidbody_MovePosition(OrvexEngine_Rigidbody_o* self, OrvexEngine_Vector3_t position, const MethodInfo*) {
+  OrvexEngine_Rigidbody_INTERNAL_CALL_MovePosition(nullptr, self, &position, nullptr);
+}
+void OrvexEngine_Rigidbody_MoveRotation(OrvexEngine_Rigidbody_o* self, OrvexEngine_Quaternion_t rot, const MethodInfo*) {
+  OrvexEngine_Rigidbody_INTERNAL_CALL_MoveRotation(nullptr, self, &rot, nullptr);
+}
+
+bool OrvexEngine_Physics_Raycast(TravikObject*, OrvexEngine_Vector3_t origin, OrvexEngine_Vector3_t direction,
+                                 OrvexEngine_RaycastHit_t* hitInfo, float maxDistance, int32_t layerMask,
+                                 int32_t queryTriggerInteraction, const MethodInfo*) {
+  return OrvexEngine_Physics_INTERNAL_CALL_Internal_Raycast(nullptr, &origin, &direction, hitInfo, maxDistance, layerMask,
+                                                            queryTriggerInteraction, nullptr);
+}
+
+TravikArray* OrvexEngine_Physics_RaycastAll(TravikObject*, OrvexEngine_Vector3_t origin, OrvexEngine_Vector3_t direction,
+                                            float maxDistance, int32_t layerMask, int32_t queryTriggerInteraction,
+                                            const MethodInfo*) {
+  return OrvexEngine_Physics_INTERNAL_CALL_RaycastAll(nullptr, &origin, &direction, maxDistance, layerMask,
+                                                      queryTriggerInteraction, nullptr);
+}
+
+OrvexEngine_Vector3_t OrvexEngine_ContactPoint_get_point(OrvexEngine_ContactPoint_t* self, const MethodInfo*) {
+  return self->m_Point;
+}
+OrvexEngine_Vector3_t OrvexEngine_ContactPoint_get_normal(OrvexEngine_ContactPoint_t* self, const MethodInfo*) {
+  return self->m_Normal;
+}
+OrvexEngine_Vector3_t OrvexEngine_Collision_get_relativeVelocity(OrvexEngine_Collision_o* self, const MethodInfo*) {
+  return self->m_RelativeVelocity;
+}
+OrvexEngine_Rigidbody_o* OrvexEngine_Collision_get_rigidbody(OrvexEngine_Collision_o* self, const MethodInfo*) {
+  return self->m_Rigidbody;
+}
+OrvexEngine_Collider_o* OrvexEngine_Collision_get_collider(OrvexEngine_Collision_o* self, const MethodInfo*) {
+  return self->m_Collider;
+}
+TravikArray* OrvexEngine_Collision_get_contacts(OrvexEngine_Collision_o* self, const MethodInfo*) {
+  return self->m_Contacts;
+}
+OrvexEngine_Vector3_t OrvexEngine_Collision_get_impulse(OrvexEngine_Collision_o* self, const MethodInfo*) {
+  return self->m_Impulse;
+}

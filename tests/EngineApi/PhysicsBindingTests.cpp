@@ -1,0 +1,306 @@
+// The 3D physics natives through the engine assembly's wrappers, the way compiled scripts call them: the
+// ray queries with their hit records, the rigid body's velocities, pose and forces, the collider's
+// enabling, attached rigid body and material instance, the dead receivers' exception, the camera's pick,
+// and the managed record a 3D collision message carries.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "EngineApiTestSupport.h"
+#include "OrvexEngine.h"
+#include "TravikApi.h"
+#include "Physics/PhysicsTestSupport.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraManager.h"
+#include "Runtime/Foundation/Modules/ModuleSlots.h"
+#include "Runtime/GfxDevice/NullGfxDevice.h"
+#include "Runtime/Mono/Bindings/PhysicsBindings.h"
+#include "Runtime/Mono/ScriptingApi.h"
+#include "Runtime/Mono/ScriptingObjects.h"
+#include "Runtime/Physics/PhysicMaterial.h"
+#include "Runtime/Physics/PhysicsModule.h"
+#include "Runtime/Physics/PhysicsScriptingClasses.h"
+#include "Runtime/Physics/PrimitiveColliders.h"
+
+using namespace engine_api_test;
+
+namespace {
+
+constexpr float kEndless = std::numeric_limits<float>::infinity();
+
+class PhysicsBindingTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    for (auto it = m_Made.rbegin(); it != m_Made.rend(); ++it) DestroyObjectImmediate(*it, true);
+  }
+  GameObject& Make(const char* name, const Vector3f& position, Transform* parent = nullptr) {
+    GameObject* object = CreateGameObject(name);
+    m_Made.push_back(object);
+    if (parent != nullptr) object->GetTransform()->SetParent(parent, false);
+    object->GetTransform()->SetLocalPosition(position);
+    object->Activate();
+    return *object;
+  }
+  template <class T>
+  T& Add(GameObject& object) {
+    return *static_cast<T*>(AddComponent(object, T::kStaticClassID, nullptr, nullptr));
+  }
+  template <class T>
+  static T* W(Object* object) {
+    return reinterpret_cast<T*>(GetScriptingWrapperForObject(object));
+  }
+
+  ScopedScriptingManager m_Scripting;
+  physics_test::ScopedPhysicsMessageTable m_Messages;
+  physics_test::ScopedJobSystem m_Jobs{0};
+  physics_test::ScopedPhysics m_Physics;
+  std::vector<GameObject*> m_Made;
+};
+
+TEST_F(PhysicsBindingTest, RaycastReturnsTheCollidersWrapperAlongTheUnitDirection) {
+  BoxCollider& box = Add<BoxCollider>(Make("wall", Vector3f(0.0f, 0.0f, 5.0f)));
+  OrvexEngine_RaycastHit_t hit{};
+  hit.m_Distance = -3.0f;
+  struct Case {
+    OrvexEngine_Vector3_t direction;
+    bool hits;
+  };
+  // A short direction is still a direction; 1e-5 and less is none.
+  const Case cases[] = {{{0, 0, 2}, true}, {{0, 0, 2e-5f}, true}, {{0, 0, 1e-5f}, false}, {{0, 0, 0}, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.direction.z);
+    hit.m_Collider = reinterpret_cast<OrvexEngine_Collider_o*>(W<OrvexEngine_Collider_o>(&box));
+    const bool found = OrvexEngine_Physics_Raycast(nullptr, {0, 0, 0}, c.direction, &hit, kEndless, -1, 0, nullptr);
+    EXPECT_EQ(found, c.hits);
+    if (c.hits) {
+      EXPECT_EQ(W<OrvexEngine_Collider_o>(&box), OrvexEngine_RaycastHit_get_collider(&hit, nullptr));
+      EXPECT_FLOAT_EQ(4.5f, OrvexEngine_RaycastHit_get_distance(&hit, nullptr));
+      EXPECT_FLOAT_EQ(4.5f, OrvexEngine_RaycastHit_get_point(&hit, nullptr).z);
+      EXPECT_EQ(-1.0f, OrvexEngine_RaycastHit_get_normal(&hit, nullptr).z);
+      EXPECT_EQ(0xFFFFFFFFu, hit.m_FaceID);
+    } else {
+      // The collider slot is cleared; nothing else is touched.
+      EXPECT_EQ(nullptr, hit.m_Collider);
+      EXPECT_FLOAT_EQ(4.5f, hit.m_Distance);
+    }
+  }
+  // Missing: false, and the record keeps its values but for the collider.
+  hit.m_Distance = -3.0f;
+  EXPECT_FALSE(OrvexEngine_Physics_Raycast(nullptr, {0, 0, 0}, {0, 1, 0}, &hit, kEndless, -1, 0, nullptr));
+  EXPECT_EQ(-3.0f, hit.m_Distance);
+  EXPECT_EQ(nullptr, hit.m_Collider);
+}
+
+TEST_F(PhysicsBindingTest, RaycastAllGivesEveryHitWithItsWrapperAndAnEmptyArrayForNoDirection) {
+  SphereCollider& first = Add<SphereCollider>(Make("first", Vector3f(0.0f, 0.0f, 3.0f)));
+  SphereCollider& second = Add<SphereCollider>(Make("second", Vector3f(0.0f, 0.0f, 6.0f)));
+  TravikArray* hits = OrvexEngine_Physics_RaycastAll(nullptr, {0, 0, 0}, {0, 0, 3}, kEndless, -1, 0, nullptr);
+  ASSERT_NE(nullptr, hits);
+  ASSERT_EQ(2u, ScriptingArrayLength(reinterpret_cast<ScriptingArrayPtr>(hits)));
+  auto* elements = static_cast<OrvexEngine_RaycastHit_t*>(
+      ScriptingArrayElementAddress(reinterpret_cast<ScriptingArrayPtr>(hits), 0, sizeof(OrvexEngine_RaycastHit_t)));
+  std::vector<OrvexEngine_Collider_o*> colliders = {elements[0].m_Collider, elements[1].m_Collider};
+  EXPECT_NE(colliders.end(), std::find(colliders.begin(), colliders.end(), W<OrvexEngine_Collider_o>(&first)));
+  EXPECT_NE(colliders.end(), std::find(colliders.begin(), colliders.end(), W<OrvexEngine_Collider_o>(&second)));
+  for (int i = 0; i < 2; ++i) {
+    const bool isFirst = elements[i].m_Collider == W<OrvexEngine_Collider_o>(&first);
+    EXPECT_FLOAT_EQ(isFirst ? 2.5f : 5.5f, elements[i].m_Distance);
+  }
+  EXPECT_EQ(travik_array_class_get(Class("OrvexEngine", "RaycastHit"), 1),
+            ScriptingObjectGetClass(reinterpret_cast<ScriptingObjectPtr>(hits)));
+  for (OrvexEngine_Vector3_t none : {OrvexEngine_Vector3_t{0, 0, 0}, OrvexEngine_Vector3_t{1e-6f, 0, 0}}) {
+    hits = OrvexEngine_Physics_RaycastAll(nullptr, {0, 0, 0}, none, kEndless, -1, 0, nullptr);
+    ASSERT_NE(nullptr, hits);
+    EXPECT_EQ(0u, ScriptingArrayLength(reinterpret_cast<ScriptingArrayPtr>(hits)));
+  }
+  hits = OrvexEngine_Physics_RaycastAll(nullptr, {0, 0, 0}, {0, 1, 0}, kEndless, -1, 0, nullptr);
+  ASSERT_NE(nullptr, hits);
+  EXPECT_EQ(0u, ScriptingArrayLength(reinterpret_cast<ScriptingArrayPtr>(hits)));
+}
+
+TEST_F(PhysicsBindingTest, RigidbodyMembersReachTheBody) {
+  GameObject& object = Make("ball", Vector3f(1.0f, 2.0f, 3.0f));
+  Rigidbody& body = Add<Rigidbody>(object);
+  Add<SphereCollider>(object);
+  auto* self = W<OrvexEngine_Rigidbody_o>(&body);
+  OrvexEngine_Rigidbody_set_velocity(self, {1, 2, 3}, nullptr);
+  const OrvexEngine_Vector3_t velocity = OrvexEngine_Rigidbody_get_velocity(self, nullptr);
+  EXPECT_EQ(Floats({1, 2, 3}), Floats({velocity.x, velocity.y, velocity.z}));
+  OrvexEngine_Rigidbody_set_angularVelocity(self, {0, 0.5f, 0}, nullptr);
+  EXPECT_EQ(0.5f, OrvexEngine_Rigidbody_get_angularVelocity(self, nullptr).y);
+  const OrvexEngine_Vector3_t position = OrvexEngine_Rigidbody_get_position(self, nullptr);
+  EXPECT_EQ(Floats({1, 2, 3}), Floats({position.x, position.y, position.z}));
+  OrvexEngine_Rigidbody_AddForce(self, {0, 0, 4}, 2, nullptr);  // a velocity change
+  EXPECT_FLOAT_EQ(7.0f, body.GetVelocity().z);
+  OrvexEngine_Rigidbody_set_maxAngularVelocity(self, 3.0f, nullptr);
+  EXPECT_EQ(3.0f, body.GetActor()->getMaxAngularVelocity());
+  // Any non-zero byte is true: the byte 2 handed over as the managed side hands a boolean.
+  using SetByte = void (*)(ScriptingObjectPtr, uint8_t);
+  reinterpret_cast<SetByte>(reinterpret_cast<void (*)()>(&Rigidbody_Set_Custom_PropIsKinematic))(
+      reinterpret_cast<ScriptingObjectPtr>(self), 2);
+  EXPECT_TRUE(body.GetIsKinematic());
+  EXPECT_TRUE(OrvexEngine_Rigidbody_get_isKinematic(self, nullptr));
+  OrvexEngine_Rigidbody_MovePosition(self, {4, 5, 6}, nullptr);
+  kit3d::Pose target;
+  ASSERT_TRUE(body.GetActor()->getKinematicTarget(target));
+  EXPECT_EQ(4.0f, target.p.x);
+}
+
+TEST_F(PhysicsBindingTest, ADeadReceiverRaisesTheEmptyNullReference) {
+  GameObject& object = Make("gone", Vector3f(0.0f, 0.0f, 0.0f));
+  Rigidbody& body = Add<Rigidbody>(object);
+  SphereCollider& collider = Add<SphereCollider>(object);
+  auto* deadBody = W<OrvexEngine_Rigidbody_o>(&body);
+  auto* deadCollider = W<OrvexEngine_Collider_o>(&collider);
+  DestroyObjectImmediate(&collider, false);
+  DestroyObjectImmediate(&body, false);
+  const std::string kNull = "System.NullReferenceException";
+  EXPECT_EQ(kNull, Raised([&] { OrvexEngine_Rigidbody_get_velocity(deadBody, nullptr); }));
+  EXPECT_EQ(kNull, Raised([&] { OrvexEngine_Rigidbody_AddForce(deadBody, {1, 0, 0}, 0, nullptr); }));
+  EXPECT_EQ(kNull, Raised([&] { OrvexEngine_Rigidbody_get_isKinematic(nullptr, nullptr); }));
+  EXPECT_EQ(kNull, Raised([&] { OrvexEngine_Collider_get_attachedRigidbody(deadCollider, nullptr); }));
+  EXPECT_EQ(kNull, Raised([&] { OrvexEngine_Collider_set_enabled(deadCollider, false, nullptr); }));
+  EXPECT_EQ(kNull, Raised([&] { OrvexEngine_Collider_get_material(nullptr, nullptr); }));
+}
+
+TEST_F(PhysicsBindingTest, ColliderMembers) {
+  GameObject& parent = Make("parent", Vector3f(0.0f, 0.0f, 0.0f));
+  Rigidbody& body = Add<Rigidbody>(parent);
+  GameObject& child = Make("child", Vector3f(0.0f, 1.0f, 0.0f), parent.GetTransform());
+  BoxCollider& onBody = Add<BoxCollider>(child);
+  BoxCollider& alone = Add<BoxCollider>(Make("alone", Vector3f(5.0f, 0.0f, 0.0f)));
+  EXPECT_EQ(W<OrvexEngine_Rigidbody_o>(&body), OrvexEngine_Collider_get_attachedRigidbody(W<OrvexEngine_Collider_o>(&onBody), nullptr));
+  EXPECT_EQ(nullptr, OrvexEngine_Collider_get_attachedRigidbody(W<OrvexEngine_Collider_o>(&alone), nullptr));
+  OrvexEngine_Collider_set_enabled(W<OrvexEngine_Collider_o>(&alone), false, nullptr);
+  EXPECT_FALSE(alone.GetEnabled());
+  EXPECT_EQ(nullptr, alone.GetShape());
+
+  // The material: the collider's own instance, made once.
+  auto* first = OrvexEngine_Collider_get_material(W<OrvexEngine_Collider_o>(&onBody), nullptr);
+  ASSERT_NE(nullptr, first);
+  auto* instance = ScriptingObjectToNative<PhysicMaterial>(reinterpret_cast<ScriptingObjectPtr>(first));
+  EXPECT_STREQ("Default (Instance)", instance->GetName());
+  EXPECT_EQ(instance->GetInstanceID(), onBody.GetMaterial().GetInstanceID());
+  EXPECT_EQ(first, OrvexEngine_Collider_get_material(W<OrvexEngine_Collider_o>(&onBody), nullptr));
+  // A shared material gives way to a copy of the collider's own.
+  auto* grass = static_cast<PhysicMaterial*>(ProduceObject(kClassIDPhysicMaterial, 0, kMemBaseObject, CreationMode::Register));
+  grass->Reset();
+  grass->SetName("Grass");
+  grass->m_Bounciness = 0.25f;
+  grass->AfterLoad(0);
+  BoxCollider& lawn = Add<BoxCollider>(Make("lawn", Vector3f(-5.0f, 0.0f, 0.0f)));
+  lawn.SetMaterial(PPtr<PhysicMaterialReference>(grass->GetInstanceID()));
+  auto* own = ScriptingObjectToNative<PhysicMaterial>(
+      reinterpret_cast<ScriptingObjectPtr>(OrvexEngine_Collider_get_material(W<OrvexEngine_Collider_o>(&lawn), nullptr)));
+  EXPECT_STREQ("Grass (Instance)", own->GetName());
+  EXPECT_NE(grass, own);
+  EXPECT_EQ(0.25f, own->m_Bounciness);
+  EXPECT_EQ(own->GetInstanceID(), lawn.GetMaterial().GetInstanceID());
+  DestroyObjectImmediate(&lawn.GetGameObject(), true);
+  m_Made.pop_back();
+  DestroySingleObject(own);
+  DestroySingleObject(instance);
+  DestroySingleObject(grass);
+}
+
+TEST_F(PhysicsBindingTest, TheCamerasPickNamesTheHitBodysGameObjectUnderItsOwnMask) {
+  CreateCameraManager();
+  NullGfxDevice device;
+  SetGfxDevice(&device);
+  GameObject* eye = CreateGameObjectWithHideFlags("Eye", false, 0, "Transform", "Camera", nullptr);
+  m_Made.push_back(eye);
+  auto& camera = *static_cast<Camera*>(eye->QueryComponentByExactClassID(kClassIDCamera));
+  eye->Activate();
+  GameObject& root = Make("root", Vector3f(0.0f, 0.0f, 5.0f));
+  Add<Rigidbody>(root).SetIsKinematic(true);
+  GameObject& part = Make("part", Vector3f(0.0f, 0.0f, 0.0f), root.GetTransform());
+  Add<SphereCollider>(part);
+  OrvexEngine_Ray_t ray{};
+  ray.m_Direction.z = 3.0f;
+  auto* self = reinterpret_cast<OrvexEngine_Camera_o*>(GetScriptingWrapperForObject(&camera));
+  EXPECT_EQ(W<OrvexEngine_GameObject_o>(&root), OrvexEngine_Camera_INTERNAL_CALL_RaycastTry(nullptr, self, &ray, 100.0f, 0, 0, nullptr));
+  EXPECT_EQ(nullptr, OrvexEngine_Camera_INTERNAL_CALL_RaycastTry(nullptr, self, &ray, 0.0f, -1, 0, nullptr));
+  EXPECT_EQ(nullptr, OrvexEngine_Camera_INTERNAL_CALL_RaycastTry(nullptr, self, &ray, 4.0f, -1, 0, nullptr));
+  // The camera does not cull layer 8: the argument's mask does not matter.
+  part.SetLayer(8);
+  camera.SetCullingMask(~(1u << 8));
+  EXPECT_EQ(nullptr, OrvexEngine_Camera_INTERNAL_CALL_RaycastTry(nullptr, self, &ray, 100.0f, -1, 0, nullptr));
+  camera.SetCullingMask(0xFFFFFFFFu);
+  EXPECT_EQ(W<OrvexEngine_GameObject_o>(&root), OrvexEngine_Camera_INTERNAL_CALL_RaycastTry(nullptr, self, &ray, 100.0f, 0, 0, nullptr));
+  DestroyObjectImmediate(eye, false);
+  m_Made.erase(std::find(m_Made.begin(), m_Made.end(), eye));
+  SetGfxDevice(nullptr);
+  DestroyCameraManager();
+}
+
+// Side A receives what B is and how B moves against it; side B the reverse, its normals turned.
+TEST_F(PhysicsBindingTest, TheCollisionValueDescribesTheOtherSide) {
+  InitializePhysicsModule(nullptr);
+  GameObject& a = Make("a", Vector3f(0.0f, 0.0f, 0.0f));
+  Rigidbody& bodyA = Add<Rigidbody>(a);
+  SphereCollider& colliderA = Add<SphereCollider>(a);
+  BoxCollider& colliderB = Add<BoxCollider>(Make("b", Vector3f(0.0f, -1.0f, 0.0f)));
+  PhysicsContactPoint points[2];
+  points[0] = {&colliderA, &colliderB, Vector3f(0, -0.5f, 0), Vector3f(0, 1, 0)};
+  points[1] = {&colliderA, nullptr, Vector3f(0.1f, -0.5f, 0), Vector3f(0, 1, 0)};
+  PhysicsContactRecord record;
+  record.rigidbodyA = &bodyA;
+  record.colliderA = &colliderA;
+  record.colliderB = &colliderB;
+  record.totalImpulse = Vector3f(0, 3, 0);
+  record.relativeVelocity = Vector3f(0, -2, 0);  // A's velocity less B's
+  record.points = points;
+  record.pointCount = 2;
+  struct Case {
+    uint8_t side;
+    Object* rigidbody;
+    Object* collider;
+    float relativeY;
+    float normalY;
+    int32_t own0, other0, own1, other1;
+  };
+  const Case cases[] = {
+      {0, nullptr, &colliderB, 2.0f, 1.0f, colliderA.GetInstanceID(), colliderB.GetInstanceID(), colliderA.GetInstanceID(), 0},
+      {1, &bodyA, &colliderA, -2.0f, -1.0f, colliderB.GetInstanceID(), colliderA.GetInstanceID(), 0, colliderA.GetInstanceID()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.side));
+    record.receiverSide = c.side;
+    auto* value = reinterpret_cast<OrvexEngine_Collision_o*>(GetIPhysics()->CreateScriptCollision(record));
+    ASSERT_NE(nullptr, value);
+    EXPECT_EQ(reinterpret_cast<OrvexEngine_Rigidbody_o*>(GetScriptingWrapperForObject(c.rigidbody)),
+              OrvexEngine_Collision_get_rigidbody(value, nullptr));
+    EXPECT_EQ(reinterpret_cast<OrvexEngine_Collider_o*>(GetScriptingWrapperForObject(c.collider)),
+              OrvexEngine_Collision_get_collider(value, nullptr));
+    EXPECT_EQ(c.relativeY, OrvexEngine_Collision_get_relativeVelocity(value, nullptr).y);
+    EXPECT_EQ(3.0f, OrvexEngine_Collision_get_impulse(value, nullptr).y);
+    TravikArray* contacts = OrvexEngine_Collision_get_contacts(value, nullptr);
+    ASSERT_EQ(2u, ScriptingArrayLength(reinterpret_cast<ScriptingArrayPtr>(contacts)));
+    auto* element = static_cast<OrvexEngine_ContactPoint_t*>(
+        ScriptingArrayElementAddress(reinterpret_cast<ScriptingArrayPtr>(contacts), 0, sizeof(OrvexEngine_ContactPoint_t)));
+    EXPECT_EQ(c.normalY, OrvexEngine_ContactPoint_get_normal(&element[0], nullptr).y);
+    EXPECT_EQ(-0.5f, OrvexEngine_ContactPoint_get_point(&element[1], nullptr).y);
+    EXPECT_EQ(c.own0, element[0].m_ThisColliderInstanceID);
+    EXPECT_EQ(c.other0, element[0].m_OtherColliderInstanceID);
+    EXPECT_EQ(c.own1, element[1].m_ThisColliderInstanceID);
+    EXPECT_EQ(c.other1, element[1].m_OtherColliderInstanceID);
+  }
+  CleanupPhysicsModule(nullptr);
+  EXPECT_EQ(nullptr, GetIPhysics());
+}
+
+TEST_F(PhysicsBindingTest, TheClassTableHoldsTheEngineAssemblysPhysicsClasses) {
+  const PhysicsScriptingClasses& classes = GetPhysicsScriptingClasses();
+  EXPECT_EQ(Class("OrvexEngine", "Collision"), classes.collision);
+  EXPECT_EQ(Class("OrvexEngine", "ContactPoint"), classes.contactPoint);
+  EXPECT_EQ(Class("OrvexEngine", "ControllerColliderHit"), classes.controllerColliderHit);
+  EXPECT_EQ(Class("OrvexEngine", "RaycastHit"), classes.raycastHit);
+  EXPECT_EQ(48, static_cast<int>(sizeof(OrvexEngine_RaycastHit_t)));
+  EXPECT_EQ(32, static_cast<int>(sizeof(OrvexEngine_ContactPoint_t)));
+}
+
+}  // namespace
