@@ -426,6 +426,18 @@ void Fill(AnimationClip& clip) {
   clip.m_MuscleClip = muscle;
   clip.m_MuscleClipSize = 2048;
 }
+void Fill(TextMesh& text) {
+  text.m_Text = "Seed <b>text</b>";
+  text.m_OffsetZ = -0.5f;
+  text.m_CharacterSize = 0.25f;
+  text.m_Anchor = 4;
+  text.m_Alignment = 2;
+  text.m_FontSize = 30;
+  text.m_FontStyle = 3;
+  text.m_RichText = false;
+  text.m_Font.SetInstanceID(6);
+  text.m_Color = ColorRGBA32(1, 2, 3, 4);
+}
 void Fill(TypelessBlock& block) {
   block.storage = {1, 2, 3, 4, 5};
   block.count = 5;
@@ -926,6 +938,7 @@ int main(int argc, char** argv) {
   WriteSeeds<SkinnedMeshRenderer>(SerializedClass::kSkinnedMeshRenderer, "skinned-mesh-renderer");
   WriteSeeds<CharacterController>(SerializedClass::kCharacterController, "character-controller");
   WriteSeeds<Avatar>(SerializedClass::kAvatar, "avatar");
+  WriteSeeds<TextMesh>(SerializedClass::kTextMesh, "text-mesh");
 
   WriteText("engine_text", "utf8-mixed", "h\xC3\xA9llo \xF0\x9F\x98\x80 \xE2\x82 \x80\x80");
   WriteText("engine_text", "colour", "#ff8800cc");

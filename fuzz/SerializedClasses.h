@@ -46,6 +46,7 @@
 #include "Runtime/Shaders/Assets/ScriptMapper.h"
 #include "Runtime/Shaders/Assets/Shader.h"
 #include "Runtime/Text/Font.h"
+#include "Runtime/Text/TextMesh.h"
 #include "Runtime/Textures/Texture3D.h"
 #include "Runtime/Textures/Cubemap.h"
 #include "Runtime/Textures/RenderTexture.h"
@@ -123,6 +124,7 @@ enum class SerializedClass : uint8_t {
   kAnimationClip,
   kCharacterController,
   kAvatar,
+  kTextMesh,
   kCount
 };
 
@@ -201,6 +203,7 @@ void WithFreshOfClass(SerializedClass which, Visit&& visit) {
     case SerializedClass::kAnimationClip: return WithFresh<AnimationClip>(visit);
     case SerializedClass::kCharacterController: return WithFresh<CharacterController>(visit);
     case SerializedClass::kAvatar: return WithFresh<Avatar>(visit);
+    case SerializedClass::kTextMesh: return WithFresh<TextMesh>(visit);
     default: return WithFresh<TypelessBlock>(visit);
   }
 }
