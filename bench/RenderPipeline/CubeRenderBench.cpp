@@ -217,7 +217,7 @@ int main(int argc, char** argv) {
       scene.camera->RecomputeAspect();
     });
     std::printf("draw calls of the cube render: %d; of the six camera renders: %d\n", cubeDraws, peerDraws);
-    if (peerDraws <= 0 || cubeDraws != peerDraws + 6) result = 1;
+    if (peerDraws <= 0 || cubeDraws != peerDraws) result = 1;
     // Ours and the peer's alternate, repetition by repetition, so both see the same machine load.
     for (int repetition = 0; repetition < 9; ++repetition) {
       benchmark::RegisterBenchmark("cube/render", CubeRenders)->Unit(benchmark::kMicrosecond);
