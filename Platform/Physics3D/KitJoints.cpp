@@ -15,6 +15,7 @@ namespace kit3d {
 namespace joints {
 
 std::atomic<uint32_t> gLiveJoints{0};
+constexpr int kJointIterations = 20;
 
 btVector3 BtOf(const Vec3& v) { return btVector3(v.x, v.y, v.z); }
 btTransform BtOf(const Pose& pose) {
@@ -36,6 +37,7 @@ using joints::BtOf;
 using joints::FiniteFrame;
 using joints::KitOf;
 using joints::gLiveJoints;
+using joints::kJointIterations;
 
 struct JointData;
 
@@ -68,14 +70,24 @@ class LimitedBallConstraint final : public btTypedConstraint {
     btScalar gap;  // to the limit (positive inside), or the angle of a locked axis
     bool locked;
   };
+  // A limit acts within its contact distance, and also whenever the bodies' relative turn would close
+  // the gap within two steps: a fast limb meets it rather than passing it.
+  //
+  // The rows hold the angles' rates at the start of the step, while the step turns the bodies along an
+  // arc: an angle may end up about half the square of the step's relative turn past where its rate alone
+  // takes it. The gap the rows leave open is smaller by twice that.
   void AddLimit(const btVector3& axis, btScalar gap, btScalar contactDistance) {
-    if (gap < contactDistance) m_Rows[m_RowCount++] = {axis, gap, false};
+    const btVector3 turn = (m_rbA.getAngularVelocity() - m_rbB.getAngularVelocity()) * m_StepTime;
+    const btScalar closing = axis.dot(turn);
+    const btScalar open = gap - turn.length2();
+    if (open < contactDistance || open < 2 * closing) m_Rows[m_RowCount++] = {axis, open, false};
   }
 
   btTransform m_FrameA, m_FrameB;
   const JointData& m_Joint;
   Row m_Rows[4];
   int m_RowCount = 0;
+  btScalar m_StepTime = 0;
 };
 
 struct JointData {
@@ -158,6 +170,10 @@ void JointData::EnterWorld(SceneData& target) {
   BulletFrames(frameA, frameB);
   constraint = new LimitedBallConstraint(Rigid(1), Rigid(0), frameA, frameB, *this);
   constraint->setJointFeedback(&feedback);
+  // A chain of limbs meets its limits only with more sweeps than a stack of contacts needs.
+  constraint->setOverrideNumSolverIterations(kJointIterations);
+  // A chain of limbs meets its limits only with more sweeps than a stack of contacts needs.
+  constraint->setOverrideNumSolverIterations(kJointIterations);
   constraint->setEnabled((flags & kConstraintBroken) == 0);
   cmassSeen[0] = CMass(0);
   cmassSeen[1] = CMass(1);
@@ -195,6 +211,7 @@ void JointData::Detach() {
 
 void LimitedBallConstraint::getInfo1(btConstraintInfo1* info) {
   m_RowCount = 0;
+  m_StepTime = m_Joint.scene != nullptr ? JointAccess::StepTime(*m_Joint.scene) : 0;
   const btTransform a = m_rbA.getCenterOfMassTransform() * m_FrameA;
   const btTransform b = m_rbB.getCenterOfMassTransform() * m_FrameB;
   btQuaternion r = b.getRotation().inverse() * a.getRotation();
@@ -210,7 +227,11 @@ void LimitedBallConstraint::getInfo1(btConstraintInfo1* info) {
   const btScalar sign = swing.w() < 0 ? -1 : 1;
   const btScalar ay = swingSin > SIMD_EPSILON ? sign * swing.y() / swingSin : 0;
   const btScalar az = swingSin > SIMD_EPSILON ? sign * swing.z() / swingSin : 0;
-  const btVector3 twistAxis = a.getBasis().getColumn(0);
+  // The twist's rate is ω · (xA + xB) / (1 + xA · xB) for the relative turn ω of A and the two frames'
+  // x axes; the swing's is ω along the swing's own axis.
+  const btVector3 xA = a.getBasis().getColumn(0), xB = b.getBasis().getColumn(0);
+  const btScalar twistRate = 1 + xA.dot(xB);
+  const btVector3 twistAxis = twistRate > SIMD_EPSILON ? (xA + xB) / twistRate : xA;
   const btVector3 yAxis = b.getBasis().getColumn(1);
   const btVector3 zAxis = b.getBasis().getColumn(2);
 
@@ -284,7 +305,7 @@ void LimitedBallConstraint::getInfo2(btConstraintInfo2* info) {
     } else {
       // The gap's rate may not fall below -gap per step while it is open; once closed past the limit the
       // error reduction opens it again.
-      info->m_constraintError[at] = row.gap > 0 ? -row.gap * info->fps : -row.gap * k;
+      info->m_constraintError[at] = -row.gap * info->fps;
       info->m_lowerLimit[at] = 0;
       info->m_upperLimit[at] = SIMD_INFINITY;
     }

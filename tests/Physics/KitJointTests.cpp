@@ -12,7 +12,8 @@
 #include "Platform/Physics3D/KitJoints.h"
 #include "Runtime/Physics/PhysicsKitServices.h"
 
-namespace {
+// Named: the tests of this folder may share a unit.
+namespace kit_joint_test {
 
 using physics_test::ReportRecorder;
 using physics_test::ScopedJobSystem;
@@ -156,8 +157,12 @@ TEST_F(KitJoints, AngularLimitsHoldADrivenBody) {
       last = a.*c.angle;
       ASSERT_LE(a.twist, std::max<double>(c.high, 0.0) + 2.0) << "step " << i;
       ASSERT_GE(a.twist, std::min<double>(c.low, 0.0) - 2.0) << "step " << i;
-      if (c.swingY > 0) ASSERT_LE(std::fabs(a.swingY), c.swingY + 2.0) << "step " << i;
-      if (c.swingZ > 0) ASSERT_LE(std::fabs(a.swingZ), c.swingZ + 2.0) << "step " << i;
+      if (c.swingY > 0) {
+        ASSERT_LE(std::fabs(a.swingY), c.swingY + 2.0) << "step " << i;
+      }
+      if (c.swingZ > 0) {
+        ASSERT_LE(std::fabs(a.swingZ), c.swingZ + 2.0) << "step " << i;
+      }
     }
     const bool locked = c.expected == 0.0;
     EXPECT_NEAR(last, c.expected, locked ? 2.0 : 6.0);
@@ -211,15 +216,21 @@ TEST_F(KitJoints, BreakThresholdsBreakInTheStepThatExceedsThem) {
         EXPECT_EQ((joint->getConstraintFlags() & kit3d::kConstraintBroken) != 0, c.breaks);
         kit3d::Vec3 f, t;
         joint->getForce(f, t);
-        if (!turning) EXPECT_NEAR(std::sqrt(f.x * f.x + f.y * f.y + f.z * f.z), 100.0f, 5.0f);
-        if (turning) EXPECT_NEAR(std::sqrt(t.x * t.x + t.y * t.y + t.z * t.z), 20.0f, 2.0f);
+        if (!turning) {
+          EXPECT_NEAR(std::sqrt(f.x * f.x + f.y * f.y + f.z * f.z), 100.0f, 5.0f);
+        }
+        if (turning) {
+          EXPECT_NEAR(std::sqrt(t.x * t.x + t.y * t.y + t.z * t.z), 20.0f, 2.0f);
+        }
       }
     }
     EXPECT_EQ(recorder.broken.size(), c.breaks ? 1u : 0u);
     if (c.breaks) {
       EXPECT_EQ(recorder.broken[0], joint);
       // Once broken the body goes its own way.
-      if (!turning) EXPECT_GT(body->getGlobalPose().p.x, 0.1f);
+      if (!turning) {
+        EXPECT_GT(body->getGlobalPose().p.x, 0.1f);
+      }
     } else {
       EXPECT_LT(std::fabs(body->getGlobalPose().p.x), 0.05f);
     }
@@ -268,4 +279,4 @@ TEST_F(KitJoints, RefusedJointsAreReported) {
   EXPECT_GE(reports.Reports().size(), 3u);
 }
 
-}  // namespace
+}  // namespace kit_joint_test
