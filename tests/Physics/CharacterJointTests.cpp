@@ -10,6 +10,7 @@
 
 #include "Foundation/Utilities/PythonReference.h"
 #include "Physics/PhysicsTestSupport.h"
+#include "Physics/RagdollSupport.h"
 #include "Runtime/Objects/GameObjects/MessageHandler.h"
 #include "Runtime/Physics/CharacterJoint.h"
 #include "Runtime/Physics/KitConversions.h"
@@ -53,20 +54,13 @@ class CharacterJointTest : public ::testing::Test {
     for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it)
       if (GameObject* gameObject = PPtr<GameObject>(*it).Get()) DestroyObjectImmediate(gameObject, true);
   }
-  // A box of the size, with a collider, or without one (its inertia set as the box's).
-  GameObject* Part(const char* name, const Vector3f& position, const Vector3f& size, float mass = 1.0f,
-                   bool collider = true) {
+  GameObject* Part(const char* name, const Vector3f& position, const Vector3f& size, float mass = 1.0f) {
     GameObject* gameObject = CreateGameObject(name);
     gameObject->GetTransform()->SetLocalPosition(position);
     gameObject->Activate();
     m_Objects.push_back(gameObject->GetInstanceID());
-    if (collider) Add<BoxCollider>(*gameObject)->SetSize(size);
-    Rigidbody* body = Add<Rigidbody>(*gameObject);
-    body->SetMass(mass);
-    if (!collider) {
-      const Vector3f s2(size.x * size.x, size.y * size.y, size.z * size.z);
-      body->SetInertiaTensor(Vector3f(s2.y + s2.z, s2.x + s2.z, s2.x + s2.y) * (mass / 12.0f));
-    }
+    Add<BoxCollider>(*gameObject)->SetSize(size);
+    Add<Rigidbody>(*gameObject)->SetMass(mass);
     return gameObject;
   }
   template <class T>
@@ -258,36 +252,11 @@ print(bad, worst_twist_low, worst_twist_high, worst_swing)
 )PY";
 
 TEST_F(CharacterJointTest, RagdollKeepsItsLimitsUnderRandomImpulses) {
-  struct Limb {
-    const char* name;
-    int parent;
-    Vector3f position, size, anchor;  // anchor in the limb's own space
-  };
-  const Limb limbs[] = {
-      {"pelvis", -1, {0, 1.0f, 0}, {0.4f, 0.2f, 0.25f}, {}},
-      {"spine", 0, {0, 1.35f, 0}, {0.4f, 0.4f, 0.25f}, {0, -0.2f, 0}},
-      {"head", 1, {0, 1.75f, 0}, {0.25f, 0.25f, 0.25f}, {0, -0.15f, 0}},
-      {"upperArmL", 1, {-0.45f, 1.5f, 0}, {0.4f, 0.12f, 0.12f}, {0.22f, 0, 0}},
-      {"lowerArmL", 3, {-0.9f, 1.5f, 0}, {0.4f, 0.1f, 0.1f}, {0.22f, 0, 0}},
-      {"upperArmR", 1, {0.45f, 1.5f, 0}, {0.4f, 0.12f, 0.12f}, {-0.22f, 0, 0}},
-      {"lowerArmR", 5, {0.9f, 1.5f, 0}, {0.4f, 0.1f, 0.1f}, {-0.22f, 0, 0}},
-      {"thighL", 0, {-0.12f, 0.7f, 0}, {0.15f, 0.4f, 0.15f}, {0, 0.22f, 0}},
-      {"shinL", 7, {-0.12f, 0.25f, 0}, {0.12f, 0.4f, 0.12f}, {0, 0.22f, 0}},
-      {"thighR", 0, {0.12f, 0.7f, 0}, {0.15f, 0.4f, 0.15f}, {0, 0.22f, 0}},
-      {"shinR", 9, {0.12f, 0.25f, 0}, {0.12f, 0.4f, 0.12f}, {0, 0.22f, 0}},
-  };
-  std::vector<GameObject*> parts;
-  std::vector<CharacterJoint*> joints;
-  for (const Limb& limb : limbs) {
-    // The parts do not touch one another: contacts between limbs would fight the limits.
-    parts.push_back(Part(limb.name, limb.position, limb.size, 2.0f, false));
-    if (limb.parent >= 0) {
-      // The twist runs along the limb, away from its parent.
-      const Vector3f along = Normalize(limb.position - limbs[limb.parent].position);
-      joints.push_back(Tie(*parts.back(), parts[limb.parent], limb.anchor, along));
-      ASSERT_NE(joints.back()->GetKitJoint(), nullptr) << limb.name;
-    }
-  }
+  // The parts do not touch one another: contacts between limbs would fight the limits.
+  const physics_test::Ragdoll ragdoll = physics_test::BuildRagdoll({0, 0, 0}, false, m_Objects);
+  const std::vector<GameObject*>& parts = ragdoll.parts;
+  const std::vector<CharacterJoint*>& joints = ragdoll.joints;
+  for (const CharacterJoint* joint : joints) ASSERT_NE(joint->GetKitJoint(), nullptr);
   std::mt19937 random(88);
   std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
   std::uniform_int_distribution<int> which(0, 10);
