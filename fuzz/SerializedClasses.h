@@ -26,6 +26,7 @@
 #include "Runtime/Objects/Transform/RectTransform.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/PrimitiveColliders.h"
+#include "Runtime/Physics/CharacterJoint.h"
 #include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Physics2D/PhysicsMaterial2D.h"
@@ -113,6 +114,7 @@ enum class SerializedClass : uint8_t {
   kBoxCollider,
   kSphereCollider,
   kCapsuleCollider,
+  kCharacterJoint,
   kCount
 };
 
@@ -186,6 +188,7 @@ void WithFreshOfClass(SerializedClass which, Visit&& visit) {
     case SerializedClass::kBoxCollider: return WithFresh<BoxCollider>(visit);
     case SerializedClass::kSphereCollider: return WithFresh<SphereCollider>(visit);
     case SerializedClass::kCapsuleCollider: return WithFresh<CapsuleCollider>(visit);
+    case SerializedClass::kCharacterJoint: return WithFresh<CharacterJoint>(visit);
     default: return WithFresh<TypelessBlock>(visit);
   }
 }
