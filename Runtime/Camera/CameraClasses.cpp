@@ -19,6 +19,7 @@
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Camera/RendererDrawQueue.h"
 #include "Runtime/Camera/RendererScene.h"
+#include "Runtime/Camera/SkinnedMeshRenderer.h"
 #include "Runtime/Camera/SpriteRenderer.h"
 #include "Runtime/Foundation/Base/StaticInitializers.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
@@ -111,9 +112,8 @@ void CleanupGraphicsSettingsClass() {
   DestroyCameraManager();
 }
 
-// The components that draw meshes: the mesh filter, mesh renderer and sprite renderer are built; of the
-// skinned mesh renderer only its former field names are known. The mesh renderer's set-up gives renderer
-// draw records their materials.
+// The components that draw meshes: the mesh filter, mesh renderer, skinned mesh renderer and sprite
+// renderer. The mesh renderer's set-up gives renderer draw records their materials.
 void InitializeMeshRendererClass() {
   MeshRenderer::InitializeClass();
   SetRendererDrawRecordHooks({&Material::AcquireSharedForDrawRecord, &Material::ReleaseSharedForDrawRecord});
@@ -131,7 +131,8 @@ constexpr ClassImplementation kCameraClasses[] = {
     ImplementedClass<Skybox>(),
     ImplementedClass<MeshFilter>(kMeshFilterRenamedFields, {&MeshFilter::InitializeClass, nullptr, nullptr}),
     ImplementedClass<MeshRenderer>({}, {&InitializeMeshRendererClass, nullptr, &CleanupMeshRendererClass}),
-    UnbuiltClass(kClassIDSkinnedMeshRenderer, kSkinnedMeshRendererRenamedFields),
+    ImplementedClass<SkinnedMeshRenderer>(kSkinnedMeshRendererRenamedFields,
+                                          {&SkinnedMeshRenderer::InitializeClass, nullptr, &SkinnedMeshRenderer::CleanupClass}),
     ImplementedClass<SpriteRenderer>({}, {&SpriteRenderer::InitializeClass, nullptr, &SpriteRenderer::CleanupClass}),
 };
 

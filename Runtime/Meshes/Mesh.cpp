@@ -15,8 +15,6 @@
 
 namespace {
 
-MeshSkinningHooks gSkinningHooks;
-
 // The handles renderers know meshes by: slot indices of one allocator for the process.
 struct MeshHandles {
   HandleAllocator allocator{kMemResource};
@@ -31,8 +29,6 @@ SharedMeshData* NewSharedMeshData(MemLabel label) {
 }
 
 }  // namespace
-
-void SetMeshSkinningHooks(const MeshSkinningHooks& hooks) { gSkinningHooks = hooks; }
 
 SharedMeshData::SharedMeshData(MemLabel label)
     : m_IndexBuffer(kMemVertexData),
@@ -72,6 +68,7 @@ Mesh::Mesh(MemLabel label, CreationMode mode)
       m_ObjectUsers(this, label) {}
 
 Mesh::~Mesh() {
+  ReleaseSkinBuffers();
   if (m_SharedData != nullptr) ThreadSharedObject::Release(m_SharedData, kMemVertexData);
   if (m_RenderingData != nullptr) ThreadSharedObject::Release(m_RenderingData, kMemVertexData);
   if (m_Handle != 0) gMeshHandles.Get()->allocator.FreeIndex(m_Handle);
@@ -293,13 +290,6 @@ void Mesh::RecalculateSubMeshBounds(uint32_t submesh) {
   sm.localAABB = any ? BoxOf(box) : AABB::zero;
 }
 
-void Mesh::ClearSkinCaches() {
-  m_SharedData->m_TwoBoneSkin.clear();
-  m_SharedData->m_OneBoneSkin.clear();
-  m_MaxBoneIndex = -1;
-  if (gSkinningHooks.clearSkinCaches != nullptr) gSkinningHooks.clearSkinCaches(*this);
-}
-
 void Mesh::FitChannelFormatsToDevice() {
   const GraphicsCaps& caps = GetGraphicsCaps();
   const VertexData& data = m_SharedData->m_VertexData;
@@ -352,6 +342,7 @@ void Mesh::ReleaseBeforeDestroy() {
   UnshareRenderingData();
   m_RenderingData->ReleaseAll();
   m_StateFlags |= kVerticesDirty | kIndicesDirty;
+  ReleaseSkinBuffers();
   ThreadSharedObject::Release(m_SharedData, kMemVertexData);
   ThreadSharedObject::Release(m_RenderingData, kMemVertexData);
   m_SharedData = nullptr;

@@ -11,6 +11,7 @@
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Foundation/Geometry/AABB.h"
 #include "Runtime/Foundation/Math/Color.h"
+#include "Runtime/Foundation/Math/SkinningKernels.h"
 #include "Runtime/Foundation/Math/Vector2.h"
 #include "Runtime/Foundation/Math/Vector4.h"
 #include "Runtime/Meshes/CompressedMesh.h"
@@ -23,11 +24,8 @@
 struct MessageIdentifier;
 class Mesh;
 
-// The skin caches the skinning code derives from the bone influences.
-struct BoneInfluence2 {
-  float weight[2];
-  int32_t boneIndex[2];
-};
+static_assert(sizeof(BoneInfluence) == sizeof(BoneInfluence4) && offsetof(BoneInfluence, boneIndex) == 16,
+              "the stored influences are the four-bone kernels' records");
 
 class SharedMeshData : public ThreadSharedObject {
  public:
@@ -40,18 +38,13 @@ class SharedMeshData : public ThreadSharedObject {
   dynamic_array<SubMesh> m_SubMeshes;
   dynamic_array<BindPoseMatrix> m_BindPose;
   dynamic_array<BoneInfluence> m_Skin;  // one per vertex, or empty
+  // The two derived skin kinds, built on first request (Mesh::GetSkinData).
   dynamic_array<BoneInfluence2> m_TwoBoneSkin;
-  dynamic_array<int32_t> m_OneBoneSkin;
+  dynamic_array<BoneInfluence1> m_OneBoneSkin;
 
   uint32_t GetIndexCount() const { return static_cast<uint32_t>(m_IndexBuffer.size() / 2); }
   uint16_t GetIndex(size_t i) const { return static_cast<uint16_t>(m_IndexBuffer[2 * i] | m_IndexBuffer[2 * i + 1] << 8); }
 };
-
-// The skinning code's hooks on a mesh: its skin caches and skin buffers go when the bone data changes.
-struct MeshSkinningHooks {
-  void (*clearSkinCaches)(Mesh& mesh) = nullptr;
-};
-void SetMeshSkinningHooks(const MeshSkinningHooks& hooks);
 
 // A channel's stride walk on a mesh's vertex data when it has the expected format and at least the
 // minimum dimension, else (null, 0).
@@ -157,7 +150,24 @@ class Mesh : public NamedObject {
   DrawBuffersRange GetSubMeshForDrawing(uint32_t submesh, bool trianglesForStrips) const;
   const SharedMeshRenderingData& GetRenderingData() const { return *m_RenderingData; }
   void FitChannelFormatsToDevice();
+
+  // Skin data (MeshSkinning.cpp). Kinds are bones per vertex: 4 the stored influences, 2 the first two
+  // weights renormalised with their indices, 1 the first index. Null without bone influences or for
+  // another kind.
+  const void* GetSkinData(int bonesPerVertex);
+  // A device buffer of that kind's records, made on first request; null without skin data or when
+  // the mesh has no index buffer on the device.
+  GfxBuffer* GetSkinBuffer(int bonesPerVertex);
+  // One box per bind pose of the vertices that bone moves, in its bind-pose space; empty (and the
+  // error reported) when an influence names no bind pose.
+  const dynamic_array<MinMaxAABB>& GetCachedBoneBounds();
+  // Every influence's bone index lies in 0 .. bindPoseCount - 1.
+  bool ValidateBoneIndices(uint32_t bindPoseCount);
+  // Drops the derived kinds, the bone bounds, the highest bone index and the skin buffers.
   void ClearSkinCaches();
+  void ReleaseSkinBuffers();
+  uint32_t GetBindPoseCount() const { return static_cast<uint32_t>(m_SharedData->m_BindPose.size()); }
+  const Matrix4x4f* GetBindPoses() const { return m_SharedData->m_BindPose.data(); }
 
   // Editing: reports refusals and leaves the geometry as it was.
   void SetVertices(const Vector3f* positions, uint32_t count);
@@ -214,6 +224,7 @@ class Mesh : public NamedObject {
   AABB m_LocalAABB = AABB::zero;
   uint32_t m_Handle = 0;
   UserList m_ObjectUsers;
+  GfxBuffer* m_SkinBuffers[3] = {nullptr, nullptr, nullptr};  // four-bone, two-bone, one-bone
 };
 
 // A byte-swapping read: the swapped streamed reader, or the matching reader over swapped data.

@@ -128,6 +128,8 @@ void Mesh::UploadToDevice() {
 
   device.ReleaseSharedMeshData(handed);
   m_StateFlags &= static_cast<uint8_t>(~(kVerticesDirty | kIndicesDirty));
+  // Skin buffers are made against the uploaded geometry; the next request makes them again.
+  ReleaseSkinBuffers();
 }
 
 DrawBuffersRange Mesh::GetSubMeshForDrawing(uint32_t submesh, bool trianglesForStrips) const {

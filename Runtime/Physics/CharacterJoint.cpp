@@ -7,13 +7,17 @@
 
 ORVEX_DEFINE_VIRTUAL_TRANSFERS(CharacterJoint)
 
-namespace {
+// Named apart from the other physics units' helpers, which may share a unit with these.
+namespace character_joint {
 
 constexpr float kPi = 3.14159274f;
 float Radians(float degrees) { return degrees / 360.0f * 2.0f * kPi; }
 float Clamp(float value, float low, float high) { return std::min(std::max(value, low), high); }
 
-}  // namespace
+}  // namespace character_joint
+
+using character_joint::Clamp;
+using character_joint::Radians;
 
 CharacterJoint::CharacterJoint(MemLabel label, CreationMode mode) : Super(label, mode) {}
 CharacterJoint::~CharacterJoint() = default;

@@ -12,7 +12,8 @@
 #include "Runtime/Physics/KitConversions.h"
 #include "Runtime/Physics/PhysicsManager.h"
 
-namespace {
+// Named apart from the other physics units' helpers, which may share a unit with these.
+namespace joint_component {
 
 bool IsJointObject(const Object& object) { return IsDerivedFrom(object.GetCachedClassID(), kClassIDJoint); }
 
@@ -38,7 +39,10 @@ Quaternionf RotationOfAxes(const Vector3f& x, const Vector3f& y) {
   return NormalizeSafe(q);
 }
 
-}  // namespace
+}  // namespace joint_component
+
+using joint_component::kJointStepHooks;
+using joint_component::RotationOfAxes;
 
 Joint::Joint(MemLabel label, CreationMode mode)
     : Super(label, mode),

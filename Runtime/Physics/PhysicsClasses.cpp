@@ -1,6 +1,7 @@
 // The 3D physics classes the engine registers; linked as an object library so that no archive drops
 // it.
 #include "Runtime/Objects/ClassRegistration.h"
+#include "Runtime/Physics/CharacterController.h"
 #include "Runtime/Physics/CharacterJoint.h"
 #include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/PhysicMaterial.h"
@@ -23,6 +24,7 @@ constexpr ClassImplementation kPhysicsClasses[] = {
     ImplementedClass<BoxCollider>({}, {}),
     ImplementedClass<SphereCollider>({}, {}),
     ImplementedClass<CapsuleCollider>({}, {}),
+    ImplementedClass<CharacterController>({}, {.initialization = &CharacterController::InitializeClass}),
     ImplementedClass<Joint>({}, {.initialization = &Joint::InitializeClass}),
     ImplementedClass<CharacterJoint>({}, {}),
     ImplementedClass<PhysicsManager>(kPhysicsManagerRenamedFields, {.initialization = &PhysicsManager::InitializeClass,

@@ -3,6 +3,9 @@
 #include <cstdlib>
 #include <iterator>
 
+#include "Runtime/Animation/AnimationBinder.h"
+#include "Runtime/Audio/AnimationModuleStartup.h"
+#include "Runtime/Audio/AudioModule.h"
 #include "Runtime/Files/Archives/ArchiveFileSystem.h"
 #include "Runtime/Files/SerializedFiles/PersistentManager.h"
 #include "Runtime/Foundation/Base/StaticInitializers.h"
@@ -29,6 +32,7 @@
 #include "Runtime/Physics/PhysicsModule.h"
 #include "Runtime/Physics2D/Physics2DModule.h"
 #include "Runtime/Physics2D/Physics2DWorld.h"
+#include "Runtime/Text/TextRenderingModule.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
 #include "Runtime/Player/Settings/InputManager.h"
@@ -84,7 +88,13 @@ void ResyncTimeAfterPause() {
 void DestroyAllOfType(int classID, bool keepGameManagers) {
   dynamic_array<Object*> objects(kMemTempAlloc);
   Object::FindObjectsOfType(classID, objects, false);
-  for (Object* object : objects) {
+  // Destroying one object may destroy others of the list (a component the mesh it owns): each is looked
+  // up again by its ID rather than trusted as a pointer.
+  dynamic_array<int32_t> ids(kMemTempAlloc);
+  for (Object* object : objects) ids.push_back(object->GetInstanceID());
+  for (int32_t id : ids) {
+    Object* object = LookupObjectInMemory(id);
+    if (object == nullptr) continue;
     if (keepGameManagers && IsDerivedFrom(object->GetClassID(), kClassIDGameManager)) continue;
     DestroySingleObject(object);
   }
@@ -135,6 +145,16 @@ void ConnectGraphicsDeviceToPlugins() {
   hooks.restoreStateAfterPluginEvent = [] { GetGfxDevice().EndPluginRendering(); };
 }
 
+const ModuleRegistrationFunction* GetEngineModuleRegistrations(int32_t* count) {
+  // The property binding cache's start-up runs after the modules' and before any class initialises, so
+  // the classes' custom bindings find it.
+  static constexpr ModuleRegistrationFunction kModuleRegistrations[] = {
+      &RegisterAnimationModule, &RegisterAudioModule, &RegisterPhysicsModule, &RegisterPhysics2DModuleCallbacks,
+      &animation::RegisterAnimationModuleCallbacks, &RegisterTextRenderingModuleCallbacks};
+  *count = static_cast<int32_t>(std::size(kModuleRegistrations));
+  return kModuleRegistrations;
+}
+
 bool InitializeEngine() {
   Thread::SetMainThread();
   ConnectGraphicsDeviceToPlugins();
@@ -150,9 +170,9 @@ bool InitializeEngine() {
   GameObject::InitializeMessageIdentifiers();
   InitializeManagerContext();
   // The optional modules fill their slots here, before any class initialises.
-  static constexpr ModuleRegistrationFunction kModuleRegistrations[] = {&RegisterPhysicsModule,
-                                                                       &RegisterPhysics2DModuleCallbacks};
-  SetModuleRegistrationFunctions(kModuleRegistrations, static_cast<int32_t>(std::size(kModuleRegistrations)));
+  int32_t moduleCount = 0;
+  const ModuleRegistrationFunction* modules = GetEngineModuleRegistrations(&moduleCount);
+  SetModuleRegistrationFunctions(modules, moduleCount);
   RunModuleStartupCallbacks();
   InitializeRuntimeSceneManager();
   EnablePlayerPauseClockResync();
@@ -163,6 +183,7 @@ bool InitializeEngine() {
   // The 2D world exists from the 2D settings' class initialisation; the loop steps it from here.
   GetPlayerLoopCallbacks().physics2DFixedUpdate = &Physics2DFixedUpdateHook;
   GetPlayerLoopCallbacks().physics2DAfterFixedLoop = &Physics2DAfterFixedLoopHook;
+  GetPlayerLoopCallbacks().textGeneratorCacheCleanup = &TextGeneratorCacheCleanupHook;
   return true;
 }
 
@@ -338,6 +359,7 @@ void CleanupEngine() {
   SetShaderResourceHooks({});
   GetPlayerLoopCallbacks().physics2DFixedUpdate = nullptr;
   GetPlayerLoopCallbacks().physics2DAfterFixedLoop = nullptr;
+  GetPlayerLoopCallbacks().textGeneratorCacheCleanup = nullptr;
   CleanupAllClasses();
   RemovePhysicsLoopHooks();
   RunModuleCleanupCallbacks();

@@ -9,6 +9,7 @@
 #include "Files/FilesTestSupport.h"
 #include "Foundation/LogCapture.h"
 #include "Runtime/Files/SerializedFiles/SerializedFileWriter.h"
+#include "Runtime/Camera/SkinnedMeshRenderer.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/PPtr.h"
 
@@ -74,3 +75,35 @@ TEST_F(PersistentManagerTest, TheBuiltPlainMeshIsWrittenAgainByteForByte) {
 }
 
 }  // namespace
+
+// Content/TestData/skinned.desc: a skinned mesh with its influences and bind poses, and the renderer
+// that names its mesh, bones and root.
+TEST_F(PersistentManagerTest, ABuiltSkinnedMeshAndItsRendererLoadWithTheirBones) {
+  const std::string file = std::string(build_paths::kTestDataDir) + "/skinned.assets";
+  PersistentManager& manager = GetPersistentManager();
+  LogCapture log;
+  auto* mesh = PPtr<Mesh>(manager.InstanceIDFromPathAndLocalID(file.c_str(), 7)).Get();
+  ASSERT_NE(mesh, nullptr) << "run the build: it writes " << file << "\n" << log.All();
+  ASSERT_TRUE(mesh->HasBoneInfluences());
+  ASSERT_EQ(mesh->GetBindPoseCount(), 2u);
+  EXPECT_EQ(mesh->GetBindPoses()[1].GetPosition(), Vector3f(-1, 0, 0));
+  const auto* two = static_cast<const BoneInfluence2*>(mesh->GetSkinData(2));
+  ASSERT_NE(two, nullptr);
+  EXPECT_FLOAT_EQ(two[2].weight[0], 0.75f);
+  EXPECT_EQ(two[2].boneIndex[1], 1);
+  EXPECT_TRUE(mesh->ValidateBoneIndices(2));
+
+  auto* renderer = PPtr<SkinnedMeshRenderer>(manager.InstanceIDFromPathAndLocalID(file.c_str(), 8)).Get();
+  ASSERT_NE(renderer, nullptr);
+  EXPECT_EQ(renderer->GetMesh(), mesh);
+  ASSERT_EQ(renderer->GetBoneCount(), 2u);
+  EXPECT_EQ(renderer->GetBone(1), manager.InstanceIDFromPathAndLocalID(file.c_str(), 6));
+  EXPECT_EQ(renderer->GetRootBone(), manager.InstanceIDFromPathAndLocalID(file.c_str(), 2));
+  EXPECT_EQ(renderer->GetQuality(), 2);
+  EXPECT_TRUE(renderer->GetUpdateWhenOffscreen());
+  // Bounds from the bones at rest: the six vertices' box.
+  AABB world;
+  renderer->GetWorldAABB(world);
+  EXPECT_EQ(world, AABB(Vector3f(0.5f, 0.5f, 0.5f), Vector3f(0.5f, 0.5f, 0.5f)));
+  EXPECT_FALSE(log.Contains("rror")) << log.All();
+}

@@ -8,6 +8,7 @@
 #include "Files/FilesTestSupport.h"
 #include "Physics/PhysicsTestSupport.h"
 #include "Runtime/Objects/PPtr.h"
+#include "Runtime/Physics/CharacterController.h"
 #include "Runtime/Physics/CharacterJoint.h"
 #include "Runtime/Physics/PhysicMaterial.h"
 #include "Runtime/Physics/PrimitiveColliders.h"
@@ -112,7 +113,18 @@ TEST_F(PhysicsFixture, TheCurrentLayoutLoadsInBothByteOrders) {
     EXPECT_EQ(material->m_BounceCombine, 3) << name;
     ASSERT_NE(material->GetKitMaterial(), nullptr) << name;
     EXPECT_EQ(material->GetKitMaterial()->getRestitution(), 1.0f) << name;
-    CharacterJoint* joint = Load<CharacterJoint>(file, 10);
+    CharacterController* controller = Load<CharacterController>(file, 10);
+    ASSERT_NE(controller, nullptr) << name;
+    EXPECT_EQ(controller->GetHeight(), 1.8f) << name;
+    EXPECT_EQ(controller->GetRadius(), 0.4f) << name;
+    EXPECT_EQ(controller->GetSlopeLimit(), 50.0f) << name;
+    EXPECT_EQ(controller->GetStepOffset(), 0.25f) << name;
+    EXPECT_EQ(controller->GetSkinWidth(), 0.05f) << name;
+    EXPECT_EQ(controller->GetMinMoveDistance(), 0.002f) << name;
+    EXPECT_EQ(controller->GetCenter(), Vector3f(0, 0.9f, 0)) << name;
+    EXPECT_FALSE(controller->GetIsTrigger()) << name;
+    EXPECT_EQ(controller->GetKitController(), nullptr) << name;
+    CharacterJoint* joint = Load<CharacterJoint>(file, 11);
     ASSERT_NE(joint, nullptr) << name;
     EXPECT_EQ(joint->GetConnectedBody().GetInstanceID(), 0) << name;
     EXPECT_EQ(joint->GetAnchor(), Vector3f(0, 0.5f, 0)) << name;
@@ -193,13 +205,13 @@ TEST_F(PhysicsFixture, TheFirstLayoutLoadsThroughItsStoredTrees) {
 }
 
 // The data builder's physics file (Content/TestData/physics.desc) holds the very bytes of the Python
-// writer's first manager, first body, colliders, physic material and character joint.
+// writer's first manager, first body, colliders, physic material, character controller and character joint.
 TEST_F(PhysicsFixture, TheDataBuildersObjectsHaveTheWritersBytes) {
   const std::string built = std::string(build_paths::kTestDataDir) + "/physics.assets";
   const auto expected = files_test::ObjectDataByLocalID(PathOf("physics-v2-le"));
   const auto actual = files_test::ObjectDataByLocalID(built);
-  ASSERT_EQ(actual.size(), 7u) << "run the build: it writes " << built;
-  for (int64_t localID : {1, 4, 6, 7, 8, 9, 10}) {
+  ASSERT_EQ(actual.size(), 8u) << "run the build: it writes " << built;
+  for (int64_t localID : {1, 4, 6, 7, 8, 9, 10, 11}) {
     ASSERT_TRUE(actual.count(localID) && expected.count(localID)) << localID;
     EXPECT_EQ(actual.at(localID), expected.at(localID)) << "local ID " << localID;
   }

@@ -1,5 +1,6 @@
 #include "Runtime/GfxDevice/GenericDynamicVBO.h"
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/GLES/SkinningGLES.h"
 
 #include <algorithm>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include "Runtime/GfxDevice/DeviceTextureMap.h"
 #include "Runtime/GfxDevice/GLES/BlitHelperGLES.h"
 #include "Runtime/GfxDevice/GLES/BuffersGLES.h"
+#include "Runtime/GfxDevice/GLES/ComputeGLES.h"
 #include "Runtime/GfxDevice/GLES/GLESContext.h"
 #include "Runtime/GfxDevice/GLES/GlslProgramGLES.h"
 #include "Runtime/GfxDevice/GLES/TexturesGLES.h"
@@ -85,9 +87,12 @@ GfxDeviceGLES::~GfxDeviceGLES() {
   MakeMainGLESContextCurrent();
   NotifyGfxDeviceEvent(this, GetRenderer(), 1);
   EndAllGeometryJobs();
+  DeleteSkinningProgramsGLES(m_Api);
   ReleaseDynamicVBO();
   ReleaseImmediateAndDefaultBuffers();
   m_ConstantBuffers.Clear();
+  // Its GL buffers go back to the pool, which goes next.
+  ReleaseComputeState();
   for (auto& [id, record] : OwnedTextures()) {
     GetDeviceTextureMap().Erase(id);
     m_Api.DeleteTexture(record.name);
@@ -513,6 +518,7 @@ void GfxDeviceGLES::WriteBuiltinMatrix(int slot, const Matrix4x4f& matrix) {
 
 void GfxDeviceGLES::BeforeDrawCall() {
   Framebuffers().ApplyPending();
+  BindRandomWriteTargets();
   FlushBarriers();
   const uint32_t dirty = m_DirtyBits;
   if (m_ActiveProgram != nullptr && m_ActiveParameters != nullptr && dirty != 0) {
@@ -679,6 +685,8 @@ bool GfxDeviceGLES::CreateColorRenderSurfacePlatform(RenderSurfaceBase* base, Gf
     return true;
   }
   TextureGLES* texture = GetOrCreateTexture(surface->textureID, surface->dim);
+  texture->renderTextureFormat = format;
+  texture->formatRow = surface->format;
   const GfxTextureParam bind = {0, -1, surface->textureID};
   SetTextures(kShaderFragment, 1, &bind);
   if ((surface->flags & kSurfaceExternalStorage) == 0) {
@@ -1214,4 +1222,19 @@ void InstallGLESBackEndHooks() {
   hooks.createGLESDevice = &CreateGLESGfxDevice;
   hooks.createGlslProgram = &CreateGlslGpuProgramGLES;
   SetGfxBackEndHooks(hooks);
+}
+
+GPUSkinPoseBuffer* GfxDeviceGLES::CreateGPUSkinningPoseBuffer() { return CreateSkinPoseBufferGLES(); }
+
+void GfxDeviceGLES::DeleteGPUSkinningPoseBuffer(GPUSkinPoseBuffer* buffer) { DeleteSkinPoseBufferGLES(buffer); }
+
+void GfxDeviceGLES::UpdateSkinPoseBuffer(GPUSkinPoseBuffer* buffer, const Matrix4x4f* poses, int boneCount) {
+  UpdateSkinPoseBufferGLES(m_Api, buffer, poses, boneCount);
+}
+
+void GfxDeviceGLES::SkinOnGPU(const VertexStream& source, GfxBuffer* sourceBuffer, GPUSkinPoseBuffer* poses,
+                              GfxBuffer* destination, int vertexCount, int bonesPerVertex, uint32_t channelFlags,
+                              bool runNow) {
+  SkinOnGPUGLES(m_Api, *this, m_Level >= 1 && m_Level <= 4, source, sourceBuffer, poses, destination, vertexCount,
+                bonesPerVertex, channelFlags, runNow);
 }

@@ -17,6 +17,7 @@
 
 #include "Runtime/Foundation/Concurrency/ThreadedStreamBuffer.h"
 #include "Runtime/Foundation/Containers/dynamic_array.h"
+#include "Runtime/GfxDevice/GPUSkinPoseBuffer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 
 namespace gfx_threaded {
@@ -94,6 +95,10 @@ class ThreadedBuffer : public GfxBuffer {
 struct ThreadedVertexDeclaration : VertexDeclaration {
   VertexDeclaration* real = nullptr;
   bool created = false;
+};
+// Its own bone capacity stays 0: only the real buffer knows what it was sized for.
+struct ThreadedGPUSkinPoseBuffer : GPUSkinPoseBuffer {
+  GPUSkinPoseBuffer* real = nullptr;
 };
 // The client's render-surface record: the base fields, then the real surface and the content state
 // (0 nothing to keep, 1 cleared, 2 drawn into, 3 to be stored).
@@ -214,6 +219,8 @@ template <>
 struct FieldCodec<const DeviceRasterState*> : ProxyCodec<const DeviceRasterState*, ClientRasterState> {};
 template <>
 struct FieldCodec<GfxBuffer*> : ProxyCodec<GfxBuffer*, ThreadedBuffer> {};
+template <>
+struct FieldCodec<GPUSkinPoseBuffer*> : ProxyCodec<GPUSkinPoseBuffer*, ThreadedGPUSkinPoseBuffer> {};
 template <>
 struct FieldCodec<VertexDeclaration*> : ProxyCodec<VertexDeclaration*, ThreadedVertexDeclaration> {};
 template <>

@@ -608,13 +608,22 @@ void GfxDeviceClient::AddGeometryJobs(GeometryJobFunction jobFunction, GeometryJ
   if (m_Real == nullptr) return;
   const uint32_t total = count > 0 ? static_cast<uint32_t>(count) : 0;
   if (!(m_Serializing && m_Threaded)) {
-    dynamic_array<GeometryJobData> real(total, GeometryJobData{}, kMemTempAlloc);
-    if (total != 0) std::memcpy(real.data(), jobs, total * sizeof(GeometryJobData));
-    for (GeometryJobData& job : real) {
-      job.vertexBuffer = FieldCodec<GfxBuffer*>::RealOf(job.vertexBuffer);
-      job.indexBuffer = FieldCodec<GfxBuffer*>::RealOf(job.indexBuffer);
+    // The jobs get the records' addresses and read them until they end: the caller's own records are
+    // handed over (as to a device driven directly), their proxies swapped for the real buffers meanwhile.
+    dynamic_array<GfxBuffer*> proxies(kMemTempAlloc);
+    proxies.reserve(2 * total);
+    for (uint32_t i = 0; i < total; ++i) {
+      proxies.push_back(jobs[i].vertexBuffer);
+      proxies.push_back(jobs[i].indexBuffer);
+      jobs[i].vertexBuffer = FieldCodec<GfxBuffer*>::RealOf(jobs[i].vertexBuffer);
+      jobs[i].indexBuffer = FieldCodec<GfxBuffer*>::RealOf(jobs[i].indexBuffer);
     }
-    return m_Real->AddGeometryJobs(jobFunction, real.data(), count);
+    m_Real->AddGeometryJobs(jobFunction, jobs, count);
+    for (uint32_t i = 0; i < total; ++i) {
+      jobs[i].vertexBuffer = proxies[2 * i];
+      jobs[i].indexBuffer = proxies[2 * i + 1];
+    }
+    return;
   }
   ThreadedStreamBuffer& stream = *m_CurrentStream;
   stream.WriteValueType<uint32_t>(kGfxCommandAddGeometryJobs);
@@ -633,13 +642,69 @@ void GfxDeviceClient::AddGeometryJobsDynamic(GeometryJobFunction jobFunction, Ge
   m_Real->AddGeometryJobsDynamic(jobFunction, jobs, count, topology, chunk);
 }
 
+// GPU skin pose buffers: the caller holds the proxy at once; the worker stores the real buffer in it.
+GPUSkinPoseBuffer* GfxDeviceClient::CreateGPUSkinningPoseBuffer() {
+  if (m_Real == nullptr) return nullptr;
+  auto* proxy = NewObjectWithLabel<ThreadedGPUSkinPoseBuffer>(kMemGfxThread, __FILE__, __LINE__);
+  if (m_Serializing && m_Threaded) {
+    m_CurrentStream->WriteValueType<uint32_t>(kGfxCommandCreateGPUSkinningPoseBuffer);
+    WritePointer(*m_CurrentStream, proxy);
+    m_CurrentStream->PublishWrites();
+  } else {
+    proxy->real = m_Real->CreateGPUSkinningPoseBuffer();
+  }
+  return proxy;
+}
+
+void GfxDeviceClient::DeleteGPUSkinningPoseBuffer(GPUSkinPoseBuffer* buffer) {
+  if (buffer == nullptr) return;
+  auto* proxy = static_cast<ThreadedGPUSkinPoseBuffer*>(buffer);
+  if (m_Real != nullptr && m_Serializing && m_Threaded) {
+    m_CurrentStream->WriteValueType<uint32_t>(kGfxCommandDeleteGPUSkinningPoseBuffer);
+    WritePointer(*m_CurrentStream, proxy);
+    m_CurrentStream->PublishWrites();
+    return;
+  }
+  if (m_Real != nullptr && proxy->real != nullptr) m_Real->DeleteGPUSkinningPoseBuffer(proxy->real);
+  DeleteObjectWithLabel(proxy, kMemGfxThread);
+}
+
+void GfxDeviceClient::UpdateSkinPoseBuffer(GPUSkinPoseBuffer* buffer, const Matrix4x4f* poses, int boneCount) {
+  if (buffer == nullptr || m_Real == nullptr) return;
+  auto* proxy = static_cast<ThreadedGPUSkinPoseBuffer*>(buffer);
+  const uint32_t count = boneCount > 0 && poses != nullptr ? static_cast<uint32_t>(boneCount) : 0;
+  if (!(m_Serializing && m_Threaded)) return m_Real->UpdateSkinPoseBuffer(proxy->real, poses, static_cast<int>(count));
+  ThreadedStreamBuffer& stream = *m_CurrentStream;
+  stream.WriteValueType<uint32_t>(kGfxCommandUpdateSkinPoseBuffer);
+  WritePointer(stream, proxy);
+  stream.WriteValueType<uint32_t>(count);
+  WriteBulkData(poses, static_cast<uint64_t>(count) * sizeof(Matrix4x4f), false);
+  stream.PublishWrites();
+}
+
 void GfxDeviceClient::SkinOnGPU(const VertexStream& source, GfxBuffer* sourceBuffer, GPUSkinPoseBuffer* poses,
                                 GfxBuffer* destination, int vertexCount, int bonesPerVertex, uint32_t channelFlags,
                                 bool runNow) {
   if (m_Real == nullptr) return;
+  if (m_Serializing && m_Threaded) {
+    ThreadedStreamBuffer& stream = *m_CurrentStream;
+    stream.WriteValueType<uint32_t>(kGfxCommandSkinOnGPU);
+    FieldCodec<GfxBuffer*>::Write(stream, source.buffer);
+    stream.WriteValueType<uint32_t>(source.stride);
+    stream.WriteValueType<uint32_t>(0);
+    FieldCodec<GfxBuffer*>::Write(stream, sourceBuffer);
+    FieldCodec<GPUSkinPoseBuffer*>::Write(stream, poses);
+    FieldCodec<GfxBuffer*>::Write(stream, destination);
+    stream.WriteValueType<uint32_t>(static_cast<uint32_t>(vertexCount));
+    stream.WriteValueType<uint32_t>(static_cast<uint32_t>(bonesPerVertex));
+    stream.WriteValueType<uint32_t>(channelFlags);
+    stream.WriteValueType<uint32_t>(runNow ? 1 : 0);
+    stream.PublishWrites();
+    return;
+  }
   const VertexStream real{FieldCodec<GfxBuffer*>::RealOf(source.buffer), source.stride};
   OwnershipScope scope(*this);
-  m_Real->SkinOnGPU(real, FieldCodec<GfxBuffer*>::RealOf(sourceBuffer), poses,
+  m_Real->SkinOnGPU(real, FieldCodec<GfxBuffer*>::RealOf(sourceBuffer), FieldCodec<GPUSkinPoseBuffer*>::RealOf(poses),
                     FieldCodec<GfxBuffer*>::RealOf(destination), vertexCount, bonesPerVertex, channelFlags, runNow);
 }
 

@@ -215,6 +215,9 @@ class GfxDeviceClient : public GfxDeviceClientBase {
   void AddGeometryJobs(GeometryJobFunction jobFunction, GeometryJobData* jobs, int count) override;
   void AddGeometryJobsDynamic(GeometryJobFunction jobFunction, GeometryJobData* jobs, int count,
                               GfxPrimitiveType topology, DynamicVBOChunk& chunk) override;
+  GPUSkinPoseBuffer* CreateGPUSkinningPoseBuffer() override;
+  void DeleteGPUSkinningPoseBuffer(GPUSkinPoseBuffer* buffer) override;
+  void UpdateSkinPoseBuffer(GPUSkinPoseBuffer* buffer, const Matrix4x4f* poses, int boneCount) override;
   void SkinOnGPU(const VertexStream& source, GfxBuffer* sourceBuffer, GPUSkinPoseBuffer* poses,
                  GfxBuffer* destination, int vertexCount, int bonesPerVertex, uint32_t channelFlags,
                  bool runNow) override;

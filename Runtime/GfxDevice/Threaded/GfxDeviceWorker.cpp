@@ -34,6 +34,15 @@ GfxDeviceWorker::GfxDeviceWorker(int playbackLevels, ThreadedStreamBuffer* strea
   m_Completion.Create();
 }
 
+void GfxDeviceWorker::ReleaseEndedGeometryJobRecords() {
+  if (m_Real == nullptr) return;
+  std::erase_if(m_GeometryJobRecords, [&](const dynamic_array<GeometryJobData>& records) {
+    for (const GeometryJobData& job : records)
+      if (m_Real->HasPendingGeometryJob(job.jobID)) return false;
+    return true;
+  });
+}
+
 GfxDeviceWorker::~GfxDeviceWorker() {
   const bool ownedThread = m_Thread != nullptr;
   if (m_Thread != nullptr) {
@@ -47,6 +56,9 @@ GfxDeviceWorker::~GfxDeviceWorker() {
     GfxDevice* real = m_Real;
     m_Real = nullptr;
     if (ownedThread) real->AcquireThreadOwnership();
+    // No job may still read the records about to be freed.
+    real->EndAllGeometryJobs();
+    m_GeometryJobRecords.clear();
     ForgetRealGfxDevice(real);
     DeleteObjectWithLabel(real, kMemGfxDevice);
   }
@@ -227,14 +239,20 @@ void GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream) {
     case kGfxCommandAddGeometryJobs: {
       const auto function = PointerCodec<GeometryJobFunction>::Read(stream);
       const uint32_t count = stream.ReadValueType<uint32_t>();
-      dynamic_array<GeometryJobData> jobs(count, GeometryJobData{}, kMemTempAlloc);
+      dynamic_array<GeometryJobData> jobs(count, GeometryJobData{}, kMemGfxThread);
       if (count != 0) std::memcpy(jobs.data(), stream.GetReadDataPointer(count * sizeof(GeometryJobData), 8),
                                   count * sizeof(GeometryJobData));
       for (GeometryJobData& job : jobs) {
         job.vertexBuffer = FieldCodec<GfxBuffer*>::RealOf(job.vertexBuffer);
         job.indexBuffer = FieldCodec<GfxBuffer*>::RealOf(job.indexBuffer);
       }
-      real.AddGeometryJobs(function, jobs.data(), static_cast<int>(count));
+      // Jobs of these IDs still pending end first (the device would do so), so their records go too.
+      for (const GeometryJobData& job : jobs)
+        if (real.HasPendingGeometryJob(job.jobID)) real.EndGeometryJob(job.jobID);
+      ReleaseEndedGeometryJobRecords();
+      m_GeometryJobRecords.push_back(std::move(jobs));
+      dynamic_array<GeometryJobData>& kept = m_GeometryJobRecords.back();
+      real.AddGeometryJobs(function, kept.data(), static_cast<int>(count));
       finish(kR);
       break;
     }
@@ -368,6 +386,43 @@ void GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream) {
     case kGfxCommandCreateVertexBuffer: {
       auto* proxy = ReadPointer<ThreadedBuffer>(stream);
       proxy->real = command == kGfxCommandCreateIndexBuffer ? real.CreateIndexBuffer() : real.CreateVertexBuffer();
+      break;
+    }
+    case kGfxCommandCreateGPUSkinningPoseBuffer: {
+      auto* proxy = ReadPointer<ThreadedGPUSkinPoseBuffer>(stream);
+      proxy->real = real.CreateGPUSkinningPoseBuffer();
+      break;
+    }
+    case kGfxCommandDeleteGPUSkinningPoseBuffer: {
+      auto* proxy = ReadPointer<ThreadedGPUSkinPoseBuffer>(stream);
+      if (proxy->real != nullptr) real.DeleteGPUSkinningPoseBuffer(proxy->real);
+      DeleteObjectWithLabel(proxy, kMemGfxThread);
+      break;
+    }
+    case kGfxCommandUpdateSkinPoseBuffer: {
+      auto* proxy = ReadPointer<ThreadedGPUSkinPoseBuffer>(stream);
+      const uint32_t count = stream.ReadValueType<uint32_t>();
+      const uint8_t* bytes = ReadBufferData(stream, static_cast<uint64_t>(count) * sizeof(Matrix4x4f), false);
+      // The matrices may sit at any 4-byte boundary of the ring.
+      dynamic_array<Matrix4x4f> poses(count, Matrix4x4f::identity, kMemTempAlloc);
+      if (count != 0 && bytes != nullptr) std::memcpy(static_cast<void*>(poses.data()), bytes, count * sizeof(Matrix4x4f));
+      real.UpdateSkinPoseBuffer(proxy->real, poses.data(), static_cast<int>(count));
+      break;
+    }
+    case kGfxCommandSkinOnGPU: {
+      GfxBuffer* source = FieldCodec<GfxBuffer*>::Read(stream);
+      const uint32_t stride = stream.ReadValueType<uint32_t>();
+      (void)stream.ReadValueType<uint32_t>();
+      GfxBuffer* skinData = FieldCodec<GfxBuffer*>::Read(stream);
+      GPUSkinPoseBuffer* poses = FieldCodec<GPUSkinPoseBuffer*>::Read(stream);
+      GfxBuffer* destination = FieldCodec<GfxBuffer*>::Read(stream);
+      const uint32_t vertexCount = stream.ReadValueType<uint32_t>();
+      const uint32_t bonesPerVertex = stream.ReadValueType<uint32_t>();
+      const uint32_t flags = stream.ReadValueType<uint32_t>();
+      const bool runNow = stream.ReadValueType<uint32_t>() != 0;
+      real.SkinOnGPU(VertexStream{source, stride}, skinData, poses, destination, static_cast<int>(vertexCount),
+                     static_cast<int>(bonesPerVertex), flags, runNow);
+      finish(kR);
       break;
     }
     case kGfxCommandDeleteBuffer: {

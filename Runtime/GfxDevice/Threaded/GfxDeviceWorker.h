@@ -3,6 +3,7 @@
 // on its render thread "OrvexGfxDeviceWorker" when threading is on, else (for display lists) on the
 // calling thread. The client synchronises with it only through the stream and the semaphores below.
 #include <atomic>
+#include <vector>
 #include <cstdint>
 
 #include "Runtime/Foundation/Base/NonCopyable.h"
@@ -61,8 +62,12 @@ class GfxDeviceWorker : public NonCopyable {
   // The list becomes the one read next, one nesting level down.
   bool PushDisplayList(ThreadedDisplayList& list);
   void FreeScratch();
+  // Geometry jobs read their records until they end: the copies handed to the real device are kept
+  // until none of their IDs is pending there, looked at whenever more jobs arrive.
+  void ReleaseEndedGeometryJobRecords();
 
   dynamic_array<uint8_t> m_Scratch{kMemDynamicArray};
+  std::vector<dynamic_array<GeometryJobData>> m_GeometryJobRecords;
   Semaphore m_Present;
   Semaphore m_Fences;
   Semaphore m_Completion;

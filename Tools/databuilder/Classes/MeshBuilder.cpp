@@ -1,7 +1,10 @@
 // "Mesh": name; vertex <x> <y> <z> (repeated, in order); uv <u> <v> and color <r> <g> <b> <a> (bytes),
 // one per vertex after the vertices; submesh <topology> <index>... (repeated: the first fills the new
-// mesh's one submesh, each later one adds a submesh); compression <0-3>; readable <0 or 1>. The mesh is
+// mesh's one submesh, each later one adds a submesh); compression <0-3>; readable <0 or 1>; skin <w0> <w1>
+// <w2> <w3> <b0> <b1> <b2> <b3> (four weights and four bone indices, one per vertex after the vertices);
+// bindpose <16 numbers> (repeated: one bone's bind pose, row by row). The mesh is
 // edited through its own operations, so it is stored as code that builds meshes would leave it.
+#include <algorithm>
 #include <map>
 #include <vector>
 
@@ -17,6 +20,7 @@ struct PendingMesh {
   std::vector<Vector3f> positions;
   std::vector<float> uvs;
   std::vector<ColorRGBA32> colors;
+  std::vector<BoneInfluence> skin;
   uint32_t submeshes = 0;
 };
 std::map<const Object*, PendingMesh> gPending;
@@ -79,6 +83,35 @@ bool Apply(Object& object, const Property& property, BuildContext& context) {
       return false;
     }
     ++pending.submeshes;
+  } else if (property.key == "skin") {
+    float numbers[8];
+    if (!Floats(property, context, 8, numbers)) return false;
+    BoneInfluence influence;
+    for (int i = 0; i < 4; ++i) {
+      influence.weight[i] = numbers[i];
+      influence.boneIndex[i] = static_cast<int32_t>(numbers[4 + i]);
+      if (static_cast<float>(influence.boneIndex[i]) != numbers[4 + i] || numbers[4 + i] < 0) {
+        context.Error(property.line, "'skin' bone indices are whole numbers from 0");
+        return false;
+      }
+    }
+    pending.skin.push_back(influence);
+    if (pending.skin.size() > pending.positions.size()) {
+      context.Error(property.line, "'skin' takes one record per vertex, after the vertices");
+      return false;
+    }
+    SharedMeshData& shared = mesh.GetWritableSharedData();
+    if (pending.skin.size() == pending.positions.size()) {
+      shared.m_Skin.resize_uninitialized(pending.skin.size());
+      std::copy(pending.skin.begin(), pending.skin.end(), shared.m_Skin.begin());
+    }
+  } else if (property.key == "bindpose") {
+    float rows[16];
+    if (!Floats(property, context, 16, rows)) return false;
+    BindPoseMatrix pose;
+    for (int row = 0; row < 4; ++row)
+      for (int column = 0; column < 4; ++column) pose.m_Data[column * 4 + row] = rows[row * 4 + column];
+    mesh.GetWritableSharedData().m_BindPose.push_back(pose);
   } else if (property.key == "compression") {
     int64_t level;
     if (!SingleValue(property, context) || !ParseInteger(property, context, 0, 3, &level)) return false;

@@ -1,0 +1,581 @@
+#include "Runtime/Camera/SkinnedMeshRenderer.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+#include <limits>
+
+#include "Runtime/Camera/MeshRenderNode.h"
+#include "Runtime/Camera/RendererDrawQueue.h"
+#include "Runtime/Foundation/Base/FormatString.h"
+#include "Runtime/Foundation/Geometry/BoundsFunctions.h"
+#include "Runtime/Foundation/Geometry/TransformScaleBits.h"
+#include "Runtime/Foundation/Jobs/JobScheduling.h"
+#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Foundation/Math/SkinningKernels.h"
+#include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Foundation/Utilities/HandleAllocator.h"
+#include "Runtime/GfxDevice/GPUSkinPoseBuffer.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/MeshDraw.h"
+#include "Runtime/Meshes/SkinDeformation.h"
+#include "Runtime/Objects/GameObjects/GameObject.h"
+#include "Runtime/Objects/GameObjects/MessageHandler.h"
+#include "Runtime/Objects/PPtr.h"
+#include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Player/Settings/PlayerSettings.h"
+#include "Runtime/Player/Settings/QualitySettings.h"
+#include "Runtime/Shaders/Properties/GraphicsCaps.h"
+
+namespace {
+
+// The renderers to deform this frame: visible, enabled and on an active game object.
+IntrusiveList<SkinnedMeshRenderer>& VisibleSkinned() {
+  static IntrusiveList<SkinnedMeshRenderer> list;
+  return list;
+}
+
+// Geometry-job handles of the skin jobs in flight; slot 0 is never handed out. Made on first use, so a
+// renderer skins whether or not the class set-up ran in this process.
+HandleAllocator* gSkinJobHandles = nullptr;
+HandleAllocator& JobHandles() {
+  if (gSkinJobHandles == nullptr) gSkinJobHandles = NewObjectWithLabel<HandleAllocator>(kMemRenderer, __FILE__, __LINE__, kMemRenderer);
+  return *gSkinJobHandles;
+}
+
+// Bone-matrix arrays for bounds live on the stack up to this many.
+constexpr uint32_t kStackBoneMatrices = 31;
+
+struct BoneMatrices {
+  explicit BoneMatrices(uint32_t n) : heap(kMemTempAlloc) {
+    if (n > kStackBoneMatrices) heap.resize_uninitialized(n);
+    data = n > kStackBoneMatrices ? heap.data() : stack;
+  }
+  Matrix4x4f stack[kStackBoneMatrices];
+  dynamic_array<Matrix4x4f> heap;
+  Matrix4x4f* data;
+};
+
+Transform* ResolveTransform(int32_t instanceID) {
+  Object* object = instanceID != 0 ? ResolvePPtr(&instanceID) : nullptr;
+  return object != nullptr && IsDerivedFrom(object->GetCachedClassID(), kClassIDTransform) ? static_cast<Transform*>(object)
+                                                                                            : nullptr;
+}
+
+Mesh* ResolveMesh(int32_t instanceID) {
+  Object* object = instanceID != 0 ? ResolvePPtr(&instanceID) : nullptr;
+  return object != nullptr && object->GetClassID() == kClassIDMesh ? static_cast<Mesh*>(object) : nullptr;
+}
+
+// The scale class (0, 1, 2) of a matrix's axes, within tolerance.
+uint32_t ScaleTypeOf(const Matrix4x4f& m) {
+  const float x = Magnitude(m.GetAxis(0)), y = Magnitude(m.GetAxis(1)), z = Magnitude(m.GetAxis(2));
+  constexpr float kTolerance = 1e-5f;
+  if (std::fabs(x - y) > kTolerance || std::fabs(x - z) > kTolerance) return kNonUniformScaleTransform;
+  return std::fabs(x - 1.0f) > kTolerance ? kUniformScaleTransform : kNoScaleTransform;
+}
+
+AABB ToBox(const Vector3f& minimum, const Vector3f& maximum) {
+  return AABB((maximum + minimum) * 0.5f, (maximum - minimum) * 0.5f);
+}
+
+void SkinnedRendererBecameVisible(Object* receiver, int32_t, MessageData*) { static_cast<SkinnedMeshRenderer*>(receiver)->OnBecameVisible(); }
+void SkinnedRendererBecameInvisible(Object* receiver, int32_t, MessageData*) {
+  static_cast<SkinnedMeshRenderer*>(receiver)->OnBecameInvisible();
+}
+void SkinnedRendererMeshDeleted(Object* receiver, int32_t, MessageData*) { static_cast<SkinnedMeshRenderer*>(receiver)->ForgetCachedMesh(); }
+// Each preparation reads the mesh afresh: a changed mesh needs nothing here.
+void SkinnedRendererMeshModified(Object*, int32_t, MessageData*) {}
+
+bool ShouldUseGPUSkinning(const SkinnedMeshRenderer& renderer) {
+  const PlayerSettings* settings = GetPlayerSettingsPtr();
+  return renderer.GetGPUSkinPoseBuffer() != nullptr && settings != nullptr && settings->gpuSkinning &&
+         GetGraphicsCaps().hasGPUSkinning;
+}
+
+// The device's skinning writes position, normal and tangent packed one after another: a first stream
+// laid out any other way is skinned on the CPU, which keeps its other bytes.
+bool HasPackedSkinStream(const Mesh& mesh) {
+  const VertexData& data = mesh.GetVertexData();
+  const StreamInfo& stream = data.GetStream(0);
+  if ((stream.channelMask & ~((1u << kShaderChannelVertex) | (1u << kShaderChannelNormal) | (1u << kShaderChannelTangent))) != 0)
+    return false;
+  uint32_t offset = 0;
+  for (const auto& [channel, dimension] : {std::pair{kShaderChannelVertex, 3}, std::pair{kShaderChannelNormal, 3},
+                                          std::pair{kShaderChannelTangent, 4}}) {
+    if ((stream.channelMask & (1u << channel)) == 0) continue;
+    const ChannelInfo& info = data.GetChannel(channel);
+    if (info.stream != 0 || info.offset != offset || info.format != kChannelFormatFloat || info.dimension != dimension)
+      return false;
+    offset += 4u * static_cast<uint32_t>(dimension);
+  }
+  return (stream.channelMask & 1u) != 0 && stream.stride == offset;
+}
+
+}  // namespace
+
+ORVEX_DEFINE_VIRTUAL_TRANSFERS(SkinnedMeshRenderer)
+
+SkinnedMeshRenderer::SkinnedMeshRenderer(MemLabel label, CreationMode mode)
+    : Renderer(kRendererSkinnedMesh, label, mode), m_Bones(label), m_BlendShapeWeights(label), m_SkinnedVertices(label) {}
+
+SkinnedMeshRenderer::~SkinnedMeshRenderer() = default;
+
+void SkinnedMeshRenderer::InitializeClass() {
+  GameObject::RegisterMessageHandler(kClassIDSkinnedMeshRenderer, Messages::kOnBecameVisible, &SkinnedRendererBecameVisible,
+                                     kMessageParamNone);
+  GameObject::RegisterMessageHandler(kClassIDSkinnedMeshRenderer, Messages::kOnBecameInvisible, &SkinnedRendererBecameInvisible,
+                                     kMessageParamNone);
+  GameObject::RegisterMessageHandler(kClassIDSkinnedMeshRenderer, Messages::kOnDidModifyMesh, &SkinnedRendererMeshModified,
+                                     kMessageParamNone);
+  GameObject::RegisterMessageHandler(kClassIDSkinnedMeshRenderer, Messages::kOnDidModifyMeshDelete, &SkinnedRendererMeshDeleted,
+                                     kClassIDMesh);
+}
+
+void SkinnedMeshRenderer::CleanupClass() {
+  DeleteObjectWithLabel(gSkinJobHandles, kMemRenderer);
+  gSkinJobHandles = nullptr;
+}
+
+void SkinnedMeshRenderer::AfterLoad(int mode) {
+  if (m_GPUSkinPoseBuffer == nullptr && HasGfxDevice()) m_GPUSkinPoseBuffer = GetGfxDevice().CreateGPUSkinningPoseBuffer();
+  Super::AfterLoad(mode);
+  UpdateCachedMesh();
+  UpdateVisibleSkinnedMembership();
+  SetTransformDirty();
+}
+
+void SkinnedMeshRenderer::Reset() {
+  Super::Reset();
+  m_Quality = 0;
+  m_UpdateWhenOffscreen = false;
+  m_AABB = AABB::zero;
+}
+
+void SkinnedMeshRenderer::Deactivate(int mode) {
+  Super::Deactivate(mode);
+  m_VisibleNode.RemoveFromList();
+}
+
+void SkinnedMeshRenderer::ReleaseBeforeDestroy() {
+  EndSkinGeometryJob();
+  m_MeshNode.Clear();
+  m_VisibleNode.RemoveFromList();
+  if (HasGfxDevice()) {
+    GfxDevice& device = GetGfxDevice();
+    if (m_GPUSkinPoseBuffer != nullptr) device.DeleteGPUSkinningPoseBuffer(m_GPUSkinPoseBuffer);
+    if (m_SkinnedVertexBuffer != nullptr) device.DeleteBuffer(m_SkinnedVertexBuffer);
+  }
+  m_GPUSkinPoseBuffer = nullptr;
+  m_SkinnedVertexBuffer = nullptr;
+  m_CachedMesh = nullptr;
+  Super::ReleaseBeforeDestroy();
+}
+
+// Mesh, bones, root.
+
+void SkinnedMeshRenderer::SetMesh(int32_t meshInstanceID) {
+  m_Mesh = SkinnedMeshRef(meshInstanceID);
+  UpdateCachedMesh();
+}
+
+void SkinnedMeshRenderer::UpdateCachedMesh() {
+  Mesh* mesh = ResolveMesh(m_Mesh.GetInstanceID());
+  if (mesh != m_CachedMesh) {
+    m_CachedMesh = mesh;
+    SetDirtyInScene();
+    SetTransformDirty();
+    m_MeshNode.Clear();
+    if (mesh != nullptr) mesh->GetObjectUsers().AddUser(m_MeshNode);
+  }
+  m_BlendShapeChannelCount = mesh != nullptr ? static_cast<uint32_t>(mesh->m_Shapes.channels.size()) : 0;
+}
+
+void SkinnedMeshRenderer::ForgetCachedMesh() {
+  EndSkinGeometryJob();
+  m_CachedMesh = nullptr;
+  m_BlendShapeChannelCount = 0;
+}
+
+void SkinnedMeshRenderer::SetBones(const int32_t* transformInstanceIDs, uint32_t count) {
+  m_Bones.clear();
+  for (uint32_t i = 0; i < count; ++i) m_Bones.push_back(BoneRef(transformInstanceIDs[i]));
+  m_DirtyAABB = true;
+  SetTransformDirty();
+}
+
+void SkinnedMeshRenderer::SetRootBone(int32_t transformInstanceID) {
+  m_RootBone = BoneRef(transformInstanceID);
+  SetTransformDirty();
+  UpdateSceneRegistration();
+}
+
+void SkinnedMeshRenderer::SetUpdateWhenOffscreen(bool update) {
+  m_UpdateWhenOffscreen = update;
+  UpdateSceneRegistration();
+}
+
+Transform* SkinnedMeshRenderer::GetActualRootBone() const {
+  if (Transform* root = ResolveTransform(m_RootBone.GetInstanceID())) return root;
+  return GetPlacementTransform();
+}
+
+int32_t SkinnedMeshRenderer::GetBonesPerVertex() const {
+  if (m_Quality != 0) return m_Quality;
+  const QualitySettings* quality = GetQualitySettingsPtr();
+  // Without settings, what a fresh quality level holds.
+  return quality != nullptr && quality->GetQualitySettingsCount() > 0 ? quality->GetCurrent().blendWeights : QualitySetting{}.blendWeights;
+}
+
+// Blend shapes.
+
+float SkinnedMeshRenderer::GetBlendShapeWeight(uint32_t index) const {
+  return index < std::min<size_t>(m_BlendShapeWeights.size(), m_BlendShapeChannelCount) ? m_BlendShapeWeights[index] : 0.0f;
+}
+
+void SkinnedMeshRenderer::SetBlendShapeWeight(uint32_t index, float value) {
+  if (index >= m_BlendShapeChannelCount) {
+    ORVEX_LOG_ERROR(FormatString("Array index (%d) is out of bounds (size=%d)", static_cast<int>(index),
+                                 static_cast<int>(m_BlendShapeChannelCount)).c_str());
+    return;
+  }
+  if (m_BlendShapeWeights.size() < m_BlendShapeChannelCount) m_BlendShapeWeights.resize_initialized(m_BlendShapeChannelCount, 0.0f);
+  m_BlendShapeWeights[index] = value;
+}
+
+// Matrices and bounds.
+
+bool SkinnedMeshRenderer::CalculateBoneMatrices(Matrix4x4f* out, uint32_t n) const {
+  // Without bone transforms the matrices would come from an Animator, which is not built.
+  if (n < 1 || n > m_Bones.size()) return false;
+  bool found = false;
+  for (uint32_t i = 0; i < n; ++i) {
+    Transform* bone = ResolveTransform(m_Bones[i].GetInstanceID());
+    if (bone == nullptr) {
+      out[i].SetIdentity();
+      continue;
+    }
+    bone->CalculateLocalToWorld(out[i]);
+    found = true;
+  }
+  return found;
+}
+
+bool SkinnedMeshRenderer::CalculateSkinMatrices(const Matrix4x4f& rootInverse, Matrix4x4f* out, uint32_t n) const {
+  if (!CalculateBoneMatrices(out, n)) return false;
+  const Mesh* mesh = m_CachedMesh;
+  if (mesh != nullptr && mesh->GetBindPoseCount() >= n)
+    MultiplyMatrixArrayWithBase4x4(rootInverse, out, mesh->GetBindPoses(), out, n);
+  else
+    for (uint32_t i = 0; i < n; ++i) MatrixProduct4x4(rootInverse, out[i], out[i]);
+  return true;
+}
+
+bool SkinnedMeshRenderer::CalculateBoundsFromBones(const Matrix4x4f* matrices, uint32_t n, Vector3f& minimum,
+                                                   Vector3f& maximum) const {
+  if (m_CachedMesh == nullptr) return false;
+  const dynamic_array<MinMaxAABB>& bounds = m_CachedMesh->GetCachedBoneBounds();
+  if (bounds.size() < n) return false;
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  for (uint32_t i = 0; i < n; ++i) {
+    const MinMaxAABB& box = bounds[i];
+    if (box.m_Min == Vector3f(kInf, kInf, kInf) || box.m_Max == Vector3f(-kInf, -kInf, -kInf)) continue;
+    AABB moved;
+    TransformAABB(ToAABB(box), matrices[i], moved);
+    minimum = Min(minimum, moved.GetMin());
+    maximum = Max(maximum, moved.GetMax());
+  }
+  return true;
+}
+
+void SkinnedMeshRenderer::UpdateTransformInfo() {
+  Transform* root = GetActualRootBone();
+  Vector3f position(0, 0, 0);
+  Quaternionf rotation = Quaternionf::identity();
+  uint32_t rootType = 0;
+  if (root != nullptr) rootType = root->GetPositionRotationAndScaleBits(position, rotation);
+  Matrix4x4f rootTR;
+  rootTR.SetTR(position, rotation);
+  Matrix4x4f rootLocalToWorld = rootTR;
+  if (root != nullptr) root->CalculateLocalToWorld(rootLocalToWorld);
+
+  Mesh* mesh = m_CachedMesh;
+  const bool skinned = mesh == nullptr || mesh->HasBoneInfluences();
+  uint32_t boundsType = rootType;
+  RendererTransformData& info = m_TransformInfo;
+  if (skinned || rootType == 0) {
+    info.worldMatrix = rootTR;
+    info.transformType = rootType & kOddNegativeScaleTransform;
+  } else {
+    info.worldMatrix = rootLocalToWorld;
+    boundsType = ScaleTypeOf(rootLocalToWorld) | (rootType & kOddNegativeScaleTransform);
+    info.transformType = boundsType;
+  }
+  // Blending several bones shortens normals: the device renormalises them.
+  if (GetBonesPerVertex() != 1) info.transformType |= kNonUniformScaleTransform;
+
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  const uint32_t bones = mesh != nullptr ? mesh->GetBindPoseCount() : 0;
+  if (mesh != nullptr && mesh->HasBoneInfluences() && m_UpdateWhenOffscreen && bones > 0) {
+    BoneMatrices matrices(bones);
+    Vector3f minimum(kInf, kInf, kInf), maximum(-kInf, -kInf, -kInf);
+    if (CalculateBoneMatrices(matrices.data, bones) && CalculateBoundsFromBones(matrices.data, bones, minimum, maximum)) {
+      info.worldAABB = ToBox(minimum, maximum);
+      InverseTransformAABB(info.worldAABB, position, rotation, info.localAABB);
+      return;
+    }
+  }
+  if (m_DirtyAABB) {
+    if (mesh != nullptr && !mesh->HasBoneInfluences()) {
+      m_AABB = mesh->GetLocalAABB();
+      m_DirtyAABB = false;
+    } else if (mesh != nullptr && bones > 0) {
+      BoneMatrices matrices(bones);
+      Vector3f minimum(kInf, kInf, kInf), maximum(-kInf, -kInf, -kInf);
+      bool ok = CalculateBoneMatrices(matrices.data, bones);
+      if (ok) {
+        const Matrix4x4f worldToRoot = root != nullptr ? root->GetWorldToLocalMatrix() : Matrix4x4f::identity;
+        for (uint32_t i = 0; i < bones; ++i) MatrixProduct4x4(worldToRoot, matrices.data[i], matrices.data[i]);
+        ok = CalculateBoundsFromBones(matrices.data, bones, minimum, maximum);
+      }
+      if (ok) {
+        m_AABB = ToBox(minimum, maximum);
+        m_DirtyAABB = false;
+      } else {
+        m_AABB = AABB::zero;
+      }
+    } else {
+      m_AABB = AABB::zero;
+    }
+  }
+  if (boundsType == 0) {
+    info.localAABB = m_AABB;
+    TransformAABB(m_AABB, rootTR, info.worldAABB);
+  } else {
+    TransformAABB(m_AABB, rootLocalToWorld, info.worldAABB);
+    Matrix4x4f inverseTR;
+    inverseTR.SetTRInverse(position, rotation);
+    MatrixProduct4x4(inverseTR, rootLocalToWorld, inverseTR);
+    TransformAABB(m_AABB, inverseTR, info.localAABB);
+  }
+}
+
+// Visibility and registration.
+
+void SkinnedMeshRenderer::OnBecameVisible() {
+  m_Visible = true;
+  if (m_UpdateWhenOffscreen || m_RootBone.GetInstanceID() != 0) SetTransformDirty();
+  UpdateVisibleSkinnedMembership();
+  m_NeedsSkinning = true;
+}
+
+void SkinnedMeshRenderer::OnBecameInvisible() {
+  m_Visible = false;
+  UpdateVisibleSkinnedMembership();
+}
+
+void SkinnedMeshRenderer::UpdateVisibleSkinnedMembership() {
+  GameObject* gameObject = GetGameObjectPtr();
+  const bool member = m_Visible && GetEnabled() && gameObject != nullptr && gameObject->IsActive();
+  if (member == m_VisibleNode.IsInList()) return;
+  if (!member) {
+    m_VisibleNode.RemoveFromList();
+    return;
+  }
+  IntrusiveList<SkinnedMeshRenderer>& list = VisibleSkinned();
+  if (auto* first = list.front())
+    m_VisibleNode.InsertBefore(*first);
+  else
+    list.push_back(m_VisibleNode);
+}
+
+void SkinnedMeshRenderer::UpdateSceneRegistration() {
+  GameObject* gameObject = GetGameObjectPtr();
+  if (GetEnabled() && gameObject != nullptr && gameObject->IsActive() &&
+      (m_UpdateWhenOffscreen || m_RootBone.GetInstanceID() != 0)) {
+    // Bounds that follow the bones are refreshed every frame.
+    SetPendingUpdate(true);
+    SetTransformDirty();
+  }
+  UpdateVisibleSkinnedMembership();
+  Super::UpdateSceneRegistration();
+}
+
+uint32_t SkinnedMeshRenderer::GetVisibleSkinnedCount() {
+  uint32_t n = 0;
+  for (SkinnedMeshRenderer* renderer : VisibleSkinned()) {
+    (void)renderer;
+    ++n;
+  }
+  return n;
+}
+
+// Skinning.
+
+SkinMeshInfo* SkinnedMeshRenderer::PrepareSkin(uint32_t flags) {
+  m_NeedsSkinning = false;
+  Mesh* mesh = m_CachedMesh;
+  if (mesh == nullptr || mesh->GetSubMeshCount() == 0) return nullptr;
+  const uint32_t bindPoses = mesh->GetBindPoseCount();
+  const int32_t blendCount = CountBlendWeights(m_BlendShapeWeights.data(), static_cast<uint32_t>(m_BlendShapeWeights.size()),
+                                               m_BlendShapeChannelCount);
+  bool skin = false;
+  bool useGPU = false;
+  if (bindPoses > 0) {
+    if (!mesh->ValidateBoneIndices(bindPoses)) {
+      ORVEX_LOG_ERROR_OBJECT("Bone influences do not match bones.", GetInstanceID());
+      return nullptr;
+    }
+    // Without bone transforms the bones would come from an Animator, which is not built: blend shapes only.
+    skin = mesh->HasBoneInfluences() && !m_Bones.empty();
+    useGPU = skin && (flags & kPrepareAllowGPU) != 0 && blendCount == 0 && ShouldUseGPUSkinning(*this) &&
+             HasPackedSkinStream(*mesh);
+  }
+  m_ChannelMask = mesh->GetAvailableChannels();
+
+  SkinRequest request{nullptr, 0, 0, m_BlendShapeWeights.data(), blendCount};
+  BoneMatrices matrices(skin ? bindPoses : 0);
+  if (skin) {
+    Vector3f position(0, 0, 0);
+    Quaternionf rotation = Quaternionf::identity();
+    if (Transform* root = GetActualRootBone()) root->GetPositionAndRotation(position, rotation);
+    Matrix4x4f rootInverse;
+    rootInverse.SetTRInverse(position, rotation);
+    if (!CalculateSkinMatrices(rootInverse, matrices.data, bindPoses)) return nullptr;
+    request.skinMatrices = matrices.data;
+    request.boneCount = static_cast<int32_t>(bindPoses);
+    request.bonesPerVertex = GetBonesPerVertex();
+  }
+  SkinMeshInfo* info = MakeSkinMeshInfo(*mesh, request);
+  if (info == nullptr) return nullptr;
+  info->useGPU = useGPU;
+
+  if ((flags & kPrepareKeepVertexBuffer) == 0 && HasGfxDevice()) {
+    GfxDevice& device = GetGfxDevice();
+    if (m_SkinnedVertexBuffer == nullptr) m_SkinnedVertexBuffer = device.CreateVertexBuffer();
+    if (m_SkinnedVertexBuffer != nullptr) {
+      const int mode = useGPU ? 3 : device.GetRenderer() == 0 ? 2 : 1;
+      const uint64_t bytes = static_cast<uint64_t>(info->sourceStride) * static_cast<uint64_t>(info->vertexCount);
+      if (m_SkinnedVertexBuffer->GetUsageMode() != mode || m_SkinnedVertexBuffer->GetSize() != bytes)
+        device.UpdateBuffer(m_SkinnedVertexBuffer, mode, 0, static_cast<size_t>(bytes), nullptr, 0);
+    }
+  }
+  if (useGPU) return info;
+  if ((flags & kPrepareCPUVertices) != 0) {
+    m_SkinnedVertices.resize_uninitialized(static_cast<size_t>(info->sourceStride) * static_cast<size_t>(info->vertexCount));
+    info->destination = m_SkinnedVertices.data();
+  }
+  return info;
+}
+
+void SkinnedMeshRenderer::EndSkinGeometryJob() {
+  if (m_GeometryJobHandle == 0) return;
+  if (HasGfxDevice()) GetGfxDevice().EndGeometryJob(m_GeometryJobHandle);
+  JobHandles().Free(m_GeometryJobHandle);
+  m_GeometryJobHandle = 0;
+}
+
+bool SkinnedMeshRenderer::StartSkin(SkinMeshInfo* info, bool lastGPUSkin) {
+  EndSkinGeometryJob();
+  GfxDevice& device = GetGfxDevice();
+  Mesh* mesh = m_CachedMesh;
+  if (info->useGPU) {
+    if (IsFenceArmed(info->skinMatricesFence)) SyncFence(info->skinMatricesFence);
+    GfxBuffer* skinData = mesh->GetSkinBuffer(info->bonesPerVertex);
+    MeshBuffers buffers;
+    const uint32_t streamChannels = mesh->GetVertexData().GetStream(0).channelMask;
+    const bool ready = skinData != nullptr && m_SkinnedVertexBuffer != nullptr &&
+                       mesh->GetMeshBuffers(buffers, streamChannels, nullptr, false) && buffers.streamCount > 0;
+    if (ready) {
+      device.UpdateSkinPoseBuffer(m_GPUSkinPoseBuffer, info->boneMatrices, info->boneCount);
+      device.SkinOnGPU(buffers.streams[0], skinData, m_GPUSkinPoseBuffer, m_SkinnedVertexBuffer, info->vertexCount,
+                       info->bonesPerVertex, m_ChannelMask, lastGPUSkin);
+    }
+    FreeSkinMeshInfo(info);
+    return ready;
+  }
+  if (m_SkinnedVertexBuffer == nullptr) {
+    FreeSkinMeshInfo(info);
+    return false;
+  }
+  info->sharedMeshData = mesh->AcquireSharedMeshData();
+  m_GeometryJobHandle = JobHandles().Allocate();
+  GeometryJobData& job = info->job;
+  job.jobID = m_GeometryJobHandle;
+  job.vertexBuffer = m_SkinnedVertexBuffer;
+  job.vertexOffset = 0;
+  job.vertexSize = static_cast<uint32_t>(static_cast<uint64_t>(info->sourceStride) * static_cast<uint64_t>(info->vertexCount));
+  job.indexBuffer = nullptr;
+  // The record lives in the info's block until the job frees it, so the device may keep its address.
+  device.AddGeometryJobs(&DeformSkinnedMeshJob, &job, 1);
+  return true;
+}
+
+bool SkinnedMeshRenderer::SkinNow() {
+  if (!HasGfxDevice()) return false;
+  const int renderer = GetGfxDevice().GetRenderer();
+  const bool allowGPU = renderer != 11 && renderer != 17;
+  SkinMeshInfo* info = PrepareSkin(allowGPU ? static_cast<uint32_t>(kPrepareAllowGPU) : 0u);
+  if (info == nullptr) return false;
+  return StartSkin(info, allowGPU);
+}
+
+void SkinnedMeshRenderer::UpdateAllSkinnedMeshes() {
+  IntrusiveList<SkinnedMeshRenderer>& list = VisibleSkinned();
+  if (list.empty() || !HasGfxDevice()) return;
+  dynamic_array<SkinnedMeshRenderer*> renderers(kMemTempAlloc);
+  dynamic_array<SkinMeshInfo*> infos(kMemTempAlloc);
+  for (SkinnedMeshRenderer* renderer : list) {
+    SkinMeshInfo* info = renderer->PrepareSkin(kPrepareAllowGPU);
+    if (info == nullptr) continue;
+    info->freeAfterJob = true;
+    renderers.push_back(renderer);
+    infos.push_back(info);
+  }
+  size_t lastGPU = infos.size();
+  for (size_t i = 0; i < infos.size(); ++i)
+    if (infos[i]->useGPU) lastGPU = i;
+  for (size_t i = 0; i < infos.size(); ++i) renderers[i]->StartSkin(infos[i], i == lastGPU);
+}
+
+// Drawing.
+
+int32_t SkinnedMeshRenderer::GetMeshKey() const {
+  return m_CachedMesh != nullptr ? static_cast<int32_t>(m_CachedMesh->GetHandle()) : 0;
+}
+
+void SkinnedMeshRenderer::Render(int32_t subsetIndex, void* passData) {
+  Mesh* mesh = m_CachedMesh;
+  if (mesh == nullptr || passData == nullptr) return;
+  if ((m_NeedsSkinning || m_SkinnedVertexBuffer == nullptr) && !SkinNow()) return;
+  GfxDevice& device = GetGfxDevice();
+  if (const ShaderPropertySheet* properties = GetCustomProperties()) device.SetShaderProperties(*properties);
+  EndSkinGeometryJob();
+  const ChannelAssigns& channels = *static_cast<const ChannelAssigns*>(passData);
+  MeshBuffers buffers;
+  if (!mesh->GetMeshBuffers(buffers, channels.GetSourceMap(), nullptr, false) || buffers.streamCount == 0) return;
+  buffers.streams[0].buffer = m_SkinnedVertexBuffer;
+  DrawMeshBuffersRaw(buffers, *mesh, channels, subsetIndex);
+}
+
+int32_t SkinnedMeshRenderer::AppendDrawRecord(RendererDrawQueue& queue, int32_t list, int32_t index, int32_t tagKey) {
+  Mesh* mesh = m_CachedMesh;
+  if (mesh == nullptr) return -1;
+  if ((mesh->GetStateFlags() & (Mesh::kVerticesDirty | Mesh::kIndicesDirty)) != 0) mesh->UploadToDevice();
+  if ((m_NeedsSkinning || m_SkinnedVertexBuffer == nullptr) && !SkinNow()) return -1;
+  EndSkinGeometryJob();
+  const int32_t node = Renderer::AppendDrawRecord(queue, list, index, tagKey);
+  const uint32_t offset = queue.AllocateData(sizeof(MeshRenderNodeData));
+  RendererDrawRecord& record = queue.GetRecord(node);
+  record.meshKey = static_cast<int32_t>(mesh->GetHandle());
+  record.customDataOffset = static_cast<int32_t>(offset);
+  auto* data = reinterpret_cast<MeshRenderNodeData*>(queue.GetData(offset));
+  *data = MeshRenderNodeData{mesh->AcquireSharedMeshData(), nullptr, mesh->AcquireSharedMeshRenderingData(), nullptr,
+                             GetInstanceID(), m_SkinnedVertexBuffer};
+  record.draw = &MeshRenderNodeDraw;
+  record.drawSeveral = nullptr;
+  record.cleanup = &MeshRenderNodeCleanup;
+  return node;
+}

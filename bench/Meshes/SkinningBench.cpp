@@ -1,0 +1,186 @@
+// CPU skinning of 10,000 vertices (position, normal, tangent; four bones each) in vertices per second
+// against memcpy of the same bytes (aim: at most 4x), and a frame of 100 visible skinned mesh renderers
+// (deformed by geometry jobs on three workers, then drawn) against the same draws of meshes already in
+// their skinned pose (aim: at most 1.5x). Ours and the peer alternate repetitions.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "bench/Common/RatioReporter.h"
+#include "Runtime/Camera/SkinnedMeshRenderer.h"
+#include "Runtime/Foundation/Base/StaticInitializers.h"
+#include "Runtime/Foundation/Jobs/JobSystem.h"
+#include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/RecordingGfxDevice.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/MeshDraw.h"
+#include "Runtime/Meshes/SkinDeformation.h"
+#include "Runtime/Objects/ClassRegistration.h"
+#include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Objects/GameObjects/AddComponent.h"
+#include "Runtime/Objects/GameObjects/GameObject.h"
+#include "Runtime/Objects/Transform/Transform.h"
+
+namespace {
+
+constexpr uint32_t kKernelVertices = 10000;
+constexpr int kBones = 16;
+constexpr int kRenderers = 100;
+constexpr uint32_t kRendererVertices = 600;
+
+RecordingGfxDevice* gDevice;
+Mesh* gKernelMesh;
+std::vector<Matrix4x4f>* gMatrices;
+std::vector<SkinnedMeshRenderer*>* gRenderers;
+std::vector<Mesh*>* gPosed;
+
+// A skinned mesh of vertex count vertices in the split layout, each vertex on four of the bones.
+Mesh* MakeSkinnedMesh(uint32_t vertices) {
+  auto* mesh = new Mesh(kMemBaseObject, CreationMode::Register);
+  mesh->AllocateInstanceID();
+  mesh->GetWritableSharedData().m_Skin.resize_initialized(1);
+  std::vector<Vector3f> positions, normals;
+  std::vector<Vector4f> tangents;
+  for (uint32_t v = 0; v < vertices; ++v) {
+    const float a = 0.01f * static_cast<float>(v);
+    positions.emplace_back(std::cos(a), 0.001f * static_cast<float>(v), std::sin(a));
+    normals.emplace_back(std::cos(a), 0, std::sin(a));
+    tangents.emplace_back(-std::sin(a), 0, std::cos(a), 1);
+  }
+  mesh->SetVertices(positions.data(), vertices);
+  mesh->SetNormals(normals.data(), vertices);
+  mesh->SetTangents(tangents.data(), vertices);
+  SharedMeshData& shared = mesh->GetWritableSharedData();
+  shared.m_Skin.resize_initialized(vertices);
+  for (uint32_t v = 0; v < vertices; ++v)
+    shared.m_Skin[v] = BoneInfluence{{0.4f, 0.3f, 0.2f, 0.1f},
+                                     {int32_t(v % kBones), int32_t((v + 3) % kBones), int32_t((v + 7) % kBones), int32_t((v + 11) % kBones)}};
+  for (int b = 0; b < kBones; ++b) shared.m_BindPose.push_back(BindPoseMatrix());
+  for (BindPoseMatrix& pose : shared.m_BindPose) pose.SetIdentity();
+  std::vector<int32_t> triangles;
+  for (int32_t i = 0; i + 2 < static_cast<int32_t>(vertices); i += 3) triangles.insert(triangles.end(), {i, i + 1, i + 2});
+  mesh->SetTriangles(triangles.data(), static_cast<uint32_t>(triangles.size()), 0);
+  mesh->AfterLoad(0);
+  return mesh;
+}
+
+void Skin(benchmark::State& state) {
+  SkinMeshInfo* info = MakeSkinMeshInfo(*gKernelMesh, SkinRequest{gMatrices->data(), kBones, 4, nullptr, 0});
+  std::vector<uint8_t> out(static_cast<size_t>(info->sourceStride) * kKernelVertices);
+  info->destination = out.data();
+  for (auto _ : state) {
+    DeformSkinnedMesh(*info);
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
+  }
+  FreeSkinMeshInfo(info);
+  state.SetItemsProcessed(state.iterations() * kKernelVertices);
+}
+
+void Memcpy(benchmark::State& state) {
+  const size_t bytes = static_cast<size_t>(kKernelVertices) * 40;
+  std::vector<uint8_t> from(bytes, 1), to(bytes);
+  for (auto _ : state) {
+    std::memcpy(to.data(), from.data(), bytes);
+    benchmark::DoNotOptimize(to.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * kKernelVertices);
+}
+
+void SkinnedFrame(benchmark::State& state) {
+  ChannelAssigns channels;
+  channels.Bind(kShaderChannelVertex, 0);
+  channels.Bind(kShaderChannelNormal, 2);
+  for (auto _ : state) {
+    for (SkinnedMeshRenderer* renderer : *gRenderers) renderer->OnBecameVisible();
+    SkinnedMeshRenderer::UpdateAllSkinnedMeshes();
+    for (SkinnedMeshRenderer* renderer : *gRenderers) renderer->Render(0, &channels);
+    gDevice->ClearCalls();
+  }
+  state.SetItemsProcessed(state.iterations() * kRenderers);
+}
+
+void PosedFrame(benchmark::State& state) {
+  ChannelAssigns channels;
+  channels.Bind(kShaderChannelVertex, 0);
+  channels.Bind(kShaderChannelNormal, 2);
+  for (auto _ : state) {
+    for (Mesh* mesh : *gPosed) DrawMeshRaw(channels, *mesh, 0, nullptr);
+    gDevice->ClearCalls();
+  }
+  state.SetItemsProcessed(state.iterations() * kRenderers);
+}
+
+void PrintRatios(const RatioReporter& reporter) {
+  std::printf("\nTime per item, ours as a ratio of the peer's (aims: skinning at most 4, a frame at most 1.5)\n");
+  PrintRatioSpreadLine(reporter, "4-bone CPU skinning vs memcpy of its bytes", "skin/cpu", "skin/memcpy");
+  PrintRatioSpreadLine(reporter, "100 skinned renderers vs 100 posed meshes", "frame/skinned", "frame/posed");
+  RecordAim(reporter, "CPU skinning, 4 bones, 10,000 vertices", "<= 4", "skin/cpu", "skin/memcpy", "memcpy of the same bytes");
+  RecordAim(reporter, "a frame of 100 skinned mesh renderers", "<= 1.5", "frame/skinned", "frame/posed",
+            "the same draws of pre-skinned meshes");
+}
+
+bool MakeRenderers() {
+  gRenderers = new std::vector<SkinnedMeshRenderer*>;
+  gPosed = new std::vector<Mesh*>;
+  Mesh* shared = MakeSkinnedMesh(kRendererVertices);
+  for (int r = 0; r < kRenderers; ++r) {
+    GameObject* body = CreateGameObjectWithHideFlags("body", true, 0, "Transform", nullptr);
+    std::vector<int32_t> bones;
+    for (int b = 0; b < kBones; ++b) {
+      GameObject* bone = CreateGameObjectWithHideFlags("bone", true, 0, "Transform", nullptr);
+      bone->GetTransform()->SetParent(body->GetTransform(), false);
+      bone->GetTransform()->SetLocalPosition(Vector3f(0.1f * static_cast<float>(b), 0, 0));
+      bones.push_back(bone->GetTransform()->GetInstanceID());
+    }
+    auto* renderer = new SkinnedMeshRenderer(kMemBaseObject, CreationMode::Register);
+    renderer->AllocateInstanceID();
+    body->AddComponentInternal(renderer);
+    renderer->AfterLoad(0);
+    renderer->SetBones(bones.data(), kBones);
+    renderer->SetQuality(4);
+    renderer->SetMesh(shared->GetInstanceID());
+    gRenderers->push_back(renderer);
+    gPosed->push_back(MakeSkinnedMesh(kRendererVertices));
+  }
+  // The frame must skin and draw every renderer.
+  ChannelAssigns channels;
+  channels.Bind(kShaderChannelVertex, 0);
+  for (SkinnedMeshRenderer* renderer : *gRenderers) renderer->OnBecameVisible();
+  if (SkinnedMeshRenderer::GetVisibleSkinnedCount() != kRenderers) return false;
+  gDevice->ClearCalls();
+  SkinnedMeshRenderer::UpdateAllSkinnedMeshes();
+  for (SkinnedMeshRenderer* renderer : *gRenderers) renderer->Render(0, &channels);
+  size_t draws = 0;
+  for (const std::string& call : gDevice->GetCalls()) draws += call.rfind("DrawBuffers(", 0) == 0 ? 1 : 0;
+  gDevice->ClearCalls();
+  return draws == kRenderers && (*gRenderers)[0]->GetSkinnedVertexBuffer() != nullptr;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  InitializeMainThreadMemory();
+  RunStaticInitializers();
+  RegisterEngineClassCallbacks();
+  RegisterAllClasses();
+  CreateJobSystem(4);
+  gDevice = new RecordingGfxDevice;
+  SetGfxDevice(gDevice);
+  gKernelMesh = MakeSkinnedMesh(kKernelVertices);
+  gMatrices = new std::vector<Matrix4x4f>(kBones);
+  for (int b = 0; b < kBones; ++b) (*gMatrices)[b].SetTRS(Vector3f(0.1f * b, 1, 2), Quaternionf::identity(), Vector3f(1, 1.5f, 0.5f));
+  if (!MakeRenderers()) {
+    std::fprintf(stderr, "the 100 skinned renderers were not all skinned and drawn\n");
+    return 1;
+  }
+  for (auto* b : {benchmark::RegisterBenchmark("skin/cpu", Skin), benchmark::RegisterBenchmark("skin/memcpy", Memcpy),
+                  benchmark::RegisterBenchmark("frame/skinned", SkinnedFrame),
+                  benchmark::RegisterBenchmark("frame/posed", PosedFrame)})
+    b->Unit(benchmark::kMicrosecond);
+  return RunBenchmarksAndPrintRatios(argc, argv, PrintRatios);
+}
