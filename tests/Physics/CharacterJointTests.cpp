@@ -176,6 +176,29 @@ TEST_F(CharacterJointTest, JointWithoutABodyStaysWithoutAKitJoint) {
   Step();
 }
 
+// A joint naming its own body as the connected one, loaded without the consistency check that clears it,
+// is refused by the kit: it logs so, stays without a kit joint, and leaves no kit joint behind.
+TEST_F(CharacterJointTest, RefusedJointStaysWithoutAKitJoint) {
+  GameObject* body = Part("self", {0, 0, 0}, {1, 1, 1});
+  auto* joint = Add<CharacterJoint>(*body);
+  ASSERT_NE(joint->GetKitJoint(), nullptr);
+  joint->Deactivate(0);
+  ASSERT_EQ(joint->GetKitJoint(), nullptr);
+  joint->SetConnectedBody(body->QueryComponent<Rigidbody>());
+  const char* kRefused = "Joint cannot be created: the physics kit refused it.";
+  EXPECT_EQ(reports.Count(kRefused), 0);
+  joint->AfterLoad(0);
+  EXPECT_EQ(joint->GetKitJoint(), nullptr);
+  EXPECT_EQ(reports.Count(kRefused), 1);
+  EXPECT_EQ(kit3d::GetLiveJointCount(), 0u);
+  Step();
+  // The check clears the connected body, and the joint is made.
+  joint->CheckConsistency();
+  EXPECT_EQ(joint->GetConnectedBody().GetInstanceID(), 0);
+  joint->AfterLoad(0);
+  EXPECT_NE(joint->GetKitJoint(), nullptr);
+}
+
 // Pulled by 100 N against a break force of 50, the joint breaks in the first step: its game object hears
 // "OnJointBreak" once with the force's length and the joint is destroyed. A break force of 150 holds.
 TEST_F(CharacterJointTest, BreakForceBreaksInTheFirstStepOnce) {
