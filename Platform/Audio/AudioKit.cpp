@@ -1287,8 +1287,11 @@ Result Channel::stop() {
   system.DeleteUnit(unit);
   if (reader != nullptr) system.DeleteUnit(reader);
   system.UnlockGraph();
-  // The end callback runs before stop returns, on the caller's thread.
+  // The end callback runs before stop returns, on the caller's thread; it may still read and clear the
+  // channel's user data.
+  m_Ending = true;
   if (m_Callback != nullptr) m_Callback(this, kChannelCallbackEnd, nullptr, nullptr);
+  m_Ending = false;
   m_Callback = nullptr;
   m_UserData = nullptr;
   return kOK;
@@ -1409,6 +1412,7 @@ Result Channel::isVirtual(bool* isVirtual) {
 
 Result Channel::setPosition(unsigned position, uint32_t timeUnit) {
   AUDIOKIT_LIVE_CHANNEL();
+  AUDIOKIT_INJECTION_POINT("Channel::setPosition");
   if (timeUnit != kTimeUnitPCM) return kErrInvalidParam;
   if (m_Sound == nullptr) return kOK;
   if (position >= m_Sound->m_Frames) return kErrInvalidParam;
@@ -1465,13 +1469,13 @@ Result Channel::set3DDopplerLevel(float level) {
 }
 
 Result Channel::setUserData(void* data) {
-  AUDIOKIT_LIVE_CHANNEL();
+  if (!m_Playing && !m_Ending) return kErrInvalidHandle;
   m_UserData = data;
   return kOK;
 }
 
 Result Channel::getUserData(void** data) {
-  AUDIOKIT_LIVE_CHANNEL();
+  if (!m_Playing && !m_Ending) return kErrInvalidHandle;
   if (data == nullptr) return kErrInvalidParam;
   *data = m_UserData;
   return kOK;

@@ -344,6 +344,7 @@ class Channel {
   bool m_Paused = false;
   bool m_Mute = false;
   bool m_Playing = false;
+  bool m_Ending = false;  // inside the end callback: the user data still answers
   bool m_Loop = false;  // the channel's own loop mode of its sound
   float m_3D[6] = {};   // position, velocity
   float m_MinDistance = 1.0f, m_MaxDistance = 10000.0f, m_Spread = 0.0f, m_PanLevel = 1.0f, m_DopplerLevel = 1.0f;
