@@ -86,13 +86,53 @@ Result DecodeWave(const uint8_t* bytes, size_t size, size_t maxFrames, const Dec
   return buffer.Hand(out, format.rate, kSoundTypeWAV);
 }
 
+// The Ogg page checksum: CRC-32 with polynomial 0x04C11DB7, not reflected, starting from 0.
+uint32_t OggCrc(const uint8_t* bytes, size_t size, size_t crcAt) {
+  static const auto table = [] {
+    struct Table {
+      uint32_t values[256];
+    } t{};
+    for (uint32_t i = 0; i < 256; ++i) {
+      uint32_t r = i << 24;
+      for (int b = 0; b < 8; ++b) r = (r & 0x80000000u) != 0 ? (r << 1) ^ 0x04C11DB7u : r << 1;
+      t.values[i] = r;
+    }
+    return t;
+  }();
+  uint32_t crc = 0;
+  for (size_t i = 0; i < size; ++i) {
+    const uint8_t byte = i >= crcAt && i < crcAt + 4 ? 0 : bytes[i];
+    crc = (crc << 8) ^ table.values[((crc >> 24) ^ byte) & 0xFF];
+  }
+  return crc;
+}
+
+// True when the bytes are whole Ogg pages, each with its checksum right. stb_vorbis reads pages without
+// checking their checksums, and damaged streams can take it outside its buffers: only intact ones reach it.
+bool OggPagesIntact(const uint8_t* bytes, size_t size) {
+  size_t at = 0;
+  if (size < 27) return false;
+  while (at < size) {
+    if (size - at < 27 || std::memcmp(bytes + at, "OggS", 4) != 0 || bytes[at + 4] != 0) return false;
+    const size_t segments = bytes[at + 26];
+    if (size - at < 27 + segments) return false;
+    size_t body = 0;
+    for (size_t i = 0; i < segments; ++i) body += bytes[at + 27 + i];
+    const size_t page = 27 + segments + body;
+    if (size - at < page) return false;
+    if (OggCrc(bytes + at, page, 22) != ReadU32(bytes + at + 22, false)) return false;
+    at += page;
+  }
+  return true;
+}
+
 // stb_vorbis works inside one buffer of ours; a stream whose set-up needs more gets a bigger one.
 constexpr int kVorbisFirstArena = 256 * 1024;
 constexpr int kVorbisLastArena = 32 * 1024 * 1024;
 
 Result DecodeVorbis(const uint8_t* bytes, size_t size, size_t maxFrames, const DecodeAllocator& allocator,
                     DecodedAudio* out) {
-  if (size > static_cast<size_t>(INT32_MAX)) return kErrFormat;
+  if (size > static_cast<size_t>(INT32_MAX) || !OggPagesIntact(bytes, size)) return kErrFormat;
   for (int arena = kVorbisFirstArena; arena <= kVorbisLastArena; arena *= 2) {
     auto* memory = static_cast<char*>(allocator.allocate(allocator.context, static_cast<size_t>(arena)));
     if (memory == nullptr) return kErrMemory;
