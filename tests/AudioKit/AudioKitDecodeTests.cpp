@@ -413,6 +413,43 @@ TEST_F(KitDecodeTest, NonBlockingOpensLoadOnTheKitThread) {
   gHeld = nullptr;
 }
 
+// Opens run on the loading thread while the main thread plays, stops, mixes and releases: sounds released
+// while still loading wait for their open, the others open whole.
+TEST_F(KitDecodeTest, OpensRunBesideTheMainThreadsPlaysStopsAndReleases) {
+  const std::string tone = m_Folder.File("tone.wav");
+  ASSERT_TRUE(WriteTone(tone, 2400, 2, 48000, "2", 440.0, 0.5));
+  const std::string bank = m_Folder.File("tones.bank");
+  ASSERT_TRUE(Shell(Python("bank_writer.py") + Quote(bank) + " little " + Quote(tone) + " " + Quote(tone)));
+  Sound* ready = Open(tone);
+  ASSERT_NE(ready, nullptr);
+  std::vector<Sound*> kept;
+  for (int round = 0; round < 40; ++round) {
+    Sound* opening = Open(round % 2 == 0 ? tone : bank, 0, kModeNonBlocking);
+    ASSERT_NE(opening, nullptr);
+    Channel* channel = nullptr;
+    ASSERT_EQ(m_System->playSound(-1, ready, false, &channel), kOK);
+    audiokit_test::gClock += 0.005;
+    m_System->update();
+    channel->stop();
+    if (round % 3 == 0) {
+      EXPECT_EQ(opening->release(), kOK);
+    } else {
+      kept.push_back(opening);
+    }
+  }
+  for (Sound* sound : kept) {
+    EXPECT_EQ(WaitForOpen(sound), kOpenStateReady);
+    int count = 0;
+    ASSERT_EQ(sound->getNumSubSounds(&count), kOK);
+    Sound* playable = sound;
+    if (count > 0) ASSERT_EQ(sound->getSubSound(count - 1, &playable), kOK);
+    unsigned length = 0;
+    ASSERT_EQ(playable->getLength(&length, kTimeUnitPCM), kOK);
+    EXPECT_EQ(length, 2400u);
+    EXPECT_EQ(sound->release(), kOK);
+  }
+}
+
 // A decoded sound started with a delay on the DSP clock sounds first at that frame of the capture.
 TEST_F(KitDecodeTest, ADecodedSoundStartsAtTheFrameItsDelayGives) {
   RequireTool("oggenc");
