@@ -78,6 +78,14 @@ void RemoveAt(T** items, int& count, int index) {
 
 bool Injected(const char* operation, Result* result) { return ConsumeInjectedFailure(operation, result); }
 
+std::atomic<CallRecorder> gCallRecorder{nullptr};
+
+// Tells the test's recorder that the named channel call was made, before anything else it does.
+#define AUDIOKIT_RECORD_CALL(name)                                                          \
+  do {                                                                                      \
+    if (CallRecorder record = gCallRecorder.load(std::memory_order_relaxed)) record(name); \
+  } while (false)
+
 #define AUDIOKIT_INJECTION_POINT(name)            \
   do {                                            \
     Result injected = kOK;                        \
@@ -101,6 +109,8 @@ void InjectFailure(const char* operation, Result result, int count) {
   if (gInjectedCount == static_cast<int>(std::size(gInjected))) return;
   gInjected[gInjectedCount++] = {operation, result, count};
 }
+
+void SetCallRecorder(CallRecorder record) { gCallRecorder.store(record, std::memory_order_relaxed); }
 
 void ClearInjectedFailures() {
   for (int i = 0; i < gInjectedCount; ++i) gInjected[i] = {};
@@ -1298,6 +1308,7 @@ Result Channel::stop() {
 }
 
 Result Channel::setPaused(bool paused) {
+  AUDIOKIT_RECORD_CALL("Channel::setPaused");
   AUDIOKIT_LIVE_CHANNEL();
   m_System->LockGraph();
   m_Paused = paused;
@@ -1313,6 +1324,7 @@ Result Channel::getPaused(bool* paused) {
 }
 
 Result Channel::setVolume(float volume) {
+  AUDIOKIT_RECORD_CALL("Channel::setVolume");
   AUDIOKIT_LIVE_CHANNEL();
   if (!(volume == volume)) return kErrInvalidFloat;
   m_System->LockGraph();
@@ -1331,6 +1343,7 @@ Result Channel::getVolume(float* volume) {
 // The frequency, pan and priority are kept for their readers; the mixer plays every source at the
 // output's rate, centred.
 Result Channel::setFrequency(float frequency) {
+  AUDIOKIT_RECORD_CALL("Channel::setFrequency");
   AUDIOKIT_LIVE_CHANNEL();
   if (!(frequency == frequency)) return kErrInvalidFloat;
   m_Frequency = frequency;
@@ -1345,6 +1358,7 @@ Result Channel::getFrequency(float* frequency) {
 }
 
 Result Channel::setPan(float pan) {
+  AUDIOKIT_RECORD_CALL("Channel::setPan");
   AUDIOKIT_LIVE_CHANNEL();
   if (!(pan >= -1.0f && pan <= 1.0f)) return kErrInvalidParam;
   m_Pan = pan;
@@ -1352,6 +1366,7 @@ Result Channel::setPan(float pan) {
 }
 
 Result Channel::setDelay(int32_t type, uint32_t high, uint32_t low) {
+  AUDIOKIT_RECORD_CALL("Channel::setDelay");
   AUDIOKIT_LIVE_CHANNEL();
   if (type != kDelayTypeDSPClockStart) return kErrInvalidParam;
   m_System->LockGraph();
@@ -1361,6 +1376,7 @@ Result Channel::setDelay(int32_t type, uint32_t high, uint32_t low) {
 }
 
 Result Channel::setMute(bool mute) {
+  AUDIOKIT_RECORD_CALL("Channel::setMute");
   AUDIOKIT_LIVE_CHANNEL();
   m_System->LockGraph();
   m_Mute = mute;
@@ -1369,6 +1385,7 @@ Result Channel::setMute(bool mute) {
 }
 
 Result Channel::setPriority(int priority) {
+  AUDIOKIT_RECORD_CALL("Channel::setPriority");
   AUDIOKIT_LIVE_CHANNEL();
   if (priority < 0 || priority > 256) return kErrInvalidParam;
   m_Priority = priority;
@@ -1376,6 +1393,7 @@ Result Channel::setPriority(int priority) {
 }
 
 Result Channel::setChannelGroup(ChannelGroup* group) {
+  AUDIOKIT_RECORD_CALL("Channel::setChannelGroup");
   AUDIOKIT_LIVE_CHANNEL();
   if (group == nullptr || group->m_System != m_System) return kErrInvalidParam;
   if (m_Group != nullptr) m_Unit->disconnectFrom(m_Group->m_Mix);
@@ -1411,6 +1429,7 @@ Result Channel::isVirtual(bool* isVirtual) {
 }
 
 Result Channel::setPosition(unsigned position, uint32_t timeUnit) {
+  AUDIOKIT_RECORD_CALL("Channel::setPosition");
   AUDIOKIT_LIVE_CHANNEL();
   AUDIOKIT_INJECTION_POINT("Channel::setPosition");
   if (timeUnit != kTimeUnitPCM) return kErrInvalidParam;
@@ -1423,6 +1442,7 @@ Result Channel::setPosition(unsigned position, uint32_t timeUnit) {
 }
 
 Result Channel::setMode(uint32_t mode) {
+  AUDIOKIT_RECORD_CALL("Channel::setMode");
   AUDIOKIT_LIVE_CHANNEL();
   if ((mode & (kModeLoopOff | kModeLoopNormal)) == (kModeLoopOff | kModeLoopNormal)) return kErrInvalidParam;
   m_System->LockGraph();
@@ -1433,6 +1453,7 @@ Result Channel::setMode(uint32_t mode) {
 }
 
 Result Channel::set3DAttributes(const float* position, const float* velocity) {
+  AUDIOKIT_RECORD_CALL("Channel::set3DAttributes");
   AUDIOKIT_LIVE_CHANNEL();
   if (position != nullptr) std::memcpy(m_3D, position, 3 * sizeof(float));
   if (velocity != nullptr) std::memcpy(m_3D + 3, velocity, 3 * sizeof(float));
@@ -1440,6 +1461,7 @@ Result Channel::set3DAttributes(const float* position, const float* velocity) {
 }
 
 Result Channel::set3DMinMaxDistance(float minimum, float maximum) {
+  AUDIOKIT_RECORD_CALL("Channel::set3DMinMaxDistance");
   AUDIOKIT_LIVE_CHANNEL();
   if (!(minimum >= 0.0f) || !(maximum >= minimum)) return kErrInvalidParam;
   m_MinDistance = minimum;
@@ -1448,6 +1470,7 @@ Result Channel::set3DMinMaxDistance(float minimum, float maximum) {
 }
 
 Result Channel::set3DSpread(float angle) {
+  AUDIOKIT_RECORD_CALL("Channel::set3DSpread");
   AUDIOKIT_LIVE_CHANNEL();
   if (!(angle >= 0.0f && angle <= 360.0f)) return kErrInvalidParam;
   m_Spread = angle;
@@ -1455,6 +1478,7 @@ Result Channel::set3DSpread(float angle) {
 }
 
 Result Channel::set3DPanLevel(float level) {
+  AUDIOKIT_RECORD_CALL("Channel::set3DPanLevel");
   AUDIOKIT_LIVE_CHANNEL();
   if (!(level >= 0.0f && level <= 1.0f)) return kErrInvalidParam;
   m_PanLevel = level;
@@ -1462,6 +1486,7 @@ Result Channel::set3DPanLevel(float level) {
 }
 
 Result Channel::set3DDopplerLevel(float level) {
+  AUDIOKIT_RECORD_CALL("Channel::set3DDopplerLevel");
   AUDIOKIT_LIVE_CHANNEL();
   if (!(level >= 0.0f && level <= 5.0f)) return kErrInvalidParam;
   m_DopplerLevel = level;

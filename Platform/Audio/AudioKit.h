@@ -136,6 +136,10 @@ void SetOutputClock(double (*clock)());
 // result instead of doing their work. ClearInjectedFailures forgets them all.
 void InjectFailure(const char* operation, Result result, int count = 1);
 void ClearInjectedFailures();
+// Stand-in test control: every channel setter ("Channel::setMute", ...) names itself to the recorder
+// first, on the caller's thread. Null stops the recording.
+using CallRecorder = void (*)(const char* operation);
+void SetCallRecorder(CallRecorder record);
 
 Result System_Create(System** system);
 

@@ -3,9 +3,11 @@
 // buffer and clamps, the position retry and the end callback, and the main-thread check.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "AudioKit/AudioKitTestSupport.h"
 #include "Physics/PhysicsTestSupport.h"
@@ -203,6 +205,53 @@ TEST_F(SoundManagerTest, APlayWhileOpeningStartsInALaterUpdateWithItsBufferedVal
   EXPECT_FLOAT_EQ(channel->m_Buffer.panlevel, 1.5f);
   EXPECT_EQ(channel->set3DSpread(400.0f), audiokit::kOK);
   EXPECT_FLOAT_EQ(kit->m_Spread, 360.0f);
+}
+
+std::vector<std::string>* gCalls = nullptr;
+void RecordCall(const char* operation) { gCalls->push_back(operation); }
+
+// A channel that gets its kit channel late sends what waited in the fixed order, each value once, then
+// volume, pitch and pause; values set on a started channel go at once.
+TEST_F(SoundManagerTest, BufferedValuesReachALateChannelInTheirOrder) {
+  SoundHandle sound = Sounds().GetHandle(m_Resource, -1, audiokit::kModeNonBlocking, 0, nullptr, false);
+  SoundChannel channel = sound.CreateChannel(true);
+  // Set in another order than they are sent, some twice.
+  const SoundChannelInstance::ParameterBuffer::Vector position{1, 2, 3};
+  channel->set3DSpread(10.0f);
+  channel->set3DPanLevel(0.5f);
+  channel->set3DMinMaxDistance(1.0f, 20.0f);
+  channel->set3DDopplerLevel(0.5f);
+  channel->set3DAttributes(&position, nullptr);
+  channel->setPan(0.25f);
+  channel->setDelay(audiokit::kDelayTypeDSPClockStart, 0, 10);
+  channel->setPriority(7);
+  channel->setChannelGroup(m_Manager.GetChannelGroup_FX_UseVolume());
+  channel->SetPositionPCM(10);
+  channel->SetLoop(true);
+  channel->setMute(true);
+  channel->setPan(0.5f);
+  std::vector<std::string> calls;
+  gCalls = &calls;
+  audiokit::SetCallRecorder(&RecordCall);
+  UpdateUntilOpened(sound);
+  audiokit::SetCallRecorder(nullptr);
+  gCalls = nullptr;
+  ASSERT_NE(channel->GetFMODChannel(), nullptr);
+  const std::vector<std::string> expected = {
+      "Channel::setMute",         "Channel::setMode",        "Channel::setPosition",       "Channel::setChannelGroup",
+      "Channel::setPriority",     "Channel::setDelay",       "Channel::setPan",            "Channel::set3DAttributes",
+      "Channel::set3DDopplerLevel", "Channel::set3DMinMaxDistance", "Channel::set3DPanLevel", "Channel::set3DSpread",
+      "Channel::setVolume",       "Channel::setFrequency",   "Channel::setPaused",
+  };
+  // The start itself may touch the channel before the buffer goes (the update's own volume and pause
+  // follow the buffer): the buffer's part is the run that starts with the mute.
+  const auto first = std::find(calls.begin(), calls.end(), "Channel::setMute");
+  ASSERT_NE(first, calls.end());
+  const std::vector<std::string> sent(first, calls.end());
+  ASSERT_GE(sent.size(), expected.size());
+  EXPECT_EQ(std::vector<std::string>(sent.begin(), sent.begin() + static_cast<long>(expected.size())), expected);
+  EXPECT_FLOAT_EQ(channel->GetFMODChannel()->m_Pan, 0.5f);
+  EXPECT_TRUE(channel->GetFMODChannel()->m_Paused);
 }
 
 // Buffered values go to the kit as stored, without the direct setters' clamps: the kit refuses a pan
