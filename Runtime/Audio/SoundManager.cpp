@@ -172,8 +172,13 @@ SoundHandle::Instance::Instance() {
   m_Record = NewObjectWithLabel<WeakTargetRecord<Instance>>(kMemAudio, __FILE__, __LINE__, this);
 }
 
+namespace {
+// Set while the loading thread throws away an instance it just built and never shared.
+thread_local bool tDiscardingNewInstance = false;
+}  // namespace
+
 SoundHandle::Instance::~Instance() {
-  AssertMainThread("SoundHandle::Instance::~Instance()");
+  if (!tDiscardingNewInstance) AssertMainThread("SoundHandle::Instance::~Instance()");
   while (IntrusiveListNode<SoundChannelInstance>* node = m_Channels.front()) {
     SoundChannelInstance* channel = node->owner;
     if (channel->m_StoppedWhileWaiting || channel->GetFMODChannel() == nullptr) {
@@ -340,7 +345,9 @@ audiokit::Result CreateSoundInstance(SoundHandle::Instance** out, const char* na
     const EngineString text = FormatString("Error: Cannot create FMOD::Sound instance for resource %s, (%s)",
                                            fromMemory ? "(memory)" : nameOrData, audiokit::ErrorString(result));
     ORVEX_LOG_ERROR(text.c_str());
+    tDiscardingNewInstance = true;
     DeleteObjectWithLabel(instance, kMemAudio);
+    tDiscardingNewInstance = false;
     *out = nullptr;
     return result;
   }
@@ -362,14 +369,25 @@ SoundManager::~SoundManager() {
   GetGlobalCallbacks().ExitPlayModeCallbacks.Unregister(&SoundManager::OnExitPlayModeStatic);
   AudioManager* audio = GetAudioManagerPtr();
   audiokit::System* system = audio != nullptr ? audio->GetKitSystem() : nullptr;
-  while (!m_LoadingSounds.empty()) {
+  // Sounds still opening finish first. A loaded sound whose waiting plays the kit keeps refusing would
+  // keep the loading list from ever emptying: the wait is for the opens alone.
+  const auto opening = [this] {
+    for (SoundHandle::Instance* instance : m_LoadingSounds)
+      if (instance->m_LoadState == SoundHandleAPI::kLoadStateOpeningFSB ||
+          instance->m_LoadState == SoundHandleAPI::kLoadStateOpeningSubSound)
+        return true;
+    return false;
+  };
+  while (opening()) {
     Update();
     if (system != nullptr) system->update();
   }
-  for (auto it = m_LoadedSounds.begin(); it != m_LoadedSounds.end();) {
-    SoundHandle::Instance* instance = *it;
-    ++it;
-    DisposeSound(instance);
+  for (IntrusiveList<SoundHandle::Instance>* list : {&m_LoadingSounds, &m_LoadedSounds}) {
+    for (auto it = list->begin(); it != list->end();) {
+      SoundHandle::Instance* instance = *it;
+      ++it;
+      DisposeSound(instance);
+    }
   }
   FlushDisposedSounds();
   // Sounds disposed while their open ran: the kit is done with them now.

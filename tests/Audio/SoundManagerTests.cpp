@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <thread>
 #include <vector>
@@ -400,6 +401,38 @@ TEST_F(SoundManagerTest, TheChannelCallbackIgnoresForeignUserData) {
     EXPECT_FALSE(channel.IsEmpty());
   }
   kit->setUserData(&channel->m_UserData);
+}
+
+// The loading thread may build sounds: one it cannot open is thrown away there without the main-thread
+// check stopping the process.
+TEST_F(SoundManagerTest, TheLoadingThreadMayCreateSoundsThatFail) {
+  const std::string absent = m_Folder.File("absent.wav");
+  audiokit::Result result = audiokit::kOK;
+  SoundHandle::Instance* made = nullptr;
+  SoundHandle::Instance* failed = reinterpret_cast<SoundHandle::Instance*>(1);
+  std::thread loading([&] {
+    result = CreateSoundInstance(&failed, absent.c_str(), 0, nullptr, 0, 0, nullptr);
+    CreateSoundInstance(&made, m_Tone.c_str(), 0, nullptr, 0, 0, nullptr);
+  });
+  loading.join();
+  EXPECT_EQ(result, audiokit::kErrFileNotFound);
+  EXPECT_EQ(failed, nullptr);
+  ASSERT_NE(made, nullptr);
+  SoundHandle sound = Sounds().IntegrateFMODSound(made, m_Resource, 0, -1, SoundHandleAPI::kLoadStateOpeningFSB);
+  EXPECT_EQ(sound.GetLoadState(), SoundHandleAPI::kLoadStateLoaded);
+}
+
+// Shutting the kit down does not wait for plays the kit keeps deferring: their sound goes with the rest.
+TEST_F(SoundManagerTest, ShutdownDoesNotWaitForPlaysTheKitKeepsDeferring) {
+  SoundHandle sound = Sounds().GetHandle(m_Resource, -1, 0, 0, nullptr, false);
+  audiokit::InjectFailure("System::playSound", audiokit::kErrNotReady, std::numeric_limits<int>::max());
+  SoundChannel deferred = sound.CreateChannel(false);
+  ASSERT_FALSE(deferred.IsEmpty());
+  Sounds().Update();
+  m_Manager.CloseAudioSystem();
+  EXPECT_EQ(GetSoundManager(), nullptr);
+  EXPECT_TRUE(sound.IsEmpty());
+  EXPECT_TRUE(deferred.IsEmpty());
 }
 
 using SoundManagerDeathTest = SoundManagerTest;
