@@ -1,6 +1,7 @@
 #include "Runtime/Audio/SoundManager.h"
 
 #include <csignal>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 
@@ -411,6 +412,16 @@ SoundHandle SoundManager::GetHandle(const StreamedResource& resource, int subSou
           (instance->m_Flags & SoundHandle::kSoundShareable) != 0)
         return SoundHandle(instance);
     }
+  }
+  // The kit takes 32-bit offsets and lengths: cut to their low halves, a range past 4 GiB would read
+  // other bytes of the file.
+  if (resource.m_Offset > UINT32_MAX || resource.m_Size > UINT32_MAX) {
+    const EngineString text = FormatString(
+        "Error: Cannot create FMOD::Sound instance for resource %s, (the range at offset %llu of %llu bytes lies past 4 GiB)",
+        resource.m_Source.c_str(), static_cast<unsigned long long>(resource.m_Offset),
+        static_cast<unsigned long long>(resource.m_Size));
+    ORVEX_LOG_ERROR_OBJECT(text.c_str(), ClipInstanceID(clip));
+    return SoundHandle();
   }
   SoundHandle::Instance* instance = nullptr;
   if (CreateSoundInstance(&instance, resource.m_Source.c_str(), mode, clip, static_cast<uint32_t>(resource.m_Size),

@@ -435,6 +435,31 @@ TEST_F(SoundManagerTest, ShutdownDoesNotWaitForPlaysTheKitKeepsDeferring) {
   EXPECT_TRUE(deferred.IsEmpty());
 }
 
+// A resource range past 4 GiB is refused: cut to the kit's 32 bits it would read other bytes.
+TEST_F(SoundManagerTest, AResourcePastFourGibibytesIsRefused) {
+  ReportRecorder reports;
+  struct Case {
+    const char* name;
+    uint64_t offset, size;
+  };
+  const Case cases[] = {
+      {"offset", uint64_t{1} << 32, m_Resource.m_Size},
+      {"size", 0, (uint64_t{1} << 32) + m_Resource.m_Size},
+  };
+  for (const Case& c : cases) {
+    StreamedResource far = m_Resource;
+    far.m_Offset = c.offset;
+    far.m_Size = c.size;
+    EXPECT_TRUE(Sounds().GetHandle(far, -1, 0, 0, nullptr, false).IsEmpty()) << c.name;
+  }
+  int refusals = 0;
+  for (const auto& report : reports.Reports())
+    refusals += report.message.find("lies past 4 GiB") != std::string::npos ? 1 : 0;
+  EXPECT_EQ(refusals, 2);
+  // Inside 4 GiB the same file opens.
+  EXPECT_FALSE(Sounds().GetHandle(m_Resource, -1, 0, 0, nullptr, false).IsEmpty());
+}
+
 using SoundManagerDeathTest = SoundManagerTest;
 
 TEST_F(SoundManagerDeathTest, OperationsFromAnotherThreadStopTheProcess) {
