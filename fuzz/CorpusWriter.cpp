@@ -242,6 +242,22 @@ void Fill(RenderSettings& settings) {
   settings.m_SkyboxMaterial.SetInstanceID(7);
   for (int i = 0; i < 27; ++i) settings.m_AmbientProbe.sh[i] = static_cast<float>(i) * 0.5f;
 }
+void Fill(LightmapSettings& settings) {
+  EnlightenRendererInformation renderer;
+  renderer.renderer.SetInstanceID(5);
+  renderer.instanceHash.bytes[3] = 9;
+  settings.GetSceneMapping().m_Renderers.push_back(renderer);
+  settings.GetSceneMapping().m_Systems.push_back(EnlightenSystemInformation{0, 1, 0, 2, 3, {}, {}});
+  settings.GetSceneMapping().m_Probesets.push_back(Hash128{});
+  settings.GetSceneMapping().m_SystemAtlases.push_back(EnlightenSystemAtlasInformation{128, {}, 0});
+  settings.GetSceneMapping().m_TerrainChunks.push_back(EnlightenTerrainChunksInformation{0, 2, 2});
+  settings.m_LightProbes.SetInstanceID(6);
+  LightmapData lightmap;
+  lightmap.m_Lightmap.SetInstanceID(7);
+  settings.GetLightmaps().push_back(lightmap);
+  settings.m_LightmapsMode = 2;
+  settings.GetGISettings().m_EnvironmentLightingMode = 1;
+}
 void Fill(Skybox& skybox) {
   skybox.SetEnabled(false);
   skybox.SetMaterialID(9);
@@ -836,6 +852,7 @@ int main(int argc, char** argv) {
   WriteSeeds<SphereCollider>(SerializedClass::kSphereCollider, "sphere-collider");
   WriteSeeds<CapsuleCollider>(SerializedClass::kCapsuleCollider, "capsule-collider");
   WriteSeeds<SkinnedMeshRenderer>(SerializedClass::kSkinnedMeshRenderer, "skinned-mesh-renderer");
+  WriteSeeds<LightmapSettings>(SerializedClass::kLightmapSettings, "lightmap-settings");
 
   WriteText("engine_text", "utf8-mixed", "h\xC3\xA9llo \xF0\x9F\x98\x80 \xE2\x82 \x80\x80");
   WriteText("engine_text", "colour", "#ff8800cc");

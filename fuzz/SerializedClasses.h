@@ -19,6 +19,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/LightmapSettings.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Camera/Skybox.h"
@@ -119,6 +120,7 @@ enum class SerializedClass : uint8_t {
   kSkinnedMeshRenderer,
   kAudioManager,
   kAnimationClip,
+  kLightmapSettings,
   kCount
 };
 
@@ -195,6 +197,7 @@ void WithFreshOfClass(SerializedClass which, Visit&& visit) {
     case SerializedClass::kSkinnedMeshRenderer: return WithFresh<SkinnedMeshRenderer>(visit);
     case SerializedClass::kAudioManager: return WithFresh<AudioManager>(visit);
     case SerializedClass::kAnimationClip: return WithFresh<AnimationClip>(visit);
+    case SerializedClass::kLightmapSettings: return WithFresh<LightmapSettings>(visit);
     default: return WithFresh<TypelessBlock>(visit);
   }
 }

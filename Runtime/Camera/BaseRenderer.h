@@ -81,6 +81,7 @@ class BaseRenderer {
   uint16_t GetLightmapIndex() const { return m_LightmapIndex; }
   void SetLightmapIndex(uint16_t index) { m_LightmapIndex = index; }
   uint16_t GetLightmapIndexDynamic() const { return m_LightmapIndexDynamic; }
+  void SetLightmapIndexDynamic(uint16_t index) { m_LightmapIndexDynamic = index; }
   int32_t GetLightProbeUsage() const { return m_LightProbeUsage; }
   int32_t GetReflectionProbeUsage() const { return m_ReflectionProbeUsage; }
   uint32_t GetSortKey() const { return m_SortKey; }

@@ -12,6 +12,7 @@
 #include "FixtureWriter.h"
 #include "Foundation/Utilities/PythonReference.h"
 #include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/LightmapSettings.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Serialize/TypeTreeGenerator.h"
 #include "Runtime/Serialize/TypeTreeMatchingReader/TypeTreeMatchingReader.h"
@@ -73,8 +74,8 @@ class LightFixture : public ::testing::Test {
   }
   void SetUp() override {
     ORVEX_REQUIRE_PYTHON_REFERENCE();
-    ASSERT_EQ(little.size(), 2u) << "the Python writer did not run";
-    ASSERT_EQ(big.size(), 2u) << "the Python writer did not run";
+    ASSERT_EQ(little.size(), 3u) << "the Python writer did not run";
+    ASSERT_EQ(big.size(), 3u) << "the Python writer did not run";
     gColorSpace = 0;
     SetTextureEngineHooks(&kColorSpaceHooks);
   }
@@ -236,6 +237,76 @@ TEST_F(LightFixture, OlderRenderSettingsConvertAmbientAndIntensities) {
     EXPECT_EQ(loaded.m_AmbientMode, c.mode);
     EXPECT_FLOAT_EQ(loaded.m_AmbientIntensity, c.ambientIntensity);
     EXPECT_FLOAT_EQ(loaded.m_ReflectionIntensity, c.reflectionIntensity);
+  }
+}
+
+TEST_F(LightFixture, LightmapSettingsBytesMatchTheWriterAndTheRendererLookupIsRebuilt) {
+  LightmapSettings& settings = CheckAllPaths<LightmapSettings>(kClassIDLightmapSettings);
+  const EnlightenSceneMapping& mapping = settings.GetSceneMapping();
+  ASSERT_EQ(mapping.m_Renderers.size(), 1u);
+  EXPECT_EQ(mapping.m_Renderers[0].renderer.GetInstanceID(), 77);
+  EXPECT_EQ(mapping.m_Renderers[0].instanceHash.bytes[15], 16);
+  ASSERT_EQ(mapping.m_Systems.size(), 1u);
+  EXPECT_EQ(mapping.m_Systems[0].atlasOffsetY, 3);
+  EXPECT_EQ(mapping.m_Systems[0].radiositySystemHash.bytes[0], 32);
+  ASSERT_EQ(mapping.m_Probesets.size(), 1u);
+  ASSERT_EQ(mapping.m_SystemAtlases.size(), 1u);
+  EXPECT_EQ(mapping.m_SystemAtlases[0].atlasSize, 256);
+  ASSERT_EQ(mapping.m_TerrainChunks.size(), 1u);
+  EXPECT_EQ(mapping.m_TerrainChunks[0].numChunksInY, 3);
+  EXPECT_EQ(mapping.FindRenderer(77), 0);
+  EXPECT_EQ(mapping.FindRenderer(78), -1);
+  EXPECT_EQ(settings.m_LightProbes.GetInstanceID(), 555);
+  ASSERT_EQ(settings.GetLightmaps().size(), 2u);
+  EXPECT_EQ(settings.GetLightmaps()[1].m_Lightmap.GetInstanceID(), 903);
+  EXPECT_EQ(settings.m_LightmapsMode, 2);
+  EXPECT_FLOAT_EQ(settings.GetGISettings().m_IndirectOutputScale, 2.0f);
+  EXPECT_EQ(settings.GetGISettings().m_EnvironmentLightingMode, 1u);
+  EXPECT_FALSE(settings.GetGISettings().m_EnableRealtimeLightmaps);
+  EXPECT_EQ(settings.m_RuntimeCPUUsage, 50);
+}
+
+TEST_F(LightFixture, OlderLightmapSettingsResetTheModeAndBakeOnly) {
+  struct Case {
+    uint16_t version;
+    int32_t mode;
+  };
+  const Case cases[] = {{6, 2}, {4, 2}, {3, 1}, {1, 1}};  // version 3 and older read mode 1
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "version " << c.version);
+    LightmapSettings& source = Make<LightmapSettings>();
+    TypeTree tree = TreeOf(source);
+    Edit(tree, nullptr, c.version);
+    LightmapSettings& loaded = Make<LightmapSettings>();
+    ASSERT_TRUE(MatchingRead(tree, little[kClassIDLightmapSettings], loaded, 0));
+    EXPECT_EQ(loaded.m_LightmapsMode, c.mode);
+    EXPECT_FALSE(loaded.GetGISettings().m_EnableRealtimeLightmaps);
+  }
+  // Version 1 bakes only: stored realtime lightmaps are turned off.
+  LightmapSettings& source = Make<LightmapSettings>();
+  TypeTree tree = TreeOf(source);
+  Edit(tree, nullptr, 1);
+  LightmapSettings& loaded = Make<LightmapSettings>();
+  ASSERT_TRUE(MatchingRead(tree, ObjectBytes(source), loaded, 0));
+  EXPECT_TRUE(loaded.GetGISettings().m_EnableBakedLightmaps);
+  EXPECT_FALSE(loaded.GetGISettings().m_EnableRealtimeLightmaps);
+}
+
+TEST_F(LightFixture, AVersionOneGIRecordKeepsRealtimeEnvironmentsAsAFlag) {
+  struct Case {
+    bool dynamicEnvironment;  // stored in the flag's place
+    uint32_t environment;
+  };
+  for (const Case& c : {Case{true, 0u}, Case{false, 1u}}) {
+    SCOPED_TRACE(c.dynamicEnvironment);
+    LightmapSettings& source = Make<LightmapSettings>();
+    source.GetGISettings().m_EnvironmentLightingMode = c.environment == 0 ? 1 : 0;  // stored, then replaced
+    source.GetGISettings().m_EnableRealtimeLightmaps = c.dynamicEnvironment;
+    TypeTree tree = TreeOf(source);
+    Edit(tree, "m_GISettings", 1, {{"m_EnableRealtimeLightmaps", "m_DynamicEnv"}});
+    LightmapSettings& loaded = Make<LightmapSettings>();
+    ASSERT_TRUE(MatchingRead(tree, ObjectBytes(source), loaded, 0));
+    EXPECT_EQ(loaded.GetGISettings().m_EnvironmentLightingMode, c.environment);
   }
 }
 
