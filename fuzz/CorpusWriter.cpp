@@ -258,6 +258,31 @@ void Fill(LightmapSettings& settings) {
   settings.m_LightmapsMode = 2;
   settings.GetGISettings().m_EnvironmentLightingMode = 1;
 }
+void Fill(LightProbes& probes) {
+  for (const Vector3f& p : {Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(0, 1, 0), Vector3f(0, 0, 1)}) {
+    probes.m_Data.m_Positions.push_back(p);
+    probes.m_Data.m_Tetrahedralization.m_HullRays.push_back(Vector3f(0, 0, 1));
+    probes.m_BakedCoefficients.push_back(StoredProbeCoefficients{});
+  }
+  Tetrahedron inner;
+  inner.indices[0] = 1;
+  inner.indices[1] = 2;
+  inner.indices[2] = 3;
+  inner.indices[3] = 0;
+  inner.neighbors[3] = 1;
+  Tetrahedron outer;
+  outer.indices[3] = -1;
+  outer.indices[1] = 2;
+  outer.indices[2] = 1;
+  outer.neighbors[3] = 0;
+  probes.m_Data.m_Tetrahedralization.m_Tetrahedra.push_back(inner);
+  probes.m_Data.m_Tetrahedralization.m_Tetrahedra.push_back(outer);
+  ProbeSetIndex set;
+  set.m_Hash.bytes[2] = 7;
+  set.m_Size = 4;
+  probes.m_Data.m_ProbeSets.push_back(set);
+  probes.m_Data.m_NonTetrahedralizedProbeSetIndexMap[set.m_Hash] = 2;
+}
 void Fill(Skybox& skybox) {
   skybox.SetEnabled(false);
   skybox.SetMaterialID(9);
@@ -853,6 +878,7 @@ int main(int argc, char** argv) {
   WriteSeeds<CapsuleCollider>(SerializedClass::kCapsuleCollider, "capsule-collider");
   WriteSeeds<SkinnedMeshRenderer>(SerializedClass::kSkinnedMeshRenderer, "skinned-mesh-renderer");
   WriteSeeds<LightmapSettings>(SerializedClass::kLightmapSettings, "lightmap-settings");
+  WriteSeeds<LightProbes>(SerializedClass::kLightProbes, "light-probes");
 
   WriteText("engine_text", "utf8-mixed", "h\xC3\xA9llo \xF0\x9F\x98\x80 \xE2\x82 \x80\x80");
   WriteText("engine_text", "colour", "#ff8800cc");

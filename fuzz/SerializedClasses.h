@@ -19,6 +19,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/LightProbes.h"
 #include "Runtime/Camera/LightmapSettings.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/Renderer.h"
@@ -121,6 +122,7 @@ enum class SerializedClass : uint8_t {
   kAudioManager,
   kAnimationClip,
   kLightmapSettings,
+  kLightProbes,
   kCount
 };
 
@@ -198,6 +200,7 @@ void WithFreshOfClass(SerializedClass which, Visit&& visit) {
     case SerializedClass::kAudioManager: return WithFresh<AudioManager>(visit);
     case SerializedClass::kAnimationClip: return WithFresh<AnimationClip>(visit);
     case SerializedClass::kLightmapSettings: return WithFresh<LightmapSettings>(visit);
+    case SerializedClass::kLightProbes: return WithFresh<LightProbes>(visit);
     default: return WithFresh<TypelessBlock>(visit);
   }
 }

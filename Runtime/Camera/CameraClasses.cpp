@@ -11,6 +11,7 @@
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/PendingRenderers.h"
 #include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/LightProbes.h"
 #include "Runtime/Camera/LightmapSettings.h"
 #include "Runtime/Camera/MeshRenderer.h"
 #include "Runtime/Camera/RenderSettings.h"
@@ -127,6 +128,7 @@ constexpr ClassImplementation kCameraClasses[] = {
     ImplementedClass<RenderSettings>(kRenderSettingsRenamedFields,
                                      {&InitializeRenderSettingsClass, &InitializeBuiltinTextures, &CleanupRenderSettingsClass}),
     ImplementedClass<LightmapSettings>({}, {&InitializeLightmapSettingsClass, nullptr, &CleanupLightmapSettingsClass}),
+    ImplementedClass<LightProbes>(),
     ImplementedClass<Light>(kLightRenamedFields, {&Light::InitializeClass, nullptr, nullptr}),
     ImplementedClass<Skybox>(),
     ImplementedClass<MeshFilter>(kMeshFilterRenamedFields, {&MeshFilter::InitializeClass, nullptr, nullptr}),

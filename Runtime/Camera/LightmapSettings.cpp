@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "Runtime/Camera/LightProbes.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Files/SerializedFiles/AfterLoadQueue.h"
 #include "Runtime/Foundation/Base/FormatString.h"
@@ -85,8 +86,7 @@ void MergeLoadedScene(LightmapSettings& current, int32_t scene, const Object* co
     current.AppendLightmaps(scene, other->GetLightmaps());
     if (hasSystems) current.GetSceneMapping().AppendScene(scene, other->GetSceneMapping());
   }
-  const LightProbes* probes = other->GetLightProbes();
-  if (probes != nullptr && other->HasLightProbes()) current.m_LightProbes = other->m_LightProbes;
+  if (other->HasLightProbes()) current.m_LightProbes = other->m_LightProbes;
 }
 
 void OnAfterSceneAwake(int scene, void* loadData, int loadMode) {
@@ -290,15 +290,36 @@ Vector4f LightmapSettings::GetDynamicLightmapDecodeValues() const {
 LightProbes* LightmapSettings::GetLightProbes() const {
   Object* object = LookupObjectInMemory(m_LightProbes.GetInstanceID());
   if (object == nullptr) object = ReadObjectByInstanceID(m_LightProbes.GetInstanceID());
-  return object != nullptr && IsDerivedFrom(object->GetCachedClassID(), kLightProbesClassID)
-             ? reinterpret_cast<LightProbes*>(object)
+  return object != nullptr && IsDerivedFrom(object->GetCachedClassID(), LightProbes::kStaticClassID)
+             ? static_cast<LightProbes*>(object)
              : nullptr;
 }
 
-bool LightmapSettings::HasLightProbes() const { return false; }
-bool LightmapSettings::HasLightProbeTetrahedra() const { return false; }
-bool LightmapSettings::GetInterpolatedLightProbe(const Vector3f&, int32_t&, SphericalHarmonicsL2&) const { return false; }
-bool LightmapSettings::GetLightProbeCoefficients(int, SphericalHarmonicsL2&) const { return false; }
+bool LightmapSettings::HasLightProbes() const {
+  const LightProbes* probes = GetLightProbes();
+  return probes != nullptr && probes->GetProbeCount() > 0;
+}
+
+bool LightmapSettings::HasLightProbeTetrahedra() const {
+  const LightProbes* probes = GetLightProbes();
+  return probes != nullptr && probes->GetTetrahedronCount() > 0;
+}
+
+bool LightmapSettings::GetInterpolatedLightProbe(const Vector3f& position, int32_t& hint,
+                                                 SphericalHarmonicsL2& out) const {
+  const LightProbes* probes = GetLightProbes();
+  if (probes == nullptr) return false;
+  float weights[4];
+  float t = 0.0f;
+  probes->GetInterpolatedLightProbe(position, hint, weights, t, out, m_GISettings.m_IndirectOutputScale);
+  return true;
+}
+
+bool LightmapSettings::GetLightProbeCoefficients(int probe, SphericalHarmonicsL2& out) const {
+  const LightProbes* probes = GetLightProbes();
+  if (probes == nullptr || probe < 0) return false;
+  return probes->GetProbeCoefficients(static_cast<uint32_t>(probe), out, m_GISettings.m_IndirectOutputScale);
+}
 
 void LightmapSettings::AppendLightmaps(int32_t scene, const dynamic_array<LightmapData>& lightmaps) {
   const int n = static_cast<int>(lightmaps.size());

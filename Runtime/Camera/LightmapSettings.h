@@ -194,7 +194,6 @@ class LightmapSettings : public LevelGameManager {
   static constexpr int kSerializedVersion = 6;
   // Renderer indices at or above this one mean "no lightmap" (0xFFFE, 0xFFFF).
   static constexpr int kLightmapLimit = 65533;
-  static constexpr int kLightProbesClassID = 258;
 
   struct TextureTriple {
     int32_t ids[3];
@@ -279,7 +278,7 @@ void LightmapSettings::Transfer(TransferFunction& transfer) {
   transfer.Align();
   transfer.Transfer(m_GISettings, "m_GISettings");
   transfer.Transfer(m_RuntimeCPUUsage, "m_RuntimeCPUUsage");
-  if constexpr (transfer_detail::StoresReferencesBack<TransferFunction>()) {
+  if constexpr (TransferFunction::IsReading()) {
     ConvertLoadedData(transfer.IsStoredVersionAtMost(3), transfer.IsStoredVersionAtMost(1));
     m_EnlightenSceneMapping.RebuildRendererLookup();
   }
