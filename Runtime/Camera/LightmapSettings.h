@@ -86,7 +86,7 @@ inline int32_t ShiftCodeShift(LightmapShiftCode code) { return static_cast<int32
 
 struct EnlightenRendererInformation {
   NamedPPtr<"PPtr<Object>"> renderer;
-  Vector4f dynamicLightmapSTInSystem;
+  Vector4f dynamicLightmapSTInSystem{0, 0, 0, 0};
   int32_t systemId = 0;
   Hash128 instanceHash;
 
