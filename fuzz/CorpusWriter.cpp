@@ -6,6 +6,7 @@
 // beside it unless a third argument names it), and commit what it writes; the text seeds are written as they are used. Each
 // seed is named after what it holds. The script field seeds need the scripted player's scripts, which
 // this program links when the tests are built.
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -13,10 +14,12 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "EngineSetup.h"
 #include "Meshes/OldMeshLayout.h"
+#include "Platform/Physics3D/KitMeshes.h"
 #include "Runtime/Files/Archives/ArchiveWriter.h"
 #include "Runtime/Files/SerializedFiles/PersistentManager.h"
 #include "Runtime/Files/SerializedFiles/SerializedFileWriter.h"
@@ -25,6 +28,7 @@
 #include "Runtime/Foundation/Files/AsyncReadManager.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Shaders/Properties/ShaderKeywords.h"
+#include "Runtime/Animation/Kinemo/Skeleton.h"
 #include "SerializedClasses.h"
 #if ORVEX_CORPUS_SCRIPT_FIELDS
 #include <algorithm>
@@ -316,6 +320,15 @@ void Fill(CapsuleCollider& capsule) {
   capsule.SetDirection(2);
   capsule.SetCenter(Vector3f(1.0f, 0.0f, 0.0f));
 }
+void Fill(CharacterController& controller) {
+  controller.SetHeight(1.8f);
+  controller.SetRadius(0.4f);
+  controller.SetSlopeLimit(50.0f);
+  controller.SetStepOffset(0.25f);
+  controller.SetSkinWidth(0.05f);
+  controller.SetMinMoveDistance(0.002f);
+  controller.SetCenter(Vector3f(0.0f, 0.9f, 0.0f));
+}
 void Fill(SeedRenderer& renderer) {
   renderer.SetMaterialCount(2);
   renderer.SetMaterial(5, 1);
@@ -360,6 +373,31 @@ void Fill(SkinnedMeshRenderer& renderer) {
   renderer.SetBones(bones, 3);
   renderer.SetRootBone(12);
   renderer.SetStoredAABB(AABB(Vector3f(1, 2, 3), Vector3f(0.5f, 0.25f, 2)));
+}
+// A humanoid of three nodes whose human skeleton holds two of them, and one path in the table.
+void Fill(Avatar& avatar) {
+  kinemo::memory::ChainedAllocator& allocator = avatar.GetAllocator();
+  kinemo::Skeleton* skeleton = kinemo::CreateSkeleton(3, 1, allocator);
+  kinemo::Skeleton* humanSkeleton = kinemo::CreateSkeleton(2, 0, allocator);
+  for (uint32_t i = 0; i < 3; ++i) {
+    skeleton->m_Node[i].m_ParentId = static_cast<int32_t>(i) - 1;
+    skeleton->m_ID[i] = 100 + i;
+  }
+  skeleton->m_Node[2].m_AxesId = 0;
+  humanSkeleton->m_Node[1].m_ParentId = 0;
+  humanSkeleton->m_ID[0] = 100;
+  humanSkeleton->m_ID[1] = 102;
+  auto* human = kinemo::NewDefault<kinemo::Human>(allocator);
+  human->m_Skeleton.Set(humanSkeleton);
+  human->m_SkeletonPose.Set(kinemo::CreateSkeletonPose(*humanSkeleton, allocator));
+  human->m_HumanBoneIndex[0] = 1;
+  human->m_HasLeftHand = true;
+  kinemo::SkeletonPose* pose = kinemo::CreateSkeletonPose(*skeleton, allocator);
+  pose->m_X[1].t = {0, 1, 0, 0};
+  kinemo::AvatarConstant* constant = kinemo::CreateAvatarConstant(
+      skeleton, pose, kinemo::CreateSkeletonPose(*skeleton, allocator), human, nullptr, -1, kinemo::xform(), allocator);
+  avatar.SetAvatarConstant(constant, 2048);
+  avatar.GetStringTable().emplace(101, EngineString("Hips"));
 }
 void Fill(Texture3D& texture) {
   texture.SetName("fuzz volume");
@@ -428,6 +466,18 @@ void Fill(AnimationClip& clip) {
   muscle->m_LoopTime = true;
   clip.m_MuscleClip = muscle;
   clip.m_MuscleClipSize = 2048;
+}
+void Fill(TextMesh& text) {
+  text.m_Text = "Seed <b>text</b>";
+  text.m_OffsetZ = -0.5f;
+  text.m_CharacterSize = 0.25f;
+  text.m_Anchor = 4;
+  text.m_Alignment = 2;
+  text.m_FontSize = 30;
+  text.m_FontStyle = 3;
+  text.m_RichText = false;
+  text.m_Font.SetInstanceID(6);
+  text.m_Color = ColorRGBA32(1, 2, 3, 4);
 }
 void Fill(TypelessBlock& block) {
   block.storage = {1, 2, 3, 4, 5};
@@ -820,6 +870,55 @@ void WriteScriptFieldSeeds(const std::filesystem::path& fieldFolder) {
 #endif
 }
 
+// The cooked-mesh target: our cooker's hulls and triangle meshes, behind the byte that picks the reader.
+void WriteCookedMeshSeeds() {
+  struct Allocator final : kit3d::AllocatorCallback {
+    void* allocate(size_t size, const char*, const char*, int) override { return std::aligned_alloc(16, (size + 15) / 16 * 16); }
+    void deallocate(void* memory) override { std::free(memory); }
+  } allocator;
+  struct Errors final : kit3d::ErrorCallback {
+    void reportError(int32_t, const char*, const char*, int) override {}
+  } errors;
+  struct Bytes final : kit3d::OutputStream {
+    uint32_t write(const void* source, uint32_t count) override {
+      bytes.insert(bytes.end(), static_cast<const uint8_t*>(source), static_cast<const uint8_t*>(source) + count);
+      return count;
+    }
+    std::vector<uint8_t> bytes;
+  };
+  kit3d::Foundation* foundation = kit3d::CreateFoundation(kit3d::kKitVersion, allocator, errors);
+  kit3d::Cooking* cooking = kit3d::CreateCooking(kit3d::kKitVersion, *foundation, {});
+  std::vector<kit3d::Vec3> cube;
+  for (int i = 0; i < 8; ++i) cube.push_back({i & 1 ? 0.5f : -0.5f, i & 2 ? 0.5f : -0.5f, i & 4 ? 0.5f : -0.5f});
+  std::vector<kit3d::Vec3> ball;
+  for (int i = 0; i < 40; ++i) {
+    const float y = 1.0f - 2.0f * (float(i) + 0.5f) / 40.0f, r = std::sqrt(1.0f - y * y);
+    ball.push_back({r * std::cos(2.4f * float(i)), y, r * std::sin(2.4f * float(i))});
+  }
+  for (const auto& [name, points] : {std::pair{"cube", cube}, std::pair{"ball", ball}}) {
+    Bytes out;
+    kit3d::ConvexMeshDesc desc;
+    desc.points = {uint32_t(points.size()), 12, points.data()};
+    desc.flags = kit3d::kConvexComputeConvex;
+    if (cooking->cookConvexMesh(desc, out)) Save("cooked_mesh", std::string("convex-") + name, Prefixed({1}, out.bytes));
+  }
+  // The cube's faces as a triangle mesh, with one degenerate triangle the remap table skips, plain and
+  // flipped.
+  const std::vector<uint16_t> faces = {0, 2, 1, 1, 2, 3, 4, 5, 6, 5, 7, 6, 0, 1, 4, 1, 5, 4, 2, 6, 3,
+                                       3, 6, 7, 0, 4, 2, 2, 4, 6, 1, 3, 5, 3, 7, 5, 0, 0, 1};
+  for (uint16_t flags : {uint16_t(kit3d::kMesh16BitIndices), uint16_t(kit3d::kMesh16BitIndices | kit3d::kMeshFlipNormals)}) {
+    Bytes out;
+    kit3d::TriangleMeshDesc desc;
+    desc.points = {uint32_t(cube.size()), 12, cube.data()};
+    desc.triangles = {uint32_t(faces.size() / 3), 6, faces.data()};
+    desc.flags = flags;
+    if (cooking->cookTriangleMesh(desc, out))
+      Save("cooked_mesh", flags & kit3d::kMeshFlipNormals ? "triangles-flipped" : "triangles", Prefixed({0}, out.bytes));
+  }
+  cooking->release();
+  foundation->release();
+}
+
 int main(int argc, char** argv) {
   if (argc != 3 && argc != 4) {
     std::fprintf(stderr, "usage: %s corpus-directory data-builder-folder [field-data-folder]\n", argv[0]);
@@ -851,6 +950,7 @@ int main(int argc, char** argv) {
   WriteSeeds<ResourceManager>(SerializedClass::kResourceManager, "resource-manager");
   WriteSeeds<Mesh>(SerializedClass::kMesh, "mesh");
   WriteMeshSeeds();
+  WriteCookedMeshSeeds();
   WriteSeeds<Camera>(SerializedClass::kCamera, "camera");
   WriteSeeds<SeedRenderer>(SerializedClass::kRenderer, "renderer");
   WriteSeeds<Shader>(SerializedClass::kShader, "shader");
@@ -877,6 +977,9 @@ int main(int argc, char** argv) {
   WriteSeeds<SphereCollider>(SerializedClass::kSphereCollider, "sphere-collider");
   WriteSeeds<CapsuleCollider>(SerializedClass::kCapsuleCollider, "capsule-collider");
   WriteSeeds<SkinnedMeshRenderer>(SerializedClass::kSkinnedMeshRenderer, "skinned-mesh-renderer");
+  WriteSeeds<CharacterController>(SerializedClass::kCharacterController, "character-controller");
+  WriteSeeds<Avatar>(SerializedClass::kAvatar, "avatar");
+  WriteSeeds<TextMesh>(SerializedClass::kTextMesh, "text-mesh");
   WriteSeeds<LightmapSettings>(SerializedClass::kLightmapSettings, "lightmap-settings");
   WriteSeeds<LightProbes>(SerializedClass::kLightProbes, "light-probes");
 
