@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "Foundation/LogCapture.h"
+#include "Runtime/Camera/LightProbes.h"
 #include "Runtime/Camera/LightmapSettings.h"
+#include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Camera/MeshRenderer.h"
 #include "Runtime/Shaders/Properties/FastPropertyName.h"
 #include "Runtime/Shaders/Properties/ShaderKeywords.h"
@@ -105,6 +107,50 @@ TEST(LightmapBindings, OnlyObjectsWithoutLightmapsTakeProbeLighting) {
     EXPECT_EQ(UsesLightProbes(renderer, c.bit3, c.bit4), c.uses);
   }
   DestroySingleObject(&renderer);
+}
+
+// Usage 2 reads the renderer's stored probe, usage 1 blends at the position from the renderer's cell
+// (kept as the next hint); both through the active scene's settings, scaled realtime included.
+TEST(LightmapBindings, ARenderersProbeLightingComesFromItsProbeOrItsCell) {
+  auto& probes = *static_cast<LightProbes*>(ProduceObject(kClassIDLightProbes, 0, kMemBaseObject, CreationMode::Register));
+  for (const Vector3f& p : {Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(0, 1, 0), Vector3f(0, 0, 1)}) {
+    probes.m_Data.m_Positions.push_back(p);
+    StoredProbeCoefficients c;
+    for (float& v : c.value.sh) v = p.x + 2 * p.y + 4 * p.z;
+    probes.m_BakedCoefficients.push_back(c);
+  }
+  Tetrahedron cell;
+  cell.indices[0] = 1;
+  cell.indices[1] = 2;
+  cell.indices[2] = 3;
+  cell.indices[3] = 0;
+  for (int i = 0; i < 3; ++i) cell.matrix.m[i * 3 + i] = 1.0f;
+  probes.m_Data.m_Tetrahedralization.m_Tetrahedra.push_back(cell);
+  LightmapSettings& settings = *static_cast<LightmapSettings*>(
+      ProduceObject(kClassIDLightmapSettings, 0, kMemBaseObject, CreationMode::Register));
+  settings.m_LightProbes.SetInstanceID(probes.GetInstanceID());
+  MeshRenderer& renderer = *static_cast<MeshRenderer*>(
+      ProduceObject(kClassIDMeshRenderer, 0, kMemBaseObject, CreationMode::Register));
+  SphericalHarmonicsL2 out;
+  renderer.SetLightProbeUsage(1);
+  EXPECT_FALSE(GetRendererProbeSH(renderer, Vector3f(0.25f, 0.25f, 0.25f), out)) << "no settings in slot 25";
+  SetManagerInContext(kManagerSlotLightmapSettings, &settings);
+  EXPECT_TRUE(settings.HasLightProbes());
+  EXPECT_TRUE(settings.HasLightProbeTetrahedra());
+  renderer.LightProbeIndex() = -1;
+  ASSERT_TRUE(GetRendererProbeSH(renderer, Vector3f(0.25f, 0.25f, 0.25f), out));
+  EXPECT_FLOAT_EQ(out.sh[0], 0.25f * (1 + 2 + 4));
+  EXPECT_EQ(renderer.GetLightProbeIndex(), 0);
+  renderer.SetLightProbeUsage(2);
+  renderer.LightProbeIndex() = 3;
+  ASSERT_TRUE(GetRendererProbeSH(renderer, Vector3f(0, 0, 0), out));
+  EXPECT_FLOAT_EQ(out.sh[26], 4.0f);
+  renderer.SetLightProbeUsage(0);
+  EXPECT_FALSE(GetRendererProbeSH(renderer, Vector3f(0, 0, 0), out));
+  SetManagerInContext(kManagerSlotLightmapSettings, nullptr);
+  DestroySingleObject(&renderer);
+  DestroySingleObject(&settings);
+  DestroySingleObject(&probes);
 }
 
 }  // namespace
