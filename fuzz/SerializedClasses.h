@@ -20,6 +20,8 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/LightProbes.h"
+#include "Runtime/Camera/LightmapSettings.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Camera/Skybox.h"
@@ -127,6 +129,8 @@ enum class SerializedClass : uint8_t {
   kAvatar,
   kTextMesh,
   kCharacterJoint,
+  kLightmapSettings,
+  kLightProbes,
   kCount
 };
 
@@ -207,6 +211,8 @@ void WithFreshOfClass(SerializedClass which, Visit&& visit) {
     case SerializedClass::kAvatar: return WithFresh<Avatar>(visit);
     case SerializedClass::kTextMesh: return WithFresh<TextMesh>(visit);
     case SerializedClass::kCharacterJoint: return WithFresh<CharacterJoint>(visit);
+    case SerializedClass::kLightmapSettings: return WithFresh<LightmapSettings>(visit);
+    case SerializedClass::kLightProbes: return WithFresh<LightProbes>(visit);
     default: return WithFresh<TypelessBlock>(visit);
   }
 }
