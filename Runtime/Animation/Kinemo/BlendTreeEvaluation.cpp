@@ -2,29 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <new>
 
+#include "Runtime/Animation/Kinemo/ConstantTransfer.h"
 #include "Runtime/Animation/Kinemo/ValueArrayOps.h"
 
 namespace kinemo {
 
 namespace {
-
-template <class T>
-T* NewRecord(memory::Allocator& allocator) {
-  void* memory = allocator.Allocate(sizeof(T), alignof(T));
-  return memory != nullptr ? new (memory) T() : nullptr;
-}
-
-template <class T>
-T* NewArray(memory::Allocator& allocator, uint32_t count) {
-  if (count == 0) return nullptr;
-  void* memory = allocator.Allocate(sizeof(T) * count, alignof(T));
-  if (memory == nullptr) return nullptr;
-  T* elements = static_cast<T*>(memory);
-  for (uint32_t i = 0; i < count; ++i) new (elements + i) T();
-  return elements;
-}
 
 // The float parameter of a name hash; false when the constant does not list it or its entry points past
 // the float values.
@@ -67,14 +51,14 @@ bool PairOf(const Blend2dDataConstant& data, uint32_t i, uint32_t j, Vector2f& v
 
 }  // namespace
 
-BlendTreeInput* CreateBlendTreeInput(memory::Allocator& allocator) { return NewRecord<BlendTreeInput>(allocator); }
+BlendTreeInput* CreateBlendTreeInput(memory::Allocator& allocator) { return NewDefault<BlendTreeInput>(allocator); }
 
 void DestroyBlendTreeInput(BlendTreeInput* input, memory::Allocator& allocator) { allocator.Deallocate(input); }
 
 BlendTreeOutput* CreateBlendTreeOutput(uint32_t leafCount, memory::Allocator& allocator) {
-  BlendTreeOutput* output = NewRecord<BlendTreeOutput>(allocator);
+  BlendTreeOutput* output = NewDefault<BlendTreeOutput>(allocator);
   if (output == nullptr) return nullptr;
-  output->m_Leaves = NewArray<BlendTreeLeafOutput>(allocator, leafCount);
+  output->m_Leaves = NewElementsOrNull<BlendTreeLeafOutput>(allocator, leafCount);
   output->m_Count = output->m_Leaves != nullptr ? leafCount : 0;
   return output;
 }
@@ -86,12 +70,12 @@ void DestroyBlendTreeOutput(BlendTreeOutput* output, memory::Allocator& allocato
 }
 
 BlendTreeWorkspace* CreateBlendTreeWorkspace(uint32_t nodeCount, memory::Allocator& allocator) {
-  BlendTreeWorkspace* workspace = NewRecord<BlendTreeWorkspace>(allocator);
+  BlendTreeWorkspace* workspace = NewDefault<BlendTreeWorkspace>(allocator);
   if (workspace == nullptr) return nullptr;
-  workspace->m_NodeWeights = NewArray<float>(allocator, nodeCount);
-  workspace->m_ChildWeights = NewArray<float>(allocator, nodeCount);
-  workspace->m_ClosestChild = NewArray<int32_t>(allocator, nodeCount);
-  workspace->m_ChildOffsets = NewArray<Vector2f>(allocator, nodeCount);
+  workspace->m_NodeWeights = NewElementsOrNull<float>(allocator, nodeCount);
+  workspace->m_ChildWeights = NewElementsOrNull<float>(allocator, nodeCount);
+  workspace->m_ClosestChild = NewElementsOrNull<int32_t>(allocator, nodeCount);
+  workspace->m_ChildOffsets = NewElementsOrNull<Vector2f>(allocator, nodeCount);
   const bool complete = workspace->m_NodeWeights != nullptr && workspace->m_ChildWeights != nullptr &&
                         workspace->m_ClosestChild != nullptr && workspace->m_ChildOffsets != nullptr;
   workspace->m_NodeCapacity = complete ? nodeCount : 0;
