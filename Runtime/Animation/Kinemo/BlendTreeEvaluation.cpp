@@ -221,14 +221,41 @@ void ComputeWeightsFreeformDirectional2d(const Blend2dDataConstant& data, float*
     }
     childOffsets[i] = Vector2f{angle, length - MagnitudeOf(data, i)};
   }
+  // With every pair present (as a built tree has them) the pair values are computed in place.
+  const uint64_t pairs = uint64_t{n} * n;
+  const bool complete = data.m_ChildPairCount >= pairs && data.m_ChildPairAvgMagInvCount >= pairs &&
+                        !data.m_ChildPairVectorArray.IsNull() && !data.m_ChildPairAvgMagInvArray.IsNull();
+  const Vector2f* pairVectors = data.m_ChildPairVectorArray.Get();
+  const float* pairInverses = data.m_ChildPairAvgMagInvArray.Get();
+  const bool inputAtZero = IsZero(p);
+  bool anyChildAtZero = false;
+  for (uint32_t i = 0; i < n; ++i) anyChildAtZero = anyChildAtZero || IsZero(positions[i]);
   float sum = 0;
   for (uint32_t i = 0; i < n; ++i) {
-    float h = 1 - 0.31830987f * std::fabs(childOffsets[i].x);
+    const float angle = childOffsets[i].x;
+    const bool childAtZero = IsZero(positions[i]);
+    float h = 1 - 0.31830987f * std::fabs(angle);
     if (const MotionNeighborList* neighbours = NeighboursOf(data, i)) {
+      const uint32_t* neighbourArray = neighbours->m_NeighborArray.Get();
       for (uint32_t k = 0; k < neighbours->m_Count; ++k) {
-        const uint32_t j = neighbours->m_NeighborArray[k];
+        const uint32_t j = neighbourArray[k];
         if (j >= n) continue;
-        const float g = FreeformDirectionalPairValue(data, childOffsets, i, j, x, y);
+        float g;
+        if (complete) {
+          const uint32_t pair = j * n + i;
+          const Vector2f v = pairVectors[pair];
+          const float e = childOffsets[i].y * pairInverses[pair];
+          float a = v.x, b = angle;
+          if (anyChildAtZero && childAtZero)
+            a = childOffsets[j].x;
+          else if (anyChildAtZero && IsZero(positions[j]))
+            a = angle;
+          else if (v.x == 0 || inputAtZero)
+            b = v.x;
+          g = 1 - (v.y * e + a * b) / (v.y * v.y + a * a);
+        } else {
+          g = FreeformDirectionalPairValue(data, childOffsets, i, j, x, y);
+        }
         if (g <= 0) {
           h = 0;
           break;
