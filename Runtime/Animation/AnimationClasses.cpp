@@ -1,6 +1,8 @@
 // The animation classes the engine registers; linked as an object library so that no archive drops it.
-// None is built yet: what is known is their former field names, keyed by the constant records avatars
-// and controllers embed.
+// For the classes not built yet, what is known is their former field names, keyed by the constant records
+// avatars and controllers embed.
+#include "Runtime/Animation/AnimatorController.h"
+#include "Runtime/Animation/RuntimeAnimatorController.h"
 #include "Runtime/Objects/ClassRegistration.h"
 
 namespace {
@@ -22,7 +24,9 @@ constexpr RenamedFieldEntry kAnimatorControllerRenamedFields[] = {
 constexpr ClassImplementation kAnimationClasses[] = {
     UnbuiltClass(kClassIDAnimationClip, kAnimationClipRenamedFields),
     UnbuiltClass(kClassIDAvatar, kAvatarRenamedFields),
-    UnbuiltClass(kClassIDAnimatorController, kAnimatorControllerRenamedFields),
+    ImplementedClass<RuntimeAnimatorController>(),
+    ImplementedClass<AnimatorController>(kAnimatorControllerRenamedFields,
+                                         {.initialization = &AnimatorController::InitializeClass}),
 };
 
 const ClassRegistrationUnit gAnimationClasses(kAnimationClasses);

@@ -352,7 +352,58 @@ def state_version_1(s):
     state(s, OLD_STATE, 1, [])
 
 
-RECORDS = {'controller': controller, 'controller-empty': controller_empty, 'state-v2': state_version_2,
+def string(s, text):
+    data = text.encode()
+    s.u32(len(data))
+    s.data += data
+    s.align()
+
+
+# The asset around a controller constant: its name, the size of the constant, the constant, the names
+# behind hashes (a key met twice: the first wins), the clips, the behaviour ranges and indices, the
+# behaviours. References carry the instance ID in the file-ID slot and path ID 0.
+NAMES = [(crc('Speed'), 'Speed'), (crc('Base/Idle'), 'Base/Idle'), (crc('Speed'), 'Later'), (crc('Idle'), 'Idle')]
+CLIPS = [101, 102, 103, 104, 105]
+RANGES = [((crc('Base/Idle'), 0), (0, 2)), ((crc('Base/Run'), 1), (2, 1))]
+BEHAVIOUR_INDICES = [1, 0, 1]
+BEHAVIOURS = [201, 202]
+
+
+def animator_controller(s, clips=None):
+    clips = CLIPS if clips is None else clips
+    string(s, 'Locomotion')
+    s.u32(2048)
+    controller(s)
+    s.u32(len(NAMES))
+    for key, text in NAMES:
+        s.u32(key)
+        string(s, text)
+    s.u32(len(clips))
+    for c in clips:
+        s.i32(c)
+        s.data += struct.pack(s.order + 'q', 0)
+    s.u32(len(RANGES))
+    for (state, layer), (start, count) in RANGES:
+        s.u32(state)
+        s.i32(layer)
+        s.u32(start)
+        s.u32(count)
+    s.u32(len(BEHAVIOUR_INDICES))
+    for i in BEHAVIOUR_INDICES:
+        s.u32(i)
+    s.u32(len(BEHAVIOURS))
+    for b in BEHAVIOURS:
+        s.i32(b)
+        s.data += struct.pack(s.order + 'q', 0)
+    s.align()
+
+
+def animator_controller_two_clips(s):
+    # Its trees' leaves name clips 0 to 4 of a list of two.
+    animator_controller(s, CLIPS[:2])
+
+
+RECORDS = {'animator-controller': animator_controller, 'animator-controller-two-clips': animator_controller_two_clips, 'controller': controller, 'controller-empty': controller_empty, 'state-v2': state_version_2,
            'state-v1': state_version_1, 'value-constant': value_array_constant, 'value-constant-untyped': value_array_constant_untyped, 'value-array': value_array, 'blend-tree': blend_tree,
            'blend-tree-v1': blend_tree_version_1}
 

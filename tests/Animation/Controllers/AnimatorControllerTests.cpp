@@ -1,0 +1,204 @@
+// The animator controller asset: the independent Python writer's controllers read in both byte orders and
+// through the matching reader under the class's own tree, write back, clear indices that address no clip
+// when read, answer name hashes, and give everything back on release.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "BuildPaths.h"
+#include "Foundation/Utilities/PythonReference.h"
+#include "LayoutTestSupport.h"
+#include "Runtime/Animation/AnimatorController.h"
+#include "Runtime/Foundation/Base/CRC32.h"
+#include "Runtime/Serialize/TypeTreeGenerator.h"
+#include "Runtime/Serialize/TypeTreeMatchingReader/TypeTreeMatchingReader.h"
+
+namespace {
+
+using layout_test::ObjectBytes;
+using layout_test::ReadObject;
+
+uint32_t Hash(const char* name) { return CRC32End(CRC32Update(CRC32Begin(), name, std::strlen(name))); }
+
+class ControllerAsset : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    char folder[] = "/tmp/orvex_controller_XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    s_Folder = folder;
+    ASSERT_TRUE(python_reference::InterpreterAvailable());
+    const std::string command = std::string(python_reference::kInterpreter) + " " + build_paths::kTestsSourceDir +
+                                "/Animation/kinemo_writer.py '" + s_Folder + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+  }
+  static void TearDownTestSuite() {
+    const std::string command = "rm -rf '" + s_Folder + "'";
+    (void)std::system(command.c_str());
+  }
+  static std::vector<uint8_t> Bytes(const std::string& name) {
+    std::ifstream file(s_Folder + "/" + name, std::ios::binary);
+    EXPECT_TRUE(file.good()) << name;
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  }
+  static inline std::string s_Folder;
+};
+
+bool ReadMatching(const std::vector<uint8_t>& bytes, Object& object, int32_t instanceSize) {
+  TypeTree tree(kMemTypeTree);
+  TypeTreeGenerator generator(tree, 0, &object, instanceSize);
+  object.VirtualTransfer(generator);
+  serialize_test::BufferBlocks blocks(bytes, 16);
+  TypeTreeMatchingReader reader;
+  reader.Init(tree.Root(), 0, static_cast<int64_t>(bytes.size()), 0, object.GetMemoryLabel())
+      .InitRead(blocks.Cache(), 0, bytes.size());
+  object.VirtualTransfer(reader);
+  const bool ok = !reader.DidFail();
+  reader.GetCachedReader().End();
+  return ok;
+}
+
+void ExpectSampleController(const AnimatorController& controller) {
+  EXPECT_STREQ(controller.GetName(), "Locomotion");
+  EXPECT_EQ(controller.GetControllerSize(), 2048u);
+  const kinemo::ControllerConstant* constant = controller.GetControllerConstant();
+  ASSERT_NE(constant, nullptr);
+  ASSERT_EQ(constant->m_LayerCount, 2u);
+  EXPECT_EQ(constant->m_LayerArray[1]->m_DefaultWeight, 0.5f);
+  ASSERT_EQ(constant->m_StateMachineCount, 1u);
+  EXPECT_EQ(constant->m_Values->m_Count, 7u);
+  // The first of two equal keys wins; a hash without name gives "".
+  EXPECT_STREQ(controller.NameOfHash(Hash("Speed")).c_str(), "Speed");
+  EXPECT_STREQ(controller.NameOfHash(Hash("Idle")).c_str(), "Idle");
+  EXPECT_STREQ(controller.NameOfHash(0x12345678).c_str(), "");
+  EXPECT_EQ(controller.GetNameTable().size(), 3u);
+  ASSERT_EQ(controller.GetClipList().size(), 5u);
+  EXPECT_EQ(controller.GetClipList()[4].GetInstanceID(), 105);
+  const dynamic_array<int32_t> copy = controller.CopyClipList();
+  ASSERT_EQ(copy.size(), 5u);
+  EXPECT_EQ(copy[0], 101);
+  const auto& description = controller.GetBehaviourVectorDescription();
+  ASSERT_EQ(description.m_StateMachineBehaviourRanges.size(), 2u);
+  EXPECT_EQ(description.m_StateMachineBehaviourRanges[1].key.m_StateID, Hash("Base/Run"));
+  EXPECT_EQ(description.m_StateMachineBehaviourRanges[1].key.m_LayerIndex, 1);
+  EXPECT_EQ(description.m_StateMachineBehaviourRanges[1].range.m_StartIndex, 2u);
+  ASSERT_EQ(description.m_StateMachineBehaviourIndices.size(), 3u);
+  EXPECT_EQ(description.m_StateMachineBehaviourIndices[1], 0u);
+  ASSERT_EQ(controller.GetBehaviourList().size(), 2u);
+  EXPECT_EQ(controller.GetBehaviourList()[1].GetInstanceID(), 202);
+  EXPECT_EQ(controller.GetAnimationSet(), nullptr);
+  EXPECT_EQ(controller.GetClipOverrideMap(), nullptr);
+}
+
+TEST_F(ControllerAsset, ReadsTheWritersControllersInBothOrdersAndThroughItsTree) {
+  const std::vector<uint8_t> little = Bytes("animator-controller-le.bin");
+  const std::vector<uint8_t> big = Bytes("animator-controller-be.bin");
+  AnimatorController native(kMemAnimation, CreationMode::Register);
+  serialize_test::ReadOutcome outcome = ReadObject<StreamedReader>(little, native, 8);
+  EXPECT_FALSE(outcome.failed);
+  EXPECT_EQ(outcome.position, little.size());
+  ExpectSampleController(native);
+  // The constant landed in the block its stored size reserved.
+  ASSERT_NE(native.GetConstantAllocator().FirstBlock(), nullptr);
+  EXPECT_EQ(native.GetConstantAllocator().FirstBlock()->capacity, 2048u);
+
+  AnimatorController swapped(kMemAnimation, CreationMode::Register);
+  outcome = ReadObject<SwappedStreamedReader>(big, swapped, 8);
+  EXPECT_FALSE(outcome.failed);
+  EXPECT_EQ(outcome.position, big.size());
+  ExpectSampleController(swapped);
+
+  // Written back: the writer's bytes less the name of the repeated key (4 + 4 + "Later" padded to 8).
+  const std::vector<uint8_t> written = ObjectBytes(native);
+  EXPECT_EQ(written.size(), little.size() - 16);
+  AnimatorController reread(kMemAnimation, CreationMode::Register);
+  EXPECT_FALSE(ReadObject<StreamedReader>(written, reread).failed);
+  ExpectSampleController(reread);
+  EXPECT_EQ(ObjectBytes(reread), written);
+
+  AnimatorController matched(kMemAnimation, CreationMode::Register);
+  ASSERT_TRUE(ReadMatching(written, matched, sizeof(AnimatorController)));
+  ExpectSampleController(matched);
+  EXPECT_EQ(ObjectBytes(matched), written);
+}
+
+TEST_F(ControllerAsset, DeclaresItsTreeAtVersionFive) {
+  // Made through the registry, as loaded controllers are: the class knows its name.
+  Object* produced = ProduceObject(kClassIDAnimatorController, 0, kMemAnimation, CreationMode::Register);
+  ASSERT_NE(produced, nullptr);
+  EXPECT_EQ(ProduceObject(kClassIDRuntimeAnimatorController, 0, kMemAnimation, CreationMode::Register), nullptr);
+  AnimatorController& controller = *static_cast<AnimatorController*>(produced);
+  TypeTree tree(kMemTypeTree);
+  TypeTreeGenerator generator(tree, 0, &controller, sizeof(AnimatorController));
+  controller.VirtualTransfer(generator);
+  const TypeTreeIterator root = tree.Root();
+  EXPECT_STREQ(root.Name(), "Base");
+  EXPECT_STREQ(root.Type(), "AnimatorController");
+  EXPECT_EQ(tree.GetNode(root).m_Version, 5);
+  std::vector<std::string> fields;
+  for (TypeTreeIterator child = root.FirstChild(); !child.IsNull(); child = child.NextSibling())
+    fields.push_back(std::string(child.Name()) + " " + child.Type());
+  const std::vector<std::string> expected = {
+      "m_Name string", "m_ControllerSize unsigned int", "m_Controller ControllerConstant", "m_TOS map",
+      "m_AnimationClips vector", "m_StateMachineBehaviourVectorDescription StateMachineBehaviourVectorDescription",
+      "m_StateMachineBehaviours vector"};
+  EXPECT_EQ(fields, expected);
+  // Describing allocates no constant.
+  EXPECT_EQ(controller.GetControllerConstant(), nullptr);
+  DestroySingleObject(produced);
+}
+
+// Leaves that name clips beyond the controller's list were taken as read and indexed the clip table
+// out of range; the controller clears them when it loads.
+TEST_F(ControllerAsset, LeavesNamingClipsBeyondTheListContributeNothingOnceLoaded) {
+  for (bool big : {false, true}) {
+    const std::vector<uint8_t> bytes = Bytes(big ? "animator-controller-two-clips-be.bin" : "animator-controller-two-clips-le.bin");
+    AnimatorController controller(kMemAnimation, CreationMode::Register);
+    const serialize_test::ReadOutcome outcome =
+        big ? ReadObject<SwappedStreamedReader>(bytes, controller) : ReadObject<StreamedReader>(bytes, controller);
+    ASSERT_FALSE(outcome.failed);
+    const kinemo::StateMachineConstant& machine = *controller.GetControllerConstant()->m_StateMachineArray[0];
+    const kinemo::BlendTreeConstant* speed = kinemo::GetStateBlendTree(*machine.m_StateConstantArray[0], 0);
+    const kinemo::BlendTreeConstant* direction = kinemo::GetStateBlendTree(*machine.m_StateConstantArray[1], 1);
+    ASSERT_NE(speed, nullptr);
+    ASSERT_NE(direction, nullptr);
+    EXPECT_EQ(speed->m_NodeArray[1]->m_ClipID, 0u);
+    EXPECT_EQ(speed->m_NodeArray[2]->m_ClipID, 1u);
+    for (uint32_t leaf = 1; leaf < 4; ++leaf) EXPECT_EQ(direction->m_NodeArray[leaf]->m_ClipID, kinemo::kInvalidIndex);
+  }
+}
+
+TEST_F(ControllerAsset, ReleaseGivesBackTheConstantAndEmptiesTheAsset) {
+  AnimatorController controller(kMemAnimation, CreationMode::Register);
+  ASSERT_FALSE(ReadObject<StreamedReader>(Bytes("animator-controller-le.bin"), controller).failed);
+  ASSERT_NE(controller.GetConstantAllocator().FirstBlock(), nullptr);
+  controller.ReleaseBeforeDestroy();
+  EXPECT_EQ(controller.GetControllerConstant(), nullptr);
+  EXPECT_EQ(controller.GetConstantAllocator().FirstBlock(), nullptr);
+  EXPECT_STREQ(controller.NameOfHash(Hash("Speed")).c_str(), "");
+  EXPECT_TRUE(controller.GetClipList().empty());
+  EXPECT_TRUE(controller.GetBehaviourList().empty());
+  EXPECT_EQ(controller.GetUsers().GetCount(), 0);
+  EXPECT_EQ(controller.GetClipUsers().GetCount(), 0);
+}
+
+TEST_F(ControllerAsset, AWriterWithoutConstantWritesADefaultOne) {
+  AnimatorController empty(kMemAnimation, CreationMode::Register);
+  const std::vector<uint8_t> written = ObjectBytes(empty);
+  ASSERT_NE(empty.GetControllerConstant(), nullptr);
+  EXPECT_EQ(empty.GetControllerConstant()->m_LayerCount, 0u);
+  AnimatorController reread(kMemAnimation, CreationMode::Register);
+  EXPECT_FALSE(ReadObject<StreamedReader>(written, reread).failed);
+  EXPECT_EQ(ObjectBytes(reread), written);
+  // After load without clips: no set to build, nothing linked.
+  reread.AfterLoad(0);
+  EXPECT_EQ(reread.GetClipUsers().GetCount(), 0);
+}
+
+}  // namespace
