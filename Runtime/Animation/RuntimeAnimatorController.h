@@ -8,6 +8,7 @@
 #include "Runtime/Animation/Kinemo/ControllerConstant.h"
 #include "Runtime/Foundation/Containers/EngineString.h"
 #include "Runtime/Foundation/Containers/dynamic_array.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Objects/GameObjects/UserList.h"
 #include "Runtime/Objects/NamedObject.h"
 #include "Runtime/Objects/PPtr.h"
@@ -16,16 +17,13 @@ namespace kinemo {
 struct AnimationSet;
 }
 
-// What a controller's references name, by class ID: the clip and the behaviour classes live in other
-// libraries, and references only need their registered names.
+// The clip class is not built yet: a controller's clip references name it by its class ID, which is all
+// a reference needs of it until then.
 struct AnimationClipClass {
   static constexpr int kStaticClassID = kClassIDAnimationClip;
 };
-struct MonoBehaviourClass {
-  static constexpr int kStaticClassID = kClassIDMonoBehaviour;
-};
 using ClipReferences = dynamic_array<PPtr<AnimationClipClass>>;
-using BehaviourReferences = dynamic_array<PPtr<MonoBehaviourClass>>;
+using BehaviourReferences = dynamic_array<PPtr<MonoBehaviour>>;
 
 class RuntimeAnimatorController : public NamedObject {
  public:
