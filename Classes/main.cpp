@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "Classes/Orvex/DisplayManager.h"
+#include "Platform/Audio/AudioKit.h"
 #include "Classes/Orvex/DisplayScreen.h"
 #include "Classes/Orvex/GlesContextHooks.h"
 #include "Classes/OrvexAppController+Rendering.h"
@@ -273,6 +274,9 @@ int main(int argc, char** argv) {
                                         : EngineString(std::filesystem::absolute(arguments.dataFolder.c_str()).c_str());
     HeadlessHost host(arguments.config);
     gHost = &host;
+    // The audio kit's clocked outputs (no sound, the capture) mix in step with the host's clock.
+    audiokit::SetOutputClock(&HeadlessHost::CurrentHostTime);
+    if (!arguments.audioCapturePath.empty()) audiokit::SetCaptureOutput(arguments.audioCapturePath.c_str());
     PlayerDisplays displays;
     gDisplays = &displays;
     displays.glDesktopCore = arguments.config.glDesktopCore;

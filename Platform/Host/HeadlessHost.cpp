@@ -190,6 +190,9 @@ HostArguments ParseHostArguments(int argc, const char* const* argv) {
     } else if (std::strcmp(option, "-screenshot") == 0) {
       ok = value != nullptr && *value != '\0';
       if (ok) arguments.screenshotPath = value;
+    } else if (std::strcmp(option, "-audio-capture") == 0) {
+      ok = value != nullptr && *value != '\0';
+      if (ok) arguments.audioCapturePath = value;
     } else if (std::strcmp(option, "-frames") == 0) {
       ok = ParseCount(value, INT32_MAX, arguments.frames);
     } else if (std::strcmp(option, "-screen") == 0) {
@@ -227,6 +230,7 @@ EngineString HostUsageText() {
       "  -frames <n>              run n frames, then quit (default: until a quit event)\n"
       "  -screen <w>x<h>          the screen size in pixels (default: 1136x640)\n"
       "  -screenshot <path>       write the last frame to path as PNG (with -frames)\n"
+      "  -audio-capture <path>    mix the audio in step with the host's clock into a WAV file at path\n"
       "  -unpaced                 run frames one after the other, without waiting for the display link\n"
       "  -virtual-clock           a clock that moves by one frame interval per frame\n"
       "  -gl-core                 a desktop core GL context instead of an OpenGL ES one (headless screen)\n"

@@ -119,6 +119,7 @@ struct HostArguments {
   EngineString dataFolder;  // empty: the bundle's "Data" folder
   int64_t frames = -1;      // -1: until a quit event
   EngineString screenshotPath;  // empty: none; else the last frame is written there as PNG
+  EngineString audioCapturePath;  // empty: the audio kit's own output; else its capture into this WAV file
   bool help = false;        // "-help" or "--help": print HostUsageText and run nothing
   bool window = false;      // "-window": draw into a window (fails without a display)
   bool headless = false;    // "-headless": the headless screen even when a display is present
@@ -131,7 +132,7 @@ struct HostArguments {
   std::vector<const char*> engineArguments;
 };
 
-// The host's options: "-data <folder>", "-frames <n>", "-screen <w>x<h>", "-screenshot <path>", "-unpaced", "-virtual-clock", "-gl-core",
+// The host's options: "-data <folder>", "-frames <n>", "-screen <w>x<h>", "-screenshot <path>", "-audio-capture <path>", "-unpaced", "-virtual-clock", "-gl-core",
 // "-window", "-headless", "-render <w>x<h>", "-msaa <n>" and "-event <frame>:<activate|resign|quit|background|foreground|memory-warning|local-notification|remote-notification|open-url:<address>|key-down:<code>|key-up:<code>|touch:<x>,<y>>", and "-help". Every other argument belongs to the engine
 // (SetupCommandLine, HasCommandLineArgument): the one pass over the command line hands it on, so each
 // argument has one reader and a host option's value is never taken for an engine flag.

@@ -1,7 +1,10 @@
 // The animation classes the engine registers; linked as an object library so that no archive drops it.
-// For the classes not built yet, what is known is their former field names, keyed by the constant records
-// avatars and controllers embed.
+// Motions, clips and the controller assets are built; of the others what is known is their former field
+// names, keyed by the constant records avatars embed.
+#include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimatorController.h"
+#include "Runtime/Animation/Kinemo/ClipMuscleNames.h"
+#include "Runtime/Animation/Motion.h"
 #include "Runtime/Animation/RuntimeAnimatorController.h"
 #include "Runtime/Objects/ClassRegistration.h"
 
@@ -21,8 +24,15 @@ constexpr RenamedFieldEntry kAnimatorControllerRenamedFields[] = {
     {"StateConstant", "m_ID", "m_PathID"},
 };
 
+// The clip muscle names are known before any clip is read.
+void InitializeAnimationClipClass() { kinemo::InitClipMuscleNames(); }
+void CleanupAnimationClipClass() {}
+
 constexpr ClassImplementation kAnimationClasses[] = {
-    UnbuiltClass(kClassIDAnimationClip, kAnimationClipRenamedFields),
+    ImplementedClass<Motion>(),
+    ImplementedClass<AnimationClip>(kAnimationClipRenamedFields,
+                                    {.initialization = &InitializeAnimationClipClass,
+                                     .cleanup = &CleanupAnimationClipClass}),
     UnbuiltClass(kClassIDAvatar, kAvatarRenamedFields),
     ImplementedClass<RuntimeAnimatorController>(),
     ImplementedClass<AnimatorController>(kAnimatorControllerRenamedFields,

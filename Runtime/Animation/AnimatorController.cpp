@@ -49,7 +49,7 @@ void AnimatorController::ReleaseBeforeDestroy() {
   m_AnimationSet = nullptr;
   m_Controller = nullptr;
   m_TOS.clear();
-  m_Allocator.Release();
+  m_Allocator.Reset();
   m_AnimationClips = ClipReferences(kMemDynamicArray);
   m_StateMachineBehaviours = BehaviourReferences(kMemDynamicArray);
   Super::ReleaseBeforeDestroy();

@@ -19,9 +19,6 @@ void RuntimeAnimatorController::RelinkClipUsers() {
   const dynamic_array<int32_t> clips = CopyClipList();
   m_ClipUsers.Clear();
   m_ClipUsers.Reserve(clips.size());
-  for (int32_t instanceID : clips) {
-    // A clip keeps the list of controllers that play it once its class is built; until then a clip
-    // that resolves has no list to link with.
-    (void)ResolvePPtr(&instanceID);
-  }
+  for (int32_t instanceID : clips)
+    if (AnimationClip* clip = PPtr<AnimationClip>(instanceID).Get()) clip->LinkUser(m_ClipUsers);
 }

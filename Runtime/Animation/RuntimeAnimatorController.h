@@ -4,6 +4,7 @@
 // and playables reach a controller's data without knowing its concrete class.
 #include <cstdint>
 
+#include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/Kinemo/BehaviourMessageRelay.h"
 #include "Runtime/Animation/Kinemo/ControllerConstant.h"
 #include "Runtime/Foundation/Containers/EngineString.h"
@@ -17,12 +18,7 @@ namespace kinemo {
 struct AnimationSet;
 }
 
-// The clip class is not built yet: a controller's clip references name it by its class ID, which is all
-// a reference needs of it until then.
-struct AnimationClipClass {
-  static constexpr int kStaticClassID = kClassIDAnimationClip;
-};
-using ClipReferences = dynamic_array<PPtr<AnimationClipClass>>;
+using ClipReferences = dynamic_array<PPtr<AnimationClip>>;
 using BehaviourReferences = dynamic_array<PPtr<MonoBehaviour>>;
 
 class RuntimeAnimatorController : public NamedObject {

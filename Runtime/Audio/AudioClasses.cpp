@@ -1,5 +1,6 @@
 // The audio classes the engine registers; linked as an object library so that no archive drops it.
 #include "Runtime/Audio/AudioBehaviour.h"
+#include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Objects/ClassRegistration.h"
 
@@ -8,6 +9,7 @@ namespace {
 constexpr ClassImplementation kAudioClasses[] = {
     ImplementedClass<AudioSource>(),
     ImplementedClass<AudioBehaviour>(),
+    ImplementedClass<AudioManager>(),
 };
 
 const ClassRegistrationUnit gAudioClasses(kAudioClasses);

@@ -5,6 +5,7 @@
 
 #include "Runtime/Camera/CameraManager.h"
 #include "Runtime/Camera/Displays.h"
+#include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/Skybox.h"
 #include "Runtime/Foundation/Math/Quaternion.h"
@@ -75,7 +76,8 @@ Camera::Camera(MemLabel label, CreationMode mode)
       m_NonObliqueFromSettings(true),
       m_AspectFromRect(true),
       m_RenderInProgress(false),
-      m_CullInProgress(false) {
+      m_CullInProgress(false),
+      m_QueuedRenderers(NewObjectWithLabel<IntermediateRendererList>(kMemRenderer, __FILE__, __LINE__)) {
   m_CullingMask.m_Bits = 0xFFFFFFFFu;
   for (Matrix4x4f* m : {&m_WorldToCameraMatrix, &m_ProjectionMatrix, &m_ViewProjectionMatrix,
                         &m_NonObliqueProjectionMatrix, &m_StereoViewMatrices[0], &m_StereoViewMatrices[1],
@@ -83,7 +85,9 @@ Camera::Camera(MemLabel label, CreationMode mode)
     m->SetIdentity();
 }
 
-Camera::~Camera() = default;
+Camera::~Camera() { DeleteObjectWithLabel(m_QueuedRenderers, kMemRenderer); }
+
+void Camera::ClearIntermediateRenderers(size_t firstIndex) { m_QueuedRenderers->Clear(firstIndex); }
 
 ORVEX_DEFINE_VIRTUAL_TRANSFERS(Camera)
 
@@ -385,7 +389,10 @@ Rectf Camera::GetScreenViewportRect() const {
   DisplayInfo display;
   // The display is asked even for display 0, whose answer the screen's size replaces.
   const bool hasDisplay = GetDisplayInfo(m_TargetDisplay, display);
-  if (m_TargetDisplay != 0 && hasDisplay) {
+  if (const auto* target = static_cast<const RenderTexture*>(GetTargetTexture())) {
+    width = static_cast<float>(target->GetWidth());
+    height = static_cast<float>(target->GetHeight());
+  } else if (m_TargetDisplay != 0 && hasDisplay) {
     width = static_cast<float>(display.renderingWidth);
     height = static_cast<float>(display.renderingHeight);
   } else if (const ScreenManager* screen = GetScreenManagerPtr()) {

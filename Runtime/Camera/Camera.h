@@ -6,6 +6,7 @@
 
 #include "Runtime/Camera/CameraDrawContext.h"
 #include "Runtime/Camera/CameraUtility.h"
+#include "Runtime/Camera/RendererScene.h"
 #include "Runtime/Camera/RenderingCommandBuffer.h"
 #include "Runtime/Foundation/Containers/EngineString.h"
 #include "Runtime/Foundation/Geometry/Ray.h"
@@ -28,10 +29,12 @@ struct BitField {
 };
 
 class Shader;
+class Texture;
 namespace Orvex {
 class Material;
 }
 struct CameraCullingResult;
+class IntermediateRendererList;
 struct ShaderPassContext;
 struct SceneCullInput;
 struct LightCullParams;
@@ -234,8 +237,15 @@ class Camera : public Behaviour {
   // Culls and renders now (a script's render; replacement shader and tag may be null), saving and
   // restoring the device and camera state around it unless flag 8 is set.
   void RenderOnDemand(uint32_t flags, Shader* replacement, const char* tag);
+  // Renders the faces whose bit is set in faceMask (bit i face i, +X -X +Y -Y +Z -Z) from the camera's
+  // position into a readable ARGB32 or RGB24 Cubemap or a cube render texture; the callback joins each
+  // face's culling. False, with a message, for an unsuitable texture or no temporary target.
+  bool RenderOnDemandToCubemap(Texture* texture, uint32_t faceMask, SceneCullCallback cullCallback, void* callbackData);
 
   CameraDrawContext& GetDrawContext() { return m_DrawContext; }
+  // The renderers queued for this camera alone; they live until the end of its render.
+  IntermediateRendererList& GetIntermediateRenderers() { return *m_QueuedRenderers; }
+  void ClearIntermediateRenderers(size_t firstIndex);
   int32_t GetTransparentSortKind() const { return m_TransparentSortKind; }
   void SetTransparentSortKind(int32_t kind) { m_TransparentSortKind = kind; }
   const Vector3f& GetMeasuredVelocity() const { return m_MeasuredVelocity; }
@@ -318,6 +328,7 @@ class Camera : public Behaviour {
   NamedPPtr<"PPtr<Shader>"> m_CameraReplacementShader;
   EngineString m_CameraReplacementTag;
   CommandBufferEvents m_CommandBuffers{CommandBufferEvents::kCameraEventCount, kMemRenderer};
+  IntermediateRendererList* m_QueuedRenderers;
 };
 
 // The camera's pixel rectangle, or the whole screen without a camera.

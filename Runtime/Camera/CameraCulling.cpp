@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Camera/CullingGroup.h"
 #include "Runtime/Camera/PendingRenderers.h"
 #include "Runtime/Camera/RendererScene.h"
@@ -116,8 +117,8 @@ void Camera::CullWithRequest(const CameraCullRequest& request, CameraCullingResu
   scene.RefreshDirtyBounds();
   results.input.lists[kCullStatic] = scene.GetStaticArrays();
   results.input.lists[kCullDynamic] = scene.GetDynamicArrays();
-  results.input.lists[kCullSceneIntermediate] = RendererArrays{};
-  results.input.lists[kCullCameraIntermediate] = RendererArrays{};
+  results.input.lists[kCullSceneIntermediate] = scene.GetIntermediateRenderers().GetArrays();
+  results.input.lists[kCullCameraIntermediate] = m_QueuedRenderers->GetArrays();
   results.input.lists[kCullExternal] = RendererArrays{};
   results.input.lodTable = nullptr;
   results.input.lodTableCount = 0;

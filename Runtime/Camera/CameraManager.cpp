@@ -157,8 +157,10 @@ void CameraManager::RenderDisplayCameras(int32_t display) {
 }
 
 void CameraManager::ReleaseCameraIntermediates() {
-  // No camera queues intermediate renderers yet; only the bounds are brought up to date.
   GetRendererScene().RefreshDirtyBounds();
+  for (const CameraList* list : {&m_OffscreenCameras, &m_OnscreenCameras})
+    for (const int32_t id : *list)
+      if (Camera* camera = ResolveCamera(id)) camera->ClearIntermediateRenderers(0);
 }
 
 void CameraManager::ResetAspectOfOnScreenCameras() {

@@ -1,5 +1,7 @@
 #include "Runtime/Camera/CameraUtility.h"
 
+#include "Runtime/GfxDevice/GfxDevice.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -94,4 +96,13 @@ void ExtractProjectionPlanes(const Matrix4x4f& m, Plane planes[kPlaneFrustumCoun
   planes[kPlaneTop] = NormalizedPlane(r3 - r1);
   planes[kPlaneNear] = NormalizedPlane(r3 + r2);
   planes[kPlaneFar] = NormalizedPlane(r3 - r2);
+}
+
+void SetupDeviceFrustumPlanes(GfxDevice& device) {
+  static_assert(GfxDevice::kFrustumPlaneCount == kPlaneFrustumCount);
+  Matrix4x4f worldToClip = device.GetDeviceProjectionMatrix();
+  worldToClip.MultiplyInPlace(device.GetViewMatrix());
+  Plane planes[kPlaneFrustumCount];
+  ExtractProjectionPlanes(worldToClip, planes);
+  device.SetFrustumPlanes(planes);
 }

@@ -26,4 +26,7 @@ bool UnprojectScreenPoint(const Vector3f& screenPoint, const Matrix4x4f& cameraT
 enum FrustumPlane { kPlaneLeft = 0, kPlaneRight, kPlaneBottom, kPlaneTop, kPlaneNear, kPlaneFar, kPlaneFrustumCount };
 // The planes of the clip cube of matrix m in m's source space, normals pointing inwards and unit length.
 void ExtractProjectionPlanes(const Matrix4x4f& m, Plane planes[kPlaneFrustumCount]);
+class GfxDevice;
+// The device's frustum planes from its projection as it applies it times its view matrix.
+void SetupDeviceFrustumPlanes(GfxDevice& device);
 

@@ -121,6 +121,7 @@ DeviceMatricesState::~DeviceMatricesState() {
   m_Device.SetProjectionMatrix(m_Projection);
   m_Device.SetViewMatrix(m_View);
   m_Device.SetWorldMatrix(m_World);
+  SetupDeviceFrustumPlanes(m_Device);
 }
 
 DeviceViewProjectionState::DeviceViewProjectionState(GfxDevice& device)
@@ -129,6 +130,7 @@ DeviceViewProjectionState::DeviceViewProjectionState(GfxDevice& device)
 DeviceViewProjectionState::~DeviceViewProjectionState() {
   m_Device.SetProjectionMatrix(m_Projection);
   m_Device.SetViewMatrix(m_View);
+  SetupDeviceFrustumPlanes(m_Device);
 }
 
 void BlitWithMaterial(Texture* source, RenderTexture* destination, Orvex::Material* material, int32_t pass,

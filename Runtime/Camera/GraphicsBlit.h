@@ -51,7 +51,8 @@ void BlitMultiTap(Texture* source, RenderTexture* destination, Orvex::Material* 
 // Projection (0..1 in x and y, with the device's half-texel offset unless noOffset) and identity view.
 void LoadFullScreenOrthoMatrix(bool noOffset, GfxDevice& device, float nearPlane, float farPlane);
 
-// Saves the device's world, view and projection matrices; restores projection, view, then world.
+// Saves the device's world, view and projection matrices; restores projection, view, then world, and
+// the frustum planes from them.
 class DeviceMatricesState {
  public:
   explicit DeviceMatricesState(GfxDevice& device);
@@ -66,7 +67,7 @@ class DeviceMatricesState {
   Matrix4x4f m_Projection;
 };
 
-// The same for view and projection only.
+// The same for view and projection only (and the planes).
 class DeviceViewProjectionState {
  public:
   explicit DeviceViewProjectionState(GfxDevice& device);

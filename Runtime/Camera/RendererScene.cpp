@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Camera/SceneCulling.h"
 #include "Runtime/Foundation/Base/StaticInitializers.h"
@@ -45,9 +46,12 @@ RendererScene::RendererScene()
       m_Nodes(kMemRenderer),
       m_Bounds(kMemRenderer),
       m_Visibility(kMemRenderer),
-      m_DirtyList(kMemRenderer) {}
+      m_DirtyList(kMemRenderer),
+      m_Intermediates(NewObjectWithLabel<IntermediateRendererList>(kMemRenderer, __FILE__, __LINE__)) {}
 
-RendererScene::~RendererScene() = default;
+RendererScene::~RendererScene() { DeleteObjectWithLabel(m_Intermediates, kMemRenderer); }
+
+void RendererScene::ReleaseIntermediates(size_t firstIndex) { m_Intermediates->Clear(firstIndex); }
 
 SceneHandle RendererScene::InsertEntry(Renderer& renderer) {
   if (m_IterationDepth > 0) return kInvalidSceneHandle;

@@ -9,6 +9,7 @@
 #include "Runtime/Foundation/Geometry/AABB.h"
 
 class BaseRenderer;
+class IntermediateRendererList;
 class Renderer;
 struct CameraCullingResult;
 
@@ -26,6 +27,11 @@ struct RendererSceneEntry {
   uint8_t boundsDirty;
   uint8_t pendingRemoval;
 };
+
+struct VisibleIndexArray;
+// A culling pass's extra filter over one node range: it may drop indices from the visible list.
+using SceneCullCallback = void (*)(const RendererSceneEntry* nodes, const AABB* bounds, VisibleIndexArray& visible,
+                                   void* userData);
 
 // A view over one node range handed to culling.
 struct RendererArrays {
@@ -50,8 +56,9 @@ class RendererScene {
   void SetIterating(bool iterating) { m_IterationDepth += iterating ? 1 : -1; }
   bool IsIterating() const { return m_IterationDepth > 0; }
   void ApplyDeferredRemovals();
-  // Intermediate renderers do not exist yet; there is nothing to release.
-  void ReleaseIntermediates(size_t firstIndex) { (void)firstIndex; }
+  // The renderers queued for every camera of the frame; the player loop releases them after it.
+  IntermediateRendererList& GetIntermediateRenderers() { return *m_Intermediates; }
+  void ReleaseIntermediates(size_t firstIndex);
 
   // The scene-culled callback: marks the culled camera's visible nodes and sends "OnBecameVisible" to
   // those that just appeared.
@@ -85,6 +92,7 @@ class RendererScene {
   dynamic_array<uint8_t> m_Visibility;
   dynamic_array<SceneHandle> m_DirtyList;
   int32_t m_IterationDepth = 0;
+  IntermediateRendererList* m_Intermediates;
 };
 
 // Made by a start-up static initialiser, so it exists whenever the engine runs.

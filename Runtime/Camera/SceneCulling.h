@@ -36,9 +36,6 @@ struct LodDataSet {
   size_t count = 0;
 };
 
-using SceneCullCallback = void (*)(const RendererSceneEntry* nodes, const AABB* bounds, VisibleIndexArray& visible,
-                                   void* userData);
-
 struct SceneCullInput {
   Plane planes[kMaxCullingPlanes];
   Vector4f packedPlanes[(kMaxCullingPlanes + 3) / 4 * 4];

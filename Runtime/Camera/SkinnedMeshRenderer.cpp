@@ -39,10 +39,10 @@ IntrusiveList<SkinnedMeshRenderer>& VisibleSkinned() {
 
 // Geometry-job handles of the skin jobs in flight; slot 0 is never handed out. Made on first use, so a
 // renderer skins whether or not the class set-up ran in this process.
-HandleAllocator* gJobHandles = nullptr;
+HandleAllocator* gSkinJobHandles = nullptr;
 HandleAllocator& JobHandles() {
-  if (gJobHandles == nullptr) gJobHandles = NewObjectWithLabel<HandleAllocator>(kMemRenderer, __FILE__, __LINE__, kMemRenderer);
-  return *gJobHandles;
+  if (gSkinJobHandles == nullptr) gSkinJobHandles = NewObjectWithLabel<HandleAllocator>(kMemRenderer, __FILE__, __LINE__, kMemRenderer);
+  return *gSkinJobHandles;
 }
 
 // Bone-matrix arrays for bounds live on the stack up to this many.
@@ -135,8 +135,8 @@ void SkinnedMeshRenderer::InitializeClass() {
 }
 
 void SkinnedMeshRenderer::CleanupClass() {
-  DeleteObjectWithLabel(gJobHandles, kMemRenderer);
-  gJobHandles = nullptr;
+  DeleteObjectWithLabel(gSkinJobHandles, kMemRenderer);
+  gSkinJobHandles = nullptr;
 }
 
 void SkinnedMeshRenderer::AfterLoad(int mode) {

@@ -13,6 +13,7 @@
 #include "Runtime/Foundation/Concurrency/ThreadSharedObject.h"
 #include "Runtime/Foundation/Containers/EngineString.h"
 #include "Runtime/Foundation/Containers/dynamic_array.h"
+#include "Runtime/Foundation/Geometry/Plane.h"
 #include "Runtime/Foundation/Jobs/JobGroup.h"
 #include "Runtime/Foundation/Math/Color.h"
 #include "Runtime/Foundation/Math/Matrix4x4.h"
@@ -182,6 +183,13 @@ class GfxDevice {
   BuiltinShaderParamValues& GetBuiltinParamValues() { return m_BuiltinParamValues; }
   const BuiltinShaderParamValues& GetBuiltinParamValues() const { return m_BuiltinParamValues; }
   GfxDeviceStats& GetFrameStats() { return m_Stats; }
+  // The six planes (left, right, bottom, top, near, far) of the view and projection last set up by the
+  // camera code; the device itself never derives them.
+  static constexpr int kFrustumPlaneCount = 6;
+  const Plane* GetFrustumPlanes() const { return m_FrustumPlanes; }
+  void SetFrustumPlanes(const Plane* planes) {
+    for (int i = 0; i < kFrustumPlaneCount; ++i) m_FrustumPlanes[i] = planes[i];
+  }
   const GfxDeviceStats& GetSavedStats() const { return m_SavedStats; }
   int GetRenderer() const { return m_Renderer; }
   bool IsInsideFrame() const { return m_InsideFrame; }
@@ -272,6 +280,7 @@ class GfxDevice {
   void SetPendingGeometryJob(uint32_t jobID, bool pending);
 
   BuiltinShaderParamValues m_BuiltinParamValues;
+  Plane m_FrustumPlanes[kFrustumPlaneCount] = {};
   GfxDeviceStats m_Stats;
   GfxDeviceStats m_SavedStats;
   GfxBuffer* m_DefaultVertexStreams[2] = {nullptr, nullptr};

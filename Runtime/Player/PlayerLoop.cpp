@@ -26,6 +26,7 @@
 #include "Runtime/Player/Settings/InputManager.h"
 #include "Runtime/Player/Settings/ScreenManager.h"
 #include "Runtime/Player/Settings/TimeManager.h"
+#include "Runtime/Foundation/Modules/ModuleSlots.h"
 #include "Runtime/RenderPipeline/CanvasHooks.h"
 #include "Runtime/Shaders/Assets/Shader.h"
 #include "Runtime/Textures/TempRenderTexturePool.h"
@@ -219,6 +220,7 @@ void RunFrame() {
   while (time != nullptr && time->StepFixedTime()) {
     if (director != nullptr) director->AdvanceFixedTime();
     if (fixedSteps == 0) Call(gCallbacks.physicsFirstFixedStep);
+    if (IAudio* audio = GetIAudio()) audio->FixedUpdate();
     {
       Scope scope(gTimings.fixedBehaviourTicks);
       RunBehaviours(GetFixedBehaviourManager());
@@ -276,6 +278,8 @@ void RunFrame() {
   const CanvasHooks& canvases = GetCanvasHooks();
   if (canvases.updateCanvasScales != nullptr) canvases.updateCanvasScales();
   if (canvases.willRenderCanvases != nullptr) canvases.willRenderCanvases();
+  // After the late update and what follows it, before the particles finish their frame.
+  if (IAudio* audio = GetIAudio()) audio->Update();
   Call(gCallbacks.particleSystemEndUpdateAll);
   Call(gCallbacks.globalIlluminationUpdate);
   // Work other threads handed to this one (a finalized coroutine handle's release among it).

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <iterator>
 
+#include "Runtime/Audio/AnimationModuleStartup.h"
+#include "Runtime/Audio/AudioModule.h"
 #include "Runtime/Files/Archives/ArchiveFileSystem.h"
 #include "Runtime/Files/SerializedFiles/PersistentManager.h"
 #include "Runtime/Foundation/Base/StaticInitializers.h"
@@ -135,6 +137,13 @@ void ConnectGraphicsDeviceToPlugins() {
   hooks.restoreStateAfterPluginEvent = [] { GetGfxDevice().EndPluginRendering(); };
 }
 
+const ModuleRegistrationFunction* GetEngineModuleRegistrations(int32_t* count) {
+  static constexpr ModuleRegistrationFunction kModuleRegistrations[] = {
+      &RegisterAnimationModule, &RegisterAudioModule, &RegisterPhysicsModule, &RegisterPhysics2DModuleCallbacks};
+  *count = static_cast<int32_t>(std::size(kModuleRegistrations));
+  return kModuleRegistrations;
+}
+
 bool InitializeEngine() {
   Thread::SetMainThread();
   ConnectGraphicsDeviceToPlugins();
@@ -150,9 +159,9 @@ bool InitializeEngine() {
   GameObject::InitializeMessageIdentifiers();
   InitializeManagerContext();
   // The optional modules fill their slots here, before any class initialises.
-  static constexpr ModuleRegistrationFunction kModuleRegistrations[] = {&RegisterPhysicsModule,
-                                                                       &RegisterPhysics2DModuleCallbacks};
-  SetModuleRegistrationFunctions(kModuleRegistrations, static_cast<int32_t>(std::size(kModuleRegistrations)));
+  int32_t moduleCount = 0;
+  const ModuleRegistrationFunction* modules = GetEngineModuleRegistrations(&moduleCount);
+  SetModuleRegistrationFunctions(modules, moduleCount);
   RunModuleStartupCallbacks();
   InitializeRuntimeSceneManager();
   EnablePlayerPauseClockResync();

@@ -4,6 +4,7 @@
 // to pass focus changes and to shut everything down. Every failing step prints one console line and
 // returns false; the platform layer then ends the process. Main thread only.
 #include "Runtime/Foundation/Containers/EngineString.h"
+#include "Runtime/Foundation/Modules/ModuleCallbackRegistry.h"
 
 class ScreenManager;
 
@@ -28,6 +29,9 @@ void EnablePlayerPauseClockResync();
 // relative to, makes it so.
 bool PlayerInitEngineNoGraphics(const char* dataFolder, const char* applicationFolder);
 bool InitializeEngine();
+// The engine's list of module registrations, in the order InitializeEngine hands it to the module
+// callbacks: the animation module first, then audio, then 3D and 2D physics.
+const ModuleRegistrationFunction* GetEngineModuleRegistrations(int32_t* count);
 bool PlayerInitEngineGraphics();
 bool InitializeEngineGraphics();
 bool IsEngineGraphicsInitialized();

@@ -1,8 +1,8 @@
 // A camera's render: the re-entrancy guard, the per-render set-up of viewport, matrices, keywords and
 // the built-in camera values, the call into the render loop, the callbacks around it and the clean-up.
-// Render-texture targets, flares and GUI layers have no producer yet: the camera draws to the back
-// buffer. Depth textures and image filters come through the render-loop hooks; the camera's command
-// buffers run at its events through the hook this library fills.
+// Flares and GUI layers have no producer yet; a camera with a target texture draws into it. Depth
+// textures and image filters come through the render-loop hooks; the camera's command buffers run at its
+// events through the hook this library fills.
 #include <cmath>
 
 #include "Runtime/Camera/Camera.h"
@@ -25,6 +25,7 @@
 #include "Runtime/Shaders/Properties/FastPropertyName.h"
 #include "Runtime/Shaders/Properties/ShaderKeywords.h"
 #include "Runtime/Shaders/Properties/ShaderPropertySheet.h"
+#include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/TextureDevice.h"
 
 namespace {
@@ -45,6 +46,9 @@ float SRGBToLinear(float x) {
   if (x == 1.0f) return 1.0f;
   return std::pow(x, 2.2f);
 }
+
+// SetRenderTargets' flag 1: the camera sets its own viewport right after.
+constexpr int kSetTargetKeepViewport = 1;
 
 int KeywordIndex(const char* name) {
   return GetShaderKeywordIndex(name);
@@ -97,6 +101,7 @@ void Camera::Render(CameraCullingResult& results, ShaderPassContext& state, cons
   m_RenderInProgress = false;
   if (enabled && hooks.executeCommandBuffers != nullptr) hooks.executeCommandBuffers(*this, kCameraEventAfterEverything);
   results.SyncJobs();
+  if ((flags & kRenderKeepIntermediates) == 0) ClearIntermediateRenderers(0);
   FinishRender(&results);
 }
 
@@ -125,8 +130,15 @@ void Camera::PrepareRenderState(ShaderPassContext& state, const CameraMatrices& 
     state.keywords.Enable(gammaKeyword);
   else
     state.keywords.Disable(gammaKeyword);
-  m_CurrentTarget = nullptr;
-  if ((flags & kRenderSetTarget) != 0) device.SetViewport(RectfToPixelRect(GetScreenViewportRect()));
+  // No image filter owns a temporary of its own yet: the camera draws into its target texture, if any.
+  RenderTexture* target = static_cast<RenderTexture*>(GetTargetTexture());
+  m_CurrentTarget = target;
+  if ((flags & kRenderSetTarget) != 0) {
+    // A target without surfaces (or render textures unsupported) leaves the camera on the back buffer.
+    RenderTexture* created = target != nullptr ? RenderTexture::CreateIfNeeded(target) : nullptr;
+    RenderTexture::SetActive(created, 0, -1, kSetTargetKeepViewport);
+    device.SetViewport(RectfToPixelRect(created == nullptr ? GetScreenViewportRect() : GetCurrentTargetRect()));
+  }
   device.SetProjectionMatrix(matrices.projection);
   device.SetViewMatrix(matrices.worldToCamera);
   WriteCameraShaderValues(state, matrices);
@@ -161,6 +173,7 @@ void Camera::WriteCameraShaderValues(ShaderPassContext& state, const CameraMatri
   Matrix4x4f inverseProjection;
   if (!InvertMatrix4x4Full(matrices.projection, inverseProjection)) inverseProjection.SetIdentity();
   values.matrices[kBuiltinMatrixCameraInvProjection] = inverseProjection;
+  SetupDeviceFrustumPlanes(device);
   values.vectors[kBuiltinVectorWorldSpaceCameraPos] =
       Vector4f(matrices.position.x, matrices.position.y, matrices.position.z, 0);
   const float nearPlane = GetEffectiveNearPlane();

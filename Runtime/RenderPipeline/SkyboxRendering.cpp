@@ -181,6 +181,7 @@ void RenderSkyboxForCamera(bool clearDepth, Camera* camera) {
   camera->GetNonObliqueProjectionForNear(projection, camera->GetNear());
   device.SetProjectionMatrix(projection);
   device.SetViewMatrix(camera->GetWorldToCameraMatrix());
+  SetupDeviceFrustumPlanes(device);
   if (clearDepth) device.Clear(6, ColorRGBAf(0, 0, 0, 0), 1.0f, 0);
   RenderSkyboxMaterial(material, *camera);
 }

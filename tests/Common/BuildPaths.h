@@ -45,4 +45,7 @@ extern const char kUnixClockPeer[];       // Python's datetime and zoneinfo read
 extern const char kJsonPeer[];            // Python's json module as the JSON codec's peer
 extern const char kRenderCheck[];         // the numpy model of the render bindings' GL pictures
 extern const char kQuadsCheck[];          // the numpy model of textured, tinted quads over a cleared target
+extern const char kCubeFacesCheck[];      // the numpy model of cube faces rendered inside the six-colour sky
+extern const char kSkyboxShaderDir[];     // the six-colour sky's shader text in the checkout's content
+extern const char kCubeBlendCheck[];      // the numpy model of a cube blend of two solid cubes
 }  // namespace build_paths

@@ -78,6 +78,16 @@ TEST_F(BuiltinShaderDataTest, TheErrorShaderBecomesTheDefaultAndTheMapperNamesEv
   ASSERT_TRUE(blitCopy->IsSupported());
   const Shadeform::RuntimeShader& blitRuntime = *blitCopy->GetRuntimeShader();
   EXPECT_EQ(blitRuntime.subShaders[static_cast<size_t>(blitRuntime.activeSubShader)]->passes.size(), 1u);
+  // The cube-map utilities' blend, copy and blur, each one pass.
+  for (const char* name : {"Hidden/CubeBlend", "Hidden/CubeCopy", "Hidden/CubeBlur"}) {
+    Shader* cube = mapper->FindShader(name);
+    ASSERT_NE(cube, nullptr) << name;
+    cube->ParseIfNeeded();
+    ASSERT_TRUE(cube->IsSupported()) << name;
+    EXPECT_STREQ(cube->GetName(), name);
+    const Shadeform::RuntimeShader& runtime = *cube->GetRuntimeShader();
+    EXPECT_EQ(runtime.subShaders[static_cast<size_t>(runtime.activeSubShader)]->passes.size(), 1u) << name;
+  }
   EXPECT_EQ(log.All().find("rror"), std::string::npos) << log.All();
 }
 

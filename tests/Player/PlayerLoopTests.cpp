@@ -9,9 +9,11 @@
 #include <vector>
 
 #include "Foundation/LogCapture.h"
+#include "Foundation/Modules/FakeAudio.h"
 #include "Platform/Host/HeadlessHost.h"
 #include "Runtime/Foundation/Memory/BaseAllocator.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Foundation/Modules/ModuleSlots.h"
 #include "Runtime/Objects/GameObjects/BehaviourManager.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Player/Director/DirectorManager.h"
@@ -189,6 +191,32 @@ TEST_F(PlayerLoopTest, ASteadyFrameCallsEverySlotInOrder) {
   EXPECT_TRUE(IsFirstFramePresented());
   EXPECT_FALSE(IsFramePendingPresent());
   EXPECT_FALSE(IsInPlayerLoop());
+}
+
+// The audio module's two places: its fixed update at the start of every fixed step, before the fixed
+// behaviours (whose pass the stage-0 director stage closes), and its update after the late update and the
+// steps that follow it, just before the particles finish their frame.
+TEST_F(PlayerLoopTest, TheAudioModuleRunsAtTheStartOfEachFixedStepAndBeforeTheParticlesEnd) {
+  FakeAudio audio;
+  audio.record = &Record;
+  SetIAudio(&audio);
+  Frames(3);
+  gRecordedCount = 0;
+  Frames(1);
+  SetIAudio(nullptr);
+  std::vector<std::string> expected = {"cloudWebServicesUpdate", "textGeneratorCacheCleanup", "updateCanvasRectTransforms",
+                                       "physicsFirstFixedStep"};
+  for (int step = 0; step < 2; ++step)
+    for (const char* name : {"audioFixedUpdate", "directorStage0", "physicsFixedUpdate", "physics2DFixedUpdate", "directorStage1"})
+      expected.push_back(name);
+  for (const char* name :
+       {"physicsAfterFixedLoop", "physics2DAfterFixedLoop", "guiInputEvents", "speedTreeWindUpdate", "directorStage2",
+        "directorStage3", "directorStage4", "particleSystemBeginUpdateAll", "directorStage5", "physicsLateFrame",
+        "deferredPlatformEvents", "updateCanvasRectTransforms", "updateCanvasScales", "willRenderCanvases",
+        "audioUpdate", "particleSystemEndUpdateAll", "globalIlluminationUpdate", "directorStage6",
+        "prepareWorldSpaceCanvases", "prepareCameraCanvases", "renderOverlayCanvases(0)", "guiRepaint(0)", "present"})
+    expected.push_back(name);
+  EXPECT_EQ(Recorded(), expected);
 }
 
 TEST_F(PlayerLoopTest, FixedStepsFollowTheClockAndTheFirstPhysicsStepOnlyFramesThatHaveThem) {

@@ -163,9 +163,11 @@ TEST(HeadlessHost, ScriptedEventsArriveAtTheirFramesInOrder) {
 
 TEST(HeadlessHost, CommandLines) {
   const char* good[] = {"orvex-player", "-data", "/d", "-frames", "12", "-screen", "320x200", "-unpaced",
-                        "-virtual-clock", "-event", "5:quit", "-screenshot", "out/frame.png"};
-  const HostArguments parsed = ParseHostArguments(13, good);
+                        "-virtual-clock", "-event", "5:quit", "-screenshot", "out/frame.png", "-audio-capture",
+                        "out/run.wav"};
+  const HostArguments parsed = ParseHostArguments(15, good);
   EXPECT_EQ(parsed.screenshotPath, "out/frame.png");
+  EXPECT_EQ(parsed.audioCapturePath, "out/run.wav");
   EXPECT_EQ(parsed.engineArguments.size(), 1u);
   EXPECT_TRUE(parsed.error.empty()) << parsed.error.c_str();
   EXPECT_EQ(parsed.dataFolder, "/d");
@@ -197,7 +199,8 @@ TEST(HeadlessHost, CommandLines) {
   const std::vector<std::vector<const char*>> bad = {
       {"p", "-window", "-headless"}, {"p", "-render", "0x10"}, {"p", "-render"}, {"p", "-msaa", "17"}, {"p", "-msaa", "x"},
       {"p", "-frames", "99999999999"}, {"p", "-screen", "20000x10"}, {"p", "-screen", "x10"}, {"p", "-data", ""},
-      {"p", "-event", "1:"}, {"p", "-data"}, {"p", "-screenshot", ""}, {"p", "-screenshot"}};
+      {"p", "-event", "1:"}, {"p", "-data"}, {"p", "-screenshot", ""}, {"p", "-screenshot"}, {"p", "-audio-capture", ""},
+      {"p", "-audio-capture"}};
   for (const auto& line : bad) {
     const HostArguments refused = ParseHostArguments(static_cast<int>(line.size()), line.data());
     EXPECT_FALSE(refused.error.empty()) << line[1] << " " << (line.size() > 2 ? line[2] : "");
@@ -335,7 +338,7 @@ TEST(HeadlessHost, HelpAsksForTheUsageText) {
     EXPECT_TRUE(parsed.error.empty()) << flag;
   }
   const std::string usage = HostUsageText().c_str();
-  for (const char* option : {"-data", "-frames", "-screen", "-screenshot", "-unpaced", "-virtual-clock", "-event", "-help",
+  for (const char* option : {"-data", "-frames", "-screen", "-screenshot", "-audio-capture", "-unpaced", "-virtual-clock", "-event", "-help",
                              "-window", "-headless", "-render", "-msaa",
                              "-batchmode", "-automated", "-runNativeTests", "-stackTraceLogType"})
     EXPECT_NE(usage.find(std::string("\n  ") + option), std::string::npos) << option;

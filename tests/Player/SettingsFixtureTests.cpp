@@ -11,6 +11,7 @@
 
 #include "Foundation/LogCapture.h"
 #include "Foundation/Utilities/PythonReference.h"
+#include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Mono/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
@@ -232,6 +233,20 @@ std::vector<uint8_t> MatchingRead(const std::vector<uint8_t>& bytes, T& target, 
   return ObjectBytes(target);
 }
 
+void FillSample(AudioManager& audio) {
+  audio.m_Volume = 0.75f;
+  audio.m_RolloffScale = 2.5f;
+  audio.m_DopplerFactor = 0.5f;
+  audio.m_DefaultSpeakerMode = 5;
+  audio.m_SampleRate = 44100;
+  audio.m_DSPBufferSize = 512;
+  audio.m_VirtualVoiceCount = 100;
+  audio.m_RealVoiceCount = 16;
+  audio.m_SpatializerPlugin = "Spatial";
+  audio.m_DisableAudio = true;
+  audio.m_VirtualizeEffects = false;
+}
+
 void FillSample(GraphicsSettings& graphics) {
   graphics.m_Deferred = BuiltinShaderSettings{1, ShaderRef(14)};
   graphics.m_DeferredReflections = BuiltinShaderSettings{2, ShaderRef(0)};
@@ -250,7 +265,7 @@ class SettingsFixture : public ::testing::Test {
   }
   void SetUp() override {
     ORVEX_REQUIRE_PYTHON_REFERENCE();
-    ASSERT_EQ(little.size(), 7u) << "the Python writer did not run";
+    ASSERT_EQ(little.size(), 8u) << "the Python writer did not run";
   }
 
   // The writer's bytes of the sample, then every read path, each written back.
@@ -428,6 +443,19 @@ TEST(SettingsStoredCounts, ACountLargerThanTheBytesLeftCanHoldIsRefused) {
   // A list emptied by a refused count is repaired before use.
   levels.CheckConsistency();
   EXPECT_EQ(levels.GetCurrent().name, "Good");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SettingsFixture, AudioManager) {
+  AudioManager audio(kMemBaseObject, CreationMode::Register);
+  CheckAllPaths(audio);
+  EXPECT_EQ(audio.m_SpatializerPlugin, "Spatial");
+  EXPECT_EQ(audio.m_RealVoiceCount, 16);
+  EXPECT_TRUE(audio.m_DisableAudio);
+  EXPECT_FALSE(audio.m_VirtualizeEffects);
 }
 
 }  // namespace

@@ -10,12 +10,19 @@
 #                                       big-endian) and OUTDIR/globalgamemanagers-old (with type trees of
 #                                       older layouts: a time manager storing its fields in another
 #                                       order and an input manager of version 1)
+#   settings_writer.py audio OUTDIR     OUTDIR/audiomanager-le and -be (format 15 with the stored tree of
+#                                       the current layout): audio managers at local ID 1 (the sample), 2
+#                                       (values out of range) and 3 (an empty spatializer name); and
+#                                       OUTDIR/audiomanager-old-le and -be: the sample in the layout before
+#                                       "m_VirtualizeEffects", with its stored tree. Every one keeps audio
+#                                       disabled, so loading them starts no audio kit.
 import os
 import struct
 import sys
 
 FILE_MODE = len(sys.argv) > 2 and sys.argv[1] == 'file'
-ORDER = '<' if FILE_MODE or len(sys.argv) < 2 else sys.argv[1]
+AUDIO_MODE = len(sys.argv) > 2 and sys.argv[1] == 'audio'
+ORDER = '<' if FILE_MODE or AUDIO_MODE or len(sys.argv) < 2 else sys.argv[1]
 
 
 class Out:
@@ -253,6 +260,48 @@ MANAGERS = [(5, time_manager), (13, input_manager), (141, build_settings), (47, 
 LOCAL_IDS = {129: 1, 13: 2, 30: 7, 5: 8, 141: 11, 47: 12, 300: 20}
 
 
+def audio_manager(volume=0.75, rolloff=2.5, doppler=0.5, speaker_mode=5, rate=44100, buffer_size=512,
+                  virtual_voices=100, real_voices=16, spatializer='Spatial', disable=True, virtualize=False,
+                  with_virtualize=True):
+    o = Out()
+    o.put('fff', volume, rolloff, doppler)
+    o.put('iiiii', speaker_mode, rate, buffer_size, virtual_voices, real_voices)
+    o.string(spatializer)
+    o.boolean(disable)
+    if with_virtualize:
+        o.boolean(virtualize)
+    o.align()
+    return o.data
+
+
+def audio_tree(with_virtualize):
+    nodes = [(0, 'AudioManager', 'Base', -1, 0, 1, 0x8000), (1, 'float', 'm_Volume', 4, 0, 1, 0x800),
+             (1, 'float', 'Rolloff Scale', 4, 0, 1, 0), (1, 'float', 'Doppler Factor', 4, 0, 1, 0),
+             (1, 'int', 'Default Speaker Mode', 4, 0, 1, 0), (1, 'int', 'm_SampleRate', 4, 0, 1, 0),
+             (1, 'int', 'm_DSPBufferSize', 4, 0, 1, 0), (1, 'int', 'm_VirtualVoiceCount', 4, 0, 1, 0),
+             (1, 'int', 'm_RealVoiceCount', 4, 0, 1, 0)] + string_nodes(1, 'm_SpatializerPlugin', 0x8000)
+    if with_virtualize:
+        return nodes + [(1, 'bool', 'm_DisableAudio', 1, 0, 1, 0), (1, 'bool', 'm_VirtualizeEffects', 1, 0, 1, 0x4000)]
+    return nodes + [(1, 'bool', 'm_DisableAudio', 1, 0, 1, 0x4000)]
+
+
+def write_audio_files(outdir):
+    global ORDER
+    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'Files', 'SerializedFiles'))
+    import fixture_writer
+    for order, suffix in (('<', 'le'), ('>', 'be')):
+        ORDER = order
+        objects = [(1, 11, bytes(audio_manager())),
+                   (2, 11, bytes(audio_manager(buffer_size=10000, real_voices=0, speaker_mode=9, rate=-1))),
+                   (3, 11, bytes(audio_manager(spatializer='')))]
+        with open(os.path.join(outdir, 'audiomanager-' + suffix), 'wb') as f:
+            f.write(fixture_writer.serialized_file(15, order, True, objects, [], tree_table={11: audio_tree(True)}))
+        objects = [(1, 11, bytes(audio_manager(with_virtualize=False)))]
+        with open(os.path.join(outdir, 'audiomanager-old-' + suffix), 'wb') as f:
+            f.write(fixture_writer.serialized_file(15, order, True, objects, [], tree_table={11: audio_tree(False)}))
+    ORDER = '<'
+
+
 def old_time_manager():
     o = Out()
     o.put('f', 1.5)     # m_TimeScale first
@@ -306,6 +355,9 @@ def write_files(outdir):
 
 if FILE_MODE:
     write_files(sys.argv[2])
+elif AUDIO_MODE:
+    write_audio_files(sys.argv[2])
 else:
-    for class_id, writer in MANAGERS:
+    # The audio manager's data stands beside the managers of the file, which it does not join.
+    for class_id, writer in MANAGERS + [(11, audio_manager)]:
         print(class_id, bytes(writer()).hex())

@@ -8,6 +8,7 @@
 
 #include "Camera/CameraTestSupport.h"
 #include "Foundation/LogCapture.h"
+#include "Runtime/Foundation/Containers/GlobalCallbacks.h"
 #include "Runtime/Camera/RendererDrawQueue.h"
 #include "Runtime/Camera/SceneCulling.h"
 #include "Runtime/GfxDevice/RecordingGfxDevice.h"
@@ -165,6 +166,20 @@ TEST_F(ReplacementTest, AnOnDemandRenderPutsBackTheViewportAndMatricesAndRenders
   EXPECT_EQ(device.GetViewport(), (RectInt{1, 2, 3, 4}));
   EXPECT_EQ(device.GetViewMatrix().Get(0, 3), 7.0f);
   EXPECT_EQ(device.GetViewMatrix().Get(2, 3), 9.0f);
+}
+
+std::vector<Camera*> gPrepared;
+void NotePrepared(Camera& camera) { gPrepared.push_back(&camera); }
+
+// The per-camera preparations run once for the camera of an on-demand render, before it culls.
+TEST_F(ReplacementTest, AnOnDemandRenderRunsThePerCameraPreparationsForItsCamera) {
+  Add("plain", Vector3f(0, 0, 5), {MaterialTagged("Plain")});
+  gPrepared.clear();
+  GetGlobalCallbacks().BeforeCameraRenderCallbacks.Register(&NotePrepared);
+  camera->RenderOnDemand(Camera::kRenderSetTarget, nullptr, "");
+  GetGlobalCallbacks().BeforeCameraRenderCallbacks.Unregister(&NotePrepared);
+  EXPECT_EQ(gPrepared, std::vector<Camera*>{camera});
+  EXPECT_EQ(gDrawn, std::vector<std::string>{"plain#0"});
 }
 
 TEST_F(ReplacementTest, TheReplacementPassKeepsOneNodePerRendererAndDrawsInKeyOrder) {

@@ -4,9 +4,9 @@
 
 namespace kinemo::memory {
 
-ChainedAllocator::~ChainedAllocator() { Release(); }
+ChainedAllocator::~ChainedAllocator() { Reset(); }
 
-void ChainedAllocator::Release() {
+void ChainedAllocator::Reset() {
   for (Block* block = m_FirstBlock; block != nullptr;) {
     Block* next = block->next;  // read before the block is gone
     FreeWithLabel(block, kMemAnimation);

@@ -40,13 +40,13 @@ class ChainedAllocator final : public Allocator {
   ~ChainedAllocator();
 
   void* Allocate(size_t size, size_t alignment) override;
-  // Frees every block; the allocator is then the empty chain it was when constructed.
-  void Release();
-  // Memory comes back only when the allocator is destroyed or released.
+  // Memory comes back only when the allocator is destroyed or reset.
   void Deallocate(void* pointer) override { (void)pointer; }
   // Makes the next allocations come from one block of at least size bytes, so that a whole constant
   // read from a file lands in one piece.
   void Reserve(size_t size);
+  // Frees every block; what was allocated is gone, and the next allocation starts a new chain.
+  void Reset();
 
   const Block* FirstBlock() const { return m_FirstBlock; }
   const Block* CurrentBlock() const { return m_CurrentBlock; }

@@ -189,10 +189,12 @@ class IAudio {
   virtual AudioCustomFilter* CreateAudioCustomFilter(MonoBehaviour& behaviour) = 0;
   virtual void DestroyAudioCustomFilter(AudioCustomFilter* filter) = 0;
   virtual DSPHandle* GetCustomFilterDSP(AudioCustomFilter* filter) = 0;
-  virtual void SetDSPBypass(DSPHandle& dsp, bool bypass) = 0;
+  // The audio kit's result.
+  virtual int32_t SetDSPBypass(DSPHandle& dsp, bool bypass) = 0;
   virtual void AudioManagerCall(int32_t call) = 0;
-  virtual bool SelectOutputDriver(int32_t driver) = 0;
-  virtual void SetPendingOutputDriver(int32_t driver) = 0;
+  // An output driver by its 16-byte identifier; null for the kit's default.
+  virtual bool SelectOutputDriver(const uint8_t* driverIdentifier) = 0;
+  virtual void SetPendingOutputDriver(const uint8_t* driverIdentifier) = 0;
   virtual int32_t GetOutputDriverCount() = 0;
 
  protected:

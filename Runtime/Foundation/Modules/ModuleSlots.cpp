@@ -41,6 +41,10 @@ TextRendering::ITextRendering* GetITextRendering() { return gTextRendering; }
 void SetITextRendering(TextRendering::ITextRendering* module) { gTextRendering = module; }
 IRaycast* GetIRaycast() { return gRaycast; }
 void SetIRaycast(IRaycast* module) { gRaycast = module; }
+static constinit SkinMatrixFunction gSkinMatrixHook = nullptr;
+SkinMatrixFunction GetSkinMatrixHook() { return gSkinMatrixHook; }
+void SetSkinMatrixHook(SkinMatrixFunction function) { gSkinMatrixHook = function; }
+
 IAudio* GetIAudio() { return gAudio; }
 void SetIAudio(IAudio* module) { gAudio = module; }
 IParticleSystem* GetIParticleSystem() { return gParticleSystem; }

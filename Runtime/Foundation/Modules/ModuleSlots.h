@@ -29,6 +29,12 @@ void SetIAudio(IAudio* module);
 IParticleSystem* GetIParticleSystem();
 void SetIParticleSystem(IParticleSystem* module);
 
+// The skin-matrix hook: the animation module's skin-matrix computation while it is installed, null
+// otherwise. The skinned mesh renderer hands it to job threads as a job function.
+using SkinMatrixFunction = void (*)(void* jobData);
+SkinMatrixFunction GetSkinMatrixHook();
+void SetSkinMatrixHook(SkinMatrixFunction function);
+
 // No module of this engine fills these; the getters exist for their readers and return null.
 IAnimationStateSync* GetIAnimationStateSync();
 IHostHooks* GetIHostHooks();

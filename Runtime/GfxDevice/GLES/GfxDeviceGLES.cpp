@@ -14,6 +14,7 @@
 #include "Runtime/GfxDevice/DeviceTextureMap.h"
 #include "Runtime/GfxDevice/GLES/BlitHelperGLES.h"
 #include "Runtime/GfxDevice/GLES/BuffersGLES.h"
+#include "Runtime/GfxDevice/GLES/ComputeGLES.h"
 #include "Runtime/GfxDevice/GLES/GLESContext.h"
 #include "Runtime/GfxDevice/GLES/GlslProgramGLES.h"
 #include "Runtime/GfxDevice/GLES/TexturesGLES.h"
@@ -90,6 +91,8 @@ GfxDeviceGLES::~GfxDeviceGLES() {
   ReleaseDynamicVBO();
   ReleaseImmediateAndDefaultBuffers();
   m_ConstantBuffers.Clear();
+  // Its GL buffers go back to the pool, which goes next.
+  ReleaseComputeState();
   for (auto& [id, record] : OwnedTextures()) {
     GetDeviceTextureMap().Erase(id);
     m_Api.DeleteTexture(record.name);
@@ -515,6 +518,7 @@ void GfxDeviceGLES::WriteBuiltinMatrix(int slot, const Matrix4x4f& matrix) {
 
 void GfxDeviceGLES::BeforeDrawCall() {
   Framebuffers().ApplyPending();
+  BindRandomWriteTargets();
   FlushBarriers();
   const uint32_t dirty = m_DirtyBits;
   if (m_ActiveProgram != nullptr && m_ActiveParameters != nullptr && dirty != 0) {
@@ -681,6 +685,8 @@ bool GfxDeviceGLES::CreateColorRenderSurfacePlatform(RenderSurfaceBase* base, Gf
     return true;
   }
   TextureGLES* texture = GetOrCreateTexture(surface->textureID, surface->dim);
+  texture->renderTextureFormat = format;
+  texture->formatRow = surface->format;
   const GfxTextureParam bind = {0, -1, surface->textureID};
   SetTextures(kShaderFragment, 1, &bind);
   if ((surface->flags & kSurfaceExternalStorage) == 0) {

@@ -16,6 +16,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 
 class GlslGpuProgramGLES;
+struct ComputeStateGLES;
 
 // The GL level a renderer gives: 11 takes the platform's selection minus one when it lies in 2..5,
 // else 4; 17 gives 13, 8 gives 1, anything else 0.
@@ -189,6 +190,32 @@ class GfxDeviceGLES : public GfxThreadableDevice {
   // of it are ordered behind the write by the memory barrier of their kind.
   void NoteTextureWrittenByShader(TextureID texture);
 
+  // Compute programs, compute buffers, dispatches and random-write targets (ComputeGLES.cpp). Without
+  // compute shaders in the caps nothing is created and the operations find nothing to do.
+  ComputeProgram* CreateComputeProgram(const uint8_t* source, size_t size) override;
+  void DestroyComputeProgram(ComputeProgram*& program) override;
+  void CreateComputeBuffer(ComputeBufferID buffer, size_t count, size_t stride, int flags) override;
+  void DestroyComputeBuffer(ComputeBufferID buffer) override;
+  void SetComputeBufferData(ComputeBufferID buffer, const void* data, size_t size) override;
+  void GetComputeBufferData(ComputeBufferID buffer, void* destination, size_t size) override;
+  void CopyComputeBufferCount(ComputeBufferID source, ComputeBufferID destination, int offset) override;
+  void SetRandomWriteTargetTexture(int index, TextureID texture) override;
+  void SetRandomWriteTargetBuffer(int index, ComputeBufferID buffer) override;
+  void ClearRandomWriteTargets() override;
+  bool HasRandomWriteTargets() const override;
+  void SetComputeUniform(ComputeProgram* program, const ComputeUniformDesc& uniform, const void* data,
+                         int byteSize) override;
+  void CreateComputeConstantBuffers(int count, const int* sizes, uint32_t* outIDs) override;
+  void DestroyComputeConstantBuffers(int count, uint32_t* ids) override;
+  void UpdateComputeConstantBuffers(int count, const uint32_t* ids, uint32_t dirtyMask, const uint8_t* data,
+                                    const int* sizes, const int* offsets, const int* bindings) override;
+  void UpdateComputeResources(const ComputeDispatchResources& resources) override;
+  void DispatchComputeProgram(ComputeProgram* program, int groupsX, int groupsY, int groupsZ) override;
+  void DrawNullGeometry(GfxPrimitiveType topology, int vertexCount, int instanceCount) override;
+  void DrawNullGeometryIndirect(GfxPrimitiveType topology, ComputeBufferID argsBuffer, int argsOffset) override;
+  // The GL program name of a compute program, 0 for none.
+  static uint32_t GetComputeProgramName(const ComputeProgram* program);
+
  private:
   void InitDeviceState();
   void ApplyFrontFace();
@@ -206,6 +233,14 @@ class GfxDeviceGLES : public GfxThreadableDevice {
   void PendingBarrier(int kind, uint64_t stamp);
   void FlushBarriers();
   uint64_t WriteStampOf(TextureID texture) const;
+  // Compute (ComputeGLES.cpp): the random-write targets a draw binds, a compute buffer's binding with its
+  // barriers and its counter (flags: 1 reset counter, 2 read, 4 write; a negative counter binding or
+  // offset binds no counter), and the release of everything at shut-down.
+  ComputeStateGLES& Compute();
+  void BindRandomWriteTargets();
+  void BindComputeBuffer(ComputeBufferID buffer, int storageBinding, int counterBinding, int counterOffset,
+                         uint32_t flags);
+  void ReleaseComputeState();
 
   ApiLayerGLES m_Api;
   int m_Level = 0;
@@ -246,6 +281,7 @@ class GfxDeviceGLES : public GfxThreadableDevice {
   uint64_t m_BarrierCounter = 1;
   uint32_t m_PendingBarriers = 0;
   uint32_t m_BarrierMask = kDrawBarrierMask;
+  std::unique_ptr<ComputeStateGLES> m_Compute;
 };
 
 // The device-creation switch's OpenGL ES entry: the device for renderer 8, 11 or 17, or null.

@@ -43,6 +43,7 @@ class IntrusiveList {
 
   bool empty() const { return m_Root.next == &m_Root; }
   void push_back(Node& node) { node.InsertBefore(m_Root); }
+  void push_front(Node& node) { node.InsertBefore(*m_Root.next); }
   // The first member, or null when the list is empty.
   Node* front() { return m_Root.next == &m_Root ? nullptr : m_Root.next; }
   // Unlinks the first member and links it at the end of target; null, and nothing moved, when this

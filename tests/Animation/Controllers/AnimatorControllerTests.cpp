@@ -202,3 +202,44 @@ TEST_F(ControllerAsset, AWriterWithoutConstantWritesADefaultOne) {
 }
 
 }  // namespace
+
+namespace {
+
+// A default controller's stream with its clip list replaced: the list sits behind the empty name (4),
+// the size (4), the empty constant (36) and the empty name table (4).
+std::vector<uint8_t> WithClips(const std::vector<uint8_t>& empty, const std::vector<int32_t>& clips) {
+  constexpr size_t kClipList = 48;
+  std::vector<uint8_t> bytes(empty.begin(), empty.begin() + kClipList);
+  auto put = [&bytes](const void* data, size_t size) {
+    bytes.insert(bytes.end(), static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size);
+  };
+  const uint32_t count = static_cast<uint32_t>(clips.size());
+  put(&count, 4);
+  for (int32_t id : clips) {
+    const int64_t path = 0;
+    put(&id, 4);
+    put(&path, 8);
+  }
+  bytes.insert(bytes.end(), empty.begin() + kClipList + 4, empty.end());
+  return bytes;
+}
+
+TEST_F(ControllerAsset, AfterLoadLinksEachClipThatResolvesOnceHoweverOftenItRelinks) {
+  Object* clip = ProduceObject(kClassIDAnimationClip, 0, kMemAnimation, CreationMode::Register);
+  ASSERT_NE(clip, nullptr);
+  AnimatorController empty(kMemAnimation, CreationMode::Register);
+  const std::vector<uint8_t> bytes = WithClips(ObjectBytes(empty), {clip->GetInstanceID(), 0, clip->GetInstanceID() + 100000});
+  AnimatorController controller(kMemAnimation, CreationMode::Register);
+  ASSERT_FALSE(ReadObject<StreamedReader>(bytes, controller).failed);
+  ASSERT_EQ(controller.GetClipList().size(), 3u);
+  controller.AfterLoad(0);
+  EXPECT_EQ(controller.GetClipUsers().GetCount(), 1);
+  controller.RelinkClipUsers();
+  EXPECT_EQ(controller.GetClipUsers().GetCount(), 1);
+  EXPECT_EQ(static_cast<AnimationClip*>(clip)->GetUsers().GetCount(), 1);
+  controller.ReleaseBeforeDestroy();
+  EXPECT_EQ(static_cast<AnimationClip*>(clip)->GetUsers().GetCount(), 0);
+  DestroySingleObject(clip);
+}
+
+}  // namespace

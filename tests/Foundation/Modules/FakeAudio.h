@@ -13,8 +13,14 @@ class FakeAudio : public IAudio {
     ++applicationPauseCalls;
     lastPause = pause;
   }
-  void FixedUpdate() override {}
-  void Update() override {}
+  // Where the player loop calls the module, when a recorder is set.
+  void (*record)(const char* step) = nullptr;
+  void FixedUpdate() override {
+    if (record != nullptr) record("audioFixedUpdate");
+  }
+  void Update() override {
+    if (record != nullptr) record("audioUpdate");
+  }
   void StopClipPlayers() override {}
   void UpdateClipPlayers() override {}
   void NotifyClipPlayersSceneChange() override {}
@@ -26,9 +32,9 @@ class FakeAudio : public IAudio {
   AudioCustomFilter* CreateAudioCustomFilter(MonoBehaviour&) override { return nullptr; }
   void DestroyAudioCustomFilter(AudioCustomFilter*) override {}
   DSPHandle* GetCustomFilterDSP(AudioCustomFilter*) override { return nullptr; }
-  void SetDSPBypass(DSPHandle&, bool) override {}
+  int32_t SetDSPBypass(DSPHandle&, bool) override { return 0; }
   void AudioManagerCall(int32_t) override {}
-  bool SelectOutputDriver(int32_t) override { return false; }
-  void SetPendingOutputDriver(int32_t) override {}
+  bool SelectOutputDriver(const uint8_t*) override { return false; }
+  void SetPendingOutputDriver(const uint8_t*) override {}
   int32_t GetOutputDriverCount() override { return 0; }
 };

@@ -190,6 +190,53 @@ inline GLuint MakeFullViewportProgram(GLESEntryPoints& gl, const char* fragmentS
   return program;
 }
 
+// Records, in order, the memory barriers and the copies a grab, resolve or dispatch makes, by wrapping those
+// entry points while in scope.
+class BarrierLog {
+ public:
+  explicit BarrierLog(ApiLayerGLES& api) : m_Api(api), m_Saved(api.gl) {
+    s_Events.clear();
+    s_Real = api.gl;
+    api.gl.MemoryBarrier = [](GLbitfield bits) {
+      s_Events.push_back(BarrierName(bits));
+      if (s_Real.MemoryBarrier != nullptr) s_Real.MemoryBarrier(bits);
+    };
+    api.gl.CopyTexSubImage2D = [](GLenum t, GLint l, GLint x, GLint y, GLint sx, GLint sy, GLsizei w, GLsizei h) {
+      s_Events.push_back("copy");
+      s_Real.CopyTexSubImage2D(t, l, x, y, sx, sy, w, h);
+    };
+    api.gl.BlitFramebuffer = [](GLint a, GLint b, GLint c, GLint d, GLint e, GLint f, GLint g, GLint h,
+                                GLbitfield mask, GLenum filter) {
+      s_Events.push_back("blit");
+      s_Real.BlitFramebuffer(a, b, c, d, e, f, g, h, mask, filter);
+    };
+    api.gl.ReadPixels = [](GLint x, GLint y, GLsizei w, GLsizei h, GLenum f, GLenum t, void* p) {
+      s_Events.push_back("read");
+      s_Real.ReadPixels(x, y, w, h, f, t, p);
+    };
+  }
+  ~BarrierLog() { m_Api.gl = m_Saved; }
+  static const std::vector<std::string>& Events() { return s_Events; }
+
+ private:
+  static std::string BarrierName(GLbitfield bits) {
+    switch (bits) {
+      case GL_SHADER_STORAGE_BARRIER_BIT: return "storage barrier";
+      case GL_BUFFER_UPDATE_BARRIER_BIT: return "buffer-update barrier";
+      case GL_SHADER_IMAGE_ACCESS_BARRIER_BIT: return "image-access barrier";
+      case GL_FRAMEBUFFER_BARRIER_BIT: return "framebuffer barrier";
+      case GL_TEXTURE_UPDATE_BARRIER_BIT: return "texture-update barrier";
+      case GL_PIXEL_BUFFER_BARRIER_BIT: return "pixel-buffer barrier";
+      case GL_TEXTURE_FETCH_BARRIER_BIT: return "texture-fetch barrier";
+      default: return "barrier " + std::to_string(bits);
+    }
+  }
+  static inline std::vector<std::string> s_Events;
+  static inline GLESEntryPoints s_Real;
+  ApiLayerGLES& m_Api;
+  GLESEntryPoints m_Saved;
+};
+
 }  // namespace gles_test
 
 #define ORVEX_REQUIRE_DEVICE(fixture) ASSERT_TRUE((fixture).ok) << "no GL device: " << (fixture).error

@@ -1,0 +1,1711 @@
+#include "Platform/Audio/AudioKit.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <string>
+
+#include "Platform/Audio/AudioKitOutput.h"
+#include "Platform/Audio/AudioKitWav.h"
+
+namespace audiokit {
+
+namespace {
+
+MemoryAllocate gAllocate = nullptr;
+MemoryReallocate gReallocate = nullptr;
+MemoryFree gFree = nullptr;
+uint32_t gDebugLevel = 0;
+
+std::string gCapturePath;
+int32_t gCaptureSpeakerMode = kSpeakerModeStereo;
+double (*gOutputClock)() = nullptr;
+
+struct InjectedFailure {
+  std::string operation;
+  Result result;
+  int count;
+};
+InjectedFailure gInjected[16];
+int gInjectedCount = 0;
+
+double MonotonicSeconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+void* RawAllocate(size_t size, uint32_t type) {
+  if (gAllocate != nullptr) return gAllocate(static_cast<unsigned>(size), type);
+  return std::malloc(size);
+}
+void* RawReallocate(void* pointer, size_t size, uint32_t type) {
+  if (gReallocate != nullptr) return gReallocate(pointer, static_cast<unsigned>(size), type);
+  return std::realloc(pointer, size);
+}
+void RawFree(void* pointer, uint32_t type) {
+  if (pointer == nullptr) return;
+  if (gFree != nullptr) {
+    gFree(pointer, type);
+    return;
+  }
+  std::free(pointer);
+}
+
+// Grows a kit array of pointers by doubling; false when the memory hook refused.
+template <class T>
+bool Append(T**& items, int& count, int& capacity, T* item) {
+  if (count == capacity) {
+    const int grown = capacity == 0 ? 4 : capacity * 2;
+    void* moved = RawReallocate(items, sizeof(T*) * static_cast<size_t>(grown), kMemoryTypeNormal);
+    if (moved == nullptr) return false;
+    items = static_cast<T**>(moved);
+    capacity = grown;
+  }
+  items[count++] = item;
+  return true;
+}
+
+template <class T>
+void RemoveAt(T** items, int& count, int index) {
+  for (int i = index; i + 1 < count; ++i) items[i] = items[i + 1];
+  --count;
+}
+
+bool Injected(const char* operation, Result* result) { return ConsumeInjectedFailure(operation, result); }
+
+#define AUDIOKIT_INJECTION_POINT(name)            \
+  do {                                            \
+    Result injected = kOK;                        \
+    if (Injected(name, &injected)) return injected; \
+  } while (false)
+
+}  // namespace
+
+bool ConsumeInjectedFailure(const char* operation, Result* result) {
+  for (int i = 0; i < gInjectedCount; ++i) {
+    InjectedFailure& failure = gInjected[i];
+    if (failure.count <= 0 || failure.operation != operation) continue;
+    --failure.count;
+    *result = failure.result;
+    return true;
+  }
+  return false;
+}
+
+void InjectFailure(const char* operation, Result result, int count) {
+  if (gInjectedCount == static_cast<int>(std::size(gInjected))) return;
+  gInjected[gInjectedCount++] = {operation, result, count};
+}
+
+void ClearInjectedFailures() {
+  for (int i = 0; i < gInjectedCount; ++i) gInjected[i] = {};
+  gInjectedCount = 0;
+}
+
+double OutputClockNow() { return gOutputClock != nullptr ? gOutputClock() : MonotonicSeconds(); }
+
+void SetOutputClock(double (*clock)()) { gOutputClock = clock; }
+
+void SetCaptureOutput(const char* path, int32_t driverSpeakerMode) {
+  gCapturePath = path != nullptr ? path : "";
+  gCaptureSpeakerMode = driverSpeakerMode;
+}
+const char* GetCaptureOutputPath() { return gCapturePath.empty() ? nullptr : gCapturePath.c_str(); }
+int32_t GetCaptureSpeakerMode() { return gCaptureSpeakerMode; }
+
+const char* ErrorString(Result result) {
+  switch (result) {
+    case kOK: return "No errors.";
+    case kErrChannelAlloc: return "Error trying to allocate a channel.";
+    case kErrFileBad: return "Error loading file.";
+    case kErrFileEOF: return "End of file unexpectedly reached while trying to read essential data (truncated data?).";
+    case kErrFileNotFound: return "File not found.";
+    case kErrFormat: return "Unsupported file or audio format.";
+    case kErrInvalidFileHandle: return "An invalid file handle was passed to a file hook.";
+    case kErrInvalidFloat: return "Value passed in was a NaN, Inf or denormalized float.";
+    case kErrInvalidHandle: return "An invalid object handle was used.";
+    case kErrInvalidParam: return "An invalid parameter was passed to this function.";
+    case kErrInitialized: return "Cannot call this command after System::init.";
+    case kErrMemory: return "Not enough memory or resources.";
+    case kErrOutputInit: return "Error initializing output device.";
+    case kErrUninitialized: return "This command failed because System::init was not called.";
+    case kErrNotReady: return "The specified resource is not ready.";
+    case kErrOutputDriverCall: return "A call to a standard soundcard driver failed, which could possibly mean a bug in the driver or resources were missing or exhausted.";
+    default: break;
+  }
+  if (result > 0 && result <= kLastResult) return "An error occurred in the audio kit.";
+  return "Unknown error.";
+}
+
+int32_t SpeakerModeChannels(int32_t mode) {
+  static constexpr int32_t kChannels[] = {0, 1, 2, 4, 5, 6, 8, 8};
+  return mode >= 1 && mode <= 7 ? kChannels[mode] : 0;
+}
+
+Result Memory_Initialize(void* pool, int poolLength, MemoryAllocate allocate, MemoryReallocate reallocate,
+                         MemoryFree release, uint32_t) {
+  AUDIOKIT_INJECTION_POINT("Memory_Initialize");
+  if (pool != nullptr || poolLength != 0) return kErrInvalidParam;
+  if ((allocate == nullptr) != (release == nullptr) || (allocate == nullptr) != (reallocate == nullptr))
+    return kErrInvalidParam;
+  gAllocate = allocate;
+  gReallocate = reallocate;
+  gFree = release;
+  return kOK;
+}
+
+Result Debug_SetLevel(uint32_t level) {
+  gDebugLevel = level;
+  return kOK;
+}
+uint32_t Debug_GetLevel() { return gDebugLevel; }
+
+// ---- the system's bookkeeping --------------------------------------------------------------------
+
+struct System::Registry {
+  std::mutex graph;
+  DSP** units = nullptr;
+  int unitCount = 0;
+  int unitCapacity = 0;
+  ChannelGroup** groups = nullptr;
+  int groupCount = 0;
+  int groupCapacity = 0;
+  Channel** channels = nullptr;  // every channel made since init, playing or not
+  int channelCount = 0;
+  int channelCapacity = 0;
+  Sound** sounds = nullptr;  // every sound not yet released
+  int soundCount = 0;
+  int soundCapacity = 0;
+};
+
+Result System_Create(System** system) {
+  if (system == nullptr) return kErrInvalidParam;
+  *system = nullptr;
+  AUDIOKIT_INJECTION_POINT("System_Create");
+  void* memory = RawAllocate(sizeof(System), kMemoryTypeNormal);
+  void* registry = RawAllocate(sizeof(System::Registry), kMemoryTypeNormal);
+  if (memory == nullptr || registry == nullptr) {
+    RawFree(memory, kMemoryTypeNormal);
+    RawFree(registry, kMemoryTypeNormal);
+    return kErrMemory;
+  }
+  System* made = new (memory) System();
+  made->m_Registry = new (registry) System::Registry();
+  *system = made;
+  return kOK;
+}
+
+void* System::Allocate(size_t size, uint32_t type) { return RawAllocate(size, type); }
+void System::Free(void* pointer, uint32_t type) { RawFree(pointer, type); }
+void System::LockGraph() { m_Registry->graph.lock(); }
+void System::UnlockGraph() { m_Registry->graph.unlock(); }
+
+bool System::Lives(const DSP* dsp) const {
+  if (dsp == nullptr) return false;
+  for (int i = 0; i < m_Registry->unitCount; ++i)
+    if (m_Registry->units[i] == dsp) return true;
+  return false;
+}
+
+bool System::Lives(const Channel* channel) const {
+  if (channel == nullptr) return false;
+  for (int i = 0; i < m_Registry->channelCount; ++i)
+    if (m_Registry->channels[i] == channel) return true;
+  return false;
+}
+
+bool System::Lives(const ChannelGroup* group) const {
+  if (group == nullptr) return false;
+  for (int i = 0; i < m_Registry->groupCount; ++i)
+    if (m_Registry->groups[i] == group) return true;
+  return false;
+}
+
+namespace {
+
+// Units exist only between init and close, while the buffer length and the channel count stay fixed.
+size_t BlockBytes(const System& system) {
+  return sizeof(float) * static_cast<size_t>(system.m_BufferLength) * static_cast<size_t>(system.m_OutputChannels);
+}
+
+}  // namespace
+
+namespace {
+// Unlinks the connection from both ends and frees it; the graph lock is held.
+void Unlink(System& system, DSPConnection* connection) {
+  DSP& input = *connection->input;
+  DSP& output = *connection->output;
+  for (int i = 0; i < output.m_InputCount; ++i)
+    if (output.m_Inputs[i] == connection) {
+      RemoveAt(output.m_Inputs, output.m_InputCount, i);
+      break;
+    }
+  for (int i = 0; i < input.m_OutputCount; ++i)
+    if (input.m_Outputs[i] == connection) {
+      RemoveAt(input.m_Outputs, input.m_OutputCount, i);
+      break;
+    }
+  connection->~DSPConnection();
+  system.Free(connection, kMemoryTypeNormal);
+}
+}  // namespace
+
+DSP* System::NewUnit(const DSPDescription& description) {
+  void* memory = Allocate(sizeof(DSP), kMemoryTypeNormal);
+  if (memory == nullptr) return nullptr;
+  DSP* dsp = new (memory) DSP();
+  dsp->m_System = this;
+  dsp->m_Description = description;
+  dsp->m_Description.name[sizeof(dsp->m_Description.name) - 1] = '\0';
+  dsp->m_UserData = description.userData;
+  // Blocks of the whole buffer length, so mixing never allocates.
+  dsp->m_In = static_cast<float*>(Allocate(BlockBytes(*this), kMemoryTypeDSPBuffer));
+  dsp->m_Out = static_cast<float*>(Allocate(BlockBytes(*this), kMemoryTypeDSPBuffer));
+  if (dsp->m_In == nullptr || dsp->m_Out == nullptr ||
+      !Append(m_Registry->units, m_Registry->unitCount, m_Registry->unitCapacity, dsp)) {
+    Free(dsp->m_In, kMemoryTypeDSPBuffer);
+    Free(dsp->m_Out, kMemoryTypeDSPBuffer);
+    dsp->~DSP();
+    Free(dsp, kMemoryTypeNormal);
+    return nullptr;
+  }
+  return dsp;
+}
+
+// The graph lock is held.
+void System::DeleteUnit(DSP* dsp) {
+  while (dsp->m_InputCount > 0) Unlink(*this, dsp->m_Inputs[dsp->m_InputCount - 1]);
+  while (dsp->m_OutputCount > 0) Unlink(*this, dsp->m_Outputs[dsp->m_OutputCount - 1]);
+  for (int i = 0; i < m_Registry->unitCount; ++i) {
+    if (m_Registry->units[i] != dsp) continue;
+    RemoveAt(m_Registry->units, m_Registry->unitCount, i);
+    break;
+  }
+  Free(dsp->m_Inputs, kMemoryTypeNormal);
+  Free(dsp->m_Outputs, kMemoryTypeNormal);
+  Free(dsp->m_In, kMemoryTypeDSPBuffer);
+  Free(dsp->m_Out, kMemoryTypeDSPBuffer);
+  dsp->~DSP();
+  Free(dsp, kMemoryTypeNormal);
+}
+
+// ---- mixing --------------------------------------------------------------------------------------
+
+namespace {
+
+// Sums frames of samples of from, times mix, into to: the first input writes, the rest add.
+void Accumulate(float* __restrict to, const float* __restrict from, size_t samples, float mix, bool first) {
+  if (first) {
+    for (size_t s = 0; s < samples; ++s) to[s] = from[s] * mix;
+  } else {
+    for (size_t s = 0; s < samples; ++s) to[s] += from[s] * mix;
+  }
+}
+
+// Renders the unit's block for the tick once, however many outputs read it. The graph is acyclic:
+// addInput refuses a connection that would close a loop. A unit's input block is read-only to its
+// read callback, so a unit without inputs keeps the silent block it was given last time.
+void Render(DSP& dsp, unsigned frames, int channels, uint64_t tick) {
+  if (dsp.m_RenderedTick == tick) return;
+  dsp.m_RenderedTick = tick;
+  const size_t samples = static_cast<size_t>(frames) * static_cast<size_t>(channels);
+  bool first = true;
+  for (int i = 0; i < dsp.m_InputCount; ++i) {
+    DSPConnection& connection = *dsp.m_Inputs[i];
+    DSP& input = *connection.input;
+    if (!input.m_Active) continue;
+    Render(input, frames, channels, tick);
+    Accumulate(dsp.m_In, input.m_Out, samples, connection.mix, first);
+    first = false;
+  }
+  if (first) {
+    if (dsp.m_SilentSamples < samples) std::memset(dsp.m_In, 0, samples * sizeof(float));
+    dsp.m_SilentSamples = samples;
+  } else {
+    dsp.m_SilentSamples = 0;
+  }
+  if (dsp.m_Group != nullptr) {
+    const float volume = dsp.m_Group->m_Volume;
+    float* __restrict out = dsp.m_Out;
+    const float* __restrict in = dsp.m_In;
+    for (size_t s = 0; s < samples; ++s) out[s] = in[s] * volume;
+    return;
+  }
+  if (dsp.m_Description.read != nullptr && !dsp.m_Bypass) {
+    DSPState state{&dsp, dsp.m_UserData};
+    if (dsp.m_Description.read(&state, dsp.m_In, dsp.m_Out, frames, channels, channels) == kOK) return;
+  }
+  std::memcpy(dsp.m_Out, dsp.m_In, samples * sizeof(float));
+}
+
+}  // namespace
+
+void System::Mix(float* out, unsigned frames) {
+  std::lock_guard<std::mutex> lock(m_Registry->graph);
+  const int channels = m_OutputChannels;
+  const size_t samples = static_cast<size_t>(frames) * static_cast<size_t>(channels);
+  if (m_OutputUnit == nullptr || frames == 0 || frames > m_BufferLength) {
+    std::memset(out, 0, samples * sizeof(float));
+    return;
+  }
+  const uint64_t tick = m_DSPClock.load(std::memory_order_relaxed);
+  Render(*m_OutputUnit, frames, channels, tick);
+  std::memcpy(out, m_OutputUnit->m_Out, samples * sizeof(float));
+  // The one writer of the clock is the thread that mixes; readers on other threads see it whole.
+  m_DSPClock.store(tick + frames, std::memory_order_release);
+}
+
+// ---- System --------------------------------------------------------------------------------------
+
+Result System::setFileSystem(FileOpen open, FileClose close, FileRead read, FileSeek seek, int) {
+  AUDIOKIT_INJECTION_POINT("System::setFileSystem");
+  if (m_Initialized) return kErrInitialized;
+  m_FileOpen = open;
+  m_FileClose = close;
+  m_FileRead = read;
+  m_FileSeek = seek;
+  return kOK;
+}
+
+Result System::getVersion(uint32_t* version) {
+  AUDIOKIT_INJECTION_POINT("System::getVersion");
+  if (version == nullptr) return kErrInvalidParam;
+  *version = kKitVersion;
+  return kOK;
+}
+
+Result System::setOutput(int32_t output) {
+  AUDIOKIT_INJECTION_POINT("System::setOutput");
+  if (m_Initialized) return kErrInitialized;
+  if (output != kOutputAutoDetect && output != kOutputNoSound && output != kOutputCapture && output != kOutputSDL)
+    return kErrInvalidParam;
+  m_OutputType = output;
+  m_Driver = 0;
+  return kOK;
+}
+
+Result System::getOutput(int32_t* output) {
+  if (output == nullptr) return kErrInvalidParam;
+  *output = m_Initialized ? m_ResolvedOutput : m_OutputType;
+  return kOK;
+}
+
+namespace {
+int32_t Resolve(int32_t type) { return type == kOutputAutoDetect ? DetectOutput() : type; }
+}  // namespace
+
+Result System::getNumDrivers(int* count) {
+  AUDIOKIT_INJECTION_POINT("System::getNumDrivers");
+  if (count == nullptr) return kErrInvalidParam;
+  *count = OutputDriverCount(m_Initialized ? m_ResolvedOutput : Resolve(m_OutputType));
+  return kOK;
+}
+
+Result System::getDriver(int* driver) {
+  AUDIOKIT_INJECTION_POINT("System::getDriver");
+  if (driver == nullptr) return kErrInvalidParam;
+  *driver = m_Driver;
+  return kOK;
+}
+
+Result System::setDriver(int driver) {
+  AUDIOKIT_INJECTION_POINT("System::setDriver");
+  int count = 0;
+  getNumDrivers(&count);
+  if (driver < 0 || (count > 0 && driver >= count)) return kErrInvalidParam;
+  m_Driver = driver;
+  return kOK;
+}
+
+Result System::getDriverInfo(int id, char* name, int nameLength, Guid* guid) {
+  AUDIOKIT_INJECTION_POINT("System::getDriverInfo");
+  int count = 0;
+  getNumDrivers(&count);
+  if (id < 0 || id >= count) return kErrInvalidParam;
+  char text[256] = {};
+  OutputDriverName(m_Initialized ? m_ResolvedOutput : Resolve(m_OutputType), id, text, sizeof(text));
+  if (name != nullptr && nameLength > 0) {
+    std::strncpy(name, text, static_cast<size_t>(nameLength) - 1);
+    name[nameLength - 1] = '\0';
+  }
+  if (guid != nullptr) {
+    // The identifier follows the device's name: the same device keeps it across device-list changes.
+    uint64_t a = 1469598103934665603ull, b = 1099511628211ull;
+    for (const char* c = text; *c != '\0'; ++c) {
+      a = (a ^ static_cast<uint8_t>(*c)) * 1099511628211ull;
+      b = (b ^ static_cast<uint8_t>(*c)) * 1469598103934665603ull + 7;
+    }
+    std::memcpy(guid->bytes, &a, 8);
+    std::memcpy(guid->bytes + 8, &b, 8);
+  }
+  return kOK;
+}
+
+Result System::getDriverCaps(int id, uint32_t* caps, int* controlPanelRate, int32_t* controlPanelSpeakerMode) {
+  AUDIOKIT_INJECTION_POINT("System::getDriverCaps");
+  const int32_t type = m_Initialized ? m_ResolvedOutput : Resolve(m_OutputType);
+  const int count = OutputDriverCount(type);
+  if (id < 0 || (count > 0 && id >= count)) return kErrInvalidParam;
+  if (caps != nullptr) *caps = count > 0 ? 1u : 0u;
+  if (controlPanelRate != nullptr) *controlPanelRate = 48000;
+  if (controlPanelSpeakerMode != nullptr)
+    *controlPanelSpeakerMode = count > 0 ? OutputDriverSpeakerMode(type, id) : kSpeakerModeStereo;
+  return kOK;
+}
+
+Result System::setSpeakerMode(int32_t mode) {
+  AUDIOKIT_INJECTION_POINT("System::setSpeakerMode");
+  if (m_Initialized) return kErrInitialized;
+  if (SpeakerModeChannels(mode) == 0) return kErrInvalidParam;
+  m_SpeakerMode = mode;
+  return kOK;
+}
+
+Result System::getSpeakerMode(int32_t* mode) {
+  if (mode == nullptr) return kErrInvalidParam;
+  *mode = m_SpeakerMode;
+  return kOK;
+}
+
+Result System::setDSPBufferSize(unsigned length, int count) {
+  AUDIOKIT_INJECTION_POINT("System::setDSPBufferSize");
+  if (m_Initialized) return kErrInitialized;
+  if (length < 16 || length > kMaxDSPBufferLength || count < 2 || count > 16) return kErrInvalidParam;
+  m_BufferLength = length;
+  m_BufferCount = count;
+  return kOK;
+}
+
+Result System::getDSPBufferSize(unsigned* length, int* count) {
+  AUDIOKIT_INJECTION_POINT("System::getDSPBufferSize");
+  if (length != nullptr) *length = m_BufferLength;
+  if (count != nullptr) *count = m_BufferCount;
+  return kOK;
+}
+
+Result System::setSoftwareFormat(int rate, int32_t format, int outputChannels, int maxInputChannels, int32_t) {
+  AUDIOKIT_INJECTION_POINT("System::setSoftwareFormat");
+  if (m_Initialized) return kErrInitialized;
+  if (rate < 8000 || rate > 192000 || format != kSoundFormatPCMFloat || outputChannels < 0 ||
+      outputChannels > kMaxChannels || maxInputChannels < 1 || maxInputChannels > kMaxChannels)
+    return kErrInvalidParam;
+  m_SampleRate = rate;
+  m_MaxInputChannels = maxInputChannels;
+  m_OutputChannels = outputChannels;
+  return kOK;
+}
+
+Result System::getSoftwareFormat(int* rate, int32_t* format, int* outputChannels, int* maxInputChannels,
+                                 int32_t* resampler, int* bits) {
+  AUDIOKIT_INJECTION_POINT("System::getSoftwareFormat");
+  if (rate != nullptr) *rate = m_SampleRate;
+  if (format != nullptr) *format = kSoundFormatPCMFloat;
+  if (outputChannels != nullptr)
+    *outputChannels = m_Initialized || m_OutputChannels != 0 ? m_OutputChannels : SpeakerModeChannels(m_SpeakerMode);
+  if (maxInputChannels != nullptr) *maxInputChannels = m_MaxInputChannels;
+  if (resampler != nullptr) *resampler = kResamplerLinear;
+  if (bits != nullptr) *bits = 32;
+  return kOK;
+}
+
+Result System::setSoftwareChannels(int count) {
+  AUDIOKIT_INJECTION_POINT("System::setSoftwareChannels");
+  if (m_Initialized) return kErrInitialized;
+  if (count < 0 || count > 4095) return kErrInvalidParam;
+  m_SoftwareChannels = count;
+  return kOK;
+}
+
+Result System::init(int maxChannels, uint32_t, void* extraDriverData) {
+  AUDIOKIT_INJECTION_POINT("System::init");
+  if (m_Initialized) return kErrInitialized;
+  if (maxChannels < 0 || maxChannels > 4095) return kErrInvalidParam;
+  if (extraDriverData != nullptr) m_Session = *static_cast<const SessionDriverData*>(extraDriverData);
+  m_MaxChannels = maxChannels;
+  const int32_t type = Resolve(m_OutputType);
+  // The channel count the speaker mode asks for, unless the software format named one.
+  const int channels = SpeakerModeChannels(m_SpeakerMode);
+  const int outputChannels = m_OutputChannels != 0 ? m_OutputChannels : channels;
+  DSPDescription master{};
+  std::strcpy(master.name, "ChannelGroup");
+  DSPDescription soundcard{};
+  std::strcpy(soundcard.name, "SoundCard Unit");
+
+  void* groupMemory = Allocate(sizeof(ChannelGroup), kMemoryTypeNormal);
+  if (groupMemory == nullptr) return kErrMemory;
+  ChannelGroup* group = new (groupMemory) ChannelGroup();
+  group->m_System = this;
+  std::strcpy(group->m_Name, "master");
+  group->m_IsMaster = true;
+  m_OutputChannels = outputChannels;
+  LockGraph();
+  DSP* mix = NewUnit(master);
+  DSP* card = NewUnit(soundcard);
+  const bool kept = mix != nullptr && card != nullptr &&
+                    Append(m_Registry->groups, m_Registry->groupCount, m_Registry->groupCapacity, group);
+  UnlockGraph();
+  if (!kept) {
+    LockGraph();
+    if (mix != nullptr) DeleteUnit(mix);
+    if (card != nullptr) DeleteUnit(card);
+    UnlockGraph();
+    group->~ChannelGroup();
+    Free(group, kMemoryTypeNormal);
+    return kErrMemory;
+  }
+  mix->m_Group = group;
+  group->m_Mix = mix;
+  card->addInput(mix, nullptr);
+  m_Master = group;
+  m_OutputUnit = card;
+  m_DSPClock.store(0, std::memory_order_relaxed);
+  m_ResolvedOutput = type;
+  m_Output = CreateOutput(*this, type);
+  const Result started = m_Output != nullptr ? m_Output->Start(*this) : kErrOutputInit;
+  if (started != kOK) {
+    if (m_Output != nullptr) DestroyOutput(*this, m_Output);
+    m_Output = nullptr;
+    Shutdown();
+    return started;
+  }
+  m_Initialized = true;
+  return kOK;
+}
+
+Result System::close() {
+  AUDIOKIT_INJECTION_POINT("System::close");
+  Shutdown();
+  return kOK;
+}
+
+void System::Shutdown() {
+  if (m_Output != nullptr) {
+    m_Output->Stop(*this);
+    DestroyOutput(*this, m_Output);
+    m_Output = nullptr;
+  }
+  // Every channel, unit and group still alive goes with the mixer that held them.
+  while (m_Registry->channelCount > 0) {
+    Channel* channel = m_Registry->channels[--m_Registry->channelCount];
+    channel->~Channel();
+    Free(channel, kMemoryTypeNormal);
+  }
+  while (m_Registry->groupCount > 0) {
+    ChannelGroup* group = m_Registry->groups[m_Registry->groupCount - 1];
+    --m_Registry->groupCount;
+    Free(group->m_Children, kMemoryTypeNormal);
+    group->~ChannelGroup();
+    Free(group, kMemoryTypeNormal);
+  }
+  LockGraph();
+  while (m_Registry->unitCount > 0) DeleteUnit(m_Registry->units[m_Registry->unitCount - 1]);
+  UnlockGraph();
+  m_Master = nullptr;
+  m_OutputUnit = nullptr;
+  m_OutputChannels = 0;
+  m_Initialized = false;
+}
+
+Result System::release() {
+  AUDIOKIT_INJECTION_POINT("System::release");
+  Shutdown();
+  Free(m_Registry->units, kMemoryTypeNormal);
+  Free(m_Registry->groups, kMemoryTypeNormal);
+  Free(m_Registry->channels, kMemoryTypeNormal);
+  // Sounds outlive close, not the system.
+  while (m_Registry->soundCount > 0) m_Registry->sounds[m_Registry->soundCount - 1]->release();
+  Free(m_Registry->sounds, kMemoryTypeNormal);
+  m_Registry->~Registry();
+  Free(m_Registry, kMemoryTypeNormal);
+  this->~System();
+  Free(this, kMemoryTypeNormal);
+  return kOK;
+}
+
+Result System::setStreamBufferSize(unsigned size, uint32_t timeUnit) {
+  AUDIOKIT_INJECTION_POINT("System::setStreamBufferSize");
+  if (size == 0 || timeUnit != kTimeUnitRawBytes) return kErrInvalidParam;
+  m_StreamBufferSize = size;
+  return kOK;
+}
+
+Result System::setCallback(SystemCallback callback) {
+  AUDIOKIT_INJECTION_POINT("System::setCallback");
+  m_Callback = callback;
+  return kOK;
+}
+
+Result System::set3DRolloffCallback(RolloffCallback callback) {
+  AUDIOKIT_INJECTION_POINT("System::set3DRolloffCallback");
+  m_Rolloff = callback;
+  return kOK;
+}
+
+Result System::getMasterChannelGroup(ChannelGroup** group) {
+  AUDIOKIT_INJECTION_POINT("System::getMasterChannelGroup");
+  if (group == nullptr) return kErrInvalidParam;
+  *group = m_Master;
+  return m_Master != nullptr ? kOK : kErrUninitialized;
+}
+
+Result System::createChannelGroup(const char* name, ChannelGroup** group) {
+  if (group == nullptr) return kErrInvalidParam;
+  *group = nullptr;
+  AUDIOKIT_INJECTION_POINT("System::createChannelGroup");
+  if (!m_Initialized) return kErrUninitialized;
+  void* memory = Allocate(sizeof(ChannelGroup), kMemoryTypeNormal);
+  if (memory == nullptr) return kErrMemory;
+  ChannelGroup* made = new (memory) ChannelGroup();
+  made->m_System = this;
+  if (name != nullptr) std::strncpy(made->m_Name, name, sizeof(made->m_Name) - 1);
+  DSPDescription description{};
+  std::strcpy(description.name, "ChannelGroup");
+  LockGraph();
+  DSP* mix = NewUnit(description);
+  const bool kept = mix != nullptr && Append(m_Registry->groups, m_Registry->groupCount, m_Registry->groupCapacity, made);
+  if (!kept && mix != nullptr) DeleteUnit(mix);
+  UnlockGraph();
+  if (!kept) {
+    made->~ChannelGroup();
+    Free(made, kMemoryTypeNormal);
+    return kErrMemory;
+  }
+  mix->m_Group = made;
+  made->m_Mix = mix;
+  // A new group plays into the master group until it is added elsewhere.
+  m_Master->Attach(made);
+  *group = made;
+  return kOK;
+}
+
+Result System::createDSP(const DSPDescription* description, DSP** dsp) {
+  if (dsp == nullptr || description == nullptr) return kErrInvalidParam;
+  *dsp = nullptr;
+  AUDIOKIT_INJECTION_POINT("System::createDSP");
+  if (!m_Initialized) return kErrUninitialized;
+  LockGraph();
+  DSP* made = NewUnit(*description);
+  UnlockGraph();
+  if (made == nullptr) return kErrMemory;
+  *dsp = made;
+  return kOK;
+}
+
+Result System::set3DSettings(float dopplerScale, float distanceFactor, float rolloffScale) {
+  AUDIOKIT_INJECTION_POINT("System::set3DSettings");
+  if (!(dopplerScale >= 0.0f) || !(distanceFactor > 0.0f) || !(rolloffScale >= 0.0f)) return kErrInvalidParam;
+  m_Doppler = dopplerScale;
+  m_DistanceFactor = distanceFactor;
+  m_RolloffScale = rolloffScale;
+  return kOK;
+}
+
+Result System::get3DSettings(float* dopplerScale, float* distanceFactor, float* rolloffScale) {
+  if (dopplerScale != nullptr) *dopplerScale = m_Doppler;
+  if (distanceFactor != nullptr) *distanceFactor = m_DistanceFactor;
+  if (rolloffScale != nullptr) *rolloffScale = m_RolloffScale;
+  return kOK;
+}
+
+Result System::set3DListenerAttributes(int listener, const float* position, const float* velocity,
+                                       const float* forward, const float* up) {
+  AUDIOKIT_INJECTION_POINT("System::set3DListenerAttributes");
+  if (listener != 0) return kErrInvalidParam;
+  const float* parts[] = {position, velocity, forward, up};
+  for (int p = 0; p < 4; ++p)
+    if (parts[p] != nullptr) std::memcpy(m_Listener + p * 3, parts[p], 3 * sizeof(float));
+  return kOK;
+}
+
+Result System::getDSPClock(uint32_t* high, uint32_t* low) {
+  AUDIOKIT_INJECTION_POINT("System::getDSPClock");
+  if (high == nullptr || low == nullptr) return kErrInvalidParam;
+  const uint64_t clock = m_DSPClock.load(std::memory_order_acquire);
+  *high = static_cast<uint32_t>(clock >> 32);
+  *low = static_cast<uint32_t>(clock);
+  return kOK;
+}
+
+Result System::update() {
+  AUDIOKIT_INJECTION_POINT("System::update");
+  if (!m_Initialized) return kErrUninitialized;
+  m_Output->Update(*this);
+  // Sounds that ran out end their channels here, on the caller's thread, with the end callback.
+  for (int i = 0; i < m_Registry->channelCount; ++i) {
+    Channel* channel = m_Registry->channels[i];
+    if (channel->m_Playing && channel->m_Ended.load(std::memory_order_acquire)) channel->stop();
+  }
+  if (m_DeviceListChanged.exchange(false, std::memory_order_relaxed) && m_Callback != nullptr)
+    m_Callback(this, kSystemCallbackDeviceListChanged, nullptr, nullptr);
+  return kOK;
+}
+
+// ---- units ---------------------------------------------------------------------------------------
+
+// The setters below change what the mixing thread reads, so they take the graph lock.
+Result DSPConnection::setMix(float volume) {
+  if (!(volume == volume)) return kErrInvalidFloat;
+  output->m_System->LockGraph();
+  mix = volume;
+  output->m_System->UnlockGraph();
+  return kOK;
+}
+Result DSPConnection::getMix(float* volume) {
+  if (volume == nullptr) return kErrInvalidParam;
+  *volume = mix;
+  return kOK;
+}
+
+Result DSP::getInput(int index, DSP** input, DSPConnection** connection) {
+  AUDIOKIT_INJECTION_POINT("DSP::getInput");
+  if (input != nullptr) *input = nullptr;
+  if (index < 0 || index >= m_InputCount) return kErrInvalidParam;
+  if (input != nullptr) *input = m_Inputs[index]->input;
+  if (connection != nullptr) *connection = m_Inputs[index];
+  return kOK;
+}
+
+Result DSP::getOutput(int index, DSP** output, DSPConnection** connection) {
+  AUDIOKIT_INJECTION_POINT("DSP::getOutput");
+  if (output != nullptr) *output = nullptr;
+  if (index < 0 || index >= m_OutputCount) return kErrInvalidParam;
+  if (output != nullptr) *output = m_Outputs[index]->output;
+  if (connection != nullptr) *connection = m_Outputs[index];
+  return kOK;
+}
+
+Result DSP::getNumInputs(int* count) {
+  AUDIOKIT_INJECTION_POINT("DSP::getNumInputs");
+  if (count == nullptr) return kErrInvalidParam;
+  *count = m_InputCount;
+  return kOK;
+}
+
+Result DSP::getNumOutputs(int* count) {
+  if (count == nullptr) return kErrInvalidParam;
+  *count = m_OutputCount;
+  return kOK;
+}
+
+Result DSP::getInfo(char* name, unsigned* version, int* channels, int* configWidth, int* configHeight) {
+  AUDIOKIT_INJECTION_POINT("DSP::getInfo");
+  if (name != nullptr) std::memcpy(name, m_Description.name, sizeof(m_Description.name));
+  if (version != nullptr) *version = m_Description.version;
+  if (channels != nullptr) *channels = m_Description.channels;
+  if (configWidth != nullptr) *configWidth = 0;
+  if (configHeight != nullptr) *configHeight = 0;
+  return kOK;
+}
+
+namespace {
+bool Reaches(const DSP& from, const DSP& target) {
+  if (&from == &target) return true;
+  for (int i = 0; i < from.m_InputCount; ++i)
+    if (Reaches(*from.m_Inputs[i]->input, target)) return true;
+  return false;
+}
+}  // namespace
+
+Result DSP::addInput(DSP* input, DSPConnection** connection) {
+  AUDIOKIT_INJECTION_POINT("DSP::addInput");
+  if (connection != nullptr) *connection = nullptr;
+  if (input == nullptr || input->m_System != m_System) return kErrInvalidParam;
+  // A unit that already feeds this one (directly or not) cannot read from it: the mix would loop.
+  if (Reaches(*input, *this)) return kErrInvalidParam;
+  void* memory = m_System->Allocate(sizeof(DSPConnection), kMemoryTypeNormal);
+  if (memory == nullptr) return kErrMemory;
+  DSPConnection* made = new (memory) DSPConnection();
+  made->input = input;
+  made->output = this;
+  m_System->LockGraph();
+  const bool linked = Append(m_Inputs, m_InputCount, m_InputCapacity, made);
+  const bool back = linked && Append(input->m_Outputs, input->m_OutputCount, input->m_OutputCapacity, made);
+  if (linked && !back) --m_InputCount;
+  m_System->UnlockGraph();
+  if (!back) {
+    m_System->Free(made, kMemoryTypeNormal);
+    return kErrMemory;
+  }
+  if (connection != nullptr) *connection = made;
+  return kOK;
+}
+
+
+Result DSP::disconnectFrom(DSP* other) {
+  if (other == nullptr) return kErrInvalidParam;
+  m_System->LockGraph();
+  for (int i = m_InputCount - 1; i >= 0; --i)
+    if (m_Inputs[i]->input == other) Unlink(*m_System, m_Inputs[i]);
+  for (int i = m_OutputCount - 1; i >= 0; --i)
+    if (m_Outputs[i]->output == other) Unlink(*m_System, m_Outputs[i]);
+  m_System->UnlockGraph();
+  return kOK;
+}
+
+Result DSP::disconnectAll(bool inputs, bool outputs) {
+  AUDIOKIT_INJECTION_POINT("DSP::disconnectAll");
+  m_System->LockGraph();
+  if (inputs)
+    while (m_InputCount > 0) Unlink(*m_System, m_Inputs[m_InputCount - 1]);
+  if (outputs)
+    while (m_OutputCount > 0) Unlink(*m_System, m_Outputs[m_OutputCount - 1]);
+  m_System->UnlockGraph();
+  return kOK;
+}
+
+Result DSP::remove() {
+  AUDIOKIT_INJECTION_POINT("DSP::remove");
+  // Each output reads what this unit read instead.
+  DSP* outputs[32];
+  float mixes[32];
+  int outputCount = 0;
+  for (int i = 0; i < m_OutputCount && outputCount < 32; ++i) {
+    outputs[outputCount] = m_Outputs[i]->output;
+    mixes[outputCount++] = m_Outputs[i]->mix;
+  }
+  DSP* inputs[32];
+  int inputCount = 0;
+  for (int i = 0; i < m_InputCount && inputCount < 32; ++i) inputs[inputCount++] = m_Inputs[i]->input;
+  disconnectAll(true, true);
+  m_OnTopOf = nullptr;
+  for (int o = 0; o < outputCount; ++o)
+    for (int i = 0; i < inputCount; ++i) {
+      DSPConnection* connection = nullptr;
+      if (outputs[o]->addInput(inputs[i], &connection) == kOK) connection->setMix(mixes[o]);
+    }
+  return kOK;
+}
+
+Result DSP::release() {
+  AUDIOKIT_INJECTION_POINT("DSP::release");
+  if (m_Group != nullptr) return kErrInvalidParam;  // a group's own unit goes with the group
+  System& system = *m_System;
+  remove();
+  // A group whose head this was has its mix as head again: nothing to do, heads are found by walking.
+  system.LockGraph();
+  system.DeleteUnit(this);
+  system.UnlockGraph();
+  return kOK;
+}
+
+Result DSP::setUserData(void* data) {
+  m_System->LockGraph();
+  m_UserData = data;
+  m_System->UnlockGraph();
+  return kOK;
+}
+Result DSP::getUserData(void** data) {
+  AUDIOKIT_INJECTION_POINT("DSP::getUserData");
+  if (data == nullptr) return kErrInvalidParam;
+  *data = m_UserData;
+  return kOK;
+}
+Result DSP::setBypass(bool bypass) {
+  AUDIOKIT_INJECTION_POINT("DSP::setBypass");
+  m_System->LockGraph();
+  m_Bypass = bypass;
+  m_System->UnlockGraph();
+  return kOK;
+}
+Result DSP::getBypass(bool* bypass) {
+  AUDIOKIT_INJECTION_POINT("DSP::getBypass");
+  if (bypass == nullptr) return kErrInvalidParam;
+  *bypass = m_Bypass;
+  return kOK;
+}
+Result DSP::setActive(bool active) {
+  m_System->LockGraph();
+  m_Active = active;
+  m_System->UnlockGraph();
+  return kOK;
+}
+Result DSP::getActive(bool* active) {
+  if (active == nullptr) return kErrInvalidParam;
+  *active = m_Active;
+  return kOK;
+}
+Result DSP::setParameter(int index, float value) {
+  if (index < 0 || index >= 8) return kErrInvalidParam;
+  if (!(value == value)) return kErrInvalidFloat;
+  m_System->LockGraph();
+  m_Parameters[index] = value;
+  m_System->UnlockGraph();
+  return kOK;
+}
+Result DSP::getSystemObject(System** system) {
+  if (system == nullptr) return kErrInvalidParam;
+  *system = m_System;
+  return kOK;
+}
+
+// ---- channel groups ------------------------------------------------------------------------------
+
+namespace {
+// The topmost unit of a group's chain: its mix, then each unit added on top in turn (a unit on top of
+// the chain has the previous head as its only input and is no group's mix).
+DSP* Head(const ChannelGroup& group) {
+  DSP* head = group.m_Mix;
+  for (;;) {
+    DSP* above = nullptr;
+    for (int i = 0; i < head->m_OutputCount; ++i) {
+      DSP* output = head->m_Outputs[i]->output;
+      if (output->m_OnTopOf == &group) {
+        above = output;
+        break;
+      }
+    }
+    if (above == nullptr) return head;
+    head = above;
+  }
+}
+}  // namespace
+
+Result ChannelGroup::addGroup(ChannelGroup* group) {
+  AUDIOKIT_INJECTION_POINT("ChannelGroup::addGroup");
+  return Attach(group);
+}
+
+Result ChannelGroup::Attach(ChannelGroup* group) {
+  if (group == nullptr || group == this || group->m_IsMaster || group->m_System != m_System) return kErrInvalidParam;
+  for (const ChannelGroup* up = this; up != nullptr; up = up->m_Parent)
+    if (up == group) return kErrInvalidParam;
+  DSP* childHead = nullptr;
+  group->getDSPHead(&childHead);
+  if (group->m_Parent != nullptr) {
+    ChannelGroup* parent = group->m_Parent;
+    childHead->disconnectFrom(parent->m_Mix);
+    for (int i = 0; i < parent->m_ChildCount; ++i)
+      if (parent->m_Children[i] == group) {
+        RemoveAt(parent->m_Children, parent->m_ChildCount, i);
+        break;
+      }
+    group->m_Parent = nullptr;
+  }
+  if (!Append(m_Children, m_ChildCount, m_ChildCapacity, group)) return kErrMemory;
+  const Result linked = m_Mix->addInput(childHead, nullptr);
+  if (linked != kOK) {
+    --m_ChildCount;
+    return linked;
+  }
+  group->m_Parent = this;
+  return kOK;
+}
+
+Result ChannelGroup::getParentGroup(ChannelGroup** group) {
+  if (group == nullptr) return kErrInvalidParam;
+  *group = m_Parent;
+  return kOK;
+}
+
+Result ChannelGroup::addDSP(DSP* dsp, DSPConnection** connection) {
+  AUDIOKIT_INJECTION_POINT("ChannelGroup::addDSP");
+  if (connection != nullptr) *connection = nullptr;
+  if (dsp == nullptr || dsp->m_System != m_System || dsp->m_Group != nullptr) return kErrInvalidParam;
+  if (dsp->m_InputCount != 0 || dsp->m_OutputCount != 0) return kErrInvalidParam;
+  DSP* head = nullptr;
+  getDSPHead(&head);
+  // What read the old head reads the unit now, which reads the old head.
+  DSP* outputs[32];
+  float mixes[32];
+  int outputCount = 0;
+  for (int i = 0; i < head->m_OutputCount && outputCount < 32; ++i) {
+    outputs[outputCount] = head->m_Outputs[i]->output;
+    mixes[outputCount++] = head->m_Outputs[i]->mix;
+  }
+  for (int o = 0; o < outputCount; ++o) head->disconnectFrom(outputs[o]);
+  dsp->m_OnTopOf = this;
+  const Result linked = dsp->addInput(head, connection);
+  for (int o = 0; o < outputCount; ++o) {
+    DSPConnection* made = nullptr;
+    if (outputs[o]->addInput(linked == kOK ? dsp : head, &made) == kOK) made->setMix(mixes[o]);
+  }
+  return linked;
+}
+
+Result ChannelGroup::getDSPHead(DSP** dsp) {
+  AUDIOKIT_INJECTION_POINT("ChannelGroup::getDSPHead");
+  if (dsp == nullptr) return kErrInvalidParam;
+  *dsp = Head(*this);
+  return kOK;
+}
+
+Result ChannelGroup::setVolume(float volume) {
+  AUDIOKIT_INJECTION_POINT("ChannelGroup::setVolume");
+  if (!(volume == volume)) return kErrInvalidFloat;
+  m_System->LockGraph();
+  m_Volume = volume < 0.0f ? 0.0f : volume;
+  m_System->UnlockGraph();
+  return kOK;
+}
+
+Result ChannelGroup::getVolume(float* volume) {
+  if (volume == nullptr) return kErrInvalidParam;
+  *volume = m_Volume;
+  return kOK;
+}
+
+Result ChannelGroup::setPitch(float pitch) {
+  if (!(pitch == pitch)) return kErrInvalidFloat;
+  m_Pitch = pitch;
+  return kOK;
+}
+
+Result ChannelGroup::getNumGroups(int* count) {
+  if (count == nullptr) return kErrInvalidParam;
+  *count = m_ChildCount;
+  return kOK;
+}
+
+Result ChannelGroup::getGroup(int index, ChannelGroup** group) {
+  if (group == nullptr) return kErrInvalidParam;
+  *group = nullptr;
+  if (index < 0 || index >= m_ChildCount) return kErrInvalidParam;
+  *group = m_Children[index];
+  return kOK;
+}
+
+Result ChannelGroup::getNumChannels(int* count) {
+  if (count == nullptr) return kErrInvalidParam;
+  *count = 0;
+  for (int i = 0; i < m_System->m_Registry->channelCount; ++i) {
+    const Channel* channel = m_System->m_Registry->channels[i];
+    if (channel->m_Playing && channel->m_Group == this) ++*count;
+  }
+  return kOK;
+}
+
+Result ChannelGroup::getChannel(int index, Channel** channel) {
+  if (channel == nullptr) return kErrInvalidParam;
+  *channel = nullptr;
+  for (int i = 0, seen = 0; i < m_System->m_Registry->channelCount; ++i) {
+    Channel* candidate = m_System->m_Registry->channels[i];
+    if (!candidate->m_Playing || candidate->m_Group != this) continue;
+    if (seen++ == index) {
+      *channel = candidate;
+      return kOK;
+    }
+  }
+  return kErrInvalidParam;
+}
+
+Result ChannelGroup::getName(char* name, int length) {
+  if (name == nullptr || length <= 0) return kErrInvalidParam;
+  std::strncpy(name, m_Name, static_cast<size_t>(length) - 1);
+  name[length - 1] = '\0';
+  return kOK;
+}
+
+Result ChannelGroup::release() {
+  AUDIOKIT_INJECTION_POINT("ChannelGroup::release");
+  if (m_IsMaster) return kErrInvalidParam;
+  System& system = *m_System;
+  // The children and the channels play into the master group from now on.
+  ChannelGroup* parent = m_Parent != nullptr ? m_Parent : system.m_Master;
+  while (m_ChildCount > 0) parent->Attach(m_Children[m_ChildCount - 1]);
+  for (int i = 0; i < system.m_Registry->channelCount; ++i) {
+    Channel* channel = system.m_Registry->channels[i];
+    if (channel->m_Playing && channel->m_Group == this) channel->setChannelGroup(system.m_Master);
+  }
+  DSP* head = nullptr;
+  getDSPHead(&head);
+  // Units added on top of the group stay alive but leave its chain.
+  while (head != m_Mix) {
+    DSP* below = head->m_Inputs[0]->input;
+    head->disconnectAll(true, true);
+    head->m_OnTopOf = nullptr;
+    head = below;
+  }
+  if (m_Parent != nullptr) {
+    for (int i = 0; i < m_Parent->m_ChildCount; ++i)
+      if (m_Parent->m_Children[i] == this) {
+        RemoveAt(m_Parent->m_Children, m_Parent->m_ChildCount, i);
+        break;
+      }
+  }
+  system.LockGraph();
+  m_Mix->m_Group = nullptr;
+  system.DeleteUnit(m_Mix);
+  for (int i = 0; i < system.m_Registry->groupCount; ++i)
+    if (system.m_Registry->groups[i] == this) {
+      RemoveAt(system.m_Registry->groups, system.m_Registry->groupCount, i);
+      break;
+    }
+  system.UnlockGraph();
+  system.Free(m_Children, kMemoryTypeNormal);
+  this->~ChannelGroup();
+  system.Free(this, kMemoryTypeNormal);
+  return kOK;
+}
+
+}  // namespace audiokit
+
+// ---- channels ------------------------------------------------------------------------------------
+
+namespace audiokit {
+
+namespace {
+
+// The channel's unit: its source's block times the volume, silent while paused, muted or stopped, and
+// before the start clock to the frame.
+Result ChannelRead(DSPState* state, float* in, float* out, unsigned length, int, int outChannels) {
+  const Channel& channel = *static_cast<const Channel*>(state->pluginData);
+  const size_t channels = static_cast<size_t>(outChannels);
+  const size_t samples = static_cast<size_t>(length) * channels;
+  if (!channel.m_Playing || channel.m_Paused || channel.m_Mute) {
+    std::memset(out, 0, samples * sizeof(float));
+    return kOK;
+  }
+  // The mixing thread is the clock's one writer: the block starts at its present value.
+  const uint64_t blockStart = channel.m_System->m_DSPClock.load(std::memory_order_relaxed);
+  size_t silent = 0;
+  if (channel.m_StartClock > blockStart)
+    silent = channel.m_StartClock - blockStart >= length ? length : static_cast<size_t>(channel.m_StartClock - blockStart);
+  std::memset(out, 0, silent * channels * sizeof(float));
+  const float volume = channel.m_Volume;
+  for (size_t s = silent * channels; s < samples; ++s) out[s] = in[s] * volume;
+  return kOK;
+}
+
+}  // namespace
+
+Result System::playDSP(int channelIndex, DSP* dsp, bool paused, Channel** channel) {
+  if (channel == nullptr) return kErrInvalidParam;
+  *channel = nullptr;
+  AUDIOKIT_INJECTION_POINT("System::playDSP");
+  if (!m_Initialized) return kErrUninitialized;
+  if (channelIndex != -1 || dsp == nullptr || !Lives(dsp) || dsp->m_Group != nullptr) return kErrInvalidParam;
+  Channel* chosen = nullptr;
+  int playing = 0;
+  for (int i = 0; i < m_Registry->channelCount; ++i) {
+    Channel* candidate = m_Registry->channels[i];
+    if (candidate->m_Playing)
+      ++playing;
+    else if (chosen == nullptr)
+      chosen = candidate;
+  }
+  if (playing >= m_MaxChannels) return kErrChannelAlloc;
+  if (chosen == nullptr) {
+    void* memory = Allocate(sizeof(Channel), kMemoryTypeNormal);
+    if (memory == nullptr) return kErrMemory;
+    chosen = new (memory) Channel();
+    chosen->m_System = this;
+    if (!Append(m_Registry->channels, m_Registry->channelCount, m_Registry->channelCapacity, chosen)) {
+      chosen->~Channel();
+      Free(chosen, kMemoryTypeNormal);
+      return kErrMemory;
+    }
+  }
+  DSPDescription description{};
+  std::strcpy(description.name, "Channel");
+  description.read = &ChannelRead;
+  description.userData = chosen;
+  LockGraph();
+  DSP* unit = NewUnit(description);
+  UnlockGraph();
+  if (unit == nullptr) return kErrMemory;
+  const Result fed = unit->addInput(dsp, nullptr);
+  if (fed != kOK) {
+    LockGraph();
+    DeleteUnit(unit);
+    UnlockGraph();
+    return fed;
+  }
+  LockGraph();
+  chosen->m_Unit = unit;
+  chosen->m_Source = dsp;
+  chosen->m_Group = nullptr;
+  chosen->m_Callback = nullptr;
+  chosen->m_UserData = nullptr;
+  chosen->m_Sound = nullptr;
+  chosen->m_Position = 0;
+  chosen->m_Ended.store(false, std::memory_order_relaxed);
+  chosen->m_StartClock = 0;
+  chosen->m_Volume = 1.0f;
+  chosen->m_Frequency = static_cast<float>(m_SampleRate);
+  chosen->m_Pan = 0.0f;
+  chosen->m_Priority = 128;
+  chosen->m_Paused = paused;
+  chosen->m_Mute = false;
+  chosen->m_Loop = false;
+  std::memset(chosen->m_3D, 0, sizeof(chosen->m_3D));
+  chosen->m_MinDistance = 1.0f;
+  chosen->m_MaxDistance = 10000.0f;
+  chosen->m_Spread = 0.0f;
+  chosen->m_PanLevel = 1.0f;
+  chosen->m_DopplerLevel = 1.0f;
+  chosen->m_Playing = true;
+  UnlockGraph();
+  const Result routed = chosen->setChannelGroup(m_Master);
+  if (routed != kOK) {
+    chosen->stop();
+    return routed;
+  }
+  *channel = chosen;
+  return kOK;
+}
+
+#define AUDIOKIT_LIVE_CHANNEL()                 \
+  do {                                          \
+    if (!m_Playing) return kErrInvalidHandle;   \
+  } while (false)
+
+Result Channel::stop() {
+  AUDIOKIT_LIVE_CHANNEL();
+  System& system = *m_System;
+  DSP* unit = m_Unit;
+  // A sound's reader unit is the channel's own and goes with it; a unit played with playDSP stays.
+  DSP* reader = m_Sound != nullptr ? m_Source : nullptr;
+  system.LockGraph();
+  m_Playing = false;
+  m_Unit = nullptr;
+  m_Source = nullptr;
+  m_Group = nullptr;
+  m_Sound = nullptr;
+  system.DeleteUnit(unit);
+  if (reader != nullptr) system.DeleteUnit(reader);
+  system.UnlockGraph();
+  // The end callback runs before stop returns, on the caller's thread.
+  if (m_Callback != nullptr) m_Callback(this, kChannelCallbackEnd, nullptr, nullptr);
+  m_Callback = nullptr;
+  m_UserData = nullptr;
+  return kOK;
+}
+
+Result Channel::setPaused(bool paused) {
+  AUDIOKIT_LIVE_CHANNEL();
+  m_System->LockGraph();
+  m_Paused = paused;
+  m_System->UnlockGraph();
+  return kOK;
+}
+
+Result Channel::getPaused(bool* paused) {
+  AUDIOKIT_LIVE_CHANNEL();
+  if (paused == nullptr) return kErrInvalidParam;
+  *paused = m_Paused;
+  return kOK;
+}
+
+Result Channel::setVolume(float volume) {
+  AUDIOKIT_LIVE_CHANNEL();
+  if (!(volume == volume)) return kErrInvalidFloat;
+  m_System->LockGraph();
+  m_Volume = volume < 0.0f ? 0.0f : volume;
+  m_System->UnlockGraph();
+  return kOK;
+}
+
+Result Channel::getVolume(float* volume) {
+  AUDIOKIT_LIVE_CHANNEL();
+  if (volume == nullptr) return kErrInvalidParam;
+  *volume = m_Volume;
+  return kOK;
+}
+
+// The frequency, pan and priority are kept for their readers; the mixer plays every source at the
+// output's rate, centred.
+Result Channel::setFrequency(float frequency) {
+  AUDIOKIT_LIVE_CHANNEL();
+  if (!(frequency == frequency)) return kErrInvalidFloat;
+  m_Frequency = frequency;
+  return kOK;
+}
+
+Result Channel::getFrequency(float* frequency) {
+  AUDIOKIT_LIVE_CHANNEL();
+  if (frequency == nullptr) return kErrInvalidParam;
+  *frequency = m_Frequency;
+  return kOK;
+}
+
+Result Channel::setPan(float pan) {
+  AUDIOKIT_LIVE_CHANNEL();
+  if (!(pan >= -1.0f && pan <= 1.0f)) return kErrInvalidParam;
+  m_Pan = pan;
+  return kOK;
+}
+
+Result Channel::setDelay(int32_t type, uint32_t high, uint32_t low) {
+  AUDIOKIT_LIVE_CHANNEL();
+  if (type != kDelayTypeDSPClockStart) return kErrInvalidParam;
+  m_System->LockGraph();
+  m_StartClock = (uint64_t{high} << 32) | low;
+  m_System->UnlockGraph();
+  return kOK;
+}
+
+Result Channel::setMute(bool mute) {
+  AUDIOKIT_LIVE_CHANNEL();
+  m_System->LockGraph();
+  m_Mute = mute;
+  m_System->UnlockGraph();
+  return kOK;
+}
+
+Result Channel::setPriority(int priority) {
+  AUDIOKIT_LIVE_CHANNEL();
+  if (priority < 0 || priority > 256) return kErrInvalidParam;
+  m_Priority = priority;
+  return kOK;
+}
+
+Result Channel::setChannelGroup(ChannelGroup* group) {
+  AUDIOKIT_LIVE_CHANNEL();
+  if (group == nullptr || group->m_System != m_System) return kErrInvalidParam;
+  if (m_Group != nullptr) m_Unit->disconnectFrom(m_Group->m_Mix);
+  const Result linked = group->m_Mix->addInput(m_Unit, nullptr);
+  m_Group = linked == kOK ? group : nullptr;
+  return linked;
+}
+
+Result Channel::getChannelGroup(ChannelGroup** group) {
+  AUDIOKIT_LIVE_CHANNEL();
+  if (group == nullptr) return kErrInvalidParam;
+  *group = m_Group;
+  return kOK;
+}
+
+Result Channel::setCallback(ChannelCallback callback) {
+  AUDIOKIT_LIVE_CHANNEL();
+  m_Callback = callback;
+  return kOK;
+}
+
+Result Channel::isPlaying(bool* playing) {
+  if (playing == nullptr) return kErrInvalidParam;
+  *playing = m_Playing;
+  return m_Playing ? kOK : kErrInvalidHandle;
+}
+
+Result Channel::isVirtual(bool* isVirtual) {
+  AUDIOKIT_LIVE_CHANNEL();
+  if (isVirtual == nullptr) return kErrInvalidParam;
+  *isVirtual = false;
+  return kOK;
+}
+
+Result Channel::setPosition(unsigned position, uint32_t timeUnit) {
+  AUDIOKIT_LIVE_CHANNEL();
+  if (timeUnit != kTimeUnitPCM) return kErrInvalidParam;
+  if (m_Sound == nullptr) return kOK;
+  if (position >= m_Sound->m_Frames) return kErrInvalidParam;
+  m_System->LockGraph();
+  m_Position = position;
+  m_System->UnlockGraph();
+  return kOK;
+}
+
+Result Channel::setMode(uint32_t mode) {
+  AUDIOKIT_LIVE_CHANNEL();
+  if ((mode & (kModeLoopOff | kModeLoopNormal)) == (kModeLoopOff | kModeLoopNormal)) return kErrInvalidParam;
+  m_System->LockGraph();
+  if ((mode & kModeLoopNormal) != 0) m_Loop = true;
+  if ((mode & kModeLoopOff) != 0) m_Loop = false;
+  m_System->UnlockGraph();
+  return kOK;
+}
+
+Result Channel::set3DAttributes(const float* position, const float* velocity) {
+  AUDIOKIT_LIVE_CHANNEL();
+  if (position != nullptr) std::memcpy(m_3D, position, 3 * sizeof(float));
+  if (velocity != nullptr) std::memcpy(m_3D + 3, velocity, 3 * sizeof(float));
+  return kOK;
+}
+
+Result Channel::set3DMinMaxDistance(float minimum, float maximum) {
+  AUDIOKIT_LIVE_CHANNEL();
+  if (!(minimum >= 0.0f) || !(maximum >= minimum)) return kErrInvalidParam;
+  m_MinDistance = minimum;
+  m_MaxDistance = maximum;
+  return kOK;
+}
+
+Result Channel::set3DSpread(float angle) {
+  AUDIOKIT_LIVE_CHANNEL();
+  if (!(angle >= 0.0f && angle <= 360.0f)) return kErrInvalidParam;
+  m_Spread = angle;
+  return kOK;
+}
+
+Result Channel::set3DPanLevel(float level) {
+  AUDIOKIT_LIVE_CHANNEL();
+  if (!(level >= 0.0f && level <= 1.0f)) return kErrInvalidParam;
+  m_PanLevel = level;
+  return kOK;
+}
+
+Result Channel::set3DDopplerLevel(float level) {
+  AUDIOKIT_LIVE_CHANNEL();
+  if (!(level >= 0.0f && level <= 5.0f)) return kErrInvalidParam;
+  m_DopplerLevel = level;
+  return kOK;
+}
+
+Result Channel::setUserData(void* data) {
+  AUDIOKIT_LIVE_CHANNEL();
+  m_UserData = data;
+  return kOK;
+}
+
+Result Channel::getUserData(void** data) {
+  AUDIOKIT_LIVE_CHANNEL();
+  if (data == nullptr) return kErrInvalidParam;
+  *data = m_UserData;
+  return kOK;
+}
+
+}  // namespace audiokit
+
+// ---- sounds --------------------------------------------------------------------------------------
+
+namespace audiokit {
+
+namespace {
+
+// The biggest file a sound is read from: a sound is decoded whole, so this bounds what one open takes.
+constexpr size_t kMaxSoundFileBytes = size_t{1} << 28;
+
+// The bytes of the named file through the file hooks when they are set, else the C library.
+Result ReadWholeFile(System& system, const char* name, uint8_t** bytes, size_t* size) {
+  *bytes = nullptr;
+  *size = 0;
+  if (system.m_FileOpen != nullptr && system.m_FileRead != nullptr && system.m_FileClose != nullptr) {
+    unsigned length = 0;
+    void* handle = nullptr;
+    void* userData = nullptr;
+    const Result opened = system.m_FileOpen(name, 0, &length, &handle, &userData);
+    if (opened != kOK) return opened;
+    if (length > kMaxSoundFileBytes) {
+      system.m_FileClose(handle, userData);
+      return kErrFormat;
+    }
+    auto* data = static_cast<uint8_t*>(system.Allocate(length > 0 ? length : 1, kMemoryTypeStreamFile));
+    if (data == nullptr) {
+      system.m_FileClose(handle, userData);
+      return kErrMemory;
+    }
+    unsigned read = 0;
+    const Result result = length > 0 ? system.m_FileRead(handle, data, length, &read, userData) : kOK;
+    system.m_FileClose(handle, userData);
+    if (result != kOK && result != kErrFileEOF) {
+      system.Free(data, kMemoryTypeStreamFile);
+      return result;
+    }
+    *bytes = data;
+    *size = read;
+    return kOK;
+  }
+  std::FILE* file = std::fopen(name, "rb");
+  if (file == nullptr) return kErrFileNotFound;
+  std::fseek(file, 0, SEEK_END);
+  const long length = std::ftell(file);
+  std::fseek(file, 0, SEEK_SET);
+  if (length < 0 || static_cast<size_t>(length) > kMaxSoundFileBytes) {
+    std::fclose(file);
+    return kErrFormat;
+  }
+  auto* data = static_cast<uint8_t*>(system.Allocate(length > 0 ? static_cast<size_t>(length) : 1, kMemoryTypeStreamFile));
+  if (data == nullptr) {
+    std::fclose(file);
+    return kErrMemory;
+  }
+  *size = std::fread(data, 1, static_cast<size_t>(length), file);
+  std::fclose(file);
+  *bytes = data;
+  return kOK;
+}
+
+// Decodes WAVE bytes into the sound. kErrFormat for anything else.
+Result Decode(System& system, const uint8_t* bytes, size_t size, Sound& sound) {
+  WavFormat format;
+  if (!ParseWav(bytes, size, &format)) return kErrFormat;
+  const size_t count = format.frames * static_cast<size_t>(format.channels);
+  float* samples = static_cast<float*>(system.Allocate(count > 0 ? count * sizeof(float) : sizeof(float), kMemoryTypeSampleData));
+  if (samples == nullptr) return kErrMemory;
+  DecodeWav(format, samples);
+  sound.m_Samples = samples;
+  sound.m_Frames = format.frames;
+  sound.m_Channels = format.channels;
+  sound.m_Rate = format.rate;
+  sound.m_LoopStart = 0;
+  sound.m_LoopEnd = format.frames > 0 ? format.frames - 1 : 0;
+  return kOK;
+}
+
+// The reader unit of a channel playing a sound: the sound's frames from the channel's position on,
+// its channels mapped onto the output's (a mono sound on every channel, a missing channel silent),
+// wrapping at the loop end or ending there. Nothing moves while the channel is paused or before its
+// start frame.
+Result SoundRead(DSPState* state, float*, float* out, unsigned length, int, int outChannels) {
+  const size_t channels = static_cast<size_t>(outChannels);
+  std::memset(out, 0, static_cast<size_t>(length) * channels * sizeof(float));
+  // Between its channel's start and playSound naming the sound the reader has nothing to read.
+  if (state->pluginData == nullptr) return kOK;
+  Channel& channel = *static_cast<Channel*>(state->pluginData);
+  const Sound* sound = channel.m_Sound;
+  if (sound == nullptr || !channel.m_Playing || channel.m_Paused || sound->m_Frames == 0) return kOK;
+  const uint64_t blockStart = channel.m_System->m_DSPClock.load(std::memory_order_relaxed);
+  size_t frame = 0;
+  if (channel.m_StartClock > blockStart)
+    frame = channel.m_StartClock - blockStart >= length ? length : static_cast<size_t>(channel.m_StartClock - blockStart);
+  const size_t soundChannels = static_cast<size_t>(sound->m_Channels);
+  const size_t end = channel.m_Loop ? sound->m_LoopEnd + 1 : sound->m_Frames;
+  for (; frame < length; ++frame) {
+    if (channel.m_Position >= end) {
+      if (!channel.m_Loop) {
+        channel.m_Ended.store(true, std::memory_order_release);
+        break;
+      }
+      channel.m_Position = sound->m_LoopStart;
+    }
+    const float* from = sound->m_Samples + channel.m_Position * soundChannels;
+    for (size_t c = 0; c < channels; ++c)
+      out[frame * channels + c] = soundChannels == 1 ? from[0] : (c < soundChannels ? from[c] : 0.0f);
+    ++channel.m_Position;
+  }
+  return kOK;
+}
+
+}  // namespace
+
+Result System::createSound(const char* nameOrData, uint32_t mode, const CreateSoundExInfo* info, Sound** sound) {
+  if (sound == nullptr || nameOrData == nullptr) return kErrInvalidParam;
+  *sound = nullptr;
+  AUDIOKIT_INJECTION_POINT("System::createSound");
+  if ((mode & kModeOpenMemory) != 0 && info == nullptr) return kErrInvalidParam;
+  void* memory = Allocate(sizeof(Sound), kMemoryTypeNormal);
+  if (memory == nullptr) return kErrMemory;
+  Sound* made = new (memory) Sound();
+  made->m_System = this;
+  made->m_Loop = (mode & kModeLoopNormal) != 0;
+  if (info != nullptr) made->m_UserData = info->userData;
+  Result result = kOK;
+  if ((mode & kModeOpenMemory) != 0) {
+    result = Decode(*this, reinterpret_cast<const uint8_t*>(nameOrData), info->length, *made);
+  } else {
+    uint8_t* bytes = nullptr;
+    size_t size = 0;
+    result = ReadWholeFile(*this, nameOrData, &bytes, &size);
+    if (result == kOK) result = Decode(*this, bytes, size, *made);
+    Free(bytes, kMemoryTypeStreamFile);
+  }
+  // A non-blocking open always hands back its sound; the open state tells how the opening went.
+  if (result != kOK && (mode & kModeNonBlocking) == 0) {
+    made->~Sound();
+    Free(made, kMemoryTypeNormal);
+    return result;
+  }
+  made->m_OpenState = result == kOK ? kOpenStateReady : kOpenStateError;
+  if (!Append(m_Registry->sounds, m_Registry->soundCount, m_Registry->soundCapacity, made)) {
+    Free(made->m_Samples, kMemoryTypeSampleData);
+    made->~Sound();
+    Free(made, kMemoryTypeNormal);
+    return kErrMemory;
+  }
+  *sound = made;
+  return kOK;
+}
+
+Result System::playSound(int channelIndex, Sound* sound, bool paused, Channel** channel) {
+  if (channel == nullptr) return kErrInvalidParam;
+  *channel = nullptr;
+  AUDIOKIT_INJECTION_POINT("System::playSound");
+  if (!m_Initialized) return kErrUninitialized;
+  if (sound == nullptr || sound->m_System != this) return kErrInvalidParam;
+  if (sound->m_OpenState != kOpenStateReady) return kErrNotReady;
+  DSPDescription description{};
+  std::strcpy(description.name, "Sound Reader");
+  description.read = &SoundRead;
+  LockGraph();
+  DSP* reader = NewUnit(description);
+  UnlockGraph();
+  if (reader == nullptr) return kErrMemory;
+  Channel* played = nullptr;
+  const Result result = playDSP(channelIndex, reader, paused, &played);
+  if (result != kOK) {
+    LockGraph();
+    DeleteUnit(reader);
+    UnlockGraph();
+    return result;
+  }
+  LockGraph();
+  reader->m_UserData = played;
+  played->m_Sound = sound;
+  played->m_Loop = sound->m_Loop;
+  UnlockGraph();
+  *channel = played;
+  return kOK;
+}
+
+Result Sound::release() {
+  AUDIOKIT_INJECTION_POINT("Sound::release");
+  System& system = *m_System;
+  // The channels playing it stop first, each with its end callback.
+  for (int i = 0; i < system.m_Registry->channelCount; ++i) {
+    Channel* channel = system.m_Registry->channels[i];
+    if (channel->m_Playing && channel->m_Sound == this) channel->stop();
+  }
+  for (int i = 0; i < system.m_Registry->soundCount; ++i)
+    if (system.m_Registry->sounds[i] == this) {
+      RemoveAt(system.m_Registry->sounds, system.m_Registry->soundCount, i);
+      break;
+    }
+  system.Free(m_Samples, kMemoryTypeSampleData);
+  this->~Sound();
+  system.Free(this, kMemoryTypeNormal);
+  return kOK;
+}
+
+Result Sound::getNumSubSounds(int* count) {
+  if (count == nullptr) return kErrInvalidParam;
+  *count = 0;
+  return kOK;
+}
+
+Result Sound::getSubSound(int, Sound** sound) {
+  if (sound != nullptr) *sound = nullptr;
+  return kErrInvalidParam;
+}
+
+Result Sound::getOpenState(int32_t* state) {
+  if (state == nullptr) return kErrInvalidParam;
+  *state = m_OpenState;
+  return kOK;
+}
+
+Result Sound::getLength(unsigned* length, uint32_t timeUnit) {
+  if (length == nullptr) return kErrInvalidParam;
+  if (m_OpenState != kOpenStateReady) return kErrNotReady;
+  if (timeUnit == kTimeUnitPCM) {
+    *length = static_cast<unsigned>(m_Frames);
+  } else if (timeUnit == kTimeUnitMS) {
+    *length = static_cast<unsigned>(uint64_t{m_Frames} * 1000u / static_cast<uint64_t>(m_Rate));
+  } else {
+    return kErrInvalidParam;
+  }
+  return kOK;
+}
+
+Result Sound::setLoopPoints(unsigned start, uint32_t startUnit, unsigned end, uint32_t endUnit) {
+  if (startUnit != kTimeUnitPCM || endUnit != kTimeUnitPCM || start > end || end >= m_Frames) return kErrInvalidParam;
+  m_System->LockGraph();
+  m_LoopStart = start;
+  m_LoopEnd = end;
+  m_System->UnlockGraph();
+  return kOK;
+}
+
+Result Sound::setUserData(void* data) {
+  m_UserData = data;
+  return kOK;
+}
+
+Result Sound::getUserData(void** data) {
+  if (data == nullptr) return kErrInvalidParam;
+  *data = m_UserData;
+  return kOK;
+}
+
+}  // namespace audiokit

@@ -1,0 +1,427 @@
+#pragma once
+// The audio kit the engine calls: one system object that owns a mixer, its output and a graph of
+// processing units. Channel groups are units that sum their inputs and apply a volume; user units run a
+// read callback on the block passing through them; everything ends in the output unit, whose block goes
+// to the selected output: the SDL2 audio device, no sound, or a capture that renders in step with a
+// clock the host provides and writes 16-bit PCM into a WAV file. The DSP clock counts the sample frames
+// the output unit has produced since init.
+//
+// The kit includes nothing of the engine. Every allocation of the kit goes through the memory hooks set
+// with Memory_Initialize (before System_Create), tagged with a memory type: unit blocks are
+// kMemoryTypeDSPBuffer, everything else kMemoryTypeNormal.
+//
+// Threads: every call but the read callbacks runs on one thread (the engine's main thread). The SDL2
+// output mixes on SDL's own thread; graph changes and mixing exclude each other through the system's
+// graph lock, so a unit's read callback runs with that lock held and must not call the kit. Mixing
+// allocates nothing: every block buffer exists before the output starts.
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+namespace audiokit {
+
+using Result = int32_t;
+// Results the engine tests by value; the rest are reported by their text.
+constexpr Result kOK = 0;
+constexpr Result kErrChannelAlloc = 10;
+constexpr Result kErrFileBad = 19;
+constexpr Result kErrFileEOF = 22;
+constexpr Result kErrFileNotFound = 23;
+constexpr Result kErrFormat = 25;
+constexpr Result kErrInvalidFileHandle = 33;
+constexpr Result kErrInvalidFloat = 35;
+constexpr Result kErrInvalidHandle = 36;
+constexpr Result kErrInvalidParam = 37;
+constexpr Result kErrInitialized = 40;
+constexpr Result kErrMemory = 43;
+constexpr Result kErrOutputInit = 50;
+constexpr Result kErrUninitialized = 53;
+constexpr Result kErrNotReady = 54;
+constexpr Result kErrOutputDriverCall = 60;
+constexpr Result kLastResult = 95;
+// The text of a result: the kit's table for 0..95, "Unknown error." for anything else.
+const char* ErrorString(Result result);
+
+constexpr uint32_t kKitVersion = 0x00010000u;
+
+enum OutputType : int32_t {
+  kOutputAutoDetect = 0,
+  kOutputNoSound = 2,
+  kOutputCapture = 3,
+  kOutputSDL = 4,
+};
+
+// Speaker modes: 1 mono, 2 stereo, 3 quad, 4 surround (5), 5 5.1, 6 7.1, 7 raw (8 channels, no mapping).
+constexpr int32_t kSpeakerModeStereo = 2;
+constexpr int32_t kSpeakerModeRaw = 7;
+int32_t SpeakerModeChannels(int32_t mode);  // 0 for an unknown mode
+
+constexpr int32_t kSoundFormatPCMFloat = 5;
+constexpr int32_t kResamplerLinear = 1;
+constexpr uint32_t kTimeUnitRawBytes = 8;
+constexpr int32_t kMaxChannels = 8;
+constexpr unsigned kMaxDSPBufferLength = 8192;
+
+enum MemoryType : uint32_t {
+  kMemoryTypeNormal = 0x10,
+  kMemoryTypeStreamFile = 1,
+  kMemoryTypeStreamDecode = 2,
+  kMemoryTypeSampleData = 4,
+  kMemoryTypeDSPBuffer = 8,
+  kMemoryTypeAll = 0xFFFFFFFFu,
+};
+
+using MemoryAllocate = void* (*)(unsigned size, uint32_t type);
+using MemoryReallocate = void* (*)(void* pointer, unsigned size, uint32_t type);
+using MemoryFree = void (*)(void* pointer, uint32_t type);
+// Hooks for every allocation of the kit from now on; null hooks go back to malloc. No pool is kept.
+Result Memory_Initialize(void* pool, int poolLength, MemoryAllocate allocate, MemoryReallocate reallocate,
+                         MemoryFree release, uint32_t typeMask);
+Result Debug_SetLevel(uint32_t level);
+uint32_t Debug_GetLevel();
+
+using FileOpen = Result (*)(const char* name, int unicode, unsigned* fileSize, void** handle, void** userData);
+using FileClose = Result (*)(void* handle, void* userData);
+using FileRead = Result (*)(void* handle, void* buffer, unsigned sizeBytes, unsigned* bytesRead, void* userData);
+using FileSeek = Result (*)(void* handle, unsigned position, void* userData);
+
+struct Guid {
+  uint8_t bytes[16];
+};
+
+class System;
+class ChannelGroup;
+class DSP;
+class DSPConnection;
+class Channel;
+
+// What init takes as extra driver data on the device's platform: the audio session to ask for. The
+// outputs of this kit play whatever the session, and keep it only to report it.
+struct SessionDriverData {
+  int32_t sessionCategory;  // 1 ambient, 2 solo ambient, 4 play and record
+  bool forceSpeakerOutput;
+  bool forceMixWithOthers;
+};
+
+// The system callback's types: 0 the output's device list changed.
+constexpr int32_t kSystemCallbackDeviceListChanged = 0;
+using SystemCallback = Result (*)(System* system, int32_t type, void* data1, void* data2);
+using RolloffCallback = float (*)(Channel* channel, float distance);
+
+struct DSPState {
+  DSP* instance;
+  void* pluginData;
+};
+// The read callback of a user unit: length frames of inChannels interleaved floats in (read-only), of
+// outChannels out.
+using DSPReadCallback = Result (*)(DSPState* state, float* in, float* out, unsigned length, int inChannels,
+                                   int outChannels);
+struct DSPDescription {
+  char name[32];
+  uint32_t version;
+  int32_t channels;  // 0: the output's channel count
+  DSPReadCallback read;
+  void* userData;
+};
+
+// Where the capture output writes, and what its one driver reports. A null path selects no capture;
+// a set path makes auto-detection pick the capture output. Read at init.
+void SetCaptureOutput(const char* path, int32_t driverSpeakerMode = kSpeakerModeStereo);
+const char* GetCaptureOutputPath();
+// The clock (seconds) the clocked outputs (capture, no sound) follow: each update renders the frames
+// from init up to the clock's present. Null goes back to the machine's monotonic clock.
+void SetOutputClock(double (*clock)());
+
+// Stand-in test controls: the next count calls of the named operation ("System::init", ...) answer
+// result instead of doing their work. ClearInjectedFailures forgets them all.
+void InjectFailure(const char* operation, Result result, int count = 1);
+void ClearInjectedFailures();
+
+Result System_Create(System** system);
+
+class DSPConnection {
+ public:
+  Result setMix(float volume);
+  Result getMix(float* volume);
+  DSP* input = nullptr;
+  DSP* output = nullptr;
+  float mix = 1.0f;
+};
+
+class DSP {
+ public:
+  Result getInput(int index, DSP** input, DSPConnection** connection);
+  Result getOutput(int index, DSP** output, DSPConnection** connection);
+  Result getNumInputs(int* count);
+  Result getNumOutputs(int* count);
+  Result getInfo(char* name, unsigned* version, int* channels, int* configWidth, int* configHeight);
+  Result addInput(DSP* input, DSPConnection** connection);
+  Result disconnectFrom(DSP* other);
+  Result disconnectAll(bool inputs, bool outputs);
+  // Takes the unit out of the chain it was added into, joining its inputs to its outputs.
+  Result remove();
+  Result release();
+  Result setUserData(void* data);
+  Result getUserData(void** data);
+  Result setBypass(bool bypass);
+  Result getBypass(bool* bypass);
+  Result setActive(bool active);
+  Result getActive(bool* active);
+  Result setParameter(int index, float value);
+  Result getSystemObject(System** system);
+
+  // Kit internals, used by the mixer.
+  System* m_System = nullptr;
+  DSPDescription m_Description{};
+  ChannelGroup* m_Group = nullptr;    // the group this unit mixes for, if any
+  ChannelGroup* m_OnTopOf = nullptr;  // the group whose chain this unit was added on top of
+  DSPConnection** m_Inputs = nullptr;
+  int m_InputCount = 0;
+  int m_InputCapacity = 0;
+  DSPConnection** m_Outputs = nullptr;
+  int m_OutputCount = 0;
+  int m_OutputCapacity = 0;
+  float* m_In = nullptr;   // the summed inputs of the block
+  float* m_Out = nullptr;  // the unit's result of the block
+  uint64_t m_RenderedTick = ~uint64_t{0};
+  size_t m_SilentSamples = 0;  // how much of the input block is known silent (a unit without inputs)
+  void* m_UserData = nullptr;
+  bool m_Bypass = false;
+  bool m_Active = true;
+  float m_Parameters[8] = {};
+};
+
+class ChannelGroup {
+ public:
+  Result addGroup(ChannelGroup* group);
+  Result getParentGroup(ChannelGroup** group);
+  // Puts the unit on top of the group's chain: it reads what the group mixed and becomes its head.
+  Result addDSP(DSP* dsp, DSPConnection** connection);
+  Result getDSPHead(DSP** dsp);
+  Result setVolume(float volume);
+  Result getVolume(float* volume);
+  Result setPitch(float pitch);
+  Result getNumGroups(int* count);
+  Result getGroup(int index, ChannelGroup** group);
+  Result getNumChannels(int* count);
+  Result getChannel(int index, Channel** channel);
+  Result getName(char* name, int length);
+  Result release();
+
+  // Kit internals: addGroup without its test controls.
+  Result Attach(ChannelGroup* group);
+  System* m_System = nullptr;
+  char m_Name[32] = {};
+  DSP* m_Mix = nullptr;  // sums the group's inputs, times the volume
+  ChannelGroup* m_Parent = nullptr;
+  ChannelGroup** m_Children = nullptr;
+  int m_ChildCount = 0;
+  int m_ChildCapacity = 0;
+  float m_Volume = 1.0f;
+  float m_Pitch = 1.0f;
+  bool m_IsMaster = false;
+};
+
+// createSound's modes: loop or not, the name is the data itself (length in the extra info), the call
+// returns at once and getOpenState tells how the opening went.
+constexpr uint32_t kModeLoopOff = 0x1;
+constexpr uint32_t kModeLoopNormal = 0x2;
+constexpr uint32_t kModeOpenMemory = 0x800;
+constexpr uint32_t kModeNonBlocking = 0x10000;
+constexpr uint32_t kTimeUnitMS = 1;
+constexpr uint32_t kTimeUnitPCM = 2;
+constexpr int32_t kOpenStateReady = 0;
+constexpr int32_t kOpenStateError = 2;
+struct CreateSoundExInfo {
+  unsigned length;  // bytes of the data for kModeOpenMemory
+  void* userData;
+};
+
+// A sound decoded whole into the output's sample format at open: WAVE data read through the file hooks
+// (or the memory given). Played at the output's rate, as the kit does not resample.
+class Sound {
+ public:
+  Result release();
+  Result getNumSubSounds(int* count);
+  Result getSubSound(int index, Sound** sound);
+  Result getOpenState(int32_t* state);
+  Result getLength(unsigned* length, uint32_t timeUnit);
+  // Frames in PCM units; the loop runs from start to end inclusive.
+  Result setLoopPoints(unsigned start, uint32_t startUnit, unsigned end, uint32_t endUnit);
+  Result setUserData(void* data);
+  Result getUserData(void** data);
+
+  System* m_System = nullptr;
+  float* m_Samples = nullptr;  // m_Frames x m_Channels, interleaved
+  size_t m_Frames = 0;
+  int m_Channels = 0;
+  int m_Rate = 0;
+  int32_t m_OpenState = kOpenStateReady;
+  bool m_Loop = false;
+  size_t m_LoopStart = 0;
+  size_t m_LoopEnd = 0;
+  void* m_UserData = nullptr;
+};
+
+// Channel callback types: 0 the channel ended (delivered by stop before it returns), 1 it became virtual.
+constexpr int32_t kChannelCallbackEnd = 0;
+constexpr int32_t kChannelCallbackVirtualChange = 1;
+using ChannelCallback = Result (*)(Channel* channel, int32_t type, void* data1, void* data2);
+// setDelay's types: 1 the channel starts at DSP clock (high, low), sample-exact.
+constexpr int32_t kDelayTypeDSPClockStart = 1;
+
+// A unit playing into a group: it reads its source unit, and mutes it while paused, before its start
+// clock and once stopped. Channels live as long as the system's init; a stopped channel's handle
+// answers kErrInvalidHandle until playDSP hands it out again.
+class Channel {
+ public:
+  Result stop();
+  Result setPaused(bool paused);
+  Result getPaused(bool* paused);
+  Result setVolume(float volume);
+  Result getVolume(float* volume);
+  Result setFrequency(float frequency);
+  Result getFrequency(float* frequency);
+  Result setPan(float pan);
+  Result setDelay(int32_t type, uint32_t high, uint32_t low);
+  Result setMute(bool mute);
+  Result setPriority(int priority);
+  Result setChannelGroup(ChannelGroup* group);
+  Result getChannelGroup(ChannelGroup** group);
+  Result setCallback(ChannelCallback callback);
+  Result isPlaying(bool* playing);
+  // Every channel of this kit is real: none is ever virtualised.
+  Result isVirtual(bool* isVirtual);
+  // The sound's frame the channel plays next (PCM units); nothing for a channel playing a unit.
+  Result setPosition(unsigned position, uint32_t timeUnit);
+  // kModeLoopOff or kModeLoopNormal for the channel's sound.
+  Result setMode(uint32_t mode);
+  // Kept for their readers: the mixer does not place channels in space.
+  Result set3DAttributes(const float* position, const float* velocity);
+  Result set3DMinMaxDistance(float minimum, float maximum);
+  Result set3DSpread(float angle);
+  Result set3DPanLevel(float level);
+  Result set3DDopplerLevel(float level);
+  Result setUserData(void* data);
+  Result getUserData(void** data);
+
+  // Kit internals, read by the channel's unit on the mixing thread under the graph lock.
+  System* m_System = nullptr;
+  DSP* m_Unit = nullptr;
+  DSP* m_Source = nullptr;
+  ChannelGroup* m_Group = nullptr;
+  ChannelCallback m_Callback = nullptr;
+  void* m_UserData = nullptr;
+  Sound* m_Sound = nullptr;             // the sound a reader unit of the channel's own plays
+  size_t m_Position = 0;                // the sound's next frame, moved by the mixing thread
+  std::atomic<bool> m_Ended{false};     // the sound ran out; update stops the channel
+  uint64_t m_StartClock = 0;
+  float m_Volume = 1.0f;
+  float m_Frequency = 48000.0f;
+  float m_Pan = 0.0f;
+  int m_Priority = 128;
+  bool m_Paused = false;
+  bool m_Mute = false;
+  bool m_Playing = false;
+  bool m_Loop = false;  // the channel's own loop mode of its sound
+  float m_3D[6] = {};   // position, velocity
+  float m_MinDistance = 1.0f, m_MaxDistance = 10000.0f, m_Spread = 0.0f, m_PanLevel = 1.0f, m_DopplerLevel = 1.0f;
+};
+
+class Output;
+
+class System {
+ public:
+  Result setFileSystem(FileOpen open, FileClose close, FileRead read, FileSeek seek, int blockAlign);
+  Result getVersion(uint32_t* version);
+  Result setOutput(int32_t output);
+  Result getOutput(int32_t* output);
+  Result getNumDrivers(int* count);
+  Result getDriver(int* driver);
+  Result setDriver(int driver);
+  Result getDriverInfo(int id, char* name, int nameLength, Guid* guid);
+  Result getDriverCaps(int id, uint32_t* caps, int* controlPanelRate, int32_t* controlPanelSpeakerMode);
+  Result setSpeakerMode(int32_t mode);
+  Result getSpeakerMode(int32_t* mode);
+  Result setDSPBufferSize(unsigned length, int count);
+  Result getDSPBufferSize(unsigned* length, int* count);
+  Result setSoftwareFormat(int rate, int32_t format, int outputChannels, int maxInputChannels, int32_t resampler);
+  Result getSoftwareFormat(int* rate, int32_t* format, int* outputChannels, int* maxInputChannels, int32_t* resampler,
+                           int* bits);
+  Result setSoftwareChannels(int count);
+  Result init(int maxChannels, uint32_t flags, void* extraDriverData);
+  Result close();
+  Result release();
+  Result setStreamBufferSize(unsigned size, uint32_t timeUnit);
+  Result setCallback(SystemCallback callback);
+  Result set3DRolloffCallback(RolloffCallback callback);
+  Result getMasterChannelGroup(ChannelGroup** group);
+  Result createChannelGroup(const char* name, ChannelGroup** group);
+  Result createDSP(const DSPDescription* description, DSP** dsp);
+  // Plays the unit on a free channel (index -1) in the master group; paused, it stays silent until
+  // setPaused(false). kErrChannelAlloc when every channel init allowed plays.
+  Result playDSP(int channelIndex, DSP* dsp, bool paused, Channel** channel);
+  Result createSound(const char* nameOrData, uint32_t mode, const CreateSoundExInfo* info, Sound** sound);
+  Result playSound(int channelIndex, Sound* sound, bool paused, Channel** channel);
+  Result set3DSettings(float dopplerScale, float distanceFactor, float rolloffScale);
+  Result get3DSettings(float* dopplerScale, float* distanceFactor, float* rolloffScale);
+  Result set3DListenerAttributes(int listener, const float* position, const float* velocity, const float* forward,
+                                 const float* up);
+  Result getDSPClock(uint32_t* high, uint32_t* low);
+  // Drives the clocked outputs and delivers the callbacks.
+  Result update();
+
+  // The output's answer to a changed device list, delivered by the next update (also a test control).
+  void NotifyDeviceListChanged() { m_DeviceListChanged.store(true, std::memory_order_relaxed); }
+  // Renders frames (at most the DSP buffer length) of the graph into out, interleaved with the output's
+  // channel count, under the graph lock. The outputs' one entry; allocates nothing.
+  void Mix(float* out, unsigned frames);
+  int GetOutputChannels() const { return m_OutputChannels; }
+  bool IsInitialized() const { return m_Initialized; }
+  uint64_t GetFramesMixed() const { return m_DSPClock.load(std::memory_order_relaxed); }
+
+  // Kit internals. NewUnit and DeleteUnit run with the graph lock held. Shutdown is close without its
+  // test controls: it stops the output and frees every unit and group.
+  void Shutdown();
+  void* Allocate(size_t size, uint32_t type);
+  void Free(void* pointer, uint32_t type);
+  DSP* NewUnit(const DSPDescription& description);
+  void DeleteUnit(DSP* dsp);
+  void LockGraph();
+  void UnlockGraph();
+  bool Lives(const DSP* dsp) const;
+  bool Lives(const ChannelGroup* group) const;
+  bool Lives(const Channel* channel) const;
+
+  struct Registry;
+  Registry* m_Registry = nullptr;
+  Output* m_Output = nullptr;
+  ChannelGroup* m_Master = nullptr;
+  DSP* m_OutputUnit = nullptr;
+  FileOpen m_FileOpen = nullptr;
+  FileClose m_FileClose = nullptr;
+  FileRead m_FileRead = nullptr;
+  FileSeek m_FileSeek = nullptr;
+  SystemCallback m_Callback = nullptr;
+  RolloffCallback m_Rolloff = nullptr;
+  int32_t m_OutputType = kOutputAutoDetect;
+  int32_t m_ResolvedOutput = kOutputAutoDetect;
+  int m_Driver = 0;
+  int32_t m_SpeakerMode = kSpeakerModeStereo;
+  unsigned m_BufferLength = 1024;
+  int m_BufferCount = 4;
+  int m_SampleRate = 48000;
+  int m_MaxInputChannels = 6;
+  int m_SoftwareChannels = 64;
+  int m_MaxChannels = 0;
+  int m_OutputChannels = 2;
+  unsigned m_StreamBufferSize = 16384;
+  float m_Doppler = 1.0f, m_DistanceFactor = 1.0f, m_RolloffScale = 1.0f;
+  float m_Listener[12] = {};
+  SessionDriverData m_Session{1, false, true};
+  std::atomic<uint64_t> m_DSPClock{0};
+  std::atomic<bool> m_DeviceListChanged{false};
+  bool m_Initialized = false;
+};
+
+}  // namespace audiokit

@@ -1,0 +1,98 @@
+#include "Runtime/Audio/AudioModule.h"
+
+#include <strings.h>
+
+#include <new>
+
+#include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Foundation/Modules/ModuleCallbackRegistry.h"
+#include "Runtime/Foundation/Modules/ModuleSlots.h"
+
+namespace {
+
+static_assert(sizeof(AudioDriverID) == 16, "driver identifiers cross the interface as 16 bytes");
+
+// Clips, script filters and the players of clips are not built: the slots of those answer as with
+// nothing registered and nothing made.
+//
+// A data folder need not hold an audio manager: the slots that act on it do nothing while it is absent
+// rather than reach through an empty manager slot.
+class AudioModule final : public IAudio {
+ public:
+  void SetPause(bool pause) override {
+    if (AudioManager* manager = GetAudioManagerPtr()) manager->SetPause(pause);
+  }
+  void SetApplicationPause(bool pause) override {
+    if (AudioManager* manager = GetAudioManagerPtr()) manager->SetApplicationPause(pause);
+  }
+  void FixedUpdate() override {
+    if (AudioManager* manager = GetAudioManagerPtr()) manager->FixedUpdate();
+  }
+  // The sound manager's update joins this once the sound manager exists.
+  void Update() override {
+    if (AudioManager* manager = GetAudioManagerPtr()) manager->Update();
+  }
+  void StopClipPlayers() override {}
+  void UpdateClipPlayers() override {}
+  void NotifyClipPlayersSceneChange() override {}
+  void NotifyClipPlayers0() override {}
+  void NotifyClipPlayers1() override {}
+  AudioClip* CreateAudioClipFromSource(WWW&, bool, bool, int32_t) override { return nullptr; }
+  bool IsFormatSupported(const char* extension) override { return IsAudioFormatSupported(extension); }
+  DSPHandle* GetOrCreateCustomFilterDSP(AudioCustomFilter&) override { return nullptr; }
+  AudioCustomFilter* CreateAudioCustomFilter(MonoBehaviour&) override { return nullptr; }
+  void DestroyAudioCustomFilter(AudioCustomFilter*) override {}
+  DSPHandle* GetCustomFilterDSP(AudioCustomFilter*) override { return nullptr; }
+  int32_t SetDSPBypass(DSPHandle& dsp, bool bypass) override {
+    return reinterpret_cast<audiokit::DSP&>(dsp).setBypass(bypass);
+  }
+  void AudioManagerCall(int32_t call) override {
+    if (AudioManager* manager = GetAudioManagerPtr()) manager->AfterLoad(call);
+  }
+  bool SelectOutputDriver(const uint8_t* driverIdentifier) override {
+    AudioManager* manager = GetAudioManagerPtr();
+    return manager != nullptr && manager->SelectOutputDriver(reinterpret_cast<const AudioDriverID*>(driverIdentifier));
+  }
+  void SetPendingOutputDriver(const uint8_t* driverIdentifier) override {
+    if (AudioManager* manager = GetAudioManagerPtr())
+      manager->SetPendingOutputDriver(reinterpret_cast<const AudioDriverID*>(driverIdentifier));
+  }
+  int32_t GetOutputDriverCount() override {
+    AudioManager* manager = GetAudioManagerPtr();
+    return manager != nullptr ? manager->GetOutputDriverCount() : 0;
+  }
+};
+
+void* AudioModuleSecondListEntry(void* context) { return context; }
+
+}  // namespace
+
+bool IsAudioFormatSupported(const char* extension) {
+  if (extension == nullptr) return false;
+  for (const char* known : {"wav", "mp3", "mp2", "it", "xm", "s3m", "mod"})
+    if (strcasecmp(extension, known) == 0) return true;
+  return false;
+}
+
+void RegisterAudioModule() {
+  ModuleCallbackRegistry& registry = GetModuleCallbackRegistry();
+  registry.alongside.Register(&AudioModuleSecondListEntry);
+  registry.startup.Register(&InitializeAudioModule);
+  registry.cleanup.Register(&CleanupAudioModule);
+}
+
+void* InitializeAudioModule(void* context) {
+  void* memory = AllocateWithLabel(sizeof(AudioModule), 16, kMemAudio, 0, __FILE__, __LINE__);
+  SetIAudio(new (memory) AudioModule());
+  return context;
+}
+
+void* CleanupAudioModule(void* context) {
+  if (IAudio* module = GetIAudio()) {
+    static_cast<AudioModule*>(module)->~AudioModule();
+    FreeWithLabel(module, kMemAudio);
+  }
+  SetIAudio(nullptr);
+  return context;
+}
