@@ -10,6 +10,7 @@
 #include "LayoutTestSupport.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/Avatar.h"
 #include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Meshes/Mesh.h"
@@ -46,6 +47,7 @@
 #include "Runtime/Shaders/Assets/ScriptMapper.h"
 #include "Runtime/Shaders/Assets/Shader.h"
 #include "Runtime/Text/Font.h"
+#include "Runtime/Text/TextMesh.h"
 #include "Runtime/Textures/Texture3D.h"
 #include "Runtime/Textures/Cubemap.h"
 #include "Runtime/Textures/RenderTexture.h"
@@ -122,6 +124,8 @@ enum class SerializedClass : uint8_t {
   kAudioManager,
   kAnimationClip,
   kCharacterController,
+  kAvatar,
+  kTextMesh,
   kAnimatorController,
   kCount
 };
@@ -202,6 +206,8 @@ void WithFreshOfClass(SerializedClass which, Visit&& visit) {
     case SerializedClass::kAudioManager: return WithFresh<AudioManager>(visit);
     case SerializedClass::kAnimationClip: return WithFresh<AnimationClip>(visit);
     case SerializedClass::kCharacterController: return WithFresh<CharacterController>(visit);
+    case SerializedClass::kAvatar: return WithFresh<Avatar>(visit);
+    case SerializedClass::kTextMesh: return WithFresh<TextMesh>(visit);
     default: return WithFresh<TypelessBlock>(visit);
   }
 }

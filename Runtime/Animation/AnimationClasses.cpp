@@ -1,8 +1,9 @@
 // The animation classes the engine registers; linked as an object library so that no archive drops it.
-// Motions, clips and the controller assets are built; of the others what is known is their former field
-// names, keyed by the constant records avatars embed.
+// Motions, clips, avatars and the controller assets are built; of the others what is known is their former
+// field names.
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimatorController.h"
+#include "Runtime/Animation/Avatar.h"
 #include "Runtime/Animation/Kinemo/ClipMuscleNames.h"
 #include "Runtime/Animation/Motion.h"
 #include "Runtime/Animation/RuntimeAnimatorController.h"
@@ -33,7 +34,7 @@ constexpr ClassImplementation kAnimationClasses[] = {
     ImplementedClass<AnimationClip>(kAnimationClipRenamedFields,
                                     {.initialization = &InitializeAnimationClipClass,
                                      .cleanup = &CleanupAnimationClipClass}),
-    UnbuiltClass(kClassIDAvatar, kAvatarRenamedFields),
+    ImplementedClass<Avatar>(kAvatarRenamedFields),
     ImplementedClass<RuntimeAnimatorController>(),
     ImplementedClass<AnimatorController>(kAnimatorControllerRenamedFields,
                                          {.initialization = &AnimatorController::InitializeClass}),
