@@ -102,9 +102,18 @@ class AnimatorController final : public RuntimeAnimatorController {
 
   uint32_t GetControllerSize() const { return m_ControllerSize; }
   const kinemo::memory::ChainedAllocator& GetConstantAllocator() const { return m_Allocator; }
+  // For the data builder: the constant is made in the controller's own allocator, with the size its
+  // stored form gives a reader; the clips and names are filled beside it.
+  kinemo::memory::ChainedAllocator& GetAllocator() { return m_Allocator; }
+  void SetControllerConstant(kinemo::ControllerConstant* constant, uint32_t size) {
+    m_Controller = constant;
+    m_ControllerSize = size;
+  }
+  ClipReferences& GetClipReferences() { return m_AnimationClips; }
   using NameTable = std::map<uint32_t, EngineString, std::less<uint32_t>,
                              LabelledStlAllocator<std::pair<const uint32_t, EngineString>, kMemAnimation>>;
   const NameTable& GetNameTable() const { return m_TOS; }
+  NameTable& GetNameTable() { return m_TOS; }
 
  private:
   ClipReferences m_AnimationClips{kMemDynamicArray};

@@ -243,3 +243,62 @@ TEST_F(ControllerAsset, AfterLoadLinksEachClipThatResolvesOnceHoweverOftenItReli
 }
 
 }  // namespace
+
+#include "Files/FilesTestSupport.h"
+#include "Runtime/Animation/Kinemo/ControllerMemory.h"
+
+namespace {
+
+// The data builder's controller (Content/TestData/controllers.desc): two layers, a 1D and a 2D tree,
+// parameters of each type; loaded, its memory starts from the described defaults.
+class ControllerAssetFile : public files_test::PersistentManagerTest {};
+
+TEST_F(ControllerAssetFile, TheDataBuildersControllerLoadsWithItsDefaults) {
+  const std::string built = std::string(build_paths::kTestDataDir) + "/controllers.assets";
+  const auto objects = files_test::ObjectDataByLocalID(built);
+  ASSERT_EQ(objects.count(1), 1u) << "run the build: it writes " << built;
+  AnimatorController controller(kMemAnimation, CreationMode::Register);
+  const serialize_test::ReadOutcome outcome = ReadObject<StreamedReader>(objects.at(1), controller);
+  ASSERT_FALSE(outcome.failed);
+  EXPECT_EQ(outcome.position, objects.at(1).size());
+  EXPECT_STREQ(controller.GetName(), "Locomotion");
+  EXPECT_EQ(controller.GetClipList().size(), 3u);
+  EXPECT_STREQ(controller.NameOfHash(Hash("Aiming")).c_str(), "Aiming");
+  const kinemo::ControllerConstant& constant = *controller.GetControllerConstant();
+  // The stored size reserved the constant's first block.
+  ASSERT_GT(controller.GetControllerSize(), 0u);
+  EXPECT_EQ(controller.GetConstantAllocator().FirstBlock()->capacity, controller.GetControllerSize());
+  ASSERT_EQ(constant.m_LayerCount, 2u);
+  EXPECT_EQ(constant.m_LayerArray[1]->m_LayerBlendingMode, kinemo::kLayerBlendingAdditive);
+  ASSERT_EQ(constant.m_StateMachineCount, 2u);
+  const kinemo::StateMachineConstant& base = *constant.m_StateMachineArray[0];
+  ASSERT_EQ(base.m_StateConstantCount, 2u);
+  const kinemo::BlendTreeConstant* move = kinemo::GetStateBlendTree(*base.m_StateConstantArray[1], 0);
+  ASSERT_NE(move, nullptr);
+  EXPECT_EQ(move->m_NodeArray[0]->m_BlendType, kinemo::kBlend1d);
+  EXPECT_EQ(move->m_NodeArray[0]->m_Blend1dData->m_ChildThresholdArray[1], 1.0f);
+  const kinemo::BlendTreeConstant* aiming =
+      kinemo::GetStateBlendTree(*constant.m_StateMachineArray[1]->m_StateConstantArray[0], 0);
+  ASSERT_NE(aiming, nullptr);
+  EXPECT_EQ(aiming->m_NodeArray[0]->m_BlendType, kinemo::kBlendSimpleDirectional2d);
+  EXPECT_EQ(aiming->m_NodeArray[0]->m_BlendEventYID, Hash("DirY"));
+  EXPECT_EQ(aiming->m_NodeArray[3]->m_ClipID, 2u);
+
+  kinemo::memory::KinemoAllocator allocator(kMemAnimation);
+  kinemo::ControllerMemory* memory = kinemo::CreateControllerMemory(constant, allocator);
+  EXPECT_EQ(memory->m_LayerWeights[0], 1.0f);
+  EXPECT_EQ(memory->m_LayerWeights[1], 0.5f);
+  const kinemo::ValueArray& values = *memory->m_Values;
+  ASSERT_EQ(values.m_FloatCount, 3u);
+  EXPECT_EQ(values.m_FloatValues[0], 0.5f);
+  EXPECT_EQ(values.m_FloatValues[1], 0.0f);
+  EXPECT_EQ(values.m_FloatValues[2], -0.25f);
+  ASSERT_EQ(values.m_IntCount, 1u);
+  EXPECT_EQ(values.m_IntValues[0], 3);
+  ASSERT_EQ(values.m_BoolCount, 2u);
+  EXPECT_TRUE(values.m_BoolValues[0]);
+  EXPECT_FALSE(values.m_BoolValues[1]);
+  kinemo::DestroyControllerMemory(memory, allocator);
+}
+
+}  // namespace
