@@ -142,6 +142,9 @@ void Fill(Physics2DSettings& settings) {
   settings.m_ChangeStopsCallbacks = true;
   settings.m_LayerCollisionMatrix[3] = 0xFFFFFFDFu;
 }
+// The constant's records come from the independent Python writer's controllers (committed beside these
+// seeds); the project's writer seeds the name and the default constant.
+void Fill(AnimatorController& controller) { controller.SetName("Locomotion"); }
 void Fill(PhysicsMaterial2D& material) {
   material.SetName("ice");
   material.m_Friction = 0.05f;
@@ -993,6 +996,7 @@ int main(int argc, char** argv) {
   WriteSeeds<CharacterJoint>(SerializedClass::kCharacterJoint, "character-joint");
   WriteSeeds<LightmapSettings>(SerializedClass::kLightmapSettings, "lightmap-settings");
   WriteSeeds<LightProbes>(SerializedClass::kLightProbes, "light-probes");
+  WriteSeeds<AnimatorController>(SerializedClass::kAnimatorController, "animator-controller");
 
   WriteText("engine_text", "utf8-mixed", "h\xC3\xA9llo \xF0\x9F\x98\x80 \xE2\x82 \x80\x80");
   WriteText("engine_text", "colour", "#ff8800cc");
