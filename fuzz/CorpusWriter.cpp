@@ -288,6 +288,10 @@ void Fill(CharacterController& controller) {
   controller.SetMinMoveDistance(0.002f);
   controller.SetCenter(Vector3f(0.0f, 0.9f, 0.0f));
 }
+void Fill(MeshCollider& collider) {
+  collider.SetConvex(true);
+  collider.SetIsTrigger(true);
+}
 void Fill(CharacterJoint& joint) {
   joint.SetAnchor(Vector3f(0.0f, 0.5f, 0.0f));
   joint.SetAutoConfigureConnectedAnchor(false);
@@ -950,6 +954,7 @@ int main(int argc, char** argv) {
   WriteSeeds<Avatar>(SerializedClass::kAvatar, "avatar");
   WriteSeeds<TextMesh>(SerializedClass::kTextMesh, "text-mesh");
   WriteSeeds<CharacterJoint>(SerializedClass::kCharacterJoint, "character-joint");
+  WriteSeeds<MeshCollider>(SerializedClass::kMeshCollider, "mesh-collider");
 
   WriteText("engine_text", "utf8-mixed", "h\xC3\xA9llo \xF0\x9F\x98\x80 \xE2\x82 \x80\x80");
   WriteText("engine_text", "colour", "#ff8800cc");

@@ -32,6 +32,7 @@
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/PrimitiveColliders.h"
 #include "Runtime/Physics/CharacterJoint.h"
+#include "Runtime/Physics/MeshCollider.h"
 #include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Physics2D/PhysicsMaterial2D.h"
@@ -127,6 +128,7 @@ enum class SerializedClass : uint8_t {
   kAvatar,
   kTextMesh,
   kCharacterJoint,
+  kMeshCollider,
   kCount
 };
 
@@ -207,6 +209,7 @@ void WithFreshOfClass(SerializedClass which, Visit&& visit) {
     case SerializedClass::kAvatar: return WithFresh<Avatar>(visit);
     case SerializedClass::kTextMesh: return WithFresh<TextMesh>(visit);
     case SerializedClass::kCharacterJoint: return WithFresh<CharacterJoint>(visit);
+    case SerializedClass::kMeshCollider: return WithFresh<MeshCollider>(visit);
     default: return WithFresh<TypelessBlock>(visit);
   }
 }
