@@ -14,7 +14,6 @@
 #include "utils/StartupCallbacks.h"
 #include "vm/Array.h"
 #include "vm/Class.h"
-#include "vm/Image.h"
 #include "vm/MetadataCache.h"
 #include "vm/Runtime.h"
 
@@ -45,7 +44,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   std::string error;
   FUZZ_CHECK(travik::vm::MetadataCache::Initialize(build_paths::kManagedDataDir, &error));
   travik::vm::Class::Init(travik::icalls::ByteClass());
-  escapingClass = travik::vm::Image::ClassFromName(travik::vm::Image::GetByName("OrvexEngine"), "OrvexEngine", "WWWEscaping");
+  OrvexEngine_WWWEscaping_UrlEncode_ResolveUsages();
+  escapingClass = OrvexEngine_WWWEscaping_UrlEncode_use_escapingClass;
   FUZZ_CHECK(escapingClass != nullptr);
   travik::vm::Class::Init(escapingClass);
   travik::vm::Runtime::RunStaticConstructor(escapingClass);

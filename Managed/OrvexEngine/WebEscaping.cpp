@@ -5,6 +5,9 @@
 
 #include "OrvexEngine.h"
 #include "TravikApi.h"
+#include "TravikInvoke.h"
+#include "mscorlib.h"
+#include "mscorlib/System/VirtualCall.h"
 #include "vm/Array.h"
 #include "vm/Exception.h"
 #include "vm/Runtime.h"
@@ -138,4 +141,79 @@ TravikArray* OrvexEngine_WWWEscaping_Decode(TravikObject*, TravikArray* input, u
     }
   }
   return NewBytes(OrvexEngine_WWWEscaping_Decode_use_byteClass, out.data(), out.size());
+}
+
+// Text through an encoding, whichever class the script picked.
+namespace {
+
+TravikArray* BytesIn(System_Text_Encoding_o* e, TravikString* s, const MethodInfo* getBytes) {
+  if (e == nullptr) RaiseNull();
+  return classlib::CallVirtual<TravikArray*>(e, getBytes, s);
+}
+
+TravikString* TextIn(System_Text_Encoding_o* e, TravikArray* bytes, const MethodInfo* getString) {
+  if (e == nullptr) RaiseNull();
+  return classlib::CallVirtual<TravikString*>(e, getString, bytes);
+}
+
+System_Text_Encoding_o* DefaultEncoding() { return System_Text_Encoding_get_ASCII(nullptr, nullptr); }
+
+}  // namespace
+
+TravikString* OrvexEngine_WWWEscaping_UrlEncode_Text(TravikObject*, TravikString* toEncode, System_Text_Encoding_o* e, const MethodInfo*) {
+  OrvexEngine_WWWEscaping_UrlEncode_Text_ResolveUsages();
+  TravikArray* escaped =
+      OrvexEngine_WWWEscaping_UrlEncode(nullptr, BytesIn(e, toEncode, OrvexEngine_WWWEscaping_UrlEncode_Text_use_getBytes), nullptr);
+  return TextIn(DefaultEncoding(), escaped, OrvexEngine_WWWEscaping_UrlEncode_Text_use_getString);
+}
+
+TravikString* OrvexEngine_WWWEscaping_UrlDecode(TravikObject*, TravikString* toEncode, System_Text_Encoding_o* e, const MethodInfo*) {
+  OrvexEngine_WWWEscaping_UrlDecode_ResolveUsages();
+  // Read in US-ASCII first: a character past U+007F is '?' before any escape is undone.
+  TravikArray* bytes = BytesIn(DefaultEncoding(), toEncode, OrvexEngine_WWWEscaping_UrlDecode_use_getBytes);
+  return TextIn(e, OrvexEngine_WWWEscaping_Decode(nullptr, bytes, '%', '+', nullptr), OrvexEngine_WWWEscaping_UrlDecode_use_getString);
+}
+
+TravikString* OrvexEngine_WWWEscaping_QpEncode(TravikObject*, TravikString* toEncode, System_Text_Encoding_o* e, const MethodInfo*) {
+  OrvexEngine_WWWEscaping_QpEncode_ResolveUsages();
+  OrvexEngine_WWWEscaping_StaticFields* statics = Statics(OrvexEngine_WWWEscaping_QpEncode_use_escapingClass);
+  TravikArray* bytes = BytesIn(e, toEncode, OrvexEngine_WWWEscaping_QpEncode_use_getBytes);
+  TravikArray* escaped = OrvexEngine_WWWEscaping_Encode(nullptr, bytes, statics->qpEscapeChar, statics->qpSpace, statics->qpForbidden,
+                                                        true, nullptr);
+  return TextIn(DefaultEncoding(), escaped, OrvexEngine_WWWEscaping_QpEncode_use_getString);
+}
+
+bool OrvexEngine_WWWEscaping_SevenBitClean_Text(TravikObject*, TravikString* s, System_Text_Encoding_o* e, const MethodInfo*) {
+  OrvexEngine_WWWEscaping_SevenBitClean_Text_ResolveUsages();
+  return OrvexEngine_WWWEscaping_SevenBitClean(nullptr, BytesIn(e, s, OrvexEngine_WWWEscaping_SevenBitClean_Text_use_getBytes), nullptr);
+}
+
+// The request's own escaping entry points.
+
+System_Text_Encoding_o* OrvexEngine_WWW_get_DefaultEncoding(TravikObject*, const MethodInfo*) { return DefaultEncoding(); }
+
+TravikString* OrvexEngine_WWW_EscapeUrl(TravikObject*, TravikString* s, System_Text_Encoding_o* e, const MethodInfo*) {
+  OrvexEngine_WWW_EscapeUrl_ResolveUsages();
+  if (s == nullptr) return nullptr;
+  if (s->length == 0) return OrvexEngine_WWW_EscapeUrl_use_empty;
+  if (e == nullptr) return nullptr;
+  return OrvexEngine_WWWEscaping_UrlEncode_Text(nullptr, s, e, nullptr);
+}
+
+TravikString* OrvexEngine_WWW_EscapeUrl_Utf8(TravikObject*, TravikString* s, const MethodInfo*) {
+  return OrvexEngine_WWW_EscapeUrl(nullptr, s, System_Text_Encoding_get_UTF8(nullptr, nullptr), nullptr);
+}
+
+TravikString* OrvexEngine_WWW_UnescapeUrl(TravikObject*, TravikString* s, System_Text_Encoding_o* e, const MethodInfo*) {
+  if (s == nullptr) return nullptr;
+  const char16_t* chars = TravikStringChars(s);
+  bool escaped = false;
+  for (int32_t i = 0; i < s->length && !escaped; ++i) escaped = chars[i] == u'%' || chars[i] == u'+';
+  // Nothing to undo: the very same string comes back.
+  if (!escaped) return s;
+  return OrvexEngine_WWWEscaping_UrlDecode(nullptr, s, e, nullptr);
+}
+
+TravikString* OrvexEngine_WWW_UnescapeUrl_Utf8(TravikObject*, TravikString* s, const MethodInfo*) {
+  return OrvexEngine_WWW_UnescapeUrl(nullptr, s, System_Text_Encoding_get_UTF8(nullptr, nullptr), nullptr);
 }

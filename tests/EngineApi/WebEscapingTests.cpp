@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include "BuildPaths.h"
@@ -14,6 +15,8 @@
 #include "icalls/CoreClasses.h"
 #include "vm/Array.h"
 #include "vm/Runtime.h"
+#include "vm/String.h"
+#include "mscorlib.h"
 
 using namespace engine_api_test;
 
@@ -109,7 +112,93 @@ TEST_F(WebEscapingTest, NullInputRaisesTheNullReferenceError) {
     EXPECT_EQ(0u, raised.find("System.NullReferenceException")) << raised;
 }
 
-// Random bytes and escape-heavy texts, each one's answer from the model.
+TravikString* Managed(const std::u16string& text) { return travik::vm::String::NewUtf16(text.data(), static_cast<int32_t>(text.size())); }
+
+std::u16string Chars(TravikString* s) { return s == nullptr ? u"<null>" : std::u16string(TravikStringChars(s), static_cast<size_t>(s->length)); }
+
+System_Text_Encoding_o* Utf8() { return System_Text_Encoding_get_UTF8(nullptr, nullptr); }
+System_Text_Encoding_o* Ascii() { return System_Text_Encoding_get_ASCII(nullptr, nullptr); }
+
+TEST_F(WebEscapingTest, UsAsciiTurnsWhatItCannotHoldIntoQuestionMarks) {
+  auto* ascii = reinterpret_cast<System_Text_ASCIIEncoding_o*>(Ascii());
+  // U+00E9, then a surrogate pair (one character): one '?' each.
+  EXPECT_EQ("a?b?c", Contents(System_Text_ASCIIEncoding_GetBytes(ascii, Managed(u"a\u00e9b\U0001F600c"), nullptr)));
+  EXPECT_EQ(u"A?\x7f?", Chars(System_Text_ASCIIEncoding_GetString(ascii, Bytes("A\x80\x7f\xff"), nullptr)));
+  EXPECT_EQ(Ascii(), Ascii());
+}
+
+TEST_F(WebEscapingTest, ScriptsEscapeAndUnescapeText) {
+  struct Case {
+    const char* what;
+    std::u16string input;
+    std::u16string escaped;
+  } cases[] = {
+      {"space and reserved", u"a b&c", u"a+b%26c"},
+      {"UTF-8 bytes, lower-case hex", u"caf\u00e9", u"caf%c3%a9"},
+      {"printable passes", u"Az09-*", u"Az09-*"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.escaped, Chars(OrvexEngine_WWW_EscapeUrl_Utf8(nullptr, Managed(c.input), nullptr))) << c.what;
+    EXPECT_EQ(c.input, Chars(OrvexEngine_WWW_UnescapeUrl_Utf8(nullptr, Managed(c.escaped), nullptr))) << c.what;
+  }
+  EXPECT_EQ(nullptr, OrvexEngine_WWW_EscapeUrl_Utf8(nullptr, nullptr, nullptr));
+  EXPECT_EQ(u"", Chars(OrvexEngine_WWW_EscapeUrl_Utf8(nullptr, Managed(u""), nullptr)));
+  EXPECT_EQ(nullptr, OrvexEngine_WWW_EscapeUrl(nullptr, Managed(u"x"), nullptr, nullptr));
+  EXPECT_EQ(nullptr, OrvexEngine_WWW_UnescapeUrl_Utf8(nullptr, nullptr, nullptr));
+  // Nothing to undo: the very same object.
+  TravikString* plain = Managed(u"plain\u00e9");
+  EXPECT_EQ(plain, OrvexEngine_WWW_UnescapeUrl_Utf8(nullptr, plain, nullptr));
+  // Read in US-ASCII before unescaping, so the non-ASCII character is already '?'.
+  EXPECT_EQ(u"? x", Chars(OrvexEngine_WWW_UnescapeUrl_Utf8(nullptr, Managed(u"\u00e9+x"), nullptr)));
+  EXPECT_EQ(u"\u00e9", Chars(OrvexEngine_WWWEscaping_UrlDecode(nullptr, Managed(u"%C3%a9"), Utf8(), nullptr)));
+  // Escaped through US-ASCII the character is '?' before it is escaped.
+  EXPECT_EQ(u"%3f", Chars(OrvexEngine_WWWEscaping_UrlEncode_Text(nullptr, Managed(u"\u00e9"), Ascii(), nullptr)));
+  EXPECT_EQ(u"=C3=A9_=3D", Chars(OrvexEngine_WWWEscaping_QpEncode(nullptr, Managed(u"\u00e9 ="), Utf8(), nullptr)));
+  EXPECT_TRUE(OrvexEngine_WWWEscaping_SevenBitClean_Text(nullptr, Managed(u"name"), Utf8(), nullptr));
+  EXPECT_FALSE(OrvexEngine_WWWEscaping_SevenBitClean_Text(nullptr, Managed(u"n\u00e4me"), Utf8(), nullptr));
+}
+
+using HeaderMap = System_Collections_Generic_Dictionary_2_System_Object_System_Object_o;
+
+HeaderMap* Parse(const std::u16string& text) {
+  return reinterpret_cast<HeaderMap*>(OrvexEngine_WWW_ParseHeaderString(nullptr, Managed(text), nullptr));
+}
+
+std::u16string Lookup(HeaderMap* map, const std::u16string& key) {
+  TravikObject* value = nullptr;
+  if (!System_Collections_Generic_Dictionary_2_TryGetValue_System_Object_System_Object(map, Managed(key), &value, nullptr)) return u"<none>";
+  return Chars(reinterpret_cast<TravikString*>(value));
+}
+
+TEST_F(WebEscapingTest, ParsesHeaderTextByItsRules) {
+  struct Case {
+    const char* what;
+    std::u16string text;
+    int count;
+    std::u16string key;
+    std::u16string value;
+  } cases[] = {
+      {"status line first, whole", u"HTTP/1.1 200 OK\r\nA: b", 2, u"STATUS", u"HTTP/1.1 200 OK"},
+      {"status text later is a plain line", u"X: y\nHTTP/1.1: 200 OK", 2, u"HTTP/1.1", u"200 OK"},
+      {"the platform's status line", u"Status: HTTP/1.1 404 Not Found\n", 1, u"STATUS", u"HTTP/1.1 404 Not Found"},
+      {"later name in other case wins", u"content-type: a\r\nContent-Type: b\r\n", 1, u"CONTENT-TYPE", u"b"},
+      {"no separator skipped", u"Nocolon\rKey:value\rK: v", 1, u"K", u"v"},
+      {"value untrimmed, may be empty", u"A:  x \nB: ", 2, u"B", u""},
+      {"first separator splits", u"A: b: c", 1, u"A", u"b: c"},
+      {"empty text", u"", 0, u"A", u"<none>"},
+  };
+  for (const Case& c : cases) {
+    HeaderMap* map = Parse(c.text);
+    EXPECT_EQ(c.count, System_Collections_Generic_Dictionary_2_get_Count_System_Object_System_Object(map, nullptr)) << c.what;
+    EXPECT_EQ(c.value, Lookup(map, c.key)) << c.what;
+  }
+  EXPECT_EQ(u" x ", Lookup(Parse(u"A:  x \nB: "), u"A"));
+  EXPECT_EQ(u"<none>", Lookup(Parse(u"X: y\nHTTP/1.1: 200 OK"), u"STATUS"));
+  EXPECT_EQ("System.ArgumentException: input was null to ParseHeaderString",
+            Raised([] { OrvexEngine_WWW_ParseHeaderString(nullptr, nullptr, nullptr); }));
+}
+
+// Random bytes, escape-heavy texts and header texts, each one's answer from the model.
 TEST_F(WebEscapingTest, MatchesTheModelOnRandomInput) {
   const std::string command = std::string(build_paths::kPython) + " -B '" + build_paths::kWebEscapingModel + "' 111 600";
   std::unique_ptr<FILE, int (*)(FILE*)> model(popen(command.c_str(), "r"), &pclose);
@@ -119,6 +208,21 @@ TEST_F(WebEscapingTest, MatchesTheModelOnRandomInput) {
   while (fgets(line, sizeof(line), model.get()) != nullptr) {
     char kind[16], input[2048], expected[2048];
     ASSERT_EQ(3, sscanf(line, "%15s %2047s %2047s", kind, input, expected)) << line;
+    if (strcmp(kind, "headers") == 0) {
+      const std::string text = FromHex(input);
+      HeaderMap* map = Parse(std::u16string(text.begin(), text.end()));
+      EXPECT_EQ(atoi(expected), System_Collections_Generic_Dictionary_2_get_Count_System_Object_System_Object(map, nullptr)) << line;
+      std::istringstream pairs(line);
+      std::string word;
+      for (int skip = 0; skip < 3; ++skip) pairs >> word;
+      while (pairs >> word) {
+        const size_t colon = word.find(':');
+        const std::string key = FromHex(word.substr(0, colon)), value = FromHex(word.substr(colon + 1));
+        EXPECT_EQ(std::u16string(value.begin(), value.end()), Lookup(map, std::u16string(key.begin(), key.end()))) << line;
+      }
+      ++cases;
+      continue;
+    }
     const std::string bytes = FromHex(input);
     const std::string want = FromHex(expected);
     if (strcmp(kind, "url") == 0) EXPECT_EQ(want, UrlEncode(bytes)) << line;
@@ -127,7 +231,7 @@ TEST_F(WebEscapingTest, MatchesTheModelOnRandomInput) {
     ++cases;
   }
   EXPECT_EQ(0, pclose(model.release()));
-  EXPECT_EQ(1800, cases);
+  EXPECT_EQ(2400, cases);
 }
 
 }  // namespace

@@ -2,10 +2,12 @@
 as independent checks of what it encodes.
 
 Prints one case a line: kind, input, expected output, all hex ("-" for empty). Kinds: url (URL escaping
-with lower-case hex), qp (Q encoding with upper-case hex), decode (unescaping with '%' and '+').
+with lower-case hex), qp (Q encoding with upper-case hex), decode (unescaping with '%' and '+'), headers
+(a response's header text, then each name:value of the map it parses into, after the count of names).
 """
 import quopri
 import random
+import re
 import sys
 import urllib.parse
 
@@ -52,6 +54,25 @@ def decode(data, escape, space):
     return bytes(out)
 
 
+def parse_headers(text):
+    lines = re.split("\r\n|\r|\n", text)
+    if lines[-1] == "":
+        lines.pop()
+    result = {}
+    for index, line in enumerate(lines):
+        if index == 0 and line.startswith("HTTP/"):
+            result["STATUS"] = line
+            continue
+        name, separator, value = line.partition(": ")
+        if separator:
+            result[name.upper()] = value
+    return result
+
+
+HEADER_PIECES = ["HTTP/1.1 200 OK", "Status: HTTP/1.1 404 Not Found", "content-type", "Content-Type", "X-a", "x-A",
+                 ": ", ":", " ", "text/html; charset=utf-8", "v", "\r\n", "\n", "\r", "\r\n", "\n"]
+
+
 def show(data):
     return data.hex() if data else "-"
 
@@ -73,6 +94,10 @@ def main():
         # Escapes near the end and bad digits, which the decoders above do not share.
         text = bytes(rng.choice(b"%%%++aF9gZ -") for _ in range(rng.randrange(12)))
         print("decode", show(text), show(decode(text, 37, 43)))
+        header_text = "".join(rng.choice(HEADER_PIECES) for _ in range(rng.randrange(14)))
+        parsed = parse_headers(header_text)
+        print("headers", show(header_text.encode()), len(parsed),
+              " ".join(show(k.encode()) + ":" + show(v.encode()) for k, v in sorted(parsed.items())))
 
 
 if __name__ == "__main__":
