@@ -20,7 +20,7 @@
 
 using namespace engine_api_test;
 
-namespace {
+namespace web_escaping_test {
 
 TravikArray* Bytes(const std::string& bytes) {
   TravikArray* array = travik::vm::Array::New(travik::icalls::ByteClass(), static_cast<int32_t>(bytes.size()));
@@ -234,4 +234,4 @@ TEST_F(WebEscapingTest, MatchesTheModelOnRandomInput) {
   EXPECT_EQ(2400, cases);
 }
 
-}  // namespace
+}  // namespace web_escaping_test

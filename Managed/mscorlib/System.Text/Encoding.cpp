@@ -186,3 +186,18 @@ TravikString* System_Text_ASCIIEncoding_GetString(System_Text_ASCIIEncoding_o*, 
     if (in[i] < 0x80) chars[i] = in[i];
   return travik::vm::String::NewUtf16(chars.data(), static_cast<int32_t>(chars.size()));
 }
+
+// Every encoding of the library names itself; the base has no name of its own.
+TravikString* System_Text_Encoding_get_WebName(System_Text_Encoding_o*, const MethodInfo*) {
+  travik::vm::Exception::Raise(travik::vm::Exception::Get("System", "NotSupportedException", "This encoding has no web name."));
+}
+
+TravikString* System_Text_UTF8Encoding_get_WebName(System_Text_UTF8Encoding_o*, const MethodInfo*) {
+  System_Text_UTF8Encoding_get_WebName_ResolveUsages();
+  return System_Text_UTF8Encoding_get_WebName_use_name;
+}
+
+TravikString* System_Text_ASCIIEncoding_get_WebName(System_Text_ASCIIEncoding_o*, const MethodInfo*) {
+  System_Text_ASCIIEncoding_get_WebName_ResolveUsages();
+  return System_Text_ASCIIEncoding_get_WebName_use_name;
+}
