@@ -10,6 +10,7 @@
 
 #include "BuildPaths.h"
 #include "EngineApiTestSupport.h"
+#include "Foundation/LogCapture.h"
 #include "OrvexEngine.h"
 #include "TravikApi.h"
 #include "icalls/CoreClasses.h"
@@ -196,6 +197,29 @@ TEST_F(WebEscapingTest, ParsesHeaderTextByItsRules) {
   EXPECT_EQ(u"<none>", Lookup(Parse(u"X: y\nHTTP/1.1: 200 OK"), u"STATUS"));
   EXPECT_EQ("System.ArgumentException: input was null to ParseHeaderString",
             Raised([] { OrvexEngine_WWW_ParseHeaderString(nullptr, nullptr, nullptr); }));
+}
+
+TEST_F(WebEscapingTest, ChoosesTheTextEncodingFromTheContentType) {
+  struct Case {
+    std::u16string headers;
+    System_Text_Encoding_o* expected;
+    const char* logged;
+  } cases[] = {
+      {u"", Utf8(), nullptr},
+      {u"Content-Type: text/html", Utf8(), nullptr},
+      {u"Content-Type: text/html; charset=us-ascii", Ascii(), nullptr},
+      {u"content-type: text/html; CharSet = \"US-ASCII\" ; q=1", Ascii(), nullptr},
+      {u"Content-Type: text/plain; charset='ascii';format=flowed", Ascii(), nullptr},
+      {u"Content-Type: text/plain; charset", Utf8(), nullptr},
+      {u"Content-Type: text/plain; charset=klingon-7", Utf8(), "Unsupported encoding: 'klingon-7'"},
+  };
+  for (const Case& c : cases) {
+    LogCapture log;
+    auto* headers = OrvexEngine_WWW_ParseHeaderString(nullptr, Managed(c.headers), nullptr);
+    EXPECT_EQ(c.expected, OrvexEngine_WWW_EncodingOfHeaders(nullptr, headers, nullptr)) << Chars(Managed(c.headers)).size();
+    if (c.logged != nullptr) EXPECT_TRUE(log.Contains(c.logged)) << log.All();
+    else EXPECT_EQ("", log.All());
+  }
 }
 
 // Random bytes, escape-heavy texts and header texts, each one's answer from the model.

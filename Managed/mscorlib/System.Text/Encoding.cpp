@@ -201,3 +201,19 @@ TravikString* System_Text_ASCIIEncoding_get_WebName(System_Text_ASCIIEncoding_o*
   System_Text_ASCIIEncoding_get_WebName_ResolveUsages();
   return System_Text_ASCIIEncoding_get_WebName_use_name;
 }
+
+System_Text_Encoding_o* System_Text_Encoding_GetEncoding(TravikObject*, TravikString* name, const MethodInfo*) {
+  if (name == nullptr) travik::vm::Exception::RaiseArgumentNullException("name");
+  std::string lower;
+  for (int32_t i = 0; i < name->length; ++i) {
+    const char16_t c = TravikStringChars(name)[i];
+    if (c >= 0x80) break;
+    lower.push_back(static_cast<char>(c >= u'A' && c <= u'Z' ? c - u'A' + u'a' : c));
+  }
+  if (static_cast<int32_t>(lower.size()) == name->length) {
+    if (lower == "utf-8" || lower == "utf8") return System_Text_Encoding_get_UTF8(nullptr, nullptr);
+    if (lower == "us-ascii" || lower == "ascii" || lower == "us" || lower == "ansi_x3.4-1968" || lower == "iso646-us")
+      return System_Text_Encoding_get_ASCII(nullptr, nullptr);
+  }
+  travik::vm::Exception::Raise(travik::vm::Exception::Get("System", "ArgumentException", "Encoding name is not supported."));
+}
