@@ -28,6 +28,7 @@
 #include "Runtime/Foundation/Files/AsyncReadManager.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Shaders/Properties/ShaderKeywords.h"
+#include "Runtime/Animation/Kinemo/Skeleton.h"
 #include "SerializedClasses.h"
 #if ORVEX_CORPUS_SCRIPT_FIELDS
 #include <algorithm>
@@ -287,6 +288,16 @@ void Fill(CharacterController& controller) {
   controller.SetMinMoveDistance(0.002f);
   controller.SetCenter(Vector3f(0.0f, 0.9f, 0.0f));
 }
+void Fill(CharacterJoint& joint) {
+  joint.SetAnchor(Vector3f(0.0f, 0.5f, 0.0f));
+  joint.SetAutoConfigureConnectedAnchor(false);
+  joint.SetLowTwistLimit({-30.0f, 0.25f, 2.0f});
+  joint.SetHighTwistLimit({60.0f, 0.0f, 0.0f});
+  joint.SetSwingLimitSpring({8.0f, 1.0f});
+  joint.SetSwing2Limit({0.0f, 0.5f, 3.0f});
+  joint.SetBreakForce(250.0f);
+  joint.SetEnableCollision(true);
+}
 void Fill(SeedRenderer& renderer) {
   renderer.SetMaterialCount(2);
   renderer.SetMaterial(5, 1);
@@ -331,6 +342,31 @@ void Fill(SkinnedMeshRenderer& renderer) {
   renderer.SetBones(bones, 3);
   renderer.SetRootBone(12);
   renderer.SetStoredAABB(AABB(Vector3f(1, 2, 3), Vector3f(0.5f, 0.25f, 2)));
+}
+// A humanoid of three nodes whose human skeleton holds two of them, and one path in the table.
+void Fill(Avatar& avatar) {
+  kinemo::memory::ChainedAllocator& allocator = avatar.GetAllocator();
+  kinemo::Skeleton* skeleton = kinemo::CreateSkeleton(3, 1, allocator);
+  kinemo::Skeleton* humanSkeleton = kinemo::CreateSkeleton(2, 0, allocator);
+  for (uint32_t i = 0; i < 3; ++i) {
+    skeleton->m_Node[i].m_ParentId = static_cast<int32_t>(i) - 1;
+    skeleton->m_ID[i] = 100 + i;
+  }
+  skeleton->m_Node[2].m_AxesId = 0;
+  humanSkeleton->m_Node[1].m_ParentId = 0;
+  humanSkeleton->m_ID[0] = 100;
+  humanSkeleton->m_ID[1] = 102;
+  auto* human = kinemo::NewDefault<kinemo::Human>(allocator);
+  human->m_Skeleton.Set(humanSkeleton);
+  human->m_SkeletonPose.Set(kinemo::CreateSkeletonPose(*humanSkeleton, allocator));
+  human->m_HumanBoneIndex[0] = 1;
+  human->m_HasLeftHand = true;
+  kinemo::SkeletonPose* pose = kinemo::CreateSkeletonPose(*skeleton, allocator);
+  pose->m_X[1].t = {0, 1, 0, 0};
+  kinemo::AvatarConstant* constant = kinemo::CreateAvatarConstant(
+      skeleton, pose, kinemo::CreateSkeletonPose(*skeleton, allocator), human, nullptr, -1, kinemo::xform(), allocator);
+  avatar.SetAvatarConstant(constant, 2048);
+  avatar.GetStringTable().emplace(101, EngineString("Hips"));
 }
 void Fill(Texture3D& texture) {
   texture.SetName("fuzz volume");
@@ -399,6 +435,18 @@ void Fill(AnimationClip& clip) {
   muscle->m_LoopTime = true;
   clip.m_MuscleClip = muscle;
   clip.m_MuscleClipSize = 2048;
+}
+void Fill(TextMesh& text) {
+  text.m_Text = "Seed <b>text</b>";
+  text.m_OffsetZ = -0.5f;
+  text.m_CharacterSize = 0.25f;
+  text.m_Anchor = 4;
+  text.m_Alignment = 2;
+  text.m_FontSize = 30;
+  text.m_FontStyle = 3;
+  text.m_RichText = false;
+  text.m_Font.SetInstanceID(6);
+  text.m_Color = ColorRGBA32(1, 2, 3, 4);
 }
 void Fill(TypelessBlock& block) {
   block.storage = {1, 2, 3, 4, 5};
@@ -899,6 +947,9 @@ int main(int argc, char** argv) {
   WriteSeeds<CapsuleCollider>(SerializedClass::kCapsuleCollider, "capsule-collider");
   WriteSeeds<SkinnedMeshRenderer>(SerializedClass::kSkinnedMeshRenderer, "skinned-mesh-renderer");
   WriteSeeds<CharacterController>(SerializedClass::kCharacterController, "character-controller");
+  WriteSeeds<Avatar>(SerializedClass::kAvatar, "avatar");
+  WriteSeeds<TextMesh>(SerializedClass::kTextMesh, "text-mesh");
+  WriteSeeds<CharacterJoint>(SerializedClass::kCharacterJoint, "character-joint");
 
   WriteText("engine_text", "utf8-mixed", "h\xC3\xA9llo \xF0\x9F\x98\x80 \xE2\x82 \x80\x80");
   WriteText("engine_text", "colour", "#ff8800cc");

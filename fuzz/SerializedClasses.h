@@ -10,6 +10,7 @@
 #include "LayoutTestSupport.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/Avatar.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Camera/MeshRenderer.h"
@@ -30,6 +31,7 @@
 #include "Runtime/Physics/CharacterController.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/PrimitiveColliders.h"
+#include "Runtime/Physics/CharacterJoint.h"
 #include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Physics2D/PhysicsMaterial2D.h"
@@ -45,6 +47,7 @@
 #include "Runtime/Shaders/Assets/ScriptMapper.h"
 #include "Runtime/Shaders/Assets/Shader.h"
 #include "Runtime/Text/Font.h"
+#include "Runtime/Text/TextMesh.h"
 #include "Runtime/Textures/Texture3D.h"
 #include "Runtime/Textures/Cubemap.h"
 #include "Runtime/Textures/RenderTexture.h"
@@ -121,6 +124,9 @@ enum class SerializedClass : uint8_t {
   kAudioManager,
   kAnimationClip,
   kCharacterController,
+  kAvatar,
+  kTextMesh,
+  kCharacterJoint,
   kCount
 };
 
@@ -198,6 +204,9 @@ void WithFreshOfClass(SerializedClass which, Visit&& visit) {
     case SerializedClass::kAudioManager: return WithFresh<AudioManager>(visit);
     case SerializedClass::kAnimationClip: return WithFresh<AnimationClip>(visit);
     case SerializedClass::kCharacterController: return WithFresh<CharacterController>(visit);
+    case SerializedClass::kAvatar: return WithFresh<Avatar>(visit);
+    case SerializedClass::kTextMesh: return WithFresh<TextMesh>(visit);
+    case SerializedClass::kCharacterJoint: return WithFresh<CharacterJoint>(visit);
     default: return WithFresh<TypelessBlock>(visit);
   }
 }

@@ -1,7 +1,8 @@
 // The animation classes the engine registers; linked as an object library so that no archive drops it.
-// Motions and clips are built; of the others what is known is their former field names, keyed by the
-// constant records avatars and controllers embed.
+// Motions, clips and avatars are built; of the others what is known is their former field names, keyed by
+// the constant records controllers embed.
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/Avatar.h"
 #include "Runtime/Animation/Kinemo/ClipMuscleNames.h"
 #include "Runtime/Animation/Motion.h"
 #include "Runtime/Objects/ClassRegistration.h"
@@ -31,7 +32,7 @@ constexpr ClassImplementation kAnimationClasses[] = {
     ImplementedClass<AnimationClip>(kAnimationClipRenamedFields,
                                     {.initialization = &InitializeAnimationClipClass,
                                      .cleanup = &CleanupAnimationClipClass}),
-    UnbuiltClass(kClassIDAvatar, kAvatarRenamedFields),
+    ImplementedClass<Avatar>(kAvatarRenamedFields),
     UnbuiltClass(kClassIDAnimatorController, kAnimatorControllerRenamedFields),
 };
 

@@ -9,6 +9,7 @@
 #include "Runtime/Foundation/Math/AnimationCurve.h"
 #include "Runtime/Foundation/Math/CompressedAnimationCurve.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Objects/AnimationBinding.h"
 #include "Runtime/Objects/PPtr.h"
 
 // Vector3f and Quaternionf nodes carry this flag in the clip's type tree, as every math type does.
@@ -92,27 +93,8 @@ enum TransformBindingAttribute : uint32_t {
   kBindTransformEuler = 4,
 };
 
-// One compiled curve group and the property it drives; 24 bytes in a stream.
-struct GenericBinding {
-  uint32_t path = 0;
-  uint32_t attribute = 0;
-  PPtr<Object> script;
-  uint16_t classID = 0;
-  uint8_t customType = 0;
-  uint8_t isPPtrCurve = 0;
-
-  static const char* GetTypeString() { return "GenericBinding"; }
-  static constexpr uint64_t kMinimumStreamedSize = 24;
-  template <class TransferFunction>
-  void Transfer(TransferFunction& transfer) {
-    transfer.Transfer(path, "path");
-    transfer.Transfer(attribute, "attribute");
-    transfer.Transfer(script, "script");
-    transfer.Transfer(classID, "classID");
-    transfer.Transfer(customType, "customType");
-    transfer.Transfer(isPPtrCurve, "isPPtrCurve");
-  }
-};
+// GenericBinding, one compiled curve group and the property it drives, is the binding interface's
+// (Runtime/Objects/AnimationBinding.h).
 
 struct AnimationClipBindingConstant {
   dynamic_array<GenericBinding> genericBindings{kMemDynamicArray};
