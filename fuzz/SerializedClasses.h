@@ -32,6 +32,8 @@
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Physics2D/PhysicsMaterial2D.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
+#include "Runtime/UI/Canvas.h"
+#include "Runtime/UI/CanvasGroup.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
 #include "Runtime/Player/Settings/InputManager.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
@@ -117,6 +119,8 @@ enum class SerializedClass : uint8_t {
   kCapsuleCollider,
   kSkinnedMeshRenderer,
   kAudioManager,
+  kCanvas,
+  kCanvasGroup,
   kCount
 };
 
@@ -192,6 +196,8 @@ void WithFreshOfClass(SerializedClass which, Visit&& visit) {
     case SerializedClass::kCapsuleCollider: return WithFresh<CapsuleCollider>(visit);
     case SerializedClass::kSkinnedMeshRenderer: return WithFresh<SkinnedMeshRenderer>(visit);
     case SerializedClass::kAudioManager: return WithFresh<AudioManager>(visit);
+    case SerializedClass::kCanvas: return WithFresh<Canvas>(visit);
+    case SerializedClass::kCanvasGroup: return WithFresh<CanvasGroup>(visit);
     default: return WithFresh<TypelessBlock>(visit);
   }
 }

@@ -4,6 +4,10 @@
 `python3 ui_writer.py CLASS` prints the little- and big-endian streams of the sample object of CLASS
 (canvas, group) as two lines of hex: the fields in stored order, booleans as one byte, padding to 4 where
 the layout aligns, references as a 32-bit file ID and a 64-bit path ID.
+
+`python3 ui_writer.py files OUTDIR` writes OUTDIR/ui-le and OUTDIR/ui-be, serialized files of format 15
+without type trees (the framing comes from the serialized-file fixture writer): the sample canvas without
+its camera at local ID 1 and the sample group at 2, both on no game object.
 """
 import os
 import sys
@@ -12,6 +16,9 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..'
 import fixture_writer  # noqa: E402
 
 Stream = fixture_writer.Stream
+
+CANVAS = 223
+CANVAS_GROUP = 225
 
 # Every value away from its default; the camera is a file-local reference (instance ID, 0).
 SAMPLE_CANVAS = dict(game_object=(0, 0), enabled=True, render_mode=1, camera=(57, 0), plane_distance=42.5,
@@ -62,6 +69,18 @@ def sample(kind, order):
     raise SystemExit("unknown class " + kind)
 
 
+def write_files(outdir):
+    for order, suffix in (("<", "le"), (">", "be")):
+        values = dict(SAMPLE_CANVAS, camera=(0, 0))
+        values["order_"] = values.pop("order")
+        objects = [(1, CANVAS, canvas(order, **values)), (2, CANVAS_GROUP, group(order, **SAMPLE_GROUP))]
+        with open(os.path.join(outdir, "ui-" + suffix), "wb") as f:
+            f.write(fixture_writer.serialized_file(15, order, False, objects, []))
+
+
 if __name__ == "__main__":
-    for byte_order in "<>":
-        print(sample(sys.argv[1], byte_order).hex())
+    if sys.argv[1] == "files":
+        write_files(sys.argv[2])
+    else:
+        for byte_order in "<>":
+            print(sample(sys.argv[1], byte_order).hex())
