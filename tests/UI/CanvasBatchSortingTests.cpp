@@ -120,13 +120,13 @@ TEST(CanvasBatchSorting, BucketSizeGrowsWithTheItemsExtentAndStaysInRange) {
   EXPECT_EQ(CanvasSortBucketSize(1, 0.1f, std::numeric_limits<float>::infinity(), 0.0f), 1 << 30);
 }
 
-std::string ReadModel() {
+std::string ReadSortModel() {
   std::ifstream in(std::string(build_paths::kTestsSourceDir) + "/UI/sort_model.py");
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 TEST(CanvasBatchSorting, RandomCanvasesSortAsTheNumpyModelSays) {
-  const std::string model = ReadModel();
+  const std::string model = ReadSortModel();
   ASSERT_FALSE(model.empty());
   for (uint32_t seed : {1u, 2u, 3u, 4u}) {
     std::mt19937 random(seed);
