@@ -31,6 +31,7 @@
 #include "Runtime/Physics/PhysicsModule.h"
 #include "Runtime/Physics2D/Physics2DModule.h"
 #include "Runtime/Physics2D/Physics2DWorld.h"
+#include "Runtime/UI/CanvasManager.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
 #include "Runtime/Player/Settings/InputManager.h"
@@ -172,6 +173,8 @@ bool InitializeEngine() {
   // The 2D world exists from the 2D settings' class initialisation; the loop steps it from here.
   GetPlayerLoopCallbacks().physics2DFixedUpdate = &Physics2DFixedUpdateHook;
   GetPlayerLoopCallbacks().physics2DAfterFixedLoop = &Physics2DAfterFixedLoopHook;
+  // The canvas manager exists from the Canvas class's initialisation; the loop fits its canvases.
+  GetPlayerLoopCallbacks().updateCanvasRectTransforms = &UpdateCanvasRectTransformsHook;
   return true;
 }
 
@@ -347,6 +350,7 @@ void CleanupEngine() {
   SetShaderResourceHooks({});
   GetPlayerLoopCallbacks().physics2DFixedUpdate = nullptr;
   GetPlayerLoopCallbacks().physics2DAfterFixedLoop = nullptr;
+  GetPlayerLoopCallbacks().updateCanvasRectTransforms = nullptr;
   CleanupAllClasses();
   RemovePhysicsLoopHooks();
   RunModuleCleanupCallbacks();

@@ -7,6 +7,7 @@
 #include "Runtime/Objects/GameObjects/GameObject.h"
 #include "Runtime/Objects/Transform/RectTransform.h"
 #include "Runtime/Player/Settings/ScreenManager.h"
+#include "Runtime/UI/CanvasManager.h"
 
 namespace {
 
@@ -95,6 +96,8 @@ void Canvas::CheckConsistency() {
   Super::CheckConsistency();
   // NaN is raised as well: a stored NaN would divide every size by it.
   if (!(m_ScaleFactor >= 0.001f)) m_ScaleFactor = 0.001f;
+  CanvasManager* manager = GetCanvasManagerPtr();
+  if (manager != nullptr && GetRenderMode() == kScreenSpaceOverlay) manager->SortCanvases();
   m_DirtyFlags |= kBatchesDirty | kElementListDirty;
 }
 
@@ -126,6 +129,39 @@ void Canvas::SetReferencePixelsPerUnit(float pixelsPerUnit) {
 void Canvas::SetSortingOrder(int16_t order) {
   if (m_ParentCanvas != nullptr && !m_OverrideSorting) return;
   m_SortingOrder = order;
+  CanvasManager* manager = GetCanvasManagerPtr();
+  if (manager != nullptr && GetRenderMode() == kScreenSpaceOverlay) manager->SortCanvases();
+}
+
+void Canvas::InitializeClass() { InitializeCanvasManager(); }
+
+void Canvas::CleanupClass() { DestroyCanvasManager(); }
+
+void Canvas::AddToManager() {
+  if (CanvasManager* manager = GetCanvasManagerPtr()) manager->AddCanvas(*this);
+  m_DirtyFlags |= kBatchesDirty | kElementListDirty;
+}
+
+void Canvas::RemoveFromManager() {
+  if (CanvasManager* manager = GetCanvasManagerPtr()) manager->RemoveCanvas(*this);
+}
+
+void Canvas::PlaceInFrontOfCamera() {
+  Camera* camera = GetCamera();
+  GameObject* gameObject = GetGameObjectPtr();
+  Transform* canvasTransform = gameObject != nullptr ? gameObject->GetTransform() : nullptr;
+  GameObject* cameraObject = camera != nullptr ? camera->GetGameObjectPtr() : nullptr;
+  Transform* cameraTransform = cameraObject != nullptr ? cameraObject->GetTransform() : nullptr;
+  if (canvasTransform == nullptr || cameraTransform == nullptr || m_ParentCanvas != nullptr) return;
+  if (cameraTransform->IsChildOf(*canvasTransform)) return;
+  const Quaternionf rotation = cameraTransform->GetRotation();
+  const Vector3f target =
+      cameraTransform->GetPosition() + RotateVectorByQuat(rotation, Vector3f(0.0f, 0.0f, m_PlaneDistance));
+  const Vector3f position = canvasTransform->GetPosition();
+  if (position.x != target.x || position.y != target.y || position.z != target.z) canvasTransform->SetPosition(target);
+  const Quaternionf current = canvasTransform->GetRotation();
+  if (current.x != rotation.x || current.y != rotation.y || current.z != rotation.z || current.w != rotation.w)
+    canvasTransform->SetRotation(rotation);
 }
 
 void Canvas::UpdateCanvasRectTransform() {

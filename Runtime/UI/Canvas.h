@@ -61,9 +61,13 @@ class Canvas : public Behaviour {
   template <class TransferFunction>
   void Transfer(TransferFunction& transfer);
 
-  // Listing with the canvas manager comes with the manager; enabling already marks the canvas dirty.
-  void AddToManager() override { m_DirtyFlags |= kBatchesDirty | kElementListDirty; }
-  void RemoveFromManager() override {}
+  // Listed with the canvas manager while enabled and active.
+  void AddToManager() override;
+  void RemoveFromManager() override;
+
+  // Makes the canvas manager; the clean-up destroys it.
+  static void InitializeClass();
+  static void CleanupClass();
 
   Canvas* GetParentCanvas() const { return m_ParentCanvas; }
   Canvas& GetRootCanvas();
@@ -89,6 +93,9 @@ class Canvas : public Behaviour {
   // Fits a root screen-space canvas's RectTransform to its screen or camera; nested and world canvases
   // are left as they are.
   void UpdateCanvasRectTransform();
+  // A root camera-mode canvas moves to plane distance along its camera's forward axis and takes the
+  // camera's rotation, unless the camera sits below the canvas.
+  void PlaceInFrontOfCamera();
   int32_t GetSortingBucketSize() const;
 
   int32_t m_RenderMode = kWorldSpace;

@@ -8,7 +8,7 @@ namespace {
 
 constexpr ClassImplementation kUIClasses[] = {
     ImplementedClass<CanvasRenderer>(),
-    ImplementedClass<Canvas>(),
+    ImplementedClass<Canvas>({}, {.initialization = &Canvas::InitializeClass, .cleanup = &Canvas::CleanupClass}),
     ImplementedClass<CanvasGroup>(),
 };
 
