@@ -9,6 +9,8 @@
 
 #include "LayoutTestSupport.h"
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/Avatar.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Camera/MeshRenderer.h"
@@ -26,6 +28,7 @@
 #include "Runtime/Objects/TextAsset.h"
 #include "Runtime/Objects/GameObjects/TagManager.h"
 #include "Runtime/Objects/Transform/RectTransform.h"
+#include "Runtime/Physics/CharacterController.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/PrimitiveColliders.h"
 #include "Runtime/Physics/Rigidbody.h"
@@ -45,6 +48,7 @@
 #include "Runtime/Shaders/Assets/ScriptMapper.h"
 #include "Runtime/Shaders/Assets/Shader.h"
 #include "Runtime/Text/Font.h"
+#include "Runtime/Text/TextMesh.h"
 #include "Runtime/Textures/Texture3D.h"
 #include "Runtime/Textures/Cubemap.h"
 #include "Runtime/Textures/RenderTexture.h"
@@ -119,6 +123,10 @@ enum class SerializedClass : uint8_t {
   kCapsuleCollider,
   kSkinnedMeshRenderer,
   kAudioManager,
+  kAnimationClip,
+  kCharacterController,
+  kAvatar,
+  kTextMesh,
   kCanvas,
   kCanvasGroup,
   kCount
@@ -196,6 +204,10 @@ void WithFreshOfClass(SerializedClass which, Visit&& visit) {
     case SerializedClass::kCapsuleCollider: return WithFresh<CapsuleCollider>(visit);
     case SerializedClass::kSkinnedMeshRenderer: return WithFresh<SkinnedMeshRenderer>(visit);
     case SerializedClass::kAudioManager: return WithFresh<AudioManager>(visit);
+    case SerializedClass::kAnimationClip: return WithFresh<AnimationClip>(visit);
+    case SerializedClass::kCharacterController: return WithFresh<CharacterController>(visit);
+    case SerializedClass::kAvatar: return WithFresh<Avatar>(visit);
+    case SerializedClass::kTextMesh: return WithFresh<TextMesh>(visit);
     case SerializedClass::kCanvas: return WithFresh<Canvas>(visit);
     case SerializedClass::kCanvasGroup: return WithFresh<CanvasGroup>(visit);
     default: return WithFresh<TypelessBlock>(visit);
@@ -203,13 +215,29 @@ void WithFreshOfClass(SerializedClass which, Visit&& visit) {
 }
 
 // Whether writing what was read and reading it again gives the same bytes once more. A compressed mesh
-// is quantised again on every write, and quantising decoded values need not land on the same codes.
+// (and a compressed clip's rotation curves) is quantised again on every write, and quantising decoded
+// values need not land on the same codes.
 template <class T>
 bool RewritesExactly(const T& value) {
   if constexpr (std::is_same_v<T, Mesh>)
     return value.m_MeshCompression == 0;
+  else if constexpr (std::is_same_v<T, AnimationClip>)
+    return !value.m_Compressed;
   else
     return (void)value, true;
+}
+
+// Whether the matching reader, under the tree the generator declares, makes of the bytes what the streamed
+// reader makes of them. The matching reader adds the bindings of a compiled clip's values to a clip's own.
+template <class T>
+bool ReadsAlikeThroughBothReaders(const T& value) {
+  if constexpr (std::is_same_v<T, AnimationClip>) {
+    const kinemo::Clip* clip = value.m_MuscleClip != nullptr ? value.m_MuscleClip->m_Clip.Get() : nullptr;
+    const kinemo::ValueArrayConstant* values = clip != nullptr ? clip->m_Binding.Get() : nullptr;
+    return values == nullptr || values->m_ValueArray.IsNull() || values->m_Count == 0;
+  } else {
+    return (void)value, true;
+  }
 }
 
 // The stream of a value through its writer entry: an object's own, or a record written as "Base".

@@ -1,10 +1,11 @@
-// Animation runtime constants (value constants, value arrays, blend trees, and a blend tree behind an
-// owner's stored size) from outside bytes through the streamed, the byte-swapped and the matching reader
+// Animation runtime constants (value constants, value arrays, blend trees, a blend tree behind an owner's
+// stored size, skeletons, skeleton poses and avatar constants) from outside bytes through the streamed, the byte-swapped and the matching reader
 // (under the record's own generated tree). The first byte picks the record, the second the byte order
 // (bit 0), the block size (bit 1: 12 bytes, else 4096) and the matching reader (bit 2); the rest is the
 // stream. Properties: no input makes the readers allocate more than a fixed multiple of what it holds,
 // and what a read keeps writes back to bytes that read and write again to themselves. Seeds:
-// tests/Animation/kinemo_writer.py's streams behind their two selector bytes.
+// tests/Animation/kinemo_writer.py's streams behind their two selector bytes, and the skeleton seeds of
+// tests/Animation/avatar_writer.py.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -12,7 +13,9 @@
 #include "Animation/KinemoTestSupport.h"
 #include "EngineSetup.h"
 #include "FuzzCheck.h"
+#include "Runtime/Animation/Kinemo/AvatarRecords.h"
 #include "Runtime/Animation/Kinemo/BlendTreeRecords.h"
+#include "Runtime/Animation/Kinemo/Skeleton.h"
 #include "Runtime/Animation/Kinemo/ValueRecords.h"
 
 namespace {
@@ -108,7 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool swapped = (data[1] & 1) != 0;
   const uint64_t blockSize = (data[1] & 2) != 0 ? 12 : 4096;
   const bool matching = (data[1] & 4) != 0;
-  switch (data[0] % 4) {
+  switch (data[0] % 7) {
     case 0:
       ReadRecord<kinemo::ValueArrayConstant>(bytes, swapped, matching, blockSize);
       break;
@@ -118,8 +121,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case 2:
       ReadRecord<kinemo::BlendTreeConstant>(bytes, swapped, matching, blockSize);
       break;
-    default:
+    case 3:
       ReadOwner(bytes, swapped, blockSize);
+      break;
+    case 4:
+      ReadRecord<kinemo::Skeleton>(bytes, swapped, matching, blockSize);
+      break;
+    case 5:
+      ReadRecord<kinemo::SkeletonPose>(bytes, swapped, matching, blockSize);
+      break;
+    default:
+      ReadRecord<kinemo::AvatarConstant>(bytes, swapped, matching, blockSize);
       break;
   }
   return 0;

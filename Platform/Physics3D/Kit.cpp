@@ -13,6 +13,9 @@
 #include <thread>
 #include <utility>
 
+#include "Platform/Physics3D/KitInternal.h"
+#include "Platform/Physics3D/KitMeshShapes.h"
+
 namespace kit3d {
 namespace {
 
@@ -56,12 +59,8 @@ void ReportError(int32_t code, const char* message) {
     foundation->error(code, __FILE__, __LINE__, message);
 }
 
-btVector3 ToBt(const Vec3& v) { return btVector3(v.x, v.y, v.z); }
-btQuaternion ToBt(const Quat& q) { return btQuaternion(q.x, q.y, q.z, q.w); }
-btTransform ToBt(const Pose& pose) { return btTransform(ToBt(pose.q), ToBt(pose.p)); }
-Vec3 FromBt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
-Quat FromBt(const btQuaternion& q) { return {q.x(), q.y(), q.z(), q.w()}; }
-Pose FromBt(const btTransform& t) { return {FromBt(t.getRotation()), FromBt(t.getOrigin())}; }
+using internal::FromBt;
+using internal::ToBt;
 
 bool IsFinite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 bool IsFinite(const Pose& pose) {
@@ -1272,11 +1271,13 @@ void RigidDynamic::putToSleep() {
 namespace {
 
 bool IsValid(const Geometry& geometry) {
+  if (meshshapes::IsMeshGeometry(geometry)) return meshshapes::IsValid(geometry);
   if (!IsFinite(geometry.size) || !(geometry.size.x > 0.0f)) return false;
   switch (geometry.type) {
     case GeometryType::kSphere: return true;
     case GeometryType::kBox: return geometry.size.y > 0.0f && geometry.size.z > 0.0f;
     case GeometryType::kCapsule: return geometry.size.y > 0.0f;
+    default: break;
   }
   return false;
 }
@@ -1297,6 +1298,7 @@ btCollisionShape* MakeCollision(const Geometry& geometry) {
       // A capsule's margin is its radius already.
       collision = new btCapsuleShapeX(geometry.size.x, 2.0f * geometry.size.y);
       break;
+    default: collision = meshshapes::MakeCollision(geometry); break;
   }
   return collision;
 }
@@ -1320,6 +1322,7 @@ Shape* RigidActor::createShape(const Geometry& geometry, const Material& materia
   data->actor = this;
   data->serial = gPhysics != nullptr ? gPhysics->nextSerial() : 0;
   data->collision = MakeCollision(geometry);
+  meshshapes::Acquire(geometry);
   m_Data->shapes.push_back(shape);
   m_Data->RebuildCompound();
   m_Data->SyncTriggers();
@@ -1381,12 +1384,15 @@ bool Shape::setGeometry(const Geometry& geometry) {
     return false;
   }
   btCollisionShape* old = m_Data->collision;
+  const Geometry previous = m_Data->geometry;
   m_Data->geometry = geometry;
   m_Data->collision = MakeCollision(geometry);
+  meshshapes::Acquire(geometry);
   BodyData* body = m_Data->Body();
   body->RebuildCompound();
   body->SyncTriggers();
   delete old;
+  meshshapes::Drop(previous);
   return true;
 }
 
@@ -1427,6 +1433,7 @@ void Shape::release() {
   body->shapes.remove(this);
   body->RebuildCompound();
   delete m_Data->collision;
+  meshshapes::Drop(m_Data->geometry);
   MaterialReferences::Drop(m_Data->material);
   KitDelete(m_Data);
   KitDelete(this);
@@ -1466,11 +1473,24 @@ bool SetMassAndUpdateInertia(RigidDynamic& body, float mass, const Vec3* massLoc
     const uint8_t flags = shapes[i]->getFlags();
     if ((flags & kShapeSimulation) == 0 || (flags & kShapeTrigger) != 0) continue;
     const Geometry& g = shapes[i]->getGeometry();
+    // Triangle meshes and height fields are surfaces: they carry no mass.
+    if (g.type == GeometryType::kTriangleMesh || g.type == GeometryType::kHeightField) continue;
     const Pose local = shapes[i]->getLocalPose();
-    Part& part = parts[solid++];
+    Part& part = parts[solid];
     part.centre = ToBt(local.p);
     part.rotation = btMatrix3x3(ToBt(local.q));
-    if (g.type == GeometryType::kSphere) {
+    if (g.type == GeometryType::kConvexMesh) {
+      // The hull's tensor about its centre, taken to its principal axes.
+      btVector3 hullCentre;
+      btMatrix3x3 unit;
+      if (!meshshapes::ConvexMassProperties(g, part.volume, hullCentre, unit)) continue;
+      btMatrix3x3 axes;
+      axes.setIdentity();
+      unit.diagonalize(axes, 1e-9f, 32);
+      part.centre = ToBt(local.p) + part.rotation * hullCentre;
+      part.rotation = part.rotation * axes;
+      part.unitInertia = btVector3(unit[0][0], unit[1][1], unit[2][2]);
+    } else if (g.type == GeometryType::kSphere) {
       const float r = g.size.x;
       part.volume = 4.0f / 3.0f * SIMD_PI * r * r * r;
       const float k = 0.4f * r * r;
@@ -1489,6 +1509,7 @@ bool SetMassAndUpdateInertia(RigidDynamic& body, float mass, const Vec3* massLoc
       part.unitInertia = btVector3((h.y * h.y + h.z * h.z) / 3.0f, (h.x * h.x + h.z * h.z) / 3.0f,
                                    (h.x * h.x + h.y * h.y) / 3.0f);
     }
+    ++solid;
     totalVolume += part.volume;
   }
   if (solid == 0 || !(totalVolume > 0.0f)) return false;
@@ -1521,3 +1542,11 @@ bool SetMassAndUpdateInertia(RigidDynamic& body, float mass, const Vec3* massLoc
 }
 
 }  // namespace kit3d
+
+// What the controllers ask of the kit.
+
+namespace kit3d::internal {
+
+Physics* ThePhysics() { return gPhysics; }
+
+}  // namespace kit3d::internal

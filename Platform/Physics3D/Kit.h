@@ -226,15 +226,28 @@ class Material {
   friend struct MaterialReferences;
 };
 
-enum class GeometryType : uint8_t { kSphere, kBox, kCapsule };
+// The collision meshes of KitMeshes.h.
+class ConvexMesh;
+class TriangleMesh;
+class HeightField;
+
+enum class GeometryType : uint8_t { kSphere, kBox, kCapsule, kConvexMesh, kTriangleMesh, kHeightField };
 struct Geometry {
   GeometryType type = GeometryType::kSphere;
   // A sphere's radius in x; a box's half extents; a capsule's radius in x and the half length of its
-  // cylinder, which lies along the local X axis, in y.
+  // cylinder, which lies along the local X axis, in y. A mesh's scale along each axis; a height field's
+  // row, height and column scales.
   Vec3 size;
+  // The ConvexMesh, TriangleMesh or HeightField of a mesh geometry; each of its shapes holds it.
+  const void* mesh = nullptr;
   static Geometry Sphere(float radius) { return {GeometryType::kSphere, {radius, radius, radius}}; }
   static Geometry Box(Vec3 halfExtents) { return {GeometryType::kBox, halfExtents}; }
   static Geometry Capsule(float radius, float halfHeight) { return {GeometryType::kCapsule, {radius, halfHeight, 0.0f}}; }
+  static Geometry Convex(const ConvexMesh* mesh, Vec3 scale) { return {GeometryType::kConvexMesh, scale, mesh}; }
+  static Geometry Triangles(const TriangleMesh* mesh, Vec3 scale) { return {GeometryType::kTriangleMesh, scale, mesh}; }
+  static Geometry Heights(const HeightField* field, float rowScale, float heightScale, float columnScale) {
+    return {GeometryType::kHeightField, {rowScale, heightScale, columnScale}, field};
+  }
 };
 
 enum ShapeFlag : uint8_t { kShapeSimulation = 1, kShapeSceneQuery = 2, kShapeVisualization = 8, kShapeTrigger = 4 };

@@ -1,6 +1,10 @@
 // The animation classes the engine registers; linked as an object library so that no archive drops it.
-// None is built yet: what is known is their former field names, keyed by the constant records avatars
-// and controllers embed.
+// Motions, clips and avatars are built; of the others what is known is their former field names, keyed by
+// the constant records controllers embed.
+#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/Avatar.h"
+#include "Runtime/Animation/Kinemo/ClipMuscleNames.h"
+#include "Runtime/Animation/Motion.h"
 #include "Runtime/Objects/ClassRegistration.h"
 
 namespace {
@@ -19,9 +23,16 @@ constexpr RenamedFieldEntry kAnimatorControllerRenamedFields[] = {
     {"StateConstant", "m_ID", "m_PathID"},
 };
 
+// The clip muscle names are known before any clip is read.
+void InitializeAnimationClipClass() { kinemo::InitClipMuscleNames(); }
+void CleanupAnimationClipClass() {}
+
 constexpr ClassImplementation kAnimationClasses[] = {
-    UnbuiltClass(kClassIDAnimationClip, kAnimationClipRenamedFields),
-    UnbuiltClass(kClassIDAvatar, kAvatarRenamedFields),
+    ImplementedClass<Motion>(),
+    ImplementedClass<AnimationClip>(kAnimationClipRenamedFields,
+                                    {.initialization = &InitializeAnimationClipClass,
+                                     .cleanup = &CleanupAnimationClipClass}),
+    ImplementedClass<Avatar>(kAvatarRenamedFields),
     UnbuiltClass(kClassIDAnimatorController, kAnimatorControllerRenamedFields),
 };
 

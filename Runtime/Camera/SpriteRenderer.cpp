@@ -1,4 +1,5 @@
 #include "Runtime/Camera/SpriteRenderer.h"
+#include "Runtime/Camera/SpriteRendererAnimationBinding.h"
 
 #include <cstring>
 
@@ -189,6 +190,7 @@ void SpriteRenderer::InitializeClass() {
   hooks.getRendererSprite = &GetRendererSprite;
   SetRectTransformHooks(hooks);
   if (gJobHandles == nullptr) gJobHandles = NewObjectWithLabel<HandleAllocator>(kMemRenderer, __FILE__, __LINE__, kMemRenderer);
+  InitializeSpriteRendererAnimationBinding();
 }
 
 void SpriteRenderer::CleanupClass() {
@@ -199,6 +201,7 @@ void SpriteRenderer::CleanupClass() {
   gDefaultMaterial = 0;
   DeleteObjectWithLabel(gJobHandles, kMemRenderer);
   gJobHandles = nullptr;
+  CleanupSpriteRendererAnimationBinding();
 }
 
 int32_t SpriteRenderer::GetDefaultSpriteMaterial() { return gDefaultMaterial; }

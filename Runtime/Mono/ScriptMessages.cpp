@@ -1,3 +1,4 @@
+#include "Runtime/Mono/MonoBehaviourAnimationBinding.h"
 #include "Runtime/Mono/ScriptMessages.h"
 
 #include "Runtime/Foundation/Base/FormatString.h"
@@ -244,6 +245,7 @@ uint32_t MonoBehaviour::GetSupportedMessages() {
 void MonoBehaviour::InitializeClass() {
   GameObject::RegisterAllMessagesHandler(kClassIDMonoBehaviour, &MonoBehaviour::DeliverMessage,
                                          &MonoBehaviour::CanDeliverMessage);
+  InitializeMonoBehaviourAnimationBinding();
 }
 
-void MonoBehaviour::CleanupClass() {}
+void MonoBehaviour::CleanupClass() { CleanupMonoBehaviourAnimationBinding(); }

@@ -4,6 +4,7 @@
 
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Physics/CharacterController.h"
 #include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/PhysicsManager.h"
 
@@ -17,7 +18,11 @@ void CopyMaterialToKit(Object& material, kit3d::Material& kitMaterial) {
   static_cast<PhysicMaterial&>(material).ApplyToKitMaterial(&kitMaterial);
 }
 
-const PhysicsComponentHooks kMaterialHooks{.copyMaterialToKit = &CopyMaterialToKit};
+// The components' share of the manager's work, in one table: the materials' copy and the character
+// controllers' manager over the main scene.
+const PhysicsComponentHooks kComponentHooks{.copyMaterialToKit = &CopyMaterialToKit,
+                                            .createControllerManager = &CharacterController::CreateControllerManager,
+                                            .releaseControllerManager = &CharacterController::ReleaseControllerManager};
 
 PhysicMaterial* NewInstance(const Collider& collider) {
   auto* material = static_cast<PhysicMaterial*>(
@@ -35,7 +40,7 @@ PhysicMaterial::~PhysicMaterial() = default;
 
 ORVEX_DEFINE_VIRTUAL_TRANSFERS(PhysicMaterial)
 
-void PhysicMaterial::InitializeClass() { SetPhysicsComponentHooks(&kMaterialHooks); }
+void PhysicMaterial::InitializeClass() { SetPhysicsComponentHooks(&kComponentHooks); }
 
 void PhysicMaterial::CleanupClass() { SetPhysicsComponentHooks(nullptr); }
 

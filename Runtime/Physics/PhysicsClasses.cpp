@@ -1,6 +1,7 @@
 // The 3D physics classes the engine registers; linked as an object library so that no archive drops
 // it.
 #include "Runtime/Objects/ClassRegistration.h"
+#include "Runtime/Physics/CharacterController.h"
 #include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/PhysicMaterial.h"
 #include "Runtime/Physics/PrimitiveColliders.h"
@@ -22,6 +23,7 @@ constexpr ClassImplementation kPhysicsClasses[] = {
     ImplementedClass<BoxCollider>({}, {}),
     ImplementedClass<SphereCollider>({}, {}),
     ImplementedClass<CapsuleCollider>({}, {}),
+    ImplementedClass<CharacterController>({}, {.initialization = &CharacterController::InitializeClass}),
     ImplementedClass<PhysicsManager>(kPhysicsManagerRenamedFields, {.initialization = &PhysicsManager::InitializeClass,
                                                                     .cleanup = &PhysicsManager::CleanupClass}),
     ImplementedClass<PhysicMaterial>(kPhysicMaterialRenamedFields, {.initialization = &PhysicMaterial::InitializeClass,

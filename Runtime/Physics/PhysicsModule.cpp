@@ -7,7 +7,9 @@
 #include "Runtime/Foundation/Modules/ModuleSlots.h"
 #include "Runtime/Mono/ScriptingApi.h"
 #include "Runtime/Mono/ScriptingObjects.h"
+#include "Platform/Physics3D/KitMeshes.h"
 #include "Runtime/Physics/Collider.h"
+#include "Runtime/Physics/CollisionMeshData.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/PhysicsScriptingClasses.h"
 #include "Runtime/Physics/PrimitiveColliders.h"
@@ -39,21 +41,37 @@ class PhysicsModule final : public IPhysics {
   void SetCapsuleColliderHeight(CapsuleCollider& collider, float height) override { collider.SetHeight(height); }
   ScriptingObject* CreateScriptCollision(const PhysicsContactRecord& record) override;
   int32_t GetColliderMaterialID(Collider& collider) override { return collider.GetMaterial().GetInstanceID(); }
-  // The collision meshes, their cooked bytes and the mesh collider come with the kit's mesh shapes; until
-  // then no mesh gives a kit mesh and nothing is cooked.
+  // The mesh collider is not built.
   int32_t GetMeshColliderMeshID(MeshCollider&) override { return 0; }
-  void* CreateMeshCollisionData(Mesh&, bool, const Matrix4x4f&, int32_t) override { return nullptr; }
-  void BakeCollisionMesh(Mesh&, bool, int32_t, dynamic_array<uint8_t>& outBytes) override { outBytes.clear(); }
+  void* CreateMeshCollisionData(Mesh& mesh, bool convex, const Matrix4x4f& matrix, int32_t transformFlags) override {
+    return ::CreateMeshCollisionData(mesh, convex, matrix, transformFlags);
+  }
+  void BakeCollisionMesh(Mesh& mesh, bool convex, int32_t targetPlatform, dynamic_array<uint8_t>& outBytes) override {
+    ::BakeCollisionMesh(mesh, convex, targetPlatform, outBytes);
+  }
   // Cloth is not built: no skinned renderer has a cloth to hand in.
   void UpdateClothFromSkin(Cloth&, void*, const void*, const void*, int32_t, bool) override {}
-  // The kit has no object kind these would release or make (no height fields, no meshes yet).
-  void ReleasePhysicsObject(void*) override {}
-  void* CreateHeightField(const void*) override { return nullptr; }
-  void ReleaseTriangleMesh(void*) override {}
-  void ReleaseConvexMesh(void*) override {}
-  void* CreateMeshFromCookedData(bool, const void*, size_t) override { return nullptr; }
+  // The kit objects this module hands out are its meshes and height fields, which share one release.
+  void ReleasePhysicsObject(void* kitObject) override { Release(kitObject); }
+  // description: a kit3d::HeightFieldDesc.
+  void* CreateHeightField(const void* description) override {
+    kit3d::Physics* sdk = GetPhysicsSDK();
+    if (sdk == nullptr || description == nullptr) return nullptr;
+    return kit3d::CreateHeightField(*sdk, *static_cast<const kit3d::HeightFieldDesc*>(description));
+  }
+  void ReleaseTriangleMesh(void* triangleMesh) override { Release(triangleMesh); }
+  void ReleaseConvexMesh(void* convexMesh) override { Release(convexMesh); }
+  void* CreateMeshFromCookedData(bool convex, const void* bytes, size_t byteCount) override {
+    if (byteCount > UINT32_MAX) return nullptr;
+    return ::CreateMeshFromCookedData(convex, bytes, static_cast<uint32_t>(byteCount));
+  }
   void FreeMemory(void* memory) override {
     if (memory != nullptr) FreeWithLabel(memory, kMemDefault);
+  }
+
+ private:
+  static void Release(void* kitObject) {
+    if (kitObject != nullptr) static_cast<kit3d::MeshObject*>(kitObject)->release();
   }
 };
 

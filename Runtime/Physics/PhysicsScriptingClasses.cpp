@@ -20,16 +20,25 @@ void RebuildPhysicsScriptingClasses() {
   fresh->contactPoint = FindOptionalScriptingClass(kEngineAssembly, "OrvexEngine", "ContactPoint");
   fresh->controllerColliderHit = FindScriptingClass(kEngineAssembly, "OrvexEngine", "ControllerColliderHit");
   fresh->raycastHit = FindOptionalScriptingClass(kEngineAssembly, "OrvexEngine", "RaycastHit");
-  if (fresh->collision != nullptr) {
-    auto offset = [&](const char* name) {
-      ScriptingFieldPtr field = ScriptingClassGetFieldFromName(fresh->collision, name);
-      return field != nullptr ? ScriptingFieldGetOffset(field) : -1;
-    };
-    fresh->impulseOffset = offset("m_Impulse");
-    fresh->relativeVelocityOffset = offset("m_RelativeVelocity");
-    fresh->rigidbodyOffset = offset("m_Rigidbody");
-    fresh->colliderOffset = offset("m_Collider");
-    fresh->contactsOffset = offset("m_Contacts");
+  auto offset = [](ScriptingClassPtr klass, const char* name) {
+    ScriptingFieldPtr field = ScriptingClassGetFieldFromName(klass, name);
+    return field != nullptr ? ScriptingFieldGetOffset(field) : -1;
+  };
+  if (ScriptingClassPtr collision = fresh->collision) {
+    fresh->impulseOffset = offset(collision, "m_Impulse");
+    fresh->relativeVelocityOffset = offset(collision, "m_RelativeVelocity");
+    fresh->rigidbodyOffset = offset(collision, "m_Rigidbody");
+    fresh->colliderOffset = offset(collision, "m_Collider");
+    fresh->contactsOffset = offset(collision, "m_Contacts");
+  }
+  if (ScriptingClassPtr hit = fresh->controllerColliderHit) {
+    fresh->hitControllerOffset = offset(hit, "m_Controller");
+    fresh->hitColliderOffset = offset(hit, "m_Collider");
+    fresh->hitPointOffset = offset(hit, "m_Point");
+    fresh->hitNormalOffset = offset(hit, "m_Normal");
+    fresh->hitMoveDirectionOffset = offset(hit, "m_MoveDirection");
+    fresh->hitMoveLengthOffset = offset(hit, "m_MoveLength");
+    fresh->hitPushOffset = offset(hit, "m_Push");
   }
   ClearPhysicsScriptingClasses();
   gClasses = fresh;

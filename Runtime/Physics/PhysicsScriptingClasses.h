@@ -18,6 +18,14 @@ struct PhysicsScriptingClasses {
   int rigidbodyOffset = -1;
   int colliderOffset = -1;
   int contactsOffset = -1;
+  // Where ControllerColliderHit keeps its fields; -1 while the class is missing.
+  int hitControllerOffset = -1;
+  int hitColliderOffset = -1;
+  int hitPointOffset = -1;
+  int hitNormalOffset = -1;
+  int hitMoveDirectionOffset = -1;
+  int hitMoveLengthOffset = -1;
+  int hitPushOffset = -1;
 };
 
 // A managed ContactPoint element: the point, its normal as the receiving side sees it, and the instance

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <iterator>
 
+#include "Runtime/Animation/AnimationBinder.h"
 #include "Runtime/Audio/AnimationModuleStartup.h"
 #include "Runtime/Audio/AudioModule.h"
 #include "Runtime/Files/Archives/ArchiveFileSystem.h"
@@ -31,6 +32,7 @@
 #include "Runtime/Physics/PhysicsModule.h"
 #include "Runtime/Physics2D/Physics2DModule.h"
 #include "Runtime/Physics2D/Physics2DWorld.h"
+#include "Runtime/Text/TextRenderingModule.h"
 #include "Runtime/UI/CanvasManager.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
@@ -87,7 +89,13 @@ void ResyncTimeAfterPause() {
 void DestroyAllOfType(int classID, bool keepGameManagers) {
   dynamic_array<Object*> objects(kMemTempAlloc);
   Object::FindObjectsOfType(classID, objects, false);
-  for (Object* object : objects) {
+  // Destroying one object may destroy others of the list (a component the mesh it owns): each is looked
+  // up again by its ID rather than trusted as a pointer.
+  dynamic_array<int32_t> ids(kMemTempAlloc);
+  for (Object* object : objects) ids.push_back(object->GetInstanceID());
+  for (int32_t id : ids) {
+    Object* object = LookupObjectInMemory(id);
+    if (object == nullptr) continue;
     if (keepGameManagers && IsDerivedFrom(object->GetClassID(), kClassIDGameManager)) continue;
     DestroySingleObject(object);
   }
@@ -139,8 +147,11 @@ void ConnectGraphicsDeviceToPlugins() {
 }
 
 const ModuleRegistrationFunction* GetEngineModuleRegistrations(int32_t* count) {
+  // The property binding cache's start-up runs after the modules' and before any class initialises, so
+  // the classes' custom bindings find it.
   static constexpr ModuleRegistrationFunction kModuleRegistrations[] = {
-      &RegisterAnimationModule, &RegisterAudioModule, &RegisterPhysicsModule, &RegisterPhysics2DModuleCallbacks};
+      &RegisterAnimationModule, &RegisterAudioModule, &RegisterPhysicsModule, &RegisterPhysics2DModuleCallbacks,
+      &animation::RegisterAnimationModuleCallbacks, &RegisterTextRenderingModuleCallbacks};
   *count = static_cast<int32_t>(std::size(kModuleRegistrations));
   return kModuleRegistrations;
 }
@@ -173,6 +184,7 @@ bool InitializeEngine() {
   // The 2D world exists from the 2D settings' class initialisation; the loop steps it from here.
   GetPlayerLoopCallbacks().physics2DFixedUpdate = &Physics2DFixedUpdateHook;
   GetPlayerLoopCallbacks().physics2DAfterFixedLoop = &Physics2DAfterFixedLoopHook;
+  GetPlayerLoopCallbacks().textGeneratorCacheCleanup = &TextGeneratorCacheCleanupHook;
   // The canvas manager exists from the Canvas class's initialisation; the loop fits its canvases.
   GetPlayerLoopCallbacks().updateCanvasRectTransforms = &UpdateCanvasRectTransformsHook;
   return true;
@@ -350,6 +362,7 @@ void CleanupEngine() {
   SetShaderResourceHooks({});
   GetPlayerLoopCallbacks().physics2DFixedUpdate = nullptr;
   GetPlayerLoopCallbacks().physics2DAfterFixedLoop = nullptr;
+  GetPlayerLoopCallbacks().textGeneratorCacheCleanup = nullptr;
   GetPlayerLoopCallbacks().updateCanvasRectTransforms = nullptr;
   CleanupAllClasses();
   RemovePhysicsLoopHooks();

@@ -25,6 +25,8 @@ enum TransferFlagBits : uint32_t {
   // References met while reading are taken from memory, from the objects being loaded, or produced
   // empty; they never start a load of their own.
   kTransferResolveWithoutLoad = 0x800000,
+  // An animation clip flagged compressed leaves its packed rotation curves out of the stream and the tree.
+  kTransferOmitCompressedRotationCurves = 0x2000000,
 };
 
 // Per-field meta flags, carried into type-tree nodes and read by the reference remapper.

@@ -33,11 +33,6 @@ CharacterInfo EmptyTableEntry() {
   return empty;
 }
 
-int32_t CurrentFrame() {
-  TimeManager* time = GetTimeManagerPtr();
-  return time != nullptr ? time->GetFrameCount() : 0;
-}
-
 int32_t MainTexID() {
   static const int32_t id = [] {
     FastPropertyName property;
@@ -60,6 +55,11 @@ Font::Font(MemLabel label, CreationMode mode)
       m_SortedCharacters(label) {}
 
 Font::~Font() { CloseFontFaces(*this); }
+
+int32_t CurrentTextFrame() {
+  TimeManager* time = GetTimeManagerPtr();
+  return time != nullptr ? time->GetFrameCount() : 0;
+}
 
 int32_t FontSizeFromStored(float storedSize) {
   if (std::isnan(storedSize)) return 0;
@@ -213,7 +213,7 @@ bool Font::HasCharacterInLists(uint32_t code, int32_t size, uint32_t style) {
   else
     glyph = FindInSortedList(index, size, style);
   if (glyph == nullptr) return false;
-  glyph->lastUsedFrame = CurrentFrame();
+  glyph->lastUsedFrame = CurrentTextFrame();
   return true;
 }
 

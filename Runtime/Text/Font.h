@@ -15,6 +15,7 @@
 #include "Runtime/Objects/PPtr.h"
 
 struct FT_FaceRec_;
+struct RichTextTag;
 
 // One glyph.
 struct CharacterInfo {
@@ -123,12 +124,16 @@ class Font : public NamedObject {
   // Run-time state, never serialized: the faces opened for this font (see FontEngine.h).
   dynamic_array<FontFaceEntry> m_Faces;
 
-  // The dynamic texture (FontTexture.cpp). Makes sure every character of a text is in the texture,
-  // emptying and refilling it with this frame's glyphs when one does not fit; false when the glyphs do
-  // not fit into the largest texture or there is no texture.
-  bool CacheFontForText(const uint16_t* characters, int32_t count, int32_t size, uint32_t style, float renderScale);
+  // The dynamic texture (FontTexture.cpp). Makes sure every character of a text is in the texture, at
+  // the size and style its tags give each one (tags may be null), emptying and refilling it with this
+  // frame's glyphs when one does not fit; false when the glyphs do not fit into the largest texture or
+  // there is no texture.
+  bool CacheFontForText(const uint16_t* characters, int32_t count, int32_t size, uint32_t style,
+                        const RichTextTag* tags, int32_t tagCount, float renderScale);
   bool AddCharacterToTexture(uint32_t code, int32_t size, uint32_t style, float renderScale);
   bool RebuildDynamicTexture();
+  // The script notice of a refill (the handler of SetFontTextureRebuiltHandler).
+  void NotifyTextureRebuilt();
   void GrowTexture(int32_t largestSize);
   int32_t GetTexWidth() const { return m_TexWidth; }
   int32_t GetTexHeight() const { return m_TexHeight; }
@@ -145,8 +150,9 @@ class Font : public NamedObject {
   // A free place of rw by rh in the current cell, packed from the corner points; false when the cell is full.
   bool PlaceInCell(int32_t rw, int32_t rh, int32_t& x, int32_t& y);
   bool IsFreeInCell(int32_t x, int32_t y, int32_t rw, int32_t rh) const;
-  bool CacheCharacters(const uint16_t* characters, int32_t count, int32_t size, uint32_t style, float renderScale,
-                       const int32_t* sizeOverrides, const uint32_t* styleOverrides, int32_t& largest, bool& wrote);
+  bool CacheCharacters(const uint16_t* characters, int32_t count, int32_t size, uint32_t style, const RichTextTag* tags,
+                       int32_t tagCount, float renderScale, const int32_t* sizeOverrides,
+                       const uint32_t* styleOverrides, int32_t& largest, bool& wrote);
 
   struct PackedRect {
     int32_t x, y, width, height;
@@ -175,6 +181,21 @@ class Font : public NamedObject {
   // cell from the top left; per-character kerning replaced the advance of the cell it named.
   void AppendGridGlyphs(int32_t countX, int32_t countY, const dynamic_array<std::pair<int32_t, float>>& kerning);
 };
+
+// Every refill of a dynamic font invalidates all generated text: this flushes the text-generator cache
+// and lays out every TextMesh again. Refills nest (a TextMesh laid out again may refill once more); only
+// the outermost one tells scripts, through the handler below.
+void RefreshTextAfterFontChange();
+// Empties every loaded font's texture, then refreshes text once.
+void RebuildAllDynamicFontTextures();
+// Scripts hear of a refilled font through this handler, which the text bindings fill; while it is empty
+// they hear nothing. Returns the handler it replaces.
+using FontTextureRebuiltHandler = void (*)(Font& font);
+FontTextureRebuiltHandler SetFontTextureRebuiltHandler(FontTextureRebuiltHandler handler);
+
+// The frame that glyph and generated-text uses are stamped with: the time manager's frame count, 0
+// without one.
+int32_t CurrentTextFrame();
 
 // A stored size read back: truncated toward zero; NaN reads as 0 and sizes beyond the int range clamp to
 // it, since converting those to int is undefined.

@@ -8,10 +8,12 @@
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Objects/ClassRegistry.h"
-#include "Runtime/Player/Settings/TimeManager.h"
 #include "Runtime/Shaders/Properties/GraphicsCaps.h"
 #include "Runtime/Text/Font.h"
 #include "Runtime/Text/FontEngine.h"
+#include "Runtime/Text/RichTextTags.h"
+#include "Runtime/Text/TextMesh.h"
+#include "Runtime/Text/TextRenderingModule.h"
 #include "Runtime/Textures/Formats/Image.h"
 #include "Runtime/Textures/Formats/TextureFormat.h"
 #include "Runtime/Textures/Texture2D.h"
@@ -34,10 +36,9 @@ Texture2D* FontTexture2D(const Font& font) {
   return static_cast<Texture2D*>(object);
 }
 
-int32_t CurrentFrameNumber() {
-  TimeManager* time = GetTimeManagerPtr();
-  return time != nullptr ? time->GetFrameCount() : 0;
-}
+FontTextureRebuiltHandler gRebuiltHandler = nullptr;
+// Refreshes under way: the outermost refill alone notifies scripts.
+int32_t gRebuildNesting = 0;
 
 }  // namespace
 
@@ -180,20 +181,31 @@ bool Font::AddCharacterToTexture(uint32_t code, int32_t size, uint32_t style, fl
   info.advance = glyph.advance;
   info.size = size == m_FontSize ? 0 : size;
   info.style = style;
-  info.lastUsedFrame = CurrentFrameNumber();
+  info.lastUsedFrame = CurrentTextFrame();
   info.flipped = flipped;
   m_CharacterRects.push_back(info);
   EnterInLookup(info);
   return true;
 }
 
-bool Font::CacheCharacters(const uint16_t* characters, int32_t count, int32_t size, uint32_t style, float renderScale,
-                           const int32_t* sizeOverrides, const uint32_t* styleOverrides, int32_t& largest,
-                           bool& wrote) {
+bool Font::CacheCharacters(const uint16_t* characters, int32_t count, int32_t size, uint32_t style,
+                           const RichTextTag* tags, int32_t tagCount, float renderScale, const int32_t* sizeOverrides,
+                           const uint32_t* styleOverrides, int32_t& largest, bool& wrote) {
   largest = 0;
+  dynamic_array<TextFormat> formats(kMemTempAlloc);
+  formats.push_back(TextFormat{style, ColorRGBA32(255, 255, 255, 255), size, 0});
+  int32_t nextTag = 0;
   for (int32_t e = 0; e < count; ++e) {
-    int32_t glyphSize = size;
-    uint32_t glyphStyle = style;
+    // A tag's characters are no glyphs. Its end rather than its length moves on, so that a tag lying
+    // inside an earlier one's value (a '<' there) skips no text after both.
+    while (nextTag < tagCount && tags[nextTag].start <= e) {
+      PushFormat(formats, tags[nextTag]);
+      e = static_cast<int32_t>(std::clamp<int64_t>(int64_t{tags[nextTag].start} + tags[nextTag].length, e, count));
+      ++nextTag;
+    }
+    if (e >= count) break;
+    int32_t glyphSize = formats.back().size;
+    uint32_t glyphStyle = formats.back().style;
     if (sizeOverrides != nullptr && sizeOverrides[e] != -1) {
       glyphSize = sizeOverrides[e];
       glyphStyle = styleOverrides[e];
@@ -210,7 +222,8 @@ bool Font::CacheCharacters(const uint16_t* characters, int32_t count, int32_t si
   return true;
 }
 
-bool Font::CacheFontForText(const uint16_t* characters, int32_t count, int32_t size, uint32_t style, float renderScale) {
+bool Font::CacheFontForText(const uint16_t* characters, int32_t count, int32_t size, uint32_t style,
+                            const RichTextTag* tags, int32_t tagCount, float renderScale) {
   if (!IsDynamic()) return true;
   if (FontTexture2D(*this) == nullptr && !RebuildDynamicTexture()) return false;
   int32_t largest = 0;
@@ -222,14 +235,14 @@ bool Font::CacheFontForText(const uint16_t* characters, int32_t count, int32_t s
   bool refilled = false;
   bool wrote = false;
   for (;;) {
-    if (CacheCharacters(current, currentCount, size, style, renderScale, refilled ? sizes.data() : nullptr,
-                        refilled ? styles.data() : nullptr, largest, wrote))
+    if (CacheCharacters(current, currentCount, size, style, tags, tagCount, renderScale,
+                        refilled ? sizes.data() : nullptr, refilled ? styles.data() : nullptr, largest, wrote))
       break;
     if (refilled) {
       GrowTexture(largest);
     } else {
       // This frame's glyphs stay: the text asked for now, then every glyph used this frame.
-      const int32_t frame = CurrentFrameNumber();
+      const int32_t frame = CurrentTextFrame();
       for (int32_t i = 0; i < count; ++i) {
         list.push_back(characters[i]);
         sizes.push_back(-1);
@@ -253,5 +266,33 @@ bool Font::CacheFontForText(const uint16_t* characters, int32_t count, int32_t s
   }
   if (wrote)
     if (Texture2D* texture = FontTexture2D(*this)) texture->Apply(false, false);
+  if (refilled) {
+    ++gRebuildNesting;
+    RefreshTextAfterFontChange();
+    --gRebuildNesting;
+    if (gRebuildNesting == 0) NotifyTextureRebuilt();
+  }
   return true;
+}
+
+void Font::NotifyTextureRebuilt() {
+  if (gRebuiltHandler != nullptr) gRebuiltHandler(*this);
+}
+
+FontTextureRebuiltHandler SetFontTextureRebuiltHandler(FontTextureRebuiltHandler handler) {
+  const FontTextureRebuiltHandler previous = gRebuiltHandler;
+  gRebuiltHandler = handler;
+  return previous;
+}
+
+void RefreshTextAfterFontChange() {
+  TextGeneratorCacheFlush();
+  ReapplyAllTextMeshes();
+}
+
+void RebuildAllDynamicFontTextures() {
+  dynamic_array<Object*> fonts(kMemTempAlloc);
+  Object::FindObjectsOfType(kClassIDFont, fonts, false);
+  for (Object* font : fonts) static_cast<Font*>(font)->RebuildDynamicTexture();
+  RefreshTextAfterFontChange();
 }

@@ -127,6 +127,21 @@ int32_t ParseTagDigits(const char* text) {
   return static_cast<int32_t>(value);
 }
 
+void PushFormat(dynamic_array<TextFormat>& stack, const RichTextTag& tag) {
+  if (tag.kind & kTagClosing) {
+    // Balanced tags never pop the bottom entry; a tag list made elsewhere may.
+    if (stack.size() > 1) stack.pop_back();
+    return;
+  }
+  TextFormat format = stack.back();
+  if (tag.kind & kTagBold) format.style |= 1;
+  if (tag.kind & kTagItalic) format.style |= 2;
+  if (tag.kind & kTagColor) format.color = tag.color;
+  if (tag.kind & kTagSize) format.size = tag.size;
+  if (tag.kind & kTagMaterial) format.material = tag.material;
+  stack.push_back(format);
+}
+
 dynamic_array<RichTextTag> ParseRichTextTags(const uint16_t* text, int32_t length) {
   dynamic_array<RichTextTag> tags(kMemTempAlloc);
   const Scanner scan{text, length};

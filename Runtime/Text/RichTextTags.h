@@ -30,5 +30,17 @@ struct RichTextTag {
 // The tags of the text in order; empty when they do not balance, so the text is laid out as written.
 dynamic_array<RichTextTag> ParseRichTextTags(const uint16_t* text, int32_t length);
 
+// One entry of the format stack that tags build while text is laid out; the bottom entry holds the text's
+// own style, colour and size, and material 0.
+struct TextFormat {
+  uint32_t style = 0;
+  ColorRGBA32 color{255, 255, 255, 255};
+  int32_t size = 0;
+  int32_t material = 0;
+};
+
+// A closing tag pops (never the bottom entry); an opening one pushes a copy of the top with what it sets.
+void PushFormat(dynamic_array<TextFormat>& stack, const RichTextTag& tag);
+
 // The leading decimal digits of a tag value (0 when none; no sign is read), saturated at the int range.
 int32_t ParseTagDigits(const char* text);

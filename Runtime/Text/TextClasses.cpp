@@ -2,6 +2,7 @@
 #include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Text/Font.h"
 #include "Runtime/Text/FontEngine.h"
+#include "Runtime/Text/TextMesh.h"
 
 namespace {
 
@@ -12,6 +13,7 @@ constexpr RenamedFieldEntry kFontRenamedFields[] = {
 
 constexpr ClassImplementation kTextClasses[] = {
     ImplementedClass<Font>(kFontRenamedFields, {.initialization = &InitializeFontEngine, .cleanup = &ShutdownFontEngine}),
+    ImplementedClass<TextMesh>({}, {.initialization = &TextMesh::InitializeClass}),
 };
 
 const ClassRegistrationUnit gTextClasses(kTextClasses);

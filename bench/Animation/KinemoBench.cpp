@@ -3,14 +3,18 @@
 //   per block) against malloc and free of the same sizes; aim at most 0.3.
 // - Blending 1,000 values of each class (two weighted inputs, then the finish with defaults) against a
 //   plain loop doing the same arithmetic on plain arrays; aim at most 1.2.
+// - The local to global conversion of a 100-node pose against a plain loop of 4 x 4 matrix products
+//   over the same hierarchy; aim at most 1.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
 #include "Common/RatioReporter.h"
+#include "Runtime/Animation/Kinemo/Skeleton.h"
 #include "Runtime/Animation/Kinemo/ValueArrayBlend.h"
 #include "Runtime/Foundation/Base/StaticInitializers.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
@@ -165,6 +169,61 @@ void BM_PlainBlendLoop(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainBlendLoop);
 
+constexpr uint32_t kPoseNodes = 100;
+
+// A bushy 100-node hierarchy: each node under one of the few before it.
+std::vector<int32_t> PoseParents() {
+  std::vector<int32_t> parents{-1};
+  for (uint32_t i = 1; i < kPoseNodes; ++i) parents.push_back(static_cast<int32_t>(i) - 1 - static_cast<int32_t>(i % 4 == 3) * 2);
+  return parents;
+}
+
+void BM_PoseLocalToGlobal(benchmark::State& state) {
+  kinemo::memory::ChainedAllocator allocator;
+  const std::vector<int32_t> parents = PoseParents();
+  kinemo::Skeleton* skeleton = kinemo::CreateSkeleton(kPoseNodes, 0, allocator);
+  for (uint32_t i = 0; i < kPoseNodes; ++i) skeleton->m_Node[i].m_ParentId = parents[i];
+  kinemo::SkeletonPose* local = kinemo::CreateSkeletonPose(*skeleton, allocator);
+  kinemo::SkeletonPose* global = kinemo::CreateSkeletonPose(*skeleton, allocator);
+  for (uint32_t i = 0; i < kPoseNodes; ++i) {
+    local->m_X[i].t = {0.1f * float(i % 7), 0.5f, 0.0f, 0};
+    local->m_X[i].q = kinemo::Normalize(float4(0.01f * float(i), 0.2f, 0.0f, 1));
+    local->m_X[i].s = {1.01f, 0.99f, 1.0f, 1};
+  }
+  for (auto _ : state) {
+    kinemo::SkeletonPoseLocalToGlobal(*skeleton, *local, *global);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * kPoseNodes);
+}
+BENCHMARK(BM_PoseLocalToGlobal);
+
+// The peer: each node's global matrix as its parent's global matrix times its local one, column-major
+// 4 x 4 floats in plain arrays.
+void BM_PlainMatrixLoop(benchmark::State& state) {
+  const std::vector<int32_t> parents = PoseParents();
+  std::vector<float> local(16 * kPoseNodes), global(16 * kPoseNodes);
+  for (uint32_t i = 0; i < kPoseNodes; ++i) {
+    float* m = &local[16 * i];
+    for (int k = 0; k < 16; ++k) m[k] = (k % 5 == 0) ? 1.0f : 0.01f * float(k + i % 3);
+    m[12] = 0.1f * float(i % 7);
+  }
+  for (auto _ : state) {
+    std::copy(local.begin(), local.begin() + 16, global.begin());
+    for (uint32_t i = 1; i < kPoseNodes; ++i) {
+      const float* p = &global[16 * parents[i]];
+      const float* l = &local[16 * i];
+      float* g = &global[16 * i];
+      for (int c = 0; c < 4; ++c)
+        for (int r = 0; r < 4; ++r)
+          g[4 * c + r] = p[r] * l[4 * c] + p[4 + r] * l[4 * c + 1] + p[8 + r] * l[4 * c + 2] + p[12 + r] * l[4 * c + 3];
+    }
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * kPoseNodes);
+}
+BENCHMARK(BM_PlainMatrixLoop);
+
 void PrintRatios(const RatioReporter& reporter) {
   std::printf("\nThe chained allocator against malloc and free of the same %d sizes (aim: at most 0.3):\n", kRequests);
   PrintRatioLine(reporter, "ChainedAllocator::Allocate vs malloc", "BM_ChainedAllocate", "BM_MallocSameSizes");
@@ -174,6 +233,11 @@ void PrintRatios(const RatioReporter& reporter) {
   PrintRatioLine(reporter, "value array blend vs plain loop", "BM_ValueArrayBlend", "BM_PlainBlendLoop");
   RecordAim(reporter, "Value array blend of 1,000 values per class", "<= 1.2", "BM_ValueArrayBlend",
             "BM_PlainBlendLoop", "the same arithmetic in a plain loop");
+  std::printf("\nLocal to global of a %u-node pose against a plain loop of matrix products (aim: at most 1):\n",
+              kPoseNodes);
+  PrintRatioLine(reporter, "pose local to global vs matrix loop", "BM_PoseLocalToGlobal", "BM_PlainMatrixLoop");
+  RecordAim(reporter, "Skeleton pose local to global, 100 nodes", "<= 1", "BM_PoseLocalToGlobal",
+            "BM_PlainMatrixLoop", "4 x 4 matrix products in a plain loop");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@ extern const char kSceneDataDir[];        // the data builder's baked scene data
 extern const char kSceneContentDir[];     // Content/SceneData of the checkout: the descriptions that folder is baked from
 extern const char kBuiltinContentDir[];   // Content/Builtin of the checkout: the built-in resources every folder is baked with
 extern const char kSkyboxDataDir[];       // the data builder's skybox frame folder (six cameras, a six-colour sky)
+extern const char kTextDataDir[];         // the data builder's text frame folder (one TextMesh before an orthographic camera)
 extern const char kLitShaderDir[];        // the lit frame's shader folder (Content/LitData/Shaders)
 extern const char kLitDataDir[];          // the data builder's lit frame folder (a quad, three lights, flat ambient light)
 extern const char kManagedDataDir[];      // the data folder holding the program's "Metadata/global-metadata.dat"

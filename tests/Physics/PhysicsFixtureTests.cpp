@@ -8,6 +8,7 @@
 #include "Files/FilesTestSupport.h"
 #include "Physics/PhysicsTestSupport.h"
 #include "Runtime/Objects/PPtr.h"
+#include "Runtime/Physics/CharacterController.h"
 #include "Runtime/Physics/PhysicMaterial.h"
 #include "Runtime/Physics/PrimitiveColliders.h"
 #include "BuildPaths.h"
@@ -111,6 +112,17 @@ TEST_F(PhysicsFixture, TheCurrentLayoutLoadsInBothByteOrders) {
     EXPECT_EQ(material->m_BounceCombine, 3) << name;
     ASSERT_NE(material->GetKitMaterial(), nullptr) << name;
     EXPECT_EQ(material->GetKitMaterial()->getRestitution(), 1.0f) << name;
+    CharacterController* controller = Load<CharacterController>(file, 10);
+    ASSERT_NE(controller, nullptr) << name;
+    EXPECT_EQ(controller->GetHeight(), 1.8f) << name;
+    EXPECT_EQ(controller->GetRadius(), 0.4f) << name;
+    EXPECT_EQ(controller->GetSlopeLimit(), 50.0f) << name;
+    EXPECT_EQ(controller->GetStepOffset(), 0.25f) << name;
+    EXPECT_EQ(controller->GetSkinWidth(), 0.05f) << name;
+    EXPECT_EQ(controller->GetMinMoveDistance(), 0.002f) << name;
+    EXPECT_EQ(controller->GetCenter(), Vector3f(0, 0.9f, 0)) << name;
+    EXPECT_FALSE(controller->GetIsTrigger()) << name;
+    EXPECT_EQ(controller->GetKitController(), nullptr) << name;
     files_test::DestroyFileObjects();
   }
 }
@@ -141,13 +153,13 @@ TEST_F(PhysicsFixture, TheFirstLayoutLoadsThroughItsStoredTrees) {
 }
 
 // The data builder's physics file (Content/TestData/physics.desc) holds the very bytes of the Python
-// writer's first manager, first body, colliders and physic material.
+// writer's first manager, first body, colliders, physic material and character controller.
 TEST_F(PhysicsFixture, TheDataBuildersObjectsHaveTheWritersBytes) {
   const std::string built = std::string(build_paths::kTestDataDir) + "/physics.assets";
   const auto expected = files_test::ObjectDataByLocalID(PathOf("physics-v2-le"));
   const auto actual = files_test::ObjectDataByLocalID(built);
-  ASSERT_EQ(actual.size(), 6u) << "run the build: it writes " << built;
-  for (int64_t localID : {1, 4, 6, 7, 8, 9}) {
+  ASSERT_EQ(actual.size(), 7u) << "run the build: it writes " << built;
+  for (int64_t localID : {1, 4, 6, 7, 8, 9, 10}) {
     ASSERT_TRUE(actual.count(localID) && expected.count(localID)) << localID;
     EXPECT_EQ(actual.at(localID), expected.at(localID)) << "local ID " << localID;
   }

@@ -292,7 +292,9 @@ TEST_F(PhysicsQueryTest, LayersTriggersAndDetectCollisionsFilterEveryQuery) {
     const int32_t written = GetIRaycast()->BatchIntersect(&segment, 1, &result, c.mask, true, 8, c.policy, false);
     // Batched segments never stop at a trigger.
     EXPECT_EQ(written, wallExpected ? 1 : 0);
-    if (written == 1) EXPECT_EQ(result.colliderInstanceID, wall->GetInstanceID());
+    if (written == 1) {
+      EXPECT_EQ(result.colliderInstanceID, wall->GetInstanceID());
+    }
   }
   physics.manager->m_QueriesHitTriggers = true;
   ghostBody->SetDetectCollisions(true);

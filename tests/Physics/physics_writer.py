@@ -5,7 +5,8 @@
 #     physics-v2   format 15 without type trees: physics managers at local IDs 1 (every field set),
 #                  2 (solver count 0, contact offset 0), 3 (solver count 250); rigid bodies at 4 (every
 #                  field set) and 5 (mass 0); a box collider at 6, a sphere collider at 7 and a capsule
-#                  collider at 8 (every field set); a physic material at 9 (every field set, bounciness 1.5)
+#                  collider at 8 (every field set); a physic material at 9 (every field set, bounciness 1.5);
+#                  a character controller at 10 (every field set)
 #     physics-v1   format 15 with the stored trees of transfer version 1: a physics manager at 1 naming
 #                  its bounce threshold "m_BounceTreshold" and its trigger policy "m_RaycastsHitTriggers"
 #                  (false); rigid bodies at 2 ("m_FreezeRotation" true) and 3 (false); a box collider at 4
@@ -24,6 +25,7 @@ RIGIDBODY = 54
 BOX_COLLIDER = 65
 SPHERE_COLLIDER = 135
 CAPSULE_COLLIDER = 136
+CHARACTER_CONTROLLER = 143
 PHYSIC_MATERIAL = 134
 
 
@@ -114,6 +116,15 @@ def capsule_collider(order, radius=0.5, height=1.0, direction=1, center=(0.0, 0.
     return bytes(o.data)
 
 
+def character_controller(order, height=2.0, radius=0.3, slope=45.0, step=0.3, skin=0.08, min_move=0.001,
+                         center=(0.0, 0.0, 0.0), trigger=False, enabled=True):
+    o = Out(order)
+    collider_head(o, trigger, enabled)
+    o.put('ffffff', height, radius, slope, step, skin, min_move)
+    o.put('fff', *center)
+    return bytes(o.data)
+
+
 def physic_material(order, name, dynamic=0.6, static=0.6, bounciness=0.0, friction_combine=0, bounce_combine=0):
     o = Out(order)
     raw = name.encode('utf-8')
@@ -153,6 +164,14 @@ def sphere_tree():
 def capsule_tree():
     return collider_tree('CapsuleCollider', 1, [(1, 'float', 'm_Radius', 4, 0, 1, 0x800), (1, 'float', 'm_Height', 4, 0, 1, 0x800),
                                                 (1, 'int', 'm_Direction', 4, 0, 1, 0)] + vector3('m_Center', 0x200000))
+
+
+def character_controller_tree():
+    return collider_tree('CharacterController', 2,
+                         [(1, 'float', 'm_Height', 4, 0, 1, 0x800), (1, 'float', 'm_Radius', 4, 0, 1, 0x800),
+                          (1, 'float', 'm_SlopeLimit', 4, 0, 1, 0x800), (1, 'float', 'm_StepOffset', 4, 0, 1, 0x800),
+                          (1, 'float', 'm_SkinWidth', 4, 0, 1, 0x800), (1, 'float', 'm_MinMoveDistance', 4, 0, 1, 0)]
+                         + vector3('m_Center', 0x200000))
 
 
 def material_tree(bounciness_name):
@@ -197,7 +216,8 @@ def version2_objects(order):
             (6, BOX_COLLIDER, box_collider(order, (1.0, 2.0, 3.0), (0.5, -1.0, 2.0), trigger=True)),
             (7, SPHERE_COLLIDER, sphere_collider(order, 1.25, (0.0, 1.0, 0.0), enabled=False)),
             (8, CAPSULE_COLLIDER, capsule_collider(order, 0.3, 2.5, 2, (1.0, 0.0, 0.0), trigger=True)),
-            (9, PHYSIC_MATERIAL, physic_material(order, 'Rubber', 0.25, 0.75, 1.5, 2, 3))]
+            (9, PHYSIC_MATERIAL, physic_material(order, 'Rubber', 0.25, 0.75, 1.5, 2, 3)),
+            (10, CHARACTER_CONTROLLER, character_controller(order, 1.8, 0.4, 50.0, 0.25, 0.05, 0.002, (0.0, 0.9, 0.0)))]
 
 
 def version1_objects(order):
@@ -219,6 +239,7 @@ def main(outdir):
         write('physics-v2t', version2_objects(order), {PHYSICS_MANAGER: manager_tree(2), RIGIDBODY: rigidbody_tree(2),
                                                        BOX_COLLIDER: box_tree(2), SPHERE_COLLIDER: sphere_tree(),
                                                        CAPSULE_COLLIDER: capsule_tree(),
+                                                       CHARACTER_CONTROLLER: character_controller_tree(),
                                                        PHYSIC_MATERIAL: material_tree('bounciness')})
 
 

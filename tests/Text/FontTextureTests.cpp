@@ -52,7 +52,7 @@ class FontTexture : public ::testing::Test {
 
   bool Cache(const std::u16string& text, int32_t size = 0, uint32_t style = 0) {
     return font.CacheFontForText(reinterpret_cast<const uint16_t*>(text.data()), static_cast<int32_t>(text.size()),
-                                 size, style, 1.0f);
+                                 size, style, nullptr, 0, 1.0f);
   }
 
   // The texture's pixels under a glyph's texture rectangle, unrotated, against the font engine's bitmap.
@@ -185,7 +185,7 @@ TEST_F(FontTexture, LoadingADynamicFontPreparesItsTexture) {
 
 TEST_F(FontTexture, StaticFontsNeedNoTexture) {
   Font plain(kMemBaseObject, CreationMode::Register);
-  EXPECT_TRUE(plain.CacheFontForText(nullptr, 0, 0, 0, 1.0f));
+  EXPECT_TRUE(plain.CacheFontForText(nullptr, 0, 0, 0, nullptr, 0, 1.0f));
   EXPECT_TRUE(plain.RebuildDynamicTexture());
 }
 

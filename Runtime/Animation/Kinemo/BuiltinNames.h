@@ -13,6 +13,8 @@ struct BuiltinNameEntry {
 enum BuiltinName : uint32_t {
   kGravityWeightName = 43,
   kPositionXName = 92,
+  kQuaternionXName = 95,
+  kScaleXName = 99,
   kScaleZName = 101,
   kBuiltinNameCount = 103,
 };

@@ -4,7 +4,9 @@
 
 namespace kinemo::memory {
 
-ChainedAllocator::~ChainedAllocator() {
+ChainedAllocator::~ChainedAllocator() { Reset(); }
+
+void ChainedAllocator::Reset() {
   for (Block* block = m_FirstBlock; block != nullptr;) {
     Block* next = block->next;  // read before the block is gone
     FreeWithLabel(block, kMemAnimation);

@@ -45,6 +45,8 @@ class ChainedAllocator final : public Allocator {
   // Makes the next allocations come from one block of at least size bytes, so that a whole constant
   // read from a file lands in one piece.
   void Reserve(size_t size);
+  // Frees every block; what was allocated is gone, and the next allocation starts a new chain.
+  void Reset();
 
   const Block* FirstBlock() const { return m_FirstBlock; }
   const Block* CurrentBlock() const { return m_CurrentBlock; }

@@ -34,18 +34,17 @@ struct KeyframeTpl {
   KeyframeTpl(float inTime, const T& inValue)
       : time(inTime), value(inValue), inSlope(AnimationCurveZero<T>()), outSlope(AnimationCurveZero<T>()) {}
 
-  static const char* GetTypeString()
-    requires std::is_same_v<T, float>
-  {
-    return "Keyframe";
-  }
+  // Float, vector and quaternion keys are all stored as "Keyframe".
+  static const char* GetTypeString() { return "Keyframe"; }
 
+  // Vector and quaternion values are math types, whose type-tree nodes carry this flag.
+  static constexpr uint32_t kValueMetaFlags = std::is_same_v<T, float> ? 0 : 0x200000;
   template <class TransferFunction>
   void Transfer(TransferFunction& transfer) {
     transfer.Transfer(time, "time");
-    transfer.Transfer(value, "value");
-    transfer.Transfer(inSlope, "inSlope");
-    transfer.Transfer(outSlope, "outSlope");
+    transfer.Transfer(value, "value", kValueMetaFlags);
+    transfer.Transfer(inSlope, "inSlope", kValueMetaFlags);
+    transfer.Transfer(outSlope, "outSlope", kValueMetaFlags);
   }
 };
 
@@ -96,11 +95,8 @@ class AnimationCurveTpl {
 
   explicit AnimationCurveTpl(MemLabel label = kMemDefault) : m_Curve(label) {}
 
-  static const char* GetTypeString()
-    requires std::is_same_v<T, float>
-  {
-    return "AnimationCurve";
-  }
+  // Whatever its key type, a curve is stored as "AnimationCurve".
+  static const char* GetTypeString() { return "AnimationCurve"; }
 
   template <class TransferFunction>
   void Transfer(TransferFunction& transfer);

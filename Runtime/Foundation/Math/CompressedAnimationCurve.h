@@ -12,6 +12,14 @@
 struct QuaternionCurve {
   EngineString path;
   AnimationCurveQuat curve;
+
+  static const char* GetTypeString() { return "QuaternionCurve"; }
+  template <class TransferFunction>
+  void Transfer(TransferFunction& transfer) {
+    transfer.Transfer(curve, "curve");
+    transfer.Transfer(path, "path");
+    transfer.Align();
+  }
 };
 
 struct CompressedAnimationCurve {

@@ -34,6 +34,8 @@ class Scene;
 struct TravikClass;
 class TextMeshGenerator;
 class WWW;
+struct ColorRGBA32;
+struct Rectf;
 struct JobFence;
 struct Ray;
 struct RaycastHit;
@@ -138,14 +140,21 @@ class IPhysics : public NonCopyable {
 };
 
 namespace TextRendering {
+// Texts as UTF-16 units with their count. An anchor of 9 asks for any anchor and alignment; an
+// alignment of 3 takes the anchor's column.
 class ITextRendering {
  public:
-  virtual TextMeshGenerator* GetTextMeshGenerator(const char* text, Font& font, int32_t fontSize) = 0;
-  virtual Vector2f GetCursorPosition(const GUIContent& content, const GUIStyle& style, int32_t cursorIndex) = 0;
-  virtual int32_t GetCursorIndexAtPosition(const GUIContent& content, const GUIStyle& style,
-                                           const Vector2f& position) = 0;
-  virtual void TextGeneratorCacheFlush() = 0;
-  virtual float GetTextWidth(Font& font, const char* text, int32_t fontSize, int32_t style) = 0;
+  virtual TextMeshGenerator* GetTextMeshGenerator(const uint16_t* text, int32_t length, Font* font, int32_t anchor,
+                                                  int32_t alignment, bool richText, bool pixelCorrect,
+                                                  const ColorRGBA32& color, int32_t fontSize, float wrapWidth,
+                                                  float tabSize, float lineSpacing, float renderScale,
+                                                  uint32_t style) = 0;
+  virtual Vector2f GetCursorPosition(TextMeshGenerator& generator, const Rectf& rect, int32_t index) = 0;
+  virtual int32_t GetCursorIndexAtPosition(TextMeshGenerator& generator, const Rectf& rect,
+                                           const Vector2f& point) = 0;
+  virtual void FlushCache() = 0;
+  virtual int32_t GetCharactersThatFit(Font& font, const uint16_t* text, int32_t count, int32_t size,
+                                       uint32_t style, float width) = 0;
 
  protected:
   ~ITextRendering() = default;

@@ -26,8 +26,12 @@ void Leaf(TypeTreeGenerator& generator, const char* name, const char* type, int3
   generator.EndTransfer();
 }
 
-void Floats(TypeTreeGenerator& generator, const char* const* names, int count, uint32_t metaFlags = 0) {
-  for (int i = 0; i < count; ++i) Leaf(generator, names[i], "float", 4, metaFlags);
+// The floats of a value type at data (when known), one after the other, so that a generator with the
+// instance's range records where each lies (the animation binding of a script's vector x, say).
+void Floats(TypeTreeGenerator& generator, const char* const* names, int count, uint32_t metaFlags = 0,
+            const void* data = nullptr) {
+  for (int i = 0; i < count; ++i)
+    Leaf(generator, names[i], "float", 4, metaFlags, data != nullptr ? static_cast<const float*>(data) + i : nullptr);
 }
 
 void DeclareString(TypeTreeGenerator& generator, const char* name, uint32_t metaFlags, const void* data) {
@@ -94,44 +98,45 @@ void DeclareValue(TypeTreeGenerator& generator, ScriptFieldValueKind value, cons
     case kScriptValueString: DeclareString(generator, name, metaFlags, data); break;
     case kScriptValueVector2:
       generator.BeginTransfer(name, "Vector2f", data, metaFlags | kScriptFieldVectorMetaFlag);
-      Floats(generator, kXY, 2);
+      Floats(generator, kXY, 2, 0, data);
       generator.EndTransfer();
       break;
     case kScriptValueVector3:
       generator.BeginTransfer(name, "Vector3f", data, metaFlags | kScriptFieldVectorMetaFlag);
-      Floats(generator, kXYZW, 3);
+      Floats(generator, kXYZW, 3, 0, data);
       generator.EndTransfer();
       break;
     case kScriptValueVector4:
     case kScriptValueQuaternion:
       generator.BeginTransfer(name, value == kScriptValueVector4 ? "Vector4f" : "Quaternionf", data,
                               metaFlags | kScriptFieldVectorMetaFlag);
-      Floats(generator, kXYZW, 4);
+      Floats(generator, kXYZW, 4, 0, data);
       generator.EndTransfer();
       break;
     case kScriptValueRect:
       generator.BeginTransfer(name, "Rectf", data, metaFlags);
       generator.SetVersion(2);
-      Floats(generator, kRect, 4);
+      Floats(generator, kRect, 4, 0, data);
       generator.EndTransfer();
       break;
     case kScriptValueMatrix4x4:
       generator.BeginTransfer(name, "Matrix4x4f", data, metaFlags);
-      Floats(generator, kMatrix, 16);
+      Floats(generator, kMatrix, 16, 0, data);
       generator.EndTransfer();
       break;
     case kScriptValueBounds:
       generator.BeginTransfer(name, "AABB", data, metaFlags);
-      for (const char* half : {"m_Center", "m_Extent"}) {
-        generator.BeginTransfer(half, "Vector3f", nullptr, kScriptFieldVectorMetaFlag);
-        Floats(generator, kXYZW, 3);
+      for (int half = 0; half < 2; ++half) {
+        const float* at = data != nullptr ? static_cast<const float*>(data) + 3 * half : nullptr;
+        generator.BeginTransfer(half == 0 ? "m_Center" : "m_Extent", "Vector3f", at, kScriptFieldVectorMetaFlag);
+        Floats(generator, kXYZW, 3, 0, at);
         generator.EndTransfer();
       }
       generator.EndTransfer();
       break;
     case kScriptValueColor:
       generator.BeginTransfer(name, "ColorRGBA", data, metaFlags | kScriptFieldVectorMetaFlag);
-      Floats(generator, kRGBA, 4, 1);
+      Floats(generator, kRGBA, 4, 1, data);
       generator.EndTransfer();
       break;
     case kScriptValueColor32:

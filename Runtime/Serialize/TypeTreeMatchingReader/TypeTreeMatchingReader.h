@@ -698,7 +698,7 @@ class TypeTreeMatchingReader : public TransferBase {
   // among its fields (those are resolved through the lookups' hooks).
   template <class E>
   bool StoredLikeCurrent(TypeTreeIterator stored) const {
-    E value{};
+    E value = E();  // value-initialised: an aggregate's members with explicit default constructors too
     TypeTree current(kMemTypeTree);
     TypeTreeGenerator generator(current, m_Flags, &value, static_cast<int32_t>(sizeof(E)));
     generator.Transfer(value, kElementName);

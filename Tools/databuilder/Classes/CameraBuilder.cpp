@@ -67,18 +67,8 @@ bool Apply(Object& object, const Property& property, BuildContext& context) {
     return true;
   }
   if (property.key == "backgroundColor") {
-    if (property.values.size() != 4) {
-      context.Error(property.line, "'backgroundColor' takes four bytes");
-      return false;
-    }
-    float channel[4] = {};
-    for (size_t i = 0; i < 4; ++i) {
-      if (!ParseFloat(property, context, i, &channel[i])) return false;
-      if (channel[i] < 0.0f || channel[i] > 255.0f || channel[i] != static_cast<float>(static_cast<int>(channel[i]))) {
-        context.Error(property.line, "'backgroundColor' takes whole numbers from 0 to 255");
-        return false;
-      }
-    }
+    uint8_t channel[4];
+    if (!ParseColorBytes(property, context, channel)) return false;
     camera.SetBackgroundColor(
         ColorRGBAf(channel[0] / 255.0f, channel[1] / 255.0f, channel[2] / 255.0f, channel[3] / 255.0f));
     return true;

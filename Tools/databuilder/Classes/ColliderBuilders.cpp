@@ -1,7 +1,9 @@
-// "BoxCollider", "SphereCollider" and "CapsuleCollider". Every collider: gameObject <file> <local ID>
-// (first, when given), isTrigger (0 or 1), enabled (0 or 1); then the box's size <x> <y> <z> and
-// center <x> <y> <z>; the sphere's radius and center; the capsule's radius, height, direction (0-2) and
-// center. The material stays empty: physic materials are not built.
+// "BoxCollider", "SphereCollider", "CapsuleCollider" and "CharacterController". Every collider:
+// gameObject <file> <local ID> (first, when given), isTrigger (0 or 1), enabled (0 or 1); then the box's
+// size <x> <y> <z> and center <x> <y> <z>; the sphere's radius and center; the capsule's radius, height,
+// direction (0-2) and center; the character controller's height, radius, slopeLimit, stepOffset,
+// skinWidth, minMoveDistance and center. The material stays empty: physic materials are not built.
+#include "Runtime/Physics/CharacterController.h"
 #include "Runtime/Physics/PrimitiveColliders.h"
 #include "Tools/databuilder/Classes/ComponentReferences.h"
 #include "Tools/databuilder/Classes/SettingsFields.h"
@@ -112,12 +114,44 @@ bool ApplyCapsule(Object& object, const Property& property, BuildContext& contex
   return Unknown("CapsuleCollider", property, context);
 }
 
+bool ApplyCharacterController(Object& object, const Property& property, BuildContext& context) {
+  auto& controller = static_cast<CharacterController&>(object);
+  bool handled = false;
+  const bool applied = ApplyCollider(controller, property, context, &handled);
+  if (handled) return applied;
+  if (property.key == "center") {
+    Vector3f center(0.0f, 0.0f, 0.0f);
+    if (!ParseVector(property, context, &center)) return false;
+    controller.SetCenter(center);
+    return true;
+  }
+  struct Setting {
+    const char* key;
+    void (CharacterController::*set)(float);
+  };
+  static constexpr Setting kSettings[] = {
+      {"height", &CharacterController::SetHeight},         {"radius", &CharacterController::SetRadius},
+      {"slopeLimit", &CharacterController::SetSlopeLimit}, {"stepOffset", &CharacterController::SetStepOffset},
+      {"skinWidth", &CharacterController::SetSkinWidth},   {"minMoveDistance", &CharacterController::SetMinMoveDistance},
+  };
+  for (const Setting& setting : kSettings) {
+    if (property.key != setting.key) continue;
+    float value = 0.0f;
+    if (!ParseSingleFloat(property, context, &value)) return false;
+    (controller.*setting.set)(value);
+    return true;
+  }
+  return Unknown("CharacterController", property, context);
+}
+
 void Prepare(Object& object) { object.Reset(); }
 
 const ClassBuilder kBoxBuilder{"BoxCollider", kClassIDBoxCollider, &ApplyBox, &Prepare};
 const ClassBuilder kSphereBuilder{"SphereCollider", kClassIDSphereCollider, &ApplySphere, &Prepare};
 const ClassBuilder kCapsuleBuilder{"CapsuleCollider", kClassIDCapsuleCollider, &ApplyCapsule, &Prepare};
+const ClassBuilder kCharacterControllerBuilder{"CharacterController", kClassIDCharacterController, &ApplyCharacterController, &Prepare};
 const ClassBuilderRegistrar kBoxRegistrar(kBoxBuilder);
+const ClassBuilderRegistrar kCharacterControllerRegistrar(kCharacterControllerBuilder);
 const ClassBuilderRegistrar kSphereRegistrar(kSphereBuilder);
 const ClassBuilderRegistrar kCapsuleRegistrar(kCapsuleBuilder);
 

@@ -1,9 +1,14 @@
 // "Font": starts from the construction values (the built-in resource file's font gives its name only);
 // name; font_data <path> (the font file's bytes, a file of the content folder); font_names <names...>;
+// texture <file> <local ID> (the Texture2D a dynamic font fills); material <file> <local ID> (its default
+// material);
 // m_<field> <value> for the plain fields of the layout (m_ConvertCase -2 makes the font dynamic).
 #include <string>
 
+#include "Runtime/Shaders/Assets/Material.h"
 #include "Runtime/Text/Font.h"
+#include "Runtime/Textures/Texture2D.h"
+#include "Tools/databuilder/Classes/ComponentReferences.h"
 #include "Tools/databuilder/Classes/SettingsFields.h"
 
 namespace databuilder {
@@ -31,6 +36,18 @@ bool Apply(Object& object, const Property& property, BuildContext& context) {
     if (!SingleValue(property, context) || !context.ReadContentFile(property.values[0], property.line, &bytes))
       return false;
     font.m_FontData.assign(bytes.data(), bytes.data() + bytes.size());
+    return true;
+  }
+  if (property.key == "texture") {
+    Texture2D* texture = ReferencedObject<Texture2D>(property, context, "Texture2D");
+    if (texture == nullptr) return false;
+    font.m_Texture.SetInstanceID(texture->GetInstanceID());
+    return true;
+  }
+  if (property.key == "material") {
+    Material* material = ReferencedObject<Material>(property, context, "Material");
+    if (material == nullptr) return false;
+    font.m_DefaultMaterial.SetInstanceID(material->GetInstanceID());
     return true;
   }
   if (property.key == "font_names") {

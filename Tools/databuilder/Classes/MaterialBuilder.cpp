@@ -1,7 +1,9 @@
 // "Material": name; shader <file> <local ID>; color <property> <r> <g> <b> <a> and float <property> <value>
-// (saved values, repeated); renderQueue <queue> (-1, the shader's own, or 0 to 5000).
+// (saved values, repeated); texture <property> <file> <local ID> (a saved texture, unscaled); renderQueue
+// <queue> (-1, the shader's own, or 0 to 5000).
 #include "Runtime/Shaders/Assets/Material.h"
 #include "Runtime/Shaders/Properties/FastPropertyName.h"
+#include "Runtime/Textures/Texture.h"
 #include "Tools/databuilder/Classes/ComponentReferences.h"
 #include "Tools/databuilder/Classes/SettingsFields.h"
 
@@ -26,6 +28,18 @@ bool Apply(Object& object, const Property& property, BuildContext& context) {
     int64_t queue = 0;
     if (!ParseInteger(property, context, -1, 5000, &queue)) return false;
     material.SetCustomRenderQueue(static_cast<int>(queue));
+    return true;
+  }
+  if (property.key == "texture") {
+    if (property.values.size() != 3 || property.values[0].empty()) {
+      context.Error(property.line, "'texture' takes a property name, a file and a local ID");
+      return false;
+    }
+    Property reference = property;
+    reference.values.erase(reference.values.begin());
+    Texture* texture = ReferencedObject<Texture>(reference, context, "Texture");
+    if (texture == nullptr) return false;
+    material.m_SavedProperties.m_TexEnvs[GetPropertyNameID(property.values[0].c_str())].m_Texture = PPtr<Texture>(texture);
     return true;
   }
   const size_t numbers = property.key == "color" ? 4 : property.key == "float" ? 1 : 0;

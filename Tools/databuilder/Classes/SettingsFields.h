@@ -3,6 +3,7 @@
 // name in a table of the class's own.
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <variant>
@@ -28,6 +29,24 @@ inline bool ParseFloat(const Property& property, BuildContext& context, size_t i
     return false;
   }
   *value = parsed;
+  return true;
+}
+
+// Four whole numbers from 0 to 255 (red, green, blue, alpha).
+inline bool ParseColorBytes(const Property& property, BuildContext& context, uint8_t (&bytes)[4]) {
+  if (property.values.size() != 4) {
+    context.Error(property.line, "'" + property.key + "' takes four bytes");
+    return false;
+  }
+  for (size_t i = 0; i < 4; ++i) {
+    float channel = 0.0f;
+    if (!ParseFloat(property, context, i, &channel)) return false;
+    if (channel < 0.0f || channel > 255.0f || channel != static_cast<float>(static_cast<int>(channel))) {
+      context.Error(property.line, "'" + property.key + "' takes whole numbers from 0 to 255");
+      return false;
+    }
+    bytes[i] = static_cast<uint8_t>(channel);
+  }
   return true;
 }
 

@@ -1,0 +1,54 @@
+// The font's static texture-rebuilt event: the engine calls InvokeTextureRebuilt_Internal with the font
+// whose glyph texture it refilled, and every subscriber hears it in subscription order.
+#include "OrvexEngine.h"
+#include "mscorlib/System/DelegateChain.h"
+#include "TravikApi.h"
+#include "vm/Exception.h"
+
+namespace {
+
+using RebuildCallback = OrvexEngine_Font_FontTextureRebuildCallback_o;
+
+OrvexEngine_Font_StaticFields* FontStatics(TravikClass* fontClass) {
+  return static_cast<OrvexEngine_Font_StaticFields*>(fontClass->staticFields);
+}
+
+// A delegate of another type than the event's is refused as a cast would be.
+RebuildCallback* CheckedCallback(System_Delegate_o* result, TravikClass* callbackClass) {
+  if (result != nullptr && result->klass != callbackClass)
+    travik::vm::Exception::RaiseInvalidCastException(
+        travik::vm::Exception::FormatInvalidCastMessage(result->klass, callbackClass).c_str());
+  return reinterpret_cast<RebuildCallback*>(result);
+}
+
+}  // namespace
+
+void OrvexEngine_Font_add_textureRebuilt(TravikObject*, RebuildCallback* value, const MethodInfo*) {
+  OrvexEngine_Font_add_textureRebuilt_ResolveUsages();
+  auto* statics = FontStatics(OrvexEngine_Font_add_textureRebuilt_use_fontClass);
+  statics->s_TextureRebuilt =
+      CheckedCallback(System_Delegate_Combine(nullptr, reinterpret_cast<System_Delegate_o*>(statics->s_TextureRebuilt),
+                                              reinterpret_cast<System_Delegate_o*>(value), nullptr),
+                      OrvexEngine_Font_add_textureRebuilt_use_callbackClass);
+}
+
+void OrvexEngine_Font_remove_textureRebuilt(TravikObject*, RebuildCallback* value, const MethodInfo*) {
+  OrvexEngine_Font_remove_textureRebuilt_ResolveUsages();
+  auto* statics = FontStatics(OrvexEngine_Font_remove_textureRebuilt_use_fontClass);
+  statics->s_TextureRebuilt =
+      CheckedCallback(System_Delegate_Remove(nullptr, reinterpret_cast<System_Delegate_o*>(statics->s_TextureRebuilt),
+                                             reinterpret_cast<System_Delegate_o*>(value), nullptr),
+                      OrvexEngine_Font_remove_textureRebuilt_use_callbackClass);
+}
+
+void OrvexEngine_Font_InvokeTextureRebuilt_Internal(TravikObject*, OrvexEngine_Font_o* font, const MethodInfo*) {
+  OrvexEngine_Font_InvokeTextureRebuilt_Internal_ResolveUsages();
+  if (RebuildCallback* callback = FontStatics(OrvexEngine_Font_InvokeTextureRebuilt_Internal_use_fontClass)->s_TextureRebuilt)
+    OrvexEngine_Font_FontTextureRebuildCallback_Invoke(callback, font, nullptr);
+}
+
+void OrvexEngine_Font_FontTextureRebuildCallback_Invoke(RebuildCallback* self, OrvexEngine_Font_o* font, const MethodInfo*) {
+  classlib::ForEachInvocation(self, [font](System_MulticastDelegate_o* entry) {
+    if (entry->methodPointer != nullptr) classlib::CallEntry(entry, font);
+  });
+}

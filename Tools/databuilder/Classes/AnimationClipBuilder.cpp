@@ -1,0 +1,203 @@
+// "AnimationClip": name, sampleRate, wrapMode, legacy, compressed, bounds (centre, extent); curves as key
+// groups (rotationCurve path, then time x y z w per key with zero slopes; floatCurve classID path
+// attribute, then time value inSlope outSlope per key); event time function data float int options; and
+// the compiled clip: muscleClipSize, stopTime, loopTime, streamedCurveCount, one streamedFrame per frame
+// (time, then curve c0 c1 c2 c3 per key), denseClip frames curves rate begin samples..., constants.
+#include <bit>
+#include <string>
+#include <vector>
+
+#include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/Kinemo/ConstantTransfer.h"
+#include "Tools/databuilder/Classes/SettingsFields.h"
+
+namespace databuilder {
+namespace animation_clip_builder {
+namespace {
+
+bool Floats(const Property& property, BuildContext& context, size_t first, std::vector<float>& out) {
+  out.clear();
+  for (size_t i = first; i < property.values.size(); ++i) {
+    float value;
+    if (!ParseFloat(property, context, i, &value)) return false;
+    out.push_back(value);
+  }
+  return true;
+}
+
+// The integer at index of a property of several values.
+bool IntegerAt(const Property& property, BuildContext& context, size_t index, int64_t minimum, int64_t maximum,
+               int64_t* value) {
+  Property one = property;
+  one.values = {property.values[index]};
+  return ParseInteger(one, context, minimum, maximum, value);
+}
+
+bool Count(const Property& property, BuildContext& context, size_t expected, size_t group) {
+  const size_t n = property.values.size();
+  if (n >= expected && (n - expected) % group == 0) return true;
+  context.Error(property.line, "'" + property.key + "' needs " + std::to_string(expected) + " values, then groups of " +
+                                   std::to_string(group));
+  return false;
+}
+
+// The compiled clip, made on its first property; its parts come from the clip's own allocator.
+kinemo::ClipMuscleConstant& MuscleClip(AnimationClip& clip) {
+  if (clip.m_MuscleClip == nullptr) {
+    clip.m_MuscleClip = kinemo::NewDefault<kinemo::ClipMuscleConstant>(clip.GetAllocator());
+    clip.m_MuscleClip->m_Clip.Set(kinemo::NewDefault<kinemo::Clip>(clip.GetAllocator()));
+  }
+  return *clip.m_MuscleClip;
+}
+
+template <class E>
+E* Place(AnimationClip& clip, const std::vector<E>& values) {
+  if (values.empty()) return nullptr;
+  auto* target = static_cast<E*>(clip.GetAllocator().Allocate(sizeof(E) * values.size(), alignof(E)));
+  for (size_t i = 0; i < values.size(); ++i) target[i] = values[i];
+  return target;
+}
+
+bool Apply(Object& object, const Property& property, BuildContext& context) {
+  auto& clip = static_cast<AnimationClip&>(object);
+  const std::string& key = property.key;
+  std::vector<float> numbers;
+  if (key == "name") {
+    if (!SingleValue(property, context)) return false;
+    clip.SetName(property.values[0].c_str());
+    return true;
+  }
+  if (key == "sampleRate" || key == "stopTime") {
+    if (!SingleValue(property, context)) return false;
+    float* target = key == "sampleRate" ? &clip.m_SampleRate : &MuscleClip(clip).m_StopTime;
+    return ParseFloat(property, context, 0, target);
+  }
+  if (key == "wrapMode" || key == "muscleClipSize" || key == "streamedCurveCount") {
+    int64_t value;
+    if (!SingleValue(property, context) || !ParseInteger(property, context, 0, INT32_MAX, &value)) return false;
+    if (key == "wrapMode") clip.m_WrapMode = static_cast<int32_t>(value);
+    if (key == "muscleClipSize") clip.m_MuscleClipSize = static_cast<uint32_t>(value);
+    if (key == "streamedCurveCount") MuscleClip(clip).m_Clip->m_StreamedClip.curveCount = static_cast<uint32_t>(value);
+    return true;
+  }
+  if (key == "legacy" || key == "compressed" || key == "loopTime") {
+    int64_t value;
+    if (!SingleValue(property, context) || !ParseInteger(property, context, 0, 1, &value)) return false;
+    bool& target = key == "legacy"       ? clip.m_Legacy
+                   : key == "compressed" ? clip.m_Compressed
+                                         : MuscleClip(clip).m_LoopTime;
+    target = value != 0;
+    return true;
+  }
+  if (key == "bounds") {
+    if (!Count(property, context, 6, 1) || property.values.size() != 6 || !Floats(property, context, 0, numbers))
+      return false;
+    clip.m_Bounds = AABB(Vector3f(numbers[0], numbers[1], numbers[2]), Vector3f(numbers[3], numbers[4], numbers[5]));
+    return true;
+  }
+  if (key == "rotationCurve") {
+    if (!Count(property, context, 1, 5) || !Floats(property, context, 1, numbers)) return false;
+    QuaternionCurve curve;
+    curve.path = property.values[0].c_str();
+    for (size_t i = 0; i < numbers.size(); i += 5)
+      curve.curve.GetKeys().push_back(KeyframeTpl<Quaternionf>(
+          numbers[i], Quaternionf(numbers[i + 1], numbers[i + 2], numbers[i + 3], numbers[i + 4])));
+    clip.m_RotationCurves.push_back(curve);
+    return true;
+  }
+  if (key == "floatCurve") {
+    int64_t classID;
+    if (!Count(property, context, 3, 4) || !IntegerAt(property, context, 0, 0, INT32_MAX, &classID) ||
+        !Floats(property, context, 3, numbers))
+      return false;
+    FloatCurve curve;
+    curve.classID = static_cast<int32_t>(classID);
+    curve.path = property.values[1].c_str();
+    curve.attribute = property.values[2].c_str();
+    for (size_t i = 0; i < numbers.size(); i += 4) {
+      Keyframe keyframe(numbers[i], numbers[i + 1]);
+      keyframe.inSlope = numbers[i + 2];
+      keyframe.outSlope = numbers[i + 3];
+      curve.curve.GetKeys().push_back(keyframe);
+    }
+    clip.m_FloatCurves.push_back(curve);
+    return true;
+  }
+  if (key == "event") {
+    if (!Count(property, context, 6, 1) || property.values.size() != 6) return false;
+    AnimationEvent event;
+    float time, number;
+    int64_t integer, options;
+    if (!ParseFloat(property, context, 0, &time) || !ParseFloat(property, context, 3, &number)) return false;
+    if (!IntegerAt(property, context, 4, INT32_MIN, INT32_MAX, &integer) ||
+        !IntegerAt(property, context, 5, INT32_MIN, INT32_MAX, &options))
+      return false;
+    event.time = time;
+    event.functionName = property.values[1].c_str();
+    event.data = property.values[2].c_str();
+    event.floatParameter = number;
+    event.intParameter = static_cast<int32_t>(integer);
+    event.messageOptions = static_cast<int32_t>(options);
+    clip.m_Events.push_back(event);
+    return true;
+  }
+  if (key == "streamedFrame") {
+    float time;
+    if (!Count(property, context, 1, 5) || !ParseFloat(property, context, 0, &time)) return false;
+    // The stream so far, with this frame behind it, placed anew: the allocator frees nothing alone, and a
+    // clip is built once.
+    kinemo::StreamedClip& streamed = MuscleClip(clip).m_Clip->m_StreamedClip;
+    std::vector<uint32_t> words;
+    if (!streamed.m_Data.IsNull()) words.assign(streamed.m_Data.Get(), streamed.m_Data.Get() + streamed.m_DataCount);
+    words.push_back(std::bit_cast<uint32_t>(time));
+    words.push_back(static_cast<uint32_t>((property.values.size() - 1) / 5));
+    for (size_t i = 1; i < property.values.size(); i += 5) {
+      int64_t curve;
+      if (!IntegerAt(property, context, i, INT32_MIN, INT32_MAX, &curve)) return false;
+      words.push_back(static_cast<uint32_t>(static_cast<int32_t>(curve)));
+      for (size_t k = 1; k <= 4; ++k) {
+        float coefficient;
+        if (!ParseFloat(property, context, i + k, &coefficient)) return false;
+        words.push_back(std::bit_cast<uint32_t>(coefficient));
+      }
+    }
+    streamed.m_Data.Set(Place(clip, words));
+    streamed.m_DataCount = static_cast<uint32_t>(words.size());
+    return true;
+  }
+  if (key == "denseClip") {
+    int64_t frames, curves;
+    if (!Count(property, context, 4, 1) || !IntegerAt(property, context, 0, 1, INT32_MAX, &frames) ||
+        !IntegerAt(property, context, 1, 0, INT32_MAX, &curves) || !Floats(property, context, 2, numbers))
+      return false;
+    if (numbers.size() - 2 != uint64_t(frames) * uint64_t(curves)) {
+      context.Error(property.line, "'denseClip' needs frames x curves samples");
+      return false;
+    }
+    kinemo::DenseClip& dense = MuscleClip(clip).m_Clip->m_DenseClip;
+    dense.m_FrameCount = static_cast<int32_t>(frames);
+    dense.m_CurveCount = static_cast<uint32_t>(curves);
+    dense.m_SampleRate = numbers[0];
+    dense.m_BeginTime = numbers[1];
+    const std::vector<float> samples(numbers.begin() + 2, numbers.end());
+    dense.m_SampleArray.Set(Place(clip, samples));
+    dense.m_SampleCount = static_cast<uint32_t>(samples.size());
+    return true;
+  }
+  if (key == "constants") {
+    if (!Floats(property, context, 0, numbers)) return false;
+    kinemo::ConstantClip& constants = MuscleClip(clip).m_Clip->m_ConstantClip;
+    constants.m_Data.Set(Place(clip, numbers));
+    constants.m_DataCount = static_cast<uint32_t>(numbers.size());
+    return true;
+  }
+  context.Error(property.line, "AnimationClip has no property '" + key + "'");
+  return false;
+}
+
+const ClassBuilder kBuilder{"AnimationClip", kClassIDAnimationClip, &Apply};
+const ClassBuilderRegistrar kRegistrar(kBuilder);
+
+}  // namespace
+}  // namespace animation_clip_builder
+}  // namespace databuilder

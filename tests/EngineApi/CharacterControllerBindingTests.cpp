@@ -1,0 +1,127 @@
+// The character controller through the engine assembly's wrapper, the way compiled scripts call it: the
+// move's collision flags, the dead receiver's exception, and the managed ControllerColliderHit each
+// touched collider sends with "OnControllerColliderHit".
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "EngineApiTestSupport.h"
+#include "OrvexEngine.h"
+#include "TravikApi.h"
+#include "Physics/PhysicsTestSupport.h"
+#include "Runtime/Mono/ScriptingApi.h"
+#include "Runtime/Mono/ScriptingObjects.h"
+#include "Runtime/Objects/GameObjects/MessageHandler.h"
+#include "Runtime/Physics/CharacterController.h"
+#include "Runtime/Physics/PhysicMaterial.h"
+#include "Runtime/Physics/PrimitiveColliders.h"
+
+using namespace engine_api_test;
+
+namespace {
+
+struct HeardHit {
+  OrvexEngine_CharacterController_o* controller;
+  OrvexEngine_Collider_o* collider;
+  OrvexEngine_Vector3_t point, normal, direction;
+  float length;
+  int32_t push;
+};
+std::vector<HeardHit> gHits;
+
+void HearHit(Object*, int32_t, MessageData* data) {
+  auto* hit = static_cast<OrvexEngine_ControllerColliderHit_o*>(data->scriptObject);
+  ASSERT_NE(hit, nullptr);
+  EXPECT_EQ(Class("OrvexEngine", "ControllerColliderHit"), ScriptingObjectGetClass(reinterpret_cast<ScriptingObjectPtr>(hit)));
+  gHits.push_back({hit->m_Controller, hit->m_Collider, hit->m_Point, hit->m_Normal, hit->m_MoveDirection, hit->m_MoveLength,
+                   hit->m_Push});
+}
+
+void RegisterHitHandler() {
+  CharacterController::InitializeClass();
+  GameObject::RegisterMessageHandler(kClassIDCharacterController, Messages::kOnControllerColliderHit, &HearHit,
+                                     kMessageParamScriptObject);
+}
+
+class CharacterControllerBindingTest : public ::testing::Test {
+ protected:
+  void SetUp() override { gHits.clear(); }
+  void TearDown() override {
+    for (auto it = m_Made.rbegin(); it != m_Made.rend(); ++it) DestroyObjectImmediate(*it, true);
+  }
+  GameObject& Make(const char* name, const Vector3f& position) {
+    GameObject* object = CreateGameObject(name);
+    m_Made.push_back(object);
+    object->GetTransform()->SetPosition(position);
+    object->Activate();
+    return *object;
+  }
+  template <class T>
+  T& Add(GameObject& object) {
+    return *static_cast<T*>(AddComponent(object, T::kStaticClassID, nullptr, nullptr));
+  }
+  template <class T>
+  static T* W(Object* object) {
+    return reinterpret_cast<T*>(GetScriptingWrapperForObject(object));
+  }
+
+  // The components' hooks, which make the controller manager with the scene.
+  struct ComponentHooks {
+    ComponentHooks() { PhysicMaterial::InitializeClass(); }
+    ~ComponentHooks() { PhysicMaterial::CleanupClass(); }
+  };
+  ScopedScriptingManager m_Scripting;
+  physics_test::ScopedPhysicsMessageTable m_Messages{&RegisterHitHandler};
+  physics_test::ScopedJobSystem m_Jobs{0};
+  ComponentHooks m_Hooks;
+  physics_test::ScopedPhysics m_Physics;
+  std::vector<GameObject*> m_Made;
+};
+
+TEST_F(CharacterControllerBindingTest, MoveAnswersTheFlagsAndSendsManagedHits) {
+  BoxCollider& ground = Add<BoxCollider>(Make("ground", Vector3f(0.0f, -0.5f, 0.0f)));
+  ground.SetSize(Vector3f(40.0f, 1.0f, 40.0f));
+  BoxCollider& wall = Add<BoxCollider>(Make("wall", Vector3f(3.0f, 2.0f, 0.0f)));
+  wall.SetSize(Vector3f(1.0f, 4.0f, 40.0f));
+  GameObject& character = Make("character", Vector3f(0.0f, 1.08f, 0.0f));
+  CharacterController& controller = Add<CharacterController>(character);
+  auto* self = W<OrvexEngine_CharacterController_o>(&controller);
+
+  // Down onto the ground: below, and one hit of the ground.
+  EXPECT_EQ(4, OrvexEngine_CharacterController_Move(self, {0.0f, -0.1f, 0.0f}, nullptr));
+  ASSERT_EQ(gHits.size(), 1u);
+  EXPECT_EQ(gHits[0].controller, self);
+  EXPECT_EQ(gHits[0].collider, W<OrvexEngine_Collider_o>(&ground));
+  EXPECT_NEAR(gHits[0].normal.y, 1.0f, 1e-4f);
+  EXPECT_NEAR(gHits[0].point.y, 0.0f, 1e-3f);
+  EXPECT_NEAR(gHits[0].direction.y, -1.0f, 1e-5f);
+  EXPECT_GT(gHits[0].length, 0.0f);
+  EXPECT_EQ(gHits[0].push, 0);
+
+  // Into the wall: sides and below, the wall among the hits with its face's normal.
+  gHits.clear();
+  int32_t flags = 0;
+  for (int i = 0; i < 40; ++i) flags = OrvexEngine_CharacterController_Move(self, {0.1f, -0.1f, 0.0f}, nullptr);
+  EXPECT_EQ(1 | 4, flags);
+  bool wallHit = false;
+  for (const HeardHit& hit : gHits)
+    wallHit |= hit.collider == W<OrvexEngine_Collider_o>(&wall) && std::fabs(hit.normal.x + 1.0f) < 1e-3f &&
+               std::fabs(hit.point.x - 2.5f) < 0.01f;
+  EXPECT_TRUE(wallHit);
+  EXPECT_NEAR(character.GetTransform()->GetPosition().x, 2.5f - 0.5f - 0.08f, 2e-3f);
+}
+
+TEST_F(CharacterControllerBindingTest, ADeadReceiverRaisesTheEmptyNullReference) {
+  GameObject& character = Make("gone", Vector3f(0.0f, 5.0f, 0.0f));
+  CharacterController& controller = Add<CharacterController>(character);
+  auto* dead = W<OrvexEngine_CharacterController_o>(&controller);
+  DestroyObjectImmediate(&controller, false);
+  const Vector3f before = character.GetTransform()->GetPosition();
+  EXPECT_EQ("System.NullReferenceException", Raised([&] { OrvexEngine_CharacterController_Move(dead, {1, 0, 0}, nullptr); }));
+  EXPECT_EQ("System.NullReferenceException", Raised([&] { OrvexEngine_CharacterController_Move(nullptr, {1, 0, 0}, nullptr); }));
+  EXPECT_EQ(before, character.GetTransform()->GetPosition());
+}
+
+}  // namespace
