@@ -15,16 +15,23 @@ namespace {
 // for every item inside the limit.
 constexpr int32_t kCellLimit = 128;
 
+// The rectangle is copied into the cell so that the overlap scan reads the cell's memory alone.
+struct SortEntry {
+  float lo[4];
+  const CanvasSortItem* item;
+  int32_t depth;  // relative to the grid base
+};
+
 struct SortCell {
-  std::vector<std::pair<const CanvasSortItem*, int32_t>> entries;  // item, depth relative to the grid base
+  std::vector<SortEntry> entries;
 };
 
 using SortGrid = std::map<std::pair<int32_t, int32_t>, SortCell>;
 
-bool Overlap(const CanvasSortItem& item, const CanvasSortItem& entry) {
-  for (int lane = 0; lane < 4; ++lane)
-    if (!(item.hi[lane] > entry.lo[lane])) return false;
-  return true;
+bool Overlap(const CanvasSortItem& item, const SortEntry& entry) {
+  // All four lanes at once, without branches between them.
+  return (item.hi[0] > entry.lo[0]) & (item.hi[1] > entry.lo[1]) & (item.hi[2] > entry.lo[2]) &
+         (item.hi[3] > entry.lo[3]);
 }
 
 // floor(value / size) and ceil(value / size) as cell indices, clamped (see kCellLimit).
@@ -42,14 +49,14 @@ int32_t ComputeCellDepth(const SortCell& cell, const CanvasSortItem& item) {
   int32_t top = -1;
   bool differs = false;
   bool any = false;
-  for (const auto& [entry, depth] : cell.entries) {
-    if (!Overlap(item, *entry) || depth < top) continue;
-    if (depth > top) {
-      top = depth;
+  for (const SortEntry& entry : cell.entries) {
+    if (!Overlap(item, entry) || entry.depth < top) continue;
+    if (entry.depth > top) {
+      top = entry.depth;
       differs = false;
     }
     any = true;
-    differs = differs || RenderItemsDiffer(*entry, item);
+    differs = differs || RenderItemsDiffer(*entry.item, item);
   }
   if (!any) return 0;
   return differs ? top + 1 : top;
@@ -72,7 +79,8 @@ int32_t ComputeGridDepth(SortGrid& grid, int32_t base, const CanvasSortItem& ite
       covered.push_back(&cell);
     }
   }
-  for (SortCell* cell : covered) cell->entries.emplace_back(&item, best);
+  for (SortCell* cell : covered)
+    cell->entries.push_back({{item.lo[0], item.lo[1], item.lo[2], item.lo[3]}, &item, best});
   return base + best;
 }
 
