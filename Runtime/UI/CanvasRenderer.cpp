@@ -1,17 +1,52 @@
 #include "Runtime/UI/CanvasRenderer.h"
 
+#include <cstdio>
+#include <limits>
+
 #include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Meshes/Mesh.h"
 
 namespace {
 
 constexpr char kMaterialIndexOutOfBounds[] = "Failed setting material. Index is out of bounds.";
+constexpr uint32_t kMaxDrawnSubMeshes = 8;
+constexpr float kInfinity = std::numeric_limits<float>::infinity();
 
 }  // namespace
 
 CanvasRenderer::CanvasRenderer(MemLabel label, CreationMode mode)
-    : Component(label, mode), m_Color(1.0f, 1.0f, 1.0f, 1.0f), m_Materials(label), m_PopMaterials(label) {}
+    : Component(label, mode),
+      m_Color(1.0f, 1.0f, 1.0f, 1.0f),
+      m_LocalMin(kInfinity, kInfinity, kInfinity),
+      m_LocalMax(-kInfinity, -kInfinity, -kInfinity),
+      m_SubMeshes(label),
+      m_Materials(label),
+      m_PopMaterials(label) {}
 
-CanvasRenderer::~CanvasRenderer() = default;
+CanvasRenderer::~CanvasRenderer() { ThreadSharedObject::Release(m_MeshData, kMemVertexData); }
+
+void CanvasRenderer::SetMesh(Mesh* mesh) {
+  ThreadSharedObject::Release(m_MeshData, kMemVertexData);
+  m_MeshData = nullptr;
+  m_SubMeshes.clear();
+  m_LocalMin = Vector3f(kInfinity, kInfinity, kInfinity);
+  m_LocalMax = Vector3f(-kInfinity, -kInfinity, -kInfinity);
+  if (mesh != nullptr) {
+    m_MeshData = mesh->AcquireSharedMeshData();
+    const AABB& bounds = mesh->GetLocalAABB();
+    m_LocalMin = bounds.m_Center - bounds.m_Extent;
+    m_LocalMax = bounds.m_Center + bounds.m_Extent;
+    const uint32_t count = mesh->GetSubMeshCount();
+    for (uint32_t i = 0; i < count; ++i) m_SubMeshes.push_back(mesh->GetSubMesh(i));
+    if (count > kMaxDrawnSubMeshes) {
+      char message[96];
+      std::snprintf(message, sizeof(message), "Mesh has more than the %d submeshes. Extra submeshes will be ignored.",
+                    static_cast<int>(kMaxDrawnSubMeshes));
+      ORVEX_LOG_WARNING(message);
+    }
+  }
+  m_DirtyBits |= kDirtyWorldBounds | kDirtyLocalBounds | kDirtyMesh | kDirtyAffectsBatches;
+}
 
 void CanvasRenderer::SetColor(const ColorRGBAf& color) {
   m_Color = color;
@@ -70,6 +105,7 @@ void CanvasRenderer::SetCull(bool cull) {
 }
 
 void CanvasRenderer::Clear() {
+  SetMesh(nullptr);
   m_Color = ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f);
   m_Materials.clear();
   m_TextureID = 0;

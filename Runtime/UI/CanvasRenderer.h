@@ -7,7 +7,12 @@
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Foundation/Math/Color.h"
 #include "Runtime/Foundation/Math/Rect.h"
+#include "Runtime/Foundation/Math/Vector3.h"
+#include "Runtime/Meshes/MeshRecords.h"
 #include "Runtime/Objects/GameObjects/Component.h"
+
+class Mesh;
+class SharedMeshData;
 
 class CanvasRenderer : public Component {
  public:
@@ -41,6 +46,14 @@ class CanvasRenderer : public Component {
     Super::Transfer(transfer);
   }
 
+  // Takes a reference on the mesh's shared data and copies every submesh record; a mesh with more than 8
+  // submeshes logs a warning, the extra ones are never drawn. Null drops the mesh.
+  void SetMesh(Mesh* mesh);
+  const SharedMeshData* GetMeshData() const { return m_MeshData; }
+  const dynamic_array<SubMesh>& GetSubMeshes() const { return m_SubMeshes; }
+  const Vector3f& GetLocalBoundsMin() const { return m_LocalMin; }
+  const Vector3f& GetLocalBoundsMax() const { return m_LocalMax; }
+
   const ColorRGBAf& GetColor() const { return m_Color; }
   // Marks even an unchanged colour: the managed graphic relies on it to force a regeneration.
   void SetColor(const ColorRGBAf& color);
@@ -69,6 +82,9 @@ class CanvasRenderer : public Component {
   static void SetMaterialIn(dynamic_array<int32_t>& list, int32_t materialID, int32_t index, uint16_t& bits);
 
   ColorRGBAf m_Color;
+  SharedMeshData* m_MeshData = nullptr;
+  Vector3f m_LocalMin, m_LocalMax;
+  dynamic_array<SubMesh> m_SubMeshes;
   dynamic_array<int32_t> m_Materials;
   dynamic_array<int32_t> m_PopMaterials;
   int32_t m_TextureID = 0;

@@ -12,6 +12,9 @@
 #include "Foundation/LogCapture.h"
 #include "Objects/GameObjectTestHelpers.h"
 #include "Physics2D/Physics2DTestSupport.h"
+#include "Objects/ObjectTestHelpers.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Objects/GameObjects/DestroyObject.h"
 #include "Runtime/UI/Canvas.h"
 #include "Runtime/UI/CanvasGroup.h"
 #include "Runtime/UI/CanvasRenderer.h"
@@ -254,6 +257,33 @@ TEST(CanvasRenderer, SettersSetTheirDirtyBits) {
   renderer.Clear();
   EXPECT_EQ(renderer.GetDirtyBits(), 0xC6D);
   EXPECT_EQ(renderer.GetMaterialCount(), 0);
+}
+
+TEST(CanvasRenderer, AMeshIsSharedAndMoreThanEightSubmeshesAreAnnounced) {
+  Mesh* mesh = NewRegisteredObject<Mesh>();
+  const Vector3f positions[3] = {{0, 0, 0}, {4, 0, 0}, {0, 2, 1}};
+  mesh->SetVertices(positions, 3);
+  for (uint32_t count : {3u, 10u}) {
+    mesh->SetSubMeshCount(count, false);
+    CanvasRenderer renderer(kMemBaseObject, CreationMode::Register);
+    const int32_t before = mesh->GetSharedData().GetRefCount();
+    {
+      LogCapture log;
+      renderer.SetMesh(mesh);
+      EXPECT_EQ(log.Contains("Mesh has more than the 8 submeshes. Extra submeshes will be ignored."), count > 8);
+    }
+    EXPECT_EQ(renderer.GetDirtyBits(), 0x825);
+    EXPECT_EQ(renderer.GetSubMeshes().size(), count);
+    EXPECT_EQ(renderer.GetMeshData(), &mesh->GetSharedData());
+    EXPECT_EQ(mesh->GetSharedData().GetRefCount(), before + 1);
+    EXPECT_EQ(renderer.GetLocalBoundsMin(), Vector3f(0, 0, 0));
+    EXPECT_EQ(renderer.GetLocalBoundsMax(), Vector3f(4, 2, 1));
+    renderer.Clear();
+    EXPECT_EQ(renderer.GetMeshData(), nullptr);
+    EXPECT_TRUE(renderer.GetSubMeshes().empty());
+    EXPECT_EQ(mesh->GetSharedData().GetRefCount(), before);
+  }
+  DestroyObjectImmediate(mesh, true);
 }
 
 }  // namespace
