@@ -4,9 +4,19 @@
 #include <cmath>
 #include <cstring>
 
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Shaders/Properties/ShaderPropertySheet.h"
 
 namespace {
+
+// Element s of a channel laid out stride bytes apart (0: packed), read without alignment assumptions.
+template <class T>
+T Read(const T* base, uint32_t stride, uint32_t s) {
+  T value;
+  std::memcpy(&value, reinterpret_cast<const uint8_t*>(base) + static_cast<size_t>(s) * (stride != 0 ? stride : sizeof(T)),
+              sizeof(T));
+  return value;
+}
 
 uint8_t ToByte(float v) {
   // NaN becomes 0 rather than an undefined conversion.
@@ -107,11 +117,12 @@ bool WriteCanvasGeometry(const CanvasBatches& batches, bool linear, void* vertic
     for (uint32_t k = 0; k < item.vertexCount; ++k) {
       const uint32_t s = item.firstVertex + k;
       CanvasVertex out;
-      out.position = M.MultiplyPoint3(mesh.positions[s]);
-      out.normal = M.MultiplyVector3(mesh.normals != nullptr ? mesh.normals[s] : Vector3f(0, 0, -1)) / divide;
+      out.position = M.MultiplyPoint3(Read(mesh.positions, mesh.positionStride, s));
+      out.normal =
+          M.MultiplyVector3(mesh.normals != nullptr ? Read(mesh.normals, mesh.normalStride, s) : Vector3f(0, 0, -1)) / divide;
       ColorRGBAf c(1, 1, 1, 1);
       if (mesh.colors != nullptr) {
-        const ColorRGBA32 b = mesh.colors[s];
+        const ColorRGBA32 b = Read(mesh.colors, mesh.colorStride, s);
         c = ColorRGBAf(b.r / 255.0f, b.g / 255.0f, b.b / 255.0f, b.a / 255.0f);
         if (linear) {
           c.r = GammaToLinearSpace(c.r);
@@ -121,15 +132,15 @@ bool WriteCanvasGeometry(const CanvasBatches& batches, bool linear, void* vertic
       }
       const ColorRGBAf& m = sub.colorMultiplier;
       out.color = CanvasColorToBytes(ColorRGBAf(c.r * m.r, c.g * m.g, c.b * m.b, c.a * m.a));
-      out.uv0 = mesh.uv0 != nullptr ? mesh.uv0[s] : Vector2f(0, 0);
-      out.uv1 = mesh.uv1 != nullptr ? mesh.uv1[s] : Vector2f(0, 0);
-      const Vector4f t = mesh.tangents != nullptr ? mesh.tangents[s] : Vector4f(1, 0, 0, -1);
+      out.uv0 = mesh.uv0 != nullptr ? Read(mesh.uv0, mesh.uv0Stride, s) : Vector2f(0, 0);
+      out.uv1 = mesh.uv1 != nullptr ? Read(mesh.uv1, mesh.uv1Stride, s) : Vector2f(0, 0);
+      const Vector4f t = mesh.tangents != nullptr ? Read(mesh.tangents, mesh.tangentStride, s) : Vector4f(1, 0, 0, -1);
       const Vector3f tv = M.MultiplyVector3(Vector3f(t.x, t.y, t.z)) / divide;
       out.tangent = Vector4f(tv.x, tv.y, tv.z, t.w);
       std::memcpy(vOut + static_cast<size_t>(v + k) * sizeof(CanvasVertex), &out, sizeof(CanvasVertex));
     }
     for (uint32_t k = 0; k < item.indexCount; ++k) {
-      const uint16_t index = static_cast<uint16_t>(v - item.firstVertex - sub.baseVertex + mesh.indices[item.firstIndex + k]);
+      const uint16_t index = static_cast<uint16_t>(v - item.firstVertex - sub.baseVertex + Read(mesh.indices, 0, item.firstIndex + k));
       std::memcpy(iOut + static_cast<size_t>(i + k) * 2, &index, 2);
     }
     v += item.vertexCount;
@@ -145,4 +156,26 @@ bool CommitCanvasGeometry(CanvasBatches& batches, bool linear, void* vertices, v
   batches.drawCalls.clear();
   batches.subBatches.clear();
   return true;
+}
+
+CanvasMeshView CanvasMeshViewOf(const SharedMeshData& data) {
+  const VertexData& vertices = data.m_VertexData;
+  CanvasMeshView view;
+  auto channel = [&](int index, uint8_t format, uint8_t dimension, uint32_t& stride) -> const void* {
+    if (!vertices.HasChannel(index) || vertices.GetDataPtr() == nullptr) return nullptr;
+    const ChannelInfo& info = vertices.GetChannel(index);
+    if (info.format != format || info.dimension < dimension) return nullptr;
+    stride = vertices.GetChannelStride(index);
+    return vertices.GetDataPtr() + vertices.GetStream(info.stream).offset + info.offset;
+  };
+  view.positions = static_cast<const Vector3f*>(channel(kShaderChannelVertex, kChannelFormatFloat, 3, view.positionStride));
+  view.normals = static_cast<const Vector3f*>(channel(kShaderChannelNormal, kChannelFormatFloat, 3, view.normalStride));
+  view.colors = static_cast<const ColorRGBA32*>(channel(kShaderChannelColor, kChannelFormatColor, 4, view.colorStride));
+  view.uv0 = static_cast<const Vector2f*>(channel(kShaderChannelTexCoord0, kChannelFormatFloat, 2, view.uv0Stride));
+  view.uv1 = static_cast<const Vector2f*>(channel(kShaderChannelTexCoord1, kChannelFormatFloat, 2, view.uv1Stride));
+  view.tangents = static_cast<const Vector4f*>(channel(kShaderChannelTangent, kChannelFormatFloat, 4, view.tangentStride));
+  view.vertexCount = view.positions != nullptr ? vertices.GetVertexCount() : 0;
+  view.indices = reinterpret_cast<const uint16_t*>(data.m_IndexBuffer.data());
+  view.indexCount = data.GetIndexCount();
+  return view;
 }

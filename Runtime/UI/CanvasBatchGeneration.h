@@ -25,7 +25,8 @@ static_assert(sizeof(CanvasVertex) == 60);
 
 inline constexpr uint32_t kCanvasMaxDrawCallVertices = 65535;
 
-// The vertex channels of a renderer's mesh; any channel but positions may be missing (null).
+// The vertex channels of a renderer's mesh; any channel but positions may be missing (null). Each
+// channel is read `stride` bytes apart (0: packed), so interleaved mesh data is read where it lies.
 struct CanvasMeshView {
   const Vector3f* positions = nullptr;
   const Vector3f* normals = nullptr;
@@ -36,7 +37,14 @@ struct CanvasMeshView {
   const uint16_t* indices = nullptr;
   uint32_t vertexCount = 0;
   uint32_t indexCount = 0;
+  uint32_t positionStride = 0, normalStride = 0, colorStride = 0, uv0Stride = 0, uv1Stride = 0, tangentStride = 0;
 };
+
+class SharedMeshData;
+// The channels of shared mesh data as the canvas reads them: float positions, normals, first and second
+// texture coordinates and tangents, and byte colours; a channel stored in another format counts as
+// missing. Valid while the data lives and is not edited.
+CanvasMeshView CanvasMeshViewOf(const SharedMeshData& data);
 
 // One drawn submesh of an element, in root-canvas space.
 struct CanvasBatchItem {

@@ -14,6 +14,9 @@
 
 #include "Common/BuildPaths.h"
 #include "Foundation/Utilities/PythonReference.h"
+#include "Objects/ObjectTestHelpers.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Objects/GameObjects/DestroyObject.h"
 #include "Runtime/UI/CanvasBatchGeneration.h"
 
 namespace {
@@ -277,6 +280,57 @@ TEST(CanvasBatchGeneration, UnmappedBuffersDrawNothingAndAskForAnotherGeneration
   CanvasBatches batches = BuildCanvasBatches({&item}, 1.0f, false);
   EXPECT_FALSE(CommitCanvasGeometry(batches, false, vertices.data(), indices.data()));
   EXPECT_EQ(batches.drawCalls.size(), 1u);
+}
+
+TEST(CanvasBatchGeneration, ReadsAMeshsInterleavedChannelsWhereTheyLie) {
+  Mesh* mesh = NewRegisteredObject<Mesh>();
+  const Vector3f positions[4] = {{0, 0, 0}, {10, 0, 0}, {10, 5, 0}, {0, 5, 0}};
+  const Vector3f normals[4] = {{0, 0, 1}, {0, 1, 0}, {1, 0, 0}, {0, 0, -1}};
+  const ColorRGBA32 colors[4] = {{255, 0, 0, 255}, {0, 255, 0, 128}, {0, 0, 255, 64}, {10, 20, 30, 40}};
+  const float uv0[8] = {0, 0, 1, 0, 1, 1, 0, 1};
+  const Vector4f tangents[4] = {{1, 0, 0, 1}, {0, 1, 0, -1}, {0, 0, 1, 1}, {1, 0, 0, -1}};
+  const int32_t triangles[6] = {0, 1, 2, 2, 3, 0};
+  mesh->SetVertices(positions, 4);
+  mesh->SetNormals(normals, 4);
+  mesh->SetColors32(colors, 4);
+  mesh->SetUVs(0, uv0, 2, 4);
+  mesh->SetTangents(tangents, 4);
+  ASSERT_TRUE(mesh->SetTriangles(triangles, 6, 0));
+  const CanvasMeshView view = CanvasMeshViewOf(mesh->GetSharedData());
+  ASSERT_EQ(view.vertexCount, 4u);
+  ASSERT_EQ(view.indexCount, 6u);
+  ASSERT_TRUE(view.positions && view.normals && view.colors && view.uv0 && view.tangents);
+  EXPECT_EQ(view.uv1, nullptr);
+  // The channels share one interleaved stream: every read steps over the others.
+  EXPECT_GT(view.positionStride, sizeof(Vector3f));
+  EXPECT_EQ(view.normalStride, view.positionStride);
+
+  CanvasBatchItem item;
+  item.mesh = &view;
+  item.vertexCount = 4;
+  item.indexCount = 6;
+  item.matrix.SetIdentity();
+  item.matrix.GetPtr()[12] = 3.0f;
+  CanvasBatches batches = BuildCanvasBatches({&item}, 1.0f, false);
+  std::vector<uint8_t> vertices(240), indices(12);
+  ASSERT_FALSE(CommitCanvasGeometry(batches, false, vertices.data(), indices.data()));
+  for (uint32_t k = 0; k < 4; ++k) {
+    CanvasVertex v;
+    std::memcpy(&v, vertices.data() + k * 60, 60);
+    EXPECT_EQ(v.position, positions[k] + Vector3f(3, 0, 0)) << k;
+    EXPECT_EQ(v.normal, normals[k]) << k;
+    EXPECT_EQ(v.color, colors[k]) << k;
+    EXPECT_EQ(v.uv0, Vector2f(uv0[2 * k], uv0[2 * k + 1])) << k;
+    EXPECT_EQ(v.uv1, Vector2f(0, 0)) << k;
+    EXPECT_EQ(v.tangent.x, tangents[k].x) << k;
+    EXPECT_EQ(v.tangent.w, tangents[k].w) << k;
+  }
+  for (uint32_t k = 0; k < 6; ++k) {
+    uint16_t index;
+    std::memcpy(&index, indices.data() + k * 2, 2);
+    EXPECT_EQ(index, triangles[k]) << k;
+  }
+  DestroyObjectImmediate(mesh, true);
 }
 
 }  // namespace
