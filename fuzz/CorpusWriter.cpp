@@ -302,6 +302,16 @@ void Fill(CharacterController& controller) {
   controller.SetMinMoveDistance(0.002f);
   controller.SetCenter(Vector3f(0.0f, 0.9f, 0.0f));
 }
+void Fill(CharacterJoint& joint) {
+  joint.SetAnchor(Vector3f(0.0f, 0.5f, 0.0f));
+  joint.SetAutoConfigureConnectedAnchor(false);
+  joint.SetLowTwistLimit({-30.0f, 0.25f, 2.0f});
+  joint.SetHighTwistLimit({60.0f, 0.0f, 0.0f});
+  joint.SetSwingLimitSpring({8.0f, 1.0f});
+  joint.SetSwing2Limit({0.0f, 0.5f, 3.0f});
+  joint.SetBreakForce(250.0f);
+  joint.SetEnableCollision(true);
+}
 void Fill(SeedRenderer& renderer) {
   renderer.SetMaterialCount(2);
   renderer.SetMaterial(5, 1);
@@ -955,6 +965,7 @@ int main(int argc, char** argv) {
   WriteSeeds<CharacterController>(SerializedClass::kCharacterController, "character-controller");
   WriteSeeds<Avatar>(SerializedClass::kAvatar, "avatar");
   WriteSeeds<TextMesh>(SerializedClass::kTextMesh, "text-mesh");
+  WriteSeeds<CharacterJoint>(SerializedClass::kCharacterJoint, "character-joint");
 
   WriteText("engine_text", "utf8-mixed", "h\xC3\xA9llo \xF0\x9F\x98\x80 \xE2\x82 \x80\x80");
   WriteText("engine_text", "colour", "#ff8800cc");

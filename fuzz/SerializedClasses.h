@@ -31,6 +31,7 @@
 #include "Runtime/Physics/CharacterController.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/PrimitiveColliders.h"
+#include "Runtime/Physics/CharacterJoint.h"
 #include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Physics2D/PhysicsMaterial2D.h"
@@ -127,6 +128,7 @@ enum class SerializedClass : uint8_t {
   kCharacterController,
   kAvatar,
   kTextMesh,
+  kCharacterJoint,
   kCanvas,
   kCanvasGroup,
   kCount
@@ -208,6 +210,7 @@ void WithFreshOfClass(SerializedClass which, Visit&& visit) {
     case SerializedClass::kCharacterController: return WithFresh<CharacterController>(visit);
     case SerializedClass::kAvatar: return WithFresh<Avatar>(visit);
     case SerializedClass::kTextMesh: return WithFresh<TextMesh>(visit);
+    case SerializedClass::kCharacterJoint: return WithFresh<CharacterJoint>(visit);
     case SerializedClass::kCanvas: return WithFresh<Canvas>(visit);
     case SerializedClass::kCanvasGroup: return WithFresh<CanvasGroup>(visit);
     default: return WithFresh<TypelessBlock>(visit);
