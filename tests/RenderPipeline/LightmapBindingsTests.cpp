@@ -68,7 +68,9 @@ TEST(LightmapBindings, IndicesAndModeSelectOneKeywordPerGroupAndTheTexturesToBin
     for (int k : {dirOff, combined, separate}) EXPECT_EQ(state.keywords.IsEnabled(k), k == c.directional) << k;
     for (int k : {dynOff, dynOn}) EXPECT_EQ(state.keywords.IsEnabled(k), k == c.dynamic) << k;
     EXPECT_EQ(BoundTexture(state, "orvex_Lightmap"), c.lightmap);
-    if (c.lightmap == 71) EXPECT_EQ(BoundTexture(state, "orvex_LightmapInd"), 72);
+    if (c.lightmap == 71) {
+      EXPECT_EQ(BoundTexture(state, "orvex_LightmapInd"), 72);
+    }
     EXPECT_EQ(BoundTexture(state, "orvex_DynamicLightmap"), c.dynamicLightmap);
     EXPECT_EQ(BoundTexture(state, "orvex_DynamicNormal"), c.normal);
   }
