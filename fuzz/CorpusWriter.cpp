@@ -157,6 +157,20 @@ void Fill(Rigidbody2D& body) {
   body.m_Interpolate = 2;
   body.m_Constraints = 5;
 }
+void Fill(Canvas& canvas) {
+  canvas.m_RenderMode = Canvas::kScreenSpaceCamera;
+  canvas.m_Camera.SetInstanceID(57);
+  canvas.m_PlaneDistance = 42.5f;
+  canvas.m_OverrideSorting = true;
+  canvas.m_SortingBucketNormalizedSize = 0.25f;
+  canvas.m_SortingOrder = -300;
+  canvas.m_TargetDisplay = 3;
+}
+void Fill(CanvasGroup& group) {
+  group.m_Alpha = 0.375f;
+  group.m_Interactable = false;
+  group.m_IgnoreParentGroups = true;
+}
 void Fill(Texture2D& texture) {
   texture.SetName("Seed");
   texture.InitTexture(8, 4, kTexFormatRGB565, kTexture2DMipChain, 1, -1, nullptr);
@@ -951,6 +965,8 @@ int main(int argc, char** argv) {
   WriteSeeds<Font>(SerializedClass::kFont, "font");
   WriteSeeds<AudioSource>(SerializedClass::kAudioSource, "audio-source");
   WriteSeeds<AudioManager>(SerializedClass::kAudioManager, "audio-manager");
+  WriteSeeds<Canvas>(SerializedClass::kCanvas, "canvas");
+  WriteSeeds<CanvasGroup>(SerializedClass::kCanvasGroup, "canvas-group");
   WriteSeeds<MonoScript>(SerializedClass::kMonoScript, "mono-script");
   WriteSeeds<PreloadData>(SerializedClass::kPreloadData, "preload-data");
   WriteSeeds<TypelessBlock>(SerializedClass::kTypeless, "typeless");

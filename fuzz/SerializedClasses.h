@@ -40,6 +40,8 @@
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Physics2D/PhysicsMaterial2D.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
+#include "Runtime/UI/Canvas.h"
+#include "Runtime/UI/CanvasGroup.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
 #include "Runtime/Player/Settings/InputManager.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
@@ -135,6 +137,8 @@ enum class SerializedClass : uint8_t {
   kLightProbes,
   kAnimatorController,
   kMeshCollider,
+  kCanvas,
+  kCanvasGroup,
   kCount
 };
 
@@ -220,6 +224,8 @@ void WithFreshOfClass(SerializedClass which, Visit&& visit) {
     case SerializedClass::kLightmapSettings: return WithFresh<LightmapSettings>(visit);
     case SerializedClass::kLightProbes: return WithFresh<LightProbes>(visit);
     case SerializedClass::kMeshCollider: return WithFresh<MeshCollider>(visit);
+    case SerializedClass::kCanvas: return WithFresh<Canvas>(visit);
+    case SerializedClass::kCanvasGroup: return WithFresh<CanvasGroup>(visit);
     default: return WithFresh<TypelessBlock>(visit);
   }
 }

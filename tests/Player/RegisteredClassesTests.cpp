@@ -25,7 +25,7 @@ constexpr ListedClass kClassesWithFactories[] = {
     {142, "AssetBundle"}, {143, "CharacterController"}, {144, "CharacterJoint"},
     {147, "ResourceManager"}, {150, "PreloadData"}, {157, "LightmapSettings"}, {196, "NavMeshSettings"},
     {212, "SpriteRenderer"},
-    {213, "Sprite"}, {224, "RectTransform"}, {258, "LightProbes"}, {300, "RuntimeInitializeOnLoadManager"},
+    {213, "Sprite"}, {222, "CanvasRenderer"}, {223, "Canvas"}, {224, "RectTransform"}, {225, "CanvasGroup"}, {258, "LightProbes"}, {300, "RuntimeInitializeOnLoadManager"},
 };
 
 // The classes whose C++ type is linked (abstract ones included): their records carry an instance size.
@@ -40,7 +40,7 @@ constexpr ListedClass kClassesWithTypes[] = {
     {141, "BuildSettings"}, {142, "AssetBundle"}, {143, "CharacterController"}, {144, "CharacterJoint"}, {147, "ResourceManager"}, {150, "PreloadData"},
     {157, "LightmapSettings"}, {180, "AudioBehaviour"}, {196, "NavMeshSettings"}, {207, "Motion"},
     {212, "SpriteRenderer"},
-    {213, "Sprite"}, {224, "RectTransform"}, {258, "LightProbes"},
+    {213, "Sprite"}, {222, "CanvasRenderer"}, {223, "Canvas"}, {224, "RectTransform"}, {225, "CanvasGroup"}, {258, "LightProbes"},
     {300, "RuntimeInitializeOnLoadManager"}, {320, "DirectorPlayer"},
 };
 
