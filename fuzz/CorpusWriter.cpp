@@ -332,6 +332,10 @@ void Fill(CharacterController& controller) {
   controller.SetMinMoveDistance(0.002f);
   controller.SetCenter(Vector3f(0.0f, 0.9f, 0.0f));
 }
+void Fill(MeshCollider& collider) {
+  collider.SetConvex(true);
+  collider.SetIsTrigger(true);
+}
 void Fill(CharacterJoint& joint) {
   joint.SetAnchor(Vector3f(0.0f, 0.5f, 0.0f));
   joint.SetAutoConfigureConnectedAnchor(false);
@@ -997,6 +1001,7 @@ int main(int argc, char** argv) {
   WriteSeeds<LightmapSettings>(SerializedClass::kLightmapSettings, "lightmap-settings");
   WriteSeeds<LightProbes>(SerializedClass::kLightProbes, "light-probes");
   WriteSeeds<AnimatorController>(SerializedClass::kAnimatorController, "animator-controller");
+  WriteSeeds<MeshCollider>(SerializedClass::kMeshCollider, "mesh-collider");
 
   WriteText("engine_text", "utf8-mixed", "h\xC3\xA9llo \xF0\x9F\x98\x80 \xE2\x82 \x80\x80");
   WriteText("engine_text", "colour", "#ff8800cc");

@@ -35,6 +35,7 @@
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/PrimitiveColliders.h"
 #include "Runtime/Physics/CharacterJoint.h"
+#include "Runtime/Physics/MeshCollider.h"
 #include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Physics2D/PhysicsMaterial2D.h"
@@ -133,6 +134,7 @@ enum class SerializedClass : uint8_t {
   kLightmapSettings,
   kLightProbes,
   kAnimatorController,
+  kMeshCollider,
   kCount
 };
 
@@ -217,6 +219,7 @@ void WithFreshOfClass(SerializedClass which, Visit&& visit) {
     case SerializedClass::kCharacterJoint: return WithFresh<CharacterJoint>(visit);
     case SerializedClass::kLightmapSettings: return WithFresh<LightmapSettings>(visit);
     case SerializedClass::kLightProbes: return WithFresh<LightProbes>(visit);
+    case SerializedClass::kMeshCollider: return WithFresh<MeshCollider>(visit);
     default: return WithFresh<TypelessBlock>(visit);
   }
 }
