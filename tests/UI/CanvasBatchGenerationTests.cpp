@@ -139,7 +139,7 @@ void ExpectAsModel(const BatchScene& scene, bool linear, float alpha, const char
     CanvasVertex ours;
     std::memcpy(&ours, vertices.data() + static_cast<size_t>(v) * 60, 60);
     const float got[18] = {ours.position.x, ours.position.y, ours.position.z, ours.normal.x, ours.normal.y,
-                           ours.normal.z,   ours.color.r,    ours.color.g,    ours.color.b,  ours.color.a,
+                           ours.normal.z,   float(ours.color.r), float(ours.color.g), float(ours.color.b), float(ours.color.a),
                            ours.uv0.x,      ours.uv0.y,      ours.uv1.x,      ours.uv1.y,    ours.tangent.x,
                            ours.tangent.y,  ours.tangent.z,  ours.tangent.w};
     std::istringstream expected(vertexLines[v].substr(7));

@@ -77,7 +77,9 @@ TEST(CanvasLayout, ReadsTheIndependentWritersStreamsInBothOrdersAndThroughTheSto
     EXPECT_FALSE(outcome.failed);
     EXPECT_EQ(outcome.position, bytes.size());
     expectSample(read);
-    if (!big) EXPECT_EQ(ObjectBytes(read), reference.little);
+    if (!big) {
+      EXPECT_EQ(ObjectBytes(read), reference.little);
+    }
   }
   Canvas matched(kMemBaseObject, CreationMode::Register);
   ASSERT_TRUE(physics2d_test::ReadMatching(reference.little, matched, sizeof(Canvas)));
