@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "LayoutTestSupport.h"
+#include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/Avatar.h"
@@ -127,12 +128,14 @@ enum class SerializedClass : uint8_t {
   kAvatar,
   kTextMesh,
   kCharacterJoint,
+  kAudioClip,
   kCount
 };
 
 template <class T>
 constexpr MemLabel kLabelOf = std::is_same_v<T, Font>          ? kMemFont
                               : std::is_same_v<T, AudioSource> ? kMemAudio
+                              : std::is_same_v<T, AudioClip>   ? kMemAudio
                               : std::is_same_v<T, MonoScript>  ? kMemMono
                               : std::is_same_v<T, Shader>      ? kMemShader
                               : std::is_same_v<T, Texture3D>   ? kMemTexture
@@ -207,6 +210,7 @@ void WithFreshOfClass(SerializedClass which, Visit&& visit) {
     case SerializedClass::kAvatar: return WithFresh<Avatar>(visit);
     case SerializedClass::kTextMesh: return WithFresh<TextMesh>(visit);
     case SerializedClass::kCharacterJoint: return WithFresh<CharacterJoint>(visit);
+    case SerializedClass::kAudioClip: return WithFresh<AudioClip>(visit);
     default: return WithFresh<TypelessBlock>(visit);
   }
 }
