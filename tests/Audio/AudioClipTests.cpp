@@ -308,3 +308,38 @@ TEST(AudioClipLayout, TwelveFieldsFollowTheNameInStoredOrder) {
 
 }  // namespace
 }  // namespace sound_manager_test
+
+namespace sound_manager_test {
+namespace {
+
+using AudioClipPlayTest = AudioClipTest;
+
+// A start time reaches the kit channel as a DSP-clock start, both halves of it; 0 leaves the start alone.
+TEST_F(AudioClipPlayTest, AChannelGetsTheStartTimeAsADspClockDelay) {
+  struct Case {
+    const char* name;
+    uint64_t startTime;
+  };
+  const Case cases[] = {{"no delay", 0}, {"low half", 96000}, {"both halves", (uint64_t{3} << 32) + 5}};
+  for (const Case& c : cases) {
+    SoundChannel channel = m_Clip.CreateChannel(true, c.startTime);
+    ASSERT_FALSE(channel.IsEmpty()) << c.name;
+    ASSERT_NE(channel->GetFMODChannel(), nullptr) << c.name;
+    EXPECT_EQ(channel->GetFMODChannel()->m_StartClock, c.startTime) << c.name;
+    channel->Stop();
+  }
+}
+
+// At the end of play mode a clip loaded on demand is unloaded; one that was not stays as it is.
+TEST_F(AudioClipPlayTest, LeavingPlayModeUnloadsTheClipsLoadedOnDemand) {
+  m_Clip.m_PreloadAudioData = false;
+  ASSERT_TRUE(m_Clip.LoadAudioData());
+  ASSERT_TRUE(InModifiedClips(m_Clip));
+  Sounds().OnExitPlayMode();
+  EXPECT_FALSE(m_Clip.IsAudioDataLoaded());
+  EXPECT_TRUE(m_Clip.GetSound().IsEmpty());
+  EXPECT_TRUE(Sounds().m_ModifiedClips.empty());
+}
+
+}  // namespace
+}  // namespace sound_manager_test
