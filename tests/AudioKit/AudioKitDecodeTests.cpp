@@ -442,7 +442,9 @@ TEST_F(KitDecodeTest, OpensRunBesideTheMainThreadsPlaysStopsAndReleases) {
     int count = 0;
     ASSERT_EQ(sound->getNumSubSounds(&count), kOK);
     Sound* playable = sound;
-    if (count > 0) ASSERT_EQ(sound->getSubSound(count - 1, &playable), kOK);
+    if (count > 0) {
+      ASSERT_EQ(sound->getSubSound(count - 1, &playable), kOK);
+    }
     unsigned length = 0;
     ASSERT_EQ(playable->getLength(&length, kTimeUnitPCM), kOK);
     EXPECT_EQ(length, 2400u);
