@@ -343,3 +343,30 @@ TEST_F(AudioClipPlayTest, LeavingPlayModeUnloadsTheClipsLoadedOnDemand) {
 
 }  // namespace
 }  // namespace sound_manager_test
+
+namespace sound_manager_test {
+namespace {
+
+// A stream's clip lets go of its sound when the stream's channel ends; a sample's clip keeps its sound.
+TEST_F(AudioClipTest, AStreamsClipDropsItsSoundWhenTheChannelEnds) {
+  struct Case {
+    const char* name;
+    int32_t loadType;
+    bool keeps;
+  };
+  const Case cases[] = {{"stream", SampleClip::kStreaming, false}, {"sample", SampleClip::kDecompressOnLoad, true}};
+  for (const Case& c : cases) {
+    m_Clip.m_LoadType = c.loadType;
+    m_Clip.m_Length = 1.0f;
+    ASSERT_TRUE(m_Clip.LoadSound()) << c.name;
+    SoundChannel channel = m_Clip.CreateChannel(false, 0);
+    ASSERT_FALSE(channel.IsEmpty()) << c.name;
+    channel->Stop();
+    EXPECT_TRUE(channel.IsEmpty()) << c.name;
+    EXPECT_EQ(m_Clip.GetSound().IsEmpty(), !c.keeps) << c.name;
+    m_Clip.ReleaseSound();
+  }
+}
+
+}  // namespace
+}  // namespace sound_manager_test
