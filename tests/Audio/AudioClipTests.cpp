@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Audio/SoundTestSupport.h"
@@ -228,7 +229,8 @@ TEST_F(AudioClipTest, ThePaddedFormatLoopsFromItsPaddingWhenTheLoopFits) {
 
 TEST_F(AudioClipTest, TheLoadingThreadOpenIsHandedToTheSoundManager) {
   m_Clip.m_PreloadAudioData = true;
-  m_Clip.AfterLoadThreaded();
+  std::thread loading([this] { m_Clip.AfterLoadThreaded(); });
+  loading.join();
   ASSERT_NE(m_Clip.m_PreloadedSound, nullptr);
   m_Clip.AfterLoad(2);
   EXPECT_EQ(m_Clip.m_PreloadedSound, nullptr);
