@@ -170,6 +170,20 @@ void Fill(Rigidbody2D& body) {
   body.m_Interpolate = 2;
   body.m_Constraints = 5;
 }
+void Fill(Canvas& canvas) {
+  canvas.m_RenderMode = Canvas::kScreenSpaceCamera;
+  canvas.m_Camera.SetInstanceID(57);
+  canvas.m_PlaneDistance = 42.5f;
+  canvas.m_OverrideSorting = true;
+  canvas.m_SortingBucketNormalizedSize = 0.25f;
+  canvas.m_SortingOrder = -300;
+  canvas.m_TargetDisplay = 3;
+}
+void Fill(CanvasGroup& group) {
+  group.m_Alpha = 0.375f;
+  group.m_Interactable = false;
+  group.m_IgnoreParentGroups = true;
+}
 void Fill(Texture2D& texture) {
   texture.SetName("Seed");
   texture.InitTexture(8, 4, kTexFormatRGB565, kTexture2DMipChain, 1, -1, nullptr);
@@ -344,6 +358,10 @@ void Fill(CharacterController& controller) {
   controller.SetSkinWidth(0.05f);
   controller.SetMinMoveDistance(0.002f);
   controller.SetCenter(Vector3f(0.0f, 0.9f, 0.0f));
+}
+void Fill(MeshCollider& collider) {
+  collider.SetConvex(true);
+  collider.SetIsTrigger(true);
 }
 void Fill(CharacterJoint& joint) {
   joint.SetAnchor(Vector3f(0.0f, 0.5f, 0.0f));
@@ -960,6 +978,8 @@ int main(int argc, char** argv) {
   WriteSeeds<Font>(SerializedClass::kFont, "font");
   WriteSeeds<AudioSource>(SerializedClass::kAudioSource, "audio-source");
   WriteSeeds<AudioManager>(SerializedClass::kAudioManager, "audio-manager");
+  WriteSeeds<Canvas>(SerializedClass::kCanvas, "canvas");
+  WriteSeeds<CanvasGroup>(SerializedClass::kCanvasGroup, "canvas-group");
   WriteSeeds<MonoScript>(SerializedClass::kMonoScript, "mono-script");
   WriteSeeds<PreloadData>(SerializedClass::kPreloadData, "preload-data");
   WriteSeeds<TypelessBlock>(SerializedClass::kTypeless, "typeless");
@@ -1010,6 +1030,7 @@ int main(int argc, char** argv) {
   WriteSeeds<LightmapSettings>(SerializedClass::kLightmapSettings, "lightmap-settings");
   WriteSeeds<LightProbes>(SerializedClass::kLightProbes, "light-probes");
   WriteSeeds<AnimatorController>(SerializedClass::kAnimatorController, "animator-controller");
+  WriteSeeds<MeshCollider>(SerializedClass::kMeshCollider, "mesh-collider");
   WriteSeeds<AudioClip>(SerializedClass::kAudioClip, "audio-clip");
 
   WriteText("engine_text", "utf8-mixed", "h\xC3\xA9llo \xF0\x9F\x98\x80 \xE2\x82 \x80\x80");
