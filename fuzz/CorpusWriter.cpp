@@ -124,6 +124,19 @@ void Fill(AudioManager& audio) {
   audio.m_DisableAudio = true;
   audio.m_VirtualizeEffects = false;
 }
+void Fill(AudioClip& clip) {
+  clip.SetName("Whistle");
+  clip.m_LoadType = 2;
+  clip.m_Channels = 6;
+  clip.m_Frequency = 44100;
+  clip.m_Length = 2.5f;
+  clip.m_IsTrackerFormat = true;
+  clip.m_PreloadAudioData = false;
+  clip.m_Resource.m_Source = "archive:/CAB-1/CAB-1.resource";
+  clip.m_Resource.m_Offset = (uint64_t{1} << 32) + 8;
+  clip.m_Resource.m_Size = 4096;
+  clip.m_CompressionFormat = 7;
+}
 void Fill(TagManager& tags) { tags.EnsureDefaultSortingLayer(); }
 void Fill(RectTransform& rect) {
   rect.SetLocalPosition(Vector3f(4, -2, 1));
@@ -1018,6 +1031,7 @@ int main(int argc, char** argv) {
   WriteSeeds<LightProbes>(SerializedClass::kLightProbes, "light-probes");
   WriteSeeds<AnimatorController>(SerializedClass::kAnimatorController, "animator-controller");
   WriteSeeds<MeshCollider>(SerializedClass::kMeshCollider, "mesh-collider");
+  WriteSeeds<AudioClip>(SerializedClass::kAudioClip, "audio-clip");
 
   WriteText("engine_text", "utf8-mixed", "h\xC3\xA9llo \xF0\x9F\x98\x80 \xE2\x82 \x80\x80");
   WriteText("engine_text", "colour", "#ff8800cc");

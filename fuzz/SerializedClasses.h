@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "LayoutTestSupport.h"
+#include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/Avatar.h"
@@ -139,12 +140,14 @@ enum class SerializedClass : uint8_t {
   kMeshCollider,
   kCanvas,
   kCanvasGroup,
+  kAudioClip,
   kCount
 };
 
 template <class T>
 constexpr MemLabel kLabelOf = std::is_same_v<T, Font>          ? kMemFont
                               : std::is_same_v<T, AudioSource> ? kMemAudio
+                              : std::is_same_v<T, AudioClip>   ? kMemAudio
                               : std::is_same_v<T, MonoScript>  ? kMemMono
                               : std::is_same_v<T, Shader>      ? kMemShader
                               : std::is_same_v<T, Texture3D>   ? kMemTexture
@@ -226,6 +229,7 @@ void WithFreshOfClass(SerializedClass which, Visit&& visit) {
     case SerializedClass::kMeshCollider: return WithFresh<MeshCollider>(visit);
     case SerializedClass::kCanvas: return WithFresh<Canvas>(visit);
     case SerializedClass::kCanvasGroup: return WithFresh<CanvasGroup>(visit);
+    case SerializedClass::kAudioClip: return WithFresh<AudioClip>(visit);
     default: return WithFresh<TypelessBlock>(visit);
   }
 }
