@@ -6,6 +6,7 @@
 
 #include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Foundation/Base/FormatString.h"
+#include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/Objects/ClassRegistry.h"
@@ -147,7 +148,7 @@ void ReflectionProbeRegistry::GetBlendForObject(const AABB& objectBox, int32_t a
   out = m_DefaultBlend;
   if (m_CubeBoxes.empty()) return;
   AABB box = objectBox;
-  std::vector<Candidate> candidates;
+  dynamic_array<Candidate> candidates(kMemTempAlloc);  // per drawn object: kept off the general heap
   int32_t mode = usage;
   const Object* anchorObject = anchor != 0 ? LookupObjectInMemory(anchor) : nullptr;
   if (anchorObject != nullptr && anchorObject->GetCachedClassID() == kClassIDTransform) {
