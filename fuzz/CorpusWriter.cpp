@@ -142,6 +142,9 @@ void Fill(Physics2DSettings& settings) {
   settings.m_ChangeStopsCallbacks = true;
   settings.m_LayerCollisionMatrix[3] = 0xFFFFFFDFu;
 }
+// The constant's records come from the independent Python writer's controllers (committed beside these
+// seeds); the project's writer seeds the name and the default constant.
+void Fill(AnimatorController& controller) { controller.SetName("Locomotion"); }
 void Fill(PhysicsMaterial2D& material) {
   material.SetName("ice");
   material.m_Friction = 0.05f;
@@ -246,6 +249,47 @@ void Fill(RenderSettings& settings) {
   settings.m_SkyboxMaterial.SetInstanceID(7);
   for (int i = 0; i < 27; ++i) settings.m_AmbientProbe.sh[i] = static_cast<float>(i) * 0.5f;
 }
+void Fill(LightmapSettings& settings) {
+  EnlightenRendererInformation renderer;
+  renderer.renderer.SetInstanceID(5);
+  renderer.instanceHash.bytes[3] = 9;
+  settings.GetSceneMapping().m_Renderers.push_back(renderer);
+  settings.GetSceneMapping().m_Systems.push_back(EnlightenSystemInformation{0, 1, 0, 2, 3, {}, {}});
+  settings.GetSceneMapping().m_Probesets.push_back(Hash128{});
+  settings.GetSceneMapping().m_SystemAtlases.push_back(EnlightenSystemAtlasInformation{128, {}, 0});
+  settings.GetSceneMapping().m_TerrainChunks.push_back(EnlightenTerrainChunksInformation{0, 2, 2});
+  settings.m_LightProbes.SetInstanceID(6);
+  LightmapData lightmap;
+  lightmap.m_Lightmap.SetInstanceID(7);
+  settings.GetLightmaps().push_back(lightmap);
+  settings.m_LightmapsMode = 2;
+  settings.GetGISettings().m_EnvironmentLightingMode = 1;
+}
+void Fill(LightProbes& probes) {
+  for (const Vector3f& p : {Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(0, 1, 0), Vector3f(0, 0, 1)}) {
+    probes.m_Data.m_Positions.push_back(p);
+    probes.m_Data.m_Tetrahedralization.m_HullRays.push_back(Vector3f(0, 0, 1));
+    probes.m_BakedCoefficients.push_back(StoredProbeCoefficients{});
+  }
+  Tetrahedron inner;
+  inner.indices[0] = 1;
+  inner.indices[1] = 2;
+  inner.indices[2] = 3;
+  inner.indices[3] = 0;
+  inner.neighbors[3] = 1;
+  Tetrahedron outer;
+  outer.indices[3] = -1;
+  outer.indices[1] = 2;
+  outer.indices[2] = 1;
+  outer.neighbors[3] = 0;
+  probes.m_Data.m_Tetrahedralization.m_Tetrahedra.push_back(inner);
+  probes.m_Data.m_Tetrahedralization.m_Tetrahedra.push_back(outer);
+  ProbeSetIndex set;
+  set.m_Hash.bytes[2] = 7;
+  set.m_Size = 4;
+  probes.m_Data.m_ProbeSets.push_back(set);
+  probes.m_Data.m_NonTetrahedralizedProbeSetIndexMap[set.m_Hash] = 2;
+}
 void Fill(Skybox& skybox) {
   skybox.SetEnabled(false);
   skybox.SetMaterialID(9);
@@ -287,6 +331,16 @@ void Fill(CharacterController& controller) {
   controller.SetSkinWidth(0.05f);
   controller.SetMinMoveDistance(0.002f);
   controller.SetCenter(Vector3f(0.0f, 0.9f, 0.0f));
+}
+void Fill(CharacterJoint& joint) {
+  joint.SetAnchor(Vector3f(0.0f, 0.5f, 0.0f));
+  joint.SetAutoConfigureConnectedAnchor(false);
+  joint.SetLowTwistLimit({-30.0f, 0.25f, 2.0f});
+  joint.SetHighTwistLimit({60.0f, 0.0f, 0.0f});
+  joint.SetSwingLimitSpring({8.0f, 1.0f});
+  joint.SetSwing2Limit({0.0f, 0.5f, 3.0f});
+  joint.SetBreakForce(250.0f);
+  joint.SetEnableCollision(true);
 }
 void Fill(SeedRenderer& renderer) {
   renderer.SetMaterialCount(2);
@@ -939,6 +993,10 @@ int main(int argc, char** argv) {
   WriteSeeds<CharacterController>(SerializedClass::kCharacterController, "character-controller");
   WriteSeeds<Avatar>(SerializedClass::kAvatar, "avatar");
   WriteSeeds<TextMesh>(SerializedClass::kTextMesh, "text-mesh");
+  WriteSeeds<CharacterJoint>(SerializedClass::kCharacterJoint, "character-joint");
+  WriteSeeds<LightmapSettings>(SerializedClass::kLightmapSettings, "lightmap-settings");
+  WriteSeeds<LightProbes>(SerializedClass::kLightProbes, "light-probes");
+  WriteSeeds<AnimatorController>(SerializedClass::kAnimatorController, "animator-controller");
 
   WriteText("engine_text", "utf8-mixed", "h\xC3\xA9llo \xF0\x9F\x98\x80 \xE2\x82 \x80\x80");
   WriteText("engine_text", "colour", "#ff8800cc");

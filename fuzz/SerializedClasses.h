@@ -11,6 +11,7 @@
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/Avatar.h"
+#include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Camera/MeshRenderer.h"
@@ -20,6 +21,8 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/LightProbes.h"
+#include "Runtime/Camera/LightmapSettings.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Camera/Skybox.h"
@@ -31,6 +34,7 @@
 #include "Runtime/Physics/CharacterController.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/PrimitiveColliders.h"
+#include "Runtime/Physics/CharacterJoint.h"
 #include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Physics2D/PhysicsMaterial2D.h"
@@ -125,6 +129,10 @@ enum class SerializedClass : uint8_t {
   kCharacterController,
   kAvatar,
   kTextMesh,
+  kCharacterJoint,
+  kLightmapSettings,
+  kLightProbes,
+  kAnimatorController,
   kCount
 };
 
@@ -136,6 +144,7 @@ constexpr MemLabel kLabelOf = std::is_same_v<T, Font>          ? kMemFont
                               : std::is_same_v<T, Texture3D>   ? kMemTexture
                               : std::is_same_v<T, Texture2D>   ? kMemTexture
                               : std::is_same_v<T, Cubemap>     ? kMemTexture
+                              : std::is_same_v<T, AnimatorController> ? kMemAnimation
                               : std::is_same_v<T, Physics2DSettings> || std::is_same_v<T, PhysicsMaterial2D> ||
                                       std::is_same_v<T, Rigidbody2D>
                                   ? kMemPhysics2D
@@ -158,6 +167,7 @@ template <class Visit>
 void WithFreshOfClass(SerializedClass which, Visit&& visit) {
   switch (which) {
     case SerializedClass::kTagManager: return WithFresh<TagManager>(visit);
+    case SerializedClass::kAnimatorController: return WithFresh<AnimatorController>(visit);
     case SerializedClass::kFont: return WithFresh<Font>(visit);
     case SerializedClass::kAudioSource: return WithFresh<AudioSource>(visit);
     case SerializedClass::kMonoScript: return WithFresh<MonoScript>(visit);
@@ -204,6 +214,9 @@ void WithFreshOfClass(SerializedClass which, Visit&& visit) {
     case SerializedClass::kCharacterController: return WithFresh<CharacterController>(visit);
     case SerializedClass::kAvatar: return WithFresh<Avatar>(visit);
     case SerializedClass::kTextMesh: return WithFresh<TextMesh>(visit);
+    case SerializedClass::kCharacterJoint: return WithFresh<CharacterJoint>(visit);
+    case SerializedClass::kLightmapSettings: return WithFresh<LightmapSettings>(visit);
+    case SerializedClass::kLightProbes: return WithFresh<LightProbes>(visit);
     default: return WithFresh<TypelessBlock>(visit);
   }
 }

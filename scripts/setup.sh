@@ -39,6 +39,9 @@ packages=(
   # The window host (SDL2 over X11, its GL ES context through EGL), a virtual X server for its tests and
   # the X screenshot tools they compare the window with.
   libsdl2-dev libx11-dev xvfb xauth x11-apps imagemagick python3-xlib
+  # The audio kit's decoders (Ogg Vorbis comes from libstb-dev above): MPEG audio and tracker music; the
+  # command-line encoders and decoders and numpy its tests check the decoded samples against.
+  libmpg123-dev libopenmpt-dev vorbis-tools lame ffmpeg python3-numpy
   # The 3D physics kit's rigid-body world (the float build).
   libbullet-dev
   # The platform kit's property lists (Info.plist, the provisioning profile, the user defaults).

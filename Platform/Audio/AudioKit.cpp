@@ -1,13 +1,16 @@
 #include "Platform/Audio/AudioKit.h"
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <new>
 #include <string>
+#include <thread>
 
+#include "Platform/Audio/AudioKitDecode.h"
 #include "Platform/Audio/AudioKitOutput.h"
 #include "Platform/Audio/AudioKitWav.h"
 
@@ -75,6 +78,14 @@ void RemoveAt(T** items, int& count, int index) {
 
 bool Injected(const char* operation, Result* result) { return ConsumeInjectedFailure(operation, result); }
 
+std::atomic<CallRecorder> gCallRecorder{nullptr};
+
+// Tells the test's recorder that the named channel call was made, before anything else it does.
+#define AUDIOKIT_RECORD_CALL(name)                                                          \
+  do {                                                                                      \
+    if (CallRecorder record = gCallRecorder.load(std::memory_order_relaxed)) record(name); \
+  } while (false)
+
 #define AUDIOKIT_INJECTION_POINT(name)            \
   do {                                            \
     Result injected = kOK;                        \
@@ -98,6 +109,8 @@ void InjectFailure(const char* operation, Result result, int count) {
   if (gInjectedCount == static_cast<int>(std::size(gInjected))) return;
   gInjected[gInjectedCount++] = {operation, result, count};
 }
+
+void SetCallRecorder(CallRecorder record) { gCallRecorder.store(record, std::memory_order_relaxed); }
 
 void ClearInjectedFailures() {
   for (int i = 0; i < gInjectedCount; ++i) gInjected[i] = {};
@@ -178,6 +191,16 @@ struct System::Registry {
   Sound** sounds = nullptr;  // every sound not yet released
   int soundCount = 0;
   int soundCapacity = 0;
+  // The loading thread of non-blocking opens, started by the first one; the queue is linked through
+  // the sounds, oldest first.
+  std::thread loader;
+  std::mutex loadLock;
+  std::condition_variable loadWake;
+  std::condition_variable loadDone;
+  Sound* queueHead = nullptr;
+  Sound* queueTail = nullptr;
+  Sound* opening = nullptr;
+  bool stopLoader = false;
 };
 
 Result System_Create(System** system) {
@@ -617,6 +640,14 @@ Result System::release() {
   // Sounds outlive close, not the system.
   while (m_Registry->soundCount > 0) m_Registry->sounds[m_Registry->soundCount - 1]->release();
   Free(m_Registry->sounds, kMemoryTypeNormal);
+  if (m_Registry->loader.joinable()) {
+    {
+      std::lock_guard<std::mutex> hold(m_Registry->loadLock);
+      m_Registry->stopLoader = true;
+    }
+    m_Registry->loadWake.notify_all();
+    m_Registry->loader.join();
+  }
   m_Registry->~Registry();
   Free(m_Registry, kMemoryTypeNormal);
   this->~System();
@@ -1266,14 +1297,18 @@ Result Channel::stop() {
   system.DeleteUnit(unit);
   if (reader != nullptr) system.DeleteUnit(reader);
   system.UnlockGraph();
-  // The end callback runs before stop returns, on the caller's thread.
+  // The end callback runs before stop returns, on the caller's thread; it may still read and clear the
+  // channel's user data.
+  m_Ending = true;
   if (m_Callback != nullptr) m_Callback(this, kChannelCallbackEnd, nullptr, nullptr);
+  m_Ending = false;
   m_Callback = nullptr;
   m_UserData = nullptr;
   return kOK;
 }
 
 Result Channel::setPaused(bool paused) {
+  AUDIOKIT_RECORD_CALL("Channel::setPaused");
   AUDIOKIT_LIVE_CHANNEL();
   m_System->LockGraph();
   m_Paused = paused;
@@ -1289,6 +1324,7 @@ Result Channel::getPaused(bool* paused) {
 }
 
 Result Channel::setVolume(float volume) {
+  AUDIOKIT_RECORD_CALL("Channel::setVolume");
   AUDIOKIT_LIVE_CHANNEL();
   if (!(volume == volume)) return kErrInvalidFloat;
   m_System->LockGraph();
@@ -1307,6 +1343,7 @@ Result Channel::getVolume(float* volume) {
 // The frequency, pan and priority are kept for their readers; the mixer plays every source at the
 // output's rate, centred.
 Result Channel::setFrequency(float frequency) {
+  AUDIOKIT_RECORD_CALL("Channel::setFrequency");
   AUDIOKIT_LIVE_CHANNEL();
   if (!(frequency == frequency)) return kErrInvalidFloat;
   m_Frequency = frequency;
@@ -1321,6 +1358,7 @@ Result Channel::getFrequency(float* frequency) {
 }
 
 Result Channel::setPan(float pan) {
+  AUDIOKIT_RECORD_CALL("Channel::setPan");
   AUDIOKIT_LIVE_CHANNEL();
   if (!(pan >= -1.0f && pan <= 1.0f)) return kErrInvalidParam;
   m_Pan = pan;
@@ -1328,6 +1366,7 @@ Result Channel::setPan(float pan) {
 }
 
 Result Channel::setDelay(int32_t type, uint32_t high, uint32_t low) {
+  AUDIOKIT_RECORD_CALL("Channel::setDelay");
   AUDIOKIT_LIVE_CHANNEL();
   if (type != kDelayTypeDSPClockStart) return kErrInvalidParam;
   m_System->LockGraph();
@@ -1337,6 +1376,7 @@ Result Channel::setDelay(int32_t type, uint32_t high, uint32_t low) {
 }
 
 Result Channel::setMute(bool mute) {
+  AUDIOKIT_RECORD_CALL("Channel::setMute");
   AUDIOKIT_LIVE_CHANNEL();
   m_System->LockGraph();
   m_Mute = mute;
@@ -1345,6 +1385,7 @@ Result Channel::setMute(bool mute) {
 }
 
 Result Channel::setPriority(int priority) {
+  AUDIOKIT_RECORD_CALL("Channel::setPriority");
   AUDIOKIT_LIVE_CHANNEL();
   if (priority < 0 || priority > 256) return kErrInvalidParam;
   m_Priority = priority;
@@ -1352,6 +1393,7 @@ Result Channel::setPriority(int priority) {
 }
 
 Result Channel::setChannelGroup(ChannelGroup* group) {
+  AUDIOKIT_RECORD_CALL("Channel::setChannelGroup");
   AUDIOKIT_LIVE_CHANNEL();
   if (group == nullptr || group->m_System != m_System) return kErrInvalidParam;
   if (m_Group != nullptr) m_Unit->disconnectFrom(m_Group->m_Mix);
@@ -1387,7 +1429,9 @@ Result Channel::isVirtual(bool* isVirtual) {
 }
 
 Result Channel::setPosition(unsigned position, uint32_t timeUnit) {
+  AUDIOKIT_RECORD_CALL("Channel::setPosition");
   AUDIOKIT_LIVE_CHANNEL();
+  AUDIOKIT_INJECTION_POINT("Channel::setPosition");
   if (timeUnit != kTimeUnitPCM) return kErrInvalidParam;
   if (m_Sound == nullptr) return kOK;
   if (position >= m_Sound->m_Frames) return kErrInvalidParam;
@@ -1398,6 +1442,7 @@ Result Channel::setPosition(unsigned position, uint32_t timeUnit) {
 }
 
 Result Channel::setMode(uint32_t mode) {
+  AUDIOKIT_RECORD_CALL("Channel::setMode");
   AUDIOKIT_LIVE_CHANNEL();
   if ((mode & (kModeLoopOff | kModeLoopNormal)) == (kModeLoopOff | kModeLoopNormal)) return kErrInvalidParam;
   m_System->LockGraph();
@@ -1408,6 +1453,7 @@ Result Channel::setMode(uint32_t mode) {
 }
 
 Result Channel::set3DAttributes(const float* position, const float* velocity) {
+  AUDIOKIT_RECORD_CALL("Channel::set3DAttributes");
   AUDIOKIT_LIVE_CHANNEL();
   if (position != nullptr) std::memcpy(m_3D, position, 3 * sizeof(float));
   if (velocity != nullptr) std::memcpy(m_3D + 3, velocity, 3 * sizeof(float));
@@ -1415,6 +1461,7 @@ Result Channel::set3DAttributes(const float* position, const float* velocity) {
 }
 
 Result Channel::set3DMinMaxDistance(float minimum, float maximum) {
+  AUDIOKIT_RECORD_CALL("Channel::set3DMinMaxDistance");
   AUDIOKIT_LIVE_CHANNEL();
   if (!(minimum >= 0.0f) || !(maximum >= minimum)) return kErrInvalidParam;
   m_MinDistance = minimum;
@@ -1423,6 +1470,7 @@ Result Channel::set3DMinMaxDistance(float minimum, float maximum) {
 }
 
 Result Channel::set3DSpread(float angle) {
+  AUDIOKIT_RECORD_CALL("Channel::set3DSpread");
   AUDIOKIT_LIVE_CHANNEL();
   if (!(angle >= 0.0f && angle <= 360.0f)) return kErrInvalidParam;
   m_Spread = angle;
@@ -1430,6 +1478,7 @@ Result Channel::set3DSpread(float angle) {
 }
 
 Result Channel::set3DPanLevel(float level) {
+  AUDIOKIT_RECORD_CALL("Channel::set3DPanLevel");
   AUDIOKIT_LIVE_CHANNEL();
   if (!(level >= 0.0f && level <= 1.0f)) return kErrInvalidParam;
   m_PanLevel = level;
@@ -1437,6 +1486,7 @@ Result Channel::set3DPanLevel(float level) {
 }
 
 Result Channel::set3DDopplerLevel(float level) {
+  AUDIOKIT_RECORD_CALL("Channel::set3DDopplerLevel");
   AUDIOKIT_LIVE_CHANNEL();
   if (!(level >= 0.0f && level <= 5.0f)) return kErrInvalidParam;
   m_DopplerLevel = level;
@@ -1444,13 +1494,13 @@ Result Channel::set3DDopplerLevel(float level) {
 }
 
 Result Channel::setUserData(void* data) {
-  AUDIOKIT_LIVE_CHANNEL();
+  if (!m_Playing && !m_Ending) return kErrInvalidHandle;
   m_UserData = data;
   return kOK;
 }
 
 Result Channel::getUserData(void** data) {
-  AUDIOKIT_LIVE_CHANNEL();
+  if (!m_Playing && !m_Ending) return kErrInvalidHandle;
   if (data == nullptr) return kErrInvalidParam;
   *data = m_UserData;
   return kOK;
@@ -1467,8 +1517,9 @@ namespace {
 // The biggest file a sound is read from: a sound is decoded whole, so this bounds what one open takes.
 constexpr size_t kMaxSoundFileBytes = size_t{1} << 28;
 
-// The bytes of the named file through the file hooks when they are set, else the C library.
-Result ReadWholeFile(System& system, const char* name, uint8_t** bytes, size_t* size) {
+// The bytes of the named file (length bytes from offset, 0: to its end) through the file hooks when
+// they are set, else the C library.
+Result ReadWholeFile(System& system, const char* name, unsigned offset, unsigned wanted, uint8_t** bytes, size_t* size) {
   *bytes = nullptr;
   *size = 0;
   if (system.m_FileOpen != nullptr && system.m_FileRead != nullptr && system.m_FileClose != nullptr) {
@@ -1477,9 +1528,22 @@ Result ReadWholeFile(System& system, const char* name, uint8_t** bytes, size_t* 
     void* userData = nullptr;
     const Result opened = system.m_FileOpen(name, 0, &length, &handle, &userData);
     if (opened != kOK) return opened;
-    if (length > kMaxSoundFileBytes) {
+    if (offset > length) {
+      system.m_FileClose(handle, userData);
+      return kErrFileEOF;
+    }
+    length -= offset;
+    if (wanted != 0 && wanted < length) length = wanted;
+    if (length > kMaxSoundFileBytes || (offset != 0 && system.m_FileSeek == nullptr)) {
       system.m_FileClose(handle, userData);
       return kErrFormat;
+    }
+    if (offset != 0) {
+      const Result sought = system.m_FileSeek(handle, offset, userData);
+      if (sought != kOK) {
+        system.m_FileClose(handle, userData);
+        return sought;
+      }
     }
     auto* data = static_cast<uint8_t*>(system.Allocate(length > 0 ? length : 1, kMemoryTypeStreamFile));
     if (data == nullptr) {
@@ -1500,9 +1564,15 @@ Result ReadWholeFile(System& system, const char* name, uint8_t** bytes, size_t* 
   std::FILE* file = std::fopen(name, "rb");
   if (file == nullptr) return kErrFileNotFound;
   std::fseek(file, 0, SEEK_END);
-  const long length = std::ftell(file);
-  std::fseek(file, 0, SEEK_SET);
-  if (length < 0 || static_cast<size_t>(length) > kMaxSoundFileBytes) {
+  long length = std::ftell(file);
+  if (length < 0 || static_cast<unsigned long>(offset) > static_cast<unsigned long>(length) ||
+      std::fseek(file, static_cast<long>(offset), SEEK_SET) != 0) {
+    std::fclose(file);
+    return length < 0 ? kErrFileBad : kErrFileEOF;
+  }
+  length -= static_cast<long>(offset);
+  if (wanted != 0 && static_cast<unsigned long>(wanted) < static_cast<unsigned long>(length)) length = static_cast<long>(wanted);
+  if (static_cast<size_t>(length) > kMaxSoundFileBytes) {
     std::fclose(file);
     return kErrFormat;
   }
@@ -1517,21 +1587,89 @@ Result ReadWholeFile(System& system, const char* name, uint8_t** bytes, size_t* 
   return kOK;
 }
 
-// Decodes WAVE bytes into the sound. kErrFormat for anything else.
-Result Decode(System& system, const uint8_t* bytes, size_t size, Sound& sound) {
-  WavFormat format;
-  if (!ParseWav(bytes, size, &format)) return kErrFormat;
-  const size_t count = format.frames * static_cast<size_t>(format.channels);
-  float* samples = static_cast<float*>(system.Allocate(count > 0 ? count * sizeof(float) : sizeof(float), kMemoryTypeSampleData));
-  if (samples == nullptr) return kErrMemory;
-  DecodeWav(format, samples);
-  sound.m_Samples = samples;
-  sound.m_Frames = format.frames;
-  sound.m_Channels = format.channels;
-  sound.m_Rate = format.rate;
+// The most frames one sound keeps: ten minutes at the highest rate the kit mixes.
+constexpr size_t kMaxSoundFrames = size_t{192000} * 600;
+
+void* SampleAllocate(void* context, size_t size) {
+  return static_cast<System*>(context)->Allocate(size, kMemoryTypeSampleData);
+}
+void SampleFree(void* context, void* pointer) { static_cast<System*>(context)->Free(pointer, kMemoryTypeSampleData); }
+
+void FreeSound(System& system, Sound* sound) {
+  for (int i = 0; i < sound->m_SubSoundCount; ++i) FreeSound(system, sound->m_SubSounds[i]);
+  system.Free(sound->m_SubSounds, kMemoryTypeNormal);
+  system.Free(sound->m_Samples, kMemoryTypeSampleData);
+  system.Free(sound->m_PendingName, kMemoryTypeNormal);
+  sound->~Sound();
+  system.Free(sound, kMemoryTypeNormal);
+}
+
+// Decodes one sound's bytes into it.
+Result DecodeInto(System& system, const uint8_t* bytes, size_t size, int32_t type, Sound& sound) {
+  DecodedAudio decoded;
+  const DecodeAllocator allocator{&SampleAllocate, &SampleFree, &system};
+  const Result result = DecodeSound(bytes, size, type, system.m_SampleRate, kMaxSoundFrames, allocator, &decoded);
+  if (result != kOK) return result;
+  sound.m_Samples = decoded.samples;
+  sound.m_Frames = decoded.frames;
+  sound.m_Channels = decoded.channels;
+  sound.m_Rate = decoded.rate;
+  sound.m_Type = decoded.type;
   sound.m_LoopStart = 0;
-  sound.m_LoopEnd = format.frames > 0 ? format.frames - 1 : 0;
+  sound.m_LoopEnd = decoded.frames > 0 ? decoded.frames - 1 : 0;
   return kOK;
+}
+
+// Decodes the bytes into the sound: a bank (only when type is 0 or the bank's) with every sub-sound,
+// or one sound. kErrFormat when the bytes are not of the type.
+Result Decode(System& system, const uint8_t* bytes, size_t size, int32_t type, Sound& sound) {
+  const int32_t shown = DetectSoundType(bytes, size);
+  if (type == kSoundTypeBank && shown != kSoundTypeBank) return kErrFormat;
+  if (shown != kSoundTypeBank || (type != kSoundTypeUnknown && type != kSoundTypeBank))
+    return DecodeInto(system, bytes, size, type, sound);
+  BankView bank;
+  if (!ParseBank(bytes, size, &bank)) return kErrFormat;
+  sound.m_Type = kSoundTypeBank;
+  sound.m_Rate = system.m_SampleRate;
+  sound.m_Channels = 1;
+  if (bank.count == 0) return kOK;
+  sound.m_SubSounds = static_cast<Sound**>(system.Allocate(sizeof(Sound*) * bank.count, kMemoryTypeNormal));
+  if (sound.m_SubSounds == nullptr) return kErrMemory;
+  for (uint32_t i = 0; i < bank.count; ++i) {
+    const uint8_t* data = nullptr;
+    size_t length = 0;
+    if (!BankSubSound(bank, i, &data, &length) || DetectSoundType(data, length) == kSoundTypeBank) return kErrFormat;
+    void* memory = system.Allocate(sizeof(Sound), kMemoryTypeNormal);
+    if (memory == nullptr) return kErrMemory;
+    Sound* sub = new (memory) Sound();
+    sub->m_System = &system;
+    sub->m_Parent = &sound;
+    sub->m_Loop = sound.m_Loop;
+    sound.m_SubSounds[sound.m_SubSoundCount++] = sub;
+    const Result result = DecodeInto(system, data, length, kSoundTypeUnknown, *sub);
+    if (result != kOK) return result;
+  }
+  return kOK;
+}
+
+void LoaderMain(System* system) {
+  System::Registry& registry = *system->m_Registry;
+  std::unique_lock<std::mutex> hold(registry.loadLock);
+  for (;;) {
+    registry.loadWake.wait(hold, [&] { return registry.stopLoader || registry.queueHead != nullptr; });
+    if (registry.queueHead == nullptr) return;
+    Sound* sound = registry.queueHead;
+    registry.queueHead = sound->m_NextQueued;
+    if (registry.queueHead == nullptr) registry.queueTail = nullptr;
+    sound->m_NextQueued = nullptr;
+    registry.opening = sound;
+    hold.unlock();
+    const Result result = system->OpenSound(*sound);
+    hold.lock();
+    registry.opening = nullptr;
+    sound->m_OpenState.store(result == kOK ? kOpenStateReady : kOpenStateError, std::memory_order_release);
+    registry.loadDone.notify_all();
+  }
 }
 
 // The reader unit of a channel playing a sound: the sound's frames from the channel's position on,
@@ -1570,6 +1708,28 @@ Result SoundRead(DSPState* state, float*, float* out, unsigned length, int, int 
 
 }  // namespace
 
+Result System::OpenSound(Sound& sound) {
+  Result result = kOK;
+  if (sound.m_PendingName == nullptr) {
+    result = Decode(*this, sound.m_PendingData, sound.m_PendingSize, sound.m_PendingType, sound);
+  } else {
+    uint8_t* bytes = nullptr;
+    size_t size = 0;
+    result = ReadWholeFile(*this, sound.m_PendingName, sound.m_PendingOffset, static_cast<unsigned>(sound.m_PendingSize),
+                           &bytes, &size);
+    if (result == kOK) result = Decode(*this, bytes, size, sound.m_PendingType, sound);
+    Free(bytes, kMemoryTypeStreamFile);
+  }
+  sound.m_PendingData = nullptr;
+  return result;
+}
+
+void System::WaitForOpen(Sound& sound) {
+  if (sound.m_OpenState.load(std::memory_order_acquire) != kOpenStateLoading) return;
+  std::unique_lock<std::mutex> hold(m_Registry->loadLock);
+  m_Registry->loadDone.wait(hold, [&] { return sound.m_OpenState.load(std::memory_order_acquire) != kOpenStateLoading; });
+}
+
 Result System::createSound(const char* nameOrData, uint32_t mode, const CreateSoundExInfo* info, Sound** sound) {
   if (sound == nullptr || nameOrData == nullptr) return kErrInvalidParam;
   *sound = nullptr;
@@ -1580,30 +1740,51 @@ Result System::createSound(const char* nameOrData, uint32_t mode, const CreateSo
   Sound* made = new (memory) Sound();
   made->m_System = this;
   made->m_Loop = (mode & kModeLoopNormal) != 0;
-  if (info != nullptr) made->m_UserData = info->userData;
-  Result result = kOK;
+  if (info != nullptr) {
+    made->m_UserData = info->userData;
+    made->m_PendingType = info->suggestedSoundType;
+    made->m_PendingSize = info->length;
+    made->m_PendingOffset = info->fileOffset;
+  }
   if ((mode & kModeOpenMemory) != 0) {
-    result = Decode(*this, reinterpret_cast<const uint8_t*>(nameOrData), info->length, *made);
+    made->m_PendingData = reinterpret_cast<const uint8_t*>(nameOrData);
   } else {
-    uint8_t* bytes = nullptr;
-    size_t size = 0;
-    result = ReadWholeFile(*this, nameOrData, &bytes, &size);
-    if (result == kOK) result = Decode(*this, bytes, size, *made);
-    Free(bytes, kMemoryTypeStreamFile);
+    const size_t length = std::strlen(nameOrData) + 1;
+    made->m_PendingName = static_cast<char*>(Allocate(length, kMemoryTypeNormal));
+    if (made->m_PendingName == nullptr) {
+      FreeSound(*this, made);
+      return kErrMemory;
+    }
+    std::memcpy(made->m_PendingName, nameOrData, length);
   }
-  // A non-blocking open always hands back its sound; the open state tells how the opening went.
-  if (result != kOK && (mode & kModeNonBlocking) == 0) {
-    made->~Sound();
-    Free(made, kMemoryTypeNormal);
-    return result;
-  }
-  made->m_OpenState = result == kOK ? kOpenStateReady : kOpenStateError;
   if (!Append(m_Registry->sounds, m_Registry->soundCount, m_Registry->soundCapacity, made)) {
-    Free(made->m_Samples, kMemoryTypeSampleData);
-    made->~Sound();
-    Free(made, kMemoryTypeNormal);
+    FreeSound(*this, made);
     return kErrMemory;
   }
+  if ((mode & kModeNonBlocking) != 0) {
+    made->m_OpenState.store(kOpenStateLoading, std::memory_order_relaxed);
+    std::lock_guard<std::mutex> hold(m_Registry->loadLock);
+    if (!m_Registry->loader.joinable()) {
+      m_Registry->stopLoader = false;
+      m_Registry->loader = std::thread(&LoaderMain, this);
+    }
+    if (m_Registry->queueTail != nullptr) {
+      m_Registry->queueTail->m_NextQueued = made;
+    } else {
+      m_Registry->queueHead = made;
+    }
+    m_Registry->queueTail = made;
+    m_Registry->loadWake.notify_one();
+    *sound = made;
+    return kOK;
+  }
+  const Result result = OpenSound(*made);
+  if (result != kOK) {
+    RemoveAt(m_Registry->sounds, m_Registry->soundCount, m_Registry->soundCount - 1);
+    FreeSound(*this, made);
+    return result;
+  }
+  made->m_OpenState.store(kOpenStateReady, std::memory_order_relaxed);
   *sound = made;
   return kOK;
 }
@@ -1614,7 +1795,9 @@ Result System::playSound(int channelIndex, Sound* sound, bool paused, Channel** 
   AUDIOKIT_INJECTION_POINT("System::playSound");
   if (!m_Initialized) return kErrUninitialized;
   if (sound == nullptr || sound->m_System != this) return kErrInvalidParam;
-  if (sound->m_OpenState != kOpenStateReady) return kErrNotReady;
+  if (sound->m_OpenState.load(std::memory_order_acquire) != kOpenStateReady) return kErrNotReady;
+  // A bank has no samples of its own: its sub-sounds play.
+  if (sound->m_Type == kSoundTypeBank) return kErrInvalidParam;
   DSPDescription description{};
   std::strcpy(description.name, "Sound Reader");
   description.read = &SoundRead;
@@ -1641,43 +1824,51 @@ Result System::playSound(int channelIndex, Sound* sound, bool paused, Channel** 
 
 Result Sound::release() {
   AUDIOKIT_INJECTION_POINT("Sound::release");
+  // A sub-sound goes with its bank.
+  if (m_Parent != nullptr) return kErrInvalidParam;
   System& system = *m_System;
-  // The channels playing it stop first, each with its end callback.
+  system.WaitForOpen(*this);
+  // The channels playing it or one of its sub-sounds stop first, each with its end callback.
   for (int i = 0; i < system.m_Registry->channelCount; ++i) {
     Channel* channel = system.m_Registry->channels[i];
-    if (channel->m_Playing && channel->m_Sound == this) channel->stop();
+    if (channel->m_Playing && channel->m_Sound != nullptr &&
+        (channel->m_Sound == this || channel->m_Sound->m_Parent == this))
+      channel->stop();
   }
   for (int i = 0; i < system.m_Registry->soundCount; ++i)
     if (system.m_Registry->sounds[i] == this) {
       RemoveAt(system.m_Registry->sounds, system.m_Registry->soundCount, i);
       break;
     }
-  system.Free(m_Samples, kMemoryTypeSampleData);
-  this->~Sound();
-  system.Free(this, kMemoryTypeNormal);
+  FreeSound(system, this);
   return kOK;
 }
 
 Result Sound::getNumSubSounds(int* count) {
   if (count == nullptr) return kErrInvalidParam;
-  *count = 0;
+  if (m_OpenState.load(std::memory_order_acquire) == kOpenStateLoading) return kErrNotReady;
+  *count = m_SubSoundCount;
   return kOK;
 }
 
-Result Sound::getSubSound(int, Sound** sound) {
-  if (sound != nullptr) *sound = nullptr;
-  return kErrInvalidParam;
+Result Sound::getSubSound(int index, Sound** sound) {
+  if (sound == nullptr) return kErrInvalidParam;
+  *sound = nullptr;
+  if (m_OpenState.load(std::memory_order_acquire) == kOpenStateLoading) return kErrNotReady;
+  if (index < 0 || index >= m_SubSoundCount) return kErrInvalidParam;
+  *sound = m_SubSounds[index];
+  return kOK;
 }
 
 Result Sound::getOpenState(int32_t* state) {
   if (state == nullptr) return kErrInvalidParam;
-  *state = m_OpenState;
+  *state = m_OpenState.load(std::memory_order_acquire);
   return kOK;
 }
 
 Result Sound::getLength(unsigned* length, uint32_t timeUnit) {
   if (length == nullptr) return kErrInvalidParam;
-  if (m_OpenState != kOpenStateReady) return kErrNotReady;
+  if (m_OpenState.load(std::memory_order_acquire) != kOpenStateReady) return kErrNotReady;
   if (timeUnit == kTimeUnitPCM) {
     *length = static_cast<unsigned>(m_Frames);
   } else if (timeUnit == kTimeUnitMS) {
@@ -1689,6 +1880,7 @@ Result Sound::getLength(unsigned* length, uint32_t timeUnit) {
 }
 
 Result Sound::setLoopPoints(unsigned start, uint32_t startUnit, unsigned end, uint32_t endUnit) {
+  if (m_OpenState.load(std::memory_order_acquire) != kOpenStateReady) return kErrNotReady;
   if (startUnit != kTimeUnitPCM || endUnit != kTimeUnitPCM || start > end || end >= m_Frames) return kErrInvalidParam;
   m_System->LockGraph();
   m_LoopStart = start;

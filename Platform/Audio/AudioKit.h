@@ -136,6 +136,10 @@ void SetOutputClock(double (*clock)());
 // result instead of doing their work. ClearInjectedFailures forgets them all.
 void InjectFailure(const char* operation, Result result, int count = 1);
 void ClearInjectedFailures();
+// Stand-in test control: every channel setter ("Channel::setMute", ...) names itself to the recorder
+// first, on the caller's thread. Null stops the recording.
+using CallRecorder = void (*)(const char* operation);
+void SetCallRecorder(CallRecorder record);
 
 Result System_Create(System** system);
 
@@ -226,19 +230,27 @@ class ChannelGroup {
 // returns at once and getOpenState tells how the opening went.
 constexpr uint32_t kModeLoopOff = 0x1;
 constexpr uint32_t kModeLoopNormal = 0x2;
+constexpr uint32_t kModeCreateStream = 0x80;
 constexpr uint32_t kModeOpenMemory = 0x800;
 constexpr uint32_t kModeNonBlocking = 0x10000;
 constexpr uint32_t kTimeUnitMS = 1;
 constexpr uint32_t kTimeUnitPCM = 2;
 constexpr int32_t kOpenStateReady = 0;
+constexpr int32_t kOpenStateLoading = 1;
 constexpr int32_t kOpenStateError = 2;
 struct CreateSoundExInfo {
-  unsigned length;  // bytes of the data for kModeOpenMemory
+  unsigned length;  // bytes of the data for kModeOpenMemory; of a file from fileOffset on (0: to its end)
   void* userData;
+  unsigned fileOffset = 0;
+  int32_t suggestedSoundType = 0;  // 0: the bytes tell; else only that type is tried (8: the kit's bank)
+  int cbsize = 0;
 };
 
-// A sound decoded whole into the output's sample format at open: WAVE data read through the file hooks
-// (or the memory given). Played at the output's rate, as the kit does not resample.
+// A sound decoded whole at open: WAVE, Ogg Vorbis, MPEG audio or tracker music (AudioKitDecode.h) read
+// through the file hooks (or the memory given), or a bank whose sub-sounds are such sounds. Played at
+// the output's rate, as the kit does not resample. A non-blocking open hands the sound back at once and
+// reads and decodes it on the kit's loading thread; the open state tells when it is done. A bank's
+// sub-sounds belong to it: releasing the bank releases them.
 class Sound {
  public:
   Result release();
@@ -256,7 +268,20 @@ class Sound {
   size_t m_Frames = 0;
   int m_Channels = 0;
   int m_Rate = 0;
-  int32_t m_OpenState = kOpenStateReady;
+  int32_t m_Type = 0;  // kSoundType... of AudioKitDecode.h
+  Sound** m_SubSounds = nullptr;
+  int m_SubSoundCount = 0;
+  Sound* m_Parent = nullptr;  // the bank a sub-sound belongs to
+  // Written by the loading thread last (release), read by the caller's thread first (acquire): every
+  // other field of a sound still loading belongs to the loading thread.
+  std::atomic<int32_t> m_OpenState{kOpenStateReady};
+  // What the loading thread opens: a copy of the name, or the caller's memory.
+  char* m_PendingName = nullptr;
+  const uint8_t* m_PendingData = nullptr;
+  size_t m_PendingSize = 0;
+  unsigned m_PendingOffset = 0;
+  int32_t m_PendingType = 0;
+  Sound* m_NextQueued = nullptr;
   bool m_Loop = false;
   size_t m_LoopStart = 0;
   size_t m_LoopEnd = 0;
@@ -323,6 +348,7 @@ class Channel {
   bool m_Paused = false;
   bool m_Mute = false;
   bool m_Playing = false;
+  bool m_Ending = false;  // inside the end callback: the user data still answers
   bool m_Loop = false;  // the channel's own loop mode of its sound
   float m_3D[6] = {};   // position, velocity
   float m_MinDistance = 1.0f, m_MaxDistance = 10000.0f, m_Spread = 0.0f, m_PanLevel = 1.0f, m_DopplerLevel = 1.0f;
@@ -379,6 +405,11 @@ class System {
   int GetOutputChannels() const { return m_OutputChannels; }
   bool IsInitialized() const { return m_Initialized; }
   uint64_t GetFramesMixed() const { return m_DSPClock.load(std::memory_order_relaxed); }
+  // Reads and decodes the sound's pending open (on the loading thread, or the caller's for a blocking
+  // open) and answers how it went; the open state is left to the caller.
+  Result OpenSound(Sound& sound);
+  // Waits until the loading thread is done with the sound.
+  void WaitForOpen(Sound& sound);
 
   // Kit internals. NewUnit and DeleteUnit run with the graph lock held. Shutdown is close without its
   // test controls: it stops the output and frees every unit and group.

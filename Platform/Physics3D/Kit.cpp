@@ -1,5 +1,6 @@
 #include "Platform/Physics3D/Kit.h"
 
+#include "Platform/Physics3D/KitJointAccess.h"
 #include "Platform/Physics3D/KitQueryAccess.h"
 
 #include <btBulletDynamicsCommon.h>
@@ -129,6 +130,8 @@ struct BodyData {
   Pose target;
   // The scene the trigger shapes' objects are in (the actor's, until they have left it).
   SceneData* triggerScene = nullptr;
+  // The joints naming the actor (KitJoints.cpp).
+  btAlignedObjectArray<JointData*> joints;
 
   bool IsKinematic() const { return (rigidBodyFlags & kRigidBodyKinematic) != 0; }
   // Moved by the solver: neither static nor kinematic.
@@ -244,6 +247,9 @@ struct SceneData {
   btAlignedObjectArray<TriggerPair> reportTriggers;
   uint32_t dynamicActors = 0;
   uint32_t staticActors = 0;
+  // The joints in the world, and those that broke in the last step, for its fetch (KitJoints.cpp).
+  btAlignedObjectArray<JointData*> joints;
+  btAlignedObjectArray<D6Joint*> brokenJoints;
 
   void GatherTouches();
   void Report();
@@ -326,6 +332,7 @@ static void PreTick(btDynamicsWorld* world, btScalar dt) {
 
 void StepTask::run() {
   m_Scene->world.stepSimulation(m_Scene->elapsed, 0);
+  JointAccess::AfterStep(*m_Scene);
   // Trigger shapes follow their actors for the next step's overlaps.
   for (int i = 0; i < m_Scene->triggers.size(); ++i) {
     ShapeData* shape = m_Scene->triggers[i];
@@ -621,6 +628,7 @@ void Scene::addActor(RigidActor& actor) {
   body->SyncTriggers();
   m_Data->actors.push_back(body);
   ++(body->isStatic ? m_Data->staticActors : m_Data->dynamicActors);
+  JointAccess::ActorEntered(*body);
 }
 
 void Scene::removeActor(RigidActor& actor, bool wakeOnLostTouch) {
@@ -635,6 +643,7 @@ void Scene::removeActor(RigidActor& actor, bool wakeOnLostTouch) {
     return;
   }
   m_Data->MarkRemoved(nullptr, body);
+  JointAccess::ActorLeaving(*body);
   m_Data->world.removeRigidBody(body->body);
   m_Data->targets.remove(body);
   m_Data->actors.remove(body);
@@ -674,6 +683,7 @@ void Scene::simulate(float elapsedTime, LightCpuTask* completion) {
   }
   data->targets.resize(0);
   data->elapsed = elapsedTime;
+  JointAccess::BeforeStep(*data);
   data->simulating = true;
   data->finished.store(false, std::memory_order_relaxed);
   data->step.Arm(&data->taskManager);
@@ -692,8 +702,37 @@ bool Scene::fetchResults(bool block) {
   data->simulating = false;
   data->queryBoundsStale = true;
   if (data->events != nullptr) data->Report();
+  JointAccess::ReportBreaks(*data);
   return true;
 }
+
+// What the joints reach of the kit.
+
+void* JointAccess::Allocate(size_t size) { return KitAllocate(size); }
+void JointAccess::Free(void* memory) { KitFree(memory); }
+void JointAccess::Error(int32_t code, const char* message) { ReportError(code, message); }
+btRigidBody& JointAccess::Rigid(BodyData& body) { return *body.body; }
+btTransform JointAccess::CMass(const BodyData& body) { return ToBt(body.cmass); }
+SceneData* JointAccess::SceneOf(const BodyData& body) { return body.scene; }
+btDiscreteDynamicsWorld& JointAccess::World(SceneData& scene) { return scene.world; }
+float JointAccess::StepTime(const SceneData& scene) { return scene.elapsed; }
+SimulationEventCallback* JointAccess::Events(const SceneData& scene) { return scene.events; }
+void JointAccess::AddBodyJoint(BodyData& body, JointData* joint) { body.joints.push_back(joint); }
+void JointAccess::RemoveBodyJoint(BodyData& body, JointData* joint) { body.joints.remove(joint); }
+int JointAccess::BodyJointCount(const BodyData& body) { return body.joints.size(); }
+JointData* JointAccess::BodyJoint(const BodyData& body, int index) { return body.joints[index]; }
+void JointAccess::AddSceneJoint(SceneData& scene, JointData* joint) { scene.joints.push_back(joint); }
+void JointAccess::RemoveSceneJoint(SceneData& scene, JointData* joint) { scene.joints.remove(joint); }
+int JointAccess::SceneJointCount(const SceneData& scene) { return scene.joints.size(); }
+JointData* JointAccess::SceneJoint(const SceneData& scene, int index) { return scene.joints[index]; }
+void JointAccess::AddBroken(SceneData& scene, D6Joint* joint) { scene.brokenJoints.push_back(joint); }
+void JointAccess::RemoveBroken(SceneData& scene, D6Joint* joint) { scene.brokenJoints.remove(joint); }
+int JointAccess::BrokenCount(const SceneData& scene) { return scene.brokenJoints.size(); }
+D6Joint* const* JointAccess::Broken(const SceneData& scene) {
+  return scene.brokenJoints.size() > 0 ? &scene.brokenJoints[0] : nullptr;
+}
+void JointAccess::ClearBroken(SceneData& scene) { scene.brokenJoints.resize(0); }
+bool JointAccess::Simulating(const SceneData& scene) { return scene.simulating; }
 
 // What the scene queries read.
 
@@ -1046,6 +1085,7 @@ void BodyData::ApplyGravityFlag() {
 void RigidActor::release() {
   BodyData* data = m_Data;
   if (data->scene != nullptr) data->scene->owner->removeActor(*this, false);
+  JointAccess::ActorReleased(*data);
   while (data->shapes.size() > 0) data->shapes[data->shapes.size() - 1]->release();
   delete data->body;
   delete data->compound;

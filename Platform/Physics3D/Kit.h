@@ -333,6 +333,7 @@ class RigidActor {
   friend struct SceneData;
   friend struct ShapeData;
   friend struct QueryAccess;
+  friend struct JointAccess;
   BodyData* m_Data = nullptr;
 };
 
@@ -431,8 +432,10 @@ struct TriggerPair {
   uint32_t triggerSerial = 0, otherSerial = 0;
 };
 
-// Called from Scene::fetchResults on the fetching thread, once per actor pair with reported contacts
-// and once with every trigger pair of the step.
+class D6Joint;
+
+// Called from Scene::fetchResults on the fetching thread, once per actor pair with reported contacts,
+// once with every trigger pair of the step and once with the joints that broke in it (KitJoints.h).
 class SimulationEventCallback {
  public:
   virtual ~SimulationEventCallback() = default;
@@ -440,6 +443,7 @@ class SimulationEventCallback {
     (void)header, (void)pairs, (void)count;
   }
   virtual void onTrigger(TriggerPair* pairs, uint32_t count) { (void)pairs, (void)count; }
+  virtual void onConstraintBreak(D6Joint* const* joints, uint32_t count) { (void)joints, (void)count; }
 };
 
 struct SceneData;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "Runtime/Audio/SoundManager.h"
 #include "Runtime/Foundation/Base/FormatString.h"
 #include "Runtime/Foundation/Containers/GlobalCallbacks.h"
 #include "Runtime/Foundation/Files/File.h"
@@ -63,10 +64,14 @@ void ForEach(IntrusiveList<AudioPlayback>& list, Call call) {
 AudioHostClock& GetAudioHostClock() { return gHostClock; }
 
 void ReportKitError(audiokit::Result result, int line, const char* expression) {
+  ReportKitErrorAt(kReportPath, result, line, expression);
+}
+
+void ReportKitErrorAt(const char* path, audiokit::Result result, int line, const char* expression) {
   if (result == audiokit::kOK) return;
   const EngineString text =
-      FormatString("%s(%d) : Error executing %s (%s)", kReportPath, line, expression, audiokit::ErrorString(result));
-  ReportLogMessage(text.c_str(), 0, kReportPath, line, kLogModeError, 0, 0, nullptr);
+      FormatString("%s(%d) : Error executing %s (%s)", path, line, expression, audiokit::ErrorString(result));
+  ReportLogMessage(text.c_str(), 0, path, line, kLogModeError, 0, 0, nullptr);
 }
 
 // ---- kit hooks -----------------------------------------------------------------------------------
@@ -246,7 +251,7 @@ bool AudioManager::InitAudioSystem() {
   m_AppliedVirtualVoiceCount = m_VirtualVoiceCount;
   m_AppliedRealVoiceCount = m_RealVoiceCount;
   m_AppliedVirtualizeEffects = m_VirtualizeEffects;
-  m_SoundManager = true;
+  if (m_SoundManager == nullptr) m_SoundManager = NewObjectWithLabel<SoundManager>(kMemAudio, __FILE__, __LINE__);
   return true;
 }
 
@@ -397,9 +402,11 @@ void AudioManager::ReleaseGroups() {
 
 void AudioManager::CloseAudioSystem() {
   if (m_FMODSystem == nullptr) return;
+  // The sound manager goes first: its sounds and channels need the kit running.
+  DeleteObjectWithLabel(m_SoundManager, kMemAudio);
+  m_SoundManager = nullptr;
   // Script filters, sources, listeners, mixers and clips release their kit objects here once they exist.
   ReleaseGroups();
-  m_SoundManager = false;
   m_FMODSystem->close();
 }
 

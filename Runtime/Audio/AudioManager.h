@@ -46,6 +46,7 @@ struct AudioDriverID {
 };
 
 class GameObject;
+class SoundManager;
 
 class AudioManager : public GlobalGameManager {
  public:
@@ -112,8 +113,9 @@ class AudioManager : public GlobalGameManager {
   audiokit::ChannelGroup* GetChannelGroup_NoFX_IgnoreVolume() const { return m_ChannelGroup_NoFX_IgnoreVolume; }
   audiokit::ChannelGroup* GetChannelGroup_NoFX_UseVolume() const { return m_ChannelGroup_NoFX_UseVolume; }
   audiokit::DSP* GetMasterDSP() const { return m_MasterDSP; }
-  // The sound manager is not built yet: a start-up that completes marks it made.
-  bool HasSoundManager() const { return m_SoundManager; }
+  // Made by a start-up that completes, deleted when the kit shuts down.
+  bool HasSoundManager() const { return m_SoundManager != nullptr; }
+  SoundManager* GetSoundManager() const { return m_SoundManager; }
   const EngineString& GetLastErrorString() const { return m_LastErrorString; }
   int GetLastErrorCode() const { return m_LastErrorCode; }
   uint64_t GetPausedDSPTicks() const { return m_PausedDSPTicks; }
@@ -171,7 +173,7 @@ class AudioManager : public GlobalGameManager {
   uint64_t m_PausedDSPTicks = 0;
   uint64_t m_PauseStartDSPClock = 0;
   uint32_t m_DefaultDSPBufferLength = 0;
-  bool m_SoundManager = false;
+  SoundManager* m_SoundManager = nullptr;
 
   void RefreshPauseState();
   void ReleaseGroups();
@@ -184,6 +186,8 @@ AudioManager* GetAudioManagerPtr();
 // The engine's standard report of a failed kit call: "%s(%d) : Error executing %s (%s)" with this file's
 // path, the line, the expression and the kit's text of the result. Nothing for kOK.
 void ReportKitError(audiokit::Result result, int line, const char* expression);
+// The same report under another source path (the sound manager's and the channels').
+void ReportKitErrorAt(const char* path, audiokit::Result result, int line, const char* expression);
 
 // The kit hooks the manager installs once per run: memory under the labels of the kit's memory types,
 // files through the engine's file layer.

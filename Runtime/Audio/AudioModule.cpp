@@ -5,6 +5,7 @@
 #include <new>
 
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/SoundManager.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Modules/ModuleCallbackRegistry.h"
 #include "Runtime/Foundation/Modules/ModuleSlots.h"
@@ -29,9 +30,9 @@ class AudioModule final : public IAudio {
   void FixedUpdate() override {
     if (AudioManager* manager = GetAudioManagerPtr()) manager->FixedUpdate();
   }
-  // The sound manager's update joins this once the sound manager exists.
   void Update() override {
     if (AudioManager* manager = GetAudioManagerPtr()) manager->Update();
+    if (SoundManager* sounds = GetSoundManager()) sounds->Update();
   }
   void StopClipPlayers() override {}
   void UpdateClipPlayers() override {}

@@ -2,6 +2,7 @@
 // it.
 #include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Physics/CharacterController.h"
+#include "Runtime/Physics/CharacterJoint.h"
 #include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/PhysicMaterial.h"
 #include "Runtime/Physics/PrimitiveColliders.h"
@@ -24,6 +25,8 @@ constexpr ClassImplementation kPhysicsClasses[] = {
     ImplementedClass<SphereCollider>({}, {}),
     ImplementedClass<CapsuleCollider>({}, {}),
     ImplementedClass<CharacterController>({}, {.initialization = &CharacterController::InitializeClass}),
+    ImplementedClass<Joint>({}, {.initialization = &Joint::InitializeClass}),
+    ImplementedClass<CharacterJoint>({}, {}),
     ImplementedClass<PhysicsManager>(kPhysicsManagerRenamedFields, {.initialization = &PhysicsManager::InitializeClass,
                                                                     .cleanup = &PhysicsManager::CleanupClass}),
     ImplementedClass<PhysicMaterial>(kPhysicMaterialRenamedFields, {.initialization = &PhysicMaterial::InitializeClass,

@@ -205,6 +205,8 @@ class PhysicsManager : public GlobalGameManager, public kit3d::SimulationEventCa
   // The kit's reports of a step, recorded while it fetches.
   void onContact(const kit3d::ContactPairHeader& header, const kit3d::ContactPair* pairs, uint32_t count) override;
   void onTrigger(kit3d::TriggerPair* pairs, uint32_t count) override;
+  // Queues the joint component each broken kit joint's user data names.
+  void onConstraintBreak(kit3d::D6Joint* const* joints, uint32_t count) override;
 
   // The serialized settings, in transfer order; the data builder sets them by their serialized names.
   Vector3f m_Gravity{0.0f, -9.81f, 0.0f};

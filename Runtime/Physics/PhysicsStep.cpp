@@ -3,6 +3,7 @@
 // step turned into messages after it.
 #include <cmath>
 
+#include "Platform/Physics3D/KitJoints.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Objects/GameObjects/DestroyObject.h"
 #include "Runtime/Objects/GameObjects/GameObject.h"
@@ -373,6 +374,11 @@ void PhysicsManager::ProcessContacts() {
     if (record.events & kTouchLost) sendBoth(Messages::kOnCollisionExit);
     if (record.events & kTouchPersists) sendBoth(Messages::kOnCollisionStay);
   }
+}
+
+void PhysicsManager::onConstraintBreak(kit3d::D6Joint* const* joints, uint32_t count) {
+  for (uint32_t i = 0; i < count; ++i)
+    if (const auto* joint = static_cast<const Object*>(joints[i]->userData)) QueueBrokenJoint(joint->GetInstanceID());
 }
 
 void PhysicsManager::QueueBrokenJoint(int32_t instanceID) {

@@ -19,6 +19,7 @@
 #include "Runtime/Textures/Cubemap.h"
 #include "Runtime/Textures/TempRenderTexturePool.h"
 #include "Runtime/Textures/RenderTexture.h"
+#include "Runtime/Textures/TextureDevice.h"
 
 namespace {
 
@@ -180,13 +181,21 @@ bool Camera::RenderOnDemandToCubemap(Texture* texture, uint32_t faceMask, SceneC
   }
   UpdatePendingRenderers();
   const int size = texture->GetDataWidth();
+  // A cube render texture's faces are targets themselves: each face is drawn straight into, with the
+  // target's own depth buffer, and nothing is drawn a second time. That needs the depth a temporary would
+  // have, a single sample (an antialiased face would resolve into one surface) and the sRGB writes a
+  // temporary would make; a Cubemap is read back to memory and so always renders through a temporary.
+  const bool direct = cubeTarget != nullptr && antiAliasing <= 1 && cubeTarget->GetDepthFormat() >= kTempDepthBuffer &&
+                      (texture_device::GetActiveColorSpace() != 1 || cubeTarget->GetSRGBReadWrite());
   TempRenderTexturePool* pool = GetTempRenderTexturePool();
-  RenderTexture* temporary =
-      pool != nullptr ? pool->GetTempBuffer(size, size, kTempDepthBuffer, format, 0, 0, antiAliasing) : nullptr;
-  if (temporary == nullptr) {
-    ORVEX_LOG_ERROR_OBJECT("Error while rendering to cubemap - failed to get temporary render texture", GetInstanceID());
-    if (beganFrame) device.EndFrame();
-    return false;
+  RenderTexture* temporary = nullptr;
+  if (!direct) {
+    temporary = pool != nullptr ? pool->GetTempBuffer(size, size, kTempDepthBuffer, format, 0, 0, antiAliasing) : nullptr;
+    if (temporary == nullptr) {
+      ORVEX_LOG_ERROR_OBJECT("Error while rendering to cubemap - failed to get temporary render texture", GetInstanceID());
+      if (beganFrame) device.EndFrame();
+      return false;
+    }
   }
   ShaderPassContext& state = GetDefaultPassContext();
   CameraRenderStateBackup backup;
@@ -198,7 +207,7 @@ bool Camera::RenderOnDemandToCubemap(Texture* texture, uint32_t faceMask, SceneC
   const bool savedAspectFromRect = m_AspectFromRect;
   const NamedPPtr<"PPtr<RenderTexture>"> savedTarget = m_TargetTexture;
   m_FieldOfView = 90.0f;
-  m_TargetTexture = NamedPPtr<"PPtr<RenderTexture>">(temporary->GetInstanceID());
+  m_TargetTexture = NamedPPtr<"PPtr<RenderTexture>">(direct ? cubeTarget->GetInstanceID() : temporary->GetInstanceID());
   m_Aspect = 1.0f;
   m_AspectFromRect = false;
   MarkProjectionDirty();
@@ -210,7 +219,13 @@ bool Camera::RenderOnDemandToCubemap(Texture* texture, uint32_t faceMask, SceneC
   const Vector3f position = GetPosition();
   for (int face = 0; face < Cubemap::kFaceCount; ++face) {
     if ((faceMask & (1u << face)) == 0) continue;
-    RenderTexture::SetActive(temporary, 0, -1, 0);
+    if (direct) {
+      // The camera's own target set-up would bind every face at once; the face is bound here instead.
+      RenderTexture::SetActive(cubeTarget, 0, face, 0);
+      device.SetViewport(RectfToPixelRect(GetCurrentTargetRect()));
+    } else {
+      RenderTexture::SetActive(temporary, 0, -1, 0);
+    }
     const float(&rows)[3][3] = kCubeFaceRows[face];
     Matrix4x4f view, translate;
     view.SetRowAxes(Vector3f(rows[0][0], rows[0][1], rows[0][2]), Vector3f(rows[1][0], rows[1][1], rows[1][2]),
@@ -222,10 +237,10 @@ bool Camera::RenderOnDemandToCubemap(Texture* texture, uint32_t faceMask, SceneC
     results.input.cullCallback = cullCallback;
     results.input.cullCallbackUserData = callbackData;
     Cull(nullptr, "", results);
-    Render(results, state, nullptr, kRenderEvenIfDisabled | kRenderSetTarget);
+    Render(results, state, nullptr, kRenderEvenIfDisabled | (direct ? 0 : kRenderSetTarget));
     if (cubemap != nullptr) {
       cubemap->ReadPixels(face, 0, 0, size, size, 0, 0, device.GetInvertProjectionMatrix() ? Texture2D::kReadPixelsFlip : 0);
-    } else {
+    } else if (!direct) {
       RenderTexture::SetActive(cubeTarget, 0, face, 0);
       BlitWithMaterial(temporary, cubeTarget, GetBlitCopyMaterial(), -1, false, face, Vector2f(1, 1), Vector2f(0, 0));
     }
@@ -241,7 +256,7 @@ bool Camera::RenderOnDemandToCubemap(Texture* texture, uint32_t faceMask, SceneC
 
   backup.Restore(state);
   device.SetUserBackfaceMode(false);
-  pool->ReleaseTempBuffer(temporary);
+  if (temporary != nullptr) pool->ReleaseTempBuffer(temporary);
   if (cubemap != nullptr) {
     cubemap->SetStoredColorSpace(1);
     cubemap->Apply(false, false);

@@ -1,8 +1,9 @@
 // Two rendering costs of the first scene on llvmpipe, each against its peer in the same run:
 // - a camera rendered into the six faces of a 64 x 64 cube render texture (with its state saved and put
-//   back, a temporary target and one copy a face), against six culls and renders of the same camera
-//   with the same six views, each into a 64 x 64 target of its own (llvmpipe drops the pending work of
-//   a target that is cleared whole, so six renders into one target would rasterise only the last);
+//   back, each face drawn straight into), against six culls and renders of the same camera with the
+//   same six views, each into a 64 x 64 target of its own with a depth buffer, as every face needs
+//   (llvmpipe drops the pending work of a target that is cleared whole, so six renders into one target
+//   would rasterise only the last);
 // - a frame with a steady set of intermediate renderers (100 queued for the camera, 100 for the frame,
 //   drawn and destroyed every frame), which after warm-up must take no heap bytes; the program fails
 //   when it does.
@@ -200,8 +201,7 @@ int main(int argc, char** argv) {
     std::printf("heap bytes and blocks taken by 5 frames of %d intermediate renderers after warm-up: %lld\n",
                 2 * kQueued, static_cast<long long>(heap));
     if (heap != 0) result = 1;
-    // Both sides must draw the same scene six times, or the ratio compares different work; the cube render
-    // adds its six face copies.
+    // Both sides must draw the same scene six times and nothing more, or the ratio compares different work.
     auto drawsOf = [&device](auto render) {
       device.ResetFrameStats();
       render();
@@ -217,7 +217,7 @@ int main(int argc, char** argv) {
       scene.camera->RecomputeAspect();
     });
     std::printf("draw calls of the cube render: %d; of the six camera renders: %d\n", cubeDraws, peerDraws);
-    if (peerDraws <= 0 || cubeDraws != peerDraws + 6) result = 1;
+    if (peerDraws <= 0 || cubeDraws != peerDraws) result = 1;
     // Ours and the peer's alternate, repetition by repetition, so both see the same machine load.
     for (int repetition = 0; repetition < 9; ++repetition) {
       benchmark::RegisterBenchmark("cube/render", CubeRenders)->Unit(benchmark::kMicrosecond);

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -91,6 +92,16 @@ inline uint64_t DSPClock(audiokit::System& system) {
   uint32_t high = 0, low = 0;
   EXPECT_EQ(system.getDSPClock(&high, &low), audiokit::kOK);
   return (uint64_t{high} << 32) | low;
+}
+
+// Writes a tone with the independent WAVE writer; false when it failed.
+inline bool WriteTone(const std::string& path, int frames, int channels, int rate, const char* width, double frequency,
+                      double amplitude) {
+  const std::string line = std::string(build_paths::kPython) + " " + build_paths::kTestsSourceDir +
+                           "/AudioKit/wav_writer.py '" + path + "' " + std::to_string(frames) + " " +
+                           std::to_string(channels) + " " + std::to_string(rate) + " " + width + " " +
+                           std::to_string(frequency) + " " + std::to_string(amplitude);
+  return std::system(line.c_str()) == 0;
 }
 
 }  // namespace audiokit_test

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <new>
+#include <thread>
 #include <vector>
 
 #include "AudioKit/AudioKitTestSupport.h"
@@ -390,15 +391,7 @@ TEST_F(KitChannelTest, StopDeliversTheEndBeforeReturningAndFreesTheChannel) {
 
 namespace {
 
-// Writes a tone with the independent WAVE writer; false when it failed.
-bool WriteTone(const std::string& path, int frames, int channels, int rate, const char* width, double frequency,
-               double amplitude) {
-  const std::string line = std::string(build_paths::kPython) + " " + build_paths::kTestsSourceDir +
-                           "/AudioKit/wav_writer.py '" + path + "' " + std::to_string(frames) + " " +
-                           std::to_string(channels) + " " + std::to_string(rate) + " " + width + " " +
-                           std::to_string(frequency) + " " + std::to_string(amplitude);
-  return std::system(line.c_str()) == 0;
-}
+using audiokit_test::WriteTone;
 
 int gSoundEnds = 0;
 Result CountSoundEnd(Channel*, int32_t type, void*, void*) {
@@ -487,8 +480,9 @@ TEST_F(KitSoundTest, DataThatIsNotASoundIsRefusedOrReportedByItsOpenState) {
   EXPECT_EQ(sound, nullptr);
   EXPECT_EQ(m_System->createSound(m_Folder.File("absent.wav").c_str(), 0, nullptr, &sound), kErrFileNotFound);
   ASSERT_EQ(m_System->createSound(junk.c_str(), kModeNonBlocking, nullptr, &sound), kOK);
-  int32_t state = -1;
-  ASSERT_EQ(sound->getOpenState(&state), kOK);
+  // The loading thread reports how the open went.
+  int32_t state = kOpenStateLoading;
+  while (sound->getOpenState(&state) == kOK && state == kOpenStateLoading) std::this_thread::yield();
   EXPECT_EQ(state, kOpenStateError);
   Channel* channel = nullptr;
   EXPECT_EQ(m_System->playSound(-1, sound, false, &channel), kErrNotReady);

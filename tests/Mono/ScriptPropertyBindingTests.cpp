@@ -9,6 +9,8 @@
 
 #include "Animation/Assets/AnimationBindingSupport.h"
 #include "Foundation/Utilities/PythonReference.h"
+#include "Runtime/Animation/Kinemo/ClipSampling.h"
+#include "Runtime/Animation/Kinemo/ConstantTransfer.h"
 #include "Runtime/Animation/TransformBinding.h"
 #include "Runtime/Animation/SkeletonRootSearch.h"
 #include "Runtime/Camera/SpriteRenderer.h"
@@ -185,7 +187,7 @@ TEST_F(ScriptPropertyBinding, AReferenceToAnEngineObjectBindsAsAnObjectReference
 
 // Stands in for a clip's bindings and curves until clips exist: Python's zlib gives the path and attribute
 // hashes of the curves, and hand-made values stand for what sampling the curves gives at three times.
-TEST_F(ScriptPropertyBinding, CurveValuesDriveATransformScriptFieldsTheEnabledFlagAndASpriteFoundByPathHash) {
+TEST_F(ScriptPropertyBinding, AClipDrivesATransformScriptFieldsTheEnabledFlagAndASpriteFoundByPathHash) {
   ORVEX_REQUIRE_PYTHON_REFERENCE();
   const char* kCurves[] = {"Body\tm_Sprite", "Body/Arm\tratio", "Body/Arm\tflag", "Body/Arm\tm_Enabled",
                            "Body/Arm\tposition"};
@@ -247,23 +249,46 @@ TEST_F(ScriptPropertyBinding, CurveValuesDriveATransformScriptFieldsTheEnabledFl
   Transform* moved = find(hashes[4].first);
   ASSERT_EQ(moved, arm.GetTransform());
 
-  struct Frame {
-    float x, ratio, flag, enabled;
-    int32_t sprite;
-  };
-  const Frame frames[] = {{0.5f, 0.25f, 1.0f, 1.0f, 11}, {1.0f, 0.5f, 0.0005f, 0.0f, 12}, {1.5f, 0.75f, -1.0f, 1.0f, 13}};
-  for (const Frame& f : frames) {
-    moved->SetLocalPosition(Vector3f(f.x, 0, 0));
-    animation::SetBoundFloat(ratio, f.ratio);
-    animation::SetBoundFloat(flag, f.flag);
-    animation::SetBoundFloat(enabled, f.enabled);
-    animation::SetBoundObjectReference(sprite, f.sprite);
-    EXPECT_EQ(arm.GetTransform()->GetLocalPosition().x, f.x);
-    EXPECT_EQ(ScriptFieldOf<float>(behaviour.GetInstance(), "ratio"), f.ratio);
-    EXPECT_EQ(ScriptFieldOf<bool>(behaviour.GetInstance(), "flag"), animation::BoundBoolFromFloat(f.flag));
-    EXPECT_EQ(behaviour.GetEnabled(), f.enabled != 0.0f);
-    EXPECT_EQ(renderer->GetSprite(), f.sprite);
+  // A compiled clip of four dense curves at one frame a second (the transform's x, the ratio, the flag and
+  // the enabled state) drives the float properties; its object curve picks one of the clip's sprites per
+  // frame.
+  constexpr int32_t kFrameCount = 3;
+  constexpr uint32_t kCurveCount = 4;
+  const float samples[kFrameCount * kCurveCount] = {0.5f, 0.25f, 1.0f, 1.0f,     //
+                                                    1.0f, 0.5f,  0.0005f, 0.0f,  //
+                                                    1.5f, 0.75f, -1.0f, 1.0f};
+  const int32_t sprites[kFrameCount] = {11, 12, 13};
+  const bool flags[kFrameCount] = {true, false, true};  // 0.0005 is too small to count as set
+  kinemo::memory::ChainedAllocator constantAllocator;
+  kinemo::Clip* clip = kinemo::NewDefault<kinemo::Clip>(constantAllocator);
+  kinemo::DenseClip& dense = clip->m_DenseClip;
+  dense.m_FrameCount = kFrameCount;
+  dense.m_CurveCount = kCurveCount;
+  dense.m_SampleRate = 1.0f;
+  dense.m_BeginTime = 0.0f;
+  dense.m_SampleArray.Set(const_cast<float*>(samples));
+  dense.m_SampleCount = kFrameCount * kCurveCount;
+  kinemo::memory::KinemoAllocator allocator{kMemTempAlloc};
+  kinemo::ClipMemory* memory = kinemo::CreateClipMemory(*clip, kCurveCount, allocator);
+  kinemo::ClipOutput* output = kinemo::CreateClipOutputSized(kCurveCount, allocator);
+  for (int32_t frame = 0; frame < kFrameCount; ++frame) {
+    kinemo::SampleClip(*clip, static_cast<float>(frame), *memory, *output);
+    ASSERT_EQ(output->m_Count, kCurveCount);
+    const float* value = output->m_Values;
+    moved->SetLocalPosition(Vector3f(value[0], 0, 0));
+    animation::SetBoundFloat(ratio, value[1]);
+    animation::SetBoundFloat(flag, value[2]);
+    animation::SetBoundFloat(enabled, value[3]);
+    animation::SetBoundObjectReference(sprite, sprites[frame]);
+    const float* expected = samples + frame * kCurveCount;
+    EXPECT_EQ(arm.GetTransform()->GetLocalPosition().x, expected[0]);
+    EXPECT_EQ(ScriptFieldOf<float>(behaviour.GetInstance(), "ratio"), expected[1]);
+    EXPECT_EQ(ScriptFieldOf<bool>(behaviour.GetInstance(), "flag"), flags[frame]);
+    EXPECT_EQ(behaviour.GetEnabled(), expected[3] != 0.0f);
+    EXPECT_EQ(renderer->GetSprite(), sprites[frame]);
   }
+  kinemo::DestroyClipOutput(output, allocator);
+  kinemo::DestroyClipMemory(memory, allocator);
   script_field_test::ReleaseRecords(behaviour.GetInstance());
 }
 

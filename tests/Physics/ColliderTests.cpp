@@ -309,12 +309,13 @@ TEST_F(ColliderTest, RefusedShapeReleasesItsStaticActor) {
   GameObject* gameObject = Object("broken", {0, 0, 0});
   gameObject->GetTransform()->SetLocalScale(Vector3f(std::numeric_limits<float>::quiet_NaN(), 1, 1));
   BaseAllocator* allocator = GetMemoryManager().GetAllocator(kMemPhysics);
-  const size_t before = allocator->GetAllocatedMemorySize();
+  // Counted in blocks: the heap's byte count also moves with how earlier tests left its pages.
+  const int before = allocator->GetNumberOfAllocations();
   auto* sphere = Add<SphereCollider>(*gameObject);
   ASSERT_NE(sphere, nullptr);
   EXPECT_EQ(sphere->GetShape(), nullptr);
   EXPECT_EQ(Statics(), 0u);
-  EXPECT_EQ(allocator->GetAllocatedMemorySize(), before) << "the refused shape's static actor was kept";
+  EXPECT_EQ(allocator->GetNumberOfAllocations(), before) << "the refused shape's static actor was kept";
   EXPECT_GE(reports.Reports().size(), 1u);
   DestroyObjectImmediate(gameObject, true);
 }

@@ -1,4 +1,4 @@
-// The stored forms of the physics manager, rigid bodies, colliders and physic materials, as an independent
+// The stored forms of the physics manager, rigid bodies, colliders, physic materials and character joints, as an independent
 // Python writer lays them out: transfer version 2 without stored trees, and versions 1 and 2 under stored
 // trees through the matching reader, each in both byte orders.
 #include <gtest/gtest.h>
@@ -9,6 +9,7 @@
 #include "Physics/PhysicsTestSupport.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Physics/CharacterController.h"
+#include "Runtime/Physics/CharacterJoint.h"
 #include "Runtime/Physics/PhysicMaterial.h"
 #include "Runtime/Physics/PrimitiveColliders.h"
 #include "BuildPaths.h"
@@ -123,6 +124,35 @@ TEST_F(PhysicsFixture, TheCurrentLayoutLoadsInBothByteOrders) {
     EXPECT_EQ(controller->GetCenter(), Vector3f(0, 0.9f, 0)) << name;
     EXPECT_FALSE(controller->GetIsTrigger()) << name;
     EXPECT_EQ(controller->GetKitController(), nullptr) << name;
+    CharacterJoint* joint = Load<CharacterJoint>(file, 11);
+    ASSERT_NE(joint, nullptr) << name;
+    EXPECT_EQ(joint->GetConnectedBody().GetInstanceID(), 0) << name;
+    EXPECT_EQ(joint->GetAnchor(), Vector3f(0, 0.5f, 0)) << name;
+    EXPECT_EQ(joint->GetAxis(), Vector3f(0, 0, 1)) << name;
+    EXPECT_FALSE(joint->GetAutoConfigureConnectedAnchor()) << name;
+    EXPECT_EQ(joint->GetConnectedAnchor(), Vector3f(1, 2, 3)) << name;
+    EXPECT_EQ(joint->GetSwingAxis(), Vector3f(1, 0, 0)) << name;
+    EXPECT_EQ(joint->GetTwistLimitSpring().spring, 5.0f) << name;
+    EXPECT_EQ(joint->GetTwistLimitSpring().damper, 0.5f) << name;
+    EXPECT_EQ(joint->GetLowTwistLimit().limit, -30.0f) << name;
+    EXPECT_EQ(joint->GetLowTwistLimit().bounciness, 0.25f) << name;
+    EXPECT_EQ(joint->GetLowTwistLimit().contactDistance, 2.0f) << name;
+    EXPECT_EQ(joint->GetHighTwistLimit().limit, 60.0f) << name;
+    EXPECT_EQ(joint->GetSwingLimitSpring().spring, 8.0f) << name;
+    EXPECT_EQ(joint->GetSwingLimitSpring().damper, 1.0f) << name;
+    EXPECT_EQ(joint->GetSwing1Limit().limit, 35.0f) << name;
+    EXPECT_EQ(joint->GetSwing2Limit().limit, 0.0f) << name;
+    EXPECT_EQ(joint->GetSwing2Limit().bounciness, 0.5f) << name;
+    EXPECT_EQ(joint->GetSwing2Limit().contactDistance, 3.0f) << name;
+    EXPECT_TRUE(joint->GetEnableProjection()) << name;
+    EXPECT_EQ(joint->GetProjectionDistance(), 0.2f) << name;
+    EXPECT_EQ(joint->GetProjectionAngle(), 15.0f) << name;
+    EXPECT_EQ(joint->GetBreakForce(), 250.0f) << name;
+    EXPECT_EQ(joint->GetBreakTorque(), 40.0f) << name;
+    EXPECT_TRUE(joint->GetEnableCollision()) << name;
+    EXPECT_FALSE(joint->GetEnablePreprocessing()) << name;
+    // Without a game object a loaded joint has no kit joint.
+    EXPECT_EQ(joint->GetKitJoint(), nullptr) << name;
     files_test::DestroyFileObjects();
   }
 }
@@ -148,18 +178,40 @@ TEST_F(PhysicsFixture, TheFirstLayoutLoadsThroughItsStoredTrees) {
     PhysicMaterial* material = Load<PhysicMaterial>(file, 5);
     ASSERT_NE(material, nullptr) << name;
     EXPECT_EQ(material->m_Bounciness, 0.3f) << name << ": the former field name was not read";
+    // A range's spring and damper are the larger of its two limits'; the limits lose theirs and get an
+    // automatic contact distance.
+    CharacterJoint* joint = Load<CharacterJoint>(file, 6);
+    ASSERT_NE(joint, nullptr) << name;
+    EXPECT_EQ(joint->GetTwistLimitSpring().spring, 8.0f) << name;
+    EXPECT_EQ(joint->GetTwistLimitSpring().damper, 1.0f) << name;
+    EXPECT_EQ(joint->GetSwingLimitSpring().spring, 4.0f) << name;
+    EXPECT_EQ(joint->GetSwingLimitSpring().damper, 3.0f) << name;
+    EXPECT_EQ(joint->GetLowTwistLimit().limit, -45.0f) << name;
+    EXPECT_EQ(joint->GetLowTwistLimit().bounciness, 0.1f) << name;
+    EXPECT_EQ(joint->GetHighTwistLimit().limit, 50.0f) << name;
+    EXPECT_EQ(joint->GetHighTwistLimit().bounciness, 0.2f) << name;
+    EXPECT_EQ(joint->GetSwing1Limit().limit, 30.0f) << name;
+    EXPECT_EQ(joint->GetSwing2Limit().limit, 20.0f) << name;
+    for (const SoftJointLimit* limit : {&joint->GetLowTwistLimit(), &joint->GetHighTwistLimit(), &joint->GetSwing1Limit(),
+                                        &joint->GetSwing2Limit()})
+      EXPECT_EQ(limit->contactDistance, 0.0f) << name;
+    // The fields after the limits are read in both layouts.
+    EXPECT_EQ(joint->GetProjectionDistance(), 0.1f) << name;
+    EXPECT_EQ(joint->GetProjectionAngle(), 180.0f) << name;
+    EXPECT_EQ(joint->GetBreakForce(), 250.0f) << name;
+    EXPECT_TRUE(joint->GetEnablePreprocessing()) << name;
     files_test::DestroyFileObjects();
   }
 }
 
 // The data builder's physics file (Content/TestData/physics.desc) holds the very bytes of the Python
-// writer's first manager, first body, colliders, physic material and character controller.
+// writer's first manager, first body, colliders, physic material, character controller and character joint.
 TEST_F(PhysicsFixture, TheDataBuildersObjectsHaveTheWritersBytes) {
   const std::string built = std::string(build_paths::kTestDataDir) + "/physics.assets";
   const auto expected = files_test::ObjectDataByLocalID(PathOf("physics-v2-le"));
   const auto actual = files_test::ObjectDataByLocalID(built);
-  ASSERT_EQ(actual.size(), 7u) << "run the build: it writes " << built;
-  for (int64_t localID : {1, 4, 6, 7, 8, 9, 10}) {
+  ASSERT_EQ(actual.size(), 8u) << "run the build: it writes " << built;
+  for (int64_t localID : {1, 4, 6, 7, 8, 9, 10, 11}) {
     ASSERT_TRUE(actual.count(localID) && expected.count(localID)) << localID;
     EXPECT_EQ(actual.at(localID), expected.at(localID)) << "local ID " << localID;
   }

@@ -6,12 +6,14 @@
 #                  2 (solver count 0, contact offset 0), 3 (solver count 250); rigid bodies at 4 (every
 #                  field set) and 5 (mass 0); a box collider at 6, a sphere collider at 7 and a capsule
 #                  collider at 8 (every field set); a physic material at 9 (every field set, bounciness 1.5);
-#                  a character controller at 10 (every field set)
+#                  a character controller at 10 (every field set); a character joint at 11 (every
+#                  field set)
 #     physics-v1   format 15 with the stored trees of transfer version 1: a physics manager at 1 naming
 #                  its bounce threshold "m_BounceTreshold" and its trigger policy "m_RaycastsHitTriggers"
 #                  (false); rigid bodies at 2 ("m_FreezeRotation" true) and 3 (false); a box collider at 4
 #                  in the first box layout, half sizes "m_Extents" (0.5, 1, 1.5); a physic material at 5
-#                  naming its bounciness "bouncyness" (0.3)
+#                  naming its bounciness "bouncyness" (0.3); a character joint at 6 whose four limits are
+#                  "SoftJointLimit_Orvex4" records (each with a spring and a damper) and no limit springs
 #     physics-v2t  format 15 with the stored trees of transfer version 2: the objects of physics-v2
 import os
 import struct
@@ -27,6 +29,7 @@ SPHERE_COLLIDER = 135
 CAPSULE_COLLIDER = 136
 CHARACTER_CONTROLLER = 143
 PHYSIC_MATERIAL = 134
+CHARACTER_JOINT = 144
 
 
 class Out:
@@ -136,6 +139,40 @@ def physic_material(order, name, dynamic=0.6, static=0.6, bounciness=0.0, fricti
     return bytes(o.data)
 
 
+def character_joint(order, anchor=(0.0, 0.0, 0.0), axis=(1.0, 0.0, 0.0), auto=True, connected=(0.0, 0.0, 0.0),
+                    swing_axis=(0.0, 1.0, 0.0), twist_spring=(0.0, 0.0), low=(-20.0, 0.0, 0.0), high=(70.0, 0.0, 0.0),
+                    swing_spring=(0.0, 0.0), swing1=(40.0, 0.0, 0.0), swing2=(40.0, 0.0, 0.0), projection=False,
+                    distance=0.1, angle=180.0, force=250.0, torque=40.0, collision=False, preprocessing=True,
+                    version=2):
+    """Version 1 takes low, high, swing1 and swing2 as (limit, bounciness, spring, damper)."""
+    o = Out(order)
+    o.put('iq', 0, 0)           # no game object
+    o.put('iq', 0, 0)           # no connected body
+    o.put('fff', *anchor)
+    o.put('fff', *axis)
+    o.byte(1 if auto else 0)
+    o.align()
+    o.put('fff', *connected)
+    o.put('fff', *swing_axis)
+    if version == 1:
+        for record in (low, high, swing1, swing2):
+            o.put('ffff', *record)
+    else:
+        o.put('ff', *twist_spring)
+        o.put('fff', *low)
+        o.put('fff', *high)
+        o.put('ff', *swing_spring)
+        o.put('fff', *swing1)
+        o.put('fff', *swing2)
+    o.byte(1 if projection else 0)
+    o.align()
+    o.put('ff', distance, angle)
+    o.put('ff', force, torque)
+    o.byte(1 if collision else 0)
+    o.byte(1 if preprocessing else 0)
+    return bytes(o.data)
+
+
 def pptr(depth, type_name, name, meta=0):
     return [(depth, type_name, name, 12, 0, 1, meta), (depth + 1, 'int', 'm_FileID', 4, 0, 1, 0),
             (depth + 1, 'SInt64', 'm_PathID', 8, 0, 1, 0)]
@@ -206,6 +243,30 @@ def rigidbody_tree(version):
                last, (1, 'int', 'm_CollisionDetection', 4, 0, 1, 0)])
 
 
+def joint_tree(version):
+    def record(name, type_name, members):
+        return ([(1, type_name, name, 4 * len(members), 0, 1, 0)]
+                + [(2, 'float', member, 4, 0, 1, 0x800) for member in members])
+    limit = ['limit', 'bounciness', 'contactDistance']
+    if version == 1:
+        old = ['limit', 'bounciness', 'spring', 'damper']
+        limits = (record('m_LowTwistLimit', 'SoftJointLimit_Orvex4', old) + record('m_HighTwistLimit', 'SoftJointLimit_Orvex4', old)
+                  + record('m_Swing1Limit', 'SoftJointLimit_Orvex4', old) + record('m_Swing2Limit', 'SoftJointLimit_Orvex4', old))
+    else:
+        limits = (record('m_TwistLimitSpring', 'SoftJointLimitSpring', ['spring', 'damper'])
+                  + record('m_LowTwistLimit', 'SoftJointLimit', limit) + record('m_HighTwistLimit', 'SoftJointLimit', limit)
+                  + record('m_SwingLimitSpring', 'SoftJointLimitSpring', ['spring', 'damper'])
+                  + record('m_Swing1Limit', 'SoftJointLimit', limit) + record('m_Swing2Limit', 'SoftJointLimit', limit))
+    return ([(0, 'CharacterJoint', 'Base', -1, 0, version, 0x8000)] + pptr(1, 'PPtr<GameObject>', 'm_GameObject')
+            + pptr(1, 'PPtr<Rigidbody>', 'm_ConnectedBody', 0x800) + vector3('m_Anchor', 0x800) + vector3('m_Axis', 0x800)
+            + [(1, 'bool', 'm_AutoConfigureConnectedAnchor', 1, 0, 1, 0x4800)] + vector3('m_ConnectedAnchor', 0x800)
+            + vector3('m_SwingAxis', 0x200000) + limits
+            + [(1, 'bool', 'm_EnableProjection', 1, 0, 1, 0x4000), (1, 'float', 'm_ProjectionDistance', 4, 0, 1, 0),
+               (1, 'float', 'm_ProjectionAngle', 4, 0, 1, 0), (1, 'float', 'm_BreakForce', 4, 0, 1, 0),
+               (1, 'float', 'm_BreakTorque', 4, 0, 1, 0), (1, 'bool', 'm_EnableCollision', 1, 0, 1, 0),
+               (1, 'bool', 'm_EnablePreprocessing', 1, 0, 1, 0)])
+
+
 def version2_objects(order):
     return [(1, PHYSICS_MANAGER, physics_manager(order, (1.0, -2.0, 3.0), 1.5, 0.25, 0.02, 12, False, True,
                                                  (0xFFFFFFFB, 0xFFFFFFFF, 0x0000FFFF, 0x80000000))),
@@ -217,7 +278,11 @@ def version2_objects(order):
             (7, SPHERE_COLLIDER, sphere_collider(order, 1.25, (0.0, 1.0, 0.0), enabled=False)),
             (8, CAPSULE_COLLIDER, capsule_collider(order, 0.3, 2.5, 2, (1.0, 0.0, 0.0), trigger=True)),
             (9, PHYSIC_MATERIAL, physic_material(order, 'Rubber', 0.25, 0.75, 1.5, 2, 3)),
-            (10, CHARACTER_CONTROLLER, character_controller(order, 1.8, 0.4, 50.0, 0.25, 0.05, 0.002, (0.0, 0.9, 0.0)))]
+            (10, CHARACTER_CONTROLLER, character_controller(order, 1.8, 0.4, 50.0, 0.25, 0.05, 0.002, (0.0, 0.9, 0.0))),
+            (11, CHARACTER_JOINT, character_joint(order, (0.0, 0.5, 0.0), (0.0, 0.0, 1.0), False, (1.0, 2.0, 3.0),
+                                                  (1.0, 0.0, 0.0), (5.0, 0.5), (-30.0, 0.25, 2.0), (60.0, 0.0, 0.0),
+                                                  (8.0, 1.0), (35.0, 0.0, 0.0), (0.0, 0.5, 3.0), True, 0.2, 15.0,
+                                                  250.0, 40.0, True, False))]
 
 
 def version1_objects(order):
@@ -225,7 +290,9 @@ def version1_objects(order):
             (2, RIGIDBODY, rigidbody(order, mass=4.0, version=1, freeze=True)),
             (3, RIGIDBODY, rigidbody(order, mass=4.0, version=1, freeze=False)),
             (4, BOX_COLLIDER, box_collider(order, (1.0, 2.0, 3.0), (0.0, 0.0, 1.0), version=1)),
-            (5, PHYSIC_MATERIAL, physic_material(order, 'Old', bounciness=0.3))]
+            (5, PHYSIC_MATERIAL, physic_material(order, 'Old', bounciness=0.3)),
+            (6, CHARACTER_JOINT, character_joint(order, low=(-45.0, 0.1, 5.0, 1.0), high=(50.0, 0.2, 8.0, 0.5),
+                                                 swing1=(30.0, 0.0, 2.0, 3.0), swing2=(20.0, 0.0, 4.0, 1.0), version=1))]
 
 
 def main(outdir):
@@ -235,12 +302,14 @@ def main(outdir):
                 f.write(fixture_writer.serialized_file(15, order, trees is not None, objects, [], tree_table=trees))
         write('physics-v2', version2_objects(order), None)
         write('physics-v1', version1_objects(order), {PHYSICS_MANAGER: manager_tree(1), RIGIDBODY: rigidbody_tree(1),
-                                                      BOX_COLLIDER: box_tree(1), PHYSIC_MATERIAL: material_tree('bouncyness')})
+                                                      BOX_COLLIDER: box_tree(1), PHYSIC_MATERIAL: material_tree('bouncyness'),
+                                                      CHARACTER_JOINT: joint_tree(1)})
         write('physics-v2t', version2_objects(order), {PHYSICS_MANAGER: manager_tree(2), RIGIDBODY: rigidbody_tree(2),
                                                        BOX_COLLIDER: box_tree(2), SPHERE_COLLIDER: sphere_tree(),
                                                        CAPSULE_COLLIDER: capsule_tree(),
                                                        CHARACTER_CONTROLLER: character_controller_tree(),
-                                                       PHYSIC_MATERIAL: material_tree('bounciness')})
+                                                       PHYSIC_MATERIAL: material_tree('bounciness'),
+                                                       CHARACTER_JOINT: joint_tree(2)})
 
 
 if __name__ == '__main__':

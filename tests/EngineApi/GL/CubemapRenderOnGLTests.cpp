@@ -103,6 +103,38 @@ TEST_F(CubemapRenderOnGLTest, EveryFaceOfACubemapAndOfACubeRenderTextureShowsIts
   EXPECT_EQ(log.All(), "");
 }
 
+// A cube render texture's faces are drawn into directly and a Cubemap's through a temporary read back:
+// with an object off the centre of one face, both hold the same texels, the object where it is seen.
+TEST_F(CubemapRenderOnGLTest, ACubeRenderTextureAndACubemapHoldTheSameFacesWithAnObjectOffCentre) {
+  LogCapture log;
+  // In front of the camera along +z, up and to one side of the face's centre.
+  AddQuad(Quad(3.5f, -1.5f, 5.5f, -0.5f), Tinted("Opaque", ColorRGBAf(1, 1, 1, 1)), 6);
+  Cubemap* cube = NewCubemap(kTexFormatARGB32, true);
+  ASSERT_TRUE(camera->RenderOnDemandToCubemap(cube, 0x3F, nullptr, nullptr));
+  RenderTexture* target = NewCubeTarget(kTexDimCube);
+  ASSERT_TRUE(camera->RenderOnDemandToCubemap(target, 0x3F, nullptr, nullptr));
+  for (int face = 0; face < 6; ++face) {
+    int white = 0;
+    std::vector<uint8_t> stored(kFace * kFace * 4);
+    ASSERT_TRUE(cube->GetPixels32Rect(0, 0, kFace, kFace, 0, reinterpret_cast<ColorRGBA32*>(stored.data()), face));
+    RenderTexture::SetActive(target, 0, face, 0);
+    const std::vector<uint8_t> drawn = ReadBack(kFace, kFace);
+    for (size_t i = 0; i < stored.size(); i += 4) {
+      for (size_t c = 0; c < 3; ++c) ASSERT_NEAR(drawn[i + c], stored[i + c], 1) << face << " " << i / 4 << " " << c;
+      white += drawn[i] == 255 && drawn[i + 1] == 255 && drawn[i + 2] == 255;
+    }
+    // Only the +z face sees the object, and only part of it.
+    if (face == 4) {
+      EXPECT_GT(white, 0);
+      EXPECT_LT(white, kFace * kFace / 2);
+    } else {
+      EXPECT_EQ(white, 0) << face;
+    }
+  }
+  RenderTexture::SetActive(nullptr, 0, -1, 0);
+  EXPECT_EQ(log.All(), "");
+}
+
 TEST_F(CubemapRenderOnGLTest, AMaskOfZeroRendersNoFaceAndLeavesTheCameraAndDeviceAsTheyWere) {
   LogCapture log;
   RenderTexture* target = NewCubeTarget(kTexDimCube);

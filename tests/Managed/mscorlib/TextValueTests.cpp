@@ -251,7 +251,7 @@ TEST_F(TextValueTest, DatesWriteTheirCalendarInCustomPatterns) {
     System_DateTime_ctor(&date, c.ticks, nullptr);
     EXPECT_EQ(c.text, Utf8(System_DateTime_ToString(&date, Text("yyyy-MM-dd'T'HH:mm:ss.fffffff"), nullptr, nullptr)));
   }
-  System_DateTime_t date{630874263091234560};
+  System_DateTime_t date{630874263091234560, 0};
   EXPECT_EQ("2000-02-29T13:05:09.123Z", Utf8(System_DateTime_ToString(&date, Text("yyyy-MM-ddTHH:mm:ss.fffZ"), nullptr, nullptr)));
   EXPECT_EQ("02/29/2000 13:05:09", Utf8(System_DateTime_ToString(&date, nullptr, nullptr, nullptr)));
   EXPECT_EQ("0-2-29 [1]", Utf8(System_DateTime_ToString(&date, Text("y-M-d [\\1]"), nullptr, nullptr)));
