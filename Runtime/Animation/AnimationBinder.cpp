@@ -89,29 +89,44 @@ PropertyTable* BuildPropertyTable(int32_t classID, Object& component, ScriptingO
   return table;
 }
 
+// Once per class in the process's life: kept out of line so the table search folds into the binding path
+// without dragging the type-tree walk along.
+[[gnu::noinline, gnu::cold]] PropertyTable* BuildClassTable(int32_t classID, Component& component) {
+  return BuildPropertyTable(classID, component, nullptr, nullptr);
+}
+
 void FreeTable(PropertyTable* table) {
   if (table != nullptr) FreeWithLabel(table, kMemAnimation);
 }
 
-int32_t LookupPropertyEntry(const PropertyTable& table, const GenericBinding& binding, void* base,
-                            Object* targetObject, BoundProperty& bound) {
-  const PropertyEntry* begin = table.Entries();
-  const PropertyEntry* end = begin + table.count;
+inline int32_t LookupPropertyEntry(const PropertyTable& table, const GenericBinding& binding, void* base,
+                                   Object* targetObject, BoundProperty& bound) {
+  const PropertyEntry* end = table.Entries() + table.count;
   const PropertyEntry* entry = std::lower_bound(
-      begin, end, binding.attribute, [](const PropertyEntry& e, uint32_t hash) { return e.attributeHash < hash; });
-  if (entry != end && entry->attributeHash == binding.attribute) {
-    bound.target = static_cast<uint8_t*>(base) + entry->byteOffset;
-    bound.bindKind = static_cast<int32_t>(entry->bindKind);
-    bound.targetObject = targetObject;
-    if (binding.isPPtrCurve == 0) {
-      if (entry->bindKind == kBoolField) return kBoundBoolValue;
-      if (entry->bindKind == kFloatField) return kBoundFloatValue;
-    } else if (entry->bindKind == kScriptObjectReference) {
-      return entry->referenceClassID;
-    }
-    bound.target = nullptr;
-    bound.targetObject = nullptr;
+      table.Entries(), end, binding.attribute,
+      [](const PropertyEntry& e, uint32_t hash) { return e.attributeHash < hash; });
+  if (entry == end || entry->attributeHash != binding.attribute) {
+    bound.bindKind = kUnbound;
+    return kNotBindable;
   }
+  const uint32_t kind = entry->bindKind;
+  // Value curves on plain fields, the case every clip is made of: the bound record is written once and
+  // the answer picked without a branch on the field's kind.
+  if (binding.isPPtrCurve == 0 && (kind == kFloatField || kind == kBoolField)) {
+    bound.target = static_cast<uint8_t*>(base) + entry->byteOffset;
+    bound.bindKind = static_cast<int32_t>(kind);
+    bound.targetObject = targetObject;
+    return kind == kBoolField ? kBoundBoolValue : kBoundFloatValue;
+  }
+  if (binding.isPPtrCurve != 0 && kind == kScriptObjectReference) {
+    bound.target = static_cast<uint8_t*>(base) + entry->byteOffset;
+    bound.bindKind = static_cast<int32_t>(kind);
+    bound.targetObject = targetObject;
+    return entry->referenceClassID;
+  }
+  // A field of the wrong kind for the curve leaves the record unbound, as if it had been bound and undone.
+  bound.target = nullptr;
+  bound.targetObject = nullptr;
   bound.bindKind = kUnbound;
   return kNotBindable;
 }
@@ -277,7 +292,8 @@ int32_t PropertyBindingCache::BindComponentField(const GenericBinding& binding, 
   Component* component = transform.GetGameObject().QueryComponentByClass(binding.classID);
   if (component == nullptr) return kNotBindable;
   PropertyTable*& table = m_ClassTables[binding.classID];
-  if (table == nullptr) table = BuildPropertyTable(binding.classID, *component, nullptr, nullptr);
+  if (table == nullptr) [[unlikely]]
+    table = BuildClassTable(binding.classID, *component);
   return LookupPropertyEntry(*table, binding, component, component, bound);
 }
 
