@@ -101,11 +101,11 @@ void FreeTable(PropertyTable* table) {
 
 inline int32_t LookupPropertyEntry(const PropertyTable& table, const GenericBinding& binding, void* base,
                                    Object* targetObject, BoundProperty& bound) {
+  const uint32_t attribute = binding.attribute;
   const PropertyEntry* end = table.Entries() + table.count;
   const PropertyEntry* entry = std::lower_bound(
-      table.Entries(), end, binding.attribute,
-      [](const PropertyEntry& e, uint32_t hash) { return e.attributeHash < hash; });
-  if (entry == end || entry->attributeHash != binding.attribute) {
+      table.Entries(), end, attribute, [](const PropertyEntry& e, uint32_t hash) { return e.attributeHash < hash; });
+  if (entry == end || entry->attributeHash != attribute) {
     bound.bindKind = kUnbound;
     return kNotBindable;
   }
