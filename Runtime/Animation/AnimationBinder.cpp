@@ -89,12 +89,6 @@ PropertyTable* BuildPropertyTable(int32_t classID, Object& component, ScriptingO
   return table;
 }
 
-// Once per class in the process's life: kept out of line so the table search folds into the binding path
-// without dragging the type-tree walk along.
-[[gnu::noinline, gnu::cold]] PropertyTable* BuildClassTable(int32_t classID, Component& component) {
-  return BuildPropertyTable(classID, component, nullptr, nullptr);
-}
-
 void FreeTable(PropertyTable* table) {
   if (table != nullptr) FreeWithLabel(table, kMemAnimation);
 }
@@ -129,6 +123,14 @@ inline int32_t LookupPropertyEntry(const PropertyTable& table, const GenericBind
   bound.targetObject = nullptr;
   bound.bindKind = kUnbound;
   return kNotBindable;
+}
+
+// The first binding of a class in the process's life builds its table. Out of line and reached by a tail
+// call, so the binding path itself calls nothing and keeps to scratch registers.
+[[gnu::noinline, gnu::cold]] int32_t BindThroughNewClassTable(PropertyTable*& slot, const GenericBinding& binding,
+                                                              Component& component, BoundProperty& bound) {
+  slot = BuildPropertyTable(binding.classID, component, nullptr, nullptr);
+  return LookupPropertyEntry(*slot, binding, &component, &component, bound);
 }
 
 // The first script component of the game object whose instance's class is the binding's script's class
@@ -293,7 +295,7 @@ int32_t PropertyBindingCache::BindComponentField(const GenericBinding& binding, 
   if (component == nullptr) return kNotBindable;
   PropertyTable*& table = m_ClassTables[binding.classID];
   if (table == nullptr) [[unlikely]]
-    table = BuildClassTable(binding.classID, *component);
+    return BindThroughNewClassTable(table, binding, *component, bound);
   return LookupPropertyEntry(*table, binding, component, component, bound);
 }
 
