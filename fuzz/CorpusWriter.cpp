@@ -124,6 +124,19 @@ void Fill(AudioManager& audio) {
   audio.m_DisableAudio = true;
   audio.m_VirtualizeEffects = false;
 }
+void Fill(AudioClip& clip) {
+  clip.SetName("Whistle");
+  clip.m_LoadType = 2;
+  clip.m_Channels = 6;
+  clip.m_Frequency = 44100;
+  clip.m_Length = 2.5f;
+  clip.m_IsTrackerFormat = true;
+  clip.m_PreloadAudioData = false;
+  clip.m_Resource.m_Source = "archive:/CAB-1/CAB-1.resource";
+  clip.m_Resource.m_Offset = (uint64_t{1} << 32) + 8;
+  clip.m_Resource.m_Size = 4096;
+  clip.m_CompressionFormat = 7;
+}
 void Fill(TagManager& tags) { tags.EnsureDefaultSortingLayer(); }
 void Fill(RectTransform& rect) {
   rect.SetLocalPosition(Vector3f(4, -2, 1));
@@ -142,6 +155,9 @@ void Fill(Physics2DSettings& settings) {
   settings.m_ChangeStopsCallbacks = true;
   settings.m_LayerCollisionMatrix[3] = 0xFFFFFFDFu;
 }
+// The constant's records come from the independent Python writer's controllers (committed beside these
+// seeds); the project's writer seeds the name and the default constant.
+void Fill(AnimatorController& controller) { controller.SetName("Locomotion"); }
 void Fill(PhysicsMaterial2D& material) {
   material.SetName("ice");
   material.m_Friction = 0.05f;
@@ -153,6 +169,20 @@ void Fill(Rigidbody2D& body) {
   body.m_GravityScale = -3.0f;
   body.m_Interpolate = 2;
   body.m_Constraints = 5;
+}
+void Fill(Canvas& canvas) {
+  canvas.m_RenderMode = Canvas::kScreenSpaceCamera;
+  canvas.m_Camera.SetInstanceID(57);
+  canvas.m_PlaneDistance = 42.5f;
+  canvas.m_OverrideSorting = true;
+  canvas.m_SortingBucketNormalizedSize = 0.25f;
+  canvas.m_SortingOrder = -300;
+  canvas.m_TargetDisplay = 3;
+}
+void Fill(CanvasGroup& group) {
+  group.m_Alpha = 0.375f;
+  group.m_Interactable = false;
+  group.m_IgnoreParentGroups = true;
 }
 void Fill(Texture2D& texture) {
   texture.SetName("Seed");
@@ -246,6 +276,47 @@ void Fill(RenderSettings& settings) {
   settings.m_SkyboxMaterial.SetInstanceID(7);
   for (int i = 0; i < 27; ++i) settings.m_AmbientProbe.sh[i] = static_cast<float>(i) * 0.5f;
 }
+void Fill(LightmapSettings& settings) {
+  EnlightenRendererInformation renderer;
+  renderer.renderer.SetInstanceID(5);
+  renderer.instanceHash.bytes[3] = 9;
+  settings.GetSceneMapping().m_Renderers.push_back(renderer);
+  settings.GetSceneMapping().m_Systems.push_back(EnlightenSystemInformation{0, 1, 0, 2, 3, {}, {}});
+  settings.GetSceneMapping().m_Probesets.push_back(Hash128{});
+  settings.GetSceneMapping().m_SystemAtlases.push_back(EnlightenSystemAtlasInformation{128, {}, 0});
+  settings.GetSceneMapping().m_TerrainChunks.push_back(EnlightenTerrainChunksInformation{0, 2, 2});
+  settings.m_LightProbes.SetInstanceID(6);
+  LightmapData lightmap;
+  lightmap.m_Lightmap.SetInstanceID(7);
+  settings.GetLightmaps().push_back(lightmap);
+  settings.m_LightmapsMode = 2;
+  settings.GetGISettings().m_EnvironmentLightingMode = 1;
+}
+void Fill(LightProbes& probes) {
+  for (const Vector3f& p : {Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(0, 1, 0), Vector3f(0, 0, 1)}) {
+    probes.m_Data.m_Positions.push_back(p);
+    probes.m_Data.m_Tetrahedralization.m_HullRays.push_back(Vector3f(0, 0, 1));
+    probes.m_BakedCoefficients.push_back(StoredProbeCoefficients{});
+  }
+  Tetrahedron inner;
+  inner.indices[0] = 1;
+  inner.indices[1] = 2;
+  inner.indices[2] = 3;
+  inner.indices[3] = 0;
+  inner.neighbors[3] = 1;
+  Tetrahedron outer;
+  outer.indices[3] = -1;
+  outer.indices[1] = 2;
+  outer.indices[2] = 1;
+  outer.neighbors[3] = 0;
+  probes.m_Data.m_Tetrahedralization.m_Tetrahedra.push_back(inner);
+  probes.m_Data.m_Tetrahedralization.m_Tetrahedra.push_back(outer);
+  ProbeSetIndex set;
+  set.m_Hash.bytes[2] = 7;
+  set.m_Size = 4;
+  probes.m_Data.m_ProbeSets.push_back(set);
+  probes.m_Data.m_NonTetrahedralizedProbeSetIndexMap[set.m_Hash] = 2;
+}
 void Fill(Skybox& skybox) {
   skybox.SetEnabled(false);
   skybox.SetMaterialID(9);
@@ -287,6 +358,10 @@ void Fill(CharacterController& controller) {
   controller.SetSkinWidth(0.05f);
   controller.SetMinMoveDistance(0.002f);
   controller.SetCenter(Vector3f(0.0f, 0.9f, 0.0f));
+}
+void Fill(MeshCollider& collider) {
+  collider.SetConvex(true);
+  collider.SetIsTrigger(true);
 }
 void Fill(CharacterJoint& joint) {
   joint.SetAnchor(Vector3f(0.0f, 0.5f, 0.0f));
@@ -903,6 +978,8 @@ int main(int argc, char** argv) {
   WriteSeeds<Font>(SerializedClass::kFont, "font");
   WriteSeeds<AudioSource>(SerializedClass::kAudioSource, "audio-source");
   WriteSeeds<AudioManager>(SerializedClass::kAudioManager, "audio-manager");
+  WriteSeeds<Canvas>(SerializedClass::kCanvas, "canvas");
+  WriteSeeds<CanvasGroup>(SerializedClass::kCanvasGroup, "canvas-group");
   WriteSeeds<MonoScript>(SerializedClass::kMonoScript, "mono-script");
   WriteSeeds<PreloadData>(SerializedClass::kPreloadData, "preload-data");
   WriteSeeds<TypelessBlock>(SerializedClass::kTypeless, "typeless");
@@ -950,6 +1027,11 @@ int main(int argc, char** argv) {
   WriteSeeds<Avatar>(SerializedClass::kAvatar, "avatar");
   WriteSeeds<TextMesh>(SerializedClass::kTextMesh, "text-mesh");
   WriteSeeds<CharacterJoint>(SerializedClass::kCharacterJoint, "character-joint");
+  WriteSeeds<LightmapSettings>(SerializedClass::kLightmapSettings, "lightmap-settings");
+  WriteSeeds<LightProbes>(SerializedClass::kLightProbes, "light-probes");
+  WriteSeeds<AnimatorController>(SerializedClass::kAnimatorController, "animator-controller");
+  WriteSeeds<MeshCollider>(SerializedClass::kMeshCollider, "mesh-collider");
+  WriteSeeds<AudioClip>(SerializedClass::kAudioClip, "audio-clip");
 
   WriteText("engine_text", "utf8-mixed", "h\xC3\xA9llo \xF0\x9F\x98\x80 \xE2\x82 \x80\x80");
   WriteText("engine_text", "colour", "#ff8800cc");

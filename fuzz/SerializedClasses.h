@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "LayoutTestSupport.h"
+#include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/Avatar.h"
+#include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Camera/MeshRenderer.h"
@@ -20,6 +22,8 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/LightProbes.h"
+#include "Runtime/Camera/LightmapSettings.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Camera/Skybox.h"
@@ -32,10 +36,13 @@
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/PrimitiveColliders.h"
 #include "Runtime/Physics/CharacterJoint.h"
+#include "Runtime/Physics/MeshCollider.h"
 #include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Physics2D/PhysicsMaterial2D.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
+#include "Runtime/UI/Canvas.h"
+#include "Runtime/UI/CanvasGroup.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
 #include "Runtime/Player/Settings/InputManager.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
@@ -127,17 +134,26 @@ enum class SerializedClass : uint8_t {
   kAvatar,
   kTextMesh,
   kCharacterJoint,
+  kLightmapSettings,
+  kLightProbes,
+  kAnimatorController,
+  kMeshCollider,
+  kCanvas,
+  kCanvasGroup,
+  kAudioClip,
   kCount
 };
 
 template <class T>
 constexpr MemLabel kLabelOf = std::is_same_v<T, Font>          ? kMemFont
                               : std::is_same_v<T, AudioSource> ? kMemAudio
+                              : std::is_same_v<T, AudioClip>   ? kMemAudio
                               : std::is_same_v<T, MonoScript>  ? kMemMono
                               : std::is_same_v<T, Shader>      ? kMemShader
                               : std::is_same_v<T, Texture3D>   ? kMemTexture
                               : std::is_same_v<T, Texture2D>   ? kMemTexture
                               : std::is_same_v<T, Cubemap>     ? kMemTexture
+                              : std::is_same_v<T, AnimatorController> ? kMemAnimation
                               : std::is_same_v<T, Physics2DSettings> || std::is_same_v<T, PhysicsMaterial2D> ||
                                       std::is_same_v<T, Rigidbody2D>
                                   ? kMemPhysics2D
@@ -160,6 +176,7 @@ template <class Visit>
 void WithFreshOfClass(SerializedClass which, Visit&& visit) {
   switch (which) {
     case SerializedClass::kTagManager: return WithFresh<TagManager>(visit);
+    case SerializedClass::kAnimatorController: return WithFresh<AnimatorController>(visit);
     case SerializedClass::kFont: return WithFresh<Font>(visit);
     case SerializedClass::kAudioSource: return WithFresh<AudioSource>(visit);
     case SerializedClass::kMonoScript: return WithFresh<MonoScript>(visit);
@@ -207,6 +224,12 @@ void WithFreshOfClass(SerializedClass which, Visit&& visit) {
     case SerializedClass::kAvatar: return WithFresh<Avatar>(visit);
     case SerializedClass::kTextMesh: return WithFresh<TextMesh>(visit);
     case SerializedClass::kCharacterJoint: return WithFresh<CharacterJoint>(visit);
+    case SerializedClass::kLightmapSettings: return WithFresh<LightmapSettings>(visit);
+    case SerializedClass::kLightProbes: return WithFresh<LightProbes>(visit);
+    case SerializedClass::kMeshCollider: return WithFresh<MeshCollider>(visit);
+    case SerializedClass::kCanvas: return WithFresh<Canvas>(visit);
+    case SerializedClass::kCanvasGroup: return WithFresh<CanvasGroup>(visit);
+    case SerializedClass::kAudioClip: return WithFresh<AudioClip>(visit);
     default: return WithFresh<TypelessBlock>(visit);
   }
 }

@@ -1,10 +1,12 @@
 // The animation classes the engine registers; linked as an object library so that no archive drops it.
-// Motions, clips and avatars are built; of the others what is known is their former field names, keyed by
-// the constant records controllers embed.
+// Motions, clips, avatars and the controller assets are built; of the others what is known is their former
+// field names.
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Animation/Avatar.h"
 #include "Runtime/Animation/Kinemo/ClipMuscleNames.h"
 #include "Runtime/Animation/Motion.h"
+#include "Runtime/Animation/RuntimeAnimatorController.h"
 #include "Runtime/Objects/ClassRegistration.h"
 
 namespace {
@@ -33,7 +35,9 @@ constexpr ClassImplementation kAnimationClasses[] = {
                                     {.initialization = &InitializeAnimationClipClass,
                                      .cleanup = &CleanupAnimationClipClass}),
     ImplementedClass<Avatar>(kAvatarRenamedFields),
-    UnbuiltClass(kClassIDAnimatorController, kAnimatorControllerRenamedFields),
+    ImplementedClass<RuntimeAnimatorController>(),
+    ImplementedClass<AnimatorController>(kAnimatorControllerRenamedFields,
+                                         {.initialization = &AnimatorController::InitializeClass}),
 };
 
 const ClassRegistrationUnit gAnimationClasses(kAnimationClasses);

@@ -81,7 +81,11 @@ class BaseRenderer {
   uint16_t GetLightmapIndex() const { return m_LightmapIndex; }
   void SetLightmapIndex(uint16_t index) { m_LightmapIndex = index; }
   uint16_t GetLightmapIndexDynamic() const { return m_LightmapIndexDynamic; }
+  void SetLightmapIndexDynamic(uint16_t index) { m_LightmapIndexDynamic = index; }
   int32_t GetLightProbeUsage() const { return m_LightProbeUsage; }
+  // The probe (usage 2) or the last found probe cell (usage 1, the next lookup's hint).
+  int32_t GetLightProbeIndex() const { return m_LightProbeIndex; }
+  int32_t& LightProbeIndex() { return m_LightProbeIndex; }
   int32_t GetReflectionProbeUsage() const { return m_ReflectionProbeUsage; }
   uint32_t GetSortKey() const { return m_SortKey; }
   const ShaderPropertySheet* GetCustomProperties() const { return m_CustomProperties; }

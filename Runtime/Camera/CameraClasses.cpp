@@ -11,7 +11,8 @@
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/PendingRenderers.h"
 #include "Runtime/Camera/Light.h"
-#include "Runtime/Camera/LightmapSettingsStandIn.h"
+#include "Runtime/Camera/LightProbes.h"
+#include "Runtime/Camera/LightmapSettings.h"
 #include "Runtime/Camera/MeshRenderer.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/Skybox.h"
@@ -126,7 +127,8 @@ constexpr ClassImplementation kCameraClasses[] = {
     ImplementedClass<GraphicsSettings>({}, {&InitializeGraphicsSettingsClass, nullptr, &CleanupGraphicsSettingsClass}),
     ImplementedClass<RenderSettings>(kRenderSettingsRenamedFields,
                                      {&InitializeRenderSettingsClass, &InitializeBuiltinTextures, &CleanupRenderSettingsClass}),
-    ImplementedClass<LightmapSettings>(),
+    ImplementedClass<LightmapSettings>({}, {&InitializeLightmapSettingsClass, nullptr, &CleanupLightmapSettingsClass}),
+    ImplementedClass<LightProbes>(),
     ImplementedClass<Light>(kLightRenamedFields, {&Light::InitializeClass, nullptr, nullptr}),
     ImplementedClass<Skybox>(),
     ImplementedClass<MeshFilter>(kMeshFilterRenamedFields, {&MeshFilter::InitializeClass, nullptr, nullptr}),

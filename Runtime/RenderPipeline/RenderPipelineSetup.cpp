@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/RenderPipeline/CameraRendering.h"
+#include "Runtime/RenderPipeline/LightmapBindings.h"
 #include "Runtime/RenderPipeline/RenderLoopHooks.h"
 #include "Runtime/RenderPipeline/SkyboxRendering.h"
 #include "Runtime/Shaders/Properties/ShaderKeywords.h"
@@ -47,5 +48,6 @@ void InstallCameraRendering(bool install) {
   SetCameraRenderHooks(install ? CameraRenderHooks{&CullCamera, &RenderCamera} : CameraRenderHooks{});
   RenderLoopHooks hooks = GetRenderLoopHooks();
   hooks.executeCommandBuffers = install ? &ExecuteCameraCommandBuffers : nullptr;
+  hooks.applyObjectLightmaps = install ? &ApplyRendererLightmaps : nullptr;
   SetRenderLoopHooks(hooks);
 }

@@ -5,8 +5,11 @@
 //   plain loop doing the same arithmetic on plain arrays; aim at most 1.2.
 // - The local to global conversion of a 100-node pose against a plain loop of 4 x 4 matrix products
 //   over the same hierarchy; aim at most 1.
+// - Evaluating a blend tree whose freeform directional root weighs 16 leaves against a plain loop of the
+//   same formulas over plain arrays, writing the same leaf list and duration; aim at most 1.2.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <algorithm>
@@ -14,10 +17,12 @@
 #include <vector>
 
 #include "Common/RatioReporter.h"
+#include "Runtime/Animation/Kinemo/BlendTreeEvaluation.h"
 #include "Runtime/Animation/Kinemo/Skeleton.h"
 #include "Runtime/Animation/Kinemo/ValueArrayBlend.h"
 #include "Runtime/Foundation/Base/StaticInitializers.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "tests/Animation/BlendTreeSupport.h"
 
 namespace {
 
@@ -169,6 +174,130 @@ void BM_PlainBlendLoop(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainBlendLoop);
 
+
+constexpr uint32_t kFreeformChildren = 16;
+constexpr uint32_t kParameterX = 1, kParameterY = 2;
+
+// Children on two rings (radii 1 and 2) at 8 directions each, every other child a neighbour; the inputs
+// walk around and across the rings.
+kinemo_test::NodeSpec FreeformRoot() {
+  kinemo_test::NodeSpec root;
+  root.kind = kinemo::kBlendFreeformDirectional2d;
+  root.x = kParameterX;
+  root.y = kParameterY;
+  for (uint32_t k = 0; k < kFreeformChildren; ++k) {
+    const float angle = 0.7853982f * static_cast<float>(k % 8) + (k >= 8 ? 0.3f : 0.f);
+    const float radius = k >= 8 ? 2.f : 1.f;
+    root.positions.push_back(Vector2f{radius * std::cos(angle), radius * std::sin(angle)});
+    root.children.push_back(k + 1);
+  }
+  kinemo_test::DerivePairs(root);
+  return root;
+}
+
+std::vector<Vector2f> FreeformInputs() {
+  std::vector<Vector2f> inputs;
+  for (int k = 0; k < 64; ++k)
+    inputs.push_back(Vector2f{1.6f * std::cos(0.1f * k) * (0.5f + 0.02f * k), 1.6f * std::sin(0.1f * k)});
+  return inputs;
+}
+
+void BM_FreeformTree16(benchmark::State& state) {
+  kinemo::memory::ChainedAllocator allocator;
+  std::vector<kinemo_test::NodeSpec> nodes = {FreeformRoot()};
+  for (uint32_t k = 0; k < kFreeformChildren; ++k) nodes.push_back(kinemo_test::Leaf(k, 1.f + 0.1f * k));
+  kinemo::BlendTreeConstant* tree = kinemo_test::BuildTree(allocator, nodes);
+  kinemo_test::Parameters parameters(allocator, {kParameterX, kParameterY});
+  kinemo::BlendTreeOutput* output = kinemo::CreateBlendTreeOutput(tree->m_NodeCount, allocator);
+  kinemo::BlendTreeWorkspace* workspace = kinemo::CreateBlendTreeWorkspace(tree->m_NodeCount, allocator);
+  const std::vector<float> lengths(kFreeformChildren, 2.f);
+  const kinemo::BlendTreeClipTable clips{lengths.data(), kFreeformChildren};
+  const std::vector<Vector2f> inputs = FreeformInputs();
+  size_t next = 0;
+  for (auto _ : state) {
+    const Vector2f p = inputs[next++ % inputs.size()];
+    parameters.Set(kParameterX, p.x);
+    parameters.Set(kParameterY, p.y);
+    kinemo::EvaluateBlendTree(*tree, parameters.Input(), *output, *workspace, clips);
+    benchmark::DoNotOptimize(output->m_Duration);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_FreeformTree16);
+
+// The same formulas on plain arrays: angles and magnitude differences, the pair values over every
+// neighbour, the normalisation, then the leaf list and the duration.
+void BM_PlainFreeformLoop(benchmark::State& state) {
+  kinemo_test::NodeSpec root = FreeformRoot();
+  const uint32_t n = kFreeformChildren;
+  std::vector<float> durations(n), lengths(n, 2.f), weights(n), angles(n), magnitudeOffsets(n);
+  for (uint32_t k = 0; k < n; ++k) durations[k] = 1.f + 0.1f * k;
+  struct LeafEntry {
+    float weight;
+    uint32_t clip;
+    float timeScale;
+    bool mirror;
+    float cycleOffset;
+    uint32_t ordinal;
+  };
+  std::vector<LeafEntry> leaves(n + 1);
+  const std::vector<Vector2f> inputs = FreeformInputs();
+  size_t next = 0;
+  float parameters[2];
+  for (auto _ : state) {
+    const Vector2f input = inputs[next++ % inputs.size()];
+    parameters[0] = input.x;
+    parameters[1] = input.y;
+    benchmark::DoNotOptimize(parameters);
+    const float x = parameters[0], y = parameters[1];
+    const float length = std::sqrt(x * x + y * y);
+    for (uint32_t i = 0; i < n; ++i) {
+      const Vector2f q = root.positions[i];
+      const float cosine = (q.x * x + q.y * y) / (length * std::sqrt(q.x * q.x + q.y * q.y));
+      float angle = std::acos(std::min(std::max(cosine, -1.f), 1.f));
+      if (q.x * y - q.y * x < 0) angle = -angle;
+      angles[i] = angle;
+      magnitudeOffsets[i] = length - root.magnitudes[i];
+    }
+    float sum = 0;
+    for (uint32_t i = 0; i < n; ++i) {
+      float h = 1 - 0.31830987f * std::fabs(angles[i]);
+      for (uint32_t j : root.neighbours[i]) {
+        const uint32_t k = j * n + i;
+        const Vector2f v = root.pairs[k];
+        const float e = magnitudeOffsets[i] * root.pairInv[k];
+        const float a = v.x, b = v.x == 0 ? v.x : angles[i];
+        const float g = 1 - (v.y * e + a * b) / (v.y * v.y + a * a);
+        if (g <= 0) {
+          h = 0;
+          break;
+        }
+        h = std::min(h, g);
+      }
+      weights[i] = h;
+      sum += h;
+    }
+    const float inverse = 1 / sum;
+    for (uint32_t i = 0; i < n; ++i) weights[i] *= inverse;
+    uint32_t written = 0;
+    float duration = 0, weightSum = 0;
+    for (uint32_t i = 0; i < n; ++i) {
+      if (weights[i] > 0) {
+        leaves[written++] = {weights[i], i, 1 / durations[i], false, 0, i};
+        duration += std::fabs(lengths[i] * durations[i]) * weights[i];
+        weightSum += weights[i];
+      }
+    }
+    leaves[written].clip = 0xFFFFFFFFu;
+    if (weightSum > 0 && weightSum < 1) duration /= weightSum;
+    benchmark::DoNotOptimize(duration);
+    benchmark::DoNotOptimize(leaves.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_PlainFreeformLoop);
 constexpr uint32_t kPoseNodes = 100;
 
 // A bushy 100-node hierarchy: each node under one of the few before it.
@@ -238,6 +367,11 @@ void PrintRatios(const RatioReporter& reporter) {
   PrintRatioLine(reporter, "pose local to global vs matrix loop", "BM_PoseLocalToGlobal", "BM_PlainMatrixLoop");
   RecordAim(reporter, "Skeleton pose local to global, 100 nodes", "<= 1", "BM_PoseLocalToGlobal",
             "BM_PlainMatrixLoop", "4 x 4 matrix products in a plain loop");
+  std::printf("\nA freeform directional tree of %u leaves against a plain loop of its formulas (aim: at most 1.2):\n",
+              kFreeformChildren);
+  PrintRatioLine(reporter, "freeform tree vs plain loop", "BM_FreeformTree16", "BM_PlainFreeformLoop");
+  RecordAim(reporter, "Blend tree evaluation, freeform directional of 16 leaves", "<= 1.2", "BM_FreeformTree16",
+            "BM_PlainFreeformLoop", "the same formulas in a plain loop");
 }
 
 }  // namespace

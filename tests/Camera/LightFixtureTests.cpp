@@ -3,7 +3,10 @@
 // under older versions loads with its conversions.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -12,6 +15,8 @@
 #include "FixtureWriter.h"
 #include "Foundation/Utilities/PythonReference.h"
 #include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/LightProbes.h"
+#include "Runtime/Camera/LightmapSettings.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Serialize/TypeTreeGenerator.h"
 #include "Runtime/Serialize/TypeTreeMatchingReader/TypeTreeMatchingReader.h"
@@ -70,11 +75,37 @@ class LightFixture : public ::testing::Test {
   static void SetUpTestSuite() {
     little = RunWriter("<");
     big = RunWriter(">");
+    RunProbeWriter("<", little, &probePath);
+    RunProbeWriter(">", big, nullptr);
+  }
+  // The probe asset the scipy writer bakes joins the objects; its query points and their blends go to
+  // path.
+  static void RunProbeWriter(const char* order, std::map<int, std::vector<uint8_t>>& objects,
+                             std::vector<std::vector<float>>* path) {
+    std::ifstream file(std::string(build_paths::kTestsSourceDir) + "/Camera/light_probe_writer.py");
+    std::stringstream source;
+    source << file.rdbuf();
+    const std::string script =
+        std::string("import sys\nsys.argv = ['writer', '") + order + "', '1000']\n" + source.str();
+    std::vector<std::string> lines;
+    if (!file || !python_reference::Run(script, "", &lines)) return;
+    for (const std::string& line : lines) {
+      if (line.rfind("P ", 0) == 0) {
+        if (path == nullptr) continue;
+        std::istringstream values(line.substr(2));
+        std::vector<float> row;
+        for (float v; values >> v;) row.push_back(v);
+        path->push_back(row);
+      } else {
+        const size_t space = line.find(' ');
+        objects[std::stoi(line.substr(0, space))] = serialize_test::FromHex(line.substr(space + 1));
+      }
+    }
   }
   void SetUp() override {
     ORVEX_REQUIRE_PYTHON_REFERENCE();
-    ASSERT_EQ(little.size(), 2u) << "the Python writer did not run";
-    ASSERT_EQ(big.size(), 2u) << "the Python writer did not run";
+    ASSERT_EQ(little.size(), 4u) << "the Python writer did not run";
+    ASSERT_EQ(big.size(), 4u) << "the Python writer did not run";
     gColorSpace = 0;
     SetTextureEngineHooks(&kColorSpaceHooks);
   }
@@ -116,9 +147,11 @@ class LightFixture : public ::testing::Test {
 
   std::vector<Object*> m_Objects;
   static std::map<int, std::vector<uint8_t>> little, big;
+  static std::vector<std::vector<float>> probePath;  // x, y, z, inside, 27 coefficients
 };
 
 std::map<int, std::vector<uint8_t>> LightFixture::little, LightFixture::big;
+std::vector<std::vector<float>> LightFixture::probePath;
 
 TEST_F(LightFixture, LightBytesMatchTheWriterAndLoadWithTheirRepairs) {
   Light& light = CheckAllPaths<Light>(kClassIDLight);
@@ -237,6 +270,116 @@ TEST_F(LightFixture, OlderRenderSettingsConvertAmbientAndIntensities) {
     EXPECT_FLOAT_EQ(loaded.m_AmbientIntensity, c.ambientIntensity);
     EXPECT_FLOAT_EQ(loaded.m_ReflectionIntensity, c.reflectionIntensity);
   }
+}
+
+TEST_F(LightFixture, LightmapSettingsBytesMatchTheWriterAndTheRendererLookupIsRebuilt) {
+  LightmapSettings& settings = CheckAllPaths<LightmapSettings>(kClassIDLightmapSettings);
+  const EnlightenSceneMapping& mapping = settings.GetSceneMapping();
+  ASSERT_EQ(mapping.m_Renderers.size(), 1u);
+  EXPECT_EQ(mapping.m_Renderers[0].renderer.GetInstanceID(), 77);
+  EXPECT_EQ(mapping.m_Renderers[0].instanceHash.bytes[15], 16);
+  ASSERT_EQ(mapping.m_Systems.size(), 1u);
+  EXPECT_EQ(mapping.m_Systems[0].atlasOffsetY, 3);
+  EXPECT_EQ(mapping.m_Systems[0].radiositySystemHash.bytes[0], 32);
+  ASSERT_EQ(mapping.m_Probesets.size(), 1u);
+  ASSERT_EQ(mapping.m_SystemAtlases.size(), 1u);
+  EXPECT_EQ(mapping.m_SystemAtlases[0].atlasSize, 256);
+  ASSERT_EQ(mapping.m_TerrainChunks.size(), 1u);
+  EXPECT_EQ(mapping.m_TerrainChunks[0].numChunksInY, 3);
+  EXPECT_EQ(mapping.FindRenderer(77), 0);
+  EXPECT_EQ(mapping.FindRenderer(78), -1);
+  EXPECT_EQ(settings.m_LightProbes.GetInstanceID(), 555);
+  ASSERT_EQ(settings.GetLightmaps().size(), 2u);
+  EXPECT_EQ(settings.GetLightmaps()[1].m_Lightmap.GetInstanceID(), 903);
+  EXPECT_EQ(settings.m_LightmapsMode, 2);
+  EXPECT_FLOAT_EQ(settings.GetGISettings().m_IndirectOutputScale, 2.0f);
+  EXPECT_EQ(settings.GetGISettings().m_EnvironmentLightingMode, 1u);
+  EXPECT_FALSE(settings.GetGISettings().m_EnableRealtimeLightmaps);
+  EXPECT_EQ(settings.m_RuntimeCPUUsage, 50);
+}
+
+TEST_F(LightFixture, OlderLightmapSettingsResetTheModeAndBakeOnly) {
+  struct Case {
+    uint16_t version;
+    int32_t mode;
+  };
+  const Case cases[] = {{6, 2}, {4, 2}, {3, 1}, {1, 1}};  // version 3 and older read mode 1
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "version " << c.version);
+    LightmapSettings& source = Make<LightmapSettings>();
+    TypeTree tree = TreeOf(source);
+    Edit(tree, nullptr, c.version);
+    LightmapSettings& loaded = Make<LightmapSettings>();
+    ASSERT_TRUE(MatchingRead(tree, little[kClassIDLightmapSettings], loaded, 0));
+    EXPECT_EQ(loaded.m_LightmapsMode, c.mode);
+    EXPECT_FALSE(loaded.GetGISettings().m_EnableRealtimeLightmaps);
+  }
+  // Version 1 bakes only: stored realtime lightmaps are turned off.
+  LightmapSettings& source = Make<LightmapSettings>();
+  TypeTree tree = TreeOf(source);
+  Edit(tree, nullptr, 1);
+  LightmapSettings& loaded = Make<LightmapSettings>();
+  ASSERT_TRUE(MatchingRead(tree, ObjectBytes(source), loaded, 0));
+  EXPECT_TRUE(loaded.GetGISettings().m_EnableBakedLightmaps);
+  EXPECT_FALSE(loaded.GetGISettings().m_EnableRealtimeLightmaps);
+}
+
+TEST_F(LightFixture, AVersionOneGIRecordKeepsRealtimeEnvironmentsAsAFlag) {
+  struct Case {
+    bool dynamicEnvironment;  // stored in the flag's place
+    uint32_t environment;
+  };
+  for (const Case& c : {Case{true, 0u}, Case{false, 1u}}) {
+    SCOPED_TRACE(c.dynamicEnvironment);
+    LightmapSettings& source = Make<LightmapSettings>();
+    source.GetGISettings().m_EnvironmentLightingMode = c.environment == 0 ? 1 : 0;  // stored, then replaced
+    source.GetGISettings().m_EnableRealtimeLightmaps = c.dynamicEnvironment;
+    TypeTree tree = TreeOf(source);
+    Edit(tree, "m_GISettings", 1, {{"m_EnableRealtimeLightmaps", "m_DynamicEnv"}});
+    LightmapSettings& loaded = Make<LightmapSettings>();
+    ASSERT_TRUE(MatchingRead(tree, ObjectBytes(source), loaded, 0));
+    EXPECT_EQ(loaded.GetGISettings().m_EnvironmentLightingMode, c.environment);
+  }
+}
+
+TEST_F(LightFixture, LightProbeBytesMatchTheWriterInEveryReader) {
+  LightProbes& probes = CheckAllPaths<LightProbes>(kClassIDLightProbes);
+  EXPECT_EQ(probes.GetProbeCount(), 24u);
+  EXPECT_GT(probes.GetTetrahedronCount(), 24u);
+  ASSERT_EQ(probes.m_Data.m_NonTetrahedralizedProbeSetIndexMap.size(), 1u);
+  EXPECT_EQ(probes.m_Data.m_NonTetrahedralizedProbeSetIndexMap.begin()->second, 3);
+}
+
+// The walk, hinted along the path from each point's cell to the next, blends what numpy finds by
+// testing every cell: inside the hull four probes, outside three, never NaN.
+TEST_F(LightFixture, ProbeBlendsAlongAPathMatchAnExhaustiveNumpySearch) {
+  ASSERT_EQ(probePath.size(), 1000u) << "the probe writer found no cell for some points";
+  LightProbes& probes = Make<LightProbes>();
+  ASSERT_FALSE(ReadObject<StreamedReader>(little[kClassIDLightProbes], probes).failed);
+  int32_t hint = -1;
+  int inside = 0;
+  for (const std::vector<float>& row : probePath) {
+    ASSERT_EQ(row.size(), 31u);
+    const Vector3f point(row[0], row[1], row[2]);
+    SCOPED_TRACE(testing::Message() << point.x << " " << point.y << " " << point.z);
+    float weights[4], t = 0.0f;
+    SphericalHarmonicsL2 blend;
+    probes.GetInterpolatedLightProbe(point, hint, weights, t, blend, 1.0f);
+    ASSERT_GE(hint, 0);
+    const bool outer = probes.m_Data.m_Tetrahedralization.m_Tetrahedra[hint].IsOuterCell();
+    EXPECT_EQ(outer, row[3] == 0.0f);
+    inside += row[3] != 0.0f;
+    EXPECT_NEAR(weights[0] + weights[1] + weights[2] + weights[3], 1.0f, 1e-5f);
+    if (outer) {
+      EXPECT_EQ(weights[3], 0.0f);
+    }
+    for (int i = 0; i < 27; ++i) {
+      ASSERT_FALSE(std::isnan(blend.sh[i]));
+      EXPECT_NEAR(blend.sh[i], row[4 + i], 1e-5f) << "coefficient " << i;
+    }
+  }
+  EXPECT_GT(inside, 100);
+  EXPECT_LT(inside, 900);
 }
 
 }  // namespace

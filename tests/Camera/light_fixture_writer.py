@@ -14,6 +14,12 @@ usage: light_fixture_writer.py ORDER     ORDER is "<" or ">"; prints one line pe
        0, halo 0.75, flare 0.5 and 2, halo texture 0, spot cookie 0, reflection mode 1, resolution 1,
        bounces 9, reflection intensity 0.25, custom reflection 0, probe sh[i] = i / 10, generated
        reflection 0, sun 0
+  157  lightmap settings: one realtime renderer (instance 77, scale-offset (0.5, 0.5, 0.25, 0), system
+       0, hash bytes 1..16) in one system (renderers 0 and 1, atlas 0, offsets 2 and 3, hashes
+       bytes 16..31 and 32..47), one probe set (hash bytes 48..63), one atlas (size 256, hash bytes
+       64..79, first system 0), one terrain chunk (0, 2, 3), probes 555, two lightmaps (901, 902)
+       and (903, 0), mode 2, GI settings 0.5, 2, 1.5, 0.75, environment 1, baked on, realtime off,
+       CPU usage 50
 """
 import struct
 import sys
@@ -82,5 +88,44 @@ def render_settings():
     return o.data
 
 
+def hash_bytes(first):
+    return bytes(range(first, first + 16))
+
+
+def lightmap_settings():
+    o = Out()
+    o.put('i', 1)  # realtime renderers
+    o.reference(77)
+    o.put('4f', 0.5, 0.5, 0.25, 0.0)
+    o.put('i', 0)
+    o.data += hash_bytes(1)
+    o.put('i', 1)  # systems
+    o.put('2I3i', 0, 1, 0, 2, 3)
+    o.data += hash_bytes(16) + hash_bytes(32)
+    o.put('i', 1)  # probe sets
+    o.data += hash_bytes(48)
+    o.put('i', 1)  # atlases
+    o.put('i', 256)
+    o.data += hash_bytes(64)
+    o.put('i', 0)
+    o.put('i', 1)  # terrain chunks
+    o.put('3i', 0, 2, 3)
+    o.reference(555)
+    o.put('i', 2)  # lightmaps
+    o.reference(901)
+    o.reference(902)
+    o.reference(903)
+    o.reference(0)
+    o.put('i', 2)
+    o.align()
+    o.put('4f', 0.5, 2.0, 1.5, 0.75)
+    o.put('I', 1)
+    o.put('2B', 1, 0)
+    o.align()
+    o.put('i', 50)
+    return o.data
+
+
 print(108, light().hex())
 print(104, render_settings().hex())
+print(157, lightmap_settings().hex())

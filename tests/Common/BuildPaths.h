@@ -44,6 +44,8 @@ extern const char kRandomModel[];         // the float32 model of the script API
 extern const char kReachabilityPeer[];    // the independent reading of the network interfaces' reachability
 extern const char kUnixClockPeer[];       // Python's datetime and zoneinfo reading of date-times as Unix milliseconds
 extern const char kJsonPeer[];            // Python's json module as the JSON codec's peer
+extern const char kWebEscapingModel[];    // the web requests' escaping rules, read back by Python's decoders
+extern const char kWebFormPeer[];         // Python's email and urllib.parse reading a web form's body
 extern const char kRenderCheck[];         // the numpy model of the render bindings' GL pictures
 extern const char kQuadsCheck[];          // the numpy model of textured, tinted quads over a cleared target
 extern const char kCubeFacesCheck[];      // the numpy model of cube faces rendered inside the six-colour sky

@@ -8,7 +8,7 @@
 
 #include "Foundation/LogCapture.h"
 #include "Player/SceneTestSupport.h"
-#include "Runtime/Camera/LightmapSettingsStandIn.h"
+#include "Runtime/Camera/LightmapSettings.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Foundation/Threads/Clock.h"
 #include "Runtime/Objects/GameObjects/DestroyObject.h"

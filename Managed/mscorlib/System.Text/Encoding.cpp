@@ -143,3 +143,77 @@ TravikString* System_Text_UTF8Encoding_GetString(System_Text_UTF8Encoding_o*, Tr
   }
   return travik::vm::String::NewUtf16(text.data(), static_cast<int32_t>(text.size()));
 }
+
+System_Text_Encoding_o* System_Text_Encoding_get_ASCII(TravikObject*, const MethodInfo*) {
+  System_Text_Encoding_get_ASCII_ResolveUsages();
+  auto* statics = static_cast<System_Text_Encoding_StaticFields*>(System_Text_Encoding_get_ASCII_use_encodingClass->staticFields);
+  System_Text_Encoding_o* current = __atomic_load_n(&statics->asciiEncoding, __ATOMIC_ACQUIRE);
+  if (current != nullptr) return current;
+  auto* fresh = reinterpret_cast<System_Text_ASCIIEncoding_o*>(travik::vm::Object::New(System_Text_Encoding_get_ASCII_use_asciiClass));
+  System_Text_ASCIIEncoding_ctor(fresh, nullptr);
+  // As with UTF-8: the first one stored is the one everybody keeps.
+  void* found = travik::icalls::mscorlib::System::Threading::Interlocked::CompareExchange(
+      reinterpret_cast<void**>(&statics->asciiEncoding), fresh, nullptr);
+  return found != nullptr ? static_cast<System_Text_Encoding_o*>(found) : fresh;
+}
+
+void System_Text_ASCIIEncoding_ctor(System_Text_ASCIIEncoding_o* self, const MethodInfo*) { System_Text_Encoding_ctor(self, nullptr); }
+
+TravikArray* System_Text_ASCIIEncoding_GetBytes(System_Text_ASCIIEncoding_o*, TravikString* s, const MethodInfo*) {
+  System_Text_ASCIIEncoding_GetBytes_ResolveUsages();
+  if (s == nullptr) travik::vm::Exception::RaiseArgumentNullException("s");
+  TravikArray* result = travik::vm::Array::New(System_Text_ASCIIEncoding_GetBytes_use_byteClass, s->length);
+  auto* out = static_cast<uint8_t*>(TravikArrayElements(result));
+  const char16_t* chars = TravikStringChars(s);
+  // A surrogate pair is one character, so it becomes one '?'.
+  int32_t n = 0;
+  for (int32_t i = 0; i < s->length; ++i) {
+    const char16_t c = chars[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < s->length && chars[i + 1] >= 0xDC00 && chars[i + 1] <= 0xDFFF) ++i;
+    out[n++] = c < 0x80 ? static_cast<uint8_t>(c) : '?';
+  }
+  if (n == s->length) return result;
+  TravikArray* shorter = travik::vm::Array::New(System_Text_ASCIIEncoding_GetBytes_use_byteClass, n);
+  memcpy(TravikArrayElements(shorter), out, static_cast<size_t>(n));
+  return shorter;
+}
+
+TravikString* System_Text_ASCIIEncoding_GetString(System_Text_ASCIIEncoding_o*, TravikArray* bytes, const MethodInfo*) {
+  if (bytes == nullptr) travik::vm::Exception::RaiseArgumentNullException("bytes");
+  const auto* in = static_cast<const uint8_t*>(TravikArrayElements(bytes));
+  std::u16string chars(bytes->length, u'?');
+  for (uint32_t i = 0; i < bytes->length; ++i)
+    if (in[i] < 0x80) chars[i] = in[i];
+  return travik::vm::String::NewUtf16(chars.data(), static_cast<int32_t>(chars.size()));
+}
+
+// Every encoding of the library names itself; the base has no name of its own.
+TravikString* System_Text_Encoding_get_WebName(System_Text_Encoding_o*, const MethodInfo*) {
+  travik::vm::Exception::Raise(travik::vm::Exception::Get("System", "NotSupportedException", "This encoding has no web name."));
+}
+
+TravikString* System_Text_UTF8Encoding_get_WebName(System_Text_UTF8Encoding_o*, const MethodInfo*) {
+  System_Text_UTF8Encoding_get_WebName_ResolveUsages();
+  return System_Text_UTF8Encoding_get_WebName_use_name;
+}
+
+TravikString* System_Text_ASCIIEncoding_get_WebName(System_Text_ASCIIEncoding_o*, const MethodInfo*) {
+  System_Text_ASCIIEncoding_get_WebName_ResolveUsages();
+  return System_Text_ASCIIEncoding_get_WebName_use_name;
+}
+
+System_Text_Encoding_o* System_Text_Encoding_GetEncoding(TravikObject*, TravikString* name, const MethodInfo*) {
+  if (name == nullptr) travik::vm::Exception::RaiseArgumentNullException("name");
+  std::string lower;
+  for (int32_t i = 0; i < name->length; ++i) {
+    const char16_t c = TravikStringChars(name)[i];
+    if (c >= 0x80) break;
+    lower.push_back(static_cast<char>(c >= u'A' && c <= u'Z' ? c - u'A' + u'a' : c));
+  }
+  if (static_cast<int32_t>(lower.size()) == name->length) {
+    if (lower == "utf-8" || lower == "utf8") return System_Text_Encoding_get_UTF8(nullptr, nullptr);
+    if (lower == "us-ascii" || lower == "ascii" || lower == "us" || lower == "ansi_x3.4-1968" || lower == "iso646-us")
+      return System_Text_Encoding_get_ASCII(nullptr, nullptr);
+  }
+  travik::vm::Exception::Raise(travik::vm::Exception::Get("System", "ArgumentException", "Encoding name is not supported."));
+}

@@ -77,6 +77,12 @@ E* NewElements(memory::Allocator& allocator, uint32_t count) {
   return elements;
 }
 
+// As NewElements, but no block at all for a count of 0 (per-instance arrays of the runtime).
+template <class E>
+E* NewElementsOrNull(memory::Allocator& allocator, uint32_t count) {
+  return count == 0 ? nullptr : NewElements<E>(allocator, count);
+}
+
 // A counted array seen as an array of the transfer framework: every back end then moves it as it moves
 // any array (the generator's element template, the streamed readers' count check before anything is
 // allocated and their block reads, the matching reader's placed or matched elements, the writer). Readers

@@ -8,10 +8,6 @@ namespace {
 
 constexpr xform kIdentityFrame{};
 
-float4 Cross(const float4& a, const float4& b) {
-  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x, 0.0f};
-}
-
 // The vector part of v turned by the unit rotation q; w stays 0.
 float4 Rotate(const float4& q, const float4& v) {
   const float4 u{q.x, q.y, q.z, 0.0f};

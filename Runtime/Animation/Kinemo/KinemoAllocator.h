@@ -40,7 +40,7 @@ class ChainedAllocator final : public Allocator {
   ~ChainedAllocator();
 
   void* Allocate(size_t size, size_t alignment) override;
-  // Memory comes back only when the allocator is destroyed.
+  // Memory comes back only when the allocator is destroyed or reset.
   void Deallocate(void* pointer) override { (void)pointer; }
   // Makes the next allocations come from one block of at least size bytes, so that a whole constant
   // read from a file lands in one piece.

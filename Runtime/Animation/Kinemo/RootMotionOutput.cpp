@@ -5,7 +5,6 @@
 namespace kinemo {
 namespace {
 
-constexpr xform kIdentityFrame{};
 const xform kZeroFrame{float4{}, float4{}, float4{1, 1, 1, 1}};
 
 // The velocities and gravity weight: wanted with root motion, or on a humanoid whose mask keeps the root.
@@ -45,7 +44,7 @@ void RootMotionOutputReset(RootMotionOutput& out) {
   out.m_AngularVelocity = float4{};
   for (xform* frame : {&out.m_MotionX, &out.m_MotionStartX, &out.m_MotionStopX, &out.m_PrevRootX, &out.m_LeftFootX,
                        &out.m_RightFootX, &out.m_TargetX})
-    *frame = kIdentityFrame;
+    *frame = xform{};  // the identity frame
   out.m_GravityWeight = 0;
   out.m_HorizontalWeight = 0;
 }

@@ -35,10 +35,6 @@ float4 NormalizeRotation(const float4& q) {
 float4 Multiply3(const float4& a, const float4& b) { return {a.x * b.x, a.y * b.y, a.z * b.z, a.w * b.w}; }
 float4 Divide3(const float4& a, const float4& b) { return {a.x / b.x, a.y / b.y, a.z / b.z, a.w / b.w}; }
 
-float4 Cross(const float4& a, const float4& b) {
-  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x, 0};
-}
-
 float4 Combine(const float4& c0, float x, const float4& c1, float y, const float4& c2, float z) {
   return x * c0 + y * c1 + z * c2;
 }

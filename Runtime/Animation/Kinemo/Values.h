@@ -53,6 +53,10 @@ inline float4 operator-(const float4& a, const float4& b) { return {a.x - b.x, a
 inline float4 operator-(const float4& a) { return {-a.x, -a.y, -a.z, -a.w}; }
 inline float4 operator*(float s, const float4& a) { return {s * a.x, s * a.y, s * a.z, s * a.w}; }
 inline float Dot(const float4& a, const float4& b) { return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w; }
+// The cross product of the vector parts; w is 0.
+inline float4 Cross(const float4& a, const float4& b) {
+  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x, 0.0f};
+}
 
 // Quaternions are (x, y, z) vector part, w scalar part.
 inline float4 QuaternionConjugate(const float4& q) { return {-q.x, -q.y, -q.z, q.w}; }

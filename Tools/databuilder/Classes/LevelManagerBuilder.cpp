@@ -1,5 +1,5 @@
-// Three level managers of a scene file: "SceneSettings", "LightmapSettings" and "NavMeshSettings". None
-// has a property yet; the render settings have a builder of their own.
+// Two level managers of a scene file: "SceneSettings" and "NavMeshSettings". Neither has a property yet;
+// the render settings and the lightmap settings have builders of their own.
 #include "Runtime/Objects/GameManager.h"
 #include "Tools/databuilder/ClassBuilder.h"
 
@@ -13,10 +13,8 @@ bool Apply(Object& object, const Property& property, BuildContext& context) {
 }
 
 const ClassBuilder kSceneSettings{"SceneSettings", kClassIDSceneSettings, &Apply};
-const ClassBuilder kLightmapSettings{"LightmapSettings", kClassIDLightmapSettings, &Apply};
 const ClassBuilder kNavMeshSettings{"NavMeshSettings", kClassIDNavMeshSettings, &Apply};
 const ClassBuilderRegistrar kSceneSettingsRegistrar(kSceneSettings);
-const ClassBuilderRegistrar kLightmapSettingsRegistrar(kLightmapSettings);
 const ClassBuilderRegistrar kNavMeshSettingsRegistrar(kNavMeshSettings);
 
 }  // namespace

@@ -1,0 +1,285 @@
+// "AnimatorController": name; parameter <name> float|int|bool|trigger [<default>] (repeated, in order);
+// clip <file> <local ID> (repeated: the clip list the leaves index); layer <name> <weight> [additive]
+// (repeated: each layer plays a state machine of its own); state <name> clip <clip index>, state <name> 1d
+// <parameter> (<threshold> <clip index>)..., state <name> 2d <x parameter> <y parameter>
+// (<x> <y> <clip index>)... (a simple directional tree) (repeated: a state of the last layer's machine,
+// the first its default). Identifiers are the CRC-32 of the names; the name table maps every parameter,
+// layer and state name. The constant is made in the controller's own allocator, its stored size is the
+// layout a reader gives it.
+#include <map>
+#include <string>
+#include <vector>
+
+#include "Runtime/Animation/AnimatorController.h"
+#include "Runtime/Animation/Kinemo/BlendTreeEvaluation.h"
+#include "Runtime/Animation/Kinemo/ValueArrayOps.h"
+#include "Runtime/Foundation/Base/CRC32.h"
+#include "Runtime/Serialize/BlockCaches.h"
+#include "Runtime/Serialize/StreamedBytes.h"
+#include "Runtime/Serialize/StreamedReader.h"
+#include "Tools/databuilder/ClassBuilder.h"
+#include "Tools/databuilder/Classes/SettingsFields.h"
+
+namespace databuilder {
+namespace animator_controller_builder {
+namespace {
+
+struct PendingParameter {
+  std::string name;
+  uint32_t type;
+  float value;
+};
+struct PendingLeaf {
+  float x, y;
+  uint32_t clip;
+};
+struct PendingState {
+  std::string name;
+  std::string kind;  // "clip", "1d" or "2d"
+  std::string x, y;
+  std::vector<PendingLeaf> leaves;
+};
+struct PendingLayer {
+  std::string name;
+  float weight;
+  bool additive;
+  std::vector<PendingState> states;
+};
+struct PendingController {
+  std::vector<PendingParameter> parameters;
+  std::vector<PendingLayer> layers;
+};
+std::map<const Object*, PendingController> gPending;
+
+uint32_t Crc(const std::string& text) { return CRC32End(CRC32Update(CRC32Begin(), text.data(), text.size())); }
+
+template <class E>
+E* Fill(kinemo::memory::Allocator& allocator, uint32_t& count, kinemo::OffsetPtr<E>& array, uint32_t n) {
+  count = n;
+  E* elements = n == 0 ? nullptr : kinemo::NewElements<E>(allocator, n);
+  array.Set(elements);
+  return elements;
+}
+
+kinemo::BlendTreeConstant* TreeOf(const PendingState& state, kinemo::memory::Allocator& allocator) {
+  auto* tree = kinemo::NewDefault<kinemo::BlendTreeConstant>(allocator);
+  const bool single = state.kind == "clip";
+  const uint32_t nodes = single ? 1 : 1 + static_cast<uint32_t>(state.leaves.size());
+  auto* slots = Fill(allocator, tree->m_NodeCount, tree->m_NodeArray, nodes);
+  for (uint32_t i = 0; i < nodes; ++i) {
+    auto* node = kinemo::NewDefault<kinemo::BlendTreeNodeConstant>(allocator);
+    slots[i].Set(node);
+    node->m_Blend1dData.Set(kinemo::NewDefault<kinemo::Blend1dDataConstant>(allocator));
+    node->m_Blend2dData.Set(kinemo::NewDefault<kinemo::Blend2dDataConstant>(allocator));
+    node->m_BlendDirectData.Set(kinemo::NewDefault<kinemo::BlendDirectDataConstant>(allocator));
+    if (single || i > 0) {
+      node->m_ClipID = state.leaves[single ? 0 : i - 1].clip;
+      node->m_Duration = 1;
+    }
+  }
+  if (single) return tree;
+  kinemo::BlendTreeNodeConstant& root = *slots[0];
+  const uint32_t children = nodes - 1;
+  uint32_t* indices = Fill(allocator, root.m_ChildCount, root.m_ChildIndices, children);
+  for (uint32_t k = 0; k < children; ++k) indices[k] = k + 1;
+  root.m_BlendEventID = Crc(state.x);
+  if (state.kind == "1d") {
+    root.m_BlendType = kinemo::kBlend1d;
+    float* thresholds = Fill(allocator, root.m_Blend1dData->m_ChildCount, root.m_Blend1dData->m_ChildThresholdArray, children);
+    for (uint32_t k = 0; k < children; ++k) thresholds[k] = state.leaves[k].x;
+  } else {
+    root.m_BlendType = kinemo::kBlendSimpleDirectional2d;
+    root.m_BlendEventYID = Crc(state.y);
+    Vector2f* positions = Fill(allocator, root.m_Blend2dData->m_ChildCount, root.m_Blend2dData->m_ChildPositionArray, children);
+    for (uint32_t k = 0; k < children; ++k) positions[k] = Vector2f{state.leaves[k].x, state.leaves[k].y};
+  }
+  return tree;
+}
+
+kinemo::StateMachineConstant* MachineOf(const PendingLayer& layer, kinemo::memory::Allocator& allocator) {
+  auto* machine = kinemo::NewDefault<kinemo::StateMachineConstant>(allocator);
+  machine->m_MotionSetCount = 1;
+  const uint32_t count = static_cast<uint32_t>(layer.states.size());
+  auto* slots = Fill(allocator, machine->m_StateConstantCount, machine->m_StateConstantArray, count);
+  for (uint32_t s = 0; s < count; ++s) {
+    const PendingState& pending = layer.states[s];
+    auto* state = kinemo::NewDefault<kinemo::StateConstant>(allocator);
+    slots[s].Set(state);
+    int32_t* index = Fill(allocator, state->m_MotionSetCount, state->m_BlendTreeConstantIndexArray, 1);
+    index[0] = 0;
+    auto* trees = Fill(allocator, state->m_BlendTreeCount, state->m_BlendTreeConstantArray, 1);
+    trees[0].Set(TreeOf(pending, allocator));
+    state->m_NameID = Crc(pending.name);
+    state->m_PathID = Crc(layer.name + "." + pending.name);
+    state->m_FullPathID = Crc(layer.name + "/" + pending.name);
+  }
+  return machine;
+}
+
+// The bytes a reader's chained allocator gives the stored constant, counted by reading it back.
+uint32_t LayoutSize(kinemo::ControllerConstant& constant, kinemo::memory::Allocator& allocator) {
+  std::vector<uint8_t> bytes = StreamedBytes(0, [&](StreamedWriter& writer) {
+    kinemo::SetConstantAllocator(writer, &allocator);
+    writer.Transfer(constant, "m_Controller");
+  });
+  uint8_t* block = bytes.data();
+  MemoryCacherReadBlocks cache(&block, static_cast<int32_t>(bytes.size()), bytes.size());
+  kinemo::memory::ChainedAllocator measure;
+  measure.Reserve(kinemo::kMaximumLayoutBytesPerStreamByte * bytes.size() + 4096);
+  const uint8_t* start = static_cast<const uint8_t*>(measure.Allocate(0, 16));
+  StreamedReader reader(0, kMemTempAlloc);
+  kinemo::SetConstantAllocator(reader, &measure);
+  reader.GetCachedReader().InitRead(cache, 0, bytes.size());
+  auto* read = kinemo::NewDefault<kinemo::ControllerConstant>(measure);
+  reader.Transfer(*read, "m_Controller");
+  reader.GetCachedReader().End();
+  return static_cast<uint32_t>(measure.Cursor() - start);
+}
+
+void Rebuild(AnimatorController& controller, const PendingController& pending) {
+  kinemo::memory::ChainedAllocator& allocator = controller.GetAllocator();
+  auto* constant = kinemo::NewDefault<kinemo::ControllerConstant>(allocator);
+  const uint32_t layers = static_cast<uint32_t>(pending.layers.size());
+  auto* layerSlots = Fill(allocator, constant->m_LayerCount, constant->m_LayerArray, layers);
+  auto* machineSlots = Fill(allocator, constant->m_StateMachineCount, constant->m_StateMachineArray, layers);
+  for (uint32_t l = 0; l < layers; ++l) {
+    auto* layer = kinemo::NewDefault<kinemo::LayerConstant>(allocator);
+    layer->m_SkeletonMask.Set(kinemo::NewDefault<kinemo::SkeletonMask>(allocator));
+    layer->m_StateMachineIndex = l;
+    layer->m_DefaultWeight = pending.layers[l].weight;
+    layer->m_LayerBlendingMode = pending.layers[l].additive ? kinemo::kLayerBlendingAdditive : kinemo::kLayerBlendingOverride;
+    layerSlots[l].Set(layer);
+    machineSlots[l].Set(MachineOf(pending.layers[l], allocator));
+  }
+  auto* values = kinemo::NewDefault<kinemo::ValueArrayConstant>(allocator);
+  kinemo::ValueConstant* entries =
+      Fill(allocator, values->m_Count, values->m_ValueArray, static_cast<uint32_t>(pending.parameters.size()));
+  std::map<char, uint32_t> next;
+  for (size_t k = 0; k < pending.parameters.size(); ++k) {
+    const uint32_t type = pending.parameters[k].type;
+    const char storage = type == kinemo::kFloatType ? 'f' : type == kinemo::kIntType ? 'i' : 'b';
+    entries[k] = kinemo::ValueConstant{Crc(pending.parameters[k].name), 0, type, next[storage]++};
+  }
+  constant->m_Values.Set(values);
+  kinemo::ValueArray* defaults = kinemo::CreateValueArray(values, allocator);
+  for (size_t k = 0; k < pending.parameters.size(); ++k) {
+    const PendingParameter& parameter = pending.parameters[k];
+    const uint32_t index = entries[k].m_Index;
+    if (parameter.type == kinemo::kFloatType)
+      defaults->m_FloatValues[index] = parameter.value;
+    else if (parameter.type == kinemo::kIntType)
+      defaults->m_IntValues[index] = static_cast<int32_t>(parameter.value);
+    else
+      defaults->m_BoolValues[index] = parameter.value != 0;
+  }
+  constant->m_DefaultValues.Set(defaults);
+  controller.SetControllerConstant(constant, LayoutSize(*constant, allocator));
+  AnimatorController::NameTable& names = controller.GetNameTable();
+  names.clear();
+  for (const PendingParameter& parameter : pending.parameters) names.emplace(Crc(parameter.name), EngineString(parameter.name.c_str()));
+  for (const PendingLayer& layer : pending.layers) {
+    names.emplace(Crc(layer.name), EngineString(layer.name.c_str()));
+    for (const PendingState& state : layer.states) names.emplace(Crc(state.name), EngineString(state.name.c_str()));
+  }
+}
+
+bool ParseState(const Property& property, BuildContext& context, PendingState& state) {
+  const std::vector<std::string>& v = property.values;
+  if (v.size() < 3) {
+    context.Error(property.line, "'state' takes a name, a kind and its leaves");
+    return false;
+  }
+  state.name = v[0];
+  state.kind = v[1];
+  size_t first = 0, stride = 0;
+  if (state.kind == "clip") {
+    first = 2;
+    stride = 1;
+  } else if (state.kind == "1d") {
+    state.x = v[2];
+    first = 3;
+    stride = 2;
+  } else if (state.kind == "2d" && v.size() >= 4) {
+    state.x = v[2];
+    state.y = v[3];
+    first = 4;
+    stride = 3;
+  } else {
+    context.Error(property.line, "a state is 'clip', '1d' or '2d'");
+    return false;
+  }
+  if (v.size() <= first || (v.size() - first) % stride != 0 || (state.kind == "clip" && v.size() != 3)) {
+    context.Error(property.line, "'state " + state.kind + "' has an incomplete leaf");
+    return false;
+  }
+  for (size_t k = first; k < v.size(); k += stride) {
+    PendingLeaf leaf{0, 0, 0};
+    int64_t clip = 0;
+    if (stride >= 2 && !ParseFloat(property, context, k, &leaf.x)) return false;
+    if (stride == 3 && !ParseFloat(property, context, k + 1, &leaf.y)) return false;
+    Property clipValue{property.key, {v[k + stride - 1]}, property.line};
+    if (!ParseInteger(clipValue, context, 0, 0xFFFF, &clip)) return false;
+    leaf.clip = static_cast<uint32_t>(clip);
+    state.leaves.push_back(leaf);
+  }
+  return true;
+}
+
+bool Apply(Object& object, const Property& property, BuildContext& context) {
+  auto& controller = static_cast<AnimatorController&>(object);
+  PendingController& pending = gPending[&object];
+  const std::vector<std::string>& v = property.values;
+  if (property.key == "name") {
+    if (!SingleValue(property, context)) return false;
+    controller.SetName(v[0].c_str());
+    return true;
+  }
+  if (property.key == "clip") {
+    if (v.size() != 2) {
+      context.Error(property.line, "'clip' takes a file and a local ID");
+      return false;
+    }
+    const int32_t clip = context.ReferenceTo(v[0], v[1], property.line);
+    if (clip == 0) return false;
+    controller.GetClipReferences().push_back(PPtr<AnimationClip>(clip));
+  } else if (property.key == "parameter") {
+    const std::map<std::string, uint32_t> types = {
+        {"float", kinemo::kFloatType}, {"int", kinemo::kIntType}, {"bool", kinemo::kBoolType}, {"trigger", kinemo::kTriggerType}};
+    if (v.size() < 2 || v.size() > 3 || types.count(v[1]) == 0) {
+      context.Error(property.line, "'parameter' takes a name, float, int, bool or trigger, and a default");
+      return false;
+    }
+    PendingParameter parameter{v[0], types.at(v[1]), 0};
+    if (v.size() == 3 && !ParseFloat(property, context, 2, &parameter.value)) return false;
+    pending.parameters.push_back(parameter);
+  } else if (property.key == "layer") {
+    PendingLayer layer{v.empty() ? std::string() : v[0], 0, false, {}};
+    if (v.size() < 2 || v.size() > 3 || (v.size() == 3 && v[2] != "additive")) {
+      context.Error(property.line, "'layer' takes a name, a weight and maybe 'additive'");
+      return false;
+    }
+    if (!ParseFloat(property, context, 1, &layer.weight)) return false;
+    layer.additive = v.size() == 3;
+    pending.layers.push_back(layer);
+  } else if (property.key == "state") {
+    if (pending.layers.empty()) {
+      context.Error(property.line, "a state belongs to a layer named before it");
+      return false;
+    }
+    PendingState state;
+    if (!ParseState(property, context, state)) return false;
+    pending.layers.back().states.push_back(state);
+  } else {
+    context.Error(property.line, "AnimatorController has no property '" + property.key + "'");
+    return false;
+  }
+  Rebuild(controller, pending);
+  return true;
+}
+
+const ClassBuilder kBuilder{"AnimatorController", kClassIDAnimatorController, &Apply};
+const ClassBuilderRegistrar kRegistrar(kBuilder);
+
+}  // namespace
+}  // namespace animator_controller_builder
+}  // namespace databuilder
