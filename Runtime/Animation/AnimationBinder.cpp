@@ -93,27 +93,44 @@ void FreeTable(PropertyTable* table) {
   if (table != nullptr) FreeWithLabel(table, kMemAnimation);
 }
 
-int32_t LookupPropertyEntry(const PropertyTable& table, const GenericBinding& binding, void* base,
-                            Object* targetObject, BoundProperty& bound) {
-  const PropertyEntry* begin = table.Entries();
-  const PropertyEntry* end = begin + table.count;
+inline int32_t LookupPropertyEntry(const PropertyTable& table, const GenericBinding& binding, void* base,
+                                   Object* targetObject, BoundProperty& bound) {
+  const uint32_t attribute = binding.attribute;
+  const PropertyEntry* end = table.Entries() + table.count;
   const PropertyEntry* entry = std::lower_bound(
-      begin, end, binding.attribute, [](const PropertyEntry& e, uint32_t hash) { return e.attributeHash < hash; });
-  if (entry != end && entry->attributeHash == binding.attribute) {
-    bound.target = static_cast<uint8_t*>(base) + entry->byteOffset;
-    bound.bindKind = static_cast<int32_t>(entry->bindKind);
-    bound.targetObject = targetObject;
-    if (binding.isPPtrCurve == 0) {
-      if (entry->bindKind == kBoolField) return kBoundBoolValue;
-      if (entry->bindKind == kFloatField) return kBoundFloatValue;
-    } else if (entry->bindKind == kScriptObjectReference) {
-      return entry->referenceClassID;
-    }
-    bound.target = nullptr;
-    bound.targetObject = nullptr;
+      table.Entries(), end, attribute, [](const PropertyEntry& e, uint32_t hash) { return e.attributeHash < hash; });
+  if (entry == end || entry->attributeHash != attribute) {
+    bound.bindKind = kUnbound;
+    return kNotBindable;
   }
+  const uint32_t kind = entry->bindKind;
+  // Value curves on plain fields, the case every clip is made of: the bound record is written once and
+  // the answer picked without a branch on the field's kind.
+  if (binding.isPPtrCurve == 0 && (kind == kFloatField || kind == kBoolField)) {
+    bound.target = static_cast<uint8_t*>(base) + entry->byteOffset;
+    bound.bindKind = static_cast<int32_t>(kind);
+    bound.targetObject = targetObject;
+    return kind == kBoolField ? kBoundBoolValue : kBoundFloatValue;
+  }
+  if (binding.isPPtrCurve != 0 && kind == kScriptObjectReference) {
+    bound.target = static_cast<uint8_t*>(base) + entry->byteOffset;
+    bound.bindKind = static_cast<int32_t>(kind);
+    bound.targetObject = targetObject;
+    return entry->referenceClassID;
+  }
+  // A field of the wrong kind for the curve leaves the record unbound, as if it had been bound and undone.
+  bound.target = nullptr;
+  bound.targetObject = nullptr;
   bound.bindKind = kUnbound;
   return kNotBindable;
+}
+
+// The first binding of a class in the process's life builds its table. Out of line and reached by a tail
+// call, so the binding path itself calls nothing and keeps to scratch registers.
+[[gnu::noinline, gnu::cold]] int32_t BindThroughNewClassTable(PropertyTable*& slot, const GenericBinding& binding,
+                                                              Component& component, BoundProperty& bound) {
+  slot = BuildPropertyTable(binding.classID, component, nullptr, nullptr);
+  return LookupPropertyEntry(*slot, binding, &component, &component, bound);
 }
 
 // The first script component of the game object whose instance's class is the binding's script's class
@@ -277,7 +294,8 @@ int32_t PropertyBindingCache::BindComponentField(const GenericBinding& binding, 
   Component* component = transform.GetGameObject().QueryComponentByClass(binding.classID);
   if (component == nullptr) return kNotBindable;
   PropertyTable*& table = m_ClassTables[binding.classID];
-  if (table == nullptr) table = BuildPropertyTable(binding.classID, *component, nullptr, nullptr);
+  if (table == nullptr) [[unlikely]]
+    return BindThroughNewClassTable(table, binding, *component, bound);
   return LookupPropertyEntry(*table, binding, component, component, bound);
 }
 

@@ -37,6 +37,7 @@ TEST(PropertyBinding, PlainFieldsBindByTheirDottedPathAndAreWrittenInPlace) {
     const char* attribute;
     int32_t kind;
     int32_t bindKind;
+    bool objectCurve = false;
   };
   const Case cases[] = {
       {"m_Depth", kBoundFloatValue, animation::kFloatField},
@@ -46,13 +47,20 @@ TEST(PropertyBinding, PlainFieldsBindByTheirDottedPathAndAreWrittenInPlace) {
       {"m_CullingMask", kNotBindable, animation::kUnbound},   // not a float or bool
       {"width", kNotBindable, animation::kUnbound},           // a field's name alone is not its path
       {"m_NoSuchField", kNotBindable, animation::kUnbound},
+      // An object curve finds the field yet leaves the record as empty as it was.
+      {"m_Depth", kNotBindable, animation::kUnbound, true},
+      {"m_HDR", kNotBindable, animation::kUnbound, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.attribute);
+    GenericBinding binding = FloatBinding(kClassIDCamera, c.attribute);
+    binding.isPPtrCurve = c.objectCurve ? 1 : 0;
     BoundProperty bound;
-    EXPECT_EQ(cache.BindGeneric(FloatBinding(kClassIDCamera, c.attribute), scene.Root(), bound), c.kind);
+    EXPECT_EQ(cache.BindGeneric(binding, scene.Root(), bound), c.kind);
     EXPECT_EQ(bound.bindKind, c.bindKind);
     EXPECT_EQ(bound.targetObject, c.kind == kNotBindable ? nullptr : camera);
+    EXPECT_EQ(bound.target == nullptr, c.kind == kNotBindable);
+    EXPECT_EQ(bound.customBinding, nullptr);
   }
   BoundProperty depth;
   ASSERT_EQ(cache.BindGeneric(FloatBinding(kClassIDCamera, "m_Depth"), scene.Root(), depth), kBoundFloatValue);
