@@ -86,7 +86,9 @@ TEST(ReflectionProbes, AnObjectBoxSelectsUpToTwoProbesAndTheirBlendWeight) {
         EXPECT_FALSE(IsDefault(blend.probes[e])) << "entry " << e;
       }
     }
-    if (!std::isnan(c.weight)) EXPECT_NEAR(blend.weight, c.weight, 1e-5f);
+    if (!std::isnan(c.weight)) {
+      EXPECT_NEAR(blend.weight, c.weight, 1e-5f);
+    }
   }
 }
 
