@@ -124,6 +124,19 @@ void Fill(AudioManager& audio) {
   audio.m_DisableAudio = true;
   audio.m_VirtualizeEffects = false;
 }
+void Fill(AudioClip& clip) {
+  clip.SetName("Whistle");
+  clip.m_LoadType = 2;
+  clip.m_Channels = 6;
+  clip.m_Frequency = 44100;
+  clip.m_Length = 2.5f;
+  clip.m_IsTrackerFormat = true;
+  clip.m_PreloadAudioData = false;
+  clip.m_Resource.m_Source = "archive:/CAB-1/CAB-1.resource";
+  clip.m_Resource.m_Offset = (uint64_t{1} << 32) + 8;
+  clip.m_Resource.m_Size = 4096;
+  clip.m_CompressionFormat = 7;
+}
 void Fill(TagManager& tags) { tags.EnsureDefaultSortingLayer(); }
 void Fill(RectTransform& rect) {
   rect.SetLocalPosition(Vector3f(4, -2, 1));
@@ -156,6 +169,20 @@ void Fill(Rigidbody2D& body) {
   body.m_GravityScale = -3.0f;
   body.m_Interpolate = 2;
   body.m_Constraints = 5;
+}
+void Fill(Canvas& canvas) {
+  canvas.m_RenderMode = Canvas::kScreenSpaceCamera;
+  canvas.m_Camera.SetInstanceID(57);
+  canvas.m_PlaneDistance = 42.5f;
+  canvas.m_OverrideSorting = true;
+  canvas.m_SortingBucketNormalizedSize = 0.25f;
+  canvas.m_SortingOrder = -300;
+  canvas.m_TargetDisplay = 3;
+}
+void Fill(CanvasGroup& group) {
+  group.m_Alpha = 0.375f;
+  group.m_Interactable = false;
+  group.m_IgnoreParentGroups = true;
 }
 void Fill(Texture2D& texture) {
   texture.SetName("Seed");
@@ -331,6 +358,10 @@ void Fill(CharacterController& controller) {
   controller.SetSkinWidth(0.05f);
   controller.SetMinMoveDistance(0.002f);
   controller.SetCenter(Vector3f(0.0f, 0.9f, 0.0f));
+}
+void Fill(MeshCollider& collider) {
+  collider.SetConvex(true);
+  collider.SetIsTrigger(true);
 }
 void Fill(CharacterJoint& joint) {
   joint.SetAnchor(Vector3f(0.0f, 0.5f, 0.0f));
@@ -947,6 +978,8 @@ int main(int argc, char** argv) {
   WriteSeeds<Font>(SerializedClass::kFont, "font");
   WriteSeeds<AudioSource>(SerializedClass::kAudioSource, "audio-source");
   WriteSeeds<AudioManager>(SerializedClass::kAudioManager, "audio-manager");
+  WriteSeeds<Canvas>(SerializedClass::kCanvas, "canvas");
+  WriteSeeds<CanvasGroup>(SerializedClass::kCanvasGroup, "canvas-group");
   WriteSeeds<MonoScript>(SerializedClass::kMonoScript, "mono-script");
   WriteSeeds<PreloadData>(SerializedClass::kPreloadData, "preload-data");
   WriteSeeds<TypelessBlock>(SerializedClass::kTypeless, "typeless");
@@ -997,6 +1030,8 @@ int main(int argc, char** argv) {
   WriteSeeds<LightmapSettings>(SerializedClass::kLightmapSettings, "lightmap-settings");
   WriteSeeds<LightProbes>(SerializedClass::kLightProbes, "light-probes");
   WriteSeeds<AnimatorController>(SerializedClass::kAnimatorController, "animator-controller");
+  WriteSeeds<MeshCollider>(SerializedClass::kMeshCollider, "mesh-collider");
+  WriteSeeds<AudioClip>(SerializedClass::kAudioClip, "audio-clip");
 
   WriteText("engine_text", "utf8-mixed", "h\xC3\xA9llo \xF0\x9F\x98\x80 \xE2\x82 \x80\x80");
   WriteText("engine_text", "colour", "#ff8800cc");

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "LayoutTestSupport.h"
+#include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/Avatar.h"
@@ -35,10 +36,13 @@
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/PrimitiveColliders.h"
 #include "Runtime/Physics/CharacterJoint.h"
+#include "Runtime/Physics/MeshCollider.h"
 #include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Physics2D/PhysicsMaterial2D.h"
 #include "Runtime/Physics2D/Rigidbody2D.h"
+#include "Runtime/UI/Canvas.h"
+#include "Runtime/UI/CanvasGroup.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
 #include "Runtime/Player/Settings/InputManager.h"
 #include "Runtime/Player/Settings/PlayerSettings.h"
@@ -133,12 +137,17 @@ enum class SerializedClass : uint8_t {
   kLightmapSettings,
   kLightProbes,
   kAnimatorController,
+  kMeshCollider,
+  kCanvas,
+  kCanvasGroup,
+  kAudioClip,
   kCount
 };
 
 template <class T>
 constexpr MemLabel kLabelOf = std::is_same_v<T, Font>          ? kMemFont
                               : std::is_same_v<T, AudioSource> ? kMemAudio
+                              : std::is_same_v<T, AudioClip>   ? kMemAudio
                               : std::is_same_v<T, MonoScript>  ? kMemMono
                               : std::is_same_v<T, Shader>      ? kMemShader
                               : std::is_same_v<T, Texture3D>   ? kMemTexture
@@ -217,6 +226,10 @@ void WithFreshOfClass(SerializedClass which, Visit&& visit) {
     case SerializedClass::kCharacterJoint: return WithFresh<CharacterJoint>(visit);
     case SerializedClass::kLightmapSettings: return WithFresh<LightmapSettings>(visit);
     case SerializedClass::kLightProbes: return WithFresh<LightProbes>(visit);
+    case SerializedClass::kMeshCollider: return WithFresh<MeshCollider>(visit);
+    case SerializedClass::kCanvas: return WithFresh<Canvas>(visit);
+    case SerializedClass::kCanvasGroup: return WithFresh<CanvasGroup>(visit);
+    case SerializedClass::kAudioClip: return WithFresh<AudioClip>(visit);
     default: return WithFresh<TypelessBlock>(visit);
   }
 }

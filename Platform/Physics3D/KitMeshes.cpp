@@ -4,6 +4,7 @@
 #include <LinearMath/btConvexHullComputer.h>
 #include <btBulletCollisionCommon.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -166,6 +167,12 @@ bool ComputeHull(const btAlignedObjectArray<btVector3>& points, uint32_t limit, 
 
 }  // namespace
 
+namespace {
+std::atomic<uint32_t> gLiveMeshes{0};
+}  // namespace
+
+uint32_t GetLiveMeshCount() { return gLiveMeshes.load(std::memory_order_relaxed); }
+
 // What every mesh kind keeps; the public classes are views of it.
 struct MeshStore {
   MeshKind kind = MeshKind::kConvex;
@@ -189,6 +196,7 @@ struct MeshStore {
   static MeshStore* Make(MeshKind kind) {
     MeshStore* store = AlignedNew<MeshStore>();
     if (store == nullptr) return nullptr;
+    gLiveMeshes.fetch_add(1, std::memory_order_relaxed);
     store->kind = kind;
     switch (kind) {
       case MeshKind::kConvex: store->view.convex = AlignedNew<ConvexMesh>(); store->view.convex->m_Store = store; break;
@@ -223,6 +231,7 @@ struct MeshStore {
       case MeshKind::kTriangles: AlignedDelete(view.triangleMesh); break;
       case MeshKind::kHeights: AlignedDelete(view.field); break;
     }
+    gLiveMeshes.fetch_sub(1, std::memory_order_relaxed);
     AlignedDelete(this);
   }
 };

@@ -123,6 +123,9 @@ static_assert(std::is_standard_layout_v<ConvexMesh> && std::is_standard_layout_v
 // Null (reported) for bytes that are not a whole cooked mesh of the kind.
 ConvexMesh* CreateConvexMesh(Physics& physics, InputStream& stream);
 TriangleMesh* CreateTriangleMesh(Physics& physics, InputStream& stream);
+// Meshes of every kind not yet freed, over all threads; what a holder that forgets a release leaves.
+uint32_t GetLiveMeshCount();
+
 // Null (reported) for fewer than two rows or columns, or missing samples.
 HeightField* CreateHeightField(Physics& physics, const HeightFieldDesc& desc);
 

@@ -217,7 +217,14 @@ bool RayAgainst(const Shape& shape, const btTransform& world, const Vec3& origin
   const float t = result.m_closestHitFraction * length;
   if (t > maxDistance) return false;
   out.position = {origin.x + direction.x * t, origin.y + direction.y * t, origin.z + direction.z * t};
-  const btVector3 normal = result.normal.length2() > 0 ? result.normal.normalized() : btVector3(0, 0, 0);
+  btVector3 faceNormal = result.normal;
+  if (geometry.type == GeometryType::kTriangleMesh && geometry.size.x != 0.0f && geometry.size.y != 0.0f && geometry.size.z != 0.0f) {
+    // Bullet tests a scaled triangle mesh with the ray taken into the unscaled mesh and hands back that
+    // mesh's normal: the scaled face's normal is it divided by the scale in the shape's frame.
+    const btVector3 inShape = basis.transpose() * faceNormal;
+    faceNormal = basis * btVector3(inShape.x() / geometry.size.x, inShape.y() / geometry.size.y, inShape.z() / geometry.size.z);
+  }
+  const btVector3 normal = faceNormal.length2() > 0 ? faceNormal.normalized() : btVector3(0, 0, 0);
   out.normal = {normal.x(), normal.y(), normal.z()};
   out.distance = t;
   out.faceIndex = result.triangle >= 0 ? static_cast<uint32_t>(result.triangle) : 0xFFFFFFFFu;

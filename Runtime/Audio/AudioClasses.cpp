@@ -1,5 +1,6 @@
 // The audio classes the engine registers; linked as an object library so that no archive drops it.
 #include "Runtime/Audio/AudioBehaviour.h"
+#include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Objects/ClassRegistration.h"
@@ -10,6 +11,8 @@ constexpr ClassImplementation kAudioClasses[] = {
     ImplementedClass<AudioSource>(),
     ImplementedClass<AudioBehaviour>(),
     ImplementedClass<AudioManager>(),
+    ImplementedClass<SampleClip>(),
+    ImplementedClass<AudioClip>(),
 };
 
 const ClassRegistrationUnit gAudioClasses(kAudioClasses);

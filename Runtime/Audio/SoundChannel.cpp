@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioManager.h"
 
 namespace {
@@ -215,7 +216,11 @@ audiokit::Result SoundChannelInstance::FMODChannelCallback(audiokit::Channel* ch
   if (type == audiokit::kChannelCallbackVirtualChange) return audiokit::kOK;
   if (type != audiokit::kChannelCallbackEnd) return audiokit::kOK;
   ReportChannelFailure(channel->setUserData(nullptr), 35, "fmodchannel->setUserData(NULL)");
-  // A stream's clip drops its own handle here once clips play streams.
+  // A stream plays once per open: its clip lets go of it, so that the next play opens the stream again.
+  if (SoundHandle::Instance* sound = instance->m_Sound.GetInstance()) {
+    if ((sound->m_Mode & audiokit::kModeCreateStream) != 0 && sound->m_SampleClip != nullptr)
+      sound->m_SampleClip->ReleaseSoundIfOwn(instance->m_Sound);
+  }
   DeleteObjectWithLabel(instance, kMemAudio);
   return audiokit::kOK;
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/SoundChannel.h"
 #include "Runtime/Foundation/Base/CRC32.h"
@@ -21,10 +22,7 @@ void ReportSoundFailure(audiokit::Result result, int line, const char* expressio
   ReportKitErrorAt(kSoundManagerReportPath, result, line, expression);
 }
 
-int ClipInstanceID(const SampleClip*) {
-  // Clips report under their instance ID once they exist; until then the context is none.
-  return 0;
-}
+int ClipInstanceID(const SampleClip* clip) { return clip != nullptr ? clip->GetInstanceID() : 0; }
 
 // The first sub-sound of sound with that index, or null.
 audiokit::Sound* GetSubSound(audiokit::Sound* sound, int index) {
@@ -401,6 +399,7 @@ SoundManager::~SoundManager() {
     DeleteObjectWithLabel(node->owner, kMemAudio);
   }
   m_AllChannels.clear();
+  m_ModifiedClips.clear();
 }
 
 SoundHandle SoundManager::GetHandle(const StreamedResource& resource, int subSoundIndex, uint32_t mode, uint32_t flags,
@@ -481,7 +480,8 @@ SoundHandle SoundManager::IntegrateFMODSound(SoundHandle::Instance* instance, co
            "instance->m_Sound->setUserData(&instance->m_UserData)");
   instance->m_ManagerNode.RemoveFromList();
   (state == SoundHandleAPI::kLoadStateLoaded ? m_LoadedSounds : m_LoadingSounds).push_back(instance->m_ManagerNode);
-  // Clips of the loop-padded compression set loop points here once clips exist.
+  if (instance->m_SampleClip != nullptr)
+    instance->m_SampleClip->SetLoopPoints(instance->m_FSB != nullptr ? instance->m_FSB : instance->m_Sound);
   return SoundHandle(instance);
 }
 
@@ -579,7 +579,31 @@ void SoundManager::FlushDisposedSounds() {
 
 void SoundManager::OnExitPlayMode() {
   AssertMainThread("void SoundManager::OnExitPlayMode()");
-  // Clips whose audio data was loaded while playing are reloaded or unloaded here once clips exist.
+  for (auto it = m_ModifiedClips.begin(); it != m_ModifiedClips.end();) {
+    SampleClip* clip = *it;
+    ++it;
+    if (clip->m_PreloadAudioData || !clip->m_AudioDataLoaded) clip->ReloadFromDisk();
+    else clip->UnloadAudioData();
+  }
+}
+
+void SoundManager::RegisterModifiedClip(SampleClip* clip) {
+  AssertMainThread("void SoundManager::RegisterModifiedClip(SampleClip *)");
+  clip->m_ModifiedClipsNode.RemoveFromList();
+  m_ModifiedClips.push_back(clip->m_ModifiedClipsNode);
+}
+
+void SoundManager::UnloadClip(SampleClip* clip) {
+  AssertMainThread("void SoundManager::UnloadClip(SampleClip *)");
+  for (IntrusiveList<SoundHandle::Instance>* list : {&m_LoadingSounds, &m_LoadedSounds}) {
+    for (auto it = list->begin(); it != list->end();) {
+      SoundHandle::Instance* instance = *it;
+      ++it;
+      if (instance->m_Resource == clip->m_Resource) instance->Dispose();
+    }
+  }
+  FlushDisposedSounds();
+  clip->m_ModifiedClipsNode.RemoveFromList();
 }
 
 void SoundManager::OnExitPlayModeStatic() {

@@ -136,6 +136,11 @@ class SoundManager {
   void DisposeSound(SoundHandle::Instance* instance);
   void FlushDisposedSounds();
   void OnExitPlayMode();
+  // Moves the clip to the end of the clips whose audio data was loaded while playing.
+  void RegisterModifiedClip(SampleClip* clip);
+  // Disposes every sound, opening or loaded, of the clip's resource, flushes the disposals and drops the
+  // clip from the modified clips.
+  void UnloadClip(SampleClip* clip);
   static void OnExitPlayModeStatic();
 
   // Read by tests and by the channel instances that link themselves in.
@@ -145,6 +150,8 @@ class SoundManager {
   IntrusiveList<SoundHandle::Instance> m_DisposedSounds;
   // Disposed sounds the kit is still opening: destroyed by the update that sees their open end.
   IntrusiveList<SoundHandle::Instance> m_DisposedWhileOpening;
+  // Clips whose audio data was loaded while playing; each clip owns its node.
+  IntrusiveList<SampleClip> m_ModifiedClips;
 
  private:
   // Starts waiting channels of a loaded sound; true when every waiter had been stopped.

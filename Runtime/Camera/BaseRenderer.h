@@ -87,6 +87,7 @@ class BaseRenderer {
   int32_t GetLightProbeIndex() const { return m_LightProbeIndex; }
   int32_t& LightProbeIndex() { return m_LightProbeIndex; }
   int32_t GetReflectionProbeUsage() const { return m_ReflectionProbeUsage; }
+  int32_t GetProbeAnchor() const { return m_ProbeAnchor; }  // a Transform instance ID, 0 for none
   uint32_t GetSortKey() const { return m_SortKey; }
   const ShaderPropertySheet* GetCustomProperties() const { return m_CustomProperties; }
 

@@ -119,7 +119,7 @@ bool HasPackedSkinStream(const Mesh& mesh) {
 ORVEX_DEFINE_VIRTUAL_TRANSFERS(SkinnedMeshRenderer)
 
 SkinnedMeshRenderer::SkinnedMeshRenderer(MemLabel label, CreationMode mode)
-    : Renderer(kRendererSkinnedMesh, label, mode), m_Bones(label), m_BlendShapeWeights(label), m_SkinnedVertices(label) {}
+    : Renderer(kRendererSkinnedMesh, label, mode), m_Bones(label), m_ResolvedBones(label), m_BlendShapeWeights(label), m_SkinnedVertices(label) {}
 
 SkinnedMeshRenderer::~SkinnedMeshRenderer() = default;
 
@@ -247,12 +247,28 @@ void SkinnedMeshRenderer::SetBlendShapeWeight(uint32_t index, float value) {
 
 // Matrices and bounds.
 
+Transform* SkinnedMeshRenderer::ResolveBone(uint32_t index) const {
+  const int32_t id = m_Bones[index].GetInstanceID();
+  if (m_ResolvedBones.size() != m_Bones.size()) m_ResolvedBones.resize_initialized(m_Bones.size(), ResolvedBone{0, 0, nullptr});
+  ResolvedBone& cached = m_ResolvedBones[index];
+  if (cached.transform != nullptr && cached.instanceID == id && cached.shardErasures == ShardErasuresOf(id))
+    return cached.transform;
+  cached.transform = nullptr;
+  uint32_t erasures = 0;
+  Object* object = id != 0 ? LookupObjectInMemory(id, erasures) : nullptr;
+  // Only an object the map held is kept: one missing may be loaded by the next resolve.
+  if (object == nullptr) return ResolveTransform(id);
+  if (!IsDerivedFrom(object->GetCachedClassID(), kClassIDTransform)) return nullptr;
+  cached = ResolvedBone{id, erasures, static_cast<Transform*>(object)};
+  return cached.transform;
+}
+
 bool SkinnedMeshRenderer::CalculateBoneMatrices(Matrix4x4f* out, uint32_t n) const {
   // Without bone transforms the matrices would come from an Animator, which is not built.
   if (n < 1 || n > m_Bones.size()) return false;
   bool found = false;
   for (uint32_t i = 0; i < n; ++i) {
-    Transform* bone = ResolveTransform(m_Bones[i].GetInstanceID());
+    Transform* bone = ResolveBone(i);
     if (bone == nullptr) {
       out[i].SetIdentity();
       continue;

@@ -127,6 +127,15 @@ class SkinnedMeshRenderer : public Renderer {
   SkinnedMeshRef m_Mesh;
   Mesh* m_CachedMesh = nullptr;
   dynamic_array<BoneRef> m_Bones;
+  // The transform each bone resolved to, kept while its ID and its shard's erasure count are unchanged, so
+  // a frame's bone matrices take no lookup in the instance-ID map.
+  struct ResolvedBone {
+    int32_t instanceID;
+    uint32_t shardErasures;
+    Transform* transform;  // null: resolve again
+  };
+  mutable dynamic_array<ResolvedBone> m_ResolvedBones;
+  Transform* ResolveBone(uint32_t index) const;
   BoneRef m_RootBone;
   uint32_t m_BlendShapeChannelCount = 0;
   dynamic_array<float> m_BlendShapeWeights;

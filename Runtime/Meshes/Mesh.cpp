@@ -8,6 +8,8 @@
 #include "Runtime/Foundation/Base/RuntimeStatic.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Foundation/Modules/ModuleInterfaces.h"
+#include "Runtime/Foundation/Modules/ModuleSlots.h"
 #include "Runtime/Foundation/Utilities/HandleAllocator.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Objects/GameObjects/MessageHandler.h"
@@ -69,6 +71,7 @@ Mesh::Mesh(MemLabel label, CreationMode mode)
 
 Mesh::~Mesh() {
   ReleaseSkinBuffers();
+  ReleaseSharedCollisionMeshes();
   if (m_SharedData != nullptr) ThreadSharedObject::Release(m_SharedData, kMemVertexData);
   if (m_RenderingData != nullptr) ThreadSharedObject::Release(m_RenderingData, kMemVertexData);
   if (m_Handle != 0) gMeshHandles.Get()->allocator.FreeIndex(m_Handle);
@@ -167,7 +170,24 @@ void Mesh::ConvertColorsToStoredOrder(bool convert) {
 }
 
 void Mesh::MarkCollisionChanged() {
-  // No physics mesh exists without a physics module, so there is nothing to mark yet.
+  // The next user cooks the new triangles; shapes made from the old ones keep theirs.
+  ReleaseSharedCollisionMeshes();
+}
+
+void* Mesh::GetSharedCollisionMesh(bool convex) {
+  void*& mesh = m_CollisionMeshes[convex ? 1 : 0];
+  if (mesh != nullptr) return mesh;
+  IPhysics* physics = GetIPhysics();
+  if (physics != nullptr) mesh = physics->CreateMeshCollisionData(*this, convex, Matrix4x4f::identity, 0);
+  return mesh;
+}
+
+void Mesh::ReleaseSharedCollisionMeshes() {
+  IPhysics* physics = GetIPhysics();
+  for (void*& mesh : m_CollisionMeshes) {
+    if (mesh != nullptr && physics != nullptr) physics->ReleasePhysicsObject(mesh);
+    mesh = nullptr;
+  }
 }
 
 void Mesh::SetChannelsDirty(uint32_t channels, bool indices) {
@@ -338,6 +358,7 @@ void Mesh::AfterLoad(int mode) {
 void Mesh::ReleaseBeforeDestroy() {
   NotifyObjectUsers(Messages::kOnDidModifyMeshDelete);
   m_ObjectUsers.Clear();
+  ReleaseSharedCollisionMeshes();
   // Render nodes may still hold the record; they keep its buffers until they let go.
   UnshareRenderingData();
   m_RenderingData->ReleaseAll();

@@ -193,6 +193,11 @@ class Mesh : public NamedObject {
   void GetNormals(Vector3f* out) const;
   void GetTangents(Vector4f* out) const;
 
+  // The physics module's convex hull or triangle mesh of this mesh as it stands (no transform), made on
+  // first use and owned by the mesh: released when its vertices or indices change and with the mesh.
+  // Shapes built from one keep it alive after that. Null without the module or when none can be made.
+  void* GetSharedCollisionMesh(bool convex);
+
   uint8_t GetStateFlags() const { return m_StateFlags; }
   void SetStateFlags(uint8_t flags) { m_StateFlags = flags; }
   uint32_t GetHandle() const { return m_Handle; }
@@ -212,6 +217,7 @@ class Mesh : public NamedObject {
 
  private:
   void MarkCollisionChanged();
+  void ReleaseSharedCollisionMeshes();
   void StoreSubMeshIndices(uint32_t submesh, const void* indices, uint32_t count, bool sixteenBit, int32_t topology);
   void UpdateSubMeshVertexRange(uint32_t submesh);
   void ConvertColorBytesInPlace();
@@ -225,6 +231,7 @@ class Mesh : public NamedObject {
   uint32_t m_Handle = 0;
   UserList m_ObjectUsers;
   GfxBuffer* m_SkinBuffers[3] = {nullptr, nullptr, nullptr};  // four-bone, two-bone, one-bone
+  void* m_CollisionMeshes[2] = {nullptr, nullptr};  // triangle mesh, convex hull
 };
 
 // A byte-swapping read: the swapped streamed reader, or the matching reader over swapped data.

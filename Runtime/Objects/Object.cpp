@@ -376,6 +376,8 @@ Object* LookupObjectInMemory(int32_t instanceID, uint32_t& shardErasures) {
   });
 }
 
+uint32_t ShardErasuresOf(int32_t instanceID) { return gInstanceIDMap->ErasureCount(instanceID); }
+
 Object* LookupObjectLocked(int32_t instanceID, int flags) {
   if ((flags & 1) == 0) return PPtr<Object>(instanceID).Resolve();
   if (Object* object = LookupUnderLock(instanceID)) return object;

@@ -253,6 +253,9 @@ Object* LookupObjectInMemory(int32_t instanceID);
 // The same, with the erasure count of the ID's shard (ShardedInstanceIDMap::ErasureCount) read under the
 // same take of its lock.
 Object* LookupObjectInMemory(int32_t instanceID, uint32_t& shardErasures);
+// The erasure count of the ID's shard now, read without its lock. While it equals a count the lookup above
+// returned with an object, that object is still the one the map holds under the ID.
+uint32_t ShardErasuresOf(int32_t instanceID);
 // With flag bit 0 clear, resolves like a reference; with it set, the object in the map or the one the
 // persistent manager is loading under the ID, never starting a load.
 Object* LookupObjectLocked(int32_t instanceID, int flags);

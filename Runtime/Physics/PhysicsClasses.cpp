@@ -4,6 +4,7 @@
 #include "Runtime/Physics/CharacterController.h"
 #include "Runtime/Physics/CharacterJoint.h"
 #include "Runtime/Physics/Collider.h"
+#include "Runtime/Physics/MeshCollider.h"
 #include "Runtime/Physics/PhysicMaterial.h"
 #include "Runtime/Physics/PrimitiveColliders.h"
 #include "Runtime/Physics/PhysicsManager.h"
@@ -24,6 +25,7 @@ constexpr ClassImplementation kPhysicsClasses[] = {
     ImplementedClass<BoxCollider>({}, {}),
     ImplementedClass<SphereCollider>({}, {}),
     ImplementedClass<CapsuleCollider>({}, {}),
+    ImplementedClass<MeshCollider>({}, {.initialization = &MeshCollider::InitializeClass}),
     ImplementedClass<CharacterController>({}, {.initialization = &CharacterController::InitializeClass}),
     ImplementedClass<Joint>({}, {.initialization = &Joint::InitializeClass}),
     ImplementedClass<CharacterJoint>({}, {}),

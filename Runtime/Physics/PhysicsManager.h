@@ -43,6 +43,8 @@ struct PhysicsDeferredReport {
   bool linked = false;
   EngineString text;
   Object* object = nullptr;
+  // Follows the object's hierarchy path (a mesh collider names its mesh here).
+  EngineString note;
 };
 
 struct PhysicsContactPoint {

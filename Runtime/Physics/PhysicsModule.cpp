@@ -10,6 +10,7 @@
 #include "Platform/Physics3D/KitMeshes.h"
 #include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/CollisionMeshData.h"
+#include "Runtime/Physics/MeshCollider.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/PhysicsScriptingClasses.h"
 #include "Runtime/Physics/PrimitiveColliders.h"
@@ -41,8 +42,7 @@ class PhysicsModule final : public IPhysics {
   void SetCapsuleColliderHeight(CapsuleCollider& collider, float height) override { collider.SetHeight(height); }
   ScriptingObject* CreateScriptCollision(const PhysicsContactRecord& record) override;
   int32_t GetColliderMaterialID(Collider& collider) override { return collider.GetMaterial().GetInstanceID(); }
-  // The mesh collider is not built.
-  int32_t GetMeshColliderMeshID(MeshCollider&) override { return 0; }
+  int32_t GetMeshColliderMeshID(MeshCollider& collider) override { return collider.GetSharedMesh(); }
   void* CreateMeshCollisionData(Mesh& mesh, bool convex, const Matrix4x4f& matrix, int32_t transformFlags) override {
     return ::CreateMeshCollisionData(mesh, convex, matrix, transformFlags);
   }

@@ -111,10 +111,11 @@ void PhysicsManager::ProcessDeferredReports() {
       description += path;
       description += "\"";
     }
-    // The mesh collider's own note of its mesh comes with the mesh collider.
     EngineString message = report->text;
-    if (!message.empty() && !description.empty()) message += " ";
-    message += description;
+    for (const EngineString* part : {&description, &report->note}) {
+      if (!message.empty() && !part->empty()) message += " ";
+      message += *part;
+    }
     ORVEX_LOG_ERROR_OBJECT(message.c_str(), report->object != nullptr ? report->object->GetInstanceID() : 0);
     UnlinkDeferredReport(*report);
   }

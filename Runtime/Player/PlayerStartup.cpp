@@ -33,6 +33,7 @@
 #include "Runtime/Physics2D/Physics2DModule.h"
 #include "Runtime/Physics2D/Physics2DWorld.h"
 #include "Runtime/Text/TextRenderingModule.h"
+#include "Runtime/UI/CanvasManager.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/Settings/BuildSettings.h"
 #include "Runtime/Player/Settings/InputManager.h"
@@ -184,6 +185,8 @@ bool InitializeEngine() {
   GetPlayerLoopCallbacks().physics2DFixedUpdate = &Physics2DFixedUpdateHook;
   GetPlayerLoopCallbacks().physics2DAfterFixedLoop = &Physics2DAfterFixedLoopHook;
   GetPlayerLoopCallbacks().textGeneratorCacheCleanup = &TextGeneratorCacheCleanupHook;
+  // The canvas manager exists from the Canvas class's initialisation; the loop fits its canvases.
+  GetPlayerLoopCallbacks().updateCanvasRectTransforms = &UpdateCanvasRectTransformsHook;
   return true;
 }
 
@@ -360,6 +363,7 @@ void CleanupEngine() {
   GetPlayerLoopCallbacks().physics2DFixedUpdate = nullptr;
   GetPlayerLoopCallbacks().physics2DAfterFixedLoop = nullptr;
   GetPlayerLoopCallbacks().textGeneratorCacheCleanup = nullptr;
+  GetPlayerLoopCallbacks().updateCanvasRectTransforms = nullptr;
   CleanupAllClasses();
   RemovePhysicsLoopHooks();
   RunModuleCleanupCallbacks();

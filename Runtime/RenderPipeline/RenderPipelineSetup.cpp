@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/RenderPipeline/CameraRendering.h"
 #include "Runtime/RenderPipeline/LightmapBindings.h"
+#include "Runtime/RenderPipeline/ReflectionProbes.h"
 #include "Runtime/RenderPipeline/RenderLoopHooks.h"
 #include "Runtime/RenderPipeline/SkyboxRendering.h"
 #include "Runtime/Shaders/Properties/ShaderKeywords.h"
@@ -49,5 +50,6 @@ void InstallCameraRendering(bool install) {
   RenderLoopHooks hooks = GetRenderLoopHooks();
   hooks.executeCommandBuffers = install ? &ExecuteCameraCommandBuffers : nullptr;
   hooks.applyObjectLightmaps = install ? &ApplyRendererLightmaps : nullptr;
+  hooks.applyReflectionProbes = install ? &ApplyRendererReflectionProbes : nullptr;
   SetRenderLoopHooks(hooks);
 }

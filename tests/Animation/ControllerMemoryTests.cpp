@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <set>
 
 #include "Animation/KinemoPythonStreams.h"
+#include "Animation/LedgerAllocator.h"
 #include "Runtime/Animation/Kinemo/ControllerMemory.h"
 
 namespace {
@@ -13,25 +13,7 @@ namespace {
 using kinemo::memory::ChainedAllocator;
 using kinemo_test::PythonStreams;
 
-// Hands out heap blocks and keeps those not given back yet.
-class LedgerAllocator final : public kinemo::memory::Allocator {
- public:
-  void* Allocate(size_t size, size_t alignment) override {
-    void* block = m_Heap.Allocate(size, alignment);
-    if (block != nullptr) m_Live.insert(block);
-    return block;
-  }
-  void Deallocate(void* pointer) override {
-    if (pointer == nullptr) return;
-    EXPECT_EQ(m_Live.erase(pointer), 1u) << "given back twice or never handed out";
-    m_Heap.Deallocate(pointer);
-  }
-  size_t Live() const { return m_Live.size(); }
-
- private:
-  kinemo::memory::KinemoAllocator m_Heap{kMemAnimation};
-  std::set<void*> m_Live;
-};
+using kinemo_test::LedgerAllocator;
 
 class ControllerRecords : public PythonStreams {
  protected:

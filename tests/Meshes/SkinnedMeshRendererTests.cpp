@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Camera/CameraTestSupport.h"
@@ -318,6 +319,28 @@ TEST_F(SkinnedMeshRendererTest, QualityZeroFollowsTheQualityLevelsBlendWeights) 
   EXPECT_EQ(info->bonesPerVertex, 2);
   FreeSkinMeshInfo(info);
   SetManagerInContext(kManagerSlotQualitySettings, nullptr);
+}
+
+// The bones' transforms are kept between frames: a bone named anew, or destroyed, must be seen at once.
+TEST_F(SkinnedMeshRendererTest, ABoneRenamedOrDestroyedAfterAFrameIsNoLongerRead) {
+  Mesh& mesh = MakeMesh();
+  Rig rig = MakeRig(mesh);
+  GameObject* loose = CreateGameObjectWithHideFlags("loose", false, 0, "Transform", nullptr);
+  loose->GetTransform()->SetPosition(Vector3f(4, 0, 0));
+  const int32_t withLoose[2] = {rig.bones[0]->GetInstanceID(), loose->GetTransform()->GetInstanceID()};
+  const int32_t withRig[2] = {rig.bones[0]->GetInstanceID(), rig.bones[1]->GetInstanceID()};
+  Matrix4x4f m[2];
+  for (const auto& [ids, x] : {std::pair{withLoose, 4.0f}, std::pair{withRig, 1.0f}, std::pair{withLoose, 4.0f}}) {
+    rig.renderer->SetBones(ids, 2);
+    for (int frame = 0; frame < 2; ++frame) {
+      ASSERT_TRUE(rig.renderer->CalculateBoneMatrices(m, 2));
+      EXPECT_EQ(m[1].GetPosition(), Vector3f(x, 0, 0));
+    }
+  }
+  DestroyGameObjectHierarchy(*loose);
+  ASSERT_TRUE(rig.renderer->CalculateBoneMatrices(m, 2));
+  EXPECT_EQ(0, std::memcmp(m[1].GetPtr(), Matrix4x4f::identity.GetPtr(), sizeof(Matrix4x4f)));
+  EXPECT_EQ(m[0].GetPosition(), Vector3f(0, 0, 0));
 }
 
 TEST_F(SkinnedMeshRendererTest, ADeletedMeshIsForgottenAndNothingIsDrawn) {

@@ -10,6 +10,7 @@
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Physics/CharacterController.h"
 #include "Runtime/Physics/CharacterJoint.h"
+#include "Runtime/Physics/MeshCollider.h"
 #include "Runtime/Physics/PhysicMaterial.h"
 #include "Runtime/Physics/PrimitiveColliders.h"
 #include "BuildPaths.h"
@@ -153,6 +154,13 @@ TEST_F(PhysicsFixture, TheCurrentLayoutLoadsInBothByteOrders) {
     EXPECT_FALSE(joint->GetEnablePreprocessing()) << name;
     // Without a game object a loaded joint has no kit joint.
     EXPECT_EQ(joint->GetKitJoint(), nullptr) << name;
+    MeshCollider* meshCollider = Load<MeshCollider>(file, 12);
+    ASSERT_NE(meshCollider, nullptr) << name;
+    EXPECT_TRUE(meshCollider->GetConvex()) << name;
+    EXPECT_TRUE(meshCollider->GetIsTrigger()) << name;
+    EXPECT_TRUE(meshCollider->GetEnabled()) << name;
+    EXPECT_EQ(meshCollider->GetSharedMesh(), 0) << name;
+    EXPECT_EQ(meshCollider->GetShape(), nullptr) << name;
     files_test::DestroyFileObjects();
   }
 }
@@ -205,13 +213,14 @@ TEST_F(PhysicsFixture, TheFirstLayoutLoadsThroughItsStoredTrees) {
 }
 
 // The data builder's physics file (Content/TestData/physics.desc) holds the very bytes of the Python
-// writer's first manager, first body, colliders, physic material, character controller and character joint.
+// writer's first manager, first body, colliders, physic material, character controller, character joint and
+// mesh collider.
 TEST_F(PhysicsFixture, TheDataBuildersObjectsHaveTheWritersBytes) {
   const std::string built = std::string(build_paths::kTestDataDir) + "/physics.assets";
   const auto expected = files_test::ObjectDataByLocalID(PathOf("physics-v2-le"));
   const auto actual = files_test::ObjectDataByLocalID(built);
-  ASSERT_EQ(actual.size(), 8u) << "run the build: it writes " << built;
-  for (int64_t localID : {1, 4, 6, 7, 8, 9, 10, 11}) {
+  ASSERT_EQ(actual.size(), 9u) << "run the build: it writes " << built;
+  for (int64_t localID : {1, 4, 6, 7, 8, 9, 10, 11, 12}) {
     ASSERT_TRUE(actual.count(localID) && expected.count(localID)) << localID;
     EXPECT_EQ(actual.at(localID), expected.at(localID)) << "local ID " << localID;
   }

@@ -1,6 +1,7 @@
 // The 3D scene queries: closest hits against spheres, boxes and capsules checked against a numpy peer,
 // the shape filter (layers, trigger policy, detect-collisions off, rays starting inside a shape), every
-// hit of a long ray, the hit's rigid-body object and the batched segment intersection.
+// hit of a long ray, the hit's rigid-body object and the batched segment intersection; closest hits on
+// mesh colliders (shared mesh under a mesh scale, cooked mesh under a skewed scale) against a numpy peer.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,7 +17,10 @@
 #include "Physics/PhysicsTestSupport.h"
 #include "Runtime/Foundation/Geometry/Ray.h"
 #include "Runtime/Foundation/Modules/ModuleSlots.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Physics/MeshCollider.h"
 #include "Runtime/Physics/PhysicsKitServices.h"
+#include "Runtime/Physics/PhysicsModule.h"
 #include "Runtime/Physics/PhysicsQuery.h"
 #include "Runtime/Physics/PrimitiveColliders.h"
 #include "Foundation/Utilities/PythonReference.h"
@@ -225,6 +229,152 @@ TEST_F(PhysicsQueryTest, ClosestHitsMatchTheNumpyPeer) {
     }
   }
   EXPECT_GT(hits, 160) << "most rays are aimed inside a shape";
+}
+
+// Each mesh's triangles taken to world space in float64 (parent scale, then the parent's turn and
+// position; the child's own scale, turn and position before that), and the first front face a ray
+// crosses (Moller-Trumbore): its point, normal, distance and index within the mesh.
+const char* kMeshRayPeerScript = R"PY(
+import sys
+import numpy as np
+from scipy.spatial.transform import Rotation
+
+meshes = []
+local = None
+for line in sys.stdin:
+    f = line.split()
+    v = np.array([float(x) for x in f[1:]])
+    if f[0] == 'V':
+        local = v.reshape(-1, 3)
+    elif f[0] == 'T':
+        triangles = v.astype(int).reshape(-1, 3)
+    elif f[0] == 'M':
+        # parent position, turn (x y z w), scale; child position, turn, scale
+        pp, pq, ps, cp, cq, cs = v[0:3], v[3:7], v[7:10], v[10:13], v[13:17], v[17:20]
+        child = Rotation.from_quat(cq).apply(local * cs) + cp
+        world = Rotation.from_quat(pq).apply(child * ps) + pp
+        meshes.append(world[triangles])
+    else:
+        o, d = v[0:3], v[3:6] / np.linalg.norm(v[3:6])
+        best = None
+        for m, tris in enumerate(meshes):
+            for i, (a, b, c) in enumerate(tris):
+                e1, e2 = b - a, c - a
+                n = np.cross(e1, e2)
+                if d @ n >= 0:
+                    continue
+                p = np.cross(d, e2)
+                det = e1 @ p
+                s = o - a
+                u = (s @ p) / det
+                q = np.cross(s, e1)
+                w = (d @ q) / det
+                t = (e2 @ q) / det
+                if u < 0 or w < 0 or u + w > 1 or t < 0:
+                    continue
+                if best is None or t < best[0]:
+                    best = (t, o + t * d, n / np.linalg.norm(n), m, i)
+        if best is None:
+            print('M')
+        else:
+            t, p, n, m, i = best
+            print('H', m, i, *[repr(float(x)) for x in list(p) + list(n) + [t]])
+)PY";
+
+TEST_F(PhysicsQueryTest, MeshColliderHitsMatchTheNumpyPeer) {
+  ORVEX_REQUIRE_PYTHON_REFERENCE();
+  InitializePhysicsModule(nullptr);
+  struct ModuleGuard {
+    ~ModuleGuard() { CleanupPhysicsModule(nullptr); }
+  } guard;
+  // A wedge: a unit square base, a ridge above one edge, closed ends.
+  const Vector3f vertices[] = {{-0.5f, 0, -0.5f}, {0.5f, 0, -0.5f}, {0.5f, 0, 0.5f}, {-0.5f, 0, 0.5f},
+                               {-0.5f, 1, -0.5f}, {-0.5f, 1, 0.5f}};
+  const int32_t faces[] = {0, 1, 2, 0, 2, 3, 0, 4, 1, 3, 2, 5, 0, 3, 5, 0, 5, 4, 1, 4, 5, 1, 5, 2};
+  auto* mesh = static_cast<Mesh*>(ProduceObject(kClassIDMesh, 0, kMemBaseObject, CreationMode::Register));
+  mesh->SetVertices(vertices, 6);
+  mesh->SetSubMeshCount(1, false);
+  ASSERT_TRUE(mesh->SetTriangles(faces, 24, 0));
+
+  struct Placement {
+    Vector3f parentPosition;
+    Quaternionf parentTurn;
+    Vector3f parentScale;
+    Quaternionf childTurn;
+    Vector3f childScale;
+    bool shared;
+  };
+  const float half = 0.3926991f;  // a 45-degree turn about Z under a parent stretched along Y: skewed
+  const Placement placements[] = {
+      {{0, 0, 0}, Quaternionf(0, 0, 0, 1), {1, 1, 1}, Normalize(Quaternionf(0.2f, 0.4f, -0.1f, 0.9f)), {1, 2, 3}, true},
+      {{6, 0, 0}, Quaternionf(0, 0, 0, 1), {2, 2, 2}, Quaternionf(0, 0, 0, 1), {1, 1, 1}, true},
+      {{-6, 0, 1}, Normalize(Quaternionf(0, 0.3f, 0, 0.95f)), {1, 3, 1}, Quaternionf(0, 0, std::sin(half), std::cos(half)),
+       {1, 1, 1}, false},
+  };
+  std::string input = "V";
+  for (const Vector3f& v : vertices) {
+    const std::string values = Line("", {v.x, v.y, v.z});
+    input += values.substr(0, values.size() - 1);
+  }
+  input += "\nT";
+  for (int32_t i : faces) input += " " + std::to_string(i);
+  input += "\n";
+  std::vector<const MeshCollider*> order;
+  for (const Placement& p : placements) {
+    GameObject* parent = Object("parent", p.parentPosition, p.parentTurn);
+    parent->GetTransform()->SetLocalScale(p.parentScale);
+    GameObject* child = Object("wedge", {0, 0, 0}, p.childTurn, parent->GetTransform());
+    child->GetTransform()->SetLocalScale(p.childScale);
+    auto* collider = Add<MeshCollider>(*child);
+    collider->SetSharedMesh(mesh->GetInstanceID());
+    ASSERT_NE(collider->GetShape(), nullptr);
+    EXPECT_EQ(collider->SharesCollisionMesh(), p.shared);
+    order.push_back(collider);
+    input += Line("M", {p.parentPosition.x, p.parentPosition.y, p.parentPosition.z, p.parentTurn.x, p.parentTurn.y,
+                        p.parentTurn.z, p.parentTurn.w, p.parentScale.x, p.parentScale.y, p.parentScale.z, 0, 0, 0,
+                        p.childTurn.x, p.childTurn.y, p.childTurn.z, p.childTurn.w, p.childScale.x, p.childScale.y,
+                        p.childScale.z});
+  }
+  std::mt19937 random(122);
+  std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+  const Vector3f targets[] = {{0, 0.5f, 0}, {6, 0.8f, 0}, {-6, 1.2f, 1}, {0, 4, 0}};
+  std::vector<Ray> rays;
+  for (int i = 0; i < 160; ++i) {
+    const Vector3f target = targets[i % 4] + Vector3f(unit(random), unit(random), unit(random)) * 0.5f;
+    const Vector3f from = target + Normalize(Vector3f(unit(random), unit(random), unit(random))) * 12.0f;
+    rays.push_back(RayAlong(from, target - from));
+    input += Line("R", {from.x, from.y, from.z, rays.back().m_Direction.x, rays.back().m_Direction.y,
+                        rays.back().m_Direction.z});
+  }
+  std::vector<std::string> lines;
+  ASSERT_TRUE(python_reference::Run(kMeshRayPeerScript, input, &lines));
+  ASSERT_EQ(lines.size(), rays.size());
+  int hits = 0;
+  for (size_t i = 0; i < rays.size(); ++i) {
+    SCOPED_TRACE(testing::Message() << "ray " << i << ": " << lines[i]);
+    RaycastHit hit;
+    hit.collider = nullptr;
+    const bool found = Cast(rays[i], hit);
+    ASSERT_EQ(found, lines[i][0] == 'H');
+    if (!found) continue;
+    ++hits;
+    int shape = -1, face = -1;
+    float p[3], n[3], t;
+    ASSERT_EQ(std::sscanf(lines[i].c_str(), "H %d %d %f %f %f %f %f %f %f", &shape, &face, &p[0], &p[1], &p[2], &n[0],
+                          &n[1], &n[2], &t),
+              9);
+    EXPECT_EQ(hit.collider, order[shape]);
+    EXPECT_EQ(hit.faceIndex, face);
+    EXPECT_NEAR(hit.distance, t, 1e-4f);
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_NEAR(hit.point[k], p[k], 1e-4f);
+      EXPECT_NEAR(hit.normal[k], n[k], 1e-4f);
+    }
+  }
+  EXPECT_GT(hits, 80) << "most rays are aimed inside a mesh";
+  for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it) DestroyObjectImmediate(*it, true);
+  m_Objects.clear();
+  DestroySingleObject(mesh);
 }
 
 TEST_F(PhysicsQueryTest, ARayStartingInsideABoxReportsTheSurfaceBehindIt) {

@@ -7,7 +7,7 @@
 #                  field set) and 5 (mass 0); a box collider at 6, a sphere collider at 7 and a capsule
 #                  collider at 8 (every field set); a physic material at 9 (every field set, bounciness 1.5);
 #                  a character controller at 10 (every field set); a character joint at 11 (every
-#                  field set)
+#                  field set); a mesh collider at 12 (convex, a trigger, no mesh)
 #     physics-v1   format 15 with the stored trees of transfer version 1: a physics manager at 1 naming
 #                  its bounce threshold "m_BounceTreshold" and its trigger policy "m_RaycastsHitTriggers"
 #                  (false); rigid bodies at 2 ("m_FreezeRotation" true) and 3 (false); a box collider at 4
@@ -30,6 +30,7 @@ CAPSULE_COLLIDER = 136
 CHARACTER_CONTROLLER = 143
 PHYSIC_MATERIAL = 134
 CHARACTER_JOINT = 144
+MESH_COLLIDER = 64
 
 
 class Out:
@@ -128,6 +129,15 @@ def character_controller(order, height=2.0, radius=0.3, slope=45.0, step=0.3, sk
     return bytes(o.data)
 
 
+def mesh_collider(order, convex=False, mesh=(0, 0), trigger=False, enabled=True):
+    o = Out(order)
+    collider_head(o, trigger, enabled)
+    o.byte(1 if convex else 0)
+    o.align()
+    o.put('iq', *mesh)
+    return bytes(o.data)
+
+
 def physic_material(order, name, dynamic=0.6, static=0.6, bounciness=0.0, friction_combine=0, bounce_combine=0):
     o = Out(order)
     raw = name.encode('utf-8')
@@ -201,6 +211,10 @@ def sphere_tree():
 def capsule_tree():
     return collider_tree('CapsuleCollider', 1, [(1, 'float', 'm_Radius', 4, 0, 1, 0x800), (1, 'float', 'm_Height', 4, 0, 1, 0x800),
                                                 (1, 'int', 'm_Direction', 4, 0, 1, 0)] + vector3('m_Center', 0x200000))
+
+
+def mesh_collider_tree():
+    return collider_tree('MeshCollider', 2, [(1, 'bool', 'm_Convex', 1, 0, 1, 0x4000)] + pptr(1, 'PPtr<Mesh>', 'm_Mesh'))
 
 
 def character_controller_tree():
@@ -282,7 +296,8 @@ def version2_objects(order):
             (11, CHARACTER_JOINT, character_joint(order, (0.0, 0.5, 0.0), (0.0, 0.0, 1.0), False, (1.0, 2.0, 3.0),
                                                   (1.0, 0.0, 0.0), (5.0, 0.5), (-30.0, 0.25, 2.0), (60.0, 0.0, 0.0),
                                                   (8.0, 1.0), (35.0, 0.0, 0.0), (0.0, 0.5, 3.0), True, 0.2, 15.0,
-                                                  250.0, 40.0, True, False))]
+                                                  250.0, 40.0, True, False)),
+            (12, MESH_COLLIDER, mesh_collider(order, convex=True, trigger=True))]
 
 
 def version1_objects(order):
@@ -309,7 +324,7 @@ def main(outdir):
                                                        CAPSULE_COLLIDER: capsule_tree(),
                                                        CHARACTER_CONTROLLER: character_controller_tree(),
                                                        PHYSIC_MATERIAL: material_tree('bounciness'),
-                                                       CHARACTER_JOINT: joint_tree(2)})
+                                                       CHARACTER_JOINT: joint_tree(2), MESH_COLLIDER: mesh_collider_tree()})
 
 
 if __name__ == '__main__':

@@ -20,12 +20,12 @@ struct ListedClass {
 constexpr ListedClass kClassesWithFactories[] = {
     {1, "GameObject"}, {2, "Component"}, {4, "Transform"}, {5, "TimeManager"},
     {11, "AudioManager"}, {13, "InputManager"}, {18, "EditorExtension"}, {19, "Physics2DSettings"}, {20, "Camera"}, {21, "Material"}, {23, "MeshRenderer"}, {28, "Texture2D"}, {29, "SceneSettings"}, {30, "GraphicsSettings"}, {33, "MeshFilter"}, {43, "Mesh"}, {45, "Skybox"}, {47, "QualitySettings"},
-    {48, "Shader"}, {49, "TextAsset"}, {50, "Rigidbody2D"}, {54, "Rigidbody"}, {55, "PhysicsManager"}, {62, "PhysicsMaterial2D"}, {65, "BoxCollider"}, {74, "AnimationClip"}, {78, "TagManager"}, {82, "AudioSource"}, {84, "RenderTexture"}, {89, "Cubemap"}, {90, "Avatar"}, {91, "AnimatorController"}, {94, "ScriptMapper"}, {98, "DelayedCallManager"}, {102, "TextMesh"}, {104, "RenderSettings"},
+    {48, "Shader"}, {49, "TextAsset"}, {50, "Rigidbody2D"}, {54, "Rigidbody"}, {55, "PhysicsManager"}, {62, "PhysicsMaterial2D"}, {64, "MeshCollider"}, {65, "BoxCollider"}, {74, "AnimationClip"}, {78, "TagManager"}, {82, "AudioSource"}, {83, "AudioClip"}, {84, "RenderTexture"}, {89, "Cubemap"}, {90, "Avatar"}, {91, "AnimatorController"}, {94, "ScriptMapper"}, {98, "DelayedCallManager"}, {102, "TextMesh"}, {104, "RenderSettings"},
     {108, "Light"}, {114, "MonoBehaviour"}, {115, "MonoScript"}, {116, "MonoManager"}, {117, "Texture3D"}, {128, "Font"}, {129, "PlayerSettings"}, {134, "PhysicMaterial"}, {135, "SphereCollider"}, {136, "CapsuleCollider"}, {137, "SkinnedMeshRenderer"}, {141, "BuildSettings"},
     {142, "AssetBundle"}, {143, "CharacterController"}, {144, "CharacterJoint"},
     {147, "ResourceManager"}, {150, "PreloadData"}, {157, "LightmapSettings"}, {196, "NavMeshSettings"},
     {212, "SpriteRenderer"},
-    {213, "Sprite"}, {224, "RectTransform"}, {258, "LightProbes"}, {300, "RuntimeInitializeOnLoadManager"},
+    {213, "Sprite"}, {222, "CanvasRenderer"}, {223, "Canvas"}, {224, "RectTransform"}, {225, "CanvasGroup"}, {258, "LightProbes"}, {271, "SampleClip"}, {300, "RuntimeInitializeOnLoadManager"},
 };
 
 // The classes whose C++ type is linked (abstract ones included): their records carry an instance size.
@@ -34,13 +34,13 @@ constexpr ListedClass kClassesWithTypes[] = {
     {4, "Transform"}, {5, "TimeManager"}, {6, "GlobalGameManager"}, {8, "Behaviour"},
     {9, "GameManager"}, {11, "AudioManager"}, {13, "InputManager"}, {18, "EditorExtension"}, {19, "Physics2DSettings"}, {20, "Camera"}, {21, "Material"}, {23, "MeshRenderer"}, {25, "Renderer"},
     {27, "Texture"}, {28, "Texture2D"}, {29, "SceneSettings"}, {30, "GraphicsSettings"}, {33, "MeshFilter"},
-    {43, "Mesh"}, {45, "Skybox"}, {47, "QualitySettings"}, {48, "Shader"}, {49, "TextAsset"}, {50, "Rigidbody2D"}, {53, "Collider2D"}, {54, "Rigidbody"}, {55, "PhysicsManager"}, {56, "Collider"}, {57, "Joint"}, {62, "PhysicsMaterial2D"}, {65, "BoxCollider"}, {74, "AnimationClip"}, {78, "TagManager"}, {82, "AudioSource"}, {84, "RenderTexture"}, {89, "Cubemap"}, {90, "Avatar"}, {91, "AnimatorController"}, {93, "RuntimeAnimatorController"}, {94, "ScriptMapper"}, {98, "DelayedCallManager"},
+    {43, "Mesh"}, {45, "Skybox"}, {47, "QualitySettings"}, {48, "Shader"}, {49, "TextAsset"}, {50, "Rigidbody2D"}, {53, "Collider2D"}, {54, "Rigidbody"}, {55, "PhysicsManager"}, {56, "Collider"}, {57, "Joint"}, {62, "PhysicsMaterial2D"}, {64, "MeshCollider"}, {65, "BoxCollider"}, {74, "AnimationClip"}, {78, "TagManager"}, {82, "AudioSource"}, {83, "AudioClip"}, {84, "RenderTexture"}, {89, "Cubemap"}, {90, "Avatar"}, {91, "AnimatorController"}, {93, "RuntimeAnimatorController"}, {94, "ScriptMapper"}, {98, "DelayedCallManager"},
     {102, "TextMesh"}, {104, "RenderSettings"}, {108, "Light"}, {114, "MonoBehaviour"}, {115, "MonoScript"}, {116, "MonoManager"}, {117, "Texture3D"}, {128, "Font"}, {129, "PlayerSettings"},
     {130, "NamedObject"}, {134, "PhysicMaterial"}, {135, "SphereCollider"}, {136, "CapsuleCollider"}, {137, "SkinnedMeshRenderer"},
     {141, "BuildSettings"}, {142, "AssetBundle"}, {143, "CharacterController"}, {144, "CharacterJoint"}, {147, "ResourceManager"}, {150, "PreloadData"},
     {157, "LightmapSettings"}, {180, "AudioBehaviour"}, {196, "NavMeshSettings"}, {207, "Motion"},
     {212, "SpriteRenderer"},
-    {213, "Sprite"}, {224, "RectTransform"}, {258, "LightProbes"},
+    {213, "Sprite"}, {222, "CanvasRenderer"}, {223, "Canvas"}, {224, "RectTransform"}, {225, "CanvasGroup"}, {258, "LightProbes"}, {271, "SampleClip"},
     {300, "RuntimeInitializeOnLoadManager"}, {320, "DirectorPlayer"},
 };
 

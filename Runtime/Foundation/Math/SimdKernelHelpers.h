@@ -4,7 +4,8 @@
 // Internal to the Math kernels; not part of their interface.
 //
 // Each kernel is built twice from the same source: once as plain SSE2 and once with the AVX encoding
-// (still 128-bit lanes, still separate multiplies and adds, so both produce the same bits). The AVX
+// (still separate multiplies and adds in the same order per lane, so both produce the same bits; only
+// the skinning blend widens to 256-bit registers, two matrix columns per operation). The AVX
 // build is the same template instantiated with `kBroadcast` set and wrapped in an entry point marked
 // ORVEX_AVX_KERNEL, which compiles that entry and everything inlined into it for AVX: there a splat
 // read from memory is a single broadcast load instead of a load and a shuffle. The loops are bound by

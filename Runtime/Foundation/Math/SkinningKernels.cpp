@@ -4,11 +4,13 @@
 // stream values are loaded before the current vertex is stored, the loop end is the only branch, and
 // the last vertex is stored after the loop with exact-size stores. Where the CPU has AVX the skinning
 // loops run in their broadcast form (see SimdKernelHelpers.h): weights and the coordinates of positions
-// and normals are read with broadcast loads instead of being splatted by shuffles. The matrix products have only one build: their
+// and normals are read with broadcast loads instead of being splatted by shuffles, and the bones are
+// blended two columns per 256-bit operation. The matrix products have only one build: their
 // splats are of values in registers.
 #include "Runtime/Foundation/Math/SkinningKernels.h"
 
 #include <cassert>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include "Runtime/Foundation/Math/SimdKernelHelpers.h"
@@ -43,12 +45,31 @@ inline Columns Multiply(const Columns& l, const Columns& r) {
   return {MultiplyColumn(l, r.c0), MultiplyColumn(l, r.c1), MultiplyColumn(l, r.c2), MultiplyColumn(l, r.c3)};
 }
 
+// Eight floats in generic vector form: two matrix columns. Written with the compiler's vector extension
+// rather than intrinsics so the templates shared with the SSE2 build compile there too; only the AVX
+// entries, compiled for AVX, instantiate the code that uses it, and there it is one 256-bit register.
+// The helpers pass it by value; they are only ever inlined into the AVX entries, so no call with it
+// crosses the non-AVX calling convention the compiler warns about.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wpsabi"
+#endif
+typedef float Wide __attribute__((vector_size(32)));
+typedef float Narrow __attribute__((vector_size(16)));
+inline Wide LoadWide(const float* p) {
+  Wide v;
+  std::memcpy(&v, p, sizeof(v));
+  return v;
+}
+inline __m128 LowHalf(Wide v) { return __m128(Narrow(__builtin_shufflevector(v, v, 0, 1, 2, 3))); }
+inline __m128 HighHalf(Wide v) { return __m128(Narrow(__builtin_shufflevector(v, v, 4, 5, 6, 7))); }
+
 // kBroadcast: the broadcast form; the weights are then broadcast from the record when blended.
 template <bool kBroadcast, int kBones, int kChannels>
 struct SkinVertex {
   using Influence = typename InfluenceOf<kBones>::Type;
   static constexpr bool kSplatNormalOnLoad = kBroadcast || kChannels == 1;
   Columns first;                // the first bone's matrix, loaded with the record
+  Wide firstLow, firstHigh;     // the same, as the broadcast form's two halves (columns 0-1 and 2-3)
   const float* others[kBones];  // every bone of the record (unused with one bone); [0] only feeds `first`
   __m128 weights;               // SSE2 form
   const float* weightSource;    // broadcast form
@@ -75,7 +96,12 @@ struct SkinVertex {
       } else {
         weights = Load16(influence->weight);
       }
-      first.Load(others[0]);
+      if constexpr (kBroadcast) {
+        firstLow = LoadWide(others[0]);
+        firstHigh = LoadWide(others[0] + 8);
+      } else {
+        first.Load(others[0]);
+      }
     }
     if constexpr (kSplatNormalOnLoad) {
       px = LoadSplatAs<kBroadcast>(in);
@@ -107,6 +133,25 @@ struct SkinVertex {
   Columns Blend() const {
     if constexpr (kBones == 1) {
       return first;
+    } else if constexpr (kBroadcast) {
+      // Two columns per operation: each lane sees the same multiplies and adds in the same order as the
+      // SSE2 form below, so the bits agree, with half the loads and arithmetic instructions.
+      auto weight = [this](int bone) {
+        const float w = weightSource[bone];
+        return Wide{w, w, w, w, w, w, w, w};
+      };
+      const Wide w0 = weight(0), w1 = weight(1);
+      Wide low = firstLow * w0, high = firstHigh * w0;
+      low = low + LoadWide(others[1]) * w1;
+      high = high + LoadWide(others[1] + 8) * w1;
+      if constexpr (kBones == 4) {
+        const Wide w2 = weight(2), w3 = weight(3);
+        low = low + LoadWide(others[2]) * w2;
+        high = high + LoadWide(others[2] + 8) * w2;
+        low = low + LoadWide(others[3]) * w3;
+        high = high + LoadWide(others[3] + 8) * w3;
+      }
+      return {LowHalf(low), HighHalf(low), LowHalf(high), HighHalf(high)};
     } else {
       const __m128 w0 = Weight<0>(), w1 = Weight<1>();
       Columns m = {_mm_mul_ps(first.c0, w0), _mm_mul_ps(first.c1, w0), _mm_mul_ps(first.c2, w0),

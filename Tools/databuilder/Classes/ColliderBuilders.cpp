@@ -1,9 +1,12 @@
-// "BoxCollider", "SphereCollider", "CapsuleCollider" and "CharacterController". Every collider:
+// "BoxCollider", "SphereCollider", "CapsuleCollider", "MeshCollider" and "CharacterController". Every collider:
 // gameObject <file> <local ID> (first, when given), isTrigger (0 or 1), enabled (0 or 1); then the box's
 // size <x> <y> <z> and center <x> <y> <z>; the sphere's radius and center; the capsule's radius, height,
 // direction (0-2) and center; the character controller's height, radius, slopeLimit, stepOffset,
-// skinWidth, minMoveDistance and center. The material stays empty: physic materials are not built.
+// skinWidth, minMoveDistance and center; the mesh collider's convex (0 or 1, before isTrigger 1, which
+// a concave one refuses) and mesh <file> <local ID>. The material stays empty: physic materials are not built.
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Physics/CharacterController.h"
+#include "Runtime/Physics/MeshCollider.h"
 #include "Runtime/Physics/PrimitiveColliders.h"
 #include "Tools/databuilder/Classes/ComponentReferences.h"
 #include "Tools/databuilder/Classes/SettingsFields.h"
@@ -114,6 +117,26 @@ bool ApplyCapsule(Object& object, const Property& property, BuildContext& contex
   return Unknown("CapsuleCollider", property, context);
 }
 
+bool ApplyMeshCollider(Object& object, const Property& property, BuildContext& context) {
+  auto& collider = static_cast<MeshCollider&>(object);
+  bool handled = false;
+  const bool applied = ApplyCollider(collider, property, context, &handled);
+  if (handled) return applied;
+  if (property.key == "convex") {
+    int64_t value = 0;
+    if (!ParseInteger(property, context, 0, 1, &value)) return false;
+    collider.SetConvex(value != 0);
+    return true;
+  }
+  if (property.key == "mesh") {
+    Mesh* mesh = ReferencedObject<Mesh>(property, context, "Mesh");
+    if (mesh == nullptr) return false;
+    collider.SetSharedMesh(mesh->GetInstanceID());
+    return true;
+  }
+  return Unknown("MeshCollider", property, context);
+}
+
 bool ApplyCharacterController(Object& object, const Property& property, BuildContext& context) {
   auto& controller = static_cast<CharacterController&>(object);
   bool handled = false;
@@ -149,11 +172,13 @@ void Prepare(Object& object) { object.Reset(); }
 const ClassBuilder kBoxBuilder{"BoxCollider", kClassIDBoxCollider, &ApplyBox, &Prepare};
 const ClassBuilder kSphereBuilder{"SphereCollider", kClassIDSphereCollider, &ApplySphere, &Prepare};
 const ClassBuilder kCapsuleBuilder{"CapsuleCollider", kClassIDCapsuleCollider, &ApplyCapsule, &Prepare};
+const ClassBuilder kMeshColliderBuilder{"MeshCollider", kClassIDMeshCollider, &ApplyMeshCollider, &Prepare};
 const ClassBuilder kCharacterControllerBuilder{"CharacterController", kClassIDCharacterController, &ApplyCharacterController, &Prepare};
 const ClassBuilderRegistrar kBoxRegistrar(kBoxBuilder);
 const ClassBuilderRegistrar kCharacterControllerRegistrar(kCharacterControllerBuilder);
 const ClassBuilderRegistrar kSphereRegistrar(kSphereBuilder);
 const ClassBuilderRegistrar kCapsuleRegistrar(kCapsuleBuilder);
+const ClassBuilderRegistrar kMeshColliderRegistrar(kMeshColliderBuilder);
 
 }  // namespace
 }  // namespace collider_builders

@@ -3,7 +3,7 @@
     cube_faces_check.py <rgba file> <size>
 
 The file holds the six faces (+X, -X, +Y, -Y, +Z, -Z) one after another, size x size RGBA bytes each,
-rows as read back. Every texel's direction follows the cube-map addressing of the GL specification
+rows as read back. Every texel's direction follows OpenGL's cube-map addressing
 (the major axis, then s and t from the face table); the sky shows +z red, -z green, +x blue, -x yellow,
 +y magenta and -y cyan along the axis the direction points along most. Exit status 1 when any channel
 differs by more than 1.

@@ -1,0 +1,103 @@
+#pragma once
+// The reflection probes every drawn object reflects: the registry of cube and 2D probes kept as flat
+// arrays for the per-object lookup, the default reflection used where no probe reaches, the choice of
+// up to two probes and their blend weight for an object's box, and the render loops' per-object binding
+// of that choice. Main thread only.
+#include <cstdint>
+#include <vector>
+
+#include "Runtime/Foundation/Geometry/AABB.h"
+#include "Runtime/Foundation/Math/Vector4.h"
+
+class BaseRenderer;
+class Transform;
+struct ShaderPassContext;
+
+struct ReflectionProbeEntry {
+  Vector3f boxCenter;
+  Vector3f boxExtents;
+  int32_t textureID;
+  Vector4f hdr;
+  Vector3f position;
+  float boxProjection;
+};
+// Two entries, then the first one's blend weight; the render loops hand it to the shaders as is.
+struct ReflectionProbeBlend {
+  ReflectionProbeEntry probes[2];
+  float weight;
+};
+static_assert(sizeof(ReflectionProbeBlend) == 124, "a probe blend is two 60-byte entries and a weight");
+
+// A registered probe: the fields the registry reads. The probe owns it; the registry keeps a pointer.
+struct ReflectionProbe {
+  Transform* transform = nullptr;  // its position; null counts as the origin
+  int32_t type = 0;                // 0 cube, 1 2D
+  int32_t mode = 0;                // 0 baked, 1 realtime, 2 custom
+  int32_t importance = 1;
+  bool boxProjection = false;
+  Vector3f boxSize = Vector3f(10, 10, 10);
+  Vector3f boxOffset = Vector3f(0, 0, 0);
+  int32_t bakedTexture = 0;     // texture instance IDs
+  int32_t customTexture = 0;
+  int32_t realtimeTexture = 0;  // the probe's own render result, 0 before one exists
+  bool hasRealtimeTexture = false;
+  int32_t arrayIndex = -1;  // in the per-type arrays, -1 when not in them
+
+  Vector3f GetPosition() const;
+  // Centre = position + box offset, extents = |box size| / 2.
+  AABB GetBox() const;
+  // The texture instance ID of the probe's mode; "Unknown probe mode: %d" and 0 for another mode.
+  int32_t GetTexture() const;
+};
+
+class ReflectionProbeRegistry {
+ public:
+  struct CubeData {
+    int32_t textureID;
+    Vector4f hdr;
+    Vector3f position;
+    float boxProjection;
+    int32_t importance;
+  };
+
+  // Holds the default blend from the start, so objects drawn before any change reflect the default.
+  ReflectionProbeRegistry() { RebuildArrays(); }
+
+  void SetDefaultReflection(int32_t textureInstanceID, float hdr);
+  void AddProbe(ReflectionProbe& probe);
+  void RemoveProbe(ReflectionProbe& probe);
+  // Refills the per-type arrays and the default blend from the probes and the default reflection.
+  void RebuildArrays();
+
+  const ReflectionProbeBlend& GetDefaultBlend() const { return m_DefaultBlend; }
+  // The default reflection's device texture, or the built-in default cube when it does not resolve.
+  int32_t GetDefaultReflectionTexture() const;
+  Vector4f GetDefaultDecodeValues() const;
+  // The blend for an object box; anchor is a Transform instance ID (0 for none); usage 2 blends a lone
+  // probe with the default reflection, usage 3 takes the first probe alone.
+  void GetBlendForObject(const AABB& object, int32_t anchor, int32_t usage, ReflectionProbeBlend& out) const;
+
+  const std::vector<AABB>& GetCubeBoxes() const { return m_CubeBoxes; }
+  const std::vector<CubeData>& GetCubeData() const { return m_CubeData; }
+  int32_t GetTwoDProbeCount() const { return static_cast<int32_t>(m_TwoDPositions.size()); }
+
+ private:
+  int32_t m_DefaultTexture = 0;
+  float m_DefaultHDR = 1.0f;
+  std::vector<ReflectionProbe*> m_Probes;
+  std::vector<AABB> m_CubeBoxes;
+  std::vector<CubeData> m_CubeData;
+  std::vector<Vector3f> m_TwoDPositions;
+  std::vector<int32_t> m_TwoDTextures;
+  ReflectionProbeBlend m_DefaultBlend = {};
+};
+
+ReflectionProbeRegistry& GetReflectionProbeRegistry();
+void ClearReflectionProbeBlend(ReflectionProbeBlend& blend);
+// Usage above 0: the registry's choice for the renderer's box and probe anchor; else the default blend.
+void SetupRendererReflectionProbes(const BaseRenderer& renderer, const AABB& object, const ReflectionProbeBlend& defaults,
+                                   ReflectionProbeBlend& out);
+// "orvex_SpecCube0" and "orvex_SpecCube1" with their decode values, boxes and positions.
+void SetReflectionProbeProperties(const ReflectionProbeBlend& blend, ShaderPassContext& state);
+// The render loops' per-object hook.
+void ApplyRendererReflectionProbes(const BaseRenderer& renderer, ShaderPassContext& state);

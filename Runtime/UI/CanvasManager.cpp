@@ -1,0 +1,124 @@
+#include "Runtime/UI/CanvasManager.h"
+
+#include <algorithm>
+
+#include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Mono/ScriptingApi.h"
+#include "Runtime/Mono/ScriptingInvocation.h"
+#include "Runtime/Mono/ScriptingManager.h"
+#include "Runtime/RenderPipeline/CanvasHooks.h"
+#include "Runtime/UI/Canvas.h"
+
+namespace {
+
+CanvasManager* gCanvasManager = nullptr;
+
+// The managed "SendWillRenderCanvases", looked up once per scripting domain: the scripting manager's
+// cache callbacks forget it when the domain is rebuilt or freed.
+ScriptingMethodPtr gSendWillRenderCanvases = nullptr;
+bool gSendWillRenderCanvasesLookedUp = false;
+bool gCacheCallbacksRegistered = false;
+
+void ForgetUIScriptingClasses() {
+  gSendWillRenderCanvases = nullptr;
+  gSendWillRenderCanvasesLookedUp = false;
+}
+
+ScriptingMethodPtr SendWillRenderCanvasesMethod() {
+  if (!gSendWillRenderCanvasesLookedUp) {
+    gSendWillRenderCanvases =
+        FindOptionalScriptingMethod("OrvexEngine.dll", "OrvexEngine", "Canvas", "SendWillRenderCanvases");
+    gSendWillRenderCanvasesLookedUp = true;
+    if (!gCacheCallbacksRegistered) {
+      gCacheCallbacksRegistered = true;
+      RegisterScriptingClassCacheCallbacks(&ForgetUIScriptingClasses, &ForgetUIScriptingClasses);
+    }
+  }
+  return gSendWillRenderCanvases;
+}
+
+bool CompareManagerCanvases(const Canvas* a, const Canvas* b) {
+  const int32_t mode = a->GetRenderMode();
+  if (mode != b->GetRenderMode()) return false;
+  if (mode == Canvas::kScreenSpaceCamera) return a->m_PlaneDistance > b->m_PlaneDistance;
+  if (mode == Canvas::kWorldSpace) return false;
+  return a->GetSortingOrder() < b->GetSortingOrder();
+}
+
+}  // namespace
+
+void CanvasManager::AddCanvas(Canvas& canvas) {
+  if (std::find(m_Canvases.begin(), m_Canvases.end(), &canvas) != m_Canvases.end()) return;
+  if (canvas.GetRenderMode() != Canvas::kScreenSpaceOverlay) {
+    m_Canvases.push_back(&canvas);
+    return;
+  }
+  const int32_t order = canvas.GetSortingOrder();
+  auto at = std::find_if(m_Canvases.begin(), m_Canvases.end(),
+                         [order](const Canvas* listed) { return listed->GetSortingOrder() > order; });
+  m_Canvases.insert(at, &canvas);
+}
+
+void CanvasManager::RemoveCanvas(Canvas& canvas) {
+  auto at = std::find(m_Canvases.begin(), m_Canvases.end(), &canvas);
+  if (at != m_Canvases.end()) m_Canvases.erase(at);
+}
+
+void CanvasManager::SortCanvases() {
+  // Stable, so that canvases the comparison cannot tell apart keep the order they were listed in.
+  std::stable_sort(m_Canvases.begin(), m_Canvases.end(), &CompareManagerCanvases);
+}
+
+int32_t CanvasManager::GetCanvasIndex(const Canvas& canvas) const {
+  auto at = std::find(m_Canvases.begin(), m_Canvases.end(), &canvas);
+  return static_cast<int32_t>(at - m_Canvases.begin());
+}
+
+CanvasManager* GetCanvasManagerPtr() { return gCanvasManager; }
+
+void InitializeCanvasManager() {
+  if (gCanvasManager == nullptr) gCanvasManager = NewObjectWithLabel<CanvasManager>(kMemRenderer, __FILE__, __LINE__);
+  CanvasHooks& hooks = GetCanvasHooks();
+  hooks.updateCanvasScales = &PlaceCameraCanvasesHook;
+  hooks.willRenderCanvases = &WillRenderCanvasesHook;
+}
+
+void DestroyCanvasManager() {
+  CanvasHooks& hooks = GetCanvasHooks();
+  hooks.updateCanvasScales = nullptr;
+  hooks.willRenderCanvases = nullptr;
+  if (gCanvasManager == nullptr) return;
+  DeleteObjectWithLabel(gCanvasManager, kMemRenderer);
+  gCanvasManager = nullptr;
+}
+
+void UpdateCanvasRectTransformsHook() {
+  if (gCanvasManager == nullptr) return;
+  // A copy: fitting broadcasts messages whose handlers may enable or disable canvases.
+  const std::vector<Canvas*> canvases = gCanvasManager->GetCanvases();
+  for (Canvas* canvas : canvases) canvas->UpdateCanvasRectTransform();
+}
+
+void PlaceCameraCanvasesHook() {
+  if (gCanvasManager == nullptr) return;
+  const std::vector<Canvas*> canvases = gCanvasManager->GetCanvases();
+  for (Canvas* canvas : canvases)
+    if (canvas->GetRenderMode() == Canvas::kScreenSpaceCamera) canvas->PlaceInFrontOfCamera();
+}
+
+void WillRenderCanvasesHook() {
+  // The managed event, found by name: without the managed side (no domain, or an engine API without
+  // the method) there is nothing to tell. A throwing handler is logged by the invocation.
+  if (GetScriptingManagerPtr() != nullptr) {
+    if (ScriptingMethodPtr method = SendWillRenderCanvasesMethod()) {
+      ScriptingInvocation invocation(method);
+      ScriptingExceptionPtr exception = nullptr;
+      invocation.Invoke(&exception);
+    }
+  }
+}
+
+uint32_t CanvasSortingKey(int32_t sortingLayerPosition, int32_t sortingOrder) {
+  const uint32_t layer = static_cast<uint32_t>(sortingLayerPosition + 32768) & 0xFFFFu;
+  return layer * 65536u + static_cast<uint32_t>(sortingOrder + 32768);
+}

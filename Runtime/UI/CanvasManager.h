@@ -1,0 +1,40 @@
+#pragma once
+// The process-wide list of the canvases that are sorting roots, in drawing order: overlay canvases by
+// sorting order (equal orders keep the order they were enabled in), the others as enabled. It exists
+// from the Canvas class's initialisation to its clean-up and fills the canvases' frame steps: fitting
+// screen-space canvases, placing camera canvases in front of their cameras, and the will-render step
+// (the managed "SendWillRenderCanvases" first). Main thread only.
+#include <cstdint>
+#include <vector>
+
+class Canvas;
+
+class CanvasManager {
+ public:
+  void AddCanvas(Canvas& canvas);
+  void RemoveCanvas(Canvas& canvas);
+  // Overlay canvases by sorting order, camera canvases farther plane distance first.
+  void SortCanvases();
+  // The canvas's position, or the list length when it is not listed.
+  int32_t GetCanvasIndex(const Canvas& canvas) const;
+  const std::vector<Canvas*>& GetCanvases() const { return m_Canvases; }
+
+ private:
+  std::vector<Canvas*> m_Canvases;
+};
+
+// Null outside the Canvas class's lifetime.
+CanvasManager* GetCanvasManagerPtr();
+// Makes the manager and fills the canvas hooks of the render pipeline; the clean-up empties them.
+void InitializeCanvasManager();
+void DestroyCanvasManager();
+
+// The frame steps: every listed canvas fitted; camera canvases placed in front of their cameras; the
+// managed will-render event. The player loop's canvas slot takes the first (PlayerStartup).
+void UpdateCanvasRectTransformsHook();
+void PlaceCameraCanvasesHook();
+void WillRenderCanvasesHook();
+
+// The sorting key of a canvas's batches among a camera's renderers: the sorting layer's position and the
+// order, each moved into 0..65535.
+uint32_t CanvasSortingKey(int32_t sortingLayerPosition, int32_t sortingOrder);

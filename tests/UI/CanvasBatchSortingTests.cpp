@@ -1,0 +1,164 @@
+// The depth grid that orders a canvas's render items: the cases that decide depths, the guards for
+// rectangles from file data, and random canvases against a numpy model that compares every pair.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Common/BuildPaths.h"
+#include "Foundation/Utilities/PythonReference.h"
+#include "Runtime/UI/CanvasBatchSorting.h"
+
+namespace {
+
+CanvasSortItem Item(int32_t material, float minX, float minY, float maxX, float maxY, int32_t texture = 0) {
+  CanvasSortItem item{};
+  item.materialID = material;
+  item.textureID = texture;
+  item.flat = true;
+  const float lo[4] = {minX, minY, -maxX, -maxY};
+  const float hi[4] = {maxX, maxY, -minX, -minY};
+  for (int k = 0; k < 4; ++k) {
+    item.lo[k] = lo[k];
+    item.hi[k] = hi[k];
+  }
+  return item;
+}
+
+CanvasSortItem Barrier() {
+  CanvasSortItem item = Item(9, 0.0f, 0.0f, 10.0f, 10.0f);
+  item.flat = false;
+  return item;
+}
+
+struct Sorted {
+  std::vector<int32_t> order;
+  std::vector<int32_t> depthOf;  // by sequence index
+};
+
+Sorted Sort(std::vector<CanvasSortItem> items, int32_t bucket = 100) {
+  for (size_t i = 0; i < items.size(); ++i) items[i].sequenceIndex = static_cast<int32_t>(i);
+  Sorted sorted;
+  sorted.depthOf.resize(items.size());
+  for (const CanvasSortRecord& record : SortRenderItems(items, bucket)) {
+    sorted.order.push_back(record.sequenceIndex);
+    sorted.depthOf[record.sequenceIndex] = record.depth;
+  }
+  return sorted;
+}
+
+TEST(CanvasBatchSorting, DepthsFollowOverlapsAndDrawCallSharing) {
+  const struct Case {
+    const char* name;
+    std::vector<CanvasSortItem> items;
+    std::vector<int32_t> depths;
+    std::vector<int32_t> order;
+  } cases[] = {
+      {"apart, different materials: depth 0, by material",
+       {Item(2, 0, 0, 10, 10), Item(1, 20, 0, 30, 10)},
+       {0, 0},
+       {1, 0}},
+      {"overlap, same material and texture: same depth", {Item(1, 0, 0, 10, 10), Item(1, 5, 5, 15, 15)}, {0, 0}, {0, 1}},
+      {"overlap, other texture: one deeper", {Item(1, 0, 0, 10, 10), Item(1, 5, 5, 15, 15, 4)}, {0, 1}, {0, 1}},
+      {"only an edge in common: no overlap",
+       {Item(2, 0, 0, 10, 10), Item(1, 10, 0, 20, 10), Item(1, 0, 10, 10, 20)},
+       {0, 0, 0},
+       {1, 2, 0}},
+      {"over depths 0 and 2, sharing with the deeper one: 2",
+       {Item(1, 0, 0, 10, 10), Item(2, 20, 0, 30, 10), Item(3, 20, 0, 30, 10), Item(1, 20, 0, 30, 10),
+        Item(1, 0, 0, 30, 10)},
+       {0, 0, 1, 2, 2},
+       {0, 1, 2, 3, 4}},
+      {"over depths 0 and 2, sharing with neither: 3",
+       {Item(1, 0, 0, 10, 10), Item(2, 20, 0, 30, 10), Item(3, 20, 0, 30, 10), Item(1, 20, 0, 30, 10),
+        Item(5, 0, 0, 30, 10)},
+       {0, 0, 1, 2, 3},
+       {0, 1, 2, 3, 4}},
+      {"a barrier is deeper than all before and the grid restarts one higher",
+       {Item(1, 0, 0, 10, 10), Item(2, 0, 0, 10, 10), Barrier(), Item(1, 500, 500, 510, 510), Item(0, 0, 0, 1, 1)},
+       {0, 1, 2, 3, 3},
+       {0, 1, 2, 4, 3}},
+      {"spanning x -50..150 covers the cells -1, 0 and 1 at s = 100",
+       {Item(1, -50, 0, 150, 10), Item(2, -40, 0, -30, 10), Item(2, 40, 0, 50, 10), Item(2, 140, 0, 145, 10),
+        Item(3, 160, 0, 170, 10)},
+       {0, 1, 1, 1, 0},
+       {0, 4, 1, 2, 3}},
+  };
+  for (const Case& c : cases) {
+    const Sorted sorted = Sort(c.items);
+    EXPECT_EQ(sorted.depthOf, c.depths) << c.name;
+    EXPECT_EQ(sorted.order, c.order) << c.name;
+  }
+}
+
+TEST(CanvasBatchSorting, RectanglesFromFileDataCannotOverflowTheGrid) {
+  constexpr float inf = std::numeric_limits<float>::infinity();
+  // A rectangle with a NaN or infinite side covers no cell: it takes the grid base.
+  for (float bad : {NAN, inf, -inf}) {
+    const Sorted sorted = Sort({Item(1, 0, 0, 10, 10), Item(2, bad, 0, 10, 10), Item(3, 0, 0, 10, bad)});
+    EXPECT_EQ(sorted.depthOf, (std::vector<int32_t>{0, 0, 0})) << bad;
+  }
+  // Huge finite rectangles still meet what they overlap, at any bucket size, in bounded time.
+  for (int32_t bucket : {1, 100, 1 << 30}) {
+    const Sorted sorted = Sort({Item(1, -1e30f, -1e30f, 1e30f, 1e30f), Item(2, 5, 5, 6, 6), Item(3, 2e29f, 0, 3e29f, 1),
+                                Item(4, -3e29f, -1e29f, -2e29f, 1e29f)},
+                               bucket);
+    EXPECT_EQ(sorted.depthOf, (std::vector<int32_t>{0, 1, 1, 1})) << bucket;
+  }
+}
+
+TEST(CanvasBatchSorting, BucketSizeGrowsWithTheItemsExtentAndStaysInRange) {
+  EXPECT_EQ(CanvasSortBucketSize(120, 0.1f, 500.0f, 300.0f), 120);
+  EXPECT_EQ(CanvasSortBucketSize(120, 0.1f, 5000.0f, 300.0f), 500);
+  EXPECT_EQ(CanvasSortBucketSize(1, 0.1f, NAN, NAN), 1);
+  EXPECT_EQ(CanvasSortBucketSize(1, 0.1f, std::numeric_limits<float>::infinity(), 0.0f), 1 << 30);
+}
+
+std::string ReadSortModel() {
+  std::ifstream in(std::string(build_paths::kTestsSourceDir) + "/UI/sort_model.py");
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+TEST(CanvasBatchSorting, RandomCanvasesSortAsTheNumpyModelSays) {
+  const std::string model = ReadSortModel();
+  ASSERT_FALSE(model.empty());
+  for (uint32_t seed : {1u, 2u, 3u, 4u}) {
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<float> place(-200.0f, 1000.0f), size(1.0f, 300.0f);
+    std::uniform_int_distribution<int> pick(0, 99);
+    const float clips[2][4] = {{0, 0, 500, 500}, {10, 10, 200, 200}};
+    std::vector<CanvasSortItem> items;
+    std::ostringstream input;
+    input.precision(9);
+    for (int i = 0; i < 300; ++i) {
+      const float x = place(random), y = place(random);
+      CanvasSortItem item = Item(1 + pick(random) % 3, x, y, x + size(random), y + size(random), pick(random) % 3);
+      item.alphaOnly = pick(random) < 10;
+      item.clipping = pick(random) < 30;
+      if (item.clipping)
+        for (int k = 0; k < 4; ++k) item.clipRect[k] = clips[pick(random) % 2][k];
+      item.flat = pick(random) >= 3;
+      item.placeholder = pick(random) < 2;
+      item.sequenceIndex = i;
+      input << "item " << i << " " << item.materialID << " " << item.textureID << " " << item.alphaOnly << " "
+            << item.clipping << " " << item.flat << " " << item.placeholder;
+      for (float c : item.clipRect) input << " " << c;
+      input << " " << item.hi[2] * -1.0f << " " << item.hi[3] * -1.0f << " " << item.hi[0] << " " << item.hi[1] << "\n";
+      items.push_back(item);
+    }
+    std::vector<std::string> lines;
+    ASSERT_TRUE(python_reference::Run(model, input.str(), &lines)) << "the numpy model did not run";
+    std::vector<std::string> ours;
+    for (const CanvasSortRecord& record : SortRenderItems(items, 100))
+      ours.push_back(std::to_string(record.sequenceIndex) + " " + std::to_string(record.depth));
+    EXPECT_EQ(ours, lines) << "seed " << seed;
+  }
+}
+
+}  // namespace
