@@ -800,7 +800,7 @@ void GfxDevice::ClearRandomWriteTargets() {}
 bool GfxDevice::HasRandomWriteTargets() const { return false; }
 ComputeProgram* GfxDevice::CreateComputeProgram(const uint8_t*, size_t) { return nullptr; }
 void GfxDevice::DestroyComputeProgram(ComputeProgram*& program) { program = nullptr; }
-void GfxDevice::ResolveComputeProgramResources(ComputeProgram*, ComputeShaderResources&) {}
+void GfxDevice::ResolveComputeProgramResources(ComputeProgram*, ComputeShaderResources&, bool) {}
 void GfxDevice::CreateComputeConstantBuffers(int, const int*, uint32_t*) {}
 
 void GfxDevice::DestroyComputeConstantBuffers(int count, uint32_t* ids) {

@@ -29,7 +29,6 @@ class SubProgram;
 class ImageReference;
 struct GPUSkinPoseBuffer;
 struct ComputeProgram;
-struct ComputeShaderResources;
 struct AsyncUploadCommand;
 
 // Texture, render-texture and depth-buffer format codes as the textures number them.
@@ -51,6 +50,62 @@ struct ComputeUniformDesc {
   int32_t arrayCount;
   int32_t rows;
   int32_t columns;
+};
+
+// What a compute program declares, matched with the binding points its GL program gives them. The first
+// resolution fills the lists; later ones refresh the entries already there (by name ID), so that indices
+// the caller keeps into them stay valid.
+struct ComputeShaderResources {
+  struct Texture {
+    int32_t nameID;
+    int32_t bindPoint;
+    int32_t dimension;
+    uint32_t flags;
+  };
+  struct Uniform {
+    int32_t nameID;
+    int32_t kind;  // as ComputeUniformDesc
+    int32_t offset;
+    int32_t rows;
+    int32_t columns;
+    int32_t arraySize;
+  };
+  struct ConstantBuffer {
+    int32_t nameID;
+    int32_t size;
+    dynamic_array<Uniform> uniforms{kMemGfxDevice};
+  };
+  struct ConstantBufferBinding {
+    int32_t nameID;
+    int32_t size;
+  };
+  struct StorageBuffer {
+    int32_t nameID;
+    int32_t binding;
+    int32_t counterBinding;  // -1 without an atomic counter
+    int32_t counterOffset;
+  };
+  struct Image {
+    int32_t nameID;
+    int32_t binding;
+  };
+  struct Sampler {
+    int32_t nameID;
+    int32_t bindPoint;
+  };
+  // An 8-byte entry of the secondary list; images add kind 4 with value 0.
+  struct SecondaryEntry {
+    int32_t kind;
+    int32_t value;
+  };
+
+  dynamic_array<Texture> textures{kMemGfxDevice};
+  dynamic_array<ConstantBuffer> constantBuffers{kMemGfxDevice};
+  dynamic_array<ConstantBufferBinding> constantBufferBindings{kMemGfxDevice};
+  dynamic_array<StorageBuffer> storageBuffers{kMemGfxDevice};
+  dynamic_array<Image> images{kMemGfxDevice};
+  dynamic_array<Sampler> samplers{kMemGfxDevice};
+  dynamic_array<SecondaryEntry> secondary{kMemGfxDevice};
 };
 
 // The textures, compute buffers and random-write resources one dispatch binds.

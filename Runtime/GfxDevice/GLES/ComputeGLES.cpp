@@ -16,6 +16,8 @@
 #include "Runtime/GfxDevice/GLES/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/GLES/GLHeaders.h"
 #include "Runtime/GfxDevice/GLES/GlslProgramGLES.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/Shaders/Properties/FastPropertyName.h"
 #include "Runtime/Shaders/Properties/GraphicsCaps.h"
 
 namespace {
@@ -92,6 +94,180 @@ void GfxDeviceGLES::DestroyComputeProgram(ComputeProgram*& program) {
   m_Api.DeleteProgram(program->program);
   DeleteObjectWithLabel(program, kMemGfxDevice);
   program = nullptr;
+}
+
+namespace {
+
+bool IsImageType(GLenum type) {
+  switch (type) {
+    case GL_IMAGE_2D: case GL_IMAGE_3D: case GL_IMAGE_CUBE: case GL_IMAGE_2D_ARRAY:
+    case GL_INT_IMAGE_2D: case GL_INT_IMAGE_3D: case GL_INT_IMAGE_CUBE: case GL_INT_IMAGE_2D_ARRAY:
+    case GL_UNSIGNED_INT_IMAGE_2D: case GL_UNSIGNED_INT_IMAGE_3D: case GL_UNSIGNED_INT_IMAGE_CUBE:
+    case GL_UNSIGNED_INT_IMAGE_2D_ARRAY:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The parameter set's element type codes as compute uniform kinds: 0 float, 1 signed (bool too), 2 unsigned.
+int32_t ComputeUniformKind(int32_t type) {
+  if (type == 5) return 2;
+  return type == 0 ? 0 : 1;
+}
+
+int32_t NameID(const char* name) {
+  FastPropertyName id;
+  id.Init(name);
+  return id.index;
+}
+
+struct CounterGLES {
+  int32_t nameID;
+  int32_t binding;
+  int32_t offset;
+};
+
+// What the GL program declares beyond the parameter set: images with their declared units, and storage
+// buffers with the atomic counter named after them ("<buffer>_counter"), if any.
+void ReflectComputeBindings(ApiLayerGLES& api, uint32_t program, ComputeShaderResources& found) {
+  char name[1024];
+  dynamic_array<CounterGLES> counters(kMemGfxDevice);
+  GLint uniforms = 0;
+  api.gl.GetProgramiv(program, GL_ACTIVE_UNIFORMS, &uniforms);
+  for (GLint uniform = 0; uniform < uniforms; ++uniform) {
+    GLsizei length = 0;
+    GLint arraySize = 0;
+    GLenum type = 0;
+    api.gl.GetActiveUniform(program, static_cast<GLuint>(uniform), sizeof(name), &length, &arraySize, &type, name);
+    if (IsImageType(type)) {
+      GLint unit = -1;
+      api.gl.GetUniformiv(program, api.gl.GetUniformLocation(program, name), &unit);
+      found.images.push_back({NameID(name), unit});
+    } else if (type == GL_UNSIGNED_INT_ATOMIC_COUNTER) {
+      // An active uniform's index is its resource index in the uniform interface.
+      const GLenum properties[2] = {GL_ATOMIC_COUNTER_BUFFER_INDEX, GL_OFFSET};
+      GLint values[2] = {-1, 0};
+      api.gl.GetProgramResourceiv(program, GL_UNIFORM, static_cast<GLuint>(uniform), 2, properties, 2, nullptr, values);
+      const GLint bufferIndex = values[0], offset = values[1];
+      GLint binding = -1;
+      if (bufferIndex >= 0) {
+        const GLenum property = GL_BUFFER_BINDING;
+        api.gl.GetProgramResourceiv(program, GL_ATOMIC_COUNTER_BUFFER, static_cast<GLuint>(bufferIndex), 1, &property,
+                                    1, nullptr, &binding);
+      }
+      std::string counterName(name, static_cast<size_t>(std::max(length, 0)));
+      if (counterName.size() > 8 && counterName.compare(counterName.size() - 8, 8, "_counter") == 0)
+        counterName.resize(counterName.size() - 8);
+      counters.push_back({NameID(counterName.c_str()), binding, offset});
+    }
+  }
+
+  GLint blocks = 0;
+  api.gl.GetProgramInterfaceiv(program, GL_SHADER_STORAGE_BLOCK, GL_ACTIVE_RESOURCES, &blocks);
+  for (GLint block = 0; block < blocks; ++block) {
+    GLsizei length = 0;
+    api.gl.GetProgramResourceName(program, GL_SHADER_STORAGE_BLOCK, static_cast<GLuint>(block), sizeof(name), &length,
+                                  name);
+    const GLenum property = GL_BUFFER_BINDING;
+    GLint binding = -1;
+    api.gl.GetProgramResourceiv(program, GL_SHADER_STORAGE_BLOCK, static_cast<GLuint>(block), 1, &property, 1, nullptr,
+                                &binding);
+    ComputeShaderResources::StorageBuffer entry{NameID(name), binding, -1, 0};
+    for (size_t i = 0; i < counters.size(); ++i) {
+      if (counters[i].nameID != entry.nameID) continue;
+      entry.counterBinding = counters[i].binding;
+      entry.counterOffset = counters[i].offset;
+      counters.erase(counters.begin() + i);
+      break;
+    }
+    found.storageBuffers.push_back(entry);
+  }
+}
+
+template <typename T>
+T* FindByName(dynamic_array<T>& list, int32_t nameID) {
+  for (T& entry : list)
+    if (entry.nameID == nameID) return &entry;
+  return nullptr;
+}
+
+}  // namespace
+
+void GfxDeviceGLES::ResolveComputeProgramResources(ComputeProgram* program, ComputeShaderResources& resources,
+                                                   bool firstTime) {
+  if (program == nullptr || !ComputeSupported()) return;
+  if (firstTime) {
+    resources.constantBufferBindings.clear();
+    resources.storageBuffers.clear();
+    resources.images.clear();
+    resources.secondary.clear();
+    resources.samplers.clear();
+  }
+  m_Api.UseProgram(program->program);
+  GpuProgramParameters parameters;
+  GlslGpuProgramGLES::FillParameters(program->program, parameters, nullptr);
+  ComputeShaderResources found;
+  ReflectComputeBindings(m_Api, program->program, found);
+
+  for (const TextureParameter& texture : parameters.GetTextureParams()) {
+    ComputeShaderResources::Texture* present = firstTime ? nullptr : FindByName(resources.textures, texture.nameID);
+    if (present != nullptr) {
+      present->bindPoint = texture.textureUnit;
+      present->dimension = texture.dimension;
+    } else if (firstTime) {
+      resources.textures.push_back({texture.nameID, texture.textureUnit, texture.dimension, 0});
+    }
+  }
+  for (const ConstantBufferParameters& block : parameters.GetConstantBuffers()) {
+    ComputeShaderResources::ConstantBuffer* buffer = FindByName(resources.constantBuffers, block.nameID);
+    if (buffer == nullptr) {
+      buffer = &resources.constantBuffers.emplace_back();
+      buffer->nameID = block.nameID;
+      buffer->size = block.size;
+    }
+    if (buffer->uniforms.empty()) {
+      for (const ValueParameter& value : block.values)
+        buffer->uniforms.push_back({value.nameID, ComputeUniformKind(value.type), value.index, value.rowCount,
+                                    value.columnCount, value.arraySize});
+    }
+    if (firstTime) {
+      resources.constantBufferBindings.push_back({block.nameID, block.size});
+    } else if (ComputeShaderResources::ConstantBufferBinding* binding =
+                   FindByName(resources.constantBufferBindings, block.nameID)) {
+      binding->size = block.size;
+    }
+  }
+  for (ComputeShaderResources::StorageBuffer entry : found.storageBuffers) {
+    // A buffer without a counter has neither a counter binding nor an offset.
+    if (entry.counterBinding < 0) {
+      entry.counterBinding = -1;
+      entry.counterOffset = 0;
+    }
+    if (firstTime) {
+      resources.storageBuffers.push_back(entry);
+    } else if (ComputeShaderResources::StorageBuffer* present = FindByName(resources.storageBuffers, entry.nameID)) {
+      present->binding = entry.binding;
+      present->counterBinding = entry.counterBinding;
+      present->counterOffset = entry.counterOffset;
+    }
+  }
+  for (const ComputeShaderResources::Image& image : found.images) {
+    if (firstTime) {
+      resources.images.push_back(image);
+      resources.secondary.push_back({4, 0});
+    } else if (ComputeShaderResources::Image* present = FindByName(resources.images, image.nameID)) {
+      present->binding = image.binding;
+    }
+  }
+  // GLSL samples through the texture's unit: each texture's sampler sits at the texture's bind point.
+  for (const TextureParameter& texture : parameters.GetTextureParams()) {
+    if (firstTime) {
+      resources.samplers.push_back({texture.nameID, texture.textureUnit});
+    } else if (ComputeShaderResources::Sampler* present = FindByName(resources.samplers, texture.nameID)) {
+      present->bindPoint = texture.textureUnit;
+    }
+  }
 }
 
 void GfxDeviceGLES::SetComputeUniform(ComputeProgram* program, const ComputeUniformDesc& uniform, const void* data,

@@ -205,6 +205,8 @@ class GfxDeviceGLES : public GfxThreadableDevice {
   bool HasRandomWriteTargets() const override;
   void SetComputeUniform(ComputeProgram* program, const ComputeUniformDesc& uniform, const void* data,
                          int byteSize) override;
+  void ResolveComputeProgramResources(ComputeProgram* program, ComputeShaderResources& resources,
+                                      bool firstTime) override;
   void CreateComputeConstantBuffers(int count, const int* sizes, uint32_t* outIDs) override;
   void DestroyComputeConstantBuffers(int count, uint32_t* ids) override;
   void UpdateComputeConstantBuffers(int count, const uint32_t* ids, uint32_t dirtyMask, const uint8_t* data,

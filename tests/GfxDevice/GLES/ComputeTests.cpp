@@ -6,6 +6,7 @@
 
 #include "Foundation/Utilities/CommandRun.h"
 #include "Runtime/GfxDevice/GLES/ComputeGLES.h"
+#include "Runtime/Shaders/Properties/FastPropertyName.h"
 #include "Runtime/Textures/Formats/Image.h"
 #include "Runtime/Textures/Formats/TextureFormat.h"
 #include "tests/Common/BuildPaths.h"
@@ -283,6 +284,139 @@ TEST_F(GLESComputeTest, AComputeShaderThatDoesNotLinkReportsAndGivesNoProgram) {
     EXPECT_EQ(MakeProgram(*device, "#version 310 es\nthis is not glsl\n"), nullptr);
     EXPECT_FALSE(log.Contains("ERROR: Unable to link compute shader!")) << log.All();
   }
+}
+
+// One of each resource a compute program can declare: a texture (whose sampler is its unit), a uniform
+// block, a storage buffer with the atomic counter named after it and one without, and an image.
+constexpr const char* kResourceProgram = R"(#version 310 es
+layout(local_size_x = 1) in;
+uniform highp sampler2D u_Texture;
+layout(std140, binding = 0) uniform Params { highp vec4 u_Scale; highp mat4 u_Matrix; highp int u_Count; highp uint u_Mask; };
+layout(std430, binding = 3) buffer Items { uint items[]; };
+layout(std430, binding = 5) buffer Others { uint others[]; };
+layout(binding = 1, offset = 4) uniform atomic_uint Items_counter;
+layout(rgba8, binding = 2) writeonly uniform highp image2D u_Image;
+void main() {
+  uint i = atomicCounterIncrement(Items_counter);
+  items[i] = uint(u_Count) + u_Mask;
+  others[i] = items[i] + 1u;
+  imageStore(u_Image, ivec2(0), u_Matrix * textureLod(u_Texture, u_Scale.xy, 0.0));
+}
+)";
+
+int32_t IdOf(const char* name) {
+  FastPropertyName id;
+  id.Init(name);
+  return id.index;
+}
+
+template <typename T>
+const T* Named(const dynamic_array<T>& list, const char* name) {
+  for (const T& entry : list)
+    if (entry.nameID == IdOf(name)) return &entry;
+  return nullptr;
+}
+
+TEST_F(GLESComputeTest, ResolvingAProgramListsItsResourcesAndALaterResolutionRefreshesOnlyWhatIsListed) {
+  LogCapture log;
+  ComputeProgram* program = MakeProgram(*device, kResourceProgram);
+  ASSERT_NE(program, nullptr) << log.All();
+  ComputeShaderResources resources;
+  // Left over from an earlier program: the first resolution starts these lists afresh.
+  resources.storageBuffers.push_back({IdOf("Stale"), 9, 9, 9});
+  resources.images.push_back({IdOf("Stale"), 9});
+  resources.samplers.push_back({IdOf("Stale"), 9});
+  resources.constantBufferBindings.push_back({IdOf("Stale"), 9});
+  resources.secondary.push_back({4, 0});
+  device->ResolveComputeProgramResources(program, resources, true);
+
+  ASSERT_EQ(resources.textures.size(), 1u);
+  EXPECT_EQ(resources.textures[0].nameID, IdOf("u_Texture"));
+  EXPECT_EQ(resources.textures[0].bindPoint, 0);
+  EXPECT_EQ(resources.textures[0].dimension, 2);
+  ASSERT_EQ(resources.samplers.size(), 1u);
+  EXPECT_EQ(resources.samplers[0].nameID, IdOf("u_Texture"));
+  EXPECT_EQ(resources.samplers[0].bindPoint, 0);
+
+  // std140: vec4 at 0, mat4 at 16, int at 80, uint at 84.
+  ASSERT_EQ(resources.constantBuffers.size(), 1u);
+  const ComputeShaderResources::ConstantBuffer& params = resources.constantBuffers[0];
+  EXPECT_EQ(params.nameID, IdOf("Params"));
+  EXPECT_GE(params.size, 88);
+  struct UniformCase {
+    const char* name;
+    int32_t kind, offset, rows, columns;
+  };
+  for (const UniformCase& c : {UniformCase{"u_Scale", 0, 0, 1, 4}, UniformCase{"u_Matrix", 0, 16, 4, 4},
+                               UniformCase{"u_Count", 1, 80, 1, 1}, UniformCase{"u_Mask", 2, 84, 1, 1}}) {
+    const ComputeShaderResources::Uniform* u = Named(params.uniforms, c.name);
+    ASSERT_NE(u, nullptr) << c.name;
+    EXPECT_EQ(u->kind, c.kind) << c.name;
+    EXPECT_EQ(u->offset, c.offset) << c.name;
+    EXPECT_EQ(u->rows, c.rows) << c.name;
+    EXPECT_EQ(u->columns, c.columns) << c.name;
+    EXPECT_EQ(u->arraySize, 1) << c.name;
+  }
+  EXPECT_EQ(params.uniforms.size(), 4u);
+  ASSERT_EQ(resources.constantBufferBindings.size(), 1u);
+  EXPECT_EQ(resources.constantBufferBindings[0].nameID, IdOf("Params"));
+  EXPECT_EQ(resources.constantBufferBindings[0].size, params.size);
+
+  struct StorageCase {
+    const char* name;
+    int32_t binding, counterBinding, counterOffset;
+  };
+  const StorageCase storage[] = {{"Items", 3, 1, 4}, {"Others", 5, -1, 0}};
+  auto checkStorage = [&](const char* when) {
+    ASSERT_EQ(resources.storageBuffers.size(), 2u) << when;
+    for (const StorageCase& c : storage) {
+      const ComputeShaderResources::StorageBuffer* b = Named(resources.storageBuffers, c.name);
+      ASSERT_NE(b, nullptr) << when << c.name;
+      EXPECT_EQ(b->binding, c.binding) << when << c.name;
+      EXPECT_EQ(b->counterBinding, c.counterBinding) << when << c.name;
+      EXPECT_EQ(b->counterOffset, c.counterOffset) << when << c.name;
+    }
+  };
+  checkStorage("first: ");
+  ASSERT_EQ(resources.images.size(), 1u);
+  EXPECT_EQ(resources.images[0].nameID, IdOf("u_Image"));
+  EXPECT_EQ(resources.images[0].binding, 2);
+  ASSERT_EQ(resources.secondary.size(), 1u);
+  EXPECT_EQ(resources.secondary[0].kind, 4);
+
+  // The caller's copy drifts: later resolutions put back the program's bindings of the entries listed,
+  // add nothing it dropped and leave alone what the program does not declare.
+  for (ComputeShaderResources::StorageBuffer& b : resources.storageBuffers) {
+    b.binding = 7;
+    b.counterBinding = 6;
+    b.counterOffset = 12;
+  }
+  resources.images[0].binding = 7;
+  resources.samplers[0].bindPoint = 7;
+  resources.textures[0].bindPoint = 7;
+  resources.constantBufferBindings[0].size = 1;
+  resources.constantBuffers[0].uniforms.clear();
+  resources.images.push_back({IdOf("Foreign"), 6});
+  resources.samplers.clear();
+  device->ResolveComputeProgramResources(program, resources, false);
+
+  checkStorage("later: ");
+  ASSERT_EQ(resources.images.size(), 2u);
+  EXPECT_EQ(resources.images[0].binding, 2);
+  EXPECT_EQ(resources.images[1].nameID, IdOf("Foreign"));
+  EXPECT_EQ(resources.images[1].binding, 6);
+  EXPECT_EQ(resources.secondary.size(), 1u);
+  EXPECT_TRUE(resources.samplers.empty());
+  ASSERT_EQ(resources.textures.size(), 1u);
+  EXPECT_EQ(resources.textures[0].bindPoint, 0);
+  ASSERT_EQ(resources.constantBufferBindings.size(), 1u);
+  EXPECT_EQ(resources.constantBufferBindings[0].size, params.size);
+  // A buffer whose uniforms went missing gets them again, once.
+  ASSERT_EQ(resources.constantBuffers.size(), 1u);
+  EXPECT_EQ(resources.constantBuffers[0].uniforms.size(), 4u);
+
+  device->DestroyComputeProgram(program);
+  EXPECT_EQ(log.All(), "");
 }
 
 }  // namespace
