@@ -1,5 +1,6 @@
 #include "Runtime/Audio/AudioManager.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "Runtime/Audio/AudioSource.h"
@@ -587,16 +588,30 @@ float AudioManager::RolloffCallback(audiokit::Channel* channel, float) {
   return source != nullptr ? source->GetMixerAttenuation() : 1.0f;
 }
 
+namespace {
+
+// Frames of a non-negative time in seconds; a time past the clock's range (an infinite one too) is the
+// clock's end, a start that never comes.
+uint64_t FramesOf(double seconds, int rate) {
+  const double frames = seconds * rate;
+  return frames >= 18446744073709551616.0 ? UINT64_MAX : static_cast<uint64_t>(frames);
+}
+
+uint64_t SaturatingAdd(uint64_t a, uint64_t b) { return a > UINT64_MAX - b ? UINT64_MAX : a + b; }
+
+}  // namespace
+
 void AudioManager::ProcessScheduledSources() {
   const uint64_t now = GetDSPClock();
   ForEach(m_ScheduledSources, [&](AudioPlayback& source) {
     const double s = source.scheduledStart;
     bool hasDelay = false;
     uint64_t start = 0;
-    if (s != 0.0) {
+    // A time that is not a number (a script's delay) plays at once.
+    if (s != 0.0 && !std::isnan(s)) {
       int rate = 0;
       m_FMODSystem->getSoftwareFormat(&rate, nullptr, nullptr, nullptr, nullptr, nullptr);
-      start = s > 0.0 ? static_cast<uint64_t>(s * rate) + m_PausedDSPTicks : static_cast<uint64_t>(-s * rate) + now;
+      start = s > 0.0 ? SaturatingAdd(FramesOf(s, rate), m_PausedDSPTicks) : SaturatingAdd(FramesOf(-s, rate), now);
       hasDelay = true;
     }
     source.scheduleNode.RemoveFromList();

@@ -551,3 +551,37 @@ TEST_F(AudioSourceTest, TheRolloffCallbackAnswersTheOwningSourcesAttenuation) {
 
 }  // namespace
 }  // namespace sound_manager_test
+
+namespace sound_manager_test {
+namespace {
+
+// A script's delay that is not a number plays at once; one past the clock's range starts never, at the
+// clock's end, instead of a start made of an undefined conversion.
+TEST_F(AudioSourceTest, DelaysThatAreNoNumberOrEndlessGiveAStartOfTheirOwn) {
+  struct Case {
+    const char* name;
+    double delay;
+    bool scheduled;
+    uint64_t start;
+  };
+  const double inf = std::numeric_limits<double>::infinity();
+  const Case cases[] = {{"NaN", std::nan(""), false, 0},
+                        {"endless delay", -inf, true, UINT64_MAX},
+                        {"endless absolute time", inf, true, UINT64_MAX},
+                        {"past the clock", -1e300, true, UINT64_MAX}};
+  AudioSource& source = MakeSource();
+  for (const Case& c : cases) {
+    source.Play(c.delay);
+    UpdateAt(gClock + 0.05);
+    EXPECT_EQ(source.HasScheduledStart(), c.scheduled) << c.name;
+    SoundChannelInstance* instance = source.GetMainChannel().GetInstance();
+    ASSERT_NE(instance, nullptr) << c.name;
+    uint32_t high = 0, low = 0;
+    instance->getDelay(audiokit::kDelayTypeDSPClockStart, &high, &low);
+    if (c.scheduled) EXPECT_EQ((uint64_t{high} << 32) | low, c.start) << c.name;
+    source.Stop(true);
+  }
+}
+
+}  // namespace
+}  // namespace sound_manager_test
