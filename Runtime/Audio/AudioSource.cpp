@@ -99,6 +99,8 @@ float SpreadDegrees(float value) {
 }
 
 int32_t RoomLevel(float mix) {
+  // The usual full send, without the logarithm.
+  if (mix == 1.0f) return 0;
   if (mix > 1.0f) return static_cast<int32_t>((mix - 1.0f) * 10000.0f);
   if (mix > 0.0f) return static_cast<int32_t>(std::log10(mix) * 2000.0f);
   return -10000;
@@ -308,8 +310,9 @@ void AudioSource::PlayOneShot(AudioClip& clip, float volumeScale) {
   instance->set3DAttributes(&at, nullptr);
   m_OneShots.push_back(node->node);
   ApplyParameters();
-  Update3DAttributes(node->channel, position, PassVelocity(position));
-  PublishAttenuation();
+  const float distance = DistanceToListener(position);
+  Update3DAttributes(node->channel, position, PassVelocity(position), distance);
+  PublishAttenuation(distance);
   manager->AddSource(*this);
   UpdatePauseState();
 }
@@ -603,10 +606,11 @@ Vector3f AudioSource::GetWorldPosition() const {
   return transform != nullptr ? transform->GetPosition() : Vector3f{0.0f, 0.0f, 0.0f};
 }
 
-float AudioSource::GetListenerDistance() const {
+float AudioSource::GetListenerDistance() const { return DistanceToListener(GetWorldPosition()); }
+
+float AudioSource::DistanceToListener(const Vector3f& position) {
   AudioListener* listener = GetFirstAudioListener();
-  if (listener == nullptr) return 0.0f;
-  return Magnitude(GetWorldPosition() - listener->GetLastPosition());
+  return listener != nullptr ? Magnitude(position - listener->GetLastPosition()) : 0.0f;
 }
 
 float AudioSource::CalculateRolloff(float distance) {
@@ -617,7 +621,9 @@ float AudioSource::CalculateRolloff(float distance) {
 
 float AudioSource::Calculate3DAttenuation() { return CalculateRolloff(GetListenerDistance()); }
 
-void AudioSource::PublishAttenuation() { m_MixerAttenuation.store(Calculate3DAttenuation(), std::memory_order_relaxed); }
+void AudioSource::PublishAttenuation(float distance) {
+  m_MixerAttenuation.store(CalculateRolloff(distance), std::memory_order_relaxed);
+}
 
 Vector3f AudioSource::PassVelocity(const Vector3f& position) {
   GameObject* owner = GetGameObjectPtr();
@@ -634,19 +640,22 @@ Vector3f AudioSource::PassVelocity(const Vector3f& position) {
 }
 
 void AudioSource::UpdateChannels3D() {
+  // One position, velocity and listener distance for every channel of the pass.
   const Vector3f position = GetWorldPosition();
   const Vector3f velocity = PassVelocity(position);
+  const float distance = DistanceToListener(position);
   for (auto it = m_OneShots.begin(); it != m_OneShots.end();) {
     OneShotNode* node = *it;
     ++it;
-    Update3DAttributes(node->channel, position, velocity);
+    Update3DAttributes(node->channel, position, velocity, distance);
   }
-  Update3DAttributes(m_Channel, position, velocity);
+  Update3DAttributes(m_Channel, position, velocity, distance);
   m_LastPosition = position;
-  PublishAttenuation();
+  PublishAttenuation(distance);
 }
 
-void AudioSource::Update3DAttributes(SoundChannel& channel, const Vector3f& position, const Vector3f& velocity) {
+void AudioSource::Update3DAttributes(SoundChannel& channel, const Vector3f& position, const Vector3f& velocity,
+                                     float distance) {
   SoundChannelInstance* instance = channel.GetInstance();
   if (instance == nullptr) return;
   bool playing = false;
@@ -655,7 +664,6 @@ void AudioSource::Update3DAttributes(SoundChannel& channel, const Vector3f& posi
   const SoundChannelInstance::ParameterBuffer::Vector p{position.x, position.y, position.z};
   const SoundChannelInstance::ParameterBuffer::Vector v{velocity.x, velocity.y, velocity.z};
   instance->set3DAttributes(&p, &v);
-  const float distance = GetListenerDistance();
   ApplySpatialParameters(*instance, distance);
   ApplyReverbMix(*instance, distance);
   SetVolume(m_Volume);

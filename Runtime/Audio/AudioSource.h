@@ -154,11 +154,12 @@ class AudioSource : public AudioBehaviour, public AudioPlayback {
   // The world position of the game object (the origin without a transform).
   Vector3f GetWorldPosition() const;
   bool IsActive() const { return IsAddedToManager(); }
-  void Update3DAttributes(SoundChannel& channel, const Vector3f& position, const Vector3f& velocity);
+  void Update3DAttributes(SoundChannel& channel, const Vector3f& position, const Vector3f& velocity, float distance);
+  static float DistanceToListener(const Vector3f& position);
   Vector3f PassVelocity(const Vector3f& position);
   void ApplySpatialParameters(SoundChannelInstance& channel, float distance);
   void ApplyReverbMix(SoundChannelInstance& channel, float distance);
-  void PublishAttenuation();
+  void PublishAttenuation(float distance);
   // Every live channel of the source: the main one, then the one-shots.
   template <class Call>
   void ForEachInstance(Call call);

@@ -1,8 +1,8 @@
 // The per-frame 3D pass of 100 playing audio sources (one channel each, looping, 3D, a listener at the
 // origin, every source moved each frame) against a plain loop that computes the same values (position,
 // velocity, listener distance, inverse rolloff, one-key blend, spread and reverb send) and makes the same
-// kit channel calls (3D attributes, pan level, spread, pan, reverb read and write, volume) on the same
-// channels. The aim is at most 1.5 times the loop. The pass's heap use per frame after warm-up is
+// channel calls (the stale-handle check, 3D attributes, pan level, spread, pan, reverb read and write,
+// volume) on the same channels. The aim is at most 1.5 times the loop. The pass's heap use per frame after warm-up is
 // counted too (the growth of the engine's allocators' and the C library's bytes in use, and of the
 // engine's peak): none.
 #include <benchmark/benchmark.h>
@@ -172,8 +172,11 @@ void BM_SourcePassOfAHundredSources(benchmark::State& state) {
 BENCHMARK(BM_SourcePassOfAHundredSources);
 
 // What the pass has to do, written out: the same values from the same transforms and curves' single
-// keys, and the same calls on the same kit channels. Nothing less keeps the kit's channels up to date:
-// each of them holds its own position, levels and send, and the volume is re-sent after the levels.
+// keys, and the same calls on the same channels. Nothing less keeps the kit's channels up to date: each
+// holds its own position, levels and send, a channel whose kit handle went stale must be skipped first,
+// and the volume is re-sent after the levels; channel parameters go through the channel instances, which
+// check the thread and buffer for channels not yet started (the reverb send has no buffered form, so it
+// goes to the kit channel straight).
 void BM_PlainLoopOfTheSameValues(benchmark::State& state) {
   Scene& scene = GetScene();
   if (!scene.Ready()) {
@@ -182,13 +185,15 @@ void BM_PlainLoopOfTheSameValues(benchmark::State& state) {
   }
   struct Plain {
     Transform* transform;
+    SoundChannelInstance* instance;
     audiokit::Channel* channel;
     Vector3f last;
     float minDistance, volume, blend, spread, reverb;
   };
   std::vector<Plain> plain;
   for (AudioSource* source : scene.sources)
-    plain.push_back({source->GetGameObject().GetTransform(), source->GetMainChannel()->GetFMODChannel(),
+    plain.push_back({source->GetGameObject().GetTransform(), source->GetMainChannel().GetInstance(),
+                     source->GetMainChannel()->GetFMODChannel(),
                      source->GetLastPosition(), source->m_MinDistance, source->m_Volume,
                      source->m_PanLevelCustomCurve.GetKey(0).value, source->m_SpreadCustomCurve.GetKey(0).value,
                      source->m_ReverbZoneMixCustomCurve.GetKey(0).value});
@@ -198,18 +203,23 @@ void BM_PlainLoopOfTheSameValues(benchmark::State& state) {
   for (auto _ : state) {
     scene.Move(frame++);
     for (Plain& p : plain) {
+      bool playing = false;
+      if (p.channel->isPlaying(&playing) == audiokit::kErrInvalidHandle) continue;
       const Vector3f position = p.transform->GetPosition();
       const Vector3f velocity = position - p.last;
-      p.channel->set3DAttributes(&position.x, &velocity.x);
+      const SoundChannelInstance::ParameterBuffer::Vector at{position.x, position.y, position.z};
+      const SoundChannelInstance::ParameterBuffer::Vector moving{velocity.x, velocity.y, velocity.z};
+      p.instance->set3DAttributes(&at, &moving);
       const float distance = Magnitude(position - listener);
-      p.channel->set3DPanLevel(p.blend);
-      p.channel->set3DSpread(p.spread * 360.0f);
-      p.channel->setPan(0.0f);
+      p.instance->set3DPanLevel(p.blend);
+      p.instance->set3DSpread(p.spread * 360.0f);
+      p.instance->setPan(0.0f);
       audiokit::ChannelReverbProperties props{};
       p.channel->getReverbProperties(&props);
       props.room = p.reverb >= 1.0f ? 0 : int32_t(std::log10(p.reverb) * 2000.0f);
       p.channel->setReverbProperties(&props);
-      p.channel->setVolume(p.volume);
+      p.instance->m_ChannelVolume = p.volume;
+      p.instance->UpdateVolume();
       const float gain = p.minDistance / std::fmax(distance, 1e-6f);
       published = gain < 1.0f ? gain : 1.0f;
       p.last = position;
