@@ -15,6 +15,8 @@
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioSource.h"
+#include "Runtime/Foundation/Modules/ModuleInterfaces.h"
+#include "Runtime/Foundation/Modules/ModuleSlots.h"
 #include "Runtime/Objects/GameObjects/AddComponent.h"
 #include "Runtime/Objects/GameObjects/DestroyObject.h"
 #include "Runtime/Objects/GameObjects/GameObject.h"
@@ -581,6 +583,96 @@ TEST_F(AudioSourceTest, DelaysThatAreNoNumberOrEndlessGiveAStartOfTheirOwn) {
     if (c.scheduled) EXPECT_EQ((uint64_t{high} << 32) | low, c.start) << c.name;
     source.Stop(true);
   }
+}
+
+}  // namespace
+}  // namespace sound_manager_test
+
+namespace sound_manager_test {
+namespace {
+
+// The physics module as far as audio reaches it: every rigid body moves at one velocity.
+class FakePhysics : public IPhysics {
+ public:
+  Vector3f velocity{4.0f, 5.0f, 6.0f};
+  int velocityQueries = 0;
+  void SetRigidbodyState(Rigidbody&, const RigidbodyState&) override {}
+  void GetRigidbodyState(Rigidbody&, RigidbodyState&) override {}
+  Vector3f GetRigidbodyVelocity(Rigidbody&) override {
+    ++velocityQueries;
+    return velocity;
+  }
+  Vector3f GetGravity() override { return {}; }
+  void SetCapsuleColliderHeight(CapsuleCollider&, float) override {}
+  ScriptingObject* CreateScriptCollision(const PhysicsContactRecord&) override { return nullptr; }
+  int32_t GetColliderMaterialID(Collider&) override { return 0; }
+  int32_t GetMeshColliderMeshID(MeshCollider&) override { return 0; }
+  void* CreateMeshCollisionData(Mesh&, bool, const Matrix4x4f&, int32_t) override { return nullptr; }
+  void BakeCollisionMesh(Mesh&, bool, int32_t, dynamic_array<uint8_t>&) override {}
+  void UpdateClothFromSkin(Cloth&, void*, const void*, const void*, int32_t, bool) override {}
+  void ReleasePhysicsObject(void*) override {}
+  void* CreateHeightField(const void*) override { return nullptr; }
+  void ReleaseTriangleMesh(void*) override {}
+  void ReleaseConvexMesh(void*) override {}
+  void* CreateMeshFromCookedData(bool, const void*, size_t) override { return nullptr; }
+  void FreeMemory(void*) override {}
+};
+
+class RigidbodyAudioTest : public AudioSourceTest {
+ protected:
+  void SetUp() override {
+    AudioSourceTest::SetUp();
+    SetIPhysics(&m_Physics);
+  }
+  void TearDown() override {
+    SetIPhysics(nullptr);
+    AudioSourceTest::TearDown();
+  }
+  // A rigid body joined to the object without waking it: the audio code only looks for its class.
+  void AddBody(GameObject& object) {
+    Object* body = ProduceObject(kClassIDRigidbody, 0, kMemBaseObject, CreationMode::Register);
+    ASSERT_NE(body, nullptr);
+    object.AddComponentNoNotify(static_cast<Component*>(body));
+  }
+  FakePhysics m_Physics;
+};
+
+TEST_F(RigidbodyAudioTest, ASourceOnARigidBodyTakesItsVelocityInFixedStepsOnly) {
+  MakeListener();
+  AudioSource& source = MakeSource(Vector3f(0.0f, 0.0f, 2.0f));
+  AddBody(source.GetGameObject());
+  source.Play(0.0);
+  UpdateAt(0.1);
+  audiokit::Channel* channel = source.GetMainChannel()->GetFMODChannel();
+  ASSERT_NE(channel, nullptr);
+  // Moved by its transform: the frame's update leaves the channel where it was.
+  source.GetGameObject().GetTransform()->SetPosition(Vector3f(0.0f, 0.0f, 7.0f));
+  UpdateAt(0.2);
+  EXPECT_FLOAT_EQ(channel->m_3D[2], 2.0f);
+  m_Manager.FixedUpdate();
+  EXPECT_FLOAT_EQ(channel->m_3D[2], 7.0f);
+  EXPECT_FLOAT_EQ(channel->m_3D[3], 4.0f);
+  EXPECT_FLOAT_EQ(channel->m_3D[4], 5.0f);
+  EXPECT_FLOAT_EQ(channel->m_3D[5], 6.0f);
+  EXPECT_GT(m_Physics.velocityQueries, 0);
+}
+
+TEST_F(RigidbodyAudioTest, AListenerUnderARigidBodyUpdatesInFixedStepsWithItsMovement) {
+  GameObject& parent = MakeObject("vehicle", Vector3f(0.0f, 0.0f, 0.0f));
+  AddBody(parent);
+  AudioListener& listener = MakeListener(Vector3f(1.0f, 0.0f, 0.0f));
+  listener.GetGameObject().GetTransform()->SetParent(parent.GetTransform(), true);
+  audiokit::System* system = m_Manager.GetKitSystem();
+  UpdateAt(0.1);
+  EXPECT_EQ(listener.GetVelocityUpdateMode(), 1);
+  listener.GetGameObject().GetTransform()->SetPosition(Vector3f(3.0f, 0.0f, 0.0f));
+  UpdateAt(0.2);
+  EXPECT_FLOAT_EQ(system->m_Listener[0], 1.0f);
+  m_Manager.FixedUpdate();
+  EXPECT_FLOAT_EQ(system->m_Listener[0], 3.0f);
+  // Without a time manager the inverse step is 1: the velocity is the step's movement.
+  EXPECT_FLOAT_EQ(system->m_Listener[3], 2.0f);
+  EXPECT_EQ(m_Physics.velocityQueries, 0);
 }
 
 }  // namespace
