@@ -70,7 +70,8 @@ class AudioSourceTest : public SoundManagerTest {
     m_Clip.m_Length = 2.0f;
   }
   void TearDown() override {
-    for (GameObject* object : m_Objects) DestroyObjectImmediate(object, true);
+    // Last made first: a child made after its parent goes before the parent takes it along.
+    for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it) DestroyObjectImmediate(*it, true);
     m_Clip.ReleaseSound();
     DestroySingleObject(&m_Clip);
     SoundManagerTest::TearDown();
