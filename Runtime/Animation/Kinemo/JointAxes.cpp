@@ -1,0 +1,157 @@
+#include "Runtime/Animation/Kinemo/JointAxes.h"
+
+#include <cassert>
+#include <cmath>
+
+#include "Runtime/Animation/Kinemo/FastTrig.h"
+
+namespace kinemo {
+
+namespace {
+
+constexpr float kPi = 3.14159265f;
+constexpr float kTwoPi = 6.28318531f;
+// Squared sine of the pitch above which the Euler decomposition counts as gimbal locked.
+constexpr float kGimbalLimit = 0.99999595f;
+
+const Axes* AxesOf(const Skeleton& skeleton, int32_t node) {
+  assert(node >= 0 && static_cast<uint32_t>(node) < skeleton.m_Count && "node inside the skeleton");
+  const int32_t id = skeleton.m_Node[node].m_AxesId;
+  return id < 0 ? nullptr : &skeleton.m_AxesArray[id];
+}
+
+// A zero scalar part is taken as 1e-6 so that a half turn gives a large tangent, not infinity.
+float SafeScalar(float w) { return w == 0 ? 1e-6f : w; }
+
+float Sign(float v, float sign) { return sign < 0 ? -v : v; }
+
+float4 ForwardHalfTangents(const float4& r, uint32_t kind) {
+  const float w = SafeScalar(r.w);
+  const float hx = r.x / w, hy = r.y / w, hz = r.z / w;
+  const float d = 1.0f + hx * hx;
+  switch (kind) {
+    case kAxesTwistSwing:
+      return {hx, (hy - hz * hx) / d, (hz + hy * hx) / d, 0};
+    case kAxesSwingTwist:
+      return {hx, (hy + hz * hx) / d, (hz - hy * hx) / d, 0};
+    default:
+      return {hx, hy, hz, 0};
+  }
+}
+
+float4 EulerAngles(const float4& r) {
+  float s = 2.0f * (r.x * r.z - r.w * r.y);
+  if (s * s < kGimbalLimit) {
+    return {Atan2Approx(2.0f * (r.y * r.z + r.w * r.x), r.w * r.w - r.x * r.x - r.y * r.y + r.z * r.z),
+            -AsinApprox(s), Atan2Approx(2.0f * (r.x * r.y + r.w * r.z), r.w * r.w + r.x * r.x - r.y * r.y - r.z * r.z),
+            0};
+  }
+  // At the lock x and z turn about the same axis: all of it goes into x.
+  s = std::fmin(std::fmax(s, -1.0f), 1.0f);
+  const float k = r.y * r.y + r.z * r.z;
+  return {Atan2Approx(8.0f * r.w * r.x * k, 4.0f * k * (r.w * r.w - r.x * r.x)), -AsinApprox(s), 0, 0};
+}
+
+// The tangent of half of angle a, a first wrapped into one turn keeping its sign.
+float HalfTangent(float a) {
+  const float m = std::fabs(a) + kPi;
+  float wrapped = m - std::trunc(m / kTwoPi) * kTwoPi - kPi;
+  if (a < 0) wrapped = -wrapped;
+  const float half = std::fmin(std::fmax(wrapped * 0.5f, -kMaxHalfAngle), kMaxHalfAngle);
+  const float t = half * kTurnsPerRadian;
+  return SinTurns(t) / CosTurns(t);
+}
+
+float4 EulerRotation(const float4& v) {
+  const float tx = v.x * 0.5f * kTurnsPerRadian, ty = v.y * 0.5f * kTurnsPerRadian, tz = v.z * 0.5f * kTurnsPerRadian;
+  const float cx = CosTurns(tx), cy = CosTurns(ty), cz = CosTurns(tz);
+  const float sx = SinTurns(tx), sy = SinTurns(ty), sz = SinTurns(tz);
+  return {sx * cy * cz - cx * sy * sz, cx * sy * cz + sx * cy * sz, cx * cy * sz - sx * sy * cz,
+          cx * cy * cz + sx * sy * sz};
+}
+
+// The x axis of the rotation q.
+float4 XAxis(const float4& q) {
+  return {2.0f * (q.x * q.x + q.w * q.w) - 1.0f, 2.0f * (q.x * q.y + q.w * q.z), 2.0f * (q.x * q.z - q.w * q.y), 0};
+}
+
+}  // namespace
+
+float LimitScale(float angle, float min, float max) {
+  if (angle < 0) return min < 0 ? angle / -min : min > 0 ? angle : 0.0f;
+  return max > 0 ? angle / max : max < 0 ? angle : 0.0f;
+}
+
+float LimitUnscale(float value, float min, float max) {
+  if (value < 0) return min < 0 ? -value * min : min > 0 ? value : 0.0f;
+  return max > 0 ? value * max : max < 0 ? value : 0.0f;
+}
+
+float4 RotationToAxesValue(const Skeleton& skeleton, const SkeletonPose& pose, int32_t node) {
+  const float4& q = pose.m_X[node].q;
+  const Axes* axes = AxesOf(skeleton, node);
+  if (axes == nullptr) {
+    const float w = SafeScalar(q.w);
+    return {q.x / w, q.y / w, q.z / w, 0};
+  }
+  const float4 r = Normalize(QuaternionMultiply(QuaternionMultiply(QuaternionConjugate(axes->m_PreQ), q), axes->m_PostQ));
+  float4 angles;
+  if (axes->m_Type == kAxesEuler) {
+    angles = EulerAngles(r);
+  } else {
+    const float4 h = ForwardHalfTangents(r, axes->m_Type);
+    angles = {2.0f * std::atan(Sign(h.x, axes->m_Sgn.x)), 2.0f * std::atan(Sign(h.y, axes->m_Sgn.y)),
+              2.0f * std::atan(Sign(h.z, axes->m_Sgn.z)), 0};
+  }
+  const Limit& limit = axes->m_Limit;
+  return {LimitScale(angles.x, limit.m_Min.x, limit.m_Max.x), LimitScale(angles.y, limit.m_Min.y, limit.m_Max.y),
+          LimitScale(angles.z, limit.m_Min.z, limit.m_Max.z), 0};
+}
+
+void AxesValueToRotation(const Skeleton& skeleton, SkeletonPose& pose, const float4& value, int32_t node) {
+  const Axes* axes = AxesOf(skeleton, node);
+  float4& out = pose.m_X[node].q;
+  if (axes == nullptr) {
+    out = Normalize({value.x, value.y, value.z, 1});
+    return;
+  }
+  float4 r;
+  if (axes->m_Type == kAxesEuler) {
+    r = EulerRotation(value);
+  } else {
+    const Limit& limit = axes->m_Limit;
+    const float tx = Sign(HalfTangent(LimitUnscale(value.x, limit.m_Min.x, limit.m_Max.x)), axes->m_Sgn.x);
+    const float ty = Sign(HalfTangent(LimitUnscale(value.y, limit.m_Min.y, limit.m_Max.y)), axes->m_Sgn.y);
+    const float tz = Sign(HalfTangent(LimitUnscale(value.z, limit.m_Min.z, limit.m_Max.z)), axes->m_Sgn.z);
+    float4 h;
+    switch (axes->m_Type) {
+      case kAxesTwistSwing:
+        h = {tx, ty + tx * tz, tz - tx * ty, 1};
+        break;
+      case kAxesSwingTwist:
+        h = {tx, ty - tx * tz, tz + tx * ty, 1};
+        break;
+      default:
+        h = {tx, ty, tz, 1};
+        break;
+    }
+    r = Normalize(h);
+  }
+  out = Normalize(QuaternionMultiply(QuaternionMultiply(axes->m_PreQ, r), QuaternionConjugate(axes->m_PostQ)));
+}
+
+void PreserveBoneAxis(const Skeleton& skeleton, const float4& reference, float4& rotation, int32_t node) {
+  const Axes* axes = AxesOf(skeleton, node);
+  if (axes == nullptr) return;
+  const float4 a = XAxis(Normalize(QuaternionMultiply(reference, axes->m_PostQ)));
+  const float4 b = XAxis(Normalize(QuaternionMultiply(rotation, axes->m_PostQ)));
+  const float lengths = SqrtApprox(Dot(a, a) * Dot(b, b));
+  float4 s = Cross(b, a);
+  s.w = Dot(a, b) + lengths;
+  // Axes (within rounding) apart define no shortest rotation: what is left of s is rounding noise, which
+  // would normalise to an arbitrary turn. The rotation stays.
+  if (!(s.w > 1e-6f * lengths)) return;
+  rotation = Normalize(QuaternionMultiply(s, rotation));
+}
+
+}  // namespace kinemo
