@@ -272,4 +272,5 @@ def main():
         print(' '.join(repr(float(x)) for x in out))
 
 
-main()
+if __name__ == '__main__':
+    main()
