@@ -25,6 +25,7 @@ skeleton with uneven counts.
 
 walker, crate and synth are also what the data builder makes of Content/TestData/avatars.desc.
 """
+import math
 import os
 import struct
 import sys
@@ -299,6 +300,24 @@ SYNTH_BONES = [
 ]
 
 
+def bone_frame(direction, roll):
+    """The unit rotation taking +x onto direction, after a roll of roll radians about x."""
+    n = sum(v * v for v in direction) ** 0.5
+    d = [v / n for v in direction]
+    # Shortest arc from (1, 0, 0) to d: vector part x cross d, scalar 1 + x . d.
+    arc = (0.0, -d[2], d[1], 1.0 + d[0])
+    if arc[3] < 1e-6:  # straight back along -x: a half turn about z
+        arc = (0.0, 0.0, 1.0, 0.0)
+    a = sum(v * v for v in arc) ** 0.5
+    arc = [v / a for v in arc]
+    r = (math.sin(roll / 2), 0.0, 0.0, math.cos(roll / 2))
+    ax, ay, az, aw = arc
+    bx, by, bz, bw = r
+    q = (aw * bx + ax * bw + ay * bz - az * by, aw * by + ay * bw + az * bx - ax * bz,
+         aw * bz + az * bw + ax * by - ay * bx, aw * bw - ax * bx - ay * by - az * bz)
+    return tuple(f32(v) for v in q)
+
+
 def synth_axes():
     """(path, record) for bones 1 .. 23, in bone order."""
     out = []
@@ -311,13 +330,15 @@ def synth_axes():
         lo = (f32(-0.6 - k), f32(-0.4 - 2 * k), f32(-0.8 - k))
         hi = (f32(0.5 + 2 * k), f32(0.45 + k), f32(0.9 - k))
         sgn = (-1.0 if bone % 3 == 0 else 1.0, -1.0 if bone % 4 == 1 else 1.0, -1.0 if bone % 5 == 2 else 1.0)
-        # Joint frames tilted a little about an axis of their own, each bone another one.
-        tilt = (f32(0.05 * ((bone % 3) - 1)), f32(0.04 * ((bone % 5) - 2)), f32(0.03 * ((bone % 2) * 2 - 1)))
+        # The joint frame's x axis runs along the bone (to its first child, or on from its parent for an
+        # end bone), rolled about it a little; the frame at rest tilted a little, each bone another way.
+        tilt = (0.05 * ((bone % 3) - 1), 0.04 * ((bone % 5) - 2), 0.03 * ((bone % 2) * 2 - 1))
         norm = (1 + sum(t * t for t in tilt)) ** 0.5
         pre = tuple(f32(v / norm) for v in (*tilt, 1.0))
-        post = tuple(f32(v / norm) for v in (tilt[1], -tilt[0], tilt[2], 1.0))
         children = [t for p, t in SYNTH_BONES if parent_path(p) == path]
-        length = f32(sum(v * v for v in children[0]) ** 0.5) if children else f32(0.1)
+        along = children[0] if children else dict(SYNTH_BONES)[path]
+        length = f32(sum(v * v for v in along) ** 0.5) if children else f32(0.1)
+        post = bone_frame(along, 0.02 * ((bone % 4) - 1.5))
         out.append((path, (kind, sgn, lo, hi, length, pre, post)))
     return out
 

@@ -34,6 +34,18 @@ inline float SinTurns(float t) {
   return TurnPolynomial(0.25f - std::fabs(s - std::rint(s)));
 }
 
+// The tangent of half of angle a, a first wrapped into one turn keeping its sign and the half angle kept
+// short of a quarter turn; 2 atan of it is within 2.5e-4 rad of the wrapped angle.
+inline float HalfAngleTangent(float a) {
+  constexpr float kPi = 3.14159265f, kTwoPi = 6.28318531f;
+  const float m = std::fabs(a) + kPi;
+  float wrapped = m - std::trunc(m / kTwoPi) * kTwoPi - kPi;
+  if (a < 0) wrapped = -wrapped;
+  const float half = std::fmin(std::fmax(wrapped * 0.5f, -kMaxHalfAngle), kMaxHalfAngle);
+  const float t = half * kTurnsPerRadian;
+  return SinTurns(t) / CosTurns(t);
+}
+
 // Within 5.5e-3 rad of atan2 (the cubic in the ratio of the smaller to the larger magnitude).
 inline float Atan2Approx(float a, float b) {
   const float fa = std::fabs(a), fb = std::fabs(b);

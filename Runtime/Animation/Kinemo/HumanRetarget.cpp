@@ -34,8 +34,10 @@ void Fold(HumanPose& pose, int32_t into, int32_t from, float share) {
   pose.m_DoFArray[from] = 0;
 }
 
+}  // namespace
+
 // The quaternion of the rotation matrix with columns X, Y, Z (branch by the diagonal), normalised.
-float4 MatrixRotation(const float4& X, const float4& Y, const float4& Z) {
+float4 BasisRotation(const float4& X, const float4& Y, const float4& Z) {
   float4 q;
   if (X.x < 0) {
     if (Y.y - Z.z >= 0)
@@ -50,8 +52,6 @@ float4 MatrixRotation(const float4& X, const float4& Y, const float4& Z) {
   }
   return Normalize(q);
 }
-
-}  // namespace
 
 void FoldMissingBoneMuscles(const Human& human, HumanPose& pose) {
   if (!Has(human, kNeck))
@@ -148,7 +148,7 @@ float4 HumanBodyOrientation(const Human& human, const SkeletonPose& globalPose) 
   const float4 r = Normalize((P(kRightUpperLeg) - P(kLeftUpperLeg)) + (P(kRightUpperArm) - P(kLeftUpperArm)));
   const float4 Z = Cross(r, u);
   const float4 X = Cross(u, Z);
-  return Normalize(QuaternionMultiply(MatrixRotation(X, u, Z), QuaternionConjugate(human.m_RootX.q)));
+  return Normalize(QuaternionMultiply(BasisRotation(X, u, Z), QuaternionConjugate(human.m_RootX.q)));
 }
 
 xform HumanBodyFrame(const Human& human, const SkeletonPose& globalPose) {

@@ -30,6 +30,9 @@ void HandPoseToSkeletonPose(const Skeleton& skeleton, const Hand& hand, const Ha
 xform HumanBodyFrame(const Human& human, const SkeletonPose& globalPose);
 float4 HumanBodyPartCentre(const Human& human, const SkeletonPose& globalPose, int32_t bone);
 float4 HumanBodyOrientation(const Human& human, const SkeletonPose& globalPose);
+// The rotation of the matrix with columns X, Y, Z, its branch picked by the signs of the diagonal terms;
+// normalised, so that a basis slightly off orthonormal still gives a unit rotation.
+float4 BasisRotation(const float4& X, const float4& Y, const float4& Z);
 // The translation offsets of the pose applied to the bones they move; globalPose serves as scratch.
 void HumanApplyTDoF(const Human& human, const HumanPose& pose, SkeletonPose& localPose, SkeletonPose& globalPose);
 // The knee or elbow position a goal's hint starts from; (0, 0, 0, 0) when the limb lacks a bone.

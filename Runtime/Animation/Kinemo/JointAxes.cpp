@@ -9,8 +9,6 @@ namespace kinemo {
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
-constexpr float kTwoPi = 6.28318531f;
 // Squared sine of the pitch above which the Euler decomposition counts as gimbal locked.
 constexpr float kGimbalLimit = 0.99999595f;
 
@@ -50,16 +48,6 @@ float4 EulerAngles(const float4& r) {
   s = std::fmin(std::fmax(s, -1.0f), 1.0f);
   const float k = r.y * r.y + r.z * r.z;
   return {Atan2Approx(8.0f * r.w * r.x * k, 4.0f * k * (r.w * r.w - r.x * r.x)), -AsinApprox(s), 0, 0};
-}
-
-// The tangent of half of angle a, a first wrapped into one turn keeping its sign.
-float HalfTangent(float a) {
-  const float m = std::fabs(a) + kPi;
-  float wrapped = m - std::trunc(m / kTwoPi) * kTwoPi - kPi;
-  if (a < 0) wrapped = -wrapped;
-  const float half = std::fmin(std::fmax(wrapped * 0.5f, -kMaxHalfAngle), kMaxHalfAngle);
-  const float t = half * kTurnsPerRadian;
-  return SinTurns(t) / CosTurns(t);
 }
 
 float4 EulerRotation(const float4& v) {
@@ -109,20 +97,20 @@ float4 RotationToAxesValue(const Skeleton& skeleton, const SkeletonPose& pose, i
 }
 
 void AxesValueToRotation(const Skeleton& skeleton, SkeletonPose& pose, const float4& value, int32_t node) {
+  pose.m_X[node].q = AxesValueRotation(skeleton, value, node);
+}
+
+float4 AxesValueRotation(const Skeleton& skeleton, const float4& value, int32_t node) {
   const Axes* axes = AxesOf(skeleton, node);
-  float4& out = pose.m_X[node].q;
-  if (axes == nullptr) {
-    out = Normalize({value.x, value.y, value.z, 1});
-    return;
-  }
+  if (axes == nullptr) return Normalize({value.x, value.y, value.z, 1});
   float4 r;
   if (axes->m_Type == kAxesEuler) {
     r = EulerRotation(value);
   } else {
     const Limit& limit = axes->m_Limit;
-    const float tx = Sign(HalfTangent(LimitUnscale(value.x, limit.m_Min.x, limit.m_Max.x)), axes->m_Sgn.x);
-    const float ty = Sign(HalfTangent(LimitUnscale(value.y, limit.m_Min.y, limit.m_Max.y)), axes->m_Sgn.y);
-    const float tz = Sign(HalfTangent(LimitUnscale(value.z, limit.m_Min.z, limit.m_Max.z)), axes->m_Sgn.z);
+    const float tx = Sign(HalfAngleTangent(LimitUnscale(value.x, limit.m_Min.x, limit.m_Max.x)), axes->m_Sgn.x);
+    const float ty = Sign(HalfAngleTangent(LimitUnscale(value.y, limit.m_Min.y, limit.m_Max.y)), axes->m_Sgn.y);
+    const float tz = Sign(HalfAngleTangent(LimitUnscale(value.z, limit.m_Min.z, limit.m_Max.z)), axes->m_Sgn.z);
     float4 h;
     switch (axes->m_Type) {
       case kAxesTwistSwing:
@@ -137,7 +125,7 @@ void AxesValueToRotation(const Skeleton& skeleton, SkeletonPose& pose, const flo
     }
     r = Normalize(h);
   }
-  out = Normalize(QuaternionMultiply(QuaternionMultiply(axes->m_PreQ, r), QuaternionConjugate(axes->m_PostQ)));
+  return Normalize(QuaternionMultiply(QuaternionMultiply(axes->m_PreQ, r), QuaternionConjugate(axes->m_PostQ)));
 }
 
 void PreserveBoneAxis(const Skeleton& skeleton, const float4& reference, float4& rotation, int32_t node) {

@@ -17,6 +17,8 @@ enum AxesKind : uint32_t { kAxesTwistSwing = 1, kAxesSwingTwist = 2, kAxesEuler 
 float4 RotationToAxesValue(const Skeleton& skeleton, const SkeletonPose& pose, int32_t node);
 // Writes node's rotation in pose from a joint value.
 void AxesValueToRotation(const Skeleton& skeleton, SkeletonPose& pose, const float4& value, int32_t node);
+// The rotation AxesValueToRotation writes.
+float4 AxesValueRotation(const Skeleton& skeleton, const float4& value, int32_t node);
 // Turns rotation so that node's bone axis (the x axis of its joint frame) points as it does under
 // reference. Bone axes that point exactly apart leave rotation as it was.
 void PreserveBoneAxis(const Skeleton& skeleton, const float4& reference, float4& rotation, int32_t node);
