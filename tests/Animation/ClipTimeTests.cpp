@@ -10,7 +10,7 @@
 #include "Animation/MotionTestSupport.h"
 #include "Runtime/Animation/Kinemo/ClipTime.h"
 
-namespace {
+namespace clip_time_test {
 
 using kinemo::float4;
 using kinemo::xform;
@@ -58,7 +58,7 @@ TEST(ClipTime, FramesComeFromTheirCurvesOrFromTheStoredEnds) {
   EXPECT_EQ(kinemo::MotionStopX(*clip.muscle), xform{});
 
   // Only "RootQ.w": t is zero and the rotation the normalised w, that is (0, 0, 0, +-1).
-  clip.muscle->m_IndexArray[kinemo::kRootMuscleBase + 6] = 3;
+  clip.muscle->m_IndexArray[kinemo::kRootTX + 6] = 3;
   EXPECT_TRUE(kinemo::HasRootCurves(*clip.muscle));
   const xform early = kinemo::SampleRootX(*clip.muscle, *clip.memory, 0.25f);
   EXPECT_EQ(early.t, (float4{0, 0, 0, 0}));
@@ -66,10 +66,10 @@ TEST(ClipTime, FramesComeFromTheirCurvesOrFromTheStoredEnds) {
   ExpectNear4(kinemo::SampleRootX(*clip.muscle, *clip.memory, 0.75f).q, {0, 0, 0, -1}, 1e-6f, "w -2");
   EXPECT_EQ(early.s, (float4{1, 1, 1, 1}));
 
-  for (int k = 0; k < 3; ++k) clip.muscle->m_IndexArray[kinemo::kRootMuscleBase + k] = k;
-  clip.muscle->m_IndexArray[kinemo::kMotionMuscleBase] = 4;
-  clip.muscle->m_IndexArray[kinemo::kFirstGoalMuscleBase + 1] = 5;      // left foot t.y
-  clip.muscle->m_IndexArray[kinemo::kFirstGoalMuscleBase + 7 + 2] = 1;  // right foot t.z
+  for (int k = 0; k < 3; ++k) clip.muscle->m_IndexArray[kinemo::kRootTX + k] = k;
+  clip.muscle->m_IndexArray[kinemo::kMotionTX] = 4;
+  clip.muscle->m_IndexArray[kinemo::kGoalCurvesBegin + 1] = 5;      // left foot t.y
+  clip.muscle->m_IndexArray[kinemo::kGoalCurvesBegin + 7 + 2] = 1;  // right foot t.z
   EXPECT_TRUE(kinemo::HasMotionCurves(*clip.muscle));
   const xform root = kinemo::SampleRootX(*clip.muscle, *clip.memory, 0.25f);
   ExpectNear4(root.t, {0.25f, 0.5f, 0.5f, 0}, 1e-6f, "root t");
@@ -83,7 +83,7 @@ TEST(ClipTime, FramesComeFromTheirCurvesOrFromTheStoredEnds) {
   ExpectNear4(kinemo::MotionStopX(*clip.muscle).t, {2, 0, 0, 0}, 0, "motion stop");
 
   // A curve past the stored ends reads as none.
-  clip.muscle->m_IndexArray[kinemo::kMotionMuscleBase + 1] = 40;
+  clip.muscle->m_IndexArray[kinemo::kMotionTX + 1] = 40;
   EXPECT_EQ(kinemo::MotionStopX(*clip.muscle).t.y, 0.0f);
 
   // The pre-pass samples at the previous time, here 0.2 of a 1 s loop while the current time went
@@ -103,4 +103,4 @@ TEST(ClipTime, FramesComeFromTheirCurvesOrFromTheStoredEnds) {
   ExpectNear4(out.m_PrevRootX.t, {0.2f, 0.4f, 0.5f, 0}, 1e-6f, "previous root at 0.2");
 }
 
-}  // namespace
+}  // namespace clip_time_test

@@ -13,7 +13,7 @@
 #include "Runtime/Animation/Kinemo/ClipValues.h"
 #include "Runtime/Animation/Kinemo/Skeleton.h"
 
-namespace {
+namespace clip_values_test {
 
 using kinemo::float4;
 using kinemo::xform;
@@ -226,4 +226,4 @@ TEST(ClipValues, SkeletonChainsMoveBetweenValuesAndPoses) {
   EXPECT_EQ(reset->m_PositionValues[3], (float4{}));  // binding 4 lies past the count
 }
 
-}  // namespace
+}  // namespace clip_values_test

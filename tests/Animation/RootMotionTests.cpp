@@ -9,7 +9,7 @@
 #include "Animation/MotionTestSupport.h"
 #include "Runtime/Animation/Kinemo/RootMotion.h"
 
-namespace {
+namespace root_motion_test {
 
 using kinemo::float4;
 using kinemo::xform;
@@ -68,9 +68,9 @@ TEST(LoopDisplacement, PowersComposeAFrameWithItself) {
   }
 }
 
-}  // namespace
+}  // namespace root_motion_test
 
-namespace {
+namespace root_motion_test {
 
 TEST(RootMotionVelocity, TurnSineFollowsTheCosineOfTurns) {
   for (float y = -2.0f; y <= 2.0f; y += 0.01f) EXPECT_NEAR(kinemo::TurnSine(y), std::cos(2 * kPi * y), 1e-3f) << y;
@@ -128,7 +128,7 @@ struct RootClip : motion_test::MotionClip {
   }
   RootClip(std::function<float4(float)> position, std::function<float(float)> yaw, float tilt = 0)
       : MotionClip(Curves(position, yaw, tilt), 0.0f, 2.0f, 120.0f) {
-    BindFrame(kinemo::kRootMuscleBase, 0);
+    BindFrame(kinemo::kRootTX, 0);
   }
   kinemo::RootMotionOutput Evaluate(float previous, float current, float speed = 1) {
     kinemo::ClipEvalInput input;
@@ -270,7 +270,7 @@ TEST(GenericRootMotion, NoCurvesOrNoSpeedGiveNoMotion) {
   out = clip.Evaluate(0.5f, 0.5f);
   EXPECT_EQ(out.m_Velocity, (float4{}));
 
-  for (int k = 0; k < 7; ++k) clip.muscle->m_IndexArray[kinemo::kRootMuscleBase + k] = -1;
+  for (int k = 0; k < 7; ++k) clip.muscle->m_IndexArray[kinemo::kRootTX + k] = -1;
   out.m_DeltaTime = 3;
   out.m_MotionStartX.t = {1, 1, 1, 0};
   out.m_Velocity = {1, 1, 1, 1};
@@ -297,8 +297,8 @@ TEST(GenericRootMotion, MotionCurvesAreUsedAsTheyAreButTurnOnlyAboutY) {
   curves.push_back([](float) { return 0.0f; });
   curves.push_back([=](float t) { return pitch(t).w; });
   motion_test::MotionClip both(curves, 0, 2, 120);
-  both.BindFrame(kinemo::kRootMuscleBase, 0);
-  both.BindFrame(kinemo::kMotionMuscleBase, 7);
+  both.BindFrame(kinemo::kRootTX, 0);
+  both.BindFrame(kinemo::kMotionTX, 7);
   both.muscle->m_OrientationOffsetY = 45;  // root settings do not touch motion curves
   kinemo::ClipEvalInput input;
   input.m_PreviousTime = 0.5f;
@@ -312,4 +312,4 @@ TEST(GenericRootMotion, MotionCurvesAreUsedAsTheyAreButTurnOnlyAboutY) {
   ExpectNear4(out.m_Velocity, {0.2f / 0.2f, 0, 0, 0}, 1e-3f, "velocity along x");
 }
 
-}  // namespace
+}  // namespace root_motion_test

@@ -63,20 +63,20 @@ xform SampleClipFrame(const ClipMuscleConstant& clip, ClipMemory& memory, uint32
 }
 
 xform SampleMotionX(const ClipMuscleConstant& clip, ClipMemory& memory, float time) {
-  return SampleClipFrame(clip, memory, kMotionMuscleBase, time);
+  return SampleClipFrame(clip, memory, kMotionTX, time);
 }
 xform SampleRootX(const ClipMuscleConstant& clip, ClipMemory& memory, float time) {
-  return SampleClipFrame(clip, memory, kRootMuscleBase, time);
+  return SampleClipFrame(clip, memory, kRootTX, time);
 }
 xform SampleGoalX(const ClipMuscleConstant& clip, ClipMemory& memory, int32_t goal, float time) {
-  return SampleClipFrame(clip, memory, kFirstGoalMuscleBase + 7 * uint32_t(goal), time);
+  return SampleClipFrame(clip, memory, kGoalCurvesBegin + 7 * uint32_t(goal), time);
 }
-xform MotionStartX(const ClipMuscleConstant& clip) { return DeltaFrame(clip, kMotionMuscleBase, false); }
-xform MotionStopX(const ClipMuscleConstant& clip) { return DeltaFrame(clip, kMotionMuscleBase, true); }
-xform RootStartX(const ClipMuscleConstant& clip) { return DeltaFrame(clip, kRootMuscleBase, false); }
-xform RootStopX(const ClipMuscleConstant& clip) { return DeltaFrame(clip, kRootMuscleBase, true); }
-bool HasMotionCurves(const ClipMuscleConstant& clip) { return AnyCurve(clip, kMotionMuscleBase); }
-bool HasRootCurves(const ClipMuscleConstant& clip) { return AnyCurve(clip, kRootMuscleBase); }
+xform MotionStartX(const ClipMuscleConstant& clip) { return DeltaFrame(clip, kMotionTX, false); }
+xform MotionStopX(const ClipMuscleConstant& clip) { return DeltaFrame(clip, kMotionTX, true); }
+xform RootStartX(const ClipMuscleConstant& clip) { return DeltaFrame(clip, kRootTX, false); }
+xform RootStopX(const ClipMuscleConstant& clip) { return DeltaFrame(clip, kRootTX, true); }
+bool HasMotionCurves(const ClipMuscleConstant& clip) { return AnyCurve(clip, kMotionTX); }
+bool HasRootCurves(const ClipMuscleConstant& clip) { return AnyCurve(clip, kRootTX); }
 
 void SamplePreviousFrames(const ClipMuscleConstant& clip, const ClipEvalInput& input, RootMotionOutput& out,
                           ClipMemory& memory) {

@@ -29,11 +29,7 @@ float ClipCyclePosition(bool loop, bool currentIsNegative, float normalizedTime,
 float ComputeClipTime(bool loop, float& normalizedOut, float& wholeOut, bool currentIsNegative, float normalizedTime,
                       float startTime, float stopTime, float cycleOffset, float speed);
 
-inline constexpr uint32_t kMotionMuscleBase = 0;
-inline constexpr uint32_t kRootMuscleBase = 7;
-inline constexpr uint32_t kFirstGoalMuscleBase = 14;
-
-// The frame of the seven clip muscles from base on, sampled at time.
+// The frame of the seven clip muscles from base on (kMotionTX, kRootTX, a goal's first), sampled at time.
 xform SampleClipFrame(const ClipMuscleConstant& clip, ClipMemory& memory, uint32_t base, float time);
 xform SampleMotionX(const ClipMuscleConstant& clip, ClipMemory& memory, float time);
 xform SampleRootX(const ClipMuscleConstant& clip, ClipMemory& memory, float time);
