@@ -103,4 +103,27 @@ TEST(ClipTime, FramesComeFromTheirCurvesOrFromTheStoredEnds) {
   ExpectNear4(out.m_PrevRootX.t, {0.2f, 0.4f, 0.5f, 0}, 1e-6f, "previous root at 0.2");
 }
 
+// Frames whose curves are not all dense sample curve by curve, to the same values.
+TEST(ClipTime, FramesOfMixedCurvesSampleLikeDenseOnes) {
+  motion_test::MotionClip clip({[](float t) { return t; }, [](float t) { return 2 * t; }, [](float t) { return -t; },
+                                [](float t) { return 0.1f * t; }, [](float) { return 0.2f; }, [](float) { return 0.0f; },
+                                [](float t) { return 1 - 0.1f * t; }},
+                               0.0f, 1.0f, 4.0f);
+  clip.BindFrame(kinemo::kRootTX, 0);
+  const xform dense = kinemo::SampleRootX(*clip.muscle, *clip.memory, 0.6f);
+  // The same rotation w as a constant curve after the seven dense ones.
+  motion_test::ChainedAllocator allocator;
+  const float constant = 1 - 0.1f * 0.6f;
+  clip.clip->m_ConstantClip.m_Data.Set(motion_test::Place(allocator, std::vector<float>{constant}));
+  clip.clip->m_ConstantClip.m_DataCount = 1;
+  clip.muscle->m_IndexArray[kinemo::kRootTX + 6] = 7;
+  const xform mixed = kinemo::SampleRootX(*clip.muscle, *clip.memory, 0.6f);
+  ExpectNear4(mixed.t, dense.t, 1e-6f, "position");
+  ExpectNear4(mixed.q, dense.q, 1e-6f, "rotation");
+  ExpectNear4(dense.t, {0.6f, 1.2f, -0.6f, 0}, 1e-6f, "dense position");
+  // A curve past every stored one samples as 0.
+  clip.muscle->m_IndexArray[kinemo::kRootTX] = 40;
+  EXPECT_EQ(kinemo::SampleRootX(*clip.muscle, *clip.memory, 0.6f).t.x, 0.0f);
+}
+
 }  // namespace clip_time_test

@@ -174,6 +174,9 @@ TEST(GenericRootMotion, RootCurvesGiveTheGroundMotion) {
               "offset velocity");
   ExpectNear4(offset.m_AngularVelocity, out.m_AngularVelocity, 1e-4f, "offset angular velocity");
 
+  // No offset is no turn at all, to the bit.
+  EXPECT_EQ(kinemo::YawRotation(0), (float4{0, 0, 0, 1}));
+  EXPECT_EQ(kinemo::YawRotation(-0.0f), (float4{0, 0, 0, 1}));
   // 200 degrees is -160 degrees.
   ExpectSameRotation(kinemo::YawRotation(200), AxisRotation(0, 1, 0, -160 * kPi / 180), 2e-3f, "yaw 200");
   ExpectSameRotation(kinemo::YawRotation(-200), AxisRotation(0, 1, 0, 160 * kPi / 180), 2e-3f, "yaw -200");

@@ -55,6 +55,27 @@ bool AnyCurve(const ClipMuscleConstant& clip, uint32_t base) {
 
 xform SampleClipFrame(const ClipMuscleConstant& clip, ClipMemory& memory, uint32_t base, float time) {
   const Clip* curves = clip.m_Clip.IsNull() ? nullptr : clip.m_Clip.Get();
+  if (curves == nullptr) return FrameOf([](uint32_t, float missing) { return missing; });
+  // Frames whose curves are all dense share one look-up of the two frames around the time: the same
+  // values one curve at a time would give, for a seventh of the work.
+  const uint32_t streamed = GetStreamedCurveCount(*curves);
+  const DenseClip& dense = curves->m_DenseClip;
+  bool allDense = IsDenseClipSound(dense);
+  for (uint32_t k = 0; k < 7 && allDense; ++k) {
+    const int32_t c = CurveOf(clip, base + k);
+    allDense = c < 0 || (uint32_t(c) >= streamed && uint32_t(c) - streamed < dense.m_CurveCount);
+  }
+  if (allDense) {
+    const DenseFrames frames = GetDenseClipFrames(dense, time);
+    const float* a = dense.m_SampleArray.Get() + uint64_t(frames.first) * dense.m_CurveCount;
+    const float* b = dense.m_SampleArray.Get() + uint64_t(frames.second) * dense.m_CurveCount;
+    return FrameOf([&](uint32_t k, float missing) {
+      const int32_t c = CurveOf(clip, base + k);
+      if (c < 0) return missing;
+      const uint32_t d = uint32_t(c) - streamed;
+      return a[d] + frames.fraction * (b[d] - a[d]);
+    });
+  }
   return FrameOf([&](uint32_t k, float missing) {
     const int32_t c = CurveOf(clip, base + k);
     if (c < 0 || curves == nullptr) return missing;

@@ -42,52 +42,99 @@ float4 EulerDegreesToQuaternion(float x, float y, float z, int32_t order) {
           signs.a.z * p1.z + signs.b.z * p2.z, signs.a.w * p1.w + signs.b.w * p2.w};
 }
 
+// The stores go through raw pointers taken once: a mask flag is a byte, which may alias anything, so
+// through the records the compiler would reload every array's place after each flag it writes.
 void ClipValuesToValueArray(const ValueArray& defaults, const ClipOutput& samples, const ClipBindingEntry& entry,
                             uint32_t objectTableStride, ValueArray& destination, ValueArrayMask& mask,
                             uint8_t unanimatedFlag) {
-  const float* s = samples.m_Values;
-  for (uint32_t i = 0; i < destination.m_PositionCount; ++i) {
-    const int32_t k = entry.m_PositionIndex[i];
-    const bool animated = k != -1;
-    destination.m_PositionValues[i] = animated ? float4{s[k], s[k + 1], s[k + 2], 0} : defaults.m_PositionValues[i];
-    mask.m_PositionValues[i] = animated ? 1 : unanimatedFlag;
-  }
-  for (uint32_t i = 0; i < destination.m_QuaternionCount; ++i) {
-    const int32_t k = entry.m_QuaternionIndex[i];
-    const int32_t e = entry.m_EulerIndex[i];
-    if (k != -1) {
-      destination.m_QuaternionValues[i] = {s[k], s[k + 1], s[k + 2], s[k + 3]};
-    } else if (e != -1) {
-      destination.m_QuaternionValues[i] = EulerDegreesToQuaternion(s[e], s[e + 1], s[e + 2], entry.m_EulerOrder[i]);
-    } else {
-      destination.m_QuaternionValues[i] = defaults.m_QuaternionValues[i];
+  const float* const s = samples.m_Values;
+  {
+    const int16_t* const index = entry.m_PositionIndex;
+    const float4* const fallback = defaults.m_PositionValues.Get();
+    float4* const out = destination.m_PositionValues.Get();
+    uint8_t* const flags = mask.m_PositionValues.Get();
+    const uint32_t count = destination.m_PositionCount;
+    for (uint32_t i = 0; i < count; ++i) {
+      const int32_t k = index[i];
+      if (k != -1) {
+        out[i] = float4{s[k], s[k + 1], s[k + 2], 0};
+        flags[i] = 1;
+      } else {
+        out[i] = fallback[i];
+        flags[i] = unanimatedFlag;
+      }
     }
-    mask.m_QuaternionValues[i] = (k != -1 || e != -1) ? 1 : unanimatedFlag;
   }
-  for (uint32_t i = 0; i < destination.m_ScaleCount; ++i) {
-    const int32_t k = entry.m_ScaleIndex[i];
-    const bool animated = k != -1;
-    destination.m_ScaleValues[i] = animated ? float4{s[k], s[k + 1], s[k + 2], 1} : defaults.m_ScaleValues[i];
-    mask.m_ScaleValues[i] = animated ? 1 : unanimatedFlag;
-  }
-  for (uint32_t i = 0; i < destination.m_FloatCount; ++i) {
-    const int32_t k = entry.m_FloatIndex[i];
-    const bool animated = k != -1;
-    destination.m_FloatValues[i] = animated ? s[k] : defaults.m_FloatValues[i];
-    mask.m_FloatValues[i] = animated ? 1 : unanimatedFlag;
-  }
-  const auto* table = static_cast<const uint8_t*>(entry.m_ObjectTable);
-  for (uint32_t i = 0; i < destination.m_IntCount; ++i) {
-    const int32_t k = entry.m_IntIndex[i];
-    const bool animated = k != -1;
-    if (animated) {
-      int32_t word;
-      std::memcpy(&word, table + uint64_t{SampleAsUnsigned(s[k])} * objectTableStride, sizeof word);
-      destination.m_IntValues[i] = word;
-    } else {
-      destination.m_IntValues[i] = defaults.m_IntValues[i];
+  {
+    const int16_t* const index = entry.m_QuaternionIndex;
+    const int16_t* const euler = entry.m_EulerIndex;
+    const int16_t* const order = entry.m_EulerOrder;
+    const float4* const fallback = defaults.m_QuaternionValues.Get();
+    float4* const out = destination.m_QuaternionValues.Get();
+    uint8_t* const flags = mask.m_QuaternionValues.Get();
+    const uint32_t count = destination.m_QuaternionCount;
+    for (uint32_t i = 0; i < count; ++i) {
+      const int32_t k = index[i];
+      if (k != -1) {
+        out[i] = float4{s[k], s[k + 1], s[k + 2], s[k + 3]};
+        flags[i] = 1;
+      } else if (const int32_t e = euler[i]; e != -1) {
+        out[i] = EulerDegreesToQuaternion(s[e], s[e + 1], s[e + 2], order[i]);
+        flags[i] = 1;
+      } else {
+        out[i] = fallback[i];
+        flags[i] = unanimatedFlag;
+      }
     }
-    mask.m_IntValues[i] = animated ? 1 : unanimatedFlag;
+  }
+  {
+    const int16_t* const index = entry.m_ScaleIndex;
+    const float4* const fallback = defaults.m_ScaleValues.Get();
+    float4* const out = destination.m_ScaleValues.Get();
+    uint8_t* const flags = mask.m_ScaleValues.Get();
+    const uint32_t count = destination.m_ScaleCount;
+    for (uint32_t i = 0; i < count; ++i) {
+      const int32_t k = index[i];
+      if (k != -1) {
+        out[i] = float4{s[k], s[k + 1], s[k + 2], 1};
+        flags[i] = 1;
+      } else {
+        out[i] = fallback[i];
+        flags[i] = unanimatedFlag;
+      }
+    }
+  }
+  {
+    const int16_t* const index = entry.m_FloatIndex;
+    const float* const fallback = defaults.m_FloatValues.Get();
+    float* const out = destination.m_FloatValues.Get();
+    uint8_t* const flags = mask.m_FloatValues.Get();
+    const uint32_t count = destination.m_FloatCount;
+    for (uint32_t i = 0; i < count; ++i) {
+      const int32_t k = index[i];
+      out[i] = k != -1 ? s[k] : fallback[i];
+      flags[i] = k != -1 ? 1 : unanimatedFlag;
+    }
+  }
+  {
+    const int16_t* const index = entry.m_IntIndex;
+    const int32_t* const fallback = defaults.m_IntValues.Get();
+    int32_t* const out = destination.m_IntValues.Get();
+    uint8_t* const flags = mask.m_IntValues.Get();
+    const auto* const table = static_cast<const uint8_t*>(entry.m_ObjectTable);
+    const uint32_t count = destination.m_IntCount;
+    for (uint32_t i = 0; i < count; ++i) {
+      const int32_t k = index[i];
+      if (k != -1) {
+        int32_t word;
+        std::memcpy(&word, table + uint64_t{SampleAsUnsigned(s[k])} * objectTableStride, sizeof word);
+        out[i] = word;
+        flags[i] = 1;
+      } else {
+        out[i] = fallback[i];
+        flags[i] = unanimatedFlag;
+      }
+    }
   }
 }
 

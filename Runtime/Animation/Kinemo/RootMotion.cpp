@@ -152,7 +152,8 @@ RootFrameSettings MakeRootFrameSettings(const ClipMuscleConstant& clip, const xf
     settings.offset.x = -start.t.x;
     settings.offset.z = -start.t.z;
   }
-  settings.turn = YawRotation(clip.m_OrientationOffsetY);
+  // No offset turns by exactly the identity; most clips have none.
+  settings.turn = clip.m_OrientationOffsetY == 0 ? QuaternionIdentity() : YawRotation(clip.m_OrientationOffsetY);
   if (clip.m_KeepOriginalOrientation) settings.turn = QuaternionMultiply(settings.turn, QuaternionConjugate(start.q));
   settings.start = start;
   settings.start.t = start.t + settings.offset;
