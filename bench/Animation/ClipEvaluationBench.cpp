@@ -3,8 +3,10 @@
 // and scale of every node, the root node's also bound as the clip's root curves) is sampled, moved
 // into the graph's value array through its binding entry, and its root motion evaluated (ground-plane
 // frames at the previous and current time, displacement, velocities). The plain loop interpolates the
-// same frames into a flat array, copies each node's values out by index, and computes the same root
-// motion inline. Aim: at most 1.3.
+// same frames into a flat array, copies each node's values out by index with their mask flags, and
+// computes the same root motion inline: the ground-plane start, stop, previous and current frames (the
+// first two from the stored start and stop values), their displacement within the cycle, and the
+// velocities. Aim: at most 1.3.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -164,7 +166,18 @@ void PlainNormalize(float* q) {
   for (int i = 0; i < 4; ++i) q[i] *= r;
 }
 
-// Ground-plane frame of the root at a time: position and the turn about y.
+// Ground-plane frame of the root from its seven values: position and the turn about y.
+PlainFrame PlainGroundFrameOf(const float* v) {
+  PlainFrame x;
+  for (int k = 0; k < 3; ++k) x.t[k] = v[k];
+  float q[4] = {v[3], v[4], v[5], v[6]};
+  PlainNormalize(q);
+  x.q[0] = 0, x.q[1] = q[1], x.q[2] = 0, x.q[3] = q[3];
+  PlainNormalize(x.q);
+  return x;
+}
+
+// The same at a time of the clip.
 PlainFrame PlainGroundFrame(const float* samples, float time) {
   PlainFrame x;
   for (int k = 0; k < 3; ++k) x.t[k] = PlainLerp(samples, time, k);
@@ -185,7 +198,9 @@ void PlainRotate(const float* q, const float* v, float* out) {
 void BM_PlainClipLoop(benchmark::State& state) {
   std::vector<float> flat(kCurves);
   std::vector<float4> positions(kNodes), rotations(kNodes), scales(kNodes);
+  std::vector<uint8_t> flags(3 * kNodes);
   float velocity[3], angular[3];
+  PlainFrame ends[2];
   for (auto _ : state) {
     for (uint32_t step = 0; step < kSteps; ++step) {
       const float previous = float(step) / (60.0f * kLength), current = float(step + 1) / (60.0f * kLength);
@@ -201,11 +216,25 @@ void BM_PlainClipLoop(benchmark::State& state) {
         const float* a = samples + uint64_t(f) * kCurves;
         const float* b = samples + uint64_t(g) * kCurves;
         for (uint32_t k = 0; k < kCurves; ++k) flat[k] = a[k] + fraction * (b[k] - a[k]);
+        // Raw pointers, so that the byte flag stores do not make the compiler reload the vectors' data.
+        const float* const values = flat.data();
+        float4* const p0 = positions.data();
+        float4* const r0 = rotations.data();
+        float4* const s0 = scales.data();
+        uint8_t* const f0 = flags.data();
         for (uint32_t n = 0; n < kNodes; ++n) {
-          const float* v = &flat[kCurvesPerNode * n];
-          positions[n] = {v[0], v[1], v[2], 0};
-          rotations[n] = {v[3], v[4], v[5], v[6]};
-          scales[n] = {v[7], v[8], v[9], 1};
+          const float* v = values + kCurvesPerNode * n;
+          p0[n] = {v[0], v[1], v[2], 0};
+          r0[n] = {v[3], v[4], v[5], v[6]};
+          s0[n] = {v[7], v[8], v[9], 1};
+          f0[n] = f0[kNodes + n] = f0[2 * kNodes + n] = 1;
+        }
+        // The cycle's ends, from the values stored for its start and stop.
+        const kinemo::ValueDelta* deltas = gSetup->clips[c].muscle->m_ValueArrayDelta.Get();
+        for (int end = 0; end < 2; ++end) {
+          float v[7];
+          for (int k = 0; k < 7; ++k) v[k] = end == 0 ? deltas[k].m_Start : deltas[k].m_Stop;
+          ends[end] = PlainGroundFrameOf(v);
         }
         // Root motion inside one cycle: inverse(previous) times current on the ground plane.
         const PlainFrame p = PlainGroundFrame(samples, kLength * std::modf(previous, &whole));
@@ -227,6 +256,8 @@ void BM_PlainClipLoop(benchmark::State& state) {
         angular[0] = angular[2] = 0;
         angular[1] = s == 0 ? 0 : r[1] * 2 * half / s / dt;
         benchmark::DoNotOptimize(rotations.data());
+        benchmark::DoNotOptimize(flags.data());
+        benchmark::DoNotOptimize(ends);
         benchmark::DoNotOptimize(velocity);
         benchmark::DoNotOptimize(angular);
       }
