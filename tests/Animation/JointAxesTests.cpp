@@ -96,7 +96,9 @@ TEST(JointAxes, LimitsScaleEachSideByItsOwnBound) {
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.angle << " in " << c.min << " .. " << c.max);
     EXPECT_FLOAT_EQ(kinemo::LimitScale(c.angle, c.min, c.max), c.value);
-    if (c.min != 0 && c.max != 0) EXPECT_FLOAT_EQ(kinemo::LimitUnscale(c.value, c.min, c.max), c.angle);
+    if (c.min != 0 && c.max != 0) {
+      EXPECT_FLOAT_EQ(kinemo::LimitUnscale(c.value, c.min, c.max), c.angle);
+    }
   }
   // Through a whole joint: a value of 1 on an axis limited to 0.5 is a rotation of 0.5 rad.
   const kinemo::Axes axes = MakeAxes(kinemo::kAxesTwistSwing, {-2, -2, -2, 0}, {0.5f, 0.5f, 0.5f, 0});

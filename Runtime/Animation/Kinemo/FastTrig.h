@@ -13,7 +13,7 @@
 
 namespace kinemo {
 
-inline constexpr float kTurnsPerRadian = 0.15915494f;
+inline constexpr float kRadiansToTurns = 0.15915494f;
 inline constexpr float kMaxHalfAngle = 1.5707954f;
 
 // x times its refined reciprocal square root; 0 for x = 0 (the estimate would be infinite there).
@@ -42,7 +42,7 @@ inline float HalfAngleTangent(float a) {
   float wrapped = m - std::trunc(m / kTwoPi) * kTwoPi - kPi;
   if (a < 0) wrapped = -wrapped;
   const float half = std::fmin(std::fmax(wrapped * 0.5f, -kMaxHalfAngle), kMaxHalfAngle);
-  const float t = half * kTurnsPerRadian;
+  const float t = half * kRadiansToTurns;
   return SinTurns(t) / CosTurns(t);
 }
 

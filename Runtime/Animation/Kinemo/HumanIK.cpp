@@ -73,7 +73,7 @@ struct IK {
     m = Normalize(m);
     if (m.w < 0) m = -m;
     const float h = (1.0f - clamp) * 180.0f * 0.017453292f * 0.5f;
-    const float c = CosTurns(h * kTurnsPerRadian);
+    const float c = CosTurns(h * kRadiansToTurns);
     if (c > m.w) {
       const float t = (c - m.w) / c;
       m = {m.x * (1 - t), m.y * (1 - t), m.z * (1 - t), c + (1 - c) * t};

@@ -51,7 +51,7 @@ float4 EulerAngles(const float4& r) {
 }
 
 float4 EulerRotation(const float4& v) {
-  const float tx = v.x * 0.5f * kTurnsPerRadian, ty = v.y * 0.5f * kTurnsPerRadian, tz = v.z * 0.5f * kTurnsPerRadian;
+  const float tx = v.x * 0.5f * kRadiansToTurns, ty = v.y * 0.5f * kRadiansToTurns, tz = v.z * 0.5f * kRadiansToTurns;
   const float cx = CosTurns(tx), cy = CosTurns(ty), cz = CosTurns(tz);
   const float sx = SinTurns(tx), sy = SinTurns(ty), sz = SinTurns(tz);
   return {sx * cy * cz - cx * sy * sz, cx * sy * cz + sx * cy * sz, cx * cy * sz - sx * sy * cz,

@@ -42,7 +42,7 @@ void SolveTwoBoneIK(const Skeleton& skeleton, int32_t a, int32_t b, int32_t c, c
   const float delta = AcosApprox(k0) - AcosApprox(k1);
 
   const float4 axis = VectorPart(Normalize(Cross(B - A, C - B)));
-  const float t = delta * 0.5f * kTurnsPerRadian;
+  const float t = delta * 0.5f * kRadiansToTurns;
   float4 s = SinTurns(t) * axis;
   s.w = CosTurns(t);
   global.m_X[b].q = Normalize(QuaternionMultiply(s, global.m_X[b].q));
