@@ -418,4 +418,89 @@ TEST(AvatarHumanPoseToSkeleton, RetargetsIntoWorldSpaceAndClearsTheGoals) {
   EXPECT_EQ(generic.workspace->m_LocalPose->m_X[0], before);
 }
 
+TEST(AvatarPivotMotion, ThePivotWeightFollowsTheSlowerFoot) {
+  struct Case {
+    const char* what;
+    float leftMove, rightMove;  // how far each foot goal lies from the clip's foot
+    float horizontal;
+    float weight;
+  };
+  const Case cases[] = {
+      {"both still", 0, 0, 0.7f, 0.5f},
+      {"both still, no horizontal weight", 0, 0, 0, 0.5f},
+      {"only the left moves", 0.2f, 0, 0.6f, 0.5f + 0.5f * 0.6f},
+      {"only the right moves", 0, 0.2f, 1, 0},
+      {"left three times as fast", 0.3f, 0.1f, 1, 0.75f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Character ch;
+    kinemo::RootMotionOutput& motion = *ch.output->m_Motion;
+    motion.m_DeltaTime = 0.5f;
+    motion.m_HorizontalWeight = c.horizontal;
+    motion.m_LeftFootX.t = {-0.1f, 0, 0, 0};
+    motion.m_RightFootX.t = {0.1f, 0, 0, 0};
+    ch.IKPose().m_GoalArray[0].m_X.t = {-0.1f, 0, c.leftMove, 0};
+    ch.IKPose().m_GoalArray[1].m_X.t = {0.1f, 0, c.rightMove, 0};
+    kinemo::AvatarPivotMotion(*ch.constant, *ch.input, *ch.memory, *ch.workspace, *ch.output);
+    EXPECT_NEAR(ch.memory->m_PivotWeight, c.weight, 1e-6f);
+    ExpectNear(ch.memory->m_Pivot,
+               kinemo::Lerp(ch.IKPose().m_GoalArray[0].m_X.t, ch.IKPose().m_GoalArray[1].m_X.t, c.weight), 1e-6f,
+               "pivot");
+  }
+}
+
+TEST(AvatarPivotMotion, ThePivotDriftCorrectsTheRootAfterTheFirstEvaluation) {
+  for (bool first : {true, false}) {
+    SCOPED_TRACE(first ? "first evaluation" : "later");
+    Character ch;
+    ch.human->m_Scale = 2;
+    kinemo::RootMotionOutput& motion = *ch.output->m_Motion;
+    motion.m_DeltaTime = 0.5f;
+    motion.m_Velocity = {0, 0, 1, 0};  // 0.5 forward this frame
+    motion.m_HorizontalWeight = 1;
+    motion.m_LeftFootX.t = {-0.1f, 0, 0, 0};
+    motion.m_RightFootX.t = {0.1f, 0, 0, 0};
+    ch.memory->m_FirstEval = first;
+    ch.memory->m_PivotWeight = 0.5f;
+    ch.memory->m_Pivot = {0.05f, 0.3f, 0.1f, 0};  // the feet's midpoint has drifted by (-0.05, _, -0.1)
+    ch.input->m_PivotWeight = 0.5f;
+    ch.memory->m_AvatarX.t = {1, 0, 0, 0};
+    kinemo::AvatarPivotMotion(*ch.constant, *ch.input, *ch.memory, *ch.workspace, *ch.output);
+    const float4 step = first ? float4{0, 0, 0.5f, 0} : float4{0.025f, 0, 0.55f, 0};
+    ExpectNear(motion.m_Velocity, 2.0f * step, 1e-6f, "velocity");
+    // The next frame carries the step at the human's scale; the memory's frame stays.
+    ExpectNear(ch.workspace->m_NextAvatarX.t, float4{1, 0, 0, 0} + 2.0f * step, 1e-6f, "next");
+    ExpectNear(ch.memory->m_AvatarX.t, {1, 0, 0, 0}, 0, "memory");
+  }
+}
+
+TEST(AvatarApplyMotion, TheRootMovesByTheScaledDisplacement) {
+  for (bool human : {true, false}) {
+    SCOPED_TRACE(human ? "humanoid" : "generic");
+    Character ch;
+    ch.human->m_Scale = 1.5f;
+    if (!human) ch.constant->m_Human.Set(nullptr);
+    kinemo::RootMotionOutput& motion = *ch.output->m_Motion;
+    motion.m_DeltaTime = 0.5f;
+    motion.m_Velocity = {2, 0, 0, 0};
+    motion.m_AngularVelocity = {0, 3.14159265f, 0, 0};  // a quarter turn about y this frame
+    ch.memory->m_AvatarX.t = {0, 0, 1, 0};
+    ch.memory->m_AvatarX.q = Unit({0, 0.70710677f, 0, 0.70710677f});
+    const xform before = ch.memory->m_AvatarX;
+    kinemo::AvatarPivotMotion(*ch.constant, *ch.input, *ch.memory, *ch.workspace, *ch.output);
+    if (!human) {
+      EXPECT_EQ(ch.memory->m_PivotWeight, 0.5f);  // a generic avatar has no pivot
+      EXPECT_EQ(ch.workspace->m_NextAvatarX, xform());
+    }
+    kinemo::AvatarApplyMotion(*ch.constant, *ch.input, *ch.output, *ch.memory, *ch.workspace);
+    const float step = human ? 1.5f : 1.0f;
+    // One unit along the frame's x, which the frame's quarter turn points along -z.
+    ExpectNear(ch.memory->m_AvatarX.t, float4{0, 0, 1 - step, 0}, 1e-5f, "t");
+    // The polynomial sine is within 4e-4.
+    ExpectNear(ch.memory->m_AvatarX.q, {0, 1, 0, 0}, 1e-3f, "q");
+    EXPECT_EQ(ch.memory->m_AvatarX.s, before.s);
+  }
+}
+
 }  // namespace

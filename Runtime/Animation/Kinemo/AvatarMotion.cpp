@@ -7,6 +7,7 @@
 #include "Runtime/Animation/Kinemo/FastTrig.h"
 #include "Runtime/Animation/Kinemo/HumanIK.h"
 #include "Runtime/Animation/Kinemo/HumanRetarget.h"
+#include "Runtime/Animation/Kinemo/RootMotion.h"
 #include "Runtime/Animation/Kinemo/Skeleton.h"
 
 namespace kinemo {
@@ -25,7 +26,55 @@ float LimitedSpeed(float speed, float still, float fast, float reach) {
   return std::min(speed, reach);
 }
 
+float4 Times(const float4& a, const float4& b) { return {a.x * b.x, a.y * b.y, a.z * b.z, a.w * b.w}; }
+
+// How fast a foot goal moves against the foot frame the clip measured, over the displacement D.
+float FootSpeed(const xform& D, const float4& goal, const xform& clipFoot, float dt) {
+  const float4 moved = D.t + QuaternionRotate(D.q, Times(goal, D.s)) - clipFoot.t;
+  const float4 local = QuaternionRotate(QuaternionConjugate(clipFoot.q), moved);
+  const float4 scaled{local.x / clipFoot.s.x, local.y / clipFoot.s.y, local.z / clipFoot.s.z, 0};
+  return VectorLength(scaled) / dt;
+}
+
 }  // namespace
+
+void AvatarPivotMotion(const AvatarConstant& constant, const AvatarInput& input, AvatarMemory& memory,
+                       AvatarWorkspace& workspace, AvatarOutput& output) {
+  if (!AvatarConstantIsHuman(&constant) || output.m_Motion == nullptr || output.m_IKPose == nullptr) return;
+  RootMotionOutput& motion = *output.m_Motion;
+  xform D = RootMotionDeltaX(motion);
+  const float4 L = output.m_IKPose->m_GoalArray[kLeftFootGoal].m_X.t;
+  const float4 R = output.m_IKPose->m_GoalArray[kRightFootGoal].m_X.t;
+  const float dt = motion.m_DeltaTime;
+  const float leftSpeed = dt == 0 ? 0.0f : FootSpeed(D, L, motion.m_LeftFootX, dt);
+  const float rightSpeed = dt == 0 ? 0.0f : FootSpeed(D, R, motion.m_RightFootX, dt);
+  if (!memory.m_FirstEval) {
+    // Keep the foot the body pivots on where it was: shift the root by how far the pivot drifted.
+    const float k = input.m_PivotWeight * motion.m_HorizontalWeight;
+    float4 c = k * (memory.m_Pivot - Lerp(motion.m_LeftFootX.t, motion.m_RightFootX.t, memory.m_PivotWeight));
+    c.y = 0;
+    D.t = D.t + QuaternionRotate(D.q, Times(c, D.s));
+    SetVelocityFromTranslation(motion, D.t);
+  }
+  // The faster the left foot moves, the nearer the pivot is to the right foot.
+  float w = 0;
+  if (leftSpeed + rightSpeed > 0) {
+    w = std::max(leftSpeed / (leftSpeed + rightSpeed), 0.0f);
+    w = w <= 1 ? w - 0.5f : 0.5f;
+  }
+  memory.m_PivotWeight = w * motion.m_HorizontalWeight + 0.5f;
+  memory.m_Pivot = Lerp(L, R, memory.m_PivotWeight);
+  D.t = constant.m_Human->m_Scale * D.t;
+  workspace.m_NextAvatarX = LocalToGlobal(memory.m_AvatarX, D);
+}
+
+void AvatarApplyMotion(const AvatarConstant& constant, const AvatarInput&, AvatarOutput& output, AvatarMemory& memory,
+                       AvatarWorkspace&) {
+  if (output.m_Motion == nullptr) return;
+  xform D = RootMotionDeltaX(*output.m_Motion);
+  if (AvatarConstantIsHuman(&constant)) D.t = constant.m_Human->m_Scale * D.t;
+  memory.m_AvatarX = LocalToGlobal(memory.m_AvatarX, D);
+}
 
 float4 AxisAngleTriple(const float4& q) {
   const float w = q.w == 0 ? 1e-6f : q.w;
