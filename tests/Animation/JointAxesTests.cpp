@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -17,6 +18,7 @@
 #include "Animation/PoseTestSupport.h"
 #include "BuildPaths.h"
 #include "Foundation/Utilities/PythonReference.h"
+#include "Runtime/Animation/Kinemo/FastTrig.h"
 #include "Runtime/Animation/Kinemo/JointAxes.h"
 #include "Runtime/Animation/Kinemo/LimbIK.h"
 #include "Runtime/Animation/Kinemo/Skeleton.h"
@@ -267,6 +269,25 @@ TEST(JointAxes, ConversionsMatchTheModel) {
       ASSERT_EQ(expected[c].size(), 4u);
       const float4 q = Canonical(joint.Rotation(cases[c].in));
       for (int i = 0; i < 4; ++i) EXPECT_NEAR((&q.x)[i], expected[c][i], 1e-4) << i;
+    }
+  }
+}
+
+TEST(JointAxes, FourLaneHalfTangentsGiveTheBitsOfOneLane) {
+  std::vector<float> angles = {0.0f, -0.0f, 1e-30f, -1e-30f, 0.5f, -0.5f, 3.1415927f, -3.1415927f, 3.0f, 3.2f,
+                               7.0f, -7.0f, 100.0f, -2.5e4f, 1e9f, -3e12f, 6.2831855f, 1.5707964f};
+  std::mt19937 random(171);
+  std::uniform_real_distribution<float> spread(-20, 20);
+  for (int i = 0; i < 400; ++i) angles.push_back(spread(random));
+  for (size_t i = 0; i + 4 <= angles.size(); i += 2) {
+    const float4 a{angles[i], angles[i + 1], angles[i + 2], angles[i + 3]};
+    const float4 four = kinemo::HalfAngleTangents(a);
+    for (int k = 0; k < 4; ++k) {
+      const float one = kinemo::HalfAngleTangent((&a.x)[k]);
+      uint32_t x, y;
+      std::memcpy(&x, &(&four.x)[k], 4);
+      std::memcpy(&y, &one, 4);
+      EXPECT_EQ(x, y) << (&a.x)[k];
     }
   }
 }

@@ -10,6 +10,9 @@
 #include <cstring>
 
 #include "Runtime/Animation/Kinemo/Values.h"
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace kinemo {
 
@@ -41,9 +44,48 @@ inline float HalfAngleTangent(float a) {
   const float m = std::fabs(a) + kPi;
   float wrapped = m - std::trunc(m / kTwoPi) * kTwoPi - kPi;
   if (a < 0) wrapped = -wrapped;
-  const float half = std::fmin(std::fmax(wrapped * 0.5f, -kMaxHalfAngle), kMaxHalfAngle);
+  // A clamp by comparisons (NaN gives the lower bound, as fmax then fmin would): the library calls are
+  // not inlined, and this runs three times per joint.
+  const float h = wrapped * 0.5f;
+  const float half = h > -kMaxHalfAngle ? (h < kMaxHalfAngle ? h : kMaxHalfAngle) : -kMaxHalfAngle;
   const float t = half * kRadiansToTurns;
   return SinTurns(t) / CosTurns(t);
+}
+
+// HalfAngleTangent of each lane, four at once: the same operations in the same order, so the same bits.
+inline float4 HalfAngleTangents(const float4& a) {
+#if defined(__SSE2__)
+  const __m128 v = _mm_load_ps(&a.x);
+  const __m128 signBit = _mm_set1_ps(-0.0f);
+  const __m128 pi = _mm_set1_ps(3.14159265f), twoPi = _mm_set1_ps(6.28318531f);
+  const __m128 m = _mm_add_ps(_mm_andnot_ps(signBit, v), pi);
+  // Truncation through the integer conversion, for quotients below 2^23 (larger ones are whole already).
+  const __m128 quotient = _mm_div_ps(m, twoPi);
+  const __m128 whole = _mm_cmplt_ps(quotient, _mm_set1_ps(8388608.0f));
+  const __m128 truncated = _mm_cvtepi32_ps(_mm_cvttps_epi32(quotient));
+  const __m128 turns = _mm_or_ps(_mm_and_ps(whole, truncated), _mm_andnot_ps(whole, quotient));
+  __m128 wrapped = _mm_sub_ps(_mm_sub_ps(m, _mm_mul_ps(turns, twoPi)), pi);
+  wrapped = _mm_xor_ps(wrapped, _mm_and_ps(_mm_cmplt_ps(v, _mm_setzero_ps()), signBit));
+  const __m128 limit = _mm_set1_ps(kMaxHalfAngle);
+  const __m128 half = _mm_min_ps(_mm_max_ps(_mm_mul_ps(wrapped, _mm_set1_ps(0.5f)), _mm_xor_ps(limit, signBit)), limit);
+  const __m128 t = _mm_mul_ps(half, _mm_set1_ps(kRadiansToTurns));
+  const __m128 quarter = _mm_set1_ps(0.25f);
+  const auto fold = [&](__m128 y) {
+    // y minus its nearest integer, by adding and taking away 2^23 with y's sign; |y| stays below 1 here.
+    const __m128 big = _mm_or_ps(_mm_and_ps(y, signBit), _mm_set1_ps(8388608.0f));
+    const __m128 r = _mm_sub_ps(y, _mm_sub_ps(_mm_add_ps(y, big), big));
+    const __m128 u = _mm_sub_ps(quarter, _mm_andnot_ps(signBit, r));
+    const __m128 u2 = _mm_mul_ps(u, u);
+    const __m128 p = _mm_add_ps(_mm_sub_ps(_mm_set1_ps(6.2831855f), _mm_mul_ps(_mm_set1_ps(41.283184f), u2)),
+                                _mm_mul_ps(_mm_mul_ps(_mm_set1_ps(76.03546f), u2), u2));
+    return _mm_mul_ps(u, p);
+  };
+  float4 out;
+  _mm_store_ps(&out.x, _mm_div_ps(fold(_mm_sub_ps(t, quarter)), fold(t)));
+  return out;
+#else
+  return {HalfAngleTangent(a.x), HalfAngleTangent(a.y), HalfAngleTangent(a.z), HalfAngleTangent(a.w)};
+#endif
 }
 
 // Within 5.5e-3 rad of atan2 (the cubic in the ratio of the smaller to the larger magnitude).

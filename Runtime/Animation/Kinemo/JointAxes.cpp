@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Runtime/Animation/Kinemo/FastTrig.h"
+#include "Runtime/Animation/Kinemo/QuaternionLanes.h"
 
 namespace kinemo {
 
@@ -82,7 +83,7 @@ float4 RotationToAxesValue(const Skeleton& skeleton, const SkeletonPose& pose, i
     const float w = SafeScalar(q.w);
     return {q.x / w, q.y / w, q.z / w, 0};
   }
-  const float4 r = Normalize(QuaternionMultiply(QuaternionMultiply(QuaternionConjugate(axes->m_PreQ), q), axes->m_PostQ));
+  const float4 r = NormalizedProduct(QuaternionMultiply(QuaternionConjugate(axes->m_PreQ), q), axes->m_PostQ);
   float4 angles;
   if (axes->m_Type == kAxesEuler) {
     angles = EulerAngles(r);
@@ -108,9 +109,12 @@ float4 AxesValueRotation(const Skeleton& skeleton, const float4& value, int32_t 
     r = EulerRotation(value);
   } else {
     const Limit& limit = axes->m_Limit;
-    const float tx = Sign(HalfAngleTangent(LimitUnscale(value.x, limit.m_Min.x, limit.m_Max.x)), axes->m_Sgn.x);
-    const float ty = Sign(HalfAngleTangent(LimitUnscale(value.y, limit.m_Min.y, limit.m_Max.y)), axes->m_Sgn.y);
-    const float tz = Sign(HalfAngleTangent(LimitUnscale(value.z, limit.m_Min.z, limit.m_Max.z)), axes->m_Sgn.z);
+    const float4 tangents = HalfAngleTangents({LimitUnscale(value.x, limit.m_Min.x, limit.m_Max.x),
+                                               LimitUnscale(value.y, limit.m_Min.y, limit.m_Max.y),
+                                               LimitUnscale(value.z, limit.m_Min.z, limit.m_Max.z), 0});
+    const float tx = Sign(tangents.x, axes->m_Sgn.x);
+    const float ty = Sign(tangents.y, axes->m_Sgn.y);
+    const float tz = Sign(tangents.z, axes->m_Sgn.z);
     float4 h;
     switch (axes->m_Type) {
       case kAxesTwistSwing:
@@ -123,7 +127,19 @@ float4 AxesValueRotation(const Skeleton& skeleton, const float4& value, int32_t 
         h = {tx, ty, tz, 1};
         break;
     }
+#if defined(__SSE2__)
+    // Every retargeted joint passes here each frame: the products and normalisations in four lanes.
+    using namespace lanes;
+    const __m128 conjugate = _mm_castsi128_ps(_mm_set_epi32(0, static_cast<int>(0x80000000u),
+                                                            static_cast<int>(0x80000000u), static_cast<int>(0x80000000u)));
+    const __m128 joint = Normalize4(Load(h));
+    const __m128 q = Multiply4(Multiply4(Load(axes->m_PreQ), joint), _mm_xor_ps(Load(axes->m_PostQ), conjugate));
+    float4 out;
+    Store(out, Normalize4(q));
+    return out;
+#else
     r = Normalize(h);
+#endif
   }
   return Normalize(QuaternionMultiply(QuaternionMultiply(axes->m_PreQ, r), QuaternionConjugate(axes->m_PostQ)));
 }
@@ -131,8 +147,8 @@ float4 AxesValueRotation(const Skeleton& skeleton, const float4& value, int32_t 
 void PreserveBoneAxis(const Skeleton& skeleton, const float4& reference, float4& rotation, int32_t node) {
   const Axes* axes = AxesOf(skeleton, node);
   if (axes == nullptr) return;
-  const float4 a = XAxis(Normalize(QuaternionMultiply(reference, axes->m_PostQ)));
-  const float4 b = XAxis(Normalize(QuaternionMultiply(rotation, axes->m_PostQ)));
+  const float4 a = XAxis(NormalizedProduct(reference, axes->m_PostQ));
+  const float4 b = XAxis(NormalizedProduct(rotation, axes->m_PostQ));
   const float lengths = SqrtApprox(Dot(a, a) * Dot(b, b));
   float4 s = Cross(b, a);
   s.w = Dot(a, b) + lengths;

@@ -7,6 +7,7 @@
 #include "Runtime/Animation/Kinemo/FastTrig.h"
 #include "Runtime/Animation/Kinemo/HumanBody.h"
 #include "Runtime/Animation/Kinemo/JointAxes.h"
+#include "Runtime/Animation/Kinemo/QuaternionLanes.h"
 #include "Runtime/Animation/Kinemo/Skeleton.h"
 
 namespace kinemo {
@@ -45,7 +46,7 @@ void SolveTwoBoneIK(const Skeleton& skeleton, int32_t a, int32_t b, int32_t c, c
   const float t = delta * 0.5f * kRadiansToTurns;
   float4 s = SinTurns(t) * axis;
   s.w = CosTurns(t);
-  global.m_X[b].q = Normalize(QuaternionMultiply(s, global.m_X[b].q));
+  global.m_X[b].q = NormalizedProduct(s, global.m_X[b].q);
   SkeletonPoseGlobalToLocalChain(skeleton, global, local, b, b);
 
   const float4 qb = SignCorrected(qb0, local.m_X[b].q);
@@ -54,7 +55,7 @@ void SolveTwoBoneIK(const Skeleton& skeleton, int32_t a, int32_t b, int32_t c, c
 
   const float4 Y = VectorPart(global.m_X[c].t) - A, F = T - A;
   const float4 r = Normalize(ShortestArc(Y, F));
-  global.m_X[a].q = Normalize(QuaternionMultiply(r, global.m_X[a].q));
+  global.m_X[a].q = NormalizedProduct(r, global.m_X[a].q);
   SkeletonPoseGlobalToLocalChain(skeleton, global, local, a, a);
 
   // (1 - w)^4 through the approximate log and power, as the blend of every solve is defined.
