@@ -269,24 +269,6 @@ std::string PoseWords(const HumanPose& p) {
   return out;
 }
 
-std::vector<std::vector<double>> RunRetargetModel(const std::string& input) {
-  const std::string folder = std::string(build_paths::kTestsSourceDir) + "/Animation";
-  std::ifstream script(folder + "/retarget_model.py");
-  EXPECT_TRUE(script.good());
-  const std::string source = "import sys\nsys.path.insert(0, '" + folder + "')\n" +
-                             std::string((std::istreambuf_iterator<char>(script)), std::istreambuf_iterator<char>());
-  std::vector<std::string> lines;
-  EXPECT_TRUE(python_reference::Run(source, input, &lines));
-  std::vector<std::vector<double>> out;
-  for (const std::string& line : lines) {
-    std::istringstream numbers(line);
-    std::vector<double> row;
-    for (double x; numbers >> x;) row.push_back(x);
-    out.push_back(row);
-  }
-  return out;
-}
-
 TEST(HumanRetarget, RetargetsMatchTheModel) {
   std::mt19937 random(1158);
   std::uniform_real_distribution<float> unit(-1, 1);
@@ -318,7 +300,7 @@ TEST(HumanRetarget, RetargetsMatchTheModel) {
     input += FrameWords(k.avatarX) + PoseWords(k.pose) + (k.muscles ? PoseWords(k.musclePose) : "") + "\n";
     cases.push_back(k);
   }
-  const auto expected = RunRetargetModel(input);
+  const auto expected = pose_test::ModelRows("retarget_model.py", input);
   ASSERT_EQ(expected.size(), cases.size());
   for (size_t c = 0; c < cases.size(); ++c) {
     SCOPED_TRACE(::testing::Message() << "case " << c);

@@ -201,22 +201,6 @@ std::string AxesWords(const kinemo::Axes& a) {
          Words(a.m_Limit.m_Min, 3) + Words(a.m_Limit.m_Max, 3);
 }
 
-std::vector<std::vector<double>> RunModel(const std::string& input) {
-  std::ifstream script(std::string(build_paths::kTestsSourceDir) + "/Animation/joint_model.py");
-  EXPECT_TRUE(script.good());
-  const std::string source((std::istreambuf_iterator<char>(script)), std::istreambuf_iterator<char>());
-  std::vector<std::string> lines;
-  EXPECT_TRUE(python_reference::Run(source, input, &lines));
-  std::vector<std::vector<double>> out;
-  for (const std::string& line : lines) {
-    std::istringstream numbers(line);
-    std::vector<double> row;
-    for (double x; numbers >> x;) row.push_back(x);
-    out.push_back(row);
-  }
-  return out;
-}
-
 kinemo::Axes RandomAxes(std::mt19937& random, uint32_t kind) {
   std::uniform_real_distribution<float> unit(-1, 1);
   kinemo::Axes axes = MakeAxes(kind);
@@ -256,7 +240,7 @@ TEST(JointAxes, ConversionsMatchTheModel) {
       cases.push_back(k);
     }
   }
-  const auto expected = RunModel(input);
+  const auto expected = pose_test::ModelRows("joint_model.py", input);
   ASSERT_EQ(expected.size(), cases.size());
   for (size_t c = 0; c < cases.size(); ++c) {
     SCOPED_TRACE(::testing::Message() << "case " << c << " kind " << cases[c].axes.m_Type);
@@ -293,7 +277,7 @@ TEST(JointAxes, FourLaneHalfTangentsGiveTheBitsOfOneLane) {
 }
 
 TEST(JointAxes, PolynomialsStayWithinTheirStatedBounds) {
-  const auto rows = RunModel("tol\n");
+  const auto rows = pose_test::ModelRows("joint_model.py", "tol\n");
   ASSERT_EQ(rows.size(), 6u);
   // sinT, atan2A, asinA, the half-angle round trip, log2A, exp2A (relative).
   const double bounds[] = {3.9e-4, 5.5e-3, 1e-3, 2.5e-4, 2.9e-3, 5.5e-3};
@@ -474,7 +458,7 @@ TEST(LimbIK, TwoBoneSolveMatchesTheModel) {
     input += Words(k.target, 3) + " " + std::to_string(k.w) + "\n";
     k.w = std::stof(std::to_string(k.w));
   }
-  const auto expected = RunModel(input);
+  const auto expected = pose_test::ModelRows("joint_model.py", input);
   ASSERT_EQ(expected.size(), cases.size());
   for (size_t c = 0; c < cases.size(); ++c) {
     SCOPED_TRACE(::testing::Message() << "case " << c << " weight " << cases[c].w);
