@@ -154,6 +154,24 @@ TEST(ClipValues, DeltasOfEulerRotationsAreConvertedLikeTheirSamples) {
     EXPECT_EQ(start->m_IntValues[0], 77);  // integers are not touched
     EXPECT_EQ(start->m_FloatValues[1], 66);  // nor values the clip does not animate
   }
+  // A clip whose stored values end early: the missing ones read 0, a missing reference the start.
+  clip.muscle->m_ValueArrayDeltaCount = 2;
+  clip.muscle->m_ValueArrayReferencePoseCount = 1;
+  {
+    kinemo::ValueArray* start = layout.Array();
+    kinemo::ValueArray* stop = layout.Array();
+    kinemo::ValueArray* ref = layout.Array();
+    kinemo::ValueArrayMask* mask = layout.Mask();
+    kinemo::SetValueArrayMask(mask, 1);
+    kinemo::ClipDeltasToValueArrays(*clip.muscle, binding.entry, *mask, *start, *stop, *ref);
+    EXPECT_EQ(start->m_PositionValues[0], (float4{1, 2, 0, 0}));
+    EXPECT_EQ(stop->m_PositionValues[0], (float4{10, 20, 0, 0}));
+    EXPECT_EQ(ref->m_PositionValues[0], (float4{-1, 2, 0, 0}));
+    EXPECT_EQ(stop->m_FloatValues[0], 0.0f);
+    ExpectNear4(start->m_QuaternionValues[0], {0, 0, 0, 1}, 1e-6f, "rotation past the stored values");
+  }
+  clip.muscle->m_ValueArrayDeltaCount = uint32_t(deltas.size());
+
   // Values whose mask flag is clear stay.
   kinemo::ValueArray* start = layout.Array();
   kinemo::ValueArrayMask* mask = layout.Mask();

@@ -1,6 +1,7 @@
 // Root motion of looping clips over zero to three wraps, forwards and backwards, with random root
-// settings, from the generic and the humanoid evaluation alike, against a numpy model written from the
-// rules apart from the runtime (root_motion_model.py).
+// settings, from the generic and the humanoid evaluation alike (the humanoid's with height from feet, its
+// pose root in the motion frame and its feet's speeds), against a numpy model written from the rules
+// apart from the runtime (root_motion_model.py).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -49,8 +50,22 @@ std::unique_ptr<motion_test::MotionClip> RandomClip(std::mt19937& random, float 
       [=](float t) { return vz * t; },                          [=](float t) { return rotation(t).x; },
       [=](float t) { return rotation(t).y; },                   [=](float t) { return rotation(t).z; },
       [=](float t) { return rotation(t).w; }};
+  // The feet swing below the body, each in its own phase.
+  for (float side : {-1.0f, 1.0f}) {
+    const float phase = 2 * u(random), reach = 0.3f * u(random), ground = -0.85f + 0.1f * u(random);
+    auto turn = [=](float t) { return AxisRotation(1, 0, 0, reach * std::sin(3 * t + phase)); };
+    curves.push_back([=](float) { return 0.1f * side; });
+    curves.push_back([=](float t) { return ground + 0.05f * std::sin(3 * t + phase); });
+    curves.push_back([=](float t) { return reach * std::sin(3 * t + phase); });
+    curves.push_back([=](float t) { return turn(t).x; });
+    curves.push_back([](float) { return 0.0f; });
+    curves.push_back([](float) { return 0.0f; });
+    curves.push_back([=](float t) { return turn(t).w; });
+  }
   auto clip = std::make_unique<motion_test::MotionClip>(curves, 0.0f, stop, 30.0f);
   clip->BindFrame(kinemo::kRootTX, 0);
+  clip->BindFrame(kinemo::kGoalCurvesBegin, 7);
+  clip->BindFrame(kinemo::kGoalCurvesBegin + 7, 14);
   clip->muscle->m_LoopTime = true;
   return clip;
 }
@@ -63,15 +78,22 @@ std::string ModelLine(const Case& c) {
                   float(m.m_KeepOriginalPositionXZ), float(m.m_KeepOriginalOrientation), float(m.m_LoopBlendOrientation),
                   float(m.m_LoopBlendPositionY), float(m.m_LoopBlendPositionXZ), m.m_CycleOffset + c.input.m_ExtraCycleOffset,
                   m.m_StartTime, m.m_StopTime, dense.m_SampleRate, float(dense.m_FrameCount), c.input.m_PreviousTime,
-                  c.input.m_Time, c.input.m_Speed})
+                  c.input.m_Time, c.input.m_Speed, float(m.m_HeightFromFeet)})
     line += Number(x) + " ";
   for (uint32_t i = 0; i < dense.m_SampleCount; ++i) line += Number(dense.m_SampleArray[i]) + " ";
-  for (int k = 0; k < 7; ++k) line += Number(m.m_ValueArrayDelta[k].m_Start) + " ";
-  for (int k = 0; k < 7; ++k) line += Number(m.m_ValueArrayDelta[k].m_Stop) + " ";
+  for (uint32_t k = 0; k < m.m_ValueArrayDeltaCount; ++k) line += Number(m.m_ValueArrayDelta[k].m_Start) + " ";
+  for (uint32_t k = 0; k < m.m_ValueArrayDeltaCount; ++k) line += Number(m.m_ValueArrayDelta[k].m_Stop) + " ";
   return line;
 }
 
-void ExpectMatches(const kinemo::RootMotionOutput& out, const std::vector<double>& expected, const std::string& what) {
+// The frame of curves first .. first + 6 from the values stored for the clip's start or stop.
+xform StoredFrame(const kinemo::ClipMuscleConstant& m, int first, bool stop) {
+  float v[7];
+  for (int k = 0; k < 7; ++k) v[k] = stop ? m.m_ValueArrayDelta[first + k].m_Stop : m.m_ValueArrayDelta[first + k].m_Start;
+  return {float4{v[0], v[1], v[2], 0}, kinemo::Normalize({v[3], v[4], v[5], v[6]}), float4{1, 1, 1, 1}};
+}
+
+void ExpectMatches(const kinemo::RootMotionOutput& out, const double* expected, const std::string& what) {
   const float got[14] = {out.m_DeltaTime,         out.m_Velocity.x,        out.m_Velocity.y,        out.m_Velocity.z,
                          out.m_AngularVelocity.x, out.m_AngularVelocity.y, out.m_AngularVelocity.z, out.m_MotionX.t.x,
                          out.m_MotionX.t.y,       out.m_MotionX.t.z,       out.m_MotionX.q.x,       out.m_MotionX.q.y,
@@ -102,6 +124,7 @@ TEST(RootMotionModel, LoopingClipsOverWrapsMatchTheModel) {
     m.m_OrientationOffsetY = 360 * unit(random) - 180;
     m.m_Level = unit(random) - 0.5f;
     m.m_CycleOffset = unit(random) * 0.5f;
+    m.m_HeightFromFeet = (n % 3) == 1;
     c.input.m_ExtraCycleOffset = (n % 3) == 0 ? 0.25f : 0.0f;
     const int wraps = n % 4;
     const float direction = (n / 4) % 3 == 1 ? -1.0f : 1.0f;
@@ -122,19 +145,25 @@ TEST(RootMotionModel, LoopingClipsOverWrapsMatchTheModel) {
     std::istringstream numbers(lines[i]);
     std::vector<double> expected;
     for (double x; numbers >> x;) expected.push_back(x);
-    ASSERT_EQ(expected.size(), 14u);
+    ASSERT_EQ(expected.size(), 40u);
     Case& c = cases[i];
     const std::string what = "case " + std::to_string(i) + " from " + std::to_string(c.input.m_PreviousTime) +
                              " to " + std::to_string(c.input.m_Time);
     kinemo::RootMotionOutput generic;
     kinemo::EvaluateGenericRootMotion(*c.clip->muscle, c.input, generic, *c.clip->memory);
-    ExpectMatches(generic, expected, what + " generic");
+    ExpectMatches(generic, &expected[0], what + " generic");
 
     // The same root as a humanoid body, whose stored start and stop frames say where the cycle ends.
     kinemo::ClipMuscleConstant& m = *c.clip->muscle;
     m.m_StartX = kinemo::RootStartX(m);
+    m.m_LeftFootStartX = StoredFrame(m, 7, false);
+    m.m_RightFootStartX = StoredFrame(m, 14, false);
     kinemo::HumanPoseInit(m.m_DeltaPose);
     m.m_DeltaPose.m_RootX = kinemo::RigidMultiply(kinemo::RigidInverse(kinemo::RootStopX(m)), m.m_StartX);
+    m.m_DeltaPose.m_GoalArray[0].m_X =
+        kinemo::RigidMultiply(kinemo::RigidInverse(StoredFrame(m, 7, true)), m.m_LeftFootStartX);
+    m.m_DeltaPose.m_GoalArray[1].m_X =
+        kinemo::RigidMultiply(kinemo::RigidInverse(StoredFrame(m, 14, true)), m.m_RightFootStartX);
     float position, whole;
     const float time = kinemo::ComputeClipTime(true, position, whole, c.input.m_Time < 0, c.input.m_Time, m.m_StartTime,
                                                m.m_StopTime, m.m_CycleOffset + c.input.m_ExtraCycleOffset,
@@ -144,7 +173,22 @@ TEST(RootMotionModel, LoopingClipsOverWrapsMatchTheModel) {
     kinemo::HumanPose pose;
     kinemo::SamplePreviousFrames(m, c.input, humanoid, *c.clip->memory);
     kinemo::EvaluateHumanoidClip(m, c.input, values.data(), uint32_t(values.size()), humanoid, pose, *c.clip->memory);
-    ExpectMatches(humanoid, expected, what + " humanoid");
+    ExpectMatches(humanoid, &expected[14], what + " humanoid");
+    const xform& root = pose.m_RootX;
+    const float rootSign = root.q.w < 0 ? -1.0f : 1.0f;
+    const float extras[12] = {root.t.x,
+                              root.t.y,
+                              root.t.z,
+                              rootSign * root.q.x,
+                              rootSign * root.q.y,
+                              rootSign * root.q.z,
+                              rootSign * root.q.w,
+                              humanoid.m_FootSpeeds[0],
+                              humanoid.m_FootSpeeds[1],
+                              humanoid.m_FootSpeeds[2],
+                              humanoid.m_FootSpeeds[3],
+                              humanoid.m_HorizontalWeight};
+    for (int k = 0; k < 12; ++k) EXPECT_NEAR(extras[k], expected[28 + k], 1e-4) << what << " humanoid pose field " << k;
 
     float pw, cw;
     kinemo::ClipCyclePosition(true, false, c.input.m_PreviousTime, m.m_CycleOffset + c.input.m_ExtraCycleOffset, 1, pw);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -88,6 +89,20 @@ TEST(RootMotionVelocity, DisplacementsBecomeVelocitiesAndBack) {
   // The identity has no axis: zero, not NaN.
   kinemo::SetAngularVelocityFromRotation(out, {0, 0, 0, 1});
   EXPECT_EQ(out.m_AngularVelocity, (float4{0, 0, 0, 0}));
+  // Half turns, whose vector part may come out a hair longer than 1, give pi about their axis.
+  for (const float4& half : {float4{0, 1, 0, 0}, float4{1, 0, 0, 0}, float4{0, 0, -1, 0},
+                             float4{0.6f, 0.8f, 0, 0}, float4{0.57735026f, 0.57735026f, 0.57735026f, 0}}) {
+    const float4 v = kinemo::RotationToAxisAngle(half);
+    ExpectNear4(v, kPi * float4{half.x, half.y, half.z, 0}, 2e-3f, "half turn");
+  }
+  std::mt19937 random(3);
+  std::normal_distribution<float> normal;
+  for (int i = 0; i < 2000; ++i) {
+    float4 axis{normal(random), normal(random), normal(random), 0};
+    axis = (1 / std::sqrt(kinemo::Dot(axis, axis))) * axis;
+    const float4 v = kinemo::RotationToAxisAngle(axis);
+    ASSERT_NEAR(std::sqrt(kinemo::Dot(v, v)), kPi, 4e-3f) << axis.x << " " << axis.y << " " << axis.z;
+  }
   // A full turn per second over half a second is a half turn.
   out.m_AngularVelocity = {0, 2 * kPi, 0, 0};
   ExpectSameRotation(kinemo::RootMotionDeltaRotation(out), {0, 1, 0, 0}, 2e-3f, "half turn");

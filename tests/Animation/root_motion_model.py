@@ -3,11 +3,14 @@
 
 Reads one clip evaluation per line on stdin:
   loop offsetY level keepY keepXZ keepOrientation blendOrientation blendY blendXZ cycleOffset
-  startTime stopTime rate frameCount previousTime time speed
-  then frameCount x 7 dense samples of the root curves (t x y z, q x y z w), then the 7 start values and
-  the 7 stop values stored with the clip.
-Prints per line: delta time, velocity x y z, angular velocity x y z, motion frame t x y z, q x y z w
-(q with w >= 0).
+  startTime stopTime rate frameCount previousTime time speed heightFromFeet
+  then frameCount x 21 dense samples: the root curves (t x y z, q x y z w), then the left and the right
+  foot's (relative to the root, alike), then the 21 start values and the 21 stop values stored with the
+  clip.
+Prints per line, for the clip as a generic one (root curves) and then as a humanoid one (its body the
+root, height from feet as asked): delta time, velocity x y z, angular velocity x y z, motion frame t x y z,
+q x y z w (q with w >= 0); then for the humanoid the pose root in the motion frame (t x y z, q x y z w
+with w >= 0), the left foot's linear and angular speed, the right foot's, and the horizontal weight.
 
 The curves are dense: frame f holds the values at startTime + f / rate, and between frames a curve is the
 straight line between them; past the last frame it holds the last one. The angular velocity uses the
@@ -127,27 +130,76 @@ def axis_angle(q):
     return v * (2 * half / s)
 
 
+def full_compose(a, b):
+    """Frames of unit scale: the full composition is the rigid one."""
+    return compose(a, b)
+
+
+def relative(m, b):
+    qi = conj(m[1])
+    return (rotate(qi, b[0] - m[0]), unit(qmul(qi, b[1])))
+
+
 def evaluate(fields):
     (loop, offset_y, level, keep_y, keep_xz, keep_o, blend_o, blend_y, blend_xz, cycle_offset, start, stop, rate,
-     frame_count, previous, current, speed) = fields[:17]
-    loop, keep_y, keep_xz, keep_o, blend_o, blend_y, blend_xz = (
-        bool(int(x)) for x in (loop, keep_y, keep_xz, keep_o, blend_o, blend_y, blend_xz))
+     frame_count, previous, current, speed, height_from_feet) = fields[:18]
+    loop, keep_y, keep_xz, keep_o, blend_o, blend_y, blend_xz, height_from_feet = (
+        bool(int(x)) for x in (loop, keep_y, keep_xz, keep_o, blend_o, blend_y, blend_xz, height_from_feet))
     frame_count = int(frame_count)
-    rest = fields[17:]
-    samples = [rest[7 * f:7 * f + 7] for f in range(frame_count)]
-    stored = rest[7 * frame_count:]
-    starts, stops = stored[0:7], stored[7:14]
+    curves = 21
+    rest = fields[18:]
+    samples = [rest[curves * f:curves * f + curves] for f in range(frame_count)]
+    stored = rest[curves * frame_count:]
+    starts, stops = stored[0:curves], stored[curves:2 * curves]
 
     negative = current < 0
     pu, pw = cycle_position(loop, negative, previous, cycle_offset, speed)
     cu, cw = cycle_position(loop, negative, current, cycle_offset, speed)
 
-    def sample(u):
+    def sample(u, first):
         time = start + (stop - start) * u
-        return frame_of([dense(samples, frame_count, rate, start, c, time) for c in range(7)])
+        return frame_of([dense(samples, frame_count, rate, start, first + c, time) for c in range(7)])
 
-    frames = [frame_of(starts), frame_of(stops), sample(pu), sample(cu)]
-    frames = [(t, twist(q)) for t, q in frames]
+    roots = [frame_of(starts[0:7]), frame_of(stops[0:7]), sample(pu, 0), sample(cu, 0)]
+    lefts = [frame_of(starts[7:14]), frame_of(stops[7:14]), sample(pu, 7), sample(cu, 7)]
+    rights = [frame_of(starts[14:21]), frame_of(stops[14:21]), sample(pu, 14), sample(cu, 14)]
+    results = []
+    for humanoid in (False, True):
+        frames = [(t.copy(), twist(q)) for t, q in roots]
+        if humanoid and height_from_feet:
+            for i in range(4):
+                lowest = min(full_compose(roots[i], lefts[i])[0][1], full_compose(roots[i], rights[i])[0][1])
+                frames[i][0][1] = min(frames[i][0][1], lowest)
+        results.append(root_motion(frames, loop, offset_y, level, keep_y, keep_xz, keep_o, blend_o, blend_y,
+                                   blend_xz, pw, cw, previous, current, start, stop, speed))
+    generic, (human, s, e, p, c, d, rotation) = results[0][0], results[1]
+
+    # The humanoid pose in the current motion frame, the previous feet in the previous one, and how
+    # fast the feet moved.
+    body = roots[3]
+    pose_root = relative(c, body)
+    goals = [full_compose(pose_root, lefts[3]), full_compose(pose_root, rights[3])]
+    previous_root = relative(p, roots[2])
+    previous_feet = [full_compose(previous_root, lefts[2]), full_compose(previous_root, rights[2])]
+    dt = human[0]
+    speeds = []
+    for goal, before in zip(goals, previous_feet):
+        if dt == 0:
+            speeds += [0.0, 0.0]
+            continue
+        moved = compose((d[0], rotation), goal)
+        linear = np.linalg.norm(moved[0] - before[0]) / dt
+        q = qmul(conj(before[1]), moved[1])
+        w = q[3] if q[3] != 0 else 1e-6
+        angular = np.linalg.norm([2 * math.atan(q[0] / w), 2 * math.atan(q[1] / w), 2 * math.atan(q[2] / w)]) / dt
+        speeds += [linear, angular]
+    root_q = pose_root[1] if pose_root[1][3] >= 0 else -pose_root[1]
+    horizontal = 0.0 if blend_xz else 1.0
+    return generic + human + [*pose_root[0], *root_q, *speeds, horizontal]
+
+
+def root_motion(frames, loop, offset_y, level, keep_y, keep_xz, keep_o, blend_o, blend_y, blend_xz, pw, cw,
+                previous, current, start, stop, speed):
     s_t, s_q = frames[0]
     o = np.array([0.0, level, 0.0])
     if keep_y:
@@ -175,15 +227,14 @@ def evaluate(fields):
 
     if loop:
         diff = cw - pw
-        if (diff < 0) != (speed < 0):
-            s, e = e, s
+        a, b = (e, s) if (diff < 0) != (speed < 0) else (s, e)
         wraps = int(abs(diff))
         if wraps == 0:
             d = compose(inverse(p), c)
         else:
-            head = compose(inverse(p), e)
-            tail = compose(inverse(s), c)
-            d = compose(compose(head, power(compose(inverse(s), e), wraps - 1)), tail)
+            head = compose(inverse(p), b)
+            tail = compose(inverse(a), c)
+            d = compose(compose(head, power(compose(inverse(a), b), wraps - 1)), tail)
     elif previous == current:
         d = IDENTITY
     else:
@@ -204,7 +255,7 @@ def evaluate(fields):
     velocity = np.zeros(3) if dt == 0 else t / dt
     angular = np.zeros(3) if dt == 0 else axis_angle(rotation) / dt
     motion_q = c[1] if c[1][3] >= 0 else -c[1]
-    return [dt, *velocity, *angular, *c[0], *motion_q]
+    return [dt, *velocity, *angular, *c[0], *motion_q], s, e, p, c, (t, q), rotation
 
 
 def main():

@@ -140,11 +140,15 @@ void ClipValuesToValueArray(const ValueArray& defaults, const ClipOutput& sample
 
 void ClipDeltasToValueArrays(const ClipMuscleConstant& clip, const ClipBindingEntry& entry, const ValueArrayMask& mask,
                              ValueArray& start, ValueArray& stop, ValueArray& reference) {
-  const ValueDelta* delta = clip.m_ValueArrayDelta.Get();
+  // The clip is outside input: as in sampling, a curve past the stored values reads 0, and past the
+  // stored reference values its start.
+  const ValueDelta* delta = clip.m_ValueArrayDelta.IsNull() ? nullptr : clip.m_ValueArrayDelta.Get();
+  const uint32_t deltaCount = delta ? clip.m_ValueArrayDeltaCount : 0;
   const float* pose = clip.m_ValueArrayReferencePose.IsNull() ? nullptr : clip.m_ValueArrayReferencePose.Get();
-  auto startOf = [&](int32_t k) { return delta[k].m_Start; };
-  auto stopOf = [&](int32_t k) { return delta[k].m_Stop; };
-  auto referenceOf = [&](int32_t k) { return pose ? pose[k] : delta[k].m_Start; };
+  const uint32_t poseCount = pose ? clip.m_ValueArrayReferencePoseCount : 0;
+  auto startOf = [&](int32_t k) { return uint32_t(k) < deltaCount ? delta[k].m_Start : 0.0f; };
+  auto stopOf = [&](int32_t k) { return uint32_t(k) < deltaCount ? delta[k].m_Stop : 0.0f; };
+  auto referenceOf = [&](int32_t k) { return pose ? (uint32_t(k) < poseCount ? pose[k] : startOf(k)) : startOf(k); };
   auto vector = [](auto of, int32_t k, float w) { return float4{of(k), of(k + 1), of(k + 2), w}; };
 
   for (uint32_t i = 0; i < start.m_PositionCount; ++i) {

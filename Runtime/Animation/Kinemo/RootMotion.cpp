@@ -37,7 +37,9 @@ float4 RotationToAxisAngle(const float4& rotation) {
   const float s = EstimatedLength(Dot(v, v));
   if (s == 0.0f) return {};
   const float a = std::fabs(s);
-  const float root = EstimatedLength(1.0f - a);
+  // The estimated length of a half turn's vector part may pass 1 by a rounding; its root is then 0,
+  // not NaN.
+  const float root = EstimatedLength(std::fmax(1.0f - a, 0.0f));
   float half = (a * a * -0.047259599f + (0.20275500f * a - 1.5704600f)) * root + 1.5704600f;
   half = std::copysign(half, s);
   return Scaled(v, 2.0f * half / s);
