@@ -52,10 +52,9 @@ inline float HalfAngleTangent(float a) {
   return SinTurns(t) / CosTurns(t);
 }
 
-// HalfAngleTangent of each lane, four at once: the same operations in the same order, so the same bits.
-inline float4 HalfAngleTangents(const float4& a) {
 #if defined(__SSE2__)
-  const __m128 v = _mm_load_ps(&a.x);
+// HalfAngleTangent of each lane, four at once: the same operations in the same order, so the same bits.
+inline __m128 HalfAngleTangents4(__m128 v) {
   const __m128 signBit = _mm_set1_ps(-0.0f);
   const __m128 pi = _mm_set1_ps(3.14159265f), twoPi = _mm_set1_ps(6.28318531f);
   const __m128 m = _mm_add_ps(_mm_andnot_ps(signBit, v), pi);
@@ -80,8 +79,14 @@ inline float4 HalfAngleTangents(const float4& a) {
                                 _mm_mul_ps(_mm_mul_ps(_mm_set1_ps(76.03546f), u2), u2));
     return _mm_mul_ps(u, p);
   };
+  return _mm_div_ps(fold(_mm_sub_ps(t, quarter)), fold(t));
+}
+#endif
+
+inline float4 HalfAngleTangents(const float4& a) {
+#if defined(__SSE2__)
   float4 out;
-  _mm_store_ps(&out.x, _mm_div_ps(fold(_mm_sub_ps(t, quarter)), fold(t)));
+  _mm_store_ps(&out.x, HalfAngleTangents4(_mm_load_ps(&a.x)));
   return out;
 #else
   return {HalfAngleTangent(a.x), HalfAngleTangent(a.y), HalfAngleTangent(a.z), HalfAngleTangent(a.w)};

@@ -108,13 +108,43 @@ float4 AxesValueRotation(const Skeleton& skeleton, const float4& value, int32_t 
   if (axes->m_Type == kAxesEuler) {
     r = EulerRotation(value);
   } else {
+#if defined(__SSE2__)
+    // Every retargeted joint passes here each frame: the whole conversion in four lanes, branch-free (the
+    // signs of muscle values vary from joint to joint), with the scalar rules' operations in their order.
+    using namespace lanes;
+    const __m128 signBit = _mm_set1_ps(-0.0f), zero = _mm_setzero_ps();
+    const __m128 v = Load(value), lo = Load(axes->m_Limit.m_Min), hi = Load(axes->m_Limit.m_Max);
+    const __m128 below = _mm_or_ps(_mm_and_ps(_mm_cmplt_ps(lo, zero), _mm_mul_ps(_mm_xor_ps(v, signBit), lo)),
+                                   _mm_and_ps(_mm_cmpgt_ps(lo, zero), v));
+    const __m128 above = _mm_or_ps(_mm_and_ps(_mm_cmpgt_ps(hi, zero), _mm_mul_ps(v, hi)),
+                                   _mm_and_ps(_mm_cmplt_ps(hi, zero), v));
+    const __m128 negative = _mm_cmplt_ps(v, zero);
+    const __m128 angles = _mm_or_ps(_mm_and_ps(negative, below), _mm_andnot_ps(negative, above));
+    __m128 t = HalfAngleTangents4(angles);
+    t = _mm_xor_ps(t, _mm_and_ps(_mm_cmplt_ps(Load(axes->m_Sgn), zero), signBit));
+    // Kind 1: (tx, ty + tx tz, tz - tx ty); kind 2: (tx, ty - tx tz, tz + tx ty); w 1 for every kind.
+    const __m128 yz = _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, 0));
+    const __m128 w1 = _mm_set_ps(1, 0, 0, 0);
+    __m128 h = _mm_andnot_ps(_mm_castsi128_ps(_mm_set_epi32(-1, 0, 0, 0)), t);
+    if (axes->m_Type == kAxesTwistSwing || axes->m_Type == kAxesSwingTwist) {
+      const __m128 cross = _mm_mul_ps(_mm_shuffle_ps(t, t, _MM_SHUFFLE(0, 0, 0, 0)),
+                                      _mm_shuffle_ps(t, t, _MM_SHUFFLE(3, 1, 2, 0)));
+      const __m128 flip = axes->m_Type == kAxesTwistSwing ? _mm_castsi128_ps(_mm_set_epi32(0, static_cast<int>(0x80000000u), 0, 0))
+                                                          : _mm_castsi128_ps(_mm_set_epi32(0, 0, static_cast<int>(0x80000000u), 0));
+      h = _mm_or_ps(_mm_and_ps(yz, _mm_add_ps(t, _mm_xor_ps(cross, flip))), _mm_andnot_ps(yz, h));
+    }
+    h = _mm_or_ps(h, w1);
+    const __m128 conjugate = _mm_castsi128_ps(_mm_set_epi32(0, static_cast<int>(0x80000000u),
+                                                            static_cast<int>(0x80000000u), static_cast<int>(0x80000000u)));
+    const __m128 q = Multiply4(Multiply4(Load(axes->m_PreQ), Normalize4(h)), _mm_xor_ps(Load(axes->m_PostQ), conjugate));
+    float4 out;
+    Store(out, Normalize4(q));
+    return out;
+#else
     const Limit& limit = axes->m_Limit;
-    const float4 tangents = HalfAngleTangents({LimitUnscale(value.x, limit.m_Min.x, limit.m_Max.x),
-                                               LimitUnscale(value.y, limit.m_Min.y, limit.m_Max.y),
-                                               LimitUnscale(value.z, limit.m_Min.z, limit.m_Max.z), 0});
-    const float tx = Sign(tangents.x, axes->m_Sgn.x);
-    const float ty = Sign(tangents.y, axes->m_Sgn.y);
-    const float tz = Sign(tangents.z, axes->m_Sgn.z);
+    const float tx = Sign(HalfAngleTangent(LimitUnscale(value.x, limit.m_Min.x, limit.m_Max.x)), axes->m_Sgn.x);
+    const float ty = Sign(HalfAngleTangent(LimitUnscale(value.y, limit.m_Min.y, limit.m_Max.y)), axes->m_Sgn.y);
+    const float tz = Sign(HalfAngleTangent(LimitUnscale(value.z, limit.m_Min.z, limit.m_Max.z)), axes->m_Sgn.z);
     float4 h;
     switch (axes->m_Type) {
       case kAxesTwistSwing:
@@ -127,17 +157,6 @@ float4 AxesValueRotation(const Skeleton& skeleton, const float4& value, int32_t 
         h = {tx, ty, tz, 1};
         break;
     }
-#if defined(__SSE2__)
-    // Every retargeted joint passes here each frame: the products and normalisations in four lanes.
-    using namespace lanes;
-    const __m128 conjugate = _mm_castsi128_ps(_mm_set_epi32(0, static_cast<int>(0x80000000u),
-                                                            static_cast<int>(0x80000000u), static_cast<int>(0x80000000u)));
-    const __m128 joint = Normalize4(Load(h));
-    const __m128 q = Multiply4(Multiply4(Load(axes->m_PreQ), joint), _mm_xor_ps(Load(axes->m_PostQ), conjugate));
-    float4 out;
-    Store(out, Normalize4(q));
-    return out;
-#else
     r = Normalize(h);
 #endif
   }
