@@ -77,6 +77,19 @@ using lanes::Normalize4;
 using lanes::Rotate4;
 using lanes::Store;
 using lanes::Sum4;
+
+// The one-node rule written straight into its place, kept inline in the pose loops (a call per node and
+// the xform returned through memory cost as much as the rule). Every input is read before global is
+// written, so global may be local itself.
+[[gnu::always_inline]] inline void LocalToGlobalInto(const xform& parent, const xform& local, xform& global) {
+  const __m128 ps = Load(parent.s);
+  const __m128 t = _mm_add_ps(Load(parent.t), Rotate4(Load(parent.q), _mm_mul_ps(ps, Load(local.t))));
+  const __m128 q = Normalize4(Multiply4(Load(parent.q), Load(local.q)));
+  const __m128 s = _mm_mul_ps(ps, Load(local.s));
+  Store(global.t, t);
+  Store(global.q, q);
+  Store(global.s, s);
+}
 #endif
 
 }  // namespace
@@ -92,10 +105,7 @@ float4 QuaternionRotate(const float4& q, const float4& v) {
 xform LocalToGlobal(const xform& parent, const xform& local) {
   xform global;
 #if defined(__SSE2__)
-  const __m128 ps = Load(parent.s);
-  Store(global.t, _mm_add_ps(Load(parent.t), Rotate4(Load(parent.q), _mm_mul_ps(ps, Load(local.t)))));
-  Store(global.q, Normalize4(Multiply4(Load(parent.q), Load(local.q))));
-  Store(global.s, _mm_mul_ps(ps, Load(local.s)));
+  LocalToGlobalInto(parent, local, global);
   return global;
 #endif
   global.t = parent.t + QuaternionRotate(parent.q, Multiply3(parent.s, local.t));
@@ -274,7 +284,11 @@ void SkeletonPoseLocalToGlobal(const Skeleton& skeleton, const SkeletonPose& loc
   const xform* l = local.m_X.Get();
   xform* g = global.m_X.Get();
   g[0] = l[0];
+#if defined(__SSE2__)
+  for (uint32_t i = 1; i < count; ++i) LocalToGlobalInto(g[nodes[i].m_ParentId], l[i], g[i]);
+#else
   for (uint32_t i = 1; i < count; ++i) g[i] = LocalToGlobal(g[nodes[i].m_ParentId], l[i]);
+#endif
 }
 
 void SkeletonMatrixPoseLocalToGlobal(const Skeleton& skeleton, const SkeletonMatrixPose& local,
