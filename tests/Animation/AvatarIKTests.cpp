@@ -131,6 +131,18 @@ TEST(HumanIK, WithoutAChestTheSpineTakesTheWholeBodyWeight) {
   }
 }
 
+TEST(HumanIK, WithoutANeckOnlyTheHeadTurns) {
+  Posed p({kinemo::kNeck});
+  const int32_t neck = kinemo::kNeck + 1;  // still in the skeleton, no longer the character's neck
+  const xform before = p.local->m_X[neck];
+  const float4 head = p.local->m_X[p.Node(kinemo::kHead)].q;
+  p.pose.m_LookAtPosition = p.At(kinemo::kHead) + float4{-0.5f, 0.4f, 1, 0};
+  p.pose.m_LookAtWeight = {0, 0, 1, 0};
+  p.IK();
+  EXPECT_EQ(p.local->m_X[neck], before);
+  EXPECT_GT(1 - std::fabs(kinemo::Dot(p.local->m_X[p.Node(kinemo::kHead)].q, head)), 1e-4f);
+}
+
 TEST(HumanIK, WithOneEyeOnlyThatEyeTurns) {
   Posed p({kinemo::kRightEye});
   const int32_t rightEye = kinemo::kRightEye + 1;  // human bone b sits on node b + 1, still in the skeleton
