@@ -129,6 +129,9 @@ bool OggPagesIntact(const uint8_t* bytes, size_t size) {
 // stb_vorbis works inside one buffer of ours; a stream whose set-up needs more gets a bigger one.
 constexpr int kVorbisFirstArena = 256 * 1024;
 constexpr int kVorbisLastArena = 32 * 1024 * 1024;
+// Frames a byte of Vorbis holds at most for the purpose of sizing the first buffer: well above the
+// lowest bit rates, so real streams are sized at once and a forged length cannot ask for much.
+constexpr size_t kVorbisMostFramesPerByte = 64;
 
 Result DecodeVorbis(const uint8_t* bytes, size_t size, size_t maxFrames, const DecodeAllocator& allocator,
                     DecodedAudio* out) {
@@ -153,9 +156,16 @@ Result DecodeVorbis(const uint8_t* bytes, size_t size, size_t maxFrames, const D
     Result result = kOK;
     {
       SampleBuffer buffer(allocator, info.channels, maxFrames);
+      // The last page tells the stream's length: one buffer of that size takes the whole decode, with
+      // no growing copies. One frame more lets the first read come back short at the stream's end, so
+      // that nothing grows only to find the end. The hint is trusted only up to a size the bytes could
+      // plausibly hold.
+      const size_t told = stb_vorbis_stream_length_in_samples(vorbis);
+      size_t first = told > 0 && told != 0xFFFFFFFFu && told / kVorbisMostFramesPerByte <= size ? told + 1 : 4096;
       while (!buffer.Full()) {
         size_t granted = 0;
-        float* to = buffer.Reserve(4096, &granted);
+        float* to = buffer.Reserve(first, &granted);
+        first = 4096;
         if (to == nullptr) {
           result = kErrMemory;
           break;
@@ -164,6 +174,8 @@ Result DecodeVorbis(const uint8_t* bytes, size_t size, size_t maxFrames, const D
                                                                  static_cast<int>(granted) * info.channels);
         if (got <= 0) break;
         buffer.Commit(static_cast<size_t>(got));
+        // stb_vorbis fills what it is given unless the stream ends first.
+        if (static_cast<size_t>(got) < granted) break;
       }
       if (result == kOK) result = buffer.Hand(out, static_cast<int>(info.sample_rate), kSoundTypeOggVorbis);
     }
