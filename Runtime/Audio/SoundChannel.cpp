@@ -201,6 +201,10 @@ void SoundChannelInstance::Stop() {
 
 void SoundChannelInstance::Update() {
   AssertMainThread("void SoundChannelInstance::Update()");
+  RetryPosition();
+}
+
+void SoundChannelInstance::RetryPosition() {
   if (m_FMODChannel == nullptr || !m_Buffer.position_pcmDirty) return;
   if (m_FMODChannel->setPosition(m_Buffer.position_pcm, audiokit::kTimeUnitPCM) == audiokit::kOK)
     m_Buffer.position_pcmDirty = false;
