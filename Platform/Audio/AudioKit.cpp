@@ -750,6 +750,33 @@ Result System::set3DListenerAttributes(int listener, const float* position, cons
   return kOK;
 }
 
+void System::AssignVoices() {
+  Registry& registry = *m_Registry;
+  int playing = 0;
+  for (int i = 0; i < registry.channelCount; ++i) playing += registry.channels[i]->m_Playing ? 1 : 0;
+  // A channel is real while fewer than the voice count of the playing channels rank above it: a lower
+  // priority number first, and among equals the one that started first.
+  LockGraph();
+  for (int i = 0; i < registry.channelCount; ++i) {
+    Channel& channel = *registry.channels[i];
+    if (!channel.m_Playing) continue;
+    int above = 0;
+    if (playing > m_SoftwareChannels) {
+      for (int j = 0; j < registry.channelCount && above < m_SoftwareChannels; ++j) {
+        const Channel& other = *registry.channels[j];
+        if (other.m_Playing && (other.m_Priority < channel.m_Priority ||
+                                (other.m_Priority == channel.m_Priority && other.m_PlayOrder < channel.m_PlayOrder)))
+          ++above;
+      }
+    }
+    const bool isVirtual = above >= m_SoftwareChannels;
+    if (isVirtual == channel.m_Virtual) continue;
+    channel.m_Virtual = isVirtual;
+    channel.m_VirtualChanged = !channel.m_VirtualChanged;
+  }
+  UnlockGraph();
+}
+
 Result System::getDSPClock(uint32_t* high, uint32_t* low) {
   AUDIOKIT_INJECTION_POINT("System::getDSPClock");
   if (high == nullptr || low == nullptr) return kErrInvalidParam;
@@ -763,6 +790,13 @@ Result System::update() {
   AUDIOKIT_INJECTION_POINT("System::update");
   if (!m_Initialized) return kErrUninitialized;
   m_Output->Update(*this);
+  // Channels that lost or won a voice hear of it here, on the caller's thread.
+  for (int i = 0; i < m_Registry->channelCount; ++i) {
+    Channel* channel = m_Registry->channels[i];
+    if (!channel->m_Playing || !channel->m_VirtualChanged) continue;
+    channel->m_VirtualChanged = false;
+    if (channel->m_Callback != nullptr) channel->m_Callback(channel, kChannelCallbackVirtualChange, nullptr, nullptr);
+  }
   // Sounds that ran out end their channels here, on the caller's thread, with the end callback.
   for (int i = 0; i < m_Registry->channelCount; ++i) {
     Channel* channel = m_Registry->channels[i];
@@ -1184,7 +1218,8 @@ Result ChannelRead(DSPState* state, float* in, float* out, unsigned length, int,
   const Channel& channel = *static_cast<const Channel*>(state->pluginData);
   const size_t channels = static_cast<size_t>(outChannels);
   const size_t samples = static_cast<size_t>(length) * channels;
-  if (!channel.m_Playing || channel.m_Paused || channel.m_Mute) {
+  // A virtual channel's source has still read its block, so its position moves on as if heard.
+  if (!channel.m_Playing || channel.m_Paused || channel.m_Mute || channel.m_Virtual) {
     std::memset(out, 0, samples * sizeof(float));
     return kOK;
   }
@@ -1266,8 +1301,12 @@ Result System::playDSP(int channelIndex, DSP* dsp, bool paused, Channel** channe
   chosen->m_Spread = 0.0f;
   chosen->m_PanLevel = 1.0f;
   chosen->m_DopplerLevel = 1.0f;
+  chosen->m_Virtual = false;
+  chosen->m_VirtualChanged = false;
+  chosen->m_PlayOrder = ++m_PlayCount;
   chosen->m_Playing = true;
   UnlockGraph();
+  AssignVoices();
   const Result routed = chosen->setChannelGroup(m_Master);
   if (routed != kOK) {
     chosen->stop();
@@ -1290,6 +1329,8 @@ Result Channel::stop() {
   DSP* reader = m_Sound != nullptr ? m_Source : nullptr;
   system.LockGraph();
   m_Playing = false;
+  m_Virtual = false;
+  m_VirtualChanged = false;
   m_Unit = nullptr;
   m_Source = nullptr;
   m_Group = nullptr;
@@ -1297,6 +1338,8 @@ Result Channel::stop() {
   system.DeleteUnit(unit);
   if (reader != nullptr) system.DeleteUnit(reader);
   system.UnlockGraph();
+  // Its voice goes to the best channel that had none.
+  system.AssignVoices();
   // The end callback runs before stop returns, on the caller's thread; it may still read and clear the
   // channel's user data.
   m_Ending = true;
@@ -1389,6 +1432,7 @@ Result Channel::setPriority(int priority) {
   AUDIOKIT_LIVE_CHANNEL();
   if (priority < 0 || priority > 256) return kErrInvalidParam;
   m_Priority = priority;
+  m_System->AssignVoices();
   return kOK;
 }
 
@@ -1424,7 +1468,7 @@ Result Channel::isPlaying(bool* playing) {
 Result Channel::isVirtual(bool* isVirtual) {
   AUDIOKIT_LIVE_CHANNEL();
   if (isVirtual == nullptr) return kErrInvalidParam;
-  *isVirtual = false;
+  *isVirtual = m_Virtual;
   return kOK;
 }
 

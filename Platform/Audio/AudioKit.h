@@ -296,7 +296,9 @@ using ChannelCallback = Result (*)(Channel* channel, int32_t type, void* data1, 
 constexpr int32_t kDelayTypeDSPClockStart = 1;
 
 // A unit playing into a group: it reads its source unit, and mutes it while paused, before its start
-// clock and once stopped. Channels live as long as the system's init; a stopped channel's handle
+// clock, while virtual and once stopped. The software channel count is how many voices the playing
+// channels share: the best by priority (then the earliest started) are real, the rest virtual, and a
+// voice that frees up goes to the best virtual channel at once. Channels live as long as the system's init; a stopped channel's handle
 // answers kErrInvalidHandle until playDSP hands it out again.
 class Channel {
  public:
@@ -315,7 +317,7 @@ class Channel {
   Result getChannelGroup(ChannelGroup** group);
   Result setCallback(ChannelCallback callback);
   Result isPlaying(bool* playing);
-  // Every channel of this kit is real: none is ever virtualised.
+  // Whether the channel plays without a voice: past the software channel count, by priority.
   Result isVirtual(bool* isVirtual);
   // The sound's frame the channel plays next (PCM units); nothing for a channel playing a unit.
   Result setPosition(unsigned position, uint32_t timeUnit);
@@ -344,7 +346,10 @@ class Channel {
   float m_Volume = 1.0f;
   float m_Frequency = 48000.0f;
   float m_Pan = 0.0f;
-  int m_Priority = 128;
+  int m_Priority = 128;  // 0 the most important, 256 the least
+  uint64_t m_PlayOrder = 0;  // when it started, among the system's plays: the earlier keeps its voice
+  bool m_Virtual = false;    // playing without a voice: its source moves on, its output is silent
+  bool m_VirtualChanged = false;  // the next update tells the callback
   bool m_Paused = false;
   bool m_Mute = false;
   bool m_Playing = false;
@@ -394,7 +399,7 @@ class System {
   Result set3DListenerAttributes(int listener, const float* position, const float* velocity, const float* forward,
                                  const float* up);
   Result getDSPClock(uint32_t* high, uint32_t* low);
-  // Drives the clocked outputs and delivers the callbacks.
+  // Drives the clocked outputs and delivers the callbacks: virtual changes first, then ends.
   Result update();
 
   // The output's answer to a changed device list, delivered by the next update (also a test control).
@@ -423,6 +428,8 @@ class System {
   bool Lives(const DSP* dsp) const;
   bool Lives(const ChannelGroup* group) const;
   bool Lives(const Channel* channel) const;
+  // Gives the voices to the playing channels that rank best, marking those that changed.
+  void AssignVoices();
 
   struct Registry;
   Registry* m_Registry = nullptr;
@@ -450,6 +457,7 @@ class System {
   float m_Doppler = 1.0f, m_DistanceFactor = 1.0f, m_RolloffScale = 1.0f;
   float m_Listener[12] = {};
   SessionDriverData m_Session{1, false, true};
+  uint64_t m_PlayCount = 0;
   std::atomic<uint64_t> m_DSPClock{0};
   std::atomic<bool> m_DeviceListChanged{false};
   bool m_Initialized = false;
