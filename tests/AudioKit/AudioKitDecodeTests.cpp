@@ -160,6 +160,18 @@ TEST_F(KitDecodeTest, WaveSoundsAndBankSubSoundsEqualTheirSamples) {
   EXPECT_EQ(count, 0);
 }
 
+// A WAVE file without frames, as Python's wave module writes it, opens as an empty sound.
+TEST_F(KitDecodeTest, AWaveWithoutFramesOpensEmpty) {
+  const std::string empty = m_Folder.File("empty.wav");
+  ASSERT_TRUE(WriteTone(empty, 0, 2, 48000, "2", 440.0, 0.5));
+  Sound* sound = Open(empty);
+  ASSERT_NE(sound, nullptr);
+  unsigned length = 1;
+  EXPECT_EQ(sound->getLength(&length, kTimeUnitPCM), kOK);
+  EXPECT_EQ(length, 0u);
+  EXPECT_EQ(sound->release(), kOK);
+}
+
 // Banks whose table or ranges leave the bytes, that nest a bank or carry a sub-sound the kit cannot
 // read are refused whole, by a blocking open's result or a non-blocking open's state.
 TEST_F(KitDecodeTest, BrokenBanksAreRefused) {
