@@ -90,6 +90,7 @@ struct Guid {
 };
 
 class System;
+class StreamDecoder;
 class ChannelGroup;
 class DSP;
 class DSPConnection;
@@ -248,7 +249,12 @@ struct CreateSoundExInfo {
 
 // A sound decoded whole at open: WAVE, Ogg Vorbis, MPEG audio or tracker music (AudioKitDecode.h) read
 // through the file hooks (or the memory given), or a bank whose sub-sounds are such sounds. Played at
-// the output's rate, as the kit does not resample. A non-blocking open hands the sound back at once and
+// the output's rate, as the kit does not resample. A stream (kModeCreateStream, not a bank) decodes as
+// it plays instead: its open decodes the first second, and the loading thread keeps a second ahead of
+// every channel playing it (update asks for that; the clocked outputs wait for it before each block, the
+// device's output plays silence where the fill has not arrived). Decoded frames are kept, so a loop or a
+// second channel replays them; a position past what is decoded answers kErrNotReady and asks the fill
+// to reach it. A non-blocking open hands the sound back at once and
 // reads and decodes it on the kit's loading thread; the open state tells when it is done. A bank's
 // sub-sounds belong to it: releasing the bank releases them.
 class Sound {
@@ -282,6 +288,17 @@ class Sound {
   unsigned m_PendingOffset = 0;
   int32_t m_PendingType = 0;
   Sound* m_NextQueued = nullptr;
+  // A stream's fill. m_Frames, m_Samples and m_Filling change under the graph lock, by the thread that
+  // fills; m_Filled mirrors m_Frames for waits that do not take the graph lock. The decoder and the
+  // file's bytes it reads belong to the filling thread until the fill ends or the sound is released.
+  bool m_Stream = false;
+  std::atomic<bool> m_Filling{false};
+  std::atomic<size_t> m_FillTarget{0};
+  std::atomic<size_t> m_Filled{0};
+  size_t m_Capacity = 0;  // frames m_Samples has room for
+  size_t m_LengthHint = 0;
+  StreamDecoder* m_Decoder = nullptr;
+  uint8_t* m_StreamBytes = nullptr;
   bool m_Loop = false;
   size_t m_LoopStart = 0;
   size_t m_LoopEnd = 0;
@@ -320,6 +337,7 @@ class Channel {
   // Whether the channel plays without a voice: past the software channel count, by priority.
   Result isVirtual(bool* isVirtual);
   // The sound's frame the channel plays next (PCM units); nothing for a channel playing a unit.
+  // kErrNotReady for a stream's frame not decoded yet: the fill is asked for it, a later call succeeds.
   Result setPosition(unsigned position, uint32_t timeUnit);
   // kModeLoopOff or kModeLoopNormal for the channel's sound.
   Result setMode(uint32_t mode);
@@ -415,6 +433,13 @@ class System {
   Result OpenSound(Sound& sound);
   // Waits until the loading thread is done with the sound.
   void WaitForOpen(Sound& sound);
+  // Asks the fill of every stream a channel plays for a second past that channel's next frames frames;
+  // with wait, returns once those frames are decoded (or the stream has ended).
+  void FeedStreams(size_t frames, bool wait);
+  // Decodes one block more of the stream; false once its fill has ended.
+  bool FillStreamBlock(Sound& sound);
+  // Asks the stream's fill to reach the frame.
+  void WantStreamFrames(Sound& sound, size_t frames);
 
   // Kit internals. NewUnit and DeleteUnit run with the graph lock held. Shutdown is close without its
   // test controls: it stops the output and frees every unit and group.
