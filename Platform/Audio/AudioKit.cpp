@@ -2137,11 +2137,11 @@ Result Sound::setLoopPoints(unsigned start, uint32_t startUnit, unsigned end, ui
   if (m_OpenState.load(std::memory_order_acquire) != kOpenStateReady) return kErrNotReady;
   if (startUnit != kTimeUnitPCM || endUnit != kTimeUnitPCM || start > end) return kErrInvalidParam;
   m_System->LockGraph();
-  if (end >= m_Frames) {
-    // A stream's loop may end in frames its fill has not reached yet.
-    const bool later = m_Filling.load(std::memory_order_relaxed);
+  // A stream's loop may end in frames its fill has not reached yet; one past where the fill finds the end
+  // loops at the end.
+  if (end >= m_Frames && !m_Filling.load(std::memory_order_relaxed)) {
     m_System->UnlockGraph();
-    return later ? kErrNotReady : kErrInvalidParam;
+    return kErrInvalidParam;
   }
   m_LoopStart = start;
   m_LoopEnd = end;

@@ -264,7 +264,8 @@ class Sound {
   Result getSubSound(int index, Sound** sound);
   Result getOpenState(int32_t* state);
   Result getLength(unsigned* length, uint32_t timeUnit);
-  // Frames in PCM units; the loop runs from start to end inclusive.
+  // Frames in PCM units; the loop runs from start to end inclusive. A stream still filling takes an end
+  // it has not decoded yet.
   Result setLoopPoints(unsigned start, uint32_t startUnit, unsigned end, uint32_t endUnit);
   Result setUserData(void* data);
   Result getUserData(void** data);

@@ -543,6 +543,7 @@ TEST_F(KitDecodeTest, AStreamPositionAnswersNotReadyUntilItsFrameIsDecoded) {
   m_System->update();
   Sound* other = Open(tone, 0, kModeCreateStream | kModeLoopOff);
   ASSERT_NE(other, nullptr);
+  EXPECT_EQ(other->setLoopPoints(2112, kTimeUnitPCM, 140000, kTimeUnitPCM), kOK) << "an end the fill reaches later";
   Channel* late = nullptr;
   ASSERT_EQ(m_System->playSound(-1, other, true, &late), kOK);
   while ((result = late->setPosition(200000, kTimeUnitPCM)) == kErrNotReady) std::this_thread::yield();
