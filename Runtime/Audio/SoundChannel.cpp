@@ -202,6 +202,10 @@ void SoundChannelInstance::Stop() {
 
 void SoundChannelInstance::Update() {
   AssertMainThread("void SoundChannelInstance::Update()");
+  RetryPosition();
+}
+
+void SoundChannelInstance::RetryPosition() {
   if (m_FMODChannel == nullptr || !m_Buffer.position_pcmDirty) return;
   if (m_FMODChannel->setPosition(m_Buffer.position_pcm, audiokit::kTimeUnitPCM) == audiokit::kOK)
     m_Buffer.position_pcmDirty = false;
@@ -214,10 +218,11 @@ audiokit::Result SoundChannelInstance::FMODChannelCallback(audiokit::Channel* ch
   ReportChannelFailure(channel->getUserData(&userData), 18, "fmodchannel->getUserData ((void**)&userData)");
   auto* instance = static_cast<SoundChannelInstance*>(SoundUserDataObject(userData, kSoundChannelUserDataText));
   if (instance == nullptr) return audiokit::kOK;
-  if (type == audiokit::kChannelCallbackVirtualChange) {
+  // On a virtual change, and first on an end, the owning source re-decides its effect units.
+  if (type == audiokit::kChannelCallbackVirtualChange || type == audiokit::kChannelCallbackEnd) {
     if (AudioSource* source = instance->m_AudioSource.load()) source->UpdateEffectActivation(false);
-    return audiokit::kOK;
   }
+  if (type == audiokit::kChannelCallbackVirtualChange) return audiokit::kOK;
   if (type != audiokit::kChannelCallbackEnd) return audiokit::kOK;
   ReportChannelFailure(channel->setUserData(nullptr), 35, "fmodchannel->setUserData(NULL)");
   // A stream plays once per open: its clip lets go of it, so that the next play opens the stream again.
