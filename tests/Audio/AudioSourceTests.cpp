@@ -581,7 +581,9 @@ TEST_F(AudioSourceTest, DelaysThatAreNoNumberOrEndlessGiveAStartOfTheirOwn) {
     ASSERT_NE(instance, nullptr) << c.name;
     uint32_t high = 0, low = 0;
     instance->getDelay(audiokit::kDelayTypeDSPClockStart, &high, &low);
-    if (c.scheduled) EXPECT_EQ((uint64_t{high} << 32) | low, c.start) << c.name;
+    if (c.scheduled) {
+      EXPECT_EQ((uint64_t{high} << 32) | low, c.start) << c.name;
+    }
     source.Stop(true);
   }
 }

@@ -194,7 +194,9 @@ TEST_F(AudioBindingTest, PlayCountsSamplesAt44100AndWarnsWhilePlayDelayedTakesSe
     EXPECT_TRUE(OrvexEngine_AudioSource_get_isPlaying(Source(), nullptr));
     m_Manager.Update();  // takes the play at the same clock: the output has not moved
     EXPECT_EQ(m_Source->HasScheduledStart(), c.delayFrames != 0);
-    if (c.delayFrames != 0) EXPECT_EQ(ScheduledStart(), clock + c.delayFrames);
+    if (c.delayFrames != 0) {
+      EXPECT_EQ(ScheduledStart(), clock + c.delayFrames);
+    }
   }
 }
 
@@ -268,9 +270,3 @@ TEST_F(AudioBindingTest, TheAudioScriptingClassesFindTheConfigurationNotice) {
 
 }  // namespace
 }  // namespace audio_binding_test
-
-// The bodies of the members the bridge's engine assembly declares for the audio code to look up; the
-// audio code finds them and calls none but the configuration notice.
-void OrvexEngine_AudioClip_InvokePCMReaderCallback_Internal(OrvexEngine_AudioClip_o*, TravikArray*, const MethodInfo*) {}
-void OrvexEngine_AudioClip_InvokePCMSetPositionCallback_Internal(OrvexEngine_AudioClip_o*, int32_t, const MethodInfo*) {}
-void OrvexEngine_AudioSettings_InvokeOnAudioConfigurationChanged(TravikObject*, bool, const MethodInfo*) {}
