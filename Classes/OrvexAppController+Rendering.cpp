@@ -6,6 +6,7 @@
 #include "Classes/Orvex/DeviceInfo.h"
 #include "Classes/Orvex/DisplayManager.h"
 #include "Classes/Orvex/GlesHelper.h"
+#include "Classes/OrvexAppController+ViewHandling.h"
 #include "Classes/OrvexAppController.h"
 #include "Classes/OrvexView.h"
 #include "Platform/Host/HostDisplay.h"
@@ -108,6 +109,8 @@ void OrvexDrawFrame() {
 }
 
 void Repaint() {
+  // Without a window there are no view controllers to swap (the headless player).
+  if (OrvexWindow() != nullptr) CheckOrientationRequest();
   RecreateGLESSurfaceIfNeeded();
   OrvexShowKeyboardIfRequested();
   if (!OrvexIsPaused()) OrvexDrawFrame();

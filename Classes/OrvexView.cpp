@@ -4,6 +4,7 @@
 #include "Classes/Orvex/DisplayScreen.h"
 #include "Classes/Orvex/GlesHelper.h"
 #include "Classes/OrvexAppController+Rendering.h"
+#include "Classes/UI/OrientationSupport.h"
 #include "Platform/Host/HostDisplay.h"
 #include "Runtime/Objects/Lifecycle/PlayerPause.h"
 #include "Runtime/iOS/Glue/PlatformInterface.h"
@@ -12,6 +13,7 @@
 namespace {
 
 bool s_RecreateView = false;
+int s_ContentOrientation = 0;
 
 RenderingSurfaceParams WantedParams() {
   RenderingSurfaceParams params{};
@@ -75,4 +77,24 @@ void RecreateGLESSurface() {
 }
 
 bool IsSurfaceRebuildRequested() { return s_RecreateView; }
-void ResetOrvexView() { s_RecreateView = false; }
+void ResetOrvexView() {
+  s_RecreateView = false;
+  s_ContentOrientation = 0;
+}
+
+int OrvexViewContentOrientation() { return s_ContentOrientation; }
+
+void OrvexViewWillRotate(int toOrientation, int fromOrientation) {
+  toOrientation = OrvexClampOrientation(toOrientation);
+  fromOrientation = OrvexClampOrientation(fromOrientation);
+  if (fromOrientation == 0)
+    s_ContentOrientation = toOrientation;
+  else
+    s_ContentOrientation =
+        OrientationAfterTransform(s_ContentOrientation, OrvexTransformBetweenOrientations(fromOrientation, toOrientation));
+}
+
+void OrvexViewDidRotate() {
+  if (s_RecreateView) RecreateGLESSurface();
+  if (IsAppReady() && !OrvexIsPaused()) OrvexDrawFrame();
+}
