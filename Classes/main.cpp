@@ -10,6 +10,7 @@
 #include "Platform/Audio/AudioKit.h"
 #include "Classes/Orvex/DisplayScreen.h"
 #include "Classes/Orvex/GlesContextHooks.h"
+#include "Classes/Orvex/UncaughtException.h"
 #include "Classes/OrvexAppController+Rendering.h"
 #include "Classes/OrvexAppController.h"
 #include "Classes/OrvexView.h"
@@ -248,6 +249,7 @@ void DeliverHostEvent(const HostScriptedEvent& event) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  OrvexInstallUncaughtExceptionHandler();
   int status = 0;
   {
     // Engine strings live inside this scope: the memory system is torn down after it. The line is read
