@@ -9,6 +9,7 @@
 #include "Classes/OrvexAppController+ViewHandling.h"
 #include "Classes/OrvexAppController.h"
 #include "Classes/OrvexView.h"
+#include "Classes/PluginBase/LifeCycleListener.h"
 #include "Platform/Host/HostDisplay.h"
 #include "Runtime/iOS/Entry/PlayerEntry.h"
 #include "Runtime/iOS/Glue/PlatformInterface.h"
@@ -82,6 +83,10 @@ bool AcceptsInputAfterFrame() { return s_AcceptInputAfterFrame; }
 void CallbackGfxInited() {
   InitRenderingGLES(RenderingAPI(), &OrvexHasGLExtension);
   s_RenderingReady = true;
+  if (RenderPluginDelegate* plugin = GetRenderDelegate()) {
+    DisplayConnection* main = DisplayManager::Instance().mainDisplay();
+    plugin->MainDisplayInited(main != nullptr ? main->surface() : nullptr);
+  }
   RecreateGLESSurface();
   if (OrvexDisplaySurfaceGLES* surface = OrvexMainDisplaySurfaceGLES()) surface->screenshotEnabled = 1;
 }

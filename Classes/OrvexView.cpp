@@ -4,6 +4,8 @@
 #include "Classes/Orvex/DisplayScreen.h"
 #include "Classes/Orvex/GlesHelper.h"
 #include "Classes/OrvexAppController+Rendering.h"
+#include "Classes/OrvexAppController.h"
+#include "Classes/PluginBase/LifeCycleListener.h"
 #include "Classes/UI/OrientationSupport.h"
 #include "Platform/Host/HostDisplay.h"
 #include "Runtime/Objects/Lifecycle/PlayerPause.h"
@@ -56,7 +58,11 @@ void RecreateGLESSurfaceIfNeeded() {
 void RecreateGLESSurface() {
   if (IsRenderingReady()) {
     if (DisplayConnection* main = DisplayManager::Instance().mainDisplay()) {
-      main->recreateSurface(WantedParams());
+      RenderingSurfaceParams params = WantedParams();
+      RenderPluginDelegate* plugin = GetRenderDelegate();
+      if (plugin != nullptr && plugin->RespondsTo(RenderPluginDelegate::kBeforeSurfaceRecreate))
+        plugin->OnBeforeMainDisplaySurfaceRecreate(&params);
+      main->recreateSurface(params);
       // The surface is the back buffer now: its target size is the screen's size (recorded directly
       // while no device made engine surfaces of it).
       if (const OrvexDisplaySurfaceGLES* surface = main->surfaceGLES()) {
@@ -65,6 +71,8 @@ void RecreateGLESSurface() {
         else
           OrvexUpdateScreenSize(static_cast<int>(surface->targetWidth), static_cast<int>(surface->targetHeight));
       }
+      if (plugin != nullptr && plugin->RespondsTo(RenderPluginDelegate::kAfterSurfaceRecreate))
+        plugin->OnAfterMainDisplaySurfaceRecreate();
     }
     if (IsAppReady()) {
       // The engine's frame-dependent state sees the new surface at once; this frame is not shown.
