@@ -7,7 +7,9 @@
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/RenderPipeline/CanvasHooks.h"
+#include "Runtime/Objects/GameObjects/GameObject.h"
 #include "Runtime/UI/Canvas.h"
+#include "Runtime/UI/CanvasRenderer.h"
 
 namespace {
 
@@ -62,6 +64,45 @@ void CanvasManager::AddCanvas(Canvas& canvas) {
 void CanvasManager::RemoveCanvas(Canvas& canvas) {
   auto at = std::find(m_Canvases.begin(), m_Canvases.end(), &canvas);
   if (at != m_Canvases.end()) m_Canvases.erase(at);
+  m_DirtyRenderers.erase(&canvas);
+}
+
+namespace {
+
+void MarkElementListsDirty(Canvas& canvas) {
+  canvas.MarkDirty(Canvas::kElementListDirty);
+  for (Canvas* nested : canvas.GetNestedCanvases()) MarkElementListsDirty(*nested);
+}
+
+}  // namespace
+
+void CanvasManager::MarkAllElementListsDirty() {
+  for (Canvas* canvas : m_Canvases) MarkElementListsDirty(*canvas);
+}
+
+void CanvasManager::AddDirtyRenderer(Canvas* canvas, CanvasRenderer& renderer) {
+  if (canvas == nullptr) return;
+  GameObject* gameObject = canvas->GetGameObjectPtr();
+  if (gameObject == nullptr || !gameObject->IsActive()) return;
+  m_DirtyRenderers[canvas].insert(&renderer);
+}
+
+void CanvasManager::RemoveDirtyRenderer(Canvas* canvas, CanvasRenderer& renderer) {
+  if (canvas == nullptr) return;
+  m_DirtyRenderers[canvas].erase(&renderer);
+}
+
+void CanvasManager::RemoveDirtySet(Canvas& canvas) { m_DirtyRenderers.erase(&canvas); }
+
+void CanvasManager::SyncDirtyRenderers(Canvas& canvas) {
+  std::set<CanvasRenderer*>& renderers = m_DirtyRenderers[&canvas];
+  for (CanvasRenderer* renderer : renderers) renderer->SyncToElements();
+  renderers.clear();
+}
+
+size_t CanvasManager::GetDirtyRendererCount(Canvas& canvas) const {
+  auto at = m_DirtyRenderers.find(&canvas);
+  return at != m_DirtyRenderers.end() ? at->second.size() : 0;
 }
 
 void CanvasManager::SortCanvases() {
@@ -116,6 +157,9 @@ void WillRenderCanvasesHook() {
       invocation.Invoke(&exception);
     }
   }
+  if (gCanvasManager == nullptr) return;
+  const std::vector<Canvas*> canvases = gCanvasManager->GetCanvases();
+  for (Canvas* canvas : canvases) canvas->UpdateBatches(false);
 }
 
 uint32_t CanvasSortingKey(int32_t sortingLayerPosition, int32_t sortingOrder) {

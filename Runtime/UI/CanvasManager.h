@@ -5,9 +5,12 @@
 // screen-space canvases, placing camera canvases in front of their cameras, and the will-render step
 // (the managed "SendWillRenderCanvases" first). Main thread only.
 #include <cstdint>
+#include <map>
+#include <set>
 #include <vector>
 
 class Canvas;
+class CanvasRenderer;
 
 class CanvasManager {
  public:
@@ -18,9 +21,22 @@ class CanvasManager {
   // The canvas's position, or the list length when it is not listed.
   int32_t GetCanvasIndex(const Canvas& canvas) const;
   const std::vector<Canvas*>& GetCanvases() const { return m_Canvases; }
+  // Element-list-dirty on every listed canvas and on all canvases nested in them.
+  void MarkAllElementListsDirty();
+
+  // Renderers whose state changed since their canvas last synced; a canvas whose game object is not
+  // active receives none (its renderers keep their bits until they are recorded again).
+  void AddDirtyRenderer(Canvas* canvas, CanvasRenderer& renderer);
+  void RemoveDirtyRenderer(Canvas* canvas, CanvasRenderer& renderer);
+  void RemoveDirtySet(Canvas& canvas);
+  // Syncs every recorded renderer of the canvas into its element records, in set order, and empties
+  // the set.
+  void SyncDirtyRenderers(Canvas& canvas);
+  size_t GetDirtyRendererCount(Canvas& canvas) const;
 
  private:
   std::vector<Canvas*> m_Canvases;
+  std::map<Canvas*, std::set<CanvasRenderer*>> m_DirtyRenderers;
 };
 
 // Null outside the Canvas class's lifetime.
