@@ -256,9 +256,10 @@ void Canvas::OnCanvasHierarchyChanged() {
 
 void Canvas::ReleaseBeforeDestroy() {
   ClearElementStore();
-  m_Batches = CanvasBatches();
-  m_VertexBytes.clear();
-  m_IndexBytes.clear();
+  ReleaseBatchData();
+  // The batch renderers still queued draw from buffers that are gone.
+  NotifyAssetUsers(m_BatchRenderers, kAssetDeleted);
+  while (IntrusiveListNode<IntermediateRenderer>* node = m_BatchRenderers.front()) node->RemoveFromList();
   Super::ReleaseBeforeDestroy();
 }
 
@@ -361,8 +362,9 @@ void Canvas::UpdateBatches(bool refit) {
   RebuildRenderElements();
   if (CanvasManager* manager = GetCanvasManagerPtr()) manager->SyncDirtyRenderers(*this);
   if ((m_DirtyFlags & kBatchesDirty) != 0) {
-    GenerateBatches(alpha);
+    // Cleared first: a generation whose buffers could not be written asks for another one.
     m_DirtyFlags &= static_cast<uint16_t>(~kBatchesDirty);
+    GenerateBatches(alpha);
     MarkBoundsDirtyUpChain();
   }
   // A copy: a nested update cannot change the list, but a handler of its fitting might.
@@ -393,6 +395,10 @@ void Canvas::GenerateBatches(float alpha) {
       const bool has = k < e.subMeshCount;
       item.materialID = has ? e.materials[k] : 0;
       item.textureID = e.textureID;
+      item.texelSizeX = e.texelSizeX;
+      item.texelSizeY = e.texelSizeY;
+      item.dataWidth = e.dataWidth;
+      item.dataHeight = e.dataHeight;
       item.alphaOnly = e.alphaOnly;
       item.clipping = e.clipping;
       std::copy(e.clipRect, e.clipRect + 4, item.clipRect);
@@ -450,8 +456,13 @@ void Canvas::GenerateBatches(float alpha) {
   m_BatchMax = max;
   m_VertexBytes.resize(static_cast<size_t>(m_Batches.vertexCount) * sizeof(CanvasVertex));
   m_IndexBytes.resize(static_cast<size_t>(m_Batches.indexCount) * 2);
-  CommitCanvasGeometry(m_Batches, linear, m_VertexBytes.empty() ? nullptr : m_VertexBytes.data(),
-                       m_IndexBytes.empty() ? nullptr : m_IndexBytes.data());
+  if (CommitCanvasGeometry(m_Batches, linear, m_VertexBytes.empty() ? nullptr : m_VertexBytes.data(),
+                          m_IndexBytes.empty() ? nullptr : m_IndexBytes.data())) {
+    m_DirtyFlags |= kBatchesDirty;
+    return;
+  }
+  BuildDrawCallProperties();
+  UploadGeometry();
 }
 
 void Canvas::GetBounds(Vector3f& min, Vector3f& max) {

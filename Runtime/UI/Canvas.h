@@ -15,8 +15,13 @@
 #include "Runtime/UI/CanvasBatchSorting.h"
 #include "Runtime/UI/CanvasElements.h"
 
+#include "Runtime/Camera/IntermediateRenderer.h"
+
 class Camera;
 class CanvasRenderer;
+class GfxBuffer;
+class ShaderPropertySheet;
+struct VertexDeclaration;
 class Transform;
 
 // What fitting a screen-space canvas to its screen or camera gives: the RectTransform's size delta and
@@ -119,6 +124,20 @@ class Canvas : public Behaviour {
   const CanvasBatches& GetBatches() const { return m_Batches; }
   const std::vector<uint8_t>& GetVertexBytes() const { return m_VertexBytes; }
   const std::vector<uint8_t>& GetIndexBytes() const { return m_IndexBytes; }
+  // One property sheet per draw call: "_MainTex", "_TextureSampleAdd", "_UseClipRect", "_ClipRect".
+  const ShaderPropertySheet* GetDrawCallProperties(size_t drawCall) const { return m_DrawCallSheets[drawCall]; }
+  GfxBuffer* GetVertexBuffer() const { return m_VertexBuffer; }
+  GfxBuffer* GetIndexBuffer() const { return m_IndexBuffer; }
+
+  // Drawing. An overlay draws its ranges itself in screen pixels, its nested canvases at their markers;
+  // camera and world canvases hand each range to the camera as a batch renderer.
+  void RenderOverlay();
+  void PrepareForCamera(Camera* camera, int32_t& counter, bool allCameras);
+  // The orthographic projection of the screen times the root canvas's local-to-world matrix.
+  Matrix4x4f GetOverlayProjection() const;
+  // Deletes the device buffers and sheets; the canvas rebuilds everything next frame.
+  void ReleaseGfxResources();
+  static void ReleaseAllGfxResources();
 
   // On the root: at least 0.0001; NaN or the stored value changes nothing. A change refits the root's
   // RectTransform and tells the root's subtree "OnRectTransformDimensionsChange".
@@ -174,6 +193,11 @@ class Canvas : public Behaviour {
   void TakePlace();
   void MarkBoundsDirtyUpChain();
   void GenerateBatches(float alpha);
+  void UploadGeometry();
+  void BuildDrawCallProperties();
+  void DrawBatchRange(const CanvasBatchRange& range);
+  void CreateBatchRenderer(const CanvasBatchRange& range, const Matrix4x4f& matrix, int32_t layer, Camera* camera);
+  void ReleaseBatchData();
 
   uint16_t m_DirtyFlags = 0;
   Matrix4x4f m_RootWorldToLocal = Matrix4x4f::identity;
@@ -194,6 +218,13 @@ class Canvas : public Behaviour {
   bool m_BoundsDirty = true;
   int16_t m_SortingLayerValue = 0;
   std::vector<Canvas*> m_NestedCanvases;
+  GfxBuffer* m_VertexBuffer = nullptr;
+  GfxBuffer* m_IndexBuffer = nullptr;
+  size_t m_VertexBufferSize = 0, m_IndexBufferSize = 0;
+  VertexDeclaration* m_Declaration = nullptr;
+  // Reused by later generations; only grows.
+  std::vector<ShaderPropertySheet*> m_DrawCallSheets;
+  AssetUserList m_BatchRenderers;
   float m_ScaleFactor = 1.0f;
   float m_ReferencePixelsPerUnit = 100.0f;
   bool m_RefitRectTransform = false;

@@ -2,7 +2,13 @@
 
 #include <algorithm>
 
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraManager.h"
+#include "Runtime/Foundation/Containers/GlobalCallbacks.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Player/Settings/ScreenManager.h"
 #include "Runtime/Mono/ScriptingApi.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingManager.h"
@@ -122,12 +128,14 @@ void InitializeCanvasManager() {
   CanvasHooks& hooks = GetCanvasHooks();
   hooks.updateCanvasScales = &PlaceCameraCanvasesHook;
   hooks.willRenderCanvases = &WillRenderCanvasesHook;
+  GetGlobalCallbacks().BeforeCameraRenderCallbacks.Register(&PrepareCanvasesForCamera);
 }
 
 void DestroyCanvasManager() {
   CanvasHooks& hooks = GetCanvasHooks();
   hooks.updateCanvasScales = nullptr;
   hooks.willRenderCanvases = nullptr;
+  GetGlobalCallbacks().BeforeCameraRenderCallbacks.Unregister(&PrepareCanvasesForCamera);
   if (gCanvasManager == nullptr) return;
   DeleteObjectWithLabel(gCanvasManager, kMemRenderer);
   gCanvasManager = nullptr;
@@ -160,6 +168,62 @@ void WillRenderCanvasesHook() {
   if (gCanvasManager == nullptr) return;
   const std::vector<Canvas*> canvases = gCanvasManager->GetCanvases();
   for (Canvas* canvas : canvases) canvas->UpdateBatches(false);
+}
+
+namespace {
+
+Camera* CameraOf(int32_t id) {
+  Object* object = id != 0 ? LookupObjectInMemory(id) : nullptr;
+  return object != nullptr && IsDerivedFrom(object->GetCachedClassID(), kClassIDCamera) ? static_cast<Camera*>(object)
+                                                                                          : nullptr;
+}
+
+}  // namespace
+
+void PrepareWorldSpaceCanvasesHook() {
+  if (gCanvasManager == nullptr) return;
+  SetGUIZTestMode(4.0f);
+  CameraManager* cameras = GetCameraManager();
+  if (cameras == nullptr) return;
+  // Copies: preparing never changes the lists, but a camera may go between the steps.
+  const dynamic_array<int32_t> offscreen = cameras->GetOffscreenCameras();
+  const dynamic_array<int32_t> onscreen = cameras->GetOnscreenCameras();
+  int32_t counter = 0;
+  for (Canvas* canvas : gCanvasManager->GetCanvases()) {
+    if (canvas->GetRenderMode() != Canvas::kWorldSpace) continue;
+    for (const dynamic_array<int32_t>* list : {&offscreen, &onscreen})
+      for (int32_t id : *list)
+        if (Camera* camera = CameraOf(id)) canvas->PrepareForCamera(camera, counter, false);
+  }
+}
+
+void PrepareCameraCanvasesHook() {
+  if (gCanvasManager == nullptr) return;
+  SetGUIZTestMode(4.0f);
+  int32_t counter = 0;
+  for (Canvas* canvas : gCanvasManager->GetCanvases())
+    if (canvas->GetRenderMode() == Canvas::kScreenSpaceCamera) canvas->PrepareForCamera(canvas->GetCamera(), counter, false);
+}
+
+void RenderOverlayCanvasesHook(int display) {
+  if (gCanvasManager == nullptr || !HasGfxDevice()) return;
+  if (ScreenManager* screen = GetScreenManagerPtr())
+    GetGfxDevice().SetViewport(RectInt{0, 0, screen->GetWidth(), screen->GetHeight()});
+  SetGUIZTestMode(8.0f);
+  for (Canvas* canvas : gCanvasManager->GetCanvases())
+    if (canvas->GetTargetDisplay() == display && canvas->GetRenderMode() == Canvas::kScreenSpaceOverlay)
+      canvas->RenderOverlay();
+}
+
+void PrepareCanvasesForCamera(Camera& camera) {
+  if (gCanvasManager == nullptr) return;
+  SetGUIZTestMode(4.0f);
+  int32_t counter = 0;
+  for (Canvas* canvas : gCanvasManager->GetCanvases()) {
+    const int32_t mode = canvas->GetRenderMode();
+    if (mode == Canvas::kWorldSpace || (mode == Canvas::kScreenSpaceCamera && canvas->GetCamera() == &camera))
+      canvas->PrepareForCamera(&camera, counter, true);
+  }
 }
 
 uint32_t CanvasSortingKey(int32_t sortingLayerPosition, int32_t sortingOrder) {

@@ -9,6 +9,7 @@
 #include <set>
 #include <vector>
 
+class Camera;
 class Canvas;
 class CanvasRenderer;
 
@@ -50,6 +51,16 @@ void DestroyCanvasManager();
 void UpdateCanvasRectTransformsHook();
 void PlaceCameraCanvasesHook();
 void WillRenderCanvasesHook();
+// The drawing steps: world canvases prepared for every off-screen and on-screen camera, camera canvases
+// for their cameras (both with "orvex_GUIZTestMode" 4); the overlays of one display drawn (with 8).
+// The player's start-up gives them to the loop's slots.
+void PrepareWorldSpaceCanvasesHook();
+void PrepareCameraCanvasesHook();
+void RenderOverlayCanvasesHook(int display);
+// A camera rendered on demand: its world canvases and the camera canvases it shows.
+void PrepareCanvasesForCamera(Camera& camera);
+// The depth comparison UI shaders read, in the global shader properties.
+void SetGUIZTestMode(float mode);
 
 // The sorting key of a canvas's batches among a camera's renderers: the sorting layer's position and the
 // order, each moved into 0..65535.
