@@ -15,12 +15,15 @@
 #include "Runtime/Shaders/Properties/FastPropertyName.h"
 #include "Runtime/Shaders/Properties/ShaderKeywords.h"
 #include "Runtime/Shaders/Properties/ShaderPropertySheet.h"
+#include "Runtime/Textures/Texture.h"
 #include "Runtime/UI/Canvas.h"
 #include "Runtime/UI/CanvasManager.h"
 
 namespace {
 
 constexpr uint32_t kCanvasVertexStride = sizeof(CanvasVertex);
+// Rewritten whenever the canvas regenerates: the buffers are dynamic, which lets the device map them.
+constexpr int kDynamicBuffer = 1;
 
 struct CanvasPropertyNames {
   int32_t mainTex = GetPropertyNameID("_MainTex");
@@ -78,9 +81,12 @@ void Canvas::BuildDrawCallProperties() {
     // The call's first sub-batch is the first one at its base vertex.
     while (sub + 1 < m_Batches.subBatches.size() && m_Batches.subBatches[sub].baseVertex < call.baseVertex) ++sub;
     const CanvasBatchItem& head = *m_Batches.subBatches[sub].item;
-    if (head.textureID != 0)
-      sheet.SetTexture2DFromID(names.mainTex, head.textureID, static_cast<int32_t>(head.dataWidth),
-                               static_cast<int32_t>(head.dataHeight), head.texelSizeX, head.texelSizeY);
+    // The records name the texture object; the sheet binds its device texture.
+    Object* texture = head.textureID != 0 ? LookupObjectInMemory(head.textureID) : nullptr;
+    if (texture != nullptr && IsDerivedFrom(texture->GetCachedClassID(), kClassIDTexture))
+      sheet.SetTexture2DFromID(names.mainTex, static_cast<int32_t>(static_cast<Texture*>(texture)->GetTextureID()),
+                               static_cast<int32_t>(head.dataWidth), static_cast<int32_t>(head.dataHeight),
+                               head.texelSizeX, head.texelSizeY);
     else
       sheet.SetTexture2DFromID(names.mainTex, 0, 1, 1, 1.0f, 1.0f);
     const float add = call.alphaOnly ? 1.0f : 0.0f;
@@ -102,11 +108,11 @@ void Canvas::UploadGeometry() {
   if (m_IndexBuffer == nullptr) m_IndexBuffer = device.CreateIndexBuffer();
   // Grown to what a generation needs, never shrunk: a smaller one writes the front of the buffers.
   if (m_VertexBufferSize < m_VertexBytes.size()) {
-    device.UpdateBuffer(m_VertexBuffer, 0, 0, m_VertexBytes.size(), nullptr, 0);
+    device.UpdateBuffer(m_VertexBuffer, kDynamicBuffer, 0, m_VertexBytes.size(), nullptr, 0);
     m_VertexBufferSize = m_VertexBytes.size();
   }
   if (m_IndexBufferSize < m_IndexBytes.size()) {
-    device.UpdateBuffer(m_IndexBuffer, 0, 0, m_IndexBytes.size(), nullptr, 0);
+    device.UpdateBuffer(m_IndexBuffer, kDynamicBuffer, 0, m_IndexBytes.size(), nullptr, 0);
     m_IndexBufferSize = m_IndexBytes.size();
   }
   void* vertices = device.BeginBufferWrite(m_VertexBuffer, 0, m_VertexBytes.size());
