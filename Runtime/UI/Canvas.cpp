@@ -6,6 +6,7 @@
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Foundation/Concurrency/ThreadSharedObject.h"
+#include "Runtime/Foundation/Jobs/JobScheduling.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/GameObjects/AddComponent.h"
 #include "Runtime/Objects/GameObjects/GameObject.h"
@@ -14,6 +15,7 @@
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/Transform/RectTransform.h"
 #include "Runtime/Player/Settings/ScreenManager.h"
+#include "Runtime/Textures/TextureDevice.h"
 #include "Runtime/UI/CanvasBatchSorting.h"
 #include "Runtime/UI/CanvasGroup.h"
 #include "Runtime/UI/CanvasManager.h"
@@ -138,6 +140,7 @@ int32_t Canvas::AttachSlot(CanvasElementSlot& slot) {
 
 void Canvas::DetachSlot(CanvasElementSlot& slot) {
   if (slot.store != this) return;
+  WaitForBatches();
   CanvasElement& element = m_Elements[static_cast<size_t>(slot.elementIndex)];
   ThreadSharedObject::Release(element.meshData, kMemVertexData);
   element.meshData = nullptr;
@@ -152,6 +155,7 @@ void Canvas::AddToTotals(int64_t vertices, int64_t indices) {
 }
 
 void Canvas::ClearElementStore() {
+  WaitForBatches();
   for (CanvasElementSlot* slot : m_Slots)
     if (slot != nullptr && slot->store == this) slot->Reset();
   m_Slots.clear();
@@ -353,6 +357,7 @@ void Canvas::RebuildRenderElements() {
 }
 
 void Canvas::UpdateBatches(bool refit) {
+  WaitForBatches();
   if (refit || m_RefitRectTransform) {
     UpdateCanvasRectTransform();
     m_RefitRectTransform = false;
@@ -372,12 +377,61 @@ void Canvas::UpdateBatches(bool refit) {
   for (Canvas* canvas : nested) canvas->UpdateBatches(refit);
 }
 
+namespace {
+
+void GenerateCanvasBatchesJob(void* data) { static_cast<Canvas*>(data)->GenerateOnJob(); }
+
+}  // namespace
+
 void Canvas::GenerateBatches(float alpha) {
   m_BatchMin = Vector3f(kNoBound, kNoBound, kNoBound);
   m_BatchMax = Vector3f(-kNoBound, -kNoBound, -kNoBound);
-  m_Batches = CanvasBatches();
+  m_Batches.ranges.clear();
+  m_Batches.drawCalls.clear();
+  m_Batches.subBatches.clear();
+  m_Batches.vertexCount = m_Batches.indexCount = 0;
   if (alpha <= 0.0f || m_Elements.empty() || m_VertexTotal == 0 || m_IndexTotal == 0) return;
-  const bool screenSpace = GetRenderMode() != kWorldSpace;
+  // What the job needs of the hierarchy is read here: the job touches only the records and the
+  // canvas's own generation state.
+  m_Job.alpha = alpha;
+  m_Job.screenSpace = GetRenderMode() != kWorldSpace;
+  m_Job.pixelBucketSize = GetSortingBucketSize();
+  const float normalized = GetRootCanvas().m_SortingBucketNormalizedSize;
+  m_Job.normalizedBucketSize = normalized == 0.0f ? 0.1f : normalized;
+  m_Job.linear = texture_device::GetActiveColorSpace() == 1;
+  // Resolved here: a lookup takes the object registry's lock, which the main thread holds while it
+  // destroys objects, and a destruction may wait for this very job.
+  m_LoadedMaterials.resize(m_Elements.size());
+  for (size_t index = 0; index < m_Elements.size(); ++index) {
+    const CanvasElement& e = m_Elements[index];
+    uint8_t loaded = 0;
+    for (int32_t k = 0; k < std::min(e.subMeshCount, kCanvasElementSubMeshes); ++k)
+      if (IsLoadedMaterial(e.materials[k])) loaded |= static_cast<uint8_t>(1u << k);
+    m_LoadedMaterials[index] = loaded;
+  }
+  m_Job.pending = true;
+  if (IsJobSystemCreated())
+    ScheduleJob(m_BatchFence, &GenerateCanvasBatchesJob, this);
+  else
+    GenerateOnJob();
+}
+
+void Canvas::WaitForBatches() {
+  if (IsFenceArmed(m_BatchFence)) SyncFence(m_BatchFence);
+  if (!m_Job.pending) return;
+  m_Job.pending = false;
+  if (m_Job.unmapped) {
+    m_DirtyFlags |= kBatchesDirty;
+    return;
+  }
+  if (m_Batches.ranges.empty()) return;
+  BuildDrawCallProperties();
+  UploadGeometry();
+}
+
+void Canvas::GenerateOnJob() {
+  m_Job.unmapped = false;
+  const bool screenSpace = m_Job.screenSpace;
   // The views are made first: items point into the array, which must not grow afterwards.
   m_MeshViews.clear();
   m_MeshViews.reserve(m_Elements.size());
@@ -416,7 +470,7 @@ void Canvas::GenerateBatches(float alpha) {
       item.culled = e.cull;
       if (!e.placeholder) {
         if (screenSpace && !(e.worldMin.x < e.worldMax.x && e.worldMin.y < e.worldMax.y)) continue;
-        item.loadedMaterial = IsLoadedMaterial(item.materialID);
+        item.loadedMaterial = (m_LoadedMaterials[index] >> k) & 1u;
         // The view must hold what the submesh names: a mesh edited since the record was synced could
         // otherwise be read past its end.
         const CanvasMeshView& view = m_MeshViews[index];
@@ -442,30 +496,23 @@ void Canvas::GenerateBatches(float alpha) {
     }
   }
   if (m_Items.empty()) return;
-  const int32_t bucket = CanvasSortBucketSize(GetSortingBucketSize(),
-                                              GetRootCanvas().m_SortingBucketNormalizedSize == 0.0f
-                                                  ? 0.1f
-                                                  : GetRootCanvas().m_SortingBucketNormalizedSize,
-                                              max.x - min.x, max.y - min.y);
+  const int32_t bucket =
+      CanvasSortBucketSize(m_Job.pixelBucketSize, m_Job.normalizedBucketSize, max.x - min.x, max.y - min.y);
   const std::vector<CanvasSortRecord> records = SortRenderItems(m_SortItems, bucket);
   m_Sorted.clear();
   for (const CanvasSortRecord& record : records) m_Sorted.push_back(&m_Items[static_cast<size_t>(record.sequenceIndex)]);
-  const bool linear = false;
-  m_Batches = BuildCanvasBatches(m_Sorted, alpha, linear);
+  const bool linear = m_Job.linear;
+  m_Batches = BuildCanvasBatches(m_Sorted, m_Job.alpha, linear);
   m_BatchMin = min;
   m_BatchMax = max;
   m_VertexBytes.resize(static_cast<size_t>(m_Batches.vertexCount) * sizeof(CanvasVertex));
   m_IndexBytes.resize(static_cast<size_t>(m_Batches.indexCount) * 2);
-  if (CommitCanvasGeometry(m_Batches, linear, m_VertexBytes.empty() ? nullptr : m_VertexBytes.data(),
-                          m_IndexBytes.empty() ? nullptr : m_IndexBytes.data())) {
-    m_DirtyFlags |= kBatchesDirty;
-    return;
-  }
-  BuildDrawCallProperties();
-  UploadGeometry();
+  m_Job.unmapped = CommitCanvasGeometry(m_Batches, linear, m_VertexBytes.empty() ? nullptr : m_VertexBytes.data(),
+                                        m_IndexBytes.empty() ? nullptr : m_IndexBytes.data());
 }
 
 void Canvas::GetBounds(Vector3f& min, Vector3f& max) {
+  WaitForBatches();
   if (m_BoundsDirty) {
     m_BoundsMin = m_BatchMin;
     m_BoundsMax = m_BatchMax;

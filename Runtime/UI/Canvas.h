@@ -4,9 +4,11 @@
 // covers the screen (overlay) or the camera's view at the plane distance (camera mode); world-space
 // canvases are placed by their transform. Main thread only.
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "Runtime/Foundation/Containers/dynamic_array.h"
+#include "Runtime/Foundation/Jobs/JobGroup.h"
 #include "Runtime/Foundation/Math/Vector2.h"
 #include "Runtime/Foundation/Math/Vector3.h"
 #include "Runtime/Objects/GameObjects/Behaviour.h"
@@ -121,13 +123,38 @@ class Canvas : public Behaviour {
   // The bounds of everything drawn under this canvas, nested canvases included (empty: +infinity and
   // -infinity corners).
   void GetBounds(Vector3f& min, Vector3f& max);
-  const CanvasBatches& GetBatches() const { return m_Batches; }
-  const std::vector<uint8_t>& GetVertexBytes() const { return m_VertexBytes; }
-  const std::vector<uint8_t>& GetIndexBytes() const { return m_IndexBytes; }
+  // These wait for a generation still running on a job.
+  const CanvasBatches& GetBatches() {
+    WaitForBatches();
+    return m_Batches;
+  }
+  const std::vector<uint8_t>& GetVertexBytes() {
+    WaitForBatches();
+    return m_VertexBytes;
+  }
+  const std::vector<uint8_t>& GetIndexBytes() {
+    WaitForBatches();
+    return m_IndexBytes;
+  }
+  // Waits for the generation job, then gives its geometry to the device and its draw calls their
+  // property sheets. Every change of the records or the batch data comes after it.
+  void WaitForBatches();
+  // The generation itself (items, sorting, batches, written geometry), on a job thread: it reads the
+  // element records and writes only the canvas's generation state.
+  void GenerateOnJob();
   // One property sheet per draw call: "_MainTex", "_TextureSampleAdd", "_UseClipRect", "_ClipRect".
-  const ShaderPropertySheet* GetDrawCallProperties(size_t drawCall) const { return m_DrawCallSheets[drawCall]; }
-  GfxBuffer* GetVertexBuffer() const { return m_VertexBuffer; }
-  GfxBuffer* GetIndexBuffer() const { return m_IndexBuffer; }
+  const ShaderPropertySheet* GetDrawCallProperties(size_t drawCall) {
+    WaitForBatches();
+    return m_DrawCallSheets[drawCall];
+  }
+  GfxBuffer* GetVertexBuffer() {
+    WaitForBatches();
+    return m_VertexBuffer;
+  }
+  GfxBuffer* GetIndexBuffer() {
+    WaitForBatches();
+    return m_IndexBuffer;
+  }
 
   // Drawing. An overlay draws its ranges itself in screen pixels, its nested canvases at their markers;
   // camera and world canvases hand each range to the camera as a batch renderer.
@@ -211,7 +238,23 @@ class Canvas : public Behaviour {
   std::vector<CanvasMeshView> m_MeshViews;
   std::vector<CanvasSortItem> m_SortItems;
   std::vector<const CanvasBatchItem*> m_Sorted;
-  Vector3f m_BatchMin, m_BatchMax;
+  Vector3f m_BatchMin{std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity(),
+                      std::numeric_limits<float>::infinity()};
+  Vector3f m_BatchMax{-std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                      -std::numeric_limits<float>::infinity()};
+  // What the generation job reads besides the records, taken on the main thread when it is scheduled.
+  struct GenerationJob {
+    float alpha = 1.0f;
+    bool screenSpace = false;
+    bool linear = false;
+    int32_t pixelBucketSize = 1;
+    float normalizedBucketSize = 0.1f;
+    bool pending = false;
+    bool unmapped = false;
+  };
+  GenerationJob m_Job;
+  std::vector<uint8_t> m_LoadedMaterials;  // per element, bit k for its submesh k
+  JobFence m_BatchFence;
   Canvas* m_ParentCanvas = nullptr;
   float m_NestedPosition = 0.0f;
   Vector3f m_BoundsMin, m_BoundsMax;

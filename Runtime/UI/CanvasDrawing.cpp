@@ -131,6 +131,7 @@ void Canvas::UploadGeometry() {
 }
 
 void Canvas::ReleaseBatchData() {
+  WaitForBatches();
   for (ShaderPropertySheet* sheet : m_DrawCallSheets) delete sheet;
   m_DrawCallSheets.clear();
   if (HasGfxDevice()) {
@@ -197,6 +198,7 @@ void Canvas::DrawBatchRange(const CanvasBatchRange& range) {
 }
 
 void Canvas::RenderOverlay() {
+  WaitForBatches();
   size_t nested = 0;
   for (const CanvasBatchRange& range : m_Batches.ranges) {
     if (range.nestedCanvasMarker != 0) {
@@ -215,6 +217,7 @@ void Canvas::RenderOverlay() {
 }
 
 void Canvas::PrepareForCamera(Camera* camera, int32_t& counter, bool allCameras) {
+  WaitForBatches();
   if (camera != nullptr && !allCameras) {
     GameObject* eye = camera->GetGameObjectPtr();
     if (!camera->GetEnabled() || eye == nullptr || !eye->IsActive()) return;
