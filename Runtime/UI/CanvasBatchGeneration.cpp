@@ -61,6 +61,7 @@ bool CanvasItemIsDrawn(const CanvasBatchItem& item) {
 
 CanvasBatches BuildCanvasBatches(const std::vector<const CanvasBatchItem*>& sorted, float canvasAlpha, bool linear) {
   CanvasBatches out;
+  out.subBatches.reserve(sorted.size());
   const float scaled = std::floor(canvasAlpha * 255.0f + 0.5f);
   const uint8_t alphaByte = scaled >= 255.0f ? 255 : (scaled > 0.0f ? static_cast<uint8_t>(scaled) : 0);
   uint32_t I = 0, V = 0;
