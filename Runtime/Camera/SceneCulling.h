@@ -16,6 +16,7 @@
 
 class Camera;
 class Shader;
+struct ShadowCullState;
 
 inline constexpr int kMaxCullingPlanes = 10;
 inline constexpr int kCullingListCount = 5;
@@ -94,6 +95,8 @@ struct CameraCullingResult {
   dynamic_array<ObjectLightEntry> objectLights{kMemDynamicArray};
   dynamic_array<int32_t> objectLightOffsets{kMemDynamicArray};
   JobFence objectLightFence;
+  // The shadowed lights' caster lists (null when no light casts shadows); owned.
+  ShadowCullState* shadowCull = nullptr;
 };
 
 // Steps 1-2 alone: the visible index lists of the five node lists, culled in jobs and waited for.

@@ -1,9 +1,14 @@
 #include "Runtime/Camera/ShadowCasterCulling.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
+#include "Runtime/Camera/ActiveLights.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraUtility.h"
 #include "Runtime/Camera/Light.h"
+#include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/Foundation/Geometry/PlaneFunctions.h"
 
 namespace {
@@ -212,4 +217,212 @@ void CullCascadeCasters(const AABB* const* bounds, uint32_t* masks, size_t caste
     }
     masks[n] = mask;
   }
+}
+
+// ---- The per-light caster culling of one camera ----
+
+namespace {
+
+constexpr int32_t kMinimumCastersPerRange = 4096;
+
+void CullCasterRange(void* userData, unsigned index) {
+  ShadowCullState& state = *static_cast<ShadowCullState*>(userData);
+  ShadowCullState::Range& range = state.ranges[index];
+  ShadowCasterCullEntry& entry = state.entries[static_cast<size_t>(range.entry)];
+  const RendererArrays& list = entry.input.lists[range.list];
+  VisibleIndexArray slice;
+  slice.indices = entry.casters[range.list].indices + range.start;
+  slice.capacity = range.count;
+  CullNodesByPlanes(slice, entry.input, list.bounds, static_cast<size_t>(range.start),
+                    static_cast<size_t>(range.start + range.count));
+  FilterByMaskAndDistance(entry.input, list.nodes, list.bounds, slice);
+  if (entry.lightType == kLightPoint)
+    FilterShadowCastersInSphere(slice, list.nodes, list.bounds, entry.filter);
+  else if (entry.lightType == kLightSpot)
+    FilterShadowCastersInSpotFrustum(slice, list.nodes, list.bounds, entry.filter);
+  else
+    FilterShadowCasters(slice, list.nodes, list.bounds, entry.filter);
+  if (entry.input.cullCallback != nullptr)
+    entry.input.cullCallback(list.nodes, list.bounds, slice, entry.input.cullCallbackUserData);
+  range.kept = slice.size;
+}
+
+// Each list's range survivors close up in range order, which is index order.
+void CombineCasterRanges(void* userData) {
+  ShadowCullState& state = *static_cast<ShadowCullState*>(userData);
+  for (ShadowCasterCullEntry& entry : state.entries)
+    for (VisibleIndexArray& list : entry.casters) list.size = 0;
+  for (const ShadowCullState::Range& range : state.ranges) {
+    VisibleIndexArray& list = state.entries[static_cast<size_t>(range.entry)].casters[range.list];
+    if (list.size != range.start && range.kept > 0)
+      std::memmove(list.indices + list.size, list.indices + range.start, static_cast<size_t>(range.kept) * sizeof(int32_t));
+    list.size += range.kept;
+  }
+}
+
+}  // namespace
+
+void SyncShadowCasterCulling(ShadowCasterCullEntry& entry) {
+  if (entry.owner != nullptr && IsFenceArmed(entry.owner->fence)) SyncFence(entry.owner->fence);
+}
+
+ShadowCasterCullEntry& AddShadowCasterCullEntry(ShadowCullState& state, const SceneCullInput& cameraInput,
+                                                int32_t lightIndex, int32_t lightType, const Vector3f& lightVector,
+                                                const ShadowCasterCullInput& filter) {
+  const ShadowCullInput& cull = state.cull;
+  state.entries.push_back(ShadowCasterCullEntry());
+  ShadowCasterCullEntry& entry = state.entries.back();
+  entry.lightIndex = lightIndex;
+  entry.lightType = lightType;
+  entry.owner = &state;
+  entry.filter = filter;
+  entry.input = cameraInput;
+  Plane planes[kMaxShadowCasterPlanes];
+  const int count = CalculateShadowCasterCullPlanes(cull.orthographic, cull.shadowFrustumPlanes, cull.clipToWorld,
+                                                    cull.cameraPosition, lightType, lightVector, planes, nullptr, 1.0f,
+                                                    cull.shadowDistanceOverFar);
+  entry.input.SetPlanes(planes, count);
+  entry.input.worldToClip = cull.cameraWorldToClip;
+  entry.input.cameraPosition = cull.cameraPosition;
+  // Planar layer distances of a directional light's casters are measured along the light.
+  if (lightType == kLightDirectional) entry.input.farPlaneNormal = -lightVector;
+  for (int l = 0; l < kCullingListCount; ++l) {
+    const size_t nodes = entry.input.lists[l].count;
+    entry.storage[l] = dynamic_array<int32_t>(kMemTempJobAlloc);
+    entry.storage[l].resize_uninitialized(nodes);
+    entry.casters[l].indices = entry.storage[l].data();
+    entry.casters[l].capacity = static_cast<int32_t>(nodes);
+    entry.casters[l].size = 0;
+  }
+  return entry;
+}
+
+void ScheduleShadowCasterCulling(ShadowCullState& state) {
+  state.ranges.clear();
+  JobRange ranges[kMaxJobRanges];
+  for (size_t e = 0; e < state.entries.size(); ++e) {
+    ShadowCasterCullEntry& entry = state.entries[e];
+    for (int l = 0; l < kCullingListCount; ++l) {
+      const int32_t count = static_cast<int32_t>(entry.input.lists[l].count);
+      if (count == 0) continue;
+      const int32_t rangeCount = ConfigureJobRanges(ranges, count, kMinimumCastersPerRange);
+      for (int32_t r = 0; r < rangeCount; ++r)
+        state.ranges.push_back({static_cast<int32_t>(e), l, static_cast<int32_t>(ranges[r].startIndex),
+                                static_cast<int32_t>(ranges[r].itemCount), 0});
+    }
+  }
+  const int32_t jobs = static_cast<int32_t>(state.ranges.size());
+  if (jobs > 0 && IsJobSystemCreated()) {
+    ScheduleJobForEach(state.fence, &CullCasterRange, &state, jobs, &CombineCasterRanges, kJobScheduleKickNow);
+    return;
+  }
+  for (int32_t i = 0; i < jobs; ++i) CullCasterRange(&state, static_cast<unsigned>(i));
+  CombineCasterRanges(&state);
+}
+
+void SetupShadowCullData(Camera& camera, const SceneCullInput& cameraInput, ShadowCullInput& out) {
+  out.cameraWorldToClip = camera.GetViewProjectionMatrix();
+  out.cameraPosition = camera.GetPosition();
+  Vector3f forward = camera.GetInverseViewMatrix().GetAxis(2) * -1.0f;
+  const float length = Magnitude(forward);
+  out.viewDirection = length > 1e-5f ? forward / length : Vector3f(0, 0, 0);
+  const Rectf viewport = camera.GetScreenViewportRect();
+  out.pixelWidth = viewport.width;
+  out.pixelHeight = viewport.height;
+  out.orthographic = camera.GetOrthographic();
+  out.cameraNear = camera.GetNear();
+  out.cameraFar = camera.GetFar();
+  float shadowDistance = 0.0f, farDistance = 0.0f;
+  camera.GetShadowDistanceRange(shadowDistance, farDistance);
+  out.shadowDistance = shadowDistance;
+  out.projectionNear = camera.GetEffectiveNearPlane();
+  out.projectionFar = camera.GetEffectiveFarPlane();
+  out.shadowDistanceOverFar = out.projectionFar != 0.0f ? shadowDistance / out.projectionFar : 0.0f;
+
+  out.cullingWorldToClip = out.cameraWorldToClip;
+  InvertMatrix4x4Full(out.cullingWorldToClip, out.clipToWorld);
+  if (!out.orthographic && IsProjectionOblique(out.clipToWorld, out.cameraPosition, out.cameraNear, out.cameraFar)) {
+    Matrix4x4f projection;
+    camera.BuildProjectionMatrix(projection, out.cameraNear, out.cameraFar, camera.GetFov(), camera.GetAspect());
+    MatrixProduct4x4(projection, camera.GetWorldToCameraMatrix(), out.cullingWorldToClip);
+    InvertMatrix4x4Full(out.cullingWorldToClip, out.clipToWorld);
+  }
+
+  // The view's planes with the exact near plane and the far plane at the shadow distance.
+  Plane planes[6];
+  ExtractProjectionPlanes(out.cullingWorldToClip, planes);
+  const float along = Dot(out.cameraPosition, out.viewDirection);
+  planes[kPlaneNear] = Plane(out.viewDirection, -along - out.cameraNear);
+  planes[kPlaneFar] = Plane(-out.viewDirection, along + shadowDistance);
+  for (int i = 0; i < 6; ++i) out.shadowFrustumPlanes[i] = out.cameraFrustumPlanes[i] = planes[i];
+  out.cameraFrustumPlanes[kPlaneFar].distance = along + out.cameraFar;
+
+  const QualitySettings* quality = GetQualitySettingsPtr();
+  const int32_t projectionMode =
+      quality != nullptr && !quality->m_QualitySettings.empty() ? quality->GetCurrent().shadowProjection : 0;
+  Vector3f center(0, 0, 0);
+  float radius = 1e15f;
+  out.hasReceiverSphere = CalculateShadowReceiverSphere(projectionMode, out.orthographic, camera.GetFov(),
+                                                        out.cameraPosition, out.viewDirection, shadowDistance, center,
+                                                        radius)
+                              ? 1
+                              : 0;
+  out.receiverSphereCenter = center;
+  out.receiverSphereRadius = radius;
+  out.receiverSphereRadiusSquared = radius * radius;
+  (void)cameraInput;
+}
+
+void CullShadowCasters(Camera& camera, CameraCullingResult& results) {
+  if (results.shadowCull != nullptr) {
+    if (IsFenceArmed(results.shadowCull->fence)) SyncFence(results.shadowCull->fence);
+    results.shadowCull->entries.clear();
+  }
+  CulledLightSet& lights = results.activeLights;
+  if (results.renderingPath == 0 || lights.lights.empty()) return;
+  size_t shadowed = 0;
+  for (const CulledLight& light : lights.lights)
+    if (light.shadowsVisible && light.light != nullptr && light.light->m_Shadows.m_Type != 0) ++shadowed;
+  if (shadowed == 0) return;
+  if (results.shadowCull == nullptr)
+    results.shadowCull = NewObjectWithLabel<ShadowCullState>(kMemTempJobAlloc, __FILE__, __LINE__);
+  ShadowCullState& state = *results.shadowCull;
+  SetupShadowCullData(camera, results.input, state.cull);
+  state.entries.clear();
+  // The lights point into the array: it must not grow while they are added.
+  state.entries.reserve(shadowed);
+  const float* layerDistances = camera.GetLayerCullDistances();
+  for (size_t i = 0; i < lights.lights.size(); ++i) {
+    CulledLight& culled = lights.lights[i];
+    if (!culled.shadowsVisible || culled.light == nullptr || culled.light->m_Shadows.m_Type == 0) continue;
+    const SharedLightData& light = *culled.light;
+    ShadowCasterCullInput filter;
+    filter.cameraPosition = state.cull.cameraPosition;
+    for (int l = 0; l < 32; ++l) filter.layerShadowCullDistances[l] = layerDistances[l];
+    filter.sphericalLayerCulling = camera.GetLayerCullSpherical();
+    filter.shadowFarPlane = state.cull.cameraFrustumPlanes[kPlaneFar];
+    filter.farPlaneBaseDistance = state.cull.cameraFrustumPlanes[kPlaneFar].distance - state.cull.cameraFar;
+    filter.layerMask = light.m_CullingMask & camera.GetCullingMask();
+    filter.excludeLightmapped = light.m_Type != kLightArea && light.m_ActuallyLightmapped &&
+                                light.m_Lightmapping == 1 && results.renderingPath == 1;
+    filter.lightPosition = light.GetWorldPosition();
+    filter.lightRange = light.m_Range;
+    if (light.m_Type == kLightSpot) {
+      Matrix4x4f projection;
+      projection.SetPerspectiveCotan(light.m_SpotCotangent, 0.0001f, light.m_Range);
+      Matrix4x4f flip;
+      flip.SetScale(Vector3f(1, 1, -1));
+      Matrix4x4f view;
+      MatrixProduct4x4(flip, light.m_WorldToLocal, view);
+      MatrixProduct4x4(projection, view, filter.spotViewProjection);
+      ExtractProjectionPlanes(filter.spotViewProjection, filter.spotPlanes);
+    } else {
+      filter.spotViewProjection.SetIdentity();
+    }
+    const Vector3f lightVector = light.m_Type == kLightDirectional ? light.GetForward() : light.GetWorldPosition();
+    ShadowCasterCullEntry& entry =
+        AddShadowCasterCullEntry(state, results.input, static_cast<int32_t>(i), light.m_Type, lightVector, filter);
+    culled.shadowCullEntry = &entry;
+  }
+  ScheduleShadowCasterCulling(state);
 }

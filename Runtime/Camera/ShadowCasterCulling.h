@@ -88,3 +88,59 @@ void CullCascadeCasters(const AABB* const* bounds, uint32_t* masks, size_t caste
                         const CascadeCullShape* cascades, int cascadeCount, int32_t shadowProjection,
                         const Vector3f& lightRight, const Vector3f& lightUp, const Vector3f& lightDirection,
                         const ShadowCullInput& input);
+
+// ---- The per-light caster culling of one camera ----
+#include "Runtime/Camera/SceneCulling.h"
+#include "Runtime/Foundation/Jobs/JobScheduling.h"
+
+class Camera;
+struct ShadowCullState;
+
+// One shadowed visible light's casters, one index list per culling list.
+struct ShadowCasterCullEntry {
+  int32_t lightIndex = -1;
+  int32_t lightType = 1;
+  VisibleIndexArray casters[kCullingListCount];
+  dynamic_array<int32_t> storage[kCullingListCount];
+  // The camera's culling input with the light's caster planes in place of the view's.
+  SceneCullInput input;
+  ShadowCasterCullInput filter;
+  ShadowCullState* owner = nullptr;
+};
+
+// What one camera's culling keeps for its shadowed lights; owned by the camera's culling results.
+struct ShadowCullState {
+  ShadowCullInput cull;
+  dynamic_array<ShadowCasterCullEntry> entries{kMemTempJobAlloc};
+  JobFence fence;
+  // Every job's work unit: one range of one list of one entry.
+  struct Range {
+    int32_t entry;
+    int32_t list;
+    int32_t start;
+    int32_t count;
+    int32_t kept;
+  };
+  dynamic_array<Range> ranges{kMemTempJobAlloc};
+};
+
+// Waits for the caster culling of the entry's camera (every entry's lists are ready after it).
+void SyncShadowCasterCulling(ShadowCasterCullEntry& entry);
+
+// The camera's shadow-culling record: matrices (the plain perspective frustum for an oblique
+// projection), planes at the shadow distance, the receiver sphere and the distances.
+void SetupShadowCullData(Camera& camera, const SceneCullInput& cameraInput, ShadowCullInput& out);
+
+// Adds an entry for light index lightIndex of type lightType at light vector lightVector (direction
+// for directional lights, position otherwise) with the filter's light fields; the planes come from the
+// state's record. Main thread, before ScheduleShadowCasterCulling.
+ShadowCasterCullEntry& AddShadowCasterCullEntry(ShadowCullState& state, const SceneCullInput& cameraInput,
+                                                int32_t lightIndex, int32_t lightType, const Vector3f& lightVector,
+                                                const ShadowCasterCullInput& filter);
+// Culls every entry's lists in jobs (on this thread without a job system). The lists hold their
+// casters once the state's fence is synced.
+void ScheduleShadowCasterCulling(ShadowCullState& state);
+
+// The camera's shadowed visible lights get entries and their casters are culled (results.shadowCull is
+// created when the camera's rendering path can draw shadows and some light casts them).
+void CullShadowCasters(Camera& camera, CameraCullingResult& results);
