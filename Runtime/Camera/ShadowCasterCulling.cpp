@@ -339,6 +339,10 @@ void SetupShadowCullData(Camera& camera, const SceneCullInput& cameraInput, Shad
   out.projectionFar = camera.GetEffectiveFarPlane();
   out.shadowDistanceOverFar = out.projectionFar != 0.0f ? shadowDistance / out.projectionFar : 0.0f;
 
+  out.fieldOfView = camera.GetFov();
+  out.aspect = camera.GetAspect();
+  out.cameraToWorld = camera.GetInverseViewMatrix();
+  camera.BuildProjectionMatrix(out.projection, out.projectionNear, out.projectionFar, out.fieldOfView, out.aspect);
   out.cullingWorldToClip = out.cameraWorldToClip;
   InvertMatrix4x4Full(out.cullingWorldToClip, out.clipToWorld);
   if (!out.orthographic && IsProjectionOblique(out.clipToWorld, out.cameraPosition, out.cameraNear, out.cameraFar)) {

@@ -38,6 +38,11 @@ struct ShadowCullInput {
   float projectionNear = 0.0f;
   float projectionFar = 0.0f;
   float shadowDistanceOverFar = 0.0f;
+  // The camera's lens and placement, for fitting cascades off the main thread.
+  float fieldOfView = 60.0f;
+  float aspect = 1.0f;
+  Matrix4x4f projection;
+  Matrix4x4f cameraToWorld;
 };
 
 // 0.4 for an orthographic camera; else 0.4 (1 - fov / 180), 0 from 180 degrees on.

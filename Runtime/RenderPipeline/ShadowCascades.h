@@ -11,7 +11,8 @@
 #include "Runtime/Foundation/Math/Matrix4x4.h"
 #include "Runtime/Foundation/Math/Vector3.h"
 #include "Runtime/Foundation/Math/Vector4.h"
-#include "Runtime/RenderPipeline/ShadowMaps.h"
+
+inline constexpr int kShadowSplitCount = 5;
 
 struct ShadowCascade {
   bool valid = false;

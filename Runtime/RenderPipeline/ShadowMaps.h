@@ -6,8 +6,7 @@
 #include <cstdint>
 
 #include "Runtime/Foundation/Math/Vector3.h"
-
-inline constexpr int kShadowSplitCount = 5;
+#include "Runtime/RenderPipeline/ShadowCascades.h"
 
 // Split distances d[0..4] and fractions f[0..4] for cascadeCount (1, 2 or 4) cascades between near and
 // far. Entries past the count grow by 1 % per step so that they lie just beyond the last split.
@@ -55,3 +54,113 @@ bool FitShadowMapToMemoryBudget(int32_t videoMemoryMB, int64_t memoryInUseBytes,
 
 // The smallest power of two not below x (x of 0 gives 0).
 int32_t NextPowerOfTwoAtLeast(int32_t x);
+
+// ---- One light's shadow map for one camera ----
+#include "Runtime/Camera/RendererDrawQueue.h"
+#include "Runtime/Camera/ShadowCasterCulling.h"
+#include "Runtime/Foundation/Concurrency/ThreadSharedObject.h"
+#include "Runtime/Foundation/Containers/dynamic_array.h"
+#include "Runtime/Foundation/Jobs/JobScheduling.h"
+#include "Runtime/Shaders/Properties/ShaderKeywords.h"
+
+class RenderTexture;
+class Shader;
+struct CameraCullingResult;
+struct CulledLight;
+struct ShaderPassContext;
+namespace Orvex {
+class Material;
+}
+
+struct ShadowCaster {
+  const AABB* bounds;
+  float lodFade;
+  int32_t node;     // its draw record
+  uint32_t mask;    // bit n: drawn into cascade n (point lights: into the current face)
+  int64_t firstPass;
+  int64_t endPass;
+};
+
+struct ShadowCasterPass {
+  int32_t subMesh;
+  int32_t subShader;
+  Shader* shader;
+  Orvex::Material* material;
+  ThreadSharedObject* sharedMaterial;  // the draw record's, not referenced again
+};
+
+// Everything one light's shadow map needs, prepared on the main thread and finished by a job.
+class ShadowMapJobHeader : public ThreadSharedObject {
+ public:
+  ShadowMapJobHeader();
+  ~ShadowMapJobHeader() override;
+
+  CameraCullingResult* culling = nullptr;
+  CulledLight* light = nullptr;
+  ShadowCullInput cull;
+  MinMaxAABB receiverBounds;
+  int32_t width = 0;
+  int32_t height = 0;
+  bool cube = false;
+  int32_t resolutionShift = 0;
+  int32_t format = 3;
+  MinMaxAABB casterBounds;
+  dynamic_array<ShadowCaster> casters{kMemTempJobAlloc};
+  dynamic_array<ShadowCasterPass> passes{kMemTempJobAlloc};
+  // The light as the job saw it.
+  int32_t lightType = 1;
+  float range = 0.0f;
+  int32_t shadowType = 1;
+  float bias = 0.0f;
+  float normalBias = 0.0f;
+  float nearPlane = 0.2f;
+  float spotCotangent = 1.0f;
+  Vector3f lightPosition = Vector3f(0, 0, 0);
+  Vector3f lightForward = Vector3f(0, 0, 1);
+  Vector3f lightRight = Vector3f(1, 0, 0);
+  Vector3f lightUp = Vector3f(0, 1, 0);
+  Matrix4x4f lightWorldToLocal;
+  RendererDrawQueue drawQueue;
+  Matrix4x4f worldToShadow[kMaxShadowCascades];
+  RenderTexture* texture = nullptr;
+  JobFence setupFence;
+  ShadowCascadeResult cascadeFit;
+  Vector4f splitSpheres[kMaxShadowCascades];
+  float splitDistances[kShadowSplitCount] = {};
+  float splitFractions[kShadowSplitCount] = {};
+  int32_t cascadeCount = 1;
+  int32_t shadowProjection = 1;
+  float shadowNearPlaneOffset = 0.0f;
+  Matrix4x4f faceView[6];
+  Matrix4x4f faceProjection[6];
+  Vector3f faceDirection[6];
+  Matrix4x4f spotView;
+  Matrix4x4f spotProjection;
+  float fieldOfView = 60.0f;
+  float aspect = 1.0f;
+  Matrix4x4f cameraProjection;
+  Matrix4x4f cameraToWorld;
+  Shader* replacementShader = nullptr;
+  int32_t replacementTag = -1;
+  // The caller's shader state while the map is drawn.
+  ShaderPassContext* state = nullptr;
+};
+
+// Null when the light gets no map (no receivers, no casters, no usable format, too little memory);
+// else a header whose set-up job runs; sync its setupFence before reading what the job writes.
+ShadowMapJobHeader* BeginShadowMapSetup(CameraCullingResult& culling, CulledLight& light,
+                                        const MinMaxAABB& receiverBounds);
+// The job body: passes, casters, caster bounds, the light's views and world-to-shadow matrices.
+void ShadowMapSetupJob(void* header);
+// Drops the caller's reference.
+void ReleaseShadowMapJobHeader(ShadowMapJobHeader* header);
+
+// Whether the box lies where the camera's shadows reach.
+bool IsInShadowRange(const ShadowCullInput& cull, const AABB& box);
+// The light's shadow resolution 0-3, or the quality level's when the light holds -1.
+int32_t GetLightShadowResolution(int32_t lightResolution);
+
+// Whether the device and the quality level draw shadows at all (flags bit 0: and the shadow distance is
+// above 0), and whether soft shadows can be drawn.
+bool AreShadowsEnabled(uint32_t flags);
+bool IsSoftShadowsUsable();

@@ -1,0 +1,316 @@
+// Shadow maps drawn on the recording device from a culled camera: which casters each cascade, face or
+// spot view draws, the one-texel border of a single cascade, the key order and its clamps, and the
+// depth bias around the draws.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "Camera/CameraTestSupport.h"
+#include "Foundation/Jobs/JobTestSupport.h"
+#include "Runtime/Foundation/Jobs/JobSystem.h"
+#include "Runtime/Camera/ActiveLights.h"
+#include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/RendererDrawQueue.h"
+#include "Runtime/Camera/RenderSettings.h"
+#include "Runtime/Camera/SceneCulling.h"
+#include "Runtime/Camera/ShadowCasterCulling.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/RecordingGfxDevice.h"
+#include "Runtime/Objects/ManagerContext.h"
+#include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Player/Settings/QualitySettings.h"
+#include "Runtime/RenderPipeline/CameraRendering.h"
+#include "Runtime/RenderPipeline/ShadowMapRendering.h"
+#include "Runtime/RenderPipeline/ShadowMaps.h"
+#include "Runtime/Shaders/Assets/Material.h"
+#include "Runtime/Shaders/Properties/GraphicsCaps.h"
+#include "Runtime/Textures/RenderTexture.h"
+#include "Runtime/Textures/TempRenderTexturePool.h"
+#include "RenderPipeline/RenderPipelineTestSupport.h"
+
+namespace {
+
+using render_pipeline_test::ShaderScope;
+
+std::vector<std::string> gCasterDraws;
+std::vector<RectInt> gCasterViewports;
+
+class CasterRenderer : public camera_test::TestRenderer {
+ public:
+  using TestRenderer::TestRenderer;
+  void Render(int32_t, void*) override {
+    gCasterDraws.push_back(name);
+    gCasterViewports.push_back(GetGfxDevice().GetViewport());
+  }
+  std::string name;
+};
+
+class ShadowMapDrawTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    shaders = std::make_unique<ShaderScope>();
+    camera_test::BuildRenderingMessageTable([] { Light::InitializeClass(); });
+    if (GetLightManager() == nullptr) {
+      InitializeRenderSettingsClass();
+      ownsClassState = true;
+    }
+    InstallCameraRendering(true);
+    SetRendererDrawRecordHooks({&Orvex::Material::AcquireSharedForDrawRecord, &Orvex::Material::ReleaseSharedForDrawRecord});
+    gCasterDraws.clear();
+    savedCaps = GetGraphicsCaps();
+    GraphicsCaps& caps = GetGraphicsCaps();
+    caps.supportsRenderTextures = true;
+    caps.supportsRenderToCubemap = true;
+    caps.hasNativeShadowMap = true;
+    caps.videoMemoryMB = 512;
+    caps.maxTextureSize = 8192;
+    caps.maxCubeMapSize = 4096;
+    caps.maxRenderTextureSize = 8192;
+    caps.isGLES = false;
+    for (bool& s : caps.supportsRenderTextureFormat) s = true;
+    caps.npotRenderTextureSupport = 2;
+    CreateTempRenderTexturePool();
+    quality = std::make_unique<QualitySettings>(kMemBaseObject, CreationMode::Register);
+    quality->Reset();
+    savedQuality = ManagerPtrByIndex(kManagerSlotQualitySettings);
+    SetManagerInContext(kManagerSlotQualitySettings, quality.get());
+    if (GetGraphicsSettingsPtr() == nullptr) {
+      graphics = std::make_unique<GraphicsSettings>(kMemBaseObject, CreationMode::Register);
+      graphics->Reset();
+      SetManagerInContext(kManagerSlotGraphicsSettings, graphics.get());
+    }
+    world = std::make_unique<camera_test::World>();
+    camera = &world->MakeCamera("camera", 0);
+    camera->SetFar(100);
+    casterMaterial = shaders->NewMaterialFor(
+        shaders->NewShader("Shader \"Test/Caster\" { SubShader { " + ShaderScope::PassText("ShadowCaster") + "} }"), -1);
+    plainMaterial = shaders->NewMaterialFor(
+        shaders->NewShader("Shader \"Test/NoCaster\" { SubShader { " + ShaderScope::PassText("Always") + "} }"), -1);
+  }
+  void TearDown() override {
+    world.reset();
+    SetManagerInContext(kManagerSlotQualitySettings, savedQuality);
+    quality.reset();
+    if (graphics != nullptr) {
+      SetManagerInContext(kManagerSlotGraphicsSettings, nullptr);
+      graphics.reset();
+    }
+    if (ownsClassState) CleanupRenderSettingsClass();
+    SetRendererDrawRecordHooks({});
+    GetTempRenderTexturePool()->Clear();
+    DestroyTempRenderTexturePool();
+    shaders.reset();
+    GetGraphicsCaps() = savedCaps;
+  }
+
+  QualitySetting& Quality() { return const_cast<QualitySetting&>(quality->GetCurrent()); }
+
+  CasterRenderer& AddCaster(const char* name, const Vector3f& position, Orvex::Material* material) {
+    GameObject& gameObject = world->Make(name);
+    gameObject.GetTransform()->SetPosition(position);
+    CasterRenderer& renderer = world->Add<CasterRenderer>(gameObject);
+    renderer.name = name;
+    renderer.SetMaterialCount(1);
+    renderer.SetMaterial(material->GetInstanceID(), 0);
+    renderer.SetCastShadows(1);
+    return renderer;
+  }
+
+  Light& AddLight(int32_t type, const Vector3f& position, const Vector3f& eulerDegrees) {
+    GameObject& gameObject = world->Make("light");
+    gameObject.GetTransform()->SetPosition(position);
+    gameObject.GetTransform()->SetLocalEulerAngles(eulerDegrees, kOrderXYZ);
+    Light& light = world->Add<Light>(gameObject);
+    light.Reset();
+    light.SetType(type);
+    light.SetShadowType(1);
+    return light;
+  }
+
+  // Culls, prepares and draws the shadow map of the first shadowed light; the draws per caster.
+  std::map<std::string, int> DrawMap(const MinMaxAABB& receivers, ShadowMapJobHeader** keep = nullptr) {
+    CameraCullingResult result;
+    camera->CullDefault(result);
+    std::map<std::string, int> counts;
+    CulledLight* shadowed = nullptr;
+    for (CulledLight& light : result.activeLights.lights)
+      if (light.shadowCullEntry != nullptr) shadowed = &light;
+    EXPECT_NE(shadowed, nullptr) << "the light casts shadows";
+    if (shadowed == nullptr) return counts;
+    ShadowMapJobHeader* header = BeginShadowMapSetup(result, *shadowed, receivers);
+    EXPECT_NE(header, nullptr);
+    if (header == nullptr) return counts;
+    shaders->Device().ClearCalls();
+    gCasterDraws.clear();
+    gCasterViewports.clear();
+    RenderTexture* texture = DrawLightShadowMap(*header, GetDefaultPassContext());
+    EXPECT_NE(texture, nullptr);
+    calls = shaders->Device().GetCalls();
+    RenderTexture::SetActive(nullptr, 0, -1, 0);
+    for (const std::string& name : gCasterDraws) ++counts[name];
+    mapWidth = header->width;
+    mapHeight = header->height;
+    if (texture != nullptr) GetTempRenderTexturePool()->ReleaseTempBuffer(texture);
+    if (keep != nullptr) {
+      header->culling = nullptr;
+      *keep = header;
+    } else {
+      ReleaseShadowMapJobHeader(header);
+    }
+    return counts;
+  }
+
+  camera_test::ScopedScreen screen{256, 128};
+  std::unique_ptr<ShaderScope> shaders;
+  std::unique_ptr<QualitySettings> quality;
+  Object* savedQuality = nullptr;
+  std::unique_ptr<GraphicsSettings> graphics;
+  bool ownsClassState = false;
+  std::unique_ptr<camera_test::World> world;
+  Camera* camera = nullptr;
+  Orvex::Material* casterMaterial = nullptr;
+  Orvex::Material* plainMaterial = nullptr;
+  GraphicsCaps savedCaps;
+  std::vector<std::string> calls;
+  int32_t mapWidth = 0, mapHeight = 0;
+};
+
+const MinMaxAABB kGround(Vector3f(-60, -1, 0), Vector3f(60, 0, 100));
+
+}  // namespace
+
+TEST_F(ShadowMapDrawTest, EachCasterIsDrawnOncePerCascadeItReaches) {
+  // A sun straight down over a camera looking along +z; casters near, middle and far.
+  AddLight(kLightDirectional, Vector3f(0, 10, 0), Vector3f(90, 0, 0));
+  AddCaster("near", Vector3f(0, 0, 3), casterMaterial);
+  AddCaster("far", Vector3f(0, 0, 45), casterMaterial);
+  AddCaster("beyond", Vector3f(0, 0, 300), casterMaterial);
+  AddCaster("no caster pass", Vector3f(0, 0, 4), plainMaterial);
+  Quality().shadows = 1;
+  Quality().shadowDistance = 50;
+  Quality().shadowProjection = 1;
+  GraphicsSettings* graphics = GetGraphicsSettingsPtr();
+  ASSERT_NE(graphics, nullptr);
+  const bool savedScreenSpace = graphics->m_ShaderSettings.useScreenSpaceShadows;
+  for (int cascades : {1, 2, 4}) {
+    SCOPED_TRACE(cascades);
+    Quality().shadowCascades = cascades;
+    graphics->m_ShaderSettings.useScreenSpaceShadows = cascades > 1;
+    const std::map<std::string, int> counts = DrawMap(kGround);
+    EXPECT_EQ(counts.count("no caster pass"), 0u);
+    EXPECT_EQ(counts.count("beyond"), 0u) << "outside the shadow distance";
+    ASSERT_EQ(counts.count("near"), 1u);
+    ASSERT_EQ(counts.count("far"), 1u);
+    // The near box sits in the first cascade only, the far one in the last ones.
+    EXPECT_GE(counts.at("near"), 1);
+    EXPECT_LE(counts.at("near"), cascades);
+    EXPECT_LE(counts.at("far"), cascades);
+    if (cascades == 4) {
+      EXPECT_LT(counts.at("near"), 4);
+      EXPECT_LT(counts.at("far"), 4);
+    }
+    if (cascades == 2) EXPECT_EQ(mapWidth, 2 * mapHeight);
+    // Each draw lands in its cascade's tile; a single cascade leaves a one-texel border around the map.
+    const int columns = cascades == 1 ? 1 : 2;
+    const int rows = cascades == 4 ? 2 : 1;
+    const int tileWidth = mapWidth / columns, tileHeight = mapHeight / rows;
+    for (const RectInt& v : gCasterViewports) {
+      if (cascades == 1) {
+        EXPECT_EQ(v, RectInt(1, 1, mapWidth - 2, mapHeight - 2));
+        continue;
+      }
+      EXPECT_EQ(v.width, tileWidth);
+      EXPECT_EQ(v.height, tileHeight);
+      EXPECT_EQ(v.x % tileWidth, 0);
+      EXPECT_EQ(v.y % tileHeight, 0);
+    }
+  }
+  graphics->m_ShaderSettings.useScreenSpaceShadows = savedScreenSpace;
+}
+
+TEST_F(ShadowMapDrawTest, APointLightDrawsACasterOncePerFaceItTouches) {
+  Light& light = AddLight(kLightPoint, Vector3f(0, 2, 10), Vector3f(0, 0, 0));
+  light.SetRange(20);
+  // Beside the light on +x only; on the diagonal between the +x, +y and +z faces; around the light.
+  AddCaster("side", Vector3f(6, 2, 10), casterMaterial);
+  AddCaster("corner", Vector3f(3, 5, 13), casterMaterial);
+  GameObject& around = world->Make("around");
+  around.GetTransform()->SetPosition(Vector3f(0, 2, 10));
+  CasterRenderer& big = world->Add<CasterRenderer>(around);
+  big.SetLocalBox(AABB(Vector3f(0, 0, 0), Vector3f(4, 4, 4)));
+  big.name = "around";
+  big.SetMaterialCount(1);
+  big.SetMaterial(casterMaterial->GetInstanceID(), 0);
+  big.SetCastShadows(1);
+  Quality().shadows = 1;
+  Quality().shadowDistance = 50;
+  std::map<std::string, int> counts = DrawMap(kGround);
+  EXPECT_EQ(counts["side"], 1);
+  EXPECT_GE(counts["corner"], 2);
+  EXPECT_LE(counts["corner"], 3);
+  EXPECT_EQ(counts["around"], 6);
+  for (const auto& [name, count] : counts) EXPECT_LE(count, 6) << name;
+  // Six faces, each cleared.
+  EXPECT_EQ(std::count_if(calls.begin(), calls.end(), [](const std::string& c) { return c.rfind("Clear(", 0) == 0; }), 6);
+}
+
+TEST_F(ShadowMapDrawTest, DrawsAreBiasedAndTheBiasIsTakenBackAfterwards) {
+  AddLight(kLightSpot, Vector3f(0, 10, 10), Vector3f(90, 0, 0)).SetRange(30);
+  AddCaster("box", Vector3f(0, 1, 10), casterMaterial);
+  Quality().shadows = 1;
+  Quality().shadowDistance = 50;
+  const std::map<std::string, int> counts = DrawMap(kGround);
+  EXPECT_EQ(counts.at("box"), 1);
+  std::vector<std::string> biases;
+  for (const std::string& c : calls)
+    if (c.rfind("SetGlobalDepthBias", 0) == 0) biases.push_back(c);
+  ASSERT_EQ(biases.size(), 2u);
+  EXPECT_EQ(biases[0], "SetGlobalDepthBias(1.000000, 1.000000)");
+  EXPECT_EQ(biases[1], "SetGlobalDepthBias(0.000000, 0.000000)");
+}
+
+TEST(ShadowCasterKeys, KeysOrderTwoSidedLastAndClampTheDepth) {
+  EXPECT_EQ(MakeShadowCasterSortKey(false, 0, 0, -0.5f) & 0x3FFFu, 0u);
+  EXPECT_EQ(MakeShadowCasterSortKey(false, 0, 0, 1.5f) & 0x3FFFu, 16383u);
+  EXPECT_EQ(MakeShadowCasterSortKey(false, 0, 0, 0.5f) & 0x3FFFu, 8191u);
+  EXPECT_EQ(MakeShadowCasterSortKey(false, 0x7FFFFFFFu, 0xFFFF, 1.0f) >> 63, 0u);
+  EXPECT_GT(MakeShadowCasterSortKey(true, 0, 0, 0.0f), MakeShadowCasterSortKey(false, 0x7FFFFFFFu, 0xFFFF, 1.0f));
+  EXPECT_EQ((MakeShadowCasterSortKey(false, 0x12345u, 0x7ABCD, 0.0f) >> 16) & 0xFFFFu, 0xABCDu);
+  EXPECT_EQ((MakeShadowCasterSortKey(false, 0xFFFFFFFFu, 0, 0.0f) >> 32), 0x7FFFFFFFu);
+}
+
+TEST(ShadowCasterKeys, TheParallelSortAgreesWithAPlainSortWithZeroAndThreeWorkers) {
+  ASSERT_FALSE(IsJobSystemCreated());
+  for (const int processors : {0, 4}) {
+    std::unique_ptr<ScopedJobSystem> jobs;
+    if (processors > 0) jobs = std::make_unique<ScopedJobSystem>(processors);
+    std::mt19937_64 random(11);
+    // Around the insertion-sort limit, the first hand-off and the four-worker mark.
+    for (const size_t count : {0u, 1u, 31u, 32u, 63u, 64u, 511u, 512u, 5000u}) {
+      std::vector<ShadowCasterDrawKey> keys(count);
+      for (size_t i = 0; i < count; ++i)
+        keys[i] = ShadowCasterDrawKey{random() % (count / 3 + 2), static_cast<int32_t>(i), static_cast<int64_t>(i)};
+      std::vector<uint64_t> expected;
+      for (const ShadowCasterDrawKey& k : keys) expected.push_back(k.sortKey);
+      std::sort(expected.begin(), expected.end());
+      JobFence fence = SortShadowCasterKeys(keys.data(), keys.size());
+      if (IsFenceArmed(fence)) SyncFence(fence);
+      std::vector<uint64_t> got;
+      std::vector<int32_t> casters;
+      for (const ShadowCasterDrawKey& k : keys) {
+        got.push_back(k.sortKey);
+        casters.push_back(k.caster);
+      }
+      EXPECT_EQ(got, expected) << processors << " " << count;
+      std::sort(casters.begin(), casters.end());
+      for (size_t i = 0; i < count; ++i) ASSERT_EQ(casters[i], static_cast<int32_t>(i)) << "each key once";
+    }
+  }
+}
