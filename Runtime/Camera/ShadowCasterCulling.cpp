@@ -9,6 +9,7 @@
 #include "Runtime/Camera/CameraUtility.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
+#include "Runtime/Textures/TempRenderTexturePool.h"
 #include "Runtime/Foundation/Geometry/PlaneFunctions.h"
 
 namespace {
@@ -261,6 +262,13 @@ void CombineCasterRanges(void* userData) {
 }
 
 }  // namespace
+
+ShadowCullState::~ShadowCullState() {
+  if (IsFenceArmed(fence)) SyncFence(fence);
+  TempRenderTexturePool* pool = GetTempRenderTexturePool();
+  for (const CachedShadowMap& map : shadowMaps)
+    if (pool != nullptr && map.texture != nullptr) pool->ReleaseTempBuffer(map.texture);
+}
 
 void SyncShadowCasterCulling(ShadowCasterCullEntry& entry) {
   if (entry.owner != nullptr && IsFenceArmed(entry.owner->fence)) SyncFence(entry.owner->fence);

@@ -99,7 +99,19 @@ void CullCascadeCasters(const AABB* const* bounds, uint32_t* masks, size_t caste
 #include "Runtime/Foundation/Jobs/JobScheduling.h"
 
 class Camera;
+class RenderTexture;
 struct ShadowCullState;
+
+// What a camera keeps of one light's drawn map for its later passes; the texture goes back to the
+// temporary pool with the camera's culling results.
+struct CachedShadowMap {
+  int32_t lightInstanceID;
+  RenderTexture* texture;
+  Matrix4x4f worldToShadow[kMaxShadowCascades];
+  float splitDistances[5];
+  Vector4f splitSpheres[kMaxShadowCascades];
+  int32_t cascadeCount;
+};
 
 // One shadowed visible light's casters, one index list per culling list.
 struct ShadowCasterCullEntry {
@@ -127,6 +139,8 @@ struct ShadowCullState {
     int32_t kept;
   };
   dynamic_array<Range> ranges{kMemTempJobAlloc};
+  dynamic_array<CachedShadowMap> shadowMaps{kMemTempJobAlloc};
+  ~ShadowCullState();
 };
 
 // Waits for the caster culling of the entry's camera (every entry's lists are ready after it).

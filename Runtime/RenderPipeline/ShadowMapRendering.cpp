@@ -30,7 +30,7 @@ constexpr uint8_t kRecordTwoSidedShadows = 2;
 
 bool LessKey(const ShadowCasterDrawKey& a, const ShadowCasterDrawKey& b, const void*) { return a.sortKey < b.sortKey; }
 
-Vector4f& Vec(GfxDevice& device, int slot) { return device.GetBuiltinParamValues().vectors[slot]; }
+Vector4f& ShadowPassVec(GfxDevice& device, int slot) { return device.GetBuiltinParamValues().vectors[slot]; }
 
 float ClipDepth(const Matrix4x4f& m, const Vector3f& p) {
   const float z = m.Get(2, 0) * p.x + m.Get(2, 1) * p.y + m.Get(2, 2) * p.z + m.Get(2, 3);
@@ -95,7 +95,7 @@ void DrawShadowCasterSet(ShadowMapJobHeader& header, ShaderPassContext& state, u
     SetLODFadeAndKeywords(device, state, 0.0f);
     DrawCallBatcher batcher(nullptr);
     batcher.SetRenderNodes(&queue);
-    const Vector4f savedBias = Vec(device, kBuiltinVectorLightShadowBias);
+    const Vector4f savedBias = ShadowPassVec(device, kBuiltinVectorLightShadowBias);
     uint32_t previousMaterial = 0;
     uint32_t previousBatch = 0;
     float previousFade = 0.0f;
@@ -128,7 +128,7 @@ void DrawShadowCasterSet(ShadowMapJobHeader& header, ShaderPassContext& state, u
           cullOff = twoSided;
         }
         const bool trailOrParticles = record.rendererType >= 5 && record.rendererType <= 8;
-        if (trailOrParticles) Vec(device, kBuiltinVectorLightShadowBias).z = 0.0f;
+        if (trailOrParticles) ShadowPassVec(device, kBuiltinVectorLightShadowBias).z = 0.0f;
         SharedMaterialData& shared = *SharedMaterialData::FromThreadShared(entry.sharedMaterial);
         const ShaderKeywordSet savedKeywords = state.keywords;
         state.keywords = state.keywords | shared.keywords;
@@ -137,7 +137,7 @@ void DrawShadowCasterSet(ShadowMapJobHeader& header, ShaderPassContext& state, u
         applied = pass != nullptr ? pass->ApplyPass(shared.stateKey, &shared.properties, state, entry.shader, passIndex)
                                   : nullptr;
         state.keywords = savedKeywords;
-        Vec(device, kBuiltinVectorLightShadowBias) = savedBias;
+        ShadowPassVec(device, kBuiltinVectorLightShadowBias) = savedBias;
         previousMaterial = materialKey;
         previousBatch = batchKey;
         previousFade = fade;
@@ -177,11 +177,11 @@ void ExecuteShadowMapDraw(void* userData) {
   device.SetUserBackfaceMode(header.lightType == kLightPoint);
 
   if (header.lightType == kLightPoint) {
-    Vec(device, kBuiltinVectorLightPositionRange) =
+    ShadowPassVec(device, kBuiltinVectorLightPositionRange) =
         Vector4f(header.lightPosition.x, header.lightPosition.y, header.lightPosition.z, 1.0f / header.range);
-    Vec(device, kBuiltinVectorWorldSpaceLightPos0) =
+    ShadowPassVec(device, kBuiltinVectorWorldSpaceLightPos0) =
         Vector4f(header.lightPosition.x, header.lightPosition.y, header.lightPosition.z, 1.0f);
-    Vec(device, kBuiltinVectorLightShadowBias) = Vector4f(ClipSpaceBias(header.bias), 0, 0, 0);
+    ShadowPassVec(device, kBuiltinVectorLightShadowBias) = Vector4f(ClipSpaceBias(header.bias), 0, 0, 0);
     for (int face = 0; face < 6; ++face) {
       RenderTexture::SetActive(header.texture, 0, face, 12);
       ClearTarget(device);
@@ -196,7 +196,7 @@ void ExecuteShadowMapDraw(void* userData) {
       DrawShadowCasterSet(header, state, 0);
     }
   } else if (header.lightType == kLightDirectional) {
-    Vec(device, kBuiltinVectorWorldSpaceLightPos0) =
+    ShadowPassVec(device, kBuiltinVectorWorldSpaceLightPos0) =
         Vector4f(header.lightForward.x, header.lightForward.y, header.lightForward.z, 0.0f);
     RenderTexture::SetActive(header.texture, 0, -1, 0);
     ClearTarget(device);
@@ -212,7 +212,7 @@ void ExecuteShadowMapDraw(void* userData) {
       if (header.shadowType == 2 && GetGraphicsCaps().shaderLevel >= 30 && graphics != nullptr &&
           graphics->m_ShaderSettings.useScreenSpaceShadows && IsSoftShadowsUsable())
         normalBias *= 2.5f;
-      Vec(device, kBuiltinVectorLightShadowBias) =
+      ShadowPassVec(device, kBuiltinVectorLightShadowBias) =
           Vector4f(-header.bias * p22, 1.0f, normalBias * std::max(cascade.texelSizeX, cascade.texelSizeY), 0.0f);
       const int column = k % fit.columns;
       const int row = k / fit.columns;
@@ -223,13 +223,13 @@ void ExecuteShadowMapDraw(void* userData) {
       DrawShadowCasterSet(header, state, static_cast<uint32_t>(k));
     }
   } else {
-    Vec(device, kBuiltinVectorWorldSpaceLightPos0) =
+    ShadowPassVec(device, kBuiltinVectorWorldSpaceLightPos0) =
         Vector4f(header.lightPosition.x, header.lightPosition.y, header.lightPosition.z, 1.0f);
     RenderTexture::SetActive(header.texture, 0, -1, 0);
     ClearTarget(device);
     light.m_CommandBuffers.Execute(0, state);
     SetViewAndProjection(device, header.spotView, header.spotProjection);
-    Vec(device, kBuiltinVectorLightShadowBias) = Vector4f(ClipSpaceBias(header.bias), 0, 0, 0);
+    ShadowPassVec(device, kBuiltinVectorLightShadowBias) = Vector4f(ClipSpaceBias(header.bias), 0, 0, 0);
     DrawShadowCasterSet(header, state, 0);
   }
 

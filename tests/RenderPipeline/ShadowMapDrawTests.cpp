@@ -27,7 +27,10 @@
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/RenderPipeline/CameraRendering.h"
+#include "Runtime/RenderPipeline/ForwardShadows.h"
 #include "Runtime/RenderPipeline/ShadowMapRendering.h"
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/Shaders/Properties/ShaderKeywords.h"
 #include "Runtime/RenderPipeline/ShadowMaps.h"
 #include "Runtime/Shaders/Assets/Material.h"
 #include "Runtime/Shaders/Properties/GraphicsCaps.h"
@@ -313,4 +316,86 @@ TEST(ShadowCasterKeys, TheParallelSortAgreesWithAPlainSortWithZeroAndThreeWorker
       for (size_t i = 0; i < count; ++i) ASSERT_EQ(casters[i], static_cast<int32_t>(i)) << "each key once";
     }
   }
+}
+
+namespace {
+
+std::vector<bool> gDrawnShadowed;
+
+class LitCasterRenderer : public camera_test::TestRenderer {
+ public:
+  using TestRenderer::TestRenderer;
+  void Render(int32_t, void*) override {
+    const ShaderKeywordSet& keywords = GetDefaultPassContext().keywords;
+    gCasterDraws.push_back(name);
+    gDrawnShadowed.push_back(keywords.IsEnabled(kShaderKeywordShadowsDepth) &&
+                             !keywords.IsEnabled(kShaderKeywordShadowsOff));
+  }
+  std::string name;
+};
+
+}  // namespace
+
+TEST_F(ShadowMapDrawTest, AForwardFrameDrawsTheMapFirstAndItsObjectsWithTheShadowKeywords) {
+  AddLight(kLightDirectional, Vector3f(0, 10, 0), Vector3f(90, 0, 0));
+  Orvex::Material* lit = shaders->NewMaterialWithPasses({"ForwardBase", "ShadowCaster"});
+  GameObject& gameObject = world->Make("box");
+  gameObject.GetTransform()->SetPosition(Vector3f(0, 1, 8));
+  LitCasterRenderer& box = world->Add<LitCasterRenderer>(gameObject);
+  box.name = "box";
+  box.SetMaterialCount(1);
+  box.SetMaterial(lit->GetInstanceID(), 0);
+  box.SetCastShadows(1);
+  Quality().shadows = 1;
+  Quality().shadowDistance = 50;
+  Quality().shadowCascades = 1;
+  gDrawnShadowed.clear();
+  gCasterDraws.clear();
+  CameraCullingResult result;
+  camera->CullDefault(result);
+  camera->RenderWithCullingResult(result, GetDefaultPassContext(), Camera::kRenderSetTarget);
+  // The shadow-caster pass first (into the map), then the lit pass with the map's keywords.
+  ASSERT_EQ(gCasterDraws.size(), 2u);
+  EXPECT_TRUE(gDrawnShadowed[1]);
+  ASSERT_NE(result.shadowCull, nullptr);
+  ASSERT_EQ(result.shadowCull->shadowMaps.size(), 1u) << "one map, kept for the camera's later passes";
+  EXPECT_NE(result.shadowCull->shadowMaps[0].texture, nullptr);
+  const Matrix4x4f& world2Shadow = GetGfxDevice().GetBuiltinParamValues().matrices[kBuiltinMatrixWorld2Shadow];
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(world2Shadow[i], result.shadowCull->shadowMaps[0].worldToShadow[0][i]) << i;
+  RenderTexture::SetActive(nullptr, 0, -1, 0);
+}
+
+TEST(ShadowKeywords, TheKeywordsFollowTheLightAndTheDevice) {
+  GraphicsCaps saved = GetGraphicsCaps();
+  struct Case {
+    const char* name;
+    int32_t type, shadowType;
+    bool screenSpace, soft, native;
+    std::vector<int> on;
+  } cases[] = {
+      {"spot, native", kLightSpot, 1, false, false, true, {kShaderKeywordShadowsDepth, kShaderKeywordShadowsNative}},
+      {"spot", kLightSpot, 1, false, false, false, {kShaderKeywordShadowsDepth}},
+      {"point", kLightPoint, 2, false, true, true, {kShaderKeywordShadowsCube, kShaderKeywordShadowsSoft}},
+      {"soft without the soft flag", kLightPoint, 2, false, false, true, {kShaderKeywordShadowsCube}},
+      {"directional, screen space", kLightDirectional, 1, true, false, true,
+       {kShaderKeywordShadowsScreen, kShaderKeywordShadowsNative}},
+  };
+  for (const Case& c : cases) {
+    GetGraphicsCaps().hasNativeShadowMap = c.native;
+    ShaderKeywordSet keywords;
+    ClearShadowKeywords(keywords);
+    SelectShadowKeywords(keywords, c.type, c.shadowType, c.screenSpace, c.soft);
+    for (int k = kShaderKeywordShadowsOff; k <= kShaderKeywordShadowsSingleCascade; ++k) {
+      if (k == kShaderKeywordShadowsSplitSpheres) continue;
+      const bool expected = std::find(c.on.begin(), c.on.end(), k) != c.on.end();
+      EXPECT_EQ(keywords.IsEnabled(k), expected) << c.name << " keyword " << k;
+    }
+    if (c.type != kLightDirectional) EXPECT_FALSE(keywords.IsEnabled(kShaderKeywordShadowsSplitSpheres)) << c.name;
+  }
+  ShaderKeywordSet keywords;
+  for (int k = kShaderKeywordShadowsOff; k <= kShaderKeywordShadowsSingleCascade; ++k) keywords.Enable(k);
+  ClearShadowKeywords(keywords);
+  for (int k = kShaderKeywordShadowsOff; k <= kShaderKeywordShadowsSingleCascade; ++k)
+    EXPECT_EQ(keywords.IsEnabled(k), k == kShaderKeywordShadowsOff) << k;
+  GetGraphicsCaps() = saved;
 }
