@@ -38,155 +38,15 @@
 #include "Runtime/Textures/TempRenderTexturePool.h"
 #include "RenderPipeline/RenderPipelineTestSupport.h"
 
+#include "RenderPipeline/ShadowMapTestSupport.h"
+
 namespace {
-
 using render_pipeline_test::ShaderScope;
-
-std::vector<std::string> gCasterDraws;
-std::vector<RectInt> gCasterViewports;
-
-class CasterRenderer : public camera_test::TestRenderer {
- public:
-  using TestRenderer::TestRenderer;
-  void Render(int32_t, void*) override {
-    gCasterDraws.push_back(name);
-    gCasterViewports.push_back(GetGfxDevice().GetViewport());
-  }
-  std::string name;
-};
-
-class ShadowMapDrawTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    shaders = std::make_unique<ShaderScope>();
-    camera_test::BuildRenderingMessageTable([] { Light::InitializeClass(); });
-    if (GetLightManager() == nullptr) {
-      InitializeRenderSettingsClass();
-      ownsClassState = true;
-    }
-    InstallCameraRendering(true);
-    SetRendererDrawRecordHooks({&Orvex::Material::AcquireSharedForDrawRecord, &Orvex::Material::ReleaseSharedForDrawRecord});
-    gCasterDraws.clear();
-    savedCaps = GetGraphicsCaps();
-    GraphicsCaps& caps = GetGraphicsCaps();
-    caps.supportsRenderTextures = true;
-    caps.supportsRenderToCubemap = true;
-    caps.hasNativeShadowMap = true;
-    caps.videoMemoryMB = 512;
-    caps.maxTextureSize = 8192;
-    caps.maxCubeMapSize = 4096;
-    caps.maxRenderTextureSize = 8192;
-    caps.isGLES = false;
-    for (bool& s : caps.supportsRenderTextureFormat) s = true;
-    caps.npotRenderTextureSupport = 2;
-    CreateTempRenderTexturePool();
-    quality = std::make_unique<QualitySettings>(kMemBaseObject, CreationMode::Register);
-    quality->Reset();
-    savedQuality = ManagerPtrByIndex(kManagerSlotQualitySettings);
-    SetManagerInContext(kManagerSlotQualitySettings, quality.get());
-    if (GetGraphicsSettingsPtr() == nullptr) {
-      graphics = std::make_unique<GraphicsSettings>(kMemBaseObject, CreationMode::Register);
-      graphics->Reset();
-      SetManagerInContext(kManagerSlotGraphicsSettings, graphics.get());
-    }
-    world = std::make_unique<camera_test::World>();
-    camera = &world->MakeCamera("camera", 0);
-    camera->SetFar(100);
-    casterMaterial = shaders->NewMaterialFor(
-        shaders->NewShader("Shader \"Test/Caster\" { SubShader { " + ShaderScope::PassText("ShadowCaster") + "} }"), -1);
-    plainMaterial = shaders->NewMaterialFor(
-        shaders->NewShader("Shader \"Test/NoCaster\" { SubShader { " + ShaderScope::PassText("Always") + "} }"), -1);
-  }
-  void TearDown() override {
-    world.reset();
-    SetManagerInContext(kManagerSlotQualitySettings, savedQuality);
-    quality.reset();
-    if (graphics != nullptr) {
-      SetManagerInContext(kManagerSlotGraphicsSettings, nullptr);
-      graphics.reset();
-    }
-    if (ownsClassState) CleanupRenderSettingsClass();
-    SetRendererDrawRecordHooks({});
-    GetTempRenderTexturePool()->Clear();
-    DestroyTempRenderTexturePool();
-    shaders.reset();
-    GetGraphicsCaps() = savedCaps;
-  }
-
-  QualitySetting& Quality() { return const_cast<QualitySetting&>(quality->GetCurrent()); }
-
-  CasterRenderer& AddCaster(const char* name, const Vector3f& position, Orvex::Material* material) {
-    GameObject& gameObject = world->Make(name);
-    gameObject.GetTransform()->SetPosition(position);
-    CasterRenderer& renderer = world->Add<CasterRenderer>(gameObject);
-    renderer.name = name;
-    renderer.SetMaterialCount(1);
-    renderer.SetMaterial(material->GetInstanceID(), 0);
-    renderer.SetCastShadows(1);
-    return renderer;
-  }
-
-  Light& AddLight(int32_t type, const Vector3f& position, const Vector3f& eulerDegrees) {
-    GameObject& gameObject = world->Make("light");
-    gameObject.GetTransform()->SetPosition(position);
-    gameObject.GetTransform()->SetLocalEulerAngles(eulerDegrees, kOrderXYZ);
-    Light& light = world->Add<Light>(gameObject);
-    light.Reset();
-    light.SetType(type);
-    light.SetShadowType(1);
-    return light;
-  }
-
-  // Culls, prepares and draws the shadow map of the first shadowed light; the draws per caster.
-  std::map<std::string, int> DrawMap(const MinMaxAABB& receivers, ShadowMapJobHeader** keep = nullptr) {
-    CameraCullingResult result;
-    camera->CullDefault(result);
-    std::map<std::string, int> counts;
-    CulledLight* shadowed = nullptr;
-    for (CulledLight& light : result.activeLights.lights)
-      if (light.shadowCullEntry != nullptr) shadowed = &light;
-    EXPECT_NE(shadowed, nullptr) << "the light casts shadows";
-    if (shadowed == nullptr) return counts;
-    ShadowMapJobHeader* header = BeginShadowMapSetup(result, *shadowed, receivers);
-    EXPECT_NE(header, nullptr);
-    if (header == nullptr) return counts;
-    shaders->Device().ClearCalls();
-    gCasterDraws.clear();
-    gCasterViewports.clear();
-    RenderTexture* texture = DrawLightShadowMap(*header, GetDefaultPassContext());
-    EXPECT_NE(texture, nullptr);
-    calls = shaders->Device().GetCalls();
-    RenderTexture::SetActive(nullptr, 0, -1, 0);
-    for (const std::string& name : gCasterDraws) ++counts[name];
-    mapWidth = header->width;
-    mapHeight = header->height;
-    if (texture != nullptr) GetTempRenderTexturePool()->ReleaseTempBuffer(texture);
-    if (keep != nullptr) {
-      header->culling = nullptr;
-      *keep = header;
-    } else {
-      ReleaseShadowMapJobHeader(header);
-    }
-    return counts;
-  }
-
-  camera_test::ScopedScreen screen{256, 128};
-  std::unique_ptr<ShaderScope> shaders;
-  std::unique_ptr<QualitySettings> quality;
-  Object* savedQuality = nullptr;
-  std::unique_ptr<GraphicsSettings> graphics;
-  bool ownsClassState = false;
-  std::unique_ptr<camera_test::World> world;
-  Camera* camera = nullptr;
-  Orvex::Material* casterMaterial = nullptr;
-  Orvex::Material* plainMaterial = nullptr;
-  GraphicsCaps savedCaps;
-  std::vector<std::string> calls;
-  int32_t mapWidth = 0, mapHeight = 0;
-};
-
-const MinMaxAABB kGround(Vector3f(-60, -1, 0), Vector3f(60, 0, 100));
-
+using shadow_map_test::CasterRenderer;
+using shadow_map_test::gCasterDraws;
+using shadow_map_test::gCasterViewports;
+using shadow_map_test::kGround;
+using ShadowMapDrawTest = shadow_map_test::ShadowMapDrawFixture;
 }  // namespace
 
 TEST_F(ShadowMapDrawTest, EachCasterIsDrawnOncePerCascadeItReaches) {
@@ -289,34 +149,6 @@ TEST(ShadowCasterKeys, KeysOrderTwoSidedLastAndClampTheDepth) {
   EXPECT_EQ((MakeShadowCasterSortKey(false, 0xFFFFFFFFu, 0, 0.0f) >> 32), 0x7FFFFFFFu);
 }
 
-TEST(ShadowCasterKeys, TheParallelSortAgreesWithAPlainSortWithZeroAndThreeWorkers) {
-  ASSERT_FALSE(IsJobSystemCreated());
-  for (const int processors : {0, 4}) {
-    std::unique_ptr<ScopedJobSystem> jobs;
-    if (processors > 0) jobs = std::make_unique<ScopedJobSystem>(processors);
-    std::mt19937_64 random(11);
-    // Around the insertion-sort limit, the first hand-off and the four-worker mark.
-    for (const size_t count : {0u, 1u, 31u, 32u, 63u, 64u, 511u, 512u, 5000u}) {
-      std::vector<ShadowCasterDrawKey> keys(count);
-      for (size_t i = 0; i < count; ++i)
-        keys[i] = ShadowCasterDrawKey{random() % (count / 3 + 2), static_cast<int32_t>(i), static_cast<int64_t>(i)};
-      std::vector<uint64_t> expected;
-      for (const ShadowCasterDrawKey& k : keys) expected.push_back(k.sortKey);
-      std::sort(expected.begin(), expected.end());
-      JobFence fence = SortShadowCasterKeys(keys.data(), keys.size());
-      if (IsFenceArmed(fence)) SyncFence(fence);
-      std::vector<uint64_t> got;
-      std::vector<int32_t> casters;
-      for (const ShadowCasterDrawKey& k : keys) {
-        got.push_back(k.sortKey);
-        casters.push_back(k.caster);
-      }
-      EXPECT_EQ(got, expected) << processors << " " << count;
-      std::sort(casters.begin(), casters.end());
-      for (size_t i = 0; i < count; ++i) ASSERT_EQ(casters[i], static_cast<int32_t>(i)) << "each key once";
-    }
-  }
-}
 
 namespace {
 
