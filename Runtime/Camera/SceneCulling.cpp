@@ -4,6 +4,7 @@
 
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Camera/ShadowCasterCulling.h"
+#include "Runtime/Textures/TempRenderTexturePool.h"
 #include "Runtime/Foundation/Containers/GlobalCallbacks.h"
 #include "Runtime/Foundation/Geometry/PlaneFunctions.h"
 #include "Runtime/Foundation/Jobs/JobScheduling.h"
@@ -126,6 +127,10 @@ CameraCullingResult::CameraCullingResult() : visibleNodes(kMemTempJobAlloc), onW
 CameraCullingResult::~CameraCullingResult() {
   SyncJobs();
   if (shadowCull != nullptr) DeleteObjectWithLabel(shadowCull, kMemTempJobAlloc);
+  if (TempRenderTexturePool* pool = GetTempRenderTexturePool()) {
+    if (depthTexture != nullptr) pool->ReleaseTempBuffer(depthTexture);
+    if (depthNormalsTexture != nullptr) pool->ReleaseTempBuffer(depthNormalsTexture);
+  }
 }
 
 void CameraCullingResult::SyncJobs() {

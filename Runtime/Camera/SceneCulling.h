@@ -15,6 +15,7 @@
 #include "Runtime/Foundation/Math/Vector4.h"
 
 class Camera;
+class RenderTexture;
 class Shader;
 struct ShadowCullState;
 
@@ -97,6 +98,10 @@ struct CameraCullingResult {
   JobFence objectLightFence;
   // The shadowed lights' caster lists (null when no light casts shadows); owned.
   ShadowCullState* shadowCull = nullptr;
+  // The camera's depth and depth-normals textures of this render (temporary textures, given back to the
+  // pool with the results).
+  RenderTexture* depthTexture = nullptr;
+  RenderTexture* depthNormalsTexture = nullptr;
 };
 
 // Steps 1-2 alone: the visible index lists of the five node lists, culled in jobs and waited for.

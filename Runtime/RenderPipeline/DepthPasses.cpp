@@ -1,7 +1,6 @@
 #include "Runtime/RenderPipeline/DepthPasses.h"
 
 #include <cmath>
-#include <map>
 
 #include "Runtime/Camera/BaseRenderer.h"
 #include "Runtime/Camera/Camera.h"
@@ -200,17 +199,6 @@ void DrawItemsDepth(const DrawItemList& items, const Matrix4x4f& worldToCamera, 
 
 namespace {
 
-struct CameraDepthTextures {
-  RenderTexture* depth = nullptr;
-  RenderTexture* depthNormals = nullptr;
-};
-
-// Per camera (by instance ID), the textures of its last render: they go back to the pool at its next.
-std::map<int32_t, CameraDepthTextures>& DepthTextures() {
-  static std::map<int32_t, CameraDepthTextures> textures;
-  return textures;
-}
-
 void GiveBack(RenderTexture*& texture) {
   if (texture != nullptr)
     if (TempRenderTexturePool* pool = GetTempRenderTexturePool()) pool->ReleaseTempBuffer(texture);
@@ -240,36 +228,26 @@ void FireCameraEvent(Camera& camera, int event, ShaderPassContext& state) {
 
 }  // namespace
 
-RenderTexture* GetCameraDepthTexture(const Camera& camera) {
-  auto found = DepthTextures().find(camera.GetInstanceID());
-  return found != DepthTextures().end() ? found->second.depth : nullptr;
-}
-
-RenderTexture* GetCameraDepthNormalsTexture(const Camera& camera) {
-  auto found = DepthTextures().find(camera.GetInstanceID());
-  return found != DepthTextures().end() ? found->second.depthNormals : nullptr;
-}
-
 void PrepareCameraDepthTextures(Camera& camera, CameraCullingResult& results) {
-  CameraDepthTextures& textures = DepthTextures()[camera.GetInstanceID()];
-  GiveBack(textures.depth);
-  GiveBack(textures.depthNormals);
+  CameraCullingResult& textures = results;  // a render that runs twice with one result draws them anew
+  GiveBack(textures.depthTexture);
+  GiveBack(textures.depthNormalsTexture);
   const int32_t mode = camera.GetDepthTextureMode();
   const GraphicsCaps& caps = GetGraphicsCaps();
   if ((mode & 3) == 0 || !caps.supportsRenderTextures) return;
   GfxDevice& device = GetGfxDevice();
   ShaderPassContext& state = GetDefaultPassContext();
   if ((mode & 1) != 0 && caps.supportsRenderTextureFormat[1]) {
-    textures.depth = TakeTarget(2, 1, "Camera DepthTexture");
-    if (textures.depth != nullptr) {
+    textures.depthTexture = TakeTarget(2, 1, "Camera DepthTexture");
+    if (textures.depthTexture != nullptr) {
       device.Clear(kGfxClearAll, ColorRGBAf(1, 1, 1, 1), 1.0f, 0);
       camera.PrepareRenderState(state, 0);
       FireCameraEvent(camera, 0, state);
       DrawSceneDepth(results.visibleNodes, camera.GetWorldToCameraMatrix(), results.replacementShader,
                      results.replacementTag, state);
       device.SetNegativeScaleBackface(false);
-      SetGlobalTexture(state, "_CameraDepthTexture", textures.depth);
-      SetGlobalTexture(state, "_LastCameraDepthTexture", textures.depth);
+      SetGlobalTexture(state, "_CameraDepthTexture", textures.depthTexture);
+      SetGlobalTexture(state, "_LastCameraDepthTexture", textures.depthTexture);
       FireCameraEvent(camera, 1, state);
     }
   }
@@ -277,15 +255,15 @@ void PrepareCameraDepthTextures(Camera& camera, CameraCullingResult& results) {
     ScriptMapper* mapper = GetScriptMapper();
     Shader* shader = mapper != nullptr ? mapper->FindShader("Hidden/Camera-DepthNormalTexture") : nullptr;
     if (shader != nullptr && shader->IsSupported()) {
-      textures.depthNormals = TakeTarget(1, 0, "Camera DepthNormalsTexture");
-      if (textures.depthNormals != nullptr) {
+      textures.depthNormalsTexture = TakeTarget(1, 0, "Camera DepthNormalsTexture");
+      if (textures.depthNormalsTexture != nullptr) {
         device.Clear(kGfxClearAll, ColorRGBAf(0.5f, 0.5f, 1, 1), 1.0f, 0);
         camera.PrepareRenderState(state, 0);
         FireCameraEvent(camera, 2, state);
         DrawSceneWithReplacement(results.visibleNodes, camera.GetWorldToCameraMatrix(), shader, "RenderType", state);
         device.SetNegativeScaleBackface(false);
-        SetGlobalTexture(state, "_CameraDepthNormalsTexture", textures.depthNormals);
-        SetGlobalTexture(state, "_LastCameraDepthNormalsTexture", textures.depthNormals);
+        SetGlobalTexture(state, "_CameraDepthNormalsTexture", textures.depthNormalsTexture);
+        SetGlobalTexture(state, "_LastCameraDepthNormalsTexture", textures.depthNormalsTexture);
         FireCameraEvent(camera, 3, state);
       }
     }

@@ -84,8 +84,16 @@ TEST_F(DepthPassTest, TheCameraDepthTextureIsDrawnBetweenItsTwoEvents) {
   EXPECT_EQ(gCasterDraws[0], "event 0");
   EXPECT_EQ(gCasterDraws[1], "box");
   EXPECT_EQ(gCasterDraws[2], "event 1");
-  ASSERT_NE(GetCameraDepthTexture(*camera), nullptr);
+  ASSERT_NE(result.depthTexture, nullptr);
   EXPECT_GE(GetDefaultPassContext().properties->FindTexture(GetPropertyNameID("_CameraDepthTexture")), 0);
+  const size_t inUse = GetTempRenderTexturePool()->GetInUseCount();
+  {
+    CameraCullingResult gone;
+    camera->CullDefault(gone);
+    camera->RenderWithCullingResult(gone, GetDefaultPassContext(), Camera::kRenderSetTarget);
+    EXPECT_EQ(GetTempRenderTexturePool()->GetInUseCount(), inUse + 1);
+  }
+  EXPECT_EQ(GetTempRenderTexturePool()->GetInUseCount(), inUse) << "the texture goes back with the results";
   camera->SetDepthTextureMode(0);
   camera->RemoveAllCommandBuffers();
   RenderingCommandBuffer::Release(before);
@@ -93,6 +101,6 @@ TEST_F(DepthPassTest, TheCameraDepthTextureIsDrawnBetweenItsTwoEvents) {
   CameraCullingResult again;
   camera->CullDefault(again);
   camera->RenderWithCullingResult(again, GetDefaultPassContext(), Camera::kRenderSetTarget);
-  EXPECT_EQ(GetCameraDepthTexture(*camera), nullptr) << "the last texture went back to the pool";
+  EXPECT_EQ(again.depthTexture, nullptr) << "without the mode no depth texture";
   RenderTexture::SetActive(nullptr, 0, -1, 0);
 }
