@@ -139,9 +139,10 @@ void Camera::CullWithRequest(const CameraCullRequest& request, CameraCullingResu
     LightCullParams params;
     ComputeLightCullParams(params);
     CullLights(params, results.activeLights);
-    if (params.shadowsRequested) CullShadowCasters(*this, results);
+    CullShadowCasters(*this, results, params.shadowsRequested);
   } else {
     results.activeLights.Clear();
+    CullShadowCasters(*this, results, false);
   }
   results.culled = true;
   m_CullInProgress = false;

@@ -385,13 +385,19 @@ void SetupShadowCullData(Camera& camera, const SceneCullInput& cameraInput, Shad
   (void)cameraInput;
 }
 
-void CullShadowCasters(Camera& camera, CameraCullingResult& results) {
+void CullShadowCasters(Camera& camera, CameraCullingResult& results, bool shadowsRequested) {
+  // A result culled again starts over: the lists, and the maps drawn for the last culling.
   if (results.shadowCull != nullptr) {
-    if (IsFenceArmed(results.shadowCull->fence)) SyncFence(results.shadowCull->fence);
-    results.shadowCull->entries.clear();
+    ShadowCullState& previous = *results.shadowCull;
+    if (IsFenceArmed(previous.fence)) SyncFence(previous.fence);
+    previous.entries.clear();
+    TempRenderTexturePool* pool = GetTempRenderTexturePool();
+    for (const CachedShadowMap& map : previous.shadowMaps)
+      if (pool != nullptr && map.texture != nullptr) pool->ReleaseTempBuffer(map.texture);
+    previous.shadowMaps.clear();
   }
   CulledLightSet& lights = results.activeLights;
-  if (results.renderingPath == 0 || lights.lights.empty()) return;
+  if (!shadowsRequested || results.renderingPath == 0 || lights.lights.empty()) return;
   size_t shadowed = 0;
   for (const CulledLight& light : lights.lights)
     if (light.shadowsVisible && light.light != nullptr && light.light->m_Shadows.m_Type != 0) ++shadowed;

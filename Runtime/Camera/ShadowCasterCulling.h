@@ -161,5 +161,6 @@ ShadowCasterCullEntry& AddShadowCasterCullEntry(ShadowCullState& state, const Sc
 void ScheduleShadowCasterCulling(ShadowCullState& state);
 
 // The camera's shadowed visible lights get entries and their casters are culled (results.shadowCull is
-// created when the camera's rendering path can draw shadows and some light casts them).
-void CullShadowCasters(Camera& camera, CameraCullingResult& results);
+// created when shadows are requested, the camera's rendering path can draw them and some light casts
+// them). What an earlier culling into the same results left is dropped first.
+void CullShadowCasters(Camera& camera, CameraCullingResult& results, bool shadowsRequested);

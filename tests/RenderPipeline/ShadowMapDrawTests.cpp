@@ -231,3 +231,33 @@ TEST(ShadowKeywords, TheKeywordsFollowTheLightAndTheDevice) {
     EXPECT_EQ(keywords.IsEnabled(k), k == kShaderKeywordShadowsOff) << k;
   GetGraphicsCaps() = saved;
 }
+
+TEST_F(ShadowMapDrawTest, CullingTheSameResultsAgainDropsTheMapsOfTheLastCulling) {
+  AddLight(kLightDirectional, Vector3f(0, 10, 0), Vector3f(90, 0, 0));
+  Orvex::Material* lit = shaders->NewMaterialWithPasses({"ForwardBase", "ShadowCaster"});
+  GameObject& gameObject = world->Make("box");
+  gameObject.GetTransform()->SetPosition(Vector3f(0, 1, 8));
+  LitCasterRenderer& box = world->Add<LitCasterRenderer>(gameObject);
+  box.name = "box";
+  box.SetMaterialCount(1);
+  box.SetMaterial(lit->GetInstanceID(), 0);
+  box.SetCastShadows(1);
+  Quality().shadows = 1;
+  Quality().shadowDistance = 50;
+  Quality().shadowCascades = 1;
+  const size_t inUse = GetTempRenderTexturePool()->GetInUseCount();
+  CameraCullingResult result;
+  camera->CullDefault(result);
+  camera->RenderWithCullingResult(result, GetDefaultPassContext(), Camera::kRenderSetTarget);
+  RenderTexture::SetActive(nullptr, 0, -1, 0);
+  ASSERT_NE(result.shadowCull, nullptr);
+  ASSERT_EQ(result.shadowCull->shadowMaps.size(), 1u);
+  EXPECT_EQ(GetTempRenderTexturePool()->GetInUseCount(), inUse + 1);
+  // The light moves and shadows go off: a map of the last culling must not be found again.
+  for (int32_t shadows : {1, 0}) {
+    Quality().shadows = shadows;
+    camera->CullDefault(result);
+    EXPECT_TRUE(result.shadowCull->shadowMaps.empty()) << shadows;
+    EXPECT_EQ(GetTempRenderTexturePool()->GetInUseCount(), inUse) << shadows;
+  }
+}
