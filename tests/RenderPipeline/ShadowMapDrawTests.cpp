@@ -39,6 +39,9 @@
 #include "RenderPipeline/RenderPipelineTestSupport.h"
 
 #include "RenderPipeline/ShadowMapTestSupport.h"
+#include "Foundation/Utilities/PythonReference.h"
+#include <cmath>
+#include <sstream>
 
 namespace {
 using render_pipeline_test::ShaderScope;
@@ -259,5 +262,100 @@ TEST_F(ShadowMapDrawTest, CullingTheSameResultsAgainDropsTheMapsOfTheLastCulling
     camera->CullDefault(result);
     EXPECT_TRUE(result.shadowCull->shadowMaps.empty()) << shadows;
     EXPECT_EQ(GetTempRenderTexturePool()->GetInUseCount(), inUse) << shadows;
+  }
+}
+
+namespace {
+
+const char* kLocalLightModel = R"PY(
+# A spot light's world-to-shadow matrix and a point light's six face views and projections, in numpy,
+# from the light's placement, range, near plane and spot cotangent.
+import sys
+import numpy as np
+
+def perspective_cot(c, n, f):
+    m = np.zeros((4, 4))
+    m[0, 0] = c; m[1, 1] = c
+    m[2, 2] = (f + n) / (n - f); m[2, 3] = 2 * f * n / (n - f); m[3, 2] = -1
+    return m
+
+ROWS = [((0, 0, -1), (0, -1, 0), (-1, 0, 0)), ((0, 0, 1), (0, -1, 0), (1, 0, 0)), ((1, 0, 0), (0, 0, 1), (0, -1, 0)),
+        ((1, 0, 0), (0, 0, -1), (0, 1, 0)), ((1, 0, 0), (0, -1, 0), (0, 0, -1)), ((-1, 0, 0), (0, -1, 0), (0, 0, 1))]
+T = np.array([[0.5, 0, 0, 0.5], [0, 0.5, 0, 0.5], [0, 0, 0.5, 0.5], [0, 0, 0, 1.0]])
+for line in sys.stdin:
+    v = [float(x) for x in line.split()[1:]]
+    kind = line.split()[0]
+    local_to_world = np.array(v[:16]).reshape(4, 4).T
+    rng, near_plane, cot = v[16], v[17], v[18]
+    near = max(near_plane, min(rng * 0.01, 0.1))
+    out = []
+    if kind == 'SPOT':
+        view = np.diag([1.0, 1, -1, 1]) @ np.linalg.inv(local_to_world)
+        out = list((T @ perspective_cot(cot, near, rng) @ view).T.flatten())
+    else:
+        p = local_to_world[:3, 3]
+        proj = perspective_cot(1.0 / np.tan(np.radians(45.0)), near, rng * 1.01)
+        for rows in ROWS:
+            r = np.eye(4)
+            r[:3, :3] = np.array(rows)
+            t = np.eye(4)
+            t[:3, 3] = -p
+            out += list((r @ t).T.flatten()) + list(proj.T.flatten())
+    print(' '.join(repr(float(x)) for x in out))
+)PY";
+
+std::vector<double> RunLocalLightModel(const std::string& kind, const SharedLightData& light) {
+  std::ostringstream line;
+  line.precision(9);
+  line << kind;
+  for (int i = 0; i < 16; ++i) line << ' ' << light.m_LocalToWorld[i];
+  line << ' ' << light.m_Range << ' ' << light.m_Shadows.m_NearPlane << ' ' << light.m_SpotCotangent << '\n';
+  std::vector<std::string> lines;
+  EXPECT_TRUE(python_reference::Run(kLocalLightModel, line.str(), &lines));
+  std::vector<double> values;
+  if (!lines.empty()) {
+    std::istringstream in(lines[0]);
+    for (double v; in >> v;) values.push_back(v);
+  }
+  return values;
+}
+
+void ExpectMatrixNear(const Matrix4x4f& m, const std::vector<double>& expected, size_t at, const std::string& what) {
+  ASSERT_GE(expected.size(), at + 16) << what;
+  for (int i = 0; i < 16; ++i)
+    EXPECT_LE(std::fabs(m[i] - expected[at + i]), 1e-5 * std::max(1.0, std::fabs(expected[at + i]))) << what << " " << i;
+}
+
+}  // namespace
+
+TEST_F(ShadowMapDrawTest, SpotAndPointLightMatricesMatchTheNumpyModel) {
+  ORVEX_REQUIRE_PYTHON_REFERENCE();
+  Quality().shadows = 1;
+  Quality().shadowDistance = 50;
+  {
+    Light& spot = AddLight(kLightSpot, Vector3f(1, 9, 11), Vector3f(80, 15, 0));
+    spot.SetRange(25);
+    AddCaster("box", Vector3f(1, 1, 12), casterMaterial);
+    ShadowMapJobHeader* header = nullptr;
+    DrawMap(kGround, &header);
+    ASSERT_NE(header, nullptr);
+    const std::vector<double> expected = RunLocalLightModel("SPOT", spot.GetLightData());
+    ExpectMatrixNear(header->worldToShadow[0], expected, 0, "spot world-to-shadow");
+    ReleaseShadowMapJobHeader(header);
+    spot.GetGameObjectPtr()->SetActive(false);
+  }
+  {
+    Light& point = AddLight(kLightPoint, Vector3f(-2, 3, 9), Vector3f(0, 0, 0));
+    point.SetRange(12);
+    ShadowMapJobHeader* header = nullptr;
+    DrawMap(kGround, &header);
+    ASSERT_NE(header, nullptr);
+    const std::vector<double> expected = RunLocalLightModel("POINT", point.GetLightData());
+    for (int face = 0; face < 6; ++face) {
+      ExpectMatrixNear(header->faceView[face], expected, static_cast<size_t>(face) * 32, "face view " + std::to_string(face));
+      ExpectMatrixNear(header->faceProjection[face], expected, static_cast<size_t>(face) * 32 + 16,
+                       "face projection " + std::to_string(face));
+    }
+    ReleaseShadowMapJobHeader(header);
   }
 }
