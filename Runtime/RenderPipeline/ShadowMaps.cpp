@@ -6,6 +6,9 @@
 
 #include "Runtime/Camera/ActiveLights.h"
 #include "Runtime/Camera/BaseRenderer.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraManager.h"
+#include "Runtime/Foundation/Containers/GlobalCallbacks.h"
 #include "Runtime/Camera/CameraUtility.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/Light.h"
@@ -177,6 +180,35 @@ bool IsInShadowRange(const ShadowCullInput& cull, const AABB& box) {
   return IntersectAABBPlaneBounds(box, &cull.shadowFrustumPlanes[kPlaneFar], 1);
 }
 
+void GatherCustomShadowCasters(const ShadowCasterCullEntry& entry) {
+  GlobalCallbacks& callbacks = GetGlobalCallbacks();
+  bool any = false;
+  bool kinds[kRendererTypeCount] = {};
+  for (int t = 0; t < kRendererTypeCount; ++t) any |= kinds[t] = !callbacks.RendererTypeCallbacks[t].empty();
+  if (!any) return;
+  CameraManager* manager = GetCameraManager();
+  Camera* camera = manager != nullptr ? manager->GetCurrentCamera() : nullptr;
+  if (camera == nullptr) return;
+  dynamic_array<BaseRenderer*> byKind[kRendererTypeCount];
+  for (dynamic_array<BaseRenderer*>& list : byKind) list = dynamic_array<BaseRenderer*>(kMemTempAlloc);
+  for (int l = 0; l < kCullingListCount; ++l) {
+    const VisibleIndexArray& list = entry.casters[l];
+    for (int32_t i = 0; i < list.size; ++i) {
+      BaseRenderer* renderer = entry.input.lists[l].nodes[list.indices[i]].renderer;
+      if (renderer == nullptr) continue;
+      const uint8_t kind = renderer->GetRendererType();
+      if (kind >= kRendererTypeCount || !kinds[kind]) continue;
+      dynamic_array<BaseRenderer*>& out = byKind[kind];
+      if (out.size() == out.capacity()) out.reserve(out.capacity() == 0 ? 1 : out.capacity() * 2);
+      out.push_back(renderer);
+    }
+  }
+  for (int t = 0; t < kRendererTypeCount; ++t)
+    if (!byKind[t].empty())
+      callbacks.RendererTypeCallbacks[t].Invoke(static_cast<void*>(byKind[t].data()),
+                                                static_cast<int>(byKind[t].size()), *camera);
+}
+
 ShadowMapJobHeader* BeginShadowMapSetup(CameraCullingResult& culling, CulledLight& light,
                                         const MinMaxAABB& receiverBounds) {
   const float inf = std::numeric_limits<float>::infinity();
@@ -230,6 +262,8 @@ ShadowMapJobHeader* BeginShadowMapSetup(CameraCullingResult& culling, CulledLigh
         node.renderer->AppendDrawRecord(header->drawQueue, l, list.indices[i], header->replacementTag);
     }
   }
+
+  GatherCustomShadowCasters(entry);
 
   // Size, format and the memory budget.
   const GraphicsCaps& caps = GetGraphicsCaps();

@@ -150,6 +150,9 @@ class ShadowMapJobHeader : public ThreadSharedObject {
 // else a header whose set-up job runs; sync its setupFence before reading what the job writes.
 ShadowMapJobHeader* BeginShadowMapSetup(CameraCullingResult& culling, CulledLight& light,
                                         const MinMaxAABB& receiverBounds);
+// The light's casters of renderer kinds with per-kind visible-renderer callbacks go to those callbacks
+// (with the camera being rendered), as visible renderers do after culling.
+void GatherCustomShadowCasters(const ShadowCasterCullEntry& entry);
 // The job body: passes, casters, caster bounds, the light's views and world-to-shadow matrices.
 void ShadowMapSetupJob(void* header);
 // Drops the caller's reference.

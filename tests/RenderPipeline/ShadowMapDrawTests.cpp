@@ -39,6 +39,8 @@
 #include "RenderPipeline/RenderPipelineTestSupport.h"
 
 #include "RenderPipeline/ShadowMapTestSupport.h"
+#include "Runtime/Camera/CameraManager.h"
+#include "Runtime/Foundation/Containers/GlobalCallbacks.h"
 #include "Foundation/Utilities/PythonReference.h"
 #include <cmath>
 #include <sstream>
@@ -358,4 +360,33 @@ TEST_F(ShadowMapDrawTest, SpotAndPointLightMatricesMatchTheNumpyModel) {
     }
     ReleaseShadowMapJobHeader(header);
   }
+}
+
+namespace {
+
+std::vector<std::string> gGathered;
+
+void GatherMeshCasters(void* renderers, int count, Camera&) {
+  BaseRenderer** list = static_cast<BaseRenderer**>(renderers);
+  for (int i = 0; i < count; ++i) gGathered.push_back(static_cast<CasterRenderer*>(list[i])->name);
+}
+
+}  // namespace
+
+TEST_F(ShadowMapDrawTest, CastersOfKindsWithCallbacksGoToThem) {
+  AddLight(kLightSpot, Vector3f(0, 10, 10), Vector3f(90, 0, 0)).SetRange(30);
+  AddCaster("box", Vector3f(0, 1, 10), casterMaterial);
+  AddCaster("far away", Vector3f(0, 1, 90), casterMaterial);
+  Quality().shadows = 1;
+  Quality().shadowDistance = 50;
+  gGathered.clear();
+  GetGlobalCallbacks().RendererTypeCallbacks[kRendererMesh].Register(&GatherMeshCasters);
+  GetCameraManager()->SetCurrentCamera(camera);
+  DrawMap(kGround);
+  GetGlobalCallbacks().RendererTypeCallbacks[kRendererMesh].Unregister(&GatherMeshCasters);
+  // Camera culling hands both visible boxes to the callback; the light's set-up then hands its casters.
+  EXPECT_EQ(std::count(gGathered.begin(), gGathered.end(), std::string("far away")), 1);
+  EXPECT_EQ(std::count(gGathered.begin(), gGathered.end(), std::string("box")), 2);
+  ASSERT_FALSE(gGathered.empty());
+  EXPECT_EQ(gGathered.back(), "box");
 }
