@@ -85,6 +85,17 @@ TEST_F(ShadowMapDrawTest, EachCasterIsDrawnOncePerCascadeItReaches) {
       EXPECT_LT(counts.at("far"), 4);
     }
     if (cascades == 2) EXPECT_EQ(mapWidth, 2 * mapHeight);
+    // Never twice into one cascade: each caster's draws land in distinct tiles.
+    std::map<std::string, std::vector<std::pair<int, int>>> tilesOf;
+    for (size_t d = 0; d < gCasterDraws.size(); ++d)
+      tilesOf[gCasterDraws[d]].push_back({gCasterViewports[d].x, gCasterViewports[d].y});
+    for (auto& [name, tiles] : tilesOf) {
+      std::sort(tiles.begin(), tiles.end());
+      EXPECT_EQ(std::adjacent_find(tiles.begin(), tiles.end()), tiles.end()) << name;
+    }
+    // The near box is in the first cascade's tile.
+    ASSERT_FALSE(tilesOf["near"].empty());
+    EXPECT_EQ(tilesOf["near"].front(), std::make_pair(cascades == 1 ? 1 : 0, cascades == 1 ? 1 : 0));
     // Each draw lands in its cascade's tile; a single cascade leaves a one-texel border around the map.
     const int columns = cascades == 1 ? 1 : 2;
     const int rows = cascades == 4 ? 2 : 1;
