@@ -307,7 +307,9 @@ TEST(ShadowCascadeLayout, WithoutAnyUsableCascadeEverySlotIsZero) {
     Build(c, built);
     const ShadowCascadeResult result = FitAndTile(built);
     for (int k = 0; k < 4; ++k) {
-      if (k < count) EXPECT_FALSE(result.cascades[k].valid);
+      if (k < count) {
+        EXPECT_FALSE(result.cascades[k].valid);
+      }
       for (int e = 0; e < 16; ++e) EXPECT_EQ(result.worldToShadow[k][e], 0.0f) << count << " " << k;
     }
   }

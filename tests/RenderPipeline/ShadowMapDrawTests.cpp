@@ -84,7 +84,9 @@ TEST_F(ShadowMapDrawTest, EachCasterIsDrawnOncePerCascadeItReaches) {
       EXPECT_LT(counts.at("near"), 4);
       EXPECT_LT(counts.at("far"), 4);
     }
-    if (cascades == 2) EXPECT_EQ(mapWidth, 2 * mapHeight);
+    if (cascades == 2) {
+      EXPECT_EQ(mapWidth, 2 * mapHeight);
+    }
     // Never twice into one cascade: each caster's draws land in distinct tiles.
     std::map<std::string, std::vector<std::pair<int, int>>> tilesOf;
     for (size_t d = 0; d < gCasterDraws.size(); ++d)
@@ -238,7 +240,9 @@ TEST(ShadowKeywords, TheKeywordsFollowTheLightAndTheDevice) {
       const bool expected = std::find(c.on.begin(), c.on.end(), k) != c.on.end();
       EXPECT_EQ(keywords.IsEnabled(k), expected) << c.name << " keyword " << k;
     }
-    if (c.type != kLightDirectional) EXPECT_FALSE(keywords.IsEnabled(kShaderKeywordShadowsSplitSpheres)) << c.name;
+    if (c.type != kLightDirectional) {
+      EXPECT_FALSE(keywords.IsEnabled(kShaderKeywordShadowsSplitSpheres)) << c.name;
+    }
   }
   ShaderKeywordSet keywords;
   for (int k = kShaderKeywordShadowsOff; k <= kShaderKeywordShadowsSingleCascade; ++k) keywords.Enable(k);

@@ -129,7 +129,9 @@ TEST(ShadowMapFormat, FormatsFollowTheDevice) {
     caps.supportsFormat = Supports;
     bool cube = false;
     EXPECT_EQ(ChooseShadowMapFormat(c.type, caps, cube), c.format) << c.name;
-    if (c.format >= 0) EXPECT_EQ(cube, c.cube) << c.name;
+    if (c.format >= 0) {
+      EXPECT_EQ(cube, c.cube) << c.name;
+    }
   }
 }
 
