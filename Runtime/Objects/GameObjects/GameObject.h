@@ -2,6 +2,7 @@
 // The container of a scene: a name, a layer, a tag, an active switch and an ordered component list
 // whose first entry is always the transform.
 #include <algorithm>
+#include <cassert>
 #include <cstdint>
 #include <type_traits>
 
@@ -90,7 +91,19 @@ class GameObject : public EditorExtension {
       if (pair.classID == classID) return pair.component;
     return nullptr;
   }
-  Component* QueryComponentByClass(int classID) const {
+  // The first entry whose class ID derives from the class; entries are judged by their recorded ID, as
+  // every class query is. Inlined whole, so that a caller's hot path makes no call.
+  [[gnu::always_inline]] Component* QueryComponentByClass(int classID) const {
+    if (m_Component.empty()) return nullptr;
+    // Most queried classes have no subclasses: deriving from one is being it, and the search compares
+    // IDs instead of reading the matrix for each entry.
+    if (IsLeafClass(classID)) {
+      for (const ComponentPair& pair : m_Component) {
+        assert(pair.classID >= 0 && pair.classID < kClassIDCount);
+        if (pair.classID == classID) return pair.component;
+      }
+      return nullptr;
+    }
     for (const ComponentPair& pair : m_Component)
       if (IsDerivedFrom(pair.classID, classID)) return pair.component;
     return nullptr;
