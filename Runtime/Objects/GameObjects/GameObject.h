@@ -94,18 +94,21 @@ class GameObject : public EditorExtension {
   // The first entry whose class ID derives from the class; entries are judged by their recorded ID, as
   // every class query is. Inlined whole, so that a caller's hot path makes no call.
   [[gnu::always_inline]] Component* QueryComponentByClass(int classID) const {
-    if (m_Component.empty()) return nullptr;
+    const ComponentPair* pair = m_Component.begin();
+    const ComponentPair* const end = m_Component.end();
+    if (pair == end) return nullptr;
     // Most queried classes have no subclasses: deriving from one is being it, and the search compares
     // IDs instead of reading the matrix for each entry.
     if (IsLeafClass(classID)) {
-      for (const ComponentPair& pair : m_Component) {
-        assert(pair.classID >= 0 && pair.classID < kClassIDCount);
-        if (pair.classID == classID) return pair.component;
-      }
+      do {
+        assert(pair->classID >= 0 && pair->classID < kClassIDCount);
+        if (pair->classID == classID) return pair->component;
+      } while (++pair != end);
       return nullptr;
     }
-    for (const ComponentPair& pair : m_Component)
-      if (IsDerivedFrom(pair.classID, classID)) return pair.component;
+    do {
+      if (IsDerivedFrom(pair->classID, classID)) return pair->component;
+    } while (++pair != end);
     return nullptr;
   }
   template <class T>
