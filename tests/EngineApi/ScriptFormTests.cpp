@@ -698,10 +698,10 @@ TEST(TextureFormTest, PropertyNamesFromScriptsAreTheirUTF8Text) {
 // conversion), give the UTF-8 text up to the NUL and its length.
 TEST(TextureFormTest, ScriptStringsNarrowToTheirUTF8TextUpToANul) {
   ScopedScriptingManager scripting;
-  const auto utf8 = [](const std::u16string& units) {
+  const auto utf8 = [](const std::u16string& units, bool toNul) {
     std::string text;
     for (char16_t unit : units) {
-      if (unit == 0) break;
+      if (unit == 0 && toNul) break;
       if (unit < 0x80) {
         text += static_cast<char>(unit);
       } else if (unit < 0x800) {
@@ -724,14 +724,16 @@ TEST(TextureFormTest, ScriptStringsNarrowToTheirUTF8TextUpToANul) {
         if (at < length) units[at] = unit;
         TravikString* string =
             travik::vm::String::NewUtf16(units.data(), static_cast<int32_t>(units.size()));
-        char buffer[256];
-        std::memset(buffer, 0x55, sizeof(buffer));
-        size_t written = 999;
-        ASSERT_TRUE(ScriptingStringToUTF8Buffer(string, buffer, sizeof(buffer), &written));
-        const std::string expected = utf8(units);
-        EXPECT_EQ(written, expected.size()) << length << " " << at << " " << int(unit);
-        EXPECT_EQ(std::string(buffer, written), expected) << length << " " << at << " " << int(unit);
-        EXPECT_EQ(buffer[written], '\0');
+        const std::string expected = utf8(units, true);
+        // A roomy buffer, and one with exactly the room the whole string's text needs.
+        for (size_t capacity : {size_t{256}, utf8(units, false).size() + 1}) {
+          std::vector<char> buffer(capacity, 0x55);
+          size_t written = 999;
+          ASSERT_TRUE(ScriptingStringToUTF8Buffer(string, buffer.data(), capacity, &written));
+          EXPECT_EQ(written, expected.size()) << length << " " << at << " " << int(unit) << " " << capacity;
+          EXPECT_EQ(std::string(buffer.data(), written), expected) << length << " " << at << " " << int(unit);
+          EXPECT_EQ(buffer[written], '\0');
+        }
       }
     }
   }
