@@ -36,6 +36,7 @@
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/PrimitiveColliders.h"
 #include "Runtime/Physics/CharacterJoint.h"
+#include "Runtime/Physics/Cloth.h"
 #include "Runtime/Physics/MeshCollider.h"
 #include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
@@ -141,6 +142,7 @@ enum class SerializedClass : uint8_t {
   kCanvas,
   kCanvasGroup,
   kAudioClip,
+  kCloth,
   kCount
 };
 
@@ -230,6 +232,7 @@ void WithFreshOfClass(SerializedClass which, Visit&& visit) {
     case SerializedClass::kCanvas: return WithFresh<Canvas>(visit);
     case SerializedClass::kCanvasGroup: return WithFresh<CanvasGroup>(visit);
     case SerializedClass::kAudioClip: return WithFresh<AudioClip>(visit);
+    case SerializedClass::kCloth: return WithFresh<Cloth>(visit);
     default: return WithFresh<TypelessBlock>(visit);
   }
 }
