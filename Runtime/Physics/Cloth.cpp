@@ -115,7 +115,7 @@ void WriteVector(uint8_t* at, const Vector3f& v) { std::memcpy(at, &v, sizeof v)
 
 using namespace cloth_component;
 
-const PhysicsStepHooks& Cloth::GetStepHooks() {
+const PhysicsStepHooks& Cloth::StepEntries() {
   static const PhysicsStepHooks hooks = [] {
     PhysicsStepHooks h;
     h.clothSceneExists = &ClothSceneExists;

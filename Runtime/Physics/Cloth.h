@@ -77,7 +77,7 @@ class Cloth : public Behaviour {
 
   // The cloth scene's entries of the physics manager's step hooks; the joints' unit adds its own and
   // installs the table.
-  static const PhysicsStepHooks& GetStepHooks();
+  static const PhysicsStepHooks& StepEntries();
 
   // Settings: each setter reports a value out of its range as an error, stores the nearest allowed one
   // and hands it to the kit cloth when there is one.

@@ -26,7 +26,7 @@ Vector3f JointConstraintForce(Object& joint) {
 
 // The manager holds one table: the cloth scene's entries with the joints'.
 const PhysicsStepHooks kJointStepHooks = [] {
-  PhysicsStepHooks hooks = Cloth::GetStepHooks();
+  PhysicsStepHooks hooks = Cloth::StepEntries();
   hooks.isJoint = &IsJointObject;
   hooks.jointConstraintForce = &JointConstraintForce;
   return hooks;
