@@ -19,6 +19,7 @@
 #include "Runtime/Physics/Joint.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/PhysicsModule.h"
+#include "Runtime/Physics/PrimitiveColliders.h"
 #include "Runtime/Player/Settings/TimeManager.h"
 
 // Named: the tests of this folder may share a unit.
@@ -306,6 +307,81 @@ TEST_F(ClothComponentTest, ASkinnedRenderersDrawnVerticesAreTheSolversParticles)
   // The stored bounds are the drawn vertices'.
   const AABB& box = renderer.GetStoredAABB();
   EXPECT_NEAR(box.GetMin().y, lowest, 1e-5f);
+}
+
+// The colliders handed to the kit: distinct spheres first, a pair of one collider with itself one sphere
+// and no capsule, a pair with a missing member only the other sphere, then two spheres per capsule.
+TEST_F(ClothComponentTest, SpherePairsAndCapsulesBecomeTheKitsSpheresAndCapsules) {
+  GameObject& gameObject = Object("Cloth");
+  AddRenderer(gameObject, &Grid());
+  Cloth& cloth = AddCloth(gameObject);
+  auto sphere = [this](const char* name, const Vector3f& at, float radius) {
+    GameObject& holder = Object(name);
+    holder.GetTransform()->SetPosition(at);
+    auto* collider = static_cast<SphereCollider*>(AddComponent(holder, kClassIDSphereCollider, nullptr, nullptr));
+    collider->SetRadius(radius);
+    return SphereColliderRef(collider->GetInstanceID());
+  };
+  const SphereColliderRef a = sphere("A", {1, 0, 0}, 0.5f), b = sphere("B", {0, 2, 0}, 0.25f);
+  GameObject& capsuleHolder = Object("Capsule");
+  capsuleHolder.GetTransform()->SetPosition({0, 0, 3});
+  auto* capsule = static_cast<CapsuleCollider*>(AddComponent(capsuleHolder, kClassIDCapsuleCollider, nullptr, nullptr));
+  capsule->SetRadius(0.2f);
+  capsule->SetHeight(2.0f);
+  capsule->SetDirection(0);
+  cloth.GetSphereColliders().push_back({a, a});
+  cloth.GetSphereColliders().push_back({a, b});
+  cloth.GetSphereColliders().push_back({SphereColliderRef(0), b});
+  cloth.GetCapsuleColliders().push_back(CapsuleColliderRef(capsule->GetInstanceID()));
+  cloth.SetEnabled(false);
+  cloth.SetEnabled(true);
+  ASSERT_NE(cloth.GetKitCloth(), nullptr);
+  ASSERT_EQ(cloth.GetCollisionSphereCount(), 4u);
+  const kit3d::ClothSphere* spheres = cloth.GetCollisionSpheres();
+  struct Expected {
+    Vector3f centre;
+    float radius;
+  };
+  // The capsule's ends lie half its inner length (2 - 2 x 0.2) either side of its centre along x.
+  const Expected expected[] = {{{1, 0, 0}, 0.5f}, {{0, 2, 0}, 0.25f}, {{0.8f, 0, 3}, 0.2f}, {{-0.8f, 0, 3}, 0.2f}};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_NEAR(spheres[i].pos.x, expected[i].centre.x, 1e-5f) << i;
+    EXPECT_NEAR(spheres[i].pos.y, expected[i].centre.y, 1e-5f) << i;
+    EXPECT_NEAR(spheres[i].pos.z, expected[i].centre.z, 1e-5f) << i;
+    EXPECT_NEAR(spheres[i].radius, expected[i].radius, 1e-6f) << i;
+  }
+  EXPECT_EQ(cloth.GetKitCloth()->getNbCollisionSpheres(), 4u);
+  // The pair (a, b) and the capsule.
+  EXPECT_EQ(cloth.GetKitCloth()->getNbCollisionCapsules(), 2u);
+}
+
+// A root scaled by 2 doubles the motion radii; swapping the renderer's mesh rebuilds the cloth at the next
+// skin update and starts its particle records afresh.
+TEST_F(ClothComponentTest, ScaleWidensMotionRadiiAndANewMeshRebuilds) {
+  GameObject& gameObject = Object("Cloth");
+  gameObject.GetTransform()->SetLocalScale({2, 2, 2});
+  SkinnedMeshRenderer& renderer = AddRenderer(gameObject, &Grid());
+  Cloth& cloth = AddCloth(gameObject);
+  for (int p = 0; p < kSide * kSide; ++p) cloth.GetCoefficients()[p] = {p == 0 ? 0.0f : 2.0f, 3.4028235e38f};
+  cloth.SetEnabled(false);
+  cloth.SetEnabled(true);
+  ASSERT_NE(cloth.GetKitCloth(), nullptr);
+  std::vector<Vector3f> vertices(size_t(kSide * kSide), Vector3f(0, 0, 0));
+  cloth.SetUpSkinnedBuffers(vertices.data(), nullptr, nullptr, sizeof(Vector3f));
+  std::vector<kit3d::ClothParticleMotionConstraint> motion(size_t(kSide * kSide));
+  ASSERT_EQ(cloth.GetKitCloth()->getNbMotionConstraints(), uint32_t(kSide * kSide));
+  ASSERT_TRUE(cloth.GetKitCloth()->getMotionConstraints(motion.data()));
+  EXPECT_EQ(motion[0].radius, 0.0f);
+  EXPECT_EQ(motion[1].radius, 4.0f);
+  EXPECT_EQ(motion[kSide * kSide - 1].radius, 4.0f);
+
+  Mesh& other = Grid(true);
+  renderer.SetMesh(other.GetInstanceID());
+  cloth.SetUpSkinnedBuffers(vertices.data(), nullptr, nullptr, sizeof(Vector3f));
+  ASSERT_NE(cloth.GetKitCloth(), nullptr);
+  ASSERT_EQ(cloth.GetCoefficients().size(), size_t(kSide * kSide));
+  EXPECT_EQ(cloth.GetCoefficients()[1].maxDistance, 3.4028235e38f);
+  EXPECT_FALSE(cloth.HasFixedParticles());
 }
 
 }  // namespace cloth_component_test
