@@ -384,4 +384,36 @@ TEST_F(ClothComponentTest, ScaleWidensMotionRadiiAndANewMeshRebuilds) {
   EXPECT_FALSE(cloth.HasFixedParticles());
 }
 
+// The cloth scene goes with the kit it was made of: the next kit's first cloth makes a new one.
+TEST(ClothScene, GoesWithThePhysicsClass) {
+  CreateBehaviourManagers();
+  Joint::InitializeClass();
+  ScopedJobSystem jobs{1};
+  Mesh* mesh = nullptr;
+  for (int round = 0; round < 2; ++round) {
+    ScopedPhysics physics;
+    if (mesh == nullptr) {
+      mesh = static_cast<Mesh*>(ProduceObject(kClassIDMesh, 0, kMemBaseObject, CreationMode::Register));
+      const Vector3f points[4] = {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}, {1, 0, 1}};
+      mesh->SetVertices(points, 4);
+      const int32_t triangles[6] = {0, 1, 2, 1, 3, 2};
+      mesh->SetSubMeshCount(1, false);
+      ASSERT_TRUE(mesh->SetTriangles(triangles, 6, 0));
+    }
+    GameObject* gameObject = CreateGameObject("Cloth");
+    gameObject->Activate();
+    static_cast<SkinnedMeshRenderer*>(AddComponent(*gameObject, kClassIDSkinnedMeshRenderer, nullptr, nullptr))
+        ->SetMesh(mesh->GetInstanceID());
+    auto* cloth = static_cast<Cloth*>(AddComponent(*gameObject, kClassIDCloth, nullptr, nullptr));
+    EXPECT_NE(cloth->GetKitCloth(), nullptr) << round;
+    ASSERT_NE(Cloth::GetExistingClothScene(), nullptr) << round;
+    EXPECT_EQ(Cloth::GetExistingClothScene()->getNbCloths(), 1u) << round;
+    // The emptied scene would wait for the next late-frame step; the kit goes first.
+    DestroyObjectImmediate(gameObject, true);
+  }
+  EXPECT_EQ(Cloth::GetExistingClothScene(), nullptr);
+  DestroySingleObject(mesh);
+  DestroyBehaviourManagers();
+}
+
 }  // namespace cloth_component_test
