@@ -533,6 +533,12 @@ void Cloth::LateUpdate() {
   m_WakeRequest = false;
 }
 
+const ClothConstrainCoefficients& Cloth::CoefficientsOf(uint32_t particle) const {
+  // The records may have been replaced since the build (by a load): missing ones constrain nothing.
+  static const ClothConstrainCoefficients kNone;
+  return particle < m_Coefficients.size() ? m_Coefficients[particle] : kNone;
+}
+
 void Cloth::SetUpSkinnedBuffers(void* vertices, const void* normals, const void* tangents, int32_t stride) {
   (void)tangents;
   SkinnedMeshRenderer* renderer = FindRenderer();
@@ -566,7 +572,7 @@ void Cloth::SetUpSkinnedBuffers(void* vertices, const void* normals, const void*
   bool anyFinite = false;
   for (uint32_t i = 0; i < count; ++i) {
     const uint16_t p = m_VertexRemap[i];
-    float radius = m_Coefficients[p].maxDistance;
+    float radius = CoefficientsOf(p).maxDistance;
     if (radius < kUnconstrained) {
       radius *= s;
       anyFinite = true;
@@ -588,8 +594,9 @@ void Cloth::SetUpSkinnedBuffers(void* vertices, const void* normals, const void*
     for (uint32_t i = 0; i < count; ++i) {
       const uint16_t p = m_VertexRemap[i];
       const Vector3f n = ReadVector(normalBytes + i * step);
-      const float r = std::min(e, 2.0f * m_Coefficients[p].maxDistance);
-      const float d = m_Coefficients[p].collisionSphereDistance + r;
+      const ClothConstrainCoefficients& c = CoefficientsOf(p);
+      const float r = std::min(e, 2.0f * c.maxDistance);
+      const float d = c.collisionSphereDistance + r;
       kit3d::ClothParticleSeparationConstraint& record = separation[p];
       record.pos = ToKit(FromKit(record.pos) - n * d);
       if (d < kUnconstrained) {
@@ -638,6 +645,9 @@ void Cloth::CompleteSimulation() {
     for (uint32_t i = 0; i < count; ++i) WriteVector(normals + i * step, m_ParticleNormals[m_VertexRemap[i]]);
   }
   m_KitCloth->unlockParticleData();
+  // The renderer may move its vertices before it skins again: they are written once.
+  m_SkinnedVertices = nullptr;
+  m_SkinnedNormals = nullptr;
   kit3d::Vec3 minimum, maximum;
   m_KitCloth->getWorldBounds(1.0f, minimum, maximum);
   m_BoundsCenter = (FromKit(minimum) + FromKit(maximum)) * 0.5f;

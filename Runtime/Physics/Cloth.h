@@ -126,7 +126,7 @@ class Cloth : public Behaviour {
   // the target pose and the constraints of the coming step.
   void SetUpSkinnedBuffers(void* vertices, const void* normals, const void* tangents, int32_t stride);
   // Writes the simulated positions (faded in from the skinned pose) and normals into the buffers the
-  // last SetUpSkinnedBuffers handed in.
+  // last SetUpSkinnedBuffers handed in, once: nothing more is written until it hands in others.
   void CompleteSimulation();
 
   kit3d::Cloth* GetKitCloth() const { return m_KitCloth; }
@@ -145,6 +145,7 @@ class Cloth : public Behaviour {
 
  private:
   SkinnedMeshRenderer* FindRenderer() const;
+  const ClothConstrainCoefficients& CoefficientsOf(uint32_t particle) const;
   Transform* RootBone() const;
   void SetupColliders();
   void UpdateColliderSpheres();

@@ -384,6 +384,28 @@ TEST_F(ClothComponentTest, ScaleWidensMotionRadiiAndANewMeshRebuilds) {
   EXPECT_FALSE(cloth.HasFixedParticles());
 }
 
+// Particle records replaced after the build (as a load may do) by fewer constrain nothing past their end,
+// and vertices written once are not written again until the renderer hands in others.
+TEST_F(ClothComponentTest, RecordsAndBuffersReplacedAfterTheBuildAreNotReadPastOrWrittenTwice) {
+  GameObject& gameObject = Object("Cloth");
+  AddRenderer(gameObject, &Grid());
+  Cloth& cloth = AddCloth(gameObject);
+  ASSERT_NE(cloth.GetKitCloth(), nullptr);
+  dynamic_array<ClothConstrainCoefficients> few(kMemTempAlloc);
+  few.push_back({0.5f, 0.0f});
+  cloth.GetCoefficients() = std::move(few);
+  std::vector<Vector3f> vertices(size_t(kSide * kSide), Vector3f(0, 0, 0));
+  cloth.SetUpSkinnedBuffers(vertices.data(), vertices.data(), nullptr, sizeof(Vector3f));
+  std::vector<kit3d::ClothParticleMotionConstraint> motion(size_t(kSide * kSide));
+  ASSERT_TRUE(cloth.GetKitCloth()->getMotionConstraints(motion.data()));
+  EXPECT_EQ(motion[0].radius, 0.5f);
+  EXPECT_EQ(motion[1].radius, 3.4028235e38f);
+  cloth.CompleteSimulation();
+  vertices.assign(vertices.size(), Vector3f(7, 7, 7));
+  cloth.CompleteSimulation();
+  EXPECT_EQ(vertices[0], Vector3f(7, 7, 7));
+}
+
 // The cloth scene goes with the kit it was made of: the next kit's first cloth makes a new one.
 TEST(ClothScene, GoesWithThePhysicsClass) {
   CreateBehaviourManagers();
