@@ -10,6 +10,8 @@
 #include "Runtime/RenderPipeline/CameraRendering.h"
 #include "Runtime/RenderPipeline/LightmapBindings.h"
 #include "Runtime/RenderPipeline/ReflectionProbes.h"
+#include "Runtime/RenderPipeline/DepthPasses.h"
+#include "Runtime/RenderPipeline/ForwardShadows.h"
 #include "Runtime/RenderPipeline/RenderLoopHooks.h"
 #include "Runtime/RenderPipeline/SkyboxRendering.h"
 #include "Runtime/Shaders/Properties/ShaderKeywords.h"
@@ -51,5 +53,7 @@ void InstallCameraRendering(bool install) {
   hooks.executeCommandBuffers = install ? &ExecuteCameraCommandBuffers : nullptr;
   hooks.applyObjectLightmaps = install ? &ApplyRendererLightmaps : nullptr;
   hooks.applyReflectionProbes = install ? &ApplyRendererReflectionProbes : nullptr;
+  hooks.produceShadowMaps = install ? &ProduceForwardShadowMaps : nullptr;
+  hooks.prepareDepthTextures = install ? &PrepareCameraDepthTextures : nullptr;
   SetRenderLoopHooks(hooks);
 }
