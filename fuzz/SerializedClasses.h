@@ -37,6 +37,7 @@
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/PrimitiveColliders.h"
 #include "Runtime/Physics/CharacterJoint.h"
+#include "Runtime/Physics/Cloth.h"
 #include "Runtime/Physics/MeshCollider.h"
 #include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
@@ -143,6 +144,7 @@ enum class SerializedClass : uint8_t {
   kCanvasGroup,
   kAudioClip,
   kAudioListener,
+  kCloth,
   kCount
 };
 
@@ -234,6 +236,7 @@ void WithFreshOfClass(SerializedClass which, Visit&& visit) {
     case SerializedClass::kCanvasGroup: return WithFresh<CanvasGroup>(visit);
     case SerializedClass::kAudioClip: return WithFresh<AudioClip>(visit);
     case SerializedClass::kAudioListener: return WithFresh<AudioListener>(visit);
+    case SerializedClass::kCloth: return WithFresh<Cloth>(visit);
     default: return WithFresh<TypelessBlock>(visit);
   }
 }
