@@ -18,6 +18,7 @@
 #include "Runtime/Camera/MeshRenderer.h"
 #include "Runtime/Camera/SkinnedMeshRenderer.h"
 #include "Runtime/Camera/SpriteRenderer.h"
+#include "Runtime/Camera/TrailRenderer.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/GraphicsSettings.h"
@@ -141,6 +142,7 @@ enum class SerializedClass : uint8_t {
   kCanvas,
   kCanvasGroup,
   kAudioClip,
+  kTrailRenderer,
   kCount
 };
 
@@ -230,6 +232,7 @@ void WithFreshOfClass(SerializedClass which, Visit&& visit) {
     case SerializedClass::kCanvas: return WithFresh<Canvas>(visit);
     case SerializedClass::kCanvasGroup: return WithFresh<CanvasGroup>(visit);
     case SerializedClass::kAudioClip: return WithFresh<AudioClip>(visit);
+    case SerializedClass::kTrailRenderer: return WithFresh<TrailRenderer>(visit);
     default: return WithFresh<TypelessBlock>(visit);
   }
 }

@@ -6,7 +6,6 @@
 #include <sstream>
 
 #include "Camera/CameraTestSupport.h"
-#include "Foundation/Utilities/CommandRun.h"
 #include "Runtime/Camera/SpriteRenderer.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/RenderPipeline/DrawCallBatcher.h"
@@ -19,38 +18,17 @@
 #include "Runtime/Textures/Formats/TextureFormat.h"
 #include "tests/Common/BuildPaths.h"
 #include "tests/GfxDevice/GLES/DeviceTestSupport.h"
+#include "tests/GfxDevice/GLES/TexturedQuadsCheck.h"
 
 namespace {
 
 using gles_test::DeviceFixture;
 using gles_test::kDeviceDisplaySize;
+using gles_test::PixelToClipProjection;
+using gles_test::ReadBuiltinShaderText;
+using gles_test::RunTexturedQuadsCheck;
 
 constexpr int kTexture = 8;
-
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-std::string RunQuadsCheck(const std::string& base) {
-  const std::string command = std::string("/usr/bin/python3 -B ") + build_paths::kTestsSourceDir +
-                              "/GfxDevice/GLES/textured_quads_check.py " + base + ".rgba " +
-                              std::to_string(kDeviceDisplaySize) + " " + std::to_string(kDeviceDisplaySize) + " " + base +
-                              " " + base + ".scene";
-  int status = 0;
-  const std::string output = command_run::RunCommand(command, &status);
-  return status == 0 ? std::string() : "python failed (" + std::to_string(status) + "): " + output;
-}
-
-// Pixels to clip space: x and y in [0, 64] map to [-1, 1].
-Matrix4x4f PixelProjection() {
-  Matrix4x4f m = Matrix4x4f::identity;
-  m.Get(0, 0) = m.Get(1, 1) = 2.0f / kDeviceDisplaySize;
-  m.Get(0, 3) = m.Get(1, 3) = -1.0f;
-  return m;
-}
 
 TEST(GLESSpriteRenderer, TwoSpritesDrawNumpysPictureSinglyAndAsOneBatch) {
   DeviceFixture fixture;
@@ -65,7 +43,7 @@ TEST(GLESSpriteRenderer, TwoSpritesDrawNumpysPictureSinglyAndAsOneBatch) {
     objects.push_back(shader);
     shader->Reset();
     ASSERT_TRUE(shader->SetScript(
-        EngineString(ReadText(std::string(build_paths::kBuiltinShaderDir) + "/Sprites-Default.shader").c_str())));
+        EngineString(ReadBuiltinShaderText("Sprites-Default.shader").c_str())));
     Orvex::Material* material = Orvex::Material::CreateMaterial(shader, 0);
     objects.push_back(material);
 
@@ -128,7 +106,7 @@ TEST(GLESSpriteRenderer, TwoSpritesDrawNumpysPictureSinglyAndAsOneBatch) {
     auto drawFrame = [&](uint32_t passFlags, std::vector<uint8_t>& pixels) {
       device.BeginFrame();
       device.SetViewMatrix(Matrix4x4f::identity);
-      device.SetProjectionMatrix(PixelProjection());
+      device.SetProjectionMatrix(PixelToClipProjection());
       device.Clear(kGfxClearColor | kGfxClearDepth, ColorRGBAf(0, 0, 64 / 255.0f, 1), 1.0f, 0);
       device.ResetFrameStats();
       const ChannelAssigns* channels = material->SetPass(0, GetDefaultPassContext(), 0);
@@ -158,10 +136,10 @@ TEST(GLESSpriteRenderer, TwoSpritesDrawNumpysPictureSinglyAndAsOneBatch) {
 
     std::ofstream(base + ".rgba", std::ios::binary)
         .write(reinterpret_cast<const char*>(batched.data()), static_cast<std::streamsize>(batched.size()));
-    EXPECT_EQ(RunQuadsCheck(base), "") << base;
+    EXPECT_EQ(RunTexturedQuadsCheck(base), "") << base;
     std::ofstream(base + ".rgba", std::ios::binary)
         .write(reinterpret_cast<const char*>(single.data()), static_cast<std::streamsize>(single.size()));
-    EXPECT_EQ(RunQuadsCheck(base), "") << base << " (drawn singly)";
+    EXPECT_EQ(RunTexturedQuadsCheck(base), "") << base << " (drawn singly)";
     EXPECT_EQ(device.Api().gl.GetError(), static_cast<GLenum>(GL_NO_ERROR));
     // Every reference a draw or a job took was given back.
     for (SpriteRenderer* renderer : {&a, &b}) EXPECT_EQ(renderer->ResolveSprite()->GetRenderData().GetSharedRenderData()->GetRefCount(), 1);
