@@ -69,8 +69,13 @@ GfxDeviceClient::GfxDeviceClient(bool threaded, int creationFlags) : m_CreationF
 
 bool GfxDeviceClient::Start(int renderer) {
   if (m_Worker == nullptr) return (m_CreationFlags & kGfxCreateRecordOnly) != 0;
-  const bool ownThread = m_Threaded && (m_CreationFlags & kGfxCreateNoWorkerThread) == 0;
-  m_Real = m_Worker->Startup(renderer, ownThread, (m_CreationFlags & kGfxCreateBackEndFlag) != 0);
+  if (m_Threaded && (m_CreationFlags & kGfxCreateNoWorkerThread) != 0) {
+    // Nothing else runs a worker without a thread, so the first command the client waited for, or the
+    // first full ring, would wait for ever.
+    ORVEX_LOG_ERROR("GfxDevice: a threaded device client needs a worker thread of its own; creation flag 0x10 is refused.");
+    return false;
+  }
+  m_Real = m_Worker->Startup(renderer, m_Threaded, (m_CreationFlags & kGfxCreateBackEndFlag) != 0);
   if (m_Real == nullptr) return false;
   // The client itself is never threadable: callers hand it the stages' sub-programs, not prepared values.
   SetRenderer(m_Real->GetRenderer());

@@ -384,5 +384,6 @@ class GfxDeviceClient : public GfxDeviceClientBase {
 
 // The client factory: with kGfxCreateDirect the back end's device itself; with kGfxCreateRecordOnly a
 // client with neither a real device nor a worker; otherwise a client over a real device of the renderer,
-// threaded with kGfxCreateThreaded (its worker without a thread of its own with kGfxCreateNoWorkerThread).
+// threaded with kGfxCreateThreaded. A threaded client whose worker would have no thread of its own
+// (kGfxCreateNoWorkerThread) is refused: nothing would run it.
 GfxDevice* CreateThreadedClientGfxDevice(int renderer, int flags);

@@ -83,10 +83,28 @@ bool GfxDeviceWorker::PushDisplayList(ThreadedDisplayList& list) {
   return true;
 }
 
+void GfxDeviceWorker::PopDisplayList() {
+  if (m_Depth <= 0) return;
+  --m_Depth;
+  ThreadSharedObject::Release(m_Lists[m_Depth], kMemGfxDevice);
+  m_Lists[m_Depth] = nullptr;
+  m_Current = m_Depth > 0 ? &m_Playback[m_Depth - 1] : m_Main;
+}
+
+bool GfxDeviceWorker::CurrentStreamEnded() {
+  // A stream out of step (its report already made) cannot be decoded further: a display list stops
+  // playing there, the main stream ends the loop.
+  while (m_Current->HasFailed()) {
+    if (m_Depth <= 0) return true;
+    PopDisplayList();
+  }
+  return false;
+}
+
 void GfxDeviceWorker::PlayDisplayList(ThreadedDisplayList& list) {
   list.Retain();
   if (!PushDisplayList(list)) return;
-  while (m_Depth > 0) RunCommand(*m_Current);
+  while (m_Depth > 0 && !CurrentStreamEnded()) RunCommand(*m_Current);
 }
 
 GfxDevice* GfxDeviceWorker::Startup(int renderer, bool ownThread, bool option) {
@@ -116,7 +134,7 @@ void* GfxDeviceWorker::ThreadEntry(void* self) {
 }
 
 void GfxDeviceWorker::RunLoop() {
-  while (!m_Quit) RunCommand(*m_Current);
+  while (!m_Quit && !CurrentStreamEnded()) RunCommand(*m_Current);
 }
 
 void GfxDeviceWorker::WaitForFence(uint32_t fence) {
@@ -566,12 +584,7 @@ void GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream) {
       break;
     }
     case kGfxCommandDisplayListEnd:
-      if (m_Depth > 0) {
-        --m_Depth;
-        ThreadSharedObject::Release(m_Lists[m_Depth], kMemGfxDevice);
-        m_Lists[m_Depth] = nullptr;
-        m_Current = m_Depth > 0 ? &m_Playback[m_Depth - 1] : m_Main;
-      }
+      PopDisplayList();
       break;
     case kGfxCommandSetBackBufferColorDepthSurface: {
       RenderSurfaceBase* color = RealSurface(stream);

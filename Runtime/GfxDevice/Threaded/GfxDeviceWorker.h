@@ -61,6 +61,9 @@ class GfxDeviceWorker : public NonCopyable {
   static void* ThreadEntry(void* self);
   // The list becomes the one read next, one nesting level down.
   bool PushDisplayList(ThreadedDisplayList& list);
+  void PopDisplayList();
+  // Whether the stream being read ended out of step; display lists that did are popped first.
+  bool CurrentStreamEnded();
   void FreeScratch();
   // Geometry jobs read their records until they end: the copies handed to the real device are kept
   // until none of their IDs is pending there, looked at whenever more jobs arrive.
