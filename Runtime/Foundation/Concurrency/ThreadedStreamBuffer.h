@@ -121,6 +121,9 @@ class alignas(64) ThreadedStreamBuffer : public NonCopyable {
   // Seconds each side spent asleep in total; each is written only by its own side.
   double GetReaderWaitTime() const { return m_ReaderWaitTime; }
   double GetWriterWaitTime() const { return m_WriterWaitTime; }
+  // Each from its own side, as the totals are written: frame statistics count a frame's waits alone.
+  void ResetReaderWaitTime() { m_ReaderWaitTime = 0.0; }
+  void ResetWriterWaitTime() { m_WriterWaitTime = 0.0; }
 
  private:
   static uint32_t AlignUp(uint32_t value, uint32_t alignment) {

@@ -1014,6 +1014,7 @@ void GfxDeviceClient::BeginFrameStats() {
   SetContentState(GfxDevice::GetBackBufferColorSurface(), 0);
   SetContentState(GfxDevice::GetBackBufferDepthSurface(), 0);
   GfxDevice::BeginFrameStats();
+  if (m_Threaded && m_MainStream != nullptr) m_MainStream->ResetWriterWaitTime();
   if (m_Real == nullptr) return;
   if (m_Serializing) {
     m_CurrentStream->WriteValueType<uint32_t>(kGfxCommandBeginFrameStats);
@@ -1024,6 +1025,8 @@ void GfxDeviceClient::BeginFrameStats() {
 
 void GfxDeviceClient::EndFrameStats() {
   GfxDevice::EndFrameStats();
+  // The main thread's time leaves out what it spent waiting for ring space.
+  if (m_Threaded && m_MainStream != nullptr) GetFrameStats().SubtractTimerSeconds(m_MainStream->GetWriterWaitTime());
   if (m_Real == nullptr) return;
   if (m_Serializing) {
     m_CurrentStream->WriteValueType<uint32_t>(kGfxCommandEndFrameStats);

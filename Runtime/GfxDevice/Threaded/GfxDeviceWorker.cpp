@@ -387,9 +387,12 @@ void GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream) {
     }
     case kGfxCommandBeginFrameStats:
       real.BeginFrameStats();
+      m_Main->ResetReaderWaitTime();
       break;
     case kGfxCommandEndFrameStats:
       real.EndFrameStats();
+      // The render thread's time is what it spent on commands, not waiting for them.
+      real.GetFrameStats().SubtractTimerSeconds(m_Main->GetReaderWaitTime());
       break;
     case kGfxCommandSynchronizeStats: {
       Mutex::AutoLock lock(m_StatsMutex);
