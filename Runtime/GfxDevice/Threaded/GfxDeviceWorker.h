@@ -78,6 +78,12 @@ class GfxDeviceWorker : public NonCopyable {
   GfxDeviceStats m_PublishedStats;
   GfxDevice* m_Real = nullptr;
   Thread* m_Thread = nullptr;
+  // The real chunks the client's staged chunks of this frame went into, by the client's handle.
+  struct StagedChunk {
+    int32_t clientHandle;
+    DynamicVBOChunk chunk;
+  };
+  std::vector<StagedChunk> m_StagedChunks;
   ThreadedStreamBuffer* m_Current = nullptr;
   ThreadedStreamBuffer* m_Main = nullptr;
   ThreadedStreamBuffer* m_Playback = nullptr;
