@@ -30,6 +30,28 @@ void DecodeOne(const uint8_t* data, size_t size, int32_t type) {
   FUZZ_CHECK(decoded.type != audiokit::kSoundTypeUnknown && decoded.type != audiokit::kSoundTypeBank);
   const size_t count = decoded.frames * static_cast<size_t>(decoded.channels);
   for (size_t i = 0; i < count; ++i) FUZZ_CHECK(std::isfinite(decoded.samples[i]));
+  // A stream's block-wise decode gives the same frames (tracker music may render its ramps per block, so
+  // only its count and finiteness are held to).
+  audiokit::StreamDecoder stream;
+  FUZZ_CHECK(stream.Open(data, size, type, 48000, allocator) == audiokit::kOK);
+  FUZZ_CHECK(stream.channels == decoded.channels && stream.type == decoded.type);
+  const bool exact = decoded.type == audiokit::kSoundTypeWAV || decoded.type == audiokit::kSoundTypeOggVorbis ||
+                     decoded.type == audiokit::kSoundTypeMPEG;
+  constexpr size_t kBlock = 257;
+  float block[kBlock * audiokit::kMaxChannels];
+  size_t at = 0;
+  while (at < decoded.frames) {
+    const size_t want = decoded.frames - at < kBlock ? decoded.frames - at : kBlock;
+    const size_t got = stream.Read(block, want);
+    FUZZ_CHECK(got <= want);
+    for (size_t i = 0; i < got * static_cast<size_t>(decoded.channels); ++i) {
+      FUZZ_CHECK(std::isfinite(block[i]));
+      if (exact) FUZZ_CHECK(block[i] == decoded.samples[at * static_cast<size_t>(decoded.channels) + i]);
+    }
+    at += got;
+    if (got < want) break;
+  }
+  if (exact) FUZZ_CHECK(at == decoded.frames);
   std::free(decoded.samples);
 }
 

@@ -76,6 +76,9 @@ void RemoveAt(T** items, int& count, int index) {
   --count;
 }
 
+// A stream keeps its fill this far ahead of each channel playing it, and decodes this much at open.
+size_t StreamAhead(const System& system) { return static_cast<size_t>(system.m_SampleRate); }
+
 bool Injected(const char* operation, Result* result) { return ConsumeInjectedFailure(operation, result); }
 
 std::atomic<CallRecorder> gCallRecorder{nullptr};
@@ -200,6 +203,11 @@ struct System::Registry {
   Sound* queueHead = nullptr;
   Sound* queueTail = nullptr;
   Sound* opening = nullptr;
+  // Streams whose fill has not ended, and the one the loading thread decodes a block of right now.
+  Sound** streams = nullptr;
+  int streamCount = 0;
+  int streamCapacity = 0;
+  Sound* filling = nullptr;
   bool stopLoader = false;
 };
 
@@ -648,6 +656,7 @@ Result System::release() {
     m_Registry->loadWake.notify_all();
     m_Registry->loader.join();
   }
+  Free(m_Registry->streams, kMemoryTypeNormal);
   m_Registry->~Registry();
   Free(m_Registry, kMemoryTypeNormal);
   this->~System();
@@ -750,6 +759,33 @@ Result System::set3DListenerAttributes(int listener, const float* position, cons
   return kOK;
 }
 
+void System::AssignVoices() {
+  Registry& registry = *m_Registry;
+  int playing = 0;
+  for (int i = 0; i < registry.channelCount; ++i) playing += registry.channels[i]->m_Playing ? 1 : 0;
+  // A channel is real while fewer than the voice count of the playing channels rank above it: a lower
+  // priority number first, and among equals the one that started first.
+  LockGraph();
+  for (int i = 0; i < registry.channelCount; ++i) {
+    Channel& channel = *registry.channels[i];
+    if (!channel.m_Playing) continue;
+    int above = 0;
+    if (playing > m_SoftwareChannels) {
+      for (int j = 0; j < registry.channelCount && above < m_SoftwareChannels; ++j) {
+        const Channel& other = *registry.channels[j];
+        if (other.m_Playing && (other.m_Priority < channel.m_Priority ||
+                                (other.m_Priority == channel.m_Priority && other.m_PlayOrder < channel.m_PlayOrder)))
+          ++above;
+      }
+    }
+    const bool isVirtual = above >= m_SoftwareChannels;
+    if (isVirtual == channel.m_Virtual) continue;
+    channel.m_Virtual = isVirtual;
+    channel.m_VirtualChanged = !channel.m_VirtualChanged;
+  }
+  UnlockGraph();
+}
+
 Result System::getDSPClock(uint32_t* high, uint32_t* low) {
   AUDIOKIT_INJECTION_POINT("System::getDSPClock");
   if (high == nullptr || low == nullptr) return kErrInvalidParam;
@@ -762,7 +798,15 @@ Result System::getDSPClock(uint32_t* high, uint32_t* low) {
 Result System::update() {
   AUDIOKIT_INJECTION_POINT("System::update");
   if (!m_Initialized) return kErrUninitialized;
+  FeedStreams(0, false);
   m_Output->Update(*this);
+  // Channels that lost or won a voice hear of it here, on the caller's thread.
+  for (int i = 0; i < m_Registry->channelCount; ++i) {
+    Channel* channel = m_Registry->channels[i];
+    if (!channel->m_Playing || !channel->m_VirtualChanged) continue;
+    channel->m_VirtualChanged = false;
+    if (channel->m_Callback != nullptr) channel->m_Callback(channel, kChannelCallbackVirtualChange, nullptr, nullptr);
+  }
   // Sounds that ran out end their channels here, on the caller's thread, with the end callback.
   for (int i = 0; i < m_Registry->channelCount; ++i) {
     Channel* channel = m_Registry->channels[i];
@@ -1184,7 +1228,8 @@ Result ChannelRead(DSPState* state, float* in, float* out, unsigned length, int,
   const Channel& channel = *static_cast<const Channel*>(state->pluginData);
   const size_t channels = static_cast<size_t>(outChannels);
   const size_t samples = static_cast<size_t>(length) * channels;
-  if (!channel.m_Playing || channel.m_Paused || channel.m_Mute) {
+  // A virtual channel's source has still read its block, so its position moves on as if heard.
+  if (!channel.m_Playing || channel.m_Paused || channel.m_Mute || channel.m_Virtual) {
     std::memset(out, 0, samples * sizeof(float));
     return kOK;
   }
@@ -1266,8 +1311,12 @@ Result System::playDSP(int channelIndex, DSP* dsp, bool paused, Channel** channe
   chosen->m_Spread = 0.0f;
   chosen->m_PanLevel = 1.0f;
   chosen->m_DopplerLevel = 1.0f;
+  chosen->m_Virtual = false;
+  chosen->m_VirtualChanged = false;
+  chosen->m_PlayOrder = ++m_PlayCount;
   chosen->m_Playing = true;
   UnlockGraph();
+  AssignVoices();
   const Result routed = chosen->setChannelGroup(m_Master);
   if (routed != kOK) {
     chosen->stop();
@@ -1290,6 +1339,8 @@ Result Channel::stop() {
   DSP* reader = m_Sound != nullptr ? m_Source : nullptr;
   system.LockGraph();
   m_Playing = false;
+  m_Virtual = false;
+  m_VirtualChanged = false;
   m_Unit = nullptr;
   m_Source = nullptr;
   m_Group = nullptr;
@@ -1297,6 +1348,8 @@ Result Channel::stop() {
   system.DeleteUnit(unit);
   if (reader != nullptr) system.DeleteUnit(reader);
   system.UnlockGraph();
+  // Its voice goes to the best channel that had none.
+  system.AssignVoices();
   // The end callback runs before stop returns, on the caller's thread; it may still read and clear the
   // channel's user data.
   m_Ending = true;
@@ -1389,6 +1442,7 @@ Result Channel::setPriority(int priority) {
   AUDIOKIT_LIVE_CHANNEL();
   if (priority < 0 || priority > 256) return kErrInvalidParam;
   m_Priority = priority;
+  m_System->AssignVoices();
   return kOK;
 }
 
@@ -1424,7 +1478,7 @@ Result Channel::isPlaying(bool* playing) {
 Result Channel::isVirtual(bool* isVirtual) {
   AUDIOKIT_LIVE_CHANNEL();
   if (isVirtual == nullptr) return kErrInvalidParam;
-  *isVirtual = false;
+  *isVirtual = m_Virtual;
   return kOK;
 }
 
@@ -1434,11 +1488,15 @@ Result Channel::setPosition(unsigned position, uint32_t timeUnit) {
   AUDIOKIT_INJECTION_POINT("Channel::setPosition");
   if (timeUnit != kTimeUnitPCM) return kErrInvalidParam;
   if (m_Sound == nullptr) return kOK;
-  if (position >= m_Sound->m_Frames) return kErrInvalidParam;
   m_System->LockGraph();
-  m_Position = position;
+  const bool filling = m_Sound->m_Filling.load(std::memory_order_relaxed);
+  const bool decoded = position < m_Sound->m_Frames;
+  if (decoded) m_Position = position;
   m_System->UnlockGraph();
-  return kOK;
+  if (decoded) return kOK;
+  if (!filling) return kErrInvalidParam;
+  m_System->WantStreamFrames(*m_Sound, position + StreamAhead(*m_System));
+  return kErrNotReady;
 }
 
 Result Channel::setMode(uint32_t mode) {
@@ -1595,7 +1653,18 @@ void* SampleAllocate(void* context, size_t size) {
 }
 void SampleFree(void* context, void* pointer) { static_cast<System*>(context)->Free(pointer, kMemoryTypeSampleData); }
 
+void FreeStreamDecoder(System& system, Sound& sound) {
+  if (sound.m_Decoder != nullptr) {
+    sound.m_Decoder->~StreamDecoder();
+    system.Free(sound.m_Decoder, kMemoryTypeStreamDecode);
+    sound.m_Decoder = nullptr;
+  }
+  system.Free(sound.m_StreamBytes, kMemoryTypeStreamFile);
+  sound.m_StreamBytes = nullptr;
+}
+
 void FreeSound(System& system, Sound* sound) {
+  FreeStreamDecoder(system, *sound);
   for (int i = 0; i < sound->m_SubSoundCount; ++i) FreeSound(system, sound->m_SubSounds[i]);
   system.Free(sound->m_SubSounds, kMemoryTypeNormal);
   system.Free(sound->m_Samples, kMemoryTypeSampleData);
@@ -1655,9 +1724,38 @@ Result Decode(System& system, const uint8_t* bytes, size_t size, int32_t type, S
 void LoaderMain(System* system) {
   System::Registry& registry = *system->m_Registry;
   std::unique_lock<std::mutex> hold(registry.loadLock);
+  // The first stream asked for frames it has not decoded yet.
+  const auto wanting = [&]() -> Sound* {
+    for (int i = 0; i < registry.streamCount; ++i) {
+      Sound* stream = registry.streams[i];
+      if (stream->m_Filled.load(std::memory_order_relaxed) < stream->m_FillTarget.load(std::memory_order_relaxed))
+        return stream;
+    }
+    return nullptr;
+  };
   for (;;) {
-    registry.loadWake.wait(hold, [&] { return registry.stopLoader || registry.queueHead != nullptr; });
-    if (registry.queueHead == nullptr) return;
+    registry.loadWake.wait(hold, [&] {
+      return registry.stopLoader || registry.queueHead != nullptr || wanting() != nullptr;
+    });
+    if (registry.queueHead == nullptr) {
+      if (registry.stopLoader) return;
+      // Opens go first; a stream's fill goes one block at a time, so an open never waits long.
+      Sound* stream = wanting();
+      registry.filling = stream;
+      hold.unlock();
+      const bool more = system->FillStreamBlock(*stream);
+      hold.lock();
+      registry.filling = nullptr;
+      if (!more) {
+        for (int i = 0; i < registry.streamCount; ++i)
+          if (registry.streams[i] == stream) {
+            RemoveAt(registry.streams, registry.streamCount, i);
+            break;
+          }
+      }
+      registry.loadDone.notify_all();
+      continue;
+    }
     Sound* sound = registry.queueHead;
     registry.queueHead = sound->m_NextQueued;
     if (registry.queueHead == nullptr) registry.queueTail = nullptr;
@@ -1689,9 +1787,13 @@ Result SoundRead(DSPState* state, float*, float* out, unsigned length, int, int 
   if (channel.m_StartClock > blockStart)
     frame = channel.m_StartClock - blockStart >= length ? length : static_cast<size_t>(channel.m_StartClock - blockStart);
   const size_t soundChannels = static_cast<size_t>(sound->m_Channels);
-  const size_t end = channel.m_Loop ? sound->m_LoopEnd + 1 : sound->m_Frames;
+  size_t end = sound->m_Frames;
+  if (channel.m_Loop && sound->m_LoopEnd < end) end = sound->m_LoopEnd + 1;
+  // A stream not decoded that far yet plays silence and holds its place until the fill arrives.
+  const bool starved = sound->m_Filling.load(std::memory_order_relaxed) && end == sound->m_Frames;
   for (; frame < length; ++frame) {
     if (channel.m_Position >= end) {
+      if (starved) break;
       if (!channel.m_Loop) {
         channel.m_Ended.store(true, std::memory_order_release);
         break;
@@ -1708,16 +1810,151 @@ Result SoundRead(DSPState* state, float*, float* out, unsigned length, int, int 
 
 }  // namespace
 
+namespace {
+
+// Opens the bytes as a stream of the sound, decoding its first second; a stream that has more joins the
+// loading thread's fills. Once the bytes open, the sound owns owned (the file's bytes, null for memory the
+// caller keeps), which is then set to null.
+Result OpenStream(System& system, Sound& sound, const uint8_t* bytes, size_t size, uint8_t*& owned) {
+  void* memory = system.Allocate(sizeof(StreamDecoder), kMemoryTypeStreamDecode);
+  if (memory == nullptr) return kErrMemory;
+  auto* decoder = new (memory) StreamDecoder();
+  const DecodeAllocator allocator{&SampleAllocate, &SampleFree, &system};
+  const Result opened = decoder->Open(bytes, size, sound.m_PendingType, system.m_SampleRate, allocator);
+  if (opened != kOK) {
+    decoder->~StreamDecoder();
+    system.Free(memory, kMemoryTypeStreamDecode);
+    return opened;
+  }
+  sound.m_Decoder = decoder;
+  sound.m_StreamBytes = owned;
+  owned = nullptr;
+  sound.m_Channels = decoder->channels;
+  sound.m_Rate = decoder->rate;
+  sound.m_Type = decoder->type;
+  sound.m_LengthHint = decoder->lengthHint;
+  sound.m_LoopStart = 0;
+  sound.m_LoopEnd = SIZE_MAX;  // the end of the sound, wherever the fill finds it
+  sound.m_Filling.store(true, std::memory_order_relaxed);
+  sound.m_FillTarget.store(StreamAhead(system), std::memory_order_relaxed);
+  bool more = true;
+  while (more && sound.m_Filled.load(std::memory_order_relaxed) < StreamAhead(system)) more = system.FillStreamBlock(sound);
+  // A stream that ended within its first second is a whole sound already.
+  if (!more) return kOK;
+  System::Registry& registry = *system.m_Registry;
+  std::lock_guard<std::mutex> hold(registry.loadLock);
+  if (!Append(registry.streams, registry.streamCount, registry.streamCapacity, &sound)) return kErrMemory;
+  if (!registry.loader.joinable()) {
+    registry.stopLoader = false;
+    registry.loader = std::thread(&LoaderMain, &system);
+  }
+  return kOK;
+}
+
+}  // namespace
+
+bool System::FillStreamBlock(Sound& sound) {
+  constexpr size_t kBlock = 4096;
+  const size_t channels = static_cast<size_t>(sound.m_Channels);
+  const size_t frames = sound.m_Frames;  // only this thread changes it
+  bool more = frames < kMaxSoundFrames;
+  if (more && sound.m_Capacity - frames < kBlock) {
+    // The mixer reads the old buffer meanwhile; only the swap takes the graph lock.
+    size_t capacity = sound.m_Capacity == 0 && sound.m_LengthHint > 0 ? sound.m_LengthHint + 1 : sound.m_Capacity * 2;
+    if (capacity < frames + kBlock) capacity = frames + kBlock;
+    if (capacity > kMaxSoundFrames) capacity = kMaxSoundFrames;
+    auto* grown = static_cast<float*>(Allocate(capacity * channels * sizeof(float), kMemoryTypeSampleData));
+    if (grown == nullptr) {
+      more = false;
+    } else {
+      if (frames > 0) std::memcpy(grown, sound.m_Samples, frames * channels * sizeof(float));
+      LockGraph();
+      float* old = sound.m_Samples;
+      sound.m_Samples = grown;
+      sound.m_Capacity = capacity;
+      UnlockGraph();
+      Free(old, kMemoryTypeSampleData);
+    }
+  }
+  size_t got = 0;
+  if (more) {
+    const size_t room = sound.m_Capacity - frames;
+    got = sound.m_Decoder->Read(sound.m_Samples + frames * channels, room < kBlock ? room : kBlock);
+    more = got > 0 && !sound.m_Decoder->Ended();
+  }
+  LockGraph();
+  sound.m_Frames = frames + got;
+  // A fill that could not grow ends short, with what it has.
+  if (!more) sound.m_Filling.store(false, std::memory_order_relaxed);
+  UnlockGraph();
+  sound.m_Filled.store(frames + got, std::memory_order_release);
+  if (!more) FreeStreamDecoder(*this, sound);
+  return more;
+}
+
+void System::WantStreamFrames(Sound& sound, size_t frames) {
+  if (frames <= sound.m_FillTarget.load(std::memory_order_relaxed)) return;
+  {
+    // Under the loading lock, so that the loading thread cannot miss the wake between its check and its wait.
+    std::lock_guard<std::mutex> hold(m_Registry->loadLock);
+    sound.m_FillTarget.store(frames, std::memory_order_relaxed);
+  }
+  m_Registry->loadWake.notify_all();
+}
+
+void System::FeedStreams(size_t frames, bool wait) {
+  Registry& registry = *m_Registry;
+  bool waiting = false;
+  LockGraph();
+  for (int i = 0; i < registry.channelCount; ++i) {
+    Channel& channel = *registry.channels[i];
+    Sound* sound = channel.m_Sound;
+    if (!channel.m_Playing || sound == nullptr || !sound->m_Filling.load(std::memory_order_relaxed)) continue;
+    const size_t need = channel.m_Position + frames;
+    if (need + StreamAhead(*this) > sound->m_FillTarget.load(std::memory_order_relaxed)) {
+      UnlockGraph();
+      WantStreamFrames(*sound, need + StreamAhead(*this));
+      LockGraph();
+    }
+    waiting = waiting || (wait && sound->m_Frames < need);
+  }
+  UnlockGraph();
+  if (!waiting) return;
+  // The channels hold still meanwhile: this thread is the one that mixes them.
+  std::unique_lock<std::mutex> hold(registry.loadLock);
+  registry.loadDone.wait(hold, [&] {
+    for (int i = 0; i < registry.channelCount; ++i) {
+      const Channel& channel = *registry.channels[i];
+      const Sound* sound = channel.m_Sound;
+      if (channel.m_Playing && sound != nullptr && sound->m_Filling.load(std::memory_order_acquire) &&
+          sound->m_Filled.load(std::memory_order_acquire) < channel.m_Position + frames)
+        return false;
+    }
+    return true;
+  });
+}
+
 Result System::OpenSound(Sound& sound) {
   Result result = kOK;
   if (sound.m_PendingName == nullptr) {
-    result = Decode(*this, sound.m_PendingData, sound.m_PendingSize, sound.m_PendingType, sound);
+    const bool stream = sound.m_Stream && sound.m_PendingType != kSoundTypeBank &&
+                        DetectSoundType(sound.m_PendingData, sound.m_PendingSize) != kSoundTypeBank;
+    uint8_t* none = nullptr;
+    result = stream ? OpenStream(*this, sound, sound.m_PendingData, sound.m_PendingSize, none)
+                    : Decode(*this, sound.m_PendingData, sound.m_PendingSize, sound.m_PendingType, sound);
   } else {
     uint8_t* bytes = nullptr;
     size_t size = 0;
     result = ReadWholeFile(*this, sound.m_PendingName, sound.m_PendingOffset, static_cast<unsigned>(sound.m_PendingSize),
                            &bytes, &size);
-    if (result == kOK) result = Decode(*this, bytes, size, sound.m_PendingType, sound);
+    if (result == kOK) {
+      // A bank decodes whole, streamed or not: its sub-sounds are picked from it.
+      if (sound.m_Stream && sound.m_PendingType != kSoundTypeBank && DetectSoundType(bytes, size) != kSoundTypeBank) {
+        result = OpenStream(*this, sound, bytes, size, bytes);
+      } else {
+        result = Decode(*this, bytes, size, sound.m_PendingType, sound);
+      }
+    }
     Free(bytes, kMemoryTypeStreamFile);
   }
   sound.m_PendingData = nullptr;
@@ -1740,6 +1977,7 @@ Result System::createSound(const char* nameOrData, uint32_t mode, const CreateSo
   Sound* made = new (memory) Sound();
   made->m_System = this;
   made->m_Loop = (mode & kModeLoopNormal) != 0;
+  made->m_Stream = (mode & kModeCreateStream) != 0;
   if (info != nullptr) {
     made->m_UserData = info->userData;
     made->m_PendingType = info->suggestedSoundType;
@@ -1828,6 +2066,17 @@ Result Sound::release() {
   if (m_Parent != nullptr) return kErrInvalidParam;
   System& system = *m_System;
   system.WaitForOpen(*this);
+  if (m_Stream) {
+    // Its fill stops: off the list, and the loading thread done with its block.
+    System::Registry& registry = *system.m_Registry;
+    std::unique_lock<std::mutex> hold(registry.loadLock);
+    for (int i = 0; i < registry.streamCount; ++i)
+      if (registry.streams[i] == this) {
+        RemoveAt(registry.streams, registry.streamCount, i);
+        break;
+      }
+    registry.loadDone.wait(hold, [&] { return registry.filling != this; });
+  }
   // The channels playing it or one of its sub-sounds stop first, each with its end callback.
   for (int i = 0; i < system.m_Registry->channelCount; ++i) {
     Channel* channel = system.m_Registry->channels[i];
@@ -1869,10 +2118,15 @@ Result Sound::getOpenState(int32_t* state) {
 Result Sound::getLength(unsigned* length, uint32_t timeUnit) {
   if (length == nullptr) return kErrInvalidParam;
   if (m_OpenState.load(std::memory_order_acquire) != kOpenStateReady) return kErrNotReady;
+  // A stream still filling answers the length it told, when it told one.
+  m_System->LockGraph();
+  size_t frames = m_Frames;
+  if (m_Filling.load(std::memory_order_relaxed) && m_LengthHint > frames) frames = m_LengthHint;
+  m_System->UnlockGraph();
   if (timeUnit == kTimeUnitPCM) {
-    *length = static_cast<unsigned>(m_Frames);
+    *length = static_cast<unsigned>(frames);
   } else if (timeUnit == kTimeUnitMS) {
-    *length = static_cast<unsigned>(uint64_t{m_Frames} * 1000u / static_cast<uint64_t>(m_Rate));
+    *length = static_cast<unsigned>(uint64_t{frames} * 1000u / static_cast<uint64_t>(m_Rate));
   } else {
     return kErrInvalidParam;
   }
@@ -1881,8 +2135,14 @@ Result Sound::getLength(unsigned* length, uint32_t timeUnit) {
 
 Result Sound::setLoopPoints(unsigned start, uint32_t startUnit, unsigned end, uint32_t endUnit) {
   if (m_OpenState.load(std::memory_order_acquire) != kOpenStateReady) return kErrNotReady;
-  if (startUnit != kTimeUnitPCM || endUnit != kTimeUnitPCM || start > end || end >= m_Frames) return kErrInvalidParam;
+  if (startUnit != kTimeUnitPCM || endUnit != kTimeUnitPCM || start > end) return kErrInvalidParam;
   m_System->LockGraph();
+  // A stream's loop may end in frames its fill has not reached yet; one past where the fill finds the end
+  // loops at the end.
+  if (end >= m_Frames && !m_Filling.load(std::memory_order_relaxed)) {
+    m_System->UnlockGraph();
+    return kErrInvalidParam;
+  }
   m_LoopStart = start;
   m_LoopEnd = end;
   m_System->UnlockGraph();

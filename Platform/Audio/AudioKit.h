@@ -90,6 +90,7 @@ struct Guid {
 };
 
 class System;
+class StreamDecoder;
 class ChannelGroup;
 class DSP;
 class DSPConnection;
@@ -248,7 +249,12 @@ struct CreateSoundExInfo {
 
 // A sound decoded whole at open: WAVE, Ogg Vorbis, MPEG audio or tracker music (AudioKitDecode.h) read
 // through the file hooks (or the memory given), or a bank whose sub-sounds are such sounds. Played at
-// the output's rate, as the kit does not resample. A non-blocking open hands the sound back at once and
+// the output's rate, as the kit does not resample. A stream (kModeCreateStream, not a bank) decodes as
+// it plays instead: its open decodes the first second, and the loading thread keeps a second ahead of
+// every channel playing it (update asks for that; the clocked outputs wait for it before each block, the
+// device's output plays silence where the fill has not arrived). Decoded frames are kept, so a loop or a
+// second channel replays them; a position past what is decoded answers kErrNotReady and asks the fill
+// to reach it. A non-blocking open hands the sound back at once and
 // reads and decodes it on the kit's loading thread; the open state tells when it is done. A bank's
 // sub-sounds belong to it: releasing the bank releases them.
 class Sound {
@@ -258,7 +264,8 @@ class Sound {
   Result getSubSound(int index, Sound** sound);
   Result getOpenState(int32_t* state);
   Result getLength(unsigned* length, uint32_t timeUnit);
-  // Frames in PCM units; the loop runs from start to end inclusive.
+  // Frames in PCM units; the loop runs from start to end inclusive. A stream still filling takes an end
+  // it has not decoded yet.
   Result setLoopPoints(unsigned start, uint32_t startUnit, unsigned end, uint32_t endUnit);
   Result setUserData(void* data);
   Result getUserData(void** data);
@@ -282,6 +289,17 @@ class Sound {
   unsigned m_PendingOffset = 0;
   int32_t m_PendingType = 0;
   Sound* m_NextQueued = nullptr;
+  // A stream's fill. m_Frames, m_Samples and m_Filling change under the graph lock, by the thread that
+  // fills; m_Filled mirrors m_Frames for waits that do not take the graph lock. The decoder and the
+  // file's bytes it reads belong to the filling thread until the fill ends or the sound is released.
+  bool m_Stream = false;
+  std::atomic<bool> m_Filling{false};
+  std::atomic<size_t> m_FillTarget{0};
+  std::atomic<size_t> m_Filled{0};
+  size_t m_Capacity = 0;  // frames m_Samples has room for
+  size_t m_LengthHint = 0;
+  StreamDecoder* m_Decoder = nullptr;
+  uint8_t* m_StreamBytes = nullptr;
   bool m_Loop = false;
   size_t m_LoopStart = 0;
   size_t m_LoopEnd = 0;
@@ -296,7 +314,9 @@ using ChannelCallback = Result (*)(Channel* channel, int32_t type, void* data1, 
 constexpr int32_t kDelayTypeDSPClockStart = 1;
 
 // A unit playing into a group: it reads its source unit, and mutes it while paused, before its start
-// clock and once stopped. Channels live as long as the system's init; a stopped channel's handle
+// clock, while virtual and once stopped. The software channel count is how many voices the playing
+// channels share: the best by priority (then the earliest started) are real, the rest virtual, and a
+// voice that frees up goes to the best virtual channel at once. Channels live as long as the system's init; a stopped channel's handle
 // answers kErrInvalidHandle until playDSP hands it out again.
 class Channel {
  public:
@@ -315,9 +335,10 @@ class Channel {
   Result getChannelGroup(ChannelGroup** group);
   Result setCallback(ChannelCallback callback);
   Result isPlaying(bool* playing);
-  // Every channel of this kit is real: none is ever virtualised.
+  // Whether the channel plays without a voice: past the software channel count, by priority.
   Result isVirtual(bool* isVirtual);
   // The sound's frame the channel plays next (PCM units); nothing for a channel playing a unit.
+  // kErrNotReady for a stream's frame not decoded yet: the fill is asked for it, a later call succeeds.
   Result setPosition(unsigned position, uint32_t timeUnit);
   // kModeLoopOff or kModeLoopNormal for the channel's sound.
   Result setMode(uint32_t mode);
@@ -344,7 +365,10 @@ class Channel {
   float m_Volume = 1.0f;
   float m_Frequency = 48000.0f;
   float m_Pan = 0.0f;
-  int m_Priority = 128;
+  int m_Priority = 128;  // 0 the most important, 256 the least
+  uint64_t m_PlayOrder = 0;  // when it started, among the system's plays: the earlier keeps its voice
+  bool m_Virtual = false;    // playing without a voice: its source moves on, its output is silent
+  bool m_VirtualChanged = false;  // the next update tells the callback
   bool m_Paused = false;
   bool m_Mute = false;
   bool m_Playing = false;
@@ -394,7 +418,7 @@ class System {
   Result set3DListenerAttributes(int listener, const float* position, const float* velocity, const float* forward,
                                  const float* up);
   Result getDSPClock(uint32_t* high, uint32_t* low);
-  // Drives the clocked outputs and delivers the callbacks.
+  // Drives the clocked outputs and delivers the callbacks: virtual changes first, then ends.
   Result update();
 
   // The output's answer to a changed device list, delivered by the next update (also a test control).
@@ -410,6 +434,13 @@ class System {
   Result OpenSound(Sound& sound);
   // Waits until the loading thread is done with the sound.
   void WaitForOpen(Sound& sound);
+  // Asks the fill of every stream a channel plays for a second past that channel's next frames frames;
+  // with wait, returns once those frames are decoded (or the stream has ended).
+  void FeedStreams(size_t frames, bool wait);
+  // Decodes one block more of the stream; false once its fill has ended.
+  bool FillStreamBlock(Sound& sound);
+  // Asks the stream's fill to reach the frame.
+  void WantStreamFrames(Sound& sound, size_t frames);
 
   // Kit internals. NewUnit and DeleteUnit run with the graph lock held. Shutdown is close without its
   // test controls: it stops the output and frees every unit and group.
@@ -423,6 +454,8 @@ class System {
   bool Lives(const DSP* dsp) const;
   bool Lives(const ChannelGroup* group) const;
   bool Lives(const Channel* channel) const;
+  // Gives the voices to the playing channels that rank best, marking those that changed.
+  void AssignVoices();
 
   struct Registry;
   Registry* m_Registry = nullptr;
@@ -450,6 +483,7 @@ class System {
   float m_Doppler = 1.0f, m_DistanceFactor = 1.0f, m_RolloffScale = 1.0f;
   float m_Listener[12] = {};
   SessionDriverData m_Session{1, false, true};
+  uint64_t m_PlayCount = 0;
   std::atomic<uint64_t> m_DSPClock{0};
   std::atomic<bool> m_DeviceListChanged{false};
   bool m_Initialized = false;

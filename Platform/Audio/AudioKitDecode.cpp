@@ -72,19 +72,6 @@ class SampleBuffer {
   size_t m_Capacity = 0;
 };
 
-Result DecodeWave(const uint8_t* bytes, size_t size, size_t maxFrames, const DecodeAllocator& allocator,
-                  DecodedAudio* out) {
-  WavFormat format;
-  if (!ParseWav(bytes, size, &format)) return kErrFormat;
-  if (format.frames > maxFrames) format.frames = maxFrames;
-  SampleBuffer buffer(allocator, format.channels, maxFrames);
-  size_t granted = 0;
-  float* to = buffer.Reserve(format.frames, &granted);
-  if (to == nullptr) return kErrMemory;
-  DecodeWav(format, to);
-  buffer.Commit(granted);
-  return buffer.Hand(out, format.rate, kSoundTypeWAV);
-}
 
 // The Ogg page checksum: CRC-32 with polynomial 0x04C11DB7, not reflected, starting from 0.
 uint32_t OggCrc(const uint8_t* bytes, size_t size, size_t crcAt) {
@@ -129,50 +116,9 @@ bool OggPagesIntact(const uint8_t* bytes, size_t size) {
 // stb_vorbis works inside one buffer of ours; a stream whose set-up needs more gets a bigger one.
 constexpr int kVorbisFirstArena = 256 * 1024;
 constexpr int kVorbisLastArena = 32 * 1024 * 1024;
-
-Result DecodeVorbis(const uint8_t* bytes, size_t size, size_t maxFrames, const DecodeAllocator& allocator,
-                    DecodedAudio* out) {
-  if (size > static_cast<size_t>(INT32_MAX) || !OggPagesIntact(bytes, size)) return kErrFormat;
-  for (int arena = kVorbisFirstArena; arena <= kVorbisLastArena; arena *= 2) {
-    auto* memory = static_cast<char*>(allocator.allocate(allocator.context, static_cast<size_t>(arena)));
-    if (memory == nullptr) return kErrMemory;
-    stb_vorbis_alloc area{memory, arena};
-    int error = 0;
-    stb_vorbis* vorbis = stb_vorbis_open_memory(bytes, static_cast<int>(size), &error, &area);
-    if (vorbis == nullptr) {
-      allocator.release(allocator.context, memory);
-      if (error == VORBIS_outofmem) continue;
-      return kErrFormat;
-    }
-    const stb_vorbis_info info = stb_vorbis_get_info(vorbis);
-    if (info.channels < 1 || info.channels > kMaxChannels || info.sample_rate < 1000 || info.sample_rate > 384000) {
-      stb_vorbis_close(vorbis);
-      allocator.release(allocator.context, memory);
-      return kErrFormat;
-    }
-    Result result = kOK;
-    {
-      SampleBuffer buffer(allocator, info.channels, maxFrames);
-      while (!buffer.Full()) {
-        size_t granted = 0;
-        float* to = buffer.Reserve(4096, &granted);
-        if (to == nullptr) {
-          result = kErrMemory;
-          break;
-        }
-        const int got = stb_vorbis_get_samples_float_interleaved(vorbis, info.channels, to,
-                                                                 static_cast<int>(granted) * info.channels);
-        if (got <= 0) break;
-        buffer.Commit(static_cast<size_t>(got));
-      }
-      if (result == kOK) result = buffer.Hand(out, static_cast<int>(info.sample_rate), kSoundTypeOggVorbis);
-    }
-    stb_vorbis_close(vorbis);
-    allocator.release(allocator.context, memory);
-    return result;
-  }
-  return kErrMemory;
-}
+// Frames a byte of Vorbis holds at most for the purpose of sizing the first buffer: well above the
+// lowest bit rates, so real streams are sized at once and a forged length cannot ask for much.
+constexpr size_t kVorbisMostFramesPerByte = 64;
 
 std::once_flag gMpg123Once;
 
@@ -180,49 +126,6 @@ std::once_flag gMpg123Once;
 bool LooksLikeMpegFrame(const uint8_t* p) {
   return p[0] == 0xFF && (p[1] & 0xE0) == 0xE0 && (p[1] & 0x06) != 0 && (p[2] & 0xF0) != 0xF0 &&
          (p[2] & 0x0C) != 0x0C && (p[1] & 0x18) != 0x08;
-}
-
-Result DecodeMpeg(const uint8_t* bytes, size_t size, size_t maxFrames, const DecodeAllocator& allocator,
-                  DecodedAudio* out) {
-  std::call_once(gMpg123Once, [] { mpg123_init(); });
-  int error = MPG123_OK;
-  mpg123_handle* handle = mpg123_new(nullptr, &error);
-  if (handle == nullptr) return kErrMemory;
-  mpg123_param(handle, MPG123_ADD_FLAGS, MPG123_QUIET, 0.0);
-  mpg123_format_none(handle);
-  const long* rates = nullptr;
-  size_t rateCount = 0;
-  mpg123_rates(&rates, &rateCount);
-  for (size_t i = 0; i < rateCount; ++i) mpg123_format(handle, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_FLOAT_32);
-  Result result = kErrFormat;
-  if (mpg123_open_feed(handle) == MPG123_OK && mpg123_feed(handle, bytes, size) == MPG123_OK) {
-    long rate = 0;
-    int channels = 0;
-    int encoding = 0;
-    // The first read only settles the format.
-    size_t done = 0;
-    int status = mpg123_read(handle, nullptr, 0, &done);
-    if (status == MPG123_NEW_FORMAT && mpg123_getformat(handle, &rate, &channels, &encoding) == MPG123_OK &&
-        channels >= 1 && channels <= 2 && encoding == MPG123_ENC_FLOAT_32) {
-      SampleBuffer buffer(allocator, channels, maxFrames);
-      result = kOK;
-      while (!buffer.Full()) {
-        size_t granted = 0;
-        float* to = buffer.Reserve(4096, &granted);
-        if (to == nullptr) {
-          result = kErrMemory;
-          break;
-        }
-        status = mpg123_read(handle, to, granted * static_cast<size_t>(channels) * sizeof(float), &done);
-        buffer.Commit(done / (static_cast<size_t>(channels) * sizeof(float)));
-        // A stream that changes its format part way is kept up to there.
-        if (status != MPG123_OK) break;
-      }
-      if (result == kOK) result = buffer.Hand(out, static_cast<int>(rate), kSoundTypeMPEG);
-    }
-  }
-  mpg123_delete(handle);
-  return result;
 }
 
 int32_t TrackerType(openmpt_module* module) {
@@ -238,37 +141,167 @@ int32_t TrackerType(openmpt_module* module) {
   return type;
 }
 
-Result DecodeTracker(const uint8_t* bytes, size_t size, int32_t wanted, int rate, size_t maxFrames,
-                     const DecodeAllocator& allocator, DecodedAudio* out) {
-  if (rate < 8000 || rate > 192000) return kErrInvalidParam;
-  openmpt_module* module = openmpt_module_create_from_memory2(bytes, size, &openmpt_log_func_silent, nullptr,
-                                                              &openmpt_error_func_ignore, nullptr, nullptr,
-                                                              nullptr, nullptr);
-  if (module == nullptr) return kErrFormat;
-  // Only the four tracker types the kit names play; other module formats are refused.
-  const int32_t type = TrackerType(module);
-  Result result = kErrFormat;
-  if (type != kSoundTypeUnknown && (wanted == kSoundTypeUnknown || wanted == type)) {
-    SampleBuffer buffer(allocator, 2, maxFrames);
-    result = kOK;
-    while (!buffer.Full()) {
-      size_t granted = 0;
-      float* to = buffer.Reserve(4096, &granted);
-      if (to == nullptr) {
-        result = kErrMemory;
-        break;
-      }
-      const size_t got = openmpt_module_read_interleaved_float_stereo(module, rate, granted, to);
-      if (got == 0) break;
-      buffer.Commit(got);
+}  // namespace
+
+Result StreamDecoder::Open(const uint8_t* bytes, size_t size, int32_t wanted, int trackerRate,
+                           const DecodeAllocator& allocator) {
+  Close();
+  m_Allocator = allocator;
+  m_Ended = false;
+  lengthHint = 0;
+  if (bytes == nullptr && size > 0) return kErrInvalidParam;
+  if (wanted == kSoundTypeUnknown) wanted = DetectSoundType(bytes, size);
+  switch (wanted) {
+    case kSoundTypeWAV: {
+      WavFormat format;
+      if (!ParseWav(bytes, size, &format)) return kErrFormat;
+      m_Wave = format.samples;
+      m_WaveLeft = format.frames;
+      m_WaveBits = format.bitsPerSample;
+      m_WaveFloat = format.isFloat;
+      channels = format.channels;
+      rate = format.rate;
+      type = kSoundTypeWAV;
+      lengthHint = format.frames;
+      return kOK;
     }
-    if (result == kOK) result = buffer.Hand(out, rate, type);
+    case kSoundTypeOggVorbis: {
+      if (size > static_cast<size_t>(INT32_MAX) || !OggPagesIntact(bytes, size)) return kErrFormat;
+      for (int arena = kVorbisFirstArena; arena <= kVorbisLastArena; arena *= 2) {
+        auto* memory = static_cast<char*>(allocator.allocate(allocator.context, static_cast<size_t>(arena)));
+        if (memory == nullptr) return kErrMemory;
+        stb_vorbis_alloc area{memory, arena};
+        int error = 0;
+        stb_vorbis* vorbis = stb_vorbis_open_memory(bytes, static_cast<int>(size), &error, &area);
+        if (vorbis == nullptr) {
+          allocator.release(allocator.context, memory);
+          if (error == VORBIS_outofmem) continue;
+          return kErrFormat;
+        }
+        m_Vorbis = vorbis;
+        m_VorbisArena = memory;
+        const stb_vorbis_info info = stb_vorbis_get_info(vorbis);
+        if (info.channels < 1 || info.channels > kMaxChannels || info.sample_rate < 1000 || info.sample_rate > 384000) {
+          Close();
+          return kErrFormat;
+        }
+        channels = info.channels;
+        rate = static_cast<int>(info.sample_rate);
+        type = kSoundTypeOggVorbis;
+        // The last page tells the stream's length, trusted only up to a size the bytes could
+        // plausibly hold.
+        const size_t told = stb_vorbis_stream_length_in_samples(vorbis);
+        if (told > 0 && told != 0xFFFFFFFFu && told / kVorbisMostFramesPerByte <= size) lengthHint = told;
+        return kOK;
+      }
+      return kErrMemory;
+    }
+    case kSoundTypeMPEG: {
+      std::call_once(gMpg123Once, [] { mpg123_init(); });
+      int error = MPG123_OK;
+      mpg123_handle* handle = mpg123_new(nullptr, &error);
+      if (handle == nullptr) return kErrMemory;
+      m_Mpeg = handle;
+      mpg123_param(handle, MPG123_ADD_FLAGS, MPG123_QUIET, 0.0);
+      mpg123_format_none(handle);
+      const long* rates = nullptr;
+      size_t rateCount = 0;
+      mpg123_rates(&rates, &rateCount);
+      for (size_t i = 0; i < rateCount; ++i) mpg123_format(handle, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_FLOAT_32);
+      long mpegRate = 0;
+      int mpegChannels = 0;
+      int encoding = 0;
+      size_t done = 0;
+      // The first read only settles the format.
+      if (mpg123_open_feed(handle) != MPG123_OK || mpg123_feed(handle, bytes, size) != MPG123_OK ||
+          mpg123_read(handle, nullptr, 0, &done) != MPG123_NEW_FORMAT ||
+          mpg123_getformat(handle, &mpegRate, &mpegChannels, &encoding) != MPG123_OK || mpegChannels < 1 ||
+          mpegChannels > 2 || encoding != MPG123_ENC_FLOAT_32) {
+        Close();
+        return kErrFormat;
+      }
+      channels = mpegChannels;
+      rate = static_cast<int>(mpegRate);
+      type = kSoundTypeMPEG;
+      return kOK;
+    }
+    case kSoundTypeMOD:
+    case kSoundTypeXM:
+    case kSoundTypeS3M:
+    case kSoundTypeIT:
+    case kSoundTypeUnknown: {
+      // Tracker files carry their mark in many places: the library tells.
+      if (trackerRate < 8000 || trackerRate > 192000) return kErrInvalidParam;
+      openmpt_module* module = openmpt_module_create_from_memory2(bytes, size, &openmpt_log_func_silent, nullptr,
+                                                                  &openmpt_error_func_ignore, nullptr, nullptr,
+                                                                  nullptr, nullptr);
+      if (module == nullptr) return kErrFormat;
+      m_Module = module;
+      // Only the four tracker types the kit names play; other module formats are refused.
+      const int32_t shown = TrackerType(module);
+      if (shown == kSoundTypeUnknown || (wanted != kSoundTypeUnknown && wanted != shown)) {
+        Close();
+        return kErrFormat;
+      }
+      channels = 2;
+      rate = trackerRate;
+      type = shown;
+      return kOK;
+    }
+    default:
+      return kErrFormat;
   }
-  openmpt_module_destroy(module);
-  return result;
 }
 
-}  // namespace
+size_t StreamDecoder::Read(float* out, size_t frames) {
+  if (m_Ended || frames == 0) return 0;
+  size_t got = 0;
+  if (type == kSoundTypeWAV) {
+    got = frames < m_WaveLeft ? frames : m_WaveLeft;
+    WavFormat part;
+    part.channels = channels;
+    part.rate = rate;
+    part.bitsPerSample = m_WaveBits;
+    part.isFloat = m_WaveFloat;
+    part.frames = got;
+    part.samples = m_Wave;
+    DecodeWav(part, out);
+    m_Wave += got * static_cast<size_t>(channels) * static_cast<size_t>(m_WaveBits / 8);
+    m_WaveLeft -= got;
+    m_Ended = m_WaveLeft == 0;
+  } else if (m_Vorbis != nullptr) {
+    // stb_vorbis fills what it is given unless the stream ends first.
+    const size_t most = static_cast<size_t>(INT32_MAX) / static_cast<size_t>(channels);
+    const size_t asked = frames < most ? frames : most;
+    const int read = stb_vorbis_get_samples_float_interleaved(static_cast<stb_vorbis*>(m_Vorbis), channels, out,
+                                                              static_cast<int>(asked) * channels);
+    got = read > 0 ? static_cast<size_t>(read) : 0;
+    m_Ended = got < asked;
+  } else if (m_Mpeg != nullptr) {
+    size_t done = 0;
+    const int status = mpg123_read(static_cast<mpg123_handle*>(m_Mpeg), out,
+                                   frames * static_cast<size_t>(channels) * sizeof(float), &done);
+    got = done / (static_cast<size_t>(channels) * sizeof(float));
+    // A stream that changes its format part way is kept up to there.
+    m_Ended = status != MPG123_OK;
+  } else if (m_Module != nullptr) {
+    got = openmpt_module_read_interleaved_float_stereo(static_cast<openmpt_module*>(m_Module), rate, frames, out);
+    m_Ended = got == 0;
+  }
+  return got;
+}
+
+void StreamDecoder::Close() {
+  if (m_Vorbis != nullptr) stb_vorbis_close(static_cast<stb_vorbis*>(m_Vorbis));
+  if (m_VorbisArena != nullptr) m_Allocator.release(m_Allocator.context, m_VorbisArena);
+  if (m_Mpeg != nullptr) mpg123_delete(static_cast<mpg123_handle*>(m_Mpeg));
+  if (m_Module != nullptr) openmpt_module_destroy(static_cast<openmpt_module*>(m_Module));
+  m_Vorbis = m_VorbisArena = m_Mpeg = m_Module = nullptr;
+  m_Wave = nullptr;
+  m_WaveLeft = 0;
+  m_Ended = true;
+}
+
 
 bool ParseBank(const uint8_t* bytes, size_t size, BankView* bank) {
   if (bytes == nullptr || size < 16 || std::memcmp(bytes, "OXSB", 4) != 0) return false;
@@ -315,27 +348,23 @@ int32_t DetectSoundType(const uint8_t* bytes, size_t size) {
 Result DecodeSound(const uint8_t* bytes, size_t size, int32_t type, int trackerRate, size_t maxFrames,
                    const DecodeAllocator& allocator, DecodedAudio* out) {
   *out = DecodedAudio{};
-  if (bytes == nullptr && size > 0) return kErrInvalidParam;
-  const int32_t shown = DetectSoundType(bytes, size);
-  if (type == kSoundTypeUnknown) type = shown;
-  switch (type) {
-    case kSoundTypeWAV:
-      return DecodeWave(bytes, size, maxFrames, allocator, out);
-    case kSoundTypeOggVorbis:
-      return DecodeVorbis(bytes, size, maxFrames, allocator, out);
-    case kSoundTypeMPEG:
-      return DecodeMpeg(bytes, size, maxFrames, allocator, out);
-    case kSoundTypeMOD:
-    case kSoundTypeXM:
-    case kSoundTypeS3M:
-    case kSoundTypeIT:
-      return DecodeTracker(bytes, size, type, trackerRate, maxFrames, allocator, out);
-    case kSoundTypeUnknown:
-      // Tracker files carry their mark in many places: the library tells.
-      return DecodeTracker(bytes, size, kSoundTypeUnknown, trackerRate, maxFrames, allocator, out);
-    default:
-      return kErrFormat;
+  StreamDecoder decoder;
+  const Result opened = decoder.Open(bytes, size, type, trackerRate, allocator);
+  if (opened != kOK) return opened;
+  SampleBuffer buffer(allocator, decoder.channels, maxFrames);
+  // A stream that tells its length takes one buffer of that size, with no growing copies; one frame
+  // more lets the first read come back short at the end, so nothing grows only to find it.
+  size_t ask = decoder.lengthHint > 0 ? decoder.lengthHint + 1 : 4096;
+  while (!buffer.Full()) {
+    size_t granted = 0;
+    float* to = buffer.Reserve(ask, &granted);
+    ask = 4096;
+    if (to == nullptr) return kErrMemory;
+    const size_t got = decoder.Read(to, granted);
+    buffer.Commit(got);
+    if (got == 0 || decoder.Ended()) break;
   }
+  return buffer.Hand(out, decoder.rate, decoder.type);
 }
 
 }  // namespace audiokit

@@ -56,6 +56,42 @@ struct DecodedAudio {
   int32_t type = kSoundTypeUnknown;
 };
 
+// One sound (not a bank) decoded a block at a time, for streams that decode as they play; DecodeSound
+// runs one to the end. It reads the bytes given to Open in place until it is closed. Its working memory
+// comes from the allocator.
+class StreamDecoder {
+ public:
+  StreamDecoder() = default;
+  StreamDecoder(const StreamDecoder&) = delete;
+  StreamDecoder& operator=(const StreamDecoder&) = delete;
+  ~StreamDecoder() { Close(); }
+  // Opens the bytes as the type (kSoundTypeUnknown: the type they show); the format fields are set on
+  // success. The errors are DecodeSound's.
+  Result Open(const uint8_t* bytes, size_t size, int32_t type, int trackerRate, const DecodeAllocator& allocator);
+  // Writes up to frames frames into out; fewer only at the stream's end (0 once there or on damage).
+  size_t Read(float* out, size_t frames);
+  void Close();
+  // True once a read has met the stream's end: no later read gives frames.
+  bool Ended() const { return m_Ended; }
+
+  int channels = 0;
+  int rate = 0;
+  int32_t type = kSoundTypeUnknown;
+  size_t lengthHint = 0;  // the frames the stream says it holds, 0 when it does not tell
+
+ private:
+  DecodeAllocator m_Allocator;
+  const uint8_t* m_Wave = nullptr;  // the WAVE data's next frame
+  size_t m_WaveLeft = 0;
+  int m_WaveBits = 0;
+  bool m_WaveFloat = false;
+  void* m_Vorbis = nullptr;
+  void* m_VorbisArena = nullptr;
+  void* m_Mpeg = nullptr;
+  void* m_Module = nullptr;
+  bool m_Ended = false;
+};
+
 // Decodes one sound (not a bank) of the given type, or of the type its bytes show for
 // kSoundTypeUnknown. At most maxFrames frames are kept; tracker music renders in stereo at trackerRate.
 // kErrFormat for bytes that are not that type, kErrMemory when the allocator refuses.

@@ -38,6 +38,8 @@ class ClockedOutput : public Output {
     while (m_Rendered < target) {
       const uint64_t left = target - m_Rendered;
       const unsigned frames = left < system.m_BufferLength ? static_cast<unsigned>(left) : system.m_BufferLength;
+      // Rendered in step with a clock, a block waits for the streams it plays rather than miss them.
+      system.FeedStreams(frames, true);
       system.Mix(m_Block, frames);
       Deliver(system, m_Block, frames);
       m_Rendered += frames;

@@ -201,6 +201,10 @@ void SoundChannelInstance::Stop() {
 
 void SoundChannelInstance::Update() {
   AssertMainThread("void SoundChannelInstance::Update()");
+  RetryPosition();
+}
+
+void SoundChannelInstance::RetryPosition() {
   if (m_FMODChannel == nullptr || !m_Buffer.position_pcmDirty) return;
   if (m_FMODChannel->setPosition(m_Buffer.position_pcm, audiokit::kTimeUnitPCM) == audiokit::kOK)
     m_Buffer.position_pcmDirty = false;
@@ -213,6 +217,8 @@ audiokit::Result SoundChannelInstance::FMODChannelCallback(audiokit::Channel* ch
   ReportChannelFailure(channel->getUserData(&userData), 18, "fmodchannel->getUserData ((void**)&userData)");
   auto* instance = static_cast<SoundChannelInstance*>(SoundUserDataObject(userData, kSoundChannelUserDataText));
   if (instance == nullptr) return audiokit::kOK;
+  // On a virtual change, and first on an end, an owning source re-decides its effect units here once
+  // sources play.
   if (type == audiokit::kChannelCallbackVirtualChange) return audiokit::kOK;
   if (type != audiokit::kChannelCallbackEnd) return audiokit::kOK;
   ReportChannelFailure(channel->setUserData(nullptr), 35, "fmodchannel->setUserData(NULL)");

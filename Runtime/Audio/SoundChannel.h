@@ -66,6 +66,8 @@ class SoundChannelInstance : public SoundChannelSharedDefs {
   void UpdatePauseState();
   void Stop();
   void Update();
+  // Update's work without its thread check, for the manager's walk, which has made that check once.
+  void RetryPosition();
   static audiokit::Result FMODChannelCallback(audiokit::Channel* channel, int32_t type, void* data1, void* data2);
 
   audiokit::Result set3DAttributes(const ParameterBuffer::Vector* position, const ParameterBuffer::Vector* velocity);

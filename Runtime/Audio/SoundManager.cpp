@@ -554,7 +554,8 @@ void SoundManager::UpdateChannels() {
   for (auto it = m_AllChannels.begin(); it != m_AllChannels.end();) {
     SoundChannelInstance* channel = *it;
     ++it;
-    channel->Update();
+    // Every channel's own check would ask the same thread the same question again.
+    channel->RetryPosition();
   }
 }
 

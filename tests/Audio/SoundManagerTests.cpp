@@ -343,6 +343,31 @@ TEST_F(SoundManagerTest, APositionAnsweredNotReadyIsRetriedByTheUpdate) {
   EXPECT_FALSE(channel->m_Buffer.position_pcmDirty);
 }
 
+// A stream's position past what its fill has decoded is answered 54 by the kit: the channel keeps it and
+// the manager's update sends it again until the fill has reached it.
+TEST_F(SoundManagerTest, AStreamPositionIsRetriedByTheUpdateUntilTheFillReachesIt) {
+  const std::string longTone = m_Folder.File("long.wav");
+  ASSERT_TRUE(audiokit_test::WriteTone(longTone, 144000, 1, 48000, "2", 440.0, 0.5));
+  StreamedResource resource;
+  resource.m_Source = longTone.c_str();
+  resource.m_Size = std::filesystem::file_size(longTone);
+  SoundHandle sound = Sounds().GetHandle(resource, -1, audiokit::kModeCreateStream, 0, nullptr, false);
+  ASSERT_EQ(sound.GetLoadState(), SoundHandleAPI::kLoadStateLoaded);
+  SoundChannel channel = sound.CreateChannel(true);
+  audiokit::Channel* kit = channel->GetFMODChannel();
+  ASSERT_NE(kit, nullptr);
+  ReportRecorder reports;
+  EXPECT_EQ(channel->SetPositionPCM(130000), audiokit::kOK);
+  EXPECT_TRUE(channel->m_Buffer.position_pcmDirty) << "the fill has not reached it";
+  EXPECT_EQ(kit->m_Position, 0u);
+  while (channel->m_Buffer.position_pcmDirty) {
+    Sounds().Update();
+    std::this_thread::yield();
+  }
+  EXPECT_EQ(kit->m_Position, 130000u);
+  EXPECT_TRUE(reports.Reports().empty()) << "not ready is no failure";
+}
+
 // A callback of another kind of object, or without user data, changes nothing.
 TEST_F(SoundManagerTest, TheChannelCallbackIgnoresForeignUserData) {
   SoundHandle sound = Sounds().GetHandle(m_Resource, -1, 0, 0, nullptr, false);

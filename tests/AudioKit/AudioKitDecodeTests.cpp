@@ -160,6 +160,18 @@ TEST_F(KitDecodeTest, WaveSoundsAndBankSubSoundsEqualTheirSamples) {
   EXPECT_EQ(count, 0);
 }
 
+// A WAVE file without frames, as Python's wave module writes it, opens as an empty sound.
+TEST_F(KitDecodeTest, AWaveWithoutFramesOpensEmpty) {
+  const std::string empty = m_Folder.File("empty.wav");
+  ASSERT_TRUE(WriteTone(empty, 0, 2, 48000, "2", 440.0, 0.5));
+  Sound* sound = Open(empty);
+  ASSERT_NE(sound, nullptr);
+  unsigned length = 1;
+  EXPECT_EQ(sound->getLength(&length, kTimeUnitPCM), kOK);
+  EXPECT_EQ(length, 0u);
+  EXPECT_EQ(sound->release(), kOK);
+}
+
 // Banks whose table or ranges leave the bytes, that nest a bank or carry a sub-sound the kit cannot
 // read are refused whole, by a blocking open's result or a non-blocking open's state.
 TEST_F(KitDecodeTest, BrokenBanksAreRefused) {
@@ -448,6 +460,120 @@ TEST_F(KitDecodeTest, OpensRunBesideTheMainThreadsPlaysStopsAndReleases) {
     unsigned length = 0;
     ASSERT_EQ(playable->getLength(&length, kTimeUnitPCM), kOK);
     EXPECT_EQ(length, 2400u);
+    EXPECT_EQ(sound->release(), kOK);
+  }
+}
+
+// The capture against the sounds mixed by Python (voices_peer.py): the largest difference, -1 when the
+// peer failed or the capture is not frames long.
+double CaptureDifference(const std::string& capture, const std::string& sources, const std::string& stretches,
+                         long frames) {
+  const std::string line = Python("voices_peer.py") + Quote(capture) + " " + sources + " -- " + stretches;
+  std::FILE* pipe = popen(line.c_str(), "r");
+  if (pipe == nullptr) return -1.0;
+  char text[256] = {};
+  const bool got = std::fgets(text, sizeof(text), pipe) != nullptr;
+  long captured = -1;
+  double difference = -1.0;
+  if (pclose(pipe) != 0 || !got || std::sscanf(text, "%ld %lf", &captured, &difference) != 2) return -1.0;
+  EXPECT_EQ(captured, frames) << line;
+  return difference;
+}
+
+// A stream decodes as it plays: its open decodes about a second, the rest follows its channel, and what
+// it plays and keeps equals the file (WAVE, against the samples Python reads) or oggdec's decode (Vorbis).
+TEST_F(KitDecodeTest, AStreamDecodesAsItPlays) {
+  RequireTool("oggenc");
+  RequireTool("oggdec");
+  const std::string tone = m_Folder.File("tone.wav");
+  const std::string ogg = m_Folder.File("tone.ogg");
+  const std::string reference = m_Folder.File("reference.wav");
+  ASSERT_TRUE(WriteTone(tone, 144000, 1, 48000, "2", 440.0, 0.5));
+  ASSERT_TRUE(Shell("oggenc -Q -q 4 -o " + Quote(ogg) + " " + Quote(tone)));
+  ASSERT_TRUE(Shell("oggdec -Q -b 16 -o " + Quote(reference) + " " + Quote(ogg)));
+  for (const std::string& source : {tone, ogg}) {
+    Sound* sound = Open(source, 0, kModeCreateStream | kModeLoopOff);
+    ASSERT_NE(sound, nullptr);
+    EXPECT_TRUE(sound->m_Filling.load()) << source;
+    EXPECT_GE(sound->m_Filled.load(), 48000u) << source;
+    EXPECT_LT(sound->m_Filled.load(), 144000u) << "nothing plays it yet: " << source;
+    unsigned length = 0;
+    ASSERT_EQ(sound->getLength(&length, kTimeUnitPCM), kOK);
+    EXPECT_EQ(length, 144000u) << "the length the stream tells: " << source;
+    Channel* channel = nullptr;
+    ASSERT_EQ(m_System->playSound(-1, sound, false, &channel), kOK);
+    // One update renders past the sound's end: every block waits for its frames.
+    audiokit_test::gClock += 3.2;
+    m_System->update();
+    EXPECT_FALSE(sound->m_Filling.load()) << source;
+    bool playing = true;
+    EXPECT_EQ(channel->isPlaying(&playing), kErrInvalidHandle) << "it ended: " << source;
+    if (source == ogg) {
+      const PeerComparison c = Compare(*sound, m_Folder.File("kit.raw"), "wav", reference);
+      EXPECT_EQ(c.kitFrames, c.referenceFrames);
+      EXPECT_GE(c.difference, 0.0);
+      EXPECT_LE(c.difference, 1e-3);
+    }
+    EXPECT_EQ(sound->release(), kOK);
+  }
+  m_System->close();
+  const double difference =
+      CaptureDifference(m_Folder.File("capture.wav"), Quote(tone), "0 153600 0:0", 307200);
+  EXPECT_GE(difference, 0.0);
+  EXPECT_LT(difference, 2e-4) << "the WAVE stream played whole, frame for frame";
+}
+
+// A position the fill has not reached answers 54 and asks the fill for it; asked again it is taken once
+// decoded, and the stream plays on from there. A position past a stream's end fails once the fill knows
+// the end.
+TEST_F(KitDecodeTest, AStreamPositionAnswersNotReadyUntilItsFrameIsDecoded) {
+  const std::string tone = m_Folder.File("tone.wav");
+  ASSERT_TRUE(WriteTone(tone, 144000, 1, 48000, "2", 440.0, 0.5));
+  Sound* sound = Open(tone, 0, kModeCreateStream | kModeLoopOff);
+  ASSERT_NE(sound, nullptr);
+  Channel* channel = nullptr;
+  ASSERT_EQ(m_System->playSound(-1, sound, true, &channel), kOK);
+  EXPECT_EQ(channel->setPosition(1000, kTimeUnitPCM), kOK) << "decoded at open";
+  EXPECT_EQ(channel->setPosition(120000, kTimeUnitPCM), kErrNotReady);
+  Result result = kErrNotReady;
+  while ((result = channel->setPosition(120000, kTimeUnitPCM)) == kErrNotReady) std::this_thread::yield();
+  EXPECT_EQ(result, kOK);
+  ASSERT_EQ(channel->setPaused(false), kOK);
+  audiokit_test::gClock += 0.5;
+  m_System->update();
+  Sound* other = Open(tone, 0, kModeCreateStream | kModeLoopOff);
+  ASSERT_NE(other, nullptr);
+  EXPECT_EQ(other->setLoopPoints(2112, kTimeUnitPCM, 140000, kTimeUnitPCM), kOK) << "an end the fill reaches later";
+  Channel* late = nullptr;
+  ASSERT_EQ(m_System->playSound(-1, other, true, &late), kOK);
+  while ((result = late->setPosition(200000, kTimeUnitPCM)) == kErrNotReady) std::this_thread::yield();
+  EXPECT_EQ(result, kErrInvalidParam) << "the fill found the end first";
+  m_System->close();
+  const double difference =
+      CaptureDifference(m_Folder.File("capture.wav"), Quote(tone), "0 24000 0:-120000", 24000);
+  EXPECT_GE(difference, 0.0);
+  EXPECT_LT(difference, 2e-4) << "played from frame 120000 on";
+  EXPECT_EQ(sound->release(), kOK);
+  EXPECT_EQ(other->release(), kOK);
+}
+
+// Streams released while the loading thread fills them, opening or playing, on the main thread beside it.
+TEST_F(KitDecodeTest, StreamsReleasedWhileTheyFill) {
+  const std::string tone = m_Folder.File("tone.wav");
+  ASSERT_TRUE(WriteTone(tone, 240000, 2, 48000, "2", 440.0, 0.5));
+  for (int round = 0; round < 20; ++round) {
+    Sound* sound = Open(tone, 0, kModeCreateStream | (round % 2 == 0 ? kModeNonBlocking : 0));
+    ASSERT_NE(sound, nullptr);
+    if (round % 2 == 0 && round % 4 == 0) {
+      EXPECT_EQ(sound->release(), kOK);
+      continue;
+    }
+    WaitForOpen(sound);
+    Channel* channel = nullptr;
+    ASSERT_EQ(m_System->playSound(-1, sound, false, &channel), kOK);
+    EXPECT_EQ(channel->setPosition(230000, kTimeUnitPCM), kErrNotReady);
+    audiokit_test::gClock += 0.01;
+    m_System->update();
     EXPECT_EQ(sound->release(), kOK);
   }
 }

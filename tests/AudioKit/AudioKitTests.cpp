@@ -467,6 +467,89 @@ TEST_F(KitSoundTest, ASoundEndsItsChannelOrLoops) {
   EXPECT_EQ(once->release(), kOK);
 }
 
+Result CountVirtualChange(Channel* channel, int32_t type, void*, void*) {
+  void* counter = nullptr;
+  if (type == kChannelCallbackVirtualChange && channel->getUserData(&counter) == kOK && counter != nullptr)
+    ++*static_cast<int*>(counter);
+  return kOK;
+}
+
+// Past the software channel count a channel plays without a voice: silent, its position moving on as if
+// heard, and real again, at that position, when a voice frees up; a lower priority number takes a voice
+// from the latest of the least important. Each stretch of the capture equals the sum Python forms from
+// the source files.
+TEST_F(KitSoundTest, ChannelsPastTheVoiceCountPlayVirtuallyByPriority) {
+  const char* names[] = {"a.wav", "b.wav", "c.wav", "d.wav"};
+  const double frequencies[] = {300.0, 500.0, 700.0, 900.0};
+  Sound* sounds[4] = {};
+  std::string sources;
+  ASSERT_EQ(m_System->setSoftwareChannels(2), kOK);
+  StartCapture(m_Folder.File("capture.wav"));
+  for (int i = 0; i < 4; ++i) {
+    const std::string path = m_Folder.File(names[i]);
+    ASSERT_TRUE(WriteTone(path, 19200, 1, 48000, "2", frequencies[i], 0.2));
+    ASSERT_EQ(m_System->createSound(path.c_str(), kModeLoopOff, nullptr, &sounds[i]), kOK);
+    sources += " '" + path + "'";
+  }
+  Channel* a = nullptr;
+  Channel* b = nullptr;
+  Channel* c = nullptr;
+  Channel* d = nullptr;
+  ASSERT_EQ(m_System->playSound(-1, sounds[0], false, &a), kOK);
+  ASSERT_EQ(m_System->playSound(-1, sounds[1], false, &b), kOK);
+  ASSERT_EQ(m_System->playSound(-1, sounds[2], false, &c), kOK);
+  int changes[3] = {};
+  Channel* watched[3] = {a, b, c};
+  for (int i = 0; i < 3; ++i) {
+    watched[i]->setCallback(&CountVirtualChange);
+    watched[i]->setUserData(&changes[i]);
+  }
+  auto virtualOf = [](Channel* channel) {
+    bool isVirtual = false;
+    EXPECT_EQ(channel->isVirtual(&isVirtual), kOK);
+    return isVirtual;
+  };
+  EXPECT_FALSE(virtualOf(a));
+  EXPECT_FALSE(virtualOf(b));
+  EXPECT_TRUE(virtualOf(c)) << "the third of two voices";
+  gClock = 0.1;
+  m_System->update();
+  EXPECT_EQ(changes[2], 1) << "the update tells the channel that went virtual";
+  EXPECT_EQ(changes[0] + changes[1], 0);
+  ASSERT_EQ(a->stop(), kOK);
+  EXPECT_FALSE(virtualOf(c)) << "the freed voice goes to the waiting channel";
+  gClock = 0.2;
+  m_System->update();
+  EXPECT_EQ(changes[2], 2);
+  ASSERT_EQ(m_System->playSound(-1, sounds[3], false, &d), kOK);
+  EXPECT_TRUE(virtualOf(d));
+  ASSERT_EQ(d->setPriority(0), kOK);
+  EXPECT_FALSE(virtualOf(d));
+  EXPECT_FALSE(virtualOf(b)) << "of two equals the earlier keeps its voice";
+  EXPECT_TRUE(virtualOf(c));
+  gClock = 0.3;
+  m_System->update();
+  ASSERT_EQ(b->stop(), kOK);
+  EXPECT_FALSE(virtualOf(c));
+  gClock = 0.4;
+  m_System->update();
+  m_System->close();
+  const std::string line = std::string(build_paths::kPython) + " " + build_paths::kTestsSourceDir +
+                           "/AudioKit/voices_peer.py '" + m_Folder.File("capture.wav") + "'" + sources +
+                           " -- 0 4800 0:0 1:0 -- 4800 9600 1:0 2:0 -- 9600 14400 1:0 3:9600 -- 14400 19200 2:0 3:9600";
+  std::FILE* pipe = popen(line.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  char text[256] = {};
+  const bool got = std::fgets(text, sizeof(text), pipe) != nullptr;
+  ASSERT_EQ(pclose(pipe), 0) << line;
+  ASSERT_TRUE(got);
+  long frames = 0;
+  double error = 1.0;
+  ASSERT_EQ(std::sscanf(text, "%ld %lf", &frames, &error), 2) << text;
+  EXPECT_EQ(frames, 19200);
+  EXPECT_LT(error, 5e-4) << "each stretch is the sum of its real channels, each at its own frame";
+}
+
 TEST_F(KitSoundTest, DataThatIsNotASoundIsRefusedOrReportedByItsOpenState) {
   StartCapture(m_Folder.File("capture.wav"));
   const std::string junk = m_Folder.File("junk.wav");
