@@ -316,6 +316,42 @@ TEST(ThreadedClient, StagedChunksReachTheRealBufferAndEndWithTheFrame) {
   }
 }
 
+// On a device that cannot draw now the worker reads a staged chunk and its draw and drops them, so the
+// stream stays in step: the command after them still arrives, and once the device can draw again a new
+// chunk draws.
+TEST(ThreadedClient, StagedChunksAreSkippedInStepOnADeviceThatCannotDraw) {
+  BackEndScope backEnd;
+  ClientOwner owner(kGfxCreateThreaded);
+  ASSERT_NE(owner.real, nullptr);
+  GfxDeviceClient& client = *owner.client;
+  DynamicVBO& vbo = client.GetDynamicVBO();
+  ChannelAssigns channels;
+  channels.Bind(0, 0);
+  // Large enough to pass the ring in pieces.
+  constexpr uint32_t kVertices = 400000;
+  std::vector<float> positions(size_t{kVertices} * 3, 0.5f);
+  auto drawOne = [&] {
+    DynamicVBOChunk chunk;
+    ASSERT_TRUE(vbo.GetChunk(12, kVertices, 0, kPrimitiveTriangles, &chunk));
+    std::memcpy(chunk.vertices, positions.data(), positions.size() * 4);
+    vbo.ReleaseChunk(chunk, kVertices, 0);
+    vbo.DrawChunk(chunk, channels, 1, nullptr, nullptr, 0);
+  };
+  client.FinishRendering();
+  owner.real->usable.store(false, std::memory_order_release);
+  drawOne();
+  client.SetViewport({5, 6, 7, 8});
+  client.FinishRendering();
+  SystemMemoryDynamicVBO& realVBO = *owner.real->GetSystemMemoryDynamicVBO();
+  EXPECT_EQ(realVBO.GetChunksDrawn(), 0);
+  EXPECT_EQ(owner.real->GetViewport(), (RectInt{5, 6, 7, 8})) << "the stream stayed in step";
+  owner.real->usable.store(true, std::memory_order_release);
+  drawOne();
+  client.FinishRendering();
+  EXPECT_EQ(realVBO.GetChunksDrawn(), 1);
+  EXPECT_EQ(realVBO.GetLastDrawnVertices().size(), positions.size() * 4);
+}
+
 // A command the worker does not know is reported once with the command before it; a buffer write past
 // the real buffer is refused.
 TEST(ThreadedWorker, ReportsUnknownCommandsAndIllegalBufferWrites) {
