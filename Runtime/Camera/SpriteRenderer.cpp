@@ -78,12 +78,19 @@ void SpriteGeometryJob(void* data) {
   auto* vertices = static_cast<uint8_t*>(block->output.vertexData);
   auto* indices = static_cast<uint16_t*>(block->output.indexData);
   uint32_t first = block->firstVertex;
+  // Neighbouring sprites mostly share their tint: its bytes are worked out again only when it changes.
+  ColorRGBAf lastColor = block->spriteCount != 0 ? block->colors[0] : ColorRGBAf(1, 1, 1, 1);
+  uint32_t lastBytes = sprite_render::VertexColor(lastColor);
   for (uint32_t i = 0; i < block->spriteCount; ++i) {
     SharedSpriteRenderData* sprite = block->sprites[i];
+    if (block->colors[i] != lastColor) {
+      lastColor = block->colors[i];
+      lastBytes = sprite_render::VertexColor(lastColor);
+    }
     if (vertices != nullptr && indices != nullptr) {
       AppendSpriteBatchGeometry(vertices, indices, block->channelMasks[i], block->matrices[i], sprite->vertices.data(),
                                 static_cast<uint32_t>(sprite->vertices.size()), sprite->indices.data(),
-                                static_cast<uint32_t>(sprite->indices.size()), sprite_render::VertexColor(block->colors[i]),
+                                static_cast<uint32_t>(sprite->indices.size()), lastBytes,
                                 first);
       first += static_cast<uint32_t>(sprite->vertices.size());
     }
@@ -321,6 +328,20 @@ void SpriteRenderer::RenderMultiple(void* instances, void* passData) {
 
   dynamic_array<GeometryJobData> jobs(kMemTempAlloc);
   jobs.reserve(kJobsPerDraw);
+  // Batches mostly repeat a sprite: the one resolved last is taken again without looking it up.
+  int32_t lastSprite = 0;
+  SharedSpriteRenderData* lastData = nullptr;
+  auto acquire = [&](const SpriteRenderer& renderer) -> SharedSpriteRenderData* {
+    const int32_t sprite = renderer.GetSprite();
+    if (lastData != nullptr && sprite == lastSprite) {
+      lastData->Retain();
+      return lastData;
+    }
+    SharedSpriteRenderData* data = renderer.AcquireSpriteRenderData();
+    lastSprite = sprite;
+    lastData = data;
+    return data;
+  };
   int32_t at = 0;
   while (at < list.count) {
     const uint32_t handle = gJobHandles->Allocate();
@@ -341,7 +362,7 @@ void SpriteRenderer::RenderMultiple(void* instances, void* passData) {
     for (; at < list.count; ++at) {
       const BatchInstance& instance = list.instances[at];
       const auto* renderer = static_cast<const SpriteRenderer*>(instance.renderer);
-      SharedSpriteRenderData* data = renderer != nullptr ? renderer->AcquireSpriteRenderData() : nullptr;
+      SharedSpriteRenderData* data = renderer != nullptr ? acquire(*renderer) : nullptr;
       if (data == nullptr) continue;
       const uint32_t vertices = static_cast<uint32_t>(data->vertices.size());
       if (groupVertices + vertices > kMaxBatchVertices && groupVertices != 0) {

@@ -70,6 +70,8 @@ void MemcpyOneDraw(benchmark::State& state) {
 void PrintRatios(const RatioReporter& reporter) {
   std::printf("\nSprite batches (aim: at most 3):\n");
   PrintRatioSpreadLine(reporter, "10,000 batched sprites, vs one memcpy and one draw", "sprites/batch", "sprites/memcpy");
+  RecordAim(reporter, "10,000 batched sprites", "<= 3", "sprites/batch", "sprites/memcpy",
+            "one memcpy of their bytes into a chunk and one draw");
 }
 
 }  // namespace
