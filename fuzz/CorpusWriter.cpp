@@ -421,6 +421,17 @@ void Fill(SpriteRenderer& renderer) {
   renderer.SetColor(ColorRGBAf(0.25f, 0.5f, 1, 0.75f));
   renderer.SetFlipY(true);
 }
+void Fill(TrailRenderer& trail) {
+  trail.Reset();
+  trail.SetMaterialCount(1);
+  trail.SetMaterial(4, 0);
+  trail.SetTime(2.5f);
+  trail.SetStartWidth(0.75f);
+  trail.SetEndWidth(0.125f);
+  trail.SetColor(2, ColorRGBA32(255, 0, 128, 7));
+  trail.SetMinVertexDistance(0.25f);
+  trail.SetAutodestruct(true);
+}
 void Fill(SkinnedMeshRenderer& renderer) {
   renderer.SetMaterialCount(1);
   renderer.SetMaterial(4, 0);
@@ -1047,6 +1058,7 @@ int main(int argc, char** argv) {
   WriteSeeds<AudioClip>(SerializedClass::kAudioClip, "audio-clip");
   WriteSeeds<AudioListener>(SerializedClass::kAudioListener, "audio-listener");
   WriteSeeds<Cloth>(SerializedClass::kCloth, "cloth");
+  WriteSeeds<TrailRenderer>(SerializedClass::kTrailRenderer, "trail-renderer");
 
   WriteText("engine_text", "utf8-mixed", "h\xC3\xA9llo \xF0\x9F\x98\x80 \xE2\x82 \x80\x80");
   WriteText("engine_text", "colour", "#ff8800cc");

@@ -19,6 +19,7 @@
 #include "Runtime/Camera/MeshRenderer.h"
 #include "Runtime/Camera/SkinnedMeshRenderer.h"
 #include "Runtime/Camera/SpriteRenderer.h"
+#include "Runtime/Camera/TrailRenderer.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/GraphicsSettings.h"
@@ -145,6 +146,7 @@ enum class SerializedClass : uint8_t {
   kAudioClip,
   kAudioListener,
   kCloth,
+  kTrailRenderer,
   kCount
 };
 
@@ -237,6 +239,7 @@ void WithFreshOfClass(SerializedClass which, Visit&& visit) {
     case SerializedClass::kAudioClip: return WithFresh<AudioClip>(visit);
     case SerializedClass::kAudioListener: return WithFresh<AudioListener>(visit);
     case SerializedClass::kCloth: return WithFresh<Cloth>(visit);
+    case SerializedClass::kTrailRenderer: return WithFresh<TrailRenderer>(visit);
     default: return WithFresh<TypelessBlock>(visit);
   }
 }

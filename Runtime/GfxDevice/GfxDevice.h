@@ -192,6 +192,8 @@ class GfxDeviceStats {
   void AddRenderTextureBytes(int64_t bytes) { m_RenderTextureBytes += bytes; }
   void BeginTimer();
   void EndTimer();
+  // Takes time the measured side spent waiting on the other one out of the measured seconds.
+  void SubtractTimerSeconds(double seconds) { m_TimerSeconds -= static_cast<float>(seconds); }
   // Counters and timer; the screen parameters and render-texture memory stay.
   void CopyCountersAndTimerFrom(const GfxDeviceStats& other);
 
