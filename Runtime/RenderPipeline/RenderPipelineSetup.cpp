@@ -3,6 +3,7 @@
 // mesh renderer's class set-up.
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraManager.h"
+#include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/SceneCulling.h"
 #include "Runtime/Foundation/Base/StaticInitializers.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -20,6 +21,10 @@ void CullCamera(Camera& camera, CameraCullingResult& result) { camera.CullDefaul
 
 void ExecuteCameraCommandBuffers(Camera& camera, CameraEvent event) {
   camera.GetCommandBuffers().Execute(event, GetDefaultPassContext());
+}
+
+void SetDefaultReflection(int32_t textureInstanceID, float intensity) {
+  GetReflectionProbeRegistry().SetDefaultReflection(textureInstanceID, intensity);
 }
 
 void RenderCamera(Camera& camera, CameraCullingResult& result, int32_t flags) {
@@ -52,4 +57,5 @@ void InstallCameraRendering(bool install) {
   hooks.applyObjectLightmaps = install ? &ApplyRendererLightmaps : nullptr;
   hooks.applyReflectionProbes = install ? &ApplyRendererReflectionProbes : nullptr;
   SetRenderLoopHooks(hooks);
+  SetRenderSettingsHooks(install ? RenderSettingsHooks{&SetDefaultReflection} : RenderSettingsHooks{});
 }
