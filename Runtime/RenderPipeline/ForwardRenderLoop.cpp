@@ -13,7 +13,9 @@
 #include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/RenderPipeline/DrawCallBatcher.h"
 #include "Runtime/RenderPipeline/ForwardLights.h"
+#include "Runtime/RenderPipeline/LightmapBindings.h"
 #include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/LightmapSettings.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Foundation/Jobs/ParallelSort.h"
 #include "Runtime/RenderPipeline/RenderLoopHooks.h"
@@ -204,6 +206,9 @@ void ForwardPrepareAndDraw(CameraDrawContext& context, DrawItemList& items, int3
   if (results != nullptr && IsFenceArmed(results->objectLightFence)) SyncFence(results->objectLightFence);
   const bool haveLists = results != nullptr && results->objectLightOffsets.size() == results->visibleNodes.size() + 1;
   const SphericalHarmonicsL2 ambient = GetRenderSettings().m_AmbientProbeInUse;
+  const LightmapSettings* lightmapSettings = GetLightmapSettingsPtr();
+  const bool probeCells = lightmapSettings != nullptr && lightmapSettings->HasLightProbeTetrahedra();
+  const bool probesExist = lightmapSettings != nullptr && lightmapSettings->HasLightProbes();
   dynamic_array<uint8_t> lightData(kMemTempJobAlloc);
   lightData.reserve(items.size() * 160);
   dynamic_array<size_t> lightOffsets(kMemTempJobAlloc);
@@ -243,6 +248,11 @@ void ForwardPrepareAndDraw(CameraDrawContext& context, DrawItemList& items, int3
     object.worldCenter = item.node->transform.worldAABB.m_Center;
     object.localExtents = item.node->transform.localAABB.m_Extent;
     object.fadingLight = item.node->fadingLight != 0;
+    SphericalHarmonicsL2 probeSH;
+    if (!itemVertexLit && UsesLightProbes(*item.node->renderer, probeCells, probesExist)) {
+      object.usesProbeSH = true;
+      if (GetRendererProbeSH(*item.node->renderer, object.worldCenter, probeSH)) object.probeSH = &probeSH;
+    }
     const ObjectLightEntry* list = nullptr;
     int32_t listCount = 0;
     if (haveLists) {
