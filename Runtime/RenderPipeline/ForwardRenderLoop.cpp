@@ -79,11 +79,13 @@ class AmbientProbeBinding {
     std::memset(m_Last, 0, sizeof(m_Last));
     WriteSHVectors(device, m_Zero);
   }
-  void Update(GfxDevice& device, DrawCallBatcher& batcher, const float* sh) {
-    if (std::memcmp(sh, m_Last, sizeof(m_Last)) == 0) return;
+  // True when new values were sent.
+  bool Update(GfxDevice& device, DrawCallBatcher& batcher, const float* sh) {
+    if (std::memcmp(sh, m_Last, sizeof(m_Last)) == 0) return false;
     batcher.Flush();
     std::memcpy(m_Last, sh, sizeof(m_Last));
     WriteSHVectors(device, m_Last);
+    return true;
   }
   const float* Zero() const { return m_Zero; }
 
@@ -355,7 +357,9 @@ void ForwardPrepareAndDraw(CameraDrawContext& context, DrawItemList& items, int3
     }
     (void)runtime;
     lightmapST.Apply(device, batcher, renderer, Vector4f(1, 1, 0, 0), Vector4f(1, 1, 0, 0), item.staticBatchKey != 0);
-    probes.Update(device, batcher, lightMode == Shadeform::kPassLightModeForwardBase ? block.sh.sh : probes.Zero());
+    // A program takes the built-in values when its pass is applied: new SH needs the pass applied anew.
+    if (probes.Update(device, batcher, lightMode == Shadeform::kPassLightModeForwardBase ? block.sh.sh : probes.Zero()))
+      apply = true;
     if (hooks.applyReflectionProbes != nullptr) hooks.applyReflectionProbes(renderer, state);
     if (lightMode == Shadeform::kPassLightModeForwardAdd) {
       // One scissored draw per additional pixel light; never batched.
