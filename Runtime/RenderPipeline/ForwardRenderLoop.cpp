@@ -40,25 +40,27 @@ bool IsFirstPass(const ForwardPassItem& p) { return (p.flags & kForwardPassFirst
 // The lightmap scale-offsets of the item, or the identity state once.
 class LightmapSTBinding {
  public:
-  void Apply(GfxDevice& device, DrawCallBatcher& batcher, const BaseRenderer& renderer, const Vector4f& st,
+  // True when new values were sent.
+  bool Apply(GfxDevice& device, DrawCallBatcher& batcher, const BaseRenderer& renderer, const Vector4f& st,
              const Vector4f& dynamicST, bool skip) {
     const bool lightmapped = renderer.GetLightmapIndex() < kLightmapIndexReserved ||
                              renderer.GetLightmapIndexDynamic() < kLightmapIndexReserved;
-    if (!skip && lightmapped) {
-      batcher.Flush();
-      device.GetBuiltinParamValues().vectors[kBuiltinVectorLightmapST] = st;
-      device.GetBuiltinParamValues().vectors[kBuiltinVectorDynamicLightmapST] = dynamicST;
-      m_Identity = false;
-    } else if (!m_Identity) {
-      batcher.Flush();
-      device.GetBuiltinParamValues().vectors[kBuiltinVectorLightmapST] = Vector4f(1, 1, 0, 0);
-      device.GetBuiltinParamValues().vectors[kBuiltinVectorDynamicLightmapST] = Vector4f(1, 1, 0, 0);
-      m_Identity = true;
-    }
+    const Vector4f identity(1, 1, 0, 0);
+    const Vector4f& s = !skip && lightmapped ? st : identity;
+    const Vector4f& d = !skip && lightmapped ? dynamicST : identity;
+    if (m_Sent && s == m_Last && d == m_LastDynamic) return false;
+    batcher.Flush();
+    device.GetBuiltinParamValues().vectors[kBuiltinVectorLightmapST] = s;
+    device.GetBuiltinParamValues().vectors[kBuiltinVectorDynamicLightmapST] = d;
+    m_Last = s;
+    m_LastDynamic = d;
+    m_Sent = true;
+    return true;
   }
 
  private:
-  bool m_Identity = false;
+  bool m_Sent = false;
+  Vector4f m_Last = Vector4f(1, 1, 0, 0), m_LastDynamic = Vector4f(1, 1, 0, 0);
 };
 
 void WriteSHVectors(GfxDevice& device, const float* c) {
@@ -356,8 +358,11 @@ void ForwardPrepareAndDraw(CameraDrawContext& context, DrawItemList& items, int3
       SetWorldTransformParamsSign(device, (item.subShader & kSubShaderMirroredBit) != 0);
     }
     (void)runtime;
-    lightmapST.Apply(device, batcher, renderer, Vector4f(1, 1, 0, 0), Vector4f(1, 1, 0, 0), item.staticBatchKey != 0);
-    // A program takes the built-in values when its pass is applied: new SH needs the pass applied anew.
+    // A program takes the built-in values when its pass is applied: a new scale-offset or SH needs the
+    // pass applied anew.
+    if (lightmapST.Apply(device, batcher, renderer, renderer.GetLightmapST(), renderer.GetLightmapSTDynamic(),
+                         item.staticBatchKey != 0))
+      apply = true;
     if (probes.Update(device, batcher, lightMode == Shadeform::kPassLightModeForwardBase ? block.sh.sh : probes.Zero()))
       apply = true;
     if (hooks.applyReflectionProbes != nullptr) hooks.applyReflectionProbes(renderer, state);

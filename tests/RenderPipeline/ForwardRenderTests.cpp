@@ -2,7 +2,7 @@
 // (opaque by queue and coarse distance front to back, transparent back to front with ties by item
 // index, queue drawers at their queue and once per frame), the clear of each clear mode, the built-in
 // camera values, the cull and render re-entrancy guards, frames that allocate nothing once warm, and the
-// light-probe SH an object that takes it draws with.
+// light-probe SH and lightmap scale-offsets objects draw with.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -56,8 +56,19 @@ class LoggingRenderer : public camera_test::TestRenderer {
 class SHRecordingRenderer : public camera_test::TestRenderer {
  public:
   using TestRenderer::TestRenderer;
-  void Render(int32_t, void*) override { shAr = GetGfxDevice().GetBuiltinParamValues().vectors[kBuiltinVectorSHAr]; }
+  void Render(int32_t, void*) override {
+    const BuiltinShaderParamValues& values = GetGfxDevice().GetBuiltinParamValues();
+    shAr = values.vectors[kBuiltinVectorSHAr];
+    lightmapST = values.vectors[kBuiltinVectorLightmapST];
+    dynamicLightmapST = values.vectors[kBuiltinVectorDynamicLightmapST];
+  }
+  void SetLightmapST(const Vector4f& st, const Vector4f& dynamicST) {
+    m_LightmapTilingOffset = st;
+    m_LightmapTilingOffsetDynamic = dynamicST;
+  }
   Vector4f shAr = Vector4f(-1, -1, -1, -1);
+  Vector4f lightmapST = Vector4f(-1, -1, -1, -1);
+  Vector4f dynamicLightmapST = Vector4f(-1, -1, -1, -1);
 };
 
 class QueueDrawer : public Renderable {
@@ -455,6 +466,45 @@ TEST_F(ForwardRenderTest, ObjectsTakingProbeSHDrawWithTheirProbesInsteadOfTheAmb
   world.reset();
   DestroySingleObject(&settings);
   DestroySingleObject(&probes);
+}
+
+// Each lightmapped object draws with its own scale-offsets, one after another of the same material
+// included; an object without a lightmap draws with the identity whatever it stores.
+TEST_F(ForwardRenderTest, LightmappedObjectsDrawWithTheirOwnScaleOffsets) {
+  struct Case {
+    const char* name;
+    uint16_t lightmap, dynamicLightmap;
+    Vector4f st, dynamicST;
+    Vector4f expectedST, expectedDynamicST;
+  };
+  const Vector4f identity(1, 1, 0, 0);
+  const Case cases[] = {
+      {"first", 0, 0xFFFF, Vector4f(2, 3, 0.25f, 0.5f), Vector4f(4, 4, 0, 0), Vector4f(2, 3, 0.25f, 0.5f),
+       Vector4f(4, 4, 0, 0)},
+      {"second", 0, 1, Vector4f(0.5f, 0.5f, 0.5f, 0), Vector4f(0.25f, 0.5f, 0.75f, 1), Vector4f(0.5f, 0.5f, 0.5f, 0),
+       Vector4f(0.25f, 0.5f, 0.75f, 1)},
+      {"unlit", 0xFFFF, 0xFFFF, Vector4f(7, 7, 7, 7), Vector4f(7, 7, 7, 7), identity, identity},
+  };
+  Orvex::Material* lit = shaders->NewLitMaterial();
+  std::vector<SHRecordingRenderer*> renderers;
+  float z = 5;
+  for (const Case& c : cases) {
+    GameObject& gameObject = world->Make(c.name);
+    gameObject.GetTransform()->SetPosition(Vector3f(0, 0, z++));
+    SHRecordingRenderer& renderer = world->Add<SHRecordingRenderer>(gameObject);
+    renderer.SetMaterialCount(1);
+    renderer.SetMaterial(lit->GetInstanceID(), 0);
+    renderer.SetLightmapIndex(c.lightmap);
+    renderer.SetLightmapIndexDynamic(c.dynamicLightmap);
+    renderer.SetLightmapST(c.st, c.dynamicST);
+    renderers.push_back(&renderer);
+  }
+  RenderFrame();
+  for (size_t i = 0; i < renderers.size(); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    EXPECT_EQ(renderers[i]->lightmapST, cases[i].expectedST);
+    EXPECT_EQ(renderers[i]->dynamicLightmapST, cases[i].expectedDynamicST);
+  }
 }
 
 }  // namespace
