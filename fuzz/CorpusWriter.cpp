@@ -124,6 +124,7 @@ void Fill(AudioManager& audio) {
   audio.m_DisableAudio = true;
   audio.m_VirtualizeEffects = false;
 }
+void Fill(AudioListener& listener) { listener.SetEnabled(false); }
 void Fill(AudioClip& clip) {
   clip.SetName("Whistle");
   clip.m_LoadType = 2;
@@ -1032,6 +1033,7 @@ int main(int argc, char** argv) {
   WriteSeeds<AnimatorController>(SerializedClass::kAnimatorController, "animator-controller");
   WriteSeeds<MeshCollider>(SerializedClass::kMeshCollider, "mesh-collider");
   WriteSeeds<AudioClip>(SerializedClass::kAudioClip, "audio-clip");
+  WriteSeeds<AudioListener>(SerializedClass::kAudioListener, "audio-listener");
 
   WriteText("engine_text", "utf8-mixed", "h\xC3\xA9llo \xF0\x9F\x98\x80 \xE2\x82 \x80\x80");
   WriteText("engine_text", "colour", "#ff8800cc");

@@ -13,6 +13,7 @@
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/Avatar.h"
 #include "Runtime/Animation/AnimatorController.h"
+#include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Camera/MeshRenderer.h"
@@ -141,6 +142,7 @@ enum class SerializedClass : uint8_t {
   kCanvas,
   kCanvasGroup,
   kAudioClip,
+  kAudioListener,
   kCount
 };
 
@@ -148,6 +150,7 @@ template <class T>
 constexpr MemLabel kLabelOf = std::is_same_v<T, Font>          ? kMemFont
                               : std::is_same_v<T, AudioSource> ? kMemAudio
                               : std::is_same_v<T, AudioClip>   ? kMemAudio
+                              : std::is_same_v<T, AudioListener> ? kMemAudio
                               : std::is_same_v<T, MonoScript>  ? kMemMono
                               : std::is_same_v<T, Shader>      ? kMemShader
                               : std::is_same_v<T, Texture3D>   ? kMemTexture
@@ -230,6 +233,7 @@ void WithFreshOfClass(SerializedClass which, Visit&& visit) {
     case SerializedClass::kCanvas: return WithFresh<Canvas>(visit);
     case SerializedClass::kCanvasGroup: return WithFresh<CanvasGroup>(visit);
     case SerializedClass::kAudioClip: return WithFresh<AudioClip>(visit);
+    case SerializedClass::kAudioListener: return WithFresh<AudioListener>(visit);
     default: return WithFresh<TypelessBlock>(visit);
   }
 }
