@@ -1,6 +1,7 @@
-// Light-probe lighting on llvmpipe: a quad between four probes draws with the constant term of their
-// blend at its bounds centre, one with a lightmap index and one without probe usage with the ambient,
-// each read back and compared with the colours numpy gives for the rectangles (render_check.py).
+// Baked lighting on llvmpipe, read back and compared with numpy (render_check.py): a quad between four
+// probes draws with the constant term of their blend at its bounds centre, one with a lightmap index
+// and one without probe usage with the ambient; a lightmapped quad shows the part of its lightmap its
+// scale-offset picks.
 #include "RenderOnGLSupport.h"
 
 #include "Runtime/Camera/LightProbes.h"
@@ -14,6 +15,11 @@ namespace {
 constexpr const char* kPlainRect = "0.125 0.25 0.375 0.75";
 constexpr const char* kGlassRect = "0.5 0.125 0.75 0.5";
 constexpr const char* kOtherRect = "0.625 0.625 0.875 0.875";
+
+// The stored lightmap scale-offset, which only loading sets.
+struct LightmapSTAccess : BaseRenderer {
+  static constexpr Vector4f BaseRenderer::*kStatic = &LightmapSTAccess::m_LightmapTilingOffset;
+};
 
 class ProbeLightingOnGLTest : public CameraFrameOnGLTest {
  protected:
@@ -95,6 +101,72 @@ TEST_F(ProbeLightingOnGLTest, AQuadBetweenProbesDrawsWithTheirBlendAndOthersWith
   SetManagerInContext(kManagerSlotLightmapSettings, savedSettings);
   EXPECT_EQ(status, 0);
   EXPECT_EQ(RendererOf(first, 0).GetLightProbeIndex(), 0) << "the blended quad keeps its cell as the next hint";
+}
+
+// The lightmap is a 4 x 4 texture read by nearest texel; the quad's lightmap UVs span 0..1 and its
+// scale-offset (0.5, 0.75, 0.25, 0.125) keeps the part inside the texture, with no pixel centre on a
+// texel edge.
+TEST_F(ProbeLightingOnGLTest, ALightmappedQuadShowsThePartOfItsLightmapItsScaleOffsetPicks) {
+  LogCapture log;
+  std::string programs;
+  for (const char* family : {"gles3 ", "glcore "}) {
+    const bool core = std::strcmp(family, "glcore ") == 0;
+    programs += std::string("SubProgram \"") + family + "\" { Bind \"vertex\" Vertex Bind \"texcoord1\" TexCoord1 \"" +
+                (core ? "#version 150\n" : "#version 300 es\n") +
+                "#ifdef VERTEX\nin highp vec4 _glesVertex;\nin highp vec4 _glesMultiTexCoord1;\n"
+                "uniform highp mat4 glstate_matrix_mvp;\nuniform highp vec4 orvex_LightmapST;\nout highp vec2 vUV;\n"
+                "void main() { vUV = _glesMultiTexCoord1.xy * orvex_LightmapST.xy + orvex_LightmapST.zw; "
+                "gl_Position = glstate_matrix_mvp * _glesVertex; }\n#endif\n"
+                "#ifdef FRAGMENT\nuniform sampler2D orvex_Lightmap;\nin highp vec2 vUV;\n"
+                "out lowp vec4 fragColor;\nvoid main() { fragColor = texture(orvex_Lightmap, vUV); }\n#endif\n\" } ";
+  }
+  Shader* shader = ShaderOf("Shader \"Test/Lightmapped\" { SubShader { Pass { Cull Off Program \"vp\" { " + programs +
+                            "} Program \"fp\" { SubProgram \"gles3 \" { \"\" } SubProgram \"glcore \" { \"\" } } } } }");
+  Orvex::Material* material = Made(Orvex::Material::CreateMaterial(shader, 0));
+
+  constexpr int kTexture = 4;
+  auto* lightmap = Made(static_cast<Texture2D*>(ProduceObject(Texture2D::kStaticClassID, 0, kMemBaseObject, CreationMode::Register)));
+  lightmap->Reset();
+  ASSERT_TRUE(lightmap->InitTexture(kTexture, kTexture, kTexFormatRGBA32, 0, 1, 1, nullptr));
+  std::vector<uint8_t> texels(kTexture * kTexture * 4);
+  for (int i = 0; i < kTexture * kTexture; ++i) {
+    texels[i * 4 + 0] = static_cast<uint8_t>(30 + (i % kTexture) * 65);
+    texels[i * 4 + 1] = static_cast<uint8_t>(220 - i * 11);
+    texels[i * 4 + 2] = static_cast<uint8_t>(20 + (i / kTexture) * 75);
+    texels[i * 4 + 3] = 255;
+  }
+  lightmap->UnshareData();
+  std::memcpy(lightmap->GetTexData()->GetData().data(), texels.data(), texels.size());
+  lightmap->SetFilterMode(0);
+  lightmap->Apply(false, false);
+
+  auto* settings = Made(static_cast<LightmapSettings*>(
+      ProduceObject(kClassIDLightmapSettings, 0, kMemBaseObject, CreationMode::Register)));
+  LightmapData data;
+  data.m_Lightmap.SetInstanceID(lightmap->GetInstanceID());
+  settings->GetLightmaps().push_back(data);
+  settings->RebuildLightmapTextureIDs();
+  Object* savedSettings = ManagerPtrByIndex(kManagerSlotLightmapSettings);
+  SetManagerInContext(kManagerSlotLightmapSettings, settings);
+
+  const float uvs[8] = {0, 0, 0, 1, 1, 1, 1, 0};
+  plainMesh->SetUVs(1, uvs, 2, 4);
+  const size_t first = m_GameObjects.size();
+  AddQuad(plainMesh, material, 5);
+  MeshRenderer& renderer = RendererOf(first, 0);
+  renderer.SetLightmapIndex(0);
+  static_cast<BaseRenderer&>(renderer).*LightmapSTAccess::kStatic = Vector4f(0.5f, 0.75f, 0.25f, 0.125f);
+
+  CameraCullingResult results;
+  camera->CullDefault(results);
+  camera->RenderWithCullingResult(results, GetDefaultPassContext(), Camera::kRenderSetTarget);
+  const std::string texturePath = testing::TempDir() + "lightmapped_quad.texture";
+  WriteBytes(texturePath, texels.data(), texels.size());
+  const int status = Check("lightmapped_quad", ReadBack(kSize, kSize), kSize, kSize,
+                           std::string("tiled 0 0 64 255 ") + texturePath + " 4 4 " + kPlainRect +
+                               " 0.5 0.75 0.25 0.125 255 255 255 255");
+  SetManagerInContext(kManagerSlotLightmapSettings, savedSettings);
+  EXPECT_EQ(status, 0);
 }
 
 }  // namespace
