@@ -186,6 +186,7 @@ class GfxDeviceStats {
   void AddDrawnObjects(int objects);
   void AddBatchedDrawCall(int primitives, int vertices, int objects);
   void AddSetPassCall() { ++m_Counters.setPassCalls; }
+  void AddShadowCasters(int casters) { m_Counters.shadowCasters += casters; }
   void AddRenderTargetChange() { ++m_Counters.renderTargetChanges; }
   void AddDynamicBatchingTicks(int64_t ticks) { m_Counters.dynamicBatchingTicks += ticks; }
   void AddRenderTextureBytes(int64_t bytes) { m_RenderTextureBytes += bytes; }

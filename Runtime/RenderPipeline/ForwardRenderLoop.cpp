@@ -296,7 +296,7 @@ void ForwardPrepareAndDraw(CameraDrawContext& context, DrawItemList& items, int3
 
   // Drawing.
   const RenderLoopHooks& hooks = GetRenderLoopHooks();
-  if (hooks.produceShadowMaps != nullptr) hooks.produceShadowMaps(context, opaque);
+  if (hooks.produceShadowMaps != nullptr) hooks.produceShadowMaps(context, opaque, state);
   const bool scissorWasOn = device.IsScissorEnabled();
   const RectInt scissor = device.GetScissorRect();
   device.SetViewMatrix(context.worldToCamera);

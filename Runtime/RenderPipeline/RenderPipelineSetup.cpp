@@ -11,6 +11,8 @@
 #include "Runtime/RenderPipeline/CameraRendering.h"
 #include "Runtime/RenderPipeline/LightmapBindings.h"
 #include "Runtime/RenderPipeline/ReflectionProbes.h"
+#include "Runtime/RenderPipeline/DepthPasses.h"
+#include "Runtime/RenderPipeline/ForwardShadows.h"
 #include "Runtime/RenderPipeline/RenderLoopHooks.h"
 #include "Runtime/RenderPipeline/SkyboxRendering.h"
 #include "Runtime/Shaders/Properties/ShaderKeywords.h"
@@ -56,6 +58,8 @@ void InstallCameraRendering(bool install) {
   hooks.executeCommandBuffers = install ? &ExecuteCameraCommandBuffers : nullptr;
   hooks.applyObjectLightmaps = install ? &ApplyRendererLightmaps : nullptr;
   hooks.applyReflectionProbes = install ? &ApplyRendererReflectionProbes : nullptr;
+  hooks.produceShadowMaps = install ? &ProduceForwardShadowMaps : nullptr;
+  hooks.prepareDepthTextures = install ? &PrepareCameraDepthTextures : nullptr;
   SetRenderLoopHooks(hooks);
   SetRenderSettingsHooks(install ? RenderSettingsHooks{&SetDefaultReflection} : RenderSettingsHooks{});
 }
