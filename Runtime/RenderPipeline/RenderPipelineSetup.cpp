@@ -3,6 +3,7 @@
 // mesh renderer's class set-up.
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraManager.h"
+#include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/SceneCulling.h"
 #include "Runtime/Foundation/Base/StaticInitializers.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -22,6 +23,10 @@ void CullCamera(Camera& camera, CameraCullingResult& result) { camera.CullDefaul
 
 void ExecuteCameraCommandBuffers(Camera& camera, CameraEvent event) {
   camera.GetCommandBuffers().Execute(event, GetDefaultPassContext());
+}
+
+void SetDefaultReflection(int32_t textureInstanceID, float intensity) {
+  GetReflectionProbeRegistry().SetDefaultReflection(textureInstanceID, intensity);
 }
 
 void RenderCamera(Camera& camera, CameraCullingResult& result, int32_t flags) {
@@ -56,4 +61,5 @@ void InstallCameraRendering(bool install) {
   hooks.produceShadowMaps = install ? &ProduceForwardShadowMaps : nullptr;
   hooks.prepareDepthTextures = install ? &PrepareCameraDepthTextures : nullptr;
   SetRenderLoopHooks(hooks);
+  SetRenderSettingsHooks(install ? RenderSettingsHooks{&SetDefaultReflection} : RenderSettingsHooks{});
 }
