@@ -22,6 +22,7 @@ SplashEnvironment& Environment() {
 
 SplashScreenFlags gFlags;
 std::unique_ptr<SplashScreenController> gController;
+KitWindow* gWindow = nullptr;  // where the splash is shown
 std::unique_ptr<SplashScreen> gSplash;
 std::unique_ptr<ActivityIndicator> gIndicator;
 
@@ -173,13 +174,18 @@ void SetSplashScreenEnvironment(const SplashScreenDevice& device, const PlistVal
 }
 
 void ShowSplashScreen(KitWindow& window) {
-  // A controller of an earlier splash leaves the window before it goes.
-  if (gController && window.RootViewController() == gController.get()) window.SetRootViewController(nullptr);
+  HideSplashScreen();
+  gWindow = &window;
   gController = std::make_unique<SplashScreenController>();
   gController->Create(window);
 }
 
 void HideSplashScreen() {
+  // The controller leaves the window before it goes: the window would otherwise tell a freed controller
+  // that its view disappears when the game's controller takes over.
+  if (gController && gWindow != nullptr && gWindow->RootViewController() == gController.get())
+    gWindow->SetRootViewController(nullptr);
+  gWindow = nullptr;
   if (gSplash) {
     gSplash->RemoveFromSuperview();
     gSplash->FreeSubviews();

@@ -67,6 +67,7 @@ class SplashScreenController : public OrvexViewControllerBase {
 // The device, Info.plist and bundle folder the splash reads (copies).
 void SetSplashScreenEnvironment(const SplashScreenDevice& device, const PlistValue& info, const std::string& bundlePath);
 void ShowSplashScreen(KitWindow& window);
+// The splash leaves the window, its controller no longer the window's root.
 void HideSplashScreen();
 SplashScreen* SplashScreenInstance();
 SplashScreenController* SplashScreenControllerInstance();

@@ -93,8 +93,8 @@ class SplashScreenShown : public testing::Test {
   }
   void TearDown() override {
     HideActivityIndicator();
-    m_Window.SetRootViewController(nullptr);
     HideSplashScreen();
+    m_Window.SetRootViewController(nullptr);
     std::filesystem::remove_all(m_Bundle);
   }
   void Touch(const std::string& name) { std::ofstream(m_Bundle / name) << "x"; }
@@ -122,6 +122,12 @@ TEST_F(SplashScreenShown, APortraitProjectOnASmallPhoneAllowsOnlyPortrait) {
   HideSplashScreen();
   EXPECT_EQ(SplashScreenInstance(), nullptr);
   EXPECT_TRUE(m_Window.Subviews().empty());
+  // The window no longer holds the controller that went: the game's controller takes over cleanly.
+  EXPECT_EQ(m_Window.RootViewController(), nullptr);
+  KitViewController game;
+  m_Window.SetRootViewController(&game);
+  EXPECT_EQ(m_Window.RootViewController(), &game);
+  m_Window.SetRootViewController(nullptr);
 }
 
 TEST_F(SplashScreenShown, ArtworkFallsBackFromNibToCatalogToFileToNothing) {
