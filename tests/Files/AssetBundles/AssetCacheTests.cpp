@@ -4,6 +4,8 @@
 
 #include <cstdio>
 #include <ctime>
+#include <limits>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -331,6 +333,37 @@ TEST_F(AssetCacheTest, DestroyingTheCacheStopsItsIndexThread) {
     CleanupCachingManager();
   }
   EXPECT_EQ(Current().GetIndex().size(), 200u);
+}
+
+// While the index thread reads a large folder, the main thread adds items, makes room and marks folders in
+// use: the counts stay consistent with the index, no item is indexed twice, and what is in use stays.
+TEST_F(AssetCacheTest, TheIndexThreadAndMainThreadCallsShareTheCache) {
+  const int64_t now = std::time(nullptr);
+  for (int i = 0; i < 150; ++i) MakeItem("item" + std::to_string(i), now - 1000 + i, 16);
+  const std::string kept = SharedFolder() + "/item3";
+  Cache& cache = *GetCachingManager().GetCurrentCache();
+  cache.MarkInUse(kept.c_str());
+  int added = 0;
+  do {
+    const std::string fresh = MakeItem("fresh" + std::to_string(added++), now, 16);
+    cache.DeleteIfExpired(fresh.c_str(), static_cast<int64_t>(GetDirectorySize(fresh.c_str())));
+    cache.MakeRoom(1);
+    cache.SetMaximumBytes(cache.GetUsedSpace());
+    cache.MakeRoom(64);
+    cache.SetMaximumBytes(std::numeric_limits<int64_t>::max());
+  } while (!cache.IsIndexReady() && added < 100000);
+  const std::vector<CacheIndexEntry> index = cache.GetIndex();
+  std::set<std::string> paths;
+  int64_t used = 0;
+  for (const CacheIndexEntry& entry : index) {
+    EXPECT_TRUE(paths.insert(entry.path.c_str()).second) << entry.path.c_str();
+    // A folder listed by the thread and evicted before it got there is indexed with nothing in it.
+    EXPECT_TRUE(entry.size == 0 || PathExists(entry.path.c_str())) << entry.path.c_str();
+    used += entry.size;
+  }
+  EXPECT_EQ(cache.GetUsedSpace(), used);
+  EXPECT_TRUE(PathExists(kept.c_str()));
+  cache.MarkNotInUse(kept.c_str());
 }
 
 }  // namespace
