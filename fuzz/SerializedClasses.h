@@ -19,6 +19,7 @@
 #include "Runtime/Camera/MeshRenderer.h"
 #include "Runtime/Camera/SkinnedMeshRenderer.h"
 #include "Runtime/Camera/SpriteRenderer.h"
+#include "Runtime/Camera/TrailRenderer.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/GraphicsSettings.h"
@@ -37,6 +38,7 @@
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/PrimitiveColliders.h"
 #include "Runtime/Physics/CharacterJoint.h"
+#include "Runtime/Physics/Cloth.h"
 #include "Runtime/Physics/MeshCollider.h"
 #include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
@@ -143,6 +145,8 @@ enum class SerializedClass : uint8_t {
   kCanvasGroup,
   kAudioClip,
   kAudioListener,
+  kCloth,
+  kTrailRenderer,
   kCount
 };
 
@@ -234,6 +238,8 @@ void WithFreshOfClass(SerializedClass which, Visit&& visit) {
     case SerializedClass::kCanvasGroup: return WithFresh<CanvasGroup>(visit);
     case SerializedClass::kAudioClip: return WithFresh<AudioClip>(visit);
     case SerializedClass::kAudioListener: return WithFresh<AudioListener>(visit);
+    case SerializedClass::kCloth: return WithFresh<Cloth>(visit);
+    case SerializedClass::kTrailRenderer: return WithFresh<TrailRenderer>(visit);
     default: return WithFresh<TypelessBlock>(visit);
   }
 }
