@@ -191,6 +191,9 @@ void Cache::DeleteIfExpired(const char* folder, int64_t size) {
     return;
   }
   Mutex::AutoLock lock(m_Mutex);
+  // The index thread sizes a folder before it takes the lock; an eviction in between (which deletes under
+  // the lock) must not leave an entry counting bytes that are gone.
+  if (!PathExists(folder)) return;
   // An item written again under its old name replaces its entry, or its bytes would count twice.
   for (size_t i = 0; i < m_Index.size(); ++i) {
     if (std::strcmp(m_Index[i].path.c_str(), folder) != 0) continue;

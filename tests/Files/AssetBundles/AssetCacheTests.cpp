@@ -145,6 +145,10 @@ TEST_F(AssetCacheTest, IndexingDeletesExpiredItemsAndOrdersTheRestOldestFirst) {
   Current().DeleteIfExpired(index[1].path.c_str(), 5);
   EXPECT_EQ(Current().GetUsedSpace(), used - index[1].size + 5);
   EXPECT_EQ(Current().GetIndex().size(), 3u);
+  // A folder already gone is not indexed: its bytes are not there to count.
+  Current().DeleteIfExpired((SharedFolder() + "/gone").c_str(), 9);
+  EXPECT_EQ(Current().GetUsedSpace(), used - index[1].size + 5);
+  EXPECT_EQ(Current().GetIndex().size(), 3u);
 }
 
 TEST_F(AssetCacheTest, FreeSpaceEvictsOldestFirstAndNeverWhatIsInUseOrLocked) {
@@ -357,8 +361,8 @@ TEST_F(AssetCacheTest, TheIndexThreadAndMainThreadCallsShareTheCache) {
   int64_t used = 0;
   for (const CacheIndexEntry& entry : index) {
     EXPECT_TRUE(paths.insert(entry.path.c_str()).second) << entry.path.c_str();
-    // A folder listed by the thread and evicted before it got there is indexed with nothing in it.
-    EXPECT_TRUE(entry.size == 0 || PathExists(entry.path.c_str())) << entry.path.c_str();
+    // A folder the thread listed and sized, then saw evicted before it could index it, stays out.
+    EXPECT_TRUE(PathExists(entry.path.c_str())) << entry.path.c_str();
     used += entry.size;
   }
   EXPECT_EQ(cache.GetUsedSpace(), used);
