@@ -72,36 +72,48 @@ bool Differs(float constant, float current) {
   return !(difference <= kConstantTolerance);
 }
 
-bool ConstantDiffers(uint32_t attribute, const float* constant, const Transform& transform) {
-  float current[4] = {};
-  int count = 3;
+// The current value of a transform binding from a local frame, as its constant values are laid out.
+int CurrentValues(uint32_t attribute, const Vector3f& position, const Quaternionf& rotation, const Vector3f& scale,
+                  float* current) {
   switch (attribute) {
-    case kBindTransformPosition: {
-      const Vector3f& p = transform.GetLocalPosition();
-      current[0] = p.x, current[1] = p.y, current[2] = p.z;
-      break;
-    }
-    case kBindTransformRotation: {
-      const Quaternionf& q = transform.GetLocalRotation();
-      current[0] = q.x, current[1] = q.y, current[2] = q.z, current[3] = q.w;
-      count = 4;
-      break;
-    }
-    case kBindTransformScale: {
-      const Vector3f& s = transform.GetLocalScale();
-      current[0] = s.x, current[1] = s.y, current[2] = s.z;
-      break;
-    }
+    case kBindTransformPosition:
+      current[0] = position.x, current[1] = position.y, current[2] = position.z;
+      return 3;
+    case kBindTransformRotation:
+      current[0] = rotation.x, current[1] = rotation.y, current[2] = rotation.z, current[3] = rotation.w;
+      return 4;
+    case kBindTransformScale:
+      current[0] = scale.x, current[1] = scale.y, current[2] = scale.z;
+      return 3;
     case kBindTransformEuler: {
-      const Vector3f e = QuaternionToEuler(transform.GetLocalRotation(), kOrderZXY) * kRadiansToDegrees;
+      const Vector3f e = QuaternionToEuler(rotation, kOrderZXY) * kRadiansToDegrees;
       current[0] = e.x, current[1] = e.y, current[2] = e.z;
-      break;
+      return 3;
     }
-    default: return false;
+    default: return 0;
   }
-  for (int k = 0; k < count; ++k)
-    if (Differs(constant[k], current[k])) return true;
-  return false;
+}
+
+// currentOf(i, attribute, current) gives the count of current values of transform binding i, 0 for none.
+template <class CurrentOf>
+uint64_t CountToKeep(const ControllerBindings& bindings, CurrentOf&& currentOf) {
+  uint64_t keep = bindings.animatedTransformCount;
+  uint64_t constant = 0;
+  for (uint64_t i = bindings.animatedTransformCount; i < bindings.transformCount; ++i) {
+    const uint32_t attribute = bindings.transformBindings[i].attribute;
+    const uint64_t curves = attribute == kBindTransformRotation ? 4 : 3;
+    if (constant + curves > bindings.constantValueCount) break;
+    const float* values = bindings.constantValues + constant;
+    constant += curves;
+    float current[4] = {};
+    const int count = currentOf(i, attribute, current);
+    for (int k = 0; k < count; ++k)
+      if (Differs(values[k], current[k])) {
+        keep = i + 1;
+        break;
+      }
+  }
+  return keep;
 }
 
 template <class Write>
@@ -147,99 +159,52 @@ const kinemo::float4* ListValues(const kinemo::ValueArray& values, int list, uin
 }  // namespace
 
 uint64_t CountTransformBindingsToKeep(const ControllerBindings& bindings, Transform* const* matched) {
-  uint64_t keep = bindings.animatedTransformCount;
-  uint64_t constant = 0;
-  for (uint64_t i = bindings.animatedTransformCount; i < bindings.transformCount; ++i) {
-    const uint32_t attribute = bindings.transformBindings[i].attribute;
-    const uint64_t curves = attribute == kBindTransformRotation ? 4 : 3;
-    if (constant + curves > bindings.constantValueCount) break;
-    const float* values = bindings.constantValues + constant;
-    constant += curves;
-    if (matched[i] != nullptr && ConstantDiffers(attribute, values, *matched[i])) keep = i + 1;
-  }
-  return keep;
+  return CountToKeep(bindings, [matched](uint64_t i, uint32_t attribute, float* current) {
+    if (matched[i] == nullptr) return 0;
+    const Transform& transform = *matched[i];
+    return CurrentValues(attribute, transform.GetLocalPosition(), transform.GetLocalRotation(),
+                         transform.GetLocalScale(), current);
+  });
 }
 
-AnimatorPropertyBindings* CreateAnimatorPropertyBindings(const ControllerBindings& set, Transform& root,
-                                                         const kinemo::AvatarConstant* avatar,
-                                                         const kinemo::ControllerConstant* controller,
-                                                         bool allowConstantOptimization,
-                                                         kinemo::memory::Allocator& allocator) {
-  auto* bindings = kinemo::NewDefault<AnimatorPropertyBindings>(allocator);
-  if (bindings == nullptr) return nullptr;
+namespace {
+
+const kinemo::AvatarConstant& AvatarOrNone(const kinemo::AvatarConstant* avatar) {
   static const kinemo::AvatarConstant kNoAvatar;
-  const kinemo::AvatarConstant& avatarConstant = avatar != nullptr ? *avatar : kNoAvatar;
+  return avatar != nullptr ? *avatar : kNoAvatar;
+}
 
-  // 1-2. The hierarchy by path; each transform binding matches the first transform of its path, unless that
-  // is a human bone of a humanoid avatar (the humanoid pose drives those).
-  dynamic_array<TransformBindingEntry> entries(kMemTempAlloc);
-  CollectTransformBindings(root, kEmptyPathRegister, entries, avatarConstant, true);
-  std::unordered_map<uint32_t, size_t> firstOfPath;
-  firstOfPath.reserve(entries.size());
-  for (size_t e = 0; e < entries.size(); ++e) firstOfPath.emplace(entries[e].pathHash, e);
-  const auto entryOf = [&](uint32_t path) -> const TransformBindingEntry* {
-    auto it = firstOfPath.find(path);
-    return it != firstOfPath.end() ? &entries[it->second] : nullptr;
-  };
-  const bool humanoid = !avatarConstant.m_Human.IsNull();
-  const int32_t* reverse = avatarConstant.m_HumanSkeletonReverseIndexArray.Get();
-  const uint32_t reverseCount = reverse != nullptr ? avatarConstant.m_HumanSkeletonReverseIndexCount : 0;
-  dynamic_array<Transform*> matched(kMemTempAlloc);
-  matched.resize_initialized(set.transformCount, nullptr);
-  for (uint64_t t = 0; t < set.transformCount; ++t) {
-    const TransformBindingEntry* entry = entryOf(set.transformBindings[t].pathHash);
-    if (entry == nullptr) continue;
-    const int32_t node = entry->skeletonIndex;
-    if (humanoid && node >= 0 && static_cast<uint32_t>(node) < reverseCount && reverse[node] != -1) continue;
-    matched[t] = entry->transform;
-  }
-
-  // 3-4. The kept transform bindings.
-  const uint64_t kept = allowConstantOptimization ? CountTransformBindingsToKeep(set, matched.data()) : set.transformCount;
-  bindings->allConstantsMatchDefaults = allowConstantOptimization && kept == set.animatedTransformCount;
-  bindings->transforms = NewArray<BoundTransform>(kept, allocator);
-  bindings->transformCount = bindings->transforms != nullptr ? kept : 0;
-  int32_t counters[3] = {};
-  for (uint64_t t = 0; t < bindings->transformCount; ++t) {
-    const uint32_t attribute = set.transformBindings[t].attribute;
-    const int list = ListOf(attribute);
-    const int32_t index = list >= 0 ? counters[list]++ : -1;
-    BoundTransform& bound = bindings->transforms[t];
-    bound.bindType = static_cast<int32_t>(attribute);
-    bound.transform = matched[t];
-    if (bound.transform == nullptr) continue;
-    bindings->changeMask |= kChangedPosition | kChangedRotation;
-    if (attribute == kBindTransformScale) bindings->changeMask |= kChangedScale;
-    if (bound.transform->GetCachedClassID() == kClassIDRectTransform) bindings->usesRectTransforms = true;
-    if (bound.transform == &root) {
-      if (list == 0) bindings->rootPositionIndex = index;
-      if (list == 1) bindings->rootRotationIndex = index;
-      if (list == 2) bindings->rootScaleIndex = index;
-    }
-  }
-  if (root.GetCachedClassID() == kClassIDRectTransform) bindings->usesRectTransforms = true;
-
-  // 5. Floats and object references on the transform of their path.
+// Binds the set's floats and object references, each to the transform pathTransform gives for its path.
+template <class PathTransform>
+void BindProperties(AnimatorPropertyBindings& bindings, const ControllerBindings& set, PathTransform&& pathTransform,
+                    kinemo::memory::Allocator& allocator) {
   PropertyBindingCache* cache = GetPropertyBindingCache();
-  bindings->floats = NewArray<BoundProperty>(set.floatCount, allocator);
-  bindings->floatCount = bindings->floats != nullptr ? set.floatCount : 0;
-  bindings->objectReferences = NewArray<BoundProperty>(set.objectReferenceCount, allocator);
-  bindings->objectReferenceCount = bindings->objectReferences != nullptr ? set.objectReferenceCount : 0;
-  for (uint64_t f = 0; f < bindings->floatCount && cache != nullptr; ++f)
-    if (const TransformBindingEntry* entry = entryOf(set.floatBindings[f].path))
-      cache->BindGeneric(set.floatBindings[f], *entry->transform, bindings->floats[f]);
-  for (uint64_t r = 0; r < bindings->objectReferenceCount && cache != nullptr; ++r)
-    if (const TransformBindingEntry* entry = entryOf(set.objectReferenceBindings[r].path))
-      cache->BindObjectReference(set.objectReferenceBindings[r], *entry->transform, bindings->objectReferences[r]);
+  bindings.floats = NewArray<BoundProperty>(set.floatCount, allocator);
+  bindings.floatCount = bindings.floats != nullptr ? set.floatCount : 0;
+  bindings.objectReferences = NewArray<BoundProperty>(set.objectReferenceCount, allocator);
+  bindings.objectReferenceCount = bindings.objectReferences != nullptr ? set.objectReferenceCount : 0;
+  if (cache == nullptr) return;
+  for (uint64_t f = 0; f < bindings.floatCount; ++f)
+    if (Transform* transform = pathTransform(set.floatBindings[f].path))
+      cache->BindGeneric(set.floatBindings[f], *transform, bindings.floats[f]);
+  for (uint64_t r = 0; r < bindings.objectReferenceCount; ++r)
+    if (Transform* transform = pathTransform(set.objectReferenceBindings[r].path))
+      cache->BindObjectReference(set.objectReferenceBindings[r], *transform, bindings.objectReferences[r]);
+}
 
-  // 6. The value set.
-  AnimatorValueSet& values = bindings->values;
+// The value set for keptTransforms kept transform bindings: the cut layout, its defaults array (filled
+// later), the skeleton nodes' value indices and the layers' root-motion flags.
+void BuildValueSet(AnimatorPropertyBindings& bindings, const ControllerBindings& set, uint64_t keptTransforms,
+                   const kinemo::AvatarConstant* avatar, const kinemo::ControllerConstant* controller,
+                   kinemo::memory::Allocator& allocator) {
+  AnimatorValueSet& values = bindings.values;
+  const kinemo::AvatarConstant& avatarConstant = AvatarOrNone(avatar);
   const kinemo::ValueArrayConstant* setConstant = set.animationSet != nullptr ? set.animationSet->m_ValueConstant : nullptr;
   values.avatar = avatar;
   values.controller = controller;
   values.setValueConstant = setConstant;
   const uint64_t setCount = setConstant != nullptr ? setConstant->m_Count : 0;
-  const uint64_t dropped = set.transformCount - bindings->transformCount;
+  const uint64_t dropped = set.transformCount - std::min(keptTransforms, set.transformCount);
   const uint32_t valueCount = static_cast<uint32_t>(setCount >= dropped ? setCount - dropped : 0);
   values.valueConstant = setConstant != nullptr ? kinemo::CopyValueArrayConstant(setConstant, valueCount, allocator)
                                                 : kinemo::CreateValueArrayConstant(kinemo::kLastType, 0, allocator);
@@ -250,7 +215,7 @@ AnimatorPropertyBindings* CreateAnimatorPropertyBindings(const ControllerBinding
     values.nodeValueIndices = NewArray<NodeValueIndices>(skeleton->m_Count, allocator);
     values.nodeCount = values.nodeValueIndices != nullptr ? skeleton->m_Count : 0;
     int32_t lists[3] = {};
-    for (uint64_t t = 0; t < bindings->transformCount && values.nodeCount > 0; ++t) {
+    for (uint64_t t = 0; t < keptTransforms && t < set.transformCount && values.nodeCount > 0; ++t) {
       const int list = ListOf(set.transformBindings[t].attribute);
       if (list < 0) continue;
       const int32_t index = lists[list]++;
@@ -278,52 +243,222 @@ AnimatorPropertyBindings* CreateAnimatorPropertyBindings(const ControllerBinding
       values.layerIncludesRootMotion[layer] = includes;
     }
   }
+}
 
-  // The destroy callbacks, one per distinct target.
-  ForEachTarget(*bindings, [bindings](Object& target) {
-    if (!target.HasEventCallback(&OnBoundTargetEvent, bindings)) target.AddEventCallback(&OnBoundTargetEvent, bindings);
+void WatchTargets(AnimatorPropertyBindings& bindings) {
+  AnimatorPropertyBindings* self = &bindings;
+  ForEachTarget(bindings, [self](Object& target) {
+    if (!target.HasEventCallback(&OnBoundTargetEvent, self)) target.AddEventCallback(&OnBoundTargetEvent, self);
   });
+}
 
-  // Defaults: the objects' current values, then the parameters' defaults where animator curves drive them.
-  kinemo::ValueArray* defaults = values.defaults;
-  if (defaults == nullptr) return bindings;
-  int32_t lists[3] = {};
-  for (uint64_t t = 0; t < bindings->transformCount; ++t) {
-    const BoundTransform& bound = bindings->transforms[t];
-    const int list = ListOf(static_cast<uint32_t>(bound.bindType));
-    if (list < 0) continue;
-    const uint32_t index = static_cast<uint32_t>(lists[list]++);
-    if (bound.transform == nullptr) continue;
-    const Transform& transform = *bound.transform;
-    if (list == 0 && index < defaults->m_PositionCount) {
-      const Vector3f& p = transform.GetLocalPosition();
-      defaults->m_PositionValues[index] = kinemo::float4(p.x, p.y, p.z, 0);
-    } else if (list == 1 && index < defaults->m_QuaternionCount) {
-      const Quaternionf& q = transform.GetLocalRotation();
-      defaults->m_QuaternionValues[index] = kinemo::float4(q.x, q.y, q.z, q.w);
-    } else if (list == 2 && index < defaults->m_ScaleCount) {
-      const Vector3f& s = transform.GetLocalScale();
-      defaults->m_ScaleValues[index] = kinemo::float4(s.x, s.y, s.z, 1);
-    }
-  }
-  for (uint64_t f = 0; f < bindings->floatCount && f < defaults->m_FloatCount; ++f)
-    if (bindings->floats[f].bindKind != kUnbound) defaults->m_FloatValues[f] = GetBoundFloat(bindings->floats[f]);
-  for (uint64_t r = 0; r < bindings->objectReferenceCount && r < defaults->m_IntCount; ++r)
-    if (bindings->objectReferences[r].bindKind != kUnbound)
-      defaults->m_IntValues[r] = GetBoundObjectReference(bindings->objectReferences[r]);
+void SetDefault(kinemo::ValueArray& defaults, int list, uint32_t index, const kinemo::float4& value) {
+  uint32_t count = 0;
+  const kinemo::float4* values = ListValues(defaults, list, count);
+  if (values != nullptr && index < count) const_cast<kinemo::float4*>(values)[index] = value;
+}
+
+// The bound properties' current values, then the parameters' defaults where animator curves drive them.
+void FillPropertyDefaults(AnimatorPropertyBindings& bindings, const ControllerBindings& set,
+                          const kinemo::ControllerConstant* controller) {
+  kinemo::ValueArray* defaults = bindings.values.defaults;
+  if (defaults == nullptr) return;
+  for (uint64_t f = 0; f < bindings.floatCount && f < defaults->m_FloatCount; ++f)
+    if (bindings.floats[f].bindKind != kUnbound) defaults->m_FloatValues[f] = GetBoundFloat(bindings.floats[f]);
+  for (uint64_t r = 0; r < bindings.objectReferenceCount && r < defaults->m_IntCount; ++r)
+    if (bindings.objectReferences[r].bindKind != kUnbound)
+      defaults->m_IntValues[r] = GetBoundObjectReference(bindings.objectReferences[r]);
   const kinemo::AnimationSet* animationSet = set.animationSet;
-  if (controller != nullptr && animationSet != nullptr && !controller->m_Values.IsNull() &&
-      !controller->m_DefaultValues.IsNull()) {
-    const kinemo::ValueArrayConstant& parameters = *controller->m_Values;
-    const kinemo::ValueArray& parameterDefaults = *controller->m_DefaultValues;
-    for (uint32_t p = 0; p < animationSet->m_ValueCount && p < parameters.m_Count; ++p) {
-      const int32_t f = animationSet->m_ValueMap[p];
-      if (f < 0 || static_cast<uint32_t>(f) >= defaults->m_FloatCount) continue;
-      const kinemo::ValueConstant& parameter = parameters.m_ValueArray[p];
-      if (parameter.m_Type != kinemo::kFloatType || parameter.m_Index >= parameterDefaults.m_FloatCount) continue;
-      defaults->m_FloatValues[static_cast<uint32_t>(f)] = parameterDefaults.m_FloatValues[parameter.m_Index];
+  if (controller == nullptr || animationSet == nullptr || controller->m_Values.IsNull() ||
+      controller->m_DefaultValues.IsNull())
+    return;
+  const kinemo::ValueArrayConstant& parameters = *controller->m_Values;
+  const kinemo::ValueArray& parameterDefaults = *controller->m_DefaultValues;
+  for (uint32_t p = 0; p < animationSet->m_ValueCount && p < parameters.m_Count; ++p) {
+    const int32_t f = animationSet->m_ValueMap[p];
+    if (f < 0 || static_cast<uint32_t>(f) >= defaults->m_FloatCount) continue;
+    const kinemo::ValueConstant& parameter = parameters.m_ValueArray[p];
+    if (parameter.m_Type != kinemo::kFloatType || parameter.m_Index >= parameterDefaults.m_FloatCount) continue;
+    defaults->m_FloatValues[static_cast<uint32_t>(f)] = parameterDefaults.m_FloatValues[parameter.m_Index];
+  }
+}
+
+}  // namespace
+
+AnimatorPropertyBindings* CreateAnimatorPropertyBindings(const ControllerBindings& set, Transform& root,
+                                                         const kinemo::AvatarConstant* avatar,
+                                                         const kinemo::ControllerConstant* controller,
+                                                         bool allowConstantOptimization,
+                                                         kinemo::memory::Allocator& allocator) {
+  auto* bindings = kinemo::NewDefault<AnimatorPropertyBindings>(allocator);
+  if (bindings == nullptr) return nullptr;
+  const kinemo::AvatarConstant& avatarConstant = AvatarOrNone(avatar);
+
+  // The hierarchy by path; each transform binding matches the first transform of its path, unless that is a
+  // human bone of a humanoid avatar (the humanoid pose drives those).
+  dynamic_array<TransformBindingEntry> entries(kMemTempAlloc);
+  CollectTransformBindings(root, kEmptyPathRegister, entries, avatarConstant, true);
+  std::unordered_map<uint32_t, size_t> firstOfPath;
+  firstOfPath.reserve(entries.size());
+  for (size_t e = 0; e < entries.size(); ++e) firstOfPath.emplace(entries[e].pathHash, e);
+  const auto entryOf = [&](uint32_t path) -> const TransformBindingEntry* {
+    auto it = firstOfPath.find(path);
+    return it != firstOfPath.end() ? &entries[it->second] : nullptr;
+  };
+  const bool humanoid = !avatarConstant.m_Human.IsNull();
+  const int32_t* reverse = avatarConstant.m_HumanSkeletonReverseIndexArray.Get();
+  const uint32_t reverseCount = reverse != nullptr ? avatarConstant.m_HumanSkeletonReverseIndexCount : 0;
+  dynamic_array<Transform*> matched(kMemTempAlloc);
+  matched.resize_initialized(set.transformCount, nullptr);
+  for (uint64_t t = 0; t < set.transformCount; ++t) {
+    const TransformBindingEntry* entry = entryOf(set.transformBindings[t].pathHash);
+    if (entry == nullptr) continue;
+    const int32_t node = entry->skeletonIndex;
+    if (humanoid && node >= 0 && static_cast<uint32_t>(node) < reverseCount && reverse[node] != -1) continue;
+    matched[t] = entry->transform;
+  }
+
+  // The kept transform bindings.
+  const uint64_t kept = allowConstantOptimization ? CountTransformBindingsToKeep(set, matched.data()) : set.transformCount;
+  bindings->allConstantsMatchDefaults = allowConstantOptimization && kept == set.animatedTransformCount;
+  bindings->transforms = NewArray<BoundTransform>(kept, allocator);
+  bindings->transformCount = bindings->transforms != nullptr ? kept : 0;
+  int32_t counters[3] = {};
+  for (uint64_t t = 0; t < bindings->transformCount; ++t) {
+    const uint32_t attribute = set.transformBindings[t].attribute;
+    const int list = ListOf(attribute);
+    const int32_t index = list >= 0 ? counters[list]++ : -1;
+    BoundTransform& bound = bindings->transforms[t];
+    bound.bindType = static_cast<int32_t>(attribute);
+    bound.transform = matched[t];
+    if (bound.transform == nullptr) continue;
+    bindings->changeMask |= kChangedPosition | kChangedRotation;
+    if (attribute == kBindTransformScale) bindings->changeMask |= kChangedScale;
+    if (bound.transform->GetCachedClassID() == kClassIDRectTransform) bindings->usesRectTransforms = true;
+    if (bound.transform == &root) {
+      if (list == 0) bindings->rootPositionIndex = index;
+      if (list == 1) bindings->rootRotationIndex = index;
+      if (list == 2) bindings->rootScaleIndex = index;
     }
   }
+  if (root.GetCachedClassID() == kClassIDRectTransform) bindings->usesRectTransforms = true;
+
+  BindProperties(*bindings, set, [&](uint32_t path) -> Transform* {
+    const TransformBindingEntry* entry = entryOf(path);
+    return entry != nullptr ? entry->transform : nullptr;
+  }, allocator);
+  BuildValueSet(*bindings, set, bindings->transformCount, avatar, controller, allocator);
+  WatchTargets(*bindings);
+
+  // Defaults: the bound transforms' current local frames.
+  if (bindings->values.defaults != nullptr) {
+    uint32_t lists[3] = {};
+    for (uint64_t t = 0; t < bindings->transformCount; ++t) {
+      const BoundTransform& bound = bindings->transforms[t];
+      const int list = ListOf(static_cast<uint32_t>(bound.bindType));
+      if (list < 0) continue;
+      const uint32_t index = lists[list]++;
+      if (bound.transform == nullptr) continue;
+      const Vector3f& p = bound.transform->GetLocalPosition();
+      const Quaternionf& q = bound.transform->GetLocalRotation();
+      const Vector3f& s = bound.transform->GetLocalScale();
+      const kinemo::float4 value = list == 0 ? kinemo::float4(p.x, p.y, p.z, 0)
+                                   : list == 1 ? kinemo::float4(q.x, q.y, q.z, q.w)
+                                               : kinemo::float4(s.x, s.y, s.z, 1);
+      SetDefault(*bindings->values.defaults, list, index, value);
+    }
+  }
+  FillPropertyDefaults(*bindings, set, controller);
+  return bindings;
+}
+
+AnimatorPropertyBindings* CreateAnimatorPropertyBindingsOptimized(const ControllerBindings& set, Transform& root,
+                                                                  const kinemo::AvatarConstant* avatar,
+                                                                  const kinemo::ControllerConstant* controller,
+                                                                  const AvatarTransformBinding& exposed,
+                                                                  bool allowConstantOptimization,
+                                                                  kinemo::memory::Allocator& allocator) {
+  (void)root;
+  auto* bindings = kinemo::NewDefault<AnimatorPropertyBindings>(allocator);
+  if (bindings == nullptr) return nullptr;
+  const kinemo::AvatarConstant& avatarConstant = AvatarOrNone(avatar);
+  const kinemo::Skeleton* skeleton = avatarConstant.m_AvatarSkeleton.Get();
+  const kinemo::SkeletonPose* pose = avatarConstant.m_AvatarSkeletonPose.Get();
+  const uint32_t nodes = skeleton != nullptr ? skeleton->m_Count : 0;
+  const auto nodeOf = [&](uint32_t path) {
+    const int32_t node = skeleton != nullptr ? kinemo::FindSkeletonNode(*skeleton, path) : -1;
+    return node >= 0 && static_cast<uint32_t>(node) < nodes ? node : -1;
+  };
+  const auto poseOf = [&](int32_t node) -> const kinemo::xform* {
+    if (pose == nullptr || node < 0 || static_cast<uint32_t>(node) >= pose->m_Count || pose->m_X.IsNull()) return nullptr;
+    return &pose->m_X[static_cast<uint32_t>(node)];
+  };
+
+  // The kept count against the avatar's own pose; no transform records, the pose takes the values.
+  const uint64_t kept = !allowConstantOptimization ? set.transformCount
+                        : CountToKeep(set, [&](uint64_t i, uint32_t attribute, float* current) {
+                            const kinemo::xform* x = poseOf(nodeOf(set.transformBindings[i].pathHash));
+                            if (x == nullptr) return 0;
+                            return CurrentValues(attribute, Vector3f(x->t.x, x->t.y, x->t.z),
+                                                 Quaternionf(x->q.x, x->q.y, x->q.z, x->q.w),
+                                                 Vector3f(x->s.x, x->s.y, x->s.z), current);
+                          });
+  bindings->allConstantsMatchDefaults = allowConstantOptimization && kept == set.animatedTransformCount;
+
+  // Properties bind to the exposed transform standing for their path's node.
+  BindProperties(*bindings, set, [&](uint32_t path) -> Transform* {
+    const int32_t node = nodeOf(path);
+    if (node < 0) return nullptr;
+    for (uint64_t e = 0; e < exposed.exposedCount; ++e)
+      if (exposed.exposed[e].nameIndex == node) return exposed.exposed[e].transform;
+    return nullptr;
+  }, allocator);
+
+  // Which exposed transforms a scale curve reaches: its node or a non-human ancestor carries one.
+  if (exposed.exposedCount > 0) {
+    bindings->exposedScaleAnimated = NewArray<bool>(exposed.exposedCount, allocator);
+    bindings->exposedCount = bindings->exposedScaleAnimated != nullptr ? exposed.exposedCount : 0;
+  }
+  if (bindings->exposedCount > 0 && nodes > 0) {
+    dynamic_array<uint8_t> marked(kMemTempAlloc);
+    marked.resize_initialized(nodes, 0);
+    for (uint64_t t = 0; t < set.transformCount; ++t)
+      if (set.transformBindings[t].attribute == kBindTransformScale) {
+        const int32_t node = nodeOf(set.transformBindings[t].pathHash);
+        if (node >= 0) marked[static_cast<uint32_t>(node)] = 1;
+      }
+    const int32_t* reverse = avatarConstant.m_HumanSkeletonReverseIndexArray.Get();
+    const uint32_t reverseCount = reverse != nullptr ? avatarConstant.m_HumanSkeletonReverseIndexCount : 0;
+    for (uint32_t node = 1; node < nodes; ++node) {
+      if (node < reverseCount && reverse[node] != -1) {
+        marked[node] = 0;
+        continue;
+      }
+      const int32_t parent = skeleton->m_Node[node].m_ParentId;
+      if (parent >= 0 && static_cast<uint32_t>(parent) < nodes && marked[static_cast<uint32_t>(parent)] != 0)
+        marked[node] = 1;
+    }
+    for (uint64_t e = 0; e < bindings->exposedCount; ++e) {
+      const int32_t name = exposed.exposed[e].nameIndex;
+      bindings->exposedScaleAnimated[e] = name >= 0 && static_cast<uint32_t>(name) < nodes && marked[name] != 0;
+    }
+  }
+
+  BuildValueSet(*bindings, set, kept, avatar, controller, allocator);
+  WatchTargets(*bindings);
+
+  // Defaults: each node's frame in the avatar's pose, through its value indices.
+  if (bindings->values.defaults != nullptr) {
+    for (uint64_t node = 0; node < bindings->values.nodeCount; ++node) {
+      const kinemo::xform* x = poseOf(static_cast<int32_t>(node));
+      if (x == nullptr) continue;
+      const NodeValueIndices& indices = bindings->values.nodeValueIndices[node];
+      if (indices.position >= 0) SetDefault(*bindings->values.defaults, 0, uint32_t(indices.position), x->t);
+      if (indices.rotation >= 0) SetDefault(*bindings->values.defaults, 1, uint32_t(indices.rotation), x->q);
+      if (indices.scale >= 0) SetDefault(*bindings->values.defaults, 2, uint32_t(indices.scale), x->s);
+    }
+  }
+  FillPropertyDefaults(*bindings, set, controller);
   return bindings;
 }
 
@@ -340,6 +475,7 @@ void DestroyAnimatorPropertyBindings(AnimatorPropertyBindings* bindings, kinemo:
   allocator.Deallocate(bindings->transforms);
   allocator.Deallocate(bindings->floats);
   allocator.Deallocate(bindings->objectReferences);
+  allocator.Deallocate(bindings->exposedScaleAnimated);
   allocator.Deallocate(bindings);
 }
 

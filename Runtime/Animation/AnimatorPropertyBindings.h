@@ -11,6 +11,7 @@
 #include "Runtime/Animation/Kinemo/AvatarRecords.h"
 #include "Runtime/Animation/Kinemo/ControllerConstant.h"
 #include "Runtime/Animation/Kinemo/KinemoAllocator.h"
+#include "Runtime/Animation/TransformBinding.h"
 #include "Runtime/Objects/AnimationBinding.h"
 
 class Object;
@@ -47,6 +48,10 @@ struct AnimatorPropertyBindings {
   BoundProperty* floats = nullptr;
   uint64_t objectReferenceCount = 0;
   BoundProperty* objectReferences = nullptr;
+  // Optimized form: per exposed transform, whether its node or one of its non-human ancestors has a scale
+  // curve.
+  uint64_t exposedCount = 0;
+  bool* exposedScaleAnimated = nullptr;
   int32_t changeMask = 0;  // the transform change flags the writes cause
   bool usesRectTransforms = false;
   AnimatorValueSet values;
@@ -66,6 +71,15 @@ AnimatorPropertyBindings* CreateAnimatorPropertyBindings(const ControllerBinding
                                                          const kinemo::ControllerConstant* controller,
                                                          bool allowConstantOptimization,
                                                          kinemo::memory::Allocator& allocator);
+// The optimized form, for a hierarchy reduced to the exposed transforms of its avatar transform binding:
+// no transform records (transform values reach the skeleton pose through the node value indices), the
+// constants compared with the avatar's own pose, properties bound on the exposed transforms.
+AnimatorPropertyBindings* CreateAnimatorPropertyBindingsOptimized(const ControllerBindings& bindings, Transform& root,
+                                                                  const kinemo::AvatarConstant* avatar,
+                                                                  const kinemo::ControllerConstant* controller,
+                                                                  const AvatarTransformBinding& exposed,
+                                                                  bool allowConstantOptimization,
+                                                                  kinemo::memory::Allocator& allocator);
 // Removes the destroy callbacks and frees everything; null is accepted.
 void DestroyAnimatorPropertyBindings(AnimatorPropertyBindings* bindings, kinemo::memory::Allocator& allocator);
 

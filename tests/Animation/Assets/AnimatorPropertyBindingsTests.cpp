@@ -236,3 +236,107 @@ TEST_F(PropertyBindings, ADestroyedTransformLeavesItsPlaceAndTheOthersStillWrite
 }
 
 }  // namespace
+
+namespace {
+
+// An avatar of four nodes: the root, a human hips bone, a prop below it and the prop's tip; the pose
+// places the prop at (1, 2, 3) with scale 2.
+struct PropAvatar {
+  kinemo::memory::ChainedAllocator allocator;
+  kinemo::AvatarConstant* avatar = nullptr;
+  uint32_t ids[4] = {0, Crc("Hips"), Crc("Hips/Prop"), Crc("Hips/Prop/Tip")};
+
+  PropAvatar() {
+    avatar = kinemo::NewDefault<kinemo::AvatarConstant>(allocator);
+    auto* skeleton = kinemo::NewDefault<kinemo::Skeleton>(allocator);
+    auto* nodes = kinemo::NewElements<kinemo::Node>(allocator, 4);
+    auto* nodeIDs = kinemo::NewElements<uint32_t>(allocator, 4);
+    const int32_t parents[4] = {-1, 0, 1, 2};
+    for (int n = 0; n < 4; ++n) {
+      nodes[n].m_ParentId = parents[n];
+      nodeIDs[n] = ids[n];
+    }
+    skeleton->m_Count = 4;
+    skeleton->m_Node.Set(nodes);
+    skeleton->m_ID.Set(nodeIDs);
+    avatar->m_AvatarSkeleton.Set(skeleton);
+    auto* pose = kinemo::NewDefault<kinemo::SkeletonPose>(allocator);
+    auto* frames = kinemo::NewElements<kinemo::xform>(allocator, 4);
+    frames[2].t = kinemo::float4(1, 2, 3, 0);
+    frames[2].s = kinemo::float4(2, 2, 2, 1);
+    pose->m_Count = 4;
+    pose->m_X.Set(frames);
+    avatar->m_AvatarSkeletonPose.Set(pose);
+    avatar->m_Human.Set(kinemo::NewDefault<kinemo::Human>(allocator));
+    auto* reverse = kinemo::NewElements<int32_t>(allocator, 4);
+    const int32_t human[4] = {-1, 0, -1, -1};
+    std::copy(human, human + 4, reverse);
+    avatar->m_HumanSkeletonReverseIndexCount = 4;
+    avatar->m_HumanSkeletonReverseIndexArray.Set(reverse);
+  }
+};
+
+TEST_F(PropertyBindings, TheOptimizedFormComparesWithTheAvatarsPoseAndMarksScaledExposedTransforms) {
+  ScopedAnimationModule module;
+  PropAvatar prop;
+  Hierarchy scene("Root");
+  Transform& tip = scene.Add(scene.Root(), "Tip");
+  Transform& hips = scene.Add(scene.Root(), "Hips");
+  auto* camera = static_cast<Camera*>(AddComponent(tip.GetGameObject(), kClassIDCamera, nullptr, nullptr));
+  ASSERT_NE(camera, nullptr);
+  animation::ExposedTransform exposedList[2] = {{&tip, 3, 3}, {&hips, 1, 1}};
+  animation::AvatarTransformBinding exposed{0, nullptr, 0, 0, 2, exposedList, nullptr};
+  struct Case {
+    const char* name;
+    std::vector<float> position;  // the prop's constant position
+    uint64_t positions;           // kept position values
+  };
+  for (const Case& c : {Case{"restating the pose", {1, 2, 3}, 0}, Case{"off the pose", {1, 2, 4}, 1}}) {
+    SCOPED_TRACE(c.name);
+    TestClip clip({{binding_set_test::Scale(prop.ids[2]), {}},
+                   {binding_set_test::Property(kClassIDCamera, prop.ids[3], Crc("m_Depth")), {}},
+                   {binding_set_test::Position(prop.ids[2]), c.position}});
+    BuildSet({&clip});
+    m_Bindings = animation::CreateAnimatorPropertyBindingsOptimized(*m_Set, scene.Root(), prop.avatar, nullptr,
+                                                                    exposed, true, m_Allocator);
+    AnimatorPropertyBindings& bindings = *m_Bindings;
+    EXPECT_EQ(bindings.transformCount, 0u);
+    EXPECT_EQ(bindings.rootPositionIndex, -1);
+    EXPECT_EQ(bindings.allConstantsMatchDefaults, c.positions == 0);
+    const kinemo::ValueArray& defaults = *bindings.values.defaults;
+    EXPECT_EQ(defaults.m_PositionCount, c.positions);
+    ASSERT_EQ(defaults.m_ScaleCount, 1u);
+    EXPECT_EQ(defaults.m_ScaleValues[0].x, 2.0f);
+    ASSERT_EQ(bindings.values.nodeCount, 4u);
+    EXPECT_EQ(bindings.values.nodeValueIndices[2].scale, 0);
+    EXPECT_EQ(bindings.values.nodeValueIndices[2].position, c.positions == 0 ? -1 : 0);
+    EXPECT_EQ(bindings.values.nodeValueIndices[3].scale, -1);
+    // The tip sits below the scaled prop; the hips are a human bone.
+    ASSERT_EQ(bindings.exposedCount, 2u);
+    EXPECT_TRUE(bindings.exposedScaleAnimated[0]);
+    EXPECT_FALSE(bindings.exposedScaleAnimated[1]);
+    // The tip node's float binds on the exposed tip's camera.
+    ASSERT_EQ(bindings.floatCount, 1u);
+    EXPECT_EQ(bindings.floats[0].targetObject, camera);
+    EXPECT_EQ(defaults.m_FloatValues[0], camera->GetDepth());
+    Release();
+  }
+}
+
+TEST_F(PropertyBindings, HumanBonesOfAHumanoidAreLeftToThePose) {
+  PropAvatar prop;
+  Hierarchy scene("Root");
+  Transform& hips = scene.Add(scene.Root(), "Hips");
+  Transform& propTransform = scene.Add(hips, "Prop");
+  TestClip clip({{binding_set_test::Position(prop.ids[1]), {}}, {binding_set_test::Position(prop.ids[2]), {}}});
+  BuildSet({&clip});
+  m_Bindings = animation::CreateAnimatorPropertyBindings(*m_Set, scene.Root(), prop.avatar, nullptr, true, m_Allocator);
+  ASSERT_EQ(m_Bindings->transformCount, 2u);
+  for (uint64_t t = 0; t < 2; ++t) {
+    const bool isHips = m_Set->transformBindings[t].pathHash == prop.ids[1];
+    EXPECT_EQ(m_Bindings->transforms[t].transform, isHips ? nullptr : &propTransform) << t;
+  }
+  EXPECT_EQ(m_Bindings->values.nodeValueIndices[1].position, m_Set->transformBindings[0].pathHash == prop.ids[1] ? 0 : 1);
+}
+
+}  // namespace
