@@ -177,11 +177,15 @@ void BuildClipMaps(const ClipBindingSource& source, const BindingMap& map, const
         value <= static_cast<uint64_t>(std::numeric_limits<int16_t>::max()))
       indices[at] = static_cast<int16_t>(value);
   };
+  // Stored bindings may list more curves than the compiled clip holds: those past its end map nothing, so
+  // that no sampler reads beyond the clip's samples.
+  const uint64_t clipCurves = kinemo::GetClipCurveCount(*source.muscleClip);
   uint64_t curve = 0;
   uint64_t pastLastAnimated = 0;
   for (const GenericBinding& binding : source.bindings->genericBindings) {
     const SetEntry* entry = map.Find(binding);
     const uint32_t curves = CurveCountForBinding(binding);
+    if (curve + curves > clipCurves) break;
     switch (entry->valueType) {
       case kinemo::kFloatType: put(record.m_FloatIndex, counts.floats, entry->valueIndex, curve); break;
       case kinemo::kIntType: put(record.m_IntIndex, counts.ints, entry->valueIndex, curve); break;
@@ -203,9 +207,11 @@ void BuildClipMaps(const ClipBindingSource& source, const BindingMap& map, const
     curve += curves;
     if (entry->constancy == kConstancyAnimated) pastLastAnimated = curve;
   }
-  int32_t largestMuscleCurve = -1;
-  for (int32_t index : source.muscleClip->m_IndexArray) largestMuscleCurve = std::max(largestMuscleCurve, index);
-  const uint64_t evaluated = std::max<uint64_t>(pastLastAnimated, static_cast<uint64_t>(largestMuscleCurve + 1));
+  // Muscle indices are stored numbers too: one past the clip's curves names nothing to sample.
+  int64_t pastLastMuscle = 0;
+  for (int32_t index : source.muscleClip->m_IndexArray)
+    if (index >= 0 && static_cast<uint64_t>(index) < clipCurves) pastLastMuscle = std::max<int64_t>(pastLastMuscle, int64_t{index} + 1);
+  const uint64_t evaluated = std::max<uint64_t>(pastLastAnimated, static_cast<uint64_t>(pastLastMuscle));
   record.m_CurveCount = static_cast<uint32_t>(std::min<uint64_t>(evaluated, std::numeric_limits<uint32_t>::max()));
 }
 

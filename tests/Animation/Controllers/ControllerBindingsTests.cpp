@@ -193,6 +193,10 @@ TEST_F(BindingSet, EachClipEvaluatesUpToItsLastAnimatedCurveOrItsLastMuscleCurve
       {"a muscle curve beyond", {{Position(kHips), {}}, {Scale(kHips), {2, 2, 2}}}, {{20, 4}}, 5, false},
       {"a root rotation curve", {{Position(kHips), {}}}, {{6, 1}}, 3, true},
       {"a muscle past the root's", {{Position(kHips), {}}}, {{7, 2}}, 3, false},
+      // Stored muscle indices are outside input: one past the clip's curves asks for none of them.
+      {"a muscle index past the clip", {{Position(kHips), {}}}, {{20, 2147483647}}, 3, false},
+      {"a muscle on the clip's last curve", {{Position(kHips), {}}, {Scale(kHips), {2, 2, 2}}}, {{20, 5}}, 6, false},
+      {"a muscle index just past the clip", {{Position(kHips), {}}, {Scale(kHips), {2, 2, 2}}}, {{20, 6}}, 3, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -203,6 +207,21 @@ TEST_F(BindingSet, EachClipEvaluatesUpToItsLastAnimatedCurveOrItsLastMuscleCurve
     DestroyControllerBindings(m_Bindings, m_Allocator);
     m_Bindings = nullptr;
   }
+}
+
+TEST_F(BindingSet, BindingsBeyondTheClipsCurvesMapNothing) {
+  // Stored bindings are outside input: these list nine curves for a clip that holds three.
+  TestClip clip({{Position(kHips), {}}});
+  clip.Bindings().genericBindings.push_back(Position(kSpine));
+  clip.Bindings().genericBindings.push_back(Property(108, kHead, 7));
+  ControllerBindings* set = Build({&clip});
+  const kinemo::ClipBindingEntry& entry = set->animationSet->m_ClipTable[0];
+  ASSERT_EQ(set->transformCount, 2u);
+  EXPECT_EQ(entry.m_PositionIndex[0], 0);
+  EXPECT_EQ(entry.m_PositionIndex[1], -1);
+  ASSERT_EQ(set->floatCount, 1u);
+  EXPECT_EQ(entry.m_FloatIndex[0], -1);
+  EXPECT_EQ(entry.m_CurveCount, 3u);
 }
 
 TEST_F(BindingSet, AnimatorCurvesDriveTheParametersOfTheirName) {
