@@ -124,6 +124,7 @@ void Fill(AudioManager& audio) {
   audio.m_DisableAudio = true;
   audio.m_VirtualizeEffects = false;
 }
+void Fill(AudioListener& listener) { listener.SetEnabled(false); }
 void Fill(AudioClip& clip) {
   clip.SetName("Whistle");
   clip.m_LoadType = 2;
@@ -373,6 +374,18 @@ void Fill(CharacterJoint& joint) {
   joint.SetBreakForce(250.0f);
   joint.SetEnableCollision(true);
 }
+void Fill(Cloth& cloth) {
+  cloth.SetStretchingStiffness(0.75f);
+  cloth.SetUseTethers(false);
+  cloth.SetDamping(0.2f);
+  cloth.SetExternalAcceleration(Vector3f(1.0f, 0.0f, -2.0f));
+  cloth.SetRandomAcceleration(Vector3f(0.5f, 0.5f, 0.0f));
+  cloth.SetSolverFrequency(240);
+  cloth.GetCoefficients().push_back({0.0f, 0.1f});
+  cloth.GetCoefficients().push_back({0.3f, 3.4028235e38f});
+  cloth.GetCapsuleColliders().push_back(CapsuleColliderRef(7));
+  cloth.GetSphereColliders().push_back({SphereColliderRef(3), SphereColliderRef(3)});
+}
 void Fill(SeedRenderer& renderer) {
   renderer.SetMaterialCount(2);
   renderer.SetMaterial(5, 1);
@@ -407,6 +420,17 @@ void Fill(SpriteRenderer& renderer) {
   renderer.SetSprite(6);
   renderer.SetColor(ColorRGBAf(0.25f, 0.5f, 1, 0.75f));
   renderer.SetFlipY(true);
+}
+void Fill(TrailRenderer& trail) {
+  trail.Reset();
+  trail.SetMaterialCount(1);
+  trail.SetMaterial(4, 0);
+  trail.SetTime(2.5f);
+  trail.SetStartWidth(0.75f);
+  trail.SetEndWidth(0.125f);
+  trail.SetColor(2, ColorRGBA32(255, 0, 128, 7));
+  trail.SetMinVertexDistance(0.25f);
+  trail.SetAutodestruct(true);
 }
 void Fill(SkinnedMeshRenderer& renderer) {
   renderer.SetMaterialCount(1);
@@ -1032,6 +1056,9 @@ int main(int argc, char** argv) {
   WriteSeeds<AnimatorController>(SerializedClass::kAnimatorController, "animator-controller");
   WriteSeeds<MeshCollider>(SerializedClass::kMeshCollider, "mesh-collider");
   WriteSeeds<AudioClip>(SerializedClass::kAudioClip, "audio-clip");
+  WriteSeeds<AudioListener>(SerializedClass::kAudioListener, "audio-listener");
+  WriteSeeds<Cloth>(SerializedClass::kCloth, "cloth");
+  WriteSeeds<TrailRenderer>(SerializedClass::kTrailRenderer, "trail-renderer");
 
   WriteText("engine_text", "utf8-mixed", "h\xC3\xA9llo \xF0\x9F\x98\x80 \xE2\x82 \x80\x80");
   WriteText("engine_text", "colour", "#ff8800cc");

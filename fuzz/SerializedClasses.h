@@ -13,11 +13,13 @@
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/Avatar.h"
 #include "Runtime/Animation/AnimatorController.h"
+#include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Camera/MeshRenderer.h"
 #include "Runtime/Camera/SkinnedMeshRenderer.h"
 #include "Runtime/Camera/SpriteRenderer.h"
+#include "Runtime/Camera/TrailRenderer.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/GraphicsSettings.h"
@@ -36,6 +38,7 @@
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/PrimitiveColliders.h"
 #include "Runtime/Physics/CharacterJoint.h"
+#include "Runtime/Physics/Cloth.h"
 #include "Runtime/Physics/MeshCollider.h"
 #include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
@@ -141,6 +144,9 @@ enum class SerializedClass : uint8_t {
   kCanvas,
   kCanvasGroup,
   kAudioClip,
+  kAudioListener,
+  kCloth,
+  kTrailRenderer,
   kCount
 };
 
@@ -148,6 +154,7 @@ template <class T>
 constexpr MemLabel kLabelOf = std::is_same_v<T, Font>          ? kMemFont
                               : std::is_same_v<T, AudioSource> ? kMemAudio
                               : std::is_same_v<T, AudioClip>   ? kMemAudio
+                              : std::is_same_v<T, AudioListener> ? kMemAudio
                               : std::is_same_v<T, MonoScript>  ? kMemMono
                               : std::is_same_v<T, Shader>      ? kMemShader
                               : std::is_same_v<T, Texture3D>   ? kMemTexture
@@ -230,6 +237,9 @@ void WithFreshOfClass(SerializedClass which, Visit&& visit) {
     case SerializedClass::kCanvas: return WithFresh<Canvas>(visit);
     case SerializedClass::kCanvasGroup: return WithFresh<CanvasGroup>(visit);
     case SerializedClass::kAudioClip: return WithFresh<AudioClip>(visit);
+    case SerializedClass::kAudioListener: return WithFresh<AudioListener>(visit);
+    case SerializedClass::kCloth: return WithFresh<Cloth>(visit);
+    case SerializedClass::kTrailRenderer: return WithFresh<TrailRenderer>(visit);
     default: return WithFresh<TypelessBlock>(visit);
   }
 }

@@ -1,6 +1,7 @@
 #include "Platform/Audio/AudioKit.h"
 
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -679,7 +680,9 @@ Result System::setCallback(SystemCallback callback) {
 
 Result System::set3DRolloffCallback(RolloffCallback callback) {
   AUDIOKIT_INJECTION_POINT("System::set3DRolloffCallback");
+  LockGraph();
   m_Rolloff = callback;
+  UnlockGraph();
   return kOK;
 }
 
@@ -754,8 +757,11 @@ Result System::set3DListenerAttributes(int listener, const float* position, cons
   AUDIOKIT_INJECTION_POINT("System::set3DListenerAttributes");
   if (listener != 0) return kErrInvalidParam;
   const float* parts[] = {position, velocity, forward, up};
+  // The mixer reads the position for the rolloff.
+  LockGraph();
   for (int p = 0; p < 4; ++p)
     if (parts[p] != nullptr) std::memcpy(m_Listener + p * 3, parts[p], 3 * sizeof(float));
+  UnlockGraph();
   return kOK;
 }
 
@@ -1239,7 +1245,16 @@ Result ChannelRead(DSPState* state, float* in, float* out, unsigned length, int,
   if (channel.m_StartClock > blockStart)
     silent = channel.m_StartClock - blockStart >= length ? length : static_cast<size_t>(channel.m_StartClock - blockStart);
   std::memset(out, 0, silent * channels * sizeof(float));
-  const float volume = channel.m_Volume;
+  float volume = channel.m_Volume;
+  // The rolloff callback's gain at the listener's distance, weighed by how far the channel is placed in
+  // space (pan level 0 is plain 2D and keeps its volume).
+  System& system = *channel.m_System;
+  if (system.m_Rolloff != nullptr && channel.m_PanLevel > 0.0f) {
+    const float* at = channel.m_3D;
+    const float dx = at[0] - system.m_Listener[0], dy = at[1] - system.m_Listener[1], dz = at[2] - system.m_Listener[2];
+    const float gain = system.m_Rolloff(const_cast<Channel*>(&channel), std::sqrt(dx * dx + dy * dy + dz * dz));
+    volume *= 1.0f + channel.m_PanLevel * (gain - 1.0f);
+  }
   for (size_t s = silent * channels; s < samples; ++s) out[s] = in[s] * volume;
   return kOK;
 }
@@ -1311,6 +1326,7 @@ Result System::playDSP(int channelIndex, DSP* dsp, bool paused, Channel** channe
   chosen->m_Spread = 0.0f;
   chosen->m_PanLevel = 1.0f;
   chosen->m_DopplerLevel = 1.0f;
+  chosen->m_Reverb = ChannelReverbProperties{};
   chosen->m_Virtual = false;
   chosen->m_VirtualChanged = false;
   chosen->m_PlayOrder = ++m_PlayCount;
@@ -1513,8 +1529,10 @@ Result Channel::setMode(uint32_t mode) {
 Result Channel::set3DAttributes(const float* position, const float* velocity) {
   AUDIOKIT_RECORD_CALL("Channel::set3DAttributes");
   AUDIOKIT_LIVE_CHANNEL();
+  m_System->LockGraph();
   if (position != nullptr) std::memcpy(m_3D, position, 3 * sizeof(float));
   if (velocity != nullptr) std::memcpy(m_3D + 3, velocity, 3 * sizeof(float));
+  m_System->UnlockGraph();
   return kOK;
 }
 
@@ -1539,7 +1557,9 @@ Result Channel::set3DPanLevel(float level) {
   AUDIOKIT_RECORD_CALL("Channel::set3DPanLevel");
   AUDIOKIT_LIVE_CHANNEL();
   if (!(level >= 0.0f && level <= 1.0f)) return kErrInvalidParam;
+  m_System->LockGraph();
   m_PanLevel = level;
+  m_System->UnlockGraph();
   return kOK;
 }
 
@@ -1553,7 +1573,25 @@ Result Channel::set3DDopplerLevel(float level) {
 
 Result Channel::setUserData(void* data) {
   if (!m_Playing && !m_Ending) return kErrInvalidHandle;
+  // The rolloff callback reads it on the mixing thread.
+  m_System->LockGraph();
   m_UserData = data;
+  m_System->UnlockGraph();
+  return kOK;
+}
+
+Result Channel::getReverbProperties(ChannelReverbProperties* properties) {
+  AUDIOKIT_LIVE_CHANNEL();
+  if (properties == nullptr) return kErrInvalidParam;
+  *properties = m_Reverb;
+  return kOK;
+}
+
+Result Channel::setReverbProperties(const ChannelReverbProperties* properties) {
+  AUDIOKIT_RECORD_CALL("Channel::setReverbProperties");
+  AUDIOKIT_LIVE_CHANNEL();
+  if (properties == nullptr) return kErrInvalidParam;
+  m_Reverb = *properties;
   return kOK;
 }
 

@@ -313,6 +313,15 @@ using ChannelCallback = Result (*)(Channel* channel, int32_t type, void* data1, 
 // setDelay's types: 1 the channel starts at DSP clock (high, low), sample-exact.
 constexpr int32_t kDelayTypeDSPClockStart = 1;
 
+// A channel's send to the reverb: levels in millibels (0 full, -10000 none). Kept for its readers: the
+// mixer has no reverb.
+struct ChannelReverbProperties {
+  int32_t direct = 0;
+  int32_t room = 0;
+  uint32_t flags = 0;
+  DSP* connectionPoint = nullptr;
+};
+
 // A unit playing into a group: it reads its source unit, and mutes it while paused, before its start
 // clock, while virtual and once stopped. The software channel count is how many voices the playing
 // channels share: the best by priority (then the earliest started) are real, the rest virtual, and a
@@ -342,12 +351,16 @@ class Channel {
   Result setPosition(unsigned position, uint32_t timeUnit);
   // kModeLoopOff or kModeLoopNormal for the channel's sound.
   Result setMode(uint32_t mode);
-  // Kept for their readers: the mixer does not place channels in space.
+  // Kept for their readers, but for the rolloff: while a rolloff callback is set, the mixer multiplies a
+  // channel's volume by 1 + panLevel x (the callback's gain at the listener's distance - 1). The mixer
+  // does not pan by position.
   Result set3DAttributes(const float* position, const float* velocity);
   Result set3DMinMaxDistance(float minimum, float maximum);
   Result set3DSpread(float angle);
   Result set3DPanLevel(float level);
   Result set3DDopplerLevel(float level);
+  Result getReverbProperties(ChannelReverbProperties* properties);
+  Result setReverbProperties(const ChannelReverbProperties* properties);
   Result setUserData(void* data);
   Result getUserData(void** data);
 
@@ -376,6 +389,7 @@ class Channel {
   bool m_Loop = false;  // the channel's own loop mode of its sound
   float m_3D[6] = {};   // position, velocity
   float m_MinDistance = 1.0f, m_MaxDistance = 10000.0f, m_Spread = 0.0f, m_PanLevel = 1.0f, m_DopplerLevel = 1.0f;
+  ChannelReverbProperties m_Reverb;
 };
 
 class Output;

@@ -122,6 +122,8 @@ struct ClothData {
   float stiffness = 1.0f;
   float tetherScale = 1.0f;
   bool locked = false;
+  bool sleeping = false;
+  bool gravityEnabled = true;
   ClothTask task;
   // Of the step under way: its time and the scene's gravity.
   float stepTime = 0.0f;
@@ -357,7 +359,10 @@ void Cloth::setSolverFrequency(float frequency) { m_Data->frequency = frequency 
 void Cloth::setDampingCoefficient(float damping) { m_Data->damping = btClamped(damping, 0.0f, 1.0f); }
 void Cloth::setStretchStiffness(float stiffness) { m_Data->stiffness = btClamped(stiffness, 0.0f, 1.0f); }
 void Cloth::setTetherConfig(float scale) { m_Data->tetherScale = scale > 0.0f ? scale : 0.0f; }
-void Cloth::wakeUp() {}
+void Cloth::wakeUp() { m_Data->sleeping = false; }
+void Cloth::putToSleep() { m_Data->sleeping = true; }
+bool Cloth::isSleeping() const { return m_Data->sleeping; }
+void Cloth::setGravityEnabled(bool enabled) { m_Data->gravityEnabled = enabled; }
 
 void Cloth::getWorldBounds(float inflation, Vec3& min, Vec3& max) const {
   (void)inflation;
@@ -378,12 +383,14 @@ ClothScene* Cloth::getScene() const { return m_Data->scene != nullptr ? m_Data->
 // The solver.
 
 void ClothData::Step() {
+  if (sleeping) return;
   if (hasTarget) {
     pose = target;
     hasTarget = false;
   }
   const btTransform frame = cloth::Frame(pose);
-  const btVector3 acceleration = frame.getBasis().transpose() * (cloth::Bt(gravity) + cloth::Bt(external));
+  const btVector3 acceleration = frame.getBasis().transpose() *
+                                   ((gravityEnabled ? cloth::Bt(gravity) : btVector3(0, 0, 0)) + cloth::Bt(external));
   const int iterations = btMax(1, static_cast<int>(std::lround(frequency * stepTime)));
   const float h = stepTime / static_cast<float>(iterations);
   for (int i = 0; i < iterations; ++i) Iterate(acceleration, h * h, 1.0f - damping);

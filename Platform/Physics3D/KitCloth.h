@@ -113,7 +113,12 @@ class Cloth {
   void setTetherConfig(float scale);
   // The particles' bounds in the world, grown by inflation times nothing (the particles have no size).
   void getWorldBounds(float inflation, Vec3& min, Vec3& max) const;
+  // A sleeping cloth is not stepped: its particles stay where they are until it is woken.
   void wakeUp();
+  void putToSleep();
+  bool isSleeping() const;
+  // Whether the scene's gravity acts on the cloth (it does at creation).
+  void setGravityEnabled(bool enabled);
   void* userData = nullptr;
 
  private:

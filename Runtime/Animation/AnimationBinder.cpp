@@ -82,24 +82,15 @@ PropertyTable* BuildPropertyTable(int32_t classID, Object& component, ScriptingO
     CollectAnimatableFields(child, CRC32Begin(), instance != nullptr ? scriptClass : nullptr, true, entries);
   std::sort(entries.begin(), entries.end(),
             [](const PropertyEntry& a, const PropertyEntry& b) { return a.attributeHash < b.attributeHash; });
-  void* memory = AllocateWithLabel(sizeof(PropertyTable) + entries.size() * sizeof(PropertyEntry), 16, kMemAnimation,
-                                   0, __FILE__, __LINE__);
-  auto* table = new (memory) PropertyTable{scriptClass, classID, entries.size()};
-  std::copy(entries.begin(), entries.end(), table->Entries());
-  return table;
+  return CreatePropertyTable(classID, scriptClass, entries.data(), entries.size());
 }
 
-void FreeTable(PropertyTable* table) {
-  if (table != nullptr) FreeWithLabel(table, kMemAnimation);
-}
+void FreeTable(PropertyTable* table) { DestroyPropertyTable(table); }
 
 inline int32_t LookupPropertyEntry(const PropertyTable& table, const GenericBinding& binding, void* base,
                                    Object* targetObject, BoundProperty& bound) {
-  const uint32_t attribute = binding.attribute;
-  const PropertyEntry* end = table.Entries() + table.count;
-  const PropertyEntry* entry = std::lower_bound(
-      table.Entries(), end, attribute, [](const PropertyEntry& e, uint32_t hash) { return e.attributeHash < hash; });
-  if (entry == end || entry->attributeHash != attribute) {
+  const PropertyEntry* entry = FindPropertyEntry(table, binding.attribute);
+  if (entry == nullptr) {
     bound.bindKind = kUnbound;
     return kNotBindable;
   }
@@ -169,6 +160,32 @@ void* StopAnimationModule(void* context) {
 }
 
 }  // namespace
+
+PropertyTable* CreatePropertyTable(int32_t classID, ScriptingClassPtr scriptClass, const PropertyEntry* sorted,
+                                   size_t count) {
+  size_t slots = 4;
+  while (slots < count * 4) slots *= 2;
+  void* memory = AllocateWithLabel(sizeof(PropertyTable) + slots * sizeof(uint32_t) + count * sizeof(PropertyEntry),
+                                   16, kMemAnimation, 0, __FILE__, __LINE__);
+  auto* table = new (memory) PropertyTable{scriptClass, classID, static_cast<uint32_t>(slots - 1), count};
+  uint32_t* index = table->Index();
+  std::fill(index, index + slots, 0u);
+  PropertyEntry* entries = std::copy(sorted, sorted + count, table->Entries()) - count;
+  auto* base = reinterpret_cast<const uint8_t*>(table);
+  // In sorted order, a hash already present keeps its first entry, as the binary search would find.
+  for (size_t i = 0; i < count; ++i) {
+    const uint32_t hash = entries[i].attributeHash;
+    uint32_t slot = hash & table->indexMask;
+    while (index[slot] != 0 && reinterpret_cast<const PropertyEntry*>(base + index[slot])->attributeHash != hash)
+      slot = (slot + 1) & table->indexMask;
+    if (index[slot] == 0) index[slot] = static_cast<uint32_t>(reinterpret_cast<const uint8_t*>(entries + i) - base);
+  }
+  return table;
+}
+
+void DestroyPropertyTable(PropertyTable* table) {
+  if (table != nullptr) FreeWithLabel(table, kMemAnimation);
+}
 
 uint32_t ClassifyAnimatableField(TypeTreeIterator node) {
   if ((node.Node().m_MetaFlags & kNotAnimatableMetaFlag) != 0) return kUnbound;

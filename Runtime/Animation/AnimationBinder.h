@@ -40,14 +40,38 @@ struct PropertyEntry {
 };
 static_assert(sizeof(PropertyEntry) == 16);
 
-// A header with the entries behind it in one block, sorted by attributeHash (unsigned).
+// A header, an open-addressed index of the hashes, and the entries sorted by attributeHash (unsigned),
+// in one block. A hash's search starts at slot (hash & indexMask) and probes onwards; a slot holds the
+// byte offset from the header of the first entry with its hash, 0 when empty. At most a quarter of the
+// slots are used, so a search ends at an empty slot and mostly at its first.
 struct PropertyTable {
   ScriptingClassPtr scriptClass;  // null for a native class
   int32_t classID;
+  uint32_t indexMask;
   uint64_t count;
-  PropertyEntry* Entries() { return reinterpret_cast<PropertyEntry*>(this + 1); }
-  const PropertyEntry* Entries() const { return reinterpret_cast<const PropertyEntry*>(this + 1); }
+  uint32_t* Index() { return reinterpret_cast<uint32_t*>(this + 1); }
+  const uint32_t* Index() const { return reinterpret_cast<const uint32_t*>(this + 1); }
+  PropertyEntry* Entries() { return reinterpret_cast<PropertyEntry*>(Index() + indexMask + 1); }
+  const PropertyEntry* Entries() const { return reinterpret_cast<const PropertyEntry*>(Index() + indexMask + 1); }
 };
+
+// A table of entries already sorted by hash, allocated under the animation label; freed by
+// DestroyPropertyTable (null is accepted).
+PropertyTable* CreatePropertyTable(int32_t classID, ScriptingClassPtr scriptClass, const PropertyEntry* sorted,
+                                   size_t count);
+void DestroyPropertyTable(PropertyTable* table);
+
+// The entry a binary search of the sorted entries finds for the hash (the first of equal hashes), or
+// null; mostly one slot read instead of a branch per halving.
+inline const PropertyEntry* FindPropertyEntry(const PropertyTable& table, uint32_t attributeHash) {
+  const uint32_t* index = table.Index();
+  for (uint32_t slot = attributeHash & table.indexMask;; slot = (slot + 1) & table.indexMask) {
+    const uint32_t offset = index[slot];
+    if (offset == 0) return nullptr;
+    const auto* entry = reinterpret_cast<const PropertyEntry*>(reinterpret_cast<const uint8_t*>(&table) + offset);
+    if (entry->attributeHash == attributeHash) return entry;
+  }
+}
 
 // The bind kind of a type-tree field: kFloatField, kBoolField (a bool, or a UInt8 marked as one with meta
 // flag 0x100), or kUnbound (anything else, and fields marked not animatable with meta flag 0x800000).

@@ -81,6 +81,8 @@ class SampleClip : public NamedObject {
   int32_t m_CompressionFormat = 0;
   IntrusiveListNode<SampleClip> m_ModifiedClipsNode{this};
   bool m_AudioDataLoaded = false;
+  // Channels sources started on the clip.
+  std::atomic<uint32_t> m_PlayCount{0};
 };
 
 class AudioClip : public SampleClip {

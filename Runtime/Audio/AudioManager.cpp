@@ -1,10 +1,14 @@
 #include "Runtime/Audio/AudioManager.h"
 
+#include <cmath>
 #include <cstring>
 
+#include "Runtime/Audio/AudioSource.h"
+#include "Runtime/Audio/SoundChannel.h"
 #include "Runtime/Audio/SoundManager.h"
 #include "Runtime/Foundation/Base/FormatString.h"
 #include "Runtime/Foundation/Containers/GlobalCallbacks.h"
+#include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Foundation/Files/File.h"
 #include "Runtime/Foundation/Files/FileSystem.h"
 #include "Runtime/Foundation/Files/FileSystemHandler.h"
@@ -260,8 +264,7 @@ bool AudioManager::InitAudioGraph() {
     return false;
   if (!CheckKitResult(m_FMODSystem->setCallback(&AudioManager::SystemCallback), "FMOD failed to setup system callbacks ... "))
     return false;
-  // Sources do not play through the kit yet, so no channel has an attenuation of its own to answer.
-  if (!CheckKitResult(m_FMODSystem->set3DRolloffCallback([](audiokit::Channel*, float) { return 1.0f; }),
+  if (!CheckKitResult(m_FMODSystem->set3DRolloffCallback(&AudioManager::RolloffCallback),
                       "FMOD failed to setup channel callbacks ... "))
     return false;
   if (!CheckKitResult(m_FMODSystem->getMasterChannelGroup(&m_ChannelGroup_FMODMaster), kPrefixGroups)) return false;
@@ -402,10 +405,14 @@ void AudioManager::ReleaseGroups() {
 
 void AudioManager::CloseAudioSystem() {
   if (m_FMODSystem == nullptr) return;
-  // The sound manager goes first: its sounds and channels need the kit running.
+  // Sources let go of their channels and groups first, while the kit and the sound manager still run.
+  dynamic_array<Object*> sources(kMemTempAlloc);
+  Object::FindObjectsOfType(kClassIDAudioSource, sources, false);
+  for (Object* source : sources) static_cast<AudioSource*>(source)->CleanupAudio();
+  // The sound manager goes next: its sounds and channels need the kit running.
   DeleteObjectWithLabel(m_SoundManager, kMemAudio);
   m_SoundManager = nullptr;
-  // Script filters, sources, listeners, mixers and clips release their kit objects here once they exist.
+  // Script filters, listeners, mixers and clips release their kit objects here once they exist.
   ReleaseGroups();
   m_FMODSystem->close();
 }
@@ -570,16 +577,41 @@ void AudioManager::RefreshPauseState() {
   ForEach(m_Sources, [](AudioPlayback& source) { source.PlaybackPauseChanged(); });
 }
 
+float AudioManager::RolloffCallback(audiokit::Channel* channel, float) {
+  // The mixing thread, under the kit's graph lock: the channel's user data and its instance stay put
+  // while the lock is held, and the source's answer is an atomic the main thread publishes.
+  void* userData = nullptr;
+  if (channel == nullptr || channel->getUserData(&userData) != audiokit::kOK) return 1.0f;
+  auto* instance = static_cast<SoundChannelInstance*>(SoundUserDataObject(userData, kSoundChannelUserDataText));
+  if (instance == nullptr) return 1.0f;
+  AudioSource* source = instance->m_AudioSource.load(std::memory_order_acquire);
+  return source != nullptr ? source->GetMixerAttenuation() : 1.0f;
+}
+
+namespace {
+
+// Frames of a non-negative time in seconds; a time past the clock's range (an infinite one too) is the
+// clock's end, a start that never comes.
+uint64_t FramesOf(double seconds, int rate) {
+  const double frames = seconds * rate;
+  return frames >= 18446744073709551616.0 ? UINT64_MAX : static_cast<uint64_t>(frames);
+}
+
+uint64_t SaturatingAdd(uint64_t a, uint64_t b) { return a > UINT64_MAX - b ? UINT64_MAX : a + b; }
+
+}  // namespace
+
 void AudioManager::ProcessScheduledSources() {
   const uint64_t now = GetDSPClock();
   ForEach(m_ScheduledSources, [&](AudioPlayback& source) {
     const double s = source.scheduledStart;
     bool hasDelay = false;
     uint64_t start = 0;
-    if (s != 0.0) {
+    // A time that is not a number (a script's delay) plays at once.
+    if (s != 0.0 && !std::isnan(s)) {
       int rate = 0;
       m_FMODSystem->getSoftwareFormat(&rate, nullptr, nullptr, nullptr, nullptr, nullptr);
-      start = s > 0.0 ? static_cast<uint64_t>(s * rate) + m_PausedDSPTicks : static_cast<uint64_t>(-s * rate) + now;
+      start = s > 0.0 ? SaturatingAdd(FramesOf(s, rate), m_PausedDSPTicks) : SaturatingAdd(FramesOf(-s, rate), now);
       hasDelay = true;
     }
     source.scheduleNode.RemoveFromList();

@@ -124,6 +124,9 @@ class AudioManager : public GlobalGameManager {
 
   // The kit's system callback (device-list changes).
   static audiokit::Result SystemCallback(audiokit::System* system, int32_t type, void* data1, void* data2);
+  // The kit's 3D rolloff callback (mixing thread): the attenuation of the source owning the channel,
+  // 1 for every other channel.
+  static float RolloffCallback(audiokit::Channel* channel, float distance);
 
   // Serialized settings.
   float m_Volume = 1.0f;

@@ -3,16 +3,705 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Audio/AudioListener.h"
+#include "Runtime/Foundation/Containers/dynamic_array.h"
+#include "Runtime/Foundation/Logging/LogAssert.h"
+#include "Runtime/Foundation/Modules/ModuleInterfaces.h"
+#include "Runtime/Foundation/Modules/ModuleSlots.h"
 #include "Runtime/Objects/GameObjects/GameObject.h"
+#include "Runtime/Objects/GameObjects/MessageHandler.h"
+#include "Runtime/Objects/Lifecycle/PlayerPause.h"
+#include "Runtime/Objects/PPtr.h"
+#include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Player/Settings/TimeManager.h"
+
+namespace {
+
+constexpr const char* kSourceReportPath = "Runtime/Audio/AudioSource";
+
+void Check(audiokit::Result result, int line, const char* expression) {
+  ReportKitErrorAt(kSourceReportPath, result, line, expression);
+}
+
+float Clamp(float value, float low, float high) {
+  // NaN goes to the low end.
+  if (!(value > low)) return low;
+  return value < high ? value : high;
+}
+
+// The manager while audio is on and its kit runs; null otherwise.
+AudioManager* RunningManager() {
+  AudioManager* manager = GetAudioManagerPtr();
+  if (manager == nullptr || manager->m_DisableAudio || manager->GetKitSystem() == nullptr) return nullptr;
+  return manager;
+}
+
+void ReplaceWithSingleKey(AnimationCurve& curve, float value) {
+  curve.RemoveKeys(curve.GetKeys().begin(), curve.GetKeys().end());
+  curve.AddKey(Keyframe(0.0f, value));
+  curve.RemoveInvalidKeys();
+  curve.ClearCache();
+}
+
+void FillWhenEmpty(AnimationCurve& curve, float value) {
+  if (curve.GetKeyCount() == 0) curve.AddKey(Keyframe(0.0f, value));
+}
+
+void ClampSingleKey(AnimationCurve& curve, float high) {
+  if (curve.GetKeyCount() != 1) return;
+  Keyframe key = curve.GetKeys()[0];
+  const float clamped = Clamp(key.value, 0.0f, high);
+  if (clamped == key.value) return;
+  key.value = clamped;
+  ReplaceWithSingleKey(curve, key.value);
+}
+
+void HandleDidAddComponent(Object* receiver, int32_t, MessageData*) {
+  static_cast<AudioSource*>(receiver)->AttachFilterDSPs();
+}
+
+}  // namespace
+
+namespace audio_distance {
+
+float Rolloff(int32_t mode, float minDistance, float maxDistance, float rolloffScale, AnimationCurve& curve,
+              float distance) {
+  float gain = 1.0f;
+  switch (mode) {
+    case 0: {
+      float scaled = distance;
+      if (rolloffScale != 1.0f && distance > minDistance) scaled = minDistance + rolloffScale * (distance - minDistance);
+      gain = minDistance / std::max(scaled, 1e-6f);
+      break;
+    }
+    case 1:
+      if (maxDistance - minDistance > 0.0f) gain = (maxDistance - distance) / (maxDistance - minDistance);
+      break;
+    case 2:
+      if (maxDistance > 0.0f) gain = curve.Evaluate(distance / maxDistance);
+      break;
+    default:
+      break;
+  }
+  return Clamp(gain, 0.0f, 1.0f);
+}
+
+float CurveValue(AnimationCurve& curve, float maxDistance, float distance) {
+  if (maxDistance > 0.0f && curve.GetKeyCount() != 1) return curve.Evaluate(distance / maxDistance);
+  return curve.GetKeyCount() > 0 ? curve.GetKeys()[0].value : 0.0f;
+}
+
+float SpreadDegrees(float value) {
+  if (value < 0.0f) return 0.0f;
+  if (value > 1.0f) return 360.0f;
+  return value * 360.0f;
+}
+
+int32_t RoomLevel(float mix) {
+  // The usual full send, without the logarithm.
+  if (mix == 1.0f) return 0;
+  if (mix > 1.0f) return static_cast<int32_t>((mix - 1.0f) * 10000.0f);
+  if (mix > 0.0f) return static_cast<int32_t>(std::log10(mix) * 2000.0f);
+  return -10000;
+}
+
+}  // namespace audio_distance
 
 AudioSource::AudioSource(MemLabel label, CreationMode mode)
     : AudioBehaviour(label, mode),
       m_RolloffCustomCurve(label),
       m_PanLevelCustomCurve(label),
       m_SpreadCustomCurve(label),
-      m_ReverbZoneMixCustomCurve(label) {}
+      m_ReverbZoneMixCustomCurve(label) {
+  for (AnimationCurve* curve :
+       {&m_RolloffCustomCurve, &m_PanLevelCustomCurve, &m_SpreadCustomCurve, &m_ReverbZoneMixCustomCurve}) {
+    curve->SetPreInfinity(2);
+    curve->SetPostInfinity(2);
+    curve->SetRotationOrder(4);
+  }
+  m_PanLevelCustomCurve.AddKey(Keyframe(0.0f, 1.0f));
+  m_SpreadCustomCurve.AddKey(Keyframe(0.0f, 0.0f));
+  m_ReverbZoneMixCustomCurve.AddKey(Keyframe(0.0f, 1.0f));
+}
 
-AudioSource::~AudioSource() = default;
+AudioSource::~AudioSource() {
+  scheduleNode.RemoveFromList();
+  playNode.RemoveFromList();
+  ForEachInstance([this](SoundChannelInstance& instance) {
+    if (instance.m_AudioSource == this) instance.m_AudioSource = nullptr;
+  });
+  m_Channel.Release();
+  while (IntrusiveListNode<OneShotNode>* node = m_OneShots.front()) {
+    node->RemoveFromList();
+    DeleteObjectWithLabel(node->owner, kMemAudio);
+  }
+}
+
+void AudioSource::InitializeClass() {
+  GameObject::RegisterMessageHandler(kClassIDAudioSource, Messages::kOnDidAddComponent, &HandleDidAddComponent,
+                                     kClassIDComponent);
+}
+
+// ---- lifecycle -----------------------------------------------------------------------------------
+
+void AudioSource::Reset() {
+  Super::Reset();
+  m_Pitch = 1.0f;
+  m_Volume = 1.0f;
+  m_Priority = 128;
+  m_Loop = false;
+  m_Pan2D = 0.0f;
+  m_DopplerLevel = 1.0f;
+  m_MinDistance = 1.0f;
+  m_MaxDistance = 500.0f;
+  m_RolloffMode = 0;
+  m_Mute = m_Spatialize = m_BypassEffects = m_BypassListenerEffects = m_BypassReverbZones = false;
+  m_PlayOnAwake = true;
+  for (AnimationCurve* curve :
+       {&m_RolloffCustomCurve, &m_PanLevelCustomCurve, &m_SpreadCustomCurve, &m_ReverbZoneMixCustomCurve})
+    curve->RemoveKeys(curve->GetKeys().begin(), curve->GetKeys().end());
+  CheckConsistency();
+}
+
+void AudioSource::CheckConsistency() {
+  Super::CheckConsistency();
+  m_Volume = Clamp(m_Volume, 0.0f, 1.0f);
+  m_Priority = std::clamp<int32_t>(m_Priority, 0, 256);
+  m_Pitch = Clamp(m_Pitch, -3.0f, 3.0f);
+  m_DopplerLevel = Clamp(m_DopplerLevel, 0.0f, 5.0f);
+  m_MinDistance = std::max(m_MinDistance, 0.0f);
+  m_MaxDistance = std::max(m_MaxDistance, m_MinDistance + 1e-6f);
+
+  if (m_RolloffCustomCurve.GetKeyCount() == 0) {
+    m_RolloffCustomCurve.AddKey(Keyframe(0.0f, 1.0f));
+    m_RolloffCustomCurve.AddKey(Keyframe(1.0f, 0.0f));
+  }
+  FillWhenEmpty(m_PanLevelCustomCurve, 0.0f);
+  FillWhenEmpty(m_SpreadCustomCurve, 0.0f);
+  FillWhenEmpty(m_ReverbZoneMixCustomCurve, 1.0f);
+  for (AnimationCurve* curve :
+       {&m_RolloffCustomCurve, &m_PanLevelCustomCurve, &m_SpreadCustomCurve, &m_ReverbZoneMixCustomCurve}) {
+    curve->RemoveInvalidKeys();
+    curve->ClearCache();
+  }
+  ClampSingleKey(m_PanLevelCustomCurve, 1.0f);
+  ClampSingleKey(m_SpreadCustomCurve, 1.0f);
+  ClampSingleKey(m_ReverbZoneMixCustomCurve, 1.1f);
+
+  // Old 2D clips play 2D and without reverb.
+  if (m_LoadedFromLegacyData && m_PanLevelCustomCurve.GetKeyCount() == 1) {
+    AudioClip* clip = GetClip();
+    if (clip != nullptr && !clip->m_Legacy3D) {
+      ReplaceWithSingleKey(m_PanLevelCustomCurve, 0.0f);
+      if (m_ReverbZoneMixCustomCurve.GetKeyCount() > 0) {
+        Keyframe first = m_ReverbZoneMixCustomCurve.GetKeys()[0];
+        first.value = 0.0f;
+        m_ReverbZoneMixCustomCurve.RemoveKeys(m_ReverbZoneMixCustomCurve.GetKeys().begin(),
+                                              m_ReverbZoneMixCustomCurve.GetKeys().begin() + 1);
+        m_ReverbZoneMixCustomCurve.AddKey(first);
+        m_ReverbZoneMixCustomCurve.ClearCache();
+      }
+    }
+  }
+}
+
+void AudioSource::AfterLoad(int mode) {
+  if (IsActive()) {
+    ApplyParameters();
+    if ((mode & (0x1 | 0x4 | 0x8)) != 0) m_LastPosition = GetWorldPosition();
+  }
+  Super::AfterLoad(mode);
+}
+
+void AudioSource::AddToManager() {
+  if (m_PlayOnAwake && ::IsPlaying()) Play(0.0);
+}
+
+void AudioSource::RemoveFromManager() {
+  Stop(true);
+  CleanupAudio();
+}
+
+// ---- playback ------------------------------------------------------------------------------------
+
+AudioClip* AudioSource::GetClip() const {
+  PPtr<AudioClip> clip;
+  clip.SetInstanceID(m_AudioClip.GetInstanceID());
+  return clip.Get();
+}
+
+void AudioSource::SetClip(AudioClip* clip) {
+  const int32_t id = clip != nullptr ? clip->GetInstanceID() : 0;
+  if (id == m_AudioClip.GetInstanceID()) return;
+  Stop(true);
+  m_AudioClip.SetInstanceID(id);
+}
+
+void AudioSource::Play(double delay) {
+  AudioManager* manager = GetAudioManagerPtr();
+  if (manager == nullptr || manager->m_DisableAudio) return;
+  if (!IsActive()) {
+    ORVEX_LOG_WARNING_OBJECT("Can not play a disabled audio source", GetInstanceID());
+    return;
+  }
+  if (manager->GetKitSystem() == nullptr) return;
+  CreateChannelGroups();
+  AudioClip* clip = GetClip();
+  if (clip != nullptr && !clip->IsAudioDataLoaded()) clip->LoadAudioData();
+
+  if (SoundChannelInstance* live = m_Channel.GetInstance()) {
+    live->setChannelGroup(m_dryGroup);
+    if (live->m_Paused) {
+      // Kept while paused: it goes on from where it was when the pause ends.
+      ApplyParameters();
+      UpdatePauseState();
+      return;
+    }
+    Stop(false);
+  }
+
+  if (m_Channel.GetInstance() == nullptr) {
+    if (clip == nullptr) {
+      // Without a clip the first script filter plays; no filter component exists in this build.
+      return;
+    }
+    m_Channel = clip->CreateChannel(true, 0);
+    SoundChannelInstance* instance = m_Channel.GetInstance();
+    if (instance == nullptr) return;
+    clip->m_PlayCount.fetch_add(1, std::memory_order_relaxed);
+    instance->m_AudioSource = this;
+  }
+  SoundChannelInstance* instance = m_Channel.GetInstance();
+  instance->setChannelGroup(m_dryGroup);
+  AttachFilterDSPs();
+  ApplyParameters();
+  instance->SetPositionPCM(0);
+  manager->ScheduleSourceStart(*this, delay);
+}
+
+void AudioSource::PlayOneShot(AudioClip& clip, float volumeScale) {
+  AudioManager* manager = GetAudioManagerPtr();
+  if (manager == nullptr || manager->m_DisableAudio) return;
+  if (!IsActive()) {
+    ORVEX_LOG_WARNING_OBJECT("Can not play a disabled audio source", GetInstanceID());
+    return;
+  }
+  if (manager->GetKitSystem() == nullptr) return;
+  CreateChannelGroups();
+  if (!clip.IsAudioDataLoaded()) clip.LoadAudioData();
+  auto* node = NewObjectWithLabel<OneShotNode>(kMemAudio, __FILE__, __LINE__);
+  node->channel = clip.CreateChannel(true, 0);
+  SoundChannelInstance* instance = node->channel.GetInstance();
+  if (instance == nullptr) {
+    DeleteObjectWithLabel(node, kMemAudio);
+    return;
+  }
+  clip.m_PlayCount.fetch_add(1, std::memory_order_relaxed);
+  instance->m_ChannelFlags |= SoundChannelInstance::kChannelOneShot;
+  instance->m_OneShotVolumeScale = volumeScale;
+  instance->UpdateVolume();
+  instance->SetLoop(false);
+  instance->m_AudioSource = this;
+  AttachFilterDSPs();
+  if (m_dryGroup != nullptr) instance->setChannelGroup(m_dryGroup);
+  const Vector3f position = GetWorldPosition();
+  const SoundChannelInstance::ParameterBuffer::Vector at{position.x, position.y, position.z};
+  instance->set3DAttributes(&at, nullptr);
+  m_OneShots.push_back(node->node);
+  ApplyParameters();
+  const float distance = DistanceToListener(position);
+  Update3DAttributes(node->channel, position, PassVelocity(position), distance);
+  PublishAttenuation(distance);
+  manager->AddSource(*this);
+  UpdatePauseState();
+}
+
+void AudioSource::Stop(bool stopOneShots) {
+  m_HasScheduledStart = false;
+  if (SoundChannelInstance* instance = m_Channel.GetInstance()) {
+    // Forgotten first: its end arrives while it stops.
+    instance->m_AudioSource = nullptr;
+    instance->Stop();
+  }
+  m_Channel.Release();
+  if (stopOneShots && !m_OneShots.empty()) {
+    // The nodes go with their channels' end notices, which the stops deliver; the list holds its own
+    // references so that every channel is still reachable when its turn comes.
+    dynamic_array<SoundChannel> stopList(kMemTempAlloc);
+    for (OneShotNode* node : m_OneShots) {
+      bool listed = false;
+      for (const SoundChannel& channel : stopList) listed = listed || channel.GetInstance() == node->channel.GetInstance();
+      if (!listed) stopList.push_back(node->channel);
+    }
+    for (SoundChannel& channel : stopList)
+      if (SoundChannelInstance* instance = channel.GetInstance()) instance->Stop();
+  }
+  m_PlayingDSP = nullptr;
+  if (m_OneShots.empty()) {
+    if (AudioManager* manager = GetAudioManagerPtr()) manager->RemoveSource(*this);
+    scheduleNode.RemoveFromList();
+    playNode.RemoveFromList();
+  }
+}
+
+void AudioSource::OnChannelEnded(SoundChannelInstance* instance) {
+  if (instance == nullptr) return;
+  if (instance == m_Channel.GetInstance()) {
+    instance->m_AudioSource = nullptr;
+    m_Channel.Release();
+    m_HasScheduledStart = false;
+    scheduleNode.RemoveFromList();
+    return;
+  }
+  for (auto it = m_OneShots.begin(); it != m_OneShots.end();) {
+    OneShotNode* node = *it;
+    ++it;
+    if (node->channel.GetInstance() != instance) continue;
+    node->node.RemoveFromList();
+    node->channel.Release();
+    DeleteObjectWithLabel(node, kMemAudio);
+  }
+}
+
+bool AudioSource::IsPlaying() {
+  if (scheduleNode.IsInList()) return true;
+  if (!m_OneShots.empty()) return true;
+  SoundChannelInstance* instance = m_Channel.GetInstance();
+  if (instance == nullptr) return false;
+  bool playing = false;
+  return instance->isPlaying(&playing) == audiokit::kOK;
+}
+
+int AudioSource::GetOneShotCount() const {
+  int count = 0;
+  for (OneShotNode* node : const_cast<IntrusiveList<OneShotNode>&>(m_OneShots)) count += node != nullptr ? 1 : 0;
+  return count;
+}
+
+template <class Call>
+void AudioSource::ForEachInstance(Call call) {
+  if (SoundChannelInstance* instance = m_Channel.GetInstance()) call(*instance);
+  for (auto it = m_OneShots.begin(); it != m_OneShots.end();) {
+    OneShotNode* node = *it;
+    ++it;
+    if (SoundChannelInstance* instance = node->channel.GetInstance()) call(*instance);
+  }
+}
+
+void AudioSource::PlaybackScheduledStart(bool hasDelay, uint64_t start) {
+  SoundChannelInstance* instance = m_Channel.GetInstance();
+  if (hasDelay && instance != nullptr) {
+    instance->setDelay(audiokit::kDelayTypeDSPClockStart, static_cast<uint32_t>(start >> 32),
+                       static_cast<uint32_t>(start));
+    m_HasScheduledStart = true;
+  }
+  UpdateChannels3D();
+}
+
+void AudioSource::UpdatePauseState() {
+  AudioManager* manager = GetAudioManagerPtr();
+  if (manager == nullptr) return;
+  const bool paused = manager->GetPauseState();
+  if (paused && m_PauseDSPClock == 0) {
+    m_PauseDSPClock = manager->GetDSPClock();
+  } else if (!paused && m_PauseDSPClock != 0) {
+    if (m_HasScheduledStart) ShiftScheduledStart(manager->GetDSPClock() - m_PauseDSPClock);
+    m_PauseDSPClock = 0;
+  }
+  ForEachInstance([paused](SoundChannelInstance& instance) {
+    instance.m_Paused = paused;
+    instance.UpdatePauseState();
+  });
+  UpdateEffectActivation(false);
+}
+
+void AudioSource::ShiftScheduledStart(uint64_t ticks) {
+  SoundChannelInstance* instance = m_Channel.GetInstance();
+  if (instance == nullptr) return;
+  uint32_t high = 0, low = 0;
+  instance->getDelay(audiokit::kDelayTypeDSPClockStart, &high, &low);
+  const uint64_t start = ((uint64_t{high} << 32) | low) + ticks;
+  instance->setDelay(audiokit::kDelayTypeDSPClockStart, static_cast<uint32_t>(start >> 32),
+                     static_cast<uint32_t>(start));
+}
+
+// ---- parameters ----------------------------------------------------------------------------------
+
+void AudioSource::SetVolume(float volume) {
+  m_Volume = Clamp(volume, 0.0f, 1.0f);
+  // Without a spatializer the distance attenuation comes from the kit's rolloff callback.
+  const float channelVolume = m_Volume;
+  ForEachInstance([channelVolume](SoundChannelInstance& instance) {
+    instance.m_ChannelVolume = channelVolume;
+    instance.UpdateVolume();
+  });
+}
+
+void AudioSource::SetPitch(float pitch) {
+  if (std::isinf(pitch)) {
+    ORVEX_LOG_WARNING_OBJECT("Attempt to set pitch to infinite value in AudioSource::SetPitch ignored!", GetInstanceID());
+    return;
+  }
+  if (std::isnan(pitch)) {
+    ORVEX_LOG_WARNING_OBJECT("Attempt to set pitch to NaN value in AudioSource::SetPitch ignored!", GetInstanceID());
+    return;
+  }
+  if (AudioClip* clip = GetClip()) {
+    if (pitch < 0.0f && clip->GetCompressionFormat() != 0 && clip->m_LoadType != SampleClip::kDecompressOnLoad) {
+      ORVEX_LOG_WARNING_OBJECT(
+          "Attempt to set pitch to a negative value in AudioSource::SetPitch ignored! This is only supported for "
+          "AudioClips which are stored in an uncompressed format or will be decompressed at load time.",
+          GetInstanceID());
+      return;
+    }
+  }
+  m_Pitch = pitch;
+  ForEachInstance([pitch](SoundChannelInstance& instance) {
+    instance.m_Pitch = pitch;
+    instance.UpdatePitch();
+  });
+}
+
+void AudioSource::SetLoop(bool loop) {
+  m_Loop = loop;
+  if (SoundChannelInstance* instance = m_Channel.GetInstance()) instance->SetLoop(loop);
+  for (OneShotNode* node : m_OneShots)
+    if (SoundChannelInstance* instance = node->channel.GetInstance()) instance->SetLoop(false);
+}
+
+void AudioSource::SetSpatialBlend(float blend) { ReplaceWithSingleKey(m_PanLevelCustomCurve, Clamp(blend, 0.0f, 1.0f)); }
+
+void AudioSource::SetDopplerLevel(float level) {
+  m_DopplerLevel = Clamp(level, 0.0f, 5.0f);
+  const float value = m_DopplerLevel;
+  ForEachInstance([value](SoundChannelInstance& instance) { instance.set3DDopplerLevel(value); });
+}
+
+void AudioSource::SetPriority(int32_t priority) {
+  m_Priority = std::clamp<int32_t>(priority, 0, 256);
+  const int32_t value = m_Priority;
+  ForEachInstance([value](SoundChannelInstance& instance) { instance.setPriority(value); });
+}
+
+void AudioSource::SetMinDistance(float distance) {
+  m_MinDistance = std::max(distance, 0.0f);
+  ForEachInstance([this](SoundChannelInstance& instance) { instance.set3DMinMaxDistance(m_MinDistance, m_MaxDistance); });
+}
+
+void AudioSource::SetMaxDistance(float distance) {
+  m_MaxDistance = std::max(distance, m_MinDistance);
+  ForEachInstance([this](SoundChannelInstance& instance) { instance.set3DMinMaxDistance(m_MinDistance, m_MaxDistance); });
+}
+
+void AudioSource::SetMute(bool mute) {
+  m_Mute = mute;
+  ForEachInstance([mute](SoundChannelInstance& instance) { instance.setMute(mute); });
+}
+
+void AudioSource::SetSpatialize(bool spatialize) {
+  m_Spatialize = spatialize;
+  // No spatializer instance is ever made (no effect plug-in is registered): a source that asks for one
+  // is told so when its groups are made.
+  if (spatialize && m_dryGroup != nullptr) CreateChannelGroups();
+}
+
+void AudioSource::ApplyParameters() {
+  ApplyOutputRouting();
+  SetDopplerLevel(m_DopplerLevel);
+  SetPitch(m_Pitch);
+  SetPriority(m_Priority);
+  SetMinDistance(m_MinDistance);
+  SetMaxDistance(m_MaxDistance);
+  m_Pan2D = Clamp(m_Pan2D, -1.0f, 1.0f);
+  UpdateChannels3D();
+  SetVolume(m_Volume);
+  SetLoop(m_Loop);
+  SetMute(m_Mute);
+  SetSpatialize(m_Spatialize);
+}
+
+// ---- groups, routing and filters -----------------------------------------------------------------
+
+void AudioSource::CreateChannelGroups() {
+  AudioManager* manager = RunningManager();
+  if (manager == nullptr) return;
+  audiokit::System* system = manager->GetKitSystem();
+  if (m_dryGroup == nullptr)
+    Check(system->createChannelGroup("ASrcDryGroup", &m_dryGroup), 317,
+          "GetAudioManager().GetFMODSystem()->createChannelGroup(\"ASrcDryGroup\", &m_dryGroup)");
+  if (m_wetGroup == nullptr)
+    Check(system->createChannelGroup("ASrcWetGroup", &m_wetGroup), 324,
+          "GetAudioManager().GetFMODSystem()->createChannelGroup(\"ASrcWetGroup\", &m_wetGroup)");
+  if (m_Spatialize && manager->HasSpatializerPlugin())
+    ORVEX_LOG_WARNING_OBJECT(
+        "Audio source failed to initialize audio spatializer. An audio spatializer is specified in the audio "
+        "project settings, but the associated plugin was not found or initialized properly. Please make sure that "
+        "the selected spatializer is compatible with the target.",
+        GetInstanceID());
+  ApplyOutputRouting();
+  UpdateChannels3D();
+}
+
+void AudioSource::ApplyOutputRouting() {
+  AudioManager* manager = RunningManager();
+  if (manager == nullptr || m_dryGroup == nullptr || m_wetGroup == nullptr) return;
+  // No mixer class is registered, so a mixer group never resolves: the manager's groups are the target.
+  audiokit::ChannelGroup* target =
+      m_BypassListenerEffects ? manager->GetChannelGroup_NoFX_UseVolume() : manager->GetChannelGroup_FX_UseVolume();
+  audiokit::ChannelGroup* parentGroup = nullptr;
+  if (m_BypassEffects) {
+    Check(m_dryGroup->getParentGroup(&parentGroup), 401, "m_dryGroup->getParentGroup(&parentGroup)");
+    if (parentGroup != target) Check(target->addGroup(m_dryGroup), 403, "newParentGroup->addGroup(m_dryGroup)");
+  } else {
+    Check(m_dryGroup->getParentGroup(&parentGroup), 411, "m_dryGroup->getParentGroup(&parentGroup)");
+    if (parentGroup != m_wetGroup) Check(m_wetGroup->addGroup(m_dryGroup), 413, "m_wetGroup->addGroup(m_dryGroup)");
+  }
+  parentGroup = nullptr;
+  Check(m_wetGroup->getParentGroup(&parentGroup), 418, "m_wetGroup->getParentGroup(&parentGroup)");
+  if (parentGroup != target) Check(target->addGroup(m_wetGroup), 420, "newParentGroup->addGroup(m_wetGroup)");
+  UpdateEffectActivation(false);
+}
+
+void AudioSource::AttachFilterDSPs() {
+  // Filter components (built-in or script) do not exist in this build: the chain on the wet group stays
+  // empty, and this is where a filter added later would join it.
+}
+
+void AudioSource::UpdateEffectActivation(bool force) {
+  AudioManager* manager = GetAudioManagerPtr();
+  if (manager == nullptr) return;
+  if (!force && !manager->m_VirtualizeEffects) return;
+  // Only the spatializer and built-in filters are switched, and neither exists here; the answer is kept
+  // for them.
+  (void)AreAllChannelsVirtual();
+}
+
+bool AudioSource::AreAllChannelsVirtual() {
+  bool all = true;
+  if (SoundChannelInstance* instance = m_Channel.GetInstance()) instance->isVirtual(&all);
+  for (OneShotNode* node : m_OneShots) {
+    if (SoundChannelInstance* instance = node->channel.GetInstance()) {
+      bool isVirtual = true;
+      instance->isVirtual(&isVirtual);
+      all = all && isVirtual;
+    }
+  }
+  return all;
+}
+
+void AudioSource::CleanupAudio() {
+  Stop(true);
+  if (m_dryGroup != nullptr) Check(m_dryGroup->release(), 660, "m_dryGroup->release()");
+  if (m_wetGroup != nullptr) Check(m_wetGroup->release(), 666, "m_wetGroup->release()");
+  m_dryGroup = nullptr;
+  m_wetGroup = nullptr;
+}
+
+// ---- 3D ------------------------------------------------------------------------------------------
+
+Vector3f AudioSource::GetWorldPosition() const {
+  GameObject* owner = GetGameObjectPtr();
+  Transform* transform = owner != nullptr ? owner->GetTransform() : nullptr;
+  return transform != nullptr ? transform->GetPosition() : Vector3f{0.0f, 0.0f, 0.0f};
+}
+
+float AudioSource::GetListenerDistance() const { return DistanceToListener(GetWorldPosition()); }
+
+float AudioSource::DistanceToListener(const Vector3f& position) {
+  AudioListener* listener = GetFirstAudioListener();
+  return listener != nullptr ? Magnitude(position - listener->GetLastPosition()) : 0.0f;
+}
+
+float AudioSource::CalculateRolloff(float distance) {
+  AudioManager* manager = GetAudioManagerPtr();
+  const float scale = manager != nullptr ? manager->m_RolloffScale : 1.0f;
+  return audio_distance::Rolloff(m_RolloffMode, m_MinDistance, m_MaxDistance, scale, m_RolloffCustomCurve, distance);
+}
+
+float AudioSource::Calculate3DAttenuation() { return CalculateRolloff(GetListenerDistance()); }
+
+void AudioSource::PublishAttenuation(float distance) {
+  m_MixerAttenuation.store(CalculateRolloff(distance), std::memory_order_relaxed);
+}
+
+Vector3f AudioSource::PassVelocity(const Vector3f& position) {
+  GameObject* owner = GetGameObjectPtr();
+  if (owner != nullptr) {
+    if (Component* body = owner->QueryComponentByExactClassID(kClassIDRigidbody)) {
+      if (IPhysics* physics = GetIPhysics())
+        // Rigidbody derives from Component alone, so both name the same address.
+        return physics->GetRigidbodyVelocity(*reinterpret_cast<Rigidbody*>(body));
+    }
+  }
+  TimeManager* time = GetTimeManagerPtr();
+  const float inverse = time != nullptr ? time->GetInvDeltaTime() : 1.0f;
+  return (position - m_LastPosition) * inverse;
+}
+
+void AudioSource::UpdateChannels3D() {
+  // One position, velocity and listener distance for every channel of the pass.
+  const Vector3f position = GetWorldPosition();
+  const Vector3f velocity = PassVelocity(position);
+  const float distance = DistanceToListener(position);
+  for (auto it = m_OneShots.begin(); it != m_OneShots.end();) {
+    OneShotNode* node = *it;
+    ++it;
+    Update3DAttributes(node->channel, position, velocity, distance);
+  }
+  Update3DAttributes(m_Channel, position, velocity, distance);
+  m_LastPosition = position;
+  PublishAttenuation(distance);
+}
+
+void AudioSource::Update3DAttributes(SoundChannel& channel, const Vector3f& position, const Vector3f& velocity,
+                                     float distance) {
+  SoundChannelInstance* instance = channel.GetInstance();
+  if (instance == nullptr) return;
+  bool playing = false;
+  if (instance->GetFMODChannel() != nullptr && instance->GetFMODChannel()->isPlaying(&playing) == audiokit::kErrInvalidHandle)
+    return;
+  const SoundChannelInstance::ParameterBuffer::Vector p{position.x, position.y, position.z};
+  const SoundChannelInstance::ParameterBuffer::Vector v{velocity.x, velocity.y, velocity.z};
+  instance->set3DAttributes(&p, &v);
+  ApplySpatialParameters(*instance, distance);
+  ApplyReverbMix(*instance, distance);
+  SetVolume(m_Volume);
+}
+
+void AudioSource::ApplySpatialParameters(SoundChannelInstance& channel, float distance) {
+  const float spatialBlendLevel = Clamp(audio_distance::CurveValue(m_PanLevelCustomCurve, m_MaxDistance, distance), 0.0f, 1.0f);
+  const float spread = audio_distance::SpreadDegrees(audio_distance::CurveValue(m_SpreadCustomCurve, m_MaxDistance, distance));
+  const float stereoPan = Clamp(m_Pan2D, -1.0f, 1.0f);
+  Check(channel.set3DPanLevel(spatialBlendLevel), 833, "channel->set3DPanLevel (spatialBlendLevel)");
+  Check(channel.set3DSpread(spread), 834, "channel->set3DSpread (spread * 360.0f)");
+  Check(channel.setPan(stereoPan), 835, "channel->setPan (stereoPan)");
+}
+
+void AudioSource::ApplyReverbMix(SoundChannelInstance& channel, float distance) {
+  const float mix = m_BypassReverbZones
+                        ? 0.0f
+                        : Clamp(audio_distance::CurveValue(m_ReverbZoneMixCustomCurve, m_MaxDistance, distance), 0.0f, 1.1f);
+  audiokit::Channel* kitChannel = channel.GetFMODChannel();
+  // A channel still waiting for its kit channel gets its send with the next pass.
+  if (kitChannel == nullptr) return;
+  audiokit::ChannelReverbProperties props{};
+  Check(kitChannel->getReverbProperties(&props), 860, "channel->getReverbProperties (&props)");
+  props.room = audio_distance::RoomLevel(mix);
+  Check(kitChannel->setReverbProperties(&props), 869, "channel->setReverbProperties(&props)");
+}
+
+void AudioSource::PlaybackUpdate() {
+  if (m_VelocityUpdateMode == 0 && GetGameObjectPtr() != nullptr)
+    m_VelocityUpdateMode = AudioManager::GetVelocityUpdateMode(GetGameObject());
+  if (m_VelocityUpdateMode == 2 && IsActive()) UpdateChannels3D();
+}
+
+void AudioSource::PlaybackFixedUpdate() {
+  if (m_VelocityUpdateMode == 0 && GetGameObjectPtr() != nullptr)
+    m_VelocityUpdateMode = AudioManager::GetVelocityUpdateMode(GetGameObject());
+  if (m_VelocityUpdateMode == 1 && IsActive()) UpdateChannels3D();
+}
 
 void AudioSource::ConvertLegacyRolloff(float rolloffFactor, float minVolume, float maxVolume) {
   const float volume = m_Volume;

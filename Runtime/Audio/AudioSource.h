@@ -1,14 +1,38 @@
 #pragma once
 // A sound emitter on a game object: its clip, playback settings, distance attenuation and the four curves
-// over normalized distance, as its serialized layout holds them. Playback lives with the audio system.
+// over normalized distance. It plays its clip on a main channel and one-shots on channels of their own,
+// all routed through two kit groups of its own ("ASrcDryGroup" under "ASrcWetGroup") into the audio
+// manager's groups, and hands its 3D values to the channels once per frame or fixed step. Main thread
+// only, but for the attenuation the kit's mixing thread reads through the rolloff callback.
+#include <atomic>
 #include <cstdint>
 
 #include "Runtime/Audio/AudioBehaviour.h"
+#include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/SoundChannel.h"
 #include "Runtime/Foundation/Math/AnimationCurve.h"
+#include "Runtime/Foundation/Math/Vector3.h"
 #include "Runtime/Objects/NamedPPtr.h"
 
+class AudioClip;
+
+// The distance model of a source, apart from any object: what the rolloff, the curves and the reverb
+// send make of a distance. The source and its benchmark share it.
+namespace audio_distance {
+// The gain of rolloffMode at distance d (0 inverse, 1 linear, 2 the curve, others 1), clamped to 0..1;
+// rolloffScale is the audio manager's "Rolloff Scale" (mode 0 only).
+float Rolloff(int32_t mode, float minDistance, float maxDistance, float rolloffScale, AnimationCurve& curve,
+              float distance);
+// A distance curve's value at d: a one-key curve (or a MaxDistance that is not positive) is its first key.
+float CurveValue(AnimationCurve& curve, float maxDistance, float distance);
+// The spread value as the kit's angle: below 0 none, above 1 the whole circle.
+float SpreadDegrees(float value);
+// The reverb send level as the room level of the channel's reverb properties, in millibels.
+int32_t RoomLevel(float mix);
+}  // namespace audio_distance
+
 // Its stored data starts with Behaviour's fields ("m_GameObject", "m_Enabled"), which its base streams.
-class AudioSource : public AudioBehaviour {
+class AudioSource : public AudioBehaviour, public AudioPlayback {
  public:
   using Super = AudioBehaviour;
   static constexpr int kStaticClassID = kClassIDAudioSource;
@@ -22,8 +46,68 @@ class AudioSource : public AudioBehaviour {
   ~AudioSource() override;
 
   int GetClassID() const override { return kClassIDAudioSource; }
+  void AfterLoad(int mode) override;
+  void CheckConsistency() override;
+  void Reset() override;
+  static void InitializeClass();
 
   ORVEX_DECLARE_VIRTUAL_TRANSFERS()
+
+  // Playback. delay: 0 at once, < 0 that many seconds from now, > 0 an absolute time on the DSP time
+  // line without paused time.
+  void Play(double delay);
+  void PlayOneShot(AudioClip& clip, float volumeScale);
+  void Stop(bool stopOneShots);
+  bool IsPlaying();
+  void SetClip(AudioClip* clip);
+  AudioClip* GetClip() const;
+  void SetVolume(float volume);
+  float GetVolume() const { return m_Volume; }
+  void SetPitch(float pitch);
+  float GetPitch() const { return m_Pitch; }
+  void SetLoop(bool loop);
+  void SetPlayOnAwake(bool playOnAwake) { m_PlayOnAwake = playOnAwake; }
+  void SetSpatialBlend(float blend);
+  void SetDopplerLevel(float level);
+  void SetPriority(int32_t priority);
+  void SetMinDistance(float distance);
+  void SetMaxDistance(float distance);
+  void SetMute(bool mute);
+  void SetSpatialize(bool spatialize);
+
+  // The engine's side.
+  void ApplyParameters();
+  void CreateChannelGroups();
+  void ApplyOutputRouting();
+  void AttachFilterDSPs();
+  void UpdateEffectActivation(bool force);
+  void UpdatePauseState();
+  void UpdateChannels3D();
+  void OnChannelEnded(SoundChannelInstance* instance);
+  void CleanupAudio();
+  // The distance model at the listener's present distance (main thread).
+  float CalculateRolloff(float distance);
+  float Calculate3DAttenuation();
+  // What the kit's rolloff callback answers: the attenuation of the last 3D pass or parameter change.
+  float GetMixerAttenuation() const { return m_MixerAttenuation.load(std::memory_order_relaxed); }
+  float GetListenerDistance() const;
+
+  // The audio manager's calls.
+  void PlaybackUpdate() override;
+  void PlaybackFixedUpdate() override;
+  void PlaybackPauseChanged() override { UpdatePauseState(); }
+  void PlaybackScheduledStart(bool hasDelay, uint64_t start) override;
+
+  // Behaviour's live state.
+  void AddToManager() override;
+  void RemoveFromManager() override;
+
+  const SoundChannel& GetMainChannel() const { return m_Channel; }
+  int GetOneShotCount() const;
+  audiokit::ChannelGroup* GetDryGroup() const { return m_dryGroup; }
+  audiokit::ChannelGroup* GetWetGroup() const { return m_wetGroup; }
+  bool HasScheduledStart() const { return m_HasScheduledStart; }
+  const Vector3f& GetLastPosition() const { return m_LastPosition; }
 
   template <class TransferFunction>
   void Transfer(TransferFunction& transfer);
@@ -62,8 +146,40 @@ class AudioSource : public AudioBehaviour {
   template <class TransferFunction>
   void TransferLegacyLayout(TransferFunction& transfer);
 
+  struct OneShotNode {
+    IntrusiveListNode<OneShotNode> node{this};
+    SoundChannel channel;
+  };
+
+  // The world position of the game object (the origin without a transform).
+  Vector3f GetWorldPosition() const;
+  bool IsActive() const { return IsAddedToManager(); }
+  void Update3DAttributes(SoundChannel& channel, const Vector3f& position, const Vector3f& velocity, float distance);
+  static float DistanceToListener(const Vector3f& position);
+  Vector3f PassVelocity(const Vector3f& position);
+  void ApplySpatialParameters(SoundChannelInstance& channel, float distance);
+  void ApplyReverbMix(SoundChannelInstance& channel, float distance);
+  void PublishAttenuation(float distance);
+  // Every live channel of the source: the main one, then the one-shots.
+  template <class Call>
+  void ForEachInstance(Call call);
+  void ShiftScheduledStart(uint64_t ticks);
+  bool AreAllChannelsVirtual();
+
   // Set by a read of an older layout; the audio code repairs such sources after loading.
   bool m_LoadedFromLegacyData = false;
+
+  SoundChannel m_Channel;
+  IntrusiveList<OneShotNode> m_OneShots;
+  audiokit::ChannelGroup* m_dryGroup = nullptr;
+  audiokit::ChannelGroup* m_wetGroup = nullptr;
+  audiokit::DSP* m_PlayingDSP = nullptr;
+  bool m_HasScheduledStart = false;
+  int m_VelocityUpdateMode = 0;
+  Vector3f m_LastPosition{0.0f, 0.0f, 0.0f};
+  uint64_t m_PauseDSPClock = 0;
+  // Written by the main thread, read by the kit's mixing thread in the rolloff callback.
+  std::atomic<float> m_MixerAttenuation{1.0f};
 };
 
 template <class TransferFunction>

@@ -4,6 +4,7 @@
 
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/AudioSource.h"
 
 namespace {
 
@@ -70,8 +71,8 @@ SoundChannelInstance::SoundChannelInstance(SoundHandle sound, bool paused) : m_S
 
 SoundChannelInstance::~SoundChannelInstance() {
   AssertMainThread("virtual SoundChannelInstance::~SoundChannelInstance()");
-  // An owning source forgets the channel here once sources play.
-  m_AudioSource = nullptr;
+  // The owning source forgets the channel.
+  if (AudioSource* source = m_AudioSource.exchange(nullptr)) source->OnChannelEnded(this);
   m_SoundNode.RemoveFromList();
   m_PendingNode.RemoveFromList();
   m_ManagerNode.RemoveFromList();
@@ -99,7 +100,7 @@ void SoundChannelInstance::ApplyBufferedParameters() {
   UpdateVolume();
   UpdatePitch();
   UpdatePauseState();
-  // An owning source re-decides its effect units here once sources play.
+  if (AudioSource* source = m_AudioSource.load()) source->UpdateEffectActivation(false);
 }
 
 void SoundChannelInstance::ParameterBuffer::Apply(audiokit::Channel* channel) {
@@ -192,8 +193,8 @@ void SoundChannelInstance::UpdatePauseState() {
 void SoundChannelInstance::Stop() {
   AssertMainThread("void SoundChannelInstance::Stop()");
   if (m_PendingNode.IsInList()) {
-    // An owning source forgets the channel here once sources play.
-    m_AudioSource = nullptr;
+    // Stopped before its kit channel came: the owning source forgets it now.
+    if (AudioSource* source = m_AudioSource.exchange(nullptr)) source->OnChannelEnded(this);
     m_StoppedWhileWaiting = true;
   }
   if (m_FMODChannel != nullptr) ReportChannelFailure(m_FMODChannel->stop(), 446, "m_FMODChannel->stop()");
@@ -217,8 +218,10 @@ audiokit::Result SoundChannelInstance::FMODChannelCallback(audiokit::Channel* ch
   ReportChannelFailure(channel->getUserData(&userData), 18, "fmodchannel->getUserData ((void**)&userData)");
   auto* instance = static_cast<SoundChannelInstance*>(SoundUserDataObject(userData, kSoundChannelUserDataText));
   if (instance == nullptr) return audiokit::kOK;
-  // On a virtual change, and first on an end, an owning source re-decides its effect units here once
-  // sources play.
+  // On a virtual change, and first on an end, the owning source re-decides its effect units.
+  if (type == audiokit::kChannelCallbackVirtualChange || type == audiokit::kChannelCallbackEnd) {
+    if (AudioSource* source = instance->m_AudioSource.load()) source->UpdateEffectActivation(false);
+  }
   if (type == audiokit::kChannelCallbackVirtualChange) return audiokit::kOK;
   if (type != audiokit::kChannelCallbackEnd) return audiokit::kOK;
   ReportChannelFailure(channel->setUserData(nullptr), 35, "fmodchannel->setUserData(NULL)");

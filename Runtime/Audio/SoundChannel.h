@@ -4,6 +4,7 @@
 // later. Parameters set before then wait in a buffer and reach the kit channel in a fixed order when it
 // arrives. The instance combines the owner's volume, pitch and pause into the kit's, and destroys
 // itself when the kit ends its channel. Callers hold it through SoundChannel, a weak handle.
+#include <atomic>
 #include <cstdint>
 
 #include "Runtime/Audio/SoundManager.h"
@@ -103,7 +104,8 @@ class SoundChannelInstance : public SoundChannelSharedDefs {
   float m_BaseFrequency = 1.0f;
   bool m_Paused = false;
   bool m_StoppedWhileWaiting = false;
-  AudioSource* m_AudioSource = nullptr;
+  // The owning source; the kit's rolloff callback reads it on the mixing thread.
+  std::atomic<AudioSource*> m_AudioSource{nullptr};
   uint32_t m_ChannelFlags = 0;
   WeakTargetRecord<SoundChannelInstance>* m_Record = nullptr;
 };

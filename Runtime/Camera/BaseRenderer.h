@@ -82,6 +82,9 @@ class BaseRenderer {
   void SetLightmapIndex(uint16_t index) { m_LightmapIndex = index; }
   uint16_t GetLightmapIndexDynamic() const { return m_LightmapIndexDynamic; }
   void SetLightmapIndexDynamic(uint16_t index) { m_LightmapIndexDynamic = index; }
+  // The lightmap scale (x, y) and offset (z, w) of the static and the realtime lightmap.
+  const Vector4f& GetLightmapST() const { return m_LightmapTilingOffset; }
+  const Vector4f& GetLightmapSTDynamic() const { return m_LightmapTilingOffsetDynamic; }
   int32_t GetLightProbeUsage() const { return m_LightProbeUsage; }
   // The probe (usage 2) or the last found probe cell (usage 1, the next lookup's hint).
   int32_t GetLightProbeIndex() const { return m_LightProbeIndex; }

@@ -22,6 +22,7 @@
 #include "Runtime/Camera/RendererScene.h"
 #include "Runtime/Camera/SkinnedMeshRenderer.h"
 #include "Runtime/Camera/SpriteRenderer.h"
+#include "Runtime/Camera/TrailRenderer.h"
 #include "Runtime/Foundation/Base/StaticInitializers.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Objects/ClassRegistration.h"
@@ -113,8 +114,8 @@ void CleanupGraphicsSettingsClass() {
   DestroyCameraManager();
 }
 
-// The components that draw meshes: the mesh filter, mesh renderer, skinned mesh renderer and sprite
-// renderer. The mesh renderer's set-up gives renderer draw records their materials.
+// The components that draw meshes: the mesh filter, mesh renderer, skinned mesh renderer, sprite
+// renderer and trail renderer. The mesh renderer's set-up gives renderer draw records their materials.
 void InitializeMeshRendererClass() {
   MeshRenderer::InitializeClass();
   SetRendererDrawRecordHooks({&Material::AcquireSharedForDrawRecord, &Material::ReleaseSharedForDrawRecord});
@@ -136,6 +137,7 @@ constexpr ClassImplementation kCameraClasses[] = {
     ImplementedClass<SkinnedMeshRenderer>(kSkinnedMeshRendererRenamedFields,
                                           {&SkinnedMeshRenderer::InitializeClass, nullptr, &SkinnedMeshRenderer::CleanupClass}),
     ImplementedClass<SpriteRenderer>({}, {&SpriteRenderer::InitializeClass, nullptr, &SpriteRenderer::CleanupClass}),
+    ImplementedClass<TrailRenderer>({}, {&TrailRenderer::InitializeClass, nullptr, &TrailRenderer::CleanupClass}),
 };
 
 const ClassRegistrationUnit gCameraClasses(kCameraClasses);

@@ -8,6 +8,7 @@
 #include "Runtime/Camera/PendingRenderers.h"
 #include "Runtime/Camera/RendererScene.h"
 #include "Runtime/Camera/SceneCulling.h"
+#include "Runtime/Camera/ShadowCasterCulling.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Objects/GameObjects/GameObject.h"
 #include "Runtime/Objects/GameObjects/MessageHandler.h"
@@ -138,8 +139,10 @@ void Camera::CullWithRequest(const CameraCullRequest& request, CameraCullingResu
     LightCullParams params;
     ComputeLightCullParams(params);
     CullLights(params, results.activeLights);
+    CullShadowCasters(*this, results, params.shadowsRequested);
   } else {
     results.activeLights.Clear();
+    CullShadowCasters(*this, results, false);
   }
   results.culled = true;
   m_CullInProgress = false;

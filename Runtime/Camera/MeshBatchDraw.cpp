@@ -7,6 +7,7 @@
 #include "Runtime/Camera/BatchInstances.h"
 #include "Runtime/Camera/RendererDrawQueue.h"
 #include "Runtime/Foundation/Geometry/TransformScaleBits.h"
+#include "Runtime/Foundation/Math/VertexTransformKernels.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Meshes/Mesh.h"
@@ -16,6 +17,7 @@
 #include "Runtime/Meshes/MeshVertexFormat.h"
 #include "Runtime/Shaders/Properties/GraphicsCaps.h"
 #include "Runtime/Shaders/Properties/ShaderPropertySheet.h"
+#include "Runtime/Textures/Sprite.h"
 
 namespace {
 
@@ -393,4 +395,46 @@ void RenderMeshNodeBatch(RendererDrawQueue& queue, const BatchInstanceList& inst
                                                           : static_cast<const void*>(data->skinnedVertexBuffer);
     item.staticKey = record.staticBatchKey;
   });
+}
+
+void AppendSpriteBatchGeometry(uint8_t*& vertexOut, uint16_t*& indexOut, uint32_t channelFlags, const Matrix4x4f& matrix,
+                               const SpriteVertex* vertices, uint32_t vertexCount, const uint16_t* indices,
+                               uint32_t indexCount, uint32_t color, uint32_t indexOffset) {
+  const bool normal = (channelFlags >> kShaderChannelNormal & 1) != 0;
+  const bool tangent = (channelFlags >> kShaderChannelTangent & 1) != 0;
+  uint32_t stride = 24;
+  if (vertexCount != 0) {
+    const void* begin = vertices;
+    const void* end = vertices + vertexCount;
+    if (normal && tangent) {
+      TransformSpriteVerticesNormalTangent(begin, end, matrix, vertexOut, color);
+      stride = 52;
+    } else if (normal) {
+      TransformSpriteVerticesNormal(begin, end, matrix, vertexOut, color);
+      stride = 36;
+    } else if (!tangent) {
+      TransformSpriteVertices(begin, end, matrix, vertexOut, color);
+    } else {
+      // Tangent without normal: position, colour, uv, then the tangent the other layouts carry (the
+      // matrix's x axis, handedness -1).
+      const float tangentValue[4] = {matrix.Get(0, 0), matrix.Get(1, 0), matrix.Get(2, 0), -1.0f};
+      uint8_t* out = vertexOut;
+      for (uint32_t i = 0; i < vertexCount; ++i) {
+        const Vector3f p = matrix.MultiplyPoint3(vertices[i].pos);
+        std::memcpy(out, &p, 12);
+        std::memcpy(out + 12, &color, 4);
+        std::memcpy(out + 16, &vertices[i].uv, 8);
+        std::memcpy(out + 24, tangentValue, 16);
+        out += 40;
+      }
+      stride = 40;
+    }
+  }
+  vertexOut += static_cast<size_t>(vertexCount) * stride;
+  if (indexOffset == 0) {
+    if (indexCount != 0) std::memcpy(indexOut, indices, static_cast<size_t>(indexCount) * 2);
+  } else {
+    for (uint32_t i = 0; i < indexCount; ++i) indexOut[i] = static_cast<uint16_t>(indices[i] + indexOffset);
+  }
+  indexOut += indexCount;
 }

@@ -7,8 +7,10 @@
 
 struct BatchInstanceList;
 class ChannelAssigns;
+class Matrix4x4f;
 class Mesh;
 class RendererDrawQueue;
+struct SpriteVertex;
 
 // Meshes above these are drawn singly: the CPU cost per vertex is paid every frame.
 inline constexpr uint32_t kDynamicBatchMaxVertices = 300;
@@ -32,3 +34,11 @@ void RenderMeshRendererBatch(const BatchInstanceList& instances, const ChannelAs
 // draw-several callback of those records.
 void RenderMeshNodeBatch(RendererDrawQueue& queue, const BatchInstanceList& instances, const ChannelAssigns& channels,
                          bool sharedProperties);
+
+// Appends one sprite to a batch: vertexCount sprite vertices (position and uv, 20 bytes each) through the
+// matrix with the colour, 24 bytes each, 36 with normals (channel bit 1), 52 with normals and tangents
+// (bits 1 and 7), 40 with a tangent alone; then its indices with indexOffset added (copied as they are at
+// 0). Both output pointers end past what was written.
+void AppendSpriteBatchGeometry(uint8_t*& vertexOut, uint16_t*& indexOut, uint32_t channelFlags, const Matrix4x4f& matrix,
+                               const SpriteVertex* vertices, uint32_t vertexCount, const uint16_t* indices,
+                               uint32_t indexCount, uint32_t color, uint32_t indexOffset);

@@ -25,6 +25,7 @@ namespace {
 // The effective fog mode of the last ApplyFog, 0 when off.
 int32_t gFogMode = 0;
 RenderSettings* gFallback = nullptr;
+RenderSettingsHooks gHooks;
 
 bool IsLinear() { return texture_device::GetActiveColorSpace() == 1; }
 
@@ -60,6 +61,9 @@ Object* Resolve(int32_t instanceID) { return instanceID != 0 ? ResolvePPtr(&inst
 void OnActiveSceneChanged(int, int) { GetRenderSettings().ApplyRenderSettings(); }
 
 }  // namespace
+
+void SetRenderSettingsHooks(const RenderSettingsHooks& hooks) { gHooks = hooks; }
+const RenderSettingsHooks& GetRenderSettingsHooks() { return gHooks; }
 
 RenderSettings::RenderSettings(MemLabel label, CreationMode mode)
     : LevelGameManager(label, mode),
@@ -136,7 +140,11 @@ void RenderSettings::ApplyRenderSettings() {
   ApplyFog();
   ApplyHaloTexture();
   UpdateLightHalosAndFlares(0);
-  // The default reflection joins here once reflection probes exist.
+  if (gHooks.setDefaultReflection != nullptr) {
+    const int32_t cube = m_DefaultReflectionMode == 0 ? m_GeneratedSkyboxReflection.GetInstanceID()
+                                                      : m_CustomReflection.GetInstanceID();
+    gHooks.setDefaultReflection(cube, m_ReflectionIntensity);
+  }
 }
 
 void RenderSettings::UpdateAmbientProbe() {

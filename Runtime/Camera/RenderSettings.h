@@ -104,6 +104,14 @@ RenderSettings* GetRenderSettingsPtr();
 // none, so that fog, ambient light, the skybox and halos never read unset fields.
 RenderSettings& GetRenderSettings();
 
+// Where the settings hand on their default reflection (a cube map's instance ID, 0 for none, and its
+// intensity); filled by the reflection probes of the render pipeline. Empty: no probe to tell.
+struct RenderSettingsHooks {
+  void (*setDefaultReflection)(int32_t textureInstanceID, float intensity) = nullptr;
+};
+void SetRenderSettingsHooks(const RenderSettingsHooks& hooks);
+const RenderSettingsHooks& GetRenderSettingsHooks();
+
 // Class start-up and clean-up: the light list and the active-scene callback.
 void InitializeRenderSettingsClass();
 void CleanupRenderSettingsClass();

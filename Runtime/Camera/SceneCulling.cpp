@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "Runtime/Camera/Renderer.h"
+#include "Runtime/Camera/ShadowCasterCulling.h"
+#include "Runtime/Textures/TempRenderTexturePool.h"
 #include "Runtime/Foundation/Containers/GlobalCallbacks.h"
 #include "Runtime/Foundation/Geometry/PlaneFunctions.h"
 #include "Runtime/Foundation/Jobs/JobScheduling.h"
@@ -122,12 +124,20 @@ CameraCullingResult::CameraCullingResult() : visibleNodes(kMemTempJobAlloc), onW
   input.worldToClip.SetIdentity();
 }
 
-CameraCullingResult::~CameraCullingResult() { SyncJobs(); }
+CameraCullingResult::~CameraCullingResult() {
+  SyncJobs();
+  if (shadowCull != nullptr) DeleteObjectWithLabel(shadowCull, kMemTempJobAlloc);
+  if (TempRenderTexturePool* pool = GetTempRenderTexturePool()) {
+    if (depthTexture != nullptr) pool->ReleaseTempBuffer(depthTexture);
+    if (depthNormalsTexture != nullptr) pool->ReleaseTempBuffer(depthNormalsTexture);
+  }
+}
 
 void CameraCullingResult::SyncJobs() {
   if (IsFenceArmed(cullingFence)) SyncFence(cullingFence);
   if (IsFenceArmed(visibleNodeFence)) SyncFence(visibleNodeFence);
   if (IsFenceArmed(objectLightFence)) SyncFence(objectLightFence);
+  if (shadowCull != nullptr && IsFenceArmed(shadowCull->fence)) SyncFence(shadowCull->fence);
 }
 
 void CullSceneNodes(const SceneCullInput& input, CameraCullingResult& result) {

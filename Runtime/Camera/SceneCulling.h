@@ -15,7 +15,9 @@
 #include "Runtime/Foundation/Math/Vector4.h"
 
 class Camera;
+class RenderTexture;
 class Shader;
+struct ShadowCullState;
 
 inline constexpr int kMaxCullingPlanes = 10;
 inline constexpr int kCullingListCount = 5;
@@ -94,6 +96,12 @@ struct CameraCullingResult {
   dynamic_array<ObjectLightEntry> objectLights{kMemDynamicArray};
   dynamic_array<int32_t> objectLightOffsets{kMemDynamicArray};
   JobFence objectLightFence;
+  // The shadowed lights' caster lists (null when no light casts shadows); owned.
+  ShadowCullState* shadowCull = nullptr;
+  // The camera's depth and depth-normals textures of this render (temporary textures, given back to the
+  // pool with the results).
+  RenderTexture* depthTexture = nullptr;
+  RenderTexture* depthNormalsTexture = nullptr;
 };
 
 // Steps 1-2 alone: the visible index lists of the five node lists, culled in jobs and waited for.

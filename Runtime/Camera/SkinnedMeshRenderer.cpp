@@ -14,6 +14,8 @@
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Math/SkinningKernels.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Foundation/Modules/ModuleInterfaces.h"
+#include "Runtime/Foundation/Modules/ModuleSlots.h"
 #include "Runtime/Foundation/Utilities/HandleAllocator.h"
 #include "Runtime/GfxDevice/GPUSkinPoseBuffer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -35,6 +37,17 @@ namespace {
 IntrusiveList<SkinnedMeshRenderer>& VisibleSkinned() {
   static IntrusiveList<SkinnedMeshRenderer> list;
   return list;
+}
+
+// The renderers whose mesh a cloth simulates.
+IntrusiveList<SkinnedMeshRenderer>& ClothSkinned() {
+  static IntrusiveList<SkinnedMeshRenderer> list;
+  return list;
+}
+
+// Whether the renderer draws what its cloth wrote (once the cloth step filled its buffer).
+bool DrawsClothResult(const SkinnedMeshRenderer& renderer) {
+  return renderer.GetCloth() != nullptr && renderer.GetSkinnedVertexBuffer() != nullptr;
 }
 
 // Geometry-job handles of the skin jobs in flight; slot 0 is never handed out. Made on first use, so a
@@ -163,6 +176,8 @@ void SkinnedMeshRenderer::ReleaseBeforeDestroy() {
   EndSkinGeometryJob();
   m_MeshNode.Clear();
   m_VisibleNode.RemoveFromList();
+  m_ClothNode.RemoveFromList();
+  m_Cloth = nullptr;
   if (HasGfxDevice()) {
     GfxDevice& device = GetGfxDevice();
     if (m_GPUSkinPoseBuffer != nullptr) device.DeleteGPUSkinningPoseBuffer(m_GPUSkinPoseBuffer);
@@ -482,6 +497,7 @@ SkinMeshInfo* SkinnedMeshRenderer::PrepareSkin(uint32_t flags) {
   if ((flags & kPrepareCPUVertices) != 0) {
     m_SkinnedVertices.resize_uninitialized(static_cast<size_t>(info->sourceStride) * static_cast<size_t>(info->vertexCount));
     info->destination = m_SkinnedVertices.data();
+    m_SkinnedStride = info->destinationStride;
   }
   return info;
 }
@@ -544,6 +560,8 @@ void SkinnedMeshRenderer::UpdateAllSkinnedMeshes() {
   dynamic_array<SkinnedMeshRenderer*> renderers(kMemTempAlloc);
   dynamic_array<SkinMeshInfo*> infos(kMemTempAlloc);
   for (SkinnedMeshRenderer* renderer : list) {
+    // The cloth's step skins these and draws what the cloth wrote.
+    if (renderer->m_Cloth != nullptr) continue;
     SkinMeshInfo* info = renderer->PrepareSkin(kPrepareAllowGPU);
     if (info == nullptr) continue;
     info->freeAfterJob = true;
@@ -556,6 +574,57 @@ void SkinnedMeshRenderer::UpdateAllSkinnedMeshes() {
   for (size_t i = 0; i < infos.size(); ++i) renderers[i]->StartSkin(infos[i], i == lastGPU);
 }
 
+// Cloth.
+
+void SkinnedMeshRenderer::SetCloth(Cloth* cloth) {
+  m_Cloth = cloth;
+  if (cloth == nullptr)
+    m_ClothNode.RemoveFromList();
+  else if (!m_ClothNode.IsInList())
+    ClothSkinned().push_back(m_ClothNode);
+}
+
+void SkinnedMeshRenderer::ScheduleClothSkinning(dynamic_array<SkinnedMeshRenderer*>& out) {
+  IPhysics* physics = GetIPhysics();
+  for (SkinnedMeshRenderer* renderer : ClothSkinned()) {
+    if (renderer->m_Cloth == nullptr || physics == nullptr) continue;
+    renderer->EndSkinGeometryJob();
+    SkinMeshInfo* info = renderer->PrepareSkin(kPrepareCPUVertices);
+    if (info == nullptr) continue;
+    // On this thread: the cloth reads the vertices right after.
+    DeformSkinnedMesh(*info);
+    uint8_t* vertices = renderer->m_SkinnedVertices.data();
+    const void* normals = info->hasNormals ? vertices + info->normalOffset : nullptr;
+    const void* tangents = info->hasTangents ? vertices + info->tangentOffset : nullptr;
+    const int32_t stride = info->destinationStride;
+    FreeSkinMeshInfo(info);
+    physics->UpdateClothFromSkin(*renderer->m_Cloth, vertices, normals, tangents, stride, false);
+    out.push_back(renderer);
+  }
+}
+
+void SkinnedMeshRenderer::CompleteClothSkinning(const dynamic_array<SkinnedMeshRenderer*>& list) {
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  for (SkinnedMeshRenderer* renderer : list) {
+    const dynamic_array<uint8_t>& bytes = renderer->m_SkinnedVertices;
+    const size_t stride = static_cast<size_t>(renderer->m_SkinnedStride);
+    if (stride < sizeof(Vector3f) || bytes.empty()) continue;
+    // The vertices lie in the root bone's frame, as the stored bounds do.
+    Vector3f minimum(kInf, kInf, kInf), maximum(-kInf, -kInf, -kInf);
+    for (size_t at = 0; at + sizeof(Vector3f) <= bytes.size(); at += stride) {
+      Vector3f v;
+      std::memcpy(&v, bytes.data() + at, sizeof v);
+      minimum = Min(minimum, v);
+      maximum = Max(maximum, v);
+    }
+    renderer->SetStoredAABB(ToBox(minimum, maximum));
+    renderer->SetTransformDirty();
+    if (HasGfxDevice() && renderer->m_SkinnedVertexBuffer != nullptr)
+      GetGfxDevice().UpdateBuffer(renderer->m_SkinnedVertexBuffer, renderer->m_SkinnedVertexBuffer->GetUsageMode(), 0,
+                                  bytes.size(), bytes.data(), 0);
+  }
+}
+
 // Drawing.
 
 int32_t SkinnedMeshRenderer::GetMeshKey() const {
@@ -565,7 +634,7 @@ int32_t SkinnedMeshRenderer::GetMeshKey() const {
 void SkinnedMeshRenderer::Render(int32_t subsetIndex, void* passData) {
   Mesh* mesh = m_CachedMesh;
   if (mesh == nullptr || passData == nullptr) return;
-  if ((m_NeedsSkinning || m_SkinnedVertexBuffer == nullptr) && !SkinNow()) return;
+  if (!DrawsClothResult(*this) && (m_NeedsSkinning || m_SkinnedVertexBuffer == nullptr) && !SkinNow()) return;
   GfxDevice& device = GetGfxDevice();
   if (const ShaderPropertySheet* properties = GetCustomProperties()) device.SetShaderProperties(*properties);
   EndSkinGeometryJob();
@@ -580,7 +649,7 @@ int32_t SkinnedMeshRenderer::AppendDrawRecord(RendererDrawQueue& queue, int32_t 
   Mesh* mesh = m_CachedMesh;
   if (mesh == nullptr) return -1;
   if ((mesh->GetStateFlags() & (Mesh::kVerticesDirty | Mesh::kIndicesDirty)) != 0) mesh->UploadToDevice();
-  if ((m_NeedsSkinning || m_SkinnedVertexBuffer == nullptr) && !SkinNow()) return -1;
+  if (!DrawsClothResult(*this) && (m_NeedsSkinning || m_SkinnedVertexBuffer == nullptr) && !SkinNow()) return -1;
   EndSkinGeometryJob();
   const int32_t node = Renderer::AppendDrawRecord(queue, list, index, tagKey);
   const uint32_t offset = queue.AllocateData(sizeof(MeshRenderNodeData));

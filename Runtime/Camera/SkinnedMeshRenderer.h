@@ -4,7 +4,8 @@
 // device's GPU skinning); the draw binds the mesh's index buffer and other streams with that buffer in
 // place of stream 0. Bounds are kept in the root bone's space (m_AABB) and recomputed from the bones
 // when dirty, or every frame with m_UpdateWhenOffscreen. Bones come from m_Bones transforms; the
-// Animator path and cloth are not built. Main thread only, except the deformation jobs, which read only
+// Animator path is not built. A renderer with a cloth is skinned on the CPU by the physics' late-frame
+// step instead, which hands the vertices to the cloth and draws what the cloth wrote back. Main thread only, except the deformation jobs, which read only
 // their SkinMeshInfo and the SharedMeshData it holds.
 #include <cstdint>
 
@@ -16,6 +17,7 @@
 #include "Runtime/Objects/GameObjects/UserList.h"
 #include "Runtime/Objects/NamedPPtr.h"
 
+class Cloth;
 class Mesh;
 class Transform;
 struct GPUSkinPoseBuffer;
@@ -104,6 +106,18 @@ class SkinnedMeshRenderer : public Renderer {
   // false when it could not be started.
   bool StartSkin(SkinMeshInfo* info, bool lastGPUSkin);
 
+  // The cloth that simulates this renderer's mesh: set by the cloth's build, cleared by its clean-up.
+  void SetCloth(Cloth* cloth);
+  Cloth* GetCloth() const { return m_Cloth; }
+  // Skins every renderer with a cloth on the CPU now, hands the skinned vertices and normals to its cloth
+  // (through the physics module) and appends the renderer to out.
+  static void ScheduleClothSkinning(dynamic_array<SkinnedMeshRenderer*>& out);
+  // Uploads each listed renderer's vertices (as its cloth left them) and sets its bounds from them.
+  static void CompleteClothSkinning(const dynamic_array<SkinnedMeshRenderer*>& list);
+  // The vertices of the last CPU skinning: the first stream, its stride apart.
+  const dynamic_array<uint8_t>& GetSkinnedVertices() const { return m_SkinnedVertices; }
+  int32_t GetSkinnedVertexStride() const { return m_SkinnedStride; }
+
   // Visibility messages.
   void OnBecameVisible();
   void OnBecameInvisible();
@@ -148,6 +162,9 @@ class SkinnedMeshRenderer : public Renderer {
   GfxBuffer* m_SkinnedVertexBuffer = nullptr;
   dynamic_array<uint8_t> m_SkinnedVertices;
   uint32_t m_ChannelMask = 0;
+  int32_t m_SkinnedStride = 0;
+  Cloth* m_Cloth = nullptr;
+  IntrusiveListNode<SkinnedMeshRenderer> m_ClothNode{this};
   GPUSkinPoseBuffer* m_GPUSkinPoseBuffer = nullptr;
   UserListNode m_MeshNode{this};
   IntrusiveListNode<SkinnedMeshRenderer> m_VisibleNode{this};

@@ -5,11 +5,11 @@
 
 #include "Runtime/Camera/BatchInstances.h"
 #include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/MeshBatchDraw.h"
 #include "Runtime/Foundation/Containers/GlobalCallbacks.h"
 #include "Runtime/Foundation/Geometry/BoundsFunctions.h"
 #include "Runtime/Foundation/Geometry/TransformScaleBits.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
-#include "Runtime/Foundation/Math/VertexTransformKernels.h"
 #include "Runtime/Foundation/Base/FormatString.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Utilities/HandleAllocator.h"
@@ -78,13 +78,20 @@ void SpriteGeometryJob(void* data) {
   auto* vertices = static_cast<uint8_t*>(block->output.vertexData);
   auto* indices = static_cast<uint16_t*>(block->output.indexData);
   uint32_t first = block->firstVertex;
+  // Neighbouring sprites mostly share their tint: its bytes are worked out again only when it changes.
+  ColorRGBAf lastColor = block->spriteCount != 0 ? block->colors[0] : ColorRGBAf(1, 1, 1, 1);
+  uint32_t lastBytes = sprite_render::VertexColor(lastColor);
   for (uint32_t i = 0; i < block->spriteCount; ++i) {
     SharedSpriteRenderData* sprite = block->sprites[i];
+    if (block->colors[i] != lastColor) {
+      lastColor = block->colors[i];
+      lastBytes = sprite_render::VertexColor(lastColor);
+    }
     if (vertices != nullptr && indices != nullptr) {
-      sprite_render::TransformSprite(*sprite, block->matrices[i], sprite_render::VertexColor(block->colors[i]),
-                                     block->channelMasks[i], vertices, indices, first);
-      vertices += static_cast<size_t>(sprite->vertices.size()) * stride;
-      indices += sprite->indices.size();
+      AppendSpriteBatchGeometry(vertices, indices, block->channelMasks[i], block->matrices[i], sprite->vertices.data(),
+                                static_cast<uint32_t>(sprite->vertices.size()), sprite->indices.data(),
+                                static_cast<uint32_t>(sprite->indices.size()), lastBytes,
+                                first);
       first += static_cast<uint32_t>(sprite->vertices.size());
     }
     ThreadSharedObject::Release(sprite, kMemSprites);
@@ -137,39 +144,10 @@ uint32_t VertexColor(const ColorRGBAf& color) {
 
 void TransformSprite(const SharedSpriteRenderData& sprite, const Matrix4x4f& matrix, uint32_t color, uint32_t mask,
                      void* vertices, uint16_t* indices, uint32_t firstVertex) {
-  const size_t count = sprite.vertices.size();
-  if (count != 0) {
-    const void* begin = sprite.vertices.data();
-    const void* end = sprite.vertices.data() + count;
-    const bool normal = (mask >> kShaderChannelNormal & 1) != 0;
-    const bool tangent = (mask >> kShaderChannelTangent & 1) != 0;
-    if (normal && tangent) {
-      TransformSpriteVerticesNormalTangent(begin, end, matrix, vertices, color);
-    } else if (normal) {
-      TransformSpriteVerticesNormal(begin, end, matrix, vertices, color);
-    } else if (!tangent) {
-      TransformSpriteVertices(begin, end, matrix, vertices, color);
-    } else {
-      // Tangent without normal: position, colour, uv, then the tangent the other layouts carry (the
-      // matrix's x axis, handedness -1).
-      auto* out = static_cast<uint8_t*>(vertices);
-      const float tangentValue[4] = {matrix.Get(0, 0), matrix.Get(1, 0), matrix.Get(2, 0), -1.0f};
-      for (const SpriteVertex& vertex : sprite.vertices) {
-        const Vector3f p = matrix.MultiplyPoint3(vertex.pos);
-        std::memcpy(out, &p, 12);
-        std::memcpy(out + 12, &color, 4);
-        std::memcpy(out + 16, &vertex.uv, 8);
-        std::memcpy(out + 24, tangentValue, 16);
-        out += 40;
-      }
-    }
-  }
-  const size_t indexCount = sprite.indices.size();
-  if (firstVertex == 0) {
-    if (indexCount != 0) std::memcpy(indices, sprite.indices.data(), indexCount * 2);
-  } else {
-    for (size_t i = 0; i < indexCount; ++i) indices[i] = static_cast<uint16_t>(sprite.indices[i] + firstVertex);
-  }
+  auto* vertexOut = static_cast<uint8_t*>(vertices);
+  AppendSpriteBatchGeometry(vertexOut, indices, mask, matrix, sprite.vertices.data(),
+                            static_cast<uint32_t>(sprite.vertices.size()), sprite.indices.data(),
+                            static_cast<uint32_t>(sprite.indices.size()), color, firstVertex);
 }
 
 }  // namespace sprite_render
@@ -350,6 +328,20 @@ void SpriteRenderer::RenderMultiple(void* instances, void* passData) {
 
   dynamic_array<GeometryJobData> jobs(kMemTempAlloc);
   jobs.reserve(kJobsPerDraw);
+  // Batches mostly repeat a sprite: the one resolved last is taken again without looking it up.
+  int32_t lastSprite = 0;
+  SharedSpriteRenderData* lastData = nullptr;
+  auto acquire = [&](const SpriteRenderer& renderer) -> SharedSpriteRenderData* {
+    const int32_t sprite = renderer.GetSprite();
+    if (lastData != nullptr && sprite == lastSprite) {
+      lastData->Retain();
+      return lastData;
+    }
+    SharedSpriteRenderData* data = renderer.AcquireSpriteRenderData();
+    lastSprite = sprite;
+    lastData = data;
+    return data;
+  };
   int32_t at = 0;
   while (at < list.count) {
     const uint32_t handle = gJobHandles->Allocate();
@@ -370,7 +362,7 @@ void SpriteRenderer::RenderMultiple(void* instances, void* passData) {
     for (; at < list.count; ++at) {
       const BatchInstance& instance = list.instances[at];
       const auto* renderer = static_cast<const SpriteRenderer*>(instance.renderer);
-      SharedSpriteRenderData* data = renderer != nullptr ? renderer->AcquireSpriteRenderData() : nullptr;
+      SharedSpriteRenderData* data = renderer != nullptr ? acquire(*renderer) : nullptr;
       if (data == nullptr) continue;
       const uint32_t vertices = static_cast<uint32_t>(data->vertices.size());
       if (groupVertices + vertices > kMaxBatchVertices && groupVertices != 0) {

@@ -186,11 +186,14 @@ class GfxDeviceStats {
   void AddDrawnObjects(int objects);
   void AddBatchedDrawCall(int primitives, int vertices, int objects);
   void AddSetPassCall() { ++m_Counters.setPassCalls; }
+  void AddShadowCasters(int casters) { m_Counters.shadowCasters += casters; }
   void AddRenderTargetChange() { ++m_Counters.renderTargetChanges; }
   void AddDynamicBatchingTicks(int64_t ticks) { m_Counters.dynamicBatchingTicks += ticks; }
   void AddRenderTextureBytes(int64_t bytes) { m_RenderTextureBytes += bytes; }
   void BeginTimer();
   void EndTimer();
+  // Takes time the measured side spent waiting on the other one out of the measured seconds.
+  void SubtractTimerSeconds(double seconds) { m_TimerSeconds -= static_cast<float>(seconds); }
   // Counters and timer; the screen parameters and render-texture memory stay.
   void CopyCountersAndTimerFrom(const GfxDeviceStats& other);
 

@@ -2,6 +2,9 @@
 
 #include <cstdio>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "Runtime/Mono/ScriptingExceptions.h"
 #include "Runtime/Mono/ScriptingManager.h"
@@ -246,18 +249,45 @@ bool ScriptingStringToUTF8Buffer(ScriptingStringPtr string, char* buffer, size_t
   return true;
 }
 
+namespace {
+
+// Narrows the leading units from 1 to 0x7F into buffer (which has room for units bytes) and returns how
+// many there were. Eight units at a time where the vector unit allows: the look-ups by name call this per
+// script call, and a unit-by-unit loop was most of it.
+size_t NarrowAsciiPrefix(const char16_t* chars, size_t units, char* buffer) {
+  size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i limit = _mm_set1_epi16(0x80);
+  // Signed compares: units from 0x8000 up read as negative and fail the first test, as NUL does.
+  const auto narrowEight = [&](size_t at) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chars + at));
+    const __m128i ascii = _mm_and_si128(_mm_cmpgt_epi16(x, zero), _mm_cmplt_epi16(x, limit));
+    if (_mm_movemask_epi8(ascii) != 0xFFFF) return false;
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(buffer + at), _mm_packus_epi16(x, x));
+    return true;
+  };
+  for (; i + 8 <= units; i += 8)
+    if (!narrowEight(i)) break;
+  // The last few units of a string of eight or more: the last eight again, overlapping what is done.
+  if (i < units && i + 8 > units && units >= 8 && narrowEight(units - 8)) return units;
+#endif
+  while (i < units && chars[i] != 0 && chars[i] < 0x80) {
+    buffer[i] = static_cast<char>(chars[i]);
+    ++i;
+  }
+  return i;
+}
+
+}  // namespace
+
 bool ScriptingStringToUTF8Buffer(ScriptingStringPtr string, char* buffer, size_t capacity, size_t* length) {
   if (string == nullptr || capacity == 0) return false;
   const char16_t* chars = travik_string_chars(string);
   const size_t units = static_cast<size_t>(travik_string_length(string));
-  // ASCII up to the end or a NUL is narrowed and measured in one pass: the look-ups by name call this
-  // per script call.
+  // ASCII up to the end or a NUL is narrowed and measured in one pass.
   if (units < capacity) {
-    size_t i = 0;
-    while (i < units && chars[i] != 0 && chars[i] < 0x80) {
-      buffer[i] = static_cast<char>(chars[i]);
-      ++i;
-    }
+    const size_t i = NarrowAsciiPrefix(chars, units, buffer);
     if (i == units || chars[i] == 0) {
       buffer[i] = '\0';
       *length = i;

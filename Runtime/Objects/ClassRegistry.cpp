@@ -62,6 +62,7 @@ bool IsRegistered(int classID) {
 
 const uint32_t* gClassDerivationMatrix = nullptr;
 int gClassDerivationMatrixCount = 0;
+uint32_t gLeafClassBits[(kClassIDCount + 31) / 32] = {};
 
 void CreateClassRegistryContainers() {
   assert(gRegistry == nullptr);
@@ -71,6 +72,7 @@ void CreateClassRegistryContainers() {
 void DestroyClassRegistryContainers() {
   gClassDerivationMatrix = nullptr;
   gClassDerivationMatrixCount = 0;
+  std::memset(gLeafClassBits, 0, sizeof(gLeafClassBits));
   DeleteObjectWithLabel(gRegistry, kMemBaseObject);
   gRegistry = nullptr;
 }
@@ -153,6 +155,14 @@ void BuildClassDerivationMatrix() {
     }
   }
   gClassDerivationMatrix = registry.matrix.data();
+
+  std::memset(gLeafClassBits, 0, sizeof(gLeafClassBits));
+  for (int base = 0; base < kClassIDCount; ++base) {
+    bool leaf = IsRegistered(base);
+    for (int derived = 0; leaf && derived < kClassIDCount; ++derived)
+      if (derived != base && IsDerivedFrom(derived, base)) leaf = false;
+    if (leaf) gLeafClassBits[base >> 5] |= 1u << (base & 31);
+  }
 }
 
 void ClassCallbackTable::Register(int classID, ClassCallback registration, ClassCallback initialization,

@@ -63,6 +63,16 @@ inline bool IsDerivedFrom(int classID, int baseClassID) {
   return (gClassDerivationMatrix[bit >> 5] >> (bit & 31)) & 1u;
 }
 
+// Bit c is set when class c is registered and no other registered class derives from it: a class then
+// derives from c exactly when it is c, so a search for c compares IDs without the matrix. Valid with the
+// matrix; all clear before it.
+extern uint32_t gLeafClassBits[(kClassIDCount + 31) / 32];
+
+inline bool IsLeafClass(int classID) {
+  assert(classID >= 0 && classID < kClassIDCount);
+  return (gLeafClassBits[static_cast<unsigned>(classID) >> 5] >> (classID & 31)) & 1u;
+}
+
 // The same pointer when the object's class derives from GameObject, Component or MonoBehaviour; else
 // null. Null stays null.
 Object* CastToGameObject(Object* object);

@@ -9,6 +9,7 @@
 #include "Runtime/Foundation/Math/VectorFunctions.h"
 #include "Runtime/Objects/GameObjects/GameObject.h"
 #include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Physics/Cloth.h"
 #include "Runtime/Physics/KitConversions.h"
 #include "Runtime/Physics/PhysicsManager.h"
 
@@ -23,8 +24,9 @@ Vector3f JointConstraintForce(Object& joint) {
   return force;
 }
 
+// The manager holds one table: the cloth scene's entries with the joints'.
 const PhysicsStepHooks kJointStepHooks = [] {
-  PhysicsStepHooks hooks;
+  PhysicsStepHooks hooks = Cloth::StepEntries();
   hooks.isJoint = &IsJointObject;
   hooks.jointConstraintForce = &JointConstraintForce;
   return hooks;

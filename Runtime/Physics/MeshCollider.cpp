@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "Runtime/Camera/MeshRenderer.h"
 #include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Modules/ModuleInterfaces.h"
 #include "Runtime/Foundation/Modules/ModuleSlots.h"
@@ -74,6 +75,16 @@ void MeshCollider::ReleaseBeforeDestroy() {
 
 void MeshCollider::Reset() {
   Super::Reset();
+  GameObject* gameObject = GetGameObjectPtr();
+  if (gameObject != nullptr && m_Mesh.GetInstanceID() == 0) {
+    if (auto* filter = gameObject->QueryComponent<MeshFilter>()) {
+      const int32_t mesh = filter->GetSharedMesh();
+      if (mesh != 0) {
+        m_Mesh.SetInstanceID(mesh);
+        if (gameObject->IsActive()) CreateShape(nullptr);
+      }
+    }
+  }
   m_Convex = false;
   m_MeshDirty = true;
 }

@@ -3,6 +3,7 @@
 #include "Runtime/Objects/ClassRegistration.h"
 #include "Runtime/Physics/CharacterController.h"
 #include "Runtime/Physics/CharacterJoint.h"
+#include "Runtime/Physics/Cloth.h"
 #include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/MeshCollider.h"
 #include "Runtime/Physics/PhysicMaterial.h"
@@ -29,6 +30,7 @@ constexpr ClassImplementation kPhysicsClasses[] = {
     ImplementedClass<CharacterController>({}, {.initialization = &CharacterController::InitializeClass}),
     ImplementedClass<Joint>({}, {.initialization = &Joint::InitializeClass}),
     ImplementedClass<CharacterJoint>({}, {}),
+    ImplementedClass<Cloth>({}, {}),
     ImplementedClass<PhysicsManager>(kPhysicsManagerRenamedFields, {.initialization = &PhysicsManager::InitializeClass,
                                                                     .cleanup = &PhysicsManager::CleanupClass}),
     ImplementedClass<PhysicMaterial>(kPhysicMaterialRenamedFields, {.initialization = &PhysicMaterial::InitializeClass,

@@ -99,6 +99,7 @@ void PhysicsManager::CleanupClass() {
     if (gComponentHooks->releaseControllerManager != nullptr) gComponentHooks->releaseControllerManager();
     if (gComponentHooks->releaseKitMaterials != nullptr) gComponentHooks->releaseKitMaterials();
     if (gKit.scene != nullptr) gKit.scene->setSimulationEventCallback(nullptr);
+    ReleaseClothScene();
     ReleaseScene();
     kit3d::CloseExtensions();
     gKit.sdk->release();

@@ -244,6 +244,8 @@ class PhysicsManager : public GlobalGameManager, public kit3d::SimulationEventCa
   void ProcessContacts();
   void ProcessJointBreaks();
   void StepClothScene();
+  // The cloth scene goes with the kit it was made of.
+  static void ReleaseClothScene();
   void SendTriggerMessage(Collider& trigger, Collider& other, const MessageIdentifier& message);
   void EraseMarkedTriggerPairs();
   void Mark(TriggerPairMap& map, std::vector<TriggerKey>& eraseList, TriggerPairMap::iterator entry);

@@ -8,6 +8,7 @@
 #include "Runtime/Mono/ScriptingApi.h"
 #include "Runtime/Mono/ScriptingObjects.h"
 #include "Platform/Physics3D/KitMeshes.h"
+#include "Runtime/Physics/Cloth.h"
 #include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/CollisionMeshData.h"
 #include "Runtime/Physics/MeshCollider.h"
@@ -49,8 +50,13 @@ class PhysicsModule final : public IPhysics {
   void BakeCollisionMesh(Mesh& mesh, bool convex, int32_t targetPlatform, dynamic_array<uint8_t>& outBytes) override {
     ::BakeCollisionMesh(mesh, convex, targetPlatform, outBytes);
   }
-  // Cloth is not built: no skinned renderer has a cloth to hand in.
-  void UpdateClothFromSkin(Cloth&, void*, const void*, const void*, int32_t, bool) override {}
+  // The renderer's skinned vertices, then their normals and tangents (each null when the mesh has none),
+  // one stride apart.
+  void UpdateClothFromSkin(Cloth& cloth, void* skinnedBuffer, const void* normals, const void* tangents,
+                           int32_t vertexStride, bool complete) override {
+    cloth.SetUpSkinnedBuffers(skinnedBuffer, normals, tangents, vertexStride);
+    if (complete) cloth.CompleteSimulation();
+  }
   // The kit objects this module hands out are its meshes and height fields, which share one release.
   void ReleasePhysicsObject(void* kitObject) override { Release(kitObject); }
   // description: a kit3d::HeightFieldDesc.

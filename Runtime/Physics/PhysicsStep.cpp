@@ -539,6 +539,10 @@ void PhysicsManager::StepClothScene() {
   gStepHooks->stepClothScene(delta, IsPlaying() && delta > 0.0f);
 }
 
+void PhysicsManager::ReleaseClothScene() {
+  if (gStepHooks->releaseClothScene != nullptr) gStepHooks->releaseClothScene();
+}
+
 void PhysicsManager::FinishClothSkinning() {
   if (gStepHooks->finishClothSkinning != nullptr) gStepHooks->finishClothSkinning();
 }

@@ -8,6 +8,7 @@
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/KitConversions.h"
+#include "Runtime/Physics/MeshCollider.h"
 #include "Runtime/Physics/PhysicsManager.h"
 
 namespace {
@@ -29,6 +30,20 @@ uint32_t CollidersOf(const kit3d::RigidDynamic& actor, Collider** colliders, uin
 }
 
 constexpr uint32_t kMaxColliders = 256;
+
+bool IsConcaveMeshCollider(const Collider& collider) {
+  return IsDerivedFrom(collider.GetCachedClassID(), kClassIDMeshCollider) &&
+         !static_cast<const MeshCollider&>(collider).GetConvex();
+}
+
+// A concave mesh collider refused for this moving body has no shape on it: found through the hierarchy.
+bool HasRefusedConcaveMeshCollider(const Transform& transform, Rigidbody& body) {
+  if (auto* mesh = transform.GetGameObject().QueryComponent<MeshCollider>())
+    if (!mesh->GetConvex() && mesh->GetShape() == nullptr && mesh->FindAttachedRigidbody(nullptr) == &body) return true;
+  for (int i = 0; i < transform.GetChildCount(); ++i)
+    if (HasRefusedConcaveMeshCollider(transform.GetChild(i), body)) return true;
+  return false;
+}
 
 }  // namespace
 
@@ -380,7 +395,20 @@ void Rigidbody::SetIsKinematic(bool kinematic) {
   m_IsKinematic = kinematic;
   if (m_Actor == nullptr) return;
   if (((m_Actor->getRigidBodyFlags() & kit3d::kRigidBodyKinematic) != 0) == kinematic) return;
+  // Concave mesh colliders are refused on a moving body and allowed on a kinematic one: they are made
+  // again (with the body's new kind) around the switch.
+  Collider* colliders[kMaxColliders];
+  const uint32_t count = CollidersOf(*m_Actor, colliders, kMaxColliders);
+  bool concave = false;
+  for (uint32_t i = 0; i < count && !concave; ++i) concave = IsConcaveMeshCollider(*colliders[i]);
+  GameObject* gameObject = GetGameObjectPtr();
+  Transform* transform = gameObject != nullptr ? gameObject->GetTransform() : nullptr;
+  if (!concave && kinematic && transform != nullptr) concave = HasRefusedConcaveMeshCollider(*transform, *this);
+  const bool broadcast = concave && transform != nullptr && m_Actor->getScene() != nullptr;
+  MessageData none;
+  if (broadcast && !kinematic) transform->BroadcastMessageAny(Messages::kForceRecreateCollider, none);
   m_Actor->setRigidBodyFlag(kit3d::kRigidBodyKinematic, kinematic);
+  if (broadcast && kinematic) transform->BroadcastMessageAny(Messages::kForceRecreateCollider, none);
   UpdateInterpolationRecord();
   UpdateMassDistribution();
   m_IsKinematic = (m_Actor->getRigidBodyFlags() & kit3d::kRigidBodyKinematic) != 0;

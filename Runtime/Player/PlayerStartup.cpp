@@ -185,8 +185,12 @@ bool InitializeEngine() {
   GetPlayerLoopCallbacks().physics2DFixedUpdate = &Physics2DFixedUpdateHook;
   GetPlayerLoopCallbacks().physics2DAfterFixedLoop = &Physics2DAfterFixedLoopHook;
   GetPlayerLoopCallbacks().textGeneratorCacheCleanup = &TextGeneratorCacheCleanupHook;
-  // The canvas manager exists from the Canvas class's initialisation; the loop fits its canvases.
+  // The canvas manager exists from the Canvas class's initialisation; the loop fits, prepares and draws
+  // its canvases.
   GetPlayerLoopCallbacks().updateCanvasRectTransforms = &UpdateCanvasRectTransformsHook;
+  GetPlayerLoopCallbacks().prepareWorldSpaceCanvases = &PrepareWorldSpaceCanvasesHook;
+  GetPlayerLoopCallbacks().prepareCameraCanvases = &PrepareCameraCanvasesHook;
+  GetPlayerLoopCallbacks().renderOverlayCanvases = &RenderOverlayCanvasesHook;
   return true;
 }
 
@@ -364,6 +368,9 @@ void CleanupEngine() {
   GetPlayerLoopCallbacks().physics2DAfterFixedLoop = nullptr;
   GetPlayerLoopCallbacks().textGeneratorCacheCleanup = nullptr;
   GetPlayerLoopCallbacks().updateCanvasRectTransforms = nullptr;
+  GetPlayerLoopCallbacks().prepareWorldSpaceCanvases = nullptr;
+  GetPlayerLoopCallbacks().prepareCameraCanvases = nullptr;
+  GetPlayerLoopCallbacks().renderOverlayCanvases = nullptr;
   CleanupAllClasses();
   RemovePhysicsLoopHooks();
   RunModuleCleanupCallbacks();

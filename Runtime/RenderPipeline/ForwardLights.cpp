@@ -208,6 +208,7 @@ size_t SetupForwardLights(dynamic_array<uint8_t>& buffer, const ObjectLightEntry
           header.lastVertexLightFade = std::clamp((imp(v) - imp(v + 1)) / (gap + 0.001f), 0.0f, 1.0f);
       }
     }
+    if (object.usesProbeSH && object.probeSH != nullptr) header.sh.Add(*object.probeSH);
   }
   header.pixelLightCount = pixelCount;
   header.vertexLightCount = vertexCount;

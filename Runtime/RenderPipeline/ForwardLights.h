@@ -59,6 +59,9 @@ struct ObjectLightInput {
   Vector3f localExtents = Vector3f(0, 0, 0);
   bool fadingLight = false;
   bool usesProbeSH = false;
+  // The object's light-probe SH, added to its block when it takes probe SH; null when its probe could not
+  // be evaluated.
+  const SphericalHarmonicsL2* probeSH = nullptr;
 };
 
 // Appends one ObjectLightSet (header and pointers) to buffer; returns its offset.

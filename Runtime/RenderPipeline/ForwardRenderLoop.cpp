@@ -13,7 +13,9 @@
 #include "Runtime/Player/Settings/QualitySettings.h"
 #include "Runtime/RenderPipeline/DrawCallBatcher.h"
 #include "Runtime/RenderPipeline/ForwardLights.h"
+#include "Runtime/RenderPipeline/LightmapBindings.h"
 #include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/LightmapSettings.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Foundation/Jobs/ParallelSort.h"
 #include "Runtime/RenderPipeline/RenderLoopHooks.h"
@@ -38,25 +40,27 @@ bool IsFirstPass(const ForwardPassItem& p) { return (p.flags & kForwardPassFirst
 // The lightmap scale-offsets of the item, or the identity state once.
 class LightmapSTBinding {
  public:
-  void Apply(GfxDevice& device, DrawCallBatcher& batcher, const BaseRenderer& renderer, const Vector4f& st,
+  // True when new values were sent.
+  bool Apply(GfxDevice& device, DrawCallBatcher& batcher, const BaseRenderer& renderer, const Vector4f& st,
              const Vector4f& dynamicST, bool skip) {
     const bool lightmapped = renderer.GetLightmapIndex() < kLightmapIndexReserved ||
                              renderer.GetLightmapIndexDynamic() < kLightmapIndexReserved;
-    if (!skip && lightmapped) {
-      batcher.Flush();
-      device.GetBuiltinParamValues().vectors[kBuiltinVectorLightmapST] = st;
-      device.GetBuiltinParamValues().vectors[kBuiltinVectorDynamicLightmapST] = dynamicST;
-      m_Identity = false;
-    } else if (!m_Identity) {
-      batcher.Flush();
-      device.GetBuiltinParamValues().vectors[kBuiltinVectorLightmapST] = Vector4f(1, 1, 0, 0);
-      device.GetBuiltinParamValues().vectors[kBuiltinVectorDynamicLightmapST] = Vector4f(1, 1, 0, 0);
-      m_Identity = true;
-    }
+    const Vector4f identity(1, 1, 0, 0);
+    const Vector4f& s = !skip && lightmapped ? st : identity;
+    const Vector4f& d = !skip && lightmapped ? dynamicST : identity;
+    if (m_Sent && s == m_Last && d == m_LastDynamic) return false;
+    batcher.Flush();
+    device.GetBuiltinParamValues().vectors[kBuiltinVectorLightmapST] = s;
+    device.GetBuiltinParamValues().vectors[kBuiltinVectorDynamicLightmapST] = d;
+    m_Last = s;
+    m_LastDynamic = d;
+    m_Sent = true;
+    return true;
   }
 
  private:
-  bool m_Identity = false;
+  bool m_Sent = false;
+  Vector4f m_Last = Vector4f(1, 1, 0, 0), m_LastDynamic = Vector4f(1, 1, 0, 0);
 };
 
 void WriteSHVectors(GfxDevice& device, const float* c) {
@@ -77,11 +81,13 @@ class AmbientProbeBinding {
     std::memset(m_Last, 0, sizeof(m_Last));
     WriteSHVectors(device, m_Zero);
   }
-  void Update(GfxDevice& device, DrawCallBatcher& batcher, const float* sh) {
-    if (std::memcmp(sh, m_Last, sizeof(m_Last)) == 0) return;
+  // True when new values were sent.
+  bool Update(GfxDevice& device, DrawCallBatcher& batcher, const float* sh) {
+    if (std::memcmp(sh, m_Last, sizeof(m_Last)) == 0) return false;
     batcher.Flush();
     std::memcpy(m_Last, sh, sizeof(m_Last));
     WriteSHVectors(device, m_Last);
+    return true;
   }
   const float* Zero() const { return m_Zero; }
 
@@ -204,6 +210,9 @@ void ForwardPrepareAndDraw(CameraDrawContext& context, DrawItemList& items, int3
   if (results != nullptr && IsFenceArmed(results->objectLightFence)) SyncFence(results->objectLightFence);
   const bool haveLists = results != nullptr && results->objectLightOffsets.size() == results->visibleNodes.size() + 1;
   const SphericalHarmonicsL2 ambient = GetRenderSettings().m_AmbientProbeInUse;
+  const LightmapSettings* lightmapSettings = GetLightmapSettingsPtr();
+  const bool probeCells = lightmapSettings != nullptr && lightmapSettings->HasLightProbeTetrahedra();
+  const bool probesExist = lightmapSettings != nullptr && lightmapSettings->HasLightProbes();
   dynamic_array<uint8_t> lightData(kMemTempJobAlloc);
   lightData.reserve(items.size() * 160);
   dynamic_array<size_t> lightOffsets(kMemTempJobAlloc);
@@ -243,6 +252,11 @@ void ForwardPrepareAndDraw(CameraDrawContext& context, DrawItemList& items, int3
     object.worldCenter = item.node->transform.worldAABB.m_Center;
     object.localExtents = item.node->transform.localAABB.m_Extent;
     object.fadingLight = item.node->fadingLight != 0;
+    SphericalHarmonicsL2 probeSH;
+    if (!itemVertexLit && UsesLightProbes(*item.node->renderer, probeCells, probesExist)) {
+      object.usesProbeSH = true;
+      if (GetRendererProbeSH(*item.node->renderer, object.worldCenter, probeSH)) object.probeSH = &probeSH;
+    }
     const ObjectLightEntry* list = nullptr;
     int32_t listCount = 0;
     if (haveLists) {
@@ -282,7 +296,7 @@ void ForwardPrepareAndDraw(CameraDrawContext& context, DrawItemList& items, int3
 
   // Drawing.
   const RenderLoopHooks& hooks = GetRenderLoopHooks();
-  if (hooks.produceShadowMaps != nullptr) hooks.produceShadowMaps(context, opaque);
+  if (hooks.produceShadowMaps != nullptr) hooks.produceShadowMaps(context, opaque, state);
   const bool scissorWasOn = device.IsScissorEnabled();
   const RectInt scissor = device.GetScissorRect();
   device.SetViewMatrix(context.worldToCamera);
@@ -344,8 +358,13 @@ void ForwardPrepareAndDraw(CameraDrawContext& context, DrawItemList& items, int3
       SetWorldTransformParamsSign(device, (item.subShader & kSubShaderMirroredBit) != 0);
     }
     (void)runtime;
-    lightmapST.Apply(device, batcher, renderer, Vector4f(1, 1, 0, 0), Vector4f(1, 1, 0, 0), item.staticBatchKey != 0);
-    probes.Update(device, batcher, lightMode == Shadeform::kPassLightModeForwardBase ? block.sh.sh : probes.Zero());
+    // A program takes the built-in values when its pass is applied: a new scale-offset or SH needs the
+    // pass applied anew.
+    if (lightmapST.Apply(device, batcher, renderer, renderer.GetLightmapST(), renderer.GetLightmapSTDynamic(),
+                         item.staticBatchKey != 0))
+      apply = true;
+    if (probes.Update(device, batcher, lightMode == Shadeform::kPassLightModeForwardBase ? block.sh.sh : probes.Zero()))
+      apply = true;
     if (hooks.applyReflectionProbes != nullptr) hooks.applyReflectionProbes(renderer, state);
     if (lightMode == Shadeform::kPassLightModeForwardAdd) {
       // One scissored draw per additional pixel light; never batched.

@@ -28,8 +28,9 @@ struct RenderLoopHooks {
   void (*applyObjectLightmaps)(const BaseRenderer& renderer, ShaderPassContext& state) = nullptr;
   // The object's reflection probes before its pass is applied.
   void (*applyReflectionProbes)(const BaseRenderer& renderer, ShaderPassContext& state) = nullptr;
-  // The shadow maps of the pass's shadowed lights, before the pass draws.
-  void (*produceShadowMaps)(CameraDrawContext& context, bool opaque) = nullptr;
+  // The shadow maps of the pass's shadowed lights, before the pass draws, and the main light's shadow
+  // values and keywords in state.
+  void (*produceShadowMaps)(CameraDrawContext& context, bool opaque, ShaderPassContext& state) = nullptr;
   void (*executeCommandBuffers)(Camera& camera, CameraEvent event) = nullptr;
   // The camera's image filters: after the opaque part (opaque true) and after the whole draw.
   void (*runImageFilters)(CameraDrawContext& context, bool opaque) = nullptr;

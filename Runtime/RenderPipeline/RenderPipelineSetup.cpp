@@ -3,6 +3,7 @@
 // mesh renderer's class set-up.
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraManager.h"
+#include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/SceneCulling.h"
 #include "Runtime/Foundation/Base/StaticInitializers.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -10,6 +11,8 @@
 #include "Runtime/RenderPipeline/CameraRendering.h"
 #include "Runtime/RenderPipeline/LightmapBindings.h"
 #include "Runtime/RenderPipeline/ReflectionProbes.h"
+#include "Runtime/RenderPipeline/DepthPasses.h"
+#include "Runtime/RenderPipeline/ForwardShadows.h"
 #include "Runtime/RenderPipeline/RenderLoopHooks.h"
 #include "Runtime/RenderPipeline/SkyboxRendering.h"
 #include "Runtime/Shaders/Properties/ShaderKeywords.h"
@@ -20,6 +23,10 @@ void CullCamera(Camera& camera, CameraCullingResult& result) { camera.CullDefaul
 
 void ExecuteCameraCommandBuffers(Camera& camera, CameraEvent event) {
   camera.GetCommandBuffers().Execute(event, GetDefaultPassContext());
+}
+
+void SetDefaultReflection(int32_t textureInstanceID, float intensity) {
+  GetReflectionProbeRegistry().SetDefaultReflection(textureInstanceID, intensity);
 }
 
 void RenderCamera(Camera& camera, CameraCullingResult& result, int32_t flags) {
@@ -51,5 +58,8 @@ void InstallCameraRendering(bool install) {
   hooks.executeCommandBuffers = install ? &ExecuteCameraCommandBuffers : nullptr;
   hooks.applyObjectLightmaps = install ? &ApplyRendererLightmaps : nullptr;
   hooks.applyReflectionProbes = install ? &ApplyRendererReflectionProbes : nullptr;
+  hooks.produceShadowMaps = install ? &ProduceForwardShadowMaps : nullptr;
+  hooks.prepareDepthTextures = install ? &PrepareCameraDepthTextures : nullptr;
   SetRenderLoopHooks(hooks);
+  SetRenderSettingsHooks(install ? RenderSettingsHooks{&SetDefaultReflection} : RenderSettingsHooks{});
 }

@@ -4,13 +4,27 @@
 // covers the screen (overlay) or the camera's view at the plane distance (camera mode); world-space
 // canvases are placed by their transform. Main thread only.
 #include <cstdint>
+#include <limits>
+#include <vector>
 
+#include "Runtime/Foundation/Containers/dynamic_array.h"
+#include "Runtime/Foundation/Jobs/JobGroup.h"
 #include "Runtime/Foundation/Math/Vector2.h"
 #include "Runtime/Foundation/Math/Vector3.h"
 #include "Runtime/Objects/GameObjects/Behaviour.h"
 #include "Runtime/Objects/NamedPPtr.h"
+#include "Runtime/UI/CanvasBatchGeneration.h"
+#include "Runtime/UI/CanvasBatchSorting.h"
+#include "Runtime/UI/CanvasElements.h"
+
+#include "Runtime/Camera/IntermediateRenderer.h"
 
 class Camera;
+class CanvasRenderer;
+class GfxBuffer;
+class ShaderPropertySheet;
+struct VertexDeclaration;
+class Transform;
 
 // What fitting a screen-space canvas to its screen or camera gives: the RectTransform's size delta and
 // the transform's local scale.
@@ -56,6 +70,7 @@ class Canvas : public Behaviour {
   int GetClassID() const override { return kClassIDCanvas; }
   void AfterLoad(int mode) override;
   void CheckConsistency() override;
+  void ReleaseBeforeDestroy() override;
   ORVEX_DECLARE_VIRTUAL_TRANSFERS()
 
   template <class TransferFunction>
@@ -65,7 +80,7 @@ class Canvas : public Behaviour {
   void AddToManager() override;
   void RemoveFromManager() override;
 
-  // Makes the canvas manager; the clean-up destroys it.
+  // Registers the message handlers and makes the canvas manager; the clean-up destroys it.
   static void InitializeClass();
   static void CleanupClass();
 
@@ -82,6 +97,74 @@ class Canvas : public Behaviour {
   float GetScaleFactor() const { return GetRootCanvas().m_ScaleFactor; }
   float GetReferencePixelsPerUnit() const { return GetRootCanvas().m_ReferencePixelsPerUnit; }
   uint16_t GetDirtyFlags() const { return m_DirtyFlags; }
+  void MarkDirty(uint16_t flags) { m_DirtyFlags |= flags; }
+  // The nearest canvas up the chain, this one included, that has no parent or overrides sorting.
+  Canvas& GetSortingRoot();
+  // Sets element-list-dirty on this canvas and each one up the chain, stopping after the first that
+  // has at least one element record.
+  void MarkElementListDirtyUpToFilled();
+  const std::vector<Canvas*>& GetNestedCanvases() const { return m_NestedCanvases; }
+  float GetNestedPosition() const { return m_NestedPosition; }
+  float GetInheritedGroupAlpha() const;
+  int16_t GetSortingLayerValue() const { return m_SortingLayerValue; }
+
+  // The element store: renderers attach their slots during the rebuild and write their records while
+  // the canvas syncs them.
+  int32_t AttachSlot(CanvasElementSlot& slot);
+  void DetachSlot(CanvasElementSlot& slot);
+  CanvasElement& GetElement(int32_t index) { return m_Elements[static_cast<size_t>(index)]; }
+  int32_t GetElementCount() const { return static_cast<int32_t>(m_Elements.size()); }
+  int32_t GetSlotCount() const { return static_cast<int32_t>(m_Slots.size()); }
+  void AddToTotals(int64_t vertices, int64_t indices);
+  uint32_t GetVertexTotal() const { return m_VertexTotal; }
+  uint32_t GetIndexTotal() const { return m_IndexTotal; }
+  const Matrix4x4f& GetRootWorldToLocal() const { return m_RootWorldToLocal; }
+
+  // The bounds of everything drawn under this canvas, nested canvases included (empty: +infinity and
+  // -infinity corners).
+  void GetBounds(Vector3f& min, Vector3f& max);
+  // These wait for a generation still running on a job.
+  const CanvasBatches& GetBatches() {
+    WaitForBatches();
+    return m_Batches;
+  }
+  const std::vector<uint8_t>& GetVertexBytes() {
+    WaitForBatches();
+    return m_VertexBytes;
+  }
+  const std::vector<uint8_t>& GetIndexBytes() {
+    WaitForBatches();
+    return m_IndexBytes;
+  }
+  // Waits for the generation job, then gives its geometry to the device and its draw calls their
+  // property sheets. Every change of the records or the batch data comes after it.
+  void WaitForBatches();
+  // The generation itself (items, sorting, batches, written geometry), on a job thread: it reads the
+  // element records and writes only the canvas's generation state.
+  void GenerateOnJob();
+  // One property sheet per draw call: "_MainTex", "_TextureSampleAdd", "_UseClipRect", "_ClipRect".
+  const ShaderPropertySheet* GetDrawCallProperties(size_t drawCall) {
+    WaitForBatches();
+    return m_DrawCallSheets[drawCall];
+  }
+  GfxBuffer* GetVertexBuffer() {
+    WaitForBatches();
+    return m_VertexBuffer;
+  }
+  GfxBuffer* GetIndexBuffer() {
+    WaitForBatches();
+    return m_IndexBuffer;
+  }
+
+  // Drawing. An overlay draws its ranges itself in screen pixels, its nested canvases at their markers;
+  // camera and world canvases hand each range to the camera as a batch renderer.
+  void RenderOverlay();
+  void PrepareForCamera(Camera* camera, int32_t& counter, bool allCameras);
+  // The orthographic projection of the screen times the root canvas's local-to-world matrix.
+  Matrix4x4f GetOverlayProjection() const;
+  // Deletes the device buffers and sheets; the canvas rebuilds everything next frame.
+  void ReleaseGfxResources();
+  static void ReleaseAllGfxResources();
 
   // On the root: at least 0.0001; NaN or the stored value changes nothing. A change refits the root's
   // RectTransform and tells the root's subtree "OnRectTransformDimensionsChange".
@@ -89,6 +172,20 @@ class Canvas : public Behaviour {
   void SetReferencePixelsPerUnit(float pixelsPerUnit);
   // Ignored for a nested canvas that does not override sorting.
   void SetSortingOrder(int16_t order);
+  // Ignored for an overlay and for a nested canvas that does not override sorting; an unknown layer
+  // is stored as 0.
+  void SetSortingLayerID(int32_t id);
+  // Ignored for a root canvas: moves a nested canvas between its parent's nested list and the
+  // manager's list.
+  void SetOverrideSorting(bool value);
+
+  void UpdateParentCanvas();
+  void OnTransformChanged(int32_t mask);
+  void OnCanvasHierarchyChanged();
+  // The per-frame step: fit, rebuild the element list when it is dirty, sync the dirty renderers and
+  // generate the batches when they are dirty; then the nested canvases.
+  void UpdateBatches(bool refit);
+  void RebuildRenderElements();
 
   // Fits a root screen-space canvas's RectTransform to its screen or camera; nested and world canvases
   // are left as they are.
@@ -112,9 +209,65 @@ class Canvas : public Behaviour {
 
  private:
   void BroadcastFromRoot(const MessageIdentifier& message);
+  void BroadcastHierarchyChanged();
+  void RefreshRootWorldToLocal();
+  void RefreshSortingLayerValue();
+  void ClearElementStore();
+  void CollectRenderElements(Transform& transform, int32_t& counter);
+  static void AssignRenderOrder(Canvas& root);
+  static void NumberCanvas(Canvas& canvas, int32_t& counter);
+  void LeavePlace();
+  void TakePlace();
+  void MarkBoundsDirtyUpChain();
+  void GenerateBatches(float alpha);
+  void UploadGeometry();
+  void BuildDrawCallProperties();
+  void DrawBatchRange(const CanvasBatchRange& range);
+  void CreateBatchRenderer(const CanvasBatchRange& range, const Matrix4x4f& matrix, int32_t layer, Camera* camera);
+  void ReleaseBatchData();
 
   uint16_t m_DirtyFlags = 0;
+  Matrix4x4f m_RootWorldToLocal = Matrix4x4f::identity;
+  dynamic_array<CanvasElementSlot*> m_Slots{kMemRenderer};
+  std::vector<CanvasElement> m_Elements;
+  uint32_t m_VertexTotal = 0, m_IndexTotal = 0;
+  CanvasBatches m_Batches;
+  // What the device buffers will hold: the written vertices and indices of the last generation.
+  std::vector<uint8_t> m_VertexBytes, m_IndexBytes;
+  std::vector<CanvasBatchItem> m_Items;
+  std::vector<CanvasMeshView> m_MeshViews;
+  std::vector<CanvasSortItem> m_SortItems;
+  std::vector<const CanvasBatchItem*> m_Sorted;
+  Vector3f m_BatchMin{std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity(),
+                      std::numeric_limits<float>::infinity()};
+  Vector3f m_BatchMax{-std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                      -std::numeric_limits<float>::infinity()};
+  // What the generation job reads besides the records, taken on the main thread when it is scheduled.
+  struct GenerationJob {
+    float alpha = 1.0f;
+    bool screenSpace = false;
+    bool linear = false;
+    int32_t pixelBucketSize = 1;
+    float normalizedBucketSize = 0.1f;
+    bool pending = false;
+    bool unmapped = false;
+  };
+  GenerationJob m_Job;
+  std::vector<uint8_t> m_LoadedMaterials;  // per element, bit k for its submesh k
+  JobFence m_BatchFence;
   Canvas* m_ParentCanvas = nullptr;
+  float m_NestedPosition = 0.0f;
+  Vector3f m_BoundsMin, m_BoundsMax;
+  bool m_BoundsDirty = true;
+  int16_t m_SortingLayerValue = 0;
+  std::vector<Canvas*> m_NestedCanvases;
+  GfxBuffer* m_VertexBuffer = nullptr;
+  GfxBuffer* m_IndexBuffer = nullptr;
+  size_t m_VertexBufferSize = 0, m_IndexBufferSize = 0;
+  VertexDeclaration* m_Declaration = nullptr;
+  // Reused by later generations; only grows.
+  std::vector<ShaderPropertySheet*> m_DrawCallSheets;
+  AssetUserList m_BatchRenderers;
   float m_ScaleFactor = 1.0f;
   float m_ReferencePixelsPerUnit = 100.0f;
   bool m_RefitRectTransform = false;

@@ -61,6 +61,7 @@ bool CanvasItemIsDrawn(const CanvasBatchItem& item) {
 
 CanvasBatches BuildCanvasBatches(const std::vector<const CanvasBatchItem*>& sorted, float canvasAlpha, bool linear) {
   CanvasBatches out;
+  out.subBatches.reserve(sorted.size());
   const float scaled = std::floor(canvasAlpha * 255.0f + 0.5f);
   const uint8_t alphaByte = scaled >= 255.0f ? 255 : (scaled > 0.0f ? static_cast<uint8_t>(scaled) : 0);
   uint32_t I = 0, V = 0;
@@ -114,34 +115,49 @@ bool WriteCanvasGeometry(const CanvasBatches& batches, bool linear, void* vertic
     const Matrix4x4f& M = item.matrix;
     const float length = Magnitude(M.GetAxis(0));
     const float divide = length > 1e-6f ? length : 1.0f;
-    for (uint32_t k = 0; k < item.vertexCount; ++k) {
+    const ColorRGBAf& m = sub.colorMultiplier;
+    // What a missing channel gives is the same for every vertex of the sub-batch: worked out once.
+    const Vector3f defaultNormal = M.MultiplyVector3(Vector3f(0, 0, -1)) / divide;
+    const Vector3f defaultTangent = M.MultiplyVector3(Vector3f(1, 0, 0)) / divide;
+    const ColorRGBA32 defaultColor = CanvasColorToBytes(ColorRGBAf(m.r, m.g, m.b, m.a));
+    uint8_t* out = vOut + static_cast<size_t>(v) * sizeof(CanvasVertex);
+    for (uint32_t k = 0; k < item.vertexCount; ++k, out += sizeof(CanvasVertex)) {
       const uint32_t s = item.firstVertex + k;
-      CanvasVertex out;
-      out.position = M.MultiplyPoint3(Read(mesh.positions, mesh.positionStride, s));
-      out.normal =
-          M.MultiplyVector3(mesh.normals != nullptr ? Read(mesh.normals, mesh.normalStride, s) : Vector3f(0, 0, -1)) / divide;
-      ColorRGBAf c(1, 1, 1, 1);
+      CanvasVertex vertex;
+      vertex.position = M.MultiplyPoint3(Read(mesh.positions, mesh.positionStride, s));
+      vertex.normal =
+          mesh.normals != nullptr ? M.MultiplyVector3(Read(mesh.normals, mesh.normalStride, s)) / divide : defaultNormal;
       if (mesh.colors != nullptr) {
         const ColorRGBA32 b = Read(mesh.colors, mesh.colorStride, s);
-        c = ColorRGBAf(b.r / 255.0f, b.g / 255.0f, b.b / 255.0f, b.a / 255.0f);
+        ColorRGBAf c(b.r / 255.0f, b.g / 255.0f, b.b / 255.0f, b.a / 255.0f);
         if (linear) {
           c.r = GammaToLinearSpace(c.r);
           c.g = GammaToLinearSpace(c.g);
           c.b = GammaToLinearSpace(c.b);
         }
+        vertex.color = CanvasColorToBytes(ColorRGBAf(c.r * m.r, c.g * m.g, c.b * m.b, c.a * m.a));
+      } else {
+        vertex.color = defaultColor;
       }
-      const ColorRGBAf& m = sub.colorMultiplier;
-      out.color = CanvasColorToBytes(ColorRGBAf(c.r * m.r, c.g * m.g, c.b * m.b, c.a * m.a));
-      out.uv0 = mesh.uv0 != nullptr ? Read(mesh.uv0, mesh.uv0Stride, s) : Vector2f(0, 0);
-      out.uv1 = mesh.uv1 != nullptr ? Read(mesh.uv1, mesh.uv1Stride, s) : Vector2f(0, 0);
-      const Vector4f t = mesh.tangents != nullptr ? Read(mesh.tangents, mesh.tangentStride, s) : Vector4f(1, 0, 0, -1);
-      const Vector3f tv = M.MultiplyVector3(Vector3f(t.x, t.y, t.z)) / divide;
-      out.tangent = Vector4f(tv.x, tv.y, tv.z, t.w);
-      std::memcpy(vOut + static_cast<size_t>(v + k) * sizeof(CanvasVertex), &out, sizeof(CanvasVertex));
+      vertex.uv0 = mesh.uv0 != nullptr ? Read(mesh.uv0, mesh.uv0Stride, s) : Vector2f(0, 0);
+      vertex.uv1 = mesh.uv1 != nullptr ? Read(mesh.uv1, mesh.uv1Stride, s) : Vector2f(0, 0);
+      if (mesh.tangents != nullptr) {
+        const Vector4f t = Read(mesh.tangents, mesh.tangentStride, s);
+        const Vector3f tv = M.MultiplyVector3(Vector3f(t.x, t.y, t.z)) / divide;
+        vertex.tangent = Vector4f(tv.x, tv.y, tv.z, t.w);
+      } else {
+        vertex.tangent = Vector4f(defaultTangent.x, defaultTangent.y, defaultTangent.z, -1.0f);
+      }
+      std::memcpy(out, &vertex, sizeof(CanvasVertex));
     }
+    const uint32_t shift = v - item.firstVertex - sub.baseVertex;
+    const uint16_t* source = mesh.indices + item.firstIndex;
+    uint8_t* indexOut = iOut + static_cast<size_t>(i) * 2;
     for (uint32_t k = 0; k < item.indexCount; ++k) {
-      const uint16_t index = static_cast<uint16_t>(v - item.firstVertex - sub.baseVertex + Read(mesh.indices, 0, item.firstIndex + k));
-      std::memcpy(iOut + static_cast<size_t>(i + k) * 2, &index, 2);
+      uint16_t index;
+      std::memcpy(&index, source + k, 2);
+      index = static_cast<uint16_t>(shift + index);
+      std::memcpy(indexOut + static_cast<size_t>(k) * 2, &index, 2);
     }
     v += item.vertexCount;
     i += item.indexCount;

@@ -50,6 +50,7 @@ CanvasMeshView CanvasMeshViewOf(const SharedMeshData& data);
 struct CanvasBatchItem {
   int32_t materialID = 0;
   int32_t textureID = 0;
+  float texelSizeX = 0, texelSizeY = 0, dataWidth = 0, dataHeight = 0;
   bool alphaOnly = false;
   bool clipping = false;
   bool placeholder = false;

@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
+#include <deque>
 #include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "Runtime/UI/Canvas.h"
 
@@ -15,24 +19,95 @@ namespace {
 // for every item inside the limit.
 constexpr int32_t kCellLimit = 128;
 
-// The rectangle is copied into the cell so that the overlap scan reads the cell's memory alone.
-struct SortEntry {
-  float lo[4];
-  const CanvasSortItem* item;
-  int32_t depth;  // relative to the grid base
-};
-
+// A cell's entries as parallel arrays, so that the overlap scan of a cell is a few straight passes the
+// compiler turns into vector code: the lo lanes of each entry's rectangle, its depth relative to the
+// grid base, and what decides whether it can share a draw call with another item.
 struct SortCell {
-  std::vector<SortEntry> entries;
+  std::vector<float> lo0, lo1, lo2, lo3;
+  std::vector<int32_t> depth;
+  std::vector<int32_t> material;
+  std::vector<int32_t> texture;
+  std::vector<int32_t> flags;  // 1 alpha-only, 2 clipping
+  std::vector<const CanvasSortItem*> item;
+
+  size_t size() const { return depth.size(); }
+  void clear() {
+    lo0.clear(), lo1.clear(), lo2.clear(), lo3.clear();
+    depth.clear(), material.clear(), texture.clear(), flags.clear(), item.clear();
+  }
+  void Add(const CanvasSortItem& from, int32_t entryDepth, int32_t entryFlags) {
+    lo0.push_back(from.lo[0]), lo1.push_back(from.lo[1]), lo2.push_back(from.lo[2]), lo3.push_back(from.lo[3]);
+    depth.push_back(entryDepth);
+    material.push_back(from.materialID);
+    texture.push_back(from.textureID);
+    flags.push_back(entryFlags);
+    item.push_back(&from);
+  }
 };
 
-using SortGrid = std::map<std::pair<int32_t, int32_t>, SortCell>;
+int32_t FlagsOf(const CanvasSortItem& item) { return (item.alphaOnly ? 1 : 0) | (item.clipping ? 2 : 0); }
 
-bool Overlap(const CanvasSortItem& item, const SortEntry& entry) {
-  // All four lanes at once, without branches between them.
-  return (item.hi[0] > entry.lo[0]) & (item.hi[1] > entry.lo[1]) & (item.hi[2] > entry.lo[2]) &
-         (item.hi[3] > entry.lo[3]);
-}
+// The cells of one grid, found by their coordinates through an open-addressed table. Cells and table
+// keep their memory from one sort to the next on the same thread, so a warm sort allocates nothing.
+class SortGrid {
+ public:
+  void Reset() {
+    for (size_t k = 0; k < m_Used; ++k) m_Cells[k].clear();
+    m_Used = 0;
+    ++m_Stamp;
+    if (m_Stamp == 0) {
+      std::fill(m_Slots.begin(), m_Slots.end(), Slot{});
+      m_Stamp = 1;
+    }
+  }
+  SortCell& Find(int32_t x, int32_t y) {
+    if (m_Slots.empty() || (m_Used + 1) * 2 > m_Slots.size()) Grow();
+    const uint32_t key = Key(x, y);
+    const size_t mask = m_Slots.size() - 1;
+    for (size_t at = Hash(key) & mask;; at = (at + 1) & mask) {
+      Slot& slot = m_Slots[at];
+      if (slot.stamp != m_Stamp) {
+        slot = {m_Stamp, key, static_cast<uint32_t>(NewCell())};
+        return m_Cells[slot.cell];
+      }
+      if (slot.key == key) return m_Cells[slot.cell];
+    }
+  }
+
+ private:
+  struct Slot {
+    uint32_t stamp = 0;
+    uint32_t key = 0;
+    uint32_t cell = 0;
+  };
+  // Coordinates lie within [-kCellLimit, kCellLimit].
+  static uint32_t Key(int32_t x, int32_t y) {
+    return (static_cast<uint32_t>(x + kCellLimit) << 16) | static_cast<uint32_t>(y + kCellLimit);
+  }
+  static size_t Hash(uint32_t key) { return (key * 2654435761u) >> 8; }
+  size_t NewCell() {
+    if (m_Used == m_Cells.size()) m_Cells.emplace_back();
+    return m_Used++;
+  }
+  void Grow() {
+    std::vector<Slot> old;
+    old.swap(m_Slots);
+    m_Slots.assign(std::max<size_t>(64, old.size() * 2), Slot{});
+    const size_t mask = m_Slots.size() - 1;
+    for (const Slot& slot : old) {
+      if (slot.stamp != m_Stamp) continue;
+      size_t at = Hash(slot.key) & mask;
+      while (m_Slots[at].stamp == m_Stamp) at = (at + 1) & mask;
+      m_Slots[at] = slot;
+    }
+  }
+
+  // A deque: the cells an item covers are held by address while later cells are made.
+  std::deque<SortCell> m_Cells;
+  size_t m_Used = 0;
+  std::vector<Slot> m_Slots;
+  uint32_t m_Stamp = 1;
+};
 
 // floor(value / size) and ceil(value / size) as cell indices, clamped (see kCellLimit).
 int32_t CellFloor(float value, float size) {
@@ -45,21 +120,88 @@ int32_t CellCeil(float value, float size) {
   return static_cast<int32_t>(std::clamp(cell, static_cast<double>(-kCellLimit + 1), static_cast<double>(kCellLimit)));
 }
 
-int32_t ComputeCellDepth(const SortCell& cell, const CanvasSortItem& item) {
+// The depth the item takes from one cell: 0 without overlaps, else the top overlapping depth, one more
+// when an entry at that depth cannot share the item's draw call. This scalar form reads the entries
+// as they are; it serves clipped items (their rectangles compare with a tolerance) and machines
+// without SSE2.
+int32_t ComputeCellDepthScalar(const SortCell& cell, const CanvasSortItem& item) {
   int32_t top = -1;
   bool differs = false;
-  bool any = false;
-  for (const SortEntry& entry : cell.entries) {
-    if (!Overlap(item, entry) || entry.depth < top) continue;
-    if (entry.depth > top) {
-      top = entry.depth;
+  for (size_t k = 0; k < cell.size(); ++k) {
+    const bool overlap = (item.hi[0] > cell.lo0[k]) & (item.hi[1] > cell.lo1[k]) & (item.hi[2] > cell.lo2[k]) &
+                         (item.hi[3] > cell.lo3[k]);
+    if (!overlap || cell.depth[k] < top) continue;
+    if (cell.depth[k] > top) {
+      top = cell.depth[k];
       differs = false;
     }
-    any = true;
-    differs = differs || RenderItemsDiffer(*entry.item, item);
+    differs = differs || RenderItemsDiffer(*cell.item[k], item);
   }
-  if (!any) return 0;
+  if (top < 0) return 0;
   return differs ? top + 1 : top;
+}
+
+int32_t ComputeCellDepth(const SortCell& cell, const CanvasSortItem& item) {
+  const int32_t itemFlags = FlagsOf(item);
+#if defined(__SSE2__)
+  if ((itemFlags & 2) != 0) return ComputeCellDepthScalar(cell, item);
+  // Four entries at a time; each lane keeps the top depth it saw among overlapping entries and whether
+  // one of them at that depth differs from the item. An unclipped item differs from an entry exactly
+  // when the material, the texture or the flags differ.
+  const size_t n = cell.size();
+  const __m128 h0 = _mm_set1_ps(item.hi[0]), h1 = _mm_set1_ps(item.hi[1]);
+  const __m128 h2 = _mm_set1_ps(item.hi[2]), h3 = _mm_set1_ps(item.hi[3]);
+  const __m128i im = _mm_set1_epi32(item.materialID), it = _mm_set1_epi32(item.textureID);
+  const __m128i iflags = _mm_set1_epi32(itemFlags);
+  __m128i top = _mm_set1_epi32(-1), differs = _mm_setzero_si128();
+  size_t k = 0;
+  for (; k + 4 <= n; k += 4) {
+    const __m128 overlapF = _mm_and_ps(_mm_and_ps(_mm_cmpgt_ps(h0, _mm_loadu_ps(&cell.lo0[k])),
+                                                  _mm_cmpgt_ps(h1, _mm_loadu_ps(&cell.lo1[k]))),
+                                       _mm_and_ps(_mm_cmpgt_ps(h2, _mm_loadu_ps(&cell.lo2[k])),
+                                                  _mm_cmpgt_ps(h3, _mm_loadu_ps(&cell.lo3[k]))));
+    const __m128i overlap = _mm_castps_si128(overlapF);
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&cell.depth[k]));
+    const __m128i same = _mm_and_si128(
+        _mm_and_si128(_mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&cell.material[k])), im),
+                      _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&cell.texture[k])), it)),
+        _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&cell.flags[k])), iflags));
+    const __m128i other = _mm_andnot_si128(same, _mm_set1_epi32(-1));
+    const __m128i higher = _mm_and_si128(_mm_cmpgt_epi32(d, top), overlap);
+    const __m128i level = _mm_and_si128(_mm_cmpeq_epi32(d, top), overlap);
+    top = _mm_or_si128(_mm_and_si128(higher, d), _mm_andnot_si128(higher, top));
+    differs = _mm_or_si128(_mm_and_si128(higher, other),
+                           _mm_andnot_si128(higher, _mm_or_si128(differs, _mm_and_si128(level, other))));
+  }
+  alignas(16) int32_t tops[4], flagsOut[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(tops), top);
+  _mm_store_si128(reinterpret_cast<__m128i*>(flagsOut), differs);
+  int32_t best = -1;
+  bool differ = false;
+  for (int lane = 0; lane < 4; ++lane) {
+    if (tops[lane] > best) {
+      best = tops[lane];
+      differ = false;
+    }
+    if (tops[lane] == best && best >= 0) differ = differ || flagsOut[lane] != 0;
+  }
+  for (; k < n; ++k) {
+    const bool overlap = (item.hi[0] > cell.lo0[k]) & (item.hi[1] > cell.lo1[k]) & (item.hi[2] > cell.lo2[k]) &
+                         (item.hi[3] > cell.lo3[k]);
+    if (!overlap || cell.depth[k] < best) continue;
+    if (cell.depth[k] > best) {
+      best = cell.depth[k];
+      differ = false;
+    }
+    differ = differ || cell.material[k] != item.materialID || cell.texture[k] != item.textureID ||
+             cell.flags[k] != itemFlags;
+  }
+  if (best < 0) return 0;
+  return differ ? best + 1 : best;
+#else
+  (void)itemFlags;
+  return ComputeCellDepthScalar(cell, item);
+#endif
 }
 
 int32_t ComputeGridDepth(SortGrid& grid, int32_t base, const CanvasSortItem& item, float size,
@@ -74,14 +216,58 @@ int32_t ComputeGridDepth(SortGrid& grid, int32_t base, const CanvasSortItem& ite
   covered.clear();
   for (int32_t x = x0; x < x1; ++x) {
     for (int32_t y = y0; y < y1; ++y) {
-      SortCell& cell = grid[{x, y}];
+      SortCell& cell = grid.Find(x, y);
       best = std::max(best, ComputeCellDepth(cell, item));
       covered.push_back(&cell);
     }
   }
-  for (SortCell* cell : covered)
-    cell->entries.push_back({{item.lo[0], item.lo[1], item.lo[2], item.lo[3]}, &item, best});
+  const int32_t flags = FlagsOf(item);
+  for (SortCell* cell : covered) cell->Add(item, best, flags);
   return base + best;
+}
+
+// The sort order (depth, material signed, texture unsigned) as one 96-bit key, sorted by a stable
+// radix sort over its bytes from the lowest: records come in sequence order, so equal keys keep it and
+// the sequence index needs no digits of its own. Bytes every record shares are skipped, which leaves
+// few passes for the handful of depths, materials and textures a canvas has.
+struct SortKey {
+  uint32_t digits[3];  // texture, material with its sign bit flipped, depth
+  int32_t sequenceIndex;
+};
+
+struct SortWorkspace {
+  SortGrid grid;
+  std::vector<SortCell*> covered;
+  std::vector<SortKey> keys, scratch;
+  std::vector<uint32_t> counts;
+};
+
+SortWorkspace& ThreadWorkspace() {
+  thread_local SortWorkspace workspace;
+  return workspace;
+}
+
+void RadixSortKeys(std::vector<SortKey>& keys, std::vector<SortKey>& scratch, std::vector<uint32_t>& counts) {
+  const size_t n = keys.size();
+  constexpr int kBytes = 12;
+  static_assert(sizeof(uint32_t) * 3 == kBytes);
+  counts.assign(kBytes * 256, 0);
+  for (const SortKey& key : keys)
+    for (int b = 0; b < kBytes; ++b) ++counts[static_cast<size_t>(b) * 256 + ((key.digits[b / 4] >> (8 * (b % 4))) & 0xFFu)];
+  scratch.resize(n);
+  for (int b = 0; b < kBytes; ++b) {
+    uint32_t* count = &counts[static_cast<size_t>(b) * 256];
+    const uint32_t firstDigit = (keys[0].digits[b / 4] >> (8 * (b % 4))) & 0xFFu;
+    if (count[firstDigit] == n) continue;  // one value throughout: the pass would change nothing
+    uint32_t offset = 0;
+    for (int d = 0; d < 256; ++d) {
+      const uint32_t c = count[d];
+      count[d] = offset;
+      offset += c;
+    }
+    for (const SortKey& key : keys) scratch[count[(key.digits[b / 4] >> (8 * (b % 4))) & 0xFFu]++] = key;
+    keys.swap(scratch);
+  }
 }
 
 }  // namespace
@@ -108,12 +294,13 @@ std::vector<CanvasSortRecord> SortRenderItems(const std::vector<CanvasSortItem>&
   const float size = static_cast<float>(std::max(bucketSize, 1));
   int32_t maxDepth = 0;
   int32_t base = 0;
-  SortGrid grid;
-  std::vector<SortCell*> covered;
+  SortWorkspace& workspace = ThreadWorkspace();
+  SortGrid& grid = workspace.grid;
+  grid.Reset();
   for (size_t i = 0; i < count;) {
     const CanvasSortItem& item = items[i];
     if (item.flat && !item.placeholder) {
-      const int32_t depth = ComputeGridDepth(grid, base, item, size, covered);
+      const int32_t depth = ComputeGridDepth(grid, base, item, size, workspace.covered);
       maxDepth = std::max(maxDepth, depth);
       records[i] = {item.sequenceIndex, depth, item.materialID, static_cast<uint32_t>(item.textureID)};
       ++i;
@@ -126,14 +313,22 @@ std::vector<CanvasSortRecord> SortRenderItems(const std::vector<CanvasSortItem>&
     }
     if (i == count) break;
     ++maxDepth;
-    grid.clear();
+    grid.Reset();
     base = maxDepth;
   }
-  std::sort(records.begin(), records.end(), [](const CanvasSortRecord& a, const CanvasSortRecord& b) {
-    if (a.depth != b.depth) return a.depth < b.depth;
-    if (a.materialID != b.materialID) return a.materialID < b.materialID;
-    if (a.textureID != b.textureID) return a.textureID < b.textureID;
-    return a.sequenceIndex < b.sequenceIndex;
-  });
+  if (count == 0) return records;
+  std::vector<SortKey>& keys = workspace.keys;
+  keys.resize(count);
+  for (size_t i = 0; i < count; ++i) {
+    const CanvasSortRecord& r = records[i];
+    keys[i] = {{r.textureID, static_cast<uint32_t>(r.materialID) ^ 0x80000000u, static_cast<uint32_t>(r.depth)},
+               r.sequenceIndex};
+  }
+  RadixSortKeys(keys, workspace.scratch, workspace.counts);
+  for (size_t i = 0; i < count; ++i) {
+    const SortKey& k = keys[i];
+    records[i] = {k.sequenceIndex, static_cast<int32_t>(k.digits[2]), static_cast<int32_t>(k.digits[1] ^ 0x80000000u),
+                  k.digits[0]};
+  }
   return records;
 }

@@ -2,12 +2,20 @@
 
 #include <algorithm>
 
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraManager.h"
+#include "Runtime/Foundation/Containers/GlobalCallbacks.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Player/Settings/ScreenManager.h"
 #include "Runtime/Mono/ScriptingApi.h"
 #include "Runtime/Mono/ScriptingInvocation.h"
 #include "Runtime/Mono/ScriptingManager.h"
 #include "Runtime/RenderPipeline/CanvasHooks.h"
+#include "Runtime/Objects/GameObjects/GameObject.h"
 #include "Runtime/UI/Canvas.h"
+#include "Runtime/UI/CanvasRenderer.h"
 
 namespace {
 
@@ -62,6 +70,45 @@ void CanvasManager::AddCanvas(Canvas& canvas) {
 void CanvasManager::RemoveCanvas(Canvas& canvas) {
   auto at = std::find(m_Canvases.begin(), m_Canvases.end(), &canvas);
   if (at != m_Canvases.end()) m_Canvases.erase(at);
+  m_DirtyRenderers.erase(&canvas);
+}
+
+namespace {
+
+void MarkElementListsDirty(Canvas& canvas) {
+  canvas.MarkDirty(Canvas::kElementListDirty);
+  for (Canvas* nested : canvas.GetNestedCanvases()) MarkElementListsDirty(*nested);
+}
+
+}  // namespace
+
+void CanvasManager::MarkAllElementListsDirty() {
+  for (Canvas* canvas : m_Canvases) MarkElementListsDirty(*canvas);
+}
+
+void CanvasManager::AddDirtyRenderer(Canvas* canvas, CanvasRenderer& renderer) {
+  if (canvas == nullptr) return;
+  GameObject* gameObject = canvas->GetGameObjectPtr();
+  if (gameObject == nullptr || !gameObject->IsActive()) return;
+  m_DirtyRenderers[canvas].insert(&renderer);
+}
+
+void CanvasManager::RemoveDirtyRenderer(Canvas* canvas, CanvasRenderer& renderer) {
+  if (canvas == nullptr) return;
+  m_DirtyRenderers[canvas].erase(&renderer);
+}
+
+void CanvasManager::RemoveDirtySet(Canvas& canvas) { m_DirtyRenderers.erase(&canvas); }
+
+void CanvasManager::SyncDirtyRenderers(Canvas& canvas) {
+  std::set<CanvasRenderer*>& renderers = m_DirtyRenderers[&canvas];
+  for (CanvasRenderer* renderer : renderers) renderer->SyncToElements();
+  renderers.clear();
+}
+
+size_t CanvasManager::GetDirtyRendererCount(Canvas& canvas) const {
+  auto at = m_DirtyRenderers.find(&canvas);
+  return at != m_DirtyRenderers.end() ? at->second.size() : 0;
 }
 
 void CanvasManager::SortCanvases() {
@@ -81,12 +128,14 @@ void InitializeCanvasManager() {
   CanvasHooks& hooks = GetCanvasHooks();
   hooks.updateCanvasScales = &PlaceCameraCanvasesHook;
   hooks.willRenderCanvases = &WillRenderCanvasesHook;
+  GetGlobalCallbacks().BeforeCameraRenderCallbacks.Register(&PrepareCanvasesForCamera);
 }
 
 void DestroyCanvasManager() {
   CanvasHooks& hooks = GetCanvasHooks();
   hooks.updateCanvasScales = nullptr;
   hooks.willRenderCanvases = nullptr;
+  GetGlobalCallbacks().BeforeCameraRenderCallbacks.Unregister(&PrepareCanvasesForCamera);
   if (gCanvasManager == nullptr) return;
   DeleteObjectWithLabel(gCanvasManager, kMemRenderer);
   gCanvasManager = nullptr;
@@ -115,6 +164,65 @@ void WillRenderCanvasesHook() {
       ScriptingExceptionPtr exception = nullptr;
       invocation.Invoke(&exception);
     }
+  }
+  if (gCanvasManager == nullptr) return;
+  const std::vector<Canvas*> canvases = gCanvasManager->GetCanvases();
+  for (Canvas* canvas : canvases) canvas->UpdateBatches(false);
+}
+
+namespace {
+
+Camera* CameraOf(int32_t id) {
+  Object* object = id != 0 ? LookupObjectInMemory(id) : nullptr;
+  return object != nullptr && IsDerivedFrom(object->GetCachedClassID(), kClassIDCamera) ? static_cast<Camera*>(object)
+                                                                                          : nullptr;
+}
+
+}  // namespace
+
+void PrepareWorldSpaceCanvasesHook() {
+  if (gCanvasManager == nullptr) return;
+  SetGUIZTestMode(4.0f);
+  CameraManager* cameras = GetCameraManager();
+  if (cameras == nullptr) return;
+  // Copies: preparing never changes the lists, but a camera may go between the steps.
+  const dynamic_array<int32_t> offscreen = cameras->GetOffscreenCameras();
+  const dynamic_array<int32_t> onscreen = cameras->GetOnscreenCameras();
+  int32_t counter = 0;
+  for (Canvas* canvas : gCanvasManager->GetCanvases()) {
+    if (canvas->GetRenderMode() != Canvas::kWorldSpace) continue;
+    for (const dynamic_array<int32_t>* list : {&offscreen, &onscreen})
+      for (int32_t id : *list)
+        if (Camera* camera = CameraOf(id)) canvas->PrepareForCamera(camera, counter, false);
+  }
+}
+
+void PrepareCameraCanvasesHook() {
+  if (gCanvasManager == nullptr) return;
+  SetGUIZTestMode(4.0f);
+  int32_t counter = 0;
+  for (Canvas* canvas : gCanvasManager->GetCanvases())
+    if (canvas->GetRenderMode() == Canvas::kScreenSpaceCamera) canvas->PrepareForCamera(canvas->GetCamera(), counter, false);
+}
+
+void RenderOverlayCanvasesHook(int display) {
+  if (gCanvasManager == nullptr || !HasGfxDevice()) return;
+  if (ScreenManager* screen = GetScreenManagerPtr())
+    GetGfxDevice().SetViewport(RectInt{0, 0, screen->GetWidth(), screen->GetHeight()});
+  SetGUIZTestMode(8.0f);
+  for (Canvas* canvas : gCanvasManager->GetCanvases())
+    if (canvas->GetTargetDisplay() == display && canvas->GetRenderMode() == Canvas::kScreenSpaceOverlay)
+      canvas->RenderOverlay();
+}
+
+void PrepareCanvasesForCamera(Camera& camera) {
+  if (gCanvasManager == nullptr) return;
+  SetGUIZTestMode(4.0f);
+  int32_t counter = 0;
+  for (Canvas* canvas : gCanvasManager->GetCanvases()) {
+    const int32_t mode = canvas->GetRenderMode();
+    if (mode == Canvas::kWorldSpace || (mode == Canvas::kScreenSpaceCamera && canvas->GetCamera() == &camera))
+      canvas->PrepareForCamera(&camera, counter, true);
   }
 }
 

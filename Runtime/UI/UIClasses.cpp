@@ -7,7 +7,7 @@
 namespace {
 
 constexpr ClassImplementation kUIClasses[] = {
-    ImplementedClass<CanvasRenderer>(),
+    ImplementedClass<CanvasRenderer>({}, {.initialization = &CanvasRenderer::InitializeClass}),
     ImplementedClass<Canvas>({}, {.initialization = &Canvas::InitializeClass, .cleanup = &Canvas::CleanupClass}),
     ImplementedClass<CanvasGroup>(),
 };

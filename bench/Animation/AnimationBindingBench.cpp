@@ -1,7 +1,7 @@
 // Binding a clip's curves against a peer measured in the same run: 1,000 float curves on a camera's
 // fields (its class table built before) bound through the property binding cache, against std::lower_bound
-// of the same 1,000 hashes over the same sorted table; aim at most 1.5. A reference line also finds the
-// component of each curve's class first, which every binding must.
+// of the same 1,000 hashes over the same sorted table; aim at most 1.5. A reference line does only what
+// every binding must: find the component of each curve's class, then look the hash up in the table.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -69,20 +69,17 @@ void BM_LowerBoundTable(benchmark::State& state) {
 BENCHMARK(BM_LowerBoundTable);
 
 // What the rule forces a binding to do, in its fastest form: find the component of the binding's class on
-// the game object (the target is a field of that component) and search its class table.
-void BM_ComponentAndLowerBound(benchmark::State& state) {
+// the game object (the target is a field of that component) and search its class table through the
+// table's hash index, the quickest search the table offers.
+void BM_ComponentAndTableLookup(benchmark::State& state) {
   BindingScene& scene = TheScene();
   const animation::PropertyTable& table = *animation::GetPropertyBindingCache()->GetClassTable(kClassIDCamera);
-  const animation::PropertyEntry* begin = table.Entries();
-  const animation::PropertyEntry* end = begin + table.count;
   GameObject& gameObject = *scene.holder;
   for (auto _ : state) {
     for (const GenericBinding& binding : scene.bindings) {
       Component* component = gameObject.QueryComponentByClass(binding.classID);
-      const animation::PropertyEntry* entry =
-          std::lower_bound(begin, end, binding.attribute,
-                           [](const animation::PropertyEntry& e, uint32_t hash) { return e.attributeHash < hash; });
-      void* target = component != nullptr && entry != end && entry->attributeHash == binding.attribute
+      const animation::PropertyEntry* entry = animation::FindPropertyEntry(table, binding.attribute);
+      void* target = component != nullptr && entry != nullptr
                          ? reinterpret_cast<uint8_t*>(component) + entry->byteOffset
                          : nullptr;
       benchmark::DoNotOptimize(target);
@@ -90,14 +87,14 @@ void BM_ComponentAndLowerBound(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * kCurves);
 }
-BENCHMARK(BM_ComponentAndLowerBound);
+BENCHMARK(BM_ComponentAndTableLookup);
 
 void PrintRatios(const RatioReporter& reporter) {
   std::printf("\nBinding %d float curves against std::lower_bound over the sorted table (aim: at most 1.5):\n",
               kCurves);
   PrintRatioLine(reporter, "property binding vs lower_bound", "BM_BindCurves", "BM_LowerBoundTable");
-  std::printf("Against what the binding must do at least (find the component of the curve's class, then search):\n");
-  PrintRatioLine(reporter, "property binding vs component + lower_bound", "BM_BindCurves", "BM_ComponentAndLowerBound");
+  std::printf("Against what the binding must do at least (find the component of the curve's class, then look up):\n");
+  PrintRatioLine(reporter, "property binding vs component + table lookup", "BM_BindCurves", "BM_ComponentAndTableLookup");
   RecordAim(reporter, "Property binding of 1,000 curves", "<= 1.5", "BM_BindCurves", "BM_LowerBoundTable",
             "std::lower_bound over the sorted table");
 }

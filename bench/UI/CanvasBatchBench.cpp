@@ -105,8 +105,12 @@ class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
-      if (run.benchmark_name().find("CanvasSortBatchWrite") != std::string::npos) gCanvasSeconds = run.GetAdjustedRealTime();
-      if (run.benchmark_name().find("PlainQuadLoop") != std::string::npos) gLoopSeconds = run.GetAdjustedRealTime();
+      // With repetitions, the medians: the spread and variation rows are not times of a run.
+      const bool aggregate = run.run_type == Run::RT_Aggregate;
+      if (aggregate && run.aggregate_name != "median") continue;
+      if (run.run_name.function_name.find("CanvasSortBatchWrite") != std::string::npos)
+        gCanvasSeconds = run.GetAdjustedCPUTime();
+      if (run.run_name.function_name.find("PlainQuadLoop") != std::string::npos) gLoopSeconds = run.GetAdjustedCPUTime();
     }
     ConsoleReporter::ReportRuns(runs);
   }

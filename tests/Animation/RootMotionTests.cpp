@@ -9,6 +9,7 @@
 
 #include "Animation/MotionTestSupport.h"
 #include "Runtime/Animation/Kinemo/RootMotion.h"
+#include "Runtime/Animation/Kinemo/Skeleton.h"
 
 namespace root_motion_test {
 

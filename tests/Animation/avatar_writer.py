@@ -11,17 +11,21 @@ to 4 only where a record ends. Identifiers are zlib.crc32 of transform paths and
                 3 "twice"   no skeleton; its table of strings stores key 7 twice ("first", then "second")
                 4 "uneven"  a skeleton of three nodes but two identifiers
                 5 "reversed" a skeleton whose node 1 names node 2 as its parent
+                6 "synth"   the synthetic humanoid: 24 bones with joint axes and limits
   avatars-old-* format 15 with type trees of an older layout (avatar constant version 1: the skeleton
                 and bind pose under their former names "m_Skeleton" and "m_SkeletonPose", no reverse
                 human index, no root motion skeleton):
                 1 "old" a ten-node chain, root motion bone 3, a human of nodes 0, 2 and 5
-`python3 avatar_writer.py sample NAME` prints the little-endian stream of walker or crate as hex.
+`python3 avatar_writer.py sample NAME` prints the little-endian stream of walker, crate or synth as hex;
+`python3 avatar_writer.py constant NAME FILE` writes the little-endian avatar constant alone;
+`python3 avatar_writer.py desc` prints synth as the data builder's lines.
 `python3 avatar_writer.py seeds OUTDIR` writes the kinemo_constant fuzz target's skeleton seeds: a
 skeleton with axes (selector 4), a pose (5), walker's constant (6), each in both byte orders, and the
 skeleton with uneven counts.
 
-walker and crate are also what the data builder makes of Content/TestData/avatars.desc.
+walker, crate and synth are also what the data builder makes of Content/TestData/avatars.desc.
 """
+import math
 import os
 import struct
 import sys
@@ -31,6 +35,10 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..'
 import fixture_writer  # noqa: E402
 
 AVATAR = 90
+# An axes record: kind, signs (3), limit minimum and maximum (3, or 4 with their w), length, pre and post
+# rotations.
+DEFAULT_AXES = (3, (1.0, 1.0, 1.0), (1.0, 1.0, 1.0, 1.0), (-1.0, -1.0, -1.0, -1.0), 1.0, (0.0, 0.0, 0.0, 1.0),
+                (0.0, 0.0, 0.0, 1.0))
 IDENTITY = ((0.0, 0.0, 0.0, 0.0), (0.0, 0.0, 0.0, 1.0), (1.0, 1.0, 1.0, 1.0))
 RAW_MASS = [12, 10, 10, 4, 4, 0.8, 0.8, 2.5, 24, 1, 4, 0.5, 0.5, 2, 2, 1.5, 1.5, 0.5, 0.5, 0.2, 0.2, 0, 0, 0]
 
@@ -108,28 +116,33 @@ class Writer:
             self.float4(part)
 
     def skeleton(self, skeleton):
-        parents, ids, axes = skeleton if skeleton else ([], [], 0)
+        """(parents, ids, axes count) with every node's axes -1 and the axes at their defaults, or
+        (parents, ids, axes records, axes index of each node)."""
+        parents, ids, axes = skeleton[:3] if skeleton else ([], [], 0)
+        axes_ids = skeleton[3] if skeleton and len(skeleton) > 3 else [-1] * len(parents)
+        if isinstance(axes, int):
+            axes = [DEFAULT_AXES] * axes
         self.layout.take(40, 8)
         self.u32(len(parents))
         self.layout.take(8, 4, len(parents))
-        for p in parents:
+        for p, a in zip(parents, axes_ids):
             self.i32(p)
-            self.i32(-1)
+            self.i32(a)
         self.u32(len(ids))
         # A reader keeps identifiers only when they are as many as the nodes.
         self.layout.take(4, 4, len(ids))
         for i in ids:
             self.u32(i)
-        self.u32(axes)
-        self.layout.take(96, 16, axes)
-        for _ in range(axes):
-            self.float4((0.0, 0.0, 0.0, 1.0))
-            self.float4((0.0, 0.0, 0.0, 1.0))
-            self.float4((1.0, 1.0, 1.0, 1.0))
-            self.float4((1.0, 1.0, 1.0, 1.0))
-            self.float4((-1.0, -1.0, -1.0, -1.0))
-            self.f32(1.0)
-            self.u32(3)
+        self.u32(len(axes))
+        self.layout.take(96, 16, len(axes))
+        for kind, sgn, lo, hi, length, pre, post in axes:
+            self.float4(pre)
+            self.float4(post)
+            self.float4((*sgn, 1.0))
+            self.float4((*lo, 0.0) if len(lo) == 3 else lo)
+            self.float4((*hi, 0.0) if len(hi) == 3 else hi)
+            self.f32(length)
+            self.u32(kind)
 
     def pose(self, xforms):
         xforms = xforms or []
@@ -225,8 +238,8 @@ WALKER_NODES = [('Hips', (0.0, 1.0, 0.0)), ('Hips/Spine', (0.0, 0.5, 0.0)), ('Hi
 CRATE_NODES = [('Lid', (0.0, 1.0, 0.0)), ('Lid/Handle', (0.5, 0.0, 0.0))]
 
 
-def built(nodes, human_paths, root_motion_bone):
-    """What the data builder makes of node and human lines."""
+def built(nodes, human_paths, root_motion_bone, axes=None):
+    """What the data builder makes of node, human and axes lines (axes: path to record, in line order)."""
     paths = [p for p, _ in nodes]
     skeleton = skeleton_from_paths(paths)
     pose = [IDENTITY] + [xform_at(t) for _, t in nodes]
@@ -234,6 +247,10 @@ def built(nodes, human_paths, root_motion_bone):
              rootMotionBone=root_motion_bone)
     if human_paths:
         hs = skeleton_from_paths(human_paths)
+        if axes:
+            order = [p for p, _ in axes]
+            hs = (hs[0], hs[1], [a for _, a in axes],
+                  [order.index(p) if p in order else -1 for p in [''] + list(human_paths)])
         all_paths = [''] + paths
         human_pose = [IDENTITY] + [pose[all_paths.index(p)] for p in human_paths]
         bones = [i + 1 for i in range(len(human_paths))] + [-1] * (24 - len(human_paths))
@@ -251,11 +268,99 @@ def built(nodes, human_paths, root_motion_bone):
     return c, strings
 
 
+# The synthetic humanoid: all 24 bones of the body plan in its order (parents before children), and joint
+# axes on all but the hips: twist-swing joints for legs, spine, neck, head and the eyes and jaw, swing-twist
+# for shoulders and arms, the half-tangent kind for toes and hands; tilted joint frames and a few negative
+# signs, limits of their own per bone. Lengths reach the child (the feet's carries the goal back to the ankle).
+SYNTH_BONES = [
+    ('Hips', (0.0, 1.0, 0.0)),
+    ('Hips/LeftUpperLeg', (-0.1, -0.05, 0.0)),
+    ('Hips/RightUpperLeg', (0.1, -0.05, 0.0)),
+    ('Hips/LeftUpperLeg/LeftLowerLeg', (0.0, -0.45, 0.01)),
+    ('Hips/RightUpperLeg/RightLowerLeg', (0.0, -0.45, 0.01)),
+    ('Hips/LeftUpperLeg/LeftLowerLeg/LeftFoot', (0.0, -0.45, -0.01)),
+    ('Hips/RightUpperLeg/RightLowerLeg/RightFoot', (0.0, -0.45, -0.01)),
+    ('Hips/Spine', (0.0, 0.1, 0.0)),
+    ('Hips/Spine/Chest', (0.0, 0.2, 0.01)),
+    ('Hips/Spine/Chest/Neck', (0.0, 0.25, 0.0)),
+    ('Hips/Spine/Chest/Neck/Head', (0.0, 0.1, 0.01)),
+    ('Hips/Spine/Chest/LeftShoulder', (-0.05, 0.2, 0.0)),
+    ('Hips/Spine/Chest/RightShoulder', (0.05, 0.2, 0.0)),
+    ('Hips/Spine/Chest/LeftShoulder/LeftUpperArm', (-0.12, 0.0, 0.0)),
+    ('Hips/Spine/Chest/RightShoulder/RightUpperArm', (0.12, 0.0, 0.0)),
+    ('Hips/Spine/Chest/LeftShoulder/LeftUpperArm/LeftLowerArm', (-0.28, 0.0, -0.01)),
+    ('Hips/Spine/Chest/RightShoulder/RightUpperArm/RightLowerArm', (0.28, 0.0, -0.01)),
+    ('Hips/Spine/Chest/LeftShoulder/LeftUpperArm/LeftLowerArm/LeftHand', (-0.25, 0.0, 0.0)),
+    ('Hips/Spine/Chest/RightShoulder/RightUpperArm/RightLowerArm/RightHand', (0.25, 0.0, 0.0)),
+    ('Hips/LeftUpperLeg/LeftLowerLeg/LeftFoot/LeftToes', (0.0, -0.05, 0.12)),
+    ('Hips/RightUpperLeg/RightLowerLeg/RightFoot/RightToes', (0.0, -0.05, 0.12)),
+    ('Hips/Spine/Chest/Neck/Head/LeftEye', (-0.03, 0.08, 0.08)),
+    ('Hips/Spine/Chest/Neck/Head/RightEye', (0.03, 0.08, 0.08)),
+    ('Hips/Spine/Chest/Neck/Head/Jaw', (0.0, 0.02, 0.05)),
+]
+
+
+def bone_frame(direction, roll):
+    """The unit rotation taking +x onto direction, after a roll of roll radians about x."""
+    n = sum(v * v for v in direction) ** 0.5
+    d = [v / n for v in direction]
+    # Shortest arc from (1, 0, 0) to d: vector part x cross d, scalar 1 + x . d.
+    arc = (0.0, -d[2], d[1], 1.0 + d[0])
+    if arc[3] < 1e-6:  # straight back along -x: a half turn about z
+        arc = (0.0, 0.0, 1.0, 0.0)
+    a = sum(v * v for v in arc) ** 0.5
+    arc = [v / a for v in arc]
+    r = (math.sin(roll / 2), 0.0, 0.0, math.cos(roll / 2))
+    ax, ay, az, aw = arc
+    bx, by, bz, bw = r
+    q = (aw * bx + ax * bw + ay * bz - az * by, aw * by + ay * bw + az * bx - ax * bz,
+         aw * bz + az * bw + ax * by - ay * bx, aw * bw - ax * bx - ay * by - az * bz)
+    return tuple(f32(v) for v in q)
+
+
+def synth_axes():
+    """(path, record) for bones 1 .. 23, in bone order."""
+    out = []
+    for bone, (path, _) in enumerate(SYNTH_BONES):
+        if bone == 0:
+            continue
+        name = name_of(path)
+        kind = 2 if ('Arm' in name or 'Shoulder' in name) else (0 if name.endswith(('Toes', 'Hand')) else 1)
+        k = bone * 0.01
+        lo = (f32(-0.6 - k), f32(-0.4 - 2 * k), f32(-0.8 - k))
+        hi = (f32(0.5 + 2 * k), f32(0.45 + k), f32(0.9 - k))
+        sgn = (-1.0 if bone % 3 == 0 else 1.0, -1.0 if bone % 4 == 1 else 1.0, -1.0 if bone % 5 == 2 else 1.0)
+        # The joint frame's x axis runs along the bone (to its first child, or on from its parent for an
+        # end bone), rolled about it a little; the frame at rest tilted a little, each bone another way.
+        tilt = (0.05 * ((bone % 3) - 1), 0.04 * ((bone % 5) - 2), 0.03 * ((bone % 2) * 2 - 1))
+        norm = (1 + sum(t * t for t in tilt)) ** 0.5
+        pre = tuple(f32(v / norm) for v in (*tilt, 1.0))
+        children = [t for p, t in SYNTH_BONES if parent_path(p) == path]
+        along = children[0] if children else dict(SYNTH_BONES)[path]
+        length = f32(sum(v * v for v in along) ** 0.5) if children else f32(0.1)
+        post = bone_frame(along, 0.02 * ((bone % 4) - 1.5))
+        out.append((path, (kind, sgn, lo, hi, length, pre, post)))
+    return out
+
+
+def synth_desc():
+    """The data builder's lines for the synthetic humanoid."""
+    lines = ['  name synth']
+    lines += ['  node %s %r %r %r' % (p, *t) for p, t in SYNTH_BONES]
+    lines.append('  human ' + ' '.join(p for p, _ in SYNTH_BONES))
+    for path, (kind, sgn, lo, hi, length, pre, post) in synth_axes():
+        numbers = (*sgn, *lo, *hi, length, *pre, *post)
+        lines.append('  axes %s %d %s' % (path, kind, ' '.join(repr(v) for v in numbers)))
+    return '\n'.join(lines)
+
+
 def sample(name):
     if name == 'walker':
         return built(WALKER_NODES, ['Hips', 'Hips/Spine'], -1)
     if name == 'crate':
         return built(CRATE_NODES, [], 1)
+    if name == 'synth':
+        return built(SYNTH_BONES, [p for p, _ in SYNTH_BONES], -1, synth_axes())
     raise SystemExit('unknown sample ' + name)
 
 
@@ -386,6 +491,8 @@ def write_files(outdir):
             objects.append((local_id, AVATAR, avatar(order, name, c, strings)))
         for local_id, (name, c, strings) in enumerate(others(), start=3):
             objects.append((local_id, AVATAR, avatar(order, name, c, strings)))
+        c, strings = sample('synth')
+        objects.append((6, AVATAR, avatar(order, 'synth', c, strings)))
         with open(os.path.join(outdir, 'avatars-' + suffix), 'wb') as f:
             f.write(fixture_writer.serialized_file(15, order, False, objects, []))
         with open(os.path.join(outdir, 'avatars-old-' + suffix), 'wb') as f:
@@ -413,6 +520,11 @@ if __name__ == '__main__':
         write_files(sys.argv[2])
     elif sys.argv[1] == 'seeds':
         write_seeds(sys.argv[2])
+    elif sys.argv[1] == 'constant':
+        with open(sys.argv[3], 'wb') as f:
+            f.write(avatar_constant_bytes('<', sample(sys.argv[2])[0])[0])
+    elif sys.argv[1] == 'desc':
+        print(synth_desc())
     elif sys.argv[1] == 'sample':
         c, strings = sample(sys.argv[2])
         print(avatar('<', sys.argv[2], c, strings).hex())

@@ -47,6 +47,7 @@ extern const char kJsonPeer[];            // Python's json module as the JSON co
 extern const char kWebEscapingModel[];    // the web requests' escaping rules, read back by Python's decoders
 extern const char kWebFormPeer[];         // Python's email and urllib.parse reading a web form's body
 extern const char kRenderCheck[];         // the numpy model of the render bindings' GL pictures
+extern const char kCanvasCheck[];         // the numpy model of canvases' quads blended over a cleared target
 extern const char kQuadsCheck[];          // the numpy model of textured, tinted quads over a cleared target
 extern const char kCubeFacesCheck[];      // the numpy model of cube faces rendered inside the six-colour sky
 extern const char kSkyboxShaderDir[];     // the six-colour sky's shader text in the checkout's content

@@ -693,6 +693,52 @@ TEST(TextureFormTest, PropertyNamesFromScriptsAreTheirUTF8Text) {
   }
 }
 
+// The narrowing of a script's string for look-ups by name: ASCII runs of any length, broken at every
+// place by a NUL (the text ends there) or by a unit that is not ASCII (the rest goes through the full
+// conversion), give the UTF-8 text up to the NUL and its length.
+TEST(TextureFormTest, ScriptStringsNarrowToTheirUTF8TextUpToANul) {
+  ScopedScriptingManager scripting;
+  const auto utf8 = [](const std::u16string& units, bool toNul) {
+    std::string text;
+    for (char16_t unit : units) {
+      if (unit == 0 && toNul) break;
+      if (unit < 0x80) {
+        text += static_cast<char>(unit);
+      } else if (unit < 0x800) {
+        text += static_cast<char>(0xC0 | (unit >> 6));
+        text += static_cast<char>(0x80 | (unit & 0x3F));
+      } else {
+        text += static_cast<char>(0xE0 | (unit >> 12));
+        text += static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
+        text += static_cast<char>(0x80 | (unit & 0x3F));
+      }
+    }
+    return text;
+  };
+  const char16_t breaks[] = {0, 0x7F, 0x80, 0xE9, 0x7FF, 0x800, 0x8000, 0xFFFD};
+  for (size_t length = 0; length <= 40; ++length) {
+    for (size_t at = 0; at <= length; ++at) {
+      for (char16_t unit : breaks) {
+        std::u16string units;
+        for (size_t i = 0; i < length; ++i) units += static_cast<char16_t>(u'a' + i % 26);
+        if (at < length) units[at] = unit;
+        TravikString* string =
+            travik::vm::String::NewUtf16(units.data(), static_cast<int32_t>(units.size()));
+        const std::string expected = utf8(units, true);
+        // A roomy buffer, and one with exactly the room the whole string's text needs.
+        for (size_t capacity : {size_t{256}, utf8(units, false).size() + 1}) {
+          std::vector<char> buffer(capacity, 0x55);
+          size_t written = 999;
+          ASSERT_TRUE(ScriptingStringToUTF8Buffer(string, buffer.data(), capacity, &written));
+          EXPECT_EQ(written, expected.size()) << length << " " << at << " " << int(unit) << " " << capacity;
+          EXPECT_EQ(std::string(buffer.data(), written), expected) << length << " " << at << " " << int(unit);
+          EXPECT_EQ(buffer[written], '\0');
+        }
+      }
+    }
+  }
+}
+
 TEST(TextureFormTest, ASecondReleaseOfAComputeBufferDoesNothing) {
   ScopedScriptingManager scripting;
   NullGfxDevice device;

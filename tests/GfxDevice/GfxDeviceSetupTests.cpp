@@ -153,6 +153,27 @@ TEST_F(GfxDeviceSetupTest, StartUpRunsTheEngineStepsOnTheInstalledDevice) {
   SetGfxDeviceStartupHooks({});
 }
 
+// A threaded client whose worker would have no thread of its own is refused before any device is made:
+// nothing would run the worker, so its first wait would never end. Unthreaded, the flag changes nothing.
+TEST_F(GfxDeviceSetupTest, AThreadedClientWithoutAWorkerThreadIsRefused) {
+  gMadeRenderer = 0;
+  {
+    LogCapture capture;
+    EXPECT_EQ(CreateClientGfxDevice(11, kGfxCreateThreaded | kGfxCreateNoWorkerThread), nullptr);
+    EXPECT_TRUE(capture.Contains("creation flag 0x10 is refused")) << capture.All();
+    EXPECT_EQ(gMadeRenderer, 0);
+  }
+  LogCapture capture;
+  GfxDevice* device = CreateClientGfxDevice(11, kGfxCreateNoWorkerThread);
+  auto* client = dynamic_cast<GfxDeviceClient*>(device);
+  ASSERT_NE(client, nullptr);
+  EXPECT_FALSE(client->IsThreaded());
+  EXPECT_EQ(gMadeRenderer, 11);
+  client->SetViewport({0, 0, 4, 4});
+  EXPECT_EQ(client->GetViewport(), (RectInt{0, 0, 4, 4}));
+  DeleteObjectWithLabel(device, kMemGfxDevice);
+}
+
 // The factory makes the back end's device when asked directly; otherwise the client over a real device
 // its worker made (threaded or not), a client with neither for the record-only flag, and nothing when
 // the worker is asked not to exist or the renderer has no back end.

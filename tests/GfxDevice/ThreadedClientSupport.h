@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 // The threaded client over a recording back end: the back-end hooks make a recording device for
 // renderer 11 (one refusing colour surfaces wider than 4096, so that a failed creation can be seen), and
 // one scripted run of operations that exercises every way a command travels (plain fields, proxies,
@@ -23,6 +24,9 @@ class RecordingBackEnd : public RecordingGfxDevice {
     RecordingGfxDevice::CreateColorRenderSurfacePlatform(surface, format);
     return surface->width <= 4096;
   }
+  // A device that cannot draw now (a lost context), as the render thread sees it.
+  bool IsValidState() const override { return usable.load(std::memory_order_acquire); }
+  std::atomic<bool> usable{true};
 };
 
 inline GfxDevice* MakeRecordingBackEnd(int) {

@@ -268,24 +268,88 @@ TEST(ThreadedClient, FramesStartOnlyAfterTheWorkerPresentedTheOneBefore) {
   EXPECT_EQ(owner.real->GetPresentedFrameCount(), 3);
 }
 
-// The dynamic buffer the client lends out ends its frames with the client's frame step.
-TEST(ThreadedClient, TheLentDynamicBufferEndsItsFrameWithTheClient) {
+// The client's dynamic buffer stages a chunk and sends it whole on release (10102); the worker copies it
+// into a chunk of the real buffer, which the draw (10103) then draws; the real chunk ends with the
+// client's frame step, so a draw of the old chunk after it draws nothing. Unthreaded, the client's buffer
+// hands out the real buffer's chunks directly.
+TEST(ThreadedClient, StagedChunksReachTheRealBufferAndEndWithTheFrame) {
+  BackEndScope backEnd;
+  for (int flags : {static_cast<int>(kGfxCreateThreaded), 0}) {
+    SCOPED_TRACE(flags);
+    ClientOwner owner(flags);
+    ASSERT_NE(owner.real, nullptr);
+    GfxDeviceClient& client = *owner.client;
+    DynamicVBO& vbo = client.GetDynamicVBO();
+    EXPECT_NE(dynamic_cast<ThreadedDynamicVBO*>(&vbo), nullptr);
+    DynamicVBOChunk chunk;
+    ASSERT_TRUE(vbo.GetChunk(12, 3, 3, kPrimitiveTriangles, &chunk));
+    EXPECT_EQ(ThreadedDynamicVBO::IsStagedHandle(chunk.handle), flags != 0);
+    const float positions[9] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+    std::memcpy(chunk.vertices, positions, sizeof(positions));
+    const uint16_t indices[3] = {2, 1, 0};
+    std::memcpy(chunk.indices, indices, sizeof(indices));
+    // More than was reserved is the caller's error: the chunk keeps its 3 vertices.
+    vbo.ReleaseChunk(chunk, 5, 3);
+    ChannelAssigns channels;
+    channels.Bind(0, 0);
+    vbo.DrawChunk(chunk, channels, 1, nullptr, nullptr, 0);
+    client.FinishRendering();
+    SystemMemoryDynamicVBO& realVBO = *owner.real->GetSystemMemoryDynamicVBO();
+    ASSERT_EQ(realVBO.GetChunksDrawn(), 1);
+    const std::vector<uint8_t> drawn = realVBO.GetLastDrawnVertices();
+    ASSERT_EQ(drawn.size(), sizeof(positions));
+    EXPECT_EQ(std::memcmp(drawn.data(), positions, sizeof(positions)), 0);
+    EXPECT_EQ(realVBO.GetLastDrawnIndices(), (std::vector<uint16_t>{2, 1, 0}));
+    client.BeginDynamicVBOFrame(1);
+    vbo.DrawChunk(chunk, channels, 1, nullptr, nullptr, 0);
+    client.FinishRendering();
+    EXPECT_EQ(realVBO.GetChunksDrawn(), 1) << "the chunk ended with its frame";
+    // A new chunk of the new frame draws again.
+    DynamicVBOChunk next;
+    ASSERT_TRUE(vbo.GetChunk(12, 3, 0, kPrimitiveTriangles, &next));
+    std::memcpy(next.vertices, positions, sizeof(positions));
+    vbo.ReleaseChunk(next, 3, 0);
+    const DrawBuffersRange range{kPrimitiveTriangles, 0, 0, 0, 0, 3, 0};
+    vbo.DrawChunk(next, channels, 1, nullptr, &range, 1);
+    client.FinishRendering();
+    EXPECT_EQ(realVBO.GetChunksDrawn(), 2);
+  }
+}
+
+// On a device that cannot draw now the worker reads a staged chunk and its draw and drops them, so the
+// stream stays in step: the command after them still arrives, and once the device can draw again a new
+// chunk draws.
+TEST(ThreadedClient, StagedChunksAreSkippedInStepOnADeviceThatCannotDraw) {
   BackEndScope backEnd;
   ClientOwner owner(kGfxCreateThreaded);
   ASSERT_NE(owner.real, nullptr);
   GfxDeviceClient& client = *owner.client;
   DynamicVBO& vbo = client.GetDynamicVBO();
-  DynamicVBOChunk first, second;
-  ASSERT_TRUE(vbo.GetChunk(12, 3, 0, kPrimitiveTriangles, &first));
-  vbo.ReleaseChunk(first, 3, 0);
-  EXPECT_NE(vbo.GetChunkBookkeeping(first), nullptr);
-  client.BeginDynamicVBOFrame(1);
-  EXPECT_EQ(vbo.GetChunkBookkeeping(first), nullptr) << "the chunk ended with its frame";
-  ASSERT_TRUE(vbo.GetChunk(12, 3, 0, kPrimitiveTriangles, &second));
-  vbo.ReleaseChunk(second, 3, 0);
-  EXPECT_EQ(second.handle, 0);
-  EXPECT_EQ(second.frame, 1u);
+  ChannelAssigns channels;
+  channels.Bind(0, 0);
+  // Large enough to pass the ring in pieces.
+  constexpr uint32_t kVertices = 400000;
+  std::vector<float> positions(size_t{kVertices} * 3, 0.5f);
+  auto drawOne = [&] {
+    DynamicVBOChunk chunk;
+    ASSERT_TRUE(vbo.GetChunk(12, kVertices, 0, kPrimitiveTriangles, &chunk));
+    std::memcpy(chunk.vertices, positions.data(), positions.size() * 4);
+    vbo.ReleaseChunk(chunk, kVertices, 0);
+    vbo.DrawChunk(chunk, channels, 1, nullptr, nullptr, 0);
+  };
   client.FinishRendering();
+  owner.real->usable.store(false, std::memory_order_release);
+  drawOne();
+  client.SetViewport({5, 6, 7, 8});
+  client.FinishRendering();
+  SystemMemoryDynamicVBO& realVBO = *owner.real->GetSystemMemoryDynamicVBO();
+  EXPECT_EQ(realVBO.GetChunksDrawn(), 0);
+  EXPECT_EQ(owner.real->GetViewport(), (RectInt{5, 6, 7, 8})) << "the stream stayed in step";
+  owner.real->usable.store(true, std::memory_order_release);
+  drawOne();
+  client.FinishRendering();
+  EXPECT_EQ(realVBO.GetChunksDrawn(), 1);
+  EXPECT_EQ(realVBO.GetLastDrawnVertices().size(), positions.size() * 4);
 }
 
 // A command the worker does not know is reported once with the command before it; a buffer write past

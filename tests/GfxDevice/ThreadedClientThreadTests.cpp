@@ -12,6 +12,8 @@
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/ClientGfxDevice.h"
 #include "Runtime/GfxDevice/NullGfxDevice.h"
+#include "Runtime/GfxDevice/Threaded/GfxDeviceWorker.h"
+#include "Runtime/GfxDevice/Threaded/ThreadedDisplayList.h"
 #include "tests/GfxDevice/ThreadedClientSupport.h"
 
 namespace {
@@ -137,6 +139,58 @@ TEST(ThreadedClientThreads, GeometryJobsThroughTheClientWriteIntoTheRealBuffer) 
     ASSERT_EQ(first, i * 1000) << i;
   }
   client->DeleteBuffer(vertices);
+  DeleteObjectWithLabel(client, kMemGfxDevice);
+}
+
+}  // namespace
+
+namespace {
+
+// 300 frames, each with three staged dynamic-buffer chunks drawn and a display list called between them,
+// against the render thread: every chunk reaches the real buffer and is drawn, the list plays each time.
+TEST(ThreadedClientThreads, StagedChunksAndDisplayListCallsReachTheRenderThread) {
+  BackEndScope backEnd;
+  GfxDeviceClient* client = MakeThreadedClient();
+  ASSERT_NE(client, nullptr);
+  auto* real = static_cast<RecordingBackEnd*>(client->GetRealDevice());
+  ASSERT_TRUE(client->BeginRecording());
+  client->SetViewport({1, 2, 3, 4});
+  client->DrawNullGeometry(kPrimitiveTriangles, 3, 1);
+  ThreadedDisplayList* list = nullptr;
+  ASSERT_TRUE(client->EndRecording(&list, nullptr));
+  ASSERT_NE(list, nullptr);
+  client->FinishRendering();
+  real->ClearCalls();
+  DynamicVBO& vbo = client->GetDynamicVBO();
+  ChannelAssigns channels;
+  channels.Bind(0, 0);
+  constexpr int kFrames = 300;
+  std::vector<float> positions(3 * 40);
+  for (int frame = 0; frame < kFrames; ++frame) {
+    client->BeginDynamicVBOFrame(frame + 1);
+    for (int c = 0; c < 3; ++c) {
+      DynamicVBOChunk chunk;
+      ASSERT_TRUE(vbo.GetChunk(12, 40, 0, kPrimitiveTriangles, &chunk));
+      for (size_t i = 0; i < positions.size(); ++i) positions[i] = static_cast<float>(frame * 3 + c);
+      std::memcpy(chunk.vertices, positions.data(), positions.size() * 4);
+      vbo.ReleaseChunk(chunk, 40, 0);
+      vbo.DrawChunk(chunk, channels, 1, nullptr, nullptr, 0);
+      if (c == 1) list->Call(nullptr);
+    }
+  }
+  client->FinishRendering();
+  SystemMemoryDynamicVBO& realVBO = *real->GetSystemMemoryDynamicVBO();
+  EXPECT_EQ(realVBO.GetChunksDrawn(), 3 * kFrames);
+  const std::vector<uint8_t> last = realVBO.GetLastDrawnVertices();
+  ASSERT_EQ(last.size(), positions.size() * 4);
+  float first = 0;
+  std::memcpy(&first, last.data(), 4);
+  EXPECT_EQ(first, static_cast<float>(kFrames * 3 - 1));
+  size_t nullDraws = 0;
+  for (const std::string& name : real->GetCallNames()) nullDraws += name == "DrawNullGeometry" ? 1 : 0;
+  EXPECT_EQ(nullDraws, static_cast<size_t>(kFrames));
+  EXPECT_EQ(client->GetWorker()->GetDisplayListDepth(), 0);
+  ThreadSharedObject::Release(list, kMemGfxDevice);
   DeleteObjectWithLabel(client, kMemGfxDevice);
 }
 

@@ -12,13 +12,17 @@
 
 #include "Camera/CameraTestSupport.h"
 #include "Camera/FixtureWriter.h"
+#include "Common/BuildPaths.h"
+#include "Files/FilesTestSupport.h"
 #include "Foundation/LogCapture.h"
 #include "Foundation/Utilities/PythonReference.h"
 #include "Meshes/MeshTestDevice.h"
 #include "Runtime/Camera/BatchInstances.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Camera/SpriteRenderer.h"
+#include "Runtime/Files/SerializedFiles/PersistentManager.h"
 #include "Runtime/Objects/GameObjects/AddComponent.h"
+#include "Runtime/Objects/PPtr.h"
 #include "Runtime/Objects/GameObjects/DestroyObject.h"
 #include "Runtime/Objects/Transform/RectTransform.h"
 #include "Runtime/Objects/Transform/Transform.h"
@@ -467,3 +471,40 @@ TEST_F(SpriteRendererTest, ARectTransformResetSizesItselfToTheRenderersSprite) {
 }
 
 }  // namespace
+
+// Content/TestData/sprites.desc: the data builder's sprites and sprite renderer load with their shapes,
+// texture, tint and flips.
+class SpriteDataBuilder : public files_test::PersistentManagerTest {};
+
+TEST_F(SpriteDataBuilder, TheBuiltSpritesAndRendererLoadWithTheirShapes) {
+  const std::string file = std::string(build_paths::kTestDataDir) + "/sprites.assets";
+  PersistentManager& manager = GetPersistentManager();
+  LogCapture log;
+  auto* texture = PPtr<Texture2D>(manager.InstanceIDFromPathAndLocalID(file.c_str(), 1)).Get();
+  ASSERT_NE(texture, nullptr) << "run the build: it writes " << file << "\n" << log.All();
+  struct Case {
+    int64_t localID;
+    Rectf rect;
+    Vector3f centre, extent;
+  };
+  // 16 texels at 16 a unit centred on the pivot; 8 x 12 texels at 4 a unit from its lower left.
+  const Case cases[] = {{2, Rectf(0, 0, 16, 16), Vector3f(0, 0, 0), Vector3f(0.5f, 0.5f, 0.1f)},
+                        {3, Rectf(8, 4, 8, 12), Vector3f(1, 1.5f, 0), Vector3f(1, 1.5f, 0.1f)}};
+  for (const Case& c : cases) {
+    auto* sprite = PPtr<Sprite>(manager.InstanceIDFromPathAndLocalID(file.c_str(), c.localID)).Get();
+    ASSERT_NE(sprite, nullptr) << c.localID;
+    EXPECT_EQ(sprite->GetRect(), c.rect) << c.localID;
+    EXPECT_EQ(sprite->GetRenderData().texture.Get(), texture) << c.localID;
+    const AABB bounds = sprite->GetBounds();
+    EXPECT_EQ(bounds.m_Center, c.centre) << c.localID;
+    EXPECT_EQ(bounds.m_Extent, c.extent) << c.localID;
+  }
+  auto* renderer = PPtr<SpriteRenderer>(manager.InstanceIDFromPathAndLocalID(file.c_str(), 5)).Get();
+  ASSERT_NE(renderer, nullptr);
+  EXPECT_EQ(renderer->GetSprite(), manager.InstanceIDFromPathAndLocalID(file.c_str(), 3));
+  EXPECT_EQ(renderer->GetColor(), ColorRGBAf(0.25f, 0.5f, 1, 0.75f));
+  EXPECT_TRUE(renderer->GetFlipX());
+  EXPECT_FALSE(renderer->GetFlipY());
+  EXPECT_EQ(renderer->GetGameObjectPtr(), PPtr<GameObject>(manager.InstanceIDFromPathAndLocalID(file.c_str(), 4)).Get());
+  EXPECT_FALSE(log.Contains("rror")) << log.All();
+}

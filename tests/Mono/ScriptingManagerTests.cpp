@@ -20,7 +20,6 @@ namespace {
 // to it declare, in the order the table is filled.
 const char* const kMissingCoreEntries[] = {
     "Unable to find type [OrvexEngine.dll]OrvexEngine.AssemblyIsEditorAssembly",
-    "Unable to find method InvokeOnAudioConfigurationChanged in [OrvexEngine.dll]OrvexEngine.AudioSettings",
     "Unable to find type [OrvexEngine.dll]OrvexEngine.BitStream",
     "Unable to find type [OrvexEngine.dll]OrvexEngine.iOS.ADBannerView",
     "Unable to find method FireBannerFailedToLoad in [OrvexEngine.dll]OrvexEngine.iOS.ADBannerView",

@@ -389,8 +389,8 @@ TEST_F(BehaviourTest, DestroyingTheManagersUnlistsTheirBehaviours) {
   CreateBehaviourManagers();
 }
 
-// The audio source is made by the registry like any component and lives as a behaviour; its hooks join
-// nothing yet, so switching it only moves its live state.
+// The audio source is made by the registry like any component and lives as a behaviour; without an audio
+// manager its hooks play nothing, so switching it only moves its live state.
 TEST_F(BehaviourTest, AnAudioSourceFromTheRegistryFollowsTheSwitchAndTheGameObject) {
   GameObject& g = world.Make("g");
   g.SetActive(true);

@@ -61,6 +61,21 @@ TEST(ClassRegistry, EveryRegisteredClassDerivesFromItselfAndObject) {
   }
 }
 
+// A leaf class lets class queries compare IDs: it must be registered and no other registered class may
+// derive from it.
+TEST(ClassRegistry, LeafClassesAreTheRegisteredOnesNoOtherClassDerivesFrom) {
+  for (int base = 0; base < kClassIDCount; ++base) {
+    bool leaf = FindClassRecord(base) != nullptr;
+    for (int derived = 0; derived < kClassIDCount; ++derived)
+      if (derived != base && IsDerivedFrom(derived, base)) leaf = false;
+    EXPECT_EQ(IsLeafClass(base), leaf) << base;
+  }
+  EXPECT_TRUE(IsLeafClass(kClassIDCamera));
+  EXPECT_FALSE(IsLeafClass(kClassIDTransform));  // the rect transform derives from it
+  EXPECT_FALSE(IsLeafClass(kClassIDRenderer));
+  EXPECT_FALSE(IsLeafClass(7));  // no class
+}
+
 TEST(ClassRegistry, NamesAreExactAndCaseSensitive) {
   EXPECT_STREQ(ClassIDToName(7), "");
   EXPECT_STREQ(ClassIDToName(4), "Transform");
@@ -206,6 +221,11 @@ TEST(ClassCallbackTable, PhasesWalkInClassIDOrderAndBasesRegisterFirst) {
   EXPECT_FALSE(IsDerivedFrom(322, 325));
   EXPECT_FALSE(IsDerivedFrom(325, 321));
   EXPECT_TRUE(IsDerivedFrom(kClassIDRectTransform, kClassIDComponent));  // the engine classes are unchanged
+  // Classes registered late change which classes are leaves once the matrix is rebuilt.
+  EXPECT_TRUE(IsLeafClass(321));
+  EXPECT_TRUE(IsLeafClass(322));
+  EXPECT_FALSE(IsLeafClass(323));
+  EXPECT_FALSE(IsLeafClass(325));
 }
 
 TEST(ClassCallbackTable, RegistrationCallbacksMayAddEntriesThatTheSameWalkRuns) {

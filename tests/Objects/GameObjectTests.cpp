@@ -142,6 +142,39 @@ TEST_F(GameObjectTest, QueriesScanThePairsByExactClassOrDerivation) {
   EXPECT_EQ(g.GetTransform(), g.QueryComponentByClass(kClassIDTransform));
 }
 
+// Class queries judge entries by their recorded class IDs, which can be stale (a component recorded
+// under another class, or under an ID no class has, before the load-time repair): for every class, the
+// query answers what a derivation test of each recorded ID in list order answers.
+TEST_F(GameObjectTest, ClassQueriesJudgeTheRecordedIDsForEveryClass) {
+  GameObject& g = world.Make("g");
+  auto& light = world.Keep(NewRegisteredObject<ComponentOfClass<kClassIDLight>>());
+  auto& staleAsCamera = world.Keep(NewRegisteredObject<ComponentOfClass<kClassIDMeshRenderer>>());
+  auto& staleAsNothing = world.Keep(NewRegisteredObject<ComponentOfClass<kClassIDTrailRenderer>>());
+  auto& meshRenderer = world.Keep(NewRegisteredObject<ComponentOfClass<kClassIDMeshRenderer>>());
+  auto& camera = world.Keep(NewRegisteredObject<ComponentOfClass<kClassIDCamera>>());
+  for (Component* component : {static_cast<Component*>(&light), static_cast<Component*>(&staleAsCamera),
+                               static_cast<Component*>(&staleAsNothing), static_cast<Component*>(&meshRenderer),
+                               static_cast<Component*>(&camera)})
+    g.AddComponentInternal(component);
+  constexpr int kUnregistered = 7;
+  ASSERT_EQ(FindClassRecord(kUnregistered), nullptr);
+  g.GetComponentContainerInternal()[2].classID = kClassIDCamera;
+  g.GetComponentContainerInternal()[3].classID = kUnregistered;
+  for (int classID = 0; classID < kClassIDCount; ++classID) {
+    Component* expected = nullptr;
+    for (int i = 0; i < g.GetComponentCount() && expected == nullptr; ++i)
+      if (IsDerivedFrom(g.GetComponentClassIDAtIndex(i), classID)) expected = &g.GetComponentAtIndex(i);
+    EXPECT_EQ(g.QueryComponentByClass(classID), expected) << "class " << classID;
+  }
+  // The cases that tell the recorded ID from the component's own class, and a class with subclasses.
+  EXPECT_EQ(g.QueryComponentByClass(kClassIDCamera), &staleAsCamera);
+  EXPECT_EQ(g.QueryComponentByClass(kClassIDTrailRenderer), nullptr);
+  EXPECT_EQ(g.QueryComponentByClass(kUnregistered), nullptr);
+  EXPECT_EQ(g.QueryComponentByClass(kClassIDMeshRenderer), &meshRenderer);
+  EXPECT_EQ(g.QueryComponentByClass(kClassIDRenderer), &meshRenderer);
+  EXPECT_EQ(g.QueryComponentByClass(kClassIDBehaviour), &light);
+}
+
 // Records what the reachability collector is told, in order.
 struct RecordingCollector : GenerateIDFunctor {
   int32_t GenerateInstanceID(int32_t instanceID, uint32_t metaFlags) override {

@@ -22,9 +22,10 @@ using physics_test::ScopedPhysics;
 
 class Done final : public kit3d::LightCpuTask {
  public:
-  void run() override { done.store(true, std::memory_order_release); }
+  void run() override {}
   const char* getName() const override { return "done"; }
-  void release() override {}
+  // The dispatcher's last touch of a task is its release: the waiter may drop the task once it is seen.
+  void release() override { done.store(true, std::memory_order_release); }
   void Prepare(kit3d::TaskManager* tm) {
     done.store(false, std::memory_order_relaxed);
     reset(tm, nullptr, 1);

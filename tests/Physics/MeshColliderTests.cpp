@@ -8,11 +8,13 @@
 
 #include "Physics/PhysicsTestSupport.h"
 #include "Platform/Physics3D/KitMeshes.h"
+#include "Runtime/Camera/MeshRenderer.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Modules/ModuleSlots.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Physics/MeshCollider.h"
 #include "Runtime/Physics/PhysicsModule.h"
+#include "Runtime/Physics/Rigidbody.h"
 
 namespace {
 
@@ -286,6 +288,51 @@ TEST_F(MeshColliderTest, NoCookedMeshOutlivesItsUse) {
   for (Mesh* mesh : meshes) DestroySingleObject(mesh);
   meshes.clear();
   EXPECT_EQ(kit3d::GetLiveMeshCount(), before);
+}
+
+// Switching the body's kind makes its concave mesh colliders again: a moving body refuses them, a
+// kinematic one takes them, a child's collider on the body included.
+TEST_F(MeshColliderTest, SwitchingTheBodysKindRemakesItsConcaveColliders) {
+  Mesh& mesh = Cube("Rock");
+  GameObject* moving = Object("Moving");
+  auto* body = static_cast<Rigidbody*>(AddComponent(*moving, kClassIDRigidbody, nullptr, nullptr));
+  MeshCollider* onBody = AddCollider(*moving, mesh);
+  MeshCollider* onChild = AddCollider(*Object("Child", moving->GetTransform()), mesh);
+  MeshCollider* convex = AddCollider(*Object("Convex", moving->GetTransform()), mesh, true);
+  ASSERT_EQ(onBody->GetShape(), nullptr);
+  ASSERT_EQ(onChild->GetShape(), nullptr);
+  ASSERT_NE(convex->GetShape(), nullptr);
+  for (int round = 0; round < 2; ++round) {
+    body->SetIsKinematic(true);
+    ASSERT_NE(onBody->GetShape(), nullptr) << round;
+    EXPECT_EQ(onBody->GetShape()->getGeometryType(), kit3d::GeometryType::kTriangleMesh);
+    EXPECT_NE(onChild->GetShape(), nullptr) << round;
+    EXPECT_NE(convex->GetShape(), nullptr) << round;
+    body->SetIsKinematic(false);
+    EXPECT_EQ(onBody->GetShape(), nullptr) << round;
+    EXPECT_EQ(onChild->GetShape(), nullptr) << round;
+    EXPECT_NE(convex->GetShape(), nullptr) << round;
+  }
+}
+
+// A mesh collider added beside a mesh filter takes the filter's mesh, and only when it has none.
+TEST_F(MeshColliderTest, ResetTakesTheMeshFiltersMesh) {
+  Mesh& mesh = Cube("Filtered");
+  GameObject* gameObject = Object("Filtered");
+  auto* filter = static_cast<MeshFilter*>(AddComponent(*gameObject, kClassIDMeshFilter, nullptr, nullptr));
+  filter->SetSharedMesh(mesh.GetInstanceID());
+  auto* collider = static_cast<MeshCollider*>(AddComponent(*gameObject, kClassIDMeshCollider, nullptr, nullptr));
+  EXPECT_EQ(collider->GetSharedMesh(), mesh.GetInstanceID());
+  ASSERT_NE(collider->GetShape(), nullptr);
+  EXPECT_FALSE(collider->GetConvex());
+  // A collider with a mesh of its own keeps it.
+  Mesh& other = Cube("Other");
+  collider->SetSharedMesh(other.GetInstanceID());
+  collider->Reset();
+  EXPECT_EQ(collider->GetSharedMesh(), other.GetInstanceID());
+  // Without a filter the mesh stays empty.
+  auto* bare = static_cast<MeshCollider*>(AddComponent(*Object("Bare"), kClassIDMeshCollider, nullptr, nullptr));
+  EXPECT_EQ(bare->GetSharedMesh(), 0);
 }
 
 }  // namespace

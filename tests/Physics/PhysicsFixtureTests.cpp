@@ -10,6 +10,7 @@
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Physics/CharacterController.h"
 #include "Runtime/Physics/CharacterJoint.h"
+#include "Runtime/Physics/Cloth.h"
 #include "Runtime/Physics/MeshCollider.h"
 #include "Runtime/Physics/PhysicMaterial.h"
 #include "Runtime/Physics/PrimitiveColliders.h"
@@ -161,6 +162,38 @@ TEST_F(PhysicsFixture, TheCurrentLayoutLoadsInBothByteOrders) {
     EXPECT_TRUE(meshCollider->GetEnabled()) << name;
     EXPECT_EQ(meshCollider->GetSharedMesh(), 0) << name;
     EXPECT_EQ(meshCollider->GetShape(), nullptr) << name;
+    Cloth* cloth = Load<Cloth>(file, 13);
+    ASSERT_NE(cloth, nullptr) << name;
+    EXPECT_EQ(cloth->GetStretchingStiffness(), 0.75f) << name;
+    EXPECT_EQ(cloth->GetBendingStiffness(), 0.5f) << name;
+    EXPECT_FALSE(cloth->GetUseTethers()) << name;
+    EXPECT_TRUE(cloth->GetUseGravity()) << name;
+    EXPECT_EQ(cloth->GetDamping(), 0.2f) << name;
+    EXPECT_EQ(cloth->GetExternalAcceleration(), Vector3f(1, 0, -2)) << name;
+    EXPECT_EQ(cloth->GetRandomAcceleration(), Vector3f(0.5f, 0.5f, 0)) << name;
+    EXPECT_EQ(cloth->GetWorldVelocityScale(), 0.25f) << name;
+    EXPECT_EQ(cloth->GetWorldAccelerationScale(), 0.75f) << name;
+    EXPECT_EQ(cloth->GetFriction(), 0.3f) << name;
+    EXPECT_EQ(cloth->GetCollisionMassScale(), 0.1f) << name;
+    EXPECT_FALSE(cloth->GetUseContinuousCollision()) << name;
+    EXPECT_TRUE(cloth->GetUseVirtualParticles()) << name;
+    EXPECT_EQ(cloth->GetSolverFrequency(), 240u) << name;
+    EXPECT_EQ(cloth->GetSleepThreshold(), 0.2f) << name;
+    ASSERT_EQ(cloth->GetCoefficients().size(), 2u) << name;
+    EXPECT_EQ(cloth->GetCoefficients()[0].maxDistance, 0.0f) << name;
+    EXPECT_EQ(cloth->GetCoefficients()[0].collisionSphereDistance, 0.1f) << name;
+    EXPECT_EQ(cloth->GetCoefficients()[1].maxDistance, 0.3f) << name;
+    EXPECT_EQ(cloth->GetCoefficients()[1].collisionSphereDistance, 3.4028235e38f) << name;
+    ASSERT_EQ(cloth->GetCapsuleColliders().size(), 1u) << name;
+    EXPECT_EQ(cloth->GetCapsuleColliders()[0].GetInstanceID(), Load<CapsuleCollider>(file, 8)->GetInstanceID()) << name;
+    ASSERT_EQ(cloth->GetSphereColliders().size(), 1u) << name;
+    const int32_t sphereID = Load<SphereCollider>(file, 7)->GetInstanceID();
+    EXPECT_EQ(cloth->GetSphereColliders()[0].first.GetInstanceID(), sphereID) << name;
+    EXPECT_EQ(cloth->GetSphereColliders()[0].second.GetInstanceID(), sphereID) << name;
+    // Without a game object a loaded cloth has no kit cloth, and its settings were all in range.
+    EXPECT_EQ(cloth->GetKitCloth(), nullptr) << name;
+    for (const physics_test::Report& report : recorder.Reports())
+      EXPECT_EQ(report.message.rfind("value must", 0), std::string::npos) << name << ": " << report.message;
     files_test::DestroyFileObjects();
   }
 }
@@ -213,14 +246,14 @@ TEST_F(PhysicsFixture, TheFirstLayoutLoadsThroughItsStoredTrees) {
 }
 
 // The data builder's physics file (Content/TestData/physics.desc) holds the very bytes of the Python
-// writer's first manager, first body, colliders, physic material, character controller, character joint and
-// mesh collider.
+// writer's first manager, first body, colliders, physic material, character controller, character joint,
+// mesh collider and cloth.
 TEST_F(PhysicsFixture, TheDataBuildersObjectsHaveTheWritersBytes) {
   const std::string built = std::string(build_paths::kTestDataDir) + "/physics.assets";
   const auto expected = files_test::ObjectDataByLocalID(PathOf("physics-v2-le"));
   const auto actual = files_test::ObjectDataByLocalID(built);
-  ASSERT_EQ(actual.size(), 9u) << "run the build: it writes " << built;
-  for (int64_t localID : {1, 4, 6, 7, 8, 9, 10, 11, 12}) {
+  ASSERT_EQ(actual.size(), 10u) << "run the build: it writes " << built;
+  for (int64_t localID : {1, 4, 6, 7, 8, 9, 10, 11, 12, 13}) {
     ASSERT_TRUE(actual.count(localID) && expected.count(localID)) << localID;
     EXPECT_EQ(actual.at(localID), expected.at(localID)) << "local ID " << localID;
   }

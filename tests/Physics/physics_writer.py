@@ -7,7 +7,9 @@
 #                  field set) and 5 (mass 0); a box collider at 6, a sphere collider at 7 and a capsule
 #                  collider at 8 (every field set); a physic material at 9 (every field set, bounciness 1.5);
 #                  a character controller at 10 (every field set); a character joint at 11 (every
-#                  field set); a mesh collider at 12 (convex, a trigger, no mesh)
+#                  field set); a mesh collider at 12 (convex, a trigger, no mesh); a cloth at 13 (every
+#                  field set, two particle records, the capsule collider at 8 and a sphere pair of the
+#                  sphere collider at 7 with itself)
 #     physics-v1   format 15 with the stored trees of transfer version 1: a physics manager at 1 naming
 #                  its bounce threshold "m_BounceTreshold" and its trigger policy "m_RaycastsHitTriggers"
 #                  (false); rigid bodies at 2 ("m_FreezeRotation" true) and 3 (false); a box collider at 4
@@ -31,6 +33,8 @@ CHARACTER_CONTROLLER = 143
 PHYSIC_MATERIAL = 134
 CHARACTER_JOINT = 144
 MESH_COLLIDER = 64
+CLOTH = 183
+UNCONSTRAINED = 3.4028234663852886e38
 
 
 class Out:
@@ -183,6 +187,41 @@ def character_joint(order, anchor=(0.0, 0.0, 0.0), axis=(1.0, 0.0, 0.0), auto=Tr
     return bytes(o.data)
 
 
+def cloth(order, stretching=1.0, bending=0.0, tethers=True, gravity=True, damping=0.0, external=(0.0, 0.0, 0.0),
+          random=(0.0, 0.0, 0.0), velocity_scale=0.5, acceleration_scale=1.0, friction=0.5, mass_scale=0.0,
+          continuous=True, virtual=True, solver=120, sleep=0.1, coefficients=(), capsules=(), spheres=(), enabled=True):
+    """coefficients: (maxDistance, collisionSphereDistance) pairs; capsules: (file, path) references; spheres:
+    pairs of them."""
+    o = Out(order)
+    o.put('iq', 0, 0)           # no game object
+    o.byte(1 if enabled else 0)
+    o.align()
+    o.put('ff', stretching, bending)
+    o.byte(1 if tethers else 0)
+    o.byte(1 if gravity else 0)
+    o.align()
+    o.put('f', damping)
+    o.put('fff', *external)
+    o.put('fff', *random)
+    o.put('ffff', velocity_scale, acceleration_scale, friction, mass_scale)
+    o.byte(1 if continuous else 0)
+    o.byte(1 if virtual else 0)
+    o.align()
+    o.put('If', solver, sleep)
+    o.put('i', len(coefficients))
+    for record in coefficients:
+        o.put('ff', *record)
+    o.align()
+    o.put('i', len(capsules))
+    for ref in capsules:
+        o.put('iq', *ref)
+    o.put('i', len(spheres))
+    for first, second in spheres:
+        o.put('iq', *first)
+        o.put('iq', *second)
+    return bytes(o.data)
+
+
 def pptr(depth, type_name, name, meta=0):
     return [(depth, type_name, name, 12, 0, 1, meta), (depth + 1, 'int', 'm_FileID', 4, 0, 1, 0),
             (depth + 1, 'SInt64', 'm_PathID', 8, 0, 1, 0)]
@@ -281,6 +320,30 @@ def joint_tree(version):
                (1, 'bool', 'm_EnablePreprocessing', 1, 0, 1, 0)])
 
 
+def cloth_tree():
+    def scalar(type_name, name, size, meta=0):
+        return (1, type_name, name, size, 0, 1, meta)
+
+    def array(name, meta, data):
+        return [(1, 'vector', name, -1, 0, 1, meta), (2, 'Array', 'Array', -1, 1, 1, meta & ~0x4000),
+                (3, 'int', 'size', 4, 0, 1, 0)] + data
+    return ([(0, 'Cloth', 'Base', -1, 0, 1, 0x8000)] + pptr(1, 'PPtr<GameObject>', 'm_GameObject')
+            + [scalar('UInt8', 'm_Enabled', 1, 0x4101), scalar('float', 'm_StretchingStiffness', 4),
+               scalar('float', 'm_BendingStiffness', 4), scalar('bool', 'm_UseTethers', 1),
+               scalar('bool', 'm_UseGravity', 1, 0x4000), scalar('float', 'm_Damping', 4)]
+            + vector3('m_ExternalAcceleration', 0) + vector3('m_RandomAcceleration', 0)
+            + [scalar('float', 'm_WorldVelocityScale', 4), scalar('float', 'm_WorldAccelerationScale', 4),
+               scalar('float', 'm_Friction', 4), scalar('float', 'm_CollisionMassScale', 4),
+               scalar('bool', 'm_UseContinuousCollision', 1), scalar('bool', 'm_UseVirtualParticles', 1, 0x4000),
+               scalar('unsigned int', 'm_SolverFrequency', 4), scalar('float', 'm_SleepThreshold', 4)]
+            + array('m_Coefficients', 0x4000, [(3, 'ClothConstrainCoefficients', 'data', 8, 0, 1, 0),
+                                               (4, 'float', 'maxDistance', 4, 0, 1, 0),
+                                               (4, 'float', 'collisionSphereDistance', 4, 0, 1, 0)])
+            + array('m_CapsuleColliders', 0, pptr(3, 'PPtr<CapsuleCollider>', 'data'))
+            + array('m_SphereColliders', 0, [(3, 'pair', 'data', 24, 0, 1, 0)]
+                    + pptr(4, 'PPtr<SphereCollider>', 'first') + pptr(4, 'PPtr<SphereCollider>', 'second')))
+
+
 def version2_objects(order):
     return [(1, PHYSICS_MANAGER, physics_manager(order, (1.0, -2.0, 3.0), 1.5, 0.25, 0.02, 12, False, True,
                                                  (0xFFFFFFFB, 0xFFFFFFFF, 0x0000FFFF, 0x80000000))),
@@ -297,7 +360,10 @@ def version2_objects(order):
                                                   (1.0, 0.0, 0.0), (5.0, 0.5), (-30.0, 0.25, 2.0), (60.0, 0.0, 0.0),
                                                   (8.0, 1.0), (35.0, 0.0, 0.0), (0.0, 0.5, 3.0), True, 0.2, 15.0,
                                                   250.0, 40.0, True, False)),
-            (12, MESH_COLLIDER, mesh_collider(order, convex=True, trigger=True))]
+            (12, MESH_COLLIDER, mesh_collider(order, convex=True, trigger=True)),
+            (13, CLOTH, cloth(order, 0.75, 0.5, False, True, 0.2, (1.0, 0.0, -2.0), (0.5, 0.5, 0.0), 0.25, 0.75, 0.3,
+                              0.1, False, True, 240, 0.2, ((0.0, 0.1), (0.3, UNCONSTRAINED)), ((0, 8),),
+                              (((0, 7), (0, 7)),)))]
 
 
 def version1_objects(order):
@@ -324,7 +390,8 @@ def main(outdir):
                                                        CAPSULE_COLLIDER: capsule_tree(),
                                                        CHARACTER_CONTROLLER: character_controller_tree(),
                                                        PHYSIC_MATERIAL: material_tree('bounciness'),
-                                                       CHARACTER_JOINT: joint_tree(2), MESH_COLLIDER: mesh_collider_tree()})
+                                                       CHARACTER_JOINT: joint_tree(2), MESH_COLLIDER: mesh_collider_tree(),
+                                                       CLOTH: cloth_tree()})
 
 
 if __name__ == '__main__':

@@ -135,6 +135,59 @@ TEST(ForwardLightChoice, EdgeCasesOfTheLightChoice) {
   }
 }
 
+TEST(ForwardLightChoice, AnObjectTakingProbeSHGetsItsProbeInsteadOfTheAmbient) {
+  SphericalHarmonicsL2 ambient, probe;
+  ambient.Clear();
+  probe.Clear();
+  for (int k = 0; k < 27; ++k) {
+    ambient.sh[k] = 0.5f;
+    probe.sh[k] = static_cast<float>(k + 1);
+  }
+  struct Case {
+    const char* name;
+    bool usesProbeSH, probeEvaluated;
+    uint32_t flags;
+    float coefficient0;  // of the red channel
+  };
+  const Case cases[] = {
+      {"no probe SH: the ambient", false, true, 0, 0.5f},
+      {"probe SH: the probe's alone", true, true, 0, 1.0f},
+      {"probe SH that cannot be evaluated: zero", true, false, 0, 0.0f},
+      {"vertex lit: zero", true, true, kObjectVertexLit, 0.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LightSetBuilder lights;
+    ObjectLightInput object;
+    object.usesProbeSH = c.usesProbeSH;
+    object.probeSH = c.probeEvaluated ? &probe : nullptr;
+    dynamic_array<uint8_t> buffer(kMemTempAlloc);
+    const size_t offset = SetupForwardLights(buffer, nullptr, 0, lights.set, object, c.flags, 4, ambient);
+    const ObjectLightSet& block = ObjectLightSetAt(buffer, offset);
+    for (int k = 0; k < 27; ++k) {
+      const float expected = c.coefficient0 == 1.0f ? probe.sh[k] : c.coefficient0;
+      EXPECT_EQ(block.sh.sh[k], expected) << k;
+    }
+  }
+  // A directional light beyond the pixel lights adds to the probe's SH.
+  LightSetBuilder lights;
+  lights.Add(kLightDirectional);
+  lights.Add(kLightDirectional);
+  lights.set.hasMainLight = true;
+  ObjectLightInput object;
+  object.usesProbeSH = true;
+  dynamic_array<uint8_t> buffer(kMemTempAlloc);
+  const std::vector<ObjectLightEntry> list = {{0, 5.0f}, {1, 4.0f}};
+  const size_t alone = SetupForwardLights(buffer, list.data(), 2, lights.set, object, 0, 0, ambient);
+  object.probeSH = &probe;
+  const size_t withProbe = SetupForwardLights(buffer, list.data(), 2, lights.set, object, 0, 0, ambient);
+  const SphericalHarmonicsL2& light = ObjectLightSetAt(buffer, alone).sh;
+  bool lit = false;
+  for (float v : light.sh) lit |= v != 0.0f;
+  EXPECT_TRUE(lit) << "the second directional light should reach the SH";
+  for (int k = 0; k < 27; ++k) EXPECT_FLOAT_EQ(ObjectLightSetAt(buffer, withProbe).sh.sh[k], probe.sh[k] + light.sh[k]) << k;
+}
+
 TEST(ForwardLightChoice, ADirectionalLightWithACookieIsNeverTheMainLight) {
   LightSetBuilder lights;
   lights.Add(kLightDirectional).hasCookie = true;

@@ -1,7 +1,8 @@
 // Camera rendering on the recording device: the order the forward loop draws the visible renderers in
 // (opaque by queue and coarse distance front to back, transparent back to front with ties by item
 // index, queue drawers at their queue and once per frame), the clear of each clear mode, the built-in
-// camera values, the cull and render re-entrancy guards, and frames that allocate nothing once warm.
+// camera values, the cull and render re-entrancy guards, frames that allocate nothing once warm, and the
+// light-probe SH and lightmap scale-offsets objects draw with.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,7 +10,12 @@
 
 #include "Camera/CameraTestSupport.h"
 #include "Foundation/LogCapture.h"
+#include "Runtime/Camera/LightProbes.h"
+#include "Runtime/Camera/LightmapSettings.h"
+#include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/RendererDrawQueue.h"
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Camera/SceneCulling.h"
 #include "Runtime/Foundation/Containers/GlobalCallbacks.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
@@ -44,6 +50,25 @@ class LoggingRenderer : public camera_test::TestRenderer {
     EXPECT_NE(pass, nullptr);
   }
   std::string name;
+};
+
+// Keeps the device's first SH vector (orvex_SHAr) as it stands when it draws.
+class SHRecordingRenderer : public camera_test::TestRenderer {
+ public:
+  using TestRenderer::TestRenderer;
+  void Render(int32_t, void*) override {
+    const BuiltinShaderParamValues& values = GetGfxDevice().GetBuiltinParamValues();
+    shAr = values.vectors[kBuiltinVectorSHAr];
+    lightmapST = values.vectors[kBuiltinVectorLightmapST];
+    dynamicLightmapST = values.vectors[kBuiltinVectorDynamicLightmapST];
+  }
+  void SetLightmapST(const Vector4f& st, const Vector4f& dynamicST) {
+    m_LightmapTilingOffset = st;
+    m_LightmapTilingOffsetDynamic = dynamicST;
+  }
+  Vector4f shAr = Vector4f(-1, -1, -1, -1);
+  Vector4f lightmapST = Vector4f(-1, -1, -1, -1);
+  Vector4f dynamicLightmapST = Vector4f(-1, -1, -1, -1);
 };
 
 class QueueDrawer : public Renderable {
@@ -372,6 +397,114 @@ TEST_F(ForwardRenderTest, FramesAfterWarmUpHoldNoMoreHeap) {
   SetGfxDevice(&Device());
   EXPECT_EQ(changed, -1) << "the heap changed in frame " << changed << "\nbefore:\n" << beforeText << "after:\n" << afterText;
   EXPECT_EQ(gDrawn.size(), 40u * 40u);
+}
+
+// One probe cell in front of the camera (corners (1, 0, 5), (0, 1, 5), (0, 0, 6) and (0, 0, 5), an
+// identity matrix): probe k's red coefficients are k + 1 times (1, 2, 3, 4, 5, 6, 7, 8, 9). An object
+// using blended probes at (0.25, 0.25, 5.25) weighs each corner 0.25 (so 2.5 times the pattern), one
+// using probe 2 takes 3 times it, one with a lightmap or without probe usage the ambient.
+TEST_F(ForwardRenderTest, ObjectsTakingProbeSHDrawWithTheirProbesInsteadOfTheAmbient) {
+  auto& probes = *static_cast<LightProbes*>(ProduceObject(kClassIDLightProbes, 0, kMemBaseObject, CreationMode::Register));
+  const Vector3f corners[] = {Vector3f(1, 0, 5), Vector3f(0, 1, 5), Vector3f(0, 0, 6), Vector3f(0, 0, 5)};
+  for (int k = 0; k < 4; ++k) {
+    probes.m_Data.m_Positions.push_back(corners[k]);
+    probes.m_Data.m_Tetrahedralization.m_HullRays.push_back(Vector3f(0, 0, 0));
+    StoredProbeCoefficients c;
+    for (int i = 0; i < 27; ++i) c.value.sh[i] = i < 9 ? static_cast<float>((k + 1) * (i + 1)) : 0.0f;
+    probes.m_BakedCoefficients.push_back(c);
+  }
+  Tetrahedron cell;
+  for (int i = 0; i < 4; ++i) cell.indices[i] = i;
+  for (int i = 0; i < 3; ++i) cell.matrix.m[i * 3 + i] = 1.0f;
+  probes.m_Data.m_Tetrahedralization.m_Tetrahedra.push_back(cell);
+  auto& settings = *static_cast<LightmapSettings*>(
+      ProduceObject(kClassIDLightmapSettings, 0, kMemBaseObject, CreationMode::Register));
+  settings.m_LightProbes.SetInstanceID(probes.GetInstanceID());
+  SetManagerInContext(kManagerSlotLightmapSettings, &settings);
+  GetRenderSettings().m_AmbientProbeInUse.Clear();
+  GetRenderSettings().m_AmbientProbeInUse.sh[0] = 0.5f;
+
+  struct Case {
+    const char* name;
+    int32_t usage, probeIndex;
+    uint16_t lightmap;
+    Vector4f shAr;  // (c3, c1, c2, c0 - c6) of the red channel
+  };
+  const Vector4f pattern(4, 2, 3, 1 - 7);
+  const Case cases[] = {
+      {"blended", 1, -1, 0xFFFF, Vector4f(pattern.x * 2.5f, pattern.y * 2.5f, pattern.z * 2.5f, pattern.w * 2.5f)},
+      {"probe 2", 2, 2, 0xFFFF, Vector4f(pattern.x * 3, pattern.y * 3, pattern.z * 3, pattern.w * 3)},
+      {"lightmapped", 1, -1, 0, Vector4f(0, 0, 0, 0.5f)},
+      {"no probes", 0, -1, 0xFFFF, Vector4f(0, 0, 0, 0.5f)},
+  };
+  std::vector<SHRecordingRenderer*> renderers;
+  for (const Case& c : cases) {
+    GameObject& gameObject = world->Make(c.name);
+    gameObject.GetTransform()->SetPosition(Vector3f(0.25f, 0.25f, 5.25f));
+    SHRecordingRenderer& renderer = world->Add<SHRecordingRenderer>(gameObject);
+    renderer.SetMaterialCount(1);
+    renderer.SetMaterial(shaders->NewLitMaterial()->GetInstanceID(), 0);
+    renderer.SetLightProbeUsage(c.usage);
+    renderer.LightProbeIndex() = c.probeIndex;
+    renderer.SetLightmapIndex(c.lightmap);
+    renderers.push_back(&renderer);
+  }
+  RenderFrame();
+  for (size_t i = 0; i < renderers.size(); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    const Vector4f& got = renderers[i]->shAr;
+    const Vector4f& expected = cases[i].shAr;
+    EXPECT_NEAR(got.x, expected.x, 1e-4f);
+    EXPECT_NEAR(got.y, expected.y, 1e-4f);
+    EXPECT_NEAR(got.z, expected.z, 1e-4f);
+    EXPECT_NEAR(got.w, expected.w, 1e-4f);
+  }
+  EXPECT_EQ(renderers[0]->GetLightProbeIndex(), 0) << "the blended object keeps its cell as the next hint";
+
+  GetRenderSettings().Reset();
+  SetManagerInContext(kManagerSlotLightmapSettings, nullptr);
+  world.reset();
+  DestroySingleObject(&settings);
+  DestroySingleObject(&probes);
+}
+
+// Each lightmapped object draws with its own scale-offsets, one after another of the same material
+// included; an object without a lightmap draws with the identity whatever it stores.
+TEST_F(ForwardRenderTest, LightmappedObjectsDrawWithTheirOwnScaleOffsets) {
+  struct Case {
+    const char* name;
+    uint16_t lightmap, dynamicLightmap;
+    Vector4f st, dynamicST;
+    Vector4f expectedST, expectedDynamicST;
+  };
+  const Vector4f identity(1, 1, 0, 0);
+  const Case cases[] = {
+      {"first", 0, 0xFFFF, Vector4f(2, 3, 0.25f, 0.5f), Vector4f(4, 4, 0, 0), Vector4f(2, 3, 0.25f, 0.5f),
+       Vector4f(4, 4, 0, 0)},
+      {"second", 0, 1, Vector4f(0.5f, 0.5f, 0.5f, 0), Vector4f(0.25f, 0.5f, 0.75f, 1), Vector4f(0.5f, 0.5f, 0.5f, 0),
+       Vector4f(0.25f, 0.5f, 0.75f, 1)},
+      {"unlit", 0xFFFF, 0xFFFF, Vector4f(7, 7, 7, 7), Vector4f(7, 7, 7, 7), identity, identity},
+  };
+  Orvex::Material* lit = shaders->NewLitMaterial();
+  std::vector<SHRecordingRenderer*> renderers;
+  float z = 5;
+  for (const Case& c : cases) {
+    GameObject& gameObject = world->Make(c.name);
+    gameObject.GetTransform()->SetPosition(Vector3f(0, 0, z++));
+    SHRecordingRenderer& renderer = world->Add<SHRecordingRenderer>(gameObject);
+    renderer.SetMaterialCount(1);
+    renderer.SetMaterial(lit->GetInstanceID(), 0);
+    renderer.SetLightmapIndex(c.lightmap);
+    renderer.SetLightmapIndexDynamic(c.dynamicLightmap);
+    renderer.SetLightmapST(c.st, c.dynamicST);
+    renderers.push_back(&renderer);
+  }
+  RenderFrame();
+  for (size_t i = 0; i < renderers.size(); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    EXPECT_EQ(renderers[i]->lightmapST, cases[i].expectedST);
+    EXPECT_EQ(renderers[i]->dynamicLightmapST, cases[i].expectedDynamicST);
+  }
 }
 
 }  // namespace

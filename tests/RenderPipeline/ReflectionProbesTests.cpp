@@ -1,6 +1,7 @@
 // The reflection probes an object's box selects: the default reflection without a reachable probe, the
 // order by importance, coverage and distance, the blend weight of nesting, partial cover and the usages,
-// the anchor override, boxes grown for box projection, and the shader values written from a blend.
+// the anchor override, boxes grown for box projection, the shader values written from a blend, and the
+// default reflection the render settings hand on.
 #include "Runtime/RenderPipeline/ReflectionProbes.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,15 @@
 #include <vector>
 
 #include "Foundation/LogCapture.h"
+#include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/RenderSettings.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/RecordingGfxDevice.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/Textures/BuiltinTextures.h"
+#include "Runtime/Textures/Cubemap.h"
+#include "Runtime/Textures/PixelAccess.h"
+#include "Runtime/Textures/TextureDevice.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/Shaders/Properties/FastPropertyName.h"
@@ -183,6 +193,76 @@ TEST(ReflectionProbes, ABlendBecomesTheTwoProbesShaderValues) {
   EXPECT_EQ(vector("orvex_SpecCube1_BoxMin"), Vector4f(-2, -3, -4, 1));
   EXPECT_EQ(vector("orvex_SpecCube1_BoxMax"), Vector4f(2, 3, 4, 1));
   EXPECT_EQ(vector("orvex_SpecCube1_ProbePosition"), Vector4f(4, 5, 6, 0));
+}
+
+// The render settings as the active scene's: applying them makes the generated skybox cube (mode 0) or
+// the custom cube (any other mode) the registry's default reflection at the settings' intensity; a
+// custom cube of 0 falls back to the built-in default cube.
+class DefaultReflectionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Texture::InitializeClass();
+    SetGfxDevice(&m_Device);
+    if (GetLightManager() == nullptr) {
+      InitializeRenderSettingsClass();
+      m_OwnsClassState = true;
+    }
+    InitializeBuiltinTextures();
+    for (Cubemap*& cube : m_Cubes) {
+      cube = static_cast<Cubemap*>(ProduceObject(kClassIDCubemap, 0, kMemTexture, CreationMode::Register));
+      cube->Reset();
+      ASSERT_TRUE(cube->InitTexture(4, 4, kTexFormatRGBA32, 0, 6, -1, nullptr));
+    }
+  }
+  void TearDown() override {
+    GetRenderSettings().Reset();
+    GetRenderSettings().ApplyRenderSettings();
+    for (Cubemap* cube : m_Cubes) DestroySingleObject(cube);
+    CleanupBuiltinTextures();
+    if (m_OwnsClassState) CleanupRenderSettingsClass();
+    SetGfxDevice(nullptr);
+    Texture::CleanupClass();
+  }
+
+  RecordingGfxDevice m_Device;
+  Cubemap* m_Cubes[2] = {};
+  bool m_OwnsClassState = false;
+};
+
+TEST_F(DefaultReflectionTest, TheRenderSettingsReflectionBecomesTheRegistrysDefault) {
+  RenderSettings& settings = GetRenderSettings();
+  settings.m_GeneratedSkyboxReflection.SetInstanceID(m_Cubes[0]->GetInstanceID());
+  settings.m_CustomReflection.SetInstanceID(m_Cubes[1]->GetInstanceID());
+  settings.m_ReflectionIntensity = 0.5f;
+  const bool linear = texture_device::GetActiveColorSpace() == 1;
+  struct Case {
+    int32_t mode;
+    bool customIsZero;
+    int32_t expectedTexture;
+  };
+  const int32_t builtinCube = static_cast<int32_t>(GetDefaultTextureID(kTexDimCube));
+  const Case cases[] = {
+      {0, false, static_cast<int32_t>(m_Cubes[0]->GetTextureID())},
+      {1, false, static_cast<int32_t>(m_Cubes[1]->GetTextureID())},
+      {2, false, static_cast<int32_t>(m_Cubes[1]->GetTextureID())},
+      {1, true, builtinCube},
+      {0, true, static_cast<int32_t>(m_Cubes[0]->GetTextureID())},
+  };
+  ASSERT_NE(m_Cubes[0]->GetTextureID(), m_Cubes[1]->GetTextureID());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "mode " << c.mode << (c.customIsZero ? ", no custom cube" : ""));
+    settings.m_DefaultReflectionMode = c.mode;
+    settings.m_CustomReflection.SetInstanceID(c.customIsZero ? 0 : m_Cubes[1]->GetInstanceID());
+    GetReflectionProbeRegistry().SetDefaultReflection(0, 1.0f);
+    settings.ApplyRenderSettings();
+    const ReflectionProbeRegistry& registry = GetReflectionProbeRegistry();
+    EXPECT_EQ(registry.GetDefaultReflectionTexture(), c.expectedTexture);
+    const Vector4f decode = GetTextureDecodeValuesScaled(0, linear, 0.5f);
+    EXPECT_EQ(registry.GetDefaultDecodeValues(), decode);
+    // Objects without a probe take the default blend, rebuilt from it.
+    EXPECT_EQ(registry.GetDefaultBlend().probes[0].textureID, c.expectedTexture);
+    EXPECT_EQ(registry.GetDefaultBlend().probes[0].hdr, decode);
+  }
 }
 
 }  // namespace

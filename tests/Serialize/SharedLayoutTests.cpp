@@ -412,7 +412,15 @@ struct OwnerObject {
   Object* object;
 };
 
+// A new source starts with one key in three of its curves; the fixtures say every key themselves.
+void ClearCurves(AudioSource& source) {
+  for (AnimationCurve* curve : {&source.m_RolloffCustomCurve, &source.m_PanLevelCustomCurve, &source.m_SpreadCustomCurve,
+                                &source.m_ReverbZoneMixCustomCurve})
+    curve->RemoveKeys(curve->GetKeys().begin(), curve->GetKeys().end());
+}
+
 void FillSource(AudioSource& source, GameObject* owner) {
+  ClearCurves(source);
   source.SetGameObjectInternal(owner);
   source.m_OutputAudioMixerGroup.SetInstanceID(77);
   source.m_AudioClip.SetInstanceID(-12);
@@ -550,6 +558,7 @@ TEST(AudioSourceLayout, DeclaresTheVersionFourTable) {
 
 // A source whose four curves each hold one key at distance 500 with slopes 2 and -4.
 void PutDistanceKeys(AudioSource& source) {
+  ClearCurves(source);
   for (AnimationCurve* curve : {&source.m_RolloffCustomCurve, &source.m_PanLevelCustomCurve, &source.m_SpreadCustomCurve,
                                 &source.m_ReverbZoneMixCustomCurve}) {
     Keyframe key(500.0f, 0.5f);

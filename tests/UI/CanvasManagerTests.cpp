@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "Runtime/Objects/GameObjects/GameObject.h"
 #include "Runtime/RenderPipeline/CanvasHooks.h"
 #include "Runtime/UI/Canvas.h"
 #include "Runtime/UI/CanvasManager.h"
@@ -45,6 +46,8 @@ TEST(CanvasManager, OverlaysListBySortingOrderAndEqualOrdersKeepTheirEnablingOrd
 }
 
 TEST(CanvasManager, TheCanvasClassFillsTheCanvasHooksUntilItsCleanUp) {
+  // The class's initialisation registers its message handlers, as the start-up's does.
+  GameObject::InitializeMessageIdentifiers();
   Canvas::InitializeClass();
   ASSERT_NE(GetCanvasManagerPtr(), nullptr);
   EXPECT_EQ(GetCanvasHooks().updateCanvasScales, &PlaceCameraCanvasesHook);

@@ -18,8 +18,6 @@ float4 Rotate(const float4& q, const float4& v) {
 
 float4 Multiply(const float4& a, const float4& b) { return {a.x * b.x, a.y * b.y, a.z * b.z, a.w * b.w}; }
 
-float4 Lerp(const float4& a, const float4& b, float w) { return a + w * (b - a); }
-
 // b expressed in a's frame, composed: the local-to-global product with parent a.
 xform FrameProduct(const xform& a, const xform& b) {
   xform out;

@@ -4,9 +4,7 @@
 #include <cassert>
 #include <cmath>
 #include <new>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "Runtime/Animation/Kinemo/QuaternionLanes.h"
 
 namespace kinemo {
 
@@ -72,49 +70,25 @@ void GlobalToLocalChain(const Skeleton& skeleton, const E* global, E* local, int
 #if defined(__SSE2__)
 // The same rules four lanes at a time: the conversion of whole poses runs per node per character per
 // frame.
-inline __m128 Load(const float4& v) { return _mm_load_ps(&v.x); }
-inline void Store(float4& v, __m128 x) { _mm_store_ps(&v.x, x); }
-template <int A, int B, int C, int D>
-inline __m128 Lanes(__m128 v) {
-  return _mm_shuffle_ps(v, v, _MM_SHUFFLE(D, C, B, A));
-}
-// The cross product of the x, y and z lanes; w is 0 for finite lanes.
-inline __m128 Cross4(__m128 a, __m128 b) {
-  const __m128 c = _mm_sub_ps(_mm_mul_ps(a, Lanes<1, 2, 0, 3>(b)), _mm_mul_ps(Lanes<1, 2, 0, 3>(a), b));
-  return Lanes<1, 2, 0, 3>(c);
-}
-// The sum of the four lanes, in every lane.
-inline __m128 Sum4(__m128 m) {
-  const __m128 pairs = _mm_add_ps(m, Lanes<1, 0, 3, 2>(m));
-  return _mm_add_ps(pairs, Lanes<2, 3, 0, 1>(pairs));
-}
-inline __m128 Rotate4(__m128 q, __m128 v) {
-  const __m128 uv = Cross4(q, v);
-  const __m128 uuv = Cross4(q, uv);
-  const __m128 w = Lanes<3, 3, 3, 3>(q);
-  return _mm_add_ps(v, _mm_add_ps(_mm_add_ps(_mm_mul_ps(w, uv), _mm_mul_ps(w, uv)), _mm_add_ps(uuv, uuv)));
-}
-// a b as four lanes of sums: aw b + ax (bw, -bz, by, -bx) + ay (bz, bw, -bx, -by) + az (-by, bx, bw, -bz).
-inline __m128 Multiply4(__m128 a, __m128 b) {
-  const __m128 signX = _mm_castsi128_ps(_mm_set_epi32(static_cast<int>(0x80000000u), 0, static_cast<int>(0x80000000u), 0));
-  const __m128 signY = _mm_castsi128_ps(_mm_set_epi32(static_cast<int>(0x80000000u), static_cast<int>(0x80000000u), 0, 0));
-  const __m128 signZ = _mm_castsi128_ps(_mm_set_epi32(static_cast<int>(0x80000000u), 0, 0, static_cast<int>(0x80000000u)));
-  const __m128 w = _mm_mul_ps(Lanes<3, 3, 3, 3>(a), b);
-  const __m128 x = _mm_mul_ps(Lanes<0, 0, 0, 0>(a), _mm_xor_ps(Lanes<3, 2, 1, 0>(b), signX));
-  const __m128 y = _mm_mul_ps(Lanes<1, 1, 1, 1>(a), _mm_xor_ps(Lanes<2, 3, 0, 1>(b), signY));
-  const __m128 z = _mm_mul_ps(Lanes<2, 2, 2, 2>(a), _mm_xor_ps(Lanes<1, 0, 3, 2>(b), signZ));
-  return _mm_add_ps(_mm_add_ps(w, x), _mm_add_ps(y, z));
-}
-// The estimate refined twice. Where q.q is 0 the estimate alone would give the same (no number: 0 times
-// an infinite estimate), so no lane picks it apart.
-inline __m128 Normalize4(__m128 q) {
-  const __m128 d = Sum4(_mm_mul_ps(q, q));
-  const __m128 halfD = _mm_mul_ps(_mm_set1_ps(0.5f), d);
-  const __m128 threeHalves = _mm_set1_ps(1.5f);
-  __m128 r = _mm_rsqrt_ps(d);
-  r = _mm_mul_ps(r, _mm_sub_ps(threeHalves, _mm_mul_ps(halfD, _mm_mul_ps(r, r))));
-  r = _mm_mul_ps(r, _mm_sub_ps(threeHalves, _mm_mul_ps(halfD, _mm_mul_ps(r, r))));
-  return _mm_mul_ps(r, q);
+using lanes::Cross4;
+using lanes::Load;
+using lanes::Multiply4;
+using lanes::Normalize4;
+using lanes::Rotate4;
+using lanes::Store;
+using lanes::Sum4;
+
+// The one-node rule written straight into its place, kept inline in the pose loops (a call per node and
+// the xform returned through memory cost as much as the rule). Every input is read before global is
+// written, so global may be local itself.
+[[gnu::always_inline]] inline void LocalToGlobalInto(const xform& parent, const xform& local, xform& global) {
+  const __m128 ps = Load(parent.s);
+  const __m128 t = _mm_add_ps(Load(parent.t), Rotate4(Load(parent.q), _mm_mul_ps(ps, Load(local.t))));
+  const __m128 q = Normalize4(Multiply4(Load(parent.q), Load(local.q)));
+  const __m128 s = _mm_mul_ps(ps, Load(local.s));
+  Store(global.t, t);
+  Store(global.q, q);
+  Store(global.s, s);
 }
 #endif
 
@@ -131,10 +105,7 @@ float4 QuaternionRotate(const float4& q, const float4& v) {
 xform LocalToGlobal(const xform& parent, const xform& local) {
   xform global;
 #if defined(__SSE2__)
-  const __m128 ps = Load(parent.s);
-  Store(global.t, _mm_add_ps(Load(parent.t), Rotate4(Load(parent.q), _mm_mul_ps(ps, Load(local.t)))));
-  Store(global.q, Normalize4(Multiply4(Load(parent.q), Load(local.q))));
-  Store(global.s, _mm_mul_ps(ps, Load(local.s)));
+  LocalToGlobalInto(parent, local, global);
   return global;
 #endif
   global.t = parent.t + QuaternionRotate(parent.q, Multiply3(parent.s, local.t));
@@ -313,7 +284,11 @@ void SkeletonPoseLocalToGlobal(const Skeleton& skeleton, const SkeletonPose& loc
   const xform* l = local.m_X.Get();
   xform* g = global.m_X.Get();
   g[0] = l[0];
+#if defined(__SSE2__)
+  for (uint32_t i = 1; i < count; ++i) LocalToGlobalInto(g[nodes[i].m_ParentId], l[i], g[i]);
+#else
   for (uint32_t i = 1; i < count; ++i) g[i] = LocalToGlobal(g[nodes[i].m_ParentId], l[i]);
+#endif
 }
 
 void SkeletonMatrixPoseLocalToGlobal(const Skeleton& skeleton, const SkeletonMatrixPose& local,

@@ -52,6 +52,7 @@ inline float4 operator+(const float4& a, const float4& b) { return {a.x + b.x, a
 inline float4 operator-(const float4& a, const float4& b) { return {a.x - b.x, a.y - b.y, a.z - b.z, a.w - b.w}; }
 inline float4 operator-(const float4& a) { return {-a.x, -a.y, -a.z, -a.w}; }
 inline float4 operator*(float s, const float4& a) { return {s * a.x, s * a.y, s * a.z, s * a.w}; }
+inline float4 Lerp(const float4& a, const float4& b, float w) { return a + w * (b - a); }
 inline float Dot(const float4& a, const float4& b) { return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w; }
 // The cross product of the vector parts; w is 0.
 inline float4 Cross(const float4& a, const float4& b) {

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "Runtime/Foundation/Base/FormatString.h"
+#include "Runtime/Foundation/Containers/EngineString.h"
+#include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Threads/Clock.h"
 #include "Runtime/Foundation/Threads/Semaphore.h"
@@ -47,6 +50,7 @@ void ThreadedStreamBuffer::ResetToDefaults() {
   m_Consumed.store(0, std::memory_order_relaxed);
   m_Produced.store(0, std::memory_order_relaxed);
   m_ReaderPosition = m_ReaderLimit = m_ReaderBase = 0;
+  m_ReaderFailed = false;
   m_WriterPosition = m_WriterLimit = m_WriterBase = 0;
   m_ReaderWaitCallback = nullptr;
   m_WriterWaitCallback = nullptr;
@@ -253,21 +257,36 @@ void ThreadedStreamBuffer::WriteStreamingData(const void* source, uint32_t size,
   PublishWrites();
 }
 
-void ThreadedStreamBuffer::ReadStreamingData(void* destination, uint32_t size, uint32_t alignment,
+bool ThreadedStreamBuffer::ReadStreamingData(void* destination, uint32_t size, uint32_t alignment,
                                              uint32_t chunkSize) {
   assert(chunkSize > 0);
   uint8_t* bytes = static_cast<uint8_t*>(destination);
-  // The caller knows the size already.
-  (void)ReadValueType<uint32_t>();
-  for (uint32_t offset = 0; offset < size; offset += chunkSize) {
-    const uint32_t length = std::min(chunkSize, size - offset);
-    uint32_t position;
-    uint32_t end;
-    GetStreamingChunkRange(m_ReaderPosition, length, alignment, position, end);
-    if (end > m_ReaderLimit) HandleReadOverflow(position, end);
-    m_ReaderPosition = end;
-    if (bytes != nullptr) std::memcpy(bytes + offset, m_Buffer + position, length);
+  uint32_t offset = 0;
+  if (!m_ReaderFailed) {
+    // The caller knows the size already.
     (void)ReadValueType<uint32_t>();
-    PublishReads();
+    for (; offset < size; offset += chunkSize) {
+      const uint32_t length = std::min(chunkSize, size - offset);
+      uint32_t position;
+      uint32_t end;
+      GetStreamingChunkRange(m_ReaderPosition, length, alignment, position, end);
+      if (end > m_ReaderLimit) HandleReadOverflow(position, end);
+      m_ReaderPosition = end;
+      if (bytes != nullptr) std::memcpy(bytes + offset, m_Buffer + position, length);
+      const uint32_t marker = ReadValueType<uint32_t>();
+      PublishReads();
+      if (marker != kStreamingChunkMarker) {
+        m_ReaderFailed = true;
+        ORVEX_LOG_ERROR(FormatString("Threaded stream out of step: a streamed chunk ends with %u instead of the "
+                                     "marker %u; the stream ends here.",
+                                     marker, kStreamingChunkMarker)
+                            .c_str());
+        offset += length;
+        break;
+      }
+    }
+    if (!m_ReaderFailed) return true;
   }
+  if (bytes != nullptr && offset < size) std::memset(bytes + offset, 0, size - offset);
+  return false;
 }

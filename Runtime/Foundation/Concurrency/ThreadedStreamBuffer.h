@@ -43,7 +43,7 @@ class alignas(64) ThreadedStreamBuffer : public NonCopyable {
 
   static constexpr uint32_t kDefaultGrowMinimum = 8192;
   static constexpr int32_t kDefaultSpinCount = 10000;
-  // Follows every chunk of a streamed block; never compared on reading.
+  // Follows every chunk of a streamed block; the reader checks it.
   static constexpr uint32_t kStreamingChunkMarker = 1234;
 
   ThreadedStreamBuffer() = default;
@@ -108,8 +108,12 @@ class alignas(64) ThreadedStreamBuffer : public NonCopyable {
   void PublishReads();
 
   // Reads a block written by WriteStreamingData with the same size, alignment and chunk size; a null
-  // destination skips the bytes.
-  void ReadStreamingData(void* destination, uint32_t size, uint32_t alignment, uint32_t chunkSize);
+  // destination skips the bytes. A chunk not followed by the marker means both sides no longer agree on
+  // the stream: it is reported once, the stream ends there (HasFailed), the rest of the destination is
+  // zeroed and the answer is false, now and for every later streamed read.
+  bool ReadStreamingData(void* destination, uint32_t size, uint32_t alignment, uint32_t chunkSize);
+  // The reader met a wrong marker: nothing after it can be trusted.
+  bool HasFailed() const { return m_ReaderFailed; }
 
   void SetReaderWaitCallback(WaitCallback callback) { m_ReaderWaitCallback = callback; }
   void SetWriterWaitCallback(WaitCallback callback) { m_WriterWaitCallback = callback; }
@@ -117,6 +121,9 @@ class alignas(64) ThreadedStreamBuffer : public NonCopyable {
   // Seconds each side spent asleep in total; each is written only by its own side.
   double GetReaderWaitTime() const { return m_ReaderWaitTime; }
   double GetWriterWaitTime() const { return m_WriterWaitTime; }
+  // Each from its own side, as the totals are written: frame statistics count a frame's waits alone.
+  void ResetReaderWaitTime() { m_ReaderWaitTime = 0.0; }
+  void ResetWriterWaitTime() { m_WriterWaitTime = 0.0; }
 
  private:
   static uint32_t AlignUp(uint32_t value, uint32_t alignment) {
@@ -160,6 +167,7 @@ class alignas(64) ThreadedStreamBuffer : public NonCopyable {
   alignas(64) uint32_t m_ReaderPosition = 0;
   uint32_t m_ReaderLimit = 0;
   uint32_t m_ReaderBase = 0;
+  bool m_ReaderFailed = false;
 
   // Writer's private state.
   alignas(64) uint32_t m_WriterPosition = 0;

@@ -69,8 +69,13 @@ GfxDeviceClient::GfxDeviceClient(bool threaded, int creationFlags) : m_CreationF
 
 bool GfxDeviceClient::Start(int renderer) {
   if (m_Worker == nullptr) return (m_CreationFlags & kGfxCreateRecordOnly) != 0;
-  const bool ownThread = m_Threaded && (m_CreationFlags & kGfxCreateNoWorkerThread) == 0;
-  m_Real = m_Worker->Startup(renderer, ownThread, (m_CreationFlags & kGfxCreateBackEndFlag) != 0);
+  if (m_Threaded && (m_CreationFlags & kGfxCreateNoWorkerThread) != 0) {
+    // Nothing else runs a worker without a thread, so the first command the client waited for, or the
+    // first full ring, would wait for ever.
+    ORVEX_LOG_ERROR("GfxDevice: a threaded device client needs a worker thread of its own; creation flag 0x10 is refused.");
+    return false;
+  }
+  m_Real = m_Worker->Startup(renderer, m_Threaded, (m_CreationFlags & kGfxCreateBackEndFlag) != 0);
   if (m_Real == nullptr) return false;
   // The client itself is never threadable: callers hand it the stages' sub-programs, not prepared values.
   SetRenderer(m_Real->GetRenderer());
@@ -908,8 +913,8 @@ void GfxDeviceClient::PresentFrameWithTarget(void* target) {
 }
 
 void GfxDeviceClient::BeginDynamicVBOFrame(int frameIndex) {
-  // The buffer lent out here is the client's own instance over the real device: its frame ends here
-  // too, or its chunks would stay valid and its buffers grow without end.
+  // The client's buffer keeps nothing across frames; the real one's frame ends on the worker (or here,
+  // when not threaded), with the staged chunks that named it.
   if (HasDynamicVBO()) GetDynamicVBO().NewFrame(static_cast<uint16_t>(frameIndex));
   Forward<&GfxDevice::BeginDynamicVBOFrame, kGfxCommandBeginDynamicVBOFrame>(frameIndex);
 }
@@ -1009,6 +1014,7 @@ void GfxDeviceClient::BeginFrameStats() {
   SetContentState(GfxDevice::GetBackBufferColorSurface(), 0);
   SetContentState(GfxDevice::GetBackBufferDepthSurface(), 0);
   GfxDevice::BeginFrameStats();
+  if (m_Threaded && m_MainStream != nullptr) m_MainStream->ResetWriterWaitTime();
   if (m_Real == nullptr) return;
   if (m_Serializing) {
     m_CurrentStream->WriteValueType<uint32_t>(kGfxCommandBeginFrameStats);
@@ -1019,6 +1025,8 @@ void GfxDeviceClient::BeginFrameStats() {
 
 void GfxDeviceClient::EndFrameStats() {
   GfxDevice::EndFrameStats();
+  // The main thread's time leaves out what it spent waiting for ring space.
+  if (m_Threaded && m_MainStream != nullptr) GetFrameStats().SubtractTimerSeconds(m_MainStream->GetWriterWaitTime());
   if (m_Real == nullptr) return;
   if (m_Serializing) {
     m_CurrentStream->WriteValueType<uint32_t>(kGfxCommandEndFrameStats);
@@ -1132,10 +1140,78 @@ void GfxDeviceClient::SetBuiltinParamValues(const GfxDevice& source) {
 }
 
 DynamicVBO* GfxDeviceClient::CreateDynamicVBO() {
-  // The frame's chunks are the real device's; they are reached while the client holds it.
   if (m_Real == nullptr) return nullptr;
-  OwnershipScope scope(*this);
-  return m_Real->CreateDynamicVBO();
+  return new ThreadedDynamicVBO(*this);
+}
+
+// The threaded dynamic buffer.
+
+bool ThreadedDynamicVBO::Forwarding() const { return !(m_Client.m_Serializing && m_Client.m_Threaded); }
+
+bool ThreadedDynamicVBO::GetChunk(uint32_t vertexStride, uint32_t vertexCount, uint32_t indexCount,
+                                  GfxPrimitiveType renderMode, DynamicVBOChunk* chunk) {
+  if (Forwarding()) return GetRealGfxDevice().GetDynamicVBO().GetChunk(vertexStride, vertexCount, indexCount, renderMode, chunk);
+  m_Stride = vertexStride;
+  m_RenderMode = renderMode;
+  *chunk = MakeChunkRecord(0);
+  chunk->handle = m_NextHandle;
+  m_NextHandle = m_NextHandle == INT32_MIN ? -2 : m_NextHandle - 1;
+  const uint64_t bytes = uint64_t{vertexStride} * vertexCount;
+  m_ChunkValid = bytes <= UINT32_MAX;
+  if (m_ChunkValid) {
+    m_Vertices.resize_uninitialized(static_cast<size_t>(bytes));
+    m_Indices.resize_uninitialized(indexCount);
+    chunk->vertices = m_Vertices.data();
+    chunk->indices = indexCount != 0 ? m_Indices.data() : nullptr;
+  }
+  return m_ChunkValid;
+}
+
+void ThreadedDynamicVBO::ReleaseChunk(DynamicVBOChunk& chunk, uint32_t usedVertexCount, uint32_t usedIndexCount) {
+  if (Forwarding() && !IsStagedHandle(chunk.handle)) return GetRealGfxDevice().GetDynamicVBO().ReleaseChunk(chunk, usedVertexCount, usedIndexCount);
+  if (!IsStagedHandle(chunk.handle)) return;
+  // Counts above the ones reserved are the caller's error: only what was staged is sent.
+  const uint32_t vertices = m_ChunkValid ? std::min<uint32_t>(usedVertexCount, static_cast<uint32_t>(m_Vertices.size() / std::max<uint32_t>(m_Stride, 1))) : 0;
+  const uint32_t indices = m_ChunkValid ? std::min<uint32_t>(usedIndexCount, static_cast<uint32_t>(m_Indices.size())) : 0;
+  m_LastVertexCount = vertices;
+  m_LastIndexCount = indices;
+  m_ChunkValid = false;
+  if (vertices != 0 && (indices != 0 || m_Indices.empty())) {
+    ThreadedStreamBuffer& stream = *m_Client.m_CurrentStream;
+    stream.WriteValueType<uint32_t>(gfx_threaded::kGfxCommandDynamicVBOChunk);
+    stream.WriteValueType<uint32_t>(m_Stride);
+    stream.WriteValueType<uint32_t>(vertices);
+    stream.WriteValueType<uint32_t>(indices);
+    stream.WriteValueType<uint32_t>(static_cast<uint32_t>(m_RenderMode));
+    stream.WriteValueType<DynamicVBOChunk>(chunk);
+    m_Client.WriteBulkData(m_Vertices.data(), uint64_t{m_Stride} * vertices, false);
+    if (indices != 0) m_Client.WriteBulkData(m_Indices.data(), uint64_t{indices} * 2, false);
+    stream.PublishWrites();
+  }
+  m_Vertices = dynamic_array<uint8_t>(kMemTempAlloc);
+  m_Indices = dynamic_array<uint16_t>(kMemTempAlloc);
+}
+
+void ThreadedDynamicVBO::DrawChunk(const DynamicVBOChunk& chunk, const ChannelAssigns& channels, uint32_t channelMask,
+                                   VertexDeclaration* declaration, const DrawBuffersRange* ranges, int32_t rangeCount) {
+  if (Forwarding() && !IsStagedHandle(chunk.handle))
+    return GetRealGfxDevice().GetDynamicVBO().DrawChunk(chunk, channels, channelMask,
+                                                        FieldCodec<VertexDeclaration*>::RealOf(declaration), ranges, rangeCount);
+  if (Forwarding()) return;
+  m_Client.BeforeDrawCall();
+  const uint32_t vertexCount = ranges != nullptr && rangeCount > 0 ? ranges[0].vertexCount : m_LastVertexCount;
+  if (vertexCount == 0) return;
+  const uint32_t count = ranges != nullptr && rangeCount > 0 ? static_cast<uint32_t>(rangeCount) : 0;
+  ThreadedStreamBuffer& stream = *m_Client.m_CurrentStream;
+  stream.WriteValueType<uint32_t>(gfx_threaded::kGfxCommandDynamicVBODraw);
+  FieldCodec<ChannelAssigns>::Write(stream, channels);
+  stream.WriteValueType<uint32_t>(channelMask);
+  FieldCodec<VertexDeclaration*>::Write(stream, declaration);
+  stream.WriteValueType<DynamicVBOChunk>(chunk);
+  stream.WriteValueType<uint32_t>(count);
+  if (count != 0)
+    std::memcpy(stream.GetWriteDataPointer(count * sizeof(DrawBuffersRange), 4), ranges, count * sizeof(DrawBuffersRange));
+  stream.PublishWrites();
 }
 
 // Display lists.

@@ -150,6 +150,8 @@ class GfxDeviceClientBase : public GfxDevice {
 };
 
 class GfxDeviceClient : public GfxDeviceClientBase {
+  friend class ThreadedDynamicVBO;
+
  public:
   GfxDeviceClient(bool threaded, int creationFlags);
   ~GfxDeviceClient() override;
@@ -382,7 +384,36 @@ class GfxDeviceClient : public GfxDeviceClientBase {
   dynamic_array<uint8_t> m_ParameterBuffer{kMemGfxDevice};
 };
 
+// The client's frame buffer of generated geometry. While the client serialises, a chunk is written into
+// staging memory and sent whole to the worker on release (10102), which copies it into a chunk of the real
+// device's buffer; a draw (10103) names the chunk by the record the client handed out. Otherwise every
+// operation goes straight to the real device's buffer.
+class ThreadedDynamicVBO : public DynamicVBO {
+ public:
+  explicit ThreadedDynamicVBO(GfxDeviceClient& client) : m_Client(client) {}
+  bool GetChunk(uint32_t vertexStride, uint32_t vertexCount, uint32_t indexCount, GfxPrimitiveType renderMode,
+                DynamicVBOChunk* chunk) override;
+  void ReleaseChunk(DynamicVBOChunk& chunk, uint32_t usedVertexCount, uint32_t usedIndexCount) override;
+  void DrawChunk(const DynamicVBOChunk& chunk, const ChannelAssigns& channels, uint32_t channelMask,
+                 VertexDeclaration* declaration, const DrawBuffersRange* ranges, int32_t rangeCount) override;
+  // Records the client hands out are numbered below -1, apart from the real buffer's handles.
+  static bool IsStagedHandle(int32_t handle) { return handle < -1; }
+
+ private:
+  bool Forwarding() const;
+  GfxDeviceClient& m_Client;
+  dynamic_array<uint8_t> m_Vertices{kMemTempAlloc};
+  dynamic_array<uint16_t> m_Indices{kMemTempAlloc};
+  uint32_t m_LastVertexCount = 0;
+  uint32_t m_LastIndexCount = 0;
+  uint32_t m_Stride = 0;
+  GfxPrimitiveType m_RenderMode = kPrimitiveTriangles;
+  bool m_ChunkValid = false;
+  int32_t m_NextHandle = -2;
+};
+
 // The client factory: with kGfxCreateDirect the back end's device itself; with kGfxCreateRecordOnly a
 // client with neither a real device nor a worker; otherwise a client over a real device of the renderer,
-// threaded with kGfxCreateThreaded (its worker without a thread of its own with kGfxCreateNoWorkerThread).
+// threaded with kGfxCreateThreaded. A threaded client whose worker would have no thread of its own
+// (kGfxCreateNoWorkerThread) is refused: nothing would run it.
 GfxDevice* CreateThreadedClientGfxDevice(int renderer, int flags);

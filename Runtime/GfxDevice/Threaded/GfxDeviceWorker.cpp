@@ -83,10 +83,28 @@ bool GfxDeviceWorker::PushDisplayList(ThreadedDisplayList& list) {
   return true;
 }
 
+void GfxDeviceWorker::PopDisplayList() {
+  if (m_Depth <= 0) return;
+  --m_Depth;
+  ThreadSharedObject::Release(m_Lists[m_Depth], kMemGfxDevice);
+  m_Lists[m_Depth] = nullptr;
+  m_Current = m_Depth > 0 ? &m_Playback[m_Depth - 1] : m_Main;
+}
+
+bool GfxDeviceWorker::CurrentStreamEnded() {
+  // A stream out of step (its report already made) cannot be decoded further: a display list stops
+  // playing there, the main stream ends the loop.
+  while (m_Current->HasFailed()) {
+    if (m_Depth <= 0) return true;
+    PopDisplayList();
+  }
+  return false;
+}
+
 void GfxDeviceWorker::PlayDisplayList(ThreadedDisplayList& list) {
   list.Retain();
   if (!PushDisplayList(list)) return;
-  while (m_Depth > 0) RunCommand(*m_Current);
+  while (m_Depth > 0 && !CurrentStreamEnded()) RunCommand(*m_Current);
 }
 
 GfxDevice* GfxDeviceWorker::Startup(int renderer, bool ownThread, bool option) {
@@ -116,7 +134,7 @@ void* GfxDeviceWorker::ThreadEntry(void* self) {
 }
 
 void GfxDeviceWorker::RunLoop() {
-  while (!m_Quit) RunCommand(*m_Current);
+  while (!m_Quit && !CurrentStreamEnded()) RunCommand(*m_Current);
 }
 
 void GfxDeviceWorker::WaitForFence(uint32_t fence) {
@@ -369,9 +387,12 @@ void GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream) {
     }
     case kGfxCommandBeginFrameStats:
       real.BeginFrameStats();
+      m_Main->ResetReaderWaitTime();
       break;
     case kGfxCommandEndFrameStats:
       real.EndFrameStats();
+      // The render thread's time is what it spent on commands, not waiting for them.
+      real.GetFrameStats().SubtractTimerSeconds(m_Main->GetReaderWaitTime());
       break;
     case kGfxCommandSynchronizeStats: {
       Mutex::AutoLock lock(m_StatsMutex);
@@ -559,6 +580,56 @@ void GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream) {
       if (real.IsThreadable()) static_cast<GfxThreadableDevice&>(real).SetShadersThreadable(programs, parameters, values);
       break;
     }
+    case kGfxCommandBeginDynamicVBOFrame:
+      ReadAndCall<&GfxDevice::BeginDynamicVBOFrame>(stream, real);
+      // The client's staged chunks named real ones of the frame that ended.
+      m_StagedChunks.clear();
+      finish(kR);
+      break;
+    case kGfxCommandDynamicVBOChunk: {
+      const uint32_t stride = stream.ReadValueType<uint32_t>();
+      const uint32_t vertexCount = stream.ReadValueType<uint32_t>();
+      const uint32_t indexCount = stream.ReadValueType<uint32_t>();
+      const auto mode = static_cast<GfxPrimitiveType>(stream.ReadValueType<uint32_t>());
+      const DynamicVBOChunk staged = stream.ReadValueType<DynamicVBOChunk>();
+      DynamicVBOChunk chunk;
+      // On a device that cannot draw now the bytes are read and dropped.
+      const bool usable = real.IsValidState() && real.GetDynamicVBO().GetChunk(stride, vertexCount, indexCount, mode, &chunk);
+      const uint64_t vertexBytes = uint64_t{stride} * vertexCount;
+      const uint8_t* vertices = ReadBufferData(stream, vertexBytes, false);
+      if (usable && chunk.vertices != nullptr) std::memcpy(chunk.vertices, vertices, static_cast<size_t>(vertexBytes));
+      if (indexCount != 0) {
+        const uint8_t* indices = ReadBufferData(stream, uint64_t{indexCount} * 2, false);
+        if (usable && chunk.indices != nullptr) std::memcpy(chunk.indices, indices, size_t{indexCount} * 2);
+      }
+      if (usable) {
+        real.GetDynamicVBO().ReleaseChunk(chunk, vertexCount, indexCount);
+        m_StagedChunks.push_back(StagedChunk{staged.handle, chunk});
+      }
+      finish(kR);
+      break;
+    }
+    case kGfxCommandDynamicVBODraw: {
+      const ChannelAssigns channels = FieldCodec<ChannelAssigns>::Read(stream);
+      const uint32_t channelMask = stream.ReadValueType<uint32_t>();
+      VertexDeclaration* declaration = FieldCodec<VertexDeclaration*>::Read(stream);
+      DynamicVBOChunk chunk = stream.ReadValueType<DynamicVBOChunk>();
+      const uint32_t rangeCount = stream.ReadValueType<uint32_t>();
+      const auto* ranges = rangeCount != 0 ? reinterpret_cast<const DrawBuffersRange*>(stream.GetReadDataPointer(
+                                                 rangeCount * sizeof(DrawBuffersRange), 4))
+                                           : nullptr;
+      if (chunk.handle < -1) {
+        // A chunk the client staged: the real one it went into, or none (an empty chunk) when it never arrived.
+        DynamicVBOChunk found;
+        for (const StagedChunk& entry : m_StagedChunks)
+          if (entry.clientHandle == chunk.handle) found = entry.chunk;
+        chunk = found;
+      }
+      if (real.IsValidState())
+        real.GetDynamicVBO().DrawChunk(chunk, channels, channelMask, declaration, ranges, static_cast<int32_t>(rangeCount));
+      finish(kR);
+      break;
+    }
     case kGfxCommandDisplayListCall: {
       auto* list = ReadPointer<ThreadedDisplayList>(stream);
       stream.PublishReads();
@@ -566,12 +637,7 @@ void GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream) {
       break;
     }
     case kGfxCommandDisplayListEnd:
-      if (m_Depth > 0) {
-        --m_Depth;
-        ThreadSharedObject::Release(m_Lists[m_Depth], kMemGfxDevice);
-        m_Lists[m_Depth] = nullptr;
-        m_Current = m_Depth > 0 ? &m_Playback[m_Depth - 1] : m_Main;
-      }
+      PopDisplayList();
       break;
     case kGfxCommandSetBackBufferColorDepthSurface: {
       RenderSurfaceBase* color = RealSurface(stream);

@@ -61,6 +61,9 @@ class GfxDeviceWorker : public NonCopyable {
   static void* ThreadEntry(void* self);
   // The list becomes the one read next, one nesting level down.
   bool PushDisplayList(ThreadedDisplayList& list);
+  void PopDisplayList();
+  // Whether the stream being read ended out of step; display lists that did are popped first.
+  bool CurrentStreamEnded();
   void FreeScratch();
   // Geometry jobs read their records until they end: the copies handed to the real device are kept
   // until none of their IDs is pending there, looked at whenever more jobs arrive.
@@ -75,6 +78,12 @@ class GfxDeviceWorker : public NonCopyable {
   GfxDeviceStats m_PublishedStats;
   GfxDevice* m_Real = nullptr;
   Thread* m_Thread = nullptr;
+  // The real chunks the client's staged chunks of this frame went into, by the client's handle.
+  struct StagedChunk {
+    int32_t clientHandle;
+    DynamicVBOChunk chunk;
+  };
+  std::vector<StagedChunk> m_StagedChunks;
   ThreadedStreamBuffer* m_Current = nullptr;
   ThreadedStreamBuffer* m_Main = nullptr;
   ThreadedStreamBuffer* m_Playback = nullptr;

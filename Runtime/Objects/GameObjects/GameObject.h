@@ -2,6 +2,7 @@
 // The container of a scene: a name, a layer, a tag, an active switch and an ordered component list
 // whose first entry is always the transform.
 #include <algorithm>
+#include <cassert>
 #include <cstdint>
 #include <type_traits>
 
@@ -90,9 +91,24 @@ class GameObject : public EditorExtension {
       if (pair.classID == classID) return pair.component;
     return nullptr;
   }
-  Component* QueryComponentByClass(int classID) const {
-    for (const ComponentPair& pair : m_Component)
-      if (IsDerivedFrom(pair.classID, classID)) return pair.component;
+  // The first entry whose class ID derives from the class; entries are judged by their recorded ID, as
+  // every class query is. Inlined whole, so that a caller's hot path makes no call.
+  [[gnu::always_inline]] Component* QueryComponentByClass(int classID) const {
+    const ComponentPair* pair = m_Component.begin();
+    const ComponentPair* const end = m_Component.end();
+    if (pair == end) return nullptr;
+    // Most queried classes have no subclasses: deriving from one is being it, and the search compares
+    // IDs instead of reading the matrix for each entry.
+    if (IsLeafClass(classID)) {
+      do {
+        assert(pair->classID >= 0 && pair->classID < kClassIDCount);
+        if (pair->classID == classID) return pair->component;
+      } while (++pair != end);
+      return nullptr;
+    }
+    do {
+      if (IsDerivedFrom(pair->classID, classID)) return pair->component;
+    } while (++pair != end);
     return nullptr;
   }
   template <class T>

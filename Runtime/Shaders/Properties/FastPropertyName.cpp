@@ -202,29 +202,42 @@ void FastPropertyName::Init(const char* name) {
   InitRegistered(name, std::strlen(name));
 }
 
-void FastPropertyName::InitRegistered(const char* name, size_t length) {
-  const NameKey key = KeyOf(name, length);
-  if (auto found = gRegistry->index.find(key); found != gRegistry->index.end()) {
-    index = found->second;
-    return;
-  }
+namespace {
+
+// A name the registry does not hold yet: the registry's copy, its ID (a built-in's or the next
+// registered one) and both indexes. Out of line, so that the look-up of known names, which scripts make
+// per call, keeps a small frame.
+[[gnu::noinline]] int32_t RegisterName(const char* name, const NameKey& key) {
+  const size_t length = key.size;
   char* copy = static_cast<char*>(AllocateWithLabel(length + 1, 16, kMemShader, 0, __FILE__, __LINE__));
   std::memcpy(copy, name, length);
   copy[length] = '\0';
   int32_t builtin = 0;
+  int32_t id = 0;
   if (FindBuiltinVectorName(copy, &builtin)) {
-    index = static_cast<int32_t>(kBuiltinVectorFlag | static_cast<uint32_t>(builtin));
+    id = static_cast<int32_t>(kBuiltinVectorFlag | static_cast<uint32_t>(builtin));
   } else if (FindBuiltinMatrixName(copy, &builtin)) {
-    index = static_cast<int32_t>(kBuiltinMatrixFlag | static_cast<uint32_t>(builtin));
+    id = static_cast<int32_t>(kBuiltinMatrixFlag | static_cast<uint32_t>(builtin));
   } else if (FindBuiltinTextureName(copy, &builtin)) {
-    index = static_cast<int32_t>(kBuiltinTextureFlag | static_cast<uint32_t>(builtin));
+    id = static_cast<int32_t>(kBuiltinTextureFlag | static_cast<uint32_t>(builtin));
   } else {
-    index = gNextID++;
+    id = gNextID++;
     gRegistry->registered.push_back(copy);
   }
-  gRegistry->names.emplace(copy, index);
-  gRegistry->index.insert({NameKey{copy, key.size, key.hash}, index});
+  gRegistry->names.emplace(copy, id);
+  gRegistry->index.insert({NameKey{copy, key.size, key.hash}, id});
+  return id;
 }
+
+inline int32_t FindOrRegisterName(const char* name, size_t length) {
+  const NameKey key = KeyOf(name, length);
+  if (auto found = gRegistry->index.find(key); found != gRegistry->index.end()) return found->second;
+  return RegisterName(name, key);
+}
+
+}  // namespace
+
+void FastPropertyName::InitRegistered(const char* name, size_t length) { index = FindOrRegisterName(name, length); }
 
 const char* FastPropertyName::GetName(int32_t id) {
   static constexpr const char kNoName[] = "<noninit>";
@@ -250,9 +263,7 @@ int32_t GetPropertyNameID(const char* name) {
 
 int32_t GetPropertyNameID(const char* name, size_t length) {
   if (gRegistry == nullptr) return kPropertyNameUninitialized;
-  FastPropertyName record;
-  record.InitRegistered(name, length);
-  return record.index;
+  return FindOrRegisterName(name, length);
 }
 
 uint32_t ComputePropertyNameHash(const char* name) {

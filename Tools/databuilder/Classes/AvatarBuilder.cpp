@@ -1,10 +1,14 @@
 // "Avatar": name; node <path> <x> <y> <z> (repeated: a transform below the avatar's root, under the
 // longest path named before it that is its prefix, at that local translation); human <path>... (the
-// human skeleton: the root and the nodes named, human bone i on the i-th); rootMotionBone <node index>.
+// human skeleton: the root and the nodes named, human bone i on the i-th); axes <path> <kind> <sign x y z>
+// <min x y z> <max x y z> <length> <pre x y z w> <post x y z w> (repeated: the joint axes of that human
+// node, the limits' w 0, the signs' 1, in the order of the lines); rootMotionBone <node index>.
 // Node 0 is the root, with the empty path. Identifiers are the CRC-32 of the paths, name identifiers of
 // the last path part; the table of strings maps every node path but the root's. Without a human, a root
 // motion bone gets a root motion skeleton that copies the avatar's. The constant is made from its parts
 // by the runtime's own operations, its stored size is the layout a reader gives it.
+#include <cerrno>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -26,9 +30,14 @@ struct PendingNode {
   std::string path;
   float t[3];
 };
+struct PendingAxes {
+  std::string path;
+  kinemo::Axes axes;
+};
 struct PendingAvatar {
   std::vector<PendingNode> nodes{{"", {0, 0, 0}}};
   std::vector<std::string> human;
+  std::vector<PendingAxes> axes;
   int32_t rootMotionBone = -1;
 };
 std::map<const Object*, PendingAvatar> gPending;
@@ -46,8 +55,15 @@ std::string LastPart(const std::string& path) {
 }
 
 // Node 0 the root; every other node under the listed node whose path is its parent path, else the root.
-kinemo::Skeleton* SkeletonOf(const std::vector<std::string>& paths, kinemo::memory::Allocator& allocator) {
-  auto* skeleton = kinemo::CreateSkeleton(static_cast<uint32_t>(paths.size()), 0, allocator);
+kinemo::Skeleton* SkeletonOf(const std::vector<std::string>& paths, kinemo::memory::Allocator& allocator,
+                             const std::vector<PendingAxes>& axes = {}) {
+  auto* skeleton = kinemo::CreateSkeleton(static_cast<uint32_t>(paths.size()), static_cast<uint32_t>(axes.size()),
+                                          allocator);
+  for (size_t a = 0; a < axes.size(); ++a) {
+    skeleton->m_AxesArray[a] = axes[a].axes;
+    for (size_t i = 0; i < paths.size(); ++i)
+      if (paths[i] == axes[a].path) skeleton->m_Node[i].m_AxesId = static_cast<int32_t>(a);
+  }
   for (size_t i = 0; i < paths.size(); ++i) {
     skeleton->m_ID[i] = Crc(paths[i]);
     if (i == 0) continue;
@@ -94,7 +110,7 @@ void Rebuild(Avatar& avatar, const PendingAvatar& pending) {
     human = kinemo::NewDefault<kinemo::Human>(allocator);
     std::vector<std::string> humanPaths{""};
     humanPaths.insert(humanPaths.end(), pending.human.begin(), pending.human.end());
-    kinemo::Skeleton* humanSkeleton = SkeletonOf(humanPaths, allocator);
+    kinemo::Skeleton* humanSkeleton = SkeletonOf(humanPaths, allocator, pending.axes);
     human->m_Skeleton.Set(humanSkeleton);
     kinemo::SkeletonPose* humanPose = kinemo::CreateSkeletonPose(*humanSkeleton, allocator);
     for (size_t i = 0; i < humanPaths.size(); ++i) {
@@ -146,6 +162,32 @@ bool Apply(Object& object, const Property& property, BuildContext& context) {
       return false;
     }
     pending.human = property.values;
+  } else if (property.key == "axes") {
+    if (property.values.size() != 20 || property.values[0].empty()) {
+      context.Error(property.line, "'axes' takes a path, a kind and eighteen numbers");
+      return false;
+    }
+    PendingAxes entry;
+    entry.path = property.values[0];
+    const std::string& kindText = property.values[1];
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long kind = std::strtoul(kindText.c_str(), &end, 10);
+    if (kindText.empty() || *end != '\0' || errno != 0 || kind > 0xFFFFFFFFul) {
+      context.Error(property.line, "'axes' needs a kind from 0 to 4294967295, not '" + kindText + "'");
+      return false;
+    }
+    entry.axes.m_Type = static_cast<uint32_t>(kind);
+    float n[18];
+    for (size_t i = 0; i < 18; ++i)
+      if (!ParseFloat(property, context, i + 2, &n[i])) return false;
+    entry.axes.m_Sgn = {n[0], n[1], n[2], 1};
+    entry.axes.m_Limit.m_Min = {n[3], n[4], n[5], 0};
+    entry.axes.m_Limit.m_Max = {n[6], n[7], n[8], 0};
+    entry.axes.m_Length = n[9];
+    entry.axes.m_PreQ = {n[10], n[11], n[12], n[13]};
+    entry.axes.m_PostQ = {n[14], n[15], n[16], n[17]};
+    pending.axes.push_back(entry);
   } else if (property.key == "rootMotionBone") {
     int64_t bone = 0;
     if (!SingleValue(property, context) ||

@@ -177,8 +177,8 @@ TEST_F(AvatarFiles, TheDataBuildersAvatarsHaveTheWritersBytes) {
   const std::string built = std::string(build_paths::kTestDataDir) + "/avatars.assets";
   const auto expected = files_test::ObjectDataByLocalID(PathOf("avatars-le"));
   const auto actual = files_test::ObjectDataByLocalID(built);
-  ASSERT_EQ(actual.size(), 2u) << "run the build: it writes " << built;
-  for (int64_t localID : {1, 2}) {
+  ASSERT_EQ(actual.size(), 3u) << "run the build: it writes " << built;
+  for (int64_t localID : {1, 2, 6}) {
     ASSERT_TRUE(actual.count(localID) && expected.count(localID)) << localID;
     EXPECT_EQ(actual.at(localID), expected.at(localID)) << "local ID " << localID;
   }

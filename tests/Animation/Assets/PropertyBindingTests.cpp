@@ -5,6 +5,9 @@
 // cache's slots binding nothing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "Animation/Assets/AnimationBindingSupport.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Foundation/Base/CRC32.h"
@@ -103,6 +106,53 @@ TEST(PropertyBinding, TwoComponentsOfAClassShareOneTable) {
   // Sorted by hash, unsigned.
   for (uint64_t i = 1; i < table->count; ++i)
     EXPECT_LE(table->Entries()[i - 1].attributeHash, table->Entries()[i].attributeHash);
+}
+
+// A table's search finds what a binary search of its sorted entries finds: the first of equal hashes,
+// nothing for a hash it lacks, whatever the hashes share in their low bits (where the index starts its
+// probes) and wherever they sit in the unsigned range.
+TEST(PropertyBinding, TableSearchesFindWhatABinarySearchFinds) {
+  std::vector<std::vector<uint32_t>> tables = {
+      {},
+      {0u},
+      {0xFFFFFFFFu},
+      {5u, 5u, 5u},
+      // Equal low bits, so every hash probes from the same slot; a duplicate among them.
+      {0x00000010u, 0x00010010u, 0x00020010u, 0x00020010u, 0x10000010u, 0x80000010u, 0xFFFF0010u},
+      // Runs of neighbouring slots that wrap past the index's end.
+      {1u, 2u, 3u, 0x3Du, 0x3Eu, 0x3Fu, 0x7Fu, 0xBFu, 0xFFu, 0xFFFFFFFEu, 0xFFFFFFFFu},
+  };
+  std::vector<uint32_t> many;
+  for (uint32_t i = 0; i < 300; ++i) many.push_back(i * 2654435761u);
+  tables.push_back(many);
+  for (const std::vector<uint32_t>& raw : tables) {
+    std::vector<uint32_t> hashes = raw;
+    std::sort(hashes.begin(), hashes.end());
+    std::vector<animation::PropertyEntry> sorted;
+    for (size_t i = 0; i < hashes.size(); ++i)
+      sorted.push_back({hashes[i], static_cast<uint32_t>(i), animation::kFloatField, -1});
+    animation::PropertyTable* table =
+        animation::CreatePropertyTable(kClassIDCamera, nullptr, sorted.data(), sorted.size());
+    ASSERT_EQ(table->count, sorted.size());
+    for (size_t i = 0; i < sorted.size(); ++i) EXPECT_EQ(table->Entries()[i].attributeHash, sorted[i].attributeHash);
+    std::vector<uint32_t> queries = {0u, 1u, 0x10u, 0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFFu};
+    for (uint32_t hash : hashes) {
+      queries.push_back(hash);
+      queries.push_back(hash - 1);
+      queries.push_back(hash + 1);
+      queries.push_back(hash ^ 0x80000000u);
+    }
+    for (uint32_t query : queries) {
+      const animation::PropertyEntry* begin = table->Entries();
+      const animation::PropertyEntry* end = begin + table->count;
+      const animation::PropertyEntry* bound =
+          std::lower_bound(begin, end, query,
+                           [](const animation::PropertyEntry& e, uint32_t hash) { return e.attributeHash < hash; });
+      const animation::PropertyEntry* expected = bound != end && bound->attributeHash == query ? bound : nullptr;
+      EXPECT_EQ(animation::FindPropertyEntry(*table, query), expected) << std::hex << query << " of " << raw.size();
+    }
+    animation::DestroyPropertyTable(table);
+  }
 }
 
 TEST(PropertyBinding, TheActiveStateBindsBelowTheRootOnly) {

@@ -58,13 +58,19 @@ inline void WriteBytes(const std::string& path, const void* data, size_t size) {
   out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
 }
 
-// Runs the numpy model; the PNGs land beside the prefix.
-inline int Check(const std::string& name, const std::vector<uint8_t>& pixels, int width, int height, const std::string& scene) {
+// Runs a numpy model script on a read-back; the PNGs land beside the prefix.
+inline int CheckWith(const char* script, const std::string& name, const std::vector<uint8_t>& pixels, int width,
+                     int height, const std::string& scene) {
   const std::string prefix = testing::TempDir() + name;
   WriteBytes(prefix + ".rgba", pixels.data(), pixels.size());
-  const std::string command = std::string(build_paths::kPython) + " -B " + build_paths::kRenderCheck + " " + prefix +
-                              ".rgba " + std::to_string(width) + " " + std::to_string(height) + " " + prefix + " " + scene;
+  const std::string command = std::string(build_paths::kPython) + " -B " + script + " " + prefix + ".rgba " +
+                              std::to_string(width) + " " + std::to_string(height) + " " + prefix + " " + scene;
   return std::system(command.c_str());
+}
+
+// The render bindings' model (render_check.py).
+inline int Check(const std::string& name, const std::vector<uint8_t>& pixels, int width, int height, const std::string& scene) {
+  return CheckWith(build_paths::kRenderCheck, name, pixels, width, height, scene);
 }
 
 class RenderOnGLTest : public ::testing::Test {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <atomic>
 #include <cstdint>
 #include <cstring>
@@ -12,6 +14,7 @@
 #include "Runtime/Foundation/Threads/SpinWaitHint.h"
 #include "Runtime/Foundation/Threads/Thread.h"
 #include "Runtime/Foundation/Concurrency/ThreadedStreamBuffer.h"
+#include "LogCapture.h"
 
 namespace {
 
@@ -582,3 +585,40 @@ TEST(ThreadedStreamBufferTests, DestroyLeavesReadOnlyMemoryToItsOwnerAndReturnsT
 }
 
 }  // namespace
+
+// A streamed chunk whose marker is not 1234 ends the stream: reported once, the rest of the block zeroed,
+// false from then on; an intact block reads as true.
+TEST(ThreadedStreamBufferMarkers, AWrongMarkerIsReportedOnceAndEndsTheStream) {
+  constexpr uint32_t kChunk = 32;
+  const std::vector<uint8_t> data = Pattern(3 * kChunk);
+  // Size word, then per chunk its 32 bytes and the marker: marker k sits at 4 + (k + 1) * 32 + k * 4.
+  for (int broken : {-1, 0, 1, 2}) {
+    SCOPED_TRACE(broken);
+    ThreadedStreamBuffer written(ThreadedStreamBuffer::kModeGrowable, 0);
+    written.WriteStreamingData(data.data(), static_cast<uint32_t>(data.size()), 4, kChunk);
+    written.WriteValueType<uint32_t>(77);
+    std::vector<uint8_t> bytes(written.GetBuffer(), written.GetBuffer() + written.GetCurrentSize());
+    if (broken >= 0) bytes[4 + (broken + 1) * kChunk + broken * 4] ^= 0x40;
+    ThreadedStreamBuffer stream;
+    stream.CreateReadOnly(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    std::vector<uint8_t> received(data.size(), 0xEE);
+    LogCapture log;
+    const bool ok = stream.ReadStreamingData(received.data(), static_cast<uint32_t>(received.size()), 4, kChunk);
+    EXPECT_EQ(ok, broken < 0);
+    EXPECT_EQ(stream.HasFailed(), broken < 0 ? false : true);
+    const size_t kept = broken < 0 ? data.size() : static_cast<size_t>(broken + 1) * kChunk;
+    EXPECT_TRUE(std::equal(received.begin(), received.begin() + kept, data.begin())) << "chunks before the marker arrive";
+    EXPECT_TRUE(std::all_of(received.begin() + kept, received.end(), [](uint8_t b) { return b == 0; }))
+        << "what the stream never delivered is zeroed";
+    EXPECT_EQ(log.Entries().size(), broken < 0 ? 0u : 1u) << log.All();
+    if (broken < 0) {
+      EXPECT_EQ(stream.ReadValueType<uint32_t>(), 77u) << "the stream goes on after an intact block";
+      continue;
+    }
+    EXPECT_TRUE(log.Contains("1234")) << log.All();
+    std::vector<uint8_t> again(8, 0xEE);
+    EXPECT_FALSE(stream.ReadStreamingData(again.data(), 8, 4, kChunk));
+    EXPECT_EQ(again, std::vector<uint8_t>(8, 0));
+    EXPECT_EQ(log.Entries().size(), 1u) << "reported once";
+  }
+}

@@ -2,11 +2,12 @@
 // shader: one scaled up, one a sub-rectangle of the texture at another pixel size, mirrored and tinted,
 // overlapping the first. The frame drawn one renderer at a time and the frame drawn as one batch of
 // geometry jobs must both be numpy's picture (textured_quads_check.py), the batch in one draw call.
+#include <unistd.h>
+
 #include <fstream>
 #include <sstream>
 
 #include "Camera/CameraTestSupport.h"
-#include "Foundation/Utilities/CommandRun.h"
 #include "Runtime/Camera/SpriteRenderer.h"
 #include "Runtime/Objects/Transform/Transform.h"
 #include "Runtime/RenderPipeline/DrawCallBatcher.h"
@@ -19,38 +20,17 @@
 #include "Runtime/Textures/Formats/TextureFormat.h"
 #include "tests/Common/BuildPaths.h"
 #include "tests/GfxDevice/GLES/DeviceTestSupport.h"
+#include "tests/GfxDevice/GLES/TexturedQuadsCheck.h"
 
 namespace {
 
 using gles_test::DeviceFixture;
 using gles_test::kDeviceDisplaySize;
+using gles_test::PixelToClipProjection;
+using gles_test::ReadBuiltinShaderText;
+using gles_test::RunTexturedQuadsCheck;
 
 constexpr int kTexture = 8;
-
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-std::string RunQuadsCheck(const std::string& base) {
-  const std::string command = std::string("/usr/bin/python3 -B ") + build_paths::kTestsSourceDir +
-                              "/GfxDevice/GLES/textured_quads_check.py " + base + ".rgba " +
-                              std::to_string(kDeviceDisplaySize) + " " + std::to_string(kDeviceDisplaySize) + " " + base +
-                              " " + base + ".scene";
-  int status = 0;
-  const std::string output = command_run::RunCommand(command, &status);
-  return status == 0 ? std::string() : "python failed (" + std::to_string(status) + "): " + output;
-}
-
-// Pixels to clip space: x and y in [0, 64] map to [-1, 1].
-Matrix4x4f PixelProjection() {
-  Matrix4x4f m = Matrix4x4f::identity;
-  m.Get(0, 0) = m.Get(1, 1) = 2.0f / kDeviceDisplaySize;
-  m.Get(0, 3) = m.Get(1, 3) = -1.0f;
-  return m;
-}
 
 TEST(GLESSpriteRenderer, TwoSpritesDrawNumpysPictureSinglyAndAsOneBatch) {
   DeviceFixture fixture;
@@ -65,7 +45,7 @@ TEST(GLESSpriteRenderer, TwoSpritesDrawNumpysPictureSinglyAndAsOneBatch) {
     objects.push_back(shader);
     shader->Reset();
     ASSERT_TRUE(shader->SetScript(
-        EngineString(ReadText(std::string(build_paths::kBuiltinShaderDir) + "/Sprites-Default.shader").c_str())));
+        EngineString(ReadBuiltinShaderText("Sprites-Default.shader").c_str())));
     Orvex::Material* material = Orvex::Material::CreateMaterial(shader, 0);
     objects.push_back(material);
 
@@ -117,7 +97,7 @@ TEST(GLESSpriteRenderer, TwoSpritesDrawNumpysPictureSinglyAndAsOneBatch) {
     EXPECT_EQ(bounds.m_Center, Vector3f(18, 18, 0));
     EXPECT_EQ(bounds.m_Extent, Vector3f(4, 8, 0.1f));
 
-    const std::string base = testing::TempDir() + "gles_sprites";
+    const std::string base = testing::TempDir() + "gles_sprites_" + std::to_string(getpid());
     std::ofstream(base + ".texture", std::ios::binary)
         .write(reinterpret_cast<const char*>(texels.data()), static_cast<std::streamsize>(texels.size()));
     std::ofstream(base + ".scene") << "clear 0 0 64 255\n"
@@ -128,7 +108,7 @@ TEST(GLESSpriteRenderer, TwoSpritesDrawNumpysPictureSinglyAndAsOneBatch) {
     auto drawFrame = [&](uint32_t passFlags, std::vector<uint8_t>& pixels) {
       device.BeginFrame();
       device.SetViewMatrix(Matrix4x4f::identity);
-      device.SetProjectionMatrix(PixelProjection());
+      device.SetProjectionMatrix(PixelToClipProjection());
       device.Clear(kGfxClearColor | kGfxClearDepth, ColorRGBAf(0, 0, 64 / 255.0f, 1), 1.0f, 0);
       device.ResetFrameStats();
       const ChannelAssigns* channels = material->SetPass(0, GetDefaultPassContext(), 0);
@@ -158,13 +138,99 @@ TEST(GLESSpriteRenderer, TwoSpritesDrawNumpysPictureSinglyAndAsOneBatch) {
 
     std::ofstream(base + ".rgba", std::ios::binary)
         .write(reinterpret_cast<const char*>(batched.data()), static_cast<std::streamsize>(batched.size()));
-    EXPECT_EQ(RunQuadsCheck(base), "") << base;
+    EXPECT_EQ(RunTexturedQuadsCheck(base), "") << base;
     std::ofstream(base + ".rgba", std::ios::binary)
         .write(reinterpret_cast<const char*>(single.data()), static_cast<std::streamsize>(single.size()));
-    EXPECT_EQ(RunQuadsCheck(base), "") << base << " (drawn singly)";
+    EXPECT_EQ(RunTexturedQuadsCheck(base), "") << base << " (drawn singly)";
     EXPECT_EQ(device.Api().gl.GetError(), static_cast<GLenum>(GL_NO_ERROR));
     // Every reference a draw or a job took was given back.
     for (SpriteRenderer* renderer : {&a, &b}) EXPECT_EQ(renderer->ResolveSprite()->GetRenderData().GetSharedRenderData()->GetRefCount(), 1);
+  }
+  for (auto it = objects.rbegin(); it != objects.rend(); ++it) DestroySingleObject(*it);
+  SpriteRenderer::CleanupClass();
+}
+
+// A thousand tinted sprites of two by two pixels on a grid, one batch of geometry jobs: one draw call,
+// and numpy's picture of a thousand quads.
+TEST(GLESSpriteRenderer, AThousandBatchedSpritesDrawNumpysPictureInOneDrawCall) {
+  DeviceFixture fixture;
+  ORVEX_REQUIRE_DEVICE(fixture);
+  GfxDeviceGLES& device = *fixture.device;
+  camera_test::BuildRenderingMessageTable();
+  SpriteRenderer::InitializeClass();
+  std::vector<Object*> objects;
+  {
+    camera_test::World world;
+    auto* shader = static_cast<Shader*>(ProduceObject(Shader::kStaticClassID, 0, kMemBaseObject, CreationMode::Register));
+    objects.push_back(shader);
+    shader->Reset();
+    ASSERT_TRUE(shader->SetScript(EngineString(ReadBuiltinShaderText("Sprites-Default.shader").c_str())));
+    Orvex::Material* material = Orvex::Material::CreateMaterial(shader, 0);
+    objects.push_back(material);
+    auto* texture = static_cast<Texture2D*>(ProduceObject(Texture2D::kStaticClassID, 0, kMemBaseObject, CreationMode::Register));
+    objects.push_back(texture);
+    texture->Reset();
+    ASSERT_TRUE(texture->InitTexture(2, 2, kTexFormatRGBA32, 0, 1, 1, nullptr));
+    // Texel channels of 0 or 255: the tint passes exactly or not at all, with no rounding to disagree on.
+    const uint8_t texels[16] = {255, 255, 255, 255, 0, 255, 255, 255, 255, 0, 255, 255, 255, 255, 0, 255};
+    texture->UnshareData();
+    std::memcpy(texture->GetTexData()->GetData().data(), texels, sizeof(texels));
+    texture->SetFilterMode(0);
+    texture->Apply(false, false);
+    auto* sprite = static_cast<Sprite*>(ProduceObject(kClassIDSprite, 0, kMemBaseObject, CreationMode::Register));
+    objects.push_back(sprite);
+    sprite->Initialize(texture, Rectf(0, 0, 2, 2), Vector2f(0.5f, 0.5f), 0, 0, Vector4f(0, 0, 0, 0), false, 1.0f);
+    sprite->AfterLoad(0);
+
+    const std::string base = testing::TempDir() + "gles_thousand_sprites_" + std::to_string(getpid());
+    std::ofstream(base + ".texture", std::ios::binary).write(reinterpret_cast<const char*>(texels), sizeof(texels));
+    std::ofstream scene(base + ".scene");
+    scene << "clear 0 0 64 255\n"
+          << "texture t 2 2 " << base << ".texture\n";
+    constexpr int kSprites = 1000;
+    std::vector<SpriteRenderer*> renderers;
+    for (int i = 0; i < kSprites; ++i) {
+      const int x = (i % 32) * 2, y = (i / 32) * 2;
+      const int r = (i * 37) % 256, g = (i * 11) % 256, b = 255 - i % 200;
+      GameObject& gameObject = world.Make("sprite");
+      gameObject.GetTransform()->SetPosition(Vector3f(x + 1.0f, y + 1.0f, 0));
+      SpriteRenderer& renderer = world.Add<SpriteRenderer>(gameObject);
+      renderer.SetMaterialCount(1);
+      renderer.SetMaterial(material->GetInstanceID(), 0);
+      renderer.SetSprite(sprite->GetInstanceID());
+      renderer.SetColor(ColorRGBAf(r / 255.0f, g / 255.0f, b / 255.0f, 1));
+      renderers.push_back(&renderer);
+      scene << "quad t " << x << " " << y << " " << x + 2 << " " << y + 2 << " 0 0 1 1 " << r << " " << g << " " << b
+            << " 255\n";
+    }
+    scene.close();
+
+    device.BeginFrame();
+    device.SetViewMatrix(Matrix4x4f::identity);
+    device.SetProjectionMatrix(PixelToClipProjection());
+    device.Clear(kGfxClearColor | kGfxClearDepth, ColorRGBAf(0, 0, 64 / 255.0f, 1), 1.0f, 0);
+    device.ResetFrameStats();
+    const ChannelAssigns* channels = material->SetPass(0, GetDefaultPassContext(), 0);
+    ASSERT_NE(channels, nullptr);
+    {
+      DrawCallBatcher batcher(nullptr);
+      for (SpriteRenderer* renderer : renderers) {
+        AABB unused;
+        renderer->GetWorldAABB(unused);
+        batcher.Add(*renderer, renderer->GetTransformInfo(), 0, channels, kPassAllowsBatching);
+      }
+      batcher.Flush();
+    }
+    EXPECT_EQ(device.GetFrameStats().GetCounters().draws.calls, 1);
+    std::vector<uint8_t> pixels(kDeviceDisplaySize * kDeviceDisplaySize * 4, 0);
+    ASSERT_TRUE(device.CaptureScreenshot(0, 0, kDeviceDisplaySize, kDeviceDisplaySize, pixels.data()));
+    device.EndFrame();
+    device.PresentFrame();
+    std::ofstream(base + ".rgba", std::ios::binary)
+        .write(reinterpret_cast<const char*>(pixels.data()), static_cast<std::streamsize>(pixels.size()));
+    EXPECT_EQ(RunTexturedQuadsCheck(base), "") << base;
+    EXPECT_EQ(device.Api().gl.GetError(), static_cast<GLenum>(GL_NO_ERROR));
+    EXPECT_EQ(sprite->GetRenderData().GetSharedRenderData()->GetRefCount(), 1) << "every job gave its reference back";
   }
   for (auto it = objects.rbegin(); it != objects.rend(); ++it) DestroySingleObject(*it);
   SpriteRenderer::CleanupClass();

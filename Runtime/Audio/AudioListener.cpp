@@ -1,0 +1,72 @@
+#include "Runtime/Audio/AudioListener.h"
+
+#include "Runtime/Objects/GameObjects/GameObject.h"
+#include "Runtime/Objects/Transform/Transform.h"
+#include "Runtime/Player/Settings/TimeManager.h"
+
+namespace {
+
+// Directions of length 1e-5 or less carry no orientation: they become zero.
+Vector3f NormalizedOrZero(const Vector3f& v) {
+  const float length = Magnitude(v);
+  return length > 1e-5f ? v / length : Vector3f{0.0f, 0.0f, 0.0f};
+}
+
+Transform* TransformOf(const Component& component) {
+  GameObject* owner = component.GetGameObjectPtr();
+  return owner != nullptr ? owner->GetTransform() : nullptr;
+}
+
+}  // namespace
+
+AudioListener::~AudioListener() = default;
+
+AudioListener* GetFirstAudioListener() {
+  AudioManager* manager = GetAudioManagerPtr();
+  // Only listeners join the manager's listener list.
+  return manager != nullptr ? static_cast<AudioListener*>(manager->GetFirstListener()) : nullptr;
+}
+
+void AudioListener::AddToManager() {
+  // The first velocity is then 0 unless the object moved.
+  if (Transform* transform = TransformOf(*this)) m_LastPosition = transform->GetPosition();
+  AudioManager* manager = GetAudioManagerPtr();
+  if (manager == nullptr) return;
+  manager->AddListener(*this);
+  // Script filters on the listener's object would be attached here; no filter component exists yet.
+  Update3DAttributes();
+}
+
+void AudioListener::RemoveFromManager() {
+  if (AudioManager* manager = GetAudioManagerPtr()) manager->RemoveListener(*this);
+  playNode.RemoveFromList();
+}
+
+void AudioListener::PlaybackUpdate() {
+  if (m_VelocityUpdateMode == 0 && GetGameObjectPtr() != nullptr)
+    m_VelocityUpdateMode = AudioManager::GetVelocityUpdateMode(GetGameObject());
+  if (m_VelocityUpdateMode == 2) Update3DAttributes();
+}
+
+void AudioListener::PlaybackFixedUpdate() {
+  if (m_VelocityUpdateMode == 0 && GetGameObjectPtr() != nullptr)
+    m_VelocityUpdateMode = AudioManager::GetVelocityUpdateMode(GetGameObject());
+  if (m_VelocityUpdateMode == 1) Update3DAttributes();
+}
+
+void AudioListener::Update3DAttributes() {
+  Transform* transform = TransformOf(*this);
+  if (transform == nullptr) return;
+  const Vector3f position = transform->GetPosition();
+  m_WorldToLocal = transform->GetWorldToLocalMatrix();
+  TimeManager* time = GetTimeManagerPtr();
+  const float inverse = time != nullptr ? time->GetInvDeltaTime() : 1.0f;
+  const Vector3f velocity = (position - m_LastPosition) * inverse;
+  const Vector3f up = NormalizedOrZero(transform->TransformDirection(Vector3f{0.0f, 1.0f, 0.0f}));
+  const Vector3f forward = NormalizedOrZero(transform->TransformDirection(Vector3f{0.0f, 0.0f, 1.0f}));
+  if (AudioManager* manager = GetAudioManagerPtr()) manager->SetListenerAttributes(position, velocity, up, forward);
+  m_LastPosition = position;
+  // A low-pass filter component on the listener would get its cutoff here; none exists in this build.
+}
+
+ORVEX_DEFINE_VIRTUAL_TRANSFERS(AudioListener)

@@ -1,0 +1,254 @@
+#include "Runtime/RenderPipeline/ForwardShadows.h"
+
+#include <cmath>
+#include <limits>
+
+#include "Runtime/Camera/ActiveLights.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraDrawContext.h"
+#include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/SceneCulling.h"
+#include "Runtime/Camera/ShadowCasterCulling.h"
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Player/Settings/QualitySettings.h"
+#include "Runtime/RenderPipeline/ShadowMapRendering.h"
+#include "Runtime/RenderPipeline/ShadowMaps.h"
+#include "Runtime/Shaders/Properties/FastPropertyName.h"
+#include "Runtime/Shaders/Properties/GraphicsCaps.h"
+#include "Runtime/Shaders/Properties/ShaderKeywords.h"
+#include "Runtime/Shaders/Properties/ShaderPropertySheet.h"
+#include "Runtime/Textures/RenderTexture.h"
+#include "Runtime/Textures/TempRenderTexturePool.h"
+
+namespace {
+
+const int kShadowKeywords[] = {kShaderKeywordShadowsOff,    kShaderKeywordShadowsDepth,
+                               kShaderKeywordShadowsScreen, kShaderKeywordShadowsCube,
+                               kShaderKeywordShadowsSoft,   kShaderKeywordShadowsSplitSpheres,
+                               kShaderKeywordShadowsNative, kShaderKeywordShadowsSingleCascade};
+
+int32_t ShadowMapTextureID() {
+  static const int32_t id = GetPropertyNameID("_ShadowMapTexture");
+  return id;
+}
+
+Vector4f& BuiltinVec(GfxDevice& device, int slot) { return device.GetBuiltinParamValues().vectors[slot]; }
+Matrix4x4f& BuiltinMat(GfxDevice& device, int slot) { return device.GetBuiltinParamValues().matrices[slot]; }
+
+bool ScreenSpaceShadowsOn() {
+  const GraphicsSettings* graphics = GetGraphicsSettingsPtr();
+  return graphics != nullptr && graphics->m_ShaderSettings.useScreenSpaceShadows;
+}
+
+int32_t StableFit() {
+  const QualitySettings* quality = GetQualitySettingsPtr();
+  return quality != nullptr && !quality->m_QualitySettings.empty() ? quality->GetCurrent().shadowProjection : 0;
+}
+
+// The cache lives beside the camera's caster lists: one camera render, all of its passes.
+struct ShadowMapCache {
+  dynamic_array<CachedShadowMap> maps{kMemTempJobAlloc};
+};
+
+}  // namespace
+
+void ClearShadowKeywords(ShaderKeywordSet& keywords) {
+  for (int k : kShadowKeywords) keywords.Disable(k);
+  keywords.Enable(kShaderKeywordShadowsOff);
+}
+
+void SelectShadowKeywords(ShaderKeywordSet& keywords, int32_t lightType, int32_t shadowType, bool screenSpace,
+                          bool soft) {
+  keywords.Disable(kShaderKeywordShadowsOff);
+  keywords.Disable(kShaderKeywordShadowsSoft);
+  keywords.Disable(kShaderKeywordShadowsNative);
+  if (shadowType == 2 && soft) keywords.Enable(kShaderKeywordShadowsSoft);
+  if (lightType == kLightDirectional && shadowType != 0 && StableFit() == 1)
+    keywords.Enable(kShaderKeywordShadowsSplitSpheres);
+  else
+    keywords.Disable(kShaderKeywordShadowsSplitSpheres);
+  for (int k : {kShaderKeywordShadowsOff, kShaderKeywordShadowsDepth, kShaderKeywordShadowsScreen,
+                kShaderKeywordShadowsCube, kShaderKeywordShadowsNative})
+    keywords.Disable(k);
+  const bool native = GetGraphicsCaps().hasNativeShadowMap;
+  if (screenSpace) {
+    keywords.Enable(kShaderKeywordShadowsScreen);
+    if (native && !ScreenSpaceShadowsOn()) keywords.Enable(kShaderKeywordShadowsNative);
+  } else if (lightType == kLightPoint) {
+    keywords.Enable(kShaderKeywordShadowsCube);
+  } else {
+    keywords.Enable(kShaderKeywordShadowsDepth);
+    if (native) keywords.Enable(kShaderKeywordShadowsNative);
+  }
+}
+
+void SetShadowShaderData(const Matrix4x4f worldToShadow[4], int32_t cascadeCount, const float splitDistances[5],
+                         const Vector4f splitSpheres[4], ShaderKeywordSet& keywords) {
+  GfxDevice& device = GetGfxDevice();
+  BuiltinMat(device, kBuiltinMatrixWorld2Shadow1) = worldToShadow[1];
+  BuiltinMat(device, kBuiltinMatrixWorld2Shadow2) = worldToShadow[2];
+  BuiltinMat(device, kBuiltinMatrixWorld2Shadow3) = worldToShadow[3];
+  BuiltinVec(device, kBuiltinVectorLightSplitsNear) =
+      Vector4f(splitDistances[0], splitDistances[1], splitDistances[2], splitDistances[3]);
+  BuiltinVec(device, kBuiltinVectorLightSplitsFar) =
+      Vector4f(splitDistances[1], splitDistances[2], splitDistances[3], splitDistances[4]);
+  for (int k = 0; k < 4; ++k) BuiltinVec(device, kBuiltinVectorShadowSplitSpheres0 + k) = splitSpheres[k];
+  BuiltinVec(device, kBuiltinVectorShadowSplitSqRadii) =
+      Vector4f(splitSpheres[0].w, splitSpheres[1].w, splitSpheres[2].w, splitSpheres[3].w);
+  const auto columnLength = [](const Matrix4x4f& m) {
+    return std::sqrt(m.Get(0, 0) * m.Get(0, 0) + m.Get(1, 0) * m.Get(1, 0) + m.Get(2, 0) * m.Get(2, 0));
+  };
+  const float first = columnLength(worldToShadow[0]) + 1e-6f;
+  float scales[4] = {1, 1, 1, 1};
+  for (int k = 1; k < 4; ++k) scales[k] = first / (columnLength(worldToShadow[k]) + 1e-6f);
+  BuiltinVec(device, kBuiltinVectorShadowCascadeScales) = Vector4f(scales[0], scales[1], scales[2], scales[3]);
+  if (cascadeCount < 2)
+    keywords.Enable(kShaderKeywordShadowsSingleCascade);
+  else
+    keywords.Disable(kShaderKeywordShadowsSingleCascade);
+}
+
+void ApplyLightShadowValues(const CulledLight& light, RenderTexture* texture, const Matrix4x4f& worldToShadow,
+                            float cameraFar, float shadowDistance, float fadeRadius, ShaderPassContext& state) {
+  GfxDevice& device = GetGfxDevice();
+  BuiltinMat(device, kBuiltinMatrixWorld2Shadow) = worldToShadow;
+  if (state.properties != nullptr && texture != nullptr)
+    state.properties->SetTextureID(ShadowMapTextureID(), static_cast<int32_t>(texture->GetTextureID()),
+                                   texture->GetDimension());
+  const SharedLightData& data = *light.light;
+  if (data.m_Type == kLightPoint) {
+    const Vector3f p = data.GetWorldPosition();
+    BuiltinVec(device, kBuiltinVectorLightPositionRange) = Vector4f(p.x, p.y, p.z, 1.0f / data.m_Range);
+  }
+  const Vector4f fade = CalculateShadowFadeParams(cameraFar, data.m_Shadows.m_Strength, shadowDistance, fadeRadius);
+  BuiltinVec(device, kBuiltinVectorLightShadowData) = fade;
+  BuiltinVec(device, kBuiltinVectorLightmapFade) = fade;
+  const float e = texture != nullptr && texture->GetWidth() > 0 ? 0.5f / static_cast<float>(texture->GetWidth()) : 0.0f;
+  const float g = texture != nullptr && texture->GetHeight() > 0 ? 0.5f / static_cast<float>(texture->GetHeight()) : 0.0f;
+  BuiltinVec(device, kBuiltinVectorShadowOffsets0) = Vector4f(-e, -g, 0, 0);
+  BuiltinVec(device, kBuiltinVectorShadowOffsets1) = Vector4f(e, -g, 0, 0);
+  BuiltinVec(device, kBuiltinVectorShadowOffsets2) = Vector4f(-e, g, 0, 0);
+  BuiltinVec(device, kBuiltinVectorShadowOffsets3) = Vector4f(e, g, 0, 0);
+}
+
+namespace {
+
+struct ShadowEntry {
+  CulledLight* light;
+  MinMaxAABB receivers;
+};
+
+void Grow(MinMaxAABB& box, const AABB& bounds) {
+  box.Encapsulate(bounds.GetMin());
+  box.Encapsulate(bounds.GetMax());
+}
+
+}  // namespace
+
+void ProduceForwardShadowMaps(CameraDrawContext& context, bool opaque, ShaderPassContext& state) {
+  CameraCullingResult* results = context.cullingResult;
+  ClearShadowKeywords(state.keywords);
+  if (results == nullptr || results->shadowCull == nullptr || context.camera == nullptr) return;
+  ShadowCullState& shadowCull = *results->shadowCull;
+  CulledLightSet& lights = results->activeLights;
+  const ShadowCullInput& cull = shadowCull.cull;
+
+  // The receivers of each shadowed light: the pass's objects it lights, within its reach.
+  dynamic_array<ShadowEntry> entries(kMemTempAlloc);
+  dynamic_array<int32_t> entryOfLight(kMemTempAlloc);
+  entryOfLight.resize_initialized(lights.lights.size(), -1);
+  const DrawItemList& items = opaque ? context.opaqueItems : context.transparentItems;
+  const bool haveLists = results->objectLightOffsets.size() == results->visibleNodes.size() + 1;
+  if (IsFenceArmed(results->objectLightFence)) SyncFence(results->objectLightFence);
+  for (const DrawItem& item : items) {
+    const size_t node = static_cast<size_t>(item.node - results->visibleNodes.data());
+    const AABB& bounds = item.node->transform.worldAABB;
+    if (!IsInShadowRange(cull, bounds)) continue;
+    const auto reach = [&](int32_t index) {
+      CulledLight& light = lights.lights[static_cast<size_t>(index)];
+      if (light.shadowCullEntry == nullptr) return;
+      int32_t& at = entryOfLight[static_cast<size_t>(index)];
+      if (at < 0) {
+        if (light.type != kLightDirectional) {
+          const float z = context.worldToCamera.Get(2, 0) * light.position.x +
+                          context.worldToCamera.Get(2, 1) * light.position.y +
+                          context.worldToCamera.Get(2, 2) * light.position.z + context.worldToCamera.Get(2, 3);
+          // The light's whole range lies beyond the shadow distance.
+          if (cull.shadowDistance < -z - light.range) return;
+        }
+        at = static_cast<int32_t>(entries.size());
+        entries.push_back(ShadowEntry{&light, MinMaxAABB()});
+      }
+      Grow(entries[static_cast<size_t>(at)].receivers, bounds);
+    };
+    if (haveLists) {
+      for (int32_t k = results->objectLightOffsets[node]; k < results->objectLightOffsets[node + 1]; ++k)
+        reach(results->objectLights[static_cast<size_t>(k)].lightIndex);
+    } else {
+      for (size_t l = 0; l < lights.lights.size(); ++l) reach(static_cast<int32_t>(l));
+    }
+  }
+  if (entries.empty()) return;
+
+  Vector3f fadeCenter;
+  float fadeRadius = cull.shadowDistance;
+  const QualitySettings* quality = GetQualitySettingsPtr();
+  const int32_t projection =
+      quality != nullptr && !quality->m_QualitySettings.empty() ? quality->GetCurrent().shadowProjection : 0;
+  CalculateShadowReceiverSphere(projection, cull.orthographic, cull.fieldOfView, cull.cameraPosition,
+                                cull.viewDirection, cull.shadowDistance, fadeCenter, fadeRadius);
+
+  bool drewAny = false;
+  const CachedShadowMap* main = nullptr;
+  const CulledLight* mainLight = nullptr;
+  for (const ShadowEntry& entry : entries) {
+    const SharedLightData& data = *entry.light->light;
+    const CachedShadowMap* found = nullptr;
+    for (const CachedShadowMap& map : shadowCull.shadowMaps)
+      if (map.lightInstanceID == data.m_OwnerInstanceID) found = &map;
+    if (found == nullptr) {
+      MinMaxAABB receivers = entry.receivers;
+      receivers.m_Min = receivers.m_Min - Vector3f(0.01f, 0.01f, 0.01f);
+      receivers.m_Max = receivers.m_Max + Vector3f(0.01f, 0.01f, 0.01f);
+      ShadowMapJobHeader* header = BeginShadowMapSetup(*results, *entry.light, receivers);
+      if (header == nullptr) continue;
+      SelectShadowKeywords(state.keywords, data.m_Type, data.m_Shadows.m_Type, false, false);
+      RenderTexture* texture = DrawLightShadowMap(*header, state);
+      drewAny = true;
+      if (texture != nullptr) {
+        CachedShadowMap map;
+        map.lightInstanceID = data.m_OwnerInstanceID;
+        map.texture = texture;
+        for (int k = 0; k < kMaxShadowCascades; ++k) {
+          map.worldToShadow[k] = header->worldToShadow[k];
+          map.splitSpheres[k] = header->splitSpheres[k];
+        }
+        for (int k = 0; k < 5; ++k) map.splitDistances[k] = header->splitDistances[k];
+        map.cascadeCount = header->cascadeCount;
+        shadowCull.shadowMaps.push_back(map);
+        found = &shadowCull.shadowMaps.back();
+      }
+      ReleaseShadowMapJobHeader(header);
+      ClearShadowKeywords(state.keywords);
+    }
+    if (found != nullptr && main == nullptr && data.m_Type == kLightDirectional) {
+      main = found;
+      mainLight = entry.light;
+    }
+  }
+  // Drawing the maps moved the target: the camera's comes back.
+  if (drewAny) context.camera->PrepareRenderState(state, Camera::kRenderSetTarget);
+  // The main light's passes sample its map; the additional lights' maps wait in the cache.
+  if (main != nullptr) {
+    const SharedLightData& data = *mainLight->light;
+    ApplyLightShadowValues(*mainLight, main->texture, main->worldToShadow[0], cull.cameraFar, cull.shadowDistance,
+                           fadeRadius, state);
+    SetShadowShaderData(main->worldToShadow, main->cascadeCount, main->splitDistances, main->splitSpheres,
+                        state.keywords);
+    SelectShadowKeywords(state.keywords, data.m_Type, data.m_Shadows.m_Type, false,
+                         data.m_Shadows.m_Type == 2 && IsSoftShadowsUsable());
+  }
+}

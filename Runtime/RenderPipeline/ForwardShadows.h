@@ -1,0 +1,32 @@
+#pragma once
+// The forward loop's shadows: the keywords a shadowed light's passes draw with, the shader values that
+// sample its map, and, per camera pass, the shadow maps of the lights that shadow the pass's objects
+// (drawn once per camera and kept for its later passes). Main thread only.
+#include <cstdint>
+
+#include "Runtime/Foundation/Geometry/AABB.h"
+#include "Runtime/Foundation/Math/Matrix4x4.h"
+#include "Runtime/Foundation/Math/Vector4.h"
+
+class RenderTexture;
+struct CameraDrawContext;
+struct CulledLight;
+struct ShadowCullInput;
+struct ShaderPassContext;
+struct ShaderKeywordSet;
+
+// Clears the eight shadow keywords and sets SHADOWS_OFF.
+void ClearShadowKeywords(ShaderKeywordSet& keywords);
+// The keywords of a shadowed light (type 0 spot, 1 directional, 2 point; shadow type 1 hard, 2 soft).
+void SelectShadowKeywords(ShaderKeywordSet& keywords, int32_t lightType, int32_t shadowType, bool screenSpace,
+                          bool soft);
+// The split data, the cascade scales and SHADOWS_SINGLE_CASCADE of a directional light's cascades.
+void SetShadowShaderData(const Matrix4x4f worldToShadow[4], int32_t cascadeCount, const float splitDistances[5],
+                         const Vector4f splitSpheres[4], ShaderKeywordSet& keywords);
+// "_World2Shadow", "_ShadowMapTexture", the point light's position and range, the fade values and the
+// four sample offsets of one light's map.
+void ApplyLightShadowValues(const CulledLight& light, RenderTexture* texture, const Matrix4x4f& worldToShadow,
+                            float cameraFar, float shadowDistance, float fadeRadius, ShaderPassContext& state);
+
+// The render-loop hook: the pass's shadowed lights get their maps and the main light's values are set.
+void ProduceForwardShadowMaps(CameraDrawContext& context, bool opaque, ShaderPassContext& state);
