@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -28,6 +29,18 @@ constexpr const char kArgumentVariable[] = "ORVEX_TEST_CHILD_ARGUMENT";
 std::map<std::string, TestChildJob>& Jobs() {
   static std::map<std::string, TestChildJob> jobs;
   return jobs;
+}
+
+// Each test program writes its scratch files into a folder of its own: tests name their files, and two
+// programs running the same tests at once (two build trees on one machine) must not overwrite each
+// other's. Child jobs inherit the folder through the variable; the program that made it removes it.
+std::string MakePrivateTempDir() {
+  if (const char* given = std::getenv("TEST_TMPDIR"); given != nullptr && given[0] != '\0') return {};
+  const char* base = std::getenv("TMPDIR");
+  std::string pattern = std::string(base != nullptr && base[0] != '\0' ? base : "/tmp") + "/orvex-tests-XXXXXX";
+  if (mkdtemp(pattern.data()) == nullptr) return {};
+  setenv("TEST_TMPDIR", (pattern + "/").c_str(), 1);
+  return pattern;
 }
 
 }  // namespace
@@ -77,9 +90,14 @@ int main(int argc, char** argv) {
   RunStaticInitializers();
   RegisterEngineClassCallbacks();
   RegisterAllClasses();
+  const std::string privateTempDir = MakePrivateTempDir();
   ::testing::InitGoogleTest(&argc, argv);
   const int result = RUN_ALL_TESTS();
   CleanupAllClasses();
   CleanupStaticInitializers();
+  if (!privateTempDir.empty()) {
+    std::error_code ignored;
+    std::filesystem::remove_all(privateTempDir, ignored);
+  }
   return result;
 }

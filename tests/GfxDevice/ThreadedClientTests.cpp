@@ -395,6 +395,32 @@ TEST(ThreadedWorker, ReportsUnknownCommandsAndIllegalBufferWrites) {
   real->DeleteBuffer(proxy.real);
 }
 
+// A streamed block whose marker is wrong ends the main stream: reported once, and nothing after it is
+// decoded as commands.
+TEST(ThreadedWorker, AStreamOutOfStepIsReportedOnceAndEndsTheLoop) {
+  BackEndScope backEnd;
+  ThreadedStreamBuffer stream(ThreadedStreamBuffer::kModeGrowable, 0);
+  const std::vector<uint8_t> payload(16, 0x5A);
+  stream.WriteValueType<uint32_t>(gfx_threaded::kGfxCommandSetComputeBufferData);
+  stream.WriteValueType<uint32_t>(0);
+  gfx_threaded::FieldCodec<uint64_t>::Write(stream, payload.size());
+  stream.WriteStreamingData(payload.data(), static_cast<uint32_t>(payload.size()), 4, gfx_threaded::kStreamingPieceSize);
+  const uint32_t markerAt = stream.GetCurrentSize() - 4;
+  stream.WriteValueType<uint32_t>(gfx_threaded::kGfxCommandInvalidateState);
+  std::vector<uint8_t> bytes(stream.GetBuffer(), stream.GetBuffer() + stream.GetCurrentSize());
+  bytes[markerAt] ^= 0x40;
+  ThreadedStreamBuffer reader;
+  reader.CreateReadOnly(bytes.data(), static_cast<uint32_t>(bytes.size()));
+  GfxDeviceWorker worker(4, &reader);
+  ASSERT_NE(worker.Startup(11, false, false), nullptr);
+  LogCapture capture;
+  worker.RunLoop();
+  EXPECT_EQ(capture.Entries().size(), 1u) << capture.All();
+  EXPECT_TRUE(capture.Contains("ends with 1170 instead of the marker 1234")) << capture.All();
+  EXPECT_EQ(GfxDeviceWorker::GetLastCommand(), static_cast<uint32_t>(gfx_threaded::kGfxCommandSetComputeBufferData))
+      << "the command after the broken block is never decoded";
+}
+
 // A display list runs once when it is made and again at every call, on the render thread when
 // threaded, else at once on this thread (an operation written only with threading on runs at once
 // then, outside the list). After the last call's end the worker reads its main stream again and holds

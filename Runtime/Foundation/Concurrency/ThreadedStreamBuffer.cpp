@@ -3,9 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "Runtime/Foundation/Base/FormatString.h"
-#include "Runtime/Foundation/Containers/EngineString.h"
-#include "Runtime/Foundation/Logging/LogAssert.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Threads/Clock.h"
 #include "Runtime/Foundation/Threads/Semaphore.h"
@@ -277,10 +274,7 @@ bool ThreadedStreamBuffer::ReadStreamingData(void* destination, uint32_t size, u
       PublishReads();
       if (marker != kStreamingChunkMarker) {
         m_ReaderFailed = true;
-        ORVEX_LOG_ERROR(FormatString("Threaded stream out of step: a streamed chunk ends with %u instead of the "
-                                     "marker %u; the stream ends here.",
-                                     marker, kStreamingChunkMarker)
-                            .c_str());
+        m_FailedMarker = marker;
         offset += length;
         break;
       }

@@ -109,11 +109,13 @@ class alignas(64) ThreadedStreamBuffer : public NonCopyable {
 
   // Reads a block written by WriteStreamingData with the same size, alignment and chunk size; a null
   // destination skips the bytes. A chunk not followed by the marker means both sides no longer agree on
-  // the stream: it is reported once, the stream ends there (HasFailed), the rest of the destination is
-  // zeroed and the answer is false, now and for every later streamed read.
+  // the stream: the stream ends there (HasFailed, GetFailedMarker for the reader's report), the rest of
+  // the destination is zeroed and the answer is false, now and for every later streamed read.
   bool ReadStreamingData(void* destination, uint32_t size, uint32_t alignment, uint32_t chunkSize);
   // The reader met a wrong marker: nothing after it can be trusted.
   bool HasFailed() const { return m_ReaderFailed; }
+  // The word found where the marker belonged, once HasFailed.
+  uint32_t GetFailedMarker() const { return m_FailedMarker; }
 
   void SetReaderWaitCallback(WaitCallback callback) { m_ReaderWaitCallback = callback; }
   void SetWriterWaitCallback(WaitCallback callback) { m_WriterWaitCallback = callback; }
@@ -168,6 +170,7 @@ class alignas(64) ThreadedStreamBuffer : public NonCopyable {
   uint32_t m_ReaderLimit = 0;
   uint32_t m_ReaderBase = 0;
   bool m_ReaderFailed = false;
+  uint32_t m_FailedMarker = 0;
 
   // Writer's private state.
   alignas(64) uint32_t m_WriterPosition = 0;

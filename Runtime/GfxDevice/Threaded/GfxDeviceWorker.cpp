@@ -92,9 +92,13 @@ void GfxDeviceWorker::PopDisplayList() {
 }
 
 bool GfxDeviceWorker::CurrentStreamEnded() {
-  // A stream out of step (its report already made) cannot be decoded further: a display list stops
-  // playing there, the main stream ends the loop.
+  // A stream out of step cannot be decoded further: reported once here, as the stream is left; a display
+  // list stops playing there, the main stream ends the loop.
   while (m_Current->HasFailed()) {
+    ORVEX_LOG_ERROR(FormatString("Threaded stream out of step: a streamed chunk ends with %u instead of the "
+                                 "marker %u; the stream ends here.",
+                                 m_Current->GetFailedMarker(), ThreadedStreamBuffer::kStreamingChunkMarker)
+                        .c_str());
     if (m_Depth <= 0) return true;
     PopDisplayList();
   }

@@ -14,7 +14,6 @@
 #include "Runtime/Foundation/Threads/SpinWaitHint.h"
 #include "Runtime/Foundation/Threads/Thread.h"
 #include "Runtime/Foundation/Concurrency/ThreadedStreamBuffer.h"
-#include "LogCapture.h"
 
 namespace {
 
@@ -586,8 +585,8 @@ TEST(ThreadedStreamBufferTests, DestroyLeavesReadOnlyMemoryToItsOwnerAndReturnsT
 
 }  // namespace
 
-// A streamed chunk whose marker is not 1234 ends the stream: reported once, the rest of the block zeroed,
-// false from then on; an intact block reads as true.
+// A streamed chunk whose marker is not 1234 ends the stream: the word found kept for the reader's report,
+// the rest of the block zeroed, false from then on; an intact block reads as true.
 TEST(ThreadedStreamBufferMarkers, AWrongMarkerIsReportedOnceAndEndsTheStream) {
   constexpr uint32_t kChunk = 32;
   const std::vector<uint8_t> data = Pattern(3 * kChunk);
@@ -602,7 +601,6 @@ TEST(ThreadedStreamBufferMarkers, AWrongMarkerIsReportedOnceAndEndsTheStream) {
     ThreadedStreamBuffer stream;
     stream.CreateReadOnly(bytes.data(), static_cast<uint32_t>(bytes.size()));
     std::vector<uint8_t> received(data.size(), 0xEE);
-    LogCapture log;
     const bool ok = stream.ReadStreamingData(received.data(), static_cast<uint32_t>(received.size()), 4, kChunk);
     EXPECT_EQ(ok, broken < 0);
     EXPECT_EQ(stream.HasFailed(), broken < 0 ? false : true);
@@ -610,15 +608,14 @@ TEST(ThreadedStreamBufferMarkers, AWrongMarkerIsReportedOnceAndEndsTheStream) {
     EXPECT_TRUE(std::equal(received.begin(), received.begin() + kept, data.begin())) << "chunks before the marker arrive";
     EXPECT_TRUE(std::all_of(received.begin() + kept, received.end(), [](uint8_t b) { return b == 0; }))
         << "what the stream never delivered is zeroed";
-    EXPECT_EQ(log.Entries().size(), broken < 0 ? 0u : 1u) << log.All();
     if (broken < 0) {
       EXPECT_EQ(stream.ReadValueType<uint32_t>(), 77u) << "the stream goes on after an intact block";
       continue;
     }
-    EXPECT_TRUE(log.Contains("1234")) << log.All();
+    EXPECT_EQ(stream.GetFailedMarker(), 1234u ^ 0x40u);
     std::vector<uint8_t> again(8, 0xEE);
     EXPECT_FALSE(stream.ReadStreamingData(again.data(), 8, 4, kChunk));
     EXPECT_EQ(again, std::vector<uint8_t>(8, 0));
-    EXPECT_EQ(log.Entries().size(), 1u) << "reported once";
+    EXPECT_EQ(stream.GetFailedMarker(), 1234u ^ 0x40u) << "the first fault is the one kept";
   }
 }
