@@ -1,6 +1,7 @@
 // The data builder's depth-normals and shadow-collection shaders on llvmpipe: every variant of their
 // programs compiles and links on the real driver, so a pass set-up under each shadow keyword set gives a
-// program the device can run.
+// program the device can run; and a frame drawn with the depth-normals shader holds, per pixel, the view
+// normal and the linear depth numpy expects (depth_normals_check.py).
 #include "RenderOnGLSupport.h"
 #include "Runtime/Shaders/Properties/GraphicsCaps.h"
 #include "Runtime/Shaders/Properties/ShaderKeywords.h"
@@ -9,7 +10,7 @@ using namespace render_on_gl;
 
 namespace {
 
-class ShadowShadersOnGLTest : public RenderOnGLTest {
+class ShadowShadersOnGLTest : public CameraFrameOnGLTest {
  protected:
   Shader* Load(const char* file) {
     auto* shader = Made(static_cast<Shader*>(ProduceObject(Shader::kStaticClassID, 0, kMemBaseObject, CreationMode::Register)));
@@ -50,6 +51,27 @@ TEST_F(ShadowShadersOnGLTest, EveryVariantCompilesOnTheDriver) {
   }
   EXPECT_EQ(log.All().find("rror"), std::string::npos) << log.All();
   EXPECT_EQ(log.All().find("fail"), std::string::npos) << log.All();
+}
+
+TEST_F(ShadowShadersOnGLTest, TheDepthNormalsShaderWritesNumpysDepthsAndFacingNormals) {
+  LogCapture log;
+  Shader* depthNormals = Load("Camera-DepthNormalTexture.shader");
+  camera->SetFar(10);
+  const Vector3f normals[4] = {{0, 0, -1}, {0, 0, -1}, {0, 0, -1}, {0, 0, -1}};
+  plainMesh->SetNormals(normals, 4);
+  glassMesh->SetNormals(normals, 4);
+  otherMesh->SetNormals(normals, 4);
+  AddQuad(plainMesh, Tinted("Opaque", ColorRGBAf(1, 0, 0, 1)), 5);
+  AddQuad(glassMesh, Tinted("Opaque", ColorRGBAf(1, 1, 0, 1)), 6.5f);
+  // A transparent quad has no subshader of its tag in the depth-normals shader: it is left out.
+  AddQuad(otherMesh, Tinted("Transparent", ColorRGBAf(1, 0, 1, 1)), 4);
+  auto* self = reinterpret_cast<OrvexEngine_Camera_o*>(W(camera));
+  OrvexEngine_Camera_RenderWithShader(self, reinterpret_cast<OrvexEngine_Shader_o*>(W(depthNormals)),
+                                      ScriptingStringNew("RenderType"), nullptr);
+  EXPECT_EQ(CheckWith(build_paths::kDepthNormalsCheck, "depth_normals", ReadBack(kSize, kSize), kSize, kSize,
+                      "clear 0 0 64 255 quad -0.75 -0.5 -0.25 0.5 0.5 quad 0 -0.75 0.5 0 0.65"),
+            0);
+  EXPECT_EQ(log.All().find("rror"), std::string::npos) << log.All();
 }
 
 }  // namespace
