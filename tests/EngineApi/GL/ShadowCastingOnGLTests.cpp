@@ -1,24 +1,27 @@
 // Shadows cast on llvmpipe: a test shader of our own GLSL with a shadow-caster pass and a forward-base
 // pass that samples the directional light's map under the shadow keywords; a box between the light and a
 // plane darkens the plane where numpy's ray test puts the box's shadow (shadow_check.py).
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
 
 #include "RenderOnGLSupport.h"
+#include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/RendererDrawQueue.h"
 #include "Runtime/Camera/ShadowCasterCulling.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Player/Settings/QualitySettings.h"
+#include "Runtime/RenderPipeline/ShadowMaps.h"
 #include "Runtime/Shaders/Properties/GraphicsCaps.h"
 
 namespace render_on_gl {
 namespace {
 
 // The caster writes depth only; the base pass colours by _Color times the light's shadow attenuation.
-// Variants: no shadow keyword (lit), SHADOWS_DEPTH comparing by hand and SHADOWS_DEPTH SHADOWS_NATIVE
-// comparing in the sampler.
+// Variants: no shadow keyword (lit), SHADOWS_DEPTH comparing by hand, SHADOWS_DEPTH SHADOWS_NATIVE
+// comparing in the sampler and SHADOWS_SCREEN reading the collected attenuation at the pixel.
 std::string ShadowTestShader() {
   const auto programs = [](bool caster) {
     std::string text;
@@ -30,7 +33,8 @@ std::string ShadowTestShader() {
                  : std::vector<std::pair<const char*, const char*>>{
                        {"", ""},
                        {"Keywords { \"SHADOWS_DEPTH\" } ", "#define SHADOWED 1\n"},
-                       {"Keywords { \"SHADOWS_DEPTH\" \"SHADOWS_NATIVE\" } ", "#define SHADOWED 1\n#define NATIVE 1\n"}};
+                       {"Keywords { \"SHADOWS_DEPTH\" \"SHADOWS_NATIVE\" } ", "#define SHADOWED 1\n#define NATIVE 1\n"},
+                       {"Keywords { \"SHADOWS_SCREEN\" } ", "#define SCREEN 1\n"}};
       for (const auto& [keywords, defines] : variants) {
         text += std::string("SubProgram \"") + family + "\" { " + keywords + "Bind \"vertex\" Vertex \"" + version +
                 defines;
@@ -49,11 +53,13 @@ std::string ShadowTestShader() {
             "#ifdef SHADOWED\nuniform highp mat4 _World2Shadow;\nuniform highp vec4 _LightShadowData;\n"
             "#ifdef NATIVE\nuniform highp sampler2DShadow _ShadowMapTexture;\n#else\n"
             "uniform highp sampler2D _ShadowMapTexture;\n#endif\n#endif\n"
+            "#ifdef SCREEN\nuniform highp sampler2D _ShadowMapTexture;\nuniform highp vec4 _ScreenParams;\n#endif\n"
             "void main() {\n  highp float attenuation = 1.0;\n#ifdef SHADOWED\n"
             "  highp vec4 coord = _World2Shadow * vWorld;\n#ifdef NATIVE\n"
             "  highp float lit = texture(_ShadowMapTexture, coord.xyz);\n#else\n"
             "  highp float lit = texture(_ShadowMapTexture, coord.xy).r < coord.z ? 0.0 : 1.0;\n#endif\n"
             "  attenuation = mix(_LightShadowData.x, 1.0, lit);\n#endif\n"
+            "#ifdef SCREEN\n  attenuation = texture(_ShadowMapTexture, gl_FragCoord.xy / _ScreenParams.xy).r;\n#endif\n"
             "  fragColor = vec4(_Color.rgb * attenuation, 1.0);\n}\n#endif\n\" } ";
       }
     }
@@ -82,9 +88,20 @@ class ShadowCastingOnGLTest : public CameraFrameOnGLTest {
     // The mesh renderer class set-up installs these in the player; without them the draw queue holds no
     // materials and no caster pass is found.
     SetRendererDrawRecordHooks({&Orvex::Material::AcquireSharedForDrawRecord, &Orvex::Material::ReleaseSharedForDrawRecord});
+    m_Graphics = std::make_unique<GraphicsSettings>(kMemBaseObject, CreationMode::Register);
+    m_Graphics->Reset();
+    m_SavedGraphics = ManagerPtrByIndex(kManagerSlotGraphicsSettings);
+    SetManagerInContext(kManagerSlotGraphicsSettings, m_Graphics.get());
+    auto* collect = Made(static_cast<Shader*>(ProduceObject(Shader::kStaticClassID, 0, kMemBaseObject, CreationMode::Register)));
+    collect->Reset();
+    ASSERT_TRUE(collect->SetScript(EngineString(
+        ReadText(std::string(build_paths::kBuiltinShaderDir) + "/Internal-PrePassCollectShadows.shader").c_str())));
+    m_Mapper->AddShader(collect, EngineString(collect->GetName()));
   }
   void TearDown() override {
     CameraFrameOnGLTest::TearDown();
+    SetManagerInContext(kManagerSlotGraphicsSettings, m_SavedGraphics);
+    m_Graphics.reset();
     SetManagerInContext(kManagerSlotQualitySettings, m_SavedQuality);
     m_Quality.reset();
     if (m_OwnsRenderSettings) CleanupRenderSettingsClass();
@@ -134,6 +151,8 @@ class ShadowCastingOnGLTest : public CameraFrameOnGLTest {
   }
 
   std::unique_ptr<QualitySettings> m_Quality;
+  std::unique_ptr<GraphicsSettings> m_Graphics;
+  Object* m_SavedGraphics = nullptr;
   Object* m_SavedQuality = nullptr;
   bool m_OwnsRenderSettings = false;
 };
@@ -168,6 +187,64 @@ TEST_F(ShadowCastingOnGLTest, ABoxCastsItsShadowWhereTheRayTestPutsIt) {
                 "boxcolour 255 128 0",
                 d.x, d.y, d.z, lo.x, lo.y, lo.z, hi.x, hi.y, hi.z, planeZ, texel);
   EXPECT_EQ(CheckWith(build_paths::kShadowCheck, "box_shadow_one_cascade", ReadBack(kSize, kSize), kSize, kSize, scene), 0);
+  EXPECT_EQ(log.All().find("rror"), std::string::npos) << log.All();
+}
+
+// Cascades come with screen-space shadows and a perspective camera: the map is collected into a
+// screen-sized attenuation the base pass reads at its pixel. Of four cascades over a shadow distance of 4
+// (splits at 0.27, 0.8 and 1.87) the box lies in the third, the plane behind it in the third and fourth.
+TEST_F(ShadowCastingOnGLTest, CascadedShadowsCollectedOnScreenFallWhereTheRayTestPutsThem) {
+  LogCapture log;
+  Shader* shader = ShaderOf(ShadowTestShader());
+  ASSERT_TRUE(shader->IsSupported()) << log.All();
+  m_Graphics->m_ShaderSettings.useScreenSpaceShadows = true;
+  camera->SetOrthographic(false);
+  camera->SetFov(60);
+  Quality().shadows = 1;
+  Quality().pixelLightCount = 1;
+  Quality().shadowDistance = 4;
+  const Vector3f lo(-0.6f, -0.4f, 1.5f), hi(0.0f, 0.4f, 1.8f);
+  const float planeZ = 2.2f;
+  Place(Box(lo, hi), Coloured(shader, ColorRGBAf(1, 0.5f, 0, 1)), 1, 0);
+  Place(Quad(-3, -3, 3, 3), Coloured(shader, ColorRGBAf(1, 1, 1, 1)), 0, planeZ);
+  AddDirectionalLight(Vector3f(-20, 35, 0));
+  const Vector3f d = m_GameObjects.back()->GetTransform()->TransformDirection(Vector3f(0, 0, 1));
+  for (int cascades : {2, 4}) {
+    SCOPED_TRACE(cascades);
+    Quality().shadowCascades = cascades;
+    CameraCullingResult results;
+    camera->CullDefault(results);
+    camera->RenderWithCullingResult(results, GetDefaultPassContext(), Camera::kRenderSetTarget);
+    ASSERT_NE(results.shadowCull, nullptr);
+    ASSERT_EQ(results.shadowCull->shadowMaps.size(), 1u);
+    const CachedShadowMap& map = results.shadowCull->shadowMaps[0];
+    EXPECT_TRUE(map.screenSpace);
+    EXPECT_EQ(map.cascadeCount, cascades);
+    // The collected texture stands in for the map in the cache: the map's tile comes from its size rule.
+    ShadowMapSizeInput size;
+    size.cameraPixelWidth = size.cameraPixelHeight = kSize;
+    size.resolutionShift = 3 - GetLightShadowResolution(-1);
+    size.videoMemoryMB = static_cast<int32_t>(GetGraphicsCaps().videoMemoryMB);
+    size.maxTextureSize = GetGraphicsCaps().maxTextureSize;
+    size.maxCubeMapSize = GetGraphicsCaps().maxCubeMapSize;
+    size.cascadeCount = cascades;
+    int32_t width = 0, height = 0;
+    CalculateShadowMapSize(size, width, height);
+    ASSERT_GT(width, 0);
+    float radius = 0;
+    for (int k = 0; k < cascades; ++k) radius = std::max(radius, std::sqrt(map.splitSpheres[k].w));
+    // The widest cascade's texel, grown by the ten-texel pad of a cascaded fit.
+    const int tile = width / 2;
+    const float texel = 2.0f * radius * (1.0f + 10.0f / static_cast<float>(tile)) / static_cast<float>(tile);
+    char scene[512];
+    std::snprintf(scene, sizeof scene,
+                  "fov 60 light %g %g %g box %g %g %g %g %g %g plane %g margin %g lit 255 255 255 shadowed 0 0 0 "
+                  "boxcolour 255 128 0",
+                  d.x, d.y, d.z, lo.x, lo.y, lo.z, hi.x, hi.y, hi.z, planeZ, texel);
+    EXPECT_EQ(CheckWith(build_paths::kShadowCheck, "box_shadow_cascades_" + std::to_string(cascades),
+                        ReadBack(kSize, kSize), kSize, kSize, scene),
+              0);
+  }
   EXPECT_EQ(log.All().find("rror"), std::string::npos) << log.All();
 }
 

@@ -1,5 +1,5 @@
-"""numpy's model of a shadowed frame: an orthographic camera looks down +z and sees world x and y in
--1..1; a plane at z = "plane" fills the view behind an axis-aligned box ("box x0 y0 z0 x1 y1 z1"), and a
+"""numpy's model of a shadowed frame: a camera at the origin looks down +z, orthographic seeing world x
+and y in -1..1, or perspective with a vertical field of view of "fov" degrees; a plane at z = "plane" fills the view behind an axis-aligned box ("box x0 y0 z0 x1 y1 z1"), and a
 directional light travels along "light dx dy dz". A plane pixel is in shadow when the ray from its
 world point back towards the light meets the box. Pixels whose ray passes within "margin" world units
 of the box's outline (one shadow-map texel) and pixels within one pixel of the box's own outline are
@@ -17,13 +17,13 @@ def hits(origin, direction, lo, hi):
     far = np.full(origin.shape[:2], np.inf)
     inside = np.ones(origin.shape[:2], dtype=bool)
     for axis in range(3):
-        d = direction[axis]
+        d = np.broadcast_to(direction[..., axis], origin.shape[:2])
         o = origin[..., axis]
-        if abs(d) < 1e-12:
-            inside &= (o >= lo[axis]) & (o <= hi[axis])
-            continue
-        t0 = (lo[axis] - o) / d
-        t1 = (hi[axis] - o) / d
+        flat = np.abs(d) < 1e-12
+        inside &= ~flat | ((o >= lo[axis]) & (o <= hi[axis]))
+        safe = np.where(flat, 1.0, d)
+        t0 = np.where(flat, -np.inf, (lo[axis] - o) / safe)
+        t1 = np.where(flat, np.inf, (hi[axis] - o) / safe)
         near = np.maximum(near, np.minimum(t0, t1))
         far = np.minimum(far, np.maximum(t0, t1))
     return inside & (near <= far) & (far > 0)
@@ -36,7 +36,8 @@ def main():
     i = 0
     while i < len(words):
         key = words[i]
-        count = {"light": 3, "box": 6, "plane": 1, "margin": 1, "lit": 3, "shadowed": 3, "boxcolour": 3}[key]
+        count = {"light": 3, "box": 6, "plane": 1, "margin": 1, "lit": 3, "shadowed": 3, "boxcolour": 3,
+                 "fov": 1}[key]
         values[key] = np.array([float(v) for v in words[i + 1:i + 1 + count]])
         i += 1 + count
     pixels = np.fromfile(path, dtype=np.uint8).reshape(height, width, 4).astype(np.int32)
@@ -45,13 +46,24 @@ def main():
     wx, wy = np.meshgrid(xs, ys)
     box = values["box"]
     lo, hi = box[:3], box[3:]
-    px = 2.0 / width
-    on_box = (wx > lo[0] - px) & (wx < hi[0] + px) & (wy > lo[1] - px) & (wy < hi[1] + px)
-    in_box = (wx > lo[0] + px) & (wx < hi[0] - px) & (wy > lo[1] + px) & (wy < hi[1] - px)
+    if "fov" in values:
+        t = np.tan(np.radians(values["fov"][0]) / 2)
+        eye = np.zeros((height, width, 3))
+        rays = np.stack([wx * t, wy * t, np.ones_like(wx)], axis=-1)
+        px = 2.0 * t * hi[2] / width
+    else:
+        eye = np.stack([wx, wy, np.zeros_like(wx)], axis=-1)
+        rays = np.array([0.0, 0.0, 1.0])
+        px = 2.0 / width
+    # A pixel's centre within one pixel of the box's outline is left alone.
+    on_box = hits(eye, rays, lo - px, hi + px)
+    in_box = hits(eye, rays, lo + px, hi - px)
     light = values["light"] / np.linalg.norm(values["light"])
-    points = np.stack([wx, wy, np.full_like(wx, values["plane"][0])], axis=-1)
+    along = (values["plane"][0] - eye[..., 2]) / np.broadcast_to(rays[..., 2], wx.shape)
+    points = eye + np.broadcast_to(rays, eye.shape) * along[..., None]
     m = values["margin"][0]
     towards = -light
+    towards = np.broadcast_to(towards, points.shape)
     surely = hits(points, towards, lo + m, hi - m) & ~on_box
     maybe = hits(points, towards, lo - m, hi + m) & ~on_box
     lit_pixels = ~maybe & ~on_box
