@@ -394,4 +394,18 @@ TEST(StateMachineStep, BackIntoTheCurrentStateOnlyWhileATransitionRuns) {
   EXPECT_EQ(m.m_Memory->m_NextStateIndex, 0);
 }
 
+TEST(StateMachineStep, MotionSetsGoNoFurtherThanTheMemoryHolds) {
+  // A loaded machine may claim more motion sets than its memory could be made with.
+  MachineSpec spec;
+  spec.motionSets = 2;
+  spec.states = {{{To(1, {If(kFlag0)})}, 11}, {{}, 12}};
+  Machine m(spec);
+  m.m_Constant->m_MotionSetCount = 0xFFFFFFF0u;
+  m.m_Graph.motionSetLimit = 2;
+  m.Set(kFlag0, true);
+  EXPECT_NO_THROW(m.Step());
+  EXPECT_TRUE(m.m_Memory->m_InTransition);
+  EXPECT_NO_THROW(m.Step());
+}
+
 }  // namespace

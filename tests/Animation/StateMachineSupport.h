@@ -4,6 +4,7 @@
 // its time advances by the frame's scaled delta, and what the step asks of the mixers is recorded.
 #include <cmath>
 #include <cstdint>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -181,6 +182,8 @@ class GraphStandIn final : public kinemo::StateMachineGraph {
     return true;
   }
   void SetInputWeight(uint32_t motionSet, kinemo::StateSide side, float weight) override {
+    // A mixer the controller playable never made: stop the step at once rather than after every such set.
+    if (motionSet >= motionSetLimit) throw std::out_of_range("no such motion-set mixer");
     if (motionSet == 0) weights[side] = weight;
   }
   void FreezeToPose(uint32_t) override { ++frozen; }
@@ -190,6 +193,7 @@ class GraphStandIn final : public kinemo::StateMachineGraph {
   }
 
   std::vector<float> durations;  // seconds per state, 1 when not given
+  uint32_t motionSetLimit = 0xFFFFFFFFu;
   bool built[2] = {false, false};
   int32_t eventFlags[2] = {0, 0};
   float weights[2] = {0, 0};

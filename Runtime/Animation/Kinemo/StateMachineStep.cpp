@@ -279,7 +279,8 @@ bool IsStepAborted(const StateMachineInput& input) { return RelayLost(input); }
 void StepStateMachine(const StateMachineConstant& constant, const StateMachineInput& input, StateMachineOutput& output,
                       StateMachineMemory& memory, StateMachineWorkspace& workspace) {
   output.m_Interrupted = false;
-  // The auto weights are sized by the memory; a loaded constant may claim more motion sets than that.
+  // The auto weights and the motion-set mixers are sized by the memory; a loaded constant may claim more
+  // motion sets than that (its memory then holds none).
   const uint32_t motionSets = constant.m_MotionSetCount < memory.m_MotionSetCount ? constant.m_MotionSetCount
                                                                                    : memory.m_MotionSetCount;
   float* autoWeights = memory.m_MotionSetAutoWeightArray.Get();
@@ -310,7 +311,7 @@ void StepStateMachine(const StateMachineConstant& constant, const StateMachineIn
     graph.PromoteNextStatePlayables();
   }
   if (!graph.HasStatePlayables(kCurrentSide)) graph.BuildStatePlayables(constant, input, memory, kCurrentSide);
-  for (uint32_t i = 0; i < constant.m_MotionSetCount; ++i) graph.SetInputWeight(i, kCurrentSide, 1);
+  for (uint32_t i = 0; i < motionSets; ++i) graph.SetInputWeight(i, kCurrentSide, 1);
   const float previous = memory.m_CurrentStatePreviousTime;
   if (!memory.m_InInterruptedTransition) graph.AdvanceState(constant, input, memory, kCurrentSide, false);
   const ValueArrayConstant* valuesConstant = workspace.m_ValuesConstant;
@@ -390,7 +391,7 @@ void StepStateMachine(const StateMachineConstant& constant, const StateMachineIn
   }
 
   if (output.m_Interrupted) {
-    for (uint32_t i = 0; i < memory.m_MotionSetCount; ++i) graph.FreezeToPose(i);
+    for (uint32_t i = 0; i < motionSets; ++i) graph.FreezeToPose(i);
     memory.m_InInterruptedTransition = true;
   }
   if (!memory.m_InTransition) return;
@@ -409,15 +410,15 @@ void StepStateMachine(const StateMachineConstant& constant, const StateMachineIn
   const StateConstant* next = StateAt(constant, memory.m_NextStateIndex);
   if (next != nullptr) output.m_IKOnFeet = output.m_IKOnFeet || next->m_IKOnFeet;
   if (started) graph.SetStateEventFlags(kNextSide, kStateEventsStart, true);
-  for (uint32_t i = 0; i < constant.m_MotionSetCount; ++i) {
+  for (uint32_t i = 0; i < motionSets; ++i) {
     const bool cur = graph.StateHasMotion(constant, memory, kCurrentSide, i);
     const bool nxt = graph.StateHasMotion(constant, memory, kNextSide, i);
     float v = w;
     if (cur && !nxt) {
-      if (i < motionSets && autoWeights != nullptr) autoWeights[i] = 1 - w;
+      if (autoWeights != nullptr) autoWeights[i] = 1 - w;
       v = 0;
     } else if (!cur && nxt) {
-      if (i < motionSets && autoWeights != nullptr) autoWeights[i] = w;
+      if (autoWeights != nullptr) autoWeights[i] = w;
       v = 1;
     }
     graph.SetInputWeight(i, kCurrentSide, 1 - v);
