@@ -2,9 +2,9 @@
 // and goto requests the input chooses. The first byte picks the byte order (bit 0) and whether the
 // behaviour relay reports the controller gone part way (bit 1: from the frame the second byte names);
 // the next 8 bytes seed the frames (parameter values, frame times, speeds, goto requests, some for IDs
-// the controller does not have); the rest is the stream. Properties: the step stays inside its records,
-// and after every step the current state, and the next one while a transition runs, are states of the
-// machine. Seeds: tests/Animation/kinemo_writer.py's controller streams behind the nine selector bytes.
+// the controller does not have); the rest is the stream, load-checked as the controller asset does.
+// Properties: the step stays inside its records, and after every step the current state, and the next
+// one while a transition runs, are states of the machine. Seeds: tests/Animation/kinemo_writer.py's controller streams behind the nine selector bytes.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -55,6 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       swapped ? kinemo_test::ReadConstant<SwappedStreamedReader>(bytes, controller, allocator)
               : kinemo_test::ReadConstant<StreamedReader>(bytes, controller, allocator);
   if (result.failed || controller.m_Values.IsNull()) return 0;
+  // As the controller asset does when it loads.
+  kinemo::CheckControllerIndices(&controller, 4);
   const kinemo::ValueArrayConstant* parameters = controller.m_Values.Get();
 
   kinemo::ControllerMemory* memory = kinemo::CreateControllerMemory(controller, allocator);
