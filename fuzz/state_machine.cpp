@@ -4,7 +4,8 @@
 // the next 8 bytes seed the frames (parameter values, frame times, speeds, goto requests, some for IDs
 // the controller does not have); the rest is the stream, load-checked as the controller asset does.
 // Properties: the step stays inside its records, and after every step the current state, and the next
-// one while a transition runs, are states of the machine. Seeds: tests/Animation/kinemo_writer.py's controller streams behind the nine selector bytes.
+// one while a transition runs, are states of the machine. Seeds: tests/Animation/kinemo_writer.py's
+// controller streams behind the nine selector bytes, and the fuzz inputs that found faults.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
