@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -38,10 +39,12 @@ class ScriptsStandIn final : public kinemo::BehaviourScriptAccess {
   }
   bool Invoke(const Behaviour&, const void*, const kinemo::BehaviourArguments&) override {
     ++enters;
+    if (onEnter) onEnter();
     return true;
   }
   const void* ManagedObjectOf(const void* engineObject) override { return engineObject; }
   int enters = 0;
+  std::function<void()> onEnter;
 };
 
 class Machine {
@@ -406,6 +409,47 @@ TEST(StateMachineStep, MotionSetsGoNoFurtherThanTheMemoryHolds) {
   EXPECT_NO_THROW(m.Step());
   EXPECT_TRUE(m.m_Memory->m_InTransition);
   EXPECT_NO_THROW(m.Step());
+}
+
+TEST(StateMachineStep, ExitTimeOvershootCarriesIntoTheTransitionAndTheNextState) {
+  MachineSpec spec;
+  TransitionSpec onExit;
+  onExit.destination = 1;
+  onExit.hasExitTime = true;
+  onExit.exitTime = 0.95f;
+  onExit.duration = 0.5f;
+  onExit.offset = 0.2f;
+  spec.states = {{{onExit}, 11}, {{}, 12}};
+  Machine m(spec);
+  m.m_Graph.durations = {1.0f, 2.0f};
+  m.m_Memory->m_CurrentStatePreviousTime = 0.9f;
+  m.m_Input.m_DeltaTime = 0.15f;
+  m.Step();
+  ASSERT_TRUE(m.m_Memory->m_InTransition);
+  EXPECT_FLOAT_EQ(m.m_Memory->m_TransitionStartTime, 0.95f);
+  EXPECT_NEAR(m.m_Request.m_TimeOffset, 0.1f, 1e-5f);
+  EXPECT_FLOAT_EQ(m.m_Request.m_NormalizedTime, 0.2f);
+  // The overshoot, not the frame, advances the transition in its first step: 0.1 of 0.5.
+  EXPECT_NEAR(m.m_Memory->m_TransitionTime, 0.2f, 1e-5f);
+  // The next state starts at its offset plus the overshoot in its own seconds.
+  EXPECT_NEAR(m.m_Memory->m_NextStatePreviousTime, 0.25f, 1e-5f);
+}
+
+TEST(StateMachineStep, ABehaviourThatTakesTheControllerAwayEndsTheStep) {
+  MachineSpec spec;
+  spec.states = {{{To(30000, {If(kFlag0)})}, 11}, {{}, 12}};
+  spec.selectors = {{{{1, {}}}, 500, true}};
+  Machine m(spec);
+  m.m_Sender.List({500, 0}, {42});
+  m.m_Scripts.onEnter = [&m] { m.m_Sender.ready = false; };
+  m.Set(kFlag0, true);
+  m.Step();
+  EXPECT_EQ(m.m_Scripts.enters, 1);
+  EXPECT_TRUE(kinemo::IsStepAborted(m.m_Input));
+  // The start went no further than the message.
+  EXPECT_EQ(m.m_Memory->m_TransitionIndex, -1);
+  EXPECT_EQ(m.m_Output.m_NextEventFlags, kinemo::kStateEventsNotSet);
+  EXPECT_FALSE(m.m_Graph.built[kinemo::kNextSide]);
 }
 
 }  // namespace
