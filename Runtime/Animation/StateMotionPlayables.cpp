@@ -177,6 +177,56 @@ void AdvanceState(const StateConstant& state, const StateMotionStep& step, State
   timeField = t;
 }
 
+namespace {
+
+// Disconnects the sub-graph at the slot and destroys it with every node below it.
+void DropSlot(AnimationMixerPlayable& setMixer, int32_t slot) {
+  auto* node = dynamic_cast<AnimationPlayable*>(setMixer.GetInput(slot));
+  if (node == nullptr) return;
+  AnimationPlayable::DisconnectAnimation(&setMixer, slot);
+  DestroyAnimationTree(node);
+}
+
+}  // namespace
+
+void BuildStatePlayables(const StateMachineConstant& machine, const StateMachineMemory& memory,
+                         const StateMotionSide& side, const StateClipTable& clips) {
+  const int32_t stateIndex = side.current ? memory.m_CurrentStateIndex : memory.m_NextStateIndex;
+  if (stateIndex < 0 || static_cast<uint32_t>(stateIndex) >= machine.m_StateConstantCount) return;
+  const StateConstant& state = *machine.m_StateConstantArray[static_cast<uint32_t>(stateIndex)];
+  const int32_t slot = side.current ? 0 : 1;
+  for (uint32_t m = 0; m < memory.m_MotionSetCount && m < side.motionSetCount; ++m) {
+    AnimationMixerPlayable* setMixer = side.motionSetMixers[m];
+    if (setMixer == nullptr) continue;
+    AnimationMixerPlayable* mixer = BuildStateMixer(state, m, clips);
+    if (mixer == nullptr) continue;
+    if (!side.current && setMixer->GetInputCount() > 1) DropSlot(*setMixer, 1);
+    AnimationPlayable::ConnectAnimation(mixer, setMixer, slot);
+  }
+}
+
+void PromoteNextStatePlayables(const StateMotionSide& side, StateMachineMemory& memory) {
+  for (uint32_t m = 0; m < memory.m_MotionSetCount && m < side.motionSetCount; ++m) {
+    AnimationMixerPlayable* setMixer = side.motionSetMixers[m];
+    if (setMixer == nullptr || setMixer->GetInputCount() < 2) continue;
+    DropSlot(*setMixer, 0);
+    if (auto* next = dynamic_cast<AnimationPlayable*>(setMixer->GetInput(1))) {
+      AnimationPlayable::DisconnectAnimation(setMixer, 1);
+      AnimationPlayable::ConnectAnimation(next, setMixer, 0);
+    }
+  }
+  memory.m_PromotePending = false;
+}
+
+void SetStateEventFlags(int32_t flags, const StateMotionSide& side) {
+  for (uint32_t m = 0; m < side.motionSetCount; ++m) {
+    AnimationMixerPlayable* mixer = StateMixerOfSide(side, m);
+    if (mixer == nullptr) continue;
+    for (int32_t j = 0; j < mixer->GetInputCount(); ++j)
+      if (AnimationClipPlayable* clip = ClipInput(*mixer, j)) clip->SetEventFlags(flags);
+  }
+}
+
 int32_t StateHasMotion(const StateMotionSide& side, uint32_t motionSet) {
   AnimationMixerPlayable* mixer = StateMixerOfSide(side, motionSet);
   if (mixer == nullptr) return 0;

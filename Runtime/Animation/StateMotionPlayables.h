@@ -65,6 +65,14 @@ float UpdateStateMotion(const StateConstant& state, const StateMotionSide& side,
 // Advances the side's normalized time and writes it into the side's clip playables.
 void AdvanceState(const StateConstant& state, const StateMotionStep& step, StateMachineMemory& memory,
                   const StateMotionSide& side, StateBlendWorkspace* blend, bool gotoStarted);
+// Builds the side's state mixers of its state for every motion set of the memory and connects each as
+// input 0 (current) or 1 (next) of that motion set's mixer; on the next side the sub-graph it replaces goes.
+void BuildStatePlayables(const StateMachineConstant& machine, const StateMachineMemory& memory,
+                         const StateMotionSide& side, const StateClipTable& clips);
+// After a transition ended: each motion set's current sub-graph goes and its next one becomes current.
+void PromoteNextStatePlayables(const StateMotionSide& side, StateMachineMemory& memory);
+// Stamps flags into every clip playable of the side's state mixers.
+void SetStateEventFlags(int32_t flags, const StateMotionSide& side);
 // Inputs of weight above 0 of the side's state mixer for the motion set; 0 without one.
 int32_t StateHasMotion(const StateMotionSide& side, uint32_t motionSet);
 

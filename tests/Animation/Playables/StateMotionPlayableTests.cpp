@@ -175,4 +175,46 @@ TEST(StateMotion, AStateWithoutMotionThatKeepsValuesGetsOnePosePlayable) {
   }
 }
 
+TEST(StateMotion, TheNextSideIsBuiltBesideTheCurrentAndPromotedInItsPlace) {
+  // State 0 plays one leaf, state 1 two; the rig's own state stands in as state 0.
+  StateRig rig({{kinemo_test::Leaf(0)}}, {1.0f, 1.0f});
+  kinemo::StateConstant* second = kinemo::NewDefault<kinemo::StateConstant>(rig.constants);
+  second->m_MotionSetCount = 1;
+  second->m_BlendTreeConstantIndexArray.Set(kinemo::NewElements<int32_t>(rig.constants, 1));
+  second->m_BlendTreeConstantArray.Set(kinemo::NewElements<kinemo::OffsetPtr<kinemo::BlendTreeConstant>>(rig.constants, 1));
+  second->m_BlendTreeCount = 1;
+  second->m_BlendTreeConstantArray[0].Set(
+      kinemo_test::BuildTree(rig.constants, {kinemo_test::Leaf(0), kinemo_test::Leaf(1)}));
+  auto* machine = kinemo::NewDefault<kinemo::StateMachineConstant>(rig.constants);
+  machine->m_StateConstantCount = 2;
+  machine->m_StateConstantArray.Set(kinemo::NewElements<kinemo::OffsetPtr<kinemo::StateConstant>>(rig.constants, 2));
+  machine->m_StateConstantArray[0].Set(rig.state);
+  machine->m_StateConstantArray[1].Set(second);
+  rig.Build();
+  rig.memory.m_MotionSetCount = 1;
+  rig.memory.m_NextStateIndex = 1;
+  rig.memory.m_PromotePending = true;
+  kinemo::StateMotionSide next = rig.side;
+  next.current = false;
+  for (int round = 0; round < 2; ++round)  // a second build replaces the first
+    kinemo::BuildStatePlayables(*machine, rig.memory, next, rig.step.clips);
+  AnimationMixerPlayable* setMixer = rig.setMixers[0];
+  ASSERT_EQ(setMixer->GetInputCount(), 2);
+  ASSERT_NE(kinemo::StateMixerOfSide(next, 0), nullptr);
+  AnimationMixerPlayable* nextMixer = kinemo::StateMixerOfSide(next, 0);
+  EXPECT_EQ(nextMixer->GetInputCount(), 2);
+  EXPECT_EQ(rig.StateMixer(0)->GetInputCount(), 1);
+
+  kinemo::SetStateEventFlags(26, next);
+  for (int32_t j = 0; j < 2; ++j)
+    EXPECT_EQ(dynamic_cast<AnimationClipPlayable*>(nextMixer->GetInput(j))->m_EventFlags, 26);
+  EXPECT_EQ(dynamic_cast<AnimationClipPlayable*>(rig.StateMixer(0)->GetInput(0))->m_EventFlags, 128);
+
+  kinemo::PromoteNextStatePlayables(rig.side, rig.memory);
+  EXPECT_FALSE(rig.memory.m_PromotePending);
+  EXPECT_EQ(rig.StateMixer(0), nextMixer);
+  EXPECT_EQ(setMixer->GetInput(1), nullptr);
+  EXPECT_EQ(setMixer->GetInputCount(), 2);
+}
+
 }  // namespace state_motion_test
