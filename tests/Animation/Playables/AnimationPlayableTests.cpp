@@ -15,6 +15,7 @@
 #include "Runtime/Animation/AnimationPlayables.h"
 #include "Runtime/Animation/Kinemo/ClipTime.h"
 #include "Runtime/Animation/Kinemo/ClipValues.h"
+#include "Runtime/Animation/Kinemo/StateMachineMemory.h"
 #include "Runtime/Animation/Kinemo/ValueArrayBlend.h"
 #include "Runtime/Objects/ManagerContext.h"
 #include "Runtime/Player/Director/DirectorManager.h"
@@ -199,6 +200,70 @@ TEST(AnimationClipPlayable, EventsAtTheStartFireOnTheFirstEvaluationAndWeightZer
   EXPECT_FLOAT_EQ(events[0].previousTime, 0.5f);
   EXPECT_FLOAT_EQ(events[0].time, 1.0f);
   EXPECT_EQ(events[0].weight, 0.5f);
+}
+
+TEST(AnimationClipPlayable, EventRangesReachTheEndsAndStopAtTheSourceTransitionsEnd) {
+  struct Case {
+    const char* name;
+    int32_t flags;
+    float time, previousTime;
+    bool fixed;
+    float transitionStart, transitionDuration;
+    float expectedTime, expectedPrevious;
+  };
+  const Case cases[] = {
+      // Times in seconds of the 2 s looping clip.
+      {"wrapping onto the start", 1, 2.0f, 1.5f, false, 0, 0, 0.0f, -0.000001f},
+      {"at 1", 1, 1.0f, 0.5f, false, 0, 0, 1.0f, 1.000001f},
+      {"in between", 1, 0.8f, 0.4f, false, 0, 0, 0.8f, 0.4f},
+      // Starting at 0.25 of the clip (0.5 s), 0.25 of its 2 s on: the range ends at 1 s.
+      {"clamped to a transition in clip lengths", 2, 1.8f, 0.9f, false, 0.25f, 0.25f, 1.0f, 0.9f},
+      {"clamped to a fixed transition", 2, 1.8f, 1.6f, true, 0.25f, 0.2f, 0.7f, 0.7f},
+      {"a transition ending past the clip's stop", 2, 1.8f, 1.6f, true, 0.25f, 1.8f, 1.8f, 1.6f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig rig;
+    AnimationClip* engineClip = rig.AddClip({[](float t) { return t; }}, {0, -1}, 0.0f, 2.0f);
+    rig.motions[0]->muscle->m_LoopTime = true;
+    engineClip->m_Events.push_back(AnimationEvent{});
+    kinemo::StateMachineMemory memory;
+    memory.m_TransitionStartTime = c.transitionStart;
+    memory.m_TransitionDuration = c.transitionDuration;
+    memory.m_FixedTransition = c.fixed;
+    Nodes nodes;
+    auto* clip = nodes.Make<AnimationClipPlayable>();
+    clip->SetClip(engineClip);
+    clip->m_EventState = 2;
+    clip->m_EventFlags = c.flags;
+    clip->m_StateMachineMemory = &memory;
+    clip->m_Time = c.time;
+    clip->m_PreviousTime = c.previousTime;
+    dynamic_array<AnimationClipEventRange> events(kMemTempAlloc);
+    clip->CollectEvents(events, 0.0f);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_FLOAT_EQ(events[0].time, c.expectedTime);
+    EXPECT_FLOAT_EQ(events[0].previousTime, c.expectedPrevious);
+  }
+}
+
+TEST(AnimationPlayable, TheInputSetterMarksTheGraphChangedAndTheAnimationsOwnConnectionsDoNot) {
+  Rig rig;
+  Nodes nodes;
+  auto* mixer = nodes.Make<AnimationMixerPlayable>();
+  auto* leaf = nodes.Make<FixedNode>(1.0f, 2.0f, 0.0f, 0.0f);
+  ASSERT_TRUE(AnimationPlayable::ConnectAnimation(leaf, mixer, -1));
+  EXPECT_FALSE(mixer->HasGraphChanged());
+  auto* other = nodes.Make<FixedNode>(1.0f, 2.0f, 0.0f, 0.0f);
+  ASSERT_TRUE(mixer->SetInput(other, -1));
+  EXPECT_TRUE(mixer->HasGraphChanged());
+  mixer->PrepareEvaluation(rig.context, nullptr);
+  EXPECT_FALSE(mixer->HasGraphChanged());
+  ASSERT_TRUE(leaf->SetInput(nullptr, -1));
+  EXPECT_TRUE(mixer->HasGraphChanged()) << "an input's change counts";
+  AnimationPlayable::DisconnectAnimation(mixer, 1);
+  leaf->ClearGraphChanged();
+  EXPECT_FALSE(mixer->HasGraphChanged());
 }
 
 TEST(AnimationClipPlayable, SamplesItsClipIntoTheBoundValuesAndAZeroLengthClipAtTimeZero) {
