@@ -7,6 +7,7 @@
 #include "Runtime/Animation/Kinemo/ClipValues.h"
 #include "Runtime/Animation/Kinemo/HumanoidClipEvaluation.h"
 #include "Runtime/Animation/Kinemo/RootMotion.h"
+#include "Runtime/Animation/Kinemo/Skeleton.h"
 #include "Runtime/Animation/Kinemo/StateMachineMemory.h"
 #include "Runtime/Animation/Kinemo/ValueArrayBlend.h"
 
@@ -243,7 +244,24 @@ void AnimationClipPlayable::Evaluate(const AnimationEvaluationContext& context, 
     if (context.isHumanoid && output.m_Pose != nullptr) {
       kinemo::EvaluateHumanoidClip(clip, evalInput, samples->m_Values, samples->m_Count, *output.m_Motion,
                                    *output.m_Pose, *m_ClipMemory);
-      if (input.additive) kinemo::RootMotionOutputReset(*output.m_Motion);
+      if (input.additive) {
+        // An additive layer adds the clip's difference from its reference pose, goals and root motion
+        // left out.
+        kinemo::HumanPose& pose = *output.m_Pose;
+        kinemo::HumanPose reference;
+        kinemo::HumanPoseInit(reference);
+        if (clip.m_ValueArrayReferencePoseCount != 0)
+          kinemo::ClipReferencePoseFromValues(clip, clip.m_ValueArrayReferencePose.Get(),
+                                              clip.m_ValueArrayReferencePoseCount, reference);
+        else
+          kinemo::ClipReferencePoseFromDeltas(clip, clip.m_ValueArrayDelta.Get(), clip.m_ValueArrayDeltaCount,
+                                              reference);
+        if (clip.m_Mirror) kinemo::HumanPoseMirror(reference);
+        pose.m_RootX = kinemo::LocalToGlobal(output.m_Motion->m_MotionX, pose.m_RootX);
+        kinemo::HumanPoseSub(pose, pose, reference);
+        for (kinemo::HumanGoal& goal : pose.m_GoalArray) goal.m_X = kinemo::xform{};
+        kinemo::RootMotionOutputReset(*output.m_Motion);
+      }
       if (output.m_IKPose != nullptr) kinemo::HumanPoseCopy(*output.m_IKPose, *output.m_Pose, false);
     } else if (input.additive) {
       kinemo::RootMotionOutputReset(*output.m_Motion);

@@ -13,6 +13,7 @@
 #include "ObjectTestHelpers.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimationPlayables.h"
+#include "Runtime/Animation/Kinemo/ClipMuscleNames.h"
 #include "Runtime/Animation/Kinemo/ClipTime.h"
 #include "Runtime/Animation/Kinemo/ClipValues.h"
 #include "Runtime/Animation/Kinemo/StateMachineMemory.h"
@@ -290,6 +291,43 @@ TEST(AnimationClipPlayable, SamplesItsClipIntoTheBoundValuesAndAZeroLengthClipAt
     EXPECT_EQ(out->m_ValueMask->m_FloatValues[0], 1);
     EXPECT_EQ(out->m_Values->m_FloatValues[1], 200.0f) << "the default";
     EXPECT_EQ(out->m_ValueMask->m_FloatValues[1], 0);
+  }
+}
+
+TEST(AnimationClipPlayable, AnAdditiveHumanoidClipGivesItsDifferenceFromTheReferencePoseWithoutGoalsOrMotion) {
+  struct Case {
+    const char* name;
+    bool additive;
+    float expectedMuscle;
+  };
+  // The first body muscle follows 0.1 + 0.25 t; its reference is the start value 0.1.
+  const Case cases[] = {{"override", false, 0.35f}, {"additive", true, 0.25f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig rig;
+    rig.context.isHumanoid = true;
+    AnimationClip* engineClip = rig.AddClip({[](float t) { return 0.1f + 0.25f * t; }}, {-1, -1}, 0.0f, 2.0f);
+    rig.motions[0]->muscle->m_IndexArray[kinemo::kBodyMuscleCurvesBegin] = 0;
+    Nodes nodes;
+    auto* clip = nodes.Make<AnimationClipPlayable>();
+    clip->SetClip(engineClip);
+    PrepareAnimationBindings(*clip, rig.context);
+    clip->m_Time = 1.0f;
+    clip->m_PreviousTime = 0.9f;
+    rig.input.additive = c.additive;
+    AnimationEvaluationOutput* out = rig.Output();
+    ASSERT_NE(out->m_Pose, nullptr);
+    out->m_Pose->m_GoalArray[0].m_X.t = {5, 5, 5, 0};
+    clip->Evaluate(rig.context, rig.input, *out);
+    EXPECT_NEAR(out->m_Pose->m_DoFArray[0], c.expectedMuscle, 1e-5f);
+    if (c.additive) {
+      for (const kinemo::HumanGoal& goal : out->m_Pose->m_GoalArray) {
+        EXPECT_EQ(goal.m_X.t.x, 0.0f);
+        EXPECT_EQ(goal.m_X.q.w, 1.0f);
+      }
+      EXPECT_EQ(out->m_Motion->m_Velocity.x, 0.0f);
+      EXPECT_EQ(out->m_Motion->m_DeltaTime, 0.0f);
+    }
   }
 }
 
