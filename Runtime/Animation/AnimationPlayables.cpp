@@ -532,8 +532,8 @@ void AnimationLayerMixerPlayable::Evaluate(const AnimationEvaluationContext& con
       kinemo::HumanPoseMask handMask = mask;
       const kinemo::Human* human =
           context.avatarConstant != nullptr ? context.avatarConstant->m_Human.Get() : nullptr;
-      if (human == nullptr || !human->m_HasLeftHand) handMask.Set(57, false);
-      if (human == nullptr || !human->m_HasRightHand) handMask.Set(58, false);
+      if (human == nullptr || !human->m_HasLeftHand) handMask.Set(kinemo::kMaskLeftHandBit, false);
+      if (human == nullptr || !human->m_HasRightHand) handMask.Set(kinemo::kMaskRightHandBit, false);
       if (layer->additive)
         kinemo::HumanPoseBlendAdditive(*output.m_Pose, *layerOutput->m_Pose, handMask, w);
       else

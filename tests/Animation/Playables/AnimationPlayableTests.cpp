@@ -13,7 +13,9 @@
 #include "ObjectTestHelpers.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimationPlayables.h"
+#include "Runtime/Animation/Kinemo/AvatarRecords.h"
 #include "Runtime/Animation/Kinemo/ClipMuscleNames.h"
+#include "Runtime/Animation/Kinemo/ConstantTransfer.h"
 #include "Runtime/Animation/Kinemo/ClipTime.h"
 #include "Runtime/Animation/Kinemo/ClipValues.h"
 #include "Runtime/Animation/Kinemo/StateMachineMemory.h"
@@ -27,6 +29,7 @@ namespace animation_playable_test {
 
 using kinemo::AnimationEvaluationOutput;
 using motion_test::Curve;
+using kinemo::memory::ChainedAllocator;
 using motion_test::MotionClip;
 
 // Two float values; an engine clip around a dense test clip animates the values its index names.
@@ -98,6 +101,12 @@ class FixedNode final : public AnimationPlayable {
     if (output.m_Motion != nullptr) {
       kinemo::RootMotionOutputReset(*output.m_Motion);
       output.m_Motion->m_Velocity = m_Velocity;
+    }
+    if (output.m_Pose != nullptr) {
+      kinemo::HumanPoseReset(*output.m_Pose);
+      output.m_Pose->m_DoFArray[0] = m_A;
+      output.m_Pose->m_LeftHandPose.m_DoFArray[0] = m_A;
+      output.m_Pose->m_RightHandPose.m_DoFArray[0] = m_A;
     }
   }
   int evaluations = 0;
@@ -423,6 +432,44 @@ TEST(AnimationLayerMixerPlayable, ALoneLayerIgnoresItsWeightAndAnAdditiveLayerLe
     EXPECT_FLOAT_EQ(out->m_Values->m_FloatValues[0], c.expectedValue0);
     EXPECT_EQ(out->m_Motion->m_Velocity.y, c.expectedVelocityY);
     EXPECT_EQ(top->lastAdditive, c.additive1);
+  }
+}
+
+TEST(AnimationLayerMixerPlayable, AHandTheAvatarLacksIsLeftUntouched) {
+  struct Case {
+    const char* name;
+    bool leftHand, rightHand;
+    float expectedLeft, expectedRight;
+  };
+  const Case cases[] = {
+      {"both hands", true, true, 20, 20},
+      // No layer writes a hand the avatar lacks: it keeps the reset pose.
+      {"no left hand", false, true, 0, 20},
+      {"no hands", false, false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig rig;
+    rig.context.isHumanoid = true;
+    ChainedAllocator constants;
+    auto* avatar = kinemo::NewDefault<kinemo::AvatarConstant>(constants);
+    auto* human = kinemo::NewDefault<kinemo::Human>(constants);
+    human->m_HasLeftHand = c.leftHand;
+    human->m_HasRightHand = c.rightHand;
+    avatar->m_Human.Set(human);
+    rig.context.avatarConstant = avatar;
+    const kinemo::HumanPoseMask full = kinemo::FullHumanPoseMask();
+    rig.input.humanPoseMask = &full;
+    Nodes nodes;
+    auto* layers = nodes.Make<AnimationLayerMixerPlayable>();
+    ASSERT_TRUE(AnimationPlayable::ConnectAnimation(nodes.Make<FixedNode>(10.0f, 1.0f, 0.0f, 0.0f), layers, -1));
+    ASSERT_TRUE(AnimationPlayable::ConnectAnimation(nodes.Make<FixedNode>(20.0f, 2.0f, 0.0f, 0.0f), layers, -1));
+    PrepareAnimationBindings(*layers, rig.context);
+    AnimationEvaluationOutput* out = rig.Output();
+    layers->Evaluate(rig.context, rig.input, *out);
+    EXPECT_FLOAT_EQ(out->m_Pose->m_DoFArray[0], 20.0f);
+    EXPECT_FLOAT_EQ(out->m_Pose->m_LeftHandPose.m_DoFArray[0], c.expectedLeft);
+    EXPECT_FLOAT_EQ(out->m_Pose->m_RightHandPose.m_DoFArray[0], c.expectedRight);
   }
 }
 
