@@ -6,6 +6,7 @@
 
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/Kinemo/ValueArrayOps.h"
+#include "Runtime/Objects/PPtr.h"
 
 namespace kinemo {
 
@@ -40,6 +41,17 @@ AnimationClipPlayable* ClipInput(AnimationMixerPlayable& mixer, int32_t index) {
   return dynamic_cast<AnimationClipPlayable*>(mixer.GetInput(index));
 }
 
+AnimationClip* OverriddenClip(AnimationClip* clip, const StateClipTable& clips) {
+  if (clip == nullptr) return nullptr;
+  for (uint32_t i = 0; i < clips.overrideCount; ++i) {
+    if (clips.overrides[i].overriddenClipID != clip->GetInstanceID()) continue;
+    Object* replacement = PPtr<Object>(clips.overrides[i].overrideClipID).Resolve();
+    if (replacement == nullptr) return clip;
+    return dynamic_cast<AnimationClip*>(replacement);
+  }
+  return clip;
+}
+
 }  // namespace
 
 AnimationMixerPlayable* BuildStateMixer(const StateConstant& state, uint32_t motionSet, const StateClipTable& clips) {
@@ -51,7 +63,7 @@ AnimationMixerPlayable* BuildStateMixer(const StateConstant& state, uint32_t mot
     if (node.m_ClipID == kInvalidClip) continue;
     auto* clip = NewPlayable<AnimationClipPlayable>();
     if (clip == nullptr) continue;
-    clip->SetClip(node.m_ClipID < clips.count ? clips.clips[node.m_ClipID] : nullptr);
+    clip->SetClip(OverriddenClip(node.m_ClipID < clips.count ? clips.clips[node.m_ClipID] : nullptr, clips));
     clip->SetPlayState(0);
     AnimationPlayable::ConnectAnimation(clip, mixer, -1);
   }

@@ -12,11 +12,21 @@
 
 namespace kinemo {
 
-// The controller's clips by clip ID (an entry may be null) with their lengths in seconds.
+// An override controller's replacement of one clip: the replaced clip's instance ID and a reference by
+// instance ID to the clip that plays instead.
+struct ClipOverridePair {
+  int32_t overriddenClipID = 0;
+  int32_t overrideClipID = 0;
+};
+
+// The controller's clips by clip ID (an entry may be null) with their lengths in seconds, and the clip
+// override map (may be empty).
 struct StateClipTable {
   AnimationClip* const* clips = nullptr;
   uint32_t count = 0;
   BlendTreeClipTable lengths;
+  const ClipOverridePair* overrides = nullptr;
+  uint32_t overrideCount = 0;
 };
 
 // A pending goto of the layer: the target state's ID (0 once resolved), its normalized time and an
@@ -55,7 +65,8 @@ struct StateBlendWorkspace {
 };
 
 // A new mixer with one clip playable (paused, play state 0) per leaf of the state's tree for motionSet;
-// empty when the state has no tree there.
+// empty when the state has no tree there. The first override pair of a leaf's clip whose reference
+// resolves replaces it; a replacement that is not an animation clip leaves the playable without one.
 AnimationMixerPlayable* BuildStateMixer(const StateConstant& state, uint32_t motionSet, const StateClipTable& clips);
 // The state mixer of a side for a motion set, null when there is none.
 AnimationMixerPlayable* StateMixerOfSide(const StateMotionSide& side, uint32_t motionSet);

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "Animation/BlendTreeSupport.h"
+#include "ObjectTestHelpers.h"
+#include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/StateMotionPlayables.h"
 
 namespace state_motion_test {
@@ -215,6 +217,42 @@ TEST(StateMotion, TheNextSideIsBuiltBesideTheCurrentAndPromotedInItsPlace) {
   EXPECT_EQ(rig.StateMixer(0), nextMixer);
   EXPECT_EQ(setMixer->GetInput(1), nullptr);
   EXPECT_EQ(setMixer->GetInputCount(), 2);
+}
+
+TEST(StateMotion, AnOverridePairReplacesTheLeafsClipWhenItsReferenceResolves) {
+  AnimationClip* original = NewRegisteredObject<AnimationClip>(kMemBaseObject);
+  AnimationClip* replacement = NewRegisteredObject<AnimationClip>(kMemBaseObject);
+  AnimationClip* other = NewRegisteredObject<AnimationClip>(kMemBaseObject);
+  struct Case {
+    const char* name;
+    std::vector<kinemo::ClipOverridePair> pairs;
+    AnimationClip* expected;
+  };
+  const Case cases[] = {
+      {"no map", {}, original},
+      {"a pair for another clip", {{other->GetInstanceID(), replacement->GetInstanceID()}}, original},
+      {"the clip's pair", {{original->GetInstanceID(), replacement->GetInstanceID()}}, replacement},
+      {"the first pair of the clip wins",
+       {{original->GetInstanceID(), other->GetInstanceID()}, {original->GetInstanceID(), replacement->GetInstanceID()}},
+       other},
+      {"a reference that resolves to nothing", {{original->GetInstanceID(), 0}}, original},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StateRig rig({{kinemo_test::Leaf(0)}}, {1.0f});
+    AnimationClip* table[] = {original};
+    rig.step.clips.clips = table;
+    rig.step.clips.count = 1;
+    rig.step.clips.overrides = c.pairs.data();
+    rig.step.clips.overrideCount = uint32_t(c.pairs.size());
+    rig.Build();
+    auto* clip = dynamic_cast<AnimationClipPlayable*>(rig.StateMixer(0)->GetInput(0));
+    ASSERT_NE(clip, nullptr);
+    EXPECT_EQ(clip->GetClip(), c.expected);
+  }
+  DestroySingleObject(original);
+  DestroySingleObject(replacement);
+  DestroySingleObject(other);
 }
 
 }  // namespace state_motion_test
