@@ -340,6 +340,36 @@ TEST(AnimationClipPlayable, AnAdditiveHumanoidClipGivesItsDifferenceFromTheRefer
   }
 }
 
+TEST(AnimationClipPlayable, RootMotionLeavesAsADisplacementUnlessVelocitiesBlendLinearly) {
+  // Curves 0-6: the motion frame walking 3 m/s along z.
+  std::vector<Curve> curves = {[](float) { return 0.0f; }, [](float) { return 0.0f; }, [](float t) { return 3 * t; },
+                               [](float) { return 0.0f; }, [](float) { return 0.0f; }, [](float) { return 0.0f; },
+                               [](float) { return 1.0f; }};
+  kinemo::float4 velocities[2];
+  kinemo::float4 gravity;
+  for (int linear = 0; linear < 2; ++linear) {
+    Rig rig;
+    rig.context.hasRootMotion = true;
+    AnimationClip* engineClip = rig.AddClip(curves, {-1, -1}, 0.0f, 2.0f);
+    rig.motions[0]->BindFrame(kinemo::kMotionTX, 0);
+    Nodes nodes;
+    auto* clip = nodes.Make<AnimationClipPlayable>();
+    clip->SetClip(engineClip);
+    PrepareAnimationBindings(*clip, rig.context);
+    clip->m_PreviousTime = 0.5f;
+    clip->m_Time = 0.75f;
+    rig.avatar.m_DeltaTime = 0.25f;
+    rig.avatar.m_LinearVelocityBlending = linear == 1;
+    AnimationEvaluationOutput* out = rig.Output();
+    clip->Evaluate(rig.context, rig.input, *out);
+    velocities[linear] = out->m_Motion->m_Velocity;
+    gravity.x = out->m_Motion->m_GravityWeight;
+  }
+  EXPECT_NEAR(velocities[1].z, 3.0f, 1e-4f);
+  EXPECT_EQ(velocities[0].z, 0.25f * velocities[1].z);
+  EXPECT_EQ(gravity.x, 1.0f) << "no gravity value, no root motion bone";
+}
+
 TEST(AnimationClipPlayable, WithoutClipWriteDefaultsOffClaimsEveryValueWithTheSubstitutes) {
   Rig rig;
   Nodes nodes;
