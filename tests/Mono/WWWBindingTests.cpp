@@ -1,0 +1,232 @@
+// The web request's natives through the wrappers the engine assembly declares for them, the way compiled
+// scripts call them, over a stand-in request the factory seam makes: the script's header pairs, the body,
+// bytes and size before and after the end, the cached download's refusal, disposal and the immediate
+// GetURL.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "BridgeTestSupport.h"
+#include "Foundation/LogCapture.h"
+#include "OrvexEngine.h"
+#include "Runtime/Files/Web/WWW.h"
+#include "Runtime/Mono/ScriptingApi.h"
+
+namespace www_binding_test {
+namespace {
+
+using namespace bridge_test;
+
+// What the factory made last and the state the next request starts in.
+struct Stand {
+  std::string url;
+  std::string body;
+  int32_t length = 0;
+  WWWHeaders headers;
+  bool done = false;
+  std::string data;
+  const char* error = nullptr;
+  int type = 0;
+  int cancels = 0;
+  int destroyed = 0;
+};
+Stand gStand;
+
+class StandInWWW : public WWW {
+ public:
+  StandInWWW() : WWW(false, Hash128{}, 0) {}
+  ~StandInWWW() override { ++gStand.destroyed; }
+  const uint8_t* GetData() override { return reinterpret_cast<const uint8_t*>(gStand.data.data()); }
+  const uint8_t* GetPartialData() override { return GetData(); }
+  size_t GetSize() override { return gStand.data.size(); }
+  size_t GetPartialSize() override { return gStand.data.size(); }
+  double GetETA() override { return 0.0; }
+  void LockPartialData() override {}
+  void UnlockPartialData() override {}
+  void Cancel() override { ++gStand.cancels; }
+  float GetProgress() override { return gStand.done ? 1.0f : 0.25f; }
+  float GetUploadProgress() override { return 0.5f; }
+  const char* GetError() override { return gStand.error; }
+  const char* GetUrl() override { return gStand.url.c_str(); }
+  std::string GetResponseHeaders() override { return "CONTENT-TYPE: text/plain\r\n"; }
+  bool IsDataReady() override { return gStand.done; }
+  void BlockUntilDone() override {}
+  int GetType() override { return gStand.type; }
+  bool IsDownloadingDone() override { return gStand.done; }
+};
+
+WWW* MakeStandIn(const char* url, const void* body, int32_t length, const WWWHeaders& headers, bool, const Hash128&,
+                 uint32_t) {
+  gStand.url = url;
+  gStand.length = length;
+  gStand.body = body != nullptr && length > 0 ? std::string(static_cast<const char*>(body), length) : std::string();
+  gStand.headers = headers;
+  return new StandInWWW;
+}
+
+// The managed exception as "Namespace.Name: message", empty when none was raised.
+std::string Raised(const std::function<void()>& call) {
+  try {
+    call();
+  } catch (const TravikExceptionWrapper& wrapper) {
+    ScriptingClassPtr klass = ScriptingObjectGetClass(reinterpret_cast<ScriptingObjectPtr>(wrapper.exception));
+    return std::string(ScriptingClassGetNamespace(klass)) + "." + ScriptingClassGetName(klass) + ": " +
+           MessageOf(wrapper.exception);
+  }
+  return "";
+}
+
+TravikString* Text(const char* text) { return reinterpret_cast<TravikString*>(ScriptingStringNew(text)); }
+
+std::string Utf8(TravikString* text) {
+  return text != nullptr ? ScriptingStringToStdString(reinterpret_cast<ScriptingStringPtr>(text)).c_str() : "<null>";
+}
+
+std::string BytesOf(TravikArray* array) {
+  if (array == nullptr) return "<null>";
+  ScriptingArrayPtr raw = array;
+  const uint32_t n = ScriptingArrayGetLength(raw);
+  return n == 0 ? "" : std::string(static_cast<const char*>(ScriptingArrayElementAddress(raw, 0, 1)), n);
+}
+
+TravikArray* Strings(const std::vector<const char*>& items) {
+  ScriptingArrayPtr array = ScriptingArrayNew(Class("System", "String"), sizeof(void*), static_cast<int>(items.size()));
+  for (size_t i = 0; i < items.size(); ++i)
+    ScriptingArrayStoreString(array, static_cast<int>(i), ScriptingStringNew(items[i]));
+  return reinterpret_cast<TravikArray*>(array);
+}
+
+TravikArray* Bytes(const std::string& bytes) {
+  ScriptingArrayPtr array = ScriptingArrayNew(Class("System", "Byte"), 1, static_cast<int>(bytes.size()));
+  if (!bytes.empty()) std::memcpy(ScriptingArrayElementAddress(array, 0, 1), bytes.data(), bytes.size());
+  return reinterpret_cast<TravikArray*>(array);
+}
+
+class WWWBindingTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    EnsureRuntimeStarted();
+    gStand = Stand{};
+    m_Previous = SetWWWFactory(&MakeStandIn);
+  }
+  void TearDown() override { SetWWWFactory(m_Previous); }
+
+  OrvexEngine_WWW_o* NewRequest() {
+    return reinterpret_cast<OrvexEngine_WWW_o*>(ScriptingObjectNew(Class("OrvexEngine", "WWW")));
+  }
+
+  WWWFactory m_Previous = nullptr;
+};
+
+TEST_F(WWWBindingTest, HeaderPairsLaterDuplicateWinsAndOddLastIgnored) {
+  struct Case {
+    const char* name;
+    std::vector<const char*> pairs;
+    bool nullArray;
+    WWWHeaders expected;
+  };
+  const Case cases[] = {
+      {"duplicate", {"X-A", "1", "X-A", "2"}, false, {{"X-A", "2"}}},
+      {"odd last", {"X-A", "1", "X-B"}, false, {{"X-A", "1"}}},
+      {"one element", {"X-A"}, false, {}},
+      {"null array", {}, true, {}},
+  };
+  for (const Case& c : cases) {
+    OrvexEngine_WWW_o* www = NewRequest();
+    OrvexEngine_WWW_InitWWW(www, Text("http://127.0.0.1/x"), nullptr, c.nullArray ? nullptr : Strings(c.pairs), nullptr);
+    WWWHeaders expected = c.expected;
+    expected["X-Orvex-Version"] = "5.3.5z7";
+    EXPECT_EQ(gStand.headers, expected) << c.name;
+    EXPECT_EQ(gStand.length, -1) << c.name;
+    OrvexEngine_WWW_Dispose(www, nullptr);
+  }
+}
+
+TEST_F(WWWBindingTest, BodyReachesTheRequest) {
+  OrvexEngine_WWW_o* www = NewRequest();
+  OrvexEngine_WWW_InitWWW(www, Text("file:///tmp/none"), Bytes("a=1"), nullptr, nullptr);
+  EXPECT_EQ(gStand.body, "a=1");
+  EXPECT_EQ(gStand.length, 3);
+  EXPECT_EQ(gStand.headers.count("X-Orvex-Version"), 0u);
+  OrvexEngine_WWW_Dispose(www, nullptr);
+}
+
+TEST_F(WWWBindingTest, BytesAndSizeBeforeAndAfterTheEnd) {
+  OrvexEngine_WWW_o* www = NewRequest();
+  OrvexEngine_WWW_ctor(www, Text("http://127.0.0.1/data"), nullptr);
+  gStand.data = "partial";
+  EXPECT_EQ(BytesOf(OrvexEngine_WWW_get_bytes(www, nullptr)), "");
+  EXPECT_EQ(OrvexEngine_WWW_get_size(www, nullptr), 0);
+  EXPECT_EQ(OrvexEngine_WWW_get_bytesDownloaded(www, nullptr), 7);
+  EXPECT_FALSE(OrvexEngine_WWW_get_isDone(www, nullptr));
+  EXPECT_EQ(OrvexEngine_WWW_get_progress(www, nullptr), 0.25f);
+  EXPECT_EQ(OrvexEngine_WWW_get_uploadProgress(www, nullptr), 0.5f);
+  EXPECT_EQ(Utf8(OrvexEngine_WWW_get_error(www, nullptr)), "<null>");
+  // An error makes what arrived readable though the transfer has not ended.
+  gStand.error = "failed";
+  EXPECT_EQ(BytesOf(OrvexEngine_WWW_get_bytes(www, nullptr)), "partial");
+  EXPECT_EQ(Utf8(OrvexEngine_WWW_get_error(www, nullptr)), "failed");
+  gStand.error = nullptr;
+  gStand.done = true;
+  gStand.data = "whole body";
+  EXPECT_EQ(BytesOf(OrvexEngine_WWW_get_bytes(www, nullptr)), "whole body");
+  EXPECT_EQ(OrvexEngine_WWW_get_size(www, nullptr), 10);
+  EXPECT_TRUE(OrvexEngine_WWW_get_isDone(www, nullptr));
+  EXPECT_EQ(Utf8(OrvexEngine_WWW_get_url(www, nullptr)), "http://127.0.0.1/data");
+  EXPECT_EQ(Utf8(OrvexEngine_WWW_get_responseHeadersString(www, nullptr)), "CONTENT-TYPE: text/plain\r\n");
+  gStand.data.clear();
+  EXPECT_EQ(BytesOf(OrvexEngine_WWW_get_bytes(www, nullptr)), "");
+  OrvexEngine_WWW_Dispose(www, nullptr);
+}
+
+TEST_F(WWWBindingTest, CachedDownloadRefusesItsBytes) {
+  OrvexEngine_WWW_o* www = NewRequest();
+  OrvexEngine_WWW_ctor(www, Text("http://127.0.0.1/bundle"), nullptr);
+  gStand.type = 2;
+  gStand.done = true;
+  gStand.data = "bundle";
+  LogCapture log;
+  EXPECT_EQ(BytesOf(OrvexEngine_WWW_get_bytes(www, nullptr)), "<null>");
+  EXPECT_TRUE(log.Contains("WWWCached data can only be accessed using the assetBundle property!")) << log.All();
+  OrvexEngine_WWW_Dispose(www, nullptr);
+}
+
+TEST_F(WWWBindingTest, DisposedRequestRaisesAndSecondDisposeDoesNothing) {
+  OrvexEngine_WWW_o* www = NewRequest();
+  OrvexEngine_WWW_ctor(www, Text("http://127.0.0.1/x"), nullptr);
+  OrvexEngine_WWW_Dispose(www, nullptr);
+  EXPECT_EQ(gStand.cancels, 1);
+  EXPECT_EQ(gStand.destroyed, 1);
+  EXPECT_EQ(Raised([&] { OrvexEngine_WWW_Dispose(www, nullptr); }), "");
+  EXPECT_EQ(gStand.destroyed, 1);
+  const std::function<void()> calls[] = {
+      [&] { OrvexEngine_WWW_get_bytes(www, nullptr); },    [&] { OrvexEngine_WWW_get_size(www, nullptr); },
+      [&] { OrvexEngine_WWW_get_error(www, nullptr); },    [&] { OrvexEngine_WWW_get_isDone(www, nullptr); },
+      [&] { OrvexEngine_WWW_get_progress(www, nullptr); }, [&] { OrvexEngine_WWW_get_url(www, nullptr); },
+      [&] { OrvexEngine_WWW_get_responseHeadersString(www, nullptr); },
+  };
+  for (const auto& call : calls)
+    EXPECT_EQ(Raised(call), "System.NullReferenceException: WWW class has already been disposed.");
+  // The finalizer lets a transfer end without cancelling it.
+  OrvexEngine_WWW_o* other = NewRequest();
+  OrvexEngine_WWW_ctor(other, Text("http://127.0.0.1/y"), nullptr);
+  OrvexEngine_WWW_DestroyWWW(other, false, nullptr);
+  EXPECT_EQ(gStand.cancels, 1);
+  EXPECT_EQ(gStand.destroyed, 2);
+}
+
+TEST_F(WWWBindingTest, GetURLAnswersAtOnce) {
+  EXPECT_EQ(Utf8(OrvexEngine_WWW_GetURL(nullptr, Text("http://127.0.0.1/slow"), nullptr)), "");
+  EXPECT_EQ(gStand.destroyed, 1);
+  gStand.done = true;
+  gStand.data = "here";
+  EXPECT_EQ(Utf8(OrvexEngine_WWW_GetURL(nullptr, Text("file:///tmp/here"), nullptr)), "here");
+  EXPECT_EQ(gStand.destroyed, 2);
+  EXPECT_FALSE(OrvexEngine_WWW_enforceWebSecurityRestrictions(nullptr, nullptr));
+}
+
+}  // namespace
+}  // namespace www_binding_test
