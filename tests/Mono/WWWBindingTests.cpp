@@ -25,11 +25,12 @@ struct Stand {
   std::string url;
   std::string body;
   int32_t length = 0;
-  WWWHeaders headers;
+  WWWHeaders sent;
   bool done = false;
   std::string data;
   const char* error = nullptr;
   int type = 0;
+  std::string headers = "CONTENT-TYPE: text/plain\r\n";
   int cancels = 0;
   int destroyed = 0;
 };
@@ -51,7 +52,7 @@ class StandInWWW : public WWW {
   float GetUploadProgress() override { return 0.5f; }
   const char* GetError() override { return gStand.error; }
   const char* GetUrl() override { return gStand.url.c_str(); }
-  std::string GetResponseHeaders() override { return "CONTENT-TYPE: text/plain\r\n"; }
+  std::string GetResponseHeaders() override { return gStand.headers; }
   bool IsDataReady() override { return gStand.done; }
   void BlockUntilDone() override {}
   int GetType() override { return gStand.type; }
@@ -63,7 +64,7 @@ WWW* MakeStandIn(const char* url, const void* body, int32_t length, const WWWHea
   gStand.url = url;
   gStand.length = length;
   gStand.body = body != nullptr && length > 0 ? std::string(static_cast<const char*>(body), length) : std::string();
-  gStand.headers = headers;
+  gStand.sent = headers;
   return new StandInWWW;
 }
 
@@ -139,7 +140,7 @@ TEST_F(WWWBindingTest, HeaderPairsLaterDuplicateWinsAndOddLastIgnored) {
     OrvexEngine_WWW_InitWWW(www, Text("http://127.0.0.1/x"), nullptr, c.nullArray ? nullptr : Strings(c.pairs), nullptr);
     WWWHeaders expected = c.expected;
     expected["X-Orvex-Version"] = "5.3.5z7";
-    EXPECT_EQ(gStand.headers, expected) << c.name;
+    EXPECT_EQ(gStand.sent, expected) << c.name;
     EXPECT_EQ(gStand.length, -1) << c.name;
     OrvexEngine_WWW_Dispose(www, nullptr);
   }
@@ -150,7 +151,7 @@ TEST_F(WWWBindingTest, BodyReachesTheRequest) {
   OrvexEngine_WWW_InitWWW(www, Text("file:///tmp/none"), Bytes("a=1"), nullptr, nullptr);
   EXPECT_EQ(gStand.body, "a=1");
   EXPECT_EQ(gStand.length, 3);
-  EXPECT_EQ(gStand.headers.count("X-Orvex-Version"), 0u);
+  EXPECT_EQ(gStand.sent.count("X-Orvex-Version"), 0u);
   OrvexEngine_WWW_Dispose(www, nullptr);
 }
 
@@ -216,6 +217,46 @@ TEST_F(WWWBindingTest, DisposedRequestRaisesAndSecondDisposeDoesNothing) {
   OrvexEngine_WWW_DestroyWWW(other, false, nullptr);
   EXPECT_EQ(gStand.cancels, 1);
   EXPECT_EQ(gStand.destroyed, 2);
+}
+
+// The HResult the engine's exception carries, 0 when none was raised.
+int32_t RaisedResult(const std::function<void()>& call) {
+  try {
+    call();
+  } catch (const TravikExceptionWrapper& wrapper) {
+    return reinterpret_cast<System_Exception_o*>(wrapper.exception)->hresult;
+  }
+  return 0;
+}
+
+TEST_F(WWWBindingTest, TextAndHeadersOnlyOnceDone) {
+  OrvexEngine_WWW_o* www = NewRequest();
+  OrvexEngine_WWW_ctor_PostData(www, Text("http://127.0.0.1/text"), Bytes("q"), nullptr);
+  EXPECT_EQ(gStand.body, "q");
+  const std::function<void()> early[] = {[&] { OrvexEngine_WWW_get_text(www, nullptr); },
+                                         [&] { OrvexEngine_WWW_get_responseHeaders(www, nullptr); }};
+  for (const auto& call : early) {
+    EXPECT_EQ(Raised(call), "OrvexEngine.OrvexException: The web request has not finished yet.");
+    EXPECT_EQ(RaisedResult(call), static_cast<int32_t>(0x80004003u));
+  }
+  gStand.done = true;
+  struct Case {
+    const char* headers;
+    std::string bytes;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"Status: HTTP/1.1 200 OK\nContent-Type: text/plain\n", "h\xc3\xa9", "h\xc3\xa9"},
+      {"Content-Type: text/plain; charset=\"us-ascii\"\n", "h\xc3\xa9", "h??"},
+      {"", "caf\xc3\xa9", "caf\xc3\xa9"},
+  };
+  for (const Case& c : cases) {
+    gStand.headers = c.headers;
+    gStand.data = c.bytes;
+    EXPECT_EQ(Utf8(OrvexEngine_WWW_get_text(www, nullptr)), c.text) << c.headers;
+    EXPECT_NE(OrvexEngine_WWW_get_responseHeaders(www, nullptr), nullptr);
+  }
+  OrvexEngine_WWW_Dispose(www, nullptr);
 }
 
 TEST_F(WWWBindingTest, GetURLAnswersAtOnce) {
